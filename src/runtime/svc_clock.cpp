@@ -1,0 +1,118 @@
+#include "runtime/svc_clock.h"
+
+#include <atomic>
+#include <cerrno>
+#include <unistd.h>
+
+namespace svc_clock {
+namespace {
+
+std::atomic<bool> s_virtual{false};
+std::atomic<U64> s_virtual_mono{0};
+std::atomic<S64> s_virtual_wall_base{0};  // calendar at virtual mono 0
+std::atomic<S64> s_wall_offset{0};        // added to the host calendar
+
+// While the clock is virtual, a waiter re-reads it at this real interval:
+// the virtual time can move at any moment, and polling keeps the wake-up
+// path free of lock-order problems between the clock and its waiters.
+constexpr U64 kVirtualPollNs = 1000000;  // 1 ms
+
+U64 host_mono_ns() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return from_timespec(ts);
+}
+
+S64 host_wall_ns() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<S64>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+}  // namespace
+
+timespec to_timespec(U64 ns) {
+  timespec ts{};
+  ts.tv_sec = static_cast<time_t>(ns / 1000000000u);
+  ts.tv_nsec = static_cast<long>(ns % 1000000000u);
+  return ts;
+}
+
+U64 from_timespec(const timespec& ts) {
+  return static_cast<U64>(ts.tv_sec) * 1000000000u + static_cast<U64>(ts.tv_nsec);
+}
+
+U64 mono_ns() {
+  if (s_virtual.load(std::memory_order_acquire)) return s_virtual_mono.load();
+  return host_mono_ns();
+}
+
+S64 wall_ns() {
+  if (s_virtual.load(std::memory_order_acquire)) {
+    return s_virtual_wall_base.load() + static_cast<S64>(s_virtual_mono.load()) +
+           s_wall_offset.load();
+  }
+  return host_wall_ns() + s_wall_offset.load();
+}
+
+void set_wall_seconds(S64 utc_seconds) {
+  S64 now = wall_ns() - s_wall_offset.load();
+  s_wall_offset.store(utc_seconds * 1000000000 - now);
+}
+
+int cond_init(pthread_cond_t* cond) {
+  pthread_condattr_t attr;
+  pthread_condattr_init(&attr);
+  pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
+  int rc = pthread_cond_init(cond, &attr);
+  pthread_condattr_destroy(&attr);
+  return rc;
+}
+
+bool wait_until(pthread_cond_t* cond, pthread_mutex_t* mutex, U64 deadline_ns) {
+  if (!s_virtual.load(std::memory_order_acquire)) {
+    if (host_mono_ns() >= deadline_ns) return false;
+    timespec ts = to_timespec(deadline_ns);
+    int rc = pthread_cond_timedwait(cond, mutex, &ts);
+    return !(rc == ETIMEDOUT && host_mono_ns() >= deadline_ns);
+  }
+  if (mono_ns() >= deadline_ns) return false;
+  timespec ts = to_timespec(host_mono_ns() + kVirtualPollNs);
+  pthread_cond_timedwait(cond, mutex, &ts);
+  return mono_ns() < deadline_ns;
+}
+
+void sleep_ns(U64 ns) {
+  if (!s_virtual.load(std::memory_order_acquire)) {
+    timespec ts = to_timespec(ns);
+    while (nanosleep(&ts, &ts) == -1 && errno == EINTR) {
+    }
+    return;
+  }
+  const U64 deadline = mono_ns() + ns;
+  while (s_virtual.load(std::memory_order_acquire) && mono_ns() < deadline) {
+    timespec ts = to_timespec(kVirtualPollNs);
+    nanosleep(&ts, nullptr);
+  }
+}
+
+void svc_usleep(U64 microseconds) { sleep_ns(microseconds * 1000u); }
+void svc_sleep(U32 seconds) { sleep_ns(static_cast<U64>(seconds) * 1000000000u); }
+
+void use_virtual(U64 start_ns, S64 wall_start_ns) {
+  s_virtual_mono.store(start_ns);
+  s_virtual_wall_base.store(wall_start_ns - static_cast<S64>(start_ns));
+  s_wall_offset.store(0);
+  s_virtual.store(true, std::memory_order_release);
+}
+
+bool is_virtual() { return s_virtual.load(std::memory_order_acquire); }
+
+void advance_ns(U64 ns) { s_virtual_mono.fetch_add(ns); }
+
+void use_real() {
+  s_wall_offset.store(0);
+  s_virtual.store(false, std::memory_order_release);
+}
+
+}  // namespace svc_clock
