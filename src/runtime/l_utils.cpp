@@ -18,7 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "runtime/l_task.h"
+#include "runtime/lsvc_gen.h"
 #include "runtime/path_map.h"
+#include "runtime/svc_log.h"
 #include "runtime/svc_clock.h"
 
 // ---- Option variables ----
@@ -34,10 +37,6 @@ std::atomic<BOOLEAN> opt_nodisclaimer{FALSE};
 std::atomic<BOOLEAN> opt_notone{FALSE};
 
 const char model_string[17] = "TORVEX SIMULATOR";
-
-// The task module's lookup of the calling thread's id (74 for threads that
-// are not tasks, and before the task table exists).
-S32 L_TASK_GetID(pthread_t thread);
 
 namespace {
 
@@ -131,8 +130,13 @@ void install_signal_handling() {
   sigaction(SIGINT, &sa, nullptr);
 }
 
+void service_log_sink(const char* text) { log_me("%s", text); }
+
 void first_line() {
   output_handle.store(stdout);
+  // The service layer's own lines (its part of the dump, refused
+  // scheduling) go to this log from now on.
+  SVC_vSetLogSink(service_log_sink);
   install_signal_handling();
 }
 
@@ -262,6 +266,25 @@ U64 L_UTILS_u64ProcessMs() {
 void L_UTILS_vSetDebugDump(void (*dump)()) { s_dump_tables.store(dump); }
 
 void L_UTILS_vDebugDump() { run_debug_dump(); }
+
+// ---- Names of the service objects ----
+
+namespace {
+template <size_t N>
+const char* name_from(const std::array<const char*, N>& table, U32 id) {
+  return id < N && table[id] != nullptr ? table[id] : "INVALID";
+}
+}  // namespace
+
+const char* get_task_name(U32 id) { return name_from(str_tasks, id); }
+const char* get_semaphore_name(U32 id) {
+  if (id == 0xFFFFFFFFu) return "RC_TIMEOUT";
+  return name_from(str_semaphores, id);
+}
+const char* get_queue_name(U32 id) { return name_from(str_queues, id); }
+const char* get_mutex_name(U32 id) { return name_from(str_mutexes, id); }
+const char* get_mailbox_name(U32 id) { return name_from(str_mailboxes, id); }
+const char* get_memory_name(U32 /*id*/) { return "INVALID"; }
 
 // ---- Threads, clock, data directory, language ----
 
