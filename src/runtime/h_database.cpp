@@ -216,7 +216,18 @@ U32 H_DATABASE_u32DroppedNotices() {
   return s_u32DroppedNotices;
 }
 
+namespace {
+
+// The language of the texts: "SLNG" while it is valid.
+bool read_language(U32* value) {
+  BOOLEAN valid = FALSE;
+  return H_DATABASE_bFetchU32(FOURCC("SLNG"), value, &valid, nullptr) && valid;
+}
+
+}  // namespace
+
 void H_DATABASE_vInit() {
+  L_UTILS_vSetLanguageReader(read_language);
   DbLock lock;
   for (DATABASE_LIST_NODE*& head : s_pDataBase) {
     while (head != nullptr) {
