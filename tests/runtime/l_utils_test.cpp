@@ -2,6 +2,7 @@
 // small helpers of the service layer.
 #include "runtime/l_utils.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
