@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "torvex_process.h"
+#include "support/torvex_process.h"
 
 using namespace std::chrono_literals;
 using torvex_test::TempDir;
