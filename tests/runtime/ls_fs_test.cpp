@@ -180,3 +180,24 @@ TEST(LsFs, TenClosesWithinOneSecondCauseOneSync) {
 }
 
 }  // namespace
+
+#include "runtime/h_memory.h"
+#include "runtime/l_mem.h"
+#include "runtime/u_utils.h"
+
+namespace {
+
+TEST(UUtils, StrdupCopiesIntoMessageMemory) {
+  MEM_Init();
+  for (const std::string& text : {std::string(), std::string("abc"), std::string(59, 'x'), std::string(60, 'y')}) {
+    char* copy = U_UTILS_strdup(text.c_str());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(std::string(copy), text);
+    // Served by the partition that fits length + 1 bytes.
+    EXPECT_EQ(H_MEMORY_GetMap(copy), text.size() + 1 <= 60 ? 1 : 2) << text.size();
+    H_MEMORY_vFree(copy);
+  }
+  EXPECT_EQ(U_UTILS_strdup(nullptr), nullptr);
+}
+
+}  // namespace
