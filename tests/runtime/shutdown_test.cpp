@@ -150,6 +150,7 @@ TEST_F(ShutdownTest, WalksTheTasksOneByOneWithTheNvramTaskLast) {
 
 TEST_F(ShutdownTest, WithoutAnNvramTaskNothingIsWaitedFor) {
   H_DATABASE_bUpdateValueU32(FOURCC("TKBD"), M_KEYB, P_NORMAL);
+  H_MEMORY_vFree(H_MEMORY_pvMalloc(1));  // the partitions exist
   const U32 free_before = static_cast<U32>(L_MEM_GetAvailable(1));
   U_SHUTDOWN_vShutdown(nullptr);
   EXPECT_EQ(nullptr, L_MBOX_Receive(M_KEYB));
