@@ -1,6 +1,7 @@
 #include <atomic>
 #include <climits>
 #include <thread>
+#include <vector>
 
 #include "runtime/l_clock.h"
 #include "runtime/l_sema.h"
@@ -101,6 +102,18 @@ TEST_F(SemaTest, SignalsAtTheSameInstantAreServedInSignalOrder) {
   const SEMA list[] = {SEMA_TIMER_KEYB, SEMA_MBOX_MENU, 0};
   EXPECT_EQ(L_SEMA_WaitMultiple(list), SEMA_MBOX_MENU);
   EXPECT_EQ(L_SEMA_WaitMultiple(list), SEMA_TIMER_KEYB);
+}
+
+TEST_F(SemaTest, LongListsAndRepeatedIdsAreServed) {
+  std::vector<SEMA> list;
+  for (SEMA s = 100; s < 150; ++s) list.push_back(s);
+  list.push_back(120);
+  list.push_back(0);
+  ASSERT_EQ(L_SEMA_Signal(147), 0);
+  ASSERT_EQ(L_SEMA_Signal(120), 0);
+  EXPECT_EQ(L_SEMA_WaitMultiple(list.data()), 147);
+  EXPECT_EQ(L_SEMA_WaitMultiple(list.data()), 120);
+  for (SEMA s = 100; s < 150; ++s) EXPECT_EQ(L_SEMA_GetWaitingTaskID(s), -lsSEMA_PENDING) << s;
 }
 
 TEST_F(SemaTest, SignalWakesASleepingWaiter) {
