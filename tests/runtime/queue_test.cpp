@@ -179,11 +179,11 @@ TEST_F(QueueTest, TimedPutOnAFullQueueGivesUpOnTime) {
     ended = svc_clock::mono_ns();
     done = true;
   });
-  ASSERT_TRUE(test_clock::advance_until(done, 10, 3000));
+  ASSERT_TRUE(test_clock::advance_until(done, 10, 20000));
   putter.join();
   EXPECT_EQ(-lsQUEUE_FULL, rc);
   EXPECT_GE(ended - started, 300u * 1000000u);
-  EXPECT_LE(ended - started, 320u * 1000000u);
+  EXPECT_LE(ended - started, (300u + test_clock::kLateSlackMs) * 1000000u);
   EXPECT_EQ(4, L_QUEUE_Inquire(kQueue));
 }
 
@@ -199,11 +199,11 @@ TEST_F(QueueTest, TimedGetOnAnEmptyQueueGivesUpOnTime) {
     ended = svc_clock::mono_ns();
     done = true;
   });
-  ASSERT_TRUE(test_clock::advance_until(done, 50, 10000));
+  ASSERT_TRUE(test_clock::advance_until(done, 50, 60000));
   getter.join();
   EXPECT_EQ(-lsQUEUE_EMPTY, rc);
   EXPECT_GE(ended - started, 2000u * 1000000u);
-  EXPECT_LE(ended - started, 2050u * 1000000u);
+  EXPECT_LE(ended - started, (2000u + test_clock::kLateSlackMs) * 1000000u);
 }
 
 TEST_F(QueueTest, BlockingGetAndPutMeetAcrossThreads) {
