@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <string>
 
 #include "app/roster.h"
 #include "app/start_hooks.h"
@@ -98,6 +99,17 @@ void make_temp_directory() {
   }
 }
 
+// One line naming the tasks the command line disabled, "none" when none.
+void log_disabled_tasks() {
+  std::string list;
+  for (TASK id = 1; id <= ntasks; ++id) {
+    if (!task_disabled[static_cast<size_t>(id - 1)].load()) continue;
+    if (!list.empty()) list += ',';
+    list += std::to_string(id);
+  }
+  log_me("disabled tasks: %s", list.empty() ? "none" : list.c_str());
+}
+
 }  // namespace
 
 void APP_vDumpServiceTables() {
@@ -117,6 +129,7 @@ int APP_nMain(int argc, char** argv) {
   // "debug_sec" is known at the first line.
   L_UTILS_vReadOptions(argc, argv);
   log_me("%s start", model_string);
+  log_disabled_tasks();
   make_temp_directory();
 
   ROSTER_vInstall();
