@@ -344,6 +344,18 @@ TEST_F(MboxTest, StaleAcknowledgementIsClearedBeforeAWaitingSend) {
   H_MEMORY_vDumpMail(L_MBOX_Receive(M_NAV));
 }
 
+TEST_F(MboxTest, InitAgainEmptiesAndUnbindsTheMailboxes) {
+  ASSERT_EQ(0, L_MBOX_DefineSema(M_NAV, SEMA_MBOX_NAV));
+  TAGGED_MESSAGE* m = make(1);
+  ASSERT_EQ(0, L_MBOX_Send(M_NAV, &m->msg.msghdr, NORMAL_PRIORITY, 0));
+  ASSERT_EQ(0, L_SEMA_WaitTicks(SEMA_MBOX_NAV, 0));
+  MBOX_Init();
+  EXPECT_EQ(nullptr, L_MBOX_Receive(M_NAV));
+  ASSERT_EQ(0, L_MBOX_Send(M_NAV, &m->msg.msghdr, NORMAL_PRIORITY, 0));
+  EXPECT_EQ(-lsTIMEOUT, L_SEMA_WaitTicks(SEMA_MBOX_NAV, 0));  // no longer bound
+  H_MEMORY_vDumpMail(L_MBOX_Receive(M_NAV));
+}
+
 TEST_F(MboxTest, DebugListsMailboxesAndQueuedMessages) {
   ASSERT_EQ(0, L_MBOX_DefineSema(M_NAV, SEMA_MBOX_NAV));
   ASSERT_EQ(0, L_MBOX_Send(M_NAV, &make(1)->msg.msghdr, LOW_PRIORITY, 0));

@@ -257,6 +257,20 @@ TEST_F(QueueTest, InvalidIdsConditionsAndSemaphores) {
   EXPECT_EQ(-lsQUEUE_NO_MEMORY, L_QUEUE_Define(kQueue, 0x10000, 0x10000, nullptr, 0));
 }
 
+TEST_F(QueueTest, InitAgainRestoresTheConfiguredQueues) {
+  ASSERT_EQ(0, L_QUEUE_Define(kQueue, 8, 3, nullptr, 0));
+  const U64 wide = 1;
+  ASSERT_EQ(0, L_QUEUE_Put(kQueue, &wide));
+  QUEUE_Init();
+  EXPECT_EQ(0, L_QUEUE_Inquire(kQueue));
+  // Q_SOUND again: 16 elements of 2 bytes, and no semaphore bound.
+  L_SEMA_SetPending(kSema[QNE]);
+  for (U16 v = 0; v < 16; ++v) ASSERT_EQ(0, put(v)) << v;
+  EXPECT_EQ(-lsQUEUE_FULL, put(16));
+  EXPECT_FALSE(signalled(QNE));
+  EXPECT_EQ(0, get_value());
+}
+
 TEST_F(QueueTest, DebugListsEveryQueue) {
   ASSERT_EQ(0, put(1));
   ::testing::internal::CaptureStdout();
