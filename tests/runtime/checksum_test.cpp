@@ -455,8 +455,8 @@ TEST(Memcpy, EveryAlignmentAndShortCount) {
   }
 }
 
-TEST(Memcpy, LongCopiesThroughTheReadAhead) {
-  // Around the read-ahead ramp (up to 320 bytes ahead) and frame-buffer sizes.
+TEST(Memcpy, LongCopies) {
+  // Block-sized and odd lengths up to a whole 800 × 480 RGB565 page.
   for (int n : {352, 353, 383, 384, 415, 1000, 4096 + 7, 800 * 480 * 2 + 13}) {
     for (std::size_t d : {std::size_t{0}, std::size_t{1}, std::size_t{15}}) {
       SCOPED_TRACE(testing::Message() << "n " << n << " dst+" << d);
