@@ -107,7 +107,8 @@ void install_signal_handling() {
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-  // The thread must not take the signals itself only to find them pending.
+  // The thread itself blocks every signal: the handler runs on some other
+  // thread and only wakes this one.
   sigset_t all;
   sigfillset(&all);
   sigset_t old;
