@@ -151,6 +151,7 @@ void write_line(FILE* out, const char* text, S32 now) {
 
 // Switches the log to standard error and prints every service table.
 void run_debug_dump() {
+  std::call_once(s_first_line_once, first_line);
   output_handle.store(stderr);
   debug_taskno.store(caller_task());
   if (auto dump = s_dump_tables.load()) dump();
