@@ -143,19 +143,19 @@ MAP H_MEMORY_GetMap(const void* address) {
   if (address == nullptr) return 0;
   const auto* p = static_cast<const U8*>(address);
   if (p < s_partitionData + kHeaderSize || p >= s_partitionData + kAreaSize) return 0;
-  const auto* header = reinterpret_cast<const P_HDR*>(p - kHeaderSize);
-  const U32 map = header->map;
-  if (map < 1 || map > s_configOfMap.size()) return 0;
-  const MAP_CONFIG* row = s_configOfMap[map - 1];
-  if (row == nullptr) return 0;
-  // The address must be a block start of that partition plus the header.
+  // The address must be a block start of some partition plus the header, and
+  // that block's header must name the same partition.
   const size_t offset = static_cast<size_t>(p - kHeaderSize - s_partitionData);
-  if (offset < row->partition_body) return 0;
-  const size_t inside = offset - row->partition_body;
-  if (inside % row->partition_size != 0 || inside / row->partition_size >= row->partition_count) {
-    return 0;
+  for (size_t i = 0; i < s_configOfMap.size(); ++i) {
+    const MAP_CONFIG* row = s_configOfMap[i];
+    if (row == nullptr || offset < row->partition_body) continue;
+    const size_t inside = offset - row->partition_body;
+    if (inside / row->partition_size >= row->partition_count) continue;
+    if (inside % row->partition_size != 0) return 0;
+    const auto* header = reinterpret_cast<const P_HDR*>(p - kHeaderSize);
+    return header->map == i + 1 ? static_cast<MAP>(i + 1) : 0;
   }
-  return static_cast<MAP>(map);
+  return 0;
 }
 
 U32 H_MEMORY_u32UsableSize(MAP map) {

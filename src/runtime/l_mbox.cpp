@@ -57,6 +57,11 @@ MSGHEADER* receive_wait(MBOX mbox, bool timed, U64 deadline_ns) {
   pthread_mutex_lock(&info->MboxMutex);
   MSGHEADER* msg = take_head(*info);
   while (msg == nullptr) {
+    // A task asked to end leaves at its waits of the service layer.
+    if (TASK_bTerminateRequested()) {
+      pthread_mutex_unlock(&info->MboxMutex);
+      TASK_vExitSelf();
+    }
     L_TASK_Deactivate();
     bool woken = true;
     if (timed) {

@@ -54,8 +54,10 @@ TEST_F(QueueTest, DepthFourSignalsFullOnTheFourthPutAndNotFullAfterAGet) {
   }
   ASSERT_EQ(0, put(4));
   EXPECT_TRUE(signalled(QF));
+  EXPECT_TRUE(signalled(QNE));
   EXPECT_EQ(-lsQUEUE_FULL, put(5));
-  EXPECT_FALSE(signalled(QNE));
+  EXPECT_FALSE(signalled(QNE));  // the refused put signals nothing
+  EXPECT_FALSE(signalled(QF));
   EXPECT_EQ(4, L_QUEUE_Inquire(kQueue));
   EXPECT_EQ(1, get_value());
   EXPECT_TRUE(signalled(QNF));
