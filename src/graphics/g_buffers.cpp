@@ -1,18 +1,18 @@
 #include "graphics/g_buffers.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
+
+#include "runtime/h_memory.h"
 
 namespace {
 
 constexpr uintptr_t kWord = sizeof(void*);
 
-// Hook for message memory: headers and pixel blocks are to come from the
-// service layer's message memory; until that is linked here they come from
-// the C heap, with the same block layout and the same release path.
-void* block_alloc(size_t bytes) { return std::malloc(bytes); }
-void block_free(void* block) { std::free(block); }
+// Headers and pixel blocks come from message memory; a request it cannot
+// serve in size is fatal there.
+void* block_alloc(size_t bytes) { return H_MEMORY_pvMalloc(static_cast<U32>(bytes)); }
+void block_free(void* block) { H_MEMORY_vFree(block); }
 
 U32 round_even(U32 n) { return (n + 1u) & ~1u; }
 

@@ -1,6 +1,7 @@
 // Creation and release of bitmaps and their pixel buffers.
 //
-// A buffer made here is one block of
+// Headers and buffers made here are blocks of message memory
+// (runtime/h_memory.h). A buffer is one block of
 //   width x height x 2 + 2 x sizeof(void*) - 1
 // bytes (buffer dimensions, rounded up to even). The pixels begin at the
 // block address plus 2 x sizeof(void*) - 1, rounded down to a multiple of

@@ -6,6 +6,7 @@
 
 #include "canvas.h"
 #include "graphics/g_color.h"
+#include "runtime/h_memory.h"
 
 namespace {
 
@@ -44,7 +45,11 @@ TEST(Bitmap, BufferBlockIsAlignedAndNamedByTheWordBeforeIt) {
     std::memcpy(&block, reinterpret_cast<const U8*>(b->pBuffer) - sizeof(void*), sizeof block);
     EXPECT_GE(pixels - block, sizeof(void*));
     EXPECT_LE(pixels - block, 2 * sizeof(void*) - 1);
-    // The whole buffer is writable (ASan checks the block's size).
+    // The block is a message-memory block that holds the whole buffer.
+    const MAP map = H_MEMORY_GetMap(reinterpret_cast<void*>(block));
+    ASSERT_NE(map, 0);
+    const size_t bufferBytes = size_t{b->__u32PixelWidthOfBuffer} * b->__u32PixelHeightOfBuffer * 2;
+    EXPECT_LE(pixels - block + bufferBytes, H_MEMORY_u32UsableSize(map));
     G_BMP_vSet(b, 0xFFFF);
     G_BUFFERS_vFreeBitmap(b);
   }
