@@ -99,6 +99,15 @@ class Window {
       log_me("display: no window (%s), running headless", SDL_GetError());
       return false;
     }
+    // SDL falls back on drivers without a screen; they count as a desktop
+    // only when asked for by name (SDL_VIDEODRIVER), as tests do.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool screenless = driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    if (screenless && std::getenv("SDL_VIDEODRIVER") == nullptr) {
+      log_me("display: no desktop (SDL driver %s), running headless", driver);
+      SDL_Quit();
+      return false;
+    }
     const int scale = choose_scale();
     m_window = SDL_CreateWindow("Torvex", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 static_cast<int>(kPanelWide) * scale, static_cast<int>(kPanelHigh) * scale, 0);
@@ -115,7 +124,8 @@ class Window {
       close();
       return false;
     }
-    log_me("display: window %ux%u, scale %d", kPanelWide * scale, kPanelHigh * scale, scale);
+    log_me("display: window %ux%u, scale %d (SDL driver %s)", kPanelWide * scale, kPanelHigh * scale, scale,
+           driver != nullptr ? driver : "?");
     return true;
   }
 
