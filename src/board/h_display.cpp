@@ -2,7 +2,7 @@
 
 #include "board/dd_lcd.h"
 
-void H_DISPLAY_vInitScreen(S32 /*s32Mailbox*/) {
+void H_DISPLAY_vInitScreen(MBOX /*mailbox*/) {
   DD_LCD_vInit();
   DD_LCD_vDisplayPowerOn();
 }

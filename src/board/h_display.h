@@ -7,6 +7,7 @@
 #pragma once
 
 #include "runtime/bitmap.h"
+#include "runtime/lsvc.h"
 #include "runtime/types.h"
 
 // One screen viewed as 32-bit words (800 x 480 x 2 bytes).
@@ -17,7 +18,7 @@ static_assert(sizeof(SCREEN_BUFFER) == 768000);
 
 // Opens the display (DD_LCD_vInit) and powers the panel on. The mailbox is
 // not used.
-void H_DISPLAY_vInitScreen(S32 s32Mailbox);
+void H_DISPLAY_vInitScreen(MBOX mailbox);
 // An idle page, or nullptr when none is idle (the caller skips its drawing).
 U32* H_DISPLAY_pu32GetDisplayBuffer();
 void H_DISPLAY_vFreeDisplayBuffer(U32* pu32Buffer);

@@ -318,3 +318,26 @@ TEST_F(Display, SetFormatKeepsTheSimulatedPanelAt16BitsAndRefusesOthers) {
 }
 
 }  // namespace
+
+namespace {
+
+// The device-layer calls the program keeps but does not use.
+TEST_F(Display, FillRgbTakesTheSurfacesNextPageFillsAndShowsIt) {
+  const int next = g_lcdSurface.displayIdx;
+  omapfb_fillrgb(&g_lcdSurface, 0xF800F800u);
+  EXPECT_TRUE(all(page(next), 0xF800));
+  EXPECT_EQ(device().u32YOffset, 480u * static_cast<U32>(next));
+  EXPECT_EQ(g_lcdSurface.displayIdx, (next + 1) % 4);
+}
+
+TEST_F(Display, DumpPrintsTheScreenInformation) {
+  testing::internal::CaptureStdout();
+  omapfb_dump(&g_lcdSurface);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("xres = 800\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("yres_virtual = 1920\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("bits_per_pixel = 16\n"), std::string::npos) << out;
+  EXPECT_LT(out.find("red.length"), out.find("transp.offset"));
+}
+
+}  // namespace
