@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "runtime/dd_util.h"
+
 omapfb_osal_surface_t g_lcdSurface{};
 DISPLAY_BUF g_displayBuffers[OMAPFB_PAGES]{};
 std::mutex g_displayBuffersMutex;
@@ -156,7 +158,6 @@ void* DD_UTIL_MemsetProxy(void* s, int c, size_t n, const char* /*szFile*/, int 
   return std::memset(s, c, n);
 }
 
-// Hook: forwards to the C library's block copy, which keeps the forward,
-// non-overlapping contract of the service layer's DD_UTIL_Memcpy; switch to
-// that copy once the service layer provides it.
-void* DD_UTIL_FastMemcpyProxy(void* dest, const void* src, size_t n) { return std::memcpy(dest, src, n); }
+void* DD_UTIL_FastMemcpyProxy(void* dest, const void* src, size_t n) {
+  return DD_UTIL_Memcpy(dest, src, static_cast<int>(n));
+}

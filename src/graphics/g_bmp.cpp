@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "board/dd_lcd.h"
 #include "graphics/g_pixel.h"
 #include "graphics/span/g_span.h"
+#include "runtime/dd_util.h"
 
 void G_BMP_vSet(const BITMAP* pDest, const COLOR color) {
   const U32 pixels = pDest->__u32PixelWidthOfBuffer * pDest->__u32PixelHeightOfBuffer;
@@ -29,7 +29,7 @@ void G_BMP_vPlaceLogicalOnLogical(const BITMAP* pDestBitmap, const POINT* pLogic
     const PIXEL offset = static_cast<PIXEL>(u32Height - 1 - k);
     const COLOR* src = G_PIXEL_pcolRow(pSrcBitmap, G_PIXEL_s32Row(pSrcBitmap, pLogicalSrc->y + offset)) + pLogicalSrc->x;
     COLOR* dst = G_PIXEL_pcolRow(pDestBitmap, G_PIXEL_s32Row(pDestBitmap, pLogicalDest->y + offset)) + pLogicalDest->x;
-    DD_UTIL_FastMemcpyProxy(dst, src, bytes);
+    DD_UTIL_Memcpy(dst, src, static_cast<int>(bytes));
   }
 }
 
