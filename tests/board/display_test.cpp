@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -15,7 +17,9 @@
 #include "board/h_display.h"
 #include "board/omapfb.h"
 #include "board/sim_fb.h"
+#include "runtime/path_map.h"
 #include "runtime/svc_clock.h"
+#include "support/torvex_process.h"
 
 namespace {
 
@@ -338,6 +342,64 @@ TEST_F(Display, DumpPrintsTheScreenInformation) {
   EXPECT_NE(out.find("yres_virtual = 1920\n"), std::string::npos) << out;
   EXPECT_NE(out.find("bits_per_pixel = 16\n"), std::string::npos) << out;
   EXPECT_LT(out.find("red.length"), out.find("transp.offset"));
+}
+
+}  // namespace
+
+namespace {
+
+// Which device: the Linux one at the mapped "/dev/fb0" when asked or when it
+// is a character device there, the simulated one otherwise.
+class DeviceChoice : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TORVEX_ROOT", m_root.path().c_str(), 1);
+    path_map::reset_for_tests();
+    std::filesystem::create_directories(m_root.path() + "/dev");
+  }
+  void TearDown() override {
+    unsetenv("TORVEX_ROOT");
+    unsetenv("TORVEX_FB");
+    path_map::reset_for_tests();
+    FB_DEVICE_vUse(nullptr);
+  }
+  torvex_test::TempDir m_root;
+};
+
+TEST_F(DeviceChoice, SimulatedPanelWithoutACharacterDevice) {
+  unsetenv("TORVEX_FB");
+  FB_DEVICE_vUse(nullptr);
+  EXPECT_EQ(FB_DEVICE_pOps(), &g_fbDeviceSimulated);
+  // A plain file in the device's place is no frame buffer either.
+  std::ofstream(m_root.path() + "/dev/fb0") << "not a device";
+  FB_DEVICE_vUse(nullptr);
+  EXPECT_EQ(FB_DEVICE_pOps(), &g_fbDeviceSimulated);
+  setenv("TORVEX_FB", "dev", 1);
+  FB_DEVICE_vUse(nullptr);
+  EXPECT_EQ(FB_DEVICE_pOps(), &g_fbDeviceLinux);
+}
+
+TEST_F(DeviceChoice, LinuxDeviceIsOpenedAtTheMappedPathAndItsRefusalLogged) {
+  setenv("TORVEX_FB", "dev", 1);
+  FB_DEVICE_vUse(nullptr);
+  // Missing: the open fails.
+  testing::internal::CaptureStderr();
+  DD_LCD_vInit();
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("omapfb_open"), std::string::npos);
+  EXPECT_EQ(frame_buffer_fd.load(), 0);
+
+  // A plain file opens but answers no frame-buffer request.
+  std::ofstream(m_root.path() + "/dev/fb0") << "not a device";
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  DD_LCD_vInit();
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(out.find("errno 25 FBIOGET_FSCREENINFO"), std::string::npos) << out;
+  EXPECT_NE(err.find("FBIOGET_FSCREENINFO"), std::string::npos) << err;
+  EXPECT_EQ(frame_buffer_fd.load(), 0);
+  EXPECT_EQ(DD_LCD_pu32GetDisplayBuffer(), nullptr);
+  if (g_lcdSurface.s.fd >= 0) omapfb_close(&g_lcdSurface);
 }
 
 }  // namespace
