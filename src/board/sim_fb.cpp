@@ -46,6 +46,7 @@ std::atomic<U32> s_yOffset{0};
 std::atomic<U32> s_pans{0};
 std::atomic<U32> s_vsyncs{0};
 std::atomic<U32> s_pngWrites{0};
+std::atomic<U32> s_pngPans{0};
 std::atomic<void (*)(U32, BOOLEAN)> s_keyHook{nullptr};
 
 void set_default_var() {
@@ -190,6 +191,7 @@ struct Panel {
 Panel s_panel;
 
 bool write_png_if_changed() {
+  const U32 pans = s_pans.load();
   const COLOR* shown = shown_pixels();
   if (shown == nullptr) return false;
   const U32 yoff = s_yOffset.load();
@@ -209,6 +211,7 @@ bool write_png_if_changed() {
   // Written from the copy: the picture in the file is one whole frame.
   if (PNG_bWriteRgb565(s_panel.pngPath.c_str(), s_panel.lastPng.data(), kPanelWide, kPanelHigh,
                        kPanelWide * sizeof(COLOR)) == TRUE) {
+    s_pngPans.store(pans);
     s_pngWrites.fetch_add(1);
   }
   return true;
@@ -381,6 +384,7 @@ void SIM_FB_vGetState(SIM_FB_STATE* pState) {
   pState->u32TransKey = s_key.trans_key;
   pState->u8KeyType = s_key.key_type;
   pState->u32PngWrites = s_pngWrites.load();
+  pState->u32PngPans = s_pngPans.load();
 }
 
 const COLOR* SIM_FB_pcolShown() { return s_open.load() ? shown_pixels() : nullptr; }
@@ -388,7 +392,9 @@ const COLOR* SIM_FB_pcolShown() { return s_open.load() ? shown_pixels() : nullpt
 BOOLEAN SIM_FB_bWritePng(const char* pcPath) {
   const COLOR* shown = SIM_FB_pcolShown();
   if (shown == nullptr) return FALSE;
+  const U32 pans = s_pans.load();
   if (PNG_bWriteRgb565(pcPath, shown, kPanelWide, kPanelHigh, SIM_FB_LINE_BYTES) != TRUE) return FALSE;
+  s_pngPans.store(pans);
   s_pngWrites.fetch_add(1);
   return TRUE;
 }
@@ -405,4 +411,5 @@ void SIM_FB_vResetForTests() {
   s_yOffset.store(0);
   s_pans.store(0);
   s_vsyncs.store(0);
+  s_pngPans.store(0);
 }

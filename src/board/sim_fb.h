@@ -40,6 +40,7 @@ struct SIM_FB_STATE {
   U32 u32TransKey;          // colour key as last set
   U8 u8KeyType;
   U32 u32PngWrites;         // screen PNGs written
+  U32 u32PngPans;           // pans served before the last PNG was taken
 };
 
 void SIM_FB_vGetState(SIM_FB_STATE* pState);

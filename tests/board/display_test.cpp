@@ -251,19 +251,23 @@ TEST_F(Display, ShowWaitsForTheNextVerticalSyncOnTheApplicationClock) {
     doneAt.store(svc_clock::mono_ns());
     done.store(true);
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };
+  settle();
   EXPECT_FALSE(done.load());  // the virtual clock has not moved
-  for (int i = 0; i < 40 && !done.load(); ++i) {
-    svc_clock::advance_ms(1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(3));
-  }
+  // The first frame boundary after the 200 us pause.
+  const U64 boundary = ((start + 200000) / frame + 1) * frame;
+  svc_clock::advance_ns(200000);
+  settle();
+  EXPECT_FALSE(done.load());
+  svc_clock::advance_ns(boundary - 1000 - svc_clock::mono_ns());
+  settle();
+  EXPECT_FALSE(done.load());  // a microsecond before the vertical sync
+  svc_clock::advance_ns(1000);
+  for (int i = 0; i < 200 && !done.load(); ++i) settle();
   shower.join();
   svc_clock::use_real();
   ASSERT_TRUE(done.load());
-  // Ends on the first frame boundary after the 200 us pause.
-  const U64 boundary = ((start + 200000) / frame + 1) * frame;
-  EXPECT_GE(doneAt.load(), boundary);
-  EXPECT_LT(doneAt.load(), boundary + 2000000);
+  EXPECT_EQ(doneAt.load(), boundary);
 }
 
 // A device that is missing: nothing is idle, nothing shows, nothing crashes.

@@ -117,10 +117,14 @@ TEST(ScreenPngDeathTest, FileIsKeptCurrentWhileRunning) {
         p = DD_LCD_pu32GetDisplayBuffer();  // page 1
         paint(p, 0x0F0F);
         DD_LCD_vDisplayScreen(p);
+        SIM_FB_STATE shown{};
+        SIM_FB_vGetState(&shown);
+        // Until a PNG taken after this show is on disk (the panel may have
+        // written the black page just before).
         for (int i = 0; i < 400; ++i) {
           SIM_FB_STATE s{};
           SIM_FB_vGetState(&s);
-          if (s.u32PngWrites > 0) std::_Exit(3);
+          if (s.u32PngWrites > 0 && s.u32PngPans == shown.u32Pans) std::_Exit(3);
           std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         std::_Exit(4);
