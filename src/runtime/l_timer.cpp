@@ -13,6 +13,7 @@
 #include "runtime/l_clock.h"
 #include "runtime/l_sema.h"
 #include "runtime/l_task.h"
+#include "runtime/l_utils.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
 #include "runtime/svc_log.h"
@@ -29,10 +30,11 @@ std::once_flag s_once;
 pthread_mutex_t s_mutex = PTHREAD_MUTEX_INITIALIZER;
 // Wakes the timer thread: a timer was armed, or deliveries were released.
 pthread_cond_t s_cond;
-// The armed timers (table records and records kept by their callers).
-std::vector<TIMER_INFO*> s_armed;
-// Expiries counted but not yet delivered: at most one entry per timer.
-std::deque<TIMER_INFO*> s_queue;
+// The armed timers (table records and records kept by their callers), and
+// the expiries counted but not yet delivered (at most one entry per timer).
+// Never destroyed: the timer thread runs until the process has ended.
+std::vector<TIMER_INFO*>& s_armed = *new std::vector<TIMER_INFO*>;
+std::deque<TIMER_INFO*>& s_queue = *new std::deque<TIMER_INFO*>;
 bool s_hold = false;
 
 std::atomic<U32> s_firedTotal{0};
@@ -113,6 +115,7 @@ void deliver() {
 }
 
 void* timer_thread(void*) {
+  pthread_detach(pthread_self());
   sched_param sp{};
   sp.sched_priority = 98;
   if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp) != 0) {
@@ -156,16 +159,7 @@ void TIMER_Init() {
   std::call_once(s_once, [] {
     svc_clock::cond_init(&s_cond);
     s_armed.reserve(ntmrs + 8);
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-    pthread_attr_setstacksize(&attr, TASK_zHostStackSize(24576 - 16384));
-    pthread_t thread{};
-    if (pthread_create(&thread, &attr, timer_thread, nullptr) == 0) {
-      pthread_setname_np(thread, "timer");
-      thread_running = true;
-    }
-    pthread_attr_destroy(&attr);
+    thread_running = L_UTILS_threadCreateSimpleThread("timer", timer_thread, nullptr) != 0;
   });
   pthread_mutex_lock(&s_mutex);
   for (TIMER_INFO* t : s_armed) t->bArmed = false;
