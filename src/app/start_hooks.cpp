@@ -1,6 +1,7 @@
 #include "app/start_hooks.h"
 
 #include "app/roster.h"
+#include "board/h_display.h"
 #include "runtime/h_database.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
@@ -34,6 +35,9 @@ constexpr EarlyTask kEarlyTasks[] = {
 }  // namespace
 
 void START_vStartupTaskStarts() {
+  // The display task is not built yet: until the view task draws the screens
+  // the start-up stand-in opens the display and shows a cleared page 0.
+  H_DISPLAY_vShowFirstScreen();
   for (const EarlyTask& t : kEarlyTasks) {
     if (!ROSTER_bBuilt(t.id) || task_disabled[t.id - 1].load()) continue;
     if (ROSTER_eStart(t.id) != 0) continue;
