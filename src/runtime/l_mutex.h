@@ -1,0 +1,31 @@
+// Numbered mutexes (RES_DATABASE 1 ... RES_NMEA2000_STACK 119): recursive for
+// their owner, who alone may unlock them. Owners are identities of
+// TASK_tOwnerId, so two plain threads are two owners.
+#pragma once
+
+#include <pthread.h>
+
+#include <atomic>
+
+#include "runtime/lsvc.h"
+#include "runtime/types.h"
+
+// The mutex is held while OwningTaskID is not 0. MutexStruct guards the
+// record for the short time a call looks at it; waiters for the mutex sleep
+// on MutexCond (a monotonic-clock condition, so timed locks run on the
+// service clock, virtual in tests).
+struct MUTEX_INFO {
+  std::atomic<TASK> OwningTaskID{0};  // owner identity (TASK_tOwnerId), 0 when free
+  U32 NestLevel = 0;
+  pthread_mutex_t MutexStruct;  // guards OwningTaskID changes and NestLevel
+  pthread_cond_t MutexCond;     // signalled when the mutex becomes free
+};
+
+void MUTEX_Init();
+ERC L_MUTEX_Lock(MUTEX mutex);
+ERC L_MUTEX_LockWait(MUTEX mutex);
+ERC L_MUTEX_LockTime(MUTEX mutex, TICKS ticks);
+ERC L_MUTEX_Unlock(MUTEX mutex);
+// The owner's id (74 for a thread that is not a task), 0 when free, or -21.
+TASK L_MUTEX_GetOwnerTaskID(MUTEX mutex);
+void L_MUTEX_Debug();
