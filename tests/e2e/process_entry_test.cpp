@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "torvex_process.h"
+#include "support/torvex_process.h"
 
 using namespace std::chrono_literals;
 using torvex_test::TempDir;
@@ -80,12 +80,15 @@ TEST(ProcessEntry, BadCommandLinesExitWithStatusOne) {
     TorvexProcess p(root.path(), c.args);
     EXPECT_EQ(p.wait_exit(5s), 1);
     const auto lines = lines_of(p.out());
-    ASSERT_GE(lines.size(), 2u) << p.out();
-    // The message line, then the exit line, and nothing after them.
-    const std::string& msg = lines[lines.size() - 2];
-    const std::string& exit_line = lines.back();
+    // With "no_log" the message is printed all the same, but the exit line,
+    // an ordinary log line, is not.
+    const bool nolog = c.args.front() == "no_log";
+    ASSERT_EQ(lines.size(), nolog ? 1u : 2u) << p.out();
+    const std::string& msg = lines.front();
     EXPECT_TRUE(std::regex_match(msg, kLogLine)) << msg;
     EXPECT_NE(msg.find(" 74 MAINTHREAD " + c.message), std::string::npos) << msg;
+    if (nolog) continue;
+    const std::string& exit_line = lines.back();
     EXPECT_TRUE(std::regex_match(exit_line, kLogLine)) << exit_line;
     EXPECT_NE(exit_line.find("exit from file ./Working/LSVC/l_utils line #345 status 1"), std::string::npos)
         << exit_line;

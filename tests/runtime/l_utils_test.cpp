@@ -16,7 +16,7 @@
 
 #include "runtime/l_task.h"
 #include "runtime/svc_clock.h"
-#include "torvex_process.h"
+#include "support/torvex_process.h"
 
 namespace {
 
@@ -251,6 +251,7 @@ TEST_F(LUtils, DebugDumpRunsTheTablesToStandardError) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
+        dup2(2, 1);
         L_UTILS_vSetDebugDump([] { log_me("table dump"); });
         quit_seconds = 1;
         svc_clock::use_virtual();

@@ -1,4 +1,4 @@
-#include "torvex_process.h"
+#include "support/torvex_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
