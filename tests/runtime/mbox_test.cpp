@@ -169,20 +169,45 @@ TEST_F(MboxTest, ReceiveWaitWakesOnASendFromAnotherThread) {
 
 TEST_F(MboxTest, TimedReceiveReturnsNullOnTime) {
   svc_clock::use_virtual();
+  const struct {
+    U32 limit;
+    bool seconds;
+    U64 limit_ms;
+  } cases[] = {{250, false, 250}, {1, true, 1000}};
+  for (const auto& c : cases) {
+    std::atomic<bool> done{false};
+    U64 started = 0, ended = 0;
+    MSGHEADER* got = reinterpret_cast<MSGHEADER*>(uintptr_t{16});  // anything but null
+    std::thread receiver([&] {
+      started = svc_clock::mono_ns();
+      got = c.seconds ? L_MBOX_ReceiveWaitSeconds(M_NAV, c.limit) : L_MBOX_ReceiveWaitTicks(M_NAV, c.limit);
+      ended = svc_clock::mono_ns();
+      done = true;
+    });
+    ASSERT_TRUE(test_clock::advance_until(done, 10, 20000));
+    receiver.join();
+    EXPECT_EQ(nullptr, got);
+    EXPECT_GE(ended - started, c.limit_ms * 1000000u);
+    EXPECT_LE(ended - started, (c.limit_ms + test_clock::kLateSlackMs) * 1000000u);
+  }
+}
+
+TEST_F(MboxTest, TimedReceiveTakesAMessageSentInTime) {
+  svc_clock::use_virtual();
   std::atomic<bool> done{false};
-  U64 started = 0, ended = 0;
-  MSGHEADER* got = reinterpret_cast<MSGHEADER*>(uintptr_t{16});  // anything but null
+  MSGHEADER* got = nullptr;
   std::thread receiver([&] {
-    started = svc_clock::mono_ns();
-    got = L_MBOX_ReceiveWaitTicks(M_NAV, 250);
-    ended = svc_clock::mono_ns();
+    got = L_MBOX_ReceiveWaitTicks(M_NAV, 1000);
     done = true;
   });
-  ASSERT_TRUE(test_clock::advance_until(done, 10, 2000));
+  test_clock::real_pause_ms(10);
+  EXPECT_FALSE(done.load());
+  TAGGED_MESSAGE* m = make(8);
+  ASSERT_EQ(0, L_MBOX_Send(M_NAV, &m->msg.msghdr, NORMAL_PRIORITY, 0));
+  ASSERT_TRUE(test_clock::eventually([&] { return done.load(); }));
   receiver.join();
-  EXPECT_EQ(nullptr, got);
-  EXPECT_GE(ended - started, 250u * 1000000u);
-  EXPECT_LE(ended - started, 270u * 1000000u);
+  EXPECT_EQ(&m->msg.msghdr, got);
+  H_MEMORY_vDumpMail(got);
 }
 
 TEST_F(MboxTest, AcknowledgedMessageGoesBackToTheSender) {
@@ -213,16 +238,18 @@ TEST_F(MboxTest, PlainSendWithAcknowledgeSemaphoreIsSignalledAndNotFreed) {
   EXPECT_EQ(free_blocks_, L_MEM_GetAvailable(1));
 }
 
-// A timed send to `mbox` run on its own thread, on the virtual clock.
+// A timed send to `mbox` run on its own thread, on the virtual clock, with
+// the limit in ticks or (when `seconds` is set) in whole seconds.
 struct TimedSender {
   std::atomic<bool> done{false};
   ERC rc = 1;
   U64 started = 0, ended = 0;
   std::thread thread;
-  void start(MBOX mbox, MSGHEADER* msg, TICKS ticks) {
-    thread = std::thread([this, mbox, msg, ticks] {
+  void start(MBOX mbox, MSGHEADER* msg, U32 limit, bool seconds = false) {
+    thread = std::thread([this, mbox, msg, limit, seconds] {
       started = svc_clock::mono_ns();
-      rc = L_MBOX_SendWaitTicks(mbox, msg, SHUTDOWN_PRIORITY, SEMA_SHUTDOWN_KEYB, ticks);
+      rc = seconds ? L_MBOX_SendWaitSeconds(mbox, msg, SHUTDOWN_PRIORITY, SEMA_SHUTDOWN_KEYB, limit)
+                   : L_MBOX_SendWaitTicks(mbox, msg, SHUTDOWN_PRIORITY, SEMA_SHUTDOWN_KEYB, limit);
       ended = svc_clock::mono_ns();
       done = true;
     });
@@ -231,17 +258,24 @@ struct TimedSender {
 
 TEST_F(MboxTest, SenderWhoseMessageIsNeverReleasedGivesUpOnTime) {
   svc_clock::use_virtual();
-  TAGGED_MESSAGE* m = make(1);
-  TimedSender sender;
-  sender.start(M_NAV, &m->msg.msghdr, 500);
-  ASSERT_TRUE(test_clock::advance_until(sender.done, 10, 5000));
-  sender.thread.join();
-  EXPECT_EQ(-lsTIMEOUT, sender.rc);
-  EXPECT_GE(sender.ended - sender.started, 500u * 1000000u);
-  EXPECT_LE(sender.ended - sender.started, 520u * 1000000u);
-  // The message still belongs to the receiver.
-  EXPECT_EQ(&m->msg.msghdr, L_MBOX_Receive(M_NAV));
-  H_MEMORY_vDumpMail(&m->msg.msghdr);
+  const struct {
+    U32 limit;
+    bool seconds;
+    U64 limit_ms;
+  } cases[] = {{500, false, 500}, {2, true, 2000}};
+  for (const auto& c : cases) {
+    TAGGED_MESSAGE* m = make(1);
+    TimedSender sender;
+    sender.start(M_NAV, &m->msg.msghdr, c.limit, c.seconds);
+    ASSERT_TRUE(test_clock::advance_until(sender.done, 10, 20000));
+    sender.thread.join();
+    EXPECT_EQ(-lsTIMEOUT, sender.rc);
+    EXPECT_GE(sender.ended - sender.started, c.limit_ms * 1000000u);
+    EXPECT_LE(sender.ended - sender.started, (c.limit_ms + test_clock::kLateSlackMs) * 1000000u);
+    // The message still belongs to the receiver.
+    EXPECT_EQ(&m->msg.msghdr, L_MBOX_Receive(M_NAV));
+    H_MEMORY_vDumpMail(&m->msg.msghdr);
+  }
 }
 
 // The shutdown walk: a task that releases its message after the sender gave
@@ -251,7 +285,7 @@ TEST_F(MboxTest, LateAcknowledgementFreesTheBlockAndSatisfiesNoLaterWait) {
   TAGGED_MESSAGE* first = make(1);
   TimedSender to_nav;
   to_nav.start(M_NAV, &first->msg.msghdr, 500);
-  ASSERT_TRUE(test_clock::advance_until(to_nav.done, 10, 5000));
+  ASSERT_TRUE(test_clock::advance_until(to_nav.done, 10, 20000));
   to_nav.thread.join();
   ASSERT_EQ(-lsTIMEOUT, to_nav.rc);
   MSGHEADER* late = L_MBOX_Receive(M_NAV);
@@ -271,7 +305,7 @@ TEST_F(MboxTest, LateAcknowledgementFreesTheBlockAndSatisfiesNoLaterWait) {
   EXPECT_FALSE(to_menu.done.load()) << "a late acknowledgement ended another wait";
 
   // The second task never answers either: its sender times out as well.
-  ASSERT_TRUE(test_clock::advance_until(to_menu.done, 10, 5000));
+  ASSERT_TRUE(test_clock::advance_until(to_menu.done, 10, 20000));
   to_menu.thread.join();
   EXPECT_EQ(-lsTIMEOUT, to_menu.rc);
   EXPECT_GE(to_menu.ended - to_menu.started, 500u * 1000000u);
@@ -304,9 +338,21 @@ TEST_F(MboxTest, StaleAcknowledgementIsClearedBeforeAWaitingSend) {
   TAGGED_MESSAGE* m = make(4);
   TimedSender sender;
   sender.start(M_NAV, &m->msg.msghdr, 100);
-  ASSERT_TRUE(test_clock::advance_until(sender.done, 10, 2000));
+  ASSERT_TRUE(test_clock::advance_until(sender.done, 10, 20000));
   sender.thread.join();
   EXPECT_EQ(-lsTIMEOUT, sender.rc);
+  H_MEMORY_vDumpMail(L_MBOX_Receive(M_NAV));
+}
+
+TEST_F(MboxTest, InitAgainEmptiesAndUnbindsTheMailboxes) {
+  ASSERT_EQ(0, L_MBOX_DefineSema(M_NAV, SEMA_MBOX_NAV));
+  TAGGED_MESSAGE* m = make(1);
+  ASSERT_EQ(0, L_MBOX_Send(M_NAV, &m->msg.msghdr, NORMAL_PRIORITY, 0));
+  ASSERT_EQ(0, L_SEMA_WaitTicks(SEMA_MBOX_NAV, 0));
+  MBOX_Init();
+  EXPECT_EQ(nullptr, L_MBOX_Receive(M_NAV));
+  ASSERT_EQ(0, L_MBOX_Send(M_NAV, &m->msg.msghdr, NORMAL_PRIORITY, 0));
+  EXPECT_EQ(-lsTIMEOUT, L_SEMA_WaitTicks(SEMA_MBOX_NAV, 0));  // no longer bound
   H_MEMORY_vDumpMail(L_MBOX_Receive(M_NAV));
 }
 

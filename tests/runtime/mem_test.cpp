@@ -147,8 +147,8 @@ TEST_F(MemTest, NoWaitReturnsNullWhenEveryPartitionFromTheFittingOneUpIsExhauste
 }
 
 TEST_F(MemTest, MallocWaitsForABlockOfTheFittingPartition) {
-  exhaust(7);
   exhaust(8);
+  exhaust(7);
   std::atomic<bool> done{false};
   void* got = nullptr;
   std::thread waiter([&] {
@@ -159,16 +159,12 @@ TEST_F(MemTest, MallocWaitsForABlockOfTheFittingPartition) {
   EXPECT_FALSE(done.load());
   // A block of partition 7 comes back: the waiter takes it.
   auto [map, block] = taken_.back();
-  ASSERT_EQ(8, map);
+  ASSERT_EQ(7, map);
   taken_.pop_back();
-  auto [map7, block7] = taken_.back();
-  ASSERT_EQ(7, map7);
-  taken_.pop_back();
-  ASSERT_EQ(0, L_MEM_Free(map7, block7));
+  ASSERT_EQ(0, L_MEM_Free(map, block));
   waiter.join();
   EXPECT_EQ(7, H_MEMORY_GetMap(got));
   H_MEMORY_vFree(got);
-  taken_.emplace_back(map, block);
 }
 
 TEST_F(MemTest, CallocClearsTheBlock) {
@@ -303,11 +299,11 @@ TEST_F(MemTest, TimedAllocateGivesUpOnTheVirtualClock) {
     ended = svc_clock::mono_ns();
     done = true;
   });
-  ASSERT_TRUE(test_clock::advance_until(done, 10, 1000));
+  ASSERT_TRUE(test_clock::advance_until(done, 10, 20000));
   waiter.join();
   EXPECT_EQ(nullptr, got);
   EXPECT_GE(ended - started, 100u * 1000000u);
-  EXPECT_LE(ended - started, 120u * 1000000u);
+  EXPECT_LE(ended - started, (100u + test_clock::kLateSlackMs) * 1000000u);
   svc_clock::use_real();
 }
 
