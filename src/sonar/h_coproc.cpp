@@ -5,10 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <mutex>
 
 #include "board/sonar_port.h"
-#include "runtime/svc_clock.h"
+#include "runtime/h_tick.h"
 #include "sonar/s_coproc.h"
 #include "sonar/sonar_services.h"
 
@@ -22,11 +21,7 @@ constexpr const char* kDownloadDevice = "/dev/sonar1";
 constexpr const char* kDataDevice = "/dev/sonar2";
 constexpr const char* kAdcDevices[3] = {"/dev/ainput0", "/dev/ainput1", "/dev/ainput2"};
 constexpr U32 kAdcPeriodMs = 500;
-constexpr S32 kAdcTimeOutSeconds = 4000;
-
-// Stands for RES_COPROC_INIT: serialises initialisations from the start-up
-// task and the ping task.
-std::mutex s_initMutex;
+constexpr U32 kAdcTimeOutSeconds = 4000;
 
 int s_iDigitalSonarFileHandle = 0;
 std::array<int, 3> s_aiAdcFileHandles{};
@@ -36,13 +31,16 @@ std::atomic<BOOLEAN> s_bNoAdc{FALSE};
 U32 s_u32SampleSize = 0;
 U16 s_u16NoiseSampleSize = 0;
 
-// Analog-input state.
+// Analog-input state. The free-running clock counts from the process's first
+// reading, so a reading can well be made at 0 ms: whether one was made is a
+// flag of its own, not u32LastTime == 0.
 U32 u32LastTime = 0;
+bool s_bAdcEverRead = false;
 U16 u16BatteryVoltage = 0;
 U16 u16ExternalTemp = 0;
 U16 u16TransducerTemp = 0;
 
-U32 now_ms() { return static_cast<U32>(svc_clock::mono_ms()); }
+U32 now_ms() { return H_TICK_u32ReadFreeRunningTimerInMilliSeconds(); }
 
 U8* data_block() {
   // Ordinary memory on this board; kept for the life of the process.
@@ -74,7 +72,8 @@ U32 le32(const U8* p) {
 }  // namespace
 
 void H_COPROC_vInitialize() {
-  std::lock_guard<std::mutex> lock(s_initMutex);
+  // RES_COPROC_INIT serialises the start-up task's and the ping task's calls.
+  sonar_svc::MutexHold lock(RES_COPROC_INIT);
   if (gpu8NonCachedDataBlock == nullptr) gpu8NonCachedDataBlock = data_block();
   const bool adcOpen = std::all_of(s_aiAdcFileHandles.begin(), s_aiAdcFileHandles.end(), [](int h) { return h >= 1; });
   if (s_iDigitalSonarFileHandle >= 1 && adcOpen) return;
@@ -131,7 +130,7 @@ S32 H_COPROC_s32Transfer(U8* pau8Data, U32 /*u32TransferSize*/, COPROC_DATA_DIRE
 void H_COPROC_vReadAdcInputs() {
   const U32 now = now_ms();
   if (s_bNoAdc.load()) return;
-  if (u32LastTime != 0 && static_cast<U32>(now - u32LastTime) < kAdcPeriodMs) return;
+  if (s_bAdcEverRead && H_TICK_u32ElapsedTime(u32LastTime, now) < kAdcPeriodMs) return;
   board::SonarPort& port = board::sonar_port();
   U16* readings[3] = {&u16BatteryVoltage, &u16ExternalTemp, &u16TransducerTemp};
   for (std::size_t i = 0; i < 3; ++i) {
@@ -140,12 +139,13 @@ void H_COPROC_vReadAdcInputs() {
     if (port.read(s_aiAdcFileHandles[i], raw, sizeof raw) == 2) *readings[i] = le16(raw);
   }
   sonar_svc::update_everything_u32(FOURCC("AD05"), static_cast<U32>(u16BatteryVoltage) << 4, SONAR_P_FORCED,
-                                   SONAR_D_UNKNOWN, nullptr, kAdcTimeOutSeconds);
+                                   D_UNKNOWN, nullptr, kAdcTimeOutSeconds);
   sonar_svc::update_everything_u32(FOURCC("AD02"), static_cast<U32>(u16TransducerTemp) << 4, SONAR_P_FORCED,
-                                   SONAR_D_UNKNOWN, nullptr, kAdcTimeOutSeconds);
+                                   D_UNKNOWN, nullptr, kAdcTimeOutSeconds);
   sonar_svc::update_everything_u32(FOURCC("AD00"), static_cast<U32>(u16ExternalTemp) << 4, SONAR_P_FORCED,
-                                   SONAR_D_UNKNOWN, nullptr, kAdcTimeOutSeconds);
+                                   D_UNKNOWN, nullptr, kAdcTimeOutSeconds);
   u32LastTime = now;
+  s_bAdcEverRead = true;
 }
 
 BOOLEAN H_COPROC_bCoprocessorReady() { return s_iDigitalSonarFileHandle >= 1 ? TRUE : FALSE; }
@@ -157,7 +157,7 @@ BOOLEAN H_COPROC_bAdcDisabled() { return s_bNoAdc.load(); }
 U32 H_COPROC_u32ReadSize() { return s_u32SampleSize; }
 
 void H_COPROC_vResetForTests() {
-  std::lock_guard<std::mutex> lock(s_initMutex);
+  sonar_svc::MutexHold lock(RES_COPROC_INIT);
   board::SonarPort& port = board::sonar_port();
   if (s_iDigitalSonarFileHandle >= 1) port.close(s_iDigitalSonarFileHandle);
   s_iDigitalSonarFileHandle = 0;
@@ -169,5 +169,6 @@ void H_COPROC_vResetForTests() {
   s_u32SampleSize = 0;
   s_u16NoiseSampleSize = 0;
   u32LastTime = 0;
+  s_bAdcEverRead = false;
   u16BatteryVoltage = u16ExternalTemp = u16TransducerTemp = 0;
 }

@@ -1,31 +1,42 @@
 #include "sonar/sonar_services.h"
 
 #include <atomic>
+#include <cstdarg>
 #include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
+#include <cstring>
+
+#include "runtime/l_mutex.h"
+#include "runtime/l_utils.h"
+#include "runtime/model.h"
+#include "runtime/u_error.h"
+#include "runtime/u_reset.h"
 
 namespace sonar_svc {
 namespace {
 
-// ---- The product's database table ----
-// The system database is not part of the build yet: until it is, items do
-// not exist (fetches fail) and writes are dropped, which the sonar's callers
-// already handle as "item missing". Tests install their own table.
-BOOLEAN no_db_fetch(FOURCHARID, U32*, BOOLEAN* valid) {
-  if (valid != nullptr) *valid = FALSE;
-  return FALSE;
+// ---- The product's database table: the system database ----
+BOOLEAN db_fetch(FOURCHARID id, U32* value, BOOLEAN* valid) { return H_DATABASE_bFetchU32(id, value, valid, nullptr); }
+BOOLEAN db_update(FOURCHARID id, U32 value, U32 priority) { return H_DATABASE_bUpdateValueU32(id, value, priority); }
+BOOLEAN db_update_everything(FOURCHARID id, U32 value, U32 priority, U32 type, const char* const* texts,
+                             U32 timeout) {
+  return H_DATABASE_bUpdateEverythingU32(id, value, priority, static_cast<DATA_TYPE>(type), texts, timeout);
 }
-BOOLEAN no_db_update(FOURCHARID, U32, U32) { return TRUE; }
-BOOLEAN no_db_update_everything(FOURCHARID, U32, U32, U32, const char*, S32) { return TRUE; }
-void no_db_read_or_set_default(FOURCHARID, U32*, U32, U32) {}
-BOOLEAN no_db_subscribe(FOURCHARID, U32, BOOLEAN, BOOLEAN, BOOLEAN) { return TRUE; }
-void no_db_send_all(U32) {}
+void db_read_or_set_default(FOURCHARID id, U32* value, U32 priority, U32 type) {
+  DB_DATA_TYPE v = DB_U32(*value);
+  DB_ATTRIBUTES extra{static_cast<DATA_TYPE>(type), nullptr, DB_NEVER_EXPIRES};
+  H_DATABASE_vReadOrSetDefault(id, &v, priority, &extra);
+  *value = v.u32Val;
+}
+BOOLEAN db_subscribe(FOURCHARID id, U32 mailbox, BOOLEAN changed, BOOLEAN invalid, BOOLEAN updated) {
+  return H_DATABASE_bRegisterForDataWithConditions(id, static_cast<MBOX>(mailbox), changed, invalid, updated);
+}
+void db_send_all(U32 mailbox) { H_DATABASE_vSendMailboxAllRegisteredItems(static_cast<MBOX>(mailbox)); }
 
-const SONAR_DB_OPS kProductDb = {no_db_fetch,   no_db_update,    no_db_update_everything,
-                                 no_db_read_or_set_default, no_db_subscribe, no_db_send_all};
+const SONAR_DB_OPS kProductDb = {db_fetch,     db_update,    db_update_everything, db_read_or_set_default,
+                                 db_subscribe, db_send_all};
 
 std::atomic<const SONAR_DB_OPS*> s_db{&kProductDb};
 
@@ -49,17 +60,20 @@ std::atomic<const HISTORY_HOOKS*> s_history{&kDefaultHistory};
 }  // namespace
 
 void log(const char* fmt, ...) {
+  char line[256];
   va_list ap;
   va_start(ap, fmt);
-  std::vprintf(fmt, ap);
+  std::vsnprintf(line, sizeof line, fmt, ap);
   va_end(ap);
-  std::fflush(stdout);
+  // The sonar's texts end with their own newline; the log adds one.
+  std::size_t n = std::strlen(line);
+  while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r')) line[--n] = '\0';
+  log_me("%s", line);
 }
 
 void fatal(const char* file, int line, const char* text) {
-  std::fprintf(stderr, "error: %s in %s at %d\n", text, file, line);
-  std::fflush(stderr);
-  std::exit(10);
+  ERROR_error(file, static_cast<U32>(line), text);
+  U_RESET_vReset(FALSE, FALSE);
 }
 
 void set_db_ops(const SONAR_DB_OPS* ops) { s_db.store(ops != nullptr ? ops : &kProductDb); }
@@ -97,14 +111,14 @@ BOOLEAN update_float(FOURCHARID id, float value, U32 priority) {
   return db().update(id, float_bits(value), priority);
 }
 
-BOOLEAN update_everything_u32(FOURCHARID id, U32 value, U32 priority, U32 dataType, const char* text,
-                              S32 timeoutSeconds) {
-  return db().updateEverything(id, value, priority, dataType, text, timeoutSeconds);
+BOOLEAN update_everything_u32(FOURCHARID id, U32 value, U32 priority, U32 dataType, const char* const* texts,
+                              U32 timeoutSeconds) {
+  return db().updateEverything(id, value, priority, dataType, texts, timeoutSeconds);
 }
 
-BOOLEAN update_everything_float(FOURCHARID id, float value, U32 priority, U32 dataType, const char* text,
-                                S32 timeoutSeconds) {
-  return db().updateEverything(id, float_bits(value), priority, dataType, text, timeoutSeconds);
+BOOLEAN update_everything_float(FOURCHARID id, float value, U32 priority, U32 dataType, const char* const* texts,
+                                U32 timeoutSeconds) {
+  return db().updateEverything(id, float_bits(value), priority, dataType, texts, timeoutSeconds);
 }
 
 void read_or_set_default(FOURCHARID id, U32* value, U32 priority, U32 dataType) {
@@ -122,17 +136,10 @@ U32 history_displayed_lower_range_feet() { return s_history.load()->displayedLow
 float history_lower_range_for_display() { return s_history.load()->lowerRangeForDisplay(); }
 BOOLEAN history_composite_di_mode() { return s_history.load()->compositeDIMode(); }
 
-namespace {
-std::recursive_mutex s_sonar_share;
-}
-SonarShareLock::SonarShareLock() { s_sonar_share.lock(); }
-SonarShareLock::~SonarShareLock() { s_sonar_share.unlock(); }
+MutexHold::MutexHold(MUTEX mutex) : m_mutex(mutex) { L_MUTEX_LockWait(m_mutex); }
+MutexHold::~MutexHold() { L_MUTEX_Unlock(m_mutex); }
 
-BOOLEAN model_is_ice() {
-  // The model table is not part of the build yet; a unit without one is not
-  // an ice-fishing model (the default model 594 is not).
-  return FALSE;
-}
+BOOLEAN model_is_ice() { return MODEL_bIceModel(); }
 
 double depth_from_metres(double metres, U32 unit) {
   switch (unit) {

@@ -9,41 +9,25 @@
 // tests install their own (tests/support/fake_sonar_db.h).
 #pragma once
 
-#include <cstdarg>
-
 #include "runtime/types.h"
 
-// Owner priorities of database writes used by the sonar (a smaller number is stronger).
-inline constexpr U32 SONAR_P_FORCED = 2;    // restore defaults, measured values
-inline constexpr U32 SONAR_P_DEFAULT = 15;  // weak default: a persisted value wins
-inline constexpr U32 SONAR_P_UNOWNED = 16;
+#include "runtime/h_database.h"
+#include "runtime/lsvc_gen.h"
 
-// Data types of the items the sonar creates.
-inline constexpr U32 SONAR_D_UNKNOWN = 0;
-inline constexpr U32 SONAR_D_UNITS = 1;
-inline constexpr U32 SONAR_D_DEPTH = 7;
-inline constexpr U32 SONAR_D_MAILBOX = 17;
-inline constexpr U32 SONAR_D_UNSIGNED32 = 30;
-inline constexpr U32 SONAR_D_FREQUENCY = 34;
-inline constexpr U32 SONAR_D_FREQUENCY_MHZ = 35;
-
-// The ping task's mailbox.
-inline constexpr U32 M_PING = 8;
-
-// Depth units (UNIT_TYPE values).
-inline constexpr U32 U_METRES = 10;
-inline constexpr U32 U_FEET = 11;
-inline constexpr U32 U_FATHOMS = 12;
+// Owner priorities of the sonar's database writes (a smaller number is stronger).
+inline constexpr U32 SONAR_P_FORCED = P_NORMAL;            // restore defaults, measured values
+inline constexpr U32 SONAR_P_DEFAULT = P_DEFAULT_SETTING;  // weak default: a persisted value wins
+inline constexpr U32 SONAR_P_UNOWNED = P_UNOWNED;
 
 // Database operations. Values are the items' 32-bit words (a float item
-// travels as its bit pattern).
+// travels as its bit pattern). Texts are 27-language tables (or null).
 struct SONAR_DB_OPS {
   // FALSE when the item does not exist (value and valid untouched). valid may be null.
   BOOLEAN (*fetch)(FOURCHARID id, U32* value, BOOLEAN* valid);
   // TRUE when the stored value differs from the one given (the write was refused).
   BOOLEAN (*update)(FOURCHARID id, U32 value, U32 priority);
-  BOOLEAN (*updateEverything)(FOURCHARID id, U32 value, U32 priority, U32 dataType, const char* text,
-                              S32 timeoutSeconds);
+  BOOLEAN (*updateEverything)(FOURCHARID id, U32 value, U32 priority, U32 dataType, const char* const* texts,
+                              U32 timeoutSeconds);
   // Existing item: returns its value in *value. Missing: creates it with *value.
   void (*readOrSetDefault)(FOURCHARID id, U32* value, U32 priority, U32 dataType);
   BOOLEAN (*subscribe)(FOURCHARID id, U32 mailbox, BOOLEAN onChanged, BOOLEAN onInvalid, BOOLEAN onUpdated);
@@ -70,10 +54,10 @@ BOOLEAN fetch_float(FOURCHARID id, float* value, BOOLEAN* valid = nullptr);
 BOOLEAN fetch_bool(FOURCHARID id, BOOLEAN* value, BOOLEAN* valid = nullptr);
 BOOLEAN update_u32(FOURCHARID id, U32 value, U32 priority);
 BOOLEAN update_float(FOURCHARID id, float value, U32 priority);
-BOOLEAN update_everything_u32(FOURCHARID id, U32 value, U32 priority, U32 dataType, const char* text,
-                              S32 timeoutSeconds);
-BOOLEAN update_everything_float(FOURCHARID id, float value, U32 priority, U32 dataType, const char* text,
-                                S32 timeoutSeconds);
+BOOLEAN update_everything_u32(FOURCHARID id, U32 value, U32 priority, U32 dataType, const char* const* texts,
+                              U32 timeoutSeconds);
+BOOLEAN update_everything_float(FOURCHARID id, float value, U32 priority, U32 dataType, const char* const* texts,
+                                U32 timeoutSeconds);
 void read_or_set_default(FOURCHARID id, U32* value, U32 priority, U32 dataType);
 BOOLEAN subscribe(FOURCHARID id, U32 mailbox);
 void send_all_registered(U32 mailbox);
@@ -81,7 +65,7 @@ void send_all_registered(U32 mailbox);
 U32 float_bits(float f);
 float bits_float(U32 u);
 
-// ---- Sonar history (its own module is not part of this area yet) ----
+// ---- Sonar history (its own module is not built yet) ----
 // Each call goes through a hook the history installs; until then the hook
 // answers from the display's lower depth item "CSLD" (metres), which is what
 // the history shows when automatic ranging is off, and composite DI mode off.
@@ -95,16 +79,19 @@ U32 history_displayed_lower_range_feet();
 float history_lower_range_for_display();
 BOOLEAN history_composite_di_mode();
 
-// ---- RES_SONAR_SHARE ----
-// Held around the changes of the shared ping state that other threads read
-// together (selected beam, deep-water mode, depth-known count, current view).
-// Recursive, like every numbered mutex of the service layer.
-class SonarShareLock {
+// ---- Numbered mutexes ----
+// Holds a numbered mutex of the service layer for a scope (RES_SONAR_SHARE
+// around the shared ping state's changes, RES_COPROC_INIT around the link's
+// initialisation).
+class MutexHold {
  public:
-  SonarShareLock();
-  ~SonarShareLock();
-  SonarShareLock(const SonarShareLock&) = delete;
-  SonarShareLock& operator=(const SonarShareLock&) = delete;
+  explicit MutexHold(MUTEX mutex);
+  ~MutexHold();
+  MutexHold(const MutexHold&) = delete;
+  MutexHold& operator=(const MutexHold&) = delete;
+
+ private:
+  MUTEX m_mutex;
 };
 
 // ---- Model and units ----

@@ -22,18 +22,30 @@ using sonar_svc::fetch_s32;
 using sonar_svc::fetch_u32;
 using sonar_svc::subscribe;
 
-// Writes a default with the given priority, type and phrase.
-void def_u32(FOURCHARID id, U32 value, U32 priority, U32 type = SONAR_D_UNKNOWN, const char* text = nullptr) {
-  sonar_svc::update_everything_u32(id, value, priority, type, text, -1);
+// The phrases of the items that carry one (every language shows the English
+// text until the translations are written).
+#define PHRASE(name, text)                                                                                        \
+  constexpr const char* name[NUM_LANGUAGES] = {text, text, text, text, text, text, text, text, text, text, text, \
+                                               text, text, text, text, text, text, text, text, text, text, text, \
+                                               text, text, text, text, text}
+PHRASE(kPingDepth, "Ping Depth");
+PHRASE(k2DChirpMode, "2D CHIRP Mode");
+PHRASE(kDIChirpMode, "DI CHIRP Mode");
+PHRASE(kSIChirpMode, "SI CHIRP Mode");
+#undef PHRASE
+
+// Writes a default with the given priority, type and phrase; it never expires.
+void def_u32(FOURCHARID id, U32 value, U32 priority, U32 type = D_UNKNOWN, const char* const* texts = nullptr) {
+  sonar_svc::update_everything_u32(id, value, priority, type, texts, DB_NEVER_EXPIRES);
 }
-void def_float(FOURCHARID id, float value, U32 priority, U32 type, const char* text = nullptr) {
-  sonar_svc::update_everything_float(id, value, priority, type, text, -1);
+void def_float(FOURCHARID id, float value, U32 priority, U32 type, const char* const* texts = nullptr) {
+  sonar_svc::update_everything_float(id, value, priority, type, texts, DB_NEVER_EXPIRES);
 }
 // Reads an item into a copy; a missing item leaves the copy as it was.
 void copy_u32(FOURCHARID id, U32* copy) { fetch_u32(id, copy); }
 void copy_bool(FOURCHARID id, BOOLEAN* copy) { fetch_bool(id, copy); }
 // A limit: default written, copy read back (a stronger persisted value wins).
-void limit(FOURCHARID id, U32 value, U32 priority, U32* copy, U32 type = SONAR_D_FREQUENCY) {
+void limit(FOURCHARID id, U32 value, U32 priority, U32* copy, U32 type = D_FREQUENCY) {
   def_u32(id, value, priority, type);
   *copy = value;
   copy_u32(id, copy);
@@ -42,7 +54,7 @@ void limit(FOURCHARID id, U32 value, U32 priority, U32* copy, U32 type = SONAR_D
 // A 1.2 MHz limit: MHz float in the item, kHz in the copy.
 U32 mhz_to_khz(float mhz) { return static_cast<U32>(mhz * 1000.0f); }
 void limit_mhz(FOURCHARID id, float mhz, U32 priority, U32* copy) {
-  def_float(id, mhz, priority, SONAR_D_FREQUENCY_MHZ);
+  def_float(id, mhz, priority, D_FREQUENCY_MHZ);
   float f = mhz;
   fetch_float(id, &f);
   *copy = mhz_to_khz(f);
@@ -116,16 +128,16 @@ void imaging_pair(const char (&lo)[5], const char (&hi)[5], const U32 (&values)[
                   U32* hiCopy) {
   limit(FOURCC(lo), values[0], priority, loCopy);
   limit(FOURCC(hi), values[1], priority, hiCopy);
-  def_u32(twin(FOURCC(lo)), values[0], priority, SONAR_D_FREQUENCY);
-  def_u32(twin(FOURCC(hi)), values[1], priority, SONAR_D_FREQUENCY);
+  def_u32(twin(FOURCC(lo)), values[0], priority, D_FREQUENCY);
+  def_u32(twin(FOURCC(hi)), values[1], priority, D_FREQUENCY);
 }
 void imaging_pair_mhz(const char (&lo)[5], const char (&hi)[5], const U32 (&khz)[2], U32 priority, U32* loCopy,
                       U32* hiCopy) {
   const float l = static_cast<float>(khz[0]) / 1000.0f, h = static_cast<float>(khz[1]) / 1000.0f;
   limit_mhz(FOURCC(lo), l, priority, loCopy);
   limit_mhz(FOURCC(hi), h, priority, hiCopy);
-  def_float(twin(FOURCC(lo)), l, priority, SONAR_D_FREQUENCY_MHZ);
-  def_float(twin(FOURCC(hi)), h, priority, SONAR_D_FREQUENCY_MHZ);
+  def_float(twin(FOURCC(lo)), l, priority, D_FREQUENCY_MHZ);
+  def_float(twin(FOURCC(hi)), h, priority, D_FREQUENCY_MHZ);
 }
 
 void deep_water_on() {
@@ -169,7 +181,7 @@ void vRegisterDatabaseItems(BOOLEAN bForceFactoryDefaults) {
   subscribe(FOURCC("SSEN"), M_PING);
 
   s.s_fMaximumDepth = 0.0f;
-  def_float(FOURCC("SSMD"), 0.0f, P, SONAR_D_DEPTH);
+  def_float(FOURCC("SSMD"), 0.0f, P, D_DEPTH);
   subscribe(FOURCC("SSMD"), M_PING);
   subscribe(FOURCC("SSSV"), M_PING);
   def_u32(FOURCC("SSTC"), 0, P);
@@ -178,7 +190,7 @@ void vRegisterDatabaseItems(BOOLEAN bForceFactoryDefaults) {
   def_u32(FOURCC("SSTP"), 0, P);
   s.s_u32TxPowerSetting = 0;
   subscribe(FOURCC("SSTP"), M_PING);
-  def_u32(FOURCC("SUDP"), U_FEET, SONAR_P_UNOWNED, SONAR_D_UNITS);
+  def_u32(FOURCC("SUDP"), U_FEET, SONAR_P_UNOWNED, D_UNITS);
   s.s_u32DepthUnits = U_FEET;
   subscribe(FOURCC("SUDP"), M_PING);
   copy_u32(FOURCC("SSTS"), &s.s_db_TransducerSelect);
@@ -187,9 +199,9 @@ void vRegisterDatabaseItems(BOOLEAN bForceFactoryDefaults) {
   subscribe(FOURCC("SSMS"), M_PING);
   subscribe(FOURCC("SSCS"), M_PING);
   subscribe(FOURCC("SSES"), M_PING);
-  def_float(FOURCC("CSPD"), 0.0f, SONAR_P_FORCED, SONAR_D_DEPTH, "Ping Depth");
+  def_float(FOURCC("CSPD"), 0.0f, SONAR_P_FORCED, D_DEPTH, kPingDepth);
   U32 rate = 11;
-  sonar_svc::read_or_set_default(FOURCC("SRPS"), &rate, SONAR_P_FORCED, SONAR_D_UNKNOWN);
+  sonar_svc::read_or_set_default(FOURCC("SRPS"), &rate, SONAR_P_FORCED, D_UNKNOWN);
   s.s_u32MaxPingsPerSecond = rate;
   subscribe(FOURCC("SRPS"), M_PING);
   // The recording, seek, reverse-scroll and playback flags belong to the ping
@@ -209,7 +221,7 @@ void vRegisterDatabaseItems(BOOLEAN bForceFactoryDefaults) {
   sonar_svc::update_u32(FOURCC("CSF2"), csf2_for_chirp_off(), SONAR_P_FORCED);
   subscribe(FOURCC("CSBM"), M_PING);
 
-  def_u32(FOURCC("SCFE"), TRUE, P, SONAR_D_UNKNOWN, "2D CHIRP Mode");
+  def_u32(FOURCC("SCFE"), TRUE, P, D_UNKNOWN, k2DChirpMode);
   c.bLocalChirpOn = TRUE;
   copy_bool(FOURCC("SCFE"), &c.bLocalChirpOn);
   subscribe(FOURCC("SCFE"), M_PING);
@@ -246,18 +258,18 @@ void vRegisterDatabaseItems(BOOLEAN bForceFactoryDefaults) {
     sonar_svc::log("[%d]%s: low %u high %u\n", __LINE__, kTask, lo, hi);
   }
 
-  def_u32(FOURCC("SMDI"), 1, P, SONAR_D_UNSIGNED32);
-  def_u32(FOURCC("YMDI"), 1, P, SONAR_D_UNSIGNED32);
+  def_u32(FOURCC("SMDI"), 1, P, D_UNSIGNED32);
+  def_u32(FOURCC("YMDI"), 1, P, D_UNSIGNED32);
   s.s_bMaxDIMode = TRUE;
   copy_bool(FOURCC("SMDI"), &s.s_bMaxDIMode);
   subscribe(FOURCC("SMDI"), M_PING);
   def_u32(FOURCC("SCIC"), TRUE, P);
   def_u32(FOURCC("SCJC"), TRUE, P);
-  def_u32(FOURCC("SCIE"), TRUE, P, SONAR_D_UNKNOWN, "DI CHIRP Mode");
+  def_u32(FOURCC("SCIE"), TRUE, P, D_UNKNOWN, kDIChirpMode);
   c.ImagingDI.bLocalChirpOn = TRUE;
   copy_bool(FOURCC("SCIE"), &c.ImagingDI.bLocalChirpOn);
   subscribe(FOURCC("SCIE"), M_PING);
-  def_u32(FOURCC("SCJE"), TRUE, P, SONAR_D_UNKNOWN, "SI CHIRP Mode");
+  def_u32(FOURCC("SCJE"), TRUE, P, D_UNKNOWN, kSIChirpMode);
   c.ImagingSI.bLocalChirpOn = TRUE;
   copy_bool(FOURCC("SCJE"), &c.ImagingSI.bLocalChirpOn);
   subscribe(FOURCC("SCJE"), M_PING);
@@ -316,13 +328,13 @@ void vRegisterDatabaseItems(BOOLEAN bForceFactoryDefaults) {
   U32 state = 0;
   fetch_u32(FOURCC("CCST"), &state);
   if (state != STATE_POINT_OF_SALE) {
-    def_u32(FOURCC("SSPM"), 0, P, SONAR_D_UNSIGNED32);
-    def_u32(FOURCC("SSMS"), 0, P, SONAR_D_UNSIGNED32);
-    def_u32(FOURCC("SSCS"), 0, P, SONAR_D_UNSIGNED32);
+    def_u32(FOURCC("SSPM"), 0, P, D_UNSIGNED32);
+    def_u32(FOURCC("SSMS"), 0, P, D_UNSIGNED32);
+    def_u32(FOURCC("SSCS"), 0, P, D_UNSIGNED32);
   }
   subscribe(FOURCC("SSPM"), M_PING);
   copy_u32(FOURCC("SSPM"), &s.s_u32Vexa360Mode);
-  def_u32(FOURCC("TPNG"), M_PING, SONAR_P_FORCED, SONAR_D_MAILBOX);
+  def_u32(FOURCC("TPNG"), M_PING, SONAR_P_FORCED, D_MAILBOX);
 
   sonar_svc::send_all_registered(M_PING);
 }
@@ -368,7 +380,7 @@ void T_N_PING_vSettingsNewData(FOURCHARID id, U32 value) {
       sonar_svc::log("[%d]%s: got SCFE\n", __LINE__, kTask);
       sonar_svc::update_u32(FOURCC("CSF2"), c.bLocalChirpOn ? 200 : csf2_for_chirp_off(), SONAR_P_FORCED);
       if (c.bLocalChirpOn) {
-        sonar_svc::SonarShareLock lock;
+        sonar_svc::MutexHold lock(RES_SONAR_SHARE);
         U_PING_vSetBeamSelected(static_cast<BEAM>(c.u32ChirpType & 0xFFu));
         if (s.s_u32WaterType == 1 && chirp_type_deep(c.u32ChirpType)) deep_water_on();
       }
@@ -406,14 +418,14 @@ void T_N_PING_vSettingsNewData(FOURCHARID id, U32 value) {
     case FOURCC("SM1L"): c.Imaging360.u32Imaging1200kHzLowLimit = mhz_to_khz(fValue); break;
     case FOURCC("SM1U"): c.Imaging360.u32Imaging1200kHzUpperLimit = mhz_to_khz(fValue); break;
     case FOURCC("SSSV"): {
-      sonar_svc::SonarShareLock lock;
+      sonar_svc::MutexHold lock(RES_SONAR_SHARE);
       if (!c.bLocalChirpOn) U_PING_vSetBeamSelected(static_cast<BEAM>(value));
       const BEAM beam = U_PING_beamGetBeamSelected();
       if (s.s_u32WaterType == 1 && (beam == 0 || beam == 5)) deep_water_on();
       break;
     }
     case FOURCC("CVEW"): {
-      sonar_svc::SonarShareLock lock;
+      sonar_svc::MutexHold lock(RES_SONAR_SHARE);
       U_PING_vSetCurrentView(static_cast<SONAR_LAYER_ID>(value));
       if (s.s_u32WaterType == 1 && (value == 33 || value == 72) && U_PING_beamGetBeamSelected() == 1) {
         deep_water_on();
@@ -452,7 +464,7 @@ void T_N_PING_vSettingsNewData(FOURCHARID id, U32 value) {
     case FOURCC("SSWA"):
       s.s_u32WaterType = value & 0xFFFFu;
       if (s.s_u32WaterType == 1) {
-        sonar_svc::SonarShareLock lock;
+        sonar_svc::MutexHold lock(RES_SONAR_SHARE);
         deep_water_on();
       }
       break;

@@ -16,6 +16,7 @@
 #include "runtime/svc_clock.h"
 #include "sonar/h_coproc.h"
 #include "sonar/s_coproc.h"
+#include "support/database_env.h"
 #include "support/fake_sonar_db.h"
 
 namespace {
@@ -207,8 +208,10 @@ TEST_F(CoprocLink, RealDeviceFilesAreReachedUnderTheMappedRoot) {
 }
 
 TEST(CoprocLinkDeathTest, MissingCoprocessorDeviceIsFatal) {
+  db_test::DeathDir dir;
   EXPECT_EXIT(
       {
+        dup2(2, 1);
         board::SimDsp& sim = board::sim_dsp();
         sim.reset();
         board::SimDspFaults f;
@@ -218,7 +221,10 @@ TEST(CoprocLinkDeathTest, MissingCoprocessorDeviceIsFatal) {
         H_COPROC_vResetForTests();
         H_COPROC_vInitialize();
       },
-      ::testing::ExitedWithCode(10), "No bfin coprocessor device present");
+      ::testing::ExitedWithCode(10), "error: No bfin coprocessor device present");
+  const std::string log = dir.fatal_log();
+  EXPECT_NE(log.find("error: No bfin coprocessor device present"), std::string::npos) << log;
+  EXPECT_NE(log.find("h_coproc.cpp at "), std::string::npos) << log;
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ class FakeSonarDb {
     U32 priority = 16;
     bool valid = true;
     U32 type = 0;
-    std::string text;
+    std::string text;  // the English entry of its text table
   };
   struct Write {
     FOURCHARID id;
@@ -125,8 +125,8 @@ class FakeSonarDb {
     return FALSE;
   }
   static BOOLEAN update(FOURCHARID id, U32 value, U32 priority) { return write(id, value, priority, nullptr, nullptr); }
-  static BOOLEAN update_everything(FOURCHARID id, U32 value, U32 priority, U32 type, const char* text, S32) {
-    return write(id, value, priority, &type, text);
+  static BOOLEAN update_everything(FOURCHARID id, U32 value, U32 priority, U32 type, const char* const* texts, U32) {
+    return write(id, value, priority, &type, texts != nullptr ? texts[0] : nullptr);
   }
   static void read_or_set_default(FOURCHARID id, U32* value, U32 priority, U32 type) {
     FakeSonarDb& db = instance();
