@@ -26,7 +26,7 @@ function(torvex_test_area name)
     return()
   endif()
   add_executable(${name}_tests ${srcs})
-  target_link_libraries(${name}_tests PRIVATE torvex_test_support ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name}_tests PRIVATE torvex_test_support ${A_LIBS} GTest::gtest GTest::gmock)
   target_compile_definitions(${name}_tests PRIVATE
     TORVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TORVEX_BINARY_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${name}_tests
