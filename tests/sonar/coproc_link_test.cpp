@@ -148,7 +148,10 @@ TEST_F(CoprocLink, EveryReadStaysInsideTheTransferBuffer) {
 }
 
 TEST_F(CoprocLink, AnalogInputsAreReadAtMostEveryHalfSecond) {
-  svc_clock::use_virtual();
+  // The service clock counts from its first reading, real or virtual: start
+  // the virtual clock beyond anything it has read in this process.
+  svc_clock::use_real();
+  svc_clock::use_virtual(svc_clock::mono_ns() + 1000ull * 1000000000ull);
   H_COPROC_vInitialize();
   sim.set_adc(0, 0x0D00);
   sim.set_adc(1, 0x0123);
