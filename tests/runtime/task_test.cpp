@@ -1,4 +1,5 @@
 #include <pthread.h>
+#include <sched.h>
 
 #include <atomic>
 #include <cstring>
@@ -21,6 +22,7 @@ std::atomic<int> g_runs{0};
 std::atomic<TASK> g_seenId{0};
 std::atomic<size_t> g_stackSize{0};
 std::atomic<int> g_waitResult{0};
+std::atomic<int> g_policy{-1};
 
 void record_and_end() {
   g_runs++;
@@ -33,6 +35,10 @@ void record_and_end() {
     g_stackSize = size;
     pthread_attr_destroy(&attr);
   }
+  int policy = -1;
+  sched_param sp{};
+  pthread_getschedparam(pthread_self(), &policy, &sp);
+  g_policy = policy;
   L_SEMA_Signal(SEMA_MBOX_NAV);
   L_TASK_Terminate(0);
   ADD_FAILURE() << "L_TASK_Terminate(0) returned";
@@ -52,6 +58,7 @@ class TaskTest : public ::testing::Test {
     g_seenId = 0;
     g_stackSize = 0;
     g_waitResult = 12345;
+    g_policy = -1;
     table_ = svc_test::make_task_table();
     table_[NAVTASK - 1] = TASK_PARAM{16384, 98, record_and_end};
     table_[STARTTASK - 1] = TASK_PARAM{2048, 95, wait_for_ever};
@@ -98,6 +105,8 @@ TEST_F(TaskTest, StartedTaskRunsAsItsIdOnAHostSizedStackAndEndsItself) {
   ASSERT_EQ(L_SEMA_Wait(SEMA_MBOX_NAV), 0);
   EXPECT_EQ(g_seenId.load(), NAVTASK);
   EXPECT_EQ(g_runs.load(), 1);
+  // Table priority 98, yet the ordinary policy: Linux gives it no range.
+  EXPECT_EQ(g_policy.load(), SCHED_OTHER);
   const size_t host = TASK_zHostStackSize(16384);
   EXPECT_GE(host, static_cast<size_t>(16384 + 16384));
   EXPECT_GE(host, static_cast<size_t>(sysconf(_SC_THREAD_STACK_MIN)));
