@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "runtime/l_clock.h"
 #include "runtime/l_sema.h"
 #include "runtime/l_task.h"
 #include "runtime/lsvc_gen.h"
@@ -51,6 +52,11 @@ void wait_for_ever() {
 
 void return_at_once() { g_runs++; }
 
+void sleep_for_ever() {
+  g_runs++;
+  for (;;) L_CLOCK_Sleep(100);
+}
+
 class TaskTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -65,6 +71,7 @@ class TaskTest : public ::testing::Test {
     table_[PINGRECORDREADTASK - 1] = TASK_PARAM{2048, 100, wait_for_ever};
     table_[RTXCBUG - 1] = TASK_PARAM{2048, 90, return_at_once};
     table_[CATCHSIGNALTASK - 1] = TASK_PARAM{4096, 126, return_at_once};
+    table_[TONETASK - 1] = TASK_PARAM{1024, 92, sleep_for_ever};
     svc_test::init_service_tables(table_.data());
   }
   static TASK_INFO& block(TASK id) { return *TASK_psBlock(id); }
@@ -158,6 +165,25 @@ TEST_F(TaskTest, TerminatingAWaitingTaskEndsItAtItsWait) {
   EXPECT_EQ(L_SEMA_Signal(SEMA_MBOX_STARTUP), 0);
   ASSERT_TRUE(ended(STARTTASK));
   EXPECT_EQ(g_runs.load(), 2);
+}
+
+TEST_F(TaskTest, TerminatingASleepingTaskEndsItWhenItsSleepIsOver) {
+  ASSERT_EQ(L_TASK_Start(TONETASK), 0);
+  ASSERT_TRUE(eventually([] { return g_runs.load() == 1; }));
+  settle();  // into its sleep
+  EXPECT_EQ(L_TASK_Terminate(TONETASK), 0);
+  settle();
+  EXPECT_TRUE(block(TONETASK).bAlive.load());
+  // Its old thread has not ended yet: no second thread on its stack.
+  EXPECT_EQ(L_TASK_Start(TONETASK), -lsTASK_START);
+  svc_clock::advance_ms(100);
+  ASSERT_TRUE(ended(TONETASK));
+  EXPECT_EQ(L_TASK_Start(TONETASK), 0);
+  ASSERT_TRUE(eventually([] { return g_runs.load() == 2; }));
+  settle();
+  EXPECT_EQ(L_TASK_Terminate(TONETASK), 0);
+  svc_clock::advance_ms(100);
+  ASSERT_TRUE(ended(TONETASK));
 }
 
 TEST_F(TaskTest, LongNamesAreLeftUnapplied) {
