@@ -1,0 +1,407 @@
+#include "runtime/l_utils.h"
+
+#include <sched.h>
+#include <semaphore.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <limits>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "runtime/path_map.h"
+#include "runtime/svc_clock.h"
+
+// ---- Option variables ----
+std::atomic<U64> quit_seconds{0};
+std::atomic<U32> debug_seconds{0};
+std::atomic<U32> opt_fakekey{0xFFFFFFFFu};
+std::atomic<U64> opt_sleeper{1000};
+std::atomic<BOOLEAN> opt_fake_transducer{FALSE};
+std::atomic<BOOLEAN> opt_nolog{FALSE};
+std::atomic<BOOLEAN> opt_noadc{FALSE};
+std::atomic<BOOLEAN> opt_fsync{FALSE};
+std::atomic<BOOLEAN> opt_nodisclaimer{FALSE};
+std::atomic<BOOLEAN> opt_notone{FALSE};
+
+const char model_string[17] = "TORVEX SIMULATOR";
+
+// The task module's lookup of the calling thread's id (74 for threads that
+// are not tasks, and before the task table exists).
+S32 L_TASK_GetID(pthread_t thread);
+
+namespace {
+
+// The source name under which this module reports its own exits.
+constexpr const char* kThisFile = "./Working/LSVC/l_utils";
+constexpr int kSigtermLine = 206;
+constexpr int kBailOutLine = 345;
+constexpr int kWatchdogLine = 181;
+
+// Each formatted text stays below this many characters.
+constexpr size_t kTextBytes = 256;
+
+// The plain threads' stack: 24576 bytes on the unit; on the host the
+// sanitizers and 64-bit frames need more room.
+constexpr size_t kSimpleThreadStack = 24576;
+constexpr size_t kHostStackExtra = 256 * 1024;
+
+// State of the log. Lines of different threads may update last_time at the
+// same moment; the time since the previous line is informative only.
+std::atomic<S32> last_time{0};
+// Where lines go: none until the first line, then standard output, standard
+// error while a dump runs.
+std::atomic<FILE*> output_handle{nullptr};
+// The task running a dump; 0 otherwise.
+std::atomic<U32> debug_taskno{0};
+std::atomic<bool> debug_thread_started{false};
+
+// Set by lm_exit so that the exit line itself does not run into "quit_sec".
+std::atomic<bool> s_exiting{false};
+// Set once "quit_sec" fired, so that only one thread runs the quit path.
+std::atomic<bool> s_quit_fired{false};
+
+std::atomic<void (*)()> s_dump_tables{nullptr};
+std::atomic<bool (*)(U32*)> s_language_reader{nullptr};
+
+// Process start on the monotonic clock, in milliseconds; U64 max = not yet taken.
+std::atomic<U64> s_process_start_ms{std::numeric_limits<U64>::max()};
+
+std::once_flag s_first_line_once;
+
+// Stacks of the plain threads, kept reachable for the life of the process.
+// Guarded by s_stacks_mutex.
+std::mutex s_stacks_mutex;
+std::vector<void*> s_stacks;
+
+// ---- Signals ----
+// SIGTERM and SIGINT are not served inside the signal handler: logging and the
+// dump take the stream's lock, which the interrupted thread may hold. The
+// handler only posts the signal number; the "signals" thread runs
+// sigterm_handler in an ordinary thread context.
+sem_t s_signal_sem;
+std::atomic<int> s_pending_signal{0};
+
+void sigterm_handler(int signo);
+
+void on_signal(int signo) {
+  int expected = 0;
+  if (s_pending_signal.compare_exchange_strong(expected, signo)) sem_post(&s_signal_sem);
+}
+
+void* signal_thread(void*) {
+  for (;;) {
+    if (sem_wait(&s_signal_sem) != 0) continue;
+    sigterm_handler(s_pending_signal.load());
+  }
+  return nullptr;
+}
+
+void install_signal_handling() {
+  sem_init(&s_signal_sem, 0, 0);
+  pthread_t tid;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+  // The thread must not take the signals itself only to find them pending.
+  sigset_t all;
+  sigfillset(&all);
+  sigset_t old;
+  pthread_sigmask(SIG_BLOCK, &all, &old);
+  const int rc = pthread_create(&tid, &attr, signal_thread, nullptr);
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) return;
+  pthread_setname_np(tid, "signals");
+
+  struct sigaction sa {};
+  sa.sa_handler = on_signal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
+}
+
+void first_line() {
+  output_handle.store(stdout);
+  install_signal_handling();
+}
+
+U32 caller_task() { return static_cast<U32>(L_TASK_GetID(0)); }
+
+// Writes one line in the log's layout to `out` and moves last_time.
+void write_line(FILE* out, const char* text, S32 now) {
+  const S32 delta = now - last_time.load();
+  const U32 task = caller_task();
+  std::fprintf(out, "%5d.%03d %5d.%03d %2d %s %s\r\n", delta / 1000, delta % 1000, now / 1000,
+               now % 1000, static_cast<int>(task), get_task_name(task), text);
+  std::fflush(out);
+  if (opt_fsync.load()) fsync(fileno(out));
+}
+
+// Switches the log to standard error and prints every service table.
+void run_debug_dump() {
+  output_handle.store(stderr);
+  debug_taskno.store(caller_task());
+  if (auto dump = s_dump_tables.load()) dump();
+}
+
+void* lm_debug(void*) {
+  sched_param sp{};
+  sp.sched_priority = 98;
+  const int rc = pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp);
+  if (rc != 0) log_me("watchdog: real-time priority refused (%d), running ordinarily", rc);
+  pthread_detach(pthread_self());
+
+  S32 prev = last_time.load();
+  for (;;) {
+    svc_clock::svc_sleep(debug_seconds.load());
+    const S32 now_last = last_time.load();
+    if (now_last == prev) {
+      run_debug_dump();
+      lm_exit(kThisFile, kWatchdogLine, 3);
+    }
+    prev = now_last;
+  }
+  return nullptr;
+}
+
+void sigterm_handler(int signo) {
+  if (signo == SIGINT) run_debug_dump();
+  lm_exit(kThisFile, kSigtermLine, 2);
+}
+
+}  // namespace
+
+// ---- Log and exits ----
+
+void log_me(const char* msg, ...) {
+  const U32 dumper = debug_taskno.load();
+  if (dumper != 0 && caller_task() != dumper) svc_clock::svc_sleep(60);
+
+  std::call_once(s_first_line_once, first_line);
+
+  const S32 now = lm_gettime(nullptr);
+  if (!opt_nolog.load()) {
+    char text[kTextBytes];
+    va_list args;
+    va_start(args, msg);
+    std::vsnprintf(text, sizeof text, msg, args);
+    va_end(args);
+    write_line(output_handle.load(), text, now);
+  }
+  last_time.store(now);
+
+  if (output_handle.load() != stderr && !s_exiting.load()) {
+    const U64 quit = quit_seconds.load();
+    if (quit != 0 && L_UTILS_u64ProcessMs() >= quit && !s_quit_fired.exchange(true)) {
+      run_debug_dump();
+      write_line(stderr, "quit seconds expired", lm_gettime(nullptr));
+      lm_exit(kThisFile, __LINE__, 4);
+    }
+  }
+
+  if (debug_seconds.load() != 0 && !debug_thread_started.exchange(true)) {
+    L_UTILS_threadCreateSimpleThread("debug", lm_debug, nullptr);
+  }
+}
+
+void bail_out(const char* msg, ...) {
+  std::call_once(s_first_line_once, first_line);
+  char text[kTextBytes];
+  va_list args;
+  va_start(args, msg);
+  std::vsnprintf(text, sizeof text, msg, args);
+  va_end(args);
+  const S32 now = lm_gettime(nullptr);
+  write_line(output_handle.load(), text, now);
+  last_time.store(now);
+  lm_exit(kThisFile, kBailOutLine, 1);
+}
+
+void lm_exit(const char* fname, int lineno, int status) {
+  s_exiting.store(true);
+  log_me("exit from file %s line #%d status %d", fname, lineno, status);
+  std::fflush(nullptr);
+  // _Exit: other threads still run, so static destructors must not.
+  std::_Exit(status);
+}
+
+int lm_gettime(struct timeval* tv) {
+  const U64 ns = svc_clock::mono_ns();
+  if (tv != nullptr) {
+    tv->tv_sec = static_cast<time_t>(ns / 1000000000u);
+    tv->tv_usec = static_cast<suseconds_t>((ns % 1000000000u) / 1000u);
+  }
+  return static_cast<int>(static_cast<U32>(ns / 1000000u));
+}
+
+void L_UTILS_vMarkProcessStart() { s_process_start_ms.store(svc_clock::mono_ms()); }
+
+U64 L_UTILS_u64ProcessMs() {
+  U64 start = s_process_start_ms.load();
+  const U64 now = svc_clock::mono_ms();
+  if (start == std::numeric_limits<U64>::max()) {
+    // Not marked by the process entry: count from the first reading.
+    U64 expected = start;
+    s_process_start_ms.compare_exchange_strong(expected, now);
+    start = s_process_start_ms.load();
+  }
+  return now >= start ? now - start : 0;
+}
+
+void L_UTILS_vSetDebugDump(void (*dump)()) { s_dump_tables.store(dump); }
+
+void L_UTILS_vDebugDump() { run_debug_dump(); }
+
+// ---- Threads, clock, data directory, language ----
+
+pthread_t L_UTILS_threadCreateSimpleThread(const char* name, void* (*start)(void*), void* arg) {
+  const size_t size = std::max<size_t>(kSimpleThreadStack, PTHREAD_STACK_MIN) + kHostStackExtra;
+  void* stack = nullptr;
+  if (posix_memalign(&stack, static_cast<size_t>(sysconf(_SC_PAGESIZE)), size) != 0) {
+    stack = nullptr;
+  }
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  int rc = stack != nullptr ? pthread_attr_setstack(&attr, stack, size) : ENOMEM;
+  if (rc != 0) {
+    const int err = errno;
+    log_me("pthread_attr_setstack result = %d, %d, %s", rc, err, std::strerror(err));
+    pthread_attr_destroy(&attr);
+    std::free(stack);
+    return 0;
+  }
+  {
+    // Recorded before the thread runs, so the stack is never unreachable.
+    std::lock_guard<std::mutex> lock(s_stacks_mutex);
+    s_stacks.push_back(stack);
+  }
+  pthread_t tid = 0;
+  rc = pthread_create(&tid, &attr, start, arg);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) {
+    const int err = errno;
+    log_me("pthread_create result = %d, %d, %s", rc, err, std::strerror(err));
+    {
+      std::lock_guard<std::mutex> lock(s_stacks_mutex);
+      std::erase(s_stacks, stack);
+    }
+    std::free(stack);
+    return 0;
+  }
+  if (name != nullptr) pthread_setname_np(tid, name);
+  log_me("pthread_create (%s): %d", name != nullptr ? name : "", static_cast<int>(tid));
+  return tid;
+}
+
+namespace {
+// The last value L_UTILS_vSetSysDate applied; 0 before the first.
+std::atomic<U32> s_last_sys_date{0};
+std::mutex s_pathname_mutex;
+std::string s_pathname;  // guarded by s_pathname_mutex
+bool s_pathname_loaded = false;  // guarded by s_pathname_mutex
+}  // namespace
+
+void L_UTILS_vSetSysDate(U32 u32DateTime) {
+  // Small moves are left to the clock itself: only a difference of an hour
+  // or more from the last value set is applied.
+  const S64 diff = static_cast<S64>(u32DateTime) - static_cast<S64>(s_last_sys_date.load());
+  if (diff < 3600 && diff > -3600) return;
+  s_last_sys_date.store(u32DateTime);
+  svc_clock::set_wall_seconds(static_cast<S64>(u32DateTime));
+}
+
+const char* L_UTILS_cpGetPathnamePtr() {
+  std::lock_guard<std::mutex> lock(s_pathname_mutex);
+  if (!s_pathname_loaded) {
+    const char* env = std::getenv("TORVEX_CWD");
+    s_pathname = (env != nullptr && env[0] != '\0') ? std::string(env) : path_map::map("/usr/torvex");
+    s_pathname_loaded = true;
+  }
+  return s_pathname.c_str();
+}
+
+void L_UTILS_vResetPathnameForTests() {
+  std::lock_guard<std::mutex> lock(s_pathname_mutex);
+  s_pathname_loaded = false;
+}
+
+void L_UTILS_vSetLanguageReader(bool (*reader)(U32* value)) { s_language_reader.store(reader); }
+
+U32 nCurrentLanguage() {
+  constexpr U32 kLanguages = 27;
+  auto reader = s_language_reader.load();
+  U32 value = 0;
+  if (reader == nullptr || !reader(&value)) return 0;
+  return value < kLanguages ? value : 0;
+}
+
+// ---- Text helpers ----
+
+char* itoa(int value, char* out, int radix) {
+  if (out == nullptr) return out;
+  if (radix < 2 || radix > 36) {
+    out[0] = '\0';
+    return out;
+  }
+  constexpr int kMaxDigits = 15;
+  char digits[kMaxDigits];
+  // Work on the magnitude as unsigned so that INT_MIN has one.
+  U32 magnitude = value < 0 ? 0u - static_cast<U32>(value) : static_cast<U32>(value);
+  int n = 0;
+  do {
+    const U32 d = magnitude % static_cast<U32>(radix);
+    digits[n++] = static_cast<char>(d < 10 ? '0' + d : 'A' + (d - 10));
+    magnitude /= static_cast<U32>(radix);
+  } while (magnitude != 0 && n < kMaxDigits);
+  char* p = out;
+  if (value < 0) *p++ = '-';
+  while (n > 0) *p++ = digits[--n];
+  *p = '\0';
+  return out;
+}
+
+long atoh(const char* text) {
+  if (text == nullptr) return 0;
+  unsigned long value = 0;
+  for (const char* p = text;; ++p) {
+    const char c = *p;
+    unsigned long d;
+    if (c >= '0' && c <= '9') {
+      d = static_cast<unsigned long>(c - '0');
+    } else if (c >= 'A' && c <= 'Z') {
+      d = static_cast<unsigned long>(c - 'A' + 10);
+    } else if (c >= 'a' && c <= 'z') {
+      d = static_cast<unsigned long>(c - 'a' + 10);
+    } else {
+      break;
+    }
+    value = value * 16u + d;  // wraps like the unit's long on overflow
+  }
+  return static_cast<long>(value);
+}
+
+void show_linux_priority(const char* name) {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    log_me("sched priorities min %d max %d", sched_get_priority_min(SCHED_FIFO),
+           sched_get_priority_max(SCHED_FIFO));
+  });
+  int policy = 0;
+  sched_param sp{};
+  if (pthread_getschedparam(pthread_self(), &policy, &sp) == 0) {
+    log_me("priority for \"%s\" is %d policy %d", name, sp.sched_priority, policy);
+  } else {
+    log_me("could not get priority for \"%s\"", name);
+  }
+}
