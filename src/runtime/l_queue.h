@@ -29,8 +29,7 @@ inline constexpr U32 QCOND_COUNT = 4;
 // One queue. Every field is guarded by QueueMutex (recursive); QueueCond
 // (application clock) is signalled on every put, get and purge.
 struct QUEUE_INFO {
-  U32 QParamWidth;           // bytes per element in force
-  U32 QParamDepth;           // elements in force
+  QUEUE_PARAM QueueParam;    // width and depth in force
   U8* ptrQueueBase;          // the ring's first byte; null = no buffer yet
   U8* ptrQueueEnd;           // the byte after its last element
   U32 QueueCount;            // elements held

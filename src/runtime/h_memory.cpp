@@ -1,0 +1,228 @@
+#include "runtime/h_memory.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+#include <mutex>
+
+#include "runtime/l_mbox.h"
+#include "runtime/l_mem.h"
+#include "runtime/l_utils.h"
+#include "runtime/u_error.h"
+#include "runtime/u_reset.h"
+
+namespace {
+
+// The hidden header in front of every block handed out: the partition the
+// block came from. It takes a whole alignment unit so that the address
+// behind it keeps the block's alignment.
+struct alignas(H_MEMORY_ALIGNMENT) P_HDR {
+  U32 map;  // MAP, 1 to 8
+};
+constexpr U32 kHeaderSize = sizeof(P_HDR);
+static_assert(kHeaderSize % H_MEMORY_ALIGNMENT == 0);
+
+constexpr U32 round_up(U32 value, U32 unit) { return (value + unit - 1) / unit * unit; }
+
+// The partitions: usable size (the contract) and number of blocks, in
+// creation order, so their ids are 1 to 8.
+struct PARTITION_ROW {
+  U32 usable_size;
+  U32 count;
+};
+constexpr std::array<PARTITION_ROW, 8> kPartitionRows{{
+    {60, 4050},
+    {340, 1500},
+    {1024, 120},
+    {4096, 600},
+    {8796, 250},
+    {16384, 15},
+    {131076, 10},
+    {819896, 8},
+}};
+static_assert(kPartitionRows.back().usable_size == H_MEMORY_MAX_REQUEST);
+
+// Where each partition lies in the static area and its block size with the
+// header, rounded to the alignment.
+struct MAP_CONFIG {
+  size_t partition_body;  // offset in s_partitionData
+  U32 partition_size;     // bytes per block, header included
+  U32 partition_count;
+  U32 usable_size;        // the contract size requests are measured against
+};
+
+constexpr std::array<MAP_CONFIG, kPartitionRows.size()> make_config() {
+  std::array<MAP_CONFIG, kPartitionRows.size()> config{};
+  size_t body = 0;
+  for (size_t i = 0; i < kPartitionRows.size(); ++i) {
+    const U32 size = round_up(kPartitionRows[i].usable_size + kHeaderSize,
+                              static_cast<U32>(H_MEMORY_ALIGNMENT));
+    config[i] = MAP_CONFIG{body, size, kPartitionRows[i].count, kPartitionRows[i].usable_size};
+    body += static_cast<size_t>(size) * kPartitionRows[i].count;
+  }
+  return config;
+}
+constexpr auto s_partitionConfig = make_config();
+constexpr size_t kAreaSize = s_partitionConfig.back().partition_body +
+                             static_cast<size_t>(s_partitionConfig.back().partition_size) *
+                                 s_partitionConfig.back().partition_count;
+
+// The one static area the partitions are carved from (zero at start).
+alignas(H_MEMORY_ALIGNMENT) U8 s_partitionData[kAreaSize];
+
+// The created partitions sorted by usable size, smallest first. Written once
+// by set_up (under s_setUpOnce), read-only afterwards.
+struct MAP_LIST {
+  U32 partition_size;  // usable size
+  MAP map;
+};
+std::array<MAP_LIST, kPartitionRows.size()> s_partitions{};
+size_t s_partitionCount = 0;
+// Config row of each created id (index id - 1), or nullptr.
+std::array<const MAP_CONFIG*, kPartitionRows.size()> s_configOfMap{};
+std::once_flag s_setUpOnce;
+
+void set_up() {
+  MEM_Init();  // does nothing when main already made the slots
+  for (const MAP_CONFIG& row : s_partitionConfig) {
+    const ERC map = L_MEM_Create(s_partitionData + row.partition_body, row.partition_size,
+                                 row.partition_count);
+    if (map < 1 || map > static_cast<ERC>(s_configOfMap.size())) {
+      log_me("h_memory: partition of %u bytes not created (%d)", row.usable_size, map);
+      continue;
+    }
+    s_partitions[s_partitionCount++] = MAP_LIST{row.usable_size, map};
+    s_configOfMap[static_cast<size_t>(map - 1)] = &row;
+  }
+  std::sort(s_partitions.begin(), s_partitions.begin() + static_cast<std::ptrdiff_t>(s_partitionCount),
+            [](const MAP_LIST& a, const MAP_LIST& b) { return a.partition_size < b.partition_size; });
+}
+
+void ensure_set_up() { std::call_once(s_setUpOnce, set_up); }
+
+[[noreturn]] void too_large() {
+  ERROR_error("./Working/SOURCE/h_memory", 520, "Requesting a partition that is too large");
+  U_RESET_vReset(FALSE, FALSE);
+}
+
+// Index in s_partitions of the first partition that fits `size`; the
+// request is fatal when none does.
+size_t fitting_index(U32 size) {
+  for (size_t i = 0; i < s_partitionCount; ++i) {
+    if (s_partitions[i].partition_size >= size) return i;
+  }
+  too_large();
+}
+
+void* stamp(void* block, MAP map) {
+  auto* header = static_cast<P_HDR*>(block);
+  header->map = static_cast<U32>(map);
+  return static_cast<U8*>(block) + kHeaderSize;
+}
+
+// Tries the fitting partition and then every larger one, without waiting.
+void* try_from(size_t first) {
+  for (size_t i = first; i < s_partitionCount; ++i) {
+    if (void* block = L_MEM_Allocate(s_partitions[i].map)) return stamp(block, s_partitions[i].map);
+  }
+  return nullptr;
+}
+
+// Steps of H_MEMORY_pvMalloc after the choice of the partition: larger
+// partitions first, then waiting for the fitting one.
+void* take_waiting(size_t first) {
+  if (void* address = try_from(first)) return address;
+  const MAP map = s_partitions[first].map;
+  return stamp(L_MEM_AllocateWait(map), map);
+}
+
+}  // namespace
+
+MAP H_MEMORY_GetMap(const void* address) {
+  if (address == nullptr) return 0;
+  const auto* p = static_cast<const U8*>(address);
+  if (p < s_partitionData + kHeaderSize || p >= s_partitionData + kAreaSize) return 0;
+  const auto* header = reinterpret_cast<const P_HDR*>(p - kHeaderSize);
+  const U32 map = header->map;
+  if (map < 1 || map > s_configOfMap.size()) return 0;
+  const MAP_CONFIG* row = s_configOfMap[map - 1];
+  if (row == nullptr) return 0;
+  // The address must be a block start of that partition plus the header.
+  const size_t offset = static_cast<size_t>(p - kHeaderSize - s_partitionData);
+  if (offset < row->partition_body) return 0;
+  const size_t inside = offset - row->partition_body;
+  if (inside % row->partition_size != 0 || inside / row->partition_size >= row->partition_count) {
+    return 0;
+  }
+  return static_cast<MAP>(map);
+}
+
+U32 H_MEMORY_u32UsableSize(MAP map) {
+  ensure_set_up();
+  if (map < 1 || map > static_cast<MAP>(s_configOfMap.size())) return 0;
+  const MAP_CONFIG* row = s_configOfMap[static_cast<size_t>(map - 1)];
+  return row != nullptr ? row->usable_size : 0;
+}
+
+void* H_MEMORY_pvMalloc(U32 size) {
+  ensure_set_up();
+  return take_waiting(fitting_index(size));
+}
+
+void* H_MEMORY_pvMallocNoWait(U32 size) {
+  ensure_set_up();
+  const size_t first = fitting_index(size);
+  if (void* address = try_from(first)) return address;
+  // One last try on the fitting partition: a block may have come back meanwhile.
+  const MAP map = s_partitions[first].map;
+  void* block = L_MEM_Allocate(map);
+  return block != nullptr ? stamp(block, map) : nullptr;
+}
+
+void* H_MEMORY_pvCalloc(U32 n, U32 size) {
+  const U64 total = static_cast<U64>(n) * size;
+  // A product beyond 32 bits is as fatal as any request above the largest block.
+  const U32 request = total > std::numeric_limits<U32>::max() ? std::numeric_limits<U32>::max()
+                                                               : static_cast<U32>(total);
+  void* address = H_MEMORY_pvMalloc(request);
+  std::memset(address, 0, request);
+  return address;
+}
+
+void* H_MEMORY_pvRealloc(void* address, U32 size) {
+  if (address == nullptr) return H_MEMORY_pvMalloc(size);
+  ensure_set_up();
+  const size_t first = fitting_index(size);
+  const MAP own = H_MEMORY_GetMap(address);
+  if (own == 0) {
+    log_me("H_MEMORY_pvRealloc: %p is no block of message memory", address);
+    return nullptr;
+  }
+  if (s_partitions[first].map == own) return address;
+  void* moved = take_waiting(first);
+  const U32 keep = std::min(H_MEMORY_u32UsableSize(own), s_partitions[first].partition_size);
+  std::memcpy(moved, address, keep);
+  H_MEMORY_vFree(address);
+  return moved;
+}
+
+void H_MEMORY_vFree(void* address) {
+  if (address == nullptr) return;
+  const MAP map = H_MEMORY_GetMap(address);
+  if (map == 0) {
+    log_me("H_MEMORY_vFree: %p is no block of message memory", address);
+    return;
+  }
+  const ERC rc = L_MEM_Free(map, static_cast<U8*>(address) - kHeaderSize);
+  if (rc != 0) log_me("H_MEMORY_vFree: %p refused by partition %d (%d)", address, map, rc);
+}
+
+void H_MEMORY_vDumpMail(MsgHeader* message) {
+  if (message == nullptr) return;
+  if (message->sema != 0) {
+    L_MBOX_AckMessage(message);
+  } else {
+    H_MEMORY_vFree(message);
+  }
+}
