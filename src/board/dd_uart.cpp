@@ -14,6 +14,7 @@
 
 #include "board/sim_serial.h"
 #include "runtime/l_sema.h"
+#include "runtime/lsvc_gen.h"
 #include "runtime/l_utils.h"
 #include "runtime/path_map.h"
 #include "runtime/svc_clock.h"

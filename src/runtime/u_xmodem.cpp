@@ -6,7 +6,7 @@
 #include "runtime/l_queue.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
-#include "runtime/u_crc.h"
+#include "runtime/u_crc16.h"
 
 namespace {
 
