@@ -10,11 +10,15 @@
 #include "runtime/lsvc.h"
 #include "runtime/types.h"
 
+// The mutex is held while OwningTaskID is not 0. MutexStruct guards the
+// record for the short time a call looks at it; waiters for the mutex sleep
+// on MutexCond (a monotonic-clock condition, so timed locks run on the
+// service clock, virtual in tests).
 struct MUTEX_INFO {
-  // Only the owner writes its own identity here; read without the lock.
-  std::atomic<TASK> OwningTaskID{0};
-  U32 NestLevel = 0;  // written by the owner only
-  pthread_mutex_t MutexStruct;  // plain; held while NestLevel > 0
+  std::atomic<TASK> OwningTaskID{0};  // owner identity (TASK_tOwnerId), 0 when free
+  U32 NestLevel = 0;
+  pthread_mutex_t MutexStruct;  // guards OwningTaskID changes and NestLevel
+  pthread_cond_t MutexCond;     // signalled when the mutex becomes free
 };
 
 void MUTEX_Init();

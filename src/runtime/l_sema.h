@@ -5,6 +5,8 @@
 
 #include <pthread.h>
 
+#include <atomic>
+
 #include "runtime/lsvc.h"
 #include "runtime/types.h"
 
@@ -13,10 +15,13 @@ inline constexpr U8 SEMA_STATE_WAITING = 0x01;
 inline constexpr U8 SEMA_STATE_SIGNALLED = 0x02;
 
 struct SEMA_INFO {
-  U8 u8SemaState = 0;       // 0 pending, 1 waiting, 2 done, 3 reset
-  TASK WaitingTaskID = 0;   // the waiter's own identity (TASK_tOwnerId), 0 when none
-  U64 u64FireTimestamp = 0; // service clock, ns, at the last signal
-  pthread_mutex_t SemaMutex;  // guards the three fields above
+  // 0 pending, 1 waiting, 2 done, 3 reset. Written under SemaMutex; the
+  // waiter re-reads the signalled bit under its own TaskMutex.
+  std::atomic<U8> u8SemaState{0};
+  TASK WaitingTaskID = 0;    // the waiter's own identity (TASK_tOwnerId), 0 when none
+  U64 u64FireTimestamp = 0;  // service clock, ns, at the last signal
+  U64 u64FireSequence = 0;   // order of signals that carry the same time stamp
+  pthread_mutex_t SemaMutex;  // guards the fields above
 };
 
 void SEMA_Init();
