@@ -16,9 +16,13 @@
 #include <limits>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "runtime/l_task.h"
+#include "runtime/lsvc_gen.h"
 #include "runtime/path_map.h"
+#include "runtime/svc_log.h"
 #include "runtime/svc_clock.h"
 
 // ---- Option variables ----
@@ -34,10 +38,6 @@ std::atomic<BOOLEAN> opt_nodisclaimer{FALSE};
 std::atomic<BOOLEAN> opt_notone{FALSE};
 
 const char model_string[17] = "TORVEX SIMULATOR";
-
-// The task module's lookup of the calling thread's id (74 for threads that
-// are not tasks, and before the task table exists).
-S32 L_TASK_GetID(pthread_t thread);
 
 namespace {
 
@@ -131,8 +131,13 @@ void install_signal_handling() {
   sigaction(SIGINT, &sa, nullptr);
 }
 
+void service_log_sink(const char* text) { log_me("%s", text); }
+
 void first_line() {
   output_handle.store(stdout);
+  // The service layer's own lines (its part of the dump, refused
+  // scheduling) go to this log from now on.
+  SVC_vSetLogSink(service_log_sink);
   install_signal_handling();
 }
 
@@ -181,6 +186,87 @@ void sigterm_handler(int signo) {
 }
 
 }  // namespace
+
+// ---- Command line ----
+
+namespace {
+
+// Reads a decimal number of at most `max`; false for anything else.
+bool read_number(const char* text, U64 max, U64* value) {
+  if (text == nullptr || text[0] < '0' || text[0] > '9') return false;
+  errno = 0;
+  char* end = nullptr;
+  const unsigned long long v = std::strtoull(text, &end, 10);
+  if (errno != 0 || *end != '\0' || v > max) return false;
+  *value = v;
+  return true;
+}
+
+// Sets (disable) or clears the flags of a comma-separated list of task ids;
+// the whole list is checked before any flag moves.
+bool apply_task_list(const char* list, BOOLEAN disable) {
+  std::vector<U64> ids;
+  std::string text(list);
+  size_t pos = 0;
+  for (;;) {
+    const size_t comma = text.find(',', pos);
+    const std::string item = text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+    U64 id = 0;
+    if (!read_number(item.c_str(), static_cast<U64>(ntasks), &id) || id == 0) return false;
+    ids.push_back(id);
+    if (comma == std::string::npos) break;
+    pos = comma + 1;
+  }
+  for (U64 id : ids) task_disabled[id - 1].store(disable);
+  return true;
+}
+
+}  // namespace
+
+void L_UTILS_vReadOptions(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view word = argv[i] != nullptr ? argv[i] : "";
+    const bool needs_value = word == "task_add" || word == "task_rem" || word == "quit_sec" ||
+                             word == "fake_key" || word == "debug_sec" || word == "sleeper";
+    if (needs_value && i + 1 >= argc) bail_out("specifier required for argument %s", argv[i]);
+    const char* value = needs_value ? argv[i + 1] : nullptr;
+    U64 n = 0;
+    if (word == "task_flush") {
+      for (auto& flag : task_disabled) flag.store(TRUE);
+    } else if (word == "task_add" || word == "task_rem") {
+      if (!apply_task_list(value, word == "task_rem" ? TRUE : FALSE)) {
+        bail_out("invalid argument %s", value);
+      }
+    } else if (word == "quit_sec") {
+      if (!read_number(value, 0xFFFFFFFFu, &n)) bail_out("invalid argument %s", value);
+      quit_seconds.store(n * 1000u);
+    } else if (word == "fake_key") {
+      if (!read_number(value, 0xFFFFFFFFu, &n)) bail_out("invalid argument %s", value);
+      opt_fakekey.store(static_cast<U32>(n));
+    } else if (word == "debug_sec") {
+      if (!read_number(value, 0xFFFFFFFFu, &n)) bail_out("invalid argument %s", value);
+      debug_seconds.store(static_cast<U32>(n));
+    } else if (word == "sleeper") {
+      if (!read_number(value, 0xFFFFFFFFu, &n)) bail_out("invalid argument %s", value);
+      opt_sleeper.store(n * 1000u);
+    } else if (word == "fake_transducer") {
+      opt_fake_transducer.store(TRUE);
+    } else if (word == "no_log") {
+      opt_nolog.store(TRUE);
+    } else if (word == "no_adc") {
+      opt_noadc.store(TRUE);
+    } else if (word == "fsync") {
+      opt_fsync.store(TRUE);
+    } else if (word == "nodisclaimer") {
+      opt_nodisclaimer.store(TRUE);
+    } else if (word == "notone") {
+      opt_notone.store(TRUE);
+    } else {
+      bail_out("invalid argument %s", argv[i] != nullptr ? argv[i] : "");
+    }
+    if (needs_value) ++i;
+  }
+}
 
 // ---- Log and exits ----
 
@@ -262,6 +348,25 @@ U64 L_UTILS_u64ProcessMs() {
 void L_UTILS_vSetDebugDump(void (*dump)()) { s_dump_tables.store(dump); }
 
 void L_UTILS_vDebugDump() { run_debug_dump(); }
+
+// ---- Names of the service objects ----
+
+namespace {
+template <size_t N>
+const char* name_from(const std::array<const char*, N>& table, U32 id) {
+  return id < N && table[id] != nullptr ? table[id] : "INVALID";
+}
+}  // namespace
+
+const char* get_task_name(U32 id) { return name_from(str_tasks, id); }
+const char* get_semaphore_name(U32 id) {
+  if (id == 0xFFFFFFFFu) return "RC_TIMEOUT";
+  return name_from(str_semaphores, id);
+}
+const char* get_queue_name(U32 id) { return name_from(str_queues, id); }
+const char* get_mutex_name(U32 id) { return name_from(str_mutexes, id); }
+const char* get_mailbox_name(U32 id) { return name_from(str_mailboxes, id); }
+const char* get_memory_name(U32 /*id*/) { return "INVALID"; }
 
 // ---- Threads, clock, data directory, language ----
 

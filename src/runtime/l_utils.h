@@ -38,6 +38,13 @@ extern std::atomic<BOOLEAN> opt_notone;
 // The unit's model, logged at start.
 extern const char model_string[17];
 
+// Reads the command line (argv[1] on) into the option variables and the
+// task-disabled flags, in command-line order. A word that is no option, or a
+// list or number that cannot be read, ends the process with status 1 after
+// "invalid argument %s"; an option missing its value with
+// "specifier required for argument %s".
+void L_UTILS_vReadOptions(int argc, char** argv);
+
 // ---- Log and exits ----
 
 // Writes one line "%5d.%03d %5d.%03d %2d %s %s\r\n" to standard output:

@@ -1,0 +1,164 @@
+#include "app/app_main.h"
+
+#include <csignal>
+#include <cstdlib>
+
+#include "app/roster.h"
+#include "app/start_hooks.h"
+#include "runtime/l_mbox.h"
+#include "runtime/l_mem.h"
+#include "runtime/l_mutex.h"
+#include "runtime/l_queue.h"
+#include "runtime/l_sema.h"
+#include "runtime/l_task.h"
+#include "runtime/l_timer.h"
+#include "runtime/l_utils.h"
+#include "runtime/ls_fs.h"
+#include "runtime/lsvc_gen.h"
+#include "runtime/path_map.h"
+#include "runtime/svc_clock.h"
+
+#include <sys/stat.h>
+
+const std::array<MBOX_BINDING, 54> g_APP_mailboxBindings = {{
+    {M_COM1A, SEMA_MBOX_COM1A},
+    {M_DUMMY, SEMA_MBOX_DUMMY},
+    {M_DISPLAY, SEMA_MBOX_DISPLAY},
+    {M_VIEW, SEMA_MBOX_VIEW},
+    {M_VIEWKEY, SEMA_MBOX_VIEWKEY},
+    {M_KEYB, SEMA_MBOX_KEYB},
+    {M_ADC, SEMA_MBOX_ADC},
+    {M_SPEED, SEMA_MBOX_SPEED},
+    {M_PROCESS, SEMA_MBOX_PROCESS},
+    {M_HISTORY, SEMA_MBOX_HISTORY},
+    {M_PING, SEMA_MBOX_PING},
+    {M_MENU, SEMA_MBOX_MENU},
+    {M_INFO, SEMA_MBOX_INFO},
+    {M_CHART, SEMA_MBOX_CHART},
+    {M_NAV, SEMA_MBOX_NAV},
+    {M_NVRAM, SEMA_MBOX_NVRAM},
+    {M_STARTUP, SEMA_MBOX_STARTUP},
+    {M_TONE, SEMA_MBOX_TONE},
+    {M_NMEA, SEMA_MBOX_NMEA},
+    {M_ALARM, SEMA_MBOX_ALARM},
+    {M_PCCOM, SEMA_MBOX_PCC},
+    {M_BAROMETER, SEMA_MBOX_BAR},
+    {M_WTEMP, SEMA_MBOX_WTEMP},
+    {M_BATTERY, SEMA_MBOX_BATT},
+    {M_INLINETEST, SEMA_MBOX_INLINETEST},
+    {M_ACCESSORY, SEMA_MBOX_ACC},
+    {M_ACC_COMM, SEMA_MBOX_ACC_COMM},
+    {M_MMC, SEMA_MBOX_MMC},
+    {M_BUTTON, SEMA_MBOX_BUTTON},
+    {M_CHART_INFO, SEMA_MBOX_CHART_INFO},
+    {M_3D_HISTORY, SEMA_MBOX_3D_HISTORY},
+    {M_3D_PROCESS, SEMA_MBOX_3D_PROCESS},
+    {M_3D_RENDER, SEMA_MBOX_3D_RENDER},
+    {M_DEVELOPMENT, SEMA_MBOX_DEVELOPMENT},
+    {M_BATHYMETRY, SEMA_MBOX_BATHYMETRY},
+    {M_CHART3D, SEMA_MBOX_CHART3D},
+    {M_HTML, SEMA_MBOX_HTML},
+    {M_ETHERNET, SEMA_MBOX_ETHERNET},
+    {M_FCIDSERVER, SEMA_MBOX_FCIDSERVER},
+    {M_SOUND, SEMA_MBOX_SOUND},
+    {M_GMSG, SEMA_MBOX_GMSG},
+    {M_GMSG_TEST, SEMA_MBOX_GMSG_TEST},
+    {M_SUDPIN, SEMA_MBOX_SUDPIN},
+    {M_SUDPOUT, SEMA_MBOX_SUDPOUT},
+    {M_NMEA2K_STACK, SEMA_MBOX_NMEA2K},
+    {M_SYSTIME_EDIT, SEMA_MBOX_SYSTIME_EDIT},
+    {M_MESSAGEBOX, SEMA_MBOX_MESSAGEBOX},
+    {M_BT_REMOTE, SEMA_MBOX_BTREMOTE},
+    {M_BTNC, SEMA_MBOX_BTNC},
+    {M_BRASK_NETWORKING, SEMA_MBOX_BRASK_NETWORKING},
+    {M_ZENLITH_NETWORKING, SEMA_MBOX_ZENLITH_NETWORKING},
+    {M_MAPWEAVER_LIVE, SEMA_MBOX_MAPWEAVERLIVE},
+    {M_CATCH_SIGNAL, SEMA_MBOX_CATCHSIGNAL},
+    {M_CHART_SELECT, SEMA_MBOX_MAPPICKER},
+}};
+
+const std::array<TASK, 28> g_APP_laterTasks = {
+    INLINETESTTASK, MAPWEAVERLIVETASK, CATCHSIGNALTASK, MAPPICKERTASK, TONETASK,
+    INFOTASK,       ACCTASK,           MESSAGEBOXTASK,  SPEEDTASK,     MMCTASK,
+    CHARTTASK,      CHART3DTASK,       HTMLTASK,        NAVTASK,       CHARTINFOTASK,
+    NMEATASK,       ALARMTASK,         BATTTASK,        PCCTASK,       WTEMPTASK,
+    PINGTASK,       PINGRECORDREADTASK, PROCESSTASK,    HISTORYTASK,   BTREMOTETASK,
+    BTNCTASK,       BRASKNETWORKTASK,  ZENLITHNETWORKTASK,
+};
+
+namespace {
+
+// The temporary directory of the unit, and every folder above it, open to all.
+void make_temp_directory() {
+  const std::string path = path_map::map("/tmp/torvex");
+  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string part = path.substr(0, slash);
+    if (mkdir(part.c_str(), 0777) == 0) chmod(part.c_str(), 0777);
+    if (slash == std::string::npos) break;
+  }
+}
+
+}  // namespace
+
+void APP_vDumpServiceTables() {
+  L_TASK_Debug();
+  L_TIMER_Debug();
+  L_SEMA_Debug();
+  L_QUEUE_Debug();
+  L_MUTEX_Debug();
+  L_MBOX_Debug();
+  L_MEM_Debug();
+}
+
+int APP_nMain(int argc, char** argv) {
+  L_UTILS_vMarkProcessStart();
+  std::signal(SIGPIPE, SIG_IGN);
+  // The options come first, so that "no_log" silences the start line too and
+  // "debug_sec" is known at the first line.
+  L_UTILS_vReadOptions(argc, argv);
+  log_me("%s start", model_string);
+  make_temp_directory();
+
+  ROSTER_vInstall();
+  L_UTILS_vSetDebugDump(APP_vDumpServiceTables);
+  MUTEX_Init();
+  SEMA_Init();
+  MEM_Init();
+  TIMER_Init();
+  MBOX_Init();
+  QUEUE_Init();
+  TASK_Init();
+  Main();
+}
+
+void Main() {
+  START_vInitDatabase();
+  std::srand(static_cast<unsigned>(svc_clock::wall_seconds()));
+  START_vSetupPlatform();
+
+  for (const MBOX_BINDING& b : g_APP_mailboxBindings) L_MBOX_DefineSema(b.mbox, b.sema);
+
+  START_vInitConversion();
+  LS_sync_vInit();
+
+  ROSTER_eStart(UARTTASK);
+  ROSTER_eStart(STARTTASK);
+  if (START_bAwaitStartupTask()) {
+    while (!bStartupTaskInitialized.load()) svc_clock::svc_usleep(1);
+  }
+
+  for (TASK t : g_APP_laterTasks) ROSTER_eStart(t);
+
+  // Idle for ever. With "quit_sec" the idle loop wakes at the deadline and
+  // logs, so the process ends on time even when no task logs.
+  for (;;) {
+    U64 sleep_ms = 3600u * 1000u;
+    const U64 quit = quit_seconds.load();
+    if (quit != 0) {
+      const U64 now = L_UTILS_u64ProcessMs();
+      sleep_ms = quit > now ? std::min<U64>(sleep_ms, quit - now) : 0;
+    }
+    svc_clock::sleep_ms(sleep_ms);
+    if (quit != 0 && L_UTILS_u64ProcessMs() >= quit) log_me("quit_sec %llu s reached", static_cast<unsigned long long>(quit / 1000u));
+  }
+}

@@ -1,0 +1,16 @@
+#include "app/start_hooks.h"
+
+#include "app/roster.h"
+#include "runtime/lsvc_gen.h"
+
+std::atomic<BOOLEAN> bStartupTaskInitialized{FALSE};
+
+void START_vInitDatabase() {}
+
+void START_vSetupPlatform() {}
+
+void START_vInitConversion() {}
+
+bool START_bAwaitStartupTask() {
+  return ROSTER_bBuilt(STARTTASK) && !task_disabled[STARTTASK - 1].load();
+}

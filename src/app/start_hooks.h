@@ -1,0 +1,30 @@
+// The calls Main makes into subsystems that are not built yet. Each hook does
+// the least Main needs and no more; the issue that builds the subsystem makes
+// the hook call it (one line here) and removes the note.
+#pragma once
+
+#include <atomic>
+
+#include "runtime/types.h"
+
+// H_DATABASE_vInit: the system database is not built yet; there is no table
+// to empty, so nothing is done.
+void START_vInitDatabase();
+
+// H_PLATFORM_vSetup (palettes, card slots, chart cache, fonts): not built
+// yet; nothing is prepared.
+void START_vSetupPlatform();
+
+// U_CONVERT_vInitialiseConversionUtility: the unit-conversion tables are not
+// built yet; nothing is prepared.
+void START_vInitConversion();
+
+// Set by the start-up task (STARTTASK) once it has started the display,
+// view, ADC, view-key, NVRAM, keyboard and menu tasks. Main waits for it only
+// when the start-up task is really started (see START_bAwaitStartupTask):
+// while STARTTASK is not built nobody would ever set it.
+extern std::atomic<BOOLEAN> bStartupTaskInitialized;
+
+// True when Main must wait for bStartupTaskInitialized: STARTTASK is built
+// and not disabled on the command line.
+bool START_bAwaitStartupTask();
