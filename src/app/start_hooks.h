@@ -11,8 +11,10 @@
 // to empty, so nothing is done.
 void START_vInitDatabase();
 
-// H_PLATFORM_vSetup (palettes, card slots, chart cache, fonts): not built
-// yet; nothing is prepared.
+// H_PLATFORM_vSetup (palettes, card slots, chart cache, fonts). The steps
+// owned by subsystems above the board (colour table and icon palette, chart
+// cache, 3-D image toolkit) are installed with H_PLATFORM_vSetHooks as those
+// subsystems are built; until then the set-up skips and logs them.
 void START_vSetupPlatform();
 
 // U_CONVERT_vInitialiseConversionUtility: the unit-conversion tables are not
