@@ -15,6 +15,10 @@
 // copies the unit's line settings to the peer side whenever the driver changes
 // them (so `stty -F <peer>` shows the programmed speed and raw mode).
 //
+// A pseudo-terminal always receives (the kernel keeps CREAD set), so the
+// simulated line cannot switch the unit's receiver off; transmit enable works
+// as on the board, in the driver.
+//
 // A channel can instead be given a real device by the environment
 // (TORVEX_UART0, TORVEX_UART1, TORVEX_UART2): the unit's device then links to
 // that path and no relay runs.
