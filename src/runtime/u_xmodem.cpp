@@ -121,14 +121,21 @@ XMODEM_STAT U_XMODEM_eTransmitBlock(U8 u8Block, U8* pu8Data, S32 s32Count) {
 XMODEM_STAT U_XMODEM_eCompleteTx(void) {
   if (U_XMODEM_eFlushRX() == XMODEM_ABORT) return XMODEM_ABORT;
   if (U_XMODEM_eTransmitCharacter(EOT, kCharTimeoutMs) != XMODEM_OK) return XMODEM_TIMEOUT;
-  U8 c = 0;
-  if (U_XMODEM_eReceiveCharacter(&c, kCharTimeoutMs) != XMODEM_OK) return XMODEM_TIMEOUT;
-  if (c == ACK) return XMODEM_OK;
-  if (c != NAK) return XMODEM_ABORT;
-  // A NAK of the first EOT is the usual guard against a line glitch: send it again.
-  if (U_XMODEM_eFlushRX() == XMODEM_ABORT) return XMODEM_ABORT;
-  if (U_XMODEM_eTransmitCharacter(EOT, kCharTimeoutMs) != XMODEM_OK) return XMODEM_TIMEOUT;
-  return U_XMODEM_eFetchAndCompareCharacter(ACK);
+  // The answer is awaited as a block's is (ten reads of up to a second): a
+  // receiver may first wait a second of its own for a repeated EOT before it
+  // acknowledges (lrzsz's rx does), and one short wait would take it for dead.
+  for (int i = 0; i < kAnswerReads; ++i) {
+    U8 c = 0;
+    if (U_XMODEM_eReceiveCharacter(&c, kCharTimeoutMs) != XMODEM_OK) continue;
+    if (c == ACK) return XMODEM_OK;
+    if (c == CAN) return XMODEM_ABORT;
+    if (c != NAK) continue;
+    // A NAK of the first EOT is the usual guard against a line glitch: send it again.
+    if (U_XMODEM_eFlushRX() == XMODEM_ABORT) return XMODEM_ABORT;
+    if (U_XMODEM_eTransmitCharacter(EOT, kCharTimeoutMs) != XMODEM_OK) return XMODEM_TIMEOUT;
+    return U_XMODEM_eFetchAndCompareCharacter(ACK);
+  }
+  return XMODEM_TIMEOUT;
 }
 
 BOOLEAN U_XMODEM_bTransmitFile(void) {

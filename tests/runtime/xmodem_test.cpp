@@ -183,6 +183,39 @@ TEST_F(XmodemTest, BlockNumbersWrapSoThe256thIsZero) {
   EXPECT_EQ(finish(), TRUE);
 }
 
+// lrzsz's rx first waits a second for a repeated EOT, then acknowledges.
+TEST_F(XmodemTest, EotAcknowledgedOnlyAfterASecondStillSucceeds) {
+  svc_clock::use_virtual();
+  U8 byte = 0x33;
+  start([&] { return U_XMODEM_bTransmit(0, &byte, 1, nullptr, nullptr); });
+  pc_.send('C');
+  ASSERT_EQ(pc_.recv_n(1029).size(), 1029u);
+  pc_.send(ACK);
+  EXPECT_EQ(pc_.recv(), EOT);
+  for (int s = 0; s < 3; ++s) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    svc_clock::advance_ms(600);
+  }
+  EXPECT_FALSE(done_.load());
+  pc_.send(ACK);
+  EXPECT_EQ(finish(), TRUE);
+}
+
+TEST_F(XmodemTest, EotNeverAnsweredGivesFalse) {
+  svc_clock::use_virtual();
+  U8 byte = 0x33;
+  start([&] { return U_XMODEM_bTransmit(0, &byte, 1, nullptr, nullptr); });
+  pc_.send('C');
+  ASSERT_EQ(pc_.recv_n(1029).size(), 1029u);
+  pc_.send(ACK);
+  EXPECT_EQ(pc_.recv(), EOT);
+  for (int s = 0; s < 12 && !done_; ++s) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    svc_clock::advance_ms(1000);
+  }
+  EXPECT_EQ(finish(), FALSE);
+}
+
 TEST_F(XmodemTest, CanDuringABlockEndsTheTransmission) {
   std::vector<U8> data = pattern(100, 1);
   start([&] { return U_XMODEM_bTransmit(0, data.data(), 100, nullptr, nullptr); });
