@@ -110,6 +110,9 @@ BUFFERED_IO_CONTROL* U_MMC_psBufferedOpen(const char* pcName, const char* pcMode
     return nullptr;
   }
   fcntl(fileno(p->pFile), F_SETFD, FD_CLOEXEC);
+  // The object is the buffer: each block goes to the card in one write, and a
+  // block the card refuses is seen at once.
+  setvbuf(p->pFile, nullptr, _IONBF, 0);
   if (flags & U_MMC_MODE_APPEND) fseek(p->pFile, -static_cast<long>(p->numCount), SEEK_END);
   return p;
 }
