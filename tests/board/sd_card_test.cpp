@@ -27,16 +27,12 @@ using test_support::wait_for;
 
 class SdCardTest : public ::testing::Test {
  protected:
-  // One root for the suite: the hot-plug thread watches its "/dev" for the
+  // The program's shared root: the hot-plug thread watches its "/dev" for the
   // life of the process.
-  static void SetUpTestSuite() { root_ = new test_support::TempRoot(); }
-  static void TearDownTestSuite() {
-    sim_card::stop();
-    delete root_;
-    root_ = nullptr;
-  }
+  static void SetUpTestSuite() { root_ = &test_support::shared_root(); }
 
   void SetUp() override {
+    root_->activate();
     test_support::init_service_layer();
     svc_clock::use_virtual();
     log_ = std::make_unique<test_support::LogCapture>();
@@ -91,7 +87,7 @@ class SdCardTest : public ::testing::Test {
 
 test_support::TempRoot* SdCardTest::root_ = nullptr;
 
-// First in the suite: the hot-plug thread has seen no event before it.
+// First in the suite: the hot-plug thread has seen no card before it.
 TEST_F(SdCardTest, InsertionAndRemovalGiveOneReportEach) {
   // Let the new hot-plug thread set up its watch of "/dev".
   std::this_thread::sleep_for(std::chrono::milliseconds(200));

@@ -19,12 +19,20 @@ TempRoot::TempRoot() {
   const char* made = mkdtemp(tmpl);
   if (made == nullptr) std::abort();
   path_ = made;
+  std::filesystem::create_directories(path_ + "/usr/torvex");
+  activate();
+}
+
+void TempRoot::activate() const {
   setenv("TORVEX_ROOT", path_.c_str(), 1);
-  const std::string cwd = path_ + "/usr/torvex";
-  std::filesystem::create_directories(cwd);
-  setenv("TORVEX_CWD", cwd.c_str(), 1);
+  setenv("TORVEX_CWD", (path_ + "/usr/torvex").c_str(), 1);
   path_map::reset_for_tests();
   L_UTILS_vResetPathnameForTests();
+}
+
+TempRoot& shared_root() {
+  static TempRoot root;
+  return root;
 }
 
 TempRoot::~TempRoot() {

@@ -15,12 +15,19 @@ class TempRoot {
   TempRoot& operator=(const TempRoot&) = delete;
 
   const std::string& path() const { return path_; }
+  // Makes this root the one in force again (after another test's root).
+  void activate() const;
   // The host path of a unit path under this root.
   std::string host(const std::string& unit_path) const { return path_ + unit_path; }
 
  private:
   std::string path_;
 };
+
+// One root for the whole test program, for what lives as long as the
+// process and keeps the root it first saw (the card driver's hot-plug thread
+// watches that root's "/dev"). Call activate() before use.
+TempRoot& shared_root();
 
 // Creates the service layer's tables once per process (mutexes, semaphores,
 // memory, queues).
