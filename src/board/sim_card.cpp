@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 
 #include "runtime/l_utils.h"
@@ -54,6 +55,9 @@ int fail(int e) {
 
 // Guards the watcher's start and stop.
 std::mutex s_mutex;
+// Guards s_mount_calls.
+std::mutex s_calls_mutex;
+std::map<std::string, int> s_mount_calls;
 pthread_t s_thread{};
 bool s_running = false;
 int s_stop_fd = -1;
@@ -126,6 +130,10 @@ int mount(const char* source, const char* target, const char* fstype, unsigned l
   if (!sim_card::active()) {
     return ::mount(path_map::map(source).c_str(), path_map::map(target).c_str(), fstype, flags, data);
   }
+  {
+    std::lock_guard<std::mutex> lock(s_calls_mutex);
+    ++s_mount_calls[source];
+  }
   int n = 0;
   bool partition = false;
   const int slot = slot_of_mount_point(target);
@@ -167,10 +175,20 @@ bool active() { return path_map::root() != "/"; }
 
 std::string card_folder(U32 slot) { return path_map::map("/cards/sd" + std::to_string(slot)); }
 
+int mount_calls(const char* source) {
+  std::lock_guard<std::mutex> lock(s_calls_mutex);
+  const auto it = s_mount_calls.find(source);
+  return it == s_mount_calls.end() ? 0 : it->second;
+}
+
 void start() {
   if (!active()) return;
   std::lock_guard<std::mutex> lock(s_mutex);
   if (s_running) return;
+  {
+    std::lock_guard<std::mutex> calls(s_calls_mutex);
+    s_mount_calls.clear();
+  }
   std::error_code ec;
   const std::string cards = path_map::map("/cards");
   fs::create_directories(cards, ec);

@@ -44,5 +44,8 @@ void start();
 void stop();
 // The host folder of the card of slot `slot` ("<root>/cards/sd<slot>").
 std::string card_folder(U32 slot);
+// How many mounts of the unit's device `source` ("/dev/mmcblk1p1", …) the
+// board was asked for since start() (tests count the driver's attempts).
+int mount_calls(const char* source);
 
 }  // namespace sim_card

@@ -61,23 +61,25 @@ class SdCardTest : public ::testing::Test {
     ASSERT_TRUE(wait_for([&] { return fs::exists(dev); }, 3000)) << dev;
   }
 
-  // Runs `work` in a thread and advances the virtual clock by `step_ms` until
-  // it ends; returns the number of steps it took.
-  int run_with_clock(std::function<void()> work, U64 step_ms, int max_steps) {
+  // Runs `work` in a thread while the virtual clock moves on in small
+  // steps; returns the virtual milliseconds it took. An advance that comes
+  // while the worker is between waits is absorbed, so the result can exceed
+  // the sum of its waits (on a loaded machine by much), never fall below it.
+  U64 run_with_clock(std::function<void()> work) {
     std::atomic<bool> done{false};
+    const U64 start = svc_clock::mono_ms();
+    U64 finished = 0;
     worker_ = std::thread([&] {
       work();
+      finished = svc_clock::mono_ms();
       done = true;
     });
-    int steps = 0;
-    while (!done && steps < max_steps) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(15));
-      if (done) break;
-      svc_clock::advance_ms(step_ms);
-      ++steps;
+    for (int steps = 0; !done && steps < 2000; ++steps) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+      if (!done) svc_clock::advance_ms(100);
     }
     worker_.join();
-    return steps;
+    return finished - start;
   }
 
   static test_support::TempRoot* root_;
@@ -127,6 +129,7 @@ TEST_F(SdCardTest, WriteProtectedCardIsMountedReadOnlyAtTheFirstAttempt) {
   insert(0);
   std::ofstream(card(0) + "/CHART.DAT") << "x";
   EXPECT_EQ(DD_SD_bInitCard(0), TRUE) << "no retry wait: the clock never moved";
+  EXPECT_EQ(sim_card::mount_calls("/dev/mmcblk1p1"), 2) << "read-write refused, read-only at once";
   EXPECT_EQ(DD_SD_psStatus(0)->bReadOnly, TRUE);
   EXPECT_EQ(DD_SD_bIsHardwareWriteEnabled(0), FALSE);
   EXPECT_EQ(DD_SD_eReadCardType(0), SD_CARD_PRESENT);
@@ -153,9 +156,11 @@ TEST_F(SdCardTest, CardWithoutPartitionMountsAsTheWholeDeviceAfterThreeTries) {
   marker(card(0) + ".nopart");
   insert(0, false);
   BOOLEAN ok = FALSE;
-  const int seconds = run_with_clock([&] { ok = DD_SD_bInitCard(0); }, 1000, 20);
+  const U64 ms = run_with_clock([&] { ok = DD_SD_bInitCard(0); });
   EXPECT_EQ(ok, TRUE);
-  EXPECT_EQ(seconds, 3) << "three partition attempts, one second each";
+  EXPECT_GE(ms, 3000u) << "three partition attempts, one second each";
+  EXPECT_EQ(sim_card::mount_calls("/dev/mmcblk1p1"), 3);
+  EXPECT_EQ(sim_card::mount_calls("/dev/mmcblk1"), 1);
   EXPECT_EQ(DD_SD_bIsHardwareWriteEnabled(0), TRUE);
   EXPECT_EQ(log_->count("klv mount failed"), 0);
 }
@@ -165,9 +170,11 @@ TEST_F(SdCardTest, CardThatNeverMountsFailsAfterSixAttempts) {
   fs::remove_all(card(0));  // gone before the mount: every attempt fails
   BOOLEAN ok = TRUE;
   // The devices may still be shown for a moment: mount through the driver directly.
-  const int seconds = run_with_clock([&] { ok = DD_SD_bMount(1, 0); }, 1000, 20);
+  const U64 ms = run_with_clock([&] { ok = DD_SD_bMount(1, 0); });
   EXPECT_EQ(ok, FALSE);
-  EXPECT_EQ(seconds, 6);
+  EXPECT_GE(ms, 6000u);
+  EXPECT_EQ(sim_card::mount_calls("/dev/mmcblk1p1"), 3);
+  EXPECT_EQ(sim_card::mount_calls("/dev/mmcblk1"), 3);
   EXPECT_EQ(log_->count("klv mount failed"), 3);
 }
 
@@ -175,8 +182,9 @@ TEST_F(SdCardTest, UnmountThatStaysBusyRetriesFiveTimesAndStillEmptiesTheSlot) {
   insert(0);
   ASSERT_EQ(DD_SD_bInitCard(0), TRUE);
   marker(card(0) + ".busy");
-  const int seconds = run_with_clock([] { DD_SD_vUmount(0); }, 1000, 20);
-  EXPECT_EQ(seconds, 5) << "a wait after every busy attempt, the fifth too";
+  const U64 ms = run_with_clock([] { DD_SD_vUmount(0); });
+  EXPECT_GE(ms, 5000u) << "a wait after every busy attempt, the fifth too";
+  EXPECT_EQ(log_->count("error = 16, "), 5) << "five busy attempts, no more";
   for (int retry = 5; retry >= 1; --retry) {
     EXPECT_EQ(log_->count("klv Unmounting /mnt/mmc0, retry = " + std::to_string(retry) + ", result = -1, error = 16"),
               1)

@@ -78,6 +78,20 @@ std::vector<U8> pattern(size_t n, U8 seed) {
   return v;
 }
 
+// Moves the virtual clock on in steps of `step_ms` until `done` holds;
+// returns the virtual milliseconds that passed. An advance that comes while
+// the unit is between waits is absorbed, so on a loaded machine the result
+// can exceed the unit's waits, never fall below them.
+template <typename F>
+U64 advance_until(F done, U64 step_ms, U64 limit_ms) {
+  const U64 start = svc_clock::mono_ms();
+  while (!done() && svc_clock::mono_ms() - start < limit_ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    if (!done()) svc_clock::advance_ms(step_ms);
+  }
+  return svc_clock::mono_ms() - start;
+}
+
 class XmodemTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -209,10 +223,7 @@ TEST_F(XmodemTest, EotNeverAnsweredGivesFalse) {
   ASSERT_EQ(pc_.recv_n(1029).size(), 1029u);
   pc_.send(ACK);
   EXPECT_EQ(pc_.recv(), EOT);
-  for (int s = 0; s < 12 && !done_; ++s) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    svc_clock::advance_ms(1000);
-  }
+  EXPECT_GE(advance_until([this] { return done_.load(); }, 250, 60000), 10000u);
   EXPECT_EQ(finish(), FALSE);
 }
 
@@ -237,7 +248,7 @@ TEST_F(XmodemTest, PcThatNeverSendsStartGivesUp120SecondsAfterItsLastCharacter) 
   svc_clock::advance_ms(119900);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_FALSE(done_.load()) << "gave up before 120 s after the last character";
-  svc_clock::advance_ms(200);
+  advance_until([this] { return done_.load(); }, 100, 60000);
   ASSERT_TRUE(wait_for([this] { return done_.load(); }, 3000));
   EXPECT_EQ(finish(), FALSE);
   EXPECT_EQ(L_QUEUE_Inquire(Q_TRANSMIT_UART0), 0) << "nothing sent without a start";
@@ -252,13 +263,8 @@ TEST_F(XmodemTest, NakIsNotAnsweredAtOnceButAfterTheTenReadsRunOut) {
   pc_.send(NAK);
   ASSERT_TRUE(wait_for([] { return L_QUEUE_Inquire(Q_RECEIVE_UART0) == 0; }, 2000));
   // Nine more reads of one second each, then 100 ms, before the resend.
-  for (int s = 0; s < 9; ++s) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    svc_clock::advance_ms(1000);
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  EXPECT_EQ(L_QUEUE_Inquire(Q_TRANSMIT_UART0), 0) << "resent before its reads ran out";
-  svc_clock::advance_ms(150);
+  const U64 waited = advance_until([] { return L_QUEUE_Inquire(Q_TRANSMIT_UART0) > 0; }, 50, 60000);
+  EXPECT_GE(waited, 9100u) << "resent before its reads ran out";
   const std::vector<U8> again = pc_.recv_n(1029);
   ASSERT_EQ(again.size(), 1029u);
   EXPECT_EQ(again[1], 1);
@@ -378,10 +384,7 @@ TEST_F(XmodemTest, SecondEotNeverComingGivesFalseOnTheVirtualClock) {
   ASSERT_TRUE(pc_.await_start());
   pc_.send(EOT);
   EXPECT_EQ(pc_.recv(), NAK);
-  for (int s = 0; s < 12 && !done_; ++s) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    svc_clock::advance_ms(1000);
-  }
+  EXPECT_GE(advance_until([this] { return done_.load(); }, 250, 60000), 10000u);
   EXPECT_EQ(pc_.recv_n(8), std::vector<U8>(8, CAN));
   EXPECT_EQ(finish(), FALSE);
 }

@@ -23,9 +23,14 @@ LogCapture::LogCapture() {
 
 LogCapture::~LogCapture() {
   std::fflush(stdout);
+  const std::string caught = text();
   dup2(saved_fd_, 1);
   close(saved_fd_);
   unlink(path_.c_str());
+  // What was caught is shown after all: the test's own failure messages are
+  // among it.
+  std::fwrite(caught.data(), 1, caught.size(), stdout);
+  std::fflush(stdout);
 }
 
 std::string LogCapture::text() const {

@@ -1,6 +1,6 @@
 // Catches what the process writes to standard output (the log) while it
 // lives, in a file that can be read at any moment; standard output is given
-// back at the end.
+// back at the end, and what was caught is written to it then.
 #pragma once
 
 #include <string>
