@@ -1,7 +1,10 @@
 #include "app/app_main.h"
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <cstdlib>
+#include <string>
 
 #include "app/roster.h"
 #include "app/start_hooks.h"
@@ -17,8 +20,6 @@
 #include "runtime/lsvc_gen.h"
 #include "runtime/path_map.h"
 #include "runtime/svc_clock.h"
-
-#include <sys/stat.h>
 
 const std::array<MBOX_BINDING, 54> g_APP_mailboxBindings = {{
     {M_COM1A, SEMA_MBOX_COM1A},
@@ -98,6 +99,17 @@ void make_temp_directory() {
   }
 }
 
+// One line naming the tasks the command line disabled, "none" when none.
+void log_disabled_tasks() {
+  std::string list;
+  for (TASK id = 1; id <= ntasks; ++id) {
+    if (!task_disabled[static_cast<size_t>(id - 1)].load()) continue;
+    if (!list.empty()) list += ',';
+    list += std::to_string(id);
+  }
+  log_me("disabled tasks: %s", list.empty() ? "none" : list.c_str());
+}
+
 }  // namespace
 
 void APP_vDumpServiceTables() {
@@ -117,10 +129,10 @@ int APP_nMain(int argc, char** argv) {
   // "debug_sec" is known at the first line.
   L_UTILS_vReadOptions(argc, argv);
   log_me("%s start", model_string);
+  log_disabled_tasks();
   make_temp_directory();
 
   ROSTER_vInstall();
-  L_UTILS_vSetDebugDump(APP_vDumpServiceTables);
   MUTEX_Init();
   SEMA_Init();
   MEM_Init();
@@ -128,6 +140,8 @@ int APP_nMain(int argc, char** argv) {
   MBOX_Init();
   QUEUE_Init();
   TASK_Init();
+  // From here on every table exists and can be dumped.
+  L_UTILS_vSetDebugDump(APP_vDumpServiceTables);
   Main();
 }
 

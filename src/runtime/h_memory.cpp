@@ -92,11 +92,15 @@ void set_up() {
       log_me("h_memory: partition of %u bytes not created (%d)", row.usable_size, map);
       continue;
     }
-    s_partitions[s_partitionCount++] = MAP_LIST{row.usable_size, map};
     s_configOfMap[static_cast<size_t>(map - 1)] = &row;
+    // Keep the list sorted by usable size, smallest first.
+    size_t at = s_partitionCount++;
+    while (at > 0 && s_partitions[at - 1].partition_size > row.usable_size) {
+      s_partitions[at] = s_partitions[at - 1];
+      --at;
+    }
+    s_partitions[at] = MAP_LIST{row.usable_size, map};
   }
-  std::sort(s_partitions.begin(), s_partitions.begin() + static_cast<std::ptrdiff_t>(s_partitionCount),
-            [](const MAP_LIST& a, const MAP_LIST& b) { return a.partition_size < b.partition_size; });
 }
 
 void ensure_set_up() { std::call_once(s_setUpOnce, set_up); }
@@ -143,19 +147,19 @@ MAP H_MEMORY_GetMap(const void* address) {
   if (address == nullptr) return 0;
   const auto* p = static_cast<const U8*>(address);
   if (p < s_partitionData + kHeaderSize || p >= s_partitionData + kAreaSize) return 0;
-  const auto* header = reinterpret_cast<const P_HDR*>(p - kHeaderSize);
-  const U32 map = header->map;
-  if (map < 1 || map > s_configOfMap.size()) return 0;
-  const MAP_CONFIG* row = s_configOfMap[map - 1];
-  if (row == nullptr) return 0;
-  // The address must be a block start of that partition plus the header.
+  // The address must be a block start of some partition plus the header, and
+  // that block's header must name the same partition.
   const size_t offset = static_cast<size_t>(p - kHeaderSize - s_partitionData);
-  if (offset < row->partition_body) return 0;
-  const size_t inside = offset - row->partition_body;
-  if (inside % row->partition_size != 0 || inside / row->partition_size >= row->partition_count) {
-    return 0;
+  for (size_t i = 0; i < s_configOfMap.size(); ++i) {
+    const MAP_CONFIG* row = s_configOfMap[i];
+    if (row == nullptr || offset < row->partition_body) continue;
+    const size_t inside = offset - row->partition_body;
+    if (inside / row->partition_size >= row->partition_count) continue;
+    if (inside % row->partition_size != 0) return 0;
+    const auto* header = reinterpret_cast<const P_HDR*>(p - kHeaderSize);
+    return header->map == i + 1 ? static_cast<MAP>(i + 1) : 0;
   }
-  return static_cast<MAP>(map);
+  return 0;
 }
 
 U32 H_MEMORY_u32UsableSize(MAP map) {

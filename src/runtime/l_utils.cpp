@@ -78,11 +78,6 @@ std::atomic<U64> s_process_start_ms{std::numeric_limits<U64>::max()};
 
 std::once_flag s_first_line_once;
 
-// Stacks of the plain threads, kept reachable for the life of the process.
-// Guarded by s_stacks_mutex.
-std::mutex s_stacks_mutex;
-std::vector<void*> s_stacks;
-
 // ---- Signals ----
 // SIGTERM and SIGINT are not served inside the signal handler: logging and the
 // dump take the stream's lock, which the interrupted thread may hold. The
@@ -371,37 +366,21 @@ const char* get_memory_name(U32 /*id*/) { return "INVALID"; }
 // ---- Threads, clock, data directory, language ----
 
 pthread_t L_UTILS_threadCreateSimpleThread(const char* name, void* (*start)(void*), void* arg) {
+  // The C library takes the stack and gives it back when the thread ends.
   const size_t size = std::max<size_t>(kSimpleThreadStack, PTHREAD_STACK_MIN) + kHostStackExtra;
-  void* stack = nullptr;
-  if (posix_memalign(&stack, static_cast<size_t>(sysconf(_SC_PAGESIZE)), size) != 0) {
-    stack = nullptr;
-  }
   pthread_attr_t attr;
   pthread_attr_init(&attr);
-  int rc = stack != nullptr ? pthread_attr_setstack(&attr, stack, size) : ENOMEM;
+  int rc = pthread_attr_setstacksize(&attr, size);
   if (rc != 0) {
-    const int err = errno;
-    log_me("pthread_attr_setstack result = %d, %d, %s", rc, err, std::strerror(err));
+    log_me("pthread_attr_setstack result = %d, %d, %s", rc, rc, std::strerror(rc));
     pthread_attr_destroy(&attr);
-    std::free(stack);
     return 0;
-  }
-  {
-    // Recorded before the thread runs, so the stack is never unreachable.
-    std::lock_guard<std::mutex> lock(s_stacks_mutex);
-    s_stacks.push_back(stack);
   }
   pthread_t tid = 0;
   rc = pthread_create(&tid, &attr, start, arg);
   pthread_attr_destroy(&attr);
   if (rc != 0) {
-    const int err = errno;
-    log_me("pthread_create result = %d, %d, %s", rc, err, std::strerror(err));
-    {
-      std::lock_guard<std::mutex> lock(s_stacks_mutex);
-      std::erase(s_stacks, stack);
-    }
-    std::free(stack);
+    log_me("pthread_create result = %d, %d, %s", rc, rc, std::strerror(rc));
     return 0;
   }
   if (name != nullptr) pthread_setname_np(tid, name);

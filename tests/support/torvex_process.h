@@ -1,0 +1,61 @@
+// Runs the real `torvex` binary for end-to-end tests: in a temporary root of
+// its own (TORVEX_ROOT and TORVEX_CWD point into it), with its standard
+// output and error captured.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace torvex_test {
+
+// A temporary folder removed with its contents at the end of its life.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+class TorvexProcess {
+ public:
+  // Starts TORVEX_EXE with `args`, TORVEX_ROOT = root and TORVEX_CWD =
+  // root + "/data" (created).
+  TorvexProcess(const std::string& root, const std::vector<std::string>& args);
+  ~TorvexProcess();  // kills the process when it still runs
+  TorvexProcess(const TorvexProcess&) = delete;
+  TorvexProcess& operator=(const TorvexProcess&) = delete;
+
+  // Reads output until standard output contains `text`; false on time-out or
+  // when the process ended without it.
+  bool wait_for_output(const std::string& text, std::chrono::milliseconds limit);
+  void send_signal(int signo);
+  // Waits for the end; the exit status, or -1 on time-out (the process is
+  // then killed), or 128 + signal when a signal ended it.
+  int wait_exit(std::chrono::milliseconds limit);
+
+  const std::string& out() const { return out_; }
+  const std::string& err() const { return err_; }
+  pid_t pid() const { return pid_; }
+
+ private:
+  // Reads whatever is available within `ms` milliseconds.
+  void pump(int ms);
+
+  pid_t pid_ = -1;
+  int out_fd_ = -1;
+  int err_fd_ = -1;
+  bool exited_ = false;
+  int status_ = -1;
+  std::string out_;
+  std::string err_;
+};
+
+}  // namespace torvex_test

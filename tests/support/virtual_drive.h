@@ -1,0 +1,55 @@
+// Drives the application's virtual clock while other threads wait on it.
+//
+// A waiter computes its deadline from the clock when it starts waiting, and
+// a test cannot know exactly when that happens. So the clock is moved in
+// small steps, with a short real pause after each one for the waiters to
+// notice, until the awaited thread reports that it is done.
+#pragma once
+
+#include <atomic>
+#include <ctime>
+
+#include "runtime/svc_clock.h"
+#include "runtime/types.h"
+
+namespace test_clock {
+
+// How far past its deadline a waiter may be seen to return: the clock keeps
+// moving in steps while a loaded machine is slow to run the waiter. A return
+// before the deadline is always a fault; one within this much after it is on
+// time.
+inline constexpr U64 kLateSlackMs = 250;
+
+// Real pause that lets threads polling the virtual clock run.
+inline void real_pause_ms(long ms) {
+  timespec ts{ms / 1000, (ms % 1000) * 1000000L};
+  nanosleep(&ts, nullptr);
+}
+
+// Advances the virtual clock by `step_ms` at a time until `done` is set or
+// `limit_ms` of virtual time have passed. Returns whether `done` was set.
+inline bool advance_until(const std::atomic<bool>& done, U64 step_ms, U64 limit_ms) {
+  for (U64 moved = 0; !done.load(); moved += step_ms) {
+    if (moved >= limit_ms) {
+      // Give a waiter that saw the last step time to finish.
+      for (int i = 0; i < 200 && !done.load(); ++i) real_pause_ms(1);
+      return done.load();
+    }
+    real_pause_ms(2);
+    svc_clock::advance_ms(step_ms);
+  }
+  return true;
+}
+
+// Waits (really, briefly) until `condition` holds; for states another thread
+// reaches without any time-out, such as starting to wait.
+template <typename Condition>
+bool eventually(Condition condition, int tries = 2000) {
+  for (int i = 0; i < tries; ++i) {
+    if (condition()) return true;
+    real_pause_ms(1);
+  }
+  return condition();
+}
+
+}  // namespace test_clock
