@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "runtime/h_memory.h"
+#include "runtime/l_utils.h"
 
 namespace {
 
@@ -39,6 +40,10 @@ char* BASE64_pcEncode(U8* pu8Buffer, int nBufferLen) {
   }
   const std::size_t len = static_cast<std::size_t>(nBufferLen);
   const std::size_t text_len = (len + 2) / 3 * 4;
+  if (text_len + 1 > H_MEMORY_MAX_REQUEST) {
+    log_me("BASE64: %d bytes too many to encode", nBufferLen);
+    return nullptr;
+  }
   auto* text = static_cast<char*>(H_MEMORY_pvMalloc(static_cast<U32>(text_len + 1)));
 
   std::size_t out = 0;
@@ -79,6 +84,15 @@ U8* BASE64_pu8Decode(const char* pcInput, int* pnBufferLen) {
   }
   const std::size_t len = std::strlen(pcInput);
   const std::size_t groups = (len + 3) / 4;
+  // A text longer than the largest block can hold is refused here: asking the
+  // memory facade for it would end the process, and texts come from peers.
+  if (groups * 3 > H_MEMORY_MAX_REQUEST) {
+    log_me("BASE64: text of %zu characters too long to decode", len);
+    if (pnBufferLen != nullptr) {
+      *pnBufferLen = 0;
+    }
+    return nullptr;
+  }
   auto* bytes = static_cast<U8*>(H_MEMORY_pvMalloc(static_cast<U32>(groups * 3)));
 
   std::size_t count = groups * 3;

@@ -6,12 +6,14 @@
 #include "runtime/types.h"
 
 // The zero-terminated Base64 text of nBufferLen bytes, padded with "=" to a
-// multiple of 4 characters; null for a null buffer or a length of 0 or below.
+// multiple of 4 characters; null for a null buffer, a length of 0 or below,
+// or one whose text would not fit the largest block (over 614,919 bytes).
 char* BASE64_pcEncode(U8* pu8Buffer, int nBufferLen);
 
 // The bytes of a Base64 text, their count in *pnBufferLen. Never null for a
 // text (an empty text gives a block with a count of 0); null, with a count of
-// 0, only for a null text. Characters outside the alphabet are not checked:
+// 0, only for a null text or one too long for the largest block (its bytes
+// over 819,896), which is logged and refused rather than ending the process. Characters outside the alphabet are not checked:
 // validate first with BASE64_bIsBase64.
 U8* BASE64_pu8Decode(const char* pcInput, int* pnBufferLen);
 

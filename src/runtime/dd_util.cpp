@@ -1,7 +1,6 @@
 #include "runtime/dd_util.h"
 
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
 
 U32 DD_UTIL_EndianSwap(U32 u32Value) {
@@ -9,64 +8,16 @@ U32 DD_UTIL_EndianSwap(U32 u32Value) {
          ((u32Value & 0x00FF0000u) >> 8) | ((u32Value & 0xFF000000u) >> 24);
 }
 
-namespace {
-
-// Fixed-size copies: the compiler turns each into plain (vector) loads and
-// stores, with no alignment demand on either side.
-template <std::size_t N>
-inline void copy_block(unsigned char*& d, const unsigned char*& s) {
-  std::memcpy(d, s, N);
-  d += N;
-  s += N;
-}
-
-constexpr std::size_t kBlock = 32;
-constexpr std::size_t kReadAheadMax = 320;
-
-}  // namespace
-
+// The unit's board copies with 32-byte vector blocks, aligning the
+// destination and reading the source ahead into the cache. On this host the C
+// library's memcpy is that copy already (vector moves chosen for the running
+// processor) and measured faster than a portable rendering of the same
+// scheme, so it serves: same forward, non-overlapping contract.
 void* DD_UTIL_Memcpy(void* dest, const void* src, int n) {
   if (n <= 0 || dest == nullptr || src == nullptr) {
     return dest;
   }
-  auto* d = static_cast<unsigned char*>(dest);
-  const auto* s = static_cast<const unsigned char*>(src);
-  std::size_t left = static_cast<std::size_t>(n);
-
-  if (left >= 16) {
-    // Bring the destination to a 16-byte boundary, one alignment bit at a time.
-    const auto addr = reinterpret_cast<std::uintptr_t>(d);
-    const std::size_t head = (16 - (addr & 15u)) & 15u;
-    if (head & 1u) copy_block<1>(d, s);
-    if (head & 2u) copy_block<2>(d, s);
-    if (head & 4u) copy_block<4>(d, s);
-    if (head & 8u) copy_block<8>(d, s);
-    left -= head;
-
-    // 32-byte blocks, reading the source ahead into the cache; the distance
-    // grows with each block, for as long as that much remains to be copied.
-    std::size_t ahead = kBlock;
-    while (left >= kBlock + ahead) {
-      __builtin_prefetch(s + kBlock + ahead);
-      copy_block<kBlock>(d, s);
-      left -= kBlock;
-      if (ahead < kReadAheadMax) {
-        ahead += kBlock;
-      }
-    }
-    while (left >= kBlock) {
-      copy_block<kBlock>(d, s);
-      left -= kBlock;
-    }
-    if (left & 16u) {
-      copy_block<16>(d, s);
-    }
-  }
-  // The tail: bits 3 to 0 of what remains.
-  if (left & 8u) copy_block<8>(d, s);
-  if (left & 4u) copy_block<4>(d, s);
-  if (left & 2u) copy_block<2>(d, s);
-  if (left & 1u) copy_block<1>(d, s);
+  std::memcpy(dest, src, static_cast<std::size_t>(n));
   return dest;
 }
 

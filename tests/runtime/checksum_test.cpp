@@ -321,6 +321,31 @@ TEST(Base64, DecodeNullText) {
   EXPECT_EQ(count, 0);
 }
 
+TEST(Base64, TooLongIsRefusedNotFatal) {
+  // The largest block holds 819,896 bytes: 273,298 groups of three decode,
+  // one more group is refused with a null and a count of 0.
+  std::string text(4 * 273298, 'A');
+  int count = -1;
+  U8* bytes = BASE64_pu8Decode(text.c_str(), &count);
+  ASSERT_NE(bytes, nullptr);
+  EXPECT_EQ(count, 3 * 273298);
+  H_MEMORY_vFree(bytes);
+
+  text.append(4, 'A');
+  count = -1;
+  EXPECT_EQ(BASE64_pu8Decode(text.c_str(), &count), nullptr);
+  EXPECT_EQ(count, 0);
+
+  // Encoding: 614,919 bytes make 819,892 characters and the terminator; one
+  // byte more needs 819,897.
+  std::vector<U8> data(614920, 0x5A);
+  char* encoded = BASE64_pcEncode(data.data(), 614919);
+  ASSERT_NE(encoded, nullptr);
+  EXPECT_EQ(std::strlen(encoded), 819892u);
+  H_MEMORY_vFree(encoded);
+  EXPECT_EQ(BASE64_pcEncode(data.data(), 614920), nullptr);
+}
+
 TEST(Base64, IsBase64Table) {
   struct Case {
     const char* text;
@@ -430,8 +455,8 @@ TEST(Memcpy, EveryAlignmentAndShortCount) {
   }
 }
 
-TEST(Memcpy, LongCopiesThroughTheReadAhead) {
-  // Around the read-ahead ramp (up to 320 bytes ahead) and frame-buffer sizes.
+TEST(Memcpy, LongCopies) {
+  // Block-sized and odd lengths up to a whole 800 × 480 RGB565 page.
   for (int n : {352, 353, 383, 384, 415, 1000, 4096 + 7, 800 * 480 * 2 + 13}) {
     for (std::size_t d : {std::size_t{0}, std::size_t{1}, std::size_t{15}}) {
       SCOPED_TRACE(testing::Message() << "n " << n << " dst+" << d);
