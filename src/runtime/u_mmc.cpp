@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "runtime/h_memory.h"
@@ -75,7 +76,7 @@ BUFFERED_IO_CONTROL* U_MMC_psBufferedOpen(const char* pcName, const char* pcMode
                                           int nBufferLength) {
   const U8 flags = U_MMC_u8GetModeFlags(pcMode);
   if (flags == 0 || pcName == nullptr) return nullptr;
-  char name[U_FILE_NAME_SIZE];
+  char name[PATH_MAX];
   if (!U_FILE_bResolveCardName(pcName, name, sizeof name)) return nullptr;
 
   auto* p = static_cast<BUFFERED_IO_CONTROL*>(H_MEMORY_pvMalloc(sizeof(BUFFERED_IO_CONTROL)));

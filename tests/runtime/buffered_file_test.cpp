@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/h_memory.h"
+#include "runtime/path_map.h"
 #include "runtime/u_file.h"
 #include "runtime/u_mmc.h"
 #include "support/temp_root.h"
@@ -40,6 +41,7 @@ class BufferedFileTest : public ::testing::Test {
   void SetUp() override { test_support::init_service_layer(); }
   std::string file(const char* name) const { return root_.path() + "/" + name; }
   test_support::TempRoot root_;
+  std::string name_of_card_file_;
 };
 
 TEST_F(BufferedFileTest, ModesOutsideTheTableAreRefused) {
@@ -240,6 +242,7 @@ TEST_F(BufferedFileTest, CardNamesMatchWithoutRegardToCase) {
   const std::string folder = root_.path() + "/mnt/mmc0/RECORD";
   std::filesystem::create_directories(folder);
   write_file(folder + "/R00001.DAT", {9, 8, 7});
+  name_of_card_file_ = root_.path() + "/mnt/mmc0/record/r00001.dat";
   char* name = U_FILE_psComposeFileName(root_.path().c_str(), "/mnt/mmc0/record/r00001.dat");
   ASSERT_NE(name, nullptr);
   BUFFERED_IO_CONTROL* f = U_MMC_psBufferedOpen(name, "rb", nullptr, 0);
@@ -249,6 +252,11 @@ TEST_F(BufferedFileTest, CardNamesMatchWithoutRegardToCase) {
   EXPECT_EQ(U_MMC_nBufferedRead(buf, 3, f), 3);
   EXPECT_EQ(buf[0], 9);
   EXPECT_EQ(U_MMC_nBufferedClose(f), 0);
+  // A name from a card that does not fit is refused, not cut or overflowed.
+  const std::string huge = root_.path() + "/mnt/mmc0/" + std::string(5000, 'd');
+  EXPECT_EQ(U_MMC_psBufferedOpen(huge.c_str(), "rb", nullptr, 0), nullptr);
+  char small[16];
+  EXPECT_FALSE(U_FILE_bResolveCardName(name_of_card_file_.c_str(), small, sizeof small));
   // Outside the card slots names are the host's.
   write_file(root_.path() + "/usr/torvex/Upper.bin", {1});
   EXPECT_EQ(U_MMC_psBufferedOpen((root_.path() + "/usr/torvex/upper.bin").c_str(), "rb", nullptr, 0), nullptr);
@@ -334,6 +342,12 @@ TEST_F(FileNameTest, DeviceFoldersThroughTheMapping) {
     EXPECT_EQ(take(U_FILE_psCreateDeviceName(c.device, c.unit)), root_.path() + c.unit_path) << c.device;
   }
   EXPECT_EQ(take(U_FILE_psCreateDeviceName(std::string(200, 'x').c_str(), 1)), "<null>");
+  // On the unit (root "/") the names are the unit's own.
+  unsetenv("TORVEX_ROOT");
+  path_map::reset_for_tests();
+  EXPECT_EQ(take(U_FILE_psCreateDeviceName("mvn", 2)), "/usr/torvex/data2/");
+  EXPECT_EQ(take(U_FILE_psCreateDeviceName("mmc", 1)), "/mnt/mmc1/");
+  root_.activate();
   EXPECT_EQ(take(U_FILE_psComposeFileName("/mnt/mmc0/", "R00001.DAT")), "/mnt/mmc0/R00001.DAT");
   EXPECT_EQ(take(U_FILE_psComposeFileName("/mnt/mmc0/", std::string(120, 'n').c_str())), "<null>");
 }
