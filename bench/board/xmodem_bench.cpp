@@ -5,7 +5,10 @@
 // lrzsz (rx or sx) is the PC on the peer side. The line is paced at the
 // programmed speed by the simulated board, so the figure shows what the
 // protocol and the unit's handling cost against a real line: block framing
-// (1029 bytes on the wire for 1024) and the wait for each ACK.
+// (1029 bytes on the wire for 1024) and the wait for each ACK. lrzsz's rx
+// waits a second of its own after the EOT (for a repeated one) before it
+// acknowledges; that second is part of every unit-to-PC transfer, so the
+// larger transfer shows the rate of the blocks themselves better.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -95,6 +98,8 @@ void BM_XmodemPcToUnit(benchmark::State& state) {
 }
 
 BENCHMARK(BM_XmodemUnitToPc)->Arg(64 * 1024)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_XmodemUnitToPc)->Arg(256 * 1024)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_XmodemPcToUnit)->Arg(64 * 1024)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_XmodemPcToUnit)->Arg(256 * 1024)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -28,6 +28,8 @@ namespace {
 // Bytes the relay moves per step: small enough that a byte never waits long
 // behind the others of its step.
 constexpr size_t kStepBytes = 16;
+// A pause longer than this between two steps means the line was idle.
+constexpr U64 kIdleGapNs = 2000000;
 
 struct Direction;
 
@@ -131,7 +133,10 @@ void* relay_thread(void* arg) {
     const U64 per_char = char_time_ns(line->unit_master);
     if (per_char != 0) {
       const U64 now = svc_clock::mono_ns();
-      if (line_free_ns < now) line_free_ns = now;
+      // A line that was idle starts now; one that was busy goes on from where
+      // its last character ended, so that a late wake-up of this thread is
+      // made up and the line keeps its rate.
+      if (line_free_ns + kIdleGapNs < now) line_free_ns = now;
       line_free_ns += per_char * static_cast<U64>(got);
       if (line_free_ns > now) svc_clock::sleep_ns(line_free_ns - now);
     }
