@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -88,14 +89,9 @@ bool hotplug_slot(const char* name, U32* slot, int* number) {
   return true;
 }
 
-void* DD_SD_vThread(void*) {
-  sched_param sp{};
-  sp.sched_priority = 98;
-  const int rc = pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp);
-  if (rc != 0) log_me("sd: real-time priority refused (%s), running ordinarily", strerror(rc));
-  pthread_detach(pthread_self());
-
-  const int fd = inotify_init();
+// Sets up the watch of "/dev" for created and deleted entries; failure is fatal.
+int watch_dev() {
+  const int fd = inotify_init1(IN_CLOEXEC);
   if (fd < 0) {
     ERROR_error("./Working/SOURCE/Platform/AM335X/dd_sd", __LINE__, "DD_SD inotify_init_fail");
     U_RESET_vReset(FALSE, FALSE);
@@ -105,6 +101,17 @@ void* DD_SD_vThread(void*) {
     ERROR_error("./Working/SOURCE/Platform/AM335X/dd_sd", __LINE__, "DD_SD inotify_add_watch fail");
     U_RESET_vReset(FALSE, FALSE);
   }
+  return fd;
+}
+
+// The hot-plug thread, on the descriptor of the watch.
+void* DD_SD_vThread(void* arg) {
+  const int fd = static_cast<int>(reinterpret_cast<intptr_t>(arg));
+  sched_param sp{};
+  sp.sched_priority = 98;
+  const int rc = pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp);
+  if (rc != 0) log_me("sd: real-time priority refused (%s), running ordinarily", strerror(rc));
+  pthread_detach(pthread_self());
 
   U32 last_mask[SD_SLOTS] = {0, 0};
   alignas(inotify_event) char buf[512];
@@ -145,7 +152,13 @@ const SD_STATUS* DD_SD_psStatus(U32 u32DeviceIndex) {
 
 void DD_SD_vInit(void) {
   sim_card::start();
-  if (s_hw_thread == 0) s_hw_thread = L_UTILS_threadCreateSimpleThread("sd", DD_SD_vThread, nullptr);
+  if (s_hw_thread == 0) {
+    // The watch is set up before the thread runs, so that no card inserted
+    // while it starts goes unnoticed.
+    const int fd = watch_dev();
+    s_hw_thread = L_UTILS_threadCreateSimpleThread("sd", DD_SD_vThread, reinterpret_cast<void*>(static_cast<intptr_t>(fd)));
+    if (s_hw_thread == 0) close(fd);
+  }
   for (U32 slot = 0; slot < SD_SLOTS; ++slot) {
     std::snprintf(s_sSDStatus[slot].cDeviceName, sizeof s_sSDStatus[slot].cDeviceName, "mmc%1u",
                   static_cast<unsigned>(slot * 2));

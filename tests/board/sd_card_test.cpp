@@ -91,8 +91,6 @@ test_support::TempRoot* SdCardTest::root_ = nullptr;
 
 // First in the suite: the hot-plug thread has seen no card before it.
 TEST_F(SdCardTest, InsertionAndRemovalGiveOneReportEach) {
-  // Let the new hot-plug thread set up its watch of "/dev".
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   L_SEMA_SetPending(SEMA_TIMER_MMC);
   insert(0);
   ASSERT_TRUE(wait_for([&] { return log_->count("KLV DD_SD inserting MMC 1") == 1; }, 3000)) << log_->text();
