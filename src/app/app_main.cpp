@@ -159,6 +159,8 @@ void Main() {
   ROSTER_eStart(STARTTASK);
   if (START_bAwaitStartupTask()) {
     while (!bStartupTaskInitialized.load()) svc_clock::svc_usleep(1);
+  } else {
+    START_vStartupTaskStarts();
   }
 
   for (TASK t : g_APP_laterTasks) ROSTER_eStart(t);
