@@ -40,9 +40,10 @@ struct Line {
     DD_UART_vKill(0);
     sim_serial::shutdown();
   }
-  std::unique_ptr<test_support::PeerProcess> peer(const std::vector<std::string>& args) {
+  std::unique_ptr<test_support::PeerProcess> peer(const std::vector<std::string>& args,
+                                                   test_support::PeerProcess::Link link) {
     return std::make_unique<test_support::PeerProcess>(sim_serial::peer_path(0), args, root.path(),
-                                                       root.path() + "/lrzsz.log");
+                                                       root.path() + "/lrzsz.log", link);
   }
   test_support::TempRoot root;
   std::unique_ptr<test_support::UartPump> pump;
@@ -60,7 +61,7 @@ void BM_XmodemUnitToPc(benchmark::State& state) {
   for (size_t i = 0; i < size; ++i) data[i] = static_cast<U8>(i * 131 + 17);
   double bytes = 0, seconds = 0;
   for (auto _ : state) {
-    auto rx = line.peer({"rx", "-c", "-q", "received.bin"});
+    auto rx = line.peer({"rx", "-c", "-q", "received.bin"}, test_support::PeerProcess::Link::kPipes);
     const auto t0 = std::chrono::steady_clock::now();
     const BOOLEAN ok = U_XMODEM_bTransmit(0, data.data(), static_cast<S32>(size), nullptr, nullptr);
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -83,7 +84,7 @@ void BM_XmodemPcToUnit(benchmark::State& state) {
   std::vector<U8> buffer(size + 1024);
   double bytes = 0, seconds = 0;
   for (auto _ : state) {
-    auto sx = line.peer({"sx", "-k", "-q", "send.bin"});
+    auto sx = line.peer({"sx", "-k", "-q", "send.bin"}, test_support::PeerProcess::Link::kTerminal);
     S32 room = static_cast<S32>(buffer.size());
     const auto t0 = std::chrono::steady_clock::now();
     const BOOLEAN ok = U_XMODEM_bReceive(0, buffer.data(), &room, nullptr, nullptr);

@@ -47,8 +47,11 @@ class XmodemLinkTest : public ::testing::Test {
   }
 
   // Starts an lrzsz program on the peer side of the line.
-  std::unique_ptr<test_support::PeerProcess> spawn(const std::vector<std::string>& args) {
-    return std::make_unique<test_support::PeerProcess>(peer_, args, root_.path(), root_.path() + "/lrzsz.log");
+  std::unique_ptr<test_support::PeerProcess> spawn(
+      const std::vector<std::string>& args,
+      test_support::PeerProcess::Link link = test_support::PeerProcess::Link::kPipes) {
+    return std::make_unique<test_support::PeerProcess>(peer_, args, root_.path(), root_.path() + "/lrzsz.log",
+                                                       link);
   }
 
   std::string lrzsz_log() {
@@ -81,7 +84,8 @@ TEST_F(XmodemLinkTest, UnitReceivesFromSx) {
     std::ofstream out(root_.path() + "/send.bin", std::ios::binary);
     out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
   }
-  auto sx = spawn({"sx", "-k", "send.bin"});
+  // sx has the peer pseudo-terminal itself as its terminal.
+  auto sx = spawn({"sx", "-k", "send.bin"}, test_support::PeerProcess::Link::kTerminal);
   ASSERT_TRUE(sx->started());
   std::vector<U8> buffer(8192);
   S32 size = static_cast<S32>(buffer.size());

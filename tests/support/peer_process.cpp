@@ -30,7 +30,7 @@ bool write_all(int fd, const char* p, ssize_t n) {
 }  // namespace
 
 PeerProcess::PeerProcess(const std::string& peer_tty, const std::vector<std::string>& args,
-                         const std::string& workdir, const std::string& log_path) {
+                         const std::string& workdir, const std::string& log_path, Link link) {
   tty_ = open(peer_tty.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (tty_ < 0) return;
   termios t{};
@@ -38,13 +38,18 @@ PeerProcess::PeerProcess(const std::string& peer_tty, const std::vector<std::str
     cfmakeraw(&t);
     tcsetattr(tty_, TCSANOW, &t);
   }
-  int in[2];
-  int out[2];
-  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
+  int in[2] = {-1, -1};
+  int out[2] = {-1, -1};
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  if (link == Link::kTerminal) {
+    posix_spawn_file_actions_adddup2(&fa, tty_, 0);
+    posix_spawn_file_actions_adddup2(&fa, tty_, 1);
+  } else {
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  }
   posix_spawn_file_actions_addopen(&fa, 2, log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addchdir_np(&fa, workdir.c_str());
   std::vector<char*> argv;
@@ -52,6 +57,7 @@ PeerProcess::PeerProcess(const std::string& peer_tty, const std::vector<std::str
   argv.push_back(nullptr);
   if (posix_spawnp(&pid_, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
   posix_spawn_file_actions_destroy(&fa);
+  if (link == Link::kTerminal) return;
   close(in[0]);
   close(out[1]);
   to_child_ = in[1];

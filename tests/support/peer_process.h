@@ -1,11 +1,12 @@
 // A program on the peer side of a simulated serial line (lrzsz as the PC).
 //
-// The program talks through pipes that a forwarder of this class joins to
-// the line's peer pseudo-terminal. lrzsz flushes its terminal's output when
-// it exits; on a pseudo-terminal that throws away its last acknowledgement
-// unless the other side has read it within a moment (on a real line the
-// bytes have left by then). Through pipes nothing can be flushed away, and
-// the bytes still cross the pseudo-terminal pair.
+// The program has the line's peer pseudo-terminal as its terminal, or talks
+// through pipes that a forwarder of this class joins to it. A receiving
+// lrzsz needs the pipes: it flushes its terminal's output when it exits, and
+// on a pseudo-terminal that throws away its last acknowledgement unless the
+// other side has read it within a moment (on a real line the bytes have left
+// by then). Through pipes nothing can be flushed away, and the bytes still
+// cross the pseudo-terminal pair.
 #pragma once
 
 #include <sys/types.h>
@@ -18,9 +19,10 @@ namespace test_support {
 
 class PeerProcess {
  public:
+  enum class Link { kTerminal, kPipes };
   // Starts `args` in `workdir`, its standard error into `log_path`.
   PeerProcess(const std::string& peer_tty, const std::vector<std::string>& args, const std::string& workdir,
-              const std::string& log_path);
+              const std::string& log_path, Link link = Link::kPipes);
   ~PeerProcess();
   PeerProcess(const PeerProcess&) = delete;
   PeerProcess& operator=(const PeerProcess&) = delete;
