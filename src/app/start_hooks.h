@@ -10,8 +10,11 @@
 // H_DATABASE_vInit: empties the system database.
 void START_vInitDatabase();
 
-// H_PLATFORM_vSetup (palettes, card slots, chart cache, fonts): not built
-// yet; nothing is prepared.
+// H_PLATFORM_vSetup (palettes, card slots, chart cache, fonts). The steps
+// owned by subsystems above the board (colour table and icon palette, chart
+// cache, 3-D image toolkit) are installed with H_PLATFORM_vSetHooks as those
+// subsystems are built; until then the set-up skips and logs them. Under a
+// simulated board's root the serial lines are made first (board/sim_serial.h).
 void START_vSetupPlatform();
 
 // U_CONVERT_vInitialiseConversionUtility: the unit-conversion tables are not

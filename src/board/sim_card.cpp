@@ -1,0 +1,224 @@
+#include "board/sim_card.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+
+#include "runtime/l_utils.h"
+#include "runtime/path_map.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool exists(const std::string& p) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(p, ec));
+}
+
+// Slot of a unit path "/mnt/mmc<d>", -1 for any other.
+int slot_of_mount_point(const char* target) {
+  if (std::strncmp(target, "/mnt/mmc", 8) != 0) return -1;
+  if (target[8] < '0' || target[8] > '1' || target[9] != '\0') return -1;
+  return target[8] - '0';
+}
+
+// Block device number N and whether it is the first partition, of a unit path
+// "/dev/mmcblkN" or "/dev/mmcblkNp1"; false for any other.
+bool parse_block_device(const char* source, int* n, bool* partition) {
+  if (std::strncmp(source, "/dev/mmcblk", 11) != 0) return false;
+  const char* p = source + 11;
+  if (*p < '0' || *p > '9') return false;
+  *n = *p - '0';
+  ++p;
+  if (*p == '\0') {
+    *partition = false;
+    return true;
+  }
+  *partition = true;
+  return std::strcmp(p, "p1") == 0;
+}
+
+int fail(int e) {
+  errno = e;
+  return -1;
+}
+
+// Guards the watcher's start and stop.
+std::mutex s_mutex;
+// Guards s_mount_calls.
+std::mutex s_calls_mutex;
+std::map<std::string, int> s_mount_calls;
+pthread_t s_thread{};
+bool s_running = false;
+int s_stop_fd = -1;
+
+std::string host_name(U32 slot) { return slot == 0 ? "mmc0" : "mmc2"; }
+int block_number(U32 slot) { return static_cast<int>(slot) + 1; }
+
+std::string sys_card_folder(U32 slot) {
+  return path_map::map("/sys/class/mmc_host/" + host_name(slot) + "/" + host_name(slot) + ":0001");
+}
+std::string dev_path(U32 slot, bool partition) {
+  return path_map::map("/dev/mmcblk" + std::to_string(block_number(slot)) + (partition ? "p1" : ""));
+}
+
+// Shows the card of `slot` as the kernel would: sysfs entry first, then the
+// block devices (the driver hears of the devices and then reads sysfs).
+void present(U32 slot) {
+  std::error_code ec;
+  const std::string card = sys_card_folder(slot);
+  fs::create_directories(card + "/block/mmcblk" + std::to_string(block_number(slot)), ec);
+  std::ofstream(card + "/type") << "SD\n";
+  std::ofstream(dev_path(slot, false)).put('\0');
+  if (!exists(sim_card::card_folder(slot) + ".nopart")) std::ofstream(dev_path(slot, true)).put('\0');
+  log_me("sim card: card in slot %u", static_cast<unsigned>(slot));
+}
+
+void withdraw(U32 slot) {
+  std::error_code ec;
+  fs::remove(dev_path(slot, true), ec);
+  fs::remove(dev_path(slot, false), ec);
+  fs::remove_all(sys_card_folder(slot), ec);
+  log_me("sim card: slot %u empty", static_cast<unsigned>(slot));
+}
+
+void* watcher(void* arg) {
+  const int ifd = static_cast<int>(reinterpret_cast<intptr_t>(arg));
+  alignas(inotify_event) char buf[4096];
+  for (;;) {
+    pollfd fds[2] = {{ifd, POLLIN, 0}, {s_stop_fd, POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (fds[1].revents & POLLIN) break;
+    const ssize_t got = read(ifd, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    for (ssize_t off = 0; off + static_cast<ssize_t>(sizeof(inotify_event)) <= got;) {
+      const auto* ev = reinterpret_cast<const inotify_event*>(buf + off);
+      off += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
+      if (off > got || ev->len == 0) continue;
+      const char* name = ev->name;
+      if (std::strcmp(name, "sd0") != 0 && std::strcmp(name, "sd1") != 0) continue;
+      const U32 slot = static_cast<U32>(name[2] - '0');
+      if (ev->mask & (IN_CREATE | IN_MOVED_TO)) present(slot);
+      if (ev->mask & (IN_DELETE | IN_MOVED_FROM)) withdraw(slot);
+    }
+  }
+  close(ifd);
+  return nullptr;
+}
+
+}  // namespace
+
+namespace card_port {
+
+int mount(const char* source, const char* target, const char* fstype, unsigned long flags,
+          const char* data) {
+  if (source == nullptr || target == nullptr) return fail(EINVAL);
+  if (!sim_card::active()) {
+    return ::mount(path_map::map(source).c_str(), path_map::map(target).c_str(), fstype, flags, data);
+  }
+  {
+    std::lock_guard<std::mutex> lock(s_calls_mutex);
+    ++s_mount_calls[source];
+  }
+  int n = 0;
+  bool partition = false;
+  const int slot = slot_of_mount_point(target);
+  if (slot < 0 || !parse_block_device(source, &n, &partition)) return fail(EINVAL);
+  if (!exists(path_map::map(source))) return fail(ENOENT);
+  if (n < 1 || n > 2) return fail(ENXIO);
+  const std::string card = sim_card::card_folder(static_cast<U32>(n - 1));
+  if (!exists(card)) return fail(ENXIO);
+  // The whole device of a partitioned card holds no file system.
+  if (!partition && !exists(card + ".nopart")) return fail(EINVAL);
+  if (!(flags & MS_RDONLY) && exists(card + ".readonly")) return fail(EROFS);
+  const std::string point = path_map::map(target);
+  std::error_code ec;
+  if (fs::is_symlink(point, ec)) return fail(EBUSY);
+  fs::remove(point, ec);  // the empty mount point folder
+  fs::create_directories(fs::path(point).parent_path(), ec);
+  fs::create_directory_symlink(card, point, ec);
+  return ec ? fail(EIO) : 0;
+}
+
+int umount(const char* target) {
+  if (target == nullptr) return fail(EINVAL);
+  if (!sim_card::active()) return ::umount(path_map::map(target).c_str());
+  const int slot = slot_of_mount_point(target);
+  const std::string point = path_map::map(target);
+  std::error_code ec;
+  if (slot < 0 || !fs::is_symlink(point, ec)) return fail(EINVAL);
+  if (exists(sim_card::card_folder(static_cast<U32>(slot)) + ".busy")) return fail(EBUSY);
+  fs::remove(point, ec);
+  fs::create_directory(point, ec);
+  return 0;
+}
+
+}  // namespace card_port
+
+namespace sim_card {
+
+bool active() { return path_map::root() != "/"; }
+
+std::string card_folder(U32 slot) { return path_map::map("/cards/sd" + std::to_string(slot)); }
+
+int mount_calls(const char* source) {
+  std::lock_guard<std::mutex> lock(s_calls_mutex);
+  const auto it = s_mount_calls.find(source);
+  return it == s_mount_calls.end() ? 0 : it->second;
+}
+
+void start() {
+  if (!active()) return;
+  std::lock_guard<std::mutex> lock(s_mutex);
+  if (s_running) return;
+  {
+    std::lock_guard<std::mutex> calls(s_calls_mutex);
+    s_mount_calls.clear();
+  }
+  std::error_code ec;
+  const std::string cards = path_map::map("/cards");
+  fs::create_directories(cards, ec);
+  fs::create_directories(path_map::map("/dev"), ec);
+  for (U32 slot = 0; slot < 2; ++slot) fs::create_directories(path_map::map("/sys/class/mmc_host/" + host_name(slot)), ec);
+  const int ifd = inotify_init1(IN_CLOEXEC);
+  if (ifd < 0 || inotify_add_watch(ifd, cards.c_str(), IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM) < 0) {
+    log_me("sim card: cannot watch %s, %s", cards.c_str(), strerror(errno));
+    if (ifd >= 0) close(ifd);
+    return;
+  }
+  for (U32 slot = 0; slot < 2; ++slot) {
+    if (fs::is_directory(card_folder(slot), ec)) present(slot);
+  }
+  s_stop_fd = eventfd(0, EFD_CLOEXEC);
+  s_running = pthread_create(&s_thread, nullptr, watcher, reinterpret_cast<void*>(static_cast<intptr_t>(ifd))) == 0;
+  if (!s_running) close(ifd);
+}
+
+void stop() {
+  std::lock_guard<std::mutex> lock(s_mutex);
+  if (!s_running) return;
+  const U64 one = 1;
+  if (write(s_stop_fd, &one, sizeof one) < 0) {
+  }
+  pthread_join(s_thread, nullptr);
+  close(s_stop_fd);
+  s_stop_fd = -1;
+  s_running = false;
+  for (U32 slot = 0; slot < 2; ++slot) withdraw(slot);
+}
+
+}  // namespace sim_card

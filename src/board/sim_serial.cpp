@@ -1,0 +1,285 @@
+#include "board/sim_serial.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "runtime/l_utils.h"
+#include "runtime/path_map.h"
+#include "runtime/svc_clock.h"
+
+namespace sim_serial {
+namespace {
+
+// Bytes the relay moves per step: small enough that a byte never waits long
+// behind the others of its step.
+constexpr size_t kStepBytes = 16;
+// A pause longer than this between two steps means the line was idle.
+constexpr U64 kIdleGapNs = 2000000;
+
+struct Direction;
+
+// One relayed channel. The slaves are held open by the relay itself so that a
+// master never sees a hang-up while nobody has its slave open.
+struct Line {
+  int unit_master = -1;
+  int unit_slave_hold = -1;
+  int peer_master = -1;
+  int peer_slave_hold = -1;
+  int stop_fd = -1;     // eventfd: ends both directions
+  int changed_fd = -1;  // eventfd: the unit changed its line settings
+  std::string unit_slave_name;
+  std::string peer_slave_name;
+  std::array<pthread_t, 2> threads{};
+  std::array<bool, 2> started{};
+};
+
+// Guards s_lines and the uart_peers.txt file.
+std::mutex s_mutex;
+std::array<Line*, kChannels> s_lines{};
+
+const char* kEnvNames[kChannels] = {"TORVEX_UART0", "TORVEX_UART1", "TORVEX_UART2"};
+
+// Character time at the unit's programmed speed, in nanoseconds (ten bit times).
+U64 char_time_ns(int unit_master) {
+  termios t{};
+  if (tcgetattr(unit_master, &t) != 0) return 0;
+  const speed_t code = cfgetospeed(&t);
+  struct Row {
+    speed_t code;
+    U32 baud;
+  };
+  static constexpr Row kRows[] = {{B50, 50},       {B75, 75},         {B110, 110},
+                                  {B134, 134},     {B150, 150},       {B200, 200},
+                                  {B300, 300},     {B600, 600},       {B1200, 1200},
+                                  {B1800, 1800},   {B2400, 2400},     {B4800, 4800},
+                                  {B9600, 9600},   {B19200, 19200},   {B38400, 38400},
+                                  {B57600, 57600}, {B115200, 115200}, {B230400, 230400}};
+  for (const Row& r : kRows) {
+    if (r.code == code) return 10ull * 1000000000ull / r.baud;
+  }
+  return 0;  // B0 or an unknown code: no pacing
+}
+
+void copy_settings(Line* line) {
+  termios t{};
+  if (tcgetattr(line->unit_master, &t) == 0) tcsetattr(line->peer_master, TCSANOW, &t);
+}
+
+// Writes all of `n` bytes to a non-blocking master, waiting for room.
+bool write_all(int fd, int stop_fd, const U8* p, size_t n) {
+  while (n > 0) {
+    const ssize_t w = write(fd, p, n);
+    if (w > 0) {
+      p += w;
+      n -= static_cast<size_t>(w);
+      continue;
+    }
+    if (w < 0 && errno != EAGAIN && errno != EINTR) return false;
+    pollfd fds[2] = {{fd, POLLOUT, 0}, {stop_fd, POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0 && errno != EINTR) return false;
+    if (fds[1].revents & POLLIN) return false;
+  }
+  return true;
+}
+
+struct Args {
+  Line* line;
+  bool unit_to_peer;
+};
+std::array<std::array<Args, 2>, kChannels> s_args{};
+
+// One direction of a line: bytes from `from` reach `to` no sooner than the
+// line could carry them at the unit's speed.
+void* relay_thread(void* arg) {
+  const Args* a = static_cast<const Args*>(arg);
+  Line* line = a->line;
+  const int from = a->unit_to_peer ? line->unit_master : line->peer_master;
+  const int to = a->unit_to_peer ? line->peer_master : line->unit_master;
+  U64 line_free_ns = 0;
+  for (;;) {
+    pollfd fds[3] = {{from, POLLIN, 0}, {line->stop_fd, POLLIN, 0}, {line->changed_fd, POLLIN, 0}};
+    const nfds_t n = a->unit_to_peer ? 3 : 2;
+    if (poll(fds, n, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (fds[1].revents & POLLIN) break;
+    if (n == 3 && (fds[2].revents & POLLIN)) {
+      U64 v = 0;
+      if (read(line->changed_fd, &v, sizeof v) < 0) {
+      }
+      copy_settings(line);
+    }
+    if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    U8 buf[kStepBytes];
+    const ssize_t got = read(from, buf, sizeof buf);
+    if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+    if (got <= 0) break;
+    const U64 per_char = char_time_ns(line->unit_master);
+    if (per_char != 0) {
+      const U64 now = svc_clock::mono_ns();
+      // A line that was idle starts now; one that was busy goes on from where
+      // its last character ended, so that a late wake-up of this thread is
+      // made up and the line keeps its rate.
+      if (line_free_ns + kIdleGapNs < now) line_free_ns = now;
+      line_free_ns += per_char * static_cast<U64>(got);
+      if (line_free_ns > now) svc_clock::sleep_ns(line_free_ns - now);
+    }
+    if (!write_all(to, line->stop_fd, buf, static_cast<size_t>(got))) break;
+  }
+  return nullptr;
+}
+
+int open_pty(std::string* slave_name, int* slave_hold) {
+  const int m = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (m < 0) return -1;
+  char name[128];
+  if (grantpt(m) != 0 || unlockpt(m) != 0 || ptsname_r(m, name, sizeof name) != 0) {
+    close(m);
+    return -1;
+  }
+  const int s = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (s < 0) {
+    close(m);
+    return -1;
+  }
+  // Raw until the unit programs its side: nothing echoes on an idle line.
+  termios t{};
+  if (tcgetattr(s, &t) == 0) {
+    cfmakeraw(&t);
+    tcsetattr(s, TCSANOW, &t);
+  }
+  *slave_name = name;
+  *slave_hold = s;
+  return m;
+}
+
+void close_line(Line* line) {
+  for (int* fd : {&line->unit_master, &line->unit_slave_hold, &line->peer_master,
+                  &line->peer_slave_hold, &line->stop_fd, &line->changed_fd}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
+}
+
+void write_peers_file_locked() {
+  const std::string path = path_map::map("/uart_peers.txt");
+  std::ofstream out(path, std::ios::trunc);
+  for (U8 p = 0; p < kChannels; ++p) {
+    if (s_lines[p] == nullptr) continue;
+    out << static_cast<int>(p) << ' ' << s_lines[p]->unit_slave_name << ' '
+        << s_lines[p]->peer_slave_name << '\n';
+  }
+}
+
+bool make_link(const std::string& link, const std::string& target) {
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(link).parent_path(), ec);
+  std::filesystem::remove(link, ec);
+  std::filesystem::create_symlink(target, link, ec);
+  return !ec;
+}
+
+}  // namespace
+
+bool provide(U8 port, const char* unit_path) {
+  if (port >= kChannels || unit_path == nullptr) return false;
+  if (path_map::root() == "/") {
+    log_me("uart %d: %s missing, and no simulated board under root /", port, unit_path);
+    return false;
+  }
+  const std::string host_path = path_map::map(unit_path);
+  std::lock_guard<std::mutex> lock(s_mutex);
+
+  const char* env = std::getenv(kEnvNames[port]);
+  if (env != nullptr && env[0] != '\0') {
+    if (!make_link(host_path, env)) {
+      log_me("uart %d: cannot link %s to %s", port, unit_path, env);
+      return false;
+    }
+    log_me("uart %d: %s is %s (from %s)", port, unit_path, env, kEnvNames[port]);
+    return true;
+  }
+
+  if (s_lines[port] != nullptr) {
+    // The relay runs already: only the link may have gone.
+    struct stat st {};
+    if (lstat(host_path.c_str(), &st) != 0) make_link(host_path, s_lines[port]->unit_slave_name);
+    return true;
+  }
+
+  auto* line = new Line;
+  line->unit_master = open_pty(&line->unit_slave_name, &line->unit_slave_hold);
+  line->peer_master = open_pty(&line->peer_slave_name, &line->peer_slave_hold);
+  line->stop_fd = eventfd(0, EFD_CLOEXEC);
+  line->changed_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (line->unit_master < 0 || line->peer_master < 0 || line->stop_fd < 0 || line->changed_fd < 0 ||
+      !make_link(host_path, line->unit_slave_name)) {
+    log_me("uart %d: cannot make the simulated line: %s", port, strerror(errno));
+    close_line(line);
+    delete line;
+    return false;
+  }
+  copy_settings(line);
+  for (int d = 0; d < 2; ++d) {
+    s_args[port][d] = Args{line, d == 0};
+    line->started[d] =
+        pthread_create(&line->threads[d], nullptr, relay_thread, &s_args[port][d]) == 0;
+  }
+  s_lines[port] = line;
+  log_me("uart %d: %s is pseudo-terminal %s, peer side %s", port, unit_path,
+         line->unit_slave_name.c_str(), line->peer_slave_name.c_str());
+  write_peers_file_locked();
+  return true;
+}
+
+void line_changed(U8 port) {
+  if (port >= kChannels) return;
+  std::lock_guard<std::mutex> lock(s_mutex);
+  if (s_lines[port] == nullptr) return;
+  const U64 one = 1;
+  if (write(s_lines[port]->changed_fd, &one, sizeof one) < 0) {
+  }
+}
+
+std::string peer_path(U8 port) {
+  if (port >= kChannels) return {};
+  std::lock_guard<std::mutex> lock(s_mutex);
+  return s_lines[port] == nullptr ? std::string() : s_lines[port]->peer_slave_name;
+}
+
+void shutdown() {
+  std::lock_guard<std::mutex> lock(s_mutex);
+  for (U8 p = 0; p < kChannels; ++p) {
+    Line* line = s_lines[p];
+    if (line == nullptr) continue;
+    const U64 one = 1;
+    if (write(line->stop_fd, &one, sizeof one) < 0) {
+    }
+    for (int d = 0; d < 2; ++d) {
+      if (line->started[d]) pthread_join(line->threads[d], nullptr);
+    }
+    close_line(line);
+    delete line;
+    s_lines[p] = nullptr;
+  }
+  std::error_code ec;
+  std::filesystem::remove(path_map::map("/uart_peers.txt"), ec);
+}
+
+}  // namespace sim_serial

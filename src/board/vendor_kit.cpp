@@ -1,0 +1,58 @@
+#include "board/vendor_kit.h"
+
+#include <mutex>
+
+namespace {
+
+// Guards s_record.
+std::mutex s_mutex;
+vendor_kit::RECORD s_record;
+
+void fill(FONT* font, const char* name, U16 width, U16 height) {
+  if (font == nullptr) return;
+  *font = FONT{name, width, height, nullptr};
+}
+
+}  // namespace
+
+ERRORCODE gr_SetColorPalette(const COLOR* palette) {
+  if (palette == nullptr) return VENDOR_ERR_ARGUMENT;
+  std::lock_guard<std::mutex> lock(s_mutex);
+  s_record.palette = palette;
+  return VENDOR_OK;
+}
+
+ERRORCODE gr_AddFont(int index, const FONT* font) {
+  if (index < 0 || index >= VENDOR_FONT_SLOTS || font == nullptr) return VENDOR_ERR_ARGUMENT;
+  std::lock_guard<std::mutex> lock(s_mutex);
+  s_record.fonts[static_cast<size_t>(index)] = font;
+  ++s_record.fonts_added;
+  return VENDOR_OK;
+}
+
+void fnt_INIT_Vendor06x09(FONT* font) { fill(font, "Vendor06x09", 6, 9); }
+void fnt_INIT_Vendor06x11(FONT* font) { fill(font, "Vendor06x11", 6, 11); }
+void fnt_INIT_Vendor09x15(FONT* font) { fill(font, "Vendor09x15", 9, 15); }
+void fnt_INIT_Vendor12x17_OldEy(FONT* font) { fill(font, "Vendor12x17_OldEy", 12, 17); }
+void fnt_INIT_Vendor12x21_OldEy(FONT* font) { fill(font, "Vendor12x21_OldEy", 12, 21); }
+void fnt_INIT_Vendor18x29_OldEy(FONT* font) { fill(font, "Vendor18x29_OldEy", 18, 29); }
+
+ERRORCODE plt_InstallPatternsAndBitmaps(void) {
+  std::lock_guard<std::mutex> lock(s_mutex);
+  ++s_record.patterns_installed;
+  return VENDOR_OK;
+}
+
+namespace vendor_kit {
+
+RECORD record() {
+  std::lock_guard<std::mutex> lock(s_mutex);
+  return s_record;
+}
+
+void reset() {
+  std::lock_guard<std::mutex> lock(s_mutex);
+  s_record = RECORD{};
+}
+
+}  // namespace vendor_kit

@@ -1,0 +1,58 @@
+// The first pieces of our stand-in for the chart vendor's kit: the calls the
+// platform set-up makes (colour palette, six bitmap fonts, patterns and
+// bitmaps).
+//
+// The stand-in draws nothing yet. It accepts what the kit's callers give it
+// and records it, so that the set-up can be checked and the chart drawing
+// that comes later finds the palette and the fonts where the kit keeps them.
+// Results follow the kit's convention: 0x80000000 is success; a value whose
+// top four bits are 0 is an error.
+#pragma once
+
+#include <array>
+
+#include "runtime/types.h"
+
+using ERRORCODE = U32;
+inline constexpr ERRORCODE VENDOR_OK = 0x80000000u;
+inline constexpr ERRORCODE VENDOR_ERR_ARGUMENT = 0x00000001u;
+
+// A bitmap font of the kit: its cell size and name. The glyph bitmaps are the
+// kit's and are not part of the stand-in yet (null).
+struct FONT {
+  const char* name;
+  U16 cell_width;
+  U16 cell_height;
+  const U8* glyphs;
+};
+
+inline constexpr int VENDOR_FONT_SLOTS = 6;
+
+// The palette: the kit keeps the pointer (the colour table's chart section).
+ERRORCODE gr_SetColorPalette(const COLOR* palette);
+// Registers a font under an index 0 to 5.
+ERRORCODE gr_AddFont(int index, const FONT* font);
+// The six font initialisers: each fills the caller's FONT record.
+void fnt_INIT_Vendor06x09(FONT* font);
+void fnt_INIT_Vendor06x11(FONT* font);
+void fnt_INIT_Vendor09x15(FONT* font);
+void fnt_INIT_Vendor12x17_OldEy(FONT* font);
+void fnt_INIT_Vendor12x21_OldEy(FONT* font);
+void fnt_INIT_Vendor18x29_OldEy(FONT* font);
+// Installs the kit's symbol and pattern bitmaps.
+ERRORCODE plt_InstallPatternsAndBitmaps(void);
+
+namespace vendor_kit {
+
+// What the kit was given.
+struct RECORD {
+  const COLOR* palette = nullptr;
+  std::array<const FONT*, VENDOR_FONT_SLOTS> fonts{};
+  int fonts_added = 0;           // gr_AddFont calls accepted
+  int patterns_installed = 0;    // plt_InstallPatternsAndBitmaps calls
+};
+
+RECORD record();
+void reset();
+
+}  // namespace vendor_kit

@@ -1,0 +1,358 @@
+#include "runtime/u_xmodem.h"
+
+#include <array>
+
+#include "runtime/l_mutex.h"
+#include "runtime/l_queue.h"
+#include "runtime/lsvc_gen.h"
+#include "runtime/svc_clock.h"
+#include "runtime/u_crc16.h"
+
+namespace {
+
+constexpr U8 SOH = 0x01;
+constexpr U8 STX = 0x02;
+constexpr U8 EOT = 0x04;
+constexpr U8 ACK = 0x06;
+constexpr U8 NAK = 0x15;
+constexpr U8 CAN = 0x18;
+constexpr U8 CRC_START = 'C';
+constexpr U8 PAD = 0x1A;
+
+constexpr U32 kCharTimeoutMs = 1000;      // one character, either way
+constexpr U32 kStartTimeoutMs = 120000;   // the sender's wait for "C"
+constexpr U32 kBetweenBlocksMs = 5000;    // the receiver's wait for the next block
+constexpr U32 kStartPhaseLimitMs = 119999;
+constexpr int kBlockAttempts = 10;
+constexpr int kAnswerReads = 10;
+constexpr U32 kRetryPauseMs = 100;
+constexpr U32 kMaxErrors = 10;
+constexpr int kCancelCount = 8;
+
+struct QUEUE_PAIR {
+  QUEUE transmit;
+  QUEUE receive;
+};
+constexpr std::array<QUEUE_PAIR, 3> s_queues = {{
+    {Q_TRANSMIT_UART0, Q_RECEIVE_UART0},
+    {Q_TRANSMIT_UART1, Q_RECEIVE_UART1},
+    {Q_TRANSMIT_UART2, Q_RECEIVE_UART2},
+}};
+
+// The transfer in progress; guarded by RES_XMODEM.
+U8 s_u8Port = 0;
+U8* s_pu8Buffer = nullptr;
+S32 s_s32BytesRemainingInBuffer = 0;
+TRANSMIT_BLOCK_FUNCTION* s_pfnTransmitBlock = nullptr;
+RECEIVE_BLOCK_FUNCTION* s_pfnReceiveBlock = nullptr;
+void* s_pParam = nullptr;
+
+XMODEM_STAT U_XMODEM_eTransmitCharacter(U8 u8chr, U32 u32Timeout) {
+  return L_QUEUE_PutWaitTicks(s_queues[s_u8Port].transmit, &u8chr, u32Timeout) == 0 ? XMODEM_OK
+                                                                                      : XMODEM_TIMEOUT;
+}
+
+XMODEM_STAT U_XMODEM_eReceiveCharacter(U8* pu8Chr, U32 u32Timeout) {
+  U16 element = 0;
+  if (L_QUEUE_GetWaitTicks(s_queues[s_u8Port].receive, &element, u32Timeout) != 0) return XMODEM_TIMEOUT;
+  *pu8Chr = static_cast<U8>(element & 0xFF);
+  return XMODEM_OK;
+}
+
+XMODEM_STAT U_XMODEM_eFlushRX(void) {
+  XMODEM_STAT result = XMODEM_OK;
+  U16 element = 0;
+  while (L_QUEUE_Get(s_queues[s_u8Port].receive, &element) == 0) {
+    if ((element & 0xFF) == CAN) result = XMODEM_ABORT;
+  }
+  return result;
+}
+
+void send_cancel() {
+  for (int i = 0; i < kCancelCount; ++i) U_XMODEM_eTransmitCharacter(CAN, kCharTimeoutMs);
+}
+
+// Up to ten reads for `u8Char`; a CAN aborts.
+XMODEM_STAT U_XMODEM_eFetchAndCompareCharacter(U8 u8Char) {
+  for (int i = 0; i < kAnswerReads; ++i) {
+    U8 c = 0;
+    if (U_XMODEM_eReceiveCharacter(&c, kCharTimeoutMs) != XMODEM_OK) continue;
+    if (c == u8Char) return XMODEM_OK;
+    if (c == CAN) return XMODEM_ABORT;
+  }
+  return XMODEM_TIMEOUT;
+}
+
+BOOLEAN U_XMODEM_bTxHeader(U8 u8Block) {
+  return U_XMODEM_eTransmitCharacter(STX, kCharTimeoutMs) == XMODEM_OK &&
+                 U_XMODEM_eTransmitCharacter(u8Block, kCharTimeoutMs) == XMODEM_OK &&
+                 U_XMODEM_eTransmitCharacter(static_cast<U8>(~u8Block), kCharTimeoutMs) == XMODEM_OK
+             ? TRUE
+             : FALSE;
+}
+
+// One attempt's bytes: header, data, padding, CRC.
+bool send_block(U8 u8Block, const U8* pu8Data, S32 s32Count) {
+  if (!U_XMODEM_bTxHeader(u8Block)) return false;
+  U16 crc = 0;
+  for (S32 i = 0; i < XMODEM_BLOCK_1K; ++i) {
+    const U8 b = i < s32Count ? pu8Data[i] : PAD;
+    crc = U_CRC16_u16CrcByte(b, crc);
+    if (U_XMODEM_eTransmitCharacter(b, kCharTimeoutMs) != XMODEM_OK) return false;
+  }
+  crc = U_CRC16_u16CrcByte(0, crc);
+  crc = U_CRC16_u16CrcByte(0, crc);
+  return U_XMODEM_eTransmitCharacter(static_cast<U8>(crc >> 8), kCharTimeoutMs) == XMODEM_OK &&
+         U_XMODEM_eTransmitCharacter(static_cast<U8>(crc & 0xFF), kCharTimeoutMs) == XMODEM_OK;
+}
+
+XMODEM_STAT U_XMODEM_eTransmitBlock(U8 u8Block, U8* pu8Data, S32 s32Count) {
+  for (int attempt = 1; attempt <= kBlockAttempts; ++attempt) {
+    if (U_XMODEM_eFlushRX() == XMODEM_ABORT) return XMODEM_ABORT;
+    if (send_block(u8Block, pu8Data, s32Count)) {
+      const XMODEM_STAT answer = U_XMODEM_eFetchAndCompareCharacter(ACK);
+      if (answer == XMODEM_OK || answer == XMODEM_ABORT) return answer;
+    }
+    if (attempt < kBlockAttempts) svc_clock::sleep_ms(kRetryPauseMs);
+  }
+  return XMODEM_RETRY;
+}
+
+XMODEM_STAT U_XMODEM_eCompleteTx(void) {
+  if (U_XMODEM_eFlushRX() == XMODEM_ABORT) return XMODEM_ABORT;
+  if (U_XMODEM_eTransmitCharacter(EOT, kCharTimeoutMs) != XMODEM_OK) return XMODEM_TIMEOUT;
+  // The answer is awaited as a block's is (ten reads of up to a second): a
+  // receiver may first wait a second of its own for a repeated EOT before it
+  // acknowledges (lrzsz's rx does), and one short wait would take it for dead.
+  for (int i = 0; i < kAnswerReads; ++i) {
+    U8 c = 0;
+    if (U_XMODEM_eReceiveCharacter(&c, kCharTimeoutMs) != XMODEM_OK) continue;
+    if (c == ACK) return XMODEM_OK;
+    if (c == CAN) return XMODEM_ABORT;
+    if (c != NAK) continue;
+    // A NAK of the first EOT is the usual guard against a line glitch: send it again.
+    if (U_XMODEM_eFlushRX() == XMODEM_ABORT) return XMODEM_ABORT;
+    if (U_XMODEM_eTransmitCharacter(EOT, kCharTimeoutMs) != XMODEM_OK) return XMODEM_TIMEOUT;
+    return U_XMODEM_eFetchAndCompareCharacter(ACK);
+  }
+  return XMODEM_TIMEOUT;
+}
+
+BOOLEAN U_XMODEM_bTransmitFile(void) {
+  // Wait for the receiver's "C", discarding anything else.
+  for (;;) {
+    U8 c = 0;
+    if (U_XMODEM_eReceiveCharacter(&c, kStartTimeoutMs) != XMODEM_OK) return FALSE;
+    if (c == CRC_START) break;
+  }
+  U8 u8Block = 1;
+  for (;;) {
+    S32 count = 0;
+    if (s_pfnTransmitBlock != nullptr) {
+      count = static_cast<S32>(s_pfnTransmitBlock(s_pu8Buffer, s_pParam));
+      if (count <= 0) break;
+      if (count > XMODEM_BLOCK_1K) count = XMODEM_BLOCK_1K;
+    } else {
+      count = s_s32BytesRemainingInBuffer < XMODEM_BLOCK_1K ? s_s32BytesRemainingInBuffer
+                                                             : XMODEM_BLOCK_1K;
+      if (count < 0) count = 0;
+    }
+    if (U_XMODEM_eTransmitBlock(u8Block, s_pu8Buffer, count) != XMODEM_OK) return FALSE;
+    ++u8Block;
+    if (s_pfnTransmitBlock == nullptr) {
+      s_s32BytesRemainingInBuffer -= XMODEM_BLOCK_1K;
+      if (s_s32BytesRemainingInBuffer <= 0) break;
+      s_pu8Buffer += XMODEM_BLOCK_1K;
+    }
+  }
+  return U_XMODEM_eCompleteTx() == XMODEM_OK ? TRUE : FALSE;
+}
+
+// Waits for what opens a block or ends the transfer. With `bSkipOthers` any
+// other character is skipped (between blocks); without it, one read decides
+// (start phase).
+XMODEM_STAT U_XMODEM_eRxFirstChar(U32 u32Timeout, bool bSkipOthers) {
+  for (;;) {
+    U8 c = 0;
+    if (U_XMODEM_eReceiveCharacter(&c, u32Timeout) != XMODEM_OK) return XMODEM_TIMEOUT;
+    switch (c) {
+      case SOH:
+        return XMODEM_SOH;
+      case STX:
+        return XMODEM_STX;
+      case EOT:
+        return XMODEM_EOT;
+      case CAN: {
+        U8 second = 0;
+        if (U_XMODEM_eReceiveCharacter(&second, u32Timeout) == XMODEM_OK && second == CAN) {
+          return XMODEM_ABORT;
+        }
+        break;
+      }
+      default:
+        break;
+    }
+    if (!bSkipOthers) return XMODEM_RETRY;
+  }
+}
+
+// Reads the rest of one block (number, complement, data, CRC). A new block
+// goes to `pBuf` when `bRoom`; without room it is refused with
+// XMODEM_OVERFLOW. When `*pbRepeat` is true on entry, the previous block
+// again is accepted too (the sender missed our ACK): its copy is read into
+// `pScratch`, to stay in step with the line, and `*pbRepeat` stays true.
+XMODEM_STAT U_XMODEM_eReceiveBlock(U8 u8Block, U32 u32Length, U8* pBuf, bool bRoom, U8* pScratch,
+                                   bool* pbRepeat) {
+  U8 number = 0;
+  U8 complement = 0;
+  const bool bRepeatAllowed = *pbRepeat;
+  *pbRepeat = false;
+  if (U_XMODEM_eReceiveCharacter(&number, kCharTimeoutMs) != XMODEM_OK) return XMODEM_TIMEOUT;
+  if (U_XMODEM_eReceiveCharacter(&complement, kCharTimeoutMs) != XMODEM_OK) return XMODEM_TIMEOUT;
+  if (static_cast<U8>(~number) != complement) return XMODEM_RETRY;
+  *pbRepeat = bRepeatAllowed && number == static_cast<U8>(u8Block - 1);
+  if (number != u8Block && !*pbRepeat) return XMODEM_RETRY;
+  if (!*pbRepeat && !bRoom) return XMODEM_OVERFLOW;
+  U8* dest = *pbRepeat ? pScratch : pBuf;
+  U16 crc = 0;
+  for (U32 i = 0; i < u32Length; ++i) {
+    U8 c = 0;
+    if (U_XMODEM_eReceiveCharacter(&c, kCharTimeoutMs) != XMODEM_OK) return XMODEM_TIMEOUT;
+    dest[i] = c;
+    crc = U_CRC16_u16CrcByte(c, crc);
+  }
+  crc = U_CRC16_u16CrcByte(0, crc);
+  crc = U_CRC16_u16CrcByte(0, crc);
+  U8 hi = 0;
+  U8 lo = 0;
+  if (U_XMODEM_eReceiveCharacter(&hi, kCharTimeoutMs) != XMODEM_OK) return XMODEM_TIMEOUT;
+  if (U_XMODEM_eReceiveCharacter(&lo, kCharTimeoutMs) != XMODEM_OK) return XMODEM_TIMEOUT;
+  return (static_cast<U16>(hi << 8) | lo) == crc ? XMODEM_OK : XMODEM_CRC_ERROR;
+}
+
+// After the sender's EOT: NAK, and the second EOT is acknowledged.
+BOOLEAN U_XMODEM_bAckEot(void) {
+  U_XMODEM_eTransmitCharacter(NAK, kCharTimeoutMs);
+  for (int i = 0; i < kAnswerReads; ++i) {
+    U8 c = 0;
+    if (U_XMODEM_eReceiveCharacter(&c, kCharTimeoutMs) != XMODEM_OK) continue;
+    if (c == EOT) {
+      U_XMODEM_eTransmitCharacter(ACK, kCharTimeoutMs);
+      return TRUE;
+    }
+    if (c == CAN) break;
+  }
+  // No confirmed end: the transfer failed, whatever arrived before.
+  send_cancel();
+  return FALSE;
+}
+
+BOOLEAN U_XMODEM_bReceiveFile(U32* pu32BytesReceived) {
+  *pu32BytesReceived = 0;
+  U32 u32Length = 128;
+  U64 started = svc_clock::mono_ms();
+
+  // Start phase: "C" until a block opens.
+  XMODEM_STAT first = XMODEM_RETRY;
+  for (;;) {
+    if (U_XMODEM_eTransmitCharacter(CRC_START, kCharTimeoutMs) != XMODEM_OK) return FALSE;
+    first = U_XMODEM_eRxFirstChar(kCharTimeoutMs, false);
+    if (first == XMODEM_EOT) return U_XMODEM_bAckEot();
+    if (first == XMODEM_ABORT) return FALSE;
+    if (svc_clock::mono_ms() - started > kStartPhaseLimitMs) return FALSE;
+    if (first == XMODEM_SOH || first == XMODEM_STX) break;
+  }
+
+  U8 u8Expected = 1;
+  bool bAnyGood = false;
+  U32 u32Errors = 0;
+  std::array<U8, XMODEM_BLOCK_1K> repeat_copy{};
+  for (;;) {
+    u32Length = first == XMODEM_STX ? 1024 : 128;
+    const bool bRoom = s_s32BytesRemainingInBuffer > 0 &&
+                       static_cast<U32>(s_s32BytesRemainingInBuffer) >= u32Length;
+    bool bRepeat = bAnyGood;
+    const XMODEM_STAT eBlock =
+        U_XMODEM_eReceiveBlock(u8Expected, u32Length, s_pu8Buffer, bRoom, repeat_copy.data(), &bRepeat);
+    if (eBlock == XMODEM_OVERFLOW) {
+      send_cancel();
+      return FALSE;
+    }
+    if (eBlock == XMODEM_OK && !bRepeat) {
+      ++u8Expected;
+      bAnyGood = true;
+      if (s_pfnReceiveBlock != nullptr) {
+        s_pfnReceiveBlock(u32Length, s_pu8Buffer, s_pParam);
+        *pu32BytesReceived = u32Length;
+      } else {
+        s_pu8Buffer += u32Length;
+        s_s32BytesRemainingInBuffer -= static_cast<S32>(u32Length);
+        *pu32BytesReceived += u32Length;
+      }
+    }
+    if (eBlock == XMODEM_OK) {
+      U_XMODEM_eTransmitCharacter(ACK, kCharTimeoutMs);
+      u32Errors = 0;
+    } else {
+      ++u32Errors;
+      if (u32Errors > kMaxErrors) {
+        send_cancel();
+        return FALSE;
+      }
+      U_XMODEM_eTransmitCharacter(NAK, kCharTimeoutMs);
+    }
+
+    first = U_XMODEM_eRxFirstChar(kBetweenBlocksMs, true);
+    if (first == XMODEM_EOT) return U_XMODEM_bAckEot();
+    if (first != XMODEM_SOH && first != XMODEM_STX) return FALSE;
+  }
+}
+
+}  // namespace
+
+U16 U_XMODEM_u16Crc(const U8* data, S32 count) {
+  U16 crc = 0;
+  for (S32 i = 0; i < count; ++i) crc = U_CRC16_u16CrcByte(data[i], crc);
+  crc = U_CRC16_u16CrcByte(0, crc);
+  return U_CRC16_u16CrcByte(0, crc);
+}
+
+BOOLEAN U_XMODEM_bTransmit(U8 u8Port, BYTE* pcBuffer, S32 s32SizeOfBufferBytes,
+                           TRANSMIT_BLOCK_FUNCTION* pfnBlock, void* pParam) {
+  if (u8Port >= s_queues.size() || pcBuffer == nullptr) return FALSE;
+  L_MUTEX_LockWait(RES_XMODEM);
+  s_u8Port = u8Port;
+  s_pu8Buffer = pcBuffer;
+  s_s32BytesRemainingInBuffer = s32SizeOfBufferBytes;
+  s_pfnTransmitBlock = pfnBlock;
+  s_pfnReceiveBlock = nullptr;
+  s_pParam = pParam;
+  const BOOLEAN result = U_XMODEM_bTransmitFile();
+  s_pfnTransmitBlock = nullptr;
+  L_MUTEX_Unlock(RES_XMODEM);
+  return result;
+}
+
+BOOLEAN U_XMODEM_bReceive(U8 u8Port, BYTE* pcBuffer, S32* ps32SizeOfBufferBytes,
+                          RECEIVE_BLOCK_FUNCTION* pfnBlock, void* pParam) {
+  if (u8Port >= s_queues.size() || pcBuffer == nullptr || ps32SizeOfBufferBytes == nullptr) {
+    return FALSE;
+  }
+  L_MUTEX_LockWait(RES_XMODEM);
+  s_u8Port = u8Port;
+  s_pu8Buffer = pcBuffer;
+  s_s32BytesRemainingInBuffer = *ps32SizeOfBufferBytes;
+  s_pfnTransmitBlock = nullptr;
+  s_pfnReceiveBlock = pfnBlock;
+  s_pParam = pParam;
+  U32 u32Received = 0;
+  const BOOLEAN result = U_XMODEM_bReceiveFile(&u32Received);
+  L_MUTEX_Unlock(RES_XMODEM);
+  *ps32SizeOfBufferBytes = static_cast<S32>(u32Received);
+  if (pfnBlock != nullptr) pfnBlock(0, nullptr, pParam);
+  return result;
+}
+
+void U_XMODEM_vAbortReceive(void) {
+  send_cancel();
+}

@@ -1,0 +1,256 @@
+// The serial driver and facade on the simulated board's pseudo-terminal lines.
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "board/dd_uart.h"
+#include "board/h_uart.h"
+#include "board/sim_serial.h"
+#include "runtime/l_sema.h"
+#include "runtime/lsvc_gen.h"
+#include "support/temp_root.h"
+
+namespace {
+
+using test_support::wait_for;
+
+class UartTest : public ::testing::Test {
+ protected:
+  void SetUp() override { test_support::init_service_layer(); }
+
+  void TearDown() override {
+    if (peer_ >= 0) close(peer_);
+    for (U8 p = 0; p < UART_CHANNELS; ++p) DD_UART_vKill(p);
+    sim_serial::shutdown();
+  }
+
+  // Sets channel 0 up and opens the peer side of its line.
+  void open_channel(U32 baud) {
+    H_UART_u32Setup(0, baud, FALSE);
+    ASSERT_GT(DD_UART_psInfo(0)->dev_handle, 0);
+    const std::string peer = sim_serial::peer_path(0);
+    ASSERT_FALSE(peer.empty());
+    peer_ = open(peer.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(peer_, 0);
+    termios t{};
+    ASSERT_EQ(tcgetattr(peer_, &t), 0);
+    cfmakeraw(&t);
+    tcsetattr(peer_, TCSANOW, &t);
+  }
+
+  void peer_write(const std::vector<U8>& bytes) {
+    ASSERT_EQ(write(peer_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  // Bytes the peer receives within `ms` milliseconds.
+  std::vector<U8> peer_read(int ms) {
+    std::vector<U8> out;
+    pollfd p{peer_, POLLIN, 0};
+    while (poll(&p, 1, ms) > 0) {
+      U8 buf[256];
+      const ssize_t n = read(peer_, buf, sizeof buf);
+      if (n <= 0) break;
+      out.insert(out.end(), buf, buf + n);
+    }
+    return out;
+  }
+
+  static U32 held(U8 port) {
+    const UART_INFO* info = DD_UART_psInfo(port);
+    return (info->putidx.load() - info->getidx.load()) & 0xFF;
+  }
+
+  test_support::TempRoot root_;
+  int peer_ = -1;
+};
+
+TEST_F(UartTest, EmptyRingReadsFFAndNothingAvailable) {
+  open_channel(9600);
+  EXPECT_EQ(DD_UART_u8Getch(0), 0xFF);
+  EXPECT_EQ(DD_UART_bRxCharAvail(0), FALSE);
+  EXPECT_EQ(H_UART_u16FetchRx(0), 0x00FF);
+}
+
+TEST_F(UartTest, PeerByteArrivesInTheRingAndSignalsTheChannel) {
+  open_channel(115200);
+  L_SEMA_SetPending(SEMA_RECEIVE_RDY_UART0);
+  peer_write({0xFF, 0x41});
+  ASSERT_TRUE(wait_for([] { return held(0) == 2; }, 3000));
+  EXPECT_EQ(L_SEMA_WaitTicks(SEMA_RECEIVE_RDY_UART0, 1000), 0);
+  // A received 0xFF is told from an empty ring only by the availability.
+  EXPECT_EQ(DD_UART_bRxCharAvail(0), TRUE);
+  EXPECT_EQ(DD_UART_u8Getch(0), 0xFF);
+  EXPECT_EQ(DD_UART_u8Getch(0), 0x41);
+  EXPECT_EQ(DD_UART_bRxCharAvail(0), FALSE);
+}
+
+TEST_F(UartTest, FullRingMakesTheReaderWaitAndLosesNothing) {
+  open_channel(115200);
+  std::vector<U8> sent(300);
+  for (size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<U8>(i * 7 + 3);
+  peer_write(sent);
+  ASSERT_TRUE(wait_for([] { return held(0) == 255; }, 3000));
+  usleep(50000);
+  EXPECT_EQ(held(0), 255u) << "the reader must not overwrite unread bytes";
+  std::vector<U8> got;
+  ASSERT_TRUE(wait_for(
+      [&] {
+        while (DD_UART_bRxCharAvail(0)) got.push_back(DD_UART_u8Getch(0));
+        return got.size() >= sent.size();
+      },
+      3000));
+  EXPECT_EQ(got, sent);
+}
+
+// stty's view of the peer side of channel 0.
+std::string peer_stty() {
+  const std::string cmd = "stty -a -F " + sim_serial::peer_path(0) + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  std::string out;
+  char buf[512];
+  while (p != nullptr && fgets(buf, sizeof buf, p) != nullptr) out += buf;
+  if (p != nullptr) pclose(p);
+  return out;
+}
+
+TEST_F(UartTest, PeerSideShowsTheProgrammedSpeedAndRawMode) {
+  H_UART_u32Setup(0, 4800, FALSE);
+  std::string s;
+  ASSERT_TRUE(wait_for([&] { return (s = peer_stty()).find("speed 4800 baud") != std::string::npos; }, 3000))
+      << s;
+  std::string words = " ";
+  for (char c : s) words += (c == '\n' || c == ';') ? ' ' : c;
+  words += ' ';
+  for (const char* flag : {"-icanon", "-echo", "-isig", "-opost", "-icrnl", "-ixon", "cs8", "cread", "clocal"}) {
+    EXPECT_NE(words.find(std::string(" ") + flag + " "), std::string::npos) << flag << " in " << s;
+  }
+  H_UART_u32SetBaudRate(0, 115200);
+  EXPECT_TRUE(wait_for([&] { return (s = peer_stty()).find("speed 115200 baud") != std::string::npos; }, 3000))
+      << s;
+}
+
+TEST_F(UartTest, CharacterTimesAndUnsupportedRates) {
+  open_channel(4800);
+  struct Case {
+    U32 baud;
+    U32 micros;
+    speed_t line_after;  // the unit's line speed after the call
+  };
+  const Case cases[] = {
+      {4800, 2083, B4800},   {9600, 1041, B9600},     {38400, 260, B38400},
+      {14400, 694, B38400},  // not in the table: the line stays as it was
+      {115200, 86, B115200}, {0, 0, B115200},          // 0: nothing changed
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(H_UART_u32SetBaudRate(0, c.baud), c.micros) << c.baud;
+    termios t{};
+    ASSERT_EQ(tcgetattr(DD_UART_psInfo(0)->dev_handle, &t), 0);
+    EXPECT_EQ(cfgetospeed(&t), c.line_after) << c.baud;
+    EXPECT_EQ(cfgetispeed(&t), c.line_after) << c.baud;
+  }
+  EXPECT_EQ(DD_UART_nBaudBits(14400), -1);
+}
+
+TEST_F(UartTest, SetupWithRateZeroKeepsTheSpeedAndReturnsZero) {
+  H_UART_u32Setup(0, 2400, FALSE);
+  DD_UART_vKill(0);
+  EXPECT_EQ(H_UART_u32Setup(0, 0, FALSE), 0u);
+  ASSERT_GT(DD_UART_psInfo(0)->dev_handle, 0);
+  termios t{};
+  ASSERT_EQ(tcgetattr(DD_UART_psInfo(0)->dev_handle, &t), 0);
+  EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B2400));
+  EXPECT_EQ(t.c_lflag, 0u);
+  EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+}
+
+TEST_F(UartTest, HalfDuplexReceiveAfterSetupSendsNothingUntilTheModeAllows) {
+  open_channel(115200);
+  DD_UART_vSendByte(0, 0x55);
+  H_UART_vPutChar(0, 0x56);
+  EXPECT_TRUE(peer_read(200).empty());
+  H_UART_vSetMode(0, UART_FULL_DUPLEX);
+  H_UART_vPutChar(0, 0x57);
+  EXPECT_EQ(peer_read(300), std::vector<U8>{0x57});
+  EXPECT_EQ(DD_UART_bTxComplete(0), TRUE);
+  EXPECT_EQ(DD_UART_bIsTxShifterEmpty(0), TRUE);
+  // Transmit on, receive off: bytes go out. (A pseudo-terminal keeps its
+  // receiver on whatever CREAD says, so the receive side is not checked here.)
+  H_UART_vSetMode(0, UART_HALF_DUPLEX_TRANSMIT);
+  EXPECT_EQ(DD_UART_psInfo(0)->xmit_enable.load(), TRUE);
+  H_UART_vPutChar(0, 0x58);
+  EXPECT_EQ(peer_read(300), std::vector<U8>{0x58});
+  H_UART_vSetMode(0, UART_OFF);
+  H_UART_vPutChar(0, 0x59);
+  H_UART_vSetMode(0, static_cast<UART_MODE>(9));  // not a mode: nothing changes
+  H_UART_vPutChar(0, 0x5A);
+  EXPECT_TRUE(peer_read(200).empty());
+  EXPECT_EQ(DD_UART_psInfo(0)->xmit_enable.load(), FALSE);
+}
+
+TEST_F(UartTest, KillEndsTheReaderBeforeTheDescriptorGoesAndInitReopens) {
+  open_channel(115200);
+  ASSERT_NE(DD_UART_psInfo(0)->uart_read_thread, pthread_t{});
+  DD_UART_vKill(0);
+  EXPECT_EQ(DD_UART_psInfo(0)->uart_read_thread, pthread_t{});
+  EXPECT_EQ(DD_UART_psInfo(0)->dev_handle, 0);
+  EXPECT_EQ(DD_UART_bRxCharAvail(0), FALSE);
+  // Bytes of a closed channel go nowhere; the channel comes back whole.
+  DD_UART_vSendByte(0, 0x11);
+  H_UART_u32Setup(0, 115200, FALSE);
+  ASSERT_NE(DD_UART_psInfo(0)->uart_read_thread, pthread_t{});
+  peer_write({0x42});
+  ASSERT_TRUE(wait_for([] { return DD_UART_bRxCharAvail(0) == TRUE; }, 3000));
+  EXPECT_EQ(DD_UART_u8Getch(0), 0x42);
+}
+
+TEST_F(UartTest, ChannelsAboveTwoAreRefused) {
+  H_UART_u32Setup(3, 9600, FALSE);
+  EXPECT_EQ(DD_UART_psInfo(3), nullptr);
+  EXPECT_EQ(DD_UART_u8Getch(3), 0xFF);
+  EXPECT_EQ(DD_UART_bRxCharAvail(3), FALSE);
+  EXPECT_EQ(DD_UART_u32FetchTxCount(3), 0u);
+  EXPECT_EQ(DD_UART_bTxComplete(3), TRUE);
+  EXPECT_EQ(DD_UART_bIsTxShifterEmpty(3), TRUE);
+  DD_UART_vSendByte(3, 1);
+  DD_UART_vKill(3);
+  EXPECT_TRUE(sim_serial::peer_path(3).empty());
+}
+
+TEST_F(UartTest, LinesAreLoggedAndListedInTheRoot) {
+  open_channel(9600);
+  std::ifstream in(root_.host("/uart_peers.txt"));
+  std::string line;
+  ASSERT_TRUE(std::getline(in, line));
+  EXPECT_EQ(line.rfind("0 /dev/pts/", 0), 0u) << line;
+  EXPECT_NE(line.find(sim_serial::peer_path(0)), std::string::npos) << line;
+}
+
+TEST_F(UartTest, ChannelFromTheEnvironmentIsOpenedDirectly) {
+  // A pseudo-terminal of the test stands for a USB receiver given by path.
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string slave = ptsname(master);
+  setenv("TORVEX_UART1", slave.c_str(), 1);
+  H_UART_u32Setup(1, 9600, FALSE);
+  unsetenv("TORVEX_UART1");
+  ASSERT_GT(DD_UART_psInfo(1)->dev_handle, 0);
+  EXPECT_TRUE(sim_serial::peer_path(1).empty()) << "no relay for a given device";
+  const U8 byte = 0x24;
+  ASSERT_EQ(write(master, &byte, 1), 1);
+  ASSERT_TRUE(wait_for([] { return DD_UART_bRxCharAvail(1) == TRUE; }, 3000));
+  EXPECT_EQ(DD_UART_u8Getch(1), 0x24);
+  DD_UART_vKill(1);
+  close(master);
+}
+
+}  // namespace
