@@ -100,10 +100,8 @@ void send_notice(const DATABASE_ELEMENT& e, MBOX mbox, bool* gave_up) {
   void* block = allocate_notice(gave_up);
   if (block == nullptr) {
     ++s_u32DroppedNotices;
-    const char name[5] = {static_cast<char>(e.Id & 0xFF), static_cast<char>((e.Id >> 8) & 0xFF),
-                          static_cast<char>((e.Id >> 16) & 0xFF),
-                          static_cast<char>((e.Id >> 24) & 0xFF), '\0'};
-    log_me("Database: out of message memory, notice of %s to mailbox %d dropped", name,
+    log_me("Database: out of message memory, notice of %s to mailbox %d dropped",
+           FOURCHARID_Name(e.Id).text,
            static_cast<int>(mbox));
     return;
   }

@@ -91,15 +91,6 @@ bool is_extra_id(FOURCHARID id) {
   return false;
 }
 
-std::string name_of(FOURCHARID id) {
-  std::string s;
-  for (int shift = 0; shift <= 24; shift += 8) {
-    const char c = static_cast<char>((id >> shift) & 0xFF);
-    s += (c >= 0x20 && c < 0x7F) ? c : '?';
-  }
-  return s;
-}
-
 bool read_file(const std::string& path, std::vector<U8>* out) {
   out->clear();
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -401,7 +392,7 @@ BOOLEAN H_NVRAM_bWriteFCID(const NVR_ENTRY* entry) {
       }
     }
     if (s_extra.size() >= NVR_EXTRA_MAX) {
-      log_me("NVRAM: no room for %s", name_of(entry->id).c_str());
+      log_me("NVRAM: no room for %s", FOURCHARID_Name(entry->id).text);
       return FALSE;
     }
     s_extra.push_back(ExtraRecord{entry->id, value});

@@ -42,15 +42,6 @@ constexpr U32 kStatePointOfSale = 6;   // STATE_POINT_OF_SALE
   U_RESET_vReset(FALSE, FALSE);
 }
 
-std::string name_of(FOURCHARID id) {
-  std::string s;
-  for (int shift = 0; shift <= 24; shift += 8) {
-    const char c = static_cast<char>((id >> shift) & 0xFF);
-    s += (c >= 0x20 && c < 0x7F) ? c : '?';
-  }
-  return s;
-}
-
 FOURCHARID id_of(const std::string& name) {
   if (name.size() != 4) return 0;
   return MAKE_FOURCHARID(name[0], name[1], name[2], name[3]);
@@ -181,7 +172,7 @@ void run_test_hooks() {
       if (id != 0) {
         const U32 value = static_cast<U32>(std::strtoul(item.c_str() + 5, nullptr, 10));
         H_DATABASE_bUpdateValueU32(id, value, P_NORMAL);
-        log_me("NVRAM test: %s set to %u", name_of(id).c_str(), value);
+        log_me("NVRAM test: %s set to %u", FOURCHARID_Name(id).text, value);
       }
       pos = comma + 1;
     }
@@ -204,7 +195,7 @@ void handle_message(GENERIC_MESSAGE* msg) {
         const NVR_ENTRY entry{m->FourCharId, m->dbValue};
         H_NVRAM_bWriteFCID(&entry);
         H_NVRAM_vFlashWriteBack();
-        log_me("NVRAM: header item %s written", name_of(m->FourCharId).c_str());
+        log_me("NVRAM: header item %s written", FOURCHARID_Name(m->FourCharId).text);
       }
       break;
     }

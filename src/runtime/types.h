@@ -48,3 +48,18 @@ constexpr FOURCHARID FOURCC(const char (&name)[5]) {
 }
 
 static_assert(FOURCC("SLNG") == 0x474E4C53u);
+
+// An id's four characters as a zero-terminated text for log lines; bytes that
+// are not printable show as '?'.
+struct FOURCHARID_TEXT {
+  char text[5];
+};
+
+constexpr FOURCHARID_TEXT FOURCHARID_Name(FOURCHARID id) {
+  FOURCHARID_TEXT out{};
+  for (int i = 0; i < 4; ++i) {
+    const char c = static_cast<char>((id >> (8 * i)) & 0xFF);
+    out.text[i] = (c >= 0x20 && c < 0x7F) ? c : '?';
+  }
+  return out;
+}
