@@ -1,5 +1,7 @@
 #include "app/app_main.h"
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -18,8 +20,6 @@
 #include "runtime/lsvc_gen.h"
 #include "runtime/path_map.h"
 #include "runtime/svc_clock.h"
-
-#include <sys/stat.h>
 
 const std::array<MBOX_BINDING, 54> g_APP_mailboxBindings = {{
     {M_COM1A, SEMA_MBOX_COM1A},
@@ -133,7 +133,6 @@ int APP_nMain(int argc, char** argv) {
   make_temp_directory();
 
   ROSTER_vInstall();
-  L_UTILS_vSetDebugDump(APP_vDumpServiceTables);
   MUTEX_Init();
   SEMA_Init();
   MEM_Init();
@@ -141,6 +140,8 @@ int APP_nMain(int argc, char** argv) {
   MBOX_Init();
   QUEUE_Init();
   TASK_Init();
+  // From here on every table exists and can be dumped.
+  L_UTILS_vSetDebugDump(APP_vDumpServiceTables);
   Main();
 }
 
@@ -158,6 +159,8 @@ void Main() {
   ROSTER_eStart(STARTTASK);
   if (START_bAwaitStartupTask()) {
     while (!bStartupTaskInitialized.load()) svc_clock::svc_usleep(1);
+  } else {
+    START_vStartupTaskStarts();
   }
 
   for (TASK t : g_APP_laterTasks) ROSTER_eStart(t);

@@ -2,6 +2,7 @@
 
 #include "app/ended_tasks.h"
 #include "runtime/l_utils.h"
+#include "runtime/t_nvram.h"
 
 const std::array<ROSTER_ROW, ntasks> g_ROSTER_rows = {{
     {1, "RTXCBUG", 2048, 90, rtxcbug, "rtxcbug"},
@@ -17,7 +18,7 @@ const std::array<ROSTER_ROW, ntasks> g_ROSTER_rows = {{
     {11, "PROCESSTASK", 2048, 81, nullptr, "T_N_PROCESS_vMain"},
     {12, "PINGTASK", 2048, 100, nullptr, "T_N_PING_vMain"},
     {13, "CHARTTASK", 61440, 100, nullptr, "T_CHART_vMain"},
-    {14, "NVRTASK", 1024, 100, nullptr, "T_NVRAM_vMain"},
+    {14, "NVRTASK", 1024, 100, T_NVRAM_vMain, "T_NVRAM_vMain"},
     {15, "MENUTASK", 4098, 98, nullptr, "T_MENU_vMain"},
     {16, "NAVTASK", 16384, 98, nullptr, "T_NAV_vMain"},
     {17, "BTNCTASK", 32768, 100, T_BTNC_vMain, "T_BTNC_vMain"},

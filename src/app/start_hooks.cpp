@@ -1,11 +1,13 @@
 #include "app/start_hooks.h"
 
 #include "app/roster.h"
+#include "runtime/h_database.h"
 #include "runtime/lsvc_gen.h"
+#include "runtime/svc_clock.h"
 
 std::atomic<BOOLEAN> bStartupTaskInitialized{FALSE};
 
-void START_vInitDatabase() {}
+void START_vInitDatabase() { H_DATABASE_vInit(); }
 
 void START_vSetupPlatform() {}
 
@@ -13,4 +15,30 @@ void START_vInitConversion() {}
 
 bool START_bAwaitStartupTask() {
   return ROSTER_bBuilt(STARTTASK) && !task_disabled[STARTTASK - 1].load();
+}
+
+namespace {
+
+// The tasks the start-up task starts itself, with the item each publishes
+// (0: the task publishes none and is not awaited).
+struct EarlyTask {
+  TASK id;
+  FOURCHARID mailbox_item;
+};
+constexpr EarlyTask kEarlyTasks[] = {
+    {DISPTASK, FOURCC("TDSP")}, {VIEWTASK, FOURCC("TVUE")},  {ADCTASK, 0},
+    {VIEWKEYTASK, FOURCC("TVKY")}, {NVRTASK, FOURCC("TNVR")}, {KBDTASK, FOURCC("TKBD")},
+    {MENUTASK, FOURCC("TMNU")},
+};
+
+}  // namespace
+
+void START_vStartupTaskStarts() {
+  for (const EarlyTask& t : kEarlyTasks) {
+    if (!ROSTER_bBuilt(t.id) || task_disabled[t.id - 1].load()) continue;
+    if (ROSTER_eStart(t.id) != 0) continue;
+    while (t.mailbox_item != 0 && !H_DATABASE_bFetch(t.mailbox_item, nullptr, nullptr, nullptr)) {
+      svc_clock::svc_usleep(1000);
+    }
+  }
 }

@@ -7,8 +7,7 @@
 
 #include "runtime/types.h"
 
-// H_DATABASE_vInit: the system database is not built yet; there is no table
-// to empty, so nothing is done.
+// H_DATABASE_vInit: empties the system database.
 void START_vInitDatabase();
 
 // H_PLATFORM_vSetup (palettes, card slots, chart cache, fonts): not built
@@ -28,3 +27,11 @@ extern std::atomic<BOOLEAN> bStartupTaskInitialized;
 // True when Main must wait for bStartupTaskInitialized: STARTTASK is built
 // and not disabled on the command line.
 bool START_bAwaitStartupTask();
+
+// While the start-up task is not built, Main makes the starts it would make
+// itself before it sets bStartupTaskInitialized: of the display, view, ADC,
+// view-key, NVRAM, keyboard and menu tasks, those that are built, each
+// awaited until it publishes its mailbox ("TNVR" for the NVRAM task, which
+// publishes it once the settings are loaded). Nothing else of the start-up
+// sequence is done.
+void START_vStartupTaskStarts();

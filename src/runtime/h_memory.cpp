@@ -92,11 +92,15 @@ void set_up() {
       log_me("h_memory: partition of %u bytes not created (%d)", row.usable_size, map);
       continue;
     }
-    s_partitions[s_partitionCount++] = MAP_LIST{row.usable_size, map};
     s_configOfMap[static_cast<size_t>(map - 1)] = &row;
+    // Keep the list sorted by usable size, smallest first.
+    size_t at = s_partitionCount++;
+    while (at > 0 && s_partitions[at - 1].partition_size > row.usable_size) {
+      s_partitions[at] = s_partitions[at - 1];
+      --at;
+    }
+    s_partitions[at] = MAP_LIST{row.usable_size, map};
   }
-  std::sort(s_partitions.begin(), s_partitions.begin() + static_cast<std::ptrdiff_t>(s_partitionCount),
-            [](const MAP_LIST& a, const MAP_LIST& b) { return a.partition_size < b.partition_size; });
 }
 
 void ensure_set_up() { std::call_once(s_setUpOnce, set_up); }

@@ -111,7 +111,17 @@ ERC send_wait(MBOX mbox, MSGHEADER* msg, PRIORITY priority, SEMA ack, AckWait ho
 
 void MBOX_Init() {
   std::lock_guard<std::mutex> guard(s_initMutex);
-  if (s_bMboxInitialized.load(std::memory_order_acquire)) return;
+  if (s_bMboxInitialized.load(std::memory_order_acquire)) {
+    // Again (a test program running many tests): empty and unbind them all.
+    // Messages still queued are dropped as they are; their blocks stay taken.
+    for (MBOX_INFO& info : s_mboxes) {
+      pthread_mutex_lock(&info.MboxMutex);
+      info.MboxHeadPtr = nullptr;
+      info.MboxSemaphore = 0;
+      pthread_mutex_unlock(&info.MboxMutex);
+    }
+    return;
+  }
   for (MBOX_INFO& info : s_mboxes) {
     info.MboxHeadPtr = nullptr;
     info.MboxSemaphore = 0;

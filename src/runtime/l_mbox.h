@@ -221,7 +221,8 @@ struct MBOX_INFO {
   pthread_cond_t MboxCond;
 };
 
-// Creates the empty mailboxes, without semaphores. A second call does nothing.
+// Creates the empty mailboxes, without semaphores. A second call (tests)
+// empties and unbinds them again.
 void MBOX_Init();
 
 // Binds the mailbox to a semaphore (0 unbinds). -lsMBOX_INVALID for a bad

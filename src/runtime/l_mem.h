@@ -37,7 +37,8 @@ struct MAP_INFO {
 };
 
 // Creates the eight empty slots with their mutexes and conditions. A second
-// call does nothing.
+// call does nothing: the partitions, once created, live as long as the
+// process (the message memory facade creates them at its first allocation).
 void MEM_Init();
 
 // Takes the first free slot for `u32BlockCount` blocks of `u32BlockSize`

@@ -143,7 +143,22 @@ U64 deadline_after_ms(U64 ms) { return svc_clock::mono_ns() + ms * 1000000u; }
 
 void QUEUE_Init() {
   std::lock_guard<std::mutex> guard(s_initMutex);
-  if (s_bQueueInitialized.load(std::memory_order_acquire)) return;
+  if (s_bQueueInitialized.load(std::memory_order_acquire)) {
+    // Again (a test program running many tests): back to the configured
+    // geometry, without buffer and without semaphores.
+    for (size_t i = 0; i < s_queues.size(); ++i) {
+      QUEUE_INFO& info = s_queues[i];
+      pthread_mutex_lock(&info.QueueMutex);
+      release_own_buffer(info);
+      info.ptrQueueBase = info.ptrQueueEnd = info.ptrQueuePut = info.ptrQueueGet = nullptr;
+      info.QueueParam = QueueParams[i];
+      info.QueueCount = 0;
+      for (SEMA& sema : info.QueueSemas) sema = 0;
+      pthread_cond_broadcast(&info.QueueCond);
+      pthread_mutex_unlock(&info.QueueMutex);
+    }
+    return;
+  }
   for (size_t i = 0; i < s_queues.size(); ++i) {
     QUEUE_INFO& info = s_queues[i];
     info.QueueParam = QueueParams[i];

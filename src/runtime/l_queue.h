@@ -43,7 +43,7 @@ struct QUEUE_INFO {
 };
 
 // Creates the queue records with the configured width and depth, no buffer
-// and no semaphores. A second call does nothing.
+// and no semaphores. A second call (tests) puts every queue back so.
 void QUEUE_Init();
 
 // Sets the geometry and the buffer. With a caller's buffer (which the queue

@@ -29,10 +29,11 @@ std::once_flag s_once;
 pthread_mutex_t s_mutex = PTHREAD_MUTEX_INITIALIZER;
 // Wakes the timer thread: a timer was armed, or deliveries were released.
 pthread_cond_t s_cond;
-// The armed timers (table records and records kept by their callers).
-std::vector<TIMER_INFO*> s_armed;
-// Expiries counted but not yet delivered: at most one entry per timer.
-std::deque<TIMER_INFO*> s_queue;
+// The armed timers (table records and records kept by their callers), and
+// the expiries counted but not yet delivered (at most one entry per timer).
+// Never destroyed: the timer thread runs until the process has ended.
+std::vector<TIMER_INFO*>& s_armed = *new std::vector<TIMER_INFO*>;
+std::deque<TIMER_INFO*>& s_queue = *new std::deque<TIMER_INFO*>;
 bool s_hold = false;
 
 std::atomic<U32> s_firedTotal{0};

@@ -22,6 +22,22 @@ namespace {
 // "%5d.%03d %5d.%03d %2d %s %s\r\n".
 const std::regex kLogLine(R"( {0,4}-?\d+\.\d{3} {0,4}\d+\.\d{3} [ \d]\d \S+ .*)");
 
+// True when the texts appear in `text` in this order. (std::regex recurses
+// per character and cannot search the few hundred lines of a dump.)
+bool in_order(const std::string& text, std::initializer_list<std::string> parts) {
+  size_t pos = 0;
+  for (const std::string& part : parts) {
+    pos = text.find(part, pos);
+    if (pos == std::string::npos) return false;
+    pos += part.size();
+  }
+  return true;
+}
+
+bool ends_with(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
   size_t pos = 0;
@@ -110,6 +126,21 @@ TEST(ProcessEntry, SigtermEndsWithStatusTwo) {
   EXPECT_EQ(p.out().substr(p.out().size() - 2), "\r\n");
 }
 
+TEST(ProcessEntry, SigintDumpsTheTablesThenEndsWithStatusTwo) {
+  TempDir root;
+  TorvexProcess p(root.path(), {});
+  // Once Main has started its last task, every table exists.
+  ASSERT_TRUE(p.wait_for_output("starting task 72 ZENLITHNETWORKTASK\r\n", 5s)) << p.out() << p.err();
+  p.send_signal(SIGINT);
+  EXPECT_EQ(p.wait_exit(5s), 2);
+  // The dump and the exit line after it go to standard error.
+  EXPECT_TRUE(in_order(p.err(), {"task information (74 total)\r\n", "mbox information (83 total)\r\n",
+                                  "memory block information"}))
+      << p.err();
+  EXPECT_TRUE(ends_with(p.err(), " 74 MAINTHREAD exit from file ./Working/LSVC/l_utils line #206 status 2\r\n"))
+      << p.err();
+}
+
 TEST(ProcessEntry, TaskListsApplyInCommandLineOrder) {
   {
     TempDir root;
@@ -135,8 +166,9 @@ TEST(ProcessEntry, MainStartsItsTasksWhenNoneIsDisabled) {
   TorvexProcess p(root.path(), {"quit_sec", "1"});
   EXPECT_EQ(p.wait_exit(5s), 4);
   EXPECT_EQ(disabled_tasks(p.out()), std::set<int>{}) << p.out();
-  // UARTTASK, STARTTASK and the 28 later tasks.
-  const std::set<int> expected{2,  18, 27, 65, 66, 68, 19, 10, 24, 64, 9,  29, 13, 38, 39,
+  // UARTTASK, STARTTASK, NVRTASK (started in the start-up task's stead) and
+  // the 28 later tasks.
+  const std::set<int> expected{2,  18, 14, 27, 65, 66, 68, 19, 10, 24, 64, 9,  29, 13, 38, 39,
                                16, 32, 20, 21, 26, 22, 25, 12, 55, 11, 30, 63, 17, 71, 72};
   EXPECT_EQ(tasks_tried(p.out()), expected) << p.out();
   EXPECT_NE(p.out().find("starting task 17 BTNCTASK\r\n"), std::string::npos);
@@ -166,8 +198,10 @@ TEST(ProcessEntry, QuitSecondsLogsTheExit) {
   ASSERT_FALSE(out_lines.empty());
   for (const auto& line : out_lines) EXPECT_TRUE(std::regex_match(line, kLogLine)) << line;
   // The quit line and the exit line go to standard error, where the dump is.
-  EXPECT_TRUE(std::regex_search(p.err(), std::regex(R"(quit seconds expired\r\n[\s\S]*exit from file ./Working/LSVC/l_utils line #\d+ status 4\r\n)")))
+  EXPECT_TRUE(in_order(p.err(), {"task information (74 total)\r\n", " 74 MAINTHREAD quit seconds expired\r\n",
+                                  " 74 MAINTHREAD exit from file ./Working/LSVC/l_utils line #"}))
       << p.err();
+  EXPECT_TRUE(ends_with(p.err(), " status 4\r\n")) << p.err();
 }
 
 TEST(ProcessEntry, DebugSecondsWatchdogEndsASilentProcess) {

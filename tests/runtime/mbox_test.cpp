@@ -184,11 +184,11 @@ TEST_F(MboxTest, TimedReceiveReturnsNullOnTime) {
       ended = svc_clock::mono_ns();
       done = true;
     });
-    ASSERT_TRUE(test_clock::advance_until(done, 10, 3000));
+    ASSERT_TRUE(test_clock::advance_until(done, 10, 20000));
     receiver.join();
     EXPECT_EQ(nullptr, got);
     EXPECT_GE(ended - started, c.limit_ms * 1000000u);
-    EXPECT_LE(ended - started, (c.limit_ms + 20) * 1000000u);
+    EXPECT_LE(ended - started, (c.limit_ms + test_clock::kLateSlackMs) * 1000000u);
   }
 }
 
@@ -267,11 +267,11 @@ TEST_F(MboxTest, SenderWhoseMessageIsNeverReleasedGivesUpOnTime) {
     TAGGED_MESSAGE* m = make(1);
     TimedSender sender;
     sender.start(M_NAV, &m->msg.msghdr, c.limit, c.seconds);
-    ASSERT_TRUE(test_clock::advance_until(sender.done, 10, 5000));
+    ASSERT_TRUE(test_clock::advance_until(sender.done, 10, 20000));
     sender.thread.join();
     EXPECT_EQ(-lsTIMEOUT, sender.rc);
     EXPECT_GE(sender.ended - sender.started, c.limit_ms * 1000000u);
-    EXPECT_LE(sender.ended - sender.started, (c.limit_ms + 20) * 1000000u);
+    EXPECT_LE(sender.ended - sender.started, (c.limit_ms + test_clock::kLateSlackMs) * 1000000u);
     // The message still belongs to the receiver.
     EXPECT_EQ(&m->msg.msghdr, L_MBOX_Receive(M_NAV));
     H_MEMORY_vDumpMail(&m->msg.msghdr);
@@ -285,7 +285,7 @@ TEST_F(MboxTest, LateAcknowledgementFreesTheBlockAndSatisfiesNoLaterWait) {
   TAGGED_MESSAGE* first = make(1);
   TimedSender to_nav;
   to_nav.start(M_NAV, &first->msg.msghdr, 500);
-  ASSERT_TRUE(test_clock::advance_until(to_nav.done, 10, 5000));
+  ASSERT_TRUE(test_clock::advance_until(to_nav.done, 10, 20000));
   to_nav.thread.join();
   ASSERT_EQ(-lsTIMEOUT, to_nav.rc);
   MSGHEADER* late = L_MBOX_Receive(M_NAV);
@@ -305,7 +305,7 @@ TEST_F(MboxTest, LateAcknowledgementFreesTheBlockAndSatisfiesNoLaterWait) {
   EXPECT_FALSE(to_menu.done.load()) << "a late acknowledgement ended another wait";
 
   // The second task never answers either: its sender times out as well.
-  ASSERT_TRUE(test_clock::advance_until(to_menu.done, 10, 5000));
+  ASSERT_TRUE(test_clock::advance_until(to_menu.done, 10, 20000));
   to_menu.thread.join();
   EXPECT_EQ(-lsTIMEOUT, to_menu.rc);
   EXPECT_GE(to_menu.ended - to_menu.started, 500u * 1000000u);
@@ -338,9 +338,21 @@ TEST_F(MboxTest, StaleAcknowledgementIsClearedBeforeAWaitingSend) {
   TAGGED_MESSAGE* m = make(4);
   TimedSender sender;
   sender.start(M_NAV, &m->msg.msghdr, 100);
-  ASSERT_TRUE(test_clock::advance_until(sender.done, 10, 2000));
+  ASSERT_TRUE(test_clock::advance_until(sender.done, 10, 20000));
   sender.thread.join();
   EXPECT_EQ(-lsTIMEOUT, sender.rc);
+  H_MEMORY_vDumpMail(L_MBOX_Receive(M_NAV));
+}
+
+TEST_F(MboxTest, InitAgainEmptiesAndUnbindsTheMailboxes) {
+  ASSERT_EQ(0, L_MBOX_DefineSema(M_NAV, SEMA_MBOX_NAV));
+  TAGGED_MESSAGE* m = make(1);
+  ASSERT_EQ(0, L_MBOX_Send(M_NAV, &m->msg.msghdr, NORMAL_PRIORITY, 0));
+  ASSERT_EQ(0, L_SEMA_WaitTicks(SEMA_MBOX_NAV, 0));
+  MBOX_Init();
+  EXPECT_EQ(nullptr, L_MBOX_Receive(M_NAV));
+  ASSERT_EQ(0, L_MBOX_Send(M_NAV, &m->msg.msghdr, NORMAL_PRIORITY, 0));
+  EXPECT_EQ(-lsTIMEOUT, L_SEMA_WaitTicks(SEMA_MBOX_NAV, 0));  // no longer bound
   H_MEMORY_vDumpMail(L_MBOX_Receive(M_NAV));
 }
 

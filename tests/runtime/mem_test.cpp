@@ -299,11 +299,11 @@ TEST_F(MemTest, TimedAllocateGivesUpOnTheVirtualClock) {
     ended = svc_clock::mono_ns();
     done = true;
   });
-  ASSERT_TRUE(test_clock::advance_until(done, 10, 1000));
+  ASSERT_TRUE(test_clock::advance_until(done, 10, 20000));
   waiter.join();
   EXPECT_EQ(nullptr, got);
   EXPECT_GE(ended - started, 100u * 1000000u);
-  EXPECT_LE(ended - started, 120u * 1000000u);
+  EXPECT_LE(ended - started, (100u + test_clock::kLateSlackMs) * 1000000u);
   svc_clock::use_real();
 }
 

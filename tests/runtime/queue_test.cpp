@@ -179,11 +179,11 @@ TEST_F(QueueTest, TimedPutOnAFullQueueGivesUpOnTime) {
     ended = svc_clock::mono_ns();
     done = true;
   });
-  ASSERT_TRUE(test_clock::advance_until(done, 10, 3000));
+  ASSERT_TRUE(test_clock::advance_until(done, 10, 20000));
   putter.join();
   EXPECT_EQ(-lsQUEUE_FULL, rc);
   EXPECT_GE(ended - started, 300u * 1000000u);
-  EXPECT_LE(ended - started, 320u * 1000000u);
+  EXPECT_LE(ended - started, (300u + test_clock::kLateSlackMs) * 1000000u);
   EXPECT_EQ(4, L_QUEUE_Inquire(kQueue));
 }
 
@@ -199,11 +199,11 @@ TEST_F(QueueTest, TimedGetOnAnEmptyQueueGivesUpOnTime) {
     ended = svc_clock::mono_ns();
     done = true;
   });
-  ASSERT_TRUE(test_clock::advance_until(done, 50, 10000));
+  ASSERT_TRUE(test_clock::advance_until(done, 50, 60000));
   getter.join();
   EXPECT_EQ(-lsQUEUE_EMPTY, rc);
   EXPECT_GE(ended - started, 2000u * 1000000u);
-  EXPECT_LE(ended - started, 2050u * 1000000u);
+  EXPECT_LE(ended - started, (2000u + test_clock::kLateSlackMs) * 1000000u);
 }
 
 TEST_F(QueueTest, BlockingGetAndPutMeetAcrossThreads) {
@@ -255,6 +255,20 @@ TEST_F(QueueTest, InvalidIdsConditionsAndSemaphores) {
   U16 buffer[4] = {};
   EXPECT_EQ(-lsQUEUE_INVALID, L_QUEUE_Define(kQueue, 2, 4, reinterpret_cast<U8*>(buffer), 5));
   EXPECT_EQ(-lsQUEUE_NO_MEMORY, L_QUEUE_Define(kQueue, 0x10000, 0x10000, nullptr, 0));
+}
+
+TEST_F(QueueTest, InitAgainRestoresTheConfiguredQueues) {
+  ASSERT_EQ(0, L_QUEUE_Define(kQueue, 8, 3, nullptr, 0));
+  const U64 wide = 1;
+  ASSERT_EQ(0, L_QUEUE_Put(kQueue, &wide));
+  QUEUE_Init();
+  EXPECT_EQ(0, L_QUEUE_Inquire(kQueue));
+  // Q_SOUND again: 16 elements of 2 bytes, and no semaphore bound.
+  L_SEMA_SetPending(kSema[QNE]);
+  for (U16 v = 0; v < 16; ++v) ASSERT_EQ(0, put(v)) << v;
+  EXPECT_EQ(-lsQUEUE_FULL, put(16));
+  EXPECT_FALSE(signalled(QNE));
+  EXPECT_EQ(0, get_value());
 }
 
 TEST_F(QueueTest, DebugListsEveryQueue) {

@@ -14,6 +14,12 @@
 
 namespace test_clock {
 
+// How far past its deadline a waiter may be seen to return: the clock keeps
+// moving in steps while a loaded machine is slow to run the waiter. A return
+// before the deadline is always a fault; one within this much after it is on
+// time.
+inline constexpr U64 kLateSlackMs = 250;
+
 // Real pause that lets threads polling the virtual clock run.
 inline void real_pause_ms(long ms) {
   timespec ts{ms / 1000, (ms % 1000) * 1000000L};

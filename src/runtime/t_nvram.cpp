@@ -1,0 +1,341 @@
+#include "runtime/t_nvram.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "runtime/h_database.h"
+#include "runtime/h_memory.h"
+#include "runtime/l_sema.h"
+#include "runtime/l_timer.h"
+#include "runtime/l_utils.h"
+#include "runtime/lsvc_gen.h"
+#include "runtime/u_error.h"
+#include "runtime/u_reset.h"
+
+const FOURCHARID s_4chSaveAlways[NVR_SAVE_ALWAYS_COUNT] = {
+    FOURCC("SCUO"), FOURCC("CREV"), FOURCC("SCFO"), FOURCC("SFVR"), FOURCC("SMDL"),
+    FOURCC("SENB"), FOURCC("SENU"), FOURCC("SEDB"), FOURCC("SEDU"), FOURCC("SEIB"),
+    FOURCC("SEIU"), FOURCC("SETB"), FOURCC("SLNG"), FOURCC("SIMT"), FOURCC("SCOM"),
+    FOURCC("SCOP"), FOURCC("SNNS"), FOURCC("SFID"), FOURCC("SFSR"), FOURCC("STMD"),
+    FOURCC("SDBV"), FOURCC("SDEN"), FOURCC("SNNT"), FOURCC("SMAC"), FOURCC("SNMV"),
+};
+
+namespace {
+
+constexpr const char* kSourceName = "./Working/SOURCE/t_nvram";
+
+// The task's own state: touched by the task's thread only (tests drive the
+// same calls from one thread).
+TIMER_INFO* s_pSaveSettings = nullptr;
+std::atomic<void (*)(U32)> s_backlightSetup{nullptr};
+
+constexpr U32 kStateBurnIn = 2;        // STATE_BURN_IN
+constexpr U32 kStatePointOfSale = 6;   // STATE_POINT_OF_SALE
+
+[[noreturn]] void fatal(U32 line, const char* text) {
+  ERROR_error(kSourceName, line, text);
+  U_RESET_vReset(FALSE, FALSE);
+}
+
+std::string name_of(FOURCHARID id) {
+  std::string s;
+  for (int shift = 0; shift <= 24; shift += 8) {
+    const char c = static_cast<char>((id >> shift) & 0xFF);
+    s += (c >= 0x20 && c < 0x7F) ? c : '?';
+  }
+  return s;
+}
+
+FOURCHARID id_of(const std::string& name) {
+  if (name.size() != 4) return 0;
+  return MAKE_FOURCHARID(name[0], name[1], name[2], name[3]);
+}
+
+// A stored value into the database at P_NORMAL: a plain write when the item
+// exists, else one that gives it plain attributes.
+void load_into_database(const NVR_ENTRY& entry) {
+  if (H_DATABASE_bFetch(entry.id, nullptr, nullptr, nullptr)) {
+    H_DATABASE_bUpdateValue(entry.id, DB_U32(entry.data.u32Val), P_NORMAL);
+  } else {
+    H_DATABASE_bUpdateEverything(entry.id, DB_U32(entry.data.u32Val), P_NORMAL, D_UNKNOWN,
+                                 nullptr, DB_NEVER_EXPIRES);
+  }
+}
+
+void subscribe_header(UNIT_HEADER_CONTROL& h) {
+  if (h.bRegistered) return;
+  if (!H_DATABASE_bRegisterForDataWithConditions(h.id, M_NVRAM, TRUE, FALSE, FALSE)) {
+    fatal(590, "Database: problem registering");
+  }
+}
+
+// Writes the database's valid value of a header item to the store, durably.
+void write_header_from_database(const UNIT_HEADER_CONTROL& h) {
+  DB_DATA_TYPE value{};
+  BOOLEAN valid = FALSE;
+  if (!H_DATABASE_bFetch(h.id, &value, &valid, nullptr) || !valid) return;
+  const NVR_ENTRY entry{h.id, value};
+  if (!H_NVRAM_bWriteFCID(&entry) || !H_NVRAM_bFlashWriteBack()) {
+    fatal(730, "NVRAM - error writing header");
+  }
+}
+
+void write_version_marker() {
+  const NVR_ENTRY entry{FOURCC("NVER"), DB_U32(NVR_VERSION_MARKER)};
+  H_NVRAM_bWriteFCID(&entry);
+  H_NVRAM_vFlashWriteBack();
+}
+
+void T_NVRAM_vInitHardware() {
+  NVR_STATE state = H_NVRAM_eInit();
+  if (state == STATE_HARDWARE_FAILURE) fatal(349, "NVR Hardware Failure");
+  H_DATABASE_bUpdateEverythingBoolean(FOURCC("CNVR"), TRUE, P_NORMAL, D_UNKNOWN, nullptr,
+                                      DB_NEVER_EXPIRES);
+  if (state == STATE_VIRGIN) write_version_marker();
+
+  NVR_ENTRY version{};
+  const BOOLEAN stored = H_NVRAM_bReadUnitHeaderEntry(0, &version);
+  if (stored && version.data.u32Val == NVR_VERSION_MARKER) return;
+  // An older store, or one whose version entry was lost (a damaged bitmap):
+  // keep the unit's identity, start the store afresh. A store without a
+  // version cannot be trusted, and ending the process here would end every
+  // start the same way.
+  if (stored) {
+    log_me("NVRAM: store version %08X, %08X wanted: store wiped", version.data.u32Val,
+           NVR_VERSION_MARKER);
+  } else {
+    log_me("NVRAM - no NVR version number: store wiped");
+  }
+  H_NVRAM_vVersionChangeFindAndSave(FOURCC("SMDL"));
+  H_NVRAM_vVersionChangeFindAndSave(FOURCC("SCFO"));
+  H_NVRAM_bScratchNVR(NVR_SCRATCH_CODE1, NVR_SCRATCH_CODE2);
+  state = H_NVRAM_eInit();
+  if (state == STATE_HARDWARE_FAILURE) fatal(349, "NVR Hardware Failure");
+  write_version_marker();
+}
+
+void T_NVRAM_vReadHeaderItems() {
+  for (U32 i = 0; i < NVR_HEADER_ENTRIES; ++i) {
+    UNIT_HEADER_CONTROL& h = s_4chHeader[i];
+    if (h.id == NVR_HEADER_END) continue;
+    NVR_ENTRY entry{};
+    if (H_NVRAM_bReadUnitHeaderEntry(i, &entry)) {
+      if (h.id == FOURCC("NVER")) continue;
+      load_into_database(entry);
+      subscribe_header(h);
+      h.bRegistered = TRUE;
+    } else {
+      subscribe_header(h);
+      write_header_from_database(h);
+      h.bRegistered = TRUE;
+    }
+  }
+}
+
+void T_NVRAM_vReadItems() {
+  NVR_ENTRY entry{};
+  for (U32 i = 0; H_NVRAM_bReadFEntry(i, &entry); ++i) load_into_database(entry);
+  for (U32 i = 0; H_NVRAM_bReadSEntry(i, &entry); ++i) load_into_database(entry);
+}
+
+bool in_save_always(FOURCHARID id) {
+  for (FOURCHARID s : s_4chSaveAlways) {
+    if (s == id) return true;
+  }
+  return false;
+}
+
+// The testing aid of the unit's restart tests: TORVEX_NVR_SET="SCFO=5,SUDS=2"
+// writes the listed items (decimal values, owner P_NORMAL) once the store is
+// loaded; TORVEX_NVR_SHOW="SCFO,SUDS" logs their values as loaded. Unset,
+// nothing happens.
+void run_test_hooks() {
+  if (const char* show = std::getenv("TORVEX_NVR_SHOW")) {
+    std::string list = show;
+    for (size_t pos = 0; pos <= list.size();) {
+      const size_t comma = std::min(list.find(',', pos), list.size());
+      const std::string name = list.substr(pos, comma - pos);
+      U32 value = 0;
+      BOOLEAN valid = FALSE;
+      const FOURCHARID id = id_of(name);
+      if (id != 0 && H_DATABASE_bFetchU32(id, &value, &valid, nullptr)) {
+        log_me("NVRAM test: %s = %u", name.c_str(), value);
+      } else if (id != 0) {
+        log_me("NVRAM test: %s absent", name.c_str());
+      }
+      pos = comma + 1;
+    }
+  }
+  if (const char* set = std::getenv("TORVEX_NVR_SET")) {
+    std::string list = set;
+    for (size_t pos = 0; pos <= list.size();) {
+      const size_t comma = std::min(list.find(',', pos), list.size());
+      const std::string item = list.substr(pos, comma - pos);
+      const size_t eq = item.find('=');
+      const FOURCHARID id = eq == 4 ? id_of(item.substr(0, 4)) : 0;
+      if (id != 0) {
+        const U32 value = static_cast<U32>(std::strtoul(item.c_str() + 5, nullptr, 10));
+        H_DATABASE_bUpdateValueU32(id, value, P_NORMAL);
+        log_me("NVRAM test: %s set to %u", name_of(id).c_str(), value);
+      }
+      pos = comma + 1;
+    }
+  }
+}
+
+void handle_message(GENERIC_MESSAGE* msg) {
+  switch (msg->Cmd) {
+    case CMD_ID_SHUTDOWN:
+      if (s_pSaveSettings != nullptr) {
+        L_TIMER_Stop(s_pSaveSettings);
+        L_TIMER_Release(s_pSaveSettings);
+        s_pSaveSettings = nullptr;
+      }
+      T_NVRAM_vHandleDataSave();
+      break;
+    case CMD_ID_NEW_DATA: {
+      const auto* m = reinterpret_cast<const MESSAGE_NEW_DATA*>(msg);
+      if (H_NVRAM_bIsHeaderId(m->FourCharId)) {
+        const NVR_ENTRY entry{m->FourCharId, m->dbValue};
+        H_NVRAM_bWriteFCID(&entry);
+        H_NVRAM_vFlashWriteBack();
+        log_me("NVRAM: header item %s written", name_of(m->FourCharId).c_str());
+      }
+      break;
+    }
+    case CMD_ID_RESET_POS: {
+      NVR_ENTRY entry{FOURCC("SLNG"), DB_U32(0)};
+      if (H_NVRAM_bGetItemByID(&entry)) H_DATABASE_bUpdateValue(entry.id, entry.data, P_NORMAL);
+      break;
+    }
+    case CMD_ID_WRITE_TO_HEADER: {
+      const auto* m = reinterpret_cast<const MSG_NVRAM_WRITE_TO_HEADER*>(msg);
+      for (UNIT_HEADER_CONTROL& h : s_4chHeader) {
+        if (h.id != m->id || h.id == NVR_HEADER_END || h.bRegistered) continue;
+        subscribe_header(h);
+        write_header_from_database(h);
+        h.bRegistered = TRUE;
+      }
+      break;
+    }
+    case CMD_ID_WRITE_TO_NVR: {
+      const auto* m = reinterpret_cast<const MSG_NVRAM_WRITE_TO_NVR*>(msg);
+      const char first = static_cast<char>(m->id & 0xFF);
+      DB_DATA_TYPE value{};
+      if ((first == 'F' || first == 'S') && H_DATABASE_bFetch(m->id, &value, nullptr, nullptr)) {
+        const NVR_ENTRY entry{m->id, value};
+        if (H_NVRAM_bWriteFCID(&entry)) H_NVRAM_vFlashWriteBack();
+      }
+      break;
+    }
+    case CMD_ID_SCRATCH_NVR:
+      H_NVRAM_bScratchNVR(NVR_SCRATCH_CODE1, NVR_SCRATCH_CODE2);
+      break;
+    case CMD_ID_READ_SONAR_DATA: {
+      auto* m = reinterpret_cast<MSG_READ_SONAR_DATA*>(msg);
+      m->bSuccess = H_NVRAM_bReadSonarData(m->pSonarData);
+      break;
+    }
+    case CMD_ID_WRITE_SONAR_DATA: {
+      auto* m = reinterpret_cast<MSG_WRITE_SONAR_DATA*>(msg);
+      m->bSuccess = H_NVRAM_bWriteSonarData(m->pSonarData);
+      H_NVRAM_vFlashWriteBack();
+      break;
+    }
+    case CMD_ID_READ_PERSONALIZED: {
+      auto* m = reinterpret_cast<MSG_READ_PERSONALIZED*>(msg);
+      m->bSuccess = H_NVRAM_bReadPersonalizationData(m->pPersonData);
+      break;
+    }
+    case CMD_ID_WRITE_PERSONALIZED: {
+      auto* m = reinterpret_cast<MSG_WRITE_PERSONALIZED*>(msg);
+      m->bSuccess = H_NVRAM_bWritePersonalizationData(m->pPersonData);
+      H_NVRAM_vFlashWriteBack();
+      break;
+    }
+    default:  // CMD_ID_READ_NMEA2K_DATA, CMD_ID_WRITE_NMEA2K_DATA and others
+      break;
+  }
+}
+
+}  // namespace
+
+void T_NVRAM_vStart() {
+  log_me("[%d]%s: LWP ID %ld", 178, "T_NVRAM_vMain", static_cast<long>(syscall(SYS_gettid)));
+  if (H_DATABASE_bUpdateEverythingBoolean(FOURCC("CNVR"), FALSE, P_NORMAL, D_UNKNOWN, nullptr,
+                                          DB_NEVER_EXPIRES)) {
+    fatal(295, "Somebody else registered the NVR status");
+  }
+  T_NVRAM_vInitHardware();
+  T_NVRAM_vReadHeaderItems();
+  T_NVRAM_vReadItems();
+  run_test_hooks();
+  if (H_DATABASE_bUpdateEverythingU32(FOURCC("TNVR"), M_NVRAM, P_NORMAL, D_MAILBOX, nullptr,
+                                      DB_NEVER_EXPIRES)) {
+    fatal(305, "Somebody else registered the NVR Task Maibox");
+  }
+  s_pSaveSettings = L_TIMER_Start(nullptr, NVR_SAVE_PERIOD_MS, NVR_SAVE_PERIOD_MS,
+                                  SEMA_NVRAM_UPDATE);
+  if (s_pSaveSettings == nullptr) log_me("NVRAM: no timer for the periodic save");
+  if (void (*setup)(U32) = s_backlightSetup.load()) setup(4);
+}
+
+void T_NVRAM_vHandle(SEMA fired) {
+  if (fired == SEMA_NVRAM_UPDATE) {
+    T_NVRAM_vHandleDataSave();
+    return;
+  }
+  if (fired != SEMA_MBOX_NVRAM) return;
+  while (MSGHEADER* header = L_MBOX_Receive(M_NVRAM)) {
+    handle_message(reinterpret_cast<GENERIC_MESSAGE*>(header));
+    H_MEMORY_vDumpMail(header);
+  }
+}
+
+void T_NVRAM_vMain() {
+  T_NVRAM_vStart();
+  static const SEMA waitList[] = {SEMA_MBOX_NVRAM, SEMA_NVRAM_UPDATE, 0};
+  for (;;) {
+    const SEMA fired = L_SEMA_WaitMultiple(waitList);
+    if (fired > 0) T_NVRAM_vHandle(fired);
+  }
+}
+
+void T_NVRAM_vHandleDataSave() {
+  U32 state = 0;
+  if (!H_DATABASE_bFetchU32(FOURCC("CCST"), &state, nullptr, nullptr)) return;
+  const bool restricted = state == kStateBurnIn || state == kStatePointOfSale;
+  for (const char letter : {'F', 'S'}) {
+    MULTI_FETCH_CONTROL_STRUCTURE walk{};
+    walk.cMatch = letter;
+    while (H_DATABASE_bFetchNextBeginningWith(&walk)) {
+      if (restricted && !in_save_always(walk.id)) continue;
+      const NVR_ENTRY entry{walk.id, walk.data};
+      if (H_NVRAM_bIsHeaderId(walk.id)) {
+        H_NVRAM_bWriteFCID(&entry);
+        continue;
+      }
+      NVR_ENTRY stored{walk.id, DB_U32(0)};
+      if (!H_NVRAM_bGetItemByID(&stored) || stored.data.u32Val != walk.data.u32Val) {
+        H_NVRAM_bWriteFCID(&entry);
+      }
+    }
+  }
+  H_NVRAM_vFlashWriteBack();
+}
+
+void T_NVRAM_vSetBacklightSetup(void (*setup)(U32)) { s_backlightSetup.store(setup); }
+
+void T_NVRAM_vResetForTests() {
+  if (s_pSaveSettings != nullptr) {
+    L_TIMER_Stop(s_pSaveSettings);
+    L_TIMER_Release(s_pSaveSettings);
+    s_pSaveSettings = nullptr;
+  }
+  H_NVRAM_vResetForTests();
+}

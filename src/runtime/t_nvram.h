@@ -1,0 +1,69 @@
+// The NVRAM task (NVRTASK 14, mailbox M_NVRAM, semaphore SEMA_MBOX_NVRAM):
+// owner of the settings store (runtime/h_nvram.h).
+//
+// At start it checks the store's version, loads every stored item into the
+// system database, publishes "TNVR" only then (a task that waits for it
+// finds the settings loaded), keeps the unit header items written through as
+// they change, saves the changed settings every 600 s, on SEMA_NVRAM_UPDATE
+// and at shutdown, and serves requests to write single items, wipe the
+// store, and read or write the sonar and personalisation blocks.
+#pragma once
+
+#include "runtime/h_nvram.h"
+#include "runtime/l_mbox.h"
+#include "runtime/lsvc.h"
+#include "runtime/types.h"
+
+// The version marker stored under "NVER".
+inline constexpr U32 NVR_VERSION_MARKER = 0xFFFFFFF8u;
+// The period of the save timer.
+inline constexpr TICKS NVR_SAVE_PERIOD_MS = 600000;
+
+// Always saved, even in the burn-in and point-of-sale states.
+inline constexpr int NVR_SAVE_ALWAYS_COUNT = 25;
+extern const FOURCHARID s_4chSaveAlways[NVR_SAVE_ALWAYS_COUNT];
+
+struct MSG_NVRAM_WRITE_TO_HEADER {  // CMD_ID_WRITE_TO_HEADER
+  GENERIC_MESSAGE msg;
+  FOURCHARID id;
+};
+struct MSG_NVRAM_WRITE_TO_NVR {  // CMD_ID_WRITE_TO_NVR
+  GENERIC_MESSAGE msg;
+  FOURCHARID id;
+};
+// CMD_ID_READ_SONAR_DATA and CMD_ID_WRITE_SONAR_DATA. Sent with an
+// acknowledge semaphore (L_MBOX_SendWait): the block stays the sender's.
+struct MSG_READ_SONAR_DATA {
+  GENERIC_MESSAGE msg;
+  SONAR_DATA_BLOCK* pSonarData;
+  BOOLEAN bSuccess;
+};
+using MSG_WRITE_SONAR_DATA = MSG_READ_SONAR_DATA;
+// CMD_ID_READ_PERSONALIZED and CMD_ID_WRITE_PERSONALIZED, likewise.
+struct MSG_READ_PERSONALIZED {
+  GENERIC_MESSAGE msg;
+  PERSONALIZATION_DATA_BLOCK* pPersonData;
+  BOOLEAN bSuccess;
+};
+using MSG_WRITE_PERSONALIZED = MSG_READ_PERSONALIZED;
+
+// The task's entry: T_NVRAM_vStart, then the wait loop. Never returns.
+void T_NVRAM_vMain();
+
+// The start (everything before the loop): status item, store version,
+// header and stored items into the database, "TNVR", the save timer.
+// Every failure is fatal.
+void T_NVRAM_vStart();
+// One turn of the loop for the semaphore that fired: the save for
+// SEMA_NVRAM_UPDATE, the mailbox drained for SEMA_MBOX_NVRAM.
+void T_NVRAM_vHandle(SEMA fired);
+// The data save: changed 'F' and 'S' items (and the header items) to the
+// store, then forced to storage. Nothing without "CCST".
+void T_NVRAM_vHandleDataSave();
+
+// Set by the layer that owns the backlight (H_BACKLIGHT_vSetup); the task
+// calls it with 4 once its start is done. Without one nothing is called.
+void T_NVRAM_vSetBacklightSetup(void (*setup)(U32));
+
+// Tests only: back to the state before the first start.
+void T_NVRAM_vResetForTests();

@@ -1,0 +1,56 @@
+// End to end: the unit keeps its settings in TORVEX_CWD from one run to the next.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "support/torvex_process.h"
+
+using namespace std::chrono_literals;
+using torvex_test::TempDir;
+using torvex_test::TorvexProcess;
+
+namespace {
+
+// The NVRAM task's test aid: TORVEX_NVR_SET writes settings once the store is
+// loaded, TORVEX_NVR_SHOW logs them as loaded.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) { ::setenv(name, value, 1); }
+  ~ScopedEnv() { ::unsetenv(name_); }
+
+ private:
+  const char* name_;
+};
+
+// Runs the unit until the given line appears, then ends it as SIGTERM does.
+std::string run_until(const std::string& root, const std::string& line) {
+  TorvexProcess unit(root, {});
+  EXPECT_TRUE(unit.wait_for_output(line, 20s)) << unit.out() << unit.err();
+  unit.send_signal(SIGTERM);
+  EXPECT_EQ(2, unit.wait_exit(10s));
+  return unit.out();
+}
+
+TEST(NvramRestart, ChangedSettingComesBackAtTheNextStart) {
+  TempDir root;
+  {
+    ScopedEnv show("TORVEX_NVR_SHOW", "SCFO");
+    const std::string out = run_until(root.path(), "NVRAM test: SCFO");
+    EXPECT_NE(std::string::npos, out.find("NVRAM test: SCFO absent"));
+  }
+  {
+    // A header setting is written through as soon as it changes.
+    ScopedEnv set("TORVEX_NVR_SET", "SCFO=4711");
+    run_until(root.path(), "NVRAM: header item SCFO written");
+  }
+  {
+    ScopedEnv show("TORVEX_NVR_SHOW", "SCFO");
+    const std::string out = run_until(root.path(), "NVRAM test: SCFO");
+    EXPECT_NE(std::string::npos, out.find("NVRAM test: SCFO = 4711")) << out;
+  }
+}
+
+}  // namespace
