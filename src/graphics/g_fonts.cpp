@@ -3,6 +3,7 @@
 #include "graphics/g_truetype.h"
 #include "runtime/l_utils.h"
 #include "runtime/u_error.h"
+#include "runtime/u_reset.h"
 #include "runtime/u_wstring.h"
 #include "text/phrases.h"
 
@@ -80,8 +81,8 @@ bool split_prefix(const BYTE* pString, const char** ppPrefix, const char** ppRes
 
 void G_FONTS_vPut(BITMAP* pDest, COLOR colorFont, const POINT* pAnchor, const FONT_DEF* pFont, BYTE ucCharacter) {
   if (pAnchor == nullptr || pFont == nullptr) {
-    ERROR_error(__FILE__, __LINE__, "G_FONTS_vPut received bad pointer");
-    return;
+    ERROR_error("./Working/SOURCE/g_fonts", __LINE__, "G_FONTS_vPut received bad pointer");
+    U_RESET_vReset(FALSE, FALSE);
   }
   const OneChar one(ucCharacter);
   G_TRUETYPE_M_vPut(pDest, one.text, const_cast<POINT*>(pAnchor), colorFont, pFont);

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstring>
 
-#include <freetype/ftmodapi.h>
+#include <freetype/ftsizes.h>
 
 #include "graphics/g_faces.h"
 #include "graphics/g_pixel.h"
