@@ -67,13 +67,13 @@ TEST(Image32, RunRecordsRepeatThePreviousPixel) {
 
   // A run longer than its row loses the excess, not the next row; the
   // previous pixel carries over into the next row.
-  const Records rows{{0, 0, 255, 255}, {0x5A, 0x10, 0x01, 0}, {0x5A, 1, 0, 0}, {0, 255, 0, 255}};
+  const Records rows{{0, 0, 255, 255}, {0x5A, 0x10, 0x01, 0}, {0x5A, 1, 0, 0}, {0, 255, 0, 255}, {0x5A, 1, 0, 0}};
   Canvas f(10, 4, kWhite);
   const IMAGE32 rows_img = rows.image(3, 2);
   G_IMAGE32_vPut(&f.bmp, &rows_img, &at);
   for (int x = 3; x < 6; ++x) EXPECT_EQ(0x001F, f.at(x, 2)) << x;
   EXPECT_EQ(0x001F, f.at(3, 3));
-  EXPECT_EQ(0x001F, f.at(4, 3));
+  EXPECT_EQ(0x07E0, f.at(4, 3));
   EXPECT_EQ(0x07E0, f.at(5, 3));
 }
 
