@@ -209,14 +209,16 @@ TEST(Image, RunLengthRgb565Pictures) {
   EXPECT_EQ((PointSet{{2, 1}, {3, 1}, {4, 1}, {5, 1}}), c.painted(kWhite));
   for (int x = 2; x < 6; ++x) EXPECT_EQ(0x001F, c.at(x, 1));
   // The last colour starts each row as black; a run past the row end is cut.
-  const U16 two[] = {0xFFFF, 2, 0xF800, 0xFFFF, 9, 0x07E0, 0xFFFF, 2};
-  const IMAGE img2{two, nullptr, 3, 2, 0};
+  const U16 two[] = {0xFFFF, 2, 0xF800, 0x07E0, 0xFFFF, 9, 0xFFFF, 3};
+  const IMAGE img2{two, nullptr, 3, 3, 0};
   Canvas d(10, 4, kWhite);
   G_IMAGE_vPut(&d.bmp, &img2, &at);
   EXPECT_EQ(0x0000, d.at(2, 1));
   EXPECT_EQ(0x0000, d.at(3, 1));
   EXPECT_EQ(0xF800, d.at(4, 1));
   for (int x = 2; x < 5; ++x) EXPECT_EQ(0x07E0, d.at(x, 2));
+  for (int x = 2; x < 5; ++x) EXPECT_EQ(0x0000, d.at(x, 3));  // black again at the row start
+  EXPECT_EQ(9u, d.painted(kWhite).size());
 
   // Parts: the lower-left 5 x 5 of a 10 x 10; a 0.05 height draws nothing.
   std::vector<U16> coded, plain;
@@ -286,7 +288,7 @@ TEST(Image32Rotated, QuarterTurnMakesWidthHeightAndRightEdgeTop) {
   int minx = 99, maxx = -1, miny = 99, maxy = -1;
   for (const auto& p : c.painted(kWhite)) {
     const COLOR v = c.at(p.first, p.second);
-    if (v != 0xF000 && v != 0x001E) continue;  // full-strength red or blue after the fixed point
+    if (v != 0xF800 && v != 0x001F) continue;  // fully covered red or blue
     minx = std::min(minx, p.first);
     maxx = std::max(maxx, p.first);
     miny = std::min(miny, p.second);
@@ -295,8 +297,8 @@ TEST(Image32Rotated, QuarterTurnMakesWidthHeightAndRightEdgeTop) {
   EXPECT_EQ(3, maxx - minx + 1);
   EXPECT_EQ(8, maxy - miny + 1);
   for (int x = minx; x <= maxx; ++x) {
-    EXPECT_EQ(0xF000, c.at(x, maxy)) << x;
-    EXPECT_EQ(0x001E, c.at(x, maxy - 1)) << x;
+    EXPECT_EQ(0xF800, c.at(x, maxy)) << x;
+    EXPECT_EQ(0x001F, c.at(x, maxy - 1)) << x;
   }
   // Counter-clockwise about the anchor: the picture now lies left of it.
   EXPECT_LE(maxx, 20);
