@@ -35,13 +35,15 @@ constexpr auto kSizes = make_sizes();
 
 // Cache limits. Every face the model loads stays open (a face evicted from
 // the manager would be closed under its descriptor), and 16 sizes hold the
-// sizes of a busy screen (menus at 14 and 17, data boxes at 9 to 100) without
-// re-creating a size on every change of font. The bytes bound the glyph
-// bitmaps: a Latin screen of about 200 distinct glyphs in four sizes needs
-// some 150 KB (a 17-size glyph is about 250 bytes, a 100-size digit about
-// 8 KB), a CJK screen some 200 distinct ideographs in as many sizes (about
-// 530 bytes each at size 17) and more, so the model that loads the Unicode
-// face gets the larger cache.
+// sizes of a busy screen (menus at 14 and 17, data boxes from 9 to 100)
+// without re-creating a size at every change of font. The bytes bound the
+// glyph bitmaps; measured on our faces: the 71 letters, digits and signs of
+// the Latin bold face take 11 KB at size 14, 16 KB at 17, 23 KB at 21, 54 KB
+// at 32, and ten digits at size 100 about 74 KB, so a Latin screen needs some
+// 200 KB; 200 ideographs take 49 KB at size 14, 70 KB at 17 and 100 KB at 21,
+// so a CJK screen of a few hundred distinct characters in three sizes needs
+// about 500 KB. The model that loads the Unicode face therefore gets the
+// larger cache (32 KB would not hold one size-17 menu of ideographs).
 constexpr FT_UInt kDomesticFaces = 2, kDomesticSizes = 16;
 constexpr FT_ULong kDomesticBytes = 0x80000;  // 512 KiB
 constexpr FT_UInt kInternationalFaces = 3, kInternationalSizes = 16;
@@ -78,18 +80,8 @@ FT_Error init_freetype(FT_Library* library) {
 
 }  // namespace
 
-const S32 s_s32Heights[G_TRUETYPE_SLOTS] = {
-#define H(i) kHeights[i]
-#define H10(i) H(i), H(i + 1), H(i + 2), H(i + 3), H(i + 4), H(i + 5), H(i + 6), H(i + 7), H(i + 8), H(i + 9)
-    H10(0), H10(10), H10(20), H10(30), H10(40), H10(50), H10(60), H10(70), H10(80), H10(90), H10(100), H10(110),
-    H10(120), H10(130), H10(140), H10(150), H(160), H(161)};
-#undef H
-#define H(i) kSizes[i]
-const S32 s_s32Sizes[G_TRUETYPE_SLOTS] = {H10(0),   H10(10),  H10(20),  H10(30),  H10(40),  H10(50),
-                                          H10(60),  H10(70),  H10(80),  H10(90),  H10(100), H10(110),
-                                          H10(120), H10(130), H10(140), H10(150), H(160),   H(161)};
-#undef H
-#undef H10
+const std::array<S32, G_TRUETYPE_SLOTS> s_s32Heights = kHeights;
+const std::array<S32, G_TRUETYPE_SLOTS> s_s32Sizes = kSizes;
 
 FONT_DEF myriad_pro_fonts[2][G_TRUETYPE_SLOTS];
 FONT_DEF arialuni_fonts[1][G_TRUETYPE_SLOTS];
