@@ -113,17 +113,20 @@ TEST_F(TextTest, GlyphBoxesOfALineMatchFreeTypesMetrics) {
     const char* text;
   } cases[] = {{0, &myriad_pro_fonts[0][17], "AVATAR To Wave"},
                {1, &myriad_pro_fonts[1][26], "Tiefe 12.5 m"},
-               {0, &myriad_pro_fonts[0][44], "LT yT"}};
+               {0, &myriad_pro_fonts[0][44], "LT yT"},
+               // Beyond what FreeType's small bitmaps hold (top or advance over 127 pixels).
+               {0, &myriad_pro_fonts[0][133], "W0g"},
+               {2, &arialuni_fonts[0][161], "Ag8"}};
   for (const Case& k : cases) {
     const int pixels = s_s32Heights[k.font->u32Height];
     ReferenceFace ref(k.face, pixels);
     ASSERT_TRUE(ref.ok());
-    Canvas c(800, 120, kWhite);
-    const POINT anchor{5, 40};
+    Canvas c(800, 300, kWhite);
+    const POINT anchor{5, 70};
     const POINT end = put(c, k.text, k.font, anchor);
     // Expected picture, glyph by glyph from FreeType: black text blended over
     // white by its coverage a, each 5-6-5 channel (255 - a) x max / 255.
-    Canvas want(800, 120, kWhite);
+    Canvas want(800, 300, kWhite);
     int pen = anchor.x;
     FT_UInt prev = 0;
     const int gap = static_cast<int>(k.font->u32Height / 64 + 1);
@@ -153,7 +156,7 @@ TEST_F(TextTest, GlyphBoxesOfALineMatchFreeTypesMetrics) {
     EXPECT_EQ(pen, end.x) << k.text;
     EXPECT_EQ(static_cast<U32>(pen - anchor.x), G_TRUETYPE_M_u32GetWidth(k.text, k.font)) << k.text;
     int mismatches = 0;
-    for (int y = 0; y < 120; ++y)
+    for (int y = 0; y < 300; ++y)
       for (int x = 0; x < 800; ++x) {
         const COLOR got = c.at(x, y), exp = want.at(x, y);
         const bool ok = got == exp;
