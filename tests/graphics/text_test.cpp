@@ -306,15 +306,6 @@ TEST_F(TextTest, FontSetSelectsTheCodePageOfByteTexts) {
     G_TRUETYPE_M_vPut(&c.bmp, byte, &at, kBlack, font);
     return c.painted(kWhite);
   };
-  const auto unicode = [&](const std::u16string& s) {
-    text_test::set_language(LANGUAGE_ENGLISH_UNICODE);
-    Canvas c(60, 50, kWhite);
-    POINT at{5, 15};
-    G_TRUETYPE_M_vPut(&c.bmp, wide(s).c_str(), &at, kBlack, &arialuni_fonts[0][26]);
-    text_test::set_language(LANGUAGE_ENGLISH);
-    return c.painted(kWhite);
-  };
-  (void)unicode;
   G_TRUETYPE_vSelectFontSet(0);
   const auto eth = drawn();
   G_TRUETYPE_vSelectFontSet(1);
@@ -517,7 +508,7 @@ TEST(TextModels, FixedWidthsInAUnicodeLanguageMeasureTheWideDigit) {
   for (int row = 0; row < 3; ++row)
     EXPECT_EQ(static_cast<int>(G_TRUETYPE_M_u32GetWidth(zero.c_str(), &arialuni_fonts[0][20])),
               s_s32FixedWidths[row][20]);
-  EXPECT_NE(10, s_s32FixedWidths[0][20]);
+  EXPECT_NE(10, s_s32FixedWidths[0][20]);  // not the width of a space (20 / 2)
   text_test::set_language(LANGUAGE_ENGLISH);
 }
 
