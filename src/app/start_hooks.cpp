@@ -8,8 +8,10 @@
 #include "board/h_platform.h"
 #include "board/sim_serial.h"
 #include "graphics/g_color.h"
+#include "graphics/g_truetype.h"
 #include "runtime/h_database.h"
 #include "runtime/path_map.h"
+#include "runtime/l_utils.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
 
@@ -57,6 +59,8 @@ constexpr EarlyTask kEarlyTasks[] = {
 }  // namespace
 
 void START_vStartupTaskStarts() {
+  // The font engine comes first: every task that starts below may draw text.
+  if (!G_TRUETYPE_bInit()) log_me("start-up: the font engine could not be initialised");
   // The display task is not built yet: until the view task draws the screens
   // the start-up stand-in opens the display and shows a cleared page 0.
   H_DISPLAY_vShowFirstScreen();

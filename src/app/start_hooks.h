@@ -32,7 +32,7 @@ extern std::atomic<BOOLEAN> bStartupTaskInitialized;
 bool START_bAwaitStartupTask();
 
 // While the start-up task is not built, Main makes the starts it would make
-// itself before it sets bStartupTaskInitialized: of the display, view, ADC,
+// itself before it sets bStartupTaskInitialized: the font engine, then of the display, view, ADC,
 // view-key, NVRAM, keyboard and menu tasks, those that are built, each
 // awaited until it publishes its mailbox ("TNVR" for the NVRAM task, which
 // publishes it once the settings are loaded). Nothing else of the start-up

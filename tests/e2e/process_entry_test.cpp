@@ -163,8 +163,11 @@ TEST(ProcessEntry, TaskListsApplyInCommandLineOrder) {
 
 TEST(ProcessEntry, MainStartsItsTasksWhenNoneIsDisabled) {
   TempDir root;
-  TorvexProcess p(root.path(), {"quit_sec", "1"});
-  EXPECT_EQ(p.wait_exit(30s), 4);
+  TorvexProcess p(root.path(), {});
+  // The last task Main starts; a loaded machine may take seconds to get there.
+  EXPECT_TRUE(p.wait_for_output("72 ZENLITHNETWORKTASK", 30s)) << p.out() << p.err();
+  p.send_signal(SIGTERM);
+  EXPECT_EQ(p.wait_exit(30s), 2);
   EXPECT_EQ(disabled_tasks(p.out()), std::set<int>{}) << p.out();
   // UARTTASK, STARTTASK, NVRTASK (started in the start-up task's stead) and
   // the 28 later tasks.
