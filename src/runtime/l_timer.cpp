@@ -13,6 +13,7 @@
 #include "runtime/l_clock.h"
 #include "runtime/l_sema.h"
 #include "runtime/l_task.h"
+#include "runtime/l_utils.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
 #include "runtime/svc_log.h"
@@ -114,6 +115,7 @@ void deliver() {
 }
 
 void* timer_thread(void*) {
+  pthread_detach(pthread_self());
   sched_param sp{};
   sp.sched_priority = 98;
   if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp) != 0) {
@@ -157,16 +159,7 @@ void TIMER_Init() {
   std::call_once(s_once, [] {
     svc_clock::cond_init(&s_cond);
     s_armed.reserve(ntmrs + 8);
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-    pthread_attr_setstacksize(&attr, TASK_zHostStackSize(24576 - 16384));
-    pthread_t thread{};
-    if (pthread_create(&thread, &attr, timer_thread, nullptr) == 0) {
-      pthread_setname_np(thread, "timer");
-      thread_running = true;
-    }
-    pthread_attr_destroy(&attr);
+    thread_running = L_UTILS_threadCreateSimpleThread("timer", timer_thread, nullptr) != 0;
   });
   pthread_mutex_lock(&s_mutex);
   for (TIMER_INFO* t : s_armed) t->bArmed = false;

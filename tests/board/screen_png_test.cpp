@@ -1,0 +1,158 @@
+// The screen PNG of the simulated panel, checked with a decoder that shares
+// nothing with the writer (Python's zlib and struct).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "board/dd_lcd.h"
+#include "board/fb_device.h"
+#include "board/sim_fb.h"
+#include "support/png_decode.h"
+#include "support/torvex_process.h"
+
+namespace {
+
+using test_support::DecodedPng;
+using test_support::rgb565_to_rgb888;
+
+// Paints page k: a diagonal pattern of every red, green and blue level, so
+// that each channel value passes through the file.
+void paint(U32* page, COLOR base) {
+  COLOR* px = reinterpret_cast<COLOR*>(page);
+  for (U32 row = 0; row < 480; ++row) {
+    for (U32 col = 0; col < 800; ++col) {
+      px[row * 800 + col] = static_cast<COLOR>(base ^ (((col & 0x1F) << 11) | ((row & 0x3F) << 5) | ((col + row) & 0x1F)));
+    }
+  }
+}
+
+void expect_png_matches(const std::string& path, const U32* page) {
+  DecodedPng png;
+  std::string error;
+  ASSERT_TRUE(test_support::decode_png(path, &png, &error)) << error;
+  ASSERT_EQ(png.width, 800);
+  ASSERT_EQ(png.height, 480);
+  const COLOR* px = reinterpret_cast<const COLOR*>(page);
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 800; ++x) {
+      ASSERT_EQ(png.at(x, y), rgb565_to_rgb888(px[y * 800 + x])) << x << "," << y;
+    }
+  }
+}
+
+// A folder that the parent and the child of a death test share: the child
+// re-runs the test from its start, so it finds the parent's folder in the
+// environment instead of making one of its own.
+class SharedDir {
+ public:
+  SharedDir() {
+    if (const char* d = std::getenv("TORVEX_TEST_SHARED_DIR")) {
+      m_path = d;
+      return;
+    }
+    m_owned = std::make_unique<torvex_test::TempDir>();
+    m_path = m_owned->path();
+    setenv("TORVEX_TEST_SHARED_DIR", m_path.c_str(), 1);
+  }
+  ~SharedDir() {
+    if (m_owned) unsetenv("TORVEX_TEST_SHARED_DIR");
+  }
+  const std::string& path() const { return m_path; }
+
+ private:
+  std::unique_ptr<torvex_test::TempDir> m_owned;
+  std::string m_path;
+};
+
+void open_display() {
+  setenv("TORVEX_HEADLESS", "1", 1);
+  FB_DEVICE_vUse(&g_fbDeviceSimulated);
+  SIM_FB_vResetForTests();
+  DD_LCD_vInit();
+}
+
+TEST(ScreenPng, WidensEachChannelByRepeatingItsTopBits) {
+  EXPECT_EQ(rgb565_to_rgb888(0xFFFF), 0xFFFFFFu);
+  EXPECT_EQ(rgb565_to_rgb888(0x8410), 0x848284u);
+  EXPECT_EQ(rgb565_to_rgb888(0x0000), 0x000000u);
+}
+
+TEST(ScreenPng, WritesThePageOnThePanelAtAnyTime) {
+  unsetenv("TORVEX_SCREEN_PNG");
+  open_display();
+  torvex_test::TempDir dir;
+  U32* a = DD_LCD_pu32GetDisplayBuffer();
+  U32* b = DD_LCD_pu32GetDisplayBuffer();
+  paint(a, 0x0000);
+  paint(b, 0xFFFF);
+  DD_LCD_vDisplayScreen(b);
+  const std::string path = dir.path() + "/shown.png";
+  ASSERT_EQ(SIM_FB_bWritePng(path.c_str()), TRUE);
+  expect_png_matches(path, b);
+  // No half-written file is left beside it.
+  EXPECT_FALSE(std::filesystem::exists(path + ".part"));
+
+  DD_LCD_vDisplayScreen(a);
+  ASSERT_EQ(SIM_FB_bWritePng(path.c_str()), TRUE);
+  expect_png_matches(path, a);
+
+  EXPECT_EQ(SIM_FB_bWritePng((dir.path() + "/no/such/folder/x.png").c_str()), FALSE);
+}
+
+// With TORVEX_SCREEN_PNG the panel keeps the file current while the process
+// runs, so a process that ends at once (_Exit, as the unit's exits do) leaves
+// the picture it showed.
+TEST(ScreenPngDeathTest, FileIsKeptCurrentWhileRunning) {
+  SharedDir dir;
+  const std::string path = dir.path() + "/screen.png";
+  EXPECT_EXIT(
+      {
+        setenv("TORVEX_SCREEN_PNG", path.c_str(), 1);
+        open_display();
+        U32* p = DD_LCD_pu32GetDisplayBuffer();
+        p = DD_LCD_pu32GetDisplayBuffer();  // page 1
+        paint(p, 0x0F0F);
+        DD_LCD_vDisplayScreen(p);
+        SIM_FB_STATE shown{};
+        SIM_FB_vGetState(&shown);
+        // Until a PNG taken after this show is on disk (the panel may have
+        // written the black page just before).
+        for (int i = 0; i < 400; ++i) {
+          SIM_FB_STATE s{};
+          SIM_FB_vGetState(&s);
+          if (s.u32PngWrites > 0 && s.u32PngPans == shown.u32Pans) std::_Exit(3);
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::_Exit(4);
+      },
+      ::testing::ExitedWithCode(3), "");
+  std::vector<U32> expected(192000);
+  paint(expected.data(), 0x0F0F);
+  expect_png_matches(path, expected.data());
+}
+
+// An ordinary exit writes the picture once more, with the last change in it.
+TEST(ScreenPngDeathTest, ExitWritesTheLastPicture) {
+  SharedDir dir;
+  const std::string path = dir.path() + "/screen.png";
+  EXPECT_EXIT(
+      {
+        setenv("TORVEX_SCREEN_PNG", path.c_str(), 1);
+        open_display();
+        U32* p = DD_LCD_pu32GetDisplayBuffer();
+        paint(p, 0x0000);
+        DD_LCD_vDisplayScreen(p);
+        paint(p, 0x5A5A);  // drawn into the shown page just before the end
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  std::vector<U32> expected(192000);
+  paint(expected.data(), 0x5A5A);
+  expect_png_matches(path, expected.data());
+}
+
+}  // namespace

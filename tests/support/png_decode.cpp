@@ -1,0 +1,40 @@
+#include "png_decode.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace test_support {
+
+bool decode_png(const std::string& pngPath, DecodedPng* out, std::string* error) {
+  const std::string rawPath = pngPath + ".raw";
+  const std::string errPath = pngPath + ".err";
+  const std::string cmd = std::string("/usr/bin/python3 '") + TORVEX_SOURCE_DIR + "/tests/support/png_decode.py' '" +
+                          pngPath + "' '" + rawPath + "' 2>'" + errPath + "'";
+  const int rc = std::system(cmd.c_str());
+  if (rc != 0) {
+    std::ifstream err(errPath);
+    std::stringstream ss;
+    ss << "decoder status " << rc << ": " << err.rdbuf();
+    *error = ss.str();
+    return false;
+  }
+  std::ifstream in(rawPath, std::ios::binary);
+  if (!(in >> out->width >> out->height) || in.get() != '\n') {
+    *error = "no size line in the decoder's output";
+    return false;
+  }
+  out->rgb.assign(static_cast<size_t>(out->width) * out->height * 3, 0);
+  in.read(reinterpret_cast<char*>(out->rgb.data()), static_cast<std::streamsize>(out->rgb.size()));
+  if (in.gcount() != static_cast<std::streamsize>(out->rgb.size())) {
+    *error = "short pixel data in the decoder's output";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace test_support

@@ -1,0 +1,31 @@
+// Test helper: a PNG decoder independent of libpng (Python's zlib and struct, tests/support/png_decode.py).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+struct DecodedPng {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgb;  // width x height x 3, rows top first
+  // The pixel at column x of row y (from the top) as 0xRRGGBB.
+  std::uint32_t at(int x, int y) const {
+    const size_t i = (static_cast<size_t>(y) * width + x) * 3;
+    return (std::uint32_t{rgb[i]} << 16) | (std::uint32_t{rgb[i + 1]} << 8) | rgb[i + 2];
+  }
+};
+
+// Decodes pngPath with /usr/bin/python3; false (with the reason in *error)
+// when the decoder refuses the file.
+bool decode_png(const std::string& pngPath, DecodedPng* out, std::string* error);
+
+// RGB565 widened to 8 bits a channel the way a PNG screen holds it.
+inline std::uint32_t rgb565_to_rgb888(std::uint16_t c) {
+  const std::uint32_t r = (c >> 11) & 0x1F, g = (c >> 5) & 0x3F, b = c & 0x1F;
+  return (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | ((b << 3) | (b >> 2));
+}
+
+}  // namespace test_support
