@@ -24,7 +24,9 @@
 #include "runtime/l_utils.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
+#include "runtime/path_map.h"
 #include "support/svc_fixture.h"
+#include "support/torvex_process.h"
 #include "ui/t_keyboard.h"
 #include "ui/t_view.h"
 #include "ui/t_viewkey.h"
@@ -49,8 +51,17 @@ const FB_DEVICE_OPS* fast_panel() {
 
 }  // namespace
 
+namespace {
+// The mapped root of the test: the key reader finds no device in it.
+torvex_test::TempDir* s_root = nullptr;
+}  // namespace
+
 void set_up() {
   svc_clock::use_virtual();
+  delete s_root;
+  s_root = new torvex_test::TempDir();
+  ::setenv("TORVEX_ROOT", s_root->path().c_str(), 1);
+  path_map::reset_for_tests();
   TASK_Init();
   MUTEX_Init();
   SEMA_Init();
@@ -83,6 +94,10 @@ void tear_down() {
   SIM_KEYS_vResetForTests();
   UI_vResetHooks();
   for (MBOX m : {M_VIEW, M_VIEWKEY, M_KEYB, M_NVRAM}) drain_commands(m);
+  ::unsetenv("TORVEX_ROOT");
+  path_map::reset_for_tests();
+  delete s_root;
+  s_root = nullptr;
   svc_clock::use_real();
 }
 
