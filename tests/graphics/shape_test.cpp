@@ -56,6 +56,23 @@ TEST(Box, AlphaOutlineBlendsCornersTwiceAndFilledOnce) {
   EXPECT_EQ(f.painted().size(), 20u);
 }
 
+TEST(Box, RoundedAlphaOutlineBlendsEveryWriteAgain) {
+  Canvas c(30, 30, 0x0000);
+  const POINT a{5, 5};
+  G_BOX_vDrawRoundedAlpha(&c.bmp, 0xFFFF, &a, 15, 12, 3, 128);
+  Canvas opaque(30, 30, 0x0000);
+  G_BOX_vDrawRounded(&opaque.bmp, 0xFFFF, &a, 15, 12, 3);
+  EXPECT_EQ(c.painted(), opaque.painted());
+  const COLOR once = G_PIXEL_colorBlend(0xFFFF, 0x0000, 128);
+  EXPECT_EQ(c.at(12, 5), once);  // the middle of the bottom edge: one line
+  // The end of the top edge at the corner centre's column (8, 16) is also
+  // the trace's first point, written by its first two steps.
+  COLOR thrice = once;
+  thrice = G_PIXEL_colorBlend(0xFFFF, thrice, 128);
+  thrice = G_PIXEL_colorBlend(0xFFFF, thrice, 128);
+  EXPECT_EQ(c.at(8, 16), thrice);
+}
+
 TEST(Box, RoundedCornerOfRadiusThreeHasItsSevenOffsets) {
   Canvas c(30, 30);
   const POINT a{5, 5};
