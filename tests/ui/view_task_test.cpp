@@ -164,6 +164,12 @@ TEST_F(ViewTask, VerticalSplitAtFiftyPercentAndItsDivider) {
   }
   EXPECT_EQ(kRed, shown(397, 100));
   EXPECT_EQ(kBlue, shown(403, 100));
+  // The marker of the active (right) pane: 14 right of its left edge, its
+  // bottom 66 below the pane's top.
+  const S32 markerX = 403 + 14, markerY = 479 - 66;
+  EXPECT_NE(kBlue, shown(markerX + 8, markerY + 16));
+  EXPECT_EQ(kBlue, shown(markerX - 2, markerY + 16));
+  EXPECT_EQ(kBlue, shown(markerX + 8, markerY - 2));
   // The helpers for renderers use the same position.
   EXPECT_EQ(398, T_VIEW_s32SplitViewLeftWidth(800, 50));
   EXPECT_EQ(397, T_VIEW_s32SplitViewRightWidth(800, 50));
