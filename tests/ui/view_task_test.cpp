@@ -179,6 +179,20 @@ TEST_F(ViewTask, VerticalSplitAtFiftyPercentAndItsDivider) {
   EXPECT_EQ(799, T_VIEW_s32SplitViewClipRight(800, 50, SPLIT_RIGHT_WINDOW));
 }
 
+TEST_F(ViewTask, DataBoxesOnMoveTheSplitRightOfTheReadouts) {
+  g_UI_hooks.T_INFO_u32XOrigin = [] { return 160u; };
+  // Off: the split counts from the left edge.
+  EXPECT_EQ(403, T_VIEW_s32SplitViewClipLeft(800, 50, SPLIT_RIGHT_WINDOW));
+  H_DATABASE_bUpdateEverythingU32(FOURCC("SDBO"), DATA_BOXES_ON, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  ui_test::serve(T_VIEW_vHandle, SEMA_MBOX_VIEW);
+  // On: s = 160 + 50 x (800 - 160) / 100 = 480.
+  EXPECT_EQ(483, T_VIEW_s32SplitViewClipLeft(800, 50, SPLIT_RIGHT_WINDOW));
+  EXPECT_EQ(160, T_VIEW_s32SplitViewClipLeft(800, 50, SPLIT_LEFT_WINDOW));
+  EXPECT_EQ(477, T_VIEW_s32SplitViewClipRight(800, 50, SPLIT_LEFT_WINDOW));
+  EXPECT_EQ(478, T_VIEW_s32SplitViewLeftWidth(800, 50));
+  EXPECT_EQ(317, T_VIEW_s32SplitViewRightWidth(800, 50));
+}
+
 TEST_F(ViewTask, HorizontalSplitFollowsItsPositionItem) {
   H_DATABASE_bUpdateEverythingS32(FOURCC("SHSP"), 50, P_NORMAL, D_PERCENT, nullptr, DB_NEVER_EXPIRES);
   reg(SONAR_VIEW_PRIORITY, USED_BY_NONE, kRed, fill_pane, SPLIT_LEFT_WINDOW, FOURCC("SHSP"), TRUE);
