@@ -155,7 +155,7 @@ using namespace g_tt;
 namespace {
 
 // Lays a text out in the engine's text form (wide in a Unicode language):
-// on_glyph(pen x, sbit) for each glyph; it returns false to stop the text
+// on_glyph(pen x, bitmap) for each glyph; it returns false to stop the text
 // there. Returns the final pen x.
 template <class F>
 S32 layout(const char* pText, const FONT_DEF* f, FT_Size size, S32 pen, F&& on_glyph) {
