@@ -33,8 +33,8 @@ namespace {
 
 constexpr size_t kPageBytes = 768000;
 
-void view_layer(BITMAP* page, WINDOW_SPECIFICATION* spec) {
-  const WINDOW_LOCATION& w = spec->drawWindow;
+void view_layer(BITMAP* page, WINDOW_SPECIFICATION* window) {
+  const WINDOW_LOCATION& w = window->drawWindow;
   const POINT at{w.s32ClipLeft, w.s32ClipBottom};
   G_BOX_vDrawFilled(page, 0x3186, &at, static_cast<U32>(w.s32ClipRight - w.s32ClipLeft + 1),
                     static_cast<U32>(w.s32ClipTop - w.s32ClipBottom + 1));
@@ -112,11 +112,11 @@ BENCHMARK(BM_RefreshThreeLayers)->UseRealTime();
 void BM_RefreshCompositionOnly(benchmark::State& state) {
   set_up_once();
   BITMAP* page = G_BUFFERS_pCreateFullScreenBitmap();
-  WINDOW_SPECIFICATION spec{SONAR_VIEW_PRIORITY, SPLIT_FULL_WINDOW, SPLIT_FULL_WINDOW, {0, 479, 799, 0}, FALSE, 0};
+  WINDOW_SPECIFICATION window{SONAR_VIEW_PRIORITY, SPLIT_FULL_WINDOW, SPLIT_FULL_WINDOW, {0, 479, 799, 0}, FALSE, 0};
   for (auto _ : state) {
-    view_layer(page, &spec);
-    readout_column(page, &spec);
-    alarm_box(page, &spec);
+    view_layer(page, &window);
+    readout_column(page, &window);
+    alarm_box(page, &window);
     benchmark::ClobberMemory();
   }
   G_BUFFERS_vFreeFullScreenBitmap(page);

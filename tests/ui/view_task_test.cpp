@@ -37,14 +37,14 @@ std::mutex s_callsMutex;
 std::vector<Call> s_calls;  // guarded by s_callsMutex
 
 // Records the call and fills the pane with the colour in the user word.
-void fill_pane(BITMAP* page, WINDOW_SPECIFICATION* spec) {
+void fill_pane(BITMAP* page, WINDOW_SPECIFICATION* window) {
   {
     std::lock_guard<std::mutex> lock(s_callsMutex);
-    s_calls.push_back(Call{spec->currentLayer, spec->drawWindowType, spec->drawWindow, spec->u32User, spec->bExpedited});
+    s_calls.push_back(Call{window->currentLayer, window->drawWindowType, window->drawWindow, window->u32User, window->bExpedited});
   }
-  const WINDOW_LOCATION& w = spec->drawWindow;
+  const WINDOW_LOCATION& w = window->drawWindow;
   const POINT at{w.s32ClipLeft, w.s32ClipBottom};
-  G_BOX_vDrawFilled(page, static_cast<COLOR>(spec->u32User), &at, static_cast<U32>(w.s32ClipRight - w.s32ClipLeft + 1),
+  G_BOX_vDrawFilled(page, static_cast<COLOR>(window->u32User), &at, static_cast<U32>(w.s32ClipRight - w.s32ClipLeft + 1),
                     static_cast<U32>(w.s32ClipTop - w.s32ClipBottom + 1));
 }
 
@@ -52,13 +52,13 @@ void fill_pane(BITMAP* page, WINDOW_SPECIFICATION* spec) {
 S32 box_x(U32 colour) { return 100 + static_cast<S32>(colour % 7) * 20; }
 
 // An overlay: a small box in the user word's colour.
-void small_box(BITMAP* page, WINDOW_SPECIFICATION* spec) {
+void small_box(BITMAP* page, WINDOW_SPECIFICATION* window) {
   {
     std::lock_guard<std::mutex> lock(s_callsMutex);
-    s_calls.push_back(Call{spec->currentLayer, spec->drawWindowType, spec->drawWindow, spec->u32User, spec->bExpedited});
+    s_calls.push_back(Call{window->currentLayer, window->drawWindowType, window->drawWindow, window->u32User, window->bExpedited});
   }
-  const POINT at{box_x(spec->u32User), 10};
-  G_BOX_vDrawFilled(page, static_cast<COLOR>(spec->u32User), &at, 10, 10);
+  const POINT at{box_x(window->u32User), 10};
+  G_BOX_vDrawFilled(page, static_cast<COLOR>(window->u32User), &at, 10, 10);
 }
 
 BOOLEAN reg(LAYER_ID layer, LAYER_ID where, U32 user, DRAW_FUNCTION* fn = fill_pane,
@@ -265,8 +265,8 @@ std::atomic<bool> s_renderStarted{false};
 std::atomic<bool> s_renderGaveUp{false};
 
 // A long renderer: works until the view task cancels the refresh.
-void long_render(BITMAP* page, WINDOW_SPECIFICATION* spec) {
-  fill_pane(page, spec);
+void long_render(BITMAP* page, WINDOW_SPECIFICATION* window) {
+  fill_pane(page, window);
   s_renderStarted.store(true);
   for (int i = 0; i < 5000 && T_VIEW_bViewUpdateCancelled() == FALSE; ++i) svc_test::settle(1);
   s_renderGaveUp.store(T_VIEW_bViewUpdateCancelled() == TRUE);
