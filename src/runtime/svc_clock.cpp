@@ -1,6 +1,8 @@
 #include "runtime/svc_clock.h"
 
 #include <atomic>
+#include <mutex>
+#include <set>
 #include <cerrno>
 #include <unistd.h>
 
@@ -16,6 +18,10 @@ std::atomic<S64> s_wall_offset{0};        // added to the host calendar
 // the virtual time can move at any moment, and polling keeps the wake-up
 // path free of lock-order problems between the clock and its waiters.
 constexpr U64 kVirtualPollNs = 1000000;  // 1 ms
+
+// Deadlines of the threads in a virtual sleep; guarded by s_sleepers_mutex.
+std::mutex s_sleepers_mutex;
+std::multiset<U64> s_sleepers;
 
 U64 host_mono_ns() {
   timespec ts{};
@@ -90,10 +96,24 @@ void sleep_ns(U64 ns) {
     return;
   }
   const U64 deadline = mono_ns() + ns;
+  std::multiset<U64>::iterator entry;
+  {
+    std::lock_guard<std::mutex> lock(s_sleepers_mutex);
+    entry = s_sleepers.insert(deadline);
+  }
   while (s_virtual.load(std::memory_order_acquire) && mono_ns() < deadline) {
     timespec ts = to_timespec(kVirtualPollNs);
     nanosleep(&ts, nullptr);
   }
+  std::lock_guard<std::mutex> lock(s_sleepers_mutex);
+  s_sleepers.erase(entry);
+}
+
+bool next_sleep_deadline(U64* deadline_ns) {
+  std::lock_guard<std::mutex> lock(s_sleepers_mutex);
+  if (s_sleepers.empty()) return false;
+  *deadline_ns = *s_sleepers.begin();
+  return true;
 }
 
 void svc_usleep(U64 microseconds) { sleep_ns(microseconds * 1000u); }

@@ -62,5 +62,9 @@ void advance_ns(U64 ns);
 inline void advance_ms(U64 ms) { advance_ns(ms * 1000000u); }
 // Back to the real clock (tests only).
 void use_real();
+// The earliest deadline of the threads sleeping now (sleep_ns and the forms
+// built on it) on the virtual clock; false when none sleeps. A test that
+// drives a thread through a sleep moves the clock exactly to it.
+bool next_sleep_deadline(U64* deadline_ns);
 
 }  // namespace svc_clock

@@ -150,8 +150,12 @@ TEST(ProcessEntry, TaskListsApplyInCommandLineOrder) {
   }
   {
     TempDir root;
-    TorvexProcess p(root.path(), {"task_flush", "task_add", "2,18", "quit_sec", "1"});
-    EXPECT_EQ(p.wait_exit(30s), 4);
+    TorvexProcess p(root.path(), {"task_flush", "task_add", "2,18"});
+    // Main has tried its last start once it has come to the later tasks' list
+    // (all disabled here) and gone to sleep; SIGTERM then ends it.
+    EXPECT_TRUE(p.wait_for_output("task 18 STARTTASK", 30s)) << p.out() << p.err();
+    p.send_signal(SIGTERM);
+    EXPECT_EQ(p.wait_exit(30s), 2);
     std::set<int> others;
     for (int id = 1; id <= 73; ++id) {
       if (id != 2 && id != 18) others.insert(id);
@@ -169,9 +173,9 @@ TEST(ProcessEntry, MainStartsItsTasksWhenNoneIsDisabled) {
   p.send_signal(SIGTERM);
   EXPECT_EQ(p.wait_exit(30s), 2);
   EXPECT_EQ(disabled_tasks(p.out()), std::set<int>{}) << p.out();
-  // UARTTASK, STARTTASK, NVRTASK (started in the start-up task's stead) and
-  // the 28 later tasks.
-  const std::set<int> expected{2,  18, 14, 27, 65, 66, 68, 19, 10, 24, 64, 9,  29, 13, 38, 39,
+  // UARTTASK, STARTTASK, the view, view-key, NVRAM and keyboard tasks
+  // (started in the start-up task's stead) and the 28 later tasks.
+  const std::set<int> expected{2,  18, 5, 6, 14, 8, 27, 65, 66, 68, 19, 10, 24, 64, 9,  29, 13, 38, 39,
                                16, 32, 20, 21, 26, 22, 25, 12, 55, 11, 30, 63, 17, 71, 72};
   EXPECT_EQ(tasks_tried(p.out()), expected) << p.out();
   EXPECT_NE(p.out().find("starting task 17 BTNCTASK\r\n"), std::string::npos);
