@@ -11,6 +11,7 @@
 #pragma once
 
 #include "runtime/bitmap.h"
+#include "runtime/language.h"
 #include "runtime/l_mbox.h"
 #include "runtime/types.h"
 
@@ -347,8 +348,8 @@ using WINDOW_SPECIFICATION_POINTER = WINDOW_SPECIFICATION*;
 // data itself.
 using DRAW_FUNCTION = void(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWindowSpec);
 
-// A 27-language text table (one text per language).
-using ARRAY_OF_STRING_PTRS = const char* const*;
+// A 27-language text table is an ARRAY_OF_STRING_PTRS (runtime/language.h);
+// a parameter of that type is its address, and records keep that address.
 
 // CMD_ID_REGISTER_LAYER
 struct MSG_REGISTER_LAYER {
@@ -359,9 +360,9 @@ struct MSG_REGISTER_LAYER {
   FOURCHARID fcidDisplayFlag;  // the BOOLEAN setting that shows or hides the layer, or 0
   BOOLEAN bDisplay;            // the caller's default of that setting
   U32 user;
-  ARRAY_OF_STRING_PTRS pPlaybackString;
-  ARRAY_OF_STRING_PTRS pSimString;
-  ARRAY_OF_STRING_PTRS pPOSString;
+  const char* const* pPlaybackString;  // 27-language text tables
+  const char* const* pSimString;
+  const char* const* pPOSString;
   SPLIT_WINDOW_TYPE eLocation;
   FOURCHARID fcidSplitControl;  // the setting holding the split position in percent, or 0
   BOOLEAN bHorizontalSplit;

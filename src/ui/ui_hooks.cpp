@@ -1,14 +1,18 @@
 #include "ui/ui_hooks.h"
 
+#include "graphics/g_fonts.h"
+#include "runtime/h_database.h"
 #include "runtime/l_sema.h"
 #include "runtime/lsvc_gen.h"
+#include "runtime/u_wstring.h"
+#include "ui/u_dialog.h"
 
 namespace {
 
 U32 no_x_origin() { return 0; }
 BOOLEAN no_instrument_view(LAYER_ID) { return FALSE; }
 void nothing() {}
-BOOLEAN no_selector(ARRAY_OF_STRING_PTRS, ARRAY_OF_STRING_PTRS, U32, FOURCHARID, U32, const ARRAY_OF_STRING_PTRS*,
+BOOLEAN no_selector(ARRAY_OF_STRING_PTRS, ARRAY_OF_STRING_PTRS, U32, FOURCHARID, U32, const char* const* const*,
                     const U32*, U32) {
   return FALSE;
 }
@@ -24,14 +28,24 @@ void no_view_registration(U32, BOOLEAN) {}
 void bad_click() { L_SEMA_Signal(SEMA_KEYCLICK_BAD); }
 void no_icon(BITMAP*, const POINT*) {}
 U32 no_icon_width() { return 0; }
-void no_dialog(BITMAP*, const char*) {}
+void centred_dialog17(BITMAP* pBitmap, const char* pcText) {
+  const FONT_DEF* font =
+      U_WSTRING_bIsUnicodeLanguage() ? arialuni_size17_font_def_ptr : myriad_pro_bold_size17_font_def_ptr;
+  U_DIALOG_vDrawDialog(pBitmap, pcText, font, nullptr, nullptr, JUSTIFICATION_CENTER, JUSTIFICATION_CENTER);
+}
+BOOLEAN item_non_zero(FOURCHARID fcid) {
+  U32 value = 0;
+  BOOLEAN valid = FALSE;
+  return H_DATABASE_bFetchU32(fcid, &value, &valid, nullptr) != FALSE && valid != FALSE && value != 0 ? TRUE : FALSE;
+}
+U32 no_chart_number() { return 0; }
 
 constexpr UI_HOOKS kDefaults = {
     no_x_origin,       no_instrument_view, nothing,           no_selector,       no_unregister_main,
     no_action,         no_express_menu,    no_pane_selector,  no_slider,         no_unregister_hot,
     no_hot_menu,       no_hot_menu_view,   nothing,           nothing,           no_view_registration,
-    bad_click,         nothing,            no_icon,           no_icon_width,     no_dialog,
-    nothing,
+    bad_click,         nothing,            no_icon,           no_icon_width,     centred_dialog17,
+    item_non_zero,     no_instrument_view, no_chart_number,   no_chart_number,   nothing,
 };
 
 }  // namespace

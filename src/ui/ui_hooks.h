@@ -33,7 +33,7 @@ struct UI_HOOKS {
   // published its mailbox: FALSE, nothing sent.
   BOOLEAN (*U_MENU_bRegisterMainSelectorMenu)(ARRAY_OF_STRING_PTRS pTitle, ARRAY_OF_STRING_PTRS pTabTitle,
                                              U32 u32MenuPriority, FOURCHARID fcid, U32 u32Choices,
-                                             const ARRAY_OF_STRING_PTRS* ppChoiceTitles, const U32* pu32Values,
+                                             const char* const* const* ppChoiceTitles, const U32* pu32Values,
                                              U32 u32UserLevel);
   BOOLEAN (*U_MENU_bUnregisterMainMenuItem)(ARRAY_OF_STRING_PTRS pTitle, ARRAY_OF_STRING_PTRS pTabTitle);
   BOOLEAN (*U_MENU_bRegisterMainActionMenu)(ARRAY_OF_STRING_PTRS pTitle, ARRAY_OF_STRING_PTRS pTabTitle,
@@ -75,10 +75,25 @@ struct UI_HOOKS {
   U32 (*u32ActivePaneIconWidth)();
 
   // ---- Dialogs and fonts ----
-  // U_DIALOG_vDrawDialog of a text in the bold 17-pixel font, centred box
-  // and text. Default: nothing drawn (the dialog toolkit and the fonts are
-  // not built yet; nothing textual is drawn until they are).
+  // U_DIALOG_vDrawDialog of a text in the bold 17-pixel font (the Unicode
+  // face in a Unicode language), centred box and text. Default: that call
+  // (ui/u_dialog.h).
   void (*U_DIALOG_vDrawCentredDialog17)(BITMAP* pBitmap, const char* pcText);
+
+  // ---- Readouts, navigation and charts asked by the dialogs and message boxes ----
+  // T_INFO_bFCIDNonZero: TRUE when the item's value is not 0. Default: reads
+  // the item from the system database as a U32 (FALSE when it does not exist
+  // or is not valid); the info task's own test replaces it.
+  BOOLEAN (*T_INFO_bFCIDNonZero)(FOURCHARID fcid);
+  // T_NAV_bIsMyBirdsEyeCursorView. Default: FALSE (no bird's-eye view exists).
+  BOOLEAN (*T_NAV_bIsMyBirdsEyeCursorView)(LAYER_ID layer);
+  // U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber: the minor number
+  // of the chart engine's current base-map data. Default: 0 (no chart engine:
+  // the product name is shown without a number).
+  U32 (*U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber)();
+  // U_CHART_GENERIC_u32GetUpdateMapdataPercent: progress of a base-map
+  // update in percent. Default: 0 (no update runs without the chart engine).
+  U32 (*U_CHART_GENERIC_u32GetUpdateMapdataPercent)();
 
   // ---- Keyboard task: the store demo ----
   // Told of user activity before the events of a poll are routed. Default:
