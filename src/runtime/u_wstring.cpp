@@ -159,10 +159,14 @@ char* U_WSTRING_pw_strstr(const char* pS1, const char* pS2) {
 
 BOOLEAN U_WSTRING_bIsWideText(const char* pText) {
   const U8 b0 = static_cast<U8>(pText[0]);
-  // Empty either way; the byte after a narrow terminator is not ours to read.
+  // A first byte 0 is the empty narrow text or the high byte of a wide ASCII
+  // unit: only the second byte tells (see the header).
   if (b0 == 0) return TRUE;
   const U8 b1 = static_cast<U8>(pText[1]);
   const U16 u = static_cast<U16>((b0 << 8) | b1);
+  // 0xFF00 is no character: a one-byte narrow text of 0xFF (page 0 "ÿ",
+  // page 1 "я").
+  if (u == 0xFF00) return FALSE;
   if (u <= 0x007F || u >= 0xFF00 || (u >= 0xFDD0 && u <= 0xFDFF)) return TRUE;
   if (u < 0x30A0 || u > 0x30FF) return FALSE;
   // "0" followed by a code-page byte 0xA0-0xFF reads as Katakana. b1 is not
@@ -181,11 +185,7 @@ void U_WSTRING_vAscii2Unicode(char* pUnicode, const char* pASCII, U32 u32MaxLen,
     return;
   }
   if (U_WSTRING_bIsWideText(pASCII)) {
-    if (pASCII[0] == 0) {
-      put_unit(pUnicode, 0);
-    } else {
-      copy_wide(pUnicode, pASCII);
-    }
+    copy_wide(pUnicode, pASCII);
     return;
   }
   widen_bytes(pUnicode, pASCII, u32MaxLen != 0, u32MaxLen / 2);
@@ -202,10 +202,6 @@ void U_WSTRING_vUnicode2Ascii(char* pASCII, const char* pUnicode, U32 u32MaxLen,
   }
   if (!U_WSTRING_bIsWideText(pUnicode)) {
     std::strcpy(pASCII, pUnicode);
-    return;
-  }
-  if (pUnicode[0] == 0) {
-    pASCII[0] = 0;
     return;
   }
   const U32 len = wide_len(pUnicode);
@@ -238,11 +234,7 @@ void U_WSTRING_vAscii2UnicodeCat(char* pUnicode, const char* pASCII, U32 u32MaxL
   }
   char* end = pUnicode + wide_len(pUnicode);
   if (U_WSTRING_bIsWideText(pASCII)) {
-    if (pASCII[0] == 0) {
-      put_unit(end, 0);
-    } else {
-      copy_wide(end, pASCII);
-    }
+    copy_wide(end, pASCII);
     return;
   }
   widen_bytes(end, pASCII, u32MaxLen != 0, u32MaxLen / 2);
@@ -299,7 +291,9 @@ void U_WSTRING_vReplaceCrossHatchWithNString(const char* pUnicodeIn, char* pUnic
   for (int i = 0; i < nArgCount; ++i) {
     const char* a = pArgStrings[i];
     // At most 15 characters and the zero unit: the slot's last unit stays 0.
-    if (U_WSTRING_bIsWideText(a)) {
+    // The arguments are narrow: an empty one is empty, its second byte is
+    // not looked at.
+    if (a[0] != 0 && U_WSTRING_bIsWideText(a)) {
       for (U32 k = 0; k + 2 < kSlotBytes && unit_at(a + k) != 0; k += 2) {
         slots[i][k] = a[k];
         slots[i][k + 1] = a[k + 1];
@@ -314,8 +308,8 @@ void U_WSTRING_vReplaceCrossHatchWithNString(const char* pUnicodeIn, char* pUnic
 
 void U_WSTRING_vReplaceNarrowWithWide(char* pString) {
   if (bUnicodeLang.load() == FALSE || pString == nullptr) return;
-  std::memset(sTemp, 0, sizeof(sTemp));
   if (U_WSTRING_bIsWideText(pString)) return;  // already wide: unchanged
+  std::memset(sTemp, 0, sizeof(sTemp));
   const std::size_t n = std::strlen(pString);
   std::memcpy(sTemp, pString, n < sizeof(sTemp) - 1 ? n : sizeof(sTemp) - 1);
   widen_bytes(pString, sTemp, false, 0);

@@ -53,8 +53,13 @@ char* U_WSTRING_pw_strstr(const char* pS1, const char* pS2);
 //   0xFDD0 <= u <= 0xFDFF.
 // Two narrow texts pass that test by their first two bytes alone and are
 // answered here without reading past their terminator:
-//   - the empty text (first byte 0) is empty either way; it is answered TRUE
-//     and the second byte is never read;
+//   - the one-byte text 0xFF (unit 0xFF00, no character) is narrow;
+//   - a first byte 0 begins the empty narrow text or a wide text whose first
+//     unit is ASCII (every text of language 26): only the second byte tells
+//     them apart, so it is read. An empty narrow text is therefore answered
+//     right only when a second zero byte follows it, as it does in every
+//     buffer the toolkit fills (its copies end in two zero bytes); template
+//     arguments, which are narrow, are not tested at all when empty;
 //   - a "0" followed by a byte 0xA0-0xFF (the degree sign, micro, a fraction)
 //     makes a Katakana unit. It is taken as wide only when a second unit
 //     follows whose bytes are both non-zero and which is itself kana

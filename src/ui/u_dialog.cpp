@@ -513,7 +513,8 @@ void U_DIALOG_vDrawDialogWithFixedImage(BITMAP* pBitmap, const char* pTitle, cha
   const char* vexa = phrase(VEXA_360_Software);
   if (pTitle != nullptr) {
     const U32 vlen = U_WSTRING_u32w_strlen(vexa, FALSE);
-    if (vlen > 0 && std::memcmp(pTitle, vexa, vlen) == 0) box = text_width(phrase(Restart_Install), pFont) + 94;
+    const U32 tlen = U_WSTRING_u32w_strlen(pTitle, FALSE);
+    if (vlen > 0 && tlen >= vlen && std::memcmp(pTitle, vexa, vlen) == 0) box = text_width(phrase(Restart_Install), pFont) + 94;
   }
   const BOOLEAN indent = TextJustification == JUSTIFICATION_LEFT ? TRUE : FALSE;
   LINEOFTEXT lines[U_DIALOG_MAX_LINES * 2];
