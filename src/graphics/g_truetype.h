@@ -16,6 +16,8 @@
 // Every FreeType access holds mutex RES_TRUETYPE_FONT (recursive).
 #pragma once
 
+#include <array>
+
 #include <freetype/freetype.h>
 #include <freetype/ftcache.h>
 
@@ -39,9 +41,9 @@ struct FontInfo {
 };
 
 // Pixel size (pixels per em) of slot i: floor(i x 60 / 44).
-extern const S32 s_s32Heights[G_TRUETYPE_SLOTS];
+extern const std::array<S32, G_TRUETYPE_SLOTS> s_s32Heights;
 // Nominal size of slot i: i.
-extern const S32 s_s32Sizes[G_TRUETYPE_SLOTS];
+extern const std::array<S32, G_TRUETYPE_SLOTS> s_s32Sizes;
 // Filled by G_TRUETYPE_bInit: row 0 Latin bold, row 1 Latin regular; the
 // Unicode face (loaded on models that are not domestic).
 extern FONT_DEF myriad_pro_fonts[2][G_TRUETYPE_SLOTS];
@@ -111,5 +113,7 @@ U32 G_TRUETYPE_u32GetWidthNumWidthFixed(const char* pText, U32 u32Height, U32 u3
 // Tests only: releases FreeType and clears the tables and flags, so that
 // G_TRUETYPE_bInit can run again (for another model or language).
 void G_TRUETYPE_vResetForTests();
+// Tests only: how many blocks FreeType has allocated so far.
+U32 G_TRUETYPE_u32FreeTypeAllocationsForTests();
 // Tests only: the FreeType face opened for face 0..2 (nullptr when not loaded).
 FT_Face G_TRUETYPE_faceForTests(int nFace);

@@ -6,7 +6,9 @@
 
 #include <freetype/ftsnames.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 #include <string>
 
 #include "canvas.h"
@@ -111,17 +113,20 @@ TEST_F(TextTest, GlyphBoxesOfALineMatchFreeTypesMetrics) {
     const char* text;
   } cases[] = {{0, &myriad_pro_fonts[0][17], "AVATAR To Wave"},
                {1, &myriad_pro_fonts[1][26], "Tiefe 12.5 m"},
-               {0, &myriad_pro_fonts[0][44], "LT yT"}};
+               {0, &myriad_pro_fonts[0][44], "LT yT"},
+               // Beyond what FreeType's small bitmaps hold (top or advance over 127 pixels).
+               {0, &myriad_pro_fonts[0][133], "W0g"},
+               {2, &arialuni_fonts[0][161], "Ag8"}};
   for (const Case& k : cases) {
     const int pixels = s_s32Heights[k.font->u32Height];
     ReferenceFace ref(k.face, pixels);
     ASSERT_TRUE(ref.ok());
-    Canvas c(800, 120, kWhite);
-    const POINT anchor{5, 40};
+    Canvas c(800, 300, kWhite);
+    const POINT anchor{5, 70};
     const POINT end = put(c, k.text, k.font, anchor);
     // Expected picture, glyph by glyph from FreeType: black text blended over
     // white by its coverage a, each 5-6-5 channel (255 - a) x max / 255.
-    Canvas want(800, 120, kWhite);
+    Canvas want(800, 300, kWhite);
     int pen = anchor.x;
     FT_UInt prev = 0;
     const int gap = static_cast<int>(k.font->u32Height / 64 + 1);
@@ -151,7 +156,7 @@ TEST_F(TextTest, GlyphBoxesOfALineMatchFreeTypesMetrics) {
     EXPECT_EQ(pen, end.x) << k.text;
     EXPECT_EQ(static_cast<U32>(pen - anchor.x), G_TRUETYPE_M_u32GetWidth(k.text, k.font)) << k.text;
     int mismatches = 0;
-    for (int y = 0; y < 120; ++y)
+    for (int y = 0; y < 300; ++y)
       for (int x = 0; x < 800; ++x) {
         const COLOR got = c.at(x, y), exp = want.at(x, y);
         const bool ok = got == exp;
@@ -301,15 +306,6 @@ TEST_F(TextTest, FontSetSelectsTheCodePageOfByteTexts) {
     G_TRUETYPE_M_vPut(&c.bmp, byte, &at, kBlack, font);
     return c.painted(kWhite);
   };
-  const auto unicode = [&](const std::u16string& s) {
-    text_test::set_language(LANGUAGE_ENGLISH_UNICODE);
-    Canvas c(60, 50, kWhite);
-    POINT at{5, 15};
-    G_TRUETYPE_M_vPut(&c.bmp, wide(s).c_str(), &at, kBlack, &arialuni_fonts[0][26]);
-    text_test::set_language(LANGUAGE_ENGLISH);
-    return c.painted(kWhite);
-  };
-  (void)unicode;
   G_TRUETYPE_vSelectFontSet(0);
   const auto eth = drawn();
   G_TRUETYPE_vSelectFontSet(1);
@@ -425,6 +421,36 @@ TEST_F(TextTest, OutlinedTextLeavesTheAnchorAtTheEndOfTheText) {
   EXPECT_EQ(0u, G_STRING_u32GetWidth(font, reinterpret_cast<const BYTE*>("")));
 }
 
+// Mended: FreeType 2.12's cache manager leaves its byte count uninitialised;
+// on a used heap every new glyph then flushed the whole cache. The engine's
+// FreeType memory is zero-filled, so a text drawn again is served from the
+// cache without a single FreeType allocation.
+TEST(TextCache, ATextDrawnAgainComesFromTheCacheOnADirtyHeap) {
+  // Leave dirty blocks of the sizes FreeType's records take.
+  std::vector<void*> blocks;
+  for (size_t size = 16; size <= 2048; size += 8)
+    for (int k = 0; k < 3; ++k) {
+      void* p = std::malloc(size);
+      std::memset(p, 0xA5, size);
+      blocks.push_back(p);
+    }
+  for (void* p : blocks) std::free(p);
+  ASSERT_EQ(TRUE, text_test::start_engine(text_test::kInternationalModel, LANGUAGE_ENGLISH));
+  const char* lines[] = {"Sonar Sensitivity Auto 12 dB", "Chart Orientation North Up", "Water Temperature 18.5 C"};
+  Canvas c(400, 100, kWhite);
+  const auto draw_all = [&] {
+    for (int i = 0; i < 3; ++i) {
+      POINT at{5, 10 + 25 * i};
+      G_TRUETYPE_M_vPut(&c.bmp, lines[i], &at, kBlack, &myriad_pro_fonts[0][17]);
+    }
+  };
+  draw_all();
+  const U32 after_first = G_TRUETYPE_u32FreeTypeAllocationsForTests();
+  draw_all();
+  draw_all();
+  EXPECT_EQ(after_first, G_TRUETYPE_u32FreeTypeAllocationsForTests());
+}
+
 TEST(TextDeathTest, FontsPutWithoutAnchorIsFatal) {
   db_test::DeathDir dir;
   ASSERT_EXIT(
@@ -449,6 +475,29 @@ TEST(TextModels, DomesticModelLoadsOnlyTheLatinFaces) {
   EXPECT_EQ(static_cast<int>(G_TRUETYPE_M_u32GetWidth("0", &myriad_pro_fonts[1][33])), s_s32FixedWidths[1][33]);
   EXPECT_EQ(0, s_s32FixedWidths[0][0]);
   EXPECT_EQ(0, s_s32FixedWidths[0][162]);
+  // A Unicode language on a model without the Unicode face draws and measures nothing.
+  text_test::set_language(LANGUAGE_JAPANESE);
+  Canvas c(100, 40, kWhite);
+  POINT at{5, 10};
+  const std::string text = wide(u"\u9B5A12");
+  G_STRING_vPut(&c.bmp, kBlack, &at, arialuni_size17_font_def_ptr, reinterpret_cast<const BYTE*>(text.c_str()));
+  EXPECT_EQ(5, at.x);
+  EXPECT_TRUE(c.painted(kWhite).empty());
+  EXPECT_EQ(0u, G_STRING_u32GetWidth(arialuni_size17_font_def_ptr, reinterpret_cast<const BYTE*>(text.c_str())));
+  // Latin fonts in a Unicode language on such a model: the units find no glyph.
+  EXPECT_EQ(0u, G_TRUETYPE_M_u32GetWidth(wide(u"12").c_str(), &myriad_pro_fonts[0][17]));
+  text_test::set_language(LANGUAGE_ENGLISH);
+}
+
+TEST(TextModels, FaceRequesterRefusesAnUnknownFaceId) {
+  ASSERT_EQ(TRUE, text_test::start_engine(text_test::kInternationalModel, LANGUAGE_ENGLISH));
+  int bogus = 0;
+  FT_Face face = nullptr;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(1, G_TRUETYPE_FaceRequester(&bogus, nullptr, nullptr, &face));
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(nullptr, face);
+  EXPECT_NE(std::string::npos, out.find("Unknown face id: 0x")) << out;
 }
 
 // Mended: in a Unicode language the digit is measured as a wide text (the
@@ -459,7 +508,7 @@ TEST(TextModels, FixedWidthsInAUnicodeLanguageMeasureTheWideDigit) {
   for (int row = 0; row < 3; ++row)
     EXPECT_EQ(static_cast<int>(G_TRUETYPE_M_u32GetWidth(zero.c_str(), &arialuni_fonts[0][20])),
               s_s32FixedWidths[row][20]);
-  EXPECT_NE(10, s_s32FixedWidths[0][20]);
+  EXPECT_NE(10, s_s32FixedWidths[0][20]);  // not the width of a space (20 / 2)
   text_test::set_language(LANGUAGE_ENGLISH);
 }
 
