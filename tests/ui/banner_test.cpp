@@ -13,22 +13,22 @@
 #include "ui/u_dialog.h"
 #include "ui/u_view.h"
 #include "ui/ui_hooks.h"
-#include "ui_env.h"
+#include "dialog_env.h"
 
 namespace {
 
-using ui_test::Screen;
-using ui_test::table;
+using dialog_test::Screen;
+using dialog_test::table;
 
 class Banner : public ::testing::Test {
  protected:
   void SetUp() override {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    ASSERT_TRUE(ui_test::start(LANGUAGE_ENGLISH));
+    ASSERT_TRUE(dialog_test::start(LANGUAGE_ENGLISH));
   }
   void TearDown() override {
     UI_vResetHooks();
-    ui_test::set_language(LANGUAGE_ENGLISH);
+    dialog_test::set_language(LANGUAGE_ENGLISH);
   }
   // A font whose nominal size is 16 pixels.
   const FONT_DEF* font16() const { return myriad_pro_size16_font_def_ptr; }

@@ -9,19 +9,19 @@
 #include "text/phrases.h"
 #include "ui/u_dialog.h"
 #include "ui/ui_hooks.h"
-#include "ui_env.h"
+#include "dialog_env.h"
 
 namespace {
 
-using ui_test::Screen;
-using ui_test::table;
+using dialog_test::Screen;
+using dialog_test::table;
 
 class Dialog : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(ui_test::start(LANGUAGE_ENGLISH)); }
+  void SetUp() override { ASSERT_TRUE(dialog_test::start(LANGUAGE_ENGLISH)); }
   void TearDown() override {
     UI_vResetHooks();
-    ui_test::set_language(LANGUAGE_ENGLISH);
+    dialog_test::set_language(LANGUAGE_ENGLISH);
   }
   const FONT_DEF* font() const { return myriad_pro_size17_font_def_ptr; }
   // Lines of a text that has no descenders, wrapped wide.

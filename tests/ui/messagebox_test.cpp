@@ -19,12 +19,12 @@
 #include "ui/t_messagebox.h"
 #include "ui/u_keyboard.h"
 #include "ui/u_view.h"
-#include "ui_env.h"
+#include "dialog_env.h"
 
 namespace {
 
-using ui_test::Screen;
-using ui_test::took_signal;
+using dialog_test::Screen;
+using dialog_test::took_signal;
 
 std::atomic<int> g_left{0};
 std::atomic<int> g_right{0};
@@ -34,7 +34,7 @@ void right_action() { ++g_right; }
 class MessageBox : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(ui_test::start(LANGUAGE_ENGLISH));
+    ASSERT_TRUE(dialog_test::start(LANGUAGE_ENGLISH));
     T_MESSAGEBOX_vResetForTests();
     // The keyboard and view tasks' mailboxes, read back by the test.
     H_DATABASE_bUpdateEverythingU32(FOURCC("TKBD"), M_KEYB, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);

@@ -12,18 +12,18 @@
 #include "support/torvex_process.h"
 #include "ui/t_messagebox.h"
 #include "ui/u_dialog.h"
-#include "ui_env.h"
+#include "dialog_env.h"
 
 namespace {
 
 using test_support::rgb565_to_rgb888;
-using ui_test::Screen;
-using ui_test::table;
+using dialog_test::Screen;
+using dialog_test::table;
 
 class ScreensPng : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(ui_test::start(LANGUAGE_ENGLISH));
+    ASSERT_TRUE(dialog_test::start(LANGUAGE_ENGLISH));
     T_MESSAGEBOX_vResetForTests();
   }
   void TearDown() override { T_MESSAGEBOX_vResetForTests(); }

@@ -1,94 +1,49 @@
-// Set-up of the dialog and message-box tests: the service tables on the
-// virtual clock, the database with an international model, the current
-// language, the text engine, and a full-screen page to draw into.
+// Shared set-up of the view, view-key and keyboard task tests: the service
+// tables on the virtual clock, an empty database, the tasks' mailboxes bound,
+// the hooks at their defaults, and a simulated panel whose vertical sync does
+// not wait, so that a refresh can be driven from the test's own thread.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <string>
 #include <vector>
 
-#include "graphics/g_bmp.h"
-#include "graphics/g_buffers.h"
-#include "graphics/g_color.h"
-#include "graphics/g_pixel.h"
-#include "graphics/g_truetype.h"
-#include "runtime/h_database.h"
-#include "runtime/l_sema.h"
-#include "runtime/l_utils.h"
-#include "runtime/language.h"
-#include "runtime/u_wstring.h"
-#include "support/svc_fixture.h"
-#include "ui/ui_hooks.h"
+#include "runtime/bitmap.h"
+#include "runtime/l_mbox.h"
+#include "runtime/types.h"
 
 namespace ui_test {
 
-inline std::atomic<U32> g_language{0};
-inline bool read_language(U32* value) {
-  *value = g_language.load();
-  return true;
-}
+// Everything above, fresh for each test.
+void set_up();
+void tear_down();
 
-inline void set_language(U32 language) {
-  g_language.store(language);
-  L_UTILS_vSetLanguageReader(read_language);
-  U_WSTRING_vUpdateCurrentLanguage();
-}
+// The pixel the panel shows at logical (x, y), y up.
+COLOR shown(S32 x, S32 y);
+// Pans served by the panel so far (one per page shown).
+U32 pans();
 
-// Services, database, an international model (all three faces), the
-// language, the engine.
-inline bool start(U32 language = LANGUAGE_ENGLISH) {
-  svc_test::init_service_tables();
-  H_DATABASE_vInit();
-  H_DATABASE_bUpdateValueU32(FOURCC("SMDL"), 622, P_NORMAL);
-  set_language(language);
-  UI_vResetHooks();
-  COLOR_vResetForTests();
-  G_TRUETYPE_vResetForTests();
-  return G_TRUETYPE_bInit() != FALSE;
-}
+// Commands of the messages waiting in a mailbox, taken out and released.
+std::vector<U32> drain_commands(MBOX mbox);
+// Takes the first message of a mailbox (null when empty); the caller
+// releases it with H_MEMORY_vDumpMail.
+MSGHEADER* take(MBOX mbox);
 
-// A wide text: big-endian units and a zero unit.
-inline std::string wide(const std::u16string& s) {
-  std::string out;
-  for (char16_t u : s) {
-    out.push_back(static_cast<char>(u >> 8));
-    out.push_back(static_cast<char>(u & 0xFF));
-  }
-  out.push_back(0);
-  out.push_back(0);
-  return out;
-}
+// Waits (real time) until a timer has signalled the semaphore, then takes
+// the signal. False when it did not come.
+bool take_signal(SEMA sema);
+// True when the semaphore is signalled and nobody waits.
+bool signalled(SEMA sema);
 
-// The screen: an 800 x 480 bitmap over the test's own buffer.
-struct Screen {
-  BITMAP bmp{};
-  std::vector<U32> words;
-  explicit Screen(COLOR background = 0) {
-    words.assign(800 * 480 / 2 + 2, 0);
-    G_BUFFERS_pCreateBitmap(800, 480, &bmp, words.data());
-    G_BMP_vSet(&bmp, background);
-  }
-  COLOR at(S32 x, S32 y) const { return G_PIXEL_colorGetPhysicalPixel(&bmp, x, G_PIXEL_s32Row(&bmp, y)); }
-  // Pixels of colour c inside the rectangle (x, y, w, h), y up.
-  int count(COLOR c, S32 x, S32 y, S32 w, S32 h) const {
-    int n = 0;
-    for (S32 j = y; j < y + h; ++j)
-      for (S32 i = x; i < x + w; ++i)
-        if (at(i, j) == c) ++n;
-    return n;
-  }
-  int count_not(COLOR c, S32 x, S32 y, S32 w, S32 h) const { return w * h - count(c, x, y, w, h); }
+// Runs one turn of a task's loop (its handler for `fired`) in a thread of
+// its own, moving the virtual clock in small steps meanwhile: showing a page
+// waits a little on the application clock, as the panel does.
+void serve(void (*handler)(SEMA), SEMA fired);
+
+class UiTest : public ::testing::Test {
+ protected:
+  void SetUp() override { set_up(); }
+  void TearDown() override { tear_down(); }
 };
-
-inline COLOR table(U32 i) { return gCOLOR_pcolColorTable[i]; }
-
-// A signalled event semaphore, cleared by the look.
-inline bool took_signal(SEMA s) {
-  const bool on = L_SEMA_GetWaitingTaskID(s) == -5;
-  L_SEMA_SetPending(s);
-  return on;
-}
 
 }  // namespace ui_test

@@ -9,16 +9,16 @@
 #include "graphics/g_fonts.h"
 #include "graphics/g_truetype.h"
 #include "ui/u_dialog.h"
-#include "ui_env.h"
+#include "dialog_env.h"
 
 namespace {
 
-using ui_test::wide;
+using dialog_test::wide;
 
 class Wrap : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(ui_test::start(LANGUAGE_ENGLISH)); }
-  void TearDown() override { ui_test::set_language(LANGUAGE_ENGLISH); }
+  void SetUp() override { ASSERT_TRUE(dialog_test::start(LANGUAGE_ENGLISH)); }
+  void TearDown() override { dialog_test::set_language(LANGUAGE_ENGLISH); }
   const FONT_DEF* font() const { return myriad_pro_size17_font_def_ptr; }
   U32 width(const std::string& s) const {
     U32 w = 0;
@@ -95,7 +95,7 @@ TEST_F(Wrap, WidestWord) {
 }
 
 TEST_F(Wrap, WideEnglishWrapsAtSpacesWithTwoBytesACharacter) {
-  ui_test::set_language(LANGUAGE_ENGLISH_UNICODE);
+  dialog_test::set_language(LANGUAGE_ENGLISH_UNICODE);
   const std::string text = wide(u"Shallow water");
   const U32 w = width("Shallow") + 4;
   ASSERT_EQ(U_DIALOG_u16ExtractTextIntoLines(text.data(), lines, font(), static_cast<U16>(w), FALSE), 2);
@@ -109,7 +109,7 @@ TEST_F(Wrap, WideEnglishWrapsAtSpacesWithTwoBytesACharacter) {
 }
 
 TEST_F(Wrap, AsianTextBreaksBetweenAnyCharacters) {
-  ui_test::set_language(LANGUAGE_CHINESE_SIMPLIFIED);
+  dialog_test::set_language(LANGUAGE_CHINESE_SIMPLIFIED);
   const FONT_DEF* f = arialuni_size17_font_def_ptr;
   const std::string text = wide(u"\u6C34\u6DF1\u8B66\u62A5\u6C34\u6DF1");
   const std::string one = wide(u"\u6C34");

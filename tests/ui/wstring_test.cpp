@@ -11,11 +11,11 @@
 #include "fonts/code_pages.h"
 #include "runtime/u_wstring.h"
 #include "ui/u_unicode.h"
-#include "ui_env.h"
+#include "dialog_env.h"
 
 namespace {
 
-using ui_test::wide;
+using dialog_test::wide;
 
 class WideText : public ::testing::Test {
  protected:
@@ -37,10 +37,10 @@ TEST(WideTextFlag, FollowsTheLanguage) {
   } cases[] = {{LANGUAGE_ENGLISH, FALSE}, {LANGUAGE_TURKISH, FALSE}, {LANGUAGE_RUSSIAN, FALSE},
                {LANGUAGE_JAPANESE, TRUE}, {LANGUAGE_CHINESE_TRADITIONAL, TRUE}, {LANGUAGE_ENGLISH_UNICODE, TRUE}};
   for (const auto& c : cases) {
-    ui_test::set_language(c.lang);
+    dialog_test::set_language(c.lang);
     EXPECT_EQ(U_WSTRING_bIsUnicodeLanguage(), c.wide) << c.lang;
   }
-  ui_test::set_language(LANGUAGE_ENGLISH);
+  dialog_test::set_language(LANGUAGE_ENGLISH);
 }
 
 TEST(NarrowLanguage, EveryRoutineIsTheCLibraryOne) {
