@@ -3,6 +3,9 @@
 // and the screen PNG shows what the view task composed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -63,18 +66,31 @@ TEST(ViewKeys, ScriptedKeysStepViewsAndHoldingPowerShutsDown) {
                              " 8 KBDTASK power key held: \"Shutting Down...\"", " 8 KBDTASK keyboard: shutdown of the system",
                              "exit from file ./Working/SOURCE/Platform/AM335X/dd_power line #88 status 10\r\n"}))
       << out;
-  // The screen: the blank page of no view, colour-table entry 34 everywhere.
+  // The screen: the blank page of no view, colour-table entry 34, with the
+  // keyboard task's "Shutting Down..." dialog centred on it (gold frame).
   test_support::DecodedPng picture;
   std::string error;
   ASSERT_TRUE(test_support::decode_png(png, &picture, &error)) << error;
   ASSERT_EQ(800, picture.width);
   ASSERT_EQ(480, picture.height);
   const std::uint32_t blank = test_support::rgb565_to_rgb888(gCOLOR_pcolColorTable[34]);
-  int others = 0;
+  const std::uint32_t gold = test_support::rgb565_to_rgb888(gCOLOR_pcolColorTable[241]);
+  int minX = 800, maxX = -1, minY = 480, maxY = -1, golden = 0;
   for (int y = 0; y < picture.height; ++y) {
-    for (int x = 0; x < picture.width; ++x) others += picture.at(x, y) != blank ? 1 : 0;
+    for (int x = 0; x < picture.width; ++x) {
+      if (picture.at(x, y) == blank) continue;
+      minX = std::min(minX, x);
+      maxX = std::max(maxX, x);
+      minY = std::min(minY, y);
+      maxY = std::max(maxY, y);
+      golden += picture.at(x, y) == gold ? 1 : 0;
+    }
   }
-  EXPECT_EQ(0, others);
+  ASSERT_GE(maxX, 0) << "no dialog";
+  EXPECT_LE(std::abs(minX + maxX - 799), 1);
+  EXPECT_LE(std::abs(minY + maxY - 479), 1);
+  EXPECT_LT(maxX - minX, 420);
+  EXPECT_GT(golden, 300);
 }
 
 TEST(ViewKeys, FakeKeyOutsideTheContactsIsRefused) {
