@@ -40,8 +40,12 @@ U32 s_u32LastPercent = 0xFFFFFFFFu;
 
 namespace {
 constexpr const char* kSourceName = "./Working/SOURCE/t_messagebox";
-constexpr const char* kBaseMapPlaceholder = "IBMU";
+// The placeholder of the base-map box's texts, narrow and wide.
+constexpr char kBaseMapPlaceholder[] = "IBMU";
+constexpr char kBaseMapPlaceholderWide[] = {0, 'I', 0, 'B', 0, 'M', 0, 'U', 0, 0};
 std::atomic<bool> s_stop{false};
+// The empty text in either form (two zero bytes).
+constexpr char kEmpty[2] = {0, 0};
 constexpr SEMA kWaitList[] = {SEMA_MBOX_MESSAGEBOX, 0};
 }  // namespace
 
@@ -165,7 +169,7 @@ MESSAGEBOX_CONF_NODE* new_conf() {
 // A line of a multi-line box: wide in the Unicode languages (a narrow line is
 // widened), at most 511 bytes of it.
 char* copy_input_line(const char* p) {
-  if (p == nullptr) return copy_text("");
+  if (p == nullptr) return copy_text(kEmpty);
   const bool wide = U_WSTRING_bIsUnicodeLanguage() != FALSE;
   U32 n = 0;
   if (wide && U_WSTRING_bIsWideText(p) == FALSE) {
@@ -247,7 +251,7 @@ void T_MESSAGEBOX_vAddMessageBox(const char* pTitle, const char* pStatement, con
                                  MESSAGEBOX_ACTION pfRightAction, U32 u32Timer, MESSAGE_BOX_TYPE eType) {
   MESSAGEBOX_CONF_NODE* node = new_conf();
   if (node == nullptr) return;
-  node->pStatement = copy_text(pStatement != nullptr ? pStatement : "\0");
+  node->pStatement = copy_text(pStatement != nullptr ? pStatement : kEmpty);
   if (node->pStatement == nullptr) {
     free_conf(node);
     return;
@@ -278,7 +282,7 @@ void T_MESSAGEBOX_vAddMessageBoxWithIcon(const char* pTitle, char** pStatement, 
       return;
     }
   }
-  node->pStatement = copy_text(node->apMultiLineStatement[0] != nullptr ? node->apMultiLineStatement[0] : "\0");
+  node->pStatement = copy_text(node->apMultiLineStatement[0] != nullptr ? node->apMultiLineStatement[0] : kEmpty);
   if (node->pStatement == nullptr) {
     free_conf(node);
     return;
@@ -300,7 +304,7 @@ void T_MESSAGEBOX_vAddInfo(const char* pStatement, U32 u32Timer, INFO_ICON_TYPE 
   auto* node = static_cast<MESSAGEBOX_INFO_NODE*>(H_MEMORY_pvMallocNoWait(sizeof(MESSAGEBOX_INFO_NODE)));
   if (node == nullptr) return;
   *node = MESSAGEBOX_INFO_NODE{};
-  node->pStatement = copy_text(pStatement != nullptr ? pStatement : "\0");
+  node->pStatement = copy_text(pStatement != nullptr ? pStatement : kEmpty);
   if (node->pStatement == nullptr) {
     free_info(node);
     return;
@@ -479,8 +483,9 @@ void T_MESSAGEBOX_vSetupUpdateBaseMapDialog(U32 u32CurrentVersion, U32 u32NewVer
     s_u32MinorVersion = u32MinorVersion;
     s_bBasemapMessageSetup = FALSE;
   }
-  T_MESSAGEBOX_vAddMessageBox(kBaseMapPlaceholder, kBaseMapPlaceholder, kBaseMapPlaceholder, kBaseMapPlaceholder,
-                              nullptr, nullptr, 0, MESSAGE_BOX_TYPE_UPDATE_BASE_MAP);
+  const char* placeholder = U_WSTRING_bIsUnicodeLanguage() ? kBaseMapPlaceholderWide : kBaseMapPlaceholder;
+  T_MESSAGEBOX_vAddMessageBox(placeholder, placeholder, placeholder, placeholder, nullptr, nullptr, 0,
+                              MESSAGE_BOX_TYPE_UPDATE_BASE_MAP);
 }
 
 // ---- Removal ----

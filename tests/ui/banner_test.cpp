@@ -217,4 +217,30 @@ TEST_F(Banner, LongMessageIsCutWithDots) {
   EXPECT_EQ(differ, 0) << shown;
 }
 
+TEST_F(Banner, WideMessageIsCutWithWideDots) {
+  dialog_test::set_language(LANGUAGE_CHINESE_TRADITIONAL);
+  std::u16string text;
+  for (int i = 0; i < 60; ++i) text += u"\u8A0A\u606F";
+  const std::string w = dialog_test::wide(text);
+  Screen s;
+  U_DIALOG_vDrawDialogGenericNotificationWithIcon(&s.bmp, w.data(), ICON_ATTACTMENT_MESSAGE);
+  const FONT_DEF* f = arialuni_size17_font_def_ptr;
+  auto width = [f](const std::u16string& t) {
+    const std::string x = dialog_test::wide(t);
+    return static_cast<S32>(G_STRING_u32GetWidth(f, reinterpret_cast<const BYTE*>(x.data())));
+  };
+  size_t n = 0;
+  while (n < text.size() && width(text.substr(0, n + 1)) <= 800 - 51) ++n;
+  const std::string shown = dialog_test::wide(text.substr(0, n - 3) + u"...");
+  Screen ref;
+  U_DIALOG_vDrawDialogGenericNotification(&ref.bmp, nullptr);
+  POINT at{36, 8};
+  G_STRING_vPut(&ref.bmp, 0xFFFF, &at, f, reinterpret_cast<const BYTE*>(shown.data()));
+  int differ = 0;
+  for (S32 y = 2; y < 32; ++y)
+    for (S32 x = 36; x < 798; ++x) differ += s.at(x, y) != ref.at(x, y);
+  EXPECT_EQ(differ, 0);
+  dialog_test::set_language(LANGUAGE_ENGLISH);
+}
+
 }  // namespace

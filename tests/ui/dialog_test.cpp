@@ -261,4 +261,41 @@ TEST_F(Dialog, LocalDialogInARightPaneEndsBeforeTheLimit) {
   EXPECT_EQ(t.ptBox.y, 240 + (240 - static_cast<S32>(t.u32Height)) / 2);
 }
 
+TEST_F(Dialog, UnicodeLanguageWrapsAndCutsWideTexts) {
+  dialog_test::set_language(LANGUAGE_JAPANESE);
+  const FONT_DEF* f = arialuni_size17_font_def_ptr;
+  std::u16string body;
+  for (int i = 0; i < 40; ++i) body += u"\u6C34\u6DF1";
+  const std::string text = dialog_test::wide(body);
+  const std::string title = dialog_test::wide(u"\u78BA\u8A8D");
+  const std::string no = dialog_test::wide(u"\u3044\u3044\u3048");
+  const std::string yes = dialog_test::wide(u"\u306F\u3044");
+  Screen s;
+  U_DIALOG_vDrawDialogWithConfirm(&s.bmp, title.data(), text.data(), f, no.data(), yes.data(), JUSTIFICATION_CENTER,
+                                  JUSTIFICATION_CENTER, TRUE, TRUE, FALSE, 0);
+  const DIALOG_GEOMETRY g = *U_DIALOG_pLastGeometry();
+  EXPECT_EQ(g.u32Width, 420u);
+  EXPECT_GE(g.u32Lines, 3u);
+  EXPECT_GT(ink(s, g, g.s32FirstBaseline - 2, 16), 100);
+  // A popup title wider than 210 pixels: its first 16 bytes (8 units) and
+  // three wide full stops.
+  std::u16string longTitle;
+  for (int i = 0; i < 15; ++i) longTitle += u"\u30BD";
+  const std::string wideTitle = dialog_test::wide(longTitle);
+  LINEOFTEXT lines[U_DIALOG_MAX_LINES];
+  const U16 n = U_DIALOG_u16ExtractTextIntoLines(text.data(), lines, f, 326, FALSE);
+  Screen popup;
+  U_DIALOG_vDrawTextMsgPopup(&popup.bmp, wideTitle.data(), lines, n, f, 0, 1, FALSE);
+  const DIALOG_GEOMETRY pg = *U_DIALOG_pLastGeometry();
+  Screen ref;
+  const std::string expect = dialog_test::wide(longTitle.substr(0, 8) + u"...");
+  U_DIALOG_vDrawBorderAndTitle(&ref.bmp, &pg.ptBox, expect.data(), JUSTIFICATION_CENTER, 420, pg.u32Height,
+                               pg.u32MessageHeight, FALSE);
+  int differ = 0;
+  const S32 top = pg.ptBox.y + static_cast<S32>(pg.u32Height);
+  for (S32 yy = top - 44; yy < top - 8; ++yy)
+    for (S32 xx = pg.ptBox.x + 60; xx < pg.ptBox.x + 400; ++xx) differ += popup.at(xx, yy) != ref.at(xx, yy);
+  EXPECT_EQ(differ, 0);
+}
+
 }  // namespace

@@ -335,6 +335,19 @@ TEST_F(MessageBox, UpdateQuestionAbortedByExit) {
   EXPECT_EQ(T_MESSAGEBOX_u32CountConf(), 1u);
 }
 
+TEST_F(MessageBox, BaseMapTextIsWideEnglishInTheUnicodeLanguages) {
+  dialog_test::set_language(LANGUAGE_KOREAN);
+  T_MESSAGEBOX_vSetupUpdateBaseMapDialog(1003, 2005, 1);
+  draw();
+  key(KEY_BIT_CURSOR, CURSOR_EAST);
+  draw();
+  char text[600];
+  T_MESSAGEBOX_vCopyBaseMapText(text, sizeof(text));
+  const std::string want = dialog_test::wide(u"Abort Quorvellin Basemap software update to version 2.005 ?");
+  EXPECT_EQ(std::string(text, want.size()), want);
+  dialog_test::set_language(LANGUAGE_ENGLISH);
+}
+
 // In the point-of-sale state the key clicks are on while a base-map key is
 // handled and off again afterwards.
 TEST_F(MessageBox, PointOfSaleClicksAreSwitchedBackOff) {
