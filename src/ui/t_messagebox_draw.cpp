@@ -146,7 +146,7 @@ bool draw_base_map(BITMAP* pBitmap) {
   return true;
 }
 
-void draw_message(BITMAP* pBitmap) {
+void T_MESSAGEBOX_vDrawMessage(BITMAP* pBitmap) {
   MESSAGEBOX_CONF_NODE* box = s_pConf;
   const char* title = nullptr;
   bool keys = true;
@@ -207,7 +207,7 @@ void draw_message(BITMAP* pBitmap) {
 void T_MESSAGEBOX_vDrawMessageBoxLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION* /*psWindowSpec*/) {
   DrawLock lock;
   if (!lock.held) return;  // skipped this refresh
-  if (s_pConf != nullptr) draw_message(pBitmap);
+  if (s_pConf != nullptr) T_MESSAGEBOX_vDrawMessage(pBitmap);
   if (s_pInfo != nullptr) {
     MESSAGEBOX_INFO_NODE* info = s_pInfo;
     if (info->eIcon != ICON_NULL) G_TRUETYPE_vSetASCIIMode(TRUE);
