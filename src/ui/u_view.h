@@ -11,8 +11,8 @@
 #pragma once
 
 #include "runtime/bitmap.h"
-#include "runtime/language.h"
 #include "runtime/l_mbox.h"
+#include "runtime/language.h"
 #include "runtime/types.h"
 
 // Views, overlays and the special values. A value is at once the identity of
@@ -348,9 +348,6 @@ using WINDOW_SPECIFICATION_POINTER = WINDOW_SPECIFICATION*;
 // data itself.
 using DRAW_FUNCTION = void(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWindowSpec);
 
-// A 27-language text table is an ARRAY_OF_STRING_PTRS (runtime/language.h);
-// a parameter of that type is its address, and records keep that address.
-
 // CMD_ID_REGISTER_LAYER
 struct MSG_REGISTER_LAYER {
   GENERIC_MESSAGE header;
@@ -360,9 +357,9 @@ struct MSG_REGISTER_LAYER {
   FOURCHARID fcidDisplayFlag;  // the BOOLEAN setting that shows or hides the layer, or 0
   BOOLEAN bDisplay;            // the caller's default of that setting
   U32 user;
-  const char* const* pPlaybackString;  // 27-language text tables
-  const char* const* pSimString;
-  const char* const* pPOSString;
+  const ARRAY_OF_STRING_PTRS* pPlaybackString;
+  const ARRAY_OF_STRING_PTRS* pSimString;
+  const ARRAY_OF_STRING_PTRS* pPOSString;
   SPLIT_WINDOW_TYPE eLocation;
   FOURCHARID fcidSplitControl;  // the setting holding the split position in percent, or 0
   BOOLEAN bHorizontalSplit;
@@ -386,19 +383,19 @@ struct MSG_LAYER_FROM_HOT {
 // Registers a full-window layer (SPLIT_FULL_WINDOW, no split control).
 BOOLEAN U_VIEW_bRegisterLayer(DRAW_FUNCTION* pfnDraw, LAYER_ID layer, LAYER_ID layerWhereUsed, U32 u32User,
                               FOURCHARID fcidControl, BOOLEAN bDefaultState,
-                              ARRAY_OF_STRING_PTRS pPlaybackString, ARRAY_OF_STRING_PTRS pSimString,
-                              ARRAY_OF_STRING_PTRS pPOSString);
+                              const ARRAY_OF_STRING_PTRS* pPlaybackString, const ARRAY_OF_STRING_PTRS* pSimString,
+                              const ARRAY_OF_STRING_PTRS* pPOSString);
 // One pane of a side-by-side split view.
 BOOLEAN U_VIEW_bRegisterLayerSplit(DRAW_FUNCTION* pfnDraw, LAYER_ID layer, LAYER_ID layerWhereUsed,
                                    U32 u32User, FOURCHARID fcidControl, BOOLEAN bDefaultState,
-                                   ARRAY_OF_STRING_PTRS pPlaybackString, ARRAY_OF_STRING_PTRS pSimString,
-                                   ARRAY_OF_STRING_PTRS pPOSString, SPLIT_WINDOW_TYPE eLocation,
+                                   const ARRAY_OF_STRING_PTRS* pPlaybackString, const ARRAY_OF_STRING_PTRS* pSimString,
+                                   const ARRAY_OF_STRING_PTRS* pPOSString, SPLIT_WINDOW_TYPE eLocation,
                                    FOURCHARID fcidSplitControl);
 // One pane of a view split into upper and lower panes.
 BOOLEAN U_VIEW_bRegisterLayerSplitHorizontal(DRAW_FUNCTION* pfnDraw, LAYER_ID layer, LAYER_ID layerWhereUsed,
                                              U32 u32User, FOURCHARID fcidControl, BOOLEAN bDefaultState,
-                                             ARRAY_OF_STRING_PTRS pPlaybackString,
-                                             ARRAY_OF_STRING_PTRS pSimString, ARRAY_OF_STRING_PTRS pPOSString,
+                                             const ARRAY_OF_STRING_PTRS* pPlaybackString,
+                                             const ARRAY_OF_STRING_PTRS* pSimString, const ARRAY_OF_STRING_PTRS* pPOSString,
                                              SPLIT_WINDOW_TYPE eLocation, FOURCHARID fcidSplitControl);
 // Removes a whole view or overlay (SPLIT_FULL_WINDOW).
 BOOLEAN U_VIEW_bUnRegisterLayer(LAYER_ID layer);

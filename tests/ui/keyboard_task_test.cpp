@@ -220,10 +220,15 @@ TEST_F(KeyboardTask, PowerHeldCountsDownAndShutsTheUnitDown) {
   const Stage stages[] = {{975, ""}, {1000, "Shutdown in 2 seconds"}, {1975, "Shutdown in 2 seconds"},
                           {2000, "Shutdown in 1 seconds"}, {2975, "Shutdown in 1 seconds"}};
   U64 t = 0;
+  L_SEMA_SetPending(SEMA_VIEW_UPDATE);
   for (const Stage& s : stages) {
     poll_ms(s.at_ms - t);
     t = s.at_ms;
     EXPECT_STREQ(s.text, T_KEYBOARD_pcShutdownMessage()) << s.at_ms;
+    // Each new text asks for a redraw at once, the first one included.
+    const bool changed = s.at_ms == 1000 || s.at_ms == 2000;
+    EXPECT_EQ(changed, ui_test::signalled(SEMA_VIEW_UPDATE)) << s.at_ms;
+    L_SEMA_SetPending(SEMA_VIEW_UPDATE);
   }
   EXPECT_EQ(0, s_powerDowns.load());
   poll_ms(25);

@@ -15,6 +15,7 @@
 #include "support/database_env.h"
 #include "support/svc_fixture.h"
 #include "ui/t_view.h"
+#include "ui/t_keyboard.h"
 #include "ui/t_viewkey.h"
 #include "ui/u_keyboard.h"
 #include "ui/ui_hooks.h"
@@ -246,6 +247,38 @@ TEST(ViewKeyDeath, ExitWithoutCurrentViewIsFatal) {
       ::testing::ExitedWithCode(10), "error: T_VIEW, no CVEW item in ./Working/SOURCE/t_view");
   EXPECT_NE(std::string::npos, dir.fatal_log().find("error: T_VIEW, no CVEW item"));
   ui_test::tear_down();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TaskStartDeath, ARefusedMailboxPublicationIsFatal) {
+  struct Case {
+    const char* item;
+    void (*start)();
+    const char* text;
+  };
+  const Case cases[] = {
+      {"TVUE", T_VIEW_vInit, "Somebody else registered the View Task Maibox"},
+      {"TVKY", T_VIEWKEY_vStart, "Somebody else registered the View Key Task Maibox"},
+      {"TKBD", T_KEYBOARD_vStart, "Somebody else registered the Keyboard Task Maibox"},
+  };
+  for (const Case& c : cases) {
+    db_test::DeathDir dir;
+    ui_test::set_up();
+    // Another owner holds the item at a stronger priority.
+    const FOURCHARID id = MAKE_FOURCHARID(c.item[0], c.item[1], c.item[2], c.item[3]);
+    H_DATABASE_bUpdateEverythingU32(id, 99, P_HIGHEST, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
+    EXPECT_EXIT(
+        {
+          dup2(2, 1);
+          c.start();
+        },
+        ::testing::ExitedWithCode(10), c.text)
+        << c.item;
+    ui_test::tear_down();
+  }
 }
 
 }  // namespace

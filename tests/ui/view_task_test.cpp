@@ -37,14 +37,14 @@ std::mutex s_callsMutex;
 std::vector<Call> s_calls;  // guarded by s_callsMutex
 
 // Records the call and fills the pane with the colour in the user word.
-void fill_pane(BITMAP* page, WINDOW_SPECIFICATION* spec) {
+void fill_pane(BITMAP* page, WINDOW_SPECIFICATION* window) {
   {
     std::lock_guard<std::mutex> lock(s_callsMutex);
-    s_calls.push_back(Call{spec->currentLayer, spec->drawWindowType, spec->drawWindow, spec->u32User, spec->bExpedited});
+    s_calls.push_back(Call{window->currentLayer, window->drawWindowType, window->drawWindow, window->u32User, window->bExpedited});
   }
-  const WINDOW_LOCATION& w = spec->drawWindow;
+  const WINDOW_LOCATION& w = window->drawWindow;
   const POINT at{w.s32ClipLeft, w.s32ClipBottom};
-  G_BOX_vDrawFilled(page, static_cast<COLOR>(spec->u32User), &at, static_cast<U32>(w.s32ClipRight - w.s32ClipLeft + 1),
+  G_BOX_vDrawFilled(page, static_cast<COLOR>(window->u32User), &at, static_cast<U32>(w.s32ClipRight - w.s32ClipLeft + 1),
                     static_cast<U32>(w.s32ClipTop - w.s32ClipBottom + 1));
 }
 
@@ -52,13 +52,13 @@ void fill_pane(BITMAP* page, WINDOW_SPECIFICATION* spec) {
 S32 box_x(U32 colour) { return 100 + static_cast<S32>(colour % 7) * 20; }
 
 // An overlay: a small box in the user word's colour.
-void small_box(BITMAP* page, WINDOW_SPECIFICATION* spec) {
+void small_box(BITMAP* page, WINDOW_SPECIFICATION* window) {
   {
     std::lock_guard<std::mutex> lock(s_callsMutex);
-    s_calls.push_back(Call{spec->currentLayer, spec->drawWindowType, spec->drawWindow, spec->u32User, spec->bExpedited});
+    s_calls.push_back(Call{window->currentLayer, window->drawWindowType, window->drawWindow, window->u32User, window->bExpedited});
   }
-  const POINT at{box_x(spec->u32User), 10};
-  G_BOX_vDrawFilled(page, static_cast<COLOR>(spec->u32User), &at, 10, 10);
+  const POINT at{box_x(window->u32User), 10};
+  G_BOX_vDrawFilled(page, static_cast<COLOR>(window->u32User), &at, 10, 10);
 }
 
 BOOLEAN reg(LAYER_ID layer, LAYER_ID where, U32 user, DRAW_FUNCTION* fn = fill_pane,
@@ -164,6 +164,12 @@ TEST_F(ViewTask, VerticalSplitAtFiftyPercentAndItsDivider) {
   }
   EXPECT_EQ(kRed, shown(397, 100));
   EXPECT_EQ(kBlue, shown(403, 100));
+  // The marker of the active (right) pane: 14 right of its left edge, its
+  // bottom 66 below the pane's top.
+  const S32 markerX = 403 + 14, markerY = 479 - 66;
+  EXPECT_NE(kBlue, shown(markerX + 8, markerY + 16));
+  EXPECT_EQ(kBlue, shown(markerX - 2, markerY + 16));
+  EXPECT_EQ(kBlue, shown(markerX + 8, markerY - 2));
   // The helpers for renderers use the same position.
   EXPECT_EQ(398, T_VIEW_s32SplitViewLeftWidth(800, 50));
   EXPECT_EQ(397, T_VIEW_s32SplitViewRightWidth(800, 50));
@@ -171,6 +177,20 @@ TEST_F(ViewTask, VerticalSplitAtFiftyPercentAndItsDivider) {
   EXPECT_EQ(0, T_VIEW_s32SplitViewClipLeft(800, 50, SPLIT_LEFT_WINDOW));
   EXPECT_EQ(397, T_VIEW_s32SplitViewClipRight(800, 50, SPLIT_LEFT_WINDOW));
   EXPECT_EQ(799, T_VIEW_s32SplitViewClipRight(800, 50, SPLIT_RIGHT_WINDOW));
+}
+
+TEST_F(ViewTask, DataBoxesOnMoveTheSplitRightOfTheReadouts) {
+  g_UI_hooks.T_INFO_u32XOrigin = [] { return 160u; };
+  // Off: the split counts from the left edge.
+  EXPECT_EQ(403, T_VIEW_s32SplitViewClipLeft(800, 50, SPLIT_RIGHT_WINDOW));
+  H_DATABASE_bUpdateEverythingU32(FOURCC("SDBO"), DATA_BOXES_ON, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  ui_test::serve(T_VIEW_vHandle, SEMA_MBOX_VIEW);
+  // On: s = 160 + 50 x (800 - 160) / 100 = 480.
+  EXPECT_EQ(483, T_VIEW_s32SplitViewClipLeft(800, 50, SPLIT_RIGHT_WINDOW));
+  EXPECT_EQ(160, T_VIEW_s32SplitViewClipLeft(800, 50, SPLIT_LEFT_WINDOW));
+  EXPECT_EQ(477, T_VIEW_s32SplitViewClipRight(800, 50, SPLIT_LEFT_WINDOW));
+  EXPECT_EQ(478, T_VIEW_s32SplitViewLeftWidth(800, 50));
+  EXPECT_EQ(317, T_VIEW_s32SplitViewRightWidth(800, 50));
 }
 
 TEST_F(ViewTask, HorizontalSplitFollowsItsPositionItem) {
@@ -245,8 +265,8 @@ std::atomic<bool> s_renderStarted{false};
 std::atomic<bool> s_renderGaveUp{false};
 
 // A long renderer: works until the view task cancels the refresh.
-void long_render(BITMAP* page, WINDOW_SPECIFICATION* spec) {
-  fill_pane(page, spec);
+void long_render(BITMAP* page, WINDOW_SPECIFICATION* window) {
+  fill_pane(page, window);
   s_renderStarted.store(true);
   for (int i = 0; i < 5000 && T_VIEW_bViewUpdateCancelled() == FALSE; ++i) svc_test::settle(1);
   s_renderGaveUp.store(T_VIEW_bViewUpdateCancelled() == TRUE);
