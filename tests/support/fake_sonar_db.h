@@ -23,6 +23,7 @@ class FakeSonarDb {
     bool valid = true;
     U32 type = 0;
     std::string text;  // the English entry of its text table
+    U32 timeout = 0;   // seconds, as last given to a full write (0: never given)
   };
   struct Write {
     FOURCHARID id;
@@ -109,15 +110,17 @@ class FakeSonarDb {
     if (valid != nullptr) *valid = it->second.valid ? TRUE : FALSE;
     return TRUE;
   }
-  static BOOLEAN write(FOURCHARID id, U32 value, U32 priority, const U32* type, const char* text) {
+  static BOOLEAN write(FOURCHARID id, U32 value, U32 priority, const U32* type, const char* text,
+                       U32 timeout = 0) {
     FakeSonarDb& db = instance();
     std::lock_guard<std::mutex> l(db.m);
     db.writes.push_back({id, value, priority});
     auto found = db.items.find(id);
-    if (found == db.items.end()) found = db.items.emplace(id, Item{value, priority, true, 0, {}}).first;
+    if (found == db.items.end()) found = db.items.emplace(id, Item{value, priority, true, 0, {}, 0}).first;
     Item& it = found->second;
     if (type != nullptr) it.type = *type;
     if (text != nullptr) it.text = text;
+    if (timeout != 0) it.timeout = timeout;
     if (it.valid && it.priority < priority) return it.value != value ? TRUE : FALSE;
     it.value = value;
     it.priority = priority;
@@ -125,8 +128,9 @@ class FakeSonarDb {
     return FALSE;
   }
   static BOOLEAN update(FOURCHARID id, U32 value, U32 priority) { return write(id, value, priority, nullptr, nullptr); }
-  static BOOLEAN update_everything(FOURCHARID id, U32 value, U32 priority, U32 type, const char* const* texts, U32) {
-    return write(id, value, priority, &type, texts != nullptr ? texts[0] : nullptr);
+  static BOOLEAN update_everything(FOURCHARID id, U32 value, U32 priority, U32 type, const char* const* texts,
+                                   U32 timeout) {
+    return write(id, value, priority, &type, texts != nullptr ? texts[0] : nullptr, timeout);
   }
   static void read_or_set_default(FOURCHARID id, U32* value, U32 priority, U32 type) {
     FakeSonarDb& db = instance();
