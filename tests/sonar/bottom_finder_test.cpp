@@ -257,6 +257,33 @@ TEST_F(BottomFinder, StartIndexHalvedOnlyWithoutSaturatedRingDown) {
   EXPECT_EQ(S_DEPTH_pWindowTracker(BEAM_SIDE_LEFT)->u32PrevTallestDepthMicroseconds, 32u * SAMPLE_PERIOD_MICROSECONDS);
 }
 
+TEST_F(BottomFinder, NearTheSurfaceOnlyAStrongEchoCounts) {
+  struct Case {
+    U32 samples;
+    float peakFeet;
+    U8 rawPeak;
+    bool kept;
+  };
+  const Case cases[] = {
+      {2000, 3.0f, 231, true}, {2000, 3.0f, 230, false},  // a long ping needs more than 230
+      {1000, 3.0f, 211, true}, {1000, 3.0f, 210, false},  // a short one more than 210
+      {1000, 4.0f, 230, false}, {1000, 4.0f, 231, true},  // at the 4-foot sample itself: more than 230
+      {1000, 5.0f, 150, true},                             // below 4 feet a weaker echo counts
+  };
+  for (const Case& c : cases) {
+    S_DEPTH_vReset();
+    TestPing p(BEAM_SIDE_LEFT, c.samples, 800000, 26);
+    const U32 peak = S_DEPTH_u32SampleOfFeet(&p.d, c.peakFeet);
+    p.fill(peak - 20, peak + 20, 100);
+    std::fill(p.tvg.begin() + peak - 20, p.tvg.begin() + peak + 20, 200);
+    p.raw[peak] = c.rawPeak;
+    S_DEPTH_u32FindDepth(&p.d, 0, 0);
+    const U32 seen = S_DEPTH_pWindowTracker(BEAM_SIDE_LEFT)->u32PrevTallestDepthMicroseconds;
+    EXPECT_EQ(seen, c.kept ? peak * SAMPLE_PERIOD_MICROSECONDS : 0u)
+        << c.samples << " samples, " << c.peakFeet << " ft, raw " << int(c.rawPeak);
+  }
+}
+
 TEST_F(BottomFinder, FollowsABottomAndStatesTheLock) {
   TestPing p(BEAM_200KHZ, 3000);
   paint_bottom(p, 1200);
