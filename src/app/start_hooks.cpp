@@ -2,6 +2,9 @@
 
 #include "app/roster.h"
 #include "runtime/h_database.h"
+#include "runtime/h_memory.h"
+#include "runtime/l_mbox.h"
+#include "runtime/l_utils.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
 
@@ -41,4 +44,25 @@ void START_vStartupTaskStarts() {
       svc_clock::svc_usleep(1000);
     }
   }
+}
+
+void START_vRunSystemStandIn() {
+  constexpr U32 kStateNormalRun = 3;
+  const struct {
+    TASK id;
+    FOURCHARID item;
+  } awaited[] = {{PINGTASK, FOURCC("TPNG")}, {PROCESSTASK, FOURCC("TSNR")}};
+  for (const auto& t : awaited) {
+    if (!ROSTER_bBuilt(t.id) || task_disabled[t.id - 1].load()) continue;
+    while (!H_DATABASE_bFetch(t.item, nullptr, nullptr, nullptr)) svc_clock::svc_usleep(1000);
+  }
+  H_DATABASE_bUpdateEverythingU32(FOURCC("CCST"), kStateNormalRun, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  MULTI_FETCH_CONTROL_STRUCTURE walk{};
+  walk.cMatch = 'T';
+  while (H_DATABASE_bFetchNextBeginningWith(&walk)) {
+    auto* msg = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvMalloc(sizeof(GENERIC_MESSAGE)));
+    msg->Cmd = CMD_ID_RUN_SYSTEM;
+    if (L_MBOX_Send(static_cast<MBOX>(walk.data.u32Val), &msg->msghdr, NORMAL_PRIORITY, 0) != 0) H_MEMORY_vFree(msg);
+  }
+  log_me("system started (state %u)", kStateNormalRun);
 }

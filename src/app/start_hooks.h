@@ -35,3 +35,11 @@ bool START_bAwaitStartupTask();
 // publishes it once the settings are loaded). Nothing else of the start-up
 // sequence is done.
 void START_vStartupTaskStarts();
+
+// While the start-up task is not built, Main does the one step of its system
+// start that the running tasks need: once the ping and process tasks (those
+// built and not disabled) have published their mailboxes, it writes the
+// system state "CCST" = STATE_NORMAL_RUN (3) and sends CMD_ID_RUN_SYSTEM to
+// every mailbox published in a 'T' item. No splash, disclaimer or start-up
+// option is shown.
+void START_vRunSystemStandIn();

@@ -38,10 +38,15 @@ ERC lock(MUTEX m, bool try_only, const U64* deadline_ns) {
       pthread_mutex_unlock(&r->MutexStruct);
       return -lsMUTEX_BUSY;
     }
+    r->u32Waiters++;
+    bool in_time = true;
     if (deadline_ns == nullptr) {
       pthread_cond_wait(&r->MutexCond, &r->MutexStruct);
-    } else if (!svc_clock::wait_until(&r->MutexCond, &r->MutexStruct, *deadline_ns) &&
-               r->OwningTaskID.load() != 0) {
+    } else {
+      in_time = svc_clock::wait_until(&r->MutexCond, &r->MutexStruct, *deadline_ns);
+    }
+    r->u32Waiters--;
+    if (!in_time && r->OwningTaskID.load() != 0) {
       pthread_mutex_unlock(&r->MutexStruct);
       return -lsMUTEX_BUSY;
     }
@@ -103,6 +108,15 @@ TASK L_MUTEX_GetOwnerTaskID(MUTEX m) {
   const MUTEX_INFO* r = rec(m);
   if (r == nullptr) return -lsMUTEX_INVALID;
   return TASK_tPublicId(r->OwningTaskID.load());
+}
+
+U32 MUTEX_u32Waiters(MUTEX m) {
+  MUTEX_INFO* r = rec(m);
+  if (r == nullptr) return 0;
+  pthread_mutex_lock(&r->MutexStruct);
+  const U32 n = r->u32Waiters;
+  pthread_mutex_unlock(&r->MutexStruct);
+  return n;
 }
 
 void L_MUTEX_Debug() {

@@ -17,7 +17,8 @@
 struct MUTEX_INFO {
   std::atomic<TASK> OwningTaskID{0};  // owner identity (TASK_tOwnerId), 0 when free
   U32 NestLevel = 0;
-  pthread_mutex_t MutexStruct;  // guards OwningTaskID changes and NestLevel
+  U32 u32Waiters = 0;  // threads sleeping in LockWait or LockTime
+  pthread_mutex_t MutexStruct;  // guards OwningTaskID changes, NestLevel and u32Waiters
   pthread_cond_t MutexCond;     // signalled when the mutex becomes free
 };
 
@@ -29,3 +30,5 @@ ERC L_MUTEX_Unlock(MUTEX mutex);
 // The owner's id (74 for a thread that is not a task), 0 when free, or -21.
 TASK L_MUTEX_GetOwnerTaskID(MUTEX mutex);
 void L_MUTEX_Debug();
+// How many threads sleep for the mutex now (0 for an invalid id).
+U32 MUTEX_u32Waiters(MUTEX mutex);

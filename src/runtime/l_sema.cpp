@@ -25,16 +25,39 @@ bool valid(SEMA s) { return s >= 1 && s <= nsemas && s_initialized.load(std::mem
 
 SEMA_INFO& rec(SEMA s) { return s_semas[static_cast<size_t>(s)]; }
 
-// The valid ids of a zero-terminated list, each once, in list order.
-// Returns false when the list is missing or holds no valid id.
-bool collect(const SEMA* list, std::vector<SEMA>& out) {
-  out.clear();
-  if (list == nullptr) return false;
-  for (const SEMA* p = list; *p != 0; ++p) {
-    if (valid(*p) && std::find(out.begin(), out.end(), *p) == out.end()) out.push_back(*p);
+// The valid ids of a zero-terminated list, each once, in list order. Lists
+// are short (a task's mailbox, timer and event semaphores): they fit in the
+// inline store, so a wait takes no heap memory; longer lists spill over.
+class IdList {
+ public:
+  // Returns false when the list is missing or holds no valid id.
+  bool collect(const SEMA* list) {
+    if (list == nullptr) return false;
+    for (const SEMA* p = list; *p != 0; ++p) {
+      if (valid(*p) && !contains(*p)) push(*p);
+    }
+    return size_ != 0;
   }
-  return !out.empty();
-}
+  size_t size() const { return size_; }
+  SEMA* begin() { return data(); }
+  SEMA* end() { return data() + size_; }
+
+ private:
+  SEMA* data() { return spill_.empty() ? inline_.data() : spill_.data(); }
+  bool contains(SEMA s) { return std::find(begin(), end(), s) != end(); }
+  void push(SEMA s) {
+    if (size_ < inline_.size()) {
+      inline_[size_++] = s;
+      return;
+    }
+    if (spill_.empty()) spill_.assign(inline_.begin(), inline_.end());
+    spill_.push_back(s);
+    ++size_;
+  }
+  std::array<SEMA, 32> inline_{};
+  std::vector<SEMA> spill_;
+  size_t size_ = 0;
+};
 
 const char* state_name(U8 state) {
   static constexpr std::array<const char*, 4> kNames = {"pending", "waiting", "done", "reset"};
@@ -85,8 +108,8 @@ ERC L_SEMA_Signal(SEMA s) {
 }
 
 ERC L_SEMA_SignalMultiple(const SEMA* list) {
-  std::vector<SEMA> ids;
-  if (!collect(list, ids)) return -lsSEMA_INVALID;
+  IdList ids;
+  if (!ids.collect(list)) return -lsSEMA_INVALID;
   for (SEMA s : ids) L_SEMA_Signal(s);
   return 0;
 }
@@ -104,8 +127,8 @@ ERC L_SEMA_SetPending(SEMA s) {
 }
 
 ERC L_SEMA_SetPendingMultiple(const SEMA* list) {
-  std::vector<SEMA> ids;
-  if (!collect(list, ids)) return -lsSEMA_INVALID;
+  IdList ids;
+  if (!ids.collect(list)) return -lsSEMA_INVALID;
   for (SEMA s : ids) L_SEMA_SetPending(s);
   return 0;
 }
@@ -114,18 +137,18 @@ SEMA SEMA_WaitInternal(const SEMA* list, const U64* deadline_ns) {
   const TASK me = TASK_tOwnerId();
   TASK_INFO* self = TASK_psBlock(me);
   if (self == nullptr) return -lsTASK_INVALID;
-  std::vector<SEMA> ids;
-  if (!collect(list, ids)) return -lsSEMA_INVALID;
+  IdList ids;
+  if (!ids.collect(list)) return -lsSEMA_INVALID;
   // The mutexes are taken in ascending id order, whatever the list's order,
   // so that two waiters with overlapping lists cannot deadlock.
-  std::vector<SEMA> lock_order(ids);
+  IdList lock_order = ids;
   std::sort(lock_order.begin(), lock_order.end());
   auto lock_all = [&] {
     for (SEMA s : lock_order) pthread_mutex_lock(&rec(s).SemaMutex);
   };
   auto unlock_all = [&] {
-    for (auto it = lock_order.rbegin(); it != lock_order.rend(); ++it) {
-      pthread_mutex_unlock(&rec(*it).SemaMutex);
+    for (SEMA* it = lock_order.end(); it != lock_order.begin();) {
+      pthread_mutex_unlock(&rec(*--it).SemaMutex);
     }
   };
 

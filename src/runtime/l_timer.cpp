@@ -13,6 +13,7 @@
 #include "runtime/l_clock.h"
 #include "runtime/l_sema.h"
 #include "runtime/l_task.h"
+#include "runtime/l_utils.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
 #include "runtime/svc_log.h"
@@ -24,15 +25,16 @@ std::atomic<bool> s_initialized{false};
 std::once_flag s_once;
 
 // Guards every TIMER_INFO field that is not atomic, the armed list, the
-// delivery queue and s_hold. Lock order: this mutex, then a semaphore's
-// mutex (deliveries and starts signal under it), then a task's mutex.
+// delivery queue and s_hold. Semaphores are signalled with it released;
+// only L_SEMA_SetPending (a semaphore's mutex) is called under it.
 pthread_mutex_t s_mutex = PTHREAD_MUTEX_INITIALIZER;
 // Wakes the timer thread: a timer was armed, or deliveries were released.
 pthread_cond_t s_cond;
-// The armed timers (table records and records kept by their callers).
-std::vector<TIMER_INFO*> s_armed;
-// Expiries counted but not yet delivered: at most one entry per timer.
-std::deque<TIMER_INFO*> s_queue;
+// The armed timers (table records and records kept by their callers), and
+// the expiries counted but not yet delivered (at most one entry per timer).
+// Never destroyed: the timer thread runs until the process has ended.
+std::vector<TIMER_INFO*>& s_armed = *new std::vector<TIMER_INFO*>;
+std::deque<TIMER_INFO*>& s_queue = *new std::deque<TIMER_INFO*>;
 bool s_hold = false;
 
 std::atomic<U32> s_firedTotal{0};
@@ -92,27 +94,38 @@ void collect_expiries(U64 now) {
   }
 }
 
+// Delivers the queued expiries. Called with s_mutex held; the semaphore is
+// signalled with it released, so that a task holding its own TaskMutex may
+// call the timers without a lock-order conflict. A stop that comes after
+// the decision below counts as a stop after the delivery.
 void deliver() {
   while (!s_hold && !s_queue.empty()) {
     TIMER_INFO* t = s_queue.front();
     s_queue.pop_front();
     t->u8TimerSignal.store(0);
+    SEMA sema = 0;
     switch (t->u8TimerState.load()) {
       case TMRST_RUNNING:
         t->u8TimerState.store(TMRST_IDLE);
-        L_SEMA_Signal(t->Semaphore);
+        sema = t->Semaphore;
         break;
       case TMRST_CYCLING:
-        L_SEMA_Signal(t->Semaphore);
+        sema = t->Semaphore;
         break;
       default:
         // Stopped or released after the expiry: dropped.
         break;
     }
+    if (sema > 0) {
+      pthread_mutex_unlock(&s_mutex);
+      L_SEMA_Signal(sema);
+      pthread_mutex_lock(&s_mutex);
+    }
   }
 }
 
 void* timer_thread(void*) {
+  pthread_detach(pthread_self());
   sched_param sp{};
   sp.sched_priority = 98;
   if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp) != 0) {
@@ -156,16 +169,7 @@ void TIMER_Init() {
   std::call_once(s_once, [] {
     svc_clock::cond_init(&s_cond);
     s_armed.reserve(ntmrs + 8);
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-    pthread_attr_setstacksize(&attr, TASK_zHostStackSize(24576 - 16384));
-    pthread_t thread{};
-    if (pthread_create(&thread, &attr, timer_thread, nullptr) == 0) {
-      pthread_setname_np(thread, "timer");
-      thread_running = true;
-    }
-    pthread_attr_destroy(&attr);
+    thread_running = L_UTILS_threadCreateSimpleThread("timer", timer_thread, nullptr) != 0;
   });
   pthread_mutex_lock(&s_mutex);
   for (TIMER_INFO* t : s_armed) t->bArmed = false;
@@ -212,22 +216,20 @@ TIMER_INFO* L_TIMER_Start(TIMER_INFO* t, TICKS tStart, TICKS tRecur, SEMA sema) 
   unqueue(t);
   if (sema >= 0) t->Semaphore = sema;
   if (t->Semaphore > 0) L_SEMA_SetPending(t->Semaphore);
-  TICKS first = tStart;
-  if (tStart == 0) {
-    L_SEMA_Signal(t->Semaphore);
-    if (tRecur == 0) {
-      pthread_mutex_unlock(&s_mutex);
-      return t;
-    }
-    first = tRecur;
+  const SEMA now_sema = tStart == 0 ? t->Semaphore : 0;
+  if (tStart != 0 || tRecur != 0) {
+    const TICKS first = tStart != 0 ? tStart : tRecur;
+    t->u8TimerState.store(tRecur != 0 ? TMRST_CYCLING : TMRST_RUNNING);
+    t->u64Deadline = svc_clock::mono_ns() + ms_to_ns(first);
+    t->u64Period = ms_to_ns(tRecur);
+    t->bArmed = true;
+    s_armed.push_back(t);
+    pthread_cond_broadcast(&s_cond);
   }
-  t->u8TimerState.store(tRecur != 0 ? TMRST_CYCLING : TMRST_RUNNING);
-  t->u64Deadline = svc_clock::mono_ns() + ms_to_ns(first);
-  t->u64Period = ms_to_ns(tRecur);
-  t->bArmed = true;
-  s_armed.push_back(t);
-  pthread_cond_broadcast(&s_cond);
   pthread_mutex_unlock(&s_mutex);
+  // No first delay: the semaphore is signalled now (the period, if any,
+  // starts now as well).
+  if (now_sema > 0) L_SEMA_Signal(now_sema);
   return t;
 }
 

@@ -107,7 +107,8 @@ void install_signal_handling() {
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-  // The thread must not take the signals itself only to find them pending.
+  // The thread itself blocks every signal: the handler runs on some other
+  // thread and only wakes this one.
   sigset_t all;
   sigfillset(&all);
   sigset_t old;
@@ -150,6 +151,7 @@ void write_line(FILE* out, const char* text, S32 now) {
 
 // Switches the log to standard error and prints every service table.
 void run_debug_dump() {
+  std::call_once(s_first_line_once, first_line);
   output_handle.store(stderr);
   debug_taskno.store(caller_task());
   if (auto dump = s_dump_tables.load()) dump();

@@ -73,7 +73,8 @@ void L_UTILS_vMarkProcessStart();
 
 // The debug dump: switches the log to standard error, marks the calling task
 // as the one dumping (other tasks that log meanwhile are held 60 s per line)
-// and prints every service table through the function set below.
+// and prints every service table through the function set below. The log
+// stays on standard error: every dump is followed by the end of the process.
 void L_UTILS_vDebugDump();
 // Sets what prints the service tables (the process entry sets the dump of all
 // services); without one the dump prints nothing.

@@ -139,10 +139,7 @@ void T_NVRAM_vReadHeaderItems() {
 
 void T_NVRAM_vReadItems() {
   NVR_ENTRY entry{};
-  for (U32 i = 0; H_NVRAM_bReadFEntry(i, &entry); ++i) {
-    // The header's special slots were loaded with the header.
-    if (!H_NVRAM_bIsHeaderId(entry.id)) load_into_database(entry);
-  }
+  for (U32 i = 0; H_NVRAM_bReadFEntry(i, &entry); ++i) load_into_database(entry);
   for (U32 i = 0; H_NVRAM_bReadSEntry(i, &entry); ++i) load_into_database(entry);
 }
 

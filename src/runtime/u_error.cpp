@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -14,7 +15,9 @@
 
 namespace {
 
-// Each path and line of the report fits this many bytes.
+// Each line of the report fits this many bytes. The path may be longer on a
+// desktop, where the data directory can lie deep in a temporary folder: it is
+// never cut, since a cut path would name another file.
 constexpr size_t kLineBytes = 128;
 
 }  // namespace
@@ -23,19 +26,25 @@ void ERROR_error(const char* pFilename, U32 u32LineNumber, const char* pDescript
   if (pFilename == nullptr) pFilename = "";
   if (pDescription == nullptr) pDescription = "";
 
-  char path[kLineBytes];
-  std::snprintf(path, sizeof path, "%s/FATAL.LOG", L_UTILS_cpGetPathnamePtr());
+  char path[PATH_MAX];
+  const int path_len = std::snprintf(path, sizeof path, "%s/FATAL.LOG", L_UTILS_cpGetPathnamePtr());
 
   char line[kLineBytes];
-  std::snprintf(line, sizeof line, "error: %s in %s at %d%c", pDescription, pFilename,
-                static_cast<int>(u32LineNumber), '\n');
+  const int line_len = std::snprintf(line, sizeof line, "error: %s in %s at %d%c", pDescription, pFilename,
+                                     static_cast<int>(u32LineNumber), '\n');
+  // A cut line still ends the line, so that the next report starts on its own.
+  if (line_len >= static_cast<int>(sizeof line)) line[sizeof line - 2] = '\n';
 
-  // Append; create when that fails. One write per line keeps two reports
-  // from different threads whole.
-  int fd = open(path, O_WRONLY | O_APPEND);
-  if (fd < 0) fd = open(path, O_WRONLY | O_APPEND | O_CREAT, 0666);
+  // Append; create when that fails. Both lines go in one appending write, so
+  // that two reports from different threads stay whole.
+  int fd = -1;
+  int err = ENAMETOOLONG;
+  if (path_len > 0 && static_cast<size_t>(path_len) < sizeof path) {
+    fd = open(path, O_WRONLY | O_APPEND);
+    if (fd < 0) fd = open(path, O_WRONLY | O_APPEND | O_CREAT, 0666);
+    err = errno;
+  }
   if (fd < 0) {
-    const int err = errno;
     log_me(" Error opening %s, Result = %d, error %d, %s", path, fd, err, std::strerror(err));
   } else {
     // The ctime() layout of the unit's calendar time, which is UTC.

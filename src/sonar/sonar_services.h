@@ -5,8 +5,9 @@
 // Everything the sonar modules need from outside goes through here, so that
 // the modules read as the system's own code and the wiring to each service
 // lives in one file (sonar_services.cpp). The database is reached through an
-// operations table: the product's table forwards to the system database;
-// tests install their own (tests/support/fake_sonar_db.h).
+// operations table: the product's table forwards to the system database
+// (H_DATABASE_…); tests may install a recording double instead
+// (tests/support/fake_sonar_db.h) to see every write and its priority.
 #pragma once
 
 #include "runtime/types.h"
@@ -32,6 +33,8 @@ struct SONAR_DB_OPS {
   void (*readOrSetDefault)(FOURCHARID id, U32* value, U32 priority, U32 dataType);
   BOOLEAN (*subscribe)(FOURCHARID id, U32 mailbox, BOOLEAN onChanged, BOOLEAN onInvalid, BOOLEAN onUpdated);
   void (*sendAllRegistered)(U32 mailbox);
+  // Deletes the item (nothing when it does not exist).
+  void (*remove)(FOURCHARID id);
 };
 
 namespace sonar_svc {
@@ -61,14 +64,15 @@ BOOLEAN update_everything_float(FOURCHARID id, float value, U32 priority, U32 da
 void read_or_set_default(FOURCHARID id, U32* value, U32 priority, U32 dataType);
 BOOLEAN subscribe(FOURCHARID id, U32 mailbox);
 void send_all_registered(U32 mailbox);
+void remove_item(FOURCHARID id);
 
 U32 float_bits(float f);
 float bits_float(U32 u);
 
 // ---- Sonar history (its own module is not built yet) ----
-// Each call goes through a hook the history installs; until then the hook
-// answers from the display's lower depth item "CSLD" (metres), which is what
-// the history shows when automatic ranging is off, and composite DI mode off.
+// Each call goes through a hook the history installs when it is built; until
+// then the answers come from the display's lower depth item "CSLD" (metres),
+// the lower edge the history publishes, and composite DI mode is off.
 struct HISTORY_HOOKS {
   U32 (*displayedLowerRangeInFeet)();
   float (*lowerRangeForDisplay)();
@@ -95,9 +99,10 @@ class MutexHold {
 };
 
 // ---- Model and units ----
-// TRUE when the unit's model is an ice-fishing model.
+// TRUE when the unit's model is an ice-fishing model (MODEL_bIceModel).
 BOOLEAN model_is_ice();
-// A depth in metres in the given depth unit (feet, fathoms, metres).
+// A depth in metres in the given depth unit (feet, fathoms, metres); the
+// depth part of the unit conversions, which are not built yet.
 double depth_from_metres(double metres, U32 unit);
 
 }  // namespace sonar_svc

@@ -204,8 +204,12 @@ void vRegisterDatabaseItems(BOOLEAN bForceFactoryDefaults) {
   sonar_svc::read_or_set_default(FOURCC("SRPS"), &rate, SONAR_P_FORCED, D_UNKNOWN);
   s.s_u32MaxPingsPerSecond = rate;
   subscribe(FOURCC("SRPS"), M_PING);
-  // The recording, seek, reverse-scroll and playback flags belong to the ping
-  // task proper, which clears them itself.
+  // The recording, seek and reverse-scroll flags and the playback mode are the
+  // ping task's own and it clears them itself; the playback flag is shared.
+  {
+    sonar_svc::MutexHold lock(RES_SONAR_SHARE);
+    U_PING_vSetPlayback(FALSE);
+  }
   subscribe(FOURCC("SICA"), M_PING);
   subscribe(FOURCC("SICR"), M_PING);
   s.s_bGainView = TRUE;

@@ -1,7 +1,11 @@
 // The task roster, the mailbox bindings of Main and the starts of tasks.
 #include "app/roster.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <atomic>
 #include <regex>
@@ -15,6 +19,7 @@
 #include "runtime/l_task.h"
 #include "runtime/l_utils.h"
 #include "runtime/lsvc_gen.h"
+#include "runtime/svc_clock.h"
 #include "support/virtual_drive.h"
 
 namespace {
@@ -68,9 +73,9 @@ TEST(Roster, RowsKeepTheirNumbers) {
   }
 }
 
-TEST(Roster, OnlyTheTasksThatEndAtOnceAndTheNvramTaskAreBuilt) {
-  const std::set<TASK> built{1,  3,  14, 17, 23, 28, 31, 33, 34, 35, 36, 37, 40, 41, 42, 43, 44, 45, 46, 47,
-                             48, 49, 50, 51, 52, 53, 54, 56, 57, 58, 59, 60, 61, 62, 67, 69, 70, 71, 72, 73};
+TEST(Roster, OnlyTheTasksThatEndAtOnceTheNvramTaskAndTheSonarTasksAreBuilt) {
+  const std::set<TASK> built{1,  3,  11, 12, 14, 17, 23, 28, 31, 33, 34, 35, 36, 37, 40, 41, 42, 43, 44, 45, 46, 47,
+                             48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 67, 69, 70, 71, 72, 73};
   for (const ROSTER_ROW& row : g_ROSTER_rows) {
     EXPECT_EQ(ROSTER_bBuilt(row.id), built.count(row.id) == 1) << row.name;
   }
@@ -249,6 +254,32 @@ TEST_F(RosterStart, DisabledAndUnbuiltTasksDoNotStart) {
   EXPECT_EQ(TASK_psBlock(DUMMYTASK)->ThreadID.load(), 0u);
   EXPECT_EQ(TASK_psBlock(UARTTASK)->ThreadID.load(), 0u);
   EXPECT_FALSE(TASK_psBlock(UARTTASK)->bAlive.load());
+}
+
+TEST_F(RosterStart, DuringADumpOtherTasksWaitSixtySecondsPerLine) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        svc_clock::use_virtual();
+        L_UTILS_vDebugDump();  // this thread dumps; the log is on standard error now
+        ROSTER_eStart(RADARTASK);  // its line waits
+        test_clock::real_pause_ms(50);
+        fprintf(stderr, "59 s later\n");
+        svc_clock::advance_ms(59000);
+        test_clock::real_pause_ms(50);
+        fprintf(stderr, "60 s later\n");
+        svc_clock::advance_ms(1000);
+        const bool ended = task_ended(RADARTASK);
+        fprintf(stderr, "ended %d\n", ended ? 1 : 0);
+        std::_Exit(7);
+      },
+      ::testing::ExitedWithCode(7),
+      ::testing::Truly([](const std::string& err) {
+        const size_t late = err.find("60 s later\n");
+        const size_t line = err.find(" 52 RADARTASK [40] T_RADAR_vMain TERMINATED");
+        return late != std::string::npos && line != std::string::npos && late < line &&
+               err.find("ended 1\n") != std::string::npos;
+      }));
 }
 
 }  // namespace

@@ -365,6 +365,34 @@ TEST_F(DatabaseTest, ExhaustedMessageMemoryDropsNoticesInsteadOfBlocking) {
   EXPECT_EQ(3u, H_DATABASE_u32DroppedNotices());
 }
 
+// Notices leave in the order of the writes they report, whatever thread
+// wrote: the last notice a subscriber gets carries the value now stored.
+TEST_F(DatabaseTest, NoticesOfConcurrentWritersKeepTheirOrder) {
+  const FOURCHARID id = FOURCC("IRPM");
+  H_DATABASE_bRegisterForDataWithConditions(id, kUpdatedBox, FALSE, FALSE, TRUE);
+  constexpr U32 kWrites = 300;
+  auto writer = [id](U32 base) {
+    for (U32 i = 0; i < kWrites; ++i) H_DATABASE_bUpdateValueU32(id, base + i, P_NORMAL);
+  };
+  std::thread a(writer, 1000u);
+  std::thread b(writer, 5000u);
+  a.join();
+  b.join();
+  const std::vector<Notice> notices = drain(kUpdatedBox);
+  ASSERT_EQ(2 * kWrites, notices.size());
+  U32 stored = 0;
+  H_DATABASE_bFetchU32(id, &stored, nullptr, nullptr);
+  EXPECT_EQ(stored, notices.back().value);
+  // Each writer's values arrive in the order it wrote them.
+  U32 last_a = 0;
+  U32 last_b = 0;
+  for (const Notice& n : notices) {
+    U32& last = n.value < 5000 ? last_a : last_b;
+    EXPECT_GT(n.value, last);
+    last = n.value;
+  }
+}
+
 using DatabaseDeathTest = DatabaseTest;
 
 TEST_F(DatabaseDeathTest, RelinquishingAnItemNeverWrittenIsFatal) {

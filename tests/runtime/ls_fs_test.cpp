@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "runtime/svc_clock.h"
 #include "support/torvex_process.h"
@@ -63,6 +64,25 @@ TEST(LsFs, EmptyDirectoryAndMissingOnes) {
   FS_CloseDir(nullptr);
   // A path that does not fit the record is refused.
   EXPECT_EQ(FS_OpenDir(std::string(300, 'x').c_str()), nullptr);
+}
+
+TEST(LsFs, EntryTooLongForTheRecordIsLeftOutAndTheRestListed) {
+  TempDir dir;
+  // Directory path + '/' + name does not fit the 256-byte full name.
+  const std::string long_name(250, 'n');
+  ASSERT_LT(dir.path().size() + 1 + 250, 4096u);
+  write_file(dir.path() + "/" + long_name, 1);
+  write_file(dir.path() + "/short", 2);
+  TORVEX_DIR* d = FS_OpenDir(dir.path().c_str());
+  ASSERT_NE(d, nullptr);
+  std::vector<std::string> names;
+  while (TORVEX_DIRENT* e = FS_ReadDir(d)) {
+    char name[256];
+    FS_DirEnt2Name(e, name);
+    names.push_back(name);
+  }
+  FS_CloseDir(d);
+  EXPECT_EQ(names, std::vector<std::string>{"short"});
 }
 
 TEST(LsFs, EntryThatVanishesEndsTheListing) {

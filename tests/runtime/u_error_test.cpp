@@ -95,9 +95,11 @@ TEST_F(UError, LongTextsAreCutToTheLineSize) {
   ERROR_error("./f", 1, desc.c_str());
   const std::string log = read_all(dir_path_ + "/FATAL.LOG");
   const size_t second = log.find('\n') + 1;
-  // Each line fits 128 bytes with its zero: 127 characters at most.
+  // Each line fits 128 bytes with its zero: 127 characters at most, the
+  // line end kept.
   EXPECT_EQ(log.size() - second, 127u);
   EXPECT_EQ(log.substr(second, 7), "error: ");
+  EXPECT_EQ(log.back(), '\n');
 }
 
 TEST_F(UError, RtRaiseReportsAndResets) {

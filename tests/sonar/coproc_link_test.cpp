@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -147,8 +148,24 @@ TEST_F(CoprocLink, EveryReadStaysInsideTheTransferBuffer) {
   EXPECT_EQ(receive(), static_cast<S32>(COPROC_DATA_BLOCK_SIZE));
 }
 
+TEST_F(CoprocLink, ASequenceCountAboveFourReadsOnlyTheFourSlots) {
+  H_COPROC_vInitialize();
+  send({{700, 50}});
+  // Whatever lies after the 142 bytes is not a sequence.
+  U8* const block = gpu8NonCachedDataBlock;
+  const std::size_t fifth = 4 * 34;
+  std::fill(block + 142, block + 1000, 0xFF);
+  block[fifth + 23] = 0x10;  // would be slot 4's sample count, inside u32SetDepth
+  block[140] = 200;
+  EXPECT_EQ(H_COPROC_s32Transfer(block, 142, SEND_TO_COPROC), -1);
+  EXPECT_EQ(H_COPROC_u32ReadSize(), 700u + 38 + 50);
+}
+
 TEST_F(CoprocLink, AnalogInputsAreReadAtMostEveryHalfSecond) {
-  svc_clock::use_virtual();
+  // The service clock counts from its first reading, real or virtual: start
+  // the virtual clock beyond anything it has read in this process.
+  svc_clock::use_real();
+  svc_clock::use_virtual(svc_clock::mono_ns() + 1000ull * 1000000000ull);
   H_COPROC_vInitialize();
   sim.set_adc(0, 0x0D00);
   sim.set_adc(1, 0x0123);

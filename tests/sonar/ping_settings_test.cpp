@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "support/fake_sonar_db.h"
+#include "support/virtual_drive.h"
 #include "runtime/svc_clock.h"
 #include "sonar/t_n_ping_settings.h"
 #include "sonar/u_ping.h"
@@ -68,11 +69,10 @@ TEST_F(PingSettings, PersistedValuesWinUnlessFactoryDefaultsAreForced) {
     done = true;
   });
   // Forcing sleeps 2 s before writing anything.
-  for (int i = 0; i < 50 && !done; ++i) {
-    svc_clock::advance_ms(100);
-    timespec ts{0, 2000000};
-    nanosleep(&ts, nullptr);
-  }
+  test_clock::real_pause_ms(20);
+  EXPECT_FALSE(done.load());
+  EXPECT_EQ(db.get(FOURCC("CSFL")), 50u);
+  EXPECT_TRUE(test_clock::advance_until(done, 10, 4000));
   t.join();
   EXPECT_EQ(db.get(FOURCC("CSFL")), 83u);
   EXPECT_EQ(s.s_ChirpSettings.u32LowFreqLowLimit, 40u);

@@ -17,6 +17,7 @@
 #include "sonar/t_n_ping_settings.h"
 #include "sonar/u_ping.h"
 #include "support/database_env.h"
+#include "support/virtual_drive.h"
 
 namespace {
 
@@ -82,11 +83,7 @@ TEST_F(SettingsInDatabase, RegistrationCreatesItemsKeepsPersistedValuesAndAnnoun
     vRegisterDatabaseItems(TRUE);
     done = true;
   });
-  for (int i = 0; i < 400 && !done; ++i) {
-    svc_clock::advance_ms(10);
-    timespec ts{0, 1000000};
-    nanosleep(&ts, nullptr);
-  }
+  EXPECT_TRUE(test_clock::advance_until(done, 10, 4000));
   forced.join();
   EXPECT_EQ(u32("SCLL"), 40u);
 }

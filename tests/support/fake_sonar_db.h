@@ -47,6 +47,7 @@ class FakeSonarDb {
     writes.clear();
     subscriptions.clear();
     sendAllCalls = 0;
+    removals.clear();
   }
 
   void set(FOURCHARID id, U32 value, U32 priority = 2) {
@@ -91,6 +92,10 @@ class FakeSonarDb {
   bool subscribed(FOURCHARID id) {
     std::lock_guard<std::mutex> l(m);
     return subscriptions.count(id) != 0;
+  }
+  std::vector<FOURCHARID> removed() {
+    std::lock_guard<std::mutex> l(m);
+    return removals;
   }
   int send_all_calls() {
     std::lock_guard<std::mutex> l(m);
@@ -157,11 +162,20 @@ class FakeSonarDb {
     ++db.sendAllCalls;
   }
 
-  static constexpr SONAR_DB_OPS kOps = {fetch, update, update_everything, read_or_set_default, subscribe, send_all};
+  static void remove(FOURCHARID id) {
+    FakeSonarDb& db = instance();
+    std::lock_guard<std::mutex> l(db.m);
+    db.items.erase(id);
+    db.removals.push_back(id);
+  }
+
+  static constexpr SONAR_DB_OPS kOps = {fetch, update, update_everything, read_or_set_default, subscribe, send_all,
+                                        remove};
 
   std::mutex m;
   std::map<FOURCHARID, Item> items;
   std::vector<Write> writes;
   std::set<FOURCHARID> subscriptions;
   int sendAllCalls = 0;
+  std::vector<FOURCHARID> removals;
 };

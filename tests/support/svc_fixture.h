@@ -1,0 +1,51 @@
+// Sets up the service layer's tables for a test, on the virtual clock.
+//
+// Each ctest test runs in its own process, so SetUp simply calls the Init
+// functions in main's order; they also reset their tables when a test
+// program runs all its tests in one process. Tests that start tasks pass
+// their own task table (73 rows, row i for task id i + 1).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "runtime/l_task.h"
+
+namespace svc_test {
+
+// A task table whose rows all carry the given stack and priority and no entry
+// function (such a task cannot be started); tests fill in the rows they use.
+std::array<TASK_PARAM, ntasks> make_task_table(U16 stack = 1024, PRIORITY priority = 100);
+
+// Virtual clock, then the service tables in main's order (mutexes,
+// semaphores, memory partitions, timers, mailboxes, queues, tasks).
+// `table` may be null: no task can then be started.
+void init_service_tables(const TASK_PARAM* table = nullptr);
+
+// Waits, in real time, for another thread to make `done` true: polls every
+// millisecond for at most `real_ms`. Returns the last value of `done`.
+// For hand-overs between threads only; time-outs run on the virtual clock.
+bool eventually(const std::function<bool()>& done, int real_ms = 5000);
+// Gives other threads a short real moment (to show that something does NOT
+// happen before the virtual clock reaches it).
+void settle(int real_ms = 20);
+
+// Collects the lines the service layer writes (svc_log) while it lives.
+class LogCapture {
+ public:
+  LogCapture();
+  ~LogCapture();
+  std::vector<std::string> lines() const;
+  bool contains(const std::string& part) const;
+};
+
+}  // namespace svc_test
+
+class SvcFixture : public ::testing::Test {
+ protected:
+  void SetUp() override { svc_test::init_service_tables(); }
+};
