@@ -5,9 +5,12 @@
 #include "runtime/l_utils.h"
 #include "runtime/lsvc_gen.h"
 #include "sonar/h_coproc.h"
+#include "sonar/s_depth.h"
 #include "sonar/s_transducer.h"
 #include "sonar/sonar_services.h"
 #include "sonar/t_n_ping.h"
+#include "sonar/t_n_process_boost.h"
+#include "sonar/t_n_process_bestdepth.h"
 #include "sonar/u_ping.h"
 
 namespace {
@@ -61,16 +64,15 @@ BOOLEAN no_imaging_cycle() {
   return FALSE;
 }
 
-void flag_nothing(BOOLEAN) {}
-U32 no_bottom(PING_DESCRIPTOR*, U32, U32) { return 0; }
-float no_best_depth() { return 0.0f; }
-float no_best_of(float, float, float) { return 0.0f; }
-void publish_nothing(float) {}
+// The water-column boost works on the ping's gain-corrected samples and keeps
+// its per-sample thresholds in a buffer of its own.
+void water_column_boost(PING_DESCRIPTOR* pPing, S32 s32Level, U8*) {
+  bWaterColBoost(pPing, pPing->pu8TvgdData, s32Level);
+}
 void no_fish(FISH_TARGET_LIST* pList, PING_DESCRIPTOR*, WATER_TYPE, U32) {
   pList->u8NumberOfTargets = 0;
   pList->bSimulatedFishList = FALSE;
 }
-void no_boost(PING_DESCRIPTOR*, S32, U8*) {}
 void keep_nothing(BEAM, PING_DESCRIPTOR*, const U8*, const FISH_TARGET_LIST*) {}
 void empty_nothing(BEAM) {}
 void draw_nothing(BEAM, U32) {}
@@ -84,9 +86,9 @@ const SONAR_HOOKS kProduct = {
     transducer_detected,
     no_simulator,
     no_imaging_cycle, no_imaging_cycle,
-    nothing,         nothing,          nothing,          flag_nothing,
-    no_bottom,       no_best_depth,    no_best_of,       publish_nothing,
-    no_fish,         no_boost,         keep_nothing,     empty_nothing,       draw_nothing,
+    nothing,         nothing,          nothing,          S_DEPTH_vSetEnergyCriteriaFlag,
+    S_DEPTH_u32FindDepth, fSelectBestDepth, T_N_PROCESS_fSelectBestDepthInMeters, T_N_PROCESS_vUpdateDepthInDatabase,
+    no_fish,         water_column_boost, keep_nothing,   empty_nothing,       draw_nothing,
 };
 
 std::atomic<const SONAR_HOOKS*> s_hooks{&kProduct};

@@ -81,19 +81,25 @@ struct SONAR_HOOKS {
   void (*initColumnScheduling)();             // product: nothing to set up
   void (*initAccumulators)();                 // product: nothing to set up
   void (*initDepthAlarms)();                  // product: nothing to set up
-  void (*setEnergyCriteriaFlag)(BOOLEAN b);   // product: nothing
-  // Echo time in µs of the bottom between the two times; 0 = none.
-  // Product: 0 (no bottom is found until the bottom finder lands).
+  // The bottom finder's energy criterion. Product: S_DEPTH_vSetEnergyCriteriaFlag.
+  void (*setEnergyCriteriaFlag)(BOOLEAN b);
+  // Echo time in µs of the bottom, searched from the start time; 0 = none.
+  // Product: the bottom finder, S_DEPTH_u32FindDepth (s_depth.h).
   U32 (*findDepth)(PING_DESCRIPTOR* pPing, U32 u32StartUs, U32 u32EndUs);
-  // The best depth of the beams, metres; 0 = none. Product: 0.
+  // The best depth of the beams, metres; 0 = none. Product: fSelectBestDepth
+  // (t_n_process_bestdepth.h).
   float (*selectBestDepth)();
-  // Reverse playback: the best of the given per-beam depths. Product: 0.
+  // Reverse playback: the best of the given per-beam depths. Product:
+  // T_N_PROCESS_fSelectBestDepthInMeters.
   float (*selectBestDepthInMeters)(float f200kHz, float fLowFrequency, float fShortTransmit);
-  // Publishes the unit's depth. Product: nothing published.
+  // Publishes the unit's depth ("IDEP", "ITWE", "ITVE"). Product:
+  // T_N_PROCESS_vUpdateDepthInDatabase.
   void (*updateDepthInDatabase)(float fDepthMetres);
   // Fish of the ping into the list. Product: an empty list.
   void (*scanForFish)(FISH_TARGET_LIST* pList, PING_DESCRIPTOR* pPing, WATER_TYPE eWater, U32 u32Sensitivity);
-  // Water-column boost of imaging beams. Product: the samples stay as they are.
+  // Water-column boost of imaging beams on the ping's gain-corrected samples.
+  // Product: bWaterColBoost (t_n_process_boost.h), which keeps its
+  // thresholds in a buffer of its own (the third argument is not used).
   void (*waterColumnBoost)(PING_DESCRIPTOR* pPing, S32 s32Level, U8* pu8Thresholds);
   // Places the display samples of the ping in the beam's accumulator.
   // Product: nothing kept.

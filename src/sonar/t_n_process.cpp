@@ -14,12 +14,14 @@
 #include "runtime/lsvc_gen.h"
 #include "runtime/model.h"
 #include "runtime/svc_clock.h"
+#include "sonar/s_depth.h"
 #include "sonar/s_filter.h"
 #include "sonar/s_transducer.h"
 #include "sonar/s_tvg.h"
 #include "sonar/sonar_hooks.h"
 #include "sonar/sonar_services.h"
 #include "sonar/t_n_ping.h"
+#include "sonar/t_n_process_bestdepth.h"
 
 
 namespace {
@@ -71,14 +73,6 @@ U32 s_u32PeriodSum = 0;
 std::array<U32, PING_PERIODS_AVERAGED> s_au32Periods{};
 std::atomic<U32> s_u32PeriodAverage{0};
 
-// The depth-history counters that beam selection resets (the best-depth
-// module reads them once it lands).
-struct BEAM_DEPTH_HISTORY {
-  BEAM LastChosenBeam;
-  U32 u32ValidCount200kHz;
-  U32 u32ValidCountLowFrequency;
-};
-BEAM_DEPTH_HISTORY BeamDepthHistory{BEAM_200KHZ, 0, 0};
 
 constexpr MUTEX kAccumulatorMutex[NUMBER_OF_BEAMS] = {RES_ACC_83, RES_ACC_200, RES_ACC_455_L, RES_ACC_455_R,
                                                       RES_ACC_SHORT_TRANMIT};
@@ -157,6 +151,21 @@ void on_di_frequency(U32 value) {
   sonar_svc::log("[%d]: t_n_process - <DRT> value OK YDIF/SDIF to %X\n", __LINE__, value);
 }
 
+// Hands the settings the best-depth choice reads to its module, which keeps
+// them under its own lock (the history asks it from the view thread).
+void share_best_depth_settings() {
+  BEST_DEPTH_SETTINGS b;
+  b.db_u32WaterType = db_u32WaterType;
+  b.s_fLowerDepth = s_fLowerDepth;
+  b.s_BeamSelected = s_BeamSelected;
+  b.s_CurrentView = s_CurrentView;
+  b.s_u32DigitalDepthSource = s_u32DigitalDepthSource;
+  b.s_u32SystemState = s_u32SystemState;
+  b.db_fDepthAlarm = db_fDepthAlarm;
+  b.s_u32Selected2DTransducer = s_u32Selected2DTransducer;
+  T_N_PROCESS_vSetBestDepthSettings(b);
+}
+
 void on_new_data(const MESSAGE_NEW_DATA* m) {
   const U32 value = m->dbValue.u32Val;
   const float f = sonar_svc::bits_float(value);
@@ -199,19 +208,13 @@ void on_new_data(const MESSAGE_NEW_DATA* m) {
     case FOURCC("SCFT"):
       if (s_bSourceChirpOn) {
         s_BeamSelected = static_cast<BEAM>(value);
-        if (value == 11 || value == 12) {
-          BeamDepthHistory.u32ValidCount200kHz = 0;
-          BeamDepthHistory.u32ValidCountLowFrequency = 6;
-        }
+        if (value == 11 || value == 12) T_N_PROCESS_vPresetLowFrequencyBeam();
       }
       break;
     case FOURCC("SSSV"):
       if (!s_bSourceChirpOn) {
         s_BeamSelected = static_cast<BEAM>(value);
-        if (value == 0) {
-          BeamDepthHistory.u32ValidCountLowFrequency = 6;
-          BeamDepthHistory.u32ValidCount200kHz = 0;
-        }
+        if (value == 0) T_N_PROCESS_vPresetLowFrequencyBeam();
       }
       break;
     case FOURCC("SSFS"): db_u32FishSensitivity = value; break;
@@ -224,6 +227,7 @@ void on_new_data(const MESSAGE_NEW_DATA* m) {
     default:
       break;
   }
+  share_best_depth_settings();
 }
 
 // ---- The pipeline's steps ----
@@ -477,6 +481,7 @@ void T_N_PROCESS_vRegisterDatabaseItems(BOOLEAN bForceFactoryDefaults) {
   sonar_svc::fetch_s32(FOURCC("SACG"), &gain);
   s_s32BTGain = gain;
   SONAR_hooks().setBtGain(gain);
+  share_best_depth_settings();
   sonar_svc::send_all_registered(M_PROCESS);
 }
 
@@ -488,7 +493,7 @@ void T_N_PROCESS_vStart() {
   s_u32ThresholdCntForExpAvg.fill(0);
   SONAR_hooks().initDepthAlarms();
   s_u32SupportedBeams = S_TRANSDUCER_u32GetBeamsSupportedByModel();
-  BeamDepthHistory = BEAM_DEPTH_HISTORY{BEAM_200KHZ, 0, 0};
+  T_N_PROCESS_vInitBestDepth();
   if (SONAR_hooks().historyPresent()) L_SEMA_Wait(SEMA_TNHIST_WAIT);
 }
 
@@ -694,7 +699,9 @@ void T_N_PROCESS_vResetForTests() {
   s_u32PeriodSum = 0;
   s_au32Periods.fill(0);
   s_u32PeriodAverage.store(0);
-  BeamDepthHistory = BEAM_DEPTH_HISTORY{BEAM_200KHZ, 0, 0};
+  T_N_PROCESS_vInitBestDepth();
+  share_best_depth_settings();
+  S_DEPTH_vReset();
   S_FILTER_vResetForTests();
   S_TVG_vSetIceMode(FALSE);
   S_TVG_TvgRawSonarSet2DMode(FALSE);

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "runtime/types.h"
+#include "sonar/sonar_states.h"
 #include "sonar/sonar_types.h"
 
 struct BEAM_DEPTH_HISTORY {
@@ -42,14 +43,8 @@ struct BEST_DEPTH_SETTINGS {
   U32 s_u32Selected2DTransducer = 1;  // "SSTS"
 };
 
-inline constexpr U32 WATER_FRESH = 0;
-inline constexpr U32 WATER_SALT_DEEP = 1;
-inline constexpr U32 WATER_SALT_SHALLOW = 2;
 inline constexpr S32 SONAR_DUAL_BEAM_VIEW_PRIORITY = 33;
 inline constexpr S32 SONAR_DUAL_BEAM_ICE_VIEW_PRIORITY = 72;
-inline constexpr U32 STATE_SIMULATION = 4;
-inline constexpr U32 STATE_POINT_OF_SALE = 6;
-inline constexpr U32 STATE_PLAYBACK = 11;
 inline constexpr U32 DEPTH_SOURCE_LOCAL_DEPTH = 0;
 
 // What the depth publication needs from subsystems built elsewhere: the
