@@ -10,7 +10,8 @@
 //   4-byte head (a block counter), the request's 34-byte sequence echoed
 //   (bTxFail set on a failed transmission), the noise bytes, the samples.
 // The echoes come from a scene of its own: a bottom whose depth and hardness
-// drift slowly, a few fish, surface clutter and noise, all weakened with range
+// drift slowly, a few fish, surface clutter and noise, in the receiver's
+// logarithmic units (255 steps for 90 dB), all weakened with range
 // the more the higher the frequency. The scene is seeded, so a run repeats.
 //
 // The analog inputs answer two bytes (little-endian) with settable values.

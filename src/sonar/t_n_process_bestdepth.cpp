@@ -27,6 +27,7 @@ U8 u8Invalid455kHzCnt = 0;
 U64 s_TimeStamp = 0;  // ms of the monotonic clock of the last publication
 bool s_published = false;
 float s_fCurrentDepth = 0.0f;
+U64 s_lastPublicationMs = 0;
 
 constexpr U8 kDownImagingModels[] = {15, 17, 18, 26, 28, 30, 31, 33, 35, 36, 37};
 constexpr U8 kDownImagingModelsForSamples[] = {15, 17, 18, 28, 30, 31, 33, 35, 36};
@@ -35,6 +36,12 @@ template <std::size_t N>
 bool in(const U8 (&list)[N], U32 id) {
   return std::find(std::begin(list), std::end(list), id) != std::end(list);
 }
+
+// With 2D CHIRP on the selection is a CHIRP band ("SCFT"): the low and
+// medium bands are pinged on the low-frequency beam, the high bands on the
+// 200 kHz beam; the combined bands 15 and 16 count as both beams.
+bool is_low_chirp_band(U32 band) { return band == 11 || band == 12 || band == 14; }
+bool is_high_chirp_band(U32 band) { return band == 13 || band == 17; }
 
 bool is_dual_view(S32 view) {
   return view == SONAR_DUAL_BEAM_VIEW_PRIORITY || view == SONAR_DUAL_BEAM_ICE_VIEW_PRIORITY;
@@ -155,6 +162,7 @@ void T_N_PROCESS_vInitBestDepth() {
   s_TimeStamp = 0;
   s_published = false;
   s_fCurrentDepth = 0.0f;
+  s_lastPublicationMs = 0;
 }
 
 void T_N_PROCESS_vPresetLowFrequencyBeam() {
@@ -193,9 +201,9 @@ float fSelectBestDepth() {
   if (st.s_BeamSelected == 5 || st.s_BeamSelected == 15 || st.s_BeamSelected == 16 || is_dual_view(st.s_CurrentView)) {
     use200 = true;
     useLF = true;
-  } else if (st.s_BeamSelected == 0) {
+  } else if (st.s_BeamSelected == 0 || is_low_chirp_band(st.s_BeamSelected)) {
     useLF = true;
-  } else if (st.s_BeamSelected == 1) {
+  } else if (st.s_BeamSelected == 1 || is_high_chirp_band(st.s_BeamSelected)) {
     use200 = true;
   }
 
@@ -278,8 +286,14 @@ void T_N_PROCESS_vUpdateDepthInDatabase(float fDepthInMetres) {
   {
     std::lock_guard<std::mutex> lock(s_bestDepthMutex);
     s_fCurrentDepth = fDepthInMetres;
+    s_lastPublicationMs = now;
   }
   s_hooks.load()->vCompareNewDepthAgainstAlarmSetPoint(DEPTH_SOURCE_LOCAL_DEPTH, depth, st.db_fDepthAlarm);
+}
+
+U64 T_N_PROCESS_u64LastPublicationMs() {
+  std::lock_guard<std::mutex> lock(s_bestDepthMutex);
+  return s_lastPublicationMs;
 }
 
 float T_N_PROCESS_fCurrentDepth() {

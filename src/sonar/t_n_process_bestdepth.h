@@ -78,5 +78,7 @@ float fSelectBestDepth();
 U32 T_N_PROCESS_u32SelectBestDepthInSamples(U32 u32DepthSamples200, U32 u32DepthSamplesLF);
 // Publishes the chosen depth ("IDEP", "ITWE", "ITVE"), at most every 250 ms.
 void T_N_PROCESS_vUpdateDepthInDatabase(float fDepthInMetres);
-// The last published depth in metres.
+// The last published depth in metres, and when it was published (ms of the
+// monotonic clock; 0 before the first).
 float T_N_PROCESS_fCurrentDepth();
+U64 T_N_PROCESS_u64LastPublicationMs();

@@ -117,6 +117,15 @@ TEST_F(BestDepth, FromTheBeamItems) {
   T_N_PROCESS_vSetBestDepthSettings(s);
   db.set_float(FOURCC("IDE8"), 180.0f);
   EXPECT_FLOAT_EQ(fSelectBestDepth(), 180.0f);
+  // With 2D CHIRP on (the default) the selection is a band: the high band is
+  // the 200 kHz beam, the low and medium bands the low-frequency beam.
+  db.set_float(FOURCC("IDE2"), 12.5f);
+  s.s_BeamSelected = 13;
+  T_N_PROCESS_vSetBestDepthSettings(s);
+  EXPECT_FLOAT_EQ(fSelectBestDepth(), 12.5f);
+  s.s_BeamSelected = 11;
+  T_N_PROCESS_vSetBestDepthSettings(s);
+  EXPECT_FLOAT_EQ(fSelectBestDepth(), 180.0f);
   // The two-frequency transducers read the low frequency alone.
   s.s_u32Selected2DTransducer = 19;
   db.set_float(FOURCC("IDE8"), 13.0f);
