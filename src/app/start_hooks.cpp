@@ -7,6 +7,7 @@
 #include "runtime/l_utils.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
+#include "sonar/s_transducer.h"
 
 std::atomic<BOOLEAN> bStartupTaskInitialized{FALSE};
 
@@ -55,6 +56,13 @@ void START_vRunSystemStandIn() {
   for (const auto& t : awaited) {
     if (!ROSTER_bBuilt(t.id) || task_disabled[t.id - 1].load()) continue;
     while (!H_DATABASE_bFetch(t.item, nullptr, nullptr, nullptr)) svc_clock::svc_usleep(1000);
+  }
+  // The first-boot default of the transducer, which the transducer detection
+  // would otherwise set: the model's default, weakly owned so that a
+  // persisted choice wins.
+  if (!H_DATABASE_bFetch(FOURCC("SSTS"), nullptr, nullptr, nullptr)) {
+    H_DATABASE_bUpdateEverythingU32(FOURCC("SSTS"), S_TRANSDUCER_u32GetDefaultTransducer(), P_DEFAULT_SETTING,
+                                    D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
   }
   H_DATABASE_bUpdateEverythingU32(FOURCC("CCST"), kStateNormalRun, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
   MULTI_FETCH_CONTROL_STRUCTURE walk{};

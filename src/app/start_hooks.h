@@ -39,6 +39,7 @@ void START_vStartupTaskStarts();
 // While the start-up task is not built, Main does the one step of its system
 // start that the running tasks need: once the ping and process tasks (those
 // built and not disabled) have published their mailboxes, it writes the
+// model's default transducer to "SSTS" when no transducer is chosen yet, the
 // system state "CCST" = STATE_NORMAL_RUN (3) and sends CMD_ID_RUN_SYSTEM to
 // every mailbox published in a 'T' item. No splash, disclaimer or start-up
 // option is shown.

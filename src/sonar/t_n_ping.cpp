@@ -68,6 +68,7 @@ BOOLEAN s_bLastTxFail = FALSE;
 TIMER_INFO* s_pTriggerTimer = nullptr;
 std::atomic<U32> s_u32RequestsBuilt{0};
 std::atomic<U32> s_u32PingsHandedOn{0};
+U32 s_u32LastReportMs = 0;
 
 // What the last transmit request was built from.
 struct REQUEST_INPUTS {
@@ -364,7 +365,9 @@ U8 build_and_send(const REQUEST_INPUTS& in, U32 endHigh, U32 endLow) {
 
 void report_circulation() {
   const U32 n = s_u32PingsHandedOn.load();
-  if (n == 0 || n % PING_REPORT_EVERY != 0) return;
+  const U32 now = now_ms();
+  if (now - s_u32LastReportMs < PING_REPORT_PERIOD_MS) return;
+  s_u32LastReportMs = now;
   U32 period = 0;
   sonar_svc::fetch_u32(FOURCC("CSPT"), &period);
   const U32 out = s_u32DescriptorsOut.load();
@@ -791,6 +794,7 @@ void T_N_PING_vResetForTests() {
   }
   s_u32RequestsBuilt.store(0);
   s_u32PingsHandedOn.store(0);
+  s_u32LastReportMs = 0;
   s_LastBuild = REQUEST_INPUTS{};
   s_bLastBuildValid = FALSE;
   s_s32RemoteVexa360Mode.store(-1);

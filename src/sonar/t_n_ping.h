@@ -100,8 +100,8 @@ S32 T_N_PING_s32BeamSequenceCountDown();
 U32 T_N_PING_u32RequestsBuilt();
 U32 T_N_PING_u32PingsHandedOn();
 // The process task's measured ping period ("CSPT") is logged with the
-// number of descriptors in circulation every this many handed-on pings.
-inline constexpr U32 PING_REPORT_EVERY = 200;
+// number of descriptors in circulation at most this often (ms).
+inline constexpr U32 PING_REPORT_PERIOD_MS = 5000;
 
 // The shared state the playback step reads and the ping task clears.
 BOOLEAN T_N_PING_bNeedSeekPing();
