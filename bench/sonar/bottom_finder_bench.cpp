@@ -1,5 +1,5 @@
 // The bottom finder with its threshold curve on a full 89,000-sample ping,
-// in nanoseconds per sample, and the curve on its own.
+// in time per sample, and the curve on its own.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -20,7 +20,8 @@ BOOLEAN refuse_all(FOURCHARID, U32, U32, U32, const char* const*, U32) { return 
 void keep(FOURCHARID, U32*, U32, U32) {}
 BOOLEAN no_subscription(FOURCHARID, U32, BOOLEAN, BOOLEAN, BOOLEAN) { return FALSE; }
 void nothing(U32) {}
-constexpr SONAR_DB_OPS kNoDatabase = {no_item, refuse, refuse_all, keep, no_subscription, nothing};
+void no_removal(FOURCHARID) {}
+constexpr SONAR_DB_OPS kNoDatabase = {no_item, refuse, refuse_all, keep, no_subscription, nothing, no_removal};
 
 // A deep 200 kHz ping: noise and a slowly rising water column, a few fish,
 // the bottom at two thirds of the samples and its second return.
@@ -55,8 +56,10 @@ struct DeepPing {
 
 void per_sample(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<S64>(state.iterations()) * MAX_SAMPLES_PER_PING);
-  state.counters["ns_per_sample"] = benchmark::Counter(
-      static_cast<double>(MAX_SAMPLES_PER_PING) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  // Seconds per sample, shown with its SI prefix ("8.9n" is 8.9 ns a sample).
+  state.counters["time_per_sample"] = benchmark::Counter(
+      static_cast<double>(MAX_SAMPLES_PER_PING),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_FindDepth89000(benchmark::State& state) {
