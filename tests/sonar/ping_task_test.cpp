@@ -203,7 +203,7 @@ TEST_F(PingTask, EmptyPingListSleepsAHundredMillisecondsThenFortyAfterGivingTheD
     }
     return static_cast<PING_DESCRIPTOR*>(nullptr);
   };
-  svc_test::settle();
+  svc_test::settle(100);  // the pass reaches its sleep
   svc_clock::advance_ms(99);
   svc_test::settle();
   EXPECT_EQ(stamped(), nullptr);
@@ -212,7 +212,7 @@ TEST_F(PingTask, EmptyPingListSleepsAHundredMillisecondsThenFortyAfterGivingTheD
   EXPECT_EQ(stamped()->u32TimeStampMilliSeconds, static_cast<U32>(t0 + 100));
   // Given back at once, the pass itself ends 40 ms later.
   ASSERT_TRUE(svc_test::eventually([] { return L_QUEUE_Inquire(Q_PING) == 12; }));
-  svc_test::settle();
+  svc_test::settle(100);
   svc_clock::advance_ms(39);
   svc_test::settle();
   EXPECT_FALSE(done.load());
@@ -231,9 +231,11 @@ TEST_F(PingTask, RecordingAtFourPingsPerSecondKeepsPingsAQuarterSecondApart) {
     for (int i = 0; i < 4; ++i) T_N_PING_vPingPass();
     done.store(true);
   });
+  // The clock moves a quarter second at a time: a pass that does not wait
+  // for it shows as two pings with the same time stamp.
   while (!done.load()) {
-    svc_test::settle(2);
-    svc_clock::advance_ms(5);
+    svc_test::settle(20);
+    svc_clock::advance_ms(250);
   }
   passes.join();
   const auto pings = take_pings();

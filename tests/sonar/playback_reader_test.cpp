@@ -177,6 +177,32 @@ TEST_F(PlaybackReader, AReadThatSucceedsStartsTheCountOfFailuresAfresh) {
   EXPECT_FALSE(db.has(FOURCC("CCST")));
 }
 
+TEST_F(PlaybackReader, ATurnOfTheScrollDirectionMakesTheNextReadSeek) {
+  const auto mode = [](U32 m) {
+    auto* msg = static_cast<MESSAGE_NEW_DATA*>(H_MEMORY_pvMalloc(sizeof(MESSAGE_NEW_DATA)));
+    msg->Header.Cmd = CMD_ID_NEW_DATA;
+    msg->FourCharId = FOURCC("CPSP");
+    msg->dbValue.u32Val = m;
+    msg->bValid = TRUE;
+    L_MBOX_Send(M_PING, &msg->Header.msghdr, NORMAL_PRIORITY, 0);
+    T_N_PING_bDrainMailbox();
+  };
+  mode(PLAYBACK_MODE_4XREVERSE);
+  EXPECT_TRUE(T_N_PING_bNeedSeekPing());
+  hooks.script({{1, 1, 0}, {1, 1, 0}});
+  T_N_PING_vRecordPlayback();
+  EXPECT_EQ(hooks.seeks_asked(), 1);
+  EXPECT_FALSE(T_N_PING_bNeedSeekPing());
+  T_N_PING_vRecordPlayback();
+  EXPECT_EQ(hooks.seeks_asked(), 1);
+  // The end fill turns the direction without a seek.
+  mode(PLAYBACK_MODE_FORWARD);
+  EXPECT_TRUE(T_N_PING_bNeedSeekPing());
+  T_N_PING_vSeekDone();
+  mode(PLAYBACK_MODE_END_FILL);
+  EXPECT_FALSE(T_N_PING_bNeedSeekPing());
+}
+
 TEST(SharedPingState, ServerSlotsAndMonitorHandles) {
   U_PING_vResetForTests();
   GMSG_ADDRESS a{};
