@@ -315,6 +315,54 @@ TEST_F(PingTask, ShutdownEndsPingingAndLeavesEveryDescriptorFree) {
   EXPECT_EQ(T_N_PING_u32DescriptorsOut(), 0u);
 }
 
+std::atomic<int> g_synthesized{0};
+std::atomic<int> g_sideCycles{0};
+
+TEST_F(PingTask, TheTransducerChoosesTheCycleAndSimulationUsesTheSimulator) {
+  g_synthesized = 0;
+  g_sideCycles = 0;
+  hooks.table.synthesizeReturn = [](PING_DESCRIPTOR* p) -> BOOLEAN {
+    p->Beam = BEAM_200KHZ;
+    p->u32NumberOfSamples = 1000;  // 26 ms of listening
+    p->u32SamplePeriodMicroSeconds = 26;
+    p->bSimulated = TRUE;
+    ++g_synthesized;
+    return TRUE;
+  };
+  hooks.table.sideImagingCycle = []() -> BOOLEAN {
+    ++g_sideCycles;
+    return TRUE;
+  };
+  const U32 before = sim.requests();
+  notice(FOURCC("SSTS"), 0);  // no transducer: the idle step only
+  pass_on_clock();
+  notice(FOURCC("SSTS"), 16);  // side imaging in simulation only
+  T_N_PING_vPingPass();
+  EXPECT_EQ(g_sideCycles.load(), 0);
+  notice(FOURCC("SSTS"), 5);
+  T_N_PING_vPingPass();
+  EXPECT_EQ(g_sideCycles.load(), 1);
+  EXPECT_EQ(sim.requests(), before);
+  EXPECT_TRUE(take_pings().empty());
+
+  notice(FOURCC("CCST"), STATE_SIMULATION);
+  EXPECT_TRUE(T_N_PING_bSimulateCoprocessor());
+  EXPECT_EQ(db.get_float(FOURCC("IDE2")), 0.0f);
+  notice(FOURCC("SSTS"), 16);
+  T_N_PING_vPingPass();
+  EXPECT_EQ(g_sideCycles.load(), 2);
+  notice(FOURCC("SSTS"), 1);
+  const U64 t0 = svc_clock::mono_ms();
+  pass_on_clock();  // the simulated ping waits for its listening time
+  EXPECT_GE(svc_clock::mono_ms() - t0, 26u);
+  EXPECT_EQ(g_synthesized.load(), 1);
+  EXPECT_EQ(sim.requests(), before);  // nothing goes to the coprocessor
+  const auto pings = take_pings();
+  ASSERT_EQ(pings.size(), 1u);
+  EXPECT_TRUE(pings[0].bSimulated);
+  EXPECT_EQ(pings[0].u8NoiseLevel, 0);
+}
+
 // The responder of the death test: the process task's mailbox answers the
 // shutdown and says so on standard error.
 void answer_shutdown() {
