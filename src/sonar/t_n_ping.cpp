@@ -57,7 +57,9 @@ std::atomic<U32> s_u32PlaybackMode{PLAYBACK_MODE_STOP};
 BOOLEAN s_bRecordingActive = FALSE;
 TICKS s_TimeStampOfLastPing = 0;
 std::atomic<BOOLEAN> s_bReverseScroll{FALSE};
-BOOLEAN s_bNeedSeekPing = FALSE;  // the playback reader's seek flag, passed by address
+// Set by the ping task when the scroll direction turns; cleared by the
+// playback reader once the card has sought.
+std::atomic<BOOLEAN> s_bNeedSeekPing{FALSE};
 U32 s_u32TimeOfNextRecordedPing = 0;
 std::atomic<BOOLEAN> s_bRunning{TRUE};
 S8 s_s8BeamSequenceCountDown = 0;
@@ -145,13 +147,13 @@ void vUpdateSystemState(U32 n) {
   if (!asOther && (n == STATE_SIMULATION || n == STATE_POINT_OF_SALE)) {
     simulate(TRUE);
     U_PING_vSetPlayback(FALSE);
-    s_bNeedSeekPing = FALSE;
+    s_bNeedSeekPing.store(FALSE);
     s_bReverseScroll.store(FALSE);
     write_zero_depths();
   } else if (!asOther && n == STATE_PLAYBACK) {
     simulate(FALSE);
     U_PING_vSetPlayback(TRUE);
-    s_bNeedSeekPing = FALSE;
+    s_bNeedSeekPing.store(FALSE);
     s_bReverseScroll.store(FALSE);
     s_u32TimeOfNextRecordedPing = 0;
     write_zero_depths();
@@ -160,7 +162,7 @@ void vUpdateSystemState(U32 n) {
   } else {
     simulate(FALSE);
     U_PING_vSetPlayback(FALSE);
-    s_bNeedSeekPing = FALSE;
+    s_bNeedSeekPing.store(FALSE);
     s_bReverseScroll.store(FALSE);
   }
   U_PING_vSetSystemState(n);
@@ -200,7 +202,7 @@ void on_playback_mode(U32 mode) {
   send_playback_state(mode);
   const BOOLEAN old = s_bReverseScroll.load();
   const BOOLEAN dir = T_N_HISTORY_bReverseScrollForMode(mode, old);
-  if (dir != old && mode != PLAYBACK_MODE_END_FILL) s_bNeedSeekPing = TRUE;
+  if (dir != old && mode != PLAYBACK_MODE_END_FILL) s_bNeedSeekPing.store(TRUE);
   s_bReverseScroll.store(dir);
   s_u32PlaybackMode.store(mode);
   s_bSystemPinging.store(bShouldSystemPing());
@@ -757,8 +759,11 @@ BOOLEAN T_N_PING_bRunning() { return s_bRunning.load(); }
 S32 T_N_PING_s32BeamSequenceCountDown() { return s_s8BeamSequenceCountDown; }
 U32 T_N_PING_u32RequestsBuilt() { return s_u32RequestsBuilt.load(); }
 U32 T_N_PING_u32PingsHandedOn() { return s_u32PingsHandedOn.load(); }
-BOOLEAN T_N_PING_bNeedSeekPing() { return s_bNeedSeekPing; }
-BOOLEAN* T_N_PING_pbNeedSeekPing() { return &s_bNeedSeekPing; }
+BOOLEAN T_N_PING_bNeedSeekPing() { return s_bNeedSeekPing.load(); }
+void T_N_PING_vSeekDone() {
+  BOOLEAN expected = TRUE;
+  s_bNeedSeekPing.compare_exchange_strong(expected, FALSE);
+}
 U32 T_N_PING_u32PlaybackMode() { return s_u32PlaybackMode.load(); }
 
 void T_N_PING_vResetForTests() {
@@ -779,7 +784,7 @@ void T_N_PING_vResetForTests() {
   s_bRecordingActive = FALSE;
   s_TimeStampOfLastPing = 0;
   s_bReverseScroll.store(FALSE);
-  s_bNeedSeekPing = FALSE;
+  s_bNeedSeekPing.store(FALSE);
   s_u32TimeOfNextRecordedPing = 0;
   s_bRunning.store(TRUE);
   s_s8BeamSequenceCountDown = 0;

@@ -105,7 +105,8 @@ inline constexpr U32 PING_REPORT_PERIOD_MS = 5000;
 
 // The shared state the playback step reads and the ping task clears.
 BOOLEAN T_N_PING_bNeedSeekPing();
-BOOLEAN* T_N_PING_pbNeedSeekPing();
+// The playback reader's read has sought: the request is done.
+void T_N_PING_vSeekDone();
 U32 T_N_PING_u32PlaybackMode();
 void T_N_PING_vClearPlaybackBeams();
 

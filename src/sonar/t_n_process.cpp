@@ -561,7 +561,9 @@ void T_N_PROCESS_vProcessPing(PING_DESCRIPTOR* p) {
   find_and_publish_depth(p, keel);
   identify_fish(p, imaging, keel);
   if (beam >= BEAM_SIDE_LEFT) SONAR_hooks().waterColumnBoost(p, s_s32SelectImagingTvgView, s_u8TmpTvgData);
-  SONAR_hooks().placeInAccumulator(beam, p, s_u8TmpTvgData, &FishTargetList);
+  // An imaging-path ping does not write the display buffer (which the boost
+  // uses as its threshold store): it places its own gain-corrected samples.
+  SONAR_hooks().placeInAccumulator(beam, p, imaging ? p->pu8TvgdData : s_u8TmpTvgData, &FishTargetList);
   U32 rtsBeam = 0;
   if (sonar_svc::fetch_u32(FOURCC("CSRB"), &rtsBeam) && rtsBeam == beam) L_SEMA_Signal(SEMA_RTS);
   finish_ping(p);

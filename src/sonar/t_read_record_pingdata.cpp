@@ -103,7 +103,12 @@ void T_N_PING_vRecordPlayback() {
   PING_DESCRIPTOR* p = T_N_PING_pTakeDescriptor();
   reset_descriptor(p);
   U32 delay = 0;
-  const U32 result = SONAR_hooks().readPing(p, &delay, mode, T_N_PING_pbNeedSeekPing());
+  // The card's read clears the seek flag once it has sought; the ping task
+  // may set it again meanwhile, which a later read then serves.
+  const BOOLEAN asked = T_N_PING_bNeedSeekPing();
+  BOOLEAN seek = asked;
+  const U32 result = SONAR_hooks().readPing(p, &delay, mode, &seek);
+  if (asked && !seek) T_N_PING_vSeekDone();
   if (result == PLAYBACK_READ_NOTHING) {
     svc_clock::sleep_ms(delay);
     T_N_PING_vReturnDescriptor(p);

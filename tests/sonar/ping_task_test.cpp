@@ -203,7 +203,7 @@ TEST_F(PingTask, EmptyPingListSleepsAHundredMillisecondsThenFortyAfterGivingTheD
     }
     return static_cast<PING_DESCRIPTOR*>(nullptr);
   };
-  svc_test::settle();
+  svc_test::settle(100);  // the pass reaches its sleep
   svc_clock::advance_ms(99);
   svc_test::settle();
   EXPECT_EQ(stamped(), nullptr);
@@ -212,7 +212,7 @@ TEST_F(PingTask, EmptyPingListSleepsAHundredMillisecondsThenFortyAfterGivingTheD
   EXPECT_EQ(stamped()->u32TimeStampMilliSeconds, static_cast<U32>(t0 + 100));
   // Given back at once, the pass itself ends 40 ms later.
   ASSERT_TRUE(svc_test::eventually([] { return L_QUEUE_Inquire(Q_PING) == 12; }));
-  svc_test::settle();
+  svc_test::settle(100);
   svc_clock::advance_ms(39);
   svc_test::settle();
   EXPECT_FALSE(done.load());
@@ -231,9 +231,11 @@ TEST_F(PingTask, RecordingAtFourPingsPerSecondKeepsPingsAQuarterSecondApart) {
     for (int i = 0; i < 4; ++i) T_N_PING_vPingPass();
     done.store(true);
   });
+  // The clock moves a quarter second at a time: a pass that does not wait
+  // for it shows as two pings with the same time stamp.
   while (!done.load()) {
-    svc_test::settle(2);
-    svc_clock::advance_ms(5);
+    svc_test::settle(20);
+    svc_clock::advance_ms(250);
   }
   passes.join();
   const auto pings = take_pings();
@@ -311,6 +313,54 @@ TEST_F(PingTask, ShutdownEndsPingingAndLeavesEveryDescriptorFree) {
   take_pings();
   EXPECT_EQ(L_QUEUE_Inquire(Q_PING), 12);
   EXPECT_EQ(T_N_PING_u32DescriptorsOut(), 0u);
+}
+
+std::atomic<int> g_synthesized{0};
+std::atomic<int> g_sideCycles{0};
+
+TEST_F(PingTask, TheTransducerChoosesTheCycleAndSimulationUsesTheSimulator) {
+  g_synthesized = 0;
+  g_sideCycles = 0;
+  hooks.table.synthesizeReturn = [](PING_DESCRIPTOR* p) -> BOOLEAN {
+    p->Beam = BEAM_200KHZ;
+    p->u32NumberOfSamples = 1000;  // 26 ms of listening
+    p->u32SamplePeriodMicroSeconds = 26;
+    p->bSimulated = TRUE;
+    ++g_synthesized;
+    return TRUE;
+  };
+  hooks.table.sideImagingCycle = []() -> BOOLEAN {
+    ++g_sideCycles;
+    return TRUE;
+  };
+  const U32 before = sim.requests();
+  notice(FOURCC("SSTS"), 0);  // no transducer: the idle step only
+  pass_on_clock();
+  notice(FOURCC("SSTS"), 16);  // side imaging in simulation only
+  T_N_PING_vPingPass();
+  EXPECT_EQ(g_sideCycles.load(), 0);
+  notice(FOURCC("SSTS"), 5);
+  T_N_PING_vPingPass();
+  EXPECT_EQ(g_sideCycles.load(), 1);
+  EXPECT_EQ(sim.requests(), before);
+  EXPECT_TRUE(take_pings().empty());
+
+  notice(FOURCC("CCST"), STATE_SIMULATION);
+  EXPECT_TRUE(T_N_PING_bSimulateCoprocessor());
+  EXPECT_EQ(db.get_float(FOURCC("IDE2")), 0.0f);
+  notice(FOURCC("SSTS"), 16);
+  T_N_PING_vPingPass();
+  EXPECT_EQ(g_sideCycles.load(), 2);
+  notice(FOURCC("SSTS"), 1);
+  const U64 t0 = svc_clock::mono_ms();
+  pass_on_clock();  // the simulated ping waits for its listening time
+  EXPECT_GE(svc_clock::mono_ms() - t0, 26u);
+  EXPECT_EQ(g_synthesized.load(), 1);
+  EXPECT_EQ(sim.requests(), before);  // nothing goes to the coprocessor
+  const auto pings = take_pings();
+  ASSERT_EQ(pings.size(), 1u);
+  EXPECT_TRUE(pings[0].bSimulated);
+  EXPECT_EQ(pings[0].u8NoiseLevel, 0);
 }
 
 // The responder of the death test: the process task's mailbox answers the

@@ -81,15 +81,19 @@ TEST_F(PlaybackReader, ABeamEntersTheMaskAtOnceAndLeavesItThirteenPingsAfterItsL
   std::vector<Read> script = {{1, 1, 0}, {1, 1, 0}, {1, 1, 0}, {1, 0, 0}};
   for (int i = 0; i < 12; ++i) script.push_back({1, 0, 0});
   hooks.script(script);
-  for (int i = 0; i < 4; ++i) T_N_PING_vRecordPlayback();
+  std::vector<U32> cmds;
+  const auto step = [&] {
+    T_N_PING_vRecordPlayback();
+    for (U32 c : drain()) cmds.push_back(c);
+  };
+  for (int i = 0; i < 4; ++i) step();
   EXPECT_EQ(csbp_writes(), (std::vector<U32>{2, 3}));
   // Eleven more beam-0 pings (twelve after the last beam-1 one): bit 1 stays.
-  for (int i = 0; i < 11; ++i) T_N_PING_vRecordPlayback();
+  for (int i = 0; i < 11; ++i) step();
   EXPECT_EQ(T_N_PING_u32PlaybackBeamMask(), 3u);
   // The thirteenth clears it.
-  T_N_PING_vRecordPlayback();
+  step();
   EXPECT_EQ(csbp_writes(), (std::vector<U32>{2, 3, 1}));
-  const auto cmds = drain();
   EXPECT_EQ(cmds.size(), 16u);
   for (U32 c : cmds) EXPECT_EQ(c, CMD_ID_SONAR_PROCESS_PING);
   EXPECT_EQ(L_QUEUE_Inquire(Q_PING), 12);
@@ -171,6 +175,32 @@ TEST_F(PlaybackReader, AReadThatSucceedsStartsTheCountOfFailuresAfresh) {
   for (size_t i = 0; i < script.size(); ++i) T_N_PING_vRecordPlayback();
   EXPECT_TRUE(U_PING_bGetPlayback());
   EXPECT_FALSE(db.has(FOURCC("CCST")));
+}
+
+TEST_F(PlaybackReader, ATurnOfTheScrollDirectionMakesTheNextReadSeek) {
+  const auto mode = [](U32 m) {
+    auto* msg = static_cast<MESSAGE_NEW_DATA*>(H_MEMORY_pvMalloc(sizeof(MESSAGE_NEW_DATA)));
+    msg->Header.Cmd = CMD_ID_NEW_DATA;
+    msg->FourCharId = FOURCC("CPSP");
+    msg->dbValue.u32Val = m;
+    msg->bValid = TRUE;
+    L_MBOX_Send(M_PING, &msg->Header.msghdr, NORMAL_PRIORITY, 0);
+    T_N_PING_bDrainMailbox();
+  };
+  mode(PLAYBACK_MODE_4XREVERSE);
+  EXPECT_TRUE(T_N_PING_bNeedSeekPing());
+  hooks.script({{1, 1, 0}, {1, 1, 0}});
+  T_N_PING_vRecordPlayback();
+  EXPECT_EQ(hooks.seeks_asked(), 1);
+  EXPECT_FALSE(T_N_PING_bNeedSeekPing());
+  T_N_PING_vRecordPlayback();
+  EXPECT_EQ(hooks.seeks_asked(), 1);
+  // The end fill turns the direction without a seek.
+  mode(PLAYBACK_MODE_FORWARD);
+  EXPECT_TRUE(T_N_PING_bNeedSeekPing());
+  T_N_PING_vSeekDone();
+  mode(PLAYBACK_MODE_END_FILL);
+  EXPECT_FALSE(T_N_PING_bNeedSeekPing());
 }
 
 TEST(SharedPingState, ServerSlotsAndMonitorHandles) {

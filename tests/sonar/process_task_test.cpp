@@ -11,6 +11,7 @@
 #include "runtime/l_queue.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
+#include "sonar/s_transducer.h"
 #include "sonar/t_n_ping.h"
 #include "sonar/t_n_ping_settings.h"
 #include "sonar/t_n_process.h"
@@ -291,6 +292,44 @@ TEST_F(ProcessTask, ARecordingThatCannotStartTurnsTheSwitchBackOff) {
   m->Cmd = CMD_ID_SHUTDOWN;
   EXPECT_FALSE(T_N_PROCESS_bHandleMessage(&m->msghdr));
   EXPECT_FALSE(T_N_PROCESS_bRecording());
+}
+
+TEST_F(ProcessTask, ImagingFrequenciesTheModelLacksAreRefusedWithALogLine) {
+  const U32 model = S_TRANSDUCER_u32GetBeamsSupportedByModel();
+  struct Case {
+    FOURCHARID value;
+    U32 bit;
+    const char* refusal;
+  };
+  const Case cases[] = {{FOURCC("SSF3"), BEAM_MASK_SI_262KHZ, "262kHz not supported"},
+                        {FOURCC("SSF5"), BEAM_MASK_SI_800KHZ, "800kHz not supported"},
+                        {FOURCC("SSF4"), 0, nullptr}};
+  for (const Case& c : cases) {
+    const FOURCHARID before = T_N_PROCESS_fcidDIFreq();
+    ::testing::internal::CaptureStdout();
+    notice(FOURCC("SDIF"), c.value);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    if (c.bit != 0 && (model & c.bit) == 0) {
+      EXPECT_NE(out.find(c.refusal), std::string::npos) << out;
+      EXPECT_EQ(T_N_PROCESS_fcidDIFreq(), before);
+    } else {
+      EXPECT_NE(out.find("value OK YDIF/SDIF"), std::string::npos) << out;
+      EXPECT_EQ(T_N_PROCESS_fcidDIFreq(), c.value);
+    }
+  }
+}
+
+TEST_F(ProcessTask, BeamSelectionFollowsTheSourceChirpSwitch) {
+  notice(FOURCC("SSSV"), 0);
+  EXPECT_EQ(T_N_PROCESS_beamSelected(), 0);
+  notice(FOURCC("SCFE"), 1);
+  notice(FOURCC("SSSV"), 1);  // ignored while the source chirp is on
+  EXPECT_EQ(T_N_PROCESS_beamSelected(), 0);
+  notice(FOURCC("SCFT"), 12);
+  EXPECT_EQ(T_N_PROCESS_beamSelected(), 12);
+  notice(FOURCC("SCFE"), 0);
+  notice(FOURCC("SCFT"), 11);  // ignored while it is off
+  EXPECT_EQ(T_N_PROCESS_beamSelected(), 12);
 }
 
 TEST_F(ProcessTask, APingOfAnUnknownBeamIsGivenBackAndRefused) {

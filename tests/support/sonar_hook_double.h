@@ -32,6 +32,7 @@ class SonarHookDouble {
     columns.clear();
     reads.clear();
     readCalls = 0;
+    seeks = 0;
     historyPresent = false;
     prepareCalls = 0;
     saved = 0;
@@ -41,10 +42,12 @@ class SonarHookDouble {
       std::lock_guard<std::mutex> g(instance().m);
       instance().columns.push_back({b, t});
     };
-    table.readPing = [](PING_DESCRIPTOR* p, U32* delay, U32, BOOLEAN*) -> U32 {
+    table.readPing = [](PING_DESCRIPTOR* p, U32* delay, U32, BOOLEAN* seek) -> U32 {
       SonarHookDouble& d = instance();
       std::lock_guard<std::mutex> g(d.m);
       ++d.readCalls;
+      if (*seek) ++d.seeks;
+      *seek = FALSE;  // the card seeks with this read
       if (d.reads.empty()) {
         *delay = 0;
         return 0;
@@ -73,6 +76,10 @@ class SonarHookDouble {
     std::lock_guard<std::mutex> l(m);
     return readCalls;
   }
+  int seeks_asked() {
+    std::lock_guard<std::mutex> l(m);
+    return seeks;
+  }
 
   SONAR_HOOKS table{};
   bool historyPresent = false;
@@ -84,4 +91,5 @@ class SonarHookDouble {
   std::vector<Columns> columns;
   std::deque<Read> reads;
   int readCalls = 0;
+  int seeks = 0;
 };
