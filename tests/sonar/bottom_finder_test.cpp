@@ -186,6 +186,12 @@ TEST_F(BottomFinder, SmoothingOverHalfASecond) {
   S_DEPTH_vReset();
   for (int i = 0; i < 5; ++i) S_DEPTH_u32SmoothDepthIndex(b, 300, 0);
   EXPECT_EQ(S_DEPTH_u32SmoothDepthIndex(b, 310, 0), 310u);
+  // After 39.8 days the age of a never-written slot plus a quarter of it is
+  // 2^32 exactly: the window must still be 500 ms, not wrap to 0.
+  S_DEPTH_vReset();
+  const U32 late = 3435973837u;
+  S_DEPTH_u32SmoothDepthIndex(b, 100, late - 100);
+  EXPECT_EQ(S_DEPTH_u32SmoothDepthIndex(b, 200, late), (100u * 400 + 200u * 500 + 450) / 900);
   // Beams keep their own rings.
   U32 depth[5], stamp[5];
   S_DEPTH_vGetSmoothingRing(BEAM_LOW_FREQUENCY, depth, stamp);
