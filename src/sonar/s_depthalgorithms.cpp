@@ -80,8 +80,7 @@ U8 S_DEPTHALGORITHMS_u8WindowTest(TARGETCANDIDATE* c, U32 n, U32 period, BOTTOMT
       }
     }
     // A much stronger echo where the strongest one was before takes over.
-    if (T->u8LockedCounter > 3 && c[0].u64Energy > 100 &&
-        energy_of(c[0], bAboveThreshold) > 10 * T->u64LockedEnergy) {
+    if (T->u8LockedCounter > 3 && c[0].u64Energy > 100 && energy_of(c[0], bAboveThreshold) > 10 * T->u64LockedEnergy) {
       const U64 w0 = static_cast<U64>(6096000 / v / period);
       const U64 c0 = T->u32PrevTallestDepthMicroseconds / period;
       const U64 lower = w0 >= c0 ? 0 : c0 - w0;
@@ -94,11 +93,11 @@ U8 S_DEPTHALGORITHMS_u8WindowTest(TARGETCANDIDATE* c, U32 n, U32 period, BOTTOMT
       }
     }
     if (sel == 255) {
-      const float lockedMetres =
-          static_cast<float>(T->u32LastLockedDepthMicroseconds) * static_cast<float>(v) * 5e-7f;
+      const float lockedMetres = static_cast<float>(T->u32LastLockedDepthMicroseconds) * static_cast<float>(v) * 5e-7f;
       const U32 unlockMs = lockedMetres > 600.0f ? 5000 : 2500;
       if (unlockMs < elapsed) T->u8LockedCounter = 0;
-      T->u32PrevTallestDepthMicroseconds = static_cast<U32>(std::min<U64>(static_cast<U64>(period) * key_of(c[0], bUsePeak), kU32Max));
+      T->u32PrevTallestDepthMicroseconds =
+          static_cast<U32>(std::min<U64>(static_cast<U64>(period) * key_of(c[0], bUsePeak), kU32Max));
       return sel;
     }
   }

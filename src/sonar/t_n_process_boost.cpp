@@ -55,7 +55,9 @@ U32 u32RefineDepthEstimate2(const U8* p, U32 N, U32 b) {
   double tmpl[19];
   for (int k = 0; k < 19; ++k) {
     const int off = k - 9;
-    tmpl[k] = off <= -2 ? dmin : (off == -1 ? dmin + dqstep : (off == 0 ? dmin + 2 * dqstep : (off == 1 ? dmin + 3 * dqstep : dmax)));
+    tmpl[k] = off <= -2 ? dmin
+                        : (off == -1 ? dmin + dqstep
+                                     : (off == 0 ? dmin + 2 * dqstep : (off == 1 ? dmin + 3 * dqstep : dmax)));
   }
   double best = 1e11;
   S64 bestC = -1;

@@ -106,7 +106,8 @@ class DepthSounder : public ::testing::Test {
   // Lets `ms` of virtual time pass in lockstep with the two tasks: once the
   // process task has finished every ping handed to it and the ping task
   // waits for its next echo block, the clock jumps to that block's time;
-  // while either task is busy elsewhere it moves 1 ms at a time. `each` runs after every step.
+  // while either task is busy elsewhere it moves 1 ms at a time. `each`
+  // runs after every step.
   template <typename F>
   void run_ms(U32 ms, F each) {
     const U64 end = svc_clock::mono_ns() + static_cast<U64>(ms) * 1000000u;
@@ -114,7 +115,8 @@ class DepthSounder : public ::testing::Test {
       U64 due = 0;
       for (int spin = 0; spin < 150; ++spin) {
         const U64 waiting = sim.read_waiting_until_ns();
-        if (waiting > now && T_N_PING_u32DescriptorsOut() <= 1 && g_processed.load() == T_N_PING_u32PingsHandedOn()) {
+        const bool processed = g_processed.load() == T_N_PING_u32PingsHandedOn();
+        if (waiting > now && T_N_PING_u32DescriptorsOut() <= 1 && processed) {
           due = waiting;
           break;
         }
