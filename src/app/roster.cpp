@@ -3,6 +3,9 @@
 #include "app/ended_tasks.h"
 #include "runtime/l_utils.h"
 #include "runtime/t_nvram.h"
+#include "sonar/t_n_ping.h"
+#include "sonar/t_n_process.h"
+#include "sonar/t_read_record_pingdata.h"
 #include "ui/t_keyboard.h"
 #include "ui/t_messagebox.h"
 #include "ui/t_view.h"
@@ -19,8 +22,8 @@ const std::array<ROSTER_ROW, ntasks> g_ROSTER_rows = {{
     {8, "KBDTASK", 2048, 95, T_KEYBOARD_vMain, "T_KEYBOARD_vMain"},
     {9, "SPEEDTASK", 1024, 100, nullptr, "T_SPEED_vMain"},
     {10, "INFOTASK", 1024, 100, nullptr, "T_INFO_vMain"},
-    {11, "PROCESSTASK", 2048, 81, nullptr, "T_N_PROCESS_vMain"},
-    {12, "PINGTASK", 2048, 100, nullptr, "T_N_PING_vMain"},
+    {11, "PROCESSTASK", 2048, 81, T_N_PROCESS_vMain, "T_N_PROCESS_vMain"},
+    {12, "PINGTASK", 2048, 100, T_N_PING_vMain, "T_N_PING_vMain"},
     {13, "CHARTTASK", 61440, 100, nullptr, "T_CHART_vMain"},
     {14, "NVRTASK", 1024, 100, T_NVRAM_vMain, "T_NVRAM_vMain"},
     {15, "MENUTASK", 4098, 98, nullptr, "T_MENU_vMain"},
@@ -63,7 +66,7 @@ const std::array<ROSTER_ROW, ntasks> g_ROSTER_rows = {{
     {52, "RADARTASK", 2048, 100, T_RADAR_vMain, "T_RADAR_vMain"},
     {53, "RADARDATATASK", 1024, 100, T_RADAR_DATA_vMain, "T_RADAR_DATA_vMain"},
     {54, "RADARSERVERTASK", 2048, 85, T_RADAR_SERVER_vMain, "T_RADAR_SERVER_vMain"},
-    {55, "PINGRECORDREADTASK", 2048, 100, nullptr, "T_READ_RECORD_PINGDATA_vMain"},
+    {55, "PINGRECORDREADTASK", 2048, 100, T_READ_RECORD_PINGDATA_vMain, "T_READ_RECORD_PINGDATA_vMain"},
     {56, "RADARCLIENTTASK", 1024, 100, T_RADAR_CLIENT_vMain, "T_RADAR_CLIENT_vMain"},
     {57, "ETHBCASTTASK", 32768, 97, T_ETHBCAST_vMain, "T_ETHBCAST_vMain"},
     {58, "ETHUPDATERTASK", 16384, 100, T_ETH_UPDATER_vMain, "T_ETH_UPDATER_vMain"},

@@ -17,6 +17,7 @@
 #include "runtime/lsvc_gen.h"
 #include "runtime/path_map.h"
 #include "runtime/svc_clock.h"
+#include "sonar/s_transducer.h"
 
 std::atomic<BOOLEAN> bStartupTaskInitialized{FALSE};
 
@@ -102,6 +103,23 @@ const MBOX g_START_runSystemMailboxes[31] = {
 };
 
 void START_vStartSystem() {
+  // The sonar tasks take the run command only once their mailboxes are
+  // published.
+  const struct {
+    TASK id;
+    FOURCHARID item;
+  } awaited[] = {{PINGTASK, FOURCC("TPNG")}, {PROCESSTASK, FOURCC("TSNR")}};
+  for (const auto& t : awaited) {
+    if (!ROSTER_bBuilt(t.id) || task_disabled[t.id - 1].load()) continue;
+    while (!H_DATABASE_bFetch(t.item, nullptr, nullptr, nullptr)) svc_clock::svc_usleep(1000);
+  }
+  // The first-boot default of the transducer, which the transducer detection
+  // would otherwise set: the model's default, weakly owned so that a
+  // persisted choice wins.
+  if (!H_DATABASE_bFetch(FOURCC("SSTS"), nullptr, nullptr, nullptr)) {
+    H_DATABASE_bUpdateEverythingU32(FOURCC("SSTS"), S_TRANSDUCER_u32GetDefaultTransducer(), P_DEFAULT_SETTING,
+                                    D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  }
   H_DATABASE_bUpdateEverythingU32(FOURCC("CCST"), kStateNormalRun, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
   for (MBOX mbox : g_START_runSystemMailboxes) {
     if (!mailbox_published(mbox) && !runs_to_publish(mbox)) continue;
@@ -110,6 +128,7 @@ void START_vStartSystem() {
     msg->Cmd = CMD_ID_RUN_SYSTEM;
     if (L_MBOX_Send(mbox, &msg->msghdr, NORMAL_PRIORITY, 0) != 0) H_MEMORY_vFree(msg);
   }
+  log_me("system started (state %u)", kStateNormalRun);
 }
 
 void START_vStartupTaskStarts() {
@@ -124,3 +143,4 @@ void START_vStartupTaskStarts() {
     }
   }
 }
+

@@ -46,12 +46,14 @@ bool START_bAwaitStartupTask();
 void START_vStartupTaskStarts();
 
 // While the start-up task is not built, Main starts the system as it would
-// when its splash ends: the run state "CCST" := STATE_NORMAL_RUN (3, owner
+// when its splash ends: once the ping and process tasks (those built and not
+// disabled) have published their mailboxes, the model's default transducer
+// in "SSTS" when none is chosen yet (weakly owned), the run state "CCST" := STATE_NORMAL_RUN (3, owner
 // priority 2), then CMD_ID_RUN_SYSTEM (priority 3) to the mailboxes of its
 // run-system list, in its order, of the tasks that run (their mailbox is
 // published in a 'T' item, or, for the message-box task, which publishes its
-// mailbox only on that command, the task is built and enabled). No splash, start-up options, disclaimer,
-// first-boot set-up or transducer detection.
+// mailbox only on that command, the task is built and enabled). No splash,
+// start-up options, disclaimer, first-boot set-up or transducer detection.
 void START_vStartSystem();
 
 // The run-system list of the start-up task, in send order.

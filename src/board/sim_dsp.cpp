@@ -157,6 +157,11 @@ std::array<U8, SimDsp::kRequestSize> SimDsp::last_request() const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_request;
 }
+U64 SimDsp::read_waiting_until_ns() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_waitingUntilNs;
+}
+
 float SimDsp::bottom_now() const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return bottom_at(svc_clock::mono_ms());
@@ -219,26 +224,39 @@ long SimDsp::make_block(const Sequence& seq, U8* out, std::size_t len) {
   const float fKHz = std::max<float>(seq.startKHz, 1.0f);
   const float rateUs = static_cast<float>(std::max<U8>(seq.sampleRateUs, 1));
   const float metresPerSample = rateUs * static_cast<float>(m_speed) * 5e-7f;
-  // Two-way absorption in dB per metre grows with the frequency; applied as
-  // one factor per sample.
+  // The receiver's samples are logarithmic: 255 steps span 90 dB. An echo's
+  // level is its strength at 1 m less the spreading (20 log r) and the
+  // absorption, which grows with the frequency (two-way, dB per metre of range).
+  constexpr float kStepsPerDb = 255.0f / 90.0f;
   const float alphaDb = 0.00025f * fKHz;
-  const float absorbStep = std::pow(10.0f, -alphaDb * metresPerSample / 20.0f);
+  const auto level_at = [&](float atOneMetre, float range) {
+    const float r = std::max(range, 1.0f);
+    return atOneMetre - kStepsPerDb * (20.0f * std::log10(r) + alphaDb * r);
+  };
   const float pulseUs = std::max(static_cast<float>(seq.cycles) * 1000.0f / fKHz, 2.0f * rateUs);
   const float bottom = bottom_at(now);
   const float hard = hardness_at(now);
-  const float tailUs = pulseUs + (1.0f - hard) * 400.0f;
-  const float tailStep = std::exp(-rateUs / tailUs);
-  // A depth's sample, rounded to the nearest one.
+  // A sample index of a depth, rounded to the nearest one.
   auto sample_of = [&](float depth) -> S64 {
     return (static_cast<S64>(depth * 2000000.0f / static_cast<float>(m_speed)) + static_cast<S64>(rateUs / 2)) /
            static_cast<S64>(rateUs);
   };
   const S64 b0 = bottom > 0.0f ? sample_of(bottom) : -1;
   const S64 b1 = bottom > 0.0f ? sample_of(2.0f * bottom) : -1;
+  // The bottom answers at once at its full level and fades (linearly in the
+  // receiver's units) over the pulse, the spread of the beam's footprint
+  // (about 5 % of the round trip), the roughness of the ground and, on a
+  // soft bottom, its penetration.
+  const float bottomAtOneMetre = 200.0f + 40.0f * hard;
+  const float level0 = bottom > 0.0f ? level_at(bottomAtOneMetre, bottom) : 0.0f;
+  const float level1 = bottom > 0.0f ? level_at(bottomAtOneMetre - 30.0f, 2.0f * bottom) : 0.0f;
+  const float roundTripUs = bottom * 2000000.0f / static_cast<float>(m_speed);
+  const float tailUs = pulseUs + 0.05f * roundTripUs + 300.0f + (1.0f - hard) * 800.0f;
+  const float fadePerSample = 40.0f * rateUs / tailUs;
 
   struct FishNow {
     S64 sample;
-    float strength;
+    float level;
   };
   std::array<FishNow, 8> fish{};
   std::size_t fishCount = 0;
@@ -247,33 +265,25 @@ long SimDsp::make_block(const Sequence& seq, U8* out, std::size_t len) {
     const SimFish& f = m_fish[k];
     float depth = f.depthMetres < 0.0f ? -f.depthMetres : f.depthMetres * (bottom > 0.0f ? bottom : 20.0f);
     depth += 0.4f * std::sin(kTwoPi * t / (17.0f + 5.0f * static_cast<float>(k)) + static_cast<float>(k));
-    if (depth > 0.3f && (bottom <= 0.0f || depth < bottom - 0.3f)) fish[fishCount++] = {sample_of(depth), f.strength};
+    if (depth > 0.3f && (bottom <= 0.0f || depth < bottom - 0.3f)) {
+      fish[fishCount++] = {sample_of(depth), level_at(170.0f + 50.0f * f.strength, depth)};
+    }
   }
   const S64 fishHalfWidth = static_cast<S64>(3.0f * pulseUs / rateUs) + 1;
 
-  float absorb = 1.0f;
-  float tail0 = 1.0f, tail1 = 1.0f;
-  const float bottomPeak = 255.0f * (0.45f + 0.55f * hard);
   for (std::size_t i = 0; i < sampleBytes; ++i) {
     const float r = static_cast<float>(i) * metresPerSample;
-    const float loss = absorb / (1.0f + r / 15.0f);
-    absorb *= absorbStep;
     float v = static_cast<float>(rand_u32() % (m_noiseLevel + 1u));
     if (r < 2.5f) v += 150.0f * std::exp(-r / 0.45f) * (0.7f + 0.3f * static_cast<float>(rand_u32() % 100) / 100.0f);
+    // Echoes overlay the noise: the strongest one shows.
     const S64 si = static_cast<S64>(i);
-    if (b0 >= 0 && si >= b0) {
-      v += bottomPeak * loss * tail0;
-      tail0 *= tailStep;
-    }
-    if (b1 >= 0 && si >= b1) {
-      v += 90.0f * hard * loss * tail1;
-      tail1 *= tailStep;
-    }
+    if (b0 >= 0 && si >= b0) v = std::max(v, level0 - fadePerSample * static_cast<float>(si - b0));
+    if (b1 >= 0 && si >= b1) v = std::max(v, level1 - 0.5f * fadePerSample * static_cast<float>(si - b1));
     for (std::size_t k = 0; k < fishCount; ++k) {
       const S64 dx = si - fish[k].sample;
       if (dx > -fishHalfWidth && dx < fishHalfWidth) {
         const float x = static_cast<float>(dx) * rateUs / pulseUs;
-        v += 255.0f * fish[k].strength * loss * std::exp(-x * x);
+        v = std::max(v, fish[k].level - 25.0f * x * x);
       }
     }
     s[i] = static_cast<U8>(std::clamp(v, 0.0f, 255.0f));
@@ -360,9 +370,11 @@ long SimDsp::read(int handle, void* buf, std::size_t len) {
   if (m_pacing) {
     const U64 now = svc_clock::mono_ns();
     if (now < readyNs) {
+      m_waitingUntilNs = readyNs;
       lock.unlock();
       svc_clock::sleep_ns(readyNs - now);
       lock.lock();
+      m_waitingUntilNs = 0;
     }
   }
   m_lastDoneNs = std::max(readyNs, svc_clock::mono_ns());

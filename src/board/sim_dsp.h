@@ -10,7 +10,8 @@
 //   4-byte head (a block counter), the request's 34-byte sequence echoed
 //   (bTxFail set on a failed transmission), the noise bytes, the samples.
 // The echoes come from a scene of its own: a bottom whose depth and hardness
-// drift slowly, a few fish, surface clutter and noise, all weakened with range
+// drift slowly, a few fish, surface clutter and noise, in the receiver's
+// logarithmic units (255 steps for 90 dB), all weakened with range
 // the more the higher the frequency. The scene is seeded, so a run repeats.
 //
 // The analog inputs answer two bytes (little-endian) with settable values.
@@ -82,6 +83,8 @@ class SimDsp final : public SonarPort {
   std::array<U8, kRequestSize> last_request() const;
   // The bottom depth the scene has now (0 when there is none).
   float bottom_now() const;
+  // The clock time (ns) a paced read is waiting for; 0 while none waits.
+  U64 read_waiting_until_ns() const;
 
  private:
   enum class BottomMode { Natural, Fixed, Ramp, None };
@@ -121,6 +124,7 @@ class SimDsp final : public SonarPort {
   std::vector<Sequence> m_sequences;
   U32 m_next = 0;
   U64 m_lastDoneNs = 0;
+  U64 m_waitingUntilNs = 0;
   U32 m_requests = 0;
   U32 m_blocks = 0;
   std::array<U16, 3> m_adc{};

@@ -53,13 +53,14 @@ void load_blackfin() {
   const int h = port.open(kDownloadDevice, O_RDWR);
   if (h < 1) sonar_svc::fatal(__FILE__, __LINE__, "No bfin coprocessor device present\n");
   const long written = port.write(h, au8SonarCoprocessorFwUpdateImage.data(), au8SonarCoprocessorFwUpdateImage.size());
+  // The line goes through the log like every other output of the process:
+  // a bare line on standard output would break the log's layout and "no_log".
   if (written == static_cast<long>(board::DSP_FIRMWARE_SIZE)) {
-    std::printf("Downloaded to Blackfin all %d bytes\n", static_cast<int>(board::DSP_FIRMWARE_SIZE));
+    sonar_svc::log("Downloaded to Blackfin all %d bytes\n", static_cast<int>(board::DSP_FIRMWARE_SIZE));
   } else {
-    std::printf("Downloaded to Blackfin %d of %d bytes only\n", static_cast<int>(written),
-                static_cast<int>(board::DSP_FIRMWARE_SIZE));
+    sonar_svc::log("Downloaded to Blackfin %d of %d bytes only\n", static_cast<int>(written),
+                   static_cast<int>(board::DSP_FIRMWARE_SIZE));
   }
-  std::fflush(stdout);
   port.close(h);
 }
 

@@ -34,9 +34,10 @@ BOOLEAN db_subscribe(FOURCHARID id, U32 mailbox, BOOLEAN changed, BOOLEAN invali
   return H_DATABASE_bRegisterForDataWithConditions(id, static_cast<MBOX>(mailbox), changed, invalid, updated);
 }
 void db_send_all(U32 mailbox) { H_DATABASE_vSendMailboxAllRegisteredItems(static_cast<MBOX>(mailbox)); }
+void db_remove(FOURCHARID id) { H_DATABASE_vDeleteEntry(id); }
 
 const SONAR_DB_OPS kProductDb = {db_fetch,     db_update,    db_update_everything, db_read_or_set_default,
-                                 db_subscribe, db_send_all};
+                                 db_subscribe, db_send_all,  db_remove};
 
 std::atomic<const SONAR_DB_OPS*> s_db{&kProductDb};
 
@@ -128,6 +129,10 @@ void read_or_set_default(FOURCHARID id, U32* value, U32 priority, U32 dataType) 
 BOOLEAN subscribe(FOURCHARID id, U32 mailbox) { return db().subscribe(id, mailbox, TRUE, FALSE, FALSE); }
 
 void send_all_registered(U32 mailbox) { db().sendAllRegistered(mailbox); }
+
+void remove_item(FOURCHARID id) {
+  if (db().remove != nullptr) db().remove(id);
+}
 
 void set_history_hooks(const HISTORY_HOOKS* hooks) {
   s_history.store(hooks != nullptr ? hooks : &kDefaultHistory);

@@ -33,6 +33,8 @@ struct SONAR_DB_OPS {
   void (*readOrSetDefault)(FOURCHARID id, U32* value, U32 priority, U32 dataType);
   BOOLEAN (*subscribe)(FOURCHARID id, U32 mailbox, BOOLEAN onChanged, BOOLEAN onInvalid, BOOLEAN onUpdated);
   void (*sendAllRegistered)(U32 mailbox);
+  // Deletes the item (nothing when it does not exist).
+  void (*remove)(FOURCHARID id);
 };
 
 namespace sonar_svc {
@@ -62,6 +64,7 @@ BOOLEAN update_everything_float(FOURCHARID id, float value, U32 priority, U32 da
 void read_or_set_default(FOURCHARID id, U32* value, U32 priority, U32 dataType);
 BOOLEAN subscribe(FOURCHARID id, U32 mailbox);
 void send_all_registered(U32 mailbox);
+void remove_item(FOURCHARID id);
 
 U32 float_bits(float f);
 float bits_float(U32 u);

@@ -1,6 +1,8 @@
 #include "sonar/u_ping.h"
 
+#include <array>
 #include <atomic>
+#include <mutex>
 
 namespace {
 
@@ -12,7 +14,49 @@ std::atomic<float> s_fCurrentDepth{0.0f};
 std::atomic<BEAM> s_BeamSelected{1};
 std::atomic<SONAR_LAYER_ID> s_CurrentView{-2};
 
+// The server slots: guarded by s_serverMutex.
+std::mutex s_serverMutex;
+std::array<GMSG_ADDRESS, SONAR_SERVER_SLOTS> ServerAddress{};
+std::array<S32, SONAR_SERVER_SLOTS> s_s32ServerMonitorHandle{};
+
 }  // namespace
+
+void U_PING_vInitServerAddress() {
+  std::lock_guard<std::mutex> l(s_serverMutex);
+  ServerAddress.fill(GMSG_ADDRESS{});
+}
+
+void U_PING_vGetServerAddress(GMSG_ADDRESS* pDestination, U16 u16Index) {
+  if (pDestination == nullptr) return;
+  std::lock_guard<std::mutex> l(s_serverMutex);
+  *pDestination = u16Index < SONAR_SERVER_SLOTS ? ServerAddress[u16Index] : GMSG_ADDRESS{};
+}
+
+void U_PING_vSetServerAddress(GMSG_ADDRESS Address, U16 u16Index) {
+  if (u16Index >= SONAR_SERVER_SLOTS) return;
+  std::lock_guard<std::mutex> l(s_serverMutex);
+  ServerAddress[u16Index] = Address;
+}
+
+S32 U_PING_s32GetServerMonitorHandle(U16 u16Index) {
+  if (u16Index >= SONAR_SERVER_SLOTS) return 0;
+  std::lock_guard<std::mutex> l(s_serverMutex);
+  return s_s32ServerMonitorHandle[u16Index];
+}
+
+void U_PING_vSetServerMonitorHandle(S32 s32NewServerMonitorHandle, U16 u16Index) {
+  if (u16Index >= SONAR_SERVER_SLOTS) return;
+  std::lock_guard<std::mutex> l(s_serverMutex);
+  s_s32ServerMonitorHandle[u16Index] = s32NewServerMonitorHandle;
+}
+
+S32 U_PING_s32GetSonarIndexFromServerMonitorHandle(S32 s32ServerMonitorHandle) {
+  std::lock_guard<std::mutex> l(s_serverMutex);
+  for (U16 i = 0; i < SONAR_SERVER_SLOTS; ++i) {
+    if (s_s32ServerMonitorHandle[i] == s32ServerMonitorHandle) return i;
+  }
+  return -1;
+}
 
 SONAR_SYSTEM_STATE U_PING_eGetSystemState() { return s_eSystemState.load(); }
 void U_PING_vSetSystemState(SONAR_SYSTEM_STATE e) { s_eSystemState.store(e); }
@@ -38,4 +82,7 @@ void U_PING_vResetForTests() {
   s_fCurrentDepth.store(0.0f);
   s_BeamSelected.store(1);
   s_CurrentView.store(-2);
+  U_PING_vInitServerAddress();
+  std::lock_guard<std::mutex> l(s_serverMutex);
+  s_s32ServerMonitorHandle.fill(0);
 }

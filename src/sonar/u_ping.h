@@ -26,5 +26,26 @@ void U_PING_vSetBeamSelected(BEAM beamNewBeamSelected);
 SONAR_LAYER_ID U_PING_layeridGetCurrentView();
 void U_PING_vSetCurrentView(SONAR_LAYER_ID layeridNewCurrentView);
 
+// A sonar-server address: its type and the address itself. The four slots
+// and their monitor handles have no user in this unit; they are kept so the
+// shared state has the shape other units rely on.
+struct GMSG_ADDRESS {
+  U32 u32AddressType;
+  union {
+    U32 u32Ipv4;
+    U8 au8Bytes[16];
+  } Address;
+};
+inline constexpr U16 SONAR_SERVER_SLOTS = 4;
+
+void U_PING_vInitServerAddress();
+// The index must be 0 to 3; another index reads zeros and stores nothing.
+void U_PING_vGetServerAddress(GMSG_ADDRESS* pDestination, U16 u16Index);
+void U_PING_vSetServerAddress(GMSG_ADDRESS Address, U16 u16Index);
+S32 U_PING_s32GetServerMonitorHandle(U16 u16Index);
+void U_PING_vSetServerMonitorHandle(S32 s32NewServerMonitorHandle, U16 u16Index);
+// The first slot holding the handle, -1 when none.
+S32 U_PING_s32GetSonarIndexFromServerMonitorHandle(S32 s32ServerMonitorHandle);
+
 // Tests: back to the starting values.
 void U_PING_vResetForTests();

@@ -23,6 +23,7 @@ class FakeSonarDb {
     bool valid = true;
     U32 type = 0;
     std::string text;  // the English entry of its text table
+    U32 timeout = 0;   // seconds, as last given to a full write (0: never given)
   };
   struct Write {
     FOURCHARID id;
@@ -46,6 +47,7 @@ class FakeSonarDb {
     writes.clear();
     subscriptions.clear();
     sendAllCalls = 0;
+    removals.clear();
   }
 
   void set(FOURCHARID id, U32 value, U32 priority = 2) {
@@ -91,6 +93,10 @@ class FakeSonarDb {
     std::lock_guard<std::mutex> l(m);
     return subscriptions.count(id) != 0;
   }
+  std::vector<FOURCHARID> removed() {
+    std::lock_guard<std::mutex> l(m);
+    return removals;
+  }
   int send_all_calls() {
     std::lock_guard<std::mutex> l(m);
     return sendAllCalls;
@@ -109,15 +115,17 @@ class FakeSonarDb {
     if (valid != nullptr) *valid = it->second.valid ? TRUE : FALSE;
     return TRUE;
   }
-  static BOOLEAN write(FOURCHARID id, U32 value, U32 priority, const U32* type, const char* text) {
+  static BOOLEAN write(FOURCHARID id, U32 value, U32 priority, const U32* type, const char* text,
+                       U32 timeout = 0) {
     FakeSonarDb& db = instance();
     std::lock_guard<std::mutex> l(db.m);
     db.writes.push_back({id, value, priority});
     auto found = db.items.find(id);
-    if (found == db.items.end()) found = db.items.emplace(id, Item{value, priority, true, 0, {}}).first;
+    if (found == db.items.end()) found = db.items.emplace(id, Item{value, priority, true, 0, {}, 0}).first;
     Item& it = found->second;
     if (type != nullptr) it.type = *type;
     if (text != nullptr) it.text = text;
+    if (timeout != 0) it.timeout = timeout;
     if (it.valid && it.priority < priority) return it.value != value ? TRUE : FALSE;
     it.value = value;
     it.priority = priority;
@@ -125,8 +133,9 @@ class FakeSonarDb {
     return FALSE;
   }
   static BOOLEAN update(FOURCHARID id, U32 value, U32 priority) { return write(id, value, priority, nullptr, nullptr); }
-  static BOOLEAN update_everything(FOURCHARID id, U32 value, U32 priority, U32 type, const char* const* texts, U32) {
-    return write(id, value, priority, &type, texts != nullptr ? texts[0] : nullptr);
+  static BOOLEAN update_everything(FOURCHARID id, U32 value, U32 priority, U32 type, const char* const* texts,
+                                   U32 timeout) {
+    return write(id, value, priority, &type, texts != nullptr ? texts[0] : nullptr, timeout);
   }
   static void read_or_set_default(FOURCHARID id, U32* value, U32 priority, U32 type) {
     FakeSonarDb& db = instance();
@@ -153,11 +162,20 @@ class FakeSonarDb {
     ++db.sendAllCalls;
   }
 
-  static constexpr SONAR_DB_OPS kOps = {fetch, update, update_everything, read_or_set_default, subscribe, send_all};
+  static void remove(FOURCHARID id) {
+    FakeSonarDb& db = instance();
+    std::lock_guard<std::mutex> l(db.m);
+    db.items.erase(id);
+    db.removals.push_back(id);
+  }
+
+  static constexpr SONAR_DB_OPS kOps = {fetch, update, update_everything, read_or_set_default, subscribe, send_all,
+                                        remove};
 
   std::mutex m;
   std::map<FOURCHARID, Item> items;
   std::vector<Write> writes;
   std::set<FOURCHARID> subscriptions;
   int sendAllCalls = 0;
+  std::vector<FOURCHARID> removals;
 };

@@ -1,0 +1,125 @@
+#include "sonar/sonar_hooks.h"
+
+#include <atomic>
+
+#include "runtime/l_utils.h"
+#include "runtime/lsvc_gen.h"
+#include "sonar/h_coproc.h"
+#include "sonar/s_depth.h"
+#include "sonar/s_transducer.h"
+#include "sonar/sonar_services.h"
+#include "sonar/t_n_ping.h"
+#include "sonar/t_n_process_boost.h"
+#include "sonar/t_n_process_bestdepth.h"
+#include "sonar/u_ping.h"
+
+namespace {
+
+std::atomic<U32> s_u32EnabledTransducer{0};
+std::atomic<bool> s_bSimulatorNoted{false};
+std::atomic<bool> s_bImagingNoted{false};
+
+BOOLEAN no_history() { return FALSE; }
+void select_ping_mode() {
+  U32 t = 0;
+  sonar_svc::fetch_u32(FOURCC("SSTS"), &t);
+  SONAR_HOOK_vSelectPingModeForTransducer(t, U_PING_eGetSystemState());
+}
+void nothing() {}
+void nothing_reverse(BOOLEAN, BOOLEAN) {}
+void zero_stamps(BOOLEAN, U32 au32Stamps[NUMBER_OF_BEAMS]) {
+  for (U32 i = 0; i < NUMBER_OF_BEAMS; ++i) au32Stamps[i] = 0;
+}
+
+BOOLEAN no_card() { return FALSE; }
+void save_nothing(const PING_DESCRIPTOR*) {}
+void close_nothing(BOOLEAN) {}
+void card_message() { sonar_svc::log("T_N_PROCESS: the recording could not be created (no card)\n"); }
+U32 read_nothing(PING_DESCRIPTOR*, U32* pu32DelayMs, U32, BOOLEAN*) {
+  *pu32DelayMs = 0;
+  return 0;
+}
+void seek_nothing(const U32*) {}
+void cleanup_after_playback() {
+  for (const char* name : {"ILAT", "ILON", "ILTD", "ILND", "IHDG", "IDTM", "ISOG", "ISPD"}) {
+    sonar_svc::remove_item(MAKE_FOURCHARID(name[0], name[1], name[2], name[3]));
+  }
+}
+
+void bt_nothing(const PING_DESCRIPTOR*, float, WATER_TYPE) {}
+void gain_nothing(S32) {}
+
+void note_transducer(U32 t) { s_u32EnabledTransducer.store(t); }
+
+BOOLEAN transducer_detected() {
+  return (opt_fake_transducer.load() || H_COPROC_bCoprocessorReady()) ? TRUE : FALSE;
+}
+
+BOOLEAN no_simulator(PING_DESCRIPTOR*) {
+  if (!s_bSimulatorNoted.exchange(true)) sonar_svc::log("T_N_PING: the sonar simulator is not built; no simulated pings\n");
+  return FALSE;
+}
+BOOLEAN no_imaging_cycle() {
+  if (!s_bImagingNoted.exchange(true)) sonar_svc::log("T_N_PING: the imaging ping cycles are not built; not pinging\n");
+  return FALSE;
+}
+
+// The water-column boost works on the ping's gain-corrected samples and keeps
+// its per-sample thresholds in a buffer of its own.
+void water_column_boost(PING_DESCRIPTOR* pPing, S32 s32Level, U8*) {
+  bWaterColBoost(pPing, pPing->pu8TvgdData, s32Level);
+}
+void no_fish(FISH_TARGET_LIST* pList, PING_DESCRIPTOR*, WATER_TYPE, U32) {
+  pList->u8NumberOfTargets = 0;
+  pList->bSimulatedFishList = FALSE;
+}
+void keep_nothing(BEAM, PING_DESCRIPTOR*, const U8*, const FISH_TARGET_LIST*) {}
+void empty_nothing(BEAM) {}
+void draw_nothing(BEAM, U32) {}
+
+const SONAR_HOOKS kProduct = {
+    no_history,      select_ping_mode, nothing,          nothing_reverse,     zero_stamps,
+    no_card,         save_nothing,     close_nothing,    card_message,        nothing,
+    read_nothing,    seek_nothing,     cleanup_after_playback,
+    bt_nothing,      nothing,          gain_nothing,
+    note_transducer,
+    transducer_detected,
+    no_simulator,
+    no_imaging_cycle, no_imaging_cycle,
+    nothing,         nothing,          nothing,          S_DEPTH_vSetEnergyCriteriaFlag,
+    S_DEPTH_u32FindDepth, fSelectBestDepth, T_N_PROCESS_fSelectBestDepthInMeters, T_N_PROCESS_vUpdateDepthInDatabase,
+    no_fish,         water_column_boost, keep_nothing,   empty_nothing,       draw_nothing,
+};
+
+std::atomic<const SONAR_HOOKS*> s_hooks{&kProduct};
+
+}  // namespace
+
+const SONAR_HOOKS& SONAR_hooks() { return *s_hooks.load(); }
+void SONAR_vSetHooks(const SONAR_HOOKS* pHooks) { s_hooks.store(pHooks != nullptr ? pHooks : &kProduct); }
+const SONAR_HOOKS& SONAR_productHooks() { return kProduct; }
+
+void SONAR_HOOK_vSelectPingModeForTransducer(U32 u32Transducer, U32 u32SystemState) {
+  sonar_svc::MutexHold lock(RES_PINGLIST);
+  T_N_PING_vClearPingList();
+  if (u32SystemState == STATE_PLAYBACK) return;
+  const U32 beams = S_TRANSDUCER_u32GetBeamsForTransducer(static_cast<U8>(u32Transducer));
+  if (beams & (BEAM_MASK_2D_83KHZ | BEAM_MASK_2D_50KHZ)) T_N_PING_bAddBeamToPingList(BEAM_LOW_FREQUENCY);
+  if (u32Transducer != 19 && u32Transducer != 20) T_N_PING_bAddBeamToPingList(BEAM_200KHZ);
+  const U32 side = BEAM_MASK_SI_455KHZ | BEAM_MASK_SI_800KHZ | BEAM_MASK_SI_262KHZ | BEAM_MASK_SI_1200KHZ |
+                   BEAM_MASK_CHIRP_SI_1200KHZ | BEAM_MASK_SIDE_PAIR_455KHZ;
+  if ((beams & side) != 0 || u32SystemState == STATE_POINT_OF_SALE) {
+    T_N_PING_bAddBeamToPingList(BEAM_SIDE_LEFT);
+    T_N_PING_bAddBeamToPingList(BEAM_SIDE_RIGHT);
+  }
+  const U32 down = BEAM_MASK_DI_800KHZ | BEAM_MASK_DI_455KHZ | BEAM_MASK_DI_1200KHZ | BEAM_MASK_CHIRP_DI_1200KHZ;
+  if ((beams & down) != 0) T_N_PING_bAddBeamToPingList(BEAM_DOWN_IMAGING);
+}
+
+BOOLEAN T_N_HISTORY_bReverseScrollForMode(U32 u32Mode, BOOLEAN bCurrent) {
+  if ((u32Mode >= PLAYBACK_MODE_4XREVERSE && u32Mode <= 5) || u32Mode == PLAYBACK_MODE_END_FILL) return TRUE;
+  if ((u32Mode >= PLAYBACK_MODE_FORWARD && u32Mode <= PLAYBACK_MODE_4XFORWARD) || u32Mode == PLAYBACK_MODE_STOP) {
+    return FALSE;
+  }
+  return bCurrent;
+}

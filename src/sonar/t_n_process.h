@@ -1,0 +1,56 @@
+// The process task: turns each received ping into displayable data.
+//
+// The ping task (and, in playback, the playback reader) posts every filled
+// descriptor in a PING_MESSAGE. For each ping the task records it when
+// recording is on, filters it, applies the time-varied gain, shifts it by the
+// keel offset, removes noise, finds the bottom, publishes the depth, measures
+// the ping period, identifies fish, boosts imaging beams, places the result
+// in the beam's accumulator, gives the descriptor back to Q_PING and asks the
+// history to scroll in new columns. It keeps the processing settings it reads
+// from the database, the recording switch and the playback scroll state.
+//
+// The stages past the gain and filters (bottom finder, best depth, depth
+// alarm, fish identification, water-column boost, accumulators, column
+// scheduling) are reached through sonar_hooks.h until they land.
+#pragma once
+
+#include "runtime/l_mbox.h"
+#include "runtime/types.h"
+#include "sonar/sonar_states.h"
+#include "sonar/sonar_types.h"
+
+// Pings processed after a change of scroll direction before columns are drawn again.
+inline constexpr U32 PROCESS_REFILL_PINGS = 7;
+// Ping periods averaged for "CSPT".
+inline constexpr U32 PING_PERIODS_AVERAGED = 64;
+
+// Task entry.
+void T_N_PROCESS_vMain();
+
+// ---- Steps of the task (the entry runs them; tests drive them) ----
+// Start-up steps before the mailbox loop (settings, accumulators, alarms,
+// depth history, the wait for the history).
+void T_N_PROCESS_vStart();
+// Handles one message and releases it. Returns FALSE after CMD_ID_SHUTDOWN.
+BOOLEAN T_N_PROCESS_bHandleMessage(MSGHEADER* pMessage);
+// The pipeline of one ping (command 4).
+void T_N_PROCESS_vProcessPing(PING_DESCRIPTOR* p);
+// Playback mode change (command 8).
+void T_N_PROCESS_vSetPlaybackMode(U32 u32Mode);
+// The settings: defaults, reads and subscriptions (start: FALSE; command 3: TRUE).
+void T_N_PROCESS_vRegisterDatabaseItems(BOOLEAN bForceFactoryDefaults);
+
+// ---- Observation ----
+BOOLEAN T_N_PROCESS_bSonarEnabled();
+BOOLEAN T_N_PROCESS_bRecording();
+BOOLEAN T_N_PROCESS_bReverseScroll();
+U32 T_N_PROCESS_u32RefillAccumulatorBeams();
+U32 T_N_PROCESS_u32PingPeriodAverage();
+FOURCHARID T_N_PROCESS_fcidDIFreq();
+BEAM T_N_PROCESS_beamSelected();
+U32 T_N_PROCESS_u32NoiseFilterValue();
+const U8* T_N_PROCESS_pu8DisplayData();  // s_u8TmpTvgData
+U32 T_N_PROCESS_u32DeepWaterCount(BEAM beam);
+
+// Back to the values at load (tests).
+void T_N_PROCESS_vResetForTests();
