@@ -164,6 +164,7 @@ void Main() {
   }
 
   for (TASK t : g_APP_laterTasks) ROSTER_eStart(t);
+  if (!START_bAwaitStartupTask()) START_vStartSystem();
 
   // Idle for ever. With "quit_sec" the idle loop wakes at the deadline and
   // logs, so the process ends on time even when no task logs.

@@ -3,16 +3,19 @@
 #include "app/ended_tasks.h"
 #include "runtime/l_utils.h"
 #include "runtime/t_nvram.h"
+#include "ui/t_keyboard.h"
+#include "ui/t_view.h"
+#include "ui/t_viewkey.h"
 
 const std::array<ROSTER_ROW, ntasks> g_ROSTER_rows = {{
     {1, "RTXCBUG", 2048, 90, rtxcbug, "rtxcbug"},
     {2, "UARTTASK", 1024, 70, nullptr, "T_UART_vMain"},
     {3, "DUMMYTASK", 1024, 100, T_DUMMY_vMain, "T_DUMMY_vMain"},
     {4, "DISPTASK", 1024, 100, nullptr, "T_DISPLAY_vMain"},
-    {5, "VIEWTASK", 8192, 100, nullptr, "T_VIEW_vMain"},
-    {6, "VIEWKEYTASK", 512, 98, nullptr, "T_VIEWKEY_vMain"},
+    {5, "VIEWTASK", 8192, 100, T_VIEW_vMain, "T_VIEW_vMain"},
+    {6, "VIEWKEYTASK", 512, 98, T_VIEWKEY_vMain, "T_VIEWKEY_vMain"},
     {7, "ADCTASK", 1024, 90, nullptr, "T_ADC_vMain"},
-    {8, "KBDTASK", 2048, 95, nullptr, "T_KEYBOARD_vMain"},
+    {8, "KBDTASK", 2048, 95, T_KEYBOARD_vMain, "T_KEYBOARD_vMain"},
     {9, "SPEEDTASK", 1024, 100, nullptr, "T_SPEED_vMain"},
     {10, "INFOTASK", 1024, 100, nullptr, "T_INFO_vMain"},
     {11, "PROCESSTASK", 2048, 81, nullptr, "T_N_PROCESS_vMain"},

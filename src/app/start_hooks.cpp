@@ -3,6 +3,8 @@
 #include "app/roster.h"
 #include "board/h_display.h"
 #include "runtime/h_database.h"
+#include "runtime/h_memory.h"
+#include "runtime/l_mbox.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
 
@@ -32,12 +34,41 @@ constexpr EarlyTask kEarlyTasks[] = {
     {MENUTASK, FOURCC("TMNU")},
 };
 
+// STATE_NORMAL_RUN of "CCST".
+constexpr U32 kStateNormalRun = 3;
+
+// True when a 'T' item publishes this mailbox.
+bool mailbox_published(MBOX mbox) {
+  MULTI_FETCH_CONTROL_STRUCTURE walk{};
+  walk.cMatch = 'T';
+  while (H_DATABASE_bFetchNextBeginningWith(&walk) != FALSE) {
+    if (static_cast<MBOX>(walk.data.u32Val) == mbox) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
+const MBOX g_START_runSystemMailboxes[31] = {
+    M_DISPLAY, M_KEYB,     M_MENU,  M_NVRAM,      M_VIEWKEY,   M_VIEW,         M_COM1A,   M_INLINETEST,
+    M_TONE,    M_INFO,     M_ACCESSORY, M_SPEED,  M_MMC,       M_CHART,        M_CHART3D, M_HTML,
+    M_NAV,     M_CHART_INFO, M_NMEA, M_ALARM,     M_PCCOM,     M_WTEMP,        M_BATTERY, M_PING,
+    M_PROCESS, M_HISTORY,  M_SYSTIME_EDIT, M_MESSAGEBOX, M_MAPWEAVER_LIVE, M_BT_REMOTE, M_NMEA2K_STACK,
+};
+
+void START_vStartSystem() {
+  H_DATABASE_bUpdateEverythingU32(FOURCC("CCST"), kStateNormalRun, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  for (MBOX mbox : g_START_runSystemMailboxes) {
+    if (!mailbox_published(mbox)) continue;
+    auto* msg = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvMalloc(sizeof(GENERIC_MESSAGE)));
+    *msg = GENERIC_MESSAGE{};
+    msg->Cmd = CMD_ID_RUN_SYSTEM;
+    if (L_MBOX_Send(mbox, &msg->msghdr, NORMAL_PRIORITY, 0) != 0) H_MEMORY_vFree(msg);
+  }
+}
+
 void START_vStartupTaskStarts() {
-  // The display task is not built yet: until the view task draws the screens
-  // the start-up stand-in opens the display and shows a cleared page 0.
-  H_DISPLAY_vShowFirstScreen();
+  if (!ROSTER_bBuilt(DISPTASK)) H_DISPLAY_vInitScreen(M_DISPLAY);
   for (const EarlyTask& t : kEarlyTasks) {
     if (!ROSTER_bBuilt(t.id) || task_disabled[t.id - 1].load()) continue;
     if (ROSTER_eStart(t.id) != 0) continue;

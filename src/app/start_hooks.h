@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "runtime/lsvc.h"
 #include "runtime/types.h"
 
 // H_DATABASE_vInit: empties the system database.
@@ -31,7 +32,21 @@ bool START_bAwaitStartupTask();
 // While the start-up task is not built, Main makes the starts it would make
 // itself before it sets bStartupTaskInitialized: of the display, view, ADC,
 // view-key, NVRAM, keyboard and menu tasks, those that are built, each
-// awaited until it publishes its mailbox ("TNVR" for the NVRAM task, which
-// publishes it once the settings are loaded). Nothing else of the start-up
-// sequence is done.
+// awaited until it publishes its mailbox ("TVUE", "TVKY", "TNVR" (published
+// once the settings are loaded), "TKBD", "TMNU"; the ADC task publishes none).
+// The start-up task does not wait for the view-key task; this hook does, so
+// that START_vStartSystem finds its mailbox published. While the display task is not built, the screen is opened first
+// (H_DISPLAY_vInitScreen, the display task's first step), so that the view
+// task has pages to draw into. Nothing else of the start-up sequence is done.
 void START_vStartupTaskStarts();
+
+// While the start-up task is not built, Main starts the system as it would
+// when its splash ends: the run state "CCST" := STATE_NORMAL_RUN (3, owner
+// priority 2), then CMD_ID_RUN_SYSTEM (priority 3) to the mailboxes of its
+// run-system list, in its order, of the tasks that run (their mailbox is
+// published in a 'T' item). No splash, start-up options, disclaimer,
+// first-boot set-up or transducer detection.
+void START_vStartSystem();
+
+// The run-system list of the start-up task, in send order.
+extern const MBOX g_START_runSystemMailboxes[31];

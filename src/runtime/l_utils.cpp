@@ -189,6 +189,9 @@ void sigterm_handler(int signo) {
 namespace {
 
 // Reads a decimal number of at most `max`; false for anything else.
+// The last contact index of the keypad ("fake_key" takes 0 to 12).
+constexpr U64 kFakeKeyLast = 12;
+
 bool read_number(const char* text, U64 max, U64* value) {
   if (text == nullptr || text[0] < '0' || text[0] > '9') return false;
   errno = 0;
@@ -238,7 +241,9 @@ void L_UTILS_vReadOptions(int argc, char** argv) {
       if (!read_number(value, 0xFFFFFFFFu, &n)) bail_out("invalid argument %s", value);
       quit_seconds.store(n * 1000u);
     } else if (word == "fake_key") {
-      if (!read_number(value, 0xFFFFFFFFu, &n)) bail_out("invalid argument %s", value);
+      // A contact index of the keypad (0 to 12): the key driver writes that
+      // contact's state, so any other number is refused here.
+      if (!read_number(value, kFakeKeyLast, &n)) bail_out("invalid argument %s", value);
       opt_fakekey.store(static_cast<U32>(n));
     } else if (word == "debug_sec") {
       if (!read_number(value, 0xFFFFFFFFu, &n)) bail_out("invalid argument %s", value);

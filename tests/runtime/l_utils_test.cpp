@@ -130,6 +130,9 @@ TEST_F(LUtils, BadCommandLinesEndWithStatusOne) {
       {{"task_rem", "5,,6"}, "invalid argument 5,,6"},
       {{"task_rem", "74"}, "invalid argument 74"},
       {{"quit_sec", "-1"}, "invalid argument -1"},
+      // The fake key names one of the thirteen contacts.
+      {{"fake_key", "13"}, "invalid argument 13"},
+      {{"fake_key", "4294967295"}, "invalid argument 4294967295"},
       // A bad list moves no flag: the process ends anyway, but not half-applied.
   };
   for (const Case& c : cases) {

@@ -1,0 +1,195 @@
+#include "board/dd_keyboard.h"
+
+#include <fcntl.h>
+#include <linux/input.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "runtime/l_utils.h"
+#include "runtime/path_map.h"
+#include "runtime/svc_clock.h"
+
+const U16 g_DD_KEYBOARD_au16InputCode[DKEY_NUM_KEYS] = {
+    KEY_C,      // DKEY_POWER
+    KEY_M,      // DKEY_MENU
+    KEY_A,      // DKEY_EXIT
+    KEY_ENTER,  // DKEY_VIEW
+    KEY_RIGHT,  // DKEY_ZOOM_IN
+    KEY_UP,     // DKEY_ZOOM_OUT
+    KEY_J,      // DKEY_MARK
+    KEY_E,      // DKEY_GOTO
+    KEY_O,      // DKEY_INFO
+    KEY_LEFT,   // DKEY_CURSOR_UP
+    KEY_DOWN,   // DKEY_CURSOR_DOWN
+    KEY_I,      // DKEY_CURSOR_LEFT
+    KEY_N,      // DKEY_CURSOR_RIGHT
+};
+static_assert(KEY_C == 46 && KEY_M == 50 && KEY_A == 30 && KEY_ENTER == 28 && KEY_RIGHT == 106 &&
+              KEY_UP == 103 && KEY_J == 36 && KEY_E == 18 && KEY_O == 24 && KEY_LEFT == 105 &&
+              KEY_DOWN == 108 && KEY_I == 23 && KEY_N == 49);
+
+namespace {
+
+// Written by the reader thread (and the simulated keypad), one byte at a
+// time; read whole by the keyboard task's poll.
+std::array<std::atomic<BOOLEAN>, DKEY_NUM_KEYS> s_state{};
+
+// Fake-key timing; belongs to the thread that polls (the keyboard task).
+constexpr TICKS fk_timeouts[2] = {DD_KEYBOARD_FAKE_RELEASED_MS, DD_KEYBOARD_FAKE_PRESSED_MS};
+U64 fk_lasttime = 200;
+U32 fk_currstate = 0;
+
+// The reader thread. s_readerMutex guards s_started, s_wake and s_running
+// changes; s_readerEnded is signalled when the thread has ended.
+pthread_mutex_t s_readerMutex = PTHREAD_MUTEX_INITIALIZER;
+pthread_cond_t s_readerEnded = PTHREAD_COND_INITIALIZER;
+bool s_started = false;
+std::atomic<bool> s_running{false};
+int s_wake[2] = {-1, -1};  // the stop request: a byte written to s_wake[1]
+
+void reader_ended() {
+  pthread_mutex_lock(&s_readerMutex);
+  s_running.store(false);
+  pthread_cond_broadcast(&s_readerEnded);
+  pthread_mutex_unlock(&s_readerMutex);
+}
+
+// Reads one whole record into `event`, taking as many reads as the device
+// needs. 1: a record; 0: stop requested; -1: the device failed or ended.
+int read_record(int fd, int wake, input_event* event) {
+  auto* bytes = reinterpret_cast<U8*>(event);
+  size_t have = 0;
+  while (have < sizeof(input_event)) {
+    pollfd fds[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
+    const int n = poll(fds, 2, -1);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if ((fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) return 0;
+    if (fds[0].revents == 0) continue;
+    const ssize_t got = read(fd, bytes + have, sizeof(input_event) - have);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (got <= 0) return -1;
+    have += static_cast<size_t>(got);
+  }
+  return 1;
+}
+
+void* reader_main(void* arg) {
+  const int wake = static_cast<int>(reinterpret_cast<intptr_t>(arg));
+  pthread_detach(pthread_self());
+  sched_param sp{};
+  sp.sched_priority = 98;
+  if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp) != 0) {
+    log_me("key thread: real-time priority refused, running ordinarily");
+  }
+  show_linux_priority("key thread");
+
+  const std::string path = path_map::map(DD_KEYBOARD_DEVICE);
+  // Non-blocking so that opening a pipe standing for the device never waits.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd > 0) {
+    input_event event{};
+    while (read_record(fd, wake, &event) == 1) DD_KEYBOARD_bPostInputEvent(event.type, event.code, event.value);
+    close(fd);
+  } else if (fd == 0) {
+    close(fd);
+  }
+  // The stop pipe stays open until DD_KEYBOARD_vStop has seen the end, so a
+  // late stop request never writes into a closed pipe.
+  reader_ended();
+  return nullptr;
+}
+
+}  // namespace
+
+void DD_KEYBOARD_vInit() {
+  pthread_mutex_lock(&s_readerMutex);
+  if (s_started) {
+    pthread_mutex_unlock(&s_readerMutex);
+    return;
+  }
+  s_started = true;
+  for (auto& s : s_state) s.store(FALSE);
+  if (pipe2(s_wake, O_CLOEXEC) != 0) {
+    log_me("key thread: no stop pipe (%s), not started", std::strerror(errno));
+    s_wake[0] = s_wake[1] = -1;
+    pthread_mutex_unlock(&s_readerMutex);
+    return;
+  }
+  s_running.store(true);
+  const pthread_t tid = L_UTILS_threadCreateSimpleThread(
+      "keyboard", reader_main, reinterpret_cast<void*>(static_cast<intptr_t>(s_wake[0])));
+  if (tid == 0) {
+    s_running.store(false);
+    close(s_wake[0]);
+    close(s_wake[1]);
+    s_wake[0] = s_wake[1] = -1;
+  }
+  pthread_mutex_unlock(&s_readerMutex);
+}
+
+void DD_KEYBOARD_vGetState(BOOLEAN* pbList) {
+  const U32 fake = opt_fakekey.load();
+  // The option is checked when it is read; the index is checked again here
+  // because it names the contact that is written.
+  if (fake != 0xFFFFFFFFu && fake < DKEY_NUM_KEYS) {
+    const U64 now = svc_clock::mono_ms();
+    if (now > fk_lasttime) {
+      fk_currstate ^= 1u;
+      s_state[fake].store(static_cast<BOOLEAN>(fk_currstate));
+      fk_lasttime = now + fk_timeouts[fk_currstate];
+    }
+  }
+  for (U32 i = 0; i < DKEY_NUM_KEYS; ++i) pbList[i] = s_state[i].load();
+}
+
+void DD_KEYBOARD_vPhasedScan() {}
+
+BOOLEAN DD_KEYBOARD_bPostInputEvent(U16 u16Type, U16 u16Code, S32 s32Value) {
+  if (u16Type != EV_KEY || (s32Value != 0 && s32Value != 1)) return FALSE;
+  for (U32 i = 0; i < DKEY_NUM_KEYS; ++i) {
+    if (g_DD_KEYBOARD_au16InputCode[i] == u16Code) {
+      s_state[i].store(static_cast<BOOLEAN>(s32Value));
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+void DD_KEYBOARD_vStop() {
+  pthread_mutex_lock(&s_readerMutex);
+  if (s_wake[1] >= 0) {
+    const U8 byte = 1;
+    // The reader wakes on the byte (or on the closed pipe) and ends.
+    if (write(s_wake[1], &byte, 1) < 0) {
+      log_me("key thread: stop request not written (%s)", std::strerror(errno));
+    }
+  }
+  while (s_running.load()) pthread_cond_wait(&s_readerEnded, &s_readerMutex);
+  if (s_wake[0] >= 0) close(s_wake[0]);
+  if (s_wake[1] >= 0) close(s_wake[1]);
+  s_wake[0] = s_wake[1] = -1;
+  pthread_mutex_unlock(&s_readerMutex);
+}
+
+BOOLEAN DD_KEYBOARD_bReaderRunning() { return s_running.load() ? TRUE : FALSE; }
+
+void DD_KEYBOARD_vResetForTests() {
+  DD_KEYBOARD_vStop();
+  pthread_mutex_lock(&s_readerMutex);
+  s_started = false;
+  pthread_mutex_unlock(&s_readerMutex);
+  for (auto& s : s_state) s.store(FALSE);
+  fk_lasttime = 200;
+  fk_currstate = 0;
+}

@@ -1,0 +1,76 @@
+// Key reader of the keypad: the thirteen contacts (power, menu, exit, view,
+// zoom in, zoom out, mark, go-to, info and the four arms of the cursor pad)
+// and their current up/down states.
+//
+// On the unit the kernel reports the contacts as key events on the input
+// device "/dev/input/event6" (mapped through TORVEX_ROOT); a reader thread
+// ("keyboard") reads them one `struct input_event` at a time, in the host's
+// own layout (24 bytes on a 64-bit host), and keeps the states. The keypad's
+// wiring gives each contact an input code (table below).
+//
+// On a desktop there is no such device: the simulated keypad (board/sim_keys.h)
+// feeds the same key events from the window's keyboard and from a script
+// through DD_KEYBOARD_bPostInputEvent, so both paths share one rule.
+//
+// The "fake_key" option (opt_fakekey, a contact index 0 to 12) makes
+// DD_KEYBOARD_vGetState press that contact by itself: 100 ms pressed, 250 ms
+// released, again and again.
+#pragma once
+
+#include "runtime/types.h"
+
+// Raw contacts: indexes into the 13-entry state array.
+enum DKEY_ID : U32 {
+  DKEY_POWER = 0,
+  DKEY_MENU = 1,
+  DKEY_EXIT = 2,
+  DKEY_VIEW = 3,
+  DKEY_ZOOM_IN = 4,
+  DKEY_ZOOM_OUT = 5,
+  DKEY_MARK = 6,
+  DKEY_GOTO = 7,
+  DKEY_INFO = 8,
+  DKEY_CURSOR_UP = 9,
+  DKEY_CURSOR_DOWN = 10,
+  DKEY_CURSOR_LEFT = 11,
+  DKEY_CURSOR_RIGHT = 12,
+  DKEY_NUM_KEYS = 13,
+};
+
+// The input code that sets each contact (the keypad's wiring, not the keys'
+// meanings), indexed by DKEY_ID.
+extern const U16 g_DD_KEYBOARD_au16InputCode[DKEY_NUM_KEYS];
+
+// The input device of the keypad, before mapping.
+inline constexpr const char* DD_KEYBOARD_DEVICE = "/dev/input/event6";
+
+// Fake key timing: released 250 ms, pressed 100 ms (indexed by the new state).
+inline constexpr TICKS DD_KEYBOARD_FAKE_RELEASED_MS = 250;
+inline constexpr TICKS DD_KEYBOARD_FAKE_PRESSED_MS = 100;
+
+// Clears the thirteen states and starts the reader thread once (later calls
+// do nothing).
+void DD_KEYBOARD_vInit();
+// Copies the thirteen states into pbList (13 bytes, TRUE = pressed); drives
+// the fake key first.
+void DD_KEYBOARD_vGetState(BOOLEAN* pbList);
+// Does nothing.
+void DD_KEYBOARD_vPhasedScan();
+
+// One key event as the input device delivers it (type, code, value of the
+// host's struct input_event; <linux/input.h> stays out of this header, whose
+// KEY_UP and KEY_DOWN macros would hide the unit's key states). It counts
+// only when its type is EV_KEY (1) and its value 0 (released) or 1 (pressed);
+// a counted event whose code belongs to a contact stores the value in that
+// contact. Returns TRUE when a contact was set.
+BOOLEAN DD_KEYBOARD_bPostInputEvent(U16 u16Type, U16 u16Code, S32 s32Value);
+
+// Ends the reader thread cooperatively (it holds no lock of the unit) and
+// waits until it has ended. The states keep their values.
+void DD_KEYBOARD_vStop();
+// TRUE while the reader thread runs.
+BOOLEAN DD_KEYBOARD_bReaderRunning();
+
+// Tests: stop the reader, clear the states and the fake-key timing, so that
+// DD_KEYBOARD_vInit starts a reader again.
+void DD_KEYBOARD_vResetForTests();

@@ -1,0 +1,176 @@
+// View selection: next, previous and named views, run in the caller's
+// thread over the view task's list under RES_VIEW_LIST.
+#include <atomic>
+#include <cctype>
+#include <cstring>
+
+#include "runtime/h_database.h"
+#include "runtime/l_mutex.h"
+#include "runtime/l_utils.h"
+#include "runtime/lsvc_gen.h"
+#include "runtime/u_error.h"
+#include "runtime/u_reset.h"
+#include "ui/t_view.h"
+#include "ui/t_view_state.h"
+
+using namespace t_view;
+
+namespace {
+
+constexpr const char* kSourceName = "./Working/SOURCE/t_view";
+constexpr size_t kLongestName = 39;
+std::atomic<bool> s_namesLogged{false};
+
+bool selectable(const LAYER_ITEM* member) {
+  return member->where_used == USED_BY_NONE && member->bCurrentDisplayMode != FALSE;
+}
+
+// Writes "CVEW". The echo of the write is ignored by the view task; a write
+// that changes nothing (or is refused) sends no echo, so the mark is set only
+// for a write that changes the item.
+void write_current_view(LAYER_ID layer) {
+  S32 stored = 0;
+  const bool exists = H_DATABASE_bFetchS32(FOURCC("CVEW"), &stored, nullptr, nullptr) != FALSE;
+  const bool changes = !exists || stored != layer;
+  if (changes) s_bLocalViewUpdate.store(TRUE);
+  if (H_DATABASE_bUpdateValueS32(FOURCC("CVEW"), layer, P_NORMAL) != FALSE && changes) {
+    s_bLocalViewUpdate.store(FALSE);
+  }
+}
+
+[[noreturn]] void fatal(U32 line, const char* text) {
+  ERROR_error(kSourceName, line, text);
+  U_RESET_vReset(FALSE, FALSE);
+}
+
+// "CVEW" for the previous view and the shutdown save: missing or invalid is fatal.
+LAYER_ID read_current_view() {
+  S32 value = 0;
+  BOOLEAN valid = FALSE;
+  if (H_DATABASE_bFetchS32(FOURCC("CVEW"), &value, &valid, nullptr) == FALSE) fatal(__LINE__, "T_VIEW, no CVEW item");
+  if (valid == FALSE) fatal(__LINE__, "T_VIEW, CVEW invalid");
+  return static_cast<LAYER_ID>(value);
+}
+
+}  // namespace
+
+namespace t_view {
+
+// The view after the current one (RES_VIEW_LIST taken here).
+LAYER_ID next_selectable_view() {
+  L_MUTEX_LockWait(RES_VIEW_LIST);
+  const LAYER_ID current = static_cast<LAYER_ID>(s_currentLayer.load());
+  LAYER_ITEM* found = nullptr;
+  for (LAYER_ITEM* member = s_playerHeadPointer; member != nullptr; member = member->next) {
+    if (member->layer == current && member->bCurrentDisplayMode != FALSE) {
+      found = member;
+      break;
+    }
+  }
+  LAYER_ID result = NO_VIEW_PRIORITY;
+  bool have = false;
+  if (found != nullptr) {
+    for (LAYER_ITEM* member = found->next; member != nullptr && !have; member = member->next) {
+      if (selectable(member)) {
+        result = member->layer;
+        have = true;
+      }
+    }
+  }
+  for (LAYER_ITEM* member = s_playerHeadPointer; member != nullptr && !have; member = member->next) {
+    if (selectable(member)) {
+      result = member->layer;
+      have = true;
+    }
+  }
+  L_MUTEX_Unlock(RES_VIEW_LIST);
+  return result;
+}
+
+}  // namespace t_view
+
+void T_VIEWKEY_vSetBackgroundLayer(LAYER_ID layer) {
+  log_me("[%d]%s: update CVEW to %d", __LINE__, "T_VIEWKEY_vSetBackgroundLayer", static_cast<int>(layer));
+  write_current_view(layer);
+  T_VIEW_vUpdateView(layer);
+}
+
+void T_VIEW_vSetBackgroundLayer(LAYER_ID layer) {
+  T_VIEWKEY_vSetBackgroundLayer(layer);
+  s_bViewChanged.store(TRUE);
+  s_bViewUpdateCancelled.store(TRUE);
+}
+
+void T_VIEW_vSetNextBackgroundLayer() {
+  const LAYER_ID next = next_selectable_view();
+  log_me("[%d]%s: call T_VIEWKEY_vSetBackgroundLayer(%d)", __LINE__, "T_VIEW_vSetNextBackgroundLayer",
+         static_cast<int>(next));
+  T_VIEWKEY_vSetBackgroundLayer(next);
+}
+
+void T_VIEWKEY_vSetPriorBackgroundLayer() {
+  const LAYER_ID current = read_current_view();
+  L_MUTEX_LockWait(RES_VIEW_LIST);
+  LAYER_ID before = NO_VIEW_PRIORITY;
+  bool met = false;
+  for (LAYER_ITEM* member = s_playerHeadPointer; member != nullptr && member->layer != current;
+       member = member->next) {
+    if (selectable(member)) {
+      before = member->layer;
+      met = true;
+    }
+  }
+  if (!met) {
+    for (LAYER_ITEM* member = s_playerHeadPointer; member != nullptr; member = member->next) {
+      if (selectable(member)) before = member->layer;
+    }
+  }
+  L_MUTEX_Unlock(RES_VIEW_LIST);
+  T_VIEWKEY_vSetBackgroundLayer(before);
+}
+
+BOOLEAN T_VIEW_bIsLayerActive(LAYER_ID TargeLayer) {
+  L_MUTEX_LockWait(RES_VIEW_LIST);
+  BOOLEAN found = FALSE;
+  for (LAYER_ITEM* member = s_playerHeadPointer; member != nullptr; member = member->next) {
+    if (member->layer == TargeLayer) {
+      found = TRUE;
+      break;
+    }
+  }
+  L_MUTEX_Unlock(RES_VIEW_LIST);
+  return found;
+}
+
+LAYER_ID T_VIEW_GetSelectableView(const char* selectableView) {
+  const U32 language = nCurrentLanguage();
+  L_MUTEX_LockWait(RES_VIEW_LIST);
+  if (!s_namesLogged.exchange(true)) {
+    for (LAYER_ITEM* member = s_playerHeadPointer; member != nullptr; member = member->next) {
+      if (member->fcidDisplay == 0) continue;
+      if (member->pString != nullptr && member->pString[language] != nullptr) {
+        log_me("view %d: %.39s", static_cast<int>(member->layer), member->pString[language]);
+      } else {
+        log_me("view %d has no name", static_cast<int>(member->layer));
+      }
+    }
+  }
+  for (LAYER_ITEM* member = s_playerHeadPointer; member != nullptr; member = member->next) {
+    if (member->fcidDisplay == 0) continue;
+    if (member->pString == nullptr || member->pString[language] == nullptr) {
+      log_me("view %d has no name", static_cast<int>(member->layer));
+      continue;
+    }
+    char name[kLongestName + 1] = {};
+    std::strncpy(name, member->pString[language], kLongestName);
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (selectableView != nullptr && std::strcmp(name, selectableView) == 0) {
+      const LAYER_ID id = member->layer;
+      H_DATABASE_bUpdateValueBoolean(member->fcidDisplay, TRUE, P_NORMAL);
+      L_MUTEX_Unlock(RES_VIEW_LIST);
+      return id;
+    }
+  }
+  L_MUTEX_Unlock(RES_VIEW_LIST);
+  return UNKNOWN_VIEW;
+}

@@ -1,0 +1,42 @@
+// The view task's own state, shared by its modules (t_view*.cpp) and no one
+// else.
+#pragma once
+
+#include <atomic>
+
+#include "ui/t_view.h"
+
+namespace t_view {
+
+// The layer list, sorted by id; changed only by the view task, under
+// RES_VIEW_LIST. Readers in other threads take RES_VIEW_LIST.
+extern LAYER_ITEM* s_playerHeadPointer;
+
+// The window record every draw function receives; written by the view task.
+extern WINDOW_SPECIFICATION s_windowSpec;
+
+// The current view: written by any thread that changes the view
+// (T_VIEW_vUpdateView) and copied into s_windowSpec by the refresh.
+extern std::atomic<S32> s_currentLayer;
+
+// 0 idle, 1 requested, 2 in progress.
+enum : U32 { EXPEDITE_IDLE = 0, EXPEDITE_REQUESTED = 1, EXPEDITE_RUNNING = 2 };
+extern std::atomic<U32> s_eExpeditedViewUpdateState;
+extern std::atomic<BOOLEAN> s_bViewUpdateCancelled;
+extern std::atomic<BOOLEAN> s_bViewChanged;
+// TRUE while an own write of "CVEW" has not come back as a change notice.
+extern std::atomic<BOOLEAN> s_bLocalViewUpdate;
+extern std::atomic<S32> s_s32RefreshesSinceLastRequest;
+extern std::atomic<U32> s_eDataBoxOption;
+// Task priorities; 101 until the run command sets them.
+extern std::atomic<U32> s_priorityHigh;
+extern std::atomic<U32> s_priorityNormal;
+inline constexpr U32 PRIORITY_UNSET = 101;
+
+// The view the next-view step would select now (RES_VIEW_LIST taken inside).
+LAYER_ID next_selectable_view();
+
+// Raises or lowers the view task's priority (nothing while unset).
+void set_priority(U32 priority);
+
+}  // namespace t_view

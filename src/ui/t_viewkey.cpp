@@ -1,0 +1,204 @@
+#include "ui/t_viewkey.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+
+#include "runtime/h_database.h"
+#include "runtime/h_memory.h"
+#include "runtime/l_mbox.h"
+#include "runtime/l_sema.h"
+#include "runtime/l_timer.h"
+#include "runtime/l_utils.h"
+#include "runtime/lsvc_gen.h"
+#include "runtime/svc_clock.h"
+#include "runtime/u_error.h"
+#include "runtime/u_reset.h"
+#include "ui/t_view.h"
+#include "ui/t_view_state.h"
+#include "ui/u_keyboard.h"
+#include "ui/ui_hooks.h"
+
+namespace {
+
+constexpr const char* kSourceName = "./Working/SOURCE/t_viewkey";
+
+constexpr U32 STATE_NORMAL_RUN = 3;
+constexpr U32 STATE_SIMULATION = 4;
+constexpr U32 STATE_POINT_OF_SALE = 6;
+constexpr U32 STATE_DIAGNOSTIC = 7;
+constexpr U32 STATE_INLINE_TEST = 9;
+constexpr U32 STATE_PLAYBACK = 11;
+
+// Owned by the view-key task's thread.
+KEY_STATE s_eViewKeyState = KEY_UP;
+TIMER_INFO* s_pQuickViewMenuTimer = nullptr;
+bool s_bRunning = false;  // the first run command has been served
+std::atomic<bool> s_stop{false};
+
+constexpr SEMA kWaitList[] = {SEMA_MBOX_VIEWKEY, SEMA_TIMER_QUICK_VIEW, 0};
+
+bool read_state(U32* state) {
+  BOOLEAN valid = FALSE;
+  return H_DATABASE_bFetchU32(FOURCC("CCST"), state, &valid, nullptr) != FALSE && valid != FALSE;
+}
+
+// The flags and clicks that follow a view change by key.
+void after_key_change() {
+  t_view::s_bViewChanged.store(TRUE);
+  t_view::s_bViewUpdateCancelled.store(TRUE);
+  L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
+  g_UI_hooks.T_VIEW_vResetViewScreenshot();
+}
+
+void T_VIEWKEY_vHandleRunSystem() {
+  U32 state = 0;
+  if (!read_state(&state)) {
+    T_VIEWKEY_vSetBackgroundLayer(VIEW_FALLBACK);
+  } else if (state == STATE_INLINE_TEST || state == STATE_DIAGNOSTIC) {
+    // The test and diagnostic states choose their own views.
+  } else if (state == STATE_POINT_OF_SALE) {
+    T_VIEWKEY_vSetBackgroundLayer(VIEW_FALLBACK);
+  } else {
+    S32 saved = 0;
+    BOOLEAN valid = FALSE;
+    const bool have = H_DATABASE_bFetchS32(FOURCC("SVEW"), &saved, &valid, nullptr) != FALSE && valid != FALSE;
+    T_VIEWKEY_vSetBackgroundLayer(have ? static_cast<LAYER_ID>(saved) : VIEW_FALLBACK);
+  }
+  // The keyboard task may not have published its mailbox yet.
+  while (U_KEYBOARD_bRegisterKeys(M_VIEWKEY, KEY_BIT_VIEW | KEY_BIT_EXIT, KEY_CHANGE, FALSE, FALSE, NOT_CURSOR_KEY,
+                                  REGISTER_EXCLUSIVE) == FALSE) {
+    svc_clock::svc_usleep(1000);
+  }
+}
+
+void T_VIEWKEY_vHandleKeys(const MSG_KEY_CHANGE* msg) {
+  if (msg->key == KEY_BIT_VIEW) {
+    if (msg->state == KEY_DOWN) {
+      L_TIMER_Start(s_pQuickViewMenuTimer, T_VIEWKEY_HOLD_MS, 0, SEMA_TIMER_QUICK_VIEW);
+      s_eViewKeyState = KEY_DOWN;
+    } else if (msg->state == KEY_UP) {
+      L_TIMER_Stop(s_pQuickViewMenuTimer);
+      s_eViewKeyState = KEY_UP;
+      g_UI_hooks.T_NAV_vUnRegisterSnapshotPreviewLayer();
+      T_VIEW_vSetNextBackgroundLayer();
+      after_key_change();
+    }
+    return;
+  }
+  if (msg->key == KEY_BIT_EXIT) {
+    if (msg->state == KEY_DOWN) {
+      T_VIEWKEY_vSetPriorBackgroundLayer();
+      after_key_change();
+    }
+    return;
+  }
+  if (msg->state != KEY_UP) L_SEMA_Signal(SEMA_KEYCLICK_BAD);
+}
+
+void T_VIEWKEY_vHandleHoldTimer() {
+  if (s_eViewKeyState == KEY_DOWN) {
+    U32 state = 0;
+    BOOLEAN clicks = FALSE;
+    const bool pos = read_state(&state) && state == STATE_POINT_OF_SALE;
+    H_DATABASE_bFetchBoolean(FOURCC("CKCK"), &clicks, nullptr, nullptr);
+    if (!pos || clicks != FALSE) {
+      L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
+      log_me("view key held: view-select menu");
+      g_UI_hooks.GUI_vUnRegisterSelectViewMenu();
+      g_UI_hooks.GUI_vRegisterSelectViewMenu();
+      g_UI_hooks.U_MENU_vActivateSpecifiedHotMenu(static_cast<U32>(VIRTUAL_DISPLAY_VIEW_LAYER));
+    }
+  }
+  L_TIMER_Stop(s_pQuickViewMenuTimer);
+}
+
+void T_VIEWKEY_vHandleShutdown() {
+  U32 state = 0;
+  if (!read_state(&state)) return;
+  if (state != STATE_NORMAL_RUN && state != STATE_SIMULATION && state != STATE_PLAYBACK) return;
+  S32 view = 0;
+  BOOLEAN valid = FALSE;
+  if (H_DATABASE_bFetchS32(FOURCC("CVEW"), &view, &valid, nullptr) == FALSE) {
+    ERROR_error(kSourceName, __LINE__, "T_VIEW, no CVEW item");
+    U_RESET_vReset(FALSE, FALSE);
+  }
+  if (valid == FALSE) {
+    ERROR_error(kSourceName, __LINE__, "T_VIEW, CVEW invalid");
+    U_RESET_vReset(FALSE, FALSE);
+  }
+  if (view != NO_VIEW_PRIORITY) H_DATABASE_bUpdateValueS32(FOURCC("SVEW"), view, P_NORMAL);
+}
+
+void handle_message(MSGHEADER* header) {
+  const auto* generic = reinterpret_cast<const GENERIC_MESSAGE*>(header);
+  switch (generic->Cmd) {
+    case CMD_ID_RUN_SYSTEM:
+      if (!s_bRunning) {
+        s_bRunning = true;
+        T_VIEWKEY_vHandleRunSystem();
+      }
+      break;
+    case CMD_ID_KEY_CHANGE:
+      T_VIEWKEY_vHandleKeys(reinterpret_cast<const MSG_KEY_CHANGE*>(header));
+      break;
+    case CMD_ID_SHUTDOWN:
+      g_UI_hooks.T_VIEW_vStopPlayback();
+      T_VIEWKEY_vHandleShutdown();
+      break;
+    case CMD_ID_RESET_POS: {
+      U32 state = 0;
+      if (!(read_state(&state) && state == STATE_INLINE_TEST)) T_VIEWKEY_vSetBackgroundLayer(VIEW_FALLBACK);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+const SEMA* T_VIEWKEY_psWaitList() { return kWaitList; }
+
+void T_VIEWKEY_vStart() {
+  log_me("[%d]%s: LWP ID %ld", __LINE__, "T_VIEWKEY_vMain", static_cast<long>(syscall(SYS_gettid)));
+  s_pQuickViewMenuTimer = L_TIMER_Allocate();
+  if (H_DATABASE_bUpdateEverythingU32(FOURCC("TVKY"), static_cast<U32>(M_VIEWKEY), P_NORMAL, D_MAILBOX, nullptr,
+                                      DB_NEVER_EXPIRES) != FALSE) {
+    ERROR_error(kSourceName, __LINE__, "Somebody else registered the View Key Task Maibox");
+    U_RESET_vReset(FALSE, FALSE);
+  }
+}
+
+void T_VIEWKEY_vHandle(SEMA fired) {
+  if (fired == SEMA_MBOX_VIEWKEY) {
+    while (MSGHEADER* msg = L_MBOX_Receive(M_VIEWKEY)) {
+      handle_message(msg);
+      H_MEMORY_vDumpMail(msg);
+    }
+  } else if (fired == SEMA_TIMER_QUICK_VIEW) {
+    T_VIEWKEY_vHandleHoldTimer();
+  }
+}
+
+void T_VIEWKEY_vMain() {
+  T_VIEWKEY_vStart();
+  while (!s_stop.load()) {
+    const SEMA fired = L_SEMA_WaitMultiple(kWaitList);
+    if (s_stop.load()) break;
+    if (fired > 0) T_VIEWKEY_vHandle(fired);
+  }
+}
+
+void T_VIEWKEY_vRequestStop() {
+  s_stop.store(true);
+  L_SEMA_Signal(SEMA_TIMER_QUICK_VIEW);
+}
+
+void T_VIEWKEY_vResetForTests() {
+  s_eViewKeyState = KEY_UP;
+  s_pQuickViewMenuTimer = nullptr;
+  s_bRunning = false;
+  s_stop.store(false);
+}

@@ -1,0 +1,92 @@
+// The calls the view, view-key and keyboard tasks make into subsystems that
+// are not built yet: the readouts (info task), the navigation task, the menu
+// task and its client calls, the views menu, the capture review, pictures,
+// dialogs and fonts.
+//
+// Each call goes through one entry of g_UI_hooks. The default of each entry
+// does the least its callers need and never pretends to more; the note on
+// each says what the default does. The issue that builds a subsystem installs
+// its own function in the entry (the readouts and the navigation task live
+// above this area and cannot be called directly) and removes the note.
+#pragma once
+
+#include "runtime/bitmap.h"
+#include "runtime/lsvc.h"
+#include "runtime/types.h"
+#include "ui/u_view.h"
+
+struct UI_HOOKS {
+  // ---- Readouts (info task) ----
+  // T_INFO_u32XOrigin: the left edge of the drawing area right of the
+  // data-box column. Default: 0 (no readouts are shown while the info task is
+  // not built).
+  U32 (*T_INFO_u32XOrigin)();
+
+  // ---- Navigation task ----
+  // T_NAV_bIsMyInstrumentView. Default: FALSE (no chart-instrument view exists).
+  BOOLEAN (*T_NAV_bIsMyInstrumentView)(LAYER_ID layer);
+  // T_NAV_vUnRegisterSnapshotPreviewLayer. Default: nothing (no preview exists).
+  void (*T_NAV_vUnRegisterSnapshotPreviewLayer)();
+
+  // ---- Menu task and its client calls ----
+  // Each default answers as the client call does while the menu task has not
+  // published its mailbox: FALSE, nothing sent.
+  BOOLEAN (*U_MENU_bRegisterMainSelectorMenu)(ARRAY_OF_STRING_PTRS pTitle, ARRAY_OF_STRING_PTRS pTabTitle,
+                                             U32 u32MenuPriority, FOURCHARID fcid, U32 u32Choices,
+                                             const ARRAY_OF_STRING_PTRS* ppChoiceTitles, const U32* pu32Values,
+                                             U32 u32UserLevel);
+  BOOLEAN (*U_MENU_bUnregisterMainMenuItem)(ARRAY_OF_STRING_PTRS pTitle, ARRAY_OF_STRING_PTRS pTabTitle);
+  BOOLEAN (*U_MENU_bRegisterMainActionMenu)(ARRAY_OF_STRING_PTRS pTitle, ARRAY_OF_STRING_PTRS pTabTitle,
+                                           U32 u32MenuPriority, void (*pfnAction)(), BOOLEAN bConfirm,
+                                           U32 u32UserLevel);
+  BOOLEAN (*U_MENU_bRegisterExpressMenu)(LAYER_ID view, SPLIT_WINDOW_TYPE pane);
+  // The "Active Pane" selector of a split view's express menu: choices are
+  // "Left"/"Right" (or "Upper"/"Lower") with values 2 and 3, item "CVAS".
+  BOOLEAN (*U_MENU_bRegisterActivePaneSelector)(LAYER_ID view, SPLIT_WINDOW_TYPE pane, BOOLEAN bHorizontal);
+  // The "Split Position" slider: limits 20 to 80 in steps of 10 on the item.
+  BOOLEAN (*U_MENU_bRegisterSplitSlider)(LAYER_ID view, SPLIT_WINDOW_TYPE pane, FOURCHARID fcidSplitControl,
+                                        BOOLEAN bHorizontal);
+  BOOLEAN (*U_MENU_bUnregisterHotMenuItem)(ARRAY_OF_STRING_PTRS pTitle, LAYER_ID view, SPLIT_WINDOW_TYPE pane);
+  // U_MENU_vActivateSpecifiedHotMenu. Default: nothing (menu task not up).
+  void (*U_MENU_vActivateSpecifiedHotMenu)(U32 u32View);
+  // T_MENU_u32GetHotMenuView: the view whose express menu is shown.
+  // Default: 0 (no menu is shown).
+  U32 (*T_MENU_u32GetHotMenuView)();
+
+  // ---- Views menu ----
+  // Defaults: nothing (there is no views menu to build).
+  void (*GUI_vRegisterSelectViewMenu)();
+  void (*GUI_vUnRegisterSelectViewMenu)();
+  void (*GUI_vSetViewRegisteration)(U32 u32Layer, BOOLEAN bRegistered);
+
+  // ---- Capture review ----
+  // T_VIEW_vStopPlayback: stops a running playback; outside playback only
+  // the bad key click. Default: the bad key click (no playback exists).
+  void (*T_VIEW_vStopPlayback)();
+  // T_VIEW_vResetViewScreenshot: releases the full-image page of the capture
+  // review. Default: nothing (no page is ever held).
+  void (*T_VIEW_vResetViewScreenshot)();
+
+  // ---- Pictures ----
+  // The active-pane icon (active_pane_icon) put with G_IMAGE32_vPutOld at its
+  // lower-left corner, and its width. Defaults: nothing drawn, width 0
+  // (the icon records are not built yet).
+  void (*vPutActivePaneIcon)(BITMAP* pBitmap, const POINT* pAnchor);
+  U32 (*u32ActivePaneIconWidth)();
+
+  // ---- Dialogs and fonts ----
+  // U_DIALOG_vDrawDialog of a text in the bold 17-pixel font, centred box
+  // and text. Default: nothing drawn (the dialog toolkit and the fonts are
+  // not built yet; nothing textual is drawn until they are).
+  void (*U_DIALOG_vDrawCentredDialog17)(BITMAP* pBitmap, const char* pcText);
+
+  // ---- Keyboard task: the store demo ----
+  // Told of user activity before the events of a poll are routed. Default:
+  // nothing (the store demo is not built).
+  void (*T_POS_vUserActivity)();
+};
+
+extern UI_HOOKS g_UI_hooks;
+
+// Every entry back to its default.
+void UI_vResetHooks();

@@ -1,0 +1,193 @@
+// The key reader: input events from the device in the host's record, the
+// wiring of the contacts, the fake key, and the simulated keypad (window
+// map, script).
+#include <fcntl.h>
+#include <linux/input.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "board/dd_keyboard.h"
+#include "board/sim_keys.h"
+#include "runtime/l_utils.h"
+#include "runtime/path_map.h"
+#include "runtime/svc_clock.h"
+#include "support/svc_fixture.h"
+#include "support/torvex_process.h"
+
+namespace {
+
+std::array<BOOLEAN, DKEY_NUM_KEYS> contacts() {
+  std::array<BOOLEAN, DKEY_NUM_KEYS> c{};
+  DD_KEYBOARD_vGetState(c.data());
+  return c;
+}
+
+class KeyReader : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    svc_clock::use_virtual();
+    ::setenv("TORVEX_ROOT", root_.path().c_str(), 1);
+    path_map::reset_for_tests();
+    opt_fakekey.store(0xFFFFFFFFu);
+    DD_KEYBOARD_vResetForTests();
+  }
+  void TearDown() override {
+    DD_KEYBOARD_vResetForTests();
+    opt_fakekey.store(0xFFFFFFFFu);
+    ::unsetenv("TORVEX_ROOT");
+    path_map::reset_for_tests();
+    svc_clock::use_real();
+  }
+  torvex_test::TempDir root_;
+};
+
+TEST_F(KeyReader, ReaderTakesHostSizedInputEventsFromTheDevice) {
+  // The device is a pipe in the mapped "/dev/input"; records are written
+  // whole and in pieces, as the host lays out struct input_event.
+  static_assert(sizeof(input_event) == 24, "the 64-bit host's record");
+  DD_KEYBOARD_vResetForTests();
+  const std::string dir = root_.path() + "/dev/input";
+  ASSERT_EQ(0, system(("mkdir -p " + dir).c_str()));
+  const std::string dev = dir + "/event6";
+  ASSERT_EQ(0, mkfifo(dev.c_str(), 0600));
+  const int writer = open(dev.c_str(), O_RDWR);
+  ASSERT_GE(writer, 0);
+  DD_KEYBOARD_vInit();
+  ASSERT_TRUE(svc_test::eventually([] { return DD_KEYBOARD_bReaderRunning() == TRUE; }));
+
+  auto record = [](U16 type, U16 code, S32 value) {
+    input_event ev{};
+    ev.type = type;
+    ev.code = code;
+    ev.value = value;
+    return ev;
+  };
+  const input_event view = record(EV_KEY, KEY_ENTER, 1);
+  ASSERT_EQ(static_cast<ssize_t>(sizeof view), write(writer, &view, sizeof view));
+  ASSERT_TRUE(svc_test::eventually([] { return contacts()[DKEY_VIEW] == TRUE; }));
+
+  // Ignored: a repeat (value 2), another type, an unknown code.
+  const input_event ignored[] = {record(EV_KEY, KEY_C, 2), record(EV_REL, KEY_M, 1), record(EV_KEY, KEY_Z, 1)};
+  ASSERT_EQ(static_cast<ssize_t>(sizeof ignored), write(writer, ignored, sizeof ignored));
+  // The power contact (KEY_C) pressed, its record split in two writes.
+  const input_event power = record(EV_KEY, KEY_C, 1);
+  const auto* bytes = reinterpret_cast<const U8*>(&power);
+  ASSERT_EQ(10, write(writer, bytes, 10));
+  svc_test::settle();
+  EXPECT_EQ(FALSE, contacts()[DKEY_POWER]);
+  ASSERT_EQ(14, write(writer, bytes + 10, 14));
+  ASSERT_TRUE(svc_test::eventually([] { return contacts()[DKEY_POWER] == TRUE; }));
+  auto c = contacts();
+  EXPECT_EQ(FALSE, c[DKEY_MENU]);
+  EXPECT_EQ(TRUE, c[DKEY_VIEW]);
+
+  // A cooperative stop: the reader ends and the states stay.
+  DD_KEYBOARD_vStop();
+  EXPECT_EQ(FALSE, DD_KEYBOARD_bReaderRunning());
+  EXPECT_EQ(TRUE, contacts()[DKEY_POWER]);
+  close(writer);
+}
+
+TEST_F(KeyReader, ReaderEndsQuietlyWithoutADevice) {
+  DD_KEYBOARD_vResetForTests();
+  DD_KEYBOARD_vInit();
+  EXPECT_TRUE(svc_test::eventually([] { return DD_KEYBOARD_bReaderRunning() == FALSE; }));
+  for (BOOLEAN s : contacts()) EXPECT_EQ(FALSE, s);
+}
+
+TEST_F(KeyReader, EachContactHasItsWiredInputCode) {
+  const std::pair<DKEY_ID, U16> wiring[] = {
+      {DKEY_POWER, 46},    {DKEY_MENU, 50},        {DKEY_EXIT, 30},        {DKEY_VIEW, 28},  {DKEY_ZOOM_IN, 106},
+      {DKEY_ZOOM_OUT, 103}, {DKEY_MARK, 36},       {DKEY_GOTO, 18},        {DKEY_INFO, 24},  {DKEY_CURSOR_UP, 105},
+      {DKEY_CURSOR_DOWN, 108}, {DKEY_CURSOR_LEFT, 23}, {DKEY_CURSOR_RIGHT, 49},
+  };
+  for (const auto& [contact, code] : wiring) {
+    ASSERT_EQ(TRUE, DD_KEYBOARD_bPostInputEvent(EV_KEY, code, 1));
+    const auto c = contacts();
+    for (U32 i = 0; i < DKEY_NUM_KEYS; ++i) EXPECT_EQ(i == contact ? TRUE : FALSE, c[i]) << code;
+    DD_KEYBOARD_bPostInputEvent(EV_KEY, code, 0);
+  }
+}
+
+TEST_F(KeyReader, FakeKeyTogglesItsContactPressed100Released250) {
+  opt_fakekey.store(DKEY_VIEW);
+  std::vector<std::pair<U64, BOOLEAN>> changes;
+  BOOLEAN last = FALSE;
+  for (U64 t = 0; t <= 1000; t += 5) {
+    const BOOLEAN now = contacts()[DKEY_VIEW];
+    if (now != last) changes.emplace_back(t, now);
+    last = now;
+    svc_clock::advance_ms(5);
+  }
+  // Pressed at once, then 100 ms pressed and 250 ms released (the change is
+  // seen at the first read after the time has passed).
+  const std::vector<std::pair<U64, BOOLEAN>> expected = {
+      {0, TRUE}, {105, FALSE}, {360, TRUE}, {465, FALSE}, {720, TRUE}, {825, FALSE}};
+  EXPECT_EQ(expected, changes);
+}
+
+TEST(SimKeys, WindowMapCoversTheThirteenContacts) {
+  std::array<int, DKEY_NUM_KEYS> keys_per_contact{};
+  const U32 sdl[] = {'p', 'm', 27, 8, 'v', 13, 0x40000052, 0x40000051, 0x40000050, 0x4000004F,
+                     '+', '=', 0x40000057, 0x4000004B, '-', 0x40000056, 0x4000004E, 'k', ' ', 'g', 'i'};
+  for (U32 key : sdl) {
+    DKEY_ID contact = DKEY_NUM_KEYS;
+    ASSERT_EQ(TRUE, SIM_KEYS_bWindowContact(key, &contact)) << key;
+    ++keys_per_contact[contact];
+  }
+  for (U32 i = 0; i < DKEY_NUM_KEYS; ++i) EXPECT_GE(keys_per_contact[i], 1) << i;
+  DKEY_ID contact = DKEY_NUM_KEYS;
+  EXPECT_EQ(FALSE, SIM_KEYS_bWindowContact('q', &contact));
+}
+
+TEST(SimKeys, ScriptBecomesTimedContactChanges) {
+  testing::internal::CaptureStdout();
+  const auto steps = SIM_KEYS_vParseScript(
+      "1000 view 100; 500 exit 0\n# a comment\n2000 power 3500 # held\n900 menu 100;"
+      "bad entry; 10 teapot 5; 99999999999 view 1;;");
+  const std::string out = testing::internal::GetCapturedStdout();
+  struct Want {
+    U64 at;
+    DKEY_ID contact;
+    BOOLEAN pressed;
+  };
+  const Want want[] = {{500, DKEY_EXIT, TRUE},    {900, DKEY_MENU, TRUE},  {1000, DKEY_VIEW, TRUE},
+                       {1000, DKEY_MENU, FALSE},  {1100, DKEY_VIEW, FALSE}, {2000, DKEY_POWER, TRUE},
+                       {5500, DKEY_POWER, FALSE}};
+  ASSERT_EQ(std::size(want), steps.size()) << out;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    EXPECT_EQ(want[i].at, steps[i].u64AtMs) << i;
+    EXPECT_EQ(want[i].contact, steps[i].contact) << i;
+    EXPECT_EQ(want[i].pressed, steps[i].bPressed) << i;
+  }
+  EXPECT_NE(std::string::npos, out.find("key script: entry 5 refused: \"bad entry\""));
+  EXPECT_NE(std::string::npos, out.find("key script: entry 6 refused"));
+  EXPECT_NE(std::string::npos, out.find("key script: entry 7 refused"));
+}
+
+TEST(SimKeys, ScriptPressesContactsOnTheApplicationClock) {
+  svc_clock::use_virtual();
+  DD_KEYBOARD_vResetForTests();
+  ::setenv("TORVEX_KEYS", "100 goto 50", 1);
+  SIM_KEYS_vResetForTests();
+  SIM_KEYS_vStart();
+  ::unsetenv("TORVEX_KEYS");
+  svc_test::settle();
+  EXPECT_EQ(FALSE, contacts()[DKEY_GOTO]);
+  svc_clock::advance_ms(100);
+  EXPECT_TRUE(svc_test::eventually([] { return contacts()[DKEY_GOTO] == TRUE; }));
+  svc_clock::advance_ms(50);
+  EXPECT_TRUE(svc_test::eventually([] { return contacts()[DKEY_GOTO] == FALSE; }));
+  SIM_KEYS_vResetForTests();
+  svc_clock::use_real();
+}
+
+
+}  // namespace
