@@ -1,0 +1,132 @@
+#include "graphics/g_icon.h"
+
+#include <cmath>
+
+#include "graphics/g_color.h"
+#include "graphics/g_image32.h"
+#include "graphics/g_pixel.h"
+#include "graphics/u_rle_nibble.h"
+
+namespace {
+// Set once at platform set-up, read by every palette icon drawn afterwards.
+const COLOR* s_pcolorLookup = nullptr;
+
+const COLOR* palette() { return s_pcolorLookup != nullptr ? s_pcolorLookup : gCOLOR_pcolColorTable + 80; }
+
+U8 nibble_at(const U8* p, S64 i) { return static_cast<U8>((i & 1) ? (p[i >> 1] & 0x0F) : (p[i >> 1] >> 4)); }
+}  // namespace
+
+void G_ICON_vRot0PutPixel(BITMAP* pDest, const POINT* a, S32 nX, S32 nY, COLOR color, void*) {
+  G_PIXEL_vPut(pDest, a->x + nX, a->y + nY, color);
+}
+void G_ICON_vRot90PutPixel(BITMAP* pDest, const POINT* a, S32 nX, S32 nY, COLOR color, void*) {
+  G_PIXEL_vPut(pDest, a->x + nY, a->y - nX, color);
+}
+void G_ICON_vRot180PutPixel(BITMAP* pDest, const POINT* a, S32 nX, S32 nY, COLOR color, void*) {
+  G_PIXEL_vPut(pDest, a->x - nX, a->y - nY, color);
+}
+void G_ICON_vRot270PutPixel(BITMAP* pDest, const POINT* a, S32 nX, S32 nY, COLOR color, void*) {
+  G_PIXEL_vPut(pDest, a->x - nY, a->y + nX, color);
+}
+
+G_ICON_PUT_PIXEL_FUNCTION* const g_ICON_apRotatePutPixel[3] = {G_ICON_vRot90PutPixel, G_ICON_vRot180PutPixel,
+                                                               G_ICON_vRot270PutPixel};
+
+void G_ICON_vDecompressAndPutIndirect(BITMAP* pDest, const ICON* pIcon, const POINT* pptAnchor,
+                                      G_ICON_PUT_PIXEL_FUNCTION* pPutPixel, void* vpOther) {
+  if (pIcon == nullptr) return;
+  const S32 w = pIcon->nWidth;
+  const S32 h = pIcon->nHeight;
+  const COLOR* pal = palette();
+  switch (pIcon->eCompression) {
+    case ICON_PADDED_BITMAPS: {
+      const BITMAP* bmp = static_cast<const BITMAP*>(pIcon->pBitmap);
+      const BITMAP* mask = static_cast<const BITMAP*>(pIcon->pMask);
+      const auto nib = [](const BITMAP* b, S32 x, S32 row) {
+        const U32 i = static_cast<U32>(x) + static_cast<U32>(row) * b->__u32PixelWidthOfBuffer;
+        return (b->pBuffer[i >> 3] >> ((7 - (x & 7)) * 4)) & 0xFu;
+      };
+      for (S32 row = 0; row < h; ++row)
+        for (S32 x = 0; x < w; ++x) {
+          if (mask != nullptr && nib(mask, x, row) == 0xF) continue;
+          pPutPixel(pDest, pptAnchor, x, h - 1 - row, pal[nib(bmp, x, row)], vpOther);
+        }
+      return;
+    }
+    case ICON_UNPADDED_BUFFERS:
+    case ICON_TRANSPARENT_COLOR: {
+      const U8* px = static_cast<const U8*>(pIcon->pBitmap);
+      const U8* mask = static_cast<const U8*>(pIcon->pMask);
+      const bool transparent_form = pIcon->eCompression == ICON_TRANSPARENT_COLOR;
+      if (transparent_form && mask == nullptr) return;
+      S64 i = 0;
+      for (S32 y = h - 1; y >= 0; --y)
+        for (S32 x = 0; x < w; ++x, ++i) {
+          const U8 v = nibble_at(px, i);
+          if (transparent_form) {
+            if (v == *mask) continue;
+          } else if (mask != nullptr && nibble_at(mask, i) == 0xF) {
+            continue;
+          }
+          pPutPixel(pDest, pptAnchor, x, y, pal[v], vpOther);
+        }
+      return;
+    }
+    case ICON_RLE_BUFFERS:
+    case ICON_RLE_TRANSPARENT_COLOR: {
+      const bool transparent_form = pIcon->eCompression == ICON_RLE_TRANSPARENT_COLOR;
+      const U8* mask = static_cast<const U8*>(pIcon->pMask);
+      if (transparent_form && mask == nullptr) return;
+      NIBBLE_RLE_STATE sp, sm;
+      U_RLE_NIBBLE_vInit(&sp, static_cast<const U8*>(pIcon->pBitmap));
+      if (!transparent_form && mask != nullptr) U_RLE_NIBBLE_vInit(&sm, mask);
+      for (S32 y = h - 1; y >= 0; --y)
+        for (S32 x = 0; x < w; ++x) {
+          const U8 v = U_RLE_NIBBLE_u8GetNext(&sp);
+          if (transparent_form) {
+            if (v == *mask) continue;
+          } else if (mask != nullptr && U_RLE_NIBBLE_u8GetNext(&sm) == 15) {
+            continue;
+          }
+          pPutPixel(pDest, pptAnchor, x, y, pal[v], vpOther);
+        }
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void G_ICON_vPut(BITMAP* pDest, const ICON* pIcon, const POINT* pptLowerLeft) {
+  if (pIcon == nullptr) return;
+  if (pIcon->eCompression == ICON_PNG_IMAGE32) {
+    G_IMAGE32_vPutOld(pDest, pIcon, pptLowerLeft);
+    return;
+  }
+  G_ICON_vDecompressAndPutIndirect(pDest, pIcon, pptLowerLeft, G_ICON_vRot0PutPixel, nullptr);
+}
+
+void G_ICON_vPutRotated(BITMAP* pDest, const ICON* pIcon, const POINT* pptAnchor, G_ICON_ROTATION eRotation) {
+  G_ICON_PUT_PIXEL_FUNCTION* put = G_ICON_vRot0PutPixel;
+  if (eRotation >= G_ICON_ROTATE_90 && eRotation <= G_ICON_ROTATE_270) put = g_ICON_apRotatePutPixel[eRotation - 1];
+  G_ICON_vDecompressAndPutIndirect(pDest, pIcon, pptAnchor, put, nullptr);
+}
+
+void G_ICON_vPutRotatedAngle(BITMAP* pDest, const ICON* pIcon, const POINT* pptAnchor, const POINT* pptRotateCenter,
+                             double dRotateAngle) {
+  if (pIcon == nullptr) return;
+  if (pIcon->eCompression == ICON_PNG_IMAGE32) {
+    G_IMAGE32_vPutRotatedOld(pDest, pIcon, pptAnchor, pptRotateCenter, dRotateAngle);
+    return;
+  }
+  const double degrees = dRotateAngle * 180.0 / 3.1415926535;
+  const S64 k = static_cast<S64>((45.0 + degrees) * 0.011111111111111112);
+  G_ICON_ROTATION e = G_ICON_ROTATE_0;
+  if (k >= 1 && k <= 3) e = static_cast<G_ICON_ROTATION>(k);
+  G_ICON_vPutRotated(pDest, pIcon, pptAnchor, e);
+}
+
+U32 G_ICON_u32GetWidth(const ICON* pIcon) { return pIcon == nullptr ? 0 : static_cast<U32>(pIcon->nWidth); }
+U32 G_ICON_u32GetHeight(const ICON* pIcon) { return pIcon == nullptr ? 0 : static_cast<U32>(pIcon->nHeight); }
+
+void G_ICON_vSetIconPalette(const COLOR* pcolorTable) { s_pcolorLookup = pcolorTable; }

@@ -1,0 +1,329 @@
+// The TrueType text engine: faces, FreeType caches, font tables, horizontal
+// text.
+#include "graphics/g_truetype.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include <freetype/ftsizes.h>
+
+#include "graphics/g_faces.h"
+#include "graphics/g_pixel.h"
+#include "graphics/g_truetype_internal.h"
+#include "runtime/l_utils.h"
+#include "runtime/model.h"
+#include "runtime/u_wstring.h"
+
+namespace {
+
+constexpr std::array<S32, G_TRUETYPE_SLOTS> make_heights() {
+  std::array<S32, G_TRUETYPE_SLOTS> h{};
+  for (int i = 0; i < G_TRUETYPE_SLOTS; ++i) h[i] = i * 60 / 44;
+  return h;
+}
+constexpr std::array<S32, G_TRUETYPE_SLOTS> make_sizes() {
+  std::array<S32, G_TRUETYPE_SLOTS> s{};
+  for (int i = 0; i < G_TRUETYPE_SLOTS; ++i) s[i] = i;
+  return s;
+}
+constexpr auto kHeights = make_heights();
+constexpr auto kSizes = make_sizes();
+
+// Cache limits. Every face the model loads stays open (a face evicted from
+// the manager would be closed under its descriptor), and 16 sizes hold the
+// sizes of a busy screen (menus at 14 and 17, data boxes at 9 to 100) without
+// re-creating a size on every change of font. The bytes bound the glyph
+// bitmaps: a Latin screen of about 200 distinct glyphs in four sizes needs
+// some 150 KB (a 17-size glyph is about 250 bytes, a 100-size digit about
+// 8 KB), a CJK screen some 200 distinct ideographs in as many sizes (about
+// 530 bytes each at size 17) and more, so the model that loads the Unicode
+// face gets the larger cache.
+constexpr FT_UInt kDomesticFaces = 2, kDomesticSizes = 16;
+constexpr FT_ULong kDomesticBytes = 0x80000;  // 512 KiB
+constexpr FT_UInt kInternationalFaces = 3, kInternationalSizes = 16;
+constexpr FT_ULong kInternationalBytes = 0x100000;  // 1 MiB
+
+FT_Library s_FontLibrary = nullptr;
+bool s_bUnicodeFaceLoaded = false;
+
+}  // namespace
+
+const S32 s_s32Heights[G_TRUETYPE_SLOTS] = {
+#define H(i) kHeights[i]
+#define H10(i) H(i), H(i + 1), H(i + 2), H(i + 3), H(i + 4), H(i + 5), H(i + 6), H(i + 7), H(i + 8), H(i + 9)
+    H10(0), H10(10), H10(20), H10(30), H10(40), H10(50), H10(60), H10(70), H10(80), H10(90), H10(100), H10(110),
+    H10(120), H10(130), H10(140), H10(150), H(160), H(161)};
+#undef H
+#define H(i) kSizes[i]
+const S32 s_s32Sizes[G_TRUETYPE_SLOTS] = {H10(0),   H10(10),  H10(20),  H10(30),  H10(40),  H10(50),
+                                          H10(60),  H10(70),  H10(80),  H10(90),  H10(100), H10(110),
+                                          H10(120), H10(130), H10(140), H10(150), H(160),   H(161)};
+#undef H
+#undef H10
+
+FONT_DEF myriad_pro_fonts[2][G_TRUETYPE_SLOTS];
+FONT_DEF arialuni_fonts[1][G_TRUETYPE_SLOTS];
+int s_s32FixedWidths[3][256];
+
+namespace g_tt {
+
+FontFaceDescriptor s_FontFaceDesciptor[3];
+FontInfo s_FontInfo[3][G_TRUETYPE_SLOTS];
+FTC_Manager s_ftc_Manager = nullptr;
+FTC_SBitCache s_sbits_cache = nullptr;
+FTC_CMapCache s_cmap_cache = nullptr;
+std::atomic<int> s_nCharmap{0};
+std::atomic<BOOLEAN> s_bASCII{FALSE};
+std::atomic<BOOLEAN> s_bMove{TRUE};
+
+FT_Size lookup_size(const FONT_DEF* f) {
+  if (s_ftc_Manager == nullptr || f == nullptr || f->pu8TTFdata == nullptr) return nullptr;
+  FT_Size size = nullptr;
+  FTC_ScalerRec scaler = info(f)->scaler;
+  if (FTC_Manager_LookupSize(s_ftc_Manager, &scaler, &size) != 0) return nullptr;
+  return size;
+}
+
+FT_UInt glyph_of_byte(const FONT_DEF* f, U8 c, bool bAsciiHonoured) {
+  if (bAsciiHonoured && s_bASCII.load()) return FT_Get_Char_Index(s_FontFaceDesciptor[0].face, c);
+  return FTC_CMapCache_Lookup(s_cmap_cache, info(f)->scaler.face_id, s_nCharmap.load(), c);
+}
+
+FT_UInt glyph_of_unit(U16 u) { return FT_Get_Char_Index(s_FontFaceDesciptor[2].face, u); }
+
+S32 kern(FT_Size size, FT_UInt prev, FT_UInt glyph) {
+  FT_Vector delta{};
+  FT_Activate_Size(size);  // kerning is scaled by the face's active size
+  if (FT_Get_Kerning(size->face, prev, glyph, FT_KERNING_UNFITTED, &delta) != 0) return 0;
+  return static_cast<S32>(delta.x >> 6);  // 26.6 to pixels, rounding toward minus infinity
+}
+
+FTC_SBit sbit(const FONT_DEF* f, FT_UInt glyph) {
+  FTC_SBit out = nullptr;
+  FTC_ImageTypeRec type = info(f)->imageType;
+  if (FTC_SBitCache_Lookup(s_sbits_cache, &type, glyph, &out, nullptr) != 0) return nullptr;
+  return out;
+}
+
+}  // namespace g_tt
+
+using namespace g_tt;
+
+namespace {
+
+// Lays a text out in the engine's text form (wide in a Unicode language):
+// on_glyph(pen x, sbit) for each glyph; it returns false to stop the text
+// there. Returns the final pen x.
+template <class F>
+S32 layout(const char* pText, const FONT_DEF* f, FT_Size size, S32 pen, F&& on_glyph) {
+  const bool wide = U_WSTRING_bIsUnicodeLanguage() != FALSE;
+  const U32 n = wide ? U_WSTRING_u32w_strlen(pText, FALSE) / 2 : static_cast<U32>(std::strlen(pText));
+  const S32 space = static_cast<S32>(f->u32Height / 2);
+  const S32 gap = static_cast<S32>(f->u32Height / 64 + 1);
+  FT_UInt prev = 0;
+  for (U32 i = 0; i < n; ++i) {
+    FT_UInt glyph;
+    if (wide) {
+      const U16 u = static_cast<U16>((static_cast<U8>(pText[2 * i]) << 8) | static_cast<U8>(pText[2 * i + 1]));
+      if (u == 0x0020 || u == 0x3000) {
+        pen += space;
+        prev = 0;
+        continue;
+      }
+      glyph = glyph_of_unit(u);
+    } else {
+      const U8 c = static_cast<U8>(pText[i]);
+      if (c == 0x20) {
+        pen += space;
+        prev = 0;
+        continue;
+      }
+      glyph = glyph_of_byte(f, c, true);
+    }
+    if (glyph == 0) {
+      prev = 0;
+      continue;
+    }
+    if (prev != 0) pen += kern(size, prev, glyph);
+    if (FTC_SBit sb = sbit(f, glyph)) {
+      if (!on_glyph(pen, sb)) break;
+      pen += sb->width + gap;
+    }
+    prev = glyph;
+  }
+  return pen;
+}
+
+// Blends one glyph bitmap with its baseline at y; false when the glyph leaves
+// the bitmap vertically (the text stops there).
+bool draw_glyph(BITMAP* b, S32 pen, PIXEL base_y, FTC_SBit sb, COLOR color) {
+  const S32 rows = sb->height;
+  const PIXEL y = base_y + sb->top - rows;
+  if (y < 0 || y + rows >= b->pixels_high) return false;
+  const S32 cols = std::min<S32>(sb->width, b->pixels_wide - pen);
+  // Columns inside the bitmap and the clip rectangle.
+  const S32 x_lo = std::max({pen, 0, b->s32ClipLeft});
+  const S32 x_hi = std::min(pen + cols - 1, b->s32ClipRight);
+  if (x_lo > x_hi || sb->buffer == nullptr) return true;
+  const U32 tr = (color >> 11) & 0x1Fu, tg = (color >> 5) & 0x3Fu, tb = color & 0x1Fu;
+  for (S32 k = 0; k < rows; ++k) {
+    const PIXEL yy = y + k;
+    if (yy < b->s32ClipBottom || yy > b->s32ClipTop) continue;
+    const U8* src = sb->buffer + static_cast<std::ptrdiff_t>(rows - 1 - k) * sb->pitch;
+    COLOR* dst = G_PIXEL_pcolRow(b, b->pixels_high_full_screen - 1 - yy);
+    for (S32 x = x_lo; x <= x_hi; ++x) {
+      const U32 a = src[x - pen];
+      if (a == 0) continue;
+      if (a == 255) {
+        dst[x] = color;
+        continue;
+      }
+      const COLOR d = dst[x];
+      const U32 na = 255u - a;
+      const U32 r = (a * tr + na * ((d >> 11) & 0x1Fu)) / 255u;
+      const U32 g = (a * tg + na * ((d >> 5) & 0x3Fu)) / 255u;
+      const U32 bl = (a * tb + na * (d & 0x1Fu)) / 255u;
+      dst[x] = static_cast<COLOR>((r << 11) | (g << 5) | bl);
+    }
+  }
+  return true;
+}
+
+void set_slot(int face, int i, FONT_DEF* def) {
+  FontInfo& fi = s_FontInfo[face][i];
+  const FTC_FaceID id = &s_FontFaceDesciptor[face];
+  fi.scaler.face_id = id;
+  fi.scaler.width = static_cast<FT_UInt>(s_s32Heights[i]);
+  fi.scaler.height = static_cast<FT_UInt>(s_s32Heights[i]);
+  fi.scaler.pixel = 1;
+  fi.scaler.x_res = 0;
+  fi.scaler.y_res = 0;
+  fi.imageType.face_id = id;
+  fi.imageType.width = static_cast<FT_UInt>(s_s32Heights[i]);
+  fi.imageType.height = static_cast<FT_UInt>(s_s32Heights[i]);
+  fi.imageType.flags = FT_LOAD_RENDER;  // 8-bit anti-aliased coverage
+  *def = FONT_DEF{};
+  def->pu8TTFdata = reinterpret_cast<const U8*>(&fi);
+  def->u32Height = static_cast<U32>(i);
+}
+
+FONT_DEF* table_row(int face) { return face < 2 ? myriad_pro_fonts[face] : arialuni_fonts[0]; }
+
+}  // namespace
+
+FT_Error G_TRUETYPE_FaceRequester(FTC_FaceID face_id, FT_Library library, FT_Pointer, FT_Face* aface) {
+  int d = 0;
+  while (d < 3 && face_id != &s_FontFaceDesciptor[d]) ++d;
+  if (d == 3) {
+    log_me("Unknown face id: %p", face_id);
+    return 1;
+  }
+  FontFaceDescriptor& desc = s_FontFaceDesciptor[d];
+  if (desc.face == nullptr) {
+    if (desc.pData == nullptr) return FT_Err_Invalid_Argument;  // a face this model does not load
+    FT_Face face = nullptr;
+    const FT_Error err = FT_New_Memory_Face(library, desc.pData, desc.nSize, 0, &face);
+    if (err != 0) return err;
+    desc.face = face;
+  }
+  *aface = desc.face;
+  if (d == 2) return FT_Select_Charmap(desc.face, FT_ENCODING_UNICODE);
+  return 0;
+}
+
+BOOLEAN G_TRUETYPE_bInit() {
+  Lock lock;
+  const bool domestic = MODEL_bDomesticModel() != FALSE;
+  for (int f = 0; f < 3; ++f) {
+    s_FontFaceDesciptor[f] = FontFaceDescriptor{};
+    if (f < 2 || !domestic) s_FontFaceDesciptor[f].pData = G_FACES_pu8Data(f, &s_FontFaceDesciptor[f].nSize);
+  }
+  s_bUnicodeFaceLoaded = !domestic;
+  const int faces = domestic ? 2 : 3;
+  for (int f = 0; f < faces; ++f)
+    for (int i = 0; i < G_TRUETYPE_SLOTS; ++i) set_slot(f, i, &table_row(f)[i]);
+
+  FT_Error err = FT_Init_FreeType(&s_FontLibrary);
+  if (err == 0)
+    err = FTC_Manager_New(s_FontLibrary, domestic ? kDomesticFaces : kInternationalFaces,
+                          domestic ? kDomesticSizes : kInternationalSizes,
+                          domestic ? kDomesticBytes : kInternationalBytes, G_TRUETYPE_FaceRequester, nullptr,
+                          &s_ftc_Manager);
+  if (err == 0) err = FTC_SBitCache_New(s_ftc_Manager, &s_sbits_cache);
+  if (err == 0) err = FTC_CMapCache_New(s_ftc_Manager, &s_cmap_cache);
+  if (err != 0) return FALSE;
+
+  for (int f = 0; f < faces; ++f)
+    for (int i = 0; i < G_TRUETYPE_SLOTS; ++i) {
+      FONT_DEF& def = table_row(f)[i];
+      FT_Size size = nullptr;
+      FTC_ScalerRec scaler = s_FontInfo[f][i].scaler;
+      err = FTC_Manager_LookupSize(s_ftc_Manager, &scaler, &size);
+      if (err != 0) continue;
+      def.u32Ascender = static_cast<U32>(size->metrics.height / 64);
+      def.u32Descender = static_cast<U32>(-(size->metrics.descender / 64));
+      def.u32MaxWidth = static_cast<U32>(size->metrics.max_advance / 64);
+    }
+
+  // The digit 0 in the text form of the current language (a wide unit in a
+  // Unicode language, so that it is not read as the unit 0x3000).
+  const bool wide = U_WSTRING_bIsUnicodeLanguage() != FALSE;
+  static const char kZero[] = "0";
+  static const char kZeroWide[] = {0x00, 0x30, 0x00, 0x00};
+  const char* zero = wide ? kZeroWide : kZero;
+  std::memset(s_s32FixedWidths, 0, sizeof s_s32FixedWidths);
+  for (int row = 0; row < 3; ++row) {
+    if (row == 2 && !s_bUnicodeFaceLoaded) break;
+    for (int s = 1; s < G_TRUETYPE_SLOTS; ++s) {
+      const FONT_DEF* font = (wide && s_bUnicodeFaceLoaded) ? &arialuni_fonts[0][s] : &myriad_pro_fonts[row == 1][s];
+      s_s32FixedWidths[row][s] = static_cast<int>(G_TRUETYPE_M_u32GetWidth(zero, font));
+    }
+  }
+  return err == 0 ? TRUE : FALSE;
+}
+
+void G_TRUETYPE_vSelectFontSet(int nSelectSet) { s_nCharmap.store(nSelectSet == 1 || nSelectSet == 2 ? nSelectSet : 0); }
+
+void G_TRUETYPE_vSetASCIIMode(BOOLEAN bASCII) { s_bASCII.store(bASCII); }
+
+U32 G_TRUETYPE_M_u32GetWidth(const char* pText, const FONT_DEF* pFontPtr) {
+  if (pText == nullptr) return 0;
+  Lock lock;
+  FT_Size size = lookup_size(pFontPtr);
+  if (size == nullptr) return 0;
+  const S32 pen = layout(pText, pFontPtr, size, 0, [](S32, FTC_SBit) { return true; });
+  return pen > 0 ? static_cast<U32>(pen) : 0;
+}
+
+void G_TRUETYPE_M_vPut(BITMAP* pBmp, const char* pText, POINT* pAnchor, COLOR colorText, const FONT_DEF* pFontPtr) {
+  if (pText == nullptr) return;
+  if (pAnchor->x < pBmp->s32ClipLeft || pAnchor->x > pBmp->s32ClipRight) return;
+  Lock lock;
+  FT_Size size = lookup_size(pFontPtr);
+  if (size == nullptr || pAnchor->x < 0 || pAnchor->x >= pBmp->pixels_wide) return;
+  const PIXEL base_y = pAnchor->y;
+  const S32 pen = layout(pText, pFontPtr, size, pAnchor->x,
+                         [&](S32 x, FTC_SBit sb) { return draw_glyph(pBmp, x, base_y, sb, colorText); });
+  if (s_bMove.load()) pAnchor->x = pen;
+}
+
+void G_TRUETYPE_vResetForTests() {
+  Lock lock;
+  if (s_ftc_Manager != nullptr) FTC_Manager_Done(s_ftc_Manager);  // closes the faces it opened
+  if (s_FontLibrary != nullptr) FT_Done_FreeType(s_FontLibrary);
+  s_ftc_Manager = nullptr;
+  s_sbits_cache = nullptr;
+  s_cmap_cache = nullptr;
+  s_FontLibrary = nullptr;
+  for (auto& d : s_FontFaceDesciptor) d = FontFaceDescriptor{};
+  std::memset(myriad_pro_fonts, 0, sizeof myriad_pro_fonts);
+  std::memset(arialuni_fonts, 0, sizeof arialuni_fonts);
+  std::memset(s_s32FixedWidths, 0, sizeof s_s32FixedWidths);
+  s_bUnicodeFaceLoaded = false;
+  s_nCharmap.store(0);
+  s_bASCII.store(FALSE);
+  s_bMove.store(TRUE);
+}
+
+FT_Face G_TRUETYPE_faceForTests(int nFace) { return nFace >= 0 && nFace < 3 ? s_FontFaceDesciptor[nFace].face : nullptr; }

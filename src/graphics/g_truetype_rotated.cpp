@@ -1,0 +1,342 @@
+// Text by nominal size and style, text turned by any angle (rendered into a
+// temporary RGBA picture and drawn with the turned-picture drawer), and
+// numbers with fixed-width digits.
+#include <algorithm>
+#include <cstring>
+
+#include "graphics/g_fonts.h"
+#include "graphics/g_image32.h"
+#include "graphics/g_truetype.h"
+#include "graphics/g_truetype_internal.h"
+#include "runtime/h_memory.h"
+#include "runtime/u_wstring.h"
+
+using namespace g_tt;
+
+namespace {
+
+// Switches drawing's anchor moving off for one inner call.
+class NoMove {
+ public:
+  NoMove() { s_bMove.store(FALSE); }
+  ~NoMove() { s_bMove.store(TRUE); }
+  NoMove(const NoMove&) = delete;
+  NoMove& operator=(const NoMove&) = delete;
+};
+
+bool wide_language() { return U_WSTRING_bIsUnicodeLanguage() != FALSE; }
+
+// The temporary picture of a rotated text: W x H records, row r lying r rows
+// above the bottom edge, zero (transparent) at first.
+class TextImage {
+ public:
+  TextImage(S32 w, S32 h) : w_(w), h_(h) {
+    const U32 bytes = static_cast<U32>(w) * static_cast<U32>(h) * 4u;
+    data_ = static_cast<U8*>(H_MEMORY_pvMalloc(bytes));
+    if (data_ != nullptr) std::memset(data_, 0, bytes);
+  }
+  ~TextImage() {
+    if (data_ != nullptr) H_MEMORY_vFree(data_);
+  }
+  TextImage(const TextImage&) = delete;
+  TextImage& operator=(const TextImage&) = delete;
+
+  bool ok() const { return data_ != nullptr; }
+  // Stores a record; points outside the picture are dropped.
+  void set(S32 x, S32 r, U8 red, U8 green, U8 blue, U8 alpha) {
+    if (x < 0 || x >= w_ || r < 0 || r >= h_) return;
+    U8* p = data_ + (static_cast<std::ptrdiff_t>(r) * w_ + x) * 4;
+    p[0] = red;
+    p[1] = green;
+    p[2] = blue;
+    p[3] = alpha;
+  }
+  IMAGE32 image() const { return IMAGE32{data_, nullptr, w_, h_, 0}; }
+
+ private:
+  S32 w_, h_;
+  U8* data_ = nullptr;
+};
+
+struct RGB8 {
+  U8 r, g, b;
+};
+RGB8 expand(COLOR c) {
+  return RGB8{static_cast<U8>((c >> 11) << 3), static_cast<U8>((c >> 3) & 0xFC), static_cast<U8>((c & 0x1F) << 3)};
+}
+
+// Picture size of a rotated text in a font: H = u32Height + 34, W = 32 + the
+// text's width in the bold (or Unicode) font of that nominal size; W is cut
+// so that the picture stays within one message-memory block.
+void picture_size(const char* pText, const FONT_DEF* f, S32* w, S32* h) {
+  *h = static_cast<S32>(f->u32Height) + 34;
+  *w = 32;
+  if (f->u32Height >= 1 && f->u32Height <= 161) {
+    const FONT_DEF* m = wide_language() ? &arialuni_fonts[0][f->u32Height] : &myriad_pro_fonts[0][f->u32Height];
+    *w += static_cast<S32>(G_TRUETYPE_M_u32GetWidth(pText, m));
+  }
+  const S32 max_w = static_cast<S32>(H_MEMORY_MAX_REQUEST / 4u) / *h;
+  *w = std::min(*w, max_w);
+}
+
+// Stores one glyph's covered pixels into the picture: glyph row k from the
+// bottom lands on row base + (top - rows) + k, column pen + column; with an
+// outline, the diagonal neighbours of each covered pixel first.
+void store_glyph(TextImage& img, FTC_SBit sb, S32 pen, S32 base, RGB8 text, const RGB8* outline) {
+  if (sb->buffer == nullptr) return;
+  const S32 rows = sb->height;
+  const S32 row0 = base + sb->top - rows;
+  const auto each = [&](auto&& f) {
+    for (S32 k = 0; k < rows; ++k) {
+      const U8* src = sb->buffer + static_cast<std::ptrdiff_t>(rows - 1 - k) * sb->pitch;
+      for (S32 c = 0; c < sb->width; ++c)
+        if (src[c] > 0) f(pen + c, row0 + k, src[c]);
+    }
+  };
+  if (outline != nullptr) {
+    static constexpr int kDiag[4][2] = {{-1, -1}, {1, 1}, {-1, 1}, {1, -1}};
+    each([&](S32 x, S32 r, U8) {
+      for (const auto& d : kDiag) img.set(x + d[0], r + d[1], outline->r, outline->g, outline->b, 255);
+    });
+  }
+  each([&](S32 x, S32 r, U8 a) { img.set(x, r, text.r, text.g, text.b, a); });
+}
+
+void draw_picture(BITMAP* pBmp, const TextImage& img, const POINT* pptAnchor, const POINT* pptRotateCenter,
+                  double dRotateAngle) {
+  const IMAGE32 image = img.image();
+  const POINT centre{pptRotateCenter->x, pptRotateCenter->y + 32};
+  G_IMAGE32_vPutRotated(pBmp, &image, pptAnchor, &centre, dRotateAngle);
+}
+
+// The rotated text of vDrawRotateText and vDrawRotateDepth. pDecimal is the
+// font of the characters after a '.', or nullptr for a plain text.
+void rotate_text(BITMAP* pBmp, const char* pText, POINT* pptAnchor, COLOR colorText, const FONT_DEF* pFont,
+                 const FONT_DEF* pDecimal, const POINT* pptRotateCenter, double dRotateAngle,
+                 int s32OutLineThickness, COLOR cOutLineColor, BOOLEAN bHasBackGround, COLOR cBackGroundColor) {
+  if (pText == nullptr || pFont == nullptr) return;
+  Lock lock;
+  FT_Size size = lookup_size(pFont);
+  if (size == nullptr) return;
+  FT_Size dsize = nullptr;
+  if (pDecimal != nullptr) {
+    dsize = lookup_size(pDecimal);
+    if (dsize == nullptr) return;
+    size = lookup_size(pFont);  // the main size active again
+  }
+  S32 w, h;
+  picture_size(pText, pFont, &w, &h);
+  TextImage img(w, h);
+  if (!img.ok()) return;
+  if (bHasBackGround) {
+    const RGB8 bg = expand(cBackGroundColor);
+    const S32 tw = static_cast<S32>(G_STRING_u32GetWidth(pFont, reinterpret_cast<const BYTE*>(pText)));
+    for (S32 r = 32; r < h; ++r)
+      for (S32 c = 0; c <= tw + 3; ++c) img.set(c, r, bg.r, bg.g, bg.b, 255);
+  }
+  const RGB8 text = expand(colorText);
+  const RGB8 outline = expand(cOutLineColor);
+  const RGB8* pOutline = s32OutLineThickness > 0 ? &outline : nullptr;
+
+  const S32 space = static_cast<S32>(pFont->u32Height / 2);
+  const S32 gap = static_cast<S32>(pFont->u32Height / 64 + 1);
+  const FONT_DEF* cur = pFont;
+  FT_Size cur_size = size;
+  S32 drop = 0;  // rows the decimals sit lower
+  bool after_point = false;
+  S32 pen = 2;
+  FT_UInt prev = 0;
+  for (const char* p = pText; *p != 0; ++p) {
+    const U8 c = static_cast<U8>(*p);
+    if (pDecimal != nullptr && c == '.') {
+      after_point = true;  // neither drawn nor advanced; kerning goes on
+      continue;
+    }
+    if (after_point && cur != pDecimal) {
+      cur = pDecimal;
+      cur_size = dsize;
+      drop = 6;
+    }
+    if (c == 0x20) {
+      pen += space;
+      prev = 0;
+      continue;
+    }
+    const FT_UInt glyph = glyph_of_byte(cur, c, true);
+    if (glyph == 0) {
+      prev = 0;
+      continue;
+    }
+    if (prev != 0) pen += kern(cur_size, prev, glyph);
+    if (FTC_SBit sb = sbit(cur, glyph)) {
+      if (sb->top + 2 >= pBmp->pixels_high) break;
+      store_glyph(img, sb, pen, 34 - drop, text, pOutline);
+      pen += sb->width + gap;
+    }
+    prev = glyph;
+  }
+  draw_picture(pBmp, img, pptAnchor, pptRotateCenter, dRotateAngle);
+}
+
+U32 fixed_width(U32 s, U32 u32FontStyle) {
+  if (s > 255) return 0;
+  const int row = wide_language() ? 2 : (u32FontStyle == 1 ? 1 : 0);
+  return static_cast<U32>(s_s32FixedWidths[row][s]);
+}
+
+bool fixed_char(U8 c) { return (c >= '0' && c <= '9') || c == '/' || c == '-'; }
+
+// A one-character text in the current text form.
+struct OneChar {
+  char text[4];
+  explicit OneChar(U8 c) {
+    if (wide_language()) {
+      text[0] = 0;
+      text[1] = static_cast<char>(c);
+      text[2] = 0;
+      text[3] = 0;
+    } else {
+      text[0] = static_cast<char>(c);
+      text[1] = 0;
+    }
+  }
+};
+
+}  // namespace
+
+const FONT_DEF* G_TRUETYPE_pFontOf(U32 u32Size, U32 u32FontStyle) {
+  if (u32Size < 1 || u32Size > 161) return nullptr;
+  if (wide_language()) return &arialuni_fonts[0][u32Size];
+  return &myriad_pro_fonts[u32FontStyle == 1 ? 1 : 0][u32Size];
+}
+
+U32 G_TRUETYPE_u32GetWidth(const char* pText, U32 u32Size, U32 u32FontStyle) {
+  const FONT_DEF* f = G_TRUETYPE_pFontOf(u32Size, u32FontStyle);
+  return f == nullptr ? 0 : G_TRUETYPE_M_u32GetWidth(pText, f);
+}
+
+void G_TRUETYPE_vPut(BITMAP* pBmp, const char* pText, POINT* pAnchor, COLOR colorText, U32 u32Height,
+                     U32 u32FontStyle) {
+  if (wide_language() && u32Height > 130) u32Height = 130;
+  const FONT_DEF* f = G_TRUETYPE_pFontOf(u32Height, u32FontStyle);
+  if (f == nullptr) return;
+  NoMove keep;
+  G_TRUETYPE_M_vPut(pBmp, pText, pAnchor, colorText, f);
+}
+
+void G_TRUETYPE_M_vPutRotated(BITMAP* pBmp, const char* pText, POINT* pptAnchor, COLOR colorText,
+                              const FONT_DEF* pFontPtr, const POINT* pptRotateCenter, double dRotateAngle) {
+  if (pText == nullptr || pFontPtr == nullptr) return;
+  Lock lock;
+  FT_Size size = lookup_size(pFontPtr);
+  if (size == nullptr) return;
+  S32 w, h;
+  picture_size(pText, pFontPtr, &w, &h);
+  TextImage img(w, h);
+  if (!img.ok()) return;
+  const RGB8 text = expand(colorText);
+  const S32 space = static_cast<S32>(pFontPtr->u32Height / 2);
+  const S32 gap = static_cast<S32>(pFontPtr->u32Height / 64 + 1);
+  S32 pen = 0;
+  FT_UInt prev = 0;
+  for (const char* p = pText; *p != 0; ++p) {
+    const U8 c = static_cast<U8>(*p);
+    if (c == 0x20) {
+      pen += space;
+      prev = 0;
+      continue;
+    }
+    const FT_UInt glyph = glyph_of_byte(pFontPtr, c, false);  // always the selected code page
+    if (glyph == 0) {
+      prev = 0;
+      continue;
+    }
+    if (prev != 0) pen += kern(size, prev, glyph);
+    if (FTC_SBit sb = sbit(pFontPtr, glyph)) {
+      if (sb->top >= pBmp->pixels_high) break;
+      store_glyph(img, sb, pen, 32, text, nullptr);
+      pen += sb->width + gap;
+    }
+    prev = glyph;
+  }
+  draw_picture(pBmp, img, pptAnchor, pptRotateCenter, dRotateAngle);
+}
+
+void G_TRUETYPE_vPutRotated(BITMAP* pBmp, const char* pText, const POINT* pptAnchor, const POINT* pptRotateCenter,
+                            double dRotateAngle, COLOR colorText, U32 u32Height, U32 u32FontStyle) {
+  const FONT_DEF* f = G_TRUETYPE_pFontOf(u32Height, u32FontStyle);
+  if (f == nullptr) return;
+  POINT anchor = *pptAnchor;
+  G_TRUETYPE_M_vPutRotated(pBmp, pText, &anchor, colorText, f, pptRotateCenter, dRotateAngle);
+}
+
+void vDrawRotateText(BITMAP* pBmp, const char* pText, POINT* pptAnchor, COLOR colorText, const FONT_DEF* pFontPtr,
+                     const POINT* pptRotateCenter, double dRotateAngle, int s32OutLineThickness, COLOR cOutLineColor,
+                     BOOLEAN bHasBackGround, COLOR cBackGroundColor) {
+  rotate_text(pBmp, pText, pptAnchor, colorText, pFontPtr, nullptr, pptRotateCenter, dRotateAngle,
+              s32OutLineThickness, cOutLineColor, bHasBackGround, cBackGroundColor);
+}
+
+void vDrawRotateDepth(BITMAP* pBmp, const char* pText, POINT* pptAnchor, COLOR colorText, const FONT_DEF* pFontPtr,
+                      const FONT_DEF* pDecimalFontPtr, const POINT* pptRotateCenter, double dRotateAngle,
+                      int s32OutLineThickness, COLOR cOutLineColor, BOOLEAN bHasBackGround, COLOR cBackGroundColor) {
+  if (pDecimalFontPtr == nullptr) return;
+  rotate_text(pBmp, pText, pptAnchor, colorText, pFontPtr, pDecimalFontPtr, pptRotateCenter, dRotateAngle,
+              s32OutLineThickness, cOutLineColor, bHasBackGround, cBackGroundColor);
+}
+
+void G_TRUETYPE_vPutNumWidthFixed(BITMAP* pBmp, const char* pText, POINT* pAnchor, COLOR colorText, U32 u32Height,
+                                  U32 u32FontStyle) {
+  if (pText == nullptr) return;
+  POINT pen = *pAnchor;
+  U32 s = u32Height;
+  const U32 small = static_cast<U32>(static_cast<float>(u32Height) * 0.7f);
+  for (const char* p = pText; *p != 0; ++p) {
+    const U8 c = static_cast<U8>(*p);
+    U32 advance;
+    if (c == '.') {
+      s = small;
+      advance = fixed_width(small, u32FontStyle) / 2;
+    } else {
+      advance = fixed_width(s, u32FontStyle);
+    }
+    const OneChar one(c);
+    U32 draw_size = s;
+    if (wide_language() && draw_size > 130) draw_size = 130;
+    if (const FONT_DEF* f = G_TRUETYPE_pFontOf(draw_size, u32FontStyle)) {
+      NoMove keep;
+      POINT at = pen;
+      G_TRUETYPE_M_vPut(pBmp, one.text, &at, colorText, f);
+    }
+    if (c == '.' || fixed_char(c)) {
+      pen.x += static_cast<S32>(advance);
+    } else {
+      const FONT_DEF* full = G_TRUETYPE_pFontOf(u32Height, u32FontStyle);
+      pen.x += full == nullptr ? 0 : static_cast<S32>(G_TRUETYPE_M_u32GetWidth(one.text, full));
+    }
+  }
+}
+
+U32 G_TRUETYPE_u32GetWidthNumWidthFixed(const char* pText, U32 u32Height, U32 u32FontStyle) {
+  if (pText == nullptr) return 0;
+  U32 s = u32Height;
+  const U32 small = static_cast<U32>(static_cast<float>(u32Height) * 0.7f);
+  bool only_number = true;  // nothing but digits, '/', '-' since the start or the last decimal point
+  U32 width = 0;
+  for (const char* p = pText; *p != 0; ++p) {
+    const U8 c = static_cast<U8>(*p);
+    if (c == '.' && only_number) {
+      s = small;
+      width += fixed_width(small, u32FontStyle) / 2;
+      continue;
+    }
+    if (fixed_char(c)) {
+      width += fixed_width(s, u32FontStyle);
+      continue;
+    }
+    only_number = false;
+    const FONT_DEF* full = G_TRUETYPE_pFontOf(u32Height, u32FontStyle);
+    width += full == nullptr ? 0 : G_TRUETYPE_M_u32GetWidth(OneChar(c).text, full);
+  }
+  return width;
+}

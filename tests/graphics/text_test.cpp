@@ -1,0 +1,614 @@
+// The text engine and the font facade: font tables, layout, clipping, the
+// code pages of the compiled-in faces, wide texts and waypoint prefixes,
+// fixed-width numbers and rotated text, checked against FreeType's own
+// rendering of the same faces.
+#include <gtest/gtest.h>
+
+#include <freetype/ftsnames.h>
+
+#include <cstring>
+#include <string>
+
+#include "canvas.h"
+#include "fonts/code_pages.h"
+#include "graphics/g_fonts.h"
+#include "graphics/g_truetype.h"
+#include "text/phrases.h"
+#include "text_env.h"
+
+namespace {
+
+using text_test::ReferenceFace;
+using text_test::wide;
+
+constexpr COLOR kWhite = 0xFFFF;
+constexpr COLOR kBlack = 0x0000;
+
+class TextTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(TRUE, text_test::start_engine(text_test::kInternationalModel, LANGUAGE_ENGLISH)); }
+  void TearDown() override { text_test::set_language(LANGUAGE_ENGLISH); }
+
+  // Draws a text and returns the anchor after it.
+  static POINT put(Canvas& c, const char* text, const FONT_DEF* font, POINT at, COLOR color = kBlack) {
+    G_TRUETYPE_M_vPut(&c.bmp, text, &at, color, font);
+    return at;
+  }
+};
+
+TEST_F(TextTest, FontTablesHoldTheNominalSizesAndFreeTypeMetrics) {
+  EXPECT_EQ(219, s_s32Heights[161]);
+  const S32 first[] = {0, 1, 2, 4, 5, 6, 8};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(first[i], s_s32Heights[i]) << i;
+  for (int i = 0; i < G_TRUETYPE_SLOTS; ++i) {
+    EXPECT_EQ(i * 60 / 44, s_s32Heights[i]);
+    EXPECT_EQ(i, s_s32Sizes[i]);
+  }
+  // Slot 17 renders at 23 pixels per em; its metrics are FreeType's for that size.
+  struct Row {
+    const FONT_DEF* font;
+    int face;
+  } rows[] = {{&myriad_pro_fonts[0][17], 0}, {&myriad_pro_fonts[1][17], 1}, {&arialuni_fonts[0][17], 2}};
+  for (const Row& r : rows) {
+    ReferenceFace ref(r.face, 23);
+    ASSERT_TRUE(ref.ok());
+    EXPECT_EQ(17u, r.font->u32Height);
+    EXPECT_EQ(static_cast<U32>(ref.face()->size->metrics.height / 64), r.font->u32Ascender) << r.face;
+    EXPECT_EQ(static_cast<U32>(-(ref.face()->size->metrics.descender / 64)), r.font->u32Descender) << r.face;
+    EXPECT_EQ(static_cast<U32>(ref.face()->size->metrics.max_advance / 64), r.font->u32MaxWidth) << r.face;
+    EXPECT_EQ(0u, r.font->u32InterCharSpacing);
+  }
+}
+
+TEST_F(TextTest, LineAndCoreHeightsOfSize17) {
+  EXPECT_EQ(23u, G_FONTS_u32GetHeight(myriad_pro_bold_size17_font_def_ptr));
+  EXPECT_EQ(23u, G_FONTS_u32GetCoreHeight(myriad_pro_bold_size17_font_def_ptr));
+  text_test::set_language(LANGUAGE_CHINESE_SIMPLIFIED);
+  EXPECT_EQ(26u, G_FONTS_u32GetHeight(arialuni_size17_font_def_ptr));
+  EXPECT_EQ(26u, G_STRING_u32GetHeight(arialuni_size17_font_def_ptr));
+  EXPECT_EQ(23u, G_FONTS_u32GetCoreHeight(arialuni_size17_font_def_ptr));
+  EXPECT_EQ(arialuni_size17_font_def_ptr->u32Ascender - 26u,
+            G_FONTS_u32GetAscenderHeight(arialuni_size17_font_def_ptr));
+  EXPECT_EQ(0u, G_FONTS_u32GetHeight(nullptr));
+  EXPECT_EQ(0u, G_FONTS_u32GetMaxWidth(nullptr));
+  EXPECT_EQ(0u, G_FONTS_u32GetWidth(nullptr, 'A'));
+}
+
+TEST_F(TextTest, HandlesPointAtTheirSlots) {
+  EXPECT_EQ(&arialuni_fonts[0][9], arialuni_size9_font_def_ptr);
+  EXPECT_EQ(&arialuni_fonts[0][161], arialuni_size161_font_def_ptr);
+  EXPECT_EQ(&myriad_pro_fonts[1][12], myriad_pro_size12_font_def_ptr);
+  EXPECT_EQ(&myriad_pro_fonts[1][133], myriad_pro_size133_font_def_ptr);
+  EXPECT_EQ(&myriad_pro_fonts[0][9], myriad_pro_bold_size9_font_def_ptr);
+  EXPECT_EQ(&myriad_pro_fonts[0][76], myriad_pro_bold_size76_font_def_ptr);
+}
+
+TEST_F(TextTest, SpacesAdvanceHalfTheNominalSizeAndGlyphsTheirBitmapPlusGap) {
+  Canvas c(200, 60, kWhite);
+  const POINT end = put(c, "  ", &myriad_pro_fonts[0][20], {10, 20});
+  EXPECT_EQ(30, end.x);
+  EXPECT_TRUE(c.painted(kWhite).empty());
+  EXPECT_EQ(20u, G_TRUETYPE_M_u32GetWidth("  ", &myriad_pro_fonts[0][20]));
+
+  // One glyph at nominal size 64 (87 pixels per em): its bitmap width + 64/64 + 1.
+  ReferenceFace ref(0, 87);
+  ASSERT_TRUE(ref.ok());
+  for (char ch : {'M', 'i', '0'}) {
+    const char text[2] = {ch, 0};
+    EXPECT_EQ(static_cast<U32>(ref.render(static_cast<U8>(ch)).width + 2),
+              G_TRUETYPE_M_u32GetWidth(text, &myriad_pro_fonts[0][64]))
+        << ch;
+  }
+}
+
+// Every glyph of a line lands where FreeType's own metrics put it: its
+// bitmap's columns from the pen, its top row `top` above the baseline, the
+// pen moving by bitmap width + gap plus the face's kerning.
+TEST_F(TextTest, GlyphBoxesOfALineMatchFreeTypesMetrics) {
+  struct Case {
+    int face;
+    const FONT_DEF* font;
+    const char* text;
+  } cases[] = {{0, &myriad_pro_fonts[0][17], "AVATAR To Wave"},
+               {1, &myriad_pro_fonts[1][26], "Tiefe 12.5 m"},
+               {0, &myriad_pro_fonts[0][44], "LT yT"}};
+  for (const Case& k : cases) {
+    const int pixels = s_s32Heights[k.font->u32Height];
+    ReferenceFace ref(k.face, pixels);
+    ASSERT_TRUE(ref.ok());
+    Canvas c(800, 120, kWhite);
+    const POINT anchor{5, 40};
+    const POINT end = put(c, k.text, k.font, anchor);
+    // Expected picture, glyph by glyph from FreeType: black text blended over
+    // white by its coverage a, each 5-6-5 channel (255 - a) x max / 255.
+    Canvas want(800, 120, kWhite);
+    int pen = anchor.x;
+    FT_UInt prev = 0;
+    const int gap = static_cast<int>(k.font->u32Height / 64 + 1);
+    for (const char* p = k.text; *p; ++p) {
+      if (*p == ' ') {
+        pen += static_cast<int>(k.font->u32Height / 2);
+        prev = 0;
+        continue;
+      }
+      const auto g = ref.render(static_cast<U8>(*p));
+      if (prev != 0) pen += ref.kerning(prev, g.index);
+      for (int r = 0; r < g.rows; ++r)
+        for (int col = 0; col < g.width; ++col) {
+          const U8 a = g.coverage[r * g.width + col];
+          if (a == 0) continue;
+          // Overlapping glyphs (kerned pairs) blend over each other.
+          const PIXEL x = pen + col, y = anchor.y + g.top - 1 - r;
+          const COLOR old = want.at(x, y);
+          const U32 na = 255u - a;
+          const COLOR v = static_cast<COLOR>(((na * ((old >> 11) & 31) / 255) << 11) |
+                                             ((na * ((old >> 5) & 63) / 255) << 5) | (na * (old & 31) / 255));
+          G_PIXEL_vPut(&want.bmp, x, y, v);
+        }
+      pen += g.width + gap;
+      prev = g.index;
+    }
+    EXPECT_EQ(pen, end.x) << k.text;
+    EXPECT_EQ(static_cast<U32>(pen - anchor.x), G_TRUETYPE_M_u32GetWidth(k.text, k.font)) << k.text;
+    int mismatches = 0;
+    for (int y = 0; y < 120; ++y)
+      for (int x = 0; x < 800; ++x) {
+        const COLOR got = c.at(x, y), exp = want.at(x, y);
+        const bool ok = got == exp;
+        if (!ok && ++mismatches < 5) ADD_FAILURE() << x << "," << y << " got " << got << " want " << exp;
+      }
+    EXPECT_EQ(0, mismatches) << k.text;
+  }
+}
+
+TEST_F(TextTest, KerningComesFromTheFacesKernTable) {
+  for (int f = 0; f < 3; ++f) {
+    FT_Face face = G_TRUETYPE_faceForTests(f);
+    ASSERT_NE(face, nullptr);
+    EXPECT_TRUE(FT_HAS_KERNING(face)) << f;
+  }
+  // "AV" is kerned tighter than its two letters apart.
+  const FONT_DEF* font = &myriad_pro_fonts[0][44];
+  EXPECT_LT(G_TRUETYPE_M_u32GetWidth("AV", font),
+            G_TRUETYPE_M_u32GetWidth("A", font) + G_TRUETYPE_M_u32GetWidth("V", font));
+  // A space breaks kerning: "A V" is exactly A + space + V.
+  EXPECT_EQ(G_TRUETYPE_M_u32GetWidth("A", font) + 22 + G_TRUETYPE_M_u32GetWidth("V", font),
+            G_TRUETYPE_M_u32GetWidth("A V", font));
+}
+
+TEST_F(TextTest, AnchorOutsideTheClipRectangleDrawsNothingAndStays) {
+  Canvas c(100, 40, kWhite);
+  c.bmp.s32ClipRight = 60;
+  POINT at{61, 10};
+  G_TRUETYPE_M_vPut(&c.bmp, "Hi", &at, kBlack, &myriad_pro_fonts[0][17]);
+  EXPECT_EQ(61, at.x);
+  at = {-3, 10};
+  c.bmp.s32ClipLeft = -10;
+  G_TRUETYPE_M_vPut(&c.bmp, "Hi", &at, kBlack, &myriad_pro_fonts[0][17]);
+  EXPECT_EQ(-3, at.x);
+  EXPECT_TRUE(c.painted(kWhite).empty());
+  // On the right bound itself the text starts.
+  at = {60, 10};
+  G_TRUETYPE_M_vPut(&c.bmp, "Hi", &at, kBlack, &myriad_pro_fonts[0][17]);
+  EXPECT_GT(at.x, 60);
+  EXPECT_FALSE(c.painted(kWhite).empty());
+}
+
+TEST_F(TextTest, TextWiderThanTheBitmapIsCutWhileThePenAdvances) {
+  const char* text = "WWWWWWWWWW";
+  const FONT_DEF* font = &myriad_pro_fonts[0][26];
+  Canvas c(100, 50, kWhite);
+  const POINT end = put(c, text, font, {0, 10});
+  EXPECT_EQ(static_cast<S32>(G_TRUETYPE_M_u32GetWidth(text, font)), end.x);
+  EXPECT_GT(end.x, 100);
+  bool last_column = false;
+  for (const auto& p : c.painted(kWhite)) last_column |= p.first == 99;
+  EXPECT_TRUE(last_column);
+}
+
+// Mended: text keeps to the clip rectangle (a pane of a split screen), not
+// only to the bitmap.
+TEST_F(TextTest, TextKeepsInsideTheClipRectangle) {
+  const FONT_DEF* font = &myriad_pro_fonts[0][26];
+  Canvas whole(300, 80, kWhite);
+  put(whole, "Split Panes", font, {20, 30});
+  struct Clip {
+    S32 left, bottom, right, top;
+  } clips[] = {{0, 0, 90, 79}, {20, 0, 150, 79}, {0, 35, 299, 79}, {0, 0, 299, 40}};
+  for (const Clip& k : clips) {
+    Canvas c(300, 80, kWhite);
+    c.bmp.s32ClipLeft = k.left;
+    c.bmp.s32ClipBottom = k.bottom;
+    c.bmp.s32ClipRight = k.right;
+    c.bmp.s32ClipTop = k.top;
+    const POINT end = put(c, "Split Panes", font, {20, 30});
+    // The pen ends where it does without the clip.
+    EXPECT_EQ(static_cast<S32>(20 + G_TRUETYPE_M_u32GetWidth("Split Panes", font)), end.x);
+    int inside = 0;
+    for (int y = 0; y < 80; ++y)
+      for (int x = 0; x < 300; ++x) {
+        const bool in = x >= k.left && x <= k.right && y >= k.bottom && y <= k.top;
+        if (in) {
+          EXPECT_EQ(whole.at(x, y), c.at(x, y)) << x << "," << y;
+          inside += c.at(x, y) != kWhite;
+        } else {
+          EXPECT_EQ(kWhite, c.at(x, y)) << x << "," << y;
+        }
+      }
+    EXPECT_GT(inside, 0);
+  }
+}
+
+TEST_F(TextTest, AGlyphLeavingTheBitmapAtTheTopStopsTheText) {
+  const FONT_DEF* font = &myriad_pro_fonts[0][17];
+  ReferenceFace ref(0, 23);
+  const auto l = ref.render('l');
+  // The baseline so that 'l' reaches exactly the top row: it stops there.
+  Canvas c(200, 40, kWhite);
+  const PIXEL y = 40 - l.top;  // lowest row y + top - rows, top row y + top - 1 = 39
+  POINT at{5, y};
+  G_TRUETYPE_M_vPut(&c.bmp, "..l..", &at, kBlack, font);
+  const U32 dots = G_TRUETYPE_M_u32GetWidth("..", font);
+  EXPECT_EQ(static_cast<S32>(5 + dots), at.x);
+  // One row lower it is drawn, and so is the rest.
+  Canvas d(200, 40, kWhite);
+  at = {5, y - 1};
+  G_TRUETYPE_M_vPut(&d.bmp, "..l..", &at, kBlack, font);
+  EXPECT_EQ(static_cast<S32>(5 + G_TRUETYPE_M_u32GetWidth("..l..", font)), at.x);
+}
+
+// The three faces carry the two code pages and the Unicode charmap, built
+// from one table: every byte of each page reaches the glyph of its character.
+TEST_F(TextTest, FacesCarryTheCodePagesOfTheSharedTable) {
+  for (int f = 0; f < 3; ++f) {
+    FT_Face face = G_TRUETYPE_faceForTests(f);
+    ASSERT_NE(face, nullptr);
+    ASSERT_EQ(3, face->num_charmaps) << f;
+    EXPECT_EQ(1, face->charmaps[0]->platform_id);
+    EXPECT_EQ(0, face->charmaps[0]->encoding_id);
+    EXPECT_EQ(1, face->charmaps[1]->platform_id);
+    EXPECT_EQ(3, face->charmaps[2]->platform_id);
+    EXPECT_EQ(1, face->charmaps[2]->encoding_id);
+    EXPECT_TRUE(FT_IS_SFNT(face));
+    FT_CharMap unicode = face->charmaps[2];
+    int checked = 0;
+    for (const UNICODE_TABLE_ENTRY& row : Unicode_Table_Hex) {
+      FT_Set_Charmap(face, unicode);
+      const FT_UInt want = FT_Get_Char_Index(face, row.uniValue);
+      for (int page = 0; page < 2; ++page) {
+        if (row.charMap[page] == 0) continue;
+        FT_Set_Charmap(face, face->charmaps[page]);
+        EXPECT_EQ(want, FT_Get_Char_Index(face, row.charMap[page])) << f << " U+" << std::hex << row.uniValue;
+        ++checked;
+      }
+    }
+    FT_Set_Charmap(face, unicode);
+    EXPECT_GT(checked, 400);
+    // Every character of the pages has a glyph in the Latin faces.
+    if (f < 2) {
+      for (const UNICODE_TABLE_ENTRY& row : Unicode_Table_Hex)
+        EXPECT_NE(0u, FT_Get_Char_Index(face, row.uniValue)) << f << " U+" << std::hex << row.uniValue;
+    }
+  }
+}
+
+TEST_F(TextTest, FontSetSelectsTheCodePageOfByteTexts) {
+  const FONT_DEF* font = &myriad_pro_fonts[1][26];
+  const char byte[] = "\xD0";  // page 0: U+00D0 (Eth); page 1: U+0420 (Cyrillic Er)
+  const auto drawn = [&]() {
+    Canvas c(60, 50, kWhite);
+    POINT at{5, 15};
+    G_TRUETYPE_M_vPut(&c.bmp, byte, &at, kBlack, font);
+    return c.painted(kWhite);
+  };
+  const auto unicode = [&](const std::u16string& s) {
+    text_test::set_language(LANGUAGE_ENGLISH_UNICODE);
+    Canvas c(60, 50, kWhite);
+    POINT at{5, 15};
+    G_TRUETYPE_M_vPut(&c.bmp, wide(s).c_str(), &at, kBlack, &arialuni_fonts[0][26]);
+    text_test::set_language(LANGUAGE_ENGLISH);
+    return c.painted(kWhite);
+  };
+  (void)unicode;
+  G_TRUETYPE_vSelectFontSet(0);
+  const auto eth = drawn();
+  G_TRUETYPE_vSelectFontSet(1);
+  const auto er = drawn();
+  EXPECT_NE(eth, er);
+  // Against the glyphs themselves: the Unicode charmap of the same face.
+  ReferenceFace ref(1, s_s32Heights[26]);
+  EXPECT_EQ(static_cast<int>(G_TRUETYPE_M_u32GetWidth(byte, font)), ref.render(0x0420).width + 1);
+  G_TRUETYPE_vSelectFontSet(0);
+  EXPECT_EQ(static_cast<int>(G_TRUETYPE_M_u32GetWidth(byte, font)), ref.render(0x00D0).width + 1);
+  // Values other than 1 and 2 select page 0.
+  G_TRUETYPE_vSelectFontSet(7);
+  EXPECT_EQ(eth, drawn());
+  // ASCII mode: the byte goes through the Latin bold face's Unicode charmap
+  // whatever page is selected.
+  G_TRUETYPE_vSetASCIIMode(TRUE);
+  G_TRUETYPE_vSelectFontSet(1);
+  const U32 ascii1 = G_TRUETYPE_M_u32GetWidth(byte, font);
+  G_TRUETYPE_vSelectFontSet(0);
+  EXPECT_EQ(ascii1, G_TRUETYPE_M_u32GetWidth(byte, font));
+  G_TRUETYPE_vSetASCIIMode(FALSE);
+}
+
+TEST_F(TextTest, UnicodeLanguageDrawsWideTextsFromTheUnicodeFace) {
+  text_test::set_language(LANGUAGE_JAPANESE);
+  const FONT_DEF* font = &arialuni_fonts[0][26];
+  const int pixels = s_s32Heights[26];
+  ReferenceFace ref(2, pixels);
+  ASSERT_TRUE(ref.ok());
+  // The byte 0xE9 stands for U+00E9.
+  Canvas c(80, 60, kWhite);
+  POINT at{5, 20};
+  G_FONTS_vPut(&c.bmp, kBlack, &at, font, 0xE9);
+  const auto e = ref.render(0x00E9);
+  ASSERT_GT(e.width, 0);
+  EXPECT_EQ(5 + e.width + 1, at.x);
+  EXPECT_EQ(static_cast<U32>(e.width + 1), G_FONTS_u32GetWidth(font, 0xE9));
+  int full = 0;
+  for (int r = 0; r < e.rows; ++r)
+    for (int col = 0; col < e.width; ++col)
+      if (e.coverage[r * e.width + col] == 255) {
+        EXPECT_EQ(kBlack, c.at(5 + col, 20 + e.top - 1 - r));
+        ++full;
+      }
+  EXPECT_GT(full, 5);
+  // The ideographic space measures like a space; kana and ideographs come out.
+  EXPECT_EQ(13u, G_TRUETYPE_M_u32GetWidth(wide(u"\u3000").c_str(), font));
+  const std::string kana = wide(u"\u30B5\u30AB\u30CA\u9B5A");  // サカナ魚
+  EXPECT_GT(G_TRUETYPE_M_u32GetWidth(kana.c_str(), font), 4u * 15u);
+  for (char16_t u : std::u16string(u"\u30B5\u30AB\u30CA\u9B5A\uAC00\u0416"))
+    EXPECT_NE(0u, FT_Get_Char_Index(G_TRUETYPE_faceForTests(2), u)) << std::hex << static_cast<int>(u);
+}
+
+TEST_F(TextTest, WaypointNamePrefixesDrawTheIconsName) {
+  const FONT_DEF* font = &arialuni_fonts[0][17];
+  for (U32 lang : {LANGUAGE_JAPANESE, LANGUAGE_ENGLISH_UNICODE}) {
+    text_test::set_language(lang);
+    const char* fish = Wypt_Fish[lang];
+    const std::string only = wide(u"\uFDDC");
+    Canvas got(300, 40, kWhite), want(300, 40, kWhite);
+    POINT a{5, 12}, b{5, 12};
+    G_STRING_vPut(&got.bmp, kBlack, &a, font, reinterpret_cast<const BYTE*>(only.c_str()));
+    G_STRING_vPut(&want.bmp, kBlack, &b, font, reinterpret_cast<const BYTE*>(fish));
+    EXPECT_EQ(want.painted(kWhite), got.painted(kWhite)) << lang;
+    EXPECT_FALSE(got.painted(kWhite).empty());
+    EXPECT_EQ(b.x, a.x);
+    EXPECT_EQ(G_STRING_u32GetWidth(font, reinterpret_cast<const BYTE*>(fish)),
+              G_STRING_u32GetWidth(font, reinterpret_cast<const BYTE*>(only.c_str())));
+    // The buoy name, then the digits right after it; widths add up.
+    const std::string buoy12 = wide(u"\uFDD5" u"12");
+    const std::string digits = wide(u"12");
+    EXPECT_EQ(G_STRING_u32GetWidth(font, reinterpret_cast<const BYTE*>(Wypt_Buoy[lang])) +
+                  G_STRING_u32GetWidth(font, reinterpret_cast<const BYTE*>(digits.c_str())),
+              G_STRING_u32GetWidth(font, reinterpret_cast<const BYTE*>(buoy12.c_str())));
+    // An unknown marker unit is dropped.
+    const std::string dropped = wide(u"\uFDEE" u"12");
+    Canvas d1(300, 40, kWhite), d2(300, 40, kWhite);
+    POINT p1{5, 12}, p2{5, 12};
+    G_STRING_vPut(&d1.bmp, kBlack, &p1, font, reinterpret_cast<const BYTE*>(dropped.c_str()));
+    G_STRING_vPut(&d2.bmp, kBlack, &p2, font, reinterpret_cast<const BYTE*>(digits.c_str()));
+    EXPECT_EQ(d2.painted(kWhite), d1.painted(kWhite));
+    EXPECT_EQ(p2.x, p1.x);
+  }
+  // The English-Unicode fish name is "Fish".
+  EXPECT_EQ(wide(u"Fish"), std::string(Wypt_Fish[LANGUAGE_ENGLISH_UNICODE], 10));
+}
+
+TEST_F(TextTest, PhraseTablesAreWrittenInTheirLanguagesCodePages) {
+  EXPECT_STREQ("Fish", Wypt_Fish[LANGUAGE_ENGLISH]);
+  EXPECT_STREQ("Fisch", Wypt_Fish[LANGUAGE_GERMAN]);
+  EXPECT_STREQ("Poisson", Wypt_Fish[LANGUAGE_FRENCH]);
+  EXPECT_STREQ("\xC0\xFD\xF0\xEE\xEF\xEE\xF0\xF2", Wypt_Airport[LANGUAGE_RUSSIAN]);  // Аэропорт in page 1
+  EXPECT_STREQ("Zra\x90na luka", Wypt_Airport[LANGUAGE_CROATIAN]);                     // č in page 1
+  EXPECT_STREQ("A\xE9roport", Wypt_Airport[LANGUAGE_FRENCH]);                          // é in page 0
+  EXPECT_STREQ("Fish", Wypt_Fish[LANGUAGE_POLISH]);                                    // no text: English
+}
+
+TEST_F(TextTest, OutlinedTextLeavesTheAnchorAtTheEndOfTheText) {
+  const FONT_DEF* font = &myriad_pro_fonts[0][17];
+  Canvas c(200, 40, kWhite);
+  POINT at{10, 12};
+  G_STRING_vPutWithOutline(&c.bmp, kBlack, &at, font, reinterpret_cast<const BYTE*>("Depth"), 0xF800);
+  EXPECT_EQ(static_cast<S32>(10 + G_STRING_u32GetWidth(font, reinterpret_cast<const BYTE*>("Depth"))), at.x);
+  // The outline colour shows around the black text.
+  int red = 0, black = 0;
+  for (const auto& p : c.painted(kWhite)) {
+    red += c.at(p.first, p.second) == 0xF800;
+    black += c.at(p.first, p.second) == kBlack;
+  }
+  EXPECT_GT(red, 20);
+  EXPECT_GT(black, 20);
+  EXPECT_EQ(0u, G_STRING_u32GetWidth(font, nullptr));
+  EXPECT_EQ(0u, G_STRING_u32GetWidth(font, reinterpret_cast<const BYTE*>("")));
+}
+
+TEST(TextDeathTest, FontsPutWithoutAnchorIsFatal) {
+  db_test::DeathDir dir;
+  ASSERT_EXIT(
+      {
+        text_test::start_engine(text_test::kDomesticModel, LANGUAGE_ENGLISH);
+        Canvas c(20, 20);
+        G_FONTS_vPut(&c.bmp, 0, nullptr, &myriad_pro_fonts[0][17], 'A');
+      },
+      testing::ExitedWithCode(10), "");
+  EXPECT_NE(std::string::npos, dir.fatal_log().find("G_FONTS_vPut received bad pointer"));
+}
+
+TEST(TextModels, DomesticModelLoadsOnlyTheLatinFaces) {
+  ASSERT_EQ(TRUE, text_test::start_engine(text_test::kDomesticModel, LANGUAGE_ENGLISH));
+  EXPECT_NE(nullptr, G_TRUETYPE_faceForTests(0));
+  EXPECT_NE(nullptr, G_TRUETYPE_faceForTests(1));
+  EXPECT_EQ(nullptr, G_TRUETYPE_faceForTests(2));
+  EXPECT_EQ(0u, arialuni_fonts[0][17].u32Ascender);
+  EXPECT_EQ(0, s_s32FixedWidths[2][20]);
+  EXPECT_GT(s_s32FixedWidths[0][20], 0);
+  // Width of the digit 0 per style and size; entry 0 and beyond 161 stay 0.
+  EXPECT_EQ(static_cast<int>(G_TRUETYPE_M_u32GetWidth("0", &myriad_pro_fonts[1][33])), s_s32FixedWidths[1][33]);
+  EXPECT_EQ(0, s_s32FixedWidths[0][0]);
+  EXPECT_EQ(0, s_s32FixedWidths[0][162]);
+}
+
+// Mended: in a Unicode language the digit is measured as a wide text (the
+// narrow "0" read as a wide text is the unit 0x3000, a space).
+TEST(TextModels, FixedWidthsInAUnicodeLanguageMeasureTheWideDigit) {
+  ASSERT_EQ(TRUE, text_test::start_engine(text_test::kInternationalModel, LANGUAGE_KOREAN));
+  const std::string zero = wide(u"0");
+  for (int row = 0; row < 3; ++row)
+    EXPECT_EQ(static_cast<int>(G_TRUETYPE_M_u32GetWidth(zero.c_str(), &arialuni_fonts[0][20])),
+              s_s32FixedWidths[row][20]);
+  EXPECT_NE(10, s_s32FixedWidths[0][20]);
+  text_test::set_language(LANGUAGE_ENGLISH);
+}
+
+TEST_F(TextTest, FixedWidthNumberAdvancesByTheDigitWidth) {
+  const auto fw = [](int s) { return s_s32FixedWidths[0][s]; };
+  ASSERT_GT(fw(20), 0);
+  ASSERT_GT(fw(14), 0);
+  // "12.5" at size 20: 1 and 2 advance FW(20), the point is drawn at 14 and
+  // advances FW(14)/2, the 5 is drawn at 14.
+  Canvas got(200, 50, kWhite), want(200, 50, kWhite);
+  POINT at{10, 15};
+  G_TRUETYPE_vPutNumWidthFixed(&got.bmp, "12.5", &at, kBlack, 20, 0);
+  EXPECT_EQ(10, at.x);  // not moved
+  const struct {
+    const char* ch;
+    int x;
+    U32 size;
+  } parts[] = {{"1", 10, 20}, {"2", 10 + fw(20), 20}, {".", 10 + 2 * fw(20), 14}, {"5", 10 + 2 * fw(20) + fw(14) / 2, 14}};
+  for (const auto& p : parts) {
+    POINT q{p.x, 15};
+    G_TRUETYPE_vPut(&want.bmp, p.ch, &q, kBlack, p.size, 0);
+    EXPECT_EQ(p.x, q.x);
+  }
+  EXPECT_EQ(want.painted(kWhite), got.painted(kWhite));
+  EXPECT_EQ(static_cast<U32>(2 * fw(20) + fw(14) / 2 + fw(14)), G_TRUETYPE_u32GetWidthNumWidthFixed("12.5", 20, 0));
+  // Minus, digit, slash, digit: four fixed advances.
+  EXPECT_EQ(static_cast<U32>(4 * fw(20)), G_TRUETYPE_u32GetWidthNumWidthFixed("-3/4", 20, 0));
+  // A letter advances by its own width, a space by half the size.
+  EXPECT_EQ(G_TRUETYPE_u32GetWidth("N", 20, 0) + 10 + fw(20), G_TRUETYPE_u32GetWidthNumWidthFixed("N 5", 20, 0));
+  // After a letter the point is an ordinary character and the 5 keeps the full size.
+  EXPECT_EQ(G_TRUETYPE_u32GetWidth("f", 20, 0) + G_TRUETYPE_u32GetWidth("t", 20, 0) +
+                G_TRUETYPE_u32GetWidth(".", 20, 0) + fw(20),
+            G_TRUETYPE_u32GetWidthNumWidthFixed("ft.5", 20, 0));
+  // The regular style uses its own row.
+  EXPECT_EQ(static_cast<U32>(2 * s_s32FixedWidths[1][20]), G_TRUETYPE_u32GetWidthNumWidthFixed("00", 20, 1));
+}
+
+TEST_F(TextTest, TextBySizeAndStyle) {
+  EXPECT_EQ(&myriad_pro_fonts[0][17], G_TRUETYPE_pFontOf(17, 0));
+  EXPECT_EQ(&myriad_pro_fonts[1][17], G_TRUETYPE_pFontOf(17, 1));
+  EXPECT_EQ(nullptr, G_TRUETYPE_pFontOf(0, 0));
+  EXPECT_EQ(nullptr, G_TRUETYPE_pFontOf(162, 0));
+  EXPECT_EQ(0u, G_TRUETYPE_u32GetWidth("abc", 200, 0));
+  EXPECT_EQ(G_TRUETYPE_M_u32GetWidth("abc", &myriad_pro_fonts[1][21]), G_TRUETYPE_u32GetWidth("abc", 21, 1));
+  Canvas c(100, 40, kWhite);
+  POINT at{3, 10};
+  G_TRUETYPE_vPut(&c.bmp, "abc", &at, kBlack, 17, 0);
+  EXPECT_EQ(3, at.x);
+  EXPECT_FALSE(c.painted(kWhite).empty());
+  text_test::set_language(LANGUAGE_KOREAN);
+  EXPECT_EQ(&arialuni_fonts[0][17], G_TRUETYPE_pFontOf(17, 1));
+}
+
+TEST_F(TextTest, RotatedTextAtAngleZeroStartsOnTheAnchor) {
+  const FONT_DEF* font = &myriad_pro_fonts[0][26];
+  Canvas turned(200, 80, kWhite), flat(200, 80, kWhite);
+  POINT at{20, 30};
+  const POINT centre{0, 0};
+  G_TRUETYPE_M_vPutRotated(&turned.bmp, "Hello", &at, kBlack, font, &centre, 0.0);
+  POINT at2{20, 30};
+  G_TRUETYPE_M_vPut(&flat.bmp, "Hello", &at2, kBlack, font);
+  // Fully covered pixels come out black in both, at the same places.
+  PointSet solid_turned, solid_flat;
+  for (const auto& p : turned.painted(kWhite))
+    if (turned.at(p.first, p.second) == kBlack) solid_turned.insert(p);
+  for (const auto& p : flat.painted(kWhite))
+    if (flat.at(p.first, p.second) == kBlack) solid_flat.insert(p);
+  EXPECT_GT(solid_flat.size(), 50u);
+  EXPECT_EQ(solid_flat, solid_turned);
+
+  // A quarter turn stands the text up: taller than wide, rising from the anchor.
+  Canvas up(200, 200, kWhite);
+  G_TRUETYPE_M_vPutRotated(&up.bmp, "Hello", &at, kBlack, font, &centre, 1.5707963267948966);
+  int minx = 999, maxx = -1, miny = 999, maxy = -1;
+  for (const auto& p : up.painted(kWhite)) {
+    minx = std::min(minx, p.first);
+    maxx = std::max(maxx, p.first);
+    miny = std::min(miny, p.second);
+    maxy = std::max(maxy, p.second);
+  }
+  EXPECT_GT(maxy - miny, 2 * (maxx - minx));
+  EXPECT_GE(miny, 29);
+  EXPECT_LE(maxx, 21);
+}
+
+TEST_F(TextTest, RotatedDepthDropsThePointAndUsesTheDecimalFont) {
+  const FONT_DEF* font = &myriad_pro_fonts[0][26];
+  const POINT centre{0, 0};
+  const auto draw = [&](auto&& f) {
+    Canvas c(200, 80, kWhite);
+    f(c);
+    return c.painted(kWhite);
+  };
+  const auto seven_point = draw([&](Canvas& c) {
+    POINT at{10, 20};
+    vDrawRotateDepth(&c.bmp, "7.", &at, kBlack, font, &myriad_pro_fonts[0][14], &centre, 0.0, 0, 0, FALSE, 0);
+  });
+  const auto seven = draw([&](Canvas& c) {
+    POINT at{10, 20};
+    vDrawRotateText(&c.bmp, "7", &at, kBlack, font, &centre, 0.0, 0, 0, FALSE, 0);
+  });
+  EXPECT_FALSE(seven.empty());
+  EXPECT_EQ(seven, seven_point);
+  // "12.5": the 5 is smaller and lower than the 2.
+  const auto depth = draw([&](Canvas& c) {
+    POINT at{10, 20};
+    vDrawRotateDepth(&c.bmp, "12.5", &at, kBlack, font, &myriad_pro_fonts[0][14], &centre, 0.0, 0, 0, FALSE, 0);
+  });
+  const auto whole = draw([&](Canvas& c) {
+    POINT at{10, 20};
+    vDrawRotateText(&c.bmp, "12", &at, kBlack, font, &centre, 0.0, 0, 0, FALSE, 0);
+  });
+  int five_top = -1, twelve_top = -1, five_bottom = 999, twelve_bottom = 999;
+  for (const auto& p : whole) {
+    twelve_top = std::max(twelve_top, p.second);
+    twelve_bottom = std::min(twelve_bottom, p.second);
+  }
+  for (const auto& p : depth)
+    if (!whole.count(p)) {
+      five_top = std::max(five_top, p.second);
+      five_bottom = std::min(five_bottom, p.second);
+    }
+  EXPECT_LT(five_top, twelve_top);
+  EXPECT_EQ(twelve_bottom - 6, five_bottom);
+}
+
+TEST_F(TextTest, RotatedTextOutlineAndBackground) {
+  const FONT_DEF* font = &myriad_pro_fonts[0][17];
+  const POINT centre{0, 0};
+  Canvas c(200, 80, kWhite);
+  POINT at{10, 20};
+  vDrawRotateText(&c.bmp, "Ab", &at, kBlack, font, &centre, 0.0, 1, 0xF800, TRUE, 0x001F);
+  // Colours pass through the 8-bit picture and the turned drawer: pure red
+  // and blue come back as 0xF000 and 0x001E.
+  int red = 0, blue = 0, black = 0;
+  for (const auto& p : c.painted(kWhite)) {
+    const COLOR v = c.at(p.first, p.second);
+    red += v == 0xF000;
+    blue += v == 0x001E;
+    black += v == kBlack;
+  }
+  EXPECT_GT(red, 10);
+  EXPECT_GT(blue, 100);
+  EXPECT_GT(black, 10);
+  // The background box starts on picture row 32, two rows below the
+  // baseline (row 34), so on the anchor's row; and its left column is x 10.
+  EXPECT_EQ(0x001E, c.at(10, 20));
+  EXPECT_EQ(kWhite, c.at(10, 19));
+  EXPECT_EQ(kWhite, c.at(9, 25));
+}
+
+}  // namespace
