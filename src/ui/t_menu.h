@@ -288,7 +288,9 @@ struct T_MENU_HOOKS {
   // The sub-menu layer (SUB_MENU_LAYER, drawn by T_MENU_vDrawSubMenuLayer)
   // registered with the view task. Default: nothing (no drawing yet).
   void (*vRegisterSubMenuLayer)();
-  // Icons measured for widths and their width. Defaults: no icons, width 0.
+  // The icons measured for widths (not drawn yet: null, measuring 0) and
+  // the measures of an icon (defaults: G_ICON_u32GetWidth and
+  // G_ICON_u32GetHeight, 0 for a null icon).
   const ICON* pActionArrow;      // QV_Druve_Action_Arrow
   const ICON* pActionArrowLeft;  // QV_Druve_Action_Arrow_Left
   const ICON* pRadioOff;         // Druve_9_10_Radio_Off

@@ -9,6 +9,7 @@
 #include "runtime/l_timer.h"
 #include "runtime/model.h"
 #include "runtime/svc_log.h"
+#include "runtime/u_wstring.h"
 #include "ui/t_menu.h"
 #include "ui/t_menu_phrases.h"
 

@@ -86,7 +86,8 @@ const char* copy_waypoint_nothing(U32, MENU_NAV_SLOT, const ICON**) { return "";
 void layer_nothing(LAYER_ID) {}
 void keys_nothing(U32) {}
 void cursor_nothing(BOOLEAN) {}
-U32 icon_size_none(const ICON*) { return 0; }
+U32 icon_width(const ICON* icon) { return icon != nullptr ? G_ICON_u32GetWidth(icon) : 0; }
+U32 icon_height(const ICON* icon) { return icon != nullptr ? G_ICON_u32GetHeight(icon) : 0; }
 }  // namespace
 
 T_MENU_HOOKS g_MENU_hooks;
@@ -102,8 +103,8 @@ void T_MENU_vResetHooks() {
   g_MENU_hooks.vUnregisterKeys = keys_nothing;
   g_MENU_hooks.vRegisterCursorKey = cursor_nothing;
   g_MENU_hooks.vRegisterSubMenuLayer = nothing;
-  g_MENU_hooks.u32IconWidth = icon_size_none;
-  g_MENU_hooks.u32IconHeight = icon_size_none;
+  g_MENU_hooks.u32IconWidth = icon_width;
+  g_MENU_hooks.u32IconHeight = icon_height;
 }
 
 namespace {

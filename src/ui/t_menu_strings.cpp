@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "graphics/g_fonts.h"
 #include "runtime/h_database.h"
+#include "runtime/u_wstring.h"
 #include "runtime/l_utils.h"
 #include "runtime/svc_log.h"
 #include "ui/t_menu.h"

@@ -14,7 +14,7 @@ namespace {
 
 constexpr U32 kMenuUserLevelBasic = 1;  // M_BASIC
 constexpr U32 kViewChoiceCount = 2;
-const ARRAY_OF_STRING_PTRS kViewChoices[kViewChoiceCount] = {g_UI_phraseHidden, g_UI_phraseVisible};
+const LANGUAGE_TEXTS kViewChoices[kViewChoiceCount] = {g_UI_phraseHidden, g_UI_phraseVisible};
 constexpr U32 kViewChoiceValues[kViewChoiceCount] = {0, 1};
 
 // Views whose vertical split has no position slider.

@@ -14,7 +14,9 @@
 #include "runtime/h_database.h"
 #include "runtime/l_mbox.h"
 #include "runtime/types.h"
-#include "ui/t_menu_pending.h"
+#include "graphics/g_icon.h"
+#include "runtime/language.h"
+#include "ui/u_view.h"
 #include "ui/u_menu_priority.h"
 
 // A title: the address of a 27-language text table; the identity of a line,

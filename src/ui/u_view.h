@@ -12,6 +12,7 @@
 
 #include "runtime/bitmap.h"
 #include "runtime/l_mbox.h"
+#include "runtime/language.h"
 #include "runtime/types.h"
 
 // Views, overlays and the special values. A value is at once the identity of
@@ -347,8 +348,10 @@ using WINDOW_SPECIFICATION_POINTER = WINDOW_SPECIFICATION*;
 // data itself.
 using DRAW_FUNCTION = void(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWindowSpec);
 
-// A 27-language text table (one text per language).
-using ARRAY_OF_STRING_PTRS = const char* const*;
+// A 27-language text table seen through its first text, the form in which
+// the database hands out item texts (runtime/language.h has the table type,
+// ARRAY_OF_STRING_PTRS, that the menus name lines by).
+using LANGUAGE_TEXTS = const char* const*;
 
 // CMD_ID_REGISTER_LAYER
 struct MSG_REGISTER_LAYER {
@@ -359,9 +362,9 @@ struct MSG_REGISTER_LAYER {
   FOURCHARID fcidDisplayFlag;  // the BOOLEAN setting that shows or hides the layer, or 0
   BOOLEAN bDisplay;            // the caller's default of that setting
   U32 user;
-  ARRAY_OF_STRING_PTRS pPlaybackString;
-  ARRAY_OF_STRING_PTRS pSimString;
-  ARRAY_OF_STRING_PTRS pPOSString;
+  LANGUAGE_TEXTS pPlaybackString;
+  LANGUAGE_TEXTS pSimString;
+  LANGUAGE_TEXTS pPOSString;
   SPLIT_WINDOW_TYPE eLocation;
   FOURCHARID fcidSplitControl;  // the setting holding the split position in percent, or 0
   BOOLEAN bHorizontalSplit;
@@ -385,19 +388,19 @@ struct MSG_LAYER_FROM_HOT {
 // Registers a full-window layer (SPLIT_FULL_WINDOW, no split control).
 BOOLEAN U_VIEW_bRegisterLayer(DRAW_FUNCTION* pfnDraw, LAYER_ID layer, LAYER_ID layerWhereUsed, U32 u32User,
                               FOURCHARID fcidControl, BOOLEAN bDefaultState,
-                              ARRAY_OF_STRING_PTRS pPlaybackString, ARRAY_OF_STRING_PTRS pSimString,
-                              ARRAY_OF_STRING_PTRS pPOSString);
+                              LANGUAGE_TEXTS pPlaybackString, LANGUAGE_TEXTS pSimString,
+                              LANGUAGE_TEXTS pPOSString);
 // One pane of a side-by-side split view.
 BOOLEAN U_VIEW_bRegisterLayerSplit(DRAW_FUNCTION* pfnDraw, LAYER_ID layer, LAYER_ID layerWhereUsed,
                                    U32 u32User, FOURCHARID fcidControl, BOOLEAN bDefaultState,
-                                   ARRAY_OF_STRING_PTRS pPlaybackString, ARRAY_OF_STRING_PTRS pSimString,
-                                   ARRAY_OF_STRING_PTRS pPOSString, SPLIT_WINDOW_TYPE eLocation,
+                                   LANGUAGE_TEXTS pPlaybackString, LANGUAGE_TEXTS pSimString,
+                                   LANGUAGE_TEXTS pPOSString, SPLIT_WINDOW_TYPE eLocation,
                                    FOURCHARID fcidSplitControl);
 // One pane of a view split into upper and lower panes.
 BOOLEAN U_VIEW_bRegisterLayerSplitHorizontal(DRAW_FUNCTION* pfnDraw, LAYER_ID layer, LAYER_ID layerWhereUsed,
                                              U32 u32User, FOURCHARID fcidControl, BOOLEAN bDefaultState,
-                                             ARRAY_OF_STRING_PTRS pPlaybackString,
-                                             ARRAY_OF_STRING_PTRS pSimString, ARRAY_OF_STRING_PTRS pPOSString,
+                                             LANGUAGE_TEXTS pPlaybackString,
+                                             LANGUAGE_TEXTS pSimString, LANGUAGE_TEXTS pPOSString,
                                              SPLIT_WINDOW_TYPE eLocation, FOURCHARID fcidSplitControl);
 // Removes a whole view or overlay (SPLIT_FULL_WINDOW).
 BOOLEAN U_VIEW_bUnRegisterLayer(LAYER_ID layer);

@@ -8,16 +8,16 @@ namespace {
 U32 no_x_origin() { return 0; }
 BOOLEAN no_instrument_view(LAYER_ID) { return FALSE; }
 void nothing() {}
-BOOLEAN no_selector(ARRAY_OF_STRING_PTRS, ARRAY_OF_STRING_PTRS, U32, FOURCHARID, U32, const ARRAY_OF_STRING_PTRS*,
+BOOLEAN no_selector(LANGUAGE_TEXTS, LANGUAGE_TEXTS, U32, FOURCHARID, U32, const LANGUAGE_TEXTS*,
                     const U32*, U32) {
   return FALSE;
 }
-BOOLEAN no_unregister_main(ARRAY_OF_STRING_PTRS, ARRAY_OF_STRING_PTRS) { return FALSE; }
-BOOLEAN no_action(ARRAY_OF_STRING_PTRS, ARRAY_OF_STRING_PTRS, U32, void (*)(), BOOLEAN, U32) { return FALSE; }
+BOOLEAN no_unregister_main(LANGUAGE_TEXTS, LANGUAGE_TEXTS) { return FALSE; }
+BOOLEAN no_action(LANGUAGE_TEXTS, LANGUAGE_TEXTS, U32, void (*)(), BOOLEAN, U32) { return FALSE; }
 BOOLEAN no_express_menu(LAYER_ID, SPLIT_WINDOW_TYPE) { return FALSE; }
 BOOLEAN no_pane_selector(LAYER_ID, SPLIT_WINDOW_TYPE, BOOLEAN) { return FALSE; }
 BOOLEAN no_slider(LAYER_ID, SPLIT_WINDOW_TYPE, FOURCHARID, BOOLEAN) { return FALSE; }
-BOOLEAN no_unregister_hot(ARRAY_OF_STRING_PTRS, LAYER_ID, SPLIT_WINDOW_TYPE) { return FALSE; }
+BOOLEAN no_unregister_hot(LANGUAGE_TEXTS, LAYER_ID, SPLIT_WINDOW_TYPE) { return FALSE; }
 void no_hot_menu(U32) {}
 U32 no_hot_menu_view() { return 0; }
 void no_view_registration(U32, BOOLEAN) {}

@@ -31,12 +31,12 @@ struct UI_HOOKS {
   // ---- Menu task and its client calls ----
   // Each default answers as the client call does while the menu task has not
   // published its mailbox: FALSE, nothing sent.
-  BOOLEAN (*U_MENU_bRegisterMainSelectorMenu)(ARRAY_OF_STRING_PTRS pTitle, ARRAY_OF_STRING_PTRS pTabTitle,
+  BOOLEAN (*U_MENU_bRegisterMainSelectorMenu)(LANGUAGE_TEXTS pTitle, LANGUAGE_TEXTS pTabTitle,
                                              U32 u32MenuPriority, FOURCHARID fcid, U32 u32Choices,
-                                             const ARRAY_OF_STRING_PTRS* ppChoiceTitles, const U32* pu32Values,
+                                             const LANGUAGE_TEXTS* ppChoiceTitles, const U32* pu32Values,
                                              U32 u32UserLevel);
-  BOOLEAN (*U_MENU_bUnregisterMainMenuItem)(ARRAY_OF_STRING_PTRS pTitle, ARRAY_OF_STRING_PTRS pTabTitle);
-  BOOLEAN (*U_MENU_bRegisterMainActionMenu)(ARRAY_OF_STRING_PTRS pTitle, ARRAY_OF_STRING_PTRS pTabTitle,
+  BOOLEAN (*U_MENU_bUnregisterMainMenuItem)(LANGUAGE_TEXTS pTitle, LANGUAGE_TEXTS pTabTitle);
+  BOOLEAN (*U_MENU_bRegisterMainActionMenu)(LANGUAGE_TEXTS pTitle, LANGUAGE_TEXTS pTabTitle,
                                            U32 u32MenuPriority, void (*pfnAction)(), BOOLEAN bConfirm,
                                            U32 u32UserLevel);
   BOOLEAN (*U_MENU_bRegisterExpressMenu)(LAYER_ID view, SPLIT_WINDOW_TYPE pane);
@@ -46,7 +46,7 @@ struct UI_HOOKS {
   // The "Split Position" slider: limits 20 to 80 in steps of 10 on the item.
   BOOLEAN (*U_MENU_bRegisterSplitSlider)(LAYER_ID view, SPLIT_WINDOW_TYPE pane, FOURCHARID fcidSplitControl,
                                         BOOLEAN bHorizontal);
-  BOOLEAN (*U_MENU_bUnregisterHotMenuItem)(ARRAY_OF_STRING_PTRS pTitle, LAYER_ID view, SPLIT_WINDOW_TYPE pane);
+  BOOLEAN (*U_MENU_bUnregisterHotMenuItem)(LANGUAGE_TEXTS pTitle, LAYER_ID view, SPLIT_WINDOW_TYPE pane);
   // U_MENU_vActivateSpecifiedHotMenu. Default: nothing (menu task not up).
   void (*U_MENU_vActivateSpecifiedHotMenu)(U32 u32View);
   // T_MENU_u32GetHotMenuView: the view whose express menu is shown.
