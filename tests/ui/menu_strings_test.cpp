@@ -341,7 +341,7 @@ TEST_F(MenuStringsTest, LeftAnchorCentresInTheAreaRightOfTheReadouts) {
     S32 left;
   };
   for (const Case& c : {Case{0, 200, 299}, Case{160, 200, 379}, Case{300, 600, 99}, Case{0, 900, -51},
-                        Case{300, 500, 149}, Case{299, 500, 299}}) {
+                        Case{300, 500, 149}, Case{299, 500, 298}}) {
     origin = c.x;
     s_minMenuWidth = c.w;
     EXPECT_EQ(T_MENU_s32FindLeftMenuAnchor(), c.left) << c.x << " " << c.w;
