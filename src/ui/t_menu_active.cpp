@@ -18,7 +18,7 @@ namespace {
 // Holds RES_MENU for a scope.
 class MenuLock {
  public:
-  MenuLock() { L_MUTEX_Lock(RES_MENU); }
+  MenuLock() { L_MUTEX_LockWait(RES_MENU); }
   ~MenuLock() { L_MUTEX_Unlock(RES_MENU); }
   MenuLock(const MenuLock&) = delete;
   MenuLock& operator=(const MenuLock&) = delete;

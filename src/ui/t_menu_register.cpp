@@ -182,7 +182,7 @@ void T_MENU_vRegisterInfoMenu(const MSG_ADD_INFO_MENU* pMsg) {
 }
 
 void T_MENU_vRegisterFloatingMenu(const MSG_ADD_FLOATING_MENU* pMsg) {
-  L_MUTEX_Lock(RES_MENU);
+  L_MUTEX_LockWait(RES_MENU);
   if (s_activeMenu != FLOATING_MENU) {
     S32 slot = static_cast<S32>(NUM_FLOATING_MENUS) - 1;  // all four taken: the last is reused
     for (S32 i = 0; i < static_cast<S32>(NUM_FLOATING_MENUS); ++i) {
@@ -209,7 +209,7 @@ void T_MENU_vRegisterFloatingMenu(const MSG_ADD_FLOATING_MENU* pMsg) {
 }
 
 void T_MENU_vRegisterFloatingMenuItem(const MSG_ADD_MENU_ITEM* pMsg) {
-  L_MUTEX_Lock(RES_MENU);
+  L_MUTEX_LockWait(RES_MENU);
   const S32 slot = find_floating_menu(pMsg->pTabName);
   if (slot >= 0) {
     MENU_ITEM* item = T_MENU_pMenuItemInitEntry(pMsg);
@@ -222,7 +222,7 @@ void T_MENU_vRegisterFloatingMenuItem(const MSG_ADD_MENU_ITEM* pMsg) {
 // Acted on only while a floating menu is open, and never on the one on
 // screen: its entries stay until it closes.
 void T_MENU_vUnregisterFloatingMenuItem(const MSG_REMOVE_MENU* pMsg) {
-  L_MUTEX_Lock(RES_MENU);
+  L_MUTEX_LockWait(RES_MENU);
   const S32 slot = find_floating_menu(pMsg->pTabName);
   if (s_activeMenu == FLOATING_MENU && slot >= 0 && slot != s_activeFloatingMenu) {
     delete_and_count(list_of(s_floatingMenus[slot]), pMsg->pMenuName);
@@ -231,14 +231,14 @@ void T_MENU_vUnregisterFloatingMenuItem(const MSG_REMOVE_MENU* pMsg) {
 }
 
 void T_MENU_vUnregisterFloatingMenu(const MSG_REMOVE_FLOATING_MENU* pMsg) {
-  L_MUTEX_Lock(RES_MENU);
+  L_MUTEX_LockWait(RES_MENU);
   const S32 slot = find_floating_menu(pMsg->pFloatingMenuName);
   if (s_activeMenu == FLOATING_MENU && slot >= 0 && slot != s_activeFloatingMenu) T_MENU_vClearFloatingMenu(slot);
   L_MUTEX_Unlock(RES_MENU);
 }
 
 void T_MENU_vRegisterSingleCenteredMenuItem(const MSG_ADD_SINGLE_CENTERED_MENU_ITEM* pMsg) {
-  L_MUTEX_Lock(RES_MENU);
+  L_MUTEX_LockWait(RES_MENU);
   MENU_ITEM* built = T_MENU_pMenuItemInitEntry(&pMsg->descriptor, pMsg->pMenuIcon);
   if (built != nullptr) {
     // The open menu's list may still point at the old entry: drop it first.
@@ -276,7 +276,7 @@ void T_MENU_vRegisterSingleCenteredMenuItem(const MSG_ADD_SINGLE_CENTERED_MENU_I
 // it stays open. The open list is emptied first, so no entry it still shows
 // is freed under it.
 void T_MENU_vUnregisterSingleCenteredMenu(const MSG_REMOVE_SINGLE_CENTERED_MENU* pMsg) {
-  L_MUTEX_Lock(RES_MENU);
+  L_MUTEX_LockWait(RES_MENU);
   SINGLE_CENTERED_MENU_TYPE& s = s_singleCenteredMenus[0];
   if (s_activeMenu == SINGLE_CENTERED_MENU && s_activeMenuItemIndex != 0 &&
       s.pSingleCenteredMenuName == pMsg->pSingleCenteredMenuName) {
@@ -336,7 +336,7 @@ void T_MENU_vUnregisterMenuTab(const MSG_REMOVE_TAB* pMsg) {
 
 BOOLEAN T_MENU_bHandleRegistration(GENERIC_MESSAGE* pMsg) {
   BOOLEAN handled = TRUE;
-  L_MUTEX_Lock(RES_MENU);
+  L_MUTEX_LockWait(RES_MENU);
   switch (pMsg->Cmd) {
     case CMD_ID_REGISTER_MENU_TAB:
       T_MENU_vRegisterMenuTab(reinterpret_cast<MSG_ADD_MENU_TAB*>(pMsg));

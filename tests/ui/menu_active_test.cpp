@@ -5,8 +5,13 @@
 
 #include <vector>
 
+#include <atomic>
+#include <thread>
+
+#include "runtime/l_mutex.h"
 #include "runtime/l_timer.h"
 #include "support/menu_env.h"
+#include "support/svc_fixture.h"
 #include "ui/t_menu_phrases.h"
 
 namespace {
@@ -391,6 +396,54 @@ TEST_F(MenuActiveTest, ALeftRightLineUnderTheCursorClaimsTheCursorWithoutRepeat)
   s_activeMenuItemIndex = 1;
   T_MENU_vUpdateActiveMenuList();
   EXPECT_EQ(g_cursorClaims, (std::vector<BOOLEAN>{FALSE, TRUE}));
+}
+
+}  // namespace
+
+namespace {
+
+// Calls from other tasks change the menu state only under RES_MENU: while
+// the menu layer draws (holding the mutex) they wait.
+TEST_F(MenuActiveTest, CallsFromOtherTasksWaitForTheMenuMutex) {
+  main_lines(3);
+  struct Case {
+    const char* name;
+    void (*call)();
+    ACTIVE_MENU before, after;
+  };
+  const Case cases[] = {
+      {"UpdateActivateMenu", [] { T_MENU_vUpdateActivateMenu(MAIN_GRP_MENU); }, NO_MENU, MAIN_GRP_MENU},
+      {"RemoveMenus", [] { T_MENU_vRemoveMenus(); }, MAIN_MENU, NO_MENU},
+      {"DoRemoveSingleCentred", [] { T_MENU_vDoRemoveSingleCenteredMenu(); }, SINGLE_CENTERED_MENU, NO_MENU},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    s_activeMenu = c.before;
+    ASSERT_EQ(L_MUTEX_LockWait(RES_MENU), 0);
+    std::atomic<bool> done{false};
+    std::thread other([&] {
+      c.call();
+      done = true;
+    });
+    ASSERT_TRUE(svc_test::eventually([] { return MUTEX_u32Waiters(RES_MENU) == 1; }));
+    EXPECT_FALSE(done.load());
+    EXPECT_EQ(s_activeMenu, c.before);
+    L_MUTEX_Unlock(RES_MENU);
+    other.join();
+    EXPECT_EQ(s_activeMenu, c.after);
+  }
+  // A registration from the menu task's loop waits the same way.
+  ASSERT_EQ(L_MUTEX_LockWait(RES_MENU), 0);
+  std::thread loop([] {
+    U_MENU_bRegisterMainActionMenu(&View_Radar, s_mainMenuTabs[SETUP_TAB_PRIORITY].pTabTitle,
+                                   MENU_PRIORITY_0, noop, FALSE, M_BASIC);
+    pump();
+  });
+  ASSERT_TRUE(svc_test::eventually([] { return MUTEX_u32Waiters(RES_MENU) == 1; }));
+  EXPECT_EQ(s_mainMenuTabs[SETUP_TAB_PRIORITY].numMenuItems, 3);
+  L_MUTEX_Unlock(RES_MENU);
+  loop.join();
+  EXPECT_EQ(s_mainMenuTabs[SETUP_TAB_PRIORITY].numMenuItems, 4);
 }
 
 }  // namespace
