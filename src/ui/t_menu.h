@@ -267,7 +267,7 @@ struct T_MENU_HOOKS {
   // (no conversion table exists yet; values stay in their internal unit).
   double (*dConvertFromInternal)(double value, DATA_TYPE type, UNIT_TYPE units);
   // T_INFO_u32XOrigin: left edge of the area right of the readout column.
-  // Default: 0 (no readout column is shown).
+  // Default: the view helpers' entry (g_UI_hooks), which the info task sets.
   U32 (*T_INFO_u32XOrigin)();
   // T_NAV_vClearGoToMenu. Default: nothing (no go-to menu exists).
   void (*T_NAV_vClearGoToMenu)();
@@ -279,11 +279,14 @@ struct T_MENU_HOOKS {
   // *ppIcon to its large icon (g_NAV_Icons_Large by its u8Icon). Default:
   // nothing copied, the empty name, the icon left alone.
   const char* (*T_NAV_pcCopyWaypoint)(U32 u32Index, MENU_NAV_SLOT slot, const ICON** ppIcon);
-  // The view task's layer removal (U_VIEW_bUnRegisterLayer) and the
-  // keyboard task's give-back (U_KEYBOARD_bUnregisterKeys) and cursor claim
-  // for the menu task. Defaults: nothing sent (those tasks are not up).
+  // The view task's layer removal and the keyboard task's give-back of the
+  // menu task's keys. Defaults: U_VIEW_bUnRegisterLayer and
+  // U_KEYBOARD_bUnregisterKeys(M_MENU, keys).
   void (*vUnRegisterLayer)(LAYER_ID layer);
   void (*vUnregisterKeys)(U32 u32Keys);
+  // The menu task's claim of the cursor key, with or without repeat and
+  // acceleration. Default: nothing (the menu task's key set belongs to its
+  // loop, which installs the claim).
   void (*vRegisterCursorKey)(BOOLEAN bRepeat);
   // The sub-menu layer (SUB_MENU_LAYER, drawn by T_MENU_vDrawSubMenuLayer)
   // registered with the view task. Default: nothing (no drawing yet).

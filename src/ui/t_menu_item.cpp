@@ -8,6 +8,9 @@
 #include "runtime/l_utils.h"
 #include "ui/t_menu.h"
 #include "ui/t_menu_phrases.h"
+#include "ui/u_keyboard.h"
+#include "ui/u_view.h"
+#include "ui/ui_hooks.h"
 
 // ---- State (guarded by RES_MENU) ----
 MENU_TAB s_mainMenuTabs[NUM_TAB_PRIORITIES];
@@ -79,12 +82,12 @@ U32 s_minSelectorWidth;
 // ---- Hooks ----
 namespace {
 double convert_unchanged(double value, DATA_TYPE, UNIT_TYPE) { return value; }
-U32 x_origin_none() { return 0; }
+U32 x_origin_of_readouts() { return g_UI_hooks.T_INFO_u32XOrigin(); }
 void nothing() {}
 const char* copy_route_nothing(U32, MENU_NAV_SLOT) { return ""; }
 const char* copy_waypoint_nothing(U32, MENU_NAV_SLOT, const ICON**) { return ""; }
-void layer_nothing(LAYER_ID) {}
-void keys_nothing(U32) {}
+void unregister_layer(LAYER_ID layer) { U_VIEW_bUnRegisterLayer(layer); }
+void give_back_keys(U32 keys) { U_KEYBOARD_bUnregisterKeys(M_MENU, keys); }
 void cursor_nothing(BOOLEAN) {}
 U32 icon_width(const ICON* icon) { return icon != nullptr ? G_ICON_u32GetWidth(icon) : 0; }
 U32 icon_height(const ICON* icon) { return icon != nullptr ? G_ICON_u32GetHeight(icon) : 0; }
@@ -95,12 +98,12 @@ T_MENU_HOOKS g_MENU_hooks;
 void T_MENU_vResetHooks() {
   g_MENU_hooks = T_MENU_HOOKS{};
   g_MENU_hooks.dConvertFromInternal = convert_unchanged;
-  g_MENU_hooks.T_INFO_u32XOrigin = x_origin_none;
+  g_MENU_hooks.T_INFO_u32XOrigin = x_origin_of_readouts;
   g_MENU_hooks.T_NAV_vClearGoToMenu = nothing;
   g_MENU_hooks.T_NAV_pcCopyRoute = copy_route_nothing;
   g_MENU_hooks.T_NAV_pcCopyWaypoint = copy_waypoint_nothing;
-  g_MENU_hooks.vUnRegisterLayer = layer_nothing;
-  g_MENU_hooks.vUnregisterKeys = keys_nothing;
+  g_MENU_hooks.vUnRegisterLayer = unregister_layer;
+  g_MENU_hooks.vUnregisterKeys = give_back_keys;
   g_MENU_hooks.vRegisterCursorKey = cursor_nothing;
   g_MENU_hooks.vRegisterSubMenuLayer = nothing;
   g_MENU_hooks.u32IconWidth = icon_width;

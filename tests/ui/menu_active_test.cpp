@@ -13,6 +13,8 @@
 #include "support/menu_env.h"
 #include "support/svc_fixture.h"
 #include "ui/t_menu_phrases.h"
+#include "ui/u_keyboard.h"
+#include "ui/u_view.h"
 
 namespace {
 
@@ -444,6 +446,38 @@ TEST_F(MenuActiveTest, CallsFromOtherTasksWaitForTheMenuMutex) {
   L_MUTEX_Unlock(RES_MENU);
   loop.join();
   EXPECT_EQ(s_mainMenuTabs[SETUP_TAB_PRIORITY].numMenuItems, 4);
+}
+
+}  // namespace
+
+namespace {
+
+// With the default hooks, closing posts the layer removals to the view task
+// and the keys back to the keyboard task.
+TEST_F(MenuActiveTest, ClosingTellsTheViewAndKeyboardTasks) {
+  T_MENU_vResetHooks();
+  H_DATABASE_bUpdateEverythingU32(FOURCC("TVUE"), M_VIEW, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
+  H_DATABASE_bUpdateEverythingU32(FOURCC("TKBD"), M_KEYB, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
+  s_activeMenu = MAIN_MENU;
+  s_bViewkeysRegistered = TRUE;
+  T_MENU_vDoRemoveMenus(FALSE);
+  std::vector<LAYER_ID> layers;
+  while (MSGHEADER* m = L_MBOX_Receive(M_VIEW)) {
+    auto* msg = reinterpret_cast<MSG_UNREGISTER_LAYER*>(m);
+    EXPECT_EQ(msg->header.Cmd, CMD_ID_UNREGISTER_LAYER);
+    layers.push_back(msg->layer);
+    H_MEMORY_vDumpMail(m);
+  }
+  EXPECT_EQ(layers, (std::vector<LAYER_ID>{CONFIRM_MENU_LAYER, SUB_MENU_LAYER, MAIN_MENU_LAYER, EXPRESS_MENU_LAYER}));
+  MSGHEADER* k = L_MBOX_Receive(M_KEYB);
+  ASSERT_NE(k, nullptr);
+  auto* keys = reinterpret_cast<MSG_UNREGISTER_FOR_KEYS*>(k);
+  EXPECT_EQ(keys->header.Cmd, CMD_ID_UNREGISTER_FOR_KEYS);
+  EXPECT_EQ(keys->keys, MENU_KEYS_ALL_BUT_EXIT);
+  EXPECT_EQ(keys->mailbox, M_MENU);
+  H_MEMORY_vDumpMail(k);
+  EXPECT_EQ(L_MBOX_Receive(M_KEYB), nullptr);
+  L_TIMER_Release(s_pExitTimer);
 }
 
 }  // namespace
