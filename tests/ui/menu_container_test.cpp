@@ -448,3 +448,40 @@ TEST_F(MenuContainerTest, DeletionFixesHeadAndTail) {
 }
 
 }  // namespace
+
+namespace {
+
+// The single-centred removal acts only while the pop-up is open and its
+// highlighted line is not the first; the open list never keeps a freed entry.
+TEST_F(MenuContainerTest, TheSingleCentredRemovalActsOnlyOnAnOpenPopUpOffItsFirstLine) {
+  static MENU_TITLE choices[1];
+  choices[0] = phrases_.make("Only");
+  static const U32 kValues[1] = {0};
+  const MENU_TITLE title = phrases_.make("pop");
+  U_MENU_bRegisterSingleCenteredMenuSelectorMenu(title, FOURCC("SPOP"), 1, choices, kValues, FALSE, FALSE);
+  pump();
+  ASSERT_EQ(s_activeMenu, SINGLE_CENTERED_MENU);
+  U_MENU_bUnregisterSingleCenteredMenu(title);
+  pump();
+  EXPECT_EQ(s_singleCenteredMenus[0].numMenuItems, 1);  // highlighted line 0: kept
+
+  s_activeMenuItemIndex = 1;
+  U_MENU_bUnregisterSingleCenteredMenu(title);
+  pump();
+  EXPECT_EQ(s_singleCenteredMenus[0].numMenuItems, 0);
+  EXPECT_EQ(s_singleCenteredMenus[0].pFirstItem, nullptr);
+  EXPECT_EQ(s_singleCenteredMenus[0].pSingleCenteredMenuName, nullptr);
+  EXPECT_EQ(s_activeMenu, SINGLE_CENTERED_MENU);
+  EXPECT_EQ(s_numActiveMenuItems, 0);
+
+  // Closed: ignored.
+  U_MENU_bRegisterSingleCenteredMenuSelectorMenu(title, FOURCC("SPOP"), 1, choices, kValues, FALSE, FALSE);
+  pump();
+  T_MENU_vDoRemoveSingleCenteredMenu();
+  s_activeMenuItemIndex = 1;
+  U_MENU_bUnregisterSingleCenteredMenu(title);
+  pump();
+  EXPECT_EQ(s_singleCenteredMenus[0].numMenuItems, 1);
+}
+
+}  // namespace
