@@ -2,11 +2,13 @@
 // formats) and the widths of the open menu, measured with the unit's fonts.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
 #include "graphics/g_fonts.h"
 #include "graphics/g_truetype.h"
+#include "runtime/l_utils.h"
 #include "runtime/u_wstring.h"
 #include "support/menu_env.h"
 #include "support/svc_fixture.h"
@@ -377,6 +379,57 @@ TEST_F(MenuStringsTest, ActionListsNameTheirRouteOrWaypointAndSurviveAnUnknownId
   pump();
   EXPECT_EQ(T_MENU_u32FindMinMenuWidths(s_numActiveMenuItems), named);
   EXPECT_TRUE(log.contains("FCID Not in menu list: XQZZ"));
+}
+
+}  // namespace
+
+namespace {
+
+std::atomic<U32> g_language{0};
+bool read_language(U32* value) {
+  *value = g_language.load();
+  return true;
+}
+
+std::string wide(const std::string& narrow) {
+  std::string out;
+  for (char c : narrow) {
+    out.push_back(0);
+    out.push_back(c);
+  }
+  out.push_back(0);
+  out.push_back(0);
+  return out;
+}
+
+// In a wide-text language value texts are wide, titles without a text of
+// their own are the English ones widened, and the slider's value keeps its
+// own digits in the width measure (its first byte is zero).
+TEST_F(MenuStringsTest, WideTextLanguages) {
+  g_language = LANGUAGE_JAPANESE;
+  L_UTILS_vSetLanguageReader(read_language);
+  U_WSTRING_vUpdateCurrentLanguage();
+  ASSERT_TRUE(U_WSTRING_bIsUnicodeLanguage());
+
+  static const MENU_LIMITS kLimits[] = {{U_NONE, 0, 100, 1}};
+  item(FOURCC("SGAN"), DB_S32(55), D_SIGNED32);
+  static const char* const kTitle[LANGUAGE_COUNT] = {"Gain"};  // English only
+  U_MENU_bRegisterMainSliderMenu(&kTitle, tab_, MENU_PRIORITY_1, FOURCC("SGAN"), kLimits, nullptr, nullptr, nullptr,
+                                 M_BASIC);
+  pump();
+  open_main_menu();
+  const U32 w = T_MENU_u32FindMinMenuWidths(s_numActiveMenuItems);
+  const MENU_ITEM* line = s_activeMenuList[0];
+  EXPECT_EQ(std::string(line->value_string, 6), wide("55"));
+  EXPECT_EQ(std::string(line->parameters.slider.maxString, 8), wide("100"));
+  const FONT_DEF* uni = arialuni_size17_font_def_ptr;
+  const U32 t = text_width(uni, wide("Gain")) + 20 + text_width(uni, wide("55"));
+  const U32 c = text_width(uni, wide("0")) + text_width(uni, wide("100")) + 162;
+  EXPECT_EQ(w, std::max(t, c));
+
+  g_language = LANGUAGE_ENGLISH;
+  U_WSTRING_vUpdateCurrentLanguage();
+  L_UTILS_vSetLanguageReader(nullptr);
 }
 
 }  // namespace
