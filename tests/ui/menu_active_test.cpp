@@ -481,3 +481,39 @@ TEST_F(MenuActiveTest, ClosingTellsTheViewAndKeyboardTasks) {
 }
 
 }  // namespace
+
+namespace {
+
+// The open tab of a tabbed menu: a window of 7 lines, 4 in the Dromel menu.
+TEST_F(MenuActiveTest, TabbedMenusShowTheirActiveTabInTheirWindow) {
+  static MENU_TITLE tabs[2];
+  tabs[0] = phrases_.make("T0");
+  tabs[1] = phrases_.make("T1");
+  static BOOLEAN flags[2] = {FALSE, TRUE};
+  const MENU_TITLE other = phrases_.make("Other");
+  for (MENU_TITLE menu : {&Dromel, other}) {
+    U_MENU_bRegisterMainTabMenu(menu, setup_, MENU_PRIORITY_1, tabs, 2, nullptr, nullptr, nullptr, flags, M_BASIC);
+    for (int i = 0; i < 6; ++i) {
+      U_MENU_bRegisterTabMenuActionMenu(phrases_.make("t" + std::to_string(i)), menu, tabs[1], nullptr,
+                                        static_cast<MENU_PRIORITY>(100 + i), noop, FALSE, M_BASIC);
+    }
+    U_MENU_bRegisterTabMenuActionMenu(phrases_.make("t0 line"), menu, tabs[0], nullptr, MENU_PRIORITY_1, noop, FALSE,
+                                      M_BASIC);
+  }
+  pump();
+  struct Case {
+    S32 slot;
+    S32 bottom;
+  };
+  for (const Case& c : {Case{0, 3}, Case{1, 5}}) {
+    s_activeMenu = MAIN_TAB_MENU;
+    s_activeTabMenu = c.slot;
+    s_activeMenuItemIndex = 0;
+    s_TopMenuItem = 0;
+    T_MENU_vUpdateActiveMenuList();
+    EXPECT_EQ(s_numActiveMenuItems, 6) << c.slot;
+    EXPECT_EQ(s_BottomMenuItem, c.bottom) << c.slot;
+  }
+}
+
+}  // namespace
