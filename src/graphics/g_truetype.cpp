@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 
+#include <freetype/ftmodapi.h>
 #include <freetype/ftsizes.h>
+#include <freetype/ftsystem.h>
 
 #include "graphics/g_faces.h"
 #include "graphics/g_pixel.h"
@@ -46,6 +49,32 @@ constexpr FT_ULong kInternationalBytes = 0x100000;  // 1 MiB
 
 FT_Library s_FontLibrary = nullptr;
 bool s_bUnicodeFaceLoaded = false;
+
+// FreeType's memory: every block zero-filled. The cache manager of FreeType
+// 2.12 (Debian 12) allocates its record without clearing it and never sets
+// its byte count, so on a heap that has been used before the count starts as
+// garbage: either far above the limit, and every new glyph then flushes the
+// whole cache (each glyph is rendered again on every draw), or a count that
+// never reaches the limit. Zeroed blocks start it at 0 whatever the heap held.
+std::atomic<U32> s_u32FreeTypeAllocations{0};
+void* ft_alloc(FT_Memory, long size) {
+  s_u32FreeTypeAllocations.fetch_add(1, std::memory_order_relaxed);
+  return std::calloc(1, static_cast<size_t>(size));
+}
+void ft_free(FT_Memory, void* block) { std::free(block); }
+void* ft_realloc(FT_Memory, long, long new_size, void* block) {
+  return std::realloc(block, static_cast<size_t>(new_size));  // FreeType clears what it adds itself
+}
+FT_MemoryRec_ s_FreeTypeMemory{nullptr, ft_alloc, ft_free, ft_realloc};
+
+// FT_Init_FreeType with the zero-filling memory above.
+FT_Error init_freetype(FT_Library* library) {
+  const FT_Error err = FT_New_Library(&s_FreeTypeMemory, library);
+  if (err != 0) return err;
+  FT_Add_Default_Modules(*library);
+  FT_Set_Default_Properties(*library);
+  return 0;
+}
 
 }  // namespace
 
@@ -244,7 +273,7 @@ BOOLEAN G_TRUETYPE_bInit() {
   for (int f = 0; f < faces; ++f)
     for (int i = 0; i < G_TRUETYPE_SLOTS; ++i) set_slot(f, i, &table_row(f)[i]);
 
-  FT_Error err = FT_Init_FreeType(&s_FontLibrary);
+  FT_Error err = init_freetype(&s_FontLibrary);
   if (err == 0)
     err = FTC_Manager_New(s_FontLibrary, domestic ? kDomesticFaces : kInternationalFaces,
                           domestic ? kDomesticSizes : kInternationalSizes,
@@ -311,7 +340,7 @@ void G_TRUETYPE_M_vPut(BITMAP* pBmp, const char* pText, POINT* pAnchor, COLOR co
 void G_TRUETYPE_vResetForTests() {
   Lock lock;
   if (s_ftc_Manager != nullptr) FTC_Manager_Done(s_ftc_Manager);  // closes the faces it opened
-  if (s_FontLibrary != nullptr) FT_Done_FreeType(s_FontLibrary);
+  if (s_FontLibrary != nullptr) FT_Done_Library(s_FontLibrary);
   s_ftc_Manager = nullptr;
   s_sbits_cache = nullptr;
   s_cmap_cache = nullptr;
@@ -325,5 +354,7 @@ void G_TRUETYPE_vResetForTests() {
   s_bASCII.store(FALSE);
   s_bMove.store(TRUE);
 }
+
+U32 G_TRUETYPE_u32FreeTypeAllocationsForTests() { return s_u32FreeTypeAllocations.load(); }
 
 FT_Face G_TRUETYPE_faceForTests(int nFace) { return nFace >= 0 && nFace < 3 ? s_FontFaceDesciptor[nFace].face : nullptr; }

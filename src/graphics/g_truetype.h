@@ -111,5 +111,7 @@ U32 G_TRUETYPE_u32GetWidthNumWidthFixed(const char* pText, U32 u32Height, U32 u3
 // Tests only: releases FreeType and clears the tables and flags, so that
 // G_TRUETYPE_bInit can run again (for another model or language).
 void G_TRUETYPE_vResetForTests();
+// Tests only: how many blocks FreeType has allocated so far.
+U32 G_TRUETYPE_u32FreeTypeAllocationsForTests();
 // Tests only: the FreeType face opened for face 0..2 (nullptr when not loaded).
 FT_Face G_TRUETYPE_faceForTests(int nFace);

@@ -6,7 +6,9 @@
 
 #include <freetype/ftsnames.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 #include <string>
 
 #include "canvas.h"
@@ -423,6 +425,36 @@ TEST_F(TextTest, OutlinedTextLeavesTheAnchorAtTheEndOfTheText) {
   EXPECT_GT(black, 20);
   EXPECT_EQ(0u, G_STRING_u32GetWidth(font, nullptr));
   EXPECT_EQ(0u, G_STRING_u32GetWidth(font, reinterpret_cast<const BYTE*>("")));
+}
+
+// Mended: FreeType 2.12's cache manager leaves its byte count uninitialised;
+// on a used heap every new glyph then flushed the whole cache. The engine's
+// FreeType memory is zero-filled, so a text drawn again is served from the
+// cache without a single FreeType allocation.
+TEST(TextCache, ATextDrawnAgainComesFromTheCacheOnADirtyHeap) {
+  // Leave dirty blocks of the sizes FreeType's records take.
+  std::vector<void*> blocks;
+  for (size_t size = 16; size <= 2048; size += 8)
+    for (int k = 0; k < 3; ++k) {
+      void* p = std::malloc(size);
+      std::memset(p, 0xA5, size);
+      blocks.push_back(p);
+    }
+  for (void* p : blocks) std::free(p);
+  ASSERT_EQ(TRUE, text_test::start_engine(text_test::kInternationalModel, LANGUAGE_ENGLISH));
+  const char* lines[] = {"Sonar Sensitivity Auto 12 dB", "Chart Orientation North Up", "Water Temperature 18.5 C"};
+  Canvas c(400, 100, kWhite);
+  const auto draw_all = [&] {
+    for (int i = 0; i < 3; ++i) {
+      POINT at{5, 10 + 25 * i};
+      G_TRUETYPE_M_vPut(&c.bmp, lines[i], &at, kBlack, &myriad_pro_fonts[0][17]);
+    }
+  };
+  draw_all();
+  const U32 after_first = G_TRUETYPE_u32FreeTypeAllocationsForTests();
+  draw_all();
+  draw_all();
+  EXPECT_EQ(after_first, G_TRUETYPE_u32FreeTypeAllocationsForTests());
 }
 
 TEST(TextDeathTest, FontsPutWithoutAnchorIsFatal) {
