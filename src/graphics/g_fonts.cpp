@@ -79,13 +79,13 @@ bool split_prefix(const BYTE* pString, const char** ppPrefix, const char** ppRes
 
 }  // namespace
 
-void G_FONTS_vPut(BITMAP* pDest, COLOR colorFont, const POINT* pAnchor, const FONT_DEF* pFont, BYTE ucCharacter) {
+void G_FONTS_vPut(BITMAP* pDest, COLOR colorFont, POINT* pAnchor, const FONT_DEF* pFont, BYTE ucCharacter) {
   if (pAnchor == nullptr || pFont == nullptr) {
     ERROR_error("./Working/SOURCE/g_fonts", __LINE__, "G_FONTS_vPut received bad pointer");
     U_RESET_vReset(FALSE, FALSE);
   }
   const OneChar one(ucCharacter);
-  G_TRUETYPE_M_vPut(pDest, one.text, const_cast<POINT*>(pAnchor), colorFont, pFont);
+  G_TRUETYPE_M_vPut(pDest, one.text, pAnchor, colorFont, pFont);
 }
 
 U32 G_FONTS_u32GetWidth(const FONT_DEF* pFont, BYTE ucCharacter) {

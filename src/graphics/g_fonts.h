@@ -53,9 +53,10 @@ U32 G_FONTS_u32GetInterCharSpacing(const FONT_DEF* pFont);
 U32 G_STRING_u32GetHeight(const FONT_DEF* pFont);
 
 // One character as a one-character text (in a Unicode language the unit
-// U+0000 + the byte); the anchor's x moves to its end. A NULL anchor or font
-// is fatal ("G_FONTS_vPut received bad pointer").
-void G_FONTS_vPut(BITMAP* pDest, COLOR colorFont, const POINT* pAnchor, const FONT_DEF* pFont, BYTE ucCharacter);
+// U+0000 + the byte); the anchor's x moves to its end, so the anchor is not
+// taken as const. A NULL anchor or font is fatal ("G_FONTS_vPut received bad
+// pointer").
+void G_FONTS_vPut(BITMAP* pDest, COLOR colorFont, POINT* pAnchor, const FONT_DEF* pFont, BYTE ucCharacter);
 U32 G_FONTS_u32GetWidth(const FONT_DEF* pFont, BYTE ucCharacter);
 
 // Texts (bytes, or wide in a Unicode language). In a Unicode language a text

@@ -15,7 +15,9 @@ using namespace g_tt;
 
 namespace {
 
-// Switches drawing's anchor moving off for one inner call.
+// Switches drawing's anchor moving off for one inner call. The caller holds
+// RES_TRUETYPE_FONT meanwhile, so that no other task's text is drawn while
+// the flag is off (its anchor would not move).
 class NoMove {
  public:
   NoMove() { s_bMove.store(FALSE); }
@@ -220,6 +222,7 @@ void G_TRUETYPE_vPut(BITMAP* pBmp, const char* pText, POINT* pAnchor, COLOR colo
   if (wide_language() && u32Height > 130) u32Height = 130;
   const FONT_DEF* f = G_TRUETYPE_pFontOf(u32Height, u32FontStyle);
   if (f == nullptr) return;
+  Lock lock;
   NoMove keep;
   G_TRUETYPE_M_vPut(pBmp, pText, pAnchor, colorText, f);
 }
@@ -304,6 +307,7 @@ void G_TRUETYPE_vPutNumWidthFixed(BITMAP* pBmp, const char* pText, POINT* pAncho
     U32 draw_size = s;
     if (wide_language() && draw_size > 130) draw_size = 130;
     if (const FONT_DEF* f = G_TRUETYPE_pFontOf(draw_size, u32FontStyle)) {
+      Lock lock;
       NoMove keep;
       POINT at = pen;
       G_TRUETYPE_M_vPut(pBmp, one.text, &at, colorText, f);

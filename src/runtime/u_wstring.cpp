@@ -5,6 +5,7 @@
 
 #include "runtime/l_utils.h"
 #include "runtime/language.h"
+#include "runtime/version.h"
 
 namespace {
 // Written by the menu task, read by every drawing and measuring call.
@@ -12,6 +13,8 @@ std::atomic<BOOLEAN> bUnicodeLang{FALSE};
 }  // namespace
 
 void U_WSTRING_vUpdateCurrentLanguage() {
+  // The version record answers in the text form of the language from now on.
+  VERSION_vSetUnicodeLanguageQuery(U_WSTRING_bIsUnicodeLanguage);
   const U32 lang = nCurrentLanguage();
   bUnicodeLang.store(lang >= LANGUAGE_JAPANESE && lang <= LANGUAGE_ENGLISH_UNICODE ? TRUE : FALSE);
 }

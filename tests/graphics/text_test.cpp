@@ -481,6 +481,29 @@ TEST(TextModels, DomesticModelLoadsOnlyTheLatinFaces) {
   EXPECT_EQ(static_cast<int>(G_TRUETYPE_M_u32GetWidth("0", &myriad_pro_fonts[1][33])), s_s32FixedWidths[1][33]);
   EXPECT_EQ(0, s_s32FixedWidths[0][0]);
   EXPECT_EQ(0, s_s32FixedWidths[0][162]);
+  // A Unicode language on a model without the Unicode face draws and measures nothing.
+  text_test::set_language(LANGUAGE_JAPANESE);
+  Canvas c(100, 40, kWhite);
+  POINT at{5, 10};
+  const std::string text = wide(u"\u9B5A12");
+  G_STRING_vPut(&c.bmp, kBlack, &at, arialuni_size17_font_def_ptr, reinterpret_cast<const BYTE*>(text.c_str()));
+  EXPECT_EQ(5, at.x);
+  EXPECT_TRUE(c.painted(kWhite).empty());
+  EXPECT_EQ(0u, G_STRING_u32GetWidth(arialuni_size17_font_def_ptr, reinterpret_cast<const BYTE*>(text.c_str())));
+  // Latin fonts in a Unicode language on such a model: the units find no glyph.
+  EXPECT_EQ(0u, G_TRUETYPE_M_u32GetWidth(wide(u"12").c_str(), &myriad_pro_fonts[0][17]));
+  text_test::set_language(LANGUAGE_ENGLISH);
+}
+
+TEST(TextModels, FaceRequesterRefusesAnUnknownFaceId) {
+  ASSERT_EQ(TRUE, text_test::start_engine(text_test::kInternationalModel, LANGUAGE_ENGLISH));
+  int bogus = 0;
+  FT_Face face = nullptr;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(1, G_TRUETYPE_FaceRequester(&bogus, nullptr, nullptr, &face));
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(nullptr, face);
+  EXPECT_NE(std::string::npos, out.find("Unknown face id: 0x")) << out;
 }
 
 // Mended: in a Unicode language the digit is measured as a wide text (the
