@@ -28,7 +28,9 @@
 #include "runtime/lsvc.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/types.h"
+#include "ui/u_keyboard.h"
 #include "ui/u_menu_msg.h"
+#include "ui/u_view.h"
 
 // ---- The live entry ----
 inline constexpr U32 MENU_VALUE_STRING_SIZE = 80;
@@ -221,7 +223,9 @@ extern S32 s_currentTabMenuTopOffset;
 extern S32 s_menuLevel;
 extern ACTIVE_MENU s_callingMenu[MAX_MENU_LEVEL];
 extern S32 s_activeSubMenu[MAX_MENU_LEVEL];
-extern MENU_ITEM_RANGE MenuItemRange[MAX_MENU_LEVEL];
+// One record per level that can be shown: the top menu (0) and four
+// sub-menu levels.
+extern MENU_ITEM_RANGE MenuItemRange[MAX_MENU_LEVEL + 1];
 extern U8 s_activeHotMenu;
 extern S32 s_activeTab;
 extern S32 s_activeInfoMenu;
@@ -244,12 +248,26 @@ extern BOOLEAN s_bJumpIntoTabMenuReady;
 extern MENU_TITLE s_pJumpTabMenuName;
 extern MENU_TITLE s_pJumpSubMenuName;
 extern BOOLEAN s_bJumpIntoDromelReady;
+// The EXIT grace timer: the menu task's own timer (allocated and armed only
+// in its thread, so that it can stop and reuse it); s_bExitGraceWanted asks
+// the task to arm it after a close, s_bExitGraceRunning while it runs.
 extern TIMER_INFO* s_pExitTimer;
+extern BOOLEAN s_bExitGraceWanted;
+extern BOOLEAN s_bExitGraceRunning;
+// The keys the menu task holds for the open menu (0 when none).
+extern U32 s_u32MenuKeysHeld;
 extern TICKS s_timer;
 extern BOOLEAN s_repeatActive;
 extern BOOLEAN s_bConfirmActive;  // the confirmation pop-up is up
 extern U32 s_minMenuWidth;
 extern U32 s_minSelectorWidth;
+extern POINT s_activeItemAnchor;  // row of the line under the cursor, left by the layer that drew the list
+extern S32 s_s32MainMenuOffset;
+extern BOOLEAN s_bIceModel;
+extern BOOLEAN s_bDrawHotMenuWithTitle;
+extern BOOLEAN s_bLeftRightActionStarted;
+extern U32 s_u32LastCursorDown;  // CURSOR_POSITION of the last cursor press
+extern S32 s_BottomInfoMenuItem;
 
 // ---- What the menus call in subsystems that are not part of this tree yet ----
 // Each entry's default does the least its callers need; the module that
@@ -294,6 +312,44 @@ struct T_MENU_HOOKS {
   // The icons measured for widths (not drawn yet: null, measuring 0) and
   // the measures of an icon (defaults: G_ICON_u32GetWidth and
   // G_ICON_u32GetHeight, 0 for a null icon).
+  // ---- Part 2: activation, keys, the task and drawing ----
+  // The view task's layer registration (USED_BY_ALL, shown). Default:
+  // U_VIEW_bRegisterLayer.
+  void (*vRegisterLayer)(DRAW_FUNCTION* pfnDraw, LAYER_ID layer);
+  // The keyboard task's claim for the menu task's mailbox. Default:
+  // U_KEYBOARD_bRegisterKeys(M_MENU, ...).
+  void (*vRegisterKeys)(U32 u32Keys, KEY_STATE state, BOOLEAN bRepeat, BOOLEAN bAccelerate, CURSOR_MODE mode,
+                        KEY_USAGE usage);
+  // The good or bad key click. Default: SEMA_KEYCLICK_GOOD / _BAD.
+  void (*vKeyClick)(BOOLEAN bGood);
+  // dConvertToInternal (unit conversion). Default: the value unchanged.
+  double (*dConvertToInternal)(double value, DATA_TYPE type, UNIT_TYPE units);
+  // T_NAV_vGoToWaypointInMenu. Default: nothing (no navigation task).
+  void (*T_NAV_vGoToWaypointInMenu)(MENU_PRIORITY priority);
+  // T_NAV_bGPSDetected. Default: FALSE.
+  BOOLEAN (*T_NAV_bGPSDetected)();
+  // T_NAV_GROUP_vShutdown (navigation manager window). Default: nothing.
+  void (*T_NAV_GROUP_vShutdown)();
+  // T_STARTUP_vRemoveQuickConfigMenu. Default: removes the quick set-up
+  // layer and gives back the quick set-up keys (what the start-up task's
+  // call does for the menus).
+  void (*T_STARTUP_vRemoveQuickConfigMenu)();
+  // T_MESSAGEBOX_vSetupLanguageModeChangeWarnMessageWithTitle. Default: a
+  // log line only (the message-box task is not part of this tree yet; the
+  // question then stays open and no second one is asked).
+  void (*T_MESSAGEBOX_vSetupLanguageModeChangeWarnMessageWithTitle)(const char* pTitle, const char* pText,
+                                                                      MENU_FUNCTION fnNo, MENU_FUNCTION fnYes,
+                                                                      BOOLEAN bSelectYes, U32 u32Timeout);
+  // U_DIALOG_vDrawDialogWithConfirm with the menu's arguments (title,
+  // question, regular 17, No on the left, Yes on the right, both centred and
+  // enabled). Default: a plain centred box with a title bar, the question and
+  // the two choices, until the dialog toolkit is part of this tree.
+  void (*U_DIALOG_vDrawDialogWithConfirm)(BITMAP* pBitmap, const char* pTitle, const char* pText,
+                                          const char* pLeft, const char* pRight);
+  // U_DIALOG_vDrawDialogGenericNotification: the quick set-up banner.
+  // Default: the text in a plain box along the top right of the screen.
+  void (*U_DIALOG_vDrawDialogGenericNotification)(BITMAP* pBitmap, const char* pText);
+
   const ICON* pActionArrow;      // QV_Druve_Action_Arrow
   const ICON* pActionArrowLeft;  // QV_Druve_Action_Arrow_Left
   const ICON* pRadioOff;         // Druve_9_10_Radio_Off
@@ -390,3 +446,119 @@ const char* T_MENU_pcUnitsText(UNIT_TYPE units, U32 language);
 // Widens a narrow text in place in the wide-text languages (the buffer holds
 // `size` bytes); nothing otherwise.
 void T_MENU_vWidenInPlace(char* pText, U32 size);
+
+// ==== Part 2 ====
+
+// ---- Key sets of the menu task ----
+inline constexpr U32 MENU_KEYS_MENU = 0xFB8A;         // VIEW, EXIT, MARK, GOTO, INFO, 0x0800..0x8000
+inline constexpr U32 MENU_KEYS_QUICK = 0x1FFEE;
+inline constexpr U32 MENU_KEYS_JUMP_SUB = 0x1FF8E;
+inline constexpr U32 MENU_KEYS_JUMP_TAB = 0x1FF86;
+inline constexpr TICKS MENU_EAST_WEST_HOLD_OFF_MS = 501;
+
+enum STEP_LEVEL : U32 { VAR_STEP_1 = 0, VAR_STEP_2 = 1, VAR_STEP_3 = 2, VAR_STEP_4 = 3 };
+
+// ---- Activation (t_menu_activate.cpp) ----
+void T_MENU_vActivateHotMenu();
+void T_MENU_vActivateSpecifiedHotMenu(U32 u32View);
+void T_MENU_vActivateMainMenu();
+void T_MENU_vActivateQuickMenu();
+// FALSE when the opening was refused (empty sub-menu, no fifth level).
+BOOLEAN T_MENU_bActivateSubMenu(S32 subMenuID);
+void T_MENU_vActivateSubMenu(S32 subMenuID);
+void T_MENU_vDeactivateSubMenu();
+void T_MENU_vActivateInfoMenu(const MSG_ACTIVATE_INFO_MENU* pMsg);
+void T_MENU_vActivateFloatingMenu(const MSG_ACTIVATE_FLOATING_MENU* pMsg);
+void T_MENU_vActivateSingleCenteredMenu(const MSG_ACTIVATE_SINGLE_CENTERED_MENU* pMsg);
+BOOLEAN T_MENU_bAddSingleCenteredMenu(const MENU_ITEM* pItem, BOOLEAN bLoopSelection);
+void T_MENU_vActivateTabMenu(S32 tabMenuID);
+void T_MENU_vDeactivateTabMenu();
+void T_MENU_vActivateMenuItem();
+void T_MENU_vJumpIntoSubMenu(MENU_TITLE pMenuName, BOOLEAN bKeyRegister);
+void T_MENU_vJumpIntoTabMenu(MENU_TITLE pMenuName);
+void T_MENU_vSetJumpReady(BOOLEAN bReady);
+void T_MENU_vHideMenus();
+void T_MENU_vRestoreMenus();
+// Claims of the menu keys and the cursor (with repeat) for an open menu.
+void T_MENU_vRegisterMenuKeys();
+// Asks for the confirmation pop-up, or takes it down.
+void T_MENU_vAskConfirmation();
+void T_MENU_vCancelConfirmation();
+// The good or bad key click (g_MENU_hooks.vKeyClick).
+void T_MENU_vClick(BOOLEAN bGood);
+// Dispatches an activation command (26, 29, 32 to 36) under RES_MENU; TRUE
+// when it was one.
+BOOLEAN T_MENU_bHandleActivation(GENERIC_MESSAGE* pMsg);
+
+// ---- Keys and values (t_menu_keys.cpp) ----
+void T_MENU_vHandleKeys(const MSG_KEY_CHANGE* pMsg);
+void T_MENU_vHandleMenuKey(const MSG_KEY_CHANGE* pMsg);
+void T_MENU_vHandleExitKey(const MSG_KEY_CHANGE* pMsg);
+void T_MENU_vHandleCursorKey(U32 u32Count, U32 direction);
+void T_MENU_vHandleCursorKeyNorth(U32 u32Count);
+void T_MENU_vHandleCursorKeySouth(U32 u32Count);
+void T_MENU_vHandleCursorKeyEast(U32 u32Count);
+void T_MENU_vHandleCursorKeyWest(U32 u32Count);
+BOOLEAN T_MENU_bIncrementValue(DATA_TYPE dataType, DB_DATA_TYPE* value, DB_DATA_TYPE* unitsValue,
+                               DATA_FORMAT dataFormat, UNIT_TYPE currentUnits, DB_DATA_TYPE maxValue,
+                               DB_DATA_TYPE stepValue, U32 u32Count);
+BOOLEAN T_MENU_bDecrementValue(DATA_TYPE dataType, DB_DATA_TYPE* value, DB_DATA_TYPE* unitsValue,
+                               DATA_FORMAT dataFormat, UNIT_TYPE currentUnits, DB_DATA_TYPE minValue,
+                               DB_DATA_TYPE maxValue, DB_DATA_TYPE stepValue, U32 u32Count);
+U32 T_MENU_eGetStepLevel(MENU_ITEM* pItem, U32* increment, BOOLEAN bUp);
+STEP_LEVEL T_MENU_eFindCurStepLevel(float v, const MENU_STEP_LEVELS& levels);
+BOOLEAN T_MENU_bMoveUpMenuList(U8 u8MaxMenuItems);
+BOOLEAN T_MENU_bMoveDownMenuList(U8 u8MaxMenuItems);
+// Steps a cursor event carries: 1 while the repeat count is below 20, then
+// count - 19.
+U32 T_MENU_u32StepCount(U32 u32Count);
+// Writes the line's value to its item (owner priority 2); the selection
+// items SN01..SN16 and SO01..SO16 keep their upper bits.
+void T_MENU_vWriteValue(const MENU_ITEM* pItem);
+
+// ---- The task (t_menu_task.cpp) ----
+void T_MENU_vMain();
+void T_MENU_vInit();
+// One message, as the loop handles it (RES_MENU held inside); the caller
+// releases it.
+void T_MENU_vHandleMessage(GENERIC_MESSAGE* pMsg);
+// The loop's answer to SEMA_TIMER_EXIT_KEY, and the arming of the grace
+// timer a close asked for; both only in the menu task's thread.
+void T_MENU_vHandleExitTimer();
+void T_MENU_vServeExitGrace();
+void T_MENU_vConfirmLanguageModeChange();
+void T_MENU_vCancelLanguageModeChange();
+BOOLEAN T_MENU_bSwitchingLanguage();
+void T_MENU_vChangeMenuActiveLevel(MENU_TITLE pMenuName, MENU_TITLE pTabName, S32 s32ActiveLevel);
+// Stops the loop of a started task (tests).
+void T_MENU_vRequestStop();
+
+// ---- Drawing (t_menu_draw_*.cpp); each runs in the view task ----
+// The stand-ins of the dialog toolkit's confirmation and banner (defaults of
+// g_MENU_hooks).
+void T_MENU_vDrawPlainConfirmDialog(BITMAP* pBitmap, const char* pTitle, const char* pText, const char* pLeft,
+                                    const char* pRight);
+void T_MENU_vDrawPlainNotification(BITMAP* pBitmap, const char* pText);
+void T_MENU_vDrawMainMenuLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec);
+void T_MENU_vDrawTabMenuLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec);
+void T_MENU_vDrawSubMenuLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec);
+void T_MENU_vDrawHotMenuLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec);
+void T_MENU_vDrawQuickMenuLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec);
+void T_MENU_vDrawConfirmMenuLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec);
+void T_MENU_vDrawMenuActiveItem(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec);
+void T_MENU_vDrawControl(BITMAP* pBitmap, MENU_CONTROL controlType, POINT anchor, DB_DATA_TYPE dbValue,
+                         const CONTROL_PARAMETERS* parameters, DATA_FORMAT dataFormat, U32 u32controlWidth,
+                         U32 u32controlHeight);
+void T_MENU_vDrawMaskBackground(BITMAP* pBitmap);
+void T_MENU_vDrawMoreDownTab(BITMAP* pBitmap, const POINT* pAnchor, U32 width, BOOLEAN bUp, BOOLEAN bDown,
+                             BOOLEAN bHotMenu, BOOLEAN bNetworkSetup);
+BOOLEAN T_MENU_bMenuNeedsBoldSeparatorAbove(MENU_PRIORITY priority);
+BOOLEAN T_MENU_bMenuNeedsBoldSeparatorBelow(MENU_PRIORITY priority);
+BOOLEAN T_MENU_bSubMenuLeftJustified();
+BOOLEAN T_MENU_bDromelTabMenu();
+U32 T_MENU_u32QuickMenuItemsToDisplay();
+// Shared by the list drawings: the row separator under a row of the main
+// menu (bSubMenu FALSE) or of the sub-menus.
+void T_MENU_vDrawSeparator(BITMAP* pBitmap, const MENU_ITEM* pItem, S32 x, S32 y, S32 width, BOOLEAN bSubMenu);
+// The highlighted line, or null.
+MENU_ITEM* T_MENU_pHighlighted();

@@ -6,6 +6,7 @@
 
 #include "runtime/h_database.h"
 #include "runtime/l_mutex.h"
+#include "runtime/l_sema.h"
 #include "runtime/l_timer.h"
 #include "runtime/model.h"
 #include "runtime/svc_log.h"
@@ -411,15 +412,19 @@ void T_MENU_vDoRemoveMenus(BOOLEAN bWillPopNewMenu) {
   g_MENU_hooks.vUnRegisterLayer(EXPRESS_MENU_LAYER);
 
   if (s_bViewkeysRegistered) {
-    g_MENU_hooks.vUnregisterKeys(MENU_KEYS_ALL_BUT_EXIT);
-    if (s_pExitTimer != nullptr) {
+    const U32 held = s_u32MenuKeysHeld != 0 ? s_u32MenuKeysHeld : MENU_KEYS_ALL;
+    g_MENU_hooks.vUnregisterKeys(held & ~MENU_KEY_EXIT);
+    if (s_bExitGraceRunning || s_bExitGraceWanted) {
       g_MENU_hooks.vUnregisterKeys(MENU_KEY_EXIT);
     } else {
-      // EXIT stays with the menu task until the grace timer fires.
-      s_pExitTimer = L_TIMER_Start(nullptr, MENU_EXIT_GRACE_MS, 0, SEMA_TIMER_EXIT_KEY);
-      if (s_pExitTimer == nullptr) g_MENU_hooks.vUnregisterKeys(MENU_KEY_EXIT);
+      // EXIT stays with the menu task for the grace period; the timer is the
+      // menu task's own and is armed in its thread (T_MENU_vServeExitGrace),
+      // which this wakes when another task closed the menus.
+      s_bExitGraceWanted = TRUE;
+      L_SEMA_Signal(SEMA_MBOX_MENU);
     }
     s_bViewkeysRegistered = FALSE;
+    s_u32MenuKeysHeld = 0;
   }
 
   if (s_activeMenu == EXPRESS_MENU && s_activeHotMenu < NUM_HOT_MENUS) {
@@ -443,8 +448,9 @@ void T_MENU_vDoRemoveSingleCenteredMenu() {
   g_MENU_hooks.vUnRegisterLayer(MAIN_MENU_LAYER);
   g_MENU_hooks.vUnRegisterLayer(EXPRESS_MENU_LAYER);
   if (s_bViewkeysRegistered) {
-    g_MENU_hooks.vUnregisterKeys(MENU_KEYS_ALL);
+    g_MENU_hooks.vUnregisterKeys(s_u32MenuKeysHeld != 0 ? s_u32MenuKeysHeld : MENU_KEYS_ALL);
     s_bViewkeysRegistered = FALSE;
+    s_u32MenuKeysHeld = 0;
   }
   if (MENU_ITEM* item = highlighted()) fold(item, false);
   s_repeatActive = FALSE;

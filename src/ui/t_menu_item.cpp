@@ -11,6 +11,9 @@
 #include "ui/u_keyboard.h"
 #include "ui/u_view.h"
 #include "ui/ui_hooks.h"
+#include "assets/images.h"
+#include "runtime/l_sema.h"
+#include "runtime/svc_log.h"
 
 // ---- State (guarded by RES_MENU) ----
 MENU_TAB s_mainMenuTabs[NUM_TAB_PRIORITIES];
@@ -49,7 +52,7 @@ S32 s_currentTabMenuTopOffset;
 S32 s_menuLevel;
 ACTIVE_MENU s_callingMenu[MAX_MENU_LEVEL];
 S32 s_activeSubMenu[MAX_MENU_LEVEL];
-MENU_ITEM_RANGE MenuItemRange[MAX_MENU_LEVEL];
+MENU_ITEM_RANGE MenuItemRange[MAX_MENU_LEVEL + 1];
 U8 s_activeHotMenu;
 S32 s_activeTab;
 S32 s_activeInfoMenu;
@@ -73,11 +76,21 @@ MENU_TITLE s_pJumpTabMenuName;
 MENU_TITLE s_pJumpSubMenuName;
 BOOLEAN s_bJumpIntoDromelReady;
 TIMER_INFO* s_pExitTimer;
+BOOLEAN s_bExitGraceWanted;
+BOOLEAN s_bExitGraceRunning;
+U32 s_u32MenuKeysHeld;
 TICKS s_timer;
 BOOLEAN s_repeatActive;
 BOOLEAN s_bConfirmActive;
 U32 s_minMenuWidth;
 U32 s_minSelectorWidth;
+POINT s_activeItemAnchor;
+S32 s_s32MainMenuOffset;
+BOOLEAN s_bIceModel;
+BOOLEAN s_bDrawHotMenuWithTitle;
+BOOLEAN s_bLeftRightActionStarted;
+U32 s_u32LastCursorDown;
+S32 s_BottomInfoMenuItem;
 
 // ---- Hooks ----
 namespace {
@@ -91,6 +104,22 @@ void give_back_keys(U32 keys) { U_KEYBOARD_bUnregisterKeys(M_MENU, keys); }
 void cursor_nothing(BOOLEAN) {}
 U32 icon_width(const ICON* icon) { return icon != nullptr ? G_ICON_u32GetWidth(icon) : 0; }
 U32 icon_height(const ICON* icon) { return icon != nullptr ? G_ICON_u32GetHeight(icon) : 0; }
+void register_layer(DRAW_FUNCTION* pfnDraw, LAYER_ID layer) {
+  U_VIEW_bRegisterLayer(pfnDraw, layer, USED_BY_ALL, 0, 0, TRUE, nullptr, nullptr, nullptr);
+}
+void claim_keys(U32 keys, KEY_STATE state, BOOLEAN repeat, BOOLEAN accelerate, CURSOR_MODE mode, KEY_USAGE usage) {
+  U_KEYBOARD_bRegisterKeys(M_MENU, keys, state, repeat, accelerate, mode, usage);
+}
+void click(BOOLEAN good) { L_SEMA_Signal(good ? SEMA_KEYCLICK_GOOD : SEMA_KEYCLICK_BAD); }
+void goto_nothing(MENU_PRIORITY) {}
+BOOLEAN no_gps() { return FALSE; }
+void remove_quick_menu() {
+  g_MENU_hooks.vUnRegisterLayer(QUICK_CONFIGURE_LAYER);
+  g_MENU_hooks.vUnregisterKeys(MENU_KEYS_QUICK | KEY_BIT_CURSOR);
+}
+void warn_logged(const char* pTitle, const char*, MENU_FUNCTION, MENU_FUNCTION, BOOLEAN, U32) {
+  svc_log("menu: language-mode question \"%s\" (no message box in this build)", pTitle != nullptr ? pTitle : "");
+}
 }  // namespace
 
 T_MENU_HOOKS g_MENU_hooks;
@@ -108,6 +137,20 @@ void T_MENU_vResetHooks() {
   g_MENU_hooks.vRegisterSubMenuLayer = nothing;
   g_MENU_hooks.u32IconWidth = icon_width;
   g_MENU_hooks.u32IconHeight = icon_height;
+  g_MENU_hooks.vRegisterLayer = register_layer;
+  g_MENU_hooks.vRegisterKeys = claim_keys;
+  g_MENU_hooks.vKeyClick = click;
+  g_MENU_hooks.dConvertToInternal = convert_unchanged;
+  g_MENU_hooks.T_NAV_vGoToWaypointInMenu = goto_nothing;
+  g_MENU_hooks.T_NAV_bGPSDetected = no_gps;
+  g_MENU_hooks.T_NAV_GROUP_vShutdown = nothing;
+  g_MENU_hooks.T_STARTUP_vRemoveQuickConfigMenu = remove_quick_menu;
+  g_MENU_hooks.T_MESSAGEBOX_vSetupLanguageModeChangeWarnMessageWithTitle = warn_logged;
+  g_MENU_hooks.U_DIALOG_vDrawDialogWithConfirm = T_MENU_vDrawPlainConfirmDialog;
+  g_MENU_hooks.U_DIALOG_vDrawDialogGenericNotification = T_MENU_vDrawPlainNotification;
+  g_MENU_hooks.pActionArrow = &QV_Druve_Action_Arrow;
+  g_MENU_hooks.pActionArrowLeft = &QV_Druve_Action_Arrow_Left;
+  g_MENU_hooks.pRadioOff = &Druve_9_10_Radio_Off;
 }
 
 namespace {
@@ -466,8 +509,8 @@ void T_MENU_vResetState() {
   for (S32 i = 0; i < MAX_MENU_LEVEL; ++i) {
     s_callingMenu[i] = NO_MENU;
     s_activeSubMenu[i] = 0;
-    MenuItemRange[i] = MENU_ITEM_RANGE{};
   }
+  for (MENU_ITEM_RANGE& r : MenuItemRange) r = MENU_ITEM_RANGE{};
   s_activeHotMenu = 0;
   s_activeTab = s_activeInfoMenu = s_activeFloatingMenu = s_activeSingleCenteredMenu = s_activeTabMenu = 0;
   s_bShowMenuList = s_bMenuHidden = s_bLoopSelections = s_bViewkeysRegistered = FALSE;
@@ -481,4 +524,11 @@ void T_MENU_vResetState() {
   s_repeatActive = FALSE;
   s_bConfirmActive = FALSE;
   s_minMenuWidth = s_minSelectorWidth = 0;
+  s_bExitGraceWanted = s_bExitGraceRunning = FALSE;
+  s_u32MenuKeysHeld = 0;
+  s_activeItemAnchor = POINT{0, 0};
+  s_s32MainMenuOffset = 0;
+  s_bIceModel = s_bDrawHotMenuWithTitle = s_bLeftRightActionStarted = FALSE;
+  s_u32LastCursorDown = CURSOR_UP;
+  s_BottomInfoMenuItem = 0;
 }
