@@ -303,14 +303,14 @@ struct T_MENU_HOOKS {
   void (*vUnRegisterLayer)(LAYER_ID layer);
   void (*vUnregisterKeys)(U32 u32Keys);
   // The menu task's claim of the cursor key, with or without repeat and
-  // acceleration. Default: nothing (the menu task's key set belongs to its
-  // loop, which installs the claim).
+  // acceleration. Default: U_KEYBOARD_bRegisterKeys (KEY_CHANGE, CURSOR_4,
+  // REGISTER_MENU).
   void (*vRegisterCursorKey)(BOOLEAN bRepeat);
   // The sub-menu layer (SUB_MENU_LAYER, drawn by T_MENU_vDrawSubMenuLayer)
-  // registered with the view task. Default: nothing (no drawing yet).
+  // registered with the view task. Default: through vRegisterLayer.
   void (*vRegisterSubMenuLayer)();
-  // The icons measured for widths (not drawn yet: null, measuring 0) and
-  // the measures of an icon (defaults: G_ICON_u32GetWidth and
+  // The icons measured for widths (the unit's own drawings) and the
+  // measures of an icon (defaults: G_ICON_u32GetWidth and
   // G_ICON_u32GetHeight, 0 for a null icon).
   // ---- Part 2: activation, keys, the task and drawing ----
   // The view task's layer registration (USED_BY_ALL, shown). Default:

@@ -101,7 +101,14 @@ const char* copy_route_nothing(U32, MENU_NAV_SLOT) { return ""; }
 const char* copy_waypoint_nothing(U32, MENU_NAV_SLOT, const ICON**) { return ""; }
 void unregister_layer(LAYER_ID layer) { U_VIEW_bUnRegisterLayer(layer); }
 void give_back_keys(U32 keys) { U_KEYBOARD_bUnregisterKeys(M_MENU, keys); }
-void cursor_nothing(BOOLEAN) {}
+// The cursor claim of the menu task, with repeat and acceleration or, for a
+// left/right action line, without.
+void claim_cursor(BOOLEAN repeat) {
+  U_KEYBOARD_bRegisterKeys(M_MENU, KEY_BIT_CURSOR, KEY_CHANGE, repeat, repeat, CURSOR_4, REGISTER_MENU);
+}
+void register_sub_menu_layer() {
+  g_MENU_hooks.vRegisterLayer(T_MENU_vDrawSubMenuLayer, SUB_MENU_LAYER);
+}
 U32 icon_width(const ICON* icon) { return icon != nullptr ? G_ICON_u32GetWidth(icon) : 0; }
 U32 icon_height(const ICON* icon) { return icon != nullptr ? G_ICON_u32GetHeight(icon) : 0; }
 void register_layer(DRAW_FUNCTION* pfnDraw, LAYER_ID layer) {
@@ -133,8 +140,8 @@ void T_MENU_vResetHooks() {
   g_MENU_hooks.T_NAV_pcCopyWaypoint = copy_waypoint_nothing;
   g_MENU_hooks.vUnRegisterLayer = unregister_layer;
   g_MENU_hooks.vUnregisterKeys = give_back_keys;
-  g_MENU_hooks.vRegisterCursorKey = cursor_nothing;
-  g_MENU_hooks.vRegisterSubMenuLayer = nothing;
+  g_MENU_hooks.vRegisterCursorKey = claim_cursor;
+  g_MENU_hooks.vRegisterSubMenuLayer = register_sub_menu_layer;
   g_MENU_hooks.u32IconWidth = icon_width;
   g_MENU_hooks.u32IconHeight = icon_height;
   g_MENU_hooks.vRegisterLayer = register_layer;

@@ -289,7 +289,13 @@ TEST_F(MenuActiveTest, ClosingGivesBackTheKeysAndKeepsExitForAGracePeriod) {
   EXPECT_EQ(g_removedLayers,
             (std::vector<LAYER_ID>{CONFIRM_MENU_LAYER, SUB_MENU_LAYER, MAIN_MENU_LAYER, EXPRESS_MENU_LAYER}));
   EXPECT_EQ(g_releasedKeys, std::vector<U32>{MENU_KEYS_ALL_BUT_EXIT});
-  ASSERT_NE(s_pExitTimer, nullptr);
+  // The close only asks for the grace period; the menu task arms its own
+  // timer in its own thread.
+  EXPECT_TRUE(s_bExitGraceWanted);
+  EXPECT_FALSE(s_bExitGraceRunning);
+  s_pExitTimer = L_TIMER_Allocate();
+  T_MENU_vServeExitGrace();
+  EXPECT_TRUE(s_bExitGraceRunning);
   EXPECT_EQ(s_pExitTimer->Semaphore, SEMA_TIMER_EXIT_KEY);
   EXPECT_EQ(L_TIMER_GetRemaining(s_pExitTimer), MENU_EXIT_GRACE_MS);
   EXPECT_EQ(s_activeMenu, NO_MENU);
@@ -304,7 +310,9 @@ TEST_F(MenuActiveTest, ClosingGivesBackTheKeysAndKeepsExitForAGracePeriod) {
   T_MENU_vDoRemoveMenus(TRUE);
   EXPECT_EQ(g_releasedKeys, (std::vector<U32>{MENU_KEYS_ALL_BUT_EXIT, MENU_KEY_EXIT}));
   EXPECT_EQ(s_activeMenu, MAIN_MENU);  // another menu opens at once
+  L_TIMER_Stop(s_pExitTimer);
   L_TIMER_Release(s_pExitTimer);
+  s_pExitTimer = nullptr;
 }
 
 TEST_F(MenuActiveTest, ClosingFoldsAnOpenedSubMenuLineAndKeepsTheExpressPosition) {
@@ -477,7 +485,6 @@ TEST_F(MenuActiveTest, ClosingTellsTheViewAndKeyboardTasks) {
   EXPECT_EQ(keys->mailbox, M_MENU);
   H_MEMORY_vDumpMail(k);
   EXPECT_EQ(L_MBOX_Receive(M_KEYB), nullptr);
-  L_TIMER_Release(s_pExitTimer);
 }
 
 }  // namespace
