@@ -170,10 +170,11 @@ void T_MENU_vActivateMainMenu() {
   g_MENU_hooks.vUnRegisterLayer(EXPRESS_MENU_LAYER);
   s_bMenuItemActive = FALSE;
   s_pActiveItemTitle = nullptr;
-  if (s_activeTab >= 0 && s_activeTab < NUM_TAB_PRIORITIES) refresh_list(s_mainMenuTabs[s_activeTab].pFirstItem);
   // The list is rebuilt now as well as at the first drawing, so that keys
-  // that come before the first redraw find it.
+  // that come before the first redraw find it; the rebuild also settles the
+  // tab shown, whose lines get fresh texts.
   T_MENU_vUpdateActiveMenuList();
+  if (s_activeTab >= 0 && s_activeTab < NUM_TAB_PRIORITIES) refresh_list(s_mainMenuTabs[s_activeTab].pFirstItem);
   g_MENU_hooks.vRegisterLayer(T_MENU_vDrawMainMenuLayer, MAIN_MENU_LAYER);
 }
 

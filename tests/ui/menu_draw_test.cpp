@@ -374,6 +374,7 @@ class MenuScreensTest : public MenuDrawTest {
 };
 
 TEST_F(MenuScreensTest, MainMenuWithTabs) {
+  s_activeTab = SETUP_TAB_PRIORITY;
   T_MENU_vActivateMainMenu();
   highlight(0);
   Screen s;
@@ -400,6 +401,7 @@ TEST_F(MenuScreensTest, MainMenuWithTabs) {
 }
 
 TEST_F(MenuScreensTest, SubMenu) {
+  s_activeTab = SETUP_TAB_PRIORITY;
   T_MENU_vActivateMainMenu();
   highlight(3);
   ASSERT_TRUE(T_MENU_bActivateSubMenu(s_activeMenuList[3]->parameters.submenu.subMenuID));
@@ -454,6 +456,7 @@ TEST_F(MenuScreensTest, ExpressMenu) {
 }
 
 TEST_F(MenuScreensTest, Confirmation) {
+  s_activeTab = SETUP_TAB_PRIORITY;
   T_MENU_vActivateMainMenu();
   highlight(4);
   ASSERT_EQ(s_activeMenuList[4]->control, M_ACTION);

@@ -8,6 +8,7 @@
 
 #include "runtime/l_sema.h"
 #include "runtime/l_timer.h"
+#include "runtime/u_wstring.h"
 #include "support/menu_env.h"
 #include "support/svc_fixture.h"
 #include "ui/t_menu_phrases.h"
@@ -245,27 +246,27 @@ TEST_F(MenuKeysTest, VariableStepIsCutToOneStepBeforeTheNextBand) {
 
 TEST_F(MenuKeysTest, SelectionItemsKeepTheirUpperBits) {
   struct Case {
-    const char* id;
+    FOURCHARID id;
     U32 held;
     U32 chosen;
     U32 stored;
   };
   const Case cases[] = {
-      {"SO05", 0x1D, 2, 0x1E},
-      {"SN16", 0x03, 1, 0x01},
-      {"SO01", 0xFF, 3, 0x1F},
-      {"SO17", 0x1D, 2, 0x02},  // not one of the 32: written as it is
-      {"SX05", 0x1D, 2, 0x02},
+      {FOURCC("SO05"), 0x1D, 2, 0x1E},
+      {FOURCC("SN16"), 0x03, 1, 0x01},
+      {FOURCC("SO01"), 0xFF, 3, 0x1F},
+      {FOURCC("SO17"), 0x1D, 2, 0x02},  // not one of the 32: written as it is
+      {FOURCC("SX05"), 0x1D, 2, 0x02},
   };
   for (const Case& c : cases) {
-    const FOURCHARID id = FOURCC(c.id);
+    const FOURCHARID id = c.id;
     put(id, c.held);
     MENU_ITEM item{};
     item.control = M_SELECTION_BOX;
     item.parameters.selector.FourCharId = id;
     item.value = DB_U32(c.chosen);
     T_MENU_vWriteValue(&item);
-    EXPECT_EQ(fetch(id), c.stored) << c.id;
+    EXPECT_EQ(fetch(id), c.stored) << std::hex << c.id;
   }
 }
 
