@@ -2,6 +2,8 @@
 
 #include "app/roster.h"
 #include "board/h_display.h"
+#include "graphics/g_truetype.h"
+#include "runtime/l_utils.h"
 #include "runtime/h_database.h"
 #include "runtime/h_memory.h"
 #include "runtime/l_mbox.h"
@@ -12,7 +14,11 @@ std::atomic<BOOLEAN> bStartupTaskInitialized{FALSE};
 
 void START_vInitDatabase() { H_DATABASE_vInit(); }
 
-void START_vSetupPlatform() {}
+void START_vSetupPlatform() {
+  // The text engine, which the display task loads on the unit: until that
+  // task is built the menus and dialogs would otherwise draw no text.
+  if (!ROSTER_bBuilt(DISPTASK) && G_TRUETYPE_bInit() == FALSE) log_me("text engine not loaded");
+}
 
 void START_vInitConversion() {}
 

@@ -223,7 +223,8 @@ void T_MENU_vDrawMainMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER psWindowS
   const S32 x0 = std::max(T_MENU_s32FindLeftMenuAnchor(), 0);
   outline(b, 32, x0, 440, W + 2, 40);
   line(b, 236, x0 + 1, 439, x0 + 1 + W, 439);
-  main_tabs(b, x0, W, F, I);
+  // With no tab registered the strip stays empty: there is no tab to show.
+  if (count > 0) main_tabs(b, x0, W, F, I);
 
   // List.
   const S32 n = s_numActiveMenuItems;

@@ -175,10 +175,17 @@ void handle_key_change(const MSG_KEY_CHANGE* k) {
     s_bExitGraceRunning = FALSE;
     L_SEMA_SetPending(SEMA_TIMER_EXIT_KEY);
   }
+  const ACTIVE_MENU before = s_activeMenu;
   T_MENU_vHandleKeys(k);
   if (k->state != KEY_DOWN) return;
   const MENU_ITEM* item = T_MENU_pHighlighted();
-  if (item == nullptr || s_activeMenu == NO_MENU) return;
+  if (item == nullptr || s_activeMenu == NO_MENU || !s_bMenuItemActive) {
+    // A menu opened or closed with no line under the cursor (the main menu
+    // opens on its tabs) is shown at once too: a still view would
+    // otherwise not redraw.
+    if (s_activeMenu != before || s_activeMenu == MAIN_MENU) T_VIEW_vRequestExpeditedViewUpdate();
+    return;
+  }
   const bool slider = item->control == M_SLIDER || item->control == M_SLIDER_IMMEDIATE ||
                       (item->control == M_SLIDER_VARIABLE_STEP &&
                        (k->cursor == CURSOR_EAST || k->cursor == CURSOR_WEST));
