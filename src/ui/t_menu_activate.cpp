@@ -8,6 +8,7 @@
 // Everything takes RES_MENU (recursive), also the functions other tasks call
 // (the start-up task, the chart settings menus), so that they are serialised
 // with the menu task.
+#include <algorithm>
 #include <cstring>
 
 #include "runtime/h_database.h"
@@ -70,6 +71,11 @@ void open_express(S32 slot) {
   set_state(EXPRESS_MENU);
   T_MENU_vActivateMenuItem();
   T_MENU_vUpdateActiveMenuList();
+  // The rebuild keeps the line highlighted before, which belonged to another
+  // list: the express menu's own last line is taken again.
+  if (s_numActiveMenuItems > 0) {
+    s_activeMenuItemIndex = std::clamp<S32>(h.lastUsedMenuItem, 0, s_numActiveMenuItems - 1);
+  }
   refresh_list(h.pFirstItem);
   g_MENU_hooks.vRegisterLayer(T_MENU_vDrawHotMenuLayer, EXPRESS_MENU_LAYER);
 }

@@ -898,7 +898,10 @@ void T_MENU_vHandleExitKey(const MSG_KEY_CHANGE*) {
       } else {
         T_MENU_vDeactivateSubMenu();
         if (s_menuLevel >= 1 && s_menuLevel <= MAX_MENU_LEVEL) {
-          s_activeMenuItemIndex = MenuItemRange[s_menuLevel].s32_LastActiveMenuIndex;
+          // A recorded index outside the list (data-box lines come and go)
+          // is taken as the first line.
+          const S32 recorded = MenuItemRange[s_menuLevel].s32_LastActiveMenuIndex;
+          s_activeMenuItemIndex = recorded >= 0 ? recorded : 0;
           T_MENU_vUpdateActiveMenuList();
         }
       }

@@ -3,6 +3,7 @@
 // point-of-sale reset, database changes (user level, language and language
 // set, view and pane, data boxes) and key changes. Each message is handled
 // under RES_MENU.
+#include <algorithm>
 #include <atomic>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -136,8 +137,10 @@ void handle_new_data(const MESSAGE_NEW_DATA* m) {
       s_TopMenuItem = 0;
       s_activeHotMenu = 0;
       s_bShowMenuList = TRUE;
+      S32 found = -1;
       for (U32 i = 0; i < NUM_HOT_MENUS; ++i) {
         if (s_hotMenus[i].view == view && s_hotMenus[i].type == pane) {
+          found = static_cast<S32>(i);
           s_activeHotMenu = static_cast<U8>(i);
           s_activeMenuItemIndex = s_hotMenus[i].lastUsedMenuItem;
           break;
@@ -145,6 +148,11 @@ void handle_new_data(const MESSAGE_NEW_DATA* m) {
       }
       T_MENU_vActivateMenuItem();
       T_MENU_vUpdateActiveMenuList();
+      // The rebuild looks for the line of the pane left; the new pane's
+      // express menu opens at its own last line.
+      if (found >= 0 && s_numActiveMenuItems > 0) {
+        s_activeMenuItemIndex = std::clamp<S32>(s_hotMenus[found].lastUsedMenuItem, 0, s_numActiveMenuItems - 1);
+      }
     }
     if (id == FOURCC("CVEW")) s_s32MainMenuOffset = U_VIEW_eCurrentView() == BIRDS_EYE_VIEW_PRIORITY ? 38 : 0;
   } else if (id == FOURCC("IPCS")) {
