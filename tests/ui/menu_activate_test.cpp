@@ -285,7 +285,8 @@ TEST_F(MenuActivateTest, TheExpressMenuFollowsThePaneAndCollapsesToItsLine) {
   EXPECT_EQ(s.at(ax, ay + 77), 0x0000);
   EXPECT_EQ(s.at(ax + 5, ay + 60), 0x5ACB);
   EXPECT_EQ(s.at(ax + 5, ay - 20), 0x5ACB);
-  EXPECT_EQ(s.at(ax + 5, ay + 120), 0x001F);  // nothing of the list above
+  ASSERT_LT(ay + 90, 480);
+  EXPECT_EQ(s.at(ax + 5, ay + 90), 0x001F);  // nothing of the list above
 }
 
 TEST_F(MenuActivateTest, ExpressSubMenuLinesOpenOutThenOpenTheChosenSubMenu) {
