@@ -15,9 +15,7 @@ std::atomic<BOOLEAN> bStartupTaskInitialized{FALSE};
 void START_vInitDatabase() { H_DATABASE_vInit(); }
 
 void START_vSetupPlatform() {
-  // The text engine, which the display task loads on the unit: until that
-  // task is built the menus and dialogs would otherwise draw no text.
-  if (!ROSTER_bBuilt(DISPTASK) && G_TRUETYPE_bInit() == FALSE) log_me("text engine not loaded");
+  if (G_TRUETYPE_bInit() == FALSE) log_me("platform: the text engine did not start");
 }
 
 void START_vInitConversion() {}

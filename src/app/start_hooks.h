@@ -11,8 +11,9 @@
 // H_DATABASE_vInit: empties the system database.
 void START_vInitDatabase();
 
-// H_PLATFORM_vSetup (palettes, card slots, chart cache, fonts): not built
-// yet; nothing is prepared.
+// H_PLATFORM_vSetup (palettes, card slots, chart cache, fonts): only the
+// fonts are prepared (G_TRUETYPE_bInit, for the model in "SMDL" when set);
+// palettes, card slots and the chart cache are not built yet.
 void START_vSetupPlatform();
 
 // U_CONVERT_vInitialiseConversionUtility: the unit-conversion tables are not

@@ -9,6 +9,7 @@
 
 #include <freetype/ftmodapi.h>
 #include <freetype/ftsizes.h>
+#include <freetype/ftglyph.h>
 #include <freetype/ftsystem.h>
 
 #include "graphics/g_faces.h"
@@ -35,17 +36,25 @@ constexpr auto kSizes = make_sizes();
 
 // Cache limits. Every face the model loads stays open (a face evicted from
 // the manager would be closed under its descriptor), and 16 sizes hold the
-// sizes of a busy screen (menus at 14 and 17, data boxes at 9 to 100) without
-// re-creating a size on every change of font. The bytes bound the glyph
-// bitmaps: a Latin screen of about 200 distinct glyphs in four sizes needs
-// some 150 KB (a 17-size glyph is about 250 bytes, a 100-size digit about
-// 8 KB), a CJK screen some 200 distinct ideographs in as many sizes (about
-// 530 bytes each at size 17) and more, so the model that loads the Unicode
-// face gets the larger cache.
+// sizes of a busy screen (menus at 14 and 17, data boxes from 9 to 100)
+// without re-creating a size at every change of font. The bytes bound the
+// glyph bitmaps; measured on our faces: the 71 letters, digits and signs of
+// the Latin bold face take 11 KB at size 14, 16 KB at 17, 23 KB at 21, 54 KB
+// at 32, and ten digits at size 100 about 74 KB, so a Latin screen needs some
+// 200 KB; 200 ideographs take 49 KB at size 14, 70 KB at 17 and 100 KB at 21,
+// so a CJK screen of a few hundred distinct characters in three sizes needs
+// about 500 KB. The model that loads the Unicode face therefore gets the
+// larger cache (32 KB would not hold one size-17 menu of ideographs).
 constexpr FT_UInt kDomesticFaces = 2, kDomesticSizes = 16;
 constexpr FT_ULong kDomesticBytes = 0x80000;  // 512 KiB
 constexpr FT_UInt kInternationalFaces = 3, kInternationalSizes = 16;
 constexpr FT_ULong kInternationalBytes = 0x100000;  // 1 MiB
+
+// The small-bitmap cache keeps a glyph's top, left and advance in signed
+// bytes: from about 120 pixels per em the tall and wide glyphs no longer fit
+// and come back "absent" (and are rendered again at every lookup). Glyphs of
+// larger pixel sizes are taken from FreeType's image cache instead.
+constexpr FT_UInt kLargestSmallBitmapSize = 96;
 
 FT_Library s_FontLibrary = nullptr;
 bool s_bUnicodeFaceLoaded = false;
@@ -78,18 +87,8 @@ FT_Error init_freetype(FT_Library* library) {
 
 }  // namespace
 
-const S32 s_s32Heights[G_TRUETYPE_SLOTS] = {
-#define H(i) kHeights[i]
-#define H10(i) H(i), H(i + 1), H(i + 2), H(i + 3), H(i + 4), H(i + 5), H(i + 6), H(i + 7), H(i + 8), H(i + 9)
-    H10(0), H10(10), H10(20), H10(30), H10(40), H10(50), H10(60), H10(70), H10(80), H10(90), H10(100), H10(110),
-    H10(120), H10(130), H10(140), H10(150), H(160), H(161)};
-#undef H
-#define H(i) kSizes[i]
-const S32 s_s32Sizes[G_TRUETYPE_SLOTS] = {H10(0),   H10(10),  H10(20),  H10(30),  H10(40),  H10(50),
-                                          H10(60),  H10(70),  H10(80),  H10(90),  H10(100), H10(110),
-                                          H10(120), H10(130), H10(140), H10(150), H(160),   H(161)};
-#undef H
-#undef H10
+const std::array<S32, G_TRUETYPE_SLOTS> s_s32Heights = kHeights;
+const std::array<S32, G_TRUETYPE_SLOTS> s_s32Sizes = kSizes;
 
 FONT_DEF myriad_pro_fonts[2][G_TRUETYPE_SLOTS];
 FONT_DEF arialuni_fonts[1][G_TRUETYPE_SLOTS];
@@ -101,6 +100,7 @@ FontFaceDescriptor s_FontFaceDesciptor[3];
 FontInfo s_FontInfo[3][G_TRUETYPE_SLOTS];
 FTC_Manager s_ftc_Manager = nullptr;
 FTC_SBitCache s_sbits_cache = nullptr;
+FTC_ImageCache s_image_cache = nullptr;
 FTC_CMapCache s_cmap_cache = nullptr;
 std::atomic<int> s_nCharmap{0};
 std::atomic<BOOLEAN> s_bASCII{FALSE};
@@ -128,11 +128,24 @@ S32 kern(FT_Size size, FT_UInt prev, FT_UInt glyph) {
   return static_cast<S32>(delta.x >> 6);  // 26.6 to pixels, rounding toward minus infinity
 }
 
-FTC_SBit sbit(const FONT_DEF* f, FT_UInt glyph) {
-  FTC_SBit out = nullptr;
+bool glyph_bitmap(const FONT_DEF* f, FT_UInt glyph, GLYPH_BITMAP* out) {
   FTC_ImageTypeRec type = info(f)->imageType;
-  if (FTC_SBitCache_Lookup(s_sbits_cache, &type, glyph, &out, nullptr) != 0) return nullptr;
-  return out;
+  if (type.height <= kLargestSmallBitmapSize) {
+    FTC_SBit sb = nullptr;
+    if (FTC_SBitCache_Lookup(s_sbits_cache, &type, glyph, &sb, nullptr) != 0) return false;
+    if (sb->buffer != nullptr || sb->width != 255 || sb->height != 0) {
+      *out = GLYPH_BITMAP{sb->width, sb->height, sb->pitch, sb->top, sb->buffer};
+      return true;
+    }
+    // Marked absent: too large after all, or not loadable; the image cache decides.
+  }
+  FT_Glyph g = nullptr;
+  if (FTC_ImageCache_Lookup(s_image_cache, &type, glyph, &g, nullptr) != 0 || g->format != FT_GLYPH_FORMAT_BITMAP)
+    return false;
+  const FT_BitmapGlyph bg = reinterpret_cast<FT_BitmapGlyph>(g);
+  *out = GLYPH_BITMAP{static_cast<S32>(bg->bitmap.width), static_cast<S32>(bg->bitmap.rows), bg->bitmap.pitch,
+                      bg->top, bg->bitmap.buffer};
+  return true;
 }
 
 }  // namespace g_tt
@@ -142,7 +155,7 @@ using namespace g_tt;
 namespace {
 
 // Lays a text out in the engine's text form (wide in a Unicode language):
-// on_glyph(pen x, sbit) for each glyph; it returns false to stop the text
+// on_glyph(pen x, bitmap) for each glyph; it returns false to stop the text
 // there. Returns the final pen x.
 template <class F>
 S32 layout(const char* pText, const FONT_DEF* f, FT_Size size, S32 pen, F&& on_glyph) {
@@ -175,9 +188,10 @@ S32 layout(const char* pText, const FONT_DEF* f, FT_Size size, S32 pen, F&& on_g
       continue;
     }
     if (prev != 0) pen += kern(size, prev, glyph);
-    if (FTC_SBit sb = sbit(f, glyph)) {
-      if (!on_glyph(pen, sb)) break;
-      pen += sb->width + gap;
+    GLYPH_BITMAP gb;
+    if (glyph_bitmap(f, glyph, &gb)) {
+      if (!on_glyph(pen, gb)) break;
+      pen += gb.width + gap;
     }
     prev = glyph;
   }
@@ -186,20 +200,20 @@ S32 layout(const char* pText, const FONT_DEF* f, FT_Size size, S32 pen, F&& on_g
 
 // Blends one glyph bitmap with its baseline at y; false when the glyph leaves
 // the bitmap vertically (the text stops there).
-bool draw_glyph(BITMAP* b, S32 pen, PIXEL base_y, FTC_SBit sb, COLOR color) {
-  const S32 rows = sb->height;
-  const PIXEL y = base_y + sb->top - rows;
+bool draw_glyph(BITMAP* b, S32 pen, PIXEL base_y, const GLYPH_BITMAP& sb, COLOR color) {
+  const S32 rows = sb.height;
+  const PIXEL y = base_y + sb.top - rows;
   if (y < 0 || y + rows >= b->pixels_high) return false;
-  const S32 cols = std::min<S32>(sb->width, b->pixels_wide - pen);
+  const S32 cols = std::min<S32>(sb.width, b->pixels_wide - pen);
   // Columns inside the bitmap and the clip rectangle.
   const S32 x_lo = std::max({pen, 0, b->s32ClipLeft});
   const S32 x_hi = std::min(pen + cols - 1, b->s32ClipRight);
-  if (x_lo > x_hi || sb->buffer == nullptr) return true;
+  if (x_lo > x_hi || sb.buffer == nullptr) return true;
   const U32 tr = (color >> 11) & 0x1Fu, tg = (color >> 5) & 0x3Fu, tb = color & 0x1Fu;
   for (S32 k = 0; k < rows; ++k) {
     const PIXEL yy = y + k;
     if (yy < b->s32ClipBottom || yy > b->s32ClipTop) continue;
-    const U8* src = sb->buffer + static_cast<std::ptrdiff_t>(rows - 1 - k) * sb->pitch;
+    const U8* src = sb.buffer + static_cast<std::ptrdiff_t>(rows - 1 - k) * sb.pitch;
     COLOR* dst = G_PIXEL_pcolRow(b, b->pixels_high_full_screen - 1 - yy);
     for (S32 x = x_lo; x <= x_hi; ++x) {
       const U32 a = src[x - pen];
@@ -281,6 +295,7 @@ BOOLEAN G_TRUETYPE_bInit() {
                           &s_ftc_Manager);
   if (err == 0) err = FTC_SBitCache_New(s_ftc_Manager, &s_sbits_cache);
   if (err == 0) err = FTC_CMapCache_New(s_ftc_Manager, &s_cmap_cache);
+  if (err == 0) err = FTC_ImageCache_New(s_ftc_Manager, &s_image_cache);
   if (err != 0) return FALSE;
 
   for (int f = 0; f < faces; ++f)
@@ -321,7 +336,7 @@ U32 G_TRUETYPE_M_u32GetWidth(const char* pText, const FONT_DEF* pFontPtr) {
   Lock lock;
   FT_Size size = lookup_size(pFontPtr);
   if (size == nullptr) return 0;
-  const S32 pen = layout(pText, pFontPtr, size, 0, [](S32, FTC_SBit) { return true; });
+  const S32 pen = layout(pText, pFontPtr, size, 0, [](S32, const GLYPH_BITMAP&) { return true; });
   return pen > 0 ? static_cast<U32>(pen) : 0;
 }
 
@@ -333,7 +348,7 @@ void G_TRUETYPE_M_vPut(BITMAP* pBmp, const char* pText, POINT* pAnchor, COLOR co
   if (size == nullptr || pAnchor->x < 0 || pAnchor->x >= pBmp->pixels_wide) return;
   const PIXEL base_y = pAnchor->y;
   const S32 pen = layout(pText, pFontPtr, size, pAnchor->x,
-                         [&](S32 x, FTC_SBit sb) { return draw_glyph(pBmp, x, base_y, sb, colorText); });
+                         [&](S32 x, const GLYPH_BITMAP& gb) { return draw_glyph(pBmp, x, base_y, gb, colorText); });
   if (s_bMove.load()) pAnchor->x = pen;
 }
 
@@ -344,6 +359,7 @@ void G_TRUETYPE_vResetForTests() {
   s_ftc_Manager = nullptr;
   s_sbits_cache = nullptr;
   s_cmap_cache = nullptr;
+  s_image_cache = nullptr;
   s_FontLibrary = nullptr;
   for (auto& d : s_FontFaceDesciptor) d = FontFaceDescriptor{};
   std::memset(myriad_pro_fonts, 0, sizeof myriad_pro_fonts);

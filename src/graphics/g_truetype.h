@@ -16,6 +16,8 @@
 // Every FreeType access holds mutex RES_TRUETYPE_FONT (recursive).
 #pragma once
 
+#include <array>
+
 #include <freetype/freetype.h>
 #include <freetype/ftcache.h>
 
@@ -39,9 +41,9 @@ struct FontInfo {
 };
 
 // Pixel size (pixels per em) of slot i: floor(i x 60 / 44).
-extern const S32 s_s32Heights[G_TRUETYPE_SLOTS];
+extern const std::array<S32, G_TRUETYPE_SLOTS> s_s32Heights;
 // Nominal size of slot i: i.
-extern const S32 s_s32Sizes[G_TRUETYPE_SLOTS];
+extern const std::array<S32, G_TRUETYPE_SLOTS> s_s32Sizes;
 // Filled by G_TRUETYPE_bInit: row 0 Latin bold, row 1 Latin regular; the
 // Unicode face (loaded on models that are not domestic).
 extern FONT_DEF myriad_pro_fonts[2][G_TRUETYPE_SLOTS];

@@ -15,6 +15,7 @@ extern FontFaceDescriptor s_FontFaceDesciptor[3];
 extern FontInfo s_FontInfo[3][G_TRUETYPE_SLOTS];
 extern FTC_Manager s_ftc_Manager;
 extern FTC_SBitCache s_sbits_cache;
+extern FTC_ImageCache s_image_cache;
 extern FTC_CMapCache s_cmap_cache;
 // Plain flags of the engine, set by the language and dialog code.
 extern std::atomic<int> s_nCharmap;
@@ -41,7 +42,18 @@ FT_UInt glyph_of_byte(const FONT_DEF* f, U8 c, bool bAsciiHonoured);
 FT_UInt glyph_of_unit(U16 u);
 // Kerning between two glyphs on the size's face, whole pixels rounded down.
 S32 kern(FT_Size size, FT_UInt prev, FT_UInt glyph);
-// The glyph's small bitmap of the font, nullptr on failure.
-FTC_SBit sbit(const FONT_DEF* f, FT_UInt glyph);
+// A glyph's 8-bit coverage bitmap: rows top down, `top` rows above the baseline.
+struct GLYPH_BITMAP {
+  S32 width;
+  S32 height;
+  S32 pitch;
+  S32 top;
+  const U8* buffer;  // nullptr for an empty bitmap
+};
+// The glyph's bitmap in the font: from the small-bitmap cache up to 96 pixels
+// per em (nominal size 70), from FreeType's image cache above, where glyphs
+// outgrow small bitmaps (127 pixels above the baseline or in advance). False
+// when there is none.
+bool glyph_bitmap(const FONT_DEF* f, FT_UInt glyph, GLYPH_BITMAP* out);
 
 }  // namespace g_tt

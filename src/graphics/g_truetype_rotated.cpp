@@ -84,14 +84,14 @@ void picture_size(const char* pText, const FONT_DEF* f, S32* w, S32* h) {
 // Stores one glyph's covered pixels into the picture: glyph row k from the
 // bottom lands on row base + (top - rows) + k, column pen + column; with an
 // outline, the diagonal neighbours of each covered pixel first.
-void store_glyph(TextImage& img, FTC_SBit sb, S32 pen, S32 base, RGB8 text, const RGB8* outline) {
-  if (sb->buffer == nullptr) return;
-  const S32 rows = sb->height;
-  const S32 row0 = base + sb->top - rows;
+void store_glyph(TextImage& img, const GLYPH_BITMAP& sb, S32 pen, S32 base, RGB8 text, const RGB8* outline) {
+  if (sb.buffer == nullptr) return;
+  const S32 rows = sb.height;
+  const S32 row0 = base + sb.top - rows;
   const auto each = [&](auto&& f) {
     for (S32 k = 0; k < rows; ++k) {
-      const U8* src = sb->buffer + static_cast<std::ptrdiff_t>(rows - 1 - k) * sb->pitch;
-      for (S32 c = 0; c < sb->width; ++c)
+      const U8* src = sb.buffer + static_cast<std::ptrdiff_t>(rows - 1 - k) * sb.pitch;
+      for (S32 c = 0; c < sb.width; ++c)
         if (src[c] > 0) f(pen + c, row0 + k, src[c]);
     }
   };
@@ -170,10 +170,11 @@ void rotate_text(BITMAP* pBmp, const char* pText, POINT* pptAnchor, COLOR colorT
       continue;
     }
     if (prev != 0) pen += kern(cur_size, prev, glyph);
-    if (FTC_SBit sb = sbit(cur, glyph)) {
-      if (sb->top + 2 >= pBmp->pixels_high) break;
-      store_glyph(img, sb, pen, 34 - drop, text, pOutline);
-      pen += sb->width + gap;
+    GLYPH_BITMAP gb;
+    if (glyph_bitmap(cur, glyph, &gb)) {
+      if (gb.top + 2 >= pBmp->pixels_high) break;
+      store_glyph(img, gb, pen, 34 - drop, text, pOutline);
+      pen += gb.width + gap;
     }
     prev = glyph;
   }
@@ -255,10 +256,11 @@ void G_TRUETYPE_M_vPutRotated(BITMAP* pBmp, const char* pText, POINT* pptAnchor,
       continue;
     }
     if (prev != 0) pen += kern(size, prev, glyph);
-    if (FTC_SBit sb = sbit(pFontPtr, glyph)) {
-      if (sb->top >= pBmp->pixels_high) break;
-      store_glyph(img, sb, pen, 32, text, nullptr);
-      pen += sb->width + gap;
+    GLYPH_BITMAP gb;
+    if (glyph_bitmap(pFontPtr, glyph, &gb)) {
+      if (gb.top >= pBmp->pixels_high) break;
+      store_glyph(img, gb, pen, 32, text, nullptr);
+      pen += gb.width + gap;
     }
     prev = glyph;
   }

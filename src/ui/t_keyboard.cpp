@@ -20,7 +20,8 @@
 #include "runtime/u_reset.h"
 #include "runtime/u_shutdown.h"
 #include "ui/ui_hooks.h"
-#include "ui/ui_phrases.h"
+#include "runtime/u_wstring.h"
+#include "text/phrases.h"
 
 namespace {
 
@@ -267,7 +268,7 @@ void handle_message(MSGHEADER* header) {
       break;
     }
     case CMD_ID_RUN_SYSTEM:
-      g_UI_hooks.U_MENU_bRegisterMainActionMenu(g_UI_phraseRestoreFactoryDefaults, g_UI_phraseSetup,
+      g_UI_hooks.U_MENU_bRegisterMainActionMenu(&UI_Restore_Factory_Defaults, &UI_Setup,
                                                 MENU_RESTORE_FACTORY_DEFAULTS, T_KEYBOARD_vRestoreFactoryDefaults,
                                                 TRUE, kMenuUserLevelBasic);
       H_DATABASE_bRegisterForDataWithConditions(FOURCC("CCST"), M_KEYB, TRUE, FALSE, FALSE);
@@ -353,33 +354,67 @@ void T_KEYBOARD_vRequestStop() {
 
 BOOLEAN T_KEYBOARD_bStopped() { return s_stopped.load() ? TRUE : FALSE; }
 
+namespace {
+
+// The countdown phrase with the figure in place of the characters from "{"
+// to "}": bytes in the narrow languages, big-endian 16-bit units in the
+// Unicode languages. At most kMessageBytes bytes with the end mark.
+constexpr size_t kMessageBytes = 100;  // s_byteShutdownMessageBuffer
+
+std::string fill_figure(const char* phrase, char figure) {
+  std::string text;
+  if (U_WSTRING_bIsUnicodeLanguage() == FALSE) {
+    text = phrase;
+    const size_t open = text.find('{');
+    const size_t close = open == std::string::npos ? open : text.find('}', open);
+    if (close != std::string::npos) text.replace(open, close - open + 1, 1, figure);
+    if (text.size() >= kMessageBytes) text.resize(kMessageBytes - 1);
+    return text;
+  }
+  // Wide: the same replacement on 16-bit units, high byte first.
+  bool inside = false;
+  for (size_t i = 0; text.size() + 4 <= kMessageBytes; i += 2) {
+    const U32 unit = (static_cast<U32>(static_cast<U8>(phrase[i])) << 8) | static_cast<U8>(phrase[i + 1]);
+    if (unit == 0) break;
+    if (!inside && unit == '{') {
+      inside = true;
+      text += '\0';
+      text += figure;
+    } else if (inside) {
+      if (unit == '}') inside = false;
+    } else {
+      text += phrase[i];
+      text += phrase[i + 1];
+    }
+  }
+  text += '\0';  // the second byte of the end unit; std::string adds the first
+  return text;
+}
+
+}  // namespace
+
 const char* T_KEYBOARD_pcShutdownMessage() {
-  // Built once per stage; read by the view task's thread while it draws.
+  // Built for the reader's own thread: the view task draws it while the
+  // keyboard task moves on.
   static thread_local std::string text;
   const U32 language = nCurrentLanguage();
   switch (s_shutdown_message.load()) {
     case FIRST_SHUTDOWN_MESSAGE:
-    case SECOND_SHUTDOWN_MESSAGE: {
-      const char* figure = s_shutdown_message.load() == FIRST_SHUTDOWN_MESSAGE ? "2" : "1";
-      text = g_UI_phraseShutdownIn[language];
-      // The characters from "{" to "}" become the figure. The wide-text
-      // languages fill their "#" through the wide-text helpers, which are
-      // not built: their English text is narrow and takes the same path.
-      const size_t open = text.find('{');
-      const size_t close = text.find('}', open == std::string::npos ? 0 : open);
-      if (open != std::string::npos && close != std::string::npos) text.replace(open, close - open + 1, figure);
+      text = fill_figure(UI_Shutdown_In_Seconds[language], '2');
       return text.c_str();
-    }
+    case SECOND_SHUTDOWN_MESSAGE:
+      text = fill_figure(UI_Shutdown_In_Seconds[language], '1');
+      return text.c_str();
     case LAST_SHUTDOWN_MESSAGE:
-      return g_UI_phraseShuttingDown[language];
+      return UI_Shutting_Down[language];
     default:
-      return "";
+      return "\0";  // empty in both forms
   }
 }
 
 void T_KEYBOARD_vDrawShutdownMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION* /*psWindowSpec*/) {
   const char* text = T_KEYBOARD_pcShutdownMessage();
-  if (text[0] == '\0') return;
+  if (text[0] == '\0' && text[1] == '\0') return;
   g_UI_hooks.U_DIALOG_vDrawCentredDialog17(pBitmap, text);
 }
 

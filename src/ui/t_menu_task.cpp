@@ -24,7 +24,7 @@
 #include "ui/t_menu.h"
 #include "ui/t_menu_phrases.h"
 #include "ui/u_menu.h"
-#include "ui/ui_phrases.h"
+#include "text/phrases.h"
 
 // The view task's expedited redraw (ui/t_view.h names the "CMNU" value of
 // the express menu itself and cannot be included beside ui/t_menu.h).
@@ -59,7 +59,7 @@ U32 fetch_u32(FOURCHARID id, U32 fallback) {
   return v;
 }
 
-MENU_TITLE setup_tab() { return reinterpret_cast<MENU_TITLE>(g_UI_phraseSetup); }
+MENU_TITLE setup_tab() { return &UI_Setup; }
 
 const MENU_TITLE kUserModeChoices[2] = {&Angler, &Custom};
 const U32 kUserModeValues[2] = {M_BASIC, M_ADVANCED};

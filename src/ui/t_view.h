@@ -59,10 +59,10 @@ struct LAYER_ITEM {
   FOURCHARID fcidDisplay;       // the view's visible/hidden item, 0 when none
   BOOLEAN bDefault;
   BOOLEAN bCurrentDisplayMode;  // only views with TRUE can be shown
-  LANGUAGE_TEXTS pString;  // the view's name, from the text of fcidDisplay
-  LANGUAGE_TEXTS pPlaybackString;
-  LANGUAGE_TEXTS pSimString;
-  LANGUAGE_TEXTS pPOSString;
+  const ARRAY_OF_STRING_PTRS* pString;  // the view's name, from the text of fcidDisplay
+  const ARRAY_OF_STRING_PTRS* pPlaybackString;
+  const ARRAY_OF_STRING_PTRS* pSimString;
+  const ARRAY_OF_STRING_PTRS* pPOSString;
   U32 user;
   LAYER_ITEM* next;    // the next list member
   LAYER_ITEM* pSplit;  // the next pane of the same view

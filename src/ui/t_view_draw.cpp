@@ -8,6 +8,9 @@
 #include "graphics/g_box.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_color.h"
+#include "assets/images.h"
+#include "graphics/g_icon.h"
+#include "graphics/g_image32.h"
 #include "graphics/g_line.h"
 #include "runtime/h_database.h"
 #include "runtime/h_memory.h"
@@ -38,6 +41,8 @@ S32 horizontal_split(S32 height, S32 percent) {
   return static_cast<S32>(static_cast<U32>(height) * static_cast<U32>(100 - percent) / 100u);
 }
 
+S32 icon_width() { return static_cast<S32>(active_pane_icon.nWidth); }
+
 bool ice_split_view(LAYER_ID layer) {
   return layer == SONAR_2D_PLUS_FLASHER_ICE_PRIORITY || layer == SONAR_2D_ZOOM_PLUS_FLASHER_ICE_PRIORITY ||
          layer == CHART_PLUS_FLASHER_ICE_VIEW_PRIORITY;
@@ -61,14 +66,14 @@ void draw_marker(BITMAP* page, bool horizontal) {
   }
   POINT at{0, y};
   if (s_windowSpec.drawWindowType == SPLIT_LEFT_WINDOW) {
-    at.x = w.s32ClipRight - 14 - static_cast<S32>(g_UI_hooks.u32ActivePaneIconWidth());
+    at.x = w.s32ClipRight - 14 - icon_width();
   } else if (s_windowSpec.drawWindowType == SPLIT_RIGHT_WINDOW) {
     // The lower pane of a horizontal split keeps clear of the readouts.
     at.x = (horizontal ? std::max(w.s32ClipLeft, static_cast<S32>(g_UI_hooks.T_INFO_u32XOrigin())) : w.s32ClipLeft) + 14;
   } else {
     return;
   }
-  g_UI_hooks.vPutActivePaneIcon(page, &at);
+  G_IMAGE32_vPutOld(page, &active_pane_icon, &at);
 }
 
 // Dimming, framing and marking of one pane of a split view.
@@ -256,9 +261,9 @@ void T_VIEW_vDrawPaneHighlight(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWindowSp
 
 void T_VIEW_vDrawArrow(BITMAP* pBitmap, SPLIT_WINDOW_TYPE eDirection, POINT* pAnchor) {
   if (eDirection == SPLIT_FULL_WINDOW || eDirection == SPLIT_LEFT_WINDOW) {
-    pAnchor->x -= static_cast<PIXEL>(g_UI_hooks.u32ActivePaneIconWidth());
+    pAnchor->x -= icon_width();
   } else if (eDirection != SPLIT_RIGHT_WINDOW) {
     return;
   }
-  g_UI_hooks.vPutActivePaneIcon(pBitmap, pAnchor);
+  G_IMAGE32_vPutOld(pBitmap, &active_pane_icon, pAnchor);
 }

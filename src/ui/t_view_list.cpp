@@ -6,7 +6,7 @@
 #include "ui/t_view.h"
 #include "ui/t_view_state.h"
 #include "ui/ui_hooks.h"
-#include "ui/ui_phrases.h"
+#include "text/phrases.h"
 
 using namespace t_view;
 
@@ -14,7 +14,7 @@ namespace {
 
 constexpr U32 kMenuUserLevelBasic = 1;  // M_BASIC
 constexpr U32 kViewChoiceCount = 2;
-const LANGUAGE_TEXTS kViewChoices[kViewChoiceCount] = {g_UI_phraseHidden, g_UI_phraseVisible};
+const ARRAY_OF_STRING_PTRS* const kViewChoices[kViewChoiceCount] = {&UI_Hidden, &UI_Visible};
 constexpr U32 kViewChoiceValues[kViewChoiceCount] = {0, 1};
 
 // Views whose vertical split has no position slider.
@@ -33,8 +33,8 @@ void take_settings(LAYER_ITEM* item) {
     if (H_DATABASE_bFetch(item->fcidDisplay, &value, nullptr, &attributes) != FALSE) {
       item->bCurrentDisplayMode = static_cast<BOOLEAN>(value.u32Val & 0xFFu);
       H_DATABASE_bRegisterForDataWithConditions(item->fcidDisplay, M_VIEW, TRUE, FALSE, FALSE);
-      item->pString = attributes.ppcText;
-      g_UI_hooks.U_MENU_bRegisterMainSelectorMenu(item->pString, g_UI_phraseViews, static_cast<U32>(item->layer),
+      item->pString = reinterpret_cast<const ARRAY_OF_STRING_PTRS*>(attributes.ppcText);
+      g_UI_hooks.U_MENU_bRegisterMainSelectorMenu(item->pString, &UI_Views, static_cast<U32>(item->layer),
                                                   item->fcidDisplay, kViewChoiceCount, kViewChoices,
                                                   kViewChoiceValues, kMenuUserLevelBasic);
       g_UI_hooks.GUI_vSetViewRegisteration(static_cast<U32>(item->layer), TRUE);
@@ -84,8 +84,8 @@ void T_VIEW_vSetupSplitControls(const LAYER_ITEM* item) {
 }
 
 void remove_split_controls(const LAYER_ITEM* item) {
-  g_UI_hooks.U_MENU_bUnregisterHotMenuItem(g_UI_phraseSplitPosition, item->layer, item->eSplit);
-  g_UI_hooks.U_MENU_bUnregisterHotMenuItem(g_UI_phraseActivePane, item->layer, item->eSplit);
+  g_UI_hooks.U_MENU_bUnregisterHotMenuItem(&UI_Split_Position, item->layer, item->eSplit);
+  g_UI_hooks.U_MENU_bUnregisterHotMenuItem(&UI_Active_Pane, item->layer, item->eSplit);
 }
 
 // Points the predecessor (and all its panes) at `to`, or the head when there
@@ -161,7 +161,7 @@ BOOLEAN T_VIEW_bRemoveLayer(LAYER_ID layer, SPLIT_WINDOW_TYPE eLocation) {
     } else {
       relink(prev, member->next);
       if (member->fcidDisplay != 0) {
-        g_UI_hooks.U_MENU_bUnregisterMainMenuItem(member->pString, g_UI_phraseViews);
+        g_UI_hooks.U_MENU_bUnregisterMainMenuItem(member->pString, &UI_Views);
         g_UI_hooks.GUI_vSetViewRegisteration(static_cast<U32>(layer), FALSE);
       }
     }

@@ -148,8 +148,8 @@ LAYER_ID T_VIEW_GetSelectableView(const char* selectableView) {
   if (!s_namesLogged.exchange(true)) {
     for (LAYER_ITEM* member = s_playerHeadPointer; member != nullptr; member = member->next) {
       if (member->fcidDisplay == 0) continue;
-      if (member->pString != nullptr && member->pString[language] != nullptr) {
-        log_me("view %d: %.39s", static_cast<int>(member->layer), member->pString[language]);
+      if (member->pString != nullptr && (*member->pString)[language] != nullptr) {
+        log_me("view %d: %.39s", static_cast<int>(member->layer), (*member->pString)[language]);
       } else {
         log_me("view %d has no name", static_cast<int>(member->layer));
       }
@@ -157,12 +157,12 @@ LAYER_ID T_VIEW_GetSelectableView(const char* selectableView) {
   }
   for (LAYER_ITEM* member = s_playerHeadPointer; member != nullptr; member = member->next) {
     if (member->fcidDisplay == 0) continue;
-    if (member->pString == nullptr || member->pString[language] == nullptr) {
+    if (member->pString == nullptr || (*member->pString)[language] == nullptr) {
       log_me("view %d has no name", static_cast<int>(member->layer));
       continue;
     }
     char name[kLongestName + 1] = {};
-    std::strncpy(name, member->pString[language], kLongestName);
+    std::strncpy(name, (*member->pString)[language], kLongestName);
     for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (selectableView != nullptr && std::strcmp(name, selectableView) == 0) {
       const LAYER_ID id = member->layer;

@@ -1,52 +1,49 @@
 // The view and keyboard tasks reach the menus through their hook table
 // (ui/ui_hooks.h), since they do not name menu types. These adapters turn the
-// hook entries into the menu client calls; the item texts they pass are
-// 27-language tables seen through their first text, so the address is the
-// same title.
+// hook entries into the menu client calls; the texts they pass are the
+// 27-language tables that name menu lines.
 #include "ui/t_menu.h"
 #include "ui/u_menu.h"
 #include "ui/ui_hooks.h"
-#include "ui/ui_phrases.h"
+#include "text/phrases.h"
 
 namespace {
 
-MENU_TITLE title(LANGUAGE_TEXTS texts) { return reinterpret_cast<MENU_TITLE>(texts); }
-
-BOOLEAN main_selector(LANGUAGE_TEXTS pTitle, LANGUAGE_TEXTS pTabTitle, U32 u32MenuPriority, FOURCHARID fcid,
-                      U32 u32Choices, const LANGUAGE_TEXTS* ppChoiceTitles, const U32* pu32Values, U32 u32UserLevel) {
-  return U_MENU_bRegisterMainSelectorMenu(title(pTitle), title(pTabTitle), static_cast<MENU_PRIORITY>(u32MenuPriority),
-                                          fcid, u32Choices, reinterpret_cast<const MENU_TITLE*>(ppChoiceTitles),
-                                          pu32Values, static_cast<MENU_USER_LEVEL>(u32UserLevel));
+BOOLEAN main_selector(MENU_TITLE pTitle, MENU_TITLE pTabTitle, U32 u32MenuPriority, FOURCHARID fcid, U32 u32Choices,
+                      const MENU_TITLE* ppChoiceTitles, const U32* pu32Values, U32 u32UserLevel) {
+  return U_MENU_bRegisterMainSelectorMenu(pTitle, pTabTitle, static_cast<MENU_PRIORITY>(u32MenuPriority), fcid,
+                                          u32Choices, ppChoiceTitles, pu32Values,
+                                          static_cast<MENU_USER_LEVEL>(u32UserLevel));
 }
 
-BOOLEAN unregister_main(LANGUAGE_TEXTS pTitle, LANGUAGE_TEXTS pTabTitle) {
-  return U_MENU_bUnregisterMainMenuItem(title(pTitle), title(pTabTitle));
+BOOLEAN unregister_main(MENU_TITLE pTitle, MENU_TITLE pTabTitle) {
+  return U_MENU_bUnregisterMainMenuItem(pTitle, pTabTitle);
 }
 
-BOOLEAN main_action(LANGUAGE_TEXTS pTitle, LANGUAGE_TEXTS pTabTitle, U32 u32MenuPriority, void (*pfnAction)(),
+BOOLEAN main_action(MENU_TITLE pTitle, MENU_TITLE pTabTitle, U32 u32MenuPriority, void (*pfnAction)(),
                     BOOLEAN bConfirm, U32 u32UserLevel) {
-  return U_MENU_bRegisterMainActionMenu(title(pTitle), title(pTabTitle), static_cast<MENU_PRIORITY>(u32MenuPriority),
-                                        pfnAction, bConfirm, static_cast<MENU_USER_LEVEL>(u32UserLevel));
+  return U_MENU_bRegisterMainActionMenu(pTitle, pTabTitle, static_cast<MENU_PRIORITY>(u32MenuPriority), pfnAction,
+                                        bConfirm, static_cast<MENU_USER_LEVEL>(u32UserLevel));
 }
 
-const MENU_TITLE kSideChoices[2] = {&g_UI_phraseLeft, &g_UI_phraseRight};
-const MENU_TITLE kStackChoices[2] = {&g_UI_phraseUpper, &g_UI_phraseLower};
+const MENU_TITLE kSideChoices[2] = {&UI_Left, &UI_Right};
+const MENU_TITLE kStackChoices[2] = {&UI_Upper, &UI_Lower};
 const U32 kPaneValues[2] = {SPLIT_LEFT_WINDOW, SPLIT_RIGHT_WINDOW};
 const MENU_LIMITS kSplitLimits[] = {{U_NONE, 20.0f, 80.0f, 10.0f}};
 
 BOOLEAN active_pane(LAYER_ID view, SPLIT_WINDOW_TYPE pane, BOOLEAN bHorizontal) {
-  return U_MENU_bRegisterHotSelectorMenu(&g_UI_phraseActivePane, nullptr, MENU_SELECT_ACTIVE_SIDE, FOURCC("CVAS"), 2,
+  return U_MENU_bRegisterHotSelectorMenu(&UI_Active_Pane, nullptr, MENU_SELECT_ACTIVE_SIDE, FOURCC("CVAS"), 2,
                                          bHorizontal ? kStackChoices : kSideChoices, kPaneValues, M_BASIC, view,
                                          pane);
 }
 
 BOOLEAN split_slider(LAYER_ID view, SPLIT_WINDOW_TYPE pane, FOURCHARID fcidSplitControl, BOOLEAN) {
-  return U_MENU_bRegisterHotSliderMenu(&g_UI_phraseSplitPosition, nullptr, MENU_SET_SPLIT_LOCATION, fcidSplitControl,
+  return U_MENU_bRegisterHotSliderMenu(&UI_Split_Position, nullptr, MENU_SET_SPLIT_LOCATION, fcidSplitControl,
                                        kSplitLimits, nullptr, nullptr, nullptr, M_BASIC, view, pane);
 }
 
-BOOLEAN unregister_hot(LANGUAGE_TEXTS pTitle, LAYER_ID view, SPLIT_WINDOW_TYPE pane) {
-  return U_MENU_bUnregisterHotMenuItem(title(pTitle), view, pane);
+BOOLEAN unregister_hot(MENU_TITLE pTitle, LAYER_ID view, SPLIT_WINDOW_TYPE pane) {
+  return U_MENU_bUnregisterHotMenuItem(pTitle, view, pane);
 }
 
 }  // namespace

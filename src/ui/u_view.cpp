@@ -17,8 +17,8 @@ bool view_mailbox(MBOX* mbox) {
 }
 
 BOOLEAN post_register(DRAW_FUNCTION* pfnDraw, LAYER_ID layer, LAYER_ID layerWhereUsed, U32 u32User,
-                      FOURCHARID fcidControl, BOOLEAN bDefaultState, LANGUAGE_TEXTS pPlaybackString,
-                      LANGUAGE_TEXTS pSimString, LANGUAGE_TEXTS pPOSString,
+                      FOURCHARID fcidControl, BOOLEAN bDefaultState, const ARRAY_OF_STRING_PTRS* pPlaybackString,
+                      const ARRAY_OF_STRING_PTRS* pSimString, const ARRAY_OF_STRING_PTRS* pPOSString,
                       SPLIT_WINDOW_TYPE eLocation, FOURCHARID fcidSplitControl, BOOLEAN bHorizontalSplit) {
   MBOX mbox = 0;
   if (!view_mailbox(&mbox)) return FALSE;
@@ -59,16 +59,16 @@ BOOLEAN post_unregister(LAYER_ID layer, SPLIT_WINDOW_TYPE eLocation) {
 
 BOOLEAN U_VIEW_bRegisterLayer(DRAW_FUNCTION* pfnDraw, LAYER_ID layer, LAYER_ID layerWhereUsed, U32 u32User,
                               FOURCHARID fcidControl, BOOLEAN bDefaultState,
-                              LANGUAGE_TEXTS pPlaybackString, LANGUAGE_TEXTS pSimString,
-                              LANGUAGE_TEXTS pPOSString) {
+                              const ARRAY_OF_STRING_PTRS* pPlaybackString, const ARRAY_OF_STRING_PTRS* pSimString,
+                              const ARRAY_OF_STRING_PTRS* pPOSString) {
   return post_register(pfnDraw, layer, layerWhereUsed, u32User, fcidControl, bDefaultState, pPlaybackString,
                        pSimString, pPOSString, SPLIT_FULL_WINDOW, 0, FALSE);
 }
 
 BOOLEAN U_VIEW_bRegisterLayerSplit(DRAW_FUNCTION* pfnDraw, LAYER_ID layer, LAYER_ID layerWhereUsed,
                                    U32 u32User, FOURCHARID fcidControl, BOOLEAN bDefaultState,
-                                   LANGUAGE_TEXTS pPlaybackString, LANGUAGE_TEXTS pSimString,
-                                   LANGUAGE_TEXTS pPOSString, SPLIT_WINDOW_TYPE eLocation,
+                                   const ARRAY_OF_STRING_PTRS* pPlaybackString, const ARRAY_OF_STRING_PTRS* pSimString,
+                                   const ARRAY_OF_STRING_PTRS* pPOSString, SPLIT_WINDOW_TYPE eLocation,
                                    FOURCHARID fcidSplitControl) {
   return post_register(pfnDraw, layer, layerWhereUsed, u32User, fcidControl, bDefaultState, pPlaybackString,
                        pSimString, pPOSString, eLocation, fcidSplitControl, FALSE);
@@ -76,8 +76,8 @@ BOOLEAN U_VIEW_bRegisterLayerSplit(DRAW_FUNCTION* pfnDraw, LAYER_ID layer, LAYER
 
 BOOLEAN U_VIEW_bRegisterLayerSplitHorizontal(DRAW_FUNCTION* pfnDraw, LAYER_ID layer, LAYER_ID layerWhereUsed,
                                              U32 u32User, FOURCHARID fcidControl, BOOLEAN bDefaultState,
-                                             LANGUAGE_TEXTS pPlaybackString,
-                                             LANGUAGE_TEXTS pSimString, LANGUAGE_TEXTS pPOSString,
+                                             const ARRAY_OF_STRING_PTRS* pPlaybackString,
+                                             const ARRAY_OF_STRING_PTRS* pSimString, const ARRAY_OF_STRING_PTRS* pPOSString,
                                              SPLIT_WINDOW_TYPE eLocation, FOURCHARID fcidSplitControl) {
   return post_register(pfnDraw, layer, layerWhereUsed, u32User, fcidControl, bDefaultState, pPlaybackString,
                        pSimString, pPOSString, eLocation, fcidSplitControl, TRUE);

@@ -348,11 +348,6 @@ using WINDOW_SPECIFICATION_POINTER = WINDOW_SPECIFICATION*;
 // data itself.
 using DRAW_FUNCTION = void(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWindowSpec);
 
-// A 27-language text table seen through its first text, the form in which
-// the database hands out item texts (runtime/language.h has the table type,
-// ARRAY_OF_STRING_PTRS, that the menus name lines by).
-using LANGUAGE_TEXTS = const char* const*;
-
 // CMD_ID_REGISTER_LAYER
 struct MSG_REGISTER_LAYER {
   GENERIC_MESSAGE header;
@@ -362,9 +357,9 @@ struct MSG_REGISTER_LAYER {
   FOURCHARID fcidDisplayFlag;  // the BOOLEAN setting that shows or hides the layer, or 0
   BOOLEAN bDisplay;            // the caller's default of that setting
   U32 user;
-  LANGUAGE_TEXTS pPlaybackString;
-  LANGUAGE_TEXTS pSimString;
-  LANGUAGE_TEXTS pPOSString;
+  const ARRAY_OF_STRING_PTRS* pPlaybackString;
+  const ARRAY_OF_STRING_PTRS* pSimString;
+  const ARRAY_OF_STRING_PTRS* pPOSString;
   SPLIT_WINDOW_TYPE eLocation;
   FOURCHARID fcidSplitControl;  // the setting holding the split position in percent, or 0
   BOOLEAN bHorizontalSplit;
@@ -388,19 +383,19 @@ struct MSG_LAYER_FROM_HOT {
 // Registers a full-window layer (SPLIT_FULL_WINDOW, no split control).
 BOOLEAN U_VIEW_bRegisterLayer(DRAW_FUNCTION* pfnDraw, LAYER_ID layer, LAYER_ID layerWhereUsed, U32 u32User,
                               FOURCHARID fcidControl, BOOLEAN bDefaultState,
-                              LANGUAGE_TEXTS pPlaybackString, LANGUAGE_TEXTS pSimString,
-                              LANGUAGE_TEXTS pPOSString);
+                              const ARRAY_OF_STRING_PTRS* pPlaybackString, const ARRAY_OF_STRING_PTRS* pSimString,
+                              const ARRAY_OF_STRING_PTRS* pPOSString);
 // One pane of a side-by-side split view.
 BOOLEAN U_VIEW_bRegisterLayerSplit(DRAW_FUNCTION* pfnDraw, LAYER_ID layer, LAYER_ID layerWhereUsed,
                                    U32 u32User, FOURCHARID fcidControl, BOOLEAN bDefaultState,
-                                   LANGUAGE_TEXTS pPlaybackString, LANGUAGE_TEXTS pSimString,
-                                   LANGUAGE_TEXTS pPOSString, SPLIT_WINDOW_TYPE eLocation,
+                                   const ARRAY_OF_STRING_PTRS* pPlaybackString, const ARRAY_OF_STRING_PTRS* pSimString,
+                                   const ARRAY_OF_STRING_PTRS* pPOSString, SPLIT_WINDOW_TYPE eLocation,
                                    FOURCHARID fcidSplitControl);
 // One pane of a view split into upper and lower panes.
 BOOLEAN U_VIEW_bRegisterLayerSplitHorizontal(DRAW_FUNCTION* pfnDraw, LAYER_ID layer, LAYER_ID layerWhereUsed,
                                              U32 u32User, FOURCHARID fcidControl, BOOLEAN bDefaultState,
-                                             LANGUAGE_TEXTS pPlaybackString,
-                                             LANGUAGE_TEXTS pSimString, LANGUAGE_TEXTS pPOSString,
+                                             const ARRAY_OF_STRING_PTRS* pPlaybackString,
+                                             const ARRAY_OF_STRING_PTRS* pSimString, const ARRAY_OF_STRING_PTRS* pPOSString,
                                              SPLIT_WINDOW_TYPE eLocation, FOURCHARID fcidSplitControl);
 // Removes a whole view or overlay (SPLIT_FULL_WINDOW).
 BOOLEAN U_VIEW_bUnRegisterLayer(LAYER_ID layer);

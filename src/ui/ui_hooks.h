@@ -31,12 +31,12 @@ struct UI_HOOKS {
   // ---- Menu task and its client calls ----
   // Each default answers as the client call does while the menu task has not
   // published its mailbox: FALSE, nothing sent.
-  BOOLEAN (*U_MENU_bRegisterMainSelectorMenu)(LANGUAGE_TEXTS pTitle, LANGUAGE_TEXTS pTabTitle,
+  BOOLEAN (*U_MENU_bRegisterMainSelectorMenu)(const ARRAY_OF_STRING_PTRS* pTitle, const ARRAY_OF_STRING_PTRS* pTabTitle,
                                              U32 u32MenuPriority, FOURCHARID fcid, U32 u32Choices,
-                                             const LANGUAGE_TEXTS* ppChoiceTitles, const U32* pu32Values,
+                                             const ARRAY_OF_STRING_PTRS* const* ppChoiceTitles, const U32* pu32Values,
                                              U32 u32UserLevel);
-  BOOLEAN (*U_MENU_bUnregisterMainMenuItem)(LANGUAGE_TEXTS pTitle, LANGUAGE_TEXTS pTabTitle);
-  BOOLEAN (*U_MENU_bRegisterMainActionMenu)(LANGUAGE_TEXTS pTitle, LANGUAGE_TEXTS pTabTitle,
+  BOOLEAN (*U_MENU_bUnregisterMainMenuItem)(const ARRAY_OF_STRING_PTRS* pTitle, const ARRAY_OF_STRING_PTRS* pTabTitle);
+  BOOLEAN (*U_MENU_bRegisterMainActionMenu)(const ARRAY_OF_STRING_PTRS* pTitle, const ARRAY_OF_STRING_PTRS* pTabTitle,
                                            U32 u32MenuPriority, void (*pfnAction)(), BOOLEAN bConfirm,
                                            U32 u32UserLevel);
   BOOLEAN (*U_MENU_bRegisterExpressMenu)(LAYER_ID view, SPLIT_WINDOW_TYPE pane);
@@ -46,7 +46,7 @@ struct UI_HOOKS {
   // The "Split Position" slider: limits 20 to 80 in steps of 10 on the item.
   BOOLEAN (*U_MENU_bRegisterSplitSlider)(LAYER_ID view, SPLIT_WINDOW_TYPE pane, FOURCHARID fcidSplitControl,
                                         BOOLEAN bHorizontal);
-  BOOLEAN (*U_MENU_bUnregisterHotMenuItem)(LANGUAGE_TEXTS pTitle, LAYER_ID view, SPLIT_WINDOW_TYPE pane);
+  BOOLEAN (*U_MENU_bUnregisterHotMenuItem)(const ARRAY_OF_STRING_PTRS* pTitle, LAYER_ID view, SPLIT_WINDOW_TYPE pane);
   // U_MENU_vActivateSpecifiedHotMenu. Default: nothing (menu task not up).
   void (*U_MENU_vActivateSpecifiedHotMenu)(U32 u32View);
   // T_MENU_u32GetHotMenuView: the view whose express menu is shown.
@@ -67,17 +67,13 @@ struct UI_HOOKS {
   // review. Default: nothing (no page is ever held).
   void (*T_VIEW_vResetViewScreenshot)();
 
-  // ---- Pictures ----
-  // The active-pane icon (active_pane_icon) put with G_IMAGE32_vPutOld at its
-  // lower-left corner, and its width. Defaults: nothing drawn, width 0
-  // (the icon records are not built yet).
-  void (*vPutActivePaneIcon)(BITMAP* pBitmap, const POINT* pAnchor);
-  U32 (*u32ActivePaneIconWidth)();
-
-  // ---- Dialogs and fonts ----
-  // U_DIALOG_vDrawDialog of a text in the bold 17-pixel font, centred box
-  // and text. Default: nothing drawn (the dialog toolkit and the fonts are
-  // not built yet; nothing textual is drawn until they are).
+  // ---- Dialogs ----
+  // U_DIALOG_vDrawDialog of a text (narrow or wide by the language) in the
+  // 17-pixel font (bold Latin face, or the Unicode face), box and text
+  // centred. Default, until the dialog toolkit is built: the text on one
+  // line in a plain box (colour-table entries 237 for the box, 32 for its
+  // frame, 35 for the text) centred in the area right of the readouts; no
+  // wrapping, icons or title bar.
   void (*U_DIALOG_vDrawCentredDialog17)(BITMAP* pBitmap, const char* pcText);
 
   // ---- Keyboard task: the store demo ----

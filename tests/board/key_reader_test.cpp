@@ -145,6 +145,14 @@ TEST(SimKeys, WindowMapCoversTheThirteenContacts) {
   for (U32 i = 0; i < DKEY_NUM_KEYS; ++i) EXPECT_GE(keys_per_contact[i], 1) << i;
   DKEY_ID contact = DKEY_NUM_KEYS;
   EXPECT_EQ(FALSE, SIM_KEYS_bWindowContact('q', &contact));
+  // A window key presses and releases its contact; an unmapped key nothing.
+  DD_KEYBOARD_vResetForTests();
+  SIM_KEYS_vWindowKey('v', TRUE);
+  SIM_KEYS_vWindowKey('q', TRUE);
+  auto c = contacts();
+  for (U32 i = 0; i < DKEY_NUM_KEYS; ++i) EXPECT_EQ(i == DKEY_VIEW ? TRUE : FALSE, c[i]) << i;
+  SIM_KEYS_vWindowKey('v', FALSE);
+  EXPECT_EQ(FALSE, contacts()[DKEY_VIEW]);
 }
 
 TEST(SimKeys, ScriptBecomesTimedContactChanges) {

@@ -25,7 +25,7 @@ using text_test::wide;
 TEST(TextPng, SampleLinesRoundTripThroughThePng) {
   ASSERT_EQ(TRUE, text_test::start_engine(text_test::kInternationalModel, LANGUAGE_ENGLISH));
   const COLOR paper = 0xFFFF, ink = 0x0000, blue = 0x0210, red = 0xF800;
-  Canvas c(640, 300, paper);
+  Canvas c(800, 300, paper);
   POINT at{8, 270};
   G_STRING_vPut(&c.bmp, ink, &at, myriad_pro_bold_size17_font_def_ptr,
                 reinterpret_cast<const BYTE*>("Depth 12.5 ft  AVATAR  Wave  Temp 18\xB0" "C"));
@@ -56,6 +56,8 @@ TEST(TextPng, SampleLinesRoundTripThroughThePng) {
                            reinterpret_cast<const BYTE*>("Outlined 42"), ink);
   POINT num{330, 120};
   G_TRUETYPE_vPutNumWidthFixed(&c.bmp, "-12.5", &num, red, 38, 0);
+  POINT big{610, 160};  // a readout beyond the small-bitmap cache's sizes
+  G_STRING_vPut(&c.bmp, 0x001F, &big, myriad_pro_bold_size100_font_def_ptr, reinterpret_cast<const BYTE*>("42"));
   const POINT centre{0, 0};
   POINT rot{470, 20};
   vDrawRotateText(&c.bmp, "Rotated", &rot, ink, myriad_pro_bold_size21_font_def_ptr, &centre, 0.5, 1, 0xFFFF,
@@ -69,16 +71,16 @@ TEST(TextPng, SampleLinesRoundTripThroughThePng) {
   G_IMAGE32_vPut(&c.bmp, &north_arrow_image, &(const POINT&)POINT{240, 18});
 
   const std::string path = std::string(TORVEX_BINARY_DIR) + "/text_sample.png";
-  ASSERT_EQ(TRUE, PNG_bWriteRgb565(path.c_str(), reinterpret_cast<const COLOR*>(c.bmp.pBuffer), 640, 300,
+  ASSERT_EQ(TRUE, PNG_bWriteRgb565(path.c_str(), reinterpret_cast<const COLOR*>(c.bmp.pBuffer), 800, 300,
                                    c.bmp.__u32PixelWidthOfBuffer * 2));
   test_support::DecodedPng png;
   std::string error;
   ASSERT_TRUE(test_support::decode_png(path, &png, &error)) << error;
-  ASSERT_EQ(640, png.width);
+  ASSERT_EQ(800, png.width);
   ASSERT_EQ(300, png.height);
   int inked = 0;
   for (int y = 0; y < 300; ++y)
-    for (int x = 0; x < 640; ++x) {
+    for (int x = 0; x < 800; ++x) {
       ASSERT_EQ(test_support::rgb565_to_rgb888(c.at(x, 299 - y)), png.at(x, y)) << x << "," << y;
       inked += c.at(x, 299 - y) != paper;
     }

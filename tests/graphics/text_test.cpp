@@ -113,17 +113,20 @@ TEST_F(TextTest, GlyphBoxesOfALineMatchFreeTypesMetrics) {
     const char* text;
   } cases[] = {{0, &myriad_pro_fonts[0][17], "AVATAR To Wave"},
                {1, &myriad_pro_fonts[1][26], "Tiefe 12.5 m"},
-               {0, &myriad_pro_fonts[0][44], "LT yT"}};
+               {0, &myriad_pro_fonts[0][44], "LT yT"},
+               // Beyond what FreeType's small bitmaps hold (top or advance over 127 pixels).
+               {0, &myriad_pro_fonts[0][133], "W0g"},
+               {2, &arialuni_fonts[0][161], "Ag8"}};
   for (const Case& k : cases) {
     const int pixels = s_s32Heights[k.font->u32Height];
     ReferenceFace ref(k.face, pixels);
     ASSERT_TRUE(ref.ok());
-    Canvas c(800, 120, kWhite);
-    const POINT anchor{5, 40};
+    Canvas c(800, 300, kWhite);
+    const POINT anchor{5, 70};
     const POINT end = put(c, k.text, k.font, anchor);
     // Expected picture, glyph by glyph from FreeType: black text blended over
     // white by its coverage a, each 5-6-5 channel (255 - a) x max / 255.
-    Canvas want(800, 120, kWhite);
+    Canvas want(800, 300, kWhite);
     int pen = anchor.x;
     FT_UInt prev = 0;
     const int gap = static_cast<int>(k.font->u32Height / 64 + 1);
@@ -153,7 +156,7 @@ TEST_F(TextTest, GlyphBoxesOfALineMatchFreeTypesMetrics) {
     EXPECT_EQ(pen, end.x) << k.text;
     EXPECT_EQ(static_cast<U32>(pen - anchor.x), G_TRUETYPE_M_u32GetWidth(k.text, k.font)) << k.text;
     int mismatches = 0;
-    for (int y = 0; y < 120; ++y)
+    for (int y = 0; y < 300; ++y)
       for (int x = 0; x < 800; ++x) {
         const COLOR got = c.at(x, y), exp = want.at(x, y);
         const bool ok = got == exp;
@@ -303,15 +306,6 @@ TEST_F(TextTest, FontSetSelectsTheCodePageOfByteTexts) {
     G_TRUETYPE_M_vPut(&c.bmp, byte, &at, kBlack, font);
     return c.painted(kWhite);
   };
-  const auto unicode = [&](const std::u16string& s) {
-    text_test::set_language(LANGUAGE_ENGLISH_UNICODE);
-    Canvas c(60, 50, kWhite);
-    POINT at{5, 15};
-    G_TRUETYPE_M_vPut(&c.bmp, wide(s).c_str(), &at, kBlack, &arialuni_fonts[0][26]);
-    text_test::set_language(LANGUAGE_ENGLISH);
-    return c.painted(kWhite);
-  };
-  (void)unicode;
   G_TRUETYPE_vSelectFontSet(0);
   const auto eth = drawn();
   G_TRUETYPE_vSelectFontSet(1);
@@ -514,7 +508,7 @@ TEST(TextModels, FixedWidthsInAUnicodeLanguageMeasureTheWideDigit) {
   for (int row = 0; row < 3; ++row)
     EXPECT_EQ(static_cast<int>(G_TRUETYPE_M_u32GetWidth(zero.c_str(), &arialuni_fonts[0][20])),
               s_s32FixedWidths[row][20]);
-  EXPECT_NE(10, s_s32FixedWidths[0][20]);
+  EXPECT_NE(10, s_s32FixedWidths[0][20]);  // not the width of a space (20 / 2)
   text_test::set_language(LANGUAGE_ENGLISH);
 }
 

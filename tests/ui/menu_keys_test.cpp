@@ -12,7 +12,7 @@
 #include "support/menu_env.h"
 #include "support/svc_fixture.h"
 #include "ui/t_menu_phrases.h"
-#include "ui/ui_phrases.h"
+#include "text/phrases.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ class MenuKeysTest : public MenuTest {
           g_rec.no = no;
           g_rec.yes = yes;
         };
-    setup_ = reinterpret_cast<MENU_TITLE>(g_UI_phraseSetup);
+    setup_ = &UI_Setup;
     U_MENU_bRegisterTab(setup_, SETUP_TAB_PRIORITY, nullptr, M_BASIC);
     pump();
   }

@@ -13,7 +13,7 @@
 #include "support/menu_env.h"
 #include "support/svc_fixture.h"
 #include "ui/ui_hooks.h"
-#include "ui/ui_phrases.h"
+#include "text/phrases.h"
 
 // The spot values registrants rely on.
 static_assert(MENU_SET_LANGUAGE == 129);
@@ -678,14 +678,14 @@ TEST_F(UMenuTest, TheViewHooksPostMenuRegistrations) {
 
   ASSERT_TRUE(g_UI_hooks.U_MENU_bRegisterActivePaneSelector(view, SPLIT_LEFT_WINDOW, TRUE));
   auto* m = reinterpret_cast<MSG_ADD_MENU_ITEM*>(take_one());
-  EXPECT_EQ(m->descriptor.pMenuName, &g_UI_phraseActivePane);
+  EXPECT_EQ(m->descriptor.pMenuName, &UI_Active_Pane);
   EXPECT_EQ(m->view, view);
   EXPECT_EQ(m->splitType, SPLIT_LEFT_WINDOW);
   EXPECT_EQ(m->descriptor.control, M_SELECTION_BOX);
   const M_SELECTION_BOX_PARAMETERS& s = m->descriptor.parameters.selector;
   EXPECT_EQ(s.FourCharId, FOURCC("CVAS"));
   ASSERT_EQ(s.numberSelections, 2u);
-  EXPECT_EQ(s.pSelectionList[0], &g_UI_phraseUpper);
+  EXPECT_EQ(s.pSelectionList[0], &UI_Upper);
   EXPECT_EQ(s.pSelectionValueArray[1], static_cast<U32>(SPLIT_RIGHT_WINDOW));
   H_MEMORY_vDumpMail(&m->header.msghdr);
 
@@ -697,11 +697,11 @@ TEST_F(UMenuTest, TheViewHooksPostMenuRegistrations) {
   EXPECT_FLOAT_EQ(m->descriptor.parameters.slider.pLimits[0].fMaximum, 80.0f);
   H_MEMORY_vDumpMail(&m->header.msghdr);
 
-  ASSERT_TRUE(g_UI_hooks.U_MENU_bRegisterMainSelectorMenu(g_UI_phraseVisible, g_UI_phraseViews, 40, FOURCC("SVWC"),
-                                                          0, nullptr, nullptr, M_BASIC));
+  ASSERT_TRUE(g_UI_hooks.U_MENU_bRegisterMainSelectorMenu(&UI_Visible, &UI_Views, 40, FOURCC("SVWC"), 0, nullptr,
+                                                          nullptr, M_BASIC));
   m = reinterpret_cast<MSG_ADD_MENU_ITEM*>(take_one());
-  EXPECT_EQ(reinterpret_cast<const void*>(m->descriptor.pMenuName), reinterpret_cast<const void*>(g_UI_phraseVisible));
-  EXPECT_EQ(reinterpret_cast<const void*>(m->pTabName), reinterpret_cast<const void*>(g_UI_phraseViews));
+  EXPECT_EQ(m->descriptor.pMenuName, &UI_Visible);
+  EXPECT_EQ(m->pTabName, &UI_Views);
   EXPECT_EQ(m->descriptor.menuPriority, 40);
   H_MEMORY_vDumpMail(&m->header.msghdr);
 

@@ -1,0 +1,119 @@
+// End to end: the unit headless with scripted keys. VIEW and EXIT reach the
+// view-key task, the power key held counts down and powers the unit down,
+// and the screen PNG shows what the view task composed.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "graphics/g_color.h"
+#include "support/png_decode.h"
+#include "support/torvex_process.h"
+
+using namespace std::chrono_literals;
+using torvex_test::TempDir;
+using torvex_test::TorvexProcess;
+
+namespace {
+
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) { ::setenv(name, value.c_str(), 1); }
+  ~ScopedEnv() { ::unsetenv(name_); }
+
+ private:
+  const char* name_;
+};
+
+bool in_order(const std::string& text, std::initializer_list<const char*> parts) {
+  size_t at = 0;
+  for (const char* part : parts) {
+    at = text.find(part, at);
+    if (at == std::string::npos) return false;
+    at += std::string(part).size();
+  }
+  return true;
+}
+
+TEST(ViewKeys, ScriptedKeysStepViewsAndHoldingPowerShutsDown) {
+  TempDir root;
+  const std::string png = root.path() + "/screen.png";
+  ScopedEnv headless("TORVEX_HEADLESS", "1");
+  ScopedEnv screen("TORVEX_SCREEN_PNG", png);
+  ScopedEnv keys("TORVEX_KEYS", "600 view 100; 1000 exit 100; 1400 menu 100; 2000 power 4000");
+  TorvexProcess unit(root.path(), {});
+  ASSERT_TRUE(unit.wait_for_output("power key held: \"Shutting Down...\"", 30s)) << unit.out() << unit.err();
+  EXPECT_EQ(10, unit.wait_exit(20s)) << unit.out();
+  const std::string& out = unit.out();
+
+  EXPECT_NE(std::string::npos, out.find("KBDTASK key script: 8 contact changes")) << out;
+  // The run command restores the view (no saved one: 52); nothing is
+  // registered, so the view task moves to no view at its first refresh.
+  EXPECT_TRUE(in_order(out, {" 6 VIEWKEYTASK [", "]T_VIEWKEY_vSetBackgroundLayer: update CVEW to 52\r\n",
+                             " 5 VIEWTASK [", "]T_VIEW_vSetNextBackgroundLayer: call T_VIEWKEY_vSetBackgroundLayer(-2)"}))
+      << out;
+  // VIEW (at its release) and EXIT reach the view-key task.
+  EXPECT_TRUE(in_order(out, {" 6 VIEWKEYTASK [", "]T_VIEW_vSetNextBackgroundLayer: call T_VIEWKEY_vSetBackgroundLayer(-2)",
+                             " 6 VIEWKEYTASK [", "]T_VIEWKEY_vSetBackgroundLayer: update CVEW to -2"}))
+      << out;
+  // The countdown a second apart, then the shutdown walk and the power-down.
+  EXPECT_TRUE(in_order(out, {" 8 KBDTASK power key held: \"Shutdown in 2 seconds\"",
+                             " 8 KBDTASK power key held: \"Shutdown in 1 seconds\"",
+                             " 8 KBDTASK power key held: \"Shutting Down...\"", " 8 KBDTASK keyboard: shutdown of the system",
+                             "exit from file ./Working/SOURCE/Platform/AM335X/dd_power line #88 status 10\r\n"}))
+      << out;
+  // The screen: the blank page of no view (colour-table entry 34) and over it
+  // the countdown's last text, "Shutting Down...", white (entry 35) in a box
+  // (entry 237, framed in entry 32) in the middle of the screen.
+  test_support::DecodedPng picture;
+  std::string error;
+  ASSERT_TRUE(test_support::decode_png(png, &picture, &error)) << error;
+  ASSERT_EQ(800, picture.width);
+  ASSERT_EQ(480, picture.height);
+  auto rgb = [](int entry) { return test_support::rgb565_to_rgb888(gCOLOR_pcolColorTable[entry]); };
+  for (auto [x, y] : {std::pair{0, 0}, {799, 0}, {0, 479}, {799, 479}, {400, 100}, {400, 380}, {150, 240}}) {
+    EXPECT_EQ(rgb(34), picture.at(x, y)) << x << "," << y;
+  }
+  // Along the middle row: blank, frame, box, text, box, frame, blank.
+  int frame = 0, box = 0, text = 0, boxFirst = -1, boxLast = -1;
+  for (int x = 0; x < 800; ++x) {
+    const std::uint32_t c = picture.at(x, 240);
+    if (c == rgb(32)) ++frame;
+    if (c == rgb(237)) {
+      ++box;
+      if (boxFirst < 0) boxFirst = x;
+      boxLast = x;
+    }
+    if (c == rgb(35)) ++text;
+  }
+  EXPECT_EQ(2, frame);
+  EXPECT_GT(box, 40);
+  EXPECT_GT(text, 0);
+  EXPECT_NEAR(400, (boxFirst + boxLast) / 2, 3);  // centred
+}
+
+TEST(ViewKeys, FakeKeyOutsideTheContactsIsRefused) {
+  TempDir root;
+  for (const char* n : {"13", "4294967295"}) {
+    TorvexProcess unit(root.path(), {"fake_key", n});
+    EXPECT_EQ(1, unit.wait_exit(10s));
+    EXPECT_NE(std::string::npos, unit.out().find(std::string("invalid argument ") + n + "\r\n")) << unit.out();
+  }
+}
+
+TEST(ViewKeys, FakeKeyPressesTheViewContactByItself) {
+  TempDir root;
+  ScopedEnv headless("TORVEX_HEADLESS", "1");
+  TorvexProcess unit(root.path(), {"fake_key", "3", "quit_sec", "3"});
+  EXPECT_EQ(4, unit.wait_exit(15s));
+  // Each press and release of the view contact steps to the next view.
+  size_t steps = 0;
+  for (size_t at = unit.out().find(" 6 VIEWKEYTASK ["); at != std::string::npos;
+       at = unit.out().find(" 6 VIEWKEYTASK [", at + 1)) {
+    if (unit.out().compare(unit.out().find(']', at) + 1, 30, "T_VIEW_vSetNextBackgroundLayer") == 0) ++steps;
+  }
+  EXPECT_GE(steps, 3u) << unit.out();
+}
+
+}  // namespace
