@@ -5,6 +5,7 @@
 #include "runtime/t_nvram.h"
 #include "ui/t_keyboard.h"
 #include "ui/t_menu_task.h"
+#include "ui/t_messagebox.h"
 #include "ui/t_view.h"
 #include "ui/t_viewkey.h"
 
@@ -72,7 +73,7 @@ const std::array<ROSTER_ROW, ntasks> g_ROSTER_rows = {{
     {61, "NETPINGRECEIVETASK", 2048, 100, T_NET_PING_RECEIVE_vMain, "T_NET_PING_RECEIVE_vMain"},
     {62, "IHELMOTASK", 16384, 100, T_IHELMO_vMain, "T_IHELMO_vMain"},
     {63, "BTREMOTETASK", 2048, 90, nullptr, "T_BTREMOTE_vMain"},
-    {64, "MESSAGEBOXTASK", 2048, 100, nullptr, "T_MESSAGEBOX_vMain"},
+    {64, "MESSAGEBOXTASK", 2048, 100, T_MESSAGEBOX_vMain, "T_MESSAGEBOX_vMain"},
     {65, "MAPWEAVERLIVETASK", 16384, 100, nullptr, "T_MAPWEAVER_LIVE_vMain"},
     {66, "CATCHSIGNALTASK", 4096, 126, nullptr, "T_CATCH_SIGNAL_vMain"},
     {67, "IHELMOREMOTETASK", 1024, 126, T_IHELMO_REMOTE_vMain, "T_IHELMO_REMOTE_vMain"},

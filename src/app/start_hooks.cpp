@@ -51,6 +51,23 @@ bool mailbox_published(MBOX mbox) {
   return false;
 }
 
+// Tasks that publish their mailbox only when the run command reaches them:
+// they get it when they are built and enabled.
+struct RunOnlyTask {
+  MBOX mbox;
+  TASK id;
+};
+constexpr RunOnlyTask kPublishOnRun[] = {
+    {M_MESSAGEBOX, MESSAGEBOXTASK},
+};
+
+bool runs_to_publish(MBOX mbox) {
+  for (const RunOnlyTask& t : kPublishOnRun) {
+    if (t.mbox == mbox) return ROSTER_bBuilt(t.id) && !task_disabled[t.id - 1].load();
+  }
+  return false;
+}
+
 }  // namespace
 
 const MBOX g_START_runSystemMailboxes[31] = {
@@ -63,7 +80,7 @@ const MBOX g_START_runSystemMailboxes[31] = {
 void START_vStartSystem() {
   H_DATABASE_bUpdateEverythingU32(FOURCC("CCST"), kStateNormalRun, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
   for (MBOX mbox : g_START_runSystemMailboxes) {
-    if (!mailbox_published(mbox)) continue;
+    if (!mailbox_published(mbox) && !runs_to_publish(mbox)) continue;
     auto* msg = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvMalloc(sizeof(GENERIC_MESSAGE)));
     *msg = GENERIC_MESSAGE{};
     msg->Cmd = CMD_ID_RUN_SYSTEM;
@@ -72,7 +89,9 @@ void START_vStartSystem() {
 }
 
 void START_vStartupTaskStarts() {
-  if (!ROSTER_bBuilt(DISPTASK)) H_DISPLAY_vInitScreen(M_DISPLAY);
+  // While the display task is not built, the screen is opened here (the display
+  // task's first step) and a cleared page 0 is shown until the view task draws.
+  if (!ROSTER_bBuilt(DISPTASK)) H_DISPLAY_vShowFirstScreen();
   for (const EarlyTask& t : kEarlyTasks) {
     if (!ROSTER_bBuilt(t.id) || task_disabled[t.id - 1].load()) continue;
     if (ROSTER_eStart(t.id) != 0) continue;

@@ -45,7 +45,8 @@ void START_vStartupTaskStarts();
 // when its splash ends: the run state "CCST" := STATE_NORMAL_RUN (3, owner
 // priority 2), then CMD_ID_RUN_SYSTEM (priority 3) to the mailboxes of its
 // run-system list, in its order, of the tasks that run (their mailbox is
-// published in a 'T' item). No splash, start-up options, disclaimer,
+// published in a 'T' item, or, for the message-box task, which publishes its
+// mailbox only on that command, the task is built and enabled). No splash, start-up options, disclaimer,
 // first-boot set-up or transducer detection.
 void START_vStartSystem();
 

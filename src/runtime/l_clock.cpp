@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "runtime/l_task.h"
 #include "runtime/svc_clock.h"
 
 namespace {
@@ -66,4 +67,8 @@ TICKS L_CLOCK_ScanTimerspec(const itimerspec* its) {
   return static_cast<TICKS>((ns + 500000u) / 1000000u);
 }
 
-void L_CLOCK_Sleep(TICKS ticks) { svc_clock::sleep_ms(ticks); }
+void L_CLOCK_Sleep(TICKS ticks) {
+  svc_clock::sleep_ms(ticks);
+  // A task asked to end (L_TASK_Terminate) leaves at the end of its sleep.
+  if (TASK_bTerminateRequested()) TASK_vExitSelf();
+}

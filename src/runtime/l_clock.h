@@ -20,4 +20,5 @@ void L_CLOCK_PrepTimeoutSeconds(timespec* ts, U32 seconds);
 void L_CLOCK_StoreTimerspec(itimerspec* its, TICKS start, TICKS recur);
 // Time to the next expiry, rounded to the nearest millisecond (.5 up).
 TICKS L_CLOCK_ScanTimerspec(const itimerspec* its);
+// Sleeps; a task asked to end by L_TASK_Terminate ends when the sleep is over.
 void L_CLOCK_Sleep(TICKS ticks);

@@ -69,8 +69,10 @@ ERC L_TASK_WaitConditionalTimed(TASK task, const timespec* deadline);
 PRIORITY L_TASK_GetPriority(TASK task);
 ERC L_TASK_SetPriority(TASK task, PRIORITY priority);
 // Ends a task. A task ending itself never returns. Another task is asked to
-// end and does so at its next wait of the service layer (it is woken if it
-// sleeps there); its id is free for L_TASK_Start once it has ended.
+// end and does so at its next semaphore wait (woken if it sleeps in one) or
+// at the end of its next L_CLOCK_Sleep; its id is free for L_TASK_Start once
+// it has ended (until then the start gives -10). SIGUSR2 still ends a
+// thread at once (TASK_Exit).
 ERC L_TASK_Terminate(TASK task);
 // The SIGUSR2 handler: ends the calling thread.
 void TASK_Exit(int signo);

@@ -25,8 +25,8 @@ std::atomic<bool> s_initialized{false};
 std::once_flag s_once;
 
 // Guards every TIMER_INFO field that is not atomic, the armed list, the
-// delivery queue and s_hold. Lock order: this mutex, then a semaphore's
-// mutex (deliveries and starts signal under it), then a task's mutex.
+// delivery queue and s_hold. Semaphores are signalled with it released;
+// only L_SEMA_SetPending (a semaphore's mutex) is called under it.
 pthread_mutex_t s_mutex = PTHREAD_MUTEX_INITIALIZER;
 // Wakes the timer thread: a timer was armed, or deliveries were released.
 pthread_cond_t s_cond;
@@ -94,22 +94,32 @@ void collect_expiries(U64 now) {
   }
 }
 
+// Delivers the queued expiries. Called with s_mutex held; the semaphore is
+// signalled with it released, so that a task holding its own TaskMutex may
+// call the timers without a lock-order conflict. A stop that comes after
+// the decision below counts as a stop after the delivery.
 void deliver() {
   while (!s_hold && !s_queue.empty()) {
     TIMER_INFO* t = s_queue.front();
     s_queue.pop_front();
     t->u8TimerSignal.store(0);
+    SEMA sema = 0;
     switch (t->u8TimerState.load()) {
       case TMRST_RUNNING:
         t->u8TimerState.store(TMRST_IDLE);
-        L_SEMA_Signal(t->Semaphore);
+        sema = t->Semaphore;
         break;
       case TMRST_CYCLING:
-        L_SEMA_Signal(t->Semaphore);
+        sema = t->Semaphore;
         break;
       default:
         // Stopped or released after the expiry: dropped.
         break;
+    }
+    if (sema > 0) {
+      pthread_mutex_unlock(&s_mutex);
+      L_SEMA_Signal(sema);
+      pthread_mutex_lock(&s_mutex);
     }
   }
 }
@@ -206,22 +216,20 @@ TIMER_INFO* L_TIMER_Start(TIMER_INFO* t, TICKS tStart, TICKS tRecur, SEMA sema) 
   unqueue(t);
   if (sema >= 0) t->Semaphore = sema;
   if (t->Semaphore > 0) L_SEMA_SetPending(t->Semaphore);
-  TICKS first = tStart;
-  if (tStart == 0) {
-    L_SEMA_Signal(t->Semaphore);
-    if (tRecur == 0) {
-      pthread_mutex_unlock(&s_mutex);
-      return t;
-    }
-    first = tRecur;
+  const SEMA now_sema = tStart == 0 ? t->Semaphore : 0;
+  if (tStart != 0 || tRecur != 0) {
+    const TICKS first = tStart != 0 ? tStart : tRecur;
+    t->u8TimerState.store(tRecur != 0 ? TMRST_CYCLING : TMRST_RUNNING);
+    t->u64Deadline = svc_clock::mono_ns() + ms_to_ns(first);
+    t->u64Period = ms_to_ns(tRecur);
+    t->bArmed = true;
+    s_armed.push_back(t);
+    pthread_cond_broadcast(&s_cond);
   }
-  t->u8TimerState.store(tRecur != 0 ? TMRST_CYCLING : TMRST_RUNNING);
-  t->u64Deadline = svc_clock::mono_ns() + ms_to_ns(first);
-  t->u64Period = ms_to_ns(tRecur);
-  t->bArmed = true;
-  s_armed.push_back(t);
-  pthread_cond_broadcast(&s_cond);
   pthread_mutex_unlock(&s_mutex);
+  // No first delay: the semaphore is signalled now (the period, if any,
+  // starts now as well).
+  if (now_sema > 0) L_SEMA_Signal(now_sema);
   return t;
 }
 

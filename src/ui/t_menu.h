@@ -334,20 +334,17 @@ struct T_MENU_HOOKS {
   // layer and gives back the quick set-up keys (what the start-up task's
   // call does for the menus).
   void (*T_STARTUP_vRemoveQuickConfigMenu)();
-  // T_MESSAGEBOX_vSetupLanguageModeChangeWarnMessageWithTitle. Default: a
-  // log line only (the message-box task is not part of this tree yet; the
-  // question then stays open and no second one is asked).
+  // The language-set question, the confirmation pop-up and the quick
+  // set-up banner. Defaults: the message-box task
+  // (T_MESSAGEBOX_vSetupLanguageModeChangeWarnMessageWithTitle) and the
+  // dialog toolkit (U_DIALOG_vDrawDialogWithConfirm with regular 17, No on
+  // the left and Yes on the right, text and box centred, both enabled, no
+  // trailer, no width override; U_DIALOG_vDrawDialogGenericNotification).
   void (*T_MESSAGEBOX_vSetupLanguageModeChangeWarnMessageWithTitle)(const char* pTitle, const char* pText,
                                                                       MENU_FUNCTION fnNo, MENU_FUNCTION fnYes,
-                                                                      BOOLEAN bSelectYes, U32 u32Timeout);
-  // U_DIALOG_vDrawDialogWithConfirm with the menu's arguments (title,
-  // question, regular 17, No on the left, Yes on the right, both centred and
-  // enabled). Default: a plain centred box with a title bar, the question and
-  // the two choices, until the dialog toolkit is part of this tree.
+                                                                      BOOLEAN bLeftChoiceAllowed, U32 u32Timeout);
   void (*U_DIALOG_vDrawDialogWithConfirm)(BITMAP* pBitmap, const char* pTitle, const char* pText,
                                           const char* pLeft, const char* pRight);
-  // U_DIALOG_vDrawDialogGenericNotification: the quick set-up banner.
-  // Default: the text in a plain box along the top right of the screen.
   void (*U_DIALOG_vDrawDialogGenericNotification)(BITMAP* pBitmap, const char* pText);
 
   const ICON* pActionArrow;      // QV_Druve_Action_Arrow
@@ -534,11 +531,7 @@ void T_MENU_vChangeMenuActiveLevel(MENU_TITLE pMenuName, MENU_TITLE pTabName, S3
 void T_MENU_vRequestStop();
 
 // ---- Drawing (t_menu_draw_*.cpp); each runs in the view task ----
-// The stand-ins of the dialog toolkit's confirmation and banner (defaults of
-// g_MENU_hooks).
-void T_MENU_vDrawPlainConfirmDialog(BITMAP* pBitmap, const char* pTitle, const char* pText, const char* pLeft,
-                                    const char* pRight);
-void T_MENU_vDrawPlainNotification(BITMAP* pBitmap, const char* pText);
+
 void T_MENU_vDrawMainMenuLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec);
 void T_MENU_vDrawTabMenuLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec);
 void T_MENU_vDrawSubMenuLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec);

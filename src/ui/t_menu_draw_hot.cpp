@@ -1,7 +1,7 @@
 // Drawing of the express menu (its whole list, or collapsed to the line under
-// the cursor), the quick set-up menu and the confirmation pop-up, with the
-// plain stand-ins of the dialog toolkit's confirmation and banner. Runs in
-// the view task; each layer holds RES_MENU while it reads the menu state.
+// the cursor), the quick set-up menu and the confirmation pop-up (through
+// the dialog toolkit). Runs in the view task; each layer holds RES_MENU while
+// it reads the menu state.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -290,39 +290,4 @@ void T_MENU_vDrawConfirmMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER) {
   char nb[TITLE_BUFFER];
   char fb[TITLE_BUFFER];
   g_MENU_hooks.U_DIALOG_vDrawDialogWithConfirm(b, title(&Confirm, fb), question, title(&No, nb), title(&Yes, yb));
-}
-
-// ---- Stand-ins of the dialog toolkit ----
-
-void T_MENU_vDrawPlainConfirmDialog(BITMAP* b, const char* pTitle, const char* pText, const char* pLeft,
-                                    const char* pRight) {
-  const S32 W = std::max(420, text_width(regular17(), pText) + 40);
-  const S32 H = 150;
-  const S32 x = (800 - W) / 2;
-  const S32 y = (480 - H) / 2;
-  fill(b, 237, x, y, W, H);
-  outline(b, 32, x, y, W, H);
-  fill(b, 238, x + 1, y + H - 38, W - 2, 37);
-  line(b, 32, x + 1, y + H - 39, x + W - 2, y + H - 39);
-  text(b, 35, x + (W - text_width(bold17(), pTitle)) / 2, y + H - 26, bold17(), pTitle);
-  text(b, 35, x + (W - text_width(regular17(), pText)) / 2, y + 70, regular17(), pText);
-  // The two choices, No on the left and Yes on the right.
-  const S32 bw = 120;
-  const S32 by = y + 12;
-  const S32 lx = x + W / 2 - bw - 20;
-  const S32 rx = x + W / 2 + 20;
-  fill(b, 238, lx, by, bw, 34);
-  outline(b, 241, lx, by, bw, 34);
-  fill(b, 238, rx, by, bw, 34);
-  outline(b, 241, rx, by, bw, 34);
-  text(b, 35, lx + (bw - text_width(bold17(), pLeft)) / 2, by + 11, bold17(), pLeft);
-  text(b, 35, rx + (bw - text_width(bold17(), pRight)) / 2, by + 11, bold17(), pRight);
-}
-
-void T_MENU_vDrawPlainNotification(BITMAP* b, const char* pText) {
-  const S32 w = text_width(bold17(), pText) + 24;
-  const S32 x = 800 - w - 6;
-  fill(b, 238, x, 440, w, 34);
-  outline(b, 32, x, 440, w, 34);
-  text(b, 35, x + 12, 451, bold17(), pText);
 }

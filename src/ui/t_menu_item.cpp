@@ -14,6 +14,10 @@
 #include "assets/images.h"
 #include "runtime/l_sema.h"
 #include "runtime/svc_log.h"
+#include "runtime/u_wstring.h"
+#include "graphics/g_fonts.h"
+#include "ui/t_messagebox.h"
+#include "ui/u_dialog.h"
 
 // ---- State (guarded by RES_MENU) ----
 MENU_TAB s_mainMenuTabs[NUM_TAB_PRIORITIES];
@@ -124,8 +128,16 @@ void remove_quick_menu() {
   g_MENU_hooks.vUnRegisterLayer(QUICK_CONFIGURE_LAYER);
   g_MENU_hooks.vUnregisterKeys(MENU_KEYS_QUICK | KEY_BIT_CURSOR);
 }
-void warn_logged(const char* pTitle, const char*, MENU_FUNCTION, MENU_FUNCTION, BOOLEAN, U32) {
-  svc_log("menu: language-mode question \"%s\" (no message box in this build)", pTitle != nullptr ? pTitle : "");
+void ask_language_set(const char* pTitle, const char* pText, MENU_FUNCTION fnNo, MENU_FUNCTION fnYes,
+                      BOOLEAN bLeftChoiceAllowed, U32 u32Timeout) {
+  T_MESSAGEBOX_vSetupLanguageModeChangeWarnMessageWithTitle(pTitle, pText, fnNo, fnYes, bLeftChoiceAllowed,
+                                                            u32Timeout);
+}
+void confirm_dialog(BITMAP* pBitmap, const char* pTitle, const char* pText, const char* pLeft, const char* pRight) {
+  U_DIALOG_vDrawDialogWithConfirm(pBitmap, pTitle, pText,
+                                  U_WSTRING_bIsUnicodeLanguage() ? arialuni_size17_font_def_ptr
+                                                                 : myriad_pro_size17_font_def_ptr,
+                                  pLeft, pRight, JUSTIFICATION_CENTER, JUSTIFICATION_CENTER, TRUE, TRUE, FALSE, 0);
 }
 }  // namespace
 
@@ -152,9 +164,9 @@ void T_MENU_vResetHooks() {
   g_MENU_hooks.T_NAV_bGPSDetected = no_gps;
   g_MENU_hooks.T_NAV_GROUP_vShutdown = nothing;
   g_MENU_hooks.T_STARTUP_vRemoveQuickConfigMenu = remove_quick_menu;
-  g_MENU_hooks.T_MESSAGEBOX_vSetupLanguageModeChangeWarnMessageWithTitle = warn_logged;
-  g_MENU_hooks.U_DIALOG_vDrawDialogWithConfirm = T_MENU_vDrawPlainConfirmDialog;
-  g_MENU_hooks.U_DIALOG_vDrawDialogGenericNotification = T_MENU_vDrawPlainNotification;
+  g_MENU_hooks.T_MESSAGEBOX_vSetupLanguageModeChangeWarnMessageWithTitle = ask_language_set;
+  g_MENU_hooks.U_DIALOG_vDrawDialogWithConfirm = confirm_dialog;
+  g_MENU_hooks.U_DIALOG_vDrawDialogGenericNotification = U_DIALOG_vDrawDialogGenericNotification;
   g_MENU_hooks.pActionArrow = &QV_Druve_Action_Arrow;
   g_MENU_hooks.pActionArrowLeft = &QV_Druve_Action_Arrow_Left;
   g_MENU_hooks.pRadioOff = &Druve_9_10_Radio_Off;

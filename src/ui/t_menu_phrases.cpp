@@ -22,7 +22,6 @@ MENU_PHRASE(Auto_Up, "Auto Up");
 MENU_PHRASE(Goto_Depth_Presets, "Goto Depth Presets");
 MENU_PHRASE(Cycle_Mode, "Cycle Mode");
 MENU_PHRASE(Bottom_Tracking, "Bottom Tracking");
-MENU_PHRASE(Confirm, "Confirm");
 MENU_PHRASE(No, "No");
 MENU_PHRASE(Yes, "Yes");
 MENU_PHRASE(Quick_Setup, "Quick Setup");

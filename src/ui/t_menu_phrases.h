@@ -4,6 +4,7 @@
 // every language shows the English text.
 #pragma once
 
+#include "text/phrases.h"  // the shared texts (Confirm among them)
 #include "ui/u_menu_msg.h"
 
 extern const ARRAY_OF_STRING_PTRS No_Menus_Available;
@@ -21,7 +22,6 @@ extern const ARRAY_OF_STRING_PTRS Auto_Up;
 extern const ARRAY_OF_STRING_PTRS Goto_Depth_Presets;
 extern const ARRAY_OF_STRING_PTRS Cycle_Mode;
 extern const ARRAY_OF_STRING_PTRS Bottom_Tracking;
-extern const ARRAY_OF_STRING_PTRS Confirm;
 extern const ARRAY_OF_STRING_PTRS No;
 extern const ARRAY_OF_STRING_PTRS Yes;
 extern const ARRAY_OF_STRING_PTRS Quick_Setup;

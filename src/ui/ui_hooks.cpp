@@ -1,11 +1,11 @@
 #include "ui/ui_hooks.h"
 
-#include "graphics/g_box.h"
-#include "graphics/g_color.h"
 #include "graphics/g_fonts.h"
+#include "runtime/h_database.h"
 #include "runtime/l_sema.h"
 #include "runtime/u_wstring.h"
 #include "runtime/lsvc_gen.h"
+#include "ui/u_dialog.h"
 
 namespace {
 
@@ -26,31 +26,25 @@ void no_hot_menu(U32) {}
 U32 no_hot_menu_view() { return 0; }
 void no_view_registration(U32, BOOLEAN) {}
 void bad_click() { L_SEMA_Signal(SEMA_KEYCLICK_BAD); }
-// The plain stand-in of the dialog toolkit (see the header).
-void plain_dialog(BITMAP* pBitmap, const char* pcText) {
+void centred_dialog17(BITMAP* pBitmap, const char* pcText) {
   const FONT_DEF* font =
       U_WSTRING_bIsUnicodeLanguage() != FALSE ? arialuni_size17_font_def_ptr : myriad_pro_bold_size17_font_def_ptr;
-  const auto* text = reinterpret_cast<const BYTE*>(pcText);
-  const S32 width = static_cast<S32>(G_STRING_u32GetWidth(font, text));
-  const S32 height = static_cast<S32>(G_STRING_u32GetHeight(font));
-  const S32 left = static_cast<S32>(g_UI_hooks.T_INFO_u32XOrigin());
-  const S32 centre = (left + SCREEN_PIXELS_WIDE) / 2;
-  const S32 boxWidth = width + 40;
-  const S32 boxHeight = height + 30;
-  const POINT box{centre - boxWidth / 2, (SCREEN_PIXELS_HIGH - boxHeight) / 2};
-  G_BOX_vDrawFilled(pBitmap, gCOLOR_pcolColorTable[237], &box, static_cast<U32>(boxWidth),
-                    static_cast<U32>(boxHeight));
-  G_BOX_vDraw(pBitmap, gCOLOR_pcolColorTable[32], &box, static_cast<U32>(boxWidth), static_cast<U32>(boxHeight));
-  // The anchor is the left end of the baseline, a third of the line up.
-  POINT anchor{centre - width / 2, box.y + 15 + height / 3};
-  G_STRING_vPut(pBitmap, gCOLOR_pcolColorTable[35], &anchor, font, text);
+  U_DIALOG_vDrawDialog(pBitmap, pcText, font, nullptr, nullptr, JUSTIFICATION_CENTER, JUSTIFICATION_CENTER);
 }
+BOOLEAN item_non_zero(FOURCHARID fcid) {
+  U32 value = 0;
+  BOOLEAN valid = FALSE;
+  return H_DATABASE_bFetchU32(fcid, &value, &valid, nullptr) != FALSE && valid != FALSE && value != 0 ? TRUE : FALSE;
+}
+BOOLEAN no_birds_eye_view(LAYER_ID) { return FALSE; }
+U32 no_chart_number() { return 0; }
 
 constexpr UI_HOOKS kDefaults = {
     no_x_origin,       no_instrument_view, nothing,           no_selector,       no_unregister_main,
     no_action,         no_express_menu,    no_pane_selector,  no_slider,         no_unregister_hot,
     no_hot_menu,       no_hot_menu_view,   nothing,           nothing,           no_view_registration,
-    bad_click,         nothing,            plain_dialog,      nothing,
+    bad_click,         nothing,            centred_dialog17,  item_non_zero,     no_birds_eye_view,
+    no_chart_number,   no_chart_number,    nothing,
 };
 
 }  // namespace

@@ -70,11 +70,23 @@ struct UI_HOOKS {
   // ---- Dialogs ----
   // U_DIALOG_vDrawDialog of a text (narrow or wide by the language) in the
   // 17-pixel font (bold Latin face, or the Unicode face), box and text
-  // centred. Default, until the dialog toolkit is built: the text on one
-  // line in a plain box (colour-table entries 237 for the box, 32 for its
-  // frame, 35 for the text) centred in the area right of the readouts; no
-  // wrapping, icons or title bar.
+  // centred. Default: that call of the dialog toolkit (ui/u_dialog.h).
   void (*U_DIALOG_vDrawCentredDialog17)(BITMAP* pBitmap, const char* pcText);
+
+  // ---- Readouts, navigation and charts asked by the dialogs and message boxes ----
+  // T_INFO_bFCIDNonZero: TRUE when the item's value is not 0. Default: reads
+  // the item from the system database as a U32 (FALSE when it does not exist
+  // or is not valid); the info task's own test replaces it.
+  BOOLEAN (*T_INFO_bFCIDNonZero)(FOURCHARID fcid);
+  // T_NAV_bIsMyBirdsEyeCursorView. Default: FALSE (no bird's-eye view exists).
+  BOOLEAN (*T_NAV_bIsMyBirdsEyeCursorView)(LAYER_ID layer);
+  // U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber: the minor number
+  // of the chart engine's current base-map data. Default: 0 (no chart engine:
+  // the product name is shown without a number).
+  U32 (*U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber)();
+  // U_CHART_GENERIC_u32GetUpdateMapdataPercent: progress of a base-map
+  // update in percent. Default: 0 (no update runs without the chart engine).
+  U32 (*U_CHART_GENERIC_u32GetUpdateMapdataPercent)();
 
   // ---- Keyboard task: the store demo ----
   // Told of user activity before the events of a poll are routed. Default:

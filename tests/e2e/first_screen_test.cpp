@@ -21,7 +21,8 @@ TEST(FirstScreen, HeadlessRunWritesTheShownPageAsPng) {
   const std::string png = root.path() + "/screen.png";
   ::setenv("TORVEX_HEADLESS", "1", 1);
   ::setenv("TORVEX_SCREEN_PNG", png.c_str(), 1);
-  TorvexProcess unit(root.path(), {"quit_sec", "2"});
+  // Without the view task, which would draw over it at once.
+  TorvexProcess unit(root.path(), {"task_rem", "5", "quit_sec", "2"});
   const int status = unit.wait_exit(20s);
   ::unsetenv("TORVEX_SCREEN_PNG");
   ::unsetenv("TORVEX_HEADLESS");
@@ -34,12 +35,10 @@ TEST(FirstScreen, HeadlessRunWritesTheShownPageAsPng) {
   ASSERT_TRUE(test_support::decode_png(png, &img, &error)) << error;
   EXPECT_EQ(800, img.width);
   EXPECT_EQ(480, img.height);
-  // No task registers a view yet: the view task fills the whole page with
-  // its no-view colour.
-  const auto first = img.at(0, 0);
+  // The first screen is page 0 cleared to black (the view task not running).
   for (int y = 0; y < img.height; y += 7) {
     for (int x = 0; x < img.width; x += 5) {
-      ASSERT_EQ(first, img.at(x, y)) << "pixel " << x << "," << y;
+      ASSERT_EQ(0u, img.at(x, y)) << "pixel " << x << "," << y;
     }
   }
 }

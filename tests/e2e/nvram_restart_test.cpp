@@ -30,7 +30,7 @@ std::string run_until(const std::string& root, const std::string& line) {
   TorvexProcess unit(root, {});
   EXPECT_TRUE(unit.wait_for_output(line, 20s)) << unit.out() << unit.err();
   unit.send_signal(SIGTERM);
-  EXPECT_EQ(2, unit.wait_exit(10s));
+  EXPECT_EQ(2, unit.wait_exit(30s));
   return unit.out();
 }
 

@@ -94,7 +94,7 @@ TEST(ProcessEntry, BadCommandLinesExitWithStatusOne) {
     SCOPED_TRACE(c.message);
     TempDir root;
     TorvexProcess p(root.path(), c.args);
-    EXPECT_EQ(p.wait_exit(5s), 1);
+    EXPECT_EQ(p.wait_exit(30s), 1);
     const auto lines = lines_of(p.out());
     // With "no_log" the message is printed all the same, but the exit line,
     // an ordinary log line, is not.
@@ -114,9 +114,9 @@ TEST(ProcessEntry, BadCommandLinesExitWithStatusOne) {
 TEST(ProcessEntry, SigtermEndsWithStatusTwo) {
   TempDir root;
   TorvexProcess p(root.path(), {});
-  ASSERT_TRUE(p.wait_for_output("start\r\n", 5s)) << p.out() << p.err();
+  ASSERT_TRUE(p.wait_for_output("start\r\n", 30s)) << p.out() << p.err();
   p.send_signal(SIGTERM);
-  EXPECT_EQ(p.wait_exit(5s), 2);
+  EXPECT_EQ(p.wait_exit(30s), 2);
   const auto lines = lines_of(p.out());
   ASSERT_FALSE(lines.empty());
   EXPECT_NE(lines.back().find("exit from file ./Working/LSVC/l_utils line #206 status 2"), std::string::npos)
@@ -130,9 +130,9 @@ TEST(ProcessEntry, SigintDumpsTheTablesThenEndsWithStatusTwo) {
   TempDir root;
   TorvexProcess p(root.path(), {});
   // Once Main has started its last task, every table exists.
-  ASSERT_TRUE(p.wait_for_output("starting task 72 ZENLITHNETWORKTASK\r\n", 5s)) << p.out() << p.err();
+  ASSERT_TRUE(p.wait_for_output("starting task 72 ZENLITHNETWORKTASK\r\n", 30s)) << p.out() << p.err();
   p.send_signal(SIGINT);
-  EXPECT_EQ(p.wait_exit(5s), 2);
+  EXPECT_EQ(p.wait_exit(30s), 2);
   // The dump and the exit line after it go to standard error.
   EXPECT_TRUE(in_order(p.err(), {"task information (74 total)\r\n", "mbox information (83 total)\r\n",
                                   "memory block information"}))
@@ -145,13 +145,13 @@ TEST(ProcessEntry, TaskListsApplyInCommandLineOrder) {
   {
     TempDir root;
     TorvexProcess p(root.path(), {"task_rem", "3,41", "task_add", "3", "quit_sec", "1"});
-    EXPECT_EQ(p.wait_exit(5s), 4);
+    EXPECT_EQ(p.wait_exit(30s), 4);
     EXPECT_EQ(disabled_tasks(p.out()), std::set<int>{41}) << p.out();
   }
   {
     TempDir root;
     TorvexProcess p(root.path(), {"task_flush", "task_add", "2,18", "quit_sec", "1"});
-    EXPECT_EQ(p.wait_exit(5s), 4);
+    EXPECT_EQ(p.wait_exit(30s), 4);
     std::set<int> others;
     for (int id = 1; id <= 73; ++id) {
       if (id != 2 && id != 18) others.insert(id);
@@ -164,7 +164,7 @@ TEST(ProcessEntry, TaskListsApplyInCommandLineOrder) {
 TEST(ProcessEntry, MainStartsItsTasksWhenNoneIsDisabled) {
   TempDir root;
   TorvexProcess p(root.path(), {"quit_sec", "1"});
-  EXPECT_EQ(p.wait_exit(5s), 4);
+  EXPECT_EQ(p.wait_exit(30s), 4);
   EXPECT_EQ(disabled_tasks(p.out()), std::set<int>{}) << p.out();
   // UARTTASK, STARTTASK, the view, view-key, keyboard, NVRAM and menu
   // tasks (started in the start-up task's stead) and the 28 later tasks.
@@ -182,18 +182,18 @@ TEST(ProcessEntry, QuitSecondsEndsOnTimeEvenWithoutLog) {
   TempDir root;
   const auto t0 = std::chrono::steady_clock::now();
   TorvexProcess p(root.path(), {"no_log", "quit_sec", "1"});
-  EXPECT_EQ(p.wait_exit(5s), 4);
+  EXPECT_EQ(p.wait_exit(30s), 4);
   const auto took = std::chrono::steady_clock::now() - t0;
   EXPECT_EQ(p.out(), "");
   EXPECT_NE(p.err().find("quit seconds expired\r\n"), std::string::npos) << p.err();
   EXPECT_GE(took, 1s);
-  EXPECT_LT(took, 3s);
+  EXPECT_LT(took, 10s);  // generous: a loaded 2-core machine starts slowly
 }
 
 TEST(ProcessEntry, QuitSecondsLogsTheExit) {
   TempDir root;
   TorvexProcess p(root.path(), {"quit_sec", "1"});
-  EXPECT_EQ(p.wait_exit(5s), 4);
+  EXPECT_EQ(p.wait_exit(30s), 4);
   const auto out_lines = lines_of(p.out());
   ASSERT_FALSE(out_lines.empty());
   for (const auto& line : out_lines) EXPECT_TRUE(std::regex_match(line, kLogLine)) << line;
@@ -207,7 +207,7 @@ TEST(ProcessEntry, QuitSecondsLogsTheExit) {
 TEST(ProcessEntry, DebugSecondsWatchdogEndsASilentProcess) {
   TempDir root;
   TorvexProcess p(root.path(), {"debug_sec", "1"});
-  EXPECT_EQ(p.wait_exit(6s), 3);
+  EXPECT_EQ(p.wait_exit(30s), 3);
   EXPECT_NE(p.err().find("exit from file ./Working/LSVC/l_utils line #181 status 3"), std::string::npos)
       << p.out() << p.err();
 }

@@ -3,6 +3,9 @@
 // and the screen PNG shows what the view task composed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -41,13 +44,14 @@ TEST(ViewKeys, ScriptedKeysStepViewsAndHoldingPowerShutsDown) {
   const std::string png = root.path() + "/screen.png";
   ScopedEnv headless("TORVEX_HEADLESS", "1");
   ScopedEnv screen("TORVEX_SCREEN_PNG", png);
-  ScopedEnv keys("TORVEX_KEYS", "600 view 100; 1000 exit 100; 1400 menu 100; 2000 power 4000");
+  // MENU opens the (empty) main menu and the second EXIT closes it again.
+  ScopedEnv keys("TORVEX_KEYS", "600 view 100; 1000 exit 100; 1400 menu 100; 1700 exit 100; 2000 power 4000");
   TorvexProcess unit(root.path(), {});
   ASSERT_TRUE(unit.wait_for_output("power key held: \"Shutting Down...\"", 30s)) << unit.out() << unit.err();
   EXPECT_EQ(10, unit.wait_exit(20s)) << unit.out();
   const std::string& out = unit.out();
 
-  EXPECT_NE(std::string::npos, out.find("KBDTASK key script: 8 contact changes")) << out;
+  EXPECT_NE(std::string::npos, out.find("KBDTASK key script: 10 contact changes")) << out;
   // The run command restores the view (no saved one: 52); nothing is
   // registered, so the view task moves to no view at its first refresh.
   EXPECT_TRUE(in_order(out, {" 6 VIEWKEYTASK [", "]T_VIEWKEY_vSetBackgroundLayer: update CVEW to 52\r\n",
@@ -63,34 +67,31 @@ TEST(ViewKeys, ScriptedKeysStepViewsAndHoldingPowerShutsDown) {
                              " 8 KBDTASK power key held: \"Shutting Down...\"", " 8 KBDTASK keyboard: shutdown of the system",
                              "exit from file ./Working/SOURCE/Platform/AM335X/dd_power line #88 status 10\r\n"}))
       << out;
-  // The screen: the blank page of no view (colour-table entry 34) and over it
-  // the countdown's last text, "Shutting Down...", white (entry 35) in a box
-  // (entry 237, framed in entry 32) in the middle of the screen.
+  // The screen: the blank page of no view, colour-table entry 34, with the
+  // keyboard task's "Shutting Down..." dialog centred on it (gold frame).
   test_support::DecodedPng picture;
   std::string error;
   ASSERT_TRUE(test_support::decode_png(png, &picture, &error)) << error;
   ASSERT_EQ(800, picture.width);
   ASSERT_EQ(480, picture.height);
-  auto rgb = [](int entry) { return test_support::rgb565_to_rgb888(gCOLOR_pcolColorTable[entry]); };
-  for (auto [x, y] : {std::pair{0, 0}, {799, 0}, {0, 479}, {799, 479}, {400, 100}, {400, 380}, {150, 240}}) {
-    EXPECT_EQ(rgb(34), picture.at(x, y)) << x << "," << y;
-  }
-  // Along the middle row: blank, frame, box, text, box, frame, blank.
-  int frame = 0, box = 0, text = 0, boxFirst = -1, boxLast = -1;
-  for (int x = 0; x < 800; ++x) {
-    const std::uint32_t c = picture.at(x, 240);
-    if (c == rgb(32)) ++frame;
-    if (c == rgb(237)) {
-      ++box;
-      if (boxFirst < 0) boxFirst = x;
-      boxLast = x;
+  const std::uint32_t blank = test_support::rgb565_to_rgb888(gCOLOR_pcolColorTable[34]);
+  const std::uint32_t gold = test_support::rgb565_to_rgb888(gCOLOR_pcolColorTable[241]);
+  int minX = 800, maxX = -1, minY = 480, maxY = -1, golden = 0;
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      if (picture.at(x, y) == blank) continue;
+      minX = std::min(minX, x);
+      maxX = std::max(maxX, x);
+      minY = std::min(minY, y);
+      maxY = std::max(maxY, y);
+      golden += picture.at(x, y) == gold ? 1 : 0;
     }
-    if (c == rgb(35)) ++text;
   }
-  EXPECT_EQ(2, frame);
-  EXPECT_GT(box, 40);
-  EXPECT_GT(text, 0);
-  EXPECT_NEAR(400, (boxFirst + boxLast) / 2, 3);  // centred
+  ASSERT_GE(maxX, 0) << "no dialog";
+  EXPECT_LE(std::abs(minX + maxX - 799), 1);
+  EXPECT_LE(std::abs(minY + maxY - 479), 1);
+  EXPECT_LT(maxX - minX, 420);
+  EXPECT_GT(golden, 300);
 }
 
 TEST(ViewKeys, FakeKeyOutsideTheContactsIsRefused) {

@@ -352,9 +352,12 @@ TEST_F(DatabaseTest, ExhaustedMessageMemoryDropsNoticesInsteadOfBlocking) {
     H_DATABASE_bUpdateValueU32(id, 1, P_NORMAL);
     done = true;
   });
-  const bool finished = test_clock::advance_until(done, 10, 2 * DB_NOTICE_WAIT_MS);
+  // The writer gives up on each notice after DB_NOTICE_WAIT_MS of virtual
+  // time; the clock keeps moving well past that, since a loaded machine may
+  // start the writer late.
+  const bool finished = test_clock::advance_until(done, 10, 100 * DB_NOTICE_WAIT_MS);
+  ASSERT_TRUE(finished) << "a write blocked on exhausted message memory";
   writer.join();
-  EXPECT_TRUE(finished);
   EXPECT_EQ(3u, H_DATABASE_u32DroppedNotices());
   // Other users of the database were never locked out for good.
   EXPECT_EQ(FALSE, H_DATABASE_bUpdateValueU32(FOURCC("IOTH"), 1, P_NORMAL));

@@ -1,5 +1,6 @@
 #include <atomic>
 #include <climits>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -114,6 +115,29 @@ TEST_F(SemaTest, LongListsAndRepeatedIdsAreServed) {
   EXPECT_EQ(L_SEMA_WaitMultiple(list.data()), 147);
   EXPECT_EQ(L_SEMA_WaitMultiple(list.data()), 120);
   for (SEMA s = 100; s < 150; ++s) EXPECT_EQ(L_SEMA_GetWaitingTaskID(s), -lsSEMA_PENDING) << s;
+}
+
+// Two waiters whose lists name the same semaphores in opposite orders: each
+// wait either conflicts or times out at once, and neither may deadlock.
+TEST_F(SemaTest, OverlappingListsInOppositeOrdersNeverDeadlock) {
+  const SEMA ab[] = {SEMA_FINE_TIMER0, SEMA_FINE_TIMER1, SEMA_FINE_TIMER2, 0};
+  const SEMA ba[] = {SEMA_FINE_TIMER2, SEMA_FINE_TIMER1, SEMA_FINE_TIMER0, 0};
+  std::atomic<int> finished{0};
+  auto spin = [&](const SEMA* list) {
+    const U64 now = svc_clock::mono_ns();
+    for (int i = 0; i < 5000; ++i) {
+      const SEMA r = SEMA_WaitInternal(list, &now);
+      if (r != -lsTIMEOUT && r != -lsSEMA_WAIT_CONFLICT) ADD_FAILURE() << r;
+    }
+    finished++;
+  };
+  std::thread a(spin, ab);
+  std::thread b(spin, ba);
+  const bool both = eventually([&] { return finished.load() == 2; }, 30000);
+  EXPECT_TRUE(both);
+  if (!both) std::abort();  // a deadlocked thread cannot be joined
+  a.join();
+  b.join();
 }
 
 TEST_F(SemaTest, SignalWakesASleepingWaiter) {

@@ -122,7 +122,21 @@ TEST_F(ShutdownTest, WalksTheTasksOneByOneWithTheNvramTaskLast) {
       U_SHUTDOWN_vShutdown(noKill);
       done = true;
     });
-    EXPECT_TRUE(test_clock::advance_until(done, 20, 5000));
+    // The clock stands still until the silent task holds its message, so
+    // that no answering task can miss its 500 ms on a slow machine; then it
+    // moves by exactly the time the walk grants an acknowledgement, and the
+    // remaining tasks answer while it stands still again.
+    auto silent_got_it = [&] {
+      std::lock_guard<std::mutex> lock(receipts_mutex);
+      for (const Receipt& r : receipts) {
+        if (r.mbox == M_MENU) return true;
+      }
+      return false;
+    };
+    EXPECT_TRUE(test_clock::eventually(silent_got_it, 30000));
+    EXPECT_FALSE(done.load());
+    svc_clock::advance_ms(SHUTDOWN_ACK_TICKS);
+    EXPECT_TRUE(test_clock::eventually([&] { return done.load(); }, 30000));
     walker.join();
     const U64 elapsed = svc_clock::mono_ms() - start;
     // Only the task that never answered cost its 500 ms.
@@ -134,7 +148,7 @@ TEST_F(ShutdownTest, WalksTheTasksOneByOneWithTheNvramTaskLast) {
   for (const Receipt& r : receipts) order.push_back(r.mbox);
   EXPECT_EQ(expected, order);
   // The message goes from task to task; the silent task keeps the one it got
-  // and the next task gets a fresh one, 500 ms later (less one clock step).
+  // and the next task gets a fresh one, 500 ms later.
   size_t silent = receipts.size();
   for (size_t i = 0; i < receipts.size(); ++i) {
     if (receipts[i].mbox == M_MENU) silent = i;
@@ -145,7 +159,7 @@ TEST_F(ShutdownTest, WalksTheTasksOneByOneWithTheNvramTaskLast) {
   for (size_t i = silent + 1; i < receipts.size(); ++i) {
     EXPECT_EQ(receipts[silent + 1].message, receipts[i].message);
   }
-  EXPECT_GE(receipts[silent + 1].at_ms - receipts[silent].at_ms, SHUTDOWN_ACK_TICKS - 20);
+  EXPECT_GE(receipts[silent + 1].at_ms - receipts[silent].at_ms, SHUTDOWN_ACK_TICKS);
 }
 
 TEST_F(ShutdownTest, WithoutAnNvramTaskNothingIsWaitedFor) {

@@ -1,10 +1,12 @@
 #include <pthread.h>
+#include <sched.h>
 
 #include <atomic>
 #include <cstring>
 #include <string>
 #include <thread>
 
+#include "runtime/l_clock.h"
 #include "runtime/l_sema.h"
 #include "runtime/l_task.h"
 #include "runtime/lsvc_gen.h"
@@ -21,6 +23,7 @@ std::atomic<int> g_runs{0};
 std::atomic<TASK> g_seenId{0};
 std::atomic<size_t> g_stackSize{0};
 std::atomic<int> g_waitResult{0};
+std::atomic<int> g_policy{-1};
 
 void record_and_end() {
   g_runs++;
@@ -33,6 +36,10 @@ void record_and_end() {
     g_stackSize = size;
     pthread_attr_destroy(&attr);
   }
+  int policy = -1;
+  sched_param sp{};
+  pthread_getschedparam(pthread_self(), &policy, &sp);
+  g_policy = policy;
   L_SEMA_Signal(SEMA_MBOX_NAV);
   L_TASK_Terminate(0);
   ADD_FAILURE() << "L_TASK_Terminate(0) returned";
@@ -45,6 +52,11 @@ void wait_for_ever() {
 
 void return_at_once() { g_runs++; }
 
+void sleep_for_ever() {
+  g_runs++;
+  for (;;) L_CLOCK_Sleep(100);
+}
+
 class TaskTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -52,12 +64,14 @@ class TaskTest : public ::testing::Test {
     g_seenId = 0;
     g_stackSize = 0;
     g_waitResult = 12345;
+    g_policy = -1;
     table_ = svc_test::make_task_table();
     table_[NAVTASK - 1] = TASK_PARAM{16384, 98, record_and_end};
     table_[STARTTASK - 1] = TASK_PARAM{2048, 95, wait_for_ever};
     table_[PINGRECORDREADTASK - 1] = TASK_PARAM{2048, 100, wait_for_ever};
     table_[RTXCBUG - 1] = TASK_PARAM{2048, 90, return_at_once};
     table_[CATCHSIGNALTASK - 1] = TASK_PARAM{4096, 126, return_at_once};
+    table_[TONETASK - 1] = TASK_PARAM{1024, 92, sleep_for_ever};
     svc_test::init_service_tables(table_.data());
   }
   static TASK_INFO& block(TASK id) { return *TASK_psBlock(id); }
@@ -98,6 +112,8 @@ TEST_F(TaskTest, StartedTaskRunsAsItsIdOnAHostSizedStackAndEndsItself) {
   ASSERT_EQ(L_SEMA_Wait(SEMA_MBOX_NAV), 0);
   EXPECT_EQ(g_seenId.load(), NAVTASK);
   EXPECT_EQ(g_runs.load(), 1);
+  // Table priority 98, yet the ordinary policy: Linux gives it no range.
+  EXPECT_EQ(g_policy.load(), SCHED_OTHER);
   const size_t host = TASK_zHostStackSize(16384);
   EXPECT_GE(host, static_cast<size_t>(16384 + 16384));
   EXPECT_GE(host, static_cast<size_t>(sysconf(_SC_THREAD_STACK_MIN)));
@@ -149,6 +165,25 @@ TEST_F(TaskTest, TerminatingAWaitingTaskEndsItAtItsWait) {
   EXPECT_EQ(L_SEMA_Signal(SEMA_MBOX_STARTUP), 0);
   ASSERT_TRUE(ended(STARTTASK));
   EXPECT_EQ(g_runs.load(), 2);
+}
+
+TEST_F(TaskTest, TerminatingASleepingTaskEndsItWhenItsSleepIsOver) {
+  ASSERT_EQ(L_TASK_Start(TONETASK), 0);
+  ASSERT_TRUE(eventually([] { return g_runs.load() == 1; }));
+  settle();  // into its sleep
+  EXPECT_EQ(L_TASK_Terminate(TONETASK), 0);
+  settle();
+  EXPECT_TRUE(block(TONETASK).bAlive.load());
+  // Its old thread has not ended yet: no second thread on its stack.
+  EXPECT_EQ(L_TASK_Start(TONETASK), -lsTASK_START);
+  svc_clock::advance_ms(100);
+  ASSERT_TRUE(ended(TONETASK));
+  EXPECT_EQ(L_TASK_Start(TONETASK), 0);
+  ASSERT_TRUE(eventually([] { return g_runs.load() == 2; }));
+  settle();
+  EXPECT_EQ(L_TASK_Terminate(TONETASK), 0);
+  svc_clock::advance_ms(100);
+  ASSERT_TRUE(ended(TONETASK));
 }
 
 TEST_F(TaskTest, LongNamesAreLeftUnapplied) {

@@ -3,7 +3,10 @@
 #include <ctime>
 #include <mutex>
 
+#include "runtime/l_mbox.h"
+#include "runtime/l_mem.h"
 #include "runtime/l_mutex.h"
+#include "runtime/l_queue.h"
 #include "runtime/l_sema.h"
 #include "runtime/l_timer.h"
 #include "runtime/svc_clock.h"
@@ -36,7 +39,10 @@ void init_service_tables(const TASK_PARAM* table) {
   svc_clock::use_virtual();
   MUTEX_Init();
   SEMA_Init();
+  MEM_Init();
   TIMER_Init();
+  MBOX_Init();
+  QUEUE_Init();
   for (auto& flag : task_disabled) flag.store(FALSE);
   TASK_vSetTable(table);
   TASK_Init();

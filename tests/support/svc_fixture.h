@@ -21,8 +21,9 @@ namespace svc_test {
 // function (such a task cannot be started); tests fill in the rows they use.
 std::array<TASK_PARAM, ntasks> make_task_table(U16 stack = 1024, PRIORITY priority = 100);
 
-// Virtual clock, then the service tables (mutexes, semaphores, timers,
-// tasks). `table` may be null: no task can then be started.
+// Virtual clock, then the service tables in main's order (mutexes,
+// semaphores, memory partitions, timers, mailboxes, queues, tasks).
+// `table` may be null: no task can then be started.
 void init_service_tables(const TASK_PARAM* table = nullptr);
 
 // Waits, in real time, for another thread to make `done` true: polls every

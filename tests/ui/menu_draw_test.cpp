@@ -467,14 +467,15 @@ TEST_F(MenuScreensTest, Confirmation) {
   T_MENU_vDrawMainMenuLayer(&s.bmp, nullptr);
   T_MENU_vDrawConfirmMenuLayer(&s.bmp, nullptr);
   s.png("confirm");
-  // The plain dialog: centred, a title bar, two choices.
-  const S32 W = std::max<S32>(420, 0);
-  const S32 x = (800 - W) / 2;
-  EXPECT_EQ(s.at(x + W / 2, (480 - 150) / 2), kBlack);
-  EXPECT_EQ(s.at(x + 5, (480 - 150) / 2 + 150 - 10), 0x3A08);
-  EXPECT_TRUE(s.any_in(x + W / 2 - 140, 177, x + W / 2 - 20, 210, kOrange));  // No
-  EXPECT_TRUE(s.any_in(x + W / 2 + 20, 177, x + W / 2 + 140, 210, kOrange));  // Yes
-  EXPECT_TRUE(s.any_in(x + 20, 240, x + W - 20, 260, 0xFFFF));                // the question
+  // The dialog toolkit's confirmation, centred over the menu: its frame,
+  // No on the left, Yes on the right, the line's title as the question.
+  EXPECT_TRUE(s.any_in(185, 230, 200, 250, kOrange));
+  EXPECT_TRUE(s.any_in(600, 230, 615, 250, kOrange));
+  EXPECT_TRUE(s.any_in(215, 182, 275, 206, 0xFFFF));  // No
+  EXPECT_TRUE(s.any_in(515, 182, 580, 206, 0xFFFF));  // Yes
+  EXPECT_TRUE(s.any_in(300, 212, 500, 236, 0xFFFF));  // Restore Defaults
+  EXPECT_TRUE(s.any_in(330, 270, 470, 292, 0xFFFF));  // the title
+  EXPECT_FALSE(s.any_in(330, 330, 470, 340, kOrange)); // nothing of it above the menu's rows
 }
 
 }  // namespace

@@ -1,0 +1,377 @@
+#include "board/sim_dsp.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "board/dsp_firmware.h"
+#include "runtime/svc_clock.h"
+
+namespace board {
+namespace {
+
+constexpr int kFirstHandle = 11;  // download, data, ainput0..2
+constexpr const char* kPaths[5] = {"/dev/sonar1", "/dev/sonar2", "/dev/ainput0", "/dev/ainput1", "/dev/ainput2"};
+constexpr int NODE_DOWNLOAD = 0, NODE_DATA = 1, NODE_ADC0 = 2;
+
+// Default analog readings (raw, before the link's shift): about 13 V supply
+// and room-temperature thermistors.
+constexpr std::array<U16, 3> kDefaultAdc = {0x0D20, 0x0800, 0x0800};
+
+int node_of(int handle) {
+  const int n = handle - kFirstHandle;
+  return (n >= 0 && n < 5) ? n : -1;
+}
+
+U16 le16(const U8* p) { return static_cast<U16>(p[0] | (p[1] << 8)); }
+U32 le32(const U8* p) {
+  return static_cast<U32>(p[0]) | (static_cast<U32>(p[1]) << 8) | (static_cast<U32>(p[2]) << 16) |
+         (static_cast<U32>(p[3]) << 24);
+}
+
+constexpr float kTwoPi = 6.2831853f;
+
+}  // namespace
+
+SimDsp::SimDsp() { reset(1); }
+
+SimDsp& sim_dsp() {
+  static SimDsp dsp;
+  return dsp;
+}
+
+void SimDsp::reset(U32 seed) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_faults = SimDspFaults{};
+  m_firmware = false;
+  m_pacing = true;
+  m_seed = seed != 0 ? seed : 1;
+  m_rng = m_seed;
+  m_epochMs = svc_clock::mono_ms();
+  m_mode = BottomMode::Natural;
+  m_bottom = 12.0f;
+  m_fixedHardness = false;
+  m_hardness = 0.8f;
+  m_fish = {{0.35f, 0.22f}, {0.55f, 0.30f}, {0.72f, 0.18f}};  // fractions of the bottom depth
+  m_noiseLevel = 6;
+  m_speed = 1463;
+  m_request.fill(0);
+  m_sequences.clear();
+  m_next = 0;
+  m_lastDoneNs = 0;
+  m_requests = 0;
+  m_blocks = 0;
+  m_adc = kDefaultAdc;
+  m_adcReads.fill(0);
+  m_open.fill(false);
+}
+
+U32 SimDsp::rand_u32() {
+  m_rng ^= m_rng << 13;
+  m_rng ^= m_rng >> 17;
+  m_rng ^= m_rng << 5;
+  return m_rng;
+}
+
+void SimDsp::set_bottom(float metres) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_mode = BottomMode::Fixed;
+  m_bottom = metres;
+}
+
+void SimDsp::ramp_bottom(float fromMetres, float toMetres, U32 overMs) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_mode = BottomMode::Ramp;
+  m_rampFrom = fromMetres;
+  m_rampTo = toMetres;
+  m_rampStartMs = svc_clock::mono_ms();
+  m_rampMs = overMs;
+}
+
+void SimDsp::remove_bottom() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_mode = BottomMode::None;
+}
+
+void SimDsp::natural_bottom(float aroundMetres) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_mode = BottomMode::Natural;
+  m_bottom = aroundMetres;
+}
+
+void SimDsp::set_hardness(float hardness) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_fixedHardness = true;
+  m_hardness = std::clamp(hardness, 0.0f, 1.0f);
+}
+
+void SimDsp::set_fish(const std::vector<SimFish>& fish) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_fish = fish;
+  // Absolute depths from now on (the defaults are fractions of the bottom).
+  for (SimFish& f : m_fish) f.depthMetres = -f.depthMetres;
+}
+
+void SimDsp::set_noise_level(U8 level) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_noiseLevel = level;
+}
+
+void SimDsp::set_speed_of_sound(U32 metresPerSecond) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (metresPerSecond != 0) m_speed = metresPerSecond;
+}
+
+void SimDsp::set_pacing(bool on) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_pacing = on;
+}
+
+void SimDsp::set_faults(const SimDspFaults& faults) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_faults = faults;
+}
+
+void SimDsp::set_adc(U32 input, U16 raw) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (input < m_adc.size()) m_adc[input] = raw;
+}
+
+bool SimDsp::firmware_loaded() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_firmware;
+}
+U32 SimDsp::requests() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_requests;
+}
+U32 SimDsp::blocks() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_blocks;
+}
+U32 SimDsp::adc_reads(U32 input) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return input < m_adcReads.size() ? m_adcReads[input] : 0;
+}
+std::array<U8, SimDsp::kRequestSize> SimDsp::last_request() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_request;
+}
+float SimDsp::bottom_now() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return bottom_at(svc_clock::mono_ms());
+}
+
+// ---- Scene ----
+
+float SimDsp::bottom_at(U64 ms) const {
+  switch (m_mode) {
+    case BottomMode::None:
+      return 0.0f;
+    case BottomMode::Fixed:
+      return m_bottom;
+    case BottomMode::Ramp: {
+      if (m_rampMs == 0 || ms >= m_rampStartMs + m_rampMs) return m_rampTo;
+      const float k = static_cast<float>(ms - m_rampStartMs) / static_cast<float>(m_rampMs);
+      return m_rampFrom + (m_rampTo - m_rampFrom) * k;
+    }
+    case BottomMode::Natural:
+    default: {
+      // Two slow swells of the ground, their phases from the seed.
+      const float t = static_cast<float>(ms - std::min(ms, m_epochMs)) / 1000.0f;
+      const float p = static_cast<float>(m_seed % 1000) * 0.001f * kTwoPi;
+      const float d = m_bottom * (1.0f + 0.05f * std::sin(kTwoPi * t / 90.0f + p) +
+                                  0.02f * std::sin(kTwoPi * t / 23.0f + 2.0f * p));
+      return std::max(d, 0.5f);
+    }
+  }
+}
+
+float SimDsp::hardness_at(U64 ms) const {
+  if (m_fixedHardness) return m_hardness;
+  const float t = static_cast<float>(ms - std::min(ms, m_epochMs)) / 1000.0f;
+  return std::clamp(m_hardness + 0.15f * std::sin(kTwoPi * t / 130.0f), 0.0f, 1.0f);
+}
+
+// Writes up to len bytes of the echo block for one sequence; what does not
+// fit is not made.
+long SimDsp::make_block(const Sequence& seq, U8* out, std::size_t len) {
+  const std::size_t head = kHeadSize + kSequenceSize;
+  const std::size_t total = head + seq.noise + static_cast<std::size_t>(seq.samples);
+  const std::size_t n = std::min(total, len);
+
+  std::array<U8, kHeadSize + kSequenceSize> h{};
+  const U32 counter = m_blocks;
+  for (U32 i = 0; i < kHeadSize; ++i) h[i] = static_cast<U8>(counter >> (8 * i));
+  std::memcpy(h.data() + kHeadSize, seq.raw.data(), kSequenceSize);
+  if (m_faults.channel255) h[kHeadSize + 0] = 255;
+  h[kHeadSize + 33] = m_faults.txFail ? 1 : 0;
+  std::memcpy(out, h.data(), std::min(n, head));
+  if (n <= head) return static_cast<long>(n);
+
+  const std::size_t noiseBytes = std::min<std::size_t>(seq.noise, n - head);
+  U8* noise = out + head;
+  for (std::size_t i = 0; i < noiseBytes; ++i) noise[i] = static_cast<U8>(rand_u32() % (m_noiseLevel + 1u));
+  const std::size_t sampleBytes = n - head - noiseBytes;
+  U8* s = noise + noiseBytes;
+
+  const U64 now = svc_clock::mono_ms();
+  const float fKHz = std::max<float>(seq.startKHz, 1.0f);
+  const float rateUs = static_cast<float>(std::max<U8>(seq.sampleRateUs, 1));
+  const float metresPerSample = rateUs * static_cast<float>(m_speed) * 5e-7f;
+  // Two-way absorption in dB per metre grows with the frequency; applied as
+  // one factor per sample.
+  const float alphaDb = 0.00025f * fKHz;
+  const float absorbStep = std::pow(10.0f, -alphaDb * metresPerSample / 20.0f);
+  const float pulseUs = std::max(static_cast<float>(seq.cycles) * 1000.0f / fKHz, 2.0f * rateUs);
+  const float bottom = bottom_at(now);
+  const float hard = hardness_at(now);
+  const float tailUs = pulseUs + (1.0f - hard) * 400.0f;
+  const float tailStep = std::exp(-rateUs / tailUs);
+  // A depth's sample, rounded to the nearest one.
+  auto sample_of = [&](float depth) -> S64 {
+    return (static_cast<S64>(depth * 2000000.0f / static_cast<float>(m_speed)) + static_cast<S64>(rateUs / 2)) /
+           static_cast<S64>(rateUs);
+  };
+  const S64 b0 = bottom > 0.0f ? sample_of(bottom) : -1;
+  const S64 b1 = bottom > 0.0f ? sample_of(2.0f * bottom) : -1;
+
+  struct FishNow {
+    S64 sample;
+    float strength;
+  };
+  std::array<FishNow, 8> fish{};
+  std::size_t fishCount = 0;
+  const float t = static_cast<float>(now - std::min(now, m_epochMs)) / 1000.0f;
+  for (std::size_t k = 0; k < m_fish.size() && fishCount < fish.size(); ++k) {
+    const SimFish& f = m_fish[k];
+    float depth = f.depthMetres < 0.0f ? -f.depthMetres : f.depthMetres * (bottom > 0.0f ? bottom : 20.0f);
+    depth += 0.4f * std::sin(kTwoPi * t / (17.0f + 5.0f * static_cast<float>(k)) + static_cast<float>(k));
+    if (depth > 0.3f && (bottom <= 0.0f || depth < bottom - 0.3f)) fish[fishCount++] = {sample_of(depth), f.strength};
+  }
+  const S64 fishHalfWidth = static_cast<S64>(3.0f * pulseUs / rateUs) + 1;
+
+  float absorb = 1.0f;
+  float tail0 = 1.0f, tail1 = 1.0f;
+  const float bottomPeak = 255.0f * (0.45f + 0.55f * hard);
+  for (std::size_t i = 0; i < sampleBytes; ++i) {
+    const float r = static_cast<float>(i) * metresPerSample;
+    const float loss = absorb / (1.0f + r / 15.0f);
+    absorb *= absorbStep;
+    float v = static_cast<float>(rand_u32() % (m_noiseLevel + 1u));
+    if (r < 2.5f) v += 150.0f * std::exp(-r / 0.45f) * (0.7f + 0.3f * static_cast<float>(rand_u32() % 100) / 100.0f);
+    const S64 si = static_cast<S64>(i);
+    if (b0 >= 0 && si >= b0) {
+      v += bottomPeak * loss * tail0;
+      tail0 *= tailStep;
+    }
+    if (b1 >= 0 && si >= b1) {
+      v += 90.0f * hard * loss * tail1;
+      tail1 *= tailStep;
+    }
+    for (std::size_t k = 0; k < fishCount; ++k) {
+      const S64 dx = si - fish[k].sample;
+      if (dx > -fishHalfWidth && dx < fishHalfWidth) {
+        const float x = static_cast<float>(dx) * rateUs / pulseUs;
+        v += 255.0f * fish[k].strength * loss * std::exp(-x * x);
+      }
+    }
+    s[i] = static_cast<U8>(std::clamp(v, 0.0f, 255.0f));
+  }
+  return static_cast<long>(n);
+}
+
+// ---- Device files ----
+
+int SimDsp::open(const char* unit_path, int /*flags*/) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  for (int node = 0; node < 5; ++node) {
+    if (std::strcmp(unit_path, kPaths[node]) != 0) continue;
+    if (node <= NODE_DATA && m_faults.absent) return -1;
+    if (node == NODE_DATA && (m_faults.dataDeviceMissing || !m_firmware)) return -1;
+    if (node >= NODE_ADC0 && m_faults.adcAbsent[static_cast<std::size_t>(node - NODE_ADC0)]) return -1;
+    m_open[static_cast<std::size_t>(node)] = true;
+    return kFirstHandle + node;
+  }
+  return -1;
+}
+
+int SimDsp::close(int handle) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const int node = node_of(handle);
+  if (node < 0 || !m_open[static_cast<std::size_t>(node)]) return -1;
+  m_open[static_cast<std::size_t>(node)] = false;
+  return 0;
+}
+
+long SimDsp::write(int handle, const void* buf, std::size_t len) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const int node = node_of(handle);
+  if (node < 0 || !m_open[static_cast<std::size_t>(node)]) return -1;
+  const U8* p = static_cast<const U8*>(buf);
+  if (node == NODE_DOWNLOAD) {
+    m_firmware = dsp_firmware_valid(p, len);
+    return static_cast<long>(len);
+  }
+  if (node != NODE_DATA || len != kRequestSize) return -1;
+
+  std::memcpy(m_request.data(), p, kRequestSize);
+  ++m_requests;
+  m_sequences.clear();
+  const U32 count = std::min<U32>(p[140], 4);
+  for (U32 i = 0; i < count; ++i) {
+    const U8* q = p + i * kSequenceSize;
+    Sequence seq{};
+    std::memcpy(seq.raw.data(), q, kSequenceSize);
+    seq.channel = q[0];
+    seq.startKHz = le16(q + 1);
+    seq.cycles = le16(q + 5);
+    seq.sampleRateUs = q[22];
+    seq.samples = le32(q + 23);
+    seq.noise = le16(q + 27);
+    m_sequences.push_back(seq);
+  }
+  m_next = 0;
+  m_lastDoneNs = svc_clock::mono_ns();
+  return static_cast<long>(len);
+}
+
+long SimDsp::read(int handle, void* buf, std::size_t len) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  const int node = node_of(handle);
+  if (node < 0 || !m_open[static_cast<std::size_t>(node)]) return -1;
+  if (node >= NODE_ADC0) {
+    if (len < 2) return -1;
+    const std::size_t input = static_cast<std::size_t>(node - NODE_ADC0);
+    U8* out = static_cast<U8*>(buf);
+    out[0] = static_cast<U8>(m_adc[input]);
+    out[1] = static_cast<U8>(m_adc[input] >> 8);
+    ++m_adcReads[input];
+    return 2;
+  }
+  if (node != NODE_DATA) return -1;
+  if (m_sequences.empty()) return 0;  // nothing asked for: nothing to hear
+
+  const Sequence seq = m_sequences[m_next];
+  m_next = (m_next + 1) % static_cast<U32>(m_sequences.size());
+  // One block per listening time: the sequence's samples × its sample period.
+  const U64 listenNs = static_cast<U64>(seq.samples) * std::max<U8>(seq.sampleRateUs, 1) * 1000u;
+  const U64 readyNs = m_lastDoneNs + listenNs;
+  if (m_pacing) {
+    const U64 now = svc_clock::mono_ns();
+    if (now < readyNs) {
+      lock.unlock();
+      svc_clock::sleep_ns(readyNs - now);
+      lock.lock();
+    }
+  }
+  m_lastDoneNs = std::max(readyNs, svc_clock::mono_ns());
+
+  std::size_t want = len;
+  if (m_faults.shortReadBytes != 0) want = std::min<std::size_t>(want, m_faults.shortReadBytes);
+  const long n = make_block(seq, static_cast<U8*>(buf), want);
+  ++m_blocks;
+  return n;
+}
+
+}  // namespace board

@@ -1,0 +1,88 @@
+// The transducer table and the capability queries.
+//
+// Every transducer the unit can drive has an id from 0 to 38; the table row
+// with that index says which frequencies it is labelled with and which sonar
+// beams it provides (a beam mask, bits below).
+#pragma once
+
+#include "runtime/types.h"
+
+inline constexpr U8 NUMBER_OF_TRANSDUCERS = 39;
+inline constexpr U8 DEFAULT_TRANSDUCER = 1;
+inline constexpr U8 ICE_TRANSDUCER = 27;
+
+// Beam-mask bits.
+inline constexpr U32 BEAM_MASK_2D_200KHZ = 0x1;
+inline constexpr U32 BEAM_MASK_2D_83KHZ = 0x2;
+inline constexpr U32 BEAM_MASK_2D_50KHZ = 0x4;
+inline constexpr U32 BEAM_MASK_2D_455KHZ = 0x8;
+inline constexpr U32 BEAM_MASK_CHIRP_LOW = 0x10;
+inline constexpr U32 BEAM_MASK_CHIRP_MED = 0x20;
+inline constexpr U32 BEAM_MASK_CHIRP_HIGH = 0x40;
+inline constexpr U32 BEAM_MASK_CHIRP_455KHZ = 0x80;
+inline constexpr U32 BEAM_MASK_SIDE_PAIR_455KHZ = 0x100;
+inline constexpr U32 BEAM_MASK_SIDE_LOOKING_455KHZ = 0x200;
+inline constexpr U32 BEAM_MASK_SI_455KHZ = 0x400;
+inline constexpr U32 BEAM_MASK_SI_800KHZ = 0x800;
+inline constexpr U32 BEAM_MASK_SI_262KHZ = 0x1000;
+inline constexpr U32 BEAM_MASK_SI_1200KHZ = 0x2000;
+inline constexpr U32 BEAM_MASK_CHIRP_SI_1200KHZ = 0x4000;
+inline constexpr U32 BEAM_MASK_3D = 0x10000;
+inline constexpr U32 BEAM_MASK_DI_800KHZ = 0x100000;
+inline constexpr U32 BEAM_MASK_DI_455KHZ = 0x200000;
+inline constexpr U32 BEAM_MASK_DI_1200KHZ = 0x400000;
+inline constexpr U32 BEAM_MASK_CHIRP_DI_1200KHZ = 0x800000;
+inline constexpr U32 BEAM_MASK_360 = 0x1000000;
+inline constexpr U32 BEAM_MASK_CHIRP_SI_455KHZ = 0x4000000;
+inline constexpr U32 BEAM_MASK_CHIRP_SI_800KHZ = 0x8000000;
+inline constexpr U32 BEAM_MASK_CHIRP_SI = 0x10000000;
+inline constexpr U32 BEAM_MASK_CHIRP_DI_800KHZ = 0x20000000;
+inline constexpr U32 BEAM_MASK_CHIRP_DI_455KHZ = 0x40000000;
+
+enum SONAR_SOURCE : U16 {
+  SONAR_SOURCE_2D = 0,
+  SONAR_SOURCE_DI = 1,
+  SONAR_SOURCE_SI = 2,
+  SONAR_SOURCE_360 = 3,
+  TEMP_SOURCE = 4,
+  GPS_SOURCE = 5,
+  STATUS_SOURCE = 6,
+  RADAR_SOURCE = 7,
+  SONAR_SOURCE_CHIRP = 8,
+  SONAR_SOURCE_CHIRP_DI = 9,
+  SONAR_SOURCE_CHIRP_SI = 10,
+  INVALID_SOURCE = 11
+};
+
+// Display names: one text per language (27 languages).
+inline constexpr U32 TRANSDUCER_NAME_LANGUAGES = 27;
+using TRANSDUCER_NAME = const char* const[TRANSDUCER_NAME_LANGUAGES];
+
+struct TRANSDUCER_SPECIFICS {
+  U8 u8TransducerID;
+  const char* pFrequencies;
+  const TRANSDUCER_NAME* pString;
+  U32 u32BeamsSupported;
+};
+
+// The table: exactly 39 rows, row n holds id n.
+extern const TRANSDUCER_SPECIFICS s_sTransducerSpecifics[NUMBER_OF_TRANSDUCERS];
+
+U8 S_TRANSDUCER_u8CurrentTransducer();
+void S_TRANSDUCER_vSet2DTransducer(U8 id);
+U32 S_TRANSDUCER_u32GetDefaultTransducer();
+BOOLEAN S_TRANSDUCER_bIsDefaultTransducer();
+BOOLEAN S_TRANSDUCER_bIsSideImaging();
+BOOLEAN S_TRANSDUCER_bIsDownImaging();
+// The row's beam mask; 0 for an id outside the table.
+U32 S_TRANSDUCER_u32GetBeamsForTransducer(U8 id);
+U32 S_TRANSDUCER_u32GetBeamsForTransducerAndSource(U8 id, U16 source);
+U32 S_TRANSDUCER_u32GetBeamsSupportedByModel();
+U32 S_TRANSDUCER_u32GetLocalBeamsSupportedByModel();
+U32 S_TRANSDUCER_u32GetBeamsToDisplay(U8 id);
+BOOLEAN S_TRANSDUCER_bIsSupportedTransducer(U8 id);
+U8 S_TRANSDUCER_u8GetTransducerByCapability(U32 mask);
+const TRANSDUCER_NAME* S_TRANSDUCER_pasGetTransducerName(U8 id);
+U32 S_TRANSDUCER_u32LFBeamFrequencyHertz();
+float S_TRANSDUCER_fMaximumDepthRangeMetres();
+BOOLEAN S_TRANSDUCER_bVexaImagingSupportedByModel();

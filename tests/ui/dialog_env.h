@@ -1,0 +1,94 @@
+// Set-up of the dialog, wrapping, wide-text and message-box tests: the service tables on the
+// virtual clock, the database with an international model, the current
+// language, the text engine, and a full-screen page to draw into.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "graphics/g_bmp.h"
+#include "graphics/g_buffers.h"
+#include "graphics/g_color.h"
+#include "graphics/g_pixel.h"
+#include "graphics/g_truetype.h"
+#include "runtime/h_database.h"
+#include "runtime/l_sema.h"
+#include "runtime/l_utils.h"
+#include "runtime/language.h"
+#include "runtime/u_wstring.h"
+#include "support/svc_fixture.h"
+#include "ui/ui_hooks.h"
+
+namespace dialog_test {
+
+inline std::atomic<U32> g_language{0};
+inline bool read_language(U32* value) {
+  *value = g_language.load();
+  return true;
+}
+
+inline void set_language(U32 language) {
+  g_language.store(language);
+  L_UTILS_vSetLanguageReader(read_language);
+  U_WSTRING_vUpdateCurrentLanguage();
+}
+
+// Services, database, an international model (all three faces), the
+// language, the engine.
+inline bool start(U32 language = LANGUAGE_ENGLISH) {
+  svc_test::init_service_tables();
+  H_DATABASE_vInit();
+  H_DATABASE_bUpdateValueU32(FOURCC("SMDL"), 622, P_NORMAL);
+  set_language(language);
+  UI_vResetHooks();
+  COLOR_vResetForTests();
+  G_TRUETYPE_vResetForTests();
+  return G_TRUETYPE_bInit() != FALSE;
+}
+
+// A wide text: big-endian units and a zero unit.
+inline std::string wide(const std::u16string& s) {
+  std::string out;
+  for (char16_t u : s) {
+    out.push_back(static_cast<char>(u >> 8));
+    out.push_back(static_cast<char>(u & 0xFF));
+  }
+  out.push_back(0);
+  out.push_back(0);
+  return out;
+}
+
+// The screen: an 800 x 480 bitmap over the test's own buffer.
+struct Screen {
+  BITMAP bmp{};
+  std::vector<U32> words;
+  explicit Screen(COLOR background = 0) {
+    words.assign(800 * 480 / 2 + 2, 0);
+    G_BUFFERS_pCreateBitmap(800, 480, &bmp, words.data());
+    G_BMP_vSet(&bmp, background);
+  }
+  COLOR at(S32 x, S32 y) const { return G_PIXEL_colorGetPhysicalPixel(&bmp, x, G_PIXEL_s32Row(&bmp, y)); }
+  // Pixels of colour c inside the rectangle (x, y, w, h), y up.
+  int count(COLOR c, S32 x, S32 y, S32 w, S32 h) const {
+    int n = 0;
+    for (S32 j = y; j < y + h; ++j)
+      for (S32 i = x; i < x + w; ++i)
+        if (at(i, j) == c) ++n;
+    return n;
+  }
+  int count_not(COLOR c, S32 x, S32 y, S32 w, S32 h) const { return w * h - count(c, x, y, w, h); }
+};
+
+inline COLOR table(U32 i) { return gCOLOR_pcolColorTable[i]; }
+
+// A signalled event semaphore, cleared by the look.
+inline bool took_signal(SEMA s) {
+  const bool on = L_SEMA_GetWaitingTaskID(s) == -5;
+  L_SEMA_SetPending(s);
+  return on;
+}
+
+}  // namespace dialog_test

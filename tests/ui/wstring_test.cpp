@@ -1,0 +1,404 @@
+// The wide-text helpers and the code-page converters, checked against the C
+// library in the narrow languages and against glibc's iconv (UTF-16BE, and
+// the Windows code pages the unit's pages are built on) for the conversions.
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fonts/code_pages.h"
+#include "runtime/u_wstring.h"
+#include "ui/u_unicode.h"
+#include "dialog_env.h"
+
+namespace {
+
+using dialog_test::wide;
+
+class WideText : public ::testing::Test {
+ protected:
+  void SetUp() override { U_WSTRING_vSetUnicodeLanguageForTests(TRUE); }
+  void TearDown() override { U_WSTRING_vSetUnicodeLanguageForTests(FALSE); }
+};
+
+std::vector<U16> units(const char* p, size_t bytes) {
+  std::vector<U16> out;
+  for (size_t i = 0; i + 1 < bytes; i += 2)
+    out.push_back(static_cast<U16>((static_cast<U8>(p[i]) << 8) | static_cast<U8>(p[i + 1])));
+  return out;
+}
+
+TEST(WideTextFlag, FollowsTheLanguage) {
+  const struct {
+    U32 lang;
+    BOOLEAN wide;
+  } cases[] = {{LANGUAGE_ENGLISH, FALSE}, {LANGUAGE_TURKISH, FALSE}, {LANGUAGE_RUSSIAN, FALSE},
+               {LANGUAGE_JAPANESE, TRUE}, {LANGUAGE_CHINESE_TRADITIONAL, TRUE}, {LANGUAGE_ENGLISH_UNICODE, TRUE}};
+  for (const auto& c : cases) {
+    dialog_test::set_language(c.lang);
+    EXPECT_EQ(U_WSTRING_bIsUnicodeLanguage(), c.wide) << c.lang;
+  }
+  dialog_test::set_language(LANGUAGE_ENGLISH);
+}
+
+TEST(NarrowLanguage, EveryRoutineIsTheCLibraryOne) {
+  U_WSTRING_vSetUnicodeLanguageForTests(FALSE);
+  char a[32];
+  char b[32];
+  EXPECT_EQ(U_WSTRING_u32w_strlen("hello", FALSE), 5u);
+  std::memset(a, 'x', sizeof(a));
+  U_WSTRING_vw_strncpy(a, "hello", 3, FALSE);  // strncpy: three bytes, no terminator
+  EXPECT_EQ(std::memcmp(a, "helx", 4), 0);
+  U_WSTRING_vw_strncpy(a, "hello", 0, FALSE);
+  EXPECT_STREQ(a, "hello");
+  U_WSTRING_vw_strncat(a, " world", 3, FALSE);
+  EXPECT_STREQ(a, "hello wo");
+  U_WSTRING_vw_strncat(a, "!", 0, FALSE);
+  EXPECT_STREQ(a, "hello wo!");
+  EXPECT_LT(U_WSTRING_s32w_strncmp("AB", "ABC", 0), 0);
+  EXPECT_EQ(U_WSTRING_s32w_strncmp("ABX", "ABY", 2), 0);
+  EXPECT_EQ(U_WSTRING_pw_strchr(a, 'w'), a + 6);
+  EXPECT_EQ(U_WSTRING_pw_strstr(a, "wo"), a + 6);
+  U_WSTRING_vAscii2Unicode(b, "abc", 0, FALSE);
+  EXPECT_STREQ(b, "abc");
+  U_WSTRING_vUnicode2Ascii(b, "xyz", 2, FALSE);  // strncpy: two bytes, no terminator
+  EXPECT_EQ(std::memcmp(b, "xyc", 4), 0);
+  U_WSTRING_vAscii2UnicodeCat(b, "12", 0);
+  EXPECT_STREQ(b, "xyc12");
+  char keep[] = "narrow";
+  U_WSTRING_vReplaceNarrowWithWide(keep);
+  EXPECT_STREQ(keep, "narrow");
+  EXPECT_TRUE(U_WSTRING_bIsStringNull(""));
+  EXPECT_FALSE(U_WSTRING_bIsStringNull("a"));
+}
+
+TEST_F(WideText, LengthCountsBytesBeforeTheZeroUnit) {
+  EXPECT_EQ(U_WSTRING_u32w_strlen(wide(u"AB").data(), FALSE), 4u);
+  EXPECT_EQ(U_WSTRING_u32w_strlen(wide(u"").data(), FALSE), 0u);
+  // A zero byte inside a unit does not end the text.
+  EXPECT_EQ(U_WSTRING_u32w_strlen(wide(u"\u4E00\u0100").data(), FALSE), 4u);
+}
+
+TEST_F(WideText, BoundedCopyWritesTheTerminatorOnlyBelowTheLimit) {
+  const std::string src = wide(u"ABCD");
+  char out[12];
+  std::memset(out, 0x55, sizeof(out));
+  U_WSTRING_vw_strncpy(out, src.data(), 6, FALSE);
+  EXPECT_EQ(units(out, 6), (std::vector<U16>{'A', 'B', 'C'}));
+  EXPECT_EQ(static_cast<U8>(out[6]), 0x55) << "no terminator at limit 6";
+  std::memset(out, 0x55, sizeof(out));
+  U_WSTRING_vw_strncpy(out, src.data(), 7, FALSE);
+  EXPECT_EQ(units(out, 8), (std::vector<U16>{'A', 'B', 'C', 0}));
+  std::memset(out, 0x55, sizeof(out));
+  U_WSTRING_vw_strncpy(out, src.data(), 0, FALSE);
+  EXPECT_EQ(units(out, 10), (std::vector<U16>{'A', 'B', 'C', 'D', 0}));
+}
+
+TEST_F(WideText, BoundedAppendLimitsTheAppendedPart) {
+  char out[20];
+  const std::string ab = wide(u"AB");
+  std::memcpy(out, ab.data(), ab.size());
+  U_WSTRING_vw_strncat(out, wide(u"CDE").data(), 4, FALSE);
+  EXPECT_EQ(units(out, 8), (std::vector<U16>{'A', 'B', 'C', 'D'}));
+  std::memcpy(out, ab.data(), ab.size());
+  U_WSTRING_vw_strncat(out, wide(u"CDE").data(), 0, FALSE);
+  EXPECT_EQ(units(out, 12), (std::vector<U16>{'A', 'B', 'C', 'D', 'E', 0}));
+}
+
+TEST_F(WideText, ComparisonIsUnitWiseOverTheLongerText) {
+  EXPECT_EQ(U_WSTRING_s32w_strncmp(wide(u"AB").data(), wide(u"ABC").data(), 0), -0x43);
+  EXPECT_EQ(U_WSTRING_s32w_strncmp(wide(u"ABC").data(), wide(u"ABC").data(), 0), 0);
+  EXPECT_EQ(U_WSTRING_s32w_strncmp(wide(u"AB").data(), wide(u"XY").data(), 1), 0);
+  EXPECT_EQ(U_WSTRING_s32w_strncmp(wide(u"ABX").data(), wide(u"ABY").data(), 4), 0);
+  EXPECT_GT(U_WSTRING_s32w_strncmp(wide(u"\u4E2D").data(), wide(u"A").data(), 0), 0);
+}
+
+TEST_F(WideText, SearchesFindUnitsAndTexts) {
+  const std::string t = wide(u"ABCBC");
+  EXPECT_EQ(U_WSTRING_pw_strchr(t.data(), 'C'), t.data() + 4);
+  EXPECT_EQ(U_WSTRING_pw_strchr(t.data(), 0), t.data() + 10);
+  EXPECT_EQ(U_WSTRING_pw_strchr(t.data(), 'Z'), nullptr);
+  EXPECT_EQ(U_WSTRING_pw_strstr(t.data(), wide(u"").data()), t.data());
+  EXPECT_EQ(U_WSTRING_pw_strstr(t.data(), t.data()), t.data());
+  EXPECT_EQ(U_WSTRING_pw_strstr(t.data(), wide(u"BC").data()), t.data() + 2);
+  EXPECT_EQ(U_WSTRING_pw_strstr(t.data(), wide(u"ABCBCX").data()), nullptr);
+  // Only whole units match: "\u4142" spans the bytes of "A" and "B" but is
+  // not at a unit boundary in "\u0041\u4200".
+  const std::string odd = wide(u"\u0041\u4200");
+  EXPECT_EQ(U_WSTRING_pw_strstr(odd.data(), wide(u"\u4142").data()), nullptr);
+}
+
+TEST_F(WideText, WideningAndItsPassThrough) {
+  char out[16];
+  U_WSTRING_vAscii2Unicode(out, "Abc", 0, FALSE);
+  EXPECT_EQ(units(out, 8), (std::vector<U16>{0x41, 0x62, 0x63, 0}));
+  const std::string already = wide(u"Hi");
+  U_WSTRING_vAscii2Unicode(out, already.data(), 0, FALSE);
+  EXPECT_EQ(units(out, 6), (std::vector<U16>{'H', 'i', 0}));
+  std::memset(out, 0x55, sizeof(out));
+  U_WSTRING_vAscii2Unicode(out, "Abcdef", 6, FALSE);
+  EXPECT_EQ(units(out, 6), (std::vector<U16>{'A', 'b', 'c'}));
+  EXPECT_EQ(static_cast<U8>(out[6]), 0x55) << "limit reached: no terminator";
+}
+
+TEST_F(WideText, NarrowingOfTheSpecialUnits) {
+  const std::string t = wide(u"\u0041\u3000\uFF21\u00E9\u00FF\u4E2D\uFDD5");
+  char out[16];
+  U_WSTRING_vUnicode2Ascii(out, t.data(), 0, FALSE);
+  EXPECT_EQ(std::string(out), std::string("A A\xE9__"));
+  // A text starting with the ideographic space fails the test: a byte copy.
+  const std::string space = wide(u"\u3000A");
+  U_WSTRING_vUnicode2Ascii(out, space.data(), 0, FALSE);
+  EXPECT_EQ(std::string(out), std::string("\x30"));
+  // The limit: at most limit - 1 bytes of source, then the zero byte.
+  U_WSTRING_vUnicode2Ascii(out, wide(u"ABCDEF").data(), 7, FALSE);
+  EXPECT_STREQ(out, "ABC");
+}
+
+TEST_F(WideText, AppendWidensOrPassesThrough) {
+  char out[32];
+  const std::string ab = wide(u"AB");
+  std::memcpy(out, ab.data(), ab.size());
+  U_WSTRING_vAscii2UnicodeCat(out, "cd", 0);
+  EXPECT_EQ(units(out, 10), (std::vector<U16>{'A', 'B', 'c', 'd', 0}));
+  U_WSTRING_vAscii2UnicodeCat(out, wide(u"\u30A2\u30A2").data(), 0);
+  EXPECT_EQ(units(out, 14), (std::vector<U16>{'A', 'B', 'c', 'd', 0x30A2, 0x30A2, 0}));
+}
+
+TEST_F(WideText, TemplateFilling) {
+  struct Case {
+    std::u16string tmpl;
+    std::vector<std::u16string> args;
+    BOOLEAN fixed;
+    BOOLEAN brace;
+    std::u16string expect;
+  } cases[] = {
+      {u"Version #", {u"2.1"}, FALSE, FALSE, u"Version 2.1"},
+      {u"{x} of {y}", {u"3", u"7"}, FALSE, TRUE, u"3 of 7"},
+      {u"#####|", {u"ab"}, TRUE, FALSE, u"ab##|"},
+      {u"# and # and #", {u"1"}, FALSE, FALSE, u"1 and # and #"},
+      {u"\uFF03\u304C", {u"\u6C34"}, FALSE, FALSE, u"\u6C34\u304C"},
+      {u"a{b", {u"Z"}, FALSE, TRUE, u"aZ"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> store;
+    for (const auto& a : c.args) store.push_back(wide(a));
+    std::vector<char*> ptrs;
+    for (auto& s : store) ptrs.push_back(s.data());
+    char out[128];
+    U_WSTRING_vReplaceCrossHatchWithWString(wide(c.tmpl).data(), out, ptrs.data(), static_cast<int>(ptrs.size()),
+                                            c.fixed, c.brace);
+    const std::string want = wide(c.expect);
+    EXPECT_EQ(std::string(out, want.size()), want) << std::string(c.tmpl.begin(), c.tmpl.end());
+  }
+}
+
+TEST_F(WideText, TemplateWithNarrowArguments) {
+  char a0[] = "12";
+  char a1[] = "0\xB0";  // a zero and the degree sign
+  char* args[] = {a0, a1};
+  char out[64];
+  U_WSTRING_vReplaceCrossHatchWithNString(wide(u"# at #").data(), out, args, 2, FALSE, FALSE);
+  EXPECT_EQ(std::string(out, 18), wide(u"12 at 0\u00B0"));
+  // An empty narrow argument is empty, whatever follows its terminator.
+  char empty[] = {0, 'Z', 'Z', 0};
+  char* one[] = {empty};
+  U_WSTRING_vReplaceCrossHatchWithNString(wide(u"[#]").data(), out, one, 1, FALSE, FALSE);
+  EXPECT_EQ(std::string(out, 6), wide(u"[]"));
+}
+
+TEST_F(WideText, InPlaceWideningAndNullTest) {
+  char text[32] = "Hi";
+  U_WSTRING_vReplaceNarrowWithWide(text);
+  EXPECT_EQ(units(text, 6), (std::vector<U16>{'H', 'i', 0}));
+  U_WSTRING_vReplaceNarrowWithWide(text);  // already wide: unchanged
+  EXPECT_EQ(units(text, 6), (std::vector<U16>{'H', 'i', 0}));
+  EXPECT_TRUE(U_WSTRING_bIsStringNull(wide(u"").data()));
+  EXPECT_FALSE(U_WSTRING_bIsStringNull(wide(u"\u0100").data()));
+  EXPECT_TRUE(U_WSTRING_bIsCharEqual(0xFF21, 'A'));
+  EXPECT_TRUE(U_WSTRING_bIsCharEqual(0x0041, 'A'));
+  EXPECT_FALSE(U_WSTRING_bIsCharEqual(0x0061, 'A'));
+}
+
+// The wide-text test on narrow texts that look wide by their first two bytes.
+TEST_F(WideText, NarrowTextsThatBeginLikeKatakanaAreNarrow) {
+  // Each narrow text sits at the very end of its own heap block, so that a
+  // read past its terminator is caught by the address sanitizer.
+  const char* narrow[] = {"0\xB0", "0\xB0" "C", "0\xB0" "00.000'N", "0\xBD", "0\xB5" "s", "\xFF"};
+  for (const char* n : narrow) {
+    const size_t size = std::strlen(n) + 1;
+    std::vector<char>* block = new std::vector<char>(n, n + size);
+    char out[64];
+    U_WSTRING_vAscii2Unicode(out, block->data(), 0, FALSE);
+    std::string want;
+    for (size_t i = 0; i + 1 < size; ++i) {
+      want.push_back(0);
+      want.push_back(n[i]);
+    }
+    want.append(2, '\0');
+    if (static_cast<U8>(n[0]) == 0xFF) want = std::string("\0\xFF\0\0", 4);
+    EXPECT_EQ(std::string(out, want.size()), want) << n;
+    EXPECT_FALSE(U_WSTRING_bIsWideText(block->data())) << n;
+    delete block;
+  }
+}
+
+TEST_F(WideText, RealWideTextsKeepTheirAnswer) {
+  const std::u16string texts[] = {u"\u30BD\u30CA\u30FC",  // Katakana word
+                                  u"\u30A2\u3002",        // Katakana and a full stop
+                                  u"\uFF21\uFF22", u"\uFDD3Wpt", u"Hello", u""};
+  for (const auto& t : texts) {
+    const std::string w = wide(t);
+    EXPECT_TRUE(U_WSTRING_bIsWideText(w.data()));
+    char out[64];
+    U_WSTRING_vAscii2Unicode(out, w.data(), 0, FALSE);
+    EXPECT_EQ(std::string(out, w.size()), w);
+  }
+  EXPECT_FALSE(U_WSTRING_bIsWideText("Chart"));
+  EXPECT_FALSE(U_WSTRING_bIsWideText("\xE9t\xE9"));
+}
+
+// ---- Code pages ----
+
+// iconv of one buffer; empty when the converter refuses it.
+std::string iconv_convert(const char* to, const char* from, const std::string& in) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+  std::string out(in.size() * 4 + 8, '\0');
+  char* ip = const_cast<char*>(in.data());
+  size_t il = in.size();
+  char* op = out.data();
+  size_t ol = out.size();
+  const size_t r = iconv(cd, &ip, &il, &op, &ol);
+  iconv_close(cd);
+  if (r == static_cast<size_t>(-1)) return {};
+  out.resize(out.size() - ol);
+  return out;
+}
+
+// Every unit the table maps, as UTF-16BE through iconv, equals our wide form
+// of it, and iconv reads our wide text of it back as the same character.
+TEST(CodePages, EveryMappedUnitAgreesWithIconvUtf16) {
+  ASSERT_GT(UNICODE_TABLE_ROWS, 200);
+  for (const UNICODE_TABLE_ENTRY& row : Unicode_Table_Hex) {
+    char utf8[8] = {};
+    const U16 u = row.uniValue;
+    if (u < 0x80) {
+      utf8[0] = static_cast<char>(u);
+    } else if (u < 0x800) {
+      utf8[0] = static_cast<char>(0xC0 | (u >> 6));
+      utf8[1] = static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+      utf8[0] = static_cast<char>(0xE0 | (u >> 12));
+      utf8[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      utf8[2] = static_cast<char>(0x80 | (u & 0x3F));
+    }
+    const std::string be = iconv_convert("UTF-16BE", "UTF-8", utf8);
+    ASSERT_EQ(be.size(), 2u) << std::hex << u;
+    UCHAR16 values[2] = {u, 0};
+    for (int col = 0; col < 2; ++col) {
+      if (row.charMap[col] == 0) continue;
+      const U32 lang = col == 0 ? LANGUAGE_ENGLISH : LANGUAGE_RUSSIAN;
+      // Bytes to Unicode and back.
+      const char byte[2] = {static_cast<char>(row.charMap[col]), 0};
+      UCHAR16 got[2] = {1, 1};
+      U_UNICODE_vFromQV(got, byte, 2, lang);
+      EXPECT_EQ(got[0], u) << "page " << col << " byte " << std::hex << int(row.charMap[col]);
+      char back[4] = {};
+      U_UNICODE_vToQV(back, values, 4, lang);
+      EXPECT_EQ(static_cast<U8>(back[0]), row.charMap[col]) << std::hex << u;
+      // The value as our big-endian wide unit is iconv's UTF-16BE.
+      EXPECT_EQ(static_cast<U8>(be[0]), u >> 8);
+      EXPECT_EQ(static_cast<U8>(be[1]), u & 0xFF);
+    }
+  }
+}
+
+// The pages are Windows-1252 and Windows-1251 with a few slots of their own:
+// every byte both tables hold agrees with iconv except those slots.
+TEST(CodePages, PagesFollowTheirWindowsCodePages) {
+  const char* const iconvNames[2] = {"CP1252", "CP1251"};
+  for (int col = 0; col < 2; ++col) {
+    int agree = 0;
+    int differ = 0;
+    for (int b = 0x20; b <= 0xFF; ++b) {
+      if (b == 0x7F) continue;
+      const char byte[2] = {static_cast<char>(b), 0};
+      UCHAR16 ours[2] = {};
+      U_UNICODE_vFromQV(ours, byte, 2, col == 0 ? LANGUAGE_ENGLISH : LANGUAGE_BULGARIAN);
+      const std::string be = iconv_convert("UTF-16BE", iconvNames[col], std::string(1, static_cast<char>(b)));
+      if (be.size() != 2 || ours[0] == '.') continue;
+      const U16 theirs = static_cast<U16>((static_cast<U8>(be[0]) << 8) | static_cast<U8>(be[1]));
+      (ours[0] == theirs ? agree : differ)++;
+    }
+    EXPECT_GT(agree, 200) << iconvNames[col];
+    EXPECT_LE(differ, 12) << iconvNames[col] << ": only the unit's own slots differ";
+  }
+}
+
+TEST(CodePages, RoundTripOfEveryByteOfBothPages) {
+  for (int col = 0; col < 2; ++col) {
+    const U32 lang = col == 0 ? LANGUAGE_FRENCH : LANGUAGE_CROATIAN;
+    std::string all;
+    for (const UNICODE_TABLE_ENTRY& row : Unicode_Table_Hex)
+      if (row.charMap[col] != 0) all.push_back(static_cast<char>(row.charMap[col]));
+    std::vector<UCHAR16> uni(all.size() + 1);
+    U_UNICODE_vFromQV(uni.data(), all.c_str(), static_cast<int>(uni.size()), lang);
+    std::string back(all.size() + 1, '\0');
+    U_UNICODE_vToQV(back.data(), uni.data(), static_cast<int>(back.size()), lang);
+    EXPECT_EQ(std::string(back.c_str()), all) << "page " << col;
+    // Widening and narrowing keep every byte of the page as well.
+    U_WSTRING_vSetUnicodeLanguageForTests(TRUE);
+    for (char c : all) {
+      const char one[2] = {c, 0};
+      char w[8];
+      char n[8];
+      U_WSTRING_vAscii2Unicode(w, one, 0, TRUE);
+      U_WSTRING_vUnicode2Ascii(n, w, 0, TRUE);
+      if (static_cast<U8>(c) == 0xFF) {
+        EXPECT_STREQ(n, "_");  // 0x00FF narrows to "_"
+      } else {
+        EXPECT_EQ(n[0], c) << std::hex << int(static_cast<U8>(c));
+      }
+    }
+    U_WSTRING_vSetUnicodeLanguageForTests(FALSE);
+  }
+}
+
+TEST(CodePages, InvalidLanguagesAndMissingCharacters) {
+  UCHAR16 out[8] = {1, 1, 1};
+  U_UNICODE_vFromQV(out, "abc", 8, LANGUAGE_JAPANESE);
+  EXPECT_EQ(out[0], 0);
+  U_UNICODE_vFromQV(out, "abc", 8, 27);
+  EXPECT_EQ(out[0], 0);
+  U_UNICODE_vFromQV(out, "abc", 1, LANGUAGE_ENGLISH);
+  EXPECT_EQ(out[0], 0);
+  // A byte that page 0 does not hold gives ".".
+  int unused = 0;
+  for (int b = 0x01; b <= 0xFF && unused == 0; ++b) {
+    bool held = false;
+    for (const UNICODE_TABLE_ENTRY& row : Unicode_Table_Hex) held = held || row.charMap[0] == b;
+    if (!held) unused = b;
+  }
+  ASSERT_NE(unused, 0);
+  const char text3[] = {'a', static_cast<char>(unused), 'b', 0};
+  U_UNICODE_vFromQV(out, text3, 8, LANGUAGE_ENGLISH);
+  EXPECT_EQ(out[0], u'a');
+  EXPECT_EQ(out[1], u'.');
+  EXPECT_EQ(out[2], u'b');
+  char text[16];
+  const UCHAR16 absent[] = {0x4E2D, 0x6587, 0};
+  U_UNICODE_vToQV(text, absent, 16, LANGUAGE_ENGLISH);
+  EXPECT_STREQ(text, "U-ERR");
+  const UCHAR16 mixed[] = {'A', 0x4E2D, 'B', 0};
+  U_UNICODE_vToQV(text, mixed, 16, LANGUAGE_ENGLISH);
+  EXPECT_STREQ(text, "AB");
+  U_UNICODE_vToQV(text, mixed, 2, LANGUAGE_ENGLISH);
+  EXPECT_STREQ(text, "A");
+  U_UNICODE_vToQV(text, mixed, 16, LANGUAGE_KOREAN);
+  EXPECT_STREQ(text, "U-ERR");
+}
+
+}  // namespace
