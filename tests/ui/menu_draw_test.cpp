@@ -327,6 +327,56 @@ TEST_F(MenuDrawTest, AnEmptyMainMenuShowsNoMenusAvailableInsideTheTabWidth) {
   EXPECT_EQ(s.at(x0 + 30, 438 - 54), kBlack);
 }
 
+TEST_F(MenuDrawTest, SeparatorsFollowTheBoldRuleByPriority) {
+  struct Case {
+    MENU_PRIORITY priority;
+    BOOLEAN sub;
+    std::vector<std::pair<S32, S32>> black;  // offsets from the anchor
+    bool thin;
+  };
+  const Case cases[] = {
+      {MENU_RESTORE_PRESET, FALSE, {{1, 0}, {1, -1}, {300, 0}}, false},
+      {MENU_RESTORE_PRESET, TRUE, {{11, 1}, {11, 0}, {290, 0}}, false},
+      {MENU_MAPWEAVER_CHART_STYLE, FALSE, {{1, 54}, {1, 53}, {300, 54}}, true},
+      {MENU_PRIORITY(100), FALSE, {}, true},
+  };
+  for (const Case& c : cases) {
+    Screen s(400, 200);
+    MENU_ITEM item{};
+    item.priority = c.priority;
+    T_MENU_vDrawSeparator(&s.bmp, &item, 20, 60, 300, c.sub);
+    for (const auto& [dx, dy] : c.black) EXPECT_EQ(s.at(20 + dx, 60 + dy), kBlack) << c.priority;
+    EXPECT_EQ(s.at(20 + 100, 60) == 0x8410, c.thin) << c.priority;
+  }
+}
+
+TEST_F(MenuDrawTest, ComboBoxDividersAndPressedIcons) {
+  M_COMBO_BOX_PARAMETERS p{};
+  p.pTitle = phrases_.make("Zoom");
+  p.left.pIcon = &QV_Druve_Action_Arrow_Left;
+  p.left.pActiveIcon = &arrow_left_highlight_icon;
+  p.left.bContinuousAction = TRUE;
+  p.right.pIcon = &QV_Druve_Action_Arrow;
+  p.right.pActiveIcon = &arrow_right_highlight_icon;
+  p.right.bContinuousAction = FALSE;
+  p.eUnitType = U_NONE;
+  p.bDisplayNumeric = TRUE;
+  for (U32 lastKey : {0u, 7u, 3u}) {
+    Screen s;
+    U_MENU_vDrawControlComboBox(&s.bmp, POINT{100, 100}, DB_FLOAT(2.5f), &p, DF_FLOAT, 300, 200, TRUE, lastKey,
+                                FALSE);
+    const S32 cx = 250, cy = 200;
+    EXPECT_EQ(s.at(cx - 45, cy), 0x8410);
+    EXPECT_EQ(s.at(cx + 45, cy + 62), 0x8410);
+    EXPECT_EQ(s.at(cx + 45, cy + 63), kPaper);
+    // The pressed left arrow (an orange disc) only on key 7; the right
+    // action does not act continuously, so key 3 keeps its plain arrow.
+    EXPECT_EQ(s.any_in(105, cy - 16, 133, cy + 16, kOrange), lastKey == 7) << lastKey;
+    EXPECT_FALSE(s.any_in(367, cy - 16, 395, cy + 16, kOrange)) << lastKey;
+    EXPECT_TRUE(s.any_in(cx - 40, cy, cx + 40, cy + 40, 0xFFFF));  // the value "2.5"
+  }
+}
+
 // ---- Screens ----
 
 class MenuScreensTest : public MenuDrawTest {
