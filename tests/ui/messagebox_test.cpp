@@ -258,6 +258,44 @@ TEST_F(MessageBox, AnActionMayOpenAnotherBox) {
   EXPECT_EQ(head(), "Track saved");
 }
 
+// The task in a thread of its own: a key message through its mailbox runs
+// the chosen function in the task's thread while another thread keeps
+// drawing the layer; the function queues a box of its own.
+std::atomic<bool> g_ranInTask{false};
+std::thread::id g_taskThread;
+void queue_from_task() {
+  g_ranInTask = std::this_thread::get_id() == g_taskThread;
+  T_MESSAGEBOX_vSetupBasicMessage("Waypoint saved", 0);
+}
+
+TEST_F(MessageBox, TheTaskRunsTheChoiceWhileTheViewDraws) {
+  ASSERT_EQ(L_MBOX_DefineSema(M_MESSAGEBOX, SEMA_MBOX_MESSAGEBOX), 0);
+  T_MESSAGEBOX_vSetupConfMessageWithTitle("Save waypoint?", nullptr, queue_from_task, TRUE, 0);
+  std::thread task([] {
+    g_taskThread = std::this_thread::get_id();
+    T_MESSAGEBOX_vMain();
+  });
+  std::atomic<bool> drawing{true};
+  std::thread view([&] {
+    Screen page;
+    WINDOW_SPECIFICATION spec{};
+    while (drawing) T_MESSAGEBOX_vDrawMessageBoxLayer(&page.bmp, &spec);
+  });
+  auto* msg = static_cast<MSG_KEY_CHANGE*>(H_MEMORY_pvMalloc(sizeof(MSG_KEY_CHANGE)));
+  *msg = MSG_KEY_CHANGE{};
+  msg->header.Cmd = CMD_ID_KEY_CHANGE;
+  msg->key = KEY_BIT_CURSOR;
+  msg->state = KEY_DOWN;
+  msg->cursor = CURSOR_EAST;
+  ASSERT_EQ(L_MBOX_Send(M_MESSAGEBOX, &msg->header.msghdr, 1, 0), 0);
+  EXPECT_TRUE(svc_test::eventually([] { return head() == "Waypoint saved"; }));
+  EXPECT_TRUE(g_ranInTask.load());
+  drawing = false;
+  view.join();
+  T_MESSAGEBOX_vRequestStop();
+  task.join();
+}
+
 TEST_F(MessageBox, PaneBoxTakesTheCursorAndAnswers) {
   H_DATABASE_bUpdateEverythingS32(FOURCC("CVAS"), SPLIT_RIGHT_WINDOW, P_NORMAL, D_UNKNOWN, nullptr,
                                   DB_NEVER_EXPIRES);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -278,64 +279,72 @@ std::string iconv_convert(const char* to, const char* from, const std::string& i
   return out;
 }
 
-// Every unit the table maps, as UTF-16BE through iconv, equals our wide form
-// of it, and iconv reads our wide text of it back as the same character.
-TEST(CodePages, EveryMappedUnitAgreesWithIconvUtf16) {
+// Every byte the table maps, through our converter and through iconv from
+// the Windows code page the page is built on, to UTF-16BE: the same unit,
+// except the unit's own slots (bytes CP1252 leaves undefined, which hold
+// Hungarian and Turkish letters, and the CP1251 slots that hold the Croatian
+// letters). Our unit back through U_UNICODE_vToQV gives the byte again.
+TEST(CodePages, EveryMappedByteAgreesWithIconvUtf16be) {
+  const char* const iconvNames[2] = {"CP1252", "CP1251"};
+  const std::vector<U16> ownSlots[2] = {{0x0150, 0x0151, 0x0170, 0x0171, 0x0131},
+                                        {0x0106, 0x0107, 0x010C, 0x010D, 0x0110, 0x0111, 0x0160, 0x0161, 0x017D,
+                                         0x017E}};
   ASSERT_GT(UNICODE_TABLE_ROWS, 200);
-  for (const UNICODE_TABLE_ENTRY& row : Unicode_Table_Hex) {
-    char utf8[8] = {};
-    const U16 u = row.uniValue;
-    if (u < 0x80) {
-      utf8[0] = static_cast<char>(u);
-    } else if (u < 0x800) {
-      utf8[0] = static_cast<char>(0xC0 | (u >> 6));
-      utf8[1] = static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-      utf8[0] = static_cast<char>(0xE0 | (u >> 12));
-      utf8[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      utf8[2] = static_cast<char>(0x80 | (u & 0x3F));
-    }
-    const std::string be = iconv_convert("UTF-16BE", "UTF-8", utf8);
-    ASSERT_EQ(be.size(), 2u) << std::hex << u;
-    UCHAR16 values[2] = {u, 0};
-    for (int col = 0; col < 2; ++col) {
-      if (row.charMap[col] == 0) continue;
-      const U32 lang = col == 0 ? LANGUAGE_ENGLISH : LANGUAGE_RUSSIAN;
-      // Bytes to Unicode and back.
-      const char byte[2] = {static_cast<char>(row.charMap[col]), 0};
-      UCHAR16 got[2] = {1, 1};
-      U_UNICODE_vFromQV(got, byte, 2, lang);
-      EXPECT_EQ(got[0], u) << "page " << col << " byte " << std::hex << int(row.charMap[col]);
+  for (int col = 0; col < 2; ++col) {
+    const U32 lang = col == 0 ? LANGUAGE_ENGLISH : LANGUAGE_RUSSIAN;
+    int compared = 0;
+    int own = 0;
+    for (const UNICODE_TABLE_ENTRY& row : Unicode_Table_Hex) {
+      const U8 b = row.charMap[col];
+      if (b == 0) continue;
+      const char byte[2] = {static_cast<char>(b), 0};
+      UCHAR16 ours[2] = {1, 1};
+      U_UNICODE_vFromQV(ours, byte, 2, lang);
+      ASSERT_EQ(ours[0], row.uniValue);
+      ASSERT_EQ(ours[1], 0);
       char back[4] = {};
-      U_UNICODE_vToQV(back, values, 4, lang);
-      EXPECT_EQ(static_cast<U8>(back[0]), row.charMap[col]) << std::hex << u;
-      // The value as our big-endian wide unit is iconv's UTF-16BE.
-      EXPECT_EQ(static_cast<U8>(be[0]), u >> 8);
-      EXPECT_EQ(static_cast<U8>(be[1]), u & 0xFF);
+      U_UNICODE_vToQV(back, ours, 4, lang);
+      EXPECT_EQ(static_cast<U8>(back[0]), b) << std::hex << ours[0];
+      const std::string be = iconv_convert("UTF-16BE", iconvNames[col], std::string(1, static_cast<char>(b)));
+      const bool isOwn = std::find(ownSlots[col].begin(), ownSlots[col].end(), ours[0]) != ownSlots[col].end();
+      if (be.size() != 2) {
+        EXPECT_TRUE(isOwn) << iconvNames[col] << " refuses byte " << std::hex << int(b);
+        ++own;
+        continue;
+      }
+      const U16 theirs = static_cast<U16>((static_cast<U8>(be[0]) << 8) | static_cast<U8>(be[1]));
+      if (theirs != ours[0]) {
+        EXPECT_TRUE(isOwn) << iconvNames[col] << " byte " << std::hex << int(b) << ": ours " << ours[0]
+                           << ", iconv " << theirs;
+        ++own;
+        continue;
+      }
+      ++compared;
     }
+    EXPECT_GT(compared, 180) << iconvNames[col];
+    EXPECT_LE(own, static_cast<int>(ownSlots[col].size())) << iconvNames[col];
   }
 }
 
-// The pages are Windows-1252 and Windows-1251 with a few slots of their own:
-// every byte both tables hold agrees with iconv except those slots.
-TEST(CodePages, PagesFollowTheirWindowsCodePages) {
-  const char* const iconvNames[2] = {"CP1252", "CP1251"};
-  for (int col = 0; col < 2; ++col) {
-    int agree = 0;
-    int differ = 0;
-    for (int b = 0x20; b <= 0xFF; ++b) {
-      if (b == 0x7F) continue;
-      const char byte[2] = {static_cast<char>(b), 0};
-      UCHAR16 ours[2] = {};
-      U_UNICODE_vFromQV(ours, byte, 2, col == 0 ? LANGUAGE_ENGLISH : LANGUAGE_BULGARIAN);
-      const std::string be = iconv_convert("UTF-16BE", iconvNames[col], std::string(1, static_cast<char>(b)));
-      if (be.size() != 2 || ours[0] == '.') continue;
-      const U16 theirs = static_cast<U16>((static_cast<U8>(be[0]) << 8) | static_cast<U8>(be[1]));
-      (ours[0] == theirs ? agree : differ)++;
-    }
-    EXPECT_GT(agree, 200) << iconvNames[col];
-    EXPECT_LE(differ, 12) << iconvNames[col] << ": only the unit's own slots differ";
-  }
+// Our wide text (big-endian units) of every byte read as Latin-1 is iconv's
+// UTF-16BE of it: the widening copy and glibc agree.
+TEST(CodePages, WideningAgreesWithIconvLatin1) {
+  U_WSTRING_vSetUnicodeLanguageForTests(TRUE);
+  std::string all;
+  for (int b = 0x20; b <= 0xFE; ++b)
+    if (b != 0x7F) all.push_back(static_cast<char>(b));
+  std::string ours(all.size() * 2 + 2, '\x55');
+  U_WSTRING_vAscii2Unicode(ours.data(), all.c_str(), 0, FALSE);
+  const std::string theirs = iconv_convert("UTF-16BE", "ISO-8859-1", all);
+  ASSERT_EQ(theirs.size(), all.size() * 2);
+  EXPECT_EQ(ours.substr(0, theirs.size()), theirs);
+  EXPECT_EQ(ours.substr(theirs.size()), std::string(2, '\0'));
+  // And iconv's UTF-16BE narrowed by us gives the bytes back.
+  std::string narrow(all.size() + 1, '\x55');
+  const std::string wideZ = theirs + std::string(2, '\0');
+  U_WSTRING_vUnicode2Ascii(narrow.data(), wideZ.data(), 0, FALSE);
+  EXPECT_EQ(std::string(narrow.c_str()), all);
+  U_WSTRING_vSetUnicodeLanguageForTests(FALSE);
 }
 
 TEST(CodePages, RoundTripOfEveryByteOfBothPages) {
