@@ -208,8 +208,9 @@ void alt_name(char (&dest)[MENU_ALT_NAME_SIZE], BOOLEAN* pDisplay, const char* s
     *pDisplay = FALSE;
     return;
   }
-  std::strncpy(dest, src, MENU_ALT_NAME_SIZE);
-  dest[MENU_ALT_NAME_SIZE - 1] = '\0';
+  size_t i = 0;
+  for (; i + 1 < MENU_ALT_NAME_SIZE && src[i] != '\0'; ++i) dest[i] = src[i];
+  for (; i < MENU_ALT_NAME_SIZE; ++i) dest[i] = '\0';
 }
 
 // A removal (command 31 or 25) with the given fields.
