@@ -7,6 +7,7 @@
 #include "sonar/t_n_process.h"
 #include "sonar/t_read_record_pingdata.h"
 #include "ui/t_keyboard.h"
+#include "ui/t_menu_task.h"
 #include "ui/t_messagebox.h"
 #include "ui/t_view.h"
 #include "ui/t_viewkey.h"
@@ -26,7 +27,7 @@ const std::array<ROSTER_ROW, ntasks> g_ROSTER_rows = {{
     {12, "PINGTASK", 2048, 100, T_N_PING_vMain, "T_N_PING_vMain"},
     {13, "CHARTTASK", 61440, 100, nullptr, "T_CHART_vMain"},
     {14, "NVRTASK", 1024, 100, T_NVRAM_vMain, "T_NVRAM_vMain"},
-    {15, "MENUTASK", 4098, 98, nullptr, "T_MENU_vMain"},
+    {15, "MENUTASK", 4098, 98, T_MENU_vMain, "T_MENU_vMain"},
     {16, "NAVTASK", 16384, 98, nullptr, "T_NAV_vMain"},
     {17, "BTNCTASK", 32768, 100, T_BTNC_vMain, "T_BTNC_vMain"},
     {18, "STARTTASK", 2048, 95, nullptr, "T_STARTUP_vMain"},

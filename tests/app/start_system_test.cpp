@@ -30,6 +30,9 @@ TEST(StartSystem, RunCommandReachesPublishedMailboxesAndTheMessageBoxTask) {
   H_DATABASE_bUpdateEverythingU32(FOURCC("TVUE"), M_VIEW, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
   ASSERT_TRUE(ROSTER_bBuilt(MESSAGEBOXTASK));
   task_disabled[MESSAGEBOXTASK - 1].store(FALSE);
+  // The sonar tasks are awaited until they publish; they do not run here.
+  task_disabled[PINGTASK - 1].store(TRUE);
+  task_disabled[PROCESSTASK - 1].store(TRUE);
   START_vStartSystem();
   EXPECT_EQ(run_commands(M_VIEW), 1);
   EXPECT_EQ(run_commands(M_MESSAGEBOX), 1);
@@ -37,6 +40,9 @@ TEST(StartSystem, RunCommandReachesPublishedMailboxesAndTheMessageBoxTask) {
   U32 state = 0;
   ASSERT_TRUE(H_DATABASE_bFetchU32(FOURCC("CCST"), &state, nullptr, nullptr));
   EXPECT_EQ(state, 3u);
+  // With no transducer chosen, the model's default is set, weakly owned.
+  U32 transducer = 0;
+  EXPECT_TRUE(H_DATABASE_bFetchU32(FOURCC("SSTS"), &transducer, nullptr, nullptr));
   // Disabled, the message-box task gets nothing.
   task_disabled[MESSAGEBOXTASK - 1].store(TRUE);
   START_vStartSystem();

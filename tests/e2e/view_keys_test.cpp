@@ -45,13 +45,14 @@ TEST(ViewKeys, ScriptedKeysStepViewsAndHoldingPowerShutsDown) {
   const std::string png = root.path() + "/screen.png";
   ScopedEnv headless("TORVEX_HEADLESS", "1");
   ScopedEnv screen("TORVEX_SCREEN_PNG", png);
-  ScopedEnv keys("TORVEX_KEYS", "600 view 100; 1000 exit 100; 1400 menu 100; 2000 power 4000");
+  // MENU opens the (empty) main menu and the second EXIT closes it again.
+  ScopedEnv keys("TORVEX_KEYS", "600 view 100; 1000 exit 100; 1400 menu 100; 1700 exit 100; 2000 power 4000");
   TorvexProcess unit(root.path(), {});
   ASSERT_TRUE(unit.wait_for_output("power key held: \"Shutting Down...\"", 30s)) << unit.out() << unit.err();
   EXPECT_EQ(10, unit.wait_exit(20s)) << unit.out();
   const std::string& out = unit.out();
 
-  EXPECT_NE(std::string::npos, out.find("KBDTASK key script: 8 contact changes")) << out;
+  EXPECT_NE(std::string::npos, out.find("KBDTASK key script: 10 contact changes")) << out;
   // The run command restores the view (no saved one: 52); nothing is
   // registered, so the view task moves to no view at its first refresh.
   EXPECT_TRUE(in_order(out, {" 6 VIEWKEYTASK [", "]T_VIEWKEY_vSetBackgroundLayer: update CVEW to 52\r\n",

@@ -1,0 +1,557 @@
+// The menu task (MENUTASK 15, mailbox M_MENU published as "TMNU"): every
+// menu of the unit.
+//
+// There are no static menu tables. Tasks post registration messages
+// (ui/u_menu.h) and the task turns each into a live entry (MENU_ITEM) kept in
+// one of its containers: a main-menu tab, the express menu of a view pane,
+// a named sub-menu, an info menu, a tabbed menu, a floating menu, the
+// single-centred pop-up or the quick set-up menu. Each container is a singly
+// linked list through pNextMenu with head and tail, in ascending priority.
+//
+// At most one menu is open (ACTIVE_MENU, published in "CMNU"); the lines it
+// shows are the active list, rebuilt after every change of a container, of
+// the user level, of the language and of the open menu.
+//
+// Files: t_menu_item.cpp (entries, insertion, sub-menu and tabbed-menu
+// slots), t_menu_register.cpp (the registration and removal messages),
+// t_menu_active.cpp (active list, window, closing), t_menu_strings.cpp
+// (value texts and widths).
+//
+// Threads: all the state below belongs to the menu task and is guarded by
+// RES_MENU (recursive); the menu layers read it in the view task under the
+// same mutex. Every function here that changes menu state and may be called
+// from another task takes RES_MENU itself.
+#pragma once
+
+#include "runtime/h_database.h"
+#include "runtime/l_timer.h"
+#include "runtime/lsvc.h"
+#include "runtime/lsvc_gen.h"
+#include "runtime/types.h"
+#include "ui/u_keyboard.h"
+#include "ui/u_menu_msg.h"
+#include "ui/u_view.h"
+
+// ---- The live entry ----
+inline constexpr U32 MENU_VALUE_STRING_SIZE = 80;
+
+struct menu_item {
+  MENU_TITLE pMenuTitle;  // identity
+  DB_DATA_TYPE value;     // the bound item's value
+  char value_string[MENU_VALUE_STRING_SIZE];
+  MENU_CONTROL control;
+  CONTROL_PARAMETERS parameters;  // the entry's own copy
+  MENU_USER_LEVEL activeLevel;
+  MENU_PRIORITY priority;
+  menu_item* pNextMenu;
+  const ICON* pMenuIcon;
+  UNIT_TYPE units;
+  DB_DATA_TYPE unitsValue;  // the value in the display units
+  DATA_TYPE DataType;
+  DATA_FORMAT dataFormat;
+  BOOLEAN bActive;
+};
+using MENU_ITEM = menu_item;
+
+// ---- Containers ----
+struct MENU_TAB {
+  MENU_TITLE pTabTitle;
+  MENU_USER_LEVEL activeLevel;
+  const ICON* pTabIcon;
+  S16 numMenuItems;
+  BOOLEAN bTabActive;
+  MENU_ITEM* pFirstItem;
+  MENU_ITEM* pLastItem;
+};
+
+struct HOT_MENU {
+  LAYER_ID view;  // 0: a free slot
+  SPLIT_WINDOW_TYPE type;
+  S16 numMenuItems;
+  MENU_ITEM* pFirstItem;
+  MENU_ITEM* pLastItem;
+  S32 lastUsedMenuItem;
+};
+
+struct USED_BY_ALL_HOT_MENUS {
+  S16 numMenuItems;
+  MENU_ITEM* pFirstItem;
+  MENU_ITEM* pLastItem;
+};
+
+struct SUB_MENU {
+  MENU_TITLE pSubMenuName;
+  const ICON* pHelperIcon;
+  BOOLEAN menuRegistered;
+  S16 numMenuItems;
+  MENU_ITEM* pFirstItem;
+  MENU_ITEM* pLastItem;
+  S32 lastUsedMenuItem;
+};
+
+struct INFO_MENU_TYPE {
+  MENU_TITLE pInfoMenuName;
+  char aStrAltName[MENU_ALT_NAME_SIZE];
+  BOOLEAN bDisplayAltName;
+  S16 numMenuItems;
+  MENU_ITEM* pFirstItem;
+  MENU_ITEM* pLastItem;
+};
+
+struct FLOATING_MENU_TYPE {
+  MENU_TITLE pFloatingMenuName;
+  char aStrAltName[MENU_ALT_NAME_SIZE];
+  BOOLEAN bDisplayAltName;
+  MENU_KEY_HANDLER GoToKeyHandler;
+  MENU_KEY_HANDLER ExitKeyHandler;
+  S16 numMenuItems;
+  MENU_ITEM* pFirstItem;
+  MENU_ITEM* pLastItem;
+};
+
+struct SINGLE_CENTERED_MENU_TYPE {
+  MENU_TITLE pSingleCenteredMenuName;
+  S16 numMenuItems;
+  MENU_ITEM* pFirstItem;
+  MENU_ITEM* pLastItem;
+  BOOLEAN bLoopSelection;
+};
+
+struct TAB_MENU_TAB {
+  MENU_TITLE pTabName;
+  S16 numMenuItems;
+  MENU_ITEM* pFirstItem;
+  MENU_ITEM* pLastItem;
+  S32 lastUsedMenuItem;
+  const ICON* pTabIconActive;
+  const ICON* pTabIconInactive;
+  BOOLEAN* pTabActive;  // the registrant's flag
+};
+
+inline constexpr U32 TAB_MENU_MAX_TABS = 6;
+
+struct TAB_MENU {
+  MENU_TITLE pTabMenuName;
+  const MENU_TITLE* pTabNames;
+  BOOLEAN menuRegistered;
+  S16 numTabs;
+  TAB_MENU_TAB tabs[TAB_MENU_MAX_TABS];
+  MENU_ITEM* pFirstItem;
+  MENU_ITEM* pLastItem;
+  S32 lastUsedMenuItem;
+  DRAW_DATABOX_FUNCTION pDrawDatabox;
+  S32 activeTab;
+};
+
+struct QUICK_MENU {
+  S16 numMenuItems;
+  MENU_ITEM* pFirstItem;
+  MENU_ITEM* pLastItem;
+};
+
+inline constexpr U32 NUM_HOT_MENUS = 100;
+inline constexpr U32 NUM_SUB_MENUS = 100;
+inline constexpr U32 NUM_INFO_MENUS = 4;
+inline constexpr U32 NUM_FLOATING_MENUS = 4;
+inline constexpr U32 NUM_SINGLE_CENTERED_MENUS = 1;
+inline constexpr U32 NUM_TAB_MENUS = 4;
+
+// ---- The open menu ----
+enum ACTIVE_MENU : U32 {
+  NO_MENU = 0,
+  QUICK_SETUP_MENU = 1,
+  EXPRESS_MENU = 2,
+  MAIN_MENU = 3,
+  EXPRESS_SUB_MENU = 4,
+  EXPRESS_SUB_MENU1 = 5,
+  MAIN_SUB_MENU = 6,
+  MAIN_SUB_MENU_1 = 7,
+  MAIN_SUB_MENU_2 = 8,
+  MAIN_SUB_MENU_3 = 9,
+  INFO_MENU = 10,
+  FLOATING_MENU = 11,
+  SINGLE_CENTERED_MENU = 12,
+  INFO_SUB_MENU = 13,
+  MAIN_GRP_MENU = 14,
+  MAIN_TAB_MENU = 15,
+};
+
+inline constexpr U32 MAX_ACTIVE_MENU_ITEMS = 80;
+inline constexpr S32 MENU_WINDOW_LINES = 7;
+inline constexpr S32 MAX_MENU_LEVEL = 4;
+
+struct MENU_ITEM_RANGE {
+  S32 s32_BottomMenuItem;
+  S32 s32_TopMenuItem;
+  S32 s32_LastActiveMenuIndex;
+};
+
+// ---- State (guarded by RES_MENU) ----
+extern MENU_TAB s_mainMenuTabs[NUM_TAB_PRIORITIES];
+extern S32 s_lastTabIndex;
+extern HOT_MENU s_hotMenus[NUM_HOT_MENUS];
+extern USED_BY_ALL_HOT_MENUS s_savedHotMenuItems;
+extern SUB_MENU s_subMenus[NUM_SUB_MENUS];
+extern S32 s_SubMenuIndex;
+extern INFO_MENU_TYPE s_infoMenus[NUM_INFO_MENUS];
+extern S32 s_InfoMenuIndex;
+extern FLOATING_MENU_TYPE s_floatingMenus[NUM_FLOATING_MENUS];
+extern SINGLE_CENTERED_MENU_TYPE s_singleCenteredMenus[NUM_SINGLE_CENTERED_MENUS];
+extern TAB_MENU s_tabMenus[NUM_TAB_MENUS];
+extern S32 s_TabMenuIndex;
+extern QUICK_MENU s_quickMenu;
+
+extern ACTIVE_MENU s_activeMenu;
+extern MENU_ITEM* s_activeMenuList[MAX_ACTIVE_MENU_ITEMS];
+extern S16 s_numActiveMenuItems;
+extern S32 s_activeMenuItemIndex;
+extern BOOLEAN s_bMenuItemActive;
+extern MENU_TITLE s_pActiveItemTitle;
+extern S32 s_TopMenuItem;
+extern S32 s_BottomMenuItem;
+extern S32 s_TopSubMenuItem;
+extern S32 s_TopInfoMenuItem;
+extern S32 s_TopFloatingMenuItem;
+extern S32 s_TopSingleCenteredMenuItem;
+extern S32 s_TopTabMenuItem;
+extern S32 s_currentTopOffset;
+extern S32 s_currentSubMenuTopOffset;
+extern S32 s_currentInfoMenuTopOffset;
+extern S32 s_currentFloatingMenuTopOffset;
+extern S32 s_currentSingleCenteredMenuTopOffset;
+extern S32 s_currentTabMenuTopOffset;
+extern S32 s_menuLevel;
+extern ACTIVE_MENU s_callingMenu[MAX_MENU_LEVEL];
+extern S32 s_activeSubMenu[MAX_MENU_LEVEL];
+// One record per level that can be shown: the top menu (0) and four
+// sub-menu levels.
+extern MENU_ITEM_RANGE MenuItemRange[MAX_MENU_LEVEL + 1];
+extern U8 s_activeHotMenu;
+extern S32 s_activeTab;
+extern S32 s_activeInfoMenu;
+extern S32 s_activeFloatingMenu;
+extern S32 s_activeSingleCenteredMenu;
+extern S32 s_activeTabMenu;
+extern BOOLEAN s_bShowMenuList;
+extern BOOLEAN s_bMenuHidden;
+extern BOOLEAN s_bLoopSelections;
+extern BOOLEAN s_bViewkeysRegistered;
+extern BOOLEAN s_bReregisterCursorKey;
+extern BOOLEAN s_bActivatingMainMenu;
+extern BOOLEAN s_bQuickConfigMenuDisplayed;
+extern BOOLEAN s_bTabMenuItemActive;
+extern U32 s_u32LastMainMenuIndex;
+extern MENU_TITLE s_pLastHotSubMenuTitle;
+extern MENU_TITLE s_pLastSubMenuTitle;
+extern BOOLEAN s_bJumpIntoSubMenuReady;
+extern BOOLEAN s_bJumpIntoTabMenuReady;
+extern MENU_TITLE s_pJumpTabMenuName;
+extern MENU_TITLE s_pJumpSubMenuName;
+extern BOOLEAN s_bJumpIntoDromelReady;
+// The EXIT grace timer: the menu task's own timer (allocated and armed only
+// in its thread, so that it can stop and reuse it); s_bExitGraceWanted asks
+// the task to arm it after a close, s_bExitGraceRunning while it runs.
+extern TIMER_INFO* s_pExitTimer;
+extern BOOLEAN s_bExitGraceWanted;
+extern BOOLEAN s_bExitGraceRunning;
+// The keys the menu task holds for the open menu (0 when none).
+extern U32 s_u32MenuKeysHeld;
+extern TICKS s_timer;
+extern BOOLEAN s_repeatActive;
+extern BOOLEAN s_bConfirmActive;  // the confirmation pop-up is up
+extern U32 s_minMenuWidth;
+extern U32 s_minSelectorWidth;
+extern POINT s_activeItemAnchor;  // row of the line under the cursor, left by the layer that drew the list
+extern S32 s_s32MainMenuOffset;
+extern BOOLEAN s_bIceModel;
+extern BOOLEAN s_bDrawHotMenuWithTitle;
+extern BOOLEAN s_bLeftRightActionStarted;
+extern U32 s_u32LastCursorDown;  // CURSOR_POSITION of the last cursor press
+extern S32 s_BottomInfoMenuItem;
+
+// ---- What the menus call in subsystems that are not part of this tree yet ----
+// Each entry's default does the least its callers need; the module that
+// builds the subsystem installs its own function.
+enum MENU_NAV_SLOT : U32 {
+  MENU_NAV_CURSORED_ROUTE_0 = 0,  // .. 4: s_CursoredRouteList
+  MENU_NAV_LAST_SAVED_ROUTE = 5,
+  MENU_NAV_CURRENT_TRAVELING_ROUTE = 6,
+  MENU_NAV_LAST_CREATED_WAYPOINT = 7,
+  MENU_NAV_CURSOR_WAYPOINT = 8,
+};
+
+struct T_MENU_HOOKS {
+  // dConvertFromInternal (unit conversion). Default: the value unchanged
+  // (no conversion table exists yet; values stay in their internal unit).
+  double (*dConvertFromInternal)(double value, DATA_TYPE type, UNIT_TYPE units);
+  // T_INFO_u32XOrigin: left edge of the area right of the readout column.
+  // Default: the view helpers' entry (g_UI_hooks), which the info task sets.
+  U32 (*T_INFO_u32XOrigin)();
+  // T_NAV_vClearGoToMenu. Default: nothing (no go-to menu exists).
+  void (*T_NAV_vClearGoToMenu)();
+  // T_NAV_vCopyRoute of the route at an index of the store into the menu's
+  // name buffer `slot`; returns the route's name. Default: nothing copied,
+  // the empty name (no store exists).
+  const char* (*T_NAV_pcCopyRoute)(U32 u32Index, MENU_NAV_SLOT slot);
+  // T_NAV_vCopyWaypoint into `slot`; returns the waypoint's name and sets
+  // *ppIcon to its large icon (g_NAV_Icons_Large by its u8Icon). Default:
+  // nothing copied, the empty name, the icon left alone.
+  const char* (*T_NAV_pcCopyWaypoint)(U32 u32Index, MENU_NAV_SLOT slot, const ICON** ppIcon);
+  // The view task's layer removal and the keyboard task's give-back of the
+  // menu task's keys. Defaults: U_VIEW_bUnRegisterLayer and
+  // U_KEYBOARD_bUnregisterKeys(M_MENU, keys).
+  void (*vUnRegisterLayer)(LAYER_ID layer);
+  void (*vUnregisterKeys)(U32 u32Keys);
+  // The menu task's claim of the cursor key, with or without repeat and
+  // acceleration. Default: U_KEYBOARD_bRegisterKeys (KEY_CHANGE, CURSOR_4,
+  // REGISTER_MENU).
+  void (*vRegisterCursorKey)(BOOLEAN bRepeat);
+  // The sub-menu layer (SUB_MENU_LAYER, drawn by T_MENU_vDrawSubMenuLayer)
+  // registered with the view task. Default: through vRegisterLayer.
+  void (*vRegisterSubMenuLayer)();
+  // The icons measured for widths (the unit's own drawings) and the
+  // measures of an icon (defaults: G_ICON_u32GetWidth and
+  // G_ICON_u32GetHeight, 0 for a null icon).
+  // ---- Part 2: activation, keys, the task and drawing ----
+  // The view task's layer registration (USED_BY_ALL, shown). Default:
+  // U_VIEW_bRegisterLayer.
+  void (*vRegisterLayer)(DRAW_FUNCTION* pfnDraw, LAYER_ID layer);
+  // The keyboard task's claim for the menu task's mailbox. Default:
+  // U_KEYBOARD_bRegisterKeys(M_MENU, ...).
+  void (*vRegisterKeys)(U32 u32Keys, KEY_STATE state, BOOLEAN bRepeat, BOOLEAN bAccelerate, CURSOR_MODE mode,
+                        KEY_USAGE usage);
+  // The good or bad key click. Default: SEMA_KEYCLICK_GOOD / _BAD.
+  void (*vKeyClick)(BOOLEAN bGood);
+  // dConvertToInternal (unit conversion). Default: the value unchanged.
+  double (*dConvertToInternal)(double value, DATA_TYPE type, UNIT_TYPE units);
+  // T_NAV_vGoToWaypointInMenu. Default: nothing (no navigation task).
+  void (*T_NAV_vGoToWaypointInMenu)(MENU_PRIORITY priority);
+  // T_NAV_bGPSDetected. Default: FALSE.
+  BOOLEAN (*T_NAV_bGPSDetected)();
+  // T_NAV_GROUP_vShutdown (navigation manager window). Default: nothing.
+  void (*T_NAV_GROUP_vShutdown)();
+  // T_STARTUP_vRemoveQuickConfigMenu. Default: removes the quick set-up
+  // layer and gives back the quick set-up keys (what the start-up task's
+  // call does for the menus).
+  void (*T_STARTUP_vRemoveQuickConfigMenu)();
+  // The language-set question, the confirmation pop-up and the quick
+  // set-up banner. Defaults: the message-box task
+  // (T_MESSAGEBOX_vSetupLanguageModeChangeWarnMessageWithTitle) and the
+  // dialog toolkit (U_DIALOG_vDrawDialogWithConfirm with regular 17, No on
+  // the left and Yes on the right, text and box centred, both enabled, no
+  // trailer, no width override; U_DIALOG_vDrawDialogGenericNotification).
+  void (*T_MESSAGEBOX_vSetupLanguageModeChangeWarnMessageWithTitle)(const char* pTitle, const char* pText,
+                                                                      MENU_FUNCTION fnNo, MENU_FUNCTION fnYes,
+                                                                      BOOLEAN bLeftChoiceAllowed, U32 u32Timeout);
+  void (*U_DIALOG_vDrawDialogWithConfirm)(BITMAP* pBitmap, const char* pTitle, const char* pText,
+                                          const char* pLeft, const char* pRight);
+  void (*U_DIALOG_vDrawDialogGenericNotification)(BITMAP* pBitmap, const char* pText);
+
+  const ICON* pActionArrow;      // QV_Druve_Action_Arrow
+  const ICON* pActionArrowLeft;  // QV_Druve_Action_Arrow_Left
+  const ICON* pRadioOff;         // Druve_9_10_Radio_Off
+  U32 (*u32IconWidth)(const ICON* pIcon);
+  U32 (*u32IconHeight)(const ICON* pIcon);
+};
+extern T_MENU_HOOKS g_MENU_hooks;
+void T_MENU_vResetHooks();
+
+// The key bits the menu task holds while a menu is open, and the set it
+// gives back at once when the menus close (all but EXIT).
+inline constexpr U32 MENU_KEYS_ALL = 0xFB9A;
+inline constexpr U32 MENU_KEYS_ALL_BUT_EXIT = 0xFB92;
+inline constexpr U32 MENU_KEY_EXIT = 8;
+inline constexpr TICKS MENU_EXIT_GRACE_MS = 400;
+
+
+// ---- Entries and containers (t_menu_item.cpp) ----
+MENU_ITEM* T_MENU_pMenuItemInitEntry(const MENU_DESCRIPTOR* pDescriptor, const ICON* pMenuIcon);
+MENU_ITEM* T_MENU_pMenuItemInitEntry(const MSG_ADD_MENU_ITEM* pMsg);
+BOOLEAN T_MENU_bInsertItem(MENU_ITEM** ppHead, MENU_ITEM** ppTail, MENU_ITEM* pNew);
+BOOLEAN T_MENU_bDeleteItem(MENU_ITEM** ppHead, MENU_ITEM** ppTail, MENU_TITLE pTitle);
+S32 T_MENU_s32RegisterSubMenu(const MENU_TITLE* pSubMenuNames, const ICON* const* pSubMenuIcons, U32 u32Index);
+S32 T_MENU_s32RegisterTabMenu(const MENU_DESCRIPTOR* pDescriptor);
+void T_MENU_vClearFloatingMenu(S32 slot);
+void T_MENU_vClearSingleCenteredMenu(S32 slot);
+// Frees every entry of a list and empties it.
+void T_MENU_vFreeList(MENU_ITEM** ppHead, MENU_ITEM** ppTail);
+// A copy of an entry in a new block, not linked.
+MENU_ITEM* T_MENU_pCopyItem(const MENU_ITEM* pItem);
+// The title's text in the current language (English when it has none).
+const char* T_MENU_pcTitleText(MENU_TITLE pTitle);
+// Every container empty and every state variable at its start value
+// (start of the task; tests).
+void T_MENU_vResetState();
+
+// ---- Registration and removal messages (t_menu_register.cpp) ----
+void T_MENU_vRegisterMenuTab(const MSG_ADD_MENU_TAB* pMsg);
+void T_MENU_vRegisterMenuItem(const MSG_ADD_MENU_ITEM* pMsg);
+void T_MENU_vRegisterHotMenu(LAYER_ID view, SPLIT_WINDOW_TYPE type);
+void T_MENU_vRegisterInfoMenu(const MSG_ADD_INFO_MENU* pMsg);
+void T_MENU_vRegisterFloatingMenu(const MSG_ADD_FLOATING_MENU* pMsg);
+void T_MENU_vUnregisterFloatingMenu(const MSG_REMOVE_FLOATING_MENU* pMsg);
+void T_MENU_vRegisterFloatingMenuItem(const MSG_ADD_MENU_ITEM* pMsg);
+void T_MENU_vUnregisterFloatingMenuItem(const MSG_REMOVE_MENU* pMsg);
+void T_MENU_vRegisterSingleCenteredMenuItem(const MSG_ADD_SINGLE_CENTERED_MENU_ITEM* pMsg);
+void T_MENU_vUnregisterSingleCenteredMenu(const MSG_REMOVE_SINGLE_CENTERED_MENU* pMsg);
+void T_MENU_vUnregisterMenuTab(const MSG_REMOVE_TAB* pMsg);
+void T_MENU_vUnregisterMenuItem(const MSG_REMOVE_MENU* pMsg);
+// Dispatches one registration or removal message by its command under
+// RES_MENU; TRUE when the command is one of them (the caller releases the
+// message either way). Commands 19 and the ones served elsewhere: FALSE.
+BOOLEAN T_MENU_bHandleRegistration(GENERIC_MESSAGE* pMsg);
+
+// ---- Active list and menu state (t_menu_active.cpp) ----
+void T_MENU_vPublishActiveMenu();
+void T_MENU_vUpdateActiveMenuList();
+void T_MENU_vUpdateActivateMenu(ACTIVE_MENU activeMenu);
+void T_MENU_vRemoveMenus();
+void T_MENU_vDoRemoveMenus(BOOLEAN bWillPopNewMenu);
+void T_MENU_vDoRemoveSingleCenteredMenu();
+void T_MENU_vRemoveHotMenuListIfActive(MENU_TITLE pMenuTitle);
+U32 T_MENU_u32GetHotMenuView();
+MENU_TITLE T_MENU_aGetActiveMenuTitle();
+S32 T_MENU_s32GetMenuIndex();
+U32 T_MENU_u32GetMinMenuWidth();
+U32 T_MENU_u32GetSelection(MENU_TITLE pMenuTitle, char* pSelection);
+MENU_KEY_HANDLER T_MENU_pGetFloatingMenuGoToKeyHandler();
+void T_MENU_vSetSubMenuFocus(MENU_TITLE pMenuName);
+MENU_TITLE T_MENU_pGetCurrentSubMenu(BOOLEAN bIntoData);
+void T_MENU_vActiveSubMenuByMenuName(void* pMessage);
+void T_MENU_tmpFileLogMe(const char* logString);
+void T_MENU_vRegisterCursorKeyleftRightAction();
+void T_MENU_vDeactivateMenuItem();
+void T_MENU_vUpdateBottomMenuIndex();
+// Whether a line of that level is listed at the user level in "CUSR".
+BOOLEAN T_MENU_bLevelVisible(MENU_USER_LEVEL lineLevel, U32 u32UserLevel);
+
+// ---- Display strings and widths (t_menu_strings.cpp) ----
+void T_MENU_vUpdateDisplayStrings(MENU_ITEM* currentItem, BOOLEAN bForceUpdate);
+U32 T_MENU_u32FindMinMenuWidths(S16 numMenuItems);
+U32 T_MENU_u32FindNumericEntryBoxWidth(const M_NUMERIC_ENTRY_PARAMETERS* parameters, DATA_FORMAT dataFormat);
+U8 T_MENU_u8FindPrecision(float stepValue);
+S32 T_MENU_s32FindLeftMenuAnchor();
+U32 T_MENU_u32FindMinSelBoxWidth(const M_SELECTION_BOX_PARAMETERS* parameters);
+// The arrow size of the selector measured last.
+U32 T_MENU_u32SelectorArrowSize();
+// The data format of an item type; the types the database has no format for
+// (D_POSITION, D_WAYPOINT, D_UNSIGNED32, D_FIXED_POINT and 39 up) read as
+// unsigned.
+DATA_FORMAT T_MENU_eDataFormat(DATA_TYPE type);
+// The text of a unit in a language; a unit without text gives "".
+const char* T_MENU_pcUnitsText(UNIT_TYPE units, U32 language);
+// Widens a narrow text in place in the wide-text languages (the buffer holds
+// `size` bytes); nothing otherwise.
+void T_MENU_vWidenInPlace(char* pText, U32 size);
+
+// ==== Part 2 ====
+
+// ---- Key sets of the menu task ----
+inline constexpr U32 MENU_KEYS_MENU = 0xFB8A;         // VIEW, EXIT, MARK, GOTO, INFO, 0x0800..0x8000
+inline constexpr U32 MENU_KEYS_QUICK = 0x1FFEE;
+inline constexpr U32 MENU_KEYS_JUMP_SUB = 0x1FF8E;
+inline constexpr U32 MENU_KEYS_JUMP_TAB = 0x1FF86;
+inline constexpr TICKS MENU_EAST_WEST_HOLD_OFF_MS = 501;
+
+enum STEP_LEVEL : U32 { VAR_STEP_1 = 0, VAR_STEP_2 = 1, VAR_STEP_3 = 2, VAR_STEP_4 = 3 };
+
+// ---- Activation (t_menu_activate.cpp) ----
+void T_MENU_vActivateHotMenu();
+void T_MENU_vActivateSpecifiedHotMenu(U32 u32View);
+void T_MENU_vActivateMainMenu();
+void T_MENU_vActivateQuickMenu();
+// FALSE when the opening was refused (empty sub-menu, no fifth level).
+BOOLEAN T_MENU_bActivateSubMenu(S32 subMenuID);
+void T_MENU_vActivateSubMenu(S32 subMenuID);
+void T_MENU_vDeactivateSubMenu();
+void T_MENU_vActivateInfoMenu(const MSG_ACTIVATE_INFO_MENU* pMsg);
+void T_MENU_vActivateFloatingMenu(const MSG_ACTIVATE_FLOATING_MENU* pMsg);
+void T_MENU_vActivateSingleCenteredMenu(const MSG_ACTIVATE_SINGLE_CENTERED_MENU* pMsg);
+BOOLEAN T_MENU_bAddSingleCenteredMenu(const MENU_ITEM* pItem, BOOLEAN bLoopSelection);
+void T_MENU_vActivateTabMenu(S32 tabMenuID);
+void T_MENU_vDeactivateTabMenu();
+void T_MENU_vActivateMenuItem();
+void T_MENU_vJumpIntoSubMenu(MENU_TITLE pMenuName, BOOLEAN bKeyRegister);
+void T_MENU_vJumpIntoTabMenu(MENU_TITLE pMenuName);
+void T_MENU_vSetJumpReady(BOOLEAN bReady);
+void T_MENU_vHideMenus();
+void T_MENU_vRestoreMenus();
+// Claims of the menu keys and the cursor (with repeat) for an open menu.
+void T_MENU_vRegisterMenuKeys();
+// Asks for the confirmation pop-up, or takes it down.
+void T_MENU_vAskConfirmation();
+void T_MENU_vCancelConfirmation();
+// The good or bad key click (g_MENU_hooks.vKeyClick).
+void T_MENU_vClick(BOOLEAN bGood);
+// Dispatches an activation command (26, 29, 32 to 36) under RES_MENU; TRUE
+// when it was one.
+BOOLEAN T_MENU_bHandleActivation(GENERIC_MESSAGE* pMsg);
+
+// ---- Keys and values (t_menu_keys.cpp) ----
+void T_MENU_vHandleKeys(const MSG_KEY_CHANGE* pMsg);
+void T_MENU_vHandleMenuKey(const MSG_KEY_CHANGE* pMsg);
+void T_MENU_vHandleExitKey(const MSG_KEY_CHANGE* pMsg);
+void T_MENU_vHandleCursorKey(U32 u32Count, U32 direction);
+void T_MENU_vHandleCursorKeyNorth(U32 u32Count);
+void T_MENU_vHandleCursorKeySouth(U32 u32Count);
+void T_MENU_vHandleCursorKeyEast(U32 u32Count);
+void T_MENU_vHandleCursorKeyWest(U32 u32Count);
+BOOLEAN T_MENU_bIncrementValue(DATA_TYPE dataType, DB_DATA_TYPE* value, DB_DATA_TYPE* unitsValue,
+                               DATA_FORMAT dataFormat, UNIT_TYPE currentUnits, DB_DATA_TYPE maxValue,
+                               DB_DATA_TYPE stepValue, U32 u32Count);
+BOOLEAN T_MENU_bDecrementValue(DATA_TYPE dataType, DB_DATA_TYPE* value, DB_DATA_TYPE* unitsValue,
+                               DATA_FORMAT dataFormat, UNIT_TYPE currentUnits, DB_DATA_TYPE minValue,
+                               DB_DATA_TYPE maxValue, DB_DATA_TYPE stepValue, U32 u32Count);
+U32 T_MENU_eGetStepLevel(MENU_ITEM* pItem, U32* increment, BOOLEAN bUp);
+STEP_LEVEL T_MENU_eFindCurStepLevel(float v, const MENU_STEP_LEVELS& levels);
+BOOLEAN T_MENU_bMoveUpMenuList(U8 u8MaxMenuItems);
+BOOLEAN T_MENU_bMoveDownMenuList(U8 u8MaxMenuItems);
+// Steps a cursor event carries: 1 while the repeat count is below 20, then
+// count - 19.
+U32 T_MENU_u32StepCount(U32 u32Count);
+// Writes the line's value to its item (owner priority 2); the selection
+// items SN01..SN16 and SO01..SO16 keep their upper bits.
+void T_MENU_vWriteValue(const MENU_ITEM* pItem);
+
+// ---- The task (t_menu_task.cpp) ----
+void T_MENU_vMain();
+void T_MENU_vInit();
+// One message, as the loop handles it (RES_MENU held inside); the caller
+// releases it.
+void T_MENU_vHandleMessage(GENERIC_MESSAGE* pMsg);
+// The loop's answer to SEMA_TIMER_EXIT_KEY, and the arming of the grace
+// timer a close asked for; both only in the menu task's thread.
+void T_MENU_vHandleExitTimer();
+void T_MENU_vServeExitGrace();
+void T_MENU_vConfirmLanguageModeChange();
+void T_MENU_vCancelLanguageModeChange();
+BOOLEAN T_MENU_bSwitchingLanguage();
+void T_MENU_vChangeMenuActiveLevel(MENU_TITLE pMenuName, MENU_TITLE pTabName, S32 s32ActiveLevel);
+// Stops the loop of a started task (tests).
+void T_MENU_vRequestStop();
+
+// ---- Drawing (t_menu_draw_*.cpp); each runs in the view task ----
+
+void T_MENU_vDrawMainMenuLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec);
+void T_MENU_vDrawTabMenuLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec);
+void T_MENU_vDrawSubMenuLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec);
+void T_MENU_vDrawHotMenuLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec);
+void T_MENU_vDrawQuickMenuLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec);
+void T_MENU_vDrawConfirmMenuLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec);
+void T_MENU_vDrawMenuActiveItem(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec);
+void T_MENU_vDrawControl(BITMAP* pBitmap, MENU_CONTROL controlType, POINT anchor, DB_DATA_TYPE dbValue,
+                         const CONTROL_PARAMETERS* parameters, DATA_FORMAT dataFormat, U32 u32controlWidth,
+                         U32 u32controlHeight);
+void T_MENU_vDrawMaskBackground(BITMAP* pBitmap);
+void T_MENU_vDrawMoreDownTab(BITMAP* pBitmap, const POINT* pAnchor, U32 width, BOOLEAN bUp, BOOLEAN bDown,
+                             BOOLEAN bHotMenu, BOOLEAN bNetworkSetup);
+BOOLEAN T_MENU_bMenuNeedsBoldSeparatorAbove(MENU_PRIORITY priority);
+BOOLEAN T_MENU_bMenuNeedsBoldSeparatorBelow(MENU_PRIORITY priority);
+BOOLEAN T_MENU_bSubMenuLeftJustified();
+BOOLEAN T_MENU_bDromelTabMenu();
+U32 T_MENU_u32QuickMenuItemsToDisplay();
+// Shared by the list drawings: the row separator under a row of the main
+// menu (bSubMenu FALSE) or of the sub-menus.
+void T_MENU_vDrawSeparator(BITMAP* pBitmap, const MENU_ITEM* pItem, S32 x, S32 y, S32 width, BOOLEAN bSubMenu);
+// The highlighted line, or null.
+MENU_ITEM* T_MENU_pHighlighted();

@@ -1,0 +1,385 @@
+// The menu task's handlers of the registration and removal messages: how
+// each message changes the containers. A message naming a container that
+// does not exist is dropped silently; the caller releases every message.
+#include <cstring>
+
+#include "runtime/h_database.h"
+#include "runtime/h_memory.h"
+#include "runtime/l_mutex.h"
+#include "ui/t_menu.h"
+
+namespace {
+
+// The list a count belongs with.
+struct ListRef {
+  MENU_ITEM** head;
+  MENU_ITEM** tail;
+  S16* count;  // null: the list keeps no count
+};
+
+// Inserts; on a new line counts it and rebuilds the open menu's list.
+void insert_and_count(const ListRef& list, MENU_ITEM* item) {
+  if (item == nullptr) return;
+  if (T_MENU_bInsertItem(list.head, list.tail, item)) {
+    if (list.count != nullptr) ++*list.count;
+    T_MENU_vUpdateActiveMenuList();
+  }
+}
+
+void delete_and_count(const ListRef& list, MENU_TITLE title) {
+  if (T_MENU_bDeleteItem(list.head, list.tail, title)) {
+    if (list.count != nullptr) --*list.count;
+    T_MENU_vUpdateActiveMenuList();
+  }
+}
+
+MENU_TAB* find_tab(MENU_TITLE name) {
+  for (S32 i = 0; i <= s_lastTabIndex && i < static_cast<S32>(NUM_TAB_PRIORITIES); ++i) {
+    if (s_mainMenuTabs[i].pTabTitle == name) return &s_mainMenuTabs[i];
+  }
+  return nullptr;
+}
+
+SUB_MENU* find_sub_menu(MENU_TITLE name) {
+  for (S32 i = 0; i <= s_SubMenuIndex && i < static_cast<S32>(NUM_SUB_MENUS); ++i) {
+    if (s_subMenus[i].menuRegistered && s_subMenus[i].pSubMenuName == name) return &s_subMenus[i];
+  }
+  return nullptr;
+}
+
+INFO_MENU_TYPE* find_info_menu(MENU_TITLE name) {
+  for (S32 i = 0; i <= s_InfoMenuIndex && i < static_cast<S32>(NUM_INFO_MENUS); ++i) {
+    if (s_infoMenus[i].pInfoMenuName != nullptr && s_infoMenus[i].pInfoMenuName == name) return &s_infoMenus[i];
+  }
+  return nullptr;
+}
+
+TAB_MENU_TAB* find_tab_menu_tab(MENU_TITLE menuName, MENU_TITLE tabName, S32 lastSlot) {
+  for (S32 i = 0; i <= lastSlot && i < static_cast<S32>(NUM_TAB_MENUS); ++i) {
+    TAB_MENU& t = s_tabMenus[i];
+    if (!t.menuRegistered) break;
+    if (t.pTabMenuName != menuName) continue;
+    for (S32 k = 0; k < t.numTabs; ++k) {
+      if (t.tabs[k].pTabName == tabName) return &t.tabs[k];
+    }
+    return nullptr;
+  }
+  return nullptr;
+}
+
+S32 find_floating_menu(MENU_TITLE name) {
+  if (name == nullptr) return -1;
+  for (S32 i = 0; i < static_cast<S32>(NUM_FLOATING_MENUS); ++i) {
+    if (s_floatingMenus[i].pFloatingMenuName == name) return i;
+  }
+  return -1;
+}
+
+ListRef list_of(MENU_TAB& t) { return {&t.pFirstItem, &t.pLastItem, &t.numMenuItems}; }
+ListRef list_of(SUB_MENU& s) { return {&s.pFirstItem, &s.pLastItem, &s.numMenuItems}; }
+ListRef list_of(INFO_MENU_TYPE& s) { return {&s.pFirstItem, &s.pLastItem, &s.numMenuItems}; }
+ListRef list_of(HOT_MENU& s) { return {&s.pFirstItem, &s.pLastItem, &s.numMenuItems}; }
+ListRef list_of(FLOATING_MENU_TYPE& s) { return {&s.pFirstItem, &s.pLastItem, &s.numMenuItems}; }
+ListRef list_of(TAB_MENU_TAB& s) { return {&s.pFirstItem, &s.pLastItem, nullptr}; }
+
+// Express-menu lines: for every slot that takes the line a fresh entry.
+void register_express_line(const MSG_ADD_MENU_ITEM* m) {
+  if (m->view != USED_BY_ALL) {
+    bool exists = false;
+    for (const HOT_MENU& h : s_hotMenus) exists = exists || h.view == m->view;
+    if (!exists) T_MENU_vRegisterHotMenu(m->view, m->splitType);
+  }
+  for (HOT_MENU& h : s_hotMenus) {
+    const bool match = h.view == m->view || (h.view != USED_BY_NONE && m->view == USED_BY_ALL);
+    if (!match) continue;
+    MENU_ITEM* item = T_MENU_pMenuItemInitEntry(m);
+    if (item == nullptr) continue;
+    if (m->view == USED_BY_ALL) {
+      MENU_ITEM* kept = T_MENU_pMenuItemInitEntry(m);
+      if (kept != nullptr && T_MENU_bInsertItem(&s_savedHotMenuItems.pFirstItem, &s_savedHotMenuItems.pLastItem,
+                                                kept)) {
+        ++s_savedHotMenuItems.numMenuItems;
+      }
+    } else if (h.type != m->splitType) {
+      // The view's express menu is for another pane: the line is dropped.
+      H_MEMORY_vFree(item);
+      continue;
+    }
+    insert_and_count(list_of(h), item);
+  }
+}
+
+}  // namespace
+
+void T_MENU_vRegisterMenuTab(const MSG_ADD_MENU_TAB* pMsg) {
+  const S32 slot = pMsg->priority;
+  if (slot < 0 || slot >= NUM_TAB_PRIORITIES) return;
+  MENU_TAB& t = s_mainMenuTabs[slot];
+  t.pTabTitle = pMsg->pTabName;
+  t.pTabIcon = pMsg->pTabIcon;
+  t.activeLevel = pMsg->menuUserLevel;
+  t.bTabActive = TRUE;
+  if (slot > s_lastTabIndex) s_lastTabIndex = slot;
+  T_MENU_vUpdateActiveMenuList();
+}
+
+void T_MENU_vRegisterMenuItem(const MSG_ADD_MENU_ITEM* m) {
+  if (m->pTabName != nullptr) {
+    MENU_TAB* t = find_tab(m->pTabName);
+    if (t != nullptr) insert_and_count(list_of(*t), T_MENU_pMenuItemInitEntry(m));
+    return;
+  }
+  if (m->pSubMenuName != nullptr) {
+    SUB_MENU* s = find_sub_menu(m->pSubMenuName);
+    if (s != nullptr) insert_and_count(list_of(*s), T_MENU_pMenuItemInitEntry(m));
+    return;
+  }
+  if (m->pInfoMenuName != nullptr) {
+    INFO_MENU_TYPE* i = find_info_menu(m->pInfoMenuName);
+    if (i != nullptr) insert_and_count(list_of(*i), T_MENU_pMenuItemInitEntry(m));
+    return;
+  }
+  if (m->pTabMenuName != nullptr) {
+    TAB_MENU_TAB* tab = find_tab_menu_tab(m->pTabMenuName, m->descriptor.pTabMenuTab, s_TabMenuIndex);
+    if (tab != nullptr) insert_and_count(list_of(*tab), T_MENU_pMenuItemInitEntry(m));
+    return;
+  }
+  if (m->splitType == SPLIT_QUICK_WINDOW) {
+    insert_and_count({&s_quickMenu.pFirstItem, &s_quickMenu.pLastItem, &s_quickMenu.numMenuItems},
+                     T_MENU_pMenuItemInitEntry(m));
+    return;
+  }
+  register_express_line(m);
+}
+
+void T_MENU_vRegisterHotMenu(LAYER_ID view, SPLIT_WINDOW_TYPE type) {
+  for (const HOT_MENU& h : s_hotMenus) {
+    if (h.view == view && h.type == type) return;
+  }
+  for (HOT_MENU& h : s_hotMenus) {
+    if (h.view != USED_BY_NONE) continue;
+    h = HOT_MENU{};
+    h.view = view;
+    h.type = type;
+    for (const MENU_ITEM* p = s_savedHotMenuItems.pFirstItem; p != nullptr; p = p->pNextMenu) {
+      if (T_MENU_bInsertItem(&h.pFirstItem, &h.pLastItem, T_MENU_pCopyItem(p))) ++h.numMenuItems;
+    }
+    return;
+  }
+}
+
+void T_MENU_vRegisterInfoMenu(const MSG_ADD_INFO_MENU* pMsg) {
+  S32 slot = -1;
+  for (S32 i = 0; i < static_cast<S32>(NUM_INFO_MENUS) && slot < 0; ++i) {
+    if (s_infoMenus[i].pInfoMenuName == pMsg->pInfoMenuName) slot = i;
+  }
+  for (S32 i = 0; i < static_cast<S32>(NUM_INFO_MENUS) && slot < 0; ++i) {
+    if (s_infoMenus[i].pInfoMenuName == nullptr) slot = i;
+  }
+  if (slot < 0) return;
+  s_infoMenus[slot].pInfoMenuName = pMsg->pInfoMenuName;
+  if (slot > s_InfoMenuIndex) s_InfoMenuIndex = slot;
+}
+
+void T_MENU_vRegisterFloatingMenu(const MSG_ADD_FLOATING_MENU* pMsg) {
+  L_MUTEX_LockWait(RES_MENU);
+  if (s_activeMenu != FLOATING_MENU) {
+    S32 slot = static_cast<S32>(NUM_FLOATING_MENUS) - 1;  // all four taken: the last is reused
+    for (S32 i = 0; i < static_cast<S32>(NUM_FLOATING_MENUS); ++i) {
+      const MENU_TITLE name = s_floatingMenus[i].pFloatingMenuName;
+      if (name == nullptr || name == pMsg->pFloatingMenuName) {
+        slot = i;
+        break;
+      }
+    }
+    T_MENU_vClearFloatingMenu(slot);
+    FLOATING_MENU_TYPE& f = s_floatingMenus[slot];
+    f.pFloatingMenuName = pMsg->pFloatingMenuName;
+    f.GoToKeyHandler = pMsg->GoToKeyHandler;
+    f.ExitKeyHandler = pMsg->ExitKeyHandler;
+    f.bDisplayAltName = pMsg->bDisplayAltName;
+    std::memset(f.aStrAltName, 0, sizeof f.aStrAltName);
+    if (pMsg->bDisplayAltName) {
+      std::memcpy(f.aStrAltName, pMsg->aStrAltName, sizeof f.aStrAltName);
+      f.aStrAltName[MENU_ALT_NAME_SIZE - 1] = '\0';
+      T_MENU_vWidenInPlace(f.aStrAltName, sizeof f.aStrAltName);
+    }
+  }
+  L_MUTEX_Unlock(RES_MENU);
+}
+
+void T_MENU_vRegisterFloatingMenuItem(const MSG_ADD_MENU_ITEM* pMsg) {
+  L_MUTEX_LockWait(RES_MENU);
+  const S32 slot = find_floating_menu(pMsg->pTabName);
+  if (slot >= 0) {
+    MENU_ITEM* item = T_MENU_pMenuItemInitEntry(pMsg);
+    if (item != nullptr) item->bActive = TRUE;
+    insert_and_count(list_of(s_floatingMenus[slot]), item);
+  }
+  L_MUTEX_Unlock(RES_MENU);
+}
+
+// Acted on only while a floating menu is open, and never on the one on
+// screen: its entries stay until it closes.
+void T_MENU_vUnregisterFloatingMenuItem(const MSG_REMOVE_MENU* pMsg) {
+  L_MUTEX_LockWait(RES_MENU);
+  const S32 slot = find_floating_menu(pMsg->pTabName);
+  if (s_activeMenu == FLOATING_MENU && slot >= 0 && slot != s_activeFloatingMenu) {
+    delete_and_count(list_of(s_floatingMenus[slot]), pMsg->pMenuName);
+  }
+  L_MUTEX_Unlock(RES_MENU);
+}
+
+void T_MENU_vUnregisterFloatingMenu(const MSG_REMOVE_FLOATING_MENU* pMsg) {
+  L_MUTEX_LockWait(RES_MENU);
+  const S32 slot = find_floating_menu(pMsg->pFloatingMenuName);
+  if (s_activeMenu == FLOATING_MENU && slot >= 0 && slot != s_activeFloatingMenu) T_MENU_vClearFloatingMenu(slot);
+  L_MUTEX_Unlock(RES_MENU);
+}
+
+void T_MENU_vRegisterSingleCenteredMenuItem(const MSG_ADD_SINGLE_CENTERED_MENU_ITEM* pMsg) {
+  L_MUTEX_LockWait(RES_MENU);
+  MENU_ITEM* built = T_MENU_pMenuItemInitEntry(&pMsg->descriptor, pMsg->pMenuIcon);
+  if (built != nullptr) {
+    // The open menu's list may still point at the old entry: drop it first.
+    s_numActiveMenuItems = 0;
+    T_MENU_vClearSingleCenteredMenu(0);
+    SINGLE_CENTERED_MENU_TYPE& s = s_singleCenteredMenus[0];
+    MENU_ITEM* item = T_MENU_pCopyItem(built);
+    H_MEMORY_vFree(built);
+    T_MENU_vUpdateDisplayStrings(item, TRUE);
+    item->bActive = TRUE;
+    T_MENU_bInsertItem(&s.pFirstItem, &s.pLastItem, item);
+    s.numMenuItems = 1;
+    s.pSingleCenteredMenuName = item->pMenuTitle;
+    s.bLoopSelection = pMsg->bLoopSelection;
+
+    s_activeMenu = SINGLE_CENTERED_MENU;
+    T_MENU_vPublishActiveMenu();
+    s_menuLevel = 0;
+    s_currentTopOffset = s_currentSubMenuTopOffset = s_currentInfoMenuTopOffset = 0;
+    s_currentFloatingMenuTopOffset = s_currentSingleCenteredMenuTopOffset = s_currentTabMenuTopOffset = 0;
+    s_activeMenuItemIndex = 0;
+    s_bMenuItemActive = TRUE;
+    T_MENU_vUpdateActiveMenuList();
+    if (pMsg->bDisplayMenu) {
+      g_MENU_hooks.vRegisterSubMenuLayer();
+    } else if (s_numActiveMenuItems > 0) {
+      T_MENU_vUpdateDisplayStrings(s_activeMenuList[s_activeMenuItemIndex], FALSE);
+    }
+  }
+  L_MUTEX_Unlock(RES_MENU);
+}
+
+// Acted on only while the single-centred menu is open and its highlighted
+// line is not the first; the menu is then emptied and forgets its name while
+// it stays open. The open list is emptied first, so no entry it still shows
+// is freed under it.
+void T_MENU_vUnregisterSingleCenteredMenu(const MSG_REMOVE_SINGLE_CENTERED_MENU* pMsg) {
+  L_MUTEX_LockWait(RES_MENU);
+  SINGLE_CENTERED_MENU_TYPE& s = s_singleCenteredMenus[0];
+  if (s_activeMenu == SINGLE_CENTERED_MENU && s_activeMenuItemIndex != 0 &&
+      s.pSingleCenteredMenuName == pMsg->pSingleCenteredMenuName) {
+    s_numActiveMenuItems = 0;
+    T_MENU_vClearSingleCenteredMenu(0);
+    T_MENU_vUpdateActiveMenuList();
+  }
+  L_MUTEX_Unlock(RES_MENU);
+}
+
+void T_MENU_vUnregisterMenuItem(const MSG_REMOVE_MENU* m) {
+  if (m->pTabName != nullptr) {
+    MENU_TAB* t = find_tab(m->pTabName);
+    if (t != nullptr) delete_and_count(list_of(*t), m->pMenuName);
+    return;
+  }
+  if (m->pSubMenuName != nullptr) {
+    SUB_MENU* s = find_sub_menu(m->pSubMenuName);
+    if (s != nullptr) delete_and_count(list_of(*s), m->pMenuName);
+    return;
+  }
+  if (m->pTabMenuName != nullptr) {
+    TAB_MENU_TAB* tab = find_tab_menu_tab(m->pTabMenuName, m->pTabMenuTab, static_cast<S32>(NUM_TAB_MENUS) - 1);
+    if (tab != nullptr) delete_and_count(list_of(*tab), m->pMenuName);
+    return;
+  }
+  if (m->view == USED_BY_ALL &&
+      T_MENU_bDeleteItem(&s_savedHotMenuItems.pFirstItem, &s_savedHotMenuItems.pLastItem, m->pMenuName)) {
+    --s_savedHotMenuItems.numMenuItems;
+  }
+  for (HOT_MENU& h : s_hotMenus) {
+    const bool match = (h.view == m->view && (h.type == m->splitType || m->splitType == SPLIT_FULL_WINDOW)) ||
+                       (h.view != USED_BY_NONE && m->view == USED_BY_ALL);
+    if (match) delete_and_count(list_of(h), m->pMenuName);
+  }
+}
+
+void T_MENU_vUnregisterMenuTab(const MSG_REMOVE_TAB* pMsg) {
+  for (S32 i = 0; i <= s_lastTabIndex && i < static_cast<S32>(NUM_TAB_PRIORITIES); ++i) {
+    MENU_TAB& t = s_mainMenuTabs[i];
+    if (t.pTabTitle != pMsg->pTabName) continue;
+    t.pTabTitle = nullptr;
+    t.bTabActive = FALSE;
+    if (s_activeTab == i) {
+      s_activeTab = 0;
+      for (S32 k = SETUP_TAB_PRIORITY; k <= s_lastTabIndex && k < NUM_TAB_PRIORITIES; ++k) {
+        if (s_mainMenuTabs[k].bTabActive) {
+          s_activeTab = k;
+          break;
+        }
+      }
+    }
+    T_MENU_vUpdateActiveMenuList();
+    return;
+  }
+}
+
+BOOLEAN T_MENU_bHandleRegistration(GENERIC_MESSAGE* pMsg) {
+  BOOLEAN handled = TRUE;
+  L_MUTEX_LockWait(RES_MENU);
+  switch (pMsg->Cmd) {
+    case CMD_ID_REGISTER_MENU_TAB:
+      T_MENU_vRegisterMenuTab(reinterpret_cast<MSG_ADD_MENU_TAB*>(pMsg));
+      break;
+    case CMD_ID_REGISTER_MENU_ITEM:
+      T_MENU_vRegisterMenuItem(reinterpret_cast<MSG_ADD_MENU_ITEM*>(pMsg));
+      break;
+    case CMD_ID_REGISTER_HOT_MENU: {
+      const auto* m = reinterpret_cast<MSG_ADD_HOT_MENU*>(pMsg);
+      T_MENU_vRegisterHotMenu(m->view, m->type);
+      break;
+    }
+    case CMD_ID_REGISTER_INFO_MENU:
+      T_MENU_vRegisterInfoMenu(reinterpret_cast<MSG_ADD_INFO_MENU*>(pMsg));
+      break;
+    case CMD_ID_REGISTER_FLOATING_MENU:
+      T_MENU_vRegisterFloatingMenu(reinterpret_cast<MSG_ADD_FLOATING_MENU*>(pMsg));
+      break;
+    case CMD_ID_UNREGISTER_FLOATING_MENU:
+      T_MENU_vUnregisterFloatingMenu(reinterpret_cast<MSG_REMOVE_FLOATING_MENU*>(pMsg));
+      break;
+    case CMD_ID_REGISTER_FLOATING_MENU_ITEM:
+      T_MENU_vRegisterFloatingMenuItem(reinterpret_cast<MSG_ADD_MENU_ITEM*>(pMsg));
+      break;
+    case CMD_ID_UNREGISTER_FLOATING_MENU_ITEM:
+      T_MENU_vUnregisterFloatingMenuItem(reinterpret_cast<MSG_REMOVE_MENU*>(pMsg));
+      break;
+    case CMD_ID_UNREGISTER_SINGLE_CENTERED_MENU:
+      T_MENU_vUnregisterSingleCenteredMenu(reinterpret_cast<MSG_REMOVE_SINGLE_CENTERED_MENU*>(pMsg));
+      break;
+    case CMD_ID_REGISTER_SINGLE_CENTERED_MENU_ITEM:
+      T_MENU_vRegisterSingleCenteredMenuItem(reinterpret_cast<MSG_ADD_SINGLE_CENTERED_MENU_ITEM*>(pMsg));
+      break;
+    case CMD_ID_UNREGISTER_MENU_TAB:
+      T_MENU_vUnregisterMenuTab(reinterpret_cast<MSG_REMOVE_TAB*>(pMsg));
+      break;
+    case CMD_ID_UNREGISTER_MENU_ITEM:
+      T_MENU_vUnregisterMenuItem(reinterpret_cast<MSG_REMOVE_MENU*>(pMsg));
+      break;
+    default:
+      handled = FALSE;
+      break;
+  }
+  L_MUTEX_Unlock(RES_MENU);
+  return handled;
+}

@@ -1,0 +1,351 @@
+// The menu task (MENUTASK 15, mailbox M_MENU): start, the loop over its
+// mailbox and the EXIT grace timer, and the handling of run, shutdown,
+// point-of-sale reset, database changes (user level, language and language
+// set, view and pane, data boxes) and key changes. Each message is handled
+// under RES_MENU.
+#include <algorithm>
+#include <atomic>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "graphics/g_truetype.h"
+#include "runtime/h_database.h"
+#include "runtime/h_memory.h"
+#include "runtime/l_mbox.h"
+#include "runtime/l_mutex.h"
+#include "runtime/l_sema.h"
+#include "runtime/l_timer.h"
+#include "runtime/l_utils.h"
+#include "runtime/lsvc_gen.h"
+#include "runtime/model.h"
+#include "runtime/u_error.h"
+#include "runtime/u_reset.h"
+#include "runtime/u_wstring.h"
+#include "ui/t_menu.h"
+#include "ui/t_menu_phrases.h"
+#include "ui/u_menu.h"
+#include "text/phrases.h"
+
+// The view task's expedited redraw (ui/t_view.h names the "CMNU" value of
+// the express menu itself and cannot be included beside ui/t_menu.h).
+void T_VIEW_vRequestExpeditedViewUpdate();
+
+namespace {
+
+constexpr const char* kSourceName = "./Working/SOURCE/t_menu";
+constexpr SEMA kWaitList[] = {SEMA_TIMER_EXIT_KEY, SEMA_MBOX_MENU, 0};
+constexpr U32 kStatePointOfSale = 6;  // STATE_POINT_OF_SALE of "CCST"
+constexpr U32 kDataBoxesOn = 2;       // DATA_BOXES_ON of "SDBO"
+
+std::atomic<bool> s_stop{false};
+// A language-set question is on screen (set by the menu task, cleared by the
+// message-box task's answer).
+std::atomic<BOOLEAN> bSwitchingLanguage{FALSE};
+
+class MenuLock {
+ public:
+  MenuLock() { L_MUTEX_LockWait(RES_MENU); }
+  ~MenuLock() { L_MUTEX_Unlock(RES_MENU); }
+  MenuLock(const MenuLock&) = delete;
+  MenuLock& operator=(const MenuLock&) = delete;
+};
+
+void subscribe(FOURCHARID id) { H_DATABASE_bRegisterForDataWithConditions(id, M_MENU, TRUE, FALSE, FALSE); }
+
+U32 fetch_u32(FOURCHARID id, U32 fallback) {
+  U32 v = fallback;
+  BOOLEAN valid = FALSE;
+  if (!H_DATABASE_bFetchU32(id, &v, &valid, nullptr) || !valid) return fallback;
+  return v;
+}
+
+MENU_TITLE setup_tab() { return &UI_Setup; }
+
+const MENU_TITLE kUserModeChoices[2] = {&Angler, &Custom};
+const U32 kUserModeValues[2] = {M_BASIC, M_ADVANCED};
+
+void handle_shutdown() {
+  const U32 level = fetch_u32(FOURCC("CUSR"), M_BASIC);
+  H_DATABASE_bUpdateValueU32(FOURCC("SUSR"), level == M_ADVANCED ? M_ADVANCED : M_BASIC, P_NORMAL);
+  if (s_activeMenu == FLOATING_MENU) g_MENU_hooks.T_NAV_vClearGoToMenu();
+  if (s_activeMenu != QUICK_SETUP_MENU) T_MENU_vDoRemoveMenus(FALSE);
+  g_MENU_hooks.vUnregisterKeys(KEY_BIT_MENU);
+}
+
+void handle_run_system() {
+  const U32 state = fetch_u32(FOURCC("CCST"), 0);
+  const U32 level = state == kStatePointOfSale ? M_BASIC : fetch_u32(FOURCC("SUSR"), M_BASIC);
+  H_DATABASE_bUpdateValueU32(FOURCC("CUSR"), level, P_NORMAL);
+  subscribe(FOURCC("CUSR"));
+  g_MENU_hooks.vRegisterKeys(KEY_BIT_MENU, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY, REGISTER_EXCLUSIVE);
+  U_MENU_bRegisterMainSelectorMenu(&User_Mode, setup_tab(), MENU_USER_MODE, FOURCC("CUSR"), 2, kUserModeChoices,
+                                   kUserModeValues, M_BASIC);
+}
+
+void handle_reset_pos() {
+  S32 tab = 0;
+  for (S32 i = SETUP_TAB_PRIORITY; i <= s_lastTabIndex && i < NUM_TAB_PRIORITIES; ++i) {
+    if (s_mainMenuTabs[i].bTabActive) {
+      tab = i;
+      break;
+    }
+  }
+  s_activeTab = tab;
+  H_DATABASE_bUpdateValueU32(FOURCC("CUSR"), M_BASIC, P_NORMAL);
+  if (s_activeMenu == QUICK_SETUP_MENU) return;
+  if (s_activeMenu == FLOATING_MENU) {
+    g_MENU_hooks.T_NAV_vClearGoToMenu();
+    if (s_activeMenu == QUICK_SETUP_MENU) return;
+  } else {
+    T_MENU_vDoRemoveMenus(FALSE);
+  }
+}
+
+void ask_language_set(MENU_TITLE title, U32 language) {
+  bSwitchingLanguage.store(TRUE);
+  const char* t = (*title)[language] != nullptr ? (*title)[language] : (*title)[0];
+  const char* w =
+      Change_Language_Set_Warning[language] != nullptr ? Change_Language_Set_Warning[language] : Change_Language_Set_Warning[0];
+  g_MENU_hooks.T_MESSAGEBOX_vSetupLanguageModeChangeWarnMessageWithTitle(
+      t, w, T_MENU_vCancelLanguageModeChange, T_MENU_vConfirmLanguageModeChange, TRUE, 0);
+}
+
+void handle_language(U32 language) {
+  if (U_WSTRING_bIsUnicodeLanguage() == FALSE) {
+    G_TRUETYPE_vSelectFontSet(
+        language == LANGUAGE_CROATIAN || language == LANGUAGE_RUSSIAN || language == LANGUAGE_BULGARIAN ? 1 : 0);
+  }
+  U_WSTRING_vUpdateCurrentLanguage();
+  T_MENU_vUpdateActiveMenuList();
+  const U32 set = fetch_u32(FOURCC("SLNS"), 0);
+  if (bSwitchingLanguage.load()) return;
+  if (language == LANGUAGE_ENGLISH_UNICODE && set == 0) {
+    ask_language_set(&Asian_Mode, LANGUAGE_ENGLISH_UNICODE);
+  } else if (language == LANGUAGE_ENGLISH && set == 1) {
+    ask_language_set(&International_Mode, LANGUAGE_ENGLISH);
+  }
+}
+
+void handle_new_data(const MESSAGE_NEW_DATA* m) {
+  const FOURCHARID id = m->FourCharId;
+  if (id == FOURCC("CUSR")) {
+    T_MENU_vUpdateActiveMenuList();
+  } else if (id == FOURCC("CVEW") || id == FOURCC("CVAS")) {
+    if (s_activeMenu == EXPRESS_MENU) {
+      const LAYER_ID view = U_VIEW_eCurrentView();
+      const SPLIT_WINDOW_TYPE pane = U_VIEW_eCurrentSplit();
+      s_TopMenuItem = 0;
+      s_activeHotMenu = 0;
+      s_bShowMenuList = TRUE;
+      S32 found = -1;
+      for (U32 i = 0; i < NUM_HOT_MENUS; ++i) {
+        if (s_hotMenus[i].view == view && s_hotMenus[i].type == pane) {
+          found = static_cast<S32>(i);
+          s_activeHotMenu = static_cast<U8>(i);
+          s_activeMenuItemIndex = s_hotMenus[i].lastUsedMenuItem;
+          break;
+        }
+      }
+      T_MENU_vActivateMenuItem();
+      T_MENU_vUpdateActiveMenuList();
+      // The rebuild looks for the line of the pane left; the new pane's
+      // express menu opens at its own last line.
+      if (found >= 0 && s_numActiveMenuItems > 0) {
+        s_activeMenuItemIndex = std::clamp<S32>(s_hotMenus[found].lastUsedMenuItem, 0, s_numActiveMenuItems - 1);
+      }
+    }
+    if (id == FOURCC("CVEW")) s_s32MainMenuOffset = U_VIEW_eCurrentView() == BIRDS_EYE_VIEW_PRIORITY ? 38 : 0;
+  } else if (id == FOURCC("IPCS")) {
+    if (g_MENU_hooks.T_NAV_bGPSDetected()) L_SEMA_Signal(SEMA_GPS_DETECTED);
+    T_MENU_vUpdateActiveMenuList();
+  } else if (id == FOURCC("SDBO")) {
+    const S32 level = m->dbValue.u32Val == kDataBoxesOn ? M_ADVANCED : M_SUPER_USER;
+    T_MENU_vChangeMenuActiveLevel(&Select_Readouts, setup_tab(), level);
+    T_MENU_vUpdateActiveMenuList();
+    T_MENU_vChangeMenuActiveLevel(&Select_CNavigating_Readouts, setup_tab(), level);
+    T_MENU_vUpdateActiveMenuList();
+  } else if (id == FOURCC("SDt0") || id == FOURCC("SDt1") || id == FOURCC("SDt2")) {
+    if (s_menuLevel >= 1 && s_menuLevel <= MAX_MENU_LEVEL) {
+      S32& index = MenuItemRange[s_menuLevel - 1].s32_LastActiveMenuIndex;
+      index += m->dbValue.u32Val != 0 ? 1 : -1;
+      if (index < 0) index = 0;  // never an index before the first line
+    }
+  } else if (id == FOURCC("SLNG")) {
+    handle_language(m->dbValue.u32Val);
+  }
+}
+
+void handle_key_change(const MSG_KEY_CHANGE* k) {
+  if (s_bExitGraceRunning) {
+    if (k->key == KEY_BIT_EXIT) return;  // swallowed: the EXIT that closed a menu bounced
+    g_MENU_hooks.vUnregisterKeys(MENU_KEY_EXIT);
+    if (s_pExitTimer != nullptr) L_TIMER_Stop(s_pExitTimer);
+    s_bExitGraceRunning = FALSE;
+    L_SEMA_SetPending(SEMA_TIMER_EXIT_KEY);
+  }
+  const ACTIVE_MENU before = s_activeMenu;
+  T_MENU_vHandleKeys(k);
+  if (k->state != KEY_DOWN) return;
+  const MENU_ITEM* item = T_MENU_pHighlighted();
+  if (item == nullptr || s_activeMenu == NO_MENU || !s_bMenuItemActive) {
+    // A menu opened or closed with no line under the cursor (the main menu
+    // opens on its tabs) is shown at once too: a still view would
+    // otherwise not redraw.
+    if (s_activeMenu != before || s_activeMenu == MAIN_MENU) T_VIEW_vRequestExpeditedViewUpdate();
+    return;
+  }
+  const bool slider = item->control == M_SLIDER || item->control == M_SLIDER_IMMEDIATE ||
+                      (item->control == M_SLIDER_VARIABLE_STEP &&
+                       (k->cursor == CURSOR_EAST || k->cursor == CURSOR_WEST));
+  if (slider) {
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
+  } else {
+    T_VIEW_vRequestExpeditedViewUpdate();
+  }
+}
+
+}  // namespace
+
+BOOLEAN T_MENU_bSwitchingLanguage() { return bSwitchingLanguage.load(); }
+
+void T_MENU_vChangeMenuActiveLevel(MENU_TITLE pMenuName, MENU_TITLE pTabName, S32 s32ActiveLevel) {
+  MenuLock lock;
+  for (S32 i = 0; i <= s_lastTabIndex && i < NUM_TAB_PRIORITIES; ++i) {
+    if (s_mainMenuTabs[i].pTabTitle != pTabName) continue;
+    for (MENU_ITEM* p = s_mainMenuTabs[i].pFirstItem; p != nullptr; p = p->pNextMenu) {
+      if (p->pMenuTitle == pMenuName) {
+        p->activeLevel = static_cast<MENU_USER_LEVEL>(s32ActiveLevel);
+        return;
+      }
+    }
+    return;
+  }
+}
+
+void T_MENU_vConfirmLanguageModeChange() {
+  const U32 set = fetch_u32(FOURCC("SLNS"), 0);
+  if (set == 0) log_me("menu: language set changes to the Asian set");
+  H_DATABASE_bUpdateValueU32(FOURCC("SLNS"), set == 0 ? 1 : 0, P_NORMAL);
+  H_DATABASE_bUpdateEverythingBoolean(FOURCC("SDBV"), TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  H_DATABASE_bUpdateValueBoolean(FOURCC("SRDF"), TRUE, P_NORMAL);
+  H_DATABASE_bUpdateValueBoolean(FOURCC("SSRD"), TRUE, P_NORMAL);
+  U32 nav = 0;
+  if (H_DATABASE_bFetchU32(FOURCC("TNAV"), &nav, nullptr, nullptr) && nav != 0) {
+    auto* msg = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvMalloc(sizeof(GENERIC_MESSAGE)));
+    if (msg != nullptr) {
+      *msg = GENERIC_MESSAGE{};
+      msg->Cmd = CMD_ID_NAV_WIPE_FLASH;
+      if (L_MBOX_Send(static_cast<MBOX>(nav), &msg->msghdr, NORMAL_PRIORITY, 0) != 0) H_MEMORY_vFree(msg);
+    }
+  }
+  bSwitchingLanguage.store(FALSE);
+}
+
+void T_MENU_vCancelLanguageModeChange() {
+  const U32 set = fetch_u32(FOURCC("SLNS"), 0);
+  T_MENU_vClick(TRUE);
+  H_DATABASE_bUpdateValueU32(FOURCC("SLNG"), set == 0 ? LANGUAGE_TURKISH : LANGUAGE_CHINESE_TRADITIONAL, P_NORMAL);
+  bSwitchingLanguage.store(FALSE);
+}
+
+void T_MENU_vInit() {
+  log_me("[%d]%s: LWP ID %ld", __LINE__, "T_MENU_vInit", static_cast<long>(syscall(SYS_gettid)));
+  if (H_DATABASE_bUpdateEverythingU32(FOURCC("TMNU"), static_cast<U32>(M_MENU), P_NORMAL, D_MAILBOX, nullptr,
+                                      DB_NEVER_EXPIRES) != FALSE) {
+    ERROR_error(kSourceName, __LINE__, "Somebody else registered the Menu Task Maibox");
+    U_RESET_vReset(FALSE, FALSE);
+  }
+  U_MENU_vInstallViewHooks();
+  {
+    MenuLock lock;
+    s_activeMenu = NO_MENU;
+    s_activeMenuItemIndex = 0;
+    s_bConfirmActive = FALSE;
+  }
+  U_WSTRING_vUpdateCurrentLanguage();
+  subscribe(FOURCC("SLNG"));
+  subscribe(FOURCC("CVEW"));
+  subscribe(FOURCC("CVAS"));
+  subscribe(FOURCC("IPCS"));
+  H_DATABASE_bUpdateEverythingU32(FOURCC("CMNU"), NO_MENU, 15, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  {
+    MenuLock lock;
+    // The containers start empty (the menu task owns them from here on).
+    s_bActivatingMainMenu = FALSE;
+    s_s32MainMenuOffset = 0;
+    s_bIceModel = MODEL_bIceModel();
+    // The grace timer is the task's own: armed and stopped only here.
+    if (s_pExitTimer == nullptr) s_pExitTimer = L_TIMER_Allocate();
+    s_bExitGraceRunning = s_bExitGraceWanted = FALSE;
+  }
+  subscribe(FOURCC("SDBO"));
+  subscribe(FOURCC("SDt0"));
+  subscribe(FOURCC("SDt1"));
+  subscribe(FOURCC("SDt2"));
+}
+
+void T_MENU_vServeExitGrace() {
+  MenuLock lock;
+  if (!s_bExitGraceWanted) return;
+  s_bExitGraceWanted = FALSE;
+  if (s_pExitTimer == nullptr || L_TIMER_Start(s_pExitTimer, MENU_EXIT_GRACE_MS, 0, SEMA_TIMER_EXIT_KEY) == nullptr) {
+    g_MENU_hooks.vUnregisterKeys(MENU_KEY_EXIT);
+    return;
+  }
+  s_bExitGraceRunning = TRUE;
+}
+
+void T_MENU_vHandleExitTimer() {
+  MenuLock lock;
+  if (!s_bExitGraceRunning) return;  // a late signal of a stopped timer
+  g_MENU_hooks.vUnregisterKeys(MENU_KEY_EXIT);
+  if (s_pExitTimer != nullptr) L_TIMER_Stop(s_pExitTimer);
+  s_bExitGraceRunning = FALSE;
+}
+
+void T_MENU_vHandleMessage(GENERIC_MESSAGE* pMsg) {
+  MenuLock lock;
+  switch (pMsg->Cmd) {
+    case CMD_ID_SHUTDOWN:
+      handle_shutdown();
+      break;
+    case CMD_ID_NEW_DATA:
+      handle_new_data(reinterpret_cast<const MESSAGE_NEW_DATA*>(pMsg));
+      break;
+    case CMD_ID_RESET_POS:
+      handle_reset_pos();
+      break;
+    case CMD_ID_KEY_CHANGE:
+      handle_key_change(reinterpret_cast<const MSG_KEY_CHANGE*>(pMsg));
+      break;
+    case CMD_ID_RUN_SYSTEM:
+      handle_run_system();
+      break;
+    default:
+      if (!T_MENU_bHandleActivation(pMsg)) T_MENU_bHandleRegistration(pMsg);
+      break;
+  }
+}
+
+void T_MENU_vMain() {
+  T_MENU_vInit();
+  s_stop.store(false);
+  while (!s_stop.load()) {
+    const SEMA fired = L_SEMA_WaitMultiple(kWaitList);
+    if (s_stop.load()) break;
+    if (fired == SEMA_TIMER_EXIT_KEY) {
+      T_MENU_vHandleExitTimer();
+    } else if (fired == SEMA_MBOX_MENU) {
+      while (MSGHEADER* msg = L_MBOX_Receive(M_MENU)) {
+        T_MENU_vHandleMessage(reinterpret_cast<GENERIC_MESSAGE*>(msg));
+        H_MEMORY_vDumpMail(msg);
+      }
+    }
+    T_MENU_vServeExitGrace();
+  }
+}
+
+void T_MENU_vRequestStop() {
+  s_stop.store(true);
+  L_SEMA_Signal(SEMA_MBOX_MENU);
+}
