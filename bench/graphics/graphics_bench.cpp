@@ -28,18 +28,6 @@ struct Lcg {
   }
 };
 
-void BM_MemcpyPage(benchmark::State& state) {
-  std::vector<U8> a(kPageBytes, 1);
-  std::vector<U8> b(kPageBytes, 2);
-  for (auto _ : state) {
-    std::memcpy(b.data(), a.data(), kPageBytes);
-    benchmark::DoNotOptimize(b.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kPageBytes);
-}
-BENCHMARK(BM_MemcpyPage);
-
 void BM_FullScreenFill(benchmark::State& state) {
   BITMAP* screen = G_BUFFERS_pCreateFullScreenBitmap();
   COLOR c = 0;

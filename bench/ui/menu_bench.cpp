@@ -109,18 +109,6 @@ void open_main_menu() {
   T_MENU_vUpdateActiveMenuList();
 }
 
-void BM_MemcpyPage(benchmark::State& state) {
-  std::vector<U8> a(kPageBytes, 1);
-  std::vector<U8> b(kPageBytes, 2);
-  for (auto _ : state) {
-    std::memcpy(b.data(), a.data(), kPageBytes);
-    benchmark::DoNotOptimize(b.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kPageBytes);
-}
-BENCHMARK(BM_MemcpyPage);
-
 // The full-screen layer (a prepared picture copied into the page) and the
 // main menu over it: what one refresh of the view task does with the menu open.
 void BM_RefreshWithMainMenu(benchmark::State& state) {

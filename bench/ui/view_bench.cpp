@@ -89,18 +89,6 @@ void set_up_once() {
   (void)done;
 }
 
-void BM_MemcpyPage(benchmark::State& state) {
-  std::vector<U8> a(kPageBytes, 1);
-  std::vector<U8> b(kPageBytes, 2);
-  for (auto _ : state) {
-    std::memcpy(b.data(), a.data(), kPageBytes);
-    benchmark::DoNotOptimize(b.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kPageBytes);
-}
-BENCHMARK(BM_MemcpyPage);
-
 void BM_RefreshThreeLayers(benchmark::State& state) {
   set_up_once();
   for (auto _ : state) T_VIEW_vHandleRefreshDisplay();

@@ -18,22 +18,12 @@
 #include "runtime/l_utils.h"
 #include "runtime/language.h"
 #include "runtime/u_wstring.h"
+#include "support/language_env.h"
 #include "support/database_env.h"
 
 namespace text_test {
 
-inline std::atomic<U32> g_language{0};
-inline bool read_language(U32* value) {
-  *value = g_language.load();
-  return true;
-}
-
-// The current language for the engine (and the wide-text flag).
-inline void set_language(U32 language) {
-  g_language.store(language);
-  L_UTILS_vSetLanguageReader(read_language);
-  U_WSTRING_vUpdateCurrentLanguage();
-}
+using language_env::set_language;
 
 // An international model (loads the Unicode face) and a domestic one.
 inline constexpr U32 kInternationalModel = 622;

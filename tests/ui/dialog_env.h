@@ -19,22 +19,13 @@
 #include "runtime/l_utils.h"
 #include "runtime/language.h"
 #include "runtime/u_wstring.h"
+#include "support/language_env.h"
 #include "support/svc_fixture.h"
 #include "ui/ui_hooks.h"
 
 namespace dialog_test {
 
-inline std::atomic<U32> g_language{0};
-inline bool read_language(U32* value) {
-  *value = g_language.load();
-  return true;
-}
-
-inline void set_language(U32 language) {
-  g_language.store(language);
-  L_UTILS_vSetLanguageReader(read_language);
-  U_WSTRING_vUpdateCurrentLanguage();
-}
+using language_env::set_language;
 
 // Services, database, an international model (all three faces), the
 // language, the engine.

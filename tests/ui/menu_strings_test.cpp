@@ -10,6 +10,7 @@
 #include "graphics/g_truetype.h"
 #include "runtime/l_utils.h"
 #include "runtime/u_wstring.h"
+#include "support/language_env.h"
 #include "support/menu_env.h"
 #include "support/svc_fixture.h"
 #include "ui/t_menu_phrases.h"
@@ -385,11 +386,6 @@ TEST_F(MenuStringsTest, ActionListsNameTheirRouteOrWaypointAndSurviveAnUnknownId
 
 namespace {
 
-std::atomic<U32> g_language{0};
-bool read_language(U32* value) {
-  *value = g_language.load();
-  return true;
-}
 
 std::string wide(const std::string& narrow) {
   std::string out;
@@ -406,9 +402,7 @@ std::string wide(const std::string& narrow) {
 // their own are the English ones widened, and the slider's value keeps its
 // own digits in the width measure (its first byte is zero).
 TEST_F(MenuStringsTest, WideTextLanguages) {
-  g_language = LANGUAGE_JAPANESE;
-  L_UTILS_vSetLanguageReader(read_language);
-  U_WSTRING_vUpdateCurrentLanguage();
+  language_env::set_language(LANGUAGE_JAPANESE);
   ASSERT_TRUE(U_WSTRING_bIsUnicodeLanguage());
 
   static const MENU_LIMITS kLimits[] = {{U_NONE, 0, 100, 1}};
@@ -427,8 +421,7 @@ TEST_F(MenuStringsTest, WideTextLanguages) {
   const U32 c = text_width(uni, wide("0")) + text_width(uni, wide("100")) + 162;
   EXPECT_EQ(w, std::max(t, c));
 
-  g_language = LANGUAGE_ENGLISH;
-  U_WSTRING_vUpdateCurrentLanguage();
+  language_env::set_language(LANGUAGE_ENGLISH);
   L_UTILS_vSetLanguageReader(nullptr);
 }
 
