@@ -73,12 +73,12 @@ class MessageBox : public ::testing::Test {
   }
 
   void draw() {
-    WINDOW_SPECIFICATION spec{};
-    T_MESSAGEBOX_vDrawMessageBoxLayer(&screen.bmp, &spec);
+    WINDOW_SPECIFICATION window{};
+    T_MESSAGEBOX_vDrawMessageBoxLayer(&screen.bmp, &window);
   }
   void draw_local() {
-    WINDOW_SPECIFICATION spec{};
-    T_MESSAGEBOX_vDrawLocalMessageBoxLayer(&screen.bmp, &spec);
+    WINDOW_SPECIFICATION window{};
+    T_MESSAGEBOX_vDrawLocalMessageBoxLayer(&screen.bmp, &window);
   }
   static void key(U32 bit, CURSOR_POSITION cursor = CURSOR_UP) {
     MSG_KEY_CHANGE m{};
@@ -278,8 +278,8 @@ TEST_F(MessageBox, TheTaskRunsTheChoiceWhileTheViewDraws) {
   std::atomic<bool> drawing{true};
   std::thread view([&] {
     Screen page;
-    WINDOW_SPECIFICATION spec{};
-    while (drawing) T_MESSAGEBOX_vDrawMessageBoxLayer(&page.bmp, &spec);
+    WINDOW_SPECIFICATION window{};
+    while (drawing) T_MESSAGEBOX_vDrawMessageBoxLayer(&page.bmp, &window);
   });
   auto* msg = static_cast<MSG_KEY_CHANGE*>(H_MEMORY_pvMalloc(sizeof(MSG_KEY_CHANGE)));
   *msg = MSG_KEY_CHANGE{};

@@ -93,8 +93,8 @@ TEST_F(ScreensPng, MessageBox) {
   Screen s(0x4208);
   T_MESSAGEBOX_vSetupWarnMessageWithTitle("The card is full. Recording stops.", nullptr, nullptr, FALSE, 0);
   T_MESSAGEBOX_vSetupInfoMessage("Sonar recording saved", 0);
-  WINDOW_SPECIFICATION spec{};
-  T_MESSAGEBOX_vDrawMessageBoxLayer(&s.bmp, &spec);
+  WINDOW_SPECIFICATION window{};
+  T_MESSAGEBOX_vDrawMessageBoxLayer(&s.bmp, &window);
   const DIALOG_GEOMETRY g = *U_DIALOG_pLastGeometry();
   const auto png = write_and_read(s, "messagebox.png");
   EXPECT_EQ(g.u32Width, 420u);

@@ -39,8 +39,8 @@ def parse_range(text):
     return range(int(text, 16), int(text, 16) + 1)
 
 
-def charset_chars(spec):
-    codec, leads = spec.split(":")
+def charset_chars(charset):
+    codec, leads = charset.split(":")
     lo, hi = (int(x, 16) for x in leads.split("-"))
     out = set()
     for lead in range(lo, hi + 1):
