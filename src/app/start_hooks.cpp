@@ -123,10 +123,8 @@ void START_vStartSystem() {
   H_DATABASE_bUpdateEverythingU32(FOURCC("CCST"), kStateNormalRun, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
   for (MBOX mbox : g_START_runSystemMailboxes) {
     if (!mailbox_published(mbox) && !runs_to_publish(mbox)) continue;
-    auto* msg = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvMalloc(sizeof(GENERIC_MESSAGE)));
-    *msg = GENERIC_MESSAGE{};
-    msg->Cmd = CMD_ID_RUN_SYSTEM;
-    if (L_MBOX_Send(mbox, &msg->msghdr, NORMAL_PRIORITY, 0) != 0) H_MEMORY_vFree(msg);
+    auto* msg = H_MEMORY_pNewMessage<GENERIC_MESSAGE>(CMD_ID_RUN_SYSTEM);
+    H_MEMORY_eSendMail(mbox, &msg->msghdr, NORMAL_PRIORITY);
   }
   log_me("system started (state %u)", kStateNormalRun);
 }

@@ -110,7 +110,7 @@ void send_notice(const DATABASE_ELEMENT& e, MBOX mbox, bool* gave_up) {
   msg->FourCharId = e.Id;
   msg->dbValue = e.dbValue;
   msg->bValid = e.Condition.bInvalid ? FALSE : TRUE;
-  if (L_MBOX_Send(mbox, &msg->Header.msghdr, DATABASE_PRIORITY, 0) != 0) H_MEMORY_vFree(block);
+  H_MEMORY_eSendMail(mbox, &msg->Header.msghdr, DATABASE_PRIORITY);
 }
 
 // Notifies every subscription whose wanted conditions meet the item's flags.
@@ -315,6 +315,14 @@ BOOLEAN H_DATABASE_bFetchU32(FOURCHARID id, U32* value, BOOLEAN* valid, DB_ATTRI
   DB_DATA_TYPE d{};
   if (!H_DATABASE_bFetch(id, &d, valid, extra)) return FALSE;
   if (value != nullptr) *value = d.u32Val;
+  return TRUE;
+}
+
+BOOLEAN H_DATABASE_bFetchMailbox(FOURCHARID id, MBOX* mbox) {
+  U32 value = 0;
+  BOOLEAN valid = FALSE;
+  if (!H_DATABASE_bFetchU32(id, &value, &valid, nullptr) || !valid) return FALSE;
+  *mbox = static_cast<MBOX>(value);
   return TRUE;
 }
 

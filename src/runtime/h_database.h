@@ -279,6 +279,9 @@ BOOLEAN H_DATABASE_bUpdateEverythingBoolean(FOURCHARID id, BOOLEAN value, U32 pr
 BOOLEAN H_DATABASE_bFetch(FOURCHARID id, DB_DATA_TYPE* value, BOOLEAN* valid,
                           DB_ATTRIBUTES* extra);
 BOOLEAN H_DATABASE_bFetchU32(FOURCHARID id, U32* value, BOOLEAN* valid, DB_ATTRIBUTES* extra);
+// The mailbox a task publishes in its 'T' item; FALSE while the item is
+// missing or not valid (the task is not up).
+BOOLEAN H_DATABASE_bFetchMailbox(FOURCHARID id, MBOX* mbox);
 BOOLEAN H_DATABASE_bFetchS32(FOURCHARID id, S32* value, BOOLEAN* valid, DB_ATTRIBUTES* extra);
 BOOLEAN H_DATABASE_bFetchFloat(FOURCHARID id, float* value, BOOLEAN* valid,
                                DB_ATTRIBUTES* extra);

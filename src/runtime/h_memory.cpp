@@ -230,3 +230,9 @@ void H_MEMORY_vDumpMail(MsgHeader* message) {
     H_MEMORY_vFree(message);
   }
 }
+
+ERC H_MEMORY_eSendMail(MBOX mbox, MsgHeader* message, PRIORITY priority) {
+  const ERC rc = L_MBOX_Send(mbox, message, priority, 0);
+  if (rc != 0) H_MEMORY_vFree(message);
+  return rc;
+}

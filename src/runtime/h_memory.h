@@ -15,7 +15,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
+#include <type_traits>
 
+#include "runtime/l_mbox.h"
 #include "runtime/lsvc.h"
 #include "runtime/types.h"
 
@@ -44,6 +47,28 @@ void H_MEMORY_vFree(void* address);
 // semaphore, acknowledges it (L_MBOX_AckMessage) and leaves the block to the
 // sender; otherwise frees it. Every receiver calls it once per message.
 void H_MEMORY_vDumpMail(MsgHeader* message);
+
+// A message of type T from message memory, every byte zeroed (a reused
+// block never carries a previous message's bytes, padding included), with
+// its command word: T is GENERIC_MESSAGE or a message whose first member
+// `header` is one. Never null (may wait, as H_MEMORY_pvMalloc does).
+template <class T>
+T* H_MEMORY_pNewMessage(CMD_ID cmd) {
+  static_assert(std::is_trivially_copyable_v<T>, "messages are plain records");
+  auto* msg = static_cast<T*>(H_MEMORY_pvMalloc(sizeof(T)));
+  std::memset(static_cast<void*>(msg), 0, sizeof(T));
+  if constexpr (std::is_same_v<T, GENERIC_MESSAGE>) {
+    msg->Cmd = cmd;
+  } else {
+    msg->header.Cmd = cmd;
+  }
+  return msg;
+}
+
+// Posts a message of message memory without acknowledgement; when the post
+// is refused the block is released, so nothing is lost either way. The
+// send's result.
+ERC H_MEMORY_eSendMail(MBOX mbox, MsgHeader* message, PRIORITY priority);
 
 // The partition (1 to 8) a block handed out by this facade came from, or 0
 // for an address that carries no valid header.

@@ -191,10 +191,9 @@ void on_system_state(U32 n) {
 }
 
 void send_playback_state(U32 mode) {
-  auto* m = static_cast<MSG_NEW_PLAYBACK_STATE*>(H_MEMORY_pvMalloc(sizeof(MSG_NEW_PLAYBACK_STATE)));
-  m->header.Cmd = CMD_ID_NEW_PLAYBACK_STATE;
+  auto* m = H_MEMORY_pNewMessage<MSG_NEW_PLAYBACK_STATE>(CMD_ID_NEW_PLAYBACK_STATE);
   m->u32NewPlaybackState = mode;
-  if (L_MBOX_Send(M_PROCESS, &m->header.msghdr, NORMAL_PRIORITY, 0) != 0) H_MEMORY_vFree(m);
+  H_MEMORY_eSendMail(M_PROCESS, &m->header.msghdr, NORMAL_PRIORITY);
 }
 
 void on_playback_mode(U32 mode) {
@@ -568,8 +567,7 @@ void T_N_PING_vReturnDescriptor(PING_DESCRIPTOR* pDescriptor) {
 void X_pingDataDirector(U32 processType, PING_DESCRIPTOR* pDescriptor) {
   switch (processType) {
     case NETWORK_SONAR_PROCESS: {
-      auto* m = static_cast<PING_MESSAGE*>(H_MEMORY_pvMalloc(sizeof(PING_MESSAGE)));
-      m->header.Cmd = CMD_ID_SONAR_PROCESS_PING;
+      auto* m = H_MEMORY_pNewMessage<PING_MESSAGE>(CMD_ID_SONAR_PROCESS_PING);
       m->pReturnDescriptor = pDescriptor;
       if (L_MBOX_Send(M_PROCESS, &m->header.msghdr, NORMAL_PRIORITY, 0) != 0) {
         H_MEMORY_vFree(m);
@@ -583,21 +581,16 @@ void X_pingDataDirector(U32 processType, PING_DESCRIPTOR* pDescriptor) {
       const BEAM beam = pDescriptor->Beam;
       const U32 hz = pDescriptor->u32TransmitFrequencyHertz;
       T_N_PING_vReturnDescriptor(pDescriptor);
-      auto* m = static_cast<MSG_BLANK_SCROLL_PING*>(H_MEMORY_pvMalloc(sizeof(MSG_BLANK_SCROLL_PING)));
-      m->header.Cmd = CMD_ID_BLANK_SCROLL_PING;
+      auto* m = H_MEMORY_pNewMessage<MSG_BLANK_SCROLL_PING>(CMD_ID_BLANK_SCROLL_PING);
       m->Beam = beam;
       m->u32TransmitFrequencyHertz = hz;
-      if (L_MBOX_Send(M_PROCESS, &m->header.msghdr, NORMAL_PRIORITY, 0) != 0) H_MEMORY_vFree(m);
+      H_MEMORY_eSendMail(M_PROCESS, &m->header.msghdr, NORMAL_PRIORITY);
       break;
     }
     case NETWORK_SONAR_PROCESS_3D: {
-      auto* m = static_cast<MSG_TRIPLE_PING*>(H_MEMORY_pvMalloc(sizeof(MSG_TRIPLE_PING)));
-      m->header.Cmd = CMD_ID_SONAR_PROCESS_TRIPLE_PING;
+      auto* m = H_MEMORY_pNewMessage<MSG_TRIPLE_PING>(CMD_ID_SONAR_PROCESS_TRIPLE_PING);
       m->pReturnDescriptor = pDescriptor;
-      m->u32Reserved1 = 0;
-      m->u32Reserved2 = 0;
-      m->u8Reserved = 0;
-      if (L_MBOX_Send(M_3D_PROCESS, &m->header.msghdr, NORMAL_PRIORITY, 0) != 0) H_MEMORY_vFree(m);
+      H_MEMORY_eSendMail(M_3D_PROCESS, &m->header.msghdr, NORMAL_PRIORITY);
       break;
     }
     default:

@@ -157,15 +157,13 @@ void route(HKEY_ID key, KEY_STATE state, U32 count, CURSOR_POSITION cursor) {
   const bool wanted = state == KEY_UP ? (head->state == KEY_UP || head->state == KEY_CHANGE)
                                       : (head->state == KEY_DOWN || head->state == KEY_CHANGE);
   if (!wanted) return;
-  auto* msg = static_cast<MSG_KEY_CHANGE*>(H_MEMORY_pvMalloc(sizeof(MSG_KEY_CHANGE)));
-  *msg = MSG_KEY_CHANGE{};
-  msg->header.Cmd = CMD_ID_KEY_CHANGE;
+  auto* msg = H_MEMORY_pNewMessage<MSG_KEY_CHANGE>(CMD_ID_KEY_CHANGE);
   msg->key = head->key_ID;
   msg->state = state;
   msg->count = count;
   msg->cursor = cursor;
   msg->flag = head->flag;
-  if (L_MBOX_Send(head->mailbox, &msg->header.msghdr, EXTREMELY_HIGH_PRIORITY, 0) != 0) H_MEMORY_vFree(msg);
+  H_MEMORY_eSendMail(head->mailbox, &msg->header.msghdr, EXTREMELY_HIGH_PRIORITY);
 }
 
 // ---- Long presses ----
@@ -235,10 +233,8 @@ void send_reset_to_tasks() {
   while (H_DATABASE_bFetchNextBeginningWith(&walk) != FALSE) {
     const MBOX mbox = static_cast<MBOX>(walk.data.u32Val);
     if (mbox == M_KEYB) continue;
-    auto* msg = static_cast<MSG_POS_RESET*>(H_MEMORY_pvMalloc(sizeof(MSG_POS_RESET)));
-    *msg = MSG_POS_RESET{};
-    msg->header.Cmd = CMD_ID_RESET_POS;
-    if (L_MBOX_Send(mbox, &msg->header.msghdr, NORMAL_PRIORITY, 0) != 0) H_MEMORY_vFree(msg);
+    auto* msg = H_MEMORY_pNewMessage<MSG_POS_RESET>(CMD_ID_RESET_POS);
+    H_MEMORY_eSendMail(mbox, &msg->header.msghdr, NORMAL_PRIORITY);
   }
 }
 

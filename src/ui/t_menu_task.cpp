@@ -231,12 +231,8 @@ void T_MENU_vConfirmLanguageModeChange() {
   H_DATABASE_bUpdateValueBoolean(FOURCC("SSRD"), TRUE, P_NORMAL);
   U32 nav = 0;
   if (H_DATABASE_bFetchU32(FOURCC("TNAV"), &nav, nullptr, nullptr) && nav != 0) {
-    auto* msg = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvMalloc(sizeof(GENERIC_MESSAGE)));
-    if (msg != nullptr) {
-      *msg = GENERIC_MESSAGE{};
-      msg->Cmd = CMD_ID_NAV_WIPE_FLASH;
-      if (L_MBOX_Send(static_cast<MBOX>(nav), &msg->msghdr, NORMAL_PRIORITY, 0) != 0) H_MEMORY_vFree(msg);
-    }
+    auto* msg = H_MEMORY_pNewMessage<GENERIC_MESSAGE>(CMD_ID_NAV_WIPE_FLASH);
+    H_MEMORY_eSendMail(static_cast<MBOX>(nav), &msg->msghdr, NORMAL_PRIORITY);
   }
   bSwitchingLanguage.store(FALSE);
 }

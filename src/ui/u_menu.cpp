@@ -15,25 +15,8 @@ constexpr PRIORITY kMenuMessagePriority = NORMAL_PRIORITY;  // 3
 
 // The menu task's mailbox, or 0 while "TMNU" is missing or not valid.
 MBOX menu_mailbox() {
-  U32 value = 0;
-  BOOLEAN valid = FALSE;
-  if (!H_DATABASE_bFetchU32(FOURCC("TMNU"), &value, &valid, nullptr) || !valid) return 0;
-  return static_cast<MBOX>(value);
-}
-
-// A zeroed message of type T with its command word.
-template <class T>
-T* new_message(CMD_ID cmd) {
-  auto* msg = static_cast<T*>(H_MEMORY_pvMalloc(sizeof(T)));
-  std::memset(static_cast<void*>(msg), 0, sizeof(T));
-  msg->header.Cmd = cmd;
-  return msg;
-}
-
-template <class T>
-void post(MBOX mbox, T* msg) {
-  // The post's result is not examined: the menu task releases what it gets.
-  L_MBOX_Send(mbox, &msg->header.msghdr, kMenuMessagePriority, 0);
+  MBOX mbox = 0;
+  return H_DATABASE_bFetchMailbox(FOURCC("TMNU"), &mbox) ? mbox : 0;
 }
 
 // Posts a message built by fill(msg); FALSE, nothing allocated, while the
@@ -42,9 +25,9 @@ template <class T, class F>
 BOOLEAN send(CMD_ID cmd, F&& fill) {
   const MBOX mbox = menu_mailbox();
   if (mbox == 0) return FALSE;
-  T* msg = new_message<T>(cmd);
+  T* msg = H_MEMORY_pNewMessage<T>(cmd);
   fill(*msg);
-  post(mbox, msg);
+  H_MEMORY_eSendMail(mbox, &msg->header.msghdr, kMenuMessagePriority);
   return TRUE;
 }
 
@@ -942,7 +925,7 @@ BOOLEAN U_MENU_bUnregisterSubMenuItem(MENU_TITLE pSubMenuName, MENU_TITLE pSubMe
 BOOLEAN U_MENU_bUnregisterSubMenuItemWait(MENU_TITLE pSubMenuName, MENU_TITLE pSubMenuItemName, SEMA semaphore) {
   const MBOX mbox = menu_mailbox();
   if (mbox == 0) return FALSE;
-  auto* m = new_message<MSG_REMOVE_MENU>(CMD_ID_UNREGISTER_MENU_ITEM);
+  auto* m = H_MEMORY_pNewMessage<MSG_REMOVE_MENU>(CMD_ID_UNREGISTER_MENU_ITEM);
   m->pMenuName = pSubMenuItemName;
   m->view = USED_BY_ALL;
   m->splitType = SPLIT_FULL_WINDOW;

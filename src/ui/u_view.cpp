@@ -7,24 +7,13 @@ namespace {
 
 constexpr PRIORITY kViewMessagePriority = 3;
 
-// The view task's mailbox, when it is published and valid.
-bool view_mailbox(MBOX* mbox) {
-  U32 value = 0;
-  BOOLEAN valid = FALSE;
-  if (H_DATABASE_bFetchU32(FOURCC("TVUE"), &value, &valid, nullptr) == FALSE || valid == FALSE) return false;
-  *mbox = static_cast<MBOX>(value);
-  return true;
-}
-
 BOOLEAN post_register(DRAW_FUNCTION* pfnDraw, LAYER_ID layer, LAYER_ID layerWhereUsed, U32 u32User,
                       FOURCHARID fcidControl, BOOLEAN bDefaultState, const ARRAY_OF_STRING_PTRS* pPlaybackString,
                       const ARRAY_OF_STRING_PTRS* pSimString, const ARRAY_OF_STRING_PTRS* pPOSString,
                       SPLIT_WINDOW_TYPE eLocation, FOURCHARID fcidSplitControl, BOOLEAN bHorizontalSplit) {
   MBOX mbox = 0;
-  if (!view_mailbox(&mbox)) return FALSE;
-  auto* msg = static_cast<MSG_REGISTER_LAYER*>(H_MEMORY_pvMalloc(sizeof(MSG_REGISTER_LAYER)));
-  *msg = MSG_REGISTER_LAYER{};
-  msg->header.Cmd = CMD_ID_REGISTER_LAYER;
+  if (!H_DATABASE_bFetchMailbox(FOURCC("TVUE"), &mbox)) return FALSE;
+  auto* msg = H_MEMORY_pNewMessage<MSG_REGISTER_LAYER>(CMD_ID_REGISTER_LAYER);
   msg->layer = layer;
   msg->where_used = layerWhereUsed;
   msg->pDrawFunction = pfnDraw;
@@ -37,21 +26,17 @@ BOOLEAN post_register(DRAW_FUNCTION* pfnDraw, LAYER_ID layer, LAYER_ID layerWher
   msg->eLocation = eLocation;
   msg->fcidSplitControl = fcidSplitControl;
   msg->bHorizontalSplit = bHorizontalSplit;
-  // The post's result is not examined: a refused post leaves nothing to undo
-  // but the block.
-  if (L_MBOX_Send(mbox, &msg->header.msghdr, kViewMessagePriority, 0) != 0) H_MEMORY_vFree(msg);
+  H_MEMORY_eSendMail(mbox, &msg->header.msghdr, kViewMessagePriority);
   return TRUE;
 }
 
 BOOLEAN post_unregister(LAYER_ID layer, SPLIT_WINDOW_TYPE eLocation) {
   MBOX mbox = 0;
-  if (!view_mailbox(&mbox)) return FALSE;
-  auto* msg = static_cast<MSG_UNREGISTER_LAYER*>(H_MEMORY_pvMalloc(sizeof(MSG_UNREGISTER_LAYER)));
-  *msg = MSG_UNREGISTER_LAYER{};
-  msg->header.Cmd = CMD_ID_UNREGISTER_LAYER;
+  if (!H_DATABASE_bFetchMailbox(FOURCC("TVUE"), &mbox)) return FALSE;
+  auto* msg = H_MEMORY_pNewMessage<MSG_UNREGISTER_LAYER>(CMD_ID_UNREGISTER_LAYER);
   msg->layer = layer;
   msg->eLocation = eLocation;
-  if (L_MBOX_Send(mbox, &msg->header.msghdr, kViewMessagePriority, 0) != 0) H_MEMORY_vFree(msg);
+  H_MEMORY_eSendMail(mbox, &msg->header.msghdr, kViewMessagePriority);
   return TRUE;
 }
 

@@ -423,7 +423,9 @@ TEST(EndianSwap, ReversesTheFourBytes) {
 
 // Copies n bytes between offsets of two guarded buffers and checks that the
 // range arrived, nothing around it moved, and dest came back.
-void check_copy(int n, std::size_t src_off, std::size_t dst_off) {
+// Copies n bytes between offset buffers with guards around the target and
+// tells what went wrong, if anything.
+testing::AssertionResult check_copy(int n, std::size_t src_off, std::size_t dst_off) {
   constexpr std::size_t kGuard = 48;
   const std::size_t span = static_cast<std::size_t>(n > 0 ? n : 0);
   std::vector<U8> src(span + src_off + 2 * kGuard);
@@ -433,23 +435,20 @@ void check_copy(int n, std::size_t src_off, std::size_t dst_off) {
   }
   U8* d = dst.data() + kGuard + dst_off;
   const U8* s = src.data() + kGuard + src_off;
-  EXPECT_EQ(DD_UTIL_Memcpy(d, s, n), d);
-  EXPECT_EQ(0, std::memcmp(d, s, span));
+  if (DD_UTIL_Memcpy(d, s, n) != d) return testing::AssertionFailure() << "the target is not returned";
+  if (std::memcmp(d, s, span) != 0) return testing::AssertionFailure() << "the copy differs";
   for (std::size_t i = 0; i < dst.size(); ++i) {
     const bool inside = i >= kGuard + dst_off && i < kGuard + dst_off + span;
-    if (!inside && dst[i] != 0xEE) {
-      ADD_FAILURE() << "byte " << i << " outside the copy changed";
-      return;
-    }
+    if (!inside && dst[i] != 0xEE) return testing::AssertionFailure() << "byte " << i << " outside the copy changed";
   }
+  return testing::AssertionSuccess();
 }
 
 TEST(Memcpy, EveryAlignmentAndShortCount) {
   for (int n = 0; n <= 80; ++n) {
     for (std::size_t s = 0; s < 16; s += 3) {
       for (std::size_t d = 0; d < 16; ++d) {
-        SCOPED_TRACE(testing::Message() << "n " << n << " src+" << s << " dst+" << d);
-        check_copy(n, s, d);
+        EXPECT_TRUE(check_copy(n, s, d)) << "n " << n << " src+" << s << " dst+" << d;
       }
     }
   }
@@ -459,8 +458,7 @@ TEST(Memcpy, LongCopies) {
   // Block-sized and odd lengths up to a whole 800 × 480 RGB565 page.
   for (int n : {352, 353, 383, 384, 415, 1000, 4096 + 7, 800 * 480 * 2 + 13}) {
     for (std::size_t d : {std::size_t{0}, std::size_t{1}, std::size_t{15}}) {
-      SCOPED_TRACE(testing::Message() << "n " << n << " dst+" << d);
-      check_copy(n, 5, d);
+      EXPECT_TRUE(check_copy(n, 5, d)) << "n " << n << " dst+" << d;
     }
   }
 }
