@@ -214,239 +214,284 @@ void remember_sub_menu_title() {
   }
 }
 
-// The control table of EAST (bEast) and WEST on the highlighted line.
-void east_west(MENU_ITEM* item, bool east, U32 count) {
-  const U32 n = T_MENU_u32StepCount(count);
+// ---- EAST (east) and WEST on the highlighted line, one function per kind
+// of control ----
+
+// Sliders: one step, the value written when the menu closes.
+void slide(MENU_ITEM* item, bool east, U32 count) {
+  if (!step_value(item, east, T_MENU_u32StepCount(count))) {
+    bad();
+  } else {
+    good_on_first(count);
+  }
+}
+
+// A slider whose step grows with the value.
+void slide_variable_step(MENU_ITEM* item, bool east, U32 count) {
   CONTROL_PARAMETERS& p = item->parameters;
+  U32 steps = T_MENU_u32StepCount(count);
+  const U32 size = T_MENU_eGetStepLevel(item, &steps, east ? TRUE : FALSE);
+  p.slider.stepValue = item->dataFormat == DF_FLOAT       ? DB_FLOAT(static_cast<float>(size))
+                       : item->dataFormat == DF_UNSIGNED32 ? DB_U32(size)
+                                                           : DB_S32(static_cast<S32>(size));
+  const Range r = range_of(item);
+  const bool moved =
+      east ? T_MENU_bIncrementValue(item->DataType, &item->value, &item->unitsValue, item->dataFormat, item->units,
+                                    *r.max, p.slider.stepValue, steps)
+           : T_MENU_bDecrementValue(item->DataType, &item->value, &item->unitsValue, item->dataFormat, item->units,
+                                    *r.min, *r.max, p.slider.stepValue, steps);
+  T_MENU_vUpdateDisplayStrings(item, FALSE);
+  if (!moved) {
+    bad();
+  } else {
+    good_on_first(count);
+  }
+}
+
+// A progress bar: one step, written at once.
+void step_progress_bar(MENU_ITEM* item, bool east, U32 count) {
+  if (!step_value(item, east, T_MENU_u32StepCount(count))) {
+    bad();
+    return;
+  }
+  T_MENU_vWriteValue(item);
+  good_on_first(count);
+}
+
+// A numeric entry: one step; going up it writes also at the limit, going
+// down only when it moved.
+void step_numeric_entry(MENU_ITEM* item, bool east, U32 count) {
+  const bool moved = step_value(item, east, T_MENU_u32StepCount(count));
+  if (!moved) {
+    bad();
+  } else {
+    good_on_first(count);
+  }
+  if (east || moved) T_MENU_vWriteValue(item);
+}
+
+// A selector: the next or previous choice (round when the selections loop),
+// written at once.
+void select_choice(MENU_ITEM* item, bool east, U32 count) {
+  M_SELECTION_BOX_PARAMETERS& s = item->parameters.selector;
+  if (east) {
+    U32 next = s.CurSelection + 1U;
+    if (next >= s.numberSelections) {
+      if (!g_menu.bLoopSelections || s.numberSelections == 0) {
+        bad();
+        return;
+      }
+      next = 0;
+    }
+    s.CurSelection = static_cast<U8>(next);
+  } else {
+    if (s.CurSelection == 0) {
+      bad();
+      return;
+    }
+    --s.CurSelection;
+  }
+  if (s.pSelectionValueArray != nullptr && s.CurSelection < s.numberSelections) {
+    item->value = DB_U32(s.pSelectionValueArray[s.CurSelection]);
+  }
+  T_MENU_vWriteValue(item);
+  good_on_first(count);
+  if (s.FourCharId == FOURCC("CVAS")) g_menu.bShowMenuList = TRUE;
+}
+
+// An action: EAST runs it (after the confirmation when it asks for one),
+// WEST takes the confirmation down.
+void run_action(MENU_ITEM* item, bool east, U32 count) {
+  const CONTROL_PARAMETERS& p = item->parameters;
+  const bool confirm = item->control == M_ACTION ? p.action.confirm != FALSE : p.actionExt.confirm != FALSE;
+  const MENU_FUNCTION fn = item->control == M_ACTION ? p.action.pt2Function : p.actionExt.pt2Function;
+  if (!east) {
+    if (g_menu.bConfirmActive) {
+      T_MENU_vCancelConfirmation();
+      good_on_first(count);
+    } else {
+      bad();
+    }
+    return;
+  }
+  if (!confirm) {
+    if (g_menu.activeMenu == INFO_MENU) T_MENU_vRemoveMenus();
+    if (fn != nullptr) fn();
+  } else if (g_menu.bConfirmActive) {
+    T_MENU_vCancelConfirmation();
+    if (fn != nullptr) fn();
+  } else {
+    T_MENU_vAskConfirmation();
+    good_on_first(count);
+  }
+}
+
+// A sub-menu line: EAST unfolds its choices or opens the sub-menu chosen,
+// WEST folds the choices.
+void open_sub_menu(MENU_ITEM* item, bool east, U32 count) {
+  M_SUB_MENU_PARAMETERS& s = item->parameters.submenu;
+  if (!east) {
+    if (s.bIsActive && s.numberChoices > 1) {
+      fold(item);
+      good_on_first(count);
+    } else {
+      bad();
+    }
+    return;
+  }
+  good_on_first(count);
+  if (s.numberChoices == 1) {
+    g_menu.u32LastMainMenuIndex = static_cast<U32>(g_menu.activeMenuItemIndex);
+    T_MENU_bActivateSubMenu(s.subMenuID);
+  } else if (s.bIsActive) {
+    g_menu.u32LastMainMenuIndex = static_cast<U32>(g_menu.activeMenuItemIndex);
+    const S32 choice = item->value.s32Val;
+    fold(item);
+    T_MENU_bActivateSubMenu(s.subMenuID + choice);
+  } else {
+    s.bIsActive = TRUE;
+    item->value = DB_U32(0);
+  }
+  remember_sub_menu_title();
+}
+
+// An action list: EAST unfolds it or runs the chosen action (after the
+// confirmation when it asks for one), WEST takes the confirmation down or
+// folds the list.
+void run_action_list(MENU_ITEM* item, bool east, U32 count) {
+  M_ACTION_LIST_PARAMETERS& a = item->parameters.actionList;
+  if (!east) {
+    if (g_menu.bConfirmActive) {
+      T_MENU_vCancelConfirmation();
+      good();
+    } else if (fold(item)) {
+      good();
+    } else {
+      bad();
+    }
+    return;
+  }
+  if (!a.bIsActive) {
+    a.bIsActive = TRUE;
+    item->value = DB_U32(0);
+    good_on_first(count);
+    return;
+  }
+  const U32 choice = item->value.u32Val;
+  if (choice >= a.numberChoices) {
+    bad();
+    return;
+  }
+  const MENU_FUNCTION fn = a.pt2Function != nullptr ? a.pt2Function[choice] : nullptr;
+  const bool confirm = a.bConfirm != nullptr && a.bConfirm[choice];
+  if (!confirm) {
+    if (g_menu.activeMenu == INFO_MENU) T_MENU_vRemoveMenus();
+    if (fn != nullptr) fn();
+  } else if (g_menu.bConfirmActive) {
+    T_MENU_vCancelConfirmation();
+    const bool reopen = g_menu.activeMenu == EXPRESS_MENU && item->control == M_ACTION_LIST;
+    if (fn != nullptr) fn();
+    if (reopen) {
+      T_MENU_vDoRemoveMenus(FALSE);
+      T_MENU_vActivateHotMenu();
+    }
+  } else {
+    T_MENU_vAskConfirmation();
+    good_on_first(count);
+  }
+}
+
+// A check list line: EAST checks it (silently).
+void check_list(MENU_ITEM* item, bool east) {
+  const M_CHECK_LIST_PARAMETERS& c = item->parameters.checkList;
+  if (!east || c.setCheck == nullptr) return;
+  c.setCheck(c.context);
+  T_MENU_vUpdateDisplayStrings(item, TRUE);
+}
+
+// A check box: EAST checks it with the good click.
+void check_box(MENU_ITEM* item, bool east) {
+  if (!east) return;
+  good();
+  const M_CHECK_LIST_PARAMETERS& c = item->parameters.checkList;
+  if (c.setCheck != nullptr) c.setCheck(c.context);
+  T_MENU_vUpdateDisplayStrings(item, TRUE);
+}
+
+// A left/right action: the side's function starts.
+void start_left_right_action(MENU_ITEM* item, bool east) {
+  const CONTINUOUS_ACTION& side = east ? item->parameters.leftRightAction.right : item->parameters.leftRightAction.left;
+  if (side.fnSelected == nullptr) {
+    bad();
+    return;
+  }
+  side.fnSelected();
+  g_menu.bLeftRightActionStarted = TRUE;
+}
+
+// A tabbed-menu line: EAST opens the tabbed menu, WEST folds the line.
+void open_tabbed_menu(MENU_ITEM* item, bool east, U32 count) {
+  M_TAB_MENU_PARAMETERS& t = item->parameters.tabmenu;
+  if (!east) {
+    if (t.numberChoices > 1 && t.bIsActive) {
+      t.bIsActive = FALSE;
+      item->value = DB_U32(0);
+      good_on_first(count);
+    } else {
+      bad();
+    }
+    return;
+  }
+  g_menu.bShowMenuList = TRUE;
+  g_menu.u32LastMainMenuIndex = static_cast<U32>(g_menu.activeMenuItemIndex);
+  const S32 slot = t.tabMenuID;
+  const bool hasTabs = slot >= 0 && slot < static_cast<S32>(NUM_TAB_MENUS) && g_menu.tabMenus[slot].numTabs > 0;
+  T_MENU_vActivateTabMenu(slot);  // for a slot without tabs: the bad click and nothing else
+  if (hasTabs) good_on_first(count);
+}
+
+// A check mark: either key turns it over, written at once.
+void turn_check_mark(MENU_ITEM* item) {
+  item->value = DB_U32(item->value.u32Val == 0 ? 1u : 0u);
+  T_MENU_vWriteValue(item);
+  good();
+}
+
+// EAST or WEST on the highlighted line, by its kind of control.
+void east_west(MENU_ITEM* item, bool east, U32 count) {
   switch (item->control) {
     case M_SLIDER:
     case M_SLIDER_IMMEDIATE:
-      if (!step_value(item, east, n)) {
-        bad();
-      } else {
-        good_on_first(count);
-      }
-      break;
-    case M_SLIDER_VARIABLE_STEP: {
-      U32 steps = n;
-      const U32 size = T_MENU_eGetStepLevel(item, &steps, east ? TRUE : FALSE);
-      p.slider.stepValue = item->dataFormat == DF_FLOAT ? DB_FLOAT(static_cast<float>(size))
-                                                        : item->dataFormat == DF_UNSIGNED32 ? DB_U32(size)
-                                                                                            : DB_S32(static_cast<S32>(size));
-      const Range r = range_of(item);
-      const bool moved =
-          east ? T_MENU_bIncrementValue(item->DataType, &item->value, &item->unitsValue, item->dataFormat, item->units,
-                                        *r.max, p.slider.stepValue, steps)
-               : T_MENU_bDecrementValue(item->DataType, &item->value, &item->unitsValue, item->dataFormat,
-                                        item->units, *r.min, *r.max, p.slider.stepValue, steps);
-      T_MENU_vUpdateDisplayStrings(item, FALSE);
-      if (!moved) {
-        bad();
-      } else {
-        good_on_first(count);
-      }
-      break;
-    }
+      return slide(item, east, count);
+    case M_SLIDER_VARIABLE_STEP:
+      return slide_variable_step(item, east, count);
     case M_PROGRESS_BAR:
-      if (!step_value(item, east, n)) {
-        bad();
-      } else {
-        T_MENU_vWriteValue(item);
-        good_on_first(count);
-      }
-      break;
-    case M_NUMERIC_ENTRY: {
-      const bool moved = step_value(item, east, n);
-      if (!moved) {
-        bad();
-      } else {
-        good_on_first(count);
-      }
-      // Going up it writes also at the limit; going down only when it moved.
-      if (east || moved) T_MENU_vWriteValue(item);
-      break;
-    }
+      return step_progress_bar(item, east, count);
+    case M_NUMERIC_ENTRY:
+      return step_numeric_entry(item, east, count);
     case M_SELECTION_BOX:
-    case M_SELECTION_BUTTONS: {
-      M_SELECTION_BOX_PARAMETERS& s = p.selector;
-      if (east) {
-        U32 next = s.CurSelection + 1U;
-        if (next >= s.numberSelections) {
-          if (!g_menu.bLoopSelections || s.numberSelections == 0) {
-            bad();
-            break;
-          }
-          next = 0;
-        }
-        s.CurSelection = static_cast<U8>(next);
-      } else {
-        if (s.CurSelection == 0) {
-          bad();
-          break;
-        }
-        --s.CurSelection;
-      }
-      if (s.pSelectionValueArray != nullptr && s.CurSelection < s.numberSelections) {
-        item->value = DB_U32(s.pSelectionValueArray[s.CurSelection]);
-      }
-      T_MENU_vWriteValue(item);
-      good_on_first(count);
-      if (s.FourCharId == FOURCC("CVAS")) g_menu.bShowMenuList = TRUE;
-      break;
-    }
+    case M_SELECTION_BUTTONS:
+      return select_choice(item, east, count);
     case M_ACTION:
-    case M_ACTION_EXT: {
-      const bool confirm = item->control == M_ACTION ? p.action.confirm != FALSE : p.actionExt.confirm != FALSE;
-      const MENU_FUNCTION fn = item->control == M_ACTION ? p.action.pt2Function : p.actionExt.pt2Function;
-      if (!east) {
-        if (g_menu.bConfirmActive) {
-          T_MENU_vCancelConfirmation();
-          good_on_first(count);
-        } else {
-          bad();
-        }
-        break;
-      }
-      if (confirm) {
-        if (g_menu.bConfirmActive) {
-          T_MENU_vCancelConfirmation();
-          if (fn != nullptr) fn();
-        } else {
-          T_MENU_vAskConfirmation();
-          good_on_first(count);
-        }
-      } else {
-        if (g_menu.activeMenu == INFO_MENU) T_MENU_vRemoveMenus();
-        if (fn != nullptr) fn();
-      }
-      break;
-    }
-    case M_SUB_MENU: {
-      M_SUB_MENU_PARAMETERS& s = p.submenu;
-      if (!east) {
-        if (s.bIsActive && s.numberChoices > 1) {
-          fold(item);
-          good_on_first(count);
-        } else {
-          bad();
-        }
-        break;
-      }
-      good_on_first(count);
-      if (s.numberChoices == 1) {
-        g_menu.u32LastMainMenuIndex = static_cast<U32>(g_menu.activeMenuItemIndex);
-        T_MENU_bActivateSubMenu(s.subMenuID);
-      } else if (s.bIsActive) {
-        g_menu.u32LastMainMenuIndex = static_cast<U32>(g_menu.activeMenuItemIndex);
-        const S32 choice = item->value.s32Val;
-        fold(item);
-        T_MENU_bActivateSubMenu(s.subMenuID + choice);
-      } else {
-        s.bIsActive = TRUE;
-        item->value = DB_U32(0);
-      }
-      remember_sub_menu_title();
-      break;
-    }
+    case M_ACTION_EXT:
+      return run_action(item, east, count);
+    case M_SUB_MENU:
+      return open_sub_menu(item, east, count);
     case M_ACTION_LIST:
-    case M_ACTION_LIST_SHRUNKEN: {
-      M_ACTION_LIST_PARAMETERS& a = p.actionList;
-      if (!east) {
-        if (g_menu.bConfirmActive) {
-          T_MENU_vCancelConfirmation();
-          good();
-        } else if (fold(item)) {
-          good();
-        } else {
-          bad();
-        }
-        break;
-      }
-      if (!a.bIsActive) {
-        a.bIsActive = TRUE;
-        item->value = DB_U32(0);
-        good_on_first(count);
-        break;
-      }
-      const U32 choice = item->value.u32Val;
-      if (choice >= a.numberChoices) {
-        bad();
-        break;
-      }
-      const MENU_FUNCTION fn = a.pt2Function != nullptr ? a.pt2Function[choice] : nullptr;
-      const bool confirm = a.bConfirm != nullptr && a.bConfirm[choice];
-      if (confirm) {
-        if (g_menu.bConfirmActive) {
-          T_MENU_vCancelConfirmation();
-          const bool reopen = g_menu.activeMenu == EXPRESS_MENU && item->control == M_ACTION_LIST;
-          if (fn != nullptr) fn();
-          if (reopen) {
-            T_MENU_vDoRemoveMenus(FALSE);
-            T_MENU_vActivateHotMenu();
-          }
-        } else {
-          T_MENU_vAskConfirmation();
-          good_on_first(count);
-        }
-      } else {
-        if (g_menu.activeMenu == INFO_MENU) T_MENU_vRemoveMenus();
-        if (fn != nullptr) fn();
-      }
-      break;
-    }
+    case M_ACTION_LIST_SHRUNKEN:
+      return run_action_list(item, east, count);
     case M_CHECK_LIST:
-      if (east && p.checkList.setCheck != nullptr) {
-        p.checkList.setCheck(p.checkList.context);
-        T_MENU_vUpdateDisplayStrings(item, TRUE);
-      }
-      break;
+      return check_list(item, east);
     case M_CHECK_BOX:
-      if (east) {
-        good();
-        if (p.checkList.setCheck != nullptr) p.checkList.setCheck(p.checkList.context);
-        T_MENU_vUpdateDisplayStrings(item, TRUE);
-      }
-      break;
-    case M_LEFT_RIGHT_ACTION: {
-      const CONTINUOUS_ACTION& side = east ? p.leftRightAction.right : p.leftRightAction.left;
-      if (side.fnSelected == nullptr) {
-        bad();
-        break;
-      }
-      side.fnSelected();
-      g_menu.bLeftRightActionStarted = TRUE;
-      break;
-    }
-    case M_TABBED_MENU: {
-      M_TAB_MENU_PARAMETERS& t = p.tabmenu;
-      if (!east) {
-        if (t.numberChoices > 1 && t.bIsActive) {
-          t.bIsActive = FALSE;
-          item->value = DB_U32(0);
-          good_on_first(count);
-        } else {
-          bad();
-        }
-        break;
-      }
-      g_menu.bShowMenuList = TRUE;
-      g_menu.u32LastMainMenuIndex = static_cast<U32>(g_menu.activeMenuItemIndex);
-      const S32 slot = t.tabMenuID;
-      if (slot < 0 || slot >= static_cast<S32>(NUM_TAB_MENUS) || g_menu.tabMenus[slot].numTabs <= 0) {
-        T_MENU_vActivateTabMenu(slot);  // the bad click and nothing else
-        break;
-      }
-      T_MENU_vActivateTabMenu(slot);
-      good_on_first(count);
-      break;
-    }
+      return check_box(item, east);
+    case M_LEFT_RIGHT_ACTION:
+      return start_left_right_action(item, east);
+    case M_TABBED_MENU:
+      return open_tabbed_menu(item, east, count);
     case M_CHECK_MARK:
-      item->value = DB_U32(item->value.u32Val == 0 ? 1u : 0u);
-      T_MENU_vWriteValue(item);
-      good();
-      break;
+      return turn_check_mark(item);
     default:
-      break;
+      return;
   }
 }
 

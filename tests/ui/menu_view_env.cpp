@@ -16,4 +16,6 @@ void show_express_menu_of(U32 view) {
 
 void reset_menu_state() { T_MENU_vResetState(); }
 
+void run_menu_task_start() { T_MENU_vInit(); }
+
 }  // namespace ui_test

@@ -44,6 +44,8 @@ void serve(void (*handler)(SEMA), SEMA fired);
 // back to its start (menu_view_env.cpp).
 void show_express_menu_of(U32 view);
 void reset_menu_state();
+// The menu task's start (T_MENU_vInit), in the calling thread.
+void run_menu_task_start();
 
 class UiTest : public ::testing::Test {
  protected:
