@@ -47,7 +47,8 @@ BOOLEAN H_SPEED_bGetSpeed(float* pfData) {
     *pfData = 0.0f;
     return s_bFound;
   }
-  const double speed = BOARD_hooks().dSpeedToInternal(H_SPEED_fCalculateSpeed(static_cast<float>(ticks), static_cast<float>(pulses)));
+  const double knots = H_SPEED_fCalculateSpeed(static_cast<float>(ticks), static_cast<float>(pulses));
+  const double speed = BOARD_hooks().dSpeedToInternal(knots);
   *pfData = static_cast<float>(speed);
   s_bFound = speed <= kPlausibleLimit ? TRUE : FALSE;
   return s_bFound;

@@ -113,7 +113,9 @@ TEST_F(HooksRace, InstallingATableWhileTheViewTaskReadsIt) {
   b.U_CHART_GENERIC_u32GetUpdateMapdataPercent = percent_b;
   UI_vSetHooks(&a);
 
-  constexpr int kInstalls = 20000;
+  // The installs go on until the reader has read this many times; they
+  // start once it reads.
+  constexpr int kReads = 5000;
   std::atomic<bool> done{false};
   std::atomic<int> seenA{0};
   std::atomic<int> seenB{0};
@@ -133,12 +135,13 @@ TEST_F(HooksRace, InstallingATableWhileTheViewTaskReadsIt) {
       }
     }
   });
-  for (int i = 0; i < kInstalls; ++i) UI_vSetHooks((i & 1) != 0 ? &a : &b);
+  while (seenA.load() + seenB.load() + mixed.load() == 0) std::this_thread::yield();
+  for (int i = 0; seenA.load() + seenB.load() + mixed.load() < kReads; ++i) UI_vSetHooks((i & 1) != 0 ? &a : &b);
   done.store(true);
   reader.join();
 
   EXPECT_EQ(mixed.load(), 0);
-  EXPECT_GT(seenA.load() + seenB.load(), 0);
+  EXPECT_GE(seenA.load() + seenB.load(), kReads);
   // Null puts the defaults back.
   UI_vSetHooks(nullptr);
   EXPECT_EQ(UI_hooks().T_INFO_u32XOrigin, UI_defaultHooks().T_INFO_u32XOrigin);
