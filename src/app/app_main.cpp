@@ -7,7 +7,8 @@
 #include <string>
 
 #include "app/roster.h"
-#include "app/start_hooks.h"
+#include "app/start.h"
+#include "app/wiring.h"
 #include "runtime/l_mbox.h"
 #include "runtime/l_mem.h"
 #include "runtime/l_mutex.h"
@@ -140,12 +141,14 @@ int APP_nMain(int argc, char** argv) {
   MBOX_Init();
   QUEUE_Init();
   TASK_Init();
-  // From here on every table exists and can be dumped.
-  L_UTILS_vSetDebugDump(APP_vDumpServiceTables);
   Main();
 }
 
 void Main() {
+  // Every upward connection is in place before anything can call up: the
+  // debug dump of the service tables (all exist from here on), the platform
+  // set-up and the tasks.
+  WIRING_vInstall();
   START_vInitDatabase();
   std::srand(static_cast<unsigned>(svc_clock::wall_seconds()));
   START_vSetupPlatform();

@@ -1,5 +1,6 @@
 #include "board/h_platform.h"
 
+#include "board/board_hooks.h"
 #include "board/dd_sd.h"
 #include "board/vendor_kit.h"
 #include "runtime/l_utils.h"
@@ -8,9 +9,6 @@ namespace {
 
 constexpr int kIconPaletteStart = 80;
 constexpr int kChartPaletteStart = 148;
-
-// Set before the set-up runs, read only by it.
-PLATFORM_HOOKS s_hooks{};
 
 // The kit keeps pointers to its fonts: they live as long as the process.
 FONT s_fonts[VENDOR_FONT_SLOTS];
@@ -21,11 +19,9 @@ constexpr FONT_INIT kFontInits[VENDOR_FONT_SLOTS] = {
     fnt_INIT_Vendor12x17_OldEy, fnt_INIT_Vendor12x21_OldEy, fnt_INIT_Vendor18x29_OldEy,
 };
 
-COLOR* color_table() { return s_hooks.pcolColorTable != nullptr ? s_hooks.pcolColorTable() : nullptr; }
+COLOR* color_table() { return BOARD_hooks().pcolColorTable(); }
 
 }  // namespace
-
-void H_PLATFORM_vSetHooks(const PLATFORM_HOOKS& hooks) { s_hooks = hooks; }
 
 void H_PLATFORM_vVendorSetup(void) {
   if (COLOR* table = color_table()) {
@@ -42,21 +38,13 @@ void H_PLATFORM_vVendorSetup(void) {
 
 void H_PLATFORM_vSetup(void) {
   COLOR* table = color_table();
-  if (table != nullptr && s_hooks.vSetIconPalette != nullptr) {
-    s_hooks.vSetIconPalette(table + kIconPaletteStart);
+  if (table != nullptr) {
+    BOARD_hooks().vSetIconPalette(table + kIconPaletteStart);
   } else {
-    log_me("platform: icon palette not set (no icons yet)");
+    log_me("platform: icon palette not set (no colour table yet)");
   }
   DD_SD_vInit();
-  if (s_hooks.vChartCacheInit != nullptr) {
-    s_hooks.vChartCacheInit();
-  } else {
-    log_me("platform: no chart cache yet");
-  }
+  BOARD_hooks().vChartCacheInit();
   H_PLATFORM_vVendorSetup();
-  if (s_hooks.vInitImageToolkit != nullptr) {
-    s_hooks.vInitImageToolkit();
-  } else {
-    log_me("platform: no 3-D image toolkit yet");
-  }
+  BOARD_hooks().vInitImageToolkit();
 }

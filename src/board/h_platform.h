@@ -4,25 +4,12 @@
 //
 // The palette steps need the colour table and the icon palette of the
 // graphics library, and the cache and toolkit steps belong to the chart task:
-// all above the board. Whoever owns them installs them here (the process
-// entry does, for the parts that are built); a step whose owner is not built
-// yet is skipped and logged.
+// all above the board. They are the board's hooks (board/board_hooks.h),
+// which the wiring fills; a step whose owner is not built yet is skipped and
+// logged by its default.
 #pragma once
 
 #include "runtime/types.h"
-
-struct PLATFORM_HOOKS {
-  // gCOLOR_pcolColorTable: the 256-entry colour table.
-  COLOR* (*pcolColorTable)();
-  // G_ICON_vSetIconPalette: icons use the palette that starts at the given entry.
-  void (*vSetIconPalette)(COLOR* palette);
-  // U_CHART_CACHE_vInit: empties the chart-file block cache.
-  void (*vChartCacheInit)();
-  // T_CHART_3D_vInitImageToolkit: the kit's image toolkit for the 3-D view.
-  void (*vInitImageToolkit)();
-};
-
-void H_PLATFORM_vSetHooks(const PLATFORM_HOOKS& hooks);
 
 // The set-up, in its order: icon palette (colour 80 on), DD_SD_vInit, chart
 // cache, H_PLATFORM_vVendorSetup, image toolkit.

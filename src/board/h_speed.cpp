@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "board/board_hooks.h"
 #include "board/dd_speed.h"
 #include "runtime/l_timer.h"
 
@@ -13,10 +14,7 @@ namespace {
 
 constexpr double kPlausibleLimit = 50.0;
 
-double knots_unchanged(double knots) { return knots; }
-
 // Only the speed task calls the facade: no lock.
-H_SPEED_CONVERTER s_convert = knots_unchanged;
 BOOLEAN firstAccess = TRUE;
 TICKS s_time = 0;  // reference of the elapsed-time measure
 TICKS ticks = 0;
@@ -24,10 +22,6 @@ U32 pulses = 0;
 BOOLEAN s_bFound = FALSE;
 
 }  // namespace
-
-void H_SPEED_vSetConverter(H_SPEED_CONVERTER converter) {
-  s_convert = converter != nullptr ? converter : knots_unchanged;
-}
 
 void H_SPEED_vInit(void) { DD_SPEED_vInit(); }
 
@@ -53,7 +47,8 @@ BOOLEAN H_SPEED_bGetSpeed(float* pfData) {
     *pfData = 0.0f;
     return s_bFound;
   }
-  const double speed = s_convert(H_SPEED_fCalculateSpeed(static_cast<float>(ticks), static_cast<float>(pulses)));
+  const double knots = H_SPEED_fCalculateSpeed(static_cast<float>(ticks), static_cast<float>(pulses));
+  const double speed = BOARD_hooks().dSpeedToInternal(knots);
   *pfData = static_cast<float>(speed);
   s_bFound = speed <= kPlausibleLimit ? TRUE : FALSE;
   return s_bFound;

@@ -8,12 +8,8 @@
 // 10 b + 10 Hz (band 0 also the rates below 1 Hz); above 100 Hz band 10.
 extern const float SpeedConvFactor[11];
 
-// The converter of knots into the internal speed unit (dConvertToInternal
-// with D_SPEED and U_KNOTS). The unit-conversion tables are not built yet:
-// until one is installed the speed stays in knots, as the tables would give
-// it when knots are the internal unit.
-using H_SPEED_CONVERTER = double (*)(double knots);
-void H_SPEED_vSetConverter(H_SPEED_CONVERTER converter);
+// The speed in knots is converted into the internal speed unit by the
+// board's hook dSpeedToInternal (board/board_hooks.h).
 
 void H_SPEED_vInit(void);
 // Measures the speed since the previous call into *pfData (internal units);

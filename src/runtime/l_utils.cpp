@@ -22,6 +22,7 @@
 #include "runtime/l_task.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/path_map.h"
+#include "runtime/runtime_hooks.h"
 #include "runtime/svc_log.h"
 #include "runtime/svc_clock.h"
 
@@ -70,7 +71,6 @@ std::atomic<bool> s_exiting{false};
 // Set once "quit_sec" fired, so that only one thread runs the quit path.
 std::atomic<bool> s_quit_fired{false};
 
-std::atomic<void (*)()> s_dump_tables{nullptr};
 std::atomic<bool (*)(U32*)> s_language_reader{nullptr};
 
 // Process start on the monotonic clock, in milliseconds; U64 max = not yet taken.
@@ -154,7 +154,7 @@ void run_debug_dump() {
   std::call_once(s_first_line_once, first_line);
   output_handle.store(stderr);
   debug_taskno.store(caller_task());
-  if (auto dump = s_dump_tables.load()) dump();
+  RUNTIME_hooks().vDumpServiceTables();
 }
 
 void* lm_debug(void*) {
@@ -347,7 +347,6 @@ U64 L_UTILS_u64ProcessMs() {
   return now >= start ? now - start : 0;
 }
 
-void L_UTILS_vSetDebugDump(void (*dump)()) { s_dump_tables.store(dump); }
 
 void L_UTILS_vDebugDump() { run_debug_dump(); }
 

@@ -73,12 +73,10 @@ void L_UTILS_vMarkProcessStart();
 
 // The debug dump: switches the log to standard error, marks the calling task
 // as the one dumping (other tasks that log meanwhile are held 60 s per line)
-// and prints every service table through the function set below. The log
+// and prints every service table through the runtime hook
+// vDumpServiceTables (runtime/runtime_hooks.h). The log
 // stays on standard error: every dump is followed by the end of the process.
 void L_UTILS_vDebugDump();
-// Sets what prints the service tables (the process entry sets the dump of all
-// services); without one the dump prints nothing.
-void L_UTILS_vSetDebugDump(void (*dump)());
 
 // ---- Names of the service objects ----
 // The generated name for an id below the table's size, else "INVALID";

@@ -14,6 +14,7 @@
 #include "runtime/l_timer.h"
 #include "runtime/l_utils.h"
 #include "runtime/lsvc_gen.h"
+#include "runtime/runtime_hooks.h"
 #include "runtime/u_error.h"
 #include "runtime/u_reset.h"
 
@@ -32,7 +33,6 @@ constexpr const char* kSourceName = "./Working/SOURCE/t_nvram";
 // The task's own state: touched by the task's thread only (tests drive the
 // same calls from one thread).
 TIMER_INFO* s_pSaveSettings = nullptr;
-std::atomic<void (*)(U32)> s_backlightSetup{nullptr};
 
 constexpr U32 kStateBurnIn = 2;        // STATE_BURN_IN
 constexpr U32 kStatePointOfSale = 6;   // STATE_POINT_OF_SALE
@@ -273,7 +273,7 @@ void T_NVRAM_vStart() {
   s_pSaveSettings = L_TIMER_Start(nullptr, NVR_SAVE_PERIOD_MS, NVR_SAVE_PERIOD_MS,
                                   SEMA_NVRAM_UPDATE);
   if (s_pSaveSettings == nullptr) log_me("NVRAM: no timer for the periodic save");
-  if (void (*setup)(U32) = s_backlightSetup.load()) setup(4);
+  RUNTIME_hooks().vSetupBacklight(4);
 }
 
 void T_NVRAM_vHandle(SEMA fired) {
@@ -320,7 +320,6 @@ void T_NVRAM_vHandleDataSave() {
   H_NVRAM_vFlashWriteBack();
 }
 
-void T_NVRAM_vSetBacklightSetup(void (*setup)(U32)) { s_backlightSetup.store(setup); }
 
 void T_NVRAM_vResetForTests() {
   if (s_pSaveSettings != nullptr) {

@@ -61,9 +61,6 @@ void T_NVRAM_vHandle(SEMA fired);
 // store, then forced to storage. Nothing without "CCST".
 void T_NVRAM_vHandleDataSave();
 
-// Set by the layer that owns the backlight (H_BACKLIGHT_vSetup); the task
-// calls it with 4 once its start is done. Without one nothing is called.
-void T_NVRAM_vSetBacklightSetup(void (*setup)(U32));
 
 // Tests only: back to the state before the first start.
 void T_NVRAM_vResetForTests();

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "sonar/sonar_hooks.h"
 #include "sonar/sonar_services.h"
 
 namespace {
@@ -50,7 +51,7 @@ void unpack_pulse(const U8* in, TX_PULSE* pulse) {
 
 // Writes u32SetDepth from the displayed lower range and remembers it.
 void set_depth(MULTI_TX* p) {
-  const U32 feet = sonar_svc::history_displayed_lower_range_feet();
+  const U32 feet = SONAR_hooks().displayedLowerRangeInFeet();
   p->u32SetDepth = feet;
   s_u32LastSetDepth.store(feet, std::memory_order_relaxed);
 }

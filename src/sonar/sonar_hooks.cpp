@@ -1,16 +1,14 @@
 #include "sonar/sonar_hooks.h"
 
 #include <atomic>
+#include <cmath>
 
 #include "runtime/l_utils.h"
 #include "runtime/lsvc_gen.h"
 #include "sonar/h_coproc.h"
-#include "sonar/s_depth.h"
 #include "sonar/s_transducer.h"
 #include "sonar/sonar_services.h"
 #include "sonar/t_n_ping.h"
-#include "sonar/t_n_process_boost.h"
-#include "sonar/t_n_process_bestdepth.h"
 #include "sonar/u_ping.h"
 
 namespace {
@@ -64,11 +62,6 @@ BOOLEAN no_imaging_cycle() {
   return FALSE;
 }
 
-// The water-column boost works on the ping's gain-corrected samples and keeps
-// its per-sample thresholds in a buffer of its own.
-void water_column_boost(PING_DESCRIPTOR* pPing, S32 s32Level, U8*) {
-  bWaterColBoost(pPing, pPing->pu8TvgdData, s32Level);
-}
 void no_fish(FISH_TARGET_LIST* pList, PING_DESCRIPTOR*, WATER_TYPE, U32) {
   pList->u8NumberOfTargets = 0;
   pList->bSimulatedFishList = FALSE;
@@ -77,27 +70,64 @@ void keep_nothing(BEAM, PING_DESCRIPTOR*, const U8*, const FISH_TARGET_LIST*) {}
 void empty_nothing(BEAM) {}
 void draw_nothing(BEAM, U32) {}
 
-const SONAR_HOOKS kProduct = {
-    no_history,      select_ping_mode, nothing,          nothing_reverse,     zero_stamps,
-    no_card,         save_nothing,     close_nothing,    card_message,        nothing,
-    read_nothing,    seek_nothing,     cleanup_after_playback,
-    bt_nothing,      nothing,          gain_nothing,
-    note_transducer,
-    transducer_detected,
-    no_simulator,
-    no_imaging_cycle, no_imaging_cycle,
-    nothing,         nothing,          nothing,          S_DEPTH_vSetEnergyCriteriaFlag,
-    S_DEPTH_u32FindDepth, fSelectBestDepth, T_N_PROCESS_fSelectBestDepthInMeters, T_N_PROCESS_vUpdateDepthInDatabase,
-    no_fish,         water_column_boost, keep_nothing,   empty_nothing,       draw_nothing,
+float lower_range_for_display() {
+  float f = 0.0f;
+  if (!sonar_svc::fetch_float(FOURCC("CSLD"), &f)) return 0.0f;
+  return f;
+}
+U32 displayed_lower_range_feet() {
+  const float m = lower_range_for_display();
+  if (!(m > 0.0f)) return 0;
+  return static_cast<U32>(std::lround(sonar_svc::depth_from_metres(m, U_FEET)));
+}
+BOOLEAN no_composite_mode() { return FALSE; }
+BOOLEAN no_estimate(double*) { return FALSE; }
+void no_alarm(U32, float, float) {}
+
+constexpr SONAR_HOOKS kDefaults = {
+    .historyPresent = no_history,
+    .selectPingMode = select_ping_mode,
+    .prepareForPlayback = nothing,
+    .setReverseScroll = nothing_reverse,
+    .lookupColumnPingTimeStamps = zero_stamps,
+    .displayedLowerRangeInFeet = displayed_lower_range_feet,
+    .lowerRangeForDisplay = lower_range_for_display,
+    .compositeDIMode = no_composite_mode,
+    .openSonarFiles = no_card,
+    .saveRawData = save_nothing,
+    .closeSonarFiles = close_nothing,
+    .drawErrorMessage = card_message,
+    .closePlaybackFiles = nothing,
+    .readPing = read_nothing,
+    .seekPings = seek_nothing,
+    .cleanupDatabaseAfterPlayback = cleanup_after_playback,
+    .btUpdate = bt_nothing,
+    .invalidBtData = nothing,
+    .setBtGain = gain_nothing,
+    .getBottomHardness = no_estimate,
+    .getVegetation = no_estimate,
+    .compareDepthAgainstAlarm = no_alarm,
+    .enableTransducer = note_transducer,
+    .isSonarTransducerDetected = transducer_detected,
+    .synthesizeReturn = no_simulator,
+    .vexaImagingCycle = no_imaging_cycle,
+    .sideImagingCycle = no_imaging_cycle,
+    .initColumnScheduling = nothing,
+    .initAccumulators = nothing,
+    .initDepthAlarms = nothing,
+    .scanForFish = no_fish,
+    .placeInAccumulator = keep_nothing,
+    .emptyAccumulator = empty_nothing,
+    .addNewColumns = draw_nothing,
 };
 
-std::atomic<const SONAR_HOOKS*> s_hooks{&kProduct};
+std::atomic<const SONAR_HOOKS*> s_hooks{&kDefaults};
 
 }  // namespace
 
 const SONAR_HOOKS& SONAR_hooks() { return *s_hooks.load(); }
-void SONAR_vSetHooks(const SONAR_HOOKS* pHooks) { s_hooks.store(pHooks != nullptr ? pHooks : &kProduct); }
-const SONAR_HOOKS& SONAR_productHooks() { return kProduct; }
+void SONAR_vSetHooks(const SONAR_HOOKS* pHooks) { s_hooks.store(pHooks != nullptr ? pHooks : &kDefaults); }
+const SONAR_HOOKS& SONAR_defaultHooks() { return kDefaults; }
 
 void SONAR_HOOK_vSelectPingModeForTransducer(U32 u32Transducer, U32 u32SystemState) {
   sonar_svc::MutexHold lock(RES_PINGLIST);

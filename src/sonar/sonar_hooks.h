@@ -1,15 +1,15 @@
-// The calls the ping, playback-reader and process tasks make into subsystems
-// that are not built yet: the sonar history, the card's recordings and
-// playback, live depth mapping, the transducer enable dispatcher, the start-up
-// task's transducer detection, the sonar simulator, the imaging ping cycles
-// and the later stages of the process pipeline (bottom finder, best depth,
-// depth alarm, fish identification, water-column boost, return accumulators,
-// column scheduling).
+// The sonar's calls up and across: into the areas above it and into the
+// sonar's own stages that are not built yet (the sonar history, the card's
+// recordings and playback, live depth mapping, the depth alarm, the
+// transducer enable dispatcher, the start-up task's transducer detection,
+// the sonar simulator, the imaging ping cycles, fish identification, the
+// return accumulators and the column scheduling).
 //
-// Each call goes through one table of hooks. The product's table does the
-// least each caller needs and never pretends to more (every entry below says
-// what it does); the module that builds a subsystem installs its own entries.
-// Tests install doubles (tests/support/sonar_hook_double.h).
+// One table of hooks. Each default does the least its caller needs and never
+// pretends to more (every entry says what its default does). The unit's
+// table is installed by src/app/wiring.cpp before the tasks start; tests
+// install doubles (tests/support/sonar_hook_double.h) that start from
+// SONAR_defaultHooks() and restore the defaults on teardown.
 #pragma once
 
 #include "runtime/types.h"
@@ -19,103 +19,104 @@
 struct SONAR_HOOKS {
   // ---- Sonar history ----
   // TRUE once a history task exists: the ping task then waits for "TSMG"
-  // and the process task for SEMA_TNHIST_WAIT. Product: FALSE (no history
+  // and the process task for SEMA_TNHIST_WAIT. Default: FALSE (no history
   // task is built, so nobody would ever publish or signal).
   BOOLEAN (*historyPresent)();
-  // The history's writer of the ping list. Product: the history's selection
+  // The history's writer of the ping list. Default: the history's selection
   // rule applied once to the transducer "SSTS" names (see
   // SONAR_HOOK_vSelectPingModeForTransducer); the ping task calls it at
   // RUN_SYSTEM and on a transducer change while no history is present.
   void (*selectPingMode)();
   // Clears the column stores, bitmaps, fish histories and accumulators for
-  // playback. Product: nothing to clear.
+  // playback. Default: nothing to clear.
   void (*prepareForPlayback)();
-  // Switches the history's scroll direction. Product: nothing drawn to turn.
+  // Switches the history's scroll direction. Default: nothing drawn to turn.
   void (*setReverseScroll)(BOOLEAN bReverse, BOOLEAN bEndFill);
   // Per beam, the ping time stamp of the column the history would seek to.
-  // Product: all 0 (no columns are kept).
+  // Default: all 0 (no columns are kept).
   void (*lookupColumnPingTimeStamps)(BOOLEAN bReverse, U32 au32Stamps[NUMBER_OF_BEAMS]);
+  // The lower edge of the shown depth range in whole feet. Default: the
+  // display's lower depth item "CSLD" (metres) in feet, 0 when it is unset.
+  U32 (*displayedLowerRangeInFeet)();
+  // The lower edge of the shown depth range in metres. Default: "CSLD", 0
+  // when it is unset.
+  float (*lowerRangeForDisplay)();
+  // TRUE while the composite down-imaging mode is shown. Default: FALSE.
+  BOOLEAN (*compositeDIMode)();
 
   // ---- Card: recordings and playback ----
-  // Product: FALSE (no card task: a recording cannot start).
+  // Default: FALSE (no card task: a recording cannot start).
   BOOLEAN (*openSonarFiles)();
-  void (*saveRawData)(const PING_DESCRIPTOR* pPing);  // product: nothing recorded
-  void (*closeSonarFiles)(BOOLEAN bRemove);           // product: nothing open
-  void (*drawErrorMessage)();                         // product: a log line
-  void (*closePlaybackFiles)();                       // product: nothing open
+  void (*saveRawData)(const PING_DESCRIPTOR* pPing);  // default: nothing recorded
+  void (*closeSonarFiles)(BOOLEAN bRemove);           // default: nothing open
+  void (*drawErrorMessage)();                         // default: a log line
+  void (*closePlaybackFiles)();                       // default: nothing open
   // The next recorded ping: 0 nothing read, 1 a ping, 2 the beam's recording
-  // ended, 238 a blank column due. Product: 0 and no delay (nothing to read).
+  // ended, 238 a blank column due. Default: 0 and no delay (nothing to read).
   U32 (*readPing)(PING_DESCRIPTOR* pPing, U32* pu32DelayMs, U32 u32PlaybackMode, BOOLEAN* pbSeek);
-  void (*seekPings)(const U32 au32Stamps[NUMBER_OF_BEAMS]);  // product: nothing to seek
-  // Deletes the items playback wrote. Product: deletes the position,
+  void (*seekPings)(const U32 au32Stamps[NUMBER_OF_BEAMS]);  // default: nothing to seek
+  // Deletes the items playback wrote. Default: deletes the position,
   // heading, time, course and speed items.
   void (*cleanupDatabaseAfterPlayback)();
 
   // ---- Live depth mapping ----
-  void (*btUpdate)(const PING_DESCRIPTOR* pPing, float fDepthMetres, WATER_TYPE eWater);  // product: nothing
-  void (*invalidBtData)();                                                                // product: nothing
-  void (*setBtGain)(S32 s32GainDb);                                                       // product: nothing
+  void (*btUpdate)(const PING_DESCRIPTOR* pPing, float fDepthMetres, WATER_TYPE eWater);  // default: nothing
+  void (*invalidBtData)();                                                                // default: nothing
+  void (*setBtGain)(S32 s32GainDb);                                                       // default: nothing
+  // The bottom hardness and vegetation estimates published with the depth
+  // ("ITWE", "ITVE"). Default: FALSE (no estimate; published as -1).
+  BOOLEAN (*getBottomHardness)(double* pValue);
+  BOOLEAN (*getVegetation)(double* pValue);
+
+  // ---- Depth alarm ----
+  // Compares a new depth of a source against the shallow-water set point.
+  // Default: nothing compared (no depth alarm is built).
+  void (*compareDepthAgainstAlarm)(U32 u32Source, float fDepth, float fSetPoint);
 
   // ---- Transducer enable dispatcher ----
-  // Product: notes the transducer; no menu or view is registered (the menu
-  // and view tasks are not built).
+  // Registers the sonar's menus and views for the chosen transducer.
+  // Default: notes the transducer; nothing is registered (the dispatcher
+  // and the sonar views are not built).
   void (*enableTransducer)(U32 u32Transducer);
 
   // ---- Start-up task ----
-  // Product: TRUE when "fake_transducer" was given or the coprocessor link
+  // Default: TRUE when "fake_transducer" was given or the coprocessor link
   // is ready (the detection of the start-up task is not built).
   BOOLEAN (*isSonarTransducerDetected)();
 
   // ---- Sonar simulator ----
   // Fills the descriptor with a synthetic ping; FALSE when no ping was made.
-  // Product: FALSE with one log line (the simulator is not built).
+  // Default: FALSE with one log line (the simulator is not built).
   BOOLEAN (*synthesizeReturn)(PING_DESCRIPTOR* pPing);
 
   // ---- Imaging ping cycles (vexa imaging and side imaging) ----
-  // One cycle; FALSE when none was made. Product: FALSE with one log line;
+  // One cycle; FALSE when none was made. Default: FALSE with one log line;
   // the ping task then runs its idle step.
   BOOLEAN (*vexaImagingCycle)();
   BOOLEAN (*sideImagingCycle)();
 
-  // ---- Later stages of the process pipeline ----
-  void (*initColumnScheduling)();             // product: nothing to set up
-  void (*initAccumulators)();                 // product: nothing to set up
-  void (*initDepthAlarms)();                  // product: nothing to set up
-  // The bottom finder's energy criterion. Product: S_DEPTH_vSetEnergyCriteriaFlag.
-  void (*setEnergyCriteriaFlag)(BOOLEAN b);
-  // Echo time in µs of the bottom, searched from the start time; 0 = none.
-  // Product: the bottom finder, S_DEPTH_u32FindDepth (s_depth.h).
-  U32 (*findDepth)(PING_DESCRIPTOR* pPing, U32 u32StartUs, U32 u32EndUs);
-  // The best depth of the beams, metres; 0 = none. Product: fSelectBestDepth
-  // (t_n_process_bestdepth.h).
-  float (*selectBestDepth)();
-  // Reverse playback: the best of the given per-beam depths. Product:
-  // T_N_PROCESS_fSelectBestDepthInMeters.
-  float (*selectBestDepthInMeters)(float f200kHz, float fLowFrequency, float fShortTransmit);
-  // Publishes the unit's depth ("IDEP", "ITWE", "ITVE"). Product:
-  // T_N_PROCESS_vUpdateDepthInDatabase.
-  void (*updateDepthInDatabase)(float fDepthMetres);
-  // Fish of the ping into the list. Product: an empty list.
+  // ---- Stages of the process pipeline not built yet ----
+  void (*initColumnScheduling)();  // default: nothing to set up
+  void (*initAccumulators)();      // default: nothing to set up
+  void (*initDepthAlarms)();       // default: nothing to set up
+  // Fish of the ping into the list. Default: an empty list.
   void (*scanForFish)(FISH_TARGET_LIST* pList, PING_DESCRIPTOR* pPing, WATER_TYPE eWater, U32 u32Sensitivity);
-  // Water-column boost of imaging beams on the ping's gain-corrected samples.
-  // Product: bWaterColBoost (t_n_process_boost.h), which keeps its
-  // thresholds in a buffer of its own (the third argument is not used).
-  void (*waterColumnBoost)(PING_DESCRIPTOR* pPing, S32 s32Level, U8* pu8Thresholds);
   // Places the display samples of the ping in the beam's accumulator.
-  // Product: nothing kept.
+  // Default: nothing kept.
   void (*placeInAccumulator)(BEAM beam, PING_DESCRIPTOR* pPing, const U8* pu8Display,
                              const FISH_TARGET_LIST* pFish);
-  void (*emptyAccumulator)(BEAM beam);  // product: nothing kept
-  // Scrolls the due columns of the beam into the history. Product: nothing drawn.
+  void (*emptyAccumulator)(BEAM beam);  // default: nothing kept
+  // Scrolls the due columns of the beam into the history. Default: nothing drawn.
   void (*addNewColumns)(BEAM beam, U32 u32Transducer);
 };
 
 // The table in force (never null).
 const SONAR_HOOKS& SONAR_hooks();
-// Installs a table (null restores the product's).
+// Installs a table (an atomic pointer; the table must outlive its use; null
+// restores the defaults).
 void SONAR_vSetHooks(const SONAR_HOOKS* pHooks);
-// The product's table, for doubles that change a few entries.
-const SONAR_HOOKS& SONAR_productHooks();
+// The defaults, for the wiring and for doubles that change a few entries.
+const SONAR_HOOKS& SONAR_defaultHooks();
 
 // The history's ping-list rule for one transducer, outside playback: beam 0
 // when the transducer has a low-frequency 2D beam, beam 1 unless it is 19 or

@@ -41,23 +41,6 @@ const SONAR_DB_OPS kProductDb = {db_fetch,     db_update,    db_update_everythin
 
 std::atomic<const SONAR_DB_OPS*> s_db{&kProductDb};
 
-// ---- Default history answers ----
-float default_lower_range_for_display() {
-  float f = 0.0f;
-  if (!fetch_float(FOURCC("CSLD"), &f)) return 0.0f;
-  return f;
-}
-U32 default_displayed_lower_range_feet() {
-  const float m = default_lower_range_for_display();
-  if (!(m > 0.0f)) return 0;
-  return static_cast<U32>(std::lround(depth_from_metres(m, U_FEET)));
-}
-BOOLEAN default_composite_di_mode() { return FALSE; }
-
-const HISTORY_HOOKS kDefaultHistory = {default_displayed_lower_range_feet, default_lower_range_for_display,
-                                       default_composite_di_mode};
-std::atomic<const HISTORY_HOOKS*> s_history{&kDefaultHistory};
-
 }  // namespace
 
 void log(const char* fmt, ...) {
@@ -134,12 +117,6 @@ void remove_item(FOURCHARID id) {
   if (db().remove != nullptr) db().remove(id);
 }
 
-void set_history_hooks(const HISTORY_HOOKS* hooks) {
-  s_history.store(hooks != nullptr ? hooks : &kDefaultHistory);
-}
-U32 history_displayed_lower_range_feet() { return s_history.load()->displayedLowerRangeInFeet(); }
-float history_lower_range_for_display() { return s_history.load()->lowerRangeForDisplay(); }
-BOOLEAN history_composite_di_mode() { return s_history.load()->compositeDIMode(); }
 
 MutexHold::MutexHold(MUTEX mutex) : m_mutex(mutex) { L_MUTEX_LockWait(m_mutex); }
 MutexHold::~MutexHold() { L_MUTEX_Unlock(m_mutex); }

@@ -69,20 +69,6 @@ void remove_item(FOURCHARID id);
 U32 float_bits(float f);
 float bits_float(U32 u);
 
-// ---- Sonar history (its own module is not built yet) ----
-// Each call goes through a hook the history installs when it is built; until
-// then the answers come from the display's lower depth item "CSLD" (metres),
-// the lower edge the history publishes, and composite DI mode is off.
-struct HISTORY_HOOKS {
-  U32 (*displayedLowerRangeInFeet)();
-  float (*lowerRangeForDisplay)();
-  BOOLEAN (*compositeDIMode)();
-};
-void set_history_hooks(const HISTORY_HOOKS* hooks);  // null restores the default
-U32 history_displayed_lower_range_feet();
-float history_lower_range_for_display();
-BOOLEAN history_composite_di_mode();
-
 // ---- Numbered mutexes ----
 // Holds a numbered mutex of the service layer for a scope (RES_SONAR_SHARE
 // around the shared ping state's changes, RES_COPROC_INIT around the link's

@@ -391,7 +391,7 @@ void vPing2D() {
   }
   if (empty) svc_clock::sleep_ms(100);
 
-  const U32 lowerFeet = sonar_svc::history_displayed_lower_range_feet();
+  const U32 lowerFeet = SONAR_hooks().displayedLowerRangeInFeet();
   U32 view = 0, csf2 = 0, csfl = 0;
   sonar_svc::fetch_u32(FOURCC("CVEW"), &view);
   sonar_svc::fetch_u32(FOURCC("CSF2"), &csf2);

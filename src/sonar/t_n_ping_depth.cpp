@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "sonar/s_transducer.h"
+#include "sonar/sonar_hooks.h"
 #include "sonar/sonar_services.h"
 #include "sonar/t_n_ping_settings.h"
 #include "sonar/u_ping.h"
@@ -118,7 +119,7 @@ float fLocalFindDepthToPing(float* pfDepthToListen) {
 
 void T_N_PING_vModifyPingDepth(float* fDepthToPing, float* fDepthToListen) {
   const PING_SETTINGS& s = T_N_PING_sSettings();
-  const float R = sonar_svc::history_lower_range_for_display();
+  const float R = SONAR_hooks().lowerRangeForDisplay();
   float idep = 0.0f;
   BOOLEAN valid = FALSE;
   if (!sonar_svc::fetch_float(FOURCC("IDEP"), &idep, &valid)) return;

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "runtime/svc_clock.h"
+#include "sonar/sonar_hooks.h"
 #include "sonar/sonar_services.h"
 #include "sonar/t_n_ping_depth.h"
 #include "sonar/u_ping.h"
@@ -13,7 +14,6 @@ namespace {
 PING_SETTINGS s_settings{};
 
 constexpr const char* kTask = "T_N_PING";
-constexpr U32 STATE_POINT_OF_SALE = 6;
 constexpr float kTwoFeetInMetres = 0.6096f;
 
 using sonar_svc::fetch_bool;
@@ -392,7 +392,7 @@ void T_N_PING_vSettingsNewData(FOURCHARID id, U32 value) {
     case FOURCC("SCIE"):
       c.ImagingDI.bLocalChirpOn = static_cast<BOOLEAN>(value != 0);
       sonar_svc::log("[%d]%s: got SCIE (DI local chirp)\n", __LINE__, kTask);
-      if (sonar_svc::history_composite_di_mode()) {
+      if (SONAR_hooks().compositeDIMode()) {
         sonar_svc::update_u32(FOURCC("SCJE"), value, SONAR_P_FORCED);
         c.ImagingSI.bLocalChirpOn = c.ImagingDI.bLocalChirpOn;
       }

@@ -22,6 +22,7 @@
 #include "sonar/sonar_services.h"
 #include "sonar/t_n_ping.h"
 #include "sonar/t_n_process_bestdepth.h"
+#include "sonar/t_n_process_boost.h"
 
 
 namespace {
@@ -31,6 +32,9 @@ constexpr const char* kTask = "T_N_PROCESS_vMain";
 constexpr U32 kDepthTimeOutSeconds = 2;
 constexpr float kKeelDeadBandMetres = 0.03f;
 constexpr float kMetresToFeet = 3.2808333f;
+
+// The bottom finder: S_DEPTH_u32FindDepth, unless a test replaced it.
+std::atomic<T_N_PROCESS_BOTTOM_FINDER> s_pfnFindDepth{S_DEPTH_u32FindDepth};
 
 // ---- Task state: the process task's thread only, unless atomic ----
 std::atomic<BOOLEAN> s_bSonarEnabled{TRUE};
@@ -295,7 +299,7 @@ void find_and_publish_depth(PING_DESCRIPTOR* p, float keel) {
   const bool finds = beam == BEAM_LOW_FREQUENCY || beam == BEAM_200KHZ ||
                      (beam == BEAM_DOWN_IMAGING && di && s_u32DigitalDepthSource == 0);
   if (!finds) {
-    p->fDepthMetres = SONAR_hooks().selectBestDepth();
+    p->fDepthMetres = fSelectBestDepth();
     return;
   }
   FOURCHARID item;
@@ -320,7 +324,7 @@ void find_and_publish_depth(PING_DESCRIPTOR* p, float keel) {
     } else {
       start = 1220000u / c;
     }
-    const U32 echoUs = SONAR_hooks().findDepth(p, start, end);
+    const U32 echoUs = s_pfnFindDepth.load()(p, start, end);
     depth = static_cast<float>(c * 5e-7 * echoUs);
     if (p->u32TransmitFrequencyHertz == 200000 && depth > 0.0f) SONAR_hooks().btUpdate(p, depth, db_u32WaterType);
   } else {
@@ -330,15 +334,15 @@ void find_and_publish_depth(PING_DESCRIPTOR* p, float keel) {
   if (s_u32SystemState == STATE_PLAYBACK && s_bReverseScroll.load()) {
     std::fill(std::begin(sfPlaybackDepth), std::end(sfPlaybackDepth), 0.0f);
     if (depth > 0.0f) sfPlaybackDepth[beam] = depth;
-    p->fDepthMetres = SONAR_hooks().selectBestDepthInMeters(sfPlaybackDepth[BEAM_200KHZ],
+    p->fDepthMetres = T_N_PROCESS_fSelectBestDepthInMeters(sfPlaybackDepth[BEAM_200KHZ],
                                                            sfPlaybackDepth[BEAM_LOW_FREQUENCY], -1.0f);
   } else if (beam == BEAM_DOWN_IMAGING && s_fcidDIFreq == FOURCC("SSF5") && depth > 6.0f) {
     p->fDepthMetres = 0.0f;
   } else {
     sonar_svc::update_everything_float(item, depth, SONAR_P_FORCED, D_DEPTH, nullptr, kDepthTimeOutSeconds);
-    p->fDepthMetres = SONAR_hooks().selectBestDepth();
+    p->fDepthMetres = fSelectBestDepth();
     s_fCurrentDepth = p->fDepthMetres;
-    SONAR_hooks().updateDepthInDatabase(p->fDepthMetres);
+    T_N_PROCESS_vUpdateDepthInDatabase(p->fDepthMetres);
   }
   if (beam == BEAM_200KHZ) measure_ping_period();
 }
@@ -418,7 +422,7 @@ void T_N_PROCESS_vRegisterDatabaseItems(BOOLEAN bForceFactoryDefaults) {
   v = 25;
   sonar_svc::fetch_u32(FOURCC("SSNF"), &v);
   set_noise_filter(v);
-  SONAR_hooks().setEnergyCriteriaFlag(TRUE);
+  S_DEPTH_vSetEnergyCriteriaFlag(TRUE);
   def_float(FOURCC("SDPO"), 0.0f, P, D_DEPTH);
   def_u32(FOURCC("SSZC"), 0, P);
   def_u32(FOURCC("SSWA"), WATER_FRESH, P);
@@ -560,7 +564,9 @@ void T_N_PROCESS_vProcessPing(PING_DESCRIPTOR* p) {
 
   find_and_publish_depth(p, keel);
   identify_fish(p, imaging, keel);
-  if (beam >= BEAM_SIDE_LEFT) SONAR_hooks().waterColumnBoost(p, s_s32SelectImagingTvgView, s_u8TmpTvgData);
+  // The boost works on the ping's gain-corrected samples and keeps its
+  // per-sample thresholds in a buffer of its own.
+  if (beam >= BEAM_SIDE_LEFT) bWaterColBoost(p, p->pu8TvgdData, s_s32SelectImagingTvgView);
   // An imaging-path ping does not write the display buffer (which the boost
   // uses as its threshold store): it places its own gain-corrected samples.
   SONAR_hooks().placeInAccumulator(beam, p, imaging ? p->pu8TvgdData : s_u8TmpTvgData, &FishTargetList);
@@ -662,6 +668,10 @@ BEAM T_N_PROCESS_beamSelected() { return s_BeamSelected; }
 U32 T_N_PROCESS_u32NoiseFilterValue() { return S_FILTER_sSettings().u32NoiseFilterValue; }
 const U8* T_N_PROCESS_pu8DisplayData() { return s_u8TmpTvgData; }
 U32 T_N_PROCESS_u32DeepWaterCount(BEAM beam) { return beam < NUMBER_OF_BEAMS ? s_u32ThresholdCntForExpAvg[beam] : 0; }
+
+void T_N_PROCESS_vSetBottomFinderForTests(T_N_PROCESS_BOTTOM_FINDER pfnFinder) {
+  s_pfnFindDepth.store(pfnFinder != nullptr ? pfnFinder : S_DEPTH_u32FindDepth);
+}
 
 void T_N_PROCESS_vResetForTests() {
   s_bSonarEnabled.store(TRUE);

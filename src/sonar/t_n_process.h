@@ -9,9 +9,10 @@
 // history to scroll in new columns. It keeps the processing settings it reads
 // from the database, the recording switch and the playback scroll state.
 //
-// The stages past the gain and filters (bottom finder, best depth, depth
-// alarm, fish identification, water-column boost, accumulators, column
-// scheduling) are reached through sonar_hooks.h until they land.
+// The bottom finder (s_depth.h), the best depth (t_n_process_bestdepth.h)
+// and the water-column boost (t_n_process_boost.h) are called directly. The
+// stages not built yet (depth alarm, fish identification, accumulators,
+// column scheduling, the history) are reached through sonar_hooks.h.
 #pragma once
 
 #include "runtime/l_mbox.h"
@@ -54,3 +55,8 @@ U32 T_N_PROCESS_u32DeepWaterCount(BEAM beam);
 
 // Back to the values at load (tests).
 void T_N_PROCESS_vResetForTests();
+// Tests only: the bottom finder the process task asks (null restores
+// S_DEPTH_u32FindDepth), so that a test can set the echo time and see the
+// search window. It is not a hook: the unit always uses the sonar's own.
+using T_N_PROCESS_BOTTOM_FINDER = U32 (*)(PING_DESCRIPTOR* pPing, U32 u32StartUs, U32 u32EndUs);
+void T_N_PROCESS_vSetBottomFinderForTests(T_N_PROCESS_BOTTOM_FINDER pfnFinder);

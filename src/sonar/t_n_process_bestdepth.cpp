@@ -9,14 +9,10 @@
 
 #include "runtime/h_database.h"
 #include "runtime/svc_clock.h"
+#include "sonar/sonar_hooks.h"
 #include "sonar/sonar_services.h"
 
 namespace {
-
-BOOLEAN no_estimate(double*) { return FALSE; }
-void no_alarm(U32, float, float) {}
-constexpr BEST_DEPTH_HOOKS kDefaultHooks = {no_estimate, no_estimate, no_alarm};
-std::atomic<const BEST_DEPTH_HOOKS*> s_hooks{&kDefaultHooks};
 
 // Guards everything below: the counters are advanced by the process task and
 // read by the history's redraw in the view thread.
@@ -140,10 +136,6 @@ bool read_depth(FOURCHARID id, float* value) {
 }
 
 }  // namespace
-
-void T_N_PROCESS_vSetBestDepthHooks(const BEST_DEPTH_HOOKS* hooks) {
-  s_hooks.store(hooks != nullptr ? hooks : &kDefaultHooks);
-}
 
 void T_N_PROCESS_vSetBestDepthSettings(const BEST_DEPTH_SETTINGS& settings) {
   std::lock_guard<std::mutex> lock(s_bestDepthMutex);
@@ -274,11 +266,11 @@ void T_N_PROCESS_vUpdateDepthInDatabase(float fDepthInMetres) {
     s_TimeStamp = now;
     s_published = true;
   } else {
-    const BEST_DEPTH_HOOKS* hooks = s_hooks.load();
+    const SONAR_HOOKS& hooks = SONAR_hooks();
     double hardness = 0.0;
     double vegetation = 0.0;
-    const float fHardness = hooks->bGetBtBHValue(&hardness) ? static_cast<float>(hardness) : -1.0f;
-    const float fVegetation = hooks->bGetBtVegValue(&vegetation) ? static_cast<float>(vegetation) : -1.0f;
+    const float fHardness = hooks.getBottomHardness(&hardness) ? static_cast<float>(hardness) : -1.0f;
+    const float fVegetation = hooks.getVegetation(&vegetation) ? static_cast<float>(vegetation) : -1.0f;
     sonar_svc::update_everything_float(FOURCC("IDEP"), depth, P_NORMAL, D_DEPTH, nullptr, 6);
     sonar_svc::update_everything_float(FOURCC("ITWE"), fHardness, P_NORMAL, D_UNKNOWN, nullptr, 3000);
     sonar_svc::update_everything_float(FOURCC("ITVE"), fVegetation, P_NORMAL, D_UNKNOWN, nullptr, 3000);
@@ -288,7 +280,7 @@ void T_N_PROCESS_vUpdateDepthInDatabase(float fDepthInMetres) {
     s_fCurrentDepth = fDepthInMetres;
     s_lastPublicationMs = now;
   }
-  s_hooks.load()->vCompareNewDepthAgainstAlarmSetPoint(DEPTH_SOURCE_LOCAL_DEPTH, depth, st.db_fDepthAlarm);
+  SONAR_hooks().compareDepthAgainstAlarm(DEPTH_SOURCE_LOCAL_DEPTH, depth, st.db_fDepthAlarm);
 }
 
 U64 T_N_PROCESS_u64LastPublicationMs() {

@@ -47,16 +47,10 @@ inline constexpr S32 SONAR_DUAL_BEAM_VIEW_PRIORITY = 33;
 inline constexpr S32 SONAR_DUAL_BEAM_ICE_VIEW_PRIORITY = 72;
 inline constexpr U32 DEPTH_SOURCE_LOCAL_DEPTH = 0;
 
-// What the depth publication needs from subsystems built elsewhere: the
-// bottom hardness and vegetation estimates of live depth mapping, and the
-// shallow-water alarm. Until those are installed the estimates are reported
-// invalid (published as −1) and no alarm is compared.
-struct BEST_DEPTH_HOOKS {
-  BOOLEAN (*bGetBtBHValue)(double* value);
-  BOOLEAN (*bGetBtVegValue)(double* value);
-  void (*vCompareNewDepthAgainstAlarmSetPoint)(U32 source, float depth, float setPoint);
-};
-void T_N_PROCESS_vSetBestDepthHooks(const BEST_DEPTH_HOOKS* hooks);  // null restores the default
+// The depth publication asks live depth mapping for the bottom hardness and
+// vegetation estimates and the depth alarm for its comparison through the
+// sonar's hooks (sonar/sonar_hooks.h); an estimate not given is published as
+// -1.
 
 void T_N_PROCESS_vSetBestDepthSettings(const BEST_DEPTH_SETTINGS& settings);
 BEST_DEPTH_SETTINGS T_N_PROCESS_sBestDepthSettings();

@@ -19,14 +19,16 @@
 #include "runtime/u_error.h"
 #include "runtime/u_reset.h"
 #include "runtime/u_shutdown.h"
+#include "ui/u_dialog.h"
+#include "ui/u_menu.h"
 #include "ui/ui_hooks.h"
+#include "graphics/g_fonts.h"
 #include "runtime/u_wstring.h"
 #include "text/phrases.h"
 
 namespace {
 
 constexpr const char* kSourceName = "./Working/SOURCE/t_keyboard";
-constexpr U32 kMenuUserLevelBasic = 1;  // M_BASIC
 
 // ---- The task's state (its thread only) ----
 KEY_USER* s_pKeyPower = nullptr;
@@ -264,9 +266,9 @@ void handle_message(MSGHEADER* header) {
       break;
     }
     case CMD_ID_RUN_SYSTEM:
-      g_UI_hooks.U_MENU_bRegisterMainActionMenu(&UI_Restore_Factory_Defaults, &UI_Setup,
-                                                MENU_RESTORE_FACTORY_DEFAULTS, T_KEYBOARD_vRestoreFactoryDefaults,
-                                                TRUE, kMenuUserLevelBasic);
+      U_MENU_bRegisterMainActionMenu(&UI_Restore_Factory_Defaults, &UI_Setup,
+                                     MENU_RESTORE_FACTORY_DEFAULTS,
+                                     T_KEYBOARD_vRestoreFactoryDefaults, TRUE, M_BASIC);
       H_DATABASE_bRegisterForDataWithConditions(FOURCC("CCST"), M_KEYB, TRUE, FALSE, FALSE);
       break;
     default:
@@ -306,7 +308,7 @@ void T_KEYBOARD_vStart() {
 
 void T_KEYBOARD_vPoll() {
   if (H_KEYBOARD_bProcessKeys() != FALSE) {
-    g_UI_hooks.T_POS_vUserActivity();
+    UI_hooks().T_POS_vUserActivity();
     HKEY_ID key = HKEY_POWER;
     KEY_STATE state = KEY_UP;
     U32 count = 0;
@@ -411,7 +413,11 @@ const char* T_KEYBOARD_pcShutdownMessage() {
 void T_KEYBOARD_vDrawShutdownMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION* /*psWindowSpec*/) {
   const char* text = T_KEYBOARD_pcShutdownMessage();
   if (text[0] == '\0' && text[1] == '\0') return;
-  g_UI_hooks.U_DIALOG_vDrawCentredDialog17(pBitmap, text);
+  // Narrow or wide by the language, in the 17-pixel font (bold Latin face,
+  // or the Unicode face), box and text centred.
+  const FONT_DEF* font =
+      U_WSTRING_bIsUnicodeLanguage() != FALSE ? arialuni_size17_font_def_ptr : myriad_pro_bold_size17_font_def_ptr;
+  U_DIALOG_vDrawDialog(pBitmap, text, font, nullptr, nullptr, JUSTIFICATION_CENTER, JUSTIFICATION_CENTER);
 }
 
 void T_KEYBOARD_vShutdown(SHUTDOWN_TYPE eType) {

@@ -75,9 +75,6 @@ inline constexpr TICKS T_KEYBOARD_DISPLAY_ACK_MS = 500;
 inline constexpr TICKS T_KEYBOARD_POWER_HELD_CHECK_MS = 250;
 inline constexpr U32 T_KEYBOARD_POWER_HELD_CHECKS = 20;
 
-// The menu priority of "Restore Factory Defaults".
-inline constexpr U32 MENU_RESTORE_FACTORY_DEFAULTS = 134;
-
 // The entry: T_KEYBOARD_vStart, then the loop until a stop is asked for.
 void T_KEYBOARD_vMain();
 // Everything before the loop: "TKBD", key processing, key clicks on, the

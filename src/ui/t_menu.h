@@ -13,14 +13,16 @@
 // the user level, of the language and of the open menu.
 //
 // Files: t_menu_item.cpp (entries, insertion, sub-menu and tabbed-menu
-// slots), t_menu_register.cpp (the registration and removal messages),
-// t_menu_active.cpp (active list, window, closing), t_menu_strings.cpp
-// (value texts and widths).
+// slots, the state), t_menu_register.cpp (the registration and removal
+// messages), t_menu_active.cpp (active list, window, closing),
+// t_menu_strings.cpp (value texts and widths), t_menu_activate.cpp (opening
+// menus), t_menu_keys.cpp (keys and values), t_menu_task.cpp (the task) and
+// t_menu_draw_*.cpp (the layers, drawn in the view task).
 //
-// Threads: all the state below belongs to the menu task and is guarded by
-// RES_MENU (recursive); the menu layers read it in the view task under the
-// same mutex. Every function here that changes menu state and may be called
-// from another task takes RES_MENU itself.
+// Threads: the state (MENU_STATE g_menu below) belongs to the menu task and
+// is guarded by RES_MENU (recursive); the menu layers read it in the view
+// task under the same mutex. Every function here that changes menu state and
+// may be called from another task takes RES_MENU itself.
 #pragma once
 
 #include "runtime/h_database.h"
@@ -31,6 +33,7 @@
 #include "ui/u_keyboard.h"
 #include "ui/u_menu_msg.h"
 #include "ui/u_view.h"
+#include "ui/ui_hooks.h"
 
 // ---- The live entry ----
 inline constexpr U32 MENU_VALUE_STRING_SIZE = 80;
@@ -186,175 +189,148 @@ struct MENU_ITEM_RANGE {
   S32 s32_LastActiveMenuIndex;
 };
 
-// ---- State (guarded by RES_MENU) ----
-extern MENU_TAB s_mainMenuTabs[NUM_TAB_PRIORITIES];
-extern S32 s_lastTabIndex;
-extern HOT_MENU s_hotMenus[NUM_HOT_MENUS];
-extern USED_BY_ALL_HOT_MENUS s_savedHotMenuItems;
-extern SUB_MENU s_subMenus[NUM_SUB_MENUS];
-extern S32 s_SubMenuIndex;
-extern INFO_MENU_TYPE s_infoMenus[NUM_INFO_MENUS];
-extern S32 s_InfoMenuIndex;
-extern FLOATING_MENU_TYPE s_floatingMenus[NUM_FLOATING_MENUS];
-extern SINGLE_CENTERED_MENU_TYPE s_singleCenteredMenus[NUM_SINGLE_CENTERED_MENUS];
-extern TAB_MENU s_tabMenus[NUM_TAB_MENUS];
-extern S32 s_TabMenuIndex;
-extern QUICK_MENU s_quickMenu;
+// ---- The menu task's state ----
+// One structure, g_menu, owned by the menu task (t_menu_task.cpp), which
+// starts it with T_MENU_vResetState. Unless a part says otherwise, a member
+// is guarded by RES_MENU (recursive): the menu task changes it holding
+// RES_MENU, the menu layers read it in the view task under the same mutex,
+// and every function here that changes it and may be called from another
+// task takes RES_MENU itself.
+struct MENU_STATE {
+  // ---- Containers, filled by the registration messages ----
+  MENU_TAB mainMenuTabs[NUM_TAB_PRIORITIES];
+  S32 lastTabIndex;
+  HOT_MENU hotMenus[NUM_HOT_MENUS];
+  USED_BY_ALL_HOT_MENUS savedHotMenuItems;
+  SUB_MENU subMenus[NUM_SUB_MENUS];
+  S32 subMenuIndex;
+  INFO_MENU_TYPE infoMenus[NUM_INFO_MENUS];
+  S32 infoMenuIndex;
+  FLOATING_MENU_TYPE floatingMenus[NUM_FLOATING_MENUS];
+  SINGLE_CENTERED_MENU_TYPE singleCenteredMenus[NUM_SINGLE_CENTERED_MENUS];
+  TAB_MENU tabMenus[NUM_TAB_MENUS];
+  S32 tabMenuIndex;
+  QUICK_MENU quickMenu;
 
-extern ACTIVE_MENU s_activeMenu;
-extern MENU_ITEM* s_activeMenuList[MAX_ACTIVE_MENU_ITEMS];
-extern S16 s_numActiveMenuItems;
-extern S32 s_activeMenuItemIndex;
-extern BOOLEAN s_bMenuItemActive;
-extern MENU_TITLE s_pActiveItemTitle;
-extern S32 s_TopMenuItem;
-extern S32 s_BottomMenuItem;
-extern S32 s_TopSubMenuItem;
-extern S32 s_TopInfoMenuItem;
-extern S32 s_TopFloatingMenuItem;
-extern S32 s_TopSingleCenteredMenuItem;
-extern S32 s_TopTabMenuItem;
-extern S32 s_currentTopOffset;
-extern S32 s_currentSubMenuTopOffset;
-extern S32 s_currentInfoMenuTopOffset;
-extern S32 s_currentFloatingMenuTopOffset;
-extern S32 s_currentSingleCenteredMenuTopOffset;
-extern S32 s_currentTabMenuTopOffset;
-extern S32 s_menuLevel;
-extern ACTIVE_MENU s_callingMenu[MAX_MENU_LEVEL];
-extern S32 s_activeSubMenu[MAX_MENU_LEVEL];
-// One record per level that can be shown: the top menu (0) and four
-// sub-menu levels.
-extern MENU_ITEM_RANGE MenuItemRange[MAX_MENU_LEVEL + 1];
-extern U8 s_activeHotMenu;
-extern S32 s_activeTab;
-extern S32 s_activeInfoMenu;
-extern S32 s_activeFloatingMenu;
-extern S32 s_activeSingleCenteredMenu;
-extern S32 s_activeTabMenu;
-extern BOOLEAN s_bShowMenuList;
-extern BOOLEAN s_bMenuHidden;
-extern BOOLEAN s_bLoopSelections;
-extern BOOLEAN s_bViewkeysRegistered;
-extern BOOLEAN s_bReregisterCursorKey;
-extern BOOLEAN s_bActivatingMainMenu;
-extern BOOLEAN s_bQuickConfigMenuDisplayed;
-extern BOOLEAN s_bTabMenuItemActive;
-extern U32 s_u32LastMainMenuIndex;
-extern MENU_TITLE s_pLastHotSubMenuTitle;
-extern MENU_TITLE s_pLastSubMenuTitle;
-extern BOOLEAN s_bJumpIntoSubMenuReady;
-extern BOOLEAN s_bJumpIntoTabMenuReady;
-extern MENU_TITLE s_pJumpTabMenuName;
-extern MENU_TITLE s_pJumpSubMenuName;
-extern BOOLEAN s_bJumpIntoDromelReady;
-// The EXIT grace timer: the menu task's own timer (allocated and armed only
-// in its thread, so that it can stop and reuse it); s_bExitGraceWanted asks
-// the task to arm it after a close, s_bExitGraceRunning while it runs.
-extern TIMER_INFO* s_pExitTimer;
-extern BOOLEAN s_bExitGraceWanted;
-extern BOOLEAN s_bExitGraceRunning;
-// The keys the menu task holds for the open menu (0 when none).
-extern U32 s_u32MenuKeysHeld;
-extern TICKS s_timer;
-extern BOOLEAN s_repeatActive;
-extern BOOLEAN s_bConfirmActive;  // the confirmation pop-up is up
-extern U32 s_minMenuWidth;
-extern U32 s_minSelectorWidth;
-extern POINT s_activeItemAnchor;  // row of the line under the cursor, left by the layer that drew the list
-extern S32 s_s32MainMenuOffset;
-extern BOOLEAN s_bIceModel;
-extern BOOLEAN s_bDrawHotMenuWithTitle;
-extern BOOLEAN s_bLeftRightActionStarted;
-extern U32 s_u32LastCursorDown;  // CURSOR_POSITION of the last cursor press
-extern S32 s_BottomInfoMenuItem;
+  // ---- The open menu and the lines it shows ----
+  ACTIVE_MENU activeMenu;  // published in "CMNU"
+  MENU_ITEM* activeMenuList[MAX_ACTIVE_MENU_ITEMS];
+  S16 numActiveMenuItems;
+  S32 activeMenuItemIndex;
+  BOOLEAN bMenuItemActive;  // the highlighted line is being edited
+  MENU_TITLE pActiveItemTitle;
+  U8 activeHotMenu;
+  S32 activeTab;
+  S32 activeInfoMenu;
+  S32 activeFloatingMenu;
+  S32 activeSingleCenteredMenu;
+  S32 activeTabMenu;
+  BOOLEAN bShowMenuList;
+  BOOLEAN bMenuHidden;
+  BOOLEAN bLoopSelections;
+  BOOLEAN bActivatingMainMenu;
+  BOOLEAN bQuickConfigMenuDisplayed;
+  BOOLEAN bTabMenuItemActive;
+  BOOLEAN bConfirmActive;  // the confirmation pop-up is up
+  BOOLEAN bIceModel;
+  BOOLEAN bDrawHotMenuWithTitle;
 
-// ---- What the menus call in subsystems that are not part of this tree yet ----
-// Each entry's default does the least its callers need; the module that
-// builds the subsystem installs its own function.
-enum MENU_NAV_SLOT : U32 {
-  MENU_NAV_CURSORED_ROUTE_0 = 0,  // .. 4: s_CursoredRouteList
-  MENU_NAV_LAST_SAVED_ROUTE = 5,
-  MENU_NAV_CURRENT_TRAVELING_ROUTE = 6,
-  MENU_NAV_LAST_CREATED_WAYPOINT = 7,
-  MENU_NAV_CURSOR_WAYPOINT = 8,
+  // ---- Window positions and sub-menu levels ----
+  S32 topMenuItem;
+  S32 bottomMenuItem;
+  S32 topSubMenuItem;
+  S32 topInfoMenuItem;
+  S32 bottomInfoMenuItem;
+  S32 topFloatingMenuItem;
+  S32 topSingleCenteredMenuItem;
+  S32 topTabMenuItem;
+  S32 currentTopOffset;
+  S32 currentSubMenuTopOffset;
+  S32 currentInfoMenuTopOffset;
+  S32 currentFloatingMenuTopOffset;
+  S32 currentSingleCenteredMenuTopOffset;
+  S32 currentTabMenuTopOffset;
+  S32 s32MainMenuOffset;
+  S32 menuLevel;
+  ACTIVE_MENU callingMenu[MAX_MENU_LEVEL];
+  S32 activeSubMenu[MAX_MENU_LEVEL];
+  // One record per level that can be shown: the top menu (0) and four
+  // sub-menu levels.
+  MENU_ITEM_RANGE menuItemRange[MAX_MENU_LEVEL + 1];
+  U32 u32LastMainMenuIndex;
+  MENU_TITLE pLastHotSubMenuTitle;
+  MENU_TITLE pLastSubMenuTitle;
+
+  // ---- Jumps into a sub-menu or a tabbed menu asked by other tasks ----
+  BOOLEAN bJumpIntoSubMenuReady;
+  BOOLEAN bJumpIntoTabMenuReady;
+  MENU_TITLE pJumpTabMenuName;
+  MENU_TITLE pJumpSubMenuName;
+  BOOLEAN bJumpIntoDromelReady;
+
+  // ---- Keys the menu task holds and their repeat ----
+  BOOLEAN bViewkeysRegistered;
+  BOOLEAN bReregisterCursorKey;
+  U32 u32MenuKeysHeld;  // the keys held for the open menu (0 when none)
+  TICKS timer;          // when the open menu took its keys
+  BOOLEAN repeatActive;
+  BOOLEAN bLeftRightActionStarted;
+  U32 u32LastCursorDown;  // CURSOR_POSITION of the last cursor press
+
+  // ---- The EXIT grace timer ----
+  // The timer is the menu task's own: allocated, armed and stopped only in
+  // its thread (so that it can stop and reuse it), and not guarded.
+  // bExitGraceWanted asks the task to arm it after a close, bExitGraceRunning
+  // while it runs (both under RES_MENU).
+  TIMER_INFO* pExitTimer;
+  BOOLEAN bExitGraceWanted;
+  BOOLEAN bExitGraceRunning;
+
+  // ---- Figures for drawing ----
+  // The widths are measured by the menu task when the active list changes;
+  // the anchor (row of the line under the cursor) is left by the view
+  // task's layer that drew the list. All under RES_MENU.
+  U32 minMenuWidth;
+  U32 minSelectorWidth;
+  POINT activeItemAnchor;
 };
+extern MENU_STATE g_menu;
 
-struct T_MENU_HOOKS {
-  // dConvertFromInternal (unit conversion). Default: the value unchanged
-  // (no conversion table exists yet; values stay in their internal unit).
-  double (*dConvertFromInternal)(double value, DATA_TYPE type, UNIT_TYPE units);
-  // T_INFO_u32XOrigin: left edge of the area right of the readout column.
-  // Default: the view helpers' entry (g_UI_hooks), which the info task sets.
-  U32 (*T_INFO_u32XOrigin)();
-  // T_NAV_vClearGoToMenu. Default: nothing (no go-to menu exists).
-  void (*T_NAV_vClearGoToMenu)();
-  // T_NAV_vCopyRoute of the route at an index of the store into the menu's
-  // name buffer `slot`; returns the route's name. Default: nothing copied,
-  // the empty name (no store exists).
-  const char* (*T_NAV_pcCopyRoute)(U32 u32Index, MENU_NAV_SLOT slot);
-  // T_NAV_vCopyWaypoint into `slot`; returns the waypoint's name and sets
-  // *ppIcon to its large icon (g_NAV_Icons_Large by its u8Icon). Default:
-  // nothing copied, the empty name, the icon left alone.
-  const char* (*T_NAV_pcCopyWaypoint)(U32 u32Index, MENU_NAV_SLOT slot, const ICON** ppIcon);
-  // The view task's layer removal and the keyboard task's give-back of the
-  // menu task's keys. Defaults: U_VIEW_bUnRegisterLayer and
-  // U_KEYBOARD_bUnregisterKeys(M_MENU, keys).
-  void (*vUnRegisterLayer)(LAYER_ID layer);
-  void (*vUnregisterKeys)(U32 u32Keys);
-  // The menu task's claim of the cursor key, with or without repeat and
-  // acceleration. Default: U_KEYBOARD_bRegisterKeys (KEY_CHANGE, CURSOR_4,
-  // REGISTER_MENU).
-  void (*vRegisterCursorKey)(BOOLEAN bRepeat);
-  // The sub-menu layer (SUB_MENU_LAYER, drawn by T_MENU_vDrawSubMenuLayer)
-  // registered with the view task. Default: through vRegisterLayer.
-  void (*vRegisterSubMenuLayer)();
-  // The icons measured for widths (the unit's own drawings) and the
-  // measures of an icon (defaults: G_ICON_u32GetWidth and
-  // G_ICON_u32GetHeight, 0 for a null icon).
-  // ---- Part 2: activation, keys, the task and drawing ----
-  // The view task's layer registration (USED_BY_ALL, shown). Default:
-  // U_VIEW_bRegisterLayer.
+// ---- The menu task's calls to its peers in this area ----
+// The view task's layers, the keyboard task's keys, the key clicks and the
+// message-box task's question. These are not hooks (nothing above the ui
+// area is called and the wiring installs nothing here): the table lets the
+// menu's own tests watch the calls without those tasks running. Defaults:
+// the calls themselves.
+struct MENU_PEERS {
+  // U_VIEW_bRegisterLayer (USED_BY_ALL, shown) and U_VIEW_bUnRegisterLayer.
   void (*vRegisterLayer)(DRAW_FUNCTION* pfnDraw, LAYER_ID layer);
-  // The keyboard task's claim for the menu task's mailbox. Default:
-  // U_KEYBOARD_bRegisterKeys(M_MENU, ...).
+  void (*vUnRegisterLayer)(LAYER_ID layer);
+  // The sub-menu layer (SUB_MENU_LAYER, drawn by T_MENU_vDrawSubMenuLayer)
+  // through vRegisterLayer.
+  void (*vRegisterSubMenuLayer)();
+  // U_KEYBOARD_bRegisterKeys(M_MENU, ...) and U_KEYBOARD_bUnregisterKeys(M_MENU, keys).
   void (*vRegisterKeys)(U32 u32Keys, KEY_STATE state, BOOLEAN bRepeat, BOOLEAN bAccelerate, CURSOR_MODE mode,
                         KEY_USAGE usage);
-  // The good or bad key click. Default: SEMA_KEYCLICK_GOOD / _BAD.
+  void (*vUnregisterKeys)(U32 u32Keys);
+  // The cursor key with or without repeat and acceleration (KEY_CHANGE,
+  // CURSOR_4, REGISTER_MENU).
+  void (*vRegisterCursorKey)(BOOLEAN bRepeat);
+  // SEMA_KEYCLICK_GOOD or SEMA_KEYCLICK_BAD.
   void (*vKeyClick)(BOOLEAN bGood);
-  // dConvertToInternal (unit conversion). Default: the value unchanged.
-  double (*dConvertToInternal)(double value, DATA_TYPE type, UNIT_TYPE units);
-  // T_NAV_vGoToWaypointInMenu. Default: nothing (no navigation task).
-  void (*T_NAV_vGoToWaypointInMenu)(MENU_PRIORITY priority);
-  // T_NAV_bGPSDetected. Default: FALSE.
-  BOOLEAN (*T_NAV_bGPSDetected)();
-  // T_NAV_GROUP_vShutdown (navigation manager window). Default: nothing.
-  void (*T_NAV_GROUP_vShutdown)();
-  // T_STARTUP_vRemoveQuickConfigMenu. Default: removes the quick set-up
-  // layer and gives back the quick set-up keys (what the start-up task's
-  // call does for the menus).
-  void (*T_STARTUP_vRemoveQuickConfigMenu)();
-  // The language-set question, the confirmation pop-up and the quick
-  // set-up banner. Defaults: the message-box task
-  // (T_MESSAGEBOX_vSetupLanguageModeChangeWarnMessageWithTitle) and the
-  // dialog toolkit (U_DIALOG_vDrawDialogWithConfirm with regular 17, No on
-  // the left and Yes on the right, text and box centred, both enabled, no
-  // trailer, no width override; U_DIALOG_vDrawDialogGenericNotification).
-  void (*T_MESSAGEBOX_vSetupLanguageModeChangeWarnMessageWithTitle)(const char* pTitle, const char* pText,
-                                                                      MENU_FUNCTION fnNo, MENU_FUNCTION fnYes,
-                                                                      BOOLEAN bLeftChoiceAllowed, U32 u32Timeout);
-  void (*U_DIALOG_vDrawDialogWithConfirm)(BITMAP* pBitmap, const char* pTitle, const char* pText,
-                                          const char* pLeft, const char* pRight);
-  void (*U_DIALOG_vDrawDialogGenericNotification)(BITMAP* pBitmap, const char* pText);
-
-  const ICON* pActionArrow;      // QV_Druve_Action_Arrow
-  const ICON* pActionArrowLeft;  // QV_Druve_Action_Arrow_Left
-  const ICON* pRadioOff;         // Druve_9_10_Radio_Off
-  U32 (*u32IconWidth)(const ICON* pIcon);
-  U32 (*u32IconHeight)(const ICON* pIcon);
+  // T_MESSAGEBOX_vSetupLanguageModeChangeWarnMessageWithTitle.
+  void (*vAskLanguageChange)(const char* pTitle, const char* pText, MENU_FUNCTION fnNo, MENU_FUNCTION fnYes,
+                             BOOLEAN bLeftChoiceAllowed, U32 u32Timeout);
 };
-extern T_MENU_HOOKS g_MENU_hooks;
-void T_MENU_vResetHooks();
+// The table in force (never null); T_MENU_vSetPeers installs one (an atomic
+// pointer; null restores the defaults).
+const MENU_PEERS& T_MENU_peers();
+void T_MENU_vSetPeers(const MENU_PEERS* pPeers);
+const MENU_PEERS& T_MENU_defaultPeers();
+
+// What the start-up task's T_STARTUP_vRemoveQuickConfigMenu does for the
+// menus: the quick set-up layer removed and its keys given back.
+void T_MENU_vRemoveQuickConfigMenu();
 
 // The key bits the menu task holds while a menu is open, and the set it
 // gives back at once when the menus close (all but EXIT).
@@ -444,8 +420,6 @@ const char* T_MENU_pcUnitsText(UNIT_TYPE units, U32 language);
 // `size` bytes); nothing otherwise.
 void T_MENU_vWidenInPlace(char* pText, U32 size);
 
-// ==== Part 2 ====
-
 // ---- Key sets of the menu task ----
 inline constexpr U32 MENU_KEYS_MENU = 0xFB8A;         // VIEW, EXIT, MARK, GOTO, INFO, 0x0800..0x8000
 inline constexpr U32 MENU_KEYS_QUICK = 0x1FFEE;
@@ -481,7 +455,7 @@ void T_MENU_vRegisterMenuKeys();
 // Asks for the confirmation pop-up, or takes it down.
 void T_MENU_vAskConfirmation();
 void T_MENU_vCancelConfirmation();
-// The good or bad key click (g_MENU_hooks.vKeyClick).
+// The good or bad key click (T_MENU_peers().vKeyClick).
 void T_MENU_vClick(BOOLEAN bGood);
 // Dispatches an activation command (26, 29, 32 to 36) under RES_MENU; TRUE
 // when it was one.

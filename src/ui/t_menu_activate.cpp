@@ -33,7 +33,7 @@ class MenuLock {
 TICKS now_ms() { return static_cast<TICKS>(svc_clock::mono_ms()); }
 
 void set_state(ACTIVE_MENU state) {
-  s_activeMenu = state;
+  g_menu.activeMenu = state;
   T_MENU_vPublishActiveMenu();
 }
 
@@ -42,14 +42,14 @@ void refresh_list(MENU_ITEM* head) {
 }
 
 void claim(U32 keys, KEY_STATE state, BOOLEAN repeat, CURSOR_MODE mode, KEY_USAGE usage) {
-  g_MENU_hooks.vRegisterKeys(keys, state, repeat, repeat, mode, usage);
-  s_u32MenuKeysHeld |= keys;
-  s_bViewkeysRegistered = TRUE;
+  T_MENU_peers().vRegisterKeys(keys, state, repeat, repeat, mode, usage);
+  g_menu.u32MenuKeysHeld |= keys;
+  g_menu.bViewkeysRegistered = TRUE;
 }
 
 void claim_cursor() {
   claim(KEY_BIT_CURSOR, KEY_CHANGE, TRUE, CURSOR_4, REGISTER_MENU);
-  s_bReregisterCursorKey = FALSE;
+  g_menu.bReregisterCursorKey = FALSE;
 }
 
 // The first express menu of the view whose pane is `pane` or the whole
@@ -57,7 +57,7 @@ void claim_cursor() {
 S32 find_hot_menu(LAYER_ID view, SPLIT_WINDOW_TYPE pane) {
   if (view == 0) return -1;
   for (U32 i = 0; i < NUM_HOT_MENUS; ++i) {
-    if (s_hotMenus[i].view == view && (s_hotMenus[i].type == pane || s_hotMenus[i].type == SPLIT_FULL_WINDOW)) {
+    if (g_menu.hotMenus[i].view == view && (g_menu.hotMenus[i].type == pane || g_menu.hotMenus[i].type == SPLIT_FULL_WINDOW)) {
       return static_cast<S32>(i);
     }
   }
@@ -65,25 +65,25 @@ S32 find_hot_menu(LAYER_ID view, SPLIT_WINDOW_TYPE pane) {
 }
 
 void open_express(S32 slot) {
-  s_activeHotMenu = static_cast<U8>(slot);
-  HOT_MENU& h = s_hotMenus[slot];
-  s_activeMenuItemIndex = h.lastUsedMenuItem;
+  g_menu.activeHotMenu = static_cast<U8>(slot);
+  HOT_MENU& h = g_menu.hotMenus[slot];
+  g_menu.activeMenuItemIndex = h.lastUsedMenuItem;
   set_state(EXPRESS_MENU);
   T_MENU_vActivateMenuItem();
   T_MENU_vUpdateActiveMenuList();
   // The rebuild keeps the line highlighted before, which belonged to another
   // list: the express menu's own last line is taken again.
-  if (s_numActiveMenuItems > 0) {
-    s_activeMenuItemIndex = std::clamp<S32>(h.lastUsedMenuItem, 0, s_numActiveMenuItems - 1);
+  if (g_menu.numActiveMenuItems > 0) {
+    g_menu.activeMenuItemIndex = std::clamp<S32>(h.lastUsedMenuItem, 0, g_menu.numActiveMenuItems - 1);
   }
   refresh_list(h.pFirstItem);
-  g_MENU_hooks.vRegisterLayer(T_MENU_vDrawHotMenuLayer, EXPRESS_MENU_LAYER);
+  T_MENU_peers().vRegisterLayer(T_MENU_vDrawHotMenuLayer, EXPRESS_MENU_LAYER);
 }
 
 // The first active main-menu tab with that title, or -1.
 S32 find_active_tab(MENU_TITLE title) {
   for (S32 i = 0; i < NUM_TAB_PRIORITIES; ++i) {
-    if (s_mainMenuTabs[i].bTabActive && s_mainMenuTabs[i].pTabTitle == title) return i;
+    if (g_menu.mainMenuTabs[i].bTabActive && g_menu.mainMenuTabs[i].pTabTitle == title) return i;
   }
   return -1;
 }
@@ -91,7 +91,7 @@ S32 find_active_tab(MENU_TITLE title) {
 // Position of the line with that title among the first 80 of a tab, or -1.
 S32 find_line(S32 tab, MENU_TITLE title) {
   S32 i = 0;
-  for (const MENU_ITEM* p = s_mainMenuTabs[tab].pFirstItem; p != nullptr && i < 80; p = p->pNextMenu, ++i) {
+  for (const MENU_ITEM* p = g_menu.mainMenuTabs[tab].pFirstItem; p != nullptr && i < 80; p = p->pNextMenu, ++i) {
     if (p->pMenuTitle == title) return i;
   }
   return -1;
@@ -102,25 +102,25 @@ S32 find_line(S32 tab, MENU_TITLE title) {
 void return_to_accessories(MENU_TITLE line) {
   const S32 tab = find_active_tab(&Accessories);
   if (tab < 0) return;
-  s_activeTab = tab;
+  g_menu.activeTab = tab;
   const S32 index = find_line(tab, line);
   if (index < 0) return;
-  s_activeMenuItemIndex = index;
-  s_u32LastMainMenuIndex = static_cast<U32>(index);
-  s_pActiveItemTitle = line;
-  s_bMenuItemActive = TRUE;
+  g_menu.activeMenuItemIndex = index;
+  g_menu.u32LastMainMenuIndex = static_cast<U32>(index);
+  g_menu.pActiveItemTitle = line;
+  g_menu.bMenuItemActive = TRUE;
 }
 
 S32 find_sub_menu(MENU_TITLE name) {
-  for (U32 i = 0; i < NUM_SUB_MENUS && s_subMenus[i].menuRegistered; ++i) {
-    if (s_subMenus[i].pSubMenuName == name) return static_cast<S32>(i);
+  for (U32 i = 0; i < NUM_SUB_MENUS && g_menu.subMenus[i].menuRegistered; ++i) {
+    if (g_menu.subMenus[i].pSubMenuName == name) return static_cast<S32>(i);
   }
   return -1;
 }
 
 }  // namespace
 
-void T_MENU_vClick(BOOLEAN bGood) { g_MENU_hooks.vKeyClick(bGood); }
+void T_MENU_vClick(BOOLEAN bGood) { T_MENU_peers().vKeyClick(bGood); }
 
 void T_MENU_vRegisterMenuKeys() {
   MenuLock lock;
@@ -128,31 +128,31 @@ void T_MENU_vRegisterMenuKeys() {
   claim_cursor();
 }
 
-void T_MENU_vActivateMenuItem() { s_bMenuItemActive = TRUE; }
+void T_MENU_vActivateMenuItem() { g_menu.bMenuItemActive = TRUE; }
 
 void T_MENU_vAskConfirmation() {
   MenuLock lock;
-  g_MENU_hooks.vRegisterLayer(T_MENU_vDrawConfirmMenuLayer, CONFIRM_MENU_LAYER);
-  s_bConfirmActive = TRUE;
+  T_MENU_peers().vRegisterLayer(T_MENU_vDrawConfirmMenuLayer, CONFIRM_MENU_LAYER);
+  g_menu.bConfirmActive = TRUE;
 }
 
 void T_MENU_vCancelConfirmation() {
   MenuLock lock;
-  g_MENU_hooks.vUnRegisterLayer(CONFIRM_MENU_LAYER);
-  s_bConfirmActive = FALSE;
+  T_MENU_peers().vUnRegisterLayer(CONFIRM_MENU_LAYER);
+  g_menu.bConfirmActive = FALSE;
 }
 
 void T_MENU_vActivateHotMenu() {
   MenuLock lock;
-  s_timer = now_ms();
+  g_menu.timer = now_ms();
   const LAYER_ID view = U_VIEW_eCurrentView();
   const SPLIT_WINDOW_TYPE pane = U_VIEW_eCurrentSplit();
-  s_activeHotMenu = 0;
-  s_bShowMenuList = TRUE;
-  s_menuLevel = 0;
+  g_menu.activeHotMenu = 0;
+  g_menu.bShowMenuList = TRUE;
+  g_menu.menuLevel = 0;
   const S32 slot = find_hot_menu(view, pane);
   T_MENU_vRegisterMenuKeys();
-  if (slot >= 0 && s_hotMenus[slot].numMenuItems > 0) {
+  if (slot >= 0 && g_menu.hotMenus[slot].numMenuItems > 0) {
     open_express(slot);
     return;
   }
@@ -162,47 +162,47 @@ void T_MENU_vActivateHotMenu() {
 
 void T_MENU_vActivateMainMenu() {
   MenuLock lock;
-  const ACTIVE_MENU was = s_activeMenu;
+  const ACTIVE_MENU was = g_menu.activeMenu;
   set_state(MAIN_MENU);
-  s_menuLevel = 0;
-  s_TopMenuItem = 0;
+  g_menu.menuLevel = 0;
+  g_menu.topMenuItem = 0;
   // The express menu keeps its line (only when it was the one open: any
   // other index would be another menu's).
-  if (was == EXPRESS_MENU && s_activeHotMenu < NUM_HOT_MENUS) {
-    s_hotMenus[s_activeHotMenu].lastUsedMenuItem = s_activeMenuItemIndex;
+  if (was == EXPRESS_MENU && g_menu.activeHotMenu < NUM_HOT_MENUS) {
+    g_menu.hotMenus[g_menu.activeHotMenu].lastUsedMenuItem = g_menu.activeMenuItemIndex;
   }
-  s_activeMenuItemIndex = 0;
-  s_bActivatingMainMenu = TRUE;
-  g_MENU_hooks.vUnRegisterLayer(EXPRESS_MENU_LAYER);
-  s_bMenuItemActive = FALSE;
-  s_pActiveItemTitle = nullptr;
+  g_menu.activeMenuItemIndex = 0;
+  g_menu.bActivatingMainMenu = TRUE;
+  T_MENU_peers().vUnRegisterLayer(EXPRESS_MENU_LAYER);
+  g_menu.bMenuItemActive = FALSE;
+  g_menu.pActiveItemTitle = nullptr;
   // The list is rebuilt now as well as at the first drawing, so that keys
   // that come before the first redraw find it; the rebuild also settles the
   // tab shown, whose lines get fresh texts.
   T_MENU_vUpdateActiveMenuList();
-  if (s_activeTab >= 0 && s_activeTab < NUM_TAB_PRIORITIES) refresh_list(s_mainMenuTabs[s_activeTab].pFirstItem);
-  g_MENU_hooks.vRegisterLayer(T_MENU_vDrawMainMenuLayer, MAIN_MENU_LAYER);
+  if (g_menu.activeTab >= 0 && g_menu.activeTab < NUM_TAB_PRIORITIES) refresh_list(g_menu.mainMenuTabs[g_menu.activeTab].pFirstItem);
+  T_MENU_peers().vRegisterLayer(T_MENU_vDrawMainMenuLayer, MAIN_MENU_LAYER);
 }
 
 void T_MENU_vActivateSpecifiedHotMenu(U32 u32View) {
   MenuLock lock;
-  s_timer = now_ms();
+  g_menu.timer = now_ms();
   const SPLIT_WINDOW_TYPE pane = U_VIEW_eCurrentSplit();
-  const bool wasOpen = s_activeMenu != NO_MENU;
-  if (wasOpen) g_MENU_hooks.vUnregisterKeys(KEY_BIT_VIEW | KEY_BIT_EXIT);
-  g_MENU_hooks.vUnRegisterLayer(CONFIRM_MENU_LAYER);
-  g_MENU_hooks.vUnRegisterLayer(SUB_MENU_LAYER);
-  g_MENU_hooks.vUnRegisterLayer(MAIN_MENU_LAYER);
-  g_MENU_hooks.vUnRegisterLayer(EXPRESS_MENU_LAYER);
-  s_repeatActive = FALSE;
-  s_bConfirmActive = FALSE;
-  s_activeHotMenu = 0;
-  s_TopMenuItem = 0;
-  s_bShowMenuList = TRUE;
-  s_menuLevel = 0;
+  const bool wasOpen = g_menu.activeMenu != NO_MENU;
+  if (wasOpen) T_MENU_peers().vUnregisterKeys(KEY_BIT_VIEW | KEY_BIT_EXIT);
+  T_MENU_peers().vUnRegisterLayer(CONFIRM_MENU_LAYER);
+  T_MENU_peers().vUnRegisterLayer(SUB_MENU_LAYER);
+  T_MENU_peers().vUnRegisterLayer(MAIN_MENU_LAYER);
+  T_MENU_peers().vUnRegisterLayer(EXPRESS_MENU_LAYER);
+  g_menu.repeatActive = FALSE;
+  g_menu.bConfirmActive = FALSE;
+  g_menu.activeHotMenu = 0;
+  g_menu.topMenuItem = 0;
+  g_menu.bShowMenuList = TRUE;
+  g_menu.menuLevel = 0;
   const S32 slot = find_hot_menu(static_cast<LAYER_ID>(u32View), pane);
   T_MENU_vRegisterMenuKeys();
-  if (slot >= 0 && s_hotMenus[slot].numMenuItems > 0) {
+  if (slot >= 0 && g_menu.hotMenus[slot].numMenuItems > 0) {
     open_express(slot);
     return;
   }
@@ -211,34 +211,34 @@ void T_MENU_vActivateSpecifiedHotMenu(U32 u32View) {
   if (wasOpen) {
     T_MENU_vDoRemoveMenus(FALSE);
   } else {
-    g_MENU_hooks.vUnregisterKeys(s_u32MenuKeysHeld);
-    s_u32MenuKeysHeld = 0;
-    s_bViewkeysRegistered = FALSE;
+    T_MENU_peers().vUnregisterKeys(g_menu.u32MenuKeysHeld);
+    g_menu.u32MenuKeysHeld = 0;
+    g_menu.bViewkeysRegistered = FALSE;
   }
 }
 
 BOOLEAN T_MENU_bActivateSubMenu(S32 subMenuID) {
   MenuLock lock;
-  if (subMenuID < 0 || subMenuID >= static_cast<S32>(NUM_SUB_MENUS) || s_subMenus[subMenuID].numMenuItems == 0) {
+  if (subMenuID < 0 || subMenuID >= static_cast<S32>(NUM_SUB_MENUS) || g_menu.subMenus[subMenuID].numMenuItems == 0) {
     T_MENU_vClick(FALSE);
     return FALSE;
   }
   // The state arrays hold four nested levels: a fifth opening is refused.
-  if (s_menuLevel >= MAX_MENU_LEVEL) {
+  if (g_menu.menuLevel >= MAX_MENU_LEVEL) {
     svc_log("menu: no sub-menu level past %d", static_cast<int>(MAX_MENU_LEVEL));
     T_MENU_vClick(FALSE);
     return FALSE;
   }
-  refresh_list(s_subMenus[subMenuID].pFirstItem);
-  const ACTIVE_MENU from = s_activeMenu;
-  s_callingMenu[s_menuLevel] = from;
-  ++s_menuLevel;
+  refresh_list(g_menu.subMenus[subMenuID].pFirstItem);
+  const ACTIVE_MENU from = g_menu.activeMenu;
+  g_menu.callingMenu[g_menu.menuLevel] = from;
+  ++g_menu.menuLevel;
   ACTIVE_MENU to = from;
   switch (from) {
     case EXPRESS_MENU:
       to = EXPRESS_SUB_MENU;
-      s_pLastHotSubMenuTitle = s_subMenus[subMenuID].pSubMenuName;
-      if (s_activeHotMenu < NUM_HOT_MENUS) s_hotMenus[s_activeHotMenu].lastUsedMenuItem = s_activeMenuItemIndex;
+      g_menu.pLastHotSubMenuTitle = g_menu.subMenus[subMenuID].pSubMenuName;
+      if (g_menu.activeHotMenu < NUM_HOT_MENUS) g_menu.hotMenus[g_menu.activeHotMenu].lastUsedMenuItem = g_menu.activeMenuItemIndex;
       break;
     case MAIN_MENU:
     case MAIN_TAB_MENU: to = MAIN_SUB_MENU; break;
@@ -251,15 +251,15 @@ BOOLEAN T_MENU_bActivateSubMenu(S32 subMenuID) {
     default: break;
   }
   set_state(to);
-  s_currentSubMenuTopOffset = 0;
-  s_activeSubMenu[s_menuLevel - 1] = subMenuID;
-  s_TopSubMenuItem = 0;
-  s_TopMenuItem = 0;
-  s_activeMenuItemIndex = 0;
-  s_bMenuItemActive = TRUE;
+  g_menu.currentSubMenuTopOffset = 0;
+  g_menu.activeSubMenu[g_menu.menuLevel - 1] = subMenuID;
+  g_menu.topSubMenuItem = 0;
+  g_menu.topMenuItem = 0;
+  g_menu.activeMenuItemIndex = 0;
+  g_menu.bMenuItemActive = TRUE;
   T_MENU_vUpdateActiveMenuList();
   if (from == EXPRESS_MENU || from == MAIN_MENU || from == MAIN_TAB_MENU || from == INFO_MENU) {
-    g_MENU_hooks.vRegisterSubMenuLayer();
+    T_MENU_peers().vRegisterSubMenuLayer();
   }
   return TRUE;
 }
@@ -268,18 +268,18 @@ void T_MENU_vActivateSubMenu(S32 subMenuID) { T_MENU_bActivateSubMenu(subMenuID)
 
 void T_MENU_vDeactivateSubMenu() {
   MenuLock lock;
-  if (s_menuLevel < 1) return;
-  const ACTIVE_MENU back = s_callingMenu[s_menuLevel - 1];
-  s_callingMenu[s_menuLevel - 1] = NO_MENU;
-  --s_menuLevel;
+  if (g_menu.menuLevel < 1) return;
+  const ACTIVE_MENU back = g_menu.callingMenu[g_menu.menuLevel - 1];
+  g_menu.callingMenu[g_menu.menuLevel - 1] = NO_MENU;
+  --g_menu.menuLevel;
   // Every change of the open menu is published, the way back too.
   set_state(back);
   if (back < MAIN_SUB_MENU || back > MAIN_SUB_MENU_3) {
-    g_MENU_hooks.vUnRegisterLayer(SUB_MENU_LAYER);
-    s_activeMenuItemIndex = static_cast<S32>(s_u32LastMainMenuIndex);
+    T_MENU_peers().vUnRegisterLayer(SUB_MENU_LAYER);
+    g_menu.activeMenuItemIndex = static_cast<S32>(g_menu.u32LastMainMenuIndex);
   }
-  if (s_bJumpIntoDromelReady) {
-    s_bJumpIntoDromelReady = FALSE;
+  if (g_menu.bJumpIntoDromelReady) {
+    g_menu.bJumpIntoDromelReady = FALSE;
     return_to_accessories(&Dromel);
   }
   T_MENU_vUpdateActiveMenuList();
@@ -287,10 +287,10 @@ void T_MENU_vDeactivateSubMenu() {
 
 void T_MENU_vActivateInfoMenu(const MSG_ACTIVATE_INFO_MENU* pMsg) {
   MenuLock lock;
-  if (s_activeMenu == INFO_MENU || pMsg == nullptr) return;
+  if (g_menu.activeMenu == INFO_MENU || pMsg == nullptr) return;
   S32 slot = -1;
   for (U32 i = 0; i < NUM_INFO_MENUS; ++i) {
-    if (s_infoMenus[i].pInfoMenuName != nullptr && s_infoMenus[i].pInfoMenuName == pMsg->pInfoMenuName) {
+    if (g_menu.infoMenus[i].pInfoMenuName != nullptr && g_menu.infoMenus[i].pInfoMenuName == pMsg->pInfoMenuName) {
       slot = static_cast<S32>(i);
       break;
     }
@@ -300,8 +300,8 @@ void T_MENU_vActivateInfoMenu(const MSG_ACTIVATE_INFO_MENU* pMsg) {
     svc_log("menu: info menu not registered");
     return;
   }
-  INFO_MENU_TYPE& m = s_infoMenus[slot];
-  s_BottomInfoMenuItem = static_cast<S32>(pMsg->u8numActiveMenus) - 1;
+  INFO_MENU_TYPE& m = g_menu.infoMenus[slot];
+  g_menu.bottomInfoMenuItem = static_cast<S32>(pMsg->u8numActiveMenus) - 1;
   m.bDisplayAltName = pMsg->bDisplayAltName;
   if (m.bDisplayAltName) {
     std::memcpy(m.aStrAltName, pMsg->aStrAltName, MENU_ALT_NAME_SIZE);
@@ -313,37 +313,37 @@ void T_MENU_vActivateInfoMenu(const MSG_ACTIVATE_INFO_MENU* pMsg) {
       if (p->pMenuTitle == pMsg->pActiveMenus[k]) p->bActive = TRUE;
     }
   }
-  s_activeInfoMenu = slot;
-  s_menuLevel = 0;
-  s_TopMenuItem = s_TopInfoMenuItem = s_currentInfoMenuTopOffset = 0;
+  g_menu.activeInfoMenu = slot;
+  g_menu.menuLevel = 0;
+  g_menu.topMenuItem = g_menu.topInfoMenuItem = g_menu.currentInfoMenuTopOffset = 0;
   set_state(INFO_MENU);
-  s_activeMenuItemIndex = 0;
+  g_menu.activeMenuItemIndex = 0;
   T_MENU_vActivateMenuItem();
   T_MENU_vUpdateActiveMenuList();
   T_MENU_vRegisterMenuKeys();
-  g_MENU_hooks.vRegisterSubMenuLayer();
+  T_MENU_peers().vRegisterSubMenuLayer();
   L_SEMA_Signal(SEMA_VIEW_UPDATE);
 }
 
 void T_MENU_vActivateFloatingMenu(const MSG_ACTIVATE_FLOATING_MENU* pMsg) {
   MenuLock lock;
-  if (s_activeMenu == FLOATING_MENU || pMsg == nullptr) return;
+  if (g_menu.activeMenu == FLOATING_MENU || pMsg == nullptr) return;
   T_MENU_vDoRemoveMenus(FALSE);
   // A floating menu takes EXIT at once: no grace period.
-  if (s_bExitGraceRunning || s_bExitGraceWanted) {
-    if (s_bExitGraceRunning && s_pExitTimer != nullptr) L_TIMER_Stop(s_pExitTimer);
-    s_bExitGraceRunning = s_bExitGraceWanted = FALSE;
-    g_MENU_hooks.vUnregisterKeys(MENU_KEY_EXIT);
+  if (g_menu.bExitGraceRunning || g_menu.bExitGraceWanted) {
+    if (g_menu.bExitGraceRunning && g_menu.pExitTimer != nullptr) L_TIMER_Stop(g_menu.pExitTimer);
+    g_menu.bExitGraceRunning = g_menu.bExitGraceWanted = FALSE;
+    T_MENU_peers().vUnregisterKeys(MENU_KEY_EXIT);
   }
   for (U32 i = 0; i < NUM_FLOATING_MENUS; ++i) {
-    FLOATING_MENU_TYPE& m = s_floatingMenus[i];
+    FLOATING_MENU_TYPE& m = g_menu.floatingMenus[i];
     if (m.pFloatingMenuName == nullptr || m.pFloatingMenuName != pMsg->pFloatingMenuName) continue;
     if (m.numMenuItems > 0) {
       set_state(FLOATING_MENU);
-      s_activeFloatingMenu = static_cast<S32>(i);
-      s_menuLevel = 0;
-      s_TopMenuItem = s_TopFloatingMenuItem = s_currentFloatingMenuTopOffset = 0;
-      s_activeMenuItemIndex = 0;
+      g_menu.activeFloatingMenu = static_cast<S32>(i);
+      g_menu.menuLevel = 0;
+      g_menu.topMenuItem = g_menu.topFloatingMenuItem = g_menu.currentFloatingMenuTopOffset = 0;
+      g_menu.activeMenuItemIndex = 0;
       T_MENU_vActivateMenuItem();
       T_MENU_vUpdateActiveMenuList();
       if (m.pFloatingMenuName == &GoTo_ && m.GoToKeyHandler == nullptr && m.pFirstItem != nullptr) {
@@ -351,7 +351,7 @@ void T_MENU_vActivateFloatingMenu(const MSG_ACTIVATE_FLOATING_MENU* pMsg) {
         if (m.pFirstItem->control == M_ACTION_EXT) m.GoToKeyHandler = m.pFirstItem->parameters.actionExt.pt2Function;
       }
       T_MENU_vRegisterMenuKeys();
-      g_MENU_hooks.vRegisterSubMenuLayer();
+      T_MENU_peers().vRegisterSubMenuLayer();
     }
     break;
   }
@@ -361,7 +361,7 @@ void T_MENU_vActivateFloatingMenu(const MSG_ACTIVATE_FLOATING_MENU* pMsg) {
 BOOLEAN T_MENU_bAddSingleCenteredMenu(const MENU_ITEM* pItem, BOOLEAN bLoopSelection) {
   MenuLock lock;
   if (pItem == nullptr) return FALSE;
-  SINGLE_CENTERED_MENU_TYPE& m = s_singleCenteredMenus[0];
+  SINGLE_CENTERED_MENU_TYPE& m = g_menu.singleCenteredMenus[0];
   T_MENU_vClearSingleCenteredMenu(0);
   MENU_ITEM* copy = T_MENU_pCopyItem(pItem);
   if (copy == nullptr) return FALSE;
@@ -377,7 +377,7 @@ BOOLEAN T_MENU_bAddSingleCenteredMenu(const MENU_ITEM* pItem, BOOLEAN bLoopSelec
 
 void T_MENU_vActivateSingleCenteredMenu(const MSG_ACTIVATE_SINGLE_CENTERED_MENU* pMsg) {
   MenuLock lock;
-  if (s_activeMenu == SINGLE_CENTERED_MENU || pMsg == nullptr) return;
+  if (g_menu.activeMenu == SINGLE_CENTERED_MENU || pMsg == nullptr) return;
   const MENU_ITEM* found = nullptr;
   auto search = [&](const MENU_ITEM* head) {
     for (const MENU_ITEM* p = head; p != nullptr && found == nullptr; p = p->pNextMenu) {
@@ -385,14 +385,14 @@ void T_MENU_vActivateSingleCenteredMenu(const MSG_ACTIVATE_SINGLE_CENTERED_MENU*
     }
   };
   if (pMsg->pMenuLocation != nullptr) {
-    for (const MENU_TAB& t : s_mainMenuTabs) {
+    for (const MENU_TAB& t : g_menu.mainMenuTabs) {
       if (found == nullptr && t.pTabTitle == pMsg->pMenuLocation && t.numMenuItems > 0) search(t.pFirstItem);
     }
-    for (const SUB_MENU& s : s_subMenus) {
+    for (const SUB_MENU& s : g_menu.subMenus) {
       if (found == nullptr && s.pSubMenuName == pMsg->pMenuLocation) search(s.pFirstItem);
     }
   } else {
-    for (const HOT_MENU& h : s_hotMenus) {
+    for (const HOT_MENU& h : g_menu.hotMenus) {
       if (found == nullptr && h.view == pMsg->eCurrentView && h.numMenuItems > 0) search(h.pFirstItem);
     }
   }
@@ -401,13 +401,13 @@ void T_MENU_vActivateSingleCenteredMenu(const MSG_ACTIVATE_SINGLE_CENTERED_MENU*
     return;
   }
   set_state(SINGLE_CENTERED_MENU);
-  s_menuLevel = 0;
-  s_TopMenuItem = s_TopSingleCenteredMenuItem = s_currentSingleCenteredMenuTopOffset = 0;
-  s_activeMenuItemIndex = 0;
+  g_menu.menuLevel = 0;
+  g_menu.topMenuItem = g_menu.topSingleCenteredMenuItem = g_menu.currentSingleCenteredMenuTopOffset = 0;
+  g_menu.activeMenuItemIndex = 0;
   T_MENU_vActivateMenuItem();
   T_MENU_vUpdateActiveMenuList();
   if (pMsg->bDisplayMenu) {
-    g_MENU_hooks.vRegisterSubMenuLayer();
+    T_MENU_peers().vRegisterSubMenuLayer();
   } else if (MENU_ITEM* item = T_MENU_pHighlighted()) {
     T_MENU_vUpdateDisplayStrings(item, TRUE);
   }
@@ -416,33 +416,33 @@ void T_MENU_vActivateSingleCenteredMenu(const MSG_ACTIVATE_SINGLE_CENTERED_MENU*
 
 void T_MENU_vActivateTabMenu(S32 tabMenuID) {
   MenuLock lock;
-  if (tabMenuID < 0 || tabMenuID >= static_cast<S32>(NUM_TAB_MENUS) || s_tabMenus[tabMenuID].numTabs <= 0) {
+  if (tabMenuID < 0 || tabMenuID >= static_cast<S32>(NUM_TAB_MENUS) || g_menu.tabMenus[tabMenuID].numTabs <= 0) {
     T_MENU_vClick(FALSE);
     return;
   }
-  TAB_MENU& t = s_tabMenus[tabMenuID];
+  TAB_MENU& t = g_menu.tabMenus[tabMenuID];
   for (S32 i = 0; i < t.numTabs && i < static_cast<S32>(TAB_MENU_MAX_TABS); ++i) refresh_list(t.tabs[i].pFirstItem);
-  const bool fromMain = s_activeMenu == MAIN_MENU;
-  set_state(fromMain ? MAIN_TAB_MENU : s_activeMenu);
-  s_activeTabMenu = tabMenuID;
-  s_activeMenuItemIndex = 0;
-  s_TopTabMenuItem = s_TopMenuItem = s_currentTabMenuTopOffset = 0;
-  s_bTabMenuItemActive = FALSE;
+  const bool fromMain = g_menu.activeMenu == MAIN_MENU;
+  set_state(fromMain ? MAIN_TAB_MENU : g_menu.activeMenu);
+  g_menu.activeTabMenu = tabMenuID;
+  g_menu.activeMenuItemIndex = 0;
+  g_menu.topTabMenuItem = g_menu.topMenuItem = g_menu.currentTabMenuTopOffset = 0;
+  g_menu.bTabMenuItemActive = FALSE;
   T_MENU_vUpdateActiveMenuList();
-  if (fromMain) g_MENU_hooks.vRegisterLayer(T_MENU_vDrawTabMenuLayer, TAB_MENU_LAYER);
+  if (fromMain) T_MENU_peers().vRegisterLayer(T_MENU_vDrawTabMenuLayer, TAB_MENU_LAYER);
 }
 
 void T_MENU_vDeactivateTabMenu() {
   MenuLock lock;
   set_state(MAIN_MENU);
-  g_MENU_hooks.vUnRegisterLayer(TAB_MENU_LAYER);
-  s_bMenuItemActive = TRUE;
-  if (s_bJumpIntoTabMenuReady) {
-    return_to_accessories(s_pJumpTabMenuName);
-    s_bJumpIntoTabMenuReady = FALSE;
+  T_MENU_peers().vUnRegisterLayer(TAB_MENU_LAYER);
+  g_menu.bMenuItemActive = TRUE;
+  if (g_menu.bJumpIntoTabMenuReady) {
+    return_to_accessories(g_menu.pJumpTabMenuName);
+    g_menu.bJumpIntoTabMenuReady = FALSE;
   } else {
-    s_activeMenuItemIndex = static_cast<S32>(s_u32LastMainMenuIndex);
-    s_pActiveItemTitle = nullptr;
+    g_menu.activeMenuItemIndex = static_cast<S32>(g_menu.u32LastMainMenuIndex);
+    g_menu.pActiveItemTitle = nullptr;
   }
   T_MENU_vUpdateActiveMenuList();
 }
@@ -453,36 +453,36 @@ void T_MENU_vJumpIntoTabMenu(MENU_TITLE pMenuName) {
   T_MENU_vActivateMenuItem();
   T_MENU_vUpdateActiveMenuList();
   S32 slot = -1;
-  for (U32 i = 0; i < NUM_TAB_MENUS && s_tabMenus[i].menuRegistered; ++i) {
-    if (s_tabMenus[i].pTabMenuName == pMenuName) {
+  for (U32 i = 0; i < NUM_TAB_MENUS && g_menu.tabMenus[i].menuRegistered; ++i) {
+    if (g_menu.tabMenus[i].pTabMenuName == pMenuName) {
       slot = static_cast<S32>(i);
       break;
     }
   }
   if (slot < 0) return;
-  TAB_MENU& t = s_tabMenus[slot];
+  TAB_MENU& t = g_menu.tabMenus[slot];
   if (t.numTabs > 0) {
     for (S32 i = 0; i < t.numTabs && i < static_cast<S32>(TAB_MENU_MAX_TABS); ++i) refresh_list(t.tabs[i].pFirstItem);
     set_state(MAIN_TAB_MENU);
-    s_activeTabMenu = slot;
-    s_activeMenuItemIndex = 0;
-    s_TopTabMenuItem = s_TopMenuItem = s_currentTabMenuTopOffset = 0;
-    s_bTabMenuItemActive = FALSE;
+    g_menu.activeTabMenu = slot;
+    g_menu.activeMenuItemIndex = 0;
+    g_menu.topTabMenuItem = g_menu.topMenuItem = g_menu.currentTabMenuTopOffset = 0;
+    g_menu.bTabMenuItemActive = FALSE;
     T_MENU_vUpdateActiveMenuList();
-    g_MENU_hooks.vRegisterLayer(T_MENU_vDrawTabMenuLayer, TAB_MENU_LAYER);
+    T_MENU_peers().vRegisterLayer(T_MENU_vDrawTabMenuLayer, TAB_MENU_LAYER);
   } else {
     T_MENU_vClick(FALSE);
   }
   claim(MENU_KEYS_JUMP_TAB, KEY_DOWN, FALSE, CURSOR_4, REGISTER_CONTRAST);
   claim_cursor();
   claim(KEY_BIT_EXIT, KEY_DOWN, FALSE, CURSOR_4, REGISTER_MENU);
-  s_bJumpIntoTabMenuReady = TRUE;
-  s_pJumpTabMenuName = pMenuName;
+  g_menu.bJumpIntoTabMenuReady = TRUE;
+  g_menu.pJumpTabMenuName = pMenuName;
 }
 
 void T_MENU_vJumpIntoSubMenu(MENU_TITLE pMenuName, BOOLEAN bKeyRegister) {
   MenuLock lock;
-  if (s_bJumpIntoSubMenuReady) {
+  if (g_menu.bJumpIntoSubMenuReady) {
     T_MENU_vActivateMainMenu();
     T_MENU_vActivateMenuItem();
     T_MENU_vUpdateActiveMenuList();
@@ -494,41 +494,41 @@ void T_MENU_vJumpIntoSubMenu(MENU_TITLE pMenuName, BOOLEAN bKeyRegister) {
       claim_cursor();
     }
   }
-  s_bJumpIntoSubMenuReady = FALSE;
+  g_menu.bJumpIntoSubMenuReady = FALSE;
   if (pMenuName == &Auto_Up || pMenuName == &Goto_Depth_Presets || pMenuName == &Cycle_Mode ||
       pMenuName == &Bottom_Tracking) {
-    s_pJumpSubMenuName = pMenuName;
-    s_bJumpIntoDromelReady = TRUE;
+    g_menu.pJumpSubMenuName = pMenuName;
+    g_menu.bJumpIntoDromelReady = TRUE;
   }
 }
 
 void T_MENU_vSetJumpReady(BOOLEAN bReady) {
   MenuLock lock;
-  s_bJumpIntoSubMenuReady = bReady;
+  g_menu.bJumpIntoSubMenuReady = bReady;
 }
 
 void T_MENU_vActivateQuickMenu() {
   MenuLock lock;
-  s_bShowMenuList = TRUE;
-  s_menuLevel = 0;
-  s_activeMenuItemIndex = 0;
-  s_bQuickConfigMenuDisplayed = TRUE;
+  g_menu.bShowMenuList = TRUE;
+  g_menu.menuLevel = 0;
+  g_menu.activeMenuItemIndex = 0;
+  g_menu.bQuickConfigMenuDisplayed = TRUE;
   set_state(QUICK_SETUP_MENU);
   T_MENU_vActivateMenuItem();
   T_MENU_vUpdateActiveMenuList();
-  g_MENU_hooks.vRegisterLayer(T_MENU_vDrawQuickMenuLayer, QUICK_CONFIGURE_LAYER);
+  T_MENU_peers().vRegisterLayer(T_MENU_vDrawQuickMenuLayer, QUICK_CONFIGURE_LAYER);
   claim(MENU_KEYS_QUICK, KEY_DOWN, FALSE, CURSOR_4, REGISTER_CONTRAST);
   claim_cursor();
 }
 
 void T_MENU_vHideMenus() {
   MenuLock lock;
-  s_bMenuHidden = TRUE;
+  g_menu.bMenuHidden = TRUE;
 }
 
 void T_MENU_vRestoreMenus() {
   MenuLock lock;
-  s_bMenuHidden = FALSE;
+  g_menu.bMenuHidden = FALSE;
 }
 
 BOOLEAN T_MENU_bHandleActivation(GENERIC_MESSAGE* pMsg) {
@@ -548,7 +548,7 @@ BOOLEAN T_MENU_bHandleActivation(GENERIC_MESSAGE* pMsg) {
       return TRUE;
     case CMD_ID_CLEAR_MENU:
       T_MENU_vRemoveMenus();
-      g_MENU_hooks.T_NAV_GROUP_vShutdown();
+      UI_hooks().T_NAV_GROUP_vShutdown();
       return TRUE;
     case CMD_ID_HIDE_MENU:
       T_MENU_vHideMenus();

@@ -40,15 +40,15 @@ bool in_list(const MENU_ITEM* head, const MENU_ITEM* wanted) {
 }
 
 S32 position_in_active_list(const MENU_ITEM* item) {
-  for (S32 i = 0; i < s_numActiveMenuItems; ++i) {
-    if (s_activeMenuList[i] == item) return i;
+  for (S32 i = 0; i < g_menu.numActiveMenuItems; ++i) {
+    if (g_menu.activeMenuList[i] == item) return i;
   }
   return -1;
 }
 
 bool append(MENU_ITEM* item) {
-  if (s_numActiveMenuItems >= static_cast<S16>(MAX_ACTIVE_MENU_ITEMS)) return false;
-  s_activeMenuList[s_numActiveMenuItems++] = item;
+  if (g_menu.numActiveMenuItems >= static_cast<S16>(MAX_ACTIVE_MENU_ITEMS)) return false;
+  g_menu.activeMenuList[g_menu.numActiveMenuItems++] = item;
   return true;
 }
 
@@ -72,13 +72,13 @@ bool views_selector_line(const MENU_ITEM* item) {
 
 // The head of the list the open menu shows, or null.
 MENU_ITEM* source_head() {
-  switch (s_activeMenu) {
+  switch (g_menu.activeMenu) {
     case QUICK_SETUP_MENU:
-      return s_quickMenu.pFirstItem;
+      return g_menu.quickMenu.pFirstItem;
     case EXPRESS_MENU:
-      return s_activeHotMenu < NUM_HOT_MENUS ? s_hotMenus[s_activeHotMenu].pFirstItem : nullptr;
+      return g_menu.activeHotMenu < NUM_HOT_MENUS ? g_menu.hotMenus[g_menu.activeHotMenu].pFirstItem : nullptr;
     case MAIN_MENU:
-      return s_activeTab >= 0 && s_activeTab < NUM_TAB_PRIORITIES ? s_mainMenuTabs[s_activeTab].pFirstItem : nullptr;
+      return g_menu.activeTab >= 0 && g_menu.activeTab < NUM_TAB_PRIORITIES ? g_menu.mainMenuTabs[g_menu.activeTab].pFirstItem : nullptr;
     case EXPRESS_SUB_MENU:
     case EXPRESS_SUB_MENU1:
     case MAIN_SUB_MENU:
@@ -86,23 +86,23 @@ MENU_ITEM* source_head() {
     case MAIN_SUB_MENU_2:
     case MAIN_SUB_MENU_3:
     case INFO_SUB_MENU: {
-      const S32 level = s_menuLevel >= 1 && s_menuLevel <= MAX_MENU_LEVEL ? s_menuLevel : 1;
-      const S32 slot = s_activeSubMenu[level - 1];
-      return slot >= 0 && slot < static_cast<S32>(NUM_SUB_MENUS) ? s_subMenus[slot].pFirstItem : nullptr;
+      const S32 level = g_menu.menuLevel >= 1 && g_menu.menuLevel <= MAX_MENU_LEVEL ? g_menu.menuLevel : 1;
+      const S32 slot = g_menu.activeSubMenu[level - 1];
+      return slot >= 0 && slot < static_cast<S32>(NUM_SUB_MENUS) ? g_menu.subMenus[slot].pFirstItem : nullptr;
     }
     case INFO_MENU:
-      return s_activeInfoMenu >= 0 && s_activeInfoMenu < static_cast<S32>(NUM_INFO_MENUS)
-                 ? s_infoMenus[s_activeInfoMenu].pFirstItem
+      return g_menu.activeInfoMenu >= 0 && g_menu.activeInfoMenu < static_cast<S32>(NUM_INFO_MENUS)
+                 ? g_menu.infoMenus[g_menu.activeInfoMenu].pFirstItem
                  : nullptr;
     case FLOATING_MENU:
-      return s_activeFloatingMenu >= 0 && s_activeFloatingMenu < static_cast<S32>(NUM_FLOATING_MENUS)
-                 ? s_floatingMenus[s_activeFloatingMenu].pFirstItem
+      return g_menu.activeFloatingMenu >= 0 && g_menu.activeFloatingMenu < static_cast<S32>(NUM_FLOATING_MENUS)
+                 ? g_menu.floatingMenus[g_menu.activeFloatingMenu].pFirstItem
                  : nullptr;
     case SINGLE_CENTERED_MENU:
-      return s_singleCenteredMenus[0].pFirstItem;
+      return g_menu.singleCenteredMenus[0].pFirstItem;
     case MAIN_TAB_MENU: {
-      if (s_activeTabMenu < 0 || s_activeTabMenu >= static_cast<S32>(NUM_TAB_MENUS)) return nullptr;
-      const TAB_MENU& t = s_tabMenus[s_activeTabMenu];
+      if (g_menu.activeTabMenu < 0 || g_menu.activeTabMenu >= static_cast<S32>(NUM_TAB_MENUS)) return nullptr;
+      const TAB_MENU& t = g_menu.tabMenus[g_menu.activeTabMenu];
       return t.activeTab >= 0 && t.activeTab < t.numTabs ? t.tabs[t.activeTab].pFirstItem : nullptr;
     }
     case NO_MENU:
@@ -115,11 +115,11 @@ MENU_ITEM* source_head() {
 
 // The quick set-up menu: every line, window of 4 (6 on ice models) from the top.
 void rebuild_quick_menu() {
-  for (MENU_ITEM* p = s_quickMenu.pFirstItem; p != nullptr && append(p); p = p->pNextMenu) {
+  for (MENU_ITEM* p = g_menu.quickMenu.pFirstItem; p != nullptr && append(p); p = p->pNextMenu) {
   }
   const S32 window = MODEL_bIceModel() ? 6 : 4;
-  s_TopMenuItem = 0;
-  s_BottomMenuItem = s_numActiveMenuItems < window ? s_numActiveMenuItems - 1 : window - 1;
+  g_menu.topMenuItem = 0;
+  g_menu.bottomMenuItem = g_menu.numActiveMenuItems < window ? g_menu.numActiveMenuItems - 1 : window - 1;
 }
 
 // Main menu: tab states, the Setup tab when the active one went away, and
@@ -127,59 +127,59 @@ void rebuild_quick_menu() {
 void refresh_tabs(U32 level) {
   S32 highest = 0;
   for (S32 i = 0; i < NUM_TAB_PRIORITIES; ++i) {
-    MENU_TAB& t = s_mainMenuTabs[i];
+    MENU_TAB& t = g_menu.mainMenuTabs[i];
     t.bTabActive = t.pTabTitle != nullptr && level >= static_cast<U32>(t.activeLevel) ? TRUE : FALSE;
     if (t.bTabActive) highest = i;
   }
-  if (s_activeTab < 0 || s_activeTab >= NUM_TAB_PRIORITIES || !s_mainMenuTabs[s_activeTab].bTabActive) {
-    s_activeTab = SETUP_TAB_PRIORITY;
+  if (g_menu.activeTab < 0 || g_menu.activeTab >= NUM_TAB_PRIORITIES || !g_menu.mainMenuTabs[g_menu.activeTab].bTabActive) {
+    g_menu.activeTab = SETUP_TAB_PRIORITY;
   }
-  s_lastTabIndex = highest;
+  g_menu.lastTabIndex = highest;
 }
 
 S32& saved_distance() {
-  switch (s_activeMenu) {
+  switch (g_menu.activeMenu) {
     case MAIN_MENU:
-      return s_currentTopOffset;
+      return g_menu.currentTopOffset;
     case INFO_MENU:
-      return s_currentInfoMenuTopOffset;
+      return g_menu.currentInfoMenuTopOffset;
     case FLOATING_MENU:
-      return s_currentFloatingMenuTopOffset;
+      return g_menu.currentFloatingMenuTopOffset;
     case SINGLE_CENTERED_MENU:
-      return s_currentSingleCenteredMenuTopOffset;
+      return g_menu.currentSingleCenteredMenuTopOffset;
     case MAIN_TAB_MENU:
-      return s_currentTabMenuTopOffset;
+      return g_menu.currentTabMenuTopOffset;
     default:
-      return s_currentSubMenuTopOffset;
+      return g_menu.currentSubMenuTopOffset;
   }
 }
 
 S32& kind_top() {
-  switch (s_activeMenu) {
+  switch (g_menu.activeMenu) {
     case INFO_MENU:
-      return s_TopInfoMenuItem;
+      return g_menu.topInfoMenuItem;
     case FLOATING_MENU:
-      return s_TopFloatingMenuItem;
+      return g_menu.topFloatingMenuItem;
     case SINGLE_CENTERED_MENU:
-      return s_TopSingleCenteredMenuItem;
+      return g_menu.topSingleCenteredMenuItem;
     case MAIN_TAB_MENU:
-      return s_TopTabMenuItem;
+      return g_menu.topTabMenuItem;
     default:
-      return s_TopSubMenuItem;
+      return g_menu.topSubMenuItem;
   }
 }
 
 void compute_bottom(S32 window) {
-  const S32 n = s_numActiveMenuItems;
+  const S32 n = g_menu.numActiveMenuItems;
   if (n == 0) {
-    s_BottomMenuItem = s_TopMenuItem;
+    g_menu.bottomMenuItem = g_menu.topMenuItem;
   } else if (n < window) {
-    s_BottomMenuItem = s_TopMenuItem + n - 1;
+    g_menu.bottomMenuItem = g_menu.topMenuItem + n - 1;
   } else {
-    s_BottomMenuItem = s_TopMenuItem + window - 1;
-    if (s_BottomMenuItem >= n) {
-      s_BottomMenuItem = n - 1;
-      s_TopMenuItem = n - window;
+    g_menu.bottomMenuItem = g_menu.topMenuItem + window - 1;
+    if (g_menu.bottomMenuItem >= n) {
+      g_menu.bottomMenuItem = n - 1;
+      g_menu.topMenuItem = n - window;
     }
   }
 }
@@ -194,38 +194,38 @@ BOOLEAN T_MENU_bLevelVisible(MENU_USER_LEVEL lineLevel, U32 u32UserLevel) {
 }
 
 void T_MENU_vPublishActiveMenu() {
-  H_DATABASE_bUpdateEverythingU32(FOURCC("CMNU"), s_activeMenu, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  H_DATABASE_bUpdateEverythingU32(FOURCC("CMNU"), g_menu.activeMenu, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
 }
 
 void T_MENU_vUpdateActiveMenuList() {
   MenuLock lock;
   // What the rebuild starts from.
-  const S32 oldIndex = s_activeMenuItemIndex;
-  const S32 oldTop = s_TopMenuItem;
-  const S32 oldBottom = s_BottomMenuItem;
+  const S32 oldIndex = g_menu.activeMenuItemIndex;
+  const S32 oldTop = g_menu.topMenuItem;
+  const S32 oldBottom = g_menu.bottomMenuItem;
   MENU_ITEM* const oldLine =
-      oldIndex >= 0 && oldIndex < s_numActiveMenuItems ? s_activeMenuList[oldIndex] : nullptr;
+      oldIndex >= 0 && oldIndex < g_menu.numActiveMenuItems ? g_menu.activeMenuList[oldIndex] : nullptr;
   S32 distance = oldIndex - oldTop;
 
-  s_numActiveMenuItems = 0;
-  s_bLoopSelections = FALSE;
+  g_menu.numActiveMenuItems = 0;
+  g_menu.bLoopSelections = FALSE;
   const U32 level = current_user_level();
   S32 window = MENU_WINDOW_LINES;
-  if (s_activeMenu == MAIN_TAB_MENU && s_activeTabMenu >= 0 && s_activeTabMenu < static_cast<S32>(NUM_TAB_MENUS) &&
-      s_tabMenus[s_activeTabMenu].pTabMenuName == &Dromel) {
+  if (g_menu.activeMenu == MAIN_TAB_MENU && g_menu.activeTabMenu >= 0 && g_menu.activeTabMenu < static_cast<S32>(NUM_TAB_MENUS) &&
+      g_menu.tabMenus[g_menu.activeTabMenu].pTabMenuName == &Dromel) {
     window = 4;
   }
 
-  if (s_activeMenu == QUICK_SETUP_MENU) {
+  if (g_menu.activeMenu == QUICK_SETUP_MENU) {
     rebuild_quick_menu();
     return;
   }
-  if (s_activeMenu == MAIN_MENU) refresh_tabs(level);
-  if (s_activeMenu == SINGLE_CENTERED_MENU) {
-    s_activeMenuItemIndex = 0;
-    s_TopMenuItem = 0;
+  if (g_menu.activeMenu == MAIN_MENU) refresh_tabs(level);
+  if (g_menu.activeMenu == SINGLE_CENTERED_MENU) {
+    g_menu.activeMenuItemIndex = 0;
+    g_menu.topMenuItem = 0;
     distance = 0;
-    s_bLoopSelections = s_singleCenteredMenus[0].bLoopSelection;
+    g_menu.bLoopSelections = g_menu.singleCenteredMenus[0].bLoopSelection;
   }
 
   MENU_ITEM* const head = source_head();
@@ -233,33 +233,33 @@ void T_MENU_vUpdateActiveMenuList() {
   const bool oldLineKept = in_list(head, oldLine);
 
   const bool onlyFlagged =
-      s_activeMenu == INFO_MENU || s_activeMenu == FLOATING_MENU || s_activeMenu == SINGLE_CENTERED_MENU;
-  const bool viewsSelector = s_activeMenu == EXPRESS_MENU && s_activeHotMenu < NUM_HOT_MENUS &&
-                             s_hotMenus[s_activeHotMenu].view == VIRTUAL_DISPLAY_VIEW_LAYER;
+      g_menu.activeMenu == INFO_MENU || g_menu.activeMenu == FLOATING_MENU || g_menu.activeMenu == SINGLE_CENTERED_MENU;
+  const bool viewsSelector = g_menu.activeMenu == EXPRESS_MENU && g_menu.activeHotMenu < NUM_HOT_MENUS &&
+                             g_menu.hotMenus[g_menu.activeHotMenu].view == VIRTUAL_DISPLAY_VIEW_LAYER;
   bool titleMet = false;
   S32 titleIndex = oldIndex;
   for (MENU_ITEM* p = head; p != nullptr; p = p->pNextMenu) {
-    if (s_activeMenu == MAIN_MENU && !titleMet && s_pActiveItemTitle != nullptr &&
-        p->pMenuTitle == s_pActiveItemTitle) {
+    if (g_menu.activeMenu == MAIN_MENU && !titleMet && g_menu.pActiveItemTitle != nullptr &&
+        p->pMenuTitle == g_menu.pActiveItemTitle) {
       titleMet = true;
       const bool listed = T_MENU_bLevelVisible(p->activeLevel, level);
-      titleIndex = listed ? s_numActiveMenuItems : s_numActiveMenuItems - 1;
+      titleIndex = listed ? g_menu.numActiveMenuItems : g_menu.numActiveMenuItems - 1;
     }
     if (!T_MENU_bLevelVisible(p->activeLevel, level)) continue;
     if (onlyFlagged && !p->bActive) continue;
     if (viewsSelector && !views_selector_line(p)) continue;
     if (!append(p)) break;
   }
-  const S32 n = s_numActiveMenuItems;
+  const S32 n = g_menu.numActiveMenuItems;
 
   // The highlighted line.
   bool clearHighlight = false;
-  switch (s_activeMenu) {
+  switch (g_menu.activeMenu) {
     case EXPRESS_MENU:
     case INFO_MENU: {
-      if (!oldLineKept && s_activeMenu == INFO_MENU) s_TopMenuItem = 0;
+      if (!oldLineKept && g_menu.activeMenu == INFO_MENU) g_menu.topMenuItem = 0;
       const S32 pos = oldLineKept ? position_in_active_list(oldLine) : -1;
-      s_activeMenuItemIndex = pos < 0 ? 0 : pos;
+      g_menu.activeMenuItemIndex = pos < 0 ? 0 : pos;
       break;
     }
     case MAIN_MENU: {
@@ -276,10 +276,10 @@ void T_MENU_vUpdateActiveMenuList() {
       }
       // A hidden highlighted line with nothing listed before it: the first line.
       if (index < 0) index = 0;
-      const MENU_ITEM* line = index < n ? s_activeMenuList[index] : oldLine;
+      const MENU_ITEM* line = index < n ? g_menu.activeMenuList[index] : oldLine;
       if (line != nullptr && in_list(head, line)) {
         const S32 pos = position_in_active_list(line);
-        s_activeMenuItemIndex = pos < 0 ? 0 : pos;
+        g_menu.activeMenuItemIndex = pos < 0 ? 0 : pos;
       } else {
         clearHighlight = true;
       }
@@ -294,13 +294,13 @@ void T_MENU_vUpdateActiveMenuList() {
     case INFO_SUB_MENU:
     case FLOATING_MENU:
     case MAIN_TAB_MENU: {
-      const MENU_ITEM* line = oldIndex >= 0 && oldIndex < n ? s_activeMenuList[oldIndex] : oldLine;
+      const MENU_ITEM* line = oldIndex >= 0 && oldIndex < n ? g_menu.activeMenuList[oldIndex] : oldLine;
       if (line != nullptr && in_list(head, line)) {
         const S32 pos = position_in_active_list(line);
-        s_activeMenuItemIndex = pos < 0 ? 0 : pos;
+        g_menu.activeMenuItemIndex = pos < 0 ? 0 : pos;
       } else {
-        s_activeMenuItemIndex = 0;
-        s_TopMenuItem = 0;
+        g_menu.activeMenuItemIndex = 0;
+        g_menu.topMenuItem = 0;
       }
       break;
     }
@@ -313,44 +313,44 @@ void T_MENU_vUpdateActiveMenuList() {
 
   // The window.
   if (clearHighlight) {
-    s_bMenuItemActive = FALSE;
-    s_pActiveItemTitle = nullptr;
-    s_activeMenuItemIndex = 0;
-    s_TopMenuItem = 0;
-  } else if (s_activeMenu == EXPRESS_MENU) {
-    if (n < MENU_WINDOW_LINES) s_TopMenuItem = 0;
+    g_menu.bMenuItemActive = FALSE;
+    g_menu.pActiveItemTitle = nullptr;
+    g_menu.activeMenuItemIndex = 0;
+    g_menu.topMenuItem = 0;
+  } else if (g_menu.activeMenu == EXPRESS_MENU) {
+    if (n < MENU_WINDOW_LINES) g_menu.topMenuItem = 0;
   } else {
-    s_TopMenuItem = s_activeMenuItemIndex > distance && n > window ? s_activeMenuItemIndex - distance : 0;
+    g_menu.topMenuItem = g_menu.activeMenuItemIndex > distance && n > window ? g_menu.activeMenuItemIndex - distance : 0;
   }
   compute_bottom(window);
-  if (!clearHighlight && s_activeMenu != EXPRESS_MENU) saved_distance() = s_activeMenuItemIndex - s_TopMenuItem;
-  if (s_activeMenu != EXPRESS_MENU && s_activeMenu != MAIN_MENU) kind_top() = s_TopMenuItem;
-  if (s_activeMenu == MAIN_MENU && s_bMenuItemActive && s_activeMenuItemIndex < n) {
-    s_pActiveItemTitle = s_activeMenuList[s_activeMenuItemIndex]->pMenuTitle;
+  if (!clearHighlight && g_menu.activeMenu != EXPRESS_MENU) saved_distance() = g_menu.activeMenuItemIndex - g_menu.topMenuItem;
+  if (g_menu.activeMenu != EXPRESS_MENU && g_menu.activeMenu != MAIN_MENU) kind_top() = g_menu.topMenuItem;
+  if (g_menu.activeMenu == MAIN_MENU && g_menu.bMenuItemActive && g_menu.activeMenuItemIndex < n) {
+    g_menu.pActiveItemTitle = g_menu.activeMenuList[g_menu.activeMenuItemIndex]->pMenuTitle;
   }
 
   T_MENU_vRegisterCursorKeyleftRightAction();
 }
 
 void T_MENU_vRegisterCursorKeyleftRightAction() {
-  const bool leftRight = s_bMenuItemActive && s_activeMenuItemIndex >= 0 &&
-                         s_activeMenuItemIndex < s_numActiveMenuItems &&
-                         s_activeMenuList[s_activeMenuItemIndex]->control == M_LEFT_RIGHT_ACTION;
-  if (leftRight && !s_bReregisterCursorKey) {
-    g_MENU_hooks.vRegisterCursorKey(FALSE);
-    s_bReregisterCursorKey = TRUE;
-  } else if (!leftRight && s_bReregisterCursorKey) {
-    g_MENU_hooks.vRegisterCursorKey(TRUE);
-    s_bReregisterCursorKey = FALSE;
+  const bool leftRight = g_menu.bMenuItemActive && g_menu.activeMenuItemIndex >= 0 &&
+                         g_menu.activeMenuItemIndex < g_menu.numActiveMenuItems &&
+                         g_menu.activeMenuList[g_menu.activeMenuItemIndex]->control == M_LEFT_RIGHT_ACTION;
+  if (leftRight && !g_menu.bReregisterCursorKey) {
+    T_MENU_peers().vRegisterCursorKey(FALSE);
+    g_menu.bReregisterCursorKey = TRUE;
+  } else if (!leftRight && g_menu.bReregisterCursorKey) {
+    T_MENU_peers().vRegisterCursorKey(TRUE);
+    g_menu.bReregisterCursorKey = FALSE;
   }
 }
 
 void T_MENU_vDeactivateMenuItem() {
   MenuLock lock;
-  s_bMenuItemActive = FALSE;
-  s_pActiveItemTitle = nullptr;
-  s_activeMenuItemIndex = 0;
-  s_TopMenuItem = 0;
+  g_menu.bMenuItemActive = FALSE;
+  g_menu.pActiveItemTitle = nullptr;
+  g_menu.activeMenuItemIndex = 0;
+  g_menu.topMenuItem = 0;
 }
 
 void T_MENU_vUpdateBottomMenuIndex() {
@@ -361,14 +361,14 @@ void T_MENU_vUpdateBottomMenuIndex() {
 void T_MENU_vUpdateActivateMenu(ACTIVE_MENU activeMenu) {
   MenuLock lock;
   if (activeMenu != NO_MENU) T_MENU_vDoRemoveMenus(TRUE);
-  s_activeMenu = activeMenu;
+  g_menu.activeMenu = activeMenu;
   T_MENU_vPublishActiveMenu();
 }
 
 void T_MENU_vRemoveMenus() {
   MenuLock lock;
-  if (s_activeMenu == FLOATING_MENU) g_MENU_hooks.T_NAV_vClearGoToMenu();
-  if (s_activeMenu == QUICK_SETUP_MENU) return;
+  if (g_menu.activeMenu == FLOATING_MENU) UI_hooks().T_NAV_vClearGoToMenu();
+  if (g_menu.activeMenu == QUICK_SETUP_MENU) return;
   T_MENU_vDoRemoveMenus(FALSE);
 }
 
@@ -398,112 +398,114 @@ void fold(MENU_ITEM* item, bool withHotSubMenu) {
 }
 
 MENU_ITEM* highlighted() {
-  return s_activeMenuItemIndex >= 0 && s_activeMenuItemIndex < s_numActiveMenuItems
-             ? s_activeMenuList[s_activeMenuItemIndex]
+  return g_menu.activeMenuItemIndex >= 0 && g_menu.activeMenuItemIndex < g_menu.numActiveMenuItems
+             ? g_menu.activeMenuList[g_menu.activeMenuItemIndex]
              : nullptr;
 }
 }  // namespace
 
 void T_MENU_vDoRemoveMenus(BOOLEAN bWillPopNewMenu) {
   MenuLock lock;
-  g_MENU_hooks.vUnRegisterLayer(CONFIRM_MENU_LAYER);
-  g_MENU_hooks.vUnRegisterLayer(SUB_MENU_LAYER);
-  g_MENU_hooks.vUnRegisterLayer(MAIN_MENU_LAYER);
-  g_MENU_hooks.vUnRegisterLayer(EXPRESS_MENU_LAYER);
+  T_MENU_peers().vUnRegisterLayer(CONFIRM_MENU_LAYER);
+  T_MENU_peers().vUnRegisterLayer(SUB_MENU_LAYER);
+  T_MENU_peers().vUnRegisterLayer(MAIN_MENU_LAYER);
+  T_MENU_peers().vUnRegisterLayer(EXPRESS_MENU_LAYER);
 
-  if (s_bViewkeysRegistered) {
-    const U32 held = s_u32MenuKeysHeld != 0 ? s_u32MenuKeysHeld : MENU_KEYS_ALL;
-    g_MENU_hooks.vUnregisterKeys(held & ~MENU_KEY_EXIT);
-    if (s_bExitGraceRunning || s_bExitGraceWanted) {
-      g_MENU_hooks.vUnregisterKeys(MENU_KEY_EXIT);
+  if (g_menu.bViewkeysRegistered) {
+    const U32 held = g_menu.u32MenuKeysHeld != 0 ? g_menu.u32MenuKeysHeld : MENU_KEYS_ALL;
+    T_MENU_peers().vUnregisterKeys(held & ~MENU_KEY_EXIT);
+    if (g_menu.bExitGraceRunning || g_menu.bExitGraceWanted) {
+      T_MENU_peers().vUnregisterKeys(MENU_KEY_EXIT);
     } else {
       // EXIT stays with the menu task for the grace period; the timer is the
       // menu task's own and is armed in its thread (T_MENU_vServeExitGrace),
       // which this wakes when another task closed the menus.
-      s_bExitGraceWanted = TRUE;
+      g_menu.bExitGraceWanted = TRUE;
       L_SEMA_Signal(SEMA_MBOX_MENU);
     }
-    s_bViewkeysRegistered = FALSE;
-    s_u32MenuKeysHeld = 0;
+    g_menu.bViewkeysRegistered = FALSE;
+    g_menu.u32MenuKeysHeld = 0;
   }
 
-  if (s_activeMenu == EXPRESS_MENU && s_activeHotMenu < NUM_HOT_MENUS) {
-    s_hotMenus[s_activeHotMenu].lastUsedMenuItem = s_activeMenuItemIndex;
+  if (g_menu.activeMenu == EXPRESS_MENU && g_menu.activeHotMenu < NUM_HOT_MENUS) {
+    g_menu.hotMenus[g_menu.activeHotMenu].lastUsedMenuItem = g_menu.activeMenuItemIndex;
   }
   if (MENU_ITEM* item = highlighted()) fold(item, true);
 
-  s_repeatActive = FALSE;
+  g_menu.repeatActive = FALSE;
   if (!bWillPopNewMenu) {
-    s_activeMenu = NO_MENU;
+    g_menu.activeMenu = NO_MENU;
     T_MENU_vPublishActiveMenu();
   }
-  s_bConfirmActive = FALSE;
-  s_menuLevel = 0;
+  g_menu.bConfirmActive = FALSE;
+  g_menu.menuLevel = 0;
 }
 
 void T_MENU_vDoRemoveSingleCenteredMenu() {
   MenuLock lock;
-  g_MENU_hooks.vUnRegisterLayer(CONFIRM_MENU_LAYER);
-  g_MENU_hooks.vUnRegisterLayer(SUB_MENU_LAYER);
-  g_MENU_hooks.vUnRegisterLayer(MAIN_MENU_LAYER);
-  g_MENU_hooks.vUnRegisterLayer(EXPRESS_MENU_LAYER);
-  if (s_bViewkeysRegistered) {
-    g_MENU_hooks.vUnregisterKeys(s_u32MenuKeysHeld != 0 ? s_u32MenuKeysHeld : MENU_KEYS_ALL);
-    s_bViewkeysRegistered = FALSE;
-    s_u32MenuKeysHeld = 0;
+  T_MENU_peers().vUnRegisterLayer(CONFIRM_MENU_LAYER);
+  T_MENU_peers().vUnRegisterLayer(SUB_MENU_LAYER);
+  T_MENU_peers().vUnRegisterLayer(MAIN_MENU_LAYER);
+  T_MENU_peers().vUnRegisterLayer(EXPRESS_MENU_LAYER);
+  if (g_menu.bViewkeysRegistered) {
+    T_MENU_peers().vUnregisterKeys(g_menu.u32MenuKeysHeld != 0 ? g_menu.u32MenuKeysHeld : MENU_KEYS_ALL);
+    g_menu.bViewkeysRegistered = FALSE;
+    g_menu.u32MenuKeysHeld = 0;
   }
   if (MENU_ITEM* item = highlighted()) fold(item, false);
-  s_repeatActive = FALSE;
-  s_activeMenu = NO_MENU;
+  g_menu.repeatActive = FALSE;
+  g_menu.activeMenu = NO_MENU;
   T_MENU_vPublishActiveMenu();
-  s_bConfirmActive = FALSE;
-  s_menuLevel = 0;
+  g_menu.bConfirmActive = FALSE;
+  g_menu.menuLevel = 0;
 }
 
 void T_MENU_vRemoveHotMenuListIfActive(MENU_TITLE pMenuTitle) {
   MenuLock lock;
-  if (s_activeMenu != EXPRESS_MENU || s_bShowMenuList) return;
+  if (g_menu.activeMenu != EXPRESS_MENU || g_menu.bShowMenuList) return;
   const MENU_ITEM* item = highlighted();
   if (item != nullptr && item->pMenuTitle == pMenuTitle) T_MENU_vDoRemoveMenus(FALSE);
 }
 
+// Asked by the view task while it draws: under RES_MENU.
 U32 T_MENU_u32GetHotMenuView() {
-  return s_activeHotMenu < NUM_HOT_MENUS ? static_cast<U32>(s_hotMenus[s_activeHotMenu].view) : 0;
+  MenuLock lock;
+  return g_menu.activeHotMenu < NUM_HOT_MENUS ? static_cast<U32>(g_menu.hotMenus[g_menu.activeHotMenu].view) : 0;
 }
 
 // Menus shown with an alternative title answer with their own name: callers
 // expect a 27-language title.
 MENU_TITLE T_MENU_aGetActiveMenuTitle() {
-  switch (s_activeMenu) {
+  switch (g_menu.activeMenu) {
     case MAIN_MENU:
-      return s_activeTab >= 0 && s_activeTab < NUM_TAB_PRIORITIES ? s_mainMenuTabs[s_activeTab].pTabTitle : nullptr;
+      return g_menu.activeTab >= 0 && g_menu.activeTab < NUM_TAB_PRIORITIES ? g_menu.mainMenuTabs[g_menu.activeTab].pTabTitle : nullptr;
     case INFO_MENU:
-      return s_activeInfoMenu >= 0 && s_activeInfoMenu < static_cast<S32>(NUM_INFO_MENUS)
-                 ? s_infoMenus[s_activeInfoMenu].pInfoMenuName
+      return g_menu.activeInfoMenu >= 0 && g_menu.activeInfoMenu < static_cast<S32>(NUM_INFO_MENUS)
+                 ? g_menu.infoMenus[g_menu.activeInfoMenu].pInfoMenuName
                  : nullptr;
     case FLOATING_MENU:
-      return s_activeFloatingMenu >= 0 && s_activeFloatingMenu < static_cast<S32>(NUM_FLOATING_MENUS)
-                 ? s_floatingMenus[s_activeFloatingMenu].pFloatingMenuName
+      return g_menu.activeFloatingMenu >= 0 && g_menu.activeFloatingMenu < static_cast<S32>(NUM_FLOATING_MENUS)
+                 ? g_menu.floatingMenus[g_menu.activeFloatingMenu].pFloatingMenuName
                  : nullptr;
     case SINGLE_CENTERED_MENU:
-      return s_singleCenteredMenus[0].pSingleCenteredMenuName;
+      return g_menu.singleCenteredMenus[0].pSingleCenteredMenuName;
     case EXPRESS_MENU:
       return nullptr;
     default: {
-      if (s_menuLevel < 1 || s_menuLevel > MAX_MENU_LEVEL) return nullptr;
-      const S32 slot = s_activeSubMenu[s_menuLevel - 1];
-      return slot >= 0 && slot < static_cast<S32>(NUM_SUB_MENUS) ? s_subMenus[slot].pSubMenuName : nullptr;
+      if (g_menu.menuLevel < 1 || g_menu.menuLevel > MAX_MENU_LEVEL) return nullptr;
+      const S32 slot = g_menu.activeSubMenu[g_menu.menuLevel - 1];
+      return slot >= 0 && slot < static_cast<S32>(NUM_SUB_MENUS) ? g_menu.subMenus[slot].pSubMenuName : nullptr;
     }
   }
 }
 
-S32 T_MENU_s32GetMenuIndex() { return s_activeMenuItemIndex - s_TopMenuItem; }
+S32 T_MENU_s32GetMenuIndex() { return g_menu.activeMenuItemIndex - g_menu.topMenuItem; }
 
-U32 T_MENU_u32GetMinMenuWidth() { return s_minMenuWidth + 1; }
+U32 T_MENU_u32GetMinMenuWidth() { return g_menu.minMenuWidth + 1; }
 
 U32 T_MENU_u32GetSelection(MENU_TITLE pMenuTitle, char* pSelection) {
   MenuLock lock;
-  if (s_activeMenu != SINGLE_CENTERED_MENU) return static_cast<U32>(-1);
+  if (g_menu.activeMenu != SINGLE_CENTERED_MENU) return static_cast<U32>(-1);
   MENU_ITEM* item = highlighted();
   if (item == nullptr || item->pMenuTitle != pMenuTitle) return static_cast<U32>(-1);
   if (item->control == M_SELECTION_BOX && item->parameters.selector.pSelectionList == nullptr) {
@@ -515,24 +517,24 @@ U32 T_MENU_u32GetSelection(MENU_TITLE pMenuTitle, char* pSelection) {
 }
 
 MENU_KEY_HANDLER T_MENU_pGetFloatingMenuGoToKeyHandler() {
-  return s_activeFloatingMenu >= 0 && s_activeFloatingMenu < static_cast<S32>(NUM_FLOATING_MENUS)
-             ? s_floatingMenus[s_activeFloatingMenu].GoToKeyHandler
+  return g_menu.activeFloatingMenu >= 0 && g_menu.activeFloatingMenu < static_cast<S32>(NUM_FLOATING_MENUS)
+             ? g_menu.floatingMenus[g_menu.activeFloatingMenu].GoToKeyHandler
              : nullptr;
 }
 
 void T_MENU_vSetSubMenuFocus(MENU_TITLE pMenuName) {
   if (pMenuName == nullptr) return;
   MenuLock lock;
-  for (S32 i = 0; i < s_numActiveMenuItems; ++i) {
-    if (s_activeMenuList[i]->pMenuTitle == pMenuName) {
-      s_activeMenuItemIndex = i;
+  for (S32 i = 0; i < g_menu.numActiveMenuItems; ++i) {
+    if (g_menu.activeMenuList[i]->pMenuTitle == pMenuName) {
+      g_menu.activeMenuItemIndex = i;
       svc_log("menu focus on line %d", static_cast<int>(i));
       return;
     }
   }
 }
 
-MENU_TITLE T_MENU_pGetCurrentSubMenu(BOOLEAN) { return s_pLastSubMenuTitle; }
+MENU_TITLE T_MENU_pGetCurrentSubMenu(BOOLEAN) { return g_menu.pLastSubMenuTitle; }
 
 void T_MENU_vActiveSubMenuByMenuName(void*) {}
 

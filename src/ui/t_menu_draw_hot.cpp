@@ -14,6 +14,9 @@
 #include "ui/t_menu.h"
 #include "ui/t_menu_draw.h"
 #include "ui/t_menu_phrases.h"
+#include "ui/u_dialog.h"
+#include "graphics/g_fonts.h"
+#include "runtime/u_wstring.h"
 
 using namespace menu_draw;
 
@@ -64,10 +67,10 @@ void list_row(BITMAP* b, MENU_ITEM* item, S32 x0, S32 y, S32 W, bool separator, 
       H_DATABASE_bFetchU32(id, &index, nullptr, nullptr);
       const ICON* nameIcon = waypoint ? nullptr : &route_icon_menu;
       const char* name =
-          waypoint ? g_MENU_hooks.T_NAV_pcCopyWaypoint(
+          waypoint ? UI_hooks().T_NAV_pcCopyWaypoint(
                          index, id == FOURCC("CLWC") ? MENU_NAV_LAST_CREATED_WAYPOINT : MENU_NAV_CURSOR_WAYPOINT,
                          &nameIcon)
-                   : g_MENU_hooks.T_NAV_pcCopyRoute(
+                   : UI_hooks().T_NAV_pcCopyRoute(
                          index, cursored ? static_cast<MENU_NAV_SLOT>(((id >> 24) & 0xFF) - '0')
                                          : MENU_NAV_LAST_SAVED_ROUTE);
       t = widened(name, buffer);
@@ -90,19 +93,19 @@ void list_row(BITMAP* b, MENU_ITEM* item, S32 x0, S32 y, S32 W, bool separator, 
 }
 
 void draw_hot_menu_items(BITMAP* b) {
-  const S32 n = s_numActiveMenuItems;
-  const S32 c = std::clamp(s_activeMenuItemIndex, 0, std::max(n - 1, 0));
+  const S32 n = g_menu.numActiveMenuItems;
+  const S32 c = std::clamp(g_menu.activeMenuItemIndex, 0, std::max(n - 1, 0));
   if (n < MENU_WINDOW_LINES) {
-    s_TopMenuItem = 0;
-    s_BottomMenuItem = n - 1;  // the last line, not one past it
+    g_menu.topMenuItem = 0;
+    g_menu.bottomMenuItem = n - 1;  // the last line, not one past it
   }
   S32 W = std::max(static_cast<S32>(T_MENU_u32FindMinMenuWidths(static_cast<S16>(n))), 378);
   if (c == 0) {
-    s_TopMenuItem = 0;
-    s_BottomMenuItem = MENU_WINDOW_LINES - 1;
+    g_menu.topMenuItem = 0;
+    g_menu.bottomMenuItem = MENU_WINDOW_LINES - 1;
   }
-  S32 top = std::max(s_TopMenuItem, 0);
-  S32 bottom = std::min(s_BottomMenuItem, n - 1);
+  S32 top = std::max(g_menu.topMenuItem, 0);
+  S32 bottom = std::min(g_menu.bottomMenuItem, n - 1);
   if (c > bottom) {
     bottom = c;
     if (n >= 8) top = c - (MENU_WINDOW_LINES - 1);
@@ -112,23 +115,23 @@ void draw_hot_menu_items(BITMAP* b) {
     bottom = std::min(top + MENU_WINDOW_LINES - 1, n - 1);
   }
   if (bottom - top + 1 > MENU_WINDOW_LINES) top = bottom - (MENU_WINDOW_LINES - 1);
-  s_TopMenuItem = top;
-  s_BottomMenuItem = bottom;
+  g_menu.topMenuItem = top;
+  g_menu.bottomMenuItem = bottom;
   const S32 R = bottom - top + 1;
 
-  const S32 titleH = s_bDrawHotMenuWithTitle ? 40 : 0;
-  if (s_bDrawHotMenuWithTitle) W = std::max(W, 410);
+  const S32 titleH = g_menu.bDrawHotMenuWithTitle ? 40 : 0;
+  if (g_menu.bDrawHotMenuWithTitle) W = std::max(W, 410);
   const bool up = top > 0;
   const bool down = bottom < n - 1;
   const S32 strip = up || down ? 24 : 0;
   const S32 y0 = 478 - 54 * R - titleH - strip;
-  s_minMenuWidth = static_cast<U32>(W);
+  g_menu.minMenuWidth = static_cast<U32>(W);
   const S32 x0 = std::max(T_MENU_s32FindLeftMenuAnchor(), 0);
 
   fill(b, 237, x0, y0, W + 2, titleH + 54 * R + strip + 1);
   outline(b, 32, x0, y0, W + 2, titleH + 54 * R + strip + 2);
   line(b, 239, x0 + 1, y0 + 1, x0 + W, y0 + 1);
-  if (s_bDrawHotMenuWithTitle) {
+  if (g_menu.bDrawHotMenuWithTitle) {
     list_title_bar(b, x0, W);
     const ICON* ic = &ViewTab_icon_over;
     icon(b, ic, x0 + 11, 439 + (40 - ih(ic)) / 2);
@@ -141,22 +144,22 @@ void draw_hot_menu_items(BITMAP* b) {
     const POINT at{x0, y0};
     T_MENU_vDrawMoreDownTab(b, &at, static_cast<U32>(W), up, down, TRUE, FALSE);
   }
-  const S32 Y = s_bDrawHotMenuWithTitle ? 439 : 478;
+  const S32 Y = g_menu.bDrawHotMenuWithTitle ? 439 : 478;
   line(b, 236, x0 + 1, Y, x0 + W, Y);
-  const S32 first = s_bDrawHotMenuWithTitle ? 386 : 425;
+  const S32 first = g_menu.bDrawHotMenuWithTitle ? 386 : 425;
   for (S32 i = top; i <= bottom; ++i) {
     const S32 y = first - 54 * (i - top);
-    if (i == s_activeMenuItemIndex) s_activeItemAnchor = POINT{x0, y};
-    list_row(b, s_activeMenuList[i], x0, y, W, i < bottom || strip > 0, true);
+    if (i == g_menu.activeMenuItemIndex) g_menu.activeItemAnchor = POINT{x0, y};
+    list_row(b, g_menu.activeMenuList[i], x0, y, W, i < bottom || strip > 0, true);
   }
 }
 
 void draw_express_menu_tabs(BITMAP* b) {
-  const S32 n = s_numActiveMenuItems;
-  const S32 c = s_activeMenuItemIndex;
-  const S32 ax = s_activeItemAnchor.x;
-  const S32 ay = s_activeItemAnchor.y;
-  const S32 W = static_cast<S32>(s_minMenuWidth);
+  const S32 n = g_menu.numActiveMenuItems;
+  const S32 c = g_menu.activeMenuItemIndex;
+  const S32 ax = g_menu.activeItemAnchor.x;
+  const S32 ay = g_menu.activeItemAnchor.y;
+  const S32 W = static_cast<S32>(g_menu.minMenuWidth);
   bool above = true;
   bool below = true;
   if (n == 1) {
@@ -188,19 +191,19 @@ void draw_express_menu_tabs(BITMAP* b) {
 void T_MENU_vDrawHotMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER psWindowSpec) {
   {
     MenuLock lock;
-    if (s_bMenuHidden || s_activeMenu != EXPRESS_MENU) return;
+    if (g_menu.bMenuHidden || g_menu.activeMenu != EXPRESS_MENU) return;
   }
   T_MENU_vDrawMaskBackground(b);
   MenuLock lock;
-  if (s_bMenuHidden || s_activeMenu != EXPRESS_MENU) return;
-  if (s_activeHotMenu >= NUM_HOT_MENUS || s_hotMenus[s_activeHotMenu].numMenuItems == 0 ||
-      s_numActiveMenuItems == 0) {
+  if (g_menu.bMenuHidden || g_menu.activeMenu != EXPRESS_MENU) return;
+  if (g_menu.activeHotMenu >= NUM_HOT_MENUS || g_menu.hotMenus[g_menu.activeHotMenu].numMenuItems == 0 ||
+      g_menu.numActiveMenuItems == 0) {
     // The owner removed the last line: the menu closes.
     T_MENU_vDoRemoveMenus(FALSE);
     return;
   }
-  s_bDrawHotMenuWithTitle = s_hotMenus[s_activeHotMenu].view == VIRTUAL_DISPLAY_VIEW_LAYER ? TRUE : FALSE;
-  if (!s_bShowMenuList) {
+  g_menu.bDrawHotMenuWithTitle = g_menu.hotMenus[g_menu.activeHotMenu].view == VIRTUAL_DISPLAY_VIEW_LAYER ? TRUE : FALSE;
+  if (!g_menu.bShowMenuList) {
     draw_express_menu_tabs(b);
   } else {
     draw_hot_menu_items(b);
@@ -208,24 +211,24 @@ void T_MENU_vDrawHotMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER psWindowSp
   T_MENU_vDrawMenuActiveItem(b, psWindowSpec);
 }
 
-U32 T_MENU_u32QuickMenuItemsToDisplay() { return s_bIceModel ? 6 : 4; }
+U32 T_MENU_u32QuickMenuItemsToDisplay() { return g_menu.bIceModel ? 6 : 4; }
 
 void T_MENU_vDrawQuickMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER psWindowSpec) {
   bool shown = false;
   {
     MenuLock lock;
-    shown = s_activeMenu == QUICK_SETUP_MENU && s_numActiveMenuItems > 0 && !s_bMenuHidden;
+    shown = g_menu.activeMenu == QUICK_SETUP_MENU && g_menu.numActiveMenuItems > 0 && !g_menu.bMenuHidden;
   }
   if (!shown) return;
   T_MENU_vDrawMaskBackground(b);
   MenuLock lock;
-  const S32 n = s_numActiveMenuItems;
-  if (s_activeMenu != QUICK_SETUP_MENU || n == 0) return;
+  const S32 n = g_menu.numActiveMenuItems;
+  if (g_menu.activeMenu != QUICK_SETUP_MENU || n == 0) return;
   const S32 limit = static_cast<S32>(T_MENU_u32QuickMenuItemsToDisplay());
-  const S32 c = std::clamp(s_activeMenuItemIndex, 0, n - 1);
+  const S32 c = std::clamp(g_menu.activeMenuItemIndex, 0, n - 1);
   // The range drawn (the statics are not changed).
-  S32 top = std::clamp(s_TopMenuItem, 0, n - 1);
-  S32 bottom = std::min(s_BottomMenuItem, n - 1);
+  S32 top = std::clamp(g_menu.topMenuItem, 0, n - 1);
+  S32 bottom = std::min(g_menu.bottomMenuItem, n - 1);
   if (c > bottom) {
     bottom = c;
     if (n > limit) top = c + 1 - limit;
@@ -235,7 +238,7 @@ void T_MENU_vDrawQuickMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER psWindow
   const S32 v = bottom - top + 1;  // the frame holds the lines shown
 
   const S32 W = std::max(static_cast<S32>(T_MENU_u32FindMinMenuWidths(static_cast<S16>(n))), 418);
-  s_minMenuWidth = static_cast<U32>(W);
+  g_menu.minMenuWidth = static_cast<U32>(W);
   const S32 x0 = std::max(T_MENU_s32FindLeftMenuAnchor(), 0);
   fill(b, 237, x0, 438 - 54 * v, W + 2, 54 * v + 41);
   outline(b, 32, x0, 438 - 54 * v, W + 2, 54 * v + 42);
@@ -245,11 +248,11 @@ void T_MENU_vDrawQuickMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER psWindow
   const S32 D = static_cast<S32>(G_FONTS_u32GetDescenderHeight(regular17()));
   char buffer[TITLE_BUFFER];
   text(b, 35, x0 + 11, 438 + (40 - H) / 2 + D, bold17(), title(&Quick_Setup, buffer));
-  g_MENU_hooks.U_DIALOG_vDrawDialogGenericNotification(b, title(&Choose_Settings, buffer));
+  U_DIALOG_vDrawDialogGenericNotification(b, title(&Choose_Settings, buffer));
   for (S32 i = top; i <= bottom; ++i) {
     const S32 y = 386 - 54 * (i - top);
-    if (i == s_activeMenuItemIndex) s_activeItemAnchor = POINT{x0, y};
-    list_row(b, s_activeMenuList[i], x0, y, W, i < bottom, false);
+    if (i == g_menu.activeMenuItemIndex) g_menu.activeItemAnchor = POINT{x0, y};
+    list_row(b, g_menu.activeMenuList[i], x0, y, W, i < bottom, false);
   }
   T_MENU_vDrawMenuActiveItem(b, psWindowSpec);
 }
@@ -289,5 +292,11 @@ void T_MENU_vDrawConfirmMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER) {
   char yb[TITLE_BUFFER];
   char nb[TITLE_BUFFER];
   char fb[TITLE_BUFFER];
-  g_MENU_hooks.U_DIALOG_vDrawDialogWithConfirm(b, title(&Confirm, fb), question, title(&No, nb), title(&Yes, yb));
+  // Regular 17 (or the Unicode face), No on the left and Yes on the right,
+  // text and box centred, both choices enabled, no trailer, no width override.
+  U_DIALOG_vDrawDialogWithConfirm(b, title(&Confirm, fb), question,
+                                  U_WSTRING_bIsUnicodeLanguage() ? arialuni_size17_font_def_ptr
+                                                                 : myriad_pro_size17_font_def_ptr,
+                                  title(&No, nb), title(&Yes, yb), JUSTIFICATION_CENTER, JUSTIFICATION_CENTER, TRUE,
+                                  TRUE, FALSE, 0);
 }

@@ -27,7 +27,7 @@ class MenuLock {
 
 ACTIVE_MENU locked_state() {
   MenuLock lock;
-  return s_activeMenu;
+  return g_menu.activeMenu;
 }
 
 bool main_menu_beneath(ACTIVE_MENU m) {
@@ -88,31 +88,31 @@ void main_row(BITMAP* b, const MENU_ITEM* item, S32 x, S32 y, S32 W) {
 
 void main_tabs(BITMAP* b, S32 x0, S32 W, S32 F, S32 I) {
   S32 before = 0;
-  for (S32 i = 0; i < s_activeTab && i <= s_lastTabIndex; ++i) {
-    if (!s_mainMenuTabs[i].bTabActive) continue;
+  for (S32 i = 0; i < g_menu.activeTab && i <= g_menu.lastTabIndex; ++i) {
+    if (!g_menu.mainMenuTabs[i].bTabActive) continue;
     const S32 x = x0 + 1 + 54 * before++;
     outline(b, 236, x, 441, 53, 38);
     line(b, 32, x + 53, 441, x + 53, 479);
     line(b, 239, x + 52, 441, x + 52, 478);
     fill(b, 238, x + 1, 441, 51, 37);
-    const ICON* ic = s_mainMenuTabs[i].pTabIcon;
+    const ICON* ic = g_menu.mainMenuTabs[i].pTabIcon;
     icon(b, ic, x + (54 - iw(ic)) / 2 - 1, 439 + (40 - ih(ic)) / 2 + 1);
   }
   S32 after = 0;
-  for (S32 i = s_lastTabIndex; i > s_activeTab; --i) {
-    if (!s_mainMenuTabs[i].bTabActive) continue;
+  for (S32 i = g_menu.lastTabIndex; i > g_menu.activeTab; --i) {
+    if (!g_menu.mainMenuTabs[i].bTabActive) continue;
     const S32 x = x0 + W - 52 - 54 * after++;
     outline(b, 236, x, 441, 53, 38);
     line(b, 32, x + 53, 441, x + 53, 479);
     line(b, 239, x + 52, 441, x + 52, 478);
     fill(b, 238, x + 1, 441, 51, 37);
-    const ICON* ic = s_mainMenuTabs[i].pTabIcon;
+    const ICON* ic = g_menu.mainMenuTabs[i].pTabIcon;
     icon(b, ic, x + (54 - iw(ic)) / 2, 439 + (40 - ih(ic)) / 2);
   }
 
-  const MENU_TAB& shown = s_mainMenuTabs[s_activeTab];
+  const MENU_TAB& shown = g_menu.mainMenuTabs[g_menu.activeTab];
   const S32 xa = x0 + 1 + 54 * before;
-  if (!s_bMenuItemActive) {
+  if (!g_menu.bMenuItemActive) {
     fill(b, 237, xa, 439, F - 1, 39);
     outline(b, 241, xa, 439, F, 40);
     outline(b, 241, xa + 1, 440, I, 38);
@@ -138,8 +138,8 @@ void main_tabs(BITMAP* b, S32 x0, S32 W, S32 F, S32 I) {
 }  // namespace
 
 MENU_ITEM* T_MENU_pHighlighted() {
-  return s_activeMenuItemIndex >= 0 && s_activeMenuItemIndex < s_numActiveMenuItems
-             ? s_activeMenuList[s_activeMenuItemIndex]
+  return g_menu.activeMenuItemIndex >= 0 && g_menu.activeMenuItemIndex < g_menu.numActiveMenuItems
+             ? g_menu.activeMenuList[g_menu.activeMenuItemIndex]
              : nullptr;
 }
 
@@ -196,30 +196,30 @@ void T_MENU_vDrawMoreDownTab(BITMAP* pBitmap, const POINT* pAnchor, U32 width, B
 void T_MENU_vDrawMainMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER psWindowSpec) {
   {
     MenuLock lock;
-    if (s_bMenuHidden) return;
-    if (s_bActivatingMainMenu) {
+    if (g_menu.bMenuHidden) return;
+    if (g_menu.bActivatingMainMenu) {
       T_MENU_vUpdateActiveMenuList();
-      s_bActivatingMainMenu = FALSE;
+      g_menu.bActivatingMainMenu = FALSE;
     }
   }
   if (!main_menu_beneath(locked_state())) T_MENU_vDrawMaskBackground(b);
   MenuLock lock;
-  if (main_menu_beneath(s_activeMenu) || s_bMenuHidden) return;
+  if (main_menu_beneath(g_menu.activeMenu) || g_menu.bMenuHidden) return;
 
   // Tabs.
   S32 count = 0;
-  for (S32 i = 0; i <= s_lastTabIndex && i < NUM_TAB_PRIORITIES; ++i) count += s_mainMenuTabs[i].bTabActive ? 1 : 0;
-  if (s_activeTab < 0 || s_activeTab >= NUM_TAB_PRIORITIES || !s_mainMenuTabs[s_activeTab].bTabActive) {
-    s_activeTab = SETUP_TAB_PRIORITY;
+  for (S32 i = 0; i <= g_menu.lastTabIndex && i < NUM_TAB_PRIORITIES; ++i) count += g_menu.mainMenuTabs[i].bTabActive ? 1 : 0;
+  if (g_menu.activeTab < 0 || g_menu.activeTab >= NUM_TAB_PRIORITIES || !g_menu.mainMenuTabs[g_menu.activeTab].bTabActive) {
+    g_menu.activeTab = SETUP_TAB_PRIORITY;
   }
   const S32 E = (count - 1) * 54;
-  const MENU_TAB& shown = s_mainMenuTabs[s_activeTab];
+  const MENU_TAB& shown = g_menu.mainMenuTabs[g_menu.activeTab];
   char buffer[TITLE_BUFFER];
   const S32 L = text_width(regular17(), title(shown.pTabTitle, buffer)) + iw(shown.pTabIcon) + 36;
   const S32 F = std::max(L, 185);
   const S32 I = L < 185 ? 183 : L - 2;
-  const S32 W = std::max(static_cast<S32>(T_MENU_u32FindMinMenuWidths(s_numActiveMenuItems)), F + E);
-  s_minMenuWidth = static_cast<U32>(W);
+  const S32 W = std::max(static_cast<S32>(T_MENU_u32FindMinMenuWidths(g_menu.numActiveMenuItems)), F + E);
+  g_menu.minMenuWidth = static_cast<U32>(W);
   const S32 x0 = std::max(T_MENU_s32FindLeftMenuAnchor(), 0);
   outline(b, 32, x0, 440, W + 2, 40);
   line(b, 236, x0 + 1, 439, x0 + 1 + W, 439);
@@ -227,10 +227,10 @@ void T_MENU_vDrawMainMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER psWindowS
   if (count > 0) main_tabs(b, x0, W, F, I);
 
   // List.
-  const S32 n = s_numActiveMenuItems;
-  const S32 r = s_BottomMenuItem - s_TopMenuItem + 1;
-  const bool up = s_TopMenuItem > 0;
-  const bool down = s_BottomMenuItem < n - 1;
+  const S32 n = g_menu.numActiveMenuItems;
+  const S32 r = g_menu.bottomMenuItem - g_menu.topMenuItem + 1;
+  const bool up = g_menu.topMenuItem > 0;
+  const bool down = g_menu.bottomMenuItem < n - 1;
   const S32 f = up || down ? 24 : 0;
   const S32 B = 438 - 54 * r - f;
   line(b, 32, x0, 441, x0, B);
@@ -240,14 +240,14 @@ void T_MENU_vDrawMainMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER psWindowS
   if (n == 0) {
     text(b, 35, x0 + 11, 417, regular17(), title(&No_Menus_Available, buffer));
   } else {
-    MenuItemRange[std::clamp(s_menuLevel, 0, MAX_MENU_LEVEL)] = {s_BottomMenuItem, s_TopMenuItem,
-                                                                s_activeMenuItemIndex};
-    for (S32 i = s_TopMenuItem; i <= s_BottomMenuItem && i < n; ++i) {
-      const S32 y = 385 - 54 * (i - s_TopMenuItem);
-      const MENU_ITEM* item = s_activeMenuList[i];
-      if (i == s_activeMenuItemIndex) s_activeItemAnchor = POINT{x0, y};
+    g_menu.menuItemRange[std::clamp(g_menu.menuLevel, 0, MAX_MENU_LEVEL)] = {g_menu.bottomMenuItem, g_menu.topMenuItem,
+                                                                g_menu.activeMenuItemIndex};
+    for (S32 i = g_menu.topMenuItem; i <= g_menu.bottomMenuItem && i < n; ++i) {
+      const S32 y = 385 - 54 * (i - g_menu.topMenuItem);
+      const MENU_ITEM* item = g_menu.activeMenuList[i];
+      if (i == g_menu.activeMenuItemIndex) g_menu.activeItemAnchor = POINT{x0, y};
       main_row(b, item, x0, y, W);
-      if (i < s_BottomMenuItem || f == 24) T_MENU_vDrawSeparator(b, item, x0, y, W, FALSE);
+      if (i < g_menu.bottomMenuItem || f == 24) T_MENU_vDrawSeparator(b, item, x0, y, W, FALSE);
     }
   }
   if (f > 0) {
@@ -255,12 +255,12 @@ void T_MENU_vDrawMainMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER psWindowS
     T_MENU_vDrawMoreDownTab(b, &strip, static_cast<U32>(W), up, down, FALSE, FALSE);
     line(b, 239, x0 + 1, B + 1, x0 + W, B + 1);
   }
-  if (s_bMenuItemActive && n > 0) T_MENU_vDrawMenuActiveItem(b, psWindowSpec);
+  if (g_menu.bMenuItemActive && n > 0) T_MENU_vDrawMenuActiveItem(b, psWindowSpec);
 }
 
 BOOLEAN T_MENU_bDromelTabMenu() {
-  return s_activeTabMenu >= 0 && s_activeTabMenu < static_cast<S32>(NUM_TAB_MENUS) &&
-                 s_tabMenus[s_activeTabMenu].pTabMenuName == &Dromel
+  return g_menu.activeTabMenu >= 0 && g_menu.activeTabMenu < static_cast<S32>(NUM_TAB_MENUS) &&
+                 g_menu.tabMenus[g_menu.activeTabMenu].pTabMenuName == &Dromel
              ? TRUE
              : FALSE;
 }
@@ -321,27 +321,27 @@ void tab_row(BITMAP* b, const MENU_ITEM* item, S32 x, S32 y, S32 W, bool last, b
 void T_MENU_vDrawTabMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER psWindowSpec) {
   {
     MenuLock lock;
-    if (s_bMenuHidden) return;
+    if (g_menu.bMenuHidden) return;
   }
   {
     bool mask = false;
     {
       MenuLock lock;
-      mask = s_activeMenu == MAIN_TAB_MENU && s_numActiveMenuItems > 0;
+      mask = g_menu.activeMenu == MAIN_TAB_MENU && g_menu.numActiveMenuItems > 0;
     }
     if (mask) T_MENU_vDrawMaskBackground(b);
   }
   MenuLock lock;
-  if (s_activeMenu != MAIN_TAB_MENU || s_numActiveMenuItems == 0 || s_activeTabMenu < 0 ||
-      s_activeTabMenu >= static_cast<S32>(NUM_TAB_MENUS)) {
+  if (g_menu.activeMenu != MAIN_TAB_MENU || g_menu.numActiveMenuItems == 0 || g_menu.activeTabMenu < 0 ||
+      g_menu.activeTabMenu >= static_cast<S32>(NUM_TAB_MENUS)) {
     return;
   }
-  const TAB_MENU& t = s_tabMenus[s_activeTabMenu];
+  const TAB_MENU& t = g_menu.tabMenus[g_menu.activeTabMenu];
   char buffer[TITLE_BUFFER];
   const char* name = title(t.pTabMenuName, buffer);
-  S32 W = std::max(static_cast<S32>(T_MENU_u32FindMinMenuWidths(s_numActiveMenuItems)), 410);
+  S32 W = std::max(static_cast<S32>(T_MENU_u32FindMinMenuWidths(g_menu.numActiveMenuItems)), 410);
   W = std::max(W, text_width(bold17(), name) + 25);
-  s_minMenuWidth = static_cast<U32>(W);
+  g_menu.minMenuWidth = static_cast<U32>(W);
 
   // Title bar.
   outline(b, 32, 0, 441, W + 2, 41);
@@ -381,10 +381,10 @@ void T_MENU_vDrawTabMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER psWindowSp
   }
 
   // List frame.
-  const S32 n = s_numActiveMenuItems;
-  const S32 r = s_BottomMenuItem - s_TopTabMenuItem + 1;
-  const bool up = s_TopTabMenuItem > 0;
-  const bool down = s_BottomMenuItem < n - 1;
+  const S32 n = g_menu.numActiveMenuItems;
+  const S32 r = g_menu.bottomMenuItem - g_menu.topTabMenuItem + 1;
+  const bool up = g_menu.topTabMenuItem > 0;
+  const bool down = g_menu.bottomMenuItem < n - 1;
   const S32 f = up || down ? 24 : 0;
   if (f == 24) {
     outline(b, 32, 0, 376 - 54 * r, W + 2, 54 * r + 66);
@@ -424,7 +424,7 @@ void T_MENU_vDrawTabMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER psWindowSp
         text(b, 35, ix + m + 5, 414, bold17(), tn);
       }
     }
-    if (!s_bTabMenuItemActive) {
+    if (!g_menu.bTabMenuItemActive) {
       outline(b, 241, x - 2, 401, w + 2, 40);
       outline(b, 241, x - 1, 402, w, 38);
       outline(b, 241, x, 403, w - 2, 36);
@@ -432,13 +432,13 @@ void T_MENU_vDrawTabMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER psWindowSp
   }
 
   // Rows.
-  for (S32 i = s_TopTabMenuItem; i <= s_BottomMenuItem && i < n; ++i) {
-    const S32 y = 346 - 54 * (i - s_TopTabMenuItem);
-    if (i == s_activeMenuItemIndex) s_activeItemAnchor = POINT{0, y};
-    tab_row(b, s_activeMenuList[i], 0, y, W, i == s_BottomMenuItem, f == 24);
+  for (S32 i = g_menu.topTabMenuItem; i <= g_menu.bottomMenuItem && i < n; ++i) {
+    const S32 y = 346 - 54 * (i - g_menu.topTabMenuItem);
+    if (i == g_menu.activeMenuItemIndex) g_menu.activeItemAnchor = POINT{0, y};
+    tab_row(b, g_menu.activeMenuList[i], 0, y, W, i == g_menu.bottomMenuItem, f == 24);
   }
   if (t.pDrawDatabox != nullptr) {
     t.pDrawDatabox(b, POINT{0, 400 - 54 * r - f}, W + 2, t.activeTab);
   }
-  if (s_bTabMenuItemActive) T_MENU_vDrawMenuActiveItem(b, psWindowSpec);
+  if (g_menu.bTabMenuItemActive) T_MENU_vDrawMenuActiveItem(b, psWindowSpec);
 }

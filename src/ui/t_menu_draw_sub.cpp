@@ -33,9 +33,9 @@ bool nested_state(ACTIVE_MENU m) {
 }
 
 const SUB_MENU* open_sub_menu() {
-  if (s_menuLevel < 1 || s_menuLevel > MAX_MENU_LEVEL) return nullptr;
-  const S32 slot = s_activeSubMenu[s_menuLevel - 1];
-  return slot >= 0 && slot < static_cast<S32>(NUM_SUB_MENUS) ? &s_subMenus[slot] : nullptr;
+  if (g_menu.menuLevel < 1 || g_menu.menuLevel > MAX_MENU_LEVEL) return nullptr;
+  const S32 slot = g_menu.activeSubMenu[g_menu.menuLevel - 1];
+  return slot >= 0 && slot < static_cast<S32>(NUM_SUB_MENUS) ? &g_menu.subMenus[slot] : nullptr;
 }
 
 bool named(MENU_TITLE t, std::initializer_list<MENU_TITLE> names) {
@@ -65,14 +65,14 @@ const char* bound_name(MENU_ITEM* item, const ICON** ppIcon, const ICON** ppMark
     H_DATABASE_bFetchU32(id, &index, nullptr, nullptr);
     *ppIcon = &route_icon_menu;
     *ppMarker = cursored ? &QV_Druve_Cursor_Wpt : &QV_Druve_Last_Saved_Wpt;
-    return g_MENU_hooks.T_NAV_pcCopyRoute(
+    return UI_hooks().T_NAV_pcCopyRoute(
         index, cursored ? static_cast<MENU_NAV_SLOT>(((id >> 24) & 0xFF) - '0') : MENU_NAV_LAST_SAVED_ROUTE);
   }
   if (id == FOURCC("CLWC") || id == FOURCC("ICWP")) {
     H_DATABASE_bFetchU32(id, &index, nullptr, nullptr);
     *ppIcon = nullptr;
     *ppMarker = id == FOURCC("CLWC") ? &QV_Druve_Last_Saved_Wpt : &QV_Druve_Cursor_Wpt;
-    const char* name = g_MENU_hooks.T_NAV_pcCopyWaypoint(
+    const char* name = UI_hooks().T_NAV_pcCopyWaypoint(
         index, id == FOURCC("CLWC") ? MENU_NAV_LAST_CREATED_WAYPOINT : MENU_NAV_CURSOR_WAYPOINT, ppIcon);
     return name;
   }
@@ -82,7 +82,7 @@ const char* bound_name(MENU_ITEM* item, const ICON** ppIcon, const ICON** ppMark
 const char* travelled_route_name() {
   S32 route = -1;
   H_DATABASE_bFetchS32(FOURCC("INRT"), &route, nullptr, nullptr);
-  return route >= 0 ? g_MENU_hooks.T_NAV_pcCopyRoute(static_cast<U32>(route), MENU_NAV_CURRENT_TRAVELING_ROUTE) : "";
+  return route >= 0 ? UI_hooks().T_NAV_pcCopyRoute(static_cast<U32>(route), MENU_NAV_CURRENT_TRAVELING_ROUTE) : "";
 }
 
 void sub_row(BITMAP* b, MENU_ITEM* item, S32 x, S32 y, S32 W, bool separator) {
@@ -153,7 +153,7 @@ void sub_row(BITMAP* b, MENU_ITEM* item, S32 x, S32 y, S32 W, bool separator) {
 BOOLEAN T_MENU_bSubMenuLeftJustified() {
   const SUB_MENU* sub = open_sub_menu();
   if (sub == nullptr) return FALSE;
-  if (s_activeMenu != MAIN_SUB_MENU && s_activeMenu != MAIN_SUB_MENU_1 && s_activeMenu != MAIN_SUB_MENU_2) {
+  if (g_menu.activeMenu != MAIN_SUB_MENU && g_menu.activeMenu != MAIN_SUB_MENU_1 && g_menu.activeMenu != MAIN_SUB_MENU_2) {
     return FALSE;
   }
   return named(sub->pSubMenuName,
@@ -167,22 +167,22 @@ BOOLEAN T_MENU_bSubMenuLeftJustified() {
 namespace {
 
 void draw_sub_menu_items(BITMAP* b) {
-  const S32 n = s_numActiveMenuItems;
-  S32 top = s_TopSubMenuItem;
-  switch (s_activeMenu) {
-    case INFO_MENU: top = s_TopMenuItem; break;
-    case FLOATING_MENU: top = s_TopFloatingMenuItem; break;
-    case SINGLE_CENTERED_MENU: top = s_TopSingleCenteredMenuItem; break;
+  const S32 n = g_menu.numActiveMenuItems;
+  S32 top = g_menu.topSubMenuItem;
+  switch (g_menu.activeMenu) {
+    case INFO_MENU: top = g_menu.topMenuItem; break;
+    case FLOATING_MENU: top = g_menu.topFloatingMenuItem; break;
+    case SINGLE_CENTERED_MENU: top = g_menu.topSingleCenteredMenuItem; break;
     default:
-      MenuItemRange[std::clamp(s_menuLevel, 0, MAX_MENU_LEVEL)] = {s_BottomMenuItem, s_TopSubMenuItem,
-                                                                  s_activeMenuItemIndex};
+      g_menu.menuItemRange[std::clamp(g_menu.menuLevel, 0, MAX_MENU_LEVEL)] = {g_menu.bottomMenuItem, g_menu.topSubMenuItem,
+                                                                  g_menu.activeMenuItemIndex};
       break;
   }
-  const S32 bottom = std::min(s_BottomMenuItem, n - 1);
+  const S32 bottom = std::min(g_menu.bottomMenuItem, n - 1);
   top = std::clamp(top, 0, std::max(bottom, 0));
 
-  S32 W = std::max(static_cast<S32>(T_MENU_u32FindMinMenuWidths(s_numActiveMenuItems)), 410);
-  s_minMenuWidth = static_cast<U32>(W);
+  S32 W = std::max(static_cast<S32>(T_MENU_u32FindMinMenuWidths(g_menu.numActiveMenuItems)), 410);
+  g_menu.minMenuWidth = static_cast<U32>(W);
   S32 x = std::max(T_MENU_s32FindLeftMenuAnchor(), 0);
 
   // The title.
@@ -191,30 +191,30 @@ void draw_sub_menu_items(BITMAP* b) {
   MENU_TITLE titleName = nullptr;
   bool altName = false;
   const SUB_MENU* sub = nullptr;
-  if (s_activeMenu == INFO_MENU && s_activeInfoMenu >= 0 && s_activeInfoMenu < static_cast<S32>(NUM_INFO_MENUS)) {
-    const INFO_MENU_TYPE& m = s_infoMenus[s_activeInfoMenu];
+  if (g_menu.activeMenu == INFO_MENU && g_menu.activeInfoMenu >= 0 && g_menu.activeInfoMenu < static_cast<S32>(NUM_INFO_MENUS)) {
+    const INFO_MENU_TYPE& m = g_menu.infoMenus[g_menu.activeInfoMenu];
     altName = m.bDisplayAltName != FALSE;
     titleName = m.pInfoMenuName;
     T = altName ? m.aStrAltName : title(m.pInfoMenuName, buffer);
-  } else if (s_activeMenu == FLOATING_MENU && s_activeFloatingMenu >= 0 &&
-             s_activeFloatingMenu < static_cast<S32>(NUM_FLOATING_MENUS)) {
-    const FLOATING_MENU_TYPE& m = s_floatingMenus[s_activeFloatingMenu];
+  } else if (g_menu.activeMenu == FLOATING_MENU && g_menu.activeFloatingMenu >= 0 &&
+             g_menu.activeFloatingMenu < static_cast<S32>(NUM_FLOATING_MENUS)) {
+    const FLOATING_MENU_TYPE& m = g_menu.floatingMenus[g_menu.activeFloatingMenu];
     altName = m.bDisplayAltName != FALSE;
     titleName = m.pFloatingMenuName;
     T = altName ? m.aStrAltName : title(m.pFloatingMenuName, buffer);
-  } else if (s_activeMenu == SINGLE_CENTERED_MENU) {
-    titleName = s_singleCenteredMenus[0].pSingleCenteredMenuName;
+  } else if (g_menu.activeMenu == SINGLE_CENTERED_MENU) {
+    titleName = g_menu.singleCenteredMenus[0].pSingleCenteredMenuName;
     T = title(titleName, buffer);
   } else if ((sub = open_sub_menu()) != nullptr) {
     titleName = sub->pSubMenuName;
     T = title(titleName, buffer);
   }
-  const bool plainTitleFace = s_activeMenu == INFO_MENU || s_activeMenu == FLOATING_MENU;
+  const bool plainTitleFace = g_menu.activeMenu == INFO_MENU || g_menu.activeMenu == FLOATING_MENU;
   const FONT_DEF* titleFace = plainTitleFace ? regular17() : bold17();
   const S32 tw = text_width(titleFace, T);
 
   // Placement.
-  if (s_activeMenu == FLOATING_MENU && !altName) {
+  if (g_menu.activeMenu == FLOATING_MENU && !altName) {
     if (named(titleName, {&Copy_iWaker, &Move_iWaker, &Presentation, &Harbor, &Coastal, &Offshore, &Weather})) {
       W = 378;
       x = 0;
@@ -225,29 +225,29 @@ void draw_sub_menu_items(BITMAP* b) {
     }
   }
   if (T_MENU_bSubMenuLeftJustified()) x = 0;
-  if (nested_state(s_activeMenu) && !(s_activeMenu == MAIN_SUB_MENU || s_activeMenu == MAIN_SUB_MENU_1 ||
-                                      s_activeMenu == MAIN_SUB_MENU_2) &&
+  if (nested_state(g_menu.activeMenu) && !(g_menu.activeMenu == MAIN_SUB_MENU || g_menu.activeMenu == MAIN_SUB_MENU_1 ||
+                                      g_menu.activeMenu == MAIN_SUB_MENU_2) &&
       titleName == &Trigger_Delays) {
     x = 800 - W;
   }
   if (tw > W - 25) {
     W = tw + 25;
-    if (s_activeMenu == MAIN_SUB_MENU_2) x = 800 - W;
+    if (g_menu.activeMenu == MAIN_SUB_MENU_2) x = 800 - W;
   }
   const MENU_ITEM* cursor = T_MENU_pHighlighted();
   if (cursor != nullptr && cursor->priority >= MENU_NMEA2K_DATA_BOX1 && cursor->priority <= MENU_NMEA2K_DATA_BOX18) {
     x = 10;
   }
-  s_minMenuWidth = static_cast<U32>(W);
+  g_menu.minMenuWidth = static_cast<U32>(W);
 
   // Title bar.
-  if (s_activeMenu != SINGLE_CENTERED_MENU && !empty_text(T)) {
+  if (g_menu.activeMenu != SINGLE_CENTERED_MENU && !empty_text(T)) {
     outline(b, 32, x, 440, W + 2, 40);
     outline(b, 236, x + 1, 441, W, 38);
     outline(b, 239, x + 2, 441, W - 1, 37);
     fill(b, 238, x + 2, 442, W - 2, 36);
     S32 tx = x + 9;
-    if ((s_activeMenu == EXPRESS_SUB_MENU || s_activeMenu == EXPRESS_SUB_MENU1) && titleName != nullptr) {
+    if ((g_menu.activeMenu == EXPRESS_SUB_MENU || g_menu.activeMenu == EXPRESS_SUB_MENU1) && titleName != nullptr) {
       char nb[TITLE_BUFFER];
       const ICON* ic = titleName == &View_Sonar    ? &SonarTab_icon_over
                        : titleName == &View_Radar  ? &Radar_icon_over
@@ -261,7 +261,7 @@ void draw_sub_menu_items(BITMAP* b) {
       }
     }
     text(b, 35, tx, 452, titleFace, T);
-    if (s_activeMenu == MAIN_SUB_MENU && named(titleName, {&Brask, &Molven})) {
+    if (g_menu.activeMenu == MAIN_SUB_MENU && named(titleName, {&Brask, &Molven})) {
       U32 bt1 = 0;
       U32 bt2 = 0;
       BOOLEAN valid = FALSE;
@@ -274,10 +274,10 @@ void draw_sub_menu_items(BITMAP* b) {
         icon(b, ic, x + W - 10 - iw(ic), 441 + (40 - ih(ic)) / 2);
       }
     }
-    if (s_activeMenu == MAIN_SUB_MENU_1 && cursor != nullptr && cursor->pMenuIcon != nullptr) {
+    if (g_menu.activeMenu == MAIN_SUB_MENU_1 && cursor != nullptr && cursor->pMenuIcon != nullptr) {
       icon(b, cursor->pMenuIcon, x + W - 10 - iw(cursor->pMenuIcon), 439 + (40 - ih(cursor->pMenuIcon)) / 2);
     }
-    if (nested_state(s_activeMenu) && sub != nullptr && sub->pHelperIcon != nullptr) {
+    if (nested_state(g_menu.activeMenu) && sub != nullptr && sub->pHelperIcon != nullptr) {
       icon(b, sub->pHelperIcon, x + W + 10, 442 - ih(sub->pHelperIcon));
     }
   }
@@ -301,8 +301,8 @@ void draw_sub_menu_items(BITMAP* b) {
 
   for (S32 i = top; i <= bottom; ++i) {
     const S32 y = 386 - 54 * (i - top);
-    if (i == s_activeMenuItemIndex) s_activeItemAnchor = POINT{x, y};
-    sub_row(b, s_activeMenuList[i], x, y, W, i < bottom || up || down);
+    if (i == g_menu.activeMenuItemIndex) g_menu.activeItemAnchor = POINT{x, y};
+    sub_row(b, g_menu.activeMenuList[i], x, y, W, i < bottom || up || down);
   }
 }
 
@@ -311,11 +311,11 @@ void draw_sub_menu_items(BITMAP* b) {
 void T_MENU_vDrawSubMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER psWindowSpec) {
   {
     MenuLock lock;
-    if (s_bMenuHidden || !sub_menu_state(s_activeMenu) || s_numActiveMenuItems == 0) return;
+    if (g_menu.bMenuHidden || !sub_menu_state(g_menu.activeMenu) || g_menu.numActiveMenuItems == 0) return;
   }
   T_MENU_vDrawMaskBackground(b);
   MenuLock lock;
-  if (s_bMenuHidden || !sub_menu_state(s_activeMenu) || s_numActiveMenuItems == 0) return;
+  if (g_menu.bMenuHidden || !sub_menu_state(g_menu.activeMenu) || g_menu.numActiveMenuItems == 0) return;
   draw_sub_menu_items(b);
   T_MENU_vDrawMenuActiveItem(b, psWindowSpec);
 }
@@ -364,7 +364,7 @@ void T_MENU_vDrawControl(BITMAP* b, MENU_CONTROL controlType, POINT a, DB_DATA_T
       U_MENU_vDrawControlCheckBox(b, a, v.u32Val, w, h);
       break;
     case M_LEFT_RIGHT_ACTION:
-      U_MENU_vDrawLeftRightAction(b, a, &p->leftRightAction, w, h, s_bLeftRightActionStarted, s_u32LastCursorDown);
+      U_MENU_vDrawLeftRightAction(b, a, &p->leftRightAction, w, h, g_menu.bLeftRightActionStarted, g_menu.u32LastCursorDown);
       break;
     default:
       break;
@@ -375,9 +375,9 @@ void T_MENU_vDrawMenuActiveItem(BITMAP* b, WINDOW_SPECIFICATION_POINTER) {
   MenuLock lock;  // recursive: the layer holds it already
   MENU_ITEM* item = T_MENU_pHighlighted();
   if (item == nullptr) return;
-  const S32 ax = s_activeItemAnchor.x;
-  const S32 ay = s_activeItemAnchor.y;
-  const S32 W = static_cast<S32>(s_minMenuWidth);
+  const S32 ax = g_menu.activeItemAnchor.x;
+  const S32 ay = g_menu.activeItemAnchor.y;
+  const S32 W = static_cast<S32>(g_menu.minMenuWidth);
   const MENU_CONTROL c = item->control;
   if (c == M_SUB_MENU || c == M_SUB_MENU_HOT || c == M_TABBED_MENU || c == M_ACTION_LIST ||
       c == M_ACTION_LIST_SHRUNKEN) {
@@ -439,7 +439,7 @@ void T_MENU_vDrawMenuActiveItem(BITMAP* b, WINDOW_SPECIFICATION_POINTER) {
       break;
     }
     case M_SELECTION_BOX: {
-      const S32 S = static_cast<S32>(s_minSelectorWidth);
+      const S32 S = static_cast<S32>(g_menu.minSelectorWidth);
       S32 h = static_cast<S32>(G_FONTS_u32GetHeight(bold14()));
       if (p.selector.pSelectionList == nullptr && p.selector.pSelectionIcons != nullptr) {
         S32 tallest = 0;

@@ -1,6 +1,7 @@
 // Menu entries and containers: building an entry from a registration, its
 // place in a container, sub-menu and tabbed-menu slots, and the state of the
 // menu task (all guarded by RES_MENU).
+#include <atomic>
 #include <cstring>
 
 #include "runtime/h_database.h"
@@ -19,163 +20,50 @@
 #include "ui/t_messagebox.h"
 #include "ui/u_dialog.h"
 
-// ---- State (guarded by RES_MENU) ----
-MENU_TAB s_mainMenuTabs[NUM_TAB_PRIORITIES];
-S32 s_lastTabIndex;
-HOT_MENU s_hotMenus[NUM_HOT_MENUS];
-USED_BY_ALL_HOT_MENUS s_savedHotMenuItems;
-SUB_MENU s_subMenus[NUM_SUB_MENUS];
-S32 s_SubMenuIndex;
-INFO_MENU_TYPE s_infoMenus[NUM_INFO_MENUS];
-S32 s_InfoMenuIndex;
-FLOATING_MENU_TYPE s_floatingMenus[NUM_FLOATING_MENUS];
-SINGLE_CENTERED_MENU_TYPE s_singleCenteredMenus[NUM_SINGLE_CENTERED_MENUS];
-TAB_MENU s_tabMenus[NUM_TAB_MENUS];
-S32 s_TabMenuIndex;
-QUICK_MENU s_quickMenu;
+// ---- State (guarded by RES_MENU; see t_menu.h) ----
+MENU_STATE g_menu;
 
-ACTIVE_MENU s_activeMenu;
-MENU_ITEM* s_activeMenuList[MAX_ACTIVE_MENU_ITEMS];
-S16 s_numActiveMenuItems;
-S32 s_activeMenuItemIndex;
-BOOLEAN s_bMenuItemActive;
-MENU_TITLE s_pActiveItemTitle;
-S32 s_TopMenuItem;
-S32 s_BottomMenuItem;
-S32 s_TopSubMenuItem;
-S32 s_TopInfoMenuItem;
-S32 s_TopFloatingMenuItem;
-S32 s_TopSingleCenteredMenuItem;
-S32 s_TopTabMenuItem;
-S32 s_currentTopOffset;
-S32 s_currentSubMenuTopOffset;
-S32 s_currentInfoMenuTopOffset;
-S32 s_currentFloatingMenuTopOffset;
-S32 s_currentSingleCenteredMenuTopOffset;
-S32 s_currentTabMenuTopOffset;
-S32 s_menuLevel;
-ACTIVE_MENU s_callingMenu[MAX_MENU_LEVEL];
-S32 s_activeSubMenu[MAX_MENU_LEVEL];
-MENU_ITEM_RANGE MenuItemRange[MAX_MENU_LEVEL + 1];
-U8 s_activeHotMenu;
-S32 s_activeTab;
-S32 s_activeInfoMenu;
-S32 s_activeFloatingMenu;
-S32 s_activeSingleCenteredMenu;
-S32 s_activeTabMenu;
-BOOLEAN s_bShowMenuList;
-BOOLEAN s_bMenuHidden;
-BOOLEAN s_bLoopSelections;
-BOOLEAN s_bViewkeysRegistered;
-BOOLEAN s_bReregisterCursorKey;
-BOOLEAN s_bActivatingMainMenu;
-BOOLEAN s_bQuickConfigMenuDisplayed;
-BOOLEAN s_bTabMenuItemActive;
-U32 s_u32LastMainMenuIndex;
-MENU_TITLE s_pLastHotSubMenuTitle;
-MENU_TITLE s_pLastSubMenuTitle;
-BOOLEAN s_bJumpIntoSubMenuReady;
-BOOLEAN s_bJumpIntoTabMenuReady;
-MENU_TITLE s_pJumpTabMenuName;
-MENU_TITLE s_pJumpSubMenuName;
-BOOLEAN s_bJumpIntoDromelReady;
-TIMER_INFO* s_pExitTimer;
-BOOLEAN s_bExitGraceWanted;
-BOOLEAN s_bExitGraceRunning;
-U32 s_u32MenuKeysHeld;
-TICKS s_timer;
-BOOLEAN s_repeatActive;
-BOOLEAN s_bConfirmActive;
-U32 s_minMenuWidth;
-U32 s_minSelectorWidth;
-POINT s_activeItemAnchor;
-S32 s_s32MainMenuOffset;
-BOOLEAN s_bIceModel;
-BOOLEAN s_bDrawHotMenuWithTitle;
-BOOLEAN s_bLeftRightActionStarted;
-U32 s_u32LastCursorDown;
-S32 s_BottomInfoMenuItem;
-
-// ---- Hooks ----
+// ---- The menu task's calls to its peers ----
 namespace {
-double convert_unchanged(double value, DATA_TYPE, UNIT_TYPE) { return value; }
-U32 x_origin_of_readouts() { return g_UI_hooks.T_INFO_u32XOrigin(); }
-void nothing() {}
-const char* copy_route_nothing(U32, MENU_NAV_SLOT) { return ""; }
-const char* copy_waypoint_nothing(U32, MENU_NAV_SLOT, const ICON**) { return ""; }
+void register_layer(DRAW_FUNCTION* pfnDraw, LAYER_ID layer) {
+  U_VIEW_bRegisterLayer(pfnDraw, layer, USED_BY_ALL, 0, 0, TRUE, nullptr, nullptr, nullptr);
+}
 void unregister_layer(LAYER_ID layer) { U_VIEW_bUnRegisterLayer(layer); }
+void register_sub_menu_layer() { T_MENU_peers().vRegisterLayer(T_MENU_vDrawSubMenuLayer, SUB_MENU_LAYER); }
+void claim_keys(U32 keys, KEY_STATE state, BOOLEAN repeat, BOOLEAN accelerate, CURSOR_MODE mode, KEY_USAGE usage) {
+  U_KEYBOARD_bRegisterKeys(M_MENU, keys, state, repeat, accelerate, mode, usage);
+}
 void give_back_keys(U32 keys) { U_KEYBOARD_bUnregisterKeys(M_MENU, keys); }
 // The cursor claim of the menu task, with repeat and acceleration or, for a
 // left/right action line, without.
 void claim_cursor(BOOLEAN repeat) {
   U_KEYBOARD_bRegisterKeys(M_MENU, KEY_BIT_CURSOR, KEY_CHANGE, repeat, repeat, CURSOR_4, REGISTER_MENU);
 }
-void register_sub_menu_layer() {
-  g_MENU_hooks.vRegisterLayer(T_MENU_vDrawSubMenuLayer, SUB_MENU_LAYER);
-}
-U32 icon_width(const ICON* icon) { return icon != nullptr ? G_ICON_u32GetWidth(icon) : 0; }
-U32 icon_height(const ICON* icon) { return icon != nullptr ? G_ICON_u32GetHeight(icon) : 0; }
-void register_layer(DRAW_FUNCTION* pfnDraw, LAYER_ID layer) {
-  U_VIEW_bRegisterLayer(pfnDraw, layer, USED_BY_ALL, 0, 0, TRUE, nullptr, nullptr, nullptr);
-}
-void claim_keys(U32 keys, KEY_STATE state, BOOLEAN repeat, BOOLEAN accelerate, CURSOR_MODE mode, KEY_USAGE usage) {
-  U_KEYBOARD_bRegisterKeys(M_MENU, keys, state, repeat, accelerate, mode, usage);
-}
 void click(BOOLEAN good) { L_SEMA_Signal(good ? SEMA_KEYCLICK_GOOD : SEMA_KEYCLICK_BAD); }
-void goto_nothing(MENU_PRIORITY) {}
-BOOLEAN no_gps() { return FALSE; }
-void remove_quick_menu() {
-  g_MENU_hooks.vUnRegisterLayer(QUICK_CONFIGURE_LAYER);
-  g_MENU_hooks.vUnregisterKeys(MENU_KEYS_QUICK | KEY_BIT_CURSOR);
-}
-void ask_language_set(const char* pTitle, const char* pText, MENU_FUNCTION fnNo, MENU_FUNCTION fnYes,
-                      BOOLEAN bLeftChoiceAllowed, U32 u32Timeout) {
-  T_MESSAGEBOX_vSetupLanguageModeChangeWarnMessageWithTitle(pTitle, pText, fnNo, fnYes, bLeftChoiceAllowed,
-                                                            u32Timeout);
-}
-void confirm_dialog(BITMAP* pBitmap, const char* pTitle, const char* pText, const char* pLeft, const char* pRight) {
-  U_DIALOG_vDrawDialogWithConfirm(pBitmap, pTitle, pText,
-                                  U_WSTRING_bIsUnicodeLanguage() ? arialuni_size17_font_def_ptr
-                                                                 : myriad_pro_size17_font_def_ptr,
-                                  pLeft, pRight, JUSTIFICATION_CENTER, JUSTIFICATION_CENTER, TRUE, TRUE, FALSE, 0);
-}
+
+constexpr MENU_PEERS kDefaultPeers = {
+    .vRegisterLayer = register_layer,
+    .vUnRegisterLayer = unregister_layer,
+    .vRegisterSubMenuLayer = register_sub_menu_layer,
+    .vRegisterKeys = claim_keys,
+    .vUnregisterKeys = give_back_keys,
+    .vRegisterCursorKey = claim_cursor,
+    .vKeyClick = click,
+    .vAskLanguageChange = T_MESSAGEBOX_vSetupLanguageModeChangeWarnMessageWithTitle,
+};
+std::atomic<const MENU_PEERS*> s_peers{&kDefaultPeers};
 }  // namespace
 
-T_MENU_HOOKS g_MENU_hooks;
+const MENU_PEERS& T_MENU_peers() { return *s_peers.load(); }
+void T_MENU_vSetPeers(const MENU_PEERS* pPeers) { s_peers.store(pPeers != nullptr ? pPeers : &kDefaultPeers); }
+const MENU_PEERS& T_MENU_defaultPeers() { return kDefaultPeers; }
 
-void T_MENU_vResetHooks() {
-  g_MENU_hooks = T_MENU_HOOKS{};
-  g_MENU_hooks.dConvertFromInternal = convert_unchanged;
-  g_MENU_hooks.T_INFO_u32XOrigin = x_origin_of_readouts;
-  g_MENU_hooks.T_NAV_vClearGoToMenu = nothing;
-  g_MENU_hooks.T_NAV_pcCopyRoute = copy_route_nothing;
-  g_MENU_hooks.T_NAV_pcCopyWaypoint = copy_waypoint_nothing;
-  g_MENU_hooks.vUnRegisterLayer = unregister_layer;
-  g_MENU_hooks.vUnregisterKeys = give_back_keys;
-  g_MENU_hooks.vRegisterCursorKey = claim_cursor;
-  g_MENU_hooks.vRegisterSubMenuLayer = register_sub_menu_layer;
-  g_MENU_hooks.u32IconWidth = icon_width;
-  g_MENU_hooks.u32IconHeight = icon_height;
-  g_MENU_hooks.vRegisterLayer = register_layer;
-  g_MENU_hooks.vRegisterKeys = claim_keys;
-  g_MENU_hooks.vKeyClick = click;
-  g_MENU_hooks.dConvertToInternal = convert_unchanged;
-  g_MENU_hooks.T_NAV_vGoToWaypointInMenu = goto_nothing;
-  g_MENU_hooks.T_NAV_bGPSDetected = no_gps;
-  g_MENU_hooks.T_NAV_GROUP_vShutdown = nothing;
-  g_MENU_hooks.T_STARTUP_vRemoveQuickConfigMenu = remove_quick_menu;
-  g_MENU_hooks.T_MESSAGEBOX_vSetupLanguageModeChangeWarnMessageWithTitle = ask_language_set;
-  g_MENU_hooks.U_DIALOG_vDrawDialogWithConfirm = confirm_dialog;
-  g_MENU_hooks.U_DIALOG_vDrawDialogGenericNotification = U_DIALOG_vDrawDialogGenericNotification;
-  g_MENU_hooks.pActionArrow = &QV_Druve_Action_Arrow;
-  g_MENU_hooks.pActionArrowLeft = &QV_Druve_Action_Arrow_Left;
-  g_MENU_hooks.pRadioOff = &Druve_9_10_Radio_Off;
+void T_MENU_vRemoveQuickConfigMenu() {
+  T_MENU_peers().vUnRegisterLayer(QUICK_CONFIGURE_LAYER);
+  T_MENU_peers().vUnregisterKeys(MENU_KEYS_QUICK | KEY_BIT_CURSOR);
 }
 
 namespace {
-struct HooksAtStart {
-  HooksAtStart() { T_MENU_vResetHooks(); }
-} s_hooksAtStart;
 
 // An entry is one block of message memory, owned by its container.
 MENU_ITEM* new_item() {
@@ -423,7 +311,7 @@ S32 T_MENU_s32RegisterSubMenu(const MENU_TITLE* pSubMenuNames, const ICON* const
   const MENU_TITLE name = pSubMenuNames[u32Index];
   const ICON* icon = pSubMenuIcons != nullptr ? pSubMenuIcons[u32Index] : nullptr;
   for (S32 slot = 0; slot < static_cast<S32>(NUM_SUB_MENUS); ++slot) {
-    SUB_MENU& s = s_subMenus[slot];
+    SUB_MENU& s = g_menu.subMenus[slot];
     if (s.menuRegistered && s.pSubMenuName == name) {
       if (pSubMenuIcons != nullptr && icon != s.pHelperIcon) s.pHelperIcon = icon;
       return slot;
@@ -433,7 +321,7 @@ S32 T_MENU_s32RegisterSubMenu(const MENU_TITLE* pSubMenuNames, const ICON* const
       s.pSubMenuName = name;
       s.pHelperIcon = icon;
       s.menuRegistered = TRUE;
-      if (slot > s_SubMenuIndex) s_SubMenuIndex = slot;
+      if (slot > g_menu.subMenuIndex) g_menu.subMenuIndex = slot;
       return slot;
     }
   }
@@ -443,7 +331,7 @@ S32 T_MENU_s32RegisterSubMenu(const MENU_TITLE* pSubMenuNames, const ICON* const
 S32 T_MENU_s32RegisterTabMenu(const MENU_DESCRIPTOR* d) {
   const M_TAB_MENU_PARAMETERS& p = d->parameters.tabmenu;
   for (S32 slot = 0; slot < static_cast<S32>(NUM_TAB_MENUS); ++slot) {
-    TAB_MENU& t = s_tabMenus[slot];
+    TAB_MENU& t = g_menu.tabMenus[slot];
     if (t.menuRegistered && t.pTabMenuName == d->pMenuName) {
       // Only the Dromel tabbed menu takes new tab icons.
       if (d->pMenuName == &Dromel) {
@@ -471,7 +359,7 @@ S32 T_MENU_s32RegisterTabMenu(const MENU_DESCRIPTOR* d) {
       if (p.pTabInactiveIcons != nullptr) tab.pTabIconInactive = p.pTabInactiveIcons[i];
       if (t.activeTab == t.numTabs && tab.pTabActive != nullptr && *tab.pTabActive) t.activeTab = static_cast<S32>(i);
     }
-    if (slot > s_TabMenuIndex) s_TabMenuIndex = slot;
+    if (slot > g_menu.tabMenuIndex) g_menu.tabMenuIndex = slot;
     return slot;
   }
   return -1;
@@ -479,7 +367,7 @@ S32 T_MENU_s32RegisterTabMenu(const MENU_DESCRIPTOR* d) {
 
 void T_MENU_vClearFloatingMenu(S32 slot) {
   if (slot < 0 || slot >= static_cast<S32>(NUM_FLOATING_MENUS)) return;
-  FLOATING_MENU_TYPE& f = s_floatingMenus[slot];
+  FLOATING_MENU_TYPE& f = g_menu.floatingMenus[slot];
   T_MENU_vFreeList(&f.pFirstItem, &f.pLastItem);
   f.numMenuItems = 0;
   f.pFloatingMenuName = nullptr;
@@ -487,67 +375,67 @@ void T_MENU_vClearFloatingMenu(S32 slot) {
 
 void T_MENU_vClearSingleCenteredMenu(S32 slot) {
   if (slot < 0 || slot >= static_cast<S32>(NUM_SINGLE_CENTERED_MENUS)) return;
-  SINGLE_CENTERED_MENU_TYPE& s = s_singleCenteredMenus[slot];
+  SINGLE_CENTERED_MENU_TYPE& s = g_menu.singleCenteredMenus[slot];
   T_MENU_vFreeList(&s.pFirstItem, &s.pLastItem);
   s.numMenuItems = 0;
   s.pSingleCenteredMenuName = nullptr;
 }
 
 void T_MENU_vResetState() {
-  for (MENU_TAB& t : s_mainMenuTabs) T_MENU_vFreeList(&t.pFirstItem, &t.pLastItem), t = MENU_TAB{};
-  for (HOT_MENU& h : s_hotMenus) T_MENU_vFreeList(&h.pFirstItem, &h.pLastItem), h = HOT_MENU{};
-  T_MENU_vFreeList(&s_savedHotMenuItems.pFirstItem, &s_savedHotMenuItems.pLastItem);
-  s_savedHotMenuItems = USED_BY_ALL_HOT_MENUS{};
-  for (SUB_MENU& s : s_subMenus) T_MENU_vFreeList(&s.pFirstItem, &s.pLastItem), s = SUB_MENU{};
-  for (INFO_MENU_TYPE& i : s_infoMenus) T_MENU_vFreeList(&i.pFirstItem, &i.pLastItem), i = INFO_MENU_TYPE{};
-  for (FLOATING_MENU_TYPE& f : s_floatingMenus) T_MENU_vFreeList(&f.pFirstItem, &f.pLastItem), f = FLOATING_MENU_TYPE{};
-  for (SINGLE_CENTERED_MENU_TYPE& s : s_singleCenteredMenus) {
+  for (MENU_TAB& t : g_menu.mainMenuTabs) T_MENU_vFreeList(&t.pFirstItem, &t.pLastItem), t = MENU_TAB{};
+  for (HOT_MENU& h : g_menu.hotMenus) T_MENU_vFreeList(&h.pFirstItem, &h.pLastItem), h = HOT_MENU{};
+  T_MENU_vFreeList(&g_menu.savedHotMenuItems.pFirstItem, &g_menu.savedHotMenuItems.pLastItem);
+  g_menu.savedHotMenuItems = USED_BY_ALL_HOT_MENUS{};
+  for (SUB_MENU& s : g_menu.subMenus) T_MENU_vFreeList(&s.pFirstItem, &s.pLastItem), s = SUB_MENU{};
+  for (INFO_MENU_TYPE& i : g_menu.infoMenus) T_MENU_vFreeList(&i.pFirstItem, &i.pLastItem), i = INFO_MENU_TYPE{};
+  for (FLOATING_MENU_TYPE& f : g_menu.floatingMenus) T_MENU_vFreeList(&f.pFirstItem, &f.pLastItem), f = FLOATING_MENU_TYPE{};
+  for (SINGLE_CENTERED_MENU_TYPE& s : g_menu.singleCenteredMenus) {
     T_MENU_vFreeList(&s.pFirstItem, &s.pLastItem);
     s = SINGLE_CENTERED_MENU_TYPE{};
   }
-  for (TAB_MENU& t : s_tabMenus) {
+  for (TAB_MENU& t : g_menu.tabMenus) {
     T_MENU_vFreeList(&t.pFirstItem, &t.pLastItem);
     for (TAB_MENU_TAB& tab : t.tabs) T_MENU_vFreeList(&tab.pFirstItem, &tab.pLastItem);
     t = TAB_MENU{};
   }
-  T_MENU_vFreeList(&s_quickMenu.pFirstItem, &s_quickMenu.pLastItem);
-  s_quickMenu = QUICK_MENU{};
-  s_lastTabIndex = s_SubMenuIndex = s_InfoMenuIndex = s_TabMenuIndex = 0;
+  T_MENU_vFreeList(&g_menu.quickMenu.pFirstItem, &g_menu.quickMenu.pLastItem);
+  g_menu.quickMenu = QUICK_MENU{};
+  g_menu.lastTabIndex = g_menu.subMenuIndex = g_menu.infoMenuIndex = g_menu.tabMenuIndex = 0;
 
-  s_activeMenu = NO_MENU;
-  for (MENU_ITEM*& p : s_activeMenuList) p = nullptr;
-  s_numActiveMenuItems = 0;
-  s_activeMenuItemIndex = 0;
-  s_bMenuItemActive = FALSE;
-  s_pActiveItemTitle = nullptr;
-  s_TopMenuItem = s_BottomMenuItem = 0;
-  s_TopSubMenuItem = s_TopInfoMenuItem = s_TopFloatingMenuItem = s_TopSingleCenteredMenuItem = s_TopTabMenuItem = 0;
-  s_currentTopOffset = s_currentSubMenuTopOffset = s_currentInfoMenuTopOffset = 0;
-  s_currentFloatingMenuTopOffset = s_currentSingleCenteredMenuTopOffset = s_currentTabMenuTopOffset = 0;
-  s_menuLevel = 0;
+  g_menu.activeMenu = NO_MENU;
+  for (MENU_ITEM*& p : g_menu.activeMenuList) p = nullptr;
+  g_menu.numActiveMenuItems = 0;
+  g_menu.activeMenuItemIndex = 0;
+  g_menu.bMenuItemActive = FALSE;
+  g_menu.pActiveItemTitle = nullptr;
+  g_menu.topMenuItem = g_menu.bottomMenuItem = 0;
+  g_menu.topSubMenuItem = g_menu.topInfoMenuItem = g_menu.topFloatingMenuItem = g_menu.topSingleCenteredMenuItem = g_menu.topTabMenuItem = 0;
+  g_menu.currentTopOffset = g_menu.currentSubMenuTopOffset = g_menu.currentInfoMenuTopOffset = 0;
+  g_menu.currentFloatingMenuTopOffset = g_menu.currentSingleCenteredMenuTopOffset = g_menu.currentTabMenuTopOffset = 0;
+  g_menu.menuLevel = 0;
   for (S32 i = 0; i < MAX_MENU_LEVEL; ++i) {
-    s_callingMenu[i] = NO_MENU;
-    s_activeSubMenu[i] = 0;
+    g_menu.callingMenu[i] = NO_MENU;
+    g_menu.activeSubMenu[i] = 0;
   }
-  for (MENU_ITEM_RANGE& r : MenuItemRange) r = MENU_ITEM_RANGE{};
-  s_activeHotMenu = 0;
-  s_activeTab = s_activeInfoMenu = s_activeFloatingMenu = s_activeSingleCenteredMenu = s_activeTabMenu = 0;
-  s_bShowMenuList = s_bMenuHidden = s_bLoopSelections = s_bViewkeysRegistered = FALSE;
-  s_bReregisterCursorKey = s_bActivatingMainMenu = s_bQuickConfigMenuDisplayed = s_bTabMenuItemActive = FALSE;
-  s_u32LastMainMenuIndex = 0;
-  s_pLastHotSubMenuTitle = s_pLastSubMenuTitle = nullptr;
-  s_bJumpIntoSubMenuReady = s_bJumpIntoTabMenuReady = s_bJumpIntoDromelReady = FALSE;
-  s_pJumpTabMenuName = s_pJumpSubMenuName = nullptr;
-  s_pExitTimer = nullptr;
-  s_timer = 0;
-  s_repeatActive = FALSE;
-  s_bConfirmActive = FALSE;
-  s_minMenuWidth = s_minSelectorWidth = 0;
-  s_bExitGraceWanted = s_bExitGraceRunning = FALSE;
-  s_u32MenuKeysHeld = 0;
-  s_activeItemAnchor = POINT{0, 0};
-  s_s32MainMenuOffset = 0;
-  s_bIceModel = s_bDrawHotMenuWithTitle = s_bLeftRightActionStarted = FALSE;
-  s_u32LastCursorDown = CURSOR_UP;
-  s_BottomInfoMenuItem = 0;
+  for (MENU_ITEM_RANGE& r : g_menu.menuItemRange) r = MENU_ITEM_RANGE{};
+  g_menu.activeHotMenu = 0;
+  g_menu.activeTab = g_menu.activeInfoMenu = g_menu.activeFloatingMenu = g_menu.activeSingleCenteredMenu = g_menu.activeTabMenu = 0;
+  g_menu.bShowMenuList = g_menu.bMenuHidden = g_menu.bLoopSelections = g_menu.bViewkeysRegistered = FALSE;
+  g_menu.bReregisterCursorKey = g_menu.bActivatingMainMenu = g_menu.bQuickConfigMenuDisplayed = g_menu.bTabMenuItemActive = FALSE;
+  g_menu.u32LastMainMenuIndex = 0;
+  g_menu.pLastHotSubMenuTitle = g_menu.pLastSubMenuTitle = nullptr;
+  g_menu.bJumpIntoSubMenuReady = g_menu.bJumpIntoTabMenuReady = g_menu.bJumpIntoDromelReady = FALSE;
+  g_menu.pJumpTabMenuName = g_menu.pJumpSubMenuName = nullptr;
+  g_menu.pExitTimer = nullptr;
+  g_menu.timer = 0;
+  g_menu.repeatActive = FALSE;
+  g_menu.bConfirmActive = FALSE;
+  g_menu.minMenuWidth = g_menu.minSelectorWidth = 0;
+  g_menu.bExitGraceWanted = g_menu.bExitGraceRunning = FALSE;
+  g_menu.u32MenuKeysHeld = 0;
+  g_menu.activeItemAnchor = POINT{0, 0};
+  g_menu.s32MainMenuOffset = 0;
+  g_menu.bIceModel = g_menu.bDrawHotMenuWithTitle = g_menu.bLeftRightActionStarted = FALSE;
+  g_menu.u32LastCursorDown = CURSOR_UP;
+  g_menu.bottomInfoMenuItem = 0;
 }

@@ -43,22 +43,22 @@ bool sub_menu_state(ACTIVE_MENU m) {
 
 // Lines shown at once in the open menu.
 S32 window_height() {
-  if (s_activeMenu == QUICK_SETUP_MENU) return static_cast<S32>(T_MENU_u32QuickMenuItemsToDisplay());
-  if (s_activeMenu == MAIN_TAB_MENU && T_MENU_bDromelTabMenu()) return 4;
+  if (g_menu.activeMenu == QUICK_SETUP_MENU) return static_cast<S32>(T_MENU_u32QuickMenuItemsToDisplay());
+  if (g_menu.activeMenu == MAIN_TAB_MENU && T_MENU_bDromelTabMenu()) return 4;
   return MENU_WINDOW_LINES;
 }
 
 // The first visible line of the open menu's kind.
 S32& window_top() {
-  if (sub_menu_state(s_activeMenu)) return s_TopSubMenuItem;
-  if (s_activeMenu == FLOATING_MENU) return s_TopFloatingMenuItem;
-  if (s_activeMenu == MAIN_TAB_MENU) return s_TopTabMenuItem;
-  return s_TopMenuItem;
+  if (sub_menu_state(g_menu.activeMenu)) return g_menu.topSubMenuItem;
+  if (g_menu.activeMenu == FLOATING_MENU) return g_menu.topFloatingMenuItem;
+  if (g_menu.activeMenu == MAIN_TAB_MENU) return g_menu.topTabMenuItem;
+  return g_menu.topMenuItem;
 }
 
 // The window from `top`, at most h lines, pulled back from the end.
 void set_window(S32 top, S32 h) {
-  const S32 n = s_numActiveMenuItems;
+  const S32 n = g_menu.numActiveMenuItems;
   top = std::max(top, 0);
   S32 bottom = top + std::min(n, h) - 1;
   if (bottom > n - 1) {
@@ -66,12 +66,12 @@ void set_window(S32 top, S32 h) {
     top = std::max(0, bottom - h + 1);
   }
   window_top() = top;
-  s_TopMenuItem = top;
-  s_BottomMenuItem = std::max(bottom, top);
+  g_menu.topMenuItem = top;
+  g_menu.bottomMenuItem = std::max(bottom, top);
 }
 
 void title_follows() {
-  if (MENU_ITEM* item = T_MENU_pHighlighted()) s_pActiveItemTitle = item->pMenuTitle;
+  if (MENU_ITEM* item = T_MENU_pHighlighted()) g_menu.pActiveItemTitle = item->pMenuTitle;
 }
 
 bool opened_out(const MENU_ITEM* item) {
@@ -116,13 +116,13 @@ bool fold(MENU_ITEM* item) {
 void rebuild() { T_MENU_vUpdateActiveMenuList(); }
 
 // The next (or previous) active main-menu tab, wrapping between 0 and
-// s_lastTabIndex; -1 when no tab is active (the search is bounded).
+// g_menu.lastTabIndex; -1 when no tab is active (the search is bounded).
 S32 next_main_tab(bool forward) {
-  const S32 last = std::clamp<S32>(s_lastTabIndex, 0, NUM_TAB_PRIORITIES - 1);
-  S32 i = s_activeTab;
+  const S32 last = std::clamp<S32>(g_menu.lastTabIndex, 0, NUM_TAB_PRIORITIES - 1);
+  S32 i = g_menu.activeTab;
   for (S32 k = 0; k <= last; ++k) {
     i = forward ? (i >= last ? 0 : i + 1) : (i <= 0 ? last : i - 1);
-    if (s_mainMenuTabs[i].bTabActive) return i;
+    if (g_menu.mainMenuTabs[i].bTabActive) return i;
   }
   return -1;
 }
@@ -170,7 +170,7 @@ DB_DATA_TYPE from_double(double d, DATA_FORMAT f) {
 }
 
 void to_internal(DATA_TYPE type, DB_DATA_TYPE* value, const DB_DATA_TYPE* unitsValue, DATA_FORMAT f, UNIT_TYPE u) {
-  *value = from_double(g_MENU_hooks.dConvertToInternal(as_double(*unitsValue, f), type, u), f);
+  *value = from_double(UI_hooks().dConvertToInternal(as_double(*unitsValue, f), type, u), f);
 }
 
 // Limits of a numeric line: minimum, maximum and step.
@@ -204,271 +204,316 @@ bool step_value(MENU_ITEM* item, bool up, U32 n) {
 
 // What the title of the menu now shown is, for the registrants that ask.
 void remember_sub_menu_title() {
-  if (s_activeMenu == EXPRESS_MENU) {
-    s_pLastSubMenuTitle = nullptr;
-  } else if (s_activeMenu == MAIN_MENU) {
-    s_pLastSubMenuTitle = s_activeTab >= 0 && s_activeTab < NUM_TAB_PRIORITIES ? s_mainMenuTabs[s_activeTab].pTabTitle
+  if (g_menu.activeMenu == EXPRESS_MENU) {
+    g_menu.pLastSubMenuTitle = nullptr;
+  } else if (g_menu.activeMenu == MAIN_MENU) {
+    g_menu.pLastSubMenuTitle = g_menu.activeTab >= 0 && g_menu.activeTab < NUM_TAB_PRIORITIES ? g_menu.mainMenuTabs[g_menu.activeTab].pTabTitle
                                                                                : nullptr;
   } else {
-    s_pLastSubMenuTitle = T_MENU_aGetActiveMenuTitle();
+    g_menu.pLastSubMenuTitle = T_MENU_aGetActiveMenuTitle();
   }
 }
 
-// The control table of EAST (bEast) and WEST on the highlighted line.
-void east_west(MENU_ITEM* item, bool east, U32 count) {
-  const U32 n = T_MENU_u32StepCount(count);
+// ---- EAST (east) and WEST on the highlighted line, one function per kind
+// of control ----
+
+// Sliders: one step, the value written when the menu closes.
+void slide(MENU_ITEM* item, bool east, U32 count) {
+  if (!step_value(item, east, T_MENU_u32StepCount(count))) {
+    bad();
+  } else {
+    good_on_first(count);
+  }
+}
+
+// A slider whose step grows with the value.
+void slide_variable_step(MENU_ITEM* item, bool east, U32 count) {
   CONTROL_PARAMETERS& p = item->parameters;
+  U32 steps = T_MENU_u32StepCount(count);
+  const U32 size = T_MENU_eGetStepLevel(item, &steps, east ? TRUE : FALSE);
+  p.slider.stepValue = item->dataFormat == DF_FLOAT       ? DB_FLOAT(static_cast<float>(size))
+                       : item->dataFormat == DF_UNSIGNED32 ? DB_U32(size)
+                                                           : DB_S32(static_cast<S32>(size));
+  const Range r = range_of(item);
+  const bool moved =
+      east ? T_MENU_bIncrementValue(item->DataType, &item->value, &item->unitsValue, item->dataFormat, item->units,
+                                    *r.max, p.slider.stepValue, steps)
+           : T_MENU_bDecrementValue(item->DataType, &item->value, &item->unitsValue, item->dataFormat, item->units,
+                                    *r.min, *r.max, p.slider.stepValue, steps);
+  T_MENU_vUpdateDisplayStrings(item, FALSE);
+  if (!moved) {
+    bad();
+  } else {
+    good_on_first(count);
+  }
+}
+
+// A progress bar: one step, written at once.
+void step_progress_bar(MENU_ITEM* item, bool east, U32 count) {
+  if (!step_value(item, east, T_MENU_u32StepCount(count))) {
+    bad();
+    return;
+  }
+  T_MENU_vWriteValue(item);
+  good_on_first(count);
+}
+
+// A numeric entry: one step; going up it writes also at the limit, going
+// down only when it moved.
+void step_numeric_entry(MENU_ITEM* item, bool east, U32 count) {
+  const bool moved = step_value(item, east, T_MENU_u32StepCount(count));
+  if (!moved) {
+    bad();
+  } else {
+    good_on_first(count);
+  }
+  if (east || moved) T_MENU_vWriteValue(item);
+}
+
+// A selector: the next or previous choice (round when the selections loop),
+// written at once.
+void select_choice(MENU_ITEM* item, bool east, U32 count) {
+  M_SELECTION_BOX_PARAMETERS& s = item->parameters.selector;
+  if (east) {
+    U32 next = s.CurSelection + 1U;
+    if (next >= s.numberSelections) {
+      if (!g_menu.bLoopSelections || s.numberSelections == 0) {
+        bad();
+        return;
+      }
+      next = 0;
+    }
+    s.CurSelection = static_cast<U8>(next);
+  } else {
+    if (s.CurSelection == 0) {
+      bad();
+      return;
+    }
+    --s.CurSelection;
+  }
+  if (s.pSelectionValueArray != nullptr && s.CurSelection < s.numberSelections) {
+    item->value = DB_U32(s.pSelectionValueArray[s.CurSelection]);
+  }
+  T_MENU_vWriteValue(item);
+  good_on_first(count);
+  if (s.FourCharId == FOURCC("CVAS")) g_menu.bShowMenuList = TRUE;
+}
+
+// An action: EAST runs it (after the confirmation when it asks for one),
+// WEST takes the confirmation down.
+void run_action(MENU_ITEM* item, bool east, U32 count) {
+  const CONTROL_PARAMETERS& p = item->parameters;
+  const bool confirm = item->control == M_ACTION ? p.action.confirm != FALSE : p.actionExt.confirm != FALSE;
+  const MENU_FUNCTION fn = item->control == M_ACTION ? p.action.pt2Function : p.actionExt.pt2Function;
+  if (!east) {
+    if (g_menu.bConfirmActive) {
+      T_MENU_vCancelConfirmation();
+      good_on_first(count);
+    } else {
+      bad();
+    }
+    return;
+  }
+  if (!confirm) {
+    if (g_menu.activeMenu == INFO_MENU) T_MENU_vRemoveMenus();
+    if (fn != nullptr) fn();
+  } else if (g_menu.bConfirmActive) {
+    T_MENU_vCancelConfirmation();
+    if (fn != nullptr) fn();
+  } else {
+    T_MENU_vAskConfirmation();
+    good_on_first(count);
+  }
+}
+
+// A sub-menu line: EAST unfolds its choices or opens the sub-menu chosen,
+// WEST folds the choices.
+void open_sub_menu(MENU_ITEM* item, bool east, U32 count) {
+  M_SUB_MENU_PARAMETERS& s = item->parameters.submenu;
+  if (!east) {
+    if (s.bIsActive && s.numberChoices > 1) {
+      fold(item);
+      good_on_first(count);
+    } else {
+      bad();
+    }
+    return;
+  }
+  good_on_first(count);
+  if (s.numberChoices == 1) {
+    g_menu.u32LastMainMenuIndex = static_cast<U32>(g_menu.activeMenuItemIndex);
+    T_MENU_bActivateSubMenu(s.subMenuID);
+  } else if (s.bIsActive) {
+    g_menu.u32LastMainMenuIndex = static_cast<U32>(g_menu.activeMenuItemIndex);
+    const S32 choice = item->value.s32Val;
+    fold(item);
+    T_MENU_bActivateSubMenu(s.subMenuID + choice);
+  } else {
+    s.bIsActive = TRUE;
+    item->value = DB_U32(0);
+  }
+  remember_sub_menu_title();
+}
+
+// An action list: EAST unfolds it or runs the chosen action (after the
+// confirmation when it asks for one), WEST takes the confirmation down or
+// folds the list.
+void run_action_list(MENU_ITEM* item, bool east, U32 count) {
+  M_ACTION_LIST_PARAMETERS& a = item->parameters.actionList;
+  if (!east) {
+    if (g_menu.bConfirmActive) {
+      T_MENU_vCancelConfirmation();
+      good();
+    } else if (fold(item)) {
+      good();
+    } else {
+      bad();
+    }
+    return;
+  }
+  if (!a.bIsActive) {
+    a.bIsActive = TRUE;
+    item->value = DB_U32(0);
+    good_on_first(count);
+    return;
+  }
+  const U32 choice = item->value.u32Val;
+  if (choice >= a.numberChoices) {
+    bad();
+    return;
+  }
+  const MENU_FUNCTION fn = a.pt2Function != nullptr ? a.pt2Function[choice] : nullptr;
+  const bool confirm = a.bConfirm != nullptr && a.bConfirm[choice];
+  if (!confirm) {
+    if (g_menu.activeMenu == INFO_MENU) T_MENU_vRemoveMenus();
+    if (fn != nullptr) fn();
+  } else if (g_menu.bConfirmActive) {
+    T_MENU_vCancelConfirmation();
+    const bool reopen = g_menu.activeMenu == EXPRESS_MENU && item->control == M_ACTION_LIST;
+    if (fn != nullptr) fn();
+    if (reopen) {
+      T_MENU_vDoRemoveMenus(FALSE);
+      T_MENU_vActivateHotMenu();
+    }
+  } else {
+    T_MENU_vAskConfirmation();
+    good_on_first(count);
+  }
+}
+
+// A check list line: EAST checks it (silently).
+void check_list(MENU_ITEM* item, bool east) {
+  const M_CHECK_LIST_PARAMETERS& c = item->parameters.checkList;
+  if (!east || c.setCheck == nullptr) return;
+  c.setCheck(c.context);
+  T_MENU_vUpdateDisplayStrings(item, TRUE);
+}
+
+// A check box: EAST checks it with the good click.
+void check_box(MENU_ITEM* item, bool east) {
+  if (!east) return;
+  good();
+  const M_CHECK_LIST_PARAMETERS& c = item->parameters.checkList;
+  if (c.setCheck != nullptr) c.setCheck(c.context);
+  T_MENU_vUpdateDisplayStrings(item, TRUE);
+}
+
+// A left/right action: the side's function starts.
+void start_left_right_action(MENU_ITEM* item, bool east) {
+  const CONTINUOUS_ACTION& side = east ? item->parameters.leftRightAction.right : item->parameters.leftRightAction.left;
+  if (side.fnSelected == nullptr) {
+    bad();
+    return;
+  }
+  side.fnSelected();
+  g_menu.bLeftRightActionStarted = TRUE;
+}
+
+// A tabbed-menu line: EAST opens the tabbed menu, WEST folds the line.
+void open_tabbed_menu(MENU_ITEM* item, bool east, U32 count) {
+  M_TAB_MENU_PARAMETERS& t = item->parameters.tabmenu;
+  if (!east) {
+    if (t.numberChoices > 1 && t.bIsActive) {
+      t.bIsActive = FALSE;
+      item->value = DB_U32(0);
+      good_on_first(count);
+    } else {
+      bad();
+    }
+    return;
+  }
+  g_menu.bShowMenuList = TRUE;
+  g_menu.u32LastMainMenuIndex = static_cast<U32>(g_menu.activeMenuItemIndex);
+  const S32 slot = t.tabMenuID;
+  const bool hasTabs = slot >= 0 && slot < static_cast<S32>(NUM_TAB_MENUS) && g_menu.tabMenus[slot].numTabs > 0;
+  T_MENU_vActivateTabMenu(slot);  // for a slot without tabs: the bad click and nothing else
+  if (hasTabs) good_on_first(count);
+}
+
+// A check mark: either key turns it over, written at once.
+void turn_check_mark(MENU_ITEM* item) {
+  item->value = DB_U32(item->value.u32Val == 0 ? 1u : 0u);
+  T_MENU_vWriteValue(item);
+  good();
+}
+
+// EAST or WEST on the highlighted line, by its kind of control.
+void east_west(MENU_ITEM* item, bool east, U32 count) {
   switch (item->control) {
     case M_SLIDER:
     case M_SLIDER_IMMEDIATE:
-      if (!step_value(item, east, n)) {
-        bad();
-      } else {
-        good_on_first(count);
-      }
-      break;
-    case M_SLIDER_VARIABLE_STEP: {
-      U32 steps = n;
-      const U32 size = T_MENU_eGetStepLevel(item, &steps, east ? TRUE : FALSE);
-      p.slider.stepValue = item->dataFormat == DF_FLOAT ? DB_FLOAT(static_cast<float>(size))
-                                                        : item->dataFormat == DF_UNSIGNED32 ? DB_U32(size)
-                                                                                            : DB_S32(static_cast<S32>(size));
-      const Range r = range_of(item);
-      const bool moved =
-          east ? T_MENU_bIncrementValue(item->DataType, &item->value, &item->unitsValue, item->dataFormat, item->units,
-                                        *r.max, p.slider.stepValue, steps)
-               : T_MENU_bDecrementValue(item->DataType, &item->value, &item->unitsValue, item->dataFormat,
-                                        item->units, *r.min, *r.max, p.slider.stepValue, steps);
-      T_MENU_vUpdateDisplayStrings(item, FALSE);
-      if (!moved) {
-        bad();
-      } else {
-        good_on_first(count);
-      }
-      break;
-    }
+      return slide(item, east, count);
+    case M_SLIDER_VARIABLE_STEP:
+      return slide_variable_step(item, east, count);
     case M_PROGRESS_BAR:
-      if (!step_value(item, east, n)) {
-        bad();
-      } else {
-        T_MENU_vWriteValue(item);
-        good_on_first(count);
-      }
-      break;
-    case M_NUMERIC_ENTRY: {
-      const bool moved = step_value(item, east, n);
-      if (!moved) {
-        bad();
-      } else {
-        good_on_first(count);
-      }
-      // Going up it writes also at the limit; going down only when it moved.
-      if (east || moved) T_MENU_vWriteValue(item);
-      break;
-    }
+      return step_progress_bar(item, east, count);
+    case M_NUMERIC_ENTRY:
+      return step_numeric_entry(item, east, count);
     case M_SELECTION_BOX:
-    case M_SELECTION_BUTTONS: {
-      M_SELECTION_BOX_PARAMETERS& s = p.selector;
-      if (east) {
-        U32 next = s.CurSelection + 1U;
-        if (next >= s.numberSelections) {
-          if (!s_bLoopSelections || s.numberSelections == 0) {
-            bad();
-            break;
-          }
-          next = 0;
-        }
-        s.CurSelection = static_cast<U8>(next);
-      } else {
-        if (s.CurSelection == 0) {
-          bad();
-          break;
-        }
-        --s.CurSelection;
-      }
-      if (s.pSelectionValueArray != nullptr && s.CurSelection < s.numberSelections) {
-        item->value = DB_U32(s.pSelectionValueArray[s.CurSelection]);
-      }
-      T_MENU_vWriteValue(item);
-      good_on_first(count);
-      if (s.FourCharId == FOURCC("CVAS")) s_bShowMenuList = TRUE;
-      break;
-    }
+    case M_SELECTION_BUTTONS:
+      return select_choice(item, east, count);
     case M_ACTION:
-    case M_ACTION_EXT: {
-      const bool confirm = item->control == M_ACTION ? p.action.confirm != FALSE : p.actionExt.confirm != FALSE;
-      const MENU_FUNCTION fn = item->control == M_ACTION ? p.action.pt2Function : p.actionExt.pt2Function;
-      if (!east) {
-        if (s_bConfirmActive) {
-          T_MENU_vCancelConfirmation();
-          good_on_first(count);
-        } else {
-          bad();
-        }
-        break;
-      }
-      if (confirm) {
-        if (s_bConfirmActive) {
-          T_MENU_vCancelConfirmation();
-          if (fn != nullptr) fn();
-        } else {
-          T_MENU_vAskConfirmation();
-          good_on_first(count);
-        }
-      } else {
-        if (s_activeMenu == INFO_MENU) T_MENU_vRemoveMenus();
-        if (fn != nullptr) fn();
-      }
-      break;
-    }
-    case M_SUB_MENU: {
-      M_SUB_MENU_PARAMETERS& s = p.submenu;
-      if (!east) {
-        if (s.bIsActive && s.numberChoices > 1) {
-          fold(item);
-          good_on_first(count);
-        } else {
-          bad();
-        }
-        break;
-      }
-      good_on_first(count);
-      if (s.numberChoices == 1) {
-        s_u32LastMainMenuIndex = static_cast<U32>(s_activeMenuItemIndex);
-        T_MENU_bActivateSubMenu(s.subMenuID);
-      } else if (s.bIsActive) {
-        s_u32LastMainMenuIndex = static_cast<U32>(s_activeMenuItemIndex);
-        const S32 choice = item->value.s32Val;
-        fold(item);
-        T_MENU_bActivateSubMenu(s.subMenuID + choice);
-      } else {
-        s.bIsActive = TRUE;
-        item->value = DB_U32(0);
-      }
-      remember_sub_menu_title();
-      break;
-    }
+    case M_ACTION_EXT:
+      return run_action(item, east, count);
+    case M_SUB_MENU:
+      return open_sub_menu(item, east, count);
     case M_ACTION_LIST:
-    case M_ACTION_LIST_SHRUNKEN: {
-      M_ACTION_LIST_PARAMETERS& a = p.actionList;
-      if (!east) {
-        if (s_bConfirmActive) {
-          T_MENU_vCancelConfirmation();
-          good();
-        } else if (fold(item)) {
-          good();
-        } else {
-          bad();
-        }
-        break;
-      }
-      if (!a.bIsActive) {
-        a.bIsActive = TRUE;
-        item->value = DB_U32(0);
-        good_on_first(count);
-        break;
-      }
-      const U32 choice = item->value.u32Val;
-      if (choice >= a.numberChoices) {
-        bad();
-        break;
-      }
-      const MENU_FUNCTION fn = a.pt2Function != nullptr ? a.pt2Function[choice] : nullptr;
-      const bool confirm = a.bConfirm != nullptr && a.bConfirm[choice];
-      if (confirm) {
-        if (s_bConfirmActive) {
-          T_MENU_vCancelConfirmation();
-          const bool reopen = s_activeMenu == EXPRESS_MENU && item->control == M_ACTION_LIST;
-          if (fn != nullptr) fn();
-          if (reopen) {
-            T_MENU_vDoRemoveMenus(FALSE);
-            T_MENU_vActivateHotMenu();
-          }
-        } else {
-          T_MENU_vAskConfirmation();
-          good_on_first(count);
-        }
-      } else {
-        if (s_activeMenu == INFO_MENU) T_MENU_vRemoveMenus();
-        if (fn != nullptr) fn();
-      }
-      break;
-    }
+    case M_ACTION_LIST_SHRUNKEN:
+      return run_action_list(item, east, count);
     case M_CHECK_LIST:
-      if (east && p.checkList.setCheck != nullptr) {
-        p.checkList.setCheck(p.checkList.context);
-        T_MENU_vUpdateDisplayStrings(item, TRUE);
-      }
-      break;
+      return check_list(item, east);
     case M_CHECK_BOX:
-      if (east) {
-        good();
-        if (p.checkList.setCheck != nullptr) p.checkList.setCheck(p.checkList.context);
-        T_MENU_vUpdateDisplayStrings(item, TRUE);
-      }
-      break;
-    case M_LEFT_RIGHT_ACTION: {
-      const CONTINUOUS_ACTION& side = east ? p.leftRightAction.right : p.leftRightAction.left;
-      if (side.fnSelected == nullptr) {
-        bad();
-        break;
-      }
-      side.fnSelected();
-      s_bLeftRightActionStarted = TRUE;
-      break;
-    }
-    case M_TABBED_MENU: {
-      M_TAB_MENU_PARAMETERS& t = p.tabmenu;
-      if (!east) {
-        if (t.numberChoices > 1 && t.bIsActive) {
-          t.bIsActive = FALSE;
-          item->value = DB_U32(0);
-          good_on_first(count);
-        } else {
-          bad();
-        }
-        break;
-      }
-      s_bShowMenuList = TRUE;
-      s_u32LastMainMenuIndex = static_cast<U32>(s_activeMenuItemIndex);
-      const S32 slot = t.tabMenuID;
-      if (slot < 0 || slot >= static_cast<S32>(NUM_TAB_MENUS) || s_tabMenus[slot].numTabs <= 0) {
-        T_MENU_vActivateTabMenu(slot);  // the bad click and nothing else
-        break;
-      }
-      T_MENU_vActivateTabMenu(slot);
-      good_on_first(count);
-      break;
-    }
+      return check_box(item, east);
+    case M_LEFT_RIGHT_ACTION:
+      return start_left_right_action(item, east);
+    case M_TABBED_MENU:
+      return open_tabbed_menu(item, east, count);
     case M_CHECK_MARK:
-      item->value = DB_U32(item->value.u32Val == 0 ? 1u : 0u);
-      T_MENU_vWriteValue(item);
-      good();
-      break;
+      return turn_check_mark(item);
     default:
-      break;
+      return;
   }
 }
 
 void east_or_west(U32 count, bool east) {
-  if (now_ms() - s_timer < MENU_EAST_WEST_HOLD_OFF_MS) return;
-  if (s_activeMenu == MAIN_MENU && !s_bMenuItemActive) {
+  if (now_ms() - g_menu.timer < MENU_EAST_WEST_HOLD_OFF_MS) return;
+  if (g_menu.activeMenu == MAIN_MENU && !g_menu.bMenuItemActive) {
     const S32 next = next_main_tab(east);
     if (next < 0) {
       bad();
       return;
     }
-    s_activeTab = next;
-    for (MENU_ITEM* p = s_mainMenuTabs[next].pFirstItem; p != nullptr; p = p->pNextMenu) {
+    g_menu.activeTab = next;
+    for (MENU_ITEM* p = g_menu.mainMenuTabs[next].pFirstItem; p != nullptr; p = p->pNextMenu) {
       T_MENU_vUpdateDisplayStrings(p, TRUE);
     }
     good();
     rebuild();
     return;
   }
-  if (s_activeMenu == MAIN_TAB_MENU && !s_bTabMenuItemActive) {
-    if (s_activeTabMenu < 0 || s_activeTabMenu >= static_cast<S32>(NUM_TAB_MENUS)) return;
-    TAB_MENU& t = s_tabMenus[s_activeTabMenu];
+  if (g_menu.activeMenu == MAIN_TAB_MENU && !g_menu.bTabMenuItemActive) {
+    if (g_menu.activeTabMenu < 0 || g_menu.activeTabMenu >= static_cast<S32>(NUM_TAB_MENUS)) return;
+    TAB_MENU& t = g_menu.tabMenus[g_menu.activeTabMenu];
     const S32 numTabs = std::clamp<S32>(t.numTabs, 0, static_cast<S32>(TAB_MENU_MAX_TABS));
     S32 i = t.activeTab;
     S32 found = -1;
@@ -493,13 +538,13 @@ void east_or_west(U32 count, bool east) {
     bad();
     return;
   }
-  if (s_activeMenu == EXPRESS_MENU) {
-    s_bShowMenuList = FALSE;
+  if (g_menu.activeMenu == EXPRESS_MENU) {
+    g_menu.bShowMenuList = FALSE;
     const MENU_CONTROL c = item->control;
     if (east && (c == M_ACTION || c == M_ACTION_EXT || c == M_SUB_MENU || c == M_ACTION_LIST ||
                  c == M_TABBED_MENU ||
                  (c == M_SELECTION_BOX && item->parameters.selector.FourCharId == FOURCC("CVAS")))) {
-      s_bShowMenuList = TRUE;
+      g_menu.bShowMenuList = TRUE;
     }
   }
   east_west(item, east, count);
@@ -636,21 +681,21 @@ U32 T_MENU_eGetStepLevel(MENU_ITEM* pItem, U32* increment, BOOLEAN bUp) {
 BOOLEAN T_MENU_bMoveUpMenuList(U8 u8MaxMenuItems) {
   MenuLock lock;
   const S32 h = u8MaxMenuItems;
-  if (s_activeMenuItemIndex <= 0) {
-    if (s_activeMenu == MAIN_MENU) {
-      s_bMenuItemActive = FALSE;
-      s_pActiveItemTitle = nullptr;
-      s_activeMenuItemIndex = 0;
+  if (g_menu.activeMenuItemIndex <= 0) {
+    if (g_menu.activeMenu == MAIN_MENU) {
+      g_menu.bMenuItemActive = FALSE;
+      g_menu.pActiveItemTitle = nullptr;
+      g_menu.activeMenuItemIndex = 0;
       set_window(0, h);
       T_MENU_vRegisterCursorKeyleftRightAction();
       return TRUE;
     }
-    if (s_numActiveMenuItems > 0) s_pActiveItemTitle = s_activeMenuList[0]->pMenuTitle;
+    if (g_menu.numActiveMenuItems > 0) g_menu.pActiveItemTitle = g_menu.activeMenuList[0]->pMenuTitle;
     return FALSE;
   }
-  --s_activeMenuItemIndex;
+  --g_menu.activeMenuItemIndex;
   const S32 top = window_top();
-  set_window(s_activeMenuItemIndex < top ? s_activeMenuItemIndex : top, h);
+  set_window(g_menu.activeMenuItemIndex < top ? g_menu.activeMenuItemIndex : top, h);
   title_follows();
   T_MENU_vRegisterCursorKeyleftRightAction();
   return TRUE;
@@ -659,38 +704,38 @@ BOOLEAN T_MENU_bMoveUpMenuList(U8 u8MaxMenuItems) {
 BOOLEAN T_MENU_bMoveDownMenuList(U8 u8MaxMenuItems) {
   MenuLock lock;
   const S32 h = u8MaxMenuItems;
-  if (s_activeMenuItemIndex >= s_numActiveMenuItems - 1) return FALSE;
-  ++s_activeMenuItemIndex;
+  if (g_menu.activeMenuItemIndex >= g_menu.numActiveMenuItems - 1) return FALSE;
+  ++g_menu.activeMenuItemIndex;
   const S32 top = window_top();
-  set_window(s_activeMenuItemIndex > top + h - 1 ? s_activeMenuItemIndex - h + 1 : top, h);
+  set_window(g_menu.activeMenuItemIndex > top + h - 1 ? g_menu.activeMenuItemIndex - h + 1 : top, h);
   title_follows();
   T_MENU_vRegisterCursorKeyleftRightAction();
   return TRUE;
 }
 
 void T_MENU_vHandleCursorKeyNorth(U32) {
-  s_timer = now_ms();
-  if (s_bConfirmActive) {
+  g_menu.timer = now_ms();
+  if (g_menu.bConfirmActive) {
     bad();
     return;
   }
-  s_bShowMenuList = TRUE;
-  if (s_activeMenu == SINGLE_CENTERED_MENU || s_activeMenu == MAIN_GRP_MENU) return;
-  const S32 n = s_numActiveMenuItems;
+  g_menu.bShowMenuList = TRUE;
+  if (g_menu.activeMenu == SINGLE_CENTERED_MENU || g_menu.activeMenu == MAIN_GRP_MENU) return;
+  const S32 n = g_menu.numActiveMenuItems;
   const S32 h = window_height();
-  if ((s_activeMenu == MAIN_TAB_MENU || s_activeMenu == QUICK_SETUP_MENU || s_activeMenu == EXPRESS_MENU) &&
-      s_activeMenuItemIndex == 0 && s_bTabMenuItemActive) {
-    s_bTabMenuItemActive = FALSE;
+  if ((g_menu.activeMenu == MAIN_TAB_MENU || g_menu.activeMenu == QUICK_SETUP_MENU || g_menu.activeMenu == EXPRESS_MENU) &&
+      g_menu.activeMenuItemIndex == 0 && g_menu.bTabMenuItemActive) {
+    g_menu.bTabMenuItemActive = FALSE;
     good();
     return;
   }
-  if (s_activeMenu == MAIN_MENU && !s_bMenuItemActive) {
+  if (g_menu.activeMenu == MAIN_MENU && !g_menu.bMenuItemActive) {
     if (n == 0) {
       bad();
       return;
     }
-    s_bMenuItemActive = TRUE;
-    s_activeMenuItemIndex = n - 1;
+    g_menu.bMenuItemActive = TRUE;
+    g_menu.activeMenuItemIndex = n - 1;
     set_window(n - h, h);
     title_follows();
     T_MENU_vRegisterCursorKeyleftRightAction();
@@ -707,7 +752,7 @@ void T_MENU_vHandleCursorKeyNorth(U32) {
     }
     return;
   }
-  if (s_activeMenuItemIndex > 0 || s_activeMenu == MAIN_MENU) {
+  if (g_menu.activeMenuItemIndex > 0 || g_menu.activeMenu == MAIN_MENU) {
     if (n == 0) {
       bad();
       return;
@@ -719,36 +764,36 @@ void T_MENU_vHandleCursorKeyNorth(U32) {
     bad();
     return;
   }
-  s_activeMenuItemIndex = n - 1;
+  g_menu.activeMenuItemIndex = n - 1;
   set_window(n < h ? 0 : n - h, h);
-  if (s_activeMenu == MAIN_TAB_MENU) s_bTabMenuItemActive = TRUE;
+  if (g_menu.activeMenu == MAIN_TAB_MENU) g_menu.bTabMenuItemActive = TRUE;
   title_follows();
   T_MENU_vRegisterCursorKeyleftRightAction();
   good();
 }
 
 void T_MENU_vHandleCursorKeySouth(U32) {
-  s_timer = now_ms();
-  if (s_bConfirmActive) {
+  g_menu.timer = now_ms();
+  if (g_menu.bConfirmActive) {
     bad();
     return;
   }
-  s_bShowMenuList = TRUE;
-  if (s_activeMenu == SINGLE_CENTERED_MENU || s_activeMenu == MAIN_GRP_MENU) return;
-  const S32 n = s_numActiveMenuItems;
+  g_menu.bShowMenuList = TRUE;
+  if (g_menu.activeMenu == SINGLE_CENTERED_MENU || g_menu.activeMenu == MAIN_GRP_MENU) return;
+  const S32 n = g_menu.numActiveMenuItems;
   const S32 h = window_height();
-  if (s_activeMenu == MAIN_TAB_MENU && !s_bTabMenuItemActive) {
-    s_bTabMenuItemActive = TRUE;
+  if (g_menu.activeMenu == MAIN_TAB_MENU && !g_menu.bTabMenuItemActive) {
+    g_menu.bTabMenuItemActive = TRUE;
     good();
     return;
   }
-  if (s_activeMenu == MAIN_MENU && !s_bMenuItemActive) {
+  if (g_menu.activeMenu == MAIN_MENU && !g_menu.bMenuItemActive) {
     if (n == 0) {
       bad();
       return;
     }
-    s_bMenuItemActive = TRUE;
-    s_activeMenuItemIndex = 0;
+    g_menu.bMenuItemActive = TRUE;
+    g_menu.activeMenuItemIndex = 0;
     set_window(0, h);
     title_follows();
     T_MENU_vRegisterCursorKeyleftRightAction();
@@ -765,7 +810,7 @@ void T_MENU_vHandleCursorKeySouth(U32) {
     }
     return;
   }
-  if (s_activeMenuItemIndex < n - 1) {
+  if (g_menu.activeMenuItemIndex < n - 1) {
     T_MENU_vClick(T_MENU_bMoveDownMenuList(static_cast<U8>(h)));
     return;
   }
@@ -773,17 +818,17 @@ void T_MENU_vHandleCursorKeySouth(U32) {
     bad();
     return;
   }
-  if (s_activeMenu == MAIN_MENU) {
+  if (g_menu.activeMenu == MAIN_MENU) {
     // From the last line the focus goes back to the tab row.
-    s_bMenuItemActive = FALSE;
-    s_pActiveItemTitle = nullptr;
-    s_activeMenuItemIndex = 0;
+    g_menu.bMenuItemActive = FALSE;
+    g_menu.pActiveItemTitle = nullptr;
+    g_menu.activeMenuItemIndex = 0;
     set_window(0, h);
     T_MENU_vRegisterCursorKeyleftRightAction();
     good();
     return;
   }
-  s_activeMenuItemIndex = 0;
+  g_menu.activeMenuItemIndex = 0;
   set_window(0, h);
   title_follows();
   T_MENU_vRegisterCursorKeyleftRightAction();
@@ -806,13 +851,13 @@ void T_MENU_vHandleCursorKey(U32 u32Count, U32 direction) {
 
 void T_MENU_vHandleMenuKey(const MSG_KEY_CHANGE*) {
   MenuLock lock;
-  switch (s_activeMenu) {
+  switch (g_menu.activeMenu) {
     case NO_MENU:
       T_MENU_vActivateHotMenu();
       good();
       break;
     case EXPRESS_MENU:
-      if (s_bConfirmActive) {
+      if (g_menu.bConfirmActive) {
         T_MENU_vDoRemoveMenus(FALSE);
       } else {
         T_MENU_vActivateMainMenu();
@@ -837,12 +882,12 @@ void T_MENU_vHandleMenuKey(const MSG_KEY_CHANGE*) {
 
 void T_MENU_vHandleExitKey(const MSG_KEY_CHANGE*) {
   MenuLock lock;
-  const ACTIVE_MENU at = s_activeMenu;
-  const bool quick = s_bQuickConfigMenuDisplayed != FALSE;
+  const ACTIVE_MENU at = g_menu.activeMenu;
+  const bool quick = g_menu.bQuickConfigMenuDisplayed != FALSE;
   if (quick) {
-    g_MENU_hooks.T_STARTUP_vRemoveQuickConfigMenu();
-    s_bQuickConfigMenuDisplayed = FALSE;
-    s_activeMenu = NO_MENU;
+    UI_hooks().T_STARTUP_vRemoveQuickConfigMenu();
+    g_menu.bQuickConfigMenuDisplayed = FALSE;
+    g_menu.activeMenu = NO_MENU;
     T_MENU_vPublishActiveMenu();
   }
   MENU_ITEM* item = T_MENU_pHighlighted();
@@ -852,15 +897,15 @@ void T_MENU_vHandleExitKey(const MSG_KEY_CHANGE*) {
     case FLOATING_MENU:
     case SINGLE_CENTERED_MENU: {
       // The first that applies: cancel, fold, close.
-      if (s_bConfirmActive) {
+      if (g_menu.bConfirmActive) {
         T_MENU_vCancelConfirmation();
       } else if (fold(item)) {
       } else {
         MENU_KEY_HANDLER onExit = nullptr;
         if (at == FLOATING_MENU) {
-          g_MENU_hooks.T_NAV_vClearGoToMenu();
-          if (s_activeFloatingMenu >= 0 && s_activeFloatingMenu < static_cast<S32>(NUM_FLOATING_MENUS)) {
-            onExit = s_floatingMenus[s_activeFloatingMenu].ExitKeyHandler;
+          UI_hooks().T_NAV_vClearGoToMenu();
+          if (g_menu.activeFloatingMenu >= 0 && g_menu.activeFloatingMenu < static_cast<S32>(NUM_FLOATING_MENUS)) {
+            onExit = g_menu.floatingMenus[g_menu.activeFloatingMenu].ExitKeyHandler;
           }
         }
         if (!quick) T_MENU_vDoRemoveMenus(FALSE);
@@ -869,15 +914,15 @@ void T_MENU_vHandleExitKey(const MSG_KEY_CHANGE*) {
       break;
     }
     case MAIN_MENU:
-      if (s_bConfirmActive) {
+      if (g_menu.bConfirmActive) {
         T_MENU_vCancelConfirmation();
-      } else if (s_bMenuItemActive) {
+      } else if (g_menu.bMenuItemActive) {
         if (!fold(item)) {
-          s_bMenuItemActive = FALSE;
-          s_pActiveItemTitle = nullptr;
-          s_activeMenuItemIndex = 0;
-          s_TopMenuItem = 0;
-          s_BottomMenuItem = std::min<S32>(s_numActiveMenuItems - 1, MENU_WINDOW_LINES - 1);
+          g_menu.bMenuItemActive = FALSE;
+          g_menu.pActiveItemTitle = nullptr;
+          g_menu.activeMenuItemIndex = 0;
+          g_menu.topMenuItem = 0;
+          g_menu.bottomMenuItem = std::min<S32>(g_menu.numActiveMenuItems - 1, MENU_WINDOW_LINES - 1);
           T_MENU_vRegisterCursorKeyleftRightAction();
         }
       } else {
@@ -892,27 +937,27 @@ void T_MENU_vHandleExitKey(const MSG_KEY_CHANGE*) {
     case INFO_SUB_MENU:
       // A cancelled confirmation or a folded line keeps the highlight where
       // it is; only leaving the level takes the recorded one.
-      if (s_bConfirmActive) {
+      if (g_menu.bConfirmActive) {
         T_MENU_vCancelConfirmation();
       } else if (fold(item)) {
       } else {
         T_MENU_vDeactivateSubMenu();
-        if (s_menuLevel >= 1 && s_menuLevel <= MAX_MENU_LEVEL) {
+        if (g_menu.menuLevel >= 1 && g_menu.menuLevel <= MAX_MENU_LEVEL) {
           // A recorded index outside the list (data-box lines come and go)
           // is taken as the first line.
-          const S32 recorded = MenuItemRange[s_menuLevel].s32_LastActiveMenuIndex;
-          s_activeMenuItemIndex = recorded >= 0 ? recorded : 0;
+          const S32 recorded = g_menu.menuItemRange[g_menu.menuLevel].s32_LastActiveMenuIndex;
+          g_menu.activeMenuItemIndex = recorded >= 0 ? recorded : 0;
           T_MENU_vUpdateActiveMenuList();
         }
       }
       break;
     case MAIN_TAB_MENU:
-      if (s_bTabMenuItemActive) {
+      if (g_menu.bTabMenuItemActive) {
         const S32 window = T_MENU_bDromelTabMenu() ? 4 : MENU_WINDOW_LINES;
-        s_bTabMenuItemActive = FALSE;
-        s_activeMenuItemIndex = 0;
-        s_TopTabMenuItem = s_TopMenuItem = 0;
-        s_BottomMenuItem = std::min<S32>(s_numActiveMenuItems - 1, window - 1);
+        g_menu.bTabMenuItemActive = FALSE;
+        g_menu.activeMenuItemIndex = 0;
+        g_menu.topTabMenuItem = g_menu.topMenuItem = 0;
+        g_menu.bottomMenuItem = std::min<S32>(g_menu.numActiveMenuItems - 1, window - 1);
       } else {
         T_MENU_vDeactivateTabMenu();
       }
@@ -930,9 +975,9 @@ void T_MENU_vHandleKeys(const MSG_KEY_CHANGE* pMsg) {
   MenuLock lock;
   const U32 key = pMsg->key;
   const bool down = pMsg->state == KEY_DOWN;
-  if (s_bMenuHidden) {
-    if (key == KEY_BIT_EXIT && down && s_activeMenu != NO_MENU) {
-      s_bMenuHidden = FALSE;
+  if (g_menu.bMenuHidden) {
+    if (key == KEY_BIT_EXIT && down && g_menu.activeMenu != NO_MENU) {
+      g_menu.bMenuHidden = FALSE;
       T_MENU_vHandleExitKey(pMsg);
     }
     return;
@@ -941,7 +986,7 @@ void T_MENU_vHandleKeys(const MSG_KEY_CHANGE* pMsg) {
     if (down) T_MENU_vHandleMenuKey(pMsg);
     return;
   }
-  if (s_activeMenu == NO_MENU) return;
+  if (g_menu.activeMenu == NO_MENU) return;
   MENU_ITEM* item = T_MENU_pHighlighted();
   switch (key) {
     case KEY_BIT_EXIT:
@@ -949,7 +994,7 @@ void T_MENU_vHandleKeys(const MSG_KEY_CHANGE* pMsg) {
       break;
     case KEY_BIT_MARK:
       if (!down) break;
-      if (s_activeMenu == FLOATING_MENU && T_MENU_pGetFloatingMenuGoToKeyHandler() != nullptr) {
+      if (g_menu.activeMenu == FLOATING_MENU && T_MENU_pGetFloatingMenuGoToKeyHandler() != nullptr) {
         T_MENU_pGetFloatingMenuGoToKeyHandler()();
       } else {
         bad();
@@ -958,15 +1003,15 @@ void T_MENU_vHandleKeys(const MSG_KEY_CHANGE* pMsg) {
     case KEY_BIT_GOTO: {
       if (!down) break;
       bool applied = false;
-      if (s_activeMenu == FLOATING_MENU) {
+      if (g_menu.activeMenu == FLOATING_MENU) {
         if (MENU_KEY_HANDLER h = T_MENU_pGetFloatingMenuGoToKeyHandler()) {
           h();
           applied = true;
         }
       }
-      if (s_activeMenu == INFO_MENU && item != nullptr && item->priority >= MENU_GO_TO_WAYPOINT &&
+      if (g_menu.activeMenu == INFO_MENU && item != nullptr && item->priority >= MENU_GO_TO_WAYPOINT &&
           item->priority <= MENU_GOTO_ROUTE4) {
-        g_MENU_hooks.T_NAV_vGoToWaypointInMenu(item->priority);
+        UI_hooks().T_NAV_vGoToWaypointInMenu(item->priority);
         U_MENU_vClearMenus();
         applied = true;
       }
@@ -975,7 +1020,7 @@ void T_MENU_vHandleKeys(const MSG_KEY_CHANGE* pMsg) {
     }
     case KEY_BIT_INFO:
       if (!down) break;
-      if (s_activeMenu == INFO_MENU) {
+      if (g_menu.activeMenu == INFO_MENU) {
         good();
         T_MENU_vRemoveMenus();
       } else if (item != nullptr && item->control == M_CHECK_MARK) {
@@ -992,13 +1037,13 @@ void T_MENU_vHandleKeys(const MSG_KEY_CHANGE* pMsg) {
           (dir == CURSOR_EAST || dir == CURSOR_WEST)) {
         if (dir == CURSOR_WEST || !down || pMsg->count > 1) break;
         if (item->control == M_ACTION_HOT) {
-          if (s_bShowMenuList && item->parameters.action.pt2Function != nullptr) {
+          if (g_menu.bShowMenuList && item->parameters.action.pt2Function != nullptr) {
             item->parameters.action.pt2Function();
           }
         } else {
           M_SUB_MENU_PARAMETERS& s = item->parameters.submenu;
           if (s.pt2Function != nullptr) s.pt2Function();
-          s_bShowMenuList = TRUE;
+          g_menu.bShowMenuList = TRUE;
           if (s.numberChoices == 1) {
             T_MENU_bActivateSubMenu(s.subMenuID);
           } else if (s.bIsActive) {
@@ -1015,33 +1060,33 @@ void T_MENU_vHandleKeys(const MSG_KEY_CHANGE* pMsg) {
         break;
       }
       const bool immediate = item != nullptr && item->control == M_SLIDER_IMMEDIATE;
-      if (pMsg->state != KEY_UP && (dir == s_u32LastCursorDown || !s_repeatActive) && !immediate) {
-        s_repeatActive = TRUE;
-        s_u32LastCursorDown = dir;
+      if (pMsg->state != KEY_UP && (dir == g_menu.u32LastCursorDown || !g_menu.repeatActive) && !immediate) {
+        g_menu.repeatActive = TRUE;
+        g_menu.u32LastCursorDown = dir;
         T_MENU_vHandleCursorKey(pMsg->count, dir);
         break;
       }
       // Finish the direction held last.
-      const U32 last = s_u32LastCursorDown;
+      const U32 last = g_menu.u32LastCursorDown;
       if (item != nullptr && (last == CURSOR_EAST || last == CURSOR_WEST)) {
         if (item->control == M_SLIDER || item->control == M_SLIDER_VARIABLE_STEP || immediate) {
           T_MENU_vWriteValue(item);
-        } else if (item->control == M_LEFT_RIGHT_ACTION && s_bLeftRightActionStarted) {
-          s_bLeftRightActionStarted = FALSE;
+        } else if (item->control == M_LEFT_RIGHT_ACTION && g_menu.bLeftRightActionStarted) {
+          g_menu.bLeftRightActionStarted = FALSE;
           const CONTINUOUS_ACTION& side = last == CURSOR_EAST ? item->parameters.leftRightAction.right
                                                               : item->parameters.leftRightAction.left;
           if (side.fnRelease != nullptr) side.fnRelease();
         }
       }
       if (pMsg->state == KEY_UP) {
-        s_repeatActive = FALSE;
+        g_menu.repeatActive = FALSE;
         if (item != nullptr && item->control == M_ACTION && item->parameters.action.pt2Function2 != nullptr &&
             last == CURSOR_EAST) {
           item->parameters.action.pt2Function2();
         }
       } else {
-        s_repeatActive = TRUE;
-        s_u32LastCursorDown = dir;
+        g_menu.repeatActive = TRUE;
+        g_menu.u32LastCursorDown = dir;
         T_MENU_vHandleCursorKey(pMsg->count, dir);
       }
       break;

@@ -34,29 +34,29 @@ void delete_and_count(const ListRef& list, MENU_TITLE title) {
 }
 
 MENU_TAB* find_tab(MENU_TITLE name) {
-  for (S32 i = 0; i <= s_lastTabIndex && i < static_cast<S32>(NUM_TAB_PRIORITIES); ++i) {
-    if (s_mainMenuTabs[i].pTabTitle == name) return &s_mainMenuTabs[i];
+  for (S32 i = 0; i <= g_menu.lastTabIndex && i < static_cast<S32>(NUM_TAB_PRIORITIES); ++i) {
+    if (g_menu.mainMenuTabs[i].pTabTitle == name) return &g_menu.mainMenuTabs[i];
   }
   return nullptr;
 }
 
 SUB_MENU* find_sub_menu(MENU_TITLE name) {
-  for (S32 i = 0; i <= s_SubMenuIndex && i < static_cast<S32>(NUM_SUB_MENUS); ++i) {
-    if (s_subMenus[i].menuRegistered && s_subMenus[i].pSubMenuName == name) return &s_subMenus[i];
+  for (S32 i = 0; i <= g_menu.subMenuIndex && i < static_cast<S32>(NUM_SUB_MENUS); ++i) {
+    if (g_menu.subMenus[i].menuRegistered && g_menu.subMenus[i].pSubMenuName == name) return &g_menu.subMenus[i];
   }
   return nullptr;
 }
 
 INFO_MENU_TYPE* find_info_menu(MENU_TITLE name) {
-  for (S32 i = 0; i <= s_InfoMenuIndex && i < static_cast<S32>(NUM_INFO_MENUS); ++i) {
-    if (s_infoMenus[i].pInfoMenuName != nullptr && s_infoMenus[i].pInfoMenuName == name) return &s_infoMenus[i];
+  for (S32 i = 0; i <= g_menu.infoMenuIndex && i < static_cast<S32>(NUM_INFO_MENUS); ++i) {
+    if (g_menu.infoMenus[i].pInfoMenuName != nullptr && g_menu.infoMenus[i].pInfoMenuName == name) return &g_menu.infoMenus[i];
   }
   return nullptr;
 }
 
 TAB_MENU_TAB* find_tab_menu_tab(MENU_TITLE menuName, MENU_TITLE tabName, S32 lastSlot) {
   for (S32 i = 0; i <= lastSlot && i < static_cast<S32>(NUM_TAB_MENUS); ++i) {
-    TAB_MENU& t = s_tabMenus[i];
+    TAB_MENU& t = g_menu.tabMenus[i];
     if (!t.menuRegistered) break;
     if (t.pTabMenuName != menuName) continue;
     for (S32 k = 0; k < t.numTabs; ++k) {
@@ -70,7 +70,7 @@ TAB_MENU_TAB* find_tab_menu_tab(MENU_TITLE menuName, MENU_TITLE tabName, S32 las
 S32 find_floating_menu(MENU_TITLE name) {
   if (name == nullptr) return -1;
   for (S32 i = 0; i < static_cast<S32>(NUM_FLOATING_MENUS); ++i) {
-    if (s_floatingMenus[i].pFloatingMenuName == name) return i;
+    if (g_menu.floatingMenus[i].pFloatingMenuName == name) return i;
   }
   return -1;
 }
@@ -86,19 +86,19 @@ ListRef list_of(TAB_MENU_TAB& s) { return {&s.pFirstItem, &s.pLastItem, nullptr}
 void register_express_line(const MSG_ADD_MENU_ITEM* m) {
   if (m->view != USED_BY_ALL) {
     bool exists = false;
-    for (const HOT_MENU& h : s_hotMenus) exists = exists || h.view == m->view;
+    for (const HOT_MENU& h : g_menu.hotMenus) exists = exists || h.view == m->view;
     if (!exists) T_MENU_vRegisterHotMenu(m->view, m->splitType);
   }
-  for (HOT_MENU& h : s_hotMenus) {
+  for (HOT_MENU& h : g_menu.hotMenus) {
     const bool match = h.view == m->view || (h.view != USED_BY_NONE && m->view == USED_BY_ALL);
     if (!match) continue;
     MENU_ITEM* item = T_MENU_pMenuItemInitEntry(m);
     if (item == nullptr) continue;
     if (m->view == USED_BY_ALL) {
       MENU_ITEM* kept = T_MENU_pMenuItemInitEntry(m);
-      if (kept != nullptr && T_MENU_bInsertItem(&s_savedHotMenuItems.pFirstItem, &s_savedHotMenuItems.pLastItem,
+      if (kept != nullptr && T_MENU_bInsertItem(&g_menu.savedHotMenuItems.pFirstItem, &g_menu.savedHotMenuItems.pLastItem,
                                                 kept)) {
-        ++s_savedHotMenuItems.numMenuItems;
+        ++g_menu.savedHotMenuItems.numMenuItems;
       }
     } else if (h.type != m->splitType) {
       // The view's express menu is for another pane: the line is dropped.
@@ -114,12 +114,12 @@ void register_express_line(const MSG_ADD_MENU_ITEM* m) {
 void T_MENU_vRegisterMenuTab(const MSG_ADD_MENU_TAB* pMsg) {
   const S32 slot = pMsg->priority;
   if (slot < 0 || slot >= NUM_TAB_PRIORITIES) return;
-  MENU_TAB& t = s_mainMenuTabs[slot];
+  MENU_TAB& t = g_menu.mainMenuTabs[slot];
   t.pTabTitle = pMsg->pTabName;
   t.pTabIcon = pMsg->pTabIcon;
   t.activeLevel = pMsg->menuUserLevel;
   t.bTabActive = TRUE;
-  if (slot > s_lastTabIndex) s_lastTabIndex = slot;
+  if (slot > g_menu.lastTabIndex) g_menu.lastTabIndex = slot;
   T_MENU_vUpdateActiveMenuList();
 }
 
@@ -140,12 +140,12 @@ void T_MENU_vRegisterMenuItem(const MSG_ADD_MENU_ITEM* m) {
     return;
   }
   if (m->pTabMenuName != nullptr) {
-    TAB_MENU_TAB* tab = find_tab_menu_tab(m->pTabMenuName, m->descriptor.pTabMenuTab, s_TabMenuIndex);
+    TAB_MENU_TAB* tab = find_tab_menu_tab(m->pTabMenuName, m->descriptor.pTabMenuTab, g_menu.tabMenuIndex);
     if (tab != nullptr) insert_and_count(list_of(*tab), T_MENU_pMenuItemInitEntry(m));
     return;
   }
   if (m->splitType == SPLIT_QUICK_WINDOW) {
-    insert_and_count({&s_quickMenu.pFirstItem, &s_quickMenu.pLastItem, &s_quickMenu.numMenuItems},
+    insert_and_count({&g_menu.quickMenu.pFirstItem, &g_menu.quickMenu.pLastItem, &g_menu.quickMenu.numMenuItems},
                      T_MENU_pMenuItemInitEntry(m));
     return;
   }
@@ -153,15 +153,15 @@ void T_MENU_vRegisterMenuItem(const MSG_ADD_MENU_ITEM* m) {
 }
 
 void T_MENU_vRegisterHotMenu(LAYER_ID view, SPLIT_WINDOW_TYPE type) {
-  for (const HOT_MENU& h : s_hotMenus) {
+  for (const HOT_MENU& h : g_menu.hotMenus) {
     if (h.view == view && h.type == type) return;
   }
-  for (HOT_MENU& h : s_hotMenus) {
+  for (HOT_MENU& h : g_menu.hotMenus) {
     if (h.view != USED_BY_NONE) continue;
     h = HOT_MENU{};
     h.view = view;
     h.type = type;
-    for (const MENU_ITEM* p = s_savedHotMenuItems.pFirstItem; p != nullptr; p = p->pNextMenu) {
+    for (const MENU_ITEM* p = g_menu.savedHotMenuItems.pFirstItem; p != nullptr; p = p->pNextMenu) {
       if (T_MENU_bInsertItem(&h.pFirstItem, &h.pLastItem, T_MENU_pCopyItem(p))) ++h.numMenuItems;
     }
     return;
@@ -171,29 +171,29 @@ void T_MENU_vRegisterHotMenu(LAYER_ID view, SPLIT_WINDOW_TYPE type) {
 void T_MENU_vRegisterInfoMenu(const MSG_ADD_INFO_MENU* pMsg) {
   S32 slot = -1;
   for (S32 i = 0; i < static_cast<S32>(NUM_INFO_MENUS) && slot < 0; ++i) {
-    if (s_infoMenus[i].pInfoMenuName == pMsg->pInfoMenuName) slot = i;
+    if (g_menu.infoMenus[i].pInfoMenuName == pMsg->pInfoMenuName) slot = i;
   }
   for (S32 i = 0; i < static_cast<S32>(NUM_INFO_MENUS) && slot < 0; ++i) {
-    if (s_infoMenus[i].pInfoMenuName == nullptr) slot = i;
+    if (g_menu.infoMenus[i].pInfoMenuName == nullptr) slot = i;
   }
   if (slot < 0) return;
-  s_infoMenus[slot].pInfoMenuName = pMsg->pInfoMenuName;
-  if (slot > s_InfoMenuIndex) s_InfoMenuIndex = slot;
+  g_menu.infoMenus[slot].pInfoMenuName = pMsg->pInfoMenuName;
+  if (slot > g_menu.infoMenuIndex) g_menu.infoMenuIndex = slot;
 }
 
 void T_MENU_vRegisterFloatingMenu(const MSG_ADD_FLOATING_MENU* pMsg) {
   L_MUTEX_LockWait(RES_MENU);
-  if (s_activeMenu != FLOATING_MENU) {
+  if (g_menu.activeMenu != FLOATING_MENU) {
     S32 slot = static_cast<S32>(NUM_FLOATING_MENUS) - 1;  // all four taken: the last is reused
     for (S32 i = 0; i < static_cast<S32>(NUM_FLOATING_MENUS); ++i) {
-      const MENU_TITLE name = s_floatingMenus[i].pFloatingMenuName;
+      const MENU_TITLE name = g_menu.floatingMenus[i].pFloatingMenuName;
       if (name == nullptr || name == pMsg->pFloatingMenuName) {
         slot = i;
         break;
       }
     }
     T_MENU_vClearFloatingMenu(slot);
-    FLOATING_MENU_TYPE& f = s_floatingMenus[slot];
+    FLOATING_MENU_TYPE& f = g_menu.floatingMenus[slot];
     f.pFloatingMenuName = pMsg->pFloatingMenuName;
     f.GoToKeyHandler = pMsg->GoToKeyHandler;
     f.ExitKeyHandler = pMsg->ExitKeyHandler;
@@ -214,7 +214,7 @@ void T_MENU_vRegisterFloatingMenuItem(const MSG_ADD_MENU_ITEM* pMsg) {
   if (slot >= 0) {
     MENU_ITEM* item = T_MENU_pMenuItemInitEntry(pMsg);
     if (item != nullptr) item->bActive = TRUE;
-    insert_and_count(list_of(s_floatingMenus[slot]), item);
+    insert_and_count(list_of(g_menu.floatingMenus[slot]), item);
   }
   L_MUTEX_Unlock(RES_MENU);
 }
@@ -224,8 +224,8 @@ void T_MENU_vRegisterFloatingMenuItem(const MSG_ADD_MENU_ITEM* pMsg) {
 void T_MENU_vUnregisterFloatingMenuItem(const MSG_REMOVE_MENU* pMsg) {
   L_MUTEX_LockWait(RES_MENU);
   const S32 slot = find_floating_menu(pMsg->pTabName);
-  if (s_activeMenu == FLOATING_MENU && slot >= 0 && slot != s_activeFloatingMenu) {
-    delete_and_count(list_of(s_floatingMenus[slot]), pMsg->pMenuName);
+  if (g_menu.activeMenu == FLOATING_MENU && slot >= 0 && slot != g_menu.activeFloatingMenu) {
+    delete_and_count(list_of(g_menu.floatingMenus[slot]), pMsg->pMenuName);
   }
   L_MUTEX_Unlock(RES_MENU);
 }
@@ -233,7 +233,7 @@ void T_MENU_vUnregisterFloatingMenuItem(const MSG_REMOVE_MENU* pMsg) {
 void T_MENU_vUnregisterFloatingMenu(const MSG_REMOVE_FLOATING_MENU* pMsg) {
   L_MUTEX_LockWait(RES_MENU);
   const S32 slot = find_floating_menu(pMsg->pFloatingMenuName);
-  if (s_activeMenu == FLOATING_MENU && slot >= 0 && slot != s_activeFloatingMenu) T_MENU_vClearFloatingMenu(slot);
+  if (g_menu.activeMenu == FLOATING_MENU && slot >= 0 && slot != g_menu.activeFloatingMenu) T_MENU_vClearFloatingMenu(slot);
   L_MUTEX_Unlock(RES_MENU);
 }
 
@@ -242,9 +242,9 @@ void T_MENU_vRegisterSingleCenteredMenuItem(const MSG_ADD_SINGLE_CENTERED_MENU_I
   MENU_ITEM* built = T_MENU_pMenuItemInitEntry(&pMsg->descriptor, pMsg->pMenuIcon);
   if (built != nullptr) {
     // The open menu's list may still point at the old entry: drop it first.
-    s_numActiveMenuItems = 0;
+    g_menu.numActiveMenuItems = 0;
     T_MENU_vClearSingleCenteredMenu(0);
-    SINGLE_CENTERED_MENU_TYPE& s = s_singleCenteredMenus[0];
+    SINGLE_CENTERED_MENU_TYPE& s = g_menu.singleCenteredMenus[0];
     MENU_ITEM* item = T_MENU_pCopyItem(built);
     H_MEMORY_vFree(built);
     T_MENU_vUpdateDisplayStrings(item, TRUE);
@@ -254,18 +254,18 @@ void T_MENU_vRegisterSingleCenteredMenuItem(const MSG_ADD_SINGLE_CENTERED_MENU_I
     s.pSingleCenteredMenuName = item->pMenuTitle;
     s.bLoopSelection = pMsg->bLoopSelection;
 
-    s_activeMenu = SINGLE_CENTERED_MENU;
+    g_menu.activeMenu = SINGLE_CENTERED_MENU;
     T_MENU_vPublishActiveMenu();
-    s_menuLevel = 0;
-    s_currentTopOffset = s_currentSubMenuTopOffset = s_currentInfoMenuTopOffset = 0;
-    s_currentFloatingMenuTopOffset = s_currentSingleCenteredMenuTopOffset = s_currentTabMenuTopOffset = 0;
-    s_activeMenuItemIndex = 0;
-    s_bMenuItemActive = TRUE;
+    g_menu.menuLevel = 0;
+    g_menu.currentTopOffset = g_menu.currentSubMenuTopOffset = g_menu.currentInfoMenuTopOffset = 0;
+    g_menu.currentFloatingMenuTopOffset = g_menu.currentSingleCenteredMenuTopOffset = g_menu.currentTabMenuTopOffset = 0;
+    g_menu.activeMenuItemIndex = 0;
+    g_menu.bMenuItemActive = TRUE;
     T_MENU_vUpdateActiveMenuList();
     if (pMsg->bDisplayMenu) {
-      g_MENU_hooks.vRegisterSubMenuLayer();
-    } else if (s_numActiveMenuItems > 0) {
-      T_MENU_vUpdateDisplayStrings(s_activeMenuList[s_activeMenuItemIndex], FALSE);
+      T_MENU_peers().vRegisterSubMenuLayer();
+    } else if (g_menu.numActiveMenuItems > 0) {
+      T_MENU_vUpdateDisplayStrings(g_menu.activeMenuList[g_menu.activeMenuItemIndex], FALSE);
     }
   }
   L_MUTEX_Unlock(RES_MENU);
@@ -277,10 +277,10 @@ void T_MENU_vRegisterSingleCenteredMenuItem(const MSG_ADD_SINGLE_CENTERED_MENU_I
 // is freed under it.
 void T_MENU_vUnregisterSingleCenteredMenu(const MSG_REMOVE_SINGLE_CENTERED_MENU* pMsg) {
   L_MUTEX_LockWait(RES_MENU);
-  SINGLE_CENTERED_MENU_TYPE& s = s_singleCenteredMenus[0];
-  if (s_activeMenu == SINGLE_CENTERED_MENU && s_activeMenuItemIndex != 0 &&
+  SINGLE_CENTERED_MENU_TYPE& s = g_menu.singleCenteredMenus[0];
+  if (g_menu.activeMenu == SINGLE_CENTERED_MENU && g_menu.activeMenuItemIndex != 0 &&
       s.pSingleCenteredMenuName == pMsg->pSingleCenteredMenuName) {
-    s_numActiveMenuItems = 0;
+    g_menu.numActiveMenuItems = 0;
     T_MENU_vClearSingleCenteredMenu(0);
     T_MENU_vUpdateActiveMenuList();
   }
@@ -304,10 +304,10 @@ void T_MENU_vUnregisterMenuItem(const MSG_REMOVE_MENU* m) {
     return;
   }
   if (m->view == USED_BY_ALL &&
-      T_MENU_bDeleteItem(&s_savedHotMenuItems.pFirstItem, &s_savedHotMenuItems.pLastItem, m->pMenuName)) {
-    --s_savedHotMenuItems.numMenuItems;
+      T_MENU_bDeleteItem(&g_menu.savedHotMenuItems.pFirstItem, &g_menu.savedHotMenuItems.pLastItem, m->pMenuName)) {
+    --g_menu.savedHotMenuItems.numMenuItems;
   }
-  for (HOT_MENU& h : s_hotMenus) {
+  for (HOT_MENU& h : g_menu.hotMenus) {
     const bool match = (h.view == m->view && (h.type == m->splitType || m->splitType == SPLIT_FULL_WINDOW)) ||
                        (h.view != USED_BY_NONE && m->view == USED_BY_ALL);
     if (match) delete_and_count(list_of(h), m->pMenuName);
@@ -315,16 +315,16 @@ void T_MENU_vUnregisterMenuItem(const MSG_REMOVE_MENU* m) {
 }
 
 void T_MENU_vUnregisterMenuTab(const MSG_REMOVE_TAB* pMsg) {
-  for (S32 i = 0; i <= s_lastTabIndex && i < static_cast<S32>(NUM_TAB_PRIORITIES); ++i) {
-    MENU_TAB& t = s_mainMenuTabs[i];
+  for (S32 i = 0; i <= g_menu.lastTabIndex && i < static_cast<S32>(NUM_TAB_PRIORITIES); ++i) {
+    MENU_TAB& t = g_menu.mainMenuTabs[i];
     if (t.pTabTitle != pMsg->pTabName) continue;
     t.pTabTitle = nullptr;
     t.bTabActive = FALSE;
-    if (s_activeTab == i) {
-      s_activeTab = 0;
-      for (S32 k = SETUP_TAB_PRIORITY; k <= s_lastTabIndex && k < NUM_TAB_PRIORITIES; ++k) {
-        if (s_mainMenuTabs[k].bTabActive) {
-          s_activeTab = k;
+    if (g_menu.activeTab == i) {
+      g_menu.activeTab = 0;
+      for (S32 k = SETUP_TAB_PRIORITY; k <= g_menu.lastTabIndex && k < NUM_TAB_PRIORITIES; ++k) {
+        if (g_menu.mainMenuTabs[k].bTabActive) {
+          g_menu.activeTab = k;
           break;
         }
       }

@@ -13,8 +13,14 @@
 #include "ui/t_menu.h"
 #include "ui/t_menu_phrases.h"
 #include "ui/u_menu.h"
+#include "assets/images.h"
+#include "graphics/g_icon.h"
 
 namespace {
+
+// The measures of a selection icon (0 for a missing one).
+U32 icon_width(const ICON* icon) { return icon != nullptr ? G_ICON_u32GetWidth(icon) : 0; }
+U32 icon_height(const ICON* icon) { return icon != nullptr ? G_ICON_u32GetHeight(icon) : 0; }
 
 constexpr S32 kScreenWidth = 800;
 U32 s_u32ArrowSize;  // arrow of the selector measured last (guarded by RES_MENU)
@@ -184,7 +190,7 @@ void update_numeric(MENU_ITEM* item, BOOLEAN bForce) {
   }
 
   if (isSlider) {
-    if (bForce || !s_repeatActive) {
+    if (bForce || !g_menu.repeatActive) {
       DB_DATA_TYPE value{};
       if (H_DATABASE_bFetch(v.id, &value, nullptr, nullptr)) item->value = value;
     }
@@ -207,7 +213,7 @@ void update_numeric(MENU_ITEM* item, BOOLEAN bForce) {
 
   const DATA_FORMAT format = item->dataFormat;
   item->unitsValue =
-      from_double(g_MENU_hooks.dConvertFromInternal(as_double(item->value, format), item->DataType, item->units),
+      from_double(UI_hooks().dConvertFromInternal(as_double(item->value, format), item->DataType, item->units),
                   format);
   *v.minValue = from_double(limits->fMinimum, format);
   *v.maxValue = from_double(limits->fMaximum, format);
@@ -320,8 +326,8 @@ U32 bound_name_width(MENU_ITEM* item) {
   }
   U32 index = 0;
   H_DATABASE_bFetchU32(id, &index, nullptr, nullptr);
-  const char* name = route ? g_MENU_hooks.T_NAV_pcCopyRoute(index, slot)
-                           : g_MENU_hooks.T_NAV_pcCopyWaypoint(index, slot, &item->pMenuIcon);
+  const char* name = route ? UI_hooks().T_NAV_pcCopyRoute(index, slot)
+                           : UI_hooks().T_NAV_pcCopyWaypoint(index, slot, &item->pMenuIcon);
   char dash[8];
   number_text(dash, sizeof dash, "-");
   return width(regular17(), dash) + width(regular17(), name != nullptr ? name : "");
@@ -421,8 +427,8 @@ U32 T_MENU_u32FindNumericEntryBoxWidth(const M_NUMERIC_ENTRY_PARAMETERS* paramet
 }
 
 S32 T_MENU_s32FindLeftMenuAnchor() {
-  const U32 x = g_MENU_hooks.T_INFO_u32XOrigin();
-  const U32 w = s_minMenuWidth;
+  const U32 x = UI_hooks().T_INFO_u32XOrigin();
+  const U32 w = g_menu.minMenuWidth;
   // Unsigned on purpose: a menu wider than the screen takes the first form.
   if (x < static_cast<U32>(kScreenWidth) - w) {
     return static_cast<S32>(x) - 1 + (kScreenWidth - static_cast<S32>(x) - static_cast<S32>(w)) / 2;
@@ -444,8 +450,8 @@ U32 T_MENU_u32FindMinSelBoxWidth(const M_SELECTION_BOX_PARAMETERS* parameters) {
     height = G_FONTS_u32GetHeight(bold14());
   } else if (parameters->pSelectionIcons != nullptr) {
     for (U32 i = 0; i < parameters->numberSelections; ++i) {
-      widest = std::max(widest, g_MENU_hooks.u32IconWidth(parameters->pSelectionIcons[i]) + 2);
-      height = g_MENU_hooks.u32IconHeight(parameters->pSelectionIcons[i]);
+      widest = std::max(widest, icon_width(parameters->pSelectionIcons[i]) + 2);
+      height = icon_height(parameters->pSelectionIcons[i]);
     }
   }
   s_u32ArrowSize = ((height % 2 == 0 && height > 0) ? height - 1 : height) / 2 + 1;
@@ -455,16 +461,16 @@ U32 T_MENU_u32FindMinSelBoxWidth(const M_SELECTION_BOX_PARAMETERS* parameters) {
 U32 T_MENU_u32SelectorArrowSize() { return s_u32ArrowSize; }
 
 U32 T_MENU_u32FindMinMenuWidths(S16 numMenuItems) {
-  s_minSelectorWidth = 0;
+  g_menu.minSelectorWidth = 0;
   if (numMenuItems < 0) {
-    s_minMenuWidth = 0;
+    g_menu.minMenuWidth = 0;
     return 0;
   }
   U32 w = 0;
   if (numMenuItems == 0) w = title_width(regular17(), &No_Menus_Available) + 12;
-  const S32 count = std::min<S32>(numMenuItems, s_numActiveMenuItems);
+  const S32 count = std::min<S32>(numMenuItems, g_menu.numActiveMenuItems);
   for (S32 i = 0; i < count; ++i) {
-    MENU_ITEM* item = s_activeMenuList[i];
+    MENU_ITEM* item = g_menu.activeMenuList[i];
     T_MENU_vUpdateDisplayStrings(item, FALSE);
     const U32 title = title_width(regular17(), item->pMenuTitle);
     U32 t = title + 20;
@@ -515,12 +521,12 @@ U32 T_MENU_u32FindMinMenuWidths(S16 numMenuItems) {
         break;
       }
       case M_SELECTION_BOX:
-        if (s_bMenuItemActive && i == s_activeMenuItemIndex) {
+        if (g_menu.bMenuItemActive && i == g_menu.activeMenuItemIndex) {
           // Limited by the left edge of the previous measurement.
           const S32 left = std::max<S32>(0, T_MENU_s32FindLeftMenuAnchor());
-          s_minSelectorWidth = std::max<U32>(148, T_MENU_u32FindMinSelBoxWidth(&item->parameters.selector));
-          s_minSelectorWidth = std::min<U32>(s_minSelectorWidth, static_cast<U32>(std::max<S32>(0, 750 - left)));
-          c = s_minSelectorWidth + 2 * T_MENU_u32SelectorArrowSize() + 28;
+          g_menu.minSelectorWidth = std::max<U32>(148, T_MENU_u32FindMinSelBoxWidth(&item->parameters.selector));
+          g_menu.minSelectorWidth = std::min<U32>(g_menu.minSelectorWidth, static_cast<U32>(std::max<S32>(0, 750 - left)));
+          c = g_menu.minSelectorWidth + 2 * T_MENU_u32SelectorArrowSize() + 28;
         } else {
           c = width(regular17(), item->value_string) + 20;
         }
@@ -532,13 +538,13 @@ U32 T_MENU_u32FindMinMenuWidths(S16 numMenuItems) {
         const M_LEFT_RIGHT_ACTION_PARAMETERS& lr = item->parameters.leftRightAction;
         c = (lr.left.pText != nullptr ? title_width(regular17(), lr.left.pText) + 20 : 20) +
             (lr.right.pText != nullptr ? title_width(regular17(), lr.right.pText) : 0) +
-            g_MENU_hooks.u32IconWidth(g_MENU_hooks.pActionArrow) +
-            g_MENU_hooks.u32IconWidth(g_MENU_hooks.pActionArrowLeft);
+            G_ICON_u32GetWidth(&QV_Druve_Action_Arrow) +
+            G_ICON_u32GetWidth(&QV_Druve_Action_Arrow_Left);
         break;
       }
       case M_CHECK_LIST:
       case M_CHECK_BOX:
-        t = title + g_MENU_hooks.u32IconWidth(g_MENU_hooks.pRadioOff) + 22;
+        t = title + G_ICON_u32GetWidth(&Druve_9_10_Radio_Off) + 22;
         break;
       case M_ACTION_EXT:
         if (item->parameters.actionExt.bDispIconOnly) {
@@ -551,7 +557,7 @@ U32 T_MENU_u32FindMinMenuWidths(S16 numMenuItems) {
         if (item->control == M_ACTION && item->priority == MENU_CURRENT_ACTIVE_ROUTE) {
           S32 route = -1;
           if (H_DATABASE_bFetchS32(FOURCC("CCRT"), &route, nullptr, nullptr) && route >= 0) {
-            g_MENU_hooks.T_NAV_pcCopyRoute(static_cast<U32>(route), MENU_NAV_CURRENT_TRAVELING_ROUTE);
+            UI_hooks().T_NAV_pcCopyRoute(static_cast<U32>(route), MENU_NAV_CURRENT_TRAVELING_ROUTE);
           }
         }
         t += width(bold17(), item->value_string);
@@ -560,11 +566,11 @@ U32 T_MENU_u32FindMinMenuWidths(S16 numMenuItems) {
     w = std::max(w, std::max(t, c));
   }
 
-  s_minMenuWidth = w;
+  g_menu.minMenuWidth = w;
   const S32 left = std::max<S32>(0, T_MENU_s32FindLeftMenuAnchor());
   if (kScreenWidth - left < static_cast<S32>(w) + 2) {
     w = static_cast<U32>(797 - left);
-    s_minMenuWidth = w;
+    g_menu.minMenuWidth = w;
   }
   return w;
 }

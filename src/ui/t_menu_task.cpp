@@ -67,9 +67,9 @@ const U32 kUserModeValues[2] = {M_BASIC, M_ADVANCED};
 void handle_shutdown() {
   const U32 level = fetch_u32(FOURCC("CUSR"), M_BASIC);
   H_DATABASE_bUpdateValueU32(FOURCC("SUSR"), level == M_ADVANCED ? M_ADVANCED : M_BASIC, P_NORMAL);
-  if (s_activeMenu == FLOATING_MENU) g_MENU_hooks.T_NAV_vClearGoToMenu();
-  if (s_activeMenu != QUICK_SETUP_MENU) T_MENU_vDoRemoveMenus(FALSE);
-  g_MENU_hooks.vUnregisterKeys(KEY_BIT_MENU);
+  if (g_menu.activeMenu == FLOATING_MENU) UI_hooks().T_NAV_vClearGoToMenu();
+  if (g_menu.activeMenu != QUICK_SETUP_MENU) T_MENU_vDoRemoveMenus(FALSE);
+  T_MENU_peers().vUnregisterKeys(KEY_BIT_MENU);
 }
 
 void handle_run_system() {
@@ -77,25 +77,25 @@ void handle_run_system() {
   const U32 level = state == kStatePointOfSale ? M_BASIC : fetch_u32(FOURCC("SUSR"), M_BASIC);
   H_DATABASE_bUpdateValueU32(FOURCC("CUSR"), level, P_NORMAL);
   subscribe(FOURCC("CUSR"));
-  g_MENU_hooks.vRegisterKeys(KEY_BIT_MENU, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY, REGISTER_EXCLUSIVE);
+  T_MENU_peers().vRegisterKeys(KEY_BIT_MENU, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY, REGISTER_EXCLUSIVE);
   U_MENU_bRegisterMainSelectorMenu(&User_Mode, setup_tab(), MENU_USER_MODE, FOURCC("CUSR"), 2, kUserModeChoices,
                                    kUserModeValues, M_BASIC);
 }
 
 void handle_reset_pos() {
   S32 tab = 0;
-  for (S32 i = SETUP_TAB_PRIORITY; i <= s_lastTabIndex && i < NUM_TAB_PRIORITIES; ++i) {
-    if (s_mainMenuTabs[i].bTabActive) {
+  for (S32 i = SETUP_TAB_PRIORITY; i <= g_menu.lastTabIndex && i < NUM_TAB_PRIORITIES; ++i) {
+    if (g_menu.mainMenuTabs[i].bTabActive) {
       tab = i;
       break;
     }
   }
-  s_activeTab = tab;
+  g_menu.activeTab = tab;
   H_DATABASE_bUpdateValueU32(FOURCC("CUSR"), M_BASIC, P_NORMAL);
-  if (s_activeMenu == QUICK_SETUP_MENU) return;
-  if (s_activeMenu == FLOATING_MENU) {
-    g_MENU_hooks.T_NAV_vClearGoToMenu();
-    if (s_activeMenu == QUICK_SETUP_MENU) return;
+  if (g_menu.activeMenu == QUICK_SETUP_MENU) return;
+  if (g_menu.activeMenu == FLOATING_MENU) {
+    UI_hooks().T_NAV_vClearGoToMenu();
+    if (g_menu.activeMenu == QUICK_SETUP_MENU) return;
   } else {
     T_MENU_vDoRemoveMenus(FALSE);
   }
@@ -106,7 +106,7 @@ void ask_language_set(MENU_TITLE title, U32 language) {
   const char* t = (*title)[language] != nullptr ? (*title)[language] : (*title)[0];
   const char* w =
       Change_Language_Set_Warning[language] != nullptr ? Change_Language_Set_Warning[language] : Change_Language_Set_Warning[0];
-  g_MENU_hooks.T_MESSAGEBOX_vSetupLanguageModeChangeWarnMessageWithTitle(
+  T_MENU_peers().vAskLanguageChange(
       t, w, T_MENU_vCancelLanguageModeChange, T_MENU_vConfirmLanguageModeChange, TRUE, 0);
 }
 
@@ -131,18 +131,18 @@ void handle_new_data(const MESSAGE_NEW_DATA* m) {
   if (id == FOURCC("CUSR")) {
     T_MENU_vUpdateActiveMenuList();
   } else if (id == FOURCC("CVEW") || id == FOURCC("CVAS")) {
-    if (s_activeMenu == EXPRESS_MENU) {
+    if (g_menu.activeMenu == EXPRESS_MENU) {
       const LAYER_ID view = U_VIEW_eCurrentView();
       const SPLIT_WINDOW_TYPE pane = U_VIEW_eCurrentSplit();
-      s_TopMenuItem = 0;
-      s_activeHotMenu = 0;
-      s_bShowMenuList = TRUE;
+      g_menu.topMenuItem = 0;
+      g_menu.activeHotMenu = 0;
+      g_menu.bShowMenuList = TRUE;
       S32 found = -1;
       for (U32 i = 0; i < NUM_HOT_MENUS; ++i) {
-        if (s_hotMenus[i].view == view && s_hotMenus[i].type == pane) {
+        if (g_menu.hotMenus[i].view == view && g_menu.hotMenus[i].type == pane) {
           found = static_cast<S32>(i);
-          s_activeHotMenu = static_cast<U8>(i);
-          s_activeMenuItemIndex = s_hotMenus[i].lastUsedMenuItem;
+          g_menu.activeHotMenu = static_cast<U8>(i);
+          g_menu.activeMenuItemIndex = g_menu.hotMenus[i].lastUsedMenuItem;
           break;
         }
       }
@@ -150,13 +150,13 @@ void handle_new_data(const MESSAGE_NEW_DATA* m) {
       T_MENU_vUpdateActiveMenuList();
       // The rebuild looks for the line of the pane left; the new pane's
       // express menu opens at its own last line.
-      if (found >= 0 && s_numActiveMenuItems > 0) {
-        s_activeMenuItemIndex = std::clamp<S32>(s_hotMenus[found].lastUsedMenuItem, 0, s_numActiveMenuItems - 1);
+      if (found >= 0 && g_menu.numActiveMenuItems > 0) {
+        g_menu.activeMenuItemIndex = std::clamp<S32>(g_menu.hotMenus[found].lastUsedMenuItem, 0, g_menu.numActiveMenuItems - 1);
       }
     }
-    if (id == FOURCC("CVEW")) s_s32MainMenuOffset = U_VIEW_eCurrentView() == BIRDS_EYE_VIEW_PRIORITY ? 38 : 0;
+    if (id == FOURCC("CVEW")) g_menu.s32MainMenuOffset = U_VIEW_eCurrentView() == BIRDS_EYE_VIEW_PRIORITY ? 38 : 0;
   } else if (id == FOURCC("IPCS")) {
-    if (g_MENU_hooks.T_NAV_bGPSDetected()) L_SEMA_Signal(SEMA_GPS_DETECTED);
+    if (UI_hooks().T_NAV_bGPSDetected()) L_SEMA_Signal(SEMA_GPS_DETECTED);
     T_MENU_vUpdateActiveMenuList();
   } else if (id == FOURCC("SDBO")) {
     const S32 level = m->dbValue.u32Val == kDataBoxesOn ? M_ADVANCED : M_SUPER_USER;
@@ -165,8 +165,8 @@ void handle_new_data(const MESSAGE_NEW_DATA* m) {
     T_MENU_vChangeMenuActiveLevel(&Select_CNavigating_Readouts, setup_tab(), level);
     T_MENU_vUpdateActiveMenuList();
   } else if (id == FOURCC("SDt0") || id == FOURCC("SDt1") || id == FOURCC("SDt2")) {
-    if (s_menuLevel >= 1 && s_menuLevel <= MAX_MENU_LEVEL) {
-      S32& index = MenuItemRange[s_menuLevel - 1].s32_LastActiveMenuIndex;
+    if (g_menu.menuLevel >= 1 && g_menu.menuLevel <= MAX_MENU_LEVEL) {
+      S32& index = g_menu.menuItemRange[g_menu.menuLevel - 1].s32_LastActiveMenuIndex;
       index += m->dbValue.u32Val != 0 ? 1 : -1;
       if (index < 0) index = 0;  // never an index before the first line
     }
@@ -176,22 +176,22 @@ void handle_new_data(const MESSAGE_NEW_DATA* m) {
 }
 
 void handle_key_change(const MSG_KEY_CHANGE* k) {
-  if (s_bExitGraceRunning) {
+  if (g_menu.bExitGraceRunning) {
     if (k->key == KEY_BIT_EXIT) return;  // swallowed: the EXIT that closed a menu bounced
-    g_MENU_hooks.vUnregisterKeys(MENU_KEY_EXIT);
-    if (s_pExitTimer != nullptr) L_TIMER_Stop(s_pExitTimer);
-    s_bExitGraceRunning = FALSE;
+    T_MENU_peers().vUnregisterKeys(MENU_KEY_EXIT);
+    if (g_menu.pExitTimer != nullptr) L_TIMER_Stop(g_menu.pExitTimer);
+    g_menu.bExitGraceRunning = FALSE;
     L_SEMA_SetPending(SEMA_TIMER_EXIT_KEY);
   }
-  const ACTIVE_MENU before = s_activeMenu;
+  const ACTIVE_MENU before = g_menu.activeMenu;
   T_MENU_vHandleKeys(k);
   if (k->state != KEY_DOWN) return;
   const MENU_ITEM* item = T_MENU_pHighlighted();
-  if (item == nullptr || s_activeMenu == NO_MENU || !s_bMenuItemActive) {
+  if (item == nullptr || g_menu.activeMenu == NO_MENU || !g_menu.bMenuItemActive) {
     // A menu opened or closed with no line under the cursor (the main menu
     // opens on its tabs) is shown at once too: a still view would
     // otherwise not redraw.
-    if (s_activeMenu != before || s_activeMenu == MAIN_MENU) T_VIEW_vRequestExpeditedViewUpdate();
+    if (g_menu.activeMenu != before || g_menu.activeMenu == MAIN_MENU) T_VIEW_vRequestExpeditedViewUpdate();
     return;
   }
   const bool slider = item->control == M_SLIDER || item->control == M_SLIDER_IMMEDIATE ||
@@ -210,9 +210,9 @@ BOOLEAN T_MENU_bSwitchingLanguage() { return bSwitchingLanguage.load(); }
 
 void T_MENU_vChangeMenuActiveLevel(MENU_TITLE pMenuName, MENU_TITLE pTabName, S32 s32ActiveLevel) {
   MenuLock lock;
-  for (S32 i = 0; i <= s_lastTabIndex && i < NUM_TAB_PRIORITIES; ++i) {
-    if (s_mainMenuTabs[i].pTabTitle != pTabName) continue;
-    for (MENU_ITEM* p = s_mainMenuTabs[i].pFirstItem; p != nullptr; p = p->pNextMenu) {
+  for (S32 i = 0; i <= g_menu.lastTabIndex && i < NUM_TAB_PRIORITIES; ++i) {
+    if (g_menu.mainMenuTabs[i].pTabTitle != pTabName) continue;
+    for (MENU_ITEM* p = g_menu.mainMenuTabs[i].pFirstItem; p != nullptr; p = p->pNextMenu) {
       if (p->pMenuTitle == pMenuName) {
         p->activeLevel = static_cast<MENU_USER_LEVEL>(s32ActiveLevel);
         return;
@@ -251,12 +251,11 @@ void T_MENU_vInit() {
     ERROR_error(kSourceName, __LINE__, "Somebody else registered the Menu Task Maibox");
     U_RESET_vReset(FALSE, FALSE);
   }
-  U_MENU_vInstallViewHooks();
   {
     MenuLock lock;
-    s_activeMenu = NO_MENU;
-    s_activeMenuItemIndex = 0;
-    s_bConfirmActive = FALSE;
+    g_menu.activeMenu = NO_MENU;
+    g_menu.activeMenuItemIndex = 0;
+    g_menu.bConfirmActive = FALSE;
   }
   U_WSTRING_vUpdateCurrentLanguage();
   subscribe(FOURCC("SLNG"));
@@ -267,12 +266,12 @@ void T_MENU_vInit() {
   {
     MenuLock lock;
     // The containers start empty (the menu task owns them from here on).
-    s_bActivatingMainMenu = FALSE;
-    s_s32MainMenuOffset = 0;
-    s_bIceModel = MODEL_bIceModel();
+    g_menu.bActivatingMainMenu = FALSE;
+    g_menu.s32MainMenuOffset = 0;
+    g_menu.bIceModel = MODEL_bIceModel();
     // The grace timer is the task's own: armed and stopped only here.
-    if (s_pExitTimer == nullptr) s_pExitTimer = L_TIMER_Allocate();
-    s_bExitGraceRunning = s_bExitGraceWanted = FALSE;
+    if (g_menu.pExitTimer == nullptr) g_menu.pExitTimer = L_TIMER_Allocate();
+    g_menu.bExitGraceRunning = g_menu.bExitGraceWanted = FALSE;
   }
   subscribe(FOURCC("SDBO"));
   subscribe(FOURCC("SDt0"));
@@ -282,21 +281,21 @@ void T_MENU_vInit() {
 
 void T_MENU_vServeExitGrace() {
   MenuLock lock;
-  if (!s_bExitGraceWanted) return;
-  s_bExitGraceWanted = FALSE;
-  if (s_pExitTimer == nullptr || L_TIMER_Start(s_pExitTimer, MENU_EXIT_GRACE_MS, 0, SEMA_TIMER_EXIT_KEY) == nullptr) {
-    g_MENU_hooks.vUnregisterKeys(MENU_KEY_EXIT);
+  if (!g_menu.bExitGraceWanted) return;
+  g_menu.bExitGraceWanted = FALSE;
+  if (g_menu.pExitTimer == nullptr || L_TIMER_Start(g_menu.pExitTimer, MENU_EXIT_GRACE_MS, 0, SEMA_TIMER_EXIT_KEY) == nullptr) {
+    T_MENU_peers().vUnregisterKeys(MENU_KEY_EXIT);
     return;
   }
-  s_bExitGraceRunning = TRUE;
+  g_menu.bExitGraceRunning = TRUE;
 }
 
 void T_MENU_vHandleExitTimer() {
   MenuLock lock;
-  if (!s_bExitGraceRunning) return;  // a late signal of a stopped timer
-  g_MENU_hooks.vUnregisterKeys(MENU_KEY_EXIT);
-  if (s_pExitTimer != nullptr) L_TIMER_Stop(s_pExitTimer);
-  s_bExitGraceRunning = FALSE;
+  if (!g_menu.bExitGraceRunning) return;  // a late signal of a stopped timer
+  T_MENU_peers().vUnregisterKeys(MENU_KEY_EXIT);
+  if (g_menu.pExitTimer != nullptr) L_TIMER_Stop(g_menu.pExitTimer);
+  g_menu.bExitGraceRunning = FALSE;
 }
 
 void T_MENU_vHandleMessage(GENERIC_MESSAGE* pMsg) {

@@ -91,7 +91,7 @@ const char* base_map_template(ARRAY_OF_STRING_PTRS table) {
 
 void build_base_map_text(U32 state) {
   char narrow[290];
-  const U32 minorNow = g_UI_hooks.U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber();
+  const U32 minorNow = UI_hooks().U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber();
   if (state == 0) {
     const Arg args[] = {{false, minorNow}, {true, s_u32CurrentBaseMap}, {false, s_u32MinorVersion},
                         {true, s_u32NewBaseMap}};
@@ -132,7 +132,7 @@ bool draw_base_map(BITMAP* pBitmap) {
   }
   take_full_keys();
   if (state == 2) {
-    const U32 percent = g_UI_hooks.U_CHART_GENERIC_u32GetUpdateMapdataPercent();
+    const U32 percent = UI_hooks().U_CHART_GENERIC_u32GetUpdateMapdataPercent();
     if (percent != s_u32LastPercent) {
       s_u32LastPercent = percent;
       s_bBasemapMessageSetup = FALSE;
@@ -238,7 +238,7 @@ void T_MESSAGEBOX_vDrawLocalMessageBoxLayer(BITMAP* pBitmap, WINDOW_SPECIFICATIO
       take_local_keys();
     }
   }
-  const S32 x0 = static_cast<S32>(g_UI_hooks.T_INFO_u32XOrigin());
+  const S32 x0 = static_cast<S32>(UI_hooks().T_INFO_u32XOrigin());
   S32 clipLeft = x0;
   S32 clipRight = SCREEN_PIXELS_WIDE;
   if (box->u32SplitSizeFcid != 0) {

@@ -16,6 +16,7 @@
 #include "runtime/h_memory.h"
 #include "ui/t_view.h"
 #include "ui/t_view_state.h"
+#include "ui/u_menu_view.h"
 #include "ui/ui_hooks.h"
 
 using namespace t_view;
@@ -27,7 +28,7 @@ COLOR color(U32 entry) { return gCOLOR_pcolColorTable[entry]; }
 // The left edge of the split arithmetic: right of the data-box column when
 // data boxes are on.
 U32 split_origin() {
-  return s_eDataBoxOption.load() == DATA_BOXES_ON ? g_UI_hooks.T_INFO_u32XOrigin() : 0;
+  return s_eDataBoxOption.load() == DATA_BOXES_ON ? UI_hooks().T_INFO_u32XOrigin() : 0;
 }
 
 // Vertical split position s = x0 + p * (w - x0) / 100, unsigned, truncated.
@@ -59,7 +60,7 @@ void draw_marker(BITMAP* page, bool horizontal) {
   const WINDOW_LOCATION& w = s_windowSpec.drawWindow;
   const LAYER_ID view = s_windowSpec.currentLayer;
   S32 y = w.s32ClipTop - (ice_split_view(view) ? 90 : 66);
-  if (g_UI_hooks.T_NAV_bIsMyInstrumentView(view) != FALSE) {
+  if (UI_hooks().T_NAV_bIsMyInstrumentView(view) != FALSE) {
     y -= 81;
     U32 icac = 0;
     if (H_DATABASE_bFetchU32(FOURCC("ICAC"), &icac, nullptr, nullptr) != FALSE && icac != 0) y -= 56;
@@ -69,7 +70,7 @@ void draw_marker(BITMAP* page, bool horizontal) {
     at.x = w.s32ClipRight - 14 - icon_width();
   } else if (s_windowSpec.drawWindowType == SPLIT_RIGHT_WINDOW) {
     // The lower pane of a horizontal split keeps clear of the readouts.
-    at.x = (horizontal ? std::max(w.s32ClipLeft, static_cast<S32>(g_UI_hooks.T_INFO_u32XOrigin())) : w.s32ClipLeft) + 14;
+    at.x = (horizontal ? std::max(w.s32ClipLeft, static_cast<S32>(UI_hooks().T_INFO_u32XOrigin())) : w.s32ClipLeft) + 14;
   } else {
     return;
   }
@@ -102,7 +103,7 @@ void draw_divider(BITMAP* page, const LAYER_ITEM* member) {
   if (member->bHorizontalSplit != FALSE) {
     const S32 t = horizontal_split(page->pixels_high, member->s32SplitPercentage);
     for (S32 k = 0; k < 5; ++k) {
-      POINT a{static_cast<PIXEL>(g_UI_hooks.T_INFO_u32XOrigin()), t - 2 + k};
+      POINT a{static_cast<PIXEL>(UI_hooks().T_INFO_u32XOrigin()), t - 2 + k};
       POINT b{page->s32ClipRight, t - 2 + k};
       G_LINE_vDraw(page, color(kEntries[k]), &a, &b);
     }
@@ -168,7 +169,7 @@ S32 T_VIEW_s32SplitViewRightWidth(S32 s32ViewWidth, S32 s32PositionPercent) {
 
 S32 T_VIEW_s32SplitViewClipLeft(S32 s32ViewWidth, S32 s32PositionPercent, SPLIT_WINDOW_TYPE eSplit) {
   if (eSplit == SPLIT_RIGHT_WINDOW) return vertical_split(s32ViewWidth, s32PositionPercent) + 3;
-  return static_cast<S32>(g_UI_hooks.T_INFO_u32XOrigin());
+  return static_cast<S32>(UI_hooks().T_INFO_u32XOrigin());
 }
 
 S32 T_VIEW_s32SplitViewClipRight(S32 s32ViewWidth, S32 s32PositionPercent, SPLIT_WINDOW_TYPE eSplit) {
@@ -203,7 +204,7 @@ void T_VIEW_vHandleRefreshDisplay() {
     H_DATABASE_bFetchU32(FOURCC("CMNU"), &menu, nullptr, nullptr);
     const bool split = view->eSplit != SPLIT_FULL_WINDOW;
     const bool expressMenu =
-        menu == EXPRESS_MENU && g_UI_hooks.T_MENU_u32GetHotMenuView() != static_cast<U32>(VIRTUAL_DISPLAY_VIEW_LAYER);
+        menu == EXPRESS_MENU && U_MENU_u32GetHotMenuView() != static_cast<U32>(VIRTUAL_DISPLAY_VIEW_LAYER);
     for (const LAYER_ITEM* pane = view; pane != nullptr; pane = pane->pSplit) {
       draw_item(page, pane);
       if (split) decorate_pane(page, pane, expressMenu);

@@ -5,6 +5,8 @@
 #include "runtime/lsvc_gen.h"
 #include "ui/t_view.h"
 #include "ui/t_view_state.h"
+#include "ui/u_menu.h"
+#include "ui/u_menu_view.h"
 #include "ui/ui_hooks.h"
 #include "text/phrases.h"
 
@@ -12,7 +14,6 @@ using namespace t_view;
 
 namespace {
 
-constexpr U32 kMenuUserLevelBasic = 1;  // M_BASIC
 constexpr U32 kViewChoiceCount = 2;
 const ARRAY_OF_STRING_PTRS* const kViewChoices[kViewChoiceCount] = {&UI_Hidden, &UI_Visible};
 constexpr U32 kViewChoiceValues[kViewChoiceCount] = {0, 1};
@@ -34,10 +35,10 @@ void take_settings(LAYER_ITEM* item) {
       item->bCurrentDisplayMode = static_cast<BOOLEAN>(value.u32Val & 0xFFu);
       H_DATABASE_bRegisterForDataWithConditions(item->fcidDisplay, M_VIEW, TRUE, FALSE, FALSE);
       item->pString = reinterpret_cast<const ARRAY_OF_STRING_PTRS*>(attributes.ppcText);
-      g_UI_hooks.U_MENU_bRegisterMainSelectorMenu(item->pString, &UI_Views, static_cast<U32>(item->layer),
-                                                  item->fcidDisplay, kViewChoiceCount, kViewChoices,
-                                                  kViewChoiceValues, kMenuUserLevelBasic);
-      g_UI_hooks.GUI_vSetViewRegisteration(static_cast<U32>(item->layer), TRUE);
+      U_MENU_bRegisterMainSelectorMenu(item->pString, &UI_Views, static_cast<MENU_PRIORITY>(item->layer),
+                                       item->fcidDisplay, kViewChoiceCount, kViewChoices, kViewChoiceValues,
+                                       M_BASIC);
+      UI_hooks().GUI_vSetViewRegisteration(static_cast<U32>(item->layer), TRUE);
     } else {
       // An item that cannot be read: the view follows its registered default
       // and has no selector in the "Views" tab.
@@ -75,17 +76,16 @@ bool join_chain(LAYER_ITEM* first, LAYER_ITEM* item) {
 }
 
 void T_VIEW_vSetupSplitControls(const LAYER_ITEM* item) {
-  g_UI_hooks.U_MENU_bRegisterExpressMenu(item->layer, item->eSplit);
-  g_UI_hooks.U_MENU_bRegisterActivePaneSelector(item->layer, item->eSplit, item->bHorizontalSplit);
+  U_MENU_bRegisterExpressMenu(item->layer, item->eSplit);
+  U_MENU_bRegisterActivePaneSelector(item->layer, item->eSplit, item->bHorizontalSplit);
   if (item->bHorizontalSplit != FALSE || !fixed_split(item->layer)) {
-    g_UI_hooks.U_MENU_bRegisterSplitSlider(item->layer, item->eSplit, item->fcidSplitControl,
-                                           item->bHorizontalSplit);
+    U_MENU_bRegisterSplitSlider(item->layer, item->eSplit, item->fcidSplitControl, item->bHorizontalSplit);
   }
 }
 
 void remove_split_controls(const LAYER_ITEM* item) {
-  g_UI_hooks.U_MENU_bUnregisterHotMenuItem(&UI_Split_Position, item->layer, item->eSplit);
-  g_UI_hooks.U_MENU_bUnregisterHotMenuItem(&UI_Active_Pane, item->layer, item->eSplit);
+  U_MENU_bUnregisterHotMenuItem(&UI_Split_Position, item->layer, item->eSplit);
+  U_MENU_bUnregisterHotMenuItem(&UI_Active_Pane, item->layer, item->eSplit);
 }
 
 // Points the predecessor (and all its panes) at `to`, or the head when there
@@ -161,8 +161,8 @@ BOOLEAN T_VIEW_bRemoveLayer(LAYER_ID layer, SPLIT_WINDOW_TYPE eLocation) {
     } else {
       relink(prev, member->next);
       if (member->fcidDisplay != 0) {
-        g_UI_hooks.U_MENU_bUnregisterMainMenuItem(member->pString, &UI_Views);
-        g_UI_hooks.GUI_vSetViewRegisteration(static_cast<U32>(layer), FALSE);
+        U_MENU_bUnregisterMainMenuItem(member->pString, &UI_Views);
+        UI_hooks().GUI_vSetViewRegisteration(static_cast<U32>(layer), FALSE);
       }
     }
   } else {

@@ -18,6 +18,7 @@
 #include "ui/t_view.h"
 #include "ui/t_view_state.h"
 #include "ui/u_keyboard.h"
+#include "ui/u_menu.h"
 #include "ui/ui_hooks.h"
 
 namespace {
@@ -49,7 +50,7 @@ void after_key_change() {
   t_view::s_bViewChanged.store(TRUE);
   t_view::s_bViewUpdateCancelled.store(TRUE);
   L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
-  g_UI_hooks.T_VIEW_vResetViewScreenshot();
+  UI_hooks().T_VIEW_vResetViewScreenshot();
 }
 
 void T_VIEWKEY_vHandleRunSystem() {
@@ -81,7 +82,7 @@ void T_VIEWKEY_vHandleKeys(const MSG_KEY_CHANGE* msg) {
     } else if (msg->state == KEY_UP) {
       L_TIMER_Stop(s_pQuickViewMenuTimer);
       s_eViewKeyState = KEY_UP;
-      g_UI_hooks.T_NAV_vUnRegisterSnapshotPreviewLayer();
+      UI_hooks().T_NAV_vUnRegisterSnapshotPreviewLayer();
       T_VIEW_vSetNextBackgroundLayer();
       after_key_change();
     }
@@ -106,9 +107,9 @@ void T_VIEWKEY_vHandleHoldTimer() {
     if (!pos || clicks != FALSE) {
       L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
       log_me("view key held: view-select menu");
-      g_UI_hooks.GUI_vUnRegisterSelectViewMenu();
-      g_UI_hooks.GUI_vRegisterSelectViewMenu();
-      g_UI_hooks.U_MENU_vActivateSpecifiedHotMenu(static_cast<U32>(VIRTUAL_DISPLAY_VIEW_LAYER));
+      UI_hooks().GUI_vUnRegisterSelectViewMenu();
+      UI_hooks().GUI_vRegisterSelectViewMenu();
+      U_MENU_vActivateSpecifiedHotMenu(static_cast<U32>(VIRTUAL_DISPLAY_VIEW_LAYER));
     }
   }
   L_TIMER_Stop(s_pQuickViewMenuTimer);
@@ -144,7 +145,7 @@ void handle_message(MSGHEADER* header) {
       T_VIEWKEY_vHandleKeys(reinterpret_cast<const MSG_KEY_CHANGE*>(header));
       break;
     case CMD_ID_SHUTDOWN:
-      g_UI_hooks.T_VIEW_vStopPlayback();
+      UI_hooks().T_VIEW_vStopPlayback();
       T_VIEWKEY_vHandleShutdown();
       break;
     case CMD_ID_RESET_POS: {

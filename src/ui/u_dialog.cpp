@@ -221,7 +221,7 @@ void filled(BITMAP* bmp, U32 c, S32 x, S32 y, S32 w, S32 h) {
 POINT place_generic(U32 width, U32 height, JUSTIFICATION bj) {
   const S32 W = SCREEN_PIXELS_WIDE;
   const S32 H = SCREEN_PIXELS_HIGH;
-  const S32 origin = static_cast<S32>(g_UI_hooks.T_INFO_u32XOrigin());
+  const S32 origin = static_cast<S32>(UI_hooks().T_INFO_u32XOrigin());
   const S32 w = static_cast<S32>(width);
   const S32 h = static_cast<S32>(height);
   POINT p{origin + (W - origin - w) / 2, (H - h) / 2};
@@ -380,7 +380,7 @@ void U_DIALOG_vDrawGenericDialogWithImage(BITMAP* pBitmap, const char* pTitle, c
   h.u32BoxHeight = h.u32MessageHeight + 16 + (pTitle != nullptr ? 39 : 0) + (bTrailer != FALSE ? 39 : 0);
   const U32 width = u32WidthOverride != 0 ? u32WidthOverride : u32MessageBoxWidth;
   POINT corner = place_generic(width, h.u32BoxHeight, BoxJustification);
-  const S32 origin = static_cast<S32>(g_UI_hooks.T_INFO_u32XOrigin());
+  const S32 origin = static_cast<S32>(UI_hooks().T_INFO_u32XOrigin());
   if (static_cast<S32>(width) > SCREEN_PIXELS_WIDE - origin) corner.x = (SCREEN_PIXELS_WIDE - static_cast<S32>(width)) / 2;
   if (s_bIsPopupBox != FALSE) {
     s_ptPopupBox = corner;

@@ -150,16 +150,16 @@ void U_DIALOG_vDrawMessageBlockOutlined(BITMAP* pBitmap, const char* pString, co
 }
 
 void U_DIALOG_vDrawDialogAlarm(BITMAP* pBitmap, const char* pString) {
-  const BOOLEAN cursor = g_UI_hooks.T_INFO_bFCIDNonZero(FOURCC("ICAC"));
+  const BOOLEAN cursor = UI_hooks().T_INFO_bFCIDNonZero(FOURCC("ICAC"));
   const LAYER_ID view = U_VIEW_eCurrentView();
-  const BOOLEAN birdsEye = g_UI_hooks.T_NAV_bIsMyBirdsEyeCursorView(view);
+  const BOOLEAN birdsEye = UI_hooks().T_NAV_bIsMyBirdsEyeCursorView(view);
   S32 reserve = 0;
-  if (g_UI_hooks.T_NAV_bIsMyInstrumentView(view) != FALSE) {
+  if (UI_hooks().T_NAV_bIsMyInstrumentView(view) != FALSE) {
     reserve = cursor == FALSE ? 85 : (birdsEye != FALSE ? 87 : 143);
   } else if (cursor != FALSE && birdsEye == FALSE) {
     reserve = 56;
   }
-  const S32 origin = static_cast<S32>(g_UI_hooks.T_INFO_u32XOrigin());
+  const S32 origin = static_cast<S32>(UI_hooks().T_INFO_u32XOrigin());
   const S32 width = SCREEN_PIXELS_WIDE - origin;
   LINEOFTEXT lines[U_DIALOG_MAX_LINES];
   const U32 n = pString != nullptr ? U_DIALOG_u16ExtractTextIntoLines(pString, lines, banner_font(),
@@ -188,7 +188,7 @@ void U_DIALOG_vDrawDialogAlarm(BITMAP* pBitmap, const char* pString) {
 }
 
 void U_DIALOG_vDrawDialogGenericNotification(BITMAP* pBitmap, const char* pString) {
-  const S32 origin = static_cast<S32>(g_UI_hooks.T_INFO_u32XOrigin());
+  const S32 origin = static_cast<S32>(UI_hooks().T_INFO_u32XOrigin());
   const S32 width = SCREEN_PIXELS_WIDE - origin;
   LINEOFTEXT lines[U_DIALOG_MAX_LINES];
   const U32 n = pString != nullptr ? U_DIALOG_u16ExtractTextIntoLines(pString, lines, banner_font(),
@@ -213,7 +213,7 @@ void U_DIALOG_vDrawDialogGenericNotificationWithIcon(BITMAP* pBitmap, const char
     case ICON_ATTACTMENT_MESSAGE: icon = message_icon(true); break;
     default: icon = message_icon(false); break;
   }
-  const S32 origin = static_cast<S32>(g_UI_hooks.T_INFO_u32XOrigin());
+  const S32 origin = static_cast<S32>(UI_hooks().T_INFO_u32XOrigin());
   const S32 width = SCREEN_PIXELS_WIDE - origin;
   const BannerSize s = banner_size(1);
   notification_frame(pBitmap, origin, width, s);

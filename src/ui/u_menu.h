@@ -372,6 +372,3 @@ void U_PALETTE_vRegisterMenuItem();
 // widened in the wide-text languages. pText holds at least 80 bytes.
 void U_MENU_vPrecisionFormat(char* pText, float fValue, U8 u8Precision);
 
-// Points the menu entries of the view and keyboard tasks' hook table
-// (ui/ui_hooks.h) at these calls. The menu task calls it at its start.
-void U_MENU_vInstallViewHooks();

@@ -1,57 +1,77 @@
-// The calls the view, view-key and keyboard tasks make into subsystems that
-// are not built yet: the readouts (info task), the navigation task, the menu
-// task and its client calls, the views menu, the capture review, pictures,
-// dialogs and fonts.
+// The ui area's calls up: into the readouts (info task), the navigation task
+// and its manager window, the unit-conversion tables, the views menu, the
+// capture review, the chart engine, the start-up task and the store demo,
+// all above this area or not built yet.
 //
-// Each call goes through one entry of g_UI_hooks. The default of each entry
-// does the least its callers need and never pretends to more; the note on
-// each says what the default does. The issue that builds a subsystem installs
-// its own function in the entry (the readouts and the navigation task live
-// above this area and cannot be called directly) and removes the note.
+// One table of hooks. Each default does the least its caller needs and never
+// pretends to more (every entry says what its default does). The unit's
+// table is installed by src/app/wiring.cpp before the tasks start; a
+// subsystem that lands adds its entry there. Tests install doubles
+// (tests/support/hook_double.h) that start from UI_defaultHooks() and restore
+// the defaults on teardown.
+//
+// Calls inside this area (the view task to the menu task's client calls, the
+// menu task to the view and keyboard tasks, the dialogs) are not hooks: they
+// are called directly.
 #pragma once
 
 #include "runtime/bitmap.h"
-#include "runtime/lsvc.h"
+#include "runtime/h_database.h"
 #include "runtime/types.h"
+#include "ui/u_menu_msg.h"
 #include "ui/u_view.h"
+
+// The name buffers of the menu that the navigation task's copies fill.
+enum MENU_NAV_SLOT : U32 {
+  MENU_NAV_CURSORED_ROUTE_0 = 0,  // .. 4: the cursored route list
+  MENU_NAV_LAST_SAVED_ROUTE = 5,
+  MENU_NAV_CURRENT_TRAVELING_ROUTE = 6,
+  MENU_NAV_LAST_CREATED_WAYPOINT = 7,
+  MENU_NAV_CURSOR_WAYPOINT = 8,
+};
 
 struct UI_HOOKS {
   // ---- Readouts (info task) ----
   // T_INFO_u32XOrigin: the left edge of the drawing area right of the
-  // data-box column. Default: 0 (no readouts are shown while the info task is
-  // not built).
+  // data-box column. Default: 0 (no readouts are shown while the info task
+  // is not built).
   U32 (*T_INFO_u32XOrigin)();
+  // T_INFO_bFCIDNonZero: TRUE when the item's value is not 0. Default: reads
+  // the item from the system database as a U32 (FALSE when it does not
+  // exist or is not valid).
+  BOOLEAN (*T_INFO_bFCIDNonZero)(FOURCHARID fcid);
 
   // ---- Navigation task ----
   // T_NAV_bIsMyInstrumentView. Default: FALSE (no chart-instrument view exists).
   BOOLEAN (*T_NAV_bIsMyInstrumentView)(LAYER_ID layer);
+  // T_NAV_bIsMyBirdsEyeCursorView. Default: FALSE (no bird's-eye view exists).
+  BOOLEAN (*T_NAV_bIsMyBirdsEyeCursorView)(LAYER_ID layer);
   // T_NAV_vUnRegisterSnapshotPreviewLayer. Default: nothing (no preview exists).
   void (*T_NAV_vUnRegisterSnapshotPreviewLayer)();
+  // T_NAV_vClearGoToMenu. Default: nothing (no go-to menu exists).
+  void (*T_NAV_vClearGoToMenu)();
+  // T_NAV_vCopyRoute of the route at an index of the store into the menu's
+  // name buffer `slot`; returns the route's name. Default: nothing copied,
+  // the empty name (no route store exists).
+  const char* (*T_NAV_pcCopyRoute)(U32 u32Index, MENU_NAV_SLOT slot);
+  // T_NAV_vCopyWaypoint into `slot`; returns the waypoint's name and sets
+  // *ppIcon to its large icon. Default: nothing copied, the empty name, the
+  // icon left alone.
+  const char* (*T_NAV_pcCopyWaypoint)(U32 u32Index, MENU_NAV_SLOT slot, const ICON** ppIcon);
+  // T_NAV_vGoToWaypointInMenu. Default: nothing (no navigation task).
+  void (*T_NAV_vGoToWaypointInMenu)(MENU_PRIORITY priority);
+  // T_NAV_bGPSDetected. Default: FALSE (no navigation task).
+  BOOLEAN (*T_NAV_bGPSDetected)();
+  // T_NAV_GROUP_vShutdown (navigation manager window). Default: nothing
+  // (no manager window exists).
+  void (*T_NAV_GROUP_vShutdown)();
 
-  // ---- Menu task and its client calls ----
-  // Each default answers as the client call does while the menu task has not
-  // published its mailbox: FALSE, nothing sent.
-  BOOLEAN (*U_MENU_bRegisterMainSelectorMenu)(const ARRAY_OF_STRING_PTRS* pTitle, const ARRAY_OF_STRING_PTRS* pTabTitle,
-                                             U32 u32MenuPriority, FOURCHARID fcid, U32 u32Choices,
-                                             const ARRAY_OF_STRING_PTRS* const* ppChoiceTitles, const U32* pu32Values,
-                                             U32 u32UserLevel);
-  BOOLEAN (*U_MENU_bUnregisterMainMenuItem)(const ARRAY_OF_STRING_PTRS* pTitle, const ARRAY_OF_STRING_PTRS* pTabTitle);
-  BOOLEAN (*U_MENU_bRegisterMainActionMenu)(const ARRAY_OF_STRING_PTRS* pTitle, const ARRAY_OF_STRING_PTRS* pTabTitle,
-                                           U32 u32MenuPriority, void (*pfnAction)(), BOOLEAN bConfirm,
-                                           U32 u32UserLevel);
-  BOOLEAN (*U_MENU_bRegisterExpressMenu)(LAYER_ID view, SPLIT_WINDOW_TYPE pane);
-  // The "Active Pane" selector of a split view's express menu: choices are
-  // "Left"/"Right" (or "Upper"/"Lower") with values 2 and 3, item "CVAS".
-  BOOLEAN (*U_MENU_bRegisterActivePaneSelector)(LAYER_ID view, SPLIT_WINDOW_TYPE pane, BOOLEAN bHorizontal);
-  // The "Split Position" slider: limits 20 to 80 in steps of 10 on the item.
-  BOOLEAN (*U_MENU_bRegisterSplitSlider)(LAYER_ID view, SPLIT_WINDOW_TYPE pane, FOURCHARID fcidSplitControl,
-                                        BOOLEAN bHorizontal);
-  BOOLEAN (*U_MENU_bUnregisterHotMenuItem)(const ARRAY_OF_STRING_PTRS* pTitle, LAYER_ID view, SPLIT_WINDOW_TYPE pane);
-  // U_MENU_vActivateSpecifiedHotMenu. Default: nothing (menu task not up).
-  void (*U_MENU_vActivateSpecifiedHotMenu)(U32 u32View);
-  // T_MENU_u32GetHotMenuView: the view whose express menu is shown.
-  // Default: 0 (no menu is shown).
-  U32 (*T_MENU_u32GetHotMenuView)();
+  // ---- Unit conversion ----
+  // dConvertFromInternal and dConvertToInternal of a value of an item type
+  // in a display unit. Default: the value unchanged (no conversion table is
+  // built; values stay in their internal unit).
+  double (*dConvertFromInternal)(double value, DATA_TYPE type, UNIT_TYPE units);
+  double (*dConvertToInternal)(double value, DATA_TYPE type, UNIT_TYPE units);
 
   // ---- Views menu ----
   // Defaults: nothing (there is no views menu to build).
@@ -67,34 +87,30 @@ struct UI_HOOKS {
   // review. Default: nothing (no page is ever held).
   void (*T_VIEW_vResetViewScreenshot)();
 
-  // ---- Dialogs ----
-  // U_DIALOG_vDrawDialog of a text (narrow or wide by the language) in the
-  // 17-pixel font (bold Latin face, or the Unicode face), box and text
-  // centred. Default: that call of the dialog toolkit (ui/u_dialog.h).
-  void (*U_DIALOG_vDrawCentredDialog17)(BITMAP* pBitmap, const char* pcText);
-
-  // ---- Readouts, navigation and charts asked by the dialogs and message boxes ----
-  // T_INFO_bFCIDNonZero: TRUE when the item's value is not 0. Default: reads
-  // the item from the system database as a U32 (FALSE when it does not exist
-  // or is not valid); the info task's own test replaces it.
-  BOOLEAN (*T_INFO_bFCIDNonZero)(FOURCHARID fcid);
-  // T_NAV_bIsMyBirdsEyeCursorView. Default: FALSE (no bird's-eye view exists).
-  BOOLEAN (*T_NAV_bIsMyBirdsEyeCursorView)(LAYER_ID layer);
+  // ---- Chart engine ----
   // U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber: the minor number
-  // of the chart engine's current base-map data. Default: 0 (no chart engine:
-  // the product name is shown without a number).
+  // of the chart engine's current base-map data. Default: 0 (no chart
+  // engine: the product name is shown without a number).
   U32 (*U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber)();
   // U_CHART_GENERIC_u32GetUpdateMapdataPercent: progress of a base-map
   // update in percent. Default: 0 (no update runs without the chart engine).
   U32 (*U_CHART_GENERIC_u32GetUpdateMapdataPercent)();
 
-  // ---- Keyboard task: the store demo ----
-  // Told of user activity before the events of a poll are routed. Default:
-  // nothing (the store demo is not built).
+  // ---- Start-up task ----
+  // T_STARTUP_vRemoveQuickConfigMenu. Default: what that call does for the
+  // menus (T_MENU_vRemoveQuickConfigMenu: the quick set-up layer removed,
+  // its keys given back).
+  void (*T_STARTUP_vRemoveQuickConfigMenu)();
+  // T_POS_vUserActivity (store demo), told of user activity before the
+  // events of a keyboard poll are routed. Default: nothing (the store demo
+  // is not built).
   void (*T_POS_vUserActivity)();
 };
 
-extern UI_HOOKS g_UI_hooks;
-
-// Every entry back to its default.
-void UI_vResetHooks();
+// The table in force (never null).
+const UI_HOOKS& UI_hooks();
+// Installs a table (an atomic pointer; the table must outlive its use; null
+// restores the defaults).
+void UI_vSetHooks(const UI_HOOKS* pHooks);
+// The defaults, for the wiring and for doubles that change a few entries.
+const UI_HOOKS& UI_defaultHooks();

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "app/app_main.h"
-#include "app/start_hooks.h"
+#include "app/start.h"
 #include "runtime/l_mutex.h"
 #include "runtime/l_sema.h"
 #include "runtime/l_task.h"

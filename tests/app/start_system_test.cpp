@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/roster.h"
-#include "app/start_hooks.h"
+#include "app/start.h"
 #include "runtime/h_database.h"
 #include "runtime/h_memory.h"
 #include "runtime/l_mbox.h"

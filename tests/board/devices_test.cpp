@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "board/board_hooks.h"
 #include "board/dd_speed.h"
 #include "board/h_cache.h"
 #include "board/h_mmu.h"
@@ -33,13 +34,13 @@ class SpeedTest : public ::testing::Test {
     test_support::init_service_layer();
     svc_clock::use_virtual();
     H_SPEED_vResetForTests();
-    H_SPEED_vSetConverter(nullptr);
+    BOARD_vSetHooks(nullptr);
     sim_speed::set_boat_speed_knots(0);
     sim_speed::set_count(0);
     H_SPEED_vInit();
   }
   void TearDown() override {
-    H_SPEED_vSetConverter(nullptr);
+    BOARD_vSetHooks(nullptr);
     svc_clock::use_real();
   }
   // One measurement over `ms` milliseconds in which the counter moved to `count`.
@@ -99,7 +100,10 @@ TEST_F(SpeedTest, CounterWrapCountsThePulsesAcrossIt) {
 }
 
 TEST_F(SpeedTest, ConversionComesBeforeThePlausibilityLimit) {
-  H_SPEED_vSetConverter([](double knots) { return knots * 1.852; });  // to km/h
+  static BOARD_HOOKS hooks;
+  hooks = BOARD_defaultHooks();
+  hooks.dSpeedToInternal = [](double knots) { return knots * 1.852; };  // to km/h
+  BOARD_vSetHooks(&hooks);
   float speed = 0;
   H_SPEED_bGetSpeed(&speed);
   EXPECT_EQ(measure(1000, 150, &speed), FALSE) << "28.78 kn is 53.3 km/h";

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "board/board_hooks.h"
 #include "board/dd_sd.h"
 #include "board/h_platform.h"
 #include "board/sim_card.h"
@@ -29,13 +30,14 @@ class PlatformTest : public ::testing::Test {
     s_calls.clear();
   }
   void TearDown() override {
-    H_PLATFORM_vSetHooks(PLATFORM_HOOKS{});
+    BOARD_vSetHooks(nullptr);
     sim_card::stop();
   }
 };
 
 TEST_F(PlatformTest, StepsRunInTheirOrder) {
-  PLATFORM_HOOKS hooks{};
+  static BOARD_HOOKS hooks;
+  hooks = BOARD_defaultHooks();
   hooks.pcolColorTable = table;
   hooks.vSetIconPalette = [](COLOR* palette) {
     s_calls.push_back(palette == s_table.data() + 80 ? "icons@80" : "icons@?");
@@ -52,7 +54,7 @@ TEST_F(PlatformTest, StepsRunInTheirOrder) {
     if (vendor_kit::record().patterns_installed != 1) s_calls.push_back("kit too late");
   };
   std::filesystem::remove_all(path_map::map("/cards"));
-  H_PLATFORM_vSetHooks(hooks);
+  BOARD_vSetHooks(&hooks);
   H_PLATFORM_vSetup();
   EXPECT_EQ(s_calls, (std::vector<std::string>{"icons@80", "cache", "toolkit"}));
   EXPECT_EQ(DD_SD_eReadCardType(0), NO_CARD_PRESENT);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "runtime/l_task.h"
+#include "runtime/runtime_hooks.h"
 #include "runtime/svc_clock.h"
 #include "support/torvex_process.h"
 
@@ -255,7 +256,9 @@ TEST_F(LUtils, DebugDumpRunsTheTablesToStandardError) {
   EXPECT_EXIT(
       {
         dup2(2, 1);
-        L_UTILS_vSetDebugDump([] { log_me("table dump"); });
+        static RUNTIME_HOOKS hooks = RUNTIME_defaultHooks();
+        hooks.vDumpServiceTables = [] { log_me("table dump"); };
+        RUNTIME_vSetHooks(&hooks);  // in the child of the death test only
         quit_seconds = 1;
         svc_clock::use_virtual();
         L_UTILS_vMarkProcessStart();

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "runtime/svc_clock.h"
+#include "sonar/sonar_hooks.h"
 #include "sonar/sonar_types.h"
 #include "sonar/t_n_process_bestdepth.h"
 #include "support/fake_sonar_db.h"
@@ -18,10 +19,10 @@ class BestDepth : public ::testing::Test {
     g_u32SpeedOfSoundInWater = SPEED_OF_SOUND_FRESH;
     T_N_PROCESS_vInitBestDepth();
     T_N_PROCESS_vSetBestDepthSettings(BEST_DEPTH_SETTINGS{});
-    T_N_PROCESS_vSetBestDepthHooks(nullptr);
+    SONAR_vSetHooks(nullptr);
   }
   void TearDown() override {
-    T_N_PROCESS_vSetBestDepthHooks(nullptr);
+    SONAR_vSetHooks(nullptr);
     db.uninstall();
   }
   void water(U32 type) {
@@ -226,8 +227,11 @@ TEST_F(DepthPublication, PlaybackNeverTimesOutAndHooksAreAsked) {
   EXPECT_EQ(db.item(FOURCC("IDEP")).timeout, DB_NEVER_EXPIRES);
   EXPECT_FALSE(db.has(FOURCC("ITWE")));
 
-  const BEST_DEPTH_HOOKS hooks = {hardness, hardness, alarm};
-  T_N_PROCESS_vSetBestDepthHooks(&hooks);
+  SONAR_HOOKS hooks = SONAR_defaultHooks();
+  hooks.getBottomHardness = hardness;
+  hooks.getVegetation = hardness;
+  hooks.compareDepthAgainstAlarm = alarm;
+  SONAR_vSetHooks(&hooks);
   s.s_u32SystemState = 3;
   T_N_PROCESS_vSetBestDepthSettings(s);
   svc_clock::advance_ms(300);

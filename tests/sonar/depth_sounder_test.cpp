@@ -35,12 +35,12 @@
 
 namespace {
 
-// The product's hooks with one change: pings the process task has finished
+// The default hooks with one change: pings the process task has finished
 // are counted (it places every ping in its accumulator).
 SONAR_HOOKS g_countingHooks;
 std::atomic<U32> g_processed{0};
 void count_processed(BEAM beam, PING_DESCRIPTOR* p, const U8* display, const FISH_TARGET_LIST* fish) {
-  SONAR_productHooks().placeInAccumulator(beam, p, display, fish);
+  SONAR_defaultHooks().placeInAccumulator(beam, p, display, fish);
   g_processed.fetch_add(1);
 }
 
@@ -69,7 +69,7 @@ class DepthSounder : public ::testing::Test {
     H_COPROC_vResetForTests();
     g_u32SpeedOfSoundInWater = SPEED_OF_SOUND_FRESH;
 
-    g_countingHooks = SONAR_productHooks();
+    g_countingHooks = SONAR_defaultHooks();
     g_countingHooks.placeInAccumulator = count_processed;
     g_processed.store(0);
     SONAR_vSetHooks(&g_countingHooks);

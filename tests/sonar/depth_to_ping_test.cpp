@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fake_sonar_db.h"
+#include "sonar/sonar_hooks.h"
 #include "sonar/t_n_ping_depth.h"
 #include "sonar/t_n_ping_settings.h"
 #include "sonar/u_ping.h"
@@ -15,13 +16,23 @@ float g_lowerRange = 0.0f;
 U32 feet() { return 0; }
 float lower() { return g_lowerRange; }
 BOOLEAN composite() { return FALSE; }
-const sonar_svc::HISTORY_HOOKS kHistory = {feet, lower, composite};
+// The defaults with the history's answers replaced.
+const SONAR_HOOKS& history_hooks() {
+  static const SONAR_HOOKS table = [] {
+    SONAR_HOOKS h = SONAR_defaultHooks();
+    h.displayedLowerRangeInFeet = feet;
+    h.lowerRangeForDisplay = lower;
+    h.compositeDIMode = composite;
+    return h;
+  }();
+  return table;
+}
 
 class DepthToPing : public ::testing::Test {
  protected:
   void SetUp() override {
     db.install();
-    sonar_svc::set_history_hooks(&kHistory);
+    SONAR_vSetHooks(&history_hooks());
     T_N_PING_vResetSettingsForTests();
     T_N_PING_vResetDepthForTests();
     U_PING_vResetForTests();
@@ -31,7 +42,7 @@ class DepthToPing : public ::testing::Test {
     U_PING_vSetBeamSelected(1);
   }
   void TearDown() override {
-    sonar_svc::set_history_hooks(nullptr);
+    SONAR_vSetHooks(nullptr);
     db.uninstall();
   }
   void depth(float metres) { db.set_float(FOURCC("IDEP"), metres); }

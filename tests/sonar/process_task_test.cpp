@@ -40,7 +40,7 @@ class ProcessTask : public ::testing::Test {
     svc_test::init_service_tables();
     db.install();
     hooks.install();
-    hooks.table.findDepth = find_depth_double;
+    T_N_PROCESS_vSetBottomFinderForTests(find_depth_double);
     g_window = Window{};
     T_N_PING_vResetSettingsForTests();
     U_PING_vResetForTests();
@@ -55,6 +55,7 @@ class ProcessTask : public ::testing::Test {
     T_N_PING_vResetForTests();
     T_N_PROCESS_vResetForTests();
     hooks.uninstall();
+    T_N_PROCESS_vSetBottomFinderForTests(nullptr);
     db.uninstall();
     svc_clock::use_real();
   }

@@ -5,6 +5,7 @@
 
 #include "support/fake_sonar_db.h"
 #include "sonar/s_coproc.h"
+#include "sonar/sonar_hooks.h"
 #include "sonar/sonar_services.h"
 
 namespace {
@@ -13,7 +14,17 @@ U32 g_displayedFeet = 0;
 U32 displayed_feet() { return g_displayedFeet; }
 float lower_range() { return 0.0f; }
 BOOLEAN composite() { return FALSE; }
-const sonar_svc::HISTORY_HOOKS kHistory = {displayed_feet, lower_range, composite};
+// The defaults with the history's answers replaced.
+const SONAR_HOOKS& history_hooks() {
+  static const SONAR_HOOKS table = [] {
+    SONAR_HOOKS h = SONAR_defaultHooks();
+    h.displayedLowerRangeInFeet = displayed_feet;
+    h.lowerRangeForDisplay = lower_range;
+    h.compositeDIMode = composite;
+    return h;
+  }();
+  return table;
+}
 
 U16 le16(const U8* p) { return static_cast<U16>(p[0] | (p[1] << 8)); }
 U32 le32(const U8* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<U32>(p[3]) << 24); }
@@ -22,11 +33,11 @@ class TransmitRequest : public ::testing::Test {
  protected:
   void SetUp() override {
     FakeSonarDb::instance().install();
-    sonar_svc::set_history_hooks(&kHistory);
+    SONAR_vSetHooks(&history_hooks());
     g_displayedFeet = 0x00ABCDEFu;
   }
   void TearDown() override {
-    sonar_svc::set_history_hooks(nullptr);
+    SONAR_vSetHooks(nullptr);
     FakeSonarDb::instance().uninstall();
   }
 
@@ -267,7 +278,7 @@ TEST_F(TransmitRequest, CopyingASequenceOntoItselfChangesNothing) {
 }
 
 TEST_F(TransmitRequest, SetDepthDefaultsToTheDisplayedLowerDepthInFeet) {
-  sonar_svc::set_history_hooks(nullptr);
+  SONAR_vSetHooks(nullptr);
   FakeSonarDb::instance().set_float(FOURCC("CSLD"), 30.48f);  // 100 ft
   MULTI_TX tx{};
   build_down(&tx, 10, 0);

@@ -16,6 +16,7 @@
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
 #include "support/database_env.h"
+#include "support/hook_double.h"
 #include "ui/t_menu.h"
 #include "ui/u_menu.h"
 
@@ -70,7 +71,12 @@ class MenuTest : public ::testing::Test {
     db_test::init_services();
     svc_clock::use_virtual();
     H_DATABASE_vInit();
-    T_MENU_vResetHooks();
+    // The defaults in force; a test changes entries of peers_.table and
+    // hooks_.table, which are installed.
+    peers_.uninstall();
+    peers_.install();
+    hooks_.uninstall();
+    hooks_.install();
     T_MENU_vResetState();
     set_user_level(M_BASIC);
   }
@@ -78,9 +84,15 @@ class MenuTest : public ::testing::Test {
     pump();
     T_MENU_vResetState();
     H_DATABASE_vInit();
+    peers_.uninstall();
+    hooks_.uninstall();
     svc_clock::use_real();
   }
   Phrases phrases_;
+  // The menu task's peers (not hooks, doubled the same way) and the ui
+  // area's hooks.
+  test_support::HookDouble<MENU_PEERS, T_MENU_defaultPeers, T_MENU_vSetPeers> peers_;
+  test_support::UiHookDouble hooks_;
 };
 
 }  // namespace menu_test

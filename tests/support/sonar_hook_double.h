@@ -1,7 +1,7 @@
-// A double of the sonar's outside hooks (sonar/sonar_hooks.h): the product's
+// A double of the sonar's outside hooks (sonar/sonar_hooks.h): the default
 // table with the entries tests watch replaced by recorders, and a scripted
 // playback reader. Header-only; install() puts it in force, uninstall() puts
-// the product's table back.
+// the default table back.
 #pragma once
 
 #include <deque>
@@ -36,7 +36,7 @@ class SonarHookDouble {
     historyPresent = false;
     prepareCalls = 0;
     saved = 0;
-    table = SONAR_productHooks();
+    table = SONAR_defaultHooks();
     table.historyPresent = [] { return instance().historyPresent ? TRUE : FALSE; };
     table.addNewColumns = [](BEAM b, U32 t) {
       std::lock_guard<std::mutex> g(instance().m);

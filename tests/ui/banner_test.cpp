@@ -9,6 +9,7 @@
 
 #include "graphics/g_fonts.h"
 #include "graphics/g_icon.h"
+#include "support/hook_double.h"
 #include "support/torvex_process.h"
 #include "ui/u_dialog.h"
 #include "ui/u_view.h"
@@ -27,7 +28,7 @@ class Banner : public ::testing::Test {
     ASSERT_TRUE(dialog_test::start(LANGUAGE_ENGLISH));
   }
   void TearDown() override {
-    UI_vResetHooks();
+    test_support::ui_hooks().uninstall();
     dialog_test::set_language(LANGUAGE_ENGLISH);
   }
   // A font whose nominal size is 16 pixels.
@@ -136,10 +137,10 @@ TEST_F(Banner, AlarmLeavesRoomForTheCursorBox) {
   Screen s;
   U_DIALOG_vDrawDialogAlarm(&s.bmp, "SHALLOW WATER");
   EXPECT_EQ(U_DIALOG_pLastBanner()->ptCorner.y, 480 - 56 - 35);
-  g_UI_hooks.T_NAV_bIsMyInstrumentView = [](LAYER_ID) { return BOOLEAN{TRUE}; };
+  test_support::ui_hooks().table.T_NAV_bIsMyInstrumentView = [](LAYER_ID) { return BOOLEAN{TRUE}; };
   U_DIALOG_vDrawDialogAlarm(&s.bmp, "SHALLOW WATER");
   EXPECT_EQ(U_DIALOG_pLastBanner()->ptCorner.y, 480 - 143 - 35);
-  g_UI_hooks.T_NAV_bIsMyBirdsEyeCursorView = [](LAYER_ID) { return BOOLEAN{TRUE}; };
+  test_support::ui_hooks().table.T_NAV_bIsMyBirdsEyeCursorView = [](LAYER_ID) { return BOOLEAN{TRUE}; };
   U_DIALOG_vDrawDialogAlarm(&s.bmp, "SHALLOW WATER");
   EXPECT_EQ(U_DIALOG_pLastBanner()->ptCorner.y, 480 - 87 - 35);
   H_DATABASE_bUpdateValueU32(FOURCC("ICAC"), 0, P_NORMAL);
@@ -148,7 +149,7 @@ TEST_F(Banner, AlarmLeavesRoomForTheCursorBox) {
 }
 
 TEST_F(Banner, LongAlarmTakesSeveralLinesAndStaysRightOfTheReadouts) {
-  g_UI_hooks.T_INFO_u32XOrigin = [] { return U32{160}; };
+  test_support::ui_hooks().table.T_INFO_u32XOrigin = [] { return U32{160}; };
   std::string text;
   for (int i = 0; i < 30; ++i) text += "anchor ";
   Screen s;

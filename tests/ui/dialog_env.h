@@ -19,6 +19,7 @@
 #include "runtime/l_utils.h"
 #include "runtime/language.h"
 #include "runtime/u_wstring.h"
+#include "support/hook_double.h"
 #include "support/language_env.h"
 #include "support/svc_fixture.h"
 #include "ui/ui_hooks.h"
@@ -34,7 +35,7 @@ inline bool start(U32 language = LANGUAGE_ENGLISH) {
   H_DATABASE_vInit();
   H_DATABASE_bUpdateValueU32(FOURCC("SMDL"), 622, P_NORMAL);
   set_language(language);
-  UI_vResetHooks();
+  test_support::ui_hooks().fresh();
   COLOR_vResetForTests();
   G_TRUETYPE_vResetForTests();
   return G_TRUETYPE_bInit() != FALSE;

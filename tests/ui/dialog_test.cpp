@@ -7,6 +7,7 @@
 
 #include "graphics/g_fonts.h"
 #include "text/phrases.h"
+#include "support/hook_double.h"
 #include "ui/u_dialog.h"
 #include "ui/ui_hooks.h"
 #include "dialog_env.h"
@@ -20,7 +21,7 @@ class Dialog : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(dialog_test::start(LANGUAGE_ENGLISH)); }
   void TearDown() override {
-    UI_vResetHooks();
+    test_support::ui_hooks().uninstall();
     dialog_test::set_language(LANGUAGE_ENGLISH);
   }
   const FONT_DEF* font() const { return myriad_pro_size17_font_def_ptr; }
@@ -166,7 +167,7 @@ TEST_F(Dialog, ShortTextKeepsItsWordWhole) {
 }
 
 TEST_F(Dialog, BoxesStayRightOfTheReadoutColumn) {
-  g_UI_hooks.T_INFO_u32XOrigin = [] { return U32{160}; };
+  test_support::ui_hooks().table.T_INFO_u32XOrigin = [] { return U32{160}; };
   Screen s;
   U_DIALOG_vDrawDialogWithConfirm(&s.bmp, "Warning", "Low battery", font(), "No", "Yes", JUSTIFICATION_CENTER,
                                   JUSTIFICATION_CENTER, TRUE, TRUE, FALSE, 0);

@@ -42,13 +42,13 @@ class MenuActivateTest : public MenuTest {
     g_clicks.clear();
     g_layers.clear();
     g_goto = g_exit = g_hot = 0;
-    g_MENU_hooks.vKeyClick = [](BOOLEAN good) { g_clicks.push_back(good != FALSE); };
-    g_MENU_hooks.vRegisterLayer = [](DRAW_FUNCTION*, LAYER_ID l) { g_layers.push_back(l); };
-    g_MENU_hooks.vUnRegisterLayer = [](LAYER_ID) {};
-    g_MENU_hooks.vRegisterKeys = [](U32, KEY_STATE, BOOLEAN, BOOLEAN, CURSOR_MODE, KEY_USAGE) {};
-    g_MENU_hooks.vUnregisterKeys = [](U32) {};
-    g_MENU_hooks.vRegisterCursorKey = [](BOOLEAN) {};
-    g_MENU_hooks.vRegisterSubMenuLayer = []() { g_layers.push_back(SUB_MENU_LAYER); };
+    peers_.table.vKeyClick = [](BOOLEAN good) { g_clicks.push_back(good != FALSE); };
+    peers_.table.vRegisterLayer = [](DRAW_FUNCTION*, LAYER_ID l) { g_layers.push_back(l); };
+    peers_.table.vUnRegisterLayer = [](LAYER_ID) {};
+    peers_.table.vRegisterKeys = [](U32, KEY_STATE, BOOLEAN, BOOLEAN, CURSOR_MODE, KEY_USAGE) {};
+    peers_.table.vUnregisterKeys = [](U32) {};
+    peers_.table.vRegisterCursorKey = [](BOOLEAN) {};
+    peers_.table.vRegisterSubMenuLayer = []() { g_layers.push_back(SUB_MENU_LAYER); };
     setup_ = phrases_.make("Setup");
     U_MENU_bRegisterTab(setup_, SETUP_TAB_PRIORITY, nullptr, M_BASIC);
     pump();
@@ -114,45 +114,45 @@ TEST_F(MenuActivateTest, TheTabbedMenuOpensOnItsTabRowAndLeadsBack) {
   key(KEY_BIT_MENU);
   key(KEY_BIT_CURSOR, CURSOR_SOUTH);
   key(KEY_BIT_CURSOR, CURSOR_SOUTH);
-  ASSERT_EQ(s_activeMenuItemIndex, 1);
+  ASSERT_EQ(g_menu.activeMenuItemIndex, 1);
   svc_clock::advance_ms(600);
   key(KEY_BIT_CURSOR, CURSOR_EAST);
-  EXPECT_EQ(s_activeMenu, MAIN_TAB_MENU);
+  EXPECT_EQ(g_menu.activeMenu, MAIN_TAB_MENU);
   EXPECT_EQ(cmnu(), static_cast<U32>(MAIN_TAB_MENU));
   EXPECT_EQ(g_layers.back(), TAB_MENU_LAYER);
-  EXPECT_FALSE(s_bTabMenuItemActive);
-  EXPECT_EQ(s_numActiveMenuItems, 2);
+  EXPECT_FALSE(g_menu.bTabMenuItemActive);
+  EXPECT_EQ(g_menu.numActiveMenuItems, 2);
 
   // The other tab's flag is off: EAST on the tab row stays, with the bad click.
   svc_clock::advance_ms(600);
   g_clicks.clear();
   key(KEY_BIT_CURSOR, CURSOR_EAST);
-  EXPECT_EQ(s_tabMenus[s_activeTabMenu].activeTab, 0);
+  EXPECT_EQ(g_menu.tabMenus[g_menu.activeTabMenu].activeTab, 0);
   EXPECT_EQ(g_clicks, std::vector<bool>{false});
   flags[1] = TRUE;
   key(KEY_BIT_CURSOR, CURSOR_EAST);
-  EXPECT_EQ(s_tabMenus[s_activeTabMenu].activeTab, 1);
-  EXPECT_EQ(s_numActiveMenuItems, 0);
+  EXPECT_EQ(g_menu.tabMenus[g_menu.activeTabMenu].activeTab, 1);
+  EXPECT_EQ(g_menu.numActiveMenuItems, 0);
   key(KEY_BIT_CURSOR, CURSOR_WEST);
   flags[1] = FALSE;
 
   // Drawn at the left edge, at least 410 wide, the tab row focused.
   Screen s;
   T_MENU_vDrawTabMenuLayer(&s.bmp, nullptr);
-  EXPECT_GE(s_minMenuWidth, 410u);
+  EXPECT_GE(g_menu.minMenuWidth, 410u);
   EXPECT_EQ(s.at(0, 441), 0x0000);
-  EXPECT_EQ(s.at(static_cast<S32>(s_minMenuWidth) + 1, 460), 0x0000);
+  EXPECT_EQ(s.at(static_cast<S32>(g_menu.minMenuWidth) + 1, 460), 0x0000);
   EXPECT_EQ(s.at(1, 420), 0xFDC4);  // the focus on the tab row
 
   key(KEY_BIT_CURSOR, CURSOR_SOUTH);
-  EXPECT_TRUE(s_bTabMenuItemActive);
+  EXPECT_TRUE(g_menu.bTabMenuItemActive);
   key(KEY_BIT_EXIT);
-  EXPECT_FALSE(s_bTabMenuItemActive);
-  EXPECT_EQ(s_activeMenu, MAIN_TAB_MENU);
+  EXPECT_FALSE(g_menu.bTabMenuItemActive);
+  EXPECT_EQ(g_menu.activeMenu, MAIN_TAB_MENU);
   key(KEY_BIT_EXIT);
-  EXPECT_EQ(s_activeMenu, MAIN_MENU);
+  EXPECT_EQ(g_menu.activeMenu, MAIN_MENU);
   EXPECT_EQ(cmnu(), static_cast<U32>(MAIN_MENU));
-  EXPECT_EQ(s_activeMenuItemIndex, 1);  // back on the tabbed menu's line
+  EXPECT_EQ(g_menu.activeMenuItemIndex, 1);  // back on the tabbed menu's line
 }
 
 TEST_F(MenuActivateTest, AnInfoMenuShowsTheListedLinesAndAnUnknownOneChangesNothing) {
@@ -167,21 +167,21 @@ TEST_F(MenuActivateTest, AnInfoMenuShowsTheListedLinesAndAnUnknownOneChangesNoth
   pump();
   U_MENU_ActivateInfoMenu(phrases_.make("Never registered"), lines, 3, FALSE, nullptr);
   handle_all();
-  EXPECT_EQ(s_activeMenu, NO_MENU);
+  EXPECT_EQ(g_menu.activeMenu, NO_MENU);
   const MENU_TITLE shown[2] = {lines[0], lines[2]};
   U_MENU_ActivateInfoMenu(info, shown, 2, TRUE, "Buoy 7");
   handle_all();
-  EXPECT_EQ(s_activeMenu, INFO_MENU);
+  EXPECT_EQ(g_menu.activeMenu, INFO_MENU);
   EXPECT_EQ(cmnu(), static_cast<U32>(INFO_MENU));
-  ASSERT_EQ(s_numActiveMenuItems, 2);
-  EXPECT_EQ(s_activeMenuList[1]->pMenuTitle, lines[2]);
-  EXPECT_STREQ(s_infoMenus[s_activeInfoMenu].aStrAltName, "Buoy 7");
+  ASSERT_EQ(g_menu.numActiveMenuItems, 2);
+  EXPECT_EQ(g_menu.activeMenuList[1]->pMenuTitle, lines[2]);
+  EXPECT_STREQ(g_menu.infoMenus[g_menu.activeInfoMenu].aStrAltName, "Buoy 7");
   EXPECT_EQ(g_layers.back(), SUB_MENU_LAYER);
   Screen s;
   T_MENU_vDrawSubMenuLayer(&s.bmp, nullptr);
-  EXPECT_EQ(s_activeItemAnchor.y, 386);
+  EXPECT_EQ(g_menu.activeItemAnchor.y, 386);
   key(KEY_BIT_INFO);
-  EXPECT_EQ(s_activeMenu, NO_MENU);
+  EXPECT_EQ(g_menu.activeMenu, NO_MENU);
 }
 
 TEST_F(MenuActivateTest, TheGoToFloatingMenuTakesItsFirstActionForGotoAndExitCallsItsHandler) {
@@ -194,8 +194,8 @@ TEST_F(MenuActivateTest, TheGoToFloatingMenuTakesItsFirstActionForGotoAndExitCal
   handle_all();
   U_MENU_ActivateFloatingMenu(&GoTo_);
   handle_all();
-  ASSERT_EQ(s_activeMenu, FLOATING_MENU);
-  EXPECT_EQ(s_numActiveMenuItems, 2);
+  ASSERT_EQ(g_menu.activeMenu, FLOATING_MENU);
+  EXPECT_EQ(g_menu.numActiveMenuItems, 2);
   key(KEY_BIT_GOTO);
   EXPECT_EQ(g_goto, 1);
   key(KEY_BIT_MARK);
@@ -203,9 +203,9 @@ TEST_F(MenuActivateTest, TheGoToFloatingMenuTakesItsFirstActionForGotoAndExitCal
   // A second activation while it is open is dropped.
   U_MENU_ActivateFloatingMenu(&GoTo_);
   handle_all();
-  EXPECT_EQ(s_activeMenu, FLOATING_MENU);
+  EXPECT_EQ(g_menu.activeMenu, FLOATING_MENU);
   key(KEY_BIT_EXIT);
-  EXPECT_EQ(s_activeMenu, NO_MENU);
+  EXPECT_EQ(g_menu.activeMenu, NO_MENU);
   EXPECT_EQ(g_exit, 1);
 }
 
@@ -220,14 +220,14 @@ TEST_F(MenuActivateTest, TheSingleCentredPopUpEditsACopyOfAnExistingLine) {
   pump();
   U_MENU_vActivateSingleCenteredMenu(phrases_.make("Nowhere"), static_cast<LAYER_ID>(0), TRUE, TRUE, setup_);
   handle_all();
-  EXPECT_EQ(s_activeMenu, NO_MENU);
+  EXPECT_EQ(g_menu.activeMenu, NO_MENU);
   U_MENU_vActivateSingleCenteredMenu(line, static_cast<LAYER_ID>(0), TRUE, TRUE, setup_);
   handle_all();
-  ASSERT_EQ(s_activeMenu, SINGLE_CENTERED_MENU);
-  ASSERT_EQ(s_numActiveMenuItems, 1);
-  MENU_ITEM* copy = s_activeMenuList[0];
-  EXPECT_NE(copy, s_mainMenuTabs[SETUP_TAB_PRIORITY].pFirstItem);
-  EXPECT_TRUE(s_bLoopSelections);
+  ASSERT_EQ(g_menu.activeMenu, SINGLE_CENTERED_MENU);
+  ASSERT_EQ(g_menu.numActiveMenuItems, 1);
+  MENU_ITEM* copy = g_menu.activeMenuList[0];
+  EXPECT_NE(copy, g_menu.mainMenuTabs[SETUP_TAB_PRIORITY].pFirstItem);
+  EXPECT_TRUE(g_menu.bLoopSelections);
   svc_clock::advance_ms(600);
   key(KEY_BIT_CURSOR, CURSOR_EAST);
   U32 v = 9;
@@ -257,30 +257,30 @@ TEST_F(MenuActivateTest, TheExpressMenuFollowsThePaneAndCollapsesToItsLine) {
     }
     pump();
   }
-  const S32 rightSlot = s_hotMenus[1].type == SPLIT_RIGHT_WINDOW ? 1 : 0;
-  s_hotMenus[rightSlot].lastUsedMenuItem = 2;
+  const S32 rightSlot = g_menu.hotMenus[1].type == SPLIT_RIGHT_WINDOW ? 1 : 0;
+  g_menu.hotMenus[rightSlot].lastUsedMenuItem = 2;
   key(KEY_BIT_MENU);
-  ASSERT_EQ(s_activeMenu, EXPRESS_MENU);
-  EXPECT_NE(s_activeHotMenu, rightSlot);
+  ASSERT_EQ(g_menu.activeMenu, EXPRESS_MENU);
+  EXPECT_NE(g_menu.activeHotMenu, rightSlot);
   put(FOURCC("CVAS"), SPLIT_RIGHT_WINDOW);
   MESSAGE_NEW_DATA m{};
   m.Header.Cmd = CMD_ID_NEW_DATA;
   m.FourCharId = FOURCC("CVAS");
   m.dbValue = DB_S32(SPLIT_RIGHT_WINDOW);
   T_MENU_vHandleMessage(&m.Header);
-  EXPECT_EQ(s_activeHotMenu, rightSlot);
-  EXPECT_EQ(s_activeMenuItemIndex, 2);
+  EXPECT_EQ(g_menu.activeHotMenu, rightSlot);
+  EXPECT_EQ(g_menu.activeMenuItemIndex, 2);
 
   // Collapsed on the middle line: frame above and below, both markers.
   key(KEY_BIT_CURSOR, CURSOR_NORTH);
-  ASSERT_EQ(s_activeMenuItemIndex, 1);
+  ASSERT_EQ(g_menu.activeMenuItemIndex, 1);
   Screen list;
   T_MENU_vDrawHotMenuLayer(&list.bmp, nullptr);
-  s_bShowMenuList = FALSE;
+  g_menu.bShowMenuList = FALSE;
   Screen s;
   T_MENU_vDrawHotMenuLayer(&s.bmp, nullptr);
-  const S32 ax = s_activeItemAnchor.x;
-  const S32 ay = s_activeItemAnchor.y;
+  const S32 ax = g_menu.activeItemAnchor.x;
+  const S32 ay = g_menu.activeItemAnchor.y;
   EXPECT_EQ(s.at(ax, ay - 24), 0x0000);
   EXPECT_EQ(s.at(ax, ay + 77), 0x0000);
   EXPECT_EQ(s.at(ax + 5, ay + 60), 0x5ACB);
@@ -306,17 +306,17 @@ TEST_F(MenuActivateTest, ExpressSubMenuLinesOpenOutThenOpenTheChosenSubMenu) {
   }
   pump();
   key(KEY_BIT_MENU);
-  ASSERT_EQ(s_activeMenu, EXPRESS_MENU);
+  ASSERT_EQ(g_menu.activeMenu, EXPRESS_MENU);
   key(KEY_BIT_CURSOR, CURSOR_WEST);  // nothing
-  EXPECT_FALSE(s_activeMenuList[0]->parameters.submenu.bIsActive);
+  EXPECT_FALSE(g_menu.activeMenuList[0]->parameters.submenu.bIsActive);
   key(KEY_BIT_CURSOR, CURSOR_EAST);
-  EXPECT_TRUE(s_activeMenuList[0]->parameters.submenu.bIsActive);
+  EXPECT_TRUE(g_menu.activeMenuList[0]->parameters.submenu.bIsActive);
   key(KEY_BIT_CURSOR, CURSOR_SOUTH);  // the second choice
-  EXPECT_EQ(s_activeMenuList[0]->value.u32Val, 1u);
+  EXPECT_EQ(g_menu.activeMenuList[0]->value.u32Val, 1u);
   key(KEY_BIT_CURSOR, CURSOR_EAST);
-  EXPECT_EQ(s_activeMenu, EXPRESS_SUB_MENU);
+  EXPECT_EQ(g_menu.activeMenu, EXPRESS_SUB_MENU);
   EXPECT_EQ(T_MENU_aGetActiveMenuTitle(), names[1]);
-  EXPECT_EQ(s_pLastHotSubMenuTitle, names[1]);
+  EXPECT_EQ(g_menu.pLastHotSubMenuTitle, names[1]);
 }
 
 }  // namespace

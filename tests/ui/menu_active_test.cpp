@@ -35,9 +35,9 @@ class MenuActiveTest : public MenuTest {
     g_removedLayers.clear();
     g_releasedKeys.clear();
     g_cursorClaims.clear();
-    g_MENU_hooks.vUnRegisterLayer = [](LAYER_ID l) { g_removedLayers.push_back(l); };
-    g_MENU_hooks.vUnregisterKeys = [](U32 k) { g_releasedKeys.push_back(k); };
-    g_MENU_hooks.vRegisterCursorKey = [](BOOLEAN repeat) { g_cursorClaims.push_back(repeat); };
+    peers_.table.vUnRegisterLayer = [](LAYER_ID l) { g_removedLayers.push_back(l); };
+    peers_.table.vUnregisterKeys = [](U32 k) { g_releasedKeys.push_back(k); };
+    peers_.table.vRegisterCursorKey = [](BOOLEAN repeat) { g_cursorClaims.push_back(repeat); };
     setup_ = phrases_.make("Setup");
     U_MENU_bRegisterTab(setup_, SETUP_TAB_PRIORITY, nullptr, M_BASIC);
     pump();
@@ -56,22 +56,22 @@ class MenuActiveTest : public MenuTest {
   }
 
   void open_main_menu() {
-    s_activeMenu = MAIN_MENU;
-    s_activeTab = SETUP_TAB_PRIORITY;
+    g_menu.activeMenu = MAIN_MENU;
+    g_menu.activeTab = SETUP_TAB_PRIORITY;
     T_MENU_vUpdateActiveMenuList();
   }
 
   void highlight(S32 index, S32 top, S32 bottom) {
-    s_bMenuItemActive = TRUE;
-    s_activeMenuItemIndex = index;
-    s_TopMenuItem = top;
-    s_BottomMenuItem = bottom;
-    s_pActiveItemTitle = s_activeMenuList[index]->pMenuTitle;
+    g_menu.bMenuItemActive = TRUE;
+    g_menu.activeMenuItemIndex = index;
+    g_menu.topMenuItem = top;
+    g_menu.bottomMenuItem = bottom;
+    g_menu.pActiveItemTitle = g_menu.activeMenuList[index]->pMenuTitle;
   }
 
   std::vector<MENU_TITLE> listed() const {
     std::vector<MENU_TITLE> out;
-    for (S32 i = 0; i < s_numActiveMenuItems; ++i) out.push_back(s_activeMenuList[i]->pMenuTitle);
+    for (S32 i = 0; i < g_menu.numActiveMenuItems; ++i) out.push_back(g_menu.activeMenuList[i]->pMenuTitle);
     return out;
   }
 
@@ -107,36 +107,36 @@ TEST_F(MenuActiveTest, LoweringTheLevelSwitchesAHiddenTabToSetup) {
   U_MENU_bRegisterMainActionMenu(line, sonar, MENU_PRIORITY_1, noop, FALSE, M_BASIC);
   pump();
   menu_test::set_user_level(M_ADVANCED);
-  s_activeMenu = MAIN_MENU;
-  s_activeTab = SONAR_TAB_PRIORITY;
+  g_menu.activeMenu = MAIN_MENU;
+  g_menu.activeTab = SONAR_TAB_PRIORITY;
   T_MENU_vUpdateActiveMenuList();
   EXPECT_EQ(listed(), std::vector<MENU_TITLE>{line});
-  EXPECT_EQ(s_lastTabIndex, NETWORK_TAB_PRIORITY);
+  EXPECT_EQ(g_menu.lastTabIndex, NETWORK_TAB_PRIORITY);
 
   menu_test::set_user_level(M_BASIC);
   T_MENU_vUpdateActiveMenuList();
-  EXPECT_EQ(s_activeTab, SETUP_TAB_PRIORITY);
-  EXPECT_FALSE(s_mainMenuTabs[SONAR_TAB_PRIORITY].bTabActive);
-  EXPECT_EQ(s_lastTabIndex, SETUP_TAB_PRIORITY);
+  EXPECT_EQ(g_menu.activeTab, SETUP_TAB_PRIORITY);
+  EXPECT_FALSE(g_menu.mainMenuTabs[SONAR_TAB_PRIORITY].bTabActive);
+  EXPECT_EQ(g_menu.lastTabIndex, SETUP_TAB_PRIORITY);
   EXPECT_TRUE(listed().empty());
   // Lines for the hidden high tab are dropped until a tab registration raises the index again.
   U_MENU_bRegisterMainActionMenu(phrases_.make("net"), top, MENU_PRIORITY_1, noop, FALSE, M_BASIC);
   pump();
-  EXPECT_EQ(s_mainMenuTabs[NETWORK_TAB_PRIORITY].numMenuItems, 0);
+  EXPECT_EQ(g_menu.mainMenuTabs[NETWORK_TAB_PRIORITY].numMenuItems, 0);
 }
 
 TEST_F(MenuActiveTest, MainMenuHighlightFollowsItsLineInsideTheWindow) {
   const std::vector<MENU_TITLE> lines = main_lines(20);
   open_main_menu();
-  ASSERT_EQ(s_numActiveMenuItems, 20);
+  ASSERT_EQ(g_menu.numActiveMenuItems, 20);
   highlight(8, 5, 11);
   U_MENU_bRegisterMainActionMenu(phrases_.make("above"), setup_, static_cast<MENU_PRIORITY>(101), noop, FALSE,
                                  M_BASIC);
   pump();
-  EXPECT_EQ(s_activeMenuItemIndex, 9);
-  EXPECT_EQ(s_activeMenuList[9]->pMenuTitle, lines[8]);
-  EXPECT_EQ(s_TopMenuItem, 5);
-  EXPECT_EQ(s_BottomMenuItem, 11);
+  EXPECT_EQ(g_menu.activeMenuItemIndex, 9);
+  EXPECT_EQ(g_menu.activeMenuList[9]->pMenuTitle, lines[8]);
+  EXPECT_EQ(g_menu.topMenuItem, 5);
+  EXPECT_EQ(g_menu.bottomMenuItem, 11);
   EXPECT_EQ(T_MENU_s32GetMenuIndex(), 4);
 }
 
@@ -147,10 +147,10 @@ TEST_F(MenuActiveTest, MainMenuHighlightOnTheLastRowScrollsTheWindow) {
   U_MENU_bRegisterMainActionMenu(phrases_.make("above"), setup_, static_cast<MENU_PRIORITY>(101), noop, FALSE,
                                  M_BASIC);
   pump();
-  EXPECT_EQ(s_activeMenuItemIndex, 12);
-  EXPECT_EQ(s_activeMenuList[12]->pMenuTitle, lines[11]);
-  EXPECT_EQ(s_TopMenuItem, 6);
-  EXPECT_EQ(s_BottomMenuItem, 12);
+  EXPECT_EQ(g_menu.activeMenuItemIndex, 12);
+  EXPECT_EQ(g_menu.activeMenuList[12]->pMenuTitle, lines[11]);
+  EXPECT_EQ(g_menu.topMenuItem, 6);
+  EXPECT_EQ(g_menu.bottomMenuItem, 12);
 }
 
 TEST_F(MenuActiveTest, MainMenuHighlightOfARemovedLineIsCleared) {
@@ -159,11 +159,11 @@ TEST_F(MenuActiveTest, MainMenuHighlightOfARemovedLineIsCleared) {
   highlight(9, 3, 9);
   U_MENU_bUnregisterMainMenuItem(lines[9], setup_);
   pump();
-  EXPECT_FALSE(s_bMenuItemActive);
-  EXPECT_EQ(s_pActiveItemTitle, nullptr);
-  EXPECT_EQ(s_activeMenuItemIndex, 0);
-  EXPECT_EQ(s_TopMenuItem, 0);
-  EXPECT_EQ(s_BottomMenuItem, 6);
+  EXPECT_FALSE(g_menu.bMenuItemActive);
+  EXPECT_EQ(g_menu.pActiveItemTitle, nullptr);
+  EXPECT_EQ(g_menu.activeMenuItemIndex, 0);
+  EXPECT_EQ(g_menu.topMenuItem, 0);
+  EXPECT_EQ(g_menu.bottomMenuItem, 6);
 }
 
 TEST_F(MenuActiveTest, SubMenuHighlightKeepsItsRow) {
@@ -178,22 +178,22 @@ TEST_F(MenuActiveTest, SubMenuHighlightKeepsItsRow) {
                                       FALSE, M_BASIC);
   }
   pump();
-  s_activeMenu = MAIN_SUB_MENU;
-  s_menuLevel = 1;
-  s_activeSubMenu[0] = 0;
+  g_menu.activeMenu = MAIN_SUB_MENU;
+  g_menu.menuLevel = 1;
+  g_menu.activeSubMenu[0] = 0;
   T_MENU_vUpdateActiveMenuList();
-  ASSERT_EQ(s_numActiveMenuItems, 20);
-  s_bMenuItemActive = TRUE;
-  s_activeMenuItemIndex = 8;
-  s_TopMenuItem = 5;
-  s_BottomMenuItem = 11;
+  ASSERT_EQ(g_menu.numActiveMenuItems, 20);
+  g_menu.bMenuItemActive = TRUE;
+  g_menu.activeMenuItemIndex = 8;
+  g_menu.topMenuItem = 5;
+  g_menu.bottomMenuItem = 11;
   U_MENU_bRegisterSubMenuActionMenu(phrases_.make("above"), names[0], nullptr, static_cast<MENU_PRIORITY>(101), noop,
                                     FALSE, M_BASIC);
   pump();
-  EXPECT_EQ(s_activeMenuItemIndex, 8);
-  EXPECT_EQ(s_activeMenuList[8]->pMenuTitle, lines[7]);
-  EXPECT_EQ(s_TopMenuItem, 5);
-  EXPECT_EQ(s_BottomMenuItem, 11);
+  EXPECT_EQ(g_menu.activeMenuItemIndex, 8);
+  EXPECT_EQ(g_menu.activeMenuList[8]->pMenuTitle, lines[7]);
+  EXPECT_EQ(g_menu.topMenuItem, 5);
+  EXPECT_EQ(g_menu.bottomMenuItem, 11);
   EXPECT_EQ(T_MENU_aGetActiveMenuTitle(), names[0]);
 }
 
@@ -206,33 +206,33 @@ TEST_F(MenuActiveTest, ExpressWindowStaysWhileTheHighlightFollowsItsLine) {
                                   M_BASIC, view, SPLIT_FULL_WINDOW);
   }
   pump();
-  s_activeMenu = EXPRESS_MENU;
-  s_activeHotMenu = 0;
+  g_menu.activeMenu = EXPRESS_MENU;
+  g_menu.activeHotMenu = 0;
   T_MENU_vUpdateActiveMenuList();
-  s_activeMenuItemIndex = 4;
-  s_TopMenuItem = 2;
-  s_BottomMenuItem = 8;
+  g_menu.activeMenuItemIndex = 4;
+  g_menu.topMenuItem = 2;
+  g_menu.bottomMenuItem = 8;
   U_MENU_bRegisterHotActionMenu(phrases_.make("top"), nullptr, MENU_PRIORITY_0, noop, FALSE, M_BASIC, view,
                                 SPLIT_FULL_WINDOW);
   pump();
-  EXPECT_EQ(s_activeMenuItemIndex, 5);
-  EXPECT_EQ(s_activeMenuList[5]->pMenuTitle, lines[4]);
-  EXPECT_EQ(s_TopMenuItem, 2);
-  EXPECT_EQ(s_BottomMenuItem, 8);
+  EXPECT_EQ(g_menu.activeMenuItemIndex, 5);
+  EXPECT_EQ(g_menu.activeMenuList[5]->pMenuTitle, lines[4]);
+  EXPECT_EQ(g_menu.topMenuItem, 2);
+  EXPECT_EQ(g_menu.bottomMenuItem, 8);
   EXPECT_EQ(T_MENU_u32GetHotMenuView(), 21u);
 
   // Removing lines below: the window would reach past the end and moves up.
   for (int i = 5; i < 10; ++i) U_MENU_bUnregisterHotMenuItem(lines[i], view, SPLIT_FULL_WINDOW);
   pump();
-  EXPECT_EQ(s_numActiveMenuItems, 6);
-  EXPECT_EQ(s_TopMenuItem, 0);  // shorter than the window
-  EXPECT_EQ(s_BottomMenuItem, 5);
-  EXPECT_EQ(s_activeMenuList[s_activeMenuItemIndex]->pMenuTitle, lines[4]);
+  EXPECT_EQ(g_menu.numActiveMenuItems, 6);
+  EXPECT_EQ(g_menu.topMenuItem, 0);  // shorter than the window
+  EXPECT_EQ(g_menu.bottomMenuItem, 5);
+  EXPECT_EQ(g_menu.activeMenuList[g_menu.activeMenuItemIndex]->pMenuTitle, lines[4]);
 
   // The highlighted line removed: the first line.
   U_MENU_bUnregisterHotMenuItem(lines[4], view, SPLIT_FULL_WINDOW);
   pump();
-  EXPECT_EQ(s_activeMenuItemIndex, 0);
+  EXPECT_EQ(g_menu.activeMenuItemIndex, 0);
 }
 
 TEST_F(MenuActiveTest, TheViewsSelectorListsOnlyViewGroupsAndNmea2000Lines) {
@@ -245,9 +245,9 @@ TEST_F(MenuActiveTest, TheViewsSelectorListsOnlyViewGroupsAndNmea2000Lines) {
   U_MENU_bRegisterHotActionMenu(other, nullptr, NO_PRIORITY, noop, FALSE, M_BASIC, static_cast<LAYER_ID>(21),
                                 SPLIT_FULL_WINDOW);
   pump();
-  s_activeMenu = EXPRESS_MENU;
+  g_menu.activeMenu = EXPRESS_MENU;
   for (U8 i = 0; i < NUM_HOT_MENUS; ++i) {
-    if (s_hotMenus[i].view == views) s_activeHotMenu = i;
+    if (g_menu.hotMenus[i].view == views) g_menu.activeHotMenu = i;
   }
   T_MENU_vUpdateActiveMenuList();
   EXPECT_EQ(listed(), (std::vector<MENU_TITLE>{&View_Sonar, &View_Chart, nmea, &View_Radar, &View_System}));
@@ -260,45 +260,45 @@ TEST_F(MenuActiveTest, TheQuickSetupMenuListsEveryLineInAWindowOfFour) {
                                     nullptr, nullptr, nullptr, M_DIAGNOSTIC);
   }
   pump();
-  s_activeMenu = QUICK_SETUP_MENU;
-  s_TopMenuItem = 3;
+  g_menu.activeMenu = QUICK_SETUP_MENU;
+  g_menu.topMenuItem = 3;
   T_MENU_vUpdateActiveMenuList();
-  EXPECT_EQ(s_numActiveMenuItems, 3);  // no level filter
-  EXPECT_EQ(s_TopMenuItem, 0);
-  EXPECT_EQ(s_BottomMenuItem, 2);
+  EXPECT_EQ(g_menu.numActiveMenuItems, 3);  // no level filter
+  EXPECT_EQ(g_menu.topMenuItem, 0);
+  EXPECT_EQ(g_menu.bottomMenuItem, 2);
   for (int i = 3; i < 6; ++i) {
     U_MENU_bRegisterQuickSliderMenu(phrases_.make("q" + std::to_string(i)), MENU_PRIORITY_1, FOURCC("SQQQ"), kLimits,
                                     nullptr, nullptr, nullptr, M_BASIC);
   }
   pump();
-  EXPECT_EQ(s_numActiveMenuItems, 6);
-  EXPECT_EQ(s_BottomMenuItem, 3);
+  EXPECT_EQ(g_menu.numActiveMenuItems, 6);
+  EXPECT_EQ(g_menu.bottomMenuItem, 3);
 }
 
 TEST_F(MenuActiveTest, AtMost80LinesAreListed) {
   main_lines(85);
   open_main_menu();
-  EXPECT_EQ(s_numActiveMenuItems, 80);
+  EXPECT_EQ(g_menu.numActiveMenuItems, 80);
 }
 
 TEST_F(MenuActiveTest, ClosingGivesBackTheKeysAndKeepsExitForAGracePeriod) {
   main_lines(3);
   open_main_menu();
-  s_bViewkeysRegistered = TRUE;
+  g_menu.bViewkeysRegistered = TRUE;
   T_MENU_vDoRemoveMenus(FALSE);
   EXPECT_EQ(g_removedLayers,
             (std::vector<LAYER_ID>{CONFIRM_MENU_LAYER, SUB_MENU_LAYER, MAIN_MENU_LAYER, EXPRESS_MENU_LAYER}));
   EXPECT_EQ(g_releasedKeys, std::vector<U32>{MENU_KEYS_ALL_BUT_EXIT});
   // The close only asks for the grace period; the menu task arms its own
   // timer in its own thread.
-  EXPECT_TRUE(s_bExitGraceWanted);
-  EXPECT_FALSE(s_bExitGraceRunning);
-  s_pExitTimer = L_TIMER_Allocate();
+  EXPECT_TRUE(g_menu.bExitGraceWanted);
+  EXPECT_FALSE(g_menu.bExitGraceRunning);
+  g_menu.pExitTimer = L_TIMER_Allocate();
   T_MENU_vServeExitGrace();
-  EXPECT_TRUE(s_bExitGraceRunning);
-  EXPECT_EQ(s_pExitTimer->Semaphore, SEMA_TIMER_EXIT_KEY);
-  EXPECT_EQ(L_TIMER_GetRemaining(s_pExitTimer), MENU_EXIT_GRACE_MS);
-  EXPECT_EQ(s_activeMenu, NO_MENU);
+  EXPECT_TRUE(g_menu.bExitGraceRunning);
+  EXPECT_EQ(g_menu.pExitTimer->Semaphore, SEMA_TIMER_EXIT_KEY);
+  EXPECT_EQ(L_TIMER_GetRemaining(g_menu.pExitTimer), MENU_EXIT_GRACE_MS);
+  EXPECT_EQ(g_menu.activeMenu, NO_MENU);
   U32 published = 99;
   H_DATABASE_bFetchU32(FOURCC("CMNU"), &published, nullptr, nullptr);
   EXPECT_EQ(published, static_cast<U32>(NO_MENU));
@@ -306,13 +306,13 @@ TEST_F(MenuActiveTest, ClosingGivesBackTheKeysAndKeepsExitForAGracePeriod) {
   // Closed again while the grace timer runs: EXIT goes back at once.
   g_releasedKeys.clear();
   open_main_menu();
-  s_bViewkeysRegistered = TRUE;
+  g_menu.bViewkeysRegistered = TRUE;
   T_MENU_vDoRemoveMenus(TRUE);
   EXPECT_EQ(g_releasedKeys, (std::vector<U32>{MENU_KEYS_ALL_BUT_EXIT, MENU_KEY_EXIT}));
-  EXPECT_EQ(s_activeMenu, MAIN_MENU);  // another menu opens at once
-  L_TIMER_Stop(s_pExitTimer);
-  L_TIMER_Release(s_pExitTimer);
-  s_pExitTimer = nullptr;
+  EXPECT_EQ(g_menu.activeMenu, MAIN_MENU);  // another menu opens at once
+  L_TIMER_Stop(g_menu.pExitTimer);
+  L_TIMER_Release(g_menu.pExitTimer);
+  g_menu.pExitTimer = nullptr;
 }
 
 TEST_F(MenuActiveTest, ClosingFoldsAnOpenedSubMenuLineAndKeepsTheExpressPosition) {
@@ -323,31 +323,31 @@ TEST_F(MenuActiveTest, ClosingFoldsAnOpenedSubMenuLineAndKeepsTheExpressPosition
   U_MENU_bRegisterHotActionMenu(phrases_.make("x"), nullptr, MENU_PRIORITY_0, noop, FALSE, M_BASIC,
                                 static_cast<LAYER_ID>(21), SPLIT_FULL_WINDOW);
   pump();
-  s_activeMenu = EXPRESS_MENU;
-  s_activeHotMenu = 0;
+  g_menu.activeMenu = EXPRESS_MENU;
+  g_menu.activeHotMenu = 0;
   T_MENU_vUpdateActiveMenuList();
-  s_activeMenuItemIndex = 1;
-  MENU_ITEM* sub = s_activeMenuList[1];
+  g_menu.activeMenuItemIndex = 1;
+  MENU_ITEM* sub = g_menu.activeMenuList[1];
   sub->parameters.submenu.bIsActive = TRUE;
   sub->value = DB_U32(1);
   T_MENU_vRemoveMenus();
   EXPECT_FALSE(sub->parameters.submenu.bIsActive);
   EXPECT_EQ(sub->value.u32Val, 0u);
-  EXPECT_EQ(s_hotMenus[0].lastUsedMenuItem, 1);
+  EXPECT_EQ(g_menu.hotMenus[0].lastUsedMenuItem, 1);
   EXPECT_TRUE(g_releasedKeys.empty());  // the keys were not held
 }
 
 TEST_F(MenuActiveTest, TheQuickSetupMenuSurvivesRemoveMenus) {
-  s_activeMenu = QUICK_SETUP_MENU;
+  g_menu.activeMenu = QUICK_SETUP_MENU;
   T_MENU_vRemoveMenus();
-  EXPECT_EQ(s_activeMenu, QUICK_SETUP_MENU);
+  EXPECT_EQ(g_menu.activeMenu, QUICK_SETUP_MENU);
   static bool cleared;
   cleared = false;
-  g_MENU_hooks.T_NAV_vClearGoToMenu = [] { cleared = true; };
-  s_activeMenu = FLOATING_MENU;
+  hooks_.table.T_NAV_vClearGoToMenu = [] { cleared = true; };
+  g_menu.activeMenu = FLOATING_MENU;
   T_MENU_vRemoveMenus();
   EXPECT_TRUE(cleared);
-  EXPECT_EQ(s_activeMenu, NO_MENU);
+  EXPECT_EQ(g_menu.activeMenu, NO_MENU);
 }
 
 TEST_F(MenuActiveTest, TheSingleCentredMenuClosesWithAllItsKeysAtOnce) {
@@ -359,17 +359,17 @@ TEST_F(MenuActiveTest, TheSingleCentredMenuClosesWithAllItsKeysAtOnce) {
   const MENU_TITLE title = phrases_.make("pick");
   U_MENU_bRegisterSingleCenteredMenuSelectorMenu(title, FOURCC("SSEL"), 2, choices, kValues, FALSE, TRUE);
   pump();
-  EXPECT_TRUE(s_bLoopSelections);
+  EXPECT_TRUE(g_menu.bLoopSelections);
   char text[MENU_VALUE_STRING_SIZE] = {};
   EXPECT_EQ(T_MENU_u32GetSelection(title, text), static_cast<U32>(-1));
   EXPECT_STREQ(text, "b");
   EXPECT_EQ(T_MENU_u32GetSelection(phrases_.make("other"), text), static_cast<U32>(-1));
 
-  s_bViewkeysRegistered = TRUE;
+  g_menu.bViewkeysRegistered = TRUE;
   T_MENU_vDoRemoveSingleCenteredMenu();
   EXPECT_EQ(g_releasedKeys, std::vector<U32>{MENU_KEYS_ALL});
-  EXPECT_EQ(s_pExitTimer, nullptr);
-  EXPECT_EQ(s_activeMenu, NO_MENU);
+  EXPECT_EQ(g_menu.pExitTimer, nullptr);
+  EXPECT_EQ(g_menu.activeMenu, NO_MENU);
 }
 
 TEST_F(MenuActiveTest, AnIconSelectorInTheSingleCentredMenuAnswersItsChoice) {
@@ -395,15 +395,15 @@ TEST_F(MenuActiveTest, ALeftRightLineUnderTheCursorClaimsTheCursorWithoutRepeat)
                                              phrases_.make("R"), noop, noop, MENU_PRIORITY_1, M_BASIC);
   U_MENU_bRegisterSubMenuActionMenu(phrases_.make("act"), names[0], nullptr, MENU_PRIORITY_2, noop, FALSE, M_BASIC);
   pump();
-  s_activeMenu = MAIN_SUB_MENU;
-  s_menuLevel = 1;
-  s_bMenuItemActive = TRUE;
-  s_activeMenuItemIndex = 0;
+  g_menu.activeMenu = MAIN_SUB_MENU;
+  g_menu.menuLevel = 1;
+  g_menu.bMenuItemActive = TRUE;
+  g_menu.activeMenuItemIndex = 0;
   T_MENU_vUpdateActiveMenuList();
   EXPECT_EQ(g_cursorClaims, std::vector<BOOLEAN>{FALSE});
   T_MENU_vUpdateActiveMenuList();
   EXPECT_EQ(g_cursorClaims.size(), 1u);  // once
-  s_activeMenuItemIndex = 1;
+  g_menu.activeMenuItemIndex = 1;
   T_MENU_vUpdateActiveMenuList();
   EXPECT_EQ(g_cursorClaims, (std::vector<BOOLEAN>{FALSE, TRUE}));
 }
@@ -428,7 +428,7 @@ TEST_F(MenuActiveTest, CallsFromOtherTasksWaitForTheMenuMutex) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    s_activeMenu = c.before;
+    g_menu.activeMenu = c.before;
     ASSERT_EQ(L_MUTEX_LockWait(RES_MENU), 0);
     std::atomic<bool> done{false};
     std::thread other([&] {
@@ -437,23 +437,23 @@ TEST_F(MenuActiveTest, CallsFromOtherTasksWaitForTheMenuMutex) {
     });
     ASSERT_TRUE(svc_test::eventually([] { return MUTEX_u32Waiters(RES_MENU) == 1; }));
     EXPECT_FALSE(done.load());
-    EXPECT_EQ(s_activeMenu, c.before);
+    EXPECT_EQ(g_menu.activeMenu, c.before);
     L_MUTEX_Unlock(RES_MENU);
     other.join();
-    EXPECT_EQ(s_activeMenu, c.after);
+    EXPECT_EQ(g_menu.activeMenu, c.after);
   }
   // A registration from the menu task's loop waits the same way.
   ASSERT_EQ(L_MUTEX_LockWait(RES_MENU), 0);
   std::thread loop([] {
-    U_MENU_bRegisterMainActionMenu(&View_Radar, s_mainMenuTabs[SETUP_TAB_PRIORITY].pTabTitle,
+    U_MENU_bRegisterMainActionMenu(&View_Radar, g_menu.mainMenuTabs[SETUP_TAB_PRIORITY].pTabTitle,
                                    MENU_PRIORITY_0, noop, FALSE, M_BASIC);
     pump();
   });
   ASSERT_TRUE(svc_test::eventually([] { return MUTEX_u32Waiters(RES_MENU) == 1; }));
-  EXPECT_EQ(s_mainMenuTabs[SETUP_TAB_PRIORITY].numMenuItems, 3);
+  EXPECT_EQ(g_menu.mainMenuTabs[SETUP_TAB_PRIORITY].numMenuItems, 3);
   L_MUTEX_Unlock(RES_MENU);
   loop.join();
-  EXPECT_EQ(s_mainMenuTabs[SETUP_TAB_PRIORITY].numMenuItems, 4);
+  EXPECT_EQ(g_menu.mainMenuTabs[SETUP_TAB_PRIORITY].numMenuItems, 4);
 }
 
 }  // namespace
@@ -463,11 +463,12 @@ namespace {
 // With the default hooks, closing posts the layer removals to the view task
 // and the keys back to the keyboard task.
 TEST_F(MenuActiveTest, ClosingTellsTheViewAndKeyboardTasks) {
-  T_MENU_vResetHooks();
+  peers_.uninstall();
+  peers_.install();
   H_DATABASE_bUpdateEverythingU32(FOURCC("TVUE"), M_VIEW, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
   H_DATABASE_bUpdateEverythingU32(FOURCC("TKBD"), M_KEYB, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
-  s_activeMenu = MAIN_MENU;
-  s_bViewkeysRegistered = TRUE;
+  g_menu.activeMenu = MAIN_MENU;
+  g_menu.bViewkeysRegistered = TRUE;
   T_MENU_vDoRemoveMenus(FALSE);
   std::vector<LAYER_ID> layers;
   while (MSGHEADER* m = L_MBOX_Receive(M_VIEW)) {
@@ -513,13 +514,13 @@ TEST_F(MenuActiveTest, TabbedMenusShowTheirActiveTabInTheirWindow) {
     S32 bottom;
   };
   for (const Case& c : {Case{0, 3}, Case{1, 5}}) {
-    s_activeMenu = MAIN_TAB_MENU;
-    s_activeTabMenu = c.slot;
-    s_activeMenuItemIndex = 0;
-    s_TopMenuItem = 0;
+    g_menu.activeMenu = MAIN_TAB_MENU;
+    g_menu.activeTabMenu = c.slot;
+    g_menu.activeMenuItemIndex = 0;
+    g_menu.topMenuItem = 0;
     T_MENU_vUpdateActiveMenuList();
-    EXPECT_EQ(s_numActiveMenuItems, 6) << c.slot;
-    EXPECT_EQ(s_BottomMenuItem, c.bottom) << c.slot;
+    EXPECT_EQ(g_menu.numActiveMenuItems, 6) << c.slot;
+    EXPECT_EQ(g_menu.bottomMenuItem, c.bottom) << c.slot;
   }
 }
 

@@ -29,9 +29,9 @@ class MenuContainerTest : public MenuTest {
     ASSERT_TRUE(U_MENU_bRegisterMainActionMenu(title, tab_, priority, noop, FALSE, M_BASIC));
     pump();
   }
-  MENU_TAB& tab() { return s_mainMenuTabs[SETUP_TAB_PRIORITY]; }
+  MENU_TAB& tab() { return g_menu.mainMenuTabs[SETUP_TAB_PRIORITY]; }
   HOT_MENU* express(LAYER_ID view, SPLIT_WINDOW_TYPE pane) {
-    for (HOT_MENU& h : s_hotMenus) {
+    for (HOT_MENU& h : g_menu.hotMenus) {
       if (h.view == view && h.type == pane) return &h;
     }
     return nullptr;
@@ -83,7 +83,7 @@ TEST_F(MenuContainerTest, ALineForAnUnregisteredTabIsDropped) {
   const MENU_TITLE other = phrases_.make("Sonar");
   ASSERT_TRUE(U_MENU_bRegisterMainActionMenu(phrases_.make("x"), other, MENU_PRIORITY_1, noop, FALSE, M_BASIC));
   pump();
-  for (const MENU_TAB& t : s_mainMenuTabs) EXPECT_EQ(t.pTabTitle == other, false);
+  for (const MENU_TAB& t : g_menu.mainMenuTabs) EXPECT_EQ(t.pTabTitle == other, false);
   EXPECT_EQ(tab().numMenuItems, 0);
 }
 
@@ -92,7 +92,7 @@ TEST_F(MenuContainerTest, ALineForEveryExpressMenuReachesOnlyMenusThatExistAndLa
   ASSERT_TRUE(U_MENU_bRegisterHotActionMenu(early, nullptr, MENU_PRIORITY_1, noop, FALSE, M_BASIC, USED_BY_ALL,
                                             SPLIT_FULL_WINDOW));
   pump();
-  EXPECT_EQ(s_savedHotMenuItems.pFirstItem, nullptr);
+  EXPECT_EQ(g_menu.savedHotMenuItems.pFirstItem, nullptr);
 
   ASSERT_TRUE(U_MENU_bRegisterExpressMenu(static_cast<LAYER_ID>(21), SPLIT_FULL_WINDOW));
   ASSERT_TRUE(U_MENU_bRegisterExpressMenu(static_cast<LAYER_ID>(40), SPLIT_LEFT_WINDOW));
@@ -110,8 +110,8 @@ TEST_F(MenuContainerTest, ALineForEveryExpressMenuReachesOnlyMenusThatExistAndLa
     EXPECT_EQ(titles(h->pFirstItem), (std::vector<MENU_TITLE>{late})) << view;
     EXPECT_EQ(h->numMenuItems, 1) << view;
   }
-  EXPECT_EQ(titles(s_savedHotMenuItems.pFirstItem), (std::vector<MENU_TITLE>{late}));
-  EXPECT_EQ(s_savedHotMenuItems.numMenuItems, 1);
+  EXPECT_EQ(titles(g_menu.savedHotMenuItems.pFirstItem), (std::vector<MENU_TITLE>{late}));
+  EXPECT_EQ(g_menu.savedHotMenuItems.numMenuItems, 1);
   // Each express menu holds its own entry.
   EXPECT_NE(express(static_cast<LAYER_ID>(21), SPLIT_FULL_WINDOW)->pFirstItem,
             express(static_cast<LAYER_ID>(52), SPLIT_RIGHT_WINDOW)->pFirstItem);
@@ -119,7 +119,7 @@ TEST_F(MenuContainerTest, ALineForEveryExpressMenuReachesOnlyMenusThatExistAndLa
   // Removal for every express menu takes it from all of them and from the kept list.
   ASSERT_TRUE(U_MENU_bUnregisterQuickMenuItem(late));
   pump();
-  EXPECT_EQ(s_savedHotMenuItems.pFirstItem, nullptr);
+  EXPECT_EQ(g_menu.savedHotMenuItems.pFirstItem, nullptr);
   EXPECT_EQ(express(static_cast<LAYER_ID>(40), SPLIT_LEFT_WINDOW)->pFirstItem, nullptr);
   EXPECT_EQ(express(static_cast<LAYER_ID>(52), SPLIT_RIGHT_WINDOW)->numMenuItems, 0);
 }
@@ -151,7 +151,7 @@ TEST_F(MenuContainerTest, ExpressLinesByViewAndPane) {
   ASSERT_TRUE(U_MENU_bRegisterExpressMenu(static_cast<LAYER_ID>(30), SPLIT_RIGHT_WINDOW));
   pump();
   int slots = 0;
-  for (const HOT_MENU& h : s_hotMenus) slots += h.view == 30 ? 1 : 0;
+  for (const HOT_MENU& h : g_menu.hotMenus) slots += h.view == 30 ? 1 : 0;
   EXPECT_EQ(slots, 2);
 }
 
@@ -162,25 +162,25 @@ TEST_F(MenuContainerTest, AFifthFloatingMenuReusesSlotThree) {
   ASSERT_TRUE(U_MENU_bRegisterFloatingActionMenu(names[3], phrases_.make("line"), nullptr, MENU_PRIORITY_1, noop,
                                                  FALSE, M_BASIC));
   pump();
-  ASSERT_EQ(s_floatingMenus[3].numMenuItems, 1);
-  EXPECT_TRUE(s_floatingMenus[3].pFirstItem->bActive);
+  ASSERT_EQ(g_menu.floatingMenus[3].numMenuItems, 1);
+  EXPECT_TRUE(g_menu.floatingMenus[3].pFirstItem->bActive);
 
   ASSERT_TRUE(U_MENU_bRegisterFloatingMenu(names[4], nullptr, nullptr, TRUE, "Alt"));
   pump();
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(s_floatingMenus[i].pFloatingMenuName, names[i]);
-  EXPECT_EQ(s_floatingMenus[3].pFloatingMenuName, names[4]);
-  EXPECT_EQ(s_floatingMenus[3].numMenuItems, 0);
-  EXPECT_EQ(s_floatingMenus[3].pFirstItem, nullptr);
-  EXPECT_TRUE(s_floatingMenus[3].bDisplayAltName);
-  EXPECT_STREQ(s_floatingMenus[3].aStrAltName, "Alt");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(g_menu.floatingMenus[i].pFloatingMenuName, names[i]);
+  EXPECT_EQ(g_menu.floatingMenus[3].pFloatingMenuName, names[4]);
+  EXPECT_EQ(g_menu.floatingMenus[3].numMenuItems, 0);
+  EXPECT_EQ(g_menu.floatingMenus[3].pFirstItem, nullptr);
+  EXPECT_TRUE(g_menu.floatingMenus[3].bDisplayAltName);
+  EXPECT_STREQ(g_menu.floatingMenus[3].aStrAltName, "Alt");
 
   // The same name again empties its own slot.
   ASSERT_TRUE(U_MENU_bRegisterFloatingActionMenu(names[1], phrases_.make("l1"), nullptr, MENU_PRIORITY_1, noop,
                                                  FALSE, M_BASIC));
   ASSERT_TRUE(U_MENU_bRegisterFloatingMenu(names[1], nullptr, nullptr, FALSE, nullptr));
   pump();
-  EXPECT_EQ(s_floatingMenus[1].pFloatingMenuName, names[1]);
-  EXPECT_EQ(s_floatingMenus[1].numMenuItems, 0);
+  EXPECT_EQ(g_menu.floatingMenus[1].pFloatingMenuName, names[1]);
+  EXPECT_EQ(g_menu.floatingMenus[1].numMenuItems, 0);
 }
 
 TEST_F(MenuContainerTest, FloatingRemovalsActOnlyWhileAFloatingMenuIsOpenAndNeverOnTheOpenOne) {
@@ -193,19 +193,19 @@ TEST_F(MenuContainerTest, FloatingRemovalsActOnlyWhileAFloatingMenuIsOpenAndNeve
   // No floating menu open: dropped.
   U_MENU_bUnregisterFloatingMenuItem(other, line);
   pump();
-  EXPECT_EQ(s_floatingMenus[1].numMenuItems, 1);
+  EXPECT_EQ(g_menu.floatingMenus[1].numMenuItems, 1);
 
-  s_activeMenu = FLOATING_MENU;
-  s_activeFloatingMenu = 0;
+  g_menu.activeMenu = FLOATING_MENU;
+  g_menu.activeFloatingMenu = 0;
   T_MENU_vUpdateActiveMenuList();
-  ASSERT_EQ(s_numActiveMenuItems, 1);
+  ASSERT_EQ(g_menu.numActiveMenuItems, 1);
   U_MENU_bUnregisterFloatingMenuItem(other, line);
   U_MENU_bUnregisterFloatingMenuItem(shown, line);
   U_MENU_bUnregisterFloatingMenu(shown);
   pump();
-  EXPECT_EQ(s_floatingMenus[1].numMenuItems, 0);
-  EXPECT_EQ(s_floatingMenus[0].numMenuItems, 1);
-  EXPECT_EQ(s_activeMenuList[0], s_floatingMenus[0].pFirstItem);
+  EXPECT_EQ(g_menu.floatingMenus[1].numMenuItems, 0);
+  EXPECT_EQ(g_menu.floatingMenus[0].numMenuItems, 1);
+  EXPECT_EQ(g_menu.activeMenuList[0], g_menu.floatingMenus[0].pFirstItem);
 }
 
 TEST_F(MenuContainerTest, SubMenuLinesCreateOneSubMenuPerChoiceAndReuseThem) {
@@ -225,10 +225,10 @@ TEST_F(MenuContainerTest, SubMenuLinesCreateOneSubMenuPerChoiceAndReuseThem) {
   const MENU_ITEM* item = tab().pFirstItem->pNextMenu;
   ASSERT_EQ(item->pMenuTitle, line);
   EXPECT_EQ(item->parameters.submenu.subMenuID, 1);
-  EXPECT_EQ(s_subMenus[1].pSubMenuName, a);
-  EXPECT_EQ(s_subMenus[2].pSubMenuName, b);
-  EXPECT_EQ(s_subMenus[3].pSubMenuName, c);
-  EXPECT_EQ(s_SubMenuIndex, 3);
+  EXPECT_EQ(g_menu.subMenus[1].pSubMenuName, a);
+  EXPECT_EQ(g_menu.subMenus[2].pSubMenuName, b);
+  EXPECT_EQ(g_menu.subMenus[3].pSubMenuName, c);
+  EXPECT_EQ(g_menu.subMenuIndex, 3);
   EXPECT_FALSE(item->parameters.submenu.bIsActive);
 
   ASSERT_TRUE(U_MENU_bRegisterMainSubMenu(line, tab_, MENU_PRIORITY_1, names, names, nullptr, 3, M_BASIC));
@@ -236,13 +236,13 @@ TEST_F(MenuContainerTest, SubMenuLinesCreateOneSubMenuPerChoiceAndReuseThem) {
                                                 M_BASIC));
   pump();
   EXPECT_EQ(tab().pFirstItem->pNextMenu->parameters.submenu.subMenuID, 1);
-  EXPECT_FALSE(s_subMenus[4].menuRegistered);
-  EXPECT_EQ(s_subMenus[2].numMenuItems, 1);
+  EXPECT_FALSE(g_menu.subMenus[4].menuRegistered);
+  EXPECT_EQ(g_menu.subMenus[2].numMenuItems, 1);
   // A line for a sub-menu that does not exist is dropped.
   ASSERT_TRUE(U_MENU_bRegisterSubMenuActionMenu(phrases_.make("x"), phrases_.make("none"), nullptr,
                                                 MENU_PRIORITY_1, noop, FALSE, M_BASIC));
   pump();
-  for (const SUB_MENU& s : s_subMenus) EXPECT_LE(s.numMenuItems, 1);
+  for (const SUB_MENU& s : g_menu.subMenus) EXPECT_LE(s.numMenuItems, 1);
 }
 
 TEST_F(MenuContainerTest, ASubMenuLineIsRefusedWhenTheSubMenusAreFull) {
@@ -269,10 +269,10 @@ TEST_F(MenuContainerTest, TabbedMenuSlotsTabsAndLines) {
   ASSERT_TRUE(U_MENU_bRegisterMainTabMenu(menu, tab_, MENU_PRIORITY_1, tabNames, 2, nullptr, nullptr, nullptr, flags,
                                           M_BASIC));
   pump();
-  ASSERT_TRUE(s_tabMenus[0].menuRegistered);
-  EXPECT_EQ(s_tabMenus[0].numTabs, 2);
-  EXPECT_EQ(s_tabMenus[0].activeTab, 2);  // no flag set: the number of tabs
-  EXPECT_EQ(s_tabMenus[0].tabs[1].pTabActive, &flags[1]);
+  ASSERT_TRUE(g_menu.tabMenus[0].menuRegistered);
+  EXPECT_EQ(g_menu.tabMenus[0].numTabs, 2);
+  EXPECT_EQ(g_menu.tabMenus[0].activeTab, 2);  // no flag set: the number of tabs
+  EXPECT_EQ(g_menu.tabMenus[0].tabs[1].pTabActive, &flags[1]);
   EXPECT_EQ(tab().pFirstItem->parameters.tabmenu.tabMenuID, 0);
 
   const MENU_TITLE line = phrases_.make("line");
@@ -281,19 +281,19 @@ TEST_F(MenuContainerTest, TabbedMenuSlotsTabsAndLines) {
   ASSERT_TRUE(U_MENU_bRegisterTabMenuActionMenu(phrases_.make("no tab"), menu, phrases_.make("T9"), nullptr,
                                                 MENU_PRIORITY_1, noop, FALSE, M_BASIC));
   pump();
-  EXPECT_EQ(titles(s_tabMenus[0].tabs[1].pFirstItem), (std::vector<MENU_TITLE>{line}));
-  EXPECT_EQ(s_tabMenus[0].tabs[1].numMenuItems, 0);  // tab lists keep no count
-  EXPECT_EQ(s_tabMenus[0].tabs[0].pFirstItem, nullptr);
+  EXPECT_EQ(titles(g_menu.tabMenus[0].tabs[1].pFirstItem), (std::vector<MENU_TITLE>{line}));
+  EXPECT_EQ(g_menu.tabMenus[0].tabs[1].numMenuItems, 0);  // tab lists keep no count
+  EXPECT_EQ(g_menu.tabMenus[0].tabs[0].pFirstItem, nullptr);
   ASSERT_TRUE(U_MENU_bUnregisterTabMenuItem(line, menu, tabNames[1]));
   pump();
-  EXPECT_EQ(s_tabMenus[0].tabs[1].pFirstItem, nullptr);
+  EXPECT_EQ(g_menu.tabMenus[0].tabs[1].pFirstItem, nullptr);
 
   static BOOLEAN second[2] = {FALSE, TRUE};
   ASSERT_TRUE(U_MENU_bRegisterMainTabMenu(phrases_.make("Other"), tab_, MENU_PRIORITY_2, tabNames, 2, nullptr,
                                           nullptr, nullptr, second, M_BASIC));
   pump();
-  EXPECT_EQ(s_tabMenus[1].activeTab, 1);
-  EXPECT_EQ(s_TabMenuIndex, 1);
+  EXPECT_EQ(g_menu.tabMenus[1].activeTab, 1);
+  EXPECT_EQ(g_menu.tabMenuIndex, 1);
 }
 
 TEST_F(MenuContainerTest, RemovingATabKeepsItsLinesForItsReturn) {
@@ -303,27 +303,27 @@ TEST_F(MenuContainerTest, RemovingATabKeepsItsLinesForItsReturn) {
   U_MENU_bRegisterTab(alarms, ALARM_TAB_PRIORITY, nullptr, M_BASIC);
   U_MENU_bRegisterTab(phrases_.make("Data"), DATA_TAB_PRIORITY, nullptr, M_BASIC);
   pump();
-  s_activeTab = SETUP_TAB_PRIORITY;
+  g_menu.activeTab = SETUP_TAB_PRIORITY;
   ASSERT_TRUE(U_MENU_bUnregisterTab(tab_));
   pump();
   EXPECT_EQ(tab().pTabTitle, nullptr);
   EXPECT_FALSE(tab().bTabActive);
-  EXPECT_EQ(s_activeTab, DATA_TAB_PRIORITY);  // the first active slot from Setup up
+  EXPECT_EQ(g_menu.activeTab, DATA_TAB_PRIORITY);  // the first active slot from Setup up
   ASSERT_TRUE(U_MENU_bRegisterTab(tab_, SETUP_TAB_PRIORITY, nullptr, M_BASIC));
   pump();
   EXPECT_EQ(titles(tab().pFirstItem), (std::vector<MENU_TITLE>{a}));
-  EXPECT_EQ(s_lastTabIndex, DATA_TAB_PRIORITY);
+  EXPECT_EQ(g_menu.lastTabIndex, DATA_TAB_PRIORITY);
 
   // Nothing active from Setup up: slot 0.
   U_MENU_bUnregisterTab(phrases_.make("not a tab"));
-  s_activeTab = DATA_TAB_PRIORITY;
+  g_menu.activeTab = DATA_TAB_PRIORITY;
   U_MENU_bUnregisterTab(tab_);
   pump();
-  EXPECT_EQ(s_activeTab, DATA_TAB_PRIORITY);
-  s_activeTab = DATA_TAB_PRIORITY;
-  EXPECT_TRUE(U_MENU_bUnregisterTab(s_mainMenuTabs[DATA_TAB_PRIORITY].pTabTitle));
+  EXPECT_EQ(g_menu.activeTab, DATA_TAB_PRIORITY);
+  g_menu.activeTab = DATA_TAB_PRIORITY;
+  EXPECT_TRUE(U_MENU_bUnregisterTab(g_menu.mainMenuTabs[DATA_TAB_PRIORITY].pTabTitle));
   pump();
-  EXPECT_EQ(s_activeTab, 0);
+  EXPECT_EQ(g_menu.activeTab, 0);
 }
 
 TEST_F(MenuContainerTest, InfoMenusTakeFourSlotsAndKeepTheirLines) {
@@ -334,12 +334,12 @@ TEST_F(MenuContainerTest, InfoMenusTakeFourSlotsAndKeepTheirLines) {
   }
   U_MENU_bRegisterInfoMenu(names[2]);
   pump();
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(s_infoMenus[i].pInfoMenuName, names[i]);
-  EXPECT_EQ(s_InfoMenuIndex, 3);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(g_menu.infoMenus[i].pInfoMenuName, names[i]);
+  EXPECT_EQ(g_menu.infoMenuIndex, 3);
   U_MENU_bRegisterInfoActionMenu(phrases_.make("l"), names[2], MENU_PRIORITY_1, noop, FALSE, M_BASIC);
   U_MENU_bRegisterInfoActionMenu(phrases_.make("l"), names[4], MENU_PRIORITY_1, noop, FALSE, M_BASIC);
   pump();
-  EXPECT_EQ(s_infoMenus[2].numMenuItems, 1);
+  EXPECT_EQ(g_menu.infoMenus[2].numMenuItems, 1);
 }
 
 TEST_F(MenuContainerTest, QuickMenuLines) {
@@ -347,12 +347,12 @@ TEST_F(MenuContainerTest, QuickMenuLines) {
   const MENU_TITLE q = phrases_.make("q");
   U_MENU_bRegisterQuickSliderMenu(q, MENU_PRIORITY_1, FOURCC("SQQQ"), kLimits, nullptr, nullptr, nullptr, M_BASIC);
   pump();
-  EXPECT_EQ(titles(s_quickMenu.pFirstItem), (std::vector<MENU_TITLE>{q}));
-  EXPECT_EQ(s_quickMenu.numMenuItems, 1);
+  EXPECT_EQ(titles(g_menu.quickMenu.pFirstItem), (std::vector<MENU_TITLE>{q}));
+  EXPECT_EQ(g_menu.quickMenu.numMenuItems, 1);
   // A quick-menu removal acts on the express menus only.
   U_MENU_bUnregisterQuickMenuItem(q);
   pump();
-  EXPECT_EQ(s_quickMenu.numMenuItems, 1);
+  EXPECT_EQ(g_menu.quickMenu.numMenuItems, 1);
 }
 
 TEST_F(MenuContainerTest, ASingleCentredLineReplacesThePreviousOneAndOpens) {
@@ -367,15 +367,15 @@ TEST_F(MenuContainerTest, ASingleCentredLineReplacesThePreviousOneAndOpens) {
   ASSERT_TRUE(U_MENU_bRegisterSingleCenteredMenuSelectorMenu(second, FOURCC("SPOP"), 2, choices, kValues, FALSE,
                                                              FALSE));
   pump();
-  EXPECT_EQ(titles(s_singleCenteredMenus[0].pFirstItem), (std::vector<MENU_TITLE>{second}));
-  EXPECT_EQ(s_singleCenteredMenus[0].pSingleCenteredMenuName, second);
-  EXPECT_EQ(s_activeMenu, SINGLE_CENTERED_MENU);
+  EXPECT_EQ(titles(g_menu.singleCenteredMenus[0].pFirstItem), (std::vector<MENU_TITLE>{second}));
+  EXPECT_EQ(g_menu.singleCenteredMenus[0].pSingleCenteredMenuName, second);
+  EXPECT_EQ(g_menu.activeMenu, SINGLE_CENTERED_MENU);
   U32 published = 0;
   H_DATABASE_bFetchU32(FOURCC("CMNU"), &published, nullptr, nullptr);
   EXPECT_EQ(published, static_cast<U32>(SINGLE_CENTERED_MENU));
-  ASSERT_EQ(s_numActiveMenuItems, 1);
-  EXPECT_STREQ(s_activeMenuList[0]->value_string, "On");  // strings refreshed on insertion
-  EXPECT_FALSE(s_bLoopSelections);
+  ASSERT_EQ(g_menu.numActiveMenuItems, 1);
+  EXPECT_STREQ(g_menu.activeMenuList[0]->value_string, "On");  // strings refreshed on insertion
+  EXPECT_FALSE(g_menu.bLoopSelections);
 }
 
 // Building an entry keeps only what its control uses.
@@ -460,28 +460,28 @@ TEST_F(MenuContainerTest, TheSingleCentredRemovalActsOnlyOnAnOpenPopUpOffItsFirs
   const MENU_TITLE title = phrases_.make("pop");
   U_MENU_bRegisterSingleCenteredMenuSelectorMenu(title, FOURCC("SPOP"), 1, choices, kValues, FALSE, FALSE);
   pump();
-  ASSERT_EQ(s_activeMenu, SINGLE_CENTERED_MENU);
+  ASSERT_EQ(g_menu.activeMenu, SINGLE_CENTERED_MENU);
   U_MENU_bUnregisterSingleCenteredMenu(title);
   pump();
-  EXPECT_EQ(s_singleCenteredMenus[0].numMenuItems, 1);  // highlighted line 0: kept
+  EXPECT_EQ(g_menu.singleCenteredMenus[0].numMenuItems, 1);  // highlighted line 0: kept
 
-  s_activeMenuItemIndex = 1;
+  g_menu.activeMenuItemIndex = 1;
   U_MENU_bUnregisterSingleCenteredMenu(title);
   pump();
-  EXPECT_EQ(s_singleCenteredMenus[0].numMenuItems, 0);
-  EXPECT_EQ(s_singleCenteredMenus[0].pFirstItem, nullptr);
-  EXPECT_EQ(s_singleCenteredMenus[0].pSingleCenteredMenuName, nullptr);
-  EXPECT_EQ(s_activeMenu, SINGLE_CENTERED_MENU);
-  EXPECT_EQ(s_numActiveMenuItems, 0);
+  EXPECT_EQ(g_menu.singleCenteredMenus[0].numMenuItems, 0);
+  EXPECT_EQ(g_menu.singleCenteredMenus[0].pFirstItem, nullptr);
+  EXPECT_EQ(g_menu.singleCenteredMenus[0].pSingleCenteredMenuName, nullptr);
+  EXPECT_EQ(g_menu.activeMenu, SINGLE_CENTERED_MENU);
+  EXPECT_EQ(g_menu.numActiveMenuItems, 0);
 
   // Closed: ignored.
   U_MENU_bRegisterSingleCenteredMenuSelectorMenu(title, FOURCC("SPOP"), 1, choices, kValues, FALSE, FALSE);
   pump();
   T_MENU_vDoRemoveSingleCenteredMenu();
-  s_activeMenuItemIndex = 1;
+  g_menu.activeMenuItemIndex = 1;
   U_MENU_bUnregisterSingleCenteredMenu(title);
   pump();
-  EXPECT_EQ(s_singleCenteredMenus[0].numMenuItems, 1);
+  EXPECT_EQ(g_menu.singleCenteredMenus[0].numMenuItems, 1);
 }
 
 }  // namespace

@@ -94,13 +94,13 @@ class MenuDrawTest : public MenuTest {
     G_TRUETYPE_vResetForTests();
     ASSERT_EQ(TRUE, G_TRUETYPE_bInit());
     menu_test::publish_menu_mailbox();
-    g_MENU_hooks.vRegisterLayer = [](DRAW_FUNCTION*, LAYER_ID) {};
-    g_MENU_hooks.vUnRegisterLayer = [](LAYER_ID) {};
-    g_MENU_hooks.vRegisterKeys = [](U32, KEY_STATE, BOOLEAN, BOOLEAN, CURSOR_MODE, KEY_USAGE) {};
-    g_MENU_hooks.vUnregisterKeys = [](U32) {};
-    g_MENU_hooks.vRegisterCursorKey = [](BOOLEAN) {};
-    g_MENU_hooks.vRegisterSubMenuLayer = []() {};
-    g_MENU_hooks.vKeyClick = [](BOOLEAN) {};
+    peers_.table.vRegisterLayer = [](DRAW_FUNCTION*, LAYER_ID) {};
+    peers_.table.vUnRegisterLayer = [](LAYER_ID) {};
+    peers_.table.vRegisterKeys = [](U32, KEY_STATE, BOOLEAN, BOOLEAN, CURSOR_MODE, KEY_USAGE) {};
+    peers_.table.vUnregisterKeys = [](U32) {};
+    peers_.table.vRegisterCursorKey = [](BOOLEAN) {};
+    peers_.table.vRegisterSubMenuLayer = []() {};
+    peers_.table.vKeyClick = [](BOOLEAN) {};
     setup_ = phrases_.make("Setup");
     U_MENU_bRegisterTab(setup_, SETUP_TAB_PRIORITY, &Setup_icon, M_BASIC);
     pump();
@@ -113,8 +113,8 @@ class MenuDrawTest : public MenuTest {
     H_DATABASE_bUpdateEverything(id, v, P_NORMAL, type, nullptr, DB_NEVER_EXPIRES);
   }
   static void highlight(S32 index) {
-    s_bMenuItemActive = TRUE;
-    s_activeMenuItemIndex = index;
+    g_menu.bMenuItemActive = TRUE;
+    g_menu.activeMenuItemIndex = index;
     T_MENU_vUpdateActiveMenuList();
   }
   MENU_TITLE setup_ = nullptr;
@@ -129,12 +129,12 @@ TEST_F(MenuDrawTest, SliderUnderTheCursorIsCentredFourPixelsRightInATripleOrange
   pump();
   T_MENU_vActivateMainMenu();
   highlight(0);
-  ASSERT_EQ(s_activeMenuList[0]->dataFormat, DF_FLOAT);
+  ASSERT_EQ(g_menu.activeMenuList[0]->dataFormat, DF_FLOAT);
   Screen s;
   T_MENU_vDrawMainMenuLayer(&s.bmp, nullptr);
-  const S32 ax = s_activeItemAnchor.x;
-  const S32 ay = s_activeItemAnchor.y;
-  const S32 W = static_cast<S32>(s_minMenuWidth);
+  const S32 ax = g_menu.activeItemAnchor.x;
+  const S32 ay = g_menu.activeItemAnchor.y;
+  const S32 W = static_cast<S32>(g_menu.minMenuWidth);
   EXPECT_EQ(ay, 385);
   const S32 cx = ax + 4 + (W - 132) / 2;
   // The control is 132 wide and its middle 4 pixels right of the row's.
@@ -253,17 +253,17 @@ TEST_F(MenuDrawTest, AnExpressMenuOfNineLinesWithTheCursorOnTheEighthShowsTwoToE
   }
   pump();
   T_MENU_vActivateHotMenu();
-  ASSERT_EQ(s_activeMenu, EXPRESS_MENU);
-  ASSERT_EQ(s_numActiveMenuItems, 9);
+  ASSERT_EQ(g_menu.activeMenu, EXPRESS_MENU);
+  ASSERT_EQ(g_menu.numActiveMenuItems, 9);
   for (int i = 0; i < 8; ++i) T_MENU_vHandleCursorKey(1, CURSOR_SOUTH);
-  ASSERT_EQ(s_activeMenuItemIndex, 8);
+  ASSERT_EQ(g_menu.activeMenuItemIndex, 8);
   Screen s;
   T_MENU_vDrawHotMenuLayer(&s.bmp, nullptr);
-  EXPECT_EQ(s_TopMenuItem, 2);
-  EXPECT_EQ(s_BottomMenuItem, 8);
-  EXPECT_EQ(s_activeItemAnchor.y, 425 - 54 * 6);
+  EXPECT_EQ(g_menu.topMenuItem, 2);
+  EXPECT_EQ(g_menu.bottomMenuItem, 8);
+  EXPECT_EQ(g_menu.activeItemAnchor.y, 425 - 54 * 6);
   // The Up marker (lines hidden above), not the Both marker, in the strip.
-  const S32 W = static_cast<S32>(s_minMenuWidth);
+  const S32 W = static_cast<S32>(g_menu.minMenuWidth);
   const S32 x0 = std::max(T_MENU_s32FindLeftMenuAnchor(), 0);
   const S32 y0 = 478 - 54 * 7 - 24;
   const S32 mx = x0 + (W - 40) / 2;
@@ -273,14 +273,14 @@ TEST_F(MenuDrawTest, AnExpressMenuOfNineLinesWithTheCursorOnTheEighthShowsTwoToE
 
   // A short express menu: the window ends at its last line.
   T_MENU_vDoRemoveMenus(FALSE);
-  for (int i = 3; i < 9; ++i) U_MENU_bUnregisterHotMenuItem(s_hotMenus[0].pFirstItem->pNextMenu->pMenuTitle,
+  for (int i = 3; i < 9; ++i) U_MENU_bUnregisterHotMenuItem(g_menu.hotMenus[0].pFirstItem->pNextMenu->pMenuTitle,
                                                             static_cast<LAYER_ID>(20), SPLIT_FULL_WINDOW), pump();
   T_MENU_vActivateHotMenu();
-  ASSERT_EQ(s_numActiveMenuItems, 3);
-  s_activeMenuItemIndex = 2;
+  ASSERT_EQ(g_menu.numActiveMenuItems, 3);
+  g_menu.activeMenuItemIndex = 2;
   Screen t;
   T_MENU_vDrawHotMenuLayer(&t.bmp, nullptr);
-  EXPECT_EQ(s_BottomMenuItem, 2);
+  EXPECT_EQ(g_menu.bottomMenuItem, 2);
 }
 
 TEST_F(MenuDrawTest, AQuickSetUpMenuOfFiveLinesShowsFourInAFrameForFour) {
@@ -294,20 +294,20 @@ TEST_F(MenuDrawTest, AQuickSetUpMenuOfFiveLinesShowsFourInAFrameForFour) {
   }
   pump();
   T_MENU_vActivateQuickMenu();
-  ASSERT_EQ(s_numActiveMenuItems, 5);
+  ASSERT_EQ(g_menu.numActiveMenuItems, 5);
   Screen s;
   T_MENU_vDrawQuickMenuLayer(&s.bmp, nullptr);
   const S32 x0 = std::max(T_MENU_s32FindLeftMenuAnchor(), 0);
   EXPECT_EQ(s.at(x0 + 5, 438 - 54 * 4), kBlack);  // the frame's lower edge, for four lines
   EXPECT_EQ(s.at(x0 + 5, 437 - 54 * 4), kPaper);
   EXPECT_EQ(s.at(x0 + 5, 438 - 54 * 5 + 10), kPaper);
-  EXPECT_EQ(s_activeItemAnchor.y, 386);
+  EXPECT_EQ(g_menu.activeItemAnchor.y, 386);
   // The cursor on the fifth line: lines 2..5 are drawn.
   for (int i = 0; i < 4; ++i) T_MENU_vHandleCursorKey(1, CURSOR_SOUTH);
-  ASSERT_EQ(s_activeMenuItemIndex, 4);
+  ASSERT_EQ(g_menu.activeMenuItemIndex, 4);
   Screen t;
   T_MENU_vDrawQuickMenuLayer(&t.bmp, nullptr);
-  EXPECT_EQ(s_activeItemAnchor.y, 386 - 54 * 3);
+  EXPECT_EQ(g_menu.activeItemAnchor.y, 386 - 54 * 3);
 }
 
 TEST_F(MenuDrawTest, AnEmptyMainMenuShowsNoMenusAvailableInsideTheTabWidth) {
@@ -319,7 +319,7 @@ TEST_F(MenuDrawTest, AnEmptyMainMenuShowsNoMenusAvailableInsideTheTabWidth) {
   const U32 tab = std::max<U32>(185, G_STRING_u32GetWidth(myriad_pro_size17_font_def_ptr,
                                                           reinterpret_cast<const BYTE*>("Setup")) +
                                          32 + 36);
-  EXPECT_EQ(s_minMenuWidth, std::max(text + 12, tab));
+  EXPECT_EQ(g_menu.minMenuWidth, std::max(text + 12, tab));
   const S32 x0 = std::max(T_MENU_s32FindLeftMenuAnchor(), 0);
   EXPECT_TRUE(s.any_in(x0 + 11, 417, x0 + 13, 435, 0xFFFF));
   EXPECT_FALSE(s.any_in(x0 + 1, 417, x0 + 10, 435, 0xFFFF));
@@ -424,7 +424,7 @@ class MenuScreensTest : public MenuDrawTest {
 };
 
 TEST_F(MenuScreensTest, MainMenuWithTabs) {
-  s_activeTab = SETUP_TAB_PRIORITY;
+  g_menu.activeTab = SETUP_TAB_PRIORITY;
   T_MENU_vActivateMainMenu();
   highlight(0);
   Screen s;
@@ -432,9 +432,9 @@ TEST_F(MenuScreensTest, MainMenuWithTabs) {
   T_MENU_vDrawMainMenuLayer(&s.bmp, nullptr);
   s.png("main");
   const S32 x0 = std::max(T_MENU_s32FindLeftMenuAnchor(), 0);
-  const S32 W = static_cast<S32>(s_minMenuWidth);
+  const S32 W = static_cast<S32>(g_menu.minMenuWidth);
   // Four tabs left of the set-up tab, three right of it, 54 pixels each.
-  EXPECT_EQ(s_activeTab, SETUP_TAB_PRIORITY);
+  EXPECT_EQ(g_menu.activeTab, SETUP_TAB_PRIORITY);
   EXPECT_EQ(s.at(x0, 440), kBlack);            // strip outline
   EXPECT_EQ(s.at(x0 + 1 + 53, 460), kBlack);   // right edge of the first tab
   EXPECT_EQ(s.at(x0 + 1 + 20, 442), 0x3A08);   // inactive tab fill, entry 238
@@ -443,7 +443,7 @@ TEST_F(MenuScreensTest, MainMenuWithTabs) {
   EXPECT_TRUE(s.any_in(xa + 9, 440, xa + 41, 478, 0xFDC4) || s.any_in(xa + 9, 440, xa + 41, 478, 0xFCE0) ||
               s.any_in(xa + 9, 440, xa + 41, 478, 0xFFFF));  // the highlighted icon
   // Five rows, separators between them, the slider row framed.
-  EXPECT_EQ(s_activeItemAnchor.y, 385);
+  EXPECT_EQ(g_menu.activeItemAnchor.y, 385);
   EXPECT_EQ(s.at(x0 + 30, 385 - 54), 0x8410);  // thin separator under the second row
   EXPECT_EQ(s.at(x0 + 1, 400), kOrange);       // focus frame
   EXPECT_EQ(s.at(x0, 438 - 54 * 5), kBlack);   // frame bottom
@@ -451,23 +451,23 @@ TEST_F(MenuScreensTest, MainMenuWithTabs) {
 }
 
 TEST_F(MenuScreensTest, SubMenu) {
-  s_activeTab = SETUP_TAB_PRIORITY;
+  g_menu.activeTab = SETUP_TAB_PRIORITY;
   T_MENU_vActivateMainMenu();
   highlight(3);
-  ASSERT_TRUE(T_MENU_bActivateSubMenu(s_activeMenuList[3]->parameters.submenu.subMenuID));
-  ASSERT_EQ(s_activeMenu, MAIN_SUB_MENU);
+  ASSERT_TRUE(T_MENU_bActivateSubMenu(g_menu.activeMenuList[3]->parameters.submenu.subMenuID));
+  ASSERT_EQ(g_menu.activeMenu, MAIN_SUB_MENU);
   T_MENU_vHandleCursorKey(1, CURSOR_SOUTH);  // onto the numeric entry
   Screen s;
   s.sea();
   T_MENU_vDrawMainMenuLayer(&s.bmp, nullptr);  // draws nothing under a sub-menu
   T_MENU_vDrawSubMenuLayer(&s.bmp, nullptr);
   s.png("sub");
-  const S32 W = static_cast<S32>(s_minMenuWidth);
+  const S32 W = static_cast<S32>(g_menu.minMenuWidth);
   EXPECT_GE(W, 410);
   const S32 x = std::max(T_MENU_s32FindLeftMenuAnchor(), 0);
   EXPECT_EQ(s.at(x, 440), kBlack);             // title bar outline
   EXPECT_EQ(s.at(x + 5, 460), 0x3A08);         // title bar fill
-  EXPECT_EQ(s_activeItemAnchor.y, 386 - 54);
+  EXPECT_EQ(g_menu.activeItemAnchor.y, 386 - 54);
   EXPECT_EQ(s.at(x, 439 - 54 * 3), kBlack);    // list frame for three rows
   // The numeric entry's box, centred in the row.
   EXPECT_TRUE(s.any_in(x + W / 2 - 20, 386 - 54 + 20, x + W / 2 + 20, 386 - 54 + 30, 0x2210));
@@ -491,27 +491,27 @@ TEST_F(MenuScreensTest, ExpressMenu) {
                                 static_cast<LAYER_ID>(20), SPLIT_FULL_WINDOW);
   pump();
   T_MENU_vActivateHotMenu();
-  ASSERT_EQ(s_activeMenu, EXPRESS_MENU);
+  ASSERT_EQ(g_menu.activeMenu, EXPRESS_MENU);
   T_MENU_vHandleCursorKey(1, CURSOR_SOUTH);
   Screen s;
   s.sea();
   T_MENU_vDrawHotMenuLayer(&s.bmp, nullptr);
   s.png("express");
   const S32 x0 = std::max(T_MENU_s32FindLeftMenuAnchor(), 0);
-  EXPECT_GE(s_minMenuWidth, 378u);
-  EXPECT_EQ(s_activeItemAnchor.y, 425 - 54);
+  EXPECT_GE(g_menu.minMenuWidth, 378u);
+  EXPECT_EQ(g_menu.activeItemAnchor.y, 425 - 54);
   EXPECT_EQ(s.at(x0, 478 - 54 * 3), kBlack);  // frame for three rows, no marker
   // The selector under the cursor: its arrows in orange beside the choice.
-  EXPECT_TRUE(s.any_in(x0 + 10, 425 - 54, x0 + static_cast<S32>(s_minMenuWidth) - 10, 425 - 54 + 30, 0xFDC4));
+  EXPECT_TRUE(s.any_in(x0 + 10, 425 - 54, x0 + static_cast<S32>(g_menu.minMenuWidth) - 10, 425 - 54 + 30, 0xFDC4));
 }
 
 TEST_F(MenuScreensTest, Confirmation) {
-  s_activeTab = SETUP_TAB_PRIORITY;
+  g_menu.activeTab = SETUP_TAB_PRIORITY;
   T_MENU_vActivateMainMenu();
   highlight(4);
-  ASSERT_EQ(s_activeMenuList[4]->control, M_ACTION);
+  ASSERT_EQ(g_menu.activeMenuList[4]->control, M_ACTION);
   T_MENU_vAskConfirmation();
-  ASSERT_TRUE(s_bConfirmActive);
+  ASSERT_TRUE(g_menu.bConfirmActive);
   Screen s;
   s.sea();
   T_MENU_vDrawMainMenuLayer(&s.bmp, nullptr);

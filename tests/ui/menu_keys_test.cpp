@@ -40,16 +40,16 @@ class MenuKeysTest : public MenuTest {
     menu_test::publish_menu_mailbox();
     g_rec = Recorder{};
     g_actions = 0;
-    g_MENU_hooks.vKeyClick = [](BOOLEAN good) { g_rec.clicks.push_back(good != FALSE); };
-    g_MENU_hooks.vRegisterLayer = [](DRAW_FUNCTION*, LAYER_ID l) { g_rec.layersOn.push_back(l); };
-    g_MENU_hooks.vUnRegisterLayer = [](LAYER_ID l) { g_rec.layersOff.push_back(l); };
-    g_MENU_hooks.vRegisterKeys = [](U32 k, KEY_STATE, BOOLEAN, BOOLEAN, CURSOR_MODE, KEY_USAGE) {
+    peers_.table.vKeyClick = [](BOOLEAN good) { g_rec.clicks.push_back(good != FALSE); };
+    peers_.table.vRegisterLayer = [](DRAW_FUNCTION*, LAYER_ID l) { g_rec.layersOn.push_back(l); };
+    peers_.table.vUnRegisterLayer = [](LAYER_ID l) { g_rec.layersOff.push_back(l); };
+    peers_.table.vRegisterKeys = [](U32 k, KEY_STATE, BOOLEAN, BOOLEAN, CURSOR_MODE, KEY_USAGE) {
       g_rec.keysOn.push_back(k);
     };
-    g_MENU_hooks.vUnregisterKeys = [](U32 k) { g_rec.keysOff.push_back(k); };
-    g_MENU_hooks.vRegisterCursorKey = [](BOOLEAN) {};
-    g_MENU_hooks.vRegisterSubMenuLayer = []() { g_rec.layersOn.push_back(SUB_MENU_LAYER); };
-    g_MENU_hooks.T_MESSAGEBOX_vSetupLanguageModeChangeWarnMessageWithTitle =
+    peers_.table.vUnregisterKeys = [](U32 k) { g_rec.keysOff.push_back(k); };
+    peers_.table.vRegisterCursorKey = [](BOOLEAN) {};
+    peers_.table.vRegisterSubMenuLayer = []() { g_rec.layersOn.push_back(SUB_MENU_LAYER); };
+    peers_.table.vAskLanguageChange =
         [](const char* t, const char*, MENU_FUNCTION no, MENU_FUNCTION yes, BOOLEAN, U32) {
           g_rec.questions.push_back(t);
           g_rec.no = no;
@@ -60,10 +60,10 @@ class MenuKeysTest : public MenuTest {
     pump();
   }
   void TearDown() override {
-    if (s_pExitTimer != nullptr) {
-      L_TIMER_Stop(s_pExitTimer);
-      L_TIMER_Release(s_pExitTimer);
-      s_pExitTimer = nullptr;
+    if (g_menu.pExitTimer != nullptr) {
+      L_TIMER_Stop(g_menu.pExitTimer);
+      L_TIMER_Release(g_menu.pExitTimer);
+      g_menu.pExitTimer = nullptr;
     }
     MenuTest::TearDown();
   }
@@ -117,11 +117,11 @@ class MenuKeysTest : public MenuTest {
   // hold-off.
   void open_main_on(S32 index) {
     press(KEY_BIT_MENU);
-    ASSERT_EQ(s_activeMenu, MAIN_MENU);
+    ASSERT_EQ(g_menu.activeMenu, MAIN_MENU);
     tap(CURSOR_SOUTH);
     for (S32 i = 0; i < index; ++i) tap(CURSOR_SOUTH);
-    ASSERT_TRUE(s_bMenuItemActive);
-    ASSERT_EQ(s_activeMenuItemIndex, index);
+    ASSERT_TRUE(g_menu.bMenuItemActive);
+    ASSERT_EQ(g_menu.activeMenuItemIndex, index);
     svc_clock::advance_ms(600);
     g_rec.clicks.clear();
   }
@@ -155,7 +155,7 @@ TEST_F(MenuKeysTest, HeldEastOnASliderAcceleratesAndWritesOnceAtTheRelease) {
   open_main_on(0);
   // Every write of the item reaches this mailbox.
   H_DATABASE_bRegisterForDataWithConditions(FOURCC("SL01"), M_NAV, TRUE, FALSE, TRUE);
-  const MENU_ITEM* line = s_activeMenuList[0];
+  const MENU_ITEM* line = g_menu.activeMenuList[0];
   U32 before = line->unitsValue.u32Val;
   ASSERT_EQ(before, 0u);
   for (U32 event = 1; event <= 30; ++event) {
@@ -281,18 +281,18 @@ TEST_F(MenuKeysTest, SelectorWrapsOnlyWhenLoopingAndWestNeverWraps) {
                                    values, M_BASIC);
   pump();
   open_main_on(0);
-  T_MENU_vUpdateDisplayStrings(s_activeMenuList[0], TRUE);
-  ASSERT_EQ(s_activeMenuList[0]->parameters.selector.CurSelection, 2);
+  T_MENU_vUpdateDisplayStrings(g_menu.activeMenuList[0], TRUE);
+  ASSERT_EQ(g_menu.activeMenuList[0]->parameters.selector.CurSelection, 2);
   tap(CURSOR_EAST);
-  EXPECT_EQ(s_activeMenuList[0]->parameters.selector.CurSelection, 2);
+  EXPECT_EQ(g_menu.activeMenuList[0]->parameters.selector.CurSelection, 2);
   EXPECT_EQ(g_rec.clicks, std::vector<bool>{false});
-  s_bLoopSelections = TRUE;
+  g_menu.bLoopSelections = TRUE;
   tap(CURSOR_EAST);
-  EXPECT_EQ(s_activeMenuList[0]->parameters.selector.CurSelection, 0);
+  EXPECT_EQ(g_menu.activeMenuList[0]->parameters.selector.CurSelection, 0);
   EXPECT_EQ(fetch(FOURCC("SEL1")), 10u);
   g_rec.clicks.clear();
   tap(CURSOR_WEST);
-  EXPECT_EQ(s_activeMenuList[0]->parameters.selector.CurSelection, 0);
+  EXPECT_EQ(g_menu.activeMenuList[0]->parameters.selector.CurSelection, 0);
   EXPECT_EQ(g_rec.clicks, std::vector<bool>{false});
 }
 
@@ -307,11 +307,11 @@ TEST_F(MenuKeysTest, EastAndWestWithinHalfASecondOfAMoveAreDropped) {
   g_rec.clicks.clear();
   svc_clock::advance_ms(500);
   tap(CURSOR_EAST);
-  EXPECT_EQ(s_activeMenuList[0]->unitsValue.u32Val, 5u);
+  EXPECT_EQ(g_menu.activeMenuList[0]->unitsValue.u32Val, 5u);
   EXPECT_TRUE(g_rec.clicks.empty());
   svc_clock::advance_ms(1);
   tap(CURSOR_EAST);
-  EXPECT_EQ(s_activeMenuList[0]->unitsValue.u32Val, 6u);
+  EXPECT_EQ(g_menu.activeMenuList[0]->unitsValue.u32Val, 6u);
 }
 
 // ---- Opening, nesting and jumps ----
@@ -322,22 +322,22 @@ TEST_F(MenuKeysTest, AnExpressMenuWithoutLinesOpensTheMainMenu) {
   U_MENU_bRegisterExpressMenu(static_cast<LAYER_ID>(20), SPLIT_FULL_WINDOW);
   pump();
   press(KEY_BIT_MENU);
-  EXPECT_EQ(s_activeMenu, MAIN_MENU);
+  EXPECT_EQ(g_menu.activeMenu, MAIN_MENU);
   EXPECT_EQ(fetch(FOURCC("CMNU")), static_cast<U32>(MAIN_MENU));
   EXPECT_EQ(g_rec.layersOn, std::vector<LAYER_ID>{MAIN_MENU_LAYER});
   EXPECT_EQ(g_rec.clicks, std::vector<bool>{true});
 
   // With a line the express menu opens; MENU there switches to the main menu.
   press(KEY_BIT_MENU);  // closes
-  ASSERT_EQ(s_activeMenu, NO_MENU);
+  ASSERT_EQ(g_menu.activeMenu, NO_MENU);
   U_MENU_bRegisterHotActionMenu(phrases_.make("Mark"), nullptr, MENU_PRIORITY(10), count_action, FALSE, M_BASIC,
                                 static_cast<LAYER_ID>(20), SPLIT_FULL_WINDOW);
   pump();
   press(KEY_BIT_MENU);
-  EXPECT_EQ(s_activeMenu, EXPRESS_MENU);
+  EXPECT_EQ(g_menu.activeMenu, EXPRESS_MENU);
   EXPECT_EQ(fetch(FOURCC("CMNU")), static_cast<U32>(EXPRESS_MENU));
   press(KEY_BIT_MENU);
-  EXPECT_EQ(s_activeMenu, MAIN_MENU);
+  EXPECT_EQ(g_menu.activeMenu, MAIN_MENU);
 }
 
 TEST_F(MenuKeysTest, ASubMenuOfOneChoicePublishesItsStateBothWays) {
@@ -345,17 +345,17 @@ TEST_F(MenuKeysTest, ASubMenuOfOneChoicePublishesItsStateBothWays) {
   sub_menu_line(setup_, "Sonar", &sub);
   open_main_on(0);
   tap(CURSOR_EAST);
-  EXPECT_EQ(s_activeMenu, MAIN_SUB_MENU);
-  EXPECT_EQ(s_menuLevel, 1);
+  EXPECT_EQ(g_menu.activeMenu, MAIN_SUB_MENU);
+  EXPECT_EQ(g_menu.menuLevel, 1);
   EXPECT_EQ(fetch(FOURCC("CMNU")), 6u);
   EXPECT_EQ(T_MENU_aGetActiveMenuTitle(), sub);
-  EXPECT_EQ(s_pLastSubMenuTitle, sub);
+  EXPECT_EQ(g_menu.pLastSubMenuTitle, sub);
   press(KEY_BIT_EXIT);
-  EXPECT_EQ(s_activeMenu, MAIN_MENU);
-  EXPECT_EQ(s_menuLevel, 0);
+  EXPECT_EQ(g_menu.activeMenu, MAIN_MENU);
+  EXPECT_EQ(g_menu.menuLevel, 0);
   // Every change of state is published, the way back too.
   EXPECT_EQ(fetch(FOURCC("CMNU")), static_cast<U32>(MAIN_MENU));
-  EXPECT_EQ(s_activeMenuItemIndex, 0);
+  EXPECT_EQ(g_menu.activeMenuItemIndex, 0);
 }
 
 TEST_F(MenuKeysTest, AFifthNestedOpeningIsRefusedWithTheBadClick) {
@@ -377,19 +377,19 @@ TEST_F(MenuKeysTest, AFifthNestedOpeningIsRefusedWithTheBadClick) {
   const ACTIVE_MENU expected[4] = {MAIN_SUB_MENU, MAIN_SUB_MENU_1, MAIN_SUB_MENU_2, MAIN_SUB_MENU_3};
   for (int i = 0; i < 4; ++i) {
     ASSERT_TRUE(T_MENU_bActivateSubMenu(slots[i]));
-    EXPECT_EQ(s_activeMenu, expected[i]);
-    EXPECT_EQ(s_menuLevel, i + 1);
+    EXPECT_EQ(g_menu.activeMenu, expected[i]);
+    EXPECT_EQ(g_menu.menuLevel, i + 1);
   }
   g_rec.clicks.clear();
   EXPECT_FALSE(T_MENU_bActivateSubMenu(slots[4]));
   EXPECT_EQ(g_rec.clicks, std::vector<bool>{false});
-  EXPECT_EQ(s_activeMenu, MAIN_SUB_MENU_3);
-  EXPECT_EQ(s_menuLevel, 4);
+  EXPECT_EQ(g_menu.activeMenu, MAIN_SUB_MENU_3);
+  EXPECT_EQ(g_menu.menuLevel, 4);
   EXPECT_EQ(T_MENU_aGetActiveMenuTitle(), names[3]);
   // The way back runs through every level to the main menu.
   for (int i = 3; i >= 0; --i) press(KEY_BIT_EXIT);
-  EXPECT_EQ(s_activeMenu, MAIN_MENU);
-  EXPECT_EQ(s_menuLevel, 0);
+  EXPECT_EQ(g_menu.activeMenu, MAIN_MENU);
+  EXPECT_EQ(g_menu.menuLevel, 0);
 }
 
 TEST_F(MenuKeysTest, AJumpIntoAutoUpReturnsOnceToTheAccessoriesTab) {
@@ -409,42 +409,42 @@ TEST_F(MenuKeysTest, AJumpIntoAutoUpReturnsOnceToTheAccessoriesTab) {
 
   // Not armed: nothing opens, but the way back is armed.
   T_MENU_vJumpIntoSubMenu(&Auto_Up, TRUE);
-  EXPECT_EQ(s_activeMenu, NO_MENU);
-  EXPECT_TRUE(s_bJumpIntoDromelReady);
-  s_bJumpIntoDromelReady = FALSE;
+  EXPECT_EQ(g_menu.activeMenu, NO_MENU);
+  EXPECT_TRUE(g_menu.bJumpIntoDromelReady);
+  g_menu.bJumpIntoDromelReady = FALSE;
 
   T_MENU_vSetJumpReady(TRUE);
   T_MENU_vJumpIntoSubMenu(&Auto_Up, TRUE);
-  EXPECT_EQ(s_activeMenu, MAIN_SUB_MENU);
+  EXPECT_EQ(g_menu.activeMenu, MAIN_SUB_MENU);
   EXPECT_EQ(T_MENU_aGetActiveMenuTitle(), &Auto_Up);
-  EXPECT_FALSE(s_bJumpIntoSubMenuReady);
-  EXPECT_TRUE(s_bJumpIntoDromelReady);
+  EXPECT_FALSE(g_menu.bJumpIntoSubMenuReady);
+  EXPECT_TRUE(g_menu.bJumpIntoDromelReady);
   press(KEY_BIT_EXIT);
-  EXPECT_EQ(s_activeMenu, MAIN_MENU);
-  EXPECT_EQ(s_activeTab, ACCESSORY_TAB_PRIORITY);
+  EXPECT_EQ(g_menu.activeMenu, MAIN_MENU);
+  EXPECT_EQ(g_menu.activeTab, ACCESSORY_TAB_PRIORITY);
   ASSERT_NE(T_MENU_pHighlighted(), nullptr);
   EXPECT_EQ(T_MENU_pHighlighted()->pMenuTitle, &Dromel);
-  EXPECT_FALSE(s_bJumpIntoDromelReady);
+  EXPECT_FALSE(g_menu.bJumpIntoDromelReady);
 
   // Later, from a sub-menu of the set-up tab, EXIT stays in that tab.
   press(KEY_BIT_EXIT);  // focus to the tab row
   svc_clock::advance_ms(600);
   tap(CURSOR_WEST);  // the set-up tab
-  ASSERT_EQ(s_activeTab, SETUP_TAB_PRIORITY);
+  ASSERT_EQ(g_menu.activeTab, SETUP_TAB_PRIORITY);
   tap(CURSOR_SOUTH);
   svc_clock::advance_ms(600);
   tap(CURSOR_EAST);
-  ASSERT_EQ(s_activeMenu, MAIN_SUB_MENU);
+  ASSERT_EQ(g_menu.activeMenu, MAIN_SUB_MENU);
   press(KEY_BIT_EXIT);
-  EXPECT_EQ(s_activeMenu, MAIN_MENU);
-  EXPECT_EQ(s_activeTab, SETUP_TAB_PRIORITY);
+  EXPECT_EQ(g_menu.activeMenu, MAIN_MENU);
+  EXPECT_EQ(g_menu.activeTab, SETUP_TAB_PRIORITY);
 }
 
 TEST_F(MenuKeysTest, TabSearchEndsWhenNoTabIsActive) {
   press(KEY_BIT_MENU);
-  ASSERT_EQ(s_activeMenu, MAIN_MENU);
-  s_mainMenuTabs[SETUP_TAB_PRIORITY].bTabActive = FALSE;
-  s_lastTabIndex = NUM_TAB_PRIORITIES - 1;
+  ASSERT_EQ(g_menu.activeMenu, MAIN_MENU);
+  g_menu.mainMenuTabs[SETUP_TAB_PRIORITY].bTabActive = FALSE;
+  g_menu.lastTabIndex = NUM_TAB_PRIORITIES - 1;
   svc_clock::advance_ms(600);
   g_rec.clicks.clear();
   T_MENU_vHandleCursorKey(1, CURSOR_EAST);
@@ -457,10 +457,10 @@ TEST_F(MenuKeysTest, ExitWalksBackFromTheLineToTheTabsAndCloses) {
   pump();
   open_main_on(0);
   press(KEY_BIT_EXIT);
-  EXPECT_EQ(s_activeMenu, MAIN_MENU);
-  EXPECT_FALSE(s_bMenuItemActive);
+  EXPECT_EQ(g_menu.activeMenu, MAIN_MENU);
+  EXPECT_FALSE(g_menu.bMenuItemActive);
   press(KEY_BIT_EXIT);
-  EXPECT_EQ(s_activeMenu, NO_MENU);
+  EXPECT_EQ(g_menu.activeMenu, NO_MENU);
   EXPECT_EQ(fetch(FOURCC("CMNU")), static_cast<U32>(NO_MENU));
 }
 
@@ -469,22 +469,22 @@ TEST_F(MenuKeysTest, ConfirmedActionsAskFirstAndRunOnTheSecondEast) {
   pump();
   open_main_on(0);
   tap(CURSOR_EAST);
-  EXPECT_TRUE(s_bConfirmActive);
+  EXPECT_TRUE(g_menu.bConfirmActive);
   EXPECT_EQ(g_rec.layersOn.back(), CONFIRM_MENU_LAYER);
   EXPECT_EQ(g_actions, 0);
   tap(CURSOR_EAST);
-  EXPECT_FALSE(s_bConfirmActive);
+  EXPECT_FALSE(g_menu.bConfirmActive);
   EXPECT_EQ(g_actions, 1);
   tap(CURSOR_EAST);
   tap(CURSOR_WEST);  // cancelled
-  EXPECT_FALSE(s_bConfirmActive);
+  EXPECT_FALSE(g_menu.bConfirmActive);
   EXPECT_EQ(g_actions, 1);
 }
 
 TEST_F(MenuKeysTest, GotoInTheInfoMenuStartsNavigationOnlyForGotoLines) {
   static MENU_PRIORITY s_started;
   s_started = MENU_PRIORITY(0);
-  g_MENU_hooks.T_NAV_vGoToWaypointInMenu = [](MENU_PRIORITY p) { s_started = p; };
+  hooks_.table.T_NAV_vGoToWaypointInMenu = [](MENU_PRIORITY p) { s_started = p; };
   const MENU_TITLE info = phrases_.make("Info");
   U_MENU_bRegisterInfoMenu(info);
   pump();
@@ -497,7 +497,7 @@ TEST_F(MenuKeysTest, GotoInTheInfoMenuStartsNavigationOnlyForGotoLines) {
   for (int i = 1; i >= 0; --i) {
     U_MENU_ActivateInfoMenu(info, &lines[i], 1, FALSE, nullptr);
     pump_activation();
-    ASSERT_EQ(s_activeMenu, INFO_MENU);
+    ASSERT_EQ(g_menu.activeMenu, INFO_MENU);
     g_rec.clicks.clear();
     press(KEY_BIT_GOTO);
     if (i == 1) {
@@ -508,7 +508,7 @@ TEST_F(MenuKeysTest, GotoInTheInfoMenuStartsNavigationOnlyForGotoLines) {
       EXPECT_EQ(s_started, MENU_PRIORITY(830));
       // The menus are closed by a message to the menu task.
       pump_activation();
-      EXPECT_EQ(s_activeMenu, NO_MENU);
+      EXPECT_EQ(g_menu.activeMenu, NO_MENU);
     }
   }
 }
@@ -517,8 +517,8 @@ TEST_F(MenuKeysTest, GotoInTheInfoMenuStartsNavigationOnlyForGotoLines) {
 
 TEST_F(MenuKeysTest, KeysAreGivenBackWhenNothingOpens) {
   T_MENU_vActivateSpecifiedHotMenu(77);
-  EXPECT_EQ(s_activeMenu, NO_MENU);
-  EXPECT_FALSE(s_bViewkeysRegistered);
+  EXPECT_EQ(g_menu.activeMenu, NO_MENU);
+  EXPECT_FALSE(g_menu.bViewkeysRegistered);
   U32 claimed = 0;
   for (U32 k : g_rec.keysOn) claimed |= k;
   U32 released = 0;
@@ -528,39 +528,39 @@ TEST_F(MenuKeysTest, KeysAreGivenBackWhenNothingOpens) {
 }
 
 TEST_F(MenuKeysTest, AnExitRightAfterTheClosingExitIsSwallowed) {
-  s_pExitTimer = L_TIMER_Allocate();
+  g_menu.pExitTimer = L_TIMER_Allocate();
   press(KEY_BIT_MENU);
-  ASSERT_EQ(s_activeMenu, MAIN_MENU);
+  ASSERT_EQ(g_menu.activeMenu, MAIN_MENU);
   press(KEY_BIT_EXIT);  // closes (focus was on the tabs)
-  ASSERT_EQ(s_activeMenu, NO_MENU);
+  ASSERT_EQ(g_menu.activeMenu, NO_MENU);
   T_MENU_vServeExitGrace();  // the menu task's step after the message
-  ASSERT_TRUE(s_bExitGraceRunning);
+  ASSERT_TRUE(g_menu.bExitGraceRunning);
   EXPECT_EQ(g_rec.keysOff, std::vector<U32>{MENU_KEYS_ALL & ~MENU_KEY_EXIT});
   g_rec.clicks.clear();
   svc_clock::advance_ms(399);
   press(KEY_BIT_EXIT);  // a bounce: swallowed, EXIT still held
   EXPECT_TRUE(g_rec.clicks.empty());
   EXPECT_EQ(g_rec.keysOff, std::vector<U32>{MENU_KEYS_ALL & ~MENU_KEY_EXIT});
-  EXPECT_TRUE(s_bExitGraceRunning);
+  EXPECT_TRUE(g_menu.bExitGraceRunning);
   // The timer ends the grace period: EXIT goes back.
   svc_clock::advance_ms(1);
-  ASSERT_TRUE(svc_test::eventually([] { return s_pExitTimer->timer_fired_count.load() > 0; }));
+  ASSERT_TRUE(svc_test::eventually([] { return g_menu.pExitTimer->timer_fired_count.load() > 0; }));
   const SEMA wait[] = {SEMA_TIMER_EXIT_KEY, 0};
   EXPECT_EQ(L_SEMA_WaitMultiple(wait), SEMA_TIMER_EXIT_KEY);
   T_MENU_vHandleExitTimer();
-  EXPECT_FALSE(s_bExitGraceRunning);
+  EXPECT_FALSE(g_menu.bExitGraceRunning);
   EXPECT_EQ(g_rec.keysOff, (std::vector<U32>{MENU_KEYS_ALL & ~MENU_KEY_EXIT, MENU_KEY_EXIT}));
   // The same timer serves the next close: none is taken per close.
   press(KEY_BIT_MENU);
   press(KEY_BIT_EXIT);
   T_MENU_vServeExitGrace();
-  EXPECT_TRUE(s_bExitGraceRunning);
+  EXPECT_TRUE(g_menu.bExitGraceRunning);
   // Another key during the grace period gives EXIT back at once.
   g_rec.keysOff.clear();
   press(KEY_BIT_MENU);
-  EXPECT_FALSE(s_bExitGraceRunning);
+  EXPECT_FALSE(g_menu.bExitGraceRunning);
   EXPECT_EQ(g_rec.keysOff.front(), MENU_KEY_EXIT);
-  EXPECT_EQ(s_activeMenu, MAIN_MENU);
+  EXPECT_EQ(g_menu.activeMenu, MAIN_MENU);
 }
 
 // ---- Run, shutdown, point of sale, data ----
@@ -601,11 +601,11 @@ TEST_F(MenuKeysTest, ShutdownSavesTheLevelAndPointOfSaleResetsIt) {
   EXPECT_EQ(fetch(FOURCC("SUSR")), static_cast<U32>(M_ADVANCED));
 
   press(KEY_BIT_MENU);
-  ASSERT_EQ(s_activeMenu, MAIN_MENU);
+  ASSERT_EQ(g_menu.activeMenu, MAIN_MENU);
   command(CMD_ID_RESET_POS);
   EXPECT_EQ(fetch(FOURCC("CUSR")), static_cast<U32>(M_BASIC));
-  EXPECT_EQ(s_activeMenu, NO_MENU);
-  EXPECT_EQ(s_activeTab, SETUP_TAB_PRIORITY);
+  EXPECT_EQ(g_menu.activeMenu, NO_MENU);
+  EXPECT_EQ(g_menu.activeTab, SETUP_TAB_PRIORITY);
 }
 
 TEST_F(MenuKeysTest, EnglishUnicodeInTheInternationalSetAsksAndCancelSelectsTurkish) {
@@ -644,13 +644,13 @@ TEST_F(MenuKeysTest, EnglishUnicodeInTheInternationalSetAsksAndCancelSelectsTurk
 }
 
 TEST_F(MenuKeysTest, DataBoxSwitchesNeverMoveTheRecordedLineBeforeTheFirst) {
-  s_menuLevel = 1;
-  MenuItemRange[0].s32_LastActiveMenuIndex = 0;
+  g_menu.menuLevel = 1;
+  g_menu.menuItemRange[0].s32_LastActiveMenuIndex = 0;
   new_data(FOURCC("SDt0"), 0);
-  EXPECT_EQ(MenuItemRange[0].s32_LastActiveMenuIndex, 0);
+  EXPECT_EQ(g_menu.menuItemRange[0].s32_LastActiveMenuIndex, 0);
   new_data(FOURCC("SDt1"), 1);
-  EXPECT_EQ(MenuItemRange[0].s32_LastActiveMenuIndex, 1);
-  s_menuLevel = 0;
+  EXPECT_EQ(g_menu.menuItemRange[0].s32_LastActiveMenuIndex, 1);
+  g_menu.menuLevel = 0;
 }
 
 }  // namespace

@@ -77,8 +77,8 @@ class MenuStringsTest : public MenuTest {
   ~MenuStringsTest() override { TearDownEntries(); }
 
   void open_main_menu() {
-    s_activeMenu = MAIN_MENU;
-    s_activeTab = SETUP_TAB_PRIORITY;
+    g_menu.activeMenu = MAIN_MENU;
+    g_menu.activeTab = SETUP_TAB_PRIORITY;
     T_MENU_vUpdateActiveMenuList();
   }
 
@@ -256,7 +256,7 @@ TEST_F(MenuStringsTest, AnEmptyMenuIsAsWideAsNoMenusAvailablePlus12) {
   const U32 expected = text_width(regular17(), "No Menus Available") + 12;
   EXPECT_GT(expected, 100u);
   EXPECT_EQ(T_MENU_u32FindMinMenuWidths(0), expected);
-  EXPECT_EQ(s_minMenuWidth, expected);
+  EXPECT_EQ(g_menu.minMenuWidth, expected);
   EXPECT_EQ(T_MENU_u32GetMinMenuWidth(), expected + 1);
   EXPECT_EQ(T_MENU_u32FindMinMenuWidths(-1), 0u);
 }
@@ -289,7 +289,7 @@ TEST_F(MenuStringsTest, NumericEntryBoxesHoldTheirDigits) {
   const U32 left = text_width(bold17(), "0"), right = text_width(bold17(), "100");
   const U32 t = text_width(regular17(), "Depth Offset") + std::max(left, right) + 36;
   const U32 c = left + right + zero3 + 64;
-  EXPECT_EQ(T_MENU_u32FindMinMenuWidths(s_numActiveMenuItems), std::max(t, c));
+  EXPECT_EQ(T_MENU_u32FindMinMenuWidths(g_menu.numActiveMenuItems), std::max(t, c));
 }
 
 TEST_F(MenuStringsTest, LineWidthsByControl) {
@@ -302,7 +302,7 @@ TEST_F(MenuStringsTest, LineWidthsByControl) {
   open_main_menu();
   const U32 slider = std::max(text_width(regular17(), "Sensitivity") + 20 + text_width(bold17(), "4"),
                               text_width(bold17(), "Low") + 4 + text_width(bold17(), "High") + 162);
-  EXPECT_EQ(T_MENU_u32FindMinMenuWidths(s_numActiveMenuItems), slider);
+  EXPECT_EQ(T_MENU_u32FindMinMenuWidths(g_menu.numActiveMenuItems), slider);
 
   static MENU_TITLE choices[2];
   choices[0] = phrases_.make("Off");
@@ -313,17 +313,17 @@ TEST_F(MenuStringsTest, LineWidthsByControl) {
   U_MENU_bRegisterMainSelectorMenu(sel, tab_, MENU_PRIORITY_2, FOURCC("SSEL"), 2, choices, kValues, M_BASIC);
   pump();
   const U32 notUnder = text_width(regular17(), "A rather long choice") + 20;
-  EXPECT_EQ(T_MENU_u32FindMinMenuWidths(s_numActiveMenuItems), std::max(slider, notUnder));
+  EXPECT_EQ(T_MENU_u32FindMinMenuWidths(g_menu.numActiveMenuItems), std::max(slider, notUnder));
 
   // Under the cursor the selector box is at least 148 wide, with its arrows.
-  s_bMenuItemActive = TRUE;
-  s_activeMenuItemIndex = 1;
-  const U32 w = T_MENU_u32FindMinMenuWidths(s_numActiveMenuItems);
+  g_menu.bMenuItemActive = TRUE;
+  g_menu.activeMenuItemIndex = 1;
+  const U32 w = T_MENU_u32FindMinMenuWidths(g_menu.numActiveMenuItems);
   const U32 widest = text_width(bold14(), "A rather long choice") + 4;
-  EXPECT_EQ(s_minSelectorWidth, std::max<U32>(148, widest + (widest & 1u)));
+  EXPECT_EQ(g_menu.minSelectorWidth, std::max<U32>(148, widest + (widest & 1u)));
   const U32 h = G_FONTS_u32GetHeight(bold14());
   const U32 arrow = ((h % 2 == 0) ? h - 1 : h) / 2 + 1;
-  EXPECT_EQ(w, std::max(slider, s_minSelectorWidth + 2 * arrow + 28));
+  EXPECT_EQ(w, std::max(slider, g_menu.minSelectorWidth + 2 * arrow + 28));
 }
 
 TEST_F(MenuStringsTest, ATooWideMenuEndsAt797) {
@@ -332,13 +332,13 @@ TEST_F(MenuStringsTest, ATooWideMenuEndsAt797) {
   pump();
   open_main_menu();
   ASSERT_GT(text_width(regular17(), std::string(120, 'W')), 800u);
-  EXPECT_EQ(T_MENU_u32FindMinMenuWidths(s_numActiveMenuItems), 797u);
+  EXPECT_EQ(T_MENU_u32FindMinMenuWidths(g_menu.numActiveMenuItems), 797u);
   EXPECT_EQ(std::max(0, T_MENU_s32FindLeftMenuAnchor()), 0);
 }
 
 TEST_F(MenuStringsTest, LeftAnchorCentresInTheAreaRightOfTheReadouts) {
   static U32 origin;
-  g_MENU_hooks.T_INFO_u32XOrigin = [] { return origin; };
+  hooks_.table.T_INFO_u32XOrigin = [] { return origin; };
   struct Case {
     U32 x, w;
     S32 left;
@@ -346,7 +346,7 @@ TEST_F(MenuStringsTest, LeftAnchorCentresInTheAreaRightOfTheReadouts) {
   for (const Case& c : {Case{0, 200, 299}, Case{160, 200, 379}, Case{300, 600, 99}, Case{0, 900, -51},
                         Case{300, 500, 149}, Case{299, 500, 298}}) {
     origin = c.x;
-    s_minMenuWidth = c.w;
+    g_menu.minMenuWidth = c.w;
     EXPECT_EQ(T_MENU_s32FindLeftMenuAnchor(), c.left) << c.x << " " << c.w;
   }
 }
@@ -354,7 +354,7 @@ TEST_F(MenuStringsTest, LeftAnchorCentresInTheAreaRightOfTheReadouts) {
 TEST_F(MenuStringsTest, ActionListsNameTheirRouteOrWaypointAndSurviveAnUnknownId) {
   static std::vector<std::pair<U32, MENU_NAV_SLOT>> copied;
   copied.clear();
-  g_MENU_hooks.T_NAV_pcCopyRoute = [](U32 index, MENU_NAV_SLOT slot) -> const char* {
+  hooks_.table.T_NAV_pcCopyRoute = [](U32 index, MENU_NAV_SLOT slot) -> const char* {
     copied.emplace_back(index, slot);
     return "Harbour Run";
   };
@@ -369,7 +369,7 @@ TEST_F(MenuStringsTest, ActionListsNameTheirRouteOrWaypointAndSurviveAnUnknownId
   open_main_menu();
   const U32 named = text_width(regular17(), "Route") + 20 + text_width(regular17(), "-") +
                     text_width(regular17(), "Harbour Run");
-  EXPECT_EQ(T_MENU_u32FindMinMenuWidths(s_numActiveMenuItems), named);
+  EXPECT_EQ(T_MENU_u32FindMinMenuWidths(g_menu.numActiveMenuItems), named);
   ASSERT_EQ(copied.size(), 1u);
   EXPECT_EQ(copied[0].first, 4u);
   EXPECT_EQ(copied[0].second, static_cast<MENU_NAV_SLOT>(2));
@@ -378,7 +378,7 @@ TEST_F(MenuStringsTest, ActionListsNameTheirRouteOrWaypointAndSurviveAnUnknownId
   const MENU_TITLE odd = phrases_.make("Odd");
   U_MENU_bRegisterMainActionListMenu(odd, tab_, MENU_PRIORITY_2, choices, kFns, 1, M_BASIC, FOURCC("XQZZ"), nullptr);
   pump();
-  EXPECT_EQ(T_MENU_u32FindMinMenuWidths(s_numActiveMenuItems), named);
+  EXPECT_EQ(T_MENU_u32FindMinMenuWidths(g_menu.numActiveMenuItems), named);
   EXPECT_TRUE(log.contains("FCID Not in menu list: XQZZ"));
 }
 
@@ -412,8 +412,8 @@ TEST_F(MenuStringsTest, WideTextLanguages) {
                                  M_BASIC);
   pump();
   open_main_menu();
-  const U32 w = T_MENU_u32FindMinMenuWidths(s_numActiveMenuItems);
-  const MENU_ITEM* line = s_activeMenuList[0];
+  const U32 w = T_MENU_u32FindMinMenuWidths(g_menu.numActiveMenuItems);
+  const MENU_ITEM* line = g_menu.activeMenuList[0];
   EXPECT_EQ(std::string(line->value_string, 6), wide("55"));
   EXPECT_EQ(std::string(line->parameters.slider.maxString, 8), wide("100"));
   const FONT_DEF* uni = arialuni_size17_font_def_ptr;

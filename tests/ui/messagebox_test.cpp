@@ -16,6 +16,7 @@
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
 #include "text/phrases.h"
+#include "support/hook_double.h"
 #include "ui/t_messagebox.h"
 #include "ui/u_keyboard.h"
 #include "ui/u_view.h"
@@ -50,6 +51,7 @@ class MessageBox : public ::testing::Test {
     T_MESSAGEBOX_vResetForTests();
     drain(M_KEYB);
     drain(M_VIEW);
+    test_support::ui_hooks().uninstall();
   }
 
   static std::vector<std::vector<U32>> drain(MBOX m) {
@@ -340,7 +342,7 @@ TEST_F(MessageBox, DowngradeAsksWithAllThreePlaceholdersFilled) {
   U32 state = 0;
   H_DATABASE_bFetchU32(FOURCC("IBMU"), &state, nullptr, nullptr);
   EXPECT_EQ(state, 2u);
-  g_UI_hooks.U_CHART_GENERIC_u32GetUpdateMapdataPercent = [] { return U32{42}; };
+  test_support::ui_hooks().table.U_CHART_GENERIC_u32GetUpdateMapdataPercent = [] { return U32{42}; };
   draw();
   T_MESSAGEBOX_vCopyBaseMapText(text, sizeof(text));
   EXPECT_STREQ(text, "Updating Quorvellin Basemap 3 to version 1.003. Do not interrupt this operation!  42%");

@@ -12,7 +12,7 @@
 #include "runtime/l_sema.h"
 #include "support/menu_env.h"
 #include "support/svc_fixture.h"
-#include "ui/ui_hooks.h"
+#include "ui/u_menu_view.h"
 #include "text/phrases.h"
 
 // The spot values registrants rely on.
@@ -648,7 +648,7 @@ TEST_F(UMenuTest, TheWaitingRemovalReturnsAfterTheMenuTaskHandledIt) {
   U_MENU_bRegisterMainSubMenu(other_, tab_, MENU_PRIORITY_1, names, names, nullptr, 1, M_BASIC);
   U_MENU_bRegisterSubMenuActionMenu(title_, where_, nullptr, MENU_PRIORITY_1, fn_a, FALSE, M_BASIC);
   menu_test::pump();
-  ASSERT_EQ(s_subMenus[0].numMenuItems, 1);
+  ASSERT_EQ(g_menu.subMenus[0].numMenuItems, 1);
 
   std::atomic<bool> returned{false};
   std::thread caller([&] {
@@ -663,20 +663,19 @@ TEST_F(UMenuTest, TheWaitingRemovalReturnsAfterTheMenuTaskHandledIt) {
   H_MEMORY_vDumpMail(msg);
   caller.join();
   EXPECT_TRUE(returned.load());
-  EXPECT_EQ(s_subMenus[0].numMenuItems, 0);
+  EXPECT_EQ(g_menu.subMenus[0].numMenuItems, 0);
 }
 
 }  // namespace
 
 namespace {
 
-// The view and keyboard tasks' hook entries reach the menu calls once installed.
-TEST_F(UMenuTest, TheViewHooksPostMenuRegistrations) {
+// The menu calls of the view and keyboard tasks post menu registrations.
+TEST_F(UMenuTest, TheViewMenuCallsPostMenuRegistrations) {
   menu_test::publish_menu_mailbox();
-  U_MENU_vInstallViewHooks();
   const LAYER_ID view = static_cast<LAYER_ID>(46);
 
-  ASSERT_TRUE(g_UI_hooks.U_MENU_bRegisterActivePaneSelector(view, SPLIT_LEFT_WINDOW, TRUE));
+  ASSERT_TRUE(U_MENU_bRegisterActivePaneSelector(view, SPLIT_LEFT_WINDOW, TRUE));
   auto* m = reinterpret_cast<MSG_ADD_MENU_ITEM*>(take_one());
   EXPECT_EQ(m->descriptor.pMenuName, &UI_Active_Pane);
   EXPECT_EQ(m->view, view);
@@ -689,7 +688,7 @@ TEST_F(UMenuTest, TheViewHooksPostMenuRegistrations) {
   EXPECT_EQ(s.pSelectionValueArray[1], static_cast<U32>(SPLIT_RIGHT_WINDOW));
   H_MEMORY_vDumpMail(&m->header.msghdr);
 
-  ASSERT_TRUE(g_UI_hooks.U_MENU_bRegisterSplitSlider(view, SPLIT_RIGHT_WINDOW, FOURCC("SSPL"), FALSE));
+  ASSERT_TRUE(U_MENU_bRegisterSplitSlider(view, SPLIT_RIGHT_WINDOW, FOURCC("SSPL"), FALSE));
   m = reinterpret_cast<MSG_ADD_MENU_ITEM*>(take_one());
   EXPECT_EQ(m->descriptor.control, M_SLIDER);
   EXPECT_EQ(m->descriptor.parameters.slider.FourCharId, FOURCC("SSPL"));
@@ -697,19 +696,18 @@ TEST_F(UMenuTest, TheViewHooksPostMenuRegistrations) {
   EXPECT_FLOAT_EQ(m->descriptor.parameters.slider.pLimits[0].fMaximum, 80.0f);
   H_MEMORY_vDumpMail(&m->header.msghdr);
 
-  ASSERT_TRUE(g_UI_hooks.U_MENU_bRegisterMainSelectorMenu(&UI_Visible, &UI_Views, 40, FOURCC("SVWC"), 0, nullptr,
-                                                          nullptr, M_BASIC));
+  ASSERT_TRUE(U_MENU_bRegisterMainSelectorMenu(&UI_Visible, &UI_Views, MENU_PRIORITY(40), FOURCC("SVWC"), 0, nullptr,
+                                               nullptr, M_BASIC));
   m = reinterpret_cast<MSG_ADD_MENU_ITEM*>(take_one());
   EXPECT_EQ(m->descriptor.pMenuName, &UI_Visible);
   EXPECT_EQ(m->pTabName, &UI_Views);
   EXPECT_EQ(m->descriptor.menuPriority, 40);
   H_MEMORY_vDumpMail(&m->header.msghdr);
 
-  g_UI_hooks.U_MENU_vActivateSpecifiedHotMenu(352);
+  U_MENU_vActivateSpecifiedHotMenu(352);
   MSGHEADER* a = take_one();
   EXPECT_EQ(reinterpret_cast<MSG_ACTIVATE_HOT_MENU*>(a)->u32view, 352u);
   H_MEMORY_vDumpMail(a);
-  UI_vResetHooks();
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
 #include "runtime/path_map.h"
+#include "support/hook_double.h"
 #include "support/svc_fixture.h"
 #include "support/torvex_process.h"
 #include "ui/t_keyboard.h"
@@ -73,7 +74,7 @@ void set_up() {
   L_MBOX_DefineSema(M_VIEWKEY, SEMA_MBOX_VIEWKEY);
   L_MBOX_DefineSema(M_KEYB, SEMA_MBOX_KEYB);
   L_MBOX_DefineSema(M_NVRAM, SEMA_MBOX_NVRAM);
-  UI_vResetHooks();
+  test_support::ui_hooks().fresh();
   COLOR_vResetForTests();
   T_VIEW_vResetForTests();
   T_VIEWKEY_vResetForTests();
@@ -92,7 +93,8 @@ void tear_down() {
   T_KEYBOARD_vResetForTests();
   DD_KEYBOARD_vResetForTests();
   SIM_KEYS_vResetForTests();
-  UI_vResetHooks();
+  test_support::ui_hooks().uninstall();
+  reset_menu_state();
   for (MBOX m : {M_VIEW, M_VIEWKEY, M_KEYB, M_NVRAM}) drain_commands(m);
   ::unsetenv("TORVEX_ROOT");
   path_map::reset_for_tests();

@@ -40,6 +40,13 @@ bool signalled(SEMA sema);
 // waits a little on the application clock, as the panel does.
 void serve(void (*handler)(SEMA), SEMA fired);
 
+// The menu task's state: the express menu of a view shown, and everything
+// back to its start (menu_view_env.cpp).
+void show_express_menu_of(U32 view);
+void reset_menu_state();
+// The menu task's start (T_MENU_vInit), in the calling thread.
+void run_menu_task_start();
+
 class UiTest : public ::testing::Test {
  protected:
   void SetUp() override { set_up(); }

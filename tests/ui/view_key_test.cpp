@@ -18,7 +18,7 @@
 #include "ui/t_keyboard.h"
 #include "ui/t_viewkey.h"
 #include "ui/u_keyboard.h"
-#include "ui/ui_hooks.h"
+#include "ui/u_menu_msg.h"
 #include "ui_env.h"
 
 namespace {
@@ -67,18 +67,42 @@ void send_key(U32 bit, KEY_STATE state) {
   T_VIEWKEY_vHandle(SEMA_MBOX_VIEWKEY);
 }
 
-std::atomic<int> s_menusOpened{0};
-std::atomic<U32> s_menuView{0};
+// The requests to open an express menu that reached the menu task's
+// mailbox, and the view of the last one.
+int s_opened = 0;
+U32 s_lastView = 0;
+void take_menu_requests() {
+  while (MSGHEADER* m = ui_test::take(M_MENU)) {
+    const auto* g = reinterpret_cast<const GENERIC_MESSAGE*>(m);
+    if (g->Cmd == CMD_ID_ACTIVATE_HOT_MENU) {
+      ++s_opened;
+      s_lastView = reinterpret_cast<const MSG_ACTIVATE_HOT_MENU*>(m)->u32view;
+    }
+    H_MEMORY_vDumpMail(m);
+  }
+}
+int menus_opened() {
+  take_menu_requests();
+  return s_opened;
+}
+U32 menu_view() {
+  take_menu_requests();
+  return s_lastView;
+}
 
 class ViewKey : public ui_test::UiTest {
  protected:
+  void TearDown() override {
+    take_menu_requests();
+    UiTest::TearDown();
+  }
   void SetUp() override {
     UiTest::SetUp();
-    s_menusOpened = 0;
-    g_UI_hooks.U_MENU_vActivateSpecifiedHotMenu = [](U32 view) {
-      s_menuView = view;
-      ++s_menusOpened;
-    };
+    // The menu task's mailbox, where the requests to open a menu go.
+    H_DATABASE_bUpdateEverythingU32(FOURCC("TMNU"), M_MENU, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
+    take_menu_requests();
+    s_opened = 0;
+    s_lastView = 0;
     T_VIEW_vInit();
     T_VIEWKEY_vStart();
     // The keyboard task's mailbox, so that the keys can be claimed.
@@ -136,15 +160,15 @@ TEST_F(ViewKey, HoldingViewForOneSecondOpensTheViewSelectMenu) {
   svc_clock::advance_ms(500);
   svc_test::settle();
   EXPECT_FALSE(ui_test::signalled(SEMA_TIMER_QUICK_VIEW));
-  EXPECT_EQ(0, s_menusOpened.load());
+  EXPECT_EQ(0, menus_opened());
   EXPECT_EQ(CHART_VIEW_PRIORITY, current_view());
   // Held a second: the menu of the view-select layer.
   send_key(KEY_BIT_VIEW, KEY_DOWN);
   svc_clock::advance_ms(T_VIEWKEY_HOLD_MS);
   ASSERT_TRUE(ui_test::take_signal(SEMA_TIMER_QUICK_VIEW));
   T_VIEWKEY_vHandle(SEMA_TIMER_QUICK_VIEW);
-  EXPECT_EQ(1, s_menusOpened.load());
-  EXPECT_EQ(static_cast<U32>(VIRTUAL_DISPLAY_VIEW_LAYER), s_menuView.load());
+  EXPECT_EQ(1, menus_opened());
+  EXPECT_EQ(static_cast<U32>(VIRTUAL_DISPLAY_VIEW_LAYER), menu_view());
 }
 
 TEST_F(ViewKey, PointOfSaleWithClicksOffOpensNoMenu) {
@@ -154,14 +178,14 @@ TEST_F(ViewKey, PointOfSaleWithClicksOffOpensNoMenu) {
   svc_clock::advance_ms(T_VIEWKEY_HOLD_MS);
   ASSERT_TRUE(ui_test::take_signal(SEMA_TIMER_QUICK_VIEW));
   T_VIEWKEY_vHandle(SEMA_TIMER_QUICK_VIEW);
-  EXPECT_EQ(0, s_menusOpened.load());
+  EXPECT_EQ(0, menus_opened());
   H_DATABASE_bUpdateValueBoolean(FOURCC("CKCK"), TRUE, P_NORMAL);
   send_key(KEY_BIT_VIEW, KEY_UP);
   send_key(KEY_BIT_VIEW, KEY_DOWN);
   svc_clock::advance_ms(T_VIEWKEY_HOLD_MS);
   ASSERT_TRUE(ui_test::take_signal(SEMA_TIMER_QUICK_VIEW));
   T_VIEWKEY_vHandle(SEMA_TIMER_QUICK_VIEW);
-  EXPECT_EQ(1, s_menusOpened.load());
+  EXPECT_EQ(1, menus_opened());
 }
 
 TEST_F(ViewKey, RunCommandRestoresTheSavedViewAndClaimsTheKeys) {

@@ -16,6 +16,7 @@
 #include "runtime/l_sema.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
+#include "support/hook_double.h"
 #include "support/svc_fixture.h"
 #include "ui/t_view.h"
 #include "ui/t_view_state.h"
@@ -180,7 +181,7 @@ TEST_F(ViewTask, VerticalSplitAtFiftyPercentAndItsDivider) {
 }
 
 TEST_F(ViewTask, DataBoxesOnMoveTheSplitRightOfTheReadouts) {
-  g_UI_hooks.T_INFO_u32XOrigin = [] { return 160u; };
+  test_support::ui_hooks().table.T_INFO_u32XOrigin = [] { return 160u; };
   // Off: the split counts from the left edge.
   EXPECT_EQ(403, T_VIEW_s32SplitViewClipLeft(800, 50, SPLIT_RIGHT_WINDOW));
   H_DATABASE_bUpdateEverythingU32(FOURCC("SDBO"), DATA_BOXES_ON, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
@@ -389,7 +390,7 @@ TEST_F(ViewTask, ExpressMenuDimsTheInactivePaneAndFramesTheActiveOne) {
   EXPECT_EQ(gCOLOR_pcolColorTable[241], shown(405, 240));
   EXPECT_EQ(kWhite, shown(600, 200));
   // With the view-select menu open only the marker shows: no dimming, no frame.
-  g_UI_hooks.T_MENU_u32GetHotMenuView = [] { return static_cast<U32>(VIRTUAL_DISPLAY_VIEW_LAYER); };
+  ui_test::show_express_menu_of(static_cast<U32>(VIRTUAL_DISPLAY_VIEW_LAYER));
   svc_clock::advance_ms(200);
   ui_test::serve(T_VIEW_vHandle, SEMA_VIEW_UPDATE);
   EXPECT_EQ(kWhite, shown(200, 200));

@@ -1,4 +1,4 @@
-#include "app/start_hooks.h"
+#include "app/start.h"
 
 #include <unistd.h>
 
@@ -7,8 +7,6 @@
 #include "board/h_display.h"
 #include "board/h_platform.h"
 #include "board/sim_serial.h"
-#include "graphics/g_color.h"
-#include "graphics/g_icon.h"
 #include "graphics/g_truetype.h"
 #include "runtime/h_database.h"
 #include "runtime/h_memory.h"
@@ -33,12 +31,7 @@ void START_vSetupPlatform() {
       if (access(path_map::map(dev).c_str(), F_OK) != 0) sim_serial::provide(port, dev);
     }
   }
-  // The steps above the board that are built so far: the colour table and
-  // the icon palette.
-  PLATFORM_HOOKS hooks{};
-  hooks.pcolColorTable = [] { return gCOLOR_pcolColorTable; };
-  hooks.vSetIconPalette = [](COLOR* palette) { G_ICON_vSetIconPalette(palette); };
-  H_PLATFORM_vSetHooks(hooks);
+  // The steps above the board come from the board's hooks (app/wiring.cpp).
   H_PLATFORM_vSetup();
   if (G_TRUETYPE_bInit() == FALSE) log_me("platform: the text engine did not start");
 }

@@ -1,6 +1,8 @@
-// The calls Main makes into subsystems that are not built yet. Each hook does
-// the least Main needs and no more; the issue that builds the subsystem makes
-// the hook call it (one line here) and removes the note.
+// Main's steps of the start-up sequence. Until the start-up task (STARTTASK)
+// is built, Main makes here, itself, the starts that task would make and
+// starts the system as it would when its splash ends; each step does the
+// least Main needs and no more. The start-up task replaces these steps when
+// it is built.
 #pragma once
 
 #include <atomic>
@@ -13,10 +15,11 @@ void START_vInitDatabase();
 
 // H_PLATFORM_vSetup (palettes, card slots, chart cache, fonts). The steps
 // owned by subsystems above the board (colour table and icon palette, chart
-// cache, 3-D image toolkit) are installed with H_PLATFORM_vSetHooks as those
-// subsystems are built; until then the set-up skips and logs them. Under a
-// simulated board's root the serial lines are made first (board/sim_serial.h).
-// Last, the text engine (G_TRUETYPE_bInit, for the model in "SMDL" when set).
+// cache, 3-D image toolkit) are the board's hooks, which the wiring
+// (app/wiring.h) fills before this runs; a step whose subsystem is not built
+// is skipped and logged. Under a simulated board's root the serial lines are
+// made first (board/sim_serial.h). Last, the text engine (G_TRUETYPE_bInit,
+// for the model in "SMDL" when set).
 void START_vSetupPlatform();
 
 // U_CONVERT_vInitialiseConversionUtility: the unit-conversion tables are not
@@ -38,7 +41,7 @@ bool START_bAwaitStartupTask();
 // view-key, NVRAM, keyboard and menu tasks, those that are built, each
 // awaited until it publishes its mailbox ("TVUE", "TVKY", "TNVR" (published
 // once the settings are loaded), "TKBD", "TMNU"; the ADC task publishes none).
-// The start-up task does not wait for the view-key task; this hook does, so
+// The start-up task does not wait for the view-key task; this step does, so
 // that START_vStartSystem finds its mailbox published. While the display task
 // is not built, the screen is opened first
 // (H_DISPLAY_vInitScreen, the display task's first step), so that the view

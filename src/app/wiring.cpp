@@ -1,0 +1,146 @@
+// The one place that connects the areas upward. Each area calls up only
+// through its hook table (src/<area>/<area>_hooks.h); here each table is
+// filled, entry by entry, with the function of the area above that serves
+// it, or with the area's default where that subsystem is not built yet
+// (under a "Not built" line). A subsystem that lands replaces its entries'
+// defaults here; it never edits a lower area's defaults.
+#include "app/wiring.h"
+
+#include "app/app_main.h"
+#include "board/board_hooks.h"
+#include "graphics/g_color.h"
+#include "graphics/g_icon.h"
+#include "runtime/runtime_hooks.h"
+#include "sonar/sonar_hooks.h"
+#include "ui/ui_hooks.h"
+
+namespace {
+
+// ---- runtime: the process entry, the backlight ----
+void wire_runtime() {
+  const RUNTIME_HOOKS& d = RUNTIME_defaultHooks();
+  static const RUNTIME_HOOKS table = {
+      .vDumpServiceTables = APP_vDumpServiceTables,
+      .vSetupBacklight = d.vSetupBacklight,  // not built: the backlight
+  };
+  RUNTIME_vSetHooks(&table);
+}
+
+// ---- board: graphics, the chart task, unit conversion ----
+COLOR* color_table() { return gCOLOR_pcolColorTable; }
+void icon_palette(COLOR* palette) { G_ICON_vSetIconPalette(palette); }
+
+void wire_board() {
+  const BOARD_HOOKS& d = BOARD_defaultHooks();
+  static const BOARD_HOOKS table = {
+      .pcolColorTable = color_table,
+      .vSetIconPalette = icon_palette,
+      .vChartCacheInit = d.vChartCacheInit,      // not built: the chart task's cache
+      .vInitImageToolkit = d.vInitImageToolkit,  // not built: the 3-D chart view
+      .dSpeedToInternal = d.dSpeedToInternal,    // not built: unit conversion
+  };
+  BOARD_vSetHooks(&table);
+}
+
+// ---- ui: readouts, navigation, unit conversion, views menu, capture
+// review, chart engine, start-up task, store demo ----
+void wire_ui() {
+  const UI_HOOKS& d = UI_defaultHooks();
+  static const UI_HOOKS table = {
+      // Not built: the readouts (info task).
+      .T_INFO_u32XOrigin = d.T_INFO_u32XOrigin,
+      .T_INFO_bFCIDNonZero = d.T_INFO_bFCIDNonZero,
+      // Not built: the navigation task and its manager window.
+      .T_NAV_bIsMyInstrumentView = d.T_NAV_bIsMyInstrumentView,
+      .T_NAV_bIsMyBirdsEyeCursorView = d.T_NAV_bIsMyBirdsEyeCursorView,
+      .T_NAV_vUnRegisterSnapshotPreviewLayer = d.T_NAV_vUnRegisterSnapshotPreviewLayer,
+      .T_NAV_vClearGoToMenu = d.T_NAV_vClearGoToMenu,
+      .T_NAV_pcCopyRoute = d.T_NAV_pcCopyRoute,
+      .T_NAV_pcCopyWaypoint = d.T_NAV_pcCopyWaypoint,
+      .T_NAV_vGoToWaypointInMenu = d.T_NAV_vGoToWaypointInMenu,
+      .T_NAV_bGPSDetected = d.T_NAV_bGPSDetected,
+      .T_NAV_GROUP_vShutdown = d.T_NAV_GROUP_vShutdown,
+      // Not built: the unit-conversion tables.
+      .dConvertFromInternal = d.dConvertFromInternal,
+      .dConvertToInternal = d.dConvertToInternal,
+      // Not built: the views menu.
+      .GUI_vRegisterSelectViewMenu = d.GUI_vRegisterSelectViewMenu,
+      .GUI_vUnRegisterSelectViewMenu = d.GUI_vUnRegisterSelectViewMenu,
+      .GUI_vSetViewRegisteration = d.GUI_vSetViewRegisteration,
+      // Not built: the capture review.
+      .T_VIEW_vStopPlayback = d.T_VIEW_vStopPlayback,
+      .T_VIEW_vResetViewScreenshot = d.T_VIEW_vResetViewScreenshot,
+      // Not built: the chart engine.
+      .U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber = d.U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber,
+      .U_CHART_GENERIC_u32GetUpdateMapdataPercent = d.U_CHART_GENERIC_u32GetUpdateMapdataPercent,
+      // Not built: the start-up task and its store demo.
+      .T_STARTUP_vRemoveQuickConfigMenu = d.T_STARTUP_vRemoveQuickConfigMenu,
+      .T_POS_vUserActivity = d.T_POS_vUserActivity,
+  };
+  UI_vSetHooks(&table);
+}
+
+// ---- sonar: history, card, live depth mapping, depth alarm, transducer
+// dispatcher, start-up task, simulator, imaging cycles and the sonar's own
+// stages not built yet ----
+void wire_sonar() {
+  const SONAR_HOOKS& d = SONAR_defaultHooks();
+  static const SONAR_HOOKS table = {
+      // Not built: the sonar history.
+      .historyPresent = d.historyPresent,
+      .selectPingMode = d.selectPingMode,
+      .prepareForPlayback = d.prepareForPlayback,
+      .setReverseScroll = d.setReverseScroll,
+      .lookupColumnPingTimeStamps = d.lookupColumnPingTimeStamps,
+      .displayedLowerRangeInFeet = d.displayedLowerRangeInFeet,
+      .lowerRangeForDisplay = d.lowerRangeForDisplay,
+      .compositeDIMode = d.compositeDIMode,
+      // Not built: the card's recordings and playback.
+      .openSonarFiles = d.openSonarFiles,
+      .saveRawData = d.saveRawData,
+      .closeSonarFiles = d.closeSonarFiles,
+      .drawErrorMessage = d.drawErrorMessage,
+      .closePlaybackFiles = d.closePlaybackFiles,
+      .readPing = d.readPing,
+      .seekPings = d.seekPings,
+      .cleanupDatabaseAfterPlayback = d.cleanupDatabaseAfterPlayback,
+      // Not built: live depth mapping.
+      .btUpdate = d.btUpdate,
+      .invalidBtData = d.invalidBtData,
+      .setBtGain = d.setBtGain,
+      .getBottomHardness = d.getBottomHardness,
+      .getVegetation = d.getVegetation,
+      // Not built: the depth alarm.
+      .compareDepthAgainstAlarm = d.compareDepthAgainstAlarm,
+      // Not built: the transducer enable dispatcher.
+      .enableTransducer = d.enableTransducer,
+      // Not built: the start-up task's transducer detection.
+      .isSonarTransducerDetected = d.isSonarTransducerDetected,
+      // Not built: the sonar simulator.
+      .synthesizeReturn = d.synthesizeReturn,
+      // Not built: the imaging ping cycles.
+      .vexaImagingCycle = d.vexaImagingCycle,
+      .sideImagingCycle = d.sideImagingCycle,
+      // Not built: the sonar's column scheduling, depth alarms, fish
+      // identification and return accumulators (sonar's own stages: called
+      // directly inside sonar once they land, and their entries removed).
+      .initColumnScheduling = d.initColumnScheduling,
+      .initAccumulators = d.initAccumulators,
+      .initDepthAlarms = d.initDepthAlarms,
+      .scanForFish = d.scanForFish,
+      .placeInAccumulator = d.placeInAccumulator,
+      .emptyAccumulator = d.emptyAccumulator,
+      // Not built: the sonar history's columns.
+      .addNewColumns = d.addNewColumns,
+  };
+  SONAR_vSetHooks(&table);
+}
+
+}  // namespace
+
+void WIRING_vInstall() {
+  wire_runtime();
+  wire_board();
+  wire_ui();
+  wire_sonar();
+}

@@ -1,0 +1,80 @@
+// The wiring: every area's table is installed with no entry left empty, the
+// built connections point at the areas above, and the rest keep the
+// defaults.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app/app_main.h"
+#include "app/wiring.h"
+#include "board/board_hooks.h"
+#include "graphics/g_color.h"
+#include "runtime/runtime_hooks.h"
+#include "sonar/sonar_hooks.h"
+#include "ui/ui_hooks.h"
+
+namespace {
+
+class Wiring : public ::testing::Test {
+ protected:
+  void SetUp() override { WIRING_vInstall(); }
+  void TearDown() override {
+    RUNTIME_vSetHooks(nullptr);
+    BOARD_vSetHooks(nullptr);
+    UI_vSetHooks(nullptr);
+    SONAR_vSetHooks(nullptr);
+  }
+};
+
+// Every entry of a table of function pointers is set: an entry the wiring
+// forgot would be null.
+template <class TABLE>
+int empty_entries(const TABLE& table) {
+  using ENTRY = void (*)();
+  static_assert(sizeof(TABLE) % sizeof(ENTRY) == 0, "a hook table holds function pointers only");
+  int empty = 0;
+  for (size_t i = 0; i < sizeof(TABLE) / sizeof(ENTRY); ++i) {
+    ENTRY entry;
+    std::memcpy(&entry, reinterpret_cast<const char*>(&table) + i * sizeof(ENTRY), sizeof(ENTRY));
+    empty += entry == nullptr ? 1 : 0;
+  }
+  return empty;
+}
+
+TEST_F(Wiring, EveryAreaHasItsTableWithEveryEntrySet) {
+  EXPECT_NE(&RUNTIME_hooks(), &RUNTIME_defaultHooks());
+  EXPECT_NE(&BOARD_hooks(), &BOARD_defaultHooks());
+  EXPECT_NE(&UI_hooks(), &UI_defaultHooks());
+  EXPECT_NE(&SONAR_hooks(), &SONAR_defaultHooks());
+  EXPECT_EQ(empty_entries(RUNTIME_hooks()), 0);
+  EXPECT_EQ(empty_entries(BOARD_hooks()), 0);
+  EXPECT_EQ(empty_entries(UI_hooks()), 0);
+  EXPECT_EQ(empty_entries(SONAR_hooks()), 0);
+  // The defaults are whole too.
+  EXPECT_EQ(empty_entries(RUNTIME_defaultHooks()), 0);
+  EXPECT_EQ(empty_entries(BOARD_defaultHooks()), 0);
+  EXPECT_EQ(empty_entries(UI_defaultHooks()), 0);
+  EXPECT_EQ(empty_entries(SONAR_defaultHooks()), 0);
+}
+
+TEST_F(Wiring, BuiltAreasAboveAreConnected) {
+  EXPECT_EQ(RUNTIME_hooks().vDumpServiceTables, &APP_vDumpServiceTables);
+  EXPECT_EQ(BOARD_hooks().pcolColorTable(), gCOLOR_pcolColorTable);
+  EXPECT_NE(BOARD_hooks().pcolColorTable, BOARD_defaultHooks().pcolColorTable);
+  EXPECT_NE(BOARD_hooks().vSetIconPalette, BOARD_defaultHooks().vSetIconPalette);
+  // Not built: the defaults stand.
+  EXPECT_EQ(BOARD_hooks().vChartCacheInit, BOARD_defaultHooks().vChartCacheInit);
+  EXPECT_EQ(BOARD_hooks().dSpeedToInternal(12.5), 12.5);
+  EXPECT_EQ(UI_hooks().T_INFO_u32XOrigin, UI_defaultHooks().T_INFO_u32XOrigin);
+  EXPECT_EQ(SONAR_hooks().historyPresent, SONAR_defaultHooks().historyPresent);
+}
+
+TEST_F(Wiring, NullRestoresTheDefaults) {
+  BOARD_vSetHooks(nullptr);
+  EXPECT_EQ(&BOARD_hooks(), &BOARD_defaultHooks());
+  EXPECT_EQ(BOARD_hooks().pcolColorTable(), nullptr);
+  RUNTIME_vSetHooks(nullptr);
+  EXPECT_EQ(&RUNTIME_hooks(), &RUNTIME_defaultHooks());
+}
+
+}  // namespace
