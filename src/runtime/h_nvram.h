@@ -157,7 +157,7 @@ NVR_STATISTICS H_NVRAM_sStatistics();
 // reported as lost values by id. A missing bitmap is a virgin store (the wipe
 // deletes it first): the values file is then not read.
 
-// The most settings of a garbage test that a page may show and still be ours.
+// A page with at most this many odd slots is never garbage.
 inline constexpr U32 NVR_GARBAGE_FLOOR = 64;
 inline constexpr U32 NVR_PAGE_BYTES = 4096;
 
