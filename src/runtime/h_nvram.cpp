@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -35,15 +36,13 @@ constexpr std::array<U32, 2> kBlockSizes = {sizeof(SONAR_DATA_BLOCK),
 constexpr std::array<FOURCHARID, 3> special_fcids = {FOURCC("NVER"), FOURCC("CREV"),
                                                      FOURCC("FFST")};
 
-struct ExtraRecord {
-  FOURCHARID id;
-  U32 value;
-};
+using ExtraRecord = NVR_EXTRA_RECORD;
 
 // The store in memory, guarded by s_mutex.
 std::mutex s_mutex;
 bool s_loaded = false;
 bool s_wiped = false;  // wiped in this run: nothing reaches a file until eInit
+bool s_read_only = false;  // a slot file could not be read: none is replaced
 bool s_entries_dirty = false;
 bool s_statbits_dirty = false;
 bool s_extra_dirty = false;
@@ -51,17 +50,13 @@ std::vector<U32> s_entries;               // NVR_ENTRY_SLOTS values
 std::array<U32, NVR_STATBIT_WORDS> fcid_statbits{};
 std::vector<ExtraRecord> s_extra;          // the ids kept apart, in file order
 NVR_STATISTICS s_stats{};
+NVR_LOAD_REPORT s_report{};               // of the last load
 // Position of the slot walks (next slot to look at).
 U32 s_sNext = 0;
 U32 s_fNext = NVR_SLOT_NVER;
 
 std::string data_dir() { return L_UTILS_cpGetPathnamePtr(); }
 std::string path_of(const char* name) { return data_dir() + "/" + name; }
-
-U32 get_le32(const U8* p) {
-  return static_cast<U32>(p[0]) | (static_cast<U32>(p[1]) << 8) |
-         (static_cast<U32>(p[2]) << 16) | (static_cast<U32>(p[3]) << 24);
-}
 
 void put_le32(U8* p, U32 v) {
   p[0] = static_cast<U8>(v);
@@ -91,21 +86,31 @@ bool is_extra_id(FOURCHARID id) {
   return false;
 }
 
-bool read_file(const std::string& path, std::vector<U8>* out) {
+enum class ReadResult { kMissing, kRead, kUnreadable };
+
+ReadResult read_whole(const std::string& path, std::vector<U8>* out) {
   out->clear();
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return errno == ENOENT ? ReadResult::kMissing : ReadResult::kUnreadable;
   U8 buffer[8192];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n < 0) {
+      ::close(fd);
+      return ReadResult::kUnreadable;
+    }
+    if (n == 0) break;
     out->insert(out->end(), buffer, buffer + n);
     // Nothing of ours is near this size: stop reading a runaway file.
     if (out->size() > 4u * NVR_ENTRIES_BYTES) break;
   }
   ::close(fd);
-  return true;
+  return ReadResult::kRead;
+}
+
+bool read_file(const std::string& path, std::vector<U8>* out) {
+  return read_whole(path, out) == ReadResult::kRead;
 }
 
 bool write_all(int fd, const U8* data, size_t size) {
@@ -154,73 +159,43 @@ bool sync_existing(const char* name) {
 
 bool bit_set(U32 slot) { return (fcid_statbits[slot / 32] >> (slot % 32)) & 1u; }
 
-void load_statbits() {
-  fcid_statbits.fill(0);
-  std::vector<U8> bytes;
-  if (!read_file(path_of(kFileNames[NVR_FILE_STATBIT]), &bytes) || bytes.empty()) return;
-  const size_t words = std::min<size_t>(bytes.size() / 4, NVR_STATBIT_WORDS);
-  for (size_t w = 0; w < words; ++w) fcid_statbits[w] = get_le32(&bytes[4 * w]);
-  if (bytes.size() != NVR_STATBIT_BYTES) {
-    log_me("NVRAM: %s damaged (%zu bytes of %u): %zu words read, the rest cleared",
-           kFileNames[NVR_FILE_STATBIT], bytes.size(), NVR_STATBIT_BYTES, words);
-    s_statbits_dirty = true;
-  }
-  // Bits past the last slot mean nothing.
-  const U32 last_bits = NVR_ENTRY_SLOTS % 32;
-  fcid_statbits[NVR_STATBIT_WORDS - 1] &= (1u << last_bits) - 1u;
+NVR_FILE_BYTES file_bytes(const std::vector<U8>& bytes, bool present) {
+  return NVR_FILE_BYTES{bytes.data(), bytes.size(), present ? TRUE : FALSE};
 }
 
-void load_entries() {
-  s_entries.assign(NVR_ENTRY_SLOTS, 0);
-  std::vector<U8> bytes;
-  read_file(path_of(kFileNames[NVR_FILE_ENTRIES]), &bytes);
-  const size_t slots = std::min<size_t>(bytes.size() / 4, NVR_ENTRY_SLOTS);
-  for (size_t s = 0; s < slots; ++s) s_entries[s] = get_le32(&bytes[4 * s]);
-  // Marked slots the file does not reach take defaults: their bits go.
-  U32 lost = 0;
-  for (U32 s = static_cast<U32>(slots); s < NVR_ENTRY_SLOTS; ++s) {
-    if (bit_set(s)) {
-      fcid_statbits[s / 32] &= ~(1u << (s % 32));
-      ++lost;
-    }
-  }
-  if (lost != 0 || (!bytes.empty() && bytes.size() != NVR_ENTRIES_BYTES)) {
-    log_me("NVRAM: %s damaged (%zu bytes of %u): %zu slots read, %u stored values lost",
-           kFileNames[NVR_FILE_ENTRIES], bytes.size(), NVR_ENTRIES_BYTES, slots, lost);
-    s_entries_dirty = true;
-    s_statbits_dirty = s_statbits_dirty || lost != 0;
-  }
-}
-
-void load_extra() {
-  s_extra.clear();
-  std::vector<U8> bytes;
-  if (!read_file(path_of(kExtraName), &bytes) || bytes.empty()) return;
-  const size_t records = std::min<size_t>(bytes.size() / 8, NVR_EXTRA_MAX);
-  U32 refused = 0;
-  for (size_t r = 0; r < records; ++r) {
-    const ExtraRecord rec{get_le32(&bytes[8 * r]), get_le32(&bytes[8 * r + 4])};
-    bool duplicate = false;
-    for (const ExtraRecord& e : s_extra) duplicate = duplicate || e.id == rec.id;
-    if (!is_extra_id(rec.id) || duplicate) {
-      ++refused;
-      continue;
-    }
-    s_extra.push_back(rec);
-  }
-  if (bytes.size() % 8 != 0 || bytes.size() / 8 > NVR_EXTRA_MAX || refused != 0) {
-    log_me("NVRAM: %s damaged (%zu bytes): %zu records kept", kExtraName, bytes.size(),
-           s_extra.size());
-    s_extra_dirty = true;
-  }
-}
-
+// Reads the three slot files and takes what the loader kept; a damaged store
+// gets its one log line, and its damaged files are replaced at the next save.
 void ensure_loaded() {
   if (s_loaded) return;
-  s_entries_dirty = s_statbits_dirty = s_extra_dirty = false;
-  load_statbits();
-  load_entries();
-  load_extra();
+  std::vector<U8> statbit;
+  std::vector<U8> entries;
+  std::vector<U8> extra;
+  const ReadResult results[] = {read_whole(path_of(kFileNames[NVR_FILE_STATBIT]), &statbit),
+                                read_whole(path_of(kFileNames[NVR_FILE_ENTRIES]), &entries),
+                                read_whole(path_of(kExtraName), &extra)};
+  // A file that exists but cannot be read is not damaged: this run leaves
+  // the files alone rather than replace them with less than they hold.
+  s_read_only = false;
+  for (const ReadResult r : results) s_read_only = s_read_only || r == ReadResult::kUnreadable;
+  if (s_read_only) log_me("NVRAM: a settings file cannot be read: nothing is saved in this run");
+  const bool has_statbit = results[0] != ReadResult::kMissing;
+  const bool has_entries = results[1] != ReadResult::kMissing;
+  const bool has_extra = results[2] != ReadResult::kMissing;
+  NVR_LOADED_STORE store;
+  H_NVRAM_vLoadStore(file_bytes(statbit, has_statbit), file_bytes(entries, has_entries),
+                     file_bytes(extra, has_extra), &store);
+  s_entries = std::move(store.entries);
+  fcid_statbits = store.statbits;
+  s_extra = std::move(store.extra);
+  s_report = std::move(store.report);
+  s_statbits_dirty = s_report.bRewriteStatbit == TRUE;
+  s_entries_dirty = s_report.bRewriteEntries == TRUE;
+  s_extra_dirty = s_report.bRewriteExtra == TRUE;
+  if (s_report.bDamaged) {
+    char line[256];
+    H_NVRAM_vDescribeDamage(s_report, line, sizeof line);
+    log_me("%s", line);
+  }
   s_loaded = true;
 }
 
@@ -228,6 +203,7 @@ void ensure_loaded() {
 // for a value already in its file).
 bool commit_locked() {
   if (s_wiped) return true;
+  if (s_read_only) return false;
   bool ok = true;
   if (s_entries_dirty) {
     std::vector<U8> bytes(NVR_ENTRIES_BYTES);
@@ -305,12 +281,11 @@ U32 next_written(U32 from, U32 end) {
 bool block_read(U32 index, U8* data, U32 size) {
   std::vector<U8> bytes;
   if (!read_file(path_of(kFileNames[index]), &bytes)) return false;
-  if (bytes.size() < size) {
+  // An empty file copies nothing (its buffer may be null).
+  if (!H_NVRAM_bBlockFromBytes(file_bytes(bytes, true), data, size)) {
     log_me("NVRAM: %s damaged (%zu bytes, %u wanted)", kFileNames[index], bytes.size(), size);
-    std::memcpy(data, bytes.data(), bytes.size());
     return false;
   }
-  std::memcpy(data, bytes.data(), size);
   return true;
 }
 
@@ -587,6 +562,19 @@ void H_NVRAM_vVersionChangeFindAndSave(FOURCHARID id) {
   if (H_NVRAM_bGetItemByID(&entry)) H_DATABASE_bUpdateValue(id, entry.data, P_NORMAL);
 }
 
+NVR_LOAD_REPORT H_NVRAM_sLoadReport() {
+  std::lock_guard<std::mutex> lock(s_mutex);
+  ensure_loaded();
+  return s_report;
+}
+
+BOOLEAN H_NVRAM_bLostToDamage(FOURCHARID id) {
+  std::lock_guard<std::mutex> lock(s_mutex);
+  ensure_loaded();
+  return std::find(s_report.lost.begin(), s_report.lost.end(), id) != s_report.lost.end() ? TRUE
+                                                                                          : FALSE;
+}
+
 NVR_STATISTICS H_NVRAM_sStatistics() {
   std::lock_guard<std::mutex> lock(s_mutex);
   return s_stats;
@@ -599,6 +587,7 @@ void H_NVRAM_vResetForTests() {
   s_entries.clear();
   fcid_statbits.fill(0);
   s_extra.clear();
+  s_report = {};
   s_entries_dirty = s_statbits_dirty = s_extra_dirty = false;
   s_stats = {};
   s_sNext = 0;

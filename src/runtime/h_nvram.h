@@ -23,9 +23,14 @@
 // new file, never a half-written one, and every set bit names a slot whose
 // value is in the file. Blocks are replaced the same way.
 //
-// A damaged file (shorter than its format, or not a whole number of words)
-// is read as far as it goes; the rest takes defaults and a log line says so.
+// Loading is a pure function of the files' bytes (H_NVRAM_vLoadStore): what
+// it cannot trust is left out and named in one log line, and the files it
+// found damaged are rewritten whole at the next save.
 #pragma once
+
+#include <array>
+#include <cstddef>
+#include <vector>
 
 #include "runtime/h_database.h"
 #include "runtime/types.h"
@@ -133,6 +138,86 @@ struct NVR_STATISTICS {
   U32 u32Syncs;
 };
 NVR_STATISTICS H_NVRAM_sStatistics();
+
+// ---------------------------------------------------------------------------
+// Loading the files: bytes in, the store and a damage report out; no files,
+// threads, queues, clock or exits (tests and the fuzz target call it).
+//
+// A value is kept when its validity bit and its value are both intact:
+// - a file shorter than its format loses what it does not reach (the bitmap
+//   byte by byte, the values slot by slot); a longer one is read to its size;
+// - a 4 KiB page that is not what this store writes is garbage and loses
+//   everything in it: a bitmap page marking more than a quarter of its slots
+//   (the unit's settings are sparse), a values page in which more than a
+//   quarter of the slots that hold no setting are not 0 (the store writes 0
+//   there). Both need more than NVR_GARBAGE_FLOOR such slots, so a short
+//   piece of a file is judged on its own;
+// - a value outside what its item allows (H_NVRAM_bValueAllowed) is dropped.
+// A set bit whose value is lost, and a non-zero value whose bit is lost, are
+// reported as lost values by id. A missing bitmap is a virgin store (the wipe
+// deletes it first): the values file is then not read.
+
+// A page with at most this many odd slots is never garbage.
+inline constexpr U32 NVR_GARBAGE_FLOOR = 64;
+inline constexpr U32 NVR_PAGE_BYTES = 4096;
+
+// A file as found: bPresent FALSE when it does not exist.
+struct NVR_FILE_BYTES {
+  const U8* pData;
+  size_t size;
+  BOOLEAN bPresent;
+};
+
+// A record of "nvr_extra.dat".
+struct NVR_EXTRA_RECORD {
+  FOURCHARID id;
+  U32 value;
+};
+
+// What a load found wrong. bDamaged is TRUE when anything was (then the load
+// logs H_NVRAM_vDescribeDamage's line); the bRewrite flags name the files the
+// next save replaces whole.
+struct NVR_LOAD_REPORT {
+  BOOLEAN bDamaged;
+  size_t statbitBytes;        // sizes as found
+  size_t entriesBytes;
+  size_t extraBytes;
+  BOOLEAN bStatbitBadSize;    // present, not NVR_STATBIT_BYTES long
+  BOOLEAN bEntriesBadSize;    // present, not NVR_ENTRIES_BYTES long
+  BOOLEAN bEntriesMissing;    // missing while the bitmap marks values
+  U32 u32StatbitGarbagePages;
+  U32 u32EntriesGarbagePages;
+  U32 u32ExtraRefused;        // records of "nvr_extra.dat" refused
+  BOOLEAN bExtraBadSize;
+  std::vector<FOURCHARID> lost;     // stored values lost, slot order
+  std::vector<FOURCHARID> dropped;  // values outside what their item allows
+  BOOLEAN bRewriteStatbit;
+  BOOLEAN bRewriteEntries;
+  BOOLEAN bRewriteExtra;
+};
+
+struct NVR_LOADED_STORE {
+  std::vector<U32> entries;                       // NVR_ENTRY_SLOTS values
+  std::array<U32, NVR_STATBIT_WORDS> statbits{};  // every set bit names a kept value
+  std::vector<NVR_EXTRA_RECORD> extra;
+  NVR_LOAD_REPORT report{};
+};
+
+void H_NVRAM_vLoadStore(const NVR_FILE_BYTES& statbit, const NVR_FILE_BYTES& entries,
+                        const NVR_FILE_BYTES& extra, NVR_LOADED_STORE* out);
+// The one log line of a damaged load (files, counts and ids), cut to `size`.
+void H_NVRAM_vDescribeDamage(const NVR_LOAD_REPORT& report, char* text, size_t size);
+// A block file's bytes into `out`: TRUE when it holds at least `size` bytes
+// (the first `size` are taken); otherwise what there is is copied and FALSE.
+BOOLEAN H_NVRAM_bBlockFromBytes(const NVR_FILE_BYTES& file, U8* out, U32 size);
+// FALSE for a value its item cannot hold ("SLNG" a language, "SMDL" a model
+// id); items without known bounds allow every value.
+BOOLEAN H_NVRAM_bValueAllowed(FOURCHARID id, U32 value);
+
+// The report of the store's last load (loading it first when needed).
+NVR_LOAD_REPORT H_NVRAM_sLoadReport();
+// TRUE when the last load lost the item's stored value to damage.
+BOOLEAN H_NVRAM_bLostToDamage(FOURCHARID id);
 
 // Tests only: forget everything in memory (as at process start).
 void H_NVRAM_vResetForTests();

@@ -92,7 +92,13 @@ void T_NVRAM_vInitHardware() {
   NVR_ENTRY version{};
   const BOOLEAN stored = H_NVRAM_bReadUnitHeaderEntry(0, &version);
   if (stored && version.data.u32Val == NVR_VERSION_MARKER) return;
-  // An older store, or one whose version entry was lost (a damaged bitmap):
+  // The version entry itself was damaged (the load has said so): the store
+  // is of this version all the same, and what it kept stays.
+  if (!stored && H_NVRAM_bLostToDamage(FOURCC("NVER"))) {
+    write_version_marker();
+    return;
+  }
+  // An older store, or one without a version entry that no damage explains:
   // keep the unit's identity, start the store afresh. A store without a
   // version cannot be trusted, and ending the process here would end every
   // start the same way.

@@ -2,16 +2,25 @@
 // header items, the 600-second save, shutdown, point of sale, requests.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <functional>
+#include <random>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "runtime/h_database.h"
 #include "runtime/h_nvram.h"
 #include "runtime/l_sema.h"
+#include "runtime/language.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
 #include "runtime/t_nvram.h"
 #include "support/database_env.h"
+#include "support/log_capture.h"
 #include "support/virtual_drive.h"
 
 namespace {
@@ -273,6 +282,210 @@ TEST_F(NvramTaskTest, WipeRequestLeavesAVirginStoreForTheNextStart) {
   H_NVRAM_vResetForTests();
   EXPECT_EQ(STATE_VIRGIN, H_NVRAM_eInit());
 }
+
+// --- Damaged stores -----------------------------------------------------------
+
+int count_in(const std::string& text, const std::string& needle) {
+  int n = 0;
+  for (size_t pos = text.find(needle); pos != std::string::npos; pos = text.find(needle, pos + 1)) ++n;
+  return n;
+}
+
+struct Setting {
+  FOURCHARID id;
+  U32 value;
+};
+
+// A store as a unit of this version leaves it: 80 settings spread over the
+// slots (every tenth of them 0), the unit identity, the language, the
+// version and the special slots.
+std::vector<Setting> unit_store(U32 version) {
+  std::vector<Setting> v = {{FOURCC("NVER"), version}, {FOURCC("CREV"), 3},
+                            {FOURCC("FFST"), 1},       {FOURCC("SCFO"), 44},
+                            {FOURCC("SMDL"), 600},     {FOURCC("SLNG"), 5}};
+  for (U32 i = 0; i < 80; ++i) {
+    const FOURCHARID id = H_NVRAM_IdOfSlot(i * 577 + 13);
+    if (!H_NVRAM_bIsHeaderId(id) && id != FOURCC("SLNG")) v.push_back({id, i % 10 == 0 ? 0 : 1000 + i});
+  }
+  return v;
+}
+
+std::string slot_file_damaged(const std::string& bytes, const std::string& how, std::mt19937* rng) {
+  std::string out = bytes;
+  if (how == "empty") return "";
+  if (how == "one byte short") out.resize(bytes.size() - 1);
+  if (how == "twelve bytes short") out.resize(bytes.size() - 12);
+  if (how == "random bytes") {
+    for (char& c : out) c = static_cast<char>((*rng)());
+  }
+  if (how == "random bytes of another size") {
+    out.assign(bytes.size() == NVR_STATBIT_BYTES ? 3000 : 100000, '\0');
+    for (char& c : out) c = static_cast<char>((*rng)());
+  }
+  return out;
+}
+
+// Each damaged store, started by the task and saved once: what survives in
+// the database and in the store, the one line that names the damage, and
+// complete files after the save. A value whose bit and slot are intact is
+// never lost, and the store is wiped only for another version.
+TEST_F(NvramTaskTest, DamagedStoresKeepEveryIntactValue) {
+  const std::vector<FOURCHARID> specials = {FOURCC("NVER"), FOURCC("CREV"), FOURCC("FFST")};
+  const std::vector<Setting> store = unit_store(NVR_VERSION_MARKER);
+  U32 nonzero = 0;
+  for (const Setting& s : store) nonzero += s.value != 0 ? 1 : 0;
+  const std::string all = std::to_string(store.size());
+  const std::string marked = std::to_string(nonzero);
+  auto none = [](FOURCHARID) { return false; };
+  auto every = [](FOURCHARID) { return true; };
+  auto but = [](std::vector<FOURCHARID> gone) {
+    return std::function<bool(FOURCHARID)>([gone](FOURCHARID id) {
+      return std::find(gone.begin(), gone.end(), id) == gone.end();
+    });
+  };
+  struct Case {
+    const char* file;  // damaged file, or nullptr for the rows below
+    const char* how;
+    std::function<bool(FOURCHARID)> survives;
+    std::string line;  // the one line, or its start before the lost ids
+  };
+  const Case cases[] = {
+      {"nvr_statbit.dat", "empty", none,
+       "NVRAM: nvr_statbit.dat damaged (0 bytes of 5836): " + marked + " stored values lost: S0GE S0WF"},
+      {"nvr_statbit.dat", "one byte short", every,
+       "NVRAM: nvr_statbit.dat damaged (5835 bytes of 5836): 0 stored values lost"},
+      {"nvr_statbit.dat", "twelve bytes short", but(specials),
+       "NVRAM: nvr_statbit.dat damaged (5824 bytes of 5836): 3 stored values lost: NVER CREV FFST"},
+      {"nvr_statbit.dat", "random bytes", none,
+       "NVRAM: nvr_statbit.dat damaged (5836 bytes of 5836, 2 of 2 pages not a bitmap): " + marked +
+           " stored values lost: "},
+      {"nvr_statbit.dat", "random bytes of another size", none,
+       "NVRAM: nvr_statbit.dat damaged (3000 bytes of 5836, 1 of 2 pages not a bitmap): " + marked +
+           " stored values lost: "},
+      {"nvr_entries.dat", "empty", none,
+       "NVRAM: nvr_entries.dat damaged (0 bytes of 186636): " + all + " stored values lost: "},
+      {"nvr_entries.dat", "one byte short", but({FOURCC("FFST")}),
+       "NVRAM: nvr_entries.dat damaged (186635 bytes of 186636): 1 stored values lost: FFST"},
+      {"nvr_entries.dat", "twelve bytes short", but(specials),
+       "NVRAM: nvr_entries.dat damaged (186624 bytes of 186636): 3 stored values lost: NVER CREV FFST"},
+      {"nvr_entries.dat", "random bytes", none,
+       "NVRAM: nvr_entries.dat damaged (186636 bytes of 186636, 46 of 46 pages garbage): " + all +
+           " stored values lost: "},
+      {"nvr_entries.dat", "random bytes of another size", none,
+       "NVRAM: nvr_entries.dat damaged (100000 bytes of 186636, 25 of 46 pages garbage): " + all +
+           " stored values lost: "},
+      {nullptr, "a valid store of an older version",
+       [](FOURCHARID id) { return id == FOURCC("SMDL") || id == FOURCC("SCFO"); },
+       "NVRAM: store version FFFFFFF7, FFFFFFF8 wanted: store wiped"},
+      {nullptr, "a language outside the languages", but({FOURCC("SLNG")}),
+       "NVRAM: settings store: 0 stored values lost; 1 values outside their item's range dropped: SLNG"},
+  };
+  std::mt19937 rng(2026);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file != nullptr ? c.file : "store") + ": " + c.how);
+    // A fresh unit on the store of the row.
+    T_NVRAM_vResetForTests();
+    db_test::drain(M_NVRAM);
+    H_DATABASE_vInit();
+    for (const char* name : {"nvr_statbit.dat", "nvr_entries.dat", "nvr_extra.dat"}) {
+      ::unlink(dir_.file(name).c_str());
+    }
+    std::vector<Setting> written = store;
+    if (std::string(c.how) == "a valid store of an older version") written = unit_store(0xFFFFFFF7u);
+    if (std::string(c.how) == "a language outside the languages") {
+      for (Setting& s : written) {
+        if (s.id == FOURCC("SLNG")) s.value = LANGUAGE_COUNT;
+      }
+    }
+    H_NVRAM_eInit();
+    for (const Setting& s : written) {
+      const NVR_ENTRY e{s.id, DB_U32(s.value)};
+      ASSERT_EQ(TRUE, H_NVRAM_bWriteFCID(&e));
+    }
+    H_NVRAM_vFlashWriteBack();
+    H_NVRAM_vResetForTests();
+    if (c.file != nullptr) {
+      const std::string path = dir_.file(c.file);
+      db_test::write_file(path, slot_file_damaged(db_test::read_file(path), c.how, &rng));
+    }
+
+    std::string log_text;
+    {
+      test_support::LogCapture log;
+      T_NVRAM_vStart();
+      log_text = log.text();
+    }
+    // The one line.
+    const int damage_lines = count_in(log_text, "NVRAM: nvr_") +
+                             count_in(log_text, "NVRAM: settings store");
+    const bool older = c.line.find("store wiped") != std::string::npos;
+    EXPECT_EQ(older ? 0 : 1, damage_lines) << log_text;
+    EXPECT_NE(std::string::npos, log_text.find(c.line)) << log_text;
+    EXPECT_EQ(older ? 1 : 0, count_in(log_text, "store wiped")) << log_text;
+    EXPECT_EQ(0, count_in(log_text, "no NVR version number")) << log_text;
+
+    // What survives reaches the database with its value; nothing else does.
+    for (const Setting& s : store) {
+      if (s.id == FOURCC("NVER")) continue;
+      U32 value = 0;
+      BOOLEAN valid = FALSE;
+      const bool in_db = H_DATABASE_bFetchU32(s.id, &value, &valid, nullptr) == TRUE && valid;
+      EXPECT_EQ(c.survives(s.id), in_db) << FOURCHARID_Name(s.id).text;
+      if (c.survives(s.id) && in_db) EXPECT_EQ(s.value, value) << FOURCHARID_Name(s.id).text;
+    }
+
+    // The next save leaves complete files that hold exactly what survived.
+    H_DATABASE_bUpdateValueU32(FOURCC("CCST"), kStateNormalRun, P_NORMAL);
+    T_NVRAM_vHandleDataSave();
+    EXPECT_EQ(NVR_STATBIT_BYTES, db_test::read_file(dir_.file("nvr_statbit.dat")).size());
+    EXPECT_EQ(NVR_ENTRIES_BYTES, db_test::read_file(dir_.file("nvr_entries.dat")).size());
+    H_NVRAM_vResetForTests();
+    H_NVRAM_eInit();
+    const NVR_LOAD_REPORT again = H_NVRAM_sLoadReport();
+    EXPECT_EQ(FALSE, again.bDamaged) << again.lost.size() << " lost at the next start";
+    auto read_back = [](FOURCHARID id, U32* value) {
+      NVR_ENTRY e{id, DB_U32(0)};
+      const bool found = H_NVRAM_bGetItemByID(&e) == TRUE;
+      *value = e.data.u32Val;
+      return found;
+    };
+    U32 v = 0;
+    ASSERT_TRUE(read_back(FOURCC("NVER"), &v));
+    EXPECT_EQ(NVR_VERSION_MARKER, v);
+    U32 survivors = 0;
+    for (const Setting& s : store) {
+      if (s.id == FOURCC("NVER")) continue;
+      const bool kept = read_back(s.id, &v);
+      EXPECT_EQ(c.survives(s.id), kept) << FOURCHARID_Name(s.id).text;
+      if (kept) EXPECT_EQ(s.value, v) << FOURCHARID_Name(s.id).text;
+      survivors += kept && (s.id & 0xFF) == 'S' ? 1 : 0;
+    }
+    // No setting came out of the damage.
+    U32 walked = 0;
+    NVR_ENTRY e{};
+    for (U32 i = 0; H_NVRAM_bReadSEntry(i, &e); ++i) ++walked;
+    EXPECT_EQ(survivors, walked);
+    ASSERT_FALSE(HasFailure()) << log_text;
+  }
+}
+
+// An intact store starts without a damage line and keeps everything.
+TEST_F(NvramTaskTest, IntactStoreLogsNoDamage) {
+  const std::vector<Setting> store = unit_store(NVR_VERSION_MARKER);
+  H_NVRAM_eInit();
+  for (const Setting& s : store) {
+    const NVR_ENTRY e{s.id, DB_U32(s.value)};
+    H_NVRAM_bWriteFCID(&e);
+  }
+  H_NVRAM_vFlashWriteBack();
+  H_NVRAM_vResetForTests();
+  test_support::LogCapture log;
+  T_NVRAM_vStart();
+  EXPECT_EQ(0, log.count("NVRAM: nvr_")) << log.text();
+  EXPECT_EQ(0, log.count("NVRAM: settings store")) << log.text();
+  for (const Setting& s : store) EXPECT_EQ(s.value, db(s.id)) << FOURCHARID_Name(s.id).text;
+}
+
 
 using NvramTaskDeathTest = NvramTaskTest;
 

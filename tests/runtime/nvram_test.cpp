@@ -18,6 +18,7 @@
 #include "runtime/h_database.h"
 #include "runtime/h_nvram.h"
 #include "support/database_env.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -372,6 +373,290 @@ TEST_F(NvramTest, KillDuringSaveLosesNothingSavedBefore) {
   }
   // Most kills fell after a later save than the first.
   EXPECT_GT(kills_mid_run, 5u);
+}
+
+// --- Loading as a pure function of the files' bytes -----------------------
+
+// Files in memory, built slot by slot.
+struct MemStore {
+  std::vector<U8> statbit = std::vector<U8>(NVR_STATBIT_BYTES, 0);
+  std::vector<U8> entries = std::vector<U8>(NVR_ENTRIES_BYTES, 0);
+  void set(U32 slot, U32 value) {
+    statbit[slot / 8] |= static_cast<U8>(1u << (slot % 8));
+    for (int i = 0; i < 4; ++i) entries[4 * slot + i] = static_cast<U8>(value >> (8 * i));
+  }
+  NVR_LOADED_STORE load() const {
+    NVR_LOADED_STORE out;
+    H_NVRAM_vLoadStore({statbit.data(), statbit.size(), TRUE}, {entries.data(), entries.size(), TRUE},
+                       {nullptr, 0, FALSE}, &out);
+    return out;
+  }
+};
+
+bool loaded_bit(const NVR_LOADED_STORE& s, U32 slot) { return (s.statbits[slot / 32] >> (slot % 32)) & 1u; }
+
+std::string describe(const NVR_LOAD_REPORT& r) {
+  char line[256];
+  H_NVRAM_vDescribeDamage(r, line, sizeof line);
+  return line;
+}
+
+TEST(NvramLoad, CutFilesKeepEverySlotTheyStillHoldWhole) {
+  MemStore m;
+  const U32 slng = static_cast<U32>(H_NVRAM_s32Slot(FOURCC("SLNG")));
+  m.set(1, 11);
+  m.set(slng, 4);
+  m.set(NVR_SLOT_NVER, 0xFFFFFFF8u);
+  m.set(NVR_SLOT_FFST, 1);
+  struct Case {
+    size_t statbit_size;
+    size_t entries_size;
+    std::vector<U32> kept;
+    std::vector<FOURCHARID> lost;
+    const char* line;
+  };
+  const Case cases[] = {
+      {NVR_STATBIT_BYTES, NVR_ENTRIES_BYTES, {1, slng, NVR_SLOT_NVER, NVR_SLOT_FFST}, {}, nullptr},
+      // The last slot's value cut by one byte.
+      {NVR_STATBIT_BYTES, NVR_ENTRIES_BYTES - 1, {1, slng, NVR_SLOT_NVER}, {FOURCC("FFST")},
+       "NVRAM: nvr_entries.dat damaged (186635 bytes of 186636): 1 stored values lost: FFST"},
+      // Twelve bytes: the three special slots, nothing else.
+      {NVR_STATBIT_BYTES, NVR_ENTRIES_BYTES - 12, {1, slng}, {FOURCC("NVER"), FOURCC("FFST")},
+       "NVRAM: nvr_entries.dat damaged (186624 bytes of 186636): 2 stored values lost: NVER FFST"},
+      // The bitmap's last byte holds no slot.
+      {NVR_STATBIT_BYTES - 1, NVR_ENTRIES_BYTES, {1, slng, NVR_SLOT_NVER, NVR_SLOT_FFST}, {},
+       "NVRAM: nvr_statbit.dat damaged (5835 bytes of 5836): 0 stored values lost"},
+      {NVR_STATBIT_BYTES - 12, NVR_ENTRIES_BYTES, {1, slng}, {FOURCC("NVER"), FOURCC("FFST")},
+       "NVRAM: nvr_statbit.dat damaged (5824 bytes of 5836): 2 stored values lost: NVER FFST"},
+      // Cut inside SLNG's byte of the bitmap (bits 24 to 31 of its word).
+      {4 * 876 + 3, NVR_ENTRIES_BYTES, {1}, {FOURCC("SLNG"), FOURCC("NVER"), FOURCC("FFST")}, nullptr},
+      {4 * 876 + 4, NVR_ENTRIES_BYTES, {1, slng}, {FOURCC("NVER"), FOURCC("FFST")}, nullptr},
+      {0, NVR_ENTRIES_BYTES, {}, {FOURCC("S001"), FOURCC("SLNG"), FOURCC("NVER"), FOURCC("FFST")},
+       "NVRAM: nvr_statbit.dat damaged (0 bytes of 5836): 4 stored values lost: S001 SLNG NVER FFST"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.statbit_size << " / " << c.entries_size);
+    MemStore cut = m;
+    cut.statbit.resize(c.statbit_size);
+    cut.entries.resize(c.entries_size);
+    const NVR_LOADED_STORE s = cut.load();
+    std::vector<U32> kept;
+    for (U32 slot = 0; slot < NVR_ENTRY_SLOTS; ++slot) {
+      if (loaded_bit(s, slot)) kept.push_back(slot);
+    }
+    EXPECT_EQ(c.kept, kept);
+    for (U32 slot : kept) EXPECT_EQ(le32(std::string(m.entries.begin(), m.entries.end()), 4 * slot), s.entries[slot]);
+    EXPECT_EQ(c.lost, s.report.lost);
+    EXPECT_EQ(c.line != nullptr || !c.lost.empty(), s.report.bDamaged == TRUE);
+    if (c.line != nullptr) EXPECT_EQ(c.line, describe(s.report));
+    // A damaged file is rewritten whole at the next save; so is the bitmap
+    // whose bits of lost values were cleared.
+    EXPECT_EQ(c.statbit_size != NVR_STATBIT_BYTES || !c.lost.empty(), s.report.bRewriteStatbit == TRUE);
+    EXPECT_EQ(c.entries_size != NVR_ENTRIES_BYTES, s.report.bRewriteEntries == TRUE);
+  }
+}
+
+// A page is garbage with more than NVR_GARBAGE_FLOOR odd slots and more than a
+// quarter of the slots looked at: both bounds, and either side of them.
+TEST(NvramLoad, GarbageValuesPagesAtTheirBounds) {
+  struct Case {
+    U32 slots;  // of the page the file holds; its last 4 are marked settings
+    U32 odd;    // non-zero values in the unmarked slots
+    bool garbage;
+  };
+  const Case cases[] = {
+      {1024, 254, false}, {1024, 255, false}, {1024, 256, true},  // a quarter of 1020 unmarked
+      {100, 63, false},   {100, 64, false},   {100, 65, true},    // the floor of a short piece
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.odd << " of " << c.slots);
+    MemStore m;
+    for (U32 slot = c.slots - 4; slot < c.slots; ++slot) m.set(slot, 7);
+    m.entries.resize(4 * static_cast<size_t>(c.slots));
+    for (U32 i = 0; i < c.odd; ++i) m.entries[4 * i] = 0x5A;  // values without their bit
+    const NVR_LOADED_STORE s = m.load();
+    EXPECT_EQ(c.garbage ? 1u : 0u, s.report.u32EntriesGarbagePages);
+    EXPECT_EQ(!c.garbage, loaded_bit(s, c.slots - 1));
+    // A garbage page loses its marked settings and is cleared; otherwise the
+    // unmarked values (the rest of a save cut before its bits) stay unread.
+    EXPECT_EQ(c.garbage ? 4u : 0u, s.report.lost.size());
+    EXPECT_EQ(c.garbage ? 0u : 0x5Au, s.entries[0]);
+  }
+}
+
+TEST(NvramLoad, GarbageBitmapPagesAtTheirBounds) {
+  struct Case {
+    U32 bytes;  // of the bitmap file
+    U32 marks;  // bits set, from slot 0
+    bool garbage;
+  };
+  const Case cases[] = {
+      {128, 255, false}, {128, 256, false}, {128, 257, true},  // a quarter of 1024 bits
+      {13, 63, false},   {13, 64, false},   {13, 65, true},    // the floor of a short piece
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.marks << " of " << 8 * c.bytes);
+    MemStore m;
+    for (U32 i = 0; i < c.marks; ++i) m.set(i, 0);  // settings of 0
+    m.set(0, 3);
+    m.set(c.marks - 1, 3);
+    m.statbit.resize(c.bytes);
+    const NVR_LOADED_STORE s = m.load();
+    EXPECT_EQ(c.garbage ? 1u : 0u, s.report.u32StatbitGarbagePages);
+    EXPECT_EQ(!c.garbage, loaded_bit(s, 0));
+    EXPECT_EQ(!c.garbage, loaded_bit(s, c.marks - 1));
+    // Bits of a garbage page are unknown: their non-zero values are named
+    // lost; values of 0 cannot be told from slots never written.
+    EXPECT_EQ(c.garbage ? 2u : 0u, s.report.lost.size());
+  }
+}
+
+// Random bytes: nothing of them becomes a setting, and the line names what went.
+TEST(NvramLoad, RandomBytesKeepNoGarbage) {
+  std::mt19937 rng(7);
+  MemStore m;
+  const U32 scfo = static_cast<U32>(H_NVRAM_s32Slot(FOURCC("SCFO")));
+  m.set(scfo, 44);
+  m.set(NVR_SLOT_NVER, 0xFFFFFFF8u);
+  for (size_t size : {size_t{NVR_ENTRIES_BYTES}, size_t{10000}, size_t{NVR_ENTRIES_BYTES + 4000}}) {
+    SCOPED_TRACE(size);
+    MemStore r = m;
+    r.entries.resize(size);
+    for (U8& byte : r.entries) byte = static_cast<U8>(rng());
+    const NVR_LOADED_STORE s = r.load();
+    for (U32 w = 0; w < NVR_STATBIT_WORDS; ++w) EXPECT_EQ(0u, s.statbits[w]) << "word " << w;
+    EXPECT_NE(s.report.lost.end(), std::find(s.report.lost.begin(), s.report.lost.end(), FOURCC("SCFO")));
+    EXPECT_EQ(TRUE, s.report.bRewriteEntries);
+    const std::string line = describe(s.report);
+    EXPECT_NE(std::string::npos, line.find("pages garbage")) << line;
+  }
+  MemStore r = m;
+  for (U8& byte : r.statbit) byte = static_cast<U8>(rng());
+  const NVR_LOADED_STORE s = r.load();
+  for (U32 w = 0; w < NVR_STATBIT_WORDS; ++w) EXPECT_EQ(0u, s.statbits[w]) << "word " << w;
+  EXPECT_EQ(2u, s.report.u32StatbitGarbagePages);
+  EXPECT_EQ((std::vector<FOURCHARID>{FOURCC("SCFO"), FOURCC("NVER")}), s.report.lost);
+}
+
+TEST(NvramLoad, ValuesOutsideTheirItemAreDropped) {
+  struct Case {
+    FOURCHARID id;
+    U32 value;
+    bool kept;
+  };
+  const Case cases[] = {
+      {FOURCC("SLNG"), 0, true},   {FOURCC("SLNG"), 26, true},  {FOURCC("SLNG"), 27, false},
+      {FOURCC("SMDL"), 0, false},  {FOURCC("SMDL"), 1, true},   {FOURCC("SMDL"), 672, true},
+      {FOURCC("SMDL"), 673, false}, {FOURCC("SCFO"), 3942505007u, true},  // no known bounds
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << FOURCHARID_Name(c.id).text << " " << c.value);
+    EXPECT_EQ(c.kept, H_NVRAM_bValueAllowed(c.id, c.value) == TRUE);
+    MemStore m;
+    const U32 slot = static_cast<U32>(H_NVRAM_s32Slot(c.id));
+    m.set(slot, c.value);
+    const NVR_LOADED_STORE s = m.load();
+    EXPECT_EQ(c.kept, loaded_bit(s, slot));
+    EXPECT_EQ(c.kept ? 0u : 1u, s.report.dropped.size());
+    if (!c.kept) {
+      EXPECT_EQ(0u, s.entries[slot]);
+      EXPECT_EQ(TRUE, s.report.bRewriteEntries);
+      EXPECT_EQ(std::string("NVRAM: settings store: 0 stored values lost; 1 values outside their item's "
+                            "range dropped: ") + FOURCHARID_Name(c.id).text,
+                describe(s.report));
+    }
+  }
+}
+
+// However much is lost, the line names what fits and counts the rest.
+TEST(NvramLoad, TheLineOfAGreatLossFitsAndCounts) {
+  NVR_LOAD_REPORT r{};
+  r.bStatbitBadSize = TRUE;
+  for (U32 slot = 0; slot < 3000; ++slot) r.lost.push_back(H_NVRAM_IdOfSlot(slot));
+  r.dropped = {FOURCC("SLNG")};
+  char line[256];
+  H_NVRAM_vDescribeDamage(r, line, sizeof line);
+  const std::string text = line;
+  EXPECT_LT(text.size(), sizeof line);
+  EXPECT_EQ(0u, text.find("NVRAM: nvr_statbit.dat damaged (0 bytes of 5836): 3000 stored values lost: S000 S001"));
+  EXPECT_NE(std::string::npos, text.find(" more; 1 values outside their item's range dropped: SLNG")) << text;
+  const size_t shown = static_cast<size_t>(std::count(text.begin(), text.end(), ' '));
+  EXPECT_GT(shown, 20u);
+}
+
+// An empty block file is damaged: FALSE, a line, and the caller's block untouched
+// (its buffer is null and must not reach memcpy).
+TEST_F(NvramTest, EmptyBlockFilesAreRefusedWithoutCopying) {
+  H_NVRAM_eInit();
+  write_file(dir_.file("sonar.dat"), "");
+  write_file(dir_.file("personal.dat"), "");
+  test_support::LogCapture log;
+  SONAR_DATA_BLOCK sonar{};
+  sonar.au16Words[0] = 0x1111;
+  EXPECT_EQ(FALSE, H_NVRAM_bReadSonarData(&sonar));
+  EXPECT_EQ(0x1111, sonar.au16Words[0]);
+  PERSONALIZATION_DATA_BLOCK person{};
+  person.au16Words[0] = 0x2222;
+  EXPECT_EQ(FALSE, H_NVRAM_bReadPersonalizationData(&person));
+  EXPECT_EQ(0x2222, person.au16Words[0]);
+  U8 raw[8] = {9, 9, 9, 9, 9, 9, 9, 9};
+  EXPECT_EQ(FALSE, H_NVRAM_bReadBlock(NVR_FILE_SONAR, raw, sizeof raw));
+  EXPECT_EQ(9, raw[0]);
+  EXPECT_EQ(2, log.count("NVRAM: sonar.dat damaged (0 bytes, ")) << log.text();
+  EXPECT_EQ(1, log.count("NVRAM: personal.dat damaged (0 bytes, 252 wanted)")) << log.text();
+}
+
+// A setting written as 0 where the values file does not reach: the next save
+// puts the value on disk with its bit, and the next start reads it.
+TEST_F(NvramTest, ZeroWrittenBeyondTheValuesFileIsOnDiskWithItsBit) {
+  struct Case {
+    const char* name;
+    std::string statbit;  // nullopt-like: "-" for a missing file
+    std::string entries;
+  };
+  const Case cases[] = {
+      {"virgin store", "-", "-"},
+      {"bitmap without a values file", std::string(NVR_STATBIT_BYTES, '\0'), "-"},
+      {"short values file", std::string(NVR_STATBIT_BYTES, '\0'), std::string(400, '\0')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::unlink(dir_.file("nvr_statbit.dat").c_str());
+    ::unlink(dir_.file("nvr_entries.dat").c_str());
+    if (c.statbit != "-") write_file(dir_.file("nvr_statbit.dat"), c.statbit);
+    if (c.entries != "-") write_file(dir_.file("nvr_entries.dat"), c.entries);
+    restart();
+    ASSERT_TRUE(write(FOURCC("SZZZ"), 0));
+    ASSERT_EQ(TRUE, H_NVRAM_bFlashWriteBack());
+    EXPECT_EQ(NVR_ENTRIES_BYTES, read_file(dir_.file("nvr_entries.dat")).size());
+    restart();
+    U32 v = 1;
+    EXPECT_TRUE(read(FOURCC("SZZZ"), &v));
+    EXPECT_EQ(0u, v);
+    EXPECT_EQ(FALSE, H_NVRAM_sLoadReport().bDamaged);
+  }
+}
+
+// A settings file that exists but cannot be read (here a folder in its
+// place) is not damaged: no file is replaced in that run.
+TEST_F(NvramTest, UnreadableFilesAreNotReplaced) {
+  H_NVRAM_eInit();
+  write(FOURCC("SLNG"), 5);
+  H_NVRAM_vFlashWriteBack();
+  const std::string before = read_file(dir_.file("nvr_entries.dat"));
+  struct stat st_before {};
+  ASSERT_EQ(0, ::stat(dir_.file("nvr_entries.dat").c_str(), &st_before));
+  ASSERT_EQ(0, ::mkdir(dir_.file("nvr_extra.dat").c_str(), 0777));
+  test_support::LogCapture log;
+  restart();
+  write(FOURCC("SUDS"), 2);
+  EXPECT_EQ(FALSE, H_NVRAM_bFlashWriteBack());
+  struct stat st_after {};
+  ASSERT_EQ(0, ::stat(dir_.file("nvr_entries.dat").c_str(), &st_after));
+  EXPECT_EQ(st_before.st_ino, st_after.st_ino);
+  EXPECT_EQ(before, read_file(dir_.file("nvr_entries.dat")));
+  EXPECT_EQ(1, log.count("NVRAM: a settings file cannot be read: nothing is saved in this run"));
+  ASSERT_EQ(0, ::rmdir(dir_.file("nvr_extra.dat").c_str()));
 }
 
 }  // namespace
