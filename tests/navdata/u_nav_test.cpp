@@ -11,6 +11,7 @@
 #include "navdata/u_nav.h"
 #include "oracle.h"
 #include "runtime/language.h"
+#include "ui/u_unicode.h"
 
 namespace {
 
@@ -96,6 +97,19 @@ TEST(NavPositionText, UnreasonableValuesStayWithinTheText) {
         EXPECT_LE(t.size(), U_NAV_POSITION_TEXT_BYTES - 2) << v;
       }
     }
+  }
+}
+
+TEST(NavPositionText, DegreeMarkIsTheSameCharacterInEveryNarrowLanguage) {
+  // Page 1 (Croatian, Russian, Bulgarian) holds the mark where page 0 does.
+  for (U32 language = 0; language < LANGUAGE_JAPANESE; ++language) {
+    UCHAR16 unicode[4] = {};
+    U_UNICODE_vFromQV(unicode, "\xBA", 4, language);
+    EXPECT_EQ(unicode[0], 0x00BA) << language;
+    char back[4] = {};
+    const UCHAR16 mark[] = {0x00BA, 0};
+    U_UNICODE_vToQV(back, mark, 4, language);
+    EXPECT_STREQ(back, "\xBA") << language;
   }
 }
 
