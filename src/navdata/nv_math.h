@@ -61,6 +61,8 @@ inline constexpr ERRORCODE NV_ERR_DISTANCE = 0x2004u;
 inline constexpr ERRORCODE NV_ERR_ANGLE = 0x2005u;
 inline constexpr ERRORCODE NV_ERR_CONSUMPTION_RATE = 0x2006u;
 
+static_assert(NV_OK == VENDOR_OK, "one success code for the kit and the math");
+
 constexpr bool NV_bSucceeded(ERRORCODE code) { return (code & 0xF0000000u) != 0; }
 
 // ---- Constants (stored positions depend on these exact values) ----

@@ -1,6 +1,7 @@
 #include "navdata/u_convert.h"
 
 #include <array>
+#include <atomic>
 
 #include "runtime/l_utils.h"
 
@@ -72,21 +73,32 @@ UNIT_TYPE internal_unit(DATA_TYPE type) {
   return static_cast<U32>(type) < NUMBER_OF_CONVERTED_DATA_TYPES ? s_InternalUnits[type] : U_NONE;
 }
 
+// One log line per unit that cannot be converted, not one per menu redraw.
+std::array<std::atomic<bool>, NUMBER_OF_UNIT_TYPES + 1> s_bLogged{};
+
+void log_once(UNIT_TYPE unit, const char* what) {
+  const U32 slot = static_cast<U32>(unit) < NUMBER_OF_UNIT_TYPES ? static_cast<U32>(unit) : NUMBER_OF_UNIT_TYPES;
+  if (!s_bLogged[slot].exchange(true)) {
+    log_me("convert: unit %u %s, values in it are kept as they are", static_cast<unsigned>(unit), what);
+  }
+}
+
 // Units come from settings and messages: an unknown unit, or one that is not
-// convertible (a conversion into it would divide by its zero multiplier),
-// leaves the value as it is, with a log line.
+// convertible (a conversion into it would divide by its zero multiplier; a
+// heading shown in U_DEG_MAGNETIC is one), leaves the value as it is.
 double convert(double value, UNIT_TYPE from, UNIT_TYPE to) {
-  if (static_cast<U32>(from) >= NUMBER_OF_UNIT_TYPES || static_cast<U32>(to) >= NUMBER_OF_UNIT_TYPES) {
-    log_me("convert: unknown unit %u or %u, value kept", static_cast<unsigned>(from), static_cast<unsigned>(to));
-    return value;
+  for (UNIT_TYPE u : {from, to}) {
+    if (static_cast<U32>(u) >= NUMBER_OF_UNIT_TYPES) {
+      log_once(u, "is unknown");
+      return value;
+    }
+    if (s_ConvertFactors[u].fMultiplier == 0.0f) {
+      log_once(u, "is not convertible");
+      return value;
+    }
   }
   const CONVERT_FACTOR& f = s_ConvertFactors[from];
   const CONVERT_FACTOR& t = s_ConvertFactors[to];
-  if (f.fMultiplier == 0.0f || t.fMultiplier == 0.0f) {
-    log_me("convert: unit %u or %u is not convertible, value kept", static_cast<unsigned>(from),
-           static_cast<unsigned>(to));
-    return value;
-  }
   return (static_cast<double>(f.fOffset) - static_cast<double>(t.fOffset) +
           value * static_cast<double>(f.fMultiplier)) /
          static_cast<double>(t.fMultiplier);

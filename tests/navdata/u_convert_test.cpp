@@ -73,6 +73,8 @@ TEST_F(ConvertTest, FactorsAreTheStoredFloats) {
 TEST_F(ConvertTest, UnconvertibleAndUnknownUnitsKeepTheValue) {
   // No division by a zero multiplier, no read beyond the table.
   EXPECT_EQ(dConvertFromInternal(12.5, D_DISTANCE, U_INCH), 12.5);
+  EXPECT_EQ(dConvertFromInternal(90.0, D_HEADING, U_DEG_MAGNETIC), 90.0) << "a heading in magnetic degrees";
+  EXPECT_EQ(dConvertToInternal(90.0, D_HEADING, U_DEG_MAGNETIC), 90.0);
   EXPECT_EQ(dConvertToInternal(12.5, D_DISTANCE, U_SECONDS), 12.5);
   EXPECT_EQ(dGenericConvert(12.5, U_METRES, static_cast<UNIT_TYPE>(43)), 12.5);
   EXPECT_EQ(dGenericConvert(12.5, static_cast<UNIT_TYPE>(1000), U_METRES), 12.5);
