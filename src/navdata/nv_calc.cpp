@@ -76,10 +76,12 @@ ERRORCODE nv_CalcRngBrg(const POINT* pA, const POINT* pB, DOUBLE course, POLAR* 
 
 namespace {
 
-// The start checks shared by the polar and the square operations.
-ERRORCODE check_start(const POINT& start, double range) {
+// The checks of a start point, a course (when one is given) and a distance,
+// in the order their codes are reported.
+ERRORCODE check_start(const POINT& start, const double* course, double range) {
   if (std::abs(static_cast<S64>(start.y)) > NV_Y_LIMIT_BEARING) return NV_ERR_LATITUDE;
   if (std::abs(static_cast<S64>(start.x)) > NV_X_LIMIT) return NV_ERR_LONGITUDE;
+  if (course != nullptr && !within(*course, 360.0)) return NV_ERR_ANGLE;
   if (!(range >= 0.0 && range <= NV_MAX_DISTANCE_NM)) return NV_ERR_DISTANCE;
   return NV_OK;
 }
@@ -87,10 +89,7 @@ ERRORCODE check_start(const POINT& start, double range) {
 }  // namespace
 
 ERRORCODE nv_PolarToGeographic(POINT start, POLAR polar, POINT* pOut) {
-  if (std::abs(static_cast<S64>(start.y)) > NV_Y_LIMIT_BEARING) return NV_ERR_LATITUDE;
-  if (std::abs(static_cast<S64>(start.x)) > NV_X_LIMIT) return NV_ERR_LONGITUDE;
-  if (!within(polar.Bearing, 360.0)) return NV_ERR_ANGLE;
-  ERRORCODE code = check_start(start, polar.Range);
+  ERRORCODE code = check_start(start, &polar.Bearing, polar.Range);
   if (code != NV_OK) return code;
   POSITION from{};
   code = nv_MeterToDegr(&start, &from);
@@ -112,7 +111,7 @@ ERRORCODE nv_PolarToGeographic(POINT start, POLAR polar, POINT* pOut) {
 }
 
 ERRORCODE nv_CenteredSquare(POINT centre, DOUBLE halfSide, POINT* pSouthWest, POINT* pNorthEast) {
-  ERRORCODE code = check_start(centre, halfSide);
+  ERRORCODE code = check_start(centre, nullptr, halfSide);
   if (code != NV_OK) return code;
   POSITION c{};
   code = nv_MeterToDegr(&centre, &c);
