@@ -9,6 +9,9 @@ PACKAGES=(
   build-essential g++ cmake ninja-build ccache pkg-config
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev python3 lrzsz
+  # test oracles of the navigation math: PROJ's cct, GeographicLib's
+  # RhumbSolve and GeoConvert, GNU units
+  proj-bin geographiclib-tools units
   # simulated board
   libsdl2-dev libpng-dev
   # libraries of the unit

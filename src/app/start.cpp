@@ -6,8 +6,10 @@
 #include "board/dd_uart.h"
 #include "board/h_display.h"
 #include "board/h_platform.h"
+#include "board/h_speed.h"
 #include "board/sim_serial.h"
 #include "graphics/g_truetype.h"
+#include "navdata/u_convert.h"
 #include "runtime/h_database.h"
 #include "runtime/h_memory.h"
 #include "runtime/l_mbox.h"
@@ -16,6 +18,7 @@
 #include "runtime/path_map.h"
 #include "runtime/svc_clock.h"
 #include "sonar/s_transducer.h"
+#include "ui/t_menu.h"
 
 std::atomic<BOOLEAN> bStartupTaskInitialized{FALSE};
 
@@ -36,7 +39,13 @@ void START_vSetupPlatform() {
   if (G_TRUETYPE_bInit() == FALSE) log_me("platform: the text engine did not start");
 }
 
-void START_vInitConversion() {}
+void START_vInitConversion() {
+  U_CONVERT_vInitialiseConversionUtility();
+  // The callers below navdata that convert units get the tables' functions.
+  g_MENU_hooks.dConvertFromInternal = dConvertFromInternal;
+  g_MENU_hooks.dConvertToInternal = dConvertToInternal;
+  H_SPEED_vSetConverter(U_CONVERT_dKnotsToInternalSpeed);
+}
 
 bool START_bAwaitStartupTask() {
   return ROSTER_bBuilt(STARTTASK) && !task_disabled[STARTTASK - 1].load();

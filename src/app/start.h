@@ -22,8 +22,10 @@ void START_vInitDatabase();
 // for the model in "SMDL" when set).
 void START_vSetupPlatform();
 
-// U_CONVERT_vInitialiseConversionUtility: the unit-conversion tables are not
-// built yet; nothing is prepared.
+// U_CONVERT_vInitialiseConversionUtility (navdata/u_convert.h), then the
+// conversions handed to the callers below navdata: the menus'
+// g_MENU_hooks.dConvertFromInternal and dConvertToInternal, and the
+// paddle-wheel speed's converter (knots to internal speed).
 void START_vInitConversion();
 
 // Set by the start-up task (STARTTASK) once it has started the display,

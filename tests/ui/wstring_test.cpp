@@ -283,12 +283,13 @@ std::string iconv_convert(const char* to, const char* from, const std::string& i
 // the Windows code page the page is built on, to UTF-16BE: the same unit,
 // except the unit's own slots (bytes CP1252 leaves undefined, which hold
 // Hungarian and Turkish letters, and the CP1251 slots that hold the Croatian
-// letters). Our unit back through U_UNICODE_vToQV gives the byte again.
+// letters and the degree mark of positions, U+00BA at 0xBA as in page 0).
+// Our unit back through U_UNICODE_vToQV gives the byte again.
 TEST(CodePages, EveryMappedByteAgreesWithIconvUtf16be) {
   const char* const iconvNames[2] = {"CP1252", "CP1251"};
   const std::vector<U16> ownSlots[2] = {{0x0150, 0x0151, 0x0170, 0x0171, 0x0131},
                                         {0x0106, 0x0107, 0x010C, 0x010D, 0x0110, 0x0111, 0x0160, 0x0161, 0x017D,
-                                         0x017E}};
+                                         0x017E, 0x00BA}};
   ASSERT_GT(UNICODE_TABLE_ROWS, 200);
   for (int col = 0; col < 2; ++col) {
     const U32 lang = col == 0 ? LANGUAGE_ENGLISH : LANGUAGE_RUSSIAN;

@@ -1,0 +1,57 @@
+// Main's conversion step hands the unit-conversion functions to the callers
+// below the navigation data: the menus' two conversions and the paddle-wheel
+// speed's knots-to-internal converter.
+#include <gtest/gtest.h>
+
+#include "app/start_hooks.h"
+#include "board/h_speed.h"
+#include "board/sim_speed.h"
+#include "navdata/u_convert.h"
+#include "runtime/svc_clock.h"
+#include "support/temp_root.h"
+#include "ui/t_menu.h"
+
+namespace {
+
+class ConversionHooksTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = g_MENU_hooks;
+    test_support::init_service_layer();
+    svc_clock::use_virtual();
+    H_SPEED_vResetForTests();
+    sim_speed::set_boat_speed_knots(0);
+    sim_speed::set_count(0);
+    H_SPEED_vInit();
+  }
+  void TearDown() override {
+    g_MENU_hooks = saved_;
+    H_SPEED_vSetConverter(nullptr);
+    H_SPEED_vResetForTests();
+    svc_clock::use_real();
+  }
+  T_MENU_HOOKS saved_{};
+  test_support::TempRoot root_;
+};
+
+TEST_F(ConversionHooksTest, MenusConvertIntoTheUsersUnits) {
+  T_MENU_vResetHooks();
+  EXPECT_EQ(g_MENU_hooks.dConvertFromInternal(3.0, D_DEPTH, U_FEET), 3.0) << "before: unchanged";
+  START_vInitConversion();
+  EXPECT_EQ(g_MENU_hooks.dConvertFromInternal, &dConvertFromInternal);
+  EXPECT_EQ(g_MENU_hooks.dConvertToInternal, &dConvertToInternal);
+  EXPECT_NEAR(g_MENU_hooks.dConvertFromInternal(3.0, D_DEPTH, U_FATHOMS), 1.6404, 5e-5);
+  EXPECT_NEAR(g_MENU_hooks.dConvertToInternal(10.0, D_SPEED, U_KNOTS), 5.144456, 1e-6);
+}
+
+TEST_F(ConversionHooksTest, PaddleWheelSpeedArrivesInMetresPerSecond) {
+  START_vInitConversion();
+  float speed = 0;
+  H_SPEED_bGetSpeed(&speed);  // primes the measure
+  svc_clock::advance_ms(1000);
+  sim_speed::set_count(150);  // 150 Hz: 28.78 knots
+  EXPECT_EQ(H_SPEED_bGetSpeed(&speed), TRUE);
+  EXPECT_NEAR(speed, H_SPEED_fCalculateSpeed(1000, 150) * 0.5144456, 1e-3);
+}
+
+}  // namespace
