@@ -6,7 +6,6 @@
 #include "board/dd_uart.h"
 #include "board/h_display.h"
 #include "board/h_platform.h"
-#include "board/h_speed.h"
 #include "board/sim_serial.h"
 #include "graphics/g_truetype.h"
 #include "navdata/u_convert.h"
@@ -18,7 +17,6 @@
 #include "runtime/path_map.h"
 #include "runtime/svc_clock.h"
 #include "sonar/s_transducer.h"
-#include "ui/t_menu.h"
 
 std::atomic<BOOLEAN> bStartupTaskInitialized{FALSE};
 
@@ -40,11 +38,9 @@ void START_vSetupPlatform() {
 }
 
 void START_vInitConversion() {
+  // The callers below navdata reach the conversions through their hooks
+  // (app/wiring.cpp).
   U_CONVERT_vInitialiseConversionUtility();
-  // The callers below navdata that convert units get the tables' functions.
-  g_MENU_hooks.dConvertFromInternal = dConvertFromInternal;
-  g_MENU_hooks.dConvertToInternal = dConvertToInternal;
-  H_SPEED_vSetConverter(U_CONVERT_dKnotsToInternalSpeed);
 }
 
 bool START_bAwaitStartupTask() {

@@ -22,10 +22,9 @@ void START_vInitDatabase();
 // for the model in "SMDL" when set).
 void START_vSetupPlatform();
 
-// U_CONVERT_vInitialiseConversionUtility (navdata/u_convert.h), then the
-// conversions handed to the callers below navdata: the menus'
-// g_MENU_hooks.dConvertFromInternal and dConvertToInternal, and the
-// paddle-wheel speed's converter (knots to internal speed).
+// U_CONVERT_vInitialiseConversionUtility (navdata/u_convert.h). The callers
+// below navdata (the menus, the paddle-wheel speed) reach the conversions
+// through their areas' hooks, filled in app/wiring.cpp.
 void START_vInitConversion();
 
 // Set by the start-up task (STARTTASK) once it has started the display,

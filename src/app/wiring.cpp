@@ -10,6 +10,7 @@
 #include "board/board_hooks.h"
 #include "graphics/g_color.h"
 #include "graphics/g_icon.h"
+#include "navdata/u_convert.h"
 #include "runtime/runtime_hooks.h"
 #include "sonar/sonar_hooks.h"
 #include "ui/ui_hooks.h"
@@ -37,7 +38,7 @@ void wire_board() {
       .vSetIconPalette = icon_palette,
       .vChartCacheInit = d.vChartCacheInit,      // not built: the chart task's cache
       .vInitImageToolkit = d.vInitImageToolkit,  // not built: the 3-D chart view
-      .dSpeedToInternal = d.dSpeedToInternal,    // not built: unit conversion
+      .dSpeedToInternal = U_CONVERT_dKnotsToInternalSpeed,
   };
   BOARD_vSetHooks(&table);
 }
@@ -60,9 +61,9 @@ void wire_ui() {
       .T_NAV_vGoToWaypointInMenu = d.T_NAV_vGoToWaypointInMenu,
       .T_NAV_bGPSDetected = d.T_NAV_bGPSDetected,
       .T_NAV_GROUP_vShutdown = d.T_NAV_GROUP_vShutdown,
-      // Not built: the unit-conversion tables.
-      .dConvertFromInternal = d.dConvertFromInternal,
-      .dConvertToInternal = d.dConvertToInternal,
+      // The unit-conversion tables.
+      .dConvertFromInternal = dConvertFromInternal,
+      .dConvertToInternal = dConvertToInternal,
       // Not built: the views menu.
       .GUI_vRegisterSelectViewMenu = d.GUI_vRegisterSelectViewMenu,
       .GUI_vUnRegisterSelectViewMenu = d.GUI_vUnRegisterSelectViewMenu,

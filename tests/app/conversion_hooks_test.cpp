@@ -1,22 +1,25 @@
-// Main's conversion step hands the unit-conversion functions to the callers
-// below the navigation data: the menus' two conversions and the paddle-wheel
-// speed's knots-to-internal converter.
+// The wiring hands the unit-conversion functions to the callers below the
+// navigation data: the menus' two conversions and the paddle-wheel speed's
+// knots-to-internal converter.
 #include <gtest/gtest.h>
 
-#include "app/start_hooks.h"
+#include "app/start.h"
+#include "app/wiring.h"
+#include "board/board_hooks.h"
 #include "board/h_speed.h"
 #include "board/sim_speed.h"
 #include "navdata/u_convert.h"
+#include "runtime/runtime_hooks.h"
 #include "runtime/svc_clock.h"
+#include "sonar/sonar_hooks.h"
 #include "support/temp_root.h"
-#include "ui/t_menu.h"
+#include "ui/ui_hooks.h"
 
 namespace {
 
 class ConversionHooksTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = g_MENU_hooks;
     test_support::init_service_layer();
     svc_clock::use_virtual();
     H_SPEED_vResetForTests();
@@ -25,26 +28,26 @@ class ConversionHooksTest : public ::testing::Test {
     H_SPEED_vInit();
   }
   void TearDown() override {
-    g_MENU_hooks = saved_;
-    H_SPEED_vSetConverter(nullptr);
+    RUNTIME_vSetHooks(nullptr);
+    BOARD_vSetHooks(nullptr);
+    UI_vSetHooks(nullptr);
+    SONAR_vSetHooks(nullptr);
     H_SPEED_vResetForTests();
     svc_clock::use_real();
   }
-  T_MENU_HOOKS saved_{};
   test_support::TempRoot root_;
 };
 
 TEST_F(ConversionHooksTest, MenusConvertIntoTheUsersUnits) {
-  T_MENU_vResetHooks();
-  EXPECT_EQ(g_MENU_hooks.dConvertFromInternal(3.0, D_DEPTH, U_FEET), 3.0) << "before: unchanged";
+  EXPECT_EQ(UI_hooks().dConvertFromInternal(3.0, D_DEPTH, U_FEET), 3.0) << "before the wiring: unchanged";
+  WIRING_vInstall();
   START_vInitConversion();
-  EXPECT_EQ(g_MENU_hooks.dConvertFromInternal, &dConvertFromInternal);
-  EXPECT_EQ(g_MENU_hooks.dConvertToInternal, &dConvertToInternal);
-  EXPECT_NEAR(g_MENU_hooks.dConvertFromInternal(3.0, D_DEPTH, U_FATHOMS), 1.6404, 5e-5);
-  EXPECT_NEAR(g_MENU_hooks.dConvertToInternal(10.0, D_SPEED, U_KNOTS), 5.144456, 1e-6);
+  EXPECT_NEAR(UI_hooks().dConvertFromInternal(3.0, D_DEPTH, U_FATHOMS), 1.6404, 5e-5);
+  EXPECT_NEAR(UI_hooks().dConvertToInternal(10.0, D_SPEED, U_KNOTS), 5.144456, 1e-6);
 }
 
 TEST_F(ConversionHooksTest, PaddleWheelSpeedArrivesInMetresPerSecond) {
+  WIRING_vInstall();
   START_vInitConversion();
   float speed = 0;
   H_SPEED_bGetSpeed(&speed);  // primes the measure

@@ -9,6 +9,7 @@
 #include "app/wiring.h"
 #include "board/board_hooks.h"
 #include "graphics/g_color.h"
+#include "navdata/u_convert.h"
 #include "runtime/runtime_hooks.h"
 #include "sonar/sonar_hooks.h"
 #include "ui/ui_hooks.h"
@@ -64,7 +65,10 @@ TEST_F(Wiring, BuiltAreasAboveAreConnected) {
   EXPECT_NE(BOARD_hooks().vSetIconPalette, BOARD_defaultHooks().vSetIconPalette);
   // Not built: the defaults stand.
   EXPECT_EQ(BOARD_hooks().vChartCacheInit, BOARD_defaultHooks().vChartCacheInit);
-  EXPECT_EQ(BOARD_hooks().dSpeedToInternal(12.5), 12.5);
+  EXPECT_EQ(BOARD_hooks().dSpeedToInternal, &U_CONVERT_dKnotsToInternalSpeed);
+  EXPECT_EQ(BOARD_defaultHooks().dSpeedToInternal(12.5), 12.5);
+  EXPECT_EQ(UI_hooks().dConvertFromInternal, &dConvertFromInternal);
+  EXPECT_EQ(UI_hooks().dConvertToInternal, &dConvertToInternal);
   EXPECT_EQ(UI_hooks().T_INFO_u32XOrigin, UI_defaultHooks().T_INFO_u32XOrigin);
   EXPECT_EQ(SONAR_hooks().historyPresent, SONAR_defaultHooks().historyPresent);
 }
