@@ -21,6 +21,7 @@
 #include "sonar/h_coproc.h"
 #include "sonar/h_xmitpower.h"
 #include "sonar/s_coproc.h"
+#include "sonar/s_transducer.h"
 #include "sonar/s_txcycles.h"
 #include "sonar/sonar_hooks.h"
 #include "sonar/sonar_services.h"
@@ -417,7 +418,7 @@ void vPing2D() {
   U32 startHigh = csf2, endHigh = csf2, startLow = csfl, endLow = csfl;
   T_N_PING_vSetChirpSettings(&startHigh, &endHigh, &startLow, &endLow);
   const U32 transducer = s.s_db_TransducerSelect;
-  if (transducer == 19 || transducer == 20) b200 = bLF;
+  if (S_TRANSDUCER_sFacts(transducer).bLowFrequencyOnly) b200 = bLF;
 
   if (s_s8BeamSequenceCountDown == 0) {
     REQUEST_INPUTS now{};
@@ -681,22 +682,22 @@ void T_N_PING_vPingPass() {
     vIdleStep();
     return;
   }
-  switch (s.s_db_TransducerSelect) {
-    case 1: case 4: case 11: case 19: case 20: case 21: case 22: case 23: case 24: case 27: case 29:
+  switch (S_TRANSDUCER_sFacts(s.s_db_TransducerSelect).ePingCycle) {
+    case PING_CYCLE_2D:
       vPing2D();
       break;
-    case 26: case 31: case 36: case 37:
+    case PING_CYCLE_VEXA:
       if (!SONAR_hooks().vexaImagingCycle()) vIdleStep();
       break;
-    case 2: case 5: case 9: case 10: case 25: case 34:
+    case PING_CYCLE_SIDE_IMAGING:
       if (!SONAR_hooks().sideImagingCycle()) vIdleStep();
       break;
-    case 16:
+    case PING_CYCLE_360_SIMULATED:
       if (state == STATE_SIMULATION || state == STATE_POINT_OF_SALE) {
         if (!SONAR_hooks().sideImagingCycle()) vIdleStep();
       }
       break;
-    default:
+    case PING_CYCLE_NONE:
       vIdleStep();
       break;
   }

@@ -4,6 +4,8 @@
 #include <initializer_list>
 
 #include "runtime/svc_clock.h"
+#include "runtime/system_states.h"
+#include "sonar/s_transducer.h"
 #include "sonar/sonar_services.h"
 #include "sonar/t_n_ping_depth.h"
 #include "sonar/u_ping.h"
@@ -13,7 +15,6 @@ namespace {
 PING_SETTINGS s_settings{};
 
 constexpr const char* kTask = "T_N_PING";
-constexpr U32 STATE_POINT_OF_SALE = 6;
 constexpr float kTwoFeetInMetres = 0.6096f;
 
 using sonar_svc::fetch_bool;
@@ -114,12 +115,22 @@ struct ImagingDefaults {
   bool si800Written;
 };
 
+// By the transducer's IMAGING_LIMITS column.
 ImagingDefaults imaging_defaults(U32 t) {
-  if (t == 30 || t == 35) return {{1100, 1200}, {420, 520}, {800, 860}, true, {1150, 1275}, {420, 520}, {790, 850}, true};
-  if (t == 31 || t == 36) return {{1100, 1200}, {420, 520}, {800, 860}, true, {1050, 1175}, {405, 505}, {780, 840}, true};
-  if (t == 37) return {{1075, 1175}, {420, 520}, {790, 850}, true, {1025, 1125}, {400, 500}, {790, 850}, true};
-  if (t == 33) return {{1075, 1150}, {440, 500}, {0, 0}, false, {1150, 1275}, {420, 520}, {790, 850}, true};
-  if (t == 34) return {{1075, 1150}, {440, 500}, {0, 0}, false, {1075, 1150}, {440, 500}, {0, 0}, false};
+  switch (S_TRANSDUCER_sFacts(t).eImagingLimits) {
+    case IMAGING_LIMITS_WIDE_DI:
+      return {{1100, 1200}, {420, 520}, {800, 860}, true, {1150, 1275}, {420, 520}, {790, 850}, true};
+    case IMAGING_LIMITS_WIDE_MEGA:
+      return {{1100, 1200}, {420, 520}, {800, 860}, true, {1050, 1175}, {405, 505}, {780, 840}, true};
+    case IMAGING_LIMITS_WIDE_MEGA_III:
+      return {{1075, 1175}, {420, 520}, {790, 850}, true, {1025, 1125}, {400, 500}, {790, 850}, true};
+    case IMAGING_LIMITS_WIDE_DI_455:
+      return {{1075, 1150}, {440, 500}, {0, 0}, false, {1150, 1275}, {420, 520}, {790, 850}, true};
+    case IMAGING_LIMITS_WIDE_SI_455:
+      return {{1075, 1150}, {440, 500}, {0, 0}, false, {1075, 1150}, {440, 500}, {0, 0}, false};
+    case IMAGING_LIMITS_STANDARD:
+      break;
+  }
   return {{1150, 1275}, {420, 520}, {790, 850}, true, {1150, 1275}, {420, 520}, {790, 850}, true};
 }
 
@@ -158,8 +169,8 @@ U8 T_N_PING_u8NoiseFilterLevel(U32 v) {
 }
 
 BOOLEAN T_N_PING_bIsConeTransducer(U32 t) {
-  if (is_one_of(t, {28, 29, 30, 31, 33, 34, 35, 36, 37})) return TRUE;
-  return (t == 27 && s_settings.s_bFlasherICEOn) ? TRUE : FALSE;
+  if (S_TRANSDUCER_sFacts(t).bCone) return TRUE;
+  return (t == ICE_TRANSDUCER && s_settings.s_bFlasherICEOn) ? TRUE : FALSE;
 }
 
 void vRegisterDatabaseItems(BOOLEAN bForceFactoryDefaults) {
@@ -242,7 +253,7 @@ void vRegisterDatabaseItems(BOOLEAN bForceFactoryDefaults) {
   limit(FOURCC("SCLU"), 60, P, &c.u32LowFreqUpperLimit);
   limit(FOURCC("SCML"), 75, P, &c.u32MedFreqLowLimit);
   limit(FOURCC("SCMU"), 95, P, &c.u32MedFreqUpperLimit);
-  limit(FOURCC("SCHL"), t == 15 ? 185 : 175, P, &c.u32HighFreqLowLimit);
+  limit(FOURCC("SCHL"), S_TRANSDUCER_sFacts(t).u16ChirpHighStart, P, &c.u32HighFreqLowLimit);
   limit(FOURCC("SCHU"), 225, P, &c.u32HighFreqUpperLimit);
   limit(FOURCC("SCTL"), 440, P, &c.u32High455FreqLowLimit);
   limit(FOURCC("SCTU"), 490, P, &c.u32High455FreqUpperLimit);
@@ -509,19 +520,16 @@ HighLimits high_limits() {
     sonar_svc::log("[%d]%s: SCHU max %u\n", __LINE__, kTask, h.upper);
     return h;
   };
-  if (is_one_of(t, {1, 2, 9, 10, 11, 17, 26})) return {175, 225};
-  if (t == 15) return {185, 225};
-  if (is_one_of(t, {4, 5, 8, 18, 25})) return {180, 220};
-  if (is_one_of(t, {21, 22, 24})) return {130, 250};
-  if (t == 27) {
+  if (t == ICE_TRANSDUCER) {
     static constexpr HighLimits kByRejection[7] = {{0, 0},     {210, 240}, {135, 175}, {220, 250},
                                                    {140, 180}, {215, 245}, {130, 170}};
     const U32 r = s_settings.s_u32InterferenceRejection;
     if (r >= 1 && r <= 6) return kByRejection[r];
     return by_cone();
   }
-  if (is_one_of(t, {28, 29, 30, 31, 33, 34, 35, 36, 37})) return by_cone();
-  return {0, 0};
+  const TRANSDUCER_SPECIFICS& row = S_TRANSDUCER_sFacts(t);
+  if (row.bCone) return by_cone();
+  return {row.ChirpHigh.u16Lower, row.ChirpHigh.u16Upper};
 }
 
 }  // namespace
@@ -530,45 +538,31 @@ U32 T_N_PING_u32GetChirpHighFreqLowerLimit() { return high_limits().lower; }
 U32 T_N_PING_u32GetChirpHighFreqUpperLimit() { return high_limits().upper; }
 
 U32 T_N_PING_u32ModifyLimits(FOURCHARID fcid, U32 v) {
-  const U32 t = s_settings.s_db_TransducerSelect;
+  const TRANSDUCER_SPECIFICS& row = S_TRANSDUCER_sFacts(s_settings.s_db_TransducerSelect);
   auto at_least = [&](U32 lim) { return (lim != 0 && v < lim) ? lim : v; };
   auto at_most = [&](U32 lim) { return (lim != 0 && v > lim) ? lim : v; };
   if (fcid == FOURCC("SCHL")) return at_least(T_N_PING_u32GetChirpHighFreqLowerLimit());
   if (fcid == FOURCC("SCHU")) return at_most(T_N_PING_u32GetChirpHighFreqUpperLimit());
-
-  U32 lowLo = 0, lowHi = 0, medLo = 0, medHi = 0;
-  if (is_one_of(t, {1, 2, 9, 10, 11, 17, 26})) {
-    medLo = 75, medHi = 95;
-  } else if (is_one_of(t, {4, 5, 8, 18, 25})) {
-    lowLo = 40, lowHi = 60;
-  } else if (t == 19 || t == 22) {
-    lowLo = 28, lowHi = 75;
-  } else if (t == 20 || t == 24) {
-    medLo = 75, medHi = 155;
-  } else if (t == 23) {
-    lowLo = 28, lowHi = 75, medLo = 75, medHi = 155;
-  }
-  if (fcid == FOURCC("SCLL")) return at_least(lowLo);
-  if (fcid == FOURCC("SCLU")) return at_most(lowHi);
-  if (fcid == FOURCC("SCML")) return at_least(medLo);
-  if (fcid == FOURCC("SCMU")) return at_most(medHi);
+  if (fcid == FOURCC("SCLL")) return at_least(row.ChirpLow.u16Lower);
+  if (fcid == FOURCC("SCLU")) return at_most(row.ChirpLow.u16Upper);
+  if (fcid == FOURCC("SCML")) return at_least(row.ChirpMedium.u16Lower);
+  if (fcid == FOURCC("SCMU")) return at_most(row.ChirpMedium.u16Upper);
   return v;
 }
 
 void T_N_PING_vSetChirpSettings(U32* pu32StartHigh, U32* pu32EndHigh, U32* pu32StartLow, U32* pu32EndLow) {
-  const U32 t = s_settings.s_db_TransducerSelect;
+  const TRANSDUCER_SPECIFICS& row = S_TRANSDUCER_sFacts(s_settings.s_db_TransducerSelect);
   const ChirpInfo& c = s_settings.s_ChirpSettings;
-  s_settings.s_bSingleChannelPing =
-      is_one_of(t, {19, 20, 21, 28, 29, 30, 31, 33, 34, 35, 36, 37}) ? TRUE : FALSE;
+  s_settings.s_bSingleChannelPing = row.bSingleChannelPing;
   if (c.bLocalChirpOn) {
     U32 hl, hu, ll, lu;
-    if (t == 15) {
+    if (row.eChirpSecondBand == CHIRP_SECOND_455KHZ) {
       hl = c.u32HighFreqLowLimit, hu = c.u32HighFreqUpperLimit;
       ll = c.u32High455FreqLowLimit, lu = c.u32High455FreqUpperLimit;
     } else if (c.u32ChirpType == 14) {
       hl = c.u32MedFreqLowLimit, hu = c.u32MedFreqUpperLimit;
       ll = c.u32LowFreqLowLimit, lu = c.u32LowFreqUpperLimit;
-    } else if (is_one_of(t, {1, 9, 10, 17, 20, 24, 26})) {
+    } else if (row.eChirpSecondBand == CHIRP_SECOND_MEDIUM) {
       hl = c.u32HighFreqLowLimit, hu = c.u32HighFreqUpperLimit;
       ll = c.u32MedFreqLowLimit, lu = c.u32MedFreqUpperLimit;
     } else {
@@ -577,7 +571,7 @@ void T_N_PING_vSetChirpSettings(U32* pu32StartHigh, U32* pu32EndHigh, U32* pu32S
     }
     *pu32StartHigh = hl, *pu32EndHigh = hu, *pu32StartLow = ll, *pu32EndLow = lu;
   }
-  if (t == 19 || t == 20) {
+  if (row.bLowFrequencyOnly) {
     *pu32StartHigh = *pu32StartLow;
     *pu32EndHigh = *pu32EndLow;
   }

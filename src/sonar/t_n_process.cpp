@@ -83,9 +83,6 @@ void give_back(PING_DESCRIPTOR* p) {
   if (!T_N_PING_bGiveBackDescriptor(p)) fatal(__LINE__, "Couldn't return descriptor to queue");
 }
 
-bool is_one_of(U32 v, std::initializer_list<U32> list) { return std::find(list.begin(), list.end(), v) != list.end(); }
-bool side_imaging_transducer(U32 t) { return is_one_of(t, {5, 9, 10, 16, 25, 26, 31, 34, 36, 37, 38}); }
-bool down_imaging_transducer(U32 t) { return is_one_of(t, {15, 17, 18, 26, 28, 30, 31, 33, 35, 36, 37}); }
 
 U32 noise_strength(U32 menu) {
   if (menu == 25 || menu == 50) return 25;
@@ -291,7 +288,7 @@ void measure_ping_period() {
 void find_and_publish_depth(PING_DESCRIPTOR* p, float keel) {
   const BEAM beam = p->Beam;
   const U32 t = p->u8Transducer;
-  const bool di = down_imaging_transducer(t);
+  const bool di = S_TRANSDUCER_sFacts(t).bDownImaging;
   const bool finds = beam == BEAM_LOW_FREQUENCY || beam == BEAM_200KHZ ||
                      (beam == BEAM_DOWN_IMAGING && di && s_u32DigitalDepthSource == 0);
   if (!finds) {
@@ -530,8 +527,8 @@ void T_N_PROCESS_vProcessPing(PING_DESCRIPTOR* p) {
   const U8* filtered = (fs.bExpAverageSelect && twoD) ? S_FILTER_pu8ExpAveragedData() : S_FILTER_pu8TemporaryStore();
 
   const U32 t = p->u8Transducer;
-  const bool imaging = ((beam == BEAM_SIDE_LEFT || beam == BEAM_SIDE_RIGHT) && side_imaging_transducer(t)) ||
-                       (beam == BEAM_DOWN_IMAGING && down_imaging_transducer(t));
+  const bool imaging = ((beam == BEAM_SIDE_LEFT || beam == BEAM_SIDE_RIGHT) && S_TRANSDUCER_sFacts(t).bSideImaging) ||
+                       (beam == BEAM_DOWN_IMAGING && S_TRANSDUCER_sFacts(t).bDownImaging);
   const BOOLEAN suppression = twoD ? TRUE : FALSE;
   const U8 level = static_cast<U8>(std::min<U32>(clutter, 255));
   S_TVG_TvgRawSonar(p, filtered, p->pu8TvgdData, level, suppression, db_u32WaterType, 0);

@@ -77,6 +77,7 @@ Band old_med_bounds(U32 t) {
   return {0, 0};
 }
 
+const TRANSDUCER_SPECIFICS& row_of(U32 id) { return S_TRANSDUCER_sFacts(id); }
 
 class TransducerFacts : public ::testing::Test {
  protected:
@@ -95,6 +96,45 @@ class TransducerFacts : public ::testing::Test {
   PING_SETTINGS& s = T_N_PING_sSettings();
 };
 
+TEST_F(TransducerFacts, ColumnsAnswerWhatTheListsAnswered) {
+  for (U32 id : every_id()) {
+    SCOPED_TRACE(id);
+    const TRANSDUCER_SPECIFICS& r = row_of(id);
+    EXPECT_EQ(r.bSideImaging, in(kSideImaging, id));
+    EXPECT_EQ(r.bDownImaging, in(kDownImaging, id));
+    EXPECT_EQ(r.bDownImagingDepthFromSamples, in(kDownImagingDepthFromSamples, id));
+    EXPECT_EQ(r.bModelTransducer, in(kModelTransducers, id));
+    EXPECT_EQ(r.bCone, in(kCone, id));
+    EXPECT_EQ(r.bSingleChannelPing, in(kSingleChannel, id));
+    EXPECT_EQ(r.bLowFrequencyOnly, in(kLowFrequencyOnly, id));
+    EXPECT_EQ(r.bDownImagingChannel, in(kDownImagingChannel, id));
+    const PING_CYCLE cycle = in(kPing2D, id)     ? PING_CYCLE_2D
+                             : in(kPingVexa, id) ? PING_CYCLE_VEXA
+                             : in(kPingSide, id) ? PING_CYCLE_SIDE_IMAGING
+                             : in(kPing360, id)  ? PING_CYCLE_360_SIMULATED
+                                                 : PING_CYCLE_NONE;
+    EXPECT_EQ(r.ePingCycle, cycle);
+    EXPECT_EQ(r.eEchoBands, id < 19 ? ECHO_BANDS_BY_CHIRP_LIMITS : id == 20 ? ECHO_BANDS_LOW_ONLY : ECHO_BANDS_FIXED);
+    const Band high = (id == 27 || in(kCone, id)) ? Band{0, 0} : old_high_band(id);
+    EXPECT_EQ((Band{r.ChirpHigh.u16Lower, r.ChirpHigh.u16Upper}), high);
+    EXPECT_EQ((Band{r.ChirpLow.u16Lower, r.ChirpLow.u16Upper}), old_low_bounds(id));
+    EXPECT_EQ((Band{r.ChirpMedium.u16Lower, r.ChirpMedium.u16Upper}), old_med_bounds(id));
+    EXPECT_EQ(r.u16ChirpHighStart, id == 15 ? 185 : 175);
+    EXPECT_EQ(r.eChirpSecondBand, id == 15                      ? CHIRP_SECOND_455KHZ
+                                  : in(kSecondBandMedium, id) ? CHIRP_SECOND_MEDIUM
+                                                              : CHIRP_SECOND_LOW);
+    const IMAGING_LIMITS imaging = (id == 30 || id == 35)   ? IMAGING_LIMITS_WIDE_DI
+                                   : (id == 31 || id == 36) ? IMAGING_LIMITS_WIDE_MEGA
+                                   : id == 37               ? IMAGING_LIMITS_WIDE_MEGA_III
+                                   : id == 33               ? IMAGING_LIMITS_WIDE_DI_455
+                                   : id == 34               ? IMAGING_LIMITS_WIDE_SI_455
+                                                            : IMAGING_LIMITS_STANDARD;
+    EXPECT_EQ(r.eImagingLimits, imaging);
+    EXPECT_EQ(r.bScaledMedians, id == 8);
+    EXPECT_EQ(r.u8ExtraTxCycles, id == 11 ? 5 : 0);
+  }
+  EXPECT_EQ(&row_of(7), &s_sTransducerSpecifics[7]);
+}
 
 TEST_F(TransducerFacts, ImagingQueriesAndSupportFollowTheLists) {
   for (U32 id : every_id()) {
