@@ -124,8 +124,8 @@ BOOLEAN bShouldSystemPing() {
 }
 
 void write_zero_depths() {
-  sonar_svc::update_everything_float(FOURCC("IDE2"), 0.0f, SONAR_P_FORCED, D_DEPTH, nullptr, DB_NEVER_EXPIRES);
-  sonar_svc::update_everything_float(FOURCC("IDE8"), 0.0f, SONAR_P_FORCED, D_DEPTH, nullptr, DB_NEVER_EXPIRES);
+  sonar_svc::update_everything_float(FOURCC("IDE2"), 0.0f, P_NORMAL, D_DEPTH, nullptr, DB_NEVER_EXPIRES);
+  sonar_svc::update_everything_float(FOURCC("IDE8"), 0.0f, P_NORMAL, D_DEPTH, nullptr, DB_NEVER_EXPIRES);
 }
 
 void simulate(BOOLEAN on) {
@@ -159,7 +159,7 @@ void vUpdateSystemState(U32 n) {
     s_u32TimeOfNextRecordedPing = 0;
     write_zero_depths();
     T_N_PING_vClearPlaybackBeams();
-    sonar_svc::update_everything_u32(FOURCC("CSBP"), 0, SONAR_P_FORCED, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    sonar_svc::update_everything_u32(FOURCC("CSBP"), 0, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
   } else {
     simulate(FALSE);
     U_PING_vSetPlayback(FALSE);
@@ -186,7 +186,7 @@ void on_system_state(U32 n) {
     s_bSystemPinging.store(bShouldSystemPing());
     U32 t = 0;
     if (sonar_svc::fetch_u32(FOURCC("SSTS"), &t)) settings().s_db_TransducerSelect = t;
-    if (n != STATE_NORMAL_RUN) sonar_svc::update_u32(FOURCC("ITXD"), 1, SONAR_P_FORCED);
+    if (n != STATE_NORMAL_RUN) sonar_svc::update_u32(FOURCC("ITXD"), 1, P_NORMAL);
   }
   select_ping_mode_without_history();
 }
@@ -341,10 +341,10 @@ U8 build_and_send(const REQUEST_INPUTS& in, U32 endHigh, U32 endLow) {
     if (cycles200 > 2) cycles200 = static_cast<U8>(cycles200 / 3);
     if (cyclesLF > 2) cyclesLF = static_cast<U8>(cyclesLF / 3);
   }
-  sonar_svc::update_float(FOURCC("CSPD"), in.depthToPing, SONAR_P_FORCED);
+  sonar_svc::update_float(FOURCC("CSPD"), in.depthToPing, P_NORMAL);
   float sssr = 0.0f;
   sonar_svc::fetch_float(FOURCC("SSSR"), &sssr);
-  sonar_svc::update_float(FOURCC("CSSD"), sssr, SONAR_P_FORCED);
+  sonar_svc::update_float(FOURCC("CSSD"), sssr, P_NORMAL);
 
   const bool has200 = ping_list_has(BEAM_200KHZ);
   const bool hasLF = ping_list_has(BEAM_LOW_FREQUENCY);
@@ -656,7 +656,7 @@ void T_N_PING_vLoopPass() {
   }
   if (state == STATE_SIMULATION || state == STATE_POINT_OF_SALE) {
     sonar_svc::MutexHold lock(RES_SONAR_SHARE);
-    sonar_svc::update_u32(FOURCC("ISEN"), TRUE, SONAR_P_FORCED);
+    sonar_svc::update_u32(FOURCC("ISEN"), TRUE, P_NORMAL);
   }
   static const SEMA waitList[] = {SEMA_MBOX_PING, SEMA_PING_QNE, 0};
   const SEMA fired = L_SEMA_WaitMultiple(waitList);

@@ -176,7 +176,7 @@ BOOLEAN T_N_PING_bIsConeTransducer(U32 t) {
 void vRegisterDatabaseItems(BOOLEAN bForceFactoryDefaults) {
   PING_SETTINGS& s = s_settings;
   ChirpInfo& c = s.s_ChirpSettings;
-  const U32 P = bForceFactoryDefaults ? SONAR_P_FORCED : SONAR_P_DEFAULT;
+  const U32 P = bForceFactoryDefaults ? P_NORMAL : P_DEFAULT_SETTING;
   if (bForceFactoryDefaults) svc_clock::sleep_ms(2000);
 
   def_u32(FOURCC("CSFL"), 83, P);
@@ -201,7 +201,7 @@ void vRegisterDatabaseItems(BOOLEAN bForceFactoryDefaults) {
   def_u32(FOURCC("SSTP"), 0, P);
   s.s_u32TxPowerSetting = 0;
   subscribe(FOURCC("SSTP"), M_PING);
-  def_u32(FOURCC("SUDP"), U_FEET, SONAR_P_UNOWNED, D_UNITS);
+  def_u32(FOURCC("SUDP"), U_FEET, P_UNOWNED, D_UNITS);
   s.s_u32DepthUnits = U_FEET;
   subscribe(FOURCC("SUDP"), M_PING);
   copy_u32(FOURCC("SSTS"), &s.s_db_TransducerSelect);
@@ -210,9 +210,9 @@ void vRegisterDatabaseItems(BOOLEAN bForceFactoryDefaults) {
   subscribe(FOURCC("SSMS"), M_PING);
   subscribe(FOURCC("SSCS"), M_PING);
   subscribe(FOURCC("SSES"), M_PING);
-  def_float(FOURCC("CSPD"), 0.0f, SONAR_P_FORCED, D_DEPTH, kPingDepth);
+  def_float(FOURCC("CSPD"), 0.0f, P_NORMAL, D_DEPTH, kPingDepth);
   U32 rate = 11;
-  sonar_svc::read_or_set_default(FOURCC("SRPS"), &rate, SONAR_P_FORCED, D_UNKNOWN);
+  sonar_svc::read_or_set_default(FOURCC("SRPS"), &rate, P_NORMAL, D_UNKNOWN);
   s.s_u32MaxPingsPerSecond = rate;
   subscribe(FOURCC("SRPS"), M_PING);
   // The recording, seek and reverse-scroll flags and the playback mode are the
@@ -233,7 +233,7 @@ void vRegisterDatabaseItems(BOOLEAN bForceFactoryDefaults) {
   copy_bool(FOURCC("SICE"), &s.s_bFlasherICEOn);
   copy_u32(FOURCC("SICR"), &s.s_u32InterferenceRejection);
   copy_u32(FOURCC("SICA"), &s.s_u32ConeAngle);
-  sonar_svc::update_u32(FOURCC("CSF2"), csf2_for_chirp_off(), SONAR_P_FORCED);
+  sonar_svc::update_u32(FOURCC("CSF2"), csf2_for_chirp_off(), P_NORMAL);
   subscribe(FOURCC("CSBM"), M_PING);
 
   def_u32(FOURCC("SCFE"), TRUE, P, D_UNKNOWN, k2DChirpMode);
@@ -266,8 +266,8 @@ void vRegisterDatabaseItems(BOOLEAN bForceFactoryDefaults) {
   if (T_N_PING_bIsConeTransducer(t)) {
     U32 lo = 0, hi = 0;
     cone_presets(&lo, &hi);
-    sonar_svc::update_u32(FOURCC("SCHL"), lo, SONAR_P_FORCED);
-    sonar_svc::update_u32(FOURCC("SCHU"), hi, SONAR_P_FORCED);
+    sonar_svc::update_u32(FOURCC("SCHL"), lo, P_NORMAL);
+    sonar_svc::update_u32(FOURCC("SCHU"), hi, P_NORMAL);
     c.u32HighFreqLowLimit = lo;
     c.u32HighFreqUpperLimit = hi;
     sonar_svc::log("[%d]%s: low %u high %u\n", __LINE__, kTask, lo, hi);
@@ -332,9 +332,9 @@ void vRegisterDatabaseItems(BOOLEAN bForceFactoryDefaults) {
   subscribe(FOURCC("SSWA"), M_PING);
   subscribe(FOURCC("SSLD"), M_PING);
   subscribe(FOURCC("CLDC"), M_PING);
-  sonar_svc::update_u32(FOURCC("SLFD"), s.s_u32LFDelayMs, SONAR_P_FORCED);
+  sonar_svc::update_u32(FOURCC("SLFD"), s.s_u32LFDelayMs, P_NORMAL);
   subscribe(FOURCC("SLFD"), M_PING);
-  sonar_svc::update_u32(FOURCC("CSIC"), FALSE, SONAR_P_FORCED);
+  sonar_svc::update_u32(FOURCC("CSIC"), FALSE, P_NORMAL);
   subscribe(FOURCC("CSIC"), M_PING);
   copy_u32(FOURCC("SSNF"), &s.s_u32NoiseFilterSetting);
   s.s_u8NoiseFilter = T_N_PING_u8NoiseFilterLevel(s.s_u32NoiseFilterSetting);
@@ -349,7 +349,7 @@ void vRegisterDatabaseItems(BOOLEAN bForceFactoryDefaults) {
   }
   subscribe(FOURCC("SSPM"), M_PING);
   copy_u32(FOURCC("SSPM"), &s.s_u32Vexa360Mode);
-  def_u32(FOURCC("TPNG"), M_PING, SONAR_P_FORCED, D_MAILBOX);
+  def_u32(FOURCC("TPNG"), M_PING, P_NORMAL, D_MAILBOX);
 
   sonar_svc::send_all_registered(M_PING);
 }
@@ -369,7 +369,7 @@ void T_N_PING_vSettingsNewData(FOURCHARID id, U32 value) {
     case FOURCC("SCTL"):
     case FOURCC("SCTU"): {
       const U32 clamped = T_N_PING_u32ModifyLimits(id, value);
-      if (clamped != value) sonar_svc::update_u32(id, clamped, SONAR_P_FORCED);
+      if (clamped != value) sonar_svc::update_u32(id, clamped, P_NORMAL);
       U32* copy = id == FOURCC("SCLL")   ? &c.u32LowFreqLowLimit
                   : id == FOURCC("SCLU") ? &c.u32LowFreqUpperLimit
                   : id == FOURCC("SCML") ? &c.u32MedFreqLowLimit
@@ -393,7 +393,7 @@ void T_N_PING_vSettingsNewData(FOURCHARID id, U32 value) {
     case FOURCC("SCFE"):
       c.bLocalChirpOn = static_cast<BOOLEAN>(value != 0);
       sonar_svc::log("[%d]%s: got SCFE\n", __LINE__, kTask);
-      sonar_svc::update_u32(FOURCC("CSF2"), c.bLocalChirpOn ? 200 : csf2_for_chirp_off(), SONAR_P_FORCED);
+      sonar_svc::update_u32(FOURCC("CSF2"), c.bLocalChirpOn ? 200 : csf2_for_chirp_off(), P_NORMAL);
       if (c.bLocalChirpOn) {
         sonar_svc::MutexHold lock(RES_SONAR_SHARE);
         U_PING_vSetBeamSelected(static_cast<BEAM>(c.u32ChirpType & 0xFFu));
@@ -404,7 +404,7 @@ void T_N_PING_vSettingsNewData(FOURCHARID id, U32 value) {
       c.ImagingDI.bLocalChirpOn = static_cast<BOOLEAN>(value != 0);
       sonar_svc::log("[%d]%s: got SCIE (DI local chirp)\n", __LINE__, kTask);
       if (sonar_svc::history_composite_di_mode()) {
-        sonar_svc::update_u32(FOURCC("SCJE"), value, SONAR_P_FORCED);
+        sonar_svc::update_u32(FOURCC("SCJE"), value, P_NORMAL);
         c.ImagingSI.bLocalChirpOn = c.ImagingDI.bLocalChirpOn;
       }
       break;
@@ -461,7 +461,7 @@ void T_N_PING_vSettingsNewData(FOURCHARID id, U32 value) {
     case FOURCC("SICA"):
       s.s_u32ConeAngle = value;
       sonar_svc::log("[%d]%s: Cone Angle = %u\n", __LINE__, kTask, value);
-      sonar_svc::update_u32(FOURCC("CSF2"), c.bLocalChirpOn ? 200 : csf2_for_chirp_off(), SONAR_P_FORCED);
+      sonar_svc::update_u32(FOURCC("CSF2"), c.bLocalChirpOn ? 200 : csf2_for_chirp_off(), P_NORMAL);
       break;
     case FOURCC("SSCS"): {
       sonar_svc::log("[%d]%s: combined transducer %u\n", __LINE__, kTask, value);
@@ -469,7 +469,7 @@ void T_N_PING_vSettingsNewData(FOURCHARID id, U32 value) {
       if (value >= 1 && value <= 3) {
         U32 old = 0;
         fetch_u32(FOURCC("SSTS"), &old);
-        sonar_svc::update_u32(FOURCC("SSTS"), kCombined[value], SONAR_P_FORCED);
+        sonar_svc::update_u32(FOURCC("SSTS"), kCombined[value], P_NORMAL);
         sonar_svc::log("[%d]%s: update SSTS to %u, old SSTS %u\n", __LINE__, kTask, kCombined[value], old);
       }
       break;
@@ -484,7 +484,7 @@ void T_N_PING_vSettingsNewData(FOURCHARID id, U32 value) {
       }
       break;
     case FOURCC("CLDC"):
-      sonar_svc::update_u32(FOURCC("CLDC"), FALSE, SONAR_P_FORCED);
+      sonar_svc::update_u32(FOURCC("CLDC"), FALSE, P_NORMAL);
       break;
     case FOURCC("SSTC"): s.s_u32TxCyclesSetting = value; break;
     case FOURCC("SLFD"): s.s_u32LFDelayMs = value; break;

@@ -128,7 +128,7 @@ void on_recording(U32 value) {
   if (s_bRecordSonarActive.load()) return;
   if (!SONAR_hooks().openSonarFiles()) {
     L_SEMA_Signal(SEMA_KEYCLICK_BAD);
-    sonar_svc::update_u32(FOURCC("CSRE"), 0, SONAR_P_FORCED);
+    sonar_svc::update_u32(FOURCC("CSRE"), 0, P_NORMAL);
     SONAR_hooks().drawErrorMessage();
     return;
   }
@@ -281,7 +281,7 @@ void measure_ping_period() {
     average = period;
   }
   s_u32PeriodAverage.store(average);
-  sonar_svc::update_everything_u32(FOURCC("CSPT"), average, SONAR_P_FORCED, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  sonar_svc::update_everything_u32(FOURCC("CSPT"), average, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
 }
 
 // Bottom and depth (steps 11 to 14). Returns the depth of the ping.
@@ -332,7 +332,7 @@ void find_and_publish_depth(PING_DESCRIPTOR* p, float keel) {
   } else if (beam == BEAM_DOWN_IMAGING && s_fcidDIFreq == FOURCC("SSF5") && depth > 6.0f) {
     p->fDepthMetres = 0.0f;
   } else {
-    sonar_svc::update_everything_float(item, depth, SONAR_P_FORCED, D_DEPTH, nullptr, kDepthTimeOutSeconds);
+    sonar_svc::update_everything_float(item, depth, P_NORMAL, D_DEPTH, nullptr, kDepthTimeOutSeconds);
     p->fDepthMetres = SONAR_hooks().selectBestDepth();
     s_fCurrentDepth = p->fDepthMetres;
     SONAR_hooks().updateDepthInDatabase(p->fDepthMetres);
@@ -394,7 +394,7 @@ void shut_down() {
 }  // namespace
 
 void T_N_PROCESS_vRegisterDatabaseItems(BOOLEAN bForceFactoryDefaults) {
-  const U32 P = bForceFactoryDefaults ? SONAR_P_FORCED : SONAR_P_DEFAULT;
+  const U32 P = bForceFactoryDefaults ? P_NORMAL : P_DEFAULT_SETTING;
   U32 v = 0;
   if (sonar_svc::fetch_u32(FOURCC("CPSP"), &v)) s_u32PlaybackMode = v;
   subscribe(FOURCC("CSRE"));
@@ -433,12 +433,12 @@ void T_N_PROCESS_vRegisterDatabaseItems(BOOLEAN bForceFactoryDefaults) {
   u8FishIDCutOffThreshold83kHz = 100;
   u8FishIDCutOffThreshold50kHz = 80;
   u8FishIDCutOffThreshold200kHz = 160;
-  def_u32(FOURCC("CSRB"), 255, SONAR_P_UNOWNED);
-  def_u32(FOURCC("BDEP"), FOURCC("IDEP"), SONAR_P_FORCED, D_FCID);
+  def_u32(FOURCC("CSRB"), 255, P_UNOWNED);
+  def_u32(FOURCC("BDEP"), FOURCC("IDEP"), P_NORMAL, D_FCID);
   def_u32(FOURCC("SSDB"), 1637, P, D_SIGNED32);
   def_u32(FOURCC("SSMB"), 3, P, D_SIGNED32);
   def_float(FOURCC("SSSD"), 0.3048f, P, D_DEPTH);
-  if (sonar_svc::update_everything_u32(FOURCC("TSNR"), M_PROCESS, SONAR_P_FORCED, D_MAILBOX, nullptr,
+  if (sonar_svc::update_everything_u32(FOURCC("TSNR"), M_PROCESS, P_NORMAL, D_MAILBOX, nullptr,
                                        DB_NEVER_EXPIRES)) {
     fatal(__LINE__, "Somebody else registered the process task's mailbox");
   }

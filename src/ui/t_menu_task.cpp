@@ -18,6 +18,7 @@
 #include "runtime/l_utils.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/model.h"
+#include "runtime/system_states.h"
 #include "runtime/u_error.h"
 #include "runtime/u_reset.h"
 #include "runtime/u_wstring.h"
@@ -34,7 +35,6 @@ namespace {
 
 constexpr const char* kSourceName = "./Working/SOURCE/t_menu";
 constexpr SEMA kWaitList[] = {SEMA_TIMER_EXIT_KEY, SEMA_MBOX_MENU, 0};
-constexpr U32 kStatePointOfSale = 6;  // STATE_POINT_OF_SALE of "CCST"
 constexpr U32 kDataBoxesOn = 2;       // DATA_BOXES_ON of "SDBO"
 
 std::atomic<bool> s_stop{false};
@@ -74,7 +74,7 @@ void handle_shutdown() {
 
 void handle_run_system() {
   const U32 state = fetch_u32(FOURCC("CCST"), 0);
-  const U32 level = state == kStatePointOfSale ? M_BASIC : fetch_u32(FOURCC("SUSR"), M_BASIC);
+  const U32 level = state == STATE_POINT_OF_SALE ? M_BASIC : fetch_u32(FOURCC("SUSR"), M_BASIC);
   H_DATABASE_bUpdateValueU32(FOURCC("CUSR"), level, P_NORMAL);
   subscribe(FOURCC("CUSR"));
   g_MENU_hooks.vRegisterKeys(KEY_BIT_MENU, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY, REGISTER_EXCLUSIVE);
@@ -263,7 +263,7 @@ void T_MENU_vInit() {
   subscribe(FOURCC("CVEW"));
   subscribe(FOURCC("CVAS"));
   subscribe(FOURCC("IPCS"));
-  H_DATABASE_bUpdateEverythingU32(FOURCC("CMNU"), NO_MENU, 15, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  H_DATABASE_bUpdateEverythingU32(FOURCC("CMNU"), NO_MENU, P_DEFAULT_SETTING, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
   {
     MenuLock lock;
     // The containers start empty (the menu task owns them from here on).

@@ -16,6 +16,7 @@
 #include "runtime/l_sema.h"
 #include "runtime/l_utils.h"
 #include "runtime/lsvc_gen.h"
+#include "runtime/system_states.h"
 #include "runtime/u_error.h"
 #include "runtime/u_reset.h"
 #include "runtime/u_wstring.h"
@@ -605,7 +606,6 @@ void base_map_abort(Outcome* out) {
 }
 
 void base_map_key(const MSG_KEY_CHANGE* m, Outcome* out) {
-  constexpr U32 STATE_POINT_OF_SALE = 6;
   const bool pos = read_u32(FOURCC("CCST")) == STATE_POINT_OF_SALE;
   // The key clicks of the point-of-sale state are on while the key is
   // handled. Both writes at the strongest priority: a write at a weaker one

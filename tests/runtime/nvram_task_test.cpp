@@ -10,14 +10,12 @@
 #include "runtime/l_sema.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
+#include "runtime/system_states.h"
 #include "runtime/t_nvram.h"
 #include "support/database_env.h"
 #include "support/virtual_drive.h"
 
 namespace {
-
-constexpr U32 kStateNormalRun = 3;
-constexpr U32 kStatePointOfSale = 6;
 
 class NvramTaskTest : public ::testing::Test {
  protected:
@@ -144,7 +142,7 @@ TEST_F(NvramTaskTest, HeaderItemIsWrittenThroughAtOnce) {
 
 TEST_F(NvramTaskTest, OtherSettingsWaitForTheSixHundredSecondSave) {
   T_NVRAM_vStart();
-  H_DATABASE_bUpdateValueU32(FOURCC("CCST"), kStateNormalRun, P_NORMAL);
+  H_DATABASE_bUpdateValueU32(FOURCC("CCST"), STATE_NORMAL_RUN, P_NORMAL);
   H_DATABASE_bUpdateValueU32(FOURCC("SUDS"), 2, P_NORMAL);
   static const SEMA kList[] = {SEMA_MBOX_NVRAM, SEMA_NVRAM_UPDATE, 0};
 
@@ -168,7 +166,7 @@ TEST_F(NvramTaskTest, OtherSettingsWaitForTheSixHundredSecondSave) {
 
 TEST_F(NvramTaskTest, ShutdownSavesAndAcknowledges) {
   T_NVRAM_vStart();
-  H_DATABASE_bUpdateValueU32(FOURCC("CCST"), kStateNormalRun, P_NORMAL);
+  H_DATABASE_bUpdateValueU32(FOURCC("CCST"), STATE_NORMAL_RUN, P_NORMAL);
   H_DATABASE_bUpdateValueU32(FOURCC("SUDS"), 4, P_NORMAL);
   auto* msg = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvMalloc(sizeof(GENERIC_MESSAGE)));
   msg->Cmd = CMD_ID_SHUTDOWN;
@@ -192,7 +190,7 @@ TEST_F(NvramTaskTest, SaveWithoutSystemStateSavesNothing) {
 
 TEST_F(NvramTaskTest, PointOfSaleSavesOnlyTheSaveAlwaysList) {
   T_NVRAM_vStart();
-  H_DATABASE_bUpdateValueU32(FOURCC("CCST"), kStatePointOfSale, P_NORMAL);
+  H_DATABASE_bUpdateValueU32(FOURCC("CCST"), STATE_POINT_OF_SALE, P_NORMAL);
   H_DATABASE_bUpdateValueU32(FOURCC("SUDS"), 4, P_NORMAL);
   H_DATABASE_bUpdateValueU32(FOURCC("SLNG"), 6, P_NORMAL);
   T_NVRAM_vHandleDataSave();
@@ -204,7 +202,7 @@ TEST_F(NvramTaskTest, PointOfSaleSavesOnlyTheSaveAlwaysList) {
 
 TEST_F(NvramTaskTest, SaveWithNothingChangedWritesNothing) {
   T_NVRAM_vStart();
-  H_DATABASE_bUpdateValueU32(FOURCC("CCST"), kStateNormalRun, P_NORMAL);
+  H_DATABASE_bUpdateValueU32(FOURCC("CCST"), STATE_NORMAL_RUN, P_NORMAL);
   H_DATABASE_bUpdateValueU32(FOURCC("SUDS"), 4, P_NORMAL);
   T_NVRAM_vHandleDataSave();
   const NVR_STATISTICS s0 = H_NVRAM_sStatistics();

@@ -12,6 +12,7 @@
 #include "runtime/l_sema.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
+#include "runtime/system_states.h"
 #include "support/database_env.h"
 #include "support/svc_fixture.h"
 #include "ui/t_view.h"
@@ -22,10 +23,6 @@
 #include "ui_env.h"
 
 namespace {
-
-constexpr U32 STATE_NORMAL_RUN = 3;
-constexpr U32 STATE_POINT_OF_SALE = 6;
-constexpr U32 STATE_DIAGNOSTIC = 7;
 
 void draw_nothing(BITMAP*, WINDOW_SPECIFICATION*) {}
 
