@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "runtime/l_mutex.h"
 #include "runtime/l_utils.h"
 #include "runtime/lsvc_gen.h"
 #include "sonar/h_coproc.h"
@@ -100,7 +101,7 @@ void SONAR_vSetHooks(const SONAR_HOOKS* pHooks) { s_hooks.store(pHooks != nullpt
 const SONAR_HOOKS& SONAR_productHooks() { return kProduct; }
 
 void SONAR_HOOK_vSelectPingModeForTransducer(U32 u32Transducer, U32 u32SystemState) {
-  sonar_svc::MutexHold lock(RES_PINGLIST);
+  MutexGuard lock(RES_PINGLIST);
   T_N_PING_vClearPingList();
   if (u32SystemState == STATE_PLAYBACK) return;
   const U32 beams = S_TRANSDUCER_u32GetBeamsForTransducer(static_cast<U8>(u32Transducer));

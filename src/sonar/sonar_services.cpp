@@ -141,9 +141,6 @@ U32 history_displayed_lower_range_feet() { return s_history.load()->displayedLow
 float history_lower_range_for_display() { return s_history.load()->lowerRangeForDisplay(); }
 BOOLEAN history_composite_di_mode() { return s_history.load()->compositeDIMode(); }
 
-MutexHold::MutexHold(MUTEX mutex) : m_mutex(mutex) { L_MUTEX_LockWait(m_mutex); }
-MutexHold::~MutexHold() { L_MUTEX_Unlock(m_mutex); }
-
 BOOLEAN model_is_ice() { return MODEL_bIceModel(); }
 
 double depth_from_metres(double metres, U32 unit) {

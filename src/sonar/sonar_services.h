@@ -82,21 +82,6 @@ U32 history_displayed_lower_range_feet();
 float history_lower_range_for_display();
 BOOLEAN history_composite_di_mode();
 
-// ---- Numbered mutexes ----
-// Holds a numbered mutex of the service layer for a scope (RES_SONAR_SHARE
-// around the shared ping state's changes, RES_COPROC_INIT around the link's
-// initialisation).
-class MutexHold {
- public:
-  explicit MutexHold(MUTEX mutex);
-  ~MutexHold();
-  MutexHold(const MutexHold&) = delete;
-  MutexHold& operator=(const MutexHold&) = delete;
-
- private:
-  MUTEX m_mutex;
-};
-
 // ---- Model and units ----
 // TRUE when the unit's model is an ice-fishing model (MODEL_bIceModel).
 BOOLEAN model_is_ice();

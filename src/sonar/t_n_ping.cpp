@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "runtime/h_memory.h"
+#include "runtime/l_mutex.h"
 #include "runtime/l_queue.h"
 #include "runtime/l_sema.h"
 #include "runtime/l_task.h"
@@ -176,7 +177,7 @@ void select_ping_mode_without_history() {
 void on_system_state(U32 n) {
   const BOOLEAN sfef = sfef_on();
   {
-    sonar_svc::MutexHold lock(RES_SONAR_SHARE);
+    MutexGuard lock(RES_SONAR_SHARE);
     vUpdateSystemState(n);
     s_bSystemPinging.store(bShouldSystemPing());
     s_bBurnInMode = n == STATE_BURN_IN ? TRUE : FALSE;
@@ -211,7 +212,7 @@ void on_playback_mode(U32 mode) {
 void on_transducer(FOURCHARID id, U32 value) {
   PING_SETTINGS& s = settings();
   if (id != FOURCC("SSTS") && !s.s_bFlasherICEOn) return;
-  sonar_svc::MutexHold lock(RES_SONAR_SHARE);
+  MutexGuard lock(RES_SONAR_SHARE);
   if (id == FOURCC("SSTS")) s.s_db_TransducerSelect = value;
   SONAR_hooks().enableTransducer(s.s_db_TransducerSelect);
   select_ping_mode_without_history();
@@ -247,7 +248,7 @@ void on_new_data(const MESSAGE_NEW_DATA* m) {
 void on_run_system() {
   U32 state = 0;
   if (sonar_svc::fetch_u32(FOURCC("CCST"), &state)) {
-    sonar_svc::MutexHold lock(RES_SONAR_SHARE);
+    MutexGuard lock(RES_SONAR_SHARE);
     vUpdateSystemState(state);
     s_bSystemPinging.store(bShouldSystemPing());
     s_bBurnInMode = state == STATE_BURN_IN ? TRUE : FALSE;
@@ -287,7 +288,7 @@ void vRecordingPace() {
 }
 
 bool ping_list_has(BEAM beam) {
-  sonar_svc::MutexHold lock(RES_PINGLIST);
+  MutexGuard lock(RES_PINGLIST);
   const U8 n = std::min<U8>(s_u8PingListSize.load(), PING_LIST_CAPACITY);
   for (U8 i = 0; i < n; ++i) {
     if (s_PingList[i] == beam) return true;
@@ -387,7 +388,7 @@ void vPing2D() {
   U8 bLF = u8FetchBandwidth(BEAM_LOW_FREQUENCY);
   bool empty;
   {
-    sonar_svc::MutexHold lock(RES_PINGLIST);
+    MutexGuard lock(RES_PINGLIST);
     empty = s_u8PingListSize.load() == 0;
   }
   if (empty) svc_clock::sleep_ms(100);
@@ -529,7 +530,7 @@ void handle_message(GENERIC_MESSAGE* msg) {
 // ---- Ping list ----
 
 BOOLEAN T_N_PING_bAddBeamToPingList(BEAM Beam) {
-  sonar_svc::MutexHold lock(RES_PINGLIST);
+  MutexGuard lock(RES_PINGLIST);
   const U8 n = s_u8PingListSize.load();
   if (n >= PING_LIST_CAPACITY) return FALSE;
   s_PingList[n] = Beam;
@@ -538,7 +539,7 @@ BOOLEAN T_N_PING_bAddBeamToPingList(BEAM Beam) {
 }
 
 void T_N_PING_vClearPingList() {
-  sonar_svc::MutexHold lock(RES_PINGLIST);
+  MutexGuard lock(RES_PINGLIST);
   const U8 n = std::min<U8>(s_u8PingListSize.load(), PING_LIST_CAPACITY);
   for (U8 i = 0; i < n; ++i) s_PingList[i] = BEAM_NONE;
   s_u8PingListSize.store(0);
@@ -650,12 +651,12 @@ void T_N_PING_vLoopPass() {
   }
   const U32 state = U_PING_eGetSystemState();
   {
-    sonar_svc::MutexHold lock(RES_SONAR_SHARE);
+    MutexGuard lock(RES_SONAR_SHARE);
     simulate((settings().s_bSonarEnabled && state != STATE_SIMULATION && state != STATE_POINT_OF_SALE) ? FALSE
                                                                                                        : TRUE);
   }
   if (state == STATE_SIMULATION || state == STATE_POINT_OF_SALE) {
-    sonar_svc::MutexHold lock(RES_SONAR_SHARE);
+    MutexGuard lock(RES_SONAR_SHARE);
     sonar_svc::update_u32(FOURCC("ISEN"), TRUE, P_NORMAL);
   }
   static const SEMA waitList[] = {SEMA_MBOX_PING, SEMA_PING_QNE, 0};

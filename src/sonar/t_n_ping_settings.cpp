@@ -3,6 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "runtime/l_mutex.h"
 #include "runtime/svc_clock.h"
 #include "runtime/system_states.h"
 #include "sonar/s_transducer.h"
@@ -218,7 +219,7 @@ void vRegisterDatabaseItems(BOOLEAN bForceFactoryDefaults) {
   // The recording, seek and reverse-scroll flags and the playback mode are the
   // ping task's own and it clears them itself; the playback flag is shared.
   {
-    sonar_svc::MutexHold lock(RES_SONAR_SHARE);
+    MutexGuard lock(RES_SONAR_SHARE);
     U_PING_vSetPlayback(FALSE);
   }
   subscribe(FOURCC("SICA"), M_PING);
@@ -395,7 +396,7 @@ void T_N_PING_vSettingsNewData(FOURCHARID id, U32 value) {
       sonar_svc::log("[%d]%s: got SCFE\n", __LINE__, kTask);
       sonar_svc::update_u32(FOURCC("CSF2"), c.bLocalChirpOn ? 200 : csf2_for_chirp_off(), P_NORMAL);
       if (c.bLocalChirpOn) {
-        sonar_svc::MutexHold lock(RES_SONAR_SHARE);
+        MutexGuard lock(RES_SONAR_SHARE);
         U_PING_vSetBeamSelected(static_cast<BEAM>(c.u32ChirpType & 0xFFu));
         if (s.s_u32WaterType == 1 && chirp_type_deep(c.u32ChirpType)) deep_water_on();
       }
@@ -433,14 +434,14 @@ void T_N_PING_vSettingsNewData(FOURCHARID id, U32 value) {
     case FOURCC("SM1L"): c.Imaging360.u32Imaging1200kHzLowLimit = mhz_to_khz(fValue); break;
     case FOURCC("SM1U"): c.Imaging360.u32Imaging1200kHzUpperLimit = mhz_to_khz(fValue); break;
     case FOURCC("SSSV"): {
-      sonar_svc::MutexHold lock(RES_SONAR_SHARE);
+      MutexGuard lock(RES_SONAR_SHARE);
       if (!c.bLocalChirpOn) U_PING_vSetBeamSelected(static_cast<BEAM>(value));
       const BEAM beam = U_PING_beamGetBeamSelected();
       if (s.s_u32WaterType == 1 && (beam == 0 || beam == 5)) deep_water_on();
       break;
     }
     case FOURCC("CVEW"): {
-      sonar_svc::MutexHold lock(RES_SONAR_SHARE);
+      MutexGuard lock(RES_SONAR_SHARE);
       U_PING_vSetCurrentView(static_cast<SONAR_LAYER_ID>(value));
       if (s.s_u32WaterType == 1 && (value == 33 || value == 72) && U_PING_beamGetBeamSelected() == 1) {
         deep_water_on();
@@ -479,7 +480,7 @@ void T_N_PING_vSettingsNewData(FOURCHARID id, U32 value) {
     case FOURCC("SSWA"):
       s.s_u32WaterType = value & 0xFFFFu;
       if (s.s_u32WaterType == 1) {
-        sonar_svc::MutexHold lock(RES_SONAR_SHARE);
+        MutexGuard lock(RES_SONAR_SHARE);
         deep_water_on();
       }
       break;

@@ -10,6 +10,7 @@
 
 #include "runtime/h_database.h"
 #include "runtime/h_memory.h"
+#include "runtime/l_mutex.h"
 #include "runtime/l_sema.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/model.h"
@@ -22,7 +23,6 @@
 #include "sonar/sonar_services.h"
 #include "sonar/t_n_ping.h"
 #include "sonar/t_n_process_bestdepth.h"
-
 
 namespace {
 
@@ -73,7 +73,6 @@ U32 s_u32PeriodSum = 0;
 std::array<U32, PING_PERIODS_AVERAGED> s_au32Periods{};
 std::atomic<U32> s_u32PeriodAverage{0};
 
-
 constexpr MUTEX kAccumulatorMutex[NUMBER_OF_BEAMS] = {RES_ACC_83, RES_ACC_200, RES_ACC_455_L, RES_ACC_455_R,
                                                       RES_ACC_SHORT_TRANMIT};
 
@@ -82,7 +81,6 @@ constexpr MUTEX kAccumulatorMutex[NUMBER_OF_BEAMS] = {RES_ACC_83, RES_ACC_200, R
 void give_back(PING_DESCRIPTOR* p) {
   if (!T_N_PING_bGiveBackDescriptor(p)) fatal(__LINE__, "Couldn't return descriptor to queue");
 }
-
 
 U32 noise_strength(U32 menu) {
   if (menu == 25 || menu == 50) return 25;
@@ -613,7 +611,7 @@ BOOLEAN T_N_PROCESS_bHandleMessage(MSGHEADER* header) {
       const BEAM beam = reinterpret_cast<MSG_BLANK_SCROLL_PING*>(msg)->Beam;
       if (beam < NUMBER_OF_BEAMS) {
         {
-          sonar_svc::MutexHold lock(kAccumulatorMutex[beam]);
+          MutexGuard lock(kAccumulatorMutex[beam]);
           SONAR_hooks().emptyAccumulator(beam);
         }
         SONAR_hooks().addNewColumns(beam, 0);

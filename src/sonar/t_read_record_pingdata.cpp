@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "runtime/h_database.h"
+#include "runtime/l_mutex.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
 #include "sonar/sonar_hooks.h"
@@ -76,7 +77,7 @@ void give_up_playback() {
   sonar_svc::log("T_N_PING: %u reads of the recording in a row brought nothing; playback left\n",
                  PLAYBACK_FAILED_READS_LIMIT);
   {
-    sonar_svc::MutexHold lock(RES_SONAR_SHARE);
+    MutexGuard lock(RES_SONAR_SHARE);
     U_PING_vSetPlayback(FALSE);
   }
   sonar_svc::update_u32(FOURCC("CPSP"), PLAYBACK_MODE_STOP, P_NORMAL);

@@ -19,14 +19,6 @@ using namespace menu_draw;
 
 namespace {
 
-class MenuLock {
- public:
-  MenuLock() { L_MUTEX_LockWait(RES_MENU); }
-  ~MenuLock() { L_MUTEX_Unlock(RES_MENU); }
-  MenuLock(const MenuLock&) = delete;
-  MenuLock& operator=(const MenuLock&) = delete;
-};
-
 bool empty_text(const char* s) { return s == nullptr || (s[0] == 0 && (!wide() || s[1] == 0)); }
 
 const ICON* choice_icon(const MENU_ITEM* item) {
@@ -187,11 +179,11 @@ void draw_express_menu_tabs(BITMAP* b) {
 
 void T_MENU_vDrawHotMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER psWindowSpec) {
   {
-    MenuLock lock;
+    MutexGuard lock(RES_MENU);
     if (s_bMenuHidden || s_activeMenu != EXPRESS_MENU) return;
   }
   T_MENU_vDrawMaskBackground(b);
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   if (s_bMenuHidden || s_activeMenu != EXPRESS_MENU) return;
   if (s_activeHotMenu >= NUM_HOT_MENUS || s_hotMenus[s_activeHotMenu].numMenuItems == 0 ||
       s_numActiveMenuItems == 0) {
@@ -213,12 +205,12 @@ U32 T_MENU_u32QuickMenuItemsToDisplay() { return s_bIceModel ? 6 : 4; }
 void T_MENU_vDrawQuickMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER psWindowSpec) {
   bool shown = false;
   {
-    MenuLock lock;
+    MutexGuard lock(RES_MENU);
     shown = s_activeMenu == QUICK_SETUP_MENU && s_numActiveMenuItems > 0 && !s_bMenuHidden;
   }
   if (!shown) return;
   T_MENU_vDrawMaskBackground(b);
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   const S32 n = s_numActiveMenuItems;
   if (s_activeMenu != QUICK_SETUP_MENU || n == 0) return;
   const S32 limit = static_cast<S32>(T_MENU_u32QuickMenuItemsToDisplay());
@@ -255,7 +247,7 @@ void T_MENU_vDrawQuickMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER psWindow
 }
 
 void T_MENU_vDrawConfirmMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER) {
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   const MENU_ITEM* item = T_MENU_pHighlighted();
   if (item == nullptr) return;
   char tb[TITLE_BUFFER];

@@ -20,14 +20,6 @@
 
 namespace {
 
-class MenuLock {
- public:
-  MenuLock() { L_MUTEX_LockWait(RES_MENU); }
-  ~MenuLock() { L_MUTEX_Unlock(RES_MENU); }
-  MenuLock(const MenuLock&) = delete;
-  MenuLock& operator=(const MenuLock&) = delete;
-};
-
 TICKS now_ms() { return static_cast<TICKS>(svc_clock::mono_ms()); }
 
 void good() { T_MENU_vClick(TRUE); }
@@ -634,7 +626,7 @@ U32 T_MENU_eGetStepLevel(MENU_ITEM* pItem, U32* increment, BOOLEAN bUp) {
 }
 
 BOOLEAN T_MENU_bMoveUpMenuList(U8 u8MaxMenuItems) {
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   const S32 h = u8MaxMenuItems;
   if (s_activeMenuItemIndex <= 0) {
     if (s_activeMenu == MAIN_MENU) {
@@ -657,7 +649,7 @@ BOOLEAN T_MENU_bMoveUpMenuList(U8 u8MaxMenuItems) {
 }
 
 BOOLEAN T_MENU_bMoveDownMenuList(U8 u8MaxMenuItems) {
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   const S32 h = u8MaxMenuItems;
   if (s_activeMenuItemIndex >= s_numActiveMenuItems - 1) return FALSE;
   ++s_activeMenuItemIndex;
@@ -794,7 +786,7 @@ void T_MENU_vHandleCursorKeyEast(U32 u32Count) { east_or_west(u32Count, true); }
 void T_MENU_vHandleCursorKeyWest(U32 u32Count) { east_or_west(u32Count, false); }
 
 void T_MENU_vHandleCursorKey(U32 u32Count, U32 direction) {
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   switch (direction) {
     case CURSOR_NORTH: T_MENU_vHandleCursorKeyNorth(u32Count); break;
     case CURSOR_SOUTH: T_MENU_vHandleCursorKeySouth(u32Count); break;
@@ -805,7 +797,7 @@ void T_MENU_vHandleCursorKey(U32 u32Count, U32 direction) {
 }
 
 void T_MENU_vHandleMenuKey(const MSG_KEY_CHANGE*) {
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   switch (s_activeMenu) {
     case NO_MENU:
       T_MENU_vActivateHotMenu();
@@ -836,7 +828,7 @@ void T_MENU_vHandleMenuKey(const MSG_KEY_CHANGE*) {
 }
 
 void T_MENU_vHandleExitKey(const MSG_KEY_CHANGE*) {
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   const ACTIVE_MENU at = s_activeMenu;
   const bool quick = s_bQuickConfigMenuDisplayed != FALSE;
   if (quick) {
@@ -927,7 +919,7 @@ void T_MENU_vHandleExitKey(const MSG_KEY_CHANGE*) {
 
 void T_MENU_vHandleKeys(const MSG_KEY_CHANGE* pMsg) {
   if (pMsg == nullptr) return;
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   const U32 key = pMsg->key;
   const bool down = pMsg->state == KEY_DOWN;
   if (s_bMenuHidden) {

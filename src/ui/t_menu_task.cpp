@@ -42,14 +42,6 @@ std::atomic<bool> s_stop{false};
 // message-box task's answer).
 std::atomic<BOOLEAN> bSwitchingLanguage{FALSE};
 
-class MenuLock {
- public:
-  MenuLock() { L_MUTEX_LockWait(RES_MENU); }
-  ~MenuLock() { L_MUTEX_Unlock(RES_MENU); }
-  MenuLock(const MenuLock&) = delete;
-  MenuLock& operator=(const MenuLock&) = delete;
-};
-
 void subscribe(FOURCHARID id) { H_DATABASE_bRegisterForDataWithConditions(id, M_MENU, TRUE, FALSE, FALSE); }
 
 U32 fetch_u32(FOURCHARID id, U32 fallback) {
@@ -209,7 +201,7 @@ void handle_key_change(const MSG_KEY_CHANGE* k) {
 BOOLEAN T_MENU_bSwitchingLanguage() { return bSwitchingLanguage.load(); }
 
 void T_MENU_vChangeMenuActiveLevel(MENU_TITLE pMenuName, MENU_TITLE pTabName, S32 s32ActiveLevel) {
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   for (S32 i = 0; i <= s_lastTabIndex && i < NUM_TAB_PRIORITIES; ++i) {
     if (s_mainMenuTabs[i].pTabTitle != pTabName) continue;
     for (MENU_ITEM* p = s_mainMenuTabs[i].pFirstItem; p != nullptr; p = p->pNextMenu) {
@@ -253,7 +245,7 @@ void T_MENU_vInit() {
   }
   U_MENU_vInstallViewHooks();
   {
-    MenuLock lock;
+    MutexGuard lock(RES_MENU);
     s_activeMenu = NO_MENU;
     s_activeMenuItemIndex = 0;
     s_bConfirmActive = FALSE;
@@ -265,7 +257,7 @@ void T_MENU_vInit() {
   subscribe(FOURCC("IPCS"));
   H_DATABASE_bUpdateEverythingU32(FOURCC("CMNU"), NO_MENU, P_DEFAULT_SETTING, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
   {
-    MenuLock lock;
+    MutexGuard lock(RES_MENU);
     // The containers start empty (the menu task owns them from here on).
     s_bActivatingMainMenu = FALSE;
     s_s32MainMenuOffset = 0;
@@ -281,7 +273,7 @@ void T_MENU_vInit() {
 }
 
 void T_MENU_vServeExitGrace() {
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   if (!s_bExitGraceWanted) return;
   s_bExitGraceWanted = FALSE;
   if (s_pExitTimer == nullptr || L_TIMER_Start(s_pExitTimer, MENU_EXIT_GRACE_MS, 0, SEMA_TIMER_EXIT_KEY) == nullptr) {
@@ -292,7 +284,7 @@ void T_MENU_vServeExitGrace() {
 }
 
 void T_MENU_vHandleExitTimer() {
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   if (!s_bExitGraceRunning) return;  // a late signal of a stopped timer
   g_MENU_hooks.vUnregisterKeys(MENU_KEY_EXIT);
   if (s_pExitTimer != nullptr) L_TIMER_Stop(s_pExitTimer);
@@ -300,7 +292,7 @@ void T_MENU_vHandleExitTimer() {
 }
 
 void T_MENU_vHandleMessage(GENERIC_MESSAGE* pMsg) {
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   switch (pMsg->Cmd) {
     case CMD_ID_SHUTDOWN:
       handle_shutdown();

@@ -52,11 +52,6 @@ constexpr SEMA kWaitList[] = {SEMA_MBOX_MESSAGEBOX, 0};
 
 const char* phrase(ARRAY_OF_STRING_PTRS table) { return table[nCurrentLanguage() % LANGUAGE_COUNT]; }
 
-Lock::Lock() : held(L_MUTEX_LockWait(RES_MESSAGEBOX_CONF) == 0) {}
-Lock::~Lock() {
-  if (held) L_MUTEX_Unlock(RES_MESSAGEBOX_CONF);
-}
-
 U32 text_bytes(const char* p) { return p == nullptr ? 0 : U_WSTRING_u32w_strlen(p, FALSE); }
 
 char* copy_text(const char* p) {
@@ -149,7 +144,7 @@ MESSAGEBOX_LOCAL_CONF_NODE* detach_local_head() {
 }
 
 void append_conf(MESSAGEBOX_CONF_NODE* node) {
-  Lock lock;
+  MutexGuard lock(RES_MESSAGEBOX_CONF);
   MESSAGEBOX_CONF_NODE** at = &s_pConf;
   while (*at != nullptr) at = &(*at)->pNext;
   *at = node;
@@ -312,7 +307,7 @@ void T_MESSAGEBOX_vAddInfo(const char* pStatement, U32 u32Timer, INFO_ICON_TYPE 
   }
   node->eIcon = eIcon;
   node->u32Timer = u32Timer;
-  Lock lock;
+  MutexGuard lock(RES_MESSAGEBOX_CONF);
   MESSAGEBOX_INFO_NODE** at = &s_pInfo;
   while (*at != nullptr) at = &(*at)->pNext;
   *at = node;
@@ -354,7 +349,7 @@ void T_MESSAGEBOX_vAddLocalConfMessageBox(const char* pTitle, const char* pState
   node->pStatementIcon = pStatementIcon;
   node->pLeftIcon = pLeftIcon;
   node->pRightIcon = pRightIcon;
-  Lock lock;
+  MutexGuard lock(RES_MESSAGEBOX_CONF);
   MESSAGEBOX_LOCAL_CONF_NODE** at = &s_pLocalConf;
   while (*at != nullptr) at = &(*at)->pNext;
   *at = node;
@@ -477,7 +472,7 @@ void T_MESSAGEBOX_vSetupUpdateBaseMapDialog(U32 u32CurrentVersion, U32 u32NewVer
   }
   H_DATABASE_bUpdateValueBoolean(FOURCC("PPOS"), TRUE, P_NORMAL);
   {
-    Lock lock;
+    MutexGuard lock(RES_MESSAGEBOX_CONF);
     if (s_pConf != nullptr && s_pConf->eType == MESSAGE_BOX_TYPE_BT_MSG_POPUP) return;
     s_u32CurrentBaseMap = u32CurrentVersion;
     s_u32NewBaseMap = u32NewVersion;
@@ -492,7 +487,7 @@ void T_MESSAGEBOX_vSetupUpdateBaseMapDialog(U32 u32CurrentVersion, U32 u32NewVer
 // ---- Removal ----
 
 void T_MESSAGEBOX_vRemoveAllMatching(const char* pStatement) {
-  Lock lock;
+  MutexGuard lock(RES_MESSAGEBOX_CONF);
   int index = 0;
   for (MESSAGEBOX_CONF_NODE** at = &s_pConf; *at != nullptr; ++index) {
     MESSAGEBOX_CONF_NODE* node = *at;
@@ -517,7 +512,7 @@ void T_MESSAGEBOX_vRemoveAllMatching(const char* pStatement) {
 }
 
 void T_MESSAGEBOX_vRemoveAllMatchingInfo(const char* pStatement) {
-  Lock lock;
+  MutexGuard lock(RES_MESSAGEBOX_CONF);
   for (MESSAGEBOX_INFO_NODE** at = &s_pInfo; *at != nullptr;) {
     MESSAGEBOX_INFO_NODE* node = *at;
     if (!same_text(node->pStatement, pStatement)) {
@@ -530,7 +525,7 @@ void T_MESSAGEBOX_vRemoveAllMatchingInfo(const char* pStatement) {
 }
 
 void T_MESSAGEBOX_vRemoveBaseMapUpdate() {
-  Lock lock;
+  MutexGuard lock(RES_MESSAGEBOX_CONF);
   for (MESSAGEBOX_CONF_NODE** at = &s_pConf; *at != nullptr;) {
     MESSAGEBOX_CONF_NODE* node = *at;
     if (node->eType != MESSAGE_BOX_TYPE_UPDATE_BASE_MAP) {
@@ -543,7 +538,7 @@ void T_MESSAGEBOX_vRemoveBaseMapUpdate() {
 }
 
 void T_MESSAGEBOX_vRemoveAllMatchingIcon(const ICON* pIcon) {
-  Lock lock;
+  MutexGuard lock(RES_MESSAGEBOX_CONF);
   for (MESSAGEBOX_LOCAL_CONF_NODE** at = &s_pLocalConf; *at != nullptr;) {
     MESSAGEBOX_LOCAL_CONF_NODE* node = *at;
     if (node->pStatementIcon != pIcon) {
@@ -557,13 +552,13 @@ void T_MESSAGEBOX_vRemoveAllMatchingIcon(const ICON* pIcon) {
 }
 
 void T_MESSAGEBOX_vResetConfState() {
-  Lock lock;
+  MutexGuard lock(RES_MESSAGEBOX_CONF);
   release_keys();
   free_conf(detach_conf_head());
 }
 
 void T_MESSAGEBOX_vResetLocalConfState() {
-  Lock lock;
+  MutexGuard lock(RES_MESSAGEBOX_CONF);
   release_keys();
   free_local(detach_local_head());
 }
@@ -726,7 +721,7 @@ void T_MESSAGEBOX_vHandleKeys(const MSG_KEY_CHANGE* pMsg) {
   if (pMsg->state != KEY_DOWN) return;
   Outcome out;
   {
-    Lock lock;
+    MutexGuard lock(RES_MESSAGEBOX_CONF);
     if (s_pConf != nullptr) {
       conf_key(pMsg, &out);
     } else if (s_pLocalConf != nullptr) {
@@ -749,21 +744,21 @@ void T_MESSAGEBOX_vHandleKeys(const MSG_KEY_CHANGE* pMsg) {
 // ---- Reads ----
 
 U32 T_MESSAGEBOX_u32CountConf() {
-  Lock lock;
+  MutexGuard lock(RES_MESSAGEBOX_CONF);
   U32 n = 0;
   for (auto* p = s_pConf; p != nullptr; p = p->pNext) ++n;
   return n;
 }
 
 U32 T_MESSAGEBOX_u32CountInfo() {
-  Lock lock;
+  MutexGuard lock(RES_MESSAGEBOX_CONF);
   U32 n = 0;
   for (auto* p = s_pInfo; p != nullptr; p = p->pNext) ++n;
   return n;
 }
 
 U32 T_MESSAGEBOX_u32CountLocal() {
-  Lock lock;
+  MutexGuard lock(RES_MESSAGEBOX_CONF);
   U32 n = 0;
   for (auto* p = s_pLocalConf; p != nullptr; p = p->pNext) ++n;
   return n;
@@ -781,27 +776,27 @@ void copy_out(char* pOut, U32 u32Room, const char* text) {
 }  // namespace
 
 void T_MESSAGEBOX_vCopyHeadStatement(char* pOut, U32 u32Room) {
-  Lock lock;
+  MutexGuard lock(RES_MESSAGEBOX_CONF);
   copy_out(pOut, u32Room, s_pConf != nullptr ? s_pConf->pStatement : nullptr);
 }
 
 void T_MESSAGEBOX_vCopyBaseMapText(char* pOut, U32 u32Room) {
-  Lock lock;
+  MutexGuard lock(RES_MESSAGEBOX_CONF);
   copy_out(pOut, u32Room, s_cMessage);
 }
 
 BOOLEAN T_MESSAGEBOX_bKeysRegistered() {
-  Lock lock;
+  MutexGuard lock(RES_MESSAGEBOX_CONF);
   return s_bKeysRegistered;
 }
 
 BOOLEAN T_MESSAGEBOX_bLocalKeysRegistered() {
-  Lock lock;
+  MutexGuard lock(RES_MESSAGEBOX_CONF);
   return s_bLocalKeysRegistered;
 }
 
 void T_MESSAGEBOX_vResetForTests() {
-  Lock lock;
+  MutexGuard lock(RES_MESSAGEBOX_CONF);
   while (s_pConf != nullptr) free_conf(detach_conf_head());
   while (s_pLocalConf != nullptr) free_local(detach_local_head());
   while (s_pInfo != nullptr) {

@@ -13,6 +13,7 @@
 #include "runtime/h_database.h"
 #include "runtime/h_memory.h"
 #include "runtime/l_mbox.h"
+#include "runtime/l_mutex.h"
 #include "runtime/l_queue.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
@@ -82,7 +83,7 @@ class PingTask : public ::testing::Test {
   }
   static void set_list(std::initializer_list<BEAM> beams) {
     T_N_PING_vClearPingList();
-    sonar_svc::MutexHold lock(RES_PINGLIST);
+    MutexGuard lock(RES_PINGLIST);
     for (BEAM b : beams) T_N_PING_bAddBeamToPingList(b);
   }
   // One pass in a thread of its own while the clock moves (for passes that sleep).
