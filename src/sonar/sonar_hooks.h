@@ -2,9 +2,10 @@
 // that are not built yet: the sonar history, the card's recordings and
 // playback, live depth mapping, the transducer enable dispatcher, the start-up
 // task's transducer detection, the sonar simulator, the imaging ping cycles
-// and the later stages of the process pipeline (bottom finder, best depth,
-// depth alarm, fish identification, water-column boost, return accumulators,
-// column scheduling).
+// and the later stages of the process pipeline (depth alarm, fish
+// identification, return accumulators, column scheduling). The bottom finder,
+// the best-depth choice and the water-column boost are built: the product
+// table holds their functions.
 //
 // Each call goes through one table of hooks. The product's table does the
 // least each caller needs and never pretends to more (every entry below says
@@ -57,8 +58,8 @@ struct SONAR_HOOKS {
   void (*setBtGain)(S32 s32GainDb);                                                       // product: nothing
 
   // ---- Transducer enable dispatcher ----
-  // Product: notes the transducer; no menu or view is registered (the menu
-  // and view tasks are not built).
+  // Product: notes the transducer; no menu or view is registered (the
+  // dispatcher that registers the transducer's menus and views is not built).
   void (*enableTransducer)(U32 u32Transducer);
 
   // ---- Start-up task ----
