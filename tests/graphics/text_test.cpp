@@ -213,14 +213,14 @@ TEST_F(TextTest, DrawingWaitsForAnotherHolderOfTheEngine) {
     holding = true;
     while (!release) std::this_thread::yield();
   });
-  ASSERT_TRUE(svc_test::eventually([&] { return holding.load(); }));
+  ASSERT_TRUE(test_support::eventually([&] { return holding.load(); }));
   Canvas c(100, 40, kWhite);
   std::thread drawer([&] {
     POINT at{5, 10};
     G_TRUETYPE_M_vPut(&c.bmp, "Hi", &at, kBlack, &myriad_pro_fonts[0][17]);
     drawn = true;
   });
-  EXPECT_TRUE(svc_test::eventually([] { return MUTEX_u32Waiters(RES_TRUETYPE_FONT) == 1; }));
+  EXPECT_TRUE(test_support::eventually([] { return MUTEX_u32Waiters(RES_TRUETYPE_FONT) == 1; }));
   EXPECT_FALSE(drawn.load());
   release = true;
   holder.join();

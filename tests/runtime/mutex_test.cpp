@@ -9,10 +9,11 @@
 #include "runtime/l_task.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
+#include "support/log_capture.h"
 #include "support/svc_fixture.h"
 
-using svc_test::eventually;
-using svc_test::settle;
+using test_support::eventually;
+using test_support::settle;
 
 namespace {
 
@@ -228,7 +229,7 @@ TEST_F(MutexTest, TimedGuardThatGivesUpLeavesTheOwnersHold) {
 }
 
 TEST_F(MutexTest, DebugDumpShowsOwnerAndNesting) {
-  svc_test::LogCapture log;
+  test_support::LogCapture log;
   ASSERT_EQ(L_MUTEX_Lock(RES_DATABASE), 0);
   ASSERT_EQ(L_MUTEX_Lock(RES_DATABASE), -lsMUTEX_NESTED);
   L_MUTEX_Debug();

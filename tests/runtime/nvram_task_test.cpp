@@ -13,6 +13,7 @@
 #include "runtime/system_states.h"
 #include "runtime/t_nvram.h"
 #include "support/database_env.h"
+#include "support/svc_fixture.h"
 #include "support/virtual_drive.h"
 
 namespace {
@@ -20,7 +21,7 @@ namespace {
 class NvramTaskTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    db_test::init_services();
+    test_support::init_service_tables(nullptr, test_support::Clock::AsIs);
     svc_clock::use_virtual();
     H_DATABASE_vInit();
     T_NVRAM_vResetForTests();

@@ -18,6 +18,7 @@
 #include "runtime/h_database.h"
 #include "runtime/h_nvram.h"
 #include "support/database_env.h"
+#include "support/svc_fixture.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ U32 le32(const std::string& bytes, size_t offset) {
 class NvramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    db_test::init_services();
+    test_support::init_service_tables(nullptr, test_support::Clock::AsIs);
     H_DATABASE_vInit();
     H_NVRAM_vResetForTests();
   }

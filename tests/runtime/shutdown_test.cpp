@@ -13,6 +13,7 @@
 #include "runtime/svc_clock.h"
 #include "runtime/u_shutdown.h"
 #include "support/database_env.h"
+#include "support/svc_fixture.h"
 #include "support/virtual_drive.h"
 
 namespace {
@@ -71,7 +72,7 @@ class FakeTask {
 class ShutdownTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    db_test::init_services();
+    test_support::init_service_tables(nullptr, test_support::Clock::AsIs);
     svc_clock::use_virtual();
     H_DATABASE_vInit();
   }

@@ -6,7 +6,7 @@
 #include <ctime>
 #include <thread>
 
-#include "support/fake_sonar_db.h"
+#include "fake_sonar_db.h"
 #include "support/virtual_drive.h"
 #include "runtime/svc_clock.h"
 #include "sonar/t_n_ping_settings.h"

@@ -8,7 +8,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "support/fake_sonar_db.h"
+#include "fake_sonar_db.h"
 #include "sonar/s_transducer.h"
 #include "sonar/s_txcycles.h"
 #include "sonar/sonar_hooks.h"

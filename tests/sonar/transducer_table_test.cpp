@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "support/fake_sonar_db.h"
+#include "fake_sonar_db.h"
 #include "sonar/s_transducer.h"
 
 namespace {

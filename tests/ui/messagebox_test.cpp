@@ -20,6 +20,7 @@
 #include "ui/u_keyboard.h"
 #include "ui/u_view.h"
 #include "dialog_env.h"
+#include "support/svc_fixture.h"
 
 namespace {
 
@@ -288,7 +289,7 @@ TEST_F(MessageBox, TheTaskRunsTheChoiceWhileTheViewDraws) {
   msg->state = KEY_DOWN;
   msg->cursor = CURSOR_EAST;
   ASSERT_EQ(L_MBOX_Send(M_MESSAGEBOX, &msg->header.msghdr, 1, 0), 0);
-  EXPECT_TRUE(svc_test::eventually([] { return head() == "Waypoint saved"; }));
+  EXPECT_TRUE(test_support::eventually([] { return head() == "Waypoint saved"; }));
   EXPECT_TRUE(g_ranInTask.load());
   drawing = false;
   view.join();

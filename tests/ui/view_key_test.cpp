@@ -131,7 +131,7 @@ TEST_F(ViewKey, HoldingViewForOneSecondOpensTheViewSelectMenu) {
   svc_clock::advance_ms(900);
   send_key(KEY_BIT_VIEW, KEY_UP);
   svc_clock::advance_ms(500);
-  svc_test::settle();
+  test_support::settle();
   EXPECT_FALSE(ui_test::signalled(SEMA_TIMER_QUICK_VIEW));
   EXPECT_EQ(0, s_menusOpened.load());
   EXPECT_EQ(CHART_VIEW_PRIORITY, current_view());
