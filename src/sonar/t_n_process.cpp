@@ -52,7 +52,7 @@ float s_fCurrentDepth = 0.0f;
 BOOLEAN s_bSelectTvgView = TRUE;
 S32 s_s32SelectImagingTvgView = 0;
 U32 s_u32DigitalDepthSource = 1;
-U32 s_u32Selected2DTransducer = 1;
+U32 s_u32Selected2DTransducer = DEFAULT_TRANSDUCER;
 BEAM s_BeamSelected = BEAM_200KHZ;
 S32 s_CurrentView = -2;
 FOURCHARID s_fcidDIFreq = FOURCC("SSF4");
@@ -678,7 +678,7 @@ void T_N_PROCESS_vResetForTests() {
   s_bSelectTvgView = TRUE;
   s_s32SelectImagingTvgView = 0;
   s_u32DigitalDepthSource = 1;
-  s_u32Selected2DTransducer = 1;
+  s_u32Selected2DTransducer = DEFAULT_TRANSDUCER;
   s_BeamSelected = BEAM_200KHZ;
   s_CurrentView = -2;
   s_fcidDIFreq = FOURCC("SSF4");

@@ -15,6 +15,7 @@
 #include "runtime/l_mbox.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
+#include "runtime/system_states.h"
 #include "text/phrases.h"
 #include "ui/t_messagebox.h"
 #include "ui/u_keyboard.h"
@@ -390,7 +391,7 @@ TEST_F(MessageBox, BaseMapTextIsWideEnglishInTheUnicodeLanguages) {
 // In the point-of-sale state the key clicks are on while a base-map key is
 // handled and off again afterwards.
 TEST_F(MessageBox, PointOfSaleClicksAreSwitchedBackOff) {
-  H_DATABASE_bUpdateEverythingU32(FOURCC("CCST"), 6, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  H_DATABASE_bUpdateEverythingU32(FOURCC("CCST"), STATE_POINT_OF_SALE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
   H_DATABASE_bUpdateEverythingBoolean(FOURCC("CKCK"), FALSE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
   T_MESSAGEBOX_vSetupUpdateBaseMapDialog(1003, 2005, 1);
   draw();
