@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runtime/svc_clock.h"
+#include "support/svc_fixture.h"
 #include "support/temp_root.h"
 #include "support/torvex_process.h"
 #include "support/virtual_drive.h"
@@ -208,7 +209,7 @@ TEST(LsFs, TenClosesWithinOneSecondCauseOneSync) {
 namespace {
 
 TEST(UUtils, StrdupCopiesIntoMessageMemory) {
-  MEM_Init();
+  test_support::init_service_tables(nullptr, test_support::Clock::AsIs);
   for (const std::string& text : {std::string(), std::string("abc"), std::string(59, 'x'), std::string(60, 'y')}) {
     char* copy = U_UTILS_strdup(text.c_str());
     ASSERT_NE(copy, nullptr);

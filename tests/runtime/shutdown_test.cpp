@@ -134,10 +134,10 @@ TEST_F(ShutdownTest, WalksTheTasksOneByOneWithTheNvramTaskLast) {
       }
       return false;
     };
-    EXPECT_TRUE(test_clock::eventually(silent_got_it, 30000));
+    EXPECT_TRUE(test_support::eventually(silent_got_it, 30000));
     EXPECT_FALSE(done.load());
     svc_clock::advance_ms(SHUTDOWN_ACK_TICKS);
-    EXPECT_TRUE(test_clock::eventually([&] { return done.load(); }, 30000));
+    EXPECT_TRUE(test_support::eventually([&] { return done.load(); }, 30000));
     walker.join();
     const U64 elapsed = svc_clock::mono_ms() - start;
     // Only the task that never answered cost its 500 ms.
