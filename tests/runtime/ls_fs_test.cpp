@@ -153,9 +153,9 @@ TEST(LsFs, RemoveSyncsAtOnce) {
 bool step_until_syncs(int n) {
   for (int i = 0; i < 1000 && g_syncs.load() < n; ++i) {
     svc_clock::advance_ms(20);
-    test_clock::real_pause_ms(1);
+    test_support::settle(1);
   }
-  for (int i = 0; i < 200 && g_syncs.load() < n; ++i) test_clock::real_pause_ms(1);
+  for (int i = 0; i < 200 && g_syncs.load() < n; ++i) test_support::settle(1);
   return g_syncs.load() >= n;
 }
 
@@ -187,7 +187,7 @@ TEST(LsFs, TenClosesWithinOneSecondCauseOneSync) {
   // Nothing more was asked: no more syncs, however long.
   for (int i = 0; i < 20; ++i) {
     svc_clock::advance_ms(1000);
-    test_clock::real_pause_ms(3);
+    test_support::settle(3);
   }
   EXPECT_EQ(g_syncs.load(), 2);
 

@@ -156,7 +156,7 @@ TEST_F(MboxTest, ReceiveWaitWakesOnASendFromAnotherThread) {
     got = L_MBOX_ReceiveWait(M_NAV);
     done = true;
   });
-  test_clock::real_pause_ms(10);
+  test_support::settle(10);
   EXPECT_FALSE(done.load());
   TAGGED_MESSAGE* m = make(7);
   ASSERT_EQ(0, L_MBOX_Send(M_NAV, &m->msg.msghdr, NORMAL_PRIORITY, 0));
@@ -198,7 +198,7 @@ TEST_F(MboxTest, TimedReceiveTakesAMessageSentInTime) {
     got = L_MBOX_ReceiveWaitTicks(M_NAV, 1000);
     done = true;
   });
-  test_clock::real_pause_ms(10);
+  test_support::settle(10);
   EXPECT_FALSE(done.load());
   TAGGED_MESSAGE* m = make(8);
   ASSERT_EQ(0, L_MBOX_Send(M_NAV, &m->msg.msghdr, NORMAL_PRIORITY, 0));
@@ -299,7 +299,7 @@ TEST_F(MboxTest, LateAcknowledgementFreesTheBlockAndSatisfiesNoLaterWait) {
   // The first task releases its message now, too late.
   H_MEMORY_vDumpMail(late);
   EXPECT_EQ(free_blocks_ - 1, L_MEM_GetAvailable(1));
-  test_clock::real_pause_ms(20);
+  test_support::settle(20);
   EXPECT_FALSE(to_menu.done.load()) << "a late acknowledgement ended another wait";
 
   // The second task never answers either: its sender times out as well.

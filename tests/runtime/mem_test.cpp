@@ -155,7 +155,7 @@ TEST_F(MemTest, MallocWaitsForABlockOfTheFittingPartition) {
     got = H_MEMORY_pvMalloc(100000);
     done = true;
   });
-  test_clock::real_pause_ms(20);
+  test_support::settle(20);
   EXPECT_FALSE(done.load());
   // A block of partition 7 comes back: the waiter takes it.
   auto [map, block] = taken_.back();
@@ -316,7 +316,7 @@ TEST_F(MemTest, TimedAllocateTakesABlockFreedInTime) {
     got = L_MEM_AllocateWaitSeconds(6, 1);
     done = true;
   });
-  test_clock::real_pause_ms(20);
+  test_support::settle(20);
   EXPECT_FALSE(done.load());
   auto [map, block] = taken_.back();
   taken_.pop_back();

@@ -212,7 +212,7 @@ TEST_F(QueueTest, BlockingGetAndPutMeetAcrossThreads) {
     EXPECT_EQ(0, L_QUEUE_GetWait(kQueue, &got));
     done = true;
   });
-  test_clock::real_pause_ms(10);
+  test_support::settle(10);
   EXPECT_FALSE(done.load());
   ASSERT_EQ(0, put(1234));
   getter.join();
@@ -226,7 +226,7 @@ TEST_F(QueueTest, BlockingGetAndPutMeetAcrossThreads) {
     EXPECT_EQ(0, L_QUEUE_PutWait(kQueue, &value));
     done = true;
   });
-  test_clock::real_pause_ms(10);
+  test_support::settle(10);
   EXPECT_FALSE(done.load());
   EXPECT_EQ(0, get_value());
   putter.join();

@@ -227,10 +227,10 @@ TEST_F(SimDspTest, AReadWaitsForTheListeningTime) {
     sim.read(h, buf.data(), buf.size());
     done = true;
   });
-  test_clock::real_pause_ms(30);
+  test_support::settle(30);
   EXPECT_FALSE(done.load());
   svc_clock::advance_ms(200);
-  test_clock::real_pause_ms(30);
+  test_support::settle(30);
   EXPECT_FALSE(done.load());
   svc_clock::advance_ms(60);
   test_support::eventually([&] { return done.load(); }, 2000);
