@@ -16,6 +16,7 @@
 #include "runtime/lsvc_gen.h"
 #include "runtime/path_map.h"
 #include "runtime/svc_clock.h"
+#include "runtime/system_states.h"
 #include "sonar/s_transducer.h"
 
 std::atomic<BOOLEAN> bStartupTaskInitialized{FALSE};
@@ -62,7 +63,6 @@ constexpr EarlyTask kEarlyTasks[] = {
 };
 
 // STATE_NORMAL_RUN of "CCST".
-constexpr U32 kStateNormalRun = 3;
 
 // True when a 'T' item publishes this mailbox.
 bool mailbox_published(MBOX mbox) {
@@ -118,13 +118,13 @@ void START_vStartSystem() {
     H_DATABASE_bUpdateEverythingU32(FOURCC("SSTS"), S_TRANSDUCER_u32GetDefaultTransducer(), P_DEFAULT_SETTING,
                                     D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
   }
-  H_DATABASE_bUpdateEverythingU32(FOURCC("CCST"), kStateNormalRun, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  H_DATABASE_bUpdateEverythingU32(FOURCC("CCST"), STATE_NORMAL_RUN, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
   for (MBOX mbox : g_START_runSystemMailboxes) {
     if (!mailbox_published(mbox) && !runs_to_publish(mbox)) continue;
     auto* msg = H_MEMORY_pNewMessage<GENERIC_MESSAGE>(CMD_ID_RUN_SYSTEM);
     H_MEMORY_eSendMail(mbox, &msg->msghdr, NORMAL_PRIORITY);
   }
-  log_me("system started (state %u)", kStateNormalRun);
+  log_me("system started (state %u)", STATE_NORMAL_RUN);
 }
 
 void START_vStartupTaskStarts() {

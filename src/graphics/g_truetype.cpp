@@ -276,7 +276,7 @@ FT_Error G_TRUETYPE_FaceRequester(FTC_FaceID face_id, FT_Library library, FT_Poi
 }
 
 BOOLEAN G_TRUETYPE_bInit() {
-  Lock lock;
+  MutexGuard lock(RES_TRUETYPE_FONT);
   const bool domestic = MODEL_bDomesticModel() != FALSE;
   for (int f = 0; f < 3; ++f) {
     s_FontFaceDesciptor[f] = FontFaceDescriptor{};
@@ -333,7 +333,7 @@ void G_TRUETYPE_vSetASCIIMode(BOOLEAN bASCII) { s_bASCII.store(bASCII); }
 
 U32 G_TRUETYPE_M_u32GetWidth(const char* pText, const FONT_DEF* pFontPtr) {
   if (pText == nullptr) return 0;
-  Lock lock;
+  MutexGuard lock(RES_TRUETYPE_FONT);
   FT_Size size = lookup_size(pFontPtr);
   if (size == nullptr) return 0;
   const S32 pen = layout(pText, pFontPtr, size, 0, [](S32, const GLYPH_BITMAP&) { return true; });
@@ -343,7 +343,7 @@ U32 G_TRUETYPE_M_u32GetWidth(const char* pText, const FONT_DEF* pFontPtr) {
 void G_TRUETYPE_M_vPut(BITMAP* pBmp, const char* pText, POINT* pAnchor, COLOR colorText, const FONT_DEF* pFontPtr) {
   if (pText == nullptr) return;
   if (pAnchor->x < pBmp->s32ClipLeft || pAnchor->x > pBmp->s32ClipRight) return;
-  Lock lock;
+  MutexGuard lock(RES_TRUETYPE_FONT);
   FT_Size size = lookup_size(pFontPtr);
   if (size == nullptr || pAnchor->x < 0 || pAnchor->x >= pBmp->pixels_wide) return;
   const PIXEL base_y = pAnchor->y;
@@ -353,7 +353,7 @@ void G_TRUETYPE_M_vPut(BITMAP* pBmp, const char* pText, POINT* pAnchor, COLOR co
 }
 
 void G_TRUETYPE_vResetForTests() {
-  Lock lock;
+  MutexGuard lock(RES_TRUETYPE_FONT);
   if (s_ftc_Manager != nullptr) FTC_Manager_Done(s_ftc_Manager);  // closes the faces it opened
   if (s_FontLibrary != nullptr) FT_Done_Library(s_FontLibrary);
   s_ftc_Manager = nullptr;

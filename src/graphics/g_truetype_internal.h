@@ -22,14 +22,8 @@ extern std::atomic<int> s_nCharmap;
 extern std::atomic<BOOLEAN> s_bASCII;
 extern std::atomic<BOOLEAN> s_bMove;
 
-// Holds RES_TRUETYPE_FONT for a scope (the mutex is recursive).
-class Lock {
- public:
-  Lock() { L_MUTEX_Lock(RES_TRUETYPE_FONT); }
-  ~Lock() { L_MUTEX_Unlock(RES_TRUETYPE_FONT); }
-  Lock(const Lock&) = delete;
-  Lock& operator=(const Lock&) = delete;
-};
+// The engine's state is used under RES_TRUETYPE_FONT (MutexGuard; the mutex
+// is recursive).
 
 inline const FontInfo* info(const FONT_DEF* f) { return reinterpret_cast<const FontInfo*>(f->pu8TTFdata); }
 // The size of the font, activated on its face; nullptr on failure (or for a

@@ -117,7 +117,7 @@ void rotate_text(BITMAP* pBmp, const char* pText, POINT* pptAnchor, COLOR colorT
                  const FONT_DEF* pDecimal, const POINT* pptRotateCenter, double dRotateAngle,
                  int s32OutLineThickness, COLOR cOutLineColor, BOOLEAN bHasBackGround, COLOR cBackGroundColor) {
   if (pText == nullptr || pFont == nullptr) return;
-  Lock lock;
+  MutexGuard lock(RES_TRUETYPE_FONT);
   FT_Size size = lookup_size(pFont);
   if (size == nullptr) return;
   FT_Size dsize = nullptr;
@@ -223,7 +223,7 @@ void G_TRUETYPE_vPut(BITMAP* pBmp, const char* pText, POINT* pAnchor, COLOR colo
   if (wide_language() && u32Height > 130) u32Height = 130;
   const FONT_DEF* f = G_TRUETYPE_pFontOf(u32Height, u32FontStyle);
   if (f == nullptr) return;
-  Lock lock;
+  MutexGuard lock(RES_TRUETYPE_FONT);
   NoMove keep;
   G_TRUETYPE_M_vPut(pBmp, pText, pAnchor, colorText, f);
 }
@@ -231,7 +231,7 @@ void G_TRUETYPE_vPut(BITMAP* pBmp, const char* pText, POINT* pAnchor, COLOR colo
 void G_TRUETYPE_M_vPutRotated(BITMAP* pBmp, const char* pText, POINT* pptAnchor, COLOR colorText,
                               const FONT_DEF* pFontPtr, const POINT* pptRotateCenter, double dRotateAngle) {
   if (pText == nullptr || pFontPtr == nullptr) return;
-  Lock lock;
+  MutexGuard lock(RES_TRUETYPE_FONT);
   FT_Size size = lookup_size(pFontPtr);
   if (size == nullptr) return;
   S32 w, h;
@@ -309,7 +309,7 @@ void G_TRUETYPE_vPutNumWidthFixed(BITMAP* pBmp, const char* pText, POINT* pAncho
     U32 draw_size = s;
     if (wide_language() && draw_size > 130) draw_size = 130;
     if (const FONT_DEF* f = G_TRUETYPE_pFontOf(draw_size, u32FontStyle)) {
-      Lock lock;
+      MutexGuard lock(RES_TRUETYPE_FONT);
       NoMove keep;
       POINT at = pen;
       G_TRUETYPE_M_vPut(pBmp, one.text, &at, colorText, f);

@@ -38,14 +38,6 @@ const DATABASE_ELEMENT DefaultDatabaseElement = {
     FALSE,                                       // bCreated
 };
 
-class DbLock {
- public:
-  DbLock() { L_MUTEX_LockWait(RES_DATABASE); }
-  ~DbLock() { L_MUTEX_Unlock(RES_DATABASE); }
-  DbLock(const DbLock&) = delete;
-  DbLock& operator=(const DbLock&) = delete;
-};
-
 U64 now_ms() { return svc_clock::mono_ms(); }
 
 bool has_expired(const DATABASE_ELEMENT& e, U64 now) {
@@ -132,7 +124,7 @@ void notify(const DATABASE_ELEMENT& e, MBOX exceptThisOne) {
 BOOLEAN write_item(FOURCHARID id, DB_DATA_TYPE value, U32 priority,
                    const DB_ATTRIBUTES* attributes, bool notify_subscribers,
                    MBOX exceptThisOne) {
-  DbLock lock;
+  MutexGuard lock(RES_DATABASE);
   DATABASE_ELEMENT& e = find_or_create(id, attributes)->Element;
   const U64 now = now_ms();
   const bool refused = e.u32Priority < priority && !has_expired(e, now) && e.bCreated;
@@ -210,7 +202,7 @@ DB_DATA_TYPE DB_POINTER(void* value) {
 U32 H_DATABASE_u32Bucket(FOURCHARID id) { return (id ^ (id >> 10) ^ (id >> 5)) & 0x1FFu; }
 
 U32 H_DATABASE_u32DroppedNotices() {
-  DbLock lock;
+  MutexGuard lock(RES_DATABASE);
   return s_u32DroppedNotices;
 }
 
@@ -226,7 +218,7 @@ bool read_language(U32* value) {
 
 void H_DATABASE_vInit() {
   L_UTILS_vSetLanguageReader(read_language);
-  DbLock lock;
+  MutexGuard lock(RES_DATABASE);
   for (DATABASE_LIST_NODE*& head : s_pDataBase) {
     while (head != nullptr) {
       DATABASE_LIST_NODE* next = head->pNext;
@@ -301,7 +293,7 @@ BOOLEAN H_DATABASE_bUpdateEverythingBoolean(FOURCHARID id, BOOLEAN value, U32 pr
 
 BOOLEAN H_DATABASE_bFetch(FOURCHARID id, DB_DATA_TYPE* value, BOOLEAN* valid,
                           DB_ATTRIBUTES* extra) {
-  DbLock lock;
+  MutexGuard lock(RES_DATABASE);
   const DATABASE_LIST_NODE* node = find_node(id);
   if (node == nullptr || !node->Element.bCreated) {
     if (valid != nullptr) *valid = FALSE;
@@ -359,7 +351,7 @@ BOOLEAN H_DATABASE_bFetchBoolean(FOURCHARID id, BOOLEAN* value, BOOLEAN* valid,
 
 BOOLEAN H_DATABASE_bFetchNextBeginningWith(MULTI_FETCH_CONTROL_STRUCTURE* control) {
   if (control == nullptr) return FALSE;
-  DbLock lock;
+  MutexGuard lock(RES_DATABASE);
   if (!control->__bNotFirst) {
     if (control->cMatch < 'A' || control->cMatch > 'Z') return FALSE;
     control->__cMatch = control->cMatch;
@@ -388,7 +380,7 @@ BOOLEAN H_DATABASE_bFetchNextBeginningWith(MULTI_FETCH_CONTROL_STRUCTURE* contro
 
 BOOLEAN H_DATABASE_bRegisterForDataWithConditions(FOURCHARID id, MBOX mbox, BOOLEAN bChanged,
                                                   BOOLEAN bInvalid, BOOLEAN bUpdated) {
-  DbLock lock;
+  MutexGuard lock(RES_DATABASE);
   DATABASE_ELEMENT& e = find_or_create(id, nullptr)->Element;
   const DB_CONDITION_FLAGS wanted{bChanged, bUpdated, bInvalid};
   for (MAILBOX_LIST_NODE* s = e.pMboxList; s != nullptr; s = s->pNext) {
@@ -402,7 +394,7 @@ BOOLEAN H_DATABASE_bRegisterForDataWithConditions(FOURCHARID id, MBOX mbox, BOOL
 }
 
 void H_DATABASE_vUnregisterMailbox(FOURCHARID id, MBOX mbox) {
-  DbLock lock;
+  MutexGuard lock(RES_DATABASE);
   DATABASE_LIST_NODE* node = find_node(id);
   if (node == nullptr || !node->Element.bCreated) return;
   MAILBOX_LIST_NODE** link = &node->Element.pMboxList;
@@ -418,7 +410,7 @@ void H_DATABASE_vUnregisterMailbox(FOURCHARID id, MBOX mbox) {
 }
 
 void H_DATABASE_vSendMailboxAllRegisteredItems(MBOX mbox) {
-  DbLock lock;
+  MutexGuard lock(RES_DATABASE);
   bool gave_up = false;
   for (DATABASE_LIST_NODE* head : s_pDataBase) {
     for (DATABASE_LIST_NODE* n = head; n != nullptr; n = n->pNext) {
@@ -434,7 +426,7 @@ void H_DATABASE_vSendMailboxAllRegisteredItems(MBOX mbox) {
 }
 
 void H_DATABASE_vSendMailboxAllItemsBeginningWith(char cMatch, MBOX mbox) {
-  DbLock lock;
+  MutexGuard lock(RES_DATABASE);
   bool gave_up = false;
   for (DATABASE_LIST_NODE* head : s_pDataBase) {
     for (DATABASE_LIST_NODE* n = head; n != nullptr; n = n->pNext) {
@@ -446,7 +438,7 @@ void H_DATABASE_vSendMailboxAllItemsBeginningWith(char cMatch, MBOX mbox) {
 }
 
 void H_DATABASE_vSendAllInvalidData() {
-  DbLock lock;
+  MutexGuard lock(RES_DATABASE);
   const U64 now = now_ms();
   for (DATABASE_LIST_NODE* head : s_pDataBase) {
     for (DATABASE_LIST_NODE* n = head; n != nullptr; n = n->pNext) {
@@ -464,7 +456,7 @@ void H_DATABASE_vSendAllInvalidData() {
 void H_DATABASE_vReadOrSetDefault(FOURCHARID id, DB_DATA_TYPE* value, U32 priority,
                                   DB_ATTRIBUTES* extra) {
   if (value == nullptr || extra == nullptr) return;
-  DbLock lock;
+  MutexGuard lock(RES_DATABASE);
   DATABASE_LIST_NODE* node = find_node(id);
   if (node != nullptr && node->Element.bCreated) {
     DATABASE_ELEMENT& e = node->Element;
@@ -478,7 +470,7 @@ void H_DATABASE_vReadOrSetDefault(FOURCHARID id, DB_DATA_TYPE* value, U32 priori
 }
 
 void H_DATABASE_vRelinquishOwnership(FOURCHARID id) {
-  DbLock lock;
+  MutexGuard lock(RES_DATABASE);
   DATABASE_LIST_NODE* node = find_node(id);
   if (node == nullptr || !node->Element.bCreated) {
     ERROR_error(kSourceName, 988, "Requested ID not found");
@@ -490,7 +482,7 @@ void H_DATABASE_vRelinquishOwnership(FOURCHARID id) {
 }
 
 void H_DATABASE_vDeleteEntry(FOURCHARID id) {
-  DbLock lock;
+  MutexGuard lock(RES_DATABASE);
   DATABASE_LIST_NODE* node = find_node(id);
   if (node != nullptr) node->Element.bCreated = FALSE;
 }

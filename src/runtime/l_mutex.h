@@ -32,3 +32,27 @@ TASK L_MUTEX_GetOwnerTaskID(MUTEX mutex);
 void L_MUTEX_Debug();
 // How many threads sleep for the mutex now (0 for an invalid id).
 U32 MUTEX_u32Waiters(MUTEX mutex);
+
+// Holds a numbered mutex for a scope: the one guard of the service layer's
+// mutexes. The plain form waits as long as it takes; the timed form may give
+// up, and then held() is FALSE and nothing is unlocked at the end. A lock
+// nested inside the owner's own counts as held and is unlocked like any other
+// (the mutex keeps its own count).
+class MutexGuard {
+ public:
+  explicit MutexGuard(MUTEX mutex) : m_mutex(mutex), m_held(taken(L_MUTEX_LockWait(mutex))) {}
+  MutexGuard(MUTEX mutex, TICKS ticks) : m_mutex(mutex), m_held(taken(L_MUTEX_LockTime(mutex, ticks))) {}
+  ~MutexGuard() {
+    if (m_held) L_MUTEX_Unlock(m_mutex);
+  }
+  MutexGuard(const MutexGuard&) = delete;
+  MutexGuard& operator=(const MutexGuard&) = delete;
+
+  bool held() const { return m_held; }
+
+ private:
+  static bool taken(ERC rc) { return rc == 0 || rc == -lsMUTEX_NESTED; }
+
+  MUTEX m_mutex;
+  bool m_held;
+};

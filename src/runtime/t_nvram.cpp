@@ -15,6 +15,7 @@
 #include "runtime/l_utils.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/runtime_hooks.h"
+#include "runtime/system_states.h"
 #include "runtime/u_error.h"
 #include "runtime/u_reset.h"
 
@@ -33,9 +34,6 @@ constexpr const char* kSourceName = "./Working/SOURCE/t_nvram";
 // The task's own state: touched by the task's thread only (tests drive the
 // same calls from one thread).
 TIMER_INFO* s_pSaveSettings = nullptr;
-
-constexpr U32 kStateBurnIn = 2;        // STATE_BURN_IN
-constexpr U32 kStatePointOfSale = 6;   // STATE_POINT_OF_SALE
 
 [[noreturn]] void fatal(U32 line, const char* text) {
   ERROR_error(kSourceName, line, text);
@@ -306,7 +304,7 @@ void T_NVRAM_vMain() {
 void T_NVRAM_vHandleDataSave() {
   U32 state = 0;
   if (!H_DATABASE_bFetchU32(FOURCC("CCST"), &state, nullptr, nullptr)) return;
-  const bool restricted = state == kStateBurnIn || state == kStatePointOfSale;
+  const bool restricted = state == STATE_BURN_IN || state == STATE_POINT_OF_SALE;
   for (const char letter : {'F', 'S'}) {
     MULTI_FETCH_CONTROL_STRUCTURE walk{};
     walk.cMatch = letter;

@@ -320,7 +320,7 @@ U16 U_XMODEM_u16Crc(const U8* data, S32 count) {
 BOOLEAN U_XMODEM_bTransmit(U8 u8Port, BYTE* pcBuffer, S32 s32SizeOfBufferBytes,
                            TRANSMIT_BLOCK_FUNCTION* pfnBlock, void* pParam) {
   if (u8Port >= s_queues.size() || pcBuffer == nullptr) return FALSE;
-  L_MUTEX_LockWait(RES_XMODEM);
+  MutexGuard lock(RES_XMODEM);
   s_u8Port = u8Port;
   s_pu8Buffer = pcBuffer;
   s_s32BytesRemainingInBuffer = s32SizeOfBufferBytes;
@@ -329,7 +329,6 @@ BOOLEAN U_XMODEM_bTransmit(U8 u8Port, BYTE* pcBuffer, S32 s32SizeOfBufferBytes,
   s_pParam = pParam;
   const BOOLEAN result = U_XMODEM_bTransmitFile();
   s_pfnTransmitBlock = nullptr;
-  L_MUTEX_Unlock(RES_XMODEM);
   return result;
 }
 
@@ -338,16 +337,18 @@ BOOLEAN U_XMODEM_bReceive(U8 u8Port, BYTE* pcBuffer, S32* ps32SizeOfBufferBytes,
   if (u8Port >= s_queues.size() || pcBuffer == nullptr || ps32SizeOfBufferBytes == nullptr) {
     return FALSE;
   }
-  L_MUTEX_LockWait(RES_XMODEM);
-  s_u8Port = u8Port;
-  s_pu8Buffer = pcBuffer;
-  s_s32BytesRemainingInBuffer = *ps32SizeOfBufferBytes;
-  s_pfnTransmitBlock = nullptr;
-  s_pfnReceiveBlock = pfnBlock;
-  s_pParam = pParam;
   U32 u32Received = 0;
-  const BOOLEAN result = U_XMODEM_bReceiveFile(&u32Received);
-  L_MUTEX_Unlock(RES_XMODEM);
+  BOOLEAN result = FALSE;
+  {
+    MutexGuard lock(RES_XMODEM);
+    s_u8Port = u8Port;
+    s_pu8Buffer = pcBuffer;
+    s_s32BytesRemainingInBuffer = *ps32SizeOfBufferBytes;
+    s_pfnTransmitBlock = nullptr;
+    s_pfnReceiveBlock = pfnBlock;
+    s_pParam = pParam;
+    result = U_XMODEM_bReceiveFile(&u32Received);
+  }
   *ps32SizeOfBufferBytes = static_cast<S32>(u32Received);
   if (pfnBlock != nullptr) pfnBlock(0, nullptr, pParam);
   return result;

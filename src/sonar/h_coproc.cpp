@@ -8,6 +8,7 @@
 
 #include "board/sonar_port.h"
 #include "runtime/h_tick.h"
+#include "runtime/l_mutex.h"
 #include "sonar/s_coproc.h"
 #include "sonar/sonar_services.h"
 
@@ -74,7 +75,7 @@ U32 le32(const U8* p) {
 
 void H_COPROC_vInitialize() {
   // RES_COPROC_INIT serialises the start-up task's and the ping task's calls.
-  sonar_svc::MutexHold lock(RES_COPROC_INIT);
+  MutexGuard lock(RES_COPROC_INIT);
   if (gpu8NonCachedDataBlock == nullptr) gpu8NonCachedDataBlock = data_block();
   const bool adcOpen = std::all_of(s_aiAdcFileHandles.begin(), s_aiAdcFileHandles.end(), [](int h) { return h >= 1; });
   if (s_iDigitalSonarFileHandle >= 1 && adcOpen) return;
@@ -139,11 +140,11 @@ void H_COPROC_vReadAdcInputs() {
     // A failed read keeps the previous reading, which is published again.
     if (port.read(s_aiAdcFileHandles[i], raw, sizeof raw) == 2) *readings[i] = le16(raw);
   }
-  sonar_svc::update_everything_u32(FOURCC("AD05"), static_cast<U32>(u16BatteryVoltage) << 4, SONAR_P_FORCED,
+  sonar_svc::update_everything_u32(FOURCC("AD05"), static_cast<U32>(u16BatteryVoltage) << 4, P_NORMAL,
                                    D_UNKNOWN, nullptr, kAdcTimeOutSeconds);
-  sonar_svc::update_everything_u32(FOURCC("AD02"), static_cast<U32>(u16TransducerTemp) << 4, SONAR_P_FORCED,
+  sonar_svc::update_everything_u32(FOURCC("AD02"), static_cast<U32>(u16TransducerTemp) << 4, P_NORMAL,
                                    D_UNKNOWN, nullptr, kAdcTimeOutSeconds);
-  sonar_svc::update_everything_u32(FOURCC("AD00"), static_cast<U32>(u16ExternalTemp) << 4, SONAR_P_FORCED,
+  sonar_svc::update_everything_u32(FOURCC("AD00"), static_cast<U32>(u16ExternalTemp) << 4, P_NORMAL,
                                    D_UNKNOWN, nullptr, kAdcTimeOutSeconds);
   u32LastTime = now;
   s_bAdcEverRead = true;
@@ -158,7 +159,7 @@ BOOLEAN H_COPROC_bAdcDisabled() { return s_bNoAdc.load(); }
 U32 H_COPROC_u32ReadSize() { return s_u32SampleSize; }
 
 void H_COPROC_vResetForTests() {
-  sonar_svc::MutexHold lock(RES_COPROC_INIT);
+  MutexGuard lock(RES_COPROC_INIT);
   board::SonarPort& port = board::sonar_port();
   if (s_iDigitalSonarFileHandle >= 1) port.close(s_iDigitalSonarFileHandle);
   s_iDigitalSonarFileHandle = 0;

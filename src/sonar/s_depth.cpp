@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "sonar/s_depthalgorithms.h"
+#include "sonar/s_transducer.h"
 #include "sonar/sonar_services.h"
 
 namespace {
@@ -73,12 +74,6 @@ int nIndex[NUMBER_OF_BEAMS];
 BOOLEAN m_bUseEngergyAbvThreshold = TRUE;  // written by the process task only
 BOOLEAN s_bIceMode = FALSE;                // written by the history's thread; one byte, read once per call
 
-// Transducers with a down-imaging beam.
-constexpr std::array<U8, 11> kDownImagingTransducers = {15, 17, 18, 26, 28, 30, 31, 33, 35, 36, 37};
-bool is_down_imaging(U8 id) {
-  return std::find(kDownImagingTransducers.begin(), kDownImagingTransducers.end(), id) !=
-         kDownImagingTransducers.end();
-}
 
 float metres_per_microsecond() { return static_cast<float>(g_u32SpeedOfSoundInWater) * 5e-7f; }
 
@@ -254,9 +249,9 @@ BOOLEAN S_DEPTH_bElongationTest(const TARGETCANDIDATE* c, const PING_DESCRIPTOR*
   if (f <= 99999) {
     row = {300, 600, 800};
   } else if (f < 250000) {
-    row = p->u8Transducer == 27 ? Row{100, 200, 267} : Row{200, 400, 600};
+    row = p->u8Transducer == ICE_TRANSDUCER ? Row{100, 200, 267} : Row{200, 400, 600};
   } else {
-    row = is_down_imaging(p->u8Transducer) ? Row{200, 400, 600} : Row{100, 200, 300};
+    row = S_TRANSDUCER_sFacts(p->u8Transducer).bDownImaging ? Row{200, 400, 600} : Row{100, 200, 300};
   }
   const U32 s10 = S_DEPTH_u32SampleOfFeet(p, 10.0f);
   const U32 s20 = S_DEPTH_u32SampleOfFeet(p, 20.0f);

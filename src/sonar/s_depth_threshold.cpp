@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "sonar/s_depth.h"
+#include "sonar/s_transducer.h"
 
 namespace {
 
@@ -140,8 +141,8 @@ void S_DEPTH_vMedianThreshold(const PING_DESCRIPTOR* p, U8* thr, const U8* D) {
   const S32 step = n > 850 ? 50 : 20;
   const S32 half = 12 * skip;
   const S32 length = 25 * skip;
-  // Transducer 8 reads hot: its medians and the lines between them are scaled down.
-  const bool scaled = p->u8Transducer == 8;
+  // A transducer that reads hot has its medians and the lines between them scaled down.
+  const bool scaled = S_TRANSDUCER_sFacts(p->u8Transducer).bScaledMedians;
   const auto value_of = [scaled](S32 median) {
     const S32 v = scaled ? static_cast<S32>(static_cast<float>(median) * 0.58823526f) : median;
     return static_cast<U8>(std::max<S32>(std::min<S32>(v, 255), kFloor));

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "runtime/system_states.h"
 #include "sonar/sonar_services.h"
 
 namespace {
@@ -55,9 +56,6 @@ TRANSDUCER_TEXT(k360Mega, "MEGA 360 Imaging");
 std::atomic<U8> s_u8CurrentSelectedTransducer{0};
 const float s_fMaximumDepthRangeMetres = 200.0f;
 
-// The transducers counted as the unit's own besides the default one.
-constexpr U8 kModelTransducers[] = {29, 4, 19, 20, 21, 22, 24, 0};
-
 bool fetch_transducer(U32* id) { return sonar_svc::fetch_u32(FOURCC("SSTS"), id) == TRUE; }
 
 U32 source_mask(U16 source) {
@@ -82,46 +80,117 @@ U32 source_mask(U16 source) {
 }  // namespace
 
 const TRANSDUCER_SPECIFICS s_sTransducerSpecifics[NUMBER_OF_TRANSDUCERS] = {
-    {0, "", &kUnknown, 0x0},
-    {1, "200/83", &kDual83, 0x63},
-    {2, "200/83 455", &kDual83Side2, 0x163},
-    {3, "200/83 455", &kDual83Side1, 0x263},
-    {4, "200/50", &kDual50, 0x55},
-    {5, "200/50 262/455", &kSI262, 0x1455},
-    {6, "83 455", &k3D, 0x10022},
-    {7, "200", &kSingle200, 0x41},
-    {8, "200/50", &kDual50Deep, 0x55},
-    {9, "200/83 455", &kSI455, 0x4000463},
-    {10, "200/83 455/800", &kSI800, 0xC000C63},
-    {11, "200/83", &kDual83Plus, 0x63},
-    {12, "200/83", &kUnknown, 0x63},
-    {13, "200/83", &kUnknown, 0x63},
-    {14, "200/50", &kUnknown, 0x55},
-    {15, "455/200 800/455", &kDI455, 0x603000C9},
-    {16, "455", &k360, 0x1000400},
-    {17, "83/200 800/455", &kDI83, 0x60300063},
-    {18, "50/200 800/455", &kDI50, 0x60300055},
-    {19, "40-60", &kGenLow, 0x14},
-    {20, "70-90", &kGenMed, 0x22},
-    {21, "190-210", &kGenHigh, 0x41},
-    {22, "40-60 190-210", &kGenLowHigh, 0x55},
-    {23, "40-60 70-90", &kGenLowMed, 0x36},
-    {24, "70-90 190-210", &kGenMedHigh, 0x63},
-    {25, "200/50 455", &kChirpSI455, 0x4001455},
-    {26, "200/83 455/800/1210", &kMega, 0x6CF06C63},
-    {27, "140-240", &kIce, 0x41},
-    {28, "140-240 1210/800/455", &kWideDI, 0x60F00041},
-    {29, "140-240", &kWide, 0x41},
-    {30, "140-240 1210/800/455", &kWideDI2, 0x60F00041},
-    {31, "140-240 455/800/1210", &kWideMega, 0x6CF06C41},
-    {32, "", &kUnknown, 0x0},
-    {33, "140-240 1210/455", &kWideDI455, 0x40E00041},
-    {34, "140-240 1210/455", &kWideSI455, 0x4006441},
-    {35, "140-240 1210/800/455", &kWideDIBuiltIn, 0x60F00041},
-    {36, "140-240 455/800/1210", &kWideMegaBuiltIn, 0x6CF06C41},
-    {37, "140-240 455/800/1210", &kWideMega3, 0x6CF06C41},
-    {38, "1210/455", &k360Mega, 0x7066400},
+    {.u8TransducerID = 0, .pFrequencies = "", .pString = &kUnknown, .u32BeamsSupported = 0x0,
+     .bModelTransducer = TRUE, .eEchoBands = ECHO_BANDS_BY_CHIRP_LIMITS},
+    {.u8TransducerID = 1, .pFrequencies = "200/83", .pString = &kDual83, .u32BeamsSupported = 0x63,
+     .ePingCycle = PING_CYCLE_2D, .eEchoBands = ECHO_BANDS_BY_CHIRP_LIMITS, .ChirpHigh = {175, 225},
+     .ChirpMedium = {75, 95}, .eChirpSecondBand = CHIRP_SECOND_MEDIUM},
+    {.u8TransducerID = 2, .pFrequencies = "200/83 455", .pString = &kDual83Side2, .u32BeamsSupported = 0x163,
+     .ePingCycle = PING_CYCLE_SIDE_IMAGING, .eEchoBands = ECHO_BANDS_BY_CHIRP_LIMITS, .ChirpHigh = {175, 225},
+     .ChirpMedium = {75, 95}},
+    {.u8TransducerID = 3, .pFrequencies = "200/83 455", .pString = &kDual83Side1, .u32BeamsSupported = 0x263,
+     .eEchoBands = ECHO_BANDS_BY_CHIRP_LIMITS},
+    {.u8TransducerID = 4, .pFrequencies = "200/50", .pString = &kDual50, .u32BeamsSupported = 0x55,
+     .bModelTransducer = TRUE, .ePingCycle = PING_CYCLE_2D, .eEchoBands = ECHO_BANDS_BY_CHIRP_LIMITS,
+     .ChirpHigh = {180, 220}, .ChirpLow = {40, 60}},
+    {.u8TransducerID = 5, .pFrequencies = "200/50 262/455", .pString = &kSI262, .u32BeamsSupported = 0x1455,
+     .bSideImaging = TRUE, .ePingCycle = PING_CYCLE_SIDE_IMAGING, .eEchoBands = ECHO_BANDS_BY_CHIRP_LIMITS,
+     .ChirpHigh = {180, 220}, .ChirpLow = {40, 60}},
+    {.u8TransducerID = 6, .pFrequencies = "83 455", .pString = &k3D, .u32BeamsSupported = 0x10022,
+     .eEchoBands = ECHO_BANDS_BY_CHIRP_LIMITS},
+    {.u8TransducerID = 7, .pFrequencies = "200", .pString = &kSingle200, .u32BeamsSupported = 0x41,
+     .eEchoBands = ECHO_BANDS_BY_CHIRP_LIMITS},
+    {.u8TransducerID = 8, .pFrequencies = "200/50", .pString = &kDual50Deep, .u32BeamsSupported = 0x55,
+     .eEchoBands = ECHO_BANDS_BY_CHIRP_LIMITS, .ChirpHigh = {180, 220}, .ChirpLow = {40, 60}, .bScaledMedians = TRUE},
+    {.u8TransducerID = 9, .pFrequencies = "200/83 455", .pString = &kSI455, .u32BeamsSupported = 0x4000463,
+     .bSideImaging = TRUE, .ePingCycle = PING_CYCLE_SIDE_IMAGING, .eEchoBands = ECHO_BANDS_BY_CHIRP_LIMITS,
+     .ChirpHigh = {175, 225}, .ChirpMedium = {75, 95}, .eChirpSecondBand = CHIRP_SECOND_MEDIUM},
+    {.u8TransducerID = 10, .pFrequencies = "200/83 455/800", .pString = &kSI800, .u32BeamsSupported = 0xC000C63,
+     .bSideImaging = TRUE, .ePingCycle = PING_CYCLE_SIDE_IMAGING, .eEchoBands = ECHO_BANDS_BY_CHIRP_LIMITS,
+     .ChirpHigh = {175, 225}, .ChirpMedium = {75, 95}, .eChirpSecondBand = CHIRP_SECOND_MEDIUM},
+    {.u8TransducerID = 11, .pFrequencies = "200/83", .pString = &kDual83Plus, .u32BeamsSupported = 0x63,
+     .ePingCycle = PING_CYCLE_2D, .eEchoBands = ECHO_BANDS_BY_CHIRP_LIMITS, .ChirpHigh = {175, 225},
+     .ChirpMedium = {75, 95}, .u8ExtraTxCycles = 5},
+    {.u8TransducerID = 12, .pFrequencies = "200/83", .pString = &kUnknown, .u32BeamsSupported = 0x63,
+     .eEchoBands = ECHO_BANDS_BY_CHIRP_LIMITS},
+    {.u8TransducerID = 13, .pFrequencies = "200/83", .pString = &kUnknown, .u32BeamsSupported = 0x63,
+     .eEchoBands = ECHO_BANDS_BY_CHIRP_LIMITS},
+    {.u8TransducerID = 14, .pFrequencies = "200/50", .pString = &kUnknown, .u32BeamsSupported = 0x55,
+     .eEchoBands = ECHO_BANDS_BY_CHIRP_LIMITS},
+    {.u8TransducerID = 15, .pFrequencies = "455/200 800/455", .pString = &kDI455, .u32BeamsSupported = 0x603000C9,
+     .bDownImaging = TRUE, .bDownImagingDepthFromSamples = TRUE, .eEchoBands = ECHO_BANDS_BY_CHIRP_LIMITS,
+     .ChirpHigh = {185, 225}, .u16ChirpHighStart = 185, .eChirpSecondBand = CHIRP_SECOND_455KHZ},
+    {.u8TransducerID = 16, .pFrequencies = "455", .pString = &k360, .u32BeamsSupported = 0x1000400,
+     .bSideImaging = TRUE, .ePingCycle = PING_CYCLE_360_SIMULATED, .eEchoBands = ECHO_BANDS_BY_CHIRP_LIMITS},
+    {.u8TransducerID = 17, .pFrequencies = "83/200 800/455", .pString = &kDI83, .u32BeamsSupported = 0x60300063,
+     .bDownImaging = TRUE, .bDownImagingDepthFromSamples = TRUE, .eEchoBands = ECHO_BANDS_BY_CHIRP_LIMITS,
+     .ChirpHigh = {175, 225}, .ChirpMedium = {75, 95}, .eChirpSecondBand = CHIRP_SECOND_MEDIUM},
+    {.u8TransducerID = 18, .pFrequencies = "50/200 800/455", .pString = &kDI50, .u32BeamsSupported = 0x60300055,
+     .bDownImaging = TRUE, .bDownImagingDepthFromSamples = TRUE, .eEchoBands = ECHO_BANDS_BY_CHIRP_LIMITS,
+     .ChirpHigh = {180, 220}, .ChirpLow = {40, 60}},
+    {.u8TransducerID = 19, .pFrequencies = "40-60", .pString = &kGenLow, .u32BeamsSupported = 0x14,
+     .bModelTransducer = TRUE, .bSingleChannelPing = TRUE, .bLowFrequencyOnly = TRUE, .ePingCycle = PING_CYCLE_2D,
+     .ChirpLow = {28, 75}},
+    {.u8TransducerID = 20, .pFrequencies = "70-90", .pString = &kGenMed, .u32BeamsSupported = 0x22,
+     .bModelTransducer = TRUE, .bSingleChannelPing = TRUE, .bLowFrequencyOnly = TRUE, .ePingCycle = PING_CYCLE_2D,
+     .eEchoBands = ECHO_BANDS_LOW_ONLY, .ChirpMedium = {75, 155}, .eChirpSecondBand = CHIRP_SECOND_MEDIUM},
+    {.u8TransducerID = 21, .pFrequencies = "190-210", .pString = &kGenHigh, .u32BeamsSupported = 0x41,
+     .bModelTransducer = TRUE, .bSingleChannelPing = TRUE, .ePingCycle = PING_CYCLE_2D, .ChirpHigh = {130, 250}},
+    {.u8TransducerID = 22, .pFrequencies = "40-60 190-210", .pString = &kGenLowHigh, .u32BeamsSupported = 0x55,
+     .bModelTransducer = TRUE, .ePingCycle = PING_CYCLE_2D, .ChirpHigh = {130, 250}, .ChirpLow = {28, 75}},
+    {.u8TransducerID = 23, .pFrequencies = "40-60 70-90", .pString = &kGenLowMed, .u32BeamsSupported = 0x36,
+     .ePingCycle = PING_CYCLE_2D, .ChirpLow = {28, 75}, .ChirpMedium = {75, 155}},
+    {.u8TransducerID = 24, .pFrequencies = "70-90 190-210", .pString = &kGenMedHigh, .u32BeamsSupported = 0x63,
+     .bModelTransducer = TRUE, .ePingCycle = PING_CYCLE_2D, .ChirpHigh = {130, 250}, .ChirpMedium = {75, 155},
+     .eChirpSecondBand = CHIRP_SECOND_MEDIUM},
+    {.u8TransducerID = 25, .pFrequencies = "200/50 455", .pString = &kChirpSI455, .u32BeamsSupported = 0x4001455,
+     .bSideImaging = TRUE, .ePingCycle = PING_CYCLE_SIDE_IMAGING, .ChirpHigh = {180, 220}, .ChirpLow = {40, 60}},
+    {.u8TransducerID = 26, .pFrequencies = "200/83 455/800/1210", .pString = &kMega, .u32BeamsSupported = 0x6CF06C63,
+     .bSideImaging = TRUE, .bDownImaging = TRUE, .bDownImagingChannel = TRUE, .ePingCycle = PING_CYCLE_VEXA,
+     .ChirpHigh = {175, 225}, .ChirpMedium = {75, 95}, .eChirpSecondBand = CHIRP_SECOND_MEDIUM},
+    {.u8TransducerID = 27, .pFrequencies = "140-240", .pString = &kIce, .u32BeamsSupported = 0x41,
+     .ePingCycle = PING_CYCLE_2D},
+    {.u8TransducerID = 28, .pFrequencies = "140-240 1210/800/455", .pString = &kWideDI, .u32BeamsSupported = 0x60F00041,
+     .bDownImaging = TRUE, .bDownImagingDepthFromSamples = TRUE, .bCone = TRUE, .bSingleChannelPing = TRUE},
+    {.u8TransducerID = 29, .pFrequencies = "140-240", .pString = &kWide, .u32BeamsSupported = 0x41,
+     .bModelTransducer = TRUE, .bCone = TRUE, .bSingleChannelPing = TRUE, .ePingCycle = PING_CYCLE_2D},
+    {.u8TransducerID = 30, .pFrequencies = "140-240 1210/800/455",
+     .pString = &kWideDI2, .u32BeamsSupported = 0x60F00041,
+     .bDownImaging = TRUE, .bDownImagingDepthFromSamples = TRUE, .bCone = TRUE, .bSingleChannelPing = TRUE,
+     .bDownImagingChannel = TRUE, .eImagingLimits = IMAGING_LIMITS_WIDE_DI},
+    {.u8TransducerID = 31, .pFrequencies = "140-240 455/800/1210",
+     .pString = &kWideMega, .u32BeamsSupported = 0x6CF06C41,
+     .bSideImaging = TRUE, .bDownImaging = TRUE, .bDownImagingDepthFromSamples = TRUE, .bCone = TRUE,
+     .bSingleChannelPing = TRUE, .bDownImagingChannel = TRUE, .ePingCycle = PING_CYCLE_VEXA,
+     .eImagingLimits = IMAGING_LIMITS_WIDE_MEGA},
+    {.u8TransducerID = 32, .pFrequencies = "", .pString = &kUnknown, .u32BeamsSupported = 0x0},
+    {.u8TransducerID = 33, .pFrequencies = "140-240 1210/455", .pString = &kWideDI455, .u32BeamsSupported = 0x40E00041,
+     .bDownImaging = TRUE, .bDownImagingDepthFromSamples = TRUE, .bCone = TRUE, .bSingleChannelPing = TRUE,
+     .eImagingLimits = IMAGING_LIMITS_WIDE_DI_455},
+    {.u8TransducerID = 34, .pFrequencies = "140-240 1210/455", .pString = &kWideSI455, .u32BeamsSupported = 0x4006441,
+     .bSideImaging = TRUE, .bCone = TRUE, .bSingleChannelPing = TRUE, .ePingCycle = PING_CYCLE_SIDE_IMAGING,
+     .eImagingLimits = IMAGING_LIMITS_WIDE_SI_455},
+    {.u8TransducerID = 35, .pFrequencies = "140-240 1210/800/455",
+     .pString = &kWideDIBuiltIn, .u32BeamsSupported = 0x60F00041,
+     .bDownImaging = TRUE, .bDownImagingDepthFromSamples = TRUE, .bCone = TRUE, .bSingleChannelPing = TRUE,
+     .eImagingLimits = IMAGING_LIMITS_WIDE_DI},
+    {.u8TransducerID = 36, .pFrequencies = "140-240 455/800/1210",
+     .pString = &kWideMegaBuiltIn, .u32BeamsSupported = 0x6CF06C41,
+     .bSideImaging = TRUE, .bDownImaging = TRUE, .bDownImagingDepthFromSamples = TRUE, .bCone = TRUE,
+     .bSingleChannelPing = TRUE, .bDownImagingChannel = TRUE, .ePingCycle = PING_CYCLE_VEXA,
+     .eImagingLimits = IMAGING_LIMITS_WIDE_MEGA},
+    {.u8TransducerID = 37, .pFrequencies = "140-240 455/800/1210",
+     .pString = &kWideMega3, .u32BeamsSupported = 0x6CF06C41,
+     .bSideImaging = TRUE, .bDownImaging = TRUE, .bCone = TRUE, .bSingleChannelPing = TRUE,
+     .bDownImagingChannel = TRUE, .ePingCycle = PING_CYCLE_VEXA, .eImagingLimits = IMAGING_LIMITS_WIDE_MEGA_III},
+    {.u8TransducerID = 38, .pFrequencies = "1210/455", .pString = &k360Mega, .u32BeamsSupported = 0x7066400,
+     .bSideImaging = TRUE},
 };
+
+const TRANSDUCER_SPECIFICS& S_TRANSDUCER_sFacts(U32 id) {
+  static constexpr TRANSDUCER_SPECIFICS kOutside{.u8TransducerID = 0, .pFrequencies = "", .pString = &kUnknown};
+  return id < NUMBER_OF_TRANSDUCERS ? s_sTransducerSpecifics[id] : kOutside;
+}
 
 U8 S_TRANSDUCER_u8CurrentTransducer() { return s_u8CurrentSelectedTransducer; }
 
@@ -131,8 +200,7 @@ U32 S_TRANSDUCER_u32GetDefaultTransducer() {
   BOOLEAN ice = FALSE;
   if (!sonar_svc::fetch_bool(FOURCC("SICE"), &ice) || !ice) return DEFAULT_TRANSDUCER;
   U32 state = 0;
-  const U32 kStatePointOfSale = 6;
-  if (sonar_svc::fetch_u32(FOURCC("CCST"), &state) && state == kStatePointOfSale) {
+  if (sonar_svc::fetch_u32(FOURCC("CCST"), &state) && state == STATE_POINT_OF_SALE) {
     return sonar_svc::model_is_ice() ? ICE_TRANSDUCER : DEFAULT_TRANSDUCER;
   }
   return ICE_TRANSDUCER;
@@ -149,23 +217,13 @@ BOOLEAN S_TRANSDUCER_bIsDefaultTransducer() {
 BOOLEAN S_TRANSDUCER_bIsSideImaging() {
   U32 t = 0;
   if (!fetch_transducer(&t)) return FALSE;
-  switch (t) {
-    case 5: case 9: case 10: case 16: case 25: case 26: case 31: case 34: case 36: case 37: case 38:
-      return TRUE;
-    default:
-      return FALSE;
-  }
+  return S_TRANSDUCER_sFacts(t).bSideImaging;
 }
 
 BOOLEAN S_TRANSDUCER_bIsDownImaging() {
   U32 t = 0;
   if (!fetch_transducer(&t)) return FALSE;
-  switch (t) {
-    case 15: case 17: case 18: case 26: case 28: case 30: case 31: case 33: case 35: case 36: case 37:
-      return TRUE;
-    default:
-      return FALSE;
-  }
+  return S_TRANSDUCER_sFacts(t).bDownImaging;
 }
 
 U32 S_TRANSDUCER_u32GetBeamsForTransducer(U8 id) {
@@ -175,8 +233,10 @@ U32 S_TRANSDUCER_u32GetBeamsForTransducer(U8 id) {
 
 U32 S_TRANSDUCER_u32GetBeamsForTransducerAndSource(U8 id, U16 source) {
   const U32 mask = S_TRANSDUCER_u32GetBeamsForTransducer(id);
-  // Transducer 2's side beams answer for either imaging source.
-  if (id == 2 && (source == SONAR_SOURCE_DI || source == SONAR_SOURCE_SI)) return mask & BEAM_MASK_SIDE_PAIR_455KHZ;
+  // A pair of side beams answers for either imaging source.
+  if ((mask & BEAM_MASK_SIDE_PAIR_455KHZ) != 0 && (source == SONAR_SOURCE_DI || source == SONAR_SOURCE_SI)) {
+    return mask & BEAM_MASK_SIDE_PAIR_455KHZ;
+  }
   return mask & source_mask(source);
 }
 
@@ -186,8 +246,8 @@ U32 S_TRANSDUCER_u32GetBeamsSupportedByModel() {
   if (def < NUMBER_OF_TRANSDUCERS && s_sTransducerSpecifics[def].pString != nullptr) {
     beams |= s_sTransducerSpecifics[def].u32BeamsSupported;
   }
-  for (U8 id : kModelTransducers) {
-    if (s_sTransducerSpecifics[id].pString != nullptr) beams |= s_sTransducerSpecifics[id].u32BeamsSupported;
+  for (const TRANSDUCER_SPECIFICS& row : s_sTransducerSpecifics) {
+    if (row.bModelTransducer && row.pString != nullptr) beams |= row.u32BeamsSupported;
   }
   return beams;
 }
@@ -200,8 +260,7 @@ U32 S_TRANSDUCER_u32GetBeamsToDisplay(U8 id) {
 }
 
 BOOLEAN S_TRANSDUCER_bIsSupportedTransducer(U8 id) {
-  bool supported = id == S_TRANSDUCER_u32GetDefaultTransducer();
-  for (U8 m : kModelTransducers) supported = supported || id == m;
+  const bool supported = id == S_TRANSDUCER_u32GetDefaultTransducer() || S_TRANSDUCER_sFacts(id).bModelTransducer;
   sonar_svc::log(supported ? "[%d]: s_transducer.c - <DRT> transducer %d is supported\n"
                            : "[%d]: s_transducer.c - <DRT> transducer %d is not supported\n",
                  __LINE__, id);

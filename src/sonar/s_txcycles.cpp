@@ -37,7 +37,7 @@ U8 high_frequency_cycles(float d, U32 transducer) {
     a = static_cast<U32>(5.0 + (d - 17.0) * 0.33234861);
   }
   if (a > 49) a = 50;
-  if (transducer == 11) a += 5;
+  a += S_TRANSDUCER_sFacts(transducer).u8ExtraTxCycles;
   return static_cast<U8>(a);
 }
 

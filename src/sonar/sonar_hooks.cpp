@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "runtime/l_mutex.h"
 #include "runtime/l_utils.h"
 #include "runtime/lsvc_gen.h"
 #include "sonar/h_coproc.h"
@@ -130,12 +131,12 @@ void SONAR_vSetHooks(const SONAR_HOOKS* pHooks) { s_hooks.store(pHooks != nullpt
 const SONAR_HOOKS& SONAR_defaultHooks() { return kDefaults; }
 
 void SONAR_HOOK_vSelectPingModeForTransducer(U32 u32Transducer, U32 u32SystemState) {
-  sonar_svc::MutexHold lock(RES_PINGLIST);
+  MutexGuard lock(RES_PINGLIST);
   T_N_PING_vClearPingList();
   if (u32SystemState == STATE_PLAYBACK) return;
   const U32 beams = S_TRANSDUCER_u32GetBeamsForTransducer(static_cast<U8>(u32Transducer));
   if (beams & (BEAM_MASK_2D_83KHZ | BEAM_MASK_2D_50KHZ)) T_N_PING_bAddBeamToPingList(BEAM_LOW_FREQUENCY);
-  if (u32Transducer != 19 && u32Transducer != 20) T_N_PING_bAddBeamToPingList(BEAM_200KHZ);
+  if (!S_TRANSDUCER_sFacts(u32Transducer).bLowFrequencyOnly) T_N_PING_bAddBeamToPingList(BEAM_200KHZ);
   const U32 side = BEAM_MASK_SI_455KHZ | BEAM_MASK_SI_800KHZ | BEAM_MASK_SI_262KHZ | BEAM_MASK_SI_1200KHZ |
                    BEAM_MASK_CHIRP_SI_1200KHZ | BEAM_MASK_SIDE_PAIR_455KHZ;
   if ((beams & side) != 0 || u32SystemState == STATE_POINT_OF_SALE) {

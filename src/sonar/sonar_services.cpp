@@ -118,9 +118,6 @@ void remove_item(FOURCHARID id) {
 }
 
 
-MutexHold::MutexHold(MUTEX mutex) : m_mutex(mutex) { L_MUTEX_LockWait(m_mutex); }
-MutexHold::~MutexHold() { L_MUTEX_Unlock(m_mutex); }
-
 BOOLEAN model_is_ice() { return MODEL_bIceModel(); }
 
 double depth_from_metres(double metres, U32 unit) {

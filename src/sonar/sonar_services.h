@@ -15,10 +15,9 @@
 #include "runtime/h_database.h"
 #include "runtime/lsvc_gen.h"
 
-// Owner priorities of the sonar's database writes (a smaller number is stronger).
-inline constexpr U32 SONAR_P_FORCED = P_NORMAL;            // restore defaults, measured values
-inline constexpr U32 SONAR_P_DEFAULT = P_DEFAULT_SETTING;  // weak default: a persisted value wins
-inline constexpr U32 SONAR_P_UNOWNED = P_UNOWNED;
+// Owner priorities of the sonar's database writes are those of
+// runtime/h_database.h: P_NORMAL for restored defaults and measured values,
+// P_DEFAULT_SETTING for a weak default that a persisted value beats.
 
 // Database operations. Values are the items' 32-bit words (a float item
 // travels as its bit pattern). Texts are 27-language tables (or null).
@@ -69,20 +68,6 @@ void remove_item(FOURCHARID id);
 U32 float_bits(float f);
 float bits_float(U32 u);
 
-// ---- Numbered mutexes ----
-// Holds a numbered mutex of the service layer for a scope (RES_SONAR_SHARE
-// around the shared ping state's changes, RES_COPROC_INIT around the link's
-// initialisation).
-class MutexHold {
- public:
-  explicit MutexHold(MUTEX mutex);
-  ~MutexHold();
-  MutexHold(const MutexHold&) = delete;
-  MutexHold& operator=(const MutexHold&) = delete;
-
- private:
-  MUTEX m_mutex;
-};
 
 // ---- Model and units ----
 // TRUE when the unit's model is an ice-fishing model (MODEL_bIceModel).

@@ -1,22 +1,9 @@
-// The system states of "CCST" and the playback modes of "CPSP" as the sonar
-// tasks read them.
+// The playback modes of "CPSP" and the water types of "SSWA" as the sonar
+// tasks read them, with the system states they are read beside.
 #pragma once
 
+#include "runtime/system_states.h"
 #include "runtime/types.h"
-
-// SYSTEM_STATE values of "CCST".
-inline constexpr U32 STATE_STARTUP = 1;
-inline constexpr U32 STATE_BURN_IN = 2;
-inline constexpr U32 STATE_NORMAL_RUN = 3;
-inline constexpr U32 STATE_SIMULATION = 4;
-inline constexpr U32 STATE_PRE_POINT_OF_SALE = 5;
-inline constexpr U32 STATE_POINT_OF_SALE = 6;
-inline constexpr U32 STATE_DIAGNOSTIC = 7;
-inline constexpr U32 STATE_PC_CONNECT = 8;
-inline constexpr U32 STATE_INLINE_TEST = 9;
-inline constexpr U32 STATE_SPECIAL_IN_HOUSE = 10;
-inline constexpr U32 STATE_PLAYBACK = 11;
-inline constexpr U32 STATE_UPDATING_CODE = 12;
 
 // Playback modes of "CPSP": 2 to 5 play backwards at falling speed, 7 to 10
 // forwards at rising speed.

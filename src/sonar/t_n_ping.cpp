@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "runtime/h_memory.h"
+#include "runtime/l_mutex.h"
 #include "runtime/l_queue.h"
 #include "runtime/l_sema.h"
 #include "runtime/l_task.h"
@@ -21,6 +22,7 @@
 #include "sonar/h_coproc.h"
 #include "sonar/h_xmitpower.h"
 #include "sonar/s_coproc.h"
+#include "sonar/s_transducer.h"
 #include "sonar/s_txcycles.h"
 #include "sonar/sonar_hooks.h"
 #include "sonar/sonar_services.h"
@@ -123,8 +125,8 @@ BOOLEAN bShouldSystemPing() {
 }
 
 void write_zero_depths() {
-  sonar_svc::update_everything_float(FOURCC("IDE2"), 0.0f, SONAR_P_FORCED, D_DEPTH, nullptr, DB_NEVER_EXPIRES);
-  sonar_svc::update_everything_float(FOURCC("IDE8"), 0.0f, SONAR_P_FORCED, D_DEPTH, nullptr, DB_NEVER_EXPIRES);
+  sonar_svc::update_everything_float(FOURCC("IDE2"), 0.0f, P_NORMAL, D_DEPTH, nullptr, DB_NEVER_EXPIRES);
+  sonar_svc::update_everything_float(FOURCC("IDE8"), 0.0f, P_NORMAL, D_DEPTH, nullptr, DB_NEVER_EXPIRES);
 }
 
 void simulate(BOOLEAN on) {
@@ -158,7 +160,7 @@ void vUpdateSystemState(U32 n) {
     s_u32TimeOfNextRecordedPing = 0;
     write_zero_depths();
     T_N_PING_vClearPlaybackBeams();
-    sonar_svc::update_everything_u32(FOURCC("CSBP"), 0, SONAR_P_FORCED, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    sonar_svc::update_everything_u32(FOURCC("CSBP"), 0, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
   } else {
     simulate(FALSE);
     U_PING_vSetPlayback(FALSE);
@@ -175,7 +177,7 @@ void select_ping_mode_without_history() {
 void on_system_state(U32 n) {
   const BOOLEAN sfef = sfef_on();
   {
-    sonar_svc::MutexHold lock(RES_SONAR_SHARE);
+    MutexGuard lock(RES_SONAR_SHARE);
     vUpdateSystemState(n);
     s_bSystemPinging.store(bShouldSystemPing());
     s_bBurnInMode = n == STATE_BURN_IN ? TRUE : FALSE;
@@ -185,7 +187,7 @@ void on_system_state(U32 n) {
     s_bSystemPinging.store(bShouldSystemPing());
     U32 t = 0;
     if (sonar_svc::fetch_u32(FOURCC("SSTS"), &t)) settings().s_db_TransducerSelect = t;
-    if (n != STATE_NORMAL_RUN) sonar_svc::update_u32(FOURCC("ITXD"), 1, SONAR_P_FORCED);
+    if (n != STATE_NORMAL_RUN) sonar_svc::update_u32(FOURCC("ITXD"), 1, P_NORMAL);
   }
   select_ping_mode_without_history();
 }
@@ -210,7 +212,7 @@ void on_playback_mode(U32 mode) {
 void on_transducer(FOURCHARID id, U32 value) {
   PING_SETTINGS& s = settings();
   if (id != FOURCC("SSTS") && !s.s_bFlasherICEOn) return;
-  sonar_svc::MutexHold lock(RES_SONAR_SHARE);
+  MutexGuard lock(RES_SONAR_SHARE);
   if (id == FOURCC("SSTS")) s.s_db_TransducerSelect = value;
   SONAR_hooks().enableTransducer(s.s_db_TransducerSelect);
   select_ping_mode_without_history();
@@ -246,7 +248,7 @@ void on_new_data(const MESSAGE_NEW_DATA* m) {
 void on_run_system() {
   U32 state = 0;
   if (sonar_svc::fetch_u32(FOURCC("CCST"), &state)) {
-    sonar_svc::MutexHold lock(RES_SONAR_SHARE);
+    MutexGuard lock(RES_SONAR_SHARE);
     vUpdateSystemState(state);
     s_bSystemPinging.store(bShouldSystemPing());
     s_bBurnInMode = state == STATE_BURN_IN ? TRUE : FALSE;
@@ -286,7 +288,7 @@ void vRecordingPace() {
 }
 
 bool ping_list_has(BEAM beam) {
-  sonar_svc::MutexHold lock(RES_PINGLIST);
+  MutexGuard lock(RES_PINGLIST);
   const U8 n = std::min<U8>(s_u8PingListSize.load(), PING_LIST_CAPACITY);
   for (U8 i = 0; i < n; ++i) {
     if (s_PingList[i] == beam) return true;
@@ -340,10 +342,10 @@ U8 build_and_send(const REQUEST_INPUTS& in, U32 endHigh, U32 endLow) {
     if (cycles200 > 2) cycles200 = static_cast<U8>(cycles200 / 3);
     if (cyclesLF > 2) cyclesLF = static_cast<U8>(cyclesLF / 3);
   }
-  sonar_svc::update_float(FOURCC("CSPD"), in.depthToPing, SONAR_P_FORCED);
+  sonar_svc::update_float(FOURCC("CSPD"), in.depthToPing, P_NORMAL);
   float sssr = 0.0f;
   sonar_svc::fetch_float(FOURCC("SSSR"), &sssr);
-  sonar_svc::update_float(FOURCC("CSSD"), sssr, SONAR_P_FORCED);
+  sonar_svc::update_float(FOURCC("CSSD"), sssr, P_NORMAL);
 
   const bool has200 = ping_list_has(BEAM_200KHZ);
   const bool hasLF = ping_list_has(BEAM_LOW_FREQUENCY);
@@ -386,7 +388,7 @@ void vPing2D() {
   U8 bLF = u8FetchBandwidth(BEAM_LOW_FREQUENCY);
   bool empty;
   {
-    sonar_svc::MutexHold lock(RES_PINGLIST);
+    MutexGuard lock(RES_PINGLIST);
     empty = s_u8PingListSize.load() == 0;
   }
   if (empty) svc_clock::sleep_ms(100);
@@ -417,7 +419,7 @@ void vPing2D() {
   U32 startHigh = csf2, endHigh = csf2, startLow = csfl, endLow = csfl;
   T_N_PING_vSetChirpSettings(&startHigh, &endHigh, &startLow, &endLow);
   const U32 transducer = s.s_db_TransducerSelect;
-  if (transducer == 19 || transducer == 20) b200 = bLF;
+  if (S_TRANSDUCER_sFacts(transducer).bLowFrequencyOnly) b200 = bLF;
 
   if (s_s8BeamSequenceCountDown == 0) {
     REQUEST_INPUTS now{};
@@ -528,7 +530,7 @@ void handle_message(GENERIC_MESSAGE* msg) {
 // ---- Ping list ----
 
 BOOLEAN T_N_PING_bAddBeamToPingList(BEAM Beam) {
-  sonar_svc::MutexHold lock(RES_PINGLIST);
+  MutexGuard lock(RES_PINGLIST);
   const U8 n = s_u8PingListSize.load();
   if (n >= PING_LIST_CAPACITY) return FALSE;
   s_PingList[n] = Beam;
@@ -537,7 +539,7 @@ BOOLEAN T_N_PING_bAddBeamToPingList(BEAM Beam) {
 }
 
 void T_N_PING_vClearPingList() {
-  sonar_svc::MutexHold lock(RES_PINGLIST);
+  MutexGuard lock(RES_PINGLIST);
   const U8 n = std::min<U8>(s_u8PingListSize.load(), PING_LIST_CAPACITY);
   for (U8 i = 0; i < n; ++i) s_PingList[i] = BEAM_NONE;
   s_u8PingListSize.store(0);
@@ -649,13 +651,13 @@ void T_N_PING_vLoopPass() {
   }
   const U32 state = U_PING_eGetSystemState();
   {
-    sonar_svc::MutexHold lock(RES_SONAR_SHARE);
+    MutexGuard lock(RES_SONAR_SHARE);
     simulate((settings().s_bSonarEnabled && state != STATE_SIMULATION && state != STATE_POINT_OF_SALE) ? FALSE
                                                                                                        : TRUE);
   }
   if (state == STATE_SIMULATION || state == STATE_POINT_OF_SALE) {
-    sonar_svc::MutexHold lock(RES_SONAR_SHARE);
-    sonar_svc::update_u32(FOURCC("ISEN"), TRUE, SONAR_P_FORCED);
+    MutexGuard lock(RES_SONAR_SHARE);
+    sonar_svc::update_u32(FOURCC("ISEN"), TRUE, P_NORMAL);
   }
   static const SEMA waitList[] = {SEMA_MBOX_PING, SEMA_PING_QNE, 0};
   const SEMA fired = L_SEMA_WaitMultiple(waitList);
@@ -681,22 +683,22 @@ void T_N_PING_vPingPass() {
     vIdleStep();
     return;
   }
-  switch (s.s_db_TransducerSelect) {
-    case 1: case 4: case 11: case 19: case 20: case 21: case 22: case 23: case 24: case 27: case 29:
+  switch (S_TRANSDUCER_sFacts(s.s_db_TransducerSelect).ePingCycle) {
+    case PING_CYCLE_2D:
       vPing2D();
       break;
-    case 26: case 31: case 36: case 37:
+    case PING_CYCLE_VEXA:
       if (!SONAR_hooks().vexaImagingCycle()) vIdleStep();
       break;
-    case 2: case 5: case 9: case 10: case 25: case 34:
+    case PING_CYCLE_SIDE_IMAGING:
       if (!SONAR_hooks().sideImagingCycle()) vIdleStep();
       break;
-    case 16:
+    case PING_CYCLE_360_SIMULATED:
       if (state == STATE_SIMULATION || state == STATE_POINT_OF_SALE) {
         if (!SONAR_hooks().sideImagingCycle()) vIdleStep();
       }
       break;
-    default:
+    case PING_CYCLE_NONE:
       vIdleStep();
       break;
   }

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "sonar/s_demultiplex.h"
+#include "sonar/s_transducer.h"
 #include "sonar/sonar_services.h"
 #include "sonar/t_n_ping_settings.h"
 
@@ -11,8 +12,6 @@ namespace {
 
 std::atomic<U32> s_CurrentTransducer{0};
 BOOLEAN s_bBadPing = FALSE;  // ping task only
-
-bool is_imaging_transducer(U32 c) { return c == 26 || c == 30 || c == 31 || c == 36 || c == 37; }
 
 }  // namespace
 
@@ -23,6 +22,7 @@ BOOLEAN T_N_PING_bBadPing() { return s_bBadPing; }
 void vConvertSideScanTxSequenceToPingDescriptor(const TX_SEQUENCE* pTxSequence, PING_DESCRIPTOR* pPing) {
   const PING_SETTINGS& s = T_N_PING_sSettings();
   const U32 t = s.s_db_TransducerSelect;
+  const ECHO_BANDS bands = S_TRANSDUCER_sFacts(t).eEchoBands;
   const U32 c = s_CurrentTransducer.load();
   const TX_PULSE& pulse = pTxSequence->TxPulse[0];
   const U32 f = pulse.u16TxFreq;
@@ -30,9 +30,9 @@ void vConvertSideScanTxSequenceToPingDescriptor(const TX_SEQUENCE* pTxSequence, 
   s_bBadPing = FALSE;
   switch (pulse.u8ChannelId) {
     case TX_CHANNEL_DOWN:
-      if (t < 19) {
+      if (bands == ECHO_BANDS_BY_CHIRP_LIMITS) {
         pPing->Beam = f >= T_N_PING_u32GetChirpHighFreqLowerLimit() ? BEAM_200KHZ : BEAM_LOW_FREQUENCY;
-      } else if (t == 20) {
+      } else if (bands == ECHO_BANDS_LOW_ONLY) {
         pPing->Beam = BEAM_LOW_FREQUENCY;
       } else {
         pPing->Beam = f > 129 ? BEAM_200KHZ : BEAM_LOW_FREQUENCY;
@@ -45,7 +45,7 @@ void vConvertSideScanTxSequenceToPingDescriptor(const TX_SEQUENCE* pTxSequence, 
       pPing->Beam = BEAM_SIDE_RIGHT;
       break;
     case TX_CHANNEL_DOWN_IMAGING:
-      if (is_imaging_transducer(c)) {
+      if (S_TRANSDUCER_sFacts(c).bDownImagingChannel) {
         pPing->Beam = BEAM_DOWN_IMAGING;
         break;
       }
@@ -64,7 +64,7 @@ void vConvertSideScanTxSequenceToPingDescriptor(const TX_SEQUENCE* pTxSequence, 
   }
 
   U32 hz;
-  if (t < 19) {
+  if (bands == ECHO_BANDS_BY_CHIRP_LIMITS) {
     if (f > T_N_PING_u32GetChirpHighFreqUpperLimit()) {
       hz = f * 1000;
     } else if (f >= T_N_PING_u32GetChirpHighFreqLowerLimit()) {

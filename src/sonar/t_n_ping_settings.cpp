@@ -3,8 +3,11 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "runtime/l_mutex.h"
 #include "runtime/svc_clock.h"
 #include "sonar/sonar_hooks.h"
+#include "runtime/system_states.h"
+#include "sonar/s_transducer.h"
 #include "sonar/sonar_services.h"
 #include "sonar/t_n_ping_depth.h"
 #include "sonar/u_ping.h"
@@ -114,12 +117,22 @@ struct ImagingDefaults {
   bool si800Written;
 };
 
+// By the transducer's IMAGING_LIMITS column.
 ImagingDefaults imaging_defaults(U32 t) {
-  if (t == 30 || t == 35) return {{1100, 1200}, {420, 520}, {800, 860}, true, {1150, 1275}, {420, 520}, {790, 850}, true};
-  if (t == 31 || t == 36) return {{1100, 1200}, {420, 520}, {800, 860}, true, {1050, 1175}, {405, 505}, {780, 840}, true};
-  if (t == 37) return {{1075, 1175}, {420, 520}, {790, 850}, true, {1025, 1125}, {400, 500}, {790, 850}, true};
-  if (t == 33) return {{1075, 1150}, {440, 500}, {0, 0}, false, {1150, 1275}, {420, 520}, {790, 850}, true};
-  if (t == 34) return {{1075, 1150}, {440, 500}, {0, 0}, false, {1075, 1150}, {440, 500}, {0, 0}, false};
+  switch (S_TRANSDUCER_sFacts(t).eImagingLimits) {
+    case IMAGING_LIMITS_WIDE_DI:
+      return {{1100, 1200}, {420, 520}, {800, 860}, true, {1150, 1275}, {420, 520}, {790, 850}, true};
+    case IMAGING_LIMITS_WIDE_MEGA:
+      return {{1100, 1200}, {420, 520}, {800, 860}, true, {1050, 1175}, {405, 505}, {780, 840}, true};
+    case IMAGING_LIMITS_WIDE_MEGA_III:
+      return {{1075, 1175}, {420, 520}, {790, 850}, true, {1025, 1125}, {400, 500}, {790, 850}, true};
+    case IMAGING_LIMITS_WIDE_DI_455:
+      return {{1075, 1150}, {440, 500}, {0, 0}, false, {1150, 1275}, {420, 520}, {790, 850}, true};
+    case IMAGING_LIMITS_WIDE_SI_455:
+      return {{1075, 1150}, {440, 500}, {0, 0}, false, {1075, 1150}, {440, 500}, {0, 0}, false};
+    case IMAGING_LIMITS_STANDARD:
+      break;
+  }
   return {{1150, 1275}, {420, 520}, {790, 850}, true, {1150, 1275}, {420, 520}, {790, 850}, true};
 }
 
@@ -158,188 +171,242 @@ U8 T_N_PING_u8NoiseFilterLevel(U32 v) {
 }
 
 BOOLEAN T_N_PING_bIsConeTransducer(U32 t) {
-  if (is_one_of(t, {28, 29, 30, 31, 33, 34, 35, 36, 37})) return TRUE;
-  return (t == 27 && s_settings.s_bFlasherICEOn) ? TRUE : FALSE;
+  if (S_TRANSDUCER_sFacts(t).bCone) return TRUE;
+  return (t == ICE_TRANSDUCER && s_settings.s_bFlasherICEOn) ? TRUE : FALSE;
 }
 
-void vRegisterDatabaseItems(BOOLEAN bForceFactoryDefaults) {
-  PING_SETTINGS& s = s_settings;
-  ChirpInfo& c = s.s_ChirpSettings;
-  const U32 P = bForceFactoryDefaults ? SONAR_P_FORCED : SONAR_P_DEFAULT;
-  if (bForceFactoryDefaults) svc_clock::sleep_ms(2000);
+// ---- Registration, group by group ----
 
-  def_u32(FOURCC("CSFL"), 83, P);
-  def_u32(FOURCC("CSF2"), 200, P);
-  for (FOURCHARID id : {FOURCC("SSCL"), FOURCC("SSSF"), FOURCC("SDIF"), FOURCC("SSIF"), FOURCC("CVEW")}) {
-    subscribe(id, M_PING);
-  }
-  def_u32(FOURCC("SSW1"), 0, P);
-  def_u32(FOURCC("SSW2"), 0, P);
-  def_u32(FOURCC("SSEN"), TRUE, P);
-  def_u32(FOURCC("ISEN"), TRUE, P);
+namespace {
+
+// What every group of the registration is given: the copies and the priority
+// of its defaults (weak, or P_NORMAL when the factory defaults are forced).
+struct Registration {
+  PING_SETTINGS& s;
+  ChirpInfo& c;
+  U32 P;
+};
+
+void subscribe_all(std::initializer_list<FOURCHARID> ids) {
+  for (FOURCHARID id : ids) subscribe(id, M_PING);
+}
+
+void register_general(Registration& r) {
+  PING_SETTINGS& s = r.s;
+  def_u32(FOURCC("CSFL"), 83, r.P);
+  def_u32(FOURCC("CSF2"), 200, r.P);
+  subscribe_all({FOURCC("SSCL"), FOURCC("SSSF"), FOURCC("SDIF"), FOURCC("SSIF"), FOURCC("CVEW")});
+  def_u32(FOURCC("SSW1"), 0, r.P);
+  def_u32(FOURCC("SSW2"), 0, r.P);
+  def_u32(FOURCC("SSEN"), TRUE, r.P);
+  def_u32(FOURCC("ISEN"), TRUE, r.P);
   copy_bool(FOURCC("SSEN"), &s.s_bSonarEnabled);
   subscribe(FOURCC("SSEN"), M_PING);
-
   s.s_fMaximumDepth = 0.0f;
-  def_float(FOURCC("SSMD"), 0.0f, P, D_DEPTH);
-  subscribe(FOURCC("SSMD"), M_PING);
-  subscribe(FOURCC("SSSV"), M_PING);
-  def_u32(FOURCC("SSTC"), 0, P);
+  def_float(FOURCC("SSMD"), 0.0f, r.P, D_DEPTH);
+  subscribe_all({FOURCC("SSMD"), FOURCC("SSSV")});
+  def_u32(FOURCC("SSTC"), 0, r.P);
   s.s_u32TxCyclesSetting = 0;
   subscribe(FOURCC("SSTC"), M_PING);
-  def_u32(FOURCC("SSTP"), 0, P);
+  def_u32(FOURCC("SSTP"), 0, r.P);
   s.s_u32TxPowerSetting = 0;
   subscribe(FOURCC("SSTP"), M_PING);
-  def_u32(FOURCC("SUDP"), U_FEET, SONAR_P_UNOWNED, D_UNITS);
+  def_u32(FOURCC("SUDP"), U_FEET, P_UNOWNED, D_UNITS);
   s.s_u32DepthUnits = U_FEET;
   subscribe(FOURCC("SUDP"), M_PING);
   copy_u32(FOURCC("SSTS"), &s.s_db_TransducerSelect);
   subscribe(FOURCC("SSTS"), M_PING);
   copy_u32(FOURCC("SSMS"), &s.s_u32LocalMSSTransducer);
-  subscribe(FOURCC("SSMS"), M_PING);
-  subscribe(FOURCC("SSCS"), M_PING);
-  subscribe(FOURCC("SSES"), M_PING);
-  def_float(FOURCC("CSPD"), 0.0f, SONAR_P_FORCED, D_DEPTH, kPingDepth);
+  subscribe_all({FOURCC("SSMS"), FOURCC("SSCS"), FOURCC("SSES")});
+}
+
+void register_rate_and_playback(Registration& r) {
+  def_float(FOURCC("CSPD"), 0.0f, P_NORMAL, D_DEPTH, kPingDepth);
   U32 rate = 11;
-  sonar_svc::read_or_set_default(FOURCC("SRPS"), &rate, SONAR_P_FORCED, D_UNKNOWN);
-  s.s_u32MaxPingsPerSecond = rate;
+  sonar_svc::read_or_set_default(FOURCC("SRPS"), &rate, P_NORMAL, D_UNKNOWN);
+  r.s.s_u32MaxPingsPerSecond = rate;
   subscribe(FOURCC("SRPS"), M_PING);
   // The recording, seek and reverse-scroll flags and the playback mode are the
   // ping task's own and it clears them itself; the playback flag is shared.
-  {
-    sonar_svc::MutexHold lock(RES_SONAR_SHARE);
-    U_PING_vSetPlayback(FALSE);
-  }
-  subscribe(FOURCC("SICA"), M_PING);
-  subscribe(FOURCC("SICR"), M_PING);
+  MutexGuard lock(RES_SONAR_SHARE);
+  U_PING_vSetPlayback(FALSE);
+}
+
+void register_views_and_ice(Registration& r) {
+  PING_SETTINGS& s = r.s;
+  subscribe_all({FOURCC("SICA"), FOURCC("SICR")});
   s.s_bGainView = TRUE;
   copy_bool(FOURCC("STVG"), &s.s_bGainView);
-  subscribe(FOURCC("STVG"), M_PING);
-  subscribe(FOURCC("CCST"), M_PING);
+  subscribe_all({FOURCC("STVG"), FOURCC("CCST")});
   s.s_s32ImagingGainView = 0;
   fetch_s32(FOURCC("SISF"), &s.s_s32ImagingGainView);
   subscribe(FOURCC("SISF"), M_PING);
   copy_bool(FOURCC("SICE"), &s.s_bFlasherICEOn);
   copy_u32(FOURCC("SICR"), &s.s_u32InterferenceRejection);
   copy_u32(FOURCC("SICA"), &s.s_u32ConeAngle);
-  sonar_svc::update_u32(FOURCC("CSF2"), csf2_for_chirp_off(), SONAR_P_FORCED);
+  sonar_svc::update_u32(FOURCC("CSF2"), csf2_for_chirp_off(), P_NORMAL);
   subscribe(FOURCC("CSBM"), M_PING);
+}
 
-  def_u32(FOURCC("SCFE"), TRUE, P, D_UNKNOWN, k2DChirpMode);
+void register_2d_chirp(Registration& r) {
+  ChirpInfo& c = r.c;
+  def_u32(FOURCC("SCFE"), TRUE, r.P, D_UNKNOWN, k2DChirpMode);
   c.bLocalChirpOn = TRUE;
   copy_bool(FOURCC("SCFE"), &c.bLocalChirpOn);
   subscribe(FOURCC("SCFE"), M_PING);
-  def_u32(FOURCC("SCHC"), TRUE, P);
-  def_u32(FOURCC("SCFT"), 13, P);
+  def_u32(FOURCC("SCHC"), TRUE, r.P);
+  def_u32(FOURCC("SCFT"), 13, r.P);
   subscribe(FOURCC("SCFT"), M_PING);
-  c.u32ChirpType = 15;
-  def_u32(FOURCC("SSCG"), 0, P);
+  c.u32ChirpType = 15;  // not the item's 13
+  def_u32(FOURCC("SSCG"), 0, r.P);
   c.u32ChirpGain = 0;
   subscribe(FOURCC("SSCG"), M_PING);
+}
 
-  const U32 t = s.s_db_TransducerSelect;
-  limit(FOURCC("SCLL"), 40, P, &c.u32LowFreqLowLimit);
-  limit(FOURCC("SCLU"), 60, P, &c.u32LowFreqUpperLimit);
-  limit(FOURCC("SCML"), 75, P, &c.u32MedFreqLowLimit);
-  limit(FOURCC("SCMU"), 95, P, &c.u32MedFreqUpperLimit);
-  limit(FOURCC("SCHL"), t == 15 ? 185 : 175, P, &c.u32HighFreqLowLimit);
-  limit(FOURCC("SCHU"), 225, P, &c.u32HighFreqUpperLimit);
-  limit(FOURCC("SCTL"), 440, P, &c.u32High455FreqLowLimit);
-  limit(FOURCC("SCTU"), 490, P, &c.u32High455FreqUpperLimit);
+// The CHIRP band limits: item, default (kHz) and the copy it fills.
+struct BandLimit {
+  FOURCHARID id;
+  U32 value;
+  U32 ChirpInfo::*copy;
+};
+constexpr BandLimit kBandLimits[] = {
+    {FOURCC("SCLL"), 40, &ChirpInfo::u32LowFreqLowLimit},
+    {FOURCC("SCLU"), 60, &ChirpInfo::u32LowFreqUpperLimit},
+    {FOURCC("SCML"), 75, &ChirpInfo::u32MedFreqLowLimit},
+    {FOURCC("SCMU"), 95, &ChirpInfo::u32MedFreqUpperLimit},
+    {FOURCC("SCHL"), 0, &ChirpInfo::u32HighFreqLowLimit},  // the transducer's u16ChirpHighStart
+    {FOURCC("SCHU"), 225, &ChirpInfo::u32HighFreqUpperLimit},
+    {FOURCC("SCTL"), 440, &ChirpInfo::u32High455FreqLowLimit},
+    {FOURCC("SCTU"), 490, &ChirpInfo::u32High455FreqUpperLimit},
+};
+
+void register_chirp_bands(Registration& r) {
+  const U32 t = r.s.s_db_TransducerSelect;
+  for (const BandLimit& b : kBandLimits) {
+    const U32 value = b.id == FOURCC("SCHL") ? S_TRANSDUCER_sFacts(t).u16ChirpHighStart : b.value;
+    limit(b.id, value, r.P, &(r.c.*b.copy));
+  }
   static constexpr U32 kConePresets[6] = {180, 240, 140, 200, 150, 220};
   for (U32 i = 0; i < 6; ++i) {
     const char digit = static_cast<char>('1' + i);
-    def_u32(MAKE_FOURCHARID('S', 'C', 'F', digit), kConePresets[i], P);
-    def_u32(MAKE_FOURCHARID('Y', 'C', 'F', digit), kConePresets[i], P);
+    def_u32(MAKE_FOURCHARID('S', 'C', 'F', digit), kConePresets[i], r.P);
+    def_u32(MAKE_FOURCHARID('Y', 'C', 'F', digit), kConePresets[i], r.P);
   }
   if (T_N_PING_bIsConeTransducer(t)) {
     U32 lo = 0, hi = 0;
     cone_presets(&lo, &hi);
-    sonar_svc::update_u32(FOURCC("SCHL"), lo, SONAR_P_FORCED);
-    sonar_svc::update_u32(FOURCC("SCHU"), hi, SONAR_P_FORCED);
-    c.u32HighFreqLowLimit = lo;
-    c.u32HighFreqUpperLimit = hi;
+    sonar_svc::update_u32(FOURCC("SCHL"), lo, P_NORMAL);
+    sonar_svc::update_u32(FOURCC("SCHU"), hi, P_NORMAL);
+    r.c.u32HighFreqLowLimit = lo;
+    r.c.u32HighFreqUpperLimit = hi;
     sonar_svc::log("[%d]%s: low %u high %u\n", __LINE__, kTask, lo, hi);
   }
+}
 
-  def_u32(FOURCC("SMDI"), 1, P, D_UNSIGNED32);
-  def_u32(FOURCC("YMDI"), 1, P, D_UNSIGNED32);
+void register_imaging_modes(Registration& r) {
+  PING_SETTINGS& s = r.s;
+  ChirpInfo& c = r.c;
+  def_u32(FOURCC("SMDI"), 1, r.P, D_UNSIGNED32);
+  def_u32(FOURCC("YMDI"), 1, r.P, D_UNSIGNED32);
   s.s_bMaxDIMode = TRUE;
   copy_bool(FOURCC("SMDI"), &s.s_bMaxDIMode);
   subscribe(FOURCC("SMDI"), M_PING);
-  def_u32(FOURCC("SCIC"), TRUE, P);
-  def_u32(FOURCC("SCJC"), TRUE, P);
-  def_u32(FOURCC("SCIE"), TRUE, P, D_UNKNOWN, kDIChirpMode);
+  def_u32(FOURCC("SCIC"), TRUE, r.P);
+  def_u32(FOURCC("SCJC"), TRUE, r.P);
+  def_u32(FOURCC("SCIE"), TRUE, r.P, D_UNKNOWN, kDIChirpMode);
   c.ImagingDI.bLocalChirpOn = TRUE;
   copy_bool(FOURCC("SCIE"), &c.ImagingDI.bLocalChirpOn);
   subscribe(FOURCC("SCIE"), M_PING);
-  def_u32(FOURCC("SCJE"), TRUE, P, D_UNKNOWN, kSIChirpMode);
+  def_u32(FOURCC("SCJE"), TRUE, r.P, D_UNKNOWN, kSIChirpMode);
   c.ImagingSI.bLocalChirpOn = TRUE;
   copy_bool(FOURCC("SCJE"), &c.ImagingSI.bLocalChirpOn);
   subscribe(FOURCC("SCJE"), M_PING);
+}
 
-  const ImagingDefaults d = imaging_defaults(t);
-  ImagingInfo& di = c.ImagingDI;
-  ImagingInfo& si = c.ImagingSI;
-  limit(FOURCC("SC2L"), 210, P, &di.u32Imaging262kHzLowLimit);
-  limit(FOURCC("SC2U"), 300, P, &di.u32Imaging262kHzUpperLimit);
-  imaging_pair_mhz("SC1L", "SC1U", d.di1200, P, &di.u32Imaging1200kHzLowLimit, &di.u32Imaging1200kHzUpperLimit);
-  imaging_pair("SC4L", "SC4U", d.di455, P, &di.u32Imaging455kHzLowLimit, &di.u32Imaging455kHzUpperLimit);
-  if (d.di800Written) {
-    imaging_pair("SC8L", "SC8U", d.di800, P, &di.u32Imaging800kHzLowLimit, &di.u32Imaging800kHzUpperLimit);
+// One beam's imaging bands (down or side): the 262 kHz pair, then the 1.2 MHz,
+// 455 kHz and 800 kHz pairs of the transducer's defaults (an 800 kHz pair it
+// has no default for is only listened to).
+struct ImagingItems {
+  const char (&l262)[5], (&u262)[5], (&l1200)[5], (&u1200)[5], (&l455)[5], (&u455)[5], (&l800)[5], (&u800)[5];
+};
+void register_imaging_beam(const ImagingItems& n, const U32 (&b1200)[2], const U32 (&b455)[2], const U32 (&b800)[2],
+                           bool with800, U32 P, ImagingInfo& info) {
+  limit(FOURCC(n.l262), 210, P, &info.u32Imaging262kHzLowLimit);
+  limit(FOURCC(n.u262), 300, P, &info.u32Imaging262kHzUpperLimit);
+  imaging_pair_mhz(n.l1200, n.u1200, b1200, P, &info.u32Imaging1200kHzLowLimit, &info.u32Imaging1200kHzUpperLimit);
+  imaging_pair(n.l455, n.u455, b455, P, &info.u32Imaging455kHzLowLimit, &info.u32Imaging455kHzUpperLimit);
+  if (with800) {
+    imaging_pair(n.l800, n.u800, b800, P, &info.u32Imaging800kHzLowLimit, &info.u32Imaging800kHzUpperLimit);
   } else {
-    subscribe(FOURCC("SC8L"), M_PING);
-    subscribe(FOURCC("SC8U"), M_PING);
+    subscribe_all({FOURCC(n.l800), FOURCC(n.u800)});
   }
-  limit(FOURCC("SCBL"), 210, P, &si.u32Imaging262kHzLowLimit);
-  limit(FOURCC("SCBU"), 300, P, &si.u32Imaging262kHzUpperLimit);
-  imaging_pair_mhz("SCAL", "SCAU", d.si1200, P, &si.u32Imaging1200kHzLowLimit, &si.u32Imaging1200kHzUpperLimit);
-  imaging_pair("SCEL", "SCEU", d.si455, P, &si.u32Imaging455kHzLowLimit, &si.u32Imaging455kHzUpperLimit);
-  if (d.si800Written) {
-    imaging_pair("SCFL", "SCFU", d.si800, P, &si.u32Imaging800kHzLowLimit, &si.u32Imaging800kHzUpperLimit);
-  } else {
-    subscribe(FOURCC("SCFL"), M_PING);
-    subscribe(FOURCC("SCFU"), M_PING);
-  }
-  ImagingInfo& i360 = c.Imaging360;
+}
+
+void register_imaging_bands(Registration& r) {
+  const ImagingDefaults d = imaging_defaults(r.s.s_db_TransducerSelect);
+  register_imaging_beam({"SC2L", "SC2U", "SC1L", "SC1U", "SC4L", "SC4U", "SC8L", "SC8U"}, d.di1200, d.di455, d.di800,
+                        d.di800Written, r.P, r.c.ImagingDI);
+  register_imaging_beam({"SCBL", "SCBU", "SCAL", "SCAU", "SCEL", "SCEU", "SCFL", "SCFU"}, d.si1200, d.si455, d.si800,
+                        d.si800Written, r.P, r.c.ImagingSI);
+  ImagingInfo& i360 = r.c.Imaging360;
   static constexpr U32 k360_1200[2] = {1050, 1175};
   static constexpr U32 k360_455[2] = {405, 505};
-  imaging_pair_mhz("SM1L", "SM1U", k360_1200, P, &i360.u32Imaging1200kHzLowLimit, &i360.u32Imaging1200kHzUpperLimit);
-  imaging_pair("SM4L", "SM4U", k360_455, P, &i360.u32Imaging455kHzLowLimit, &i360.u32Imaging455kHzUpperLimit);
+  imaging_pair_mhz("SM1L", "SM1U", k360_1200, r.P, &i360.u32Imaging1200kHzLowLimit, &i360.u32Imaging1200kHzUpperLimit);
+  imaging_pair("SM4L", "SM4U", k360_455, r.P, &i360.u32Imaging455kHzLowLimit, &i360.u32Imaging455kHzUpperLimit);
   i360.u32Imaging262kHzLowLimit = 0;
   i360.u32Imaging262kHzUpperLimit = 0;
+}
 
-  def_u32(FOURCC("SSIA"), TRUE, P);
-  def_u32(FOURCC("YSIA"), TRUE, P);
+void register_side_imaging_and_filters(Registration& r) {
+  PING_SETTINGS& s = r.s;
+  def_u32(FOURCC("SSIA"), TRUE, r.P);
+  def_u32(FOURCC("YSIA"), TRUE, r.P);
   s.s_bSIBackgroundPinging = TRUE;
   copy_bool(FOURCC("SSIA"), &s.s_bSIBackgroundPinging);
   subscribe(FOURCC("SSIA"), M_PING);
-  def_u32(FOURCC("YSIO"), 0, P);
-  def_u32(FOURCC("SSIO"), 0, P);
+  def_u32(FOURCC("YSIO"), 0, r.P);
+  def_u32(FOURCC("SSIO"), 0, r.P);
   copy_u32(FOURCC("SSIO"), &s.s_u32SIOrientation);
-  subscribe(FOURCC("SSIO"), M_PING);
-  subscribe(FOURCC("SSWA"), M_PING);
-  subscribe(FOURCC("SSLD"), M_PING);
-  subscribe(FOURCC("CLDC"), M_PING);
-  sonar_svc::update_u32(FOURCC("SLFD"), s.s_u32LFDelayMs, SONAR_P_FORCED);
+  subscribe_all({FOURCC("SSIO"), FOURCC("SSWA"), FOURCC("SSLD"), FOURCC("CLDC")});
+  sonar_svc::update_u32(FOURCC("SLFD"), s.s_u32LFDelayMs, P_NORMAL);
   subscribe(FOURCC("SLFD"), M_PING);
-  sonar_svc::update_u32(FOURCC("CSIC"), FALSE, SONAR_P_FORCED);
+  sonar_svc::update_u32(FOURCC("CSIC"), FALSE, P_NORMAL);
   subscribe(FOURCC("CSIC"), M_PING);
   copy_u32(FOURCC("SSNF"), &s.s_u32NoiseFilterSetting);
   s.s_u8NoiseFilter = T_N_PING_u8NoiseFilterLevel(s.s_u32NoiseFilterSetting);
   subscribe(FOURCC("SSNF"), M_PING);
   if (s.s_bFlasherICEOn) subscribe(FOURCC("ITXD"), M_PING);
+}
+
+// The 360 mode and the combined transducer keep what a point-of-sale unit
+// was given; the mailbox item names the task.
+void register_modes_and_mailbox(Registration& r) {
   U32 state = 0;
   fetch_u32(FOURCC("CCST"), &state);
   if (state != STATE_POINT_OF_SALE) {
-    def_u32(FOURCC("SSPM"), 0, P, D_UNSIGNED32);
-    def_u32(FOURCC("SSMS"), 0, P, D_UNSIGNED32);
-    def_u32(FOURCC("SSCS"), 0, P, D_UNSIGNED32);
+    def_u32(FOURCC("SSPM"), 0, r.P, D_UNSIGNED32);
+    def_u32(FOURCC("SSMS"), 0, r.P, D_UNSIGNED32);
+    def_u32(FOURCC("SSCS"), 0, r.P, D_UNSIGNED32);
   }
   subscribe(FOURCC("SSPM"), M_PING);
-  copy_u32(FOURCC("SSPM"), &s.s_u32Vexa360Mode);
-  def_u32(FOURCC("TPNG"), M_PING, SONAR_P_FORCED, D_MAILBOX);
+  copy_u32(FOURCC("SSPM"), &r.s.s_u32Vexa360Mode);
+  def_u32(FOURCC("TPNG"), M_PING, P_NORMAL, D_MAILBOX);
+}
 
+// The groups in the order they run: later ones read the copies earlier ones
+// filled (the transducer, the cone angle, the ice flag).
+constexpr void (*kRegistration[])(Registration&) = {
+    register_general,       register_rate_and_playback, register_views_and_ice,
+    register_2d_chirp,      register_chirp_bands,       register_imaging_modes,
+    register_imaging_bands, register_side_imaging_and_filters, register_modes_and_mailbox,
+};
+
+}  // namespace
+
+void vRegisterDatabaseItems(BOOLEAN bForceFactoryDefaults) {
+  if (bForceFactoryDefaults) svc_clock::sleep_ms(2000);
+  Registration r{s_settings, s_settings.s_ChirpSettings, bForceFactoryDefaults ? P_NORMAL : P_DEFAULT_SETTING};
+  for (void (*group)(Registration&) : kRegistration) group(r);
   sonar_svc::send_all_registered(M_PING);
 }
 
@@ -358,7 +425,7 @@ void T_N_PING_vSettingsNewData(FOURCHARID id, U32 value) {
     case FOURCC("SCTL"):
     case FOURCC("SCTU"): {
       const U32 clamped = T_N_PING_u32ModifyLimits(id, value);
-      if (clamped != value) sonar_svc::update_u32(id, clamped, SONAR_P_FORCED);
+      if (clamped != value) sonar_svc::update_u32(id, clamped, P_NORMAL);
       U32* copy = id == FOURCC("SCLL")   ? &c.u32LowFreqLowLimit
                   : id == FOURCC("SCLU") ? &c.u32LowFreqUpperLimit
                   : id == FOURCC("SCML") ? &c.u32MedFreqLowLimit
@@ -382,9 +449,9 @@ void T_N_PING_vSettingsNewData(FOURCHARID id, U32 value) {
     case FOURCC("SCFE"):
       c.bLocalChirpOn = static_cast<BOOLEAN>(value != 0);
       sonar_svc::log("[%d]%s: got SCFE\n", __LINE__, kTask);
-      sonar_svc::update_u32(FOURCC("CSF2"), c.bLocalChirpOn ? 200 : csf2_for_chirp_off(), SONAR_P_FORCED);
+      sonar_svc::update_u32(FOURCC("CSF2"), c.bLocalChirpOn ? 200 : csf2_for_chirp_off(), P_NORMAL);
       if (c.bLocalChirpOn) {
-        sonar_svc::MutexHold lock(RES_SONAR_SHARE);
+        MutexGuard lock(RES_SONAR_SHARE);
         U_PING_vSetBeamSelected(static_cast<BEAM>(c.u32ChirpType & 0xFFu));
         if (s.s_u32WaterType == 1 && chirp_type_deep(c.u32ChirpType)) deep_water_on();
       }
@@ -393,7 +460,7 @@ void T_N_PING_vSettingsNewData(FOURCHARID id, U32 value) {
       c.ImagingDI.bLocalChirpOn = static_cast<BOOLEAN>(value != 0);
       sonar_svc::log("[%d]%s: got SCIE (DI local chirp)\n", __LINE__, kTask);
       if (SONAR_hooks().compositeDIMode()) {
-        sonar_svc::update_u32(FOURCC("SCJE"), value, SONAR_P_FORCED);
+        sonar_svc::update_u32(FOURCC("SCJE"), value, P_NORMAL);
         c.ImagingSI.bLocalChirpOn = c.ImagingDI.bLocalChirpOn;
       }
       break;
@@ -422,14 +489,14 @@ void T_N_PING_vSettingsNewData(FOURCHARID id, U32 value) {
     case FOURCC("SM1L"): c.Imaging360.u32Imaging1200kHzLowLimit = mhz_to_khz(fValue); break;
     case FOURCC("SM1U"): c.Imaging360.u32Imaging1200kHzUpperLimit = mhz_to_khz(fValue); break;
     case FOURCC("SSSV"): {
-      sonar_svc::MutexHold lock(RES_SONAR_SHARE);
+      MutexGuard lock(RES_SONAR_SHARE);
       if (!c.bLocalChirpOn) U_PING_vSetBeamSelected(static_cast<BEAM>(value));
       const BEAM beam = U_PING_beamGetBeamSelected();
       if (s.s_u32WaterType == 1 && (beam == 0 || beam == 5)) deep_water_on();
       break;
     }
     case FOURCC("CVEW"): {
-      sonar_svc::MutexHold lock(RES_SONAR_SHARE);
+      MutexGuard lock(RES_SONAR_SHARE);
       U_PING_vSetCurrentView(static_cast<SONAR_LAYER_ID>(value));
       if (s.s_u32WaterType == 1 && (value == 33 || value == 72) && U_PING_beamGetBeamSelected() == 1) {
         deep_water_on();
@@ -450,7 +517,7 @@ void T_N_PING_vSettingsNewData(FOURCHARID id, U32 value) {
     case FOURCC("SICA"):
       s.s_u32ConeAngle = value;
       sonar_svc::log("[%d]%s: Cone Angle = %u\n", __LINE__, kTask, value);
-      sonar_svc::update_u32(FOURCC("CSF2"), c.bLocalChirpOn ? 200 : csf2_for_chirp_off(), SONAR_P_FORCED);
+      sonar_svc::update_u32(FOURCC("CSF2"), c.bLocalChirpOn ? 200 : csf2_for_chirp_off(), P_NORMAL);
       break;
     case FOURCC("SSCS"): {
       sonar_svc::log("[%d]%s: combined transducer %u\n", __LINE__, kTask, value);
@@ -458,7 +525,7 @@ void T_N_PING_vSettingsNewData(FOURCHARID id, U32 value) {
       if (value >= 1 && value <= 3) {
         U32 old = 0;
         fetch_u32(FOURCC("SSTS"), &old);
-        sonar_svc::update_u32(FOURCC("SSTS"), kCombined[value], SONAR_P_FORCED);
+        sonar_svc::update_u32(FOURCC("SSTS"), kCombined[value], P_NORMAL);
         sonar_svc::log("[%d]%s: update SSTS to %u, old SSTS %u\n", __LINE__, kTask, kCombined[value], old);
       }
       break;
@@ -468,12 +535,12 @@ void T_N_PING_vSettingsNewData(FOURCHARID id, U32 value) {
     case FOURCC("SSWA"):
       s.s_u32WaterType = value & 0xFFFFu;
       if (s.s_u32WaterType == 1) {
-        sonar_svc::MutexHold lock(RES_SONAR_SHARE);
+        MutexGuard lock(RES_SONAR_SHARE);
         deep_water_on();
       }
       break;
     case FOURCC("CLDC"):
-      sonar_svc::update_u32(FOURCC("CLDC"), FALSE, SONAR_P_FORCED);
+      sonar_svc::update_u32(FOURCC("CLDC"), FALSE, P_NORMAL);
       break;
     case FOURCC("SSTC"): s.s_u32TxCyclesSetting = value; break;
     case FOURCC("SLFD"): s.s_u32LFDelayMs = value; break;
@@ -509,19 +576,16 @@ HighLimits high_limits() {
     sonar_svc::log("[%d]%s: SCHU max %u\n", __LINE__, kTask, h.upper);
     return h;
   };
-  if (is_one_of(t, {1, 2, 9, 10, 11, 17, 26})) return {175, 225};
-  if (t == 15) return {185, 225};
-  if (is_one_of(t, {4, 5, 8, 18, 25})) return {180, 220};
-  if (is_one_of(t, {21, 22, 24})) return {130, 250};
-  if (t == 27) {
+  if (t == ICE_TRANSDUCER) {
     static constexpr HighLimits kByRejection[7] = {{0, 0},     {210, 240}, {135, 175}, {220, 250},
                                                    {140, 180}, {215, 245}, {130, 170}};
     const U32 r = s_settings.s_u32InterferenceRejection;
     if (r >= 1 && r <= 6) return kByRejection[r];
     return by_cone();
   }
-  if (is_one_of(t, {28, 29, 30, 31, 33, 34, 35, 36, 37})) return by_cone();
-  return {0, 0};
+  const TRANSDUCER_SPECIFICS& row = S_TRANSDUCER_sFacts(t);
+  if (row.bCone) return by_cone();
+  return {row.ChirpHigh.u16Lower, row.ChirpHigh.u16Upper};
 }
 
 }  // namespace
@@ -530,45 +594,31 @@ U32 T_N_PING_u32GetChirpHighFreqLowerLimit() { return high_limits().lower; }
 U32 T_N_PING_u32GetChirpHighFreqUpperLimit() { return high_limits().upper; }
 
 U32 T_N_PING_u32ModifyLimits(FOURCHARID fcid, U32 v) {
-  const U32 t = s_settings.s_db_TransducerSelect;
+  const TRANSDUCER_SPECIFICS& row = S_TRANSDUCER_sFacts(s_settings.s_db_TransducerSelect);
   auto at_least = [&](U32 lim) { return (lim != 0 && v < lim) ? lim : v; };
   auto at_most = [&](U32 lim) { return (lim != 0 && v > lim) ? lim : v; };
   if (fcid == FOURCC("SCHL")) return at_least(T_N_PING_u32GetChirpHighFreqLowerLimit());
   if (fcid == FOURCC("SCHU")) return at_most(T_N_PING_u32GetChirpHighFreqUpperLimit());
-
-  U32 lowLo = 0, lowHi = 0, medLo = 0, medHi = 0;
-  if (is_one_of(t, {1, 2, 9, 10, 11, 17, 26})) {
-    medLo = 75, medHi = 95;
-  } else if (is_one_of(t, {4, 5, 8, 18, 25})) {
-    lowLo = 40, lowHi = 60;
-  } else if (t == 19 || t == 22) {
-    lowLo = 28, lowHi = 75;
-  } else if (t == 20 || t == 24) {
-    medLo = 75, medHi = 155;
-  } else if (t == 23) {
-    lowLo = 28, lowHi = 75, medLo = 75, medHi = 155;
-  }
-  if (fcid == FOURCC("SCLL")) return at_least(lowLo);
-  if (fcid == FOURCC("SCLU")) return at_most(lowHi);
-  if (fcid == FOURCC("SCML")) return at_least(medLo);
-  if (fcid == FOURCC("SCMU")) return at_most(medHi);
+  if (fcid == FOURCC("SCLL")) return at_least(row.ChirpLow.u16Lower);
+  if (fcid == FOURCC("SCLU")) return at_most(row.ChirpLow.u16Upper);
+  if (fcid == FOURCC("SCML")) return at_least(row.ChirpMedium.u16Lower);
+  if (fcid == FOURCC("SCMU")) return at_most(row.ChirpMedium.u16Upper);
   return v;
 }
 
 void T_N_PING_vSetChirpSettings(U32* pu32StartHigh, U32* pu32EndHigh, U32* pu32StartLow, U32* pu32EndLow) {
-  const U32 t = s_settings.s_db_TransducerSelect;
+  const TRANSDUCER_SPECIFICS& row = S_TRANSDUCER_sFacts(s_settings.s_db_TransducerSelect);
   const ChirpInfo& c = s_settings.s_ChirpSettings;
-  s_settings.s_bSingleChannelPing =
-      is_one_of(t, {19, 20, 21, 28, 29, 30, 31, 33, 34, 35, 36, 37}) ? TRUE : FALSE;
+  s_settings.s_bSingleChannelPing = row.bSingleChannelPing;
   if (c.bLocalChirpOn) {
     U32 hl, hu, ll, lu;
-    if (t == 15) {
+    if (row.eChirpSecondBand == CHIRP_SECOND_455KHZ) {
       hl = c.u32HighFreqLowLimit, hu = c.u32HighFreqUpperLimit;
       ll = c.u32High455FreqLowLimit, lu = c.u32High455FreqUpperLimit;
     } else if (c.u32ChirpType == 14) {
       hl = c.u32MedFreqLowLimit, hu = c.u32MedFreqUpperLimit;
       ll = c.u32LowFreqLowLimit, lu = c.u32LowFreqUpperLimit;
-    } else if (is_one_of(t, {1, 9, 10, 17, 20, 24, 26})) {
+    } else if (row.eChirpSecondBand == CHIRP_SECOND_MEDIUM) {
       hl = c.u32HighFreqLowLimit, hu = c.u32HighFreqUpperLimit;
       ll = c.u32MedFreqLowLimit, lu = c.u32MedFreqUpperLimit;
     } else {
@@ -577,7 +627,7 @@ void T_N_PING_vSetChirpSettings(U32* pu32StartHigh, U32* pu32EndHigh, U32* pu32S
     }
     *pu32StartHigh = hl, *pu32EndHigh = hu, *pu32StartLow = ll, *pu32EndLow = lu;
   }
-  if (t == 19 || t == 20) {
+  if (row.bLowFrequencyOnly) {
     *pu32StartHigh = *pu32StartLow;
     *pu32EndHigh = *pu32EndLow;
   }

@@ -99,5 +99,5 @@ U32 T_N_PING_u32ModifyLimits(FOURCHARID fcid, U32 u32CurrentVal);
 U8 u8FetchBandwidth(BEAM beam);
 // Noise-filter level of a "SSNF" menu value.
 U8 T_N_PING_u8NoiseFilterLevel(U32 u32MenuValue);
-// TRUE when a cone transducer (28 to 31, 33 to 37, and 27 in ice mode).
+// TRUE when the transducer's row says cone, or for the ice transducer in ice mode.
 BOOLEAN T_N_PING_bIsConeTransducer(U32 u32Transducer);

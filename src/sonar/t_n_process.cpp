@@ -10,6 +10,7 @@
 
 #include "runtime/h_database.h"
 #include "runtime/h_memory.h"
+#include "runtime/l_mutex.h"
 #include "runtime/l_sema.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/model.h"
@@ -23,7 +24,6 @@
 #include "sonar/t_n_ping.h"
 #include "sonar/t_n_process_bestdepth.h"
 #include "sonar/t_n_process_boost.h"
-
 
 namespace {
 
@@ -56,7 +56,7 @@ float s_fCurrentDepth = 0.0f;
 BOOLEAN s_bSelectTvgView = TRUE;
 S32 s_s32SelectImagingTvgView = 0;
 U32 s_u32DigitalDepthSource = 1;
-U32 s_u32Selected2DTransducer = 1;
+U32 s_u32Selected2DTransducer = DEFAULT_TRANSDUCER;
 BEAM s_BeamSelected = BEAM_200KHZ;
 S32 s_CurrentView = -2;
 FOURCHARID s_fcidDIFreq = FOURCC("SSF4");
@@ -77,7 +77,6 @@ U32 s_u32PeriodSum = 0;
 std::array<U32, PING_PERIODS_AVERAGED> s_au32Periods{};
 std::atomic<U32> s_u32PeriodAverage{0};
 
-
 constexpr MUTEX kAccumulatorMutex[NUMBER_OF_BEAMS] = {RES_ACC_83, RES_ACC_200, RES_ACC_455_L, RES_ACC_455_R,
                                                       RES_ACC_SHORT_TRANMIT};
 
@@ -86,10 +85,6 @@ constexpr MUTEX kAccumulatorMutex[NUMBER_OF_BEAMS] = {RES_ACC_83, RES_ACC_200, R
 void give_back(PING_DESCRIPTOR* p) {
   if (!T_N_PING_bGiveBackDescriptor(p)) fatal(__LINE__, "Couldn't return descriptor to queue");
 }
-
-bool is_one_of(U32 v, std::initializer_list<U32> list) { return std::find(list.begin(), list.end(), v) != list.end(); }
-bool side_imaging_transducer(U32 t) { return is_one_of(t, {5, 9, 10, 16, 25, 26, 31, 34, 36, 37, 38}); }
-bool down_imaging_transducer(U32 t) { return is_one_of(t, {15, 17, 18, 26, 28, 30, 31, 33, 35, 36, 37}); }
 
 U32 noise_strength(U32 menu) {
   if (menu == 25 || menu == 50) return 25;
@@ -135,7 +130,7 @@ void on_recording(U32 value) {
   if (s_bRecordSonarActive.load()) return;
   if (!SONAR_hooks().openSonarFiles()) {
     L_SEMA_Signal(SEMA_KEYCLICK_BAD);
-    sonar_svc::update_u32(FOURCC("CSRE"), 0, SONAR_P_FORCED);
+    sonar_svc::update_u32(FOURCC("CSRE"), 0, P_NORMAL);
     SONAR_hooks().drawErrorMessage();
     return;
   }
@@ -288,14 +283,14 @@ void measure_ping_period() {
     average = period;
   }
   s_u32PeriodAverage.store(average);
-  sonar_svc::update_everything_u32(FOURCC("CSPT"), average, SONAR_P_FORCED, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  sonar_svc::update_everything_u32(FOURCC("CSPT"), average, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
 }
 
 // Bottom and depth (steps 11 to 14). Returns the depth of the ping.
 void find_and_publish_depth(PING_DESCRIPTOR* p, float keel) {
   const BEAM beam = p->Beam;
   const U32 t = p->u8Transducer;
-  const bool di = down_imaging_transducer(t);
+  const bool di = S_TRANSDUCER_sFacts(t).bDownImaging;
   const bool finds = beam == BEAM_LOW_FREQUENCY || beam == BEAM_200KHZ ||
                      (beam == BEAM_DOWN_IMAGING && di && s_u32DigitalDepthSource == 0);
   if (!finds) {
@@ -339,7 +334,7 @@ void find_and_publish_depth(PING_DESCRIPTOR* p, float keel) {
   } else if (beam == BEAM_DOWN_IMAGING && s_fcidDIFreq == FOURCC("SSF5") && depth > 6.0f) {
     p->fDepthMetres = 0.0f;
   } else {
-    sonar_svc::update_everything_float(item, depth, SONAR_P_FORCED, D_DEPTH, nullptr, kDepthTimeOutSeconds);
+    sonar_svc::update_everything_float(item, depth, P_NORMAL, D_DEPTH, nullptr, kDepthTimeOutSeconds);
     p->fDepthMetres = fSelectBestDepth();
     s_fCurrentDepth = p->fDepthMetres;
     T_N_PROCESS_vUpdateDepthInDatabase(p->fDepthMetres);
@@ -401,7 +396,7 @@ void shut_down() {
 }  // namespace
 
 void T_N_PROCESS_vRegisterDatabaseItems(BOOLEAN bForceFactoryDefaults) {
-  const U32 P = bForceFactoryDefaults ? SONAR_P_FORCED : SONAR_P_DEFAULT;
+  const U32 P = bForceFactoryDefaults ? P_NORMAL : P_DEFAULT_SETTING;
   U32 v = 0;
   if (sonar_svc::fetch_u32(FOURCC("CPSP"), &v)) s_u32PlaybackMode = v;
   subscribe(FOURCC("CSRE"));
@@ -440,12 +435,12 @@ void T_N_PROCESS_vRegisterDatabaseItems(BOOLEAN bForceFactoryDefaults) {
   u8FishIDCutOffThreshold83kHz = 100;
   u8FishIDCutOffThreshold50kHz = 80;
   u8FishIDCutOffThreshold200kHz = 160;
-  def_u32(FOURCC("CSRB"), 255, SONAR_P_UNOWNED);
-  def_u32(FOURCC("BDEP"), FOURCC("IDEP"), SONAR_P_FORCED, D_FCID);
+  def_u32(FOURCC("CSRB"), 255, P_UNOWNED);
+  def_u32(FOURCC("BDEP"), FOURCC("IDEP"), P_NORMAL, D_FCID);
   def_u32(FOURCC("SSDB"), 1637, P, D_SIGNED32);
   def_u32(FOURCC("SSMB"), 3, P, D_SIGNED32);
   def_float(FOURCC("SSSD"), 0.3048f, P, D_DEPTH);
-  if (sonar_svc::update_everything_u32(FOURCC("TSNR"), M_PROCESS, SONAR_P_FORCED, D_MAILBOX, nullptr,
+  if (sonar_svc::update_everything_u32(FOURCC("TSNR"), M_PROCESS, P_NORMAL, D_MAILBOX, nullptr,
                                        DB_NEVER_EXPIRES)) {
     fatal(__LINE__, "Somebody else registered the process task's mailbox");
   }
@@ -534,8 +529,8 @@ void T_N_PROCESS_vProcessPing(PING_DESCRIPTOR* p) {
   const U8* filtered = (fs.bExpAverageSelect && twoD) ? S_FILTER_pu8ExpAveragedData() : S_FILTER_pu8TemporaryStore();
 
   const U32 t = p->u8Transducer;
-  const bool imaging = ((beam == BEAM_SIDE_LEFT || beam == BEAM_SIDE_RIGHT) && side_imaging_transducer(t)) ||
-                       (beam == BEAM_DOWN_IMAGING && down_imaging_transducer(t));
+  const bool imaging = ((beam == BEAM_SIDE_LEFT || beam == BEAM_SIDE_RIGHT) && S_TRANSDUCER_sFacts(t).bSideImaging) ||
+                       (beam == BEAM_DOWN_IMAGING && S_TRANSDUCER_sFacts(t).bDownImaging);
   const BOOLEAN suppression = twoD ? TRUE : FALSE;
   const U8 level = static_cast<U8>(std::min<U32>(clutter, 255));
   S_TVG_TvgRawSonar(p, filtered, p->pu8TvgdData, level, suppression, db_u32WaterType, 0);
@@ -622,7 +617,7 @@ BOOLEAN T_N_PROCESS_bHandleMessage(MSGHEADER* header) {
       const BEAM beam = reinterpret_cast<MSG_BLANK_SCROLL_PING*>(msg)->Beam;
       if (beam < NUMBER_OF_BEAMS) {
         {
-          sonar_svc::MutexHold lock(kAccumulatorMutex[beam]);
+          MutexGuard lock(kAccumulatorMutex[beam]);
           SONAR_hooks().emptyAccumulator(beam);
         }
         SONAR_hooks().addNewColumns(beam, 0);
@@ -693,7 +688,7 @@ void T_N_PROCESS_vResetForTests() {
   s_bSelectTvgView = TRUE;
   s_s32SelectImagingTvgView = 0;
   s_u32DigitalDepthSource = 1;
-  s_u32Selected2DTransducer = 1;
+  s_u32Selected2DTransducer = DEFAULT_TRANSDUCER;
   s_BeamSelected = BEAM_200KHZ;
   s_CurrentView = -2;
   s_fcidDIFreq = FOURCC("SSF4");

@@ -10,6 +10,7 @@
 #include "runtime/h_database.h"
 #include "runtime/svc_clock.h"
 #include "sonar/sonar_hooks.h"
+#include "sonar/s_transducer.h"
 #include "sonar/sonar_services.h"
 
 namespace {
@@ -24,14 +25,6 @@ U64 s_TimeStamp = 0;  // ms of the monotonic clock of the last publication
 bool s_published = false;
 float s_fCurrentDepth = 0.0f;
 U64 s_lastPublicationMs = 0;
-
-constexpr U8 kDownImagingModels[] = {15, 17, 18, 26, 28, 30, 31, 33, 35, 36, 37};
-constexpr U8 kDownImagingModelsForSamples[] = {15, 17, 18, 28, 30, 31, 33, 35, 36};
-
-template <std::size_t N>
-bool in(const U8 (&list)[N], U32 id) {
-  return std::find(std::begin(list), std::end(list), id) != std::end(list);
-}
 
 // With 2D CHIRP on the selection is a CHIRP band ("SCFT"): the low and
 // medium bands are pinged on the low-frequency beam, the high bands on the
@@ -186,7 +179,8 @@ float fSelectBestDepth() {
 
   std::lock_guard<std::mutex> lock(s_bestDepthMutex);
   const BEST_DEPTH_SETTINGS& st = s_settings;
-  if (st.s_u32Selected2DTransducer == 19 || st.s_u32Selected2DTransducer == 20) return fLF;
+  const TRANSDUCER_SPECIFICS& row = S_TRANSDUCER_sFacts(st.s_u32Selected2DTransducer);
+  if (row.bLowFrequencyOnly) return fLF;
 
   bool use200 = false;
   bool useLF = false;
@@ -199,7 +193,7 @@ float fSelectBestDepth() {
     use200 = true;
   }
 
-  if (in(kDownImagingModels, st.s_u32Selected2DTransducer) && st.s_u32DigitalDepthSource == 0) {
+  if (row.bDownImaging && st.s_u32DigitalDepthSource == 0) {
     bool useDI = read_depth(FOURCC("IDE4"), &f455);
     if (!(f455 >= 5.0f || (use200 && f200 >= 5.0f) || u8Invalid455kHzCnt > 5)) {
       // Shallow water trusts the down-imaging beam.
@@ -228,10 +222,10 @@ U32 T_N_PROCESS_u32SelectBestDepthInSamples(U32 u32DepthSamples200, U32 u32Depth
   float metres = 0.0f;
   {
     std::lock_guard<std::mutex> lock(s_bestDepthMutex);
-    const U32 id = s_settings.s_u32Selected2DTransducer;
-    if (id == 19 || id == 20) {
+    const TRANSDUCER_SPECIFICS& row = S_TRANSDUCER_sFacts(s_settings.s_u32Selected2DTransducer);
+    if (row.bLowFrequencyOnly) {
       metres = fLF;
-    } else if (in(kDownImagingModelsForSamples, id)) {
+    } else if (row.bDownImagingDepthFromSamples) {
       metres = select_di(s_settings, f200, fLF);
     } else {
       // The same rule on a copy of the counters: the redraw rate of the

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "runtime/types.h"
+#include "sonar/s_transducer.h"
 #include "sonar/sonar_states.h"
 #include "sonar/sonar_types.h"
 
@@ -40,7 +41,7 @@ struct BEST_DEPTH_SETTINGS {
   U32 s_u32DigitalDepthSource = 1;  // "SDDS"
   U32 s_u32SystemState = 0;         // "CCST"
   float db_fDepthAlarm = 0.0f;      // "SSDA", internal depth unit
-  U32 s_u32Selected2DTransducer = 1;  // "SSTS"
+  U32 s_u32Selected2DTransducer = DEFAULT_TRANSDUCER;  // "SSTS"
 };
 
 inline constexpr S32 SONAR_DUAL_BEAM_VIEW_PRIORITY = 33;

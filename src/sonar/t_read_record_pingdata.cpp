@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "runtime/h_database.h"
+#include "runtime/l_mutex.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
 #include "sonar/sonar_hooks.h"
@@ -40,7 +41,7 @@ void update_beam_mask(BEAM b, bool set) {
     su8BeamPingCountDown[b].store(0);
   }
   if (mask != su32OldBeamPingingMask.load()) {
-    sonar_svc::update_u32(FOURCC("CSBP"), mask, SONAR_P_FORCED);
+    sonar_svc::update_u32(FOURCC("CSBP"), mask, P_NORMAL);
     su32OldBeamPingingMask.store(mask);
   }
 }
@@ -76,11 +77,11 @@ void give_up_playback() {
   sonar_svc::log("T_N_PING: %u reads of the recording in a row brought nothing; playback left\n",
                  PLAYBACK_FAILED_READS_LIMIT);
   {
-    sonar_svc::MutexHold lock(RES_SONAR_SHARE);
+    MutexGuard lock(RES_SONAR_SHARE);
     U_PING_vSetPlayback(FALSE);
   }
-  sonar_svc::update_u32(FOURCC("CPSP"), PLAYBACK_MODE_STOP, SONAR_P_FORCED);
-  sonar_svc::update_u32(FOURCC("CCST"), STATE_NORMAL_RUN, SONAR_P_FORCED);
+  sonar_svc::update_u32(FOURCC("CPSP"), PLAYBACK_MODE_STOP, P_NORMAL);
+  sonar_svc::update_u32(FOURCC("CCST"), STATE_NORMAL_RUN, P_NORMAL);
 }
 
 }  // namespace
@@ -132,7 +133,7 @@ void T_N_PING_vRecordPlayback() {
       if (csbp != 0) {
         svc_clock::sleep_ms(delay);
       } else {
-        sonar_svc::update_u32(FOURCC("CPSP"), PLAYBACK_MODE_PAUSED_END, SONAR_P_FORCED);
+        sonar_svc::update_u32(FOURCC("CPSP"), PLAYBACK_MODE_PAUSED_END, P_NORMAL);
         svc_clock::sleep_ms(300);
       }
       T_N_PING_vReturnDescriptor(p);

@@ -30,6 +30,7 @@
 #include "runtime/lsvc.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/types.h"
+#include "ui/u_active_menu.h"
 #include "ui/u_keyboard.h"
 #include "ui/u_menu_msg.h"
 #include "ui/u_view.h"
@@ -160,24 +161,7 @@ inline constexpr U32 NUM_SINGLE_CENTERED_MENUS = 1;
 inline constexpr U32 NUM_TAB_MENUS = 4;
 
 // ---- The open menu ----
-enum ACTIVE_MENU : U32 {
-  NO_MENU = 0,
-  QUICK_SETUP_MENU = 1,
-  EXPRESS_MENU = 2,
-  MAIN_MENU = 3,
-  EXPRESS_SUB_MENU = 4,
-  EXPRESS_SUB_MENU1 = 5,
-  MAIN_SUB_MENU = 6,
-  MAIN_SUB_MENU_1 = 7,
-  MAIN_SUB_MENU_2 = 8,
-  MAIN_SUB_MENU_3 = 9,
-  INFO_MENU = 10,
-  FLOATING_MENU = 11,
-  SINGLE_CENTERED_MENU = 12,
-  INFO_SUB_MENU = 13,
-  MAIN_GRP_MENU = 14,
-  MAIN_TAB_MENU = 15,
-};
+// ACTIVE_MENU: ui/u_active_menu.h.
 
 inline constexpr U32 MAX_ACTIVE_MENU_ITEMS = 80;
 inline constexpr S32 MENU_WINDOW_LINES = 7;

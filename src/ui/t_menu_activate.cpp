@@ -22,14 +22,6 @@
 
 namespace {
 
-class MenuLock {
- public:
-  MenuLock() { L_MUTEX_LockWait(RES_MENU); }
-  ~MenuLock() { L_MUTEX_Unlock(RES_MENU); }
-  MenuLock(const MenuLock&) = delete;
-  MenuLock& operator=(const MenuLock&) = delete;
-};
-
 TICKS now_ms() { return static_cast<TICKS>(svc_clock::mono_ms()); }
 
 void set_state(ACTIVE_MENU state) {
@@ -123,7 +115,7 @@ S32 find_sub_menu(MENU_TITLE name) {
 void T_MENU_vClick(BOOLEAN bGood) { T_MENU_peers().vKeyClick(bGood); }
 
 void T_MENU_vRegisterMenuKeys() {
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   claim(MENU_KEYS_MENU, KEY_DOWN, FALSE, NOT_CURSOR_KEY, REGISTER_MENU);
   claim_cursor();
 }
@@ -131,19 +123,19 @@ void T_MENU_vRegisterMenuKeys() {
 void T_MENU_vActivateMenuItem() { g_menu.bMenuItemActive = TRUE; }
 
 void T_MENU_vAskConfirmation() {
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   T_MENU_peers().vRegisterLayer(T_MENU_vDrawConfirmMenuLayer, CONFIRM_MENU_LAYER);
   g_menu.bConfirmActive = TRUE;
 }
 
 void T_MENU_vCancelConfirmation() {
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   T_MENU_peers().vUnRegisterLayer(CONFIRM_MENU_LAYER);
   g_menu.bConfirmActive = FALSE;
 }
 
 void T_MENU_vActivateHotMenu() {
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   g_menu.timer = now_ms();
   const LAYER_ID view = U_VIEW_eCurrentView();
   const SPLIT_WINDOW_TYPE pane = U_VIEW_eCurrentSplit();
@@ -161,7 +153,7 @@ void T_MENU_vActivateHotMenu() {
 }
 
 void T_MENU_vActivateMainMenu() {
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   const ACTIVE_MENU was = g_menu.activeMenu;
   set_state(MAIN_MENU);
   g_menu.menuLevel = 0;
@@ -185,7 +177,7 @@ void T_MENU_vActivateMainMenu() {
 }
 
 void T_MENU_vActivateSpecifiedHotMenu(U32 u32View) {
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   g_menu.timer = now_ms();
   const SPLIT_WINDOW_TYPE pane = U_VIEW_eCurrentSplit();
   const bool wasOpen = g_menu.activeMenu != NO_MENU;
@@ -218,7 +210,7 @@ void T_MENU_vActivateSpecifiedHotMenu(U32 u32View) {
 }
 
 BOOLEAN T_MENU_bActivateSubMenu(S32 subMenuID) {
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   if (subMenuID < 0 || subMenuID >= static_cast<S32>(NUM_SUB_MENUS) || g_menu.subMenus[subMenuID].numMenuItems == 0) {
     T_MENU_vClick(FALSE);
     return FALSE;
@@ -267,7 +259,7 @@ BOOLEAN T_MENU_bActivateSubMenu(S32 subMenuID) {
 void T_MENU_vActivateSubMenu(S32 subMenuID) { T_MENU_bActivateSubMenu(subMenuID); }
 
 void T_MENU_vDeactivateSubMenu() {
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   if (g_menu.menuLevel < 1) return;
   const ACTIVE_MENU back = g_menu.callingMenu[g_menu.menuLevel - 1];
   g_menu.callingMenu[g_menu.menuLevel - 1] = NO_MENU;
@@ -286,7 +278,7 @@ void T_MENU_vDeactivateSubMenu() {
 }
 
 void T_MENU_vActivateInfoMenu(const MSG_ACTIVATE_INFO_MENU* pMsg) {
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   if (g_menu.activeMenu == INFO_MENU || pMsg == nullptr) return;
   S32 slot = -1;
   for (U32 i = 0; i < NUM_INFO_MENUS; ++i) {
@@ -326,7 +318,7 @@ void T_MENU_vActivateInfoMenu(const MSG_ACTIVATE_INFO_MENU* pMsg) {
 }
 
 void T_MENU_vActivateFloatingMenu(const MSG_ACTIVATE_FLOATING_MENU* pMsg) {
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   if (g_menu.activeMenu == FLOATING_MENU || pMsg == nullptr) return;
   T_MENU_vDoRemoveMenus(FALSE);
   // A floating menu takes EXIT at once: no grace period.
@@ -359,7 +351,7 @@ void T_MENU_vActivateFloatingMenu(const MSG_ACTIVATE_FLOATING_MENU* pMsg) {
 }
 
 BOOLEAN T_MENU_bAddSingleCenteredMenu(const MENU_ITEM* pItem, BOOLEAN bLoopSelection) {
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   if (pItem == nullptr) return FALSE;
   SINGLE_CENTERED_MENU_TYPE& m = g_menu.singleCenteredMenus[0];
   T_MENU_vClearSingleCenteredMenu(0);
@@ -376,7 +368,7 @@ BOOLEAN T_MENU_bAddSingleCenteredMenu(const MENU_ITEM* pItem, BOOLEAN bLoopSelec
 }
 
 void T_MENU_vActivateSingleCenteredMenu(const MSG_ACTIVATE_SINGLE_CENTERED_MENU* pMsg) {
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   if (g_menu.activeMenu == SINGLE_CENTERED_MENU || pMsg == nullptr) return;
   const MENU_ITEM* found = nullptr;
   auto search = [&](const MENU_ITEM* head) {
@@ -415,7 +407,7 @@ void T_MENU_vActivateSingleCenteredMenu(const MSG_ACTIVATE_SINGLE_CENTERED_MENU*
 }
 
 void T_MENU_vActivateTabMenu(S32 tabMenuID) {
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   if (tabMenuID < 0 || tabMenuID >= static_cast<S32>(NUM_TAB_MENUS) || g_menu.tabMenus[tabMenuID].numTabs <= 0) {
     T_MENU_vClick(FALSE);
     return;
@@ -433,7 +425,7 @@ void T_MENU_vActivateTabMenu(S32 tabMenuID) {
 }
 
 void T_MENU_vDeactivateTabMenu() {
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   set_state(MAIN_MENU);
   T_MENU_peers().vUnRegisterLayer(TAB_MENU_LAYER);
   g_menu.bMenuItemActive = TRUE;
@@ -448,7 +440,7 @@ void T_MENU_vDeactivateTabMenu() {
 }
 
 void T_MENU_vJumpIntoTabMenu(MENU_TITLE pMenuName) {
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   T_MENU_vActivateMainMenu();
   T_MENU_vActivateMenuItem();
   T_MENU_vUpdateActiveMenuList();
@@ -481,7 +473,7 @@ void T_MENU_vJumpIntoTabMenu(MENU_TITLE pMenuName) {
 }
 
 void T_MENU_vJumpIntoSubMenu(MENU_TITLE pMenuName, BOOLEAN bKeyRegister) {
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   if (g_menu.bJumpIntoSubMenuReady) {
     T_MENU_vActivateMainMenu();
     T_MENU_vActivateMenuItem();
@@ -503,12 +495,12 @@ void T_MENU_vJumpIntoSubMenu(MENU_TITLE pMenuName, BOOLEAN bKeyRegister) {
 }
 
 void T_MENU_vSetJumpReady(BOOLEAN bReady) {
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   g_menu.bJumpIntoSubMenuReady = bReady;
 }
 
 void T_MENU_vActivateQuickMenu() {
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   g_menu.bShowMenuList = TRUE;
   g_menu.menuLevel = 0;
   g_menu.activeMenuItemIndex = 0;
@@ -522,17 +514,17 @@ void T_MENU_vActivateQuickMenu() {
 }
 
 void T_MENU_vHideMenus() {
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   g_menu.bMenuHidden = TRUE;
 }
 
 void T_MENU_vRestoreMenus() {
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   g_menu.bMenuHidden = FALSE;
 }
 
 BOOLEAN T_MENU_bHandleActivation(GENERIC_MESSAGE* pMsg) {
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   switch (pMsg->Cmd) {
     case CMD_ID_ACTIVATE_FLOATING_MENU:
       T_MENU_vActivateFloatingMenu(reinterpret_cast<const MSG_ACTIVATE_FLOATING_MENU*>(pMsg));

@@ -16,15 +16,6 @@
 
 namespace {
 
-// Holds RES_MENU for a scope.
-class MenuLock {
- public:
-  MenuLock() { L_MUTEX_LockWait(RES_MENU); }
-  ~MenuLock() { L_MUTEX_Unlock(RES_MENU); }
-  MenuLock(const MenuLock&) = delete;
-  MenuLock& operator=(const MenuLock&) = delete;
-};
-
 U32 current_user_level() {
   U32 level = M_BASIC;
   H_DATABASE_bFetchU32(FOURCC("CUSR"), &level, nullptr, nullptr);
@@ -112,7 +103,6 @@ MENU_ITEM* source_head() {
   return nullptr;
 }
 
-
 // The quick set-up menu: every line, window of 4 (6 on ice models) from the top.
 void rebuild_quick_menu() {
   for (MENU_ITEM* p = g_menu.quickMenu.pFirstItem; p != nullptr && append(p); p = p->pNextMenu) {
@@ -198,7 +188,7 @@ void T_MENU_vPublishActiveMenu() {
 }
 
 void T_MENU_vUpdateActiveMenuList() {
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   // What the rebuild starts from.
   const S32 oldIndex = g_menu.activeMenuItemIndex;
   const S32 oldTop = g_menu.topMenuItem;
@@ -346,7 +336,7 @@ void T_MENU_vRegisterCursorKeyleftRightAction() {
 }
 
 void T_MENU_vDeactivateMenuItem() {
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   g_menu.bMenuItemActive = FALSE;
   g_menu.pActiveItemTitle = nullptr;
   g_menu.activeMenuItemIndex = 0;
@@ -354,19 +344,19 @@ void T_MENU_vDeactivateMenuItem() {
 }
 
 void T_MENU_vUpdateBottomMenuIndex() {
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   compute_bottom(MENU_WINDOW_LINES);
 }
 
 void T_MENU_vUpdateActivateMenu(ACTIVE_MENU activeMenu) {
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   if (activeMenu != NO_MENU) T_MENU_vDoRemoveMenus(TRUE);
   g_menu.activeMenu = activeMenu;
   T_MENU_vPublishActiveMenu();
 }
 
 void T_MENU_vRemoveMenus() {
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   if (g_menu.activeMenu == FLOATING_MENU) UI_hooks().T_NAV_vClearGoToMenu();
   if (g_menu.activeMenu == QUICK_SETUP_MENU) return;
   T_MENU_vDoRemoveMenus(FALSE);
@@ -405,7 +395,7 @@ MENU_ITEM* highlighted() {
 }  // namespace
 
 void T_MENU_vDoRemoveMenus(BOOLEAN bWillPopNewMenu) {
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   T_MENU_peers().vUnRegisterLayer(CONFIRM_MENU_LAYER);
   T_MENU_peers().vUnRegisterLayer(SUB_MENU_LAYER);
   T_MENU_peers().vUnRegisterLayer(MAIN_MENU_LAYER);
@@ -442,7 +432,7 @@ void T_MENU_vDoRemoveMenus(BOOLEAN bWillPopNewMenu) {
 }
 
 void T_MENU_vDoRemoveSingleCenteredMenu() {
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   T_MENU_peers().vUnRegisterLayer(CONFIRM_MENU_LAYER);
   T_MENU_peers().vUnRegisterLayer(SUB_MENU_LAYER);
   T_MENU_peers().vUnRegisterLayer(MAIN_MENU_LAYER);
@@ -461,7 +451,7 @@ void T_MENU_vDoRemoveSingleCenteredMenu() {
 }
 
 void T_MENU_vRemoveHotMenuListIfActive(MENU_TITLE pMenuTitle) {
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   if (g_menu.activeMenu != EXPRESS_MENU || g_menu.bShowMenuList) return;
   const MENU_ITEM* item = highlighted();
   if (item != nullptr && item->pMenuTitle == pMenuTitle) T_MENU_vDoRemoveMenus(FALSE);
@@ -469,7 +459,7 @@ void T_MENU_vRemoveHotMenuListIfActive(MENU_TITLE pMenuTitle) {
 
 // Asked by the view task while it draws: under RES_MENU.
 U32 T_MENU_u32GetHotMenuView() {
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   return g_menu.activeHotMenu < NUM_HOT_MENUS ? static_cast<U32>(g_menu.hotMenus[g_menu.activeHotMenu].view) : 0;
 }
 
@@ -504,7 +494,7 @@ S32 T_MENU_s32GetMenuIndex() { return g_menu.activeMenuItemIndex - g_menu.topMen
 U32 T_MENU_u32GetMinMenuWidth() { return g_menu.minMenuWidth + 1; }
 
 U32 T_MENU_u32GetSelection(MENU_TITLE pMenuTitle, char* pSelection) {
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   if (g_menu.activeMenu != SINGLE_CENTERED_MENU) return static_cast<U32>(-1);
   MENU_ITEM* item = highlighted();
   if (item == nullptr || item->pMenuTitle != pMenuTitle) return static_cast<U32>(-1);
@@ -524,7 +514,7 @@ MENU_KEY_HANDLER T_MENU_pGetFloatingMenuGoToKeyHandler() {
 
 void T_MENU_vSetSubMenuFocus(MENU_TITLE pMenuName) {
   if (pMenuName == nullptr) return;
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   for (S32 i = 0; i < g_menu.numActiveMenuItems; ++i) {
     if (g_menu.activeMenuList[i]->pMenuTitle == pMenuName) {
       g_menu.activeMenuItemIndex = i;

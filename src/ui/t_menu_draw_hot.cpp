@@ -22,14 +22,6 @@ using namespace menu_draw;
 
 namespace {
 
-class MenuLock {
- public:
-  MenuLock() { L_MUTEX_LockWait(RES_MENU); }
-  ~MenuLock() { L_MUTEX_Unlock(RES_MENU); }
-  MenuLock(const MenuLock&) = delete;
-  MenuLock& operator=(const MenuLock&) = delete;
-};
-
 bool empty_text(const char* s) { return s == nullptr || (s[0] == 0 && (!wide() || s[1] == 0)); }
 
 const ICON* choice_icon(const MENU_ITEM* item) {
@@ -190,11 +182,11 @@ void draw_express_menu_tabs(BITMAP* b) {
 
 void T_MENU_vDrawHotMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER psWindowSpec) {
   {
-    MenuLock lock;
+    MutexGuard lock(RES_MENU);
     if (g_menu.bMenuHidden || g_menu.activeMenu != EXPRESS_MENU) return;
   }
   T_MENU_vDrawMaskBackground(b);
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   if (g_menu.bMenuHidden || g_menu.activeMenu != EXPRESS_MENU) return;
   if (g_menu.activeHotMenu >= NUM_HOT_MENUS || g_menu.hotMenus[g_menu.activeHotMenu].numMenuItems == 0 ||
       g_menu.numActiveMenuItems == 0) {
@@ -216,12 +208,12 @@ U32 T_MENU_u32QuickMenuItemsToDisplay() { return g_menu.bIceModel ? 6 : 4; }
 void T_MENU_vDrawQuickMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER psWindowSpec) {
   bool shown = false;
   {
-    MenuLock lock;
+    MutexGuard lock(RES_MENU);
     shown = g_menu.activeMenu == QUICK_SETUP_MENU && g_menu.numActiveMenuItems > 0 && !g_menu.bMenuHidden;
   }
   if (!shown) return;
   T_MENU_vDrawMaskBackground(b);
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   const S32 n = g_menu.numActiveMenuItems;
   if (g_menu.activeMenu != QUICK_SETUP_MENU || n == 0) return;
   const S32 limit = static_cast<S32>(T_MENU_u32QuickMenuItemsToDisplay());
@@ -258,7 +250,7 @@ void T_MENU_vDrawQuickMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER psWindow
 }
 
 void T_MENU_vDrawConfirmMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER) {
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   const MENU_ITEM* item = T_MENU_pHighlighted();
   if (item == nullptr) return;
   char tb[TITLE_BUFFER];

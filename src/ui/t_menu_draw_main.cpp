@@ -17,16 +17,8 @@ using namespace menu_draw;
 
 namespace {
 
-class MenuLock {
- public:
-  MenuLock() { L_MUTEX_LockWait(RES_MENU); }
-  ~MenuLock() { L_MUTEX_Unlock(RES_MENU); }
-  MenuLock(const MenuLock&) = delete;
-  MenuLock& operator=(const MenuLock&) = delete;
-};
-
 ACTIVE_MENU locked_state() {
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   return g_menu.activeMenu;
 }
 
@@ -195,7 +187,7 @@ void T_MENU_vDrawMoreDownTab(BITMAP* pBitmap, const POINT* pAnchor, U32 width, B
 
 void T_MENU_vDrawMainMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER psWindowSpec) {
   {
-    MenuLock lock;
+    MutexGuard lock(RES_MENU);
     if (g_menu.bMenuHidden) return;
     if (g_menu.bActivatingMainMenu) {
       T_MENU_vUpdateActiveMenuList();
@@ -203,7 +195,7 @@ void T_MENU_vDrawMainMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER psWindowS
     }
   }
   if (!main_menu_beneath(locked_state())) T_MENU_vDrawMaskBackground(b);
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   if (main_menu_beneath(g_menu.activeMenu) || g_menu.bMenuHidden) return;
 
   // Tabs.
@@ -320,18 +312,18 @@ void tab_row(BITMAP* b, const MENU_ITEM* item, S32 x, S32 y, S32 W, bool last, b
 
 void T_MENU_vDrawTabMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER psWindowSpec) {
   {
-    MenuLock lock;
+    MutexGuard lock(RES_MENU);
     if (g_menu.bMenuHidden) return;
   }
   {
     bool mask = false;
     {
-      MenuLock lock;
+      MutexGuard lock(RES_MENU);
       mask = g_menu.activeMenu == MAIN_TAB_MENU && g_menu.numActiveMenuItems > 0;
     }
     if (mask) T_MENU_vDrawMaskBackground(b);
   }
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   if (g_menu.activeMenu != MAIN_TAB_MENU || g_menu.numActiveMenuItems == 0 || g_menu.activeTabMenu < 0 ||
       g_menu.activeTabMenu >= static_cast<S32>(NUM_TAB_MENUS)) {
     return;

@@ -18,14 +18,6 @@ using namespace menu_draw;
 
 namespace {
 
-class MenuLock {
- public:
-  MenuLock() { L_MUTEX_LockWait(RES_MENU); }
-  ~MenuLock() { L_MUTEX_Unlock(RES_MENU); }
-  MenuLock(const MenuLock&) = delete;
-  MenuLock& operator=(const MenuLock&) = delete;
-};
-
 bool sub_menu_state(ACTIVE_MENU m) { return m >= EXPRESS_SUB_MENU && m <= INFO_SUB_MENU; }
 bool nested_state(ACTIVE_MENU m) {
   return m == EXPRESS_SUB_MENU || m == EXPRESS_SUB_MENU1 || m == MAIN_SUB_MENU || m == MAIN_SUB_MENU_1 ||
@@ -310,11 +302,11 @@ void draw_sub_menu_items(BITMAP* b) {
 
 void T_MENU_vDrawSubMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER psWindowSpec) {
   {
-    MenuLock lock;
+    MutexGuard lock(RES_MENU);
     if (g_menu.bMenuHidden || !sub_menu_state(g_menu.activeMenu) || g_menu.numActiveMenuItems == 0) return;
   }
   T_MENU_vDrawMaskBackground(b);
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   if (g_menu.bMenuHidden || !sub_menu_state(g_menu.activeMenu) || g_menu.numActiveMenuItems == 0) return;
   draw_sub_menu_items(b);
   T_MENU_vDrawMenuActiveItem(b, psWindowSpec);
@@ -372,7 +364,7 @@ void T_MENU_vDrawControl(BITMAP* b, MENU_CONTROL controlType, POINT a, DB_DATA_T
 }
 
 void T_MENU_vDrawMenuActiveItem(BITMAP* b, WINDOW_SPECIFICATION_POINTER) {
-  MenuLock lock;  // recursive: the layer holds it already
+  MutexGuard lock(RES_MENU);  // recursive: the layer holds it already
   MENU_ITEM* item = T_MENU_pHighlighted();
   if (item == nullptr) return;
   const S32 ax = g_menu.activeItemAnchor.x;

@@ -20,14 +20,6 @@
 
 namespace {
 
-class MenuLock {
- public:
-  MenuLock() { L_MUTEX_LockWait(RES_MENU); }
-  ~MenuLock() { L_MUTEX_Unlock(RES_MENU); }
-  MenuLock(const MenuLock&) = delete;
-  MenuLock& operator=(const MenuLock&) = delete;
-};
-
 TICKS now_ms() { return static_cast<TICKS>(svc_clock::mono_ms()); }
 
 void good() { T_MENU_vClick(TRUE); }
@@ -679,7 +671,7 @@ U32 T_MENU_eGetStepLevel(MENU_ITEM* pItem, U32* increment, BOOLEAN bUp) {
 }
 
 BOOLEAN T_MENU_bMoveUpMenuList(U8 u8MaxMenuItems) {
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   const S32 h = u8MaxMenuItems;
   if (g_menu.activeMenuItemIndex <= 0) {
     if (g_menu.activeMenu == MAIN_MENU) {
@@ -702,7 +694,7 @@ BOOLEAN T_MENU_bMoveUpMenuList(U8 u8MaxMenuItems) {
 }
 
 BOOLEAN T_MENU_bMoveDownMenuList(U8 u8MaxMenuItems) {
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   const S32 h = u8MaxMenuItems;
   if (g_menu.activeMenuItemIndex >= g_menu.numActiveMenuItems - 1) return FALSE;
   ++g_menu.activeMenuItemIndex;
@@ -839,7 +831,7 @@ void T_MENU_vHandleCursorKeyEast(U32 u32Count) { east_or_west(u32Count, true); }
 void T_MENU_vHandleCursorKeyWest(U32 u32Count) { east_or_west(u32Count, false); }
 
 void T_MENU_vHandleCursorKey(U32 u32Count, U32 direction) {
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   switch (direction) {
     case CURSOR_NORTH: T_MENU_vHandleCursorKeyNorth(u32Count); break;
     case CURSOR_SOUTH: T_MENU_vHandleCursorKeySouth(u32Count); break;
@@ -850,7 +842,7 @@ void T_MENU_vHandleCursorKey(U32 u32Count, U32 direction) {
 }
 
 void T_MENU_vHandleMenuKey(const MSG_KEY_CHANGE*) {
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   switch (g_menu.activeMenu) {
     case NO_MENU:
       T_MENU_vActivateHotMenu();
@@ -881,7 +873,7 @@ void T_MENU_vHandleMenuKey(const MSG_KEY_CHANGE*) {
 }
 
 void T_MENU_vHandleExitKey(const MSG_KEY_CHANGE*) {
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   const ACTIVE_MENU at = g_menu.activeMenu;
   const bool quick = g_menu.bQuickConfigMenuDisplayed != FALSE;
   if (quick) {
@@ -972,7 +964,7 @@ void T_MENU_vHandleExitKey(const MSG_KEY_CHANGE*) {
 
 void T_MENU_vHandleKeys(const MSG_KEY_CHANGE* pMsg) {
   if (pMsg == nullptr) return;
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   const U32 key = pMsg->key;
   const bool down = pMsg->state == KEY_DOWN;
   if (g_menu.bMenuHidden) {

@@ -182,7 +182,7 @@ void T_MENU_vRegisterInfoMenu(const MSG_ADD_INFO_MENU* pMsg) {
 }
 
 void T_MENU_vRegisterFloatingMenu(const MSG_ADD_FLOATING_MENU* pMsg) {
-  L_MUTEX_LockWait(RES_MENU);
+  MutexGuard lock(RES_MENU);
   if (g_menu.activeMenu != FLOATING_MENU) {
     S32 slot = static_cast<S32>(NUM_FLOATING_MENUS) - 1;  // all four taken: the last is reused
     for (S32 i = 0; i < static_cast<S32>(NUM_FLOATING_MENUS); ++i) {
@@ -205,40 +205,36 @@ void T_MENU_vRegisterFloatingMenu(const MSG_ADD_FLOATING_MENU* pMsg) {
       T_MENU_vWidenInPlace(f.aStrAltName, sizeof f.aStrAltName);
     }
   }
-  L_MUTEX_Unlock(RES_MENU);
 }
 
 void T_MENU_vRegisterFloatingMenuItem(const MSG_ADD_MENU_ITEM* pMsg) {
-  L_MUTEX_LockWait(RES_MENU);
+  MutexGuard lock(RES_MENU);
   const S32 slot = find_floating_menu(pMsg->pTabName);
   if (slot >= 0) {
     MENU_ITEM* item = T_MENU_pMenuItemInitEntry(pMsg);
     if (item != nullptr) item->bActive = TRUE;
     insert_and_count(list_of(g_menu.floatingMenus[slot]), item);
   }
-  L_MUTEX_Unlock(RES_MENU);
 }
 
 // Acted on only while a floating menu is open, and never on the one on
 // screen: its entries stay until it closes.
 void T_MENU_vUnregisterFloatingMenuItem(const MSG_REMOVE_MENU* pMsg) {
-  L_MUTEX_LockWait(RES_MENU);
+  MutexGuard lock(RES_MENU);
   const S32 slot = find_floating_menu(pMsg->pTabName);
   if (g_menu.activeMenu == FLOATING_MENU && slot >= 0 && slot != g_menu.activeFloatingMenu) {
     delete_and_count(list_of(g_menu.floatingMenus[slot]), pMsg->pMenuName);
   }
-  L_MUTEX_Unlock(RES_MENU);
 }
 
 void T_MENU_vUnregisterFloatingMenu(const MSG_REMOVE_FLOATING_MENU* pMsg) {
-  L_MUTEX_LockWait(RES_MENU);
+  MutexGuard lock(RES_MENU);
   const S32 slot = find_floating_menu(pMsg->pFloatingMenuName);
   if (g_menu.activeMenu == FLOATING_MENU && slot >= 0 && slot != g_menu.activeFloatingMenu) T_MENU_vClearFloatingMenu(slot);
-  L_MUTEX_Unlock(RES_MENU);
 }
 
 void T_MENU_vRegisterSingleCenteredMenuItem(const MSG_ADD_SINGLE_CENTERED_MENU_ITEM* pMsg) {
-  L_MUTEX_LockWait(RES_MENU);
+  MutexGuard lock(RES_MENU);
   MENU_ITEM* built = T_MENU_pMenuItemInitEntry(&pMsg->descriptor, pMsg->pMenuIcon);
   if (built != nullptr) {
     // The open menu's list may still point at the old entry: drop it first.
@@ -268,7 +264,6 @@ void T_MENU_vRegisterSingleCenteredMenuItem(const MSG_ADD_SINGLE_CENTERED_MENU_I
       T_MENU_vUpdateDisplayStrings(g_menu.activeMenuList[g_menu.activeMenuItemIndex], FALSE);
     }
   }
-  L_MUTEX_Unlock(RES_MENU);
 }
 
 // Acted on only while the single-centred menu is open and its highlighted
@@ -276,7 +271,7 @@ void T_MENU_vRegisterSingleCenteredMenuItem(const MSG_ADD_SINGLE_CENTERED_MENU_I
 // it stays open. The open list is emptied first, so no entry it still shows
 // is freed under it.
 void T_MENU_vUnregisterSingleCenteredMenu(const MSG_REMOVE_SINGLE_CENTERED_MENU* pMsg) {
-  L_MUTEX_LockWait(RES_MENU);
+  MutexGuard lock(RES_MENU);
   SINGLE_CENTERED_MENU_TYPE& s = g_menu.singleCenteredMenus[0];
   if (g_menu.activeMenu == SINGLE_CENTERED_MENU && g_menu.activeMenuItemIndex != 0 &&
       s.pSingleCenteredMenuName == pMsg->pSingleCenteredMenuName) {
@@ -284,7 +279,6 @@ void T_MENU_vUnregisterSingleCenteredMenu(const MSG_REMOVE_SINGLE_CENTERED_MENU*
     T_MENU_vClearSingleCenteredMenu(0);
     T_MENU_vUpdateActiveMenuList();
   }
-  L_MUTEX_Unlock(RES_MENU);
 }
 
 void T_MENU_vUnregisterMenuItem(const MSG_REMOVE_MENU* m) {
@@ -336,7 +330,7 @@ void T_MENU_vUnregisterMenuTab(const MSG_REMOVE_TAB* pMsg) {
 
 BOOLEAN T_MENU_bHandleRegistration(GENERIC_MESSAGE* pMsg) {
   BOOLEAN handled = TRUE;
-  L_MUTEX_LockWait(RES_MENU);
+  MutexGuard lock(RES_MENU);
   switch (pMsg->Cmd) {
     case CMD_ID_REGISTER_MENU_TAB:
       T_MENU_vRegisterMenuTab(reinterpret_cast<MSG_ADD_MENU_TAB*>(pMsg));
@@ -380,6 +374,5 @@ BOOLEAN T_MENU_bHandleRegistration(GENERIC_MESSAGE* pMsg) {
       handled = FALSE;
       break;
   }
-  L_MUTEX_Unlock(RES_MENU);
   return handled;
 }

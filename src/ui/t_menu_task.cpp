@@ -18,6 +18,7 @@
 #include "runtime/l_utils.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/model.h"
+#include "runtime/system_states.h"
 #include "runtime/u_error.h"
 #include "runtime/u_reset.h"
 #include "runtime/u_wstring.h"
@@ -34,21 +35,12 @@ namespace {
 
 constexpr const char* kSourceName = "./Working/SOURCE/t_menu";
 constexpr SEMA kWaitList[] = {SEMA_TIMER_EXIT_KEY, SEMA_MBOX_MENU, 0};
-constexpr U32 kStatePointOfSale = 6;  // STATE_POINT_OF_SALE of "CCST"
 constexpr U32 kDataBoxesOn = 2;       // DATA_BOXES_ON of "SDBO"
 
 std::atomic<bool> s_stop{false};
 // A language-set question is on screen (set by the menu task, cleared by the
 // message-box task's answer).
 std::atomic<BOOLEAN> bSwitchingLanguage{FALSE};
-
-class MenuLock {
- public:
-  MenuLock() { L_MUTEX_LockWait(RES_MENU); }
-  ~MenuLock() { L_MUTEX_Unlock(RES_MENU); }
-  MenuLock(const MenuLock&) = delete;
-  MenuLock& operator=(const MenuLock&) = delete;
-};
 
 void subscribe(FOURCHARID id) { H_DATABASE_bRegisterForDataWithConditions(id, M_MENU, TRUE, FALSE, FALSE); }
 
@@ -74,7 +66,7 @@ void handle_shutdown() {
 
 void handle_run_system() {
   const U32 state = fetch_u32(FOURCC("CCST"), 0);
-  const U32 level = state == kStatePointOfSale ? M_BASIC : fetch_u32(FOURCC("SUSR"), M_BASIC);
+  const U32 level = state == STATE_POINT_OF_SALE ? M_BASIC : fetch_u32(FOURCC("SUSR"), M_BASIC);
   H_DATABASE_bUpdateValueU32(FOURCC("CUSR"), level, P_NORMAL);
   subscribe(FOURCC("CUSR"));
   T_MENU_peers().vRegisterKeys(KEY_BIT_MENU, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY, REGISTER_EXCLUSIVE);
@@ -209,7 +201,7 @@ void handle_key_change(const MSG_KEY_CHANGE* k) {
 BOOLEAN T_MENU_bSwitchingLanguage() { return bSwitchingLanguage.load(); }
 
 void T_MENU_vChangeMenuActiveLevel(MENU_TITLE pMenuName, MENU_TITLE pTabName, S32 s32ActiveLevel) {
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   for (S32 i = 0; i <= g_menu.lastTabIndex && i < NUM_TAB_PRIORITIES; ++i) {
     if (g_menu.mainMenuTabs[i].pTabTitle != pTabName) continue;
     for (MENU_ITEM* p = g_menu.mainMenuTabs[i].pFirstItem; p != nullptr; p = p->pNextMenu) {
@@ -252,7 +244,7 @@ void T_MENU_vInit() {
     U_RESET_vReset(FALSE, FALSE);
   }
   {
-    MenuLock lock;
+    MutexGuard lock(RES_MENU);
     g_menu.activeMenu = NO_MENU;
     g_menu.activeMenuItemIndex = 0;
     g_menu.bConfirmActive = FALSE;
@@ -262,9 +254,9 @@ void T_MENU_vInit() {
   subscribe(FOURCC("CVEW"));
   subscribe(FOURCC("CVAS"));
   subscribe(FOURCC("IPCS"));
-  H_DATABASE_bUpdateEverythingU32(FOURCC("CMNU"), NO_MENU, 15, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  H_DATABASE_bUpdateEverythingU32(FOURCC("CMNU"), NO_MENU, P_DEFAULT_SETTING, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
   {
-    MenuLock lock;
+    MutexGuard lock(RES_MENU);
     // The containers start empty (the menu task owns them from here on).
     g_menu.bActivatingMainMenu = FALSE;
     g_menu.s32MainMenuOffset = 0;
@@ -280,7 +272,7 @@ void T_MENU_vInit() {
 }
 
 void T_MENU_vServeExitGrace() {
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   if (!g_menu.bExitGraceWanted) return;
   g_menu.bExitGraceWanted = FALSE;
   if (g_menu.pExitTimer == nullptr || L_TIMER_Start(g_menu.pExitTimer, MENU_EXIT_GRACE_MS, 0, SEMA_TIMER_EXIT_KEY) == nullptr) {
@@ -291,7 +283,7 @@ void T_MENU_vServeExitGrace() {
 }
 
 void T_MENU_vHandleExitTimer() {
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   if (!g_menu.bExitGraceRunning) return;  // a late signal of a stopped timer
   T_MENU_peers().vUnregisterKeys(MENU_KEY_EXIT);
   if (g_menu.pExitTimer != nullptr) L_TIMER_Stop(g_menu.pExitTimer);
@@ -299,7 +291,7 @@ void T_MENU_vHandleExitTimer() {
 }
 
 void T_MENU_vHandleMessage(GENERIC_MESSAGE* pMsg) {
-  MenuLock lock;
+  MutexGuard lock(RES_MENU);
   switch (pMsg->Cmd) {
     case CMD_ID_SHUTDOWN:
       handle_shutdown();

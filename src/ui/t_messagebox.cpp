@@ -16,6 +16,7 @@
 #include "runtime/l_sema.h"
 #include "runtime/l_utils.h"
 #include "runtime/lsvc_gen.h"
+#include "runtime/system_states.h"
 #include "runtime/u_error.h"
 #include "runtime/u_reset.h"
 #include "runtime/u_wstring.h"
@@ -50,11 +51,6 @@ constexpr SEMA kWaitList[] = {SEMA_MBOX_MESSAGEBOX, 0};
 }  // namespace
 
 const char* phrase(ARRAY_OF_STRING_PTRS table) { return table[nCurrentLanguage() % LANGUAGE_COUNT]; }
-
-Lock::Lock() : held(L_MUTEX_LockWait(RES_MESSAGEBOX_CONF) == 0) {}
-Lock::~Lock() {
-  if (held) L_MUTEX_Unlock(RES_MESSAGEBOX_CONF);
-}
 
 U32 text_bytes(const char* p) { return p == nullptr ? 0 : U_WSTRING_u32w_strlen(p, FALSE); }
 
@@ -148,7 +144,7 @@ MESSAGEBOX_LOCAL_CONF_NODE* detach_local_head() {
 }
 
 void append_conf(MESSAGEBOX_CONF_NODE* node) {
-  Lock lock;
+  MutexGuard lock(RES_MESSAGEBOX_CONF);
   MESSAGEBOX_CONF_NODE** at = &s_pConf;
   while (*at != nullptr) at = &(*at)->pNext;
   *at = node;
@@ -311,7 +307,7 @@ void T_MESSAGEBOX_vAddInfo(const char* pStatement, U32 u32Timer, INFO_ICON_TYPE 
   }
   node->eIcon = eIcon;
   node->u32Timer = u32Timer;
-  Lock lock;
+  MutexGuard lock(RES_MESSAGEBOX_CONF);
   MESSAGEBOX_INFO_NODE** at = &s_pInfo;
   while (*at != nullptr) at = &(*at)->pNext;
   *at = node;
@@ -353,7 +349,7 @@ void T_MESSAGEBOX_vAddLocalConfMessageBox(const char* pTitle, const char* pState
   node->pStatementIcon = pStatementIcon;
   node->pLeftIcon = pLeftIcon;
   node->pRightIcon = pRightIcon;
-  Lock lock;
+  MutexGuard lock(RES_MESSAGEBOX_CONF);
   MESSAGEBOX_LOCAL_CONF_NODE** at = &s_pLocalConf;
   while (*at != nullptr) at = &(*at)->pNext;
   *at = node;
@@ -476,7 +472,7 @@ void T_MESSAGEBOX_vSetupUpdateBaseMapDialog(U32 u32CurrentVersion, U32 u32NewVer
   }
   H_DATABASE_bUpdateValueBoolean(FOURCC("PPOS"), TRUE, P_NORMAL);
   {
-    Lock lock;
+    MutexGuard lock(RES_MESSAGEBOX_CONF);
     if (s_pConf != nullptr && s_pConf->eType == MESSAGE_BOX_TYPE_BT_MSG_POPUP) return;
     s_u32CurrentBaseMap = u32CurrentVersion;
     s_u32NewBaseMap = u32NewVersion;
@@ -491,7 +487,7 @@ void T_MESSAGEBOX_vSetupUpdateBaseMapDialog(U32 u32CurrentVersion, U32 u32NewVer
 // ---- Removal ----
 
 void T_MESSAGEBOX_vRemoveAllMatching(const char* pStatement) {
-  Lock lock;
+  MutexGuard lock(RES_MESSAGEBOX_CONF);
   int index = 0;
   for (MESSAGEBOX_CONF_NODE** at = &s_pConf; *at != nullptr; ++index) {
     MESSAGEBOX_CONF_NODE* node = *at;
@@ -516,7 +512,7 @@ void T_MESSAGEBOX_vRemoveAllMatching(const char* pStatement) {
 }
 
 void T_MESSAGEBOX_vRemoveAllMatchingInfo(const char* pStatement) {
-  Lock lock;
+  MutexGuard lock(RES_MESSAGEBOX_CONF);
   for (MESSAGEBOX_INFO_NODE** at = &s_pInfo; *at != nullptr;) {
     MESSAGEBOX_INFO_NODE* node = *at;
     if (!same_text(node->pStatement, pStatement)) {
@@ -529,7 +525,7 @@ void T_MESSAGEBOX_vRemoveAllMatchingInfo(const char* pStatement) {
 }
 
 void T_MESSAGEBOX_vRemoveBaseMapUpdate() {
-  Lock lock;
+  MutexGuard lock(RES_MESSAGEBOX_CONF);
   for (MESSAGEBOX_CONF_NODE** at = &s_pConf; *at != nullptr;) {
     MESSAGEBOX_CONF_NODE* node = *at;
     if (node->eType != MESSAGE_BOX_TYPE_UPDATE_BASE_MAP) {
@@ -542,7 +538,7 @@ void T_MESSAGEBOX_vRemoveBaseMapUpdate() {
 }
 
 void T_MESSAGEBOX_vRemoveAllMatchingIcon(const ICON* pIcon) {
-  Lock lock;
+  MutexGuard lock(RES_MESSAGEBOX_CONF);
   for (MESSAGEBOX_LOCAL_CONF_NODE** at = &s_pLocalConf; *at != nullptr;) {
     MESSAGEBOX_LOCAL_CONF_NODE* node = *at;
     if (node->pStatementIcon != pIcon) {
@@ -556,13 +552,13 @@ void T_MESSAGEBOX_vRemoveAllMatchingIcon(const ICON* pIcon) {
 }
 
 void T_MESSAGEBOX_vResetConfState() {
-  Lock lock;
+  MutexGuard lock(RES_MESSAGEBOX_CONF);
   release_keys();
   free_conf(detach_conf_head());
 }
 
 void T_MESSAGEBOX_vResetLocalConfState() {
-  Lock lock;
+  MutexGuard lock(RES_MESSAGEBOX_CONF);
   release_keys();
   free_local(detach_local_head());
 }
@@ -605,7 +601,6 @@ void base_map_abort(Outcome* out) {
 }
 
 void base_map_key(const MSG_KEY_CHANGE* m, Outcome* out) {
-  constexpr U32 STATE_POINT_OF_SALE = 6;
   const bool pos = read_u32(FOURCC("CCST")) == STATE_POINT_OF_SALE;
   // The key clicks of the point-of-sale state are on while the key is
   // handled. Both writes at the strongest priority: a write at a weaker one
@@ -726,7 +721,7 @@ void T_MESSAGEBOX_vHandleKeys(const MSG_KEY_CHANGE* pMsg) {
   if (pMsg->state != KEY_DOWN) return;
   Outcome out;
   {
-    Lock lock;
+    MutexGuard lock(RES_MESSAGEBOX_CONF);
     if (s_pConf != nullptr) {
       conf_key(pMsg, &out);
     } else if (s_pLocalConf != nullptr) {
@@ -749,21 +744,21 @@ void T_MESSAGEBOX_vHandleKeys(const MSG_KEY_CHANGE* pMsg) {
 // ---- Reads ----
 
 U32 T_MESSAGEBOX_u32CountConf() {
-  Lock lock;
+  MutexGuard lock(RES_MESSAGEBOX_CONF);
   U32 n = 0;
   for (auto* p = s_pConf; p != nullptr; p = p->pNext) ++n;
   return n;
 }
 
 U32 T_MESSAGEBOX_u32CountInfo() {
-  Lock lock;
+  MutexGuard lock(RES_MESSAGEBOX_CONF);
   U32 n = 0;
   for (auto* p = s_pInfo; p != nullptr; p = p->pNext) ++n;
   return n;
 }
 
 U32 T_MESSAGEBOX_u32CountLocal() {
-  Lock lock;
+  MutexGuard lock(RES_MESSAGEBOX_CONF);
   U32 n = 0;
   for (auto* p = s_pLocalConf; p != nullptr; p = p->pNext) ++n;
   return n;
@@ -781,27 +776,27 @@ void copy_out(char* pOut, U32 u32Room, const char* text) {
 }  // namespace
 
 void T_MESSAGEBOX_vCopyHeadStatement(char* pOut, U32 u32Room) {
-  Lock lock;
+  MutexGuard lock(RES_MESSAGEBOX_CONF);
   copy_out(pOut, u32Room, s_pConf != nullptr ? s_pConf->pStatement : nullptr);
 }
 
 void T_MESSAGEBOX_vCopyBaseMapText(char* pOut, U32 u32Room) {
-  Lock lock;
+  MutexGuard lock(RES_MESSAGEBOX_CONF);
   copy_out(pOut, u32Room, s_cMessage);
 }
 
 BOOLEAN T_MESSAGEBOX_bKeysRegistered() {
-  Lock lock;
+  MutexGuard lock(RES_MESSAGEBOX_CONF);
   return s_bKeysRegistered;
 }
 
 BOOLEAN T_MESSAGEBOX_bLocalKeysRegistered() {
-  Lock lock;
+  MutexGuard lock(RES_MESSAGEBOX_CONF);
   return s_bLocalKeysRegistered;
 }
 
 void T_MESSAGEBOX_vResetForTests() {
-  Lock lock;
+  MutexGuard lock(RES_MESSAGEBOX_CONF);
   while (s_pConf != nullptr) free_conf(detach_conf_head());
   while (s_pLocalConf != nullptr) free_local(detach_local_head());
   while (s_pInfo != nullptr) {

@@ -24,16 +24,7 @@ namespace {
 constexpr TICKS kLockMs = 100;
 constexpr const char* kProductName = "Quorvellin Basemap";
 
-// The draw functions never wait more than 100 ms for the mutex.
-struct DrawLock {
-  DrawLock() : held(L_MUTEX_LockTime(RES_MESSAGEBOX_CONF, kLockMs) == 0) {}
-  ~DrawLock() {
-    if (held) L_MUTEX_Unlock(RES_MESSAGEBOX_CONF);
-  }
-  DrawLock(const DrawLock&) = delete;
-  DrawLock& operator=(const DrawLock&) = delete;
-  bool held;
-};
+// The draw functions never wait more than 100 ms for the mutex (kLockMs).
 
 U32 now_ms() { return H_TICK_u32ReadFreeRunningTimerInMilliSeconds(); }
 
@@ -205,8 +196,8 @@ void T_MESSAGEBOX_vDrawMessage(BITMAP* pBitmap) {
 }  // namespace
 
 void T_MESSAGEBOX_vDrawMessageBoxLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION* /*psWindowSpec*/) {
-  DrawLock lock;
-  if (!lock.held) return;  // skipped this refresh
+  MutexGuard lock(RES_MESSAGEBOX_CONF, kLockMs);
+  if (!lock.held()) return;  // skipped this refresh
   if (s_pConf != nullptr) T_MESSAGEBOX_vDrawMessage(pBitmap);
   if (s_pInfo != nullptr) {
     MESSAGEBOX_INFO_NODE* info = s_pInfo;
@@ -221,8 +212,8 @@ void T_MESSAGEBOX_vDrawMessageBoxLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION* /*
 }
 
 void T_MESSAGEBOX_vDrawLocalMessageBoxLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION* /*psWindowSpec*/) {
-  DrawLock lock;
-  if (!lock.held || s_pLocalConf == nullptr) return;
+  MutexGuard lock(RES_MESSAGEBOX_CONF, kLockMs);
+  if (!lock.held() || s_pLocalConf == nullptr) return;
   MESSAGEBOX_LOCAL_CONF_NODE* box = s_pLocalConf;
   const SPLIT_WINDOW_TYPE active = U_VIEW_eCurrentSplit();
   if (s_bLocalKeysRegistered != FALSE && box->eViewSplit != SPLIT_FULL_WINDOW && active != box->eViewSplit) {

@@ -20,15 +20,6 @@ extern U32 s_u32NewBaseMap;
 extern U32 s_u32MinorVersion;
 extern U32 s_u32LastPercent;
 
-// RES_MESSAGEBOX_CONF for a scope (waits as long as it takes).
-struct Lock {
-  Lock();
-  ~Lock();
-  Lock(const Lock&) = delete;
-  Lock& operator=(const Lock&) = delete;
-  bool held;
-};
-
 const char* phrase(ARRAY_OF_STRING_PTRS table);
 U32 text_bytes(const char* p);
 char* copy_text(const char* p);

@@ -163,7 +163,7 @@ void handle_new_data(const MESSAGE_NEW_DATA* msg) {
   }
   // A view's visibility item, or else a split position, of the first list
   // member that uses it.
-  L_MUTEX_LockWait(RES_VIEW_LIST);
+  MutexGuard lock(RES_VIEW_LIST);
   for (LAYER_ITEM* member = s_playerHeadPointer; member != nullptr; member = member->next) {
     if (member->fcidDisplay == id) {
       set_display_mode(member, static_cast<BOOLEAN>(msg->dbValue.u32Val & 0xFFu));
@@ -174,7 +174,6 @@ void handle_new_data(const MESSAGE_NEW_DATA* msg) {
       break;
     }
   }
-  L_MUTEX_Unlock(RES_VIEW_LIST);
 }
 
 void handle_run_system() {
@@ -184,11 +183,10 @@ void handle_run_system() {
 }
 
 void restore_visibility() {
-  L_MUTEX_LockWait(RES_VIEW_LIST);
+  MutexGuard lock(RES_VIEW_LIST);
   for (LAYER_ITEM* member = s_playerHeadPointer; member != nullptr; member = member->next) {
     if (member->fcidDisplay != 0) H_DATABASE_bUpdateValueBoolean(member->fcidDisplay, member->bDefault, P_NORMAL);
   }
-  L_MUTEX_Unlock(RES_VIEW_LIST);
 }
 
 void handle_message(MSGHEADER* header) {

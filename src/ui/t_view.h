@@ -27,6 +27,7 @@
 #include "runtime/bitmap.h"
 #include "runtime/lsvc.h"
 #include "runtime/types.h"
+#include "ui/u_active_menu.h"
 #include "ui/u_view.h"
 
 // Views named by the view task and the view selection.
@@ -40,9 +41,6 @@ inline constexpr TICKS T_VIEW_FROZEN_REFRESH_MS = 500;
 inline constexpr U32 T_VIEW_NO_VIEW_COLOR = 34;
 inline constexpr U32 T_VIEW_DIM_COLOR = 131;
 inline constexpr U8 T_VIEW_DIM_ALPHA = 0x33;
-
-// "CMNU" value of an open express menu.
-inline constexpr U32 EXPRESS_MENU = 2;
 
 // Data-box option ("SDBO").
 enum DATA_BOX_OPTION : U32 {

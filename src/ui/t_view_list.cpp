@@ -116,29 +116,30 @@ BOOLEAN T_VIEW_bInsertLayer(MSG_REGISTER_LAYER* pMsg) {
   item->eSplit = pMsg->eLocation;
   item->bHorizontalSplit = pMsg->bHorizontalSplit;
 
-  L_MUTEX_LockWait(RES_VIEW_LIST);
-  LAYER_ITEM* prev = nullptr;
-  LAYER_ITEM* cur = s_playerHeadPointer;
-  while (cur != nullptr && cur->layer < item->layer) {
-    prev = cur;
-    cur = cur->next;
-  }
   bool accepted = true;
-  if (cur != nullptr && cur->layer == item->layer) {
-    accepted = join_chain(cur, item);
-  } else {
-    item->next = cur;
-    relink(prev, item);
-    take_settings(item);
+  {
+    MutexGuard lock(RES_VIEW_LIST);
+    LAYER_ITEM* prev = nullptr;
+    LAYER_ITEM* cur = s_playerHeadPointer;
+    while (cur != nullptr && cur->layer < item->layer) {
+      prev = cur;
+      cur = cur->next;
+    }
+    if (cur != nullptr && cur->layer == item->layer) {
+      accepted = join_chain(cur, item);
+    } else {
+      item->next = cur;
+      relink(prev, item);
+      take_settings(item);
+    }
+    if (accepted && item->eSplit != SPLIT_FULL_WINDOW) T_VIEW_vSetupSplitControls(item);
   }
-  if (accepted && item->eSplit != SPLIT_FULL_WINDOW) T_VIEW_vSetupSplitControls(item);
-  L_MUTEX_Unlock(RES_VIEW_LIST);
   if (!accepted) H_MEMORY_vFree(item);
   return accepted ? TRUE : FALSE;
 }
 
 BOOLEAN T_VIEW_bRemoveLayer(LAYER_ID layer, SPLIT_WINDOW_TYPE eLocation) {
-  L_MUTEX_LockWait(RES_VIEW_LIST);
+  MutexGuard lock(RES_VIEW_LIST);
   if (layer == T_VIEW_eCurrentLayer()) T_VIEW_vSetNextBackgroundLayer();
 
   LAYER_ITEM* prev = nullptr;
@@ -148,7 +149,6 @@ BOOLEAN T_VIEW_bRemoveLayer(LAYER_ID layer, SPLIT_WINDOW_TYPE eLocation) {
     member = member->next;
   }
   if (member == nullptr) {
-    L_MUTEX_Unlock(RES_VIEW_LIST);
     return FALSE;
   }
 
@@ -175,11 +175,9 @@ BOOLEAN T_VIEW_bRemoveLayer(LAYER_ID layer, SPLIT_WINDOW_TYPE eLocation) {
     }
   }
   if (removed == nullptr) {
-    L_MUTEX_Unlock(RES_VIEW_LIST);
     return FALSE;
   }
   if (removed->eSplit != SPLIT_FULL_WINDOW) remove_split_controls(removed);
   H_MEMORY_vFree(removed);
-  L_MUTEX_Unlock(RES_VIEW_LIST);
   return TRUE;
 }

@@ -58,7 +58,7 @@ namespace t_view {
 
 // The view after the current one (RES_VIEW_LIST taken here).
 LAYER_ID next_selectable_view() {
-  L_MUTEX_LockWait(RES_VIEW_LIST);
+  MutexGuard lock(RES_VIEW_LIST);
   const LAYER_ID current = static_cast<LAYER_ID>(s_currentLayer.load());
   LAYER_ITEM* found = nullptr;
   for (LAYER_ITEM* member = s_playerHeadPointer; member != nullptr; member = member->next) {
@@ -83,7 +83,6 @@ LAYER_ID next_selectable_view() {
       have = true;
     }
   }
-  L_MUTEX_Unlock(RES_VIEW_LIST);
   return result;
 }
 
@@ -110,27 +109,28 @@ void T_VIEW_vSetNextBackgroundLayer() {
 
 void T_VIEWKEY_vSetPriorBackgroundLayer() {
   const LAYER_ID current = read_current_view();
-  L_MUTEX_LockWait(RES_VIEW_LIST);
   LAYER_ID before = NO_VIEW_PRIORITY;
-  bool met = false;
-  for (LAYER_ITEM* member = s_playerHeadPointer; member != nullptr && member->layer != current;
-       member = member->next) {
-    if (selectable(member)) {
-      before = member->layer;
-      met = true;
+  {
+    MutexGuard lock(RES_VIEW_LIST);
+    bool met = false;
+    for (LAYER_ITEM* member = s_playerHeadPointer; member != nullptr && member->layer != current;
+         member = member->next) {
+      if (selectable(member)) {
+        before = member->layer;
+        met = true;
+      }
+    }
+    if (!met) {
+      for (LAYER_ITEM* member = s_playerHeadPointer; member != nullptr; member = member->next) {
+        if (selectable(member)) before = member->layer;
+      }
     }
   }
-  if (!met) {
-    for (LAYER_ITEM* member = s_playerHeadPointer; member != nullptr; member = member->next) {
-      if (selectable(member)) before = member->layer;
-    }
-  }
-  L_MUTEX_Unlock(RES_VIEW_LIST);
   T_VIEWKEY_vSetBackgroundLayer(before);
 }
 
 BOOLEAN T_VIEW_bIsLayerActive(LAYER_ID TargeLayer) {
-  L_MUTEX_LockWait(RES_VIEW_LIST);
+  MutexGuard lock(RES_VIEW_LIST);
   BOOLEAN found = FALSE;
   for (LAYER_ITEM* member = s_playerHeadPointer; member != nullptr; member = member->next) {
     if (member->layer == TargeLayer) {
@@ -138,13 +138,12 @@ BOOLEAN T_VIEW_bIsLayerActive(LAYER_ID TargeLayer) {
       break;
     }
   }
-  L_MUTEX_Unlock(RES_VIEW_LIST);
   return found;
 }
 
 LAYER_ID T_VIEW_GetSelectableView(const char* selectableView) {
   const U32 language = nCurrentLanguage();
-  L_MUTEX_LockWait(RES_VIEW_LIST);
+  MutexGuard lock(RES_VIEW_LIST);
   if (!s_namesLogged.exchange(true)) {
     for (LAYER_ITEM* member = s_playerHeadPointer; member != nullptr; member = member->next) {
       if (member->fcidDisplay == 0) continue;
@@ -167,10 +166,8 @@ LAYER_ID T_VIEW_GetSelectableView(const char* selectableView) {
     if (selectableView != nullptr && std::strcmp(name, selectableView) == 0) {
       const LAYER_ID id = member->layer;
       H_DATABASE_bUpdateValueBoolean(member->fcidDisplay, TRUE, P_NORMAL);
-      L_MUTEX_Unlock(RES_VIEW_LIST);
       return id;
     }
   }
-  L_MUTEX_Unlock(RES_VIEW_LIST);
   return UNKNOWN_VIEW;
 }

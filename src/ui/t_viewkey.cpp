@@ -13,6 +13,7 @@
 #include "runtime/l_utils.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
+#include "runtime/system_states.h"
 #include "runtime/u_error.h"
 #include "runtime/u_reset.h"
 #include "ui/t_view.h"
@@ -24,13 +25,6 @@
 namespace {
 
 constexpr const char* kSourceName = "./Working/SOURCE/t_viewkey";
-
-constexpr U32 STATE_NORMAL_RUN = 3;
-constexpr U32 STATE_SIMULATION = 4;
-constexpr U32 STATE_POINT_OF_SALE = 6;
-constexpr U32 STATE_DIAGNOSTIC = 7;
-constexpr U32 STATE_INLINE_TEST = 9;
-constexpr U32 STATE_PLAYBACK = 11;
 
 // Owned by the view-key task's thread.
 KEY_STATE s_eViewKeyState = KEY_UP;

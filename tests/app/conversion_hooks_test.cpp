@@ -12,6 +12,7 @@
 #include "runtime/runtime_hooks.h"
 #include "runtime/svc_clock.h"
 #include "sonar/sonar_hooks.h"
+#include "support/svc_fixture.h"
 #include "support/temp_root.h"
 #include "ui/ui_hooks.h"
 
@@ -20,7 +21,7 @@ namespace {
 class ConversionHooksTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test_support::init_service_layer();
+    test_support::init_service_tables();
     svc_clock::use_virtual();
     H_SPEED_vResetForTests();
     sim_speed::set_boat_speed_knots(0);

@@ -20,6 +20,7 @@
 #include "runtime/l_utils.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
+#include "support/svc_fixture.h"
 #include "support/virtual_drive.h"
 
 namespace {
@@ -195,7 +196,7 @@ bool task_ended(TASK id) {
   for (int i = 0; i < 2000; ++i) {
     const TASK_INFO* block = TASK_psBlock(id);
     if (block != nullptr && !block->bAlive.load() && block->ThreadID.load() == 0) return true;
-    test_clock::real_pause_ms(1);
+    test_support::settle(1);
   }
   return false;
 }
@@ -266,10 +267,10 @@ TEST_F(RosterStart, DuringADumpOtherTasksWaitSixtySecondsPerLine) {
         svc_clock::use_virtual();
         L_UTILS_vDebugDump();  // this thread dumps; the log is on standard error now
         ROSTER_eStart(RADARTASK);  // its line waits
-        test_clock::real_pause_ms(50);
+        test_support::settle(50);
         fprintf(stderr, "59 s later\n");
         svc_clock::advance_ms(59000);
-        test_clock::real_pause_ms(50);
+        test_support::settle(50);
         fprintf(stderr, "60 s later\n");
         svc_clock::advance_ms(1000);
         const bool ended = task_ended(RADARTASK);

@@ -25,7 +25,7 @@ int run_commands(MBOX m) {
 
 TEST(StartSystem, RunCommandReachesPublishedMailboxesAndTheMessageBoxTask) {
   ROSTER_vInstall();
-  svc_test::init_service_tables();
+  test_support::init_service_tables();
   H_DATABASE_vInit();
   H_DATABASE_bUpdateEverythingU32(FOURCC("TVUE"), M_VIEW, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
   ASSERT_TRUE(ROSTER_bBuilt(MESSAGEBOXTASK));

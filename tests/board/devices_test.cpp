@@ -22,6 +22,7 @@
 #include "runtime/l_utils.h"
 #include "runtime/path_map.h"
 #include "runtime/svc_clock.h"
+#include "support/svc_fixture.h"
 #include "support/temp_root.h"
 
 namespace {
@@ -31,7 +32,7 @@ namespace {
 class SpeedTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test_support::init_service_layer();
+    test_support::init_service_tables(nullptr, test_support::Clock::AsIs);
     svc_clock::use_virtual();
     H_SPEED_vResetForTests();
     BOARD_vSetHooks(nullptr);

@@ -19,6 +19,8 @@
 #include "board/sim_fb.h"
 #include "runtime/path_map.h"
 #include "runtime/svc_clock.h"
+#include "support/svc_fixture.h"
+#include "support/temp_root.h"
 #include "support/torvex_process.h"
 
 namespace {
@@ -251,7 +253,7 @@ TEST_F(Display, ShowWaitsForTheNextVerticalSyncOnTheApplicationClock) {
     doneAt.store(svc_clock::mono_ns());
     done.store(true);
   });
-  auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };
+  using test_support::settle;
   settle();
   EXPECT_FALSE(done.load());  // the virtual clock has not moved
   // The first frame boundary after the 200 us pause.
@@ -367,7 +369,7 @@ class DeviceChoice : public ::testing::Test {
     path_map::reset_for_tests();
     FB_DEVICE_vUse(nullptr);
   }
-  torvex_test::TempDir m_root;
+  test_support::TempRoot m_root{test_support::kFolderOnly};
 };
 
 TEST_F(DeviceChoice, SimulatedPanelWithoutACharacterDevice) {

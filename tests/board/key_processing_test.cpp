@@ -12,6 +12,7 @@
 #include "runtime/l_utils.h"
 #include "runtime/path_map.h"
 #include "runtime/svc_clock.h"
+#include "support/temp_root.h"
 #include "support/torvex_process.h"
 
 namespace {
@@ -65,7 +66,7 @@ class KeyProcessing : public ::testing::Test {
     }
     return out;
   }
-  torvex_test::TempDir root_;
+  test_support::TempRoot root_{test_support::kFolderOnly};
 };
 TEST_F(KeyProcessing, HeldRepeatingKeyCountsUpWithAcceleration) {
   struct Case {

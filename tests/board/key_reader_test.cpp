@@ -19,6 +19,7 @@
 #include "runtime/path_map.h"
 #include "runtime/svc_clock.h"
 #include "support/svc_fixture.h"
+#include "support/temp_root.h"
 #include "support/torvex_process.h"
 
 namespace {
@@ -45,7 +46,7 @@ class KeyReader : public ::testing::Test {
     path_map::reset_for_tests();
     svc_clock::use_real();
   }
-  torvex_test::TempDir root_;
+  test_support::TempRoot root_{test_support::kFolderOnly};
 };
 
 TEST_F(KeyReader, ReaderTakesHostSizedInputEventsFromTheDevice) {
@@ -60,7 +61,7 @@ TEST_F(KeyReader, ReaderTakesHostSizedInputEventsFromTheDevice) {
   const int writer = open(dev.c_str(), O_RDWR);
   ASSERT_GE(writer, 0);
   DD_KEYBOARD_vInit();
-  ASSERT_TRUE(svc_test::eventually([] { return DD_KEYBOARD_bReaderRunning() == TRUE; }));
+  ASSERT_TRUE(test_support::eventually([] { return DD_KEYBOARD_bReaderRunning() == TRUE; }));
 
   auto record = [](U16 type, U16 code, S32 value) {
     input_event ev{};
@@ -71,7 +72,7 @@ TEST_F(KeyReader, ReaderTakesHostSizedInputEventsFromTheDevice) {
   };
   const input_event view = record(EV_KEY, KEY_ENTER, 1);
   ASSERT_EQ(static_cast<ssize_t>(sizeof view), write(writer, &view, sizeof view));
-  ASSERT_TRUE(svc_test::eventually([] { return contacts()[DKEY_VIEW] == TRUE; }));
+  ASSERT_TRUE(test_support::eventually([] { return contacts()[DKEY_VIEW] == TRUE; }));
 
   // Ignored: a repeat (value 2), another type, an unknown code.
   const input_event ignored[] = {record(EV_KEY, KEY_C, 2), record(EV_REL, KEY_M, 1), record(EV_KEY, KEY_Z, 1)};
@@ -80,10 +81,10 @@ TEST_F(KeyReader, ReaderTakesHostSizedInputEventsFromTheDevice) {
   const input_event power = record(EV_KEY, KEY_C, 1);
   const auto* bytes = reinterpret_cast<const U8*>(&power);
   ASSERT_EQ(10, write(writer, bytes, 10));
-  svc_test::settle();
+  test_support::settle();
   EXPECT_EQ(FALSE, contacts()[DKEY_POWER]);
   ASSERT_EQ(14, write(writer, bytes + 10, 14));
-  ASSERT_TRUE(svc_test::eventually([] { return contacts()[DKEY_POWER] == TRUE; }));
+  ASSERT_TRUE(test_support::eventually([] { return contacts()[DKEY_POWER] == TRUE; }));
   auto c = contacts();
   EXPECT_EQ(FALSE, c[DKEY_MENU]);
   EXPECT_EQ(TRUE, c[DKEY_VIEW]);
@@ -98,7 +99,7 @@ TEST_F(KeyReader, ReaderTakesHostSizedInputEventsFromTheDevice) {
 TEST_F(KeyReader, ReaderEndsQuietlyWithoutADevice) {
   DD_KEYBOARD_vResetForTests();
   DD_KEYBOARD_vInit();
-  EXPECT_TRUE(svc_test::eventually([] { return DD_KEYBOARD_bReaderRunning() == FALSE; }));
+  EXPECT_TRUE(test_support::eventually([] { return DD_KEYBOARD_bReaderRunning() == FALSE; }));
   for (BOOLEAN s : contacts()) EXPECT_EQ(FALSE, s);
 }
 
@@ -187,12 +188,12 @@ TEST(SimKeys, ScriptPressesContactsOnTheApplicationClock) {
   SIM_KEYS_vResetForTests();
   SIM_KEYS_vStart();
   ::unsetenv("TORVEX_KEYS");
-  svc_test::settle();
+  test_support::settle();
   EXPECT_EQ(FALSE, contacts()[DKEY_GOTO]);
   svc_clock::advance_ms(100);
-  EXPECT_TRUE(svc_test::eventually([] { return contacts()[DKEY_GOTO] == TRUE; }));
+  EXPECT_TRUE(test_support::eventually([] { return contacts()[DKEY_GOTO] == TRUE; }));
   svc_clock::advance_ms(50);
-  EXPECT_TRUE(svc_test::eventually([] { return contacts()[DKEY_GOTO] == FALSE; }));
+  EXPECT_TRUE(test_support::eventually([] { return contacts()[DKEY_GOTO] == FALSE; }));
   SIM_KEYS_vResetForTests();
   svc_clock::use_real();
 }

@@ -12,6 +12,7 @@
 #include "board/sim_card.h"
 #include "board/vendor_kit.h"
 #include "runtime/path_map.h"
+#include "support/svc_fixture.h"
 #include "support/temp_root.h"
 
 namespace {
@@ -24,7 +25,7 @@ COLOR* table() { return s_table.data(); }
 class PlatformTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test_support::init_service_layer();
+    test_support::init_service_tables(nullptr, test_support::Clock::AsIs);
     test_support::shared_root().activate();
     vendor_kit::reset();
     s_calls.clear();

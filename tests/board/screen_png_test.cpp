@@ -12,6 +12,7 @@
 #include "board/fb_device.h"
 #include "board/sim_fb.h"
 #include "support/png_decode.h"
+#include "support/temp_root.h"
 #include "support/torvex_process.h"
 
 namespace {
@@ -54,7 +55,7 @@ class SharedDir {
       m_path = d;
       return;
     }
-    m_owned = std::make_unique<torvex_test::TempDir>();
+    m_owned = std::make_unique<test_support::TempRoot>(test_support::kFolderOnly);
     m_path = m_owned->path();
     setenv("TORVEX_TEST_SHARED_DIR", m_path.c_str(), 1);
   }
@@ -64,7 +65,7 @@ class SharedDir {
   const std::string& path() const { return m_path; }
 
  private:
-  std::unique_ptr<torvex_test::TempDir> m_owned;
+  std::unique_ptr<test_support::TempRoot> m_owned;
   std::string m_path;
 };
 
@@ -84,7 +85,7 @@ TEST(ScreenPng, WidensEachChannelByRepeatingItsTopBits) {
 TEST(ScreenPng, WritesThePageOnThePanelAtAnyTime) {
   unsetenv("TORVEX_SCREEN_PNG");
   open_display();
-  torvex_test::TempDir dir;
+  test_support::TempRoot dir{test_support::kFolderOnly};
   U32* a = DD_LCD_pu32GetDisplayBuffer();
   U32* b = DD_LCD_pu32GetDisplayBuffer();
   paint(a, 0x0000);

@@ -17,13 +17,14 @@
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
 #include "support/log_capture.h"
+#include "support/svc_fixture.h"
 #include "support/temp_root.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using test_support::wait_for;
+using test_support::eventually;
 
 class SdCardTest : public ::testing::Test {
  protected:
@@ -33,7 +34,7 @@ class SdCardTest : public ::testing::Test {
 
   void SetUp() override {
     root_->activate();
-    test_support::init_service_layer();
+    test_support::init_service_tables(nullptr, test_support::Clock::AsIs);
     svc_clock::use_virtual();
     log_ = std::make_unique<test_support::LogCapture>();
     DD_SD_vInit();
@@ -58,7 +59,7 @@ class SdCardTest : public ::testing::Test {
   void insert(int slot, bool partition = true) {
     fs::create_directories(card(slot));
     const std::string dev = root_->host("/dev/mmcblk" + std::to_string(slot + 1) + (partition ? "p1" : ""));
-    ASSERT_TRUE(wait_for([&] { return fs::exists(dev); }, 3000)) << dev;
+    ASSERT_TRUE(eventually([&] { return fs::exists(dev); }, 3000)) << dev;
   }
 
   // Runs `work` in a thread while the virtual clock moves on in small
@@ -93,10 +94,10 @@ test_support::TempRoot* SdCardTest::root_ = nullptr;
 TEST_F(SdCardTest, InsertionAndRemovalGiveOneReportEach) {
   L_SEMA_SetPending(SEMA_TIMER_MMC);
   insert(0);
-  ASSERT_TRUE(wait_for([&] { return log_->count("KLV DD_SD inserting MMC 1") == 1; }, 3000)) << log_->text();
+  ASSERT_TRUE(eventually([&] { return log_->count("KLV DD_SD inserting MMC 1") == 1; }, 3000)) << log_->text();
   EXPECT_EQ(L_SEMA_GetWaitingTaskID(SEMA_TIMER_MMC), -lsSEMA_PENDING) << "signalled only after 2 s";
   svc_clock::advance_ms(2000);
-  ASSERT_TRUE(wait_for([] { return L_SEMA_GetWaitingTaskID(SEMA_TIMER_MMC) == -lsSEMA_DONE; }, 3000));
+  ASSERT_TRUE(eventually([] { return L_SEMA_GetWaitingTaskID(SEMA_TIMER_MMC) == -lsSEMA_DONE; }, 3000));
   L_SEMA_SetPending(SEMA_TIMER_MMC);
   // The partition's creation repeats the mask: no second report.
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -109,12 +110,12 @@ TEST_F(SdCardTest, InsertionAndRemovalGiveOneReportEach) {
   fs::remove(root_->host("/dev/mmcblk3"));
 
   fs::remove_all(card(0));
-  ASSERT_TRUE(wait_for([&] { return log_->count("KLV DD_SD removing MMC 1") == 1; }, 3000)) << log_->text();
+  ASSERT_TRUE(eventually([&] { return log_->count("KLV DD_SD removing MMC 1") == 1; }, 3000)) << log_->text();
   svc_clock::advance_ms(2000);
-  ASSERT_TRUE(wait_for([] { return L_SEMA_GetWaitingTaskID(SEMA_TIMER_MMC) == -lsSEMA_DONE; }, 3000));
+  ASSERT_TRUE(eventually([] { return L_SEMA_GetWaitingTaskID(SEMA_TIMER_MMC) == -lsSEMA_DONE; }, 3000));
 
   insert(1);
-  ASSERT_TRUE(wait_for([&] { return log_->count("KLV DD_SD inserting MMC 2") == 1; }, 3000)) << log_->text();
+  ASSERT_TRUE(eventually([&] { return log_->count("KLV DD_SD inserting MMC 2") == 1; }, 3000)) << log_->text();
   svc_clock::advance_ms(2000);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(log_->count("KLV DD_SD inserting"), 2);

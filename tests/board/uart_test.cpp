@@ -16,15 +16,16 @@
 #include "board/sim_serial.h"
 #include "runtime/l_sema.h"
 #include "runtime/lsvc_gen.h"
+#include "support/svc_fixture.h"
 #include "support/temp_root.h"
 
 namespace {
 
-using test_support::wait_for;
+using test_support::eventually;
 
 class UartTest : public ::testing::Test {
  protected:
-  void SetUp() override { test_support::init_service_layer(); }
+  void SetUp() override { test_support::init_service_tables(nullptr, test_support::Clock::AsIs); }
 
   void TearDown() override {
     if (peer_ >= 0) close(peer_);
@@ -83,7 +84,7 @@ TEST_F(UartTest, PeerByteArrivesInTheRingAndSignalsTheChannel) {
   open_channel(115200);
   L_SEMA_SetPending(SEMA_RECEIVE_RDY_UART0);
   peer_write({0xFF, 0x41});
-  ASSERT_TRUE(wait_for([] { return held(0) == 2; }, 3000));
+  ASSERT_TRUE(eventually([] { return held(0) == 2; }, 3000));
   EXPECT_EQ(L_SEMA_WaitTicks(SEMA_RECEIVE_RDY_UART0, 1000), 0);
   // A received 0xFF is told from an empty ring only by the availability.
   EXPECT_EQ(DD_UART_bRxCharAvail(0), TRUE);
@@ -97,11 +98,11 @@ TEST_F(UartTest, FullRingMakesTheReaderWaitAndLosesNothing) {
   std::vector<U8> sent(300);
   for (size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<U8>(i * 7 + 3);
   peer_write(sent);
-  ASSERT_TRUE(wait_for([] { return held(0) == 255; }, 3000));
+  ASSERT_TRUE(eventually([] { return held(0) == 255; }, 3000));
   usleep(50000);
   EXPECT_EQ(held(0), 255u) << "the reader must not overwrite unread bytes";
   std::vector<U8> got;
-  ASSERT_TRUE(wait_for(
+  ASSERT_TRUE(eventually(
       [&] {
         while (DD_UART_bRxCharAvail(0)) got.push_back(DD_UART_u8Getch(0));
         return got.size() >= sent.size();
@@ -124,7 +125,7 @@ std::string peer_stty() {
 TEST_F(UartTest, PeerSideShowsTheProgrammedSpeedAndRawMode) {
   H_UART_u32Setup(0, 4800, FALSE);
   std::string s;
-  ASSERT_TRUE(wait_for([&] { return (s = peer_stty()).find("speed 4800 baud") != std::string::npos; }, 3000))
+  ASSERT_TRUE(eventually([&] { return (s = peer_stty()).find("speed 4800 baud") != std::string::npos; }, 3000))
       << s;
   std::string words = " ";
   for (char c : s) words += (c == '\n' || c == ';') ? ' ' : c;
@@ -133,7 +134,7 @@ TEST_F(UartTest, PeerSideShowsTheProgrammedSpeedAndRawMode) {
     EXPECT_NE(words.find(std::string(" ") + flag + " "), std::string::npos) << flag << " in " << s;
   }
   H_UART_u32SetBaudRate(0, 115200);
-  EXPECT_TRUE(wait_for([&] { return (s = peer_stty()).find("speed 115200 baud") != std::string::npos; }, 3000))
+  EXPECT_TRUE(eventually([&] { return (s = peer_stty()).find("speed 115200 baud") != std::string::npos; }, 3000))
       << s;
 }
 
@@ -207,7 +208,7 @@ TEST_F(UartTest, KillEndsTheReaderBeforeTheDescriptorGoesAndInitReopens) {
   H_UART_u32Setup(0, 115200, FALSE);
   ASSERT_NE(DD_UART_psInfo(0)->uart_read_thread, pthread_t{});
   peer_write({0x42});
-  ASSERT_TRUE(wait_for([] { return DD_UART_bRxCharAvail(0) == TRUE; }, 3000));
+  ASSERT_TRUE(eventually([] { return DD_UART_bRxCharAvail(0) == TRUE; }, 3000));
   EXPECT_EQ(DD_UART_u8Getch(0), 0x42);
 }
 
@@ -247,7 +248,7 @@ TEST_F(UartTest, ChannelFromTheEnvironmentIsOpenedDirectly) {
   EXPECT_TRUE(sim_serial::peer_path(1).empty()) << "no relay for a given device";
   const U8 byte = 0x24;
   ASSERT_EQ(write(master, &byte, 1), 1);
-  ASSERT_TRUE(wait_for([] { return DD_UART_bRxCharAvail(1) == TRUE; }, 3000));
+  ASSERT_TRUE(eventually([] { return DD_UART_bRxCharAvail(1) == TRUE; }, 3000));
   EXPECT_EQ(DD_UART_u8Getch(1), 0x24);
   DD_UART_vKill(1);
   close(master);

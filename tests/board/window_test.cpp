@@ -14,6 +14,7 @@
 #include "board/dd_lcd.h"
 #include "board/fb_device.h"
 #include "board/sim_fb.h"
+#include "support/svc_fixture.h"
 
 namespace {
 
@@ -33,13 +34,7 @@ void open_in_window() {
   DD_LCD_vDisplayScreen(DD_LCD_pu32GetDisplayBuffer());
 }
 
-bool wait_for(const std::function<bool()>& done) {
-  for (int i = 0; i < 300; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
+bool wait_for(const std::function<bool()>& done) { return test_support::eventually(done, 3000); }
 
 TEST(WindowDeathTest, KeysOfTheWindowReachTheKeyHook) {
   EXPECT_EXIT(

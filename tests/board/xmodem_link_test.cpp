@@ -13,9 +13,10 @@
 #include "board/h_uart.h"
 #include "board/sim_serial.h"
 #include "runtime/u_xmodem.h"
-#include "support/peer_process.h"
+#include "peer_process.h"
+#include "support/svc_fixture.h"
 #include "support/temp_root.h"
-#include "support/uart_pump.h"
+#include "uart_pump.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ std::vector<U8> read_file(const std::string& path) {
 class XmodemLinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test_support::init_service_layer();
+    test_support::init_service_tables(nullptr, test_support::Clock::AsIs);
     ASSERT_EQ(H_UART_u32Setup(0, 115200, FALSE), 86u);
     H_UART_vSetMode(0, UART_FULL_DUPLEX);
     peer_ = sim_serial::peer_path(0);

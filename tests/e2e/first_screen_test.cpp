@@ -10,16 +10,16 @@
 
 #include "graphics/g_color.h"
 #include "support/png_decode.h"
+#include "support/temp_root.h"
 #include "support/torvex_process.h"
 
 using namespace std::chrono_literals;
-using torvex_test::TempDir;
 using torvex_test::TorvexProcess;
 
 namespace {
 
 TEST(FirstScreen, HeadlessRunWritesTheShownPageAsPng) {
-  TempDir root;
+  test_support::TempRoot root{test_support::kFolderOnly};
   const std::string png = root.path() + "/screen.png";
   ::setenv("TORVEX_HEADLESS", "1", 1);
   ::setenv("TORVEX_SCREEN_PNG", png.c_str(), 1);

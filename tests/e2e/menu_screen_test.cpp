@@ -8,16 +8,16 @@
 #include <string>
 
 #include "support/png_decode.h"
+#include "support/temp_root.h"
 #include "support/torvex_process.h"
 
 using namespace std::chrono_literals;
-using torvex_test::TempDir;
 using torvex_test::TorvexProcess;
 
 namespace {
 
 test_support::DecodedPng run_with_keys(const char* keys) {
-  TempDir root;
+  test_support::TempRoot root{test_support::kFolderOnly};
   const std::string png = root.path() + "/screen.png";
   ::setenv("TORVEX_HEADLESS", "1", 1);
   ::setenv("TORVEX_SCREEN_PNG", png.c_str(), 1);

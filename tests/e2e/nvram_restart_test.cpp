@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/temp_root.h"
 #include "support/torvex_process.h"
 
 using namespace std::chrono_literals;
-using torvex_test::TempDir;
 using torvex_test::TorvexProcess;
 
 namespace {
@@ -35,7 +35,7 @@ std::string run_until(const std::string& root, const std::string& line) {
 }
 
 TEST(NvramRestart, ChangedSettingComesBackAtTheNextStart) {
-  TempDir root;
+  test_support::TempRoot root{test_support::kFolderOnly};
   {
     ScopedEnv show("TORVEX_NVR_SHOW", "SCFO");
     const std::string out = run_until(root.path(), "NVRAM test: SCFO");

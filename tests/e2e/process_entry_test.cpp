@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_root.h"
 #include "support/torvex_process.h"
 
 using namespace std::chrono_literals;
-using torvex_test::TempDir;
 using torvex_test::TorvexProcess;
 
 namespace {
@@ -92,7 +92,7 @@ TEST(ProcessEntry, BadCommandLinesExitWithStatusOne) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    TempDir root;
+    test_support::TempRoot root{test_support::kFolderOnly};
     TorvexProcess p(root.path(), c.args);
     EXPECT_EQ(p.wait_exit(30s), 1);
     const auto lines = lines_of(p.out());
@@ -112,7 +112,7 @@ TEST(ProcessEntry, BadCommandLinesExitWithStatusOne) {
 }
 
 TEST(ProcessEntry, SigtermEndsWithStatusTwo) {
-  TempDir root;
+  test_support::TempRoot root{test_support::kFolderOnly};
   TorvexProcess p(root.path(), {});
   ASSERT_TRUE(p.wait_for_output("start\r\n", 30s)) << p.out() << p.err();
   p.send_signal(SIGTERM);
@@ -127,7 +127,7 @@ TEST(ProcessEntry, SigtermEndsWithStatusTwo) {
 }
 
 TEST(ProcessEntry, SigintDumpsTheTablesThenEndsWithStatusTwo) {
-  TempDir root;
+  test_support::TempRoot root{test_support::kFolderOnly};
   TorvexProcess p(root.path(), {});
   // Once Main has started its last task, every table exists.
   ASSERT_TRUE(p.wait_for_output("starting task 72 ZENLITHNETWORKTASK\r\n", 30s)) << p.out() << p.err();
@@ -143,13 +143,13 @@ TEST(ProcessEntry, SigintDumpsTheTablesThenEndsWithStatusTwo) {
 
 TEST(ProcessEntry, TaskListsApplyInCommandLineOrder) {
   {
-    TempDir root;
+    test_support::TempRoot root{test_support::kFolderOnly};
     TorvexProcess p(root.path(), {"task_rem", "3,41", "task_add", "3", "quit_sec", "1"});
     EXPECT_EQ(p.wait_exit(30s), 4);
     EXPECT_EQ(disabled_tasks(p.out()), std::set<int>{41}) << p.out();
   }
   {
-    TempDir root;
+    test_support::TempRoot root{test_support::kFolderOnly};
     TorvexProcess p(root.path(), {"task_flush", "task_add", "2,18"});
     // Main has tried its last start once it has come to the later tasks' list
     // (all disabled here) and gone to sleep; SIGTERM then ends it.
@@ -166,7 +166,7 @@ TEST(ProcessEntry, TaskListsApplyInCommandLineOrder) {
 }
 
 TEST(ProcessEntry, MainStartsItsTasksWhenNoneIsDisabled) {
-  TempDir root;
+  test_support::TempRoot root{test_support::kFolderOnly};
   TorvexProcess p(root.path(), {});
   // The last task Main starts; a loaded machine may take seconds to get there.
   EXPECT_TRUE(p.wait_for_output("72 ZENLITHNETWORKTASK", 30s)) << p.out() << p.err();
@@ -186,7 +186,7 @@ TEST(ProcessEntry, MainStartsItsTasksWhenNoneIsDisabled) {
 }
 
 TEST(ProcessEntry, QuitSecondsEndsOnTimeEvenWithoutLog) {
-  TempDir root;
+  test_support::TempRoot root{test_support::kFolderOnly};
   const auto t0 = std::chrono::steady_clock::now();
   TorvexProcess p(root.path(), {"no_log", "quit_sec", "1"});
   EXPECT_EQ(p.wait_exit(30s), 4);
@@ -198,7 +198,7 @@ TEST(ProcessEntry, QuitSecondsEndsOnTimeEvenWithoutLog) {
 }
 
 TEST(ProcessEntry, QuitSecondsLogsTheExit) {
-  TempDir root;
+  test_support::TempRoot root{test_support::kFolderOnly};
   TorvexProcess p(root.path(), {"quit_sec", "1"});
   EXPECT_EQ(p.wait_exit(30s), 4);
   const auto out_lines = lines_of(p.out());
@@ -212,7 +212,7 @@ TEST(ProcessEntry, QuitSecondsLogsTheExit) {
 }
 
 TEST(ProcessEntry, DebugSecondsWatchdogEndsASilentProcess) {
-  TempDir root;
+  test_support::TempRoot root{test_support::kFolderOnly};
   TorvexProcess p(root.path(), {"debug_sec", "1"});
   EXPECT_EQ(p.wait_exit(30s), 3);
   EXPECT_NE(p.err().find("exit from file ./Working/LSVC/l_utils line #181 status 3"), std::string::npos)

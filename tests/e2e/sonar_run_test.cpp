@@ -7,16 +7,16 @@
 #include <regex>
 #include <string>
 
+#include "support/temp_root.h"
 #include "support/torvex_process.h"
 
 using namespace std::chrono_literals;
-using torvex_test::TempDir;
 using torvex_test::TorvexProcess;
 
 namespace {
 
 TEST(SonarRun, PingsContinuouslyAndReportsThePeriodAndTheDescriptors) {
-  TempDir root;
+  test_support::TempRoot root{test_support::kFolderOnly};
   TorvexProcess p(root.path(), {});
   ASSERT_TRUE(p.wait_for_output("running, state 3, pinging 1", 10s)) << p.out();
   ASSERT_TRUE(p.wait_for_output("Downloaded to Blackfin all 22908 bytes", 5s)) << p.out();

@@ -13,10 +13,10 @@
 
 #include "graphics/g_color.h"
 #include "support/png_decode.h"
+#include "support/temp_root.h"
 #include "support/torvex_process.h"
 
 using namespace std::chrono_literals;
-using torvex_test::TempDir;
 using torvex_test::TorvexProcess;
 
 namespace {
@@ -41,7 +41,7 @@ bool in_order(const std::string& text, std::initializer_list<const char*> parts)
 }
 
 TEST(ViewKeys, ScriptedKeysStepViewsAndHoldingPowerShutsDown) {
-  TempDir root;
+  test_support::TempRoot root{test_support::kFolderOnly};
   const std::string png = root.path() + "/screen.png";
   ScopedEnv headless("TORVEX_HEADLESS", "1");
   ScopedEnv screen("TORVEX_SCREEN_PNG", png);
@@ -96,7 +96,7 @@ TEST(ViewKeys, ScriptedKeysStepViewsAndHoldingPowerShutsDown) {
 }
 
 TEST(ViewKeys, FakeKeyOutsideTheContactsIsRefused) {
-  TempDir root;
+  test_support::TempRoot root{test_support::kFolderOnly};
   for (const char* n : {"13", "4294967295"}) {
     TorvexProcess unit(root.path(), {"fake_key", n});
     EXPECT_EQ(1, unit.wait_exit(10s));
@@ -105,7 +105,7 @@ TEST(ViewKeys, FakeKeyOutsideTheContactsIsRefused) {
 }
 
 TEST(ViewKeys, FakeKeyPressesTheViewContactByItself) {
-  TempDir root;
+  test_support::TempRoot root{test_support::kFolderOnly};
   ScopedEnv headless("TORVEX_HEADLESS", "1");
   TorvexProcess unit(root.path(), {"fake_key", "3"});
   // Each press and release of the view contact steps to the next view.

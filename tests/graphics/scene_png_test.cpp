@@ -16,6 +16,7 @@
 #include "graphics/g_line.h"
 #include "graphics/g_pixel.h"
 #include "support/png_decode.h"
+#include "support/temp_root.h"
 #include "support/torvex_process.h"
 
 namespace {
@@ -47,7 +48,7 @@ TEST(ScenePng, DrawnPageComesBackFromThePngUpright) {
   G_ARC_vDraw(screen, white, &centre, 30, 0.0f, 90.0f);
   H_DISPLAY_vDisplayBitmap(screen);
 
-  torvex_test::TempDir dir;
+  test_support::TempRoot dir{test_support::kFolderOnly};
   const std::string path = dir.path() + "/scene.png";
   ASSERT_EQ(SIM_FB_bWritePng(path.c_str()), TRUE);
   test_support::DecodedPng png;

@@ -20,6 +20,7 @@
 #include "runtime/u_wstring.h"
 #include "support/language_env.h"
 #include "support/database_env.h"
+#include "support/svc_fixture.h"
 
 namespace text_test {
 
@@ -31,7 +32,7 @@ inline constexpr U32 kDomesticModel = 481;
 
 // Services, database, model and language, then the engine from scratch.
 inline BOOLEAN start_engine(U32 model, U32 language) {
-  db_test::init_services();
+  test_support::init_service_tables(nullptr, test_support::Clock::AsIs);
   H_DATABASE_vInit();
   H_DATABASE_bUpdateValueU32(FOURCC("SMDL"), model, P_NORMAL);
   set_language(language);

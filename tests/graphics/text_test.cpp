@@ -7,7 +7,9 @@
 #include <freetype/ftsnames.h>
 
 #include <cstdlib>
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <vector>
 #include <string>
 
@@ -15,6 +17,9 @@
 #include "fonts/code_pages.h"
 #include "graphics/g_fonts.h"
 #include "graphics/g_truetype.h"
+#include "runtime/l_mutex.h"
+#include "runtime/lsvc_gen.h"
+#include "support/svc_fixture.h"
 #include "text/phrases.h"
 #include "text_env.h"
 
@@ -197,6 +202,32 @@ TEST_F(TextTest, AnchorOutsideTheClipRectangleDrawsNothingAndStays) {
   G_TRUETYPE_M_vPut(&c.bmp, "Hi", &at, kBlack, &myriad_pro_fonts[0][17]);
   EXPECT_GT(at.x, 60);
   EXPECT_FALSE(c.painted(kWhite).empty());
+}
+
+// Drawing waits for the engine's mutex while another thread holds it, and
+// draws once it is free (it never runs beside the holder).
+TEST_F(TextTest, DrawingWaitsForAnotherHolderOfTheEngine) {
+  std::atomic<bool> holding{false}, release{false}, drawn{false};
+  std::thread holder([&] {
+    MutexGuard lock(RES_TRUETYPE_FONT);
+    holding = true;
+    while (!release) std::this_thread::yield();
+  });
+  ASSERT_TRUE(test_support::eventually([&] { return holding.load(); }));
+  Canvas c(100, 40, kWhite);
+  std::thread drawer([&] {
+    POINT at{5, 10};
+    G_TRUETYPE_M_vPut(&c.bmp, "Hi", &at, kBlack, &myriad_pro_fonts[0][17]);
+    drawn = true;
+  });
+  EXPECT_TRUE(test_support::eventually([] { return MUTEX_u32Waiters(RES_TRUETYPE_FONT) == 1; }));
+  EXPECT_FALSE(drawn.load());
+  release = true;
+  holder.join();
+  drawer.join();
+  EXPECT_TRUE(drawn.load());
+  EXPECT_FALSE(c.painted(kWhite).empty());
+  EXPECT_EQ(L_MUTEX_GetOwnerTaskID(RES_TRUETYPE_FONT), 0);
 }
 
 TEST_F(TextTest, TextWiderThanTheBitmapIsCutWhileThePenAdvances) {

@@ -16,6 +16,7 @@
 #include "runtime/path_map.h"
 #include "runtime/u_file.h"
 #include "runtime/u_mmc.h"
+#include "support/svc_fixture.h"
 #include "support/temp_root.h"
 
 namespace {
@@ -38,7 +39,7 @@ std::vector<U8> read_file(const std::string& path) {
 
 class BufferedFileTest : public ::testing::Test {
  protected:
-  void SetUp() override { test_support::init_service_layer(); }
+  void SetUp() override { test_support::init_service_tables(nullptr, test_support::Clock::AsIs); }
   std::string file(const char* name) const { return root_.path() + "/" + name; }
   test_support::TempRoot root_;
   std::string name_of_card_file_;
@@ -318,7 +319,7 @@ TEST(BuiltinPicture, ReadsInChunksToItsFixedSizeAndIsAWholePng) {
 
 class FileNameTest : public ::testing::Test {
  protected:
-  void SetUp() override { test_support::init_service_layer(); }
+  void SetUp() override { test_support::init_service_tables(nullptr, test_support::Clock::AsIs); }
   std::string take(char* name) {
     if (name == nullptr) return "<null>";
     std::string s = name;

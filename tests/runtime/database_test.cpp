@@ -11,6 +11,7 @@
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
 #include "support/database_env.h"
+#include "support/svc_fixture.h"
 #include "support/virtual_drive.h"
 
 namespace {
@@ -26,7 +27,7 @@ constexpr MBOX kInvalidBox = M_DOWNRIGGER;
 class DatabaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    db_test::init_services();
+    test_support::init_service_tables(nullptr, test_support::Clock::AsIs);
     svc_clock::use_virtual();
     H_DATABASE_vInit();
   }

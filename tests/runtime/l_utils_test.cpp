@@ -17,6 +17,7 @@
 #include "runtime/l_task.h"
 #include "runtime/runtime_hooks.h"
 #include "runtime/svc_clock.h"
+#include "support/temp_root.h"
 #include "support/torvex_process.h"
 
 namespace {
@@ -376,7 +377,7 @@ TEST_F(LUtils, CurrentLanguageIsSlngBelow27) {
 }
 
 TEST_F(LUtils, DataDirectoryFromTheEnvironment) {
-  torvex_test::TempDir dir;
+  test_support::TempRoot dir{test_support::kFolderOnly};
   setenv("TORVEX_CWD", dir.path().c_str(), 1);
   L_UTILS_vResetPathnameForTests();
   EXPECT_EQ(std::string(L_UTILS_cpGetPathnamePtr()), dir.path());

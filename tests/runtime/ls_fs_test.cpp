@@ -12,12 +12,13 @@
 #include <vector>
 
 #include "runtime/svc_clock.h"
+#include "support/svc_fixture.h"
+#include "support/temp_root.h"
 #include "support/torvex_process.h"
 #include "support/virtual_drive.h"
 
 namespace {
 
-using torvex_test::TempDir;
 
 void write_file(const std::string& path, size_t bytes) {
   std::ofstream f(path, std::ios::binary);
@@ -25,7 +26,7 @@ void write_file(const std::string& path, size_t bytes) {
 }
 
 TEST(LsFs, ListingGivesKindAndSizeOfEveryEntry) {
-  TempDir dir;
+  test_support::TempRoot dir{test_support::kFolderOnly};
   write_file(dir.path() + "/a.txt", 5);
   write_file(dir.path() + "/empty", 0);
   mkdir((dir.path() + "/sub").c_str(), 0755);
@@ -54,7 +55,7 @@ TEST(LsFs, ListingGivesKindAndSizeOfEveryEntry) {
 }
 
 TEST(LsFs, EmptyDirectoryAndMissingOnes) {
-  TempDir dir;
+  test_support::TempRoot dir{test_support::kFolderOnly};
   TORVEX_DIR* d = FS_OpenDir(dir.path().c_str());
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(FS_ReadDir(d), nullptr);
@@ -67,7 +68,7 @@ TEST(LsFs, EmptyDirectoryAndMissingOnes) {
 }
 
 TEST(LsFs, EntryTooLongForTheRecordIsLeftOutAndTheRestListed) {
-  TempDir dir;
+  test_support::TempRoot dir{test_support::kFolderOnly};
   // Directory path + '/' + name does not fit the 256-byte full name.
   const std::string long_name(250, 'n');
   ASSERT_LT(dir.path().size() + 1 + 250, 4096u);
@@ -86,7 +87,7 @@ TEST(LsFs, EntryTooLongForTheRecordIsLeftOutAndTheRestListed) {
 }
 
 TEST(LsFs, EntryThatVanishesEndsTheListing) {
-  TempDir dir;
+  test_support::TempRoot dir{test_support::kFolderOnly};
   // A dangling link: listed by readdir, refused by stat.
   ASSERT_EQ(symlink((dir.path() + "/gone").c_str(), (dir.path() + "/link").c_str()), 0);
   TORVEX_DIR* d = FS_OpenDir(dir.path().c_str());
@@ -96,7 +97,7 @@ TEST(LsFs, EntryThatVanishesEndsTheListing) {
 }
 
 TEST(LsFs, FileAttributes) {
-  TempDir dir;
+  test_support::TempRoot dir{test_support::kFolderOnly};
   write_file(dir.path() + "/f", 3);
   EXPECT_EQ(FS_GetFileAttributes((dir.path() + "/missing").c_str()), FS_ATTR_NONE);
   EXPECT_EQ(FS_GetFileAttributes("/tmp"), FS_ATTR_DIRECTORY);
@@ -105,7 +106,7 @@ TEST(LsFs, FileAttributes) {
 }
 
 TEST(LsFs, FileSizeKeepsThePosition) {
-  TempDir dir;
+  test_support::TempRoot dir{test_support::kFolderOnly};
   write_file(dir.path() + "/f", 1000);
   FILE* f = std::fopen((dir.path() + "/f").c_str(), "rb");
   ASSERT_NE(f, nullptr);
@@ -116,7 +117,7 @@ TEST(LsFs, FileSizeKeepsThePosition) {
 }
 
 TEST(LsFs, FeofAtTheLastByteAndAtTheEnd) {
-  TempDir dir;
+  test_support::TempRoot dir{test_support::kFolderOnly};
   write_file(dir.path() + "/f", 4);
   FILE* f = std::fopen((dir.path() + "/f").c_str(), "rb");
   ASSERT_NE(f, nullptr);
@@ -136,7 +137,7 @@ void count_sync() {
 }
 
 TEST(LsFs, RemoveSyncsAtOnce) {
-  TempDir dir;
+  test_support::TempRoot dir{test_support::kFolderOnly};
   write_file(dir.path() + "/f", 1);
   LS_vSetSyncFunction(count_sync);
   g_syncs = 0;
@@ -152,14 +153,14 @@ TEST(LsFs, RemoveSyncsAtOnce) {
 bool step_until_syncs(int n) {
   for (int i = 0; i < 1000 && g_syncs.load() < n; ++i) {
     svc_clock::advance_ms(20);
-    test_clock::real_pause_ms(1);
+    test_support::settle(1);
   }
-  for (int i = 0; i < 200 && g_syncs.load() < n; ++i) test_clock::real_pause_ms(1);
+  for (int i = 0; i < 200 && g_syncs.load() < n; ++i) test_support::settle(1);
   return g_syncs.load() >= n;
 }
 
 TEST(LsFs, TenClosesWithinOneSecondCauseOneSync) {
-  TempDir dir;
+  test_support::TempRoot dir{test_support::kFolderOnly};
   svc_clock::use_virtual();
   LS_vSetSyncFunction(count_sync);
   g_syncs = 0;
@@ -186,7 +187,7 @@ TEST(LsFs, TenClosesWithinOneSecondCauseOneSync) {
   // Nothing more was asked: no more syncs, however long.
   for (int i = 0; i < 20; ++i) {
     svc_clock::advance_ms(1000);
-    test_clock::real_pause_ms(3);
+    test_support::settle(3);
   }
   EXPECT_EQ(g_syncs.load(), 2);
 
@@ -208,7 +209,7 @@ TEST(LsFs, TenClosesWithinOneSecondCauseOneSync) {
 namespace {
 
 TEST(UUtils, StrdupCopiesIntoMessageMemory) {
-  MEM_Init();
+  test_support::init_service_tables(nullptr, test_support::Clock::AsIs);
   for (const std::string& text : {std::string(), std::string("abc"), std::string(59, 'x'), std::string(60, 'y')}) {
     char* copy = U_UTILS_strdup(text.c_str());
     ASSERT_NE(copy, nullptr);

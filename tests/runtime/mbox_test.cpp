@@ -13,6 +13,7 @@
 #include "runtime/l_task.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
+#include "support/svc_fixture.h"
 #include "support/virtual_drive.h"
 
 namespace {
@@ -26,10 +27,7 @@ struct TAGGED_MESSAGE {
 class MboxTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    TASK_Init();
-    SEMA_Init();
-    MEM_Init();
-    MBOX_Init();
+    test_support::init_service_tables(nullptr, test_support::Clock::AsIs);
     H_MEMORY_vFree(H_MEMORY_pvMalloc(1));
     free_blocks_ = L_MEM_GetAvailable(1);
   }
@@ -158,7 +156,7 @@ TEST_F(MboxTest, ReceiveWaitWakesOnASendFromAnotherThread) {
     got = L_MBOX_ReceiveWait(M_NAV);
     done = true;
   });
-  test_clock::real_pause_ms(10);
+  test_support::settle(10);
   EXPECT_FALSE(done.load());
   TAGGED_MESSAGE* m = make(7);
   ASSERT_EQ(0, L_MBOX_Send(M_NAV, &m->msg.msghdr, NORMAL_PRIORITY, 0));
@@ -200,11 +198,11 @@ TEST_F(MboxTest, TimedReceiveTakesAMessageSentInTime) {
     got = L_MBOX_ReceiveWaitTicks(M_NAV, 1000);
     done = true;
   });
-  test_clock::real_pause_ms(10);
+  test_support::settle(10);
   EXPECT_FALSE(done.load());
   TAGGED_MESSAGE* m = make(8);
   ASSERT_EQ(0, L_MBOX_Send(M_NAV, &m->msg.msghdr, NORMAL_PRIORITY, 0));
-  ASSERT_TRUE(test_clock::eventually([&] { return done.load(); }));
+  ASSERT_TRUE(test_support::eventually([&] { return done.load(); }, 2000));
   receiver.join();
   EXPECT_EQ(&m->msg.msghdr, got);
   H_MEMORY_vDumpMail(got);
@@ -295,13 +293,13 @@ TEST_F(MboxTest, LateAcknowledgementFreesTheBlockAndSatisfiesNoLaterWait) {
   TAGGED_MESSAGE* second = make(2);
   TimedSender to_menu;
   to_menu.start(M_MENU, &second->msg.msghdr, 500);
-  ASSERT_TRUE(test_clock::eventually([] { return L_SEMA_GetWaitingTaskID(SEMA_SHUTDOWN_KEYB) > 0; }));
+  ASSERT_TRUE(test_support::eventually([] { return L_SEMA_GetWaitingTaskID(SEMA_SHUTDOWN_KEYB) > 0; }, 2000));
   EXPECT_EQ(free_blocks_ - 2, L_MEM_GetAvailable(1));
 
   // The first task releases its message now, too late.
   H_MEMORY_vDumpMail(late);
   EXPECT_EQ(free_blocks_ - 1, L_MEM_GetAvailable(1));
-  test_clock::real_pause_ms(20);
+  test_support::settle(20);
   EXPECT_FALSE(to_menu.done.load()) << "a late acknowledgement ended another wait";
 
   // The second task never answers either: its sender times out as well.
@@ -321,9 +319,9 @@ TEST_F(MboxTest, AcknowledgementInTimeEndsTheTimedWait) {
   TimedSender sender;
   sender.start(M_NVRAM, &m->msg.msghdr, 500);
   MSGHEADER* h = nullptr;
-  ASSERT_TRUE(test_clock::eventually([&] { return (h = L_MBOX_Receive(M_NVRAM)) != nullptr; }));
+  ASSERT_TRUE(test_support::eventually([&] { return (h = L_MBOX_Receive(M_NVRAM)) != nullptr; }, 2000));
   H_MEMORY_vDumpMail(h);
-  ASSERT_TRUE(test_clock::eventually([&] { return sender.done.load(); }));
+  ASSERT_TRUE(test_support::eventually([&] { return sender.done.load(); }, 2000));
   sender.thread.join();
   EXPECT_EQ(0, sender.rc);
   EXPECT_EQ(sender.started, sender.ended);  // no virtual time passed

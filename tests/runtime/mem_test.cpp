@@ -17,6 +17,7 @@
 #include "runtime/l_mbox.h"
 #include "runtime/l_task.h"
 #include "runtime/svc_clock.h"
+#include "support/svc_fixture.h"
 #include "support/virtual_drive.h"
 
 namespace {
@@ -32,8 +33,7 @@ constexpr PartitionRow kRows[] = {{60, 4050},     {340, 1500},   {1024, 120}, {4
 class MemTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    TASK_Init();
-    MEM_Init();
+    test_support::init_service_tables(nullptr, test_support::Clock::AsIs);
     // The facade sets its partitions up at its first allocation.
     H_MEMORY_vFree(H_MEMORY_pvMalloc(1));
     for (MAP map = 1; map <= 8; ++map) available_[map - 1] = L_MEM_GetAvailable(map);
@@ -155,7 +155,7 @@ TEST_F(MemTest, MallocWaitsForABlockOfTheFittingPartition) {
     got = H_MEMORY_pvMalloc(100000);
     done = true;
   });
-  test_clock::real_pause_ms(20);
+  test_support::settle(20);
   EXPECT_FALSE(done.load());
   // A block of partition 7 comes back: the waiter takes it.
   auto [map, block] = taken_.back();
@@ -316,12 +316,12 @@ TEST_F(MemTest, TimedAllocateTakesABlockFreedInTime) {
     got = L_MEM_AllocateWaitSeconds(6, 1);
     done = true;
   });
-  test_clock::real_pause_ms(20);
+  test_support::settle(20);
   EXPECT_FALSE(done.load());
   auto [map, block] = taken_.back();
   taken_.pop_back();
   ASSERT_EQ(0, L_MEM_Free(map, block));
-  ASSERT_TRUE(test_clock::eventually([&] { return done.load(); }));
+  ASSERT_TRUE(test_support::eventually([&] { return done.load(); }, 2000));
   waiter.join();
   EXPECT_EQ(block, got);
   taken_.emplace_back(map, got);
@@ -377,8 +377,7 @@ class MemFatalTest : public ::testing::TestWithParam<int> {
 
 // Each case is a request above the largest usable size, made one way.
 void fatal_request(int which) {
-  TASK_Init();
-  MEM_Init();
+  test_support::init_service_tables(nullptr, test_support::Clock::AsIs);
   switch (which) {
     case 0: H_MEMORY_pvMalloc(819897); break;
     case 1: H_MEMORY_pvMallocNoWait(1000000); break;

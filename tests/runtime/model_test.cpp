@@ -9,13 +9,14 @@
 #include "runtime/model.h"
 #include "runtime/version.h"
 #include "support/database_env.h"
+#include "support/svc_fixture.h"
 
 namespace {
 
 class ModelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    db_test::init_services();
+    test_support::init_service_tables(nullptr, test_support::Clock::AsIs);
     H_DATABASE_vInit();
     VERSION_vResetForTests();
     VERSION_vSetUnicodeLanguageQuery(nullptr);

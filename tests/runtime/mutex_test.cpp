@@ -9,10 +9,11 @@
 #include "runtime/l_task.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
+#include "support/log_capture.h"
 #include "support/svc_fixture.h"
 
-using svc_test::eventually;
-using svc_test::settle;
+using test_support::eventually;
+using test_support::settle;
 
 namespace {
 
@@ -166,8 +167,69 @@ TEST_F(MutexTest, LockTimeGivesUpWhenTheVirtualDeadlinePasses) {
   EXPECT_EQ(waiter.run([] { return L_MUTEX_Unlock(RES_FS_FOP); }), 0);
 }
 
+TEST_F(MutexTest, GuardHoldsForItsScopeOnly) {
+  Helper other;
+  {
+    MutexGuard lock(RES_ALARMLIST);
+    EXPECT_TRUE(lock.held());
+    EXPECT_EQ(L_MUTEX_GetOwnerTaskID(RES_ALARMLIST), MAINTHREAD);
+    EXPECT_EQ(other.run([] { return L_MUTEX_Lock(RES_ALARMLIST); }), -lsMUTEX_BUSY);
+  }
+  EXPECT_EQ(L_MUTEX_GetOwnerTaskID(RES_ALARMLIST), 0);
+  EXPECT_EQ(other.run([] { return L_MUTEX_Lock(RES_ALARMLIST); }), 0);
+  EXPECT_EQ(other.run([] { return L_MUTEX_Unlock(RES_ALARMLIST); }), 0);
+}
+
+// A guard inside the owner's own lock counts as held: leaving it keeps the
+// outer hold, and leaving the outer one frees the mutex (no level is left over).
+TEST_F(MutexTest, NestedGuardsLeaveTheMutexFreeAfterTheOuterScope) {
+  Helper other;
+  {
+    MutexGuard outer(RES_MENU);
+    {
+      MutexGuard inner(RES_MENU);
+      MutexGuard timed(RES_MENU, 0);
+      EXPECT_TRUE(inner.held());
+      EXPECT_TRUE(timed.held());
+    }
+    EXPECT_EQ(L_MUTEX_GetOwnerTaskID(RES_MENU), MAINTHREAD);
+    EXPECT_EQ(other.run([] { return L_MUTEX_Lock(RES_MENU); }), -lsMUTEX_BUSY);
+  }
+  EXPECT_EQ(L_MUTEX_GetOwnerTaskID(RES_MENU), 0);
+  EXPECT_EQ(other.run([] { return L_MUTEX_Lock(RES_MENU); }), 0);
+  EXPECT_EQ(other.run([] { return L_MUTEX_Unlock(RES_MENU); }), 0);
+}
+
+// A timed guard that gives up holds nothing and unlocks nothing: the owner
+// keeps the mutex.
+TEST_F(MutexTest, TimedGuardThatGivesUpLeavesTheOwnersHold) {
+  Helper holder;
+  ASSERT_EQ(holder.run([] { return L_MUTEX_Lock(RES_MESSAGEBOX_CONF); }), 0);
+  Helper waiter;
+  waiter.start([] {
+    MutexGuard lock(RES_MESSAGEBOX_CONF, 100);
+    return lock.held() ? 1 : 0;
+  });
+  ASSERT_TRUE(eventually([] { return MUTEX_u32Waiters(RES_MESSAGEBOX_CONF) == 1; }));
+  svc_clock::advance_ms(99);
+  settle();
+  EXPECT_FALSE(waiter.done());
+  svc_clock::advance_ms(1);
+  ASSERT_TRUE(eventually([&] { return waiter.done(); }));
+  EXPECT_EQ(waiter.result(), 0);
+  EXPECT_EQ(holder.run([] { return L_MUTEX_Lock(RES_MESSAGEBOX_CONF); }), -lsMUTEX_NESTED);
+  EXPECT_EQ(holder.run([] { return L_MUTEX_Unlock(RES_MESSAGEBOX_CONF); }), -lsMUTEX_NESTED);
+  EXPECT_EQ(holder.run([] { return L_MUTEX_Unlock(RES_MESSAGEBOX_CONF); }), 0);
+  // With the mutex free the timed guard takes it.
+  EXPECT_EQ(waiter.run([] {
+    MutexGuard lock(RES_MESSAGEBOX_CONF, 100);
+    return lock.held() && L_MUTEX_GetOwnerTaskID(RES_MESSAGEBOX_CONF) != 0 ? 1 : 0;
+  }), 1);
+  EXPECT_EQ(L_MUTEX_GetOwnerTaskID(RES_MESSAGEBOX_CONF), 0);
+}
+
 TEST_F(MutexTest, DebugDumpShowsOwnerAndNesting) {
-  svc_test::LogCapture log;
+  test_support::LogCapture log;
   ASSERT_EQ(L_MUTEX_Lock(RES_DATABASE), 0);
   ASSERT_EQ(L_MUTEX_Lock(RES_DATABASE), -lsMUTEX_NESTED);
   L_MUTEX_Debug();

@@ -18,20 +18,19 @@
 #include "runtime/language.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
+#include "runtime/system_states.h"
 #include "runtime/t_nvram.h"
 #include "support/database_env.h"
 #include "support/log_capture.h"
+#include "support/svc_fixture.h"
 #include "support/virtual_drive.h"
 
 namespace {
 
-constexpr U32 kStateNormalRun = 3;
-constexpr U32 kStatePointOfSale = 6;
-
 class NvramTaskTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    db_test::init_services();
+    test_support::init_service_tables(nullptr, test_support::Clock::AsIs);
     svc_clock::use_virtual();
     H_DATABASE_vInit();
     T_NVRAM_vResetForTests();
@@ -153,7 +152,7 @@ TEST_F(NvramTaskTest, HeaderItemIsWrittenThroughAtOnce) {
 
 TEST_F(NvramTaskTest, OtherSettingsWaitForTheSixHundredSecondSave) {
   T_NVRAM_vStart();
-  H_DATABASE_bUpdateValueU32(FOURCC("CCST"), kStateNormalRun, P_NORMAL);
+  H_DATABASE_bUpdateValueU32(FOURCC("CCST"), STATE_NORMAL_RUN, P_NORMAL);
   H_DATABASE_bUpdateValueU32(FOURCC("SUDS"), 2, P_NORMAL);
   static const SEMA kList[] = {SEMA_MBOX_NVRAM, SEMA_NVRAM_UPDATE, 0};
 
@@ -177,7 +176,7 @@ TEST_F(NvramTaskTest, OtherSettingsWaitForTheSixHundredSecondSave) {
 
 TEST_F(NvramTaskTest, ShutdownSavesAndAcknowledges) {
   T_NVRAM_vStart();
-  H_DATABASE_bUpdateValueU32(FOURCC("CCST"), kStateNormalRun, P_NORMAL);
+  H_DATABASE_bUpdateValueU32(FOURCC("CCST"), STATE_NORMAL_RUN, P_NORMAL);
   H_DATABASE_bUpdateValueU32(FOURCC("SUDS"), 4, P_NORMAL);
   auto* msg = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvMalloc(sizeof(GENERIC_MESSAGE)));
   msg->Cmd = CMD_ID_SHUTDOWN;
@@ -201,7 +200,7 @@ TEST_F(NvramTaskTest, SaveWithoutSystemStateSavesNothing) {
 
 TEST_F(NvramTaskTest, PointOfSaleSavesOnlyTheSaveAlwaysList) {
   T_NVRAM_vStart();
-  H_DATABASE_bUpdateValueU32(FOURCC("CCST"), kStatePointOfSale, P_NORMAL);
+  H_DATABASE_bUpdateValueU32(FOURCC("CCST"), STATE_POINT_OF_SALE, P_NORMAL);
   H_DATABASE_bUpdateValueU32(FOURCC("SUDS"), 4, P_NORMAL);
   H_DATABASE_bUpdateValueU32(FOURCC("SLNG"), 6, P_NORMAL);
   T_NVRAM_vHandleDataSave();
@@ -213,7 +212,7 @@ TEST_F(NvramTaskTest, PointOfSaleSavesOnlyTheSaveAlwaysList) {
 
 TEST_F(NvramTaskTest, SaveWithNothingChangedWritesNothing) {
   T_NVRAM_vStart();
-  H_DATABASE_bUpdateValueU32(FOURCC("CCST"), kStateNormalRun, P_NORMAL);
+  H_DATABASE_bUpdateValueU32(FOURCC("CCST"), STATE_NORMAL_RUN, P_NORMAL);
   H_DATABASE_bUpdateValueU32(FOURCC("SUDS"), 4, P_NORMAL);
   T_NVRAM_vHandleDataSave();
   const NVR_STATISTICS s0 = H_NVRAM_sStatistics();
@@ -435,7 +434,7 @@ TEST_F(NvramTaskTest, DamagedStoresKeepEveryIntactValue) {
     }
 
     // The next save leaves complete files that hold exactly what survived.
-    H_DATABASE_bUpdateValueU32(FOURCC("CCST"), kStateNormalRun, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FOURCC("CCST"), STATE_NORMAL_RUN, P_NORMAL);
     T_NVRAM_vHandleDataSave();
     EXPECT_EQ(NVR_STATBIT_BYTES, db_test::read_file(dir_.file("nvr_statbit.dat")).size());
     EXPECT_EQ(NVR_ENTRIES_BYTES, db_test::read_file(dir_.file("nvr_entries.dat")).size());

@@ -19,6 +19,7 @@
 #include "runtime/h_nvram.h"
 #include "support/database_env.h"
 #include "support/log_capture.h"
+#include "support/svc_fixture.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ U32 le32(const std::string& bytes, size_t offset) {
 class NvramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    db_test::init_services();
+    test_support::init_service_tables(nullptr, test_support::Clock::AsIs);
     H_DATABASE_vInit();
     H_NVRAM_vResetForTests();
   }

@@ -10,6 +10,7 @@
 #include "runtime/l_task.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
+#include "support/svc_fixture.h"
 #include "support/virtual_drive.h"
 
 namespace {
@@ -22,9 +23,7 @@ class QueueTest : public ::testing::Test {
   static constexpr QUEUE kQueue = Q_SOUND;
 
   void SetUp() override {
-    TASK_Init();
-    SEMA_Init();
-    QUEUE_Init();
+    test_support::init_service_tables(nullptr, test_support::Clock::AsIs);
     ASSERT_EQ(0, L_QUEUE_Define(kQueue, 2, 4, nullptr, 0));
     for (U32 c = 0; c < QCOND_COUNT; ++c) {
       ASSERT_EQ(0, L_QUEUE_DefineSema(kQueue, kSema[c], static_cast<QUEUE_CONDITION>(c)));
@@ -213,7 +212,7 @@ TEST_F(QueueTest, BlockingGetAndPutMeetAcrossThreads) {
     EXPECT_EQ(0, L_QUEUE_GetWait(kQueue, &got));
     done = true;
   });
-  test_clock::real_pause_ms(10);
+  test_support::settle(10);
   EXPECT_FALSE(done.load());
   ASSERT_EQ(0, put(1234));
   getter.join();
@@ -227,7 +226,7 @@ TEST_F(QueueTest, BlockingGetAndPutMeetAcrossThreads) {
     EXPECT_EQ(0, L_QUEUE_PutWait(kQueue, &value));
     done = true;
   });
-  test_clock::real_pause_ms(10);
+  test_support::settle(10);
   EXPECT_FALSE(done.load());
   EXPECT_EQ(0, get_value());
   putter.join();

@@ -9,10 +9,11 @@
 #include "runtime/l_task.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
+#include "support/log_capture.h"
 #include "support/svc_fixture.h"
 
-using svc_test::eventually;
-using svc_test::settle;
+using test_support::eventually;
+using test_support::settle;
 
 namespace {
 
@@ -204,7 +205,7 @@ TEST_F(SemaTest, SignalMultipleAndSetPendingMultipleSkipInvalidIds) {
 }
 
 TEST_F(SemaTest, DebugDumpNamesEachSemaphoreAndItsState) {
-  svc_test::LogCapture log;
+  test_support::LogCapture log;
   ASSERT_EQ(L_SEMA_Signal(SEMA_BT_CONF_UNPAIR_REC), 0);
   L_SEMA_Debug();
   EXPECT_TRUE(log.contains("semaphore information (339 total)"));

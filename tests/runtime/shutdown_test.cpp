@@ -13,6 +13,7 @@
 #include "runtime/svc_clock.h"
 #include "runtime/u_shutdown.h"
 #include "support/database_env.h"
+#include "support/svc_fixture.h"
 #include "support/virtual_drive.h"
 
 namespace {
@@ -71,7 +72,7 @@ class FakeTask {
 class ShutdownTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    db_test::init_services();
+    test_support::init_service_tables(nullptr, test_support::Clock::AsIs);
     svc_clock::use_virtual();
     H_DATABASE_vInit();
   }
@@ -133,10 +134,10 @@ TEST_F(ShutdownTest, WalksTheTasksOneByOneWithTheNvramTaskLast) {
       }
       return false;
     };
-    EXPECT_TRUE(test_clock::eventually(silent_got_it, 30000));
+    EXPECT_TRUE(test_support::eventually(silent_got_it, 30000));
     EXPECT_FALSE(done.load());
     svc_clock::advance_ms(SHUTDOWN_ACK_TICKS);
-    EXPECT_TRUE(test_clock::eventually([&] { return done.load(); }, 30000));
+    EXPECT_TRUE(test_support::eventually([&] { return done.load(); }, 30000));
     walker.join();
     const U64 elapsed = svc_clock::mono_ms() - start;
     // Only the task that never answered cost its 500 ms.

@@ -11,10 +11,11 @@
 #include "runtime/l_task.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
+#include "support/log_capture.h"
 #include "support/svc_fixture.h"
 
-using svc_test::eventually;
-using svc_test::settle;
+using test_support::eventually;
+using test_support::settle;
 
 namespace {
 
@@ -65,14 +66,14 @@ class TaskTest : public ::testing::Test {
     g_stackSize = 0;
     g_waitResult = 12345;
     g_policy = -1;
-    table_ = svc_test::make_task_table();
+    table_ = test_support::make_task_table();
     table_[NAVTASK - 1] = TASK_PARAM{16384, 98, record_and_end};
     table_[STARTTASK - 1] = TASK_PARAM{2048, 95, wait_for_ever};
     table_[PINGRECORDREADTASK - 1] = TASK_PARAM{2048, 100, wait_for_ever};
     table_[RTXCBUG - 1] = TASK_PARAM{2048, 90, return_at_once};
     table_[CATCHSIGNALTASK - 1] = TASK_PARAM{4096, 126, return_at_once};
     table_[TONETASK - 1] = TASK_PARAM{1024, 92, sleep_for_ever};
-    svc_test::init_service_tables(table_.data());
+    test_support::init_service_tables(table_.data());
   }
   static TASK_INFO& block(TASK id) { return *TASK_psBlock(id); }
   std::array<TASK_PARAM, ntasks> table_;
@@ -249,7 +250,7 @@ TEST_F(TaskTest, TimedConditionWaitEndsOnTheVirtualDeadline) {
 }
 
 TEST_F(TaskTest, AccountingAndDebugDump) {
-  svc_test::LogCapture log;
+  test_support::LogCapture log;
   L_TASK_Deactivate();
   svc_clock::advance_ms(10);
   L_TASK_Activate();

@@ -7,10 +7,11 @@
 #include "runtime/l_timer.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
+#include "support/log_capture.h"
 #include "support/svc_fixture.h"
 
-using svc_test::eventually;
-using svc_test::settle;
+using test_support::eventually;
+using test_support::settle;
 
 namespace {
 
@@ -216,7 +217,7 @@ TEST_F(TimerTest, ElapsedTicksMoveTheStamp) {
 }
 
 TEST_F(TimerTest, DebugDumpShowsStateOwnerAndCounts) {
-  svc_test::LogCapture log;
+  test_support::LogCapture log;
   TIMER_INFO* t = L_TIMER_Start(nullptr, 10, 0, SEMA_TIMER_NVRAM);
   ASSERT_EQ(t, L_TIMER_Start(t, 10, 0, SEMA_TIMER_NVRAM));
   L_TIMER_Debug();

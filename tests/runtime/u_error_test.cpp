@@ -14,6 +14,7 @@
 
 #include "runtime/l_utils.h"
 #include "runtime/u_reset.h"
+#include "support/temp_root.h"
 #include "support/torvex_process.h"
 
 namespace {
@@ -39,7 +40,7 @@ class UError : public ::testing::Test {
     if (inherited != nullptr) {
       dir_path_ = inherited;
     } else {
-      own_dir_ = std::make_unique<torvex_test::TempDir>();
+      own_dir_ = std::make_unique<test_support::TempRoot>(test_support::kFolderOnly);
       dir_path_ = own_dir_->path();
       setenv("UERROR_TEST_DIR", dir_path_.c_str(), 1);
     }
@@ -52,7 +53,7 @@ class UError : public ::testing::Test {
     L_UTILS_vResetPathnameForTests();
   }
   std::string dir_path_;
-  std::unique_ptr<torvex_test::TempDir> own_dir_;
+  std::unique_ptr<test_support::TempRoot> own_dir_;
 };
 
 // The ctime() layout of a report's first line.

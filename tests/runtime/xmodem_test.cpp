@@ -11,11 +11,12 @@
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
 #include "runtime/u_xmodem.h"
+#include "support/svc_fixture.h"
 #include "support/temp_root.h"
 
 namespace {
 
-using test_support::wait_for;
+using test_support::eventually;
 
 constexpr U8 SOH = 0x01, STX = 0x02, EOT = 0x04, ACK = 0x06, NAK = 0x15, CAN = 0x18;
 
@@ -95,7 +96,7 @@ U64 advance_until(F done, U64 step_ms, U64 limit_ms) {
 class XmodemTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test_support::init_service_layer();
+    test_support::init_service_tables(nullptr, test_support::Clock::AsIs);
     L_QUEUE_Purge(Q_TRANSMIT_UART0);
     L_QUEUE_Purge(Q_RECEIVE_UART0);
   }
@@ -243,13 +244,13 @@ TEST_F(XmodemTest, PcThatNeverSendsStartGivesUp120SecondsAfterItsLastCharacter) 
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   svc_clock::advance_ms(50000);
   pc_.send('x');
-  ASSERT_TRUE(wait_for([] { return L_QUEUE_Inquire(Q_RECEIVE_UART0) == 0; }, 2000));
+  ASSERT_TRUE(eventually([] { return L_QUEUE_Inquire(Q_RECEIVE_UART0) == 0; }, 2000));
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   svc_clock::advance_ms(119900);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_FALSE(done_.load()) << "gave up before 120 s after the last character";
   advance_until([this] { return done_.load(); }, 100, 60000);
-  ASSERT_TRUE(wait_for([this] { return done_.load(); }, 3000));
+  ASSERT_TRUE(eventually([this] { return done_.load(); }, 3000));
   EXPECT_EQ(finish(), FALSE);
   EXPECT_EQ(L_QUEUE_Inquire(Q_TRANSMIT_UART0), 0) << "nothing sent without a start";
 }
@@ -261,7 +262,7 @@ TEST_F(XmodemTest, NakIsNotAnsweredAtOnceButAfterTheTenReadsRunOut) {
   pc_.send('C');
   ASSERT_EQ(pc_.recv_n(1029).size(), 1029u);
   pc_.send(NAK);
-  ASSERT_TRUE(wait_for([] { return L_QUEUE_Inquire(Q_RECEIVE_UART0) == 0; }, 2000));
+  ASSERT_TRUE(eventually([] { return L_QUEUE_Inquire(Q_RECEIVE_UART0) == 0; }, 2000));
   // Nine more reads of one second each, then 100 ms, before the resend.
   const U64 waited = advance_until([] { return L_QUEUE_Inquire(Q_TRANSMIT_UART0) > 0; }, 50, 60000);
   EXPECT_GE(waited, 9100u) << "resent before its reads ran out";

@@ -8,7 +8,7 @@
 #include "sonar/sonar_hooks.h"
 #include "sonar/sonar_types.h"
 #include "sonar/t_n_process_bestdepth.h"
-#include "support/fake_sonar_db.h"
+#include "fake_sonar_db.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "sonar/s_depth.h"
 #include "sonar/sonar_types.h"
-#include "support/fake_sonar_db.h"
-#include "support/test_ping.h"
+#include "fake_sonar_db.h"
+#include "test_ping.h"
 
 namespace {
 

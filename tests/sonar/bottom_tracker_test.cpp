@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "sonar/s_depth.h"
-#include "support/fake_sonar_db.h"
-#include "support/test_ping.h"
+#include "fake_sonar_db.h"
+#include "test_ping.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "sonar/h_coproc.h"
 #include "sonar/s_coproc.h"
 #include "support/database_env.h"
-#include "support/fake_sonar_db.h"
+#include "fake_sonar_db.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Automatic transmit cycles and transmit power from the depth to ping.
 #include <gtest/gtest.h>
 
-#include "support/fake_sonar_db.h"
+#include "fake_sonar_db.h"
 #include "sonar/h_xmitpower.h"
 #include "sonar/s_txcycles.h"
 

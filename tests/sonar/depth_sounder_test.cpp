@@ -52,10 +52,10 @@ void real_pause_us(long us) {
 class DepthSounder : public ::testing::Test {
  protected:
   void SetUp() override {
-    table = svc_test::make_task_table(2048, 100);
+    table = test_support::make_task_table(2048, 100);
     table[PROCESSTASK - 1].TParamStartFunction = T_N_PROCESS_vMain;
     table[PINGTASK - 1].TParamStartFunction = T_N_PING_vMain;
-    svc_test::init_service_tables(table.data());
+    test_support::init_service_tables(table.data());
     L_MBOX_DefineSema(M_PING, SEMA_MBOX_PING);
     L_MBOX_DefineSema(M_PROCESS, SEMA_MBOX_PROCESS);
     H_DATABASE_vInit();
@@ -96,11 +96,11 @@ class DepthSounder : public ::testing::Test {
   void start() {
     ASSERT_EQ(L_TASK_Start(PROCESSTASK), 0);
     ASSERT_EQ(L_TASK_Start(PINGTASK), 0);
-    ASSERT_TRUE(svc_test::eventually([] { return T_N_PING_pDescriptor(0)->pu8RawSonarData != nullptr; }));
+    ASSERT_TRUE(test_support::eventually([] { return T_N_PING_pDescriptor(0)->pu8RawSonarData != nullptr; }));
     auto* msg = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvMalloc(sizeof(GENERIC_MESSAGE)));
     msg->Cmd = CMD_ID_RUN_SYSTEM;
     ASSERT_EQ(L_MBOX_Send(M_PING, &msg->msghdr, NORMAL_PRIORITY, 0), 0);
-    ASSERT_TRUE(svc_test::eventually([] { return T_N_PING_bSystemPinging() != FALSE; }));
+    ASSERT_TRUE(test_support::eventually([] { return T_N_PING_bSystemPinging() != FALSE; }));
   }
 
   // Lets `ms` of virtual time pass in lockstep with the two tasks: once the

@@ -1,7 +1,7 @@
 // Depth to ping and depth to listen.
 #include <gtest/gtest.h>
 
-#include "support/fake_sonar_db.h"
+#include "fake_sonar_db.h"
 #include "sonar/sonar_hooks.h"
 #include "sonar/t_n_ping_depth.h"
 #include "sonar/t_n_ping_settings.h"

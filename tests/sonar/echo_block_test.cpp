@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-#include "support/fake_sonar_db.h"
+#include "fake_sonar_db.h"
 #include "sonar/s_coproc.h"
 #include "sonar/s_demultiplex.h"
 #include "sonar/t_n_ping_echo.h"

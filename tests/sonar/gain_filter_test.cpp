@@ -9,7 +9,7 @@
 #include "sonar/s_filter.h"
 #include "sonar/s_tvg.h"
 #include "sonar/sonar_types.h"
-#include "support/fake_sonar_db.h"
+#include "fake_sonar_db.h"
 
 namespace {
 

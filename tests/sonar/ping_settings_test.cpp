@@ -6,7 +6,8 @@
 #include <ctime>
 #include <thread>
 
-#include "support/fake_sonar_db.h"
+#include "fake_sonar_db.h"
+#include "support/svc_fixture.h"
 #include "support/virtual_drive.h"
 #include "runtime/svc_clock.h"
 #include "sonar/t_n_ping_settings.h"
@@ -69,7 +70,7 @@ TEST_F(PingSettings, PersistedValuesWinUnlessFactoryDefaultsAreForced) {
     done = true;
   });
   // Forcing sleeps 2 s before writing anything.
-  test_clock::real_pause_ms(20);
+  test_support::settle(20);
   EXPECT_FALSE(done.load());
   EXPECT_EQ(db.get(FOURCC("CSFL")), 50u);
   EXPECT_TRUE(test_clock::advance_until(done, 10, 4000));

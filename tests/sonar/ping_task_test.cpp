@@ -13,6 +13,7 @@
 #include "runtime/h_database.h"
 #include "runtime/h_memory.h"
 #include "runtime/l_mbox.h"
+#include "runtime/l_mutex.h"
 #include "runtime/l_queue.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
@@ -23,8 +24,8 @@
 #include "sonar/t_n_ping_depth.h"
 #include "sonar/t_n_ping_settings.h"
 #include "sonar/u_ping.h"
-#include "support/fake_sonar_db.h"
-#include "support/sonar_hook_double.h"
+#include "fake_sonar_db.h"
+#include "sonar_hook_double.h"
 #include "support/svc_fixture.h"
 
 namespace {
@@ -32,7 +33,7 @@ namespace {
 class PingTask : public ::testing::Test {
  protected:
   void SetUp() override {
-    svc_test::init_service_tables();
+    test_support::init_service_tables();
     db.install();
     hooks.install();
     db.set(FOURCC("SSTS"), 1);
@@ -82,7 +83,7 @@ class PingTask : public ::testing::Test {
   }
   static void set_list(std::initializer_list<BEAM> beams) {
     T_N_PING_vClearPingList();
-    sonar_svc::MutexHold lock(RES_PINGLIST);
+    MutexGuard lock(RES_PINGLIST);
     for (BEAM b : beams) T_N_PING_bAddBeamToPingList(b);
   }
   // One pass in a thread of its own while the clock moves (for passes that sleep).
@@ -93,7 +94,7 @@ class PingTask : public ::testing::Test {
       done.store(true);
     });
     while (!done.load()) {
-      svc_test::settle(1);
+      test_support::settle(1);
       svc_clock::advance_ms(1);
     }
     pass.join();
@@ -203,21 +204,21 @@ TEST_F(PingTask, EmptyPingListSleepsAHundredMillisecondsThenFortyAfterGivingTheD
     }
     return static_cast<PING_DESCRIPTOR*>(nullptr);
   };
-  svc_test::settle(100);  // the pass reaches its sleep
+  test_support::settle(100);  // the pass reaches its sleep
   svc_clock::advance_ms(99);
-  svc_test::settle();
+  test_support::settle();
   EXPECT_EQ(stamped(), nullptr);
   svc_clock::advance_ms(1);
-  ASSERT_TRUE(svc_test::eventually([&] { return stamped() != nullptr; }));
+  ASSERT_TRUE(test_support::eventually([&] { return stamped() != nullptr; }));
   EXPECT_EQ(stamped()->u32TimeStampMilliSeconds, static_cast<U32>(t0 + 100));
   // Given back at once, the pass itself ends 40 ms later.
-  ASSERT_TRUE(svc_test::eventually([] { return L_QUEUE_Inquire(Q_PING) == 12; }));
-  svc_test::settle(100);
+  ASSERT_TRUE(test_support::eventually([] { return L_QUEUE_Inquire(Q_PING) == 12; }));
+  test_support::settle(100);
   svc_clock::advance_ms(39);
-  svc_test::settle();
+  test_support::settle();
   EXPECT_FALSE(done.load());
   svc_clock::advance_ms(1);
-  EXPECT_TRUE(svc_test::eventually([&] { return done.load(); }));
+  EXPECT_TRUE(test_support::eventually([&] { return done.load(); }));
   pass.join();
   EXPECT_TRUE(take_pings().empty());
 }
@@ -234,7 +235,7 @@ TEST_F(PingTask, RecordingAtFourPingsPerSecondKeepsPingsAQuarterSecondApart) {
   // The clock moves a quarter second at a time: a pass that does not wait
   // for it shows as two pings with the same time stamp.
   while (!done.load()) {
-    svc_test::settle(20);
+    test_support::settle(20);
     svc_clock::advance_ms(250);
   }
   passes.join();

@@ -16,8 +16,8 @@
 #include "sonar/t_n_ping_settings.h"
 #include "sonar/t_read_record_pingdata.h"
 #include "sonar/u_ping.h"
-#include "support/fake_sonar_db.h"
-#include "support/sonar_hook_double.h"
+#include "fake_sonar_db.h"
+#include "sonar_hook_double.h"
 #include "support/svc_fixture.h"
 
 namespace {
@@ -27,7 +27,7 @@ using Read = SonarHookDouble::Read;
 class PlaybackReader : public ::testing::Test {
  protected:
   void SetUp() override {
-    svc_test::init_service_tables();
+    test_support::init_service_tables();
     db.install();
     hooks.install();
     T_N_PING_vResetSettingsForTests();
@@ -67,7 +67,7 @@ class PlaybackReader : public ::testing::Test {
       done.store(true);
     });
     while (!done.load()) {
-      svc_test::settle(1);
+      test_support::settle(1);
       svc_clock::advance_ms(5);
     }
     t.join();

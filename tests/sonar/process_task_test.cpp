@@ -16,8 +16,8 @@
 #include "sonar/t_n_ping_settings.h"
 #include "sonar/t_n_process.h"
 #include "sonar/u_ping.h"
-#include "support/fake_sonar_db.h"
-#include "support/sonar_hook_double.h"
+#include "fake_sonar_db.h"
+#include "sonar_hook_double.h"
 #include "support/svc_fixture.h"
 
 namespace {
@@ -37,7 +37,7 @@ U32 find_depth_double(PING_DESCRIPTOR*, U32 start, U32 end) {
 class ProcessTask : public ::testing::Test {
  protected:
   void SetUp() override {
-    svc_test::init_service_tables();
+    test_support::init_service_tables();
     db.install();
     hooks.install();
     T_N_PROCESS_vSetBottomFinderForTests(find_depth_double);

@@ -17,6 +17,7 @@
 #include "sonar/t_n_ping_settings.h"
 #include "sonar/u_ping.h"
 #include "support/database_env.h"
+#include "support/svc_fixture.h"
 #include "support/virtual_drive.h"
 
 namespace {
@@ -24,7 +25,7 @@ namespace {
 class SettingsInDatabase : public ::testing::Test {
  protected:
   void SetUp() override {
-    db_test::init_services();
+    test_support::init_service_tables(nullptr, test_support::Clock::AsIs);
     svc_clock::use_virtual();
     H_DATABASE_vInit();
     sonar_svc::set_db_ops(nullptr);  // the product's table: the system database

@@ -14,6 +14,7 @@
 #include "runtime/svc_clock.h"
 #include "sonar/s_coproc.h"
 #include "sonar/sonar_types.h"
+#include "support/svc_fixture.h"
 #include "support/virtual_drive.h"
 
 namespace {
@@ -226,13 +227,13 @@ TEST_F(SimDspTest, AReadWaitsForTheListeningTime) {
     sim.read(h, buf.data(), buf.size());
     done = true;
   });
-  test_clock::real_pause_ms(30);
+  test_support::settle(30);
   EXPECT_FALSE(done.load());
   svc_clock::advance_ms(200);
-  test_clock::real_pause_ms(30);
+  test_support::settle(30);
   EXPECT_FALSE(done.load());
   svc_clock::advance_ms(60);
-  test_clock::eventually([&] { return done.load(); });
+  test_support::eventually([&] { return done.load(); }, 2000);
   reader.join();
   EXPECT_TRUE(done.load());
 }

@@ -17,7 +17,7 @@
 #include "sonar/t_n_ping_echo.h"
 #include "sonar/t_n_ping_settings.h"
 #include "sonar/u_ping.h"
-#include "support/fake_sonar_db.h"
+#include "fake_sonar_db.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include "sonar/t_n_ping_settings.h"
 #include "sonar/t_n_process.h"
 #include "sonar/u_ping.h"
-#include "support/fake_sonar_db.h"
-#include "support/sonar_hook_double.h"
+#include "fake_sonar_db.h"
+#include "sonar_hook_double.h"
 #include "support/svc_fixture.h"
 
 namespace {
@@ -31,10 +31,10 @@ namespace {
 class SonarTasks : public ::testing::Test {
  protected:
   void SetUp() override {
-    table = svc_test::make_task_table(2048, 100);
+    table = test_support::make_task_table(2048, 100);
     table[PINGTASK - 1].TParamStartFunction = T_N_PING_vMain;
     table[PROCESSTASK - 1].TParamStartFunction = T_N_PROCESS_vMain;
-    svc_test::init_service_tables(table.data());
+    test_support::init_service_tables(table.data());
     L_MBOX_DefineSema(M_PING, SEMA_MBOX_PING);
     L_MBOX_DefineSema(M_PROCESS, SEMA_MBOX_PROCESS);
     db.install();
@@ -56,7 +56,7 @@ class SonarTasks : public ::testing::Test {
     // The clock moves along for the idle steps before the system runs.
     clock = std::thread([this] {
       while (!stop.load()) {
-        svc_test::settle(1);
+        test_support::settle(1);
         svc_clock::advance_ms(1);
       }
     });
@@ -90,12 +90,12 @@ TEST_F(SonarTasks, TenThousandPingsAndAShutdownWithPingsInFlightLoseNoDescriptor
   ::testing::internal::CaptureStdout();
   ASSERT_EQ(L_TASK_Start(PINGTASK), 0);
   ASSERT_EQ(L_TASK_Start(PROCESSTASK), 0);
-  ASSERT_TRUE(svc_test::eventually([&] { return db.has(FOURCC("TPNG")) && db.has(FOURCC("TSNR")); }));
+  ASSERT_TRUE(test_support::eventually([&] { return db.has(FOURCC("TPNG")) && db.has(FOURCC("TSNR")); }));
   send(M_PING, CMD_ID_RUN_SYSTEM);
 
   const auto t0 = std::chrono::steady_clock::now();
   while (T_N_PING_u32PingsHandedOn() < 10000 && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(120)) {
-    svc_test::settle(5);
+    test_support::settle(5);
     // Every descriptor is either free or held by one of the two tasks.
     const U32 out = T_N_PING_u32DescriptorsOut();
     ASSERT_LE(out, NUMBER_OF_PING_DESCRIPTORS);
@@ -106,9 +106,9 @@ TEST_F(SonarTasks, TenThousandPingsAndAShutdownWithPingsInFlightLoseNoDescriptor
   // The process task is told first, so pings still arrive after its shutdown.
   send(M_PROCESS, CMD_ID_SHUTDOWN);
   send(M_PING, CMD_ID_SHUTDOWN);
-  ASSERT_TRUE(svc_test::eventually([] { return !T_N_PING_bRunning(); }));
-  ASSERT_TRUE(svc_test::eventually([] { return L_QUEUE_Inquire(Q_PING) == 12; }));
-  svc_test::settle(50);
+  ASSERT_TRUE(test_support::eventually([] { return !T_N_PING_bRunning(); }));
+  ASSERT_TRUE(test_support::eventually([] { return L_QUEUE_Inquire(Q_PING) == 12; }));
+  test_support::settle(50);
   EXPECT_EQ(L_QUEUE_Inquire(Q_PING), 12);
   EXPECT_EQ(T_N_PING_u32DescriptorsOut(), 0u);
   const std::string log = ::testing::internal::GetCapturedStdout();

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "sonar/s_depth.h"
-#include "support/test_ping.h"
+#include "test_ping.h"
 
 namespace {
 

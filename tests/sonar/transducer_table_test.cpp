@@ -3,7 +3,8 @@
 
 #include <cstring>
 
-#include "support/fake_sonar_db.h"
+#include "fake_sonar_db.h"
+#include "runtime/system_states.h"
 #include "sonar/s_transducer.h"
 
 namespace {
@@ -74,9 +75,9 @@ TEST_F(TransducerTable, DefaultTransducerFromIceModeStateAndModel) {
   db.set(FOURCC("SICE"), FALSE);
   EXPECT_EQ(S_TRANSDUCER_u32GetDefaultTransducer(), 1u);
   db.set(FOURCC("SICE"), TRUE);
-  db.set(FOURCC("CCST"), 3);  // normal run
+  db.set(FOURCC("CCST"), STATE_NORMAL_RUN);
   EXPECT_EQ(S_TRANSDUCER_u32GetDefaultTransducer(), 27u);
-  db.set(FOURCC("CCST"), 6);  // point of sale, not an ice model
+  db.set(FOURCC("CCST"), STATE_POINT_OF_SALE);  // not an ice model
   EXPECT_EQ(S_TRANSDUCER_u32GetDefaultTransducer(), 1u);
 }
 

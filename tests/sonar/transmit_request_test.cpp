@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "support/fake_sonar_db.h"
+#include "fake_sonar_db.h"
 #include "sonar/s_coproc.h"
 #include "sonar/sonar_hooks.h"
 #include "sonar/sonar_services.h"

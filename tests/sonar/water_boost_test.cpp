@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "sonar/t_n_process_boost.h"
-#include "support/test_ping.h"
+#include "test_ping.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-// Shared set-up of the database, settings-store and shutdown tests: the
-// service tables, a data directory of the test's own, and the change notices
-// found in a mailbox.
+// Shared set-up of the database, settings-store and shutdown tests: a data
+// directory of the test's own and the change notices found in a mailbox (the
+// service tables come from svc_fixture.h).
 #pragma once
 
 #include <cstdlib>
@@ -20,38 +20,15 @@
 #include "runtime/l_timer.h"
 #include "runtime/l_utils.h"
 #include "runtime/path_map.h"
-#include "torvex_process.h"
+#include "temp_root.h"
 
 namespace db_test {
-
-// The service tables the database, the NVRAM task and the shutdown use.
-inline void init_services() {
-  TASK_Init();
-  MUTEX_Init();
-  SEMA_Init();
-  MEM_Init();
-  TIMER_Init();
-  MBOX_Init();
-}
 
 // TORVEX_ROOT and TORVEX_CWD (root + "/data") in a temporary folder for the
 // life of the object.
 class DataDir {
  public:
-  DataDir() {
-    data_ = root_.path() + "/data";
-    ::mkdir(data_.c_str(), 0777);
-    ::setenv("TORVEX_ROOT", root_.path().c_str(), 1);
-    ::setenv("TORVEX_CWD", data_.c_str(), 1);
-    L_UTILS_vResetPathnameForTests();
-    path_map::reset_for_tests();
-  }
-  ~DataDir() {
-    ::unsetenv("TORVEX_ROOT");
-    ::unsetenv("TORVEX_CWD");
-    L_UTILS_vResetPathnameForTests();
-    path_map::reset_for_tests();
-  }
+  DataDir() { root_.activate("/data"); }
   DataDir(const DataDir&) = delete;
   DataDir& operator=(const DataDir&) = delete;
 
@@ -60,8 +37,8 @@ class DataDir {
   std::string file(const std::string& name) const { return data_ + "/" + name; }
 
  private:
-  torvex_test::TempDir root_;
-  std::string data_;
+  test_support::TempRoot root_{test_support::kFolderOnly};
+  std::string data_ = root_.path() + "/data";
 };
 
 struct Notice {
@@ -115,7 +92,7 @@ class DeathDir {
     if (const char* inherited = std::getenv(kVariable)) {
       data_ = inherited;
     } else {
-      owned_ = std::make_unique<torvex_test::TempDir>();
+      owned_ = std::make_unique<test_support::TempRoot>(test_support::kFolderOnly);
       data_ = owned_->path();
       ::setenv(kVariable, data_.c_str(), 1);
     }
@@ -134,7 +111,7 @@ class DeathDir {
 
  private:
   static constexpr const char* kVariable = "TORVEX_TEST_DEATH_CWD";
-  std::unique_ptr<torvex_test::TempDir> owned_;
+  std::unique_ptr<test_support::TempRoot> owned_;
   std::string data_;
 };
 

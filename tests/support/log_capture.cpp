@@ -6,11 +6,29 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+
+#include "runtime/svc_log.h"
 
 namespace test_support {
 
+namespace {
+std::mutex s_linesMutex;
+std::vector<std::string> s_lines;  // guarded by s_linesMutex
+
+void capture_sink(const char* text) {
+  std::lock_guard<std::mutex> lock(s_linesMutex);
+  s_lines.emplace_back(text);
+}
+}  // namespace
+
 LogCapture::LogCapture() {
+  {
+    std::lock_guard<std::mutex> lock(s_linesMutex);
+    s_lines.clear();
+  }
+  SVC_vSetLogSink(capture_sink);
   char tmpl[] = "/tmp/torvex-log-XXXXXX";
   const int fd = mkstemp(tmpl);
   if (fd < 0) std::abort();
@@ -22,15 +40,19 @@ LogCapture::LogCapture() {
 }
 
 LogCapture::~LogCapture() {
+  SVC_vSetLogSink(nullptr);
   std::fflush(stdout);
   const std::string caught = text();
   dup2(saved_fd_, 1);
   close(saved_fd_);
   unlink(path_.c_str());
-  // What was caught is shown after all: the test's own failure messages are
-  // among it.
   std::fwrite(caught.data(), 1, caught.size(), stdout);
   std::fflush(stdout);
+}
+
+std::vector<std::string> LogCapture::lines() const {
+  std::lock_guard<std::mutex> lock(s_linesMutex);
+  return s_lines;
 }
 
 std::string LogCapture::text() const {
@@ -39,6 +61,13 @@ std::string LogCapture::text() const {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+bool LogCapture::contains(const std::string& part) const {
+  for (const std::string& line : lines()) {
+    if (line.find(part) != std::string::npos) return true;
+  }
+  return text().find(part) != std::string::npos;
 }
 
 int LogCapture::count(const std::string& needle) const {

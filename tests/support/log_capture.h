@@ -1,9 +1,12 @@
-// Catches what the process writes to standard output (the log) while it
-// lives, in a file that can be read at any moment; standard output is given
-// back at the end, and what was caught is written to it then.
+// The one log capture of the tests. While it lives it catches both logs of
+// the process: the service layer's lines (svc_log) and what the unit writes
+// to standard output (log_me and the tasks' log lines). Standard output is
+// given back at the end, and what was caught there is written to it then
+// (the test's own failure messages are among it).
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace test_support {
 
@@ -14,9 +17,13 @@ class LogCapture {
   LogCapture(const LogCapture&) = delete;
   LogCapture& operator=(const LogCapture&) = delete;
 
-  // Everything logged so far.
+  // The service layer's lines so far.
+  std::vector<std::string> lines() const;
+  // Everything written to standard output so far.
   std::string text() const;
-  // How many times `needle` occurs in the log so far.
+  // TRUE when `part` occurs in a service-layer line or in standard output.
+  bool contains(const std::string& part) const;
+  // How many times `needle` occurs in standard output so far.
   int count(const std::string& needle) const;
 
  private:

@@ -1,4 +1,5 @@
-// Sets up the service layer's tables for a test, on the virtual clock.
+// The one set-up of the service layer's tables for a test, and the one wait
+// helper for hand-overs between threads.
 //
 // Each ctest test runs in its own process, so SetUp simply calls the Init
 // functions in main's order; they also reset their tables when a test
@@ -10,21 +11,25 @@
 
 #include <array>
 #include <functional>
-#include <string>
-#include <vector>
 
 #include "runtime/l_task.h"
 
-namespace svc_test {
+namespace test_support {
 
 // A task table whose rows all carry the given stack and priority and no entry
 // function (such a task cannot be started); tests fill in the rows they use.
 std::array<TASK_PARAM, ntasks> make_task_table(U16 stack = 1024, PRIORITY priority = 100);
 
-// Virtual clock, then the service tables in main's order (mutexes,
-// semaphores, memory partitions, timers, mailboxes, queues, tasks).
-// `table` may be null: no task can then be started.
-void init_service_tables(const TASK_PARAM* table = nullptr);
+// The clock the service layer runs on: switched to the virtual one that tests
+// advance (the default), or left as it is (real, unless the test made it
+// virtual itself) for tests whose peers run in real time (serial peers,
+// devices, card hot-plug) or that set the clock up themselves.
+enum class Clock { Virtual, AsIs };
+
+// The clock, then the service tables in main's order (mutexes, semaphores,
+// memory partitions, timers, mailboxes, queues, tasks). `table` may be null:
+// no task can then be started.
+void init_service_tables(const TASK_PARAM* table = nullptr, Clock clock = Clock::Virtual);
 
 // Waits, in real time, for another thread to make `done` true: polls every
 // millisecond for at most `real_ms`. Returns the last value of `done`.
@@ -34,18 +39,9 @@ bool eventually(const std::function<bool()>& done, int real_ms = 5000);
 // happen before the virtual clock reaches it).
 void settle(int real_ms = 20);
 
-// Collects the lines the service layer writes (svc_log) while it lives.
-class LogCapture {
- public:
-  LogCapture();
-  ~LogCapture();
-  std::vector<std::string> lines() const;
-  bool contains(const std::string& part) const;
-};
-
-}  // namespace svc_test
+}  // namespace test_support
 
 class SvcFixture : public ::testing::Test {
  protected:
-  void SetUp() override { svc_test::init_service_tables(); }
+  void SetUp() override { test_support::init_service_tables(); }
 };

@@ -2,32 +2,30 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
-#include <stdexcept>
+#include <vector>
 
-#include "runtime/l_mem.h"
-#include "runtime/l_mutex.h"
-#include "runtime/l_queue.h"
-#include "runtime/l_sema.h"
 #include "runtime/l_utils.h"
 #include "runtime/path_map.h"
 
 namespace test_support {
 
-TempRoot::TempRoot() {
-  char tmpl[] = "/tmp/torvex-test-XXXXXX";
-  const char* made = mkdtemp(tmpl);
-  if (made == nullptr) std::abort();
-  path_ = made;
-  std::filesystem::create_directories(path_ + "/usr/torvex");
-  activate();
+TempRoot::TempRoot(Kind kind) {
+  const char* base = std::getenv("TMPDIR");
+  const std::string templ = std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/torvex-test-XXXXXX";
+  std::vector<char> buf(templ.begin(), templ.end());
+  buf.push_back('\0');
+  if (mkdtemp(buf.data()) == nullptr) std::abort();
+  path_ = buf.data();
+  if (kind == Kind::Root) activate();
 }
 
-void TempRoot::activate() const {
+void TempRoot::activate(const std::string& cwd) const {
+  std::filesystem::create_directories(path_ + cwd);
   setenv("TORVEX_ROOT", path_.c_str(), 1);
-  setenv("TORVEX_CWD", (path_ + "/usr/torvex").c_str(), 1);
+  setenv("TORVEX_CWD", (path_ + cwd).c_str(), 1);
   path_map::reset_for_tests();
   L_UTILS_vResetPathnameForTests();
+  active_ = true;
 }
 
 TempRoot& shared_root() {
@@ -38,20 +36,11 @@ TempRoot& shared_root() {
 TempRoot::~TempRoot() {
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);
+  if (!active_) return;
   unsetenv("TORVEX_ROOT");
   unsetenv("TORVEX_CWD");
   path_map::reset_for_tests();
   L_UTILS_vResetPathnameForTests();
-}
-
-void init_service_layer() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    MUTEX_Init();
-    SEMA_Init();
-    MEM_Init();
-    QUEUE_Init();
-  });
 }
 
 }  // namespace test_support

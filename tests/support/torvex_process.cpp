@@ -13,20 +13,6 @@
 
 namespace torvex_test {
 
-TempDir::TempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string templ = std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/torvex-test-XXXXXX";
-  std::vector<char> buf(templ.begin(), templ.end());
-  buf.push_back('\0');
-  if (mkdtemp(buf.data()) != nullptr) path_ = buf.data();
-}
-
-TempDir::~TempDir() {
-  if (path_.empty()) return;
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
 TorvexProcess::TorvexProcess(const std::string& root, const std::vector<std::string>& args) {
   const std::string cwd = root + "/data";
   mkdir(cwd.c_str(), 0755);

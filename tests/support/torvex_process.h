@@ -11,19 +11,6 @@
 
 namespace torvex_test {
 
-// A temporary folder removed with its contents at the end of its life.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 class TorvexProcess {
  public:
   // Starts TORVEX_EXE with `args`, TORVEX_ROOT = root and TORVEX_CWD =

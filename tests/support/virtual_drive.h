@@ -1,4 +1,5 @@
-// Drives the application's virtual clock while other threads wait on it.
+// Drives the application's virtual clock while other threads wait on it (the
+// wait for a hand-over is test_support::eventually, svc_fixture.h).
 //
 // A waiter computes its deadline from the clock when it starts waiting, and
 // a test cannot know exactly when that happens. So the clock is moved in
@@ -39,17 +40,6 @@ inline bool advance_until(const std::atomic<bool>& done, U64 step_ms, U64 limit_
     svc_clock::advance_ms(step_ms);
   }
   return true;
-}
-
-// Waits (really, briefly) until `condition` holds; for states another thread
-// reaches without any time-out, such as starting to wait.
-template <typename Condition>
-bool eventually(Condition condition, int tries = 2000) {
-  for (int i = 0; i < tries; ++i) {
-    if (condition()) return true;
-    real_pause_ms(1);
-  }
-  return condition();
 }
 
 }  // namespace test_clock

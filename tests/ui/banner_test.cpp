@@ -10,6 +10,7 @@
 #include "graphics/g_fonts.h"
 #include "graphics/g_icon.h"
 #include "support/hook_double.h"
+#include "support/temp_root.h"
 #include "support/torvex_process.h"
 #include "ui/u_dialog.h"
 #include "ui/u_view.h"
@@ -91,7 +92,7 @@ void draw_with_box_justification(JUSTIFICATION j) {
 }
 
 TEST_F(Banner, InvalidBoxJustificationResetsTheUnit) {
-  torvex_test::TempDir dir;
+  test_support::TempRoot dir{test_support::kFolderOnly};
   setenv("TORVEX_CWD", dir.path().c_str(), 1);
   L_UTILS_vResetPathnameForTests();
   EXPECT_EXIT(

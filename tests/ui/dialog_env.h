@@ -31,7 +31,7 @@ using language_env::set_language;
 // Services, database, an international model (all three faces), the
 // language, the engine.
 inline bool start(U32 language = LANGUAGE_ENGLISH) {
-  svc_test::init_service_tables();
+  test_support::init_service_tables();
   H_DATABASE_vInit();
   H_DATABASE_bUpdateValueU32(FOURCC("SMDL"), 622, P_NORMAL);
   set_language(language);

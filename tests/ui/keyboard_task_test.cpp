@@ -88,7 +88,7 @@ class Responder {
           H_MEMORY_vDumpMail(header);
         }
       }
-      svc_test::settle(1);
+      test_support::settle(1);
     }
   }
   std::atomic<bool> stop_{false};
@@ -234,7 +234,7 @@ TEST_F(KeyboardTask, PowerHeldCountsDownAndShutsTheUnitDown) {
   poll_ms(25);
   EXPECT_STREQ("Shutting Down...", T_KEYBOARD_pcShutdownMessage());
   EXPECT_EQ(1, s_powerDowns.load());
-  EXPECT_TRUE(svc_test::eventually([&] { return tasks.seen().size() >= 3; }));
+  EXPECT_TRUE(test_support::eventually([&] { return tasks.seen().size() >= 3; }));
   // The countdown layer was registered over every view; then the shutdown
   // walk told the view task and, last, the NVRAM task.
   const auto seen = tasks.seen();
@@ -254,7 +254,7 @@ TEST_F(KeyboardTask, PowerReleasedAtTwoAndAHalfSecondsEndsTheCountdown) {
   poll_ms(2000);
   EXPECT_STREQ("", T_KEYBOARD_pcShutdownMessage());
   EXPECT_EQ(0, s_powerDowns.load());
-  EXPECT_TRUE(svc_test::eventually([&] { return tasks.seen().size() >= 2; }));
+  EXPECT_TRUE(test_support::eventually([&] { return tasks.seen().size() >= 2; }));
   const auto seen = tasks.seen();
   ASSERT_EQ(2u, seen.size());
   EXPECT_EQ(1000u + SHUTDOWN_LAYER, seen[0].second);
@@ -307,15 +307,15 @@ TEST_F(KeyboardTask, ClaimsWaitForThePublishedMailbox) {
 
 TEST(KeyboardTaskStop, TheRunningTaskStopsCooperatively) {
   ui_test::set_up();
-  auto table = svc_test::make_task_table();
+  auto table = test_support::make_task_table();
   table[KBDTASK - 1] = TASK_PARAM{2048, 95, T_KEYBOARD_vMain};
   TASK_vSetTable(table.data());
   TASK_Init();
   L_MBOX_DefineSema(M_KEYB, SEMA_MBOX_KEYB);
   ASSERT_EQ(0, L_TASK_Start(KBDTASK));
-  ASSERT_TRUE(svc_test::eventually([] { return H_DATABASE_bFetch(FOURCC("TKBD"), nullptr, nullptr, nullptr) == TRUE; }));
+  ASSERT_TRUE(test_support::eventually([] { return H_DATABASE_bFetch(FOURCC("TKBD"), nullptr, nullptr, nullptr) == TRUE; }));
   T_KEYBOARD_vRequestStop();
-  ASSERT_TRUE(svc_test::eventually([] { return T_KEYBOARD_bStopped() == TRUE; }));
+  ASSERT_TRUE(test_support::eventually([] { return T_KEYBOARD_bStopped() == TRUE; }));
   // It ended holding nothing: the key reader is stopped and the database free.
   EXPECT_EQ(FALSE, DD_KEYBOARD_bReaderRunning());
   EXPECT_EQ(0, L_MUTEX_GetOwnerTaskID(RES_DATABASE));

@@ -11,7 +11,7 @@
 #include "graphics/g_pixel.h"
 #include "graphics/g_truetype.h"
 #include "runtime/u_wstring.h"
-#include "support/menu_env.h"
+#include "menu_env.h"
 #include "ui/t_menu_phrases.h"
 
 namespace {

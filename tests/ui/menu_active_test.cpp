@@ -10,7 +10,7 @@
 
 #include "runtime/l_mutex.h"
 #include "runtime/l_timer.h"
-#include "support/menu_env.h"
+#include "menu_env.h"
 #include "support/svc_fixture.h"
 #include "ui/t_menu_phrases.h"
 #include "ui/u_keyboard.h"
@@ -435,7 +435,7 @@ TEST_F(MenuActiveTest, CallsFromOtherTasksWaitForTheMenuMutex) {
       c.call();
       done = true;
     });
-    ASSERT_TRUE(svc_test::eventually([] { return MUTEX_u32Waiters(RES_MENU) == 1; }));
+    ASSERT_TRUE(test_support::eventually([] { return MUTEX_u32Waiters(RES_MENU) == 1; }));
     EXPECT_FALSE(done.load());
     EXPECT_EQ(g_menu.activeMenu, c.before);
     L_MUTEX_Unlock(RES_MENU);
@@ -449,7 +449,7 @@ TEST_F(MenuActiveTest, CallsFromOtherTasksWaitForTheMenuMutex) {
                                    MENU_PRIORITY_0, noop, FALSE, M_BASIC);
     pump();
   });
-  ASSERT_TRUE(svc_test::eventually([] { return MUTEX_u32Waiters(RES_MENU) == 1; }));
+  ASSERT_TRUE(test_support::eventually([] { return MUTEX_u32Waiters(RES_MENU) == 1; }));
   EXPECT_EQ(g_menu.mainMenuTabs[SETUP_TAB_PRIORITY].numMenuItems, 3);
   L_MUTEX_Unlock(RES_MENU);
   loop.join();

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "support/menu_env.h"
+#include "menu_env.h"
 #include "ui/t_menu_phrases.h"
 
 namespace {

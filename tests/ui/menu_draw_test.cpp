@@ -19,7 +19,7 @@
 #include "graphics/g_pixel.h"
 #include "graphics/g_truetype.h"
 #include "runtime/u_wstring.h"
-#include "support/menu_env.h"
+#include "menu_env.h"
 #include "support/png_decode.h"
 #include "ui/t_menu_phrases.h"
 #include "ui/u_menu_draw.h"

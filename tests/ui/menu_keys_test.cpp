@@ -9,7 +9,7 @@
 #include "runtime/l_sema.h"
 #include "runtime/l_timer.h"
 #include "runtime/u_wstring.h"
-#include "support/menu_env.h"
+#include "menu_env.h"
 #include "support/svc_fixture.h"
 #include "ui/t_menu_phrases.h"
 #include "text/phrases.h"
@@ -544,7 +544,7 @@ TEST_F(MenuKeysTest, AnExitRightAfterTheClosingExitIsSwallowed) {
   EXPECT_TRUE(g_menu.bExitGraceRunning);
   // The timer ends the grace period: EXIT goes back.
   svc_clock::advance_ms(1);
-  ASSERT_TRUE(svc_test::eventually([] { return g_menu.pExitTimer->timer_fired_count.load() > 0; }));
+  ASSERT_TRUE(test_support::eventually([] { return g_menu.pExitTimer->timer_fired_count.load() > 0; }));
   const SEMA wait[] = {SEMA_TIMER_EXIT_KEY, 0};
   EXPECT_EQ(L_SEMA_WaitMultiple(wait), SEMA_TIMER_EXIT_KEY);
   T_MENU_vHandleExitTimer();

@@ -11,7 +11,8 @@
 #include "runtime/l_utils.h"
 #include "runtime/u_wstring.h"
 #include "support/language_env.h"
-#include "support/menu_env.h"
+#include "menu_env.h"
+#include "support/log_capture.h"
 #include "support/svc_fixture.h"
 #include "ui/t_menu_phrases.h"
 
@@ -374,7 +375,7 @@ TEST_F(MenuStringsTest, ActionListsNameTheirRouteOrWaypointAndSurviveAnUnknownId
   EXPECT_EQ(copied[0].first, 4u);
   EXPECT_EQ(copied[0].second, static_cast<MENU_NAV_SLOT>(2));
 
-  svc_test::LogCapture log;
+  test_support::LogCapture log;
   const MENU_TITLE odd = phrases_.make("Odd");
   U_MENU_bRegisterMainActionListMenu(odd, tab_, MENU_PRIORITY_2, choices, kFns, 1, M_BASIC, FOURCC("XQZZ"), nullptr);
   pump();

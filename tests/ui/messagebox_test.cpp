@@ -15,12 +15,14 @@
 #include "runtime/l_mbox.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
+#include "runtime/system_states.h"
 #include "text/phrases.h"
 #include "support/hook_double.h"
 #include "ui/t_messagebox.h"
 #include "ui/u_keyboard.h"
 #include "ui/u_view.h"
 #include "dialog_env.h"
+#include "support/svc_fixture.h"
 
 namespace {
 
@@ -290,7 +292,7 @@ TEST_F(MessageBox, TheTaskRunsTheChoiceWhileTheViewDraws) {
   msg->state = KEY_DOWN;
   msg->cursor = CURSOR_EAST;
   ASSERT_EQ(L_MBOX_Send(M_MESSAGEBOX, &msg->header.msghdr, 1, 0), 0);
-  EXPECT_TRUE(svc_test::eventually([] { return head() == "Waypoint saved"; }));
+  EXPECT_TRUE(test_support::eventually([] { return head() == "Waypoint saved"; }));
   EXPECT_TRUE(g_ranInTask.load());
   drawing = false;
   view.join();
@@ -391,7 +393,7 @@ TEST_F(MessageBox, BaseMapTextIsWideEnglishInTheUnicodeLanguages) {
 // In the point-of-sale state the key clicks are on while a base-map key is
 // handled and off again afterwards.
 TEST_F(MessageBox, PointOfSaleClicksAreSwitchedBackOff) {
-  H_DATABASE_bUpdateEverythingU32(FOURCC("CCST"), 6, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  H_DATABASE_bUpdateEverythingU32(FOURCC("CCST"), STATE_POINT_OF_SALE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
   H_DATABASE_bUpdateEverythingBoolean(FOURCC("CKCK"), FALSE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
   T_MESSAGEBOX_vSetupUpdateBaseMapDialog(1003, 2005, 1);
   draw();

@@ -9,6 +9,7 @@
 #include "board/png_write.h"
 #include "graphics/g_fonts.h"
 #include "support/png_decode.h"
+#include "support/temp_root.h"
 #include "support/torvex_process.h"
 #include "ui/t_messagebox.h"
 #include "ui/u_dialog.h"
@@ -46,7 +47,7 @@ class ScreensPng : public ::testing::Test {
   static std::uint32_t at(const test_support::DecodedPng& p, int x, int y) { return p.at(x, 479 - y); }
   static std::uint32_t rgb(U32 index) { return rgb565_to_rgb888(table(index)); }
 
-  torvex_test::TempDir dir_;
+  test_support::TempRoot dir_{test_support::kFolderOnly};
 };
 
 TEST_F(ScreensPng, Dialog) {

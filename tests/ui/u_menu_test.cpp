@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "runtime/l_sema.h"
-#include "support/menu_env.h"
+#include "menu_env.h"
 #include "support/svc_fixture.h"
 #include "ui/u_menu_view.h"
 #include "text/phrases.h"
@@ -657,7 +657,7 @@ TEST_F(UMenuTest, TheWaitingRemovalReturnsAfterTheMenuTaskHandledIt) {
   });
   MSGHEADER* msg = L_MBOX_ReceiveWait(M_MENU);
   ASSERT_NE(msg, nullptr);
-  svc_test::settle();
+  test_support::settle();
   EXPECT_FALSE(returned.load());
   T_MENU_bHandleRegistration(reinterpret_cast<GENERIC_MESSAGE*>(msg));
   H_MEMORY_vDumpMail(msg);

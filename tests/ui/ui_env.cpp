@@ -27,6 +27,7 @@
 #include "runtime/path_map.h"
 #include "support/hook_double.h"
 #include "support/svc_fixture.h"
+#include "support/temp_root.h"
 #include "support/torvex_process.h"
 #include "ui/t_keyboard.h"
 #include "ui/t_view.h"
@@ -54,13 +55,13 @@ const FB_DEVICE_OPS* fast_panel() {
 
 namespace {
 // The mapped root of the test: the key reader finds no device in it.
-torvex_test::TempDir* s_root = nullptr;
+test_support::TempRoot* s_root = nullptr;
 }  // namespace
 
 void set_up() {
   svc_clock::use_virtual();
   delete s_root;
-  s_root = new torvex_test::TempDir();
+  s_root = new test_support::TempRoot(test_support::kFolderOnly);
   ::setenv("TORVEX_ROOT", s_root->path().c_str(), 1);
   path_map::reset_for_tests();
   TASK_Init();
@@ -129,7 +130,7 @@ MSGHEADER* take(MBOX mbox) { return L_MBOX_Receive(mbox); }
 bool signalled(SEMA sema) { return L_SEMA_GetWaitingTaskID(sema) == -5; }
 
 bool take_signal(SEMA sema) {
-  if (!svc_test::eventually([sema] { return signalled(sema); })) return false;
+  if (!test_support::eventually([sema] { return signalled(sema); })) return false;
   L_SEMA_Wait(sema);
   return true;
 }

@@ -12,6 +12,7 @@
 #include "runtime/l_sema.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
+#include "runtime/system_states.h"
 #include "support/database_env.h"
 #include "support/svc_fixture.h"
 #include "ui/t_view.h"
@@ -22,10 +23,6 @@
 #include "ui_env.h"
 
 namespace {
-
-constexpr U32 STATE_NORMAL_RUN = 3;
-constexpr U32 STATE_POINT_OF_SALE = 6;
-constexpr U32 STATE_DIAGNOSTIC = 7;
 
 void draw_nothing(BITMAP*, WINDOW_SPECIFICATION*) {}
 
@@ -158,7 +155,7 @@ TEST_F(ViewKey, HoldingViewForOneSecondOpensTheViewSelectMenu) {
   svc_clock::advance_ms(900);
   send_key(KEY_BIT_VIEW, KEY_UP);
   svc_clock::advance_ms(500);
-  svc_test::settle();
+  test_support::settle();
   EXPECT_FALSE(ui_test::signalled(SEMA_TIMER_QUICK_VIEW));
   EXPECT_EQ(0, menus_opened());
   EXPECT_EQ(CHART_VIEW_PRIORITY, current_view());

@@ -249,7 +249,7 @@ TEST_F(ViewTask, TenUpdatesWithinFiftyMillisecondsGiveOneRefreshAHundredLater) {
   }
   EXPECT_EQ(0, T_VIEW_s32RefreshesSinceLastRequest());
   svc_clock::advance_ms(40);  // 90 ms after the refresh: not yet
-  svc_test::settle();
+  test_support::settle();
   EXPECT_FALSE(ui_test::signalled(SEMA_TIMER_VIEW_UPDATE));
   svc_clock::advance_ms(10);
   ASSERT_TRUE(ui_test::take_signal(SEMA_TIMER_VIEW_UPDATE));
@@ -269,7 +269,7 @@ std::atomic<bool> s_renderGaveUp{false};
 void long_render(BITMAP* page, WINDOW_SPECIFICATION* window) {
   fill_pane(page, window);
   s_renderStarted.store(true);
-  for (int i = 0; i < 5000 && T_VIEW_bViewUpdateCancelled() == FALSE; ++i) svc_test::settle(1);
+  for (int i = 0; i < 5000 && T_VIEW_bViewUpdateCancelled() == FALSE; ++i) test_support::settle(1);
   s_renderGaveUp.store(T_VIEW_bViewUpdateCancelled() == TRUE);
 }
 
@@ -283,7 +283,7 @@ TEST_F(ViewTask, ViewChangeDuringALongRenderDiscardsThatPage) {
   T_VIEWKEY_vSetBackgroundLayer(CHART_VIEW_PRIORITY);
   const U32 pansBefore = ui_test::pans();
   std::thread viewTask([] { T_VIEW_vHandle(SEMA_VIEW_UPDATE); });  // cancelled: shows nothing
-  ASSERT_TRUE(svc_test::eventually([] { return s_renderStarted.load(); }));
+  ASSERT_TRUE(test_support::eventually([] { return s_renderStarted.load(); }));
   // ...while another task changes the view.
   T_VIEW_vSetBackgroundLayer(SONAR_VIEW_PRIORITY);
   viewTask.join();
@@ -318,7 +318,7 @@ TEST_F(ViewTask, FrozenDisplayStillShowsTheAlarmWithinHalfASecond) {
   // The release ends the freeze; the next request draws normally.
   ui_test::serve(T_VIEW_vHandle, SEMA_VIEW_RELEASE_BITMAP);
   svc_clock::advance_ms(600);
-  svc_test::settle();
+  test_support::settle();
   EXPECT_FALSE(ui_test::signalled(SEMA_TIMER_VIEW_UPDATE));
   ui_test::serve(T_VIEW_vHandle, SEMA_VIEW_UPDATE);
   EXPECT_EQ(kBlue, shown(300, 300));

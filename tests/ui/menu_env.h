@@ -17,6 +17,7 @@
 #include "runtime/svc_clock.h"
 #include "support/database_env.h"
 #include "support/hook_double.h"
+#include "support/svc_fixture.h"
 #include "ui/t_menu.h"
 #include "ui/u_menu.h"
 
@@ -68,7 +69,7 @@ inline std::vector<MENU_TITLE> titles(const MENU_ITEM* head) {
 class MenuTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    db_test::init_services();
+    test_support::init_service_tables(nullptr, test_support::Clock::AsIs);
     svc_clock::use_virtual();
     H_DATABASE_vInit();
     // The defaults in force; a test changes entries of peers_.table and

@@ -1,4 +1,4 @@
-#include "support/peer_process.h"
+#include "peer_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
