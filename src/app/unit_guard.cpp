@@ -95,7 +95,7 @@ const char* APP_pcUsage() {
          "  fsync                 flush every log line to the disk\n"
          "  nodisclaimer          set that flag\n"
          "  notone                set that flag\n"
-         "  --help, -h            print this and end\n"
+         "  --help                print this and end (also -h)\n"
          "exit statuses: 0 help, 1 bad command line or refused start, 2 SIGINT or SIGTERM, 3 debug_sec,\n"
          "  4 quit_sec, 10 fatal error or power-down (also closing the window)\n";
 }
