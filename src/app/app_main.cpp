@@ -92,15 +92,18 @@ const std::array<TASK, 28> g_APP_laterTasks = {
 
 namespace {
 
-// The temporary directory of the unit, and every folder above it, open to all.
-void make_temp_directory() {
-  const std::string path = path_map::map("/tmp/torvex");
+// Makes `path` and every folder above it that is missing; those made are
+// open to all when `open_to_all` (the temporary directory).
+void make_folders(const std::string& path, bool open_to_all) {
   for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
     const std::string part = path.substr(0, slash);
-    if (mkdir(part.c_str(), 0777) == 0) chmod(part.c_str(), 0777);
+    if (mkdir(part.c_str(), 0777) == 0 && open_to_all) chmod(part.c_str(), 0777);
     if (slash == std::string::npos) break;
   }
 }
+
+// The temporary directory of the unit, and every folder above it, open to all.
+void make_temp_directory() { make_folders(path_map::map("/tmp/torvex"), true); }
 
 // The root must be a folder the unit can write under; checked before
 // anything is made in it, so that the first failure is named as what it is.
@@ -112,10 +115,11 @@ void check_root() {
 
 // One unit per data folder and per root: the locks are held (their
 // descriptors stay open) for the life of the process.
-// `what` names the folder in the lines; the lock file lives in `lock_folder`.
-void lock_folder(const std::string& lock_folder, const char* what, const std::string& folder) {
+// `what` and `folder` name the folder in the lines; the lock file lives in
+// `lock_dir`.
+void lock_folder(const std::string& lock_dir, const char* what, const std::string& folder) {
   std::string holder;
-  const int fd = APP_nLockFolder(lock_folder, &holder);
+  const int fd = APP_nLockFolder(lock_dir, &holder);
   if (fd == -1) bail_out("start: the %s %s is in use by %s: one unit per folder", what, folder.c_str(), holder.c_str());
   if (fd < 0) bail_out("start: the %s %s cannot be locked (%s)", what, folder.c_str(), holder.c_str());
 }
@@ -158,6 +162,9 @@ int APP_nMain(int argc, char** argv) {
   check_root();
   log_me("start: data folder %s, root %s", L_UTILS_cpGetPathnamePtr(), path_map::root().c_str());
   make_temp_directory();
+  // The data folder is made when missing (as the settings store would),
+  // so that its lock can be taken before anything is read from it.
+  make_folders(L_UTILS_cpGetPathnamePtr(), false);
   lock_folder(L_UTILS_cpGetPathnamePtr(), "data folder", L_UTILS_cpGetPathnamePtr());
   lock_folder(path_map::map("/tmp/torvex"), "root", path_map::root());
   log_disabled_tasks();

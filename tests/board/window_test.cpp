@@ -15,6 +15,7 @@
 #include "board/dd_lcd.h"
 #include "board/fb_device.h"
 #include "board/sim_fb.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -116,6 +117,21 @@ TEST(WindowDeathTest, StillScreenIsNotPresentedAgain) {
         if (!wait_for([&] { return presents() == first + 2; })) std::_Exit(10);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         std::_Exit(presents() == first + 2 ? 5 : 11);
+      },
+      ::testing::ExitedWithCode(5), "");
+}
+
+TEST(WindowDeathTest, InvalidScaleIsReportedInOneLine) {
+  EXPECT_EXIT(
+      {
+        test_support::LogCapture log;
+        setenv("TORVEX_SCALE", "9", 1);
+        open_in_window();
+        SIM_FB_STATE s{};
+        SIM_FB_vGetState(&s);
+        const int lines =
+            log.count("display: TORVEX_SCALE \"9\" is not a scale of 1 to 8: the largest that fits is used");
+        std::_Exit(s.bWindow == TRUE && lines == 1 ? 5 : 7);
       },
       ::testing::ExitedWithCode(5), "");
 }
