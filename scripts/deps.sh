@@ -13,7 +13,9 @@ PACKAGES=(
   # RhumbSolve and GeoConvert, GNU units
   proj-bin geographiclib-tools units
   # simulated board
-  libsdl2-dev libpng-dev
+  libsdl2-dev libx11-dev libpng-dev
+  # a display server without a screen for the window tests
+  xvfb
   # libraries of the unit
   libfreetype-dev zlib1g-dev liblzo2-dev libssl-dev libxml2-dev libbluetooth-dev
   qt6-base-dev qt6-svg-dev

@@ -3,12 +3,15 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "app/roster.h"
 #include "app/start.h"
+#include "app/unit_guard.h"
 #include "app/wiring.h"
+#include "board/sim_fb.h"
 #include "runtime/l_mbox.h"
 #include "runtime/l_mem.h"
 #include "runtime/l_mutex.h"
@@ -90,14 +93,36 @@ const std::array<TASK, 28> g_APP_laterTasks = {
 
 namespace {
 
-// The temporary directory of the unit, and every folder above it, open to all.
-void make_temp_directory() {
-  const std::string path = path_map::map("/tmp/torvex");
+// Makes `path` and every folder above it that is missing; those made are
+// open to all when `open_to_all` (the temporary directory).
+void make_folders(const std::string& path, bool open_to_all) {
   for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
     const std::string part = path.substr(0, slash);
-    if (mkdir(part.c_str(), 0777) == 0) chmod(part.c_str(), 0777);
+    if (mkdir(part.c_str(), 0777) == 0 && open_to_all) chmod(part.c_str(), 0777);
     if (slash == std::string::npos) break;
   }
+}
+
+// The temporary directory of the unit, and every folder above it, open to all.
+void make_temp_directory() { make_folders(path_map::map("/tmp/torvex"), true); }
+
+// The root must be a folder the unit can write under; checked before
+// anything is made in it, so that the first failure is named as what it is.
+void check_root() {
+  const std::string& root = path_map::root();
+  std::string why;
+  if (APP_bRootUsable(root, &why) == FALSE) bail_out("start: TORVEX_ROOT %s %s", root.c_str(), why.c_str());
+}
+
+// One unit per data folder and per root: the locks are held (their
+// descriptors stay open) for the life of the process.
+// `what` and `folder` name the folder in the lines; the lock file lives in
+// `lock_dir`.
+void lock_folder(const std::string& lock_dir, const char* what, const std::string& folder) {
+  std::string holder;
+  const int fd = APP_nLockFolder(lock_dir, &holder);
+  if (fd == -1) bail_out("start: the %s %s is in use by %s: one unit per folder", what, folder.c_str(), holder.c_str());
+  if (fd < 0) bail_out("start: the %s %s cannot be locked (%s)", what, folder.c_str(), holder.c_str());
 }
 
 // One line naming the tasks the command line disabled, "none" when none.
@@ -126,12 +151,26 @@ void APP_vDumpServiceTables() {
 int APP_nMain(int argc, char** argv) {
   L_UTILS_vMarkProcessStart();
   std::signal(SIGPIPE, SIG_IGN);
+  if (APP_bHelpAsked(argc, argv)) {
+    std::fputs(APP_pcUsage(), stdout);
+    std::fflush(stdout);
+    std::_Exit(0);
+  }
   // The options come first, so that "no_log" silences the start line too and
   // "debug_sec" is known at the first line.
   L_UTILS_vReadOptions(argc, argv);
   log_me("%s start", model_string);
-  log_disabled_tasks();
+  check_root();
+  log_me("start: data folder %s, root %s", L_UTILS_cpGetPathnamePtr(), path_map::root().c_str());
   make_temp_directory();
+  // The data folder is made when missing (as the settings store would),
+  // so that its lock can be taken before anything is read from it.
+  make_folders(L_UTILS_cpGetPathnamePtr(), false);
+  lock_folder(L_UTILS_cpGetPathnamePtr(), "data folder", L_UTILS_cpGetPathnamePtr());
+  lock_folder(path_map::map("/tmp/torvex"), "root", path_map::root());
+  log_disabled_tasks();
+  // Closing the simulated window powers the unit off as the power key does.
+  SIM_FB_vSetCloseHook(APP_vWindowClosed);
 
   ROSTER_vInstall();
   MUTEX_Init();

@@ -50,6 +50,9 @@ void umount_slot(U32 slot) {
   for (int retry = kUmountAttempts; retry >= 1; --retry) {
     const int result = card_port::umount(point);
     const int error = result == 0 ? 0 : errno;
+    // EINVAL: nothing is mounted there (the slot was never mounted, as at
+    // every start): no error, and nothing to log.
+    if (result != 0 && error == EINVAL) break;
     log_me("klv Unmounting %s, retry = %d, result = %d, error = %d, %s", point, retry, result, error,
            strerror(error));
     if (!(result != 0 && error == EBUSY)) break;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/l_utils.h"
 #include "runtime/path_map.h"
 
 namespace {
@@ -29,6 +30,9 @@ const FB_DEVICE_OPS* choose() {
   const char* env = std::getenv("TORVEX_FB");
   if (env != nullptr && std::strcmp(env, "sim") == 0) return &g_fbDeviceSimulated;
   if (env != nullptr && std::strcmp(env, "dev") == 0) return &g_fbDeviceLinux;
+  if (env != nullptr) {
+    log_me("display: TORVEX_FB \"%.40s\" is neither sim nor dev: the device at /dev/fb0 decides", env);
+  }
   struct stat st{};
   const std::string path = path_map::map("/dev/fb0");
   if (::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) return &g_fbDeviceLinux;

@@ -84,6 +84,21 @@ void present(U32 slot) {
   log_me("sim card: card in slot %u", static_cast<unsigned>(slot));
 }
 
+// A card is a folder (or a link to one): a plain file or a dangling link
+// in its place is logged and is no card.
+bool is_card(U32 slot) {
+  std::error_code ec;
+  return fs::is_directory(sim_card::card_folder(slot), ec);
+}
+
+void present_if_card(U32 slot) {
+  if (is_card(slot)) {
+    present(slot);
+  } else {
+    log_me("sim card: cards/sd%u is no folder: not a card", static_cast<unsigned>(slot));
+  }
+}
+
 void withdraw(U32 slot) {
   std::error_code ec;
   fs::remove(dev_path(slot, true), ec);
@@ -112,7 +127,7 @@ void* watcher(void* arg) {
       const char* name = ev->name;
       if (std::strcmp(name, "sd0") != 0 && std::strcmp(name, "sd1") != 0) continue;
       const U32 slot = static_cast<U32>(name[2] - '0');
-      if (ev->mask & (IN_CREATE | IN_MOVED_TO)) present(slot);
+      if (ev->mask & (IN_CREATE | IN_MOVED_TO)) present_if_card(slot);
       if (ev->mask & (IN_DELETE | IN_MOVED_FROM)) withdraw(slot);
     }
   }
@@ -141,7 +156,7 @@ int mount(const char* source, const char* target, const char* fstype, unsigned l
   if (!exists(path_map::map(source))) return fail(ENOENT);
   if (n < 1 || n > 2) return fail(ENXIO);
   const std::string card = sim_card::card_folder(static_cast<U32>(n - 1));
-  if (!exists(card)) return fail(ENXIO);
+  if (!is_card(static_cast<U32>(n - 1))) return fail(ENXIO);
   // The whole device of a partitioned card holds no file system.
   if (!partition && !exists(card + ".nopart")) return fail(EINVAL);
   if (!(flags & MS_RDONLY) && exists(card + ".readonly")) return fail(EROFS);
@@ -201,7 +216,7 @@ void start() {
     return;
   }
   for (U32 slot = 0; slot < 2; ++slot) {
-    if (fs::is_directory(card_folder(slot), ec)) present(slot);
+    if (fs::exists(fs::symlink_status(card_folder(slot), ec))) present_if_card(slot);
   }
   s_stop_fd = eventfd(0, EFD_CLOEXEC);
   s_running = pthread_create(&s_thread, nullptr, watcher, reinterpret_cast<void*>(static_cast<intptr_t>(ifd))) == 0;

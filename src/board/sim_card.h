@@ -6,7 +6,9 @@
 //
 // The simulated cards are folders under "<TORVEX_ROOT>/cards":
 //   sd0/, sd1/      the card in slot 0 or 1 and its files; creating the folder
-//                   inserts the card, deleting it removes the card;
+//                   (or a link to a folder) inserts the card, deleting it
+//                   removes the card; a plain file or a dangling link there
+//                   is no card (logged);
 //   sd0.readonly    a write-protected card: a read-write mount fails with EROFS;
 //   sd0.nopart      a card without a partition table: only the whole device
 //                   exists and mounts;

@@ -22,6 +22,7 @@
 #include "board/fb_device.h"
 #include "board/omapfb.h"
 #include "board/png_write.h"
+#include "board/sim_x11.h"
 #include "runtime/l_utils.h"
 #include "runtime/svc_clock.h"
 
@@ -48,6 +49,11 @@ std::atomic<U32> s_vsyncs{0};
 std::atomic<U32> s_pngWrites{0};
 std::atomic<U32> s_pngPans{0};
 std::atomic<void (*)(U32, BOOLEAN)> s_keyHook{nullptr};
+std::atomic<void (*)()> s_closeHook{nullptr};
+// Set at the first close of the window (or loss of the display): the unit is
+// told only once.
+std::atomic<bool> s_closed{false};
+std::atomic<U32> s_presents{0};
 
 void set_default_var() {
   s_var = fb_var_screeninfo{};
@@ -93,9 +99,27 @@ bool env_flag(const char* name) {
 
 // ---- The panel: window and screen PNG ----------------------------------
 
+// The window was closed (or its display lost): the unit is told once, through
+// the close hook; without one the unit runs on and only the line says so.
+void window_closed(const char* why) {
+  if (s_closed.exchange(true)) return;
+  log_me("display: %s", why);
+  if (auto hook = s_closeHook.load()) {
+    hook();
+  } else {
+    log_me("display: no power-off is installed; the unit runs on");
+  }
+}
+
+// The connection to the X server broke (board/sim_x11.h); defined below.
+void display_lost();
+
 class Window {
  public:
   bool open() {
+    // SIGTERM and SIGINT keep the meaning the command line gives them: SDL
+    // must not turn them into a quit event.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       log_me("display: no window (%s), running headless", SDL_GetError());
       return false;
@@ -127,6 +151,9 @@ class Window {
     }
     log_me("display: window %ux%u, scale %d (SDL driver %s)", kPanelWide * scale, kPanelHigh * scale, scale,
            driver != nullptr ? driver : "?");
+    // A broken connection to the X server would otherwise end the process
+    // through exit() under running tasks.
+    if (driver != nullptr && std::strcmp(driver, "x11") == 0) SIM_X11_vCatchLostDisplay(display_lost);
     return true;
   }
 
@@ -140,29 +167,60 @@ class Window {
     SDL_Quit();
   }
 
+  // One turn of the panel: serves the window's events, then presents the
+  // shown page when it differs from the picture on the window or the window
+  // asked to be repainted. A still screen costs one comparison a frame.
   void frame(const COLOR* pixels) {
+    bool repaint = false;
     SDL_Event ev;
     while (SDL_PollEvent(&ev) != 0) {
-      if (ev.type == SDL_QUIT) {
-        // Closing the window stops the unit the way SIGTERM does.
-        kill(getpid(), SIGTERM);
+      if (ev.type == SDL_QUIT ||
+          (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_CLOSE)) {
+        window_closed("the window was closed: powering off");
+      } else if (ev.type == SDL_WINDOWEVENT) {
+        const U8 what = ev.window.event;
+        repaint = repaint || what == SDL_WINDOWEVENT_EXPOSED || what == SDL_WINDOWEVENT_SHOWN ||
+                  what == SDL_WINDOWEVENT_RESTORED || what == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                  what == SDL_WINDOWEVENT_MAXIMIZED;
+      } else if (ev.type == SDL_RENDER_TARGETS_RESET || ev.type == SDL_RENDER_DEVICE_RESET) {
+        repaint = true;
       } else if ((ev.type == SDL_KEYDOWN || ev.type == SDL_KEYUP) && ev.key.repeat == 0) {
         if (auto hook = s_keyHook.load()) {
           hook(static_cast<U32>(ev.key.keysym.sym), ev.type == SDL_KEYDOWN ? TRUE : FALSE);
         }
       }
     }
-    SDL_UpdateTexture(m_texture, nullptr, pixels, static_cast<int>(SIM_FB_LINE_BYTES));
+    if (pixels == nullptr) return;
+    if (!take_if_changed(pixels) && !repaint) return;
+    SDL_UpdateTexture(m_texture, nullptr, m_picture.data(), static_cast<int>(kPanelWide * sizeof(COLOR)));
     SDL_RenderClear(m_renderer);
     SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
     SDL_RenderPresent(m_renderer);
+    s_presents.fetch_add(1);
   }
 
  private:
+  // Copies the shown page into m_picture when it differs from it (the first
+  // time always); true when it did.
+  bool take_if_changed(const COLOR* pixels) {
+    const size_t row_pixels = kPanelWide;
+    bool changed = m_picture.empty();
+    if (changed) m_picture.resize(row_pixels * kPanelHigh);
+    for (U32 row = 0; row < kPanelHigh; ++row) {
+      const COLOR* src = reinterpret_cast<const COLOR*>(reinterpret_cast<const U8*>(pixels) + row * SIM_FB_LINE_BYTES);
+      COLOR* dst = &m_picture[row * row_pixels];
+      if (!changed && std::memcmp(src, dst, row_pixels * sizeof(COLOR)) == 0) continue;
+      std::memcpy(dst, src, row_pixels * sizeof(COLOR));
+      changed = true;
+    }
+    return changed;
+  }
+
   static int choose_scale() {
     if (const char* s = std::getenv("TORVEX_SCALE")) {
-      const int n = std::atoi(s);
-      if (n >= 1 && n <= 8) return n;
+      U32 n = 0;
+      if (SIM_FB_bReadScale(s, &n) != FALSE) return static_cast<int>(n);
+      log_me("display: TORVEX_SCALE \"%.40s\" is not a scale of 1 to 8: the largest that fits is used", s);
     }
     SDL_Rect usable{};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
@@ -173,6 +231,7 @@ class Window {
   SDL_Window* m_window = nullptr;
   SDL_Renderer* m_renderer = nullptr;
   SDL_Texture* m_texture = nullptr;
+  std::vector<COLOR> m_picture;  // what the window shows, row after row
 };
 
 struct Panel {
@@ -188,7 +247,15 @@ struct Panel {
   std::vector<COLOR> lastPng;
   U32 lastPngYOffset = ~0u;
 };
-Panel s_panel;
+// Never destroyed: a library that ends the process through exit() must not
+// find a joinable thread in a static destructor.
+Panel& s_panel = *new Panel;
+
+void display_lost() {
+  // Called on the panel thread, which never returns to the window.
+  s_panel.window.store(false);
+  window_closed("the X display was lost: powering off as a closed window does");
+}
 
 bool write_png_if_changed() {
   const U32 pans = s_pans.load();
@@ -385,6 +452,7 @@ void SIM_FB_vGetState(SIM_FB_STATE* pState) {
   pState->u8KeyType = s_key.key_type;
   pState->u32PngWrites = s_pngWrites.load();
   pState->u32PngPans = s_pngPans.load();
+  pState->u32Presents = s_presents.load();
 }
 
 const COLOR* SIM_FB_pcolShown() { return s_open.load() ? shown_pixels() : nullptr; }
@@ -400,6 +468,14 @@ BOOLEAN SIM_FB_bWritePng(const char* pcPath) {
 }
 
 void SIM_FB_vSetKeyHook(void (*pfnKey)(U32 u32Key, BOOLEAN bDown)) { s_keyHook.store(pfnKey); }
+
+void SIM_FB_vSetCloseHook(void (*pfnClosed)()) { s_closeHook.store(pfnClosed); }
+
+BOOLEAN SIM_FB_bReadScale(const char* pcText, U32* pu32Scale) {
+  if (pcText == nullptr || pcText[0] < '1' || pcText[0] > '8' || pcText[1] != '\0') return FALSE;
+  *pu32Scale = static_cast<U32>(pcText[0] - '0');
+  return TRUE;
+}
 
 void SIM_FB_vResetForTests() {
   ensure_memory();

@@ -11,9 +11,15 @@
 //
 // Window: when a display is available the panel appears in an SDL2 window,
 // scaled up by the largest integer factor that fits the desktop (or
-// TORVEX_SCALE), redrawn at every vertical sync. Closing the window stops the
-// unit as SIGTERM does. Without a display (or with TORVEX_HEADLESS=1) the unit
-// runs headless.
+// TORVEX_SCALE). The panel looks at the shown page at every vertical sync and
+// presents it only when it changed or the window must be repainted (exposed,
+// shown, restored, resized), so a still screen costs next to nothing.
+// Closing the window (SDL's quit event, the desktop's close button) calls the
+// close hook once: the unit powers off as the power key does. A lost X display
+// counts as a closed window: the panel thread stops for good (no exit() runs
+// under the tasks) and the close hook powers the unit off. Without a display
+// (or with TORVEX_HEADLESS=1) the unit runs headless. SDL's own handlers of
+// SIGTERM and SIGINT are not installed: those signals keep their meaning.
 //
 // Screen PNG: SIM_FB_bWritePng writes what the panel shows at any moment.
 // With TORVEX_SCREEN_PNG=<file> the panel keeps that file current while the
@@ -41,6 +47,7 @@ struct SIM_FB_STATE {
   U8 u8KeyType;
   U32 u32PngWrites;         // screen PNGs written
   U32 u32PngPans;           // pans served before the last PNG was taken
+  U32 u32Presents;          // pictures presented on the window
 };
 
 void SIM_FB_vGetState(SIM_FB_STATE* pState);
@@ -56,6 +63,14 @@ BOOLEAN SIM_FB_bWritePng(const char* pcPath);
 // Key events of the window go to this function (the key driver installs it);
 // u32Key is the SDL key code. Without one they are dropped.
 void SIM_FB_vSetKeyHook(void (*pfnKey)(U32 u32Key, BOOLEAN bDown));
+
+// What closing the window does, called once on the panel thread (the first
+// close, or the loss of the display); null: nothing but a log line.
+void SIM_FB_vSetCloseHook(void (*pfnClosed)());
+
+// Reads a window scale of TORVEX_SCALE: one digit 1 to 8, nothing else.
+// FALSE (and *pu32Scale untouched) otherwise.
+BOOLEAN SIM_FB_bReadScale(const char* pcText, U32* pu32Scale);
 
 // Tests: zero the memory, counters and pan of the simulated device.
 void SIM_FB_vResetForTests();

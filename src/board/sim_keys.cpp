@@ -1,13 +1,17 @@
 #include "board/sim_keys.h"
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <sstream>
 
 #include "board/sim_fb.h"
@@ -106,20 +110,55 @@ void* script_main(void*) {
 
 std::string script_text() {
   if (const char* keys = std::getenv("TORVEX_KEYS")) return keys;
-  if (const char* file = std::getenv("TORVEX_KEYS_FILE")) {
-    std::ifstream in(file);
-    if (!in) {
-      log_me("key script: %s cannot be read", file);
-      return {};
-    }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-  return {};
+  std::string text;
+  if (const char* file = std::getenv("TORVEX_KEYS_FILE")) SIM_KEYS_bReadScriptFile(file, &text);
+  return text;
 }
 
 }  // namespace
+
+BOOLEAN SIM_KEYS_bReadScriptFile(const char* pcPath, std::string* pText) {
+  pText->clear();
+  // Non-blocking: a pipe without a writer ends the reading instead of
+  // holding the keypad's start.
+  const int fd = open(pcPath, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    log_me("key script: %s cannot be read (%s)", pcPath, std::strerror(errno));
+    return FALSE;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    log_me("key script: %s is a folder, not a file", pcPath);
+    close(fd);
+    return FALSE;
+  }
+  // One byte beyond the bound tells a file that is too long.
+  std::string text(SIM_KEYS_SCRIPT_MAX_BYTES + 1, '\0');
+  size_t got = 0;
+  while (got < text.size()) {
+    const ssize_t n = read(fd, &text[got], text.size() - got);
+    if (n > 0) {
+      got += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      if (n < 0 && errno != EAGAIN) {
+        log_me("key script: %s cannot be read (%s)", pcPath, std::strerror(errno));
+        close(fd);
+        return FALSE;
+      }
+      break;
+    }
+  }
+  close(fd);
+  if (got > SIM_KEYS_SCRIPT_MAX_BYTES) {
+    log_me("key script: %s is longer than %u bytes: the rest is ignored", pcPath, SIM_KEYS_SCRIPT_MAX_BYTES);
+    got = SIM_KEYS_SCRIPT_MAX_BYTES;
+  }
+  text.resize(got);
+  *pText = std::move(text);
+  return TRUE;
+}
 
 BOOLEAN SIM_KEYS_bWindowContact(U32 u32SdlKey, DKEY_ID* pContact) {
   for (const WindowKey& k : kWindowMap) {

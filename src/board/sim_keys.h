@@ -23,7 +23,10 @@
 // Entries are separated by ';' or new lines; '#' starts a comment to the end
 // of the line. Keys: power, menu, exit, view, up, down, left, right,
 // zoom_in, zoom_out, mark, goto, info. A malformed entry is refused with a
-// log line; the others stay. Times run on the application clock.
+// log line; the others stay. Times run on the application clock. A script
+// file is read up to SIM_KEYS_SCRIPT_MAX_BYTES (the rest is ignored, with a
+// log line); a folder or a file that cannot be read is logged and gives no
+// script.
 #pragma once
 
 #include <string>
@@ -48,6 +51,12 @@ struct SIM_KEY_STEP {
 std::vector<SIM_KEY_STEP> SIM_KEYS_vParseScript(const std::string& text);
 // The contact of a key name of the script; FALSE for an unknown name.
 BOOLEAN SIM_KEYS_bContactOfName(const std::string& name, DKEY_ID* pContact);
+
+// The most bytes of a key-script file that are read.
+inline constexpr U32 SIM_KEYS_SCRIPT_MAX_BYTES = 65536;
+// Reads a key-script file into *pText, at most SIM_KEYS_SCRIPT_MAX_BYTES.
+// FALSE (logged, *pText empty) for a folder or a file that cannot be read.
+BOOLEAN SIM_KEYS_bReadScriptFile(const char* pcPath, std::string* pText);
 
 // Installs the window hook and, when TORVEX_KEYS or TORVEX_KEYS_FILE is set,
 // starts the script thread ("keyscript"). Once per process.

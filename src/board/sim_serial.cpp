@@ -207,7 +207,24 @@ bool provide(U8 port, const char* unit_path) {
   std::lock_guard<std::mutex> lock(s_mutex);
 
   const char* env = std::getenv(kEnvNames[port]);
-  if (env != nullptr && env[0] != '\0') {
+  if (env != nullptr) {
+    // A device named by the environment must be one; otherwise the line is
+    // simulated, and the line says why.
+    struct stat dev {};
+    const char* refused = nullptr;
+    if (env[0] == '\0') {
+      refused = "is empty";
+    } else if (stat(env, &dev) != 0) {
+      refused = "names nothing that exists";
+    } else if (!S_ISCHR(dev.st_mode)) {
+      refused = "names no character device";
+    }
+    if (refused != nullptr) {
+      log_me("uart %d: %s \"%.60s\" %s: the simulated line is used", port, kEnvNames[port], env, refused);
+      env = nullptr;
+    }
+  }
+  if (env != nullptr) {
     if (!make_link(host_path, env)) {
       log_me("uart %d: cannot link %s to %s", port, unit_path, env);
       return false;

@@ -143,8 +143,10 @@ U32 caller_task() { return static_cast<U32>(L_TASK_GetID(0)); }
 void write_line(FILE* out, const char* text, S32 now) {
   const S32 delta = now - last_time.load();
   const U32 task = caller_task();
+  char shown[kTextBytes * 4];
+  L_UTILS_uEscapeForLog(text, shown, sizeof shown);
   std::fprintf(out, "%5d.%03d %5d.%03d %2d %s %s\r\n", delta / 1000, delta % 1000, now / 1000,
-               now % 1000, static_cast<int>(task), get_task_name(task), text);
+               now % 1000, static_cast<int>(task), get_task_name(task), shown);
   std::fflush(out);
   if (opt_fsync.load()) fsync(fileno(out));
 }
@@ -271,6 +273,74 @@ void L_UTILS_vReadOptions(int argc, char** argv) {
 }
 
 // ---- Log and exits ----
+
+namespace {
+
+// The length of the printable UTF-8 sequence at `p` (at most `left` bytes),
+// 0 when the bytes there are no such sequence: an invalid or overlong
+// sequence, a surrogate, or a C1 control (U+0080 to U+009F).
+size_t utf8_printable(const unsigned char* p, size_t left) {
+  const unsigned char c = p[0];
+  size_t n = 0;
+  unsigned char lo = 0x80;
+  unsigned char hi = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+    if (c == 0xC2) lo = 0xA0;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (left < n || p[1] < lo || p[1] > hi) return 0;
+  for (size_t i = 2; i < n; ++i) {
+    if (p[i] < 0x80 || p[i] > 0xBF) return 0;
+  }
+  return n;
+}
+
+}  // namespace
+
+size_t L_UTILS_uEscapeForLog(const char* pcText, char* pcOut, size_t uOutBytes) {
+  if (uOutBytes == 0) return 0;
+  const auto* p = reinterpret_cast<const unsigned char*>(pcText != nullptr ? pcText : "");
+  const size_t len = std::strlen(reinterpret_cast<const char*>(p));
+  // The line ends the text may carry at its end stay as they are.
+  size_t body = len;
+  while (body > 0 && p[body - 1] == '\n') --body;
+  size_t o = 0;
+  auto put = [&](const char* bytes, size_t n) {
+    if (o + n >= uOutBytes) return false;
+    std::memcpy(pcOut + o, bytes, n);
+    o += n;
+    return true;
+  };
+  for (size_t i = 0; i < len;) {
+    const unsigned char c = p[i];
+    size_t n = 1;
+    bool ok = true;
+    if (i >= body || (c >= 0x20 && c < 0x7F)) {
+      ok = put(reinterpret_cast<const char*>(p + i), 1);
+    } else if (c >= 0x80 && (n = utf8_printable(p + i, len - i)) != 0) {
+      ok = put(reinterpret_cast<const char*>(p + i), n);
+    } else {
+      n = 1;
+      char esc[5];
+      std::snprintf(esc, sizeof esc, "\\x%02X", c);
+      ok = put(esc, 4);
+    }
+    if (!ok) break;
+    i += n;
+  }
+  pcOut[o] = '\0';
+  return o;
+}
 
 void log_me(const char* msg, ...) {
   const U32 dumper = debug_taskno.load();

@@ -10,6 +10,7 @@
 #include <sys/time.h>
 
 #include <atomic>
+#include <cstddef>
 
 #include "runtime/types.h"
 
@@ -53,6 +54,13 @@ void L_UTILS_vReadOptions(int argc, char** argv);
 // (below 256 characters). Prints nothing with "no_log", but still ends the
 // process when "quit_sec" has expired.
 void log_me(const char* msg, ...) __attribute__((format(printf, 1, 2)));
+
+// What log_me and bail_out print of a text: bytes that are not printable
+// (controls, DEL, bytes that are no printable UTF-8) are shown as "\xNN";
+// line ends at the very end of the text stay. Writes at most uOutBytes - 1
+// characters (whole characters and escapes only) and a terminating NUL to
+// pcOut; returns the characters written.
+size_t L_UTILS_uEscapeForLog(const char* pcText, char* pcOut, size_t uOutBytes);
 
 // Writes one line like log_me (whatever "no_log" says) and ends the process
 // with status 1.

@@ -157,10 +157,13 @@ void run_test_hooks() {
       const std::string name = list.substr(pos, comma - pos);
       U32 value = 0;
       BOOLEAN valid = FALSE;
-      const FOURCHARID id = id_of(name);
-      if (id != 0 && H_DATABASE_bFetchU32(id, &value, &valid, nullptr)) {
+      FOURCHARID id = 0;
+      const char* why = nullptr;
+      if (T_NVRAM_bReadTestItem(name + "=0", &id, &value, &why) == FALSE) {
+        log_me("NVRAM test: TORVEX_NVR_SHOW item \"%.40s\" refused: %s", name.c_str(), why);
+      } else if (H_DATABASE_bFetchU32(id, &value, &valid, nullptr)) {
         log_me("NVRAM test: %s = %u", name.c_str(), value);
-      } else if (id != 0) {
+      } else {
         log_me("NVRAM test: %s absent", name.c_str());
       }
       pos = comma + 1;
@@ -171,12 +174,14 @@ void run_test_hooks() {
     for (size_t pos = 0; pos <= list.size();) {
       const size_t comma = std::min(list.find(',', pos), list.size());
       const std::string item = list.substr(pos, comma - pos);
-      const size_t eq = item.find('=');
-      const FOURCHARID id = eq == 4 ? id_of(item.substr(0, 4)) : 0;
-      if (id != 0) {
-        const U32 value = static_cast<U32>(std::strtoul(item.c_str() + 5, nullptr, 10));
+      FOURCHARID id = 0;
+      U32 value = 0;
+      const char* why = nullptr;
+      if (T_NVRAM_bReadTestItem(item, &id, &value, &why) != FALSE) {
         H_DATABASE_bUpdateValueU32(id, value, P_NORMAL);
         log_me("NVRAM test: %s set to %u", FOURCHARID_Name(id).text, value);
+      } else {
+        log_me("NVRAM test: TORVEX_NVR_SET item \"%.40s\" refused: %s", item.c_str(), why);
       }
       pos = comma + 1;
     }
@@ -259,6 +264,49 @@ void handle_message(GENERIC_MESSAGE* msg) {
 }
 
 }  // namespace
+
+BOOLEAN T_NVRAM_bReadTestItem(const std::string& item, FOURCHARID* pId, U32* pValue, const char** ppWhy) {
+  const size_t eq = item.find('=');
+  if (item.empty()) {
+    *ppWhy = "empty";
+    return FALSE;
+  }
+  if (eq == std::string::npos) {
+    *ppWhy = "no '=' and value";
+    return FALSE;
+  }
+  if (eq != 4) {
+    *ppWhy = "the id is not four characters";
+    return FALSE;
+  }
+  for (size_t i = 0; i < 4; ++i) {
+    const char c = item[i];
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) {
+      *ppWhy = "the id holds a character other than a letter, digit or '_'";
+      return FALSE;
+    }
+  }
+  const std::string digits = item.substr(5);
+  if (digits.empty()) {
+    *ppWhy = "the value is missing";
+    return FALSE;
+  }
+  U64 value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') {
+      *ppWhy = "the value is not a decimal number";
+      return FALSE;
+    }
+    value = value * 10 + static_cast<U64>(c - '0');
+    if (value > 0xFFFFFFFFull) {
+      *ppWhy = "the value exceeds 4294967295";
+      return FALSE;
+    }
+  }
+  *pId = id_of(item.substr(0, 4));
+  *pValue = static_cast<U32>(value);
+  return TRUE;
+}
 
 void T_NVRAM_vStart() {
   log_me("[%d]%s: LWP ID %ld", 178, "T_NVRAM_vMain", static_cast<long>(syscall(SYS_gettid)));

@@ -9,6 +9,8 @@
 // store, and read or write the sonar and personalisation blocks.
 #pragma once
 
+#include <string>
+
 #include "runtime/h_nvram.h"
 #include "runtime/l_mbox.h"
 #include "runtime/lsvc.h"
@@ -46,6 +48,12 @@ struct MSG_READ_PERSONALIZED {
   BOOLEAN bSuccess;
 };
 using MSG_WRITE_PERSONALIZED = MSG_READ_PERSONALIZED;
+
+// Reads one item of the testing aids TORVEX_NVR_SET / TORVEX_NVR_SHOW:
+// "ID=value", the id four letters, digits or '_', the value decimal, 0 to
+// 4294967295. FALSE with the reason in *ppWhy otherwise (each refused item
+// is logged in one line by the task).
+BOOLEAN T_NVRAM_bReadTestItem(const std::string& item, FOURCHARID* pId, U32* pValue, const char** ppWhy);
 
 // The task's entry: T_NVRAM_vStart, then the wait loop. Never returns.
 void T_NVRAM_vMain();

@@ -73,6 +73,7 @@ float sfPlaybackDepth[NUMBER_OF_BEAMS] = {};
 // Ping period.
 U8 s_u8PeriodIndex = 0;
 U32 s_u32LastPingTime = 0;
+bool s_bHaveLastPingTime = false;  // a 200 kHz ping has been timed
 U32 s_u32PeriodSum = 0;
 std::array<U32, PING_PERIODS_AVERAGED> s_au32Periods{};
 std::atomic<U32> s_u32PeriodAverage{0};
@@ -271,6 +272,13 @@ void apply_keel_offset(PING_DESCRIPTOR* p, float offset) {
 
 void measure_ping_period() {
   const U32 now = static_cast<U32>(svc_clock::mono_ms());
+  // The first ping only starts the measure: a period from 0 would be the
+  // machine's uptime.
+  if (!s_bHaveLastPingTime) {
+    s_bHaveLastPingTime = true;
+    s_u32LastPingTime = now;
+    return;
+  }
   const U32 period = now - s_u32LastPingTime;
   s_u32LastPingTime = now;
   s_u32PeriodSum = s_u32PeriodSum + period - s_au32Periods[s_u8PeriodIndex];
@@ -703,6 +711,7 @@ void T_N_PROCESS_vResetForTests() {
   std::fill(std::begin(sfPlaybackDepth), std::end(sfPlaybackDepth), 0.0f);
   s_u8PeriodIndex = 0;
   s_u32LastPingTime = 0;
+  s_bHaveLastPingTime = false;
   s_u32PeriodSum = 0;
   s_au32Periods.fill(0);
   s_u32PeriodAverage.store(0);

@@ -23,6 +23,8 @@
 // Pings processed after a change of scroll direction before columns are drawn again.
 inline constexpr U32 PROCESS_REFILL_PINGS = 7;
 // Ping periods averaged for "CSPT".
+// The first 200 kHz ping only starts the measure; each later one adds the
+// time since the one before.
 inline constexpr U32 PING_PERIODS_AVERAGED = 64;
 
 // Task entry.

@@ -28,6 +28,11 @@ constexpr const char* kSourceName = "./Working/SOURCE/t_viewkey";
 
 // Owned by the view-key task's thread.
 KEY_STATE s_eViewKeyState = KEY_UP;
+// Set when the hold timer of the press now down asked for the view-select
+// menu: that press has done its work, and its release steps no view (the
+// menu holds the key once it is open; a release that comes before its claim
+// does, or one with no menu to open, must not step either).
+bool s_bHoldOpenedMenu = false;
 TIMER_INFO* s_pQuickViewMenuTimer = nullptr;
 bool s_bRunning = false;  // the first run command has been served
 std::atomic<bool> s_stop{false};
@@ -73,9 +78,15 @@ void T_VIEWKEY_vHandleKeys(const MSG_KEY_CHANGE* msg) {
     if (msg->state == KEY_DOWN) {
       L_TIMER_Start(s_pQuickViewMenuTimer, T_VIEWKEY_HOLD_MS, 0, SEMA_TIMER_QUICK_VIEW);
       s_eViewKeyState = KEY_DOWN;
+      s_bHoldOpenedMenu = false;
     } else if (msg->state == KEY_UP) {
       L_TIMER_Stop(s_pQuickViewMenuTimer);
       s_eViewKeyState = KEY_UP;
+      if (s_bHoldOpenedMenu) {
+        // The release of a long press: the view-select menu was its answer.
+        s_bHoldOpenedMenu = false;
+        return;
+      }
       UI_hooks().T_NAV_vUnRegisterSnapshotPreviewLayer();
       T_VIEW_vSetNextBackgroundLayer();
       after_key_change();
@@ -101,6 +112,7 @@ void T_VIEWKEY_vHandleHoldTimer() {
     if (!pos || clicks != FALSE) {
       L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
       log_me("view key held: view-select menu");
+      s_bHoldOpenedMenu = true;
       UI_hooks().GUI_vUnRegisterSelectViewMenu();
       UI_hooks().GUI_vRegisterSelectViewMenu();
       U_MENU_vActivateSpecifiedHotMenu(static_cast<U32>(VIRTUAL_DISPLAY_VIEW_LAYER));
@@ -193,6 +205,7 @@ void T_VIEWKEY_vRequestStop() {
 
 void T_VIEWKEY_vResetForTests() {
   s_eViewKeyState = KEY_UP;
+  s_bHoldOpenedMenu = false;
   s_pQuickViewMenuTimer = nullptr;
   s_bRunning = false;
   s_stop.store(false);

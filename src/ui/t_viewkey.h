@@ -1,8 +1,9 @@
 // The view-key task (VIEWKEYTASK 6, entry T_VIEWKEY_vMain, mailbox M_VIEWKEY
 // published as "TVKY"): owns the VIEW and EXIT keys outside menus.
 //
-// VIEW steps to the next visible view, EXIT back to the previous one, and
-// holding VIEW for one second opens the view-select menu. At the first run
+// VIEW steps to the next visible view at its release, EXIT back to the
+// previous one, and holding VIEW for one second opens the view-select menu;
+// the release of that long press steps no view. At the first run
 // command the view saved at the last shutdown ("SVEW") is shown (view 52 in
 // the point-of-sale state); at shutdown the current view is saved.
 #pragma once

@@ -220,4 +220,59 @@ TEST_F(SdCardTest, FindDeviceMissesChangeNothing) {
   fs::create_directories(host);
 }
 
+TEST_F(SdCardTest, SlotNeverMountedIsUnmountedWithoutAnErrorLine) {
+  // The set-up's DD_SD_vInit unmounted both slots, as every start does.
+  EXPECT_EQ(log_->count("klv Unmounting"), 0) << log_->text();
+  DD_SD_vUmount(1);
+  EXPECT_EQ(log_->count("klv Unmounting"), 0);
+  EXPECT_EQ(DD_SD_eReadCardType(1), NO_CARD_PRESENT);
+  // The unmount of a mounted card is still logged.
+  insert(0);
+  ASSERT_EQ(DD_SD_bInitCard(0), TRUE);
+  DD_SD_vUmount(0);
+  EXPECT_EQ(log_->count("klv Unmounting /mnt/mmc0, retry = 5, result = 0, error = 0"), 1) << log_->text();
+  EXPECT_EQ(log_->count("klv Unmounting"), 1);
+}
+
+TEST_F(SdCardTest, PlainFileOrDanglingLinkInTheCardsPlaceIsNoCard) {
+  const std::string dev = root_->host("/dev/mmcblk1");
+  const std::string line = "sim card: cards/sd0 is no folder: not a card";
+  int refused = 0;
+  for (const char* what : {"plain file", "dangling link"}) {
+    if (std::string(what) == "plain file") {
+      marker(card(0));
+    } else {
+      fs::create_directory_symlink(root_->host("/cards/gone"), card(0));
+    }
+    ++refused;
+    ASSERT_TRUE(test_support::eventually([&] { return log_->count(line) == refused; }, 3000)) << what << log_->text();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(fs::exists(dev)) << what;
+    EXPECT_EQ(log_->count("sim card: card in slot 0"), 0) << what;
+    fs::remove(card(0));
+  }
+  // A link to a folder is a card.
+  fs::create_directories(root_->host("/cards/elsewhere"));
+  fs::create_directory_symlink(root_->host("/cards/elsewhere"), card(0));
+  EXPECT_TRUE(test_support::eventually([&] { return fs::exists(dev); }, 3000));
+  EXPECT_EQ(log_->count(line), 2);
+  fs::remove(card(0));
+  fs::remove_all(root_->host("/cards/elsewhere"));
+  EXPECT_TRUE(test_support::eventually([&] { return !fs::exists(dev); }, 3000));
+}
+
+TEST_F(SdCardTest, PlainFileFoundAtStartIsNoCard) {
+  sim_card::stop();
+  marker(card(1));
+  sim_card::start();
+  EXPECT_EQ(log_->count("sim card: cards/sd1 is no folder: not a card"), 1) << log_->text();
+  EXPECT_FALSE(fs::exists(root_->host("/dev/mmcblk2")));
+  // Mounting finds no card either.
+  std::ofstream(root_->host("/dev/mmcblk2p1")).put('\0');
+  errno = 0;
+  EXPECT_EQ(card_port::mount("/dev/mmcblk2p1", "/mnt/mmc1", "msdos", 0, "check=r"), -1);
+  EXPECT_EQ(errno, ENXIO);
+  fs::remove(root_->host("/dev/mmcblk2p1"));
+}
+
 }  // namespace

@@ -246,6 +246,25 @@ TEST_F(ProcessTask, PingPeriodIsTheRunningMeanOfSixtyFourAndRestartsOnAJump) {
   EXPECT_EQ(db.get(FOURCC("CSPT")), 400u);
 }
 
+TEST_F(ProcessTask, FirstPingOnlyStartsThePeriodWhateverTheUptime) {
+  // The machine has been up a long while when the first ping comes.
+  svc_clock::advance_ms(477211);
+  post(live_ping(BEAM_200KHZ));
+  EXPECT_FALSE(db.has(FOURCC("CSPT")));
+  EXPECT_EQ(0u, T_N_PROCESS_u32PingPeriodAverage());
+  // A low-frequency ping starts nothing.
+  svc_clock::advance_ms(40);
+  post(live_ping(BEAM_LOW_FREQUENCY));
+  EXPECT_FALSE(db.has(FOURCC("CSPT")));
+  svc_clock::advance_ms(110);
+  post(live_ping(BEAM_200KHZ));
+  EXPECT_EQ(150u, db.get(FOURCC("CSPT")));
+  EXPECT_EQ(150u, T_N_PROCESS_u32PingPeriodAverage());
+  svc_clock::advance_ms(150);
+  post(live_ping(BEAM_200KHZ));
+  EXPECT_EQ(150u, db.get(FOURCC("CSPT")));
+}
+
 TEST_F(ProcessTask, AfterTheScrollTurnsInPlaybackSevenPingsFillWithoutColumns) {
   notice(FOURCC("CCST"), STATE_PLAYBACK);
   auto mode = [&](U32 m) {

@@ -13,8 +13,9 @@
 
 namespace torvex_test {
 
-TorvexProcess::TorvexProcess(const std::string& root, const std::vector<std::string>& args) {
-  const std::string cwd = root + "/data";
+TorvexProcess::TorvexProcess(const std::string& root, const std::vector<std::string>& args,
+                             const std::vector<EnvChange>& env, const std::string& data) {
+  const std::string cwd = data.empty() ? root + "/data" : data;
   mkdir(cwd.c_str(), 0755);
   int out_pipe[2];
   int err_pipe[2];
@@ -36,6 +37,13 @@ TorvexProcess::TorvexProcess(const std::string& root, const std::vector<std::str
     dup2(err_pipe[1], 2);
     setenv("TORVEX_ROOT", root.c_str(), 1);
     setenv("TORVEX_CWD", cwd.c_str(), 1);
+    for (const EnvChange& e : env) {
+      if (e.unset) {
+        unsetenv(e.name.c_str());
+      } else {
+        setenv(e.name.c_str(), e.value.c_str(), 1);
+      }
+    }
     if (chdir(cwd.c_str()) != 0) _exit(126);
     execv(argv[0], argv.data());
     _exit(127);

@@ -13,9 +13,19 @@ namespace torvex_test {
 
 class TorvexProcess {
  public:
+  // One change of the child's environment: `value` set, or the variable
+  // removed when `unset`.
+  struct EnvChange {
+    std::string name;
+    std::string value;
+    bool unset = false;
+  };
+
   // Starts TORVEX_EXE with `args`, TORVEX_ROOT = root and TORVEX_CWD =
-  // root + "/data" (created).
-  TorvexProcess(const std::string& root, const std::vector<std::string>& args);
+  // root + "/data" (created, or `cwd` when given), the test's environment
+  // changed by `env` in the child only.
+  TorvexProcess(const std::string& root, const std::vector<std::string>& args,
+                const std::vector<EnvChange>& env = {}, const std::string& cwd = {});
   ~TorvexProcess();  // kills the process when it still runs
   TorvexProcess(const TorvexProcess&) = delete;
   TorvexProcess& operator=(const TorvexProcess&) = delete;

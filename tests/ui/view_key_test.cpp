@@ -168,6 +168,35 @@ TEST_F(ViewKey, HoldingViewForOneSecondOpensTheViewSelectMenu) {
   EXPECT_EQ(static_cast<U32>(VIRTUAL_DISPLAY_VIEW_LAYER), menu_view());
 }
 
+TEST_F(ViewKey, ReleaseOfTheHoldThatAskedForTheMenuStepsNoView) {
+  T_VIEWKEY_vSetBackgroundLayer(SONAR_VIEW_PRIORITY);
+  // Held a second: the menu is asked for; its release leaves the view.
+  send_key(KEY_BIT_VIEW, KEY_DOWN);
+  svc_clock::advance_ms(T_VIEWKEY_HOLD_MS);
+  ASSERT_TRUE(ui_test::take_signal(SEMA_TIMER_QUICK_VIEW));
+  T_VIEWKEY_vHandle(SEMA_TIMER_QUICK_VIEW);
+  ASSERT_EQ(1, menus_opened());
+  send_key(KEY_BIT_VIEW, KEY_UP);
+  EXPECT_EQ(SONAR_VIEW_PRIORITY, current_view());
+  // The next press, short, steps again.
+  send_key(KEY_BIT_VIEW, KEY_DOWN);
+  svc_clock::advance_ms(T_VIEWKEY_HOLD_MS - 1);
+  send_key(KEY_BIT_VIEW, KEY_UP);
+  EXPECT_EQ(CHART_VIEW_PRIORITY, current_view());
+  EXPECT_EQ(1, menus_opened());
+  // A hold that asked for no menu (point of sale, clicks off) still steps at
+  // its release.
+  set_state(STATE_POINT_OF_SALE);
+  H_DATABASE_bUpdateValueBoolean(FOURCC("CKCK"), FALSE, P_NORMAL);
+  send_key(KEY_BIT_VIEW, KEY_DOWN);
+  svc_clock::advance_ms(T_VIEWKEY_HOLD_MS);
+  ASSERT_TRUE(ui_test::take_signal(SEMA_TIMER_QUICK_VIEW));
+  T_VIEWKEY_vHandle(SEMA_TIMER_QUICK_VIEW);
+  EXPECT_EQ(1, menus_opened());
+  send_key(KEY_BIT_VIEW, KEY_UP);
+  EXPECT_EQ(CHART_PLUS_2D_VIEW_PRIORITY, current_view());
+}
+
 TEST_F(ViewKey, PointOfSaleWithClicksOffOpensNoMenu) {
   set_state(STATE_POINT_OF_SALE);
   H_DATABASE_bUpdateValueBoolean(FOURCC("CKCK"), FALSE, P_NORMAL);
