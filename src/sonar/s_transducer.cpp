@@ -93,11 +93,11 @@ const TRANSDUCER_SPECIFICS s_sTransducerSpecifics[NUMBER_OF_TRANSDUCERS] = {
     {8, "200/50", &kDual50Deep, 0x55},
     {9, "200/83 455", &kSI455, 0x4000463},
     {10, "200/83 455/800", &kSI800, 0xC000C63},
-    {11, "200/83", &kDual83Plus, 0x63},
+    {11, "200/83", &kDual83Plus, 0x63, ECHO_SCALE_PLUS},
     {12, "200/83", &kUnknown, 0x63},
     {13, "200/83", &kUnknown, 0x63},
     {14, "200/50", &kUnknown, 0x55},
-    {15, "455/200 800/455", &kDI455, 0x603000C9},
+    {15, "455/200 800/455", &kDI455, 0x603000C9, ECHO_SCALE_DOWN_IMAGING_TVG},
     {16, "455", &k360, 0x1000400},
     {17, "83/200 800/455", &kDI83, 0x60300063},
     {18, "50/200 800/455", &kDI50, 0x60300055},
@@ -231,3 +231,7 @@ U32 S_TRANSDUCER_u32LFBeamFrequencyHertz() {
 float S_TRANSDUCER_fMaximumDepthRangeMetres() { return s_fMaximumDepthRangeMetres; }
 
 BOOLEAN S_TRANSDUCER_bVexaImagingSupportedByModel() { return FALSE; }
+
+TRANSDUCER_ECHO_SCALE S_TRANSDUCER_eEchoScale(U8 id) {
+  return id < NUMBER_OF_TRANSDUCERS ? s_sTransducerSpecifics[id].eEchoScale : ECHO_SCALE_STANDARD;
+}

@@ -58,11 +58,23 @@ enum SONAR_SOURCE : U16 {
 inline constexpr U32 TRANSDUCER_NAME_LANGUAGES = 27;
 using TRANSDUCER_NAME = const char* const[TRANSDUCER_NAME_LANGUAGES];
 
+// How a transducer's 2D echoes are judged and coloured.
+enum TRANSDUCER_ECHO_SCALE : U8 {
+  // The ordinary fish thresholds and grey-scale clip slopes.
+  ECHO_SCALE_STANDARD = 0,
+  // The "Plus" dual beam: its own (VLII) fish thresholds and flatter clips.
+  ECHO_SCALE_PLUS = 1,
+  // Down imaging 455/800 with a 2D beam: its own clips while the 2D gain
+  // curve ("STVG") is on.
+  ECHO_SCALE_DOWN_IMAGING_TVG = 2,
+};
+
 struct TRANSDUCER_SPECIFICS {
   U8 u8TransducerID;
   const char* pFrequencies;
   const TRANSDUCER_NAME* pString;
   U32 u32BeamsSupported;
+  TRANSDUCER_ECHO_SCALE eEchoScale = ECHO_SCALE_STANDARD;
 };
 
 // The table: exactly 39 rows, row n holds id n.
@@ -84,5 +96,7 @@ BOOLEAN S_TRANSDUCER_bIsSupportedTransducer(U8 id);
 U8 S_TRANSDUCER_u8GetTransducerByCapability(U32 mask);
 const TRANSDUCER_NAME* S_TRANSDUCER_pasGetTransducerName(U8 id);
 U32 S_TRANSDUCER_u32LFBeamFrequencyHertz();
+// The row's echo scale; standard for an id outside the table.
+TRANSDUCER_ECHO_SCALE S_TRANSDUCER_eEchoScale(U8 id);
 float S_TRANSDUCER_fMaximumDepthRangeMetres();
 BOOLEAN S_TRANSDUCER_bVexaImagingSupportedByModel();

@@ -69,16 +69,10 @@ BOOLEAN no_imaging_cycle() {
 void water_column_boost(PING_DESCRIPTOR* pPing, S32 s32Level, U8*) {
   bWaterColBoost(pPing, pPing->pu8TvgdData, s32Level);
 }
-void no_fish(FISH_TARGET_LIST* pList, PING_DESCRIPTOR*, WATER_TYPE, U32) {
-  pList->u8NumberOfTargets = 0;
-  pList->bSimulatedFishList = FALSE;
-}
-void keep_nothing(BEAM, PING_DESCRIPTOR*, const U8*, const FISH_TARGET_LIST*) {}
-void empty_nothing(BEAM) {}
-void draw_nothing(BEAM, U32) {}
+void draw_nothing(U32, BEAM, U32) {}
 
 const SONAR_HOOKS kProduct = {
-    no_history,      select_ping_mode, nothing,          nothing_reverse,     zero_stamps,
+    no_history,      select_ping_mode, nothing,          nothing_reverse,     zero_stamps,     draw_nothing,
     no_card,         save_nothing,     close_nothing,    card_message,        nothing,
     read_nothing,    seek_nothing,     cleanup_after_playback,
     bt_nothing,      nothing,          gain_nothing,
@@ -86,9 +80,9 @@ const SONAR_HOOKS kProduct = {
     transducer_detected,
     no_simulator,
     no_imaging_cycle, no_imaging_cycle,
-    nothing,         nothing,          nothing,          S_DEPTH_vSetEnergyCriteriaFlag,
+    nothing,         S_DEPTH_vSetEnergyCriteriaFlag,
     S_DEPTH_u32FindDepth, fSelectBestDepth, T_N_PROCESS_fSelectBestDepthInMeters, T_N_PROCESS_vUpdateDepthInDatabase,
-    no_fish,         water_column_boost, keep_nothing,   empty_nothing,       draw_nothing,
+    water_column_boost,
 };
 
 std::atomic<const SONAR_HOOKS*> s_hooks{&kProduct};

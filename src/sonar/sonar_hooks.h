@@ -3,8 +3,7 @@
 // playback, live depth mapping, the transducer enable dispatcher, the start-up
 // task's transducer detection, the sonar simulator, the imaging ping cycles
 // and the later stages of the process pipeline (bottom finder, best depth,
-// depth alarm, fish identification, water-column boost, return accumulators,
-// column scheduling).
+// depth alarm, water-column boost).
 //
 // Each call goes through one table of hooks. The product's table does the
 // least each caller needs and never pretends to more (every entry below says
@@ -35,6 +34,10 @@ struct SONAR_HOOKS {
   // Per beam, the ping time stamp of the column the history would seek to.
   // Product: all 0 (no columns are kept).
   void (*lookupColumnPingTimeStamps)(BOOLEAN bReverse, U32 au32Stamps[NUMBER_OF_BEAMS]);
+  // T_N_HISTORY_vAddColumns: draws the given number of new columns of the
+  // beam from its accumulator, in the calling (process) thread. Product:
+  // nothing drawn.
+  void (*addColumns)(U32 u32NumColumns, BEAM beam, U32 u32Transducer);
 
   // ---- Card: recordings and playback ----
   // Product: FALSE (no card task: a recording cannot start).
@@ -78,8 +81,6 @@ struct SONAR_HOOKS {
   BOOLEAN (*sideImagingCycle)();
 
   // ---- Later stages of the process pipeline ----
-  void (*initColumnScheduling)();             // product: nothing to set up
-  void (*initAccumulators)();                 // product: nothing to set up
   void (*initDepthAlarms)();                  // product: nothing to set up
   // The bottom finder's energy criterion. Product: S_DEPTH_vSetEnergyCriteriaFlag.
   void (*setEnergyCriteriaFlag)(BOOLEAN b);
@@ -95,19 +96,10 @@ struct SONAR_HOOKS {
   // Publishes the unit's depth ("IDEP", "ITWE", "ITVE"). Product:
   // T_N_PROCESS_vUpdateDepthInDatabase.
   void (*updateDepthInDatabase)(float fDepthMetres);
-  // Fish of the ping into the list. Product: an empty list.
-  void (*scanForFish)(FISH_TARGET_LIST* pList, PING_DESCRIPTOR* pPing, WATER_TYPE eWater, U32 u32Sensitivity);
   // Water-column boost of imaging beams on the ping's gain-corrected samples.
   // Product: bWaterColBoost (t_n_process_boost.h), which keeps its
   // thresholds in a buffer of its own (the third argument is not used).
   void (*waterColumnBoost)(PING_DESCRIPTOR* pPing, S32 s32Level, U8* pu8Thresholds);
-  // Places the display samples of the ping in the beam's accumulator.
-  // Product: nothing kept.
-  void (*placeInAccumulator)(BEAM beam, PING_DESCRIPTOR* pPing, const U8* pu8Display,
-                             const FISH_TARGET_LIST* pFish);
-  void (*emptyAccumulator)(BEAM beam);  // product: nothing kept
-  // Scrolls the due columns of the beam into the history. Product: nothing drawn.
-  void (*addNewColumns)(BEAM beam, U32 u32Transducer);
 };
 
 // The table in force (never null).

@@ -29,20 +29,17 @@
 #include "sonar/t_n_ping_depth.h"
 #include "sonar/t_n_ping_settings.h"
 #include "sonar/t_n_process.h"
+#include "sonar/t_n_process_acc.h"
 #include "sonar/t_n_process_bestdepth.h"
 #include "sonar/u_ping.h"
 #include "support/svc_fixture.h"
 
 namespace {
 
-// The product's hooks with one change: pings the process task has finished
-// are counted (it places every ping in its accumulator).
-SONAR_HOOKS g_countingHooks;
-std::atomic<U32> g_processed{0};
-void count_processed(BEAM beam, PING_DESCRIPTOR* p, const U8* display, const FISH_TARGET_LIST* fish) {
-  SONAR_productHooks().placeInAccumulator(beam, p, display, fish);
-  g_processed.fetch_add(1);
-}
+// Pings the process task has finished since the test began (it places every
+// ping in its beam's accumulator).
+U32 g_placedBefore = 0;
+U32 processed_pings() { return T_N_PROCESS_u32PingsPlaced() - g_placedBefore; }
 
 void real_pause_us(long us) {
   timespec ts{0, us * 1000L};
@@ -69,10 +66,8 @@ class DepthSounder : public ::testing::Test {
     H_COPROC_vResetForTests();
     g_u32SpeedOfSoundInWater = SPEED_OF_SOUND_FRESH;
 
-    g_countingHooks = SONAR_productHooks();
-    g_countingHooks.placeInAccumulator = count_processed;
-    g_processed.store(0);
-    SONAR_vSetHooks(&g_countingHooks);
+    g_placedBefore = T_N_PROCESS_u32PingsPlaced();
+    SONAR_vSetHooks(nullptr);
     board::set_sonar_port(&sim);
     sim.reset(3);
     sim.set_speed_of_sound(SPEED_OF_SOUND_FRESH);
@@ -115,7 +110,7 @@ class DepthSounder : public ::testing::Test {
       U64 due = 0;
       for (int spin = 0; spin < 150; ++spin) {
         const U64 waiting = sim.read_waiting_until_ns();
-        const bool processed = g_processed.load() == T_N_PING_u32PingsHandedOn();
+        const bool processed = processed_pings() == T_N_PING_u32PingsHandedOn();
         if (waiting > now && T_N_PING_u32DescriptorsOut() <= 1 && processed) {
           due = waiting;
           break;
