@@ -217,3 +217,62 @@ TEST_F(DepthSounder, DepthTimesOutWhenTheBottomIsGone) {
 }
 
 }  // namespace
+
+namespace {
+
+U32 sample_of_depth(float metres) {
+  return (static_cast<U32>(metres * 2000000.0f / static_cast<float>(SPEED_OF_SOUND_FRESH)) + 13) / 26;
+}
+
+// Fish over a fixed bottom: the column the
+// history would take holds the bottom's leading edge at its sample and the
+// fish at theirs, found by fish identification on both 2D beams.
+TEST_F(DepthSounder, FishAndBottomLandInTheAccumulatorAtTheirDepths) {
+  constexpr float kBottom = 14.0f;
+  const float fishDepth[] = {5.0f, 9.0f};
+  sim.set_bottom(kBottom);
+  // Strong fish that stay put; fish sensitivity 7 (row 74/90/106 at 200 kHz,
+  // 45/53/61 at 83 kHz in fresh water).
+  sim.set_fish({{fishDepth[0], 1.0f, 0.0f}, {fishDepth[1], 0.9f, 0.0f}});
+  H_DATABASE_bUpdateEverythingU32(FOURCC("SSFS"), 7, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  start();
+  run_ms(6000);
+  for (BEAM beam : {BEAM_LOW_FREQUENCY, BEAM_200KHZ}) {
+    std::vector<U8> store(2048), zoom(1200);
+    TSU_STORE_COLUMN column{};
+    column.au8Data = store.data();
+    column.u32TSUDataLength = 2048;
+    FISH_TARGET_LIST fish{};
+    BOOLEAN noise = FALSE;
+    ASSERT_EQ(T_N_PROCESS_eGetDataForDisplay(beam, &column, nullptr, 0, 0, zoom.data(), 0, 1200, &fish, 0, 1200,
+                                             FALSE, &noise),
+              ACCUMULATOR_HAD_NEW_DATA);
+    const U32 bottom = sample_of_depth(kBottom);
+    EXPECT_NEAR(column.u32SmoothedDepthInSamples, bottom, 2) << int(beam);
+    U32 edge = bottom - 40;
+    while (edge < zoom.size() && zoom[edge] < 40) ++edge;
+    EXPECT_NEAR(edge, bottom, 2) << "leading edge of the bottom, beam " << int(beam);
+    std::printf("beam %d: bottom at sample %u (smoothed %u), %u fish:", int(beam), bottom,
+                column.u32SmoothedDepthInSamples, fish.u8NumberOfTargets);
+    for (U32 k = 0; k < fish.u8NumberOfTargets; ++k) {
+      std::printf(" %u (size %u, peak %u)", fish.target[k].u32DepthInSamples, fish.target[k].u8Size,
+                  fish.target[k].u8Peak);
+    }
+    std::printf("\n");
+    for (float d : fishDepth) {
+      const U32 s = sample_of_depth(d);
+      const bool found = std::any_of(fish.target, fish.target + fish.u8NumberOfTargets, [&](const FISH_TARGET& t) {
+        return t.u32DepthInSamples + 2 >= s && t.u32DepthInSamples <= s + 2;
+      });
+      EXPECT_TRUE(found) << "no fish at " << d << " m (sample " << s << ") on beam " << int(beam);
+    }
+    for (U32 k = 0; k < fish.u8NumberOfTargets; ++k) {
+      const U32 t = fish.target[k].u32DepthInSamples;
+      EXPECT_TRUE((t + 2 >= sample_of_depth(fishDepth[0]) && t <= sample_of_depth(fishDepth[0]) + 2) ||
+                  (t + 2 >= sample_of_depth(fishDepth[1]) && t <= sample_of_depth(fishDepth[1]) + 2))
+          << "a fish at sample " << t << " where none swims, beam " << int(beam);
+    }
+  }
+}
+
+}  // namespace
