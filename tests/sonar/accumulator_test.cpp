@@ -149,6 +149,25 @@ TEST_F(Accumulators, AFullPingIntoA2048ByteStoreTakesFactor44) {
   EXPECT_NE(display[479], 0);
 }
 
+// A store too small for 255 input samples a stored sample: the factor stays
+// 255 (it is kept in 8 bits) and the store is filled to its capacity, never past it.
+TEST_F(Accumulators, AStoreTooSmallForTheFactorIsFilledToItsCapacityOnly) {
+  const auto full = samples(MAX_SAMPLES_PER_PING, [](U32 i) { return 1 + i % 200; });
+  place(BEAM_200KHZ, full);
+  std::vector<U8> tiny(100, 0);
+  TSU_STORE_COLUMN small{};
+  small.au8Data = tiny.data();
+  small.u32TSUDataLength = 100;
+  std::vector<U8> display(50);
+  ASSERT_EQ(T_N_PROCESS_eGetDataForDisplay(BEAM_200KHZ, &small, display.data(), 0, 25500, nullptr, 0, 0, nullptr,
+                                           50, 0, FALSE, nullptr),
+            ACCUMULATOR_HAD_NEW_DATA);
+  EXPECT_EQ(small.u8SampleFactor, 255);
+  EXPECT_EQ(small.u32SamplesInStore, 100u);
+  EXPECT_NE(tiny[99], 0);
+  EXPECT_NE(display[49], 0);
+}
+
 TEST_F(Accumulators, WindowsPastTheDataComeOutEmpty) {
   const auto a = samples(1000, [](U32) { return 77; });
   place(BEAM_200KHZ, a);
