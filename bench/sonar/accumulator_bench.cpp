@@ -53,8 +53,8 @@ void BM_PlaceFullPingAndTakeColumn(benchmark::State& state) {
   U32 columns = 0;
   for (auto _ : state) {
     vPlaceInAccumulator(BEAM_200KHZ, &p, display.data(), &fish);
-    columns += T_N_PROCESS_eGetDataForDisplay(BEAM_200KHZ, &tsu, column.data(), 0, MAX_SAMPLES_PER_PING, nullptr,
-                                              0, 0, &taken, 480, 0, FALSE, &noise) == ACCUMULATOR_HAD_NEW_DATA;
+    columns += T_N_PROCESS_eGetDataForDisplay(BEAM_200KHZ, &tsu, column.data(), 0, MAX_SAMPLES_PER_PING, nullptr, 0, 0,
+                                              &taken, 480, 0, FALSE, &noise) == ACCUMULATOR_HAD_NEW_DATA;
     benchmark::DoNotOptimize(column.data());
     benchmark::ClobberMemory();
   }

@@ -91,8 +91,9 @@ const SLOPETESTVALUE FishSlopeTestValues[FISH_SLOPE_TEST_VALUES] = {
 
 U8 S_DEPTH_u8GetMinimumSlopeValue(U32* pu32Next, U32 u32Sample, const SLOPETESTVALUE* pTable, U32 u32Period) {
   const U32 period = u32Period != 0 ? u32Period : SAMPLE_PERIOD_MICROSECONDS;
-  const U64 b = period == SAMPLE_PERIOD_MICROSECONDS ? u32Sample
-                                                      : static_cast<U64>(u32Sample) * period / SAMPLE_PERIOD_MICROSECONDS;
+  const U64 b = period == SAMPLE_PERIOD_MICROSECONDS
+                    ? u32Sample
+                    : static_cast<U64>(u32Sample) * period / SAMPLE_PERIOD_MICROSECONDS;
   U32 k = 0;
   while (k + 1 < FISH_SLOPE_TEST_VALUES && pTable[k].u32ValidUntilSample < b) ++k;
   const U64 until = pTable[k].u32ValidUntilSample;
@@ -111,7 +112,9 @@ U8 S_DEPTH_u8GetMinimumSlopeValue(U32* pu32Next, U32 u32Sample, const SLOPETESTV
 const FISH_SIZING_TABLE& S_FISHID_sizingTable(const PING_DESCRIPTOR* p, WATER_TYPE w) {
   const bool plus = S_TRANSDUCER_eEchoScale(S_TRANSDUCER_u8CurrentTransducer()) == ECHO_SCALE_PLUS;
   if (p->Beam == BEAM_LOW_FREQUENCY) {
-    if (p->u32TransmitFrequencyHertz == 50000) return salt(w) ? FishThresholdTable50kHzSalt : FishThresholdTable50kHzFresh;
+    if (p->u32TransmitFrequencyHertz == 50000) {
+      return salt(w) ? FishThresholdTable50kHzSalt : FishThresholdTable50kHzFresh;
+    }
     if (plus) return salt(w) ? FishThresholdTable83kHzSaltVLII : FishThresholdTable83kHzFreshVLII;
     return salt(w) ? FishThresholdTable83kHzSalt : FishThresholdTable83kHzFresh;
   }
@@ -220,7 +223,8 @@ void S_FISHID_vScanForFish(FISH_TARGET_LIST* pList, const PING_DESCRIPTOR* p, WA
     std::qsort(ListOfPotentialTargets.target, ListOfPotentialTargets.u8NumberOfTargets, sizeof(FISH_TARGET),
                iCompareTargets);
   }
-  pList->u8NumberOfTargets = static_cast<U8>(std::min<U32>(ListOfPotentialTargets.u8NumberOfTargets, MAX_FISH_PER_PING));
+  pList->u8NumberOfTargets =
+      static_cast<U8>(std::min<U32>(ListOfPotentialTargets.u8NumberOfTargets, MAX_FISH_PER_PING));
   pList->bSimulatedFishList = FALSE;
   std::copy_n(ListOfPotentialTargets.target, pList->u8NumberOfTargets, pList->target);
 }

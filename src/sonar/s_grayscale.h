@@ -20,8 +20,8 @@ enum POST_PROCESS_MODE : U32 {
 };
 
 struct GRAYSCALE_TABLE {
-  COLOR acColor[256];    // the colour of each sample value
-  S32* ps32IndexTable;   // optional, owned by the caller: the level 0..31 of each sample value
+  COLOR acColor[256];   // the colour of each sample value
+  S32* ps32IndexTable;  // optional, owned by the caller: the level 0..31 of each sample value
   POST_PROCESS_MODE ePostProcessMode;
 };
 

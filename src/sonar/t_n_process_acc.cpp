@@ -244,8 +244,6 @@ BOOLEAN T_N_PROCESS_bNoiseTooHighFlag(BEAM Beam) {
   return Beam < NUMBER_OF_BEAMS ? bNoiseTooHighFlag[Beam].load() : FALSE;
 }
 
-const RETURN_ACCUMULATOR& T_N_PROCESS_accumulator(BEAM Beam) {
-  return Accumulator[Beam < NUMBER_OF_BEAMS ? Beam : 0];
-}
+const RETURN_ACCUMULATOR& T_N_PROCESS_accumulator(BEAM Beam) { return Accumulator[Beam < NUMBER_OF_BEAMS ? Beam : 0]; }
 
 U32 T_N_PROCESS_u32PingsPlaced() { return s_u32PingsPlaced.load(); }

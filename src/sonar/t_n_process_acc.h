@@ -58,11 +58,11 @@ U32 T_N_PROCESS_u32GetSmoothedDepthInSamples(BEAM Beam);
 // the zoom column resampled from the accumulated half, the fish. Any
 // destination may be null; a display destination needs a store column.
 ACCUMULATOR_STATUS T_N_PROCESS_eGetDataForDisplay(BEAM Beam, TSU_STORE_COLUMN* pTsuStore, U8* pu8DisplayDestination,
-                                                  U32 u32InputOffset, U32 u32InputSamplesToUse,
-                                                  U8* pu8ZoomDestination, U32 u32ZoomInputOffset,
-                                                  U32 u32ZoomInputSamplesToUse, FISH_TARGET_LIST* pFishTargetList,
-                                                  U32 u32SizeOfDisplayDestination, U32 u32SizeOfZoomDestination,
-                                                  BOOLEAN bForceResample, BOOLEAN* pbNoiseTooHigh);
+                                                  U32 u32InputOffset, U32 u32InputSamplesToUse, U8* pu8ZoomDestination,
+                                                  U32 u32ZoomInputOffset, U32 u32ZoomInputSamplesToUse,
+                                                  FISH_TARGET_LIST* pFishTargetList, U32 u32SizeOfDisplayDestination,
+                                                  U32 u32SizeOfZoomDestination, BOOLEAN bForceResample,
+                                                  BOOLEAN* pbNoiseTooHigh);
 // The A-scope: the last ping alone, resampled.
 void T_N_PROCESS_vGetRtsDataForDisplay(BEAM Beam, U8* pu8DisplayDestination, U32 u32InputOffset,
                                        U32 u32InputSamplesToUse, U32 u32SizeOfDestination);

@@ -136,8 +136,8 @@ TEST_F(Accumulators, AFullPingIntoA2048ByteStoreTakesFactor44) {
   place(BEAM_DOWN_IMAGING, full);
   std::vector<U8> display(480);
   BOOLEAN noise = TRUE;
-  ASSERT_EQ(T_N_PROCESS_eGetDataForDisplay(BEAM_DOWN_IMAGING, &column, display.data(), 0, MAX_SAMPLES_PER_PING,
-                                           nullptr, 0, 0, nullptr, 480, 0, FALSE, &noise),
+  ASSERT_EQ(T_N_PROCESS_eGetDataForDisplay(BEAM_DOWN_IMAGING, &column, display.data(), 0, MAX_SAMPLES_PER_PING, nullptr,
+                                           0, 0, nullptr, 480, 0, FALSE, &noise),
             ACCUMULATOR_HAD_NEW_DATA);
   EXPECT_FALSE(noise);
   EXPECT_EQ(column.u8SampleFactor, 44);
@@ -159,8 +159,8 @@ TEST_F(Accumulators, AStoreTooSmallForTheFactorIsFilledToItsCapacityOnly) {
   small.au8Data = tiny.data();
   small.u32TSUDataLength = 100;
   std::vector<U8> display(50);
-  ASSERT_EQ(T_N_PROCESS_eGetDataForDisplay(BEAM_200KHZ, &small, display.data(), 0, 25500, nullptr, 0, 0, nullptr,
-                                           50, 0, FALSE, nullptr),
+  ASSERT_EQ(T_N_PROCESS_eGetDataForDisplay(BEAM_200KHZ, &small, display.data(), 0, 25500, nullptr, 0, 0, nullptr, 50, 0,
+                                           FALSE, nullptr),
             ACCUMULATOR_HAD_NEW_DATA);
   EXPECT_EQ(small.u8SampleFactor, 255);
   EXPECT_EQ(small.u32SamplesInStore, 100u);
@@ -172,22 +172,22 @@ TEST_F(Accumulators, WindowsPastTheDataComeOutEmpty) {
   const auto a = samples(1000, [](U32) { return 77; });
   place(BEAM_200KHZ, a);
   std::vector<U8> display(100, 0xEE), zoom(100, 0xEE);
-  ASSERT_EQ(T_N_PROCESS_eGetDataForDisplay(BEAM_200KHZ, &column, display.data(), 5000, 2000, zoom.data(), 90000,
-                                           500, nullptr, 100, 100, FALSE, nullptr),
+  ASSERT_EQ(T_N_PROCESS_eGetDataForDisplay(BEAM_200KHZ, &column, display.data(), 5000, 2000, zoom.data(), 90000, 500,
+                                           nullptr, 100, 100, FALSE, nullptr),
             ACCUMULATOR_HAD_NEW_DATA);
   EXPECT_EQ(display, std::vector<U8>(100, 0));
   EXPECT_EQ(zoom, std::vector<U8>(100, 0));
   // A window half over the data: the real part, then zeros.
   place(BEAM_200KHZ, a);
-  ASSERT_EQ(T_N_PROCESS_eGetDataForDisplay(BEAM_200KHZ, &column, display.data(), 500, 1000, nullptr, 0, 0, nullptr,
-                                           100, 0, FALSE, nullptr),
+  ASSERT_EQ(T_N_PROCESS_eGetDataForDisplay(BEAM_200KHZ, &column, display.data(), 500, 1000, nullptr, 0, 0, nullptr, 100,
+                                           0, FALSE, nullptr),
             ACCUMULATOR_HAD_NEW_DATA);
   EXPECT_EQ(display[10], 77);
   EXPECT_EQ(display[80], 0);
   // Beams outside 0..4 have no accumulator.
-  EXPECT_EQ(T_N_PROCESS_eGetDataForDisplay(5, &column, display.data(), 0, 10, nullptr, 0, 0, nullptr, 10, 0, TRUE,
-                                           nullptr),
-            ACCUMULATOR_HAD_NO_DATA);
+  EXPECT_EQ(
+      T_N_PROCESS_eGetDataForDisplay(5, &column, display.data(), 0, 10, nullptr, 0, 0, nullptr, 10, 0, TRUE, nullptr),
+      ACCUMULATOR_HAD_NO_DATA);
 }
 
 TEST_F(Accumulators, TheSmoothedBottomMovesAnEighthOfTheWay) {

@@ -68,8 +68,8 @@ TEST_F(FishId, PeaksSizeTheFishAtSensitivityTenInFreshWaterOn200kHz) {
     U8 peak;
     int size;  // -1: no fish
   };
-  const Case cases[] = {{90, 2}, {89, 2}, {88, 1}, {80, 1}, {73, 1}, {72, 0}, {60, 0}, {43, 0},
-                        {42, -1}, {41, -1}, {40, -1}, {217, 2}, {218, -1}, {219, -1}};
+  const Case cases[] = {{90, 2}, {89, 2},  {88, 1},  {80, 1},  {73, 1},  {72, 0},   {60, 0},
+                        {43, 0}, {42, -1}, {41, -1}, {40, -1}, {217, 2}, {218, -1}, {219, -1}};
   for (const Case& c : cases) {
     TestPing p = ping();
     echo(p, 500, 10, 5, c.peak);
@@ -277,9 +277,8 @@ TEST_F(FishId, MergeJoinsFishWithinHalfAFootOfEachOther) {
   // Ignored fish neither match nor absorb; the list holds at most six; a
   // simulated list makes the merged one simulated.
   FISH_TARGET_LIST existing = list_of({fish(100, 1, 1, true), fish(300, 0, 0)});
-  const FISH_TARGET_LIST incoming =
-      list_of({fish(102, 0, 0), fish(304, 2, 1), fish(500, 0, 0), fish(600, 0, 0), fish(700, 0, 0), fish(800, 0, 0)},
-              true);
+  const FISH_TARGET_LIST incoming = list_of(
+      {fish(102, 0, 0), fish(304, 2, 1), fish(500, 0, 0), fish(600, 0, 0), fish(700, 0, 0), fish(800, 0, 0)}, true);
   S_FISHID_vMergeFishTargetLists(&existing, &incoming);
   ASSERT_EQ(existing.u8NumberOfTargets, 6);
   EXPECT_EQ(existing.target[0].u8Size, 1);
@@ -311,11 +310,17 @@ TEST(FishSlope, MinimumSlopeByDepthAndTheIndexOfTheNextChange) {
     U32 next;
   };
   const Case cases[] = {
-      {0, 26, 5, 241},     {240, 26, 5, 241},    {241, 26, 4, 801},  {800, 26, 4, 801},
-      {801, 26, 3, 2241},  {2240, 26, 3, 2241},  {2241, 26, 2, 0xFFFFFFFFu},
+      {0, 26, 5, 241},
+      {240, 26, 5, 241},
+      {241, 26, 4, 801},
+      {800, 26, 4, 801},
+      {801, 26, 3, 2241},
+      {2240, 26, 3, 2241},
+      {2241, 26, 2, 0xFFFFFFFFu},
       {88999, 26, 2, 0xFFFFFFFFu},
       // 52 µs samples: sample 120 is 26 µs sample 240.
-      {120, 52, 5, 121},   {121, 52, 4, 401},
+      {120, 52, 5, 121},
+      {121, 52, 4, 401},
   };
   for (const Case& c : cases) {
     U32 next = 0;

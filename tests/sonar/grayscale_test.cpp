@@ -56,9 +56,8 @@ TEST_F(Grayscale, SensitivitySetsTheClipsOfTheSonarScale) {
     S32 lower, upper;
   };
   const Case cases[] = {
-      {1, 1, 20, 0, 40},    {1, 1, 1, 94, 174},  {1, 1, 0, 98, 181},  {1, 1, 19, 4, 47},
-      {1, 1, 21, 0, 33},    {11, 1, 1, 36, 124}, {11, 1, 20, 0, 100}, {15, 1, 1, 74, 154},
-      {15, 0, 1, 94, 174},  {15, 1, 20, 0, 20},
+      {1, 1, 20, 0, 40},   {1, 1, 1, 94, 174},  {1, 1, 0, 98, 181},  {1, 1, 19, 4, 47},   {1, 1, 21, 0, 33},
+      {11, 1, 1, 36, 124}, {11, 1, 20, 0, 100}, {15, 1, 1, 74, 154}, {15, 0, 1, 94, 174}, {15, 1, 20, 0, 20},
   };
   for (const Case& c : cases) {
     db.set(FOURCC("SSTS"), c.transducer);
@@ -141,8 +140,10 @@ TEST_F(Grayscale, SideScanClipsComeFromTheImagingTablesOfTheFrequency) {
       {2, FOURCC("SDIF"), FOURCC("SSF5"), 10, s_u8Sensitivity800KhzLE_Gen2[10], s_u8Sensitivity800KhzUE_Gen2[10]},
       {4, FOURCC("SSIF"), FOURCC("SSF5"), 3, s_u8Sensitivity800KhzLE[3], s_u8Sensitivity800KhzUE[3]},
       {3, FOURCC("SSIF"), FOURCC("SSF1"), 25, s_u8Sensitivity1200KhzLE[25], s_u8Sensitivity1200KhzUE[25]},
-      {4, FOURCC("SSIF"), FOURCC("SSF1"), 7, s_u8SISensitivity1200KhzLE_DS[7][30], s_u8SISensitivity1200KhzUE_DS[7][30]},
-      {5, FOURCC("SDIF"), FOURCC("SSF1"), 30, s_u8DISensitivity1200KhzLE_DS[30][30], s_u8DISensitivity1200KhzUE_DS[30][30]},
+      {4, FOURCC("SSIF"), FOURCC("SSF1"), 7, s_u8SISensitivity1200KhzLE_DS[7][30],
+       s_u8SISensitivity1200KhzUE_DS[7][30]},
+      {5, FOURCC("SDIF"), FOURCC("SSF1"), 30, s_u8DISensitivity1200KhzLE_DS[30][30],
+       s_u8DISensitivity1200KhzUE_DS[30][30]},
   };
   for (const Case& c : cases) {
     db.set(c.item, c.freq);

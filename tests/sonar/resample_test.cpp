@@ -135,7 +135,8 @@ TEST(Resample, RandomColumnsAgreeWithNumpy) {
     cases << L << ' ' << E << ' ' << M << ' ' << hex(in) << ' ' << hex(resample(in, L, E, M)) << '\n';
   }
   cases.close();
-  const std::string cmd = std::string("/usr/bin/python3 ") + TORVEX_SOURCE_DIR + "/tests/sonar/resample_oracle.py " + path;
+  const std::string cmd =
+      std::string("/usr/bin/python3 ") + TORVEX_SOURCE_DIR + "/tests/sonar/resample_oracle.py " + path;
   FILE* pipe = popen(cmd.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::string report;
