@@ -21,6 +21,8 @@ PACKAGES=(
   qt6-base-dev qt6-svg-dev
   # fonts compiled into the unit and the tool that converts them
   fonts-dejavu-core fonts-wqy-microhei python3-fonttools
+  # oracle of the sonar column resampling tests
+  python3-numpy
 )
 
 missing=()

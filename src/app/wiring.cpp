@@ -96,6 +96,7 @@ void wire_sonar() {
       .displayedLowerRangeInFeet = d.displayedLowerRangeInFeet,
       .lowerRangeForDisplay = d.lowerRangeForDisplay,
       .compositeDIMode = d.compositeDIMode,
+      .addColumns = d.addColumns,
       // Not built: the card's recordings and playback.
       .openSonarFiles = d.openSonarFiles,
       .saveRawData = d.saveRawData,
@@ -122,17 +123,8 @@ void wire_sonar() {
       // Not built: the imaging ping cycles.
       .vexaImagingCycle = d.vexaImagingCycle,
       .sideImagingCycle = d.sideImagingCycle,
-      // Not built: the sonar's column scheduling, depth alarms, fish
-      // identification and return accumulators (sonar's own stages: called
-      // directly inside sonar once they land, and their entries removed).
-      .initColumnScheduling = d.initColumnScheduling,
-      .initAccumulators = d.initAccumulators,
+      // Not built: the depth alarms.
       .initDepthAlarms = d.initDepthAlarms,
-      .scanForFish = d.scanForFish,
-      .placeInAccumulator = d.placeInAccumulator,
-      .emptyAccumulator = d.emptyAccumulator,
-      // Not built: the sonar history's columns.
-      .addNewColumns = d.addNewColumns,
   };
   SONAR_vSetHooks(&table);
 }

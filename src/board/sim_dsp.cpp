@@ -264,7 +264,7 @@ long SimDsp::make_block(const Sequence& seq, U8* out, std::size_t len) {
   for (std::size_t k = 0; k < m_fish.size() && fishCount < fish.size(); ++k) {
     const SimFish& f = m_fish[k];
     float depth = f.depthMetres < 0.0f ? -f.depthMetres : f.depthMetres * (bottom > 0.0f ? bottom : 20.0f);
-    depth += 0.4f * std::sin(kTwoPi * t / (17.0f + 5.0f * static_cast<float>(k)) + static_cast<float>(k));
+    depth += f.wanderMetres * std::sin(kTwoPi * t / (17.0f + 5.0f * static_cast<float>(k)) + static_cast<float>(k));
     if (depth > 0.3f && (bottom <= 0.0f || depth < bottom - 0.3f)) {
       fish[fishCount++] = {sample_of(depth), level_at(170.0f + 50.0f * f.strength, depth)};
     }

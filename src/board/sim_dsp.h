@@ -29,8 +29,9 @@
 namespace board {
 
 struct SimFish {
-  float depthMetres;  // at rest; the fish wanders a little around it
+  float depthMetres;  // at rest; the fish wanders around it
   float strength;     // 0..1 of full scale at 1 m
+  float wanderMetres = 0.4f;  // how far it wanders (0: it stays put)
 };
 
 struct SimDspFaults {

@@ -110,7 +110,7 @@ const TRANSDUCER_SPECIFICS s_sTransducerSpecifics[NUMBER_OF_TRANSDUCERS] = {
      .ChirpHigh = {175, 225}, .ChirpMedium = {75, 95}, .eChirpSecondBand = CHIRP_SECOND_MEDIUM},
     {.u8TransducerID = 11, .pFrequencies = "200/83", .pString = &kDual83Plus, .u32BeamsSupported = 0x63,
      .ePingCycle = PING_CYCLE_2D, .eEchoBands = ECHO_BANDS_BY_CHIRP_LIMITS, .ChirpHigh = {175, 225},
-     .ChirpMedium = {75, 95}, .u8ExtraTxCycles = 5},
+     .ChirpMedium = {75, 95}, .u8ExtraTxCycles = 5, .eEchoScale = ECHO_SCALE_PLUS},
     {.u8TransducerID = 12, .pFrequencies = "200/83", .pString = &kUnknown, .u32BeamsSupported = 0x63,
      .eEchoBands = ECHO_BANDS_BY_CHIRP_LIMITS},
     {.u8TransducerID = 13, .pFrequencies = "200/83", .pString = &kUnknown, .u32BeamsSupported = 0x63,
@@ -119,7 +119,8 @@ const TRANSDUCER_SPECIFICS s_sTransducerSpecifics[NUMBER_OF_TRANSDUCERS] = {
      .eEchoBands = ECHO_BANDS_BY_CHIRP_LIMITS},
     {.u8TransducerID = 15, .pFrequencies = "455/200 800/455", .pString = &kDI455, .u32BeamsSupported = 0x603000C9,
      .bDownImaging = TRUE, .bDownImagingDepthFromSamples = TRUE, .eEchoBands = ECHO_BANDS_BY_CHIRP_LIMITS,
-     .ChirpHigh = {185, 225}, .u16ChirpHighStart = 185, .eChirpSecondBand = CHIRP_SECOND_455KHZ},
+     .ChirpHigh = {185, 225}, .u16ChirpHighStart = 185, .eChirpSecondBand = CHIRP_SECOND_455KHZ,
+     .eEchoScale = ECHO_SCALE_DOWN_IMAGING_TVG},
     {.u8TransducerID = 16, .pFrequencies = "455", .pString = &k360, .u32BeamsSupported = 0x1000400,
      .bSideImaging = TRUE, .ePingCycle = PING_CYCLE_360_SIMULATED, .eEchoBands = ECHO_BANDS_BY_CHIRP_LIMITS},
     {.u8TransducerID = 17, .pFrequencies = "83/200 800/455", .pString = &kDI83, .u32BeamsSupported = 0x60300063,
@@ -290,3 +291,7 @@ U32 S_TRANSDUCER_u32LFBeamFrequencyHertz() {
 float S_TRANSDUCER_fMaximumDepthRangeMetres() { return s_fMaximumDepthRangeMetres; }
 
 BOOLEAN S_TRANSDUCER_bVexaImagingSupportedByModel() { return FALSE; }
+
+TRANSDUCER_ECHO_SCALE S_TRANSDUCER_eEchoScale(U8 id) {
+  return id < NUMBER_OF_TRANSDUCERS ? s_sTransducerSpecifics[id].eEchoScale : ECHO_SCALE_STANDARD;
+}

@@ -97,6 +97,17 @@ struct CHIRP_BOUNDS {
   U16 u16Upper = 0;
 };
 
+// How a transducer's 2D echoes are judged and coloured.
+enum TRANSDUCER_ECHO_SCALE : U8 {
+  // The ordinary fish thresholds and grey-scale clip slopes.
+  ECHO_SCALE_STANDARD = 0,
+  // The "Plus" dual beam: its own (VLII) fish thresholds and flatter clips.
+  ECHO_SCALE_PLUS = 1,
+  // Down imaging 455/800 with a 2D beam: its own clips while the 2D gain
+  // curve ("STVG") is on.
+  ECHO_SCALE_DOWN_IMAGING_TVG = 2,
+};
+
 // One row per transducer. The columns after the beam mask are the facts the
 // sonar code asks of a transducer; a row names only those that differ from
 // the defaults here.
@@ -123,6 +134,7 @@ struct TRANSDUCER_SPECIFICS {
   IMAGING_LIMITS eImagingLimits = IMAGING_LIMITS_STANDARD;
   BOOLEAN bScaledMedians = FALSE;       // reads hot: the bottom threshold's medians are scaled down
   U8 u8ExtraTxCycles = 0;               // added to the 200 kHz transmit cycles
+  TRANSDUCER_ECHO_SCALE eEchoScale = ECHO_SCALE_STANDARD;  // fish thresholds and grey-scale clips
 };
 
 // The table: exactly 39 rows, row n holds id n.
@@ -148,5 +160,7 @@ BOOLEAN S_TRANSDUCER_bIsSupportedTransducer(U8 id);
 U8 S_TRANSDUCER_u8GetTransducerByCapability(U32 mask);
 const TRANSDUCER_NAME* S_TRANSDUCER_pasGetTransducerName(U8 id);
 U32 S_TRANSDUCER_u32LFBeamFrequencyHertz();
+// The row's echo scale; standard for an id outside the table.
+TRANSDUCER_ECHO_SCALE S_TRANSDUCER_eEchoScale(U8 id);
 float S_TRANSDUCER_fMaximumDepthRangeMetres();
 BOOLEAN S_TRANSDUCER_bVexaImagingSupportedByModel();

@@ -63,13 +63,7 @@ BOOLEAN no_imaging_cycle() {
   return FALSE;
 }
 
-void no_fish(FISH_TARGET_LIST* pList, PING_DESCRIPTOR*, WATER_TYPE, U32) {
-  pList->u8NumberOfTargets = 0;
-  pList->bSimulatedFishList = FALSE;
-}
-void keep_nothing(BEAM, PING_DESCRIPTOR*, const U8*, const FISH_TARGET_LIST*) {}
-void empty_nothing(BEAM) {}
-void draw_nothing(BEAM, U32) {}
+void draw_nothing(U32, BEAM, U32) {}
 
 float lower_range_for_display() {
   float f = 0.0f;
@@ -94,6 +88,7 @@ constexpr SONAR_HOOKS kDefaults = {
     .displayedLowerRangeInFeet = displayed_lower_range_feet,
     .lowerRangeForDisplay = lower_range_for_display,
     .compositeDIMode = no_composite_mode,
+    .addColumns = draw_nothing,
     .openSonarFiles = no_card,
     .saveRawData = save_nothing,
     .closeSonarFiles = close_nothing,
@@ -113,13 +108,7 @@ constexpr SONAR_HOOKS kDefaults = {
     .synthesizeReturn = no_simulator,
     .vexaImagingCycle = no_imaging_cycle,
     .sideImagingCycle = no_imaging_cycle,
-    .initColumnScheduling = nothing,
-    .initAccumulators = nothing,
     .initDepthAlarms = nothing,
-    .scanForFish = no_fish,
-    .placeInAccumulator = keep_nothing,
-    .emptyAccumulator = empty_nothing,
-    .addNewColumns = draw_nothing,
 };
 
 std::atomic<const SONAR_HOOKS*> s_hooks{&kDefaults};

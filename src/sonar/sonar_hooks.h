@@ -1,9 +1,9 @@
 // The sonar's calls up and across: into the areas above it and into the
-// sonar's own stages that are not built yet (the sonar history, the card's
-// recordings and playback, live depth mapping, the depth alarm, the
-// transducer enable dispatcher, the start-up task's transducer detection,
-// the sonar simulator, the imaging ping cycles, fish identification, the
-// return accumulators and the column scheduling).
+// sonar's own stages that are not built yet (the sonar history and its
+// drawing of the scheduled columns, the card's recordings and playback, live
+// depth mapping, the depth alarm, the transducer enable dispatcher, the
+// start-up task's transducer detection, the sonar simulator, the imaging
+// ping cycles).
 //
 // One table of hooks. Each default does the least its caller needs and never
 // pretends to more (every entry says what its default does). The unit's
@@ -43,6 +43,10 @@ struct SONAR_HOOKS {
   float (*lowerRangeForDisplay)();
   // TRUE while the composite down-imaging mode is shown. Default: FALSE.
   BOOLEAN (*compositeDIMode)();
+  // T_N_HISTORY_vAddColumns: draws the given number of new columns of the
+  // beam from its accumulator, in the calling (process) thread. Default:
+  // nothing drawn.
+  void (*addColumns)(U32 u32NumColumns, BEAM beam, U32 u32Transducer);
 
   // ---- Card: recordings and playback ----
   // Default: FALSE (no card task: a recording cannot start).
@@ -96,18 +100,7 @@ struct SONAR_HOOKS {
   BOOLEAN (*sideImagingCycle)();
 
   // ---- Stages of the process pipeline not built yet ----
-  void (*initColumnScheduling)();  // default: nothing to set up
-  void (*initAccumulators)();      // default: nothing to set up
   void (*initDepthAlarms)();       // default: nothing to set up
-  // Fish of the ping into the list. Default: an empty list.
-  void (*scanForFish)(FISH_TARGET_LIST* pList, PING_DESCRIPTOR* pPing, WATER_TYPE eWater, U32 u32Sensitivity);
-  // Places the display samples of the ping in the beam's accumulator.
-  // Default: nothing kept.
-  void (*placeInAccumulator)(BEAM beam, PING_DESCRIPTOR* pPing, const U8* pu8Display,
-                             const FISH_TARGET_LIST* pFish);
-  void (*emptyAccumulator)(BEAM beam);  // default: nothing kept
-  // Scrolls the due columns of the beam into the history. Default: nothing drawn.
-  void (*addNewColumns)(BEAM beam, U32 u32Transducer);
 };
 
 // The table in force (never null).

@@ -9,8 +9,10 @@
 // forwards at rising speed.
 inline constexpr U32 PLAYBACK_MODE_BEGIN = 1;
 inline constexpr U32 PLAYBACK_MODE_4XREVERSE = 2;
+inline constexpr U32 PLAYBACK_MODE_2XREVERSE = 3;
 inline constexpr U32 PLAYBACK_MODE_PAUSED = 6;
 inline constexpr U32 PLAYBACK_MODE_FORWARD = 7;
+inline constexpr U32 PLAYBACK_MODE_2XFORWARD = 9;
 inline constexpr U32 PLAYBACK_MODE_4XFORWARD = 10;
 inline constexpr U32 PLAYBACK_MODE_END = 11;
 inline constexpr U32 PLAYBACK_MODE_END_FILL = 12;

@@ -17,13 +17,17 @@
 #include "runtime/svc_clock.h"
 #include "sonar/s_depth.h"
 #include "sonar/s_filter.h"
+#include "sonar/s_fishid.h"
 #include "sonar/s_transducer.h"
 #include "sonar/s_tvg.h"
 #include "sonar/sonar_hooks.h"
 #include "sonar/sonar_services.h"
 #include "sonar/t_n_ping.h"
+#include "sonar/t_n_process_acc.h"
 #include "sonar/t_n_process_bestdepth.h"
 #include "sonar/t_n_process_boost.h"
+#include "sonar/t_n_process_columns.h"
+
 
 namespace {
 
@@ -77,9 +81,6 @@ bool s_bHaveLastPingTime = false;  // a 200 kHz ping has been timed
 U32 s_u32PeriodSum = 0;
 std::array<U32, PING_PERIODS_AVERAGED> s_au32Periods{};
 std::atomic<U32> s_u32PeriodAverage{0};
-
-constexpr MUTEX kAccumulatorMutex[NUMBER_OF_BEAMS] = {RES_ACC_83, RES_ACC_200, RES_ACC_455_L, RES_ACC_455_R,
-                                                      RES_ACC_SHORT_TRANMIT};
 
 [[noreturn]] void fatal(int line, const char* text) { sonar_svc::fatal(kSourceFile, line, text); }
 
@@ -374,8 +375,12 @@ void identify_fish(PING_DESCRIPTOR* p, bool imaging, float keel) {
   } else if (p->Beam == BEAM_200KHZ) {
     cutoff = u8FishIDCutOffThreshold200kHz;
   }
-  if (p->u8PeakNoiseLevel < cutoff) {
-    SONAR_hooks().scanForFish(&FishTargetList, p, db_u32WaterType, db_u32FishSensitivity);
+  // Fish are searched for in the 2D beams only: the fish module takes any
+  // other beam for a broken invariant, and a non-imaging ping of beams 2 to
+  // 4 (a transducer without imaging) must not end the unit.
+  if (p->u8PeakNoiseLevel < cutoff && p->Beam <= BEAM_200KHZ) {
+    S_FISHID_vScanForFish(&FishTargetList, p, db_u32WaterType,
+                          static_cast<U8>(std::min<U32>(db_u32FishSensitivity, FISH_SENSITIVITY_LEVELS - 1)));
   }
 }
 
@@ -389,8 +394,9 @@ void finish_ping(PING_DESCRIPTOR* p) {
     s_u32RefillAccumulatorBeams.fetch_sub(1);
     return;
   }
-  if (beam < NUMBER_OF_BEAMS && (cycles != 0 || s_u32SystemState == STATE_PLAYBACK)) {
-    SONAR_hooks().addNewColumns(beam, transducer);
+  if (bCheckAddColumns(beam, cycles, static_cast<U8>(transducer)) ||
+      (beam < NUMBER_OF_BEAMS && s_u32SystemState == STATE_PLAYBACK)) {
+    vAddNewColumns(beam, static_cast<U8>(transducer));
   }
 }
 
@@ -493,10 +499,10 @@ void T_N_PROCESS_vRegisterDatabaseItems(BOOLEAN bForceFactoryDefaults) {
 }
 
 void T_N_PROCESS_vStart() {
-  SONAR_hooks().initColumnScheduling();
+  vInitColumnScheduling();
   sonar_svc::log("[%d]%s: LWP ID %ld", __LINE__, kTask, static_cast<long>(syscall(SYS_gettid)));
   T_N_PROCESS_vRegisterDatabaseItems(FALSE);
-  SONAR_hooks().initAccumulators();
+  vInitializeAccumulators();
   s_u32ThresholdCntForExpAvg.fill(0);
   SONAR_hooks().initDepthAlarms();
   s_u32SupportedBeams = S_TRANSDUCER_u32GetBeamsSupportedByModel();
@@ -572,7 +578,7 @@ void T_N_PROCESS_vProcessPing(PING_DESCRIPTOR* p) {
   if (beam >= BEAM_SIDE_LEFT) bWaterColBoost(p, p->pu8TvgdData, s_s32SelectImagingTvgView);
   // An imaging-path ping does not write the display buffer (which the boost
   // uses as its threshold store): it places its own gain-corrected samples.
-  SONAR_hooks().placeInAccumulator(beam, p, imaging ? p->pu8TvgdData : s_u8TmpTvgData, &FishTargetList);
+  vPlaceInAccumulator(beam, p, imaging ? p->pu8TvgdData : s_u8TmpTvgData, &FishTargetList);
   U32 rtsBeam = 0;
   if (sonar_svc::fetch_u32(FOURCC("CSRB"), &rtsBeam) && rtsBeam == beam) L_SEMA_Signal(SEMA_RTS);
   finish_ping(p);
@@ -625,10 +631,10 @@ BOOLEAN T_N_PROCESS_bHandleMessage(MSGHEADER* header) {
       const BEAM beam = reinterpret_cast<MSG_BLANK_SCROLL_PING*>(msg)->Beam;
       if (beam < NUMBER_OF_BEAMS) {
         {
-          MutexGuard lock(kAccumulatorMutex[beam]);
-          SONAR_hooks().emptyAccumulator(beam);
+          MutexGuard lock(T_N_PROCESS_accumulatorMutex(beam));
+          vClearAccumulator(beam, TRUE);
         }
-        SONAR_hooks().addNewColumns(beam, 0);
+        vAddNewColumns(beam, 0);
       }
       break;
     }
@@ -670,6 +676,9 @@ FOURCHARID T_N_PROCESS_fcidDIFreq() { return s_fcidDIFreq; }
 BEAM T_N_PROCESS_beamSelected() { return s_BeamSelected; }
 U32 T_N_PROCESS_u32NoiseFilterValue() { return S_FILTER_sSettings().u32NoiseFilterValue; }
 const U8* T_N_PROCESS_pu8DisplayData() { return s_u8TmpTvgData; }
+U32 T_N_PROCESS_u32SystemState() { return s_u32SystemState; }
+U32 T_N_PROCESS_u32PlaybackMode() { return s_u32PlaybackMode; }
+BOOLEAN T_N_PROCESS_bIceMode() { return s_bIceModeOn; }
 U32 T_N_PROCESS_u32DeepWaterCount(BEAM beam) { return beam < NUMBER_OF_BEAMS ? s_u32ThresholdCntForExpAvg[beam] : 0; }
 
 void T_N_PROCESS_vSetBottomFinderForTests(T_N_PROCESS_BOTTOM_FINDER pfnFinder) {
@@ -717,6 +726,8 @@ void T_N_PROCESS_vResetForTests() {
   s_u32PeriodAverage.store(0);
   T_N_PROCESS_vInitBestDepth();
   share_best_depth_settings();
+  vInitColumnScheduling();
+  vInitializeAccumulators();
   S_DEPTH_vReset();
   S_FILTER_vResetForTests();
   S_TVG_vSetIceMode(FALSE);

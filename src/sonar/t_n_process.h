@@ -9,10 +9,12 @@
 // history to scroll in new columns. It keeps the processing settings it reads
 // from the database, the recording switch and the playback scroll state.
 //
-// The bottom finder (s_depth.h), the best depth (t_n_process_bestdepth.h)
-// and the water-column boost (t_n_process_boost.h) are called directly. The
-// stages not built yet (depth alarm, fish identification, accumulators,
-// column scheduling, the history) are reached through sonar_hooks.h.
+// The bottom finder (s_depth.h), the best depth (t_n_process_bestdepth.h),
+// the water-column boost (t_n_process_boost.h), fish identification
+// (s_fishid.h), the return accumulators (t_n_process_acc.h) and the column
+// scheduling (t_n_process_columns.h) are called directly; the history's
+// drawing of the scheduled columns, and the stages not built yet, are
+// reached through sonar_hooks.h.
 #pragma once
 
 #include "runtime/l_mbox.h"
@@ -54,6 +56,9 @@ BEAM T_N_PROCESS_beamSelected();
 U32 T_N_PROCESS_u32NoiseFilterValue();
 const U8* T_N_PROCESS_pu8DisplayData();  // s_u8TmpTvgData
 U32 T_N_PROCESS_u32DeepWaterCount(BEAM beam);
+U32 T_N_PROCESS_u32SystemState();   // "CCST" as the task last saw it
+U32 T_N_PROCESS_u32PlaybackMode();  // the playback mode in force
+BOOLEAN T_N_PROCESS_bIceMode();     // "SICE" as read at registration
 
 // Back to the values at load (tests).
 void T_N_PROCESS_vResetForTests();

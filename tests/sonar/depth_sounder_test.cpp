@@ -29,20 +29,17 @@
 #include "sonar/t_n_ping_depth.h"
 #include "sonar/t_n_ping_settings.h"
 #include "sonar/t_n_process.h"
+#include "sonar/t_n_process_acc.h"
 #include "sonar/t_n_process_bestdepth.h"
 #include "sonar/u_ping.h"
 #include "support/svc_fixture.h"
 
 namespace {
 
-// The default hooks with one change: pings the process task has finished
-// are counted (it places every ping in its accumulator).
-SONAR_HOOKS g_countingHooks;
-std::atomic<U32> g_processed{0};
-void count_processed(BEAM beam, PING_DESCRIPTOR* p, const U8* display, const FISH_TARGET_LIST* fish) {
-  SONAR_defaultHooks().placeInAccumulator(beam, p, display, fish);
-  g_processed.fetch_add(1);
-}
+// Pings the process task has finished since the test began (it places every
+// ping in its beam's accumulator).
+U32 g_placedBefore = 0;
+U32 processed_pings() { return T_N_PROCESS_u32PingsPlaced() - g_placedBefore; }
 
 void real_pause_us(long us) {
   timespec ts{0, us * 1000L};
@@ -69,10 +66,8 @@ class DepthSounder : public ::testing::Test {
     H_COPROC_vResetForTests();
     g_u32SpeedOfSoundInWater = SPEED_OF_SOUND_FRESH;
 
-    g_countingHooks = SONAR_defaultHooks();
-    g_countingHooks.placeInAccumulator = count_processed;
-    g_processed.store(0);
-    SONAR_vSetHooks(&g_countingHooks);
+    g_placedBefore = T_N_PROCESS_u32PingsPlaced();
+    SONAR_vSetHooks(nullptr);
     board::set_sonar_port(&sim);
     sim.reset(3);
     sim.set_speed_of_sound(SPEED_OF_SOUND_FRESH);
@@ -115,7 +110,7 @@ class DepthSounder : public ::testing::Test {
       U64 due = 0;
       for (int spin = 0; spin < 150; ++spin) {
         const U64 waiting = sim.read_waiting_until_ns();
-        const bool processed = g_processed.load() == T_N_PING_u32PingsHandedOn();
+        const bool processed = processed_pings() == T_N_PING_u32PingsHandedOn();
         if (waiting > now && T_N_PING_u32DescriptorsOut() <= 1 && processed) {
           due = waiting;
           break;
@@ -219,6 +214,65 @@ TEST_F(DepthSounder, DepthTimesOutWhenTheBottomIsGone) {
   EXPECT_FALSE(idep(&value));
   std::printf("last depth %lld ms after the bottom went; \"IDEP\" invalid 6 s after it\n",
               static_cast<long long>(last) - static_cast<long long>(removedMs));
+}
+
+}  // namespace
+
+namespace {
+
+U32 sample_of_depth(float metres) {
+  return (static_cast<U32>(metres * 2000000.0f / static_cast<float>(SPEED_OF_SOUND_FRESH)) + 13) / 26;
+}
+
+// Fish over a fixed bottom: the column the
+// history would take holds the bottom's leading edge at its sample and the
+// fish at theirs, found by fish identification on both 2D beams.
+TEST_F(DepthSounder, FishAndBottomLandInTheAccumulatorAtTheirDepths) {
+  constexpr float kBottom = 14.0f;
+  const float fishDepth[] = {5.0f, 9.0f};
+  sim.set_bottom(kBottom);
+  // Strong fish that stay put; fish sensitivity 7 (row 74/90/106 at 200 kHz,
+  // 45/53/61 at 83 kHz in fresh water).
+  sim.set_fish({{fishDepth[0], 1.0f, 0.0f}, {fishDepth[1], 0.9f, 0.0f}});
+  H_DATABASE_bUpdateEverythingU32(FOURCC("SSFS"), 7, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  start();
+  run_ms(6000);
+  for (BEAM beam : {BEAM_LOW_FREQUENCY, BEAM_200KHZ}) {
+    std::vector<U8> store(2048), zoom(1200);
+    TSU_STORE_COLUMN column{};
+    column.au8Data = store.data();
+    column.u32TSUDataLength = 2048;
+    FISH_TARGET_LIST fish{};
+    BOOLEAN noise = FALSE;
+    ASSERT_EQ(T_N_PROCESS_eGetDataForDisplay(beam, &column, nullptr, 0, 0, zoom.data(), 0, 1200, &fish, 0, 1200,
+                                             FALSE, &noise),
+              ACCUMULATOR_HAD_NEW_DATA);
+    const U32 bottom = sample_of_depth(kBottom);
+    EXPECT_NEAR(column.u32SmoothedDepthInSamples, bottom, 2) << int(beam);
+    U32 edge = bottom - 40;
+    while (edge < zoom.size() && zoom[edge] < 40) ++edge;
+    EXPECT_NEAR(edge, bottom, 2) << "leading edge of the bottom, beam " << int(beam);
+    std::printf("beam %d: bottom at sample %u (smoothed %u), %u fish:", int(beam), bottom,
+                column.u32SmoothedDepthInSamples, fish.u8NumberOfTargets);
+    for (U32 k = 0; k < fish.u8NumberOfTargets; ++k) {
+      std::printf(" %u (size %u, peak %u)", fish.target[k].u32DepthInSamples, fish.target[k].u8Size,
+                  fish.target[k].u8Peak);
+    }
+    std::printf("\n");
+    for (float d : fishDepth) {
+      const U32 s = sample_of_depth(d);
+      const bool found = std::any_of(fish.target, fish.target + fish.u8NumberOfTargets, [&](const FISH_TARGET& t) {
+        return t.u32DepthInSamples + 2 >= s && t.u32DepthInSamples <= s + 2;
+      });
+      EXPECT_TRUE(found) << "no fish at " << d << " m (sample " << s << ") on beam " << int(beam);
+    }
+    for (U32 k = 0; k < fish.u8NumberOfTargets; ++k) {
+      const U32 t = fish.target[k].u32DepthInSamples;
+      EXPECT_TRUE((t + 2 >= sample_of_depth(fishDepth[0]) && t <= sample_of_depth(fishDepth[0]) + 2) ||
+                  (t + 2 >= sample_of_depth(fishDepth[1]) && t <= sample_of_depth(fishDepth[1]) + 2))
+          << "a fish at sample " << t << " where none swims, beam " << int(beam);
+    }
+  }
 }
 
 }  // namespace

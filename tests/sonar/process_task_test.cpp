@@ -15,6 +15,7 @@
 #include "sonar/t_n_ping.h"
 #include "sonar/t_n_ping_settings.h"
 #include "sonar/t_n_process.h"
+#include "sonar/t_n_process_acc.h"
 #include "sonar/u_ping.h"
 #include "fake_sonar_db.h"
 #include "sonar_hook_double.h"
@@ -297,6 +298,37 @@ TEST_F(ProcessTask, BlankScrollAddsAnEmptyColumnOfItsBeamOnly) {
   ASSERT_EQ(hooks.columns_added().size(), 1u);
   EXPECT_EQ(hooks.columns_added()[0].beam, 3);
   EXPECT_EQ(hooks.columns_added()[0].transducer, 0u);
+}
+
+TEST_F(ProcessTask, EachPingLandsInItsAccumulatorAndABlankScrollEmptiesIt) {
+  post(live_ping(BEAM_200KHZ, 10, 1000));
+  post(live_ping(BEAM_LOW_FREQUENCY, 10, 600));
+  EXPECT_EQ(T_N_PROCESS_accumulator(BEAM_200KHZ).u32NumberOfSamples[0], 1000u);
+  EXPECT_EQ(T_N_PROCESS_accumulator(BEAM_LOW_FREQUENCY).u32RtsSamples, 600u);
+  auto* m = static_cast<MSG_BLANK_SCROLL_PING*>(H_MEMORY_pvMalloc(sizeof(MSG_BLANK_SCROLL_PING)));
+  m->header.Cmd = CMD_ID_BLANK_SCROLL_PING;
+  m->Beam = BEAM_200KHZ;
+  T_N_PROCESS_bHandleMessage(&m->header.msghdr);
+  BOOLEAN noise = FALSE;
+  EXPECT_EQ(T_N_PROCESS_eGetDataForDisplay(BEAM_200KHZ, nullptr, nullptr, 0, 0, nullptr, 0, 0, nullptr, 0, 0, FALSE,
+                                           &noise),
+            ACCUMULATOR_HAD_NO_DATA);
+  EXPECT_EQ(T_N_PROCESS_eGetDataForDisplay(BEAM_LOW_FREQUENCY, nullptr, nullptr, 0, 0, nullptr, 0, 0, nullptr, 0, 0,
+                                           FALSE, &noise),
+            ACCUMULATOR_HAD_NEW_DATA);
+}
+
+// A transducer without imaging can still ping beams 2 to 4 on the 2D path;
+// those pings are not searched for fish (the fish search takes beams 0 and 1
+// only, and any other beam would end the unit).
+TEST_F(ProcessTask, NonImagingPingsOfBeamsTwoToFourAreNotSearchedForFish) {
+  for (BEAM b : {BEAM_SIDE_LEFT, BEAM_SIDE_RIGHT, BEAM_DOWN_IMAGING}) {
+    PING_DESCRIPTOR* p = live_ping(b);
+    p->u8PeakNoiseLevel = 0;
+    post(p);
+    EXPECT_EQ(T_N_PROCESS_accumulator(b).u32RtsSamples, 1000u) << int(b);
+  }
+  EXPECT_EQ(L_QUEUE_Inquire(Q_PING), 12);
 }
 
 TEST_F(ProcessTask, ARecordingThatCannotStartTurnsTheSwitchBackOff) {

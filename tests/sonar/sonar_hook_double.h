@@ -20,6 +20,7 @@ class SonarHookDouble {
   struct Columns {
     BEAM beam;
     U32 transducer;
+    U32 count;  // columns asked for in this call
   };
 
   static SonarHookDouble& instance() {
@@ -38,9 +39,9 @@ class SonarHookDouble {
     saved = 0;
     table = SONAR_defaultHooks();
     table.historyPresent = [] { return instance().historyPresent ? TRUE : FALSE; };
-    table.addNewColumns = [](BEAM b, U32 t) {
+    table.addColumns = [](U32 n, BEAM b, U32 t) {
       std::lock_guard<std::mutex> g(instance().m);
-      instance().columns.push_back({b, t});
+      instance().columns.push_back({b, t, n});
     };
     table.readPing = [](PING_DESCRIPTOR* p, U32* delay, U32, BOOLEAN* seek) -> U32 {
       SonarHookDouble& d = instance();
