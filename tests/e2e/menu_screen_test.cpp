@@ -2,9 +2,11 @@
 // subsystem registers menus yet, so the menu shows "No Menus Available";
 // EXIT closes it again.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "support/png_decode.h"
@@ -16,22 +18,36 @@ using torvex_test::TorvexProcess;
 
 namespace {
 
-test_support::DecodedPng run_with_keys(const char* keys) {
+int count(const test_support::DecodedPng& img, int x0, int y0, int x1, int y1, std::uint32_t rgb);
+
+// Runs the unit with the key script and reads its screen PNG until `shown`
+// holds for it (at most 30 s), then stops the unit. Waiting for the screen
+// instead of a fixed quit time keeps the test right on a slow machine.
+bool screen_reaches(const char* keys, const std::function<bool(const test_support::DecodedPng&)>& shown,
+                    test_support::DecodedPng* last) {
   test_support::TempRoot root{test_support::kFolderOnly};
   const std::string png = root.path() + "/screen.png";
   ::setenv("TORVEX_HEADLESS", "1", 1);
   ::setenv("TORVEX_SCREEN_PNG", png.c_str(), 1);
   ::setenv("TORVEX_KEYS", keys, 1);
-  TorvexProcess unit(root.path(), {"quit_sec", "4"});
-  const int status = unit.wait_exit(30s);
+  TorvexProcess unit(root.path(), {});
   ::unsetenv("TORVEX_KEYS");
   ::unsetenv("TORVEX_SCREEN_PNG");
   ::unsetenv("TORVEX_HEADLESS");
-  EXPECT_EQ(4, status) << unit.out() << unit.err();
-  test_support::DecodedPng img;
-  std::string error;
-  EXPECT_TRUE(test_support::decode_png(png, &img, &error)) << error;
-  return img;
+  bool reached = false;
+  const auto until = std::chrono::steady_clock::now() + 30s;
+  while (!reached && std::chrono::steady_clock::now() < until) {
+    test_support::DecodedPng img;
+    std::string error;
+    if (test_support::decode_png(png, &img, &error) && img.width == 800) {
+      *last = img;
+      reached = shown(img);
+    }
+    if (!reached) unit.pump(20);
+  }
+  unit.send_signal(SIGTERM);
+  EXPECT_EQ(2, unit.wait_exit(30s)) << unit.out() << unit.err();
+  return reached;
 }
 
 int count(const test_support::DecodedPng& img, int x0, int y0, int x1, int y1, std::uint32_t rgb) {
@@ -45,16 +61,28 @@ int count(const test_support::DecodedPng& img, int x0, int y0, int x1, int y1, s
 TEST(MenuScreen, MenuOpensTheEmptyMainMenuAndExitClosesIt) {
   const auto grey = test_support::rgb565_to_rgb888(0x5ACB);   // menu background
   const auto white = test_support::rgb565_to_rgb888(0xFFFF);  // its text
+  // Rows from the top: the tab strip (0..39), then one row of list.
+  const auto menu_open = [&](const test_support::DecodedPng& img) {
+    return count(img, 250, 45, 550, 90, grey) > 3000 && count(img, 250, 45, 550, 70, white) > 100;
+  };
   {
-    const auto img = run_with_keys("1500 menu 100");
-    ASSERT_EQ(800, img.width);
-    // Rows from the top: the tab strip (0..39), then one row of list.
+    test_support::DecodedPng img;
+    ASSERT_TRUE(screen_reaches("1500 menu 100", menu_open, &img));
     EXPECT_GT(count(img, 250, 45, 550, 90, grey), 3000);
     EXPECT_GT(count(img, 250, 45, 550, 70, white), 100);  // "No Menus Available"
     EXPECT_EQ(count(img, 0, 100, 799, 479, grey), 0);
   }
   {
-    const auto img = run_with_keys("1500 menu 100; 2500 exit 100");
+    // The menu opens, then EXIT closes it: no menu grey is left anywhere.
+    bool opened = false;
+    test_support::DecodedPng img;
+    ASSERT_TRUE(screen_reaches("1500 menu 100; 3500 exit 100",
+                               [&](const test_support::DecodedPng& shot) {
+                                 opened = opened || menu_open(shot);
+                                 return opened && count(shot, 0, 0, 799, 479, grey) == 0;
+                               },
+                               &img));
+    EXPECT_TRUE(opened);
     EXPECT_EQ(count(img, 0, 0, 799, 479, grey), 0);
   }
 }

@@ -42,9 +42,11 @@ class TorvexProcess {
   const std::string& err() const { return err_; }
   pid_t pid() const { return pid_; }
 
- private:
-  // Reads whatever is available within `ms` milliseconds.
+  // Reads whatever output is available within `ms` milliseconds (keeps the
+  // unit's pipes drained while a test waits on something else).
   void pump(int ms);
+
+ private:
 
   pid_t pid_ = -1;
   int out_fd_ = -1;
