@@ -70,15 +70,21 @@ char* U_WSTRING_pw_strstr(const char* pS1, const char* pS2);
 BOOLEAN U_WSTRING_bIsWideText(const char* pText);
 
 // Narrow: strcpy/strncpy. Wide: a source that passes the wide-text test is
-// copied unchanged without limit; otherwise each byte becomes a unit 0x00nn,
+// copied unchanged without limit (a narrow text that passes the test ends
+// where its own bytes end, never beyond); otherwise each byte becomes a unit 0x00nn,
 // at most limit / 2 of them, with a zero unit unless that many were written.
 void U_WSTRING_vAscii2Unicode(char* pUnicode, const char* pASCII, U32 u32MaxLen, BOOLEAN bForceUnicode);
 // Narrow: strcpy/strncpy. Wide: a source that fails the wide-text test is
-// copied with strcpy; otherwise units are narrowed (markers 0xFDD0-0xFDFF
+// copied as narrow text (at most limit - 1 bytes and a zero byte; whole
+// with limit 0); otherwise units are narrowed (markers 0xFDD0-0xFDFF
 // dropped, u < 0xFF the byte u, 0x3000 a blank, 0xFF01-0xFF5E the ASCII
 // character, anything else "_"), at most limit - 1 bytes of source when
 // limit >= 2 and the source is not shorter, then a zero byte.
 void U_WSTRING_vUnicode2Ascii(char* pASCII, const char* pUnicode, U32 u32MaxLen, BOOLEAN bForceUnicode);
+// A text known to be wide (every text of language 26) narrowed unit by unit
+// as U_WSTRING_vUnicode2Ascii narrows, whatever its first unit: at most
+// limit - 1 bytes of source, then a zero byte. Nothing for limit 0.
+void U_WSTRING_vNarrowWideText(char* pASCII, const char* pUnicode, U32 u32MaxLen);
 // Narrow: strcat/strncat. Wide: appends pASCII widened (or unchanged when it
 // passes the wide-text test) at the end of the wide text in pUnicode.
 void U_WSTRING_vAscii2UnicodeCat(char* pUnicode, const char* pASCII, U32 u32MaxLen);

@@ -144,7 +144,9 @@ U16 U_DIALOG_u16ExtractTextIntoLines(const char* pChar, LINEOFTEXT* pLinesOfText
     // Wide English: measured on a narrowed copy, lines point into the wide text.
     if (U_WSTRING_bIsStringNull(pChar) != FALSE) return 0;
     char narrow[512];
-    U_WSTRING_vUnicode2Ascii(narrow, pChar, sizeof(narrow), FALSE);
+    // Every text of this language is wide, whatever its first character:
+    // narrowed unit by unit, so that a line never claims more than the text.
+    U_WSTRING_vNarrowWideText(narrow, pChar, sizeof(narrow));
     const U32 length = static_cast<U32>(std::strlen(narrow));
     if (length == 0) return 0;
     const Measured m{narrow, length, 2, pFont};
