@@ -27,7 +27,7 @@ std::vector<U8> pack(const std::vector<int>& nibbles) {
 std::vector<int> decode(const std::vector<int>& code, int count) {
   const std::vector<U8> bytes = pack(code);
   NIBBLE_RLE_STATE s;
-  U_RLE_NIBBLE_vInit(&s, bytes.data());
+  U_RLE_NIBBLE_vInit(&s, bytes.data(), static_cast<U32>(bytes.size()));
   std::vector<int> out;
   for (int i = 0; i < count; ++i) out.push_back(U_RLE_NIBBLE_u8GetNext(&s));
   return out;
@@ -88,7 +88,7 @@ TEST(NibbleRle, RoundTripsAndRefusesCodesThatAreNotShorter) {
     ASSERT_LT(n, k.length);
     EXPECT_EQ(TRUE, U_RLE_NIBBLE_bVerify(data.data(), code.data(), k.length));
     std::vector<U8> back(k.length, 0);
-    U_RLE_NIBBLE_vDecompress(back.data(), code.data(), k.length);
+    EXPECT_EQ(TRUE, U_RLE_NIBBLE_bDecompress(back.data(), code.data(), static_cast<U32>(n), k.length));
     EXPECT_EQ(data, back);
   }
   // Random nibbles do not get shorter.
