@@ -9,6 +9,8 @@ PACKAGES=(
   build-essential g++ cmake ninja-build ccache pkg-config
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev python3 lrzsz
+  # fuzzing (scripts/fuzz.sh): clang with libFuzzer and the sanitizers' runtimes
+  clang clang-14 libclang-rt-14-dev llvm
   # simulated board
   libsdl2-dev libpng-dev
   # libraries of the unit

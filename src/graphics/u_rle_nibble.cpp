@@ -111,8 +111,10 @@ int U_RLE_NIBBLE_nCompress(const U8* pu8Long, U8* pu8Short, int nLength) {
     }
     i += n;
   }
-  if (w.full) return -1;
-  return (w.count + 1) / 2;
+  const int bytes = (w.count + 1) / 2;
+  // Fewer nibbles can still round up to as many bytes as the input.
+  if (w.full || bytes >= nLength) return -1;
+  return bytes;
 }
 
 BOOLEAN U_RLE_NIBBLE_bVerify(const U8* pu8Long, const U8* pu8Short, int nLength) {

@@ -61,7 +61,7 @@ void copy_tested(char* pDest, const char* pSource) {
 // limit - 1 bytes of source when limit >= 2, then a zero byte.
 void narrow_units(char* pASCII, const char* pUnicode, U32 u32MaxLen) {
   const U32 len = tested_wide_len(pUnicode);
-  const U32 consumed = (u32MaxLen < 2 || len < u32MaxLen - 1) ? len : u32MaxLen - 1;
+  const U32 consumed = (u32MaxLen == 0 || len < u32MaxLen - 1) ? len : u32MaxLen - 1;
   U32 out = 0;
   for (U32 i = 0; i + 2 <= consumed; i += 2) {
     const U16 u = unit_at(pUnicode + i);
@@ -263,6 +263,8 @@ void U_WSTRING_vUnicode2Ascii(char* pASCII, const char* pUnicode, U32 u32MaxLen,
   narrow_units(pASCII, pUnicode, u32MaxLen);
 }
 
+U32 U_WSTRING_u32TextWideLength(const char* pText) { return tested_wide_len(pText); }
+
 void U_WSTRING_vNarrowWideText(char* pASCII, const char* pUnicode, U32 u32MaxLen) {
   if (u32MaxLen < 2) {
     if (u32MaxLen == 1) pASCII[0] = 0;
@@ -342,7 +344,11 @@ void U_WSTRING_vReplaceCrossHatchWithNString(const char* pUnicodeIn, char* pUnic
     // The arguments are narrow: an empty one is empty, its second byte is
     // not looked at.
     if (a[0] != 0 && U_WSTRING_bIsWideText(a)) {
-      const U32 len = tested_wide_len(a);
+      // Taken as wide, but read no further than its narrow terminator: an
+      // argument ends in one zero byte, not two. A text of odd length ends
+      // with the unit that holds its terminator.
+      const U32 narrow = static_cast<U32>(std::strlen(a));
+      const U32 len = (narrow + 1) & ~1u;
       std::memcpy(slots[i], a, len < kSlotBytes - 2 ? len : kSlotBytes - 2);
     } else {
       widen_bytes(slots[i], a, true, (kSlotBytes - 2) / 2);

@@ -334,3 +334,54 @@ TEST_F(IconTest, AssetPipelineBuildsTheNamedRecordsAtTheirSizes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A code cut short: the decoder stops at its end and reads nothing past it.
+TEST(NibbleRle, ATruncatedCodeEndsAtItsLength) {
+  // Marker 1, then 2 literal, then an escape with a long count: 1 8 F 3
+  // (sixteen 3s). Cut before the value, before the count's second nibble,
+  // and whole.
+  const std::vector<int> code{1, 2, 1, 8, 0xF, 3};
+  const std::vector<U8> whole = pack(code);  // 3 bytes
+  struct Case {
+    size_t bytes;
+    BOOLEAN complete;
+    std::vector<U8> picture;  // 17 nibbles asked: 2 and sixteen 3s, then 0
+  } cases[] = {
+      {3, FALSE, {0x23, 0x33, 0x33, 0x33, 0x33, 0x33, 0x33, 0x33, 0x30}},  // one nibble short of 18
+      {2, FALSE, {0x20, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {1, FALSE, {0x20, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {0, FALSE, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    // The code in a block of exactly its length, so that a read past it is seen.
+    std::vector<U8> cut(whole.begin(), whole.begin() + static_cast<long>(c.bytes));
+    std::vector<U8> picture(9, 0x55);
+    EXPECT_EQ(c.complete, U_RLE_NIBBLE_bDecompress(picture.data(), cut.empty() ? nullptr : cut.data(),
+                                                  static_cast<U32>(c.bytes), 9))
+        << c.bytes;
+    EXPECT_EQ(picture, c.picture) << c.bytes;
+  }
+  // Exactly the nibbles the code holds: complete.
+  std::vector<U8> exact(whole);
+  std::vector<U8> picture(8, 0);
+  EXPECT_EQ(TRUE, U_RLE_NIBBLE_bDecompress(picture.data(), exact.data(), 3, 8));
+  EXPECT_EQ(picture, (std::vector<U8>{0x23, 0x33, 0x33, 0x33, 0x33, 0x33, 0x33, 0x33}));
+}
+
+TEST(NibbleRle, ACodeThatRoundsUpToTheInputsBytesIsNotShorter) {
+  // Five 0s and a 1: marker 2, escape, count 4, 0, then 1: five nibbles,
+  // three bytes like the input.
+  const std::vector<U8> in{0x00, 0x00, 0x01};
+  std::vector<U8> out(3, 0);
+  EXPECT_EQ(-1, U_RLE_NIBBLE_nCompress(in.data(), out.data(), 3));
+  // One more byte of zeros: seven nibbles do fit in four bytes less one.
+  const std::vector<U8> longer{0x00, 0x00, 0x00, 0x01};
+  std::vector<U8> out4(4, 0);
+  const int n = U_RLE_NIBBLE_nCompress(longer.data(), out4.data(), 4);
+  EXPECT_EQ(3, n);
+  EXPECT_EQ(TRUE, U_RLE_NIBBLE_bVerify(longer.data(), out4.data(), 4));
+}
+
+}  // namespace

@@ -149,6 +149,56 @@ TEST_F(LUtils, BadCommandLinesEndWithStatusOne) {
   }
 }
 
+// The pure reading of a command line: values in a structure, the refused
+// word named, nothing of the process touched and no exit.
+TEST_F(LUtils, ParsingReadsIntoTheStructureAndTouchesNoOption) {
+  struct Case {
+    std::vector<const char*> words;
+    L_UTILS_OPTIONS_RESULT result;
+    const char* refused;
+  };
+  const Case cases[] = {
+      {{"quit_sec", "4294967295", "fake_key", "12", "task_rem", "73"}, L_UTILS_OPTIONS_OK, ""},
+      {{"quit_sec", "4294967296"}, L_UTILS_OPTIONS_INVALID, "4294967296"},  // one above the largest
+      {{"fake_key", "12", "fake_key", "13"}, L_UTILS_OPTIONS_INVALID, "13"},
+      {{"task_rem", "73", "task_add", "74"}, L_UTILS_OPTIONS_INVALID, "74"},
+      {{"no_log", "debug_sec"}, L_UTILS_OPTIONS_MISSING, "debug_sec"},
+      {{"notone", "bogus"}, L_UTILS_OPTIONS_INVALID, "bogus"},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv{"torvex"};
+    argv.insert(argv.end(), c.words.begin(), c.words.end());
+    L_UTILS_OPTIONS o = L_UTILS_sCurrentOptions();
+    char refused[16] = "x";
+    const L_UTILS_OPTIONS_RESULT r =
+        L_UTILS_eParseOptions(static_cast<int>(argv.size()), argv.data(), &o, refused, sizeof refused);
+    EXPECT_EQ(r, c.result) << c.refused;
+    EXPECT_STREQ(refused, c.refused);
+    if (r == L_UTILS_OPTIONS_OK) {
+      EXPECT_EQ(o.u64QuitMs, 4294967295000ull);
+      EXPECT_EQ(o.u32FakeKey, 12u);
+      EXPECT_EQ(o.abTaskDisabled[72], TRUE);
+      EXPECT_EQ(o.abTaskDisabled[71], FALSE);
+    } else {
+      // A refused line leaves the structure as it was, even what came before the refusal.
+      EXPECT_EQ(o.u32FakeKey, 0xFFFFFFFFu) << c.refused;
+      EXPECT_EQ(o.abTaskDisabled[72], FALSE) << c.refused;
+      EXPECT_EQ(o.bNoLog, FALSE) << c.refused;
+    }
+    // The process's own options never move.
+    EXPECT_EQ(quit_seconds.load(), 0u);
+    EXPECT_EQ(opt_fakekey.load(), 0xFFFFFFFFu);
+    EXPECT_EQ(task_disabled[72].load(), FALSE);
+    EXPECT_EQ(opt_nolog.load(), FALSE);
+  }
+  // A refused word longer than the room is cut, still terminated.
+  const char* argv[] = {"torvex", "a-word-much-longer-than-sixteen-bytes"};
+  L_UTILS_OPTIONS o = L_UTILS_sCurrentOptions();
+  char refused[8];
+  EXPECT_EQ(L_UTILS_eParseOptions(2, argv, &o, refused, sizeof refused), L_UTILS_OPTIONS_INVALID);
+  EXPECT_STREQ(refused, "a-word-");
+}
+
 TEST_F(LUtils, LogLineLayout) {
   svc_clock::use_virtual(1000ull * 1000000000ull + 234ull * 1000000ull);
   testing::internal::CaptureStdout();
