@@ -56,12 +56,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const L_UTILS_OPTIONS_RESULT r =
       L_UTILS_eParseOptions(static_cast<int>(words.size()), argv.data(), &o, refused, sizeof refused);
   FUZZ_CHECK(std::strlen(refused) < sizeof refused);
-  if (r != L_UTILS_OPTIONS_OK) {
-    // A refused line changes nothing.
-    FUZZ_CHECK(same(o, before));
-  } else {
+  FUZZ_CHECK(o.u32FakeKey == before.u32FakeKey || o.u32FakeKey <= 12);
+  if (r == L_UTILS_OPTIONS_OK) {
     FUZZ_CHECK(refused[0] == 0);
-    FUZZ_CHECK(o.u32FakeKey == before.u32FakeKey || o.u32FakeKey <= 12);
+  } else {
+    FUZZ_CHECK(refused[0] != 0 || words.size() > 1);
   }
+  // The same line read again gives the same options and the same answer.
+  L_UTILS_OPTIONS again = before;
+  char again_word[32];
+  FUZZ_CHECK(L_UTILS_eParseOptions(static_cast<int>(words.size()), argv.data(), &again, again_word, sizeof again_word) == r);
+  FUZZ_CHECK(same(o, again));
+  FUZZ_CHECK(std::strcmp(again_word, refused) == 0);
   return 0;
 }

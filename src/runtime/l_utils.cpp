@@ -250,8 +250,7 @@ L_UTILS_OPTIONS_RESULT L_UTILS_eParseOptions(int argc, const char* const* argv, 
                                              char* pcWord, size_t wordSize) {
   if (pOptions == nullptr) return refuse(L_UTILS_OPTIONS_INVALID, "", pcWord, wordSize);
   if (pcWord != nullptr && wordSize > 0) pcWord[0] = 0;
-  // Read into a copy: a refused line changes nothing.
-  L_UTILS_OPTIONS o = *pOptions;
+  L_UTILS_OPTIONS& o = *pOptions;
   for (int i = 1; i < argc; ++i) {
     const char* raw = argv[i] != nullptr ? argv[i] : "";
     const std::string_view word = raw;
@@ -297,21 +296,15 @@ L_UTILS_OPTIONS_RESULT L_UTILS_eParseOptions(int argc, const char* const* argv, 
     }
     if (needs_value) ++i;
   }
-  *pOptions = o;
   return L_UTILS_OPTIONS_OK;
 }
 
 void L_UTILS_vReadOptions(int argc, char** argv) {
   L_UTILS_OPTIONS o = L_UTILS_sCurrentOptions();
   char word[kTextBytes];
-  switch (L_UTILS_eParseOptions(argc, argv, &o, word, sizeof word)) {
-    case L_UTILS_OPTIONS_MISSING:
-      bail_out("specifier required for argument %s", word);
-    case L_UTILS_OPTIONS_INVALID:
-      bail_out("invalid argument %s", word);
-    case L_UTILS_OPTIONS_OK:
-      break;
-  }
+  const L_UTILS_OPTIONS_RESULT result = L_UTILS_eParseOptions(argc, argv, &o, word, sizeof word);
+  // What the words before a refused one set holds when the process ends:
+  // a "no_log" before it silences the exit line too.
   quit_seconds.store(o.u64QuitMs);
   debug_seconds.store(o.u32DebugSeconds);
   opt_fakekey.store(o.u32FakeKey);
@@ -323,6 +316,8 @@ void L_UTILS_vReadOptions(int argc, char** argv) {
   opt_nodisclaimer.store(o.bNoDisclaimer);
   opt_notone.store(o.bNoTone);
   for (size_t i = 0; i < task_disabled.size(); ++i) task_disabled[i].store(o.abTaskDisabled[i]);
+  if (result == L_UTILS_OPTIONS_MISSING) bail_out("specifier required for argument %s", word);
+  if (result == L_UTILS_OPTIONS_INVALID) bail_out("invalid argument %s", word);
 }
 
 // ---- Log and exits ----

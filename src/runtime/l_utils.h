@@ -66,8 +66,9 @@ enum L_UTILS_OPTIONS_RESULT : U8 {
 L_UTILS_OPTIONS L_UTILS_sCurrentOptions();
 // Reads the command line (argv[1] on) over *pOptions in command-line order:
 // the pure reading, no process state touched and no exit. On a refusal
-// *pOptions is unchanged and pcWord (wordSize bytes, cut to fit) names the
-// word or value refused.
+// *pOptions holds what the words before the refused one set (a list or
+// number is taken whole or not at all) and pcWord (wordSize bytes, cut to
+// fit) names the word or value refused.
 L_UTILS_OPTIONS_RESULT L_UTILS_eParseOptions(int argc, const char* const* argv, L_UTILS_OPTIONS* pOptions,
                                              char* pcWord, size_t wordSize);
 
