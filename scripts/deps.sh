@@ -12,6 +12,8 @@ PACKAGES=(
   # test oracles of the navigation math: PROJ's cct, GeographicLib's
   # RhumbSolve and GeoConvert, GNU units
   proj-bin geographiclib-tools units
+  # fuzzing (scripts/fuzz.sh): clang with libFuzzer and the sanitizers' runtimes
+  clang clang-14 libclang-rt-14-dev llvm
   # simulated board
   libsdl2-dev libx11-dev libpng-dev
   # a display server without a screen for the window tests

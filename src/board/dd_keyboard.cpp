@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -32,6 +33,11 @@ const U16 g_DD_KEYBOARD_au16InputCode[DKEY_NUM_KEYS] = {
     KEY_I,      // DKEY_CURSOR_LEFT
     KEY_N,      // DKEY_CURSOR_RIGHT
 };
+static_assert(sizeof(input_event) == DD_KEYBOARD_RECORD_SIZE &&
+              offsetof(input_event, type) == DD_KEYBOARD_RECORD_TYPE &&
+              offsetof(input_event, code) == DD_KEYBOARD_RECORD_CODE &&
+              offsetof(input_event, value) == DD_KEYBOARD_RECORD_VALUE,
+              "the key-event record of a 64-bit host");
 static_assert(KEY_C == 46 && KEY_M == 50 && KEY_A == 30 && KEY_ENTER == 28 && KEY_RIGHT == 106 &&
               KEY_UP == 103 && KEY_J == 36 && KEY_E == 18 && KEY_O == 24 && KEY_LEFT == 105 &&
               KEY_DOWN == 108 && KEY_I == 23 && KEY_N == 49);
@@ -64,10 +70,9 @@ void reader_ended() {
 
 // Reads one whole record into `event`, taking as many reads as the device
 // needs. 1: a record; 0: stop requested; -1: the device failed or ended.
-int read_record(int fd, int wake, input_event* event) {
-  auto* bytes = reinterpret_cast<U8*>(event);
+int read_record(int fd, int wake, U8* bytes) {
   size_t have = 0;
-  while (have < sizeof(input_event)) {
+  while (have < DD_KEYBOARD_RECORD_SIZE) {
     pollfd fds[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
     const int n = poll(fds, 2, -1);
     if (n < 0) {
@@ -76,7 +81,7 @@ int read_record(int fd, int wake, input_event* event) {
     }
     if ((fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) return 0;
     if (fds[0].revents == 0) continue;
-    const ssize_t got = read(fd, bytes + have, sizeof(input_event) - have);
+    const ssize_t got = read(fd, bytes + have, DD_KEYBOARD_RECORD_SIZE - have);
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (got <= 0) return -1;
     have += static_cast<size_t>(got);
@@ -98,8 +103,11 @@ void* reader_main(void* arg) {
   // Non-blocking so that opening a pipe standing for the device never waits.
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd > 0) {
-    input_event event{};
-    while (read_record(fd, wake, &event) == 1) DD_KEYBOARD_bPostInputEvent(event.type, event.code, event.value);
+    U8 record[DD_KEYBOARD_RECORD_SIZE];
+    while (read_record(fd, wake, record) == 1) {
+      const DD_KEYBOARD_EVENT e = DD_KEYBOARD_sDecodeRecord(record, sizeof record);
+      if (e.bContact != FALSE) s_state[e.contact].store(e.bPressed);
+    }
     close(fd);
   } else if (fd == 0) {
     close(fd);
@@ -155,15 +163,51 @@ void DD_KEYBOARD_vGetState(BOOLEAN* pbList) {
 
 void DD_KEYBOARD_vPhasedScan() {}
 
-BOOLEAN DD_KEYBOARD_bPostInputEvent(U16 u16Type, U16 u16Code, S32 s32Value) {
-  if (u16Type != EV_KEY || (s32Value != 0 && s32Value != 1)) return FALSE;
+namespace {
+
+DD_KEYBOARD_EVENT decode(U16 u16Type, U16 u16Code, S32 s32Value) {
+  DD_KEYBOARD_EVENT e{FALSE, DKEY_NUM_KEYS, FALSE};
+  if (u16Type != EV_KEY || (s32Value != 0 && s32Value != 1)) return e;
   for (U32 i = 0; i < DKEY_NUM_KEYS; ++i) {
     if (g_DD_KEYBOARD_au16InputCode[i] == u16Code) {
-      s_state[i].store(static_cast<BOOLEAN>(s32Value));
-      return TRUE;
+      e.bContact = TRUE;
+      e.contact = static_cast<DKEY_ID>(i);
+      e.bPressed = static_cast<BOOLEAN>(s32Value);
+      return e;
     }
   }
-  return FALSE;
+  return e;
+}
+
+}  // namespace
+
+DD_KEYBOARD_EVENT DD_KEYBOARD_sDecodeRecord(const U8* pu8Record, size_t size) {
+  if (pu8Record == nullptr || size != DD_KEYBOARD_RECORD_SIZE) return DD_KEYBOARD_EVENT{FALSE, DKEY_NUM_KEYS, FALSE};
+  U16 type = 0;
+  U16 code = 0;
+  S32 value = 0;
+  // Field by field, in the host's byte order (the device's own).
+  std::memcpy(&type, pu8Record + DD_KEYBOARD_RECORD_TYPE, sizeof type);
+  std::memcpy(&code, pu8Record + DD_KEYBOARD_RECORD_CODE, sizeof code);
+  std::memcpy(&value, pu8Record + DD_KEYBOARD_RECORD_VALUE, sizeof value);
+  return decode(type, code, value);
+}
+
+size_t DD_KEYBOARD_u32ApplyRecords(const U8* pu8Bytes, size_t size, BOOLEAN abStates[DKEY_NUM_KEYS]) {
+  if (pu8Bytes == nullptr || abStates == nullptr) return 0;
+  size_t used = 0;
+  for (; used + DD_KEYBOARD_RECORD_SIZE <= size; used += DD_KEYBOARD_RECORD_SIZE) {
+    const DD_KEYBOARD_EVENT e = DD_KEYBOARD_sDecodeRecord(pu8Bytes + used, DD_KEYBOARD_RECORD_SIZE);
+    if (e.bContact != FALSE) abStates[e.contact] = e.bPressed;
+  }
+  return used;
+}
+
+BOOLEAN DD_KEYBOARD_bPostInputEvent(U16 u16Type, U16 u16Code, S32 s32Value) {
+  const DD_KEYBOARD_EVENT e = decode(u16Type, u16Code, s32Value);
+  if (e.bContact == FALSE) return FALSE;
+  s_state[e.contact].store(e.bPressed);
+  return TRUE;
 }
 
 void DD_KEYBOARD_vStop() {

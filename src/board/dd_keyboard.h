@@ -17,6 +17,8 @@
 // released, again and again.
 #pragma once
 
+#include <cstddef>
+
 #include "runtime/types.h"
 
 // Raw contacts: indexes into the 13-entry state array.
@@ -64,6 +66,29 @@ void DD_KEYBOARD_vPhasedScan();
 // a counted event whose code belongs to a contact stores the value in that
 // contact. Returns TRUE when a contact was set.
 BOOLEAN DD_KEYBOARD_bPostInputEvent(U16 u16Type, U16 u16Code, S32 s32Value);
+
+// One key-event record of the input device in the host's layout (struct
+// input_event: the time, then type, code and value).
+inline constexpr size_t DD_KEYBOARD_RECORD_SIZE = 24;
+inline constexpr size_t DD_KEYBOARD_RECORD_TYPE = 16;   // U16
+inline constexpr size_t DD_KEYBOARD_RECORD_CODE = 18;   // U16
+inline constexpr size_t DD_KEYBOARD_RECORD_VALUE = 20;  // S32
+
+// What one record means for the keypad.
+struct DD_KEYBOARD_EVENT {
+  BOOLEAN bContact;   // TRUE when the record sets a contact
+  DKEY_ID contact;
+  BOOLEAN bPressed;
+};
+
+// The pure decoding of one record (DD_KEYBOARD_RECORD_SIZE bytes, fields in
+// the host's byte order): the rule of DD_KEYBOARD_bPostInputEvent without
+// touching any state. A record of another size sets no contact.
+DD_KEYBOARD_EVENT DD_KEYBOARD_sDecodeRecord(const U8* pu8Record, size_t size);
+// Applies a stream of records to the thirteen states (TRUE = pressed); a
+// trailing partial record is left for the next read. Returns the bytes used
+// (whole records).
+size_t DD_KEYBOARD_u32ApplyRecords(const U8* pu8Bytes, size_t size, BOOLEAN abStates[DKEY_NUM_KEYS]);
 
 // Ends the reader thread cooperatively (it holds no lock of the unit) and
 // waits until it has ended. The states keep their values.

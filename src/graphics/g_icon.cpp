@@ -78,8 +78,10 @@ void G_ICON_vDecompressAndPutIndirect(BITMAP* pDest, const ICON* pIcon, const PO
       const U8* mask = static_cast<const U8*>(pIcon->pMask);
       if (transparent_form && mask == nullptr) return;
       NIBBLE_RLE_STATE sp, sm;
-      U_RLE_NIBBLE_vInit(&sp, static_cast<const U8*>(pIcon->pBitmap));
-      if (!transparent_form && mask != nullptr) U_RLE_NIBBLE_vInit(&sm, mask);
+      // The decoder stops at the end of a code whose length is recorded.
+      const auto length = [](U32 bytes) { return bytes != 0 ? bytes : U_RLE_NIBBLE_UNRECORDED; };
+      U_RLE_NIBBLE_vInit(&sp, static_cast<const U8*>(pIcon->pBitmap), length(pIcon->u32BitmapBytes));
+      if (!transparent_form && mask != nullptr) U_RLE_NIBBLE_vInit(&sm, mask, length(pIcon->u32MaskBytes));
       for (S32 y = h - 1; y >= 0; --y)
         for (S32 x = 0; x < w; ++x) {
           const U8 v = U_RLE_NIBBLE_u8GetNext(&sp);

@@ -25,6 +25,11 @@ typedef struct tag_ICON {
   S32 nWidth;
   S32 nHeight;
   ICON_COMPRESSION eCompression;
+  // Run-length forms: the bytes of the code in pBitmap (and of a coded mask
+  // in pMask); 0 when not recorded (an icon built in by the unit's own
+  // generator, whose codes are proved against their pictures).
+  U32 u32BitmapBytes = 0;
+  U32 u32MaskBytes = 0;
 } ICON;
 
 enum G_ICON_ROTATION : U32 {

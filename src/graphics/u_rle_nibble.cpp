@@ -3,6 +3,10 @@
 namespace {
 
 U8 read_nibble(NIBBLE_RLE_STATE* s) {
+  if (s->u32BytesLeft == 0) {
+    s->bTruncated = TRUE;
+    return 0;
+  }
   U8 v;
   if (s->bHighNibble) {
     v = static_cast<U8>(*s->pu8Data >> 4);
@@ -10,6 +14,7 @@ U8 read_nibble(NIBBLE_RLE_STATE* s) {
   } else {
     v = static_cast<U8>(*s->pu8Data & 0x0F);
     ++s->pu8Data;
+    --s->u32BytesLeft;
     s->bHighNibble = TRUE;
   }
   return v;
@@ -39,15 +44,18 @@ struct NibbleWriter {
 
 }  // namespace
 
-void U_RLE_NIBBLE_vInit(NIBBLE_RLE_STATE* pState, const U8* pu8Data) {
+void U_RLE_NIBBLE_vInit(NIBBLE_RLE_STATE* pState, const U8* pu8Data, U32 u32CodeBytes) {
   pState->pu8Data = pu8Data;
-  pState->u8Marker = static_cast<U8>(pu8Data[0] >> 4);
+  pState->u32BytesLeft = pu8Data != nullptr ? u32CodeBytes : 0;
+  pState->bTruncated = pState->u32BytesLeft == 0 ? TRUE : FALSE;
+  pState->u8Marker = pState->u32BytesLeft != 0 ? static_cast<U8>(pu8Data[0] >> 4) : 0;
   pState->bHighNibble = FALSE;
   pState->u8Nibble = 0;
   pState->nRepeat = 0;
 }
 
 U8 U_RLE_NIBBLE_u8GetNext(NIBBLE_RLE_STATE* pState) {
+  if (pState->bTruncated != FALSE) return 0;
   if (pState->nRepeat > 0) {
     --pState->nRepeat;
     return pState->u8Nibble;
@@ -61,6 +69,11 @@ U8 U_RLE_NIBBLE_u8GetNext(NIBBLE_RLE_STATE* pState) {
   if (count >= 8) count = (count - 8) * 16 + read_nibble(pState);
   pState->nRepeat = count;
   pState->u8Nibble = count < 3 ? pState->u8Marker : read_nibble(pState);
+  if (pState->bTruncated != FALSE) {
+    // A code cut inside an escape delivers nothing of it.
+    pState->nRepeat = 0;
+    pState->u8Nibble = 0;
+  }
   return pState->u8Nibble;
 }
 
@@ -98,25 +111,29 @@ int U_RLE_NIBBLE_nCompress(const U8* pu8Long, U8* pu8Short, int nLength) {
     }
     i += n;
   }
-  if (w.full) return -1;
-  return (w.count + 1) / 2;
+  const int bytes = (w.count + 1) / 2;
+  // Fewer nibbles can still round up to as many bytes as the input.
+  if (w.full || bytes >= nLength) return -1;
+  return bytes;
 }
 
 BOOLEAN U_RLE_NIBBLE_bVerify(const U8* pu8Long, const U8* pu8Short, int nLength) {
   NIBBLE_RLE_STATE s;
-  U_RLE_NIBBLE_vInit(&s, pu8Short);
+  // The code nCompress made for these nibbles is at most as long as they are.
+  U_RLE_NIBBLE_vInit(&s, pu8Short, nLength > 0 ? static_cast<U32>(nLength) : 1u);
   for (int i = 0; i < 2 * nLength; ++i)
     if (U_RLE_NIBBLE_u8GetNext(&s) != nibble_at(pu8Long, i)) return FALSE;
   // Every run of the code is used up: a longer run would decode past the data.
-  return s.nRepeat == 0 ? TRUE : FALSE;
+  return (s.nRepeat == 0 && s.bTruncated == FALSE) ? TRUE : FALSE;
 }
 
-void U_RLE_NIBBLE_vDecompress(U8* pu8Long, const U8* pu8Short, int nLength) {
+BOOLEAN U_RLE_NIBBLE_bDecompress(U8* pu8Long, const U8* pu8Short, U32 u32CodeBytes, int nLength) {
   NIBBLE_RLE_STATE s;
-  U_RLE_NIBBLE_vInit(&s, pu8Short);
+  U_RLE_NIBBLE_vInit(&s, pu8Short, u32CodeBytes);
   for (int i = 0; i < nLength; ++i) {
     const U8 hi = U_RLE_NIBBLE_u8GetNext(&s);
     const U8 lo = U_RLE_NIBBLE_u8GetNext(&s);
     pu8Long[i] = static_cast<U8>((hi << 4) | lo);
   }
+  return s.bTruncated == FALSE ? TRUE : FALSE;
 }

@@ -206,7 +206,7 @@ bool read_number(const char* text, U64 max, U64* value) {
 
 // Sets (disable) or clears the flags of a comma-separated list of task ids;
 // the whole list is checked before any flag moves.
-bool apply_task_list(const char* list, BOOLEAN disable) {
+bool apply_task_list(const char* list, BOOLEAN disable, BOOLEAN* flags) {
   std::vector<U64> ids;
   std::string text(list);
   size_t pos = 0;
@@ -219,57 +219,107 @@ bool apply_task_list(const char* list, BOOLEAN disable) {
     if (comma == std::string::npos) break;
     pos = comma + 1;
   }
-  for (U64 id : ids) task_disabled[id - 1].store(disable);
+  for (U64 id : ids) flags[id - 1] = disable;
   return true;
+}
+
+L_UTILS_OPTIONS_RESULT refuse(L_UTILS_OPTIONS_RESULT result, const char* word, char* out, size_t size) {
+  if (out != nullptr && size > 0) std::snprintf(out, size, "%s", word != nullptr ? word : "");
+  return result;
 }
 
 }  // namespace
 
-void L_UTILS_vReadOptions(int argc, char** argv) {
+static_assert(sizeof(L_UTILS_OPTIONS::abTaskDisabled) == ntasks * sizeof(BOOLEAN));
+
+L_UTILS_OPTIONS L_UTILS_sCurrentOptions() {
+  L_UTILS_OPTIONS o{};
+  o.u64QuitMs = quit_seconds.load();
+  o.u32DebugSeconds = debug_seconds.load();
+  o.u32FakeKey = opt_fakekey.load();
+  o.u64SleeperUs = opt_sleeper.load();
+  o.bFakeTransducer = opt_fake_transducer.load();
+  o.bNoLog = opt_nolog.load();
+  o.bNoAdc = opt_noadc.load();
+  o.bFsync = opt_fsync.load();
+  o.bNoDisclaimer = opt_nodisclaimer.load();
+  o.bNoTone = opt_notone.load();
+  for (size_t i = 0; i < task_disabled.size(); ++i) o.abTaskDisabled[i] = task_disabled[i].load();
+  return o;
+}
+
+L_UTILS_OPTIONS_RESULT L_UTILS_eParseOptions(int argc, const char* const* argv, L_UTILS_OPTIONS* pOptions,
+                                             char* pcWord, size_t wordSize) {
+  if (pOptions == nullptr) return refuse(L_UTILS_OPTIONS_INVALID, "", pcWord, wordSize);
+  if (pcWord != nullptr && wordSize > 0) pcWord[0] = 0;
+  L_UTILS_OPTIONS& o = *pOptions;
   for (int i = 1; i < argc; ++i) {
-    const std::string_view word = argv[i] != nullptr ? argv[i] : "";
+    const char* raw = argv[i] != nullptr ? argv[i] : "";
+    const std::string_view word = raw;
     const bool needs_value = word == "task_add" || word == "task_rem" || word == "quit_sec" ||
                              word == "fake_key" || word == "debug_sec" || word == "sleeper";
-    if (needs_value && i + 1 >= argc) bail_out("specifier required for argument %s", argv[i]);
-    const char* value = needs_value ? argv[i + 1] : nullptr;
+    if (needs_value && i + 1 >= argc) return refuse(L_UTILS_OPTIONS_MISSING, raw, pcWord, wordSize);
+    const char* value = needs_value ? (argv[i + 1] != nullptr ? argv[i + 1] : "") : nullptr;
     U64 n = 0;
     if (word == "task_flush") {
-      for (auto& flag : task_disabled) flag.store(TRUE);
+      for (BOOLEAN& flag : o.abTaskDisabled) flag = TRUE;
     } else if (word == "task_add" || word == "task_rem") {
-      if (!apply_task_list(value, word == "task_rem" ? TRUE : FALSE)) {
-        bail_out("invalid argument %s", value);
+      if (!apply_task_list(value, word == "task_rem" ? TRUE : FALSE, o.abTaskDisabled)) {
+        return refuse(L_UTILS_OPTIONS_INVALID, value, pcWord, wordSize);
       }
     } else if (word == "quit_sec") {
-      if (!read_number(value, 0xFFFFFFFFu, &n)) bail_out("invalid argument %s", value);
-      quit_seconds.store(n * 1000u);
+      if (!read_number(value, 0xFFFFFFFFu, &n)) return refuse(L_UTILS_OPTIONS_INVALID, value, pcWord, wordSize);
+      o.u64QuitMs = n * 1000u;
     } else if (word == "fake_key") {
       // A contact index of the keypad (0 to 12): the key driver writes that
       // contact's state, so any other number is refused here.
-      if (!read_number(value, kFakeKeyLast, &n)) bail_out("invalid argument %s", value);
-      opt_fakekey.store(static_cast<U32>(n));
+      if (!read_number(value, kFakeKeyLast, &n)) return refuse(L_UTILS_OPTIONS_INVALID, value, pcWord, wordSize);
+      o.u32FakeKey = static_cast<U32>(n);
     } else if (word == "debug_sec") {
-      if (!read_number(value, 0xFFFFFFFFu, &n)) bail_out("invalid argument %s", value);
-      debug_seconds.store(static_cast<U32>(n));
+      if (!read_number(value, 0xFFFFFFFFu, &n)) return refuse(L_UTILS_OPTIONS_INVALID, value, pcWord, wordSize);
+      o.u32DebugSeconds = static_cast<U32>(n);
     } else if (word == "sleeper") {
-      if (!read_number(value, 0xFFFFFFFFu, &n)) bail_out("invalid argument %s", value);
-      opt_sleeper.store(n * 1000u);
+      if (!read_number(value, 0xFFFFFFFFu, &n)) return refuse(L_UTILS_OPTIONS_INVALID, value, pcWord, wordSize);
+      o.u64SleeperUs = n * 1000u;
     } else if (word == "fake_transducer") {
-      opt_fake_transducer.store(TRUE);
+      o.bFakeTransducer = TRUE;
     } else if (word == "no_log") {
-      opt_nolog.store(TRUE);
+      o.bNoLog = TRUE;
     } else if (word == "no_adc") {
-      opt_noadc.store(TRUE);
+      o.bNoAdc = TRUE;
     } else if (word == "fsync") {
-      opt_fsync.store(TRUE);
+      o.bFsync = TRUE;
     } else if (word == "nodisclaimer") {
-      opt_nodisclaimer.store(TRUE);
+      o.bNoDisclaimer = TRUE;
     } else if (word == "notone") {
-      opt_notone.store(TRUE);
+      o.bNoTone = TRUE;
     } else {
-      bail_out("invalid argument %s", argv[i] != nullptr ? argv[i] : "");
+      return refuse(L_UTILS_OPTIONS_INVALID, raw, pcWord, wordSize);
     }
     if (needs_value) ++i;
   }
+  return L_UTILS_OPTIONS_OK;
+}
+
+void L_UTILS_vReadOptions(int argc, char** argv) {
+  L_UTILS_OPTIONS o = L_UTILS_sCurrentOptions();
+  char word[kTextBytes];
+  const L_UTILS_OPTIONS_RESULT result = L_UTILS_eParseOptions(argc, argv, &o, word, sizeof word);
+  // What the words before a refused one set holds when the process ends:
+  // a "no_log" before it silences the exit line too.
+  quit_seconds.store(o.u64QuitMs);
+  debug_seconds.store(o.u32DebugSeconds);
+  opt_fakekey.store(o.u32FakeKey);
+  opt_sleeper.store(o.u64SleeperUs);
+  opt_fake_transducer.store(o.bFakeTransducer);
+  opt_nolog.store(o.bNoLog);
+  opt_noadc.store(o.bNoAdc);
+  opt_fsync.store(o.bFsync);
+  opt_nodisclaimer.store(o.bNoDisclaimer);
+  opt_notone.store(o.bNoTone);
+  for (size_t i = 0; i < task_disabled.size(); ++i) task_disabled[i].store(o.abTaskDisabled[i]);
+  if (result == L_UTILS_OPTIONS_MISSING) bail_out("specifier required for argument %s", word);
+  if (result == L_UTILS_OPTIONS_INVALID) bail_out("invalid argument %s", word);
 }
 
 // ---- Log and exits ----

@@ -39,8 +39,41 @@ extern std::atomic<BOOLEAN> opt_notone;
 // The unit's model, logged at start.
 extern const char model_string[17];
 
+// The values the command line sets: the option variables and the
+// task-disabled flags (index id - 1) as plain values.
+struct L_UTILS_OPTIONS {
+  U64 u64QuitMs;
+  U32 u32DebugSeconds;
+  U32 u32FakeKey;
+  U64 u64SleeperUs;
+  BOOLEAN bFakeTransducer;
+  BOOLEAN bNoLog;
+  BOOLEAN bNoAdc;
+  BOOLEAN bFsync;
+  BOOLEAN bNoDisclaimer;
+  BOOLEAN bNoTone;
+  BOOLEAN abTaskDisabled[73];
+};
+
+// How a command line was read.
+enum L_UTILS_OPTIONS_RESULT : U8 {
+  L_UTILS_OPTIONS_OK = 0,
+  L_UTILS_OPTIONS_INVALID = 1,  // "invalid argument %s" (the word or value in pcWord)
+  L_UTILS_OPTIONS_MISSING = 2,  // "specifier required for argument %s"
+};
+
+// The option variables and flags as they stand now.
+L_UTILS_OPTIONS L_UTILS_sCurrentOptions();
+// Reads the command line (argv[1] on) over *pOptions in command-line order:
+// the pure reading, no process state touched and no exit. On a refusal
+// *pOptions holds what the words before the refused one set (a list or
+// number is taken whole or not at all) and pcWord (wordSize bytes, cut to
+// fit) names the word or value refused.
+L_UTILS_OPTIONS_RESULT L_UTILS_eParseOptions(int argc, const char* const* argv, L_UTILS_OPTIONS* pOptions,
+                                             char* pcWord, size_t wordSize);
+
 // Reads the command line (argv[1] on) into the option variables and the
-// task-disabled flags, in command-line order. A word that is no option, or a
+// task-disabled flags, in command-line order (through L_UTILS_eParseOptions). A word that is no option, or a
 // list or number that cannot be read, ends the process with status 1 after
 // "invalid argument %s"; an option missing its value with
 // "specifier required for argument %s".

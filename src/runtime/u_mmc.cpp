@@ -210,11 +210,15 @@ int U_MMC_nBufferedSeek(BUFFERED_IO_CONTROL* p, int nOffset, int nOrigin) {
     p->numCount = static_cast<int>(held_end - offset);
     return 0;
   }
-  if (fseek(p->pFile, block, SEEK_SET) != 0) return -1;
+  // A seek that fails leaves the object where it was: the stream goes back
+  // to the end of the block still held.
+  if (fseek(p->pFile, block, SEEK_SET) != 0) {
+    fseek(p->pFile, pos, SEEK_SET);
+    return -1;
+  }
   const int got = fill(p, p->pFile);
   if (got <= 0) {
-    p->pcCurrentPointer = p->pcBuffer;
-    p->numCount = 0;
+    fseek(p->pFile, pos, SEEK_SET);
     return -1;
   }
   // A target beyond the data of its block reads as the end of the file.

@@ -65,7 +65,8 @@ int U_MMC_nBufferedRead(void* pBuffer, int nSize, BUFFERED_IO_CONTROL* pIoContro
 int U_MMC_nBufferedWrite(const void* pBuffer, int nSize, BUFFERED_IO_CONTROL* pIoControl);
 // The logical position, or -1.
 int U_MMC_nBufferedTell(BUFFERED_IO_CONTROL* pIoControl);
-// Reading objects only: origins 0 start, 1 current, 2 end; 0 or -1.
+// Reading objects only: origins 0 start, 1 current, 2 end; 0 or -1. A seek
+// that fails (no data at the target's block) leaves the position unchanged.
 int U_MMC_nBufferedSeek(BUFFERED_IO_CONTROL* pIoControl, int nOffset, int nOrigin);
 // Does nothing; 0.
 int U_MMC_nBufferedFlush(void);

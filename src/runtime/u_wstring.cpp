@@ -33,6 +33,52 @@ U32 wide_len(const char* p) {
   return n;
 }
 
+// The wide length of a text whose kind is not certain: one taken as wide by
+// the wide-text test, which a narrow text can pass too, or a text of a wide
+// language that fails it. Every buffer ends in two zero bytes, so the narrow
+// reading may be read up to the byte after its terminator, never beyond. A
+// narrow text of odd length ends inside a unit: a zero byte after its
+// terminator is its second zero (or a wide ASCII unit that cannot be told
+// from it) and ends the text there.
+U32 tested_wide_len(const char* p) {
+  const U32 narrow = static_cast<U32>(std::strlen(p));
+  // Units before the terminator are not zero: their bytes are not.
+  const U32 next = (narrow % 2 == 0) ? narrow + 2 : narrow + 1;  // the unit after the one holding it
+  if (p[narrow + 1] == 0) return narrow % 2 == 0 ? narrow : narrow + 1;
+  // A non-zero byte after the terminator: the text is wide, read on as wide.
+  return next + wide_len(p + next);
+}
+
+// A tested text copied whole with its zero unit.
+void copy_tested(char* pDest, const char* pSource) {
+  const U32 n = tested_wide_len(pSource);
+  std::memmove(pDest, pSource, n);
+  put_unit(pDest + n, 0);
+}
+
+// Units narrowed (markers 0xFDD0-0xFDFF dropped, u < 0xFF the byte u, 0x3000
+// a blank, 0xFF01-0xFF5E the ASCII character, anything else "_"), at most
+// limit - 1 bytes of source when limit >= 2, then a zero byte.
+void narrow_units(char* pASCII, const char* pUnicode, U32 u32MaxLen) {
+  const U32 len = tested_wide_len(pUnicode);
+  const U32 consumed = (u32MaxLen == 0 || len < u32MaxLen - 1) ? len : u32MaxLen - 1;
+  U32 out = 0;
+  for (U32 i = 0; i + 2 <= consumed; i += 2) {
+    const U16 u = unit_at(pUnicode + i);
+    if (u >= 0xFDD0 && u <= 0xFDFF) continue;  // in-text marker
+    char c = '_';
+    if (u < 0x00FF) {
+      c = static_cast<char>(u);
+    } else if (u == 0x3000) {
+      c = ' ';
+    } else if (u >= 0xFF01 && u <= 0xFF5E) {
+      c = static_cast<char>(u - 0xFEE0);
+    }
+    pASCII[out++] = c;
+  }
+  pASCII[out] = 0;
+}
+
 bool is_kana_word_unit(U16 u) {
   return (u >= 0x3041 && u <= 0x30FF) || (u >= 0x3001 && u <= 0x3002) || (u >= 0xFF01 && u <= 0xFF5E);
 }
@@ -188,7 +234,7 @@ void U_WSTRING_vAscii2Unicode(char* pUnicode, const char* pASCII, U32 u32MaxLen,
     return;
   }
   if (U_WSTRING_bIsWideText(pASCII)) {
-    copy_wide(pUnicode, pASCII);
+    copy_tested(pUnicode, pASCII);
     return;
   }
   widen_bytes(pUnicode, pASCII, u32MaxLen != 0, u32MaxLen / 2);
@@ -204,26 +250,27 @@ void U_WSTRING_vUnicode2Ascii(char* pASCII, const char* pUnicode, U32 u32MaxLen,
     return;
   }
   if (!U_WSTRING_bIsWideText(pUnicode)) {
-    std::strcpy(pASCII, pUnicode);
+    // Taken as narrow: copied, within the limit when there is one.
+    if (u32MaxLen == 0) {
+      std::strcpy(pASCII, pUnicode);
+      return;
+    }
+    const size_t n = strnlen(pUnicode, u32MaxLen - 1);
+    std::memmove(pASCII, pUnicode, n);
+    pASCII[n] = 0;
     return;
   }
-  const U32 len = wide_len(pUnicode);
-  const U32 consumed = (u32MaxLen < 2 || len < u32MaxLen - 1) ? len : u32MaxLen - 1;
-  U32 out = 0;
-  for (U32 i = 0; i + 2 <= consumed; i += 2) {
-    const U16 u = unit_at(pUnicode + i);
-    if (u >= 0xFDD0 && u <= 0xFDFF) continue;  // in-text marker
-    char c = '_';
-    if (u < 0x00FF) {
-      c = static_cast<char>(u);
-    } else if (u == 0x3000) {
-      c = ' ';
-    } else if (u >= 0xFF01 && u <= 0xFF5E) {
-      c = static_cast<char>(u - 0xFEE0);
-    }
-    pASCII[out++] = c;
+  narrow_units(pASCII, pUnicode, u32MaxLen);
+}
+
+U32 U_WSTRING_u32TextWideLength(const char* pText) { return tested_wide_len(pText); }
+
+void U_WSTRING_vNarrowWideText(char* pASCII, const char* pUnicode, U32 u32MaxLen) {
+  if (u32MaxLen < 2) {
+    if (u32MaxLen == 1) pASCII[0] = 0;
+    return;
   }
-  pASCII[out] = 0;
+  narrow_units(pASCII, pUnicode, u32MaxLen);
 }
 
 void U_WSTRING_vAscii2UnicodeCat(char* pUnicode, const char* pASCII, U32 u32MaxLen) {
@@ -237,7 +284,7 @@ void U_WSTRING_vAscii2UnicodeCat(char* pUnicode, const char* pASCII, U32 u32MaxL
   }
   char* end = pUnicode + wide_len(pUnicode);
   if (U_WSTRING_bIsWideText(pASCII)) {
-    copy_wide(end, pASCII);
+    copy_tested(end, pASCII);
     return;
   }
   widen_bytes(end, pASCII, u32MaxLen != 0, u32MaxLen / 2);
@@ -297,10 +344,12 @@ void U_WSTRING_vReplaceCrossHatchWithNString(const char* pUnicodeIn, char* pUnic
     // The arguments are narrow: an empty one is empty, its second byte is
     // not looked at.
     if (a[0] != 0 && U_WSTRING_bIsWideText(a)) {
-      for (U32 k = 0; k + 2 < kSlotBytes && unit_at(a + k) != 0; k += 2) {
-        slots[i][k] = a[k];
-        slots[i][k + 1] = a[k + 1];
-      }
+      // Taken as wide, but read no further than its narrow terminator: an
+      // argument ends in one zero byte, not two. A text of odd length ends
+      // with the unit that holds its terminator.
+      const U32 narrow = static_cast<U32>(std::strlen(a));
+      const U32 len = (narrow + 1) & ~1u;
+      std::memcpy(slots[i], a, len < kSlotBytes - 2 ? len : kSlotBytes - 2);
     } else {
       widen_bytes(slots[i], a, true, (kSlotBytes - 2) / 2);
     }

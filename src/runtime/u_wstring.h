@@ -70,15 +70,27 @@ char* U_WSTRING_pw_strstr(const char* pS1, const char* pS2);
 BOOLEAN U_WSTRING_bIsWideText(const char* pText);
 
 // Narrow: strcpy/strncpy. Wide: a source that passes the wide-text test is
-// copied unchanged without limit; otherwise each byte becomes a unit 0x00nn,
+// copied unchanged without limit (a narrow text that passes the test ends
+// where its own bytes end, never beyond); otherwise each byte becomes a unit 0x00nn,
 // at most limit / 2 of them, with a zero unit unless that many were written.
 void U_WSTRING_vAscii2Unicode(char* pUnicode, const char* pASCII, U32 u32MaxLen, BOOLEAN bForceUnicode);
 // Narrow: strcpy/strncpy. Wide: a source that fails the wide-text test is
-// copied with strcpy; otherwise units are narrowed (markers 0xFDD0-0xFDFF
+// copied as narrow text (at most limit - 1 bytes and a zero byte; whole
+// with limit 0); otherwise units are narrowed (markers 0xFDD0-0xFDFF
 // dropped, u < 0xFF the byte u, 0x3000 a blank, 0xFF01-0xFF5E the ASCII
 // character, anything else "_"), at most limit - 1 bytes of source when
-// limit >= 2 and the source is not shorter, then a zero byte.
+// limit >= 1 and the source is not shorter, then a zero byte.
 void U_WSTRING_vUnicode2Ascii(char* pASCII, const char* pUnicode, U32 u32MaxLen, BOOLEAN bForceUnicode);
+// The wide length in bytes of a text whose kind is not certain (a text of a
+// wide language that may still be narrow bytes, or one taken as wide by the
+// wide-text test): the bytes before its zero unit, read no further than the
+// byte after the narrow reading's zero byte, which every buffer holds. A
+// narrow text of odd length ends with the unit holding its zero byte.
+U32 U_WSTRING_u32TextWideLength(const char* pText);
+// A text known to be wide (every text of language 26) narrowed unit by unit
+// as U_WSTRING_vUnicode2Ascii narrows, whatever its first unit: at most
+// limit - 1 bytes of source, then a zero byte. Nothing for limit 0.
+void U_WSTRING_vNarrowWideText(char* pASCII, const char* pUnicode, U32 u32MaxLen);
 // Narrow: strcat/strncat. Wide: appends pASCII widened (or unchanged when it
 // passes the wide-text test) at the end of the wide text in pUnicode.
 void U_WSTRING_vAscii2UnicodeCat(char* pUnicode, const char* pASCII, U32 u32MaxLen);
@@ -91,7 +103,8 @@ void U_WSTRING_vAscii2UnicodeCat(char* pUnicode, const char* pASCII, U32 u32MaxL
 void U_WSTRING_vReplaceCrossHatchWithWString(const char* pUnicodeIn, char* pUnicodeOut, char** pArgStrings,
                                              int nArgCount, BOOLEAN bFixedWidth, BOOLEAN bBraceBracketed);
 // The same with narrow arguments (at most 10 of at most 15 characters),
-// widened first. For wide languages only.
+// widened first; one that passes the wide-text test is taken as wide units,
+// read no further than its own zero byte. For wide languages only.
 void U_WSTRING_vReplaceCrossHatchWithNString(const char* pUnicodeIn, char* pUnicodeOut, char** pArgStrings,
                                              int nArgCount, BOOLEAN bFixedWidth, BOOLEAN bBraceBracketed);
 // Wide language: widens a narrow text in place (a wide one comes back

@@ -7,26 +7,23 @@
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
 #include "runtime/u_crc16.h"
+#include "runtime/u_xmodem_rx.h"
 
 namespace {
 
-constexpr U8 SOH = 0x01;
 constexpr U8 STX = 0x02;
 constexpr U8 EOT = 0x04;
 constexpr U8 ACK = 0x06;
 constexpr U8 NAK = 0x15;
 constexpr U8 CAN = 0x18;
-constexpr U8 CRC_START = 'C';
+constexpr U8 CRC_START = 'C';  // the receiver's request to start
 constexpr U8 PAD = 0x1A;
 
 constexpr U32 kCharTimeoutMs = 1000;      // one character, either way
 constexpr U32 kStartTimeoutMs = 120000;   // the sender's wait for "C"
-constexpr U32 kBetweenBlocksMs = 5000;    // the receiver's wait for the next block
-constexpr U32 kStartPhaseLimitMs = 119999;
 constexpr int kBlockAttempts = 10;
 constexpr int kAnswerReads = 10;
 constexpr U32 kRetryPauseMs = 100;
-constexpr U32 kMaxErrors = 10;
 constexpr int kCancelCount = 8;
 
 struct QUEUE_PAIR {
@@ -44,7 +41,6 @@ U8 s_u8Port = 0;
 U8* s_pu8Buffer = nullptr;
 S32 s_s32BytesRemainingInBuffer = 0;
 TRANSMIT_BLOCK_FUNCTION* s_pfnTransmitBlock = nullptr;
-RECEIVE_BLOCK_FUNCTION* s_pfnReceiveBlock = nullptr;
 void* s_pParam = nullptr;
 
 XMODEM_STAT U_XMODEM_eTransmitCharacter(U8 u8chr, U32 u32Timeout) {
@@ -168,146 +164,6 @@ BOOLEAN U_XMODEM_bTransmitFile(void) {
   return U_XMODEM_eCompleteTx() == XMODEM_OK ? TRUE : FALSE;
 }
 
-// Waits for what opens a block or ends the transfer. With `bSkipOthers` any
-// other character is skipped (between blocks); without it, one read decides
-// (start phase).
-XMODEM_STAT U_XMODEM_eRxFirstChar(U32 u32Timeout, bool bSkipOthers) {
-  for (;;) {
-    U8 c = 0;
-    if (U_XMODEM_eReceiveCharacter(&c, u32Timeout) != XMODEM_OK) return XMODEM_TIMEOUT;
-    switch (c) {
-      case SOH:
-        return XMODEM_SOH;
-      case STX:
-        return XMODEM_STX;
-      case EOT:
-        return XMODEM_EOT;
-      case CAN: {
-        U8 second = 0;
-        if (U_XMODEM_eReceiveCharacter(&second, u32Timeout) == XMODEM_OK && second == CAN) {
-          return XMODEM_ABORT;
-        }
-        break;
-      }
-      default:
-        break;
-    }
-    if (!bSkipOthers) return XMODEM_RETRY;
-  }
-}
-
-// Reads the rest of one block (number, complement, data, CRC). A new block
-// goes to `pBuf` when `bRoom`; without room it is refused with
-// XMODEM_OVERFLOW. When `*pbRepeat` is true on entry, the previous block
-// again is accepted too (the sender missed our ACK): its copy is read into
-// `pScratch`, to stay in step with the line, and `*pbRepeat` stays true.
-XMODEM_STAT U_XMODEM_eReceiveBlock(U8 u8Block, U32 u32Length, U8* pBuf, bool bRoom, U8* pScratch,
-                                   bool* pbRepeat) {
-  U8 number = 0;
-  U8 complement = 0;
-  const bool bRepeatAllowed = *pbRepeat;
-  *pbRepeat = false;
-  if (U_XMODEM_eReceiveCharacter(&number, kCharTimeoutMs) != XMODEM_OK) return XMODEM_TIMEOUT;
-  if (U_XMODEM_eReceiveCharacter(&complement, kCharTimeoutMs) != XMODEM_OK) return XMODEM_TIMEOUT;
-  if (static_cast<U8>(~number) != complement) return XMODEM_RETRY;
-  *pbRepeat = bRepeatAllowed && number == static_cast<U8>(u8Block - 1);
-  if (number != u8Block && !*pbRepeat) return XMODEM_RETRY;
-  if (!*pbRepeat && !bRoom) return XMODEM_OVERFLOW;
-  U8* dest = *pbRepeat ? pScratch : pBuf;
-  U16 crc = 0;
-  for (U32 i = 0; i < u32Length; ++i) {
-    U8 c = 0;
-    if (U_XMODEM_eReceiveCharacter(&c, kCharTimeoutMs) != XMODEM_OK) return XMODEM_TIMEOUT;
-    dest[i] = c;
-    crc = U_CRC16_u16CrcByte(c, crc);
-  }
-  crc = U_CRC16_u16CrcByte(0, crc);
-  crc = U_CRC16_u16CrcByte(0, crc);
-  U8 hi = 0;
-  U8 lo = 0;
-  if (U_XMODEM_eReceiveCharacter(&hi, kCharTimeoutMs) != XMODEM_OK) return XMODEM_TIMEOUT;
-  if (U_XMODEM_eReceiveCharacter(&lo, kCharTimeoutMs) != XMODEM_OK) return XMODEM_TIMEOUT;
-  return (static_cast<U16>(hi << 8) | lo) == crc ? XMODEM_OK : XMODEM_CRC_ERROR;
-}
-
-// After the sender's EOT: NAK, and the second EOT is acknowledged.
-BOOLEAN U_XMODEM_bAckEot(void) {
-  U_XMODEM_eTransmitCharacter(NAK, kCharTimeoutMs);
-  for (int i = 0; i < kAnswerReads; ++i) {
-    U8 c = 0;
-    if (U_XMODEM_eReceiveCharacter(&c, kCharTimeoutMs) != XMODEM_OK) continue;
-    if (c == EOT) {
-      U_XMODEM_eTransmitCharacter(ACK, kCharTimeoutMs);
-      return TRUE;
-    }
-    if (c == CAN) break;
-  }
-  // No confirmed end: the transfer failed, whatever arrived before.
-  send_cancel();
-  return FALSE;
-}
-
-BOOLEAN U_XMODEM_bReceiveFile(U32* pu32BytesReceived) {
-  *pu32BytesReceived = 0;
-  U32 u32Length = 128;
-  U64 started = svc_clock::mono_ms();
-
-  // Start phase: "C" until a block opens.
-  XMODEM_STAT first = XMODEM_RETRY;
-  for (;;) {
-    if (U_XMODEM_eTransmitCharacter(CRC_START, kCharTimeoutMs) != XMODEM_OK) return FALSE;
-    first = U_XMODEM_eRxFirstChar(kCharTimeoutMs, false);
-    if (first == XMODEM_EOT) return U_XMODEM_bAckEot();
-    if (first == XMODEM_ABORT) return FALSE;
-    if (svc_clock::mono_ms() - started > kStartPhaseLimitMs) return FALSE;
-    if (first == XMODEM_SOH || first == XMODEM_STX) break;
-  }
-
-  U8 u8Expected = 1;
-  bool bAnyGood = false;
-  U32 u32Errors = 0;
-  std::array<U8, XMODEM_BLOCK_1K> repeat_copy{};
-  for (;;) {
-    u32Length = first == XMODEM_STX ? 1024 : 128;
-    const bool bRoom = s_s32BytesRemainingInBuffer > 0 &&
-                       static_cast<U32>(s_s32BytesRemainingInBuffer) >= u32Length;
-    bool bRepeat = bAnyGood;
-    const XMODEM_STAT eBlock =
-        U_XMODEM_eReceiveBlock(u8Expected, u32Length, s_pu8Buffer, bRoom, repeat_copy.data(), &bRepeat);
-    if (eBlock == XMODEM_OVERFLOW) {
-      send_cancel();
-      return FALSE;
-    }
-    if (eBlock == XMODEM_OK && !bRepeat) {
-      ++u8Expected;
-      bAnyGood = true;
-      if (s_pfnReceiveBlock != nullptr) {
-        s_pfnReceiveBlock(u32Length, s_pu8Buffer, s_pParam);
-        *pu32BytesReceived = u32Length;
-      } else {
-        s_pu8Buffer += u32Length;
-        s_s32BytesRemainingInBuffer -= static_cast<S32>(u32Length);
-        *pu32BytesReceived += u32Length;
-      }
-    }
-    if (eBlock == XMODEM_OK) {
-      U_XMODEM_eTransmitCharacter(ACK, kCharTimeoutMs);
-      u32Errors = 0;
-    } else {
-      ++u32Errors;
-      if (u32Errors > kMaxErrors) {
-        send_cancel();
-        return FALSE;
-      }
-      U_XMODEM_eTransmitCharacter(NAK, kCharTimeoutMs);
-    }
-
-    first = U_XMODEM_eRxFirstChar(kBetweenBlocksMs, true);
-    if (first == XMODEM_EOT) return U_XMODEM_bAckEot();
-    if (first != XMODEM_SOH && first != XMODEM_STX) return FALSE;
-  }
-}
-
 }  // namespace
 
 U16 U_XMODEM_u16Crc(const U8* data, S32 count) {
@@ -325,7 +181,6 @@ BOOLEAN U_XMODEM_bTransmit(U8 u8Port, BYTE* pcBuffer, S32 s32SizeOfBufferBytes,
   s_pu8Buffer = pcBuffer;
   s_s32BytesRemainingInBuffer = s32SizeOfBufferBytes;
   s_pfnTransmitBlock = pfnBlock;
-  s_pfnReceiveBlock = nullptr;
   s_pParam = pParam;
   const BOOLEAN result = U_XMODEM_bTransmitFile();
   s_pfnTransmitBlock = nullptr;
@@ -342,12 +197,30 @@ BOOLEAN U_XMODEM_bReceive(U8 u8Port, BYTE* pcBuffer, S32* ps32SizeOfBufferBytes,
   {
     MutexGuard lock(RES_XMODEM);
     s_u8Port = u8Port;
-    s_pu8Buffer = pcBuffer;
-    s_s32BytesRemainingInBuffer = *ps32SizeOfBufferBytes;
-    s_pfnTransmitBlock = nullptr;
-    s_pfnReceiveBlock = pfnBlock;
-    s_pParam = pParam;
-    result = U_XMODEM_bReceiveFile(&u32Received);
+    // The receiver's rules live in the pure state machine; here only the line
+    // and the clock are served.
+    XMODEM_RX rx;
+    XMODEM_RX_STEP step = U_XMODEM_RX_sStart(&rx, pcBuffer, *ps32SizeOfBufferBytes, pfnBlock, pParam,
+                                             svc_clock::mono_ms());
+    for (;;) {
+      bool sent = true;
+      for (U8 i = 0; i < step.u8ReplyCount; ++i) {
+        if (U_XMODEM_eTransmitCharacter(step.au8Reply[i], kCharTimeoutMs) != XMODEM_OK) sent = false;
+      }
+      if (step.bDone) break;
+      if (!sent && step.bReplyRequired) {
+        step.bResult = FALSE;
+        break;
+      }
+      U8 c = 0;
+      if (U_XMODEM_eReceiveCharacter(&c, step.u32WaitMs) == XMODEM_OK) {
+        step = U_XMODEM_RX_sChar(&rx, c, svc_clock::mono_ms());
+      } else {
+        step = U_XMODEM_RX_sTimeout(&rx, svc_clock::mono_ms());
+      }
+    }
+    result = step.bResult;
+    u32Received = rx.u32Received;
   }
   *ps32SizeOfBufferBytes = static_cast<S32>(u32Received);
   if (pfnBlock != nullptr) pfnBlock(0, nullptr, pParam);

@@ -109,15 +109,19 @@ BOOLEAN T_N_PING_bFillDescriptorFromEcho(U8* pau8Block, S32 s32Received, PING_DE
   vConvertSideScanTxSequenceToPingDescriptor(&sequence, pPing);
   if (pPing->Beam == BEAM_NONE) return FALSE;
 
-  const U16 noise = static_cast<U16>(std::min<U32>(sequence.u16NoiseSamples, NOISE_SAMPLES_PER_PING));
+  // The samples follow all the noise bytes the block carries; only the
+  // first 50 of them are kept.
+  const U16 carried = sequence.u16NoiseSamples;
+  const U16 kept = static_cast<U16>(std::min<U32>(carried, NOISE_SAMPLES_PER_PING));
   const U32 samples = std::min(sequence.u32Samples, MAX_SAMPLES_PER_PING);
-  const std::size_t needed = S_DEMULTIPLEX_u32BlockSize(noise, samples);
+  const std::size_t needed = S_DEMULTIPLEX_u32BlockSize(carried, samples);
   if (static_cast<std::size_t>(s32Received) < needed) {
     sonar_svc::log("T_N_PING: echo block of %d bytes is shorter than its %zu; dropped\n", s32Received, needed);
     pPing->Beam = BEAM_NONE;
     return FALSE;
   }
-  S_DEMULTIPLEX_vGetExtractRxData(data, 0, noise, samples, au8Noise, pPing->pu8RawSonarData);
+  S_DEMULTIPLEX_vGetExtractRxData(data, 0, carried, samples, nullptr, pPing->pu8RawSonarData);
+  S_DEMULTIPLEX_vGetExtractRxData(data, 0, kept, 0, au8Noise, nullptr);
 
   if (T_N_PING_sSettings().s_bFlasherICEOn) {
     pPing->u8NoiseLevel = 20;

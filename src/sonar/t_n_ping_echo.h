@@ -20,8 +20,9 @@ BOOLEAN T_N_PING_bBadPing();
 void vConvertSideScanTxSequenceToPingDescriptor(const TX_SEQUENCE* pTxSequence, PING_DESCRIPTOR* pPing);
 
 // One received block into a descriptor: decodes the echoed sequence, converts
-// it, copies up to 50 noise bytes into au8Noise (bytes of earlier pings stay
-// where fewer arrive) and up to 89000 samples into pu8RawSonarData, and sets
+// it, copies the first 50 of the noise bytes the block carries into au8Noise
+// (bytes of earlier pings stay where fewer arrive) and up to 89000 of the
+// samples that follow all of them into pu8RawSonarData, and sets
 // the noise levels (20 and 20 in ice mode). s32Received is what the receive
 // returned. Returns FALSE, leaving the samples alone, when the block is
 // unusable: Beam 255, or shorter than the bytes its own counts promise (that

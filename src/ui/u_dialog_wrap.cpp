@@ -105,12 +105,14 @@ U16 wrap_words(const char* pText, const Measured& m, LINEOFTEXT* lines, U32 W, B
 U16 wrap_characters(const char* pText, LINEOFTEXT* lines, const FONT_DEF* pFont, U32 W, BOOLEAN indent) {
   U16 n = 0;
   U32 off = 0;
+  // A text that is narrow bytes after all ends with its own bytes.
+  const U32 length = U_WSTRING_u32TextWideLength(pText);
   start_line(&lines[0], pText, FALSE);
   U32 lineBytes = 0;
   U32 lineWidth = 0;
   while (n < U_DIALOG_MAX_LINES) {
-    const bool end = pText[off] == 0 && pText[off + 1] == 0;
-    char one[4] = {pText[off], end ? char{0} : pText[off + 1], 0, 0};
+    const bool end = off >= length;
+    char one[4] = {end ? char{0} : pText[off], end ? char{0} : pText[off + 1], 0, 0};
     const U32 w = end ? 0 : G_TRUETYPE_M_u32GetWidth(one, pFont);
     if (end || (lineBytes > 0 && lineWidth + w > W)) {
       lines[n].u8NumberOfCharsInLine = static_cast<U8>(lineBytes);
@@ -144,7 +146,9 @@ U16 U_DIALOG_u16ExtractTextIntoLines(const char* pChar, LINEOFTEXT* pLinesOfText
     // Wide English: measured on a narrowed copy, lines point into the wide text.
     if (U_WSTRING_bIsStringNull(pChar) != FALSE) return 0;
     char narrow[512];
-    U_WSTRING_vUnicode2Ascii(narrow, pChar, sizeof(narrow), FALSE);
+    // Every text of this language is wide, whatever its first character:
+    // narrowed unit by unit, so that a line never claims more than the text.
+    U_WSTRING_vNarrowWideText(narrow, pChar, sizeof(narrow));
     const U32 length = static_cast<U32>(std::strlen(narrow));
     if (length == 0) return 0;
     const Measured m{narrow, length, 2, pFont};

@@ -27,7 +27,7 @@ std::vector<U8> pack(const std::vector<int>& nibbles) {
 std::vector<int> decode(const std::vector<int>& code, int count) {
   const std::vector<U8> bytes = pack(code);
   NIBBLE_RLE_STATE s;
-  U_RLE_NIBBLE_vInit(&s, bytes.data());
+  U_RLE_NIBBLE_vInit(&s, bytes.data(), static_cast<U32>(bytes.size()));
   std::vector<int> out;
   for (int i = 0; i < count; ++i) out.push_back(U_RLE_NIBBLE_u8GetNext(&s));
   return out;
@@ -88,7 +88,7 @@ TEST(NibbleRle, RoundTripsAndRefusesCodesThatAreNotShorter) {
     ASSERT_LT(n, k.length);
     EXPECT_EQ(TRUE, U_RLE_NIBBLE_bVerify(data.data(), code.data(), k.length));
     std::vector<U8> back(k.length, 0);
-    U_RLE_NIBBLE_vDecompress(back.data(), code.data(), k.length);
+    EXPECT_EQ(TRUE, U_RLE_NIBBLE_bDecompress(back.data(), code.data(), static_cast<U32>(n), k.length));
     EXPECT_EQ(data, back);
   }
   // Random nibbles do not get shorter.
@@ -331,6 +331,57 @@ TEST_F(IconTest, AssetPipelineBuildsTheNamedRecordsAtTheirSizes) {
   EXPECT_GT(red_top, 20);
   EXPECT_GT(blue_bottom, 20);
   EXPECT_EQ(0x1234, d.at(5, 28));  // top-left corner of the 24 x 24 icon
+}
+
+}  // namespace
+
+namespace {
+
+// A code cut short: the decoder stops at its end and reads nothing past it.
+TEST(NibbleRle, ATruncatedCodeEndsAtItsLength) {
+  // Marker 1, then 2 literal, then an escape with a long count: 1 8 F 3
+  // (sixteen 3s). Cut before the value, before the count's second nibble,
+  // and whole.
+  const std::vector<int> code{1, 2, 1, 8, 0xF, 3};
+  const std::vector<U8> whole = pack(code);  // 3 bytes
+  struct Case {
+    size_t bytes;
+    BOOLEAN complete;
+    std::vector<U8> picture;  // 17 nibbles asked: 2 and sixteen 3s, then 0
+  } cases[] = {
+      {3, FALSE, {0x23, 0x33, 0x33, 0x33, 0x33, 0x33, 0x33, 0x33, 0x30}},  // one nibble short of 18
+      {2, FALSE, {0x20, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {1, FALSE, {0x20, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {0, FALSE, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    // The code in a block of exactly its length, so that a read past it is seen.
+    std::vector<U8> cut(whole.begin(), whole.begin() + static_cast<long>(c.bytes));
+    std::vector<U8> picture(9, 0x55);
+    EXPECT_EQ(c.complete, U_RLE_NIBBLE_bDecompress(picture.data(), cut.empty() ? nullptr : cut.data(),
+                                                  static_cast<U32>(c.bytes), 9))
+        << c.bytes;
+    EXPECT_EQ(picture, c.picture) << c.bytes;
+  }
+  // Exactly the nibbles the code holds: complete.
+  std::vector<U8> exact(whole);
+  std::vector<U8> picture(8, 0);
+  EXPECT_EQ(TRUE, U_RLE_NIBBLE_bDecompress(picture.data(), exact.data(), 3, 8));
+  EXPECT_EQ(picture, (std::vector<U8>{0x23, 0x33, 0x33, 0x33, 0x33, 0x33, 0x33, 0x33}));
+}
+
+TEST(NibbleRle, ACodeThatRoundsUpToTheInputsBytesIsNotShorter) {
+  // Five 0s and a 1: marker 2, escape, count 4, 0, then 1: five nibbles,
+  // three bytes like the input.
+  const std::vector<U8> in{0x00, 0x00, 0x01};
+  std::vector<U8> out(3, 0);
+  EXPECT_EQ(-1, U_RLE_NIBBLE_nCompress(in.data(), out.data(), 3));
+  // One more byte of zeros: seven nibbles do fit in four bytes less one.
+  const std::vector<U8> longer{0x00, 0x00, 0x00, 0x01};
+  std::vector<U8> out4(4, 0);
+  const int n = U_RLE_NIBBLE_nCompress(longer.data(), out4.data(), 4);
+  EXPECT_EQ(3, n);
+  EXPECT_EQ(TRUE, U_RLE_NIBBLE_bVerify(longer.data(), out4.data(), 4));
 }
 
 }  // namespace

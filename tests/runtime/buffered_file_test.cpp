@@ -152,6 +152,40 @@ TEST_F(BufferedFileTest, SeeksReadWholeAlignedBlocksAndStayInTheBufferWhenTheyCa
   EXPECT_EQ(U_MMC_nBufferedClose(f), 0);
 }
 
+TEST_F(BufferedFileTest, ASeekThatFailsLeavesThePositionAndTheDataWhereTheyWere) {
+  const std::vector<U8> data = pattern(10000, 3);
+  write_file(file("in.bin"), data);
+  BUFFERED_IO_CONTROL* f = U_MMC_psBufferedOpen(file("in.bin").c_str(), "rb", nullptr, 0);
+  ASSERT_NE(f, nullptr);
+  U8 b = 0;
+  ASSERT_EQ(U_MMC_nBufferedSeek(f, 5000, 0), 0);
+  // Targets whose block holds no data fail and move nothing; the end of the
+  // file itself lies in the last block and is found.
+  struct Case {
+    int offset, origin;
+    bool found;
+  } cases[] = {
+      {12288, 0, false},  // the first block past the data
+      {20000, 0, false},
+      {4000, 2, false},   // 14000
+      {2289, 1, true},    // 5003 + 2289 = 7292
+      {0, 2, true},       // 10000
+  };
+  long at = 5000;
+  for (const Case& c : cases) {
+    const long target = c.origin == 0 ? c.offset : c.origin == 1 ? at + c.offset : 10000 + c.offset;
+    EXPECT_EQ(U_MMC_nBufferedSeek(f, c.offset, c.origin), c.found ? 0 : -1) << target;
+    if (c.found) at = target;
+    EXPECT_EQ(U_MMC_nBufferedTell(f), at) << target;
+    if (at < 10000) {
+      ASSERT_EQ(U_MMC_nBufferedRead(&b, 1, f), 1) << target;
+      EXPECT_EQ(b, data[static_cast<size_t>(at)]) << target;
+      ++at;
+    }
+  }
+  EXPECT_EQ(U_MMC_nBufferedClose(f), 0);
+}
+
 TEST_F(BufferedFileTest, AppendRewritesTheLastPartialBlockInPlace) {
   const std::vector<U8> first = pattern(5000, 1), more = pattern(3500, 2);
   write_file(file("log.bin"), first);

@@ -151,6 +151,53 @@ TEST_F(LUtils, BadCommandLinesEndWithStatusOne) {
   }
 }
 
+// The pure reading of a command line: values in a structure, the refused
+// word named, nothing of the process touched and no exit.
+TEST_F(LUtils, ParsingReadsIntoTheStructureAndTouchesNoOption) {
+  struct Case {
+    std::vector<const char*> words;
+    L_UTILS_OPTIONS_RESULT result;
+    const char* refused;
+    U32 fake_key;   // what the words before a refusal set stays set
+    BOOLEAN task_73;
+    BOOLEAN no_log;
+  };
+  const Case cases[] = {
+      {{"quit_sec", "4294967295", "fake_key", "12", "task_rem", "73"}, L_UTILS_OPTIONS_OK, "", 12, TRUE, FALSE},
+      {{"quit_sec", "4294967296"}, L_UTILS_OPTIONS_INVALID, "4294967296", 0xFFFFFFFFu, FALSE, FALSE},
+      {{"fake_key", "12", "fake_key", "13"}, L_UTILS_OPTIONS_INVALID, "13", 12, FALSE, FALSE},
+      {{"task_rem", "73", "task_add", "72,74"}, L_UTILS_OPTIONS_INVALID, "72,74", 0xFFFFFFFFu, TRUE, FALSE},
+      {{"no_log", "debug_sec"}, L_UTILS_OPTIONS_MISSING, "debug_sec", 0xFFFFFFFFu, FALSE, TRUE},
+      {{"notone", "bogus", "no_log"}, L_UTILS_OPTIONS_INVALID, "bogus", 0xFFFFFFFFu, FALSE, FALSE},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv{"torvex"};
+    argv.insert(argv.end(), c.words.begin(), c.words.end());
+    L_UTILS_OPTIONS o = L_UTILS_sCurrentOptions();
+    char refused[16] = "x";
+    const L_UTILS_OPTIONS_RESULT r =
+        L_UTILS_eParseOptions(static_cast<int>(argv.size()), argv.data(), &o, refused, sizeof refused);
+    EXPECT_EQ(r, c.result) << c.refused;
+    EXPECT_STREQ(refused, c.refused);
+    if (r == L_UTILS_OPTIONS_OK) EXPECT_EQ(o.u64QuitMs, 4294967295000ull);
+    EXPECT_EQ(o.u32FakeKey, c.fake_key) << c.refused;
+    EXPECT_EQ(o.abTaskDisabled[72], c.task_73) << c.refused;
+    EXPECT_EQ(o.abTaskDisabled[71], FALSE) << c.refused;  // a refused list moves no flag
+    EXPECT_EQ(o.bNoLog, c.no_log) << c.refused;
+    // The process's own options never move.
+    EXPECT_EQ(quit_seconds.load(), 0u);
+    EXPECT_EQ(opt_fakekey.load(), 0xFFFFFFFFu);
+    EXPECT_EQ(task_disabled[72].load(), FALSE);
+    EXPECT_EQ(opt_nolog.load(), FALSE);
+  }
+  // A refused word longer than the room is cut, still terminated.
+  const char* argv[] = {"torvex", "a-word-much-longer-than-sixteen-bytes"};
+  L_UTILS_OPTIONS o = L_UTILS_sCurrentOptions();
+  char refused[8];
+  EXPECT_EQ(L_UTILS_eParseOptions(2, argv, &o, refused, sizeof refused), L_UTILS_OPTIONS_INVALID);
+  EXPECT_STREQ(refused, "a-word-");
+}
+
 TEST_F(LUtils, LogLineLayout) {
   svc_clock::use_virtual(1000ull * 1000000000ull + 234ull * 1000000ull);
   testing::internal::CaptureStdout();

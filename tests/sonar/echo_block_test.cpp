@@ -218,3 +218,30 @@ TEST_F(EchoFill, FewerNoiseBytesKeepTheRestOfTheBufferFromEarlierPings) {
 }
 
 }  // namespace
+
+namespace {
+
+// The samples follow every noise byte the block carries, however many; the
+// first 50 of them are the ping's noise.
+TEST_F(EchoFill, SamplesFollowAllTheNoiseBytesTheBlockCarries) {
+  for (U32 carried : {49u, 50u, 51u, 60u, 300u}) {
+    noise.fill(0);
+    TX_SEQUENCE s = sequence(0, 200, 20);
+    s.u16NoiseSamples = static_cast<U16>(carried);
+    auto b = block(s, carried, 20);
+    BOOLEAN fail = FALSE;
+    ASSERT_TRUE(T_N_PING_bFillDescriptorFromEcho(b.data(), static_cast<S32>(b.size()), &p, noise.data(), &fail))
+        << carried;
+    EXPECT_EQ(p.u32NumberOfSamples, 20u);
+    for (U32 i = 0; i < 20; ++i) ASSERT_EQ(raw[i], static_cast<U8>(100 + i)) << carried << " sample " << i;
+    const U32 kept = std::min(carried, 50u);
+    EXPECT_EQ(noise[kept - 1], static_cast<U8>(kept)) << carried;
+    if (kept < 50) EXPECT_EQ(noise[kept], 0) << carried;
+    // One byte short of what its counts promise: refused, samples untouched.
+    raw[0] = 7;
+    EXPECT_FALSE(T_N_PING_bFillDescriptorFromEcho(b.data(), static_cast<S32>(b.size() - 1), &p, noise.data(), &fail));
+    EXPECT_EQ(raw[0], 7);
+  }
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "graphics/g_fonts.h"
 #include "graphics/g_truetype.h"
@@ -127,6 +128,65 @@ TEST_F(Wrap, AsianTextBreaksBetweenAnyCharacters) {
   // A character wider than the whole width stands alone on its line.
   EXPECT_EQ(U_DIALOG_u16ExtractTextIntoLines(text.data(), lines, f, 3, FALSE), 6);
   EXPECT_EQ(lines[0].u8NumberOfCharsInLine, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Texts of language 26 whose first character fails the wide-text test: they
+// are wrapped as wide text all the same, and no line reaches past the text.
+TEST_F(Wrap, WideEnglishStartingWithTheEuroSignStaysInsideItsText) {
+  dialog_test::set_language(LANGUAGE_ENGLISH_UNICODE);
+  struct Case {
+    std::u16string text;
+    U16 width;
+    U16 lines;
+  } cases[] = {
+      {std::u16string(3, u'\u20AC'), 60, 1},
+      {std::u16string(255, u'\u20AC'), 60, 20},
+      {std::u16string(256, u'\u20AC'), 60, 20},  // twice the narrowing buffer in bytes
+      {std::u16string(257, u'\u20AC'), 60, 20},
+      {u"\u20AC 12 \u0394\u0416\u6C34 water", 400, 1},
+  };
+  for (const Case& c : cases) {
+    const std::string w = wide(c.text);
+    // In a block of exactly its size, so that a read past it is seen.
+    std::vector<char> text(w.begin(), w.end());
+    const U16 n = U_DIALOG_u16ExtractTextIntoLines(text.data(), lines, font(), c.width, FALSE);
+    EXPECT_EQ(n, c.lines) << c.text.size();
+    size_t claimed = 0;
+    for (U16 i = 0; i < n; ++i) {
+      EXPECT_GE(lines[i].pcStartOfText, text.data());
+      EXPECT_LE(lines[i].pcStartOfText + lines[i].u8NumberOfCharsInLine, text.data() + text.size() - 2) << i;
+      claimed += lines[i].u8NumberOfCharsInLine;
+    }
+    EXPECT_LE(claimed, 2 * c.text.size());
+  }
+  // Three euro signs: one line of the three units, six bytes.
+  const std::string three = wide(std::u16string(3, u'\u20AC'));
+  ASSERT_EQ(U_DIALOG_u16ExtractTextIntoLines(three.data(), lines, font(), 400, FALSE), 1);
+  EXPECT_EQ(lines[0].u8NumberOfCharsInLine, 6);
+}
+
+}  // namespace
+
+namespace {
+
+// A text of a wide language that is narrow bytes of odd length: the wrapper
+// reads no further than its own bytes and the two zero bytes after them.
+TEST_F(Wrap, AsianWrappingOfNarrowBytesOfOddLengthStaysInsideThem) {
+  dialog_test::set_language(LANGUAGE_JAPANESE);
+  const FONT_DEF* f = arialuni_size17_font_def_ptr;
+  for (const char* narrow : {"0\xa2""0\xe9""0\xfcType1m\xf1", "abc", "ab"}) {
+    std::vector<char> text(narrow, narrow + std::strlen(narrow));
+    text.push_back(0);
+    text.push_back(0);
+    const U16 n = U_DIALOG_u16ExtractTextIntoLines(text.data(), lines, f, 400, FALSE);
+    ASSERT_EQ(n, 1) << narrow;
+    // Whole units up to the one holding the zero byte.
+    EXPECT_EQ(lines[0].u8NumberOfCharsInLine, (std::strlen(narrow) + 1) & ~1u) << narrow;
+  }
 }
 
 }  // namespace

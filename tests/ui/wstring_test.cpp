@@ -412,3 +412,70 @@ TEST(CodePages, InvalidLanguagesAndMissingCharacters) {
 }
 
 }  // namespace
+
+namespace {
+
+// Narrow texts that pass the wide-text test by their first byte (0xFF with a
+// non-zero byte, 0xFD with 0xD0-0xFF): taken as wide, they end where their own
+// bytes end. Each lies in a block of exactly its bytes and the two zero bytes
+// every toolkit buffer ends in, so that a read past it is seen.
+TEST_F(WideText, NarrowTextsThatPassTheTestEndWithTheirBytes) {
+  struct Case {
+    std::vector<U8> narrow;
+    std::vector<U16> wide;  // what the wide copy holds before its zero unit
+  } cases[] = {
+      {{0xFF, 0x41}, {0xFF41}},
+      {{0xFF, 0x41, 0x42}, {0xFF41, 0x4200}},
+      {{0xFD, 0xD0, 0x61}, {0xFDD0, 0x6100}},
+      {{0xFD, 0xFF, 0x61, 0x62, 0x63}, {0xFDFF, 0x6162, 0x6300}},
+      {{0xFF, 0x21, 0x00, 0x41}, {0xFF21, 0x0041}},  // a real wide text: read on
+  };
+  for (const Case& c : cases) {
+    std::vector<char> text(c.narrow.begin(), c.narrow.end());
+    text.push_back(0);
+    text.push_back(0);
+    ASSERT_TRUE(U_WSTRING_bIsWideText(text.data()));
+    std::vector<char> out(2 * text.size() + 4, 0x55);
+    U_WSTRING_vAscii2Unicode(out.data(), text.data(), 0, FALSE);
+    const size_t bytes = 2 * c.wide.size();
+    EXPECT_EQ(units(out.data(), bytes), c.wide) << c.narrow.size();
+    EXPECT_EQ(out[bytes], 0);
+    EXPECT_EQ(out[bytes + 1], 0);
+    // Appended, the same units follow the wide text already there.
+    std::vector<char> joined(2 + 2 * text.size() + 4, 0);
+    joined[1] = 'x';
+    U_WSTRING_vAscii2UnicodeCat(joined.data(), text.data(), 0);
+    EXPECT_EQ(units(joined.data() + 2, bytes), c.wide);
+  }
+}
+
+TEST_F(WideText, NarrowArgumentsThatPassTheTestAreReadNoFurtherThanTheirZeroByte) {
+  // Arguments end in one zero byte: each in a block of exactly its size.
+  std::vector<char> odd = {'\xFF', 'A', 'B', 0};
+  std::vector<char> even = {'\xFD', '\xE0', 0};
+  char* args[2] = {odd.data(), even.data()};
+  const std::string templ = wide(u"[#|#]");
+  std::vector<char> out(64, 0x55);
+  U_WSTRING_vReplaceCrossHatchWithNString(templ.data(), out.data(), args, 2, FALSE, FALSE);
+  EXPECT_EQ(units(out.data(), 14), (std::vector<U16>{'[', 0xFF41, 0x4200, '|', 0xFDE0, ']', 0}));
+}
+
+TEST_F(WideText, NarrowingATextThatFailsTheTestKeepsToTheLimit) {
+  // 0x20AC (the euro sign) fails the wide-text test: the text is copied as
+  // narrow bytes, never more than the limit allows.
+  const std::string euros = wide(std::u16string(40, u'\u20AC'));
+  for (U32 limit : {1u, 2u, 16u, 81u}) {
+    std::vector<char> out(limit, 0x55);
+    U_WSTRING_vUnicode2Ascii(out.data(), euros.data(), limit, FALSE);
+    EXPECT_EQ(out[std::min<size_t>(limit - 1, euros.size() - 2)], 0) << limit;
+    EXPECT_EQ(std::strlen(out.data()), std::min<size_t>(limit - 1, 80)) << limit;
+  }
+  // Known to be wide, the same text narrows unit by unit: one "_" a unit.
+  std::vector<char> narrow(512, 0x55);
+  U_WSTRING_vNarrowWideText(narrow.data(), euros.data(), static_cast<U32>(narrow.size()));
+  EXPECT_EQ(std::string(narrow.data()), std::string(40, '_'));
+  U_WSTRING_vNarrowWideText(narrow.data(), euros.data(), 9);  // 8 bytes of source: 4 units
+  EXPECT_EQ(std::string(narrow.data()), "____");
+}
+
+}  // namespace

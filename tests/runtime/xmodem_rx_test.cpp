@@ -1,0 +1,206 @@
+// The XMODEM receiver's pure state machine, driven with characters and
+// time-outs alone: no queue, thread or clock.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/u_xmodem_rx.h"
+
+namespace {
+
+constexpr U8 SOH = 0x01, STX = 0x02, EOT = 0x04, ACK = 0x06, NAK = 0x15, CAN = 0x18;
+
+// CRC-16/XMODEM bit by bit (independent of the module's table).
+U16 crc_xmodem(const std::vector<U8>& data) {
+  U16 crc = 0;
+  for (U8 b : data) {
+    crc ^= static_cast<U16>(b << 8);
+    for (int i = 0; i < 8; ++i) crc = (crc & 0x8000) ? static_cast<U16>((crc << 1) ^ 0x1021) : static_cast<U16>(crc << 1);
+  }
+  return crc;
+}
+
+std::vector<U8> block(U8 lead, U8 number, const std::vector<U8>& data, bool good_crc = true) {
+  std::vector<U8> out{lead, number, static_cast<U8>(~number)};
+  out.insert(out.end(), data.begin(), data.end());
+  U16 crc = crc_xmodem(data);
+  if (!good_crc) crc ^= 0x0101;
+  out.push_back(static_cast<U8>(crc >> 8));
+  out.push_back(static_cast<U8>(crc & 0xFF));
+  return out;
+}
+
+std::vector<U8> pattern(size_t n, U8 seed) {
+  std::vector<U8> v(n);
+  for (size_t i = 0; i < n; ++i) v[i] = static_cast<U8>(seed + i * 13 + (i >> 7));
+  return v;
+}
+
+// One transfer: feeds characters, collects every reply in order.
+struct Session {
+  XMODEM_RX rx{};
+  XMODEM_RX_STEP step{};
+  std::vector<U8> replies;
+  U64 now = 0;
+  void take(const XMODEM_RX_STEP& s) {
+    step = s;
+    replies.insert(replies.end(), s.au8Reply, s.au8Reply + s.u8ReplyCount);
+  }
+  void start(U8* buffer, S32 size, RECEIVE_BLOCK_FUNCTION* fn = nullptr, void* param = nullptr) {
+    take(U_XMODEM_RX_sStart(&rx, buffer, size, fn, param, now));
+  }
+  void send(const std::vector<U8>& bytes) {
+    for (U8 b : bytes) {
+      ASSERT_FALSE(step.bDone);
+      take(U_XMODEM_RX_sChar(&rx, b, ++now));
+    }
+  }
+  void silence() {
+    ASSERT_FALSE(step.bDone);
+    now += step.u32WaitMs;
+    take(U_XMODEM_RX_sTimeout(&rx, now));
+  }
+};
+
+TEST(XmodemRx, ReceivesBothBlockSizesDropsARepeatAndEndsOnTheSecondEot) {
+  const std::vector<U8> a = pattern(128, 3), b = pattern(1024, 9);
+  std::vector<U8> buffer(2048, 0);
+  Session s;
+  s.start(buffer.data(), static_cast<S32>(buffer.size()));
+  EXPECT_TRUE(s.step.bReplyRequired);
+  EXPECT_EQ(s.step.u32WaitMs, 1000u);
+  s.send(block(SOH, 1, a));
+  s.send(block(STX, 2, b));
+  EXPECT_EQ(s.step.u32WaitMs, 5000u);  // between blocks
+  s.send(block(STX, 2, b));            // the sender missed our ACK
+  s.send({EOT});
+  EXPECT_FALSE(s.step.bDone);
+  s.send({EOT});
+  ASSERT_TRUE(s.step.bDone);
+  EXPECT_EQ(s.step.bResult, TRUE);
+  EXPECT_EQ(s.replies, (std::vector<U8>{'C', ACK, ACK, ACK, NAK, ACK}));
+  EXPECT_EQ(s.rx.u32Received, 128u + 1024u);
+  EXPECT_TRUE(std::equal(a.begin(), a.end(), buffer.begin()));
+  EXPECT_TRUE(std::equal(b.begin(), b.end(), buffer.begin() + 128));
+  EXPECT_EQ(buffer[128 + 1024], 0);  // the repeat went nowhere
+}
+
+TEST(XmodemRx, StartPhaseAsksAgainUntilItsLimit) {
+  struct Case {
+    U64 silent_ms;  // time of the last time-out
+    bool done;
+  } cases[] = {{119000, false}, {119999, false}, {120000, true}};
+  for (const Case& c : cases) {
+    std::vector<U8> buffer(128);
+    Session s;
+    s.start(buffer.data(), 128);
+    s.now = c.silent_ms;
+    s.take(U_XMODEM_RX_sTimeout(&s.rx, s.now));
+    EXPECT_EQ(s.step.bDone != FALSE, c.done) << c.silent_ms;
+    if (!c.done) {
+      EXPECT_EQ(s.replies, (std::vector<U8>{'C', 'C'})) << c.silent_ms;
+      EXPECT_TRUE(s.step.bReplyRequired);
+    } else {
+      EXPECT_EQ(s.step.bResult, FALSE);
+    }
+  }
+}
+
+TEST(XmodemRx, ABlockLargerThanTheRoomLeftCancels) {
+  // Room for 127, 128 and 129 bytes against a 128-byte block.
+  for (S32 room : {127, 128, 129}) {
+    std::vector<U8> buffer(static_cast<size_t>(room));
+    Session s;
+    s.start(buffer.data(), room);
+    const std::vector<U8> b = block(SOH, 1, pattern(128, 1));
+    // Refused at the block number, before any data byte: only its head goes.
+    s.send(room < 128 ? std::vector<U8>(b.begin(), b.begin() + 3) : b);
+    if (room < 128) {
+      ASSERT_TRUE(s.step.bDone) << room;
+      EXPECT_EQ(s.step.bResult, FALSE);
+      EXPECT_EQ(s.replies, (std::vector<U8>{'C', CAN, CAN, CAN, CAN, CAN, CAN, CAN, CAN}));
+    } else {
+      EXPECT_FALSE(s.step.bDone) << room;
+      EXPECT_EQ(s.replies.back(), ACK) << room;
+      EXPECT_EQ(s.rx.u32Received, 128u);
+    }
+  }
+}
+
+TEST(XmodemRx, TheEleventhFaultInARowCancels) {
+  std::vector<U8> buffer(1024);
+  Session s;
+  s.start(buffer.data(), 1024);
+  for (int i = 1; i <= 10; ++i) {
+    s.send(block(SOH, 1, pattern(128, 2), false));
+    ASSERT_FALSE(s.step.bDone) << i;
+    EXPECT_EQ(s.replies.back(), NAK) << i;
+  }
+  s.send(block(SOH, 1, pattern(128, 2), false));
+  ASSERT_TRUE(s.step.bDone);
+  EXPECT_EQ(s.step.bResult, FALSE);
+  EXPECT_EQ(std::count(s.replies.begin(), s.replies.end(), CAN), 8);
+  EXPECT_EQ(s.rx.u32Received, 0u);
+}
+
+TEST(XmodemRx, FaultsAndEnds) {
+  struct Case {
+    const char* name;
+    std::vector<int> line;  // characters; -1 a time-out
+    BOOLEAN result;
+    std::vector<U8> tail;  // the last replies
+  } cases[] = {
+      {"two CANs before a block", {CAN, CAN}, FALSE, {'C'}},
+      {"one CAN and noise ask again", {CAN, 'x'}, FALSE, {'C', 'C'}},
+      {"silence between blocks ends", {SOH, 1, 0xFE, -1, -1}, FALSE, {NAK}},
+      {"EOT not repeated cancels", {EOT, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}, FALSE, {CAN}},
+      {"EOT answered by CAN cancels", {EOT, CAN}, FALSE, {CAN}},
+      {"an immediate end", {EOT, EOT}, TRUE, {NAK, ACK}},
+  };
+  for (const Case& c : cases) {
+    std::vector<U8> buffer(128);
+    Session s;
+    s.start(buffer.data(), 128);
+    for (int v : c.line) {
+      if (s.step.bDone) break;
+      if (v < 0) {
+        s.silence();
+      } else {
+        s.send({static_cast<U8>(v)});
+      }
+    }
+    if (std::string(c.name) == "one CAN and noise ask again") {
+      EXPECT_FALSE(s.step.bDone) << c.name;
+    } else {
+      ASSERT_TRUE(s.step.bDone) << c.name;
+      EXPECT_EQ(s.step.bResult, c.result) << c.name;
+    }
+    ASSERT_GE(s.replies.size(), c.tail.size()) << c.name;
+    EXPECT_TRUE(std::equal(c.tail.rbegin(), c.tail.rend(), s.replies.rbegin())) << c.name;
+  }
+}
+
+TEST(XmodemRx, ACallbackGetsEachBlockThroughOneBuffer) {
+  struct Got {
+    std::vector<std::vector<U8>> blocks;
+  } got;
+  auto fn = [](U32 count, U8* data, void* param) {
+    static_cast<Got*>(param)->blocks.emplace_back(data, data + count);
+  };
+  std::vector<U8> buffer(1024);
+  Session s;
+  s.start(buffer.data(), 1024, fn, &got);
+  const std::vector<U8> a = pattern(1024, 4), b = pattern(128, 8);
+  s.send(block(STX, 1, a));
+  s.send(block(SOH, 2, b));
+  s.send({EOT, EOT});
+  ASSERT_TRUE(s.step.bDone);
+  EXPECT_EQ(s.step.bResult, TRUE);
+  ASSERT_EQ(got.blocks.size(), 2u);
+  EXPECT_EQ(got.blocks[0], a);
+  EXPECT_EQ(got.blocks[1], b);
+  EXPECT_EQ(s.rx.u32Received, 128u);  // the last block's length
+}
+
+}  // namespace
