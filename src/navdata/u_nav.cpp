@@ -25,6 +25,14 @@ U16 unit_at(const char* text, U32 index) {
   return static_cast<U16>((static_cast<U8>(text[2 * index]) << 8) | static_cast<U8>(text[2 * index + 1]));
 }
 
+// TRUE when wide text ends before unit `index`: the unit's first byte and the
+// byte before it are both zero. A well-formed text ends on a zero unit; a text
+// of odd length ends on two zero bytes that straddle a unit, and its last
+// unit must not be read past them.
+bool wide_ends_before(const char* text, U32 index) {
+  return index > 0 && text[2 * index - 1] == 0 && text[2 * index] == 0;
+}
+
 // The number of a position, in ASCII.
 void format_number(char* out, size_t size, bool latitude, double value, NAV_FORMAT_ENUM format) {
   const double v = std::fabs(value);
@@ -153,10 +161,10 @@ BOOLEAN U_NAV_bParsePosition(DATA_TYPE type, const char* pText, double* pValue, 
 
   char ascii[kMaxParsedChars + 1] = {};
   if (wide) {
-    if (unit_at(pText, 0) == 0) return FALSE;
+    if (unit_at(pText, 0) == 0 || wide_ends_before(pText, 1)) return FALSE;
     const U16 second = unit_at(pText, 1);
     if (second != 0x0020 && second != 0x3000) return FALSE;
-    for (U32 i = 0; i < kMaxParsedChars; ++i) {
+    for (U32 i = 0; i < kMaxParsedChars && !wide_ends_before(pText, 2 + i); ++i) {
       const U16 u = unit_at(pText, 2 + i);
       if (u == 0) break;
       char c = '_';

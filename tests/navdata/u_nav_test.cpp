@@ -3,6 +3,10 @@
 // GeographicLib's GeoConvert as the oracle of degrees, minutes and seconds.
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include <cstring>
+
 #include <cmath>
 #include <random>
 #include <string>
@@ -158,6 +162,32 @@ TEST(NavPositionText, ParsesWideText) {
   double value = 0.0;
   EXPECT_EQ(U_NAV_bParsePosition(D_POSITION_LAT, ideographic, &value, F_DD_DDDDD, LANGUAGE_JAPANESE), TRUE);
   EXPECT_EQ(value, 45.0);
+}
+
+// Wide text of odd length ends on two zero bytes that straddle a unit: the
+// parser reads what is there and nothing past those bytes (the buffers sit
+// at the end of their heap blocks, so the sanitizer sees an over-read).
+TEST(NavPositionText, WideTextOfOddLengthIsReadNoFurtherThanItsZeroBytes) {
+  struct Case {
+    std::string bytes;  // without the two zero bytes that end every text
+    BOOLEAN result;
+    double value;
+  };
+  const Case cases[] = {
+      {std::string({0, 'N', 0, ' ', '\xBA'}), TRUE, 0.0},                 // its last unit is cut short
+      {std::string({0, 'N', 0, ' ', 0, '4', 0, '5', '\xBA'}), TRUE, 0.0},  // 0xBA00 is no degree mark
+      {std::string({0}), FALSE, 0.0},                                     // no letter
+      {std::string({0, 'N', 0}), FALSE, 0.0},                             // no space
+  };
+  for (const Case& c : cases) {
+    const std::string text = c.bytes + std::string(2, '\0');
+    std::unique_ptr<char[]> block(new char[text.size()]);
+    std::memcpy(block.get(), text.data(), text.size());
+    double value = 0.0;
+    EXPECT_EQ(U_NAV_bParsePosition(D_POSITION_LAT, block.get(), &value, F_DD_MM_MMM, LANGUAGE_JAPANESE), c.result)
+        << c.bytes.size();
+    if (c.result == TRUE) EXPECT_EQ(value, c.value);
+  }
 }
 
 TEST(NavPositionText, GermanLettersParse) {
