@@ -91,6 +91,7 @@ class DepthSounder : public ::testing::Test {
     }
     board::set_sonar_port(nullptr);
     SONAR_vSetHooks(nullptr);
+    svc_test::end_virtual_clock();
   }
 
   void start() {

@@ -26,6 +26,11 @@ std::array<TASK_PARAM, ntasks> make_task_table(U16 stack = 1024, PRIORITY priori
 // `table` may be null: no task can then be started.
 void init_service_tables(const TASK_PARAM* table = nullptr);
 
+// Back to the real clock: every fixture whose set-up called
+// init_service_tables calls this in its tear-down, so that a test program
+// run whole gives the next test the clock a fresh process has.
+void end_virtual_clock();
+
 // Waits, in real time, for another thread to make `done` true: polls every
 // millisecond for at most `real_ms`. Returns the last value of `done`.
 // For hand-overs between threads only; time-outs run on the virtual clock.
@@ -48,4 +53,6 @@ class LogCapture {
 class SvcFixture : public ::testing::Test {
  protected:
   void SetUp() override { svc_test::init_service_tables(); }
+  // The next test starts from the real clock, as a fresh process would.
+  void TearDown() override { svc_test::end_virtual_clock(); }
 };

@@ -50,6 +50,7 @@ class MessageBox : public ::testing::Test {
     T_MESSAGEBOX_vResetForTests();
     drain(M_KEYB);
     drain(M_VIEW);
+    dialog_test::stop();
   }
 
   static std::vector<std::vector<U32>> drain(MBOX m) {
