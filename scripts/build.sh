@@ -1,14 +1,30 @@
 #!/usr/bin/env bash
-# Configures and builds one of the two builds:
-#   scripts/build.sh release   -> build/release (optimised)
+# Configures and builds one of the builds:
+#   scripts/build.sh release   -> build/release (optimised, the unit only: what scripts/run.sh runs)
+#   scripts/build.sh bench     -> build/release as well, with the Google Benchmark programs (bench/)
 #   scripts/build.sh test      -> build/test (AddressSanitizer + UBSan, tests)
+#   scripts/build.sh tsan      -> build/tsan (ThreadSanitizer: the runtime, ui and sonar test programs)
+# The job count fits the machine (scripts/jobs.sh; TORVEX_JOBS overrides it).
+# Warnings are errors when CI=true or TORVEX_WERROR=ON.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 kind="${1:-release}"
+targets=()
 case "$kind" in
-  release) dir="$here/build/release"; flags=(-DCMAKE_BUILD_TYPE=Release -DTORVEX_SANITIZE=OFF -DTORVEX_TESTS=OFF -DTORVEX_BENCH=ON) ;;
+  release) dir="$here/build/release"; flags=(-DCMAKE_BUILD_TYPE=Release -DTORVEX_SANITIZE=OFF -DTORVEX_TESTS=OFF -DTORVEX_BENCH=ON); targets=(torvex) ;;
+  bench)   dir="$here/build/release"; flags=(-DCMAKE_BUILD_TYPE=Release -DTORVEX_SANITIZE=OFF -DTORVEX_TESTS=OFF -DTORVEX_BENCH=ON) ;;
   test)    dir="$here/build/test";    flags=(-DCMAKE_BUILD_TYPE=Debug -DTORVEX_SANITIZE=ON -DTORVEX_TESTS=ON -DTORVEX_BENCH=OFF) ;;
-  *) echo "usage: $0 release|test" >&2; exit 2 ;;
+  tsan)    dir="$here/build/tsan";    flags=(-DCMAKE_BUILD_TYPE=Debug -DTORVEX_TSAN=ON -DTORVEX_SANITIZE=OFF -DTORVEX_TESTS=ON -DTORVEX_BENCH=OFF)
+           targets=(runtime_tests ui_tests sonar_tests) ;;
+  *) echo "usage: $0 release|bench|test|tsan" >&2; exit 2 ;;
 esac
-cmake -S "$here" -B "$dir" -G Ninja "${flags[@]}" >/dev/null
-cmake --build "$dir" -- -k 0
+
+werror=OFF
+if [[ "${CI:-}" == "true" || "${TORVEX_WERROR:-OFF}" == "ON" ]]; then werror=ON; fi
+jobs="$("$here/scripts/jobs.sh")"
+cmake -S "$here" -B "$dir" -G Ninja "${flags[@]}" -DTORVEX_WERROR="$werror" >/dev/null
+if ((${#targets[@]})); then
+  cmake --build "$dir" --parallel "$jobs" --target "${targets[@]}" -- -k 0
+else
+  cmake --build "$dir" --parallel "$jobs" -- -k 0
+fi

@@ -1,12 +1,37 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the test build under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test with CTest.
+# Installs what is missing, builds and runs the tests.
+#   scripts/test.sh [ctest arguments]
+#       the test build (AddressSanitizer + UndefinedBehaviorSanitizer, build/test) and every CTest
+#       test: each test in a process of its own, each test program once whole (label "whole"),
+#       the layer order of the includes and the generated service-layer configuration.
+#   scripts/test.sh tsan
+#       the ThreadSanitizer build (build/tsan) of the runtime, ui and sonar test programs, each
+#       run whole; any race reported fails it.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 "$here/scripts/deps.sh"
-"$here/scripts/build.sh" test
 export TZ=UTC
+jobs="$("$here/scripts/jobs.sh")"
+
+if [[ "${1:-}" == "tsan" ]]; then
+  "$here/scripts/build.sh" tsan
+  # A task that ended is joined when it is started again, not before: a finished
+  # thread left unjoined is by design, not a leak.
+  export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:history_size=4:report_thread_leaks=0}"
+  cd "$here/build/tsan"
+  status=0
+  for program in runtime_tests ui_tests sonar_tests; do
+    echo "== ThreadSanitizer: $program"
+    if ! "tests/$program" --gtest_brief=1; then
+      echo "== ThreadSanitizer: $program FAILED"
+      status=1
+    fi
+  done
+  exit "$status"
+fi
+
+"$here/scripts/build.sh" test
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 cd "$here/build/test"
-ctest --output-on-failure -j "$(nproc)" "$@"
+ctest --output-on-failure -j "$jobs" "$@"

@@ -12,6 +12,22 @@
 #include "runtime/u_error.h"
 #include "runtime/u_reset.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TORVEX_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TORVEX_ASAN 1
+#endif
+#endif
+#ifdef TORVEX_ASAN
+#include <sanitizer/asan_interface.h>
+#define TORVEX_NO_ASAN __attribute__((no_sanitize("address")))
+#else
+#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#define TORVEX_NO_ASAN
+#endif
+
 namespace {
 
 // The hidden header in front of every block handed out: the partition the
@@ -71,6 +87,18 @@ constexpr size_t kAreaSize = s_partitionConfig.back().partition_body +
 // The one static area the partitions are carved from (zero at start).
 alignas(H_MEMORY_ALIGNMENT) U8 s_partitionData[kAreaSize];
 
+// Under AddressSanitizer the area is poisoned except the first `request`
+// bytes of each block handed out, so that an overrun of a message, a use
+// after free and an underrun into the hidden header are reported as they
+// are for the C heap. Headers stay poisoned: only the functions below that
+// read or write them (built without the sanitizer's checks) touch them.
+// Without the sanitizer these do nothing.
+void poison(void* address, size_t size) { ASAN_POISON_MEMORY_REGION(address, size); }
+void unpoison(void* address, size_t size) { ASAN_UNPOISON_MEMORY_REGION(address, size); }
+
+TORVEX_NO_ASAN U32 header_map(const void* header) { return static_cast<const volatile P_HDR*>(header)->map; }
+TORVEX_NO_ASAN void set_header_map(void* header, U32 map) { static_cast<volatile P_HDR*>(header)->map = map; }
+
 // The created partitions sorted by usable size, smallest first. Written once
 // by set_up (under s_setUpOnce), read-only afterwards.
 struct MAP_LIST {
@@ -84,6 +112,7 @@ std::array<const MAP_CONFIG*, kPartitionRows.size()> s_configOfMap{};
 std::once_flag s_setUpOnce;
 
 void set_up() {
+  poison(s_partitionData, sizeof s_partitionData);
   MEM_Init();  // does nothing when main already made the slots
   for (const MAP_CONFIG& row : s_partitionConfig) {
     const ERC map = L_MEM_Create(s_partitionData + row.partition_body, row.partition_size,
@@ -119,26 +148,29 @@ size_t fitting_index(U32 size) {
   too_large();
 }
 
-void* stamp(void* block, MAP map) {
-  auto* header = static_cast<P_HDR*>(block);
-  header->map = static_cast<U32>(map);
-  return static_cast<U8*>(block) + kHeaderSize;
+// Writes the header of a block just taken and opens its first `request`
+// bytes to the sanitizer.
+void* stamp(void* block, MAP map, U32 request) {
+  set_header_map(block, static_cast<U32>(map));
+  U8* address = static_cast<U8*>(block) + kHeaderSize;
+  unpoison(address, request);
+  return address;
 }
 
 // Tries the fitting partition and then every larger one, without waiting.
-void* try_from(size_t first) {
+void* try_from(size_t first, U32 request) {
   for (size_t i = first; i < s_partitionCount; ++i) {
-    if (void* block = L_MEM_Allocate(s_partitions[i].map)) return stamp(block, s_partitions[i].map);
+    if (void* block = L_MEM_Allocate(s_partitions[i].map)) return stamp(block, s_partitions[i].map, request);
   }
   return nullptr;
 }
 
 // Steps of H_MEMORY_pvMalloc after the choice of the partition: larger
 // partitions first, then waiting for the fitting one.
-void* take_waiting(size_t first) {
-  if (void* address = try_from(first)) return address;
+void* take_waiting(size_t first, U32 request) {
+  if (void* address = try_from(first, request)) return address;
   const MAP map = s_partitions[first].map;
-  return stamp(L_MEM_AllocateWait(map), map);
+  return stamp(L_MEM_AllocateWait(map), map, request);
 }
 
 }  // namespace
@@ -156,8 +188,7 @@ MAP H_MEMORY_GetMap(const void* address) {
     const size_t inside = offset - row->partition_body;
     if (inside / row->partition_size >= row->partition_count) continue;
     if (inside % row->partition_size != 0) return 0;
-    const auto* header = reinterpret_cast<const P_HDR*>(p - kHeaderSize);
-    return header->map == i + 1 ? static_cast<MAP>(i + 1) : 0;
+    return header_map(p - kHeaderSize) == i + 1 ? static_cast<MAP>(i + 1) : 0;
   }
   return 0;
 }
@@ -171,17 +202,17 @@ U32 H_MEMORY_u32UsableSize(MAP map) {
 
 void* H_MEMORY_pvMalloc(U32 size) {
   ensure_set_up();
-  return take_waiting(fitting_index(size));
+  return take_waiting(fitting_index(size), size);
 }
 
 void* H_MEMORY_pvMallocNoWait(U32 size) {
   ensure_set_up();
   const size_t first = fitting_index(size);
-  if (void* address = try_from(first)) return address;
+  if (void* address = try_from(first, size)) return address;
   // One last try on the fitting partition: a block may have come back meanwhile.
   const MAP map = s_partitions[first].map;
   void* block = L_MEM_Allocate(map);
-  return block != nullptr ? stamp(block, map) : nullptr;
+  return block != nullptr ? stamp(block, map, size) : nullptr;
 }
 
 void* H_MEMORY_pvCalloc(U32 n, U32 size) {
@@ -203,10 +234,23 @@ void* H_MEMORY_pvRealloc(void* address, U32 size) {
     log_me("H_MEMORY_pvRealloc: %p is no block of message memory", address);
     return nullptr;
   }
-  if (s_partitions[first].map == own) return address;
-  void* moved = take_waiting(first);
-  const U32 keep = std::min(H_MEMORY_u32UsableSize(own), s_partitions[first].partition_size);
+  const U32 ownUsable = H_MEMORY_u32UsableSize(own);
+  if (s_partitions[first].map == own) {
+    // The block stays; what the sanitizer lets the caller reach is the new request.
+    poison(address, ownUsable);
+    unpoison(address, size);
+    return address;
+  }
+  void* moved = take_waiting(first, size);
+  const U32 movedUsable = s_partitions[first].partition_size;
+  const U32 keep = std::min(ownUsable, movedUsable);
+  // The usable contents move, whatever part of them the requests covered:
+  // both blocks are the caller's, so the copy may see all of them.
+  unpoison(address, ownUsable);
+  unpoison(moved, movedUsable);
   std::memcpy(moved, address, keep);
+  poison(moved, movedUsable);
+  unpoison(moved, size);
   H_MEMORY_vFree(address);
   return moved;
 }
@@ -218,6 +262,8 @@ void H_MEMORY_vFree(void* address) {
     log_me("H_MEMORY_vFree: %p is no block of message memory", address);
     return;
   }
+  // Closed before the partition may hand the block to another task.
+  poison(address, H_MEMORY_u32UsableSize(map));
   const ERC rc = L_MEM_Free(map, static_cast<U8*>(address) - kHeaderSize);
   if (rc != 0) log_me("H_MEMORY_vFree: %p refused by partition %d (%d)", address, map, rc);
 }

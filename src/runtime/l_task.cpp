@@ -72,7 +72,13 @@ void init_block_sync(TASK_INFO& b) {
   pthread_cond_init(&b.TaskCond, &b.TaskCondAttr);
 }
 
+// Guards the run-time accounting of every block (active_count, activ_time,
+// accum_time): a task writes its own at each wait, while the debug dump reads
+// all of them and TASK_Init clears them.
+std::mutex s_accountingMutex;
+
 void reset_accounting(TASK_INFO& b) {
+  std::lock_guard<std::mutex> lock(s_accountingMutex);
   b.active_count = 0;
   b.activ_time = {};
   b.accum_time = {};
@@ -129,13 +135,17 @@ TASK_INFO* resolve(TASK task) {
 
 void activate(TASK_INFO* b) {
   if (b == nullptr) return;
+  std::lock_guard<std::mutex> lock(s_accountingMutex);
   b->active_count++;
   b->activ_time = now_timeval();
 }
 
-void deactivate(TASK_INFO* b) {
+// `only_if_active`: a task that ends leaves an inactive count as it is.
+void deactivate(TASK_INFO* b, bool only_if_active = false) {
   if (b == nullptr) return;
   const timeval now = now_timeval();
+  std::lock_guard<std::mutex> lock(s_accountingMutex);
+  if (only_if_active && b->active_count <= 0) return;
   S64 us = timeval_us(b->accum_time) + (timeval_us(now) - timeval_us(b->activ_time));
   if (us < 0) us = 0;
   b->accum_time.tv_sec = static_cast<time_t>(us / 1000000);
@@ -179,18 +189,28 @@ void* task_kickoff(void* arg) {
 
 void TASK_vSetTable(const TASK_PARAM* table) { s_table.store(table); }
 
-size_t TASK_zHostStackSize(U32 table_bytes) {
-#if defined(__SANITIZE_ADDRESS__)
-  constexpr size_t kFactor = 8;
-  constexpr size_t kMinimum = 1024 * 1024;
+// The sanitizers' shadow frames make stacks grow; ThreadSanitizer also keeps
+// its per-thread state (about 900 KB) in the static TLS that glibc carves out
+// of the stack the thread is given.
+#if defined(__SANITIZE_THREAD__)
+#define TORVEX_STACK_TSAN 1
+#elif defined(__SANITIZE_ADDRESS__)
+#define TORVEX_STACK_ASAN 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(thread_sanitizer)
+#define TORVEX_STACK_TSAN 1
+#elif __has_feature(address_sanitizer)
+#define TORVEX_STACK_ASAN 1
+#endif
+#endif
+
+size_t TASK_zHostStackSize(U32 table_bytes) {
+#if defined(TORVEX_STACK_TSAN)
+  constexpr size_t kFactor = 8;
+  constexpr size_t kMinimum = 2 * 1024 * 1024;
+#elif defined(TORVEX_STACK_ASAN)
   constexpr size_t kFactor = 8;
   constexpr size_t kMinimum = 1024 * 1024;
-#else
-  constexpr size_t kFactor = 4;
-  constexpr size_t kMinimum = 256 * 1024;
-#endif
 #else
   constexpr size_t kFactor = 4;
   constexpr size_t kMinimum = 256 * 1024;
@@ -293,7 +313,7 @@ bool TASK_bTerminateRequested() {
 void TASK_vExitSelf() {
   TASK_INFO* b = block_of(TASK_tOwnerId());
   if (b != nullptr) {
-    if (b->active_count > 0) deactivate(b);
+    deactivate(b, true);
     b->ThreadID.store(0);
     b->bTerminate.store(false);
     b->bAlive.store(false);
@@ -487,13 +507,18 @@ void L_TASK_Debug() {
   if (!s_initialized.load(std::memory_order_acquire)) return;
   const timeval now = now_timeval();
   std::array<S64, MAINTHREAD> times{};
+  std::array<int, MAINTHREAD> active{};
   S64 total = 0;
-  for (size_t i = 0; i < times.size(); ++i) {
-    const TASK_INFO& b = s_blocks[i];
-    S64 us = timeval_us(b.accum_time);
-    if (b.active_count > 0) us += timeval_us(now) - timeval_us(b.activ_time);
-    times[i] = us;
-    total += us;
+  {
+    std::lock_guard<std::mutex> lock(s_accountingMutex);
+    for (size_t i = 0; i < times.size(); ++i) {
+      const TASK_INFO& b = s_blocks[i];
+      S64 us = timeval_us(b.accum_time);
+      if (b.active_count > 0) us += timeval_us(now) - timeval_us(b.activ_time);
+      times[i] = us;
+      active[i] = b.active_count;
+      total += us;
+    }
   }
   svc_log("run time %d.%06d accumulated time %d.%06d", static_cast<int>(now.tv_sec),
           static_cast<int>(now.tv_usec), static_cast<int>(total / 1000000),
@@ -503,7 +528,7 @@ void L_TASK_Debug() {
     TASK_INFO& b = s_blocks[i];
     const int share = total > 0 ? static_cast<int>(times[i] * 100 / total) : 0;
     svc_log("  %02d %s: active %d time (%d%%) %d.%06d priority %d pthread ID #%lu mutex.lock %d",
-            static_cast<int>(i + 1), str_tasks[i + 1], b.active_count, share,
+            static_cast<int>(i + 1), str_tasks[i + 1], active[i], share,
             static_cast<int>(times[i] / 1000000), static_cast<int>(times[i] % 1000000),
             static_cast<int>(b.TaskParam.TParamPriority),
             static_cast<unsigned long>(b.ThreadID.load()), b.TaskMutex.__data.__lock);

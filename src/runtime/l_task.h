@@ -33,7 +33,9 @@ struct TASK_INFO {
   pthread_cond_t TaskCond;  // monotonic clock; the thread sleeps and is woken on it
   void* TaskStackPtr = nullptr;
   size_t TaskStackSize = 0;  // bytes of TaskStackPtr (the host's scaled size)
-  // Run-time accounting, written by the owning thread only.
+  // Run-time accounting, written by the owning thread (and cleared by
+  // TASK_Init), read by the debug dump: guarded by the task module's
+  // accounting mutex.
   int active_count = 0;
   timeval activ_time{};
   timeval accum_time{};

@@ -54,7 +54,19 @@ constexpr size_t kTextBytes = 256;
 // The plain threads' stack: 24576 bytes on the unit; on the host the
 // sanitizers and 64-bit frames need more room.
 constexpr size_t kSimpleThreadStack = 24576;
+// ThreadSanitizer keeps its per-thread state (about 900 KB) in the static TLS
+// that glibc carves out of the same stack.
+#if defined(__SANITIZE_THREAD__)
+constexpr size_t kHostStackExtra = 2 * 1024 * 1024;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr size_t kHostStackExtra = 2 * 1024 * 1024;
+#else
 constexpr size_t kHostStackExtra = 256 * 1024;
+#endif
+#else
+constexpr size_t kHostStackExtra = 256 * 1024;
+#endif
 
 // State of the log. Lines of different threads may update last_time at the
 // same moment; the time since the previous line is informative only.

@@ -23,9 +23,16 @@ int run_commands(MBOX m) {
   return n;
 }
 
-TEST(StartSystem, RunCommandReachesPublishedMailboxesAndTheMessageBoxTask) {
-  ROSTER_vInstall();
-  test_support::init_service_tables();
+class StartSystem : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ROSTER_vInstall();
+    test_support::init_service_tables();
+  }
+  void TearDown() override { test_support::end_virtual_clock(); }
+};
+
+TEST_F(StartSystem, RunCommandReachesPublishedMailboxesAndTheMessageBoxTask) {
   H_DATABASE_vInit();
   H_DATABASE_bUpdateEverythingU32(FOURCC("TVUE"), M_VIEW, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
   ASSERT_TRUE(ROSTER_bBuilt(MESSAGEBOXTASK));

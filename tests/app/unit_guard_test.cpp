@@ -138,6 +138,7 @@ class WindowClosed : public ::testing::Test {
     test_support::init_service_tables();
     H_DATABASE_vInit();
   }
+  void TearDown() override { test_support::end_virtual_clock(); }
 };
 
 TEST_F(WindowClosed, AsksTheKeyboardTaskToPowerOff) {

@@ -205,10 +205,28 @@ TEST(ProcessEntry, QuitSecondsLogsTheExit) {
   ASSERT_FALSE(out_lines.empty());
   for (const auto& line : out_lines) EXPECT_TRUE(std::regex_match(line, kLogLine)) << line;
   // The quit line and the exit line go to standard error, where the dump is.
-  EXPECT_TRUE(in_order(p.err(), {"task information (74 total)\r\n", " 74 MAINTHREAD quit seconds expired\r\n",
-                                  " 74 MAINTHREAD exit from file ./Working/LSVC/l_utils line #"}))
-      << p.err();
-  EXPECT_TRUE(ends_with(p.err(), " status 4\r\n")) << p.err();
+  // Whichever task logs first once the time is up ends the process (under
+  // load that need not be the main thread): both lines name that one task.
+  const std::string& err = p.err();
+  const size_t dump = err.find("task information (74 total)\r\n");
+  ASSERT_NE(dump, std::string::npos) << err;
+  static const std::regex kQuit(R"(.* (\d+ [A-Z0-9_]+) quit seconds expired\r?)");
+  std::istringstream after(err.substr(dump));
+  // Lines of the host's libraries (the window system's warnings) may still
+  // come after the exit line: it is the quitter's own line after its quit.
+  std::string line, quitter;
+  bool exit_line = false;
+  std::smatch m;
+  while (std::getline(after, line)) {
+    if (quitter.empty()) {
+      if (std::regex_match(line, m, kQuit)) quitter = m[1];
+    } else if (line.find(" " + quitter + " exit from file ./Working/LSVC/l_utils line #") != std::string::npos) {
+      exit_line = true;
+    }
+  }
+  ASSERT_FALSE(quitter.empty()) << err;
+  EXPECT_TRUE(exit_line) << quitter << " quit without its exit line: " << err;
+  EXPECT_TRUE(ends_with(err, " status 4\r\n")) << err;
 }
 
 TEST(ProcessEntry, DebugSecondsWatchdogEndsASilentProcess) {

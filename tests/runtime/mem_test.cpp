@@ -1,6 +1,7 @@
 // Block partitions and the message memory facade.
 #include <gtest/gtest.h>
 
+#include <sanitizer/asan_interface.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -29,6 +30,14 @@ struct PartitionRow {
 };
 constexpr PartitionRow kRows[] = {{60, 4050},     {340, 1500},   {1024, 120}, {4096, 600},
                                   {8796, 250},    {16384, 15},   {131076, 10}, {819896, 8}};
+
+// Opens the whole usable size of a block to AddressSanitizer, which lets a
+// caller reach only the bytes it requested; for the tests of what realloc
+// keeps, which is the usable contents. Nothing without the sanitizer.
+U8* whole_usable(void* block) {
+  ASAN_UNPOISON_MEMORY_REGION(block, H_MEMORY_u32UsableSize(H_MEMORY_GetMap(block)));
+  return static_cast<U8*>(block);
+}
 
 class MemTest : public ::testing::Test {
  protected:
@@ -186,9 +195,9 @@ TEST_F(MemTest, ReallocKeepsTheBlockWhenItsPartitionStillFits) {
 }
 
 TEST_F(MemTest, ReallocMovesAndCopiesTheSmallerUsableSize) {
-  auto* p = static_cast<U8*>(H_MEMORY_pvMalloc(40));
+  auto* p = whole_usable(H_MEMORY_pvMalloc(40));
   for (int i = 0; i < 60; ++i) p[i] = static_cast<U8>(i + 1);
-  auto* q = static_cast<U8*>(H_MEMORY_pvRealloc(p, 100));
+  auto* q = whole_usable(H_MEMORY_pvRealloc(p, 100));
   ASSERT_NE(p, q);
   EXPECT_EQ(2, H_MEMORY_GetMap(q));
   for (int i = 0; i < 60; ++i) ASSERT_EQ(i + 1, q[i]) << i;
@@ -197,7 +206,7 @@ TEST_F(MemTest, ReallocMovesAndCopiesTheSmallerUsableSize) {
 
   // Shrinking moves the data down and keeps only the new usable size.
   for (int i = 0; i < 340; ++i) q[i] = static_cast<U8>(i);
-  auto* r = static_cast<U8*>(H_MEMORY_pvRealloc(q, 10));
+  auto* r = whole_usable(H_MEMORY_pvRealloc(q, 10));
   EXPECT_EQ(1, H_MEMORY_GetMap(r));
   for (int i = 0; i < 60; ++i) ASSERT_EQ(static_cast<U8>(i), r[i]) << i;
   EXPECT_EQ(available_[1], L_MEM_GetAvailable(2));
@@ -397,6 +406,86 @@ TEST_P(MemFatalTest, RequestAboveTheLargestPartitionIsFatal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, MemFatalTest, ::testing::Range(0, 5));
+
+// ---- Message memory under AddressSanitizer ----
+
+#if defined(__SANITIZE_ADDRESS__)
+#define MEM_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MEM_TEST_ASAN 1
+#endif
+#endif
+#ifdef MEM_TEST_ASAN
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// One wrong access to a block of message memory, made in a fresh process.
+struct BadAccess {
+  const char* what;
+  U32 request;
+  long offset;     // from the address handed out
+  bool after_free;
+  bool realloc_to_request;  // allocated at 1 byte, then grown in place to `request`
+};
+constexpr BadAccess kBadAccesses[] = {
+    {"one byte past a request inside its block", 10, 10, false, false},
+    {"one byte past a message struct", sizeof(GENERIC_MESSAGE), sizeof(GENERIC_MESSAGE), false, false},
+    {"one byte past a request of the full usable size (the next block's header)", 60, 60, false, false},
+    {"one byte past a request of the second partition's usable size", 340, 340, false, false},
+    {"one byte before the block (its header)", 10, -1, false, false},
+    {"a read of a freed block", 10, 0, true, false},
+    {"one byte past a request grown in place", 50, 50, false, true},
+};
+
+void PrintTo(const BadAccess& c, std::ostream* os) { *os << c.what; }
+
+void touch(const BadAccess& c) {
+  TASK_Init();
+  MEM_Init();
+  void* block = H_MEMORY_pvMalloc(c.realloc_to_request ? 1 : c.request);
+  if (c.realloc_to_request) block = H_MEMORY_pvRealloc(block, c.request);
+  volatile U8* bytes = static_cast<volatile U8*>(block);
+  if (c.after_free) {
+    H_MEMORY_vFree(block);
+    std::exit(bytes[c.offset] == 0x5A ? 3 : 2);
+  }
+  bytes[c.offset] = 0x5A;
+  std::exit(2);  // not reported
+}
+
+class MemPoisonTest : public ::testing::TestWithParam<BadAccess> {};
+
+TEST_P(MemPoisonTest, AddressSanitizerReportsTheAccess) {
+  if (!kAddressSanitizer) GTEST_SKIP() << "message memory is poisoned in AddressSanitizer builds only";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(touch(GetParam()), "AddressSanitizer: use-after-poison") << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Accesses, MemPoisonTest, ::testing::ValuesIn(kBadAccesses));
+
+TEST(MemPoisonBounds, EveryRequestedByteIsReachableAndNothingAfterIt) {
+  if (!kAddressSanitizer) GTEST_SKIP() << "message memory is poisoned in AddressSanitizer builds only";
+  TASK_Init();
+  MEM_Init();
+  for (U32 request : {0u, 1u, 7u, 8u, 9u, 59u, 60u, 61u, 1024u, 819896u}) {
+    auto* p = static_cast<U8*>(H_MEMORY_pvMalloc(request));
+    std::memset(p, 0xA5, request);  // reported if any requested byte were poisoned
+#ifdef MEM_TEST_ASAN
+    EXPECT_EQ(nullptr, __asan_region_is_poisoned(p, request)) << request;
+    EXPECT_EQ(p + request, __asan_region_is_poisoned(p, request + 1)) << request;
+    EXPECT_EQ(p - 1, __asan_region_is_poisoned(p - 1, 1)) << "header of " << request;
+#endif
+    H_MEMORY_vFree(p);
+#ifdef MEM_TEST_ASAN
+    if (request > 0) {
+      EXPECT_EQ(p, __asan_region_is_poisoned(p, 1)) << request;
+    }
+#endif
+  }
+}
 
 TEST(MemInitTest, CreateBeforeInitHasNoMemory) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");

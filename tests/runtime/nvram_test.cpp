@@ -296,18 +296,6 @@ TEST_F(NvramTest, KillDuringSaveLosesNothingSavedBefore) {
   constexpr U32 kItems = 40;
   auto item = [](U32 i) { return H_NVRAM_IdOfSlot(i * 997 % NVR_S_SLOTS); };
   std::mt19937 rng(12345);
-  // How long one save takes here, so the kills spread over a whole save.
-  H_NVRAM_eInit();
-  const auto t0 = std::chrono::steady_clock::now();
-  for (U32 i = 0; i < kItems; ++i) {
-    const NVR_ENTRY w{item(i), DB_U32(1)};
-    H_NVRAM_bWriteFCID(&w);
-  }
-  H_NVRAM_vFlashWriteBack();
-  const auto save_us = std::max<long>(
-      200, std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0)
-               .count());
-  H_NVRAM_bScratchNVR(NVR_SCRATCH_CODE1, NVR_SCRATCH_CODE2);
   restart();
   U32 kills_mid_run = 0;
   // What the store held when the round began: per item, its value or 0.
@@ -337,20 +325,28 @@ TEST_F(NvramTest, KillDuringSaveLosesNothingSavedBefore) {
       }
     }
     ::close(report[1]);
-    // After the first save of this run, at any point of the following ones.
+    // The child's own pace, timed between its first two reports, whatever
+    // the load on the machine: after the second save the kill lands at any
+    // point of the next two saves.
     U32 first_report = 0;
     ASSERT_EQ(static_cast<ssize_t>(sizeof first_report),
               ::read(report[0], &first_report, sizeof first_report));
+    const auto t1 = std::chrono::steady_clock::now();
+    U32 second_report = 0;
+    ASSERT_EQ(static_cast<ssize_t>(sizeof second_report),
+              ::read(report[0], &second_report, sizeof second_report));
+    const long save_us = std::max<long>(
+        200, std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t1).count());
     std::this_thread::sleep_for(std::chrono::microseconds(rng() % (2 * save_us)));
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status));
-    U32 committed = first_report;  // the last generation whose save returned
+    U32 committed = second_report;  // the last generation whose save returned
     U32 g = 0;
     while (::read(report[0], &g, sizeof g) == static_cast<ssize_t>(sizeof g)) committed = g;
     ::close(report[0]);
-    if (committed != first_report) ++kills_mid_run;
+    if (committed != second_report) ++kills_mid_run;
 
     restart();  // the next start
     std::vector<U32> after(kItems, 0);
@@ -372,7 +368,8 @@ TEST_F(NvramTest, KillDuringSaveLosesNothingSavedBefore) {
     ASSERT_FALSE(HasFailure()) << "round " << round;
     before = after;
   }
-  // Most kills fell after a later save than the first.
+  // The kills spread over more than one save: a good part of them fell after
+  // a save later than the second had got through (half of them on average).
   EXPECT_GT(kills_mid_run, 5u);
 }
 

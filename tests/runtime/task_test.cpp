@@ -75,6 +75,7 @@ class TaskTest : public ::testing::Test {
     table_[TONETASK - 1] = TASK_PARAM{1024, 92, sleep_for_ever};
     test_support::init_service_tables(table_.data());
   }
+  void TearDown() override { test_support::end_virtual_clock(); }
   static TASK_INFO& block(TASK id) { return *TASK_psBlock(id); }
   std::array<TASK_PARAM, ntasks> table_;
 };

@@ -27,7 +27,10 @@ bool stays_quiet(SEMA s) {
 
 class TimerTest : public SvcFixture {
  protected:
-  void TearDown() override { TIMER_vHoldDeliveries(false); }
+  void TearDown() override {
+    TIMER_vHoldDeliveries(false);
+    SvcFixture::TearDown();
+  }
 };
 
 TEST_F(TimerTest, StartWithoutDelaysSignalsAtOnceAndStaysIdle) {

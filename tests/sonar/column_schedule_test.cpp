@@ -27,6 +27,7 @@ class ColumnSchedule : public ::testing::Test {
     T_N_PROCESS_vResetForTests();
     hooks.uninstall();
     db.uninstall();
+    test_support::end_virtual_clock();
   }
   void state(U32 s) {
     auto* m = static_cast<MESSAGE_NEW_DATA*>(H_MEMORY_pvMalloc(sizeof(MESSAGE_NEW_DATA)));

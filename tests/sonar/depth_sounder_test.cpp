@@ -79,13 +79,18 @@ class DepthSounder : public ::testing::Test {
   void TearDown() override {
     L_TASK_Terminate(PINGTASK);
     L_TASK_Terminate(PROCESSTASK);
-    // Sleeps on the virtual clock end as it passes; the tasks then leave at their next wait.
-    for (int i = 0; i < 200; ++i) {
+    // Sleeps on the virtual clock end as it passes; the tasks then leave at
+    // their next wait. The next test must not find them still running: they
+    // would race with its resets of the sonar's state.
+    const auto alive = [] { return TASK_psBlock(PINGTASK)->bAlive.load() || TASK_psBlock(PROCESSTASK)->bAlive.load(); };
+    for (int i = 0; i < 200 || (alive() && i < 20000); ++i) {
       svc_clock::advance_ms(50);
       real_pause_us(200);
     }
+    EXPECT_FALSE(alive()) << "the ping and process tasks outlived the test";
     board::set_sonar_port(nullptr);
     SONAR_vSetHooks(nullptr);
+    test_support::end_virtual_clock();
   }
 
   void start() {

@@ -28,6 +28,7 @@ class FishId : public ::testing::Test {
     g_u32SpeedOfSoundInWater = speed;
     S_TRANSDUCER_vSet2DTransducer(transducer);
     db.uninstall();
+    test_support::end_virtual_clock();
   }
 
   // A 200 kHz ping of 20 transmit cycles (100 µs: echoes of 6 to 48

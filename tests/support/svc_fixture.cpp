@@ -38,6 +38,8 @@ void init_service_tables(const TASK_PARAM* table, Clock clock) {
   TASK_Init();
 }
 
+void end_virtual_clock() { svc_clock::use_real(); }
+
 bool eventually(const std::function<bool()>& done, int real_ms) {
   for (int i = 0; i < real_ms; ++i) {
     if (done()) return true;

@@ -31,6 +31,11 @@ enum class Clock { Virtual, AsIs };
 // no task can then be started.
 void init_service_tables(const TASK_PARAM* table = nullptr, Clock clock = Clock::Virtual);
 
+// Back to the real clock: every fixture whose set-up called
+// init_service_tables calls this in its tear-down, so that a test program
+// run whole gives the next test the clock a fresh process has.
+void end_virtual_clock();
+
 // Waits, in real time, for another thread to make `done` true: polls every
 // millisecond for at most `real_ms`. Returns the last value of `done`.
 // For hand-overs between threads only; time-outs run on the virtual clock.
@@ -44,4 +49,6 @@ void settle(int real_ms = 20);
 class SvcFixture : public ::testing::Test {
  protected:
   void SetUp() override { test_support::init_service_tables(); }
+  // The next test starts from the real clock, as a fresh process would.
+  void TearDown() override { test_support::end_virtual_clock(); }
 };

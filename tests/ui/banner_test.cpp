@@ -30,7 +30,7 @@ class Banner : public ::testing::Test {
   }
   void TearDown() override {
     test_support::ui_hooks().uninstall();
-    dialog_test::set_language(LANGUAGE_ENGLISH);
+    dialog_test::stop();
   }
   // A font whose nominal size is 16 pixels.
   const FONT_DEF* font16() const { return myriad_pro_size16_font_def_ptr; }

@@ -41,6 +41,14 @@ inline bool start(U32 language = LANGUAGE_ENGLISH) {
   return G_TRUETYPE_bInit() != FALSE;
 }
 
+// What start() changed that outlives the test: the language back to English,
+// the clock back to real time.
+inline void stop() {
+  test_support::ui_hooks().uninstall();
+  set_language(LANGUAGE_ENGLISH);
+  test_support::end_virtual_clock();
+}
+
 // A wide text: big-endian units and a zero unit.
 inline std::string wide(const std::u16string& s) {
   std::string out;

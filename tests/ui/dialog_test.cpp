@@ -22,7 +22,7 @@ class Dialog : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(dialog_test::start(LANGUAGE_ENGLISH)); }
   void TearDown() override {
     test_support::ui_hooks().uninstall();
-    dialog_test::set_language(LANGUAGE_ENGLISH);
+    dialog_test::stop();
   }
   const FONT_DEF* font() const { return myriad_pro_size17_font_def_ptr; }
   // Lines of a text that has no descenders, wrapped wide.

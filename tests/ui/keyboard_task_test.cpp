@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -305,13 +306,25 @@ TEST_F(KeyboardTask, ClaimsWaitForThePublishedMailbox) {
   EXPECT_TRUE(ui_test::drain_commands(M_KEYB).empty());
 }
 
-TEST(KeyboardTaskStop, TheRunningTaskStopsCooperatively) {
-  ui_test::set_up();
-  auto table = test_support::make_task_table();
-  table[KBDTASK - 1] = TASK_PARAM{2048, 95, T_KEYBOARD_vMain};
-  TASK_vSetTable(table.data());
-  TASK_Init();
-  L_MBOX_DefineSema(M_KEYB, SEMA_MBOX_KEYB);
+// Set up and torn down by the fixture, so that a failed step still leaves the
+// clock and the task table as they were.
+class KeyboardTaskStop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ui_test::set_up();
+    table_[KBDTASK - 1] = TASK_PARAM{2048, 95, T_KEYBOARD_vMain};
+    TASK_vSetTable(table_.data());
+    TASK_Init();
+    L_MBOX_DefineSema(M_KEYB, SEMA_MBOX_KEYB);
+  }
+  void TearDown() override {
+    TASK_vSetTable(nullptr);
+    ui_test::tear_down();
+  }
+  std::array<TASK_PARAM, ntasks> table_ = test_support::make_task_table();
+};
+
+TEST_F(KeyboardTaskStop, TheRunningTaskStopsCooperatively) {
   ASSERT_EQ(0, L_TASK_Start(KBDTASK));
   ASSERT_TRUE(test_support::eventually([] { return H_DATABASE_bFetch(FOURCC("TKBD"), nullptr, nullptr, nullptr) == TRUE; }));
   T_KEYBOARD_vRequestStop();
@@ -319,8 +332,6 @@ TEST(KeyboardTaskStop, TheRunningTaskStopsCooperatively) {
   // It ended holding nothing: the key reader is stopped and the database free.
   EXPECT_EQ(FALSE, DD_KEYBOARD_bReaderRunning());
   EXPECT_EQ(0, L_MUTEX_GetOwnerTaskID(RES_DATABASE));
-  TASK_vSetTable(nullptr);
-  ui_test::tear_down();
 }
 
 }  // namespace

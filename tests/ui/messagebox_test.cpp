@@ -54,6 +54,7 @@ class MessageBox : public ::testing::Test {
     drain(M_KEYB);
     drain(M_VIEW);
     test_support::ui_hooks().uninstall();
+    dialog_test::stop();
   }
 
   static std::vector<std::vector<U32>> drain(MBOX m) {

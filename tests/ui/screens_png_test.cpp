@@ -27,7 +27,10 @@ class ScreensPng : public ::testing::Test {
     ASSERT_TRUE(dialog_test::start(LANGUAGE_ENGLISH));
     T_MESSAGEBOX_vResetForTests();
   }
-  void TearDown() override { T_MESSAGEBOX_vResetForTests(); }
+  void TearDown() override {
+    T_MESSAGEBOX_vResetForTests();
+    dialog_test::stop();
+  }
 
   // Writes the screen, decodes it again, returns the picture.
   test_support::DecodedPng write_and_read(const Screen& s, const std::string& name) {

@@ -19,7 +19,7 @@ using dialog_test::wide;
 class Wrap : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(dialog_test::start(LANGUAGE_ENGLISH)); }
-  void TearDown() override { dialog_test::set_language(LANGUAGE_ENGLISH); }
+  void TearDown() override { dialog_test::stop(); }
   const FONT_DEF* font() const { return myriad_pro_size17_font_def_ptr; }
   U32 width(const std::string& s) const {
     U32 w = 0;

@@ -5,7 +5,10 @@ The lists beside this script are the one source of the ids and names of the
 tasks, semaphores, mutexes, mailboxes and queues. The output is committed: the
 build does not run this script. Run it again after changing a list:
 
-    /usr/bin/python3 tools/lsvc/gen_lsvc.py
+    /usr/bin/python3 tools/lsvc/gen_lsvc.py [output folder]
+
+The output folder defaults to src/runtime; CTest writes to a folder of its own
+and compares (test_gen_lsvc.py).
 """
 import os
 import sys
@@ -51,6 +54,7 @@ def name_table(var, rows, extra_last=None):
 
 
 def main():
+    out = sys.argv[1] if len(sys.argv) > 1 else OUT
     tasks = read("tasks", 5)
     semas = read("semaphores", 2)
     mutexes = read("mutexes", 2)
@@ -109,9 +113,9 @@ const std::array<const char*, nmaps + 1> str_memblocks = {{{{""}}}};
 const std::array<QUEUE_PARAM, nqueues> QueueParams = {{{{
 {qrows}}}}};
 """
-    with open(os.path.join(OUT, "lsvc_gen.h"), "w") as f:
+    with open(os.path.join(out, "lsvc_gen.h"), "w") as f:
         f.write(h)
-    with open(os.path.join(OUT, "lsvc_gen.cpp"), "w") as f:
+    with open(os.path.join(out, "lsvc_gen.cpp"), "w") as f:
         f.write(cpp)
 
 
