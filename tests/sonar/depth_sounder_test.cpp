@@ -96,7 +96,8 @@ class DepthSounder : public ::testing::Test {
   void start() {
     ASSERT_EQ(L_TASK_Start(PROCESSTASK), 0);
     ASSERT_EQ(L_TASK_Start(PINGTASK), 0);
-    ASSERT_TRUE(test_support::eventually([] { return T_N_PING_pDescriptor(0)->pu8RawSonarData != nullptr; }));
+    // The run command waits in the ping task's mailbox until the task has
+    // set itself up.
     auto* msg = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvMalloc(sizeof(GENERIC_MESSAGE)));
     msg->Cmd = CMD_ID_RUN_SYSTEM;
     ASSERT_EQ(L_MBOX_Send(M_PING, &msg->msghdr, NORMAL_PRIORITY, 0), 0);
@@ -107,9 +108,11 @@ class DepthSounder : public ::testing::Test {
   // process task has finished every ping handed to it and the ping task
   // waits for its next echo block, the clock jumps to that block's time;
   // while either task is busy elsewhere it moves 1 ms at a time. `each`
-  // runs after every step.
-  template <typename F>
-  void run_ms(U32 ms, F each) {
+  // runs after every step; `at_rest`, when given, runs whenever both tasks
+  // are at rest (every ping handed on is processed, the ping task waits),
+  // the only time a test may read what the tasks write without a lock.
+  template <typename F, typename R>
+  void run_ms(U32 ms, F each, R at_rest) {
     const U64 end = svc_clock::mono_ns() + static_cast<U64>(ms) * 1000000u;
     for (U64 now = svc_clock::mono_ns(); now < end; now = svc_clock::mono_ns()) {
       U64 due = 0;
@@ -118,6 +121,7 @@ class DepthSounder : public ::testing::Test {
         const bool processed = processed_pings() == T_N_PING_u32PingsHandedOn();
         if (waiting > now && T_N_PING_u32DescriptorsOut() <= 1 && processed) {
           due = waiting;
+          at_rest();
           break;
         }
         real_pause_us(20);
@@ -126,6 +130,10 @@ class DepthSounder : public ::testing::Test {
       svc_clock::advance_ns(std::min(step, end - now));
       each();
     }
+  }
+  template <typename F>
+  void run_ms(U32 ms, F each) {
+    run_ms(ms, each, [] {});
   }
   void run_ms(U32 ms) {
     run_ms(ms, [] {});
@@ -146,8 +154,9 @@ TEST_F(DepthSounder, SettlesWithin2CentimetresOfABottomAt8AndAHalfMetres) {
   U32 pingsToLock = 0;
   U32 pings = 0;
   U32 lastBlocks = 0;
-  run_ms(20000, [&] {
-    // Count the 200 kHz pings (every other block) up to the 2D tracker's lock.
+  // Count the 200 kHz pings (every other block) up to the 2D tracker's lock,
+  // read while the tasks are at rest.
+  run_ms(20000, [] {}, [&] {
     if (sim.blocks() != lastBlocks) {
       lastBlocks = sim.blocks();
       pings = (lastBlocks + 1) / 2;
