@@ -43,5 +43,6 @@ void main_selector(MENU_TITLE title, MENU_TITLE tab, MENU_PRIORITY priority, FOU
 // The module state as at start (S_TRANSDUCER_vResetMenuState).
 void reset_menu_flags();
 void reset_maximum_range();
+void reset_chirp_state();
 
 }  // namespace sonar_menu

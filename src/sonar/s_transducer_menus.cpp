@@ -515,4 +515,5 @@ void sonar_menu::reset_menu_flags() {
 void S_TRANSDUCER_vResetMenuState() {
   reset_menu_flags();
   reset_maximum_range();
+  reset_chirp_state();
 }

@@ -82,7 +82,64 @@
   X(Max_Depth, "Max Depth")                                                         \
   X(Show_Dromel_Weight, "Show Dromel Weight")                                       \
   X(Velmaro_Data, "Velmaro Data")                                                   \
-  X(Dromel_Low_Battery, "Dromel - Low Battery")
+  X(Dromel_Low_Battery, "Dromel - Low Battery")                                    \
+  X(Local_CHIRP_Reset, "Local CHIRP Configuration Reset")                           \
+  X(Chirp_Mode_2D, "2D CHIRP Mode")                                                 \
+  X(Imaging_CHIRP_Mode, "Imaging CHIRP Mode")                                       \
+  X(DI_CHIRP_Mode, "DI CHIRP Mode")                                                 \
+  X(SI_CHIRP_Mode, "SI CHIRP Mode")                                                 \
+  X(Spectrum_360, "360 CHIRP Frequency Spectrum")                                   \
+  X(Low_Start, "Low Start Frequency")                                               \
+  X(Low_End, "Low End Frequency")                                                   \
+  X(Medium_Start, "Medium Start Frequency")                                         \
+  X(Medium_End, "Medium End Frequency")                                             \
+  X(High_Start, "High Start Frequency")                                             \
+  X(High_End, "High End Frequency")                                                 \
+  X(High455_Start, "High (455 kHz) Start Frequency")                                \
+  X(High455_End, "High (455 kHz) End Frequency")                                    \
+  X(Ice15_Start, "15\xB0 Start Frequency")                                          \
+  X(Ice15_End, "15\xB0 End Frequency")                                              \
+  X(Ice21_Start, "21\xB0 Start Frequency")                                          \
+  X(Ice21_End, "21\xB0 End Frequency")                                              \
+  X(Ice1521_Start, "15-21\xB0 Start Frequency")                                     \
+  X(Ice1521_End, "15-21\xB0 End Frequency")                                         \
+  X(Full_Start, "Full Start Frequency")                                             \
+  X(Full_End, "Full End Frequency")                                                 \
+  X(DI455_Start, "455 kHz DI Start Frequency")                                      \
+  X(DI455_End, "455 kHz DI End Frequency")                                          \
+  X(DI800_Start, "800 kHz DI Start Frequency")                                      \
+  X(DI800_End, "800 kHz DI End Frequency")                                          \
+  X(DIVexa_Start, "VEXA DI Start Frequency")                                        \
+  X(DIVexa_End, "VEXA DI End Frequency")                                            \
+  X(SI455_Start, "455 kHz SI Start Frequency")                                      \
+  X(SI455_End, "455 kHz SI End Frequency")                                          \
+  X(SI800_Start, "800 kHz SI Start Frequency")                                      \
+  X(SI800_End, "800 kHz SI End Frequency")                                          \
+  X(SIVexa_Start, "VEXA SI Start Frequency")                                        \
+  X(SIVexa_End, "VEXA SI End Frequency")                                            \
+  X(Img455_Start, "455 kHz Imaging Start Frequency")                                \
+  X(Img455_End, "455 kHz Imaging End Frequency")                                    \
+  X(Img800_Start, "800 kHz Imaging Start Frequency")                                \
+  X(Img800_End, "800 kHz Imaging End Frequency")                                    \
+  X(M455_Start, "455 kHz 360 Start Frequency")                                      \
+  X(M455_End, "455 kHz 360 End Frequency")                                          \
+  X(MVexa_Start, "VEXA 360 Start Frequency")                                        \
+  X(MVexa_End, "VEXA 360 End Frequency")                                            \
+  X(DI_Display_Frequency, "DI Display Frequency")                                   \
+  X(DI_CHIRP_Display_Frequency, "DI CHIRP Display Frequency")                       \
+  X(SI_Display_Frequency, "SI Display Frequency")                                   \
+  X(SI_CHIRP_Display_Frequency, "SI CHIRP Display Frequency")                       \
+  X(Imaging_Display_Frequency, "Imaging Display Frequency")                         \
+  X(Imaging_CHIRP_Display_Frequency, "Imaging CHIRP Display Frequency")             \
+  X(CHIRP_360_Display_Frequency, "360 CHIRP Display Frequency")                     \
+  X(kHz455, "455 kHz")                                                              \
+  X(kHz800, "800 kHz")                                                              \
+  X(kHz262, "262kHz")                                                               \
+  X(Vexa, "VEXA")                                                                   \
+  X(kHz455_CHIRP, "455 kHz CHIRP")                                                  \
+  X(kHz800_CHIRP, "800 kHz CHIRP")                                                  \
+  X(kHz262_CHIRP, "262 kHz CHIRP")                                                  \
+  X(Vexa_CHIRP, "VEXA CHIRP")
 
 #define SONAR_DECLARE_PHRASE(name, english) extern const ARRAY_OF_STRING_PTRS name;
 namespace sonar_text {
