@@ -40,6 +40,10 @@ void hot_selector(MENU_TITLE title, const ICON* icon, MENU_PRIORITY priority, FO
 void main_selector(MENU_TITLE title, MENU_TITLE tab, MENU_PRIORITY priority, FOURCHARID item, const CHOICES& c,
                    MENU_USER_LEVEL level);
 
+// The express "Cone Angle" and "CHIRP IR" selectors on all 20 panes.
+void register_cone_angle();
+void register_chirp_ir();
+
 // The module state as at start (S_TRANSDUCER_vResetMenuState).
 void reset_menu_flags();
 void reset_maximum_range();

@@ -358,14 +358,24 @@ void vMenuSuperUserExtras(BOOLEAN bEnable) {
   }
 }
 
-void vMenuInterferenceRejection(BOOLEAN bEnable) {
-  if (!bEnable) {
-    remove_hot_all(&CHIRP_IR);
-    return;
-  }
+void sonar_menu::register_chirp_ir() {
   for (const VIEW_AND_SPLIT& p : All2DViews) {
     hot_selector(&CHIRP_IR, nullptr, MENU_INTERFERENCE_REJECTION, FOURCC("SICR"), choices(kIrTexts, kIrValues),
                  M_BASIC, p);
+  }
+}
+
+void sonar_menu::register_cone_angle() {
+  for (const VIEW_AND_SPLIT& p : All2DViews) {
+    hot_selector(&Cone_Angle, nullptr, MENU_CONE_ANGLE, FOURCC("SICA"), choices(kConeTexts, kConeValues), M_BASIC, p);
+  }
+}
+
+void vMenuInterferenceRejection(BOOLEAN bEnable) {
+  if (bEnable) {
+    register_chirp_ir();
+  } else {
+    remove_hot_all(&CHIRP_IR);
   }
 }
 
@@ -374,10 +384,7 @@ void vMenuConeAngleSelect(BOOLEAN bEnable) {
     remove_hot_all(&Cone_Angle);
     return;
   }
-  if (selected_transducer() != ICE_TRANSDUCER) return;
-  for (const VIEW_AND_SPLIT& p : All2DViews) {
-    hot_selector(&Cone_Angle, nullptr, MENU_CONE_ANGLE, FOURCC("SICA"), choices(kConeTexts, kConeValues), M_BASIC, p);
-  }
+  if (selected_transducer() == ICE_TRANSDUCER) register_cone_angle();
 }
 
 void vMenuSonarSimplified(BOOLEAN bEnable) {

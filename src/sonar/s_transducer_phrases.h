@@ -139,7 +139,29 @@
   X(kHz455_CHIRP, "455 kHz CHIRP")                                                  \
   X(kHz800_CHIRP, "800 kHz CHIRP")                                                  \
   X(kHz262_CHIRP, "262 kHz CHIRP")                                                  \
-  X(Vexa_CHIRP, "VEXA CHIRP")
+  X(Vexa_CHIRP, "VEXA CHIRP")                                                       \
+  X(Display_Frequency_2D, "2D Display Frequency")                                   \
+  X(CHIRP_Display_Frequency_2D, "2D CHIRP Display Frequency")                       \
+  X(kHz83, "83 kHz")                                                                \
+  X(kHz200, "200 kHz")                                                              \
+  X(kHz83_200, "83/200 kHz")                                                        \
+  X(kHz50, "50 kHz")                                                                \
+  X(kHz50_200, "50/200 kHz")                                                        \
+  X(Low_Frequency, "Low Frequency")                                                 \
+  X(Medium_Frequency, "Medium Frequency")                                           \
+  X(High_Frequency, "High Frequency")                                               \
+  X(Medium_High_Frequency, "Medium / High Frequency")                               \
+  X(Low_High_Frequency, "Low / High Frequency")                                     \
+  X(Low_Medium_Frequency, "Low / Medium Frequency")                                 \
+  X(High455_Frequency, "High (455 kHz) Frequency")                                  \
+  X(Gain_83kHz, "83kHz Gain")                                                       \
+  X(Sensitivity_83kHz, "83kHz Sensitivity")                                         \
+  X(Sensitivity_50kHz, "50kHz Sensitivity")                                         \
+  X(Gain_50kHz, "50kHz Gain")                                                       \
+  X(Medium_Gain_Offset, "Medium Gain Offset")                                       \
+  X(Medium_Sensitivity_Offset, "Medium Sensitivity Offset")                         \
+  X(Low_Sensitivity_Offset, "Low Sensitivity Offset")                               \
+  X(Low_Gain_Offset, "Low Gain Offset")
 
 #define SONAR_DECLARE_PHRASE(name, english) extern const ARRAY_OF_STRING_PTRS name;
 namespace sonar_text {
