@@ -48,5 +48,6 @@ void register_chirp_ir();
 void reset_menu_flags();
 void reset_maximum_range();
 void reset_chirp_state();
+void reset_enable_state();
 
 }  // namespace sonar_menu

@@ -523,4 +523,5 @@ void S_TRANSDUCER_vResetMenuState() {
   reset_menu_flags();
   reset_maximum_range();
   reset_chirp_state();
+  reset_enable_state();
 }

@@ -161,7 +161,19 @@
   X(Medium_Gain_Offset, "Medium Gain Offset")                                       \
   X(Medium_Sensitivity_Offset, "Medium Sensitivity Offset")                         \
   X(Low_Sensitivity_Offset, "Low Sensitivity Offset")                               \
-  X(Low_Gain_Offset, "Low Gain Offset")
+  X(Low_Gain_Offset, "Low Gain Offset")                                             \
+  X(Ice_Fishing, "Ice Fishing")                                                     \
+  X(Open_Water, "Open Water")                                                       \
+  X(Flasher_Style, "Flasher Style")                                                 \
+  X(Reset_Bottom_Zoom, "Reset Bottom Zoom")                                         \
+  X(Show_Cursor, "Show Cursor")                                                     \
+  X(Playback, "Playback")                                                           \
+  X(Simulation, "Simulation")                                                       \
+  X(Connected_Transducer, "Connected Transducer")                                   \
+  X(Combo_360, "360 Imaging")                                                       \
+  X(Combo_360_Wide, "360 Imaging + Wide CHIRP")                                     \
+  X(Combo_360_Wide_DI, "360 Imaging + Wide CHIRP DI")                               \
+  X(Combo_360_BuiltIn_DI, "360 Imaging + Built-in Wide CHIRP DI")
 
 #define SONAR_DECLARE_PHRASE(name, english) extern const ARRAY_OF_STRING_PTRS name;
 namespace sonar_text {
