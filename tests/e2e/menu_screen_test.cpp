@@ -1,6 +1,7 @@
-// End to end: the unit started headless opens its main menu on MENU. No
-// subsystem registers menus yet, so the menu shows "No Menus Available";
-// EXIT closes it again.
+// End to end: the unit started headless opens its main menu on MENU. With
+// the ping task left out nothing registers menus (the sonar tab comes with
+// the selected transducer, which the ping task enables), so the menu shows
+// "No Menus Available"; EXIT closes it again.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -22,7 +23,7 @@ test_support::DecodedPng run_with_keys(const char* keys) {
   ::setenv("TORVEX_HEADLESS", "1", 1);
   ::setenv("TORVEX_SCREEN_PNG", png.c_str(), 1);
   ::setenv("TORVEX_KEYS", keys, 1);
-  TorvexProcess unit(root.path(), {"quit_sec", "4"});
+  TorvexProcess unit(root.path(), {"quit_sec", "4", "task_rem", "12"});
   const int status = unit.wait_exit(30s);
   ::unsetenv("TORVEX_KEYS");
   ::unsetenv("TORVEX_SCREEN_PNG");
