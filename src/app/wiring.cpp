@@ -81,8 +81,8 @@ void wire_ui() {
   UI_vSetHooks(&table);
 }
 
-// ---- sonar: history, card, live depth mapping, depth alarm, transducer
-// dispatcher, start-up task, simulator, imaging cycles and the sonar's own
+// ---- sonar: history, card, live depth mapping, depth alarm, readouts,
+// start-up task, simulator, imaging cycles and the sonar's own
 // stages not built yet ----
 void wire_sonar() {
   const SONAR_HOOKS& d = SONAR_defaultHooks();
@@ -96,6 +96,8 @@ void wire_sonar() {
       .displayedLowerRangeInFeet = d.displayedLowerRangeInFeet,
       .lowerRangeForDisplay = d.lowerRangeForDisplay,
       .compositeDIMode = d.compositeDIMode,
+      .historyDrawFunction = d.historyDrawFunction,
+      .historyMenuAction = d.historyMenuAction,
       .addColumns = d.addColumns,
       // Not built: the card's recordings and playback.
       .openSonarFiles = d.openSonarFiles,
@@ -114,8 +116,8 @@ void wire_sonar() {
       .getVegetation = d.getVegetation,
       // Not built: the depth alarm.
       .compareDepthAgainstAlarm = d.compareDepthAgainstAlarm,
-      // Not built: the transducer enable dispatcher.
-      .enableTransducer = d.enableTransducer,
+      // Not built: the readouts of the sonar views (info task).
+      .sonarViewReadouts = d.sonarViewReadouts,
       // Not built: the start-up task's transducer detection.
       .isSonarTransducerDetected = d.isSonarTransducerDetected,
       // Not built: the sonar simulator.

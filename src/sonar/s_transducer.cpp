@@ -54,7 +54,6 @@ TRANSDUCER_TEXT(k360Mega, "MEGA 360 Imaging");
 
 // Written by the transducer enable (ping task), read from any task.
 std::atomic<U8> s_u8CurrentSelectedTransducer{0};
-const float s_fMaximumDepthRangeMetres = 200.0f;
 
 bool fetch_transducer(U32* id) { return sonar_svc::fetch_u32(FOURCC("SSTS"), id) == TRUE; }
 
@@ -287,8 +286,6 @@ U32 S_TRANSDUCER_u32LFBeamFrequencyHertz() {
   sonar_svc::fetch_u32(FOURCC("CSFL"), &khz);
   return khz * 1000;
 }
-
-float S_TRANSDUCER_fMaximumDepthRangeMetres() { return s_fMaximumDepthRangeMetres; }
 
 BOOLEAN S_TRANSDUCER_bVexaImagingSupportedByModel() { return FALSE; }
 

@@ -14,7 +14,6 @@
 
 namespace {
 
-std::atomic<U32> s_u32EnabledTransducer{0};
 std::atomic<bool> s_bSimulatorNoted{false};
 std::atomic<bool> s_bImagingNoted{false};
 
@@ -48,7 +47,9 @@ void cleanup_after_playback() {
 void bt_nothing(const PING_DESCRIPTOR*, float, WATER_TYPE) {}
 void gain_nothing(S32) {}
 
-void note_transducer(U32 t) { s_u32EnabledTransducer.store(t); }
+DRAW_FUNCTION* no_history_view(SONAR_HISTORY_DRAW) { return nullptr; }
+MENU_FUNCTION_PTR no_history_action(SONAR_HISTORY_ACTION) { return nullptr; }
+DRAW_FUNCTION* no_readouts() { return nullptr; }
 
 BOOLEAN transducer_detected() {
   return (opt_fake_transducer.load() || H_COPROC_bCoprocessorReady()) ? TRUE : FALSE;
@@ -88,6 +89,8 @@ constexpr SONAR_HOOKS kDefaults = {
     .displayedLowerRangeInFeet = displayed_lower_range_feet,
     .lowerRangeForDisplay = lower_range_for_display,
     .compositeDIMode = no_composite_mode,
+    .historyDrawFunction = no_history_view,
+    .historyMenuAction = no_history_action,
     .addColumns = draw_nothing,
     .openSonarFiles = no_card,
     .saveRawData = save_nothing,
@@ -103,7 +106,7 @@ constexpr SONAR_HOOKS kDefaults = {
     .getBottomHardness = no_estimate,
     .getVegetation = no_estimate,
     .compareDepthAgainstAlarm = no_alarm,
-    .enableTransducer = note_transducer,
+    .sonarViewReadouts = no_readouts,
     .isSonarTransducerDetected = transducer_detected,
     .synthesizeReturn = no_simulator,
     .vexaImagingCycle = no_imaging_cycle,

@@ -1,7 +1,7 @@
 // The sonar's calls up and across: into the areas above it and into the
 // sonar's own stages that are not built yet (the sonar history and its
 // drawing of the scheduled columns, the card's recordings and playback, live
-// depth mapping, the depth alarm, the transducer enable dispatcher, the
+// depth mapping, the depth alarm, the readouts of the sonar views, the
 // start-up task's transducer detection, the sonar simulator, the imaging
 // ping cycles).
 //
@@ -15,12 +15,38 @@
 #include "runtime/types.h"
 #include "sonar/sonar_states.h"
 #include "sonar/sonar_types.h"
+#include "ui/u_view.h"
+
+// The draw callbacks of the sonar views, which the sonar history owns.
+enum SONAR_HISTORY_DRAW : U32 {
+  HISTORY_DRAW_FULL_SCREEN_SONAR = 0,   // T_N_HISTORY_vDrawFullScreenSonar
+  HISTORY_DRAW_ZOOM_SONAR,              // T_N_HISTORY_vDrawZoomSonar
+  HISTORY_DRAW_VEXA_DIGITS,             // T_N_HISTORY_vDrawVexaDigitsScreenSonar
+  HISTORY_DRAW_DUAL_BEAM,               // T_N_HISTORY_vDrawDualBeamView
+  HISTORY_DRAW_CIRCULAR_FLASHER,        // T_N_HISTORY_vDrawCircularFlasher
+  HISTORY_DRAW_SONAR_FLASHER_SPLIT,     // T_N_HISTORY_vDrawSonarFlasherSplit
+  HISTORY_DRAW_ZOOM_SONAR_FLASHER_SPLIT,  // T_N_HISTORY_vDrawZoomSonarFlasherSplit
+  HISTORY_DRAW_COUNT,
+};
+
+// The menu actions of the sonar views, which the sonar history owns.
+enum SONAR_HISTORY_ACTION : U32 {
+  HISTORY_ACTION_ICE_FISHING = 0,  // T_N_HISTORY_vActionIceFishing
+  HISTORY_ACTION_OPEN_WATER,       // T_N_HISTORY_vActionOpenWater
+  HISTORY_ACTION_RESET_BOTTOM_ZOOM,  // T_N_HISTORY_vResetBottomZoom
+  HISTORY_ACTION_SHOW_CURSOR,      // T_N_HISTORY_vShowCursor
+  HISTORY_ACTION_COUNT,
+};
+
+using MENU_FUNCTION_PTR = void (*)();
 
 struct SONAR_HOOKS {
   // ---- Sonar history ----
   // TRUE once a history task exists: the ping task then waits for "TSMG"
-  // and the process task for SEMA_TNHIST_WAIT. Default: FALSE (no history
-  // task is built, so nobody would ever publish or signal).
+  // and the process task for SEMA_TNHIST_WAIT, and leaves the enabling of
+  // the selected transducer at system start to the history (it enables it
+  // itself at CMD_ID_RUN_SYSTEM while there is none). Default: FALSE (no
+  // history task is built, so nobody would ever publish or signal).
   BOOLEAN (*historyPresent)();
   // The history's writer of the ping list. Default: the history's selection
   // rule applied once to the transducer "SSTS" names (see
@@ -43,6 +69,12 @@ struct SONAR_HOOKS {
   float (*lowerRangeForDisplay)();
   // TRUE while the composite down-imaging mode is shown. Default: FALSE.
   BOOLEAN (*compositeDIMode)();
+  // The history's draw callback of a sonar view. Default: null (no such
+  // view; the transducer handlers then register no layer).
+  DRAW_FUNCTION* (*historyDrawFunction)(SONAR_HISTORY_DRAW eDraw);
+  // The history's function behind a sonar menu action. Default: null (no
+  // such action; the line is not registered).
+  MENU_FUNCTION_PTR (*historyMenuAction)(SONAR_HISTORY_ACTION eAction);
   // T_N_HISTORY_vAddColumns: draws the given number of new columns of the
   // beam from its accumulator, in the calling (process) thread. Default:
   // nothing drawn.
@@ -77,11 +109,10 @@ struct SONAR_HOOKS {
   // Default: nothing compared (no depth alarm is built).
   void (*compareDepthAgainstAlarm)(U32 u32Source, float fDepth, float fSetPoint);
 
-  // ---- Transducer enable dispatcher ----
-  // Registers the sonar's menus and views for the chosen transducer.
-  // Default: notes the transducer; nothing is registered (the dispatcher
-  // and the sonar views are not built).
-  void (*enableTransducer)(U32 u32Transducer);
+  // ---- Readouts (info task) ----
+  // T_INFO_vDrawInfoLayer_Instrumentation_SonarView: the data-box overlay of
+  // the sonar views. Default: null (no readouts; no overlay is registered).
+  DRAW_FUNCTION* (*sonarViewReadouts)();
 
   // ---- Start-up task ----
   // Default: TRUE when "fake_transducer" was given or the coprocessor link

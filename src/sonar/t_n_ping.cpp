@@ -23,6 +23,7 @@
 #include "sonar/h_xmitpower.h"
 #include "sonar/s_coproc.h"
 #include "sonar/s_transducer.h"
+#include "sonar/s_transducer_enable.h"
 #include "sonar/s_txcycles.h"
 #include "sonar/sonar_hooks.h"
 #include "sonar/sonar_services.h"
@@ -214,7 +215,7 @@ void on_transducer(FOURCHARID id, U32 value) {
   if (id != FOURCC("SSTS") && !s.s_bFlasherICEOn) return;
   MutexGuard lock(RES_SONAR_SHARE);
   if (id == FOURCC("SSTS")) s.s_db_TransducerSelect = value;
-  SONAR_hooks().enableTransducer(s.s_db_TransducerSelect);
+  S_TRANSDUCER_vEnable(static_cast<U8>(s.s_db_TransducerSelect));
   select_ping_mode_without_history();
 }
 
@@ -261,6 +262,15 @@ void on_run_system() {
   BOOLEAN rec = FALSE;
   if (sonar_svc::fetch_bool(FOURCC("CSRE"), &rec)) s_bRecordingActive = rec;
   sonar_svc::subscribe(FOURCC("CSRE"), M_PING);
+  if (!SONAR_hooks().historyPresent()) {
+    // The history task enables the selected transducer at system start; while
+    // there is none, the ping task does, as it chooses the ping list.
+    U32 transducer = 0;
+    if (sonar_svc::fetch_u32(FOURCC("SSTS"), &transducer) && transducer < NUMBER_OF_TRANSDUCERS) {
+      MutexGuard lock(RES_SONAR_SHARE);
+      S_TRANSDUCER_vEnable(static_cast<U8>(transducer));
+    }
+  }
   select_ping_mode_without_history();
   sonar_svc::log("[%d]%s: running, state %u, pinging %d\n", __LINE__, kTask, U_PING_eGetSystemState(),
                  static_cast<int>(s_bSystemPinging.load()));

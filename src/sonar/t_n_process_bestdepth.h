@@ -16,6 +16,7 @@
 #pragma once
 
 #include "runtime/types.h"
+#include "ui/u_view.h"  // the dual-beam view ids
 #include "sonar/s_transducer.h"
 #include "sonar/sonar_states.h"
 #include "sonar/sonar_types.h"
@@ -44,8 +45,6 @@ struct BEST_DEPTH_SETTINGS {
   U32 s_u32Selected2DTransducer = DEFAULT_TRANSDUCER;  // "SSTS"
 };
 
-inline constexpr S32 SONAR_DUAL_BEAM_VIEW_PRIORITY = 33;
-inline constexpr S32 SONAR_DUAL_BEAM_ICE_VIEW_PRIORITY = 72;
 inline constexpr U32 DEPTH_SOURCE_LOCAL_DEPTH = 0;
 
 // The depth publication asks live depth mapping for the bottom hardness and

@@ -371,6 +371,9 @@ void T_MENU_vDoRemoveSingleCenteredMenu();
 void T_MENU_vRemoveHotMenuListIfActive(MENU_TITLE pMenuTitle);
 U32 T_MENU_u32GetHotMenuView();
 MENU_TITLE T_MENU_aGetActiveMenuTitle();
+// The tab shown when the active one is gone: Setup when registered, else
+// the first registered tab.
+S32 T_MENU_s32FallbackTab();
 S32 T_MENU_s32GetMenuIndex();
 U32 T_MENU_u32GetMinMenuWidth();
 U32 T_MENU_u32GetSelection(MENU_TITLE pMenuTitle, char* pSelection);

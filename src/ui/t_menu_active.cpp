@@ -112,7 +112,22 @@ void rebuild_quick_menu() {
   g_menu.bottomMenuItem = g_menu.numActiveMenuItems < window ? g_menu.numActiveMenuItems - 1 : window - 1;
 }
 
-// Main menu: tab states, the Setup tab when the active one went away, and
+}  // namespace
+
+// The tab the main menu shows when its active one went away: the Setup tab
+// when it is there, else the first tab that is (a missing tab would show an
+// empty menu and hide the ones registered).
+S32 T_MENU_s32FallbackTab() {
+  if (g_menu.mainMenuTabs[SETUP_TAB_PRIORITY].bTabActive) return SETUP_TAB_PRIORITY;
+  for (S32 i = 0; i < NUM_TAB_PRIORITIES; ++i) {
+    if (g_menu.mainMenuTabs[i].bTabActive) return i;
+  }
+  return SETUP_TAB_PRIORITY;
+}
+
+namespace {
+
+// Main menu: tab states, the fallback tab when the active one went away, and
 // the highest active slot.
 void refresh_tabs(U32 level) {
   S32 highest = 0;
@@ -122,7 +137,7 @@ void refresh_tabs(U32 level) {
     if (t.bTabActive) highest = i;
   }
   if (g_menu.activeTab < 0 || g_menu.activeTab >= NUM_TAB_PRIORITIES || !g_menu.mainMenuTabs[g_menu.activeTab].bTabActive) {
-    g_menu.activeTab = SETUP_TAB_PRIORITY;
+    g_menu.activeTab = T_MENU_s32FallbackTab();
   }
   g_menu.lastTabIndex = highest;
 }

@@ -202,7 +202,7 @@ void T_MENU_vDrawMainMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER psWindowS
   S32 count = 0;
   for (S32 i = 0; i <= g_menu.lastTabIndex && i < NUM_TAB_PRIORITIES; ++i) count += g_menu.mainMenuTabs[i].bTabActive ? 1 : 0;
   if (g_menu.activeTab < 0 || g_menu.activeTab >= NUM_TAB_PRIORITIES || !g_menu.mainMenuTabs[g_menu.activeTab].bTabActive) {
-    g_menu.activeTab = SETUP_TAB_PRIORITY;
+    g_menu.activeTab = T_MENU_s32FallbackTab();
   }
   const S32 E = (count - 1) * 54;
   const MENU_TAB& shown = g_menu.mainMenuTabs[g_menu.activeTab];

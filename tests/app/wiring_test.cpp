@@ -71,6 +71,12 @@ TEST_F(Wiring, BuiltAreasAboveAreConnected) {
   EXPECT_EQ(UI_hooks().dConvertToInternal, &dConvertToInternal);
   EXPECT_EQ(UI_hooks().T_INFO_u32XOrigin, UI_defaultHooks().T_INFO_u32XOrigin);
   EXPECT_EQ(SONAR_hooks().historyPresent, SONAR_defaultHooks().historyPresent);
+  // The sonar views' drawing and actions (history) and their readouts are
+  // not built: no such view, no such action, no overlay.
+  EXPECT_EQ(SONAR_hooks().historyDrawFunction, SONAR_defaultHooks().historyDrawFunction);
+  EXPECT_EQ(SONAR_hooks().historyDrawFunction(HISTORY_DRAW_FULL_SCREEN_SONAR), nullptr);
+  EXPECT_EQ(SONAR_hooks().historyMenuAction(HISTORY_ACTION_ICE_FISHING), nullptr);
+  EXPECT_EQ(SONAR_hooks().sonarViewReadouts(), nullptr);
 }
 
 TEST_F(Wiring, NullRestoresTheDefaults) {

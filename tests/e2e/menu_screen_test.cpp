@@ -1,6 +1,7 @@
-// End to end: the unit started headless opens its main menu on MENU. No
-// subsystem registers menus yet, so the menu shows "No Menus Available";
-// EXIT closes it again.
+// End to end: the unit started headless opens its main menu on MENU. With
+// the ping task left out nothing registers menus (the sonar tab comes with
+// the selected transducer, which the ping task enables), so the menu shows
+// "No Menus Available"; EXIT closes it again.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -30,7 +31,8 @@ bool screen_reaches(const char* keys, const std::function<bool(const test_suppor
   ::setenv("TORVEX_HEADLESS", "1", 1);
   ::setenv("TORVEX_SCREEN_PNG", png.c_str(), 1);
   ::setenv("TORVEX_KEYS", keys, 1);
-  TorvexProcess unit(root.path(), {});
+  // No ping task: the sonar tab would fill the main menu.
+  TorvexProcess unit(root.path(), {"task_rem", "12"});
   ::unsetenv("TORVEX_KEYS");
   ::unsetenv("TORVEX_SCREEN_PNG");
   ::unsetenv("TORVEX_HEADLESS");

@@ -20,6 +20,7 @@
 #include "runtime/l_task.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
+#include "sonar/s_transducer_menus.h"
 #include "sonar/h_coproc.h"
 #include "sonar/s_depth.h"
 #include "sonar/sonar_hooks.h"
@@ -90,6 +91,7 @@ class DepthSounder : public ::testing::Test {
     EXPECT_FALSE(alive()) << "the ping and process tasks outlived the test";
     board::set_sonar_port(nullptr);
     SONAR_vSetHooks(nullptr);
+    S_TRANSDUCER_vResetMenuState();  // the run command enabled the transducer
     test_support::end_virtual_clock();
   }
 

@@ -16,6 +16,7 @@
 #include "runtime/l_task.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
+#include "sonar/s_transducer_menus.h"
 #include "sonar/h_coproc.h"
 #include "sonar/t_n_ping.h"
 #include "sonar/t_n_ping_depth.h"
@@ -70,6 +71,7 @@ class SonarTasks : public ::testing::Test {
     board::set_sonar_port(nullptr);
     hooks.uninstall();
     db.uninstall();
+    S_TRANSDUCER_vResetMenuState();  // the run command enabled the transducer
     svc_clock::use_real();
   }
   static void send(MBOX mbox, CMD_ID cmd) {

@@ -125,6 +125,30 @@ TEST_F(MenuActiveTest, LoweringTheLevelSwitchesAHiddenTabToSetup) {
   EXPECT_EQ(g_menu.mainMenuTabs[NETWORK_TAB_PRIORITY].numMenuItems, 0);
 }
 
+TEST_F(MenuActiveTest, WithoutASetupTabTheFirstRegisteredTabIsShown) {
+  // Only the sonar and network tabs: a vanished active tab falls back to the
+  // first tab there is, not to the missing Setup tab (an empty menu that hid
+  // the registered ones).
+  U_MENU_bUnregisterTab(setup_);
+  const MENU_TITLE sonar = phrases_.make("Sonar"), net = phrases_.make("Network");
+  U_MENU_bRegisterTab(net, NETWORK_TAB_PRIORITY, nullptr, M_BASIC);
+  U_MENU_bRegisterTab(sonar, SONAR_TAB_PRIORITY, nullptr, M_BASIC);
+  const MENU_TITLE line = phrases_.make("in sonar");
+  U_MENU_bRegisterMainActionMenu(line, sonar, MENU_PRIORITY_1, noop, FALSE, M_BASIC);
+  pump();
+  g_menu.activeMenu = MAIN_MENU;
+  g_menu.activeTab = SETUP_TAB_PRIORITY;
+  T_MENU_vUpdateActiveMenuList();
+  EXPECT_EQ(g_menu.activeTab, SONAR_TAB_PRIORITY);
+  EXPECT_EQ(listed(), std::vector<MENU_TITLE>{line});
+  EXPECT_EQ(T_MENU_s32FallbackTab(), SONAR_TAB_PRIORITY);
+  // With Setup back, Setup is the fallback again.
+  U_MENU_bRegisterTab(setup_, SETUP_TAB_PRIORITY, nullptr, M_BASIC);
+  pump();
+  T_MENU_vUpdateActiveMenuList();
+  EXPECT_EQ(T_MENU_s32FallbackTab(), SETUP_TAB_PRIORITY);
+}
+
 TEST_F(MenuActiveTest, MainMenuHighlightFollowsItsLineInsideTheWindow) {
   const std::vector<MENU_TITLE> lines = main_lines(20);
   open_main_menu();
