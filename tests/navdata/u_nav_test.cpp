@@ -186,7 +186,9 @@ TEST(NavPositionText, WideTextOfOddLengthIsReadNoFurtherThanItsZeroBytes) {
     double value = 0.0;
     EXPECT_EQ(U_NAV_bParsePosition(D_POSITION_LAT, block.get(), &value, F_DD_MM_MMM, LANGUAGE_JAPANESE), c.result)
         << c.bytes.size();
-    if (c.result == TRUE) EXPECT_EQ(value, c.value);
+    if (c.result == TRUE) {
+      EXPECT_EQ(value, c.value);
+    }
   }
 }
 

@@ -179,7 +179,9 @@ TEST_F(LUtils, ParsingReadsIntoTheStructureAndTouchesNoOption) {
         L_UTILS_eParseOptions(static_cast<int>(argv.size()), argv.data(), &o, refused, sizeof refused);
     EXPECT_EQ(r, c.result) << c.refused;
     EXPECT_STREQ(refused, c.refused);
-    if (r == L_UTILS_OPTIONS_OK) EXPECT_EQ(o.u64QuitMs, 4294967295000ull);
+    if (r == L_UTILS_OPTIONS_OK) {
+      EXPECT_EQ(o.u64QuitMs, 4294967295000ull);
+    }
     EXPECT_EQ(o.u32FakeKey, c.fake_key) << c.refused;
     EXPECT_EQ(o.abTaskDisabled[72], c.task_73) << c.refused;
     EXPECT_EQ(o.abTaskDisabled[71], FALSE) << c.refused;  // a refused list moves no flag

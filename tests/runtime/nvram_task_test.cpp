@@ -430,7 +430,9 @@ TEST_F(NvramTaskTest, DamagedStoresKeepEveryIntactValue) {
       BOOLEAN valid = FALSE;
       const bool in_db = H_DATABASE_bFetchU32(s.id, &value, &valid, nullptr) == TRUE && valid;
       EXPECT_EQ(c.survives(s.id), in_db) << FOURCHARID_Name(s.id).text;
-      if (c.survives(s.id) && in_db) EXPECT_EQ(s.value, value) << FOURCHARID_Name(s.id).text;
+      if (c.survives(s.id) && in_db) {
+        EXPECT_EQ(s.value, value) << FOURCHARID_Name(s.id).text;
+      }
     }
 
     // The next save leaves complete files that hold exactly what survived.
@@ -456,7 +458,9 @@ TEST_F(NvramTaskTest, DamagedStoresKeepEveryIntactValue) {
       if (s.id == FOURCC("NVER")) continue;
       const bool kept = read_back(s.id, &v);
       EXPECT_EQ(c.survives(s.id), kept) << FOURCHARID_Name(s.id).text;
-      if (kept) EXPECT_EQ(s.value, v) << FOURCHARID_Name(s.id).text;
+      if (kept) {
+        EXPECT_EQ(s.value, v) << FOURCHARID_Name(s.id).text;
+      }
       survivors += kept && (s.id & 0xFF) == 'S' ? 1 : 0;
     }
     // No setting came out of the damage.

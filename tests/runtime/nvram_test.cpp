@@ -446,7 +446,9 @@ TEST(NvramLoad, CutFilesKeepEverySlotTheyStillHoldWhole) {
     for (U32 slot : kept) EXPECT_EQ(le32(std::string(m.entries.begin(), m.entries.end()), 4 * slot), s.entries[slot]);
     EXPECT_EQ(c.lost, s.report.lost);
     EXPECT_EQ(c.line != nullptr || !c.lost.empty(), s.report.bDamaged == TRUE);
-    if (c.line != nullptr) EXPECT_EQ(c.line, describe(s.report));
+    if (c.line != nullptr) {
+      EXPECT_EQ(c.line, describe(s.report));
+    }
     // A damaged file is rewritten whole at the next save; so is the bitmap
     // whose bits of lost values were cleared.
     EXPECT_EQ(c.statbit_size != NVR_STATBIT_BYTES || !c.lost.empty(), s.report.bRewriteStatbit == TRUE);

@@ -236,7 +236,9 @@ TEST_F(EchoFill, SamplesFollowAllTheNoiseBytesTheBlockCarries) {
     for (U32 i = 0; i < 20; ++i) ASSERT_EQ(raw[i], static_cast<U8>(100 + i)) << carried << " sample " << i;
     const U32 kept = std::min(carried, 50u);
     EXPECT_EQ(noise[kept - 1], static_cast<U8>(kept)) << carried;
-    if (kept < 50) EXPECT_EQ(noise[kept], 0) << carried;
+    if (kept < 50) {
+      EXPECT_EQ(noise[kept], 0) << carried;
+    }
     // One byte short of what its counts promise: refused, samples untouched.
     raw[0] = 7;
     EXPECT_FALSE(T_N_PING_bFillDescriptorFromEcho(b.data(), static_cast<S32>(b.size() - 1), &p, noise.data(), &fail));
