@@ -4,6 +4,7 @@
 
 #include "app/roster.h"
 #include "board/dd_uart.h"
+#include "board/h_backlight.h"
 #include "board/h_display.h"
 #include "board/h_platform.h"
 #include "board/sim_serial.h"
@@ -32,6 +33,8 @@ void START_vSetupPlatform() {
       const char* dev = DD_UART_psInfo(port)->dev_name;
       if (access(path_map::map(dev).c_str(), F_OK) != 0) sim_serial::provide(port, dev);
     }
+    // The backlight's sysfs files, so that what the unit writes can be read back.
+    H_BACKLIGHT_vProvideSimulated();
   }
   // The steps above the board come from the board's hooks (app/wiring.cpp).
   H_PLATFORM_vSetup();
