@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -636,6 +638,52 @@ TEST_F(DisplayTask, GeometryFollowsTheDataBoxColumn) {
   Screen moved = draw();
   EXPECT_EQ(moved.span(kOrange, 270, 300).first, left + 80);
   EXPECT_EQ(moved.at(left + 80, 263), kOrange);
+}
+
+TEST_F(DisplayTask, EveryBrightnessChangeReachesTheHardware) {
+  set("SBAK", 6);
+  pump();
+  EXPECT_EQ(brightness_file(), "75");
+  // A board revision notice turns the backlight to full.
+  H_DATABASE_bRegisterForDataWithConditions(FOURCC("CREV"), M_DISPLAY, TRUE, FALSE, FALSE);
+  set("CREV", 3);
+  pump();
+  EXPECT_EQ(brightness_file(), "250");
+  EXPECT_EQ(get("SBAK"), 6u);
+}
+
+TEST_F(DisplayTask, TheLayerAndTheKeysShareTheMenuStateUnderOneLock) {
+  set("SICE", TRUE);
+  open_menu();
+  std::atomic<bool> stop{false};
+  std::atomic<int> draws{0};
+  // The view task's part: redraws while the list grows and shrinks.
+  std::thread view([&] {
+    while (!stop.load()) {
+      Screen s;
+      T_DISPLAY_vDrawLayer(&s.bmp, nullptr);
+      draws.fetch_add(1);
+    }
+  });
+  // Every state seen is whole: the highlight and the visible range inside
+  // the list.
+  for (int i = 0; i < 300; ++i) {
+    set("SOFC", i % 3 == 0 ? 1 : 0);
+    cursor(i % 5 == 0 ? CURSOR_NORTH : CURSOR_SOUTH);
+    const T_DISPLAY_MENU_STATE st = T_DISPLAY_sMenuState();
+    ASSERT_GT(st.u32MenuItemCount, 0u) << i;
+    ASSERT_LT(st.u32ActiveMenuIndex, st.u32MenuItemCount) << i;
+    ASSERT_LE(st.u32TopMenuIndex, st.u32ActiveMenuIndex) << i;
+    ASSERT_LE(st.u32ActiveMenuIndex, st.u32BottomMenuIndex) << i;
+    ASSERT_LT(st.u32BottomMenuIndex, st.u32MenuItemCount) << i;
+    ASSERT_LT(st.u32BottomMenuIndex - st.u32TopMenuIndex, T_DISPLAY_VISIBLE_ROWS) << i;
+    ASSERT_EQ(st.eActiveMenuItem, st.aMenuItemList[st.u32ActiveMenuIndex]) << i;
+    click();
+  }
+  test_support::eventually([&] { return draws.load() > 10; });
+  stop.store(true);
+  view.join();
+  EXPECT_GT(draws.load(), 0);
 }
 
 class DisplayTaskLateKeyboard : public DisplayTask {
