@@ -131,9 +131,10 @@ void START_vStartSystem() {
 }
 
 void START_vStartupTaskStarts() {
-  // While the display task is not built, the screen is opened here (the display
-  // task's first step) and a cleared page 0 is shown until the view task draws.
-  if (!ROSTER_bBuilt(DISPTASK)) H_DISPLAY_vShowFirstScreen();
+  // The display task's start opens the screen. When it does not run (left
+  // out on the command line), the screen is opened here and a cleared page 0
+  // is shown until the view task draws.
+  if (!ROSTER_bBuilt(DISPTASK) || task_disabled[DISPTASK - 1].load()) H_DISPLAY_vShowFirstScreen();
   for (const EarlyTask& t : kEarlyTasks) {
     if (!ROSTER_bBuilt(t.id) || task_disabled[t.id - 1].load()) continue;
     if (ROSTER_eStart(t.id) != 0) continue;
