@@ -530,6 +530,27 @@ TEST_F(DisplayTask, ResetCommandClosesTheMenuAndPointOfSaleSetsFullBrightness) {
   EXPECT_EQ(get("CKCK"), 0u);
 }
 
+TEST_F(DisplayTask, OperatingModesSetTheBrightnessAndPalette) {
+  const struct {
+    U32 state;
+    U32 sbak;
+    U32 spal;
+  } cases[] = {
+      {STATE_POINT_OF_SALE, 10, 1}, {STATE_INLINE_TEST, 10, 1}, {STATE_BURN_IN, 10, 1}, {STATE_NORMAL_RUN, 4, 3},
+  };
+  for (const auto& c : cases) {
+    set("CCST", STATE_STARTUP);
+    pump();
+    set("SBAK", 4);
+    set("SPAL", 3);
+    pump();
+    set("CCST", c.state);
+    pump();
+    EXPECT_EQ(get("SBAK"), c.sbak) << c.state;
+    EXPECT_EQ(get("SPAL"), c.spal) << c.state;
+  }
+}
+
 TEST_F(DisplayTask, JigChargeCountsDownOnTheVirtualClock) {
   set("SICE", TRUE);
   set("SBAK", 7);
