@@ -462,6 +462,7 @@ void T_DISPLAY_vJigChargeMode() {
     g_display.s_jigChargeCounter = t_display::kJigChargeStep;
     g_display.s_jigChargeSysTime = static_cast<U32>(svc_clock::mono_ms());
     g_display.s_bJigChargeOn = TRUE;
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
   } else {
     const U32 more = g_display.s_jigChargeCounter + t_display::kJigChargeStep;
     g_display.s_jigChargeCounter = static_cast<U8>(std::min<U32>(more, t_display::kJigChargeMax));

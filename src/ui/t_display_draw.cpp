@@ -8,6 +8,8 @@
 #include "assets/images.h"
 #include "board/h_backlight.h"
 #include "runtime/h_database.h"
+#include "runtime/l_sema.h"
+#include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
 #include "text/phrases.h"
 #include "ui/t_display.h"
@@ -152,6 +154,8 @@ bool jig_charge_step(BITMAP* b) {
   }
   if (g_display.s_jigChargeCounter != 0) {
     draw_jig_charge(b, g_display.s_jigChargeCounter);
+    // No view need redraw by itself: the countdown asks for its next frame.
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
     return true;
   }
   t_display::end_jig_charge();

@@ -569,8 +569,11 @@ TEST_F(DisplayTask, JigChargeCountsDownOnTheVirtualClock) {
   EXPECT_EQ(brightness_file(), "250");
   std::vector<int> seen;
   for (int step = 0; step < 120 && T_DISPLAY_sMenuState().bJigChargeOn; ++step) {
+    if (ui_test::signalled(SEMA_VIEW_UPDATE)) L_SEMA_Wait(SEMA_VIEW_UPDATE);
     Screen s = draw();
     if (T_DISPLAY_sMenuState().bJigChargeOn) {
+      // Each frame of the countdown asks for the next one.
+      EXPECT_TRUE(ui_test::signalled(SEMA_VIEW_UPDATE)) << step;
       const int n = T_DISPLAY_sMenuState().u8JigChargeCounter;
       if (seen.empty() || seen.back() != n) seen.push_back(n);
       // The counter is drawn in its orange at (391, 18).
