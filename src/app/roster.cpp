@@ -6,6 +6,7 @@
 #include "sonar/t_n_ping.h"
 #include "sonar/t_n_process.h"
 #include "sonar/t_read_record_pingdata.h"
+#include "ui/t_display.h"
 #include "ui/t_keyboard.h"
 #include "ui/t_menu_task.h"
 #include "ui/t_messagebox.h"
@@ -16,7 +17,7 @@ const std::array<ROSTER_ROW, ntasks> g_ROSTER_rows = {{
     {1, "RTXCBUG", 2048, 90, rtxcbug, "rtxcbug"},
     {2, "UARTTASK", 1024, 70, nullptr, "T_UART_vMain"},
     {3, "DUMMYTASK", 1024, 100, T_DUMMY_vMain, "T_DUMMY_vMain"},
-    {4, "DISPTASK", 1024, 100, nullptr, "T_DISPLAY_vMain"},
+    {4, "DISPTASK", 1024, 100, T_DISPLAY_vMain, "T_DISPLAY_vMain"},
     {5, "VIEWTASK", 8192, 100, T_VIEW_vMain, "T_VIEW_vMain"},
     {6, "VIEWKEYTASK", 512, 98, T_VIEWKEY_vMain, "T_VIEWKEY_vMain"},
     {7, "ADCTASK", 1024, 90, nullptr, "T_ADC_vMain"},

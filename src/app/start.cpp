@@ -4,6 +4,7 @@
 
 #include "app/roster.h"
 #include "board/dd_uart.h"
+#include "board/h_backlight.h"
 #include "board/h_display.h"
 #include "board/h_platform.h"
 #include "board/sim_serial.h"
@@ -32,6 +33,8 @@ void START_vSetupPlatform() {
       const char* dev = DD_UART_psInfo(port)->dev_name;
       if (access(path_map::map(dev).c_str(), F_OK) != 0) sim_serial::provide(port, dev);
     }
+    // The backlight's sysfs files, so that what the unit writes can be read back.
+    H_BACKLIGHT_vProvideSimulated();
   }
   // The steps above the board come from the board's hooks (app/wiring.cpp).
   H_PLATFORM_vSetup();
@@ -128,9 +131,10 @@ void START_vStartSystem() {
 }
 
 void START_vStartupTaskStarts() {
-  // While the display task is not built, the screen is opened here (the display
-  // task's first step) and a cleared page 0 is shown until the view task draws.
-  if (!ROSTER_bBuilt(DISPTASK)) H_DISPLAY_vShowFirstScreen();
+  // The display task's start opens the screen. When it does not run (left
+  // out on the command line), the screen is opened here and a cleared page 0
+  // is shown until the view task draws.
+  if (!ROSTER_bBuilt(DISPTASK) || task_disabled[DISPTASK - 1].load()) H_DISPLAY_vShowFirstScreen();
   for (const EarlyTask& t : kEarlyTasks) {
     if (!ROSTER_bBuilt(t.id) || task_disabled[t.id - 1].load()) continue;
     if (ROSTER_eStart(t.id) != 0) continue;

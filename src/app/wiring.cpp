@@ -8,6 +8,7 @@
 
 #include "app/app_main.h"
 #include "board/board_hooks.h"
+#include "board/h_backlight.h"
 #include "graphics/g_color.h"
 #include "graphics/g_icon.h"
 #include "navdata/u_convert.h"
@@ -18,11 +19,13 @@
 namespace {
 
 // ---- runtime: the process entry, the backlight ----
+// The NVRAM task hands the display task's mailbox to the backlight set-up.
+void setup_backlight(U32 u32Mailbox) { H_BACKLIGHT_vSetup(static_cast<MBOX>(u32Mailbox)); }
+
 void wire_runtime() {
-  const RUNTIME_HOOKS& d = RUNTIME_defaultHooks();
   static const RUNTIME_HOOKS table = {
       .vDumpServiceTables = APP_vDumpServiceTables,
-      .vSetupBacklight = d.vSetupBacklight,  // not built: the backlight
+      .vSetupBacklight = setup_backlight,
   };
   RUNTIME_vSetHooks(&table);
 }

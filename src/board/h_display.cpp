@@ -1,6 +1,7 @@
 #include "board/h_display.h"
 
 #include "board/dd_lcd.h"
+#include "board/sim_fb.h"
 
 void H_DISPLAY_vInitScreen(MBOX /*mailbox*/) {
   DD_LCD_vInit();
@@ -20,6 +21,8 @@ SCREEN_BUFFER* H_DISPLAY_psbGetFrameBufferPointer() {
 void H_DISPLAY_vScreenDump(SCREEN_BUFFER* psbBuffer) { DD_LCD_vScreenDump(psbBuffer->au32Words); }
 
 void H_DISPLAY_vPowerDown() {
+  // The simulated panel's screen PNG keeps the last lit picture.
+  SIM_FB_vPanelPowersDown();
   DD_LCD_vCLS();
   DD_LCD_vDisplayOff();
   DD_LCD_vDisplayPowerOff();

@@ -257,7 +257,14 @@ void display_lost() {
   window_closed("the X display was lost: powering off as a closed window does");
 }
 
+std::atomic<bool> s_panelDark{false};  // SIM_FB_vPanelPowersDown
+// Guards lastPng and the file between the panel thread, the exit and the
+// power-down's last capture.
+std::mutex s_pngMutex;
+
 bool write_png_if_changed() {
+  std::lock_guard<std::mutex> lock(s_pngMutex);
+  if (s_panelDark.load()) return false;
   const U32 pans = s_pans.load();
   const COLOR* shown = shown_pixels();
   if (shown == nullptr) return false;
@@ -477,7 +484,14 @@ BOOLEAN SIM_FB_bReadScale(const char* pcText, U32* pu32Scale) {
   return TRUE;
 }
 
+void SIM_FB_vPanelPowersDown() {
+  // The picture on the panel now is the last lit one: captured before dark.
+  if (!s_panel.pngPath.empty()) write_png_if_changed();
+  s_panelDark.store(true);
+}
+
 void SIM_FB_vResetForTests() {
+  s_panelDark.store(false);
   ensure_memory();
   std::lock_guard<std::mutex> lock(s_mutex);
   std::memset(s_mem, 0, kMemBytes);

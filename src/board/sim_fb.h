@@ -72,5 +72,12 @@ void SIM_FB_vSetCloseHook(void (*pfnClosed)());
 // FALSE (and *pu32Scale untouched) otherwise.
 BOOLEAN SIM_FB_bReadScale(const char* pcText, U32* pu32Scale);
 
-// Tests: zero the memory, counters and pan of the simulated device.
+// The panel powers down: the screen PNG (TORVEX_SCREEN_PNG) is not rewritten
+// from now on, so it keeps the last picture of the lit panel, the one the
+// user saw (a dark panel has no picture to capture). The window and
+// SIM_FB_pcolShown still follow the pages.
+void SIM_FB_vPanelPowersDown();
+
+// Tests: zero the memory, counters and pan of the simulated device (the
+// panel lit again).
 void SIM_FB_vResetForTests();

@@ -60,6 +60,8 @@ TEST_F(Wiring, EveryAreaHasItsTableWithEveryEntrySet) {
 
 TEST_F(Wiring, BuiltAreasAboveAreConnected) {
   EXPECT_EQ(RUNTIME_hooks().vDumpServiceTables, &APP_vDumpServiceTables);
+  // The NVRAM task's backlight set-up reaches the backlight facade.
+  EXPECT_NE(RUNTIME_hooks().vSetupBacklight, RUNTIME_defaultHooks().vSetupBacklight);
   EXPECT_EQ(BOARD_hooks().pcolColorTable(), gCOLOR_pcolColorTable);
   EXPECT_NE(BOARD_hooks().pcolColorTable, BOARD_defaultHooks().pcolColorTable);
   EXPECT_NE(BOARD_hooks().vSetIconPalette, BOARD_defaultHooks().vSetIconPalette);

@@ -10,6 +10,7 @@
 
 #include "board/dd_lcd.h"
 #include "board/fb_device.h"
+#include "board/h_display.h"
 #include "board/sim_fb.h"
 #include "support/png_decode.h"
 #include "support/temp_root.h"
@@ -149,6 +150,28 @@ TEST(ScreenPngDeathTest, ExitWritesTheLastPicture) {
         DD_LCD_vDisplayScreen(p);
         paint(p, 0x5A5A);  // drawn into the shown page just before the end
         std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  std::vector<U32> expected(192000);
+  paint(expected.data(), 0x5A5A);
+  expect_png_matches(path, expected.data());
+}
+
+// Powering the panel down blacks its pages; the file keeps the last lit
+// picture, the one the user saw before the panel went dark.
+TEST(ScreenPngDeathTest, PowerDownKeepsTheLastLitPicture) {
+  SharedDir dir;
+  const std::string path = dir.path() + "/screen.png";
+  EXPECT_EXIT(
+      {
+        setenv("TORVEX_SCREEN_PNG", path.c_str(), 1);
+        open_display();
+        U32* p = DD_LCD_pu32GetDisplayBuffer();
+        paint(p, 0x5A5A);
+        DD_LCD_vDisplayScreen(p);
+        H_DISPLAY_vPowerDown();
+        // The panel itself shows black.
+        std::exit(SIM_FB_pcolShown()[0] == 0 && SIM_FB_pcolShown()[800 * 479] == 0 ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
   std::vector<U32> expected(192000);
