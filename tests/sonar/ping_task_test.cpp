@@ -204,16 +204,23 @@ TEST_F(PingTask, EmptyPingListSleepsAHundredMillisecondsThenFortyAfterGivingTheD
     }
     return static_cast<PING_DESCRIPTOR*>(nullptr);
   };
-  test_support::settle(100);  // the pass reaches its sleep
-  svc_clock::advance_ms(99);
-  test_support::settle();
-  EXPECT_EQ(stamped(), nullptr);
-  svc_clock::advance_ms(1);
-  ASSERT_TRUE(test_support::eventually([&] { return stamped() != nullptr; }));
+  // The pass is watched through its sleeps (the clock's own lock orders what
+  // it wrote before each): 100 ms before it stamps a descriptor, then,
+  // with the descriptor stamped and given back at once, 40 ms more.
+  const auto sleeps_until = [](U64 deadline_ns) {
+    return test_support::eventually([deadline_ns] {
+      U64 d = 0;
+      return svc_clock::next_sleep_deadline(&d) && d == deadline_ns;
+    });
+  };
+  const U64 start_ns = t0 * 1000000u;
+  ASSERT_TRUE(sleeps_until(start_ns + 100000000u));
+  EXPECT_EQ(L_QUEUE_Inquire(Q_PING), 12);
+  svc_clock::advance_ms(100);
+  ASSERT_TRUE(sleeps_until(start_ns + 140000000u));
+  EXPECT_EQ(L_QUEUE_Inquire(Q_PING), 12);
+  ASSERT_NE(stamped(), nullptr);
   EXPECT_EQ(stamped()->u32TimeStampMilliSeconds, static_cast<U32>(t0 + 100));
-  // Given back at once, the pass itself ends 40 ms later.
-  ASSERT_TRUE(test_support::eventually([] { return L_QUEUE_Inquire(Q_PING) == 12; }));
-  test_support::settle(100);
   svc_clock::advance_ms(39);
   test_support::settle();
   EXPECT_FALSE(done.load());
