@@ -39,6 +39,7 @@ class Backlight : public SvcFixture {
   }
   void TearDown() override {
     while (MSGHEADER* m = L_MBOX_Receive(M_DISPLAY)) H_MEMORY_vDumpMail(m);
+    SvcFixture::TearDown();
   }
   std::string brightness() const { return read_file(root.host(BRIGHTNESS_DIGITAL)); }
   std::string run() const { return read_file(root.host(BACKLIGHT_PWM_RUN)); }
