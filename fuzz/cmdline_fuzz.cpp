@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The same line read again gives the same options and the same answer.
   L_UTILS_OPTIONS again = before;
   char again_word[32];
-  FUZZ_CHECK(L_UTILS_eParseOptions(static_cast<int>(words.size()), argv.data(), &again, again_word, sizeof again_word) == r);
+  FUZZ_CHECK(
+      L_UTILS_eParseOptions(static_cast<int>(words.size()), argv.data(), &again, again_word, sizeof again_word) == r);
   FUZZ_CHECK(same(o, again));
   FUZZ_CHECK(std::strcmp(again_word, refused) == 0);
   return 0;

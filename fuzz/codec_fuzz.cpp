@@ -26,8 +26,8 @@ void base64_text(const std::string& text) {
   FUZZ_CHECK(count >= 0 && static_cast<size_t>(count) <= text.size());
   const size_t pad = text.find('=');
   // Standard padding: at most two "=", at the end only.
-  const bool trailing_pad = pad == std::string::npos ||
-                            (text.find_first_not_of('=', pad) == std::string::npos && text.size() - pad <= 2);
+  const bool trailing_pad =
+      pad == std::string::npos || (text.find_first_not_of('=', pad) == std::string::npos && text.size() - pad <= 2);
   if (valid != FALSE && trailing_pad && count > 0) {
     // A valid text decodes to bytes that encode back to it.
     char* again = BASE64_pcEncode(bytes, count);

@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   BOOLEAN fail = FALSE;
   // The block in a buffer of exactly its size: a read past it is seen.
   std::vector<U8> exact(block);
-  const BOOLEAN ok = T_N_PING_bFillDescriptorFromEcho(exact.data(), static_cast<S32>(exact.size()), &ping, noise, &fail);
+  const BOOLEAN ok =
+      T_N_PING_bFillDescriptorFromEcho(exact.data(), static_cast<S32>(exact.size()), &ping, noise, &fail);
   if (ok != FALSE) {
     FUZZ_CHECK(ping.u32NumberOfSamples <= MAX_SAMPLES_PER_PING);
     // The samples are the block's bytes after all the noise bytes it carries.
@@ -60,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     S_COPROC_vCopyAndConvertEndianTxSequence(&echoed, &seq);
     const size_t first = ECHO_BLOCK_HEADER_SIZE + seq.u16NoiseSamples;
     FUZZ_CHECK(first + ping.u32NumberOfSamples <= block.size());
-    FUZZ_CHECK(std::equal(raw.begin(), raw.begin() + ping.u32NumberOfSamples, block.begin() + static_cast<long>(first)));
+    FUZZ_CHECK(
+        std::equal(raw.begin(), raw.begin() + ping.u32NumberOfSamples, block.begin() + static_cast<long>(first)));
   }
   return 0;
 }

@@ -52,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!text.empty() && std::memchr(text.data(), 0, text.size()) != nullptr && text.size() % 2 != 0) text.push_back(0);
   text.push_back(0);
   text.push_back(0);
-  const FONT_DEF* font = U_WSTRING_bIsUnicodeLanguage() != FALSE ? arialuni_size17_font_def_ptr
-                                                                 : myriad_pro_size17_font_def_ptr;
+  const FONT_DEF* font =
+      U_WSTRING_bIsUnicodeLanguage() != FALSE ? arialuni_size17_font_def_ptr : myriad_pro_size17_font_def_ptr;
   LINEOFTEXT lines[U_DIALOG_MAX_LINES];
   const U16 n = U_DIALOG_u16ExtractTextIntoLines(text.data(), lines, font, width, (data[0] & 4) ? TRUE : FALSE);
   FUZZ_CHECK(n <= U_DIALOG_MAX_LINES);

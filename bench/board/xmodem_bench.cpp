@@ -41,7 +41,7 @@ struct Line {
     sim_serial::shutdown();
   }
   std::unique_ptr<test_support::PeerProcess> peer(const std::vector<std::string>& args,
-                                                   test_support::PeerProcess::Link link) {
+                                                  test_support::PeerProcess::Link link) {
     return std::make_unique<test_support::PeerProcess>(sim_serial::peer_path(0), args, root.path(),
                                                        root.path() + "/lrzsz.log", link);
   }

@@ -49,8 +49,8 @@ void BM_FilledBoxes1000(benchmark::State& state) {
   Lcg r;
   for (int i = 0; i < 1000; ++i) {
     // Menu-sized boxes, some running off the screen.
-    boxes.push_back({{r.next(860) - 30, r.next(520) - 20}, static_cast<U32>(10 + r.next(150)),
-                     static_cast<U32>(5 + r.next(60))});
+    boxes.push_back(
+        {{r.next(860) - 30, r.next(520) - 20}, static_cast<U32>(10 + r.next(150)), static_cast<U32>(5 + r.next(60))});
   }
   for (auto _ : state) {
     for (const Box& b : boxes) G_BOX_vDrawFilled(screen, 0x1234, &b.at, b.w, b.h);
@@ -122,10 +122,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
  private:
   static double to_ns(benchmark::TimeUnit u) {
     switch (u) {
-      case benchmark::kNanosecond: return 1;
-      case benchmark::kMicrosecond: return 1e3;
-      case benchmark::kMillisecond: return 1e6;
-      case benchmark::kSecond: return 1e9;
+      case benchmark::kNanosecond:
+        return 1;
+      case benchmark::kMicrosecond:
+        return 1e3;
+      case benchmark::kMillisecond:
+        return 1e6;
+      case benchmark::kSecond:
+        return 1e9;
     }
     return 1;
   }

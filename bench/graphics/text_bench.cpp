@@ -49,11 +49,12 @@ void set_language(U32 lang) {
 void BM_MenuPageText(benchmark::State& state) {
   start_engine();
   set_language(0);
-  const char* lines[] = {"Sonar Sensitivity Auto 12 dB", "Chart Orientation North Up  ", "Depth Alarm Off Shallow 3 ft ",
-                         "Fish ID+ Fish Alarm Off Tone ", "Water Temperature 18.5 C Log", "Ping Speed Max Chart Speed 5",
-                         "Surface Clutter Normal Filter", "Lower Range Auto 120 ft Zoom ", "Upper Range 0 ft Bottom Lock",
-                         "Waypoints Routes Tracks Group", "GPS Source Internal WAAS On ", "Units Depth Feet Distance nm",
-                         "Backlight Level 8 Night Mode ", "Language English Time Zone +1"};
+  const char* lines[] = {
+      "Sonar Sensitivity Auto 12 dB",  "Chart Orientation North Up  ",  "Depth Alarm Off Shallow 3 ft ",
+      "Fish ID+ Fish Alarm Off Tone ", "Water Temperature 18.5 C Log",  "Ping Speed Max Chart Speed 5",
+      "Surface Clutter Normal Filter", "Lower Range Auto 120 ft Zoom ", "Upper Range 0 ft Bottom Lock",
+      "Waypoints Routes Tracks Group", "GPS Source Internal WAAS On ",  "Units Depth Feet Distance nm",
+      "Backlight Level 8 Night Mode ", "Language English Time Zone +1"};
   BITMAP* screen = G_BUFFERS_pCreateFullScreenBitmap();
   for (auto _ : state) {
     G_BMP_vSet(screen, 0x2104);
@@ -71,7 +72,8 @@ BENCHMARK(BM_MenuPageText);
 // The same page in a Unicode language: 20 lines of 15 ideographs and kana.
 void BM_MenuPageTextCjk(benchmark::State& state) {
   start_engine();
-  const std::u16string text = u"\u6C34\u6DF1\u8B66\u5831\u30BD\u30CA\u30FC\u611F\u5EA6\u5730\u56F3\u8A2D\u5B9A\u9B5A\u6E29";
+  const std::u16string text =
+      u"\u6C34\u6DF1\u8B66\u5831\u30BD\u30CA\u30FC\u611F\u5EA6\u5730\u56F3\u8A2D\u5B9A\u9B5A\u6E29";
   std::string wide;
   for (char16_t u : text) {
     wide.push_back(static_cast<char>(u >> 8));

@@ -57,9 +57,9 @@ struct DeepPing {
 void per_sample(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<S64>(state.iterations()) * MAX_SAMPLES_PER_PING);
   // Seconds per sample, shown with its SI prefix ("8.9n" is 8.9 ns a sample).
-  state.counters["time_per_sample"] = benchmark::Counter(
-      static_cast<double>(MAX_SAMPLES_PER_PING),
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["time_per_sample"] =
+      benchmark::Counter(static_cast<double>(MAX_SAMPLES_PER_PING),
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_FindDepth89000(benchmark::State& state) {

@@ -96,8 +96,8 @@ void set_up_once() {
 // Fills every descriptor with one echo of the simulated coprocessor.
 void load_pings(U32 samples) {
   MULTI_TX tx{};
-  S_COPROC_vBuildTxSequenceForAllBeamsSingleTx(&tx, 20, samples, 200, 200, TXPOWER_MED, 0, 0, 83, 83, TXPOWER_MED, 0,
-                                               0, 0, 0, TXPOWER_AUTO, 0, 0, 0, 0, TXPOWER_AUTO, BOTH, 1, 0, 2);
+  S_COPROC_vBuildTxSequenceForAllBeamsSingleTx(&tx, 20, samples, 200, 200, TXPOWER_MED, 0, 0, 83, 83, TXPOWER_MED, 0, 0,
+                                               0, 0, TXPOWER_AUTO, 0, 0, 0, 0, TXPOWER_AUTO, BOTH, 1, 0, 2);
   T_N_PING_vSetCurrentTransducer(1);
   S_COPROC_vPackMultiTx(&tx, gpu8NonCachedDataBlock);
   H_COPROC_s32Transfer(gpu8NonCachedDataBlock, MULTI_TX_WIRE_SIZE, SEND_TO_COPROC);
@@ -129,11 +129,11 @@ void BM_ProcessPipeline(benchmark::State& state) {
   const long news0 = g_news.load();
   for (int i = 0; i < 100; ++i) one_ping();
   const long news = g_news.load() - news0;
-  state.counters["ns_per_sample"] = benchmark::Counter(loaded * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
-                                                                          benchmark::Counter::kInvert);
-  state.counters["listen_fraction"] = benchmark::Counter(
-      loaded * SAMPLE_PERIOD_MICROSECONDS * 1e-6, benchmark::Counter::kIsIterationInvariantRate |
-                                                      benchmark::Counter::kInvert);
+  state.counters["ns_per_sample"] =
+      benchmark::Counter(loaded * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["listen_fraction"] =
+      benchmark::Counter(loaded * SAMPLE_PERIOD_MICROSECONDS * 1e-6,
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["heap_allocs_ping"] = static_cast<double>(news) / 100.0;
   state.counters["descriptors_out"] = static_cast<double>(NUMBER_OF_PING_DESCRIPTORS - L_QUEUE_Inquire(Q_PING));
   state.counters["samples"] = loaded;

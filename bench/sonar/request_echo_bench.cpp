@@ -17,8 +17,8 @@ void BM_BuildAndPackRequest(benchmark::State& state) {
   std::array<U8, MULTI_TX_WIRE_SIZE> wire{};
   for (auto _ : state) {
     MULTI_TX tx{};
-    S_COPROC_vBuildTxSequenceForAllBeamsSingleTx(&tx, 8, 6000, 175, 225, TXPOWER_MED, 8, 6000, 75, 95, TXPOWER_MED,
-                                                 0, 0, 0, 0, TXPOWER_AUTO, 0, 0, 0, 0, TXPOWER_AUTO, BOTH, 1, 0, 2);
+    S_COPROC_vBuildTxSequenceForAllBeamsSingleTx(&tx, 8, 6000, 175, 225, TXPOWER_MED, 8, 6000, 75, 95, TXPOWER_MED, 0,
+                                                 0, 0, 0, TXPOWER_AUTO, 0, 0, 0, 0, TXPOWER_AUTO, BOTH, 1, 0, 2);
     S_COPROC_vPackMultiTx(&tx, wire.data());
     benchmark::DoNotOptimize(wire.data());
     benchmark::ClobberMemory();
@@ -76,8 +76,8 @@ void BM_SimulatedDspBlock(benchmark::State& state) {
   sim.close(dl);
   const int h = sim.open("/dev/sonar2", O_RDWR);
   MULTI_TX tx{};
-  S_COPROC_vBuildTxSequenceForAllBeamsSingleTx(&tx, 20, samples, 200, 200, TXPOWER_HI, 0, 0, 0, 0, TXPOWER_AUTO, 0,
-                                               0, 0, 0, TXPOWER_AUTO, 0, 0, 0, 0, TXPOWER_AUTO, BOTH, 1, 0, 2);
+  S_COPROC_vBuildTxSequenceForAllBeamsSingleTx(&tx, 20, samples, 200, 200, TXPOWER_HI, 0, 0, 0, 0, TXPOWER_AUTO, 0, 0,
+                                               0, 0, TXPOWER_AUTO, 0, 0, 0, 0, TXPOWER_AUTO, BOTH, 1, 0, 2);
   std::array<U8, MULTI_TX_WIRE_SIZE> wire{};
   S_COPROC_vPackMultiTx(&tx, wire.data());
   sim.write(h, wire.data(), wire.size());

@@ -31,9 +31,10 @@ namespace {
 
 constexpr size_t kPageBytes = 768000;
 
-#define PHRASE(name, text) \
-  const ARRAY_OF_STRING_PTRS name = {text, text, text, text, text, text, text, text, text, text, text, text, text, \
-                                     text, text, text, text, text, text, text, text, text, text, text, text, text, text}
+#define PHRASE(name, text)                                                                \
+  const ARRAY_OF_STRING_PTRS name = {                                                     \
+      text, text, text, text, text, text, text, text, text, text, text, text, text, text, \
+      text, text, text, text, text, text, text, text, text, text, text, text, text}
 PHRASE(kSetup, "Setup");
 PHRASE(kSonar, "Sonar");
 PHRASE(kChart, "Chart");

@@ -83,12 +83,20 @@ const std::array<MBOX_BINDING, 54> g_APP_mailboxBindings = {{
 }};
 
 const std::array<TASK, 28> g_APP_laterTasks = {
-    INLINETESTTASK, MAPWEAVERLIVETASK, CATCHSIGNALTASK, MAPPICKERTASK, TONETASK,
-    INFOTASK,       ACCTASK,           MESSAGEBOXTASK,  SPEEDTASK,     MMCTASK,
-    CHARTTASK,      CHART3DTASK,       HTMLTASK,        NAVTASK,       CHARTINFOTASK,
-    NMEATASK,       ALARMTASK,         BATTTASK,        PCCTASK,       WTEMPTASK,
-    PINGTASK,       PINGRECORDREADTASK, PROCESSTASK,    HISTORYTASK,   BTREMOTETASK,
-    BTNCTASK,       BRASKNETWORKTASK,  ZENLITHNETWORKTASK,
+    INLINETESTTASK,   MAPWEAVERLIVETASK,
+    CATCHSIGNALTASK,  MAPPICKERTASK,
+    TONETASK,         INFOTASK,
+    ACCTASK,          MESSAGEBOXTASK,
+    SPEEDTASK,        MMCTASK,
+    CHARTTASK,        CHART3DTASK,
+    HTMLTASK,         NAVTASK,
+    CHARTINFOTASK,    NMEATASK,
+    ALARMTASK,        BATTTASK,
+    PCCTASK,          WTEMPTASK,
+    PINGTASK,         PINGRECORDREADTASK,
+    PROCESSTASK,      HISTORYTASK,
+    BTREMOTETASK,     BTNCTASK,
+    BRASKNETWORKTASK, ZENLITHNETWORKTASK,
 };
 
 namespace {
@@ -218,6 +226,7 @@ void Main() {
       sleep_ms = quit > now ? std::min<U64>(sleep_ms, quit - now) : 0;
     }
     svc_clock::sleep_ms(sleep_ms);
-    if (quit != 0 && L_UTILS_u64ProcessMs() >= quit) log_me("quit_sec %llu s reached", static_cast<unsigned long long>(quit / 1000u));
+    if (quit != 0 && L_UTILS_u64ProcessMs() >= quit)
+      log_me("quit_sec %llu s reached", static_cast<unsigned long long>(quit / 1000u));
   }
 }

@@ -94,8 +94,7 @@ namespace {
 constexpr std::array<TASK_PARAM, ntasks> make_table() {
   std::array<TASK_PARAM, ntasks> t{};
   for (size_t i = 0; i < t.size(); ++i) {
-    t[i] = TASK_PARAM{g_ROSTER_rows[i].u16StackSize, g_ROSTER_rows[i].priority,
-                      g_ROSTER_rows[i].entry};
+    t[i] = TASK_PARAM{g_ROSTER_rows[i].u16StackSize, g_ROSTER_rows[i].priority, g_ROSTER_rows[i].entry};
   }
   return t;
 }

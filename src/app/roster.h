@@ -15,9 +15,9 @@
 struct ROSTER_ROW {
   TASK id;
   const char* name;
-  U16 u16StackSize;    // bytes on the unit
-  PRIORITY priority;   // table scale: lower is more urgent, 100 and above ordinary
-  void (*entry)();     // null: the task's subsystem is not built yet
+  U16 u16StackSize;        // bytes on the unit
+  PRIORITY priority;       // table scale: lower is more urgent, 100 and above ordinary
+  void (*entry)();         // null: the task's subsystem is not built yet
   const char* entry_name;  // the entry function of the unit
 };
 

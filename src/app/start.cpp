@@ -47,9 +47,7 @@ void START_vInitConversion() {
   U_CONVERT_vInitialiseConversionUtility();
 }
 
-bool START_bAwaitStartupTask() {
-  return ROSTER_bBuilt(STARTTASK) && !task_disabled[STARTTASK - 1].load();
-}
+bool START_bAwaitStartupTask() { return ROSTER_bBuilt(STARTTASK) && !task_disabled[STARTTASK - 1].load(); }
 
 namespace {
 
@@ -60,8 +58,8 @@ struct EarlyTask {
   FOURCHARID mailbox_item;
 };
 constexpr EarlyTask kEarlyTasks[] = {
-    {DISPTASK, FOURCC("TDSP")}, {VIEWTASK, FOURCC("TVUE")},  {ADCTASK, 0},
-    {VIEWKEYTASK, FOURCC("TVKY")}, {NVRTASK, FOURCC("TNVR")}, {KBDTASK, FOURCC("TKBD")},
+    {DISPTASK, FOURCC("TDSP")},    {VIEWTASK, FOURCC("TVUE")}, {ADCTASK, 0},
+    {VIEWKEYTASK, FOURCC("TVKY")}, {NVRTASK, FOURCC("TNVR")},  {KBDTASK, FOURCC("TKBD")},
     {MENUTASK, FOURCC("TMNU")},
 };
 
@@ -97,10 +95,11 @@ bool runs_to_publish(MBOX mbox) {
 }  // namespace
 
 const MBOX g_START_runSystemMailboxes[31] = {
-    M_DISPLAY, M_KEYB,     M_MENU,  M_NVRAM,      M_VIEWKEY,   M_VIEW,         M_COM1A,   M_INLINETEST,
-    M_TONE,    M_INFO,     M_ACCESSORY, M_SPEED,  M_MMC,       M_CHART,        M_CHART3D, M_HTML,
-    M_NAV,     M_CHART_INFO, M_NMEA, M_ALARM,     M_PCCOM,     M_WTEMP,        M_BATTERY, M_PING,
-    M_PROCESS, M_HISTORY,  M_SYSTIME_EDIT, M_MESSAGEBOX, M_MAPWEAVER_LIVE, M_BT_REMOTE, M_NMEA2K_STACK,
+    M_DISPLAY,        M_KEYB,      M_MENU,         M_NVRAM,      M_VIEWKEY, M_VIEW,         M_COM1A,
+    M_INLINETEST,     M_TONE,      M_INFO,         M_ACCESSORY,  M_SPEED,   M_MMC,          M_CHART,
+    M_CHART3D,        M_HTML,      M_NAV,          M_CHART_INFO, M_NMEA,    M_ALARM,        M_PCCOM,
+    M_WTEMP,          M_BATTERY,   M_PING,         M_PROCESS,    M_HISTORY, M_SYSTIME_EDIT, M_MESSAGEBOX,
+    M_MAPWEAVER_LIVE, M_BT_REMOTE, M_NMEA2K_STACK,
 };
 
 void START_vStartSystem() {
@@ -143,4 +142,3 @@ void START_vStartupTaskStarts() {
     }
   }
 }
-

@@ -34,13 +34,13 @@ const U16 g_DD_KEYBOARD_au16InputCode[DKEY_NUM_KEYS] = {
     KEY_N,      // DKEY_CURSOR_RIGHT
 };
 static_assert(sizeof(input_event) == DD_KEYBOARD_RECORD_SIZE &&
-              offsetof(input_event, type) == DD_KEYBOARD_RECORD_TYPE &&
-              offsetof(input_event, code) == DD_KEYBOARD_RECORD_CODE &&
-              offsetof(input_event, value) == DD_KEYBOARD_RECORD_VALUE,
+                  offsetof(input_event, type) == DD_KEYBOARD_RECORD_TYPE &&
+                  offsetof(input_event, code) == DD_KEYBOARD_RECORD_CODE &&
+                  offsetof(input_event, value) == DD_KEYBOARD_RECORD_VALUE,
               "the key-event record of a 64-bit host");
-static_assert(KEY_C == 46 && KEY_M == 50 && KEY_A == 30 && KEY_ENTER == 28 && KEY_RIGHT == 106 &&
-              KEY_UP == 103 && KEY_J == 36 && KEY_E == 18 && KEY_O == 24 && KEY_LEFT == 105 &&
-              KEY_DOWN == 108 && KEY_I == 23 && KEY_N == 49);
+static_assert(KEY_C == 46 && KEY_M == 50 && KEY_A == 30 && KEY_ENTER == 28 && KEY_RIGHT == 106 && KEY_UP == 103 &&
+              KEY_J == 36 && KEY_E == 18 && KEY_O == 24 && KEY_LEFT == 105 && KEY_DOWN == 108 && KEY_I == 23 &&
+              KEY_N == 49);
 
 namespace {
 
@@ -135,8 +135,8 @@ void DD_KEYBOARD_vInit() {
     return;
   }
   s_running.store(true);
-  const pthread_t tid = L_UTILS_threadCreateSimpleThread(
-      "keyboard", reader_main, reinterpret_cast<void*>(static_cast<intptr_t>(s_wake[0])));
+  const pthread_t tid = L_UTILS_threadCreateSimpleThread("keyboard", reader_main,
+                                                         reinterpret_cast<void*>(static_cast<intptr_t>(s_wake[0])));
   if (tid == 0) {
     s_running.store(false);
     close(s_wake[0]);

@@ -76,7 +76,7 @@ inline constexpr size_t DD_KEYBOARD_RECORD_VALUE = 20;  // S32
 
 // What one record means for the keypad.
 struct DD_KEYBOARD_EVENT {
-  BOOLEAN bContact;   // TRUE when the record sets a contact
+  BOOLEAN bContact;  // TRUE when the record sets a contact
   DKEY_ID contact;
   BOOLEAN bPressed;
 };

@@ -53,8 +53,7 @@ void umount_slot(U32 slot) {
     // EINVAL: nothing is mounted there (the slot was never mounted, as at
     // every start): no error, and nothing to log.
     if (result != 0 && error == EINVAL) break;
-    log_me("klv Unmounting %s, retry = %d, result = %d, error = %d, %s", point, retry, result, error,
-           strerror(error));
+    log_me("klv Unmounting %s, retry = %d, result = %d, error = %d, %s", point, retry, result, error, strerror(error));
     if (!(result != 0 && error == EBUSY)) break;
     svc_clock::sleep_ms(kRetryWaitMs);
   }
@@ -159,7 +158,8 @@ void DD_SD_vInit(void) {
     // The watch is set up before the thread runs, so that no card inserted
     // while it starts goes unnoticed.
     const int fd = watch_dev();
-    s_hw_thread = L_UTILS_threadCreateSimpleThread("sd", DD_SD_vThread, reinterpret_cast<void*>(static_cast<intptr_t>(fd)));
+    s_hw_thread =
+        L_UTILS_threadCreateSimpleThread("sd", DD_SD_vThread, reinterpret_cast<void*>(static_cast<intptr_t>(fd)));
     if (s_hw_thread == 0) close(fd);
   }
   for (U32 slot = 0; slot < SD_SLOTS; ++slot) {

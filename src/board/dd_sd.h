@@ -24,12 +24,12 @@ enum CARD_PRESENT : U8 {
 };
 
 struct SD_STATUS {
-  char cDeviceName[12];   // the MMC host: mmc0 (slot 0), mmc2 (slot 1)
-  char cFullName[12];     // the card's entry under the host, such as "mmc0:aaaa"
-  char dir_name[256];     // the host's sysfs folder, then the card's
-  int nLogicalID;         // N of the block device mmcblkN
+  char cDeviceName[12];  // the MMC host: mmc0 (slot 0), mmc2 (slot 1)
+  char cFullName[12];    // the card's entry under the host, such as "mmc0:aaaa"
+  char dir_name[256];    // the host's sysfs folder, then the card's
+  int nLogicalID;        // N of the block device mmcblkN
   CARD_PRESENT eCardPresent;
-  BOOLEAN bReadOnly;      // mounted read-only, or not mounted
+  BOOLEAN bReadOnly;  // mounted read-only, or not mounted
 };
 
 inline constexpr U32 SD_SLOTS = 2;

@@ -35,10 +35,10 @@ const XLAT_BAUD xbtable[] = {
 // What the reader of a channel needs to be stopped: the channel's record in
 // uart_info says nothing of it. Guarded by s_reader_mutex.
 struct READER_CONTROL {
-  int wake_fd = -1;          // eventfd that wakes the reader out of its wait
-  bool stop = false;         // the reader must end
-  bool running = false;      // a reader thread is alive
-  int fd = -1;               // the descriptor the reader reads
+  int wake_fd = -1;      // eventfd that wakes the reader out of its wait
+  bool stop = false;     // the reader must end
+  bool running = false;  // a reader thread is alive
+  int fd = -1;           // the descriptor the reader reads
 };
 pthread_mutex_t s_reader_mutex = PTHREAD_MUTEX_INITIALIZER;
 pthread_cond_t s_reader_ended = PTHREAD_COND_INITIALIZER;

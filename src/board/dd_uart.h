@@ -19,14 +19,14 @@
 #include "runtime/types.h"
 
 struct UART_INFO {
-  const char* dev_name;          // the device path of the unit
-  int dev_handle;                // open descriptor; 0 or less means closed
-  SEMA receive_sema;             // signalled for each received byte
+  const char* dev_name;              // the device path of the unit
+  int dev_handle;                    // open descriptor; 0 or less means closed
+  SEMA receive_sema;                 // signalled for each received byte
   std::atomic<BOOLEAN> xmit_enable;  // bytes are written only while TRUE
-  pthread_t uart_read_thread;    // the reader, 0 when none runs
-  std::atomic<U32> getidx;       // next byte to take (consumer side)
-  std::atomic<U32> putidx;       // next free slot (producer side)
-  volatile U8 qbuffer[256];      // the receive ring
+  pthread_t uart_read_thread;        // the reader, 0 when none runs
+  std::atomic<U32> getidx;           // next byte to take (consumer side)
+  std::atomic<U32> putidx;           // next free slot (producer side)
+  volatile U8 qbuffer[256];          // the receive ring
 };
 
 struct XLAT_BAUD {

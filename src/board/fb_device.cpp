@@ -18,9 +18,7 @@ namespace {
 
 int linux_open(const char* pcPath, int nFlags) { return ::open(pcPath, nFlags); }
 int linux_ioctl(int fd, unsigned long ulRequest, void* pArg) { return ::ioctl(fd, ulRequest, pArg); }
-void* linux_mmap(int fd, size_t nLength) {
-  return ::mmap(nullptr, nLength, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-}
+void* linux_mmap(int fd, size_t nLength) { return ::mmap(nullptr, nLength, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0); }
 int linux_munmap(void* pAddress, size_t nLength) { return ::munmap(pAddress, nLength); }
 int linux_close(int fd) { return ::close(fd); }
 
@@ -33,7 +31,7 @@ const FB_DEVICE_OPS* choose() {
   if (env != nullptr) {
     log_me("display: TORVEX_FB \"%.40s\" is neither sim nor dev: the device at /dev/fb0 decides", env);
   }
-  struct stat st{};
+  struct stat st {};
   const std::string path = path_map::map("/dev/fb0");
   if (::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) return &g_fbDeviceLinux;
   return &g_fbDeviceSimulated;
@@ -41,8 +39,7 @@ const FB_DEVICE_OPS* choose() {
 
 }  // namespace
 
-const FB_DEVICE_OPS g_fbDeviceLinux = {"linux", linux_open, linux_ioctl, linux_mmap,
-                                       linux_munmap, linux_close};
+const FB_DEVICE_OPS g_fbDeviceLinux = {"linux", linux_open, linux_ioctl, linux_mmap, linux_munmap, linux_close};
 
 const FB_DEVICE_OPS* FB_DEVICE_pOps() {
   const FB_DEVICE_OPS* p = s_pOps.load();

@@ -18,7 +18,17 @@
 namespace {
 
 constexpr std::array<BACKLIGHT_LEVELS, 11> s_nBacklightLevels = {{
-    {1, 1}, {2, 2}, {4, 4}, {10, 10}, {25, 25}, {50, 50}, {75, 75}, {113, 113}, {150, 150}, {200, 200}, {250, 250},
+    {1, 1},
+    {2, 2},
+    {4, 4},
+    {10, 10},
+    {25, 25},
+    {50, 50},
+    {75, 75},
+    {113, 113},
+    {150, 150},
+    {200, 200},
+    {250, 250},
 }};
 static_assert(s_nBacklightLevels[7].digital == 113 && s_nBacklightLevels[10].digital == 250);
 
@@ -26,8 +36,6 @@ constexpr FOURCHARID kSBAK = FOURCC("SBAK");
 
 int s_nRevisionBits = 0;
 DISPLAY_BACKLIGHT s_BacklightLevelSaved = DISPLAY_BACKLIGHT_OFF;
-
-
 
 // Writes to an existing attribute file only, as sysfs allows: a missing
 // file is skipped, never created.
@@ -130,7 +138,7 @@ void H_BACKLIGHT_vProvideSimulated() {
   } files[] = {{BRIGHTNESS_DIGITAL, "250"}, {BACKLIGHT_PWM_RUN, "1"}, {REVISION_BITS, "0"}};
   for (const auto& f : files) {
     const std::string host = path_map::map(f.path);
-    struct stat st{};
+    struct stat st {};
     if (::stat(host.c_str(), &st) == 0) continue;
     make_parents(host);
     if (FILE* out = std::fopen(host.c_str(), "w")) {

@@ -22,10 +22,10 @@ struct CursorEntry {
   U32 arms;
 };
 constexpr CursorEntry kCursorTable[16] = {
-    {CURSOR_UP, 0},         {CURSOR_NORTH, 1},      {CURSOR_SOUTH, 1},      {CURSOR_ILLEGAL, 0},
-    {CURSOR_WEST, 1},       {CURSOR_NORTH_WEST, 2}, {CURSOR_SOUTH_WEST, 2}, {CURSOR_ILLEGAL, 0},
-    {CURSOR_EAST, 1},       {CURSOR_NORTH_EAST, 2}, {CURSOR_SOUTH_EAST, 2}, {CURSOR_ILLEGAL, 0},
-    {CURSOR_ILLEGAL, 0},    {CURSOR_ILLEGAL, 0},    {CURSOR_ILLEGAL, 0},    {CURSOR_ILLEGAL, 0},
+    {CURSOR_UP, 0},      {CURSOR_NORTH, 1},      {CURSOR_SOUTH, 1},      {CURSOR_ILLEGAL, 0},
+    {CURSOR_WEST, 1},    {CURSOR_NORTH_WEST, 2}, {CURSOR_SOUTH_WEST, 2}, {CURSOR_ILLEGAL, 0},
+    {CURSOR_EAST, 1},    {CURSOR_NORTH_EAST, 2}, {CURSOR_SOUTH_EAST, 2}, {CURSOR_ILLEGAL, 0},
+    {CURSOR_ILLEGAL, 0}, {CURSOR_ILLEGAL, 0},    {CURSOR_ILLEGAL, 0},    {CURSOR_ILLEGAL, 0},
 };
 
 // The keys stepped from their own contacts, in poll order.
@@ -34,9 +34,9 @@ struct PlainKey {
   DKEY_ID contact;
 };
 constexpr PlainKey kPlainKeys[] = {
-    {HKEY_POWER, DKEY_POWER},     {HKEY_MENU, DKEY_MENU},       {HKEY_VIEW, DKEY_VIEW},
-    {HKEY_EXIT, DKEY_EXIT},       {HKEY_ZOOM_IN, DKEY_ZOOM_IN}, {HKEY_ZOOM_OUT, DKEY_ZOOM_OUT},
-    {HKEY_MARK, DKEY_MARK},       {HKEY_INFO, DKEY_INFO},       {HKEY_GOTO, DKEY_GOTO},
+    {HKEY_POWER, DKEY_POWER}, {HKEY_MENU, DKEY_MENU},       {HKEY_VIEW, DKEY_VIEW},
+    {HKEY_EXIT, DKEY_EXIT},   {HKEY_ZOOM_IN, DKEY_ZOOM_IN}, {HKEY_ZOOM_OUT, DKEY_ZOOM_OUT},
+    {HKEY_MARK, DKEY_MARK},   {HKEY_INFO, DKEY_INFO},       {HKEY_GOTO, DKEY_GOTO},
 };
 
 // Arms the repeat of a key from now. Arming any key also re-arms the cursor
@@ -44,8 +44,8 @@ constexpr PlainKey kPlainKeys[] = {
 void arm_repeat(HKEY_ID hKey) {
   H_KEY_STATE& k = s_keyState[hKey];
   k.count_down = H_KEYBOARD_FIRST_REPEAT_MS;
-  s_keyState[HKEY_CURSOR].count_down = s_keyType.load() == HKEY_VIEW ? H_KEYBOARD_CURSOR_FIRST_REPEAT_VIEW_MS
-                                                                     : H_KEYBOARD_CURSOR_FIRST_REPEAT_MENU_MS;
+  s_keyState[HKEY_CURSOR].count_down =
+      s_keyType.load() == HKEY_VIEW ? H_KEYBOARD_CURSOR_FIRST_REPEAT_VIEW_MS : H_KEYBOARD_CURSOR_FIRST_REPEAT_MENU_MS;
   k.acceleration_count = 1;
   k.elapsed = now_ms();
 }
@@ -98,8 +98,7 @@ BOOLEAN H_KEYBOARD_bProcessKeys() {
   }
 
   const U32 value = (s_bState[DKEY_CURSOR_UP] != FALSE ? 1u : 0u) | (s_bState[DKEY_CURSOR_DOWN] != FALSE ? 2u : 0u) |
-                    (s_bState[DKEY_CURSOR_LEFT] != FALSE ? 4u : 0u) |
-                    (s_bState[DKEY_CURSOR_RIGHT] != FALSE ? 8u : 0u);
+                    (s_bState[DKEY_CURSOR_LEFT] != FALSE ? 4u : 0u) | (s_bState[DKEY_CURSOR_RIGHT] != FALSE ? 8u : 0u);
   H_KEY_STATE& cursor = s_keyState[HKEY_CURSOR];
   CURSOR_POSITION direction = kCursorTable[value].direction;
   if (cursor.c_mode == CURSOR_4 && kCursorTable[value].arms == 2) direction = CURSOR_ILLEGAL;
@@ -112,8 +111,7 @@ BOOLEAN H_KEYBOARD_bProcessKeys() {
   return any;
 }
 
-BOOLEAN H_KEYBOARD_bFetchKeyEvent(HKEY_ID* phKey, KEY_STATE* pState, U32* pu32RepeatCount,
-                                  CURSOR_POSITION* pCursor) {
+BOOLEAN H_KEYBOARD_bFetchKeyEvent(HKEY_ID* phKey, KEY_STATE* pState, U32* pu32RepeatCount, CURSOR_POSITION* pCursor) {
   for (U32 i = 0; i < HKEY_NUM_KEYS; ++i) {
     H_KEY_STATE& k = s_keyState[i];
     if (k.changed == FALSE) continue;

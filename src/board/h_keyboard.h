@@ -79,12 +79,12 @@ struct H_KEY_STATE {
   KEY_STATE state;
   CURSOR_POSITION cursor;
   CURSOR_MODE c_mode;
-  BOOLEAN changed;     // an event is pending
-  BOOLEAN repeat;      // auto-repeat on
-  BOOLEAN accelerate;  // repeat counting on
-  S32 count_down;      // milliseconds until the next repeat
+  BOOLEAN changed;         // an event is pending
+  BOOLEAN repeat;          // auto-repeat on
+  BOOLEAN accelerate;      // repeat counting on
+  S32 count_down;          // milliseconds until the next repeat
   U32 acceleration_count;  // delivered as the event's repeat count
-  TICKS elapsed;       // time mark for the repeat timing
+  TICKS elapsed;           // time mark for the repeat timing
 };
 
 // Starts the reader, sets every key up (no repeat, no acceleration,
@@ -94,8 +94,7 @@ void H_KEYBOARD_vInit();
 // One poll; TRUE when at least one key step gave a new event.
 BOOLEAN H_KEYBOARD_bProcessKeys();
 // The pending event of the lowest key id, cleared; FALSE when none is pending.
-BOOLEAN H_KEYBOARD_bFetchKeyEvent(HKEY_ID* phKey, KEY_STATE* pState, U32* pu32RepeatCount,
-                                  CURSOR_POSITION* pCursor);
+BOOLEAN H_KEYBOARD_bFetchKeyEvent(HKEY_ID* phKey, KEY_STATE* pState, U32* pu32RepeatCount, CURSOR_POSITION* pCursor);
 // Configures one key for its current owner and clears its pending event.
 void H_KEYBOARD_vSetupKey(HKEY_ID hKey, BOOLEAN bRepeat, BOOLEAN bAccelerate, CURSOR_MODE cursor_mode);
 // HKEY_MENU while a menu is open, HKEY_VIEW otherwise: the cursor key's first

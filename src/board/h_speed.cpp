@@ -6,9 +6,8 @@
 #include "board/dd_speed.h"
 #include "runtime/l_timer.h"
 
-const float SpeedConvFactor[11] = {2.2063894f, 2.0027227f, 1.7651114f, 1.6293337f,
-                                   1.7007420f, 1.8330004f, 1.8669449f, 1.8669449f,
-                                   1.9008893f, 1.9348012f, 1.9188033f};
+const float SpeedConvFactor[11] = {2.2063894f, 2.0027227f, 1.7651114f, 1.6293337f, 1.7007420f, 1.8330004f,
+                                   1.8669449f, 1.8669449f, 1.9008893f, 1.9348012f, 1.9188033f};
 
 namespace {
 

@@ -18,23 +18,18 @@ struct TONE_DEVICE_OPS {
   void (*close)(int handle);
 };
 
-int real_open(const char* unit_path) {
-  return ::open(path_map::map(unit_path).c_str(), O_WRONLY | O_CLOEXEC);
-}
-int real_write(int handle, const void* data, size_t size) {
-  return static_cast<int>(::write(handle, data, size));
-}
+int real_open(const char* unit_path) { return ::open(path_map::map(unit_path).c_str(), O_WRONLY | O_CLOEXEC); }
+int real_write(int handle, const void* data, size_t size) { return static_cast<int>(::write(handle, data, size)); }
 void real_close(int handle) { ::close(handle); }
 
 constexpr TONE_DEVICE_OPS kReal = {real_open, real_write, real_close};
-constexpr TONE_DEVICE_OPS kSimulated = {sim_buzzer::open_device, sim_buzzer::write_device,
-                                        sim_buzzer::close_device};
+constexpr TONE_DEVICE_OPS kSimulated = {sim_buzzer::open_device, sim_buzzer::write_device, sim_buzzer::close_device};
 
 const TONE_DEVICE_OPS& ops() {
   if (path_map::root() == "/") return kReal;
   struct stat st {};
-  const bool has_device = stat(path_map::map("/dev/buzzer0").c_str(), &st) == 0 ||
-                          stat(path_map::map("/dev/buzzer").c_str(), &st) == 0;
+  const bool has_device =
+      stat(path_map::map("/dev/buzzer0").c_str(), &st) == 0 || stat(path_map::map("/dev/buzzer").c_str(), &st) == 0;
   return has_device ? kReal : kSimulated;
 }
 

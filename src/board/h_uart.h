@@ -27,6 +27,4 @@ U16 H_UART_u16FetchRx(U8 u8Port);
 void H_UART_vShutdown(U8 u8Port);
 
 // Microseconds per character at `u32Baud` (ten bit times), 0 for rate 0.
-constexpr U32 H_UART_u32CharTime(U32 u32Baud) {
-  return (u32Baud / 10) == 0 ? 0 : 1000000u / (u32Baud / 10);
-}
+constexpr U32 H_UART_u32CharTime(U32 u32Baud) { return (u32Baud / 10) == 0 ? 0 : 1000000u / (u32Baud / 10); }

@@ -71,8 +71,7 @@ int omapfb_start(omapfb_osal_surface_t* pS) {
     return -1;
   }
   for (int k = 0; k < OMAPFB_PAGES; ++k) {
-    pS->s.virtDisplays[k] =
-        reinterpret_cast<U32*>(static_cast<U8*>(p) + static_cast<size_t>(k) * pS->s.displaySize);
+    pS->s.virtDisplays[k] = reinterpret_cast<U32*>(static_cast<U8*>(p) + static_cast<size_t>(k) * pS->s.displaySize);
   }
   return 0;
 }
@@ -169,8 +168,7 @@ int omapfb_setformat(omapfb_osal_surface_t* pS, int w, int h, osalcolorspaceenum
     pS->s.displaySize = h * static_cast<int>(pS->fixInfo.line_length);
     return 0;
   }
-  std::printf("%d, %d, %d\n", static_cast<int>(v.xres), static_cast<int>(v.yres),
-              static_cast<int>(v.bits_per_pixel));
+  std::printf("%d, %d, %d\n", static_cast<int>(v.xres), static_cast<int>(v.yres), static_cast<int>(v.bits_per_pixel));
   return -1;
 }
 

@@ -30,8 +30,8 @@ bool write_rows(FILE* fp, const COLOR* pcolPixels, U32 w, U32 h, U32 stride, std
   png_init_io(png, fp);
   // Screens are written often (every change while asked): favour speed.
   png_set_compression_level(png, 1);
-  png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   const U8* base = reinterpret_cast<const U8*>(pcolPixels);
   for (U32 y = 0; y < h; ++y) {
@@ -54,10 +54,9 @@ bool write_rows(FILE* fp, const COLOR* pcolPixels, U32 w, U32 h, U32 stride, std
 
 }  // namespace
 
-BOOLEAN PNG_bWriteRgb565(const char* pcPath, const COLOR* pcolPixels, U32 u32Width, U32 u32Height,
-                         U32 u32StrideBytes) {
-  if (pcPath == nullptr || pcPath[0] == '\0' || pcolPixels == nullptr || u32Width == 0 ||
-      u32Height == 0 || u32StrideBytes < u32Width * sizeof(COLOR)) {
+BOOLEAN PNG_bWriteRgb565(const char* pcPath, const COLOR* pcolPixels, U32 u32Width, U32 u32Height, U32 u32StrideBytes) {
+  if (pcPath == nullptr || pcPath[0] == '\0' || pcolPixels == nullptr || u32Width == 0 || u32Height == 0 ||
+      u32StrideBytes < u32Width * sizeof(COLOR)) {
     return FALSE;
   }
   const std::string tmp = std::string(pcPath) + ".part";

@@ -8,5 +8,4 @@
 // top bits (0x1F -> 0xFF, 0x10 -> 0x84). The file is written beside the
 // target and renamed over it, so a reader never sees half a picture.
 // FALSE (and a log line) when the file cannot be written.
-BOOLEAN PNG_bWriteRgb565(const char* pcPath, const COLOR* pcolPixels, U32 u32Width, U32 u32Height,
-                         U32 u32StrideBytes);
+BOOLEAN PNG_bWriteRgb565(const char* pcPath, const COLOR* pcolPixels, U32 u32Width, U32 u32Height, U32 u32StrideBytes);

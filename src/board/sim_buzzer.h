@@ -14,8 +14,8 @@
 namespace sim_buzzer {
 
 struct TONE_EVENT {
-  U64 time_ms;     // application clock (monotonic) when it began
-  U32 frequency;   // Hz; 0 = silence
+  U64 time_ms;    // application clock (monotonic) when it began
+  U32 frequency;  // Hz; 0 = silence
 };
 
 // Device calls (see board/h_tone.cpp): a handle 1 or above, or -1.

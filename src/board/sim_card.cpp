@@ -139,8 +139,7 @@ void* watcher(void* arg) {
 
 namespace card_port {
 
-int mount(const char* source, const char* target, const char* fstype, unsigned long flags,
-          const char* data) {
+int mount(const char* source, const char* target, const char* fstype, unsigned long flags, const char* data) {
   if (source == nullptr || target == nullptr) return fail(EINVAL);
   if (!sim_card::active()) {
     return ::mount(path_map::map(source).c_str(), path_map::map(target).c_str(), fstype, flags, data);
@@ -208,7 +207,8 @@ void start() {
   const std::string cards = path_map::map("/cards");
   fs::create_directories(cards, ec);
   fs::create_directories(path_map::map("/dev"), ec);
-  for (U32 slot = 0; slot < 2; ++slot) fs::create_directories(path_map::map("/sys/class/mmc_host/" + host_name(slot)), ec);
+  for (U32 slot = 0; slot < 2; ++slot)
+    fs::create_directories(path_map::map("/sys/class/mmc_host/" + host_name(slot)), ec);
   const int ifd = inotify_init1(IN_CLOEXEC);
   if (ifd < 0 || inotify_add_watch(ifd, cards.c_str(), IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM) < 0) {
     log_me("sim card: cannot watch %s, %s", cards.c_str(), strerror(errno));

@@ -28,8 +28,7 @@
 namespace card_port {
 
 // mount(2) with unit paths; 0, or -1 with errno set.
-int mount(const char* source, const char* target, const char* fstype, unsigned long flags,
-          const char* data);
+int mount(const char* source, const char* target, const char* fstype, unsigned long flags, const char* data);
 // umount(2) with a unit path; 0, or -1 with errno set.
 int umount(const char* target);
 

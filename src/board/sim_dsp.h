@@ -29,17 +29,17 @@
 namespace board {
 
 struct SimFish {
-  float depthMetres;  // at rest; the fish wanders around it
-  float strength;     // 0..1 of full scale at 1 m
+  float depthMetres;          // at rest; the fish wanders around it
+  float strength;             // 0..1 of full scale at 1 m
   float wanderMetres = 0.4f;  // how far it wanders (0: it stays put)
 };
 
 struct SimDspFaults {
-  bool absent = false;           // no coprocessor at all: nothing opens
+  bool absent = false;             // no coprocessor at all: nothing opens
   bool dataDeviceMissing = false;  // the download works, the data device does not open
-  bool txFail = false;           // every echo reports a failed transmission
-  bool channel255 = false;       // every echo names channel 255
-  U32 shortReadBytes = 0;        // when not 0, a read returns at most this many bytes
+  bool txFail = false;             // every echo reports a failed transmission
+  bool channel255 = false;         // every echo names channel 255
+  U32 shortReadBytes = 0;          // when not 0, a read returns at most this many bytes
   std::array<bool, 3> adcAbsent{};
 };
 
@@ -70,7 +70,7 @@ class SimDsp final : public SonarPort {
   void natural_bottom(float aroundMetres);
   void set_hardness(float hardness);  // 0 soft mud .. 1 rock; fixed from now on
   void set_fish(const std::vector<SimFish>& fish);
-  void set_noise_level(U8 level);     // largest noise byte
+  void set_noise_level(U8 level);  // largest noise byte
   void set_speed_of_sound(U32 metresPerSecond);
   void set_pacing(bool on);
   void set_faults(const SimDspFaults& faults);
@@ -78,8 +78,8 @@ class SimDsp final : public SonarPort {
 
   // ---- Observation ----
   bool firmware_loaded() const;
-  U32 requests() const;        // requests received
-  U32 blocks() const;          // echo blocks delivered
+  U32 requests() const;  // requests received
+  U32 blocks() const;    // echo blocks delivered
   U32 adc_reads(U32 input) const;
   std::array<U8, kRequestSize> last_request() const;
   // The bottom depth the scene has now (0 when there is none).

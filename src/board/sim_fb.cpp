@@ -127,7 +127,8 @@ class Window {
     // SDL falls back on drivers without a screen; they count as a desktop
     // only when asked for by name (SDL_VIDEODRIVER), as tests do.
     const char* driver = SDL_GetCurrentVideoDriver();
-    const bool screenless = driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    const bool screenless =
+        driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
     if (screenless && std::getenv("SDL_VIDEODRIVER") == nullptr) {
       log_me("display: no desktop (SDL driver %s), running headless", driver);
       SDL_Quit();
@@ -174,8 +175,7 @@ class Window {
     bool repaint = false;
     SDL_Event ev;
     while (SDL_PollEvent(&ev) != 0) {
-      if (ev.type == SDL_QUIT ||
-          (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_CLOSE)) {
+      if (ev.type == SDL_QUIT || (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_CLOSE)) {
         window_closed("the window was closed: powering off");
       } else if (ev.type == SDL_WINDOWEVENT) {
         const U8 what = ev.window.event;
@@ -237,7 +237,7 @@ class Window {
 struct Panel {
   std::once_flag started;
   std::thread thread;
-  std::string pngPath;               // TORVEX_SCREEN_PNG, read at start
+  std::string pngPath;  // TORVEX_SCREEN_PNG, read at start
   std::atomic<bool> window{false};
   // s_stop with its condition wakes the panel thread for the end.
   pthread_mutex_t stopMutex = PTHREAD_MUTEX_INITIALIZER;
@@ -269,8 +269,7 @@ bool write_png_if_changed() {
   const COLOR* shown = shown_pixels();
   if (shown == nullptr) return false;
   const U32 yoff = s_yOffset.load();
-  bool same = s_panel.lastPng.size() == static_cast<size_t>(kPanelWide) * kPanelHigh &&
-              s_panel.lastPngYOffset == yoff;
+  bool same = s_panel.lastPng.size() == static_cast<size_t>(kPanelWide) * kPanelHigh && s_panel.lastPngYOffset == yoff;
   for (U32 row = 0; same && row < kPanelHigh; ++row) {
     const COLOR* src = reinterpret_cast<const COLOR*>(reinterpret_cast<const U8*>(shown) + row * SIM_FB_LINE_BYTES);
     same = std::memcmp(src, &s_panel.lastPng[row * kPanelWide], kPanelWide * sizeof(COLOR)) == 0;
@@ -359,10 +358,9 @@ int sim_open(const char* /*pcPath*/, int /*nFlags*/) {
 }
 
 bool var_fits(const fb_var_screeninfo& v) {
-  return v.bits_per_pixel == 16 && v.xres >= 1 && v.xres <= kPanelWide && v.yres >= 1 &&
-         v.xres_virtual >= v.xres && v.xres_virtual * 2 <= SIM_FB_LINE_BYTES && v.yres_virtual >= v.yres &&
-         v.yres_virtual <= SIM_FB_VIRTUAL_ROWS && v.xoffset + v.xres <= v.xres_virtual &&
-         v.yoffset + v.yres <= v.yres_virtual;
+  return v.bits_per_pixel == 16 && v.xres >= 1 && v.xres <= kPanelWide && v.yres >= 1 && v.xres_virtual >= v.xres &&
+         v.xres_virtual * 2 <= SIM_FB_LINE_BYTES && v.yres_virtual >= v.yres && v.yres_virtual <= SIM_FB_VIRTUAL_ROWS &&
+         v.xoffset + v.xres <= v.xres_virtual && v.yoffset + v.yres <= v.yres_virtual;
 }
 
 int fail(int err) {

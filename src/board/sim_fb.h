@@ -37,17 +37,17 @@ inline constexpr U32 SIM_FB_LINE_BYTES = 1600;
 inline constexpr U32 SIM_FB_VIRTUAL_ROWS = 1920;
 
 struct SIM_FB_STATE {
-  BOOLEAN bOpen;            // opened at least once
-  BOOLEAN bWindow;          // the panel is shown in a window
-  U32 u32XOffset;           // pan offsets in force
+  BOOLEAN bOpen;    // opened at least once
+  BOOLEAN bWindow;  // the panel is shown in a window
+  U32 u32XOffset;   // pan offsets in force
   U32 u32YOffset;
-  U32 u32Pans;              // pan requests served
-  U32 u32VSyncWaits;        // vertical-sync waits served
-  U32 u32TransKey;          // colour key as last set
+  U32 u32Pans;        // pan requests served
+  U32 u32VSyncWaits;  // vertical-sync waits served
+  U32 u32TransKey;    // colour key as last set
   U8 u8KeyType;
-  U32 u32PngWrites;         // screen PNGs written
-  U32 u32PngPans;           // pans served before the last PNG was taken
-  U32 u32Presents;          // pictures presented on the window
+  U32 u32PngWrites;  // screen PNGs written
+  U32 u32PngPans;    // pans served before the last PNG was taken
+  U32 u32Presents;   // pictures presented on the window
 };
 
 void SIM_FB_vGetState(SIM_FB_STATE* pState);

@@ -53,10 +53,9 @@ struct KeyName {
   DKEY_ID contact;
 };
 constexpr KeyName kKeyNames[] = {
-    {"power", DKEY_POWER},       {"menu", DKEY_MENU},       {"exit", DKEY_EXIT},
-    {"view", DKEY_VIEW},         {"up", DKEY_CURSOR_UP},    {"down", DKEY_CURSOR_DOWN},
-    {"left", DKEY_CURSOR_LEFT},  {"right", DKEY_CURSOR_RIGHT}, {"zoom_in", DKEY_ZOOM_IN},
-    {"zoom_out", DKEY_ZOOM_OUT}, {"mark", DKEY_MARK},       {"goto", DKEY_GOTO},
+    {"power", DKEY_POWER},     {"menu", DKEY_MENU},         {"exit", DKEY_EXIT},        {"view", DKEY_VIEW},
+    {"up", DKEY_CURSOR_UP},    {"down", DKEY_CURSOR_DOWN},  {"left", DKEY_CURSOR_LEFT}, {"right", DKEY_CURSOR_RIGHT},
+    {"zoom_in", DKEY_ZOOM_IN}, {"zoom_out", DKEY_ZOOM_OUT}, {"mark", DKEY_MARK},        {"goto", DKEY_GOTO},
     {"info", DKEY_INFO},
 };
 

@@ -63,12 +63,10 @@ U64 char_time_ns(int unit_master) {
     speed_t code;
     U32 baud;
   };
-  static constexpr Row kRows[] = {{B50, 50},       {B75, 75},         {B110, 110},
-                                  {B134, 134},     {B150, 150},       {B200, 200},
-                                  {B300, 300},     {B600, 600},       {B1200, 1200},
-                                  {B1800, 1800},   {B2400, 2400},     {B4800, 4800},
-                                  {B9600, 9600},   {B19200, 19200},   {B38400, 38400},
-                                  {B57600, 57600}, {B115200, 115200}, {B230400, 230400}};
+  static constexpr Row kRows[] = {
+      {B50, 50},     {B75, 75},       {B110, 110},     {B134, 134},     {B150, 150},       {B200, 200},
+      {B300, 300},   {B600, 600},     {B1200, 1200},   {B1800, 1800},   {B2400, 2400},     {B4800, 4800},
+      {B9600, 9600}, {B19200, 19200}, {B38400, 38400}, {B57600, 57600}, {B115200, 115200}, {B230400, 230400}};
   for (const Row& r : kRows) {
     if (r.code == code) return 10ull * 1000000000ull / r.baud;
   }
@@ -170,8 +168,8 @@ int open_pty(std::string* slave_name, int* slave_hold) {
 }
 
 void close_line(Line* line) {
-  for (int* fd : {&line->unit_master, &line->unit_slave_hold, &line->peer_master,
-                  &line->peer_slave_hold, &line->stop_fd, &line->changed_fd}) {
+  for (int* fd : {&line->unit_master, &line->unit_slave_hold, &line->peer_master, &line->peer_slave_hold,
+                  &line->stop_fd, &line->changed_fd}) {
     if (*fd >= 0) close(*fd);
     *fd = -1;
   }
@@ -182,8 +180,7 @@ void write_peers_file_locked() {
   std::ofstream out(path, std::ios::trunc);
   for (U8 p = 0; p < kChannels; ++p) {
     if (s_lines[p] == nullptr) continue;
-    out << static_cast<int>(p) << ' ' << s_lines[p]->unit_slave_name << ' '
-        << s_lines[p]->peer_slave_name << '\n';
+    out << static_cast<int>(p) << ' ' << s_lines[p]->unit_slave_name << ' ' << s_lines[p]->peer_slave_name << '\n';
   }
 }
 
@@ -255,12 +252,11 @@ bool provide(U8 port, const char* unit_path) {
   copy_settings(line);
   for (int d = 0; d < 2; ++d) {
     s_args[port][d] = Args{line, d == 0};
-    line->started[d] =
-        pthread_create(&line->threads[d], nullptr, relay_thread, &s_args[port][d]) == 0;
+    line->started[d] = pthread_create(&line->threads[d], nullptr, relay_thread, &s_args[port][d]) == 0;
   }
   s_lines[port] = line;
-  log_me("uart %d: %s is pseudo-terminal %s, peer side %s", port, unit_path,
-         line->unit_slave_name.c_str(), line->peer_slave_name.c_str());
+  log_me("uart %d: %s is pseudo-terminal %s, peer side %s", port, unit_path, line->unit_slave_name.c_str(),
+         line->peer_slave_name.c_str());
   write_peers_file_locked();
   return true;
 }

@@ -34,7 +34,7 @@ SonarPort& real_sonar_port() {
 
 SonarPort& sonar_port() {
   if (SonarPort* p = s_installed.load()) return *p;
-  struct stat st{};
+  struct stat st {};
   if (::stat(path_map::map("/dev/sonar1").c_str(), &st) == 0) return real_sonar_port();
   return sim_dsp();
 }

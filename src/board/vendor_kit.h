@@ -48,8 +48,8 @@ namespace vendor_kit {
 struct RECORD {
   const COLOR* palette = nullptr;
   std::array<const FONT*, VENDOR_FONT_SLOTS> fonts{};
-  int fonts_added = 0;           // gr_AddFont calls accepted
-  int patterns_installed = 0;    // plt_InstallPatternsAndBitmaps calls
+  int fonts_added = 0;         // gr_AddFont calls accepted
+  int patterns_installed = 0;  // plt_InstallPatternsAndBitmaps calls
 };
 
 RECORD record();

@@ -17,8 +17,8 @@ void G_BMP_vCopyRegion(BITMAP* pbitmapSource, BITMAP* pbitmapDestination, PIXEL 
   for (S32 r = 0; r < pbitmapSource->pixels_high_full_screen; ++r) {
     // Within one bitmap the two bands may overlap (the sonar view moves its
     // picture by one column): a copy that allows overlap.
-    std::memmove(G_PIXEL_pcolRow(pbitmapDestination, r) + pixDestination,
-                 G_PIXEL_pcolRow(pbitmapSource, r) + pixSource, bytes);
+    std::memmove(G_PIXEL_pcolRow(pbitmapDestination, r) + pixDestination, G_PIXEL_pcolRow(pbitmapSource, r) + pixSource,
+                 bytes);
   }
 }
 
@@ -27,7 +27,8 @@ void G_BMP_vPlaceLogicalOnLogical(const BITMAP* pDestBitmap, const POINT* pLogic
   const size_t bytes = static_cast<size_t>(u32Width) * sizeof(COLOR);
   for (U32 k = 0; k < u32Height; ++k) {
     const PIXEL offset = static_cast<PIXEL>(u32Height - 1 - k);
-    const COLOR* src = G_PIXEL_pcolRow(pSrcBitmap, G_PIXEL_s32Row(pSrcBitmap, pLogicalSrc->y + offset)) + pLogicalSrc->x;
+    const COLOR* src =
+        G_PIXEL_pcolRow(pSrcBitmap, G_PIXEL_s32Row(pSrcBitmap, pLogicalSrc->y + offset)) + pLogicalSrc->x;
     COLOR* dst = G_PIXEL_pcolRow(pDestBitmap, G_PIXEL_s32Row(pDestBitmap, pLogicalDest->y + offset)) + pLogicalDest->x;
     DD_UTIL_Memcpy(dst, src, static_cast<int>(bytes));
   }

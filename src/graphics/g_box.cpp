@@ -42,7 +42,6 @@ void G_BOX_vDrawAlpha(BITMAP* pDest, COLOR color, const POINT* pAnchor, U32 u32W
   outline(pDest, color, pAnchor, u32Width, u32Height, G_LINE_vDrawAlpha, u8Alpha);
 }
 
-void G_BOX_vDrawFilledAlpha(BITMAP* pDest, COLOR color, const POINT* pAnchor, U32 u32Width, U32 u32Height,
-                            U8 u8Alpha) {
+void G_BOX_vDrawFilledAlpha(BITMAP* pDest, COLOR color, const POINT* pAnchor, U32 u32Width, U32 u32Height, U8 u8Alpha) {
   filled(pDest, color, pAnchor, u32Width, u32Height, G_LINE_vDrawAlpha, u8Alpha);
 }

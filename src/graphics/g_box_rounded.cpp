@@ -8,7 +8,7 @@
 namespace {
 
 struct Corners {
-  PIXEL x0, y0, R, T;  // box edges
+  PIXEL x0, y0, R, T;   // box edges
   PIXEL CL, CR, B, CT;  // corner centres
 };
 
@@ -36,8 +36,7 @@ void line(BITMAP* pDest, COLOR color, PIXEL xa, PIXEL ya, PIXEL xb, PIXEL yb, bo
   }
 }
 
-void rounded_outline(BITMAP* pDest, COLOR color, const POINT* pAnchor, U32 w, U32 h, U32 radius, bool blend,
-                     U8 alpha) {
+void rounded_outline(BITMAP* pDest, COLOR color, const POINT* pAnchor, U32 w, U32 h, U32 radius, bool blend, U8 alpha) {
   const Corners c = corners(pAnchor, w, h, radius);
   line(pDest, color, c.CR, c.y0, c.CL, c.y0, blend, alpha);
   line(pDest, color, c.CR, c.T, c.CL, c.T, blend, alpha);
@@ -103,8 +102,7 @@ void fill_trace(U32 radius, Fn span) {
 
 }  // namespace
 
-void G_BOX_vDrawRounded(BITMAP* pDest, COLOR color, const POINT* pAnchor, U32 u32Width, U32 u32Height,
-                        U32 u32Radius) {
+void G_BOX_vDrawRounded(BITMAP* pDest, COLOR color, const POINT* pAnchor, U32 u32Width, U32 u32Height, U32 u32Radius) {
   rounded_outline(pDest, color, pAnchor, u32Width, u32Height, u32Radius, false, 0);
 }
 

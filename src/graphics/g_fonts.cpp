@@ -8,13 +8,14 @@
 #include "text/phrases.h"
 
 #define G_FONTS_HANDLE(face, row, n) const FONT_DEF* const face##_size##n##_font_def_ptr = &row[n];
-#define G_FONTS_HANDLES_OF(face, row)                                                                      \
-  G_FONTS_HANDLE(face, row, 12) G_FONTS_HANDLE(face, row, 14) G_FONTS_HANDLE(face, row, 16)                \
-  G_FONTS_HANDLE(face, row, 17) G_FONTS_HANDLE(face, row, 19) G_FONTS_HANDLE(face, row, 21)                \
-  G_FONTS_HANDLE(face, row, 26) G_FONTS_HANDLE(face, row, 32) G_FONTS_HANDLE(face, row, 38)                \
-  G_FONTS_HANDLE(face, row, 44) G_FONTS_HANDLE(face, row, 57) G_FONTS_HANDLE(face, row, 62)                \
-  G_FONTS_HANDLE(face, row, 71) G_FONTS_HANDLE(face, row, 76) G_FONTS_HANDLE(face, row, 100)               \
-  G_FONTS_HANDLE(face, row, 133) G_FONTS_HANDLE(face, row, 161)
+#define G_FONTS_HANDLES_OF(face, row)                                                                         \
+  G_FONTS_HANDLE(face, row, 12)                                                                               \
+  G_FONTS_HANDLE(face, row, 14) G_FONTS_HANDLE(face, row, 16) G_FONTS_HANDLE(face, row, 17)                   \
+      G_FONTS_HANDLE(face, row, 19) G_FONTS_HANDLE(face, row, 21) G_FONTS_HANDLE(face, row, 26)               \
+          G_FONTS_HANDLE(face, row, 32) G_FONTS_HANDLE(face, row, 38) G_FONTS_HANDLE(face, row, 44)           \
+              G_FONTS_HANDLE(face, row, 57) G_FONTS_HANDLE(face, row, 62) G_FONTS_HANDLE(face, row, 71)       \
+                  G_FONTS_HANDLE(face, row, 76) G_FONTS_HANDLE(face, row, 100) G_FONTS_HANDLE(face, row, 133) \
+                      G_FONTS_HANDLE(face, row, 161)
 G_FONTS_HANDLES_OF(arialuni, arialuni_fonts[0])
 G_FONTS_HANDLES_OF(myriad_pro, myriad_pro_fonts[1])
 G_FONTS_HANDLES_OF(myriad_pro_bold, myriad_pro_fonts[0])
@@ -24,12 +25,36 @@ G_FONTS_HANDLE(myriad_pro_bold, myriad_pro_fonts[0], 9)
 #undef G_FONTS_HANDLE
 
 const ARRAY_OF_STRING_PTRS* const s_ChineseWaypoint[G_STRING_WAYPOINT_PREFIXES] = {
-    &Wypt_Airport,  &Wypt_Anchor,  &Wypt_Base_Marine_Culture, &Wypt_Beverage, &Wypt_Boat_Ramp,
-    &Wypt_Buoy,     &Wypt_Camp,    &Wypt_Circle,              &Wypt_Danger,   &Wypt_Diamond,
-    &Wypt_Drilling_Platform, &Wypt_Duck, &Wypt_Fish,          &Wypt_Flag,     &Wypt_Gas,
-    &Wypt_Home,     &Wypt_Hydrologic_Station, &Wypt_Medical,  &Wypt_Moor,     &Wypt_Pattern,
-    &Wypt_Phone,    &Wypt_Pier,    &Wypt_Restaurant,          &Wypt_Rocks,    &Wypt_Shower,
-    &Wypt_Slip,     &Wypt_Timber,  &Wypt_Water,               &Wypt_Weeds,    &Wypt_Wreck,
+    &Wypt_Airport,
+    &Wypt_Anchor,
+    &Wypt_Base_Marine_Culture,
+    &Wypt_Beverage,
+    &Wypt_Boat_Ramp,
+    &Wypt_Buoy,
+    &Wypt_Camp,
+    &Wypt_Circle,
+    &Wypt_Danger,
+    &Wypt_Diamond,
+    &Wypt_Drilling_Platform,
+    &Wypt_Duck,
+    &Wypt_Fish,
+    &Wypt_Flag,
+    &Wypt_Gas,
+    &Wypt_Home,
+    &Wypt_Hydrologic_Station,
+    &Wypt_Medical,
+    &Wypt_Moor,
+    &Wypt_Pattern,
+    &Wypt_Phone,
+    &Wypt_Pier,
+    &Wypt_Restaurant,
+    &Wypt_Rocks,
+    &Wypt_Shower,
+    &Wypt_Slip,
+    &Wypt_Timber,
+    &Wypt_Water,
+    &Wypt_Weeds,
+    &Wypt_Wreck,
 };
 
 U32 G_FONTS_u32GetHeight(const FONT_DEF* pFont) {
@@ -46,9 +71,7 @@ U32 G_FONTS_u32GetAscenderHeight(const FONT_DEF* pFont) {
 
 U32 G_FONTS_u32GetDescenderHeight(const FONT_DEF* pFont) { return pFont == nullptr ? 0 : pFont->u32Descender; }
 U32 G_FONTS_u32GetMaxWidth(const FONT_DEF* pFont) { return pFont == nullptr ? 0 : pFont->u32MaxWidth; }
-U32 G_FONTS_u32GetInterCharSpacing(const FONT_DEF* pFont) {
-  return pFont == nullptr ? 0 : pFont->u32InterCharSpacing;
-}
+U32 G_FONTS_u32GetInterCharSpacing(const FONT_DEF* pFont) { return pFont == nullptr ? 0 : pFont->u32InterCharSpacing; }
 U32 G_STRING_u32GetHeight(const FONT_DEF* pFont) { return G_FONTS_u32GetHeight(pFont); }
 
 namespace {
@@ -71,8 +94,7 @@ bool split_prefix(const BYTE* pString, const char** ppPrefix, const char** ppRes
   const U32 len = U_WSTRING_u32w_strlen(reinterpret_cast<const char*>(pString), FALSE);
   if (len < 2 || pString[0] != 0xFD) return false;
   *ppPrefix = nullptr;
-  if (pString[1] >= 0xD0 && pString[1] <= 0xED)
-    *ppPrefix = (*s_ChineseWaypoint[pString[1] - 0xD0])[nCurrentLanguage()];
+  if (pString[1] >= 0xD0 && pString[1] <= 0xED) *ppPrefix = (*s_ChineseWaypoint[pString[1] - 0xD0])[nCurrentLanguage()];
   *ppRest = len > 2 ? reinterpret_cast<const char*>(pString) + 2 : nullptr;
   return true;
 }

@@ -11,23 +11,23 @@
 
 // The 53 font handles: Unicode face (arialuni, 18), Latin regular
 // (myriad_pro, 17, no size 9), Latin bold (myriad_pro_bold, 18).
-#define G_FONTS_HANDLES_OF(face)                                                                                 \
-  extern const FONT_DEF* const face##_size12_font_def_ptr;                                                      \
-  extern const FONT_DEF* const face##_size14_font_def_ptr;                                                      \
-  extern const FONT_DEF* const face##_size16_font_def_ptr;                                                      \
-  extern const FONT_DEF* const face##_size17_font_def_ptr;                                                      \
-  extern const FONT_DEF* const face##_size19_font_def_ptr;                                                      \
-  extern const FONT_DEF* const face##_size21_font_def_ptr;                                                      \
-  extern const FONT_DEF* const face##_size26_font_def_ptr;                                                      \
-  extern const FONT_DEF* const face##_size32_font_def_ptr;                                                      \
-  extern const FONT_DEF* const face##_size38_font_def_ptr;                                                      \
-  extern const FONT_DEF* const face##_size44_font_def_ptr;                                                      \
-  extern const FONT_DEF* const face##_size57_font_def_ptr;                                                      \
-  extern const FONT_DEF* const face##_size62_font_def_ptr;                                                      \
-  extern const FONT_DEF* const face##_size71_font_def_ptr;                                                      \
-  extern const FONT_DEF* const face##_size76_font_def_ptr;                                                      \
-  extern const FONT_DEF* const face##_size100_font_def_ptr;                                                     \
-  extern const FONT_DEF* const face##_size133_font_def_ptr;                                                     \
+#define G_FONTS_HANDLES_OF(face)                            \
+  extern const FONT_DEF* const face##_size12_font_def_ptr;  \
+  extern const FONT_DEF* const face##_size14_font_def_ptr;  \
+  extern const FONT_DEF* const face##_size16_font_def_ptr;  \
+  extern const FONT_DEF* const face##_size17_font_def_ptr;  \
+  extern const FONT_DEF* const face##_size19_font_def_ptr;  \
+  extern const FONT_DEF* const face##_size21_font_def_ptr;  \
+  extern const FONT_DEF* const face##_size26_font_def_ptr;  \
+  extern const FONT_DEF* const face##_size32_font_def_ptr;  \
+  extern const FONT_DEF* const face##_size38_font_def_ptr;  \
+  extern const FONT_DEF* const face##_size44_font_def_ptr;  \
+  extern const FONT_DEF* const face##_size57_font_def_ptr;  \
+  extern const FONT_DEF* const face##_size62_font_def_ptr;  \
+  extern const FONT_DEF* const face##_size71_font_def_ptr;  \
+  extern const FONT_DEF* const face##_size76_font_def_ptr;  \
+  extern const FONT_DEF* const face##_size100_font_def_ptr; \
+  extern const FONT_DEF* const face##_size133_font_def_ptr; \
   extern const FONT_DEF* const face##_size161_font_def_ptr;
 G_FONTS_HANDLES_OF(arialuni)
 G_FONTS_HANDLES_OF(myriad_pro)

@@ -85,9 +85,9 @@ void put_shift_rows(BITMAP* pDest, const IMAGE32* pImage, const POINT* pt, S32 r
             const U32 wb = prev.a * (prev.b >> 3u);
             for (S32 i = a; i < b; ++i) {
               const COLOR d = row[pt->x + i];
-              row[pt->x + i] = static_cast<COLOR>((((wr + na * ((d >> 11) & 0x1Fu)) >> 8) << 11) |
-                                                  (((wg + na * ((d >> 5) & 0x3Fu)) >> 8) << 5) |
-                                                  ((wb + na * (d & 0x1Fu)) >> 8));
+              row[pt->x + i] =
+                  static_cast<COLOR>((((wr + na * ((d >> 11) & 0x1Fu)) >> 8) << 11) |
+                                     (((wg + na * ((d >> 5) & 0x3Fu)) >> 8) << 5) | ((wb + na * (d & 0x1Fu)) >> 8));
             }
           }
         }
@@ -163,8 +163,8 @@ void G_IMAGE32_PART_vPut(BITMAP* pDest, const IMAGE32* pImage32, const POINT* pp
                             const PIXEL x = pt.x + c;
                             const PIXEL y = pt.y + r;
                             if (!bRun) {
-                              const bool on = low ? (x < cx && y < cy - (cx - x) / t)
-                                                  : (x <= cx || y >= cy + (x - cx) / t);
+                              const bool on =
+                                  low ? (x < cx && y < cy - (cx - x) / t) : (x <= cx || y >= cy + (x - cx) / t);
                               if (!on) return;
                             }
                             put_divide(pDest, x, y, s);
@@ -228,32 +228,31 @@ void G_IMAGE32_vPutCondition(BITMAP* pDest, const IMAGE32* pImage32, const POINT
 
   const POINT pt = *pptLowerLeft;
   const POINT anchor = *archor;
-  G_IMAGE32_RECORDS::walk(
-      static_cast<const U8*>(pImage32->data), pImage32->s32Width, pImage32->s32Height,
-      [&](S32 c, S32 r, const RECORD& s, bool) {
-        const PIXEL x = pt.x + c;
-        const PIXEL y = pt.y + r;
-        if (x < 0 || x > 799 || y < 0 || y > 479) return;
-        const bool right = x > anchor.x;
-        bool above = y > anchor.y;
-        if (direction <= 0) above = !above;
-        const U32 q = right ? (above ? PART2 : PART1) : (above ? PART3 : PART0);
-        if (right && end_near) return;
-        switch (parts[q]) {
-          case FULL:
-          case START:
-            break;
-          case EMPTY:
-            return;
-          default: {
-            const float v = static_cast<float>(direction) *
-                            (s_be + static_cast<float>(x) * s_ke - static_cast<float>(y));
-            const bool on = (q == PART0 || q == PART3) ? v <= 0.0f : v >= 0.0f;
-            if (!on) return;
-          }
-        }
-        put_shift_clipped(pDest, x, y, s);
-      });
+  G_IMAGE32_RECORDS::walk(static_cast<const U8*>(pImage32->data), pImage32->s32Width, pImage32->s32Height,
+                          [&](S32 c, S32 r, const RECORD& s, bool) {
+                            const PIXEL x = pt.x + c;
+                            const PIXEL y = pt.y + r;
+                            if (x < 0 || x > 799 || y < 0 || y > 479) return;
+                            const bool right = x > anchor.x;
+                            bool above = y > anchor.y;
+                            if (direction <= 0) above = !above;
+                            const U32 q = right ? (above ? PART2 : PART1) : (above ? PART3 : PART0);
+                            if (right && end_near) return;
+                            switch (parts[q]) {
+                              case FULL:
+                              case START:
+                                break;
+                              case EMPTY:
+                                return;
+                              default: {
+                                const float v = static_cast<float>(direction) *
+                                                (s_be + static_cast<float>(x) * s_ke - static_cast<float>(y));
+                                const bool on = (q == PART0 || q == PART3) ? v <= 0.0f : v >= 0.0f;
+                                if (!on) return;
+                              }
+                            }
+                            put_shift_clipped(pDest, x, y, s);
+                          });
 }
 
 // ---- RGB565 run-length pictures ----

@@ -82,8 +82,8 @@ void G_IMAGE_PART_vPut(BITMAP* pDest, const IMAGE* pImage, const POINT* pptLower
 // dRotateAngle radians about its point pptRotateCenter (picture coordinates,
 // y up), which lands on pptAnchor. A positive angle turns counter-clockwise
 // on the screen (y up). The data must be uncoded (width x height records).
-void G_IMAGE32_vPutRotated(BITMAP* pDest, const IMAGE32* pImage32, const POINT* pptAnchor,
-                           const POINT* pptRotateCenter, double dRotateAngle);
+void G_IMAGE32_vPutRotated(BITMAP* pDest, const IMAGE32* pImage32, const POINT* pptAnchor, const POINT* pptRotateCenter,
+                           double dRotateAngle);
 // The same for an ICON_PNG_IMAGE32 icon.
 void G_IMAGE32_vPutRotatedOld(BITMAP* pDest, const tag_ICON* pImage32, const POINT* pptAnchor,
                               const POINT* pptRotateCenter, double dRotateAngle);

@@ -17,9 +17,7 @@ inline RECORD read(const U8* p) { return RECORD{p[0], p[1], p[2], p[3]}; }
 inline bool is_run(const U8* p) { return p[0] == 0x5A && p[3] == 0; }
 inline S32 run_length(const U8* p) { return static_cast<S32>(p[1]) | (static_cast<S32>(p[2]) << 8); }
 // The record's colour in RGB565.
-inline COLOR color(const RECORD& s) {
-  return static_cast<COLOR>(((s.r >> 3) << 11) | ((s.g >> 2) << 5) | (s.b >> 3));
-}
+inline COLOR color(const RECORD& s) { return static_cast<COLOR>(((s.r >> 3) << 11) | ((s.g >> 2) << 5) | (s.b >> 3)); }
 
 // Walks rows 0 .. h-1 of the records: f(column, row, record, bRun) for each
 // pixel a record covers. A run whose previous pixel is transparent only

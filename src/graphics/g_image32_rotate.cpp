@@ -24,7 +24,9 @@ void put_rotated(BITMAP* pDest, const U8* data, S32 w, S32 h, const POINT* pptAn
 
   // Bounding box of the corners mapped forward.
   double minx = 1e300, maxx = -1e300, miny = 1e300, maxy = -1e300;
-  const double corners[4][2] = {{0, 0}, {static_cast<double>(w), 0}, {0, static_cast<double>(h)},
+  const double corners[4][2] = {{0, 0},
+                                {static_cast<double>(w), 0},
+                                {0, static_cast<double>(h)},
                                 {static_cast<double>(w), static_cast<double>(h)}};
   for (const auto& k : corners) {
     const double x = ax + c * (k[0] - cx) - s * (k[1] - cy);
@@ -104,14 +106,14 @@ void put_rotated(BITMAP* pDest, const U8* data, S32 w, S32 h, const POINT* pptAn
 
 }  // namespace
 
-void G_IMAGE32_vPutRotated(BITMAP* pDest, const IMAGE32* pImage32, const POINT* pptAnchor,
-                           const POINT* pptRotateCenter, double dRotateAngle) {
+void G_IMAGE32_vPutRotated(BITMAP* pDest, const IMAGE32* pImage32, const POINT* pptAnchor, const POINT* pptRotateCenter,
+                           double dRotateAngle) {
   put_rotated(pDest, static_cast<const U8*>(pImage32->data), pImage32->s32Width, pImage32->s32Height, pptAnchor,
               pptRotateCenter, dRotateAngle);
 }
 
-void G_IMAGE32_vPutRotatedOld(BITMAP* pDest, const ICON* pImage32, const POINT* pptAnchor,
-                              const POINT* pptRotateCenter, double dRotateAngle) {
+void G_IMAGE32_vPutRotatedOld(BITMAP* pDest, const ICON* pImage32, const POINT* pptAnchor, const POINT* pptRotateCenter,
+                              double dRotateAngle) {
   put_rotated(pDest, static_cast<const U8*>(pImage32->pBitmap), pImage32->nWidth, pImage32->nHeight, pptAnchor,
               pptRotateCenter, dRotateAngle);
 }

@@ -143,8 +143,8 @@ bool glyph_bitmap(const FONT_DEF* f, FT_UInt glyph, GLYPH_BITMAP* out) {
   if (FTC_ImageCache_Lookup(s_image_cache, &type, glyph, &g, nullptr) != 0 || g->format != FT_GLYPH_FORMAT_BITMAP)
     return false;
   const FT_BitmapGlyph bg = reinterpret_cast<FT_BitmapGlyph>(g);
-  *out = GLYPH_BITMAP{static_cast<S32>(bg->bitmap.width), static_cast<S32>(bg->bitmap.rows), bg->bitmap.pitch,
-                      bg->top, bg->bitmap.buffer};
+  *out = GLYPH_BITMAP{static_cast<S32>(bg->bitmap.width), static_cast<S32>(bg->bitmap.rows), bg->bitmap.pitch, bg->top,
+                      bg->bitmap.buffer};
   return true;
 }
 
@@ -289,10 +289,9 @@ BOOLEAN G_TRUETYPE_bInit() {
 
   FT_Error err = init_freetype(&s_FontLibrary);
   if (err == 0)
-    err = FTC_Manager_New(s_FontLibrary, domestic ? kDomesticFaces : kInternationalFaces,
-                          domestic ? kDomesticSizes : kInternationalSizes,
-                          domestic ? kDomesticBytes : kInternationalBytes, G_TRUETYPE_FaceRequester, nullptr,
-                          &s_ftc_Manager);
+    err = FTC_Manager_New(
+        s_FontLibrary, domestic ? kDomesticFaces : kInternationalFaces, domestic ? kDomesticSizes : kInternationalSizes,
+        domestic ? kDomesticBytes : kInternationalBytes, G_TRUETYPE_FaceRequester, nullptr, &s_ftc_Manager);
   if (err == 0) err = FTC_SBitCache_New(s_ftc_Manager, &s_sbits_cache);
   if (err == 0) err = FTC_CMapCache_New(s_ftc_Manager, &s_cmap_cache);
   if (err == 0) err = FTC_ImageCache_New(s_ftc_Manager, &s_image_cache);
@@ -327,7 +326,9 @@ BOOLEAN G_TRUETYPE_bInit() {
   return err == 0 ? TRUE : FALSE;
 }
 
-void G_TRUETYPE_vSelectFontSet(int nSelectSet) { s_nCharmap.store(nSelectSet == 1 || nSelectSet == 2 ? nSelectSet : 0); }
+void G_TRUETYPE_vSelectFontSet(int nSelectSet) {
+  s_nCharmap.store(nSelectSet == 1 || nSelectSet == 2 ? nSelectSet : 0);
+}
 
 void G_TRUETYPE_vSetASCIIMode(BOOLEAN bASCII) { s_bASCII.store(bASCII); }
 
@@ -373,4 +374,6 @@ void G_TRUETYPE_vResetForTests() {
 
 U32 G_TRUETYPE_u32FreeTypeAllocationsForTests() { return s_u32FreeTypeAllocations.load(); }
 
-FT_Face G_TRUETYPE_faceForTests(int nFace) { return nFace >= 0 && nFace < 3 ? s_FontFaceDesciptor[nFace].face : nullptr; }
+FT_Face G_TRUETYPE_faceForTests(int nFace) {
+  return nFace >= 0 && nFace < 3 ? s_FontFaceDesciptor[nFace].face : nullptr;
+}

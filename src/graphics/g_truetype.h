@@ -82,8 +82,7 @@ const FONT_DEF* G_TRUETYPE_pFontOf(U32 u32Size, U32 u32FontStyle);
 U32 G_TRUETYPE_u32GetWidth(const char* pText, U32 u32Size, U32 u32FontStyle);
 // Draws without moving the anchor; in a Unicode language sizes above 130
 // draw at 130.
-void G_TRUETYPE_vPut(BITMAP* pBmp, const char* pText, POINT* pAnchor, COLOR colorText, U32 u32Height,
-                     U32 u32FontStyle);
+void G_TRUETYPE_vPut(BITMAP* pBmp, const char* pText, POINT* pAnchor, COLOR colorText, U32 u32Height, U32 u32FontStyle);
 // A byte text rendered into a temporary RGBA picture (baseline on picture row
 // 32, the start of the baseline at picture point (0, 32)) and drawn turned by
 // dRotateAngle radians (counter-clockwise for a positive angle) about the

@@ -114,8 +114,8 @@ void draw_picture(BITMAP* pBmp, const TextImage& img, const POINT* pptAnchor, co
 // The rotated text of vDrawRotateText and vDrawRotateDepth. pDecimal is the
 // font of the characters after a '.', or nullptr for a plain text.
 void rotate_text(BITMAP* pBmp, const char* pText, POINT* pptAnchor, COLOR colorText, const FONT_DEF* pFont,
-                 const FONT_DEF* pDecimal, const POINT* pptRotateCenter, double dRotateAngle,
-                 int s32OutLineThickness, COLOR cOutLineColor, BOOLEAN bHasBackGround, COLOR cBackGroundColor) {
+                 const FONT_DEF* pDecimal, const POINT* pptRotateCenter, double dRotateAngle, int s32OutLineThickness,
+                 COLOR cOutLineColor, BOOLEAN bHasBackGround, COLOR cBackGroundColor) {
   if (pText == nullptr || pFont == nullptr) return;
   MutexGuard lock(RES_TRUETYPE_FONT);
   FT_Size size = lookup_size(pFont);
@@ -278,8 +278,8 @@ void G_TRUETYPE_vPutRotated(BITMAP* pBmp, const char* pText, const POINT* pptAnc
 void vDrawRotateText(BITMAP* pBmp, const char* pText, POINT* pptAnchor, COLOR colorText, const FONT_DEF* pFontPtr,
                      const POINT* pptRotateCenter, double dRotateAngle, int s32OutLineThickness, COLOR cOutLineColor,
                      BOOLEAN bHasBackGround, COLOR cBackGroundColor) {
-  rotate_text(pBmp, pText, pptAnchor, colorText, pFontPtr, nullptr, pptRotateCenter, dRotateAngle,
-              s32OutLineThickness, cOutLineColor, bHasBackGround, cBackGroundColor);
+  rotate_text(pBmp, pText, pptAnchor, colorText, pFontPtr, nullptr, pptRotateCenter, dRotateAngle, s32OutLineThickness,
+              cOutLineColor, bHasBackGround, cBackGroundColor);
 }
 
 void vDrawRotateDepth(BITMAP* pBmp, const char* pText, POINT* pptAnchor, COLOR colorText, const FONT_DEF* pFontPtr,

@@ -128,18 +128,16 @@ constexpr void ROUTE_vSetRtNotShared(ROUTE& r, BOOLEAN b) {
   r.u32CountBits = b ? (r.u32CountBits | ROUTE_NOT_SHARED_BIT) : (r.u32CountBits & ~ROUTE_NOT_SHARED_BIT);
 }
 // Free: no points and no date. A route with a date and no points is used.
-constexpr BOOLEAN ROUTE_bIsFree(const ROUTE& r) {
-  return (ROUTE_nCount(r) == 0 && r.u32DateTime == 0) ? TRUE : FALSE;
-}
+constexpr BOOLEAN ROUTE_bIsFree(const ROUTE& r) { return (ROUTE_nCount(r) == 0 && r.u32DateTime == 0) ? TRUE : FALSE; }
 
 // ---- Tracks ----
 struct TRACK_HEADER {
   U16 u16Count;       // 1 + ring entries in use; 0 = empty track (free slot)
   U16 u16FirstDelta;  // ring index of the oldest entry
   U32 u32DateTime;
-  POINT ptFirst;       // oldest point
-  POINT ptLast;        // newest point
-  POINT ptLowerLeft;   // bounding box
+  POINT ptFirst;      // oldest point
+  POINT ptLast;       // newest point
+  POINT ptLowerLeft;  // bounding box
   POINT ptUpperRight;
   char sName[NAV_TRACK_NAME_BYTES];
 };
@@ -163,7 +161,9 @@ static_assert(sizeof(TRACK_DELTA_DEPTH_TRIPLE) == 6);
 // movement. A real step never has a component of -32768.
 inline constexpr S16 NAV_GAP_FIRST = 0x7FFF;
 inline constexpr S16 NAV_GAP_SECOND = static_cast<S16>(-32768);
-constexpr bool NAV_bIsGapFirst(const TRACK_DELTA_DEPTH_TRIPLE& e) { return e.x == NAV_GAP_FIRST && e.y == NAV_GAP_FIRST; }
+constexpr bool NAV_bIsGapFirst(const TRACK_DELTA_DEPTH_TRIPLE& e) {
+  return e.x == NAV_GAP_FIRST && e.y == NAV_GAP_FIRST;
+}
 constexpr bool NAV_bIsGapSecond(const TRACK_DELTA_DEPTH_TRIPLE& e) {
   return e.x == NAV_GAP_SECOND && e.y == NAV_GAP_SECOND;
 }
@@ -235,7 +235,9 @@ constexpr U16 POINT_INDEX_nIndex(const ST_POINT_TYPE_INDEX& p) { return static_c
 constexpr U16 POINT_INDEX_nReserved(const ST_POINT_TYPE_INDEX& p) {
   return static_cast<U16>((p.u32Bits >> 16) & 0x3FFu);
 }
-constexpr U8 POINT_INDEX_nRouteStartEnd(const ST_POINT_TYPE_INDEX& p) { return static_cast<U8>((p.u32Bits >> 26) & 3u); }
+constexpr U8 POINT_INDEX_nRouteStartEnd(const ST_POINT_TYPE_INDEX& p) {
+  return static_cast<U8>((p.u32Bits >> 26) & 3u);
+}
 constexpr U8 POINT_INDEX_nIwakerStartEnd(const ST_POINT_TYPE_INDEX& p) {
   return static_cast<U8>((p.u32Bits >> 28) & 3u);
 }
@@ -284,7 +286,8 @@ constexpr U16 NAV_ITEM_u16TrackIndex(NAV_ITEM_UID id) { return static_cast<U16>(
 
 // A group slot, 0xCFFF (the root's locked-side body) included.
 constexpr BOOLEAN NAV_ITEM_bIsGroup(NAV_ITEM_UID id) {
-  return (id == NAV_ITEM_ROOT_LOCKED_BODY || ((id & 0xC000u) == NAV_ITEM_GROUP_BASE && (id & 0x0FFFu) < NAV_WAYPOINT_SLOTS))
+  return (id == NAV_ITEM_ROOT_LOCKED_BODY ||
+          ((id & 0xC000u) == NAV_ITEM_GROUP_BASE && (id & 0x0FFFu) < NAV_WAYPOINT_SLOTS))
              ? TRUE
              : FALSE;
 }
@@ -308,19 +311,89 @@ constexpr NAV_ITEM_UID NAV_ITEM_uidGroup(U16 slot) {
 
 // ---- Enumerations ----
 enum tag_NAV_ICON_TYPE : U8 {
-  WAYPOINT1_ICON, HOME1_ICON, CROSS1_ICON, FISH1_ICON, DUCK1_ICON, BUOY1_ICON, ANCHOR1_ICON, AIRPORT1_ICON,
-  CAMP1_ICON, DANGER1_ICON, GAS1_ICON, ROCKS1_ICON, WEED1_ICON, WRECK1_ICON, PHONE1_ICON, RESTAURANT1_ICON,
-  BEVERAGE1_ICON, MOOR1_ICON, PIER1_ICON, SLIP1_ICON, BOATRAMP1_ICON, CIRCLE_ICON, DIAMOND_ICON, FLAG_ICON,
-  PATTERN_ICON, SHOWER_ICON, WATER_ICON, TIMBER_ICON, WAYPOINT_RECORDING_ICON, WAYPOINT_SNAPSHOT_ICON, MOB_ICON,
-  BAD_ICE_HOLE_ICON, BASS_ICON, BEACH_ICON, BEACON_ICON, CAR_ICON, COAST_GUARD_ICON, CRACK_IN_ICE_ICON, DAM_ICON,
-  DROP_OFF_ICON, FINE_CROSS_ICON, GOOD_CATCH_ICON, GOOD_ICE_HOLE_ICON, GRASS_ICON, GRAVEL_ICON, GROUSE_ICON,
-  ICE_ICON, INFORMATION_ICON, LOBSTER_ICON, MACKERAL_ICON, MUD_ICON, NO_ANCHOR_ICON, NO_HORN_ICON, PANFISH_ICON,
-  PICNIC_ICON, PLAYGROUND_ICON, REDFISH_ICON, REEF_ICON_ICON, RESTRICTED_AREA_ICON, ROCK_PILE_ICON, SAILFISH_ICON,
-  SAND_ICON, SAND_BAR_ICON, STRIPER_ICON, STUMP_ICON, SWIM_AREA_ICON, THIN_ICE_ICON, TROUT_ICON, TURKEY_ICON,
-  WATER_SKI_ICON, BRIDGE_ICON_ICON,
+  WAYPOINT1_ICON,
+  HOME1_ICON,
+  CROSS1_ICON,
+  FISH1_ICON,
+  DUCK1_ICON,
+  BUOY1_ICON,
+  ANCHOR1_ICON,
+  AIRPORT1_ICON,
+  CAMP1_ICON,
+  DANGER1_ICON,
+  GAS1_ICON,
+  ROCKS1_ICON,
+  WEED1_ICON,
+  WRECK1_ICON,
+  PHONE1_ICON,
+  RESTAURANT1_ICON,
+  BEVERAGE1_ICON,
+  MOOR1_ICON,
+  PIER1_ICON,
+  SLIP1_ICON,
+  BOATRAMP1_ICON,
+  CIRCLE_ICON,
+  DIAMOND_ICON,
+  FLAG_ICON,
+  PATTERN_ICON,
+  SHOWER_ICON,
+  WATER_ICON,
+  TIMBER_ICON,
+  WAYPOINT_RECORDING_ICON,
+  WAYPOINT_SNAPSHOT_ICON,
+  MOB_ICON,
+  BAD_ICE_HOLE_ICON,
+  BASS_ICON,
+  BEACH_ICON,
+  BEACON_ICON,
+  CAR_ICON,
+  COAST_GUARD_ICON,
+  CRACK_IN_ICE_ICON,
+  DAM_ICON,
+  DROP_OFF_ICON,
+  FINE_CROSS_ICON,
+  GOOD_CATCH_ICON,
+  GOOD_ICE_HOLE_ICON,
+  GRASS_ICON,
+  GRAVEL_ICON,
+  GROUSE_ICON,
+  ICE_ICON,
+  INFORMATION_ICON,
+  LOBSTER_ICON,
+  MACKERAL_ICON,
+  MUD_ICON,
+  NO_ANCHOR_ICON,
+  NO_HORN_ICON,
+  PANFISH_ICON,
+  PICNIC_ICON,
+  PLAYGROUND_ICON,
+  REDFISH_ICON,
+  REEF_ICON_ICON,
+  RESTRICTED_AREA_ICON,
+  ROCK_PILE_ICON,
+  SAILFISH_ICON,
+  SAND_ICON,
+  SAND_BAR_ICON,
+  STRIPER_ICON,
+  STUMP_ICON,
+  SWIM_AREA_ICON,
+  THIN_ICE_ICON,
+  TROUT_ICON,
+  TURKEY_ICON,
+  WATER_SKI_ICON,
+  BRIDGE_ICON_ICON,
   IHELMO_HOLDFAST_ICON,  // a position-hold point of the trolling-motor steering system
-  ICE_WALLEYE_ICON, ICE_PIKE_ICON, ICE_PERCH_ICON, ICE_TROUT_ICON, ICE_CRAPPIE_ICON, ICE_FISHING_ICON,
-  SNOWFLAKE_ICON, ICE_SHACK_ICON, SNOWMOBILE_ICON, ATV_ICON, WAYPOINT_ICE_ICON,
+  ICE_WALLEYE_ICON,
+  ICE_PIKE_ICON,
+  ICE_PERCH_ICON,
+  ICE_TROUT_ICON,
+  ICE_CRAPPIE_ICON,
+  ICE_FISHING_ICON,
+  SNOWFLAKE_ICON,
+  ICE_SHACK_ICON,
+  SNOWMOBILE_ICON,
+  ATV_ICON,
+  WAYPOINT_ICE_ICON,
   NAV_ICON_COUNT
 };
 static_assert(MOB_ICON == 30 && IHELMO_HOLDFAST_ICON == 71 && WAYPOINT_ICE_ICON == 82 && NAV_ICON_COUNT == 83);

@@ -152,8 +152,7 @@ void U_NAV_vFormatPosition(DATA_TYPE type, double value, char* pText, NAV_FORMAT
   if (wide) pText[n] = 0;
 }
 
-BOOLEAN U_NAV_bParsePosition(DATA_TYPE type, const char* pText, double* pValue, NAV_FORMAT_ENUM format,
-                             U32 language) {
+BOOLEAN U_NAV_bParsePosition(DATA_TYPE type, const char* pText, double* pValue, NAV_FORMAT_ENUM format, U32 language) {
   (void)format;  // every number form is recognised
   if (pText == nullptr || pValue == nullptr) return FALSE;
   const U32 lang = checked_language(language);

@@ -44,8 +44,7 @@ void U_NAV_vFormatPosition(DATA_TYPE type, double value, char* pText, NAV_FORMAT
 // (every format is recognised). FALSE without storing when the second
 // character is not a space; otherwise the value is stored, negated for S or
 // W, and the result tells whether the letter was one of the two.
-BOOLEAN U_NAV_bParsePosition(DATA_TYPE type, const char* pText, double* pValue, NAV_FORMAT_ENUM format,
-                             U32 language);
+BOOLEAN U_NAV_bParsePosition(DATA_TYPE type, const char* pText, double* pValue, NAV_FORMAT_ENUM format, U32 language);
 
 // h1 - h2 wrapped into -179..180.
 S16 U_NAV_nHeadingDiff(U16 heading1, U16 heading2);

@@ -9,8 +9,7 @@
 
 namespace {
 
-constexpr char s_cBase64Chars[] =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char s_cBase64Chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 constexpr U8 kPad = 64;    // "="
 constexpr U8 kOther = 65;  // any character outside the alphabet
@@ -49,8 +48,8 @@ char* BASE64_pcEncode(U8* pu8Buffer, int nBufferLen) {
   std::size_t out = 0;
   std::size_t in = 0;
   for (; in + 3 <= len; in += 3) {
-    const U32 group = (static_cast<U32>(pu8Buffer[in]) << 16) |
-                      (static_cast<U32>(pu8Buffer[in + 1]) << 8) | pu8Buffer[in + 2];
+    const U32 group =
+        (static_cast<U32>(pu8Buffer[in]) << 16) | (static_cast<U32>(pu8Buffer[in + 1]) << 8) | pu8Buffer[in + 2];
     text[out++] = s_cBase64Chars[(group >> 18) & 0x3F];
     text[out++] = s_cBase64Chars[(group >> 12) & 0x3F];
     text[out++] = s_cBase64Chars[(group >> 6) & 0x3F];

@@ -1,8 +1,6 @@
 #include "runtime/ccittcrc.h"
 
-U16 ccittcrc_Calculate(const U8* data, U16 length) {
-  return ccittcrc_Update(data, length, 0xFFFF);
-}
+U16 ccittcrc_Calculate(const U8* data, U16 length) { return ccittcrc_Update(data, length, 0xFFFF); }
 
 U16 ccittcrc_Update(const U8* data, U16 length, U16 crc) {
   if (data == nullptr) {

@@ -4,8 +4,8 @@
 #include <cstring>
 
 U32 DD_UTIL_EndianSwap(U32 u32Value) {
-  return ((u32Value & 0x000000FFu) << 24) | ((u32Value & 0x0000FF00u) << 8) |
-         ((u32Value & 0x00FF0000u) >> 8) | ((u32Value & 0xFF000000u) >> 24);
+  return ((u32Value & 0x000000FFu) << 24) | ((u32Value & 0x0000FF00u) << 8) | ((u32Value & 0x00FF0000u) >> 8) |
+         ((u32Value & 0xFF000000u) >> 24);
 }
 
 // The unit's board copies with 32-byte vector blocks, aligning the

@@ -27,15 +27,15 @@ std::array<DATABASE_LIST_NODE*, DB_BUCKETS> s_pDataBase{};
 U32 s_u32DroppedNotices = 0;  // guarded by RES_DATABASE
 
 const DATABASE_ELEMENT DefaultDatabaseElement = {
-    0,                                           // Id
-    DB_DATA_TYPE{0xFFFFFFFFull},                 // dbValue
+    0,                            // Id
+    DB_DATA_TYPE{0xFFFFFFFFull},  // dbValue
     DB_ATTRIBUTES{D_UNKNOWN, nullptr, DB_NEVER_EXPIRES},
-    0,                                           // TimeStamp
-    P_UNOWNED,                                   // u32Priority
-    0,                                           // mboxOwner
-    nullptr,                                     // pMboxList
-    DB_CONDITION_FLAGS{FALSE, FALSE, TRUE},      // changed, updated, invalid
-    FALSE,                                       // bCreated
+    0,                                       // TimeStamp
+    P_UNOWNED,                               // u32Priority
+    0,                                       // mboxOwner
+    nullptr,                                 // pMboxList
+    DB_CONDITION_FLAGS{FALSE, FALSE, TRUE},  // changed, updated, invalid
+    FALSE,                                   // bCreated
 };
 
 U64 now_ms() { return svc_clock::mono_ms(); }
@@ -92,8 +92,7 @@ void send_notice(const DATABASE_ELEMENT& e, MBOX mbox, bool* gave_up) {
   void* block = allocate_notice(gave_up);
   if (block == nullptr) {
     ++s_u32DroppedNotices;
-    log_me("Database: out of message memory, notice of %s to mailbox %d dropped",
-           FOURCHARID_Name(e.Id).text,
+    log_me("Database: out of message memory, notice of %s to mailbox %d dropped", FOURCHARID_Name(e.Id).text,
            static_cast<int>(mbox));
     return;
   }
@@ -111,8 +110,7 @@ void notify(const DATABASE_ELEMENT& e, MBOX exceptThisOne) {
   for (const MAILBOX_LIST_NODE* s = e.pMboxList; s != nullptr; s = s->pNext) {
     const REGISTERED_MBOX& r = s->RegisteredMbox;
     if (r.Mailbox == 0 || r.Mailbox == exceptThisOne) continue;
-    if ((r.Condition.bChanged && e.Condition.bChanged) ||
-        (r.Condition.bUpdated && e.Condition.bUpdated) ||
+    if ((r.Condition.bChanged && e.Condition.bChanged) || (r.Condition.bUpdated && e.Condition.bUpdated) ||
         (r.Condition.bInvalid && e.Condition.bInvalid)) {
       send_notice(e, r.Mailbox, &gave_up);
     }
@@ -121,9 +119,8 @@ void notify(const DATABASE_ELEMENT& e, MBOX exceptThisOne) {
 
 // The write common to every update call. `attributes` is null for a plain
 // write. Returns TRUE when the value stored afterwards differs from `value`.
-BOOLEAN write_item(FOURCHARID id, DB_DATA_TYPE value, U32 priority,
-                   const DB_ATTRIBUTES* attributes, bool notify_subscribers,
-                   MBOX exceptThisOne) {
+BOOLEAN write_item(FOURCHARID id, DB_DATA_TYPE value, U32 priority, const DB_ATTRIBUTES* attributes,
+                   bool notify_subscribers, MBOX exceptThisOne) {
   MutexGuard lock(RES_DATABASE);
   DATABASE_ELEMENT& e = find_or_create(id, attributes)->Element;
   const U64 now = now_ms();
@@ -154,8 +151,7 @@ BOOLEAN write_item(FOURCHARID id, DB_DATA_TYPE value, U32 priority,
   return e.dbValue.u64Bits != value.u64Bits ? TRUE : FALSE;
 }
 
-void fill_fetch(const DATABASE_ELEMENT& e, DB_DATA_TYPE* value, BOOLEAN* valid,
-                DB_ATTRIBUTES* extra) {
+void fill_fetch(const DATABASE_ELEMENT& e, DB_DATA_TYPE* value, BOOLEAN* valid, DB_ATTRIBUTES* extra) {
   if (value != nullptr) *value = e.dbValue;
   if (extra != nullptr) *extra = e.ExtraData;
   if (valid != nullptr) *valid = has_expired(e, now_ms()) ? FALSE : TRUE;
@@ -254,13 +250,12 @@ BOOLEAN H_DATABASE_bUpdateValueVoidPointer(FOURCHARID id, void* value, U32 prior
 BOOLEAN H_DATABASE_bUpdateValueBoolean(FOURCHARID id, BOOLEAN value, U32 priority) {
   return H_DATABASE_bUpdateValue(id, DB_U32(value ? 1u : 0u), priority);
 }
-BOOLEAN H_DATABASE_bUpdateValueU32Except(FOURCHARID id, U32 value, U32 priority,
-                                         MBOX exceptThisOne) {
+BOOLEAN H_DATABASE_bUpdateValueU32Except(FOURCHARID id, U32 value, U32 priority, MBOX exceptThisOne) {
   return write_item(id, DB_U32(value), priority, nullptr, true, exceptThisOne);
 }
 
-BOOLEAN H_DATABASE_bUpdateEverything(FOURCHARID id, DB_DATA_TYPE value, U32 priority,
-                                     DATA_TYPE type, const char* const* texts, U32 u32TimeOut) {
+BOOLEAN H_DATABASE_bUpdateEverything(FOURCHARID id, DB_DATA_TYPE value, U32 priority, DATA_TYPE type,
+                                     const char* const* texts, U32 u32TimeOut) {
   const DB_ATTRIBUTES attributes{type, texts, u32TimeOut};
   return write_item(id, value, priority, &attributes, true, 0);
 }
@@ -272,27 +267,22 @@ BOOLEAN H_DATABASE_bUpdateEverythingS32(FOURCHARID id, S32 value, U32 priority, 
                                         const char* const* texts, U32 u32TimeOut) {
   return H_DATABASE_bUpdateEverything(id, DB_S32(value), priority, type, texts, u32TimeOut);
 }
-BOOLEAN H_DATABASE_bUpdateEverythingFloat(FOURCHARID id, float value, U32 priority,
-                                          DATA_TYPE type, const char* const* texts,
-                                          U32 u32TimeOut) {
+BOOLEAN H_DATABASE_bUpdateEverythingFloat(FOURCHARID id, float value, U32 priority, DATA_TYPE type,
+                                          const char* const* texts, U32 u32TimeOut) {
   return H_DATABASE_bUpdateEverything(id, DB_FLOAT(value), priority, type, texts, u32TimeOut);
 }
-BOOLEAN H_DATABASE_bUpdateEverythingVoidPointer(FOURCHARID id, void* value, U32 priority,
-                                                DATA_TYPE type, const char* const* texts,
-                                                U32 u32TimeOut) {
+BOOLEAN H_DATABASE_bUpdateEverythingVoidPointer(FOURCHARID id, void* value, U32 priority, DATA_TYPE type,
+                                                const char* const* texts, U32 u32TimeOut) {
   return H_DATABASE_bUpdateEverything(id, DB_POINTER(value), priority, type, texts, u32TimeOut);
 }
-BOOLEAN H_DATABASE_bUpdateEverythingBoolean(FOURCHARID id, BOOLEAN value, U32 priority,
-                                            DATA_TYPE type, const char* const* texts,
-                                            U32 u32TimeOut) {
-  return H_DATABASE_bUpdateEverything(id, DB_U32(value ? 1u : 0u), priority, type, texts,
-                                      u32TimeOut);
+BOOLEAN H_DATABASE_bUpdateEverythingBoolean(FOURCHARID id, BOOLEAN value, U32 priority, DATA_TYPE type,
+                                            const char* const* texts, U32 u32TimeOut) {
+  return H_DATABASE_bUpdateEverything(id, DB_U32(value ? 1u : 0u), priority, type, texts, u32TimeOut);
 }
 
 // ---- Reads ----
 
-BOOLEAN H_DATABASE_bFetch(FOURCHARID id, DB_DATA_TYPE* value, BOOLEAN* valid,
-                          DB_ATTRIBUTES* extra) {
+BOOLEAN H_DATABASE_bFetch(FOURCHARID id, DB_DATA_TYPE* value, BOOLEAN* valid, DB_ATTRIBUTES* extra) {
   MutexGuard lock(RES_DATABASE);
   const DATABASE_LIST_NODE* node = find_node(id);
   if (node == nullptr || !node->Element.bCreated) {
@@ -325,24 +315,21 @@ BOOLEAN H_DATABASE_bFetchS32(FOURCHARID id, S32* value, BOOLEAN* valid, DB_ATTRI
   return TRUE;
 }
 
-BOOLEAN H_DATABASE_bFetchFloat(FOURCHARID id, float* value, BOOLEAN* valid,
-                               DB_ATTRIBUTES* extra) {
+BOOLEAN H_DATABASE_bFetchFloat(FOURCHARID id, float* value, BOOLEAN* valid, DB_ATTRIBUTES* extra) {
   DB_DATA_TYPE d{};
   if (!H_DATABASE_bFetch(id, &d, valid, extra)) return FALSE;
   if (value != nullptr) *value = d.fVal;
   return TRUE;
 }
 
-BOOLEAN H_DATABASE_bFetchVoidPointer(FOURCHARID id, void** value, BOOLEAN* valid,
-                                     DB_ATTRIBUTES* extra) {
+BOOLEAN H_DATABASE_bFetchVoidPointer(FOURCHARID id, void** value, BOOLEAN* valid, DB_ATTRIBUTES* extra) {
   DB_DATA_TYPE d{};
   if (!H_DATABASE_bFetch(id, &d, valid, extra)) return FALSE;
   if (value != nullptr) *value = d.vpPointer;
   return TRUE;
 }
 
-BOOLEAN H_DATABASE_bFetchBoolean(FOURCHARID id, BOOLEAN* value, BOOLEAN* valid,
-                                 DB_ATTRIBUTES* extra) {
+BOOLEAN H_DATABASE_bFetchBoolean(FOURCHARID id, BOOLEAN* value, BOOLEAN* valid, DB_ATTRIBUTES* extra) {
   DB_DATA_TYPE d{};
   if (!H_DATABASE_bFetch(id, &d, valid, extra)) return FALSE;
   if (value != nullptr) *value = static_cast<BOOLEAN>(d.u32Val & 0xFFu);
@@ -360,8 +347,7 @@ BOOLEAN H_DATABASE_bFetchNextBeginningWith(MULTI_FETCH_CONTROL_STRUCTURE* contro
     control->__bNotFirst = TRUE;
   }
   while (control->__index < DB_BUCKETS) {
-    DATABASE_LIST_NODE* node = control->__pItem != nullptr ? control->__pItem->pNext
-                                                           : s_pDataBase[control->__index];
+    DATABASE_LIST_NODE* node = control->__pItem != nullptr ? control->__pItem->pNext : s_pDataBase[control->__index];
     for (; node != nullptr; node = node->pNext) {
       control->__pItem = node;
       const DATABASE_ELEMENT& e = node->Element;
@@ -378,8 +364,8 @@ BOOLEAN H_DATABASE_bFetchNextBeginningWith(MULTI_FETCH_CONTROL_STRUCTURE* contro
 
 // ---- Subscriptions ----
 
-BOOLEAN H_DATABASE_bRegisterForDataWithConditions(FOURCHARID id, MBOX mbox, BOOLEAN bChanged,
-                                                  BOOLEAN bInvalid, BOOLEAN bUpdated) {
+BOOLEAN H_DATABASE_bRegisterForDataWithConditions(FOURCHARID id, MBOX mbox, BOOLEAN bChanged, BOOLEAN bInvalid,
+                                                  BOOLEAN bUpdated) {
   MutexGuard lock(RES_DATABASE);
   DATABASE_ELEMENT& e = find_or_create(id, nullptr)->Element;
   const DB_CONDITION_FLAGS wanted{bChanged, bUpdated, bInvalid};
@@ -453,8 +439,7 @@ void H_DATABASE_vSendAllInvalidData() {
 
 // ---- Others ----
 
-void H_DATABASE_vReadOrSetDefault(FOURCHARID id, DB_DATA_TYPE* value, U32 priority,
-                                  DB_ATTRIBUTES* extra) {
+void H_DATABASE_vReadOrSetDefault(FOURCHARID id, DB_DATA_TYPE* value, U32 priority, DB_ATTRIBUTES* extra) {
   if (value == nullptr || extra == nullptr) return;
   MutexGuard lock(RES_DATABASE);
   DATABASE_LIST_NODE* node = find_node(id);

@@ -255,47 +255,39 @@ BOOLEAN H_DATABASE_bUpdateValueFloat(FOURCHARID id, float value, U32 priority);
 BOOLEAN H_DATABASE_bUpdateValueVoidPointer(FOURCHARID id, void* value, U32 priority);
 BOOLEAN H_DATABASE_bUpdateValueBoolean(FOURCHARID id, BOOLEAN value, U32 priority);
 // The writer's own mailbox gets no notice.
-BOOLEAN H_DATABASE_bUpdateValueU32Except(FOURCHARID id, U32 value, U32 priority,
-                                         MBOX exceptThisOne);
+BOOLEAN H_DATABASE_bUpdateValueU32Except(FOURCHARID id, U32 value, U32 priority, MBOX exceptThisOne);
 // A write that also sets the attributes (a time-out of 0 keeps the old one).
-BOOLEAN H_DATABASE_bUpdateEverything(FOURCHARID id, DB_DATA_TYPE value, U32 priority,
-                                     DATA_TYPE type, const char* const* texts, U32 u32TimeOut);
+BOOLEAN H_DATABASE_bUpdateEverything(FOURCHARID id, DB_DATA_TYPE value, U32 priority, DATA_TYPE type,
+                                     const char* const* texts, U32 u32TimeOut);
 BOOLEAN H_DATABASE_bUpdateEverythingU32(FOURCHARID id, U32 value, U32 priority, DATA_TYPE type,
                                         const char* const* texts, U32 u32TimeOut);
 BOOLEAN H_DATABASE_bUpdateEverythingS32(FOURCHARID id, S32 value, U32 priority, DATA_TYPE type,
                                         const char* const* texts, U32 u32TimeOut);
-BOOLEAN H_DATABASE_bUpdateEverythingFloat(FOURCHARID id, float value, U32 priority,
-                                          DATA_TYPE type, const char* const* texts,
-                                          U32 u32TimeOut);
-BOOLEAN H_DATABASE_bUpdateEverythingVoidPointer(FOURCHARID id, void* value, U32 priority,
-                                                DATA_TYPE type, const char* const* texts,
-                                                U32 u32TimeOut);
-BOOLEAN H_DATABASE_bUpdateEverythingBoolean(FOURCHARID id, BOOLEAN value, U32 priority,
-                                            DATA_TYPE type, const char* const* texts,
-                                            U32 u32TimeOut);
+BOOLEAN H_DATABASE_bUpdateEverythingFloat(FOURCHARID id, float value, U32 priority, DATA_TYPE type,
+                                          const char* const* texts, U32 u32TimeOut);
+BOOLEAN H_DATABASE_bUpdateEverythingVoidPointer(FOURCHARID id, void* value, U32 priority, DATA_TYPE type,
+                                                const char* const* texts, U32 u32TimeOut);
+BOOLEAN H_DATABASE_bUpdateEverythingBoolean(FOURCHARID id, BOOLEAN value, U32 priority, DATA_TYPE type,
+                                            const char* const* texts, U32 u32TimeOut);
 
 // ---- Reads: FALSE (valid FALSE, outputs otherwise untouched) when the item
 // does not exist or is not created. Any output may be null. ----
-BOOLEAN H_DATABASE_bFetch(FOURCHARID id, DB_DATA_TYPE* value, BOOLEAN* valid,
-                          DB_ATTRIBUTES* extra);
+BOOLEAN H_DATABASE_bFetch(FOURCHARID id, DB_DATA_TYPE* value, BOOLEAN* valid, DB_ATTRIBUTES* extra);
 BOOLEAN H_DATABASE_bFetchU32(FOURCHARID id, U32* value, BOOLEAN* valid, DB_ATTRIBUTES* extra);
 // The mailbox a task publishes in its 'T' item; FALSE while the item is
 // missing or not valid (the task is not up).
 BOOLEAN H_DATABASE_bFetchMailbox(FOURCHARID id, MBOX* mbox);
 BOOLEAN H_DATABASE_bFetchS32(FOURCHARID id, S32* value, BOOLEAN* valid, DB_ATTRIBUTES* extra);
-BOOLEAN H_DATABASE_bFetchFloat(FOURCHARID id, float* value, BOOLEAN* valid,
-                               DB_ATTRIBUTES* extra);
-BOOLEAN H_DATABASE_bFetchVoidPointer(FOURCHARID id, void** value, BOOLEAN* valid,
-                                     DB_ATTRIBUTES* extra);
-BOOLEAN H_DATABASE_bFetchBoolean(FOURCHARID id, BOOLEAN* value, BOOLEAN* valid,
-                                 DB_ATTRIBUTES* extra);
+BOOLEAN H_DATABASE_bFetchFloat(FOURCHARID id, float* value, BOOLEAN* valid, DB_ATTRIBUTES* extra);
+BOOLEAN H_DATABASE_bFetchVoidPointer(FOURCHARID id, void** value, BOOLEAN* valid, DB_ATTRIBUTES* extra);
+BOOLEAN H_DATABASE_bFetchBoolean(FOURCHARID id, BOOLEAN* value, BOOLEAN* valid, DB_ATTRIBUTES* extra);
 // The next created item whose first letter is cMatch (an upper-case letter),
 // in bucket and chain order; FALSE at the end.
 BOOLEAN H_DATABASE_bFetchNextBeginningWith(MULTI_FETCH_CONTROL_STRUCTURE* control);
 
 // ---- Subscriptions ----
-BOOLEAN H_DATABASE_bRegisterForDataWithConditions(FOURCHARID id, MBOX mbox, BOOLEAN bChanged,
-                                                  BOOLEAN bInvalid, BOOLEAN bUpdated);
+BOOLEAN H_DATABASE_bRegisterForDataWithConditions(FOURCHARID id, MBOX mbox, BOOLEAN bChanged, BOOLEAN bInvalid,
+                                                  BOOLEAN bUpdated);
 void H_DATABASE_vUnregisterMailbox(FOURCHARID id, MBOX mbox);
 void H_DATABASE_vSendMailboxAllRegisteredItems(MBOX mbox);
 // cMatch 0: every created item.
@@ -306,16 +298,14 @@ void H_DATABASE_vSendAllInvalidData();
 // ---- Others ----
 // Empties the 512 buckets (start of the process; tests).
 void H_DATABASE_vInit();
-void H_DATABASE_vReadOrSetDefault(FOURCHARID id, DB_DATA_TYPE* value, U32 priority,
-                                  DB_ATTRIBUTES* extra);
+void H_DATABASE_vReadOrSetDefault(FOURCHARID id, DB_DATA_TYPE* value, U32 priority, DB_ATTRIBUTES* extra);
 // Fatal for an item that does not exist or is not created.
 void H_DATABASE_vRelinquishOwnership(FOURCHARID id);
 void H_DATABASE_vDeleteEntry(FOURCHARID id);
 DATA_FORMAT H_DATABASE_DataType(DATA_TYPE type);
 UNIT_TYPE H_DATABASE_CurrentUnits(DATA_TYPE type);
 const char* H_DATABASE_pcUnitsString(UNIT_TYPE unit, U32 language);
-void H_DATABASE_vCheckForValidUnits(FOURCHARID id, const U32* validUnits, U8 count,
-                                    UNIT_TYPE defaultUnit);
+void H_DATABASE_vCheckForValidUnits(FOURCHARID id, const U32* validUnits, U8 count, UNIT_TYPE defaultUnit);
 
 // The bucket of an id.
 U32 H_DATABASE_u32Bucket(FOURCHARID id);

@@ -41,10 +41,18 @@ constexpr UnitPhrase Volume_Gallons = phrase("U.S. Gallons");
 constexpr UnitPhrase Volume_Liters = phrase("Liters");
 constexpr UnitPhrase V = phrase("V");
 // The degree mark of the display font's narrow code page, then the letter.
-constexpr UnitPhrase Degrees_C = phrase("\xBA" "C");
-constexpr UnitPhrase Degrees_F = phrase("\xBA" "F");
-constexpr UnitPhrase Degrees_T = phrase("\xBA" "t");
-constexpr UnitPhrase Degrees_M = phrase("\xBA" "m");
+constexpr UnitPhrase Degrees_C = phrase(
+    "\xBA"
+    "C");
+constexpr UnitPhrase Degrees_F = phrase(
+    "\xBA"
+    "F");
+constexpr UnitPhrase Degrees_T = phrase(
+    "\xBA"
+    "t");
+constexpr UnitPhrase Degrees_M = phrase(
+    "\xBA"
+    "m");
 constexpr UnitPhrase Degrees = phrase("\xBA");
 constexpr UnitPhrase nm = phrase("nm");
 constexpr UnitPhrase Mid_psi = phrase("psi");
@@ -57,43 +65,43 @@ struct UnitRow {
 };
 
 constexpr std::array<UnitRow, 37> kUnitPhrases = {{
-    {nullptr, true},           // U_NONE
-    {&meters_per_sec, true},   // U_MPS
-    {&sm, true},               // U_STAT_MILES
-    {nullptr, true},           // U_NAUT_MILES
-    {&km, true},               // U_KM
-    {&kts_LC, true},           // U_KNOTS
-    {&mph_LC, true},           // U_MPH
-    {&kph_LC, true},           // U_KPH
-    {nullptr, true},           // U_LATLON
-    {nullptr, true},           // U_INCH
-    {&m, true},                // U_METRES
-    {&ft, true},               // U_FEET
-    {&fthm, true},             // U_FATHOMS
-    {&seconds, true},          // U_SECONDS
-    {nullptr, false},          // U_MINUTES
-    {&InHg, true},             // U_INCHESHG
-    {&mmHg, true},             // U_MMHG
-    {&mb, true},               // U_MILLIBAR
-    {&Pressure_hPa, true},     // U_HECTOPASCALS
-    {&Volume_Gallons, true},   // U_USGALLONS
-    {&Volume_Gallons, true},   // U_UKGALLONS
-    {&Volume_Liters, true},    // U_LITRES
-    {nullptr, true},           // U_M3
-    {nullptr, true},           // U_PPMO2
-    {nullptr, true},           // U_MOLPERM3
-    {&V, true},                // U_VOLTS
-    {nullptr, true},           // U_AMPERES
-    {nullptr, true},           // U_MILLIAMPERES
-    {&Degrees_C, true},        // U_CELSIUS
-    {&Degrees_F, true},        // U_FAHRENHEIT
-    {&Degrees_T, true},        // U_DEG_TRUE
-    {&Degrees_M, true},        // U_DEG_MAGNETIC
-    {&nm, true},               // U_NAUT_MILES_FT
-    {&nm, true},               // U_NAUT_MILES_M
-    {&Degrees, true},          // U_DEG_GEOMETRIC
-    {&Mid_psi, true},          // U_PSI
-    {&Mid_kpa, true},          // U_KPA
+    {nullptr, true},          // U_NONE
+    {&meters_per_sec, true},  // U_MPS
+    {&sm, true},              // U_STAT_MILES
+    {nullptr, true},          // U_NAUT_MILES
+    {&km, true},              // U_KM
+    {&kts_LC, true},          // U_KNOTS
+    {&mph_LC, true},          // U_MPH
+    {&kph_LC, true},          // U_KPH
+    {nullptr, true},          // U_LATLON
+    {nullptr, true},          // U_INCH
+    {&m, true},               // U_METRES
+    {&ft, true},              // U_FEET
+    {&fthm, true},            // U_FATHOMS
+    {&seconds, true},         // U_SECONDS
+    {nullptr, false},         // U_MINUTES
+    {&InHg, true},            // U_INCHESHG
+    {&mmHg, true},            // U_MMHG
+    {&mb, true},              // U_MILLIBAR
+    {&Pressure_hPa, true},    // U_HECTOPASCALS
+    {&Volume_Gallons, true},  // U_USGALLONS
+    {&Volume_Gallons, true},  // U_UKGALLONS
+    {&Volume_Liters, true},   // U_LITRES
+    {nullptr, true},          // U_M3
+    {nullptr, true},          // U_PPMO2
+    {nullptr, true},          // U_MOLPERM3
+    {&V, true},               // U_VOLTS
+    {nullptr, true},          // U_AMPERES
+    {nullptr, true},          // U_MILLIAMPERES
+    {&Degrees_C, true},       // U_CELSIUS
+    {&Degrees_F, true},       // U_FAHRENHEIT
+    {&Degrees_T, true},       // U_DEG_TRUE
+    {&Degrees_M, true},       // U_DEG_MAGNETIC
+    {&nm, true},              // U_NAUT_MILES_FT
+    {&nm, true},              // U_NAUT_MILES_M
+    {&Degrees, true},         // U_DEG_GEOMETRIC
+    {&Mid_psi, true},         // U_PSI
+    {&Mid_kpa, true},         // U_KPA
 }};
 
 [[noreturn]] void fatal(U32 line, const char* text) {
@@ -199,8 +207,7 @@ const char* H_DATABASE_pcUnitsString(UNIT_TYPE unit, U32 language) {
   return p->texts[language < NUM_LANGUAGES ? language : 0];
 }
 
-void H_DATABASE_vCheckForValidUnits(FOURCHARID id, const U32* validUnits, U8 count,
-                                    UNIT_TYPE defaultUnit) {
+void H_DATABASE_vCheckForValidUnits(FOURCHARID id, const U32* validUnits, U8 count, UNIT_TYPE defaultUnit) {
   if (!MODEL_bDomesticModel()) return;
   U32 value = 0;
   if (H_DATABASE_bFetchU32(id, &value, nullptr, nullptr) && validUnits != nullptr) {

@@ -65,24 +65,23 @@ struct MAP_CONFIG {
   size_t partition_body;  // offset in s_partitionData
   U32 partition_size;     // bytes per block, header included
   U32 partition_count;
-  U32 usable_size;        // the contract size requests are measured against
+  U32 usable_size;  // the contract size requests are measured against
 };
 
 constexpr std::array<MAP_CONFIG, kPartitionRows.size()> make_config() {
   std::array<MAP_CONFIG, kPartitionRows.size()> config{};
   size_t body = 0;
   for (size_t i = 0; i < kPartitionRows.size(); ++i) {
-    const U32 size = round_up(kPartitionRows[i].usable_size + kHeaderSize,
-                              static_cast<U32>(H_MEMORY_ALIGNMENT));
+    const U32 size = round_up(kPartitionRows[i].usable_size + kHeaderSize, static_cast<U32>(H_MEMORY_ALIGNMENT));
     config[i] = MAP_CONFIG{body, size, kPartitionRows[i].count, kPartitionRows[i].usable_size};
     body += static_cast<size_t>(size) * kPartitionRows[i].count;
   }
   return config;
 }
 constexpr auto s_partitionConfig = make_config();
-constexpr size_t kAreaSize = s_partitionConfig.back().partition_body +
-                             static_cast<size_t>(s_partitionConfig.back().partition_size) *
-                                 s_partitionConfig.back().partition_count;
+constexpr size_t kAreaSize =
+    s_partitionConfig.back().partition_body +
+    static_cast<size_t>(s_partitionConfig.back().partition_size) * s_partitionConfig.back().partition_count;
 
 // The one static area the partitions are carved from (zero at start).
 alignas(H_MEMORY_ALIGNMENT) U8 s_partitionData[kAreaSize];
@@ -115,8 +114,7 @@ void set_up() {
   poison(s_partitionData, sizeof s_partitionData);
   MEM_Init();  // does nothing when main already made the slots
   for (const MAP_CONFIG& row : s_partitionConfig) {
-    const ERC map = L_MEM_Create(s_partitionData + row.partition_body, row.partition_size,
-                                 row.partition_count);
+    const ERC map = L_MEM_Create(s_partitionData + row.partition_body, row.partition_size, row.partition_count);
     if (map < 1 || map > static_cast<ERC>(s_configOfMap.size())) {
       log_me("h_memory: partition of %u bytes not created (%d)", row.usable_size, map);
       continue;
@@ -218,8 +216,8 @@ void* H_MEMORY_pvMallocNoWait(U32 size) {
 void* H_MEMORY_pvCalloc(U32 n, U32 size) {
   const U64 total = static_cast<U64>(n) * size;
   // A product beyond 32 bits is as fatal as any request above the largest block.
-  const U32 request = total > std::numeric_limits<U32>::max() ? std::numeric_limits<U32>::max()
-                                                               : static_cast<U32>(total);
+  const U32 request =
+      total > std::numeric_limits<U32>::max() ? std::numeric_limits<U32>::max() : static_cast<U32>(total);
   void* address = H_MEMORY_pvMalloc(request);
   std::memset(address, 0, request);
   return address;

@@ -16,41 +16,37 @@
 #include "runtime/path_map.h"
 
 UNIT_HEADER_CONTROL s_4chHeader[NVR_HEADER_ENTRIES] = {
-    {FOURCC("NVER"), FALSE}, {FOURCC("CREV"), FALSE}, {FOURCC("SCFO"), FALSE},
-    {FOURCC("SMDL"), FALSE}, {FOURCC("SENB"), FALSE}, {FOURCC("SENU"), FALSE},
-    {FOURCC("SEDB"), FALSE}, {FOURCC("SEDU"), FALSE}, {FOURCC("SEIB"), FALSE},
-    {FOURCC("SEIU"), FALSE}, {FOURCC("SETB"), FALSE}, {FOURCC("SCOM"), FALSE},
-    {FOURCC("SSTD"), FALSE}, {FOURCC("SMAC"), FALSE}, {NVR_HEADER_END, FALSE},
-    {NVR_HEADER_END, FALSE}, {NVR_HEADER_END, FALSE}, {NVR_HEADER_END, FALSE},
-    {NVR_HEADER_END, FALSE}, {NVR_HEADER_END, FALSE},
+    {FOURCC("NVER"), FALSE}, {FOURCC("CREV"), FALSE}, {FOURCC("SCFO"), FALSE}, {FOURCC("SMDL"), FALSE},
+    {FOURCC("SENB"), FALSE}, {FOURCC("SENU"), FALSE}, {FOURCC("SEDB"), FALSE}, {FOURCC("SEDU"), FALSE},
+    {FOURCC("SEIB"), FALSE}, {FOURCC("SEIU"), FALSE}, {FOURCC("SETB"), FALSE}, {FOURCC("SCOM"), FALSE},
+    {FOURCC("SSTD"), FALSE}, {FOURCC("SMAC"), FALSE}, {NVR_HEADER_END, FALSE}, {NVR_HEADER_END, FALSE},
+    {NVR_HEADER_END, FALSE}, {NVR_HEADER_END, FALSE}, {NVR_HEADER_END, FALSE}, {NVR_HEADER_END, FALSE},
 };
 
 namespace {
 
-constexpr std::array<const char*, NVR_FILE_COUNT> kFileNames = {
-    "sonar.dat", "personal.dat", "nvr_statbit.dat", "nvr_entries.dat"};
+constexpr std::array<const char*, NVR_FILE_COUNT> kFileNames = {"sonar.dat", "personal.dat", "nvr_statbit.dat",
+                                                                "nvr_entries.dat"};
 constexpr const char* kExtraName = "nvr_extra.dat";
 constexpr const char* kTempSuffix = ".new";
-constexpr std::array<U32, 2> kBlockSizes = {sizeof(SONAR_DATA_BLOCK),
-                                            sizeof(PERSONALIZATION_DATA_BLOCK)};
-constexpr std::array<FOURCHARID, 3> special_fcids = {FOURCC("NVER"), FOURCC("CREV"),
-                                                     FOURCC("FFST")};
+constexpr std::array<U32, 2> kBlockSizes = {sizeof(SONAR_DATA_BLOCK), sizeof(PERSONALIZATION_DATA_BLOCK)};
+constexpr std::array<FOURCHARID, 3> special_fcids = {FOURCC("NVER"), FOURCC("CREV"), FOURCC("FFST")};
 
 using ExtraRecord = NVR_EXTRA_RECORD;
 
 // The store in memory, guarded by s_mutex.
 std::mutex s_mutex;
 bool s_loaded = false;
-bool s_wiped = false;  // wiped in this run: nothing reaches a file until eInit
+bool s_wiped = false;      // wiped in this run: nothing reaches a file until eInit
 bool s_read_only = false;  // a slot file could not be read: none is replaced
 bool s_entries_dirty = false;
 bool s_statbits_dirty = false;
 bool s_extra_dirty = false;
-std::vector<U32> s_entries;               // NVR_ENTRY_SLOTS values
+std::vector<U32> s_entries;  // NVR_ENTRY_SLOTS values
 std::array<U32, NVR_STATBIT_WORDS> fcid_statbits{};
-std::vector<ExtraRecord> s_extra;          // the ids kept apart, in file order
+std::vector<ExtraRecord> s_extra;  // the ids kept apart, in file order
 NVR_STATISTICS s_stats{};
-NVR_LOAD_REPORT s_report{};               // of the last load
+NVR_LOAD_REPORT s_report{};  // of the last load
 // Position of the slot walks (next slot to look at).
 U32 s_sNext = 0;
 U32 s_fNext = NVR_SLOT_NVER;
@@ -109,9 +105,7 @@ ReadResult read_whole(const std::string& path, std::vector<U8>* out) {
   return ReadResult::kRead;
 }
 
-bool read_file(const std::string& path, std::vector<U8>* out) {
-  return read_whole(path, out) == ReadResult::kRead;
-}
+bool read_file(const std::string& path, std::vector<U8>* out) { return read_whole(path, out) == ReadResult::kRead; }
 
 bool write_all(int fd, const U8* data, size_t size) {
   while (size > 0) {
@@ -182,8 +176,8 @@ void ensure_loaded() {
   const bool has_entries = results[1] != ReadResult::kMissing;
   const bool has_extra = results[2] != ReadResult::kMissing;
   NVR_LOADED_STORE store;
-  H_NVRAM_vLoadStore(file_bytes(statbit, has_statbit), file_bytes(entries, has_entries),
-                     file_bytes(extra, has_extra), &store);
+  H_NVRAM_vLoadStore(file_bytes(statbit, has_statbit), file_bytes(entries, has_entries), file_bytes(extra, has_extra),
+                     &store);
   s_entries = std::move(store.entries);
   fcid_statbits = store.statbits;
   s_extra = std::move(store.extra);
@@ -457,8 +451,8 @@ BOOLEAN H_NVRAM_bFlashWriteBack() {
   }
   // Nothing changed: force what is there.
   ++s_stats.u32Syncs;
-  const bool ok = sync_existing(kFileNames[NVR_FILE_ENTRIES]) &&
-                  sync_existing(kFileNames[NVR_FILE_STATBIT]) && sync_existing(kExtraName);
+  const bool ok = sync_existing(kFileNames[NVR_FILE_ENTRIES]) && sync_existing(kFileNames[NVR_FILE_STATBIT]) &&
+                  sync_existing(kExtraName);
   return ok ? TRUE : FALSE;
 }
 
@@ -571,8 +565,7 @@ NVR_LOAD_REPORT H_NVRAM_sLoadReport() {
 BOOLEAN H_NVRAM_bLostToDamage(FOURCHARID id) {
   std::lock_guard<std::mutex> lock(s_mutex);
   ensure_loaded();
-  return std::find(s_report.lost.begin(), s_report.lost.end(), id) != s_report.lost.end() ? TRUE
-                                                                                          : FALSE;
+  return std::find(s_report.lost.begin(), s_report.lost.end(), id) != s_report.lost.end() ? TRUE : FALSE;
 }
 
 NVR_STATISTICS H_NVRAM_sStatistics() {

@@ -63,14 +63,14 @@ inline constexpr U32 NVR_FILE_STATBIT = 2;
 inline constexpr U32 NVR_FILE_ENTRIES = 3;
 inline constexpr U32 NVR_FILE_COUNT = 4;
 
-inline constexpr U32 NVR_S_SLOTS = 46656;           // 36^3
+inline constexpr U32 NVR_S_SLOTS = 46656;  // 36^3
 inline constexpr U32 NVR_SLOT_NVER = 46656;
 inline constexpr U32 NVR_SLOT_CREV = 46657;
 inline constexpr U32 NVR_SLOT_FFST = 46658;
 inline constexpr U32 NVR_ENTRY_SLOTS = 46659;
 inline constexpr U32 NVR_STATBIT_WORDS = 1459;
-inline constexpr U32 NVR_ENTRIES_BYTES = NVR_ENTRY_SLOTS * 4;     // 186,636
-inline constexpr U32 NVR_STATBIT_BYTES = NVR_STATBIT_WORDS * 4;   // 5,836
+inline constexpr U32 NVR_ENTRIES_BYTES = NVR_ENTRY_SLOTS * 4;    // 186,636
+inline constexpr U32 NVR_STATBIT_BYTES = NVR_STATBIT_WORDS * 4;  // 5,836
 // The most records "nvr_extra.dat" may hold; more is a damaged file.
 inline constexpr U32 NVR_EXTRA_MAX = 1024;
 
@@ -179,15 +179,15 @@ struct NVR_EXTRA_RECORD {
 // next save replaces whole.
 struct NVR_LOAD_REPORT {
   BOOLEAN bDamaged;
-  size_t statbitBytes;        // sizes as found
+  size_t statbitBytes;  // sizes as found
   size_t entriesBytes;
   size_t extraBytes;
-  BOOLEAN bStatbitBadSize;    // present, not NVR_STATBIT_BYTES long
-  BOOLEAN bEntriesBadSize;    // present, not NVR_ENTRIES_BYTES long
-  BOOLEAN bEntriesMissing;    // missing while the bitmap marks values
+  BOOLEAN bStatbitBadSize;  // present, not NVR_STATBIT_BYTES long
+  BOOLEAN bEntriesBadSize;  // present, not NVR_ENTRIES_BYTES long
+  BOOLEAN bEntriesMissing;  // missing while the bitmap marks values
   U32 u32StatbitGarbagePages;
   U32 u32EntriesGarbagePages;
-  U32 u32ExtraRefused;        // records of "nvr_extra.dat" refused
+  U32 u32ExtraRefused;  // records of "nvr_extra.dat" refused
   BOOLEAN bExtraBadSize;
   std::vector<FOURCHARID> lost;     // stored values lost, slot order
   std::vector<FOURCHARID> dropped;  // values outside what their item allows
@@ -203,8 +203,8 @@ struct NVR_LOADED_STORE {
   NVR_LOAD_REPORT report{};
 };
 
-void H_NVRAM_vLoadStore(const NVR_FILE_BYTES& statbit, const NVR_FILE_BYTES& entries,
-                        const NVR_FILE_BYTES& extra, NVR_LOADED_STORE* out);
+void H_NVRAM_vLoadStore(const NVR_FILE_BYTES& statbit, const NVR_FILE_BYTES& entries, const NVR_FILE_BYTES& extra,
+                        NVR_LOADED_STORE* out);
 // The one log line of a damaged load (files, counts and ids), cut to `size`.
 void H_NVRAM_vDescribeDamage(const NVR_LOAD_REPORT& report, char* text, size_t size);
 // A block file's bytes into `out`: TRUE when it holds at least `size` bytes

@@ -29,8 +29,8 @@ constexpr ItemLimit kLimits[] = {
 };
 
 U32 get_le32(const U8* p) {
-  return static_cast<U32>(p[0]) | (static_cast<U32>(p[1]) << 8) |
-         (static_cast<U32>(p[2]) << 16) | (static_cast<U32>(p[3]) << 24);
+  return static_cast<U32>(p[0]) | (static_cast<U32>(p[1]) << 8) | (static_cast<U32>(p[2]) << 16) |
+         (static_cast<U32>(p[3]) << 24);
 }
 
 bool is_extra_id(FOURCHARID id) { return (id & 0x7F) == 'S' && H_NVRAM_s32Slot(id) < 0; }
@@ -113,8 +113,8 @@ BOOLEAN H_NVRAM_bValueAllowed(FOURCHARID id, U32 value) {
   return TRUE;
 }
 
-void H_NVRAM_vLoadStore(const NVR_FILE_BYTES& statbit, const NVR_FILE_BYTES& entries,
-                        const NVR_FILE_BYTES& extra, NVR_LOADED_STORE* out) {
+void H_NVRAM_vLoadStore(const NVR_FILE_BYTES& statbit, const NVR_FILE_BYTES& entries, const NVR_FILE_BYTES& extra,
+                        NVR_LOADED_STORE* out) {
   *out = NVR_LOADED_STORE{};
   out->entries.assign(NVR_ENTRY_SLOTS, 0);
   NVR_LOAD_REPORT& r = out->report;
@@ -208,13 +208,11 @@ void H_NVRAM_vLoadStore(const NVR_FILE_BYTES& statbit, const NVR_FILE_BYTES& ent
   }
   r.bEntriesMissing = (!entries.bPresent && !r.lost.empty()) ? TRUE : FALSE;
   r.bRewriteStatbit = (r.bStatbitBadSize || r.u32StatbitGarbagePages != 0 || cleared_bits) ? TRUE : FALSE;
-  r.bRewriteEntries = (!entries.bPresent || r.bEntriesBadSize || r.u32EntriesGarbagePages != 0 ||
-                       dropped_value)
-                          ? TRUE
-                          : FALSE;
-  r.bDamaged = (r.bStatbitBadSize || r.bEntriesBadSize || r.bEntriesMissing ||
-                r.u32StatbitGarbagePages != 0 || r.u32EntriesGarbagePages != 0 ||
-                r.u32ExtraRefused != 0 || r.bExtraBadSize || !r.lost.empty() || !r.dropped.empty())
+  r.bRewriteEntries =
+      (!entries.bPresent || r.bEntriesBadSize || r.u32EntriesGarbagePages != 0 || dropped_value) ? TRUE : FALSE;
+  r.bDamaged = (r.bStatbitBadSize || r.bEntriesBadSize || r.bEntriesMissing || r.u32StatbitGarbagePages != 0 ||
+                r.u32EntriesGarbagePages != 0 || r.u32ExtraRefused != 0 || r.bExtraBadSize || !r.lost.empty() ||
+                !r.dropped.empty())
                    ? TRUE
                    : FALSE;
 }
@@ -244,8 +242,7 @@ void H_NVRAM_vDescribeDamage(const NVR_LOAD_REPORT& r, char* text, size_t size) 
     sep = ", ";
   }
   if (r.bExtraBadSize || r.u32ExtraRefused != 0) {
-    line.add("%snvr_extra.dat damaged (%zu bytes, %u records refused)", sep, r.extraBytes,
-             r.u32ExtraRefused);
+    line.add("%snvr_extra.dat damaged (%zu bytes, %u records refused)", sep, r.extraBytes, r.u32ExtraRefused);
     sep = ", ";
   }
   if (sep[0] == ' ') line.add(" settings store");

@@ -15,17 +15,11 @@ std::array<FineTimer, 3> s_fineTimers;
 
 }  // namespace
 
-U32 H_TICK_u32ReadFreeRunningTimerInMilliSeconds() {
-  return static_cast<U32>(L_CLOCK_qwGetTimeInMillis());
-}
+U32 H_TICK_u32ReadFreeRunningTimerInMilliSeconds() { return static_cast<U32>(L_CLOCK_qwGetTimeInMillis()); }
 
-U32 H_TICK_u32ReadFreeRunningTimerInSystemTicks() {
-  return static_cast<U32>(L_CLOCK_qwGetTimeInTicks());
-}
+U32 H_TICK_u32ReadFreeRunningTimerInSystemTicks() { return static_cast<U32>(L_CLOCK_qwGetTimeInTicks()); }
 
-U32 H_TICK_u32ReadFreeRunningTimer() {
-  return static_cast<U32>(L_CLOCK_qwGetTimeInMicros()) / 200u;
-}
+U32 H_TICK_u32ReadFreeRunningTimer() { return static_cast<U32>(L_CLOCK_qwGetTimeInMicros()) / 200u; }
 
 U32 H_TICK_u32ElapsedTime(U32 start, U32 end) { return end - start; }
 

@@ -226,9 +226,8 @@ void L_MBOX_Debug() {
     const int lock = lock_word(info.MboxMutex);  // as found, before the dump takes it
     pthread_mutex_lock(&info.MboxMutex);
     const SEMA sema = info.MboxSemaphore;
-    log_me("  %02d %s: sema #%d (%s) mutex.lock %d", static_cast<int>(i + 1),
-           get_mailbox_name(static_cast<U32>(i + 1)), sema, get_semaphore_name(static_cast<U32>(sema)),
-           lock);
+    log_me("  %02d %s: sema #%d (%s) mutex.lock %d", static_cast<int>(i + 1), get_mailbox_name(static_cast<U32>(i + 1)),
+           sema, get_semaphore_name(static_cast<U32>(sema)), lock);
     int position = 1;
     for (const MsgHeader* msg = info.MboxHeadPtr; msg != nullptr; msg = msg->MsgNext, ++position) {
       log_me("    msg #%d: sema %d (%s) priority %d task %d (%s)", position, msg->sema,

@@ -162,17 +162,15 @@ ERC L_MEM_GetAvailable(MAP map) {
 }
 
 void L_MEM_Debug() {
-  log_me("memory block information (%d static %d dynamic)", static_cast<int>(nmaps),
-         static_cast<int>(dnmaps));
+  log_me("memory block information (%d static %d dynamic)", static_cast<int>(nmaps), static_cast<int>(dnmaps));
   if (!s_bMemInitialized.load(std::memory_order_acquire)) return;
   for (size_t slot = 0; slot < s_maps.size(); ++slot) {
     MAP_INFO& info = s_maps[slot];
     const MAP map = static_cast<MAP>(slot + 1);
     const int lock = lock_word(info.MapMutex);  // as found, before the dump takes it
     pthread_mutex_lock(&info.MapMutex);
-    log_me("  %02d %s: available %d size %d max %d mutex.lock %d", map, get_memory_name(map),
-           L_MEM_GetAvailable(map), static_cast<int>(info.MapParam.MParamBlockSize),
-           static_cast<int>(info.MapParam.MParamBlockMax), lock);
+    log_me("  %02d %s: available %d size %d max %d mutex.lock %d", map, get_memory_name(map), L_MEM_GetAvailable(map),
+           static_cast<int>(info.MapParam.MParamBlockSize), static_cast<int>(info.MapParam.MParamBlockMax), lock);
     for (U32 i = 0; i < info.MapParam.MParamBlockMax; ++i) {
       const TASK owner = info.MapCtrlArray[i].BlockOwner;
       if (owner != 0) {

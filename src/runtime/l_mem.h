@@ -33,7 +33,7 @@ struct MAP_INFO {
   BLOCK_CTRL_INFO* MapCtrlArray;  // one entry per block, from the C heap
   U8* MapBlockArray;              // block i starts at i * MParamBlockSize
   pthread_mutex_t MapMutex;
-  pthread_cond_t MapCond;         // on the application clock (svc_clock)
+  pthread_cond_t MapCond;  // on the application clock (svc_clock)
 };
 
 // Creates the eight empty slots with their mutexes and conditions. A second

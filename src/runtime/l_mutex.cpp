@@ -125,9 +125,8 @@ void L_MUTEX_Debug() {
   for (MUTEX m = 1; m <= nres; ++m) {
     const MUTEX_INFO& r = s_mutexes[static_cast<size_t>(m)];
     const TASK owner = TASK_tPublicId(r.OwningTaskID.load());
-    svc_log("  %02d %s: task #%d (%s) nest %d mutex.lock %d", static_cast<int>(m),
-            str_mutexes[static_cast<size_t>(m)], static_cast<int>(owner),
-            str_tasks[static_cast<size_t>(owner)], static_cast<int>(r.NestLevel),
+    svc_log("  %02d %s: task #%d (%s) nest %d mutex.lock %d", static_cast<int>(m), str_mutexes[static_cast<size_t>(m)],
+            static_cast<int>(owner), str_tasks[static_cast<size_t>(owner)], static_cast<int>(r.NestLevel),
             owner != 0 ? 1 : 0);
   }
 }

@@ -17,7 +17,7 @@
 struct MUTEX_INFO {
   std::atomic<TASK> OwningTaskID{0};  // owner identity (TASK_tOwnerId), 0 when free
   U32 NestLevel = 0;
-  U32 u32Waiters = 0;  // threads sleeping in LockWait or LockTime
+  U32 u32Waiters = 0;           // threads sleeping in LockWait or LockTime
   pthread_mutex_t MutexStruct;  // guards OwningTaskID changes, NestLevel and u32Waiters
   pthread_cond_t MutexCond;     // signalled when the mutex becomes free
 };

@@ -192,8 +192,7 @@ ERC L_QUEUE_Put(QUEUE queue, const void* element) {
 }
 
 ERC L_QUEUE_PutWait(QUEUE queue, const void* element) {
-  return wait_for(queue, -lsQUEUE_FULL, Wait::Forever, 0,
-                  [element](QUEUE_INFO& info) { return put(info, element); });
+  return wait_for(queue, -lsQUEUE_FULL, Wait::Forever, 0, [element](QUEUE_INFO& info) { return put(info, element); });
 }
 
 ERC L_QUEUE_PutWaitTicks(QUEUE queue, const void* element, TICKS ticks) {
@@ -211,8 +210,7 @@ ERC L_QUEUE_Get(QUEUE queue, void* element) {
 }
 
 ERC L_QUEUE_GetWait(QUEUE queue, void* element) {
-  return wait_for(queue, -lsQUEUE_EMPTY, Wait::Forever, 0,
-                  [element](QUEUE_INFO& info) { return get(info, element); });
+  return wait_for(queue, -lsQUEUE_EMPTY, Wait::Forever, 0, [element](QUEUE_INFO& info) { return get(info, element); });
 }
 
 ERC L_QUEUE_GetWaitTicks(QUEUE queue, void* element, TICKS ticks) {
@@ -268,11 +266,10 @@ void L_QUEUE_Debug() {
     QUEUE_INFO& info = s_queues[i];
     const int lock = lock_word(info.QueueMutex);  // as found, before the dump takes it
     pthread_mutex_lock(&info.QueueMutex);
-    log_me("  %02d %s: width %d depth %d count %d QNE %d QNF %d QF %d QE %d mutex.lock %d",
-           static_cast<int>(i + 1), get_queue_name(static_cast<U32>(i + 1)),
-           static_cast<int>(info.QueueParam.QParamWidth), static_cast<int>(info.QueueParam.QParamDepth),
-           static_cast<int>(info.QueueCount), info.QueueSemas[QNE], info.QueueSemas[QNF],
-           info.QueueSemas[QF], info.QueueSemas[QE], lock);
+    log_me("  %02d %s: width %d depth %d count %d QNE %d QNF %d QF %d QE %d mutex.lock %d", static_cast<int>(i + 1),
+           get_queue_name(static_cast<U32>(i + 1)), static_cast<int>(info.QueueParam.QParamWidth),
+           static_cast<int>(info.QueueParam.QParamDepth), static_cast<int>(info.QueueCount), info.QueueSemas[QNE],
+           info.QueueSemas[QNF], info.QueueSemas[QF], info.QueueSemas[QE], lock);
     pthread_mutex_unlock(&info.QueueMutex);
   }
 }

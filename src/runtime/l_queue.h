@@ -29,14 +29,14 @@ inline constexpr U32 QCOND_COUNT = 4;
 // One queue. Every field is guarded by QueueMutex (recursive); QueueCond
 // (application clock) is signalled on every put, get and purge.
 struct QUEUE_INFO {
-  QUEUE_PARAM QueueParam;    // width and depth in force
-  U8* ptrQueueBase;          // the ring's first byte; null = no buffer yet
-  U8* ptrQueueEnd;           // the byte after its last element
-  U32 QueueCount;            // elements held
-  U8* ptrQueuePut;           // where the next element is written
-  U8* ptrQueueGet;           // where the next element is read
-  U8* ptrQueueCreated;       // the buffer the queue allocated itself (null: the caller's or none)
-  U32 sizQueueCreated;       // its size in bytes
+  QUEUE_PARAM QueueParam;        // width and depth in force
+  U8* ptrQueueBase;              // the ring's first byte; null = no buffer yet
+  U8* ptrQueueEnd;               // the byte after its last element
+  U32 QueueCount;                // elements held
+  U8* ptrQueuePut;               // where the next element is written
+  U8* ptrQueueGet;               // where the next element is read
+  U8* ptrQueueCreated;           // the buffer the queue allocated itself (null: the caller's or none)
+  U32 sizQueueCreated;           // its size in bytes
   SEMA QueueSemas[QCOND_COUNT];  // semaphore per condition, 0 = none
   pthread_mutex_t QueueMutex;
   pthread_cond_t QueueCond;

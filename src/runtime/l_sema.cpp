@@ -168,9 +168,8 @@ SEMA SEMA_WaitInternal(const SEMA* list, const U64* deadline_ns) {
   unlock_all();
 
   auto any_signalled = [&] {
-    return std::any_of(ids.begin(), ids.end(), [](SEMA s) {
-      return (rec(s).u8SemaState.load() & SEMA_STATE_SIGNALLED) != 0;
-    });
+    return std::any_of(ids.begin(), ids.end(),
+                       [](SEMA s) { return (rec(s).u8SemaState.load() & SEMA_STATE_SIGNALLED) != 0; });
   };
   SEMA result = 0;
   bool terminate = false;
@@ -196,8 +195,7 @@ SEMA SEMA_WaitInternal(const SEMA* list, const U64* deadline_ns) {
       SEMA_INFO& r = rec(s);
       if ((r.u8SemaState.load() & SEMA_STATE_SIGNALLED) == 0) continue;
       if (best == nullptr || r.u64FireTimestamp < best->u64FireTimestamp ||
-          (r.u64FireTimestamp == best->u64FireTimestamp &&
-           r.u64FireSequence < best->u64FireSequence)) {
+          (r.u64FireTimestamp == best->u64FireTimestamp && r.u64FireSequence < best->u64FireSequence)) {
         best = &r;
         result = s;
       }
@@ -260,8 +258,8 @@ void L_SEMA_Debug() {
     SEMA_INFO& r = rec(s);
     const TASK waiter = TASK_tPublicId(r.WaitingTaskID);
     svc_log("  %02d %s: %s task #%d (%s) fired at %lld mutex.lock %d", static_cast<int>(s),
-            str_semaphores[static_cast<size_t>(s)], state_name(r.u8SemaState.load()),
-            static_cast<int>(waiter), str_tasks[static_cast<size_t>(waiter)],
-            static_cast<long long>(r.u64FireTimestamp), r.SemaMutex.__data.__lock);
+            str_semaphores[static_cast<size_t>(s)], state_name(r.u8SemaState.load()), static_cast<int>(waiter),
+            str_tasks[static_cast<size_t>(waiter)], static_cast<long long>(r.u64FireTimestamp),
+            r.SemaMutex.__data.__lock);
   }
 }

@@ -18,9 +18,9 @@ struct SEMA_INFO {
   // 0 pending, 1 waiting, 2 done, 3 reset. Written under SemaMutex; the
   // waiter re-reads the signalled bit under its own TaskMutex.
   std::atomic<U8> u8SemaState{0};
-  TASK WaitingTaskID = 0;    // the waiter's own identity (TASK_tOwnerId), 0 when none
-  U64 u64FireTimestamp = 0;  // service clock, ns, at the last signal
-  U64 u64FireSequence = 0;   // order of signals that carry the same time stamp
+  TASK WaitingTaskID = 0;     // the waiter's own identity (TASK_tOwnerId), 0 when none
+  U64 u64FireTimestamp = 0;   // service clock, ns, at the last signal
+  U64 u64FireSequence = 0;    // order of signals that carry the same time stamp
   pthread_mutex_t SemaMutex;  // guards the fields above
 };
 

@@ -160,8 +160,7 @@ void apply_scheduling(pthread_t thread, int prio, const char* name) {
   const int rc = pthread_setschedparam(thread, policy, &sp);
   if (rc != 0 && prio != 0) {
     // Without the privilege for real-time scheduling the task runs ordinarily.
-    svc_log("real-time priority %d refused for %s (%s): ordinary scheduling", prio, name,
-            std::strerror(rc));
+    svc_log("real-time priority %d refused for %s (%s): ordinary scheduling", prio, name, std::strerror(rc));
     sp.sched_priority = 0;
     pthread_setschedparam(thread, SCHED_OTHER, &sp);
   }
@@ -520,17 +519,15 @@ void L_TASK_Debug() {
       total += us;
     }
   }
-  svc_log("run time %d.%06d accumulated time %d.%06d", static_cast<int>(now.tv_sec),
-          static_cast<int>(now.tv_usec), static_cast<int>(total / 1000000),
-          static_cast<int>(total % 1000000));
+  svc_log("run time %d.%06d accumulated time %d.%06d", static_cast<int>(now.tv_sec), static_cast<int>(now.tv_usec),
+          static_cast<int>(total / 1000000), static_cast<int>(total % 1000000));
   svc_log("task information (%d total)", static_cast<int>(MAINTHREAD));
   for (size_t i = 0; i < times.size(); ++i) {
     TASK_INFO& b = s_blocks[i];
     const int share = total > 0 ? static_cast<int>(times[i] * 100 / total) : 0;
     svc_log("  %02d %s: active %d time (%d%%) %d.%06d priority %d pthread ID #%lu mutex.lock %d",
-            static_cast<int>(i + 1), str_tasks[i + 1], active[i], share,
-            static_cast<int>(times[i] / 1000000), static_cast<int>(times[i] % 1000000),
-            static_cast<int>(b.TaskParam.TParamPriority),
+            static_cast<int>(i + 1), str_tasks[i + 1], active[i], share, static_cast<int>(times[i] / 1000000),
+            static_cast<int>(times[i] % 1000000), static_cast<int>(b.TaskParam.TParamPriority),
             static_cast<unsigned long>(b.ThreadID.load()), b.TaskMutex.__data.__lock);
   }
 }

@@ -18,7 +18,7 @@
 
 // One row of the task table.
 struct TASK_PARAM {
-  U16 TParamStackSize;     // bytes on the unit; the host scales it (see L_TASK_Start)
+  U16 TParamStackSize;      // bytes on the unit; the host scales it (see L_TASK_Start)
   PRIORITY TParamPriority;  // lower is more urgent; 100 and above: ordinary scheduling
   void (*TParamStartFunction)();
 };

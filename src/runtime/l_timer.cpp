@@ -42,9 +42,12 @@ std::atomic<U32> s_queuedTotal{0};
 
 const char* state_name(U8 state) {
   switch (state) {
-    case TMRST_RUNNING: return "running";
-    case TMRST_CYCLING: return "cycling";
-    default: return "idle";
+    case TMRST_RUNNING:
+      return "running";
+    case TMRST_CYCLING:
+      return "cycling";
+    default:
+      return "idle";
   }
 }
 
@@ -313,12 +316,10 @@ void L_TIMER_Debug() {
     const TIMER_INFO& t = s_timers[i];
     const TASK owner = TASK_tPublicId(t.OwningTaskID);
     const SEMA sema = t.Semaphore >= 0 && t.Semaphore <= nsemas ? t.Semaphore : 0;
-    svc_log("  %02d: %s %squeued owner task #%d (%s) semaphore #%d (%s) fired %d queued %d",
-            static_cast<int>(i + 1), state_name(t.u8TimerState.load()),
-            t.u8TimerSignal.load() != 0 ? "" : "not ", static_cast<int>(owner),
-            str_tasks[static_cast<size_t>(owner)], static_cast<int>(sema),
-            str_semaphores[static_cast<size_t>(sema)], static_cast<int>(t.timer_fired_count.load()),
-            static_cast<int>(t.timer_queue_count.load()));
+    svc_log("  %02d: %s %squeued owner task #%d (%s) semaphore #%d (%s) fired %d queued %d", static_cast<int>(i + 1),
+            state_name(t.u8TimerState.load()), t.u8TimerSignal.load() != 0 ? "" : "not ", static_cast<int>(owner),
+            str_tasks[static_cast<size_t>(owner)], static_cast<int>(sema), str_semaphores[static_cast<size_t>(sema)],
+            static_cast<int>(t.timer_fired_count.load()), static_cast<int>(t.timer_queue_count.load()));
   }
   pthread_mutex_unlock(&s_mutex);
 }

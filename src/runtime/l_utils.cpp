@@ -157,8 +157,8 @@ void write_line(FILE* out, const char* text, S32 now) {
   const U32 task = caller_task();
   char shown[kTextBytes * 4];
   L_UTILS_uEscapeForLog(text, shown, sizeof shown);
-  std::fprintf(out, "%5d.%03d %5d.%03d %2d %s %s\r\n", delta / 1000, delta % 1000, now / 1000,
-               now % 1000, static_cast<int>(task), get_task_name(task), shown);
+  std::fprintf(out, "%5d.%03d %5d.%03d %2d %s %s\r\n", delta / 1000, delta % 1000, now / 1000, now % 1000,
+               static_cast<int>(task), get_task_name(task), shown);
   std::fflush(out);
   if (opt_fsync.load()) fsync(fileno(out));
 }
@@ -260,16 +260,16 @@ L_UTILS_OPTIONS L_UTILS_sCurrentOptions() {
   return o;
 }
 
-L_UTILS_OPTIONS_RESULT L_UTILS_eParseOptions(int argc, const char* const* argv, L_UTILS_OPTIONS* pOptions,
-                                             char* pcWord, size_t wordSize) {
+L_UTILS_OPTIONS_RESULT L_UTILS_eParseOptions(int argc, const char* const* argv, L_UTILS_OPTIONS* pOptions, char* pcWord,
+                                             size_t wordSize) {
   if (pOptions == nullptr) return refuse(L_UTILS_OPTIONS_INVALID, "", pcWord, wordSize);
   if (pcWord != nullptr && wordSize > 0) pcWord[0] = 0;
   L_UTILS_OPTIONS& o = *pOptions;
   for (int i = 1; i < argc; ++i) {
     const char* raw = argv[i] != nullptr ? argv[i] : "";
     const std::string_view word = raw;
-    const bool needs_value = word == "task_add" || word == "task_rem" || word == "quit_sec" ||
-                             word == "fake_key" || word == "debug_sec" || word == "sleeper";
+    const bool needs_value = word == "task_add" || word == "task_rem" || word == "quit_sec" || word == "fake_key" ||
+                             word == "debug_sec" || word == "sleeper";
     if (needs_value && i + 1 >= argc) return refuse(L_UTILS_OPTIONS_MISSING, raw, pcWord, wordSize);
     const char* value = needs_value ? (argv[i + 1] != nullptr ? argv[i + 1] : "") : nullptr;
     U64 n = 0;
@@ -479,7 +479,6 @@ U64 L_UTILS_u64ProcessMs() {
   return now >= start ? now - start : 0;
 }
 
-
 void L_UTILS_vDebugDump() { run_debug_dump(); }
 
 // ---- Names of the service objects ----
@@ -530,7 +529,7 @@ namespace {
 // The last value L_UTILS_vSetSysDate applied; 0 before the first.
 std::atomic<U32> s_last_sys_date{0};
 std::mutex s_pathname_mutex;
-std::string s_pathname;  // guarded by s_pathname_mutex
+std::string s_pathname;          // guarded by s_pathname_mutex
 bool s_pathname_loaded = false;  // guarded by s_pathname_mutex
 }  // namespace
 
@@ -616,8 +615,7 @@ long atoh(const char* text) {
 void show_linux_priority(const char* name) {
   static std::once_flag once;
   std::call_once(once, [] {
-    log_me("sched priorities min %d max %d", sched_get_priority_min(SCHED_FIFO),
-           sched_get_priority_max(SCHED_FIFO));
+    log_me("sched priorities min %d max %d", sched_get_priority_min(SCHED_FIFO), sched_get_priority_max(SCHED_FIFO));
   });
   int policy = 0;
   sched_param sp{};

@@ -69,8 +69,8 @@ L_UTILS_OPTIONS L_UTILS_sCurrentOptions();
 // *pOptions holds what the words before the refused one set (a list or
 // number is taken whole or not at all) and pcWord (wordSize bytes, cut to
 // fit) names the word or value refused.
-L_UTILS_OPTIONS_RESULT L_UTILS_eParseOptions(int argc, const char* const* argv, L_UTILS_OPTIONS* pOptions,
-                                             char* pcWord, size_t wordSize);
+L_UTILS_OPTIONS_RESULT L_UTILS_eParseOptions(int argc, const char* const* argv, L_UTILS_OPTIONS* pOptions, char* pcWord,
+                                             size_t wordSize);
 
 // Reads the command line (argv[1] on) into the option variables and the
 // task-disabled flags, in command-line order (through L_UTILS_eParseOptions). A word that is no option, or a

@@ -125,8 +125,7 @@ int FS_Remove(const char* filename) {
 }
 
 void LS_sync_vInit() {
-  std::call_once(s_sync_thread_once,
-                 [] { L_UTILS_threadCreateSimpleThread("sync", sync_thread, nullptr); });
+  std::call_once(s_sync_thread_once, [] { L_UTILS_threadCreateSimpleThread("sync", sync_thread, nullptr); });
 }
 
 void LS_sync() { s_sync_requested.store(true); }

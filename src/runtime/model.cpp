@@ -161,15 +161,12 @@ const MODEL_FEATURES s_modelFeatures[MODEL_TABLE_ROWS] = {
 // NMEA 2000 product codes of the newest generation; two pairs of models
 // share a code.
 const MODEL_PRODUCT_NUMBER s_productNum[MODEL_PRODUCT_ROWS] = {
-    {static_cast<MODEL_TYPE>(653), 14301}, {static_cast<MODEL_TYPE>(654), 14302},
-    {static_cast<MODEL_TYPE>(655), 14303}, {static_cast<MODEL_TYPE>(656), 14303},
-    {static_cast<MODEL_TYPE>(657), 14305}, {static_cast<MODEL_TYPE>(658), 14306},
-    {static_cast<MODEL_TYPE>(659), 14307}, {static_cast<MODEL_TYPE>(660), 14308},
-    {static_cast<MODEL_TYPE>(661), 14309}, {static_cast<MODEL_TYPE>(662), 14310},
-    {static_cast<MODEL_TYPE>(663), 14311}, {static_cast<MODEL_TYPE>(664), 14312},
-    {static_cast<MODEL_TYPE>(665), 14313}, {static_cast<MODEL_TYPE>(666), 14313},
-    {static_cast<MODEL_TYPE>(667), 14315}, {static_cast<MODEL_TYPE>(668), 14316},
-    {static_cast<MODEL_TYPE>(669), 14317}, {static_cast<MODEL_TYPE>(670), 14318},
+    {static_cast<MODEL_TYPE>(653), 14301}, {static_cast<MODEL_TYPE>(654), 14302}, {static_cast<MODEL_TYPE>(655), 14303},
+    {static_cast<MODEL_TYPE>(656), 14303}, {static_cast<MODEL_TYPE>(657), 14305}, {static_cast<MODEL_TYPE>(658), 14306},
+    {static_cast<MODEL_TYPE>(659), 14307}, {static_cast<MODEL_TYPE>(660), 14308}, {static_cast<MODEL_TYPE>(661), 14309},
+    {static_cast<MODEL_TYPE>(662), 14310}, {static_cast<MODEL_TYPE>(663), 14311}, {static_cast<MODEL_TYPE>(664), 14312},
+    {static_cast<MODEL_TYPE>(665), 14313}, {static_cast<MODEL_TYPE>(666), 14313}, {static_cast<MODEL_TYPE>(667), 14315},
+    {static_cast<MODEL_TYPE>(668), 14316}, {static_cast<MODEL_TYPE>(669), 14317}, {static_cast<MODEL_TYPE>(670), 14318},
 };
 
 namespace {
@@ -207,14 +204,12 @@ BOOLEAN MODEL_bTestFeature(MODEL_TYPE model, U64 u64FeatureMask) {
 }
 
 BOOLEAN MODEL_bInternationalModel1() {
-  return (current_has(MODEL_FEATURE_INTERNATIONAL_1) && international_variant() == 1) ? TRUE
-                                                                                       : FALSE;
+  return (current_has(MODEL_FEATURE_INTERNATIONAL_1) && international_variant() == 1) ? TRUE : FALSE;
 }
 
 BOOLEAN MODEL_bInternationalModel2() {
   if (current_has(MODEL_FEATURE_INTERNATIONAL_2)) return TRUE;
-  return (current_has(MODEL_FEATURE_INTERNATIONAL_1) && international_variant() == 2) ? TRUE
-                                                                                       : FALSE;
+  return (current_has(MODEL_FEATURE_INTERNATIONAL_1) && international_variant() == 2) ? TRUE : FALSE;
 }
 
 BOOLEAN MODEL_bInternationalModel3() { return current_has(MODEL_FEATURE_INTERNATIONAL_3); }
@@ -230,8 +225,8 @@ BOOLEAN MODEL_bSupportsCartography() { return current_has(MODEL_FEATURE_CARTOGRA
 
 BOOLEAN MODEL_bDomesticModel() {
   // A model without a row counts as domestic: no international bit is set.
-  return current_has(MODEL_FEATURE_INTERNATIONAL_1 | MODEL_FEATURE_INTERNATIONAL_2 |
-                     MODEL_FEATURE_INTERNATIONAL_3 | MODEL_FEATURE_INTERNATIONAL_4)
+  return current_has(MODEL_FEATURE_INTERNATIONAL_1 | MODEL_FEATURE_INTERNATIONAL_2 | MODEL_FEATURE_INTERNATIONAL_3 |
+                     MODEL_FEATURE_INTERNATIONAL_4)
              ? FALSE
              : TRUE;
 }

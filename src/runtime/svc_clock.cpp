@@ -55,8 +55,7 @@ U64 mono_ns() {
 
 S64 wall_ns() {
   if (s_virtual.load(std::memory_order_acquire)) {
-    return s_virtual_wall_base.load() + static_cast<S64>(s_virtual_mono.load()) +
-           s_wall_offset.load();
+    return s_virtual_wall_base.load() + static_cast<S64>(s_virtual_mono.load()) + s_wall_offset.load();
   }
   return host_wall_ns() + s_wall_offset.load();
 }

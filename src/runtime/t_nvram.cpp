@@ -20,11 +20,10 @@
 #include "runtime/u_reset.h"
 
 const FOURCHARID s_4chSaveAlways[NVR_SAVE_ALWAYS_COUNT] = {
-    FOURCC("SCUO"), FOURCC("CREV"), FOURCC("SCFO"), FOURCC("SFVR"), FOURCC("SMDL"),
-    FOURCC("SENB"), FOURCC("SENU"), FOURCC("SEDB"), FOURCC("SEDU"), FOURCC("SEIB"),
-    FOURCC("SEIU"), FOURCC("SETB"), FOURCC("SLNG"), FOURCC("SIMT"), FOURCC("SCOM"),
-    FOURCC("SCOP"), FOURCC("SNNS"), FOURCC("SFID"), FOURCC("SFSR"), FOURCC("STMD"),
-    FOURCC("SDBV"), FOURCC("SDEN"), FOURCC("SNNT"), FOURCC("SMAC"), FOURCC("SNMV"),
+    FOURCC("SCUO"), FOURCC("CREV"), FOURCC("SCFO"), FOURCC("SFVR"), FOURCC("SMDL"), FOURCC("SENB"), FOURCC("SENU"),
+    FOURCC("SEDB"), FOURCC("SEDU"), FOURCC("SEIB"), FOURCC("SEIU"), FOURCC("SETB"), FOURCC("SLNG"), FOURCC("SIMT"),
+    FOURCC("SCOM"), FOURCC("SCOP"), FOURCC("SNNS"), FOURCC("SFID"), FOURCC("SFSR"), FOURCC("STMD"), FOURCC("SDBV"),
+    FOURCC("SDEN"), FOURCC("SNNT"), FOURCC("SMAC"), FOURCC("SNMV"),
 };
 
 namespace {
@@ -51,8 +50,7 @@ void load_into_database(const NVR_ENTRY& entry) {
   if (H_DATABASE_bFetch(entry.id, nullptr, nullptr, nullptr)) {
     H_DATABASE_bUpdateValue(entry.id, DB_U32(entry.data.u32Val), P_NORMAL);
   } else {
-    H_DATABASE_bUpdateEverything(entry.id, DB_U32(entry.data.u32Val), P_NORMAL, D_UNKNOWN,
-                                 nullptr, DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverything(entry.id, DB_U32(entry.data.u32Val), P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
   }
 }
 
@@ -83,8 +81,7 @@ void write_version_marker() {
 void T_NVRAM_vInitHardware() {
   NVR_STATE state = H_NVRAM_eInit();
   if (state == STATE_HARDWARE_FAILURE) fatal(349, "NVR Hardware Failure");
-  H_DATABASE_bUpdateEverythingBoolean(FOURCC("CNVR"), TRUE, P_NORMAL, D_UNKNOWN, nullptr,
-                                      DB_NEVER_EXPIRES);
+  H_DATABASE_bUpdateEverythingBoolean(FOURCC("CNVR"), TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
   if (state == STATE_VIRGIN) write_version_marker();
 
   NVR_ENTRY version{};
@@ -101,8 +98,7 @@ void T_NVRAM_vInitHardware() {
   // version cannot be trusted, and ending the process here would end every
   // start the same way.
   if (stored) {
-    log_me("NVRAM: store version %08X, %08X wanted: store wiped", version.data.u32Val,
-           NVR_VERSION_MARKER);
+    log_me("NVRAM: store version %08X, %08X wanted: store wiped", version.data.u32Val, NVR_VERSION_MARKER);
   } else {
     log_me("NVRAM - no NVR version number: store wiped");
   }
@@ -310,20 +306,17 @@ BOOLEAN T_NVRAM_bReadTestItem(const std::string& item, FOURCHARID* pId, U32* pVa
 
 void T_NVRAM_vStart() {
   log_me("[%d]%s: LWP ID %ld", 178, "T_NVRAM_vMain", static_cast<long>(syscall(SYS_gettid)));
-  if (H_DATABASE_bUpdateEverythingBoolean(FOURCC("CNVR"), FALSE, P_NORMAL, D_UNKNOWN, nullptr,
-                                          DB_NEVER_EXPIRES)) {
+  if (H_DATABASE_bUpdateEverythingBoolean(FOURCC("CNVR"), FALSE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES)) {
     fatal(295, "Somebody else registered the NVR status");
   }
   T_NVRAM_vInitHardware();
   T_NVRAM_vReadHeaderItems();
   T_NVRAM_vReadItems();
   run_test_hooks();
-  if (H_DATABASE_bUpdateEverythingU32(FOURCC("TNVR"), M_NVRAM, P_NORMAL, D_MAILBOX, nullptr,
-                                      DB_NEVER_EXPIRES)) {
+  if (H_DATABASE_bUpdateEverythingU32(FOURCC("TNVR"), M_NVRAM, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES)) {
     fatal(305, "Somebody else registered the NVR Task Maibox");
   }
-  s_pSaveSettings = L_TIMER_Start(nullptr, NVR_SAVE_PERIOD_MS, NVR_SAVE_PERIOD_MS,
-                                  SEMA_NVRAM_UPDATE);
+  s_pSaveSettings = L_TIMER_Start(nullptr, NVR_SAVE_PERIOD_MS, NVR_SAVE_PERIOD_MS, SEMA_NVRAM_UPDATE);
   if (s_pSaveSettings == nullptr) log_me("NVRAM: no timer for the periodic save");
   RUNTIME_hooks().vSetupBacklight(4);
 }
@@ -371,7 +364,6 @@ void T_NVRAM_vHandleDataSave() {
   }
   H_NVRAM_vFlashWriteBack();
 }
-
 
 void T_NVRAM_vResetForTests() {
   if (s_pSaveSettings != nullptr) {

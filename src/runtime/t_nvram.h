@@ -69,6 +69,5 @@ void T_NVRAM_vHandle(SEMA fired);
 // store, then forced to storage. Nothing without "CCST".
 void T_NVRAM_vHandleDataSave();
 
-
 // Tests only: back to the state before the first start.
 void T_NVRAM_vResetForTests();

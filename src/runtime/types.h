@@ -36,16 +36,12 @@ using TICKS = std::uint32_t;
 using FOURCHARID = std::uint32_t;
 
 constexpr FOURCHARID MAKE_FOURCHARID(char a, char b, char c, char d) {
-  return static_cast<FOURCHARID>(static_cast<U8>(a)) |
-         (static_cast<FOURCHARID>(static_cast<U8>(b)) << 8) |
-         (static_cast<FOURCHARID>(static_cast<U8>(c)) << 16) |
-         (static_cast<FOURCHARID>(static_cast<U8>(d)) << 24);
+  return static_cast<FOURCHARID>(static_cast<U8>(a)) | (static_cast<FOURCHARID>(static_cast<U8>(b)) << 8) |
+         (static_cast<FOURCHARID>(static_cast<U8>(c)) << 16) | (static_cast<FOURCHARID>(static_cast<U8>(d)) << 24);
 }
 
 // FOURCC("SLNG"): the id of a four-character name given as a literal.
-constexpr FOURCHARID FOURCC(const char (&name)[5]) {
-  return MAKE_FOURCHARID(name[0], name[1], name[2], name[3]);
-}
+constexpr FOURCHARID FOURCC(const char (&name)[5]) { return MAKE_FOURCHARID(name[0], name[1], name[2], name[3]); }
 
 static_assert(FOURCC("SLNG") == 0x474E4C53u);
 

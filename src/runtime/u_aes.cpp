@@ -58,8 +58,7 @@ constexpr const std::array<U8, 256>& Td4 = kBoxes.inv;  // inverse S-box
 static_assert(Te4[0x00] == 0x63 && Te4[0x53] == 0xED && Td4[0x63] == 0x00);
 
 constexpr U32 word(U8 b0, U8 b1, U8 b2, U8 b3) {
-  return (static_cast<U32>(b0) << 24) | (static_cast<U32>(b1) << 16) |
-         (static_cast<U32>(b2) << 8) | b3;
+  return (static_cast<U32>(b0) << 24) | (static_cast<U32>(b1) << 16) | (static_cast<U32>(b2) << 8) | b3;
 }
 
 constexpr U32 ror8(U32 w) { return (w >> 8) | (w << 24); }
@@ -114,18 +113,20 @@ void store_be(U8* p, U32 w) {
   p[3] = byte_of(w, 3);
 }
 
-U32 sub_word(U32 w) {
-  return word(Te4[byte_of(w, 0)], Te4[byte_of(w, 1)], Te4[byte_of(w, 2)], Te4[byte_of(w, 3)]);
-}
+U32 sub_word(U32 w) { return word(Te4[byte_of(w, 0)], Te4[byte_of(w, 1)], Te4[byte_of(w, 2)], Te4[byte_of(w, 3)]); }
 
 U32 rot_word(U32 w) { return (w << 8) | (w >> 24); }
 
 int rounds_for(int keybits) {
   switch (keybits) {
-    case 128: return 10;
-    case 192: return 12;
-    case 256: return 14;
-    default: return 0;
+    case 128:
+      return 10;
+    case 192:
+      return 12;
+    case 256:
+      return 14;
+    default:
+      return 0;
   }
 }
 
@@ -172,8 +173,8 @@ int U_AES_nSetupDecrypt(U32* rk, const U8* key, int keybits) {
   // is the inverse-mixed column of the byte b in row k.
   for (int i = 4; i < 4 * nrounds; ++i) {
     const U32 w = rk[i];
-    rk[i] = Td[0][Te4[byte_of(w, 0)]] ^ Td[1][Te4[byte_of(w, 1)]] ^ Td[2][Te4[byte_of(w, 2)]] ^
-            Td[3][Te4[byte_of(w, 3)]];
+    rk[i] =
+        Td[0][Te4[byte_of(w, 0)]] ^ Td[1][Te4[byte_of(w, 1)]] ^ Td[2][Te4[byte_of(w, 2)]] ^ Td[3][Te4[byte_of(w, 3)]];
   }
   return nrounds;
 }
@@ -194,14 +195,10 @@ void U_AES_vEncrypt(const U32* rk, int nrounds, const U8* plaintext, U8* ciphert
 
   for (int r = 1; r < nrounds; ++r) {
     const U32* k = rk + 4 * r;
-    const U32 t0 = Te[0][byte_of(s0, 0)] ^ Te[1][byte_of(s1, 1)] ^ Te[2][byte_of(s2, 2)] ^
-                   Te[3][byte_of(s3, 3)] ^ k[0];
-    const U32 t1 = Te[0][byte_of(s1, 0)] ^ Te[1][byte_of(s2, 1)] ^ Te[2][byte_of(s3, 2)] ^
-                   Te[3][byte_of(s0, 3)] ^ k[1];
-    const U32 t2 = Te[0][byte_of(s2, 0)] ^ Te[1][byte_of(s3, 1)] ^ Te[2][byte_of(s0, 2)] ^
-                   Te[3][byte_of(s1, 3)] ^ k[2];
-    const U32 t3 = Te[0][byte_of(s3, 0)] ^ Te[1][byte_of(s0, 1)] ^ Te[2][byte_of(s1, 2)] ^
-                   Te[3][byte_of(s2, 3)] ^ k[3];
+    const U32 t0 = Te[0][byte_of(s0, 0)] ^ Te[1][byte_of(s1, 1)] ^ Te[2][byte_of(s2, 2)] ^ Te[3][byte_of(s3, 3)] ^ k[0];
+    const U32 t1 = Te[0][byte_of(s1, 0)] ^ Te[1][byte_of(s2, 1)] ^ Te[2][byte_of(s3, 2)] ^ Te[3][byte_of(s0, 3)] ^ k[1];
+    const U32 t2 = Te[0][byte_of(s2, 0)] ^ Te[1][byte_of(s3, 1)] ^ Te[2][byte_of(s0, 2)] ^ Te[3][byte_of(s1, 3)] ^ k[2];
+    const U32 t3 = Te[0][byte_of(s3, 0)] ^ Te[1][byte_of(s0, 1)] ^ Te[2][byte_of(s1, 2)] ^ Te[3][byte_of(s2, 3)] ^ k[3];
     s0 = t0;
     s1 = t1;
     s2 = t2;
@@ -210,14 +207,13 @@ void U_AES_vEncrypt(const U32* rk, int nrounds, const U8* plaintext, U8* ciphert
 
   // Last round: SubBytes and ShiftRows without MixColumns.
   const U32* k = rk + 4 * nrounds;
-  store_be(ciphertext, word(Te4[byte_of(s0, 0)], Te4[byte_of(s1, 1)], Te4[byte_of(s2, 2)],
-                            Te4[byte_of(s3, 3)]) ^ k[0]);
-  store_be(ciphertext + 4, word(Te4[byte_of(s1, 0)], Te4[byte_of(s2, 1)], Te4[byte_of(s3, 2)],
-                                Te4[byte_of(s0, 3)]) ^ k[1]);
-  store_be(ciphertext + 8, word(Te4[byte_of(s2, 0)], Te4[byte_of(s3, 1)], Te4[byte_of(s0, 2)],
-                                Te4[byte_of(s1, 3)]) ^ k[2]);
-  store_be(ciphertext + 12, word(Te4[byte_of(s3, 0)], Te4[byte_of(s0, 1)], Te4[byte_of(s1, 2)],
-                                 Te4[byte_of(s2, 3)]) ^ k[3]);
+  store_be(ciphertext, word(Te4[byte_of(s0, 0)], Te4[byte_of(s1, 1)], Te4[byte_of(s2, 2)], Te4[byte_of(s3, 3)]) ^ k[0]);
+  store_be(ciphertext + 4,
+           word(Te4[byte_of(s1, 0)], Te4[byte_of(s2, 1)], Te4[byte_of(s3, 2)], Te4[byte_of(s0, 3)]) ^ k[1]);
+  store_be(ciphertext + 8,
+           word(Te4[byte_of(s2, 0)], Te4[byte_of(s3, 1)], Te4[byte_of(s0, 2)], Te4[byte_of(s1, 3)]) ^ k[2]);
+  store_be(ciphertext + 12,
+           word(Te4[byte_of(s3, 0)], Te4[byte_of(s0, 1)], Te4[byte_of(s1, 2)], Te4[byte_of(s2, 3)]) ^ k[3]);
 }
 
 void U_AES_vDecrypt(const U32* rk, int nrounds, const U8* ciphertext, U8* plaintext) {
@@ -236,14 +232,10 @@ void U_AES_vDecrypt(const U32* rk, int nrounds, const U8* ciphertext, U8* plaint
   // The inverse ShiftRows takes row k from the column k places to the left.
   for (int r = 1; r < nrounds; ++r) {
     const U32* k = rk + 4 * r;
-    const U32 t0 = Td[0][byte_of(s0, 0)] ^ Td[1][byte_of(s3, 1)] ^ Td[2][byte_of(s2, 2)] ^
-                   Td[3][byte_of(s1, 3)] ^ k[0];
-    const U32 t1 = Td[0][byte_of(s1, 0)] ^ Td[1][byte_of(s0, 1)] ^ Td[2][byte_of(s3, 2)] ^
-                   Td[3][byte_of(s2, 3)] ^ k[1];
-    const U32 t2 = Td[0][byte_of(s2, 0)] ^ Td[1][byte_of(s1, 1)] ^ Td[2][byte_of(s0, 2)] ^
-                   Td[3][byte_of(s3, 3)] ^ k[2];
-    const U32 t3 = Td[0][byte_of(s3, 0)] ^ Td[1][byte_of(s2, 1)] ^ Td[2][byte_of(s1, 2)] ^
-                   Td[3][byte_of(s0, 3)] ^ k[3];
+    const U32 t0 = Td[0][byte_of(s0, 0)] ^ Td[1][byte_of(s3, 1)] ^ Td[2][byte_of(s2, 2)] ^ Td[3][byte_of(s1, 3)] ^ k[0];
+    const U32 t1 = Td[0][byte_of(s1, 0)] ^ Td[1][byte_of(s0, 1)] ^ Td[2][byte_of(s3, 2)] ^ Td[3][byte_of(s2, 3)] ^ k[1];
+    const U32 t2 = Td[0][byte_of(s2, 0)] ^ Td[1][byte_of(s1, 1)] ^ Td[2][byte_of(s0, 2)] ^ Td[3][byte_of(s3, 3)] ^ k[2];
+    const U32 t3 = Td[0][byte_of(s3, 0)] ^ Td[1][byte_of(s2, 1)] ^ Td[2][byte_of(s1, 2)] ^ Td[3][byte_of(s0, 3)] ^ k[3];
     s0 = t0;
     s1 = t1;
     s2 = t2;
@@ -251,12 +243,11 @@ void U_AES_vDecrypt(const U32* rk, int nrounds, const U8* ciphertext, U8* plaint
   }
 
   const U32* k = rk + 4 * nrounds;
-  store_be(plaintext, word(Td4[byte_of(s0, 0)], Td4[byte_of(s3, 1)], Td4[byte_of(s2, 2)],
-                           Td4[byte_of(s1, 3)]) ^ k[0]);
-  store_be(plaintext + 4, word(Td4[byte_of(s1, 0)], Td4[byte_of(s0, 1)], Td4[byte_of(s3, 2)],
-                               Td4[byte_of(s2, 3)]) ^ k[1]);
-  store_be(plaintext + 8, word(Td4[byte_of(s2, 0)], Td4[byte_of(s1, 1)], Td4[byte_of(s0, 2)],
-                               Td4[byte_of(s3, 3)]) ^ k[2]);
-  store_be(plaintext + 12, word(Td4[byte_of(s3, 0)], Td4[byte_of(s2, 1)], Td4[byte_of(s1, 2)],
-                                Td4[byte_of(s0, 3)]) ^ k[3]);
+  store_be(plaintext, word(Td4[byte_of(s0, 0)], Td4[byte_of(s3, 1)], Td4[byte_of(s2, 2)], Td4[byte_of(s1, 3)]) ^ k[0]);
+  store_be(plaintext + 4,
+           word(Td4[byte_of(s1, 0)], Td4[byte_of(s0, 1)], Td4[byte_of(s3, 2)], Td4[byte_of(s2, 3)]) ^ k[1]);
+  store_be(plaintext + 8,
+           word(Td4[byte_of(s2, 0)], Td4[byte_of(s1, 1)], Td4[byte_of(s0, 2)], Td4[byte_of(s3, 3)]) ^ k[2]);
+  store_be(plaintext + 12,
+           word(Td4[byte_of(s3, 0)], Td4[byte_of(s2, 1)], Td4[byte_of(s1, 2)], Td4[byte_of(s0, 3)]) ^ k[3]);
 }

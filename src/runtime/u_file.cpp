@@ -112,8 +112,7 @@ bool U_FILE_bResolveCardName(const char* pcName, char* pOut, size_t size) {
   std::memcpy(pOut, name.c_str(), name.size() + 1);
   // Only the parts below a card slot's folder ("/mnt/mmc<d>/") are matched.
   const std::string slots = path_map::map("/mnt/mmc");
-  if (name.compare(0, slots.size(), slots) != 0 || name.size() < slots.size() + 2 ||
-      name[slots.size() + 1] != '/') {
+  if (name.compare(0, slots.size(), slots) != 0 || name.size() < slots.size() + 2 || name[slots.size() + 1] != '/') {
     return true;
   }
   size_t start = slots.size() + 2;

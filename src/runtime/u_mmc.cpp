@@ -29,8 +29,8 @@ bool set_up_buffer(BUFFERED_IO_CONTROL* p, char* pBuffer, int nLength) {
   }
   p->numBufferSize = nLength == 0 ? U_MMC_DEFAULT_BUFFER : nLength;
   p->bAllocated = pBuffer == nullptr ? TRUE : FALSE;
-  p->pcBuffer = pBuffer != nullptr ? pBuffer
-                                   : static_cast<char*>(H_MEMORY_pvMalloc(static_cast<U32>(p->numBufferSize)));
+  p->pcBuffer =
+      pBuffer != nullptr ? pBuffer : static_cast<char*>(H_MEMORY_pvMalloc(static_cast<U32>(p->numBufferSize)));
   p->pcCurrentPointer = p->pcBuffer;
   p->numCount = 0;
   return true;
@@ -72,8 +72,7 @@ U8 U_MMC_u8GetModeFlags(const char* pcMode) {
   return 0;
 }
 
-BUFFERED_IO_CONTROL* U_MMC_psBufferedOpen(const char* pcName, const char* pcMode, char* pBuffer,
-                                          int nBufferLength) {
+BUFFERED_IO_CONTROL* U_MMC_psBufferedOpen(const char* pcName, const char* pcMode, char* pBuffer, int nBufferLength) {
   const U8 flags = U_MMC_u8GetModeFlags(pcMode);
   if (flags == 0 || pcName == nullptr) return nullptr;
   char name[PATH_MAX];
@@ -174,8 +173,7 @@ int U_MMC_nBufferedTell(BUFFERED_IO_CONTROL* p) {
 }
 
 int U_MMC_nBufferedSeek(BUFFERED_IO_CONTROL* p, int nOffset, int nOrigin) {
-  if (p == nullptr || p->pcBuffer == nullptr || p->pFile == nullptr ||
-      !(p->u8ModeFlags & U_MMC_MODE_READ)) {
+  if (p == nullptr || p->pcBuffer == nullptr || p->pFile == nullptr || !(p->u8ModeFlags & U_MMC_MODE_READ)) {
     return -1;
   }
   const long pos = ftell(p->pFile);
@@ -244,8 +242,8 @@ int U_MMC_nBufferedClose(BUFFERED_IO_CONTROL* p) {
   return LS_fclose(f);
 }
 
-BOOLEAN U_MMC_bBufferedIO(BUFFERED_IO_COMMAND eCommand, BUFFERED_IO_CONTROL* p, char* pData,
-                          int numByteCount, FS_FILE* pFile) {
+BOOLEAN U_MMC_bBufferedIO(BUFFERED_IO_COMMAND eCommand, BUFFERED_IO_CONTROL* p, char* pData, int numByteCount,
+                          FS_FILE* pFile) {
   if (p == nullptr) return FALSE;
   switch (eCommand) {
     case INITIALIZE_READ: {

@@ -30,9 +30,9 @@ struct BUFFERED_IO_CONTROL {
   // Stream object and reading: bytes held and not yet consumed (reading) or
   // not yet written (writing). Writing with U_MMC_bBufferedIO: free space left.
   int numCount;
-  int numBufferSize;       // 4096 by default
-  U8 u8ModeFlags;          // bit 0 read, bit 1 write, bit 2 append
-  BOOLEAN bAllocated;      // the module allocated the buffer and frees it
+  int numBufferSize;   // 4096 by default
+  U8 u8ModeFlags;      // bit 0 read, bit 1 write, bit 2 append
+  BOOLEAN bAllocated;  // the module allocated the buffer and frees it
 };
 
 struct ACCESS_MODES {
@@ -55,8 +55,7 @@ U8 U_MMC_u8GetModeFlags(const char* pcMode);
 // Opens a stream object; null when the mode is refused or the file cannot be
 // opened (nothing stays allocated). `nBufferLength` 0 means 4096; a null
 // `pBuffer` makes the module allocate the buffer.
-BUFFERED_IO_CONTROL* U_MMC_psBufferedOpen(const char* pcName, const char* pcMode, char* pBuffer,
-                                          int nBufferLength);
+BUFFERED_IO_CONTROL* U_MMC_psBufferedOpen(const char* pcName, const char* pcMode, char* pBuffer, int nBufferLength);
 // Bytes delivered (fewer at end of file; 0 without buffer or read mode).
 int U_MMC_nBufferedRead(void* pBuffer, int nSize, BUFFERED_IO_CONTROL* pIoControl);
 // Bytes accepted, or -1 when a block could not be written (the bytes of the
@@ -75,8 +74,8 @@ int U_MMC_nBufferedFlush(void);
 int U_MMC_nBufferedClose(BUFFERED_IO_CONTROL* pIoControl);
 
 // The routine on a caller's file.
-BOOLEAN U_MMC_bBufferedIO(BUFFERED_IO_COMMAND eCommand, BUFFERED_IO_CONTROL* pIoControl, char* pData,
-                          int numByteCount, FS_FILE* pFile);
+BOOLEAN U_MMC_bBufferedIO(BUFFERED_IO_COMMAND eCommand, BUFFERED_IO_CONTROL* pIoControl, char* pData, int numByteCount,
+                          FS_FILE* pFile);
 
 // The built-in picture: copies up to `nSize` bytes from `*nCurrentPos`,
 // advancing it; 0 at or past the end.

@@ -41,8 +41,8 @@ void U_SHUTDOWN_vShutdown(const FOURCHARID* pfcidNoKillList) {
     if (walk.id == FOURCC("TKBD") || in_list(pfcidNoKillList, walk.id)) continue;
     const MBOX mbox = static_cast<MBOX>(walk.data.u32Val);
     msg->msg.Cmd = CMD_ID_SHUTDOWN;
-    const ERC rc = L_MBOX_SendWaitTicks(mbox, &msg->msg.msghdr, SHUTDOWN_PRIORITY,
-                                        SEMA_SHUTDOWN_KEYB, SHUTDOWN_ACK_TICKS);
+    const ERC rc =
+        L_MBOX_SendWaitTicks(mbox, &msg->msg.msghdr, SHUTDOWN_PRIORITY, SEMA_SHUTDOWN_KEYB, SHUTDOWN_ACK_TICKS);
     if (rc != 0 && rc != -lsMBOX_INVALID) {
       // Not acknowledged in time: the task keeps that message (its release
       // frees it); the next task gets a fresh one.

@@ -18,9 +18,7 @@ char sTemp[1024];
 
 bool wide(BOOLEAN bForceUnicode) { return bUnicodeLang.load() != FALSE || bForceUnicode != FALSE; }
 
-U16 unit_at(const char* p) {
-  return static_cast<U16>((static_cast<U8>(p[0]) << 8) | static_cast<U8>(p[1]));
-}
+U16 unit_at(const char* p) { return static_cast<U16>((static_cast<U8>(p[0]) << 8) | static_cast<U8>(p[1])); }
 
 void put_unit(char* p, U16 u) {
   p[0] = static_cast<char>(u >> 8);

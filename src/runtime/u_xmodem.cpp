@@ -19,8 +19,8 @@ constexpr U8 CAN = 0x18;
 constexpr U8 CRC_START = 'C';  // the receiver's request to start
 constexpr U8 PAD = 0x1A;
 
-constexpr U32 kCharTimeoutMs = 1000;      // one character, either way
-constexpr U32 kStartTimeoutMs = 120000;   // the sender's wait for "C"
+constexpr U32 kCharTimeoutMs = 1000;     // one character, either way
+constexpr U32 kStartTimeoutMs = 120000;  // the sender's wait for "C"
 constexpr int kBlockAttempts = 10;
 constexpr int kAnswerReads = 10;
 constexpr U32 kRetryPauseMs = 100;
@@ -44,8 +44,7 @@ TRANSMIT_BLOCK_FUNCTION* s_pfnTransmitBlock = nullptr;
 void* s_pParam = nullptr;
 
 XMODEM_STAT U_XMODEM_eTransmitCharacter(U8 u8chr, U32 u32Timeout) {
-  return L_QUEUE_PutWaitTicks(s_queues[s_u8Port].transmit, &u8chr, u32Timeout) == 0 ? XMODEM_OK
-                                                                                      : XMODEM_TIMEOUT;
+  return L_QUEUE_PutWaitTicks(s_queues[s_u8Port].transmit, &u8chr, u32Timeout) == 0 ? XMODEM_OK : XMODEM_TIMEOUT;
 }
 
 XMODEM_STAT U_XMODEM_eReceiveCharacter(U8* pu8Chr, U32 u32Timeout) {
@@ -149,8 +148,7 @@ BOOLEAN U_XMODEM_bTransmitFile(void) {
       if (count <= 0) break;
       if (count > XMODEM_BLOCK_1K) count = XMODEM_BLOCK_1K;
     } else {
-      count = s_s32BytesRemainingInBuffer < XMODEM_BLOCK_1K ? s_s32BytesRemainingInBuffer
-                                                             : XMODEM_BLOCK_1K;
+      count = s_s32BytesRemainingInBuffer < XMODEM_BLOCK_1K ? s_s32BytesRemainingInBuffer : XMODEM_BLOCK_1K;
       if (count < 0) count = 0;
     }
     if (U_XMODEM_eTransmitBlock(u8Block, s_pu8Buffer, count) != XMODEM_OK) return FALSE;
@@ -173,8 +171,8 @@ U16 U_XMODEM_u16Crc(const U8* data, S32 count) {
   return U_CRC16_u16CrcByte(0, crc);
 }
 
-BOOLEAN U_XMODEM_bTransmit(U8 u8Port, BYTE* pcBuffer, S32 s32SizeOfBufferBytes,
-                           TRANSMIT_BLOCK_FUNCTION* pfnBlock, void* pParam) {
+BOOLEAN U_XMODEM_bTransmit(U8 u8Port, BYTE* pcBuffer, S32 s32SizeOfBufferBytes, TRANSMIT_BLOCK_FUNCTION* pfnBlock,
+                           void* pParam) {
   if (u8Port >= s_queues.size() || pcBuffer == nullptr) return FALSE;
   MutexGuard lock(RES_XMODEM);
   s_u8Port = u8Port;
@@ -187,8 +185,8 @@ BOOLEAN U_XMODEM_bTransmit(U8 u8Port, BYTE* pcBuffer, S32 s32SizeOfBufferBytes,
   return result;
 }
 
-BOOLEAN U_XMODEM_bReceive(U8 u8Port, BYTE* pcBuffer, S32* ps32SizeOfBufferBytes,
-                          RECEIVE_BLOCK_FUNCTION* pfnBlock, void* pParam) {
+BOOLEAN U_XMODEM_bReceive(U8 u8Port, BYTE* pcBuffer, S32* ps32SizeOfBufferBytes, RECEIVE_BLOCK_FUNCTION* pfnBlock,
+                          void* pParam) {
   if (u8Port >= s_queues.size() || pcBuffer == nullptr || ps32SizeOfBufferBytes == nullptr) {
     return FALSE;
   }
@@ -200,8 +198,8 @@ BOOLEAN U_XMODEM_bReceive(U8 u8Port, BYTE* pcBuffer, S32* ps32SizeOfBufferBytes,
     // The receiver's rules live in the pure state machine; here only the line
     // and the clock are served.
     XMODEM_RX rx;
-    XMODEM_RX_STEP step = U_XMODEM_RX_sStart(&rx, pcBuffer, *ps32SizeOfBufferBytes, pfnBlock, pParam,
-                                             svc_clock::mono_ms());
+    XMODEM_RX_STEP step =
+        U_XMODEM_RX_sStart(&rx, pcBuffer, *ps32SizeOfBufferBytes, pfnBlock, pParam, svc_clock::mono_ms());
     for (;;) {
       bool sent = true;
       for (U8 i = 0; i < step.u8ReplyCount; ++i) {
@@ -227,6 +225,4 @@ BOOLEAN U_XMODEM_bReceive(U8 u8Port, BYTE* pcBuffer, S32* ps32SizeOfBufferBytes,
   return result;
 }
 
-void U_XMODEM_vAbortReceive(void) {
-  send_cancel();
-}
+void U_XMODEM_vAbortReceive(void) { send_cancel(); }

@@ -34,16 +34,16 @@ using RECEIVE_BLOCK_FUNCTION = void(U32 count, U8* data, void* param);
 
 // Sends a buffer (no callback) or the blocks a callback fills into `pcBuffer`
 // (at least 1024 bytes). TRUE when the receiver acknowledged the end.
-BOOLEAN U_XMODEM_bTransmit(U8 u8Port, BYTE* pcBuffer, S32 s32SizeOfBufferBytes,
-                           TRANSMIT_BLOCK_FUNCTION* pfnBlock, void* pParam);
+BOOLEAN U_XMODEM_bTransmit(U8 u8Port, BYTE* pcBuffer, S32 s32SizeOfBufferBytes, TRANSMIT_BLOCK_FUNCTION* pfnBlock,
+                           void* pParam);
 
 // Receives into a buffer of `*ps32SizeOfBufferBytes` bytes, or block by block
 // into a callback (the buffer then holds one 1024-byte block and is reused).
 // On return `*ps32SizeOfBufferBytes` holds the bytes received (with a
 // callback, the length of the last block delivered). TRUE only when the
 // sender ended the transfer with EOT and the handshake completed.
-BOOLEAN U_XMODEM_bReceive(U8 u8Port, BYTE* pcBuffer, S32* ps32SizeOfBufferBytes,
-                          RECEIVE_BLOCK_FUNCTION* pfnBlock, void* pParam);
+BOOLEAN U_XMODEM_bReceive(U8 u8Port, BYTE* pcBuffer, S32* ps32SizeOfBufferBytes, RECEIVE_BLOCK_FUNCTION* pfnBlock,
+                          void* pParam);
 
 // Sends CAN eight times on the channel of the current (or last) transfer.
 void U_XMODEM_vAbortReceive(void);

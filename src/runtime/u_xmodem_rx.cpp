@@ -12,11 +12,11 @@ constexpr U8 NAK = 0x15;
 constexpr U8 CAN = 0x18;
 constexpr U8 CRC_START = 'C';
 
-constexpr U32 kCharTimeoutMs = 1000;      // one character
-constexpr U32 kBetweenBlocksMs = 5000;    // the next block
+constexpr U32 kCharTimeoutMs = 1000;    // one character
+constexpr U32 kBetweenBlocksMs = 5000;  // the next block
 constexpr U64 kStartPhaseLimitMs = 119999;
-constexpr int kAnswerReads = 10;          // reads for the second EOT
-constexpr U32 kMaxErrors = 10;            // faults in a row before cancelling
+constexpr int kAnswerReads = 10;  // reads for the second EOT
+constexpr U32 kMaxErrors = 10;    // faults in a row before cancelling
 constexpr int kCancelCount = 8;
 
 XMODEM_RX_STEP wait(U32 ms) {

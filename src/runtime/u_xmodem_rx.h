@@ -29,37 +29,37 @@ struct XMODEM_RX_STEP {
 };
 
 enum XMODEM_RX_PHASE : U8 {
-  XMODEM_RX_START = 0,      // "C" sent, awaiting what opens a block
-  XMODEM_RX_START_CAN,      // a CAN in the start phase: a second one aborts
-  XMODEM_RX_NUMBER,         // the block number
-  XMODEM_RX_COMPLEMENT,     // its ones' complement
-  XMODEM_RX_DATA,           // the data bytes
+  XMODEM_RX_START = 0,   // "C" sent, awaiting what opens a block
+  XMODEM_RX_START_CAN,   // a CAN in the start phase: a second one aborts
+  XMODEM_RX_NUMBER,      // the block number
+  XMODEM_RX_COMPLEMENT,  // its ones' complement
+  XMODEM_RX_DATA,        // the data bytes
   XMODEM_RX_CRC_HIGH,
   XMODEM_RX_CRC_LOW,
-  XMODEM_RX_BETWEEN,        // awaiting the next block or the end
-  XMODEM_RX_BETWEEN_CAN,    // a CAN between blocks: a second one aborts
-  XMODEM_RX_EOT,            // NAK sent for the first EOT, awaiting the second
+  XMODEM_RX_BETWEEN,      // awaiting the next block or the end
+  XMODEM_RX_BETWEEN_CAN,  // a CAN between blocks: a second one aborts
+  XMODEM_RX_EOT,          // NAK sent for the first EOT, awaiting the second
   XMODEM_RX_DONE,
 };
 
 struct XMODEM_RX {
   XMODEM_RX_PHASE ePhase;
-  U8* pu8Buffer;            // where the next good block goes
-  S32 s32Room;              // bytes left in the buffer (the block buffer's size with a callback)
+  U8* pu8Buffer;  // where the next good block goes
+  S32 s32Room;    // bytes left in the buffer (the block buffer's size with a callback)
   RECEIVE_BLOCK_FUNCTION* pfnBlock;
   void* pParam;
-  U64 u64StartMs;           // the start phase began
-  U32 u32Received;          // bytes delivered (with a callback: the last block's length)
-  U8 u8Expected;            // number of the next new block
-  bool bAnyGood;            // a good block came: its repeat is accepted
-  bool bRepeat;             // the block being read repeats the last good one
-  U32 u32Errors;            // faults in a row
-  U32 u32Length;            // 128 or 1024
-  U32 u32Have;              // data bytes read of this block
+  U64 u64StartMs;   // the start phase began
+  U32 u32Received;  // bytes delivered (with a callback: the last block's length)
+  U8 u8Expected;    // number of the next new block
+  bool bAnyGood;    // a good block came: its repeat is accepted
+  bool bRepeat;     // the block being read repeats the last good one
+  U32 u32Errors;    // faults in a row
+  U32 u32Length;    // 128 or 1024
+  U32 u32Have;      // data bytes read of this block
   U8 u8Number;
   U16 u16Crc;
   U8 u8CrcHigh;
-  int nEotReads;            // reads left for the second EOT
+  int nEotReads;                  // reads left for the second EOT
   U8 au8Repeat[XMODEM_BLOCK_1K];  // where a repeated block's copy goes
 };
 

@@ -74,8 +74,7 @@ const VERSION_INFO* VERSION_pversion_infoGetCurrentVersion() {
   }
   put_text(v.rev, sizeof v.rev, text, 20);
 
-  std::snprintf(text, sizeof text, "%1d.%03d", static_cast<int>(VERSION_MAJOR),
-                static_cast<int>(VERSION_MINOR));
+  std::snprintf(text, sizeof text, "%1d.%03d", static_cast<int>(VERSION_MAJOR), static_cast<int>(VERSION_MINOR));
   put_text(v.version, sizeof v.version, text, 40);
   put_text(v.date, sizeof v.date, VERSION_BUILD_DATE, 40);
   return &v;
@@ -89,8 +88,8 @@ BOOLEAN VERSION_bDetectVersionChange() {
 
   U32 start = 0;
   U32 end = 0;
-  const bool same_groups = have_version && fetch_valid(FOURCC("SAGS"), &start) &&
-                           fetch_valid(FOURCC("SAGE"), &end) && start == end;
+  const bool same_groups =
+      have_version && fetch_valid(FOURCC("SAGS"), &start) && fetch_valid(FOURCC("SAGE"), &end) && start == end;
   s_bUpgradingToGroupedWaypointManagement.store(same_groups ? FALSE : TRUE);
 
   if (!changed) return FALSE;
@@ -100,9 +99,7 @@ BOOLEAN VERSION_bDetectVersionChange() {
 
 BOOLEAN VERSION_bIsVersionChanged() { return s_bVersionChanged.load(); }
 
-BOOLEAN VERSION_bIsUpgradingToGroupedWaypointManagement() {
-  return s_bUpgradingToGroupedWaypointManagement.load();
-}
+BOOLEAN VERSION_bIsUpgradingToGroupedWaypointManagement() { return s_bUpgradingToGroupedWaypointManagement.load(); }
 
 void VERSION_vSetUnicodeLanguageQuery(BOOLEAN (*query)()) { s_unicodeQuery.store(query); }
 

@@ -140,12 +140,12 @@ void H_COPROC_vReadAdcInputs() {
     // A failed read keeps the previous reading, which is published again.
     if (port.read(s_aiAdcFileHandles[i], raw, sizeof raw) == 2) *readings[i] = le16(raw);
   }
-  sonar_svc::update_everything_u32(FOURCC("AD05"), static_cast<U32>(u16BatteryVoltage) << 4, P_NORMAL,
-                                   D_UNKNOWN, nullptr, kAdcTimeOutSeconds);
-  sonar_svc::update_everything_u32(FOURCC("AD02"), static_cast<U32>(u16TransducerTemp) << 4, P_NORMAL,
-                                   D_UNKNOWN, nullptr, kAdcTimeOutSeconds);
-  sonar_svc::update_everything_u32(FOURCC("AD00"), static_cast<U32>(u16ExternalTemp) << 4, P_NORMAL,
-                                   D_UNKNOWN, nullptr, kAdcTimeOutSeconds);
+  sonar_svc::update_everything_u32(FOURCC("AD05"), static_cast<U32>(u16BatteryVoltage) << 4, P_NORMAL, D_UNKNOWN,
+                                   nullptr, kAdcTimeOutSeconds);
+  sonar_svc::update_everything_u32(FOURCC("AD02"), static_cast<U32>(u16TransducerTemp) << 4, P_NORMAL, D_UNKNOWN,
+                                   nullptr, kAdcTimeOutSeconds);
+  sonar_svc::update_everything_u32(FOURCC("AD00"), static_cast<U32>(u16ExternalTemp) << 4, P_NORMAL, D_UNKNOWN, nullptr,
+                                   kAdcTimeOutSeconds);
   u32LastTime = now;
   s_bAdcEverRead = true;
 }

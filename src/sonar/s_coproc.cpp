@@ -103,8 +103,8 @@ struct FamilySeq {
   BOOLEAN fifty;
   U16 endFrequency;  // 0: end = start
   BOOLEAN endIsGiven;
-  U32 samples;       // the largest of the sequence's pulses
-  TXPOWER power1;    // parallel pulse power, or the pulse's own
+  U32 samples;     // the largest of the sequence's pulses
+  TXPOWER power1;  // parallel pulse power, or the pulse's own
   U8 bursts;
   U8 rxFrequency;
   U8 bandwidth;
@@ -116,8 +116,8 @@ U8 bw_bits(U8 code, U32 shift) { return static_cast<U8>((code & 0x3u) << shift);
 void family_fill(MULTI_TX* p, U32 slot, const FamilySeq& f, BOOLEAN bNoTransmit, U8 gain) {
   TX_SEQUENCE* seq = &p->MultiSonar[slot];
   const U16 end = f.endIsGiven ? f.endFrequency : f.first->u16FrequencykHz;
-  vSetTxPulse(&seq->TxPulse[0], f.first->u16FrequencykHz, f.first->u8TxCycles,
-              bNoTransmit ? TXMODE_NONE : f.mode, f.output, f.fifty, end);
+  vSetTxPulse(&seq->TxPulse[0], f.first->u16FrequencykHz, f.first->u8TxCycles, bNoTransmit ? TXMODE_NONE : f.mode,
+              f.output, f.fifty, end);
   seq->eTxPower0 = f.first->TxPower;
   seq->eTxPower1 = f.power1;
   seq->u8PingRate = gain;
@@ -214,10 +214,10 @@ void vSetTxPulse(TX_PULSE* pTxPulseLE, U16 u16FrequencykHz, U8 u8TxCycles, TXMOD
 void S_COPROC_vBuildTxSequenceForAllBeamsSingleTx(
     MULTI_TX* pMultiTxLE, U8 u8TxCycles200kHz, U32 u32NumberOfSamples200kHz, U16 u16Frequency200kHz,
     U16 u16TransmitFrequencyEnd200kHz, TXPOWER TxPower200KHz, U8 u8TxCyclesLF, U32 u32NumberOfSamplesLF,
-    U16 u16FrequencyLFkHz, U16 u16TransmitFrequencyEndLFkHz, TXPOWER TxPowerLF, U8 u8SICycles,
-    U32 u32NumberOfSamplesSI, U16 u16FrequencySIkHz, U16 u16EndSIkHz, TXPOWER TxPowerSI, U8 u8TxCyclesDI,
-    U32 u32NumberOfSamplesDI, U16 u16FrequencyDIkHz, U16 u16EndDIkHz, TXPOWER TxPowerDI, SIDECHANNELS whichBeam,
-    U32 u32Transducer, U8 u8IceMode, U8 u8NoiseFilter) {
+    U16 u16FrequencyLFkHz, U16 u16TransmitFrequencyEndLFkHz, TXPOWER TxPowerLF, U8 u8SICycles, U32 u32NumberOfSamplesSI,
+    U16 u16FrequencySIkHz, U16 u16EndSIkHz, TXPOWER TxPowerSI, U8 u8TxCyclesDI, U32 u32NumberOfSamplesDI,
+    U16 u16FrequencyDIkHz, U16 u16EndDIkHz, TXPOWER TxPowerDI, SIDECHANNELS whichBeam, U32 u32Transducer, U8 u8IceMode,
+    U8 u8NoiseFilter) {
   set_depth(pMultiTxLE);
   const U8 level = noise_filter_for(u32NumberOfSamplesLF, u16TransmitFrequencyEndLFkHz, u8NoiseFilter);
   const bool left = whichBeam == BOTH || whichBeam == LEFT_SIDE;
@@ -259,13 +259,15 @@ void S_COPROC_vBuildTxSequenceForAllBeamsSingleTx(
   pMultiTxLE->u8NumberOfSequences = static_cast<U8>(slot);
 }
 
-void S_COPROC_vBuildTxSequenceForAllBeams(
-    MULTI_TX* pMultiTxLE, U8 u8TxCycles200kHz, U32 u32NumberOfSamples200kHz, U16 u16Frequency200kHz,
-    U16 u16TransmitFrequencyEnd200kHz, TXPOWER TxPower200KHz, U8 u8TxCyclesLF, U32 u32NumberOfSamplesLF,
-    U16 u16FrequencyLFkHz, U16 u16TransmitFrequencyEndLFkHz, TXPOWER TxPowerLF, U8 /*u8SICycles*/,
-    U32 u32NumberOfSamplesSI, U16 /*u16FrequencySIkHz*/, U16 /*u16EndSIkHz*/, TXPOWER TxPowerSI,
-    U8 /*u8TxCyclesDI*/, U32 u32NumberOfSamplesDI, U16 /*u16FrequencyDIkHz*/, U16 /*u16EndDIkHz*/,
-    TXPOWER TxPowerDI, SIDECHANNELS whichBeam, U32 u32Tranducer, U32 u32MaxDIMode, U8 u8NoiseFilter) {
+void S_COPROC_vBuildTxSequenceForAllBeams(MULTI_TX* pMultiTxLE, U8 u8TxCycles200kHz, U32 u32NumberOfSamples200kHz,
+                                          U16 u16Frequency200kHz, U16 u16TransmitFrequencyEnd200kHz,
+                                          TXPOWER TxPower200KHz, U8 u8TxCyclesLF, U32 u32NumberOfSamplesLF,
+                                          U16 u16FrequencyLFkHz, U16 u16TransmitFrequencyEndLFkHz, TXPOWER TxPowerLF,
+                                          U8 /*u8SICycles*/, U32 u32NumberOfSamplesSI, U16 /*u16FrequencySIkHz*/,
+                                          U16 /*u16EndSIkHz*/, TXPOWER TxPowerSI, U8 /*u8TxCyclesDI*/,
+                                          U32 u32NumberOfSamplesDI, U16 /*u16FrequencyDIkHz*/, U16 /*u16EndDIkHz*/,
+                                          TXPOWER TxPowerDI, SIDECHANNELS whichBeam, U32 u32Tranducer, U32 u32MaxDIMode,
+                                          U8 u8NoiseFilter) {
   set_depth(pMultiTxLE);
   const U8 level = noise_filter_for(u32NumberOfSamplesLF, u16TransmitFrequencyEndLFkHz, u8NoiseFilter);
   if (u32NumberOfSamples200kHz == 0 && u32NumberOfSamplesLF == 0 && u32NumberOfSamplesSI == 0 &&
@@ -274,8 +276,8 @@ void S_COPROC_vBuildTxSequenceForAllBeams(
   }
   for (U32 i = 1; i < MULTI_TX_SEQUENCES; ++i) pMultiTxLE->MultiSonar[i].TxPulse[0].u8ChannelId = TX_CHANNEL_NONE;
 
-  const U32 samples = max3(max3(u32NumberOfSamples200kHz, u32NumberOfSamplesLF),
-                           max3(u32NumberOfSamplesSI, u32NumberOfSamplesDI));
+  const U32 samples =
+      max3(max3(u32NumberOfSamples200kHz, u32NumberOfSamplesLF), max3(u32NumberOfSamplesSI, u32NumberOfSamplesDI));
   // The parallel pulses: both side beams when asked for, and down imaging.
   U8 parallel = 0;
   if (u32NumberOfSamplesSI != 0) parallel = static_cast<U8>(parallel + (whichBeam == BOTH ? 2 : 1));
@@ -303,12 +305,11 @@ void S_COPROC_vBuildTxSequenceForAllBeams(
   pMultiTxLE->u8NumberOfSequences = static_cast<U8>(slot);
 }
 
-void S_COPROC_vBuildTxSequenceForSingleDown(MULTI_TX* p, const TX_CHANNEL_ARGS& down,
-                                            U16 u16TransmitFrequencyEnd200kHz, U8 /*u8Receiver*/,
-                                            U8 /*u8BBTxPower*/, BOOLEAN bNoTransmit) {
+void S_COPROC_vBuildTxSequenceForSingleDown(MULTI_TX* p, const TX_CHANNEL_ARGS& down, U16 u16TransmitFrequencyEnd200kHz,
+                                            U8 /*u8Receiver*/, U8 /*u8BBTxPower*/, BOOLEAN bNoTransmit) {
   set_depth(p);
-  FamilySeq f = plain(down, TXMODE_TIMER, 0, TRUE, rx_code_for(down.u16FrequencykHz), bw_bits(down.u8Bandwidth, 0),
-                      0xFD);
+  FamilySeq f =
+      plain(down, TXMODE_TIMER, 0, TRUE, rx_code_for(down.u16FrequencykHz), bw_bits(down.u8Bandwidth, 0), 0xFD);
   f.endFrequency = u16TransmitFrequencyEnd200kHz;
   f.endIsGiven = TRUE;
   family_fill(p, 0, f, bNoTransmit, chirp_gain());
@@ -345,8 +346,8 @@ void S_COPROC_vBuildTxSequence200kHzParLF(MULTI_TX* p, const TX_CHANNEL_ARGS& ch
 }
 
 void S_COPROC_vBuildTxSequence200kHzAltDownLookingPing(MULTI_TX* p, const TX_CHANNEL_ARGS& ch200,
-                                                       const TX_CHANNEL_ARGS& ch455,
-                                                       U16 u16TransmitFrequencyEndLFkHz, BOOLEAN bNoTransmit) {
+                                                       const TX_CHANNEL_ARGS& ch455, U16 u16TransmitFrequencyEndLFkHz,
+                                                       BOOLEAN bNoTransmit) {
   set_depth(p);
   const U8 gain = chirp_gain();
   family_fill(p, 0, plain(ch200, TXMODE_TIMER, 0, TRUE, 3, bw_bits(ch200.u8Bandwidth, 0), 0xFD), bNoTransmit, gain);
@@ -369,10 +370,10 @@ FamilySeq par_di(const TX_CHANNEL_ARGS& ch200, const TX_CHANNEL_ARGS& di) {
 }
 // A down-looking pulse with 455 kHz left and right in parallel (three pulses).
 FamilySeq par_high(const TX_CHANNEL_ARGS& down, U8 rxCode, const TX_CHANNEL_ARGS& ch455) {
-  FamilySeq f = plain(down, TXMODE_TIMER, 0, TRUE, rxCode,
-                      static_cast<U8>(bw_bits(down.u8Bandwidth, 0) | bw_bits(ch455.u8Bandwidth, 2) |
-                                      bw_bits(ch455.u8Bandwidth, 4)),
-                      0xE9);
+  FamilySeq f = plain(
+      down, TXMODE_TIMER, 0, TRUE, rxCode,
+      static_cast<U8>(bw_bits(down.u8Bandwidth, 0) | bw_bits(ch455.u8Bandwidth, 2) | bw_bits(ch455.u8Bandwidth, 4)),
+      0xE9);
   f.samples = max3(down.u32Samples, ch455.u32Samples);
   f.power1 = ch455.TxPower;
   f.bursts = 3;
@@ -380,8 +381,8 @@ FamilySeq par_high(const TX_CHANNEL_ARGS& down, U8 rxCode, const TX_CHANNEL_ARGS
 }
 }  // namespace
 
-void S_COPROC_vBuildTxSequence200kHzParDIFrequency(MULTI_TX* p, const TX_CHANNEL_ARGS& ch200,
-                                                   const TX_CHANNEL_ARGS& di, BOOLEAN bNoTransmit) {
+void S_COPROC_vBuildTxSequence200kHzParDIFrequency(MULTI_TX* p, const TX_CHANNEL_ARGS& ch200, const TX_CHANNEL_ARGS& di,
+                                                   BOOLEAN bNoTransmit) {
   set_depth(p);
   family_fill(p, 0, par_di(ch200, di), bNoTransmit, chirp_gain());
   family_finish(p, 1);
@@ -389,8 +390,8 @@ void S_COPROC_vBuildTxSequence200kHzParDIFrequency(MULTI_TX* p, const TX_CHANNEL
 
 void S_COPROC_vBuildTxSequence200kHzAlt455kHzParDIFrequency(MULTI_TX* p, const TX_CHANNEL_ARGS& ch200,
                                                             const TX_CHANNEL_ARGS& ch455,
-                                                            U16 u16TransmitFrequencyEndLFkHz,
-                                                            const TX_CHANNEL_ARGS& di, BOOLEAN bNoTransmit) {
+                                                            U16 u16TransmitFrequencyEndLFkHz, const TX_CHANNEL_ARGS& di,
+                                                            BOOLEAN bNoTransmit) {
   set_depth(p);
   const U8 gain = chirp_gain();
   family_fill(p, 0, par_di(ch200, di), bNoTransmit, gain);
@@ -403,8 +404,8 @@ void S_COPROC_vBuildTxSequence200kHzAlt455kHzParDIFrequency(MULTI_TX* p, const T
 }
 
 void S_COPROC_vBuildTxSequence200kHzAlt83And50kHzParDIFrequency(MULTI_TX* p, const TX_CHANNEL_ARGS& ch200,
-                                                                const TX_CHANNEL_ARGS& lf,
-                                                                const TX_CHANNEL_ARGS& di, BOOLEAN bNoTransmit) {
+                                                                const TX_CHANNEL_ARGS& lf, const TX_CHANNEL_ARGS& di,
+                                                                BOOLEAN bNoTransmit) {
   set_depth(p);
   const U8 gain = chirp_gain();
   family_fill(p, 0, par_di(ch200, di), bNoTransmit, gain);
@@ -456,8 +457,7 @@ void S_COPROC_vBuildSingleBeamDIPing(MULTI_TX* p, const TX_CHANNEL_ARGS& di, BOO
   family_finish(p, 1);
 }
 
-void S_COPROC_vBuildSingleBeamSSPing455kHzLR(MULTI_TX* p, BEAM beam, const TX_CHANNEL_ARGS& side,
-                                             BOOLEAN bNoTransmit) {
+void S_COPROC_vBuildSingleBeamSSPing455kHzLR(MULTI_TX* p, BEAM beam, const TX_CHANNEL_ARGS& side, BOOLEAN bNoTransmit) {
   set_depth(p);
   const U8 bw = static_cast<U8>(bw_bits(side.u8Bandwidth, 2) | bw_bits(side.u8Bandwidth, 4));
   const U8 enable = (beam % 2 == 0) ? 0xFB : 0xEF;

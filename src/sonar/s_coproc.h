@@ -76,23 +76,21 @@ struct MULTI_TX {
 // ---- Wire layout (byte offsets within each packed record) ----
 namespace tx_wire {
 // TX_PULSE
-inline constexpr std::size_t PULSE_CHANNEL = 0, PULSE_TXFREQ = 1, PULSE_ENDFREQ = 3, PULSE_CYCLES = 5,
-                             PULSE_MODE = 7, PULSE_OUTPUT = 8, PULSE_DUTY = 9, PULSE_DELAY = 10;
+inline constexpr std::size_t PULSE_CHANNEL = 0, PULSE_TXFREQ = 1, PULSE_ENDFREQ = 3, PULSE_CYCLES = 5, PULSE_MODE = 7,
+                             PULSE_OUTPUT = 8, PULSE_DUTY = 9, PULSE_DELAY = 10;
 inline constexpr std::size_t PULSE_SIZE = PULSE_DELAY + 1;
 // TX_SEQUENCE
-inline constexpr std::size_t SEQ_PULSE = 0, SEQ_POWER0 = 11, SEQ_POWER1 = 15, SEQ_TX0LEVEL = 19,
-                             SEQ_TX1LEVEL = 20, SEQ_PINGRATE = 21, SEQ_SAMPLERATE = 22, SEQ_SAMPLES = 23,
-                             SEQ_NOISE = 27, SEQ_RXFREQ = 29, SEQ_BANDWIDTH = 30, SEQ_RXENABLE = 31,
-                             SEQ_BURSTS = 32, SEQ_TXFAIL = 33;
+inline constexpr std::size_t SEQ_PULSE = 0, SEQ_POWER0 = 11, SEQ_POWER1 = 15, SEQ_TX0LEVEL = 19, SEQ_TX1LEVEL = 20,
+                             SEQ_PINGRATE = 21, SEQ_SAMPLERATE = 22, SEQ_SAMPLES = 23, SEQ_NOISE = 27, SEQ_RXFREQ = 29,
+                             SEQ_BANDWIDTH = 30, SEQ_RXENABLE = 31, SEQ_BURSTS = 32, SEQ_TXFAIL = 33;
 inline constexpr std::size_t SEQ_SIZE = SEQ_TXFAIL + 1;
 // MULTI_TX
 inline constexpr std::size_t MTX_SEQUENCES = 0, MTX_SETDEPTH = 136, MTX_COUNT = 140, MTX_DUMMY = 141;
 inline constexpr std::size_t MTX_SIZE = MTX_DUMMY + 1;
 
 static_assert(PULSE_SIZE == 11, "TX_PULSE is 11 bytes on the link");
-static_assert(SEQ_POWER0 == SEQ_PULSE + PULSE_SIZE && SEQ_POWER1 == SEQ_POWER0 + 4 &&
-                  SEQ_TX0LEVEL == SEQ_POWER1 + 4 && SEQ_NOISE == SEQ_SAMPLES + 4 &&
-                  SEQ_RXFREQ == SEQ_NOISE + 2,
+static_assert(SEQ_POWER0 == SEQ_PULSE + PULSE_SIZE && SEQ_POWER1 == SEQ_POWER0 + 4 && SEQ_TX0LEVEL == SEQ_POWER1 + 4 &&
+                  SEQ_NOISE == SEQ_SAMPLES + 4 && SEQ_RXFREQ == SEQ_NOISE + 2,
               "TX_SEQUENCE fields follow each other without a gap");
 static_assert(SEQ_SIZE == 34, "TX_SEQUENCE is 34 bytes on the link");
 static_assert(MTX_SETDEPTH == MTX_SEQUENCES + MULTI_TX_SEQUENCES * SEQ_SIZE && MTX_COUNT == MTX_SETDEPTH + 4,
@@ -118,28 +116,25 @@ void S_COPROC_vUnpackTxSequence(const U8* pau8In, TX_SEQUENCE* pSeq);
 // imaging. A request holds four sequences: a fifth switched-on channel is
 // dropped with a log line (no caller turns on more than four).
 void S_COPROC_vBuildTxSequenceForAllBeamsSingleTx(
-    MULTI_TX* pMultiTxLE,
-    U8 u8TxCycles200kHz, U32 u32NumberOfSamples200kHz, U16 u16Frequency200kHz,
-    U16 u16TransmitFrequencyEnd200kHz, TXPOWER TxPower200KHz,
-    U8 u8TxCyclesLF, U32 u32NumberOfSamplesLF, U16 u16FrequencyLFkHz, U16 u16TransmitFrequencyEndLFkHz,
-    TXPOWER TxPowerLF,
-    U8 u8SICycles, U32 u32NumberOfSamplesSI, U16 u16FrequencySIkHz, U16 u16EndSIkHz, TXPOWER TxPowerSI,
-    U8 u8TxCyclesDI, U32 u32NumberOfSamplesDI, U16 u16FrequencyDIkHz, U16 u16EndDIkHz, TXPOWER TxPowerDI,
-    SIDECHANNELS whichBeam, U32 u32Transducer, U8 u8IceMode, U8 u8NoiseFilter);
+    MULTI_TX* pMultiTxLE, U8 u8TxCycles200kHz, U32 u32NumberOfSamples200kHz, U16 u16Frequency200kHz,
+    U16 u16TransmitFrequencyEnd200kHz, TXPOWER TxPower200KHz, U8 u8TxCyclesLF, U32 u32NumberOfSamplesLF,
+    U16 u16FrequencyLFkHz, U16 u16TransmitFrequencyEndLFkHz, TXPOWER TxPowerLF, U8 u8SICycles, U32 u32NumberOfSamplesSI,
+    U16 u16FrequencySIkHz, U16 u16EndSIkHz, TXPOWER TxPowerSI, U8 u8TxCyclesDI, U32 u32NumberOfSamplesDI,
+    U16 u16FrequencyDIkHz, U16 u16EndDIkHz, TXPOWER TxPowerDI, SIDECHANNELS whichBeam, U32 u32Transducer, U8 u8IceMode,
+    U8 u8NoiseFilter);
 
 // Combined sequences: one per switched-on down-looking frequency, each
 // recording the largest of the four sample counts; the side and down-imaging
 // pulses go out in parallel within them. With all counts 0 only the set depth
 // is written.
-void S_COPROC_vBuildTxSequenceForAllBeams(
-    MULTI_TX* pMultiTxLE,
-    U8 u8TxCycles200kHz, U32 u32NumberOfSamples200kHz, U16 u16Frequency200kHz,
-    U16 u16TransmitFrequencyEnd200kHz, TXPOWER TxPower200KHz,
-    U8 u8TxCyclesLF, U32 u32NumberOfSamplesLF, U16 u16FrequencyLFkHz, U16 u16TransmitFrequencyEndLFkHz,
-    TXPOWER TxPowerLF,
-    U8 u8SICycles, U32 u32NumberOfSamplesSI, U16 u16FrequencySIkHz, U16 u16EndSIkHz, TXPOWER TxPowerSI,
-    U8 u8TxCyclesDI, U32 u32NumberOfSamplesDI, U16 u16FrequencyDIkHz, U16 u16EndDIkHz, TXPOWER TxPowerDI,
-    SIDECHANNELS whichBeam, U32 u32Tranducer, U32 u32MaxDIMode, U8 u8NoiseFilter);
+void S_COPROC_vBuildTxSequenceForAllBeams(MULTI_TX* pMultiTxLE, U8 u8TxCycles200kHz, U32 u32NumberOfSamples200kHz,
+                                          U16 u16Frequency200kHz, U16 u16TransmitFrequencyEnd200kHz,
+                                          TXPOWER TxPower200KHz, U8 u8TxCyclesLF, U32 u32NumberOfSamplesLF,
+                                          U16 u16FrequencyLFkHz, U16 u16TransmitFrequencyEndLFkHz, TXPOWER TxPowerLF,
+                                          U8 u8SICycles, U32 u32NumberOfSamplesSI, U16 u16FrequencySIkHz,
+                                          U16 u16EndSIkHz, TXPOWER TxPowerSI, U8 u8TxCyclesDI, U32 u32NumberOfSamplesDI,
+                                          U16 u16FrequencyDIkHz, U16 u16EndDIkHz, TXPOWER TxPowerDI,
+                                          SIDECHANNELS whichBeam, U32 u32Tranducer, U32 u32MaxDIMode, U8 u8NoiseFilter);
 
 // ---- The other builders of the family ----
 //
@@ -158,36 +153,34 @@ struct TX_CHANNEL_ARGS {
   U16 u16FrequencykHz;
 };
 
-void S_COPROC_vBuildTxSequenceForSingleDown(MULTI_TX* p, const TX_CHANNEL_ARGS& down,
-                                            U16 u16TransmitFrequencyEnd200kHz, U8 u8Receiver, U8 u8BBTxPower,
-                                            BOOLEAN bNoTransmit);
+void S_COPROC_vBuildTxSequenceForSingleDown(MULTI_TX* p, const TX_CHANNEL_ARGS& down, U16 u16TransmitFrequencyEnd200kHz,
+                                            U8 u8Receiver, U8 u8BBTxPower, BOOLEAN bNoTransmit);
 void S_COPROC_vBuildTxSequence200kHz(MULTI_TX* p, const TX_CHANNEL_ARGS& ch200, BOOLEAN bNoTransmit);
 void S_COPROC_vBuildTxSequence200kHzAltLF(MULTI_TX* p, const TX_CHANNEL_ARGS& ch200, const TX_CHANNEL_ARGS& lf,
                                           BOOLEAN bNoTransmit);
 void S_COPROC_vBuildTxSequence200kHzParLF(MULTI_TX* p, const TX_CHANNEL_ARGS& ch200, const TX_CHANNEL_ARGS& lf,
                                           BOOLEAN bNoTransmit);
 void S_COPROC_vBuildTxSequence200kHzAltDownLookingPing(MULTI_TX* p, const TX_CHANNEL_ARGS& ch200,
-                                                       const TX_CHANNEL_ARGS& ch455,
-                                                       U16 u16TransmitFrequencyEndLFkHz, BOOLEAN bNoTransmit);
-void S_COPROC_vBuildTxSequence200kHzParDIFrequency(MULTI_TX* p, const TX_CHANNEL_ARGS& ch200,
-                                                   const TX_CHANNEL_ARGS& di, BOOLEAN bNoTransmit);
+                                                       const TX_CHANNEL_ARGS& ch455, U16 u16TransmitFrequencyEndLFkHz,
+                                                       BOOLEAN bNoTransmit);
+void S_COPROC_vBuildTxSequence200kHzParDIFrequency(MULTI_TX* p, const TX_CHANNEL_ARGS& ch200, const TX_CHANNEL_ARGS& di,
+                                                   BOOLEAN bNoTransmit);
 void S_COPROC_vBuildTxSequence200kHzAlt455kHzParDIFrequency(MULTI_TX* p, const TX_CHANNEL_ARGS& ch200,
                                                             const TX_CHANNEL_ARGS& ch455,
-                                                            U16 u16TransmitFrequencyEndLFkHz,
-                                                            const TX_CHANNEL_ARGS& di, BOOLEAN bNoTransmit);
+                                                            U16 u16TransmitFrequencyEndLFkHz, const TX_CHANNEL_ARGS& di,
+                                                            BOOLEAN bNoTransmit);
 void S_COPROC_vBuildTxSequence200kHzAlt83And50kHzParDIFrequency(MULTI_TX* p, const TX_CHANNEL_ARGS& ch200,
-                                                                const TX_CHANNEL_ARGS& lf,
-                                                                const TX_CHANNEL_ARGS& di, BOOLEAN bNoTransmit);
+                                                                const TX_CHANNEL_ARGS& lf, const TX_CHANNEL_ARGS& di,
+                                                                BOOLEAN bNoTransmit);
 void S_COPROC_vBuildTxSequence200kHzParHighFrequency(MULTI_TX* p, const TX_CHANNEL_ARGS& ch200,
                                                      const TX_CHANNEL_ARGS& ch455, BOOLEAN bNoTransmit);
 void S_COPROC_vBuildTxSequence200kHzAltLFParHighFrequency(MULTI_TX* p, const TX_CHANNEL_ARGS& ch200,
                                                           const TX_CHANNEL_ARGS& lf, const TX_CHANNEL_ARGS& ch455,
                                                           BOOLEAN bNoTransmit);
-void S_COPROC_vBuildTxSequenceForDISonarTest(MULTI_TX* p, const TX_CHANNEL_ARGS& ch, U8 u8Receiver,
-                                             U8 u8TxOutput, BOOLEAN bNoTransmit);
-void S_COPROC_vBuildSingleBeamDIPing(MULTI_TX* p, const TX_CHANNEL_ARGS& di, BOOLEAN bNoTransmit);
-void S_COPROC_vBuildSingleBeamSSPing455kHzLR(MULTI_TX* p, BEAM beam, const TX_CHANNEL_ARGS& side,
+void S_COPROC_vBuildTxSequenceForDISonarTest(MULTI_TX* p, const TX_CHANNEL_ARGS& ch, U8 u8Receiver, U8 u8TxOutput,
                                              BOOLEAN bNoTransmit);
+void S_COPROC_vBuildSingleBeamDIPing(MULTI_TX* p, const TX_CHANNEL_ARGS& di, BOOLEAN bNoTransmit);
+void S_COPROC_vBuildSingleBeamSSPing455kHzLR(MULTI_TX* p, BEAM beam, const TX_CHANNEL_ARGS& side, BOOLEAN bNoTransmit);
 void S_COPROC_vBuildSingleBeamMSSPing455kHzLR(MULTI_TX* p, BEAM beam, const TX_CHANNEL_ARGS& side);
 
 // ---- Pulse, sequence copy, set depth, receive codes ----

@@ -23,8 +23,7 @@ void copy_bytes(U8* dst, const U8* src, std::size_t n) {
 
 }  // namespace
 
-BOOLEAN S_DEMULTIPLEX_bExtractTxSequence(U8* pau8ReceivedCoprocData, TX_SEQUENCE* pTxSequence,
-                                         U8** ppau8StartOfData) {
+BOOLEAN S_DEMULTIPLEX_bExtractTxSequence(U8* pau8ReceivedCoprocData, TX_SEQUENCE* pTxSequence, U8** ppau8StartOfData) {
   S_COPROC_vUnpackTxSequence(pau8ReceivedCoprocData + echo_wire::SEQUENCE, pTxSequence);
   *ppau8StartOfData = pau8ReceivedCoprocData + echo_wire::DATA;
   return TRUE;

@@ -28,8 +28,7 @@ inline constexpr std::size_t ECHO_BLOCK_HEADER_SIZE = echo_wire::DATA;
 
 // Decodes the echoed sequence (byte 4 on) into pTxSequence and points
 // *ppau8StartOfData at byte 38. Always TRUE.
-BOOLEAN S_DEMULTIPLEX_bExtractTxSequence(U8* pau8ReceivedCoprocData, TX_SEQUENCE* pTxSequence,
-                                         U8** ppau8StartOfData);
+BOOLEAN S_DEMULTIPLEX_bExtractTxSequence(U8* pau8ReceivedCoprocData, TX_SEQUENCE* pTxSequence, U8** ppau8StartOfData);
 
 // Copies a channel's noise and samples out of the block data: with
 // p = pau8StartOfData + u8Channel, u16NoiseSamples bytes from p to pau8Noise

@@ -74,7 +74,6 @@ int nIndex[NUMBER_OF_BEAMS];
 BOOLEAN m_bUseEngergyAbvThreshold = TRUE;  // written by the process task only
 BOOLEAN s_bIceMode = FALSE;                // written by the history's thread; one byte, read once per call
 
-
 float metres_per_microsecond() { return static_cast<float>(g_u32SpeedOfSoundInWater) * 5e-7f; }
 
 U32 depth_metres_of(U32 microseconds) {
@@ -166,14 +165,16 @@ U32 u32DecideDepth(TARGETCANDIDATE* list, U32 count, PING_DESCRIPTOR* p, U32 s4,
 
 const std::array<U32, 256> g_pu32AntiLogTable = kPower;
 const std::array<U32, 256> PU32_ANTI_LOG_TABLE_AMP = kAmplitude;
-const std::array<U16, 22> u16StandardDepthRangesFeet = {6,   10,  16,  20,  30,  40,  60,  80,  100,  120,  160,
+const std::array<U16, 22> u16StandardDepthRangesFeet = {6,   10,  16,  20,  30,  40,  60,  80,   100,  120,  160,
                                                         200, 240, 320, 400, 480, 600, 800, 1000, 1200, 1500, 1875};
-const std::array<U16, 24> u16StandardDepthRangesMetres = {2,  4,  6,  8,   10,  12,  16,  20,  24,  30,  40,  50,
+const std::array<U16, 24> u16StandardDepthRangesMetres = {2,  4,  6,   8,   10,  12,  16,  20,  24,  30,  40,  50,
                                                           60, 80, 100, 120, 160, 200, 240, 280, 300, 400, 500, 625};
-const std::array<U16, 20> u16StandardDepthRangesFathoms = {2,  3,  5,  8,  10, 15,  20,  25,  30,  35,
+const std::array<U16, 20> u16StandardDepthRangesFathoms = {2,  3,  5,  8,  10,  15,  20,  25,  30,  35,
                                                            40, 60, 70, 90, 100, 120, 160, 200, 250, 315};
 
-void S_DEPTH_vSetEnergyCriteriaFlag(BOOLEAN bEngeryAboveThreshold) { m_bUseEngergyAbvThreshold = bEngeryAboveThreshold; }
+void S_DEPTH_vSetEnergyCriteriaFlag(BOOLEAN bEngeryAboveThreshold) {
+  m_bUseEngergyAbvThreshold = bEngeryAboveThreshold;
+}
 void S_DEPTH_vSetIceMode(BOOLEAN bIceMode) { s_bIceMode = bIceMode; }
 
 U16 S_DEPTH_u16SelectDepthRange(U16 d, UNIT_TYPE units) {

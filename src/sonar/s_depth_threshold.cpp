@@ -13,7 +13,7 @@ constexpr U32 kWindowPlaces = 25;
 constexpr U32 kMedianPlace = 12;
 constexpr U8 kFloor = 10;
 
-U8 u8Array2018[31];  // window of the depth-dependent builder
+U8 u8Array2018[31];   // window of the depth-dependent builder
 U8 u8ArrayFixed[31];  // window of the fixed-window builder
 
 U8 clamp_u8(S32 v) { return static_cast<U8>(std::clamp<S32>(v, 0, 255)); }
@@ -74,7 +74,8 @@ void S_DEPTH_vMedianThresholdDepthDep2018b(const PING_DESCRIPTOR* p, U8* thr, co
 
   S32 skip = 10, half = 120, length = 250, step = 20, prev = 120, t = 140;
   while (t < n - half) {
-    const U8 v = std::max(window_median(u8Array2018, D, static_cast<U32>(t - half), static_cast<U32>(skip), un), kFloor);
+    const U8 v =
+        std::max(window_median(u8Array2018, D, static_cast<U32>(t - half), static_cast<U32>(skip), un), kFloor);
     thr[t] = v;
     interpolate(thr, prev, t, step);
     if (t < n / 2) {
@@ -154,7 +155,9 @@ void S_DEPTH_vMedianThreshold(const PING_DESCRIPTOR* p, U8* thr, const U8* D) {
 
   // The lines run between the window values, or between the raw medians
   // when they are scaled (each point of the line is then scaled itself).
-  const auto basis_of = [scaled, &value_of](S32 median) { return scaled ? median : static_cast<S32>(value_of(median)); };
+  const auto basis_of = [scaled, &value_of](S32 median) {
+    return scaled ? median : static_cast<S32>(value_of(median));
+  };
   S32 prevCentre = -1;
   S32 prevMedian = basis_of(firstMedian);
   U8 last = first;

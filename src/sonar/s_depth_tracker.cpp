@@ -122,8 +122,7 @@ U32 S_DEPTH_u32MedianFind(BottomTracker2018* t) {
   return tmp[5];
 }
 
-U8 S_DEPTH_u8DepthAlgorithmsWindowTest2018(TARGETCANDIDATE* c, const PING_DESCRIPTOR* p, U32 n,
-                                           BottomTracker2018* T) {
+U8 S_DEPTH_u8DepthAlgorithmsWindowTest2018(TARGETCANDIDATE* c, const PING_DESCRIPTOR* p, U32 n, BottomTracker2018* T) {
   if (n == 0) return 255;
   for (U32 i = 0; i < n; ++i) {
     if (c[i].u32StartIndex > 16) c[i].u32PeakIndex = S_DEPTH_u32RefinePeakLocation(c, p, static_cast<U8>(i));

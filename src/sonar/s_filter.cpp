@@ -59,8 +59,8 @@ void vFilterSonarData(PING_DESCRIPTOR* p, U32* pu32NoiseCutoff) {
     if (v != 0) {
       const S32 noise = p->u8NoiseLevel;
       const S32 peak = p->u8PeakNoiseLevel;
-      const S32 target = static_cast<S32>(static_cast<float>(noise) + static_cast<float>(peak - noise) * 0.02f *
-                                                                        static_cast<float>(v));
+      const S32 target = static_cast<S32>(static_cast<float>(noise) +
+                                          static_cast<float>(peak - noise) * 0.02f * static_cast<float>(v));
       const S32 d = static_cast<S32>(static_cast<float>(target) - s_fPreviousNoiseCutoff[beam]);
       S32 step;
       float gain;
@@ -96,7 +96,9 @@ void vFilterSonarData(PING_DESCRIPTOR* p, U32* pu32NoiseCutoff) {
   }
 }
 
-void S_FILTER_vInitExponentialAverageData() { std::memset(s_u8ExponentialAverageData, 0, sizeof s_u8ExponentialAverageData); }
+void S_FILTER_vInitExponentialAverageData() {
+  std::memset(s_u8ExponentialAverageData, 0, sizeof s_u8ExponentialAverageData);
+}
 
 void S_FILTER_vGetExponentialAverageData(U32 n, BEAM Beam, const U8* in, U8* out, U8 F) {
   if (in == nullptr || out == nullptr || F <= 1 || n == 0 || Beam >= NUMBER_OF_BEAMS) return;

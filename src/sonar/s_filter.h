@@ -17,10 +17,10 @@
 // The process task's settings the filter stage reads (and, for the average
 // switch, rewrites). Touched in the process task's thread only.
 struct SONAR_FILTER_SETTINGS {
-  U32 u32NoiseFilterValue = 0;     // strength: 0, 25 or 75
-  U32 u32NoiseFilterMenu = 25;     // "SSNF" as set
-  BOOLEAN bMinFilter = FALSE;      // ice mode: the minimum variant of the 2-of-2 filter
-  U32 u32ExpAverageFactor = 3;     // "SEAF"
+  U32 u32NoiseFilterValue = 0;       // strength: 0, 25 or 75
+  U32 u32NoiseFilterMenu = 25;       // "SSNF" as set
+  BOOLEAN bMinFilter = FALSE;        // ice mode: the minimum variant of the 2-of-2 filter
+  U32 u32ExpAverageFactor = 3;       // "SEAF"
   BOOLEAN bExpAverageSelect = TRUE;  // "SEAS"
 };
 SONAR_FILTER_SETTINGS& S_FILTER_sSettings();

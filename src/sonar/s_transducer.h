@@ -60,25 +60,25 @@ using TRANSDUCER_NAME = const char* const[TRANSDUCER_NAME_LANGUAGES];
 
 // How the ping task pings a selected transducer.
 enum PING_CYCLE : U8 {
-  PING_CYCLE_NONE = 0,           // nothing it can ping: the task idles
-  PING_CYCLE_2D,                 // the 2D ping of its own
-  PING_CYCLE_VEXA,               // the combined imaging cycle
-  PING_CYCLE_SIDE_IMAGING,       // the side-imaging cycle
-  PING_CYCLE_360_SIMULATED,      // the side-imaging cycle, in simulation and point of sale only
+  PING_CYCLE_NONE = 0,       // nothing it can ping: the task idles
+  PING_CYCLE_2D,             // the 2D ping of its own
+  PING_CYCLE_VEXA,           // the combined imaging cycle
+  PING_CYCLE_SIDE_IMAGING,   // the side-imaging cycle
+  PING_CYCLE_360_SIMULATED,  // the side-imaging cycle, in simulation and point of sale only
 };
 
 // How an echo on the down channel is told 200 kHz from low frequency.
 enum ECHO_BANDS : U8 {
-  ECHO_BANDS_FIXED = 0,          // split at 130 kHz; frequencies at 75, 130 and 250 kHz
-  ECHO_BANDS_BY_CHIRP_LIMITS,    // split by the high CHIRP band's limits
-  ECHO_BANDS_LOW_ONLY,           // every down echo is low frequency
+  ECHO_BANDS_FIXED = 0,        // split at 130 kHz; frequencies at 75, 130 and 250 kHz
+  ECHO_BANDS_BY_CHIRP_LIMITS,  // split by the high CHIRP band's limits
+  ECHO_BANDS_LOW_ONLY,         // every down echo is low frequency
 };
 
 // Which band the second (low) channel of a CHIRP ping takes.
 enum CHIRP_SECOND_BAND : U8 {
-  CHIRP_SECOND_LOW = 0,          // the low band (or the medium one for CHIRP type 14)
-  CHIRP_SECOND_MEDIUM,           // the medium band (or the low one for CHIRP type 14)
-  CHIRP_SECOND_455KHZ,           // the 455 kHz band, whatever the CHIRP type
+  CHIRP_SECOND_LOW = 0,  // the low band (or the medium one for CHIRP type 14)
+  CHIRP_SECOND_MEDIUM,   // the medium band (or the low one for CHIRP type 14)
+  CHIRP_SECOND_455KHZ,   // the 455 kHz band, whatever the CHIRP type
 };
 
 // The set of imaging band defaults the ping task registers.
@@ -87,8 +87,8 @@ enum IMAGING_LIMITS : U8 {
   IMAGING_LIMITS_WIDE_DI,
   IMAGING_LIMITS_WIDE_MEGA,
   IMAGING_LIMITS_WIDE_MEGA_III,
-  IMAGING_LIMITS_WIDE_DI_455,    // no 800 kHz down-imaging band
-  IMAGING_LIMITS_WIDE_SI_455,    // no 800 kHz band at all
+  IMAGING_LIMITS_WIDE_DI_455,  // no 800 kHz down-imaging band
+  IMAGING_LIMITS_WIDE_SI_455,  // no 800 kHz band at all
 };
 
 // A band's bounds in kHz; 0 is no bound.
@@ -116,24 +116,24 @@ struct TRANSDUCER_SPECIFICS {
   const char* pFrequencies = "";
   const TRANSDUCER_NAME* pString = nullptr;
   U32 u32BeamsSupported = 0;
-  BOOLEAN bSideImaging = FALSE;         // side-imaging beams (imaging gain, S_TRANSDUCER_bIsSideImaging)
-  BOOLEAN bDownImaging = FALSE;         // a down-imaging beam (imaging gain, depth rules, best depth)
+  BOOLEAN bSideImaging = FALSE;                  // side-imaging beams (imaging gain, S_TRANSDUCER_bIsSideImaging)
+  BOOLEAN bDownImaging = FALSE;                  // a down-imaging beam (imaging gain, depth rules, best depth)
   BOOLEAN bDownImagingDepthFromSamples = FALSE;  // best depth may read its down-imaging samples
-  BOOLEAN bModelTransducer = FALSE;     // counted as the unit's own besides the default one
-  BOOLEAN bCone = FALSE;                // cone angle sets its high CHIRP band
-  BOOLEAN bSingleChannelPing = FALSE;   // pinged on one channel
-  BOOLEAN bLowFrequencyOnly = FALSE;    // no 200 kHz channel: the low one is sent and read in its place
-  BOOLEAN bDownImagingChannel = FALSE;  // echoes on the down-imaging transmit channel are its own
+  BOOLEAN bModelTransducer = FALSE;              // counted as the unit's own besides the default one
+  BOOLEAN bCone = FALSE;                         // cone angle sets its high CHIRP band
+  BOOLEAN bSingleChannelPing = FALSE;            // pinged on one channel
+  BOOLEAN bLowFrequencyOnly = FALSE;             // no 200 kHz channel: the low one is sent and read in its place
+  BOOLEAN bDownImagingChannel = FALSE;           // echoes on the down-imaging transmit channel are its own
   PING_CYCLE ePingCycle = PING_CYCLE_NONE;
   ECHO_BANDS eEchoBands = ECHO_BANDS_FIXED;
-  CHIRP_BOUNDS ChirpHigh{};             // bounds of the high CHIRP band (cone and ice: by cone or rejection)
-  CHIRP_BOUNDS ChirpLow{};              // bounds of the low CHIRP band
-  CHIRP_BOUNDS ChirpMedium{};           // bounds of the medium CHIRP band
-  U16 u16ChirpHighStart = 175;          // the "SCHL" default, kHz
+  CHIRP_BOUNDS ChirpHigh{};     // bounds of the high CHIRP band (cone and ice: by cone or rejection)
+  CHIRP_BOUNDS ChirpLow{};      // bounds of the low CHIRP band
+  CHIRP_BOUNDS ChirpMedium{};   // bounds of the medium CHIRP band
+  U16 u16ChirpHighStart = 175;  // the "SCHL" default, kHz
   CHIRP_SECOND_BAND eChirpSecondBand = CHIRP_SECOND_LOW;
   IMAGING_LIMITS eImagingLimits = IMAGING_LIMITS_STANDARD;
-  BOOLEAN bScaledMedians = FALSE;       // reads hot: the bottom threshold's medians are scaled down
-  U8 u8ExtraTxCycles = 0;               // added to the 200 kHz transmit cycles
+  BOOLEAN bScaledMedians = FALSE;                          // reads hot: the bottom threshold's medians are scaled down
+  U8 u8ExtraTxCycles = 0;                                  // added to the 200 kHz transmit cycles
   TRANSDUCER_ECHO_SCALE eEchoScale = ECHO_SCALE_STANDARD;  // fish thresholds and grey-scale clips
 };
 

@@ -55,11 +55,16 @@ BEAM_GROUP group_of(U32 t) {
 
 CHOICES chirp_choices(BEAM_GROUP g) {
   switch (g) {
-    case GROUP_83: return choices(kChirpMedHigh, kChirpMedHighValues);
-    case GROUP_50: return choices(kChirpLowHigh, kChirpLowHighValues);
-    case GROUP_15: return choices(kChirpHigh455, kChirpHigh455Values);
-    case GROUP_23: return choices(kChirpLowMed, kChirpLowMedValues);
-    default: return {nullptr, nullptr, 0};
+    case GROUP_83:
+      return choices(kChirpMedHigh, kChirpMedHighValues);
+    case GROUP_50:
+      return choices(kChirpLowHigh, kChirpLowHighValues);
+    case GROUP_15:
+      return choices(kChirpHigh455, kChirpHigh455Values);
+    case GROUP_23:
+      return choices(kChirpLowMed, kChirpLowMedValues);
+    default:
+      return {nullptr, nullptr, 0};
   }
 }
 
@@ -199,7 +204,8 @@ void S_TRANSDUCER_vUpdateBeamSelect(U8 u8Transducer) {
   if (g == GROUP_50) vMenu50kHzSensitivity(TRUE);
   if (chirpOn) {
     const CHOICES c = chirp_choices(g);
-    if (c.count != 0) main_selector(&CHIRP_Display_Frequency_2D, &Sonar_Tab, MENU_BEAM_SELECT, FOURCC("SCFT"), c, M_BASIC);
+    if (c.count != 0)
+      main_selector(&CHIRP_Display_Frequency_2D, &Sonar_Tab, MENU_BEAM_SELECT, FOURCC("SCFT"), c, M_BASIC);
   } else if (g == GROUP_83) {
     register_display_frequency(choices(k83Dual, kDualValues));
   } else if (g == GROUP_50) {

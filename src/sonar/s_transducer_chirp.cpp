@@ -83,8 +83,8 @@ constexpr PAIR kIce1521Pair = {{&Ice1521_Start, MENU_CHIRP_ICE_15_21_FREQ_LOW, F
                                {&Ice1521_End, MENU_CHIRP_ICE_15_21_FREQ_HIGH, FOURCC("SCF6")}};
 constexpr PAIR kFullPair = {{&Full_Start, MENU_CHIRP_ICE_15_21_FREQ_LOW, FOURCC("SCF5")},
                             {&Full_End, MENU_CHIRP_ICE_15_21_FREQ_HIGH, FOURCC("SCF6")}};
-constexpr PAIR k2DPairs[] = {kLowPair, kMediumPair, kHighPair, k455Pair, kIce15Pair, kIce21Pair, kIce1521Pair,
-                             kFullPair};
+constexpr PAIR k2DPairs[] = {kLowPair,   kMediumPair, kHighPair,    k455Pair,
+                             kIce15Pair, kIce21Pair,  kIce1521Pair, kFullPair};
 
 constexpr PAIR kDI455 = {{&DI455_Start, MENU_CHIRP_IMAG_455_FREQ_LOW, FOURCC("SC4L")},
                          {&DI455_End, MENU_CHIRP_IMAG_455_FREQ_HIGH, FOURCC("SC4U")}};
@@ -136,8 +136,8 @@ const IMAGING_LIMITS_SET& imaging_limits() { return super_user() ? kImagingSuper
 
 void add_pair(const PAIR& p, MENU_TITLE subMenu, const MENU_LIMITS* limits, MENU_USER_LEVEL level) {
   for (const SLIDER& s : {p.start, p.end}) {
-    U_MENU_bRegisterSubMenuSliderMenu(s.title, subMenu, nullptr, s.priority, s.item, limits, nullptr, nullptr,
-                                      nullptr, level);
+    U_MENU_bRegisterSubMenuSliderMenu(s.title, subMenu, nullptr, s.priority, s.item, limits, nullptr, nullptr, nullptr,
+                                      level);
   }
 }
 void remove_pair(const PAIR& p, MENU_TITLE subMenu) {
@@ -145,8 +145,7 @@ void remove_pair(const PAIR& p, MENU_TITLE subMenu) {
   U_MENU_bUnregisterSubMenuItem(subMenu, p.end.title);
 }
 void add_sub_menu(MENU_TITLE subMenu, MENU_PRIORITY priority) {
-  U_MENU_bRegisterSubMenuSubMenu(subMenu, &CHIRP_Config, nullptr, priority, nullptr, nullptr, nullptr, 0,
-                                 M_ADVANCED);
+  U_MENU_bRegisterSubMenuSubMenu(subMenu, &CHIRP_Config, nullptr, priority, nullptr, nullptr, nullptr, 0, M_ADVANCED);
 }
 
 void remove_2d_spectrum() {
@@ -231,9 +230,15 @@ void S_TRANSDUCER_vChirpConfigReset() {
     write_band("SCF5", "SCF6", 150, 220);
     if (t != ICE_TRANSDUCER || rejection == 0) {
       switch (fetch_or("SICA", 0)) {
-        case 1: write_band("SCHL", "SCHU", 140, 200); break;
-        case 2: write_band("SCHL", "SCHU", 180, 240); break;
-        default: write_band("SCHL", "SCHU", 150, 220); break;
+        case 1:
+          write_band("SCHL", "SCHU", 140, 200);
+          break;
+        case 2:
+          write_band("SCHL", "SCHU", 180, 240);
+          break;
+        default:
+          write_band("SCHL", "SCHU", 150, 220);
+          break;
       }
     } else {
       sonar_svc::update_u32(FOURCC("SCFE"), 1, P_NORMAL);
@@ -265,13 +270,12 @@ void vMenuChirpConfig(BOOLEAN bEnable) {
   const bool capableDI = composite_mode() ? capableSI : fetch_flag("SCIC");
   const U32 t = fetch_or("SSTS", 0);
   const U32 module = fetch_or("SSMS", 0);
-  sonar_svc::log("[%d]%s: bChirpCapable2D %d, bChirpCapableDI %d, bChirpCapableSI %d\n", __LINE__, __func__,
-                 capable2D, capableDI, capableSI);
+  sonar_svc::log("[%d]%s: bChirpCapable2D %d, bChirpCapableDI %d, bChirpCapableSI %d\n", __LINE__, __func__, capable2D,
+                 capableDI, capableSI);
   if (bEnable && S_TRANSDUCER_eInterferenceRejection() == IR_Setting_Off && (capable2D || capableDI || capableSI)) {
     if (s_bChirpConfigMenuRegistered) return;
     sonar_svc::log("[%d]%s: setup config config menu\n", __LINE__, __func__);
-    U_MENU_bRegisterMainSubMenu(&CHIRP_Config, &Setup_Tab, MENU_CHIRP_CONFIG, nullptr, nullptr, nullptr, 0,
-                                M_ADVANCED);
+    U_MENU_bRegisterMainSubMenu(&CHIRP_Config, &Setup_Tab, MENU_CHIRP_CONFIG, nullptr, nullptr, nullptr, 0, M_ADVANCED);
     S_TRANSDUCER_vUpdateChirpImagingDIFreqMenu(t);
     S_TRANSDUCER_vUpdateChirpImagingSIFreqMenu(t);
     S_TRANSDUCER_vUpdateChirpImaging360FreqMenu(module);
@@ -394,7 +398,8 @@ void S_TRANSDUCER_vUpdateChirpImagingDIFreqMenu(U32 t) {
                                  nullptr, nullptr, nullptr, 0, M_ADVANCED);
   add_pair(kDI455, &CHIRP_Imaging_DI_Spectrum, l.l455, M_ADVANCED);
   if (t != 33) add_pair(kDI800, &CHIRP_Imaging_DI_Spectrum, l.l800, M_ADVANCED);
-  if (is_one_of(t, {26, 28, 30, 31, 33, 35, 36, 37})) add_pair(kDIVexa, &CHIRP_Imaging_DI_Spectrum, l.l1200, M_ADVANCED);
+  if (is_one_of(t, {26, 28, 30, 31, 33, 35, 36, 37}))
+    add_pair(kDIVexa, &CHIRP_Imaging_DI_Spectrum, l.l1200, M_ADVANCED);
 }
 
 void S_TRANSDUCER_vUpdateChirpImagingSIFreqMenu(U32 t) {
@@ -484,8 +489,8 @@ U32 imaging_menu_transducer(U32 t) { return is_one_of(t, {26, 31, 36, 37}) ? 10 
 void vMenuDIFrequency(U32 t) {
   const bool composite = composite_mode();
   bool chirp = fetch_flag("SCIC") && fetch_flag("SCIE");
-  sonar_svc::log("[%d]%s: bChirpCapable %d, bChirpMode %d, bCompositeMode %d\n", __LINE__, __func__,
-                 fetch_flag("SCIC"), fetch_flag("SCIE"), composite);
+  sonar_svc::log("[%d]%s: bChirpCapable %d, bChirpMode %d, bCompositeMode %d\n", __LINE__, __func__, fetch_flag("SCIC"),
+                 fetch_flag("SCIE"), composite);
   const U32 second = fetch_or("YST3", 0);
   for (MENU_TITLE title : {&Imaging_CHIRP_Display_Frequency, &Imaging_Display_Frequency, &DI_Display_Frequency,
                            &DI_CHIRP_Display_Frequency}) {
@@ -523,8 +528,8 @@ void vMenuDIFrequency(U32 t) {
 void vMenuSIFrequency(U32 t) {
   const bool composite = composite_mode();
   const bool chirp = fetch_flag("SCJC") && fetch_flag("SCJE");
-  sonar_svc::log("[%d]%s: bChirpCapable %d, bChirpMode %d, bCompositeMode %d\n", __LINE__, __func__,
-                 fetch_flag("SCJC"), fetch_flag("SCJE"), composite);
+  sonar_svc::log("[%d]%s: bChirpCapable %d, bChirpMode %d, bCompositeMode %d\n", __LINE__, __func__, fetch_flag("SCJC"),
+                 fetch_flag("SCJE"), composite);
   for (MENU_TITLE title : {&Imaging_CHIRP_Display_Frequency, &Imaging_Display_Frequency, &SI_Display_Frequency,
                            &SI_CHIRP_Display_Frequency}) {
     U_MENU_bUnregisterMainMenuItem(title, &Sonar_Tab);
@@ -542,10 +547,9 @@ void vMenuSIFrequency(U32 t) {
     s_sSIChoices = c;
     MENU_TITLE title = composite ? (chirp ? &Imaging_CHIRP_Display_Frequency : &Imaging_Display_Frequency)
                                  : (chirp ? &SI_CHIRP_Display_Frequency : &SI_Display_Frequency);
-    U_MENU_bRegisterMainSelectorMenu(title, &Sonar_Tab,
-                                     composite ? MENU_IMAGING_FREQUENCY_SELECT : MENU_SI_IMAGING_FREQUENCY_SELECT,
-                                     FOURCC("SSIF"), s_sSIChoices.count, s_sSIChoices.texts, s_sSIChoices.values,
-                                     M_BASIC);
+    U_MENU_bRegisterMainSelectorMenu(
+        title, &Sonar_Tab, composite ? MENU_IMAGING_FREQUENCY_SELECT : MENU_SI_IMAGING_FREQUENCY_SELECT, FOURCC("SSIF"),
+        s_sSIChoices.count, s_sSIChoices.texts, s_sSIChoices.values, M_BASIC);
   }
   S_TRANSDUCER_vUpdateChirpImagingSIFreqMenu(imaging_menu_transducer(t));
 }

@@ -28,63 +28,116 @@ U8 u8TransducersInList = 0;
 
 }  // namespace
 
-#define ROWS_LOW_83(id)                                                                                        \
-  {id, vViewDualBeamScreen}, {id, vMenuBeam83kHzSelect}, {id, vMenu83kHzSensitivity}, {id, vSetLFBeam83kHz},   \
-      {id, vMenuLowerRange1875ft}, {id, vMenuUpperRange1875ft}, {id, vMenuNoiseFilter}
-#define ROWS_LOW_50(id)                                                                                        \
-  {id, vViewDualBeamScreen}, {id, vMenuBeam50kHzSelect}, {id, vMenu50kHzSensitivity}, {id, vSetLFBeam50kHz},   \
-      {id, vMenuLowerRange1875ft}, {id, vMenuUpperRange1875ft}, {id, vMenuNoiseFilter}
-#define ROWS_DOWN_IMAGING(id)                                                                                  \
-  {id, vViewDualBeamScreen}, {id, vMenuBeam200kHzSelect}, {id, vMenuLowerRange1875ft},                        \
-      {id, vMenuUpperRange1875ft}, {id, vMenuNoiseFilter}
-#define ROWS_WIDE_CHIRP(id)                                                                                    \
-  {id, vMenuDisplaySpectrumSelect}, {id, vMenuLowerRange1000ft}, {id, vMenuUpperRange1000ft},                 \
-      {id, vMenuNoiseFilter}
+#define ROWS_LOW_83(id)                                                                                      \
+  {id, vViewDualBeamScreen}, {id, vMenuBeam83kHzSelect}, {id, vMenu83kHzSensitivity}, {id, vSetLFBeam83kHz}, \
+      {id, vMenuLowerRange1875ft}, {id, vMenuUpperRange1875ft}, {                                            \
+    id, vMenuNoiseFilter                                                                                     \
+  }
+#define ROWS_LOW_50(id)                                                                                      \
+  {id, vViewDualBeamScreen}, {id, vMenuBeam50kHzSelect}, {id, vMenu50kHzSensitivity}, {id, vSetLFBeam50kHz}, \
+      {id, vMenuLowerRange1875ft}, {id, vMenuUpperRange1875ft}, {                                            \
+    id, vMenuNoiseFilter                                                                                     \
+  }
+#define ROWS_DOWN_IMAGING(id)                                                                                         \
+  {id, vViewDualBeamScreen}, {id, vMenuBeam200kHzSelect}, {id, vMenuLowerRange1875ft}, {id, vMenuUpperRange1875ft}, { \
+    id, vMenuNoiseFilter                                                                                              \
+  }
+#define ROWS_WIDE_CHIRP(id) \
+  {id, vMenuDisplaySpectrumSelect}, {id, vMenuLowerRange1000ft}, {id, vMenuUpperRange1000ft}, { id, vMenuNoiseFilter }
 
 const TRANSDUCER_EVENT TransducerDataBase[NUMBER_OF_TRANSDUCER_EVENTS] = {
     // 0-29: every transducer.
-    {ALL, vView2D}, {ALL, vView2DZoom}, {ALL, vViewVexaDigits}, {ALL, vViewCircularFlasher},
-    {ALL, vMenuChirpSelect}, {ALL, vMenuImagingChirpSelect}, {ALL, vMenuFrequencyLabel}, {ALL, vViewOverlayCombo},
-    {ALL, vMenuSensitivity}, {ALL, vMenuChartSpeed}, {ALL, vMenuFishAlarm}, {ALL, vMenuDepthAlarm},
-    {ALL, vMenuFishSensitivity}, {ALL, vMenuFishId}, {ALL, vMenuBottomView}, {ALL, vMenuSurfaceClutter},
-    {ALL, vMenuRTSWindow}, {ALL, vMenuDepthLines}, {ALL, vMenuWaterType}, {ALL, vMenuChirpConfig},
-    {ALL, vMenuDepthOffset}, {ALL, vMenu200kHzFrequency}, {ALL, vMenuLFFrequency}, {ALL, vMenuZoomWidthWindow},
-    {ALL, vMenuSuperUserExtras}, {ALL, vMenu2DSonarColors}, {ALL, vMenuColorIntensityBar},
-    {ALL, vMenuBottomLockZoom}, {ALL, vMenuTemperatureOverlay}, {ALL, vMenuDebugDepthLine},
+    {ALL, vView2D},
+    {ALL, vView2DZoom},
+    {ALL, vViewVexaDigits},
+    {ALL, vViewCircularFlasher},
+    {ALL, vMenuChirpSelect},
+    {ALL, vMenuImagingChirpSelect},
+    {ALL, vMenuFrequencyLabel},
+    {ALL, vViewOverlayCombo},
+    {ALL, vMenuSensitivity},
+    {ALL, vMenuChartSpeed},
+    {ALL, vMenuFishAlarm},
+    {ALL, vMenuDepthAlarm},
+    {ALL, vMenuFishSensitivity},
+    {ALL, vMenuFishId},
+    {ALL, vMenuBottomView},
+    {ALL, vMenuSurfaceClutter},
+    {ALL, vMenuRTSWindow},
+    {ALL, vMenuDepthLines},
+    {ALL, vMenuWaterType},
+    {ALL, vMenuChirpConfig},
+    {ALL, vMenuDepthOffset},
+    {ALL, vMenu200kHzFrequency},
+    {ALL, vMenuLFFrequency},
+    {ALL, vMenuZoomWidthWindow},
+    {ALL, vMenuSuperUserExtras},
+    {ALL, vMenu2DSonarColors},
+    {ALL, vMenuColorIntensityBar},
+    {ALL, vMenuBottomLockZoom},
+    {ALL, vMenuTemperatureOverlay},
+    {ALL, vMenuDebugDepthLine},
     // 30-32
-    {7, vMenuLowerRange1000ft}, {7, vMenuUpperRange1000ft}, {7, vMenuNoiseFilter},
+    {7, vMenuLowerRange1000ft},
+    {7, vMenuUpperRange1000ft},
+    {7, vMenuNoiseFilter},
     // 33-39
     ROWS_LOW_83(1),
     // 40-43
     ROWS_WIDE_CHIRP(29),
     // 44-47
-    {27, vMenuConeAngleSelect}, {27, vMenuInterferenceRejection}, {27, vMenuSonarFlasherZoom},
+    {27, vMenuConeAngleSelect},
+    {27, vMenuInterferenceRejection},
+    {27, vMenuSonarFlasherZoom},
     {27, vMenuSonarSimplified},
     // 48-49
-    {1, vMenuSonarFlasherZoom}, {1, vMenuSonarSimplified},
+    {1, vMenuSonarFlasherZoom},
+    {1, vMenuSonarSimplified},
     // 50-52
-    {27, vMenuLowerRange1875ft}, {27, vMenuUpperRange1875ft}, {27, vMenuNoiseFilter},
+    {27, vMenuLowerRange1875ft},
+    {27, vMenuUpperRange1875ft},
+    {27, vMenuNoiseFilter},
     // 53-59
     ROWS_LOW_83(24),
     // 60-63
-    {20, vSetLFBeam83kHz}, {20, vMenuLowerRange1875ft}, {20, vMenuUpperRange1875ft}, {20, vMenuNoiseFilter},
+    {20, vSetLFBeam83kHz},
+    {20, vMenuLowerRange1875ft},
+    {20, vMenuUpperRange1875ft},
+    {20, vMenuNoiseFilter},
     // 64-66
-    {21, vMenuLowerRange1875ft}, {21, vMenuUpperRange1875ft}, {21, vMenuNoiseFilter},
+    {21, vMenuLowerRange1875ft},
+    {21, vMenuUpperRange1875ft},
+    {21, vMenuNoiseFilter},
     // 67-72
-    {11, vViewDualBeamScreen}, {11, vMenuBeam83kHzSelect}, {11, vMenu83kHzSensitivity}, {11, vSetLFBeam83kHz},
-    {11, vMenuLowerRange240ft}, {11, vMenuUpperRange240ft},
+    {11, vViewDualBeamScreen},
+    {11, vMenuBeam83kHzSelect},
+    {11, vMenu83kHzSensitivity},
+    {11, vSetLFBeam83kHz},
+    {11, vMenuLowerRange240ft},
+    {11, vMenuUpperRange240ft},
     // 73-79
     ROWS_LOW_50(4),
     // 80-83
-    {19, vSetLFBeam50kHz}, {19, vMenuLowerRange1875ft}, {19, vMenuUpperRange1875ft}, {19, vMenuNoiseFilter},
+    {19, vSetLFBeam50kHz},
+    {19, vMenuLowerRange1875ft},
+    {19, vMenuUpperRange1875ft},
+    {19, vMenuNoiseFilter},
     // 84-90, 91-97, 98-104
-    ROWS_LOW_50(22), ROWS_LOW_50(8), ROWS_LOW_83(2),
+    ROWS_LOW_50(22),
+    ROWS_LOW_50(8),
+    ROWS_LOW_83(2),
     // 105-106
-    {3, vSetLFBeamNone}, {3, vMenuNoiseFilter},
+    {3, vSetLFBeamNone},
+    {3, vMenuNoiseFilter},
     // 107-111, 112-116, 117-121
-    ROWS_DOWN_IMAGING(15), ROWS_DOWN_IMAGING(17), ROWS_DOWN_IMAGING(18),
+    ROWS_DOWN_IMAGING(15),
+    ROWS_DOWN_IMAGING(17),
+    ROWS_DOWN_IMAGING(18),
     // 122-125, 126-129, 130-133, 134-137
-    ROWS_WIDE_CHIRP(28), ROWS_WIDE_CHIRP(30), ROWS_WIDE_CHIRP(35), ROWS_WIDE_CHIRP(33),
+    ROWS_WIDE_CHIRP(28),
+    ROWS_WIDE_CHIRP(30),
+    ROWS_WIDE_CHIRP(35),
+    ROWS_WIDE_CHIRP(33),
 };
 
 #undef ROWS_LOW_83
@@ -135,8 +188,8 @@ void vTransducerSelectMenu(BOOLEAN bEnable) {
   } else {
     set_list({1, 29, 4, 19, 20, 21, 22, 24});
   }
-  U_MENU_bRegisterMainSelectorMenu(&Connected_Transducer, &Sonar_Tab, MENU_TRANSDUCER_SELECT, item,
-                                   u8TransducersInList, s_apTransducerTexts, s_au32TransducerValues, M_BASIC);
+  U_MENU_bRegisterMainSelectorMenu(&Connected_Transducer, &Sonar_Tab, MENU_TRANSDUCER_SELECT, item, u8TransducersInList,
+                                   s_apTransducerTexts, s_au32TransducerValues, M_BASIC);
 }
 
 void S_TRANSDUCER_vEnable(U8 u8RequestedTransducer) {

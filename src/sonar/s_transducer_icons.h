@@ -15,10 +15,10 @@ enum SONAR_MENU_ICON : U32 {
   SONAR_ICON_PALETTE,
   SONAR_ICON_UPPER_RANGE,
   SONAR_ICON_LOWER_RANGE,
-  SONAR_ICON_FISH_OFF,       // Off_icon
-  SONAR_ICON_FISH_LRMS,      // LRMSfish_icon: large, medium and small fish
-  SONAR_ICON_FISH_LRM,       // LRMfish_icon: large and medium
-  SONAR_ICON_FISH_LR,        // LRfish_icon: large only
+  SONAR_ICON_FISH_OFF,   // Off_icon
+  SONAR_ICON_FISH_LRMS,  // LRMSfish_icon: large, medium and small fish
+  SONAR_ICON_FISH_LRM,   // LRMfish_icon: large and medium
+  SONAR_ICON_FISH_LR,    // LRfish_icon: large only
   SONAR_ICON_COUNT,
 };
 

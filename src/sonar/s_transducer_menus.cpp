@@ -88,12 +88,14 @@ constexpr MENU_LIMITS kLimits1To20[] = {limits_1_to(20.0f)};
 constexpr MENU_LIMITS kLimits1To40[] = {limits_1_to(40.0f)};
 
 // Depth items pass four entries: feet, metres, fathoms, then the U_NONE one.
-constexpr MENU_LIMITS kDepthOffsetLimits[] = {
-    {U_FEET, -10.0f, 10.0f, 0.1f}, {U_METRES, -3.0f, 3.0f, 0.1f}, {U_FATHOMS, -4.0f, 4.0f, 0.1f},
-    {U_NONE, 1.0f, 10.0f, 1.0f}};
-constexpr MENU_LIMITS kDepthAlarmLimits[] = {
-    {U_FEET, 0.0f, 100.0f, 1.0f}, {U_METRES, 0.0f, 30.0f, 0.5f}, {U_FATHOMS, 0.0f, 50.0f, 0.1f},
-    {U_NONE, 1.0f, 10.0f, 1.0f}};
+constexpr MENU_LIMITS kDepthOffsetLimits[] = {{U_FEET, -10.0f, 10.0f, 0.1f},
+                                              {U_METRES, -3.0f, 3.0f, 0.1f},
+                                              {U_FATHOMS, -4.0f, 4.0f, 0.1f},
+                                              {U_NONE, 1.0f, 10.0f, 1.0f}};
+constexpr MENU_LIMITS kDepthAlarmLimits[] = {{U_FEET, 0.0f, 100.0f, 1.0f},
+                                             {U_METRES, 0.0f, 30.0f, 0.5f},
+                                             {U_FATHOMS, 0.0f, 50.0f, 0.1f},
+                                             {U_NONE, 1.0f, 10.0f, 1.0f}};
 
 constexpr MENU_TITLE kNoiseTexts[] = {&Off, &Num_1, &Num_2, &Num_3, &Num_4};
 constexpr U32 kNoiseValues[] = {0, 25, 50, 75, 100};
@@ -159,8 +161,8 @@ void main_toggle(BOOLEAN bEnable, MENU_TITLE title, MENU_TITLE tab, MENU_PRIORIT
 }  // namespace
 
 void vMenuNoiseFilter(BOOLEAN bEnable) {
-  main_toggle(bEnable, &Noise_Filter, &Sonar_Tab, MENU_NOISE_FILTER, FOURCC("SSNF"),
-              choices(kNoiseTexts, kNoiseValues), M_ADVANCED);
+  main_toggle(bEnable, &Noise_Filter, &Sonar_Tab, MENU_NOISE_FILTER, FOURCC("SSNF"), choices(kNoiseTexts, kNoiseValues),
+              M_ADVANCED);
 }
 
 void vMenuDebugDepthLine(BOOLEAN bEnable) {
@@ -198,8 +200,7 @@ void vMenuFishId(BOOLEAN bEnable) {
 }
 
 void vMenuFrequencyLabel(BOOLEAN bEnable) {
-  main_toggle(bEnable, &Frequency_Label, &Sonar_Tab, MENU_SONAR_FREQ_LABEL, FOURCC("SCFB"), kOffOnChoices,
-              M_ADVANCED);
+  main_toggle(bEnable, &Frequency_Label, &Sonar_Tab, MENU_SONAR_FREQ_LABEL, FOURCC("SCFB"), kOffOnChoices, M_ADVANCED);
 }
 
 void vMenuBottomView(BOOLEAN bEnable) {
@@ -215,8 +216,8 @@ void vMenuBottomView(BOOLEAN bEnable) {
 void vMenuLFFrequency(BOOLEAN bEnable) {
   if (!super_user()) return;
   if (bEnable) {
-    U_MENU_bRegisterMainSliderMenu(&LF_Adj, &Sonar_Tab, MENU_LF_FREQUENCY, FOURCC("CSFL"), kLFLimits, nullptr,
-                                   nullptr, nullptr, M_BASIC);
+    U_MENU_bRegisterMainSliderMenu(&LF_Adj, &Sonar_Tab, MENU_LF_FREQUENCY, FOURCC("CSFL"), kLFLimits, nullptr, nullptr,
+                                   nullptr, M_BASIC);
   } else {
     U_MENU_bUnregisterMainMenuItem(&LF_Adj, &Sonar_Tab);
   }
@@ -243,8 +244,8 @@ void vMenuDepthOffset(BOOLEAN bEnable) {
 
 void vMenuDepthAlarm(BOOLEAN bEnable) {
   if (bEnable) {
-    U_MENU_bRegisterMainSliderMenu(&Depth_Alarm, &Alarms_Tab, MENU_DEPTH_ALARM, FOURCC("SSDA"), kDepthAlarmLimits,
-                                   &Off, nullptr, nullptr, M_BASIC);
+    U_MENU_bRegisterMainSliderMenu(&Depth_Alarm, &Alarms_Tab, MENU_DEPTH_ALARM, FOURCC("SSDA"), kDepthAlarmLimits, &Off,
+                                   nullptr, nullptr, M_BASIC);
   } else {
     U_MENU_bUnregisterMainMenuItem(&Depth_Alarm, &Alarms_Tab);
   }
@@ -331,8 +332,8 @@ void vMenuDisplaySpectrumSelect(BOOLEAN bEnable) {
 void vMenuSuperUserExtras(BOOLEAN bEnable) {
   if (bEnable) {
     if (!super_user()) return;
-    main_selector(&Transmit_Power, &Sonar_Tab, MENU_TRANSMIT_POWER, FOURCC("SSTP"),
-                  choices(kPowerTexts, kPowerValues), M_ADVANCED);
+    main_selector(&Transmit_Power, &Sonar_Tab, MENU_TRANSMIT_POWER, FOURCC("SSTP"), choices(kPowerTexts, kPowerValues),
+                  M_ADVANCED);
     U_MENU_bRegisterMainSliderMenu(&Transmit_Cycles, &Sonar_Tab, MENU_TRANSMIT_CYCLES, FOURCC("SSTC"),
                                    kTransmitCyclesLimits, &Auto, nullptr, nullptr, M_ADVANCED);
     U_MENU_bRegisterMainProgBarMenu(&WhiteLine_Level, &Sonar_Tab, MENU_WHITELINE_LEVEL, FOURCC("SSWF"),
@@ -360,8 +361,8 @@ void vMenuSuperUserExtras(BOOLEAN bEnable) {
 
 void sonar_menu::register_chirp_ir() {
   for (const VIEW_AND_SPLIT& p : All2DViews) {
-    hot_selector(&CHIRP_IR, nullptr, MENU_INTERFERENCE_REJECTION, FOURCC("SICR"), choices(kIrTexts, kIrValues),
-                 M_BASIC, p);
+    hot_selector(&CHIRP_IR, nullptr, MENU_INTERFERENCE_REJECTION, FOURCC("SICR"), choices(kIrTexts, kIrValues), M_BASIC,
+                 p);
   }
 }
 
@@ -484,8 +485,8 @@ void vMenuSensitivity(BOOLEAN bEnable) {
     } else {
       U_MENU_bRegisterHotProgBarMenu(&Sensitivity_2D, icon, MENU_SENSITIVITY, FOURCC("SSS2"), kLimits1To20, nullptr,
                                      nullptr, nullptr, M_BASIC, p.eView, p.eSplit);
-      U_MENU_bRegisterHotProgBarMenu(&Contrast_2D, icon, MENU_SONAR_2D_CONTRAST, FOURCC("S2SG"), kLimits1To40,
-                                     nullptr, nullptr, nullptr, M_BASIC, p.eView, p.eSplit);
+      U_MENU_bRegisterHotProgBarMenu(&Contrast_2D, icon, MENU_SONAR_2D_CONTRAST, FOURCC("S2SG"), kLimits1To40, nullptr,
+                                     nullptr, nullptr, M_BASIC, p.eView, p.eSplit);
     }
   }
 }

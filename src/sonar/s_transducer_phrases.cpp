@@ -2,11 +2,10 @@
 
 #include "sonar/s_transducer_menus.h"
 
-#define SONAR_DEFINE_PHRASE(name, english)                                                                      \
-  const ARRAY_OF_STRING_PTRS name = {english, english, english, english, english, english, english, english, \
-                                     english, english, english, english, english, english, english, english, \
-                                     english, english, english, english, english, english, nullptr, nullptr, \
-                                     nullptr, nullptr, nullptr};
+#define SONAR_DEFINE_PHRASE(name, english)                                                                            \
+  const ARRAY_OF_STRING_PTRS name = {english, english, english, english, english, english, english, english, english, \
+                                     english, english, english, english, english, english, english, english, english, \
+                                     english, english, english, english, nullptr, nullptr, nullptr, nullptr, nullptr};
 namespace sonar_text {
 SONAR_MENU_PHRASES(SONAR_DEFINE_PHRASE)
 }  // namespace sonar_text

@@ -37,10 +37,9 @@ struct DEPTH_CLASS {
   float fMaximumMetres;
 };
 
-constexpr DEPTH_CLASS k240ft = {
-    {{U_FEET, 0, 230, 1}, {U_METRES, 0, 72, 1}, {U_FATHOMS, 0, 38, 1}, {U_NONE, 1, 10, 1}},
-    {{U_FEET, 1, 240, 1}, {U_METRES, 0, 75, 1}, {U_FATHOMS, 0, 40, 1}, {U_NONE, 1, 10, 1}},
-    75.0f};
+constexpr DEPTH_CLASS k240ft = {{{U_FEET, 0, 230, 1}, {U_METRES, 0, 72, 1}, {U_FATHOMS, 0, 38, 1}, {U_NONE, 1, 10, 1}},
+                                {{U_FEET, 1, 240, 1}, {U_METRES, 0, 75, 1}, {U_FATHOMS, 0, 40, 1}, {U_NONE, 1, 10, 1}},
+                                75.0f};
 constexpr DEPTH_CLASS k1000ft = {
     {{U_FEET, 0, 990, 1}, {U_METRES, 0, 327, 1}, {U_FATHOMS, 0, 168, 1}, {U_NONE, 1, 10, 1}},
     {{U_FEET, 1, 1000, 1}, {U_METRES, 0, 330, 1}, {U_FATHOMS, 0, 170, 1}, {U_NONE, 1, 10, 1}},

@@ -31,8 +31,8 @@ DRAW_FUNCTION* history_draw(SONAR_HISTORY_DRAW e) {
 MENU_FUNCTION history_action(SONAR_HISTORY_ACTION e) {
   MENU_FUNCTION f = SONAR_hooks().historyMenuAction(e);
   if (f == nullptr && (s_u32MissingActionNoted.fetch_or(1u << e) & (1u << e)) == 0) {
-    sonar_svc::log("[%d]%s: the sonar history has no action %u; its menu line is not registered\n", __LINE__,
-                   __func__, static_cast<unsigned>(e));
+    sonar_svc::log("[%d]%s: the sonar history has no action %u; its menu line is not registered\n", __LINE__, __func__,
+                   static_cast<unsigned>(e));
   }
   return f;
 }
@@ -51,14 +51,30 @@ struct VIEW_ROW {
   FOURCHARID item, iceItem;
   U32 overlayUser;
 };
-constexpr VIEW_ROW k2D = {SONAR_VIEW_PRIORITY, SONAR_ICE_VIEW_PRIORITY, INFO_SONAR_VIEW_LAYER,
-                          HISTORY_DRAW_FULL_SCREEN_SONAR, FOURCC("SVSO"), FOURCC("SV14"), kOverlayUser};
-constexpr VIEW_ROW kZoom = {SONAR_ZOOM_VIEW_PRIORITY, SONAR_ZOOM_ICE_VIEW_PRIORITY, INFO_SONAR_ZOOM_VIEW_LAYER,
-                            HISTORY_DRAW_ZOOM_SONAR, FOURCC("SVSZ"), FOURCC("SV10"), kOverlayUser};
-constexpr VIEW_ROW kVexa = {VEXA_DIGIT_VIEW_PRIORITY, VEXA_DIGIT_ICE_VIEW_PRIORITY, INFO_VEXA_DIGIT_LAYER,
-                            HISTORY_DRAW_VEXA_DIGITS, FOURCC("SVBD"), FOURCC("SV15"), kOverlayUser};
-constexpr VIEW_ROW kDual = {SONAR_DUAL_BEAM_VIEW_PRIORITY, SONAR_DUAL_BEAM_ICE_VIEW_PRIORITY,
-                            INFO_DUAL_BEAM_VIEW_LAYER, HISTORY_DRAW_DUAL_BEAM, FOURCC("SVSS"), FOURCC("SV16"), 0};
+constexpr VIEW_ROW k2D = {
+    SONAR_VIEW_PRIORITY, SONAR_ICE_VIEW_PRIORITY, INFO_SONAR_VIEW_LAYER, HISTORY_DRAW_FULL_SCREEN_SONAR,
+    FOURCC("SVSO"),      FOURCC("SV14"),          kOverlayUser};
+constexpr VIEW_ROW kZoom = {SONAR_ZOOM_VIEW_PRIORITY,
+                            SONAR_ZOOM_ICE_VIEW_PRIORITY,
+                            INFO_SONAR_ZOOM_VIEW_LAYER,
+                            HISTORY_DRAW_ZOOM_SONAR,
+                            FOURCC("SVSZ"),
+                            FOURCC("SV10"),
+                            kOverlayUser};
+constexpr VIEW_ROW kVexa = {VEXA_DIGIT_VIEW_PRIORITY,
+                            VEXA_DIGIT_ICE_VIEW_PRIORITY,
+                            INFO_VEXA_DIGIT_LAYER,
+                            HISTORY_DRAW_VEXA_DIGITS,
+                            FOURCC("SVBD"),
+                            FOURCC("SV15"),
+                            kOverlayUser};
+constexpr VIEW_ROW kDual = {SONAR_DUAL_BEAM_VIEW_PRIORITY,
+                            SONAR_DUAL_BEAM_ICE_VIEW_PRIORITY,
+                            INFO_DUAL_BEAM_VIEW_LAYER,
+                            HISTORY_DRAW_DUAL_BEAM,
+                            FOURCC("SVSS"),
+                            FOURCC("SV16"),
+                            0};
 
 void overlay(LAYER_ID layer, LAYER_ID usedIn, U32 user) {
   if (DRAW_FUNCTION* info = readouts()) {

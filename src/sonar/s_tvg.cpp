@@ -83,8 +83,8 @@ void S_TVG_TvgRawSonar(PING_DESCRIPTOR* pPing, const U8* pu8RawData, U8* pu8Tvgd
   if (pPing == nullptr || pu8RawData == nullptr || pu8TvgdData == nullptr) return;
   const U32 n = pPing->u32NumberOfSamples < MAX_SAMPLES_PER_PING ? pPing->u32NumberOfSamples : MAX_SAMPLES_PER_PING;
   if (n == 0) return;
-  const U32 period = pPing->u32SamplePeriodMicroSeconds != 0 ? pPing->u32SamplePeriodMicroSeconds
-                                                             : SAMPLE_PERIOD_MICROSECONDS;
+  const U32 period =
+      pPing->u32SamplePeriodMicroSeconds != 0 ? pPing->u32SamplePeriodMicroSeconds : SAMPLE_PERIOD_MICROSECONDS;
   CurveWalk walk(S_TVG_pSelectCurve(pPing->u32TransmitFrequencyHertz), u32TvgScale);
   U32 i = 0;
 
@@ -117,8 +117,8 @@ void S_TVG_TvgRawSonar(PING_DESCRIPTOR* pPing, const U8* pu8RawData, U8* pu8Tvgd
 void S_TVG_ReverseTvgSonar(PING_DESCRIPTOR* pPing, const U8* pu8TvgdData, U8* pu8RawData) {
   if (pPing == nullptr || pu8RawData == nullptr || pu8TvgdData == nullptr) return;
   const U32 n = pPing->u32NumberOfSamples < MAX_SAMPLES_PER_PING ? pPing->u32NumberOfSamples : MAX_SAMPLES_PER_PING;
-  const U32 period = pPing->u32SamplePeriodMicroSeconds != 0 ? pPing->u32SamplePeriodMicroSeconds
-                                                             : SAMPLE_PERIOD_MICROSECONDS;
+  const U32 period =
+      pPing->u32SamplePeriodMicroSeconds != 0 ? pPing->u32SamplePeriodMicroSeconds : SAMPLE_PERIOD_MICROSECONDS;
   if (n == 0) return;
   CurveWalk walk(S_TVG_pSelectCurve(pPing->u32TransmitFrequencyHertz), 0);
   for (U32 i = 0; i < n; ++i) {

@@ -51,12 +51,11 @@ DRAW_FUNCTION* no_history_view(SONAR_HISTORY_DRAW) { return nullptr; }
 MENU_FUNCTION_PTR no_history_action(SONAR_HISTORY_ACTION) { return nullptr; }
 DRAW_FUNCTION* no_readouts() { return nullptr; }
 
-BOOLEAN transducer_detected() {
-  return (opt_fake_transducer.load() || H_COPROC_bCoprocessorReady()) ? TRUE : FALSE;
-}
+BOOLEAN transducer_detected() { return (opt_fake_transducer.load() || H_COPROC_bCoprocessorReady()) ? TRUE : FALSE; }
 
 BOOLEAN no_simulator(PING_DESCRIPTOR*) {
-  if (!s_bSimulatorNoted.exchange(true)) sonar_svc::log("T_N_PING: the sonar simulator is not built; no simulated pings\n");
+  if (!s_bSimulatorNoted.exchange(true))
+    sonar_svc::log("T_N_PING: the sonar simulator is not built; no simulated pings\n");
   return FALSE;
 }
 BOOLEAN no_imaging_cycle() {

@@ -19,22 +19,22 @@
 
 // The draw callbacks of the sonar views, which the sonar history owns.
 enum SONAR_HISTORY_DRAW : U32 {
-  HISTORY_DRAW_FULL_SCREEN_SONAR = 0,   // T_N_HISTORY_vDrawFullScreenSonar
-  HISTORY_DRAW_ZOOM_SONAR,              // T_N_HISTORY_vDrawZoomSonar
-  HISTORY_DRAW_VEXA_DIGITS,             // T_N_HISTORY_vDrawVexaDigitsScreenSonar
-  HISTORY_DRAW_DUAL_BEAM,               // T_N_HISTORY_vDrawDualBeamView
-  HISTORY_DRAW_CIRCULAR_FLASHER,        // T_N_HISTORY_vDrawCircularFlasher
-  HISTORY_DRAW_SONAR_FLASHER_SPLIT,     // T_N_HISTORY_vDrawSonarFlasherSplit
+  HISTORY_DRAW_FULL_SCREEN_SONAR = 0,     // T_N_HISTORY_vDrawFullScreenSonar
+  HISTORY_DRAW_ZOOM_SONAR,                // T_N_HISTORY_vDrawZoomSonar
+  HISTORY_DRAW_VEXA_DIGITS,               // T_N_HISTORY_vDrawVexaDigitsScreenSonar
+  HISTORY_DRAW_DUAL_BEAM,                 // T_N_HISTORY_vDrawDualBeamView
+  HISTORY_DRAW_CIRCULAR_FLASHER,          // T_N_HISTORY_vDrawCircularFlasher
+  HISTORY_DRAW_SONAR_FLASHER_SPLIT,       // T_N_HISTORY_vDrawSonarFlasherSplit
   HISTORY_DRAW_ZOOM_SONAR_FLASHER_SPLIT,  // T_N_HISTORY_vDrawZoomSonarFlasherSplit
   HISTORY_DRAW_COUNT,
 };
 
 // The menu actions of the sonar views, which the sonar history owns.
 enum SONAR_HISTORY_ACTION : U32 {
-  HISTORY_ACTION_ICE_FISHING = 0,  // T_N_HISTORY_vActionIceFishing
-  HISTORY_ACTION_OPEN_WATER,       // T_N_HISTORY_vActionOpenWater
+  HISTORY_ACTION_ICE_FISHING = 0,    // T_N_HISTORY_vActionIceFishing
+  HISTORY_ACTION_OPEN_WATER,         // T_N_HISTORY_vActionOpenWater
   HISTORY_ACTION_RESET_BOTTOM_ZOOM,  // T_N_HISTORY_vResetBottomZoom
-  HISTORY_ACTION_SHOW_CURSOR,      // T_N_HISTORY_vShowCursor
+  HISTORY_ACTION_SHOW_CURSOR,        // T_N_HISTORY_vShowCursor
   HISTORY_ACTION_COUNT,
 };
 
@@ -131,7 +131,7 @@ struct SONAR_HOOKS {
   BOOLEAN (*sideImagingCycle)();
 
   // ---- Stages of the process pipeline not built yet ----
-  void (*initDepthAlarms)();       // default: nothing to set up
+  void (*initDepthAlarms)();  // default: nothing to set up
 };
 
 // The table in force (never null).

@@ -20,8 +20,7 @@ namespace {
 // ---- The product's database table: the system database ----
 BOOLEAN db_fetch(FOURCHARID id, U32* value, BOOLEAN* valid) { return H_DATABASE_bFetchU32(id, value, valid, nullptr); }
 BOOLEAN db_update(FOURCHARID id, U32 value, U32 priority) { return H_DATABASE_bUpdateValueU32(id, value, priority); }
-BOOLEAN db_update_everything(FOURCHARID id, U32 value, U32 priority, U32 type, const char* const* texts,
-                             U32 timeout) {
+BOOLEAN db_update_everything(FOURCHARID id, U32 value, U32 priority, U32 type, const char* const* texts, U32 timeout) {
   return H_DATABASE_bUpdateEverythingU32(id, value, priority, static_cast<DATA_TYPE>(type), texts, timeout);
 }
 void db_read_or_set_default(FOURCHARID id, U32* value, U32 priority, U32 type) {
@@ -36,8 +35,8 @@ BOOLEAN db_subscribe(FOURCHARID id, U32 mailbox, BOOLEAN changed, BOOLEAN invali
 void db_send_all(U32 mailbox) { H_DATABASE_vSendMailboxAllRegisteredItems(static_cast<MBOX>(mailbox)); }
 void db_remove(FOURCHARID id) { H_DATABASE_vDeleteEntry(id); }
 
-const SONAR_DB_OPS kProductDb = {db_fetch,     db_update,    db_update_everything, db_read_or_set_default,
-                                 db_subscribe, db_send_all,  db_remove};
+const SONAR_DB_OPS kProductDb = {db_fetch,    db_update, db_update_everything, db_read_or_set_default, db_subscribe,
+                                 db_send_all, db_remove};
 
 std::atomic<const SONAR_DB_OPS*> s_db{&kProductDb};
 
@@ -91,9 +90,7 @@ BOOLEAN fetch_bool(FOURCHARID id, BOOLEAN* value, BOOLEAN* valid) {
 
 BOOLEAN update_u32(FOURCHARID id, U32 value, U32 priority) { return db().update(id, value, priority); }
 
-BOOLEAN update_float(FOURCHARID id, float value, U32 priority) {
-  return db().update(id, float_bits(value), priority);
-}
+BOOLEAN update_float(FOURCHARID id, float value, U32 priority) { return db().update(id, float_bits(value), priority); }
 
 BOOLEAN update_everything_u32(FOURCHARID id, U32 value, U32 priority, U32 dataType, const char* const* texts,
                               U32 timeoutSeconds) {
@@ -116,7 +113,6 @@ void send_all_registered(U32 mailbox) { db().sendAllRegistered(mailbox); }
 void remove_item(FOURCHARID id) {
   if (db().remove != nullptr) db().remove(id);
 }
-
 
 BOOLEAN model_is_ice() { return MODEL_bIceModel(); }
 

@@ -26,8 +26,8 @@ struct SONAR_DB_OPS {
   BOOLEAN (*fetch)(FOURCHARID id, U32* value, BOOLEAN* valid);
   // TRUE when the stored value differs from the one given (the write was refused).
   BOOLEAN (*update)(FOURCHARID id, U32 value, U32 priority);
-  BOOLEAN (*updateEverything)(FOURCHARID id, U32 value, U32 priority, U32 dataType, const char* const* texts,
-                              U32 timeoutSeconds);
+  BOOLEAN (*updateEverything)
+  (FOURCHARID id, U32 value, U32 priority, U32 dataType, const char* const* texts, U32 timeoutSeconds);
   // Existing item: returns its value in *value. Missing: creates it with *value.
   void (*readOrSetDefault)(FOURCHARID id, U32* value, U32 priority, U32 dataType);
   BOOLEAN (*subscribe)(FOURCHARID id, U32 mailbox, BOOLEAN onChanged, BOOLEAN onInvalid, BOOLEAN onUpdated);
@@ -67,7 +67,6 @@ void remove_item(FOURCHARID id);
 
 U32 float_bits(float f);
 float bits_float(U32 u);
-
 
 // ---- Model and units ----
 // TRUE when the unit's model is an ice-fishing model (MODEL_bIceModel).

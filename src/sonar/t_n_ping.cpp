@@ -78,8 +78,8 @@ U32 s_u32LastReportMs = 0;
 // What the last transmit request was built from.
 struct REQUEST_INPUTS {
   BEAM beamSelected;
-  U32 txPower;    // "SSTP"
-  U32 txCycles;   // "SSTC"
+  U32 txPower;   // "SSTP"
+  U32 txCycles;  // "SSTC"
   float depthToPing;
   float depthToListen;
   U8 bandwidth200;
@@ -183,8 +183,7 @@ void on_system_state(U32 n) {
     s_bSystemPinging.store(bShouldSystemPing());
     s_bBurnInMode = n == STATE_BURN_IN ? TRUE : FALSE;
   }
-  if (n == STATE_SIMULATION || n == STATE_POINT_OF_SALE ||
-      (!sfef && (n == STATE_BURN_IN || n == STATE_NORMAL_RUN))) {
+  if (n == STATE_SIMULATION || n == STATE_POINT_OF_SALE || (!sfef && (n == STATE_BURN_IN || n == STATE_NORMAL_RUN))) {
     s_bSystemPinging.store(bShouldSystemPing());
     U32 t = 0;
     if (sonar_svc::fetch_u32(FOURCC("SSTS"), &t)) settings().s_db_TransducerSelect = t;
@@ -364,9 +363,9 @@ U8 build_and_send(const REQUEST_INPUTS& in, U32 endHigh, U32 endLow) {
 
   MULTI_TX tx{};
   S_COPROC_vBuildTxSequenceForAllBeamsSingleTx(
-      &tx, cycles200, samples200, static_cast<U16>(in.startHigh), static_cast<U16>(endHigh), power, cyclesLF,
-      samplesLF, static_cast<U16>(in.startLow), static_cast<U16>(endLow), power, 0, 0, 0, 0, TXPOWER_AUTO, 0, 0, 0,
-      0, TXPOWER_AUTO, BOTH, in.transducer, s.s_bFlasherICEOn, in.noiseFilter);
+      &tx, cycles200, samples200, static_cast<U16>(in.startHigh), static_cast<U16>(endHigh), power, cyclesLF, samplesLF,
+      static_cast<U16>(in.startLow), static_cast<U16>(endLow), power, 0, 0, 0, 0, TXPOWER_AUTO, 0, 0, 0, 0,
+      TXPOWER_AUTO, BOTH, in.transducer, s.s_bFlasherICEOn, in.noiseFilter);
   T_N_PING_vSetCurrentTransducer(in.transducer);
   if (!in.simulate && gpu8NonCachedDataBlock != nullptr) {
     S_COPROC_vPackMultiTx(&tx, gpu8NonCachedDataBlock);
@@ -385,8 +384,8 @@ void report_circulation() {
   sonar_svc::fetch_u32(FOURCC("CSPT"), &period);
   const U32 out = s_u32DescriptorsOut.load();
   const ERC free = L_QUEUE_Inquire(Q_PING);
-  sonar_svc::log("[%d]%s: %u pings, ping period %u ms, %u descriptors in circulation (%d free)\n", __LINE__, kTask,
-                 n, period, out + static_cast<U32>(std::max<ERC>(free, 0)), static_cast<int>(free));
+  sonar_svc::log("[%d]%s: %u pings, ping period %u ms, %u descriptors in circulation (%d free)\n", __LINE__, kTask, n,
+                 period, out + static_cast<U32>(std::max<ERC>(free, 0)), static_cast<int>(free));
 }
 
 void vPing2D() {
@@ -450,14 +449,14 @@ void vPing2D() {
     now.lowerRangeFeet = lowerFeet;
     now.localChirp = c.bLocalChirpOn;
     if (c.bLocalChirpOn) {
-      const U32 limits[6] = {c.u32HighFreqLowLimit, c.u32HighFreqUpperLimit, c.u32LowFreqLowLimit,
-                             c.u32LowFreqUpperLimit, c.u32MedFreqLowLimit,  c.u32MedFreqUpperLimit};
+      const U32 limits[6] = {c.u32HighFreqLowLimit,  c.u32HighFreqUpperLimit, c.u32LowFreqLowLimit,
+                             c.u32LowFreqUpperLimit, c.u32MedFreqLowLimit,    c.u32MedFreqUpperLimit};
       std::copy(std::begin(limits), std::end(limits), std::begin(now.chirpLimits));
       now.chirpGain = c.u32ChirpGain;
     }
     now.noiseFilter = s.s_u8NoiseFilter;
-    const bool rebuild = !s_bLastBuildValid || !same_inputs(now, s_LastBuild, s.s_bFlasherICEOn) ||
-                         T_N_PING_bBadPing() || s_bLastTxFail;
+    const bool rebuild =
+        !s_bLastBuildValid || !same_inputs(now, s_LastBuild, s.s_bFlasherICEOn) || T_N_PING_bBadPing() || s_bLastTxFail;
     if (rebuild) {
       s_s8BeamSequenceSave = static_cast<S8>(build_and_send(now, endHigh, endLow));
       s_LastBuild = now;
@@ -510,7 +509,8 @@ void vPing2D() {
   }
   p->u8NoiseLevel = 0;
   p->u8PeakNoiseLevel = 0;
-  const U32 listenMs = static_cast<U32>(static_cast<U64>(p->u32NumberOfSamples) * p->u32SamplePeriodMicroSeconds / 1000);
+  const U32 listenMs =
+      static_cast<U32>(static_cast<U64>(p->u32NumberOfSamples) * p->u32SamplePeriodMicroSeconds / 1000);
   X_pingDataDirector(NETWORK_SONAR_PROCESS, p);
   report_circulation();
   svc_clock::sleep_ms(listenMs);
@@ -662,8 +662,7 @@ void T_N_PING_vLoopPass() {
   const U32 state = U_PING_eGetSystemState();
   {
     MutexGuard lock(RES_SONAR_SHARE);
-    simulate((settings().s_bSonarEnabled && state != STATE_SIMULATION && state != STATE_POINT_OF_SALE) ? FALSE
-                                                                                                       : TRUE);
+    simulate((settings().s_bSonarEnabled && state != STATE_SIMULATION && state != STATE_POINT_OF_SALE) ? FALSE : TRUE);
   }
   if (state == STATE_SIMULATION || state == STATE_POINT_OF_SALE) {
     MutexGuard lock(RES_SONAR_SHARE);

@@ -125,8 +125,8 @@ void T_N_PING_vModifyPingDepth(float* fDepthToPing, float* fDepthToListen) {
   if (!sonar_svc::fetch_float(FOURCC("IDEP"), &idep, &valid)) return;
   if (!(R > 0.0f) || !(idep > 0.0f) || !valid || !s.s_bFlasherICEOn) return;
   const U32 u = s.s_u32DepthUnits;
-  const bool automatic = (u == U_FEET || u == U_METRES || u == U_FATHOMS) &&
-                         T_N_PING_bAutoDepthRange(s.s_fMaximumDepth, u);
+  const bool automatic =
+      (u == U_FEET || u == U_METRES || u == U_FATHOMS) && T_N_PING_bAutoDepthRange(s.s_fMaximumDepth, u);
   if (automatic || R < s.s_fMaximumDepth - 2.0f) {
     *fDepthToPing = std::min(*fDepthToPing, R + 2.0f);
     *fDepthToListen = std::min(*fDepthToListen, R + 2.0f);

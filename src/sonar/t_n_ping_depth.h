@@ -9,7 +9,7 @@
 
 #include "runtime/types.h"
 
-inline constexpr float SHORTEST_DEPTH_METRES = 2.1336f;      // 7 ft
+inline constexpr float SHORTEST_DEPTH_METRES = 2.1336f;  // 7 ft
 inline constexpr float SHORTEST_ICE_DEPTH_METRES = 1.0f;
 
 // Returns the depth to ping and writes the depth to listen (metres).

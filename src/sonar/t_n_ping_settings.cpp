@@ -27,10 +27,10 @@ using sonar_svc::subscribe;
 
 // The phrases of the items that carry one (every language shows the English
 // text until the translations are written).
-#define PHRASE(name, text)                                                                                        \
-  constexpr const char* name[NUM_LANGUAGES] = {text, text, text, text, text, text, text, text, text, text, text, \
-                                               text, text, text, text, text, text, text, text, text, text, text, \
-                                               text, text, text, text, text}
+#define PHRASE(name, text)                                                                           \
+  constexpr const char* name[NUM_LANGUAGES] = {text, text, text, text, text, text, text, text, text, \
+                                               text, text, text, text, text, text, text, text, text, \
+                                               text, text, text, text, text, text, text, text, text}
 PHRASE(kPingDepth, "Ping Depth");
 PHRASE(k2DChirpMode, "2D CHIRP Mode");
 PHRASE(kDIChirpMode, "DI CHIRP Mode");
@@ -396,9 +396,9 @@ void register_modes_and_mailbox(Registration& r) {
 // The groups in the order they run: later ones read the copies earlier ones
 // filled (the transducer, the cone angle, the ice flag).
 constexpr void (*kRegistration[])(Registration&) = {
-    register_general,       register_rate_and_playback, register_views_and_ice,
-    register_2d_chirp,      register_chirp_bands,       register_imaging_modes,
-    register_imaging_bands, register_side_imaging_and_filters, register_modes_and_mailbox,
+    register_general,           register_rate_and_playback, register_views_and_ice, register_2d_chirp,
+    register_chirp_bands,       register_imaging_modes,     register_imaging_bands, register_side_imaging_and_filters,
+    register_modes_and_mailbox,
 };
 
 }  // namespace
@@ -468,26 +468,66 @@ void T_N_PING_vSettingsNewData(FOURCHARID id, U32 value) {
       c.ImagingSI.bLocalChirpOn = static_cast<BOOLEAN>(value != 0);
       sonar_svc::log("[%d]%s: got SCJE (SI local chirp)\n", __LINE__, kTask);
       break;
-    case FOURCC("SC2L"): c.ImagingDI.u32Imaging262kHzLowLimit = value; break;
-    case FOURCC("SC2U"): c.ImagingDI.u32Imaging262kHzUpperLimit = value; break;
-    case FOURCC("SC4L"): c.ImagingDI.u32Imaging455kHzLowLimit = value; break;
-    case FOURCC("SC4U"): c.ImagingDI.u32Imaging455kHzUpperLimit = value; break;
-    case FOURCC("SC8L"): c.ImagingDI.u32Imaging800kHzLowLimit = value; break;
-    case FOURCC("SC8U"): c.ImagingDI.u32Imaging800kHzUpperLimit = value; break;
-    case FOURCC("SC1L"): c.ImagingDI.u32Imaging1200kHzLowLimit = mhz_to_khz(fValue); break;
-    case FOURCC("SC1U"): c.ImagingDI.u32Imaging1200kHzUpperLimit = mhz_to_khz(fValue); break;
-    case FOURCC("SCBL"): c.ImagingSI.u32Imaging262kHzLowLimit = value; break;
-    case FOURCC("SCBU"): c.ImagingSI.u32Imaging262kHzUpperLimit = value; break;
-    case FOURCC("SCEL"): c.ImagingSI.u32Imaging455kHzLowLimit = value; break;
-    case FOURCC("SCEU"): c.ImagingSI.u32Imaging455kHzUpperLimit = value; break;
-    case FOURCC("SCFL"): c.ImagingSI.u32Imaging800kHzLowLimit = value; break;
-    case FOURCC("SCFU"): c.ImagingSI.u32Imaging800kHzUpperLimit = value; break;
-    case FOURCC("SCAL"): c.ImagingSI.u32Imaging1200kHzLowLimit = mhz_to_khz(fValue); break;
-    case FOURCC("SCAU"): c.ImagingSI.u32Imaging1200kHzUpperLimit = mhz_to_khz(fValue); break;
-    case FOURCC("SM4L"): c.Imaging360.u32Imaging455kHzLowLimit = value; break;
-    case FOURCC("SM4U"): c.Imaging360.u32Imaging455kHzUpperLimit = value; break;
-    case FOURCC("SM1L"): c.Imaging360.u32Imaging1200kHzLowLimit = mhz_to_khz(fValue); break;
-    case FOURCC("SM1U"): c.Imaging360.u32Imaging1200kHzUpperLimit = mhz_to_khz(fValue); break;
+    case FOURCC("SC2L"):
+      c.ImagingDI.u32Imaging262kHzLowLimit = value;
+      break;
+    case FOURCC("SC2U"):
+      c.ImagingDI.u32Imaging262kHzUpperLimit = value;
+      break;
+    case FOURCC("SC4L"):
+      c.ImagingDI.u32Imaging455kHzLowLimit = value;
+      break;
+    case FOURCC("SC4U"):
+      c.ImagingDI.u32Imaging455kHzUpperLimit = value;
+      break;
+    case FOURCC("SC8L"):
+      c.ImagingDI.u32Imaging800kHzLowLimit = value;
+      break;
+    case FOURCC("SC8U"):
+      c.ImagingDI.u32Imaging800kHzUpperLimit = value;
+      break;
+    case FOURCC("SC1L"):
+      c.ImagingDI.u32Imaging1200kHzLowLimit = mhz_to_khz(fValue);
+      break;
+    case FOURCC("SC1U"):
+      c.ImagingDI.u32Imaging1200kHzUpperLimit = mhz_to_khz(fValue);
+      break;
+    case FOURCC("SCBL"):
+      c.ImagingSI.u32Imaging262kHzLowLimit = value;
+      break;
+    case FOURCC("SCBU"):
+      c.ImagingSI.u32Imaging262kHzUpperLimit = value;
+      break;
+    case FOURCC("SCEL"):
+      c.ImagingSI.u32Imaging455kHzLowLimit = value;
+      break;
+    case FOURCC("SCEU"):
+      c.ImagingSI.u32Imaging455kHzUpperLimit = value;
+      break;
+    case FOURCC("SCFL"):
+      c.ImagingSI.u32Imaging800kHzLowLimit = value;
+      break;
+    case FOURCC("SCFU"):
+      c.ImagingSI.u32Imaging800kHzUpperLimit = value;
+      break;
+    case FOURCC("SCAL"):
+      c.ImagingSI.u32Imaging1200kHzLowLimit = mhz_to_khz(fValue);
+      break;
+    case FOURCC("SCAU"):
+      c.ImagingSI.u32Imaging1200kHzUpperLimit = mhz_to_khz(fValue);
+      break;
+    case FOURCC("SM4L"):
+      c.Imaging360.u32Imaging455kHzLowLimit = value;
+      break;
+    case FOURCC("SM4U"):
+      c.Imaging360.u32Imaging455kHzUpperLimit = value;
+      break;
+    case FOURCC("SM1L"):
+      c.Imaging360.u32Imaging1200kHzLowLimit = mhz_to_khz(fValue);
+      break;
+    case FOURCC("SM1U"):
+      c.Imaging360.u32Imaging1200kHzUpperLimit = mhz_to_khz(fValue);
+      break;
     case FOURCC("SSSV"): {
       MutexGuard lock(RES_SONAR_SHARE);
       if (!c.bLocalChirpOn) U_PING_vSetBeamSelected(static_cast<BEAM>(value));
@@ -503,13 +543,27 @@ void T_N_PING_vSettingsNewData(FOURCHARID id, U32 value) {
       }
       break;
     }
-    case FOURCC("CSBM"): s.s_bInStandByMode = static_cast<BOOLEAN>(value != 0); break;
-    case FOURCC("SSEN"): s.s_bSonarEnabled = static_cast<BOOLEAN>(value != 0); break;
-    case FOURCC("SSIO"): s.s_u32SIOrientation = value; break;
-    case FOURCC("SUDP"): s.s_u32DepthUnits = value; break;
-    case FOURCC("SSTS"): s.s_db_TransducerSelect = value; break;
-    case FOURCC("SSMS"): s.s_u32LocalMSSTransducer = value; break;
-    case FOURCC("SSTP"): s.s_u32TxPowerSetting = value; break;
+    case FOURCC("CSBM"):
+      s.s_bInStandByMode = static_cast<BOOLEAN>(value != 0);
+      break;
+    case FOURCC("SSEN"):
+      s.s_bSonarEnabled = static_cast<BOOLEAN>(value != 0);
+      break;
+    case FOURCC("SSIO"):
+      s.s_u32SIOrientation = value;
+      break;
+    case FOURCC("SUDP"):
+      s.s_u32DepthUnits = value;
+      break;
+    case FOURCC("SSTS"):
+      s.s_db_TransducerSelect = value;
+      break;
+    case FOURCC("SSMS"):
+      s.s_u32LocalMSSTransducer = value;
+      break;
+    case FOURCC("SSTP"):
+      s.s_u32TxPowerSetting = value;
+      break;
     case FOURCC("SICR"):
       s.s_u32InterferenceRejection = value;
       sonar_svc::log("[%d]%s: Interference Rejection = %u\n", __LINE__, kTask, value);
@@ -530,8 +584,12 @@ void T_N_PING_vSettingsNewData(FOURCHARID id, U32 value) {
       }
       break;
     }
-    case FOURCC("SRPS"): s.s_u32MaxPingsPerSecond = value; break;
-    case FOURCC("SSIA"): s.s_bSIBackgroundPinging = static_cast<BOOLEAN>(value != 0); break;
+    case FOURCC("SRPS"):
+      s.s_u32MaxPingsPerSecond = value;
+      break;
+    case FOURCC("SSIA"):
+      s.s_bSIBackgroundPinging = static_cast<BOOLEAN>(value != 0);
+      break;
     case FOURCC("SSWA"):
       s.s_u32WaterType = value & 0xFFFFu;
       if (s.s_u32WaterType == 1) {
@@ -542,18 +600,34 @@ void T_N_PING_vSettingsNewData(FOURCHARID id, U32 value) {
     case FOURCC("CLDC"):
       sonar_svc::update_u32(FOURCC("CLDC"), FALSE, P_NORMAL);
       break;
-    case FOURCC("SSTC"): s.s_u32TxCyclesSetting = value; break;
-    case FOURCC("SLFD"): s.s_u32LFDelayMs = value; break;
-    case FOURCC("SSLD"): s.s_bAutoDepthRange = T_N_PING_bAutoDepthRange(fValue, s.s_u32DepthUnits); break;
-    case FOURCC("SSMD"): s.s_fMaximumDepth = fValue < kTwoFeetInMetres ? 0.0f : fValue; break;
+    case FOURCC("SSTC"):
+      s.s_u32TxCyclesSetting = value;
+      break;
+    case FOURCC("SLFD"):
+      s.s_u32LFDelayMs = value;
+      break;
+    case FOURCC("SSLD"):
+      s.s_bAutoDepthRange = T_N_PING_bAutoDepthRange(fValue, s.s_u32DepthUnits);
+      break;
+    case FOURCC("SSMD"):
+      s.s_fMaximumDepth = fValue < kTwoFeetInMetres ? 0.0f : fValue;
+      break;
     case FOURCC("SSNF"):
       s.s_u32NoiseFilterSetting = value;
       s.s_u8NoiseFilter = T_N_PING_u8NoiseFilterLevel(value);
       break;
-    case FOURCC("SISF"): s.s_s32ImagingGainView = static_cast<S32>(value); break;
-    case FOURCC("STVG"): s.s_bGainView = static_cast<BOOLEAN>(value != 0); break;
-    case FOURCC("SMDI"): s.s_bMaxDIMode = static_cast<BOOLEAN>(value != 0); break;
-    case FOURCC("SSPM"): s.s_u32Vexa360Mode = value; break;
+    case FOURCC("SISF"):
+      s.s_s32ImagingGainView = static_cast<S32>(value);
+      break;
+    case FOURCC("STVG"):
+      s.s_bGainView = static_cast<BOOLEAN>(value != 0);
+      break;
+    case FOURCC("SMDI"):
+      s.s_bMaxDIMode = static_cast<BOOLEAN>(value != 0);
+      break;
+    case FOURCC("SSPM"):
+      s.s_u32Vexa360Mode = value;
+      break;
     default:
       break;  // an item of the ping task proper, or not one of ours
   }

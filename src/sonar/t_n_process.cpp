@@ -28,7 +28,6 @@
 #include "sonar/t_n_process_boost.h"
 #include "sonar/t_n_process_columns.h"
 
-
 namespace {
 
 constexpr const char* kSourceFile = "./Working/SOURCE/t_n_process";
@@ -172,20 +171,48 @@ void on_new_data(const MESSAGE_NEW_DATA* m) {
   const float f = sonar_svc::bits_float(value);
   SONAR_FILTER_SETTINGS& fs = S_FILTER_sSettings();
   switch (m->FourCharId) {
-    case FOURCC("SISF"): s_s32SelectImagingTvgView = static_cast<S32>(value); break;
-    case FOURCC("SSLD"): s_fLowerDepth = f; break;
-    case FOURCC("SSN8"): u8FishIDCutOffThreshold83kHz = static_cast<U8>(value & 0xFF); break;
-    case FOURCC("SSN5"): u8FishIDCutOffThreshold50kHz = static_cast<U8>(value & 0xFF); break;
-    case FOURCC("SSN2"): u8FishIDCutOffThreshold200kHz = static_cast<U8>(value & 0xFF); break;
-    case FOURCC("SSDA"): db_fDepthAlarm = f; break;
-    case FOURCC("SSWA"): db_u32WaterType = value; break;
-    case FOURCC("SEAF"): fs.u32ExpAverageFactor = value; break;
-    case FOURCC("SCFE"): s_bSourceChirpOn = value != 0 ? TRUE : FALSE; break;
-    case FOURCC("CSRE"): on_recording(value); break;
-    case FOURCC("SDIF"): on_di_frequency(value); break;
-    case FOURCC("SSNF"): set_noise_filter(value); break;
-    case FOURCC("SDDS"): s_u32DigitalDepthSource = value; break;
-    case FOURCC("ELPM"): s_u32SonarLocalElementSelect = value; break;
+    case FOURCC("SISF"):
+      s_s32SelectImagingTvgView = static_cast<S32>(value);
+      break;
+    case FOURCC("SSLD"):
+      s_fLowerDepth = f;
+      break;
+    case FOURCC("SSN8"):
+      u8FishIDCutOffThreshold83kHz = static_cast<U8>(value & 0xFF);
+      break;
+    case FOURCC("SSN5"):
+      u8FishIDCutOffThreshold50kHz = static_cast<U8>(value & 0xFF);
+      break;
+    case FOURCC("SSN2"):
+      u8FishIDCutOffThreshold200kHz = static_cast<U8>(value & 0xFF);
+      break;
+    case FOURCC("SSDA"):
+      db_fDepthAlarm = f;
+      break;
+    case FOURCC("SSWA"):
+      db_u32WaterType = value;
+      break;
+    case FOURCC("SEAF"):
+      fs.u32ExpAverageFactor = value;
+      break;
+    case FOURCC("SCFE"):
+      s_bSourceChirpOn = value != 0 ? TRUE : FALSE;
+      break;
+    case FOURCC("CSRE"):
+      on_recording(value);
+      break;
+    case FOURCC("SDIF"):
+      on_di_frequency(value);
+      break;
+    case FOURCC("SSNF"):
+      set_noise_filter(value);
+      break;
+    case FOURCC("SDDS"):
+      s_u32DigitalDepthSource = value;
+      break;
+    case FOURCC("ELPM"):
+      s_u32SonarLocalElementSelect = value;
+      break;
     case FOURCC("SACG"):
       s_s32BTGain = static_cast<S32>(value);
       SONAR_hooks().setBtGain(s_s32BTGain);
@@ -218,9 +245,15 @@ void on_new_data(const MESSAGE_NEW_DATA* m) {
         if (value == 0) T_N_PROCESS_vPresetLowFrequencyBeam();
       }
       break;
-    case FOURCC("SSFS"): db_u32FishSensitivity = value; break;
-    case FOURCC("SSTS"): s_u32Selected2DTransducer = value; break;
-    case FOURCC("CVEW"): s_CurrentView = static_cast<S32>(value); break;
+    case FOURCC("SSFS"):
+      db_u32FishSensitivity = value;
+      break;
+    case FOURCC("SSTS"):
+      s_u32Selected2DTransducer = value;
+      break;
+    case FOURCC("CVEW"):
+      s_CurrentView = static_cast<S32>(value);
+      break;
     case FOURCC("CCST"):
       s_u32SystemState = value;
       if (value == STATE_PLAYBACK) s_bPrepareForPlayback = TRUE;
@@ -338,8 +371,8 @@ void find_and_publish_depth(PING_DESCRIPTOR* p, float keel) {
   if (s_u32SystemState == STATE_PLAYBACK && s_bReverseScroll.load()) {
     std::fill(std::begin(sfPlaybackDepth), std::end(sfPlaybackDepth), 0.0f);
     if (depth > 0.0f) sfPlaybackDepth[beam] = depth;
-    p->fDepthMetres = T_N_PROCESS_fSelectBestDepthInMeters(sfPlaybackDepth[BEAM_200KHZ],
-                                                           sfPlaybackDepth[BEAM_LOW_FREQUENCY], -1.0f);
+    p->fDepthMetres =
+        T_N_PROCESS_fSelectBestDepthInMeters(sfPlaybackDepth[BEAM_200KHZ], sfPlaybackDepth[BEAM_LOW_FREQUENCY], -1.0f);
   } else if (beam == BEAM_DOWN_IMAGING && s_fcidDIFreq == FOURCC("SSF5") && depth > 6.0f) {
     p->fDepthMetres = 0.0f;
   } else {
@@ -356,8 +389,8 @@ void identify_fish(PING_DESCRIPTOR* p, bool imaging, float keel) {
     FishTargetList = p->SimulatedFishList;
     FishTargetList.u8NumberOfTargets = std::min<U8>(FishTargetList.u8NumberOfTargets, MAX_FISH_PER_PING);
     if (keel > kKeelDeadBandMetres || keel < -kKeelDeadBandMetres) {
-      const U32 period = p->u32SamplePeriodMicroSeconds != 0 ? p->u32SamplePeriodMicroSeconds
-                                                             : SAMPLE_PERIOD_MICROSECONDS;
+      const U32 period =
+          p->u32SamplePeriodMicroSeconds != 0 ? p->u32SamplePeriodMicroSeconds : SAMPLE_PERIOD_MICROSECONDS;
       const U32 n = depth_to_samples(keel > 0 ? keel : -keel, period);
       for (U8 i = 0; i < FishTargetList.u8NumberOfTargets; ++i) {
         U32& d = FishTargetList.target[i].u32DepthInSamples;
@@ -454,8 +487,7 @@ void T_N_PROCESS_vRegisterDatabaseItems(BOOLEAN bForceFactoryDefaults) {
   def_u32(FOURCC("SSDB"), 1637, P, D_SIGNED32);
   def_u32(FOURCC("SSMB"), 3, P, D_SIGNED32);
   def_float(FOURCC("SSSD"), 0.3048f, P, D_DEPTH);
-  if (sonar_svc::update_everything_u32(FOURCC("TSNR"), M_PROCESS, P_NORMAL, D_MAILBOX, nullptr,
-                                       DB_NEVER_EXPIRES)) {
+  if (sonar_svc::update_everything_u32(FOURCC("TSNR"), M_PROCESS, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES)) {
     fatal(__LINE__, "Somebody else registered the process task's mailbox");
   }
   subscribe(FOURCC("SSEN"));
@@ -556,8 +588,8 @@ void T_N_PROCESS_vProcessPing(PING_DESCRIPTOR* p) {
     } else {
       deep = deep > 5 ? deep - 1 : 0;
     }
-    const U8* display = (fs.bExpAverageSelect && twoD && deep > 5) ? S_FILTER_pu8ExpAveragedData()
-                                                                   : S_FILTER_pu8TemporaryStore();
+    const U8* display =
+        (fs.bExpAverageSelect && twoD && deep > 5) ? S_FILTER_pu8ExpAveragedData() : S_FILTER_pu8TemporaryStore();
     S_TVG_TvgRawSonar(p, display, s_u8TmpTvgData, level, suppression, db_u32WaterType, scale);
   }
 

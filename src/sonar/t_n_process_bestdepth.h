@@ -35,13 +35,13 @@ struct BEAM_DEPTH_HISTORY {
 // The process task's settings that the choice reads; the process task hands
 // them over whenever one of its items changes.
 struct BEST_DEPTH_SETTINGS {
-  U32 db_u32WaterType = 0;          // "SSWA": 0 fresh, 1 deep salt, 2 shallow salt
-  float s_fLowerDepth = 0.0f;       // "SSLD", metres
-  U32 s_BeamSelected = 1;           // "SSSV" (or "SCFT" while the source chirp is on)
-  S32 s_CurrentView = -2;           // "CVEW"
-  U32 s_u32DigitalDepthSource = 1;  // "SDDS"
-  U32 s_u32SystemState = 0;         // "CCST"
-  float db_fDepthAlarm = 0.0f;      // "SSDA", internal depth unit
+  U32 db_u32WaterType = 0;                             // "SSWA": 0 fresh, 1 deep salt, 2 shallow salt
+  float s_fLowerDepth = 0.0f;                          // "SSLD", metres
+  U32 s_BeamSelected = 1;                              // "SSSV" (or "SCFT" while the source chirp is on)
+  S32 s_CurrentView = -2;                              // "CVEW"
+  U32 s_u32DigitalDepthSource = 1;                     // "SDDS"
+  U32 s_u32SystemState = 0;                            // "CCST"
+  float db_fDepthAlarm = 0.0f;                         // "SSDA", internal depth unit
   U32 s_u32Selected2DTransducer = DEFAULT_TRANSDUCER;  // "SSTS"
 };
 

@@ -312,7 +312,8 @@ void T_DISPLAY_vHandleKeyChange(const MSG_KEY_CHANGE* msg) {
     if (!press) return;
     if (msg->key == KEY_BIT_EXIT) {
       std::lock_guard lock(g_display.mutex);
-      if (g_display.s_bJigChargeOn != FALSE) t_display::end_jig_charge();
+      if (g_display.s_bJigChargeOn != FALSE)
+        t_display::end_jig_charge();
       else {
         handle_exit_or_power();
         return;
@@ -397,8 +398,8 @@ void T_DISPLAY_vStart() {
   if (!s_bPowerKeyRegistered) start_retry_timer();
   s_bStateSubscribed = subscribe_state();
   if (!s_bStateSubscribed) start_retry_timer();
-  if (H_DATABASE_bUpdateEverythingVoidPointer(FOURCC("DSFB"), H_DISPLAY_psbGetFrameBufferPointer(), P_NORMAL,
-                                              D_POINTER, nullptr, DB_NEVER_EXPIRES) != FALSE) {
+  if (H_DATABASE_bUpdateEverythingVoidPointer(FOURCC("DSFB"), H_DISPLAY_psbGetFrameBufferPointer(), P_NORMAL, D_POINTER,
+                                              nullptr, DB_NEVER_EXPIRES) != FALSE) {
     ERROR_error(kSourceName, __LINE__, "Somebody else registered the Screen Frame Buffer Pointer");
     U_RESET_vReset(FALSE, FALSE);
   }

@@ -75,7 +75,8 @@ void clamp_to_list() {
   }
   const U32 visible = std::min(T_DISPLAY_VISIBLE_ROWS, count - g_display.s_u32TopMenuIndex);
   g_display.s_u32BottomMenuIndex = g_display.s_u32TopMenuIndex + visible - 1;
-  g_display.s_eActiveMenuItem = static_cast<POWER_KEY_MENU_ITEMS>(g_display.s_aMenuItemList[g_display.s_u32ActiveMenuIndex]);
+  g_display.s_eActiveMenuItem =
+      static_cast<POWER_KEY_MENU_ITEMS>(g_display.s_aMenuItemList[g_display.s_u32ActiveMenuIndex]);
 }
 
 void end_jig_charge() {
@@ -258,8 +259,8 @@ void draw_menu(BITMAP* b) {
   S32 C = text_width(r17, widened("10", wide_buffer));
   C = std::max(C, text_width(r17, title(&Pwr_Off, buffer)) + 4);
   C = std::max(C, text_width(r17, title(&Pwr_On, buffer)) + 4);
-  const S32 L = std::max(text_width(r17, title(values.lightLabel, buffer)),
-                         text_width(r17, title(&Pwr_Background, buffer))) + 14;
+  const S32 L =
+      std::max(text_width(r17, title(values.lightLabel, buffer)), text_width(r17, title(&Pwr_Background, buffer))) + 14;
   const S32 standby = text_width(r17, title(&Pwr_Standby, buffer));
   const S32 W = std::max({266, L, C + 12, C + std::max(standby, L)});
   C = std::max(C, 132);

@@ -43,18 +43,23 @@ KEY_USER* s_pKeyGoto = nullptr;
 KEY_USER* s_pKeyInfo = nullptr;
 
 const KEY_CROSS_REFERENCE s_crossKey[HKEY_NUM_KEYS] = {
-    {HKEY_POWER, KEY_BIT_POWER, &s_pKeyPower},       {HKEY_MENU, KEY_BIT_MENU, &s_pKeyMenu},
-    {HKEY_EXIT, KEY_BIT_EXIT, &s_pKeyExit},          {HKEY_VIEW, KEY_BIT_VIEW, &s_pKeyView},
-    {HKEY_CURSOR, KEY_BIT_CURSOR, &s_pKeyCursor},    {HKEY_ZOOM_IN, KEY_BIT_ZOOM_IN, &s_pKeyZoomIn},
-    {HKEY_ZOOM_OUT, KEY_BIT_ZOOM_OUT, &s_pKeyZoomOut}, {HKEY_MARK, KEY_BIT_MARK, &s_pKeyMark},
-    {HKEY_GOTO, KEY_BIT_GOTO, &s_pKeyGoto},          {HKEY_INFO, KEY_BIT_INFO, &s_pKeyInfo},
+    {HKEY_POWER, KEY_BIT_POWER, &s_pKeyPower},
+    {HKEY_MENU, KEY_BIT_MENU, &s_pKeyMenu},
+    {HKEY_EXIT, KEY_BIT_EXIT, &s_pKeyExit},
+    {HKEY_VIEW, KEY_BIT_VIEW, &s_pKeyView},
+    {HKEY_CURSOR, KEY_BIT_CURSOR, &s_pKeyCursor},
+    {HKEY_ZOOM_IN, KEY_BIT_ZOOM_IN, &s_pKeyZoomIn},
+    {HKEY_ZOOM_OUT, KEY_BIT_ZOOM_OUT, &s_pKeyZoomOut},
+    {HKEY_MARK, KEY_BIT_MARK, &s_pKeyMark},
+    {HKEY_GOTO, KEY_BIT_GOTO, &s_pKeyGoto},
+    {HKEY_INFO, KEY_BIT_INFO, &s_pKeyInfo},
 };
 
 // The head last configured into the key processing, per key (power never).
 const KEY_USER* s_pKeyOld[HKEY_NUM_KEYS] = {};
 // Reconfiguration order.
-constexpr HKEY_ID kConfigured[] = {HKEY_MENU,    HKEY_VIEW,     HKEY_EXIT, HKEY_CURSOR, HKEY_ZOOM_IN,
-                                   HKEY_ZOOM_OUT, HKEY_MARK,    HKEY_GOTO, HKEY_INFO};
+constexpr HKEY_ID kConfigured[] = {HKEY_MENU,     HKEY_VIEW, HKEY_EXIT, HKEY_CURSOR, HKEY_ZOOM_IN,
+                                   HKEY_ZOOM_OUT, HKEY_MARK, HKEY_GOTO, HKEY_INFO};
 
 // Long presses.
 TICKS goto_timer = 0;
@@ -94,8 +99,8 @@ void insert_node(KEY_USER** head, KEY_USER* node) {
 
 KEY_USER* new_node(const MSG_REGISTER_FOR_KEYS* msg, U32 bit) {
   auto* node = static_cast<KEY_USER*>(H_MEMORY_pvMalloc(sizeof(KEY_USER)));
-  *node = KEY_USER{bit,      msg->usage,   msg->state,   msg->cursor_mode, msg->repeat,
-                   msg->accelerate, msg->mailbox, msg->flag, nullptr};
+  *node = KEY_USER{bit,          msg->usage, msg->state, msg->cursor_mode, msg->repeat, msg->accelerate,
+                   msg->mailbox, msg->flag,  nullptr};
   return node;
 }
 
@@ -196,8 +201,8 @@ void judge_power() {
   if (keypress_time == 0) {
     keypress_time = 1;
     set_stage_message(FIRST_SHUTDOWN_MESSAGE);
-    U_VIEW_bRegisterLayer(T_KEYBOARD_vDrawShutdownMessage, SHUTDOWN_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr,
-                          nullptr, nullptr);
+    U_VIEW_bRegisterLayer(T_KEYBOARD_vDrawShutdownMessage, SHUTDOWN_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr, nullptr,
+                          nullptr);
     // A registration alone redraws nothing: the countdown is shown now.
     L_SEMA_Signal(SEMA_VIEW_UPDATE);
     return;
@@ -266,8 +271,7 @@ void handle_message(MSGHEADER* header) {
       break;
     }
     case CMD_ID_RUN_SYSTEM:
-      U_MENU_bRegisterMainActionMenu(&UI_Restore_Factory_Defaults, &UI_Setup,
-                                     MENU_RESTORE_FACTORY_DEFAULTS,
+      U_MENU_bRegisterMainActionMenu(&UI_Restore_Factory_Defaults, &UI_Setup, MENU_RESTORE_FACTORY_DEFAULTS,
                                      T_KEYBOARD_vRestoreFactoryDefaults, TRUE, M_BASIC);
       H_DATABASE_bRegisterForDataWithConditions(FOURCC("CCST"), M_KEYB, TRUE, FALSE, FALSE);
       break;

@@ -323,7 +323,6 @@ inline constexpr U32 MENU_KEYS_ALL_BUT_EXIT = 0xFB92;
 inline constexpr U32 MENU_KEY_EXIT = 8;
 inline constexpr TICKS MENU_EXIT_GRACE_MS = 400;
 
-
 // ---- Entries and containers (t_menu_item.cpp) ----
 MENU_ITEM* T_MENU_pMenuItemInitEntry(const MENU_DESCRIPTOR* pDescriptor, const ICON* pMenuIcon);
 MENU_ITEM* T_MENU_pMenuItemInitEntry(const MSG_ADD_MENU_ITEM* pMsg);
@@ -408,7 +407,7 @@ const char* T_MENU_pcUnitsText(UNIT_TYPE units, U32 language);
 void T_MENU_vWidenInPlace(char* pText, U32 size);
 
 // ---- Key sets of the menu task ----
-inline constexpr U32 MENU_KEYS_MENU = 0xFB8A;         // VIEW, EXIT, MARK, GOTO, INFO, 0x0800..0x8000
+inline constexpr U32 MENU_KEYS_MENU = 0xFB8A;  // VIEW, EXIT, MARK, GOTO, INFO, 0x0800..0x8000
 inline constexpr U32 MENU_KEYS_QUICK = 0x1FFEE;
 inline constexpr U32 MENU_KEYS_JUMP_SUB = 0x1FF8E;
 inline constexpr U32 MENU_KEYS_JUMP_TAB = 0x1FF86;

@@ -49,7 +49,8 @@ void claim_cursor() {
 S32 find_hot_menu(LAYER_ID view, SPLIT_WINDOW_TYPE pane) {
   if (view == 0) return -1;
   for (U32 i = 0; i < NUM_HOT_MENUS; ++i) {
-    if (g_menu.hotMenus[i].view == view && (g_menu.hotMenus[i].type == pane || g_menu.hotMenus[i].type == SPLIT_FULL_WINDOW)) {
+    if (g_menu.hotMenus[i].view == view &&
+        (g_menu.hotMenus[i].type == pane || g_menu.hotMenus[i].type == SPLIT_FULL_WINDOW)) {
       return static_cast<S32>(i);
     }
   }
@@ -172,7 +173,8 @@ void T_MENU_vActivateMainMenu() {
   // that come before the first redraw find it; the rebuild also settles the
   // tab shown, whose lines get fresh texts.
   T_MENU_vUpdateActiveMenuList();
-  if (g_menu.activeTab >= 0 && g_menu.activeTab < NUM_TAB_PRIORITIES) refresh_list(g_menu.mainMenuTabs[g_menu.activeTab].pFirstItem);
+  if (g_menu.activeTab >= 0 && g_menu.activeTab < NUM_TAB_PRIORITIES)
+    refresh_list(g_menu.mainMenuTabs[g_menu.activeTab].pFirstItem);
   T_MENU_peers().vRegisterLayer(T_MENU_vDrawMainMenuLayer, MAIN_MENU_LAYER);
 }
 
@@ -230,17 +232,31 @@ BOOLEAN T_MENU_bActivateSubMenu(S32 subMenuID) {
     case EXPRESS_MENU:
       to = EXPRESS_SUB_MENU;
       g_menu.pLastHotSubMenuTitle = g_menu.subMenus[subMenuID].pSubMenuName;
-      if (g_menu.activeHotMenu < NUM_HOT_MENUS) g_menu.hotMenus[g_menu.activeHotMenu].lastUsedMenuItem = g_menu.activeMenuItemIndex;
+      if (g_menu.activeHotMenu < NUM_HOT_MENUS)
+        g_menu.hotMenus[g_menu.activeHotMenu].lastUsedMenuItem = g_menu.activeMenuItemIndex;
       break;
     case MAIN_MENU:
-    case MAIN_TAB_MENU: to = MAIN_SUB_MENU; break;
+    case MAIN_TAB_MENU:
+      to = MAIN_SUB_MENU;
+      break;
     case EXPRESS_SUB_MENU:
-    case EXPRESS_SUB_MENU1: to = EXPRESS_SUB_MENU1; break;
-    case MAIN_SUB_MENU: to = MAIN_SUB_MENU_1; break;
-    case MAIN_SUB_MENU_1: to = MAIN_SUB_MENU_2; break;
-    case MAIN_SUB_MENU_2: to = MAIN_SUB_MENU_3; break;
-    case INFO_MENU: to = INFO_SUB_MENU; break;
-    default: break;
+    case EXPRESS_SUB_MENU1:
+      to = EXPRESS_SUB_MENU1;
+      break;
+    case MAIN_SUB_MENU:
+      to = MAIN_SUB_MENU_1;
+      break;
+    case MAIN_SUB_MENU_1:
+      to = MAIN_SUB_MENU_2;
+      break;
+    case MAIN_SUB_MENU_2:
+      to = MAIN_SUB_MENU_3;
+      break;
+    case INFO_MENU:
+      to = INFO_SUB_MENU;
+      break;
+    default:
+      break;
   }
   set_state(to);
   g_menu.currentSubMenuTopOffset = 0;

@@ -69,7 +69,9 @@ MENU_ITEM* source_head() {
     case EXPRESS_MENU:
       return g_menu.activeHotMenu < NUM_HOT_MENUS ? g_menu.hotMenus[g_menu.activeHotMenu].pFirstItem : nullptr;
     case MAIN_MENU:
-      return g_menu.activeTab >= 0 && g_menu.activeTab < NUM_TAB_PRIORITIES ? g_menu.mainMenuTabs[g_menu.activeTab].pFirstItem : nullptr;
+      return g_menu.activeTab >= 0 && g_menu.activeTab < NUM_TAB_PRIORITIES
+                 ? g_menu.mainMenuTabs[g_menu.activeTab].pFirstItem
+                 : nullptr;
     case EXPRESS_SUB_MENU:
     case EXPRESS_SUB_MENU1:
     case MAIN_SUB_MENU:
@@ -136,7 +138,8 @@ void refresh_tabs(U32 level) {
     t.bTabActive = t.pTabTitle != nullptr && level >= static_cast<U32>(t.activeLevel) ? TRUE : FALSE;
     if (t.bTabActive) highest = i;
   }
-  if (g_menu.activeTab < 0 || g_menu.activeTab >= NUM_TAB_PRIORITIES || !g_menu.mainMenuTabs[g_menu.activeTab].bTabActive) {
+  if (g_menu.activeTab < 0 || g_menu.activeTab >= NUM_TAB_PRIORITIES ||
+      !g_menu.mainMenuTabs[g_menu.activeTab].bTabActive) {
     g_menu.activeTab = T_MENU_s32FallbackTab();
   }
   g_menu.lastTabIndex = highest;
@@ -216,7 +219,8 @@ void T_MENU_vUpdateActiveMenuList() {
   g_menu.bLoopSelections = FALSE;
   const U32 level = current_user_level();
   S32 window = MENU_WINDOW_LINES;
-  if (g_menu.activeMenu == MAIN_TAB_MENU && g_menu.activeTabMenu >= 0 && g_menu.activeTabMenu < static_cast<S32>(NUM_TAB_MENUS) &&
+  if (g_menu.activeMenu == MAIN_TAB_MENU && g_menu.activeTabMenu >= 0 &&
+      g_menu.activeTabMenu < static_cast<S32>(NUM_TAB_MENUS) &&
       g_menu.tabMenus[g_menu.activeTabMenu].pTabMenuName == &Dromel) {
     window = 4;
   }
@@ -325,10 +329,12 @@ void T_MENU_vUpdateActiveMenuList() {
   } else if (g_menu.activeMenu == EXPRESS_MENU) {
     if (n < MENU_WINDOW_LINES) g_menu.topMenuItem = 0;
   } else {
-    g_menu.topMenuItem = g_menu.activeMenuItemIndex > distance && n > window ? g_menu.activeMenuItemIndex - distance : 0;
+    g_menu.topMenuItem =
+        g_menu.activeMenuItemIndex > distance && n > window ? g_menu.activeMenuItemIndex - distance : 0;
   }
   compute_bottom(window);
-  if (!clearHighlight && g_menu.activeMenu != EXPRESS_MENU) saved_distance() = g_menu.activeMenuItemIndex - g_menu.topMenuItem;
+  if (!clearHighlight && g_menu.activeMenu != EXPRESS_MENU)
+    saved_distance() = g_menu.activeMenuItemIndex - g_menu.topMenuItem;
   if (g_menu.activeMenu != EXPRESS_MENU && g_menu.activeMenu != MAIN_MENU) kind_top() = g_menu.topMenuItem;
   if (g_menu.activeMenu == MAIN_MENU && g_menu.bMenuItemActive && g_menu.activeMenuItemIndex < n) {
     g_menu.pActiveItemTitle = g_menu.activeMenuList[g_menu.activeMenuItemIndex]->pMenuTitle;
@@ -483,7 +489,9 @@ U32 T_MENU_u32GetHotMenuView() {
 MENU_TITLE T_MENU_aGetActiveMenuTitle() {
   switch (g_menu.activeMenu) {
     case MAIN_MENU:
-      return g_menu.activeTab >= 0 && g_menu.activeTab < NUM_TAB_PRIORITIES ? g_menu.mainMenuTabs[g_menu.activeTab].pTabTitle : nullptr;
+      return g_menu.activeTab >= 0 && g_menu.activeTab < NUM_TAB_PRIORITIES
+                 ? g_menu.mainMenuTabs[g_menu.activeTab].pTabTitle
+                 : nullptr;
     case INFO_MENU:
       return g_menu.activeInfoMenu >= 0 && g_menu.activeInfoMenu < static_cast<S32>(NUM_INFO_MENUS)
                  ? g_menu.infoMenus[g_menu.activeInfoMenu].pInfoMenuName

@@ -59,18 +59,18 @@ void list_row(BITMAP* b, MENU_ITEM* item, S32 x0, S32 y, S32 W, bool separator, 
       H_DATABASE_bFetchU32(id, &index, nullptr, nullptr);
       const ICON* nameIcon = waypoint ? nullptr : &route_icon_menu;
       const char* name =
-          waypoint ? UI_hooks().T_NAV_pcCopyWaypoint(
-                         index, id == FOURCC("CLWC") ? MENU_NAV_LAST_CREATED_WAYPOINT : MENU_NAV_CURSOR_WAYPOINT,
-                         &nameIcon)
-                   : UI_hooks().T_NAV_pcCopyRoute(
-                         index, cursored ? static_cast<MENU_NAV_SLOT>(((id >> 24) & 0xFF) - '0')
-                                         : MENU_NAV_LAST_SAVED_ROUTE);
+          waypoint
+              ? UI_hooks().T_NAV_pcCopyWaypoint(
+                    index, id == FOURCC("CLWC") ? MENU_NAV_LAST_CREATED_WAYPOINT : MENU_NAV_CURSOR_WAYPOINT, &nameIcon)
+              : UI_hooks().T_NAV_pcCopyRoute(index, cursored ? static_cast<MENU_NAV_SLOT>(((id >> 24) & 0xFF) - '0')
+                                                             : MENU_NAV_LAST_SAVED_ROUTE);
       t = widened(name, buffer);
       if (nameIcon != nullptr) {
         icon(b, nameIcon, x0 + 3, y + 55 - ih(nameIcon));
         tx += iw(nameIcon);
       }
-      const ICON* marker = id == FOURCC("CLWC") || id == FOURCC("CLRT") ? &QV_Druve_Last_Saved_Wpt : &QV_Druve_Cursor_Wpt;
+      const ICON* marker =
+          id == FOURCC("CLWC") || id == FOURCC("CLRT") ? &QV_Druve_Last_Saved_Wpt : &QV_Druve_Cursor_Wpt;
       icon(b, marker, x0 + W - 2 - iw(marker), y + 1);
     }
   }
@@ -194,7 +194,8 @@ void T_MENU_vDrawHotMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER psWindowSp
     T_MENU_vDoRemoveMenus(FALSE);
     return;
   }
-  g_menu.bDrawHotMenuWithTitle = g_menu.hotMenus[g_menu.activeHotMenu].view == VIRTUAL_DISPLAY_VIEW_LAYER ? TRUE : FALSE;
+  g_menu.bDrawHotMenuWithTitle =
+      g_menu.hotMenus[g_menu.activeHotMenu].view == VIRTUAL_DISPLAY_VIEW_LAYER ? TRUE : FALSE;
   if (!g_menu.bShowMenuList) {
     draw_express_menu_tabs(b);
   } else {
@@ -286,9 +287,8 @@ void T_MENU_vDrawConfirmMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER) {
   char fb[TITLE_BUFFER];
   // Regular 17 (or the Unicode face), No on the left and Yes on the right,
   // text and box centred, both choices enabled, no trailer, no width override.
-  U_DIALOG_vDrawDialogWithConfirm(b, title(&Confirm, fb), question,
-                                  U_WSTRING_bIsUnicodeLanguage() ? arialuni_size17_font_def_ptr
-                                                                 : myriad_pro_size17_font_def_ptr,
-                                  title(&No, nb), title(&Yes, yb), JUSTIFICATION_CENTER, JUSTIFICATION_CENTER, TRUE,
-                                  TRUE, FALSE, 0);
+  U_DIALOG_vDrawDialogWithConfirm(
+      b, title(&Confirm, fb), question,
+      U_WSTRING_bIsUnicodeLanguage() ? arialuni_size17_font_def_ptr : myriad_pro_size17_font_def_ptr, title(&No, nb),
+      title(&Yes, yb), JUSTIFICATION_CENTER, JUSTIFICATION_CENTER, TRUE, TRUE, FALSE, 0);
 }

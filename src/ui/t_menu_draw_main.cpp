@@ -200,8 +200,10 @@ void T_MENU_vDrawMainMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER psWindowS
 
   // Tabs.
   S32 count = 0;
-  for (S32 i = 0; i <= g_menu.lastTabIndex && i < NUM_TAB_PRIORITIES; ++i) count += g_menu.mainMenuTabs[i].bTabActive ? 1 : 0;
-  if (g_menu.activeTab < 0 || g_menu.activeTab >= NUM_TAB_PRIORITIES || !g_menu.mainMenuTabs[g_menu.activeTab].bTabActive) {
+  for (S32 i = 0; i <= g_menu.lastTabIndex && i < NUM_TAB_PRIORITIES; ++i)
+    count += g_menu.mainMenuTabs[i].bTabActive ? 1 : 0;
+  if (g_menu.activeTab < 0 || g_menu.activeTab >= NUM_TAB_PRIORITIES ||
+      !g_menu.mainMenuTabs[g_menu.activeTab].bTabActive) {
     g_menu.activeTab = T_MENU_s32FallbackTab();
   }
   const S32 E = (count - 1) * 54;
@@ -233,7 +235,7 @@ void T_MENU_vDrawMainMenuLayer(BITMAP* b, WINDOW_SPECIFICATION_POINTER psWindowS
     text(b, 35, x0 + 11, 417, regular17(), title(&No_Menus_Available, buffer));
   } else {
     g_menu.menuItemRange[std::clamp(g_menu.menuLevel, 0, MAX_MENU_LEVEL)] = {g_menu.bottomMenuItem, g_menu.topMenuItem,
-                                                                g_menu.activeMenuItemIndex};
+                                                                             g_menu.activeMenuItemIndex};
     for (S32 i = g_menu.topMenuItem; i <= g_menu.bottomMenuItem && i < n; ++i) {
       const S32 y = 385 - 54 * (i - g_menu.topMenuItem);
       const MENU_ITEM* item = g_menu.activeMenuList[i];

@@ -50,8 +50,8 @@ bool starts_with_nmea2000(MENU_TITLE t, char* buffer) {
 const char* bound_name(MENU_ITEM* item, const ICON** ppIcon, const ICON** ppMarker) {
   if (item->control != M_ACTION_LIST && item->control != M_ACTION_LIST_SHRUNKEN) return nullptr;
   const FOURCHARID id = item->parameters.actionList.FourCharId;
-  const bool cursored = id == FOURCC("IRT0") || id == FOURCC("IRT1") || id == FOURCC("IRT2") ||
-                        id == FOURCC("IRT3") || id == FOURCC("IRT4");
+  const bool cursored = id == FOURCC("IRT0") || id == FOURCC("IRT1") || id == FOURCC("IRT2") || id == FOURCC("IRT3") ||
+                        id == FOURCC("IRT4");
   U32 index = 0;
   if (cursored || id == FOURCC("CLRT")) {
     H_DATABASE_bFetchU32(id, &index, nullptr, nullptr);
@@ -145,13 +145,14 @@ void sub_row(BITMAP* b, MENU_ITEM* item, S32 x, S32 y, S32 W, bool separator) {
 BOOLEAN T_MENU_bSubMenuLeftJustified() {
   const SUB_MENU* sub = open_sub_menu();
   if (sub == nullptr) return FALSE;
-  if (g_menu.activeMenu != MAIN_SUB_MENU && g_menu.activeMenu != MAIN_SUB_MENU_1 && g_menu.activeMenu != MAIN_SUB_MENU_2) {
+  if (g_menu.activeMenu != MAIN_SUB_MENU && g_menu.activeMenu != MAIN_SUB_MENU_1 &&
+      g_menu.activeMenu != MAIN_SUB_MENU_2) {
     return FALSE;
   }
   return named(sub->pSubMenuName,
-               {&MapWeaver, &Overlay_Options, &MapWeaver_Options, &Hardness_Options, &Vegetation_Options,
-                &CHIRP_Config, &Chirp_Frequencies, &CHIRP_Imaging_SI_Spectrum, &CHIRP_Imaging_DI_Spectrum,
-                &CHIRP_Imaging_Spectrum, &Depth_Contours, &Depth_Highlights, &EdgeMark_Source})
+               {&MapWeaver, &Overlay_Options, &MapWeaver_Options, &Hardness_Options, &Vegetation_Options, &CHIRP_Config,
+                &Chirp_Frequencies, &CHIRP_Imaging_SI_Spectrum, &CHIRP_Imaging_DI_Spectrum, &CHIRP_Imaging_Spectrum,
+                &Depth_Contours, &Depth_Highlights, &EdgeMark_Source})
              ? TRUE
              : FALSE;
 }
@@ -162,12 +163,18 @@ void draw_sub_menu_items(BITMAP* b) {
   const S32 n = g_menu.numActiveMenuItems;
   S32 top = g_menu.topSubMenuItem;
   switch (g_menu.activeMenu) {
-    case INFO_MENU: top = g_menu.topMenuItem; break;
-    case FLOATING_MENU: top = g_menu.topFloatingMenuItem; break;
-    case SINGLE_CENTERED_MENU: top = g_menu.topSingleCenteredMenuItem; break;
+    case INFO_MENU:
+      top = g_menu.topMenuItem;
+      break;
+    case FLOATING_MENU:
+      top = g_menu.topFloatingMenuItem;
+      break;
+    case SINGLE_CENTERED_MENU:
+      top = g_menu.topSingleCenteredMenuItem;
+      break;
     default:
-      g_menu.menuItemRange[std::clamp(g_menu.menuLevel, 0, MAX_MENU_LEVEL)] = {g_menu.bottomMenuItem, g_menu.topSubMenuItem,
-                                                                  g_menu.activeMenuItemIndex};
+      g_menu.menuItemRange[std::clamp(g_menu.menuLevel, 0, MAX_MENU_LEVEL)] = {
+          g_menu.bottomMenuItem, g_menu.topSubMenuItem, g_menu.activeMenuItemIndex};
       break;
   }
   const S32 bottom = std::min(g_menu.bottomMenuItem, n - 1);
@@ -183,7 +190,8 @@ void draw_sub_menu_items(BITMAP* b) {
   MENU_TITLE titleName = nullptr;
   bool altName = false;
   const SUB_MENU* sub = nullptr;
-  if (g_menu.activeMenu == INFO_MENU && g_menu.activeInfoMenu >= 0 && g_menu.activeInfoMenu < static_cast<S32>(NUM_INFO_MENUS)) {
+  if (g_menu.activeMenu == INFO_MENU && g_menu.activeInfoMenu >= 0 &&
+      g_menu.activeInfoMenu < static_cast<S32>(NUM_INFO_MENUS)) {
     const INFO_MENU_TYPE& m = g_menu.infoMenus[g_menu.activeInfoMenu];
     altName = m.bDisplayAltName != FALSE;
     titleName = m.pInfoMenuName;
@@ -217,8 +225,9 @@ void draw_sub_menu_items(BITMAP* b) {
     }
   }
   if (T_MENU_bSubMenuLeftJustified()) x = 0;
-  if (nested_state(g_menu.activeMenu) && !(g_menu.activeMenu == MAIN_SUB_MENU || g_menu.activeMenu == MAIN_SUB_MENU_1 ||
-                                      g_menu.activeMenu == MAIN_SUB_MENU_2) &&
+  if (nested_state(g_menu.activeMenu) &&
+      !(g_menu.activeMenu == MAIN_SUB_MENU || g_menu.activeMenu == MAIN_SUB_MENU_1 ||
+        g_menu.activeMenu == MAIN_SUB_MENU_2) &&
       titleName == &Trigger_Delays) {
     x = 800 - W;
   }
@@ -241,10 +250,10 @@ void draw_sub_menu_items(BITMAP* b) {
     S32 tx = x + 9;
     if ((g_menu.activeMenu == EXPRESS_SUB_MENU || g_menu.activeMenu == EXPRESS_SUB_MENU1) && titleName != nullptr) {
       char nb[TITLE_BUFFER];
-      const ICON* ic = titleName == &View_Sonar    ? &SonarTab_icon_over
-                       : titleName == &View_Radar  ? &Radar_icon_over
-                       : titleName == &View_Chart  ? &ChartTab_icon_over
-                       : titleName == &View_System ? &System_icon_over
+      const ICON* ic = titleName == &View_Sonar              ? &SonarTab_icon_over
+                       : titleName == &View_Radar            ? &Radar_icon_over
+                       : titleName == &View_Chart            ? &ChartTab_icon_over
+                       : titleName == &View_System           ? &System_icon_over
                        : starts_with_nmea2000(titleName, nb) ? &NMEA2K_icon_over
                                                              : nullptr;
       if (ic != nullptr) {
@@ -356,7 +365,8 @@ void T_MENU_vDrawControl(BITMAP* b, MENU_CONTROL controlType, POINT a, DB_DATA_T
       U_MENU_vDrawControlCheckBox(b, a, v.u32Val, w, h);
       break;
     case M_LEFT_RIGHT_ACTION:
-      U_MENU_vDrawLeftRightAction(b, a, &p->leftRightAction, w, h, g_menu.bLeftRightActionStarted, g_menu.u32LastCursorDown);
+      U_MENU_vDrawLeftRightAction(b, a, &p->leftRightAction, w, h, g_menu.bLeftRightActionStarted,
+                                  g_menu.u32LastCursorDown);
       break;
     default:
       break;
@@ -435,11 +445,12 @@ void T_MENU_vDrawMenuActiveItem(BITMAP* b, WINDOW_SPECIFICATION_POINTER) {
       S32 h = static_cast<S32>(G_FONTS_u32GetHeight(bold14()));
       if (p.selector.pSelectionList == nullptr && p.selector.pSelectionIcons != nullptr) {
         S32 tallest = 0;
-        for (U32 i = 0; i < p.selector.numberSelections; ++i) tallest = std::max(tallest, ih(p.selector.pSelectionIcons[i]));
+        for (U32 i = 0; i < p.selector.numberSelections; ++i)
+          tallest = std::max(tallest, ih(p.selector.pSelectionIcons[i]));
         h = tallest + 2;
       }
-      T_MENU_vDrawControl(b, c, POINT{ax + (W - S) / 2, ay + 4}, DB_U32(p.selector.CurSelection), &p,
-                          item->dataFormat, static_cast<U32>(S), static_cast<U32>(h));
+      T_MENU_vDrawControl(b, c, POINT{ax + (W - S) / 2, ay + 4}, DB_U32(p.selector.CurSelection), &p, item->dataFormat,
+                          static_cast<U32>(S), static_cast<U32>(h));
       break;
     }
     case M_LEFT_RIGHT_ACTION:

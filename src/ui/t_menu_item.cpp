@@ -388,7 +388,8 @@ void T_MENU_vResetState() {
   g_menu.savedHotMenuItems = USED_BY_ALL_HOT_MENUS{};
   for (SUB_MENU& s : g_menu.subMenus) T_MENU_vFreeList(&s.pFirstItem, &s.pLastItem), s = SUB_MENU{};
   for (INFO_MENU_TYPE& i : g_menu.infoMenus) T_MENU_vFreeList(&i.pFirstItem, &i.pLastItem), i = INFO_MENU_TYPE{};
-  for (FLOATING_MENU_TYPE& f : g_menu.floatingMenus) T_MENU_vFreeList(&f.pFirstItem, &f.pLastItem), f = FLOATING_MENU_TYPE{};
+  for (FLOATING_MENU_TYPE& f : g_menu.floatingMenus)
+    T_MENU_vFreeList(&f.pFirstItem, &f.pLastItem), f = FLOATING_MENU_TYPE{};
   for (SINGLE_CENTERED_MENU_TYPE& s : g_menu.singleCenteredMenus) {
     T_MENU_vFreeList(&s.pFirstItem, &s.pLastItem);
     s = SINGLE_CENTERED_MENU_TYPE{};
@@ -409,7 +410,8 @@ void T_MENU_vResetState() {
   g_menu.bMenuItemActive = FALSE;
   g_menu.pActiveItemTitle = nullptr;
   g_menu.topMenuItem = g_menu.bottomMenuItem = 0;
-  g_menu.topSubMenuItem = g_menu.topInfoMenuItem = g_menu.topFloatingMenuItem = g_menu.topSingleCenteredMenuItem = g_menu.topTabMenuItem = 0;
+  g_menu.topSubMenuItem = g_menu.topInfoMenuItem = g_menu.topFloatingMenuItem = g_menu.topSingleCenteredMenuItem =
+      g_menu.topTabMenuItem = 0;
   g_menu.currentTopOffset = g_menu.currentSubMenuTopOffset = g_menu.currentInfoMenuTopOffset = 0;
   g_menu.currentFloatingMenuTopOffset = g_menu.currentSingleCenteredMenuTopOffset = g_menu.currentTabMenuTopOffset = 0;
   g_menu.menuLevel = 0;
@@ -419,9 +421,11 @@ void T_MENU_vResetState() {
   }
   for (MENU_ITEM_RANGE& r : g_menu.menuItemRange) r = MENU_ITEM_RANGE{};
   g_menu.activeHotMenu = 0;
-  g_menu.activeTab = g_menu.activeInfoMenu = g_menu.activeFloatingMenu = g_menu.activeSingleCenteredMenu = g_menu.activeTabMenu = 0;
+  g_menu.activeTab = g_menu.activeInfoMenu = g_menu.activeFloatingMenu = g_menu.activeSingleCenteredMenu =
+      g_menu.activeTabMenu = 0;
   g_menu.bShowMenuList = g_menu.bMenuHidden = g_menu.bLoopSelections = g_menu.bViewkeysRegistered = FALSE;
-  g_menu.bReregisterCursorKey = g_menu.bActivatingMainMenu = g_menu.bQuickConfigMenuDisplayed = g_menu.bTabMenuItemActive = FALSE;
+  g_menu.bReregisterCursorKey = g_menu.bActivatingMainMenu = g_menu.bQuickConfigMenuDisplayed =
+      g_menu.bTabMenuItemActive = FALSE;
   g_menu.u32LastMainMenuIndex = 0;
   g_menu.pLastHotSubMenuTitle = g_menu.pLastSubMenuTitle = nullptr;
   g_menu.bJumpIntoSubMenuReady = g_menu.bJumpIntoTabMenuReady = g_menu.bJumpIntoDromelReady = FALSE;

@@ -185,11 +185,10 @@ Range range_of(MENU_ITEM* item) {
 
 bool step_value(MENU_ITEM* item, bool up, U32 n) {
   const Range r = range_of(item);
-  const bool moved =
-      up ? T_MENU_bIncrementValue(item->DataType, &item->value, &item->unitsValue, item->dataFormat, item->units,
-                                  *r.max, *r.step, n)
-         : T_MENU_bDecrementValue(item->DataType, &item->value, &item->unitsValue, item->dataFormat, item->units,
-                                  *r.min, *r.max, *r.step, n);
+  const bool moved = up ? T_MENU_bIncrementValue(item->DataType, &item->value, &item->unitsValue, item->dataFormat,
+                                                 item->units, *r.max, *r.step, n)
+                        : T_MENU_bDecrementValue(item->DataType, &item->value, &item->unitsValue, item->dataFormat,
+                                                 item->units, *r.min, *r.max, *r.step, n);
   T_MENU_vUpdateDisplayStrings(item, FALSE);
   return moved;
 }
@@ -199,8 +198,9 @@ void remember_sub_menu_title() {
   if (g_menu.activeMenu == EXPRESS_MENU) {
     g_menu.pLastSubMenuTitle = nullptr;
   } else if (g_menu.activeMenu == MAIN_MENU) {
-    g_menu.pLastSubMenuTitle = g_menu.activeTab >= 0 && g_menu.activeTab < NUM_TAB_PRIORITIES ? g_menu.mainMenuTabs[g_menu.activeTab].pTabTitle
-                                                                               : nullptr;
+    g_menu.pLastSubMenuTitle = g_menu.activeTab >= 0 && g_menu.activeTab < NUM_TAB_PRIORITIES
+                                   ? g_menu.mainMenuTabs[g_menu.activeTab].pTabTitle
+                                   : nullptr;
   } else {
     g_menu.pLastSubMenuTitle = T_MENU_aGetActiveMenuTitle();
   }
@@ -223,15 +223,14 @@ void slide_variable_step(MENU_ITEM* item, bool east, U32 count) {
   CONTROL_PARAMETERS& p = item->parameters;
   U32 steps = T_MENU_u32StepCount(count);
   const U32 size = T_MENU_eGetStepLevel(item, &steps, east ? TRUE : FALSE);
-  p.slider.stepValue = item->dataFormat == DF_FLOAT       ? DB_FLOAT(static_cast<float>(size))
+  p.slider.stepValue = item->dataFormat == DF_FLOAT        ? DB_FLOAT(static_cast<float>(size))
                        : item->dataFormat == DF_UNSIGNED32 ? DB_U32(size)
                                                            : DB_S32(static_cast<S32>(size));
   const Range r = range_of(item);
-  const bool moved =
-      east ? T_MENU_bIncrementValue(item->DataType, &item->value, &item->unitsValue, item->dataFormat, item->units,
-                                    *r.max, p.slider.stepValue, steps)
-           : T_MENU_bDecrementValue(item->DataType, &item->value, &item->unitsValue, item->dataFormat, item->units,
-                                    *r.min, *r.max, p.slider.stepValue, steps);
+  const bool moved = east ? T_MENU_bIncrementValue(item->DataType, &item->value, &item->unitsValue, item->dataFormat,
+                                                   item->units, *r.max, p.slider.stepValue, steps)
+                          : T_MENU_bDecrementValue(item->DataType, &item->value, &item->unitsValue, item->dataFormat,
+                                                   item->units, *r.min, *r.max, p.slider.stepValue, steps);
   T_MENU_vUpdateDisplayStrings(item, FALSE);
   if (!moved) {
     bad();
@@ -533,8 +532,7 @@ void east_or_west(U32 count, bool east) {
   if (g_menu.activeMenu == EXPRESS_MENU) {
     g_menu.bShowMenuList = FALSE;
     const MENU_CONTROL c = item->control;
-    if (east && (c == M_ACTION || c == M_ACTION_EXT || c == M_SUB_MENU || c == M_ACTION_LIST ||
-                 c == M_TABBED_MENU ||
+    if (east && (c == M_ACTION || c == M_ACTION_EXT || c == M_SUB_MENU || c == M_ACTION_LIST || c == M_TABBED_MENU ||
                  (c == M_SELECTION_BOX && item->parameters.selector.FourCharId == FOURCC("CVAS")))) {
       g_menu.bShowMenuList = TRUE;
     }
@@ -715,7 +713,8 @@ void T_MENU_vHandleCursorKeyNorth(U32) {
   if (g_menu.activeMenu == SINGLE_CENTERED_MENU || g_menu.activeMenu == MAIN_GRP_MENU) return;
   const S32 n = g_menu.numActiveMenuItems;
   const S32 h = window_height();
-  if ((g_menu.activeMenu == MAIN_TAB_MENU || g_menu.activeMenu == QUICK_SETUP_MENU || g_menu.activeMenu == EXPRESS_MENU) &&
+  if ((g_menu.activeMenu == MAIN_TAB_MENU || g_menu.activeMenu == QUICK_SETUP_MENU ||
+       g_menu.activeMenu == EXPRESS_MENU) &&
       g_menu.activeMenuItemIndex == 0 && g_menu.bTabMenuItemActive) {
     g_menu.bTabMenuItemActive = FALSE;
     good();
@@ -833,11 +832,20 @@ void T_MENU_vHandleCursorKeyWest(U32 u32Count) { east_or_west(u32Count, false); 
 void T_MENU_vHandleCursorKey(U32 u32Count, U32 direction) {
   MutexGuard lock(RES_MENU);
   switch (direction) {
-    case CURSOR_NORTH: T_MENU_vHandleCursorKeyNorth(u32Count); break;
-    case CURSOR_SOUTH: T_MENU_vHandleCursorKeySouth(u32Count); break;
-    case CURSOR_EAST: T_MENU_vHandleCursorKeyEast(u32Count); break;
-    case CURSOR_WEST: T_MENU_vHandleCursorKeyWest(u32Count); break;
-    default: break;
+    case CURSOR_NORTH:
+      T_MENU_vHandleCursorKeyNorth(u32Count);
+      break;
+    case CURSOR_SOUTH:
+      T_MENU_vHandleCursorKeySouth(u32Count);
+      break;
+    case CURSOR_EAST:
+      T_MENU_vHandleCursorKeyEast(u32Count);
+      break;
+    case CURSOR_WEST:
+      T_MENU_vHandleCursorKeyWest(u32Count);
+      break;
+    default:
+      break;
   }
 }
 
@@ -1065,8 +1073,8 @@ void T_MENU_vHandleKeys(const MSG_KEY_CHANGE* pMsg) {
           T_MENU_vWriteValue(item);
         } else if (item->control == M_LEFT_RIGHT_ACTION && g_menu.bLeftRightActionStarted) {
           g_menu.bLeftRightActionStarted = FALSE;
-          const CONTINUOUS_ACTION& side = last == CURSOR_EAST ? item->parameters.leftRightAction.right
-                                                              : item->parameters.leftRightAction.left;
+          const CONTINUOUS_ACTION& side =
+              last == CURSOR_EAST ? item->parameters.leftRightAction.right : item->parameters.leftRightAction.left;
           if (side.fnRelease != nullptr) side.fnRelease();
         }
       }

@@ -2,11 +2,10 @@
 
 // The Unicode languages (22 to 26) have no text: the English one is shown,
 // widened.
-#define MENU_PHRASE(name, english)                                                                              \
-  const ARRAY_OF_STRING_PTRS name = {english, english, english, english, english, english, english, english, \
-                                     english, english, english, english, english, english, english, english, \
-                                     english, english, english, english, english, english, nullptr, nullptr, \
-                                     nullptr, nullptr, nullptr}
+#define MENU_PHRASE(name, english)                                                                                    \
+  const ARRAY_OF_STRING_PTRS name = {english, english, english, english, english, english, english, english, english, \
+                                     english, english, english, english, english, english, english, english, english, \
+                                     english, english, english, english, nullptr, nullptr, nullptr, nullptr, nullptr}
 
 MENU_PHRASE(No_Menus_Available, "No Menus Available");
 MENU_PHRASE(Hidden, "");
@@ -32,7 +31,9 @@ MENU_PHRASE(Angler, "Angler");
 MENU_PHRASE(Custom, "Custom");
 MENU_PHRASE(Asian_Mode, "Asian Mode");
 MENU_PHRASE(International_Mode, "International Mode");
-MENU_PHRASE(Change_Language_Set_Warning, "WARNING: Changing language mode will delete all waypoints, routes, and tracks, restore defaults, and restart the unit.  Do you want to continue?");
+MENU_PHRASE(Change_Language_Set_Warning,
+            "WARNING: Changing language mode will delete all waypoints, routes, and tracks, restore defaults, and "
+            "restart the unit.  Do you want to continue?");
 MENU_PHRASE(GoTo_, "GoTo");
 MENU_PHRASE(Copy_iWaker, "Copy iWaker");
 MENU_PHRASE(Move_iWaker, "Move iWaker");

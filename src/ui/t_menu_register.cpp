@@ -49,7 +49,8 @@ SUB_MENU* find_sub_menu(MENU_TITLE name) {
 
 INFO_MENU_TYPE* find_info_menu(MENU_TITLE name) {
   for (S32 i = 0; i <= g_menu.infoMenuIndex && i < static_cast<S32>(NUM_INFO_MENUS); ++i) {
-    if (g_menu.infoMenus[i].pInfoMenuName != nullptr && g_menu.infoMenus[i].pInfoMenuName == name) return &g_menu.infoMenus[i];
+    if (g_menu.infoMenus[i].pInfoMenuName != nullptr && g_menu.infoMenus[i].pInfoMenuName == name)
+      return &g_menu.infoMenus[i];
   }
   return nullptr;
 }
@@ -96,8 +97,8 @@ void register_express_line(const MSG_ADD_MENU_ITEM* m) {
     if (item == nullptr) continue;
     if (m->view == USED_BY_ALL) {
       MENU_ITEM* kept = T_MENU_pMenuItemInitEntry(m);
-      if (kept != nullptr && T_MENU_bInsertItem(&g_menu.savedHotMenuItems.pFirstItem, &g_menu.savedHotMenuItems.pLastItem,
-                                                kept)) {
+      if (kept != nullptr &&
+          T_MENU_bInsertItem(&g_menu.savedHotMenuItems.pFirstItem, &g_menu.savedHotMenuItems.pLastItem, kept)) {
         ++g_menu.savedHotMenuItems.numMenuItems;
       }
     } else if (h.type != m->splitType) {
@@ -230,7 +231,8 @@ void T_MENU_vUnregisterFloatingMenuItem(const MSG_REMOVE_MENU* pMsg) {
 void T_MENU_vUnregisterFloatingMenu(const MSG_REMOVE_FLOATING_MENU* pMsg) {
   MutexGuard lock(RES_MENU);
   const S32 slot = find_floating_menu(pMsg->pFloatingMenuName);
-  if (g_menu.activeMenu == FLOATING_MENU && slot >= 0 && slot != g_menu.activeFloatingMenu) T_MENU_vClearFloatingMenu(slot);
+  if (g_menu.activeMenu == FLOATING_MENU && slot >= 0 && slot != g_menu.activeFloatingMenu)
+    T_MENU_vClearFloatingMenu(slot);
 }
 
 void T_MENU_vRegisterSingleCenteredMenuItem(const MSG_ADD_SINGLE_CENTERED_MENU_ITEM* pMsg) {
@@ -254,7 +256,8 @@ void T_MENU_vRegisterSingleCenteredMenuItem(const MSG_ADD_SINGLE_CENTERED_MENU_I
     T_MENU_vPublishActiveMenu();
     g_menu.menuLevel = 0;
     g_menu.currentTopOffset = g_menu.currentSubMenuTopOffset = g_menu.currentInfoMenuTopOffset = 0;
-    g_menu.currentFloatingMenuTopOffset = g_menu.currentSingleCenteredMenuTopOffset = g_menu.currentTabMenuTopOffset = 0;
+    g_menu.currentFloatingMenuTopOffset = g_menu.currentSingleCenteredMenuTopOffset = g_menu.currentTabMenuTopOffset =
+        0;
     g_menu.activeMenuItemIndex = 0;
     g_menu.bMenuItemActive = TRUE;
     T_MENU_vUpdateActiveMenuList();

@@ -160,24 +160,24 @@ NumericView numeric_view(MENU_ITEM* item) {
   CONTROL_PARAMETERS& r = item->parameters;
   switch (item->control) {
     case M_PROGRESS_BAR:
-      return {r.progress.FourCharId, &r.progress.minValue, &r.progress.maxValue, &r.progress.stepValue,
-              r.progress.valueStrSuffix, r.progress.pCtrlTextLeft, r.progress.pCtrlTextRight,
-              r.progress.maxString, r.progress.minString, r.progress.pLimits, &r.progress.u8precision};
+      return {r.progress.FourCharId,     &r.progress.minValue,     &r.progress.maxValue,      &r.progress.stepValue,
+              r.progress.valueStrSuffix, r.progress.pCtrlTextLeft, r.progress.pCtrlTextRight, r.progress.maxString,
+              r.progress.minString,      r.progress.pLimits,       &r.progress.u8precision};
     case M_NUMERIC_ENTRY:
-      return {r.numEntry.FourCharId, &r.numEntry.minValue, &r.numEntry.maxValue, &r.numEntry.stepValue,
-              r.numEntry.valueStrSuffix, r.numEntry.pCtrlTextLeft, r.numEntry.pCtrlTextRight,
-              r.numEntry.maxString, r.numEntry.minString, r.numEntry.pLimits, &r.numEntry.u8precision};
+      return {r.numEntry.FourCharId,     &r.numEntry.minValue,     &r.numEntry.maxValue,      &r.numEntry.stepValue,
+              r.numEntry.valueStrSuffix, r.numEntry.pCtrlTextLeft, r.numEntry.pCtrlTextRight, r.numEntry.maxString,
+              r.numEntry.minString,      r.numEntry.pLimits,       &r.numEntry.u8precision};
     default:
-      return {r.slider.FourCharId, &r.slider.minValue, &r.slider.maxValue, &r.slider.stepValue,
-              r.slider.valueStrSuffix, r.slider.pCtrlTextLeft, r.slider.pCtrlTextRight,
-              r.slider.maxString, r.slider.minString, r.slider.pLimits, &r.slider.u8precision};
+      return {r.slider.FourCharId,     &r.slider.minValue,     &r.slider.maxValue,      &r.slider.stepValue,
+              r.slider.valueStrSuffix, r.slider.pCtrlTextLeft, r.slider.pCtrlTextRight, r.slider.maxString,
+              r.slider.minString,      r.slider.pLimits,       &r.slider.u8precision};
   }
 }
 
 // The value text of a slider, progress bar or numeric entry.
 void update_numeric(MENU_ITEM* item, BOOLEAN bForce) {
-  const bool isSlider = item->control == M_SLIDER || item->control == M_SLIDER_VARIABLE_STEP ||
-                        item->control == M_SLIDER_IMMEDIATE;
+  const bool isSlider =
+      item->control == M_SLIDER || item->control == M_SLIDER_VARIABLE_STEP || item->control == M_SLIDER_IMMEDIATE;
   NumericView v = numeric_view(item);
 
   // Suffix (sliders: the Hidden table hides the value).
@@ -213,8 +213,7 @@ void update_numeric(MENU_ITEM* item, BOOLEAN bForce) {
 
   const DATA_FORMAT format = item->dataFormat;
   item->unitsValue =
-      from_double(UI_hooks().dConvertFromInternal(as_double(item->value, format), item->DataType, item->units),
-                  format);
+      from_double(UI_hooks().dConvertFromInternal(as_double(item->value, format), item->DataType, item->units), format);
   *v.minValue = from_double(limits->fMinimum, format);
   *v.maxValue = from_double(limits->fMaximum, format);
   *v.stepValue = from_double(limits->fIncrement, format);
@@ -486,10 +485,10 @@ U32 T_MENU_u32FindMinMenuWidths(S16 numMenuItems) {
         for (U32 k = 0; k < sizeof fours && fours[k] != 0; ++k) fours[k] = '4';
         t += width(bold17(), fours);
         if (s.valueStrSuffix != nullptr) t += title_width(bold17(), s.valueStrSuffix);
-        const U32 left = s.pCtrlTextLeft != nullptr ? title_width(bold17(), s.pCtrlTextLeft) + 4
-                                                    : width(bold17(), s.minString);
-        const U32 right = s.pCtrlTextRight != nullptr ? title_width(bold17(), s.pCtrlTextRight)
-                                                      : width(bold17(), s.maxString);
+        const U32 left =
+            s.pCtrlTextLeft != nullptr ? title_width(bold17(), s.pCtrlTextLeft) + 4 : width(bold17(), s.minString);
+        const U32 right =
+            s.pCtrlTextRight != nullptr ? title_width(bold17(), s.pCtrlTextRight) : width(bold17(), s.maxString);
         c = left + right + 162;
         break;
       }
@@ -525,7 +524,8 @@ U32 T_MENU_u32FindMinMenuWidths(S16 numMenuItems) {
           // Limited by the left edge of the previous measurement.
           const S32 left = std::max<S32>(0, T_MENU_s32FindLeftMenuAnchor());
           g_menu.minSelectorWidth = std::max<U32>(148, T_MENU_u32FindMinSelBoxWidth(&item->parameters.selector));
-          g_menu.minSelectorWidth = std::min<U32>(g_menu.minSelectorWidth, static_cast<U32>(std::max<S32>(0, 750 - left)));
+          g_menu.minSelectorWidth =
+              std::min<U32>(g_menu.minSelectorWidth, static_cast<U32>(std::max<S32>(0, 750 - left)));
           c = g_menu.minSelectorWidth + 2 * T_MENU_u32SelectorArrowSize() + 28;
         } else {
           c = width(regular17(), item->value_string) + 20;
@@ -538,8 +538,7 @@ U32 T_MENU_u32FindMinMenuWidths(S16 numMenuItems) {
         const M_LEFT_RIGHT_ACTION_PARAMETERS& lr = item->parameters.leftRightAction;
         c = (lr.left.pText != nullptr ? title_width(regular17(), lr.left.pText) + 20 : 20) +
             (lr.right.pText != nullptr ? title_width(regular17(), lr.right.pText) : 0) +
-            G_ICON_u32GetWidth(&QV_Druve_Action_Arrow) +
-            G_ICON_u32GetWidth(&QV_Druve_Action_Arrow_Left);
+            G_ICON_u32GetWidth(&QV_Druve_Action_Arrow) + G_ICON_u32GetWidth(&QV_Druve_Action_Arrow_Left);
         break;
       }
       case M_CHECK_LIST:

@@ -35,7 +35,7 @@ namespace {
 
 constexpr const char* kSourceName = "./Working/SOURCE/t_menu";
 constexpr SEMA kWaitList[] = {SEMA_TIMER_EXIT_KEY, SEMA_MBOX_MENU, 0};
-constexpr U32 kDataBoxesOn = 2;       // DATA_BOXES_ON of "SDBO"
+constexpr U32 kDataBoxesOn = 2;  // DATA_BOXES_ON of "SDBO"
 
 std::atomic<bool> s_stop{false};
 // A language-set question is on screen (set by the menu task, cleared by the
@@ -96,10 +96,9 @@ void handle_reset_pos() {
 void ask_language_set(MENU_TITLE title, U32 language) {
   bSwitchingLanguage.store(TRUE);
   const char* t = (*title)[language] != nullptr ? (*title)[language] : (*title)[0];
-  const char* w =
-      Change_Language_Set_Warning[language] != nullptr ? Change_Language_Set_Warning[language] : Change_Language_Set_Warning[0];
-  T_MENU_peers().vAskLanguageChange(
-      t, w, T_MENU_vCancelLanguageModeChange, T_MENU_vConfirmLanguageModeChange, TRUE, 0);
+  const char* w = Change_Language_Set_Warning[language] != nullptr ? Change_Language_Set_Warning[language]
+                                                                   : Change_Language_Set_Warning[0];
+  T_MENU_peers().vAskLanguageChange(t, w, T_MENU_vCancelLanguageModeChange, T_MENU_vConfirmLanguageModeChange, TRUE, 0);
 }
 
 void handle_language(U32 language) {
@@ -143,7 +142,8 @@ void handle_new_data(const MESSAGE_NEW_DATA* m) {
       // The rebuild looks for the line of the pane left; the new pane's
       // express menu opens at its own last line.
       if (found >= 0 && g_menu.numActiveMenuItems > 0) {
-        g_menu.activeMenuItemIndex = std::clamp<S32>(g_menu.hotMenus[found].lastUsedMenuItem, 0, g_menu.numActiveMenuItems - 1);
+        g_menu.activeMenuItemIndex =
+            std::clamp<S32>(g_menu.hotMenus[found].lastUsedMenuItem, 0, g_menu.numActiveMenuItems - 1);
       }
     }
     if (id == FOURCC("CVEW")) g_menu.s32MainMenuOffset = U_VIEW_eCurrentView() == BIRDS_EYE_VIEW_PRIORITY ? 38 : 0;
@@ -186,9 +186,9 @@ void handle_key_change(const MSG_KEY_CHANGE* k) {
     if (g_menu.activeMenu != before || g_menu.activeMenu == MAIN_MENU) T_VIEW_vRequestExpeditedViewUpdate();
     return;
   }
-  const bool slider = item->control == M_SLIDER || item->control == M_SLIDER_IMMEDIATE ||
-                      (item->control == M_SLIDER_VARIABLE_STEP &&
-                       (k->cursor == CURSOR_EAST || k->cursor == CURSOR_WEST));
+  const bool slider =
+      item->control == M_SLIDER || item->control == M_SLIDER_IMMEDIATE ||
+      (item->control == M_SLIDER_VARIABLE_STEP && (k->cursor == CURSOR_EAST || k->cursor == CURSOR_WEST));
   if (slider) {
     L_SEMA_Signal(SEMA_VIEW_UPDATE);
   } else {
@@ -275,7 +275,8 @@ void T_MENU_vServeExitGrace() {
   MutexGuard lock(RES_MENU);
   if (!g_menu.bExitGraceWanted) return;
   g_menu.bExitGraceWanted = FALSE;
-  if (g_menu.pExitTimer == nullptr || L_TIMER_Start(g_menu.pExitTimer, MENU_EXIT_GRACE_MS, 0, SEMA_TIMER_EXIT_KEY) == nullptr) {
+  if (g_menu.pExitTimer == nullptr ||
+      L_TIMER_Start(g_menu.pExitTimer, MENU_EXIT_GRACE_MS, 0, SEMA_TIMER_EXIT_KEY) == nullptr) {
     T_MENU_peers().vUnregisterKeys(MENU_KEY_EXIT);
     return;
   }

@@ -95,8 +95,8 @@ void free_local(MESSAGEBOX_LOCAL_CONF_NODE* node) {
 void take_full_keys() {
   if (s_bKeysRegistered != FALSE && s_bLocalKeysRegistered == FALSE) return;  // held already
   if (s_bKeysRegistered != FALSE) release_keys();
-  const bool ok = U_KEYBOARD_bRegisterKeys(M_MESSAGEBOX, MESSAGEBOX_FULL_KEYS, KEY_DOWN, FALSE, FALSE,
-                                           NOT_CURSOR_KEY, REGISTER_DIALOG_BOX) != FALSE &&
+  const bool ok = U_KEYBOARD_bRegisterKeys(M_MESSAGEBOX, MESSAGEBOX_FULL_KEYS, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY,
+                                           REGISTER_DIALOG_BOX) != FALSE &&
                   U_KEYBOARD_bRegisterKeys(M_MESSAGEBOX, MESSAGEBOX_CURSOR_KEY, KEY_DOWN, TRUE, TRUE, CURSOR_4,
                                            REGISTER_DIALOG_BOX) != FALSE;
   // Without a keyboard task nothing is held; the next draw tries again.
@@ -173,7 +173,8 @@ char* copy_input_line(const char* p) {
   } else {
     n = text_bytes(p);
   }
-  if (n > MESSAGEBOX_MAX_INPUT_LINE_BYTES) n = wide ? MESSAGEBOX_MAX_INPUT_LINE_BYTES - 1 : MESSAGEBOX_MAX_INPUT_LINE_BYTES;
+  if (n > MESSAGEBOX_MAX_INPUT_LINE_BYTES)
+    n = wide ? MESSAGEBOX_MAX_INPUT_LINE_BYTES - 1 : MESSAGEBOX_MAX_INPUT_LINE_BYTES;
   auto* out = static_cast<char*>(H_MEMORY_pvMallocNoWait(n + 2));
   if (out == nullptr) return nullptr;
   if (wide && U_WSTRING_bIsWideText(p) == FALSE) {
@@ -186,9 +187,7 @@ char* copy_input_line(const char* p) {
   return out;
 }
 
-void handle_run_system() {
-  T_MESSAGEBOX_vInit();
-}
+void handle_run_system() { T_MESSAGEBOX_vInit(); }
 
 }  // namespace
 
@@ -198,8 +197,8 @@ void T_MESSAGEBOX_vInit() {
     ERROR_error(kSourceName, __LINE__, "Somebody else registered the MessageBox Task Maibox");
     U_RESET_vReset(FALSE, FALSE);
   }
-  U_VIEW_bRegisterLayer(T_MESSAGEBOX_vDrawMessageBoxLayer, MESSAGEBOX_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr,
-                        nullptr, nullptr);
+  U_VIEW_bRegisterLayer(T_MESSAGEBOX_vDrawMessageBoxLayer, MESSAGEBOX_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr, nullptr,
+                        nullptr);
   U_VIEW_bRegisterLayer(T_MESSAGEBOX_vDrawLocalMessageBoxLayer, SWEEP_NOTE_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr,
                         nullptr, nullptr);
 }
@@ -318,8 +317,7 @@ void T_MESSAGEBOX_vAddLocalConfMessageBox(const char* pTitle, const char* pState
                                           MESSAGEBOX_ACTION pfRightAction, U32 u32Timer, MESSAGE_BOX_TYPE eType,
                                           U32 u32Fcid, SPLIT_WINDOW_TYPE eSplit, const ICON* pStatementIcon,
                                           const ICON* pLeftIcon, const ICON* pRightIcon, U32 u32Position) {
-  auto* node =
-      static_cast<MESSAGEBOX_LOCAL_CONF_NODE*>(H_MEMORY_pvMallocNoWait(sizeof(MESSAGEBOX_LOCAL_CONF_NODE)));
+  auto* node = static_cast<MESSAGEBOX_LOCAL_CONF_NODE*>(H_MEMORY_pvMallocNoWait(sizeof(MESSAGEBOX_LOCAL_CONF_NODE)));
   if (node == nullptr) {
     log_me("T_MESSAGEBOX_vAddLocalConfMessageBox: no memory for the box");
     return;
@@ -364,15 +362,13 @@ void T_MESSAGEBOX_vSetupConfMessageWithTitle(const char* stmt, MESSAGEBOX_ACTION
 }
 
 void T_MESSAGEBOX_vSetupConfMessageWithCustomTitle(const char* pTitle, const char* stmt, MESSAGEBOX_ACTION pNo,
-                                                   MESSAGEBOX_ACTION pYes, BOOLEAN bLeftChoiceAllowed,
-                                                   U32 u32Timer) {
+                                                   MESSAGEBOX_ACTION pYes, BOOLEAN bLeftChoiceAllowed, U32 u32Timer) {
   T_MESSAGEBOX_vAddMessageBox(pTitle, stmt, bLeftChoiceAllowed != FALSE ? phrase(Choice_No) : nullptr,
                               phrase(Confirm_No_Colon), pNo, pYes, u32Timer, MESSAGE_BOX_TYPE_CONF_CUSTOM);
 }
 
-void T_MESSAGEBOX_vSetupConfMessageWithTitleSwapped(const char* stmt, MESSAGEBOX_ACTION pYes,
-                                                    MESSAGEBOX_ACTION pNo, BOOLEAN bRightChoiceAllowed,
-                                                    U32 u32Timer) {
+void T_MESSAGEBOX_vSetupConfMessageWithTitleSwapped(const char* stmt, MESSAGEBOX_ACTION pYes, MESSAGEBOX_ACTION pNo,
+                                                    BOOLEAN bRightChoiceAllowed, U32 u32Timer) {
   T_MESSAGEBOX_vAddMessageBox(phrase(Confirm), stmt, phrase(Choice_Yes),
                               bRightChoiceAllowed != FALSE ? phrase(Choice_No) : nullptr, pYes, pNo, u32Timer,
                               MESSAGE_BOX_TYPE_WARN_SPECIAL);
@@ -412,7 +408,9 @@ void T_MESSAGEBOX_vSetupBasicMessage(const char* stmt, U32 u32Timer) {
   T_MESSAGEBOX_vAddMessageBox(nullptr, stmt, nullptr, nullptr, nullptr, nullptr, u32Timer, MESSAGE_BOX_TYPE_BASIC);
 }
 
-void T_MESSAGEBOX_vSetupInfoMessage(const char* stmt, U32 u32Timer) { T_MESSAGEBOX_vAddInfo(stmt, u32Timer, ICON_NULL); }
+void T_MESSAGEBOX_vSetupInfoMessage(const char* stmt, U32 u32Timer) {
+  T_MESSAGEBOX_vAddInfo(stmt, u32Timer, ICON_NULL);
+}
 
 void T_MESSAGEBOX_vSetupInfoMessageWithIcon(const char* stmt, INFO_ICON_TYPE eIcon, U32 u32Timer) {
   T_MESSAGEBOX_vAddInfo(stmt, u32Timer, eIcon);
@@ -421,34 +419,32 @@ void T_MESSAGEBOX_vSetupInfoMessageWithIcon(const char* stmt, INFO_ICON_TYPE eIc
 void T_MESSAGEBOX_vSetupLocalBasicMessage(const char* stmt, U32 u32Timer, U32 u32Fcid, SPLIT_WINDOW_TYPE eSplit,
                                           U32 u32Position) {
   T_MESSAGEBOX_vAddLocalConfMessageBox(nullptr, stmt, nullptr, nullptr, nullptr, nullptr, u32Timer,
-                                       MESSAGE_BOX_TYPE_BASIC, u32Fcid, eSplit, nullptr, nullptr, nullptr,
-                                       u32Position);
+                                       MESSAGE_BOX_TYPE_BASIC, u32Fcid, eSplit, nullptr, nullptr, nullptr, u32Position);
 }
 
 void T_MESSAGEBOX_vSetupLocalConfMessageWithTitle(const char* stmt, MESSAGEBOX_ACTION pNo, MESSAGEBOX_ACTION pYes,
                                                   BOOLEAN bLeftChoiceAllowed, U32 u32Timer, U32 u32Fcid,
                                                   SPLIT_WINDOW_TYPE eSplit) {
-  T_MESSAGEBOX_vAddLocalConfMessageBox(phrase(Confirm), stmt,
-                                       bLeftChoiceAllowed != FALSE ? phrase(Choice_No) : nullptr, phrase(Choice_Yes),
-                                       pNo, pYes, u32Timer, MESSAGE_BOX_TYPE_CONF, u32Fcid, eSplit, nullptr, nullptr,
-                                       nullptr, 0);
+  T_MESSAGEBOX_vAddLocalConfMessageBox(phrase(Confirm), stmt, bLeftChoiceAllowed != FALSE ? phrase(Choice_No) : nullptr,
+                                       phrase(Choice_Yes), pNo, pYes, u32Timer, MESSAGE_BOX_TYPE_CONF, u32Fcid, eSplit,
+                                       nullptr, nullptr, nullptr, 0);
 }
 
 void T_MESSAGEBOX_vSetupLocalConfMessageNoTitle(const char* stmt, MESSAGEBOX_ACTION pNo, MESSAGEBOX_ACTION pYes,
                                                 BOOLEAN bLeftChoiceAllowed, U32 u32Timer, U32 u32Fcid,
                                                 SPLIT_WINDOW_TYPE eSplit) {
   T_MESSAGEBOX_vAddLocalConfMessageBox(nullptr, stmt, bLeftChoiceAllowed != FALSE ? phrase(Choice_No) : nullptr,
-                                       phrase(Choice_Yes), pNo, pYes, u32Timer, MESSAGE_BOX_TYPE_CONF, u32Fcid,
-                                       eSplit, nullptr, nullptr, nullptr, 0);
+                                       phrase(Choice_Yes), pNo, pYes, u32Timer, MESSAGE_BOX_TYPE_CONF, u32Fcid, eSplit,
+                                       nullptr, nullptr, nullptr, 0);
 }
 
 void T_MESSAGEBOX_vSetupLocalConfMessageWithTitleAndLabels(
     const char* pTitle, const char* stmt, const ICON* pStatementIcon, const char* pLeftLabel, const ICON* pLeftIcon,
     MESSAGEBOX_ACTION pNo, const char* pRightLabel, const ICON* pRightIcon, MESSAGEBOX_ACTION pYes,
     BOOLEAN bLeftChoiceAllowed, U32 u32Timer, U32 u32Fcid, SPLIT_WINDOW_TYPE eSplit, U32 u32Position) {
-  T_MESSAGEBOX_vAddLocalConfMessageBox(pTitle, stmt, bLeftChoiceAllowed != FALSE ? pLeftLabel : nullptr,
-                                       pRightLabel, pNo, pYes, u32Timer, MESSAGE_BOX_TYPE_CONF, u32Fcid, eSplit,
-                                       pStatementIcon, pLeftIcon, pRightIcon, u32Position);
+  T_MESSAGEBOX_vAddLocalConfMessageBox(pTitle, stmt, bLeftChoiceAllowed != FALSE ? pLeftLabel : nullptr, pRightLabel,
+                                       pNo, pYes, u32Timer, MESSAGE_BOX_TYPE_CONF, u32Fcid, eSplit, pStatementIcon,
+                                       pLeftIcon, pRightIcon, u32Position);
 }
 
 void T_MESSAGEBOX_vSetupVariableConfMessageWithFixedImage(const char* pTitle, char** lines, U32 n,

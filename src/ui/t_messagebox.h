@@ -56,8 +56,8 @@ typedef struct MESSAGEBOX_CONF_TAG {
   char* pStatement;
   int nLines;
   LINEOFTEXT lines[MESSAGEBOX_LAYOUT_LINES];  // carried, not filled here
-  MESSAGEBOX_ACTION pYes;  // right choice
-  MESSAGEBOX_ACTION pNo;   // left choice
+  MESSAGEBOX_ACTION pYes;                     // right choice
+  MESSAGEBOX_ACTION pNo;                      // left choice
   const char* pTitle;
   const char* pLeftChoice;
   const char* pRightChoice;
@@ -138,11 +138,9 @@ void T_MESSAGEBOX_vAddLocalConfMessageBox(const char* pTitle, const char* pState
 void T_MESSAGEBOX_vSetupConfMessageWithTitle(const char* stmt, MESSAGEBOX_ACTION pNo, MESSAGEBOX_ACTION pYes,
                                              BOOLEAN bLeftChoiceAllowed, U32 u32Timer);
 void T_MESSAGEBOX_vSetupConfMessageWithCustomTitle(const char* pTitle, const char* stmt, MESSAGEBOX_ACTION pNo,
-                                                   MESSAGEBOX_ACTION pYes, BOOLEAN bLeftChoiceAllowed,
-                                                   U32 u32Timer);
-void T_MESSAGEBOX_vSetupConfMessageWithTitleSwapped(const char* stmt, MESSAGEBOX_ACTION pYes,
-                                                    MESSAGEBOX_ACTION pNo, BOOLEAN bRightChoiceAllowed,
-                                                    U32 u32Timer);
+                                                   MESSAGEBOX_ACTION pYes, BOOLEAN bLeftChoiceAllowed, U32 u32Timer);
+void T_MESSAGEBOX_vSetupConfMessageWithTitleSwapped(const char* stmt, MESSAGEBOX_ACTION pYes, MESSAGEBOX_ACTION pNo,
+                                                    BOOLEAN bRightChoiceAllowed, U32 u32Timer);
 void T_MESSAGEBOX_vSetupConfMessageNoTitle(const char* stmt, MESSAGEBOX_ACTION pNo, MESSAGEBOX_ACTION pYes,
                                            BOOLEAN bLeftChoiceAllowed, U32 u32Timer);
 void T_MESSAGEBOX_vSetupFlipConfMessageNoTitle(const char* stmt, MESSAGEBOX_ACTION pYes, MESSAGEBOX_ACTION pNo,

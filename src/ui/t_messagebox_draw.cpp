@@ -84,8 +84,8 @@ void build_base_map_text(U32 state) {
   char narrow[290];
   const U32 minorNow = UI_hooks().U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber();
   if (state == 0) {
-    const Arg args[] = {{false, minorNow}, {true, s_u32CurrentBaseMap}, {false, s_u32MinorVersion},
-                        {true, s_u32NewBaseMap}};
+    const Arg args[] = {
+        {false, minorNow}, {true, s_u32CurrentBaseMap}, {false, s_u32MinorVersion}, {true, s_u32NewBaseMap}};
     fill_template(narrow, sizeof(narrow), base_map_template(Basemap_Update), args, 4);
   } else if (state == 1) {
     if (s_u32NewBaseMap < s_u32CurrentBaseMap) {
@@ -132,8 +132,8 @@ bool draw_base_map(BITMAP* pBitmap) {
   if (s_bBasemapMessageSetup == FALSE) build_base_map_text(state);
   const bool ask = state < 2;
   U_DIALOG_vDrawDialogWithConfirm(pBitmap, nullptr, s_cMessage, box_font(), phrase(Choice_No), phrase(Choice_Yes),
-                                  JUSTIFICATION_CENTER, JUSTIFICATION_CENTER, ask ? TRUE : FALSE,
-                                  ask ? TRUE : FALSE, FALSE, 0);
+                                  JUSTIFICATION_CENTER, JUSTIFICATION_CENTER, ask ? TRUE : FALSE, ask ? TRUE : FALSE,
+                                  FALSE, 0);
   return true;
 }
 
@@ -146,8 +146,12 @@ void T_MESSAGEBOX_vDrawMessage(BITMAP* pBitmap) {
     case MESSAGE_BOX_TYPE_BT_MSG_POPUP:
       keys = false;
       break;
-    case MESSAGE_BOX_TYPE_CONF: title = phrase(Confirm); break;
-    case MESSAGE_BOX_TYPE_WARN: title = phrase(Warning1); break;
+    case MESSAGE_BOX_TYPE_CONF:
+      title = phrase(Confirm);
+      break;
+    case MESSAGE_BOX_TYPE_WARN:
+      title = phrase(Warning1);
+      break;
     case MESSAGE_BOX_TYPE_CANCEL_ONLY:
     case MESSAGE_BOX_TYPE_BT_SCAN:
       break;
@@ -170,8 +174,8 @@ void T_MESSAGEBOX_vDrawMessage(BITMAP* pBitmap) {
       break;
     case MESSAGE_BOX_TYPE_CONF_VARIABLE_WITH_IMAGE_LEFT_JUSTIFIED:
       U_DIALOG_vDrawDialogWithFixedImage(pBitmap, title, box->apMultiLineStatement, box->u32NumberOfInputLines, font,
-                                         box->pLeftChoice, box->pRightChoice, JUSTIFICATION_LEFT,
-                                         JUSTIFICATION_CENTER, left, right, FALSE, 0, box->pIcon);
+                                         box->pLeftChoice, box->pRightChoice, JUSTIFICATION_LEFT, JUSTIFICATION_CENTER,
+                                         left, right, FALSE, 0, box->pIcon);
       break;
     case MESSAGE_BOX_TYPE_CONF_VARIABLE_WITH_IMAGE_LEFT_JUSTIFIED_SCREEN_WIDE:
       U_DIALOG_vDrawDialogWithFixedImage(pBitmap, title, box->apMultiLineStatement, box->u32NumberOfInputLines, font,

@@ -59,8 +59,12 @@ BITMAP* s_pFrozenBitmap = nullptr;
 std::atomic<BOOLEAN> s_bCursorKeysRegistered{FALSE};
 std::atomic<bool> s_stop{false};
 
-constexpr SEMA kWaitList[] = {SEMA_MBOX_VIEW,     SEMA_VIEW_RELEASE_BITMAP, SEMA_KEYBOARD_LONG_MARK,
-                              SEMA_TIMER_SIM_MSG, SEMA_TIMER_VIEW_UPDATE,   SEMA_VIEW_UPDATE,
+constexpr SEMA kWaitList[] = {SEMA_MBOX_VIEW,
+                              SEMA_VIEW_RELEASE_BITMAP,
+                              SEMA_KEYBOARD_LONG_MARK,
+                              SEMA_TIMER_SIM_MSG,
+                              SEMA_TIMER_VIEW_UPDATE,
+                              SEMA_VIEW_UPDATE,
                               0};
 
 TICKS now_ms() { return static_cast<TICKS>(svc_clock::mono_ms()); }

@@ -54,9 +54,9 @@ struct LAYER_ITEM {
   LAYER_ID layer;
   LAYER_ID where_used;  // USED_BY_NONE: a view; USED_BY_ALL or a view's id: an overlay
   DRAW_FUNCTION* pDrawFunction;
-  FOURCHARID fcidDisplay;       // the view's visible/hidden item, 0 when none
+  FOURCHARID fcidDisplay;  // the view's visible/hidden item, 0 when none
   BOOLEAN bDefault;
-  BOOLEAN bCurrentDisplayMode;  // only views with TRUE can be shown
+  BOOLEAN bCurrentDisplayMode;          // only views with TRUE can be shown
   const ARRAY_OF_STRING_PTRS* pString;  // the view's name, from the text of fcidDisplay
   const ARRAY_OF_STRING_PTRS* pPlaybackString;
   const ARRAY_OF_STRING_PTRS* pSimString;

@@ -27,9 +27,7 @@ COLOR color(U32 entry) { return gCOLOR_pcolColorTable[entry]; }
 
 // The left edge of the split arithmetic: right of the data-box column when
 // data boxes are on.
-U32 split_origin() {
-  return s_eDataBoxOption.load() == DATA_BOXES_ON ? UI_hooks().T_INFO_u32XOrigin() : 0;
-}
+U32 split_origin() { return s_eDataBoxOption.load() == DATA_BOXES_ON ? UI_hooks().T_INFO_u32XOrigin() : 0; }
 
 // Vertical split position s = x0 + p * (w - x0) / 100, unsigned, truncated.
 S32 vertical_split(S32 width, S32 percent) {
@@ -70,7 +68,8 @@ void draw_marker(BITMAP* page, bool horizontal) {
     at.x = w.s32ClipRight - 14 - icon_width();
   } else if (s_windowSpec.drawWindowType == SPLIT_RIGHT_WINDOW) {
     // The lower pane of a horizontal split keeps clear of the readouts.
-    at.x = (horizontal ? std::max(w.s32ClipLeft, static_cast<S32>(UI_hooks().T_INFO_u32XOrigin())) : w.s32ClipLeft) + 14;
+    at.x =
+        (horizontal ? std::max(w.s32ClipLeft, static_cast<S32>(UI_hooks().T_INFO_u32XOrigin())) : w.s32ClipLeft) + 14;
   } else {
     return;
   }
@@ -85,8 +84,7 @@ void decorate_pane(BITMAP* page, const LAYER_ITEM* pane, bool expressMenu) {
     if (!active) {
       const WINDOW_LOCATION& w = s_windowSpec.drawWindow;
       const POINT at{w.s32ClipLeft, w.s32ClipBottom};
-      G_BOX_vDrawFilledAlpha(page, color(T_VIEW_DIM_COLOR), &at,
-                             static_cast<U32>(w.s32ClipRight - w.s32ClipLeft + 1),
+      G_BOX_vDrawFilledAlpha(page, color(T_VIEW_DIM_COLOR), &at, static_cast<U32>(w.s32ClipRight - w.s32ClipLeft + 1),
                              static_cast<U32>(w.s32ClipTop - w.s32ClipBottom + 1), T_VIEW_DIM_ALPHA);
       return;
     }

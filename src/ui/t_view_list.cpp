@@ -36,8 +36,7 @@ void take_settings(LAYER_ITEM* item) {
       H_DATABASE_bRegisterForDataWithConditions(item->fcidDisplay, M_VIEW, TRUE, FALSE, FALSE);
       item->pString = reinterpret_cast<const ARRAY_OF_STRING_PTRS*>(attributes.ppcText);
       U_MENU_bRegisterMainSelectorMenu(item->pString, &UI_Views, static_cast<MENU_PRIORITY>(item->layer),
-                                       item->fcidDisplay, kViewChoiceCount, kViewChoices, kViewChoiceValues,
-                                       M_BASIC);
+                                       item->fcidDisplay, kViewChoiceCount, kViewChoices, kViewChoiceValues, M_BASIC);
       UI_hooks().GUI_vSetViewRegisteration(static_cast<U32>(item->layer), TRUE);
     } else {
       // An item that cannot be read: the view follows its registered default

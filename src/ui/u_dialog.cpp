@@ -74,10 +74,14 @@ const ICON* left_arrow_icon() { return &dialog_left_arrow_icon; }
 const ICON* right_arrow_icon() { return &dialog_right_arrow_icon; }
 const ICON* footer_arrow_icon(U32 code) {
   switch (code) {
-    case 1: return &dialog_footer_up_icon;
-    case 2: return &dialog_footer_down_icon;
-    case 3: return &dialog_footer_updown_icon;
-    default: return nullptr;
+    case 1:
+      return &dialog_footer_up_icon;
+    case 2:
+      return &dialog_footer_down_icon;
+    case 3:
+      return &dialog_footer_updown_icon;
+    default:
+      return nullptr;
   }
 }
 const ICON* message_icon(bool attachment) {
@@ -149,7 +153,8 @@ void draw_body(BITMAP* pBitmap, const POINT& corner, const Heights& h, const Bod
     } else {
       lx = x + 47 + ((w - 94) - lw) / 2;
     }
-    const S32 ly = y + static_cast<S32>(h.u32MessageHeight) - static_cast<S32>(h.u32TopGap) - 15 - 34 * static_cast<S32>(i);
+    const S32 ly =
+        y + static_cast<S32>(h.u32MessageHeight) - static_cast<S32>(h.u32TopGap) - 15 - 34 * static_cast<S32>(i);
     const U32 bytes = std::min<U32>({line.u8NumberOfCharsInLine, b.u32MessageBoxWidth, b.u32MaxLineBytes});
     put_line(pBitmap, line.pcStartOfText, bytes, lx, ly, DIALOG_TEXT_WHITE, b.pFont);
   }
@@ -226,11 +231,20 @@ POINT place_generic(U32 width, U32 height, JUSTIFICATION bj) {
   const S32 h = static_cast<S32>(height);
   POINT p{origin + (W - origin - w) / 2, (H - h) / 2};
   switch (bj) {
-    case JUSTIFICATION_TOP: p.y = H - h; break;
-    case JUSTIFICATION_BOTTOM: p.y = 0; break;
-    case JUSTIFICATION_SCREEN_CENTER: p.x = (W - w) / 2; break;
-    case JUSTIFICATION_BT_SCAN_SPECIAL: p.y = H - 40 - h; break;
-    default: break;
+    case JUSTIFICATION_TOP:
+      p.y = H - h;
+      break;
+    case JUSTIFICATION_BOTTOM:
+      p.y = 0;
+      break;
+    case JUSTIFICATION_SCREEN_CENTER:
+      p.x = (W - w) / 2;
+      break;
+    case JUSTIFICATION_BT_SCAN_SPECIAL:
+      p.y = H - 40 - h;
+      break;
+    default:
+      break;
   }
   return p;
 }
@@ -248,8 +262,8 @@ const char* phrase(ARRAY_OF_STRING_PTRS table) { return table[nCurrentLanguage()
 // gives its own width (wrapped one pixel wider, so that a single word that
 // exactly fills it is not cut); else 420 and 326, then 670 and 576 when that
 // takes 12 lines or more.
-U16 wrap_front(const char* pString, const FONT_DEF* pFont, U32 limit, bool ownWidth, LINEOFTEXT* lines,
-               U32* pBoxWidth, U32* pWrap) {
+U16 wrap_front(const char* pString, const FONT_DEF* pFont, U32 limit, bool ownWidth, LINEOFTEXT* lines, U32* pBoxWidth,
+               U32* pWrap) {
   const U32 tw = wrap_measure(pString, pFont);
   if (ownWidth && tw < limit) {
     *pBoxWidth = tw + 94;
@@ -320,11 +334,10 @@ void U_DIALOG_vDrawBorderAndTitle(BITMAP* pBitmap, const POINT* pAnchor, const c
   }
 }
 
-void U_DIALOG_vDrawGenericDialog(BITMAP* pBitmap, const char* pTitle, const LINEOFTEXT* pLines,
-                                 U32 u32MessageBoxWidth, const FONT_DEF* pFont, const char* pLeftLabel,
-                                 const char* pRightLabel, JUSTIFICATION TextJustification,
-                                 JUSTIFICATION BoxJustification, BOOLEAN NoOption, BOOLEAN YesOption,
-                                 U32 u32NumberOfLines, BOOLEAN bTrailer, U32 u32WidthOverride,
+void U_DIALOG_vDrawGenericDialog(BITMAP* pBitmap, const char* pTitle, const LINEOFTEXT* pLines, U32 u32MessageBoxWidth,
+                                 const FONT_DEF* pFont, const char* pLeftLabel, const char* pRightLabel,
+                                 JUSTIFICATION TextJustification, JUSTIFICATION BoxJustification, BOOLEAN NoOption,
+                                 BOOLEAN YesOption, U32 u32NumberOfLines, BOOLEAN bTrailer, U32 u32WidthOverride,
                                  U32 u32ExtraLeftMargin, U32 u32HeightOverride) {
   const U32 n = std::min<U32>(u32NumberOfLines, U_DIALOG_MAX_LINES);
   const bool soft = NoOption != FALSE || YesOption != FALSE;
@@ -335,9 +348,9 @@ void U_DIALOG_vDrawGenericDialog(BITMAP* pBitmap, const char* pTitle, const LINE
     s_ptPopupBox = corner;
     s_u32PopupBoxHeight = h.u32BoxHeight;
   }
-  const Body b{pTitle,     pLines,      n,           u32MessageBoxWidth, width,     pFont,
-               pLeftLabel, pRightLabel, TextJustification, NoOption, YesOption, bTrailer,
-               u32ExtraLeftMargin, 202, nullptr, nullptr};
+  const Body b{
+      pTitle,   pLines,    n,        u32MessageBoxWidth, width, pFont,   pLeftLabel, pRightLabel, TextJustification,
+      NoOption, YesOption, bTrailer, u32ExtraLeftMargin, 202,   nullptr, nullptr};
   draw_body(pBitmap, corner, h, b);
   record(corner, width, h, n, 0);
 }
@@ -381,16 +394,17 @@ void U_DIALOG_vDrawGenericDialogWithImage(BITMAP* pBitmap, const char* pTitle, c
   const U32 width = u32WidthOverride != 0 ? u32WidthOverride : u32MessageBoxWidth;
   POINT corner = place_generic(width, h.u32BoxHeight, BoxJustification);
   const S32 origin = static_cast<S32>(UI_hooks().T_INFO_u32XOrigin());
-  if (static_cast<S32>(width) > SCREEN_PIXELS_WIDE - origin) corner.x = (SCREEN_PIXELS_WIDE - static_cast<S32>(width)) / 2;
+  if (static_cast<S32>(width) > SCREEN_PIXELS_WIDE - origin)
+    corner.x = (SCREEN_PIXELS_WIDE - static_cast<S32>(width)) / 2;
   if (s_bIsPopupBox != FALSE) {
     s_ptPopupBox = corner;
     s_u32PopupBoxHeight = h.u32BoxHeight;
   }
   // Frame and soft keys through the common body, without lines; the lines
   // follow with this dialog's own metrics.
-  const Body b{pTitle,     nullptr,     0,           u32MessageBoxWidth, width,     pFont,
-               pLeftLabel, pRightLabel, TextJustification, NoOption, YesOption, bTrailer,
-               u32ExtraLeftMargin, 202, nullptr, nullptr};
+  const Body b{
+      pTitle,   nullptr,   0,        u32MessageBoxWidth, width, pFont,   pLeftLabel, pRightLabel, TextJustification,
+      NoOption, YesOption, bTrailer, u32ExtraLeftMargin, 202,   nullptr, nullptr};
   draw_body(pBitmap, corner, h, b);
   const S32 x = corner.x;
   const S32 y = corner.y;
@@ -442,10 +456,10 @@ void U_DIALOG_vDrawDialog(BITMAP* pBitmap, const char* pString, const FONT_DEF* 
   s_lastGeometry.u32WrapWidth = wrap;
 }
 
-void U_DIALOG_vDrawDialogWithConfirm(BITMAP* pBitmap, const char* pTitle, const char* pString,
-                                     const FONT_DEF* pFont, const char* pLeftLabel, const char* pRightLabel,
-                                     JUSTIFICATION TextJustification, JUSTIFICATION BoxJustification,
-                                     BOOLEAN NoOption, BOOLEAN YesOption, BOOLEAN bTrailer, U32 u32WidthOverride) {
+void U_DIALOG_vDrawDialogWithConfirm(BITMAP* pBitmap, const char* pTitle, const char* pString, const FONT_DEF* pFont,
+                                     const char* pLeftLabel, const char* pRightLabel, JUSTIFICATION TextJustification,
+                                     JUSTIFICATION BoxJustification, BOOLEAN NoOption, BOOLEAN YesOption,
+                                     BOOLEAN bTrailer, U32 u32WidthOverride) {
   LINEOFTEXT lines[U_DIALOG_MAX_LINES];
   U32 box = 94;
   U32 wrap = 0;
@@ -514,7 +528,8 @@ void U_DIALOG_vDrawDialogWithFixedImage(BITMAP* pBitmap, const char* pTitle, cha
   if (pTitle != nullptr) {
     const U32 vlen = U_WSTRING_u32w_strlen(vexa, FALSE);
     const U32 tlen = U_WSTRING_u32w_strlen(pTitle, FALSE);
-    if (vlen > 0 && tlen >= vlen && std::memcmp(pTitle, vexa, vlen) == 0) box = text_width(phrase(Restart_Install), pFont) + 94;
+    if (vlen > 0 && tlen >= vlen && std::memcmp(pTitle, vexa, vlen) == 0)
+      box = text_width(phrase(Restart_Install), pFont) + 94;
   }
   const BOOLEAN indent = TextJustification == JUSTIFICATION_LEFT ? TRUE : FALSE;
   LINEOFTEXT lines[U_DIALOG_MAX_LINES * 2];
@@ -532,14 +547,13 @@ void U_DIALOG_vDrawDialogWithFixedImage(BITMAP* pBitmap, const char* pTitle, cha
     n = wrap_all(box + 106);
     box += 200;
   }
-  U_DIALOG_vDrawGenericDialogWithImage(pBitmap, pTitle, lines, box, pFont, pLeftLabel, pRightLabel,
-                                       TextJustification, BoxJustification, NoOption, YesOption, n, bTrailer,
-                                       u32WidthOverride, 0, 0, pIcon);
+  U_DIALOG_vDrawGenericDialogWithImage(pBitmap, pTitle, lines, box, pFont, pLeftLabel, pRightLabel, TextJustification,
+                                       BoxJustification, NoOption, YesOption, n, bTrailer, u32WidthOverride, 0, 0,
+                                       pIcon);
 }
 
-void U_DIALOG_vDrawTextMsgPopup(BITMAP* pBitmap, const char* pTitle, const LINEOFTEXT* pLines,
-                                U32 u32NumberOfLines, const FONT_DEF* pFont, U32 u32UpDownArrow,
-                                U32 u32TotalMessages, BOOLEAN bAttachment) {
+void U_DIALOG_vDrawTextMsgPopup(BITMAP* pBitmap, const char* pTitle, const LINEOFTEXT* pLines, U32 u32NumberOfLines,
+                                const FONT_DEF* pFont, U32 u32UpDownArrow, U32 u32TotalMessages, BOOLEAN bAttachment) {
   const U32 n = std::min<U32>(u32NumberOfLines, 6);
   const bool wide = U_WSTRING_bIsUnicodeLanguage() != FALSE;
   char title[64];

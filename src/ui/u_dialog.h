@@ -76,25 +76,24 @@ U32 U_DIALOG_u32GetMaxWordLength(const char* pString, const FONT_DEF* pFont);
 // The geometry the last generic dialog was drawn with (tests and callers
 // that place things around a box read it).
 struct DIALOG_GEOMETRY {
-  POINT ptBox;          // lower-left corner
+  POINT ptBox;  // lower-left corner
   U32 u32Width;
-  U32 u32Height;        // box height
+  U32 u32Height;  // box height
   U32 u32MessageHeight;
   U32 u32TopGap;
   U32 u32Lines;
-  U32 u32WrapWidth;     // width the front-end wrapped at (0 when not wrapped by it)
-  S32 s32FirstBaseline; // y of line 0's baseline
+  U32 u32WrapWidth;      // width the front-end wrapped at (0 when not wrapped by it)
+  S32 s32FirstBaseline;  // y of line 0's baseline
 };
 const DIALOG_GEOMETRY* U_DIALOG_pLastGeometry();
 
 void U_DIALOG_vDrawBorderAndTitle(BITMAP* pBitmap, const POINT* pAnchor, const char* pTitle,
                                   JUSTIFICATION TitleJustification, U32 u32BoxWidth, U32 u32BoxHeight,
                                   U32 u32MessageHeight, BOOLEAN bTrailer);
-void U_DIALOG_vDrawGenericDialog(BITMAP* pBitmap, const char* pTitle, const LINEOFTEXT* pLines,
-                                 U32 u32MessageBoxWidth, const FONT_DEF* pFont, const char* pLeftLabel,
-                                 const char* pRightLabel, JUSTIFICATION TextJustification,
-                                 JUSTIFICATION BoxJustification, BOOLEAN NoOption, BOOLEAN YesOption,
-                                 U32 u32NumberOfLines, BOOLEAN bTrailer, U32 u32WidthOverride,
+void U_DIALOG_vDrawGenericDialog(BITMAP* pBitmap, const char* pTitle, const LINEOFTEXT* pLines, U32 u32MessageBoxWidth,
+                                 const FONT_DEF* pFont, const char* pLeftLabel, const char* pRightLabel,
+                                 JUSTIFICATION TextJustification, JUSTIFICATION BoxJustification, BOOLEAN NoOption,
+                                 BOOLEAN YesOption, U32 u32NumberOfLines, BOOLEAN bTrailer, U32 u32WidthOverride,
                                  U32 u32ExtraLeftMargin, U32 u32HeightOverride);
 void U_DIALOG_vDrawGenericDialogWithImage(BITMAP* pBitmap, const char* pTitle, const LINEOFTEXT* pLines,
                                           U32 u32MessageBoxWidth, const FONT_DEF* pFont, const char* pLeftLabel,
@@ -104,10 +103,10 @@ void U_DIALOG_vDrawGenericDialogWithImage(BITMAP* pBitmap, const char* pTitle, c
                                           U32 u32ExtraLeftMargin, U32 u32HeightOverride, const ICON* pImage);
 void U_DIALOG_vDrawDialog(BITMAP* pBitmap, const char* pString, const FONT_DEF* pFont, const ICON* pIcon1,
                           const ICON* pIcon2, JUSTIFICATION TextJustification, JUSTIFICATION BoxJustification);
-void U_DIALOG_vDrawDialogWithConfirm(BITMAP* pBitmap, const char* pTitle, const char* pString,
-                                     const FONT_DEF* pFont, const char* pLeftLabel, const char* pRightLabel,
-                                     JUSTIFICATION TextJustification, JUSTIFICATION BoxJustification,
-                                     BOOLEAN NoOption, BOOLEAN YesOption, BOOLEAN bTrailer, U32 u32WidthOverride);
+void U_DIALOG_vDrawDialogWithConfirm(BITMAP* pBitmap, const char* pTitle, const char* pString, const FONT_DEF* pFont,
+                                     const char* pLeftLabel, const char* pRightLabel, JUSTIFICATION TextJustification,
+                                     JUSTIFICATION BoxJustification, BOOLEAN NoOption, BOOLEAN YesOption,
+                                     BOOLEAN bTrailer, U32 u32WidthOverride);
 void U_DIALOG_vDraw2SentenceDialogWithConfirm(BITMAP* pBitmap, const char* pTitle, const char* pString,
                                               const char* pString2, const FONT_DEF* pFont, const char* pLeftLabel,
                                               const char* pRightLabel, JUSTIFICATION TextJustification,
@@ -124,21 +123,19 @@ void U_DIALOG_vDrawDialogWithFixedImage(BITMAP* pBitmap, const char* pTitle, cha
                                         JUSTIFICATION BoxJustification, BOOLEAN NoOption, BOOLEAN YesOption,
                                         BOOLEAN bTrailer, U32 u32WidthOverride, const ICON* pIcon);
 // Phone-message popup: up/down arrow code 1 up, 2 down, 3 both, else none.
-void U_DIALOG_vDrawTextMsgPopup(BITMAP* pBitmap, const char* pTitle, const LINEOFTEXT* pLines,
-                                U32 u32NumberOfLines, const FONT_DEF* pFont, U32 u32UpDownArrow,
-                                U32 u32TotalMessages, BOOLEAN bAttachment);
+void U_DIALOG_vDrawTextMsgPopup(BITMAP* pBitmap, const char* pTitle, const LINEOFTEXT* pLines, U32 u32NumberOfLines,
+                                const FONT_DEF* pFont, U32 u32UpDownArrow, U32 u32TotalMessages, BOOLEAN bAttachment);
 void U_DIALOG_vDrawLocalDialogWithConfirm(BITMAP* pBitmap, const char* pTitle, const char* pString,
                                           const FONT_DEF* pFont, const char* pLeftLabel, const char* pRightLabel,
                                           JUSTIFICATION TextJustification, JUSTIFICATION BoxJustification,
-                                          BOOLEAN NoOption, BOOLEAN YesOption, BOOLEAN bTrailer,
-                                          U32 u32WidthOverride, S32 s32ClipLeft, S32 s32ClipRight,
-                                          const ICON* pStatementIcon, const ICON* pLeftIcon, const ICON* pRightIcon);
+                                          BOOLEAN NoOption, BOOLEAN YesOption, BOOLEAN bTrailer, U32 u32WidthOverride,
+                                          S32 s32ClipLeft, S32 s32ClipRight, const ICON* pStatementIcon,
+                                          const ICON* pLeftIcon, const ICON* pRightIcon);
 void U_DIALOG_vDraw2SentenceLocalDialogWithConfirm(BITMAP* pBitmap, const char* pTitle, const char* pString,
-                                                   const char* pString2, const FONT_DEF* pFont,
-                                                   const char* pLeftLabel, const char* pRightLabel,
-                                                   JUSTIFICATION TextJustification, JUSTIFICATION BoxJustification,
-                                                   BOOLEAN NoOption, BOOLEAN YesOption, BOOLEAN bTrailer,
-                                                   U32 u32WidthOverride, S32 s32ClipLeft);
+                                                   const char* pString2, const FONT_DEF* pFont, const char* pLeftLabel,
+                                                   const char* pRightLabel, JUSTIFICATION TextJustification,
+                                                   JUSTIFICATION BoxJustification, BOOLEAN NoOption, BOOLEAN YesOption,
+                                                   BOOLEAN bTrailer, U32 u32WidthOverride, S32 s32ClipLeft);
 
 // The popup record: set around the popup's generic dialog.
 extern BOOLEAN s_bIsPopupBox;
@@ -151,10 +148,10 @@ extern U32 s_u32PopupBoxHeight;
 // justification TOP, BOTTOM or CENTER (any other is fatal: the unit resets).
 // Returns the block's height. Callers pass only the constants above, never
 // a value read from outside.
-U32 U_DIALOG_u32DrawMessageBlock(BITMAP* pBitmap, const char* pString, const FONT_DEF* pFont,
-                                 U32 u32PixelsBetweenLines, JUSTIFICATION TextJustification,
-                                 JUSTIFICATION BoxJustification, const POINT* ppointAnchor, U32 u32BoxWidth,
-                                 COLOR colorBackground, COLOR colorForeground);
+U32 U_DIALOG_u32DrawMessageBlock(BITMAP* pBitmap, const char* pString, const FONT_DEF* pFont, U32 u32PixelsBetweenLines,
+                                 JUSTIFICATION TextJustification, JUSTIFICATION BoxJustification,
+                                 const POINT* ppointAnchor, U32 u32BoxWidth, COLOR colorBackground,
+                                 COLOR colorForeground);
 void U_DIALOG_vDrawMessageBlockOutlined(BITMAP* pBitmap, const char* pString, const FONT_DEF* pFont,
                                         U32 u32PixelsBetweenLines, JUSTIFICATION TextJustification,
                                         JUSTIFICATION BoxJustification, const POINT* ppointAnchor, U32 u32BoxWidth,

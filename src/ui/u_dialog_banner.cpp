@@ -89,10 +89,10 @@ void notification_frame(BITMAP* bmp, S32 origin, S32 width, const BannerSize& s)
 
 const BANNER_GEOMETRY* U_DIALOG_pLastBanner() { return &s_lastBanner; }
 
-U32 U_DIALOG_u32DrawMessageBlock(BITMAP* pBitmap, const char* pString, const FONT_DEF* pFont,
-                                 U32 u32PixelsBetweenLines, JUSTIFICATION TextJustification,
-                                 JUSTIFICATION BoxJustification, const POINT* ppointAnchor, U32 u32BoxWidth,
-                                 COLOR colorBackground, COLOR colorForeground) {
+U32 U_DIALOG_u32DrawMessageBlock(BITMAP* pBitmap, const char* pString, const FONT_DEF* pFont, U32 u32PixelsBetweenLines,
+                                 JUSTIFICATION TextJustification, JUSTIFICATION BoxJustification,
+                                 const POINT* ppointAnchor, U32 u32BoxWidth, COLOR colorBackground,
+                                 COLOR colorForeground) {
   if (BoxJustification != JUSTIFICATION_TOP && BoxJustification != JUSTIFICATION_BOTTOM &&
       BoxJustification != JUSTIFICATION_CENTER) {
     // A programming error of the caller: every caller passes one of the three
@@ -208,10 +208,20 @@ void U_DIALOG_vDrawDialogGenericNotificationWithIcon(BITMAP* pBitmap, const char
   const ICON* icon = nullptr;
   bool centred = false;
   switch (eIcon) {
-    case ICON_INCOMING_PHONE_CALL: icon = phone_icon(false); centred = true; break;
-    case ICON_MISSED_PHONE_CALL: icon = phone_icon(true); centred = true; break;
-    case ICON_ATTACTMENT_MESSAGE: icon = message_icon(true); break;
-    default: icon = message_icon(false); break;
+    case ICON_INCOMING_PHONE_CALL:
+      icon = phone_icon(false);
+      centred = true;
+      break;
+    case ICON_MISSED_PHONE_CALL:
+      icon = phone_icon(true);
+      centred = true;
+      break;
+    case ICON_ATTACTMENT_MESSAGE:
+      icon = message_icon(true);
+      break;
+    default:
+      icon = message_icon(false);
+      break;
   }
   const S32 origin = static_cast<S32>(UI_hooks().T_INFO_u32XOrigin());
   const S32 width = SCREEN_PIXELS_WIDE - origin;

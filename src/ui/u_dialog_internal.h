@@ -16,8 +16,8 @@ struct Heights {
 // The generic dialog's rules; u32ExtraNeeded is added to the soft-key "needed"
 // height (34 for the local dialog with two icons); u32NoSoftExtra to the
 // message height without soft keys.
-Heights generic_heights(U32 n, bool softKeys, U32 u32HeightOverride, bool title, bool trailer,
-                        U32 u32NeededExtra = 0, U32 u32MinWithSoft = 0, U32 u32NoSoftExtra = 0);
+Heights generic_heights(U32 n, bool softKeys, U32 u32HeightOverride, bool title, bool trailer, U32 u32NeededExtra = 0,
+                        U32 u32MinWithSoft = 0, U32 u32NoSoftExtra = 0);
 
 // Frame, text lines and soft keys of a box whose corner is known.
 struct Body {
@@ -34,8 +34,8 @@ struct Body {
   BOOLEAN YesOption;
   BOOLEAN bTrailer;
   U32 u32ExtraLeftMargin;
-  U32 u32MaxLineBytes;     // per line copied (202 generic, 100 local)
-  const ICON* pLeftIcon;   // local dialogs only
+  U32 u32MaxLineBytes;    // per line copied (202 generic, 100 local)
+  const ICON* pLeftIcon;  // local dialogs only
   const ICON* pRightIcon;
 };
 void draw_body(BITMAP* pBitmap, const POINT& corner, const Heights& h, const Body& b);

@@ -17,26 +17,34 @@ namespace {
 constexpr double kRightLimit = 764.84375;
 constexpr double kLeftLimit = 35.15625;
 
-void draw_local(BITMAP* pBitmap, const char* pTitle, const LINEOFTEXT* lines, U32 n, U32 width,
-                const FONT_DEF* pFont, const char* pLeftLabel, const char* pRightLabel, JUSTIFICATION tj,
-                JUSTIFICATION bj, BOOLEAN NoOption, BOOLEAN YesOption, BOOLEAN bTrailer, U32 u32WidthOverride,
-                S32 clipLeft, S32 clipRight, const ICON* pStatementIcon, const ICON* pLeftIcon,
-                const ICON* pRightIcon, bool iconRoom, U32 wrap) {
+void draw_local(BITMAP* pBitmap, const char* pTitle, const LINEOFTEXT* lines, U32 n, U32 width, const FONT_DEF* pFont,
+                const char* pLeftLabel, const char* pRightLabel, JUSTIFICATION tj, JUSTIFICATION bj, BOOLEAN NoOption,
+                BOOLEAN YesOption, BOOLEAN bTrailer, U32 u32WidthOverride, S32 clipLeft, S32 clipRight,
+                const ICON* pStatementIcon, const ICON* pLeftIcon, const ICON* pRightIcon, bool iconRoom, U32 wrap) {
   const bool soft = NoOption != FALSE || YesOption != FALSE;
   const bool bothIcons = pLeftIcon != nullptr && pRightIcon != nullptr;
-  const Heights h = generic_heights(n, soft, 0, pTitle != nullptr, bTrailer != FALSE, bothIcons ? 34 : 0, 80,
-                                    bothIcons ? 34 : 0);
+  const Heights h =
+      generic_heights(n, soft, 0, pTitle != nullptr, bTrailer != FALSE, bothIcons ? 34 : 0, 80, bothIcons ? 34 : 0);
   const S32 H = SCREEN_PIXELS_HIGH;
   const S32 bh = static_cast<S32>(h.u32BoxHeight);
   const S32 right = clipRight >= SCREEN_PIXELS_WIDE ? SCREEN_PIXELS_WIDE : clipRight;
   const S32 drawWidth = static_cast<S32>(u32WidthOverride != 0 ? u32WidthOverride : width);
   POINT corner{0, (H - bh) / 2};
   switch (bj) {
-    case JUSTIFICATION_TOP: corner.y = H - bh; break;
-    case JUSTIFICATION_BOTTOM: corner.y = 0; break;
-    case JUSTIFICATION_TOP_CENTER: corner.y = H / 2 + (H / 2 - bh) / 2; break;
-    case JUSTIFICATION_BOTTOM_CENTER: corner.y = (H / 2 - bh) / 2; break;
-    default: break;
+    case JUSTIFICATION_TOP:
+      corner.y = H - bh;
+      break;
+    case JUSTIFICATION_BOTTOM:
+      corner.y = 0;
+      break;
+    case JUSTIFICATION_TOP_CENTER:
+      corner.y = H / 2 + (H / 2 - bh) / 2;
+      break;
+    case JUSTIFICATION_BOTTOM_CENTER:
+      corner.y = (H / 2 - bh) / 2;
+      break;
+    default:
+      break;
   }
   const S32 left = bj == JUSTIFICATION_SCREEN_CENTER ? 0 : clipLeft;
   if (u32WidthOverride != 0) {
@@ -52,9 +60,10 @@ void draw_local(BITMAP* pBitmap, const char* pTitle, const LINEOFTEXT* lines, U3
   }
   // With a width override only the override frame is drawn: a second frame
   // at the computed width over the same corner would cut through the first.
-  const Body b{pTitle,     lines,       n,  width,     static_cast<U32>(drawWidth), pFont,
-               pLeftLabel, pRightLabel, tj, NoOption, YesOption,                  bTrailer,
-               0,          100,         pLeftIcon,  pRightIcon};
+  const Body b{pTitle,    lines,      n,           width, static_cast<U32>(drawWidth),
+               pFont,     pLeftLabel, pRightLabel, tj,    NoOption,
+               YesOption, bTrailer,   0,           100,   pLeftIcon,
+               pRightIcon};
   draw_body(pBitmap, corner, h, b);
   if (pStatementIcon != nullptr && (n == 0 || iconRoom)) {
     // Centred in the text area, its top at the first line's position.
@@ -97,9 +106,9 @@ U32 local_lines(const char* pTitle, const char* pString, const FONT_DEF* pFont, 
 void U_DIALOG_vDrawLocalDialogWithConfirm(BITMAP* pBitmap, const char* pTitle, const char* pString,
                                           const FONT_DEF* pFont, const char* pLeftLabel, const char* pRightLabel,
                                           JUSTIFICATION TextJustification, JUSTIFICATION BoxJustification,
-                                          BOOLEAN NoOption, BOOLEAN YesOption, BOOLEAN bTrailer,
-                                          U32 u32WidthOverride, S32 s32ClipLeft, S32 s32ClipRight,
-                                          const ICON* pStatementIcon, const ICON* pLeftIcon, const ICON* pRightIcon) {
+                                          BOOLEAN NoOption, BOOLEAN YesOption, BOOLEAN bTrailer, U32 u32WidthOverride,
+                                          S32 s32ClipLeft, S32 s32ClipRight, const ICON* pStatementIcon,
+                                          const ICON* pLeftIcon, const ICON* pRightIcon) {
   LINEOFTEXT lines[U_DIALOG_MAX_LINES];
   U32 width = 0;
   U32 wrap = 0;
@@ -111,11 +120,10 @@ void U_DIALOG_vDrawLocalDialogWithConfirm(BITMAP* pBitmap, const char* pTitle, c
 }
 
 void U_DIALOG_vDraw2SentenceLocalDialogWithConfirm(BITMAP* pBitmap, const char* pTitle, const char* pString,
-                                                   const char* pString2, const FONT_DEF* pFont,
-                                                   const char* pLeftLabel, const char* pRightLabel,
-                                                   JUSTIFICATION TextJustification, JUSTIFICATION BoxJustification,
-                                                   BOOLEAN NoOption, BOOLEAN YesOption, BOOLEAN bTrailer,
-                                                   U32 u32WidthOverride, S32 s32ClipLeft) {
+                                                   const char* pString2, const FONT_DEF* pFont, const char* pLeftLabel,
+                                                   const char* pRightLabel, JUSTIFICATION TextJustification,
+                                                   JUSTIFICATION BoxJustification, BOOLEAN NoOption, BOOLEAN YesOption,
+                                                   BOOLEAN bTrailer, U32 u32WidthOverride, S32 s32ClipLeft) {
   LINEOFTEXT lines[U_DIALOG_MAX_LINES * 2];
   U32 width = 0;
   U32 wrap = 0;

@@ -10,8 +10,8 @@ constexpr PRIORITY kGiveBackPriority = NORMAL_PRIORITY;
 
 }  // namespace
 
-BOOLEAN U_KEYBOARD_bRegisterKeys(MBOX mboxOwner, U32 u32Keys, KEY_STATE state, BOOLEAN bRepeat,
-                                 BOOLEAN bAccelerate, CURSOR_MODE cursorMode, KEY_USAGE usage) {
+BOOLEAN U_KEYBOARD_bRegisterKeys(MBOX mboxOwner, U32 u32Keys, KEY_STATE state, BOOLEAN bRepeat, BOOLEAN bAccelerate,
+                                 CURSOR_MODE cursorMode, KEY_USAGE usage) {
   MBOX mbox = 0;
   if (!H_DATABASE_bFetchMailbox(FOURCC("TKBD"), &mbox)) return FALSE;
   auto* msg = H_MEMORY_pNewMessage<MSG_REGISTER_FOR_KEYS>(CMD_ID_REGISTER_FOR_KEYS);

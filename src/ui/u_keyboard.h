@@ -57,13 +57,13 @@ struct MSG_UNREGISTER_FOR_KEYS {
 // CMD_ID_KEY_CHANGE: one key event, posted to the key's owner at priority 1.
 struct MSG_KEY_CHANGE {
   GENERIC_MESSAGE header;
-  U32 key;                // the key bit
-  KEY_STATE state;        // KEY_UP or KEY_DOWN
-  U32 count;              // repeat count
-  CURSOR_POSITION cursor; // CURSOR_UP for keys other than the cursor
-  U32 flag;               // the owner's registration flag
+  U32 key;                 // the key bit
+  KEY_STATE state;         // KEY_UP or KEY_DOWN
+  U32 count;               // repeat count
+  CURSOR_POSITION cursor;  // CURSOR_UP for keys other than the cursor
+  U32 flag;                // the owner's registration flag
 };
 
-BOOLEAN U_KEYBOARD_bRegisterKeys(MBOX mboxOwner, U32 u32Keys, KEY_STATE state, BOOLEAN bRepeat,
-                                 BOOLEAN bAccelerate, CURSOR_MODE cursorMode, KEY_USAGE usage);
+BOOLEAN U_KEYBOARD_bRegisterKeys(MBOX mboxOwner, U32 u32Keys, KEY_STATE state, BOOLEAN bRepeat, BOOLEAN bAccelerate,
+                                 CURSOR_MODE cursorMode, KEY_USAGE usage);
 BOOLEAN U_KEYBOARD_bUnregisterKeys(MBOX mboxOwner, U32 u32Keys);

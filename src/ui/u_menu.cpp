@@ -77,8 +77,8 @@ void place(MSG_ADD_MENU_ITEM& m, const Placement& p) {
 // Posts one line: placement, title, priority, level, control and icon; the
 // record is filled by record(descriptor.parameters).
 template <class F>
-BOOLEAN line(const Placement& p, MENU_TITLE title, const ICON* icon, MENU_PRIORITY priority,
-             MENU_USER_LEVEL level, MENU_CONTROL control, F&& record) {
+BOOLEAN line(const Placement& p, MENU_TITLE title, const ICON* icon, MENU_PRIORITY priority, MENU_USER_LEVEL level,
+             MENU_CONTROL control, F&& record) {
   const CMD_ID cmd = p.place == Place::Floating ? CMD_ID_REGISTER_FLOATING_MENU_ITEM : CMD_ID_REGISTER_MENU_ITEM;
   return send<MSG_ADD_MENU_ITEM>(cmd, [&](MSG_ADD_MENU_ITEM& m) {
     place(m, p);
@@ -92,8 +92,7 @@ BOOLEAN line(const Placement& p, MENU_TITLE title, const ICON* icon, MENU_PRIORI
 }
 
 // ---- The records by control kind ----
-auto action(MENU_FUNCTION fn, BOOLEAN confirm, const ICON* selectorIcon = nullptr,
-            MENU_FUNCTION fn2 = nullptr) {
+auto action(MENU_FUNCTION fn, BOOLEAN confirm, const ICON* selectorIcon = nullptr, MENU_FUNCTION fn2 = nullptr) {
   return [=](CONTROL_PARAMETERS& r) {
     r.action.pt2Function = fn;
     r.action.pt2Function2 = fn2;
@@ -197,8 +196,8 @@ void alt_name(char (&dest)[MENU_ALT_NAME_SIZE], BOOLEAN* pDisplay, const char* s
 }
 
 // A removal (command 31 or 25) with the given fields.
-BOOLEAN removal(CMD_ID cmd, MENU_TITLE item, MENU_TITLE tab, LAYER_ID view, SPLIT_WINDOW_TYPE split,
-                MENU_TITLE subMenu, MENU_TITLE tabMenu, MENU_TITLE tabMenuTab) {
+BOOLEAN removal(CMD_ID cmd, MENU_TITLE item, MENU_TITLE tab, LAYER_ID view, SPLIT_WINDOW_TYPE split, MENU_TITLE subMenu,
+                MENU_TITLE tabMenu, MENU_TITLE tabMenuTab) {
   return send<MSG_REMOVE_MENU>(cmd, [&](MSG_REMOVE_MENU& m) {
     m.pMenuName = item;
     m.pTabName = tab;
@@ -214,20 +213,20 @@ BOOLEAN removal(CMD_ID cmd, MENU_TITLE item, MENU_TITLE tab, LAYER_ID view, SPLI
 template <class F>
 BOOLEAN single_centered(MENU_TITLE title, const ICON* icon, MENU_CONTROL control, BOOLEAN bDisplay, BOOLEAN bLoop,
                         F&& record) {
-  return send<MSG_ADD_SINGLE_CENTERED_MENU_ITEM>(
-      CMD_ID_REGISTER_SINGLE_CENTERED_MENU_ITEM, [&](MSG_ADD_SINGLE_CENTERED_MENU_ITEM& m) {
-        m.pTabName = title;
-        m.view = USED_BY_ALL;
-        m.splitType = SPLIT_FULL_WINDOW;
-        m.pMenuIcon = icon;
-        m.descriptor.pMenuName = title;
-        m.descriptor.menuPriority = MENU_PRIORITY_0;
-        m.descriptor.menuUserLevel = M_BASIC;
-        m.descriptor.control = control;
-        record(m.descriptor.parameters);
-        m.bDisplayMenu = bDisplay;
-        m.bLoopSelection = bLoop;
-      });
+  return send<MSG_ADD_SINGLE_CENTERED_MENU_ITEM>(CMD_ID_REGISTER_SINGLE_CENTERED_MENU_ITEM,
+                                                 [&](MSG_ADD_SINGLE_CENTERED_MENU_ITEM& m) {
+                                                   m.pTabName = title;
+                                                   m.view = USED_BY_ALL;
+                                                   m.splitType = SPLIT_FULL_WINDOW;
+                                                   m.pMenuIcon = icon;
+                                                   m.descriptor.pMenuName = title;
+                                                   m.descriptor.menuPriority = MENU_PRIORITY_0;
+                                                   m.descriptor.menuUserLevel = M_BASIC;
+                                                   m.descriptor.control = control;
+                                                   record(m.descriptor.parameters);
+                                                   m.bDisplayMenu = bDisplay;
+                                                   m.bLoopSelection = bLoop;
+                                                 });
 }
 
 void header_only(CMD_ID cmd) {
@@ -247,8 +246,7 @@ BOOLEAN U_MENU_bRegisterHotActionMenu(MENU_TITLE pMenuName, const ICON* pMenuIco
 BOOLEAN U_MENU_bRegisterHotActionListMenu(MENU_TITLE pMenuName, const ICON* pMenuIcon, MENU_PRIORITY menuPriority,
                                           const MENU_TITLE* pActionListChoices, const MENU_FUNCTION* pt2Function,
                                           U32 u32numActionItems, MENU_USER_LEVEL userLevel, LAYER_ID view,
-                                          SPLIT_WINDOW_TYPE splitType, FOURCHARID FourCharId,
-                                          const BOOLEAN* bConfirm) {
+                                          SPLIT_WINDOW_TYPE splitType, FOURCHARID FourCharId, const BOOLEAN* bConfirm) {
   return line(express(view, splitType), pMenuName, pMenuIcon, menuPriority, userLevel, M_ACTION_LIST,
               action_list(pActionListChoices, pt2Function, u32numActionItems, FourCharId, bConfirm));
 }
@@ -256,35 +254,32 @@ BOOLEAN U_MENU_bRegisterHotActionListMenu(MENU_TITLE pMenuName, const ICON* pMen
 BOOLEAN U_MENU_bRegisterHotActionListShrunkenMenu(MENU_TITLE pMenuName, const ICON* pMenuIcon,
                                                   MENU_PRIORITY menuPriority, const MENU_TITLE* pActionListChoices,
                                                   const MENU_FUNCTION* pt2Function, U32 u32numActionItems,
-                                                  MENU_USER_LEVEL userLevel, LAYER_ID view,
-                                                  SPLIT_WINDOW_TYPE splitType, FOURCHARID FourCharId,
-                                                  const BOOLEAN* bConfirm) {
+                                                  MENU_USER_LEVEL userLevel, LAYER_ID view, SPLIT_WINDOW_TYPE splitType,
+                                                  FOURCHARID FourCharId, const BOOLEAN* bConfirm) {
   return line(express(view, splitType), pMenuName, pMenuIcon, menuPriority, userLevel, M_ACTION_LIST_SHRUNKEN,
               action_list(pActionListChoices, pt2Function, u32numActionItems, FourCharId, bConfirm));
 }
 
 BOOLEAN U_MENU_bRegisterHotIconSelectorMenu(MENU_TITLE pMenuName, const ICON* pMenuIcon, MENU_PRIORITY menuPriority,
-                                            FOURCHARID FourCharId, U32 numSelctions,
-                                            const ICON* const* pSelectionIcons, const U32* pSelectionValues,
-                                            MENU_USER_LEVEL userLevel, LAYER_ID view, SPLIT_WINDOW_TYPE splitType) {
+                                            FOURCHARID FourCharId, U32 numSelctions, const ICON* const* pSelectionIcons,
+                                            const U32* pSelectionValues, MENU_USER_LEVEL userLevel, LAYER_ID view,
+                                            SPLIT_WINDOW_TYPE splitType) {
   return line(express(view, splitType), pMenuName, pMenuIcon, menuPriority, userLevel, M_SELECTION_BOX,
               selector(FourCharId, numSelctions, nullptr, pSelectionIcons, pSelectionValues));
 }
 
 BOOLEAN U_MENU_bRegisterHotNumEntryMenu(MENU_TITLE pMenuName, const ICON* pMenuIcon, MENU_PRIORITY menuPriority,
-                                        FOURCHARID FourCharId, const MENU_LIMITS* pLimits,
-                                        MENU_TITLE pControlTextLeft, MENU_TITLE pControlTextRight,
-                                        MENU_TITLE pValueSuffix, MENU_USER_LEVEL userLevel, LAYER_ID view,
-                                        SPLIT_WINDOW_TYPE splitType) {
+                                        FOURCHARID FourCharId, const MENU_LIMITS* pLimits, MENU_TITLE pControlTextLeft,
+                                        MENU_TITLE pControlTextRight, MENU_TITLE pValueSuffix,
+                                        MENU_USER_LEVEL userLevel, LAYER_ID view, SPLIT_WINDOW_TYPE splitType) {
   return line(express(view, splitType), pMenuName, pMenuIcon, menuPriority, userLevel, M_NUMERIC_ENTRY,
               num_entry(FourCharId, pLimits, pControlTextLeft, pControlTextRight, pValueSuffix));
 }
 
 BOOLEAN U_MENU_bRegisterHotProgBarMenu(MENU_TITLE pMenuName, const ICON* pMenuIcon, MENU_PRIORITY menuPriority,
-                                       FOURCHARID FourCharId, const MENU_LIMITS* pLimits,
-                                       MENU_TITLE pControlTextLeft, MENU_TITLE pControlTextRight,
-                                       MENU_TITLE pValueSuffix, MENU_USER_LEVEL userLevel, LAYER_ID view,
-                                       SPLIT_WINDOW_TYPE splitType) {
+                                       FOURCHARID FourCharId, const MENU_LIMITS* pLimits, MENU_TITLE pControlTextLeft,
+                                       MENU_TITLE pControlTextRight, MENU_TITLE pValueSuffix, MENU_USER_LEVEL userLevel,
+                                       LAYER_ID view, SPLIT_WINDOW_TYPE splitType) {
   return line(express(view, splitType), pMenuName, pMenuIcon, menuPriority, userLevel, M_PROGRESS_BAR,
               progress(FourCharId, pLimits, pControlTextLeft, pControlTextRight, pValueSuffix));
 }
@@ -298,29 +293,27 @@ BOOLEAN U_MENU_bRegisterHotSelectorMenu(MENU_TITLE pMenuName, const ICON* pMenuI
 }
 
 BOOLEAN U_MENU_bRegisterHotSliderMenu(MENU_TITLE pMenuName, const ICON* pMenuIcon, MENU_PRIORITY menuPriority,
-                                      FOURCHARID FourCharId, const MENU_LIMITS* pLimits,
-                                      MENU_TITLE pControlTextLeft, MENU_TITLE pControlTextRight,
-                                      MENU_TITLE pValueSuffix, MENU_USER_LEVEL userLevel, LAYER_ID view,
-                                      SPLIT_WINDOW_TYPE splitType) {
+                                      FOURCHARID FourCharId, const MENU_LIMITS* pLimits, MENU_TITLE pControlTextLeft,
+                                      MENU_TITLE pControlTextRight, MENU_TITLE pValueSuffix, MENU_USER_LEVEL userLevel,
+                                      LAYER_ID view, SPLIT_WINDOW_TYPE splitType) {
   return line(express(view, splitType), pMenuName, pMenuIcon, menuPriority, userLevel, M_SLIDER,
               slider(FourCharId, pLimits, pControlTextLeft, pControlTextRight, pValueSuffix));
 }
 
 BOOLEAN U_MENU_bRegisterHotVarStepSliderMenu(MENU_TITLE pMenuName, const ICON* pMenuIcon, MENU_PRIORITY menuPriority,
                                              FOURCHARID FourCharId, const MENU_LIMITS* pLimits,
-                                             const MENU_STEP_LEVELS* pLevels,
-                                             const MENU_STEP_MULTIPLIER* pMultipliers, MENU_TITLE pControlTextLeft,
-                                             MENU_TITLE pControlTextRight, MENU_TITLE pValueSuffix,
-                                             MENU_USER_LEVEL userLevel, LAYER_ID view, SPLIT_WINDOW_TYPE splitType) {
+                                             const MENU_STEP_LEVELS* pLevels, const MENU_STEP_MULTIPLIER* pMultipliers,
+                                             MENU_TITLE pControlTextLeft, MENU_TITLE pControlTextRight,
+                                             MENU_TITLE pValueSuffix, MENU_USER_LEVEL userLevel, LAYER_ID view,
+                                             SPLIT_WINDOW_TYPE splitType) {
   return line(express(view, splitType), pMenuName, pMenuIcon, menuPriority, userLevel, M_SLIDER_VARIABLE_STEP,
               slider(FourCharId, pLimits, pControlTextLeft, pControlTextRight, pValueSuffix, pLevels, pMultipliers));
 }
 
-BOOLEAN U_MENU_bRegisterHotImmediateSliderMenu(MENU_TITLE pMenuName, const ICON* pMenuIcon,
-                                               MENU_PRIORITY menuPriority, FOURCHARID FourCharId,
-                                               const MENU_LIMITS* pLimits, MENU_TITLE pControlTextLeft,
-                                               MENU_TITLE pControlTextRight, MENU_TITLE pValueSuffix,
-                                               MENU_USER_LEVEL userLevel, LAYER_ID view,
+BOOLEAN U_MENU_bRegisterHotImmediateSliderMenu(MENU_TITLE pMenuName, const ICON* pMenuIcon, MENU_PRIORITY menuPriority,
+                                               FOURCHARID FourCharId, const MENU_LIMITS* pLimits,
+                                               MENU_TITLE pControlTextLeft, MENU_TITLE pControlTextRight,
+                                               MENU_TITLE pValueSuffix, MENU_USER_LEVEL userLevel, LAYER_ID view,
                                                SPLIT_WINDOW_TYPE splitType) {
   return line(express(view, splitType), pMenuName, pMenuIcon, menuPriority, userLevel, M_SLIDER_IMMEDIATE,
               slider(FourCharId, pLimits, pControlTextLeft, pControlTextRight, pValueSuffix));
@@ -358,21 +351,19 @@ BOOLEAN U_MENU_bRegisterQuickSelectorMenu(MENU_TITLE pMenuName, MENU_PRIORITY me
               selector(FourCharId, numSelctions, pSelectionList, nullptr, pSelectionValues));
 }
 
-BOOLEAN U_MENU_bRegisterQuickVarStepSliderMenu(MENU_TITLE pMenuName, MENU_PRIORITY menuPriority,
-                                               FOURCHARID FourCharId, const MENU_LIMITS* pLimits,
-                                               const MENU_STEP_LEVELS* pLevels,
-                                               const MENU_STEP_MULTIPLIER* pMultipliers,
-                                               MENU_TITLE pControlTextLeft, MENU_TITLE pControlTextRight,
-                                               MENU_TITLE pValueSuffix, MENU_USER_LEVEL userLevel) {
+BOOLEAN U_MENU_bRegisterQuickVarStepSliderMenu(MENU_TITLE pMenuName, MENU_PRIORITY menuPriority, FOURCHARID FourCharId,
+                                               const MENU_LIMITS* pLimits, const MENU_STEP_LEVELS* pLevels,
+                                               const MENU_STEP_MULTIPLIER* pMultipliers, MENU_TITLE pControlTextLeft,
+                                               MENU_TITLE pControlTextRight, MENU_TITLE pValueSuffix,
+                                               MENU_USER_LEVEL userLevel) {
   return line(quick(), pMenuName, nullptr, menuPriority, userLevel, M_SLIDER_VARIABLE_STEP,
               slider(FourCharId, pLimits, pControlTextLeft, pControlTextRight, pValueSuffix, pLevels, pMultipliers));
 }
 
 // ---- Info menus ----
-BOOLEAN U_MENU_bRegisterInfoActionListMenu(MENU_TITLE pMenuName, MENU_TITLE pInfoMenuName,
-                                           MENU_PRIORITY menuPriority, const MENU_TITLE* pActionListChoices,
-                                           const MENU_FUNCTION* pt2Function, U32 u32numActionItems,
-                                           MENU_USER_LEVEL userLevel, FOURCHARID fourCharId,
+BOOLEAN U_MENU_bRegisterInfoActionListMenu(MENU_TITLE pMenuName, MENU_TITLE pInfoMenuName, MENU_PRIORITY menuPriority,
+                                           const MENU_TITLE* pActionListChoices, const MENU_FUNCTION* pt2Function,
+                                           U32 u32numActionItems, MENU_USER_LEVEL userLevel, FOURCHARID fourCharId,
                                            const BOOLEAN* bConfirm) {
   return line(info(pInfoMenuName), pMenuName, nullptr, menuPriority, userLevel, M_ACTION_LIST,
               action_list(pActionListChoices, pt2Function, u32numActionItems, fourCharId, bConfirm));
@@ -390,22 +381,20 @@ BOOLEAN U_MENU_bRegisterInfoActionListMenuWithIcon(MENU_TITLE pMenuName, MENU_TI
 
 BOOLEAN U_MENU_bRegisterInfoActionMenu(MENU_TITLE pMenuName, MENU_TITLE pInfoMenuName, MENU_PRIORITY menuPriority,
                                        MENU_FUNCTION p2Function, BOOLEAN bConfirm, MENU_USER_LEVEL userLevel) {
-  return line(info(pInfoMenuName), pMenuName, nullptr, menuPriority, userLevel, M_ACTION,
-              action(p2Function, bConfirm));
+  return line(info(pInfoMenuName), pMenuName, nullptr, menuPriority, userLevel, M_ACTION, action(p2Function, bConfirm));
 }
 
 BOOLEAN U_MENU_bRegisterInfoActionMenuWithIcon(MENU_TITLE pMenuName, MENU_TITLE pInfoMenuName,
                                                const ICON* pSelectorIcon, MENU_PRIORITY menuPriority,
-                                               MENU_FUNCTION p2Function, BOOLEAN bConfirm,
-                                               MENU_USER_LEVEL userLevel) {
+                                               MENU_FUNCTION p2Function, BOOLEAN bConfirm, MENU_USER_LEVEL userLevel) {
   return line(info(pInfoMenuName), pMenuName, nullptr, menuPriority, userLevel, M_ACTION,
               action(p2Function, bConfirm, pSelectorIcon));
 }
 
 BOOLEAN U_MENU_bRegisterInfoSliderMenu(MENU_TITLE pMenuName, MENU_TITLE pInfoMenuName, MENU_PRIORITY menuPriority,
-                                       FOURCHARID FourCharId, const MENU_LIMITS* pLimits,
-                                       MENU_TITLE pControlTextLeft, MENU_TITLE pControlTextRight,
-                                       MENU_TITLE pValueSuffix, MENU_USER_LEVEL userLevel) {
+                                       FOURCHARID FourCharId, const MENU_LIMITS* pLimits, MENU_TITLE pControlTextLeft,
+                                       MENU_TITLE pControlTextRight, MENU_TITLE pValueSuffix,
+                                       MENU_USER_LEVEL userLevel) {
   return line(info(pInfoMenuName), pMenuName, nullptr, menuPriority, userLevel, M_SLIDER,
               slider(FourCharId, pLimits, pControlTextLeft, pControlTextRight, pValueSuffix));
 }
@@ -415,22 +404,21 @@ BOOLEAN U_MENU_bRegisterInfoSliderMenuWithIcon(MENU_TITLE pMenuName, MENU_TITLE 
                                                FOURCHARID FourCharId, const MENU_LIMITS* pLimits,
                                                MENU_TITLE pControlTextLeft, MENU_TITLE pControlTextRight,
                                                MENU_TITLE pValueSuffix, MENU_USER_LEVEL userLevel) {
-  return line(info(pInfoMenuName), pMenuName, nullptr, menuPriority, userLevel, M_SLIDER,
-              slider(FourCharId, pLimits, pControlTextLeft, pControlTextRight, pValueSuffix, nullptr, nullptr,
-                     pSelectorIcon));
+  return line(
+      info(pInfoMenuName), pMenuName, nullptr, menuPriority, userLevel, M_SLIDER,
+      slider(FourCharId, pLimits, pControlTextLeft, pControlTextRight, pValueSuffix, nullptr, nullptr, pSelectorIcon));
 }
 
 // ---- Main-menu tabs ----
 BOOLEAN U_MENU_bRegisterMainActionMenu(MENU_TITLE pMenuName, MENU_TITLE pTabName, MENU_PRIORITY menuPriority,
                                        MENU_FUNCTION p2Function, BOOLEAN bConfirm, MENU_USER_LEVEL userLevel) {
-  return line(main_tab(pTabName), pMenuName, nullptr, menuPriority, userLevel, M_ACTION,
-              action(p2Function, bConfirm));
+  return line(main_tab(pTabName), pMenuName, nullptr, menuPriority, userLevel, M_ACTION, action(p2Function, bConfirm));
 }
 
 BOOLEAN U_MENU_bRegisterMainActionListMenu(MENU_TITLE pMenuName, MENU_TITLE pTabName, MENU_PRIORITY menuPriority,
                                            const MENU_TITLE* pActionListChoices, const MENU_FUNCTION* pt2Function,
-                                           U32 u32numActionItems, MENU_USER_LEVEL userLevel,
-                                           FOURCHARID fourCharId, const BOOLEAN* bConfirm) {
+                                           U32 u32numActionItems, MENU_USER_LEVEL userLevel, FOURCHARID fourCharId,
+                                           const BOOLEAN* bConfirm) {
   return line(main_tab(pTabName), pMenuName, nullptr, menuPriority, userLevel, M_ACTION_LIST,
               action_list(pActionListChoices, pt2Function, u32numActionItems, fourCharId, bConfirm));
 }
@@ -444,17 +432,17 @@ BOOLEAN U_MENU_bRegisterMainIconSelectorMenu(MENU_TITLE pMenuName, MENU_TITLE pT
 }
 
 BOOLEAN U_MENU_bRegisterMainNumEntryMenu(MENU_TITLE pMenuName, MENU_TITLE pTabName, MENU_PRIORITY menuPriority,
-                                         FOURCHARID FourCharId, const MENU_LIMITS* pLimits,
-                                         MENU_TITLE pControlTextLeft, MENU_TITLE pControlTextRight,
-                                         MENU_TITLE pValueSuffix, MENU_USER_LEVEL userLevel) {
+                                         FOURCHARID FourCharId, const MENU_LIMITS* pLimits, MENU_TITLE pControlTextLeft,
+                                         MENU_TITLE pControlTextRight, MENU_TITLE pValueSuffix,
+                                         MENU_USER_LEVEL userLevel) {
   return line(main_tab(pTabName), pMenuName, nullptr, menuPriority, userLevel, M_NUMERIC_ENTRY,
               num_entry(FourCharId, pLimits, pControlTextLeft, pControlTextRight, pValueSuffix));
 }
 
 BOOLEAN U_MENU_bRegisterMainProgBarMenu(MENU_TITLE pMenuName, MENU_TITLE pTabName, MENU_PRIORITY menuPriority,
-                                        FOURCHARID FourCharId, const MENU_LIMITS* pLimits,
-                                        MENU_TITLE pControlTextLeft, MENU_TITLE pControlTextRight,
-                                        MENU_TITLE pValueSuffix, MENU_USER_LEVEL userLevel) {
+                                        FOURCHARID FourCharId, const MENU_LIMITS* pLimits, MENU_TITLE pControlTextLeft,
+                                        MENU_TITLE pControlTextRight, MENU_TITLE pValueSuffix,
+                                        MENU_USER_LEVEL userLevel) {
   return line(main_tab(pTabName), pMenuName, nullptr, menuPriority, userLevel, M_PROGRESS_BAR,
               progress(FourCharId, pLimits, pControlTextLeft, pControlTextRight, pValueSuffix));
 }
@@ -467,17 +455,16 @@ BOOLEAN U_MENU_bRegisterMainSelectorMenu(MENU_TITLE pMenuName, MENU_TITLE pTabNa
 }
 
 BOOLEAN U_MENU_bRegisterMainSliderMenu(MENU_TITLE pMenuName, MENU_TITLE pTabName, MENU_PRIORITY menuPriority,
-                                       FOURCHARID FourCharId, const MENU_LIMITS* pLimits,
-                                       MENU_TITLE pControlTextLeft, MENU_TITLE pControlTextRight,
-                                       MENU_TITLE pValueSuffix, MENU_USER_LEVEL userLevel) {
+                                       FOURCHARID FourCharId, const MENU_LIMITS* pLimits, MENU_TITLE pControlTextLeft,
+                                       MENU_TITLE pControlTextRight, MENU_TITLE pValueSuffix,
+                                       MENU_USER_LEVEL userLevel) {
   return line(main_tab(pTabName), pMenuName, nullptr, menuPriority, userLevel, M_SLIDER,
               slider(FourCharId, pLimits, pControlTextLeft, pControlTextRight, pValueSuffix));
 }
 
 BOOLEAN U_MENU_bRegisterMainVarStepSliderMenu(MENU_TITLE pMenuName, MENU_TITLE pTabName, MENU_PRIORITY menuPriority,
                                               FOURCHARID FourCharId, const MENU_LIMITS* pLimits,
-                                              const MENU_STEP_LEVELS* pLevels,
-                                              const MENU_STEP_MULTIPLIER* pMultipliers,
+                                              const MENU_STEP_LEVELS* pLevels, const MENU_STEP_MULTIPLIER* pMultipliers,
                                               MENU_TITLE pControlTextLeft, MENU_TITLE pControlTextRight,
                                               MENU_TITLE pValueSuffix, MENU_USER_LEVEL userLevel) {
   return line(main_tab(pTabName), pMenuName, nullptr, menuPriority, userLevel, M_SLIDER_VARIABLE_STEP,
@@ -494,8 +481,7 @@ BOOLEAN U_MENU_bRegisterMainSubMenuWithIcon(MENU_TITLE pMenuName, MENU_TITLE pTa
 
 BOOLEAN U_MENU_bRegisterMainSubMenu(MENU_TITLE pMenuName, MENU_TITLE pTabName, MENU_PRIORITY menuPriority,
                                     const MENU_TITLE* pSumMenuChoices, const MENU_TITLE* pSumMenuNames,
-                                    const ICON* const* pSubMenuIcons, U32 u32numSubMenus,
-                                    MENU_USER_LEVEL userLevel) {
+                                    const ICON* const* pSubMenuIcons, U32 u32numSubMenus, MENU_USER_LEVEL userLevel) {
   return line(main_tab(pTabName), pMenuName, nullptr, menuPriority, userLevel, M_SUB_MENU,
               sub_menu(pSumMenuChoices, pSumMenuNames, pSubMenuIcons, u32numSubMenus));
 }
@@ -534,9 +520,9 @@ BOOLEAN U_MENU_bRegisterMainMenuCheckMarkMenu(MENU_TITLE pMenuName, MENU_TITLE p
 BOOLEAN U_MENU_bRegisterSubMenuVarStepSliderMenu(MENU_TITLE pMenuName, MENU_TITLE pSubMenuName,
                                                  MENU_PRIORITY menuPriority, FOURCHARID FourCharId,
                                                  const MENU_LIMITS* pLimits, const MENU_STEP_LEVELS* pLevels,
-                                                 const MENU_STEP_MULTIPLIER* pMultipliers,
-                                                 MENU_TITLE pControlTextLeft, MENU_TITLE pControlTextRight,
-                                                 MENU_TITLE pValueSuffix, MENU_USER_LEVEL userLevel) {
+                                                 const MENU_STEP_MULTIPLIER* pMultipliers, MENU_TITLE pControlTextLeft,
+                                                 MENU_TITLE pControlTextRight, MENU_TITLE pValueSuffix,
+                                                 MENU_USER_LEVEL userLevel) {
   return line(sub(pSubMenuName), pMenuName, nullptr, menuPriority, userLevel, M_SLIDER_VARIABLE_STEP,
               slider(FourCharId, pLimits, pControlTextLeft, pControlTextRight, pValueSuffix, pLevels, pMultipliers));
 }
@@ -544,8 +530,7 @@ BOOLEAN U_MENU_bRegisterSubMenuVarStepSliderMenu(MENU_TITLE pMenuName, MENU_TITL
 BOOLEAN U_MENU_bRegisterSubMenuActionMenu(MENU_TITLE pMenuName, MENU_TITLE pSubMenuName, const ICON* pMenuIcon,
                                           MENU_PRIORITY menuPriority, MENU_FUNCTION p2Function, BOOLEAN bConfirm,
                                           MENU_USER_LEVEL userLevel) {
-  return line(sub(pSubMenuName), pMenuName, pMenuIcon, menuPriority, userLevel, M_ACTION,
-              action(p2Function, bConfirm));
+  return line(sub(pSubMenuName), pMenuName, pMenuIcon, menuPriority, userLevel, M_ACTION, action(p2Function, bConfirm));
 }
 
 BOOLEAN U_MENU_bRegisterHotSubMenuActionMenu(MENU_TITLE pMenuName, MENU_TITLE pSubMenuName, const ICON* pMenuIcon,
@@ -598,10 +583,9 @@ BOOLEAN U_MENU_bRegisterSubMenuSelectorMenu(MENU_TITLE pMenuName, MENU_TITLE pSu
 }
 
 BOOLEAN U_MENU_bRegisterSubMenuSliderMenu(MENU_TITLE pMenuName, MENU_TITLE pSubMenuName, const ICON* pMenuIcon,
-                                          MENU_PRIORITY menuPriority, FOURCHARID FourCharId,
-                                          const MENU_LIMITS* pLimits, MENU_TITLE pControlTextLeft,
-                                          MENU_TITLE pControlTextRight, MENU_TITLE pValueSuffix,
-                                          MENU_USER_LEVEL userLevel) {
+                                          MENU_PRIORITY menuPriority, FOURCHARID FourCharId, const MENU_LIMITS* pLimits,
+                                          MENU_TITLE pControlTextLeft, MENU_TITLE pControlTextRight,
+                                          MENU_TITLE pValueSuffix, MENU_USER_LEVEL userLevel) {
   return line(sub(pSubMenuName), pMenuName, pMenuIcon, menuPriority, userLevel, M_SLIDER,
               slider(FourCharId, pLimits, pControlTextLeft, pControlTextRight, pValueSuffix));
 }
@@ -620,9 +604,8 @@ BOOLEAN U_MENU_bRegisterSubMenuCheckBoxMenu(MENU_TITLE pMenuName, MENU_TITLE pSu
               check_list(u32Context, getCheck, setCheck));
 }
 
-BOOLEAN U_MENU_bRegisterSubMenuCheckMarkMenu(MENU_TITLE pMenuName, MENU_TITLE pSubMenuName,
-                                             MENU_PRIORITY menuPriority, FOURCHARID FourCharId,
-                                             MENU_USER_LEVEL userLevel) {
+BOOLEAN U_MENU_bRegisterSubMenuCheckMarkMenu(MENU_TITLE pMenuName, MENU_TITLE pSubMenuName, MENU_PRIORITY menuPriority,
+                                             FOURCHARID FourCharId, MENU_USER_LEVEL userLevel) {
   return line(sub(pSubMenuName), pMenuName, nullptr, menuPriority, userLevel, M_CHECK_MARK, check_mark(FourCharId));
 }
 
@@ -634,9 +617,8 @@ BOOLEAN U_MENU_bRegisterSubMenuSubMenu(MENU_TITLE pMenuName, MENU_TITLE pSubMenu
               sub_menu(pSumMenuChoices, pSumMenuNames, pSubMenuIcons, u32numSubMenus));
 }
 
-BOOLEAN U_MENU_bRegisterSubMenuLeftRightActionMenu(MENU_TITLE pMenuName, MENU_TITLE pSubMenuName,
-                                                   const ICON* pMenuIcon, MENU_TITLE pLeftOption,
-                                                   MENU_FUNCTION pLeftPressFunction,
+BOOLEAN U_MENU_bRegisterSubMenuLeftRightActionMenu(MENU_TITLE pMenuName, MENU_TITLE pSubMenuName, const ICON* pMenuIcon,
+                                                   MENU_TITLE pLeftOption, MENU_FUNCTION pLeftPressFunction,
                                                    MENU_FUNCTION pLeftReleaseFunction, MENU_TITLE pRightOption,
                                                    MENU_FUNCTION pRightPressFunction,
                                                    MENU_FUNCTION pRightReleaseFunction, MENU_PRIORITY menuPriority,
@@ -658,32 +640,31 @@ BOOLEAN U_MENU_bRegisterTabMenuSubMenu(MENU_TITLE pMenuName, MENU_TITLE pTabMenu
 }
 
 BOOLEAN U_MENU_bRegisterTabMenuActionMenu(MENU_TITLE pMenuName, MENU_TITLE pTabMenuName, MENU_TITLE pTabMenuTab,
-                                          const ICON* pMenuIcon, MENU_PRIORITY menuPriority,
-                                          MENU_FUNCTION p2Function, BOOLEAN bConfirm, MENU_USER_LEVEL userLevel) {
+                                          const ICON* pMenuIcon, MENU_PRIORITY menuPriority, MENU_FUNCTION p2Function,
+                                          BOOLEAN bConfirm, MENU_USER_LEVEL userLevel) {
   return line(tab_menu(pTabMenuName, pTabMenuTab), pMenuName, pMenuIcon, menuPriority, userLevel, M_ACTION,
               action(p2Function, bConfirm));
 }
 
 BOOLEAN U_MENU_bRegisterTabMenuActionMenuHold(MENU_TITLE pMenuName, MENU_TITLE pTabMenuName, MENU_TITLE pTabMenuTab,
                                               const ICON* pMenuIcon, MENU_PRIORITY menuPriority,
-                                              MENU_FUNCTION p2Function, MENU_FUNCTION p2Function2,
-                                              BOOLEAN bConfirm, MENU_USER_LEVEL userLevel) {
+                                              MENU_FUNCTION p2Function, MENU_FUNCTION p2Function2, BOOLEAN bConfirm,
+                                              MENU_USER_LEVEL userLevel) {
   return line(tab_menu(pTabMenuName, pTabMenuTab), pMenuName, pMenuIcon, menuPriority, userLevel, M_ACTION,
               action(p2Function, bConfirm, nullptr, p2Function2));
 }
 
 BOOLEAN U_MENU_bRegisterTabMenuSelectorMenu(MENU_TITLE pMenuName, MENU_TITLE pTabMenuName, MENU_TITLE pTabMenuTab,
-                                            const ICON* pMenuIcon, MENU_PRIORITY menuPriority,
-                                            FOURCHARID FourCharId, U32 numSelctions,
-                                            const MENU_TITLE* pSelectionList, const U32* pSelectionValues,
-                                            MENU_USER_LEVEL userLevel) {
+                                            const ICON* pMenuIcon, MENU_PRIORITY menuPriority, FOURCHARID FourCharId,
+                                            U32 numSelctions, const MENU_TITLE* pSelectionList,
+                                            const U32* pSelectionValues, MENU_USER_LEVEL userLevel) {
   return line(tab_menu(pTabMenuName, pTabMenuTab), pMenuName, pMenuIcon, menuPriority, userLevel, M_SELECTION_BOX,
               selector(FourCharId, numSelctions, pSelectionList, nullptr, pSelectionValues));
 }
 
-BOOLEAN U_MENU_bRegisterTabMenuIconSelectorMenu(MENU_TITLE pMenuName, MENU_TITLE pTabMenuName,
-                                                MENU_TITLE pTabMenuTab, const ICON* pMenuIcon,
-                                                MENU_PRIORITY menuPriority, FOURCHARID FourCharId, U32 numSelctions,
+BOOLEAN U_MENU_bRegisterTabMenuIconSelectorMenu(MENU_TITLE pMenuName, MENU_TITLE pTabMenuName, MENU_TITLE pTabMenuTab,
+                                                const ICON* pMenuIcon, MENU_PRIORITY menuPriority,
+                                                FOURCHARID FourCharId, U32 numSelctions,
                                                 const ICON* const* pSelectionIcons, const U32* pSelectionValues,
                                                 MENU_USER_LEVEL userLevel) {
   return line(tab_menu(pTabMenuName, pTabMenuTab), pMenuName, pMenuIcon, menuPriority, userLevel, M_SELECTION_BOX,
@@ -691,10 +672,10 @@ BOOLEAN U_MENU_bRegisterTabMenuIconSelectorMenu(MENU_TITLE pMenuName, MENU_TITLE
 }
 
 BOOLEAN U_MENU_bRegisterTabMenuSliderMenu(MENU_TITLE pMenuName, MENU_TITLE pTabMenuName, MENU_TITLE pTabMenuTab,
-                                          const ICON* pMenuIcon, MENU_PRIORITY menuPriority,
-                                          FOURCHARID FourCharId, const MENU_LIMITS* pLimits,
-                                          MENU_TITLE pControlTextLeft, MENU_TITLE pControlTextRight,
-                                          MENU_TITLE pValueSuffix, MENU_USER_LEVEL userLevel) {
+                                          const ICON* pMenuIcon, MENU_PRIORITY menuPriority, FOURCHARID FourCharId,
+                                          const MENU_LIMITS* pLimits, MENU_TITLE pControlTextLeft,
+                                          MENU_TITLE pControlTextRight, MENU_TITLE pValueSuffix,
+                                          MENU_USER_LEVEL userLevel) {
   return line(tab_menu(pTabMenuName, pTabMenuTab), pMenuName, pMenuIcon, menuPriority, userLevel, M_SLIDER,
               slider(FourCharId, pLimits, pControlTextLeft, pControlTextRight, pValueSuffix));
 }
@@ -708,8 +689,8 @@ BOOLEAN U_MENU_bRegisterTabMenuCheckMarkMenu(MENU_TITLE pMenuName, MENU_TITLE pT
 
 // ---- Floating menus ----
 BOOLEAN U_MENU_bRegisterFloatingMenuCheckListMenu(MENU_TITLE pMenuName, MENU_TITLE pFloatingMenuName,
-                                                  const ICON* pMenuIcon, MENU_PRIORITY menuPriority,
-                                                  U32 u32Context, GET_CHECK_FUNC getCheck, SET_CHECK_FUNC setCheck,
+                                                  const ICON* pMenuIcon, MENU_PRIORITY menuPriority, U32 u32Context,
+                                                  GET_CHECK_FUNC getCheck, SET_CHECK_FUNC setCheck,
                                                   MENU_USER_LEVEL userLevel) {
   return line(floating(pFloatingMenuName), pMenuName, pMenuIcon, menuPriority, userLevel, M_CHECK_LIST,
               check_list(u32Context, getCheck, setCheck));
@@ -724,9 +705,8 @@ BOOLEAN U_MENU_bRegisterFloatingCheckMarkMenu(MENU_TITLE pMenuName, MENU_TITLE p
 
 BOOLEAN U_MENU_bRegisterFloatingSelectorMenu(MENU_TITLE pFloatingMenuName, MENU_TITLE pFloatingMenuItemName,
                                              const ICON* pFloatingMenuIcon, MENU_PRIORITY menuPriority,
-                                             FOURCHARID FourCharId, U32 numSelctions,
-                                             const MENU_TITLE* pSelectionList, const U32* pSelectionValues,
-                                             MENU_USER_LEVEL userLevel) {
+                                             FOURCHARID FourCharId, U32 numSelctions, const MENU_TITLE* pSelectionList,
+                                             const U32* pSelectionValues, MENU_USER_LEVEL userLevel) {
   return line(floating(pFloatingMenuName), pFloatingMenuItemName, pFloatingMenuIcon, menuPriority, userLevel,
               M_SELECTION_BOX, selector(FourCharId, numSelctions, pSelectionList, nullptr, pSelectionValues));
 }
@@ -749,13 +729,12 @@ BOOLEAN U_MENU_bRegisterFloatingActionMenu(MENU_TITLE pFloatingMenuName, MENU_TI
 
 BOOLEAN U_MENU_bRegisterFloatingActionListMenu(MENU_TITLE pFloatingMenuName, MENU_TITLE pFloatingMenuItemName,
                                                const ICON* pSelectorIcon, MENU_PRIORITY menuPriority,
-                                               const MENU_TITLE* pActionListChoices,
-                                               const MENU_FUNCTION* pt2Function, U32 u32numActionItems,
-                                               MENU_USER_LEVEL userLevel, FOURCHARID fourCharId,
+                                               const MENU_TITLE* pActionListChoices, const MENU_FUNCTION* pt2Function,
+                                               U32 u32numActionItems, MENU_USER_LEVEL userLevel, FOURCHARID fourCharId,
                                                const BOOLEAN* bConfirm) {
-  return line(floating(pFloatingMenuName), pFloatingMenuItemName, nullptr, menuPriority, userLevel, M_ACTION_LIST,
-              action_list(pActionListChoices, pt2Function, u32numActionItems, fourCharId, bConfirm, pSelectorIcon,
-                          TRUE));
+  return line(
+      floating(pFloatingMenuName), pFloatingMenuItemName, nullptr, menuPriority, userLevel, M_ACTION_LIST,
+      action_list(pActionListChoices, pt2Function, u32numActionItems, fourCharId, bConfirm, pSelectorIcon, TRUE));
 }
 
 BOOLEAN U_MENU_bRegisterFloatingMenuActionExtItem(MENU_TITLE pFloatingMenuName, MENU_TITLE pFloatingMenuItemName,
@@ -789,9 +768,9 @@ BOOLEAN U_MENU_bRegisterFloatingMenuSliderItemWithIcon(MENU_TITLE pFloatingMenuN
                                                        const MENU_LIMITS* pLimits, MENU_TITLE pControlTextLeft,
                                                        MENU_TITLE pControlTextRight, MENU_TITLE pValueSuffix,
                                                        MENU_USER_LEVEL userLevel) {
-  return line(floating(pFloatingMenuName), pSliderName, pFloatingMenuItemIcon, menuPriority, userLevel, M_SLIDER,
-              slider(FourCharId, pLimits, pControlTextLeft, pControlTextRight, pValueSuffix, nullptr, nullptr,
-                     pSelectorIcon));
+  return line(
+      floating(pFloatingMenuName), pSliderName, pFloatingMenuItemIcon, menuPriority, userLevel, M_SLIDER,
+      slider(FourCharId, pLimits, pControlTextLeft, pControlTextRight, pValueSuffix, nullptr, nullptr, pSelectorIcon));
 }
 
 // ---- Containers, removals and activations ----
@@ -827,9 +806,8 @@ BOOLEAN U_MENU_bRegisterInfoMenu(MENU_TITLE pMenuTitle) {
                                  [&](MSG_ADD_INFO_MENU& m) { m.pInfoMenuName = pMenuTitle; });
 }
 
-BOOLEAN U_MENU_bRegisterFloatingMenu(MENU_TITLE pMenuTitle, MENU_KEY_HANDLER fnCbOnGoTo,
-                                     MENU_KEY_HANDLER fnCbOnExit, BOOLEAN bDisplayAltName,
-                                     const char* pStrAltName) {
+BOOLEAN U_MENU_bRegisterFloatingMenu(MENU_TITLE pMenuTitle, MENU_KEY_HANDLER fnCbOnGoTo, MENU_KEY_HANDLER fnCbOnExit,
+                                     BOOLEAN bDisplayAltName, const char* pStrAltName) {
   return send<MSG_ADD_FLOATING_MENU>(CMD_ID_REGISTER_FLOATING_MENU, [&](MSG_ADD_FLOATING_MENU& m) {
     m.pFloatingMenuName = pMenuTitle;
     m.GoToKeyHandler = fnCbOnGoTo;
@@ -840,9 +818,8 @@ BOOLEAN U_MENU_bRegisterFloatingMenu(MENU_TITLE pMenuTitle, MENU_KEY_HANDLER fnC
 }
 
 BOOLEAN U_MENU_bUnregisterFloatingMenu(MENU_TITLE pFloatingMenuName) {
-  return send<MSG_REMOVE_FLOATING_MENU>(CMD_ID_UNREGISTER_FLOATING_MENU, [&](MSG_REMOVE_FLOATING_MENU& m) {
-    m.pFloatingMenuName = pFloatingMenuName;
-  });
+  return send<MSG_REMOVE_FLOATING_MENU>(CMD_ID_UNREGISTER_FLOATING_MENU,
+                                        [&](MSG_REMOVE_FLOATING_MENU& m) { m.pFloatingMenuName = pFloatingMenuName; });
 }
 
 BOOLEAN U_MENU_bUnregisterFloatingMenuItem(MENU_TITLE pFloatingMenuName, MENU_TITLE pFloatingMenuItemName) {
@@ -851,9 +828,8 @@ BOOLEAN U_MENU_bUnregisterFloatingMenuItem(MENU_TITLE pFloatingMenuName, MENU_TI
 }
 
 void U_MENU_ActivateFloatingMenu(MENU_TITLE pFloatingMenuName) {
-  send<MSG_ACTIVATE_FLOATING_MENU>(CMD_ID_ACTIVATE_FLOATING_MENU, [&](MSG_ACTIVATE_FLOATING_MENU& m) {
-    m.pFloatingMenuName = pFloatingMenuName;
-  });
+  send<MSG_ACTIVATE_FLOATING_MENU>(CMD_ID_ACTIVATE_FLOATING_MENU,
+                                   [&](MSG_ACTIVATE_FLOATING_MENU& m) { m.pFloatingMenuName = pFloatingMenuName; });
 }
 
 BOOLEAN U_MENU_bUnregisterSingleCenteredMenu(MENU_TITLE pSingleCenteredMenuName) {
@@ -918,8 +894,8 @@ BOOLEAN U_MENU_bUnregisterQuickMenuItem(MENU_TITLE pMenuName) {
 }
 
 BOOLEAN U_MENU_bUnregisterSubMenuItem(MENU_TITLE pSubMenuName, MENU_TITLE pSubMenuItemName) {
-  return removal(CMD_ID_UNREGISTER_MENU_ITEM, pSubMenuItemName, nullptr, USED_BY_ALL, SPLIT_FULL_WINDOW,
-                 pSubMenuName, nullptr, nullptr);
+  return removal(CMD_ID_UNREGISTER_MENU_ITEM, pSubMenuItemName, nullptr, USED_BY_ALL, SPLIT_FULL_WINDOW, pSubMenuName,
+                 nullptr, nullptr);
 }
 
 BOOLEAN U_MENU_bUnregisterSubMenuItemWait(MENU_TITLE pSubMenuName, MENU_TITLE pSubMenuItemName, SEMA semaphore) {
@@ -936,8 +912,8 @@ BOOLEAN U_MENU_bUnregisterSubMenuItemWait(MENU_TITLE pSubMenuName, MENU_TITLE pS
 }
 
 BOOLEAN U_MENU_bUnregisterTabMenuItem(MENU_TITLE pMenuName, MENU_TITLE pTabMenuName, MENU_TITLE pTabMenuTab) {
-  return removal(CMD_ID_UNREGISTER_MENU_ITEM, pMenuName, nullptr, USED_BY_ALL, SPLIT_FULL_WINDOW, nullptr,
-                 pTabMenuName, pTabMenuTab);
+  return removal(CMD_ID_UNREGISTER_MENU_ITEM, pMenuName, nullptr, USED_BY_ALL, SPLIT_FULL_WINDOW, nullptr, pTabMenuName,
+                 pTabMenuTab);
 }
 
 void U_MENU_ActivateInfoMenu(MENU_TITLE pInfoMenuName, const MENU_TITLE* pActiveMenus, U8 u8numActiveMenus,

@@ -29,48 +29,42 @@ BOOLEAN U_MENU_bRegisterHotActionMenu(MENU_TITLE pMenuName, const ICON* pMenuIco
 BOOLEAN U_MENU_bRegisterHotActionListMenu(MENU_TITLE pMenuName, const ICON* pMenuIcon, MENU_PRIORITY menuPriority,
                                           const MENU_TITLE* pActionListChoices, const MENU_FUNCTION* pt2Function,
                                           U32 u32numActionItems, MENU_USER_LEVEL userLevel, LAYER_ID view,
-                                          SPLIT_WINDOW_TYPE splitType, FOURCHARID FourCharId,
-                                          const BOOLEAN* bConfirm);
+                                          SPLIT_WINDOW_TYPE splitType, FOURCHARID FourCharId, const BOOLEAN* bConfirm);
 BOOLEAN U_MENU_bRegisterHotActionListShrunkenMenu(MENU_TITLE pMenuName, const ICON* pMenuIcon,
                                                   MENU_PRIORITY menuPriority, const MENU_TITLE* pActionListChoices,
                                                   const MENU_FUNCTION* pt2Function, U32 u32numActionItems,
-                                                  MENU_USER_LEVEL userLevel, LAYER_ID view,
-                                                  SPLIT_WINDOW_TYPE splitType, FOURCHARID FourCharId,
-                                                  const BOOLEAN* bConfirm);
+                                                  MENU_USER_LEVEL userLevel, LAYER_ID view, SPLIT_WINDOW_TYPE splitType,
+                                                  FOURCHARID FourCharId, const BOOLEAN* bConfirm);
 BOOLEAN U_MENU_bRegisterHotIconSelectorMenu(MENU_TITLE pMenuName, const ICON* pMenuIcon, MENU_PRIORITY menuPriority,
-                                            FOURCHARID FourCharId, U32 numSelctions,
-                                            const ICON* const* pSelectionIcons, const U32* pSelectionValues,
-                                            MENU_USER_LEVEL userLevel, LAYER_ID view, SPLIT_WINDOW_TYPE splitType);
+                                            FOURCHARID FourCharId, U32 numSelctions, const ICON* const* pSelectionIcons,
+                                            const U32* pSelectionValues, MENU_USER_LEVEL userLevel, LAYER_ID view,
+                                            SPLIT_WINDOW_TYPE splitType);
 BOOLEAN U_MENU_bRegisterHotNumEntryMenu(MENU_TITLE pMenuName, const ICON* pMenuIcon, MENU_PRIORITY menuPriority,
-                                        FOURCHARID FourCharId, const MENU_LIMITS* pLimits,
-                                        MENU_TITLE pControlTextLeft, MENU_TITLE pControlTextRight,
-                                        MENU_TITLE pValueSuffix, MENU_USER_LEVEL userLevel, LAYER_ID view,
-                                        SPLIT_WINDOW_TYPE splitType);
+                                        FOURCHARID FourCharId, const MENU_LIMITS* pLimits, MENU_TITLE pControlTextLeft,
+                                        MENU_TITLE pControlTextRight, MENU_TITLE pValueSuffix,
+                                        MENU_USER_LEVEL userLevel, LAYER_ID view, SPLIT_WINDOW_TYPE splitType);
 BOOLEAN U_MENU_bRegisterHotProgBarMenu(MENU_TITLE pMenuName, const ICON* pMenuIcon, MENU_PRIORITY menuPriority,
-                                       FOURCHARID FourCharId, const MENU_LIMITS* pLimits,
-                                       MENU_TITLE pControlTextLeft, MENU_TITLE pControlTextRight,
-                                       MENU_TITLE pValueSuffix, MENU_USER_LEVEL userLevel, LAYER_ID view,
-                                       SPLIT_WINDOW_TYPE splitType);
+                                       FOURCHARID FourCharId, const MENU_LIMITS* pLimits, MENU_TITLE pControlTextLeft,
+                                       MENU_TITLE pControlTextRight, MENU_TITLE pValueSuffix, MENU_USER_LEVEL userLevel,
+                                       LAYER_ID view, SPLIT_WINDOW_TYPE splitType);
 BOOLEAN U_MENU_bRegisterHotSelectorMenu(MENU_TITLE pMenuName, const ICON* pMenuIcon, MENU_PRIORITY menuPriority,
                                         FOURCHARID FourCharId, U32 numSelctions, const MENU_TITLE* pSelectionList,
                                         const U32* pSelectionValues, MENU_USER_LEVEL userLevel, LAYER_ID view,
                                         SPLIT_WINDOW_TYPE splitType);
 BOOLEAN U_MENU_bRegisterHotSliderMenu(MENU_TITLE pMenuName, const ICON* pMenuIcon, MENU_PRIORITY menuPriority,
-                                      FOURCHARID FourCharId, const MENU_LIMITS* pLimits,
-                                      MENU_TITLE pControlTextLeft, MENU_TITLE pControlTextRight,
-                                      MENU_TITLE pValueSuffix, MENU_USER_LEVEL userLevel, LAYER_ID view,
-                                      SPLIT_WINDOW_TYPE splitType);
+                                      FOURCHARID FourCharId, const MENU_LIMITS* pLimits, MENU_TITLE pControlTextLeft,
+                                      MENU_TITLE pControlTextRight, MENU_TITLE pValueSuffix, MENU_USER_LEVEL userLevel,
+                                      LAYER_ID view, SPLIT_WINDOW_TYPE splitType);
 BOOLEAN U_MENU_bRegisterHotVarStepSliderMenu(MENU_TITLE pMenuName, const ICON* pMenuIcon, MENU_PRIORITY menuPriority,
                                              FOURCHARID FourCharId, const MENU_LIMITS* pLimits,
-                                             const MENU_STEP_LEVELS* pLevels,
-                                             const MENU_STEP_MULTIPLIER* pMultipliers, MENU_TITLE pControlTextLeft,
-                                             MENU_TITLE pControlTextRight, MENU_TITLE pValueSuffix,
-                                             MENU_USER_LEVEL userLevel, LAYER_ID view, SPLIT_WINDOW_TYPE splitType);
-BOOLEAN U_MENU_bRegisterHotImmediateSliderMenu(MENU_TITLE pMenuName, const ICON* pMenuIcon,
-                                               MENU_PRIORITY menuPriority, FOURCHARID FourCharId,
-                                               const MENU_LIMITS* pLimits, MENU_TITLE pControlTextLeft,
-                                               MENU_TITLE pControlTextRight, MENU_TITLE pValueSuffix,
-                                               MENU_USER_LEVEL userLevel, LAYER_ID view,
+                                             const MENU_STEP_LEVELS* pLevels, const MENU_STEP_MULTIPLIER* pMultipliers,
+                                             MENU_TITLE pControlTextLeft, MENU_TITLE pControlTextRight,
+                                             MENU_TITLE pValueSuffix, MENU_USER_LEVEL userLevel, LAYER_ID view,
+                                             SPLIT_WINDOW_TYPE splitType);
+BOOLEAN U_MENU_bRegisterHotImmediateSliderMenu(MENU_TITLE pMenuName, const ICON* pMenuIcon, MENU_PRIORITY menuPriority,
+                                               FOURCHARID FourCharId, const MENU_LIMITS* pLimits,
+                                               MENU_TITLE pControlTextLeft, MENU_TITLE pControlTextRight,
+                                               MENU_TITLE pValueSuffix, MENU_USER_LEVEL userLevel, LAYER_ID view,
                                                SPLIT_WINDOW_TYPE splitType);
 BOOLEAN U_MENU_bRegisterHotSubMenuWithNoArrow(MENU_TITLE pMenuName, const ICON* pMenuIcon, MENU_PRIORITY menuPriority,
                                               const MENU_TITLE* pSumMenuChoices, const MENU_TITLE* pSumMenuNames,
@@ -89,18 +83,16 @@ BOOLEAN U_MENU_bRegisterQuickSliderMenu(MENU_TITLE pMenuName, MENU_PRIORITY menu
 BOOLEAN U_MENU_bRegisterQuickSelectorMenu(MENU_TITLE pMenuName, MENU_PRIORITY menuPriority, FOURCHARID FourCharId,
                                           U32 numSelctions, const MENU_TITLE* pSelectionList,
                                           const U32* pSelectionValues, MENU_USER_LEVEL userLevel);
-BOOLEAN U_MENU_bRegisterQuickVarStepSliderMenu(MENU_TITLE pMenuName, MENU_PRIORITY menuPriority,
-                                               FOURCHARID FourCharId, const MENU_LIMITS* pLimits,
-                                               const MENU_STEP_LEVELS* pLevels,
-                                               const MENU_STEP_MULTIPLIER* pMultipliers,
-                                               MENU_TITLE pControlTextLeft, MENU_TITLE pControlTextRight,
-                                               MENU_TITLE pValueSuffix, MENU_USER_LEVEL userLevel);
+BOOLEAN U_MENU_bRegisterQuickVarStepSliderMenu(MENU_TITLE pMenuName, MENU_PRIORITY menuPriority, FOURCHARID FourCharId,
+                                               const MENU_LIMITS* pLimits, const MENU_STEP_LEVELS* pLevels,
+                                               const MENU_STEP_MULTIPLIER* pMultipliers, MENU_TITLE pControlTextLeft,
+                                               MENU_TITLE pControlTextRight, MENU_TITLE pValueSuffix,
+                                               MENU_USER_LEVEL userLevel);
 
 // ---- Info menus ----
-BOOLEAN U_MENU_bRegisterInfoActionListMenu(MENU_TITLE pMenuName, MENU_TITLE pInfoMenuName,
-                                           MENU_PRIORITY menuPriority, const MENU_TITLE* pActionListChoices,
-                                           const MENU_FUNCTION* pt2Function, U32 u32numActionItems,
-                                           MENU_USER_LEVEL userLevel, FOURCHARID fourCharId,
+BOOLEAN U_MENU_bRegisterInfoActionListMenu(MENU_TITLE pMenuName, MENU_TITLE pInfoMenuName, MENU_PRIORITY menuPriority,
+                                           const MENU_TITLE* pActionListChoices, const MENU_FUNCTION* pt2Function,
+                                           U32 u32numActionItems, MENU_USER_LEVEL userLevel, FOURCHARID fourCharId,
                                            const BOOLEAN* bConfirm);
 BOOLEAN U_MENU_bRegisterInfoActionListMenuWithIcon(MENU_TITLE pMenuName, MENU_TITLE pInfoMenuName,
                                                    const ICON* pSelectorIcon, MENU_PRIORITY menuPriority,
@@ -112,12 +104,11 @@ BOOLEAN U_MENU_bRegisterInfoActionMenu(MENU_TITLE pMenuName, MENU_TITLE pInfoMen
                                        MENU_FUNCTION p2Function, BOOLEAN bConfirm, MENU_USER_LEVEL userLevel);
 BOOLEAN U_MENU_bRegisterInfoActionMenuWithIcon(MENU_TITLE pMenuName, MENU_TITLE pInfoMenuName,
                                                const ICON* pSelectorIcon, MENU_PRIORITY menuPriority,
-                                               MENU_FUNCTION p2Function, BOOLEAN bConfirm,
-                                               MENU_USER_LEVEL userLevel);
+                                               MENU_FUNCTION p2Function, BOOLEAN bConfirm, MENU_USER_LEVEL userLevel);
 BOOLEAN U_MENU_bRegisterInfoSliderMenu(MENU_TITLE pMenuName, MENU_TITLE pInfoMenuName, MENU_PRIORITY menuPriority,
-                                       FOURCHARID FourCharId, const MENU_LIMITS* pLimits,
-                                       MENU_TITLE pControlTextLeft, MENU_TITLE pControlTextRight,
-                                       MENU_TITLE pValueSuffix, MENU_USER_LEVEL userLevel);
+                                       FOURCHARID FourCharId, const MENU_LIMITS* pLimits, MENU_TITLE pControlTextLeft,
+                                       MENU_TITLE pControlTextRight, MENU_TITLE pValueSuffix,
+                                       MENU_USER_LEVEL userLevel);
 BOOLEAN U_MENU_bRegisterInfoSliderMenuWithIcon(MENU_TITLE pMenuName, MENU_TITLE pInfoMenuName,
                                                const ICON* pSelectorIcon, MENU_PRIORITY menuPriority,
                                                FOURCHARID FourCharId, const MENU_LIMITS* pLimits,
@@ -129,31 +120,30 @@ BOOLEAN U_MENU_bRegisterMainActionMenu(MENU_TITLE pMenuName, MENU_TITLE pTabName
                                        MENU_FUNCTION p2Function, BOOLEAN bConfirm, MENU_USER_LEVEL userLevel);
 BOOLEAN U_MENU_bRegisterMainActionListMenu(MENU_TITLE pMenuName, MENU_TITLE pTabName, MENU_PRIORITY menuPriority,
                                            const MENU_TITLE* pActionListChoices, const MENU_FUNCTION* pt2Function,
-                                           U32 u32numActionItems, MENU_USER_LEVEL userLevel,
-                                           FOURCHARID fourCharId, const BOOLEAN* bConfirm);
+                                           U32 u32numActionItems, MENU_USER_LEVEL userLevel, FOURCHARID fourCharId,
+                                           const BOOLEAN* bConfirm);
 BOOLEAN U_MENU_bRegisterMainIconSelectorMenu(MENU_TITLE pMenuName, MENU_TITLE pTabName, MENU_PRIORITY menuPriority,
                                              FOURCHARID FourCharId, U32 numSelctions,
                                              const ICON* const* pSelectionIcons, const U32* pSelectionValues,
                                              MENU_USER_LEVEL userLevel);
 BOOLEAN U_MENU_bRegisterMainNumEntryMenu(MENU_TITLE pMenuName, MENU_TITLE pTabName, MENU_PRIORITY menuPriority,
-                                         FOURCHARID FourCharId, const MENU_LIMITS* pLimits,
-                                         MENU_TITLE pControlTextLeft, MENU_TITLE pControlTextRight,
-                                         MENU_TITLE pValueSuffix, MENU_USER_LEVEL userLevel);
+                                         FOURCHARID FourCharId, const MENU_LIMITS* pLimits, MENU_TITLE pControlTextLeft,
+                                         MENU_TITLE pControlTextRight, MENU_TITLE pValueSuffix,
+                                         MENU_USER_LEVEL userLevel);
 BOOLEAN U_MENU_bRegisterMainProgBarMenu(MENU_TITLE pMenuName, MENU_TITLE pTabName, MENU_PRIORITY menuPriority,
-                                        FOURCHARID FourCharId, const MENU_LIMITS* pLimits,
-                                        MENU_TITLE pControlTextLeft, MENU_TITLE pControlTextRight,
-                                        MENU_TITLE pValueSuffix, MENU_USER_LEVEL userLevel);
+                                        FOURCHARID FourCharId, const MENU_LIMITS* pLimits, MENU_TITLE pControlTextLeft,
+                                        MENU_TITLE pControlTextRight, MENU_TITLE pValueSuffix,
+                                        MENU_USER_LEVEL userLevel);
 BOOLEAN U_MENU_bRegisterMainSelectorMenu(MENU_TITLE pMenuName, MENU_TITLE pTabName, MENU_PRIORITY menuPriority,
                                          FOURCHARID FourCharId, U32 numSelctions, const MENU_TITLE* pSelectionList,
                                          const U32* pSelectionValues, MENU_USER_LEVEL userLevel);
 BOOLEAN U_MENU_bRegisterMainSliderMenu(MENU_TITLE pMenuName, MENU_TITLE pTabName, MENU_PRIORITY menuPriority,
-                                       FOURCHARID FourCharId, const MENU_LIMITS* pLimits,
-                                       MENU_TITLE pControlTextLeft, MENU_TITLE pControlTextRight,
-                                       MENU_TITLE pValueSuffix, MENU_USER_LEVEL userLevel);
+                                       FOURCHARID FourCharId, const MENU_LIMITS* pLimits, MENU_TITLE pControlTextLeft,
+                                       MENU_TITLE pControlTextRight, MENU_TITLE pValueSuffix,
+                                       MENU_USER_LEVEL userLevel);
 BOOLEAN U_MENU_bRegisterMainVarStepSliderMenu(MENU_TITLE pMenuName, MENU_TITLE pTabName, MENU_PRIORITY menuPriority,
                                               FOURCHARID FourCharId, const MENU_LIMITS* pLimits,
-                                              const MENU_STEP_LEVELS* pLevels,
-                                              const MENU_STEP_MULTIPLIER* pMultipliers,
+                                              const MENU_STEP_LEVELS* pLevels, const MENU_STEP_MULTIPLIER* pMultipliers,
                                               MENU_TITLE pControlTextLeft, MENU_TITLE pControlTextRight,
                                               MENU_TITLE pValueSuffix, MENU_USER_LEVEL userLevel);
 BOOLEAN U_MENU_bRegisterMainSubMenuWithIcon(MENU_TITLE pMenuName, MENU_TITLE pTabName, const ICON* pMenuIcon,
@@ -162,8 +152,7 @@ BOOLEAN U_MENU_bRegisterMainSubMenuWithIcon(MENU_TITLE pMenuName, MENU_TITLE pTa
                                             U32 u32numSubMenus, MENU_USER_LEVEL userLevel);
 BOOLEAN U_MENU_bRegisterMainSubMenu(MENU_TITLE pMenuName, MENU_TITLE pTabName, MENU_PRIORITY menuPriority,
                                     const MENU_TITLE* pSumMenuChoices, const MENU_TITLE* pSumMenuNames,
-                                    const ICON* const* pSubMenuIcons, U32 u32numSubMenus,
-                                    MENU_USER_LEVEL userLevel);
+                                    const ICON* const* pSubMenuIcons, U32 u32numSubMenus, MENU_USER_LEVEL userLevel);
 BOOLEAN U_MENU_bRegisterMainSubMenuWithAction(MENU_TITLE pMenuName, MENU_TITLE pTabName, MENU_PRIORITY menuPriority,
                                               const MENU_TITLE* pSumMenuChoices, const MENU_TITLE* pSumMenuNames,
                                               const ICON* const* pSubMenuIcons, U32 u32numSubMenus,
@@ -171,8 +160,7 @@ BOOLEAN U_MENU_bRegisterMainSubMenuWithAction(MENU_TITLE pMenuName, MENU_TITLE p
 BOOLEAN U_MENU_bRegisterMainTabMenu(MENU_TITLE pMenuName, MENU_TITLE pTabName, MENU_PRIORITY menuPriority,
                                     const MENU_TITLE* pTabMenuNames, U32 u32numTabbedMenus,
                                     const ICON* const* activeIcons, const ICON* const* inactiveIcons,
-                                    DRAW_DATABOX_FUNCTION pDrawDatabox, BOOLEAN* pTabActive,
-                                    MENU_USER_LEVEL userLevel);
+                                    DRAW_DATABOX_FUNCTION pDrawDatabox, BOOLEAN* pTabActive, MENU_USER_LEVEL userLevel);
 BOOLEAN U_MENU_bRegisterMainMenuCheckMarkMenu(MENU_TITLE pMenuName, MENU_TITLE pTabName, MENU_PRIORITY menuPriority,
                                               FOURCHARID FourCharId, MENU_USER_LEVEL userLevel);
 
@@ -180,9 +168,9 @@ BOOLEAN U_MENU_bRegisterMainMenuCheckMarkMenu(MENU_TITLE pMenuName, MENU_TITLE p
 BOOLEAN U_MENU_bRegisterSubMenuVarStepSliderMenu(MENU_TITLE pMenuName, MENU_TITLE pSubMenuName,
                                                  MENU_PRIORITY menuPriority, FOURCHARID FourCharId,
                                                  const MENU_LIMITS* pLimits, const MENU_STEP_LEVELS* pLevels,
-                                                 const MENU_STEP_MULTIPLIER* pMultipliers,
-                                                 MENU_TITLE pControlTextLeft, MENU_TITLE pControlTextRight,
-                                                 MENU_TITLE pValueSuffix, MENU_USER_LEVEL userLevel);
+                                                 const MENU_STEP_MULTIPLIER* pMultipliers, MENU_TITLE pControlTextLeft,
+                                                 MENU_TITLE pControlTextRight, MENU_TITLE pValueSuffix,
+                                                 MENU_USER_LEVEL userLevel);
 BOOLEAN U_MENU_bRegisterSubMenuActionMenu(MENU_TITLE pMenuName, MENU_TITLE pSubMenuName, const ICON* pMenuIcon,
                                           MENU_PRIORITY menuPriority, MENU_FUNCTION p2Function, BOOLEAN bConfirm,
                                           MENU_USER_LEVEL userLevel);
@@ -214,26 +202,23 @@ BOOLEAN U_MENU_bRegisterSubMenuSelectorMenu(MENU_TITLE pMenuName, MENU_TITLE pSu
                                             const MENU_TITLE* pSelectionList, const U32* pSelectionValues,
                                             MENU_USER_LEVEL userLevel);
 BOOLEAN U_MENU_bRegisterSubMenuSliderMenu(MENU_TITLE pMenuName, MENU_TITLE pSubMenuName, const ICON* pMenuIcon,
-                                          MENU_PRIORITY menuPriority, FOURCHARID FourCharId,
-                                          const MENU_LIMITS* pLimits, MENU_TITLE pControlTextLeft,
-                                          MENU_TITLE pControlTextRight, MENU_TITLE pValueSuffix,
-                                          MENU_USER_LEVEL userLevel);
+                                          MENU_PRIORITY menuPriority, FOURCHARID FourCharId, const MENU_LIMITS* pLimits,
+                                          MENU_TITLE pControlTextLeft, MENU_TITLE pControlTextRight,
+                                          MENU_TITLE pValueSuffix, MENU_USER_LEVEL userLevel);
 BOOLEAN U_MENU_bRegisterSubMenuCheckListMenu(MENU_TITLE pMenuName, MENU_TITLE pSubMenuName, const ICON* pMenuIcon,
                                              MENU_PRIORITY menuPriority, U32 u32Context, GET_CHECK_FUNC getCheck,
                                              SET_CHECK_FUNC setCheck, MENU_USER_LEVEL userLevel);
 BOOLEAN U_MENU_bRegisterSubMenuCheckBoxMenu(MENU_TITLE pMenuName, MENU_TITLE pSubMenuName, const ICON* pMenuIcon,
                                             MENU_PRIORITY menuPriority, U32 u32Context, GET_CHECK_FUNC getCheck,
                                             SET_CHECK_FUNC setCheck, MENU_USER_LEVEL userLevel);
-BOOLEAN U_MENU_bRegisterSubMenuCheckMarkMenu(MENU_TITLE pMenuName, MENU_TITLE pSubMenuName,
-                                             MENU_PRIORITY menuPriority, FOURCHARID FourCharId,
-                                             MENU_USER_LEVEL userLevel);
+BOOLEAN U_MENU_bRegisterSubMenuCheckMarkMenu(MENU_TITLE pMenuName, MENU_TITLE pSubMenuName, MENU_PRIORITY menuPriority,
+                                             FOURCHARID FourCharId, MENU_USER_LEVEL userLevel);
 BOOLEAN U_MENU_bRegisterSubMenuSubMenu(MENU_TITLE pMenuName, MENU_TITLE pSubMenuName, const ICON* pMenuIcon,
                                        MENU_PRIORITY menuPriority, const MENU_TITLE* pSumMenuChoices,
                                        const MENU_TITLE* pSumMenuNames, const ICON* const* pSubMenuIcons,
                                        U32 u32numSubMenus, MENU_USER_LEVEL userLevel);
-BOOLEAN U_MENU_bRegisterSubMenuLeftRightActionMenu(MENU_TITLE pMenuName, MENU_TITLE pSubMenuName,
-                                                   const ICON* pMenuIcon, MENU_TITLE pLeftOption,
-                                                   MENU_FUNCTION pLeftPressFunction,
+BOOLEAN U_MENU_bRegisterSubMenuLeftRightActionMenu(MENU_TITLE pMenuName, MENU_TITLE pSubMenuName, const ICON* pMenuIcon,
+                                                   MENU_TITLE pLeftOption, MENU_FUNCTION pLeftPressFunction,
                                                    MENU_FUNCTION pLeftReleaseFunction, MENU_TITLE pRightOption,
                                                    MENU_FUNCTION pRightPressFunction,
                                                    MENU_FUNCTION pRightReleaseFunction, MENU_PRIORITY menuPriority,
@@ -245,45 +230,43 @@ BOOLEAN U_MENU_bRegisterTabMenuSubMenu(MENU_TITLE pMenuName, MENU_TITLE pTabMenu
                                        const MENU_TITLE* pSumMenuNames, const ICON* const* pSubMenuIcons,
                                        U32 u32numSubMenus, MENU_USER_LEVEL userLevel);
 BOOLEAN U_MENU_bRegisterTabMenuActionMenu(MENU_TITLE pMenuName, MENU_TITLE pTabMenuName, MENU_TITLE pTabMenuTab,
-                                          const ICON* pMenuIcon, MENU_PRIORITY menuPriority,
-                                          MENU_FUNCTION p2Function, BOOLEAN bConfirm, MENU_USER_LEVEL userLevel);
+                                          const ICON* pMenuIcon, MENU_PRIORITY menuPriority, MENU_FUNCTION p2Function,
+                                          BOOLEAN bConfirm, MENU_USER_LEVEL userLevel);
 BOOLEAN U_MENU_bRegisterTabMenuActionMenuHold(MENU_TITLE pMenuName, MENU_TITLE pTabMenuName, MENU_TITLE pTabMenuTab,
                                               const ICON* pMenuIcon, MENU_PRIORITY menuPriority,
-                                              MENU_FUNCTION p2Function, MENU_FUNCTION p2Function2,
-                                              BOOLEAN bConfirm, MENU_USER_LEVEL userLevel);
+                                              MENU_FUNCTION p2Function, MENU_FUNCTION p2Function2, BOOLEAN bConfirm,
+                                              MENU_USER_LEVEL userLevel);
 BOOLEAN U_MENU_bRegisterTabMenuSelectorMenu(MENU_TITLE pMenuName, MENU_TITLE pTabMenuName, MENU_TITLE pTabMenuTab,
-                                            const ICON* pMenuIcon, MENU_PRIORITY menuPriority,
-                                            FOURCHARID FourCharId, U32 numSelctions,
-                                            const MENU_TITLE* pSelectionList, const U32* pSelectionValues,
-                                            MENU_USER_LEVEL userLevel);
-BOOLEAN U_MENU_bRegisterTabMenuIconSelectorMenu(MENU_TITLE pMenuName, MENU_TITLE pTabMenuName,
-                                                MENU_TITLE pTabMenuTab, const ICON* pMenuIcon,
-                                                MENU_PRIORITY menuPriority, FOURCHARID FourCharId, U32 numSelctions,
+                                            const ICON* pMenuIcon, MENU_PRIORITY menuPriority, FOURCHARID FourCharId,
+                                            U32 numSelctions, const MENU_TITLE* pSelectionList,
+                                            const U32* pSelectionValues, MENU_USER_LEVEL userLevel);
+BOOLEAN U_MENU_bRegisterTabMenuIconSelectorMenu(MENU_TITLE pMenuName, MENU_TITLE pTabMenuName, MENU_TITLE pTabMenuTab,
+                                                const ICON* pMenuIcon, MENU_PRIORITY menuPriority,
+                                                FOURCHARID FourCharId, U32 numSelctions,
                                                 const ICON* const* pSelectionIcons, const U32* pSelectionValues,
                                                 MENU_USER_LEVEL userLevel);
 BOOLEAN U_MENU_bRegisterTabMenuSliderMenu(MENU_TITLE pMenuName, MENU_TITLE pTabMenuName, MENU_TITLE pTabMenuTab,
-                                          const ICON* pMenuIcon, MENU_PRIORITY menuPriority,
-                                          FOURCHARID FourCharId, const MENU_LIMITS* pLimits,
-                                          MENU_TITLE pControlTextLeft, MENU_TITLE pControlTextRight,
-                                          MENU_TITLE pValueSuffix, MENU_USER_LEVEL userLevel);
+                                          const ICON* pMenuIcon, MENU_PRIORITY menuPriority, FOURCHARID FourCharId,
+                                          const MENU_LIMITS* pLimits, MENU_TITLE pControlTextLeft,
+                                          MENU_TITLE pControlTextRight, MENU_TITLE pValueSuffix,
+                                          MENU_USER_LEVEL userLevel);
 BOOLEAN U_MENU_bRegisterTabMenuCheckMarkMenu(MENU_TITLE pMenuName, MENU_TITLE pTabMenuName, MENU_TITLE pTabMenuTab,
                                              MENU_PRIORITY menuPriority, FOURCHARID FourCharId,
                                              MENU_USER_LEVEL userLevel);
 
 // ---- Floating menus (command CMD_ID_REGISTER_FLOATING_MENU_ITEM) ----
 BOOLEAN U_MENU_bRegisterFloatingMenuCheckListMenu(MENU_TITLE pMenuName, MENU_TITLE pFloatingMenuName,
-                                                  const ICON* pMenuIcon, MENU_PRIORITY menuPriority,
-                                                  U32 u32Context, GET_CHECK_FUNC getCheck, SET_CHECK_FUNC setCheck,
+                                                  const ICON* pMenuIcon, MENU_PRIORITY menuPriority, U32 u32Context,
+                                                  GET_CHECK_FUNC getCheck, SET_CHECK_FUNC setCheck,
                                                   MENU_USER_LEVEL userLevel);
 // The line has no icon whatever pMenuIcon says.
-BOOLEAN U_MENU_bRegisterFloatingCheckMarkMenu(MENU_TITLE pMenuName, MENU_TITLE pFloatingMenuName,
-                                              const ICON* pMenuIcon, MENU_PRIORITY menuPriority,
-                                              FOURCHARID FourCharId, MENU_USER_LEVEL userLevel);
+BOOLEAN U_MENU_bRegisterFloatingCheckMarkMenu(MENU_TITLE pMenuName, MENU_TITLE pFloatingMenuName, const ICON* pMenuIcon,
+                                              MENU_PRIORITY menuPriority, FOURCHARID FourCharId,
+                                              MENU_USER_LEVEL userLevel);
 BOOLEAN U_MENU_bRegisterFloatingSelectorMenu(MENU_TITLE pFloatingMenuName, MENU_TITLE pFloatingMenuItemName,
                                              const ICON* pFloatingMenuIcon, MENU_PRIORITY menuPriority,
-                                             FOURCHARID FourCharId, U32 numSelctions,
-                                             const MENU_TITLE* pSelectionList, const U32* pSelectionValues,
-                                             MENU_USER_LEVEL userLevel);
+                                             FOURCHARID FourCharId, U32 numSelctions, const MENU_TITLE* pSelectionList,
+                                             const U32* pSelectionValues, MENU_USER_LEVEL userLevel);
 BOOLEAN U_MENU_bRegisterFloatingIconSelectorMenu(MENU_TITLE pFloatingMenuName, MENU_TITLE pFloatingMenuItemName,
                                                  const ICON* pFloatingMenuIcon, MENU_PRIORITY menuPriority,
                                                  FOURCHARID FourCharId, U32 numSelctions,
@@ -294,9 +277,8 @@ BOOLEAN U_MENU_bRegisterFloatingActionMenu(MENU_TITLE pFloatingMenuName, MENU_TI
                                            MENU_FUNCTION p2Function, BOOLEAN bConfirm, MENU_USER_LEVEL userLevel);
 BOOLEAN U_MENU_bRegisterFloatingActionListMenu(MENU_TITLE pFloatingMenuName, MENU_TITLE pFloatingMenuItemName,
                                                const ICON* pSelectorIcon, MENU_PRIORITY menuPriority,
-                                               const MENU_TITLE* pActionListChoices,
-                                               const MENU_FUNCTION* pt2Function, U32 u32numActionItems,
-                                               MENU_USER_LEVEL userLevel, FOURCHARID fourCharId,
+                                               const MENU_TITLE* pActionListChoices, const MENU_FUNCTION* pt2Function,
+                                               U32 u32numActionItems, MENU_USER_LEVEL userLevel, FOURCHARID fourCharId,
                                                const BOOLEAN* bConfirm);
 BOOLEAN U_MENU_bRegisterFloatingMenuActionExtItem(MENU_TITLE pFloatingMenuName, MENU_TITLE pFloatingMenuItemName,
                                                   const ICON* pFloatingMenuItemIcon,
@@ -325,9 +307,8 @@ BOOLEAN U_MENU_bRegisterExpressMenu(LAYER_ID view, SPLIT_WINDOW_TYPE splitType);
 BOOLEAN U_MENU_bRegisterInfoMenu(MENU_TITLE pMenuTitle);
 // pStrAltName: up to 39 characters are sent, always ended by a zero byte;
 // null sends bDisplayAltName FALSE whatever the argument.
-BOOLEAN U_MENU_bRegisterFloatingMenu(MENU_TITLE pMenuTitle, MENU_KEY_HANDLER fnCbOnGoTo,
-                                     MENU_KEY_HANDLER fnCbOnExit, BOOLEAN bDisplayAltName,
-                                     const char* pStrAltName);
+BOOLEAN U_MENU_bRegisterFloatingMenu(MENU_TITLE pMenuTitle, MENU_KEY_HANDLER fnCbOnGoTo, MENU_KEY_HANDLER fnCbOnExit,
+                                     BOOLEAN bDisplayAltName, const char* pStrAltName);
 BOOLEAN U_MENU_bUnregisterFloatingMenu(MENU_TITLE pFloatingMenuName);
 BOOLEAN U_MENU_bUnregisterFloatingMenuItem(MENU_TITLE pFloatingMenuName, MENU_TITLE pFloatingMenuItemName);
 void U_MENU_ActivateFloatingMenu(MENU_TITLE pFloatingMenuName);
@@ -371,4 +352,3 @@ void U_PALETTE_vRegisterMenuItem();
 // The value with "%.0f", "%.1f", "%.2f" or, for any other precision, "%.3f";
 // widened in the wide-text languages. pText holds at least 80 bytes.
 void U_MENU_vPrecisionFormat(char* pText, float fValue, U8 u8Precision);
-

@@ -20,27 +20,45 @@ using namespace menu_draw;
 const FONT_DEF* menu_draw::font(U32 size, bool bold) {
   if (wide()) {
     switch (size) {
-      case 9: return arialuni_size9_font_def_ptr;
-      case 12: return arialuni_size12_font_def_ptr;
-      case 14: return arialuni_size14_font_def_ptr;
-      case 16: return arialuni_size16_font_def_ptr;
-      case 21: return arialuni_size21_font_def_ptr;
-      case 26: return arialuni_size26_font_def_ptr;
-      case 38: return arialuni_size38_font_def_ptr;
-      case 44: return arialuni_size44_font_def_ptr;
-      default: return arialuni_size17_font_def_ptr;
+      case 9:
+        return arialuni_size9_font_def_ptr;
+      case 12:
+        return arialuni_size12_font_def_ptr;
+      case 14:
+        return arialuni_size14_font_def_ptr;
+      case 16:
+        return arialuni_size16_font_def_ptr;
+      case 21:
+        return arialuni_size21_font_def_ptr;
+      case 26:
+        return arialuni_size26_font_def_ptr;
+      case 38:
+        return arialuni_size38_font_def_ptr;
+      case 44:
+        return arialuni_size44_font_def_ptr;
+      default:
+        return arialuni_size17_font_def_ptr;
     }
   }
   switch (size) {
-    case 9: return myriad_pro_bold_size9_font_def_ptr;
-    case 12: return bold ? myriad_pro_bold_size12_font_def_ptr : myriad_pro_size12_font_def_ptr;
-    case 14: return bold ? myriad_pro_bold_size14_font_def_ptr : myriad_pro_size14_font_def_ptr;
-    case 16: return bold ? myriad_pro_bold_size16_font_def_ptr : myriad_pro_size16_font_def_ptr;
-    case 21: return bold ? myriad_pro_bold_size21_font_def_ptr : myriad_pro_size21_font_def_ptr;
-    case 26: return bold ? myriad_pro_bold_size26_font_def_ptr : myriad_pro_size26_font_def_ptr;
-    case 38: return bold ? myriad_pro_bold_size38_font_def_ptr : myriad_pro_size38_font_def_ptr;
-    case 44: return bold ? myriad_pro_bold_size44_font_def_ptr : myriad_pro_size44_font_def_ptr;
-    default: return bold ? myriad_pro_bold_size17_font_def_ptr : myriad_pro_size17_font_def_ptr;
+    case 9:
+      return myriad_pro_bold_size9_font_def_ptr;
+    case 12:
+      return bold ? myriad_pro_bold_size12_font_def_ptr : myriad_pro_size12_font_def_ptr;
+    case 14:
+      return bold ? myriad_pro_bold_size14_font_def_ptr : myriad_pro_size14_font_def_ptr;
+    case 16:
+      return bold ? myriad_pro_bold_size16_font_def_ptr : myriad_pro_size16_font_def_ptr;
+    case 21:
+      return bold ? myriad_pro_bold_size21_font_def_ptr : myriad_pro_size21_font_def_ptr;
+    case 26:
+      return bold ? myriad_pro_bold_size26_font_def_ptr : myriad_pro_size26_font_def_ptr;
+    case 38:
+      return bold ? myriad_pro_bold_size38_font_def_ptr : myriad_pro_size38_font_def_ptr;
+    case 44:
+      return bold ? myriad_pro_bold_size44_font_def_ptr : myriad_pro_size44_font_def_ptr;
+    default:
+      return bold ? myriad_pro_bold_size17_font_def_ptr : myriad_pro_size17_font_def_ptr;
   }
 }
 
@@ -145,8 +163,7 @@ void draw_sub_menu(BITMAP* b, POINT a, U32 value, const M_SUB_MENU_PARAMETERS* p
   for (S32 i = 0; i < n; ++i) {
     const S32 row = y0 - (H - 1) * i;
     const bool selected = static_cast<U32>(i) == value;
-    sub_menu_row(b, x0, row, w, H, selected,
-                 p->pSubMenuChoices != nullptr ? title(p->pSubMenuChoices[i], buffer) : "");
+    sub_menu_row(b, x0, row, w, H, selected, p->pSubMenuChoices != nullptr ? title(p->pSubMenuChoices[i], buffer) : "");
     if (!selected) continue;
     if (arrow) {
       icon(b, &QV_Druve_Action_Arrow, x0 + static_cast<S32>(menuWidth) - 30 - 2, row);
@@ -191,8 +208,7 @@ void U_MENU_vDrawControlCheckList(BITMAP* pBitmap, POINT anchor, U32 u32value, U
        anchor.x + static_cast<S32>(u32menuWidth) - 54 - 5, anchor.y);
 }
 
-void U_MENU_vDrawControlCheckBox(BITMAP* pBitmap, POINT anchor, U32 u32value, U32 u32menuWidth,
-                                 U32 u32subMenuHeight) {
+void U_MENU_vDrawControlCheckBox(BITMAP* pBitmap, POINT anchor, U32 u32value, U32 u32menuWidth, U32 u32subMenuHeight) {
   U_MENU_vDrawControlCheckList(pBitmap, anchor, u32value, u32menuWidth, u32subMenuHeight);
 }
 
@@ -206,9 +222,8 @@ void U_MENU_vDrawControlActionList(BITMAP* b, POINT a, U32 u32value, const M_ACT
   const S32 n = std::min(total, 11);
   // More than 11 choices: the 11 rows end at the selected one when it lies
   // past the eleventh.
-  const S32 first = static_cast<S32>(u32value) >= n && static_cast<S32>(u32value) < total
-                        ? static_cast<S32>(u32value) - n + 1
-                        : 0;
+  const S32 first =
+      static_cast<S32>(u32value) >= n && static_cast<S32>(u32value) < total ? static_cast<S32>(u32value) - n + 1 : 0;
   char buffer[TITLE_BUFFER];
   S32 widest = 0;
   for (S32 i = 0; i < total; ++i) {
@@ -338,8 +353,8 @@ void U_MENU_vDrawControlSelectionBox(BITMAP* b, POINT a, U8 u8CurSel, const M_SE
   if (u8CurSel + 1U < p->numberSelections) icon(b, &QV_Druve_Selection_Arrow_Right, choiceX + choiceW + 3, a.y - 2);
 }
 
-void U_MENU_vDrawLeftRightAction(BITMAP* b, POINT a, const M_LEFT_RIGHT_ACTION_PARAMETERS* p, U32 u32controlWidth,
-                                 U32, BOOLEAN bContinuousPress, U32 u32LastKeyPressed) {
+void U_MENU_vDrawLeftRightAction(BITMAP* b, POINT a, const M_LEFT_RIGHT_ACTION_PARAMETERS* p, U32 u32controlWidth, U32,
+                                 BOOLEAN bContinuousPress, U32 u32LastKeyPressed) {
   if (p == nullptr) return;
   const S32 C = static_cast<S32>(u32controlWidth);
   char buffer[TITLE_BUFFER];
@@ -356,9 +371,8 @@ void U_MENU_vDrawLeftRightAction(BITMAP* b, POINT a, const M_LEFT_RIGHT_ACTION_P
   }
 }
 
-void U_MENU_vDrawControlComboBox(BITMAP* b, POINT a, DB_DATA_TYPE dbValue, const M_COMBO_BOX_PARAMETERS* p,
-                                 DATA_FORMAT, U32 u32BoxWidth, U32 u32BoxHeight, BOOLEAN, U32 u32LastKey,
-                                 BOOLEAN bDisabled) {
+void U_MENU_vDrawControlComboBox(BITMAP* b, POINT a, DB_DATA_TYPE dbValue, const M_COMBO_BOX_PARAMETERS* p, DATA_FORMAT,
+                                 U32 u32BoxWidth, U32 u32BoxHeight, BOOLEAN, U32 u32LastKey, BOOLEAN bDisabled) {
   if (p == nullptr) return;
   const S32 B = static_cast<S32>(u32BoxWidth);
   const S32 cx = a.x + B / 2;

@@ -82,10 +82,8 @@ void U_MENU_vDrawControlProgressBar(BITMAP* pBitmap, POINT anchor, DB_DATA_TYPE 
 void U_MENU_vDrawControlSelectionBox(BITMAP* pBitmap, POINT anchor, U8 u8CurSel,
                                      const M_SELECTION_BOX_PARAMETERS* parameters, U32 u32selectorWidth,
                                      U32 u32selectorHeight, COLOR backgroundColor);
-void U_MENU_vDrawControlCheckList(BITMAP* pBitmap, POINT anchor, U32 u32value, U32 u32menuWidth,
-                                  U32 u32subMenuHeight);
-void U_MENU_vDrawControlCheckBox(BITMAP* pBitmap, POINT anchor, U32 u32value, U32 u32menuWidth,
-                                 U32 u32subMenuHeight);
+void U_MENU_vDrawControlCheckList(BITMAP* pBitmap, POINT anchor, U32 u32value, U32 u32menuWidth, U32 u32subMenuHeight);
+void U_MENU_vDrawControlCheckBox(BITMAP* pBitmap, POINT anchor, U32 u32value, U32 u32menuWidth, U32 u32subMenuHeight);
 void U_MENU_vDrawLeftRightAction(BITMAP* pBitmap, POINT anchor, const M_LEFT_RIGHT_ACTION_PARAMETERS* parameters,
                                  U32 u32controlWidth, U32 u32controlHeight, BOOLEAN bContinuousPress,
                                  U32 u32LastKeyPressed);
@@ -93,9 +91,8 @@ void U_MENU_vDrawControlComboBox(BITMAP* pBitmap, POINT anchor, DB_DATA_TYPE dbV
                                  const M_COMBO_BOX_PARAMETERS* parameters, DATA_FORMAT dataFormat, U32 u32BoxWidth,
                                  U32 u32BoxHeight, BOOLEAN bActive, U32 u32LastKey, BOOLEAN bDisabled);
 void U_MENU_vDrawControlComboBox4C(BITMAP* pBitmap, POINT anchor, DB_DATA_TYPE dbValue,
-                                   const M_COMBO_BOX_PARAMETERS4C* parameters, DATA_FORMAT dataFormat,
-                                   U32 u32BoxWidth, U32 u32BoxHeight, BOOLEAN bActive, U32 u32LastKey,
-                                   BOOLEAN bDisabled);
+                                   const M_COMBO_BOX_PARAMETERS4C* parameters, DATA_FORMAT dataFormat, U32 u32BoxWidth,
+                                   U32 u32BoxHeight, BOOLEAN bActive, U32 u32LastKey, BOOLEAN bDisabled);
 // Solid triangles: an even size is made odd by one less (h'); h'/2 + 1 lines.
 void U_MENU_vDrawArrowLeft(BITMAP* pBitmap, POINT anchor, U32 arrowHeight, COLOR color);
 void U_MENU_vDrawArrowRight(BITMAP* pBitmap, POINT anchor, U32 arrowHeight, COLOR color);

@@ -162,9 +162,9 @@ struct M_NUMERIC_ENTRY_PARAMETERS {
 
 struct M_SELECTION_BOX_PARAMETERS {
   FOURCHARID FourCharId;
-  const MENU_TITLE* pSelectionList;     // one title per choice, or null
-  const ICON* const* pSelectionIcons;   // one icon per choice, or null
-  const U32* pSelectionValueArray;      // the value stored for each choice
+  const MENU_TITLE* pSelectionList;    // one title per choice, or null
+  const ICON* const* pSelectionIcons;  // one icon per choice, or null
+  const U32* pSelectionValueArray;     // the value stored for each choice
   U8 CurSelection;
   U32 numberSelections;
 };

@@ -17,8 +17,7 @@ const MENU_LIMITS kSplitLimits[] = {{U_NONE, 20.0f, 80.0f, 10.0f}};
 
 BOOLEAN U_MENU_bRegisterActivePaneSelector(LAYER_ID view, SPLIT_WINDOW_TYPE pane, BOOLEAN bHorizontal) {
   return U_MENU_bRegisterHotSelectorMenu(&UI_Active_Pane, nullptr, MENU_SELECT_ACTIVE_SIDE, FOURCC("CVAS"), 2,
-                                         bHorizontal ? kStackChoices : kSideChoices, kPaneValues, M_BASIC, view,
-                                         pane);
+                                         bHorizontal ? kStackChoices : kSideChoices, kPaneValues, M_BASIC, view, pane);
 }
 
 BOOLEAN U_MENU_bRegisterSplitSlider(LAYER_ID view, SPLIT_WINDOW_TYPE pane, FOURCHARID fcidSplitControl, BOOLEAN) {

@@ -15,7 +15,7 @@ BOOLEAN U_MENU_bRegisterActivePaneSelector(LAYER_ID view, SPLIT_WINDOW_TYPE pane
 // The "Split Position" slider on the split item: limits 20 to 80 in steps
 // of 10. FALSE when the menu task has not published its mailbox.
 BOOLEAN U_MENU_bRegisterSplitSlider(LAYER_ID view, SPLIT_WINDOW_TYPE pane, FOURCHARID fcidSplitControl,
-                                   BOOLEAN bHorizontal);
+                                    BOOLEAN bHorizontal);
 // The view whose express menu is shown (T_MENU_u32GetHotMenuView); 0 when
 // no express menu is shown.
 U32 U_MENU_u32GetHotMenuView();

@@ -46,26 +46,27 @@ BOOLEAN U_VIEW_bRegisterLayer(DRAW_FUNCTION* pfnDraw, LAYER_ID layer, LAYER_ID l
                               FOURCHARID fcidControl, BOOLEAN bDefaultState,
                               const ARRAY_OF_STRING_PTRS* pPlaybackString, const ARRAY_OF_STRING_PTRS* pSimString,
                               const ARRAY_OF_STRING_PTRS* pPOSString) {
-  return post_register(pfnDraw, layer, layerWhereUsed, u32User, fcidControl, bDefaultState, pPlaybackString,
-                       pSimString, pPOSString, SPLIT_FULL_WINDOW, 0, FALSE);
+  return post_register(pfnDraw, layer, layerWhereUsed, u32User, fcidControl, bDefaultState, pPlaybackString, pSimString,
+                       pPOSString, SPLIT_FULL_WINDOW, 0, FALSE);
 }
 
-BOOLEAN U_VIEW_bRegisterLayerSplit(DRAW_FUNCTION* pfnDraw, LAYER_ID layer, LAYER_ID layerWhereUsed,
-                                   U32 u32User, FOURCHARID fcidControl, BOOLEAN bDefaultState,
+BOOLEAN U_VIEW_bRegisterLayerSplit(DRAW_FUNCTION* pfnDraw, LAYER_ID layer, LAYER_ID layerWhereUsed, U32 u32User,
+                                   FOURCHARID fcidControl, BOOLEAN bDefaultState,
                                    const ARRAY_OF_STRING_PTRS* pPlaybackString, const ARRAY_OF_STRING_PTRS* pSimString,
                                    const ARRAY_OF_STRING_PTRS* pPOSString, SPLIT_WINDOW_TYPE eLocation,
                                    FOURCHARID fcidSplitControl) {
-  return post_register(pfnDraw, layer, layerWhereUsed, u32User, fcidControl, bDefaultState, pPlaybackString,
-                       pSimString, pPOSString, eLocation, fcidSplitControl, FALSE);
+  return post_register(pfnDraw, layer, layerWhereUsed, u32User, fcidControl, bDefaultState, pPlaybackString, pSimString,
+                       pPOSString, eLocation, fcidSplitControl, FALSE);
 }
 
 BOOLEAN U_VIEW_bRegisterLayerSplitHorizontal(DRAW_FUNCTION* pfnDraw, LAYER_ID layer, LAYER_ID layerWhereUsed,
                                              U32 u32User, FOURCHARID fcidControl, BOOLEAN bDefaultState,
                                              const ARRAY_OF_STRING_PTRS* pPlaybackString,
-                                             const ARRAY_OF_STRING_PTRS* pSimString, const ARRAY_OF_STRING_PTRS* pPOSString,
-                                             SPLIT_WINDOW_TYPE eLocation, FOURCHARID fcidSplitControl) {
-  return post_register(pfnDraw, layer, layerWhereUsed, u32User, fcidControl, bDefaultState, pPlaybackString,
-                       pSimString, pPOSString, eLocation, fcidSplitControl, TRUE);
+                                             const ARRAY_OF_STRING_PTRS* pSimString,
+                                             const ARRAY_OF_STRING_PTRS* pPOSString, SPLIT_WINDOW_TYPE eLocation,
+                                             FOURCHARID fcidSplitControl) {
+  return post_register(pfnDraw, layer, layerWhereUsed, u32User, fcidControl, bDefaultState, pPlaybackString, pSimString,
+                       pPOSString, eLocation, fcidSplitControl, TRUE);
 }
 
 BOOLEAN U_VIEW_bUnRegisterLayer(LAYER_ID layer) { return post_unregister(layer, SPLIT_FULL_WINDOW); }

@@ -334,12 +334,12 @@ struct WINDOW_LOCATION {
 
 // What every draw function reads; filled by the view task before each call.
 struct WINDOW_SPECIFICATION {
-  LAYER_ID currentLayer;              // the view being drawn ("CVEW")
-  SPLIT_WINDOW_TYPE activeWindow;     // the pane the user selected ("CVAS")
-  SPLIT_WINDOW_TYPE drawWindowType;   // the pane this call draws
-  WINDOW_LOCATION drawWindow;         // its rectangle
-  BOOLEAN bExpedited;                 // TRUE during an expedited refresh
-  U32 u32User;                        // the registration's user word
+  LAYER_ID currentLayer;             // the view being drawn ("CVEW")
+  SPLIT_WINDOW_TYPE activeWindow;    // the pane the user selected ("CVAS")
+  SPLIT_WINDOW_TYPE drawWindowType;  // the pane this call draws
+  WINDOW_LOCATION drawWindow;        // its rectangle
+  BOOLEAN bExpedited;                // TRUE during an expedited refresh
+  U32 u32User;                       // the registration's user word
 };
 using WINDOW_SPECIFICATION_POINTER = WINDOW_SPECIFICATION*;
 
@@ -352,7 +352,7 @@ using DRAW_FUNCTION = void(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWindowSpec);
 struct MSG_REGISTER_LAYER {
   GENERIC_MESSAGE header;
   LAYER_ID layer;
-  LAYER_ID where_used;      // USED_BY_NONE: a view; USED_BY_ALL or a view id: an overlay
+  LAYER_ID where_used;  // USED_BY_NONE: a view; USED_BY_ALL or a view id: an overlay
   DRAW_FUNCTION* pDrawFunction;
   FOURCHARID fcidDisplayFlag;  // the BOOLEAN setting that shows or hides the layer, or 0
   BOOLEAN bDisplay;            // the caller's default of that setting
@@ -386,8 +386,8 @@ BOOLEAN U_VIEW_bRegisterLayer(DRAW_FUNCTION* pfnDraw, LAYER_ID layer, LAYER_ID l
                               const ARRAY_OF_STRING_PTRS* pPlaybackString, const ARRAY_OF_STRING_PTRS* pSimString,
                               const ARRAY_OF_STRING_PTRS* pPOSString);
 // One pane of a side-by-side split view.
-BOOLEAN U_VIEW_bRegisterLayerSplit(DRAW_FUNCTION* pfnDraw, LAYER_ID layer, LAYER_ID layerWhereUsed,
-                                   U32 u32User, FOURCHARID fcidControl, BOOLEAN bDefaultState,
+BOOLEAN U_VIEW_bRegisterLayerSplit(DRAW_FUNCTION* pfnDraw, LAYER_ID layer, LAYER_ID layerWhereUsed, U32 u32User,
+                                   FOURCHARID fcidControl, BOOLEAN bDefaultState,
                                    const ARRAY_OF_STRING_PTRS* pPlaybackString, const ARRAY_OF_STRING_PTRS* pSimString,
                                    const ARRAY_OF_STRING_PTRS* pPOSString, SPLIT_WINDOW_TYPE eLocation,
                                    FOURCHARID fcidSplitControl);
@@ -395,8 +395,9 @@ BOOLEAN U_VIEW_bRegisterLayerSplit(DRAW_FUNCTION* pfnDraw, LAYER_ID layer, LAYER
 BOOLEAN U_VIEW_bRegisterLayerSplitHorizontal(DRAW_FUNCTION* pfnDraw, LAYER_ID layer, LAYER_ID layerWhereUsed,
                                              U32 u32User, FOURCHARID fcidControl, BOOLEAN bDefaultState,
                                              const ARRAY_OF_STRING_PTRS* pPlaybackString,
-                                             const ARRAY_OF_STRING_PTRS* pSimString, const ARRAY_OF_STRING_PTRS* pPOSString,
-                                             SPLIT_WINDOW_TYPE eLocation, FOURCHARID fcidSplitControl);
+                                             const ARRAY_OF_STRING_PTRS* pSimString,
+                                             const ARRAY_OF_STRING_PTRS* pPOSString, SPLIT_WINDOW_TYPE eLocation,
+                                             FOURCHARID fcidSplitControl);
 // Removes a whole view or overlay (SPLIT_FULL_WINDOW).
 BOOLEAN U_VIEW_bUnRegisterLayer(LAYER_ID layer);
 // Removes one pane.

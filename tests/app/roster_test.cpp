@@ -77,9 +77,9 @@ TEST(Roster, RowsKeepTheirNumbers) {
 TEST(Roster, OnlyTheTasksThatEndAtOnceAndTheBuiltSubsystemsAreBuilt) {
   // The display (4), view (5), view-key (6), keyboard (8), process (11), ping (12), NVRAM
   // (14), menu (15), playback reader (55) and message-box (64) tasks run.
-  const std::set<TASK> built{1,  3,  4,  5,  6,  8,  11, 12, 14, 15, 17, 23, 28, 31, 33, 34, 35, 36, 37, 40, 41, 42, 43, 44,
-                             45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 64, 67, 69, 70, 71,
-                             72, 73};
+  const std::set<TASK> built{1,  3,  4,  5,  6,  8,  11, 12, 14, 15, 17, 23, 28, 31, 33, 34, 35,
+                             36, 37, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54,
+                             55, 56, 57, 58, 59, 60, 61, 62, 64, 67, 69, 70, 71, 72, 73};
   for (const ROSTER_ROW& row : g_ROSTER_rows) {
     EXPECT_EQ(ROSTER_bBuilt(row.id), built.count(row.id) == 1) << row.name;
   }
@@ -166,12 +166,20 @@ TEST(MainBindings, FiftyFourMailboxesBoundInOrder) {
 
 TEST(MainBindings, LaterTasksInTheirOrder) {
   const char* const names[] = {
-      "INLINETESTTASK", "MAPWEAVERLIVETASK", "CATCHSIGNALTASK", "MAPPICKERTASK", "TONETASK",
-      "INFOTASK",       "ACCTASK",           "MESSAGEBOXTASK",  "SPEEDTASK",     "MMCTASK",
-      "CHARTTASK",      "CHART3DTASK",       "HTMLTASK",        "NAVTASK",       "CHARTINFOTASK",
-      "NMEATASK",       "ALARMTASK",         "BATTTASK",        "PCCTASK",       "WTEMPTASK",
-      "PINGTASK",       "PINGRECORDREADTASK", "PROCESSTASK",    "HISTORYTASK",   "BTREMOTETASK",
-      "BTNCTASK",       "BRASKNETWORKTASK",  "ZENLITHNETWORKTASK",
+      "INLINETESTTASK",   "MAPWEAVERLIVETASK",
+      "CATCHSIGNALTASK",  "MAPPICKERTASK",
+      "TONETASK",         "INFOTASK",
+      "ACCTASK",          "MESSAGEBOXTASK",
+      "SPEEDTASK",        "MMCTASK",
+      "CHARTTASK",        "CHART3DTASK",
+      "HTMLTASK",         "NAVTASK",
+      "CHARTINFOTASK",    "NMEATASK",
+      "ALARMTASK",        "BATTTASK",
+      "PCCTASK",          "WTEMPTASK",
+      "PINGTASK",         "PINGRECORDREADTASK",
+      "PROCESSTASK",      "HISTORYTASK",
+      "BTREMOTETASK",     "BTNCTASK",
+      "BRASKNETWORKTASK", "ZENLITHNETWORKTASK",
   };
   ASSERT_EQ(std::size(names), g_APP_laterTasks.size());
   for (size_t i = 0; i < std::size(names); ++i) {
@@ -265,7 +273,7 @@ TEST_F(RosterStart, DuringADumpOtherTasksWaitSixtySecondsPerLine) {
   EXPECT_EXIT(
       {
         svc_clock::use_virtual();
-        L_UTILS_vDebugDump();  // this thread dumps; the log is on standard error now
+        L_UTILS_vDebugDump();      // this thread dumps; the log is on standard error now
         ROSTER_eStart(RADARTASK);  // its line waits
         test_support::settle(50);
         fprintf(stderr, "59 s later\n");
@@ -277,8 +285,7 @@ TEST_F(RosterStart, DuringADumpOtherTasksWaitSixtySecondsPerLine) {
         fprintf(stderr, "ended %d\n", ended ? 1 : 0);
         std::_Exit(7);
       },
-      ::testing::ExitedWithCode(7),
-      ::testing::Truly([](const std::string& err) {
+      ::testing::ExitedWithCode(7), ::testing::Truly([](const std::string& err) {
         const size_t late = err.find("60 s later\n");
         const size_t line = err.find(" 52 RADARTASK [40] T_RADAR_vMain TERMINATED");
         return late != std::string::npos && line != std::string::npos && late < line &&

@@ -120,8 +120,8 @@ TEST_F(Backlight, StepsClampAtTheirBounds) {
     BOOLEAN changed;
     S32 to;
   } cases[] = {
-      {9, 3, TRUE, 10}, {9, 1, TRUE, 10},  {10, 1, FALSE, 10}, {2, -3, TRUE, 0}, {1, -1, TRUE, 0},
-      {0, -1, FALSE, 0}, {0, 1, TRUE, 1}, {5, 0, FALSE, 5},   {0, 10, TRUE, 10},    {10, -10, TRUE, 0},
+      {9, 3, TRUE, 10},  {9, 1, TRUE, 10}, {10, 1, FALSE, 10}, {2, -3, TRUE, 0},  {1, -1, TRUE, 0},
+      {0, -1, FALSE, 0}, {0, 1, TRUE, 1},  {5, 0, FALSE, 5},   {0, 10, TRUE, 10}, {10, -10, TRUE, 0},
   };
   for (const auto& c : cases) {
     H_DATABASE_bUpdateValueS32(kSBAK, c.from, P_NORMAL);
@@ -145,9 +145,7 @@ TEST_F(Backlight, RestoreGivesBackTheSavedLevel) {
 }
 
 TEST_F(Backlight, RevisionIsReadAndItsAbsenceIsZero) {
-  {
-    std::ofstream(root.host(REVISION_BITS)) << "37\n";
-  }
+  { std::ofstream(root.host(REVISION_BITS)) << "37\n"; }
   test_support::LogCapture log;
   H_BACKLIGHT_vSetup(M_DISPLAY);
   EXPECT_EQ(H_BACKLIGHT_nRevisionBits(), 37);
@@ -162,7 +160,7 @@ TEST_F(Backlight, MissingSysfsFilesAreSkipped) {
   ::unlink(root.host(BACKLIGHT_PWM_RUN).c_str());
   H_BACKLIGHT_vChangeIntensity(DISPLAY_BACKLIGHT_5);
   H_BACKLIGHT_vEnableDisableBacklight(FALSE);
-  struct stat st{};
+  struct stat st {};
   EXPECT_NE(::stat(root.host(BACKLIGHT_PWM_RUN).c_str(), &st), 0);
 }
 

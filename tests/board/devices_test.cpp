@@ -215,7 +215,9 @@ TEST_F(ToneTest, SimulatedBuzzerRecordsTonesAndSilence) {
   EXPECT_EQ(std::string(bytes.data(), 4), "RIFF");
   EXPECT_EQ(std::string(bytes.data() + 8, 8), "WAVEfmt ");
   // Sign changes in the first 250 ms: two per period of 440 Hz.
-  auto sample = [&](size_t i) { return static_cast<S16>(static_cast<U8>(bytes[44 + 2 * i]) | (bytes[45 + 2 * i] << 8)); };
+  auto sample = [&](size_t i) {
+    return static_cast<S16>(static_cast<U8>(bytes[44 + 2 * i]) | (bytes[45 + 2 * i] << 8));
+  };
   int changes = 0;
   for (size_t i = 1; i < 2000; ++i) changes += (sample(i) > 0) != (sample(i - 1) > 0);
   EXPECT_NEAR(changes, 2 * 440 / 4, 3);

@@ -105,8 +105,8 @@ TEST_F(KeyReader, ReaderEndsQuietlyWithoutADevice) {
 
 TEST_F(KeyReader, EachContactHasItsWiredInputCode) {
   const std::pair<DKEY_ID, U16> wiring[] = {
-      {DKEY_POWER, 46},    {DKEY_MENU, 50},        {DKEY_EXIT, 30},        {DKEY_VIEW, 28},  {DKEY_ZOOM_IN, 106},
-      {DKEY_ZOOM_OUT, 103}, {DKEY_MARK, 36},       {DKEY_GOTO, 18},        {DKEY_INFO, 24},  {DKEY_CURSOR_UP, 105},
+      {DKEY_POWER, 46},        {DKEY_MENU, 50},        {DKEY_EXIT, 30},         {DKEY_VIEW, 28}, {DKEY_ZOOM_IN, 106},
+      {DKEY_ZOOM_OUT, 103},    {DKEY_MARK, 36},        {DKEY_GOTO, 18},         {DKEY_INFO, 24}, {DKEY_CURSOR_UP, 105},
       {DKEY_CURSOR_DOWN, 108}, {DKEY_CURSOR_LEFT, 23}, {DKEY_CURSOR_RIGHT, 49},
   };
   for (const auto& [contact, code] : wiring) {
@@ -129,15 +129,16 @@ TEST_F(KeyReader, FakeKeyTogglesItsContactPressed100Released250) {
   }
   // Pressed at once, then 100 ms pressed and 250 ms released (the change is
   // seen at the first read after the time has passed).
-  const std::vector<std::pair<U64, BOOLEAN>> expected = {
-      {0, TRUE}, {105, FALSE}, {360, TRUE}, {465, FALSE}, {720, TRUE}, {825, FALSE}};
+  const std::vector<std::pair<U64, BOOLEAN>> expected = {{0, TRUE},    {105, FALSE}, {360, TRUE},
+                                                         {465, FALSE}, {720, TRUE},  {825, FALSE}};
   EXPECT_EQ(expected, changes);
 }
 
 TEST(SimKeys, WindowMapCoversTheThirteenContacts) {
   std::array<int, DKEY_NUM_KEYS> keys_per_contact{};
-  const U32 sdl[] = {'p', 'm', 27, 8, 'v', 13, 0x40000052, 0x40000051, 0x40000050, 0x4000004F,
-                     '+', '=', 0x40000057, 0x4000004B, '-', 0x40000056, 0x4000004E, 'k', ' ', 'g', 'i'};
+  const U32 sdl[] = {'p',        'm',        27,         8,   'v', 13,         0x40000052,
+                     0x40000051, 0x40000050, 0x4000004F, '+', '=', 0x40000057, 0x4000004B,
+                     '-',        0x40000056, 0x4000004E, 'k', ' ', 'g',        'i'};
   for (U32 key : sdl) {
     DKEY_ID contact = DKEY_NUM_KEYS;
     ASSERT_EQ(TRUE, SIM_KEYS_bWindowContact(key, &contact)) << key;
@@ -167,8 +168,8 @@ TEST(SimKeys, ScriptBecomesTimedContactChanges) {
     DKEY_ID contact;
     BOOLEAN pressed;
   };
-  const Want want[] = {{500, DKEY_EXIT, TRUE},    {900, DKEY_MENU, TRUE},  {1000, DKEY_VIEW, TRUE},
-                       {1000, DKEY_MENU, FALSE},  {1100, DKEY_VIEW, FALSE}, {2000, DKEY_POWER, TRUE},
+  const Want want[] = {{500, DKEY_EXIT, TRUE},   {900, DKEY_MENU, TRUE},   {1000, DKEY_VIEW, TRUE},
+                       {1000, DKEY_MENU, FALSE}, {1100, DKEY_VIEW, FALSE}, {2000, DKEY_POWER, TRUE},
                        {5500, DKEY_POWER, FALSE}};
   ASSERT_EQ(std::size(want), steps.size()) << out;
   for (size_t i = 0; i < steps.size(); ++i) {
@@ -197,6 +198,5 @@ TEST(SimKeys, ScriptPressesContactsOnTheApplicationClock) {
   SIM_KEYS_vResetForTests();
   svc_clock::use_real();
 }
-
 
 }  // namespace

@@ -26,15 +26,13 @@ TEST(KeyRecords, EachRecordIsDecodedByItsTypeCodeAndValue) {
     DKEY_ID id;
     BOOLEAN pressed;
   } cases[] = {
-      {1, 46, 1, TRUE, DKEY_POWER, TRUE},         // KEY_C
-      {1, 46, 0, TRUE, DKEY_POWER, FALSE},
-      {1, 49, 1, TRUE, DKEY_CURSOR_RIGHT, TRUE},  // KEY_N, the last contact
-      {1, 28, 1, TRUE, DKEY_VIEW, TRUE},          // KEY_ENTER
-      {1, 46, 2, FALSE, DKEY_NUM_KEYS, FALSE},    // auto-repeat: not a change
-      {1, 46, -1, FALSE, DKEY_NUM_KEYS, FALSE},
-      {0, 46, 1, FALSE, DKEY_NUM_KEYS, FALSE},    // EV_SYN
-      {2, 46, 1, FALSE, DKEY_NUM_KEYS, FALSE},    // EV_REL
-      {1, 47, 1, FALSE, DKEY_NUM_KEYS, FALSE},    // a code no contact has
+      {1, 46, 1, TRUE, DKEY_POWER, TRUE},                                                   // KEY_C
+      {1, 46, 0, TRUE, DKEY_POWER, FALSE},      {1, 49, 1, TRUE, DKEY_CURSOR_RIGHT, TRUE},  // KEY_N, the last contact
+      {1, 28, 1, TRUE, DKEY_VIEW, TRUE},                                                    // KEY_ENTER
+      {1, 46, 2, FALSE, DKEY_NUM_KEYS, FALSE},                                              // auto-repeat: not a change
+      {1, 46, -1, FALSE, DKEY_NUM_KEYS, FALSE}, {0, 46, 1, FALSE, DKEY_NUM_KEYS, FALSE},    // EV_SYN
+      {2, 46, 1, FALSE, DKEY_NUM_KEYS, FALSE},                                              // EV_REL
+      {1, 47, 1, FALSE, DKEY_NUM_KEYS, FALSE},                                              // a code no contact has
   };
   for (const Case& c : cases) {
     const std::vector<U8> r = record(c.type, c.code, c.value);

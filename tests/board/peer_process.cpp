@@ -29,8 +29,8 @@ bool write_all(int fd, const char* p, ssize_t n) {
 
 }  // namespace
 
-PeerProcess::PeerProcess(const std::string& peer_tty, const std::vector<std::string>& args,
-                         const std::string& workdir, const std::string& log_path, Link link) {
+PeerProcess::PeerProcess(const std::string& peer_tty, const std::vector<std::string>& args, const std::string& workdir,
+                         const std::string& log_path, Link link) {
   tty_ = open(peer_tty.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (tty_ < 0) return;
   termios t{};

@@ -69,9 +69,8 @@ TEST_F(PlatformTest, StepsRunInTheirOrder) {
     const char* name;
     U16 w, h;
   };
-  const Font fonts[] = {{"Vendor06x09", 6, 9},         {"Vendor06x11", 6, 11},
-                        {"Vendor09x15", 9, 15},        {"Vendor12x17_OldEy", 12, 17},
-                        {"Vendor12x21_OldEy", 12, 21}, {"Vendor18x29_OldEy", 18, 29}};
+  const Font fonts[] = {{"Vendor06x09", 6, 9},         {"Vendor06x11", 6, 11},        {"Vendor09x15", 9, 15},
+                        {"Vendor12x17_OldEy", 12, 17}, {"Vendor12x21_OldEy", 12, 21}, {"Vendor18x29_OldEy", 18, 29}};
   for (int i = 0; i < 6; ++i) {
     ASSERT_NE(r.fonts[i], nullptr) << i;
     EXPECT_STREQ(r.fonts[i]->name, fonts[i].name);

@@ -27,7 +27,8 @@ void paint(U32* page, COLOR base) {
   COLOR* px = reinterpret_cast<COLOR*>(page);
   for (U32 row = 0; row < 480; ++row) {
     for (U32 col = 0; col < 800; ++col) {
-      px[row * 800 + col] = static_cast<COLOR>(base ^ (((col & 0x1F) << 11) | ((row & 0x3F) << 5) | ((col + row) & 0x1F)));
+      px[row * 800 + col] =
+          static_cast<COLOR>(base ^ (((col & 0x1F) << 11) | ((row & 0x3F) << 5) | ((col + row) & 0x1F)));
     }
   }
 }

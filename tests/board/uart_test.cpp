@@ -125,8 +125,7 @@ std::string peer_stty() {
 TEST_F(UartTest, PeerSideShowsTheProgrammedSpeedAndRawMode) {
   H_UART_u32Setup(0, 4800, FALSE);
   std::string s;
-  ASSERT_TRUE(eventually([&] { return (s = peer_stty()).find("speed 4800 baud") != std::string::npos; }, 3000))
-      << s;
+  ASSERT_TRUE(eventually([&] { return (s = peer_stty()).find("speed 4800 baud") != std::string::npos; }, 3000)) << s;
   std::string words = " ";
   for (char c : s) words += (c == '\n' || c == ';') ? ' ' : c;
   words += ' ';
@@ -134,8 +133,7 @@ TEST_F(UartTest, PeerSideShowsTheProgrammedSpeedAndRawMode) {
     EXPECT_NE(words.find(std::string(" ") + flag + " "), std::string::npos) << flag << " in " << s;
   }
   H_UART_u32SetBaudRate(0, 115200);
-  EXPECT_TRUE(eventually([&] { return (s = peer_stty()).find("speed 115200 baud") != std::string::npos; }, 3000))
-      << s;
+  EXPECT_TRUE(eventually([&] { return (s = peer_stty()).find("speed 115200 baud") != std::string::npos; }, 3000)) << s;
 }
 
 TEST_F(UartTest, CharacterTimesAndUnsupportedRates) {
@@ -146,9 +144,9 @@ TEST_F(UartTest, CharacterTimesAndUnsupportedRates) {
     speed_t line_after;  // the unit's line speed after the call
   };
   const Case cases[] = {
-      {4800, 2083, B4800},   {9600, 1041, B9600},     {38400, 260, B38400},
-      {14400, 694, B38400},  // not in the table: the line stays as it was
-      {115200, 86, B115200}, {0, 0, B115200},          // 0: nothing changed
+      {4800, 2083, B4800},   {9600, 1041, B9600},
+      {38400, 260, B38400},  {14400, 694, B38400},  // not in the table: the line stays as it was
+      {115200, 86, B115200}, {0, 0, B115200},       // 0: nothing changed
   };
   for (const Case& c : cases) {
     EXPECT_EQ(H_UART_u32SetBaudRate(0, c.baud), c.micros) << c.baud;

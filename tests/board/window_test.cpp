@@ -138,7 +138,7 @@ TEST(WindowScale, OnlyOneDigitOneToEightIsAScale) {
     U32 scale;
   };
   const Case cases[] = {
-      {"0", FALSE, 0}, {"1", TRUE, 1}, {"2", TRUE, 2}, {"7", TRUE, 7}, {"8", TRUE, 8}, {"9", FALSE, 0},
+      {"0", FALSE, 0}, {"1", TRUE, 1},   {"2", TRUE, 2},   {"7", TRUE, 7},   {"8", TRUE, 8},   {"9", FALSE, 0},
       {"", FALSE, 0},  {"10", FALSE, 0}, {"1x", FALSE, 0}, {" 1", FALSE, 0}, {"-1", FALSE, 0}, {nullptr, FALSE, 0},
   };
   for (const Case& c : cases) {

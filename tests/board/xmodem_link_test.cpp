@@ -51,8 +51,7 @@ class XmodemLinkTest : public ::testing::Test {
   std::unique_ptr<test_support::PeerProcess> spawn(
       const std::vector<std::string>& args,
       test_support::PeerProcess::Link link = test_support::PeerProcess::Link::kPipes) {
-    return std::make_unique<test_support::PeerProcess>(peer_, args, root_.path(), root_.path() + "/lrzsz.log",
-                                                       link);
+    return std::make_unique<test_support::PeerProcess>(peer_, args, root_.path(), root_.path() + "/lrzsz.log", link);
   }
 
   std::string lrzsz_log() {

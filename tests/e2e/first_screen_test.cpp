@@ -37,8 +37,8 @@ TEST(FirstScreen, HeadlessRunWritesTheShownPageAsPng) {
   std::string error;
   struct stat st {};
   for (int i = 0; i < 300; ++i) {
-    if (::stat(png.c_str(), &st) == 0 && test_support::decode_png(png, &img, &error) &&
-        img.width > 0 && img.at(0, 0) == blank) {
+    if (::stat(png.c_str(), &st) == 0 && test_support::decode_png(png, &img, &error) && img.width > 0 &&
+        img.at(0, 0) == blank) {
       break;
     }
     unit.wait_for_output("\x01", 100ms);  // lets the unit run for 100 ms

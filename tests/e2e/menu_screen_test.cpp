@@ -78,12 +78,13 @@ TEST(MenuScreen, MenuOpensTheEmptyMainMenuAndExitClosesIt) {
     // The menu opens, then EXIT closes it: no menu grey is left anywhere.
     bool opened = false;
     test_support::DecodedPng img;
-    ASSERT_TRUE(screen_reaches("1500 menu 100; 3500 exit 100",
-                               [&](const test_support::DecodedPng& shot) {
-                                 opened = opened || menu_open(shot);
-                                 return opened && count(shot, 0, 0, 799, 479, grey) == 0;
-                               },
-                               &img));
+    ASSERT_TRUE(screen_reaches(
+        "1500 menu 100; 3500 exit 100",
+        [&](const test_support::DecodedPng& shot) {
+          opened = opened || menu_open(shot);
+          return opened && count(shot, 0, 0, 799, 479, grey) == 0;
+        },
+        &img));
     EXPECT_TRUE(opened);
     EXPECT_EQ(count(img, 0, 0, 799, 479, grey), 0);
   }

@@ -36,11 +36,9 @@ std::string read_file(const std::string& path) {
 UnitRun run_with_keys(const char* keys) {
   test_support::TempRoot root{test_support::kFolderOnly};
   const std::string png = root.path() + "/screen.png";
-  TorvexProcess unit(root.path(), {"quit_sec", "5"},
-                     {{"TORVEX_HEADLESS", "1"},
-                      {"TORVEX_SCREEN_PNG", png},
-                      {"TORVEX_KEYS", keys},
-                      {"TORVEX_NVR_SET", "SQCD=1"}});
+  TorvexProcess unit(
+      root.path(), {"quit_sec", "5"},
+      {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png}, {"TORVEX_KEYS", keys}, {"TORVEX_NVR_SET", "SQCD=1"}});
   const int status = unit.wait_exit(60s);
   EXPECT_EQ(4, status) << unit.out() << unit.err();
   UnitRun r;

@@ -134,8 +134,8 @@ TEST(ProcessEntry, SigintDumpsTheTablesThenEndsWithStatusTwo) {
   p.send_signal(SIGINT);
   EXPECT_EQ(p.wait_exit(30s), 2);
   // The dump and the exit line after it go to standard error.
-  EXPECT_TRUE(in_order(p.err(), {"task information (74 total)\r\n", "mbox information (83 total)\r\n",
-                                  "memory block information"}))
+  EXPECT_TRUE(in_order(
+      p.err(), {"task information (74 total)\r\n", "mbox information (83 total)\r\n", "memory block information"}))
       << p.err();
   EXPECT_TRUE(ends_with(p.err(), " 74 MAINTHREAD exit from file ./Working/LSVC/l_utils line #206 status 2\r\n"))
       << p.err();
@@ -175,8 +175,8 @@ TEST(ProcessEntry, MainStartsItsTasksWhenNoneIsDisabled) {
   EXPECT_EQ(disabled_tasks(p.out()), std::set<int>{}) << p.out();
   // UARTTASK, STARTTASK, the display, view, view-key, keyboard, NVRAM and
   // menu tasks (started in the start-up task's stead) and the 28 later tasks.
-  const std::set<int> expected{2,  18, 4,  5,  6,  8,  14, 15, 27, 65, 66, 68, 19, 10, 24, 64, 9,  29, 13,
-                               38, 39, 16, 32, 20, 21, 26, 22, 25, 12, 55, 11, 30, 63, 17, 71, 72};
+  const std::set<int> expected{2,  18, 4,  5,  6,  8,  14, 15, 27, 65, 66, 68, 19, 10, 24, 64, 9,  29,
+                               13, 38, 39, 16, 32, 20, 21, 26, 22, 25, 12, 55, 11, 30, 63, 17, 71, 72};
   EXPECT_EQ(tasks_tried(p.out()), expected) << p.out();
   EXPECT_NE(p.out().find("starting task 17 BTNCTASK\r\n"), std::string::npos);
   // The temporary directory exists under the root, open to all.

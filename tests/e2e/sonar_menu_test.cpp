@@ -60,9 +60,10 @@ TEST(SonarMenu, TheSonarTabFollowsTheConnectedTransducer) {
   {
     // Down to "Connected Transducer", into its control, two choices on
     // (1, 29, 4): the tab is rebuilt for transducer 4.
-    const UnitRun r = run_with_keys("2500 menu 100; 3000 down 100; 3400 down 100; 3800 down 100; 4200 down 100; "
-                                    "4600 right 100; 5400 right 100; 6200 right 100",
-                                    "9");
+    const UnitRun r = run_with_keys(
+        "2500 menu 100; 3000 down 100; 3400 down 100; 3800 down 100; 4200 down 100; "
+        "4600 right 100; 5400 right 100; 6200 right 100",
+        "9");
     EXPECT_NE(r.log.find("u32CurrentTransducer 29"), std::string::npos) << r.log;
     EXPECT_NE(r.log.find("u32CurrentTransducer 4"), std::string::npos) << r.log;
     EXPECT_GT(count(r.img, 250, 150, 550, 250, grey), 3000);

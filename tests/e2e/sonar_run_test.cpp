@@ -21,7 +21,8 @@ TEST(SonarRun, PingsContinuouslyAndReportsThePeriodAndTheDescriptors) {
   ASSERT_TRUE(p.wait_for_output("running, state 3, pinging 1", 10s)) << p.out();
   ASSERT_TRUE(p.wait_for_output("Downloaded to Blackfin all 22908 bytes", 5s)) << p.out();
   // The report comes with the first ping and then every 5 s.
-  static const std::regex kReport(R"(PINGTASK \[\d+\]T_N_PING_vMain: (\d+) pings, ping period (\d+) ms, 12 descriptors in circulation \((\d+) free\))");
+  static const std::regex kReport(
+      R"(PINGTASK \[\d+\]T_N_PING_vMain: (\d+) pings, ping period (\d+) ms, 12 descriptors in circulation \((\d+) free\))");
   std::smatch m;
   ASSERT_TRUE(p.wait_for_output(" pings, ping period ", 10s)) << p.out();
   ASSERT_TRUE(p.wait_for_output("ms, 12 descriptors in circulation", 12s)) << p.out();

@@ -71,7 +71,8 @@ TEST(StartChecks, InvalidValuesFromOutsideAreReportedOneLineEach) {
   EXPECT_EQ(2, unit.wait_exit(30s));
   const std::string& out = unit.out();
   EXPECT_EQ(1, count(out, "start: data folder " + root.path() + "/data, root " + root.path() + "\r\n")) << out;
-  EXPECT_EQ(1, count(out, "display: TORVEX_FB \"simulated\" is neither sim nor dev: the device at /dev/fb0 decides")) << out;
+  EXPECT_EQ(1, count(out, "display: TORVEX_FB \"simulated\" is neither sim nor dev: the device at /dev/fb0 decides"))
+      << out;
   EXPECT_EQ(1, count(out, "uart 0: TORVEX_UART0 \"" + root.path() +
                               "/no-such-device\" names nothing that exists: the simulated line is used"))
       << out;

@@ -94,8 +94,9 @@ TEST(UnitLifecycle, SecondUnitOnTheSameFoldersIsRefusedWhileTheFirstRunsOn) {
   {
     TorvexProcess second(root.path(), {}, headless());
     EXPECT_EQ(1, second.wait_exit(30s)) << second.out();
-    EXPECT_NE(std::string::npos, second.out().find("start: the data folder " + root.path() + "/data is in use by process " +
-                                                   pid + " (torvex): one unit per folder"))
+    EXPECT_NE(std::string::npos,
+              second.out().find("start: the data folder " + root.path() + "/data is in use by process " + pid +
+                                " (torvex): one unit per folder"))
         << second.out();
     expect_no_crash(second);
   }
@@ -104,8 +105,8 @@ TEST(UnitLifecycle, SecondUnitOnTheSameFoldersIsRefusedWhileTheFirstRunsOn) {
   {
     TorvexProcess second(root.path(), {}, headless(), root.path() + "/other");
     EXPECT_EQ(1, second.wait_exit(30s)) << second.out();
-    EXPECT_NE(std::string::npos,
-              second.out().find("start: the root " + root.path() + " is in use by process " + pid)) << second.out();
+    EXPECT_NE(std::string::npos, second.out().find("start: the root " + root.path() + " is in use by process " + pid))
+        << second.out();
   }
   // The first runs on and ends as asked.
   EXPECT_EQ(0, kill(first.pid(), 0));

@@ -55,18 +55,21 @@ TEST(ViewKeys, ScriptedKeysStepViewsAndHoldingPowerShutsDown) {
   EXPECT_NE(std::string::npos, out.find("KBDTASK key script: 10 contact changes")) << out;
   // The run command restores the view (no saved one: 52); nothing is
   // registered, so the view task moves to no view at its first refresh.
-  EXPECT_TRUE(in_order(out, {" 6 VIEWKEYTASK [", "]T_VIEWKEY_vSetBackgroundLayer: update CVEW to 52\r\n",
-                             " 5 VIEWTASK [", "]T_VIEW_vSetNextBackgroundLayer: call T_VIEWKEY_vSetBackgroundLayer(-2)"}))
+  EXPECT_TRUE(
+      in_order(out, {" 6 VIEWKEYTASK [", "]T_VIEWKEY_vSetBackgroundLayer: update CVEW to 52\r\n", " 5 VIEWTASK [",
+                     "]T_VIEW_vSetNextBackgroundLayer: call T_VIEWKEY_vSetBackgroundLayer(-2)"}))
       << out;
   // VIEW (at its release) and EXIT reach the view-key task.
-  EXPECT_TRUE(in_order(out, {" 6 VIEWKEYTASK [", "]T_VIEW_vSetNextBackgroundLayer: call T_VIEWKEY_vSetBackgroundLayer(-2)",
-                             " 6 VIEWKEYTASK [", "]T_VIEWKEY_vSetBackgroundLayer: update CVEW to -2"}))
+  EXPECT_TRUE(
+      in_order(out, {" 6 VIEWKEYTASK [", "]T_VIEW_vSetNextBackgroundLayer: call T_VIEWKEY_vSetBackgroundLayer(-2)",
+                     " 6 VIEWKEYTASK [", "]T_VIEWKEY_vSetBackgroundLayer: update CVEW to -2"}))
       << out;
   // The countdown a second apart, then the shutdown walk and the power-down.
-  EXPECT_TRUE(in_order(out, {" 8 KBDTASK power key held: \"Shutdown in 2 seconds\"",
-                             " 8 KBDTASK power key held: \"Shutdown in 1 seconds\"",
-                             " 8 KBDTASK power key held: \"Shutting Down...\"", " 8 KBDTASK keyboard: shutdown of the system",
-                             "exit from file ./Working/SOURCE/Platform/AM335X/dd_power line #88 status 10\r\n"}))
+  EXPECT_TRUE(in_order(
+      out,
+      {" 8 KBDTASK power key held: \"Shutdown in 2 seconds\"", " 8 KBDTASK power key held: \"Shutdown in 1 seconds\"",
+       " 8 KBDTASK power key held: \"Shutting Down...\"", " 8 KBDTASK keyboard: shutdown of the system",
+       "exit from file ./Working/SOURCE/Platform/AM335X/dd_power line #88 status 10\r\n"}))
       << out;
   // The screen: the blank page of no view, colour-table entry 34, with the
   // keyboard task's "Shutting Down..." dialog centred on it (gold frame).

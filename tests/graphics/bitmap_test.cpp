@@ -85,7 +85,7 @@ TEST(Pixel, ClipBoundsAreInclusive) {
   c.bmp.s32ClipBottom = 2;
   c.bmp.s32ClipTop = 12;
   const ClipCase cases[] = {
-      {3, 5, true},  {10, 5, true}, {5, 2, true},  {5, 12, true},  {3, 2, true},   {10, 12, true},
+      {3, 5, true},  {10, 5, true},  {5, 2, true},  {5, 12, true},  {3, 2, true},    {10, 12, true},
       {2, 5, false}, {11, 5, false}, {5, 1, false}, {5, 13, false}, {-1, -1, false}, {1000, 1000, false},
   };
   for (const ClipCase& k : cases) {
@@ -202,7 +202,8 @@ TEST(Bmp, CopyPhysicalToLogicalKeepsOrientationClipsAndSkipsTheKey) {
   Canvas src(4, 4);
   // Physical rows from the top: row 0 = 0x0101.., the key 0x00AA in one place.
   for (S32 row = 0; row < 4; ++row) {
-    for (S32 col = 0; col < 4; ++col) G_PIXEL_vPutDirect(&src.bmp, col, row, static_cast<COLOR>(0x100 * (row + 1) + col + 1));
+    for (S32 col = 0; col < 4; ++col)
+      G_PIXEL_vPutDirect(&src.bmp, col, row, static_cast<COLOR>(0x100 * (row + 1) + col + 1));
   }
   G_PIXEL_vPutDirect(&src.bmp, 1, 1, 0x00AA);
   G_PIXEL_vPutDirect(&src.bmp, 2, 1, 0xFFFE);
@@ -238,9 +239,9 @@ TEST_F(ColorTable, StartsWithTheUnitsColours) {
     U32 index;
     COLOR value;
   };
-  for (const Entry& e : {Entry{0, 0xFFFF}, Entry{11, 0x8000}, Entry{33, 0x528A}, Entry{80, 0x0000},
-                         Entry{95, 0x8618}, Entry{97, 0x4410}, Entry{128, 0xFFFF}, Entry{166, 0x2308},
-                         Entry{237, 0x5ACB}, Entry{240, 0xFF12}, Entry{255, 0xFFFF}}) {
+  for (const Entry& e :
+       {Entry{0, 0xFFFF}, Entry{11, 0x8000}, Entry{33, 0x528A}, Entry{80, 0x0000}, Entry{95, 0x8618}, Entry{97, 0x4410},
+        Entry{128, 0xFFFF}, Entry{166, 0x2308}, Entry{237, 0x5ACB}, Entry{240, 0xFF12}, Entry{255, 0xFFFF}}) {
     EXPECT_EQ(gCOLOR_pcolColorTable[e.index], e.value) << e.index;
   }
   EXPECT_EQ(COLOR_colorFromRgb(255, 255, 255), 0xFFFF);

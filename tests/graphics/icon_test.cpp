@@ -43,7 +43,8 @@ TEST(NibbleRle, DecodesLiteralsEscapesAndRuns) {
       {{5, 2}, {5, 5, 5}},
       {{5, 3, 7}, {7, 7, 7, 7}},
       {{5, 9, 0xF, 1}, std::vector<int>(32, 1)},
-      {{5, 0xF, 0xF, 4, 3}, [] {
+      {{5, 0xF, 0xF, 4, 3},
+       [] {
          std::vector<int> v(128, 4);
          v.push_back(3);
          return v;
@@ -221,8 +222,11 @@ TEST_F(IconTest, QuarterTurnsAboutTheAnchor) {
   struct Case {
     G_ICON_ROTATION rot;
     int dx, dy;  // where pixel (2, 0), index 10, lands
-  } cases[] = {{G_ICON_ROTATE_0, 2, 0}, {G_ICON_ROTATE_90, 0, -2}, {G_ICON_ROTATE_180, -2, 0},
-               {G_ICON_ROTATE_270, 0, 2}, {static_cast<G_ICON_ROTATION>(9), 2, 0}};
+  } cases[] = {{G_ICON_ROTATE_0, 2, 0},
+               {G_ICON_ROTATE_90, 0, -2},
+               {G_ICON_ROTATE_180, -2, 0},
+               {G_ICON_ROTATE_270, 0, 2},
+               {static_cast<G_ICON_ROTATION>(9), 2, 0}};
   for (const Case& k : cases) {
     Canvas c(30, 30, kWhite);
     G_ICON_vPutRotated(&c.bmp, &icon, &a, k.rot);
@@ -243,7 +247,9 @@ TEST_F(IconTest, AnglesTurnPaletteIconsByWholeQuarterTurns) {
     f(c);
     return c.painted(kWhite);
   };
-  const auto rot = [&](G_ICON_ROTATION r) { return drawn([&](Canvas& c) { G_ICON_vPutRotated(&c.bmp, &icon, &a, r); }); };
+  const auto rot = [&](G_ICON_ROTATION r) {
+    return drawn([&](Canvas& c) { G_ICON_vPutRotated(&c.bmp, &icon, &a, r); });
+  };
   const auto ang = [&](double d) {
     return drawn([&](Canvas& c) { G_ICON_vPutRotatedAngle(&c.bmp, &icon, &a, &centre, d); });
   };
@@ -307,7 +313,7 @@ TEST_F(IconTest, AssetPipelineBuildsTheNamedRecordsAtTheirSizes) {
   Canvas c(40, 40, 0x0000);
   const POINT at{5, 5};
   G_ICON_vPut(&c.bmp, &wpt_large_fish_icon, &at);
-  EXPECT_EQ(0x0000, c.at(5, 5));    // corner: transparent
+  EXPECT_EQ(0x0000, c.at(5, 5));  // corner: transparent
   EXPECT_EQ(0x0000, c.at(34, 34));
   int blue = 0;
   for (const auto& p : c.painted(0)) {
@@ -359,7 +365,7 @@ TEST(NibbleRle, ATruncatedCodeEndsAtItsLength) {
     std::vector<U8> cut(whole.begin(), whole.begin() + static_cast<long>(c.bytes));
     std::vector<U8> picture(9, 0x55);
     EXPECT_EQ(c.complete, U_RLE_NIBBLE_bDecompress(picture.data(), cut.empty() ? nullptr : cut.data(),
-                                                  static_cast<U32>(c.bytes), 9))
+                                                   static_cast<U32>(c.bytes), 9))
         << c.bytes;
     EXPECT_EQ(picture, c.picture) << c.bytes;
   }

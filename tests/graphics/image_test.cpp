@@ -130,8 +130,8 @@ TEST(Image32, HalvesAndQuarters) {
   struct Case {
     U8 top, left;
     int r0, r1, c0, c1;
-  } cases[] = {{1, 0, 0, 5, 0, 9}, {2, 0, 5, 9, 0, 9}, {0, 1, 0, 9, 0, 5}, {0, 2, 0, 9, 5, 9}, {2, 1, 5, 9, 0, 5},
-               {3, 3, 0, 9, 0, 9}};
+  } cases[] = {{1, 0, 0, 5, 0, 9}, {2, 0, 5, 9, 0, 9}, {0, 1, 0, 9, 0, 5},
+               {0, 2, 0, 9, 5, 9}, {2, 1, 5, 9, 0, 5}, {3, 3, 0, 9, 0, 9}};
   for (const Case& k : cases) {
     Canvas c(12, 12, kWhite);
     G_IMAGE32_vPut_Half(&c.bmp, &img, &at, k.top, k.left);
@@ -143,7 +143,8 @@ TEST(Image32, HalvesAndQuarters) {
 }
 
 TEST(Image32, PartsOfPictures) {
-  const Records pic = picture(10, 10, [](S32 x, S32 y) { return opaque(static_cast<U8>(x * 20), static_cast<U8>(y * 20), 0); });
+  const Records pic =
+      picture(10, 10, [](S32 x, S32 y) { return opaque(static_cast<U8>(x * 20), static_cast<U8>(y * 20), 0); });
   const IMAGE32 img = pic.image(10, 10);
   const POINT at{2, 2};
   Canvas c(20, 20, kWhite);

@@ -128,12 +128,7 @@ TEST(Line, ThickLinesUseTheOffsetsOfTheirThickness) {
     std::vector<int> rows;  // rows relative to the centre line
   };
   const Case cases[] = {
-      {0, {}},
-      {1, {0}},
-      {2, {-1, 0}},
-      {3, {-1, 0, 1}},
-      {4, {-2, -1, 0, 1}},
-      {5, {-2, -1, 0, 1, 2}},
+      {0, {}}, {1, {0}}, {2, {-1, 0}}, {3, {-1, 0, 1}}, {4, {-2, -1, 0, 1}}, {5, {-2, -1, 0, 1, 2}},
   };
   for (const Case& k : cases) {
     Canvas c(20, 20);

@@ -29,7 +29,8 @@ TEST(Box, OutlineAndFilledCoverTheirRectangle) {
   Canvas frame(10, 10);
   const POINT a{1, 2};
   G_BOX_vDraw(&frame.bmp, 0xFFFF, &a, 4, 3);
-  EXPECT_EQ(frame.painted(), (PointSet{{1, 2}, {2, 2}, {3, 2}, {4, 2}, {1, 3}, {4, 3}, {1, 4}, {2, 4}, {3, 4}, {4, 4}}));
+  EXPECT_EQ(frame.painted(),
+            (PointSet{{1, 2}, {2, 2}, {3, 2}, {4, 2}, {1, 3}, {4, 3}, {1, 4}, {2, 4}, {3, 4}, {4, 4}}));
 
   Canvas fill(10, 10);
   G_BOX_vDrawFilled(&fill.bmp, 0xFFFF, &a, 4, 3);
@@ -99,8 +100,8 @@ TEST(Box, RoundedFilledAlphaBlendsEveryCoveredPixelExactlyOnce) {
   struct Case {
     U32 w, h, r;
   };
-  const Case cases[] = {{20, 12, 3}, {9, 8, 3},  {7, 7, 3},  {6, 5, 3},  {30, 20, 10},
-                        {12, 30, 2}, {5, 5, 1},  {40, 9, 4}, {11, 11, 5}, {8, 3, 3}};
+  const Case cases[] = {{20, 12, 3}, {9, 8, 3}, {7, 7, 3},  {6, 5, 3},   {30, 20, 10},
+                        {12, 30, 2}, {5, 5, 1}, {40, 9, 4}, {11, 11, 5}, {8, 3, 3}};
   const COLOR background = 0x0841;
   const COLOR color = 0xFFFF;
   const COLOR once = G_PIXEL_colorBlend(color, background, 128);
@@ -274,11 +275,11 @@ TEST(Arc, PlotFollowsItsOctantCondition) {
   };
   // Start bound 10, end bound 20.
   const Case cases[] = {
-      {NO_PART, 15, false},          {STARTS_HERE, 10, true},       {STARTS_HERE, 9, false},
-      {ENTIRELY_FILLED, -99, true},  {ENDS_HERE, 20, true},         {ENDS_HERE, 21, false},
-      {ALL_HERE, 10, true},          {ALL_HERE, 20, true},          {ALL_HERE, 21, false},
-      {ALL_HERE, 9, false},          {STARTS_ENDS_HERE, 25, true},  {STARTS_ENDS_HERE, 5, true},
-      {STARTS_ENDS_HERE, 15, true},  {STARTS_ENDS_HERE, 15, true},
+      {NO_PART, 15, false},         {STARTS_HERE, 10, true},      {STARTS_HERE, 9, false},
+      {ENTIRELY_FILLED, -99, true}, {ENDS_HERE, 20, true},        {ENDS_HERE, 21, false},
+      {ALL_HERE, 10, true},         {ALL_HERE, 20, true},         {ALL_HERE, 21, false},
+      {ALL_HERE, 9, false},         {STARTS_ENDS_HERE, 25, true}, {STARTS_ENDS_HERE, 5, true},
+      {STARTS_ENDS_HERE, 15, true}, {STARTS_ENDS_HERE, 15, true},
   };
   for (const Case& k : cases) {
     Canvas c(4, 4);

@@ -28,7 +28,8 @@ TEST(TextPng, SampleLinesRoundTripThroughThePng) {
   Canvas c(800, 300, paper);
   POINT at{8, 270};
   G_STRING_vPut(&c.bmp, ink, &at, myriad_pro_bold_size17_font_def_ptr,
-                reinterpret_cast<const BYTE*>("Depth 12.5 ft  AVATAR  Wave  Temp 18\xB0" "C"));
+                reinterpret_cast<const BYTE*>("Depth 12.5 ft  AVATAR  Wave  Temp 18\xB0"
+                                              "C"));
   at = {8, 240};
   G_STRING_vPut(&c.bmp, blue, &at, myriad_pro_size26_font_def_ptr,
                 reinterpret_cast<const BYTE*>("R\xE9glage de la sensibilit\xE9"));
@@ -60,8 +61,8 @@ TEST(TextPng, SampleLinesRoundTripThroughThePng) {
   G_STRING_vPut(&c.bmp, 0x001F, &big, myriad_pro_bold_size100_font_def_ptr, reinterpret_cast<const BYTE*>("42"));
   const POINT centre{0, 0};
   POINT rot{470, 20};
-  vDrawRotateText(&c.bmp, "Rotated", &rot, ink, myriad_pro_bold_size21_font_def_ptr, &centre, 0.5, 1, 0xFFFF,
-                  TRUE, 0x07E0);
+  vDrawRotateText(&c.bmp, "Rotated", &rot, ink, myriad_pro_bold_size21_font_def_ptr, &centre, 0.5, 1, 0xFFFF, TRUE,
+                  0x07E0);
   const POINT i1{10, 20}, i2{50, 20}, i3{84, 20};
   G_ICON_vPut(&c.bmp, &wpt_large_fish_icon, &i1);
   G_ICON_vPut(&c.bmp, &wpt_large_buoy_icon, &i2);

@@ -406,13 +406,17 @@ TEST_F(TextTest, WaypointNamePrefixesDrawTheIconsName) {
     EXPECT_EQ(G_STRING_u32GetWidth(font, reinterpret_cast<const BYTE*>(fish)),
               G_STRING_u32GetWidth(font, reinterpret_cast<const BYTE*>(only.c_str())));
     // The buoy name, then the digits right after it; widths add up.
-    const std::string buoy12 = wide(u"\uFDD5" u"12");
+    const std::string buoy12 = wide(
+        u"\uFDD5"
+        u"12");
     const std::string digits = wide(u"12");
     EXPECT_EQ(G_STRING_u32GetWidth(font, reinterpret_cast<const BYTE*>(Wypt_Buoy[lang])) +
                   G_STRING_u32GetWidth(font, reinterpret_cast<const BYTE*>(digits.c_str())),
               G_STRING_u32GetWidth(font, reinterpret_cast<const BYTE*>(buoy12.c_str())));
     // An unknown marker unit is dropped.
-    const std::string dropped = wide(u"\uFDEE" u"12");
+    const std::string dropped = wide(
+        u"\uFDEE"
+        u"12");
     Canvas d1(300, 40, kWhite), d2(300, 40, kWhite);
     POINT p1{5, 12}, p2{5, 12};
     G_STRING_vPut(&d1.bmp, kBlack, &p1, font, reinterpret_cast<const BYTE*>(dropped.c_str()));
@@ -429,9 +433,9 @@ TEST_F(TextTest, PhraseTablesAreWrittenInTheirLanguagesCodePages) {
   EXPECT_STREQ("Fisch", Wypt_Fish[LANGUAGE_GERMAN]);
   EXPECT_STREQ("Poisson", Wypt_Fish[LANGUAGE_FRENCH]);
   EXPECT_STREQ("\xC0\xFD\xF0\xEE\xEF\xEE\xF0\xF2", Wypt_Airport[LANGUAGE_RUSSIAN]);  // Аэропорт in page 1
-  EXPECT_STREQ("Zra\x90na luka", Wypt_Airport[LANGUAGE_CROATIAN]);                     // č in page 1
-  EXPECT_STREQ("A\xE9roport", Wypt_Airport[LANGUAGE_FRENCH]);                          // é in page 0
-  EXPECT_STREQ("Fish", Wypt_Fish[LANGUAGE_POLISH]);                                    // no text: English
+  EXPECT_STREQ("Zra\x90na luka", Wypt_Airport[LANGUAGE_CROATIAN]);                   // č in page 1
+  EXPECT_STREQ("A\xE9roport", Wypt_Airport[LANGUAGE_FRENCH]);                        // é in page 0
+  EXPECT_STREQ("Fish", Wypt_Fish[LANGUAGE_POLISH]);                                  // no text: English
 }
 
 TEST_F(TextTest, OutlinedTextLeavesTheAnchorAtTheEndOfTheText) {
@@ -557,7 +561,8 @@ TEST_F(TextTest, FixedWidthNumberAdvancesByTheDigitWidth) {
     const char* ch;
     int x;
     U32 size;
-  } parts[] = {{"1", 10, 20}, {"2", 10 + fw(20), 20}, {".", 10 + 2 * fw(20), 14}, {"5", 10 + 2 * fw(20) + fw(14) / 2, 14}};
+  } parts[] = {
+      {"1", 10, 20}, {"2", 10 + fw(20), 20}, {".", 10 + 2 * fw(20), 14}, {"5", 10 + 2 * fw(20) + fw(14) / 2, 14}};
   for (const auto& p : parts) {
     POINT q{p.x, 15};
     G_TRUETYPE_vPut(&want.bmp, p.ch, &q, kBlack, p.size, 0);

@@ -15,8 +15,8 @@ TEST(NavRecords, Byte0OfAWaypointSlot) {
     BOOLEAN hide, locked, waypoint, group;
   };
   const Case cases[] = {
-      {0xC1, NAV_SLOT_WAYPOINT, TRUE, TRUE, TRUE, FALSE},       // hidden, locked waypoint
-      {0x91, NAV_SLOT_GROUP_BODY, FALSE, TRUE, FALSE, TRUE},    // locked group body
+      {0xC1, NAV_SLOT_WAYPOINT, TRUE, TRUE, TRUE, FALSE},     // hidden, locked waypoint
+      {0x91, NAV_SLOT_GROUP_BODY, FALSE, TRUE, FALSE, TRUE},  // locked group body
       {0x10, NAV_SLOT_GROUP_HEADER, FALSE, FALSE, FALSE, TRUE},
       {0x7F, NAV_SLOT_GROUP_ALLOCATED, TRUE, FALSE, FALSE, TRUE},
       {0x43, NAV_SLOT_MOB_WAYPOINT, TRUE, FALSE, TRUE, FALSE},
@@ -139,14 +139,14 @@ TEST(NavItemIds, TestsAndIndexes) {
   };
   const Case cases[] = {
       {0x0000, TRUE, FALSE, FALSE, FALSE, 0},
-      {0x0BB7, TRUE, FALSE, FALSE, FALSE, 2999},     // 2999, the last slot
-      {0x0BB8, FALSE, FALSE, FALSE, FALSE, 0},       // 3000
-      {0x1005, TRUE, FALSE, FALSE, FALSE, 5},        // bits 12-13 are not index bits
+      {0x0BB7, TRUE, FALSE, FALSE, FALSE, 2999},  // 2999, the last slot
+      {0x0BB8, FALSE, FALSE, FALSE, FALSE, 0},    // 3000
+      {0x1005, TRUE, FALSE, FALSE, FALSE, 5},     // bits 12-13 are not index bits
       {0x3BB7, TRUE, FALSE, FALSE, FALSE, 2999},
       {0x8800, FALSE, TRUE, FALSE, FALSE, 0},
       {0x8831, FALSE, TRUE, FALSE, FALSE, 49},
-      {0x8832, FALSE, FALSE, FALSE, FALSE, 0},       // route 50
-      {0x9805, FALSE, TRUE, FALSE, FALSE, 5},        // bit 12 is not an index bit
+      {0x8832, FALSE, FALSE, FALSE, FALSE, 0},  // route 50
+      {0x9805, FALSE, TRUE, FALSE, FALSE, 5},   // bit 12 is not an index bit
       {0xB831, FALSE, TRUE, FALSE, FALSE, 49},
       {static_cast<NAV_ITEM_UID>(0x8000 | kUnit | 0), FALSE, FALSE, TRUE, FALSE, 0},
       {static_cast<NAV_ITEM_UID>(0x8000 | kUnit | 49), FALSE, FALSE, TRUE, FALSE, 49},
@@ -155,7 +155,7 @@ TEST(NavItemIds, TestsAndIndexes) {
       {static_cast<NAV_ITEM_UID>(0x9000 | kUnit | 3), FALSE, FALSE, FALSE, FALSE, 0},     // bit 12 set
       {0xC000, FALSE, FALSE, FALSE, TRUE, 0},
       {0xCBB7, FALSE, FALSE, FALSE, TRUE, 2999},
-      {0xCFFF, FALSE, FALSE, FALSE, TRUE, 2999},     // the root's locked-side body
+      {0xCFFF, FALSE, FALSE, FALSE, TRUE, 2999},  // the root's locked-side body
       {0xCBB8, FALSE, FALSE, FALSE, FALSE, 0},
       {0xD005, FALSE, FALSE, FALSE, TRUE, 5},
       {0xFFFF, FALSE, FALSE, FALSE, FALSE, 0},
@@ -198,8 +198,8 @@ TEST(NavItemIds, NoIdThatPassesIndexesOutsideItsTable) {
       ASSERT_LT(NAV_ITEM_u16GroupIndex(id), NAV_WAYPOINT_SLOTS) << std::hex << i;
     }
     // The kinds never overlap.
-    const int kinds = NAV_ITEM_bIsWaypoint(id) + NAV_ITEM_bIsRoute(id) + NAV_ITEM_bIsTrack(id, kUnit) +
-                      NAV_ITEM_bIsGroup(id);
+    const int kinds =
+        NAV_ITEM_bIsWaypoint(id) + NAV_ITEM_bIsRoute(id) + NAV_ITEM_bIsTrack(id, kUnit) + NAV_ITEM_bIsGroup(id);
     ASSERT_LE(kinds, 1) << std::hex << i;
   }
 }

@@ -19,9 +19,8 @@ TEST(NvDegrToMeter, KnownLatitudesAndTheMeridianOfChange) {
     S32 x, y;
   };
   const Case cases[] = {
-      {80.0, 0.0, 0, 15496980}, {45.0, 0.0, 0, 5591388},      {1.0, 0.0, 0, 110582},
-      {-45.0, 0.0, 0, -5591388}, {0.0, 180.0, 20038297, 0}, {0.0, -180.0, -20038297, 0},
-      {0.0, 0.0, 0, 0},
+      {80.0, 0.0, 0, 15496980},  {45.0, 0.0, 0, 5591388},     {1.0, 0.0, 0, 110582}, {-45.0, 0.0, 0, -5591388},
+      {0.0, 180.0, 20038297, 0}, {0.0, -180.0, -20038297, 0}, {0.0, 0.0, 0, 0},
   };
   for (const Case& c : cases) {
     POSITION pos{c.lat, c.lon};
@@ -182,9 +181,8 @@ TEST(NvCalcDistance, TheFormulaChangesFiveDegreesFromEastAndWest) {
     bool longitude_formula;
   };
   const Case cases[] = {
-      {87.0, true},   {84.0, false}, {85.0, true},   {84.999, false}, {95.0, true},
-      {95.001, false}, {270.0, true}, {265.0, true}, {264.9, false},  {275.0, true},
-      {275.1, false}, {0.0, false},  {-87.0, false}, {360.0, false},
+      {87.0, true},  {84.0, false},  {85.0, true},  {84.999, false}, {95.0, true}, {95.001, false}, {270.0, true},
+      {265.0, true}, {264.9, false}, {275.0, true}, {275.1, false},  {0.0, false}, {-87.0, false},  {360.0, false},
   };
   for (const Case& c : cases) {
     double d = -1.0;
@@ -212,10 +210,9 @@ TEST(NvCalcDistance, RefusesWithZeroDistance) {
     ERRORCODE code;
   };
   const Case cases[] = {
-      {{80.1, 0.0}, 0.0, NV_ERR_LATITUDE},  {{80.0, 0.0}, 0.0, NV_OK},
-      {{0.0, 180.1}, 0.0, NV_ERR_LONGITUDE}, {{0.0, -180.0}, 0.0, NV_OK},
-      {{0.0, 0.0}, 360.1, NV_ERR_ANGLE},    {{0.0, 0.0}, -360.1, NV_ERR_ANGLE},
-      {{0.0, 0.0}, 360.0, NV_OK},           {{0.0, 0.0}, kNaN, NV_ERR_ANGLE},
+      {{80.1, 0.0}, 0.0, NV_ERR_LATITUDE}, {{80.0, 0.0}, 0.0, NV_OK},         {{0.0, 180.1}, 0.0, NV_ERR_LONGITUDE},
+      {{0.0, -180.0}, 0.0, NV_OK},         {{0.0, 0.0}, 360.1, NV_ERR_ANGLE}, {{0.0, 0.0}, -360.1, NV_ERR_ANGLE},
+      {{0.0, 0.0}, 360.0, NV_OK},          {{0.0, 0.0}, kNaN, NV_ERR_ANGLE},
   };
   for (const Case& c : cases) {
     double d = -1.0;
@@ -231,9 +228,17 @@ TEST(NvAllAround, WrapsIntoOneCircumference) {
     S32 in, out;
   };
   const Case cases[] = {
-      {-40076600, 40076600}, {80153200, 0},         {-1, 40076599},       {0, 0},
-      {1, 1},                {40076599, 40076599}, {40076600, 0},        {80153199, 40076599},
-      {-80153200, 40076600}, {120229800, 0},        {std::numeric_limits<S32>::max(), 23423847},
+      {-40076600, 40076600},
+      {80153200, 0},
+      {-1, 40076599},
+      {0, 0},
+      {1, 1},
+      {40076599, 40076599},
+      {40076600, 0},
+      {80153199, 40076599},
+      {-80153200, 40076600},
+      {120229800, 0},
+      {std::numeric_limits<S32>::max(), 23423847},
       {std::numeric_limits<S32>::min(), 16652752},
   };
   for (const Case& c : cases) EXPECT_EQ(nv_AllAround(c.in), c.out) << c.in;
@@ -244,7 +249,7 @@ TEST(NvAngles, RoundTo360CoangleMagAndTrueHead) {
     double in, round360, coangle;
   };
   const Case cases[] = {
-      {0.0, 0.0, 0.0},     {360.0, 0.0, 0.0},      {-10.0, 350.0, -10.0}, {190.0, 190.0, -170.0},
+      {0.0, 0.0, 0.0},       {360.0, 0.0, 0.0},       {-10.0, 350.0, -10.0},  {190.0, 190.0, -170.0},
       {180.0, 180.0, 180.0}, {-180.0, 180.0, -180.0}, {-190.0, 170.0, 170.0}, {725.0, 5.0, 5.0},
   };
   for (const Case& c : cases) {
@@ -333,9 +338,12 @@ TEST(NvDegreesMinutes, SplitAndJoin) {
     ERRORCODE code;
   };
   const Case cases[] = {
-      {{10, 60.0, 0, 10, 0, 0}, NV_ERR_LATITUDE},   {{10, 59.999, 0, 10, 0, 0}, NV_OK},
-      {{10, 0, -60.0, 10, 0, 0}, NV_ERR_LATITUDE},  {{10, 0, 0, 10, 60.0, 0}, NV_ERR_LONGITUDE},
-      {{10, 0, 0, 10, 0, 60.0}, NV_ERR_LONGITUDE}, {{10, 0, 0, 10, 0, 59.99}, NV_OK},
+      {{10, 60.0, 0, 10, 0, 0}, NV_ERR_LATITUDE},
+      {{10, 59.999, 0, 10, 0, 0}, NV_OK},
+      {{10, 0, -60.0, 10, 0, 0}, NV_ERR_LATITUDE},
+      {{10, 0, 0, 10, 60.0, 0}, NV_ERR_LONGITUDE},
+      {{10, 0, 0, 10, 0, 60.0}, NV_ERR_LONGITUDE},
+      {{10, 0, 0, 10, 0, 59.99}, NV_OK},
       {{10, 0, 30, 10, 0, 30}, NV_OK},
   };
   for (const Case& c : cases) {
@@ -350,8 +358,8 @@ TEST(NvPolarToGeographic, CardinalCoursesFromTheOrigin) {
     S32 x, y;
   };
   const Case cases[] = {
-      {0.0, 0, 110582},   {360.0, 0, 110582},  // 360 goes due north like 0
-      {90.0, 111324, 0},  {180.0, 0, -110582}, {270.0, -111324, 0},
+      {0.0, 0, 110582},  {360.0, 0, 110582},  // 360 goes due north like 0
+      {90.0, 111324, 0}, {180.0, 0, -110582}, {270.0, -111324, 0},
   };
   for (const Case& c : cases) {
     POINT out{kUntouched, kUntouched};
@@ -390,11 +398,16 @@ TEST(NvPolarToGeographic, RangeChecksInOrder) {
     ERRORCODE code;
   };
   const Case cases[] = {
-      {{0, 15433200}, {1.0, 0.0}, NV_ERR_LATITUDE},   {{0, 15433199}, {1.0, 0.0}, NV_ERR_LATITUDE},
-      {{20038301, 0}, {1.0, 0.0}, NV_ERR_LONGITUDE},  {{0, 0}, {1.0, 360.1}, NV_ERR_ANGLE},
-      {{0, 0}, {1.0, -360.1}, NV_ERR_ANGLE},          {{0, 0}, {-0.1, 0.0}, NV_ERR_DISTANCE},
-      {{0, 0}, {21600.1, 0.0}, NV_ERR_DISTANCE},       {{0, 0}, {21600.0, 90.0}, NV_OK},
-      {{0, 0}, {0.0, 0.0}, NV_OK},                     {{0, 0}, {kNaN, 0.0}, NV_ERR_DISTANCE},
+      {{0, 15433200}, {1.0, 0.0}, NV_ERR_LATITUDE},
+      {{0, 15433199}, {1.0, 0.0}, NV_ERR_LATITUDE},
+      {{20038301, 0}, {1.0, 0.0}, NV_ERR_LONGITUDE},
+      {{0, 0}, {1.0, 360.1}, NV_ERR_ANGLE},
+      {{0, 0}, {1.0, -360.1}, NV_ERR_ANGLE},
+      {{0, 0}, {-0.1, 0.0}, NV_ERR_DISTANCE},
+      {{0, 0}, {21600.1, 0.0}, NV_ERR_DISTANCE},
+      {{0, 0}, {21600.0, 90.0}, NV_OK},
+      {{0, 0}, {0.0, 0.0}, NV_OK},
+      {{0, 0}, {kNaN, 0.0}, NV_ERR_DISTANCE},
   };
   // (y = 15433199 passes the polar test but not the inverse conversion.)
   for (const Case& c : cases) {
@@ -485,10 +498,16 @@ TEST(NvSmallHelpers, ExpOfTwoSessToDecmAndDistCorrection) {
     double value;
   };
   const Sess sess[] = {
-      {45, 30, 0, NV_OK, 45.5},        {-45, 30, 0, NV_OK, -45.5},      {45, -30, 36, NV_OK, -45.51},
-      {360, 0, 0, NV_OK, 360.0},       {360, 1, 0, NV_ERR_ANGLE, 0.0},  {360, 0, 1, NV_ERR_ANGLE, 0.0},
-      {361, 0, 0, NV_ERR_ANGLE, 0.0},  {10, 59, 59, NV_OK, 10.0 + 59.0 / 60 + 59.0 / 3600},
-      {10, 60, 0, NV_ERR_ANGLE, 0.0},  {10, 0, 60, NV_ERR_ANGLE, 0.0},
+      {45, 30, 0, NV_OK, 45.5},
+      {-45, 30, 0, NV_OK, -45.5},
+      {45, -30, 36, NV_OK, -45.51},
+      {360, 0, 0, NV_OK, 360.0},
+      {360, 1, 0, NV_ERR_ANGLE, 0.0},
+      {360, 0, 1, NV_ERR_ANGLE, 0.0},
+      {361, 0, 0, NV_ERR_ANGLE, 0.0},
+      {10, 59, 59, NV_OK, 10.0 + 59.0 / 60 + 59.0 / 3600},
+      {10, 60, 0, NV_ERR_ANGLE, 0.0},
+      {10, 0, 60, NV_ERR_ANGLE, 0.0},
       {std::numeric_limits<S32>::min(), 0, 0, NV_ERR_ANGLE, 0.0},
   };
   for (const Sess& c : sess) {
@@ -497,8 +516,8 @@ TEST(NvSmallHelpers, ExpOfTwoSessToDecmAndDistCorrection) {
     EXPECT_NEAR(v, c.value, 1e-12) << c.d << " " << c.m << " " << c.s;
   }
 
-  const std::pair<double, double> corr[] = {{0.0, 1.0015}, {-3.0, 0.9999}, {45.4, 0.7051},
-                                            {45.5, 0.6926}, {80.0, 0.1707}};
+  const std::pair<double, double> corr[] = {
+      {0.0, 1.0015}, {-3.0, 0.9999}, {45.4, 0.7051}, {45.5, 0.6926}, {80.0, 0.1707}};
   for (auto [lat, f] : corr) {
     double out = -1.0;
     EXPECT_EQ(nv_DistCorrection(lat, &out), NV_OK);
@@ -551,12 +570,12 @@ TEST(NvCalcAppWind, ApparentSpeedAngleAndDirection) {
     double speed, app_angle, direction;
   };
   const Case cases[] = {
-      {90.0, 0.0, 30.0, 5.0, 5.0, 0.0, 30.0},                  // no wind: own motion
-      {270.0, 8.0, 30.0, 0.0, 8.0, -90.0, 300.0},              // standing: the wind's own angle
-      {90.0, 10.0, 30.0, 20.0, std::sqrt(500.0), 26.0, 56.0},  // atan(0.5) = 26.57, truncated
+      {90.0, 0.0, 30.0, 5.0, 5.0, 0.0, 30.0},                    // no wind: own motion
+      {270.0, 8.0, 30.0, 0.0, 8.0, -90.0, 300.0},                // standing: the wind's own angle
+      {90.0, 10.0, 30.0, 20.0, std::sqrt(500.0), 26.0, 56.0},    // atan(0.5) = 26.57, truncated
       {300.7, 10.0, 0.0, 15.0, std::sqrt(475.0), -23.0, 337.0},  // e = -60: atan(-0.4330) = -23.41
-      {0.0, 4.0, 350.0, 6.0, 10.0, 0.0, 350.0},                // dead ahead
-      {180.0, 20.0, 40.0, 10.0, 10.0, 180.0, 220.0},           // astern (open case): the motion's direction
+      {0.0, 4.0, 350.0, 6.0, 10.0, 0.0, 350.0},                  // dead ahead
+      {180.0, 20.0, 40.0, 10.0, 10.0, 180.0, 220.0},             // astern (open case): the motion's direction
   };
   for (const Case& c : cases) {
     double speed = -1;

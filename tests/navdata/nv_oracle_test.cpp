@@ -59,7 +59,7 @@ TEST(NvOracle, BearingAndDistanceSequenceAgreesWithRhumbSolve) {
     POSITION a, b;
   };
   std::vector<Pair> pairs = {
-      {{10.0, 179.0}, {11.0, -179.5}},   // east across the 180° meridian
+      {{10.0, 179.0}, {11.0, -179.5}},    // east across the 180° meridian
       {{-20.0, -179.8}, {-21.5, 178.9}},  // west across it
       {{45.0, 10.0}, {45.0, 12.0}},       // due east: the longitude formula
       {{60.0, -5.0}, {60.05, -9.0}},      // near west

@@ -21,10 +21,10 @@ std::vector<std::vector<std::string>> split_lines(const std::string& text);
 }  // namespace navdata_test
 
 // Skips the test, saying so, when the oracle is not installed.
-#define NAVDATA_REQUIRE_PROGRAM(name, package)                                                         \
-  do {                                                                                                 \
-    if (!navdata_test::find_program(name)) {                                                           \
+#define NAVDATA_REQUIRE_PROGRAM(name, package)                                                       \
+  do {                                                                                               \
+    if (!navdata_test::find_program(name)) {                                                         \
       GTEST_SKIP() << "oracle " << (name) << " is missing: install the Debian package " << (package) \
-                   << " (scripts/deps.sh)";                                                            \
-    }                                                                                                  \
+                   << " (scripts/deps.sh)";                                                          \
+    }                                                                                                \
   } while (0)

@@ -45,15 +45,24 @@ TEST_F(ConvertTest, InternalUnitPerDataType) {
     UNIT_TYPE unit;
   };
   const Case cases[] = {
-      {D_TEMPERATURE, U_CELSIUS},   {D_SPEED, U_MPS},
-      {D_DISTANCE, U_METRES},       {D_HEADING, U_DEG_TRUE},
-      {D_DEPTH, U_METRES},          {D_PRESSURE, U_HECTOPASCALS},
-      {D_VOLUME, U_M3},             {D_VOLTAGE, U_VOLTS},
-      {D_CURRENT, U_AMPERES},       {D_ALTITUDE, U_METRES},
-      {D_ELEVATION_ANGLE, U_DEG_GEOMETRIC}, {D_FUEL_RATE, U_LITERS_PER_HR},
-      {D_FUEL_ECON, U_KM_PER_LITER}, {D_DISTANCE_SHORT, U_METRES},
-      {D_UNKNOWN, U_NONE},          {D_POSITION_LAT, U_NONE},
-      {D_WIND_SPEED, U_NONE},       {static_cast<DATA_TYPE>(42), U_NONE},
+      {D_TEMPERATURE, U_CELSIUS},
+      {D_SPEED, U_MPS},
+      {D_DISTANCE, U_METRES},
+      {D_HEADING, U_DEG_TRUE},
+      {D_DEPTH, U_METRES},
+      {D_PRESSURE, U_HECTOPASCALS},
+      {D_VOLUME, U_M3},
+      {D_VOLTAGE, U_VOLTS},
+      {D_CURRENT, U_AMPERES},
+      {D_ALTITUDE, U_METRES},
+      {D_ELEVATION_ANGLE, U_DEG_GEOMETRIC},
+      {D_FUEL_RATE, U_LITERS_PER_HR},
+      {D_FUEL_ECON, U_KM_PER_LITER},
+      {D_DISTANCE_SHORT, U_METRES},
+      {D_UNKNOWN, U_NONE},
+      {D_POSITION_LAT, U_NONE},
+      {D_WIND_SPEED, U_NONE},
+      {static_cast<DATA_TYPE>(42), U_NONE},
       {static_cast<DATA_TYPE>(0xFFFFFFFF), U_NONE},
   };
   for (const Case& c : cases) EXPECT_EQ(U_CONVERT_internalUnit(c.type), c.unit) << c.type;

@@ -57,19 +57,41 @@ struct FormatCase {
 };
 
 const FormatCase kFormats[] = {
-    {D_POSITION_LAT, -45.5, F_DD_MM_MMM, IPS_SPACE, "S 45\xBA" "30.000'"},
+    {D_POSITION_LAT, -45.5, F_DD_MM_MMM, IPS_SPACE,
+     "S 45\xBA"
+     "30.000'"},
     {D_POSITION_LON, 7.25, F_DD_DDDDD, IPS_NO_SPACE, "E007.25000\xBA"},
     {D_POSITION_LAT, 7.25, F_DD_DDDDD, IPS_NO_SPACE, "N07.25000\xBA"},
-    {D_POSITION_LAT, 59.999995, F_DD_MM_MMM, IPS_NO_SPACE, "N60\xBA" "00.000'"},   // minutes carry
-    {D_POSITION_LAT, 59.99999, F_DD_MM_MMM, IPS_NO_SPACE, "N59\xBA" "59.999'"},
-    {D_POSITION_LAT, 10.999999, F_DD_MM_SS, IPS_NO_SPACE, "N11\xBA" "00'00\""},     // seconds carry twice
-    {D_POSITION_LON, -7.2584, F_DD_MM_SS, IPS_SPACE, "W 007\xBA" "15'30\""},
-    {D_POSITION_LON, -179.999995, F_DD_MM_MMM, IPS_NO_SPACE, "W180\xBA" "00.000'"},
-    {D_POSITION_LON, -179.99999, F_DD_MM_MMM, IPS_NO_SPACE, "W179\xBA" "59.999'"},
-    {D_POSITION_LON, 0.0, F_DD_MM_MMM, IPS_NO_SPACE, "E000\xBA" "00.000'"},
-    {D_POSITION_LAT_MM, 12.5, F_DD_MM_MMM, IPS_NO_SPACE, "E012\xBA" "30.000'"},   // not D_POSITION_LAT: longitude
-    {D_POSITION_LAT, 12.5, F_24HOUR, IPS_NO_SPACE, "N12\xBA" "30.000'"},           // any other format: minutes
-    {D_POSITION_LAT, 12.5, static_cast<NAV_FORMAT_ENUM>(99), IPS_NO_SPACE, "N12\xBA" "30.000'"},
+    {D_POSITION_LAT, 59.999995, F_DD_MM_MMM, IPS_NO_SPACE,
+     "N60\xBA"
+     "00.000'"},  // minutes carry
+    {D_POSITION_LAT, 59.99999, F_DD_MM_MMM, IPS_NO_SPACE,
+     "N59\xBA"
+     "59.999'"},
+    {D_POSITION_LAT, 10.999999, F_DD_MM_SS, IPS_NO_SPACE,
+     "N11\xBA"
+     "00'00\""},  // seconds carry twice
+    {D_POSITION_LON, -7.2584, F_DD_MM_SS, IPS_SPACE,
+     "W 007\xBA"
+     "15'30\""},
+    {D_POSITION_LON, -179.999995, F_DD_MM_MMM, IPS_NO_SPACE,
+     "W180\xBA"
+     "00.000'"},
+    {D_POSITION_LON, -179.99999, F_DD_MM_MMM, IPS_NO_SPACE,
+     "W179\xBA"
+     "59.999'"},
+    {D_POSITION_LON, 0.0, F_DD_MM_MMM, IPS_NO_SPACE,
+     "E000\xBA"
+     "00.000'"},
+    {D_POSITION_LAT_MM, 12.5, F_DD_MM_MMM, IPS_NO_SPACE,
+     "E012\xBA"
+     "30.000'"},  // not D_POSITION_LAT: longitude
+    {D_POSITION_LAT, 12.5, F_24HOUR, IPS_NO_SPACE,
+     "N12\xBA"
+     "30.000'"},  // any other format: minutes
+    {D_POSITION_LAT, 12.5, static_cast<NAV_FORMAT_ENUM>(99), IPS_NO_SPACE,
+     "N12\xBA"
+     "30.000'"},
 };
 
 TEST(NavPositionText, FormatsInEnglish) {
@@ -89,7 +111,9 @@ TEST(NavPositionText, LettersComeFromTheLanguage) {
   EXPECT_EQ(format(D_POSITION_LON, -7.25, F_DD_DDDDD, LANGUAGE_FRENCH, IPS_SPACE), "O 007.25000\xBA");
   EXPECT_EQ(format(D_POSITION_LON, 7.25, F_DD_DDDDD, LANGUAGE_FRENCH, IPS_SPACE), "E 007.25000\xBA");
   // The degree mark is the same byte in Russian's code page.
-  EXPECT_EQ(format(D_POSITION_LAT, 1.5, F_DD_MM_MMM, LANGUAGE_RUSSIAN, IPS_NO_SPACE), "N01\xBA" "30.000'");
+  EXPECT_EQ(format(D_POSITION_LAT, 1.5, F_DD_MM_MMM, LANGUAGE_RUSSIAN, IPS_NO_SPACE),
+            "N01\xBA"
+            "30.000'");
 }
 
 TEST(NavPositionText, UnreasonableValuesStayWithinTheText) {
@@ -126,20 +150,29 @@ struct ParseCase {
 };
 
 const ParseCase kParses[] = {
-    {D_POSITION_LAT, "N 45\xBA" "30.000'", TRUE, true, 45.5},
+    {D_POSITION_LAT,
+     "N 45\xBA"
+     "30.000'",
+     TRUE, true, 45.5},
     {D_POSITION_LAT, "S 45\xBA", TRUE, true, -45.0},
-    {D_POSITION_LAT, "X 45\xBA", FALSE, true, 45.0},       // stored, not a hemisphere
-    {D_POSITION_LAT, "N45\xBA", FALSE, false, 0.0},        // no space: nothing stored
+    {D_POSITION_LAT, "X 45\xBA", FALSE, true, 45.0},  // stored, not a hemisphere
+    {D_POSITION_LAT, "N45\xBA", FALSE, false, 0.0},   // no space: nothing stored
     {D_POSITION_LAT, "", FALSE, false, 0.0},
     {D_POSITION_LAT, "N", FALSE, false, 0.0},
-    {D_POSITION_LAT, "N 45", TRUE, true, 0.0},             // no degree mark: 0.0
-    {D_POSITION_LON, "W 007\xBA" "15'30\"", TRUE, true, -(7.0 + 15.0 / 60 + 30.0 / 3600)},
+    {D_POSITION_LAT, "N 45", TRUE, true, 0.0},  // no degree mark: 0.0
+    {D_POSITION_LON,
+     "W 007\xBA"
+     "15'30\"",
+     TRUE, true, -(7.0 + 15.0 / 60 + 30.0 / 3600)},
     {D_POSITION_LON, "E 007.25000\xBA", TRUE, true, 7.25},
     {D_POSITION_LON, "S 007.25000\xBA", FALSE, true, 7.25},  // a latitude letter for a longitude
-    {D_POSITION_LAT, "N  12\xBA" " 30'", TRUE, true, 12.5},  // blanks before the digits
-    {D_POSITION_LAT, "N inf\xBA", TRUE, true, 0.0},          // no digits, no infinity
+    {D_POSITION_LAT,
+     "N  12\xBA"
+     " 30'",
+     TRUE, true, 12.5},                                                                // blanks before the digits
+    {D_POSITION_LAT, "N inf\xBA", TRUE, true, 0.0},                                    // no digits, no infinity
     {D_POSITION_LAT, "N 1234567890123456789\xBA", TRUE, true, 1234567890123456789.0},  // 20 characters
-    {D_POSITION_LAT, "N 12345678901234567890\xBA", TRUE, true, 0.0},  // the mark is the 21st: cut
+    {D_POSITION_LAT, "N 12345678901234567890\xBA", TRUE, true, 0.0},                   // the mark is the 21st: cut
 };
 
 TEST(NavPositionText, ParsesNarrowText) {
@@ -174,10 +207,10 @@ TEST(NavPositionText, WideTextOfOddLengthIsReadNoFurtherThanItsZeroBytes) {
     double value;
   };
   const Case cases[] = {
-      {std::string({0, 'N', 0, ' ', '\xBA'}), TRUE, 0.0},                 // its last unit is cut short
+      {std::string({0, 'N', 0, ' ', '\xBA'}), TRUE, 0.0},                  // its last unit is cut short
       {std::string({0, 'N', 0, ' ', 0, '4', 0, '5', '\xBA'}), TRUE, 0.0},  // 0xBA00 is no degree mark
-      {std::string({0}), FALSE, 0.0},                                     // no letter
-      {std::string({0, 'N', 0}), FALSE, 0.0},                             // no space
+      {std::string({0}), FALSE, 0.0},                                      // no letter
+      {std::string({0, 'N', 0}), FALSE, 0.0},                              // no space
   };
   for (const Case& c : cases) {
     const std::string text = c.bytes + std::string(2, '\0');
@@ -262,11 +295,9 @@ TEST(NavPositionText, SecondsAgreeWithGeoConvert) {
   };
   for (size_t i = 0; i < points.size(); ++i) {
     ASSERT_EQ(rows[i].size(), 2u) << i;
-    EXPECT_EQ(format(D_POSITION_LAT, points[i].first, F_DD_MM_SS, LANGUAGE_ENGLISH, IPS_NO_SPACE),
-              as_ours(rows[i][0]))
+    EXPECT_EQ(format(D_POSITION_LAT, points[i].first, F_DD_MM_SS, LANGUAGE_ENGLISH, IPS_NO_SPACE), as_ours(rows[i][0]))
         << points[i].first;
-    EXPECT_EQ(format(D_POSITION_LON, points[i].second, F_DD_MM_SS, LANGUAGE_ENGLISH, IPS_NO_SPACE),
-              as_ours(rows[i][1]))
+    EXPECT_EQ(format(D_POSITION_LON, points[i].second, F_DD_MM_SS, LANGUAGE_ENGLISH, IPS_NO_SPACE), as_ours(rows[i][1]))
         << points[i].second;
   }
 }
@@ -276,16 +307,15 @@ TEST(NavHeadings, DifferenceAndSum) {
     U16 a, b;
     S16 d;
   };
-  const Diff diffs[] = {{10, 350, 20},  {350, 10, -20}, {180, 0, 180},  {0, 180, 180}, {181, 0, -179},
-                        {0, 181, 179},  {0, 179, -179}, {359, 0, -1},   {0, 0, 0},     {720, 0, 0},
-                        {65535, 0, 15}, {0, 65535, -15}};
+  const Diff diffs[] = {{10, 350, 20},  {350, 10, -20}, {180, 0, 180}, {0, 180, 180}, {181, 0, -179}, {0, 181, 179},
+                        {0, 179, -179}, {359, 0, -1},   {0, 0, 0},     {720, 0, 0},   {65535, 0, 15}, {0, 65535, -15}};
   for (const Diff& c : diffs) EXPECT_EQ(U_NAV_nHeadingDiff(c.a, c.b), c.d) << c.a << " - " << c.b;
   struct Sum {
     U16 h;
     S16 o;
     U16 s;
   };
-  const Sum sums[] = {{350, 20, 10}, {5, -10, 355}, {0, 0, 0},     {359, 1, 0},
+  const Sum sums[] = {{350, 20, 10}, {5, -10, 355}, {0, 0, 0},       {359, 1, 0},
                       {0, -1, 359},  {0, -360, 0},  {10, 32767, 17}, {0, -32768, 352}};
   for (const Sum& c : sums) EXPECT_EQ(U_NAV_nHeadingSum(c.h, c.o), c.s) << c.h << " + " << c.o;
 }

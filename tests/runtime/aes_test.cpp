@@ -44,8 +44,7 @@ constexpr const char* kPlain = "00112233445566778899aabbccddeeff";
 const Vector kAppendixC[] = {
     {128, 10, "000102030405060708090a0b0c0d0e0f", "69c4e0d86a7b0430d8cdb78070b4c55a"},
     {192, 12, "000102030405060708090a0b0c0d0e0f1011121314151617", "dda97ca4864cdfe06eaf70a0ec0d7191"},
-    {256, 14, "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f",
-     "8ea2b7ca516745bfeafc49904b496089"},
+    {256, 14, "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f", "8ea2b7ca516745bfeafc49904b496089"},
 };
 
 TEST(Aes, AppendixCSeparateBuffers) {
@@ -96,8 +95,7 @@ TEST(Aes, KeyExpansionLastWordsOfAppendixA) {
   const Case cases[] = {
       {128, "2b7e151628aed2a6abf7158809cf4f3c", 0xa0fafe17u, 0xb6630ca6u},
       {192, "8e73b0f7da0e6452c810f32b809079e562f8ead2522c6b7b", 0xfe0c91f7u, 0x01002202u},
-      {256, "603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4", 0x9ba35411u,
-       0x706c631eu},
+      {256, "603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4", 0x9ba35411u, 0x706c631eu},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keybits);
@@ -157,9 +155,12 @@ TEST(Aes, AFailedSetupNeverPassesThePlaintextOn) {
 
 const EVP_CIPHER* openssl_ecb(int keybits) {
   switch (keybits) {
-    case 128: return EVP_aes_128_ecb();
-    case 192: return EVP_aes_192_ecb();
-    default: return EVP_aes_256_ecb();
+    case 128:
+      return EVP_aes_128_ecb();
+    case 192:
+      return EVP_aes_192_ecb();
+    default:
+      return EVP_aes_256_ecb();
   }
 }
 
@@ -167,12 +168,10 @@ Block openssl_block(int keybits, const std::vector<U8>& key, const Block& in, bo
   Block out{};
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
   int len = 0;
-  const bool ok =
-      ctx != nullptr &&
-      EVP_CipherInit_ex(ctx, openssl_ecb(keybits), nullptr, key.data(), nullptr, encrypt ? 1 : 0) == 1 &&
-      EVP_CIPHER_CTX_set_padding(ctx, 0) == 1 &&
-      EVP_CipherUpdate(ctx, out.data(), &len, in.data(), static_cast<int>(in.size())) == 1 &&
-      len == 16;
+  const bool ok = ctx != nullptr &&
+                  EVP_CipherInit_ex(ctx, openssl_ecb(keybits), nullptr, key.data(), nullptr, encrypt ? 1 : 0) == 1 &&
+                  EVP_CIPHER_CTX_set_padding(ctx, 0) == 1 &&
+                  EVP_CipherUpdate(ctx, out.data(), &len, in.data(), static_cast<int>(in.size())) == 1 && len == 16;
   EVP_CIPHER_CTX_free(ctx);
   EXPECT_TRUE(ok) << "OpenSSL refused the block";
   return out;

@@ -165,11 +165,10 @@ TEST_F(BufferedFileTest, ASeekThatFailsLeavesThePositionAndTheDataWhereTheyWere)
     int offset, origin;
     bool found;
   } cases[] = {
-      {12288, 0, false},  // the first block past the data
-      {20000, 0, false},
-      {4000, 2, false},   // 14000
-      {2289, 1, true},    // 5003 + 2289 = 7292
-      {0, 2, true},       // 10000
+      {12288, 0, false},                    // the first block past the data
+      {20000, 0, false}, {4000, 2, false},  // 14000
+      {2289, 1, true},                      // 5003 + 2289 = 7292
+      {0, 2, true},                         // 10000
   };
   long at = 5000;
   for (const Case& c : cases) {
@@ -266,8 +265,8 @@ TEST_F(BufferedFileTest, RoutineReportsABlockTheFileDidNotTake) {
   rlimit small = old;
   small.rlim_cur = 5000;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const BOOLEAN ok = U_MMC_bBufferedIO(BUFFERED_WRITE, &io, reinterpret_cast<char*>(const_cast<U8*>(data.data())),
-                                       9000, out);
+  const BOOLEAN ok =
+      U_MMC_bBufferedIO(BUFFERED_WRITE, &io, reinterpret_cast<char*>(const_cast<U8*>(data.data())), 9000, out);
   setrlimit(RLIMIT_FSIZE, &old);
   EXPECT_EQ(ok, FALSE) << "a partly written block is a failed write";
   U_MMC_bBufferedIO(CLOSE_WRITE, &io, nullptr, 0, out);
@@ -394,9 +393,8 @@ TEST_F(FileNameTest, ExtensionsAreCheckedWithoutRegardToCase) {
     BOOLEAN expect;
   };
   const Case cases[] = {
-      {"R00001.DAT", "dat", TRUE}, {"r00001.dat", "DAT", TRUE}, {"DAT", "DAT", FALSE},
-      {".DAT", "DAT", TRUE},       {"R00001XDAT", "DAT", FALSE}, {"R00001.DAT", "", FALSE},
-      {"A.PNG", "DAT", FALSE},     {"X.SL2", "sl2", TRUE},
+      {"R00001.DAT", "dat", TRUE},  {"r00001.dat", "DAT", TRUE}, {"DAT", "DAT", FALSE},   {".DAT", "DAT", TRUE},
+      {"R00001XDAT", "DAT", FALSE}, {"R00001.DAT", "", FALSE},   {"A.PNG", "DAT", FALSE}, {"X.SL2", "sl2", TRUE},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(U_FILE_bCheckExtension(c.name, c.ext), c.expect) << c.name << " " << c.ext;

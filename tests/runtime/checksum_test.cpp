@@ -47,8 +47,7 @@ std::string field(const std::string& f) { return f == "-" ? std::string() : f; }
 
 // Runs the reference script and parses its table; fails the test on any error.
 std::vector<Reference> load_references() {
-  const std::string cmd =
-      std::string("/usr/bin/python3 ") + TORVEX_SOURCE_DIR + "/tools/checksum_reference.py";
+  const std::string cmd = std::string("/usr/bin/python3 ") + TORVEX_SOURCE_DIR + "/tools/checksum_reference.py";
   FILE* pipe = popen(cmd.c_str(), "r");
   if (pipe == nullptr) {
     ADD_FAILURE() << "cannot run " << cmd;
@@ -128,12 +127,10 @@ TEST(ChecksumReference, TableCrc16RegisterAndXmodem) {
 TEST(ChecksumReference, TableCcittCrcIsCcittFalse) {
   for (const Reference& r : references()) {
     SCOPED_TRACE(r.hex);
-    EXPECT_EQ(ccittcrc_Calculate(r.data.data(), static_cast<U16>(r.data.size())),
-              r.crc16_ccitt_false);
+    EXPECT_EQ(ccittcrc_Calculate(r.data.data(), static_cast<U16>(r.data.size())), r.crc16_ccitt_false);
     const std::size_t cut = r.data.size() / 3;
     const U16 first = ccittcrc_Calculate(r.data.data(), static_cast<U16>(cut));
-    EXPECT_EQ(ccittcrc_Update(r.data.data() + cut, static_cast<U16>(r.data.size() - cut), first),
-              r.crc16_ccitt_false);
+    EXPECT_EQ(ccittcrc_Update(r.data.data() + cut, static_cast<U16>(r.data.size() - cut), first), r.crc16_ccitt_false);
   }
 }
 
@@ -271,8 +268,8 @@ TEST(Base64, EncodePaddingCases) {
     const char* in;
     const char* out;
   };
-  const Case cases[] = {{"abc", "YWJj"}, {"a", "YQ=="}, {"ab", "YWI="}, {"abcd", "YWJjZA=="},
-                        {"abcde", "YWJjZGU="}, {"abcdef", "YWJjZGVm"}};
+  const Case cases[] = {{"abc", "YWJj"},      {"a", "YQ=="},         {"ab", "YWI="},
+                        {"abcd", "YWJjZA=="}, {"abcde", "YWJjZGU="}, {"abcdef", "YWJjZGVm"}};
   for (const Case& c : cases) {
     Bytes in(c.in, c.in + std::strlen(c.in));
     char* text = BASE64_pcEncode(in.data(), static_cast<int>(in.size()));
@@ -299,9 +296,9 @@ TEST(Base64, DecodeCounts) {
       {"YWJjZA==", 4, "abcd"},
       {"YWJjZGU=", 5, "abcde"},
       {"YWJj", 3, "abc"},
-      {"YWJjZA", 4, "abcd"},   // padding missing: the third character is missing
-      {"YWJjZGU", 5, "abcde"}, // the fourth is missing
-      {"YWJjZ", 3, "abc"},     // a lone character carries no byte
+      {"YWJjZA", 4, "abcd"},    // padding missing: the third character is missing
+      {"YWJjZGU", 5, "abcde"},  // the fourth is missing
+      {"YWJjZ", 3, "abc"},      // a lone character carries no byte
       {"", 0, ""},
   };
   for (const Case& c : cases) {
@@ -352,9 +349,8 @@ TEST(Base64, IsBase64Table) {
     BOOLEAN expected;
   };
   const Case cases[] = {
-      {"", TRUE},           {"YWJjZ", FALSE},     {"=WJj", FALSE},   {"Y=Jj", TRUE},
-      {"YW=j", TRUE},       {"YWJjZA==", TRUE},   {"YWJj=A==", FALSE}, {"YW J", FALSE},
-      {"YWJ*", FALSE},      {"+/+/", TRUE},       {"YWJjZGU=", TRUE}, {"YWJ\x80", FALSE},
+      {"", TRUE},          {"YWJjZ", FALSE}, {"=WJj", FALSE}, {"Y=Jj", TRUE}, {"YW=j", TRUE},     {"YWJjZA==", TRUE},
+      {"YWJj=A==", FALSE}, {"YW J", FALSE},  {"YWJ*", FALSE}, {"+/+/", TRUE}, {"YWJjZGU=", TRUE}, {"YWJ\x80", FALSE},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(BASE64_bIsBase64(c.text), c.expected) << '"' << c.text << '"';
@@ -387,9 +383,23 @@ TEST(Base36, DigitValues) {
     U32 value;
   };
   const Case cases[] = {
-      {'0', 0},  {'9', 9},  {'A', 10}, {'L', 21}, {'N', 23}, {'G', 16}, {'Z', 35},
-      {'z', 0},  {'a', 0},  {' ', 0},  {'/', 0},  {':', 0},  {'@', 0},  {'[', 0},
-      {'\0', 0}, {static_cast<char>(0x80 | 'Z'), 35}, {static_cast<char>(0x80 | '7'), 7},
+      {'0', 0},
+      {'9', 9},
+      {'A', 10},
+      {'L', 21},
+      {'N', 23},
+      {'G', 16},
+      {'Z', 35},
+      {'z', 0},
+      {'a', 0},
+      {' ', 0},
+      {'/', 0},
+      {':', 0},
+      {'@', 0},
+      {'[', 0},
+      {'\0', 0},
+      {static_cast<char>(0x80 | 'Z'), 35},
+      {static_cast<char>(0x80 | '7'), 7},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DD_UTIL_XlatCapNumeric(c.c), c.value) << static_cast<int>(c.c);
@@ -406,9 +416,9 @@ TEST(Base36, FormIsTheInverseOfXlat) {
   }
   // The settings store's slot of "SLNG".
   const char* name = "SLNG";
-  EXPECT_EQ(DD_UTIL_XlatCapNumeric(name[1]) * 1296 + DD_UTIL_XlatCapNumeric(name[2]) * 36 +
-                DD_UTIL_XlatCapNumeric(name[3]),
-            28060u);
+  EXPECT_EQ(
+      DD_UTIL_XlatCapNumeric(name[1]) * 1296 + DD_UTIL_XlatCapNumeric(name[2]) * 36 + DD_UTIL_XlatCapNumeric(name[3]),
+      28060u);
 }
 
 TEST(EndianSwap, ReversesTheFourBytes) {

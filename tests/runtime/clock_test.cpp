@@ -20,7 +20,7 @@ TEST(ClockScan, RoundsToTheNearestMillisecondHalfUp) {
     TICKS ms;
   };
   const Case cases[] = {
-      {0, 1499900, 1}, {0, 1500000, 2}, {0, 0, 0},          {0, 499999, 0},
+      {0, 1499900, 1}, {0, 1500000, 2},      {0, 0, 0},         {0, 499999, 0},
       {0, 500000, 1},  {2, 999500000, 3000}, {1, 400000, 1000},
   };
   for (const Case& c : cases) {
@@ -52,10 +52,8 @@ TEST_F(ClockTest, CountsFromItsFirstReadingInEveryUnit) {
   EXPECT_EQ(L_CLOCK_qwGetTimeInMicros(), L_CLOCK_qwGetTimeInNans() / 1000u);
   EXPECT_EQ(L_CLOCK_qwGetTimeInMillis() - ms0, 1234u);
   EXPECT_EQ(L_CLOCK_qwGetTimeInTicks(), L_CLOCK_qwGetTimeInMillis());
-  EXPECT_EQ(H_TICK_u32ReadFreeRunningTimerInMilliSeconds(),
-            static_cast<U32>(L_CLOCK_qwGetTimeInMillis()));
-  EXPECT_EQ(H_TICK_u32ReadFreeRunningTimerInSystemTicks(),
-            static_cast<U32>(L_CLOCK_qwGetTimeInMillis()));
+  EXPECT_EQ(H_TICK_u32ReadFreeRunningTimerInMilliSeconds(), static_cast<U32>(L_CLOCK_qwGetTimeInMillis()));
+  EXPECT_EQ(H_TICK_u32ReadFreeRunningTimerInSystemTicks(), static_cast<U32>(L_CLOCK_qwGetTimeInMillis()));
   timespec ts{};
   CLOCK_internalGetTimespec(&ts);
   EXPECT_EQ(svc_clock::from_timespec(ts), svc_clock::mono_ns());
@@ -65,8 +63,7 @@ TEST_F(ClockTest, FreeRunningTimerCountsUnitsOf200Microseconds) {
   const U32 before = H_TICK_u32ReadFreeRunningTimer();
   svc_clock::advance_ms(1);
   EXPECT_EQ(H_TICK_u32ReadFreeRunningTimer() - before, 5u);
-  EXPECT_EQ(H_TICK_u32ReadFreeRunningTimer(),
-            static_cast<U32>(L_CLOCK_qwGetTimeInMicros()) / 200u);
+  EXPECT_EQ(H_TICK_u32ReadFreeRunningTimer(), static_cast<U32>(L_CLOCK_qwGetTimeInMicros()) / 200u);
 }
 
 TEST(ClockTicks, ElapsedTimeWrapsModulo2To32) {

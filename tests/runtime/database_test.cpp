@@ -177,8 +177,8 @@ TEST_F(DatabaseTest, SweepAnnouncesAnExpiredItemOnce) {
 }
 
 TEST_F(DatabaseTest, WalkVisitsCreatedItemsOfOneLetterOnce) {
-  const std::vector<FOURCHARID> t_items = {FOURCC("TNVR"), FOURCC("TMNU"), FOURCC("TKBD"),
-                                           FOURCC("TVUE"), FOURCC("TALR")};
+  const std::vector<FOURCHARID> t_items = {FOURCC("TNVR"), FOURCC("TMNU"), FOURCC("TKBD"), FOURCC("TVUE"),
+                                           FOURCC("TALR")};
   for (FOURCHARID id : t_items) H_DATABASE_bUpdateValueU32(id, 1, P_NORMAL);
   H_DATABASE_bUpdateValueU32(FOURCC("SLNG"), 1, P_NORMAL);
   H_DATABASE_bRegisterForDataWithConditions(FOURCC("TXXX"), kChangedBox, TRUE, FALSE, FALSE);
@@ -209,8 +209,7 @@ TEST_F(DatabaseTest, ChainOrderWithinABucketIsCreationOrder) {
   const FOURCHARID first = FOURCC("TAAA");
   std::vector<FOURCHARID> same;
   for (U32 c = 0; c < 26 * 26 * 26 && same.size() < 2; ++c) {
-    const FOURCHARID id = MAKE_FOURCHARID('T', static_cast<char>('A' + c % 26),
-                                          static_cast<char>('A' + (c / 26) % 26),
+    const FOURCHARID id = MAKE_FOURCHARID('T', static_cast<char>('A' + c % 26), static_cast<char>('A' + (c / 26) % 26),
                                           static_cast<char>('A' + (c / 676) % 26));
     if (id != first && H_DATABASE_u32Bucket(id) == H_DATABASE_u32Bucket(first) &&
         std::find(same.begin(), same.end(), id) == same.end()) {
@@ -405,8 +404,7 @@ TEST_F(DatabaseDeathTest, RelinquishingAnItemNeverWrittenIsFatal) {
   H_DATABASE_bRegisterForDataWithConditions(FOURCC("INEV"), kChangedBox, TRUE, FALSE, FALSE);
   EXPECT_EXIT(H_DATABASE_vRelinquishOwnership(FOURCC("INEV")), ::testing::ExitedWithCode(10), "");
   EXPECT_NE(std::string::npos,
-            dir.fatal_log().find(
-                "error: Requested ID not found in ./Working/SOURCE/h_database at 988\n"));
+            dir.fatal_log().find("error: Requested ID not found in ./Working/SOURCE/h_database at 988\n"));
 }
 
 TEST_F(DatabaseDeathTest, DataTypesAndUnitsWithoutAFormatAreFatal) {
@@ -419,13 +417,12 @@ TEST_F(DatabaseDeathTest, DataTypesAndUnitsWithoutAFormatAreFatal) {
   EXPECT_EXIT(H_DATABASE_pcUnitsString(U_USGAL_PER_HR, 0), ::testing::ExitedWithCode(10), "");
   const std::string log = dir.fatal_log();
   size_t types = 0;
-  for (size_t p = log.find("error: Invalid data type in ./Working/SOURCE/h_database at 1154");
-       p != std::string::npos; p = log.find("error: Invalid data type", p + 1)) {
+  for (size_t p = log.find("error: Invalid data type in ./Working/SOURCE/h_database at 1154"); p != std::string::npos;
+       p = log.find("error: Invalid data type", p + 1)) {
     ++types;
   }
   EXPECT_EQ(5u, types);
-  EXPECT_NE(std::string::npos,
-            log.find("error: Unknown units in ./Working/SOURCE/h_database at 1392"));
+  EXPECT_NE(std::string::npos, log.find("error: Unknown units in ./Working/SOURCE/h_database at 1392"));
 }
 
 TEST_F(DatabaseTest, DataFormatsOfTheTypes) {
@@ -434,11 +431,21 @@ TEST_F(DatabaseTest, DataFormatsOfTheTypes) {
     DATA_FORMAT format;
   };
   const Case cases[] = {
-      {D_UNKNOWN, DF_UNSIGNED32}, {D_MAILBOX, DF_UNSIGNED32},     {D_FREQUENCY, DF_UNSIGNED32},
-      {D_UNITS, DF_ENUMERATED},   {D_POINTER, DF_VOID_POINTER},   {D_PERCENT, DF_SIGNED32},
-      {D_ELEVATION_ANGLE, DF_SIGNED32}, {D_TEMPERATURE, DF_FLOAT}, {D_DEPTH, DF_FLOAT},
-      {D_CURRENT, DF_FLOAT},      {D_POSITION_LON, DF_FLOAT},     {D_DISTANCE_SHORT, DF_FLOAT},
-      {D_FREQUENCY_MHZ, DF_FLOAT}, {D_DATETIME, DF_UNSIGNED32},   {D_POSITION_LAT_MM, DF_SIGNED32},
+      {D_UNKNOWN, DF_UNSIGNED32},
+      {D_MAILBOX, DF_UNSIGNED32},
+      {D_FREQUENCY, DF_UNSIGNED32},
+      {D_UNITS, DF_ENUMERATED},
+      {D_POINTER, DF_VOID_POINTER},
+      {D_PERCENT, DF_SIGNED32},
+      {D_ELEVATION_ANGLE, DF_SIGNED32},
+      {D_TEMPERATURE, DF_FLOAT},
+      {D_DEPTH, DF_FLOAT},
+      {D_CURRENT, DF_FLOAT},
+      {D_POSITION_LON, DF_FLOAT},
+      {D_DISTANCE_SHORT, DF_FLOAT},
+      {D_FREQUENCY_MHZ, DF_FLOAT},
+      {D_DATETIME, DF_UNSIGNED32},
+      {D_POSITION_LAT_MM, DF_SIGNED32},
   };
   for (const Case& c : cases) EXPECT_EQ(c.format, H_DATABASE_DataType(c.type)) << c.type;
 }
@@ -455,7 +462,10 @@ TEST_F(DatabaseTest, UnitsComeFromTheirSettingOrTheDefault) {
 
   EXPECT_STREQ("fthm", H_DATABASE_pcUnitsString(U_FATHOMS, 0));
   EXPECT_STREQ("U.S. Gallons", H_DATABASE_pcUnitsString(U_UKGALLONS, 3));
-  EXPECT_STREQ("\xBA" "C", H_DATABASE_pcUnitsString(U_CELSIUS, 0));
+  EXPECT_STREQ(
+      "\xBA"
+      "C",
+      H_DATABASE_pcUnitsString(U_CELSIUS, 0));
   EXPECT_STREQ("", H_DATABASE_pcUnitsString(U_AMPERES, 0));
   EXPECT_STREQ("kPa", H_DATABASE_pcUnitsString(U_KPA, 99));
 }

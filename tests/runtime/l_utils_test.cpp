@@ -24,9 +24,8 @@ namespace {
 
 // Matches the text of a death test's standard error with an ECMAScript regex.
 ::testing::Matcher<const std::string&> Search(const std::string& pattern) {
-  return ::testing::Truly([re = std::regex(pattern), pattern](const std::string& text) {
-    return std::regex_search(text, re);
-  });
+  return ::testing::Truly(
+      [re = std::regex(pattern), pattern](const std::string& text) { return std::regex_search(text, re); });
 }
 
 // Puts every option back to its default.
@@ -95,8 +94,8 @@ TEST_F(LUtils, TaskListsApplyInCommandLineOrder) {
 }
 
 TEST_F(LUtils, ValuesAndFlagsAreStored) {
-  read_options({"quit_sec", "7", "debug_sec", "9", "fake_key", "12", "sleeper", "3", "fake_transducer",
-                "no_log", "no_adc", "fsync", "nodisclaimer", "notone"});
+  read_options({"quit_sec", "7", "debug_sec", "9", "fake_key", "12", "sleeper", "3", "fake_transducer", "no_log",
+                "no_adc", "fsync", "nodisclaimer", "notone"});
   EXPECT_EQ(quit_seconds.load(), 7000u);
   EXPECT_EQ(debug_seconds.load(), 9u);
   EXPECT_EQ(opt_fakekey.load(), 12u);
@@ -158,7 +157,7 @@ TEST_F(LUtils, ParsingReadsIntoTheStructureAndTouchesNoOption) {
     std::vector<const char*> words;
     L_UTILS_OPTIONS_RESULT result;
     const char* refused;
-    U32 fake_key;   // what the words before a refusal set stays set
+    U32 fake_key;  // what the words before a refusal set stays set
     BOOLEAN task_73;
     BOOLEAN no_log;
   };
@@ -259,9 +258,11 @@ TEST_F(LUtils, QuitSecondsCountFromTheStartOfTheProcess) {
           fprintf(stderr, "not reached\n");
         },
         ::testing::ExitedWithCode(4),
-        Search(nolog ? R"(^still running\n *\d+\.\d{3} 100005\.000 74 MAINTHREAD quit seconds expired\r\n$)"
-                     : R"(just before\r\nstill running\n[\s\S]*on time\r\n[\s\S]*)"
-                       R"(quit seconds expired\r\n[\s\S]*exit from file \./Working/LSVC/l_utils line #\d+ status 4\r\n$)"));
+        Search(
+            nolog
+                ? R"(^still running\n *\d+\.\d{3} 100005\.000 74 MAINTHREAD quit seconds expired\r\n$)"
+                : R"(just before\r\nstill running\n[\s\S]*on time\r\n[\s\S]*)"
+                  R"(quit seconds expired\r\n[\s\S]*exit from file \./Working/LSVC/l_utils line #\d+ status 4\r\n$)"));
   }
 }
 
@@ -357,9 +358,16 @@ TEST_F(LUtils, ItoaTable) {
     const char* text;
   };
   const Case cases[] = {
-      {0, 10, "0"},          {12345, 10, "12345"},    {-42, 10, "-42"},   {255, 16, "FF"},
-      {-255, 16, "-FF"},     {35, 36, "Z"},           {5, 2, "101"},      {2147483647, 10, "2147483647"},
-      {-2147483647 - 1, 16, "-80000000"}, {1295, 36, "ZZ"},
+      {0, 10, "0"},
+      {12345, 10, "12345"},
+      {-42, 10, "-42"},
+      {255, 16, "FF"},
+      {-255, 16, "-FF"},
+      {35, 36, "Z"},
+      {5, 2, "101"},
+      {2147483647, 10, "2147483647"},
+      {-2147483647 - 1, 16, "-80000000"},
+      {1295, 36, "ZZ"},
       // At most 15 digits: the lowest 15 of 2^31 - 1 in binary.
       {2147483647, 2, "111111111111111"},
   };
@@ -377,8 +385,11 @@ TEST_F(LUtils, AtohTable) {
     long value;
   };
   const Case cases[] = {
-      {"0", 0},     {"1f", 31},      {"1F", 31},        {"ff:00", 255},       {"", 0},
-      {"G", 16},    {"z", 35},       {"10Z", 256 + 35}, {" 12", 0},           {"7fffffff", 0x7fffffffL},
+      {"0", 0},     {"1f", 31},
+      {"1F", 31},   {"ff:00", 255},
+      {"", 0},      {"G", 16},
+      {"z", 35},    {"10Z", 256 + 35},
+      {" 12", 0},   {"7fffffff", 0x7fffffffL},
       {"12-3", 18}, {"DEADBEEF", 0xDEADBEEFL},
   };
   for (const Case& c : cases) EXPECT_EQ(atoh(c.text), c.value) << c.text;
@@ -396,8 +407,8 @@ TEST_F(LUtils, SetSysDateMovesOnlyTheApplicationClock) {
     bool applied;
   };
   const Step steps[] = {
-      {base, true},         {base + 3599, false}, {base - 3599, false}, {base + 3600, true},
-      {base + 1, false},    {base, true},  // 3600 below the last value set
+      {base, true},        {base + 3599, false}, {base - 3599, false},
+      {base + 3600, true}, {base + 1, false},    {base, true},  // 3600 below the last value set
   };
   for (const Step& s : steps) {
     const S64 was = svc_clock::wall_seconds();
@@ -413,10 +424,26 @@ TEST_F(LUtils, CurrentLanguageIsSlngBelow27) {
   };
   const Case cases[] = {
       {nullptr, 0},
-      {[](U32* v) { *v = 26; return true; }, 26},
-      {[](U32* v) { *v = 27; return true; }, 0},
-      {[](U32* v) { *v = 5; return false; }, 0},
-      {[](U32* v) { *v = 3; return true; }, 3},
+      {[](U32* v) {
+         *v = 26;
+         return true;
+       },
+       26},
+      {[](U32* v) {
+         *v = 27;
+         return true;
+       },
+       0},
+      {[](U32* v) {
+         *v = 5;
+         return false;
+       },
+       0},
+      {[](U32* v) {
+         *v = 3;
+         return true;
+       },
+       3},
   };
   for (const Case& c : cases) {
     L_UTILS_vSetLanguageReader(c.reader);
@@ -443,7 +470,8 @@ TEST_F(LUtils, SimpleThreadRunsNamedAndLogs) {
   static int seven = 7;
   testing::internal::CaptureStdout();
   const pthread_t tid = L_UTILS_threadCreateSimpleThread(
-      "plain", [](void* arg) -> void* {
+      "plain",
+      [](void* arg) -> void* {
         // The name is applied right after creation: wait for it.
         for (int i = 0; i < 1000; ++i) {
           pthread_getname_np(pthread_self(), name, sizeof name);
@@ -467,7 +495,8 @@ TEST_F(LUtils, ShowLinuxPriority) {
   show_linux_priority("probe");
   show_linux_priority("probe");
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_TRUE(std::regex_search(out, std::regex(R"(priority for "probe" is 0 policy 0\r\n[\s\S]*priority for "probe" is 0 policy 0)")))
+  EXPECT_TRUE(std::regex_search(
+      out, std::regex(R"(priority for "probe" is 0 policy 0\r\n[\s\S]*priority for "probe" is 0 policy 0)")))
       << out;
 }
 

@@ -19,7 +19,6 @@
 
 namespace {
 
-
 void write_file(const std::string& path, size_t bytes) {
   std::ofstream f(path, std::ios::binary);
   f << std::string(bytes, 'a');

@@ -67,10 +67,8 @@ TEST_F(MboxTest, MessagesComeOutByPriorityAndInArrivalOrderAmongEquals) {
     std::vector<PRIORITY> priorities;  // sent in this order, tag = index
     std::vector<int> received;         // tags in the order received
   } cases[] = {
-      {{3, 3, 1, 4, 3}, {2, 0, 1, 4, 3}},
-      {{1, 2, 3, 4, 5}, {0, 1, 2, 3, 4}},
-      {{5, 4, 3, 2, 1}, {4, 3, 2, 1, 0}},
-      {{2, 2, 2}, {0, 1, 2}},
+      {{3, 3, 1, 4, 3}, {2, 0, 1, 4, 3}},       {{1, 2, 3, 4, 5}, {0, 1, 2, 3, 4}},
+      {{5, 4, 3, 2, 1}, {4, 3, 2, 1, 0}},       {{2, 2, 2}, {0, 1, 2}},
       {{4, 1, 4, 1, 5, 1}, {1, 3, 5, 0, 2, 4}},
   };
   for (const auto& c : cases) {
@@ -364,8 +362,7 @@ TEST_F(MboxTest, DebugListsMailboxesAndQueuedMessages) {
   EXPECT_NE(std::string::npos, out.find("mbox information (83 total)")) << out;
   EXPECT_NE(std::string::npos, out.find("  16 M_NAV: sema #44 (SEMA_MBOX_NAV) mutex.lock 0")) << out;
   EXPECT_NE(std::string::npos, out.find("  83 M_NMEA2K_STACK: sema #0 () mutex.lock 0")) << out;
-  EXPECT_NE(std::string::npos,
-            out.find("    msg #1: sema 103 (SEMA_SHUTDOWN_KEYB) priority 1 task 74 (MAINTHREAD)"))
+  EXPECT_NE(std::string::npos, out.find("    msg #1: sema 103 (SEMA_SHUTDOWN_KEYB) priority 1 task 74 (MAINTHREAD)"))
       << out;
   EXPECT_NE(std::string::npos, out.find("    msg #2: sema 0 () priority 4 task 74 (MAINTHREAD)")) << out;
 }

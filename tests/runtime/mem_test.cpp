@@ -28,8 +28,8 @@ struct PartitionRow {
   U32 usable;
   U32 count;
 };
-constexpr PartitionRow kRows[] = {{60, 4050},     {340, 1500},   {1024, 120}, {4096, 600},
-                                  {8796, 250},    {16384, 15},   {131076, 10}, {819896, 8}};
+constexpr PartitionRow kRows[] = {{60, 4050},  {340, 1500}, {1024, 120},  {4096, 600},
+                                  {8796, 250}, {16384, 15}, {131076, 10}, {819896, 8}};
 
 // Opens the whole usable size of a block to AddressSanitizer, which lets a
 // caller reach only the bytes it requested; for the tests of what realloc
@@ -80,9 +80,8 @@ TEST_F(MemTest, RequestIsServedByTheSmallestPartitionThatFits) {
   const struct {
     U32 size;
     MAP map;
-  } cases[] = {{0, 1},      {1, 1},      {60, 1},      {61, 2},      {340, 2},     {341, 3},
-               {1024, 3},   {1025, 4},   {4096, 4},    {4097, 5},    {8796, 5},    {8797, 6},
-               {16384, 6},  {16385, 7},  {131076, 7},  {131077, 8},  {819896, 8}};
+  } cases[] = {{0, 1},    {1, 1},    {60, 1},   {61, 2},    {340, 2},   {341, 3},    {1024, 3},   {1025, 4},  {4096, 4},
+               {4097, 5}, {8796, 5}, {8797, 6}, {16384, 6}, {16385, 7}, {131076, 7}, {131077, 8}, {819896, 8}};
   for (const auto& c : cases) {
     void* p = H_MEMORY_pvMalloc(c.size);
     ASSERT_NE(nullptr, p);
@@ -269,9 +268,9 @@ TEST_F(MemTest, AllocateTakesTheLowestFreeBlockAndFreeChecksTheAddress) {
   U8* b = static_cast<U8*>(L_MEM_Allocate(map));
   ASSERT_EQ(a + size, b);
   EXPECT_EQ(-lsMAP_CROSSED, L_MEM_Free(map, a + 1));
-  EXPECT_EQ(-lsMAP_CROSSED, L_MEM_Free(map, a - size));  // before the first block
+  EXPECT_EQ(-lsMAP_CROSSED, L_MEM_Free(map, a - size));                              // before the first block
   EXPECT_EQ(-lsMAP_CROSSED, L_MEM_Free(map, a + static_cast<size_t>(size) * 4050));  // past the last
-  EXPECT_EQ(-lsMAP_CROSSED, L_MEM_Free(2, a));  // another partition's block
+  EXPECT_EQ(-lsMAP_CROSSED, L_MEM_Free(2, a));                                       // another partition's block
   EXPECT_EQ(0, L_MEM_Free(map, a));
   EXPECT_EQ(a, L_MEM_Allocate(map));
   EXPECT_EQ(0, L_MEM_Free(map, a));
@@ -388,11 +387,21 @@ class MemFatalTest : public ::testing::TestWithParam<int> {
 void fatal_request(int which) {
   test_support::init_service_tables(nullptr, test_support::Clock::AsIs);
   switch (which) {
-    case 0: H_MEMORY_pvMalloc(819897); break;
-    case 1: H_MEMORY_pvMallocNoWait(1000000); break;
-    case 2: H_MEMORY_pvCalloc(65536, 65536); break;  // the product overflows 32 bits
-    case 3: H_MEMORY_pvRealloc(H_MEMORY_pvMalloc(10), 819897); break;
-    case 4: H_MEMORY_pvMalloc(0xFFFFFFFFu); break;
+    case 0:
+      H_MEMORY_pvMalloc(819897);
+      break;
+    case 1:
+      H_MEMORY_pvMallocNoWait(1000000);
+      break;
+    case 2:
+      H_MEMORY_pvCalloc(65536, 65536);
+      break;  // the product overflows 32 bits
+    case 3:
+      H_MEMORY_pvRealloc(H_MEMORY_pvMalloc(10), 819897);
+      break;
+    case 4:
+      H_MEMORY_pvMalloc(0xFFFFFFFFu);
+      break;
   }
 }
 
@@ -426,7 +435,7 @@ constexpr bool kAddressSanitizer = false;
 struct BadAccess {
   const char* what;
   U32 request;
-  long offset;     // from the address handed out
+  long offset;  // from the address handed out
   bool after_free;
   bool realloc_to_request;  // allocated at 1 byte, then grown in place to `request`
 };

@@ -114,8 +114,7 @@ TEST_F(ModelTest, NameLookUpIsExactAndTheEarlierRowWins) {
   for (int i = 0; i < MODEL_TABLE_ROWS && !found_shared; ++i) {
     for (int j = i + 1; j < MODEL_TABLE_ROWS; ++j) {
       if (std::strcmp(s_modelFeatures[i].sModelText, s_modelFeatures[j].sModelText) == 0) {
-        EXPECT_EQ(static_cast<S32>(s_modelFeatures[i].eModel),
-                  MODEL_s32FindModel(s_modelFeatures[j].sModelText));
+        EXPECT_EQ(static_cast<S32>(s_modelFeatures[i].eModel), MODEL_s32FindModel(s_modelFeatures[j].sModelText));
         found_shared = true;
         break;
       }
@@ -169,10 +168,27 @@ TEST_F(ModelTest, VersionRecordTexts) {
 TEST_F(ModelTest, VersionRecordIsWideInAUnicodeLanguage) {
   VERSION_vSetUnicodeLanguageQuery([]() -> BOOLEAN { return TRUE; });
   const VERSION_INFO* v = VERSION_pversion_infoGetCurrentVersion();
-  EXPECT_EQ(std::string("\0" "8\0" "0\0" "0\0" "M\0" "h\0" "z\0\0", 14),
+  EXPECT_EQ(std::string("\0"
+                        "8\0"
+                        "0\0"
+                        "0\0"
+                        "M\0"
+                        "h\0"
+                        "z\0\0",
+                        14),
             std::string(v->speed, 14));
-  EXPECT_EQ(std::string("\0" "-\0" "-\0" "-\0\0", 8), std::string(v->rev, 8));
-  EXPECT_EQ(std::string("\0" "2\0" ".\0" "3", 6), std::string(v->version, 6));
+  EXPECT_EQ(std::string("\0"
+                        "-\0"
+                        "-\0"
+                        "-\0\0",
+                        8),
+            std::string(v->rev, 8));
+  EXPECT_EQ(std::string("\0"
+                        "2\0"
+                        ".\0"
+                        "3",
+                        6),
+            std::string(v->version, 6));
 }
 
 }  // namespace

@@ -224,7 +224,8 @@ TEST_F(MutexTest, TimedGuardThatGivesUpLeavesTheOwnersHold) {
   EXPECT_EQ(waiter.run([] {
     MutexGuard lock(RES_MESSAGEBOX_CONF, 100);
     return lock.held() && L_MUTEX_GetOwnerTaskID(RES_MESSAGEBOX_CONF) != 0 ? 1 : 0;
-  }), 1);
+  }),
+            1);
   EXPECT_EQ(L_MUTEX_GetOwnerTaskID(RES_MESSAGEBOX_CONF), 0);
 }
 

@@ -91,10 +91,7 @@ TEST_F(NvramTaskTest, FirstStartOnAnEmptyDirectory) {
 }
 
 TEST_F(NvramTaskTest, StoredItemsReachTheDatabaseBeforeTnvr) {
-  prepare_store({{FOURCC("NVER"), NVR_VERSION_MARKER},
-                 {FOURCC("SCFO"), 44},
-                 {FOURCC("SUDS"), 3},
-                 {FOURCC("FFST"), 1}});
+  prepare_store({{FOURCC("NVER"), NVR_VERSION_MARKER}, {FOURCC("SCFO"), 44}, {FOURCC("SUDS"), 3}, {FOURCC("FFST"), 1}});
   // An owner's default (weaker) is replaced; a stronger value stays.
   H_DATABASE_bUpdateValueU32(FOURCC("SUDS"), 1, P_DEFAULT_SETTING);
   T_NVRAM_vStart();
@@ -105,10 +102,7 @@ TEST_F(NvramTaskTest, StoredItemsReachTheDatabaseBeforeTnvr) {
 }
 
 TEST_F(NvramTaskTest, AnotherVersionKeepsOnlyTheHeaderAndTheUnitIdentity) {
-  prepare_store({{FOURCC("NVER"), 0x12345678u},
-                 {FOURCC("SMDL"), 600},
-                 {FOURCC("SCFO"), 7},
-                 {FOURCC("SUDS"), 3}});
+  prepare_store({{FOURCC("NVER"), 0x12345678u}, {FOURCC("SMDL"), 600}, {FOURCC("SCFO"), 7}, {FOURCC("SUDS"), 3}});
   H_DATABASE_bUpdateValueU32(FOURCC("SENB"), 5, P_NORMAL);  // a header item with a valid value
   T_NVRAM_vStart();
   EXPECT_EQ(600u, db(FOURCC("SMDL")));
@@ -162,8 +156,7 @@ TEST_F(NvramTaskTest, OtherSettingsWaitForTheSixHundredSecondSave) {
     which = L_SEMA_WaitMultiple(kList);
     fired = true;
   });
-  EXPECT_FALSE(test_clock::advance_until(fired, 10000, NVR_SAVE_PERIOD_MS - 10000))
-      << "the save came early";
+  EXPECT_FALSE(test_clock::advance_until(fired, 10000, NVR_SAVE_PERIOD_MS - 10000)) << "the save came early";
   EXPECT_TRUE(test_clock::advance_until(fired, 1000, 15000));
   waiter.join();
   ASSERT_EQ(SEMA_NVRAM_UPDATE, which.load());
@@ -299,9 +292,8 @@ struct Setting {
 // slots (every tenth of them 0), the unit identity, the language, the
 // version and the special slots.
 std::vector<Setting> unit_store(U32 version) {
-  std::vector<Setting> v = {{FOURCC("NVER"), version}, {FOURCC("CREV"), 3},
-                            {FOURCC("FFST"), 1},       {FOURCC("SCFO"), 44},
-                            {FOURCC("SMDL"), 600},     {FOURCC("SLNG"), 5}};
+  std::vector<Setting> v = {{FOURCC("NVER"), version}, {FOURCC("CREV"), 3},   {FOURCC("FFST"), 1},
+                            {FOURCC("SCFO"), 44},      {FOURCC("SMDL"), 600}, {FOURCC("SLNG"), 5}};
   for (U32 i = 0; i < 80; ++i) {
     const FOURCHARID id = H_NVRAM_IdOfSlot(i * 577 + 13);
     if (!H_NVRAM_bIsHeaderId(id) && id != FOURCC("SLNG")) v.push_back({id, i % 10 == 0 ? 0 : 1000 + i});
@@ -338,9 +330,8 @@ TEST_F(NvramTaskTest, DamagedStoresKeepEveryIntactValue) {
   auto none = [](FOURCHARID) { return false; };
   auto every = [](FOURCHARID) { return true; };
   auto but = [](std::vector<FOURCHARID> gone) {
-    return std::function<bool(FOURCHARID)>([gone](FOURCHARID id) {
-      return std::find(gone.begin(), gone.end(), id) == gone.end();
-    });
+    return std::function<bool(FOURCHARID)>(
+        [gone](FOURCHARID id) { return std::find(gone.begin(), gone.end(), id) == gone.end(); });
   };
   struct Case {
     const char* file;  // damaged file, or nullptr for the rows below
@@ -415,8 +406,7 @@ TEST_F(NvramTaskTest, DamagedStoresKeepEveryIntactValue) {
       log_text = log.text();
     }
     // The one line.
-    const int damage_lines = count_in(log_text, "NVRAM: nvr_") +
-                             count_in(log_text, "NVRAM: settings store");
+    const int damage_lines = count_in(log_text, "NVRAM: nvr_") + count_in(log_text, "NVRAM: settings store");
     const bool older = c.line.find("store wiped") != std::string::npos;
     EXPECT_EQ(older ? 0 : 1, damage_lines) << log_text;
     EXPECT_NE(std::string::npos, log_text.find(c.line)) << log_text;
@@ -489,7 +479,6 @@ TEST_F(NvramTaskTest, IntactStoreLogsNoDamage) {
   for (const Setting& s : store) EXPECT_EQ(s.value, db(s.id)) << FOURCHARID_Name(s.id).text;
 }
 
-
 using NvramTaskDeathTest = NvramTaskTest;
 
 TEST_F(NvramTaskDeathTest, SomebodyElseOwningTheStatusIsFatal) {
@@ -497,9 +486,8 @@ TEST_F(NvramTaskDeathTest, SomebodyElseOwningTheStatusIsFatal) {
   db_test::DeathDir death;
   H_DATABASE_bUpdateValueU32(FOURCC("CNVR"), 1, P_HIGHEST);
   EXPECT_EXIT(T_NVRAM_vStart(), ::testing::ExitedWithCode(10), "");
-  EXPECT_NE(std::string::npos,
-            death.fatal_log().find("error: Somebody else registered the NVR status in "
-                                   "./Working/SOURCE/t_nvram at 295"));
+  EXPECT_NE(std::string::npos, death.fatal_log().find("error: Somebody else registered the NVR status in "
+                                                      "./Working/SOURCE/t_nvram at 295"));
 }
 
 }  // namespace

@@ -68,10 +68,10 @@ TEST(NvramSlots, BaseThirtySixOfTheThreeCharactersAfterS) {
     S32 slot;
   };
   const Case cases[] = {
-      {FOURCC("SLNG"), 28060}, {FOURCC("S001"), 1},      {FOURCC("S000"), 0},
-      {FOURCC("SZZZ"), 46655}, {FOURCC("NVER"), 46656},  {FOURCC("CREV"), 46657},
-      {FOURCC("FFST"), 46658}, {FOURCC("FXYZ"), -1},     {FOURCC("CCST"), -1},
-      {FOURCC("SDt0"), -1},    {FOURCC("S_AB"), -1},     {MAKE_FOURCHARID('S' | 0x80, 'L', 'N', 'G'), -1},
+      {FOURCC("SLNG"), 28060}, {FOURCC("S001"), 1},     {FOURCC("S000"), 0},
+      {FOURCC("SZZZ"), 46655}, {FOURCC("NVER"), 46656}, {FOURCC("CREV"), 46657},
+      {FOURCC("FFST"), 46658}, {FOURCC("FXYZ"), -1},    {FOURCC("CCST"), -1},
+      {FOURCC("SDt0"), -1},    {FOURCC("S_AB"), -1},    {MAKE_FOURCHARID('S' | 0x80, 'L', 'N', 'G'), -1},
   };
   for (const Case& c : cases) EXPECT_EQ(c.slot, H_NVRAM_s32Slot(c.id)) << std::hex << c.id;
   for (U32 slot : {0u, 1u, 28060u, 46655u, 46656u, 46657u, 46658u}) {
@@ -217,8 +217,7 @@ TEST_F(NvramTest, DamagedFilesKeepWhatCanBeRead) {
   restart();
   EXPECT_TRUE(read(FOURCC("S001"), &v));
   EXPECT_FALSE(read(FOURCC("SLNG"), &v));
-  EXPECT_NE(std::string::npos,
-            ::testing::internal::GetCapturedStdout().find("nvr_statbit.dat damaged"));
+  EXPECT_NE(std::string::npos, ::testing::internal::GetCapturedStdout().find("nvr_statbit.dat damaged"));
 }
 
 TEST_F(NvramTest, SaveWithNothingChangedWritesNothingButSyncs) {
@@ -329,12 +328,10 @@ TEST_F(NvramTest, KillDuringSaveLosesNothingSavedBefore) {
     // the load on the machine: after the second save the kill lands at any
     // point of the next two saves.
     U32 first_report = 0;
-    ASSERT_EQ(static_cast<ssize_t>(sizeof first_report),
-              ::read(report[0], &first_report, sizeof first_report));
+    ASSERT_EQ(static_cast<ssize_t>(sizeof first_report), ::read(report[0], &first_report, sizeof first_report));
     const auto t1 = std::chrono::steady_clock::now();
     U32 second_report = 0;
-    ASSERT_EQ(static_cast<ssize_t>(sizeof second_report),
-              ::read(report[0], &second_report, sizeof second_report));
+    ASSERT_EQ(static_cast<ssize_t>(sizeof second_report), ::read(report[0], &second_report, sizeof second_report));
     const long save_us = std::max<long>(
         200, std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t1).count());
     std::this_thread::sleep_for(std::chrono::microseconds(rng() % (2 * save_us)));
@@ -416,20 +413,35 @@ TEST(NvramLoad, CutFilesKeepEverySlotTheyStillHoldWhole) {
   const Case cases[] = {
       {NVR_STATBIT_BYTES, NVR_ENTRIES_BYTES, {1, slng, NVR_SLOT_NVER, NVR_SLOT_FFST}, {}, nullptr},
       // The last slot's value cut by one byte.
-      {NVR_STATBIT_BYTES, NVR_ENTRIES_BYTES - 1, {1, slng, NVR_SLOT_NVER}, {FOURCC("FFST")},
+      {NVR_STATBIT_BYTES,
+       NVR_ENTRIES_BYTES - 1,
+       {1, slng, NVR_SLOT_NVER},
+       {FOURCC("FFST")},
        "NVRAM: nvr_entries.dat damaged (186635 bytes of 186636): 1 stored values lost: FFST"},
       // Twelve bytes: the three special slots, nothing else.
-      {NVR_STATBIT_BYTES, NVR_ENTRIES_BYTES - 12, {1, slng}, {FOURCC("NVER"), FOURCC("FFST")},
+      {NVR_STATBIT_BYTES,
+       NVR_ENTRIES_BYTES - 12,
+       {1, slng},
+       {FOURCC("NVER"), FOURCC("FFST")},
        "NVRAM: nvr_entries.dat damaged (186624 bytes of 186636): 2 stored values lost: NVER FFST"},
       // The bitmap's last byte holds no slot.
-      {NVR_STATBIT_BYTES - 1, NVR_ENTRIES_BYTES, {1, slng, NVR_SLOT_NVER, NVR_SLOT_FFST}, {},
+      {NVR_STATBIT_BYTES - 1,
+       NVR_ENTRIES_BYTES,
+       {1, slng, NVR_SLOT_NVER, NVR_SLOT_FFST},
+       {},
        "NVRAM: nvr_statbit.dat damaged (5835 bytes of 5836): 0 stored values lost"},
-      {NVR_STATBIT_BYTES - 12, NVR_ENTRIES_BYTES, {1, slng}, {FOURCC("NVER"), FOURCC("FFST")},
+      {NVR_STATBIT_BYTES - 12,
+       NVR_ENTRIES_BYTES,
+       {1, slng},
+       {FOURCC("NVER"), FOURCC("FFST")},
        "NVRAM: nvr_statbit.dat damaged (5824 bytes of 5836): 2 stored values lost: NVER FFST"},
       // Cut inside SLNG's byte of the bitmap (bits 24 to 31 of its word).
       {4 * 876 + 3, NVR_ENTRIES_BYTES, {1}, {FOURCC("SLNG"), FOURCC("NVER"), FOURCC("FFST")}, nullptr},
       {4 * 876 + 4, NVR_ENTRIES_BYTES, {1, slng}, {FOURCC("NVER"), FOURCC("FFST")}, nullptr},
-      {0, NVR_ENTRIES_BYTES, {}, {FOURCC("S001"), FOURCC("SLNG"), FOURCC("NVER"), FOURCC("FFST")},
+      {0,
+       NVR_ENTRIES_BYTES,
+       {},
+       {FOURCC("S001"), FOURCC("SLNG"), FOURCC("NVER"), FOURCC("FFST")},
        "NVRAM: nvr_statbit.dat damaged (0 bytes of 5836): 4 stored values lost: S001 SLNG NVER FFST"},
   };
   for (const Case& c : cases) {
@@ -545,8 +557,8 @@ TEST(NvramLoad, ValuesOutsideTheirItemAreDropped) {
     bool kept;
   };
   const Case cases[] = {
-      {FOURCC("SLNG"), 0, true},   {FOURCC("SLNG"), 26, true},  {FOURCC("SLNG"), 27, false},
-      {FOURCC("SMDL"), 0, false},  {FOURCC("SMDL"), 1, true},   {FOURCC("SMDL"), 672, true},
+      {FOURCC("SLNG"), 0, true},    {FOURCC("SLNG"), 26, true},          {FOURCC("SLNG"), 27, false},
+      {FOURCC("SMDL"), 0, false},   {FOURCC("SMDL"), 1, true},           {FOURCC("SMDL"), 672, true},
       {FOURCC("SMDL"), 673, false}, {FOURCC("SCFO"), 3942505007u, true},  // no known bounds
   };
   for (const Case& c : cases) {
@@ -562,7 +574,8 @@ TEST(NvramLoad, ValuesOutsideTheirItemAreDropped) {
       EXPECT_EQ(0u, s.entries[slot]);
       EXPECT_EQ(TRUE, s.report.bRewriteEntries);
       EXPECT_EQ(std::string("NVRAM: settings store: 0 stored values lost; 1 values outside their item's "
-                            "range dropped: ") + FOURCHARID_Name(c.id).text,
+                            "range dropped: ") +
+                    FOURCHARID_Name(c.id).text,
                 describe(s.report));
     }
   }

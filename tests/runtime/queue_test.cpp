@@ -276,8 +276,7 @@ TEST_F(QueueTest, DebugListsEveryQueue) {
   L_QUEUE_Debug();
   const std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_NE(std::string::npos, out.find("queue information (13 total)")) << out;
-  EXPECT_NE(std::string::npos,
-            out.find("  11 Q_SOUND: width 2 depth 4 count 1 QNE 15 QNF 16 QF 17 QE 18 mutex.lock 0"))
+  EXPECT_NE(std::string::npos, out.find("  11 Q_SOUND: width 2 depth 4 count 1 QNE 15 QNF 16 QF 17 QE 18 mutex.lock 0"))
       << out;
   EXPECT_NE(std::string::npos,
             out.find("  02 Q_RECEIVE_UART0: width 2 depth 1050 count 0 QNE 0 QNF 0 QF 0 QE 0 mutex.lock 0"))

@@ -24,9 +24,7 @@ struct Waiter {
   std::atomic<int> result{kRunning};
   std::thread thread;
   Waiter(SEMA s, TICKS ticks = 0, bool timed = false) {
-    thread = std::thread([this, s, ticks, timed] {
-      result = timed ? L_SEMA_WaitTicks(s, ticks) : L_SEMA_Wait(s);
-    });
+    thread = std::thread([this, s, ticks, timed] { result = timed ? L_SEMA_WaitTicks(s, ticks) : L_SEMA_Wait(s); });
   }
   ~Waiter() {
     if (thread.joinable()) thread.join();

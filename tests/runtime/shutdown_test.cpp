@@ -89,15 +89,13 @@ TEST_F(ShutdownTest, WalksTheTasksOneByOneWithTheNvramTaskLast) {
     bool answers;
   };
   const Published tasks[] = {
-      {FOURCC("TNVR"), M_NVRAM, true},  {FOURCC("TNAV"), M_NAV, true},
-      {FOURCC("TMNU"), M_MENU, false},  {FOURCC("TALR"), M_ALARM, true},
-      {FOURCC("TMMC"), M_MMC, true},    {FOURCC("TKBD"), M_KEYB, true},
+      {FOURCC("TNVR"), M_NVRAM, true}, {FOURCC("TNAV"), M_NAV, true}, {FOURCC("TMNU"), M_MENU, false},
+      {FOURCC("TALR"), M_ALARM, true}, {FOURCC("TMMC"), M_MMC, true}, {FOURCC("TKBD"), M_KEYB, true},
       {FOURCC("TTON"), M_TONE, true},
   };
   const FOURCHARID noKill[] = {FOURCC("TTON"), 0};
   for (const Published& t : tasks) {
-    H_DATABASE_bUpdateEverythingU32(t.item, static_cast<U32>(t.mbox), P_NORMAL, D_MAILBOX,
-                                    nullptr, DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverythingU32(t.item, static_cast<U32>(t.mbox), P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
   }
   // The order the walk meets the items in.
   std::vector<MBOX> expected;

@@ -16,7 +16,9 @@ using test_support::settle;
 namespace {
 
 bool signalled(SEMA s) { return L_SEMA_GetWaitingTaskID(s) == -lsSEMA_DONE; }
-bool becomes_signalled(SEMA s) { return eventually([s] { return signalled(s); }); }
+bool becomes_signalled(SEMA s) {
+  return eventually([s] { return signalled(s); });
+}
 // Takes the signal (the test thread's wait); fails when there is none.
 void consume(SEMA s) { ASSERT_EQ(L_SEMA_WaitTicks(s, 0), 0) << str_semaphores[s]; }
 // Shows that `s` is not signalled even after the timer thread had time to run.
@@ -225,9 +227,9 @@ TEST_F(TimerTest, DebugDumpShowsStateOwnerAndCounts) {
   ASSERT_EQ(t, L_TIMER_Start(t, 10, 0, SEMA_TIMER_NVRAM));
   L_TIMER_Debug();
   EXPECT_TRUE(log.contains("timer information (75 total 0 fired 0 queued)"));
-  EXPECT_TRUE(log.contains(
-      "  01: running not queued owner task #74 (MAINTHREAD) semaphore #73 (SEMA_TIMER_NVRAM) "
-      "fired 0 queued 0"));
+  EXPECT_TRUE(
+      log.contains("  01: running not queued owner task #74 (MAINTHREAD) semaphore #73 (SEMA_TIMER_NVRAM) "
+                   "fired 0 queued 0"));
   EXPECT_TRUE(log.contains("  75: idle not queued owner task #0 () semaphore #0 () fired 0 queued 0"));
 }
 

@@ -68,8 +68,9 @@ TEST_F(UError, ReportAppendsTwoLinesAndResetEndsWithStatusTen) {
           U_RESET_vReset(TRUE, TRUE);
         },
         ::testing::ExitedWithCode(10),
-        Search(R"(74 MAINTHREAD error: Out of memory in \./Working/SOURCE/h_memory at 123\r\n)"
-               R"( *\d+\.\d{3} +\d+\.\d{3} 74 MAINTHREAD exit from file \./Working/SOURCE/Platform/AM335X/dd_power line #88 status 10\r\n$)"));
+        Search(
+            R"(74 MAINTHREAD error: Out of memory in \./Working/SOURCE/h_memory at 123\r\n)"
+            R"( *\d+\.\d{3} +\d+\.\d{3} 74 MAINTHREAD exit from file \./Working/SOURCE/Platform/AM335X/dd_power line #88 status 10\r\n$)"));
   }
   // Only appended: two reports, two line pairs.
   const std::string log = read_all(dir_path_ + "/FATAL.LOG");

@@ -16,7 +16,8 @@ U16 crc_xmodem(const std::vector<U8>& data) {
   U16 crc = 0;
   for (U8 b : data) {
     crc ^= static_cast<U16>(b << 8);
-    for (int i = 0; i < 8; ++i) crc = (crc & 0x8000) ? static_cast<U16>((crc << 1) ^ 0x1021) : static_cast<U16>(crc << 1);
+    for (int i = 0; i < 8; ++i)
+      crc = (crc & 0x8000) ? static_cast<U16>((crc << 1) ^ 0x1021) : static_cast<U16>(crc << 1);
   }
   return crc;
 }
@@ -185,9 +186,7 @@ TEST(XmodemRx, ACallbackGetsEachBlockThroughOneBuffer) {
   struct Got {
     std::vector<std::vector<U8>> blocks;
   } got;
-  auto fn = [](U32 count, U8* data, void* param) {
-    static_cast<Got*>(param)->blocks.emplace_back(data, data + count);
-  };
+  auto fn = [](U32 count, U8* data, void* param) { static_cast<Got*>(param)->blocks.emplace_back(data, data + count); };
   std::vector<U8> buffer(1024);
   Session s;
   s.start(buffer.data(), 1024, fn, &got);

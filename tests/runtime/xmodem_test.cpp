@@ -25,7 +25,8 @@ U16 crc_xmodem(const std::vector<U8>& data) {
   U16 crc = 0;
   for (U8 b : data) {
     crc ^= static_cast<U16>(b << 8);
-    for (int i = 0; i < 8; ++i) crc = (crc & 0x8000) ? static_cast<U16>((crc << 1) ^ 0x1021) : static_cast<U16>(crc << 1);
+    for (int i = 0; i < 8; ++i)
+      crc = (crc & 0x8000) ? static_cast<U16>((crc << 1) ^ 0x1021) : static_cast<U16>(crc << 1);
   }
   return crc;
 }

@@ -40,7 +40,7 @@ TEST_F(BestDepth, NeitherBeamProven) {
     float chosen;
   };
   const Case cases[] = {
-      {WATER_FRESH, 200.0f, 210.0f, 210.0f},      // 200 kHz beyond 175 m
+      {WATER_FRESH, 200.0f, 210.0f, 210.0f},  // 200 kHz beyond 175 m
       {WATER_FRESH, 20.0f, 21.0f, 20.0f},
       {WATER_SALT_DEEP, 100.0f, 105.0f, 100.0f},  // within 10 %
       {WATER_SALT_DEEP, 100.0f, 160.0f, 160.0f},
@@ -92,7 +92,7 @@ TEST_F(BestDepth, DownImagingModels) {
     float chosen;
   };
   const Case cases[] = {
-      {WATER_FRESH, 0.0f, 3.0f, 2.5f, 2.5f},       {WATER_FRESH, 0.0f, 40.0f, 35.0f, 40.0f},
+      {WATER_FRESH, 0.0f, 3.0f, 2.5f, 2.5f},          {WATER_FRESH, 0.0f, 40.0f, 35.0f, 40.0f},
       {WATER_SALT_DEEP, 0.0f, 100.0f, 95.0f, 100.0f}, {WATER_SALT_DEEP, 400.0f, 100.0f, 80.0f, 80.0f},
       {WATER_SALT_DEEP, 0.0f, 100.0f, 80.0f, 100.0f}, {WATER_FRESH, 0.0f, 0.0f, 12.0f, 12.0f},
   };

@@ -59,10 +59,11 @@ TEST_F(BottomFinder, SelectDepthRange) {
     U16 range;
   };
   const Case cases[] = {
-      {8, U_FEET, false, 10},     {2000, U_FEET, false, 1875}, {8, U_FEET, true, 9},
-      {1, U_FEET, true, 2},       {0, U_FEET, true, 6},        {17, U_METRES, false, 24},
-      {600, U_METRES, false, 625}, {4, U_FATHOMS, false, 5},   {300, U_FATHOMS, false, 315},
-      {8, static_cast<UNIT_TYPE>(0), false, 11},
+      {8, U_FEET, false, 10},       {2000, U_FEET, false, 1875},
+      {8, U_FEET, true, 9},         {1, U_FEET, true, 2},
+      {0, U_FEET, true, 6},         {17, U_METRES, false, 24},
+      {600, U_METRES, false, 625},  {4, U_FATHOMS, false, 5},
+      {300, U_FATHOMS, false, 315}, {8, static_cast<UNIT_TYPE>(0), false, 11},
   };
   for (const Case& c : cases) {
     S_DEPTH_vSetIceMode(c.ice ? TRUE : FALSE);
@@ -120,16 +121,14 @@ TEST_F(BottomFinder, ElongationByZoneFrequencyAndTransducer) {
     bool kept;
   };
   const Case cases[] = {
-      {200000, 1, 5.0f, 150, false},  // zone A at 200 kHz needs 200 µs
-      {455000, 1, 5.0f, 150, true},   // 455 kHz without down imaging: 100 µs
-      {455000, 28, 5.0f, 150, false},  // with down imaging: 200 µs
-      {200000, 27, 5.0f, 100, true},  // the ice transducer: 100 µs
-      {200000, 1, 15.0f, 399, false},  // zone B: 400 µs
-      {200000, 1, 15.0f, 400, true},
-      {83000, 1, 30.0f, 799, false},  // zone C at low frequency: 800 µs
-      {83000, 1, 30.0f, 800, true},
-      {250000, 1, 30.0f, 26, true},   // exactly 250 kHz: no minimum
-      {800000, 28, 30.0f, 26, true},  // 500 kHz and up: no minimum
+      {200000, 1, 5.0f, 150, false},                                  // zone A at 200 kHz needs 200 µs
+      {455000, 1, 5.0f, 150, true},                                   // 455 kHz without down imaging: 100 µs
+      {455000, 28, 5.0f, 150, false},                                 // with down imaging: 200 µs
+      {200000, 27, 5.0f, 100, true},                                  // the ice transducer: 100 µs
+      {200000, 1, 15.0f, 399, false},                                 // zone B: 400 µs
+      {200000, 1, 15.0f, 400, true},  {83000, 1, 30.0f, 799, false},  // zone C at low frequency: 800 µs
+      {83000, 1, 30.0f, 800, true},   {250000, 1, 30.0f, 26, true},   // exactly 250 kHz: no minimum
+      {800000, 28, 30.0f, 26, true},                                  // 500 kHz and up: no minimum
   };
   for (const Case& c : cases) {
     TestPing p(BEAM_200KHZ, 3000, c.hz, c.transducer);
@@ -271,9 +270,9 @@ TEST_F(BottomFinder, NearTheSurfaceOnlyAStrongEchoCounts) {
     bool kept;
   };
   const Case cases[] = {
-      {2000, 3.0f, 231, true}, {2000, 3.0f, 230, false},  // a long ping needs more than 230
-      {1000, 3.0f, 211, true}, {1000, 3.0f, 210, false},  // a short one more than 210
-      {1000, 4.0f, 230, false}, {1000, 4.0f, 231, true},  // at the 4-foot sample itself: more than 230
+      {2000, 3.0f, 231, true},  {2000, 3.0f, 230, false},  // a long ping needs more than 230
+      {1000, 3.0f, 211, true},  {1000, 3.0f, 210, false},  // a short one more than 210
+      {1000, 4.0f, 230, false}, {1000, 4.0f, 231, true},   // at the 4-foot sample itself: more than 230
       {1000, 5.0f, 150, true},                             // below 4 feet a weaker echo counts
   };
   for (const Case& c : cases) {

@@ -140,7 +140,7 @@ TEST_F(CoprocLink, ReadSizeFollowsTheRequestsAndItsNoiseTermNeverShrinks) {
 
 TEST_F(CoprocLink, EveryReadStaysInsideTheTransferBuffer) {
   H_COPROC_vInitialize();
-  send({{100, 200}});  // a large noise count is remembered for the run ...
+  send({{100, 200}});   // a large noise count is remembered for the run ...
   send({{89000, 50}});  // ... so 89000 samples would ask for 89238 bytes
   EXPECT_EQ(H_COPROC_u32ReadSize(), COPROC_DATA_BLOCK_SIZE);
   send({{0xFFFFFFF0u, 50}});  // and a count near the top of U32 does not wrap

@@ -74,8 +74,7 @@ class DepthSounder : public ::testing::Test {
     sim.set_speed_of_sound(SPEED_OF_SOUND_FRESH);
     sim.set_fish({});
     H_DATABASE_bUpdateEverythingU32(FOURCC("SSTS"), 1, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
-    H_DATABASE_bUpdateEverythingU32(FOURCC("CCST"), STATE_NORMAL_RUN, P_NORMAL, D_UNKNOWN, nullptr,
-                                    DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverythingU32(FOURCC("CCST"), STATE_NORMAL_RUN, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
   }
   void TearDown() override {
     L_TASK_Terminate(PINGTASK);
@@ -158,13 +157,15 @@ TEST_F(DepthSounder, SettlesWithin2CentimetresOfABottomAt8AndAHalfMetres) {
   U32 lastBlocks = 0;
   // Count the 200 kHz pings (every other block) up to the 2D tracker's lock,
   // read while the tasks are at rest.
-  run_ms(20000, [] {}, [&] {
-    if (sim.blocks() != lastBlocks) {
-      lastBlocks = sim.blocks();
-      pings = (lastBlocks + 1) / 2;
-      if (pingsToLock == 0 && S_DEPTH_pBottomTracker(BEAM_200KHZ)->u32LockCount >= 16) pingsToLock = pings;
-    }
-  });
+  run_ms(
+      20000, [] {},
+      [&] {
+        if (sim.blocks() != lastBlocks) {
+          lastBlocks = sim.blocks();
+          pings = (lastBlocks + 1) / 2;
+          if (pingsToLock == 0 && S_DEPTH_pBottomTracker(BEAM_200KHZ)->u32LockCount >= 16) pingsToLock = pings;
+        }
+      });
   float value = 0.0f;
   ASSERT_TRUE(idep(&value));
   EXPECT_NEAR(value, 8.5f, 0.02f);
@@ -260,8 +261,8 @@ TEST_F(DepthSounder, FishAndBottomLandInTheAccumulatorAtTheirDepths) {
     column.u32TSUDataLength = 2048;
     FISH_TARGET_LIST fish{};
     BOOLEAN noise = FALSE;
-    ASSERT_EQ(T_N_PROCESS_eGetDataForDisplay(beam, &column, nullptr, 0, 0, zoom.data(), 0, 1200, &fish, 0, 1200,
-                                             FALSE, &noise),
+    ASSERT_EQ(T_N_PROCESS_eGetDataForDisplay(beam, &column, nullptr, 0, 0, zoom.data(), 0, 1200, &fish, 0, 1200, FALSE,
+                                             &noise),
               ACCUMULATOR_HAD_NEW_DATA);
     const U32 bottom = sample_of_depth(kBottom);
     EXPECT_NEAR(column.u32SmoothedDepthInSamples, bottom, 2) << int(beam);

@@ -115,8 +115,7 @@ class FakeSonarDb {
     if (valid != nullptr) *valid = it->second.valid ? TRUE : FALSE;
     return TRUE;
   }
-  static BOOLEAN write(FOURCHARID id, U32 value, U32 priority, const U32* type, const char* text,
-                       U32 timeout = 0) {
+  static BOOLEAN write(FOURCHARID id, U32 value, U32 priority, const U32* type, const char* text, U32 timeout = 0) {
     FakeSonarDb& db = instance();
     std::lock_guard<std::mutex> l(db.m);
     db.writes.push_back({id, value, priority});
@@ -169,8 +168,8 @@ class FakeSonarDb {
     db.removals.push_back(id);
   }
 
-  static constexpr SONAR_DB_OPS kOps = {fetch, update, update_everything, read_or_set_default, subscribe, send_all,
-                                        remove};
+  static constexpr SONAR_DB_OPS kOps = {fetch,    update, update_everything, read_or_set_default, subscribe,
+                                        send_all, remove};
 
   std::mutex m;
   std::map<FOURCHARID, Item> items;

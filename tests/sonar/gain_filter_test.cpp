@@ -107,10 +107,8 @@ TEST_F(Gain, SurfaceClutterSlopeEndsAfter8192Microseconds) {
     int at0, at4096, at8192;
   };
   const Case cases[] = {
-      {1, WATER_FRESH, 308, 90, 45, 0},
-      {1, WATER_SALT_SHALLOW, 308, 90, 45, 0},
-      {1, WATER_SALT_DEEP, 308, 130, 65, 0},
-      {10, WATER_FRESH, 0, -40, -20, 0},
+      {1, WATER_FRESH, 308, 90, 45, 0},      {1, WATER_SALT_SHALLOW, 308, 90, 45, 0},
+      {1, WATER_SALT_DEEP, 308, 130, 65, 0}, {10, WATER_FRESH, 0, -40, -20, 0},
       {6, WATER_FRESH, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
@@ -314,8 +312,8 @@ TEST_F(Filters, MatchedFilterKeepsShortPulsesAndSmoothsLongOnes) {
   EXPECT_EQ(out, in);
   // 255 cycles stretched 4 at 200 kHz: class 3, a six-sample window.
   S_MATCHEDFILTER_vFilter(in.data(), out.data(), 300, 200000, 255, 4);
-  EXPECT_LT(out[50], 50);                // the spike is spread
-  EXPECT_NEAR(out[150], 100, 3);         // a long echo keeps its level
+  EXPECT_LT(out[50], 50);         // the spike is spread
+  EXPECT_NEAR(out[150], 100, 3);  // a long echo keeps its level
   EXPECT_EQ(out[250], 0);
   // In place gives the same.
   std::vector<U8> same = in;

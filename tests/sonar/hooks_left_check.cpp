@@ -4,8 +4,8 @@
 
 namespace {
 
-const bool registered = test_state::add_check(test_state::Check{
-    "a sonar hook table installed: restore it with SONAR_vSetHooks(nullptr)",
-    [] { return &SONAR_hooks() == &SONAR_defaultHooks(); }, [] { SONAR_vSetHooks(nullptr); }});
+const bool registered = test_state::add_check(
+    test_state::Check{"a sonar hook table installed: restore it with SONAR_vSetHooks(nullptr)",
+                      [] { return &SONAR_hooks() == &SONAR_defaultHooks(); }, [] { SONAR_vSetHooks(nullptr); }});
 
 }  // namespace

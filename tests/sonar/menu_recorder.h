@@ -21,8 +21,18 @@
 
 namespace menu_rec {
 
-enum KIND { ADD_ITEM, REMOVE_ITEM, ADD_TAB, REMOVE_TAB, ADD_HOT_MENU, ADD_SUB_MENU, CLEAR_MENUS, ADD_LAYER,
-            REMOVE_LAYER, OTHER };
+enum KIND {
+  ADD_ITEM,
+  REMOVE_ITEM,
+  ADD_TAB,
+  REMOVE_TAB,
+  ADD_HOT_MENU,
+  ADD_SUB_MENU,
+  CLEAR_MENUS,
+  ADD_LAYER,
+  REMOVE_LAYER,
+  OTHER
+};
 
 struct Rec {
   KIND kind = OTHER;
@@ -35,7 +45,7 @@ struct Rec {
   MENU_USER_LEVEL level = M_BASIC;
   MENU_CONTROL control = M_SLIDER;
   FOURCHARID item = 0;
-  U32 count = 0;               // choices of a selector
+  U32 count = 0;  // choices of a selector
   const U32* values = nullptr;
   const MENU_TITLE* texts = nullptr;
   const ICON* const* icons = nullptr;

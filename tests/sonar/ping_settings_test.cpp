@@ -48,7 +48,7 @@ TEST_F(PingSettings, RegistrationWritesDefaultsAndReadsTheCopies) {
   EXPECT_EQ(s.s_ChirpSettings.ImagingDI.u32Imaging1200kHzLowLimit, 1150u);
   EXPECT_EQ(s.s_ChirpSettings.Imaging360.u32Imaging1200kHzUpperLimit, 1175u);
   EXPECT_TRUE(s.s_ChirpSettings.bLocalChirpOn);
-  EXPECT_TRUE(s.s_bGainView);  // "STVG" missing counts as on
+  EXPECT_TRUE(s.s_bGainView);       // "STVG" missing counts as on
   EXPECT_EQ(s.s_u8NoiseFilter, 2);  // "SSNF" missing: the copy stays at menu value 0
   EXPECT_TRUE(db.subscribed(FOURCC("SSNF")));
   EXPECT_TRUE(db.subscribed(FOURCC("CVEW")));
@@ -132,9 +132,9 @@ TEST_F(PingSettings, ModifyLimitsTable) {
     FOURCHARID id;
     U32 in, out;
   } cases[] = {
-      {1, FOURCC("SCHL"), 150, 175}, {1, FOURCC("SCHL"), 190, 190}, {15, FOURCC("SCHL"), 180, 185},
+      {1, FOURCC("SCHL"), 150, 175}, {1, FOURCC("SCHL"), 190, 190},  {15, FOURCC("SCHL"), 180, 185},
       {4, FOURCC("SCHU"), 230, 220}, {22, FOURCC("SCHU"), 300, 250}, {1, FOURCC("SCML"), 60, 75},
-      {1, FOURCC("SCMU"), 120, 95},  {1, FOURCC("SCLL"), 10, 10},   {4, FOURCC("SCLL"), 10, 40},
+      {1, FOURCC("SCMU"), 120, 95},  {1, FOURCC("SCLL"), 10, 10},    {4, FOURCC("SCLL"), 10, 40},
       {23, FOURCC("SCLU"), 90, 75},  {23, FOURCC("SCMU"), 200, 155}, {20, FOURCC("SCML"), 50, 75},
       {3, FOURCC("SCHU"), 260, 260}, {1, FOURCC("SCTU"), 999, 999},
   };
@@ -219,10 +219,10 @@ TEST_F(PingSettings, ChirpBandSelection) {
     U32 sh, eh, sl, el;
     BOOLEAN single;
   } cases[] = {
-      {1, TRUE, 15, 175, 225, 75, 95, FALSE},   {4, TRUE, 15, 175, 225, 40, 60, FALSE},
-      {4, TRUE, 14, 75, 95, 40, 60, FALSE},     {15, TRUE, 14, 175, 225, 440, 490, FALSE},
-      {19, TRUE, 15, 40, 60, 40, 60, TRUE},     {20, TRUE, 15, 75, 95, 75, 95, TRUE},
-      {1, FALSE, 15, 200, 200, 83, 83, FALSE},  {19, FALSE, 15, 83, 83, 83, 83, TRUE},
+      {1, TRUE, 15, 175, 225, 75, 95, FALSE},  {4, TRUE, 15, 175, 225, 40, 60, FALSE},
+      {4, TRUE, 14, 75, 95, 40, 60, FALSE},    {15, TRUE, 14, 175, 225, 440, 490, FALSE},
+      {19, TRUE, 15, 40, 60, 40, 60, TRUE},    {20, TRUE, 15, 75, 95, 75, 95, TRUE},
+      {1, FALSE, 15, 200, 200, 83, 83, FALSE}, {19, FALSE, 15, 83, 83, 83, 83, TRUE},
   };
   for (const auto& k : cases) {
     s.s_db_TransducerSelect = k.t;

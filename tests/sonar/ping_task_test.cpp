@@ -294,8 +294,10 @@ TEST_F(PingTask, PlaybackStopsLivePingsExceptAtItsEnds) {
     U32 mode;
     bool pings;
   };
-  const Case cases[] = {{PLAYBACK_MODE_FORWARD, false}, {PLAYBACK_MODE_PAUSED_END, false},
-                        {PLAYBACK_MODE_END, true},      {PLAYBACK_MODE_4XREVERSE, false},
+  const Case cases[] = {{PLAYBACK_MODE_FORWARD, false},
+                        {PLAYBACK_MODE_PAUSED_END, false},
+                        {PLAYBACK_MODE_END, true},
+                        {PLAYBACK_MODE_4XREVERSE, false},
                         {PLAYBACK_MODE_BEGIN, true}};
   for (const Case& c : cases) {
     notice(FOURCC("CPSP"), c.mode);

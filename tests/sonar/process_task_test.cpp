@@ -82,7 +82,8 @@ class ProcessTask : public ::testing::Test {
     p->u32TransmitFrequencyHertz = beam == BEAM_200KHZ ? 200000 : 83000;
     p->u8Transducer = 1;
     p->bSimulated = FALSE;
-    for (U32 i = 0; i < MAX_SAMPLES_PER_PING; ++i) p->pu8RawSonarData[i] = i < samples ? static_cast<U8>(i % 200 + 1) : 0;
+    for (U32 i = 0; i < MAX_SAMPLES_PER_PING; ++i)
+      p->pu8RawSonarData[i] = i < samples ? static_cast<U8>(i % 200 + 1) : 0;
     std::fill(p->pu8TvgdData, p->pu8TvgdData + MAX_SAMPLES_PER_PING, 7);
     return p;
   }
@@ -310,9 +311,9 @@ TEST_F(ProcessTask, EachPingLandsInItsAccumulatorAndABlankScrollEmptiesIt) {
   m->Beam = BEAM_200KHZ;
   T_N_PROCESS_bHandleMessage(&m->header.msghdr);
   BOOLEAN noise = FALSE;
-  EXPECT_EQ(T_N_PROCESS_eGetDataForDisplay(BEAM_200KHZ, nullptr, nullptr, 0, 0, nullptr, 0, 0, nullptr, 0, 0, FALSE,
-                                           &noise),
-            ACCUMULATOR_HAD_NO_DATA);
+  EXPECT_EQ(
+      T_N_PROCESS_eGetDataForDisplay(BEAM_200KHZ, nullptr, nullptr, 0, 0, nullptr, 0, 0, nullptr, 0, 0, FALSE, &noise),
+      ACCUMULATOR_HAD_NO_DATA);
   EXPECT_EQ(T_N_PROCESS_eGetDataForDisplay(BEAM_LOW_FREQUENCY, nullptr, nullptr, 0, 0, nullptr, 0, 0, nullptr, 0, 0,
                                            FALSE, &noise),
             ACCUMULATOR_HAD_NEW_DATA);

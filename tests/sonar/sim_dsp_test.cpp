@@ -248,8 +248,8 @@ TEST_F(SimDspTest, FailuresItCanBeToldToShow) {
   f.channel255 = true;
   sim.set_faults(f);
   ASSERT_EQ(sim.read(h, buf.data(), buf.size()), 38 + 50 + 400);
-  EXPECT_EQ(buf[4 + 33], 1);    // bTxFail
-  EXPECT_EQ(buf[4 + 0], 255);   // channel
+  EXPECT_EQ(buf[4 + 33], 1);   // bTxFail
+  EXPECT_EQ(buf[4 + 0], 255);  // channel
 
   f = {};
   f.shortReadBytes = 60;

@@ -31,17 +31,14 @@ TEST_F(BeamMenus, ChirpBandIsCorrectedPerTransducer) {
     U32 saved;   // "SCMS"
     U32 expected;
   } cases[] = {
-      {1, true, 11, 16, 13},   // not a choice of the medium/high list
-      {1, true, 16, 11, 16},   // a choice: kept
-      {1, false, 16, 16, 10},  // CHIRP off
-      {26, false, 13, 13, 10},
-      {1, true, 10, 16, 16},   // restored from the saved band
-      {1, true, 10, 15, 13},   // restored, then not a choice
-      {23, true, 13, 13, 12},  // low/medium: 13 is not a choice, 23 falls back to 12
-      {19, true, 16, 16, 11},
-      {20, true, 16, 16, 12},
-      {33, true, 16, 16, 13},
-      {38, true, 16, 16, 16},  // left unchanged
+      {1, true, 11, 16, 13},                           // not a choice of the medium/high list
+      {1, true, 16, 11, 16},                           // a choice: kept
+      {1, false, 16, 16, 10},                          // CHIRP off
+      {26, false, 13, 13, 10}, {1, true, 10, 16, 16},  // restored from the saved band
+      {1, true, 10, 15, 13},                           // restored, then not a choice
+      {23, true, 13, 13, 12},                          // low/medium: 13 is not a choice, 23 falls back to 12
+      {19, true, 16, 16, 11},  {20, true, 16, 16, 12},
+      {33, true, 16, 16, 13},  {38, true, 16, 16, 16},  // left unchanged
   };
   for (const Case& c : cases) {
     db.clear();

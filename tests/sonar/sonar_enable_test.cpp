@@ -27,10 +27,14 @@ void action() {}
 
 DRAW_FUNCTION* history_draw(SONAR_HISTORY_DRAW e) {
   switch (e) {
-    case HISTORY_DRAW_FULL_SCREEN_SONAR: return draw_full;
-    case HISTORY_DRAW_ZOOM_SONAR: return draw_zoom;
-    case HISTORY_DRAW_CIRCULAR_FLASHER: return draw_flasher;
-    default: return draw_other;
+    case HISTORY_DRAW_FULL_SCREEN_SONAR:
+      return draw_full;
+    case HISTORY_DRAW_ZOOM_SONAR:
+      return draw_zoom;
+    case HISTORY_DRAW_CIRCULAR_FLASHER:
+      return draw_flasher;
+    default:
+      return draw_other;
   }
 }
 MENU_FUNCTION_PTR history_action(SONAR_HISTORY_ACTION) { return action; }
@@ -177,7 +181,7 @@ TEST_F(SonarEnable, FromOneToNoneRemovesEverythingAndTheTab) {
   EXPECT_EQ(count_kind(recs, ADD_ITEM), 0u);
   EXPECT_EQ(count_kind(recs, ADD_TAB), 0u);
   EXPECT_EQ(count_kind(recs, REMOVE_TAB), 1u);
-  EXPECT_EQ(with(recs, REMOVE_ITEM, &Noise_Filter).size(), 1u);  // 1's own row
+  EXPECT_EQ(with(recs, REMOVE_ITEM, &Noise_Filter).size(), 1u);          // 1's own row
   EXPECT_EQ(with(recs, REMOVE_ITEM, &Display_Frequency_2D).size(), 2u);  // its row and the beam rebuild
   EXPECT_EQ(count_kind(take_views(), ADD_LAYER), 0u);
   EXPECT_EQ(S_TRANSDUCER_u8CurrentTransducer(), 0);
@@ -204,7 +208,8 @@ TEST_F(SonarEnable, ATransducerWithoutRowsGetsOnlyTheCommonGroups) {
   EXPECT_TRUE(with(recs, ADD_ITEM, &Lower_Range).empty());
   EXPECT_FALSE(with(recs, ADD_ITEM, &Chart_Speed).empty());
   int rows = 0;
-  for (const TRANSDUCER_EVENT& row : TransducerDataBase) rows += (row.u8TransducerId == 26 || row.u8TransducerId == ALL_TRANSDUCERS) ? 1 : 0;
+  for (const TRANSDUCER_EVENT& row : TransducerDataBase)
+    rows += (row.u8TransducerId == 26 || row.u8TransducerId == ALL_TRANSDUCERS) ? 1 : 0;
   EXPECT_EQ(rows, 30);
 }
 

@@ -67,9 +67,9 @@ class SonarLoop : public ::testing::Test {
 
     MULTI_TX tx{};
     S_COPROC_vBuildTxSequenceForAllBeamsSingleTx(
-        &tx, cycles200, samples200, static_cast<U16>(startHigh), static_cast<U16>(endHigh), power, cyclesLF,
-        samplesLF, static_cast<U16>(startLow), static_cast<U16>(endLow), power, 0, 0, 0, 0, TXPOWER_AUTO, 0, 0, 0, 0,
-        TXPOWER_AUTO, BOTH, s.s_db_TransducerSelect, s.s_bFlasherICEOn, s.s_u8NoiseFilter);
+        &tx, cycles200, samples200, static_cast<U16>(startHigh), static_cast<U16>(endHigh), power, cyclesLF, samplesLF,
+        static_cast<U16>(startLow), static_cast<U16>(endLow), power, 0, 0, 0, 0, TXPOWER_AUTO, 0, 0, 0, 0, TXPOWER_AUTO,
+        BOTH, s.s_db_TransducerSelect, s.s_bFlasherICEOn, s.s_u8NoiseFilter);
     T_N_PING_vSetCurrentTransducer(s.s_db_TransducerSelect);
     std::fill(gpu8NonCachedDataBlock, gpu8NonCachedDataBlock + 142, 0);
     S_COPROC_vPackMultiTx(&tx, gpu8NonCachedDataBlock);

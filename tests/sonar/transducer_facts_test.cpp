@@ -36,9 +36,9 @@ constexpr Ids kPing2D = {1, 4, 11, 19, 20, 21, 22, 23, 24, 27, 29};
 constexpr Ids kPingVexa = {26, 31, 36, 37};
 constexpr Ids kPingSide = {2, 5, 9, 10, 25, 34};
 constexpr Ids kPing360 = {16};
-constexpr Ids kHigh175 = {1, 2, 9, 10, 11, 17, 26};    // high band 175-225, medium 75-95
-constexpr Ids kHigh180 = {4, 5, 8, 18, 25};            // high band 180-220, low 40-60
-constexpr Ids kHigh130 = {21, 22, 24};                 // high band 130-250
+constexpr Ids kHigh175 = {1, 2, 9, 10, 11, 17, 26};  // high band 175-225, medium 75-95
+constexpr Ids kHigh180 = {4, 5, 8, 18, 25};          // high band 180-220, low 40-60
+constexpr Ids kHigh130 = {21, 22, 24};               // high band 130-250
 constexpr Ids kLow28To75 = {19, 22, 23};
 constexpr Ids kMed75To155 = {20, 24, 23};
 constexpr Ids kSecondBandMedium = {1, 9, 10, 17, 20, 24, 26};
@@ -120,7 +120,7 @@ TEST_F(TransducerFacts, ColumnsAnswerWhatTheListsAnswered) {
     EXPECT_EQ((Band{r.ChirpLow.u16Lower, r.ChirpLow.u16Upper}), old_low_bounds(id));
     EXPECT_EQ((Band{r.ChirpMedium.u16Lower, r.ChirpMedium.u16Upper}), old_med_bounds(id));
     EXPECT_EQ(r.u16ChirpHighStart, id == 15 ? 185 : 175);
-    EXPECT_EQ(r.eChirpSecondBand, id == 15                      ? CHIRP_SECOND_455KHZ
+    EXPECT_EQ(r.eChirpSecondBand, id == 15                    ? CHIRP_SECOND_455KHZ
                                   : in(kSecondBandMedium, id) ? CHIRP_SECOND_MEDIUM
                                                               : CHIRP_SECOND_LOW);
     const IMAGING_LIMITS imaging = (id == 30 || id == 35)   ? IMAGING_LIMITS_WIDE_DI
@@ -227,8 +227,7 @@ TEST_F(TransducerFacts, EchoBeamsAndFrequenciesFollowTheLists) {
     const Band high = old_high_band(id);
     if (id < 19) {
       EXPECT_EQ(ping.Beam, 150 >= high.lower ? BEAM_200KHZ : BEAM_LOW_FREQUENCY);
-      EXPECT_EQ(ping.u32TransmitFrequencyHertz,
-                150 > high.upper ? 150000u : 150 >= high.lower ? 200000u : 83000u);
+      EXPECT_EQ(ping.u32TransmitFrequencyHertz, 150 > high.upper ? 150000u : 150 >= high.lower ? 200000u : 83000u);
     } else {
       EXPECT_EQ(ping.Beam, id == 20 ? BEAM_LOW_FREQUENCY : BEAM_200KHZ);
       EXPECT_EQ(ping.u32TransmitFrequencyHertz, 200000u);

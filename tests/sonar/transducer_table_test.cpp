@@ -38,12 +38,10 @@ TEST_F(TransducerTable, BeamsBySource) {
     U16 source;
     U32 mask;
   } cases[] = {
-      {26, SONAR_SOURCE_SI, 0x2C00},        {26, SONAR_SOURCE_DI, 0x700000},
-      {26, SONAR_SOURCE_CHIRP_SI, 0xC004000}, {26, SONAR_SOURCE_2D, 0x3},
-      {26, SONAR_SOURCE_CHIRP, 0x60},        {26, SONAR_SOURCE_CHIRP_DI, 0x60800000},
-      {2, SONAR_SOURCE_SI, 0x100},           {2, SONAR_SOURCE_DI, 0x100},
-      {2, SONAR_SOURCE_360, 0x163},          {15, GPS_SOURCE, 0x603000C9},
-      {40, SONAR_SOURCE_2D, 0},
+      {26, SONAR_SOURCE_SI, 0x2C00}, {26, SONAR_SOURCE_DI, 0x700000}, {26, SONAR_SOURCE_CHIRP_SI, 0xC004000},
+      {26, SONAR_SOURCE_2D, 0x3},    {26, SONAR_SOURCE_CHIRP, 0x60},  {26, SONAR_SOURCE_CHIRP_DI, 0x60800000},
+      {2, SONAR_SOURCE_SI, 0x100},   {2, SONAR_SOURCE_DI, 0x100},     {2, SONAR_SOURCE_360, 0x163},
+      {15, GPS_SOURCE, 0x603000C9},  {40, SONAR_SOURCE_2D, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(S_TRANSDUCER_u32GetBeamsForTransducerAndSource(c.id, c.source), c.mask)

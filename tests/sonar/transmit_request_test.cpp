@@ -44,9 +44,9 @@ class TransmitRequest : public ::testing::Test {
   // The down-looking loop's call: 200 kHz and low frequency, nothing else.
   static void build_down(MULTI_TX* tx, U32 samples200, U32 samplesLF, U16 endLF = 83, U8 noiseFilter = 2,
                          U16 start200 = 200) {
-    S_COPROC_vBuildTxSequenceForAllBeamsSingleTx(tx, 7, samples200, start200, 200, TXPOWER_MED, 9, samplesLF, 83,
-                                                 endLF, TXPOWER_HI, 0, 0, 0, 0, TXPOWER_AUTO, 0, 0, 0, 0,
-                                                 TXPOWER_AUTO, BOTH, 1, 0, noiseFilter);
+    S_COPROC_vBuildTxSequenceForAllBeamsSingleTx(tx, 7, samples200, start200, 200, TXPOWER_MED, 9, samplesLF, 83, endLF,
+                                                 TXPOWER_HI, 0, 0, 0, 0, TXPOWER_AUTO, 0, 0, 0, 0, TXPOWER_AUTO, BOTH,
+                                                 1, 0, noiseFilter);
   }
 };
 
@@ -59,24 +59,24 @@ TEST_F(TransmitRequest, TwoDownLookingChannelsAreExactly142LittleEndianBytes) {
 
   // Slot 0: 200 kHz, channel 0.
   const U8* s0 = wire.data();
-  EXPECT_EQ(s0[0], 0);                       // channel
-  EXPECT_EQ(le16(s0 + 1), 200);              // start kHz
-  EXPECT_EQ(le16(s0 + 3), 200);              // end kHz
-  EXPECT_EQ(le16(s0 + 5), 7);                // cycles
+  EXPECT_EQ(s0[0], 0);           // channel
+  EXPECT_EQ(le16(s0 + 1), 200);  // start kHz
+  EXPECT_EQ(le16(s0 + 3), 200);  // end kHz
+  EXPECT_EQ(le16(s0 + 5), 7);    // cycles
   EXPECT_EQ(s0[7], TXMODE_TIMER);
-  EXPECT_EQ(s0[8], 0);                       // output
-  EXPECT_EQ(s0[9], 50);                      // duty cycle
-  EXPECT_EQ(s0[10], 0);                      // delay
-  EXPECT_EQ(le32(s0 + 11), TXPOWER_MED);     // power 0, four bytes
-  EXPECT_EQ(le32(s0 + 15), 0u);              // power 1
-  EXPECT_EQ(s0[22], 26);                     // sample period
-  EXPECT_EQ(le32(s0 + 23), 1234u);           // samples
-  EXPECT_EQ(le16(s0 + 27), 50);              // noise samples
-  EXPECT_EQ(s0[29], 1);                      // transducer
-  EXPECT_EQ(s0[30], 2);                      // noise-filter level
-  EXPECT_EQ(s0[31], 0);                      // ice flag
-  EXPECT_EQ(s0[32], 1);                      // bursts
-  EXPECT_EQ(s0[33], 0);                      // tx fail
+  EXPECT_EQ(s0[8], 0);                    // output
+  EXPECT_EQ(s0[9], 50);                   // duty cycle
+  EXPECT_EQ(s0[10], 0);                   // delay
+  EXPECT_EQ(le32(s0 + 11), TXPOWER_MED);  // power 0, four bytes
+  EXPECT_EQ(le32(s0 + 15), 0u);           // power 1
+  EXPECT_EQ(s0[22], 26);                  // sample period
+  EXPECT_EQ(le32(s0 + 23), 1234u);        // samples
+  EXPECT_EQ(le16(s0 + 27), 50);           // noise samples
+  EXPECT_EQ(s0[29], 1);                   // transducer
+  EXPECT_EQ(s0[30], 2);                   // noise-filter level
+  EXPECT_EQ(s0[31], 0);                   // ice flag
+  EXPECT_EQ(s0[32], 1);                   // bursts
+  EXPECT_EQ(s0[33], 0);                   // tx fail
   // Slot 1: the low frequency, also channel 0; 70000 needs three bytes.
   const U8* s1 = wire.data() + 34;
   EXPECT_EQ(s1[0], 0);
@@ -126,11 +126,10 @@ TEST_F(TransmitRequest, NoiseFilterLevelIsZeroForAFiftyKilohertzLowFrequency) {
     U32 samplesLF;
     U8 expected;
   } cases[] = {
-      {74, 500, 0},  // a 50 kHz pulse
-      {1, 500, 0},
-      {75, 500, 2},  // 75 kHz keeps the caller's level
-      {0, 500, 2},   // no end frequency is not a 50 kHz pulse
-      {74, 0, 2},    // the low frequency is off
+      {74, 500, 0},                // a 50 kHz pulse
+      {1, 500, 0},  {75, 500, 2},  // 75 kHz keeps the caller's level
+      {0, 500, 2},                 // no end frequency is not a 50 kHz pulse
+      {74, 0, 2},                  // the low frequency is off
   };
   for (const Case& c : cases) {
     MULTI_TX tx{};
@@ -202,8 +201,8 @@ TEST_F(TransmitRequest, CombinedBuilderRecordsTheLargestCountAndStopsWhenAllAreZ
   EXPECT_EQ(none.MultiSonar[1].TxPulse[0].u8ChannelId, 0);  // nothing else written
 
   MULTI_TX tx{};
-  S_COPROC_vBuildTxSequenceForAllBeams(&tx, 5, 100, 200, 200, TXPOWER_MED, 5, 0, 83, 83, TXPOWER_MED, 5, 3000, 455,
-                                       455, TXPOWER_HI, 5, 2000, 800, 800, TXPOWER_LOW, BOTH, 26, 1, 2);
+  S_COPROC_vBuildTxSequenceForAllBeams(&tx, 5, 100, 200, 200, TXPOWER_MED, 5, 0, 83, 83, TXPOWER_MED, 5, 3000, 455, 455,
+                                       TXPOWER_HI, 5, 2000, 800, 800, TXPOWER_LOW, BOTH, 26, 1, 2);
   ASSERT_EQ(tx.u8NumberOfSequences, 1);
   EXPECT_EQ(tx.MultiSonar[0].u32Samples, 3000u);
   EXPECT_EQ(tx.MultiSonar[0].bBandwidth, 1);  // the maximum DI mode
@@ -248,7 +247,7 @@ TEST_F(TransmitRequest, FamilyBuildersCarryTheirCodesAndTheChirpGain) {
   FakeSonarDb::instance().set_valid(FOURCC("SSCG"), false);
   MULTI_TX single{};
   S_COPROC_vBuildTxSequenceForSingleDown(&single, TX_CHANNEL_ARGS{6, TXPOWER_LOW, 2, 100, 120}, 130, 0, 0, FALSE);
-  EXPECT_EQ(single.MultiSonar[0].u8PingRate, 0);  // invalid gain item
+  EXPECT_EQ(single.MultiSonar[0].u8PingRate, 0);    // invalid gain item
   EXPECT_EQ(single.MultiSonar[0].bRxFrequency, 2);  // 60..150 kHz
   EXPECT_EQ(single.MultiSonar[0].TxPulse[0].u16EndFreq, 130);
 }
@@ -258,9 +257,9 @@ TEST_F(TransmitRequest, ReceiveFrequencyCodes) {
     RXFREQ r3, r2, r1;
     U8 code;
   } cases[] = {
-      {RXFREQ_UNUSED, RXFREQ_UNUSED, RXFREQ_50KHZ, 0},   {RXFREQ_UNUSED, RXFREQ_UNUSED, RXFREQ_83KHZ, 2},
-      {RXFREQ_UNUSED, RXFREQ_UNUSED, RXFREQ_200KHZ, 3},  {RXFREQ_UNUSED, RXFREQ_800KHZ, RXFREQ_200KHZ, 0x0F},
-      {RXFREQ_260KHZ, RXFREQ_800KHZ, RXFREQ_83KHZ, 2},   {RXFREQ_UNUSED, RXFREQ_455KHZ, RXFREQ_455KHZ, 0},
+      {RXFREQ_UNUSED, RXFREQ_UNUSED, RXFREQ_50KHZ, 0},  {RXFREQ_UNUSED, RXFREQ_UNUSED, RXFREQ_83KHZ, 2},
+      {RXFREQ_UNUSED, RXFREQ_UNUSED, RXFREQ_200KHZ, 3}, {RXFREQ_UNUSED, RXFREQ_800KHZ, RXFREQ_200KHZ, 0x0F},
+      {RXFREQ_260KHZ, RXFREQ_800KHZ, RXFREQ_83KHZ, 2},  {RXFREQ_UNUSED, RXFREQ_455KHZ, RXFREQ_455KHZ, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(S_COPROC_u8SetRxFrequencies(c.r3, c.r2, c.r1), c.code);
 }

@@ -39,7 +39,8 @@ TEST_F(WindowTracker, HalfWidthAt10Metres) {
   BOTTOMTRACKER t = locked(prev, 1000);
   TARGETCANDIDATE list[1] = {at_us(prev)};
   S_DEPTHALGORITHMS_u8WindowTest(list, 1, kPeriod, &t, TRUE, 1200, TRUE);
-  EXPECT_EQ(t.u32DepthWindowSizeDividedBy2, 6096000 / SPEED_OF_SOUND_FRESH + prev / 50 + 2 * 609600 / SPEED_OF_SOUND_FRESH);
+  EXPECT_EQ(t.u32DepthWindowSizeDividedBy2,
+            6096000 / SPEED_OF_SOUND_FRESH + prev / 50 + 2 * 609600 / SPEED_OF_SOUND_FRESH);
   // Shallower bases: 1.5 ft above 5 ft, 2.5 ft above 10 ft, 5 ft above 20 ft.
   EXPECT_EQ(S_DEPTHALGORITHMS_u32WindowSize(1000, 0), static_cast<U32>(914400.0 / 1463) + 20);
   EXPECT_EQ(S_DEPTHALGORITHMS_u32WindowSize(3000, 0), static_cast<U32>(1524000.0 / 1463) + 60);

@@ -11,9 +11,9 @@
 namespace test_state {
 
 struct Check {
-  const char* what;      // what was left changed, for the failure message
-  bool (*clean)();       // true when the state is the one tests start from
-  void (*restore)();     // puts it back
+  const char* what;   // what was left changed, for the failure message
+  bool (*clean)();    // true when the state is the one tests start from
+  void (*restore)();  // puts it back
 };
 
 // Registers a check; returns true so that a namespace-scope

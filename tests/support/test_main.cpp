@@ -33,9 +33,9 @@ bool clock_is_real() {
   return apart > -1000000000 && apart < 1000000000;
 }
 
-const bool clock_registered = add_check(Check{
-    "the application clock (virtual, or its calendar moved): switch back with svc_clock::use_real()",
-    clock_is_real, svc_clock::use_real});
+const bool clock_registered =
+    add_check(Check{"the application clock (virtual, or its calendar moved): switch back with svc_clock::use_real()",
+                    clock_is_real, svc_clock::use_real});
 
 // Fails the test that just ended when it left a registered state changed.
 // GoogleTest calls listeners' OnTestEnd in reverse order, so this one runs

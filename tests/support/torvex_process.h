@@ -24,8 +24,8 @@ class TorvexProcess {
   // Starts TORVEX_EXE with `args`, TORVEX_ROOT = root and TORVEX_CWD =
   // root + "/data" (created, or `cwd` when given), the test's environment
   // changed by `env` in the child only.
-  TorvexProcess(const std::string& root, const std::vector<std::string>& args,
-                const std::vector<EnvChange>& env = {}, const std::string& cwd = {});
+  TorvexProcess(const std::string& root, const std::vector<std::string>& args, const std::vector<EnvChange>& env = {},
+                const std::string& cwd = {});
   ~TorvexProcess();  // kills the process when it still runs
   TorvexProcess(const TorvexProcess&) = delete;
   TorvexProcess& operator=(const TorvexProcess&) = delete;
@@ -47,7 +47,6 @@ class TorvexProcess {
   void pump(int ms);
 
  private:
-
   pid_t pid_ = -1;
   int out_fd_ = -1;
   int err_fd_ = -1;

@@ -42,8 +42,8 @@ TEST_F(Banner, ThreeLineBlockHeightAndPosition) {
   const char* text = "ONE\\n TWO\\n THREE";
   const POINT anchor{100, 400};
   const COLOR bg = 0x001F;
-  const U32 h = U_DIALOG_u32DrawMessageBlock(&s.bmp, text, font16(), 4, JUSTIFICATION_LEFT, JUSTIFICATION_TOP,
-                                             &anchor, 200, bg, 0xFFFF);
+  const U32 h = U_DIALOG_u32DrawMessageBlock(&s.bmp, text, font16(), 4, JUSTIFICATION_LEFT, JUSTIFICATION_TOP, &anchor,
+                                             200, bg, 0xFFFF);
   EXPECT_EQ(h, 62u);
   EXPECT_EQ(U_DIALOG_pLastBanner()->ptCorner.y, 339);
   // The filled block: rows 339..400, columns 100..299.
@@ -57,19 +57,19 @@ TEST_F(Banner, ThreeLineBlockHeightAndPosition) {
   EXPECT_GT(s.count_not(bg, 100, 339 + 7, 80, 11), 20);
   // Bottom and centre anchors.
   const POINT low{100, 100};
-  U_DIALOG_u32DrawMessageBlock(&s.bmp, text, font16(), 4, JUSTIFICATION_CENTER, JUSTIFICATION_BOTTOM, &low, 200,
-                               bg, 0xFFFF);
+  U_DIALOG_u32DrawMessageBlock(&s.bmp, text, font16(), 4, JUSTIFICATION_CENTER, JUSTIFICATION_BOTTOM, &low, 200, bg,
+                               0xFFFF);
   EXPECT_EQ(U_DIALOG_pLastBanner()->ptCorner.y, 100);
-  U_DIALOG_u32DrawMessageBlock(&s.bmp, text, font16(), 4, JUSTIFICATION_RIGHT, JUSTIFICATION_CENTER, &low, 200,
-                               bg, 0xFFFF);
+  U_DIALOG_u32DrawMessageBlock(&s.bmp, text, font16(), 4, JUSTIFICATION_RIGHT, JUSTIFICATION_CENTER, &low, 200, bg,
+                               0xFFFF);
   EXPECT_EQ(U_DIALOG_pLastBanner()->ptCorner.y, 100 - 31);
 }
 
 TEST_F(Banner, OutlinedBlockGetsTwoRoundedRectangles) {
   Screen s;
   const POINT anchor{100, 100};
-  U_DIALOG_vDrawMessageBlockOutlined(&s.bmp, "NOTE", font16(), 4, JUSTIFICATION_LEFT, JUSTIFICATION_BOTTOM,
-                                     &anchor, 200, 0x001F, 0xFFFF, 0xF800);
+  U_DIALOG_vDrawMessageBlockOutlined(&s.bmp, "NOTE", font16(), 4, JUSTIFICATION_LEFT, JUSTIFICATION_BOTTOM, &anchor,
+                                     200, 0x001F, 0xFFFF, 0xF800);
   // Outer edge 2 left of the anchor, bottom at anchor y - 2, then one inside.
   EXPECT_EQ(s.at(98, 110), 0xF800);
   EXPECT_EQ(s.at(99, 110), 0xF800);
@@ -95,9 +95,8 @@ TEST_F(Banner, InvalidBoxJustificationResetsTheUnit) {
   test_support::TempRoot dir{test_support::kFolderOnly};
   setenv("TORVEX_CWD", dir.path().c_str(), 1);
   L_UTILS_vResetPathnameForTests();
-  EXPECT_EXIT(
-      draw_with_box_justification(JUSTIFICATION_LEFT),
-      ::testing::ExitedWithCode(10), "Invalid box justification");
+  EXPECT_EXIT(draw_with_box_justification(JUSTIFICATION_LEFT), ::testing::ExitedWithCode(10),
+              "Invalid box justification");
   unsetenv("TORVEX_CWD");
   L_UTILS_vResetPathnameForTests();
 }
@@ -111,8 +110,8 @@ TEST_F(Banner, OutsideTextNeverReachesTheJustification) {
   Screen s;
   for (JUSTIFICATION j : {JUSTIFICATION_TOP, JUSTIFICATION_BOTTOM, JUSTIFICATION_CENTER}) {
     const POINT anchor{20, 240};
-    const U32 h = U_DIALOG_u32DrawMessageBlock(&s.bmp, hostile.c_str(), font16(), 2, JUSTIFICATION_CENTER, j,
-                                               &anchor, 300, 0x001F, 0xFFFF);
+    const U32 h = U_DIALOG_u32DrawMessageBlock(&s.bmp, hostile.c_str(), font16(), 2, JUSTIFICATION_CENTER, j, &anchor,
+                                               300, 0x001F, 0xFFFF);
     EXPECT_LE(h, 20u * 18u + 2u);
   }
 }

@@ -123,12 +123,11 @@ TEST_F(Dialog, SoftKeyHintsSitInTheBottomCorners) {
 TEST_F(Dialog, FrontEndWidths) {
   Screen s;
   std::string text;
-  while (U_DIALOG_u32GetMaxWordLength(text.c_str(), font()) == 0 ||
-         [&] {
-           LINEOFTEXT l[U_DIALOG_MAX_LINES];
-           return U_DIALOG_u16ExtractTextIntoLines(text.c_str(), l, font(), 0xFFFF, FALSE) == 1 &&
-                  l[0].u16WidthOfLine + 1 < 500;
-         }()) {
+  while (U_DIALOG_u32GetMaxWordLength(text.c_str(), font()) == 0 || [&] {
+    LINEOFTEXT l[U_DIALOG_MAX_LINES];
+    return U_DIALOG_u16ExtractTextIntoLines(text.c_str(), l, font(), 0xFFFF, FALSE) == 1 &&
+           l[0].u16WidthOfLine + 1 < 500;
+  }()) {
     text += "depth ";
   }
   U_DIALOG_vDrawDialog(&s.bmp, text.c_str(), font(), nullptr, nullptr, JUSTIFICATION_CENTER, JUSTIFICATION_CENTER);
@@ -139,8 +138,7 @@ TEST_F(Dialog, FrontEndWidths) {
   for (int i = 0; i < 140; ++i) longText += "sonar ";
   LINEOFTEXT l[U_DIALOG_MAX_LINES];
   ASSERT_GE(U_DIALOG_u16ExtractTextIntoLines(longText.c_str(), l, font(), 326, FALSE), 12);
-  U_DIALOG_vDrawDialog(&s.bmp, longText.c_str(), font(), nullptr, nullptr, JUSTIFICATION_CENTER,
-                       JUSTIFICATION_CENTER);
+  U_DIALOG_vDrawDialog(&s.bmp, longText.c_str(), font(), nullptr, nullptr, JUSTIFICATION_CENTER, JUSTIFICATION_CENTER);
   EXPECT_EQ(U_DIALOG_pLastGeometry()->u32Width, 670u);
   EXPECT_EQ(U_DIALOG_pLastGeometry()->u32WrapWidth, 576u);
   // A titled confirmation is 420 wide whatever its text; no text gives 94.
@@ -196,10 +194,11 @@ TEST_F(Dialog, PopupCutsAWideTitleToSeventeenBytesAndDots) {
   // The title bar equals a frame drawn with the expected title.
   for (const char* expect : {"Message from Harb...", "Message from Harbour Master 123"}) {
     Screen ref;
-    U_DIALOG_vDrawBorderAndTitle(&ref.bmp, &g.ptBox, expect, JUSTIFICATION_CENTER, 420, g.u32Height,
-                                 g.u32MessageHeight, FALSE);
+    U_DIALOG_vDrawBorderAndTitle(&ref.bmp, &g.ptBox, expect, JUSTIFICATION_CENTER, 420, g.u32Height, g.u32MessageHeight,
+                                 FALSE);
     int differ = 0;
-    for (S32 yy = g.ptBox.y + static_cast<S32>(g.u32Height) - 44; yy < g.ptBox.y + static_cast<S32>(g.u32Height) - 8; ++yy)
+    for (S32 yy = g.ptBox.y + static_cast<S32>(g.u32Height) - 44; yy < g.ptBox.y + static_cast<S32>(g.u32Height) - 8;
+         ++yy)
       for (S32 xx = g.ptBox.x + 60; xx < g.ptBox.x + 400; ++xx) differ += popup.at(xx, yy) != ref.at(xx, yy);
     if (std::strlen(expect) == 20) {
       EXPECT_EQ(differ, 0) << "title shown as " << expect;
@@ -238,8 +237,8 @@ TEST_F(Dialog, LocalDialogInARightPaneEndsBeforeTheLimit) {
   for (S32 clipLeft : {400, 500, 600}) {
     Screen s;
     U_DIALOG_vDrawLocalDialogWithConfirm(&s.bmp, nullptr, text, font(), "No", "Yes", JUSTIFICATION_CENTER,
-                                         JUSTIFICATION_CENTER, TRUE, TRUE, FALSE, 0, clipLeft, 800, nullptr,
-                                         nullptr, nullptr);
+                                         JUSTIFICATION_CENTER, TRUE, TRUE, FALSE, 0, clipLeft, 800, nullptr, nullptr,
+                                         nullptr);
     const DIALOG_GEOMETRY g = *U_DIALOG_pLastGeometry();
     EXPECT_EQ(g.u32Width, 320u);
     EXPECT_LE(g.ptBox.x + static_cast<S32>(g.u32Width), 764) << clipLeft;

@@ -287,11 +287,8 @@ TEST_F(DisplayTask, RowsFollowTheAccessoriesAndIceMode) {
     U32 sofc, ipuf, svms, sice;
     std::vector<U32> rows;
   } cases[] = {
-      {0, 0, 0, 0, {2, 4, 5, 6}},
-      {0, 0, 0, 1, {2, 3, 4, 5, 6}},
-      {1, 0, 0, 1, {0, 1, 2, 3, 4, 5, 6}},
-      {1, 1, 0, 0, {2, 4, 5, 6}},
-      {1, 1, 1, 0, {0, 1, 2, 4, 5, 6}},
+      {0, 0, 0, 0, {2, 4, 5, 6}}, {0, 0, 0, 1, {2, 3, 4, 5, 6}},    {1, 0, 0, 1, {0, 1, 2, 3, 4, 5, 6}},
+      {1, 1, 0, 0, {2, 4, 5, 6}}, {1, 1, 1, 0, {0, 1, 2, 4, 5, 6}},
   };
   open_menu();
   for (const auto& c : cases) {
@@ -536,7 +533,10 @@ TEST_F(DisplayTask, OperatingModesSetTheBrightnessAndPalette) {
     U32 sbak;
     U32 spal;
   } cases[] = {
-      {STATE_POINT_OF_SALE, 10, 1}, {STATE_INLINE_TEST, 10, 1}, {STATE_BURN_IN, 10, 1}, {STATE_NORMAL_RUN, 4, 3},
+      {STATE_POINT_OF_SALE, 10, 1},
+      {STATE_INLINE_TEST, 10, 1},
+      {STATE_BURN_IN, 10, 1},
+      {STATE_NORMAL_RUN, 4, 3},
   };
   for (const auto& c : cases) {
     set("CCST", STATE_STARTUP);

@@ -53,7 +53,8 @@ std::vector<KeyMsg> key_changes(MBOX mbox) {
   std::vector<KeyMsg> out;
   while (MSGHEADER* header = ui_test::take(mbox)) {
     const auto* msg = reinterpret_cast<MSG_KEY_CHANGE*>(header);
-    if (msg->header.Cmd == CMD_ID_KEY_CHANGE) out.push_back(KeyMsg{mbox, msg->key, msg->state, msg->count, msg->cursor});
+    if (msg->header.Cmd == CMD_ID_KEY_CHANGE)
+      out.push_back(KeyMsg{mbox, msg->key, msg->state, msg->count, msg->cursor});
     H_MEMORY_vDumpMail(header);
   }
   return out;
@@ -80,8 +81,10 @@ class Responder {
         while (MSGHEADER* header = ui_test::take(m)) {
           const auto* msg = reinterpret_cast<GENERIC_MESSAGE*>(header);
           U32 what = msg->Cmd;
-          if (msg->Cmd == CMD_ID_REGISTER_LAYER) what = 1000 + static_cast<U32>(reinterpret_cast<MSG_REGISTER_LAYER*>(header)->layer);
-          if (msg->Cmd == CMD_ID_UNREGISTER_LAYER) what = 2000 + static_cast<U32>(reinterpret_cast<MSG_UNREGISTER_LAYER*>(header)->layer);
+          if (msg->Cmd == CMD_ID_REGISTER_LAYER)
+            what = 1000 + static_cast<U32>(reinterpret_cast<MSG_REGISTER_LAYER*>(header)->layer);
+          if (msg->Cmd == CMD_ID_UNREGISTER_LAYER)
+            what = 2000 + static_cast<U32>(reinterpret_cast<MSG_UNREGISTER_LAYER*>(header)->layer);
           {
             std::lock_guard<std::mutex> lock(mutex_);
             seen_.emplace_back(m, what);
@@ -162,7 +165,8 @@ TEST_F(KeyboardTask, MasksClaimTheirKeysAndPowerOnlyAlone) {
     std::vector<HKEY_ID> claimed;
   };
   const Case cases[] = {
-      {1023, {HKEY_MENU, HKEY_EXIT, HKEY_VIEW, HKEY_CURSOR, HKEY_ZOOM_IN, HKEY_ZOOM_OUT, HKEY_MARK, HKEY_GOTO, HKEY_INFO}},
+      {1023,
+       {HKEY_MENU, HKEY_EXIT, HKEY_VIEW, HKEY_CURSOR, HKEY_ZOOM_IN, HKEY_ZOOM_OUT, HKEY_MARK, HKEY_GOTO, HKEY_INFO}},
       {1, {HKEY_POWER}},
       {3, {HKEY_VIEW}},
       {0, {}},
@@ -218,8 +222,11 @@ TEST_F(KeyboardTask, PowerHeldCountsDownAndShutsTheUnitDown) {
     U64 at_ms;  // since the press
     const char* text;
   };
-  const Stage stages[] = {{975, ""}, {1000, "Shutdown in 2 seconds"}, {1975, "Shutdown in 2 seconds"},
-                          {2000, "Shutdown in 1 seconds"}, {2975, "Shutdown in 1 seconds"}};
+  const Stage stages[] = {{975, ""},
+                          {1000, "Shutdown in 2 seconds"},
+                          {1975, "Shutdown in 2 seconds"},
+                          {2000, "Shutdown in 1 seconds"},
+                          {2975, "Shutdown in 1 seconds"}};
   U64 t = 0;
   L_SEMA_SetPending(SEMA_VIEW_UPDATE);
   for (const Stage& s : stages) {
@@ -326,7 +333,8 @@ class KeyboardTaskStop : public ::testing::Test {
 
 TEST_F(KeyboardTaskStop, TheRunningTaskStopsCooperatively) {
   ASSERT_EQ(0, L_TASK_Start(KBDTASK));
-  ASSERT_TRUE(test_support::eventually([] { return H_DATABASE_bFetch(FOURCC("TKBD"), nullptr, nullptr, nullptr) == TRUE; }));
+  ASSERT_TRUE(
+      test_support::eventually([] { return H_DATABASE_bFetch(FOURCC("TKBD"), nullptr, nullptr, nullptr) == TRUE; }));
   T_KEYBOARD_vRequestStop();
   ASSERT_TRUE(test_support::eventually([] { return T_KEYBOARD_bStopped() == TRUE; }));
   // It ended holding nothing: the key reader is stopped and the database free.

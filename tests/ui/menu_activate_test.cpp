@@ -252,8 +252,8 @@ TEST_F(MenuActivateTest, TheExpressMenuFollowsThePaneAndCollapsesToItsLine) {
     pump();
     for (int i = 0; i < 3; ++i) {
       U_MENU_bRegisterHotActionMenu(phrases_.make(std::to_string(pane) + " line " + std::to_string(i)), nullptr,
-                                    static_cast<MENU_PRIORITY>(10 + i), act, FALSE, M_BASIC,
-                                    static_cast<LAYER_ID>(20), pane);
+                                    static_cast<MENU_PRIORITY>(10 + i), act, FALSE, M_BASIC, static_cast<LAYER_ID>(20),
+                                    pane);
     }
     pump();
   }

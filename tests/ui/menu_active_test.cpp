@@ -48,8 +48,7 @@ class MenuActiveTest : public MenuTest {
     std::vector<MENU_TITLE> out;
     for (int i = 0; i < n; ++i) {
       out.push_back(phrases_.make("line " + std::to_string(i)));
-      U_MENU_bRegisterMainActionMenu(out.back(), setup_, static_cast<MENU_PRIORITY>(100 + 2 * i), noop, FALSE,
-                                     level);
+      U_MENU_bRegisterMainActionMenu(out.back(), setup_, static_cast<MENU_PRIORITY>(100 + 2 * i), noop, FALSE, level);
     }
     pump();
     return out;
@@ -154,8 +153,7 @@ TEST_F(MenuActiveTest, MainMenuHighlightFollowsItsLineInsideTheWindow) {
   open_main_menu();
   ASSERT_EQ(g_menu.numActiveMenuItems, 20);
   highlight(8, 5, 11);
-  U_MENU_bRegisterMainActionMenu(phrases_.make("above"), setup_, static_cast<MENU_PRIORITY>(101), noop, FALSE,
-                                 M_BASIC);
+  U_MENU_bRegisterMainActionMenu(phrases_.make("above"), setup_, static_cast<MENU_PRIORITY>(101), noop, FALSE, M_BASIC);
   pump();
   EXPECT_EQ(g_menu.activeMenuItemIndex, 9);
   EXPECT_EQ(g_menu.activeMenuList[9]->pMenuTitle, lines[8]);
@@ -168,8 +166,7 @@ TEST_F(MenuActiveTest, MainMenuHighlightOnTheLastRowScrollsTheWindow) {
   const std::vector<MENU_TITLE> lines = main_lines(20);
   open_main_menu();
   highlight(11, 5, 11);
-  U_MENU_bRegisterMainActionMenu(phrases_.make("above"), setup_, static_cast<MENU_PRIORITY>(101), noop, FALSE,
-                                 M_BASIC);
+  U_MENU_bRegisterMainActionMenu(phrases_.make("above"), setup_, static_cast<MENU_PRIORITY>(101), noop, FALSE, M_BASIC);
   pump();
   EXPECT_EQ(g_menu.activeMenuItemIndex, 12);
   EXPECT_EQ(g_menu.activeMenuList[12]->pMenuTitle, lines[11]);
@@ -226,8 +223,8 @@ TEST_F(MenuActiveTest, ExpressWindowStaysWhileTheHighlightFollowsItsLine) {
   const LAYER_ID view = static_cast<LAYER_ID>(21);
   for (int i = 0; i < 10; ++i) {
     lines.push_back(phrases_.make("e" + std::to_string(i)));
-    U_MENU_bRegisterHotActionMenu(lines.back(), nullptr, static_cast<MENU_PRIORITY>(100 + 2 * i), noop, FALSE,
-                                  M_BASIC, view, SPLIT_FULL_WINDOW);
+    U_MENU_bRegisterHotActionMenu(lines.back(), nullptr, static_cast<MENU_PRIORITY>(100 + 2 * i), noop, FALSE, M_BASIC,
+                                  view, SPLIT_FULL_WINDOW);
   }
   pump();
   g_menu.activeMenu = EXPRESS_MENU;
@@ -469,8 +466,8 @@ TEST_F(MenuActiveTest, CallsFromOtherTasksWaitForTheMenuMutex) {
   // A registration from the menu task's loop waits the same way.
   ASSERT_EQ(L_MUTEX_LockWait(RES_MENU), 0);
   std::thread loop([] {
-    U_MENU_bRegisterMainActionMenu(&View_Radar, g_menu.mainMenuTabs[SETUP_TAB_PRIORITY].pTabTitle,
-                                   MENU_PRIORITY_0, noop, FALSE, M_BASIC);
+    U_MENU_bRegisterMainActionMenu(&View_Radar, g_menu.mainMenuTabs[SETUP_TAB_PRIORITY].pTabTitle, MENU_PRIORITY_0,
+                                   noop, FALSE, M_BASIC);
     pump();
   });
   ASSERT_TRUE(test_support::eventually([] { return MUTEX_u32Waiters(RES_MENU) == 1; }));

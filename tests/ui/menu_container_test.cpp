@@ -68,8 +68,8 @@ TEST_F(MenuContainerTest, TheSameTitleIsReplacedInPlace) {
   action(c, MENU_PRIORITY_3);
   static const MENU_TITLE kChoices[1] = {nullptr};
   static const U32 kValues[1] = {7};
-  ASSERT_TRUE(U_MENU_bRegisterMainSelectorMenu(b, tab_, MENU_PRIORITY_10, FOURCC("SABC"), 1, kChoices, kValues,
-                                               M_ADVANCED));
+  ASSERT_TRUE(
+      U_MENU_bRegisterMainSelectorMenu(b, tab_, MENU_PRIORITY_10, FOURCC("SABC"), 1, kChoices, kValues, M_ADVANCED));
   pump();
   EXPECT_EQ(titles(tab().pFirstItem), (std::vector<MENU_TITLE>{a, b, c}));
   EXPECT_EQ(tab().numMenuItems, 3);
@@ -103,8 +103,8 @@ TEST_F(MenuContainerTest, ALineForEveryExpressMenuReachesOnlyMenusThatExistAndLa
                                             SPLIT_FULL_WINDOW));
   ASSERT_TRUE(U_MENU_bRegisterExpressMenu(static_cast<LAYER_ID>(52), SPLIT_RIGHT_WINDOW));
   pump();
-  for (auto [view, pane] : {std::pair{21, SPLIT_FULL_WINDOW}, std::pair{40, SPLIT_LEFT_WINDOW},
-                            std::pair{52, SPLIT_RIGHT_WINDOW}}) {
+  for (auto [view, pane] :
+       {std::pair{21, SPLIT_FULL_WINDOW}, std::pair{40, SPLIT_LEFT_WINDOW}, std::pair{52, SPLIT_RIGHT_WINDOW}}) {
     HOT_MENU* h = express(static_cast<LAYER_ID>(view), pane);
     ASSERT_NE(h, nullptr) << view;
     EXPECT_EQ(titles(h->pFirstItem), (std::vector<MENU_TITLE>{late})) << view;
@@ -159,8 +159,8 @@ TEST_F(MenuContainerTest, AFifthFloatingMenuReusesSlotThree) {
   MENU_TITLE names[5];
   for (int i = 0; i < 5; ++i) names[i] = phrases_.make("float " + std::to_string(i));
   for (int i = 0; i < 4; ++i) ASSERT_TRUE(U_MENU_bRegisterFloatingMenu(names[i], nullptr, nullptr, FALSE, nullptr));
-  ASSERT_TRUE(U_MENU_bRegisterFloatingActionMenu(names[3], phrases_.make("line"), nullptr, MENU_PRIORITY_1, noop,
-                                                 FALSE, M_BASIC));
+  ASSERT_TRUE(U_MENU_bRegisterFloatingActionMenu(names[3], phrases_.make("line"), nullptr, MENU_PRIORITY_1, noop, FALSE,
+                                                 M_BASIC));
   pump();
   ASSERT_EQ(g_menu.floatingMenus[3].numMenuItems, 1);
   EXPECT_TRUE(g_menu.floatingMenus[3].pFirstItem->bActive);
@@ -175,8 +175,8 @@ TEST_F(MenuContainerTest, AFifthFloatingMenuReusesSlotThree) {
   EXPECT_STREQ(g_menu.floatingMenus[3].aStrAltName, "Alt");
 
   // The same name again empties its own slot.
-  ASSERT_TRUE(U_MENU_bRegisterFloatingActionMenu(names[1], phrases_.make("l1"), nullptr, MENU_PRIORITY_1, noop,
-                                                 FALSE, M_BASIC));
+  ASSERT_TRUE(U_MENU_bRegisterFloatingActionMenu(names[1], phrases_.make("l1"), nullptr, MENU_PRIORITY_1, noop, FALSE,
+                                                 M_BASIC));
   ASSERT_TRUE(U_MENU_bRegisterFloatingMenu(names[1], nullptr, nullptr, FALSE, nullptr));
   pump();
   EXPECT_EQ(g_menu.floatingMenus[1].pFloatingMenuName, names[1]);
@@ -218,8 +218,8 @@ TEST_F(MenuContainerTest, SubMenuLinesCreateOneSubMenuPerChoiceAndReuseThem) {
   // An unrelated sub-menu takes slot 0 first.
   static MENU_TITLE first[1];
   first[0] = phrases_.make("first");
-  ASSERT_TRUE(U_MENU_bRegisterMainSubMenu(phrases_.make("F"), tab_, MENU_PRIORITY_0, first, first, nullptr, 1,
-                                          M_BASIC));
+  ASSERT_TRUE(
+      U_MENU_bRegisterMainSubMenu(phrases_.make("F"), tab_, MENU_PRIORITY_0, first, first, nullptr, 1, M_BASIC));
   ASSERT_TRUE(U_MENU_bRegisterMainSubMenu(line, tab_, MENU_PRIORITY_1, names, names, nullptr, 3, M_BASIC));
   pump();
   const MENU_ITEM* item = tab().pFirstItem->pNextMenu;
@@ -232,15 +232,15 @@ TEST_F(MenuContainerTest, SubMenuLinesCreateOneSubMenuPerChoiceAndReuseThem) {
   EXPECT_FALSE(item->parameters.submenu.bIsActive);
 
   ASSERT_TRUE(U_MENU_bRegisterMainSubMenu(line, tab_, MENU_PRIORITY_1, names, names, nullptr, 3, M_BASIC));
-  ASSERT_TRUE(U_MENU_bRegisterSubMenuActionMenu(phrases_.make("in B"), b, nullptr, MENU_PRIORITY_1, noop, FALSE,
-                                                M_BASIC));
+  ASSERT_TRUE(
+      U_MENU_bRegisterSubMenuActionMenu(phrases_.make("in B"), b, nullptr, MENU_PRIORITY_1, noop, FALSE, M_BASIC));
   pump();
   EXPECT_EQ(tab().pFirstItem->pNextMenu->parameters.submenu.subMenuID, 1);
   EXPECT_FALSE(g_menu.subMenus[4].menuRegistered);
   EXPECT_EQ(g_menu.subMenus[2].numMenuItems, 1);
   // A line for a sub-menu that does not exist is dropped.
-  ASSERT_TRUE(U_MENU_bRegisterSubMenuActionMenu(phrases_.make("x"), phrases_.make("none"), nullptr,
-                                                MENU_PRIORITY_1, noop, FALSE, M_BASIC));
+  ASSERT_TRUE(U_MENU_bRegisterSubMenuActionMenu(phrases_.make("x"), phrases_.make("none"), nullptr, MENU_PRIORITY_1,
+                                                noop, FALSE, M_BASIC));
   pump();
   for (const SUB_MENU& s : g_menu.subMenus) EXPECT_LE(s.numMenuItems, 1);
 }
@@ -253,8 +253,8 @@ TEST_F(MenuContainerTest, ASubMenuLineIsRefusedWhenTheSubMenusAreFull) {
   }
   static MENU_TITLE extra[1];
   extra[0] = phrases_.make("one too many");
-  ASSERT_TRUE(U_MENU_bRegisterMainSubMenu(phrases_.make("line"), tab_, MENU_PRIORITY_1, extra, extra, nullptr, 1,
-                                          M_BASIC));
+  ASSERT_TRUE(
+      U_MENU_bRegisterMainSubMenu(phrases_.make("line"), tab_, MENU_PRIORITY_1, extra, extra, nullptr, 1, M_BASIC));
   pump();
   EXPECT_EQ(tab().numMenuItems, 0);
   EXPECT_EQ(tab().pFirstItem, nullptr);
@@ -266,8 +266,8 @@ TEST_F(MenuContainerTest, TabbedMenuSlotsTabsAndLines) {
   tabNames[0] = phrases_.make("T0");
   tabNames[1] = phrases_.make("T1");
   static BOOLEAN flags[2] = {FALSE, FALSE};
-  ASSERT_TRUE(U_MENU_bRegisterMainTabMenu(menu, tab_, MENU_PRIORITY_1, tabNames, 2, nullptr, nullptr, nullptr, flags,
-                                          M_BASIC));
+  ASSERT_TRUE(
+      U_MENU_bRegisterMainTabMenu(menu, tab_, MENU_PRIORITY_1, tabNames, 2, nullptr, nullptr, nullptr, flags, M_BASIC));
   pump();
   ASSERT_TRUE(g_menu.tabMenus[0].menuRegistered);
   EXPECT_EQ(g_menu.tabMenus[0].numTabs, 2);
@@ -276,8 +276,8 @@ TEST_F(MenuContainerTest, TabbedMenuSlotsTabsAndLines) {
   EXPECT_EQ(tab().pFirstItem->parameters.tabmenu.tabMenuID, 0);
 
   const MENU_TITLE line = phrases_.make("line");
-  ASSERT_TRUE(U_MENU_bRegisterTabMenuActionMenu(line, menu, tabNames[1], nullptr, MENU_PRIORITY_1, noop, FALSE,
-                                                M_BASIC));
+  ASSERT_TRUE(
+      U_MENU_bRegisterTabMenuActionMenu(line, menu, tabNames[1], nullptr, MENU_PRIORITY_1, noop, FALSE, M_BASIC));
   ASSERT_TRUE(U_MENU_bRegisterTabMenuActionMenu(phrases_.make("no tab"), menu, phrases_.make("T9"), nullptr,
                                                 MENU_PRIORITY_1, noop, FALSE, M_BASIC));
   pump();
@@ -289,8 +289,8 @@ TEST_F(MenuContainerTest, TabbedMenuSlotsTabsAndLines) {
   EXPECT_EQ(g_menu.tabMenus[0].tabs[1].pFirstItem, nullptr);
 
   static BOOLEAN second[2] = {FALSE, TRUE};
-  ASSERT_TRUE(U_MENU_bRegisterMainTabMenu(phrases_.make("Other"), tab_, MENU_PRIORITY_2, tabNames, 2, nullptr,
-                                          nullptr, nullptr, second, M_BASIC));
+  ASSERT_TRUE(U_MENU_bRegisterMainTabMenu(phrases_.make("Other"), tab_, MENU_PRIORITY_2, tabNames, 2, nullptr, nullptr,
+                                          nullptr, second, M_BASIC));
   pump();
   EXPECT_EQ(g_menu.tabMenus[1].activeTab, 1);
   EXPECT_EQ(g_menu.tabMenuIndex, 1);
@@ -364,8 +364,8 @@ TEST_F(MenuContainerTest, ASingleCentredLineReplacesThePreviousOneAndOpens) {
   const MENU_TITLE first = phrases_.make("first"), second = phrases_.make("second");
   ASSERT_TRUE(U_MENU_bRegisterSingleCenteredMenuSelectorMenu(first, FOURCC("SPOP"), 2, choices, kValues, FALSE, TRUE));
   pump();
-  ASSERT_TRUE(U_MENU_bRegisterSingleCenteredMenuSelectorMenu(second, FOURCC("SPOP"), 2, choices, kValues, FALSE,
-                                                             FALSE));
+  ASSERT_TRUE(
+      U_MENU_bRegisterSingleCenteredMenuSelectorMenu(second, FOURCC("SPOP"), 2, choices, kValues, FALSE, FALSE));
   pump();
   EXPECT_EQ(titles(g_menu.singleCenteredMenus[0].pFirstItem), (std::vector<MENU_TITLE>{second}));
   EXPECT_EQ(g_menu.singleCenteredMenus[0].pSingleCenteredMenuName, second);

@@ -30,10 +30,10 @@ using menu_test::MenuTest;
 using menu_test::pump;
 
 constexpr U32 kInternationalModel = 622;
-constexpr COLOR kOrange = 0xFDC4;   // entry 241, and the slider fill
-constexpr COLOR kBlack = 0x0000;    // entry 32
-constexpr COLOR kMenuGrey = 0x5ACB; // entry 237
-constexpr COLOR kPaper = 0x001F;    // the canvas: a blue no menu uses
+constexpr COLOR kOrange = 0xFDC4;    // entry 241, and the slider fill
+constexpr COLOR kBlack = 0x0000;     // entry 32
+constexpr COLOR kMenuGrey = 0x5ACB;  // entry 237
+constexpr COLOR kPaper = 0x001F;     // the canvas: a blue no menu uses
 
 void act() {}
 
@@ -187,7 +187,8 @@ TEST_F(MenuDrawTest, TriangleArrowsAreOddAndSolid) {
   EXPECT_EQ(painted(l), (Points{{10, 10}, {10, 11}, {10, 12}, {10, 13}, {10, 14}, {9, 11}, {9, 12}, {9, 13}, {8, 12}}));
   Screen r(40, 40, 0);
   U_MENU_vDrawArrowRight(&r.bmp, POINT{10, 10}, 5, 0xFFFF);
-  EXPECT_EQ(painted(r), (Points{{10, 10}, {10, 11}, {10, 12}, {10, 13}, {10, 14}, {11, 11}, {11, 12}, {11, 13}, {12, 12}}));
+  EXPECT_EQ(painted(r),
+            (Points{{10, 10}, {10, 11}, {10, 12}, {10, 13}, {10, 14}, {11, 11}, {11, 12}, {11, 13}, {12, 12}}));
   Screen u(40, 40, 0);
   U_MENU_vDrawArrowUp(&u.bmp, POINT{10, 10}, 4, 0xFFFF);
   EXPECT_EQ(painted(u), (Points{{10, 10}, {11, 10}, {12, 10}, {11, 11}}));
@@ -206,10 +207,10 @@ TEST_F(MenuDrawTest, NumericEntryAtItsMinimumShowsItsTextAndNoLeftArrow) {
   const COLOR arrow = 0x0008;  // entry 67
   Screen atMin(400, 120);
   U_MENU_vDrawControlNumericEntry(&atMin.bmp, POINT{200, 40}, DB_S32(0), &p, DF_SIGNED32, 60, 30);
-  EXPECT_NE(atMin.at(196, 55), arrow);  // no left arrow
-  EXPECT_EQ(atMin.at(261, 55), arrow);  // the right one
-  EXPECT_EQ(atMin.at(200, 40), arrow);  // box outline
-  EXPECT_EQ(atMin.at(230, 42), 0x2210); // box fill, entry 66
+  EXPECT_NE(atMin.at(196, 55), arrow);   // no left arrow
+  EXPECT_EQ(atMin.at(261, 55), arrow);   // the right one
+  EXPECT_EQ(atMin.at(200, 40), arrow);   // box outline
+  EXPECT_EQ(atMin.at(230, 42), 0x2210);  // box fill, entry 66
   Screen mid(400, 120);
   U_MENU_vDrawControlNumericEntry(&mid.bmp, POINT{200, 40}, DB_S32(50), &p, DF_SIGNED32, 60, 30);
   EXPECT_EQ(mid.at(196, 55), arrow);
@@ -273,8 +274,10 @@ TEST_F(MenuDrawTest, AnExpressMenuOfNineLinesWithTheCursorOnTheEighthShowsTwoToE
 
   // A short express menu: the window ends at its last line.
   T_MENU_vDoRemoveMenus(FALSE);
-  for (int i = 3; i < 9; ++i) U_MENU_bUnregisterHotMenuItem(g_menu.hotMenus[0].pFirstItem->pNextMenu->pMenuTitle,
-                                                            static_cast<LAYER_ID>(20), SPLIT_FULL_WINDOW), pump();
+  for (int i = 3; i < 9; ++i)
+    U_MENU_bUnregisterHotMenuItem(g_menu.hotMenus[0].pFirstItem->pNextMenu->pMenuTitle, static_cast<LAYER_ID>(20),
+                                  SPLIT_FULL_WINDOW),
+        pump();
   T_MENU_vActivateHotMenu();
   ASSERT_EQ(g_menu.numActiveMenuItems, 3);
   g_menu.activeMenuItemIndex = 2;
@@ -314,11 +317,10 @@ TEST_F(MenuDrawTest, AnEmptyMainMenuShowsNoMenusAvailableInsideTheTabWidth) {
   T_MENU_vActivateMainMenu();
   Screen s;
   T_MENU_vDrawMainMenuLayer(&s.bmp, nullptr);
-  const U32 text = G_STRING_u32GetWidth(myriad_pro_size17_font_def_ptr,
-                                        reinterpret_cast<const BYTE*>("No Menus Available"));
-  const U32 tab = std::max<U32>(185, G_STRING_u32GetWidth(myriad_pro_size17_font_def_ptr,
-                                                          reinterpret_cast<const BYTE*>("Setup")) +
-                                         32 + 36);
+  const U32 text =
+      G_STRING_u32GetWidth(myriad_pro_size17_font_def_ptr, reinterpret_cast<const BYTE*>("No Menus Available"));
+  const U32 tab = std::max<U32>(
+      185, G_STRING_u32GetWidth(myriad_pro_size17_font_def_ptr, reinterpret_cast<const BYTE*>("Setup")) + 32 + 36);
   EXPECT_EQ(g_menu.minMenuWidth, std::max(text + 12, tab));
   const S32 x0 = std::max(T_MENU_s32FindLeftMenuAnchor(), 0);
   EXPECT_TRUE(s.any_in(x0 + 11, 417, x0 + 13, 435, 0xFFFF));
@@ -363,8 +365,7 @@ TEST_F(MenuDrawTest, ComboBoxDividersAndPressedIcons) {
   p.bDisplayNumeric = TRUE;
   for (U32 lastKey : {0u, 7u, 3u}) {
     Screen s;
-    U_MENU_vDrawControlComboBox(&s.bmp, POINT{100, 100}, DB_FLOAT(2.5f), &p, DF_FLOAT, 300, 200, TRUE, lastKey,
-                                FALSE);
+    U_MENU_vDrawControlComboBox(&s.bmp, POINT{100, 100}, DB_FLOAT(2.5f), &p, DF_FLOAT, 300, 200, TRUE, lastKey, FALSE);
     const S32 cx = 250, cy = 200;
     EXPECT_EQ(s.at(cx - 45, cy), 0x8410);
     EXPECT_EQ(s.at(cx + 45, cy + 62), 0x8410);
@@ -400,10 +401,10 @@ class MenuScreensTest : public MenuDrawTest {
     choices[1] = phrases_.make("Medium");
     choices[2] = phrases_.make("High");
     static const MENU_LIMITS numbers[] = {{U_NONE, 0.0f, 50.0f, 1.0f}};
-    U_MENU_bRegisterMainSliderMenu(phrases_.make("Backlight"), setup_, MENU_PRIORITY(100), FOURCC("SBRT"),
-                                   kFloat0to10, nullptr, nullptr, nullptr, M_BASIC);
-    U_MENU_bRegisterMainSelectorMenu(phrases_.make("Key Beeps"), setup_, MENU_PRIORITY(110), FOURCC("SLNM"), 3,
-                                     choices, values, M_BASIC);
+    U_MENU_bRegisterMainSliderMenu(phrases_.make("Backlight"), setup_, MENU_PRIORITY(100), FOURCC("SBRT"), kFloat0to10,
+                                   nullptr, nullptr, nullptr, M_BASIC);
+    U_MENU_bRegisterMainSelectorMenu(phrases_.make("Key Beeps"), setup_, MENU_PRIORITY(110), FOURCC("SLNM"), 3, choices,
+                                     values, M_BASIC);
     U_MENU_bRegisterMainMenuCheckMarkMenu(phrases_.make("Show Grid"), setup_, MENU_PRIORITY(120), FOURCC("SCHK"),
                                           M_BASIC);
     static MENU_TITLE units[1];
@@ -412,12 +413,12 @@ class MenuScreensTest : public MenuDrawTest {
     U_MENU_bRegisterMainSubMenu(phrases_.make("Units"), setup_, MENU_PRIORITY(130), units, units, nullptr, 1, M_BASIC);
     U_MENU_bRegisterMainActionMenu(phrases_.make("Restore Defaults"), setup_, MENU_PRIORITY(140), act, TRUE, M_BASIC);
     pump();
-    U_MENU_bRegisterSubMenuSelectorMenu(phrases_.make("Depth"), unitsMenu_, nullptr, MENU_PRIORITY(5),
-                                        FOURCC("SLNM"), 3, choices, values, M_BASIC);
+    U_MENU_bRegisterSubMenuSelectorMenu(phrases_.make("Depth"), unitsMenu_, nullptr, MENU_PRIORITY(5), FOURCC("SLNM"),
+                                        3, choices, values, M_BASIC);
     U_MENU_bRegisterSubMenuNumEntryMenu(phrases_.make("Time Zone"), unitsMenu_, nullptr, MENU_PRIORITY(6),
                                         FOURCC("SNUM"), numbers, nullptr, nullptr, nullptr, M_BASIC);
-    U_MENU_bRegisterSubMenuCheckMarkMenu(phrases_.make("Daylight Saving"), unitsMenu_, MENU_PRIORITY(7),
-                                         FOURCC("SCHK"), M_BASIC);
+    U_MENU_bRegisterSubMenuCheckMarkMenu(phrases_.make("Daylight Saving"), unitsMenu_, MENU_PRIORITY(7), FOURCC("SCHK"),
+                                         M_BASIC);
     pump();
   }
   MENU_TITLE unitsMenu_ = nullptr;
@@ -435,11 +436,11 @@ TEST_F(MenuScreensTest, MainMenuWithTabs) {
   const S32 W = static_cast<S32>(g_menu.minMenuWidth);
   // Four tabs left of the set-up tab, three right of it, 54 pixels each.
   EXPECT_EQ(g_menu.activeTab, SETUP_TAB_PRIORITY);
-  EXPECT_EQ(s.at(x0, 440), kBlack);            // strip outline
-  EXPECT_EQ(s.at(x0 + 1 + 53, 460), kBlack);   // right edge of the first tab
-  EXPECT_EQ(s.at(x0 + 1 + 20, 442), 0x3A08);   // inactive tab fill, entry 238
-  const S32 xa = x0 + 1 + 54 * 4;              // the shown tab
-  EXPECT_EQ(s.at(xa + 20, 441), kMenuGrey);    // merged with the list: no orange frame
+  EXPECT_EQ(s.at(x0, 440), kBlack);           // strip outline
+  EXPECT_EQ(s.at(x0 + 1 + 53, 460), kBlack);  // right edge of the first tab
+  EXPECT_EQ(s.at(x0 + 1 + 20, 442), 0x3A08);  // inactive tab fill, entry 238
+  const S32 xa = x0 + 1 + 54 * 4;             // the shown tab
+  EXPECT_EQ(s.at(xa + 20, 441), kMenuGrey);   // merged with the list: no orange frame
   EXPECT_TRUE(s.any_in(xa + 9, 440, xa + 41, 478, 0xFDC4) || s.any_in(xa + 9, 440, xa + 41, 478, 0xFCE0) ||
               s.any_in(xa + 9, 440, xa + 41, 478, 0xFFFF));  // the highlighted icon
   // Five rows, separators between them, the slider row framed.
@@ -465,10 +466,10 @@ TEST_F(MenuScreensTest, SubMenu) {
   const S32 W = static_cast<S32>(g_menu.minMenuWidth);
   EXPECT_GE(W, 410);
   const S32 x = std::max(T_MENU_s32FindLeftMenuAnchor(), 0);
-  EXPECT_EQ(s.at(x, 440), kBlack);             // title bar outline
-  EXPECT_EQ(s.at(x + 5, 460), 0x3A08);         // title bar fill
+  EXPECT_EQ(s.at(x, 440), kBlack);      // title bar outline
+  EXPECT_EQ(s.at(x + 5, 460), 0x3A08);  // title bar fill
   EXPECT_EQ(g_menu.activeItemAnchor.y, 386 - 54);
-  EXPECT_EQ(s.at(x, 439 - 54 * 3), kBlack);    // list frame for three rows
+  EXPECT_EQ(s.at(x, 439 - 54 * 3), kBlack);  // list frame for three rows
   // The numeric entry's box, centred in the row.
   EXPECT_TRUE(s.any_in(x + W / 2 - 20, 386 - 54 + 20, x + W / 2 + 20, 386 - 54 + 30, 0x2210));
 }
@@ -521,11 +522,11 @@ TEST_F(MenuScreensTest, Confirmation) {
   // No on the left, Yes on the right, the line's title as the question.
   EXPECT_TRUE(s.any_in(185, 230, 200, 250, kOrange));
   EXPECT_TRUE(s.any_in(600, 230, 615, 250, kOrange));
-  EXPECT_TRUE(s.any_in(215, 182, 275, 206, 0xFFFF));  // No
-  EXPECT_TRUE(s.any_in(515, 182, 580, 206, 0xFFFF));  // Yes
-  EXPECT_TRUE(s.any_in(300, 212, 500, 236, 0xFFFF));  // Restore Defaults
-  EXPECT_TRUE(s.any_in(330, 270, 470, 292, 0xFFFF));  // the title
-  EXPECT_FALSE(s.any_in(330, 330, 470, 340, kOrange)); // nothing of it above the menu's rows
+  EXPECT_TRUE(s.any_in(215, 182, 275, 206, 0xFFFF));    // No
+  EXPECT_TRUE(s.any_in(515, 182, 580, 206, 0xFFFF));    // Yes
+  EXPECT_TRUE(s.any_in(300, 212, 500, 236, 0xFFFF));    // Restore Defaults
+  EXPECT_TRUE(s.any_in(330, 270, 470, 292, 0xFFFF));    // the title
+  EXPECT_FALSE(s.any_in(330, 330, 470, 340, kOrange));  // nothing of it above the menu's rows
 }
 
 }  // namespace

@@ -49,12 +49,12 @@ class MenuKeysTest : public MenuTest {
     peers_.table.vUnregisterKeys = [](U32 k) { g_rec.keysOff.push_back(k); };
     peers_.table.vRegisterCursorKey = [](BOOLEAN) {};
     peers_.table.vRegisterSubMenuLayer = []() { g_rec.layersOn.push_back(SUB_MENU_LAYER); };
-    peers_.table.vAskLanguageChange =
-        [](const char* t, const char*, MENU_FUNCTION no, MENU_FUNCTION yes, BOOLEAN, U32) {
-          g_rec.questions.push_back(t);
-          g_rec.no = no;
-          g_rec.yes = yes;
-        };
+    peers_.table.vAskLanguageChange = [](const char* t, const char*, MENU_FUNCTION no, MENU_FUNCTION yes, BOOLEAN,
+                                         U32) {
+      g_rec.questions.push_back(t);
+      g_rec.no = no;
+      g_rec.yes = yes;
+    };
     setup_ = &UI_Setup;
     U_MENU_bRegisterTab(setup_, SETUP_TAB_PRIORITY, nullptr, M_BASIC);
     pump();
@@ -201,9 +201,9 @@ TEST_F(MenuKeysTest, ValueArithmeticSnapsFloatsAndStopsAtTheLimits) {
   for (const Case& c : cases) {
     DB_DATA_TYPE value{};
     DB_DATA_TYPE units = c.start;
-    const BOOLEAN moved = c.up ? T_MENU_bIncrementValue(D_UNKNOWN, &value, &units, c.format, U_NONE, c.max, c.step, c.n)
-                               : T_MENU_bDecrementValue(D_UNKNOWN, &value, &units, c.format, U_NONE, c.min, c.max,
-                                                        c.step, c.n);
+    const BOOLEAN moved =
+        c.up ? T_MENU_bIncrementValue(D_UNKNOWN, &value, &units, c.format, U_NONE, c.max, c.step, c.n)
+             : T_MENU_bDecrementValue(D_UNKNOWN, &value, &units, c.format, U_NONE, c.min, c.max, c.step, c.n);
     EXPECT_EQ(moved, c.moved);
     if (c.format == DF_FLOAT) {
       EXPECT_FLOAT_EQ(units.fVal, c.expected.fVal);
@@ -252,10 +252,8 @@ TEST_F(MenuKeysTest, SelectionItemsKeepTheirUpperBits) {
     U32 stored;
   };
   const Case cases[] = {
-      {FOURCC("SO05"), 0x1D, 2, 0x1E},
-      {FOURCC("SN16"), 0x03, 1, 0x01},
-      {FOURCC("SO01"), 0xFF, 3, 0x1F},
-      {FOURCC("SO17"), 0x1D, 2, 0x02},  // not one of the 32: written as it is
+      {FOURCC("SO05"), 0x1D, 2, 0x1E}, {FOURCC("SN16"), 0x03, 1, 0x01},
+      {FOURCC("SO01"), 0xFF, 3, 0x1F}, {FOURCC("SO17"), 0x1D, 2, 0x02},  // not one of the 32: written as it is
       {FOURCC("SX05"), 0x1D, 2, 0x02},
   };
   for (const Case& c : cases) {
@@ -399,8 +397,8 @@ TEST_F(MenuKeysTest, AJumpIntoAutoUpReturnsOnceToTheAccessoriesTab) {
                                  M_BASIC);
   U_MENU_bRegisterMainActionMenu(&Dromel, &Accessories, MENU_PRIORITY(110), count_action, FALSE, M_BASIC);
   static MENU_TITLE autoUp[1] = {&Auto_Up};
-  U_MENU_bRegisterMainSubMenu(phrases_.make("Auto Up line"), &Accessories, MENU_PRIORITY(120), autoUp, autoUp,
-                              nullptr, 1, M_BASIC);
+  U_MENU_bRegisterMainSubMenu(phrases_.make("Auto Up line"), &Accessories, MENU_PRIORITY(120), autoUp, autoUp, nullptr,
+                              1, M_BASIC);
   pump();
   U_MENU_bRegisterSubMenuActionMenu(phrases_.make("Raise"), &Auto_Up, nullptr, MENU_PRIORITY(5), count_action, FALSE,
                                     M_BASIC);

@@ -96,8 +96,8 @@ TEST(MenuPrecision, DecimalsFollowTheStep) {
     float step;
     U8 decimals;
   };
-  for (const Case& c : {Case{0.25f, 2}, Case{0.5f, 1}, Case{1.0f, 0}, Case{0.125f, 3}, Case{0.1f, 1},
-                        Case{2.5f, 1}, Case{10.0f, 0}, Case{0.01f, 2}}) {
+  for (const Case& c : {Case{0.25f, 2}, Case{0.5f, 1}, Case{1.0f, 0}, Case{0.125f, 3}, Case{0.1f, 1}, Case{2.5f, 1},
+                        Case{10.0f, 0}, Case{0.01f, 2}}) {
     EXPECT_EQ(T_MENU_u8FindPrecision(c.step), c.decimals) << c.step;
   }
 }
@@ -170,8 +170,8 @@ TEST_F(MenuStringsTest, DistanceSlidersFallBackToMetresOrFeet) {
     UNIT_TYPE expected;
     float maximum;
   };
-  for (const Case& c : {Case{U_KM, U_METRES, 100}, Case{U_NAUT_MILES_M, U_METRES, 100},
-                        Case{U_STAT_MILES, U_FEET, 300}, Case{U_FEET, U_FEET, 300}}) {
+  for (const Case& c : {Case{U_KM, U_METRES, 100}, Case{U_NAUT_MILES_M, U_METRES, 100}, Case{U_STAT_MILES, U_FEET, 300},
+                        Case{U_FEET, U_FEET, 300}}) {
     H_DATABASE_bUpdateValueU32(FOURCC("SUDS"), c.units, P_NORMAL);
     MENU_ITEM* e = entry(slider(FOURCC("SRNG"), kLimits));
     EXPECT_EQ(e->units, c.expected) << c.units;
@@ -185,8 +185,8 @@ TEST_F(MenuStringsTest, DistanceSlidersFallBackToMetresOrFeet) {
 // Types the database has no format for read as unsigned; units without a
 // text show no unit text. Neither ends the process.
 TEST_F(MenuStringsTest, UnknownTypesReadAsUnsignedAndUnitsWithoutTextShowNone) {
-  for (DATA_TYPE type : {D_UNSIGNED32, D_POSITION, D_WAYPOINT, D_FIXED_POINT, D_RPM, D_WIND_SPEED,
-                         static_cast<DATA_TYPE>(200)}) {
+  for (DATA_TYPE type :
+       {D_UNSIGNED32, D_POSITION, D_WAYPOINT, D_FIXED_POINT, D_RPM, D_WIND_SPEED, static_cast<DATA_TYPE>(200)}) {
     EXPECT_EQ(T_MENU_eDataFormat(type), DF_UNSIGNED32) << type;
   }
   EXPECT_EQ(T_MENU_eDataFormat(D_SIGNED32), DF_SIGNED32);
@@ -364,12 +364,11 @@ TEST_F(MenuStringsTest, ActionListsNameTheirRouteOrWaypointAndSurviveAnUnknownId
   choices[0] = phrases_.make("Go");
   H_DATABASE_bUpdateValueU32(FOURCC("IRT2"), 4, P_NORMAL);
   const MENU_TITLE route = phrases_.make("Route");
-  U_MENU_bRegisterMainActionListMenu(route, tab_, MENU_PRIORITY_1, choices, kFns, 1, M_BASIC, FOURCC("IRT2"),
-                                     nullptr);
+  U_MENU_bRegisterMainActionListMenu(route, tab_, MENU_PRIORITY_1, choices, kFns, 1, M_BASIC, FOURCC("IRT2"), nullptr);
   pump();
   open_main_menu();
-  const U32 named = text_width(regular17(), "Route") + 20 + text_width(regular17(), "-") +
-                    text_width(regular17(), "Harbour Run");
+  const U32 named =
+      text_width(regular17(), "Route") + 20 + text_width(regular17(), "-") + text_width(regular17(), "Harbour Run");
   EXPECT_EQ(T_MENU_u32FindMinMenuWidths(g_menu.numActiveMenuItems), named);
   ASSERT_EQ(copied.size(), 1u);
   EXPECT_EQ(copied[0].first, 4u);
@@ -386,7 +385,6 @@ TEST_F(MenuStringsTest, ActionListsNameTheirRouteOrWaypointAndSurviveAnUnknownId
 }  // namespace
 
 namespace {
-
 
 std::string wide(const std::string& narrow) {
   std::string out;

@@ -149,8 +149,7 @@ TEST_F(MessageBox, TimerRunsFromTheFirstDraw) {
 TEST_F(MessageBox, ExitOnTheSpecialWarningRunsTheRightChoice) {
   T_MESSAGEBOX_vAddMessageBox("Language", "Restart in English?", "Yes", "No", left_action, right_action, 0,
                               MESSAGE_BOX_TYPE_WARN_SPECIAL);
-  T_MESSAGEBOX_vAddMessageBox("Confirm:", "Delete?", "No", "Yes", left_action, right_action, 0,
-                              MESSAGE_BOX_TYPE_CONF);
+  T_MESSAGEBOX_vAddMessageBox("Confirm:", "Delete?", "No", "Yes", left_action, right_action, 0, MESSAGE_BOX_TYPE_CONF);
   draw();
   key(KEY_BIT_EXIT);
   EXPECT_EQ(g_right.load(), 1);
@@ -168,8 +167,11 @@ TEST_F(MessageBox, KeysThatDoNotAnswerGiveABadClick) {
   const struct {
     U32 bit;
     CURSOR_POSITION cursor;
-  } bad[] = {{KEY_BIT_CURSOR, CURSOR_NORTH}, {KEY_BIT_CURSOR, CURSOR_SOUTH}, {KEY_BIT_CURSOR, CURSOR_EAST},
-             {KEY_BIT_ZOOM_IN, CURSOR_UP}, {KEY_BIT_MENU, CURSOR_UP}};
+  } bad[] = {{KEY_BIT_CURSOR, CURSOR_NORTH},
+             {KEY_BIT_CURSOR, CURSOR_SOUTH},
+             {KEY_BIT_CURSOR, CURSOR_EAST},
+             {KEY_BIT_ZOOM_IN, CURSOR_UP},
+             {KEY_BIT_MENU, CURSOR_UP}};
   for (const auto& k : bad) {
     key(k.bit, k.cursor);
     EXPECT_TRUE(took_signal(SEMA_KEYCLICK_BAD)) << k.bit << "/" << k.cursor;
@@ -302,8 +304,7 @@ TEST_F(MessageBox, TheTaskRunsTheChoiceWhileTheViewDraws) {
 }
 
 TEST_F(MessageBox, PaneBoxTakesTheCursorAndAnswers) {
-  H_DATABASE_bUpdateEverythingS32(FOURCC("CVAS"), SPLIT_RIGHT_WINDOW, P_NORMAL, D_UNKNOWN, nullptr,
-                                  DB_NEVER_EXPIRES);
+  H_DATABASE_bUpdateEverythingS32(FOURCC("CVAS"), SPLIT_RIGHT_WINDOW, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
   T_MESSAGEBOX_vSetupLocalConfMessageWithTitle("Use this beam?", left_action, right_action, TRUE, 0, 0,
                                                SPLIT_RIGHT_WINDOW);
   draw_local();
@@ -408,8 +409,8 @@ TEST_F(MessageBox, MultiLineBoxOwnsItsCopies) {
   char l0[] = "Install the new";
   char l1[] = "software now?";
   char* lines[] = {l0, l1};
-  T_MESSAGEBOX_vSetupVariableConfMessageWithFixedImage("Update", lines, 2, "No", "Yes", left_action, nullptr,
-                                                      nullptr, 0, TRUE, TRUE);
+  T_MESSAGEBOX_vSetupVariableConfMessageWithFixedImage("Update", lines, 2, "No", "Yes", left_action, nullptr, nullptr,
+                                                       0, TRUE, TRUE);
   std::strcpy(l0, "changed");
   EXPECT_EQ(head(), "Install the new");
   draw();

@@ -18,7 +18,8 @@ void draw(BITMAP*, WINDOW_SPECIFICATION*) {}
 using RegistrationCalls = ui_test::UiTest;
 
 TEST_F(RegistrationCalls, NothingIsPostedBeforeTheMailboxIsPublished) {
-  EXPECT_EQ(FALSE, U_VIEW_bRegisterLayer(draw, SONAR_VIEW_PRIORITY, USED_BY_NONE, 0, 0, TRUE, nullptr, nullptr, nullptr));
+  EXPECT_EQ(FALSE,
+            U_VIEW_bRegisterLayer(draw, SONAR_VIEW_PRIORITY, USED_BY_NONE, 0, 0, TRUE, nullptr, nullptr, nullptr));
   EXPECT_EQ(FALSE, U_VIEW_bUnRegisterLayerSplit(SONAR_VIEW_PRIORITY, SPLIT_LEFT_WINDOW));
   EXPECT_TRUE(ui_test::drain_commands(M_VIEW).empty());
   EXPECT_EQ(NO_VIEW_PRIORITY, U_VIEW_eCurrentView());
@@ -33,9 +34,9 @@ TEST_F(RegistrationCalls, NothingIsPostedBeforeTheMailboxIsPublished) {
 TEST_F(RegistrationCalls, LayerMessagesCarryTheirArguments) {
   H_DATABASE_bUpdateEverythingU32(FOURCC("TVUE"), M_VIEW, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
   static const ARRAY_OF_STRING_PTRS sim = {"Simulating"};
-  ASSERT_EQ(TRUE, U_VIEW_bRegisterLayerSplitHorizontal(draw, SONAR_VIEW_PRIORITY, USED_BY_NONE, 77, FOURCC("SV21"),
-                                                       TRUE, nullptr, &sim, nullptr, SPLIT_RIGHT_WINDOW,
-                                                       FOURCC("SHSP")));
+  ASSERT_EQ(TRUE,
+            U_VIEW_bRegisterLayerSplitHorizontal(draw, SONAR_VIEW_PRIORITY, USED_BY_NONE, 77, FOURCC("SV21"), TRUE,
+                                                 nullptr, &sim, nullptr, SPLIT_RIGHT_WINDOW, FOURCC("SHSP")));
   ASSERT_EQ(TRUE, U_VIEW_bUnRegisterLayerSplit(SONAR_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW));
   MSGHEADER* first = ui_test::take(M_VIEW);
   ASSERT_NE(nullptr, first);

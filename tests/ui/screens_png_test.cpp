@@ -17,9 +17,9 @@
 
 namespace {
 
-using test_support::rgb565_to_rgb888;
 using dialog_test::Screen;
 using dialog_test::table;
+using test_support::rgb565_to_rgb888;
 
 class ScreensPng : public ::testing::Test {
  protected:
@@ -89,7 +89,8 @@ TEST_F(ScreensPng, Banners) {
   const BANNER_GEOMETRY b = *U_DIALOG_pLastBanner();
   int red = 0;
   for (int xx = b.s32IconX; xx < b.s32IconX + 24; ++xx)
-    for (int yy = b.s32IconY; yy < b.s32IconY + 24; ++yy) red += (at(png, xx, yy) >> 16) > 0xC0 && ((at(png, xx, yy) >> 8) & 0xFF) < 0x60;
+    for (int yy = b.s32IconY; yy < b.s32IconY + 24; ++yy)
+      red += (at(png, xx, yy) >> 16) > 0xC0 && ((at(png, xx, yy) >> 8) & 0xFF) < 0x60;
   EXPECT_GT(red, 50) << "the red handset";
 }
 

@@ -45,9 +45,8 @@ int fast_ioctl(int fd, unsigned long request, void* arg) {
 }
 
 const FB_DEVICE_OPS* fast_panel() {
-  static const FB_DEVICE_OPS ops = {"fast simulated",         g_fbDeviceSimulated.open, fast_ioctl,
-                                    g_fbDeviceSimulated.mmap, g_fbDeviceSimulated.munmap,
-                                    g_fbDeviceSimulated.close};
+  static const FB_DEVICE_OPS ops = {"fast simulated",         g_fbDeviceSimulated.open,   fast_ioctl,
+                                    g_fbDeviceSimulated.mmap, g_fbDeviceSimulated.munmap, g_fbDeviceSimulated.close};
   return &ops;
 }
 

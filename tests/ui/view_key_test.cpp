@@ -231,8 +231,9 @@ TEST_F(ViewKey, RunCommandRestoresTheSavedViewAndClaimsTheKeys) {
     T_VIEWKEY_vStart();
     ui_test::drain_commands(M_KEYB);
     H_DATABASE_vDeleteEntry(FOURCC("SVEW"));
-    if (c.saved) H_DATABASE_bUpdateEverythingS32(FOURCC("SVEW"), CHART_VIEW_PRIORITY, P_NORMAL, D_UNKNOWN, nullptr,
-                                                 DB_NEVER_EXPIRES);
+    if (c.saved)
+      H_DATABASE_bUpdateEverythingS32(FOURCC("SVEW"), CHART_VIEW_PRIORITY, P_NORMAL, D_UNKNOWN, nullptr,
+                                      DB_NEVER_EXPIRES);
     set_state(c.state);
     T_VIEWKEY_vSetBackgroundLayer(SONAR_VIEW_PRIORITY);
     run_system();

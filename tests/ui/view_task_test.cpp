@@ -41,11 +41,13 @@ std::vector<Call> s_calls;  // guarded by s_callsMutex
 void fill_pane(BITMAP* page, WINDOW_SPECIFICATION* window) {
   {
     std::lock_guard<std::mutex> lock(s_callsMutex);
-    s_calls.push_back(Call{window->currentLayer, window->drawWindowType, window->drawWindow, window->u32User, window->bExpedited});
+    s_calls.push_back(
+        Call{window->currentLayer, window->drawWindowType, window->drawWindow, window->u32User, window->bExpedited});
   }
   const WINDOW_LOCATION& w = window->drawWindow;
   const POINT at{w.s32ClipLeft, w.s32ClipBottom};
-  G_BOX_vDrawFilled(page, static_cast<COLOR>(window->u32User), &at, static_cast<U32>(w.s32ClipRight - w.s32ClipLeft + 1),
+  G_BOX_vDrawFilled(page, static_cast<COLOR>(window->u32User), &at,
+                    static_cast<U32>(w.s32ClipRight - w.s32ClipLeft + 1),
                     static_cast<U32>(w.s32ClipTop - w.s32ClipBottom + 1));
 }
 
@@ -56,7 +58,8 @@ S32 box_x(U32 colour) { return 100 + static_cast<S32>(colour % 7) * 20; }
 void small_box(BITMAP* page, WINDOW_SPECIFICATION* window) {
   {
     std::lock_guard<std::mutex> lock(s_callsMutex);
-    s_calls.push_back(Call{window->currentLayer, window->drawWindowType, window->drawWindow, window->u32User, window->bExpedited});
+    s_calls.push_back(
+        Call{window->currentLayer, window->drawWindowType, window->drawWindow, window->u32User, window->bExpedited});
   }
   const POINT at{box_x(window->u32User), 10};
   G_BOX_vDrawFilled(page, static_cast<COLOR>(window->u32User), &at, 10, 10);
@@ -132,9 +135,11 @@ TEST_F(ViewTask, RightPaneBeforeLeftIsDrawnInChainOrder) {
   EXPECT_EQ(50, member->pSplit->s32SplitPercentage);
 
   // Refused, list unchanged: the same location again, a full window, another split item.
-  EXPECT_EQ(FALSE, reg(CHART_PLUS_2D_VIEW_PRIORITY, USED_BY_NONE, kBlue, fill_pane, SPLIT_RIGHT_WINDOW, FOURCC("SSPL")));
+  EXPECT_EQ(FALSE,
+            reg(CHART_PLUS_2D_VIEW_PRIORITY, USED_BY_NONE, kBlue, fill_pane, SPLIT_RIGHT_WINDOW, FOURCC("SSPL")));
   EXPECT_EQ(FALSE, reg(CHART_PLUS_2D_VIEW_PRIORITY, USED_BY_NONE, kBlue, fill_pane, SPLIT_FULL_WINDOW, 0));
-  EXPECT_EQ(FALSE, reg(CHART_PLUS_2D_VIEW_PRIORITY, USED_BY_NONE, kBlue, fill_pane, SPLIT_QUICK_WINDOW, FOURCC("SOTH")));
+  EXPECT_EQ(FALSE,
+            reg(CHART_PLUS_2D_VIEW_PRIORITY, USED_BY_NONE, kBlue, fill_pane, SPLIT_QUICK_WINDOW, FOURCC("SOTH")));
   EXPECT_EQ(nullptr, member->pSplit->pSplit);
 
   show(CHART_PLUS_2D_VIEW_PRIORITY);
@@ -203,7 +208,7 @@ TEST_F(ViewTask, HorizontalSplitFollowsItsPositionItem) {
   ASSERT_EQ(2u, c.size());
   EXPECT_EQ(243, c[0].rect.s32ClipBottom);  // upper pane
   EXPECT_EQ(479, c[0].rect.s32ClipTop);
-  EXPECT_EQ(237, c[1].rect.s32ClipTop);     // lower pane
+  EXPECT_EQ(237, c[1].rect.s32ClipTop);  // lower pane
   EXPECT_EQ(gCOLOR_pcolColorTable[128], shown(400, 238));
   EXPECT_EQ(gCOLOR_pcolColorTable[131], shown(400, 240));
   EXPECT_EQ(gCOLOR_pcolColorTable[128], shown(400, 242));
@@ -313,8 +318,8 @@ TEST_F(ViewTask, FrozenDisplayStillShowsTheAlarmWithinHalfASecond) {
   svc_clock::advance_ms(T_VIEW_FROZEN_REFRESH_MS);
   ASSERT_TRUE(ui_test::take_signal(SEMA_TIMER_VIEW_UPDATE));
   ui_test::serve(T_VIEW_vHandle, SEMA_TIMER_VIEW_UPDATE);
-  EXPECT_EQ(kRed, shown(box_x(kRed) + 5, 15));    // the alarm over the frozen picture
-  EXPECT_EQ(kGreen, shown(300, 300));  // the view change is not shown yet
+  EXPECT_EQ(kRed, shown(box_x(kRed) + 5, 15));  // the alarm over the frozen picture
+  EXPECT_EQ(kGreen, shown(300, 300));           // the view change is not shown yet
   // The release ends the freeze; the next request draws normally.
   ui_test::serve(T_VIEW_vHandle, SEMA_VIEW_RELEASE_BITMAP);
   svc_clock::advance_ms(600);
@@ -384,9 +389,9 @@ TEST_F(ViewTask, ExpressMenuDimsTheInactivePaneAndFramesTheActiveOne) {
   reg(SONAR_VIEW_PRIORITY, USED_BY_NONE, kWhite, fill_pane, SPLIT_LEFT_WINDOW, FOURCC("SSPL"));
   reg(SONAR_VIEW_PRIORITY, USED_BY_NONE, kWhite, fill_pane, SPLIT_RIGHT_WINDOW, FOURCC("SSPL"));
   H_DATABASE_bUpdateEverythingU32(FOURCC("CMNU"), EXPRESS_MENU, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
-  show(SONAR_VIEW_PRIORITY);  // the active pane is the right one ("CVAS" 3)
-  EXPECT_NE(kWhite, shown(200, 200));                                // dimmed
-  EXPECT_EQ(gCOLOR_pcolColorTable[240], shown(403, 240));              // the frame's outer line
+  show(SONAR_VIEW_PRIORITY);                               // the active pane is the right one ("CVAS" 3)
+  EXPECT_NE(kWhite, shown(200, 200));                      // dimmed
+  EXPECT_EQ(gCOLOR_pcolColorTable[240], shown(403, 240));  // the frame's outer line
   EXPECT_EQ(gCOLOR_pcolColorTable[241], shown(405, 240));
   EXPECT_EQ(kWhite, shown(600, 200));
   // With the view-select menu open only the marker shows: no dimming, no frame.

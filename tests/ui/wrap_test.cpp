@@ -143,11 +143,9 @@ TEST_F(Wrap, WideEnglishStartingWithTheEuroSignStaysInsideItsText) {
     U16 width;
     U16 lines;
   } cases[] = {
-      {std::u16string(3, u'\u20AC'), 60, 1},
-      {std::u16string(255, u'\u20AC'), 60, 20},
+      {std::u16string(3, u'\u20AC'), 60, 1},    {std::u16string(255, u'\u20AC'), 60, 20},
       {std::u16string(256, u'\u20AC'), 60, 20},  // twice the narrowing buffer in bytes
-      {std::u16string(257, u'\u20AC'), 60, 20},
-      {u"\u20AC 12 \u0394\u0416\u6C34 water", 400, 1},
+      {std::u16string(257, u'\u20AC'), 60, 20}, {u"\u20AC 12 \u0394\u0416\u6C34 water", 400, 1},
   };
   for (const Case& c : cases) {
     const std::string w = wide(c.text);
@@ -178,7 +176,10 @@ namespace {
 TEST_F(Wrap, AsianWrappingOfNarrowBytesOfOddLengthStaysInsideThem) {
   dialog_test::set_language(LANGUAGE_JAPANESE);
   const FONT_DEF* f = arialuni_size17_font_def_ptr;
-  for (const char* narrow : {"0\xa2""0\xe9""0\xfcType1m\xf1", "abc", "ab"}) {
+  for (const char* narrow : {"0\xa2"
+                             "0\xe9"
+                             "0\xfcType1m\xf1",
+                             "abc", "ab"}) {
     std::vector<char> text(narrow, narrow + std::strlen(narrow));
     text.push_back(0);
     text.push_back(0);

@@ -35,8 +35,12 @@ TEST(WideTextFlag, FollowsTheLanguage) {
   const struct {
     U32 lang;
     BOOLEAN wide;
-  } cases[] = {{LANGUAGE_ENGLISH, FALSE}, {LANGUAGE_TURKISH, FALSE}, {LANGUAGE_RUSSIAN, FALSE},
-               {LANGUAGE_JAPANESE, TRUE}, {LANGUAGE_CHINESE_TRADITIONAL, TRUE}, {LANGUAGE_ENGLISH_UNICODE, TRUE}};
+  } cases[] = {{LANGUAGE_ENGLISH, FALSE},
+               {LANGUAGE_TURKISH, FALSE},
+               {LANGUAGE_RUSSIAN, FALSE},
+               {LANGUAGE_JAPANESE, TRUE},
+               {LANGUAGE_CHINESE_TRADITIONAL, TRUE},
+               {LANGUAGE_ENGLISH_UNICODE, TRUE}};
   for (const auto& c : cases) {
     dialog_test::set_language(c.lang);
     EXPECT_EQ(U_WSTRING_bIsUnicodeLanguage(), c.wide) << c.lang;
@@ -227,7 +231,15 @@ TEST_F(WideText, InPlaceWideningAndNullTest) {
 TEST_F(WideText, NarrowTextsThatBeginLikeKatakanaAreNarrow) {
   // Each narrow text sits at the very end of its own heap block, so that a
   // read past its terminator is caught by the address sanitizer.
-  const char* narrow[] = {"0\xB0", "0\xB0" "C", "0\xB0" "00.000'N", "0\xBD", "0\xB5" "s", "\xFF"};
+  const char* narrow[] = {"0\xB0",
+                          "0\xB0"
+                          "C",
+                          "0\xB0"
+                          "00.000'N",
+                          "0\xBD",
+                          "0\xB5"
+                          "s",
+                          "\xFF"};
   for (const char* n : narrow) {
     const size_t size = std::strlen(n) + 1;
     std::vector<char>* block = new std::vector<char>(n, n + size);
@@ -249,7 +261,7 @@ TEST_F(WideText, NarrowTextsThatBeginLikeKatakanaAreNarrow) {
 TEST_F(WideText, RealWideTextsKeepTheirAnswer) {
   const std::u16string texts[] = {u"\u30BD\u30CA\u30FC",  // Katakana word
                                   u"\u30A2\u3002",        // Katakana and a full stop
-                                  u"\uFF21\uFF22", u"\uFDD3Wpt", u"Hello", u""};
+                                  u"\uFF21\uFF22",       u"\uFDD3Wpt", u"Hello", u""};
   for (const auto& t : texts) {
     const std::string w = wide(t);
     EXPECT_TRUE(U_WSTRING_bIsWideText(w.data()));
@@ -287,9 +299,9 @@ std::string iconv_convert(const char* to, const char* from, const std::string& i
 // Our unit back through U_UNICODE_vToQV gives the byte again.
 TEST(CodePages, EveryMappedByteAgreesWithIconvUtf16be) {
   const char* const iconvNames[2] = {"CP1252", "CP1251"};
-  const std::vector<U16> ownSlots[2] = {{0x0150, 0x0151, 0x0170, 0x0171, 0x0131},
-                                        {0x0106, 0x0107, 0x010C, 0x010D, 0x0110, 0x0111, 0x0160, 0x0161, 0x017D,
-                                         0x017E, 0x00BA}};
+  const std::vector<U16> ownSlots[2] = {
+      {0x0150, 0x0151, 0x0170, 0x0171, 0x0131},
+      {0x0106, 0x0107, 0x010C, 0x010D, 0x0110, 0x0111, 0x0160, 0x0161, 0x017D, 0x017E, 0x00BA}};
   ASSERT_GT(UNICODE_TABLE_ROWS, 200);
   for (int col = 0; col < 2; ++col) {
     const U32 lang = col == 0 ? LANGUAGE_ENGLISH : LANGUAGE_RUSSIAN;
@@ -315,8 +327,8 @@ TEST(CodePages, EveryMappedByteAgreesWithIconvUtf16be) {
       }
       const U16 theirs = static_cast<U16>((static_cast<U8>(be[0]) << 8) | static_cast<U8>(be[1]));
       if (theirs != ours[0]) {
-        EXPECT_TRUE(isOwn) << iconvNames[col] << " byte " << std::hex << int(b) << ": ours " << ours[0]
-                           << ", iconv " << theirs;
+        EXPECT_TRUE(isOwn) << iconvNames[col] << " byte " << std::hex << int(b) << ": ours " << ours[0] << ", iconv "
+                           << theirs;
         ++own;
         continue;
       }
