@@ -151,9 +151,11 @@ void first_line() {
 
 U32 caller_task() { return static_cast<U32>(L_TASK_GetID(0)); }
 
-// Writes one line in the log's layout to `out` and moves last_time.
+// Writes one line in the log's layout to `out` and moves last_time. The gap
+// since the previous line is never shown negative: another thread may have
+// logged a later time between this line's clock read and its writing.
 void write_line(FILE* out, const char* text, S32 now) {
-  const S32 delta = now - last_time.load();
+  const S32 delta = std::max<S32>(0, now - last_time.load());
   const U32 task = caller_task();
   char shown[kTextBytes * 4];
   L_UTILS_uEscapeForLog(text, shown, sizeof shown);

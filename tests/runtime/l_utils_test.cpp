@@ -213,10 +213,22 @@ TEST_F(LUtils, LogLineLayout) {
   for (std::string l; std::getline(ss, l);) lines.push_back(l + "\n");
   ASSERT_EQ(lines.size(), 3u) << out;
   // The first line's gap depends on the lines before it in this program.
-  EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"( *-?\d+\.\d{3}  1000\.234 74 MAINTHREAD first 1\r\n)")))
+  EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"( *\d+\.\d{3}  1000\.234 74 MAINTHREAD first 1\r\n)")))
       << lines[0];
   EXPECT_EQ(lines[1], "    1.500  1001.734 74 MAINTHREAD second line\r\n");
   EXPECT_EQ(lines[2], "12345.678 13347.412 74 MAINTHREAD third\r\n");
+}
+
+// A line whose time is earlier than the previous line's (another thread read
+// the clock later but wrote first) shows no gap, never a negative one.
+TEST_F(LUtils, LogLineEarlierThanThePreviousShowsNoGap) {
+  svc_clock::use_virtual(2000ull * 1000000000ull);
+  log_me("later");
+  svc_clock::use_virtual(1999ull * 1000000000ull + 990ull * 1000000ull);
+  testing::internal::CaptureStdout();
+  log_me("earlier");
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out, "    0.000  1999.990 74 MAINTHREAD earlier\r\n");
 }
 
 TEST_F(LUtils, LongTextIsCutBelow256Characters) {
