@@ -14,15 +14,20 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "board/dd_uart.h"
 #include "board/h_uart.h"
 #include "board/sim_serial.h"
+#include "peer_process.h"
+#include "runtime/l_mem.h"
+#include "runtime/l_mutex.h"
+#include "runtime/l_queue.h"
+#include "runtime/l_sema.h"
 #include "runtime/u_xmodem.h"
-#include "support/peer_process.h"
 #include "support/temp_root.h"
-#include "support/uart_pump.h"
+#include "uart_pump.h"
 
 namespace {
 
@@ -30,7 +35,13 @@ constexpr double kRawBytesPerSecond = 115200.0 / 10.0;
 
 struct Line {
   Line() {
-    test_support::init_service_layer();
+    static std::once_flag once;  // the service tables the line needs, on the real clock
+    std::call_once(once, [] {
+      MUTEX_Init();
+      SEMA_Init();
+      MEM_Init();
+      QUEUE_Init();
+    });
     H_UART_u32Setup(0, 115200, FALSE);
     H_UART_vSetMode(0, UART_FULL_DUPLEX);
     pump = std::make_unique<test_support::UartPump>(0);

@@ -76,11 +76,14 @@ void open_main_menu() {
   G_TRUETYPE_bInit();
   COLOR_vResetForTests();
   T_MENU_vResetState();
-  g_MENU_hooks.vRegisterLayer = [](DRAW_FUNCTION*, LAYER_ID) {};
-  g_MENU_hooks.vUnRegisterLayer = [](LAYER_ID) {};
-  g_MENU_hooks.vRegisterKeys = [](U32, KEY_STATE, BOOLEAN, BOOLEAN, CURSOR_MODE, KEY_USAGE) {};
-  g_MENU_hooks.vUnregisterKeys = [](U32) {};
-  g_MENU_hooks.vRegisterCursorKey = [](BOOLEAN) {};
+  // No view or keyboard task runs here: the menu's calls to them do nothing.
+  static MENU_PEERS peers = T_MENU_defaultPeers();
+  peers.vRegisterLayer = [](DRAW_FUNCTION*, LAYER_ID) {};
+  peers.vUnRegisterLayer = [](LAYER_ID) {};
+  peers.vRegisterKeys = [](U32, KEY_STATE, BOOLEAN, BOOLEAN, CURSOR_MODE, KEY_USAGE) {};
+  peers.vUnregisterKeys = [](U32) {};
+  peers.vRegisterCursorKey = [](BOOLEAN) {};
+  T_MENU_vSetPeers(&peers);
   H_DATABASE_bUpdateEverythingU32(FOURCC("TMNU"), M_MENU, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
   H_DATABASE_bUpdateEverythingU32(FOURCC("CUSR"), M_BASIC, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
   H_DATABASE_bUpdateEverything(FOURCC("SBRT"), DB_FLOAT(6.5f), P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
@@ -103,10 +106,10 @@ void open_main_menu() {
   U_MENU_bRegisterMainActionMenu(&kSimulator, &kSetup, MENU_PRIORITY(105), nothing, FALSE, M_BASIC);
   U_MENU_bRegisterMainActionMenu(&kRestore, &kSetup, MENU_PRIORITY(106), nothing, TRUE, M_BASIC);
   pump();
-  s_activeTab = SETUP_TAB_PRIORITY;
+  g_menu.activeTab = SETUP_TAB_PRIORITY;
   T_MENU_vActivateMainMenu();
-  s_bMenuItemActive = TRUE;
-  s_activeMenuItemIndex = 0;
+  g_menu.bMenuItemActive = TRUE;
+  g_menu.activeMenuItemIndex = 0;
   T_MENU_vUpdateActiveMenuList();
 }
 
