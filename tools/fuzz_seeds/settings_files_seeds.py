@@ -65,7 +65,7 @@ def main():
         "whole_store": [statbit, entries, extra, sonar, person],
         "values_twelve_bytes_short": [statbit, entries[:-12], None, sonar[:100], b""],
         "older_version_language_out_of_range": [older_bits, older_entries, None, None, None],
-        "empty_bitmap_short_pieces": [b"", entries[:4 * 1100], extra[:12], b"", person[:10]],
+        "empty_bitmap_short_files": [b"", entries[:4 * 1100], extra[:12], b"", person[:10]],
         "short_bitmap_garbage_page": [statbit[:13], bytes([0x5A, 0, 0, 0]) * 100, b"\0" * 8, None, sonar],
         "nothing": [None, None, None, None, None],
     }
