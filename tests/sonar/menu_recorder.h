@@ -178,14 +178,15 @@ class MenuRecorderTest : public ::testing::Test {
     H_DATABASE_bUpdateEverythingU32(FOURCC("TMNU"), M_MENU, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
     H_DATABASE_bUpdateEverythingU32(FOURCC("TVUE"), M_VIEW, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
     db.install();
+    // The menus' own state (the maximum range, CHIRP, the enabled
+    // transducer) as a fresh process has it, before and after every test.
+    S_TRANSDUCER_vResetMenuState();
   }
   void TearDown() override {
+    S_TRANSDUCER_vResetMenuState();
     take();
     take_views();
     db.uninstall();
-    // The menus' own state (the maximum range, CHIRP, the enabled
-    // transducer) as a fresh process has it, for the tests after this one.
-    S_TRANSDUCER_vResetMenuState();
     test_support::end_virtual_clock();
   }
 

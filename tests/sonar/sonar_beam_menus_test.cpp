@@ -11,17 +11,7 @@ namespace {
 using namespace menu_rec;
 using namespace sonar_text;
 
-class BeamMenus : public MenuRecorderTest {
- protected:
-  void SetUp() override {
-    MenuRecorderTest::SetUp();
-    S_TRANSDUCER_vResetMenuState();
-  }
-  void TearDown() override {
-    S_TRANSDUCER_vResetMenuState();
-    MenuRecorderTest::TearDown();
-  }
-};
+class BeamMenus : public MenuRecorderTest {};
 
 TEST_F(BeamMenus, ChirpBandIsCorrectedPerTransducer) {
   struct Case {

@@ -15,14 +15,6 @@ using namespace sonar_text;
 
 class ChirpMenus : public MenuRecorderTest {
  protected:
-  void SetUp() override {
-    MenuRecorderTest::SetUp();
-    S_TRANSDUCER_vResetMenuState();
-  }
-  void TearDown() override {
-    S_TRANSDUCER_vResetMenuState();
-    MenuRecorderTest::TearDown();
-  }
   std::vector<FOURCHARID> slider_items(const std::vector<Rec>& recs, MENU_TITLE subMenu) {
     std::vector<FOURCHARID> out;
     for (const Rec& r : recs) {

@@ -44,7 +44,6 @@ class SonarEnable : public MenuRecorderTest {
  protected:
   void SetUp() override {
     MenuRecorderTest::SetUp();
-    S_TRANSDUCER_vResetMenuState();
     hooks_ = SONAR_defaultHooks();
     hooks_.historyDrawFunction = history_draw;
     hooks_.historyMenuAction = history_action;
@@ -54,7 +53,6 @@ class SonarEnable : public MenuRecorderTest {
   }
   void TearDown() override {
     SONAR_vSetHooks(nullptr);
-    S_TRANSDUCER_vResetMenuState();
     MenuRecorderTest::TearDown();
   }
   SONAR_HOOKS hooks_{};

@@ -14,17 +14,7 @@ namespace {
 using namespace menu_rec;
 using namespace sonar_text;
 
-class SonarMenus : public MenuRecorderTest {
- protected:
-  void SetUp() override {
-    MenuRecorderTest::SetUp();
-    S_TRANSDUCER_vResetMenuState();
-  }
-  void TearDown() override {
-    S_TRANSDUCER_vResetMenuState();
-    MenuRecorderTest::TearDown();
-  }
-};
+class SonarMenus : public MenuRecorderTest {};
 
 TEST_F(SonarMenus, NoiseFilterIsTheFamilyPattern) {
   vMenuNoiseFilter(TRUE);

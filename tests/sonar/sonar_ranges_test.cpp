@@ -11,17 +11,7 @@ namespace {
 using namespace menu_rec;
 using namespace sonar_text;
 
-class SonarRanges : public MenuRecorderTest {
- protected:
-  void SetUp() override {
-    MenuRecorderTest::SetUp();
-    S_TRANSDUCER_vResetMenuState();
-  }
-  void TearDown() override {
-    S_TRANSDUCER_vResetMenuState();
-    MenuRecorderTest::TearDown();
-  }
-};
+class SonarRanges : public MenuRecorderTest {};
 
 TEST_F(SonarRanges, MaximumRangeFollowsTheLowerRangeHandlers) {
   EXPECT_FLOAT_EQ(S_TRANSDUCER_fMaximumDepthRangeMetres(), 200.0f);
