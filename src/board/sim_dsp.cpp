@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "board/dsp_firmware.h"
 #include "runtime/svc_clock.h"
+#include "runtime/svc_log.h"
 
 namespace board {
 namespace {
@@ -56,6 +58,7 @@ void SimDsp::reset(U32 seed) {
   m_noiseLevel = 6;
   m_speed = 1463;
   m_request.fill(0);
+  m_lastShape.clear();
   m_sequences.clear();
   m_next = 0;
   m_lastDoneNs = 0;
@@ -341,9 +344,33 @@ long SimDsp::write(int handle, const void* buf, std::size_t len) {
     seq.noise = le16(q + 27);
     m_sequences.push_back(seq);
   }
+  note_request_shape();
   m_next = 0;
   m_lastDoneNs = svc_clock::mono_ns();
   return static_cast<long>(len);
+}
+
+void SimDsp::note_request_shape() {
+  std::string shape;
+  for (const Sequence& seq : m_sequences) {
+    char part[64];
+    // The level byte is the sequence's bandwidth field, as the single
+    // transmit builder fills it.
+    const unsigned endKHz = le16(seq.raw.data() + 3);
+    char band[24];
+    if (endKHz != seq.startKHz && endKHz != 0) {
+      std::snprintf(band, sizeof band, "%u-%u", static_cast<unsigned>(seq.startKHz), endKHz);
+    } else {
+      std::snprintf(band, sizeof band, "%u", static_cast<unsigned>(seq.startKHz));
+    }
+    std::snprintf(part, sizeof part, "%s%s kHz noise filter %u", shape.empty() ? "" : ", ", band,
+                  static_cast<unsigned>(seq.raw[30]));
+    shape += part;
+  }
+  if (shape == m_lastShape) return;
+  m_lastShape = shape;
+  svc_log("SIM DSP: requests now %u sequences: %s", static_cast<unsigned>(m_sequences.size()),
+          shape.empty() ? "none" : shape.c_str());
 }
 
 long SimDsp::read(int handle, void* buf, std::size_t len) {

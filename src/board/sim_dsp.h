@@ -21,6 +21,7 @@
 #include <array>
 #include <cstddef>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "board/sonar_port.h"
@@ -103,6 +104,10 @@ class SimDsp final : public SonarPort {
   float bottom_at(U64 ms) const;
   float hardness_at(U64 ms) const;
   long make_block(const Sequence& seq, U8* out, std::size_t len);
+  // One log line whenever the shape of the requests changes (the frequency
+  // and noise-filter level of each sequence), so a run's log shows what the
+  // sonar asks for without a line per ping.
+  void note_request_shape();
 
   mutable std::mutex m_mutex;  // guards everything below
   SimDspFaults m_faults;
@@ -122,6 +127,7 @@ class SimDsp final : public SonarPort {
   U8 m_noiseLevel = 6;
   U32 m_speed = 1463;
   std::array<U8, kRequestSize> m_request{};
+  std::string m_lastShape;
   std::vector<Sequence> m_sequences;
   U32 m_next = 0;
   U64 m_lastDoneNs = 0;

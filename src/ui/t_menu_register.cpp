@@ -6,6 +6,8 @@
 #include "runtime/h_database.h"
 #include "runtime/h_memory.h"
 #include "runtime/l_mutex.h"
+#include "runtime/l_sema.h"
+#include "runtime/lsvc_gen.h"
 #include "ui/t_menu.h"
 
 namespace {
@@ -331,7 +333,9 @@ void T_MENU_vUnregisterMenuTab(const MSG_REMOVE_TAB* pMsg) {
   }
 }
 
-BOOLEAN T_MENU_bHandleRegistration(GENERIC_MESSAGE* pMsg) {
+namespace {
+
+BOOLEAN handle_registration(GENERIC_MESSAGE* pMsg) {
   BOOLEAN handled = TRUE;
   MutexGuard lock(RES_MENU);
   switch (pMsg->Cmd) {
@@ -377,5 +381,15 @@ BOOLEAN T_MENU_bHandleRegistration(GENERIC_MESSAGE* pMsg) {
       handled = FALSE;
       break;
   }
+  return handled;
+}
+
+}  // namespace
+
+BOOLEAN T_MENU_bHandleRegistration(GENERIC_MESSAGE* pMsg) {
+  const BOOLEAN handled = handle_registration(pMsg);
+  // A menu on screen shows the lines added or removed while it is open (a
+  // transducer changed in the open Sonar tab rebuilds that tab).
+  if (handled && g_menu.activeMenu != NO_MENU) L_SEMA_Signal(SEMA_VIEW_UPDATE);
   return handled;
 }

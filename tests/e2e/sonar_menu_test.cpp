@@ -21,8 +21,9 @@ struct UnitRun {
   std::string log;
 };
 
-UnitRun run_with_keys(const char* keys, const char* quit) {
+UnitRun run_with_keys(const char* keys, const char* quit, const char* nvr_set = nullptr) {
   test_support::TempRoot root{test_support::kFolderOnly};
+  if (nvr_set != nullptr) ::setenv("TORVEX_NVR_SET", nvr_set, 1);
   const std::string png = root.path() + "/screen.png";
   ::setenv("TORVEX_HEADLESS", "1", 1);
   ::setenv("TORVEX_SCREEN_PNG", png.c_str(), 1);
@@ -32,6 +33,7 @@ UnitRun run_with_keys(const char* keys, const char* quit) {
   ::unsetenv("TORVEX_KEYS");
   ::unsetenv("TORVEX_SCREEN_PNG");
   ::unsetenv("TORVEX_HEADLESS");
+  ::unsetenv("TORVEX_NVR_SET");
   EXPECT_EQ(4, status) << unit.out() << unit.err();
   UnitRun r;
   r.log = unit.out();
@@ -48,10 +50,19 @@ int count(const test_support::DecodedPng& img, int x0, int y0, int x1, int y1, s
   return n;
 }
 
+// The line the simulated coprocessor logs when the requests change shape,
+// searched from a position of the log on.
+std::size_t request_line(const std::string& log, const std::string& shape, std::size_t from = 0) {
+  return log.find("SIM DSP: requests now 2 sequences: " + shape, from);
+}
+
 TEST(SonarMenu, TheSonarTabFollowsTheConnectedTransducer) {
-  const auto grey = test_support::rgb565_to_rgb888(0x5ACB);  // menu background
+  const auto grey = test_support::rgb565_to_rgb888(0x5ACB);   // menu background
+  const auto value = test_support::rgb565_to_rgb888(0xFDC4);  // a line's value text
   {
-    const UnitRun r = run_with_keys("2500 menu 100", "4");
+    const UnitRun r = run_with_keys("3500 menu 100", "6");
+    // The first line, "2D CHIRP Display Frequency", shows its value.
+    EXPECT_GT(count(r.img, 400, 64, 550, 90, value), 40);
     // Four lines of the sonar tab below the tab strip: the panel reaches
     // far below the single line of an empty menu.
     EXPECT_GT(count(r.img, 250, 150, 550, 250, grey), 5000);
@@ -65,9 +76,32 @@ TEST(SonarMenu, TheSonarTabFollowsTheConnectedTransducer) {
         "4600 right 100; 5400 right 100; 6200 right 100",
         "9");
     EXPECT_NE(r.log.find("u32CurrentTransducer 29"), std::string::npos) << r.log;
-    EXPECT_NE(r.log.find("u32CurrentTransducer 4"), std::string::npos) << r.log;
+    const std::size_t four = r.log.find("u32CurrentTransducer 4");
+    ASSERT_NE(four, std::string::npos) << r.log;
     EXPECT_GT(count(r.img, 250, 150, 550, 250, grey), 3000);
+    // The open tab is redrawn for transducer 4: its first line is the
+    // display frequency again, as for transducer 1, not the spectrum line
+    // transducer 29 had there.
+    EXPECT_GT(count(r.img, 400, 64, 550, 90, value), 40);
+    // Its requests then use the 50 kHz low channel (whose pulses carry no
+    // noise filter).
+    EXPECT_NE(request_line(r.log, "175-225 kHz noise filter 0, 40-60 kHz noise filter 0", four), std::string::npos)
+        << r.log;
   }
+}
+
+TEST(SonarMenu, TheNoiseFilterOfTheAdvancedSonarTabReachesTheTransmitRequests) {
+  // Advanced user: down through the tab's lines to "Noise Filter" (the
+  // twelfth), then one choice on: "1" becomes "2".
+  std::string keys = "2500 menu 100";
+  int at = 3000;
+  for (int i = 0; i < 12; ++i, at += 400) keys += "; " + std::to_string(at) + " down 100";
+  keys += "; " + std::to_string(at + 400) + " right 100";
+  const UnitRun r = run_with_keys(keys.c_str(), "10", "SUSR=2");
+  const std::size_t before = request_line(r.log, "175-225 kHz noise filter 2, 75-95 kHz noise filter 2");
+  ASSERT_NE(before, std::string::npos) << r.log;
+  EXPECT_NE(request_line(r.log, "175-225 kHz noise filter 1, 75-95 kHz noise filter 1", before), std::string::npos)
+      << r.log;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "runtime/svc_clock.h"
 #include "sonar/s_coproc.h"
 #include "sonar/sonar_types.h"
+#include "support/log_capture.h"
 #include "support/svc_fixture.h"
 #include "support/virtual_drive.h"
 
@@ -116,6 +117,43 @@ TEST_F(SimDspTest, OneBlockPerReadInTheCoprocessorsLayoutRoundTheSequences) {
   const auto none = request({});
   sim.write(h, none.data(), none.size());
   EXPECT_EQ(sim.read(h, buf.data(), buf.size()), 0);
+}
+
+TEST_F(SimDspTest, TheLogShowsEachNewShapeOfTheRequestsOnce) {
+  const int h = open_data();
+  test_support::LogCapture log;
+  auto chirp = [](U8 level) {
+    MULTI_TX tx{};
+    TX_SEQUENCE& s = tx.MultiSonar[0];
+    s.TxPulse[0].u16TxFreq = 175;
+    s.TxPulse[0].u16EndFreq = 225;
+    s.u8SampleRate = 26;
+    s.u32Samples = 400;
+    s.bBandwidth = level;  // the noise-filter level rides in the bandwidth byte
+    tx.MultiSonar[1] = s;
+    tx.MultiSonar[1].TxPulse[0].u16TxFreq = 50;
+    tx.MultiSonar[1].TxPulse[0].u16EndFreq = 50;
+    tx.u8NumberOfSequences = 2;
+    std::array<U8, 142> wire{};
+    S_COPROC_vPackMultiTx(&tx, wire.data());
+    return wire;
+  };
+  const auto two = chirp(2);
+  sim.write(h, two.data(), two.size());
+  sim.write(h, two.data(), two.size());
+  const std::string first = "SIM DSP: requests now 2 sequences: 175-225 kHz noise filter 2, 50 kHz noise filter 2";
+  const auto one = chirp(1);
+  sim.write(h, one.data(), one.size());
+  const auto none = request({});
+  sim.write(h, none.data(), none.size());
+  std::vector<std::string> shapes;
+  for (const std::string& line : log.lines()) {
+    if (line.rfind("SIM DSP:", 0) == 0) shapes.push_back(line);
+  }
+  ASSERT_EQ(shapes.size(), 3u);
+  EXPECT_EQ(shapes[0], first);
+  EXPECT_EQ(shapes[1], "SIM DSP: requests now 2 sequences: 175-225 kHz noise filter 1, 50 kHz noise filter 1");
+  EXPECT_EQ(shapes[2], "SIM DSP: requests now 0 sequences: none");
 }
 
 TEST_F(SimDspTest, TheBottomAtEightAndAHalfMetresIsTheStrongestLateEcho) {

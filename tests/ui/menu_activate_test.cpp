@@ -12,6 +12,7 @@
 #include "graphics/g_truetype.h"
 #include "runtime/u_wstring.h"
 #include "menu_env.h"
+#include "ui_env.h"
 #include "ui/t_menu_phrases.h"
 
 namespace {
@@ -96,6 +97,29 @@ struct Screen {
   }
   COLOR at(S32 x, S32 y) const { return G_PIXEL_colorGetPhysicalPixel(&bmp, x, G_PIXEL_s32Row(&bmp, y)); }
 };
+
+TEST_F(MenuActivateTest, ALineAddedOrRemovedWhileAMenuIsOpenRedrawsTheScreen) {
+  const MENU_TITLE first = phrases_.make("First");
+  const MENU_TITLE later = phrases_.make("Later");
+  U_MENU_bRegisterMainActionMenu(first, setup_, MENU_PRIORITY(90), act, FALSE, M_BASIC);
+  pump();
+  // Closed menu: the registration changes the lists only.
+  L_SEMA_SetPending(SEMA_VIEW_UPDATE);
+  U_MENU_bRegisterMainActionMenu(later, setup_, MENU_PRIORITY(91), act, FALSE, M_BASIC);
+  pump();
+  EXPECT_FALSE(ui_test::signalled(SEMA_VIEW_UPDATE));
+
+  key(KEY_BIT_MENU);
+  ASSERT_EQ(g_menu.activeMenu, MAIN_MENU);
+  L_SEMA_SetPending(SEMA_VIEW_UPDATE);
+  U_MENU_bUnregisterMainMenuItem(later, setup_);
+  pump();
+  EXPECT_TRUE(ui_test::signalled(SEMA_VIEW_UPDATE));
+  L_SEMA_SetPending(SEMA_VIEW_UPDATE);
+  U_MENU_bRegisterMainActionMenu(later, setup_, MENU_PRIORITY(91), act, FALSE, M_BASIC);
+  pump();
+  EXPECT_TRUE(ui_test::signalled(SEMA_VIEW_UPDATE));
+}
 
 TEST_F(MenuActivateTest, TheTabbedMenuOpensOnItsTabRowAndLeadsBack) {
   static BOOLEAN flags[2] = {TRUE, FALSE};
