@@ -30,6 +30,7 @@
   X(Fresh, "Fresh")                                                     \
   X(Salt_Shallow, "Salt (shallow)")                                     \
   X(Salt_Deep, "Salt (deep)")                                           \
+  X(Depth, "Depth")                                                     \
   X(Depth_Lines, "Depth Lines")                                         \
   X(Fish_Detect_Plus, "Fish Detect +")                                  \
   X(Frequency_Label, "Frequency Label")                                 \

@@ -10,7 +10,9 @@
 #include "runtime/h_database.h"
 #include "runtime/svc_clock.h"
 #include "sonar/sonar_hooks.h"
+#include "navdata/u_convert.h"
 #include "sonar/s_transducer.h"
+#include "sonar/s_transducer_phrases.h"
 #include "sonar/sonar_services.h"
 
 namespace {
@@ -251,11 +253,10 @@ void T_N_PROCESS_vUpdateDepthInDatabase(float fDepthInMetres) {
       s_published = true;
     }
   }
-  // The internal depth unit is the metre.
-  const float depth = fDepthInMetres;
+  const float depth = static_cast<float>(dConvertToInternal(fDepthInMetres, D_DEPTH, U_METRES));
   if (!(depth > 0.0f)) return;
   if (st.s_u32SystemState == STATE_PLAYBACK) {
-    sonar_svc::update_everything_float(FOURCC("IDEP"), depth, P_NORMAL, D_DEPTH, nullptr, DB_NEVER_EXPIRES);
+    sonar_svc::update_everything_float(FOURCC("IDEP"), depth, P_NORMAL, D_DEPTH, sonar_text::Depth, DB_NEVER_EXPIRES);
     std::lock_guard<std::mutex> lock(s_bestDepthMutex);
     s_TimeStamp = now;
     s_published = true;
@@ -265,7 +266,7 @@ void T_N_PROCESS_vUpdateDepthInDatabase(float fDepthInMetres) {
     double vegetation = 0.0;
     const float fHardness = hooks.getBottomHardness(&hardness) ? static_cast<float>(hardness) : -1.0f;
     const float fVegetation = hooks.getVegetation(&vegetation) ? static_cast<float>(vegetation) : -1.0f;
-    sonar_svc::update_everything_float(FOURCC("IDEP"), depth, P_NORMAL, D_DEPTH, nullptr, 6);
+    sonar_svc::update_everything_float(FOURCC("IDEP"), depth, P_NORMAL, D_DEPTH, sonar_text::Depth, 6);
     sonar_svc::update_everything_float(FOURCC("ITWE"), fHardness, P_NORMAL, D_UNKNOWN, nullptr, 3000);
     sonar_svc::update_everything_float(FOURCC("ITVE"), fVegetation, P_NORMAL, D_UNKNOWN, nullptr, 3000);
   }

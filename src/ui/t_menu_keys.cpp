@@ -287,7 +287,9 @@ void select_choice(MENU_ITEM* item, bool east, U32 count) {
   }
   T_MENU_vWriteValue(item);
   good_on_first(count);
-  if (s.FourCharId == FOURCC("CVAS")) g_menu.bShowMenuList = TRUE;
+  // The split view's pane selector brings the express menu's list back on
+  // the next choice only.
+  if (east && s.FourCharId == FOURCC("CVAS")) g_menu.bShowMenuList = TRUE;
 }
 
 // An action: EAST runs it (after the confirmation when it asks for one),
@@ -1035,7 +1037,9 @@ void T_MENU_vHandleKeys(const MSG_KEY_CHANGE* pMsg) {
       const U32 dir = pMsg->cursor;
       if (item != nullptr && (item->control == M_ACTION_HOT || item->control == M_SUB_MENU_HOT) &&
           (dir == CURSOR_EAST || dir == CURSOR_WEST)) {
-        if (dir == CURSOR_WEST || !down || pMsg->count > 1) break;
+        // EAST acts on its press and on each repeat, as the other action
+        // lines do; the release acts no more (a click would act twice).
+        if (dir == CURSOR_WEST || !down) break;
         if (item->control == M_ACTION_HOT) {
           if (g_menu.bShowMenuList && item->parameters.action.pt2Function != nullptr) {
             item->parameters.action.pt2Function();

@@ -5,6 +5,7 @@
 // own types.
 #pragma once
 
+#include "graphics/g_icon.h"
 #include "runtime/types.h"
 #include "ui/u_view.h"
 
@@ -13,9 +14,15 @@
 // item "CVAS". FALSE when the menu task has not published its mailbox.
 BOOLEAN U_MENU_bRegisterActivePaneSelector(LAYER_ID view, SPLIT_WINDOW_TYPE pane, BOOLEAN bHorizontal);
 // The "Split Position" slider on the split item: limits 20 to 80 in steps
-// of 10. FALSE when the menu task has not published its mailbox.
+// of 10, end texts "Left"/"Right" (or "Upper"/"Lower" when stacked). FALSE
+// when the menu task has not published its mailbox.
 BOOLEAN U_MENU_bRegisterSplitSlider(LAYER_ID view, SPLIT_WINDOW_TYPE pane, FOURCHARID fcidSplitControl,
                                     BOOLEAN bHorizontal);
+// The icons of the two lines ("select_active_side", "adjust_screen_size"):
+// 24 x 24 pictures of a split frame, the right pane filled or arrows out of
+// the divider.
+const ICON* U_MENU_pSelectActiveSideIcon();
+const ICON* U_MENU_pAdjustScreenSizeIcon();
 // The view whose express menu is shown (T_MENU_u32GetHotMenuView); 0 when
 // no express menu is shown.
 U32 U_MENU_u32GetHotMenuView();

@@ -195,6 +195,7 @@ TEST_F(DepthPublication, RateAndItems) {
   EXPECT_FLOAT_EQ(db.get_float(FOURCC("IDEP")), 8.5f);
   EXPECT_EQ(db.item(FOURCC("IDEP")).timeout, 6u);
   EXPECT_EQ(db.item(FOURCC("IDEP")).type, static_cast<U32>(D_DEPTH));
+  EXPECT_EQ(db.item(FOURCC("IDEP")).text, "Depth");      // its text table names it
   EXPECT_FLOAT_EQ(db.get_float(FOURCC("ITWE")), -1.0f);  // no hardness estimate yet
   EXPECT_FLOAT_EQ(db.get_float(FOURCC("ITVE")), -1.0f);
   EXPECT_EQ(db.item(FOURCC("ITWE")).timeout, 3000u);
@@ -225,6 +226,7 @@ TEST_F(DepthPublication, PlaybackNeverTimesOutAndHooksAreAsked) {
   T_N_PROCESS_vSetBestDepthSettings(s);
   T_N_PROCESS_vUpdateDepthInDatabase(4.0f);
   EXPECT_EQ(db.item(FOURCC("IDEP")).timeout, DB_NEVER_EXPIRES);
+  EXPECT_EQ(db.item(FOURCC("IDEP")).text, "Depth");
   EXPECT_FALSE(db.has(FOURCC("ITWE")));
 
   SONAR_HOOKS hooks = SONAR_defaultHooks();

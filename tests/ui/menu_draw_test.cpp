@@ -21,6 +21,7 @@
 #include "runtime/u_wstring.h"
 #include "menu_env.h"
 #include "support/png_decode.h"
+#include "ui/u_menu_view.h"
 #include "ui/t_menu_phrases.h"
 #include "ui/u_menu_draw.h"
 
@@ -504,6 +505,33 @@ TEST_F(MenuScreensTest, ExpressMenu) {
   EXPECT_EQ(s.at(x0, 478 - 54 * 3), kBlack);  // frame for three rows, no marker
   // The selector under the cursor: its arrows in orange beside the choice.
   EXPECT_TRUE(s.any_in(x0 + 10, 425 - 54, x0 + static_cast<S32>(g_menu.minMenuWidth) - 10, 425 - 54 + 30, 0xFDC4));
+}
+
+TEST_F(MenuScreensTest, SplitViewExpressMenu) {
+  // The upper pane of a stacked split: the pane selector and the split
+  // slider with their icons, the slider's ends "Upper" and "Lower".
+  H_DATABASE_bUpdateEverythingS32(FOURCC("CVEW"), 20, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  H_DATABASE_bUpdateEverythingS32(FOURCC("CVAS"), SPLIT_LEFT_WINDOW, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  item(FOURCC("SSPL"), DB_U32(50));
+  U_MENU_bRegisterExpressMenu(static_cast<LAYER_ID>(20), SPLIT_LEFT_WINDOW);
+  pump();
+  ASSERT_TRUE(U_MENU_bRegisterActivePaneSelector(static_cast<LAYER_ID>(20), SPLIT_LEFT_WINDOW, TRUE));
+  ASSERT_TRUE(U_MENU_bRegisterSplitSlider(static_cast<LAYER_ID>(20), SPLIT_LEFT_WINDOW, FOURCC("SSPL"), TRUE));
+  pump();
+  T_MENU_vActivateHotMenu();
+  ASSERT_EQ(g_menu.activeMenu, EXPRESS_MENU);
+  T_MENU_vHandleCursorKey(1, CURSOR_SOUTH);  // onto the slider
+  Screen s;
+  s.sea();
+  T_MENU_vDrawHotMenuLayer(&s.bmp, nullptr);
+  s.png("split_express");
+  const S32 x0 = std::max(T_MENU_s32FindLeftMenuAnchor(), 0);
+  const S32 W = static_cast<S32>(g_menu.minMenuWidth);
+  // The slider's end texts, white, left and right of its bar.
+  const S32 y = g_menu.activeItemAnchor.y;
+  ASSERT_EQ(y, 425 - 54);
+  EXPECT_TRUE(s.any_in(x0 + 20, y + 4, x0 + W / 2 - 70, y + 26, 0xFFFF));
+  EXPECT_TRUE(s.any_in(x0 + W / 2 + 70, y + 4, x0 + W - 10, y + 26, 0xFFFF));
 }
 
 TEST_F(MenuScreensTest, Confirmation) {

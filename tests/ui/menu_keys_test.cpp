@@ -338,6 +338,67 @@ TEST_F(MenuKeysTest, AnExpressMenuWithoutLinesOpensTheMainMenu) {
   EXPECT_EQ(g_menu.activeMenu, MAIN_MENU);
 }
 
+TEST_F(MenuKeysTest, AnExpressSubMenuLineActsOnEastPressesAndRepeatsOnly) {
+  static MENU_TITLE choices[2];
+  choices[0] = phrases_.make("Near");
+  choices[1] = phrases_.make("Far");
+  put(FOURCC("CVEW"), 20);
+  put(FOURCC("CVAS"), SPLIT_FULL_WINDOW);
+  U_MENU_bRegisterExpressMenu(static_cast<LAYER_ID>(20), SPLIT_FULL_WINDOW);
+  pump();
+  U_MENU_bRegisterHotSubMenuWithNoArrow(phrases_.make("Range"), nullptr, MENU_PRIORITY(10), choices, choices, nullptr,
+                                        2, M_BASIC, static_cast<LAYER_ID>(20), SPLIT_FULL_WINDOW);
+  pump();
+  press(KEY_BIT_MENU);
+  ASSERT_EQ(g_menu.activeMenu, EXPRESS_MENU);
+  MENU_ITEM* line = T_MENU_pHighlighted();
+  ASSERT_NE(line, nullptr);
+  ASSERT_EQ(line->control, M_SUB_MENU_HOT);
+  svc_clock::advance_ms(600);
+
+  const struct {
+    CURSOR_POSITION dir;
+    KEY_STATE state;
+    U32 count;
+    bool opensOut;
+  } cases[] = {
+      {CURSOR_EAST, KEY_DOWN, 1, true},   // first press
+      {CURSOR_EAST, KEY_DOWN, 5, true},   // repeat
+      {CURSOR_EAST, KEY_UP, 1, false},    // release
+      {CURSOR_WEST, KEY_DOWN, 1, false},  // WEST never acts
+      {CURSOR_WEST, KEY_DOWN, 5, false}, {CURSOR_WEST, KEY_UP, 1, false},
+  };
+  for (const auto& c : cases) {
+    line->parameters.submenu.bIsActive = FALSE;
+    g_rec.clicks.clear();
+    key(KEY_BIT_CURSOR, c.state, c.count, c.dir);
+    EXPECT_EQ(line->parameters.submenu.bIsActive != FALSE, c.opensOut) << c.dir << " " << c.state << " " << c.count;
+    EXPECT_EQ(g_rec.clicks, c.opensOut ? std::vector<bool>{true} : std::vector<bool>{})
+        << c.dir << " " << c.state << " " << c.count;
+    EXPECT_EQ(g_menu.activeMenu, EXPRESS_MENU);
+  }
+}
+
+TEST_F(MenuKeysTest, ThePaneSelectorBringsTheExpressListBackOnEastOnly) {
+  static const MENU_TITLE sides[2] = {&UI_Left, &UI_Right};
+  static const U32 values[2] = {2, 3};
+  put(FOURCC("CVEW"), 20);
+  put(FOURCC("CVAS"), SPLIT_FULL_WINDOW);
+  U_MENU_bRegisterExpressMenu(static_cast<LAYER_ID>(20), SPLIT_FULL_WINDOW);
+  pump();
+  U_MENU_bRegisterHotSelectorMenu(phrases_.make("Active Pane"), nullptr, MENU_PRIORITY(0), FOURCC("CVAS"), 2, sides,
+                                  values, M_BASIC, static_cast<LAYER_ID>(20), SPLIT_FULL_WINDOW);
+  pump();
+  press(KEY_BIT_MENU);
+  ASSERT_EQ(g_menu.activeMenu, EXPRESS_MENU);
+  svc_clock::advance_ms(600);
+  tap(CURSOR_EAST);  // "Right"
+  EXPECT_TRUE(g_menu.bShowMenuList);
+  tap(CURSOR_WEST);  // back to "Left": the list stays hidden
+  EXPECT_FALSE(g_menu.bShowMenuList);
+  EXPECT_EQ(fetch(FOURCC("CVAS")), 2u);
+}
+
 TEST_F(MenuKeysTest, ASubMenuOfOneChoicePublishesItsStateBothWays) {
   MENU_TITLE sub = nullptr;
   sub_menu_line(setup_, "Sonar", &sub);

@@ -680,15 +680,37 @@ TEST_F(UMenuTest, TheViewMenuCallsPostMenuRegistrations) {
   ASSERT_EQ(s.numberSelections, 2u);
   EXPECT_EQ(s.pSelectionList[0], &UI_Upper);
   EXPECT_EQ(s.pSelectionValueArray[1], static_cast<U32>(SPLIT_RIGHT_WINDOW));
+  EXPECT_EQ(m->pMenuIcon, U_MENU_pSelectActiveSideIcon());
   H_MEMORY_vDumpMail(&m->header.msghdr);
 
-  ASSERT_TRUE(U_MENU_bRegisterSplitSlider(view, SPLIT_RIGHT_WINDOW, FOURCC("SSPL"), FALSE));
-  m = reinterpret_cast<MSG_ADD_MENU_ITEM*>(take_one());
-  EXPECT_EQ(m->descriptor.control, M_SLIDER);
-  EXPECT_EQ(m->descriptor.parameters.slider.FourCharId, FOURCC("SSPL"));
-  EXPECT_FLOAT_EQ(m->descriptor.parameters.slider.pLimits[0].fMinimum, 20.0f);
-  EXPECT_FLOAT_EQ(m->descriptor.parameters.slider.pLimits[0].fMaximum, 80.0f);
-  H_MEMORY_vDumpMail(&m->header.msghdr);
+  // The slider's end texts follow the split's orientation.
+  const struct {
+    BOOLEAN horizontal;
+    MENU_TITLE left;
+    MENU_TITLE right;
+  } sliders[] = {{FALSE, &UI_Left, &UI_Right}, {TRUE, &UI_Upper, &UI_Lower}};
+  for (const auto& c : sliders) {
+    ASSERT_TRUE(U_MENU_bRegisterSplitSlider(view, SPLIT_RIGHT_WINDOW, FOURCC("SSPL"), c.horizontal));
+    m = reinterpret_cast<MSG_ADD_MENU_ITEM*>(take_one());
+    EXPECT_EQ(m->descriptor.control, M_SLIDER);
+    EXPECT_EQ(m->pMenuIcon, U_MENU_pAdjustScreenSizeIcon());
+    const M_SLIDER_PARAMETERS& sl = m->descriptor.parameters.slider;
+    EXPECT_EQ(sl.FourCharId, FOURCC("SSPL"));
+    EXPECT_FLOAT_EQ(sl.pLimits[0].fMinimum, 20.0f);
+    EXPECT_FLOAT_EQ(sl.pLimits[0].fMaximum, 80.0f);
+    EXPECT_EQ(sl.pCtrlTextLeft, c.left);
+    EXPECT_EQ(sl.pCtrlTextRight, c.right);
+    EXPECT_EQ(sl.valueStrSuffix, nullptr);
+    H_MEMORY_vDumpMail(&m->header.msghdr);
+  }
+  // Both icons are a menu line's 24 x 24 pictures, and not the same one.
+  for (const ICON* icon : {U_MENU_pSelectActiveSideIcon(), U_MENU_pAdjustScreenSizeIcon()}) {
+    EXPECT_EQ(icon->nWidth, 24);
+    EXPECT_EQ(icon->nHeight, 24);
+    EXPECT_EQ(icon->eCompression, ICON_PNG_IMAGE32);
+  }
+  EXPECT_NE(std::memcmp(U_MENU_pSelectActiveSideIcon()->pBitmap, U_MENU_pAdjustScreenSizeIcon()->pBitmap, 24 * 24 * 4),
+            0);
 
   ASSERT_TRUE(U_MENU_bRegisterMainSelectorMenu(&UI_Visible, &UI_Views, MENU_PRIORITY(40), FOURCC("SVWC"), 0, nullptr,
                                                nullptr, M_BASIC));
