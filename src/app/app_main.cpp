@@ -9,6 +9,7 @@
 
 #include "app/roster.h"
 #include "app/start.h"
+#include "app/watch.h"
 #include "app/unit_guard.h"
 #include "app/wiring.h"
 #include "board/sim_fb.h"
@@ -201,6 +202,8 @@ void Main() {
   START_vSetupPlatform();
 
   for (const MBOX_BINDING& b : g_APP_mailboxBindings) L_MBOX_DefineSema(b.mbox, b.sema);
+  // The testing aid TORVEX_WATCH, before any task writes an item.
+  WATCH_vStart();
 
   START_vInitConversion();
   LS_sync_vInit();

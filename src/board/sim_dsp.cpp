@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "board/dsp_firmware.h"
@@ -51,6 +52,7 @@ void SimDsp::reset(U32 seed) {
   m_rng = m_seed;
   m_epochMs = svc_clock::mono_ms();
   m_mode = BottomMode::Natural;
+  m_bottomGoneAtMs = 0;
   m_bottom = 12.0f;
   m_fixedHardness = false;
   m_hardness = 0.8f;
@@ -76,15 +78,40 @@ U32 SimDsp::rand_u32() {
   return m_rng;
 }
 
-void SimDsp::set_bottom(float metres) {
+void SimDsp::set_bottom(float metres) { set_bottom_for(metres, 0); }
+
+void SimDsp::set_bottom_for(float metres, U32 forMs) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_mode = BottomMode::Fixed;
   m_bottom = metres;
+  m_bottomGoneAtMs = forMs != 0 ? svc_clock::mono_ms() + forMs : 0;
+}
+
+void SimDsp::apply_environment() {
+  const char* text = std::getenv("TORVEX_SIM_BOTTOM");
+  if (text == nullptr) return;
+  char* end = nullptr;
+  const float metres = std::strtof(text, &end);
+  unsigned long forMs = 0;
+  bool good = end != text && metres > 0.0f && metres < 2000.0f;
+  const bool timed = good && *end == ',';
+  if (timed) {
+    const char* digits = end + 1;
+    forMs = std::strtoul(digits, &end, 10);
+    good = end != digits && *digits >= '0' && *digits <= '9' && forMs <= 0xFFFFFFFFul;
+  }
+  if (!good || *end != '\0') {
+    svc_log("SIM DSP: TORVEX_SIM_BOTTOM \"%.40s\" ignored: not <metres>[,<ms>]", text);
+    return;
+  }
+  set_bottom_for(metres, static_cast<U32>(forMs));
+  svc_log("SIM DSP: bottom at %.2f m, for %lu ms (0: for ever)", static_cast<double>(metres), forMs);
 }
 
 void SimDsp::ramp_bottom(float fromMetres, float toMetres, U32 overMs) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_mode = BottomMode::Ramp;
+  m_bottomGoneAtMs = 0;
   m_rampFrom = fromMetres;
   m_rampTo = toMetres;
   m_rampStartMs = svc_clock::mono_ms();
@@ -94,11 +121,13 @@ void SimDsp::ramp_bottom(float fromMetres, float toMetres, U32 overMs) {
 void SimDsp::remove_bottom() {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_mode = BottomMode::None;
+  m_bottomGoneAtMs = 0;
 }
 
 void SimDsp::natural_bottom(float aroundMetres) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_mode = BottomMode::Natural;
+  m_bottomGoneAtMs = 0;
   m_bottom = aroundMetres;
 }
 
@@ -173,6 +202,7 @@ float SimDsp::bottom_now() const {
 // ---- Scene ----
 
 float SimDsp::bottom_at(U64 ms) const {
+  if (m_bottomGoneAtMs != 0 && ms >= m_bottomGoneAtMs) return 0.0f;
   switch (m_mode) {
     case BottomMode::None:
       return 0.0f;

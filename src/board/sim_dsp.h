@@ -69,6 +69,14 @@ class SimDsp final : public SonarPort {
   void ramp_bottom(float fromMetres, float toMetres, U32 overMs);
   void remove_bottom();
   void natural_bottom(float aroundMetres);
+  // A bottom at a fixed depth that is gone (no bottom) after the given time
+  // (0: it stays).
+  void set_bottom_for(float metres, U32 forMs);
+  // The testing aid TORVEX_SIM_BOTTOM="<metres>[,<ms>]": a fixed bottom,
+  // gone after <ms> when given. Unset: nothing changes; a value not of that
+  // form is logged and ignored. Applied once, when the process's simulated
+  // coprocessor is first used.
+  void apply_environment();
   void set_hardness(float hardness);  // 0 soft mud .. 1 rock; fixed from now on
   void set_fish(const std::vector<SimFish>& fish);
   void set_noise_level(U8 level);  // largest noise byte
@@ -120,6 +128,7 @@ class SimDsp final : public SonarPort {
   float m_bottom = 12.0f;
   float m_rampFrom = 0.0f, m_rampTo = 0.0f;
   U64 m_rampStartMs = 0;
+  U64 m_bottomGoneAtMs = 0;  // clock time from which there is no bottom (0: never)
   U32 m_rampMs = 0;
   bool m_fixedHardness = false;
   float m_hardness = 0.8f;

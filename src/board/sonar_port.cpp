@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
 
 #include "board/sim_dsp.h"
 #include "runtime/path_map.h"
@@ -36,6 +37,8 @@ SonarPort& sonar_port() {
   if (SonarPort* p = s_installed.load()) return *p;
   struct stat st {};
   if (::stat(path_map::map("/dev/sonar1").c_str(), &st) == 0) return real_sonar_port();
+  static std::once_flag scene;
+  std::call_once(scene, [] { sim_dsp().apply_environment(); });
   return sim_dsp();
 }
 

@@ -4,8 +4,10 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <array>
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -154,6 +156,39 @@ TEST_F(SimDspTest, TheLogShowsEachNewShapeOfTheRequestsOnce) {
   EXPECT_EQ(shapes[0], first);
   EXPECT_EQ(shapes[1], "SIM DSP: requests now 2 sequences: 175-225 kHz noise filter 1, 50 kHz noise filter 1");
   EXPECT_EQ(shapes[2], "SIM DSP: requests now 0 sequences: none");
+}
+
+TEST_F(SimDspTest, TheBottomFromTheEnvironment) {
+  svc_clock::use_virtual();
+  const char* saved = std::getenv("TORVEX_SIM_BOTTOM");
+  const std::string keep = saved != nullptr ? saved : "";
+  const struct {
+    const char* value;
+    float bottom;     // right after; 0: no bottom
+    float afterGone;  // 2000 ms later
+    bool refused;
+  } cases[] = {
+      {"8.5", 8.5f, 8.5f, false},      {"8.5,2000", 8.5f, 0.0f, false}, {"8.5,1999", 8.5f, 0.0f, false},
+      {"8.5,2001", 8.5f, 8.5f, false}, {"x", -1.0f, -1.0f, true},       {"8.5,", -1.0f, -1.0f, true},
+      {"8.5,20x", -1.0f, -1.0f, true}, {"8.5x", -1.0f, -1.0f, true},    {"-1", -1.0f, -1.0f, true},
+      {"8.5,-5", -1.0f, -1.0f, true},  {"", -1.0f, -1.0f, true},
+  };
+  for (const auto& c : cases) {
+    sim.reset(3);
+    sim.set_bottom(3.0f);  // what a refused value leaves
+    ::setenv("TORVEX_SIM_BOTTOM", c.value, 1);
+    test_support::LogCapture log;
+    sim.apply_environment();
+    EXPECT_EQ(log.contains("TORVEX_SIM_BOTTOM"), c.refused) << c.value;
+    EXPECT_FLOAT_EQ(sim.bottom_now(), c.refused ? 3.0f : c.bottom) << c.value;
+    svc_clock::advance_ms(2000);
+    EXPECT_FLOAT_EQ(sim.bottom_now(), c.refused ? 3.0f : c.afterGone) << c.value;
+  }
+  if (saved != nullptr) {
+    ::setenv("TORVEX_SIM_BOTTOM", keep.c_str(), 1);
+  } else {
+    ::unsetenv("TORVEX_SIM_BOTTOM");
+  }
 }
 
 TEST_F(SimDspTest, TheBottomAtEightAndAHalfMetresIsTheStrongestLateEcho) {
