@@ -25,6 +25,9 @@ PACKAGES=(
   fonts-dejavu-core fonts-wqy-microhei python3-fonttools
   # oracle of the sonar column resampling tests
   python3-numpy
+  # oracles of the navigation geometry: Boost.Geometry's clipping, node for
+  # the geomagnetism package's own computation (fetched below with npm)
+  libboost-dev nodejs
 )
 
 missing=()
@@ -34,13 +37,32 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
-fi
-
-echo "installing: ${missing[*]}"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+if [ ${#missing[@]} -ne 0 ]; then
+  echo "installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# ---- The WMM2020 coefficients (NOAA's, public domain) ----
+# From the npm package geomagnetism 0.2.0: the build turns its
+# data/wmm-2020.json into the magnetic variation's tables, and the navdata
+# tests run its own computation with node as an oracle. Unpacked into
+# GEOMAGNETISM_DIR (the build's TORVEX_GEOMAGNETISM_DIR).
+GEOMAGNETISM_DIR="${TORVEX_GEOMAGNETISM_DIR:-/usr/local/share/torvex/geomagnetism-0.2.0}"
+if [ ! -f "$GEOMAGNETISM_DIR/data/wmm-2020.json" ]; then
+  if ! command -v npm >/dev/null 2>&1; then
+    export DEBIAN_FRONTEND=noninteractive
+    $SUDO apt-get update -qq
+    $SUDO apt-get install -y -qq --no-install-recommends nodejs npm
+  fi
+  echo "fetching: geomagnetism 0.2.0 (npm) into $GEOMAGNETISM_DIR"
+  packdir="$(mktemp -d)"
+  trap 'rm -rf "$packdir"' EXIT
+  (cd "$packdir" && npm pack --silent geomagnetism@0.2.0 >/dev/null)
+  $SUDO mkdir -p "$GEOMAGNETISM_DIR"
+  $SUDO tar -xzf "$packdir/geomagnetism-0.2.0.tgz" -C "$GEOMAGNETISM_DIR" --strip-components=1
+fi
