@@ -453,6 +453,9 @@ FS_I32 T_NAV_NVRAM_nReplayJournal(TRACK* pTrack, const U8* pData, U32 u32Bytes, 
     apply(s, gap);
     used = r.pos;
   }
+  // A file that holds its base alone (a one-point track, a file just started
+  // by a roll-over) still holds that point.
+  if (!baseAdded) U_NAV_vAddTrackPoint(pTrack, base, baseDepth, FALSE);
   return static_cast<FS_I32>(used);
 }
 

@@ -114,7 +114,8 @@ void T_NAV_NVRAM_vScanCurrentTrack(TRACK* pTrack);
 FS_I32 T_NAV_NVRAM_vScanCurrentTrackFile(TRACK* pTrack, const char* pFullFileName);
 // The replay's pure part: the bytes of a journal file appended to the track.
 // Returns the bytes used (10 + 6 per step applied); *pbInvalid (when given)
-// tells a file to delete. A step or gap mark cut short at the end is ignored.
+// tells a file to delete. A step or gap mark cut short at the end is ignored;
+// a file holding its base alone adds the base point.
 FS_I32 T_NAV_NVRAM_nReplayJournal(TRACK* pTrack, const U8* pData, U32 u32Bytes, BOOLEAN* pbInvalid);
 // In the normal-run state only: deletes both journal files; the next entry
 // starts a new journal.
