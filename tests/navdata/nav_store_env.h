@@ -52,23 +52,24 @@ inline void clear_tables() {
 inline void set_state(U32 state) { H_DATABASE_bUpdateValueU32(FOURCC("CCST"), state, P_HIGHEST); }
 
 // Appends a point to the current track and journals every new entry, as the
-// navigation task does after each point it records.
-inline void add_journaled(TRACK* t, POINT p, U16 depth, BOOLEAN gap) {
+// navigation task does after each point it records. Returns the points the
+// track gained (more than one when a long jump was halved).
+inline int add_journaled(TRACK* t, POINT p, U16 depth, BOOLEAN gap) {
   const U16 countBefore = t->header.u16Count;
   const U16 start = countBefore >= 2 ? U_NAV_u16RingIndex(U_NAV_u16NewestDeltaIndex(&t->header), 1)
                                      : t->header.u16FirstDelta;
   U_NAV_vAddTrackPoint(t, p, depth, gap);
   if (countBefore == 0) {
     T_NAV_NVRAM_vAddCurrentTrackPoint(t, t->header.u16FirstDelta, 0xFFFF, FALSE);
-    return;
+    return 1;
   }
   const U16 newest = U_NAV_u16NewestDeltaIndex(&t->header);
   U16 index = start;
-  for (;;) {
+  for (int points = 1;; ++points) {
     const BOOLEAN isGap = U_NAV_bTrackDeltaIsGapPoint(t, index);
     T_NAV_NVRAM_vAddCurrentTrackPoint(t, index, newest, isGap);
     const U16 step = U_NAV_u16RingIndex(index, isGap ? 2 : 0);
-    if (step == newest) break;
+    if (step == newest) return points;
     index = U_NAV_u16RingIndex(step, 1);
   }
 }
