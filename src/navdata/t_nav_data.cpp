@@ -306,11 +306,11 @@ void* T_NAV_DATA_pvDecodeItem(NAV_DATA_STRUCTURE_HEADER* pHeader, const void* pB
   if (pHeader == nullptr || pBody == nullptr) return nullptr;
   const U8 type = pHeader->u8Type;
   const U8 version = pHeader->u8Version;
-  const bool accepted = (type == NAV_DATA_TYPE_TRACK && version == 2 && u32BodyBytes == kTrackV2Bytes) ||
-                        (type == NAV_DATA_TYPE_TRACK && version == 3 && u32BodyBytes == kTrackBytes) ||
-                        (type == NAV_DATA_TYPE_WAYPOINT && (version == 2 || version == 3) &&
-                         u32BodyBytes == kSlotBytes) ||
-                        (type == NAV_DATA_TYPE_ROUTE && version == 3 && u32BodyBytes == kRouteBytes);
+  const bool accepted =
+      (type == NAV_DATA_TYPE_TRACK && version == 2 && u32BodyBytes == kTrackV2Bytes) ||
+      (type == NAV_DATA_TYPE_TRACK && version == 3 && u32BodyBytes == kTrackBytes) ||
+      (type == NAV_DATA_TYPE_WAYPOINT && (version == 2 || version == 3) && u32BodyBytes == kSlotBytes) ||
+      (type == NAV_DATA_TYPE_ROUTE && version == 3 && u32BodyBytes == kRouteBytes);
   if (!accepted) {
     log_me("navigation record of type %u version %u and %u bytes refused", static_cast<unsigned>(type),
            static_cast<unsigned>(version), static_cast<unsigned>(u32BodyBytes));
@@ -383,8 +383,7 @@ void vConvertV1ToV3Track(const TRACK_V1* pOld, TRACK* pNew) {
 }
 
 U32 T_NAV_DATA_nConvertRecord(NAV_DATA_STRUCTURE_HEADER* pDestHeader, void* pDestBody,
-                              const NAV_DATA_STRUCTURE_HEADER* pSrcHeader, const void* pSrcBody,
-                              U32 u32SrcBodyBytes) {
+                              const NAV_DATA_STRUCTURE_HEADER* pSrcHeader, const void* pSrcBody, U32 u32SrcBodyBytes) {
   if (pSrcHeader == nullptr || pSrcBody == nullptr || pDestBody == nullptr) return 0;
   const U8 type = pSrcHeader->u8Type;
   const U8 version = pSrcHeader->u8Version;
@@ -448,7 +447,7 @@ U32 T_NAV_DATA_nConvertRecord(NAV_DATA_STRUCTURE_HEADER* pDestHeader, void* pDes
 BOOLEAN T_NAV_DATA_bTrackCompareEX(const TRACK_HEADER* pA, const TRACK_HEADER* pB) {
   if (pA == nullptr || pB == nullptr) return FALSE;
   return (points_equal(*pA, *pB) && pA->u32DateTime == pB->u32DateTime && names_equal(pA->sName, pB->sName)) ? TRUE
-                                                                                                           : FALSE;
+                                                                                                             : FALSE;
 }
 
 BOOLEAN T_NAV_DATA_bTrackCompare(const TRACK* pA, const TRACK* pB) {
@@ -473,8 +472,7 @@ void T_NAV_DATA_vRewriteFlaggedWaypoints(const WAYPOINT* pWaypoints) {
     for (U16 slot = 0; slot < NAV_WAYPOINT_SLOTS; ++slot) {
       const U8 version = s_pu8WaypointVersions[slot];
       const U8 kind = WAYPOINT_u8Status(pWaypoints[slot]);
-      if (version != 0 && version != NAV_DATA_VERSION && kind != NAV_SLOT_FREE &&
-          kind != NAV_SLOT_TEMPORARY_WAYPOINT) {
+      if (version != 0 && version != NAV_DATA_VERSION && kind != NAV_SLOT_FREE && kind != NAV_SLOT_TEMPORARY_WAYPOINT) {
         T_NAV_NVRAM_vSaveWaypoint(&pWaypoints[slot], slot, FALSE);
       }
     }

@@ -35,8 +35,7 @@ struct NAV_DATA_STRUCTURE_HEADER {
   U16 u16Reserved;
 };
 static_assert(sizeof(NAV_DATA_STRUCTURE_HEADER) == 8);
-static_assert(offsetof(NAV_DATA_STRUCTURE_HEADER, u16Size) == 2 &&
-              offsetof(NAV_DATA_STRUCTURE_HEADER, u16Index) == 4 &&
+static_assert(offsetof(NAV_DATA_STRUCTURE_HEADER, u16Size) == 2 && offsetof(NAV_DATA_STRUCTURE_HEADER, u16Index) == 4 &&
               offsetof(NAV_DATA_STRUCTURE_HEADER, u16Reserved) == 6);
 
 inline constexpr U16 NAV_DATA_WAYPOINT_RECORD_BYTES = 36;
@@ -98,8 +97,7 @@ void T_NAV_DATA_vFreeItem(void* pItem);
 // destination body's length, 0 when nothing was converted (unknown type or
 // version, or a source length that is not its layout's).
 U32 T_NAV_DATA_nConvertRecord(NAV_DATA_STRUCTURE_HEADER* pDestHeader, void* pDestBody,
-                              const NAV_DATA_STRUCTURE_HEADER* pSrcHeader, const void* pSrcBody,
-                              U32 u32SrcBodyBytes);
+                              const NAV_DATA_STRUCTURE_HEADER* pSrcHeader, const void* pSrcBody, U32 u32SrcBodyBytes);
 // Unrolls a version-2 ring from its first entry (reduced into the ring) into
 // a version-3 track whose ring starts at 0, with depths 0 and the bounding
 // box of the points.

@@ -83,8 +83,8 @@ void write_item(const char* dir, U8 type, U16 index, const void* record, size_t 
   header[4] = type;
   header[5] = NAV_DATA_VERSION;
   put16(header + 6, index);
-  bool ok = std::fwrite(header, 1, sizeof(header), f) == sizeof(header) &&
-            std::fwrite(record, 1, bytes, f) == bytes && std::fflush(f) == 0 && ::fsync(fileno(f)) == 0;
+  bool ok = std::fwrite(header, 1, sizeof(header), f) == sizeof(header) && std::fwrite(record, 1, bytes, f) == bytes &&
+            std::fflush(f) == 0 && ::fsync(fileno(f)) == 0;
   ok = LS_fclose(f) == 0 && ok;
   if (!ok || std::rename(part_name.c_str(), final_name.c_str()) != 0) {
     std::remove(part_name.c_str());
@@ -410,8 +410,8 @@ FS_I32 T_NAV_NVRAM_nReplayJournal(TRACK* pTrack, const U8* pData, U32 u32Bytes, 
   const U32 first = get32(pData);
   const POINT base{static_cast<S32>(first), static_cast<S32>(get32(pData + 4))};
   const U16 baseDepth = get16(pData + 8);
-  if (first == 0x7FFF7FFFu || base.x > NV_X_LIMIT || base.x < -NV_X_LIMIT ||
-      base.y > NV_Y_LIMIT || base.y < -NV_Y_LIMIT) {
+  if (first == 0x7FFF7FFFu || base.x > NV_X_LIMIT || base.x < -NV_X_LIMIT || base.y > NV_Y_LIMIT ||
+      base.y < -NV_Y_LIMIT) {
     if (pbInvalid != nullptr) *pbInvalid = TRUE;
     return 0;
   }
@@ -420,9 +420,10 @@ FS_I32 T_NAV_NVRAM_nReplayJournal(TRACK* pTrack, const U8* pData, U32 u32Bytes, 
   auto apply = [&](const Step& s, bool gap) {
     if (baseAdded) {
       const POINT last = pTrack->header.ptLast;
-      U_NAV_vAddTrackPoint(pTrack, POINT{U_NAV_s32WrapX(static_cast<S64>(last.x) + s.x),
-                                         U_NAV_s32ClampY(static_cast<S64>(last.y) + s.y)},
-                           s.depth, gap ? TRUE : FALSE);
+      U_NAV_vAddTrackPoint(
+          pTrack,
+          POINT{U_NAV_s32WrapX(static_cast<S64>(last.x) + s.x), U_NAV_s32ClampY(static_cast<S64>(last.y) + s.y)},
+          s.depth, gap ? TRUE : FALSE);
       return;
     }
     baseAdded = true;

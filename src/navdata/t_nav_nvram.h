@@ -74,10 +74,10 @@ void T_NAV_NVRAM_vScanData(void* pNavData, const char* pDirName, S32* s32Out);
 // What the start-up reader does with an item file, from its first 8 bytes
 // (fewer when the file is shorter) and its size.
 enum NAV_FILE_VERDICT : U8 {
-  NAV_FILE_LOAD,     // a whole record for this directory's table
-  NAV_FILE_DELETE,   // wrong first word, or an index beyond its type's table
-  NAV_FILE_KEEP,     // unknown type, or another directory's type
-  NAV_FILE_SHORT,    // shorter than its record: not loaded, kept
+  NAV_FILE_LOAD,    // a whole record for this directory's table
+  NAV_FILE_DELETE,  // wrong first word, or an index beyond its type's table
+  NAV_FILE_KEEP,    // unknown type, or another directory's type
+  NAV_FILE_SHORT,   // shorter than its record: not loaded, kept
 };
 NAV_FILE_VERDICT T_NAV_NVRAM_eCheckItemFile(const U8* pHeader, U32 u32FileBytes, U8 u8DirType, FILE_HEADER* pOut);
 

@@ -100,11 +100,14 @@ TEST(ExchangeRecords, GoldenRecordsMatchPythonStruct) {
   TempRoot dir(kFolderOnly);
   const std::string f = dir.path();
   ASSERT_TRUE(navfiles::make(f, R"([
-    {"kind": "record", "path": ")" + f + R"(/w", "index": 17, "record": {"type": "waypoint", "byte0": 65, "icon": 3,
+    {"kind": "record", "path": ")" + f +
+                                    R"(/w", "index": 17, "record": {"type": "waypoint", "byte0": 65, "icon": 3,
      "depth": 1234, "date": 1593879057, "x": -1234567, "y": 7654321, "name": "PIKE BAY"}},
-    {"kind": "record", "path": ")" + f + R"(/r", "index": 49, "record": {"type": "route", "count": 3, "hide": 1,
+    {"kind": "record", "path": ")" + f +
+                                    R"(/r", "index": 49, "record": {"type": "route", "count": 3, "hide": 1,
      "date": 1700000000, "name": "HOME RUN", "points": [5, 258, 2999, 2571]}},
-    {"kind": "record", "path": ")" + f + R"(/t", "index": 3, "record": {"type": "track", "count": 4, "first": 0,
+    {"kind": "record", "path": ")" + f +
+                                    R"(/t", "index": 3, "record": {"type": "track", "count": 4, "first": 0,
      "date": 1600000000, "first_pt": [100, -200], "last_pt": [400, 100], "lower_left": [100, -200],
      "upper_right": [400, 100], "name": "MORNING",
      "entries": [[0, 100, 100, 300], [1, 100, 100, 310], [2, 100, 100, 320], [3, 258, 772, 1286]]}}
@@ -148,7 +151,8 @@ TEST(ExchangeRecords, VersionTwoTrackIsUnrolledFromItsFirstEntry) {
   }
   ASSERT_TRUE(navfiles::make(f, R"([{"kind": "record", "path": ")" + f + R"(/v2", "version": 2, "index": 4,
      "record": {"type": "track_v2", "count": 20, "first": 1990, "date": 77, "first_pt": [1000, 2000],
-     "last_pt": [1400, 1050], "name": "OLD ONE", "entries": [)" + entries + R"(]}}])"));
+     "last_pt": [1400, 1050], "name": "OLD ONE", "entries": [)" +
+                                    entries + R"(]}}])"));
   NAV_DATA_STRUCTURE_HEADER h{};
   auto* t = static_cast<TRACK*>(read_record(f + "/v2", &h));
   ASSERT_NE(t, nullptr);
@@ -239,11 +243,16 @@ TEST(ExchangeRecords, VersionOneTrackIsUnrolled) {
 TEST(ExchangeRecords, VersionTwoHoldfastWaypointGetsItsIcon) {
   TempRoot dir(kFolderOnly);
   const std::string f = dir.path();
-  ASSERT_TRUE(navfiles::make(f, R"([
-    {"kind": "record", "path": ")" + f + R"(/hf", "version": 2, "record": {"type": "waypoint", "icon": 31, "name": "HF 12"}},
-    {"kind": "record", "path": ")" + f + R"(/wide", "version": 2, "record": {"type": "waypoint", "icon": 31, "name": "hex:00480046"}},
-    {"kind": "record", "path": ")" + f + R"(/other", "version": 2, "record": {"type": "waypoint", "icon": 31, "name": "HOLE"}},
-    {"kind": "record", "path": ")" + f + R"(/v3", "version": 3, "record": {"type": "waypoint", "icon": 31, "name": "HF 3"}}
+  ASSERT_TRUE(navfiles::make(
+      f, R"([
+    {"kind": "record", "path": ")" +
+             f + R"(/hf", "version": 2, "record": {"type": "waypoint", "icon": 31, "name": "HF 12"}},
+    {"kind": "record", "path": ")" +
+             f + R"(/wide", "version": 2, "record": {"type": "waypoint", "icon": 31, "name": "hex:00480046"}},
+    {"kind": "record", "path": ")" +
+             f + R"(/other", "version": 2, "record": {"type": "waypoint", "icon": 31, "name": "HOLE"}},
+    {"kind": "record", "path": ")" +
+             f + R"(/v3", "version": 3, "record": {"type": "waypoint", "icon": 31, "name": "HF 3"}}
   ])"));
   struct Case {
     const char* file;
@@ -263,21 +272,31 @@ TEST(ExchangeRecords, OtherCombinationsAndShortReadsGiveNothing) {
   TempRoot dir(kFolderOnly);
   const std::string f = dir.path();
   ASSERT_TRUE(navfiles::make(f, R"([
-    {"kind": "record", "path": ")" + f + R"(/type9", "record_type": 9, "record": {"type": "waypoint"}},
-    {"kind": "record", "path": ")" + f + R"(/v4", "version": 4, "record": {"type": "waypoint"}},
-    {"kind": "record", "path": ")" + f + R"(/v1wpt", "version": 1, "record": {"type": "waypoint"}},
-    {"kind": "record", "path": ")" + f + R"(/long", "size": 37, "raw": ")" + std::string(58, '0') + R"("},
-    {"kind": "record", "path": ")" + f + R"(/shortsize", "size": 35, "raw": ")" + std::string(54, '0') + R"("},
-    {"kind": "record", "path": ")" + f + R"(/v1route", "version": 1, "record": {"type": "route_v1"}},
-    {"kind": "record", "path": ")" + f + R"(/v1track", "version": 1, "record": {"type": "track_v1"}},
-    {"kind": "record", "path": ")" + f + R"(/cut", "record": {"type": "route", "count": 2}, "cut": 100},
-    {"kind": "record", "path": ")" + f + R"(/cuttrack", "record": {"type": "track", "count": 2}, "cut": 131079},
-    {"kind": "record", "path": ")" + f + R"(/tracksize", "size": 200, "record": {"type": "track"}},
-    {"kind": "record", "path": ")" + f + R"(/tiny", "size": 4, "raw": ""}
+    {"kind": "record", "path": ")" + f +
+                                    R"(/type9", "record_type": 9, "record": {"type": "waypoint"}},
+    {"kind": "record", "path": ")" + f +
+                                    R"(/v4", "version": 4, "record": {"type": "waypoint"}},
+    {"kind": "record", "path": ")" + f +
+                                    R"(/v1wpt", "version": 1, "record": {"type": "waypoint"}},
+    {"kind": "record", "path": ")" + f +
+                                    R"(/long", "size": 37, "raw": ")" + std::string(58, '0') + R"("},
+    {"kind": "record", "path": ")" + f +
+                                    R"(/shortsize", "size": 35, "raw": ")" + std::string(54, '0') + R"("},
+    {"kind": "record", "path": ")" + f +
+                                    R"(/v1route", "version": 1, "record": {"type": "route_v1"}},
+    {"kind": "record", "path": ")" + f +
+                                    R"(/v1track", "version": 1, "record": {"type": "track_v1"}},
+    {"kind": "record", "path": ")" + f +
+                                    R"(/cut", "record": {"type": "route", "count": 2}, "cut": 100},
+    {"kind": "record", "path": ")" + f +
+                                    R"(/cuttrack", "record": {"type": "track", "count": 2}, "cut": 131079},
+    {"kind": "record", "path": ")" + f +
+                                    R"(/tracksize", "size": 200, "record": {"type": "track"}},
+    {"kind": "record", "path": ")" + f +
+                                    R"(/tiny", "size": 4, "raw": ""}
   ])"));
-  for (const char* name :
-       {"/type9", "/v4", "/v1wpt", "/long", "/shortsize", "/v1route", "/v1track", "/cut", "/cuttrack", "/tracksize",
-        "/tiny"}) {
+  for (const char* name : {"/type9", "/v4", "/v1wpt", "/long", "/shortsize", "/v1route", "/v1track", "/cut",
+                           "/cuttrack", "/tracksize", "/tiny"}) {
     NAV_DATA_STRUCTURE_HEADER h{};
     void* item = read_record(f + name, &h);
     EXPECT_EQ(item, nullptr) << name;

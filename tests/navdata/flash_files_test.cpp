@@ -58,11 +58,14 @@ TEST_F(FlashFiles, SavedFilesAreHeaderAndRecord) {
   T_NAV_NVRAM_vSaveTrack(t.get(), 0, FALSE);
   const std::string f = folder();
   ASSERT_TRUE(navfiles::make(f, R"([
-    {"kind": "item", "path": ")" + f + R"(/w", "index": 2999, "record": {"type": "waypoint", "icon": 4, "depth": 512,
+    {"kind": "item", "path": ")" + f +
+                                    R"(/w", "index": 2999, "record": {"type": "waypoint", "icon": 4, "depth": 512,
       "date": 1700000001, "x": -5, "y": 6, "name": "DOCK"}},
-    {"kind": "item", "path": ")" + f + R"(/r", "index": 49, "record": {"type": "route", "count": 2, "date": 3,
+    {"kind": "item", "path": ")" + f +
+                                    R"(/r", "index": 49, "record": {"type": "route", "count": 2, "date": 3,
       "points": [7, 8], "name": "R"}},
-    {"kind": "item", "path": ")" + f + R"(/t", "index": 0, "record": {"type": "track", "count": 2, "date": 0,
+    {"kind": "item", "path": ")" + f +
+                                    R"(/t", "index": 0, "record": {"type": "track", "count": 2, "date": 0,
       "first_pt": [1, 2], "last_pt": [3, 5], "lower_left": [1, 2], "upper_right": [3, 5], "name": "T",
       "entries": [[0, 2, 3, 9]]}}
   ])"));
@@ -92,9 +95,12 @@ TEST_F(FlashFiles, PointOfSaleWritesAndDeletesNothingWithoutTheOverride) {
     bool written;
   };
   const Case cases[] = {
-      {true, STATE_NORMAL_RUN, FALSE, true},     {true, STATE_POINT_OF_SALE, FALSE, false},
-      {true, STATE_POINT_OF_SALE, TRUE, true},   {false, 0, FALSE, false},
-      {false, 0, TRUE, true},                    {true, STATE_PRE_POINT_OF_SALE, FALSE, true},
+      {true, STATE_NORMAL_RUN, FALSE, true},
+      {true, STATE_POINT_OF_SALE, FALSE, false},
+      {true, STATE_POINT_OF_SALE, TRUE, true},
+      {false, 0, FALSE, false},
+      {false, 0, TRUE, true},
+      {true, STATE_PRE_POINT_OF_SALE, FALSE, true},
   };
   WAYPOINT w{};
   w.u8StatusBits = NAV_SLOT_WAYPOINT;
@@ -119,19 +125,31 @@ TEST_F(FlashFiles, StartUpReaderTakesTheSlotFromTheHeader) {
   const std::string w = host(NAV_WPTS_DIR);
   const std::string r = host(NAV_ROUTES_DIR);
   const std::string t = host(NAV_TRACKS_DIR);
-  ASSERT_TRUE(navfiles::make(folder(), R"([
-    {"kind": "item", "path": ")" + w + R"(/17", "index": 42, "record": {"type": "waypoint", "x": 11, "name": "FORTY2"}},
-    {"kind": "item", "path": ")" + w + R"(/2999", "index": 2999, "record": {"type": "waypoint", "status": 16, "name": "GRP"}},
-    {"kind": "item", "path": ")" + w + R"(/3000", "index": 3000, "record": {"type": "waypoint"}},
-    {"kind": "item", "path": ")" + r + R"(/49", "index": 49, "record": {"type": "route", "count": 1, "points": [42]}},
-    {"kind": "item", "path": ")" + r + R"(/50", "index": 50, "record": {"type": "route", "count": 1}},
-    {"kind": "item", "path": ")" + r + R"(/9", "file_type": 9, "index": 1, "raw": "0102"},
-    {"kind": "item", "path": ")" + r + R"(/bad", "magic": 147985, "index": 1, "record": {"type": "route", "count": 1}},
-    {"kind": "item", "path": ")" + r + R"(/tiny", "raw": "", "cut": 7},
-    {"kind": "item", "path": ")" + r + R"(/wpt", "index": 2999, "record": {"type": "waypoint", "name": "ASTRAY"}},
-    {"kind": "item", "path": ")" + t + R"(/3", "index": 3, "record": {"type": "track", "count": 1, "name": "KEPT",
+  ASSERT_TRUE(navfiles::make(
+      folder(), R"([
+    {"kind": "item", "path": ")" +
+                    w + R"(/17", "index": 42, "record": {"type": "waypoint", "x": 11, "name": "FORTY2"}},
+    {"kind": "item", "path": ")" +
+                    w + R"(/2999", "index": 2999, "record": {"type": "waypoint", "status": 16, "name": "GRP"}},
+    {"kind": "item", "path": ")" +
+                    w + R"(/3000", "index": 3000, "record": {"type": "waypoint"}},
+    {"kind": "item", "path": ")" +
+                    r + R"(/49", "index": 49, "record": {"type": "route", "count": 1, "points": [42]}},
+    {"kind": "item", "path": ")" +
+                    r + R"(/50", "index": 50, "record": {"type": "route", "count": 1}},
+    {"kind": "item", "path": ")" +
+                    r + R"(/9", "file_type": 9, "index": 1, "raw": "0102"},
+    {"kind": "item", "path": ")" +
+                    r + R"(/bad", "magic": 147985, "index": 1, "record": {"type": "route", "count": 1}},
+    {"kind": "item", "path": ")" +
+                    r + R"(/tiny", "raw": "", "cut": 7},
+    {"kind": "item", "path": ")" +
+                    r + R"(/wpt", "index": 2999, "record": {"type": "waypoint", "name": "ASTRAY"}},
+    {"kind": "item", "path": ")" +
+                    t + R"(/3", "index": 3, "record": {"type": "track", "count": 1, "name": "KEPT",
       "first_pt": [5, 5]}},
-    {"kind": "item", "path": ")" + t + R"(/4", "index": 4, "record": {"type": "track", "count": 1, "name": "CUT"}, "cut": 131079}
+    {"kind": "item", "path": ")" +
+                    t + R"(/4", "index": 4, "record": {"type": "track", "count": 1, "name": "CUT"}, "cut": 131079}
   ])"));
   S32 used = 0;
   T_NAV_NVRAM_vScan(T_NAV_pTrackHeaderTable(), T_NAV_pWaypointTable(), &used, T_NAV_pRouteTable());

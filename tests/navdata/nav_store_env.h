@@ -56,8 +56,8 @@ inline void set_state(U32 state) { H_DATABASE_bUpdateValueU32(FOURCC("CCST"), st
 // track gained (more than one when a long jump was halved).
 inline int add_journaled(TRACK* t, POINT p, U16 depth, BOOLEAN gap) {
   const U16 countBefore = t->header.u16Count;
-  const U16 start = countBefore >= 2 ? U_NAV_u16RingIndex(U_NAV_u16NewestDeltaIndex(&t->header), 1)
-                                     : t->header.u16FirstDelta;
+  const U16 start =
+      countBefore >= 2 ? U_NAV_u16RingIndex(U_NAV_u16NewestDeltaIndex(&t->header), 1) : t->header.u16FirstDelta;
   U_NAV_vAddTrackPoint(t, p, depth, gap);
   if (countBefore == 0) {
     T_NAV_NVRAM_vAddCurrentTrackPoint(t, t->header.u16FirstDelta, 0xFFFF, FALSE);

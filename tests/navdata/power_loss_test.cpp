@@ -86,7 +86,8 @@ POINT journal_point(std::mt19937& rng, const POINT& p) {
       default:
         add_journaled(current.get(), p, static_cast<U16>(j), rng() % 10 == 0 ? TRUE : FALSE);
         p = journal_point(rng, p);
-        if (j == 3 && rollAfter > 0) T_NAV_NVRAM_vSetCurrentTrackOffsetForTests(NAV_JOURNAL_ROLL_OVER + 1 - 6 * rollAfter);
+        if (j == 3 && rollAfter > 0)
+          T_NAV_NVRAM_vSetCurrentTrackOffsetForTests(NAV_JOURNAL_ROLL_OVER + 1 - 6 * rollAfter);
         break;
     }
     if (::write(fd, &j, sizeof(j)) != sizeof(j)) ::_exit(1);
@@ -148,8 +149,8 @@ TEST_F(PowerLoss, EveryReportedItemSurvivesAKill) {
           auto expected = k < 0 ? std::make_unique<TRACK>() : track_of(k);
           if (std::memcmp(&expected->header, &T_NAV_pTrackHeaderTable()[slot], sizeof(TRACK_HEADER)) != 0) return false;
           TRACK* loaded = T_NAV_NVRAM_pLoadTrack(slot);
-          const bool same = k < 0 ? loaded->header.u16Count == 0
-                                  : std::memcmp(expected.get(), loaded, sizeof(TRACK)) == 0;
+          const bool same =
+              k < 0 ? loaded->header.u16Count == 0 : std::memcmp(expected.get(), loaded, sizeof(TRACK)) == 0;
           T_NAV_NVRAM_vReleaseTrack();
           return same;
         };
@@ -176,8 +177,8 @@ TEST_F(PowerLoss, EveryReportedItemSurvivesAKill) {
     const std::vector<Point> r = points_of(*replayed);
     bool found = m.empty() && r.empty();
     // Where in the newest memory track the replay may end.
-    for (int end = static_cast<int>(m.size()) - 1; !found && end >= static_cast<int>(m.size()) - 1 - newPoints && end >= 0;
-         --end) {
+    for (int end = static_cast<int>(m.size()) - 1;
+         !found && end >= static_cast<int>(m.size()) - 1 - newPoints && end >= 0; --end) {
       const size_t common = std::min(r.size(), static_cast<size_t>(end) + 1);
       if (common == 0 || r.size() < std::min<size_t>(static_cast<size_t>(end) + 1, 7000)) continue;
       bool same = true;

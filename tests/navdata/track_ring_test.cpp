@@ -297,7 +297,8 @@ TEST(TrackRing, RandomTracksEndAtTheirNewestPoint) {
       if (rng() % 10 == 0) {
         p = POINT{x(rng), y(rng)};
       } else {
-        p = POINT{U_NAV_s32WrapX(static_cast<S64>(p.x) + near(rng)), U_NAV_s32ClampY(static_cast<S64>(p.y) + near(rng))};
+        p = POINT{U_NAV_s32WrapX(static_cast<S64>(p.x) + near(rng)),
+                  U_NAV_s32ClampY(static_cast<S64>(p.y) + near(rng))};
       }
       U_NAV_vAddTrackPoint(t.get(), p, static_cast<U16>(i), rng() % 5 == 0);
       ASSERT_EQ(t->header.ptLast.x, p.x);
