@@ -11,16 +11,16 @@
 
 namespace navfiles {
 
-// Writes the JSON list of file specs and runs the writer on it; true when it
+// Writes the JSON list of file descriptions and runs the writer on it; true when it
 // succeeded.
 inline bool make(const std::string& folder, const std::string& json) {
-  const std::string spec = folder + "/navfiles_spec.json";
+  const std::string list = folder + "/navfiles_list.json";
   {
-    std::ofstream out(spec);
+    std::ofstream out(list);
     out << json;
   }
   const std::string cmd =
-      "/usr/bin/python3 " + std::string(TORVEX_SOURCE_DIR) + "/tools/navfiles/make_navfiles.py " + spec;
+      "/usr/bin/python3 " + std::string(TORVEX_SOURCE_DIR) + "/tools/navfiles/make_navfiles.py " + list;
   return std::system(cmd.c_str()) == 0;
 }
 

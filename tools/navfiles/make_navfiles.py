@@ -4,9 +4,9 @@ current-track journals and exchange records of every version, straight from
 the format descriptions with Python's struct (no code shared with the unit's
 readers).
 
-    make_navfiles.py SPEC.json
+    make_navfiles.py LIST.json
 
-SPEC is a list of files, each an object with "path" and "kind":
+LIST is a list of files, each an object with "path" and "kind":
   item     FILE header (<IBBH: 147984 or "magic", type, version, index) then
            the record in little-endian ("record"), or "raw" hex bytes;
            "cut" keeps only that many bytes of the file.
@@ -105,45 +105,45 @@ BODIES = {
 TYPE = {"waypoint": 2, "route": 3, "route_v1": 3, "track": 1, "track_v2": 1, "track_v1": 1}
 
 
-def body_of(spec, e):
-    if "raw" in spec:
-        return bytes.fromhex(spec["raw"])
-    r = spec["record"]
+def body_of(entry, e):
+    if "raw" in entry:
+        return bytes.fromhex(entry["raw"])
+    r = entry["record"]
     return BODIES[r["type"]](r, e)
 
 
-def item(spec):
-    body = body_of(spec, "<")
-    kind = spec.get("record", {}).get("type", "waypoint")
-    header = struct.pack("<IBBH", spec.get("magic", 147984), spec.get("file_type", TYPE.get(kind, 0)),
-                         spec.get("version", 3), spec.get("index", 0))
+def item(entry):
+    body = body_of(entry, "<")
+    kind = entry.get("record", {}).get("type", "waypoint")
+    header = struct.pack("<IBBH", entry.get("magic", 147984), entry.get("file_type", TYPE.get(kind, 0)),
+                         entry.get("version", 3), entry.get("index", 0))
     return header + body
 
 
-def record(spec):
-    body = body_of(spec, ">")
-    kind = spec.get("record", {}).get("type", "waypoint")
-    size = spec.get("size", 0 if TYPE.get(kind) == 1 else 8 + len(body))
-    header = struct.pack(">BBHHH", spec.get("record_type", TYPE.get(kind, 0)), spec.get("version", 3), size,
-                         spec.get("index", 0), 0)
+def record(entry):
+    body = body_of(entry, ">")
+    kind = entry.get("record", {}).get("type", "waypoint")
+    size = entry.get("size", 0 if TYPE.get(kind) == 1 else 8 + len(body))
+    header = struct.pack(">BBHHH", entry.get("record_type", TYPE.get(kind, 0)), entry.get("version", 3), size,
+                         entry.get("index", 0), 0)
     return header + body
 
 
-def journal(spec):
-    out = struct.pack("<iiH", *spec["base"])
-    for s in spec.get("steps", []):
+def journal(entry):
+    out = struct.pack("<iiH", *entry["base"])
+    for s in entry.get("steps", []):
         out += struct.pack("<hhH", *s)
-    return out + bytes.fromhex(spec.get("raw", ""))
+    return out + bytes.fromhex(entry.get("raw", ""))
 
 
 def main():
     with open(sys.argv[1]) as f:
         files = json.load(f)
-    for spec in files:
-        data = {"item": item, "record": record, "journal": journal}[spec["kind"]](spec)
-        if "cut" in spec:
-            data = data[:spec["cut"]]
-        with open(spec["path"], "wb") as out:
+    for entry in files:
+        data = {"item": item, "record": record, "journal": journal}[entry["kind"]](entry)
+        if "cut" in entry:
+            data = data[:entry["cut"]]
+        with open(entry["path"], "wb") as out:
             out.write(data)
 
 
