@@ -1,10 +1,12 @@
 // Readout text: one database item turned into a value text and a units text
 // by its data type, and the time, date, distance and depth helpers. Stack
 // buffers only: these run for every readout on every redraw.
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
 #include "graphics/g_fonts.h"
 #include "navdata/u_convert.h"
@@ -57,25 +59,25 @@ double short_distance(double value, UNIT_TYPE* unit) {
   const double x = std::fabs(value);
   switch (*unit) {
     case U_NAUT_MILES_FT:
-      if (x < 0.1) {
+      if (!at_least(x, 0.1)) {
         *unit = U_FEET;
         return value * 6076.1;
       }
       return value;
     case U_NAUT_MILES_M:
-      if (x < 0.1) {
+      if (!at_least(x, 0.1)) {
         *unit = U_METRES;
         return value * 1852.0;
       }
       return value;
     case U_KM:
-      if (x < 1.0) {
+      if (!at_least(x, 1.0)) {
         *unit = U_METRES;
         return value * 1000.0;
       }
       return value;
     default:
-      if (x < 0.1) {
+      if (!at_least(x, 0.1)) {
         *unit = U_FEET;
         return value * 5280.0;
       }
@@ -90,9 +92,26 @@ bool is_item(FOURCHARID id, std::initializer_list<const char*> names) {
   return false;
 }
 
+// The database's unit marks are narrow in every language; a wide language
+// measures and draws them from widened copies, made once, so that no text is
+// read past its end as 16-bit units.
+constexpr U32 kUnitMarks = U_KM_PER_LITER + 1;
+constexpr U32 kUnitMarkBytes = 2 * 24 + 2;
+
+const char* wide_unit_mark(UNIT_TYPE unit, const char* narrow) {
+  static std::array<std::array<char, kUnitMarkBytes>, kUnitMarks> marks{};
+  static std::array<std::once_flag, kUnitMarks> made;
+  std::call_once(made[unit], [&] { U_WSTRING_vAscii2Unicode(marks[unit].data(), narrow, kUnitMarkBytes - 2, TRUE); });
+  return marks[unit].data();
+}
+
+// A unit the table does not know (a damaged setting) has no mark.
 const char* units_text(UNIT_TYPE unit, U32 nLang) {
-  if (unit == U_NONE) return nullptr;
-  return H_DATABASE_pcUnitsString(unit, nLang);
+  if (unit == U_NONE || unit >= kUnitMarks) return nullptr;
+  const char* text = H_DATABASE_pcUnitsString(unit, nLang);
+  if (text == nullptr || text[0] == '\0') return nullptr;  // a unit without a mark
+  if (!wide_language() || U_WSTRING_bIsWideText(text) != FALSE) return text;
+  return wide_unit_mark(unit, text);
 }
 
 // The waypoint name cut before the first character at which the summed
