@@ -104,8 +104,7 @@ S32 compare_names(const ARRAY_OF_STRING_PTRS* a, const ARRAY_OF_STRING_PTRS* b, 
 }
 
 void register_sub_menus(MENU_USER_LEVEL level) {
-  U_MENU_bRegisterMainSubMenu(&Select_Readouts, &UI_Setup, MENU_DIGITAL_READOUTS, nullptr, nullptr, nullptr, 0,
-                              level);
+  U_MENU_bRegisterMainSubMenu(&Select_Readouts, &UI_Setup, MENU_DIGITAL_READOUTS, nullptr, nullptr, nullptr, 0, level);
   U_MENU_bRegisterMainSubMenu(&Select_CNavigating_Readouts, &UI_Setup, MENU_DIGITAL_NAV_READOUTS, nullptr, nullptr,
                               nullptr, 0, level);
 }
@@ -113,8 +112,8 @@ void register_sub_menus(MENU_USER_LEVEL level) {
 void register_setup_selectors() {
   U_MENU_bRegisterMainSelectorMenu(&Info_Digits_Format, &UI_Setup, MENU_DIGITS_FORMAT, FOURCC("SFMT"), 3,
                                    kDigitsChoices, kDigitsValues, M_ADVANCED);
-  U_MENU_bRegisterMainSelectorMenu(&Info_Units_Depth, &UI_Setup, MENU_UNITS_DEPTH, FOURCC("SUDP"), 3,
-                                   kDepthUnitChoices, kDepthUnitValues, M_BASIC);
+  U_MENU_bRegisterMainSelectorMenu(&Info_Units_Depth, &UI_Setup, MENU_UNITS_DEPTH, FOURCC("SUDP"), 3, kDepthUnitChoices,
+                                   kDepthUnitValues, M_BASIC);
 }
 
 void start_blink_timer() {

@@ -26,11 +26,14 @@ S32 from_right(const BITMAP* b, S32 x) { return x < 0 ? x + b->pixels_wide : x; 
 S32 from_top(const BITMAP* b, S32 y) { return y < 0 ? y + b->pixels_high : y; }
 
 #define T_INFO_SIZES(face)                                                                                         \
-  {face##_size9_font_def_ptr,  face##_size12_font_def_ptr, face##_size14_font_def_ptr, face##_size16_font_def_ptr, \
-   face##_size17_font_def_ptr, face##_size19_font_def_ptr, face##_size21_font_def_ptr, face##_size26_font_def_ptr, \
-   face##_size32_font_def_ptr, face##_size38_font_def_ptr, face##_size44_font_def_ptr, face##_size57_font_def_ptr, \
-   face##_size62_font_def_ptr, face##_size71_font_def_ptr, face##_size76_font_def_ptr, face##_size100_font_def_ptr, \
-   face##_size133_font_def_ptr, face##_size161_font_def_ptr}
+  {                                                                                                                \
+    face##_size9_font_def_ptr, face##_size12_font_def_ptr, face##_size14_font_def_ptr, face##_size16_font_def_ptr, \
+        face##_size17_font_def_ptr, face##_size19_font_def_ptr, face##_size21_font_def_ptr,                        \
+        face##_size26_font_def_ptr, face##_size32_font_def_ptr, face##_size38_font_def_ptr,                        \
+        face##_size44_font_def_ptr, face##_size57_font_def_ptr, face##_size62_font_def_ptr,                        \
+        face##_size71_font_def_ptr, face##_size76_font_def_ptr, face##_size100_font_def_ptr,                       \
+        face##_size133_font_def_ptr, face##_size161_font_def_ptr                                                   \
+  }
 
 constexpr U32 kSizes[] = {9, 12, 14, 16, 17, 19, 21, 26, 32, 38, 44, 57, 62, 71, 76, 100, 133, 161};
 constexpr size_t kSizeCount = sizeof kSizes / sizeof kSizes[0];
@@ -124,22 +127,22 @@ struct Title {
 };
 
 const Title kTitles[] = {
-    {FOURCC("IDEP"), &Info_Title_Depth},    {FOURCC("ITMP"), &Info_Title_Temp},
-    {FOURCC("ITMT"), &Info_Title_Temp},     {FOURCC("ITMS"), &Info_Title_Aux_Temp},
-    {FOURCC("IRTP"), &Info_Title_R_Temp},   {FOURCC("IRTS"), &Info_Title_R_A_Temp},
-    {FOURCC("IDER"), &Info_Title_R_Depth},  {FOURCC("ISPD"), &Info_Title_Speed},
-    {FOURCC("ISTW"), &Info_Title_STW},      {FOURCC("ISOG"), &Info_Title_SOG},
-    {FOURCC("IHDG"), &Info_Title_COG},      {FOURCC("IHDC"), &Info_Title_Heading},
-    {FOURCC("IPTH"), &Info_Title_Pitch},    {FOURCC("IROL"), &Info_Title_Roll},
-    {FOURCC("IBRG"), &Info_Title_Bearing},  {FOURCC("IXTE"), &Info_Title_XTE},
-    {FOURCC("IVMG"), &Info_Title_VMG},      {FOURCC("ISMG"), &Info_Title_SMG},
-    {FOURCC("ICMG"), &Info_Title_CMG},      {FOURCC("ITRK"), &Info_Title_TRK},
-    {FOURCC("IDTG"), &Info_Title_DTG},      {FOURCC("IDTF"), &Info_Title_DTG},
-    {FOURCC("ITTG"), &Info_Title_TTG},      {FOURCC("ITTF"), &Info_Title_TTG},
-    {FOURCC("IETA"), &Info_Title_ETA},      {FOURCC("IETF"), &Info_Title_ETA},
-    {FOURCC("IDST"), &Info_Title_DIST},     {FOURCC("IBAT"), &Info_Title_Battery},
-    {FOURCC("IVLT"), &Info_Title_VLT},      {FOURCC("ITMO"), &Info_Title_Time},
-    {FOURCC("ITAW"), &Info_Title_Timer},    {FOURCC("IPPT"), &Info_Title_Prop_Speed},
+    {FOURCC("IDEP"), &Info_Title_Depth},   {FOURCC("ITMP"), &Info_Title_Temp},
+    {FOURCC("ITMT"), &Info_Title_Temp},    {FOURCC("ITMS"), &Info_Title_Aux_Temp},
+    {FOURCC("IRTP"), &Info_Title_R_Temp},  {FOURCC("IRTS"), &Info_Title_R_A_Temp},
+    {FOURCC("IDER"), &Info_Title_R_Depth}, {FOURCC("ISPD"), &Info_Title_Speed},
+    {FOURCC("ISTW"), &Info_Title_STW},     {FOURCC("ISOG"), &Info_Title_SOG},
+    {FOURCC("IHDG"), &Info_Title_COG},     {FOURCC("IHDC"), &Info_Title_Heading},
+    {FOURCC("IPTH"), &Info_Title_Pitch},   {FOURCC("IROL"), &Info_Title_Roll},
+    {FOURCC("IBRG"), &Info_Title_Bearing}, {FOURCC("IXTE"), &Info_Title_XTE},
+    {FOURCC("IVMG"), &Info_Title_VMG},     {FOURCC("ISMG"), &Info_Title_SMG},
+    {FOURCC("ICMG"), &Info_Title_CMG},     {FOURCC("ITRK"), &Info_Title_TRK},
+    {FOURCC("IDTG"), &Info_Title_DTG},     {FOURCC("IDTF"), &Info_Title_DTG},
+    {FOURCC("ITTG"), &Info_Title_TTG},     {FOURCC("ITTF"), &Info_Title_TTG},
+    {FOURCC("IETA"), &Info_Title_ETA},     {FOURCC("IETF"), &Info_Title_ETA},
+    {FOURCC("IDST"), &Info_Title_DIST},    {FOURCC("IBAT"), &Info_Title_Battery},
+    {FOURCC("IVLT"), &Info_Title_VLT},     {FOURCC("ITMO"), &Info_Title_Time},
+    {FOURCC("ITAW"), &Info_Title_Timer},   {FOURCC("IPPT"), &Info_Title_Prop_Speed},
 };
 
 // In the Unicode face these titles end at x 156.
@@ -441,8 +444,8 @@ S32 T_INFO_nDrawDigitsInfoBox(BITMAP* pBitmap, S32 nMinWidth, S32 nHeight, S32 n
 
 S32 T_INFO_nDrawDigitsInfoBox(BITMAP* pBitmap, S32 nMinWidth, S32 nHeight, S32 nXPosition, S32 nYPosition,
                               FOURCHARID fcid, const FONT_DEF* pValueFont, const FONT_DEF* pUnitsFont,
-                              const FONT_DEF* pTenthsFont, INFO_BOX_STYLE eBoxStyle,
-                              INFO_JUSTIFICATION eJustification, U32 nLang) {
+                              const FONT_DEF* pTenthsFont, INFO_BOX_STYLE eBoxStyle, INFO_JUSTIFICATION eJustification,
+                              U32 nLang) {
   return T_INFO_nDrawDigitsInfoBox(pBitmap, nMinWidth, nHeight, nXPosition, nYPosition, fcid, pValueFont, pUnitsFont,
                                    pTenthsFont, DONT_FORCE, eBoxStyle, eJustification, nLang);
 }
@@ -454,9 +457,9 @@ S32 T_INFO_nDrawInfoBox(BITMAP* pBitmap, S32 nMinWidth, S32 nHeight, S32 nXPosit
                                    pValueFont, DONT_FORCE, eBoxStyle, eJustification, nLang);
 }
 
-S32 T_INFO_nMeasureDigitsInfoBox(S32 nMinWidth, FOURCHARID fcid, const FONT_DEF* pValueFont,
-                                 const FONT_DEF* pUnitsFont, const FONT_DEF* pTenthsFont, DIGITS_FORMAT eForceFormat,
-                                 INFO_BOX_STYLE eBoxStyle, U32 nLang) {
+S32 T_INFO_nMeasureDigitsInfoBox(S32 nMinWidth, FOURCHARID fcid, const FONT_DEF* pValueFont, const FONT_DEF* pUnitsFont,
+                                 const FONT_DEF* pTenthsFont, DIGITS_FORMAT eForceFormat, INFO_BOX_STYLE eBoxStyle,
+                                 U32 nLang) {
   const DIGITS_FORMAT format = eForceFormat == DONT_FORCE ? setting_format() : eForceFormat;
   char value[T_INFO_VALUE_TEXT_BYTES] = {};
   const S32 total = T_INFO_nInfoStrings(value, nullptr, nullptr, nMinWidth, fcid, pValueFont, pUnitsFont, pTenthsFont,
@@ -512,8 +515,8 @@ U32 T_INFO_u32XOrigin() {
 S32 T_INFO_nBoxWidth_Common(S32 nMinY, S32 nMaxY, const FOURCHARID* fcidSelection) {
   if (fcidSelection == nullptr) return 0;
   struct Band {
-    S32 minYLimit;     // the band is tested while nMinY is not above this
-    S32 maxYAtLeast;   // and nMaxY reaches this
+    S32 minYLimit;    // the band is tested while nMinY is not above this
+    S32 maxYAtLeast;  // and nMaxY reaches this
   };
   // Slot 0 is the top readout; the bands run down the 480-pixel height.
   static constexpr Band kBands[5] = {{482, 382}, {386, 286}, {290, 190}, {194, 94}, {98, -2}};

@@ -163,7 +163,7 @@ void T_INFO_vFormatTimeAscii(time_t nTime, BOOLEAN bIncludeSeconds, BOOLEAN bInc
   if (fetch_s32(FOURCC("SLTZ"), &zone) && fetch_u32(FOURCC("SDST"), &dst)) {
     local += static_cast<time_t>(60) * zone + (dst != 0 ? 3600 : 0);
   }
-  struct tm t{};
+  struct tm t {};
   gmtime_r(&local, &t);
   const U32 lang = nCurrentLanguage();
   if (sTime != nullptr) {

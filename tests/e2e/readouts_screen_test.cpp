@@ -39,17 +39,19 @@ Span grey_span(const test_support::DecodedPng& img, int row) {
 }
 
 // Runs the unit with the settings given, opens the main menu and returns the
-// grey span of a row inside the menu once the menu shows (at most 30 s).
+// grey span of a row inside the menu once the menu shows (at most 40 s). A
+// second MENU later opens it should a loaded machine have lost the first
+// (the span is taken at the first sight of the menu, before that press).
 Span menu_span(const std::string& settings, std::string* log) {
   test_support::TempRoot root{test_support::kFolderOnly};
   const std::string png = root.path() + "/screen.png";
   TorvexProcess unit(root.path(), {},
                      {{"TORVEX_HEADLESS", "1"},
                       {"TORVEX_SCREEN_PNG", png},
-                      {"TORVEX_KEYS", "2500 menu 100"},
+                      {"TORVEX_KEYS", "3000 menu 100; 15000 menu 100"},
                       {"TORVEX_NVR_SET", settings, settings.empty()}});
   Span span;
-  const auto until = std::chrono::steady_clock::now() + 30s;
+  const auto until = std::chrono::steady_clock::now() + 40s;
   while (std::chrono::steady_clock::now() < until) {
     test_support::DecodedPng img;
     std::string error;

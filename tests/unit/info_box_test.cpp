@@ -141,9 +141,9 @@ TEST_F(InfoBox, FiveCharacterValueStepsTheFontDown) {
   ASSERT_LE(text_width(71, "1.4"), 158u);
   ASSERT_GT(text_width(71, "12.4"), 158u);
   put_float("IVLT", 1.4f, D_VOLTAGE);
-  const S32 w4 = T_INFO_nDrawDigitsInfoBox(&canvas.bmp, 0, 100, 0, 0, FOURCC("IVLT"), T_INFO_pFont(71),
-                                           T_INFO_pFont(14), T_INFO_pFont(71), LARGE_TENTHS, IBS_NONE,
-                                           INSTRUMENTATION_JUSTIFY_RIGHT, 0);
+  const S32 w4 =
+      T_INFO_nDrawDigitsInfoBox(&canvas.bmp, 0, 100, 0, 0, FOURCC("IVLT"), T_INFO_pFont(71), T_INFO_pFont(14),
+                                T_INFO_pFont(71), LARGE_TENTHS, IBS_NONE, INSTRUMENTATION_JUSTIFY_RIGHT, 0);
   EXPECT_EQ(w4, static_cast<S32>(text_width(71, "1.4")));
   put_float("IVLT", 12.4f, D_VOLTAGE);
   EXPECT_EQ(T_INFO_nDrawDigitsInfoBox(&canvas.bmp, 0, 100, 0, 0, FOURCC("IVLT"), T_INFO_pFont(71), T_INFO_pFont(14),
@@ -156,16 +156,16 @@ TEST_F(InfoBox, FiveCharacterValueStepsTheFontDown) {
 
 TEST_F(InfoBox, AbsentItemShowsThePlaceholder) {
   Canvas canvas(300, 100, kBack);
-  const S32 w = T_INFO_nDrawDigitsInfoBox(&canvas.bmp, 0, 80, 0, 0, FOURCC("INON"), T_INFO_pFont(44),
-                                          T_INFO_pFont(14), T_INFO_pFont(44), SMALL_TENTHS, IBS_NONE,
-                                          INSTRUMENTATION_JUSTIFY_RIGHT_NO_TICK, 0);
+  const S32 w =
+      T_INFO_nDrawDigitsInfoBox(&canvas.bmp, 0, 80, 0, 0, FOURCC("INON"), T_INFO_pFont(44), T_INFO_pFont(14),
+                                T_INFO_pFont(44), SMALL_TENTHS, IBS_NONE, INSTRUMENTATION_JUSTIFY_RIGHT_NO_TICK, 0);
   EXPECT_EQ(w, static_cast<S32>(text_width(44, "---")));
   EXPECT_GT(count(canvas, 0, 0, w, 79, kText), 20);  // the dashes are drawn
   // At least the minimum width.
-  EXPECT_EQ(T_INFO_nDrawDigitsInfoBox(&canvas.bmp, 150, 80, 0, 0, FOURCC("INON"), T_INFO_pFont(44), T_INFO_pFont(14),
-                                      T_INFO_pFont(44), SMALL_TENTHS, IBS_NONE, INSTRUMENTATION_JUSTIFY_RIGHT_NO_TICK,
-                                      0),
-            150);
+  EXPECT_EQ(
+      T_INFO_nDrawDigitsInfoBox(&canvas.bmp, 150, 80, 0, 0, FOURCC("INON"), T_INFO_pFont(44), T_INFO_pFont(14),
+                                T_INFO_pFont(44), SMALL_TENTHS, IBS_NONE, INSTRUMENTATION_JUSTIFY_RIGHT_NO_TICK, 0),
+      150);
   EXPECT_EQ(T_INFO_nMeasureInfoBox(10, FOURCC("INON"), T_INFO_pFont(44), T_INFO_pFont(14), IBS_NONE, 0), 0);
 }
 
@@ -257,11 +257,11 @@ TEST_F(InfoGeometry, XOriginByViewModeAndSlots) {
     U32 origin;
   };
   const Case cases[] = {
-      {10, DATA_BOXES_OFF, 0},   {10, DATA_BOXES_OVERLAY, 0}, {10, DATA_BOXES_ON, 160},  {22, DATA_BOXES_OFF, 300},
-      {71, DATA_BOXES_OFF, 300}, {22, DATA_BOXES_ON, 300},    {151, DATA_BOXES_OFF, 160}, {152, DATA_BOXES_OFF, 160},
-      {153, DATA_BOXES_OFF, 160}, {154, DATA_BOXES_OFF, 0},   {150, DATA_BOXES_OFF, 0},   {0, DATA_BOXES_ON, 0},
-      {4, DATA_BOXES_ON, 0},     {8, DATA_BOXES_ON, 0},       {74, DATA_BOXES_ON, 0},     {154, DATA_BOXES_ON, 160},
-      {155, DATA_BOXES_ON, 0},   {159, DATA_BOXES_ON, 0},     {160, DATA_BOXES_ON, 160},  {3, DATA_BOXES_ON, 160},
+      {10, DATA_BOXES_OFF, 0},    {10, DATA_BOXES_OVERLAY, 0}, {10, DATA_BOXES_ON, 160},   {22, DATA_BOXES_OFF, 300},
+      {71, DATA_BOXES_OFF, 300},  {22, DATA_BOXES_ON, 300},    {151, DATA_BOXES_OFF, 160}, {152, DATA_BOXES_OFF, 160},
+      {153, DATA_BOXES_OFF, 160}, {154, DATA_BOXES_OFF, 0},    {150, DATA_BOXES_OFF, 0},   {0, DATA_BOXES_ON, 0},
+      {4, DATA_BOXES_ON, 0},      {8, DATA_BOXES_ON, 0},       {74, DATA_BOXES_ON, 0},     {154, DATA_BOXES_ON, 160},
+      {155, DATA_BOXES_ON, 0},    {159, DATA_BOXES_ON, 0},     {160, DATA_BOXES_ON, 160},  {3, DATA_BOXES_ON, 160},
   };
   for (const Case& c : cases) {
     view(c.view);
@@ -276,7 +276,7 @@ TEST_F(InfoGeometry, XOriginNeedsASlotNamingAnExistingItem) {
   EXPECT_EQ(T_INFO_u32XOrigin(), 0u);  // every slot "Off"
   put_u32("SIS3", FOURCC("BNON"), D_FCID);
   EXPECT_EQ(T_INFO_u32XOrigin(), 0u);  // names no item
-  put_u32("SIS3", FOURCC("BDEP"));      // not an id slot
+  put_u32("SIS3", FOURCC("BDEP"));     // not an id slot
   EXPECT_EQ(T_INFO_u32XOrigin(), 0u);
   put_u32("SIS3", FOURCC("BDEP"), D_FCID);
   EXPECT_EQ(T_INFO_u32XOrigin(), 160u);
@@ -296,15 +296,31 @@ TEST_F(InfoGeometry, ColumnWidthByHeightBand) {
   };
   const Case cases[] = {
       // Slot 4 only: the column exists for bands starting at y 98 or lower.
-      {4, 97, 480, 162},  {4, 98, 480, 162},  {4, 99, 480, 0},    {4, 0, -2, 162},   {4, 0, -3, 0},
+      {4, 97, 480, 162},
+      {4, 98, 480, 162},
+      {4, 99, 480, 0},
+      {4, 0, -2, 162},
+      {4, 0, -3, 0},
       // Slot 0: the band must reach above 381.
-      {0, 0, 381, 0},     {0, 0, 382, 162},   {0, 482, 500, 162}, {0, 483, 500, 0},
+      {0, 0, 381, 0},
+      {0, 0, 382, 162},
+      {0, 482, 500, 162},
+      {0, 483, 500, 0},
       // Slot 1: 386 and above 285.
-      {1, 386, 480, 162}, {1, 387, 480, 0},   {1, 0, 285, 0},     {1, 0, 286, 162},
+      {1, 386, 480, 162},
+      {1, 387, 480, 0},
+      {1, 0, 285, 0},
+      {1, 0, 286, 162},
       // Slot 2: 290 and 190 or more.
-      {2, 290, 480, 162}, {2, 291, 480, 0},   {2, 0, 189, 0},     {2, 0, 190, 162},
+      {2, 290, 480, 162},
+      {2, 291, 480, 0},
+      {2, 0, 189, 0},
+      {2, 0, 190, 162},
       // Slot 3: 194 and above 93.
-      {3, 194, 480, 162}, {3, 195, 480, 0},   {3, 0, 93, 0},      {3, 0, 94, 162},
+      {3, 194, 480, 162},
+      {3, 195, 480, 0},
+      {3, 0, 93, 0},
+      {3, 0, 94, 162},
   };
   const char* slots[] = {"SIS1", "SIS2", "SIS3", "SIS4", "SIS5"};
   for (const Case& c : cases) {
@@ -320,7 +336,7 @@ TEST_F(InfoGeometry, ColumnNeedsADisplayableDescriptor) {
   EXPECT_EQ(T_INFO_nBoxWidth_SonarView(0, 480), 0);  // no such descriptor
   put_u32("BTLX", FOURCC("ITLX"), D_FCID);
   EXPECT_EQ(T_INFO_nBoxWidth_SonarView(0, 480), 0);  // its live item is missing
-  static int renderer = 0;  // only its address is stored
+  static int renderer = 0;                           // only its address is stored
   H_DATABASE_bUpdateEverythingVoidPointer(FOURCC("BTLX"), &renderer, P_NORMAL, D_POINTER, nullptr, DB_NEVER_EXPIRES);
   EXPECT_EQ(T_INFO_nBoxWidth_SonarView(0, 480), 162);  // a renderer
   // The track-chart view: the navigating set only while navigating.

@@ -182,8 +182,8 @@ TEST_F(InfoTask, ListsAreSortedByNameWithTheBuiltInTimer) {
   EXPECT_EQ(values_of('B'), (std::vector<U32>{FOURCC("BDEP"), 0, FOURCC("BTAW")}));
   // An item without a name is not offered; a name before "Off" lands in front.
   put_u32("BXYZ", FOURCC("IXYZ"), D_FCID);
-  static const ARRAY_OF_STRING_PTRS kAux = {"Aux", "Aux", "Aux", "Aux", "Aux", "Aux", "Aux", "Aux", "Aux",
-                                            "Aux", "Aux", "Aux", "Aux", "Aux", "Aux", "Aux", "Aux", "Aux",
+  static const ARRAY_OF_STRING_PTRS kAux = {"Aux", "Aux", "Aux", "Aux", "Aux",   "Aux",   "Aux",   "Aux",   "Aux",
+                                            "Aux", "Aux", "Aux", "Aux", "Aux",   "Aux",   "Aux",   "Aux",   "Aux",
                                             "Aux", "Aux", "Aux", "Aux", nullptr, nullptr, nullptr, nullptr, nullptr};
   put_u32("BAUX", FOURCC("IAUX"), D_FCID, kAux);
   L_SEMA_Signal(SEMA_INFOBOX_UPDATE);
@@ -279,8 +279,8 @@ TEST_F(InfoTask, MergeOfTwoFullListsStaysWithinItsHundredEntries) {
   // (the sanitizer's build reports it).
   auto merged = std::make_unique<std::array<const ARRAY_OF_STRING_PTRS*, T_INFO_MAX_CHOICES>>();
   auto mergedValues = std::make_unique<std::array<U32, T_INFO_MAX_CHOICES>>();
-  const U32 n = T_INFO_u32MergeChoices(q.data(), qv.data(), T_INFO_MAX_CHOICES, b.data(), bv.data(),
-                                       T_INFO_MAX_CHOICES, merged->data(), mergedValues->data(), LANGUAGE_ENGLISH);
+  const U32 n = T_INFO_u32MergeChoices(q.data(), qv.data(), T_INFO_MAX_CHOICES, b.data(), bv.data(), T_INFO_MAX_CHOICES,
+                                       merged->data(), mergedValues->data(), LANGUAGE_ENGLISH);
   EXPECT_EQ(n, T_INFO_MAX_CHOICES);
   // The first hundred names in order: N000, N001, ... N099.
   for (U32 i = 0; i < n; ++i) EXPECT_EQ((*mergedValues)[i], 1000 + i) << i;
@@ -341,7 +341,7 @@ TEST_F(InfoTask, BoxesMakeTheSubMenusAdvancedAtTheNextRebuild) {
   put_u32("SDBO", DATA_BOXES_ON, D_FCID);
   notices();
   EXPECT_EQ(T_INFO_eDataBoxOption(), DATA_BOXES_ON);  // stored at once
-  EXPECT_TRUE(levels().empty());                       // the menus wait for the rebuild
+  EXPECT_TRUE(levels().empty());                      // the menus wait for the rebuild
   T_INFO_vHandle(SEMA_INFOBOX_UPDATE);
   EXPECT_EQ(levels(), (std::vector<MENU_USER_LEVEL>{M_ADVANCED, M_ADVANCED}));
   for (const U32 option : {static_cast<U32>(DATA_BOXES_OVERLAY), static_cast<U32>(DATA_BOXES_OFF)}) {

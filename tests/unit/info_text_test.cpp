@@ -49,9 +49,9 @@ class InfoText : public info_test::InfoTest, public ::testing::WithParamInterfac
     char value[T_INFO_VALUE_TEXT_BYTES];
     std::memset(value, 0x55, sizeof value);
     Texts t;
-    t.total = T_INFO_nInfoStrings(value, &t.units, &t.valid, 0, id(item), bold(44), bold(14),
-                                  tenths != nullptr ? tenths : bold(44), format, lang(), 40, &t.valueWidth,
-                                  &t.unitsWidth);
+    t.total =
+        T_INFO_nInfoStrings(value, &t.units, &t.valid, 0, id(item), bold(44), bold(14),
+                            tenths != nullptr ? tenths : bold(44), format, lang(), 40, &t.valueWidth, &t.unitsWidth);
     t.value = t.total == 0 && t.valueWidth == 0 ? "(untouched)" : as_string(value);
     return t;
   }
@@ -248,9 +248,12 @@ TEST_P(InfoText, DistanceAndDepthHelpers) {
     UNIT_TYPE used;
   };
   const Dist dists[] = {
-      {0.05 * 1852.0, U_NAUT_MILES_FT, "304", U_FEET}, {500.0, U_KM, "500", U_METRES},
-      {5000.0, U_KM, "5.00", U_KM},                    {12000.0, U_KM, "12.0", U_KM},
-      {9.994 * 1000, U_KM, "9.99", U_KM},              {9.995 * 1000, U_KM, "10.0", U_KM},
+      {0.05 * 1852.0, U_NAUT_MILES_FT, "304", U_FEET},
+      {500.0, U_KM, "500", U_METRES},
+      {5000.0, U_KM, "5.00", U_KM},
+      {12000.0, U_KM, "12.0", U_KM},
+      {9.994 * 1000, U_KM, "9.99", U_KM},
+      {9.995 * 1000, U_KM, "10.0", U_KM},
       {dConvertToInternal(99.95, D_DISTANCE, U_STAT_MILES), U_STAT_MILES, "100", U_STAT_MILES},
   };
   for (const Dist& d : dists) {
@@ -352,8 +355,9 @@ class ClockOracle : public info_test::InfoTest {
 };
 
 TEST_F(ClockOracle, TimesAndDatesMatchAnIndependentFormatter) {
-  const time_t instants[] = {0,         1,          300,        43200,      86399,     951782400,
-                             1709164800, kFiveAfterMidnight, kHalfPastNoon, 1700000000, 1735689599, 4102444799};
+  const time_t instants[] = {
+      0,          1,          300,       43200, 86399, 951782400, 1709164800, kFiveAfterMidnight, kHalfPastNoon,
+      1700000000, 1735689599, 4102444799};
   const char* zones[] = {"-660", "-210", "0", "345", "765", "840", "-"};
   const char* dsts[] = {"0", "1", "-"};
   const int timeFormats[] = {F_12HOUR, F_24HOUR, 0, -1};
@@ -413,8 +417,8 @@ TEST_F(ClockOracle, TimesAndDatesMatchAnIndependentFormatter) {
       const std::string got = std::string(time) + "|" + date;
       if (got != expected[i] && ++wrong <= 5) {
         ADD_FAILURE() << tz << ": " << static_cast<long long>(c.instant) << " zone " << c.zone << " dst " << c.dst
-                      << " tf " << c.tf << " secs " << c.secs << " ampm " << c.ampm << " df " << c.df << ": got "
-                      << got << ", expected " << expected[i];
+                      << " tf " << c.tf << " secs " << c.secs << " ampm " << c.ampm << " df " << c.df << ": got " << got
+                      << ", expected " << expected[i];
       }
     }
     EXPECT_EQ(wrong, 0) << tz;
