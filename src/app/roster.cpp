@@ -12,6 +12,8 @@
 #include "ui/t_messagebox.h"
 #include "ui/t_view.h"
 #include "ui/t_viewkey.h"
+// Readouts (info task).
+#include "unit/t_info.h"
 
 const std::array<ROSTER_ROW, ntasks> g_ROSTER_rows = {{
     {1, "RTXCBUG", 2048, 90, rtxcbug, "rtxcbug"},
@@ -23,7 +25,7 @@ const std::array<ROSTER_ROW, ntasks> g_ROSTER_rows = {{
     {7, "ADCTASK", 1024, 90, nullptr, "T_ADC_vMain"},
     {8, "KBDTASK", 2048, 95, T_KEYBOARD_vMain, "T_KEYBOARD_vMain"},
     {9, "SPEEDTASK", 1024, 100, nullptr, "T_SPEED_vMain"},
-    {10, "INFOTASK", 1024, 100, nullptr, "T_INFO_vMain"},
+    {10, "INFOTASK", 1024, 100, T_INFO_vMain, "T_INFO_vMain"},
     {11, "PROCESSTASK", 2048, 81, T_N_PROCESS_vMain, "T_N_PROCESS_vMain"},
     {12, "PINGTASK", 2048, 100, T_N_PING_vMain, "T_N_PING_vMain"},
     {13, "CHARTTASK", 61440, 100, nullptr, "T_CHART_vMain"},

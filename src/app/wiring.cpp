@@ -15,6 +15,8 @@
 #include "runtime/runtime_hooks.h"
 #include "sonar/sonar_hooks.h"
 #include "ui/ui_hooks.h"
+#include "unit/t_info.h"
+#include "unit/unit_hooks.h"
 
 namespace {
 
@@ -51,9 +53,9 @@ void wire_board() {
 void wire_ui() {
   const UI_HOOKS& d = UI_defaultHooks();
   static const UI_HOOKS table = {
-      // Not built: the readouts (info task).
-      .T_INFO_u32XOrigin = d.T_INFO_u32XOrigin,
-      .T_INFO_bFCIDNonZero = d.T_INFO_bFCIDNonZero,
+      // The readouts (info task).
+      .T_INFO_u32XOrigin = T_INFO_u32XOrigin,
+      .T_INFO_bFCIDNonZero = T_INFO_bFCIDNonZero,
       // Not built: the navigation task and its manager window.
       .T_NAV_bIsMyInstrumentView = d.T_NAV_bIsMyInstrumentView,
       .T_NAV_bIsMyBirdsEyeCursorView = d.T_NAV_bIsMyBirdsEyeCursorView,
@@ -134,6 +136,19 @@ void wire_sonar() {
   SONAR_vSetHooks(&table);
 }
 
+// ---- unit: readouts (info task) ----
+void wire_unit() {
+  const UNIT_HOOKS& d = UNIT_defaultHooks();
+  static const UNIT_HOOKS table = {
+      // ---- Readouts (info task) ----
+      // Not built: the countdown timer alarm.
+      .T_ALARM_vCheckTimer = d.T_ALARM_vCheckTimer,
+      // Not built: the navigation task (no waypoint: the empty name).
+      .T_NAV_vCopyWaypointName = d.T_NAV_vCopyWaypointName,
+  };
+  UNIT_vSetHooks(&table);
+}
+
 }  // namespace
 
 void WIRING_vInstall() {
@@ -141,4 +156,5 @@ void WIRING_vInstall() {
   wire_board();
   wire_ui();
   wire_sonar();
+  wire_unit();
 }

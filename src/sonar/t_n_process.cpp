@@ -27,6 +27,7 @@
 #include "sonar/t_n_process_bestdepth.h"
 #include "sonar/t_n_process_boost.h"
 #include "sonar/t_n_process_columns.h"
+#include "text/phrases.h"
 
 namespace {
 
@@ -483,7 +484,8 @@ void T_N_PROCESS_vRegisterDatabaseItems(BOOLEAN bForceFactoryDefaults) {
   u8FishIDCutOffThreshold50kHz = 80;
   u8FishIDCutOffThreshold200kHz = 160;
   def_u32(FOURCC("CSRB"), 255, P_UNOWNED);
-  def_u32(FOURCC("BDEP"), FOURCC("IDEP"), P_NORMAL, D_FCID);
+  // The depth readout's descriptor, offered in the readout menus by its name.
+  sonar_svc::update_everything_u32(FOURCC("BDEP"), FOURCC("IDEP"), P_NORMAL, D_FCID, Info_Depth, DB_NEVER_EXPIRES);
   def_u32(FOURCC("SSDB"), 1637, P, D_SIGNED32);
   def_u32(FOURCC("SSMB"), 3, P, D_SIGNED32);
   def_float(FOURCC("SSSD"), 0.3048f, P, D_DEPTH);

@@ -61,4 +61,4 @@ MENU_PHRASE(Molven, "Molven");
 MENU_PHRASE(Navigate_To_Start, "Navigate To Start");
 MENU_PHRASE(Navigate_To_End, "Navigate To End");
 MENU_PHRASE(Select_Readouts, "Select Readouts");
-MENU_PHRASE(Select_CNavigating_Readouts, "Select Navigating Readouts");
+MENU_PHRASE(Select_CNavigating_Readouts, "Select Nav Readouts");

@@ -13,6 +13,8 @@
 #include "runtime/runtime_hooks.h"
 #include "sonar/sonar_hooks.h"
 #include "ui/ui_hooks.h"
+#include "unit/t_info.h"
+#include "unit/unit_hooks.h"
 
 namespace {
 
@@ -24,6 +26,7 @@ class Wiring : public ::testing::Test {
     BOARD_vSetHooks(nullptr);
     UI_vSetHooks(nullptr);
     SONAR_vSetHooks(nullptr);
+    UNIT_vSetHooks(nullptr);
   }
 };
 
@@ -71,7 +74,10 @@ TEST_F(Wiring, BuiltAreasAboveAreConnected) {
   EXPECT_EQ(BOARD_defaultHooks().dSpeedToInternal(12.5), 12.5);
   EXPECT_EQ(UI_hooks().dConvertFromInternal, &dConvertFromInternal);
   EXPECT_EQ(UI_hooks().dConvertToInternal, &dConvertToInternal);
-  EXPECT_EQ(UI_hooks().T_INFO_u32XOrigin, UI_defaultHooks().T_INFO_u32XOrigin);
+  // The readouts (info task): the views, menus, dialogs and banners keep
+  // clear of the readout column.
+  EXPECT_EQ(UI_hooks().T_INFO_u32XOrigin, &T_INFO_u32XOrigin);
+  EXPECT_EQ(UI_hooks().T_INFO_bFCIDNonZero, &T_INFO_bFCIDNonZero);
   EXPECT_EQ(SONAR_hooks().historyPresent, SONAR_defaultHooks().historyPresent);
   // The sonar views' drawing and actions (history) and their readouts are
   // not built: no such view, no such action, no overlay.
@@ -79,6 +85,22 @@ TEST_F(Wiring, BuiltAreasAboveAreConnected) {
   EXPECT_EQ(SONAR_hooks().historyDrawFunction(HISTORY_DRAW_FULL_SCREEN_SONAR), nullptr);
   EXPECT_EQ(SONAR_hooks().historyMenuAction(HISTORY_ACTION_ICE_FISHING), nullptr);
   EXPECT_EQ(SONAR_hooks().sonarViewReadouts(), nullptr);
+}
+
+TEST_F(Wiring, UnitTableIsInstalledWithItsUnbuiltPartsAtTheirDefaults) {
+  EXPECT_NE(&UNIT_hooks(), &UNIT_defaultHooks());
+  EXPECT_EQ(empty_entries(UNIT_hooks()), 0);
+  EXPECT_EQ(empty_entries(UNIT_defaultHooks()), 0);
+  // Not built: the countdown timer alarm and the navigation task.
+  EXPECT_EQ(UNIT_hooks().T_ALARM_vCheckTimer, UNIT_defaultHooks().T_ALARM_vCheckTimer);
+  EXPECT_EQ(UNIT_hooks().T_NAV_vCopyWaypointName, UNIT_defaultHooks().T_NAV_vCopyWaypointName);
+  char name[4] = {'x', 'y', 'z', '\0'};
+  UNIT_hooks().T_NAV_vCopyWaypointName(1, name, sizeof name);
+  EXPECT_EQ(name[0], '\0');
+  EXPECT_EQ(name[1], '\0');
+  // The sonar views' readout overlay belongs to the instrument layers, not
+  // built yet.
+  EXPECT_EQ(SONAR_hooks().sonarViewReadouts, SONAR_defaultHooks().sonarViewReadouts);
 }
 
 TEST_F(Wiring, NullRestoresTheDefaults) {

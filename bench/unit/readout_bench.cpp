@@ -1,0 +1,97 @@
+// Speed of the readout column: five digits boxes drawn on a full page per
+// frame, each turning a database item into its texts and drawing bar, value,
+// tenths, units and title (compare with the page memcpy of this program).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include "graphics/g_bmp.h"
+#include "graphics/g_buffers.h"
+#include "graphics/g_truetype.h"
+#include "navdata/u_convert.h"
+#include "runtime/h_database.h"
+#include "runtime/l_mbox.h"
+#include "runtime/l_mem.h"
+#include "runtime/l_mutex.h"
+#include "runtime/l_queue.h"
+#include "runtime/l_sema.h"
+#include "runtime/l_task.h"
+#include "runtime/l_timer.h"
+#include "runtime/l_utils.h"
+#include "runtime/u_wstring.h"
+#include "unit/t_info.h"
+
+namespace {
+
+bool read_language(U32* v) {
+  *v = 0;
+  return true;
+}
+
+// The service tables, the database with five live items and their units,
+// the conversion tables and the text engine, once. No service thread runs.
+void start() {
+  static const bool started = [] {
+    MUTEX_Init();
+    SEMA_Init();
+    MEM_Init();
+    TIMER_Init();
+    MBOX_Init();
+    QUEUE_Init();
+    TASK_Init();
+    H_DATABASE_vInit();
+    U_CONVERT_vInitialiseConversionUtility();
+    L_UTILS_vSetLanguageReader(read_language);
+    U_WSTRING_vUpdateCurrentLanguage();
+    const auto put = [](FOURCHARID id, float v, DATA_TYPE type) {
+      H_DATABASE_bUpdateEverythingFloat(id, v, P_NORMAL, type, nullptr, DB_NEVER_EXPIRES);
+    };
+    H_DATABASE_bUpdateValueU32(FOURCC("SUDP"), U_FEET, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FOURCC("SUTE"), U_FAHRENHEIT, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FOURCC("SUSP"), U_KNOTS, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FOURCC("SUDS"), U_NAUT_MILES_FT, P_NORMAL);
+    H_DATABASE_bUpdateValueU32(FOURCC("SFMT"), SMALL_TENTHS, P_NORMAL);
+    put(FOURCC("IDEP"), 12.34f, D_DEPTH);
+    put(FOURCC("ITMP"), 18.5f, D_TEMPERATURE);
+    put(FOURCC("ISPD"), 3.2f, D_SPEED);
+    put(FOURCC("IDST"), 2400.0f, D_DISTANCE);
+    put(FOURCC("IVLT"), 12.6f, D_VOLTAGE);
+    return G_TRUETYPE_bInit() == TRUE;
+  }();
+  if (!started) std::abort();
+}
+
+// The readout column: five boxes 162 wide, 96 high, one above the other.
+void BM_ReadoutColumnFrame(benchmark::State& state) {
+  start();
+  const FOURCHARID items[5] = {FOURCC("IDEP"), FOURCC("ITMP"), FOURCC("ISPD"), FOURCC("IDST"), FOURCC("IVLT")};
+  BITMAP* screen = G_BUFFERS_pCreateFullScreenBitmap();
+  for (auto _ : state) {
+    G_BMP_vSet(screen, 0x2104);
+    for (int i = 0; i < 5; ++i) {
+      T_INFO_nDrawDigitsInfoBox(screen, 158, 92, 0, 384 - 96 * i, items[i], T_INFO_pFont(62), T_INFO_pFont(14),
+                                T_INFO_pFont(32), DONT_FORCE, IBS_GRAY_ROUNDED_BORDER, INSTRUMENTATION_JUSTIFY_RIGHT,
+                                0);
+    }
+    benchmark::ClobberMemory();
+  }
+  G_BUFFERS_vFreeFullScreenBitmap(screen);
+}
+BENCHMARK(BM_ReadoutColumnFrame);
+
+// The texts alone: the five items' value and units texts with their widths.
+void BM_ReadoutTexts(benchmark::State& state) {
+  start();
+  const FOURCHARID items[5] = {FOURCC("IDEP"), FOURCC("ITMP"), FOURCC("ISPD"), FOURCC("IDST"), FOURCC("IVLT")};
+  char value[T_INFO_VALUE_TEXT_BYTES];
+  for (auto _ : state) {
+    for (FOURCHARID id : items) {
+      const char* units = nullptr;
+      benchmark::DoNotOptimize(T_INFO_nInfoStrings(value, &units, nullptr, 0, id, T_INFO_pFont(62), T_INFO_pFont(14),
+                                                   T_INFO_pFont(32), SMALL_TENTHS, 0, 40, nullptr, nullptr));
+    }
+  }
+}
+BENCHMARK(BM_ReadoutTexts);
+
+}  // namespace

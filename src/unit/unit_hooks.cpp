@@ -1,0 +1,31 @@
+#include "unit/unit_hooks.h"
+
+#include <atomic>
+
+namespace {
+
+// ---- Readouts (info task) ----
+void no_timer_check() {}
+
+void no_waypoint_name(U32, char* pName, U32 u32MaxBytes) {
+  if (pName != nullptr && u32MaxBytes >= 2) {
+    pName[0] = '\0';
+    pName[1] = '\0';  // empty in the wide languages too
+  } else if (pName != nullptr && u32MaxBytes == 1) {
+    pName[0] = '\0';
+  }
+}
+
+const UNIT_HOOKS kDefaults = {
+    // ---- Readouts (info task) ----
+    .T_ALARM_vCheckTimer = no_timer_check,
+    .T_NAV_vCopyWaypointName = no_waypoint_name,
+};
+
+std::atomic<const UNIT_HOOKS*> s_hooks{&kDefaults};
+
+}  // namespace
+
+const UNIT_HOOKS& UNIT_hooks() { return *s_hooks.load(); }
+void UNIT_vSetHooks(const UNIT_HOOKS* pHooks) { s_hooks.store(pHooks != nullptr ? pHooks : &kDefaults); }
+const UNIT_HOOKS& UNIT_defaultHooks() { return kDefaults; }
