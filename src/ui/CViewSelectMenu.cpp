@@ -8,6 +8,7 @@
 #include "runtime/lsvc_gen.h"
 #include "runtime/l_utils.h"
 #include "text/phrases.h"
+#include "ui/t_menu_phrases.h"
 #include "ui/t_view.h"
 #include "ui/u_menu.h"
 #include "ui/u_menu_priority.h"
@@ -31,9 +32,10 @@ struct NMEA2K_ENTRY {
 
 std::atomic<CViewSelectMenu*> CViewSelectMenu::pInstance{nullptr};
 
+// The families the menu task shows as the views selector's lines (it knows
+// them by address, and "NMEA 2000" by its text).
 const MENU_TITLE CViewSelectMenu::subname[VIEW_SELECT_SUBNAMES] = {
-    &Select_Sub_Sonar,     &Select_Sub_Chart,     &Select_Sub_Radar,
-    &Select_Sub_NMEA_2000, &Select_Sub_Accessory, &Select_Sub_System,
+    &View_Sonar, &View_Chart, &View_Radar, &Select_Sub_NMEA_2000, &Select_Sub_Accessory, &View_System,
 };
 
 #define VIEW_ROW(title, sub, layer, item) \
@@ -42,37 +44,37 @@ const MENU_TITLE CViewSelectMenu::subname[VIEW_SELECT_SUBNAMES] = {
 VIEW CViewSelectMenu::viewInfo[VIEW_SELECT_ROWS] = {
     // Sonar (the two rows of one title are the normal and the ice-fishing
     // variant of a view; only the registered one is offered).
-    VIEW_ROW(Select_2D_View, Select_Sub_Sonar, 21, "SVSO"),
-    VIEW_ROW(Select_2D_Zoom_View, Select_Sub_Sonar, 32, "SVSZ"),
-    VIEW_ROW(Select_2D_View, Select_Sub_Sonar, 69, "SV14"),
-    VIEW_ROW(Select_2D_Zoom_View, Select_Sub_Sonar, 70, "SV10"),
-    VIEW_ROW(Select_Split_Sonar_View, Select_Sub_Sonar, 33, "SVSS"),
-    VIEW_ROW(Select_Split_Sonar_View, Select_Sub_Sonar, 72, "SV16"),
-    VIEW_ROW(Select_Big_Digits_View, Select_Sub_Sonar, 22, "SVBD"),
-    VIEW_ROW(Select_Big_Digits_View, Select_Sub_Sonar, 71, "SV15"),
-    VIEW_ROW(Select_Flasher_View, Select_Sub_Sonar, 68, "SV13"),
-    VIEW_ROW(Select_Flasher_2D_View, Select_Sub_Sonar, 66, "SV12"),
-    VIEW_ROW(Select_Flasher_2D_Zoom_View, Select_Sub_Sonar, 67, "SV11"),
-    VIEW_ROW(Select_SI_DI_View, Select_Sub_Sonar, 38, "SVDH"),
-    VIEW_ROW(Select_SI_2D_DI_View, Select_Sub_Sonar, 39, "SSDH"),
+    VIEW_ROW(Select_2D_View, View_Sonar, 21, "SVSO"),
+    VIEW_ROW(Select_2D_Zoom_View, View_Sonar, 32, "SVSZ"),
+    VIEW_ROW(Select_2D_View, View_Sonar, 69, "SV14"),
+    VIEW_ROW(Select_2D_Zoom_View, View_Sonar, 70, "SV10"),
+    VIEW_ROW(Select_Split_Sonar_View, View_Sonar, 33, "SVSS"),
+    VIEW_ROW(Select_Split_Sonar_View, View_Sonar, 72, "SV16"),
+    VIEW_ROW(Select_Big_Digits_View, View_Sonar, 22, "SVBD"),
+    VIEW_ROW(Select_Big_Digits_View, View_Sonar, 71, "SV15"),
+    VIEW_ROW(Select_Flasher_View, View_Sonar, 68, "SV13"),
+    VIEW_ROW(Select_Flasher_2D_View, View_Sonar, 66, "SV12"),
+    VIEW_ROW(Select_Flasher_2D_Zoom_View, View_Sonar, 67, "SV11"),
+    VIEW_ROW(Select_SI_DI_View, View_Sonar, 38, "SVDH"),
+    VIEW_ROW(Select_SI_2D_DI_View, View_Sonar, 39, "SSDH"),
     // Chart
-    VIEW_ROW(Select_Chart_View, Select_Sub_Chart, 40, "SVNA"),
-    VIEW_ROW(Select_Chart_View, Select_Sub_Chart, 73, "SV17"),
-    VIEW_ROW(Select_Chart_Flasher_View, Select_Sub_Chart, 74, "SV18"),
-    VIEW_ROW(Select_Birds_Eye_View, Select_Sub_Chart, 44, "SVHI"),
-    VIEW_ROW(Select_Chart_Chart_View, Select_Sub_Chart, 46, "SVCC"),
-    VIEW_ROW(Select_Chart_Chart_View, Select_Sub_Chart, 76, "SV20"),
-    VIEW_ROW(Select_Chart_Birds_Eye_Combo_View, Select_Sub_Chart, 47, "SVCB"),
-    VIEW_ROW(Select_Chart_2D_View, Select_Sub_Chart, 52, "SVCO"),
-    VIEW_ROW(Select_Chart_2D_View, Select_Sub_Chart, 75, "SV19"),
-    VIEW_ROW(Select_Chart_Instrument_View, Select_Sub_Chart, 41, "SVIC"),
-    VIEW_ROW(Select_Chart_BE_Instrument_View, Select_Sub_Chart, 48, "SVI2"),
+    VIEW_ROW(Select_Chart_View, View_Chart, 40, "SVNA"),
+    VIEW_ROW(Select_Chart_View, View_Chart, 73, "SV17"),
+    VIEW_ROW(Select_Chart_Flasher_View, View_Chart, 74, "SV18"),
+    VIEW_ROW(Select_Birds_Eye_View, View_Chart, 44, "SVHI"),
+    VIEW_ROW(Select_Chart_Chart_View, View_Chart, 46, "SVCC"),
+    VIEW_ROW(Select_Chart_Chart_View, View_Chart, 76, "SV20"),
+    VIEW_ROW(Select_Chart_Birds_Eye_Combo_View, View_Chart, 47, "SVCB"),
+    VIEW_ROW(Select_Chart_2D_View, View_Chart, 52, "SVCO"),
+    VIEW_ROW(Select_Chart_2D_View, View_Chart, 75, "SV19"),
+    VIEW_ROW(Select_Chart_Instrument_View, View_Chart, 41, "SVIC"),
+    VIEW_ROW(Select_Chart_BE_Instrument_View, View_Chart, 48, "SVI2"),
     // System
-    VIEW_ROW(Select_System_Status, Select_Sub_System, 151, "SVST"),
-    VIEW_ROW(Select_Accessory_Test, Select_Sub_System, 153, "SVAC"),
-    VIEW_ROW(Select_GPS_Diagnostic_View, Select_Sub_System, 152, "SVGD"),
-    VIEW_ROW(Select_Snapshot_Recording_View, Select_Sub_System, 155, "SVCR"),
-    VIEW_ROW(Select_Downrigger_View, Select_Sub_System, 103, "SVDR"),
+    VIEW_ROW(Select_System_Status, View_System, 151, "SVST"),
+    VIEW_ROW(Select_Accessory_Test, View_System, 153, "SVAC"),
+    VIEW_ROW(Select_GPS_Diagnostic_View, View_System, 152, "SVGD"),
+    VIEW_ROW(Select_Snapshot_Recording_View, View_System, 155, "SVCR"),
+    VIEW_ROW(Select_Downrigger_View, View_System, 103, "SVDR"),
 };
 
 #undef VIEW_ROW

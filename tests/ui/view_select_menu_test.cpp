@@ -18,6 +18,7 @@
 #include "runtime/svc_clock.h"
 #include "support/state_guard.h"
 #include "ui/CViewSelectMenu.h"
+#include "ui/t_menu_phrases.h"
 #include "ui/t_view.h"
 #include "ui/u_menu_msg.h"
 #include "ui_env.h"
@@ -239,6 +240,11 @@ TEST_F(ViewSelectMenu, TableHoldsTheTwentyNineViewsInOrder) {
   }
   const char* names[] = {"Sonar", "Chart", "Radar", "NMEA 2000", "Accessory", "System"};
   for (U32 i = 0; i < VIEW_SELECT_SUBNAMES; ++i) EXPECT_EQ(names[i], english(CViewSelectMenu::subname[i]));
+  // The menu task lists only its views selector's families on the express
+  // menu of 352: it knows them by these very tables.
+  EXPECT_EQ(&View_Sonar, CViewSelectMenu::subname[0]);
+  EXPECT_EQ(&View_Chart, CViewSelectMenu::subname[1]);
+  EXPECT_EQ(&View_System, CViewSelectMenu::subname[5]);
   EXPECT_EQ(TRUE, bMoreThenOneEngine());
 }
 
@@ -406,6 +412,83 @@ TEST_F(ViewSelectMenu, OneInstanceUnderConcurrentFirstUse) {
   // Each thread's last write was FALSE.
   EXPECT_EQ(FALSE, row_of(21).registered.load());
   EXPECT_EQ(FALSE, row_of(69).registered.load());
+}
+
+}  // namespace
+
+// ---- Through the menu task ----
+
+#include "ui/t_menu.h"
+#include "ui/u_menu.h"
+
+namespace {
+
+// A key as the keyboard task hands it to the menu task: the press, and for
+// the cursor pad its release.
+void menu_key(U32 k, CURSOR_POSITION c = CURSOR_UP) {
+  MSG_KEY_CHANGE m{};
+  m.header.Cmd = CMD_ID_KEY_CHANGE;
+  m.key = k;
+  m.state = KEY_DOWN;
+  m.count = 1;
+  m.cursor = c;
+  T_MENU_vHandleMessage(&m.header);
+  MSG_KEY_CHANGE up = m;
+  up.state = KEY_UP;
+  up.cursor = CURSOR_UP;
+  if (k == KEY_BIT_CURSOR) T_MENU_vHandleMessage(&up.header);
+}
+
+// The menu task serves what reached its mailbox (registrations and the
+// request to open the express menu).
+void serve_menu_task() {
+  while (MSGHEADER* msg = ui_test::take(M_MENU)) {
+    T_MENU_vHandleMessage(reinterpret_cast<GENERIC_MESSAGE*>(msg));
+    H_MEMORY_vDumpMail(msg);
+  }
+}
+
+TEST_F(ViewSelectMenu, HeldViewOpensTheFamiliesAndSystemStatusIsChosenThroughThem) {
+  ui_test::reset_menu_state();
+  item_of("SVST", FALSE);
+  register_view(151, "SVST");
+  // What the view-key task does when VIEW has been held a second.
+  GUI_vUnRegisterSelectViewMenu();
+  GUI_vRegisterSelectViewMenu();
+  U_MENU_vActivateSpecifiedHotMenu(static_cast<U32>(VIRTUAL_DISPLAY_VIEW_LAYER));
+  L_SEMA_SetPending(SEMA_VIEW_UPDATE);
+  serve_menu_task();
+  ASSERT_EQ(EXPRESS_MENU, g_menu.activeMenu);
+  // Opened by a message: the view task is asked to show it.
+  EXPECT_TRUE(ui_test::signalled(SEMA_VIEW_UPDATE));
+  ASSERT_EQ(3, g_menu.numActiveMenuItems);
+  EXPECT_EQ(&View_Sonar, g_menu.activeMenuList[0]->pMenuTitle);
+  EXPECT_EQ(&View_Chart, g_menu.activeMenuList[1]->pMenuTitle);
+  EXPECT_EQ(&View_System, g_menu.activeMenuList[2]->pMenuTitle);
+  // Down twice to "System", open it, enter it, choose "System Status".
+  menu_key(KEY_BIT_CURSOR, CURSOR_SOUTH);
+  menu_key(KEY_BIT_CURSOR, CURSOR_SOUTH);
+  menu_key(KEY_BIT_CURSOR, CURSOR_EAST);
+  menu_key(KEY_BIT_CURSOR, CURSOR_EAST);
+  ASSERT_EQ(EXPRESS_SUB_MENU, g_menu.activeMenu);
+  ASSERT_EQ(1, g_menu.numActiveMenuItems);
+  EXPECT_EQ(std::string("System Status"), english(g_menu.activeMenuList[0]->pMenuTitle));
+  ui_test::drain_commands(M_VIEW);
+  menu_key(KEY_BIT_CURSOR, CURSOR_EAST);
+  BOOLEAN on = FALSE;
+  H_DATABASE_bFetchBoolean(FOURCC("SVST"), &on, nullptr, nullptr);
+  EXPECT_EQ(TRUE, on);
+  bool set_view = false;
+  while (MSGHEADER* h = ui_test::take(M_VIEW)) {
+    const auto* g = reinterpret_cast<const GENERIC_MESSAGE*>(h);
+    if (g->Cmd == CMD_ID_SET_VIEW) set_view = reinterpret_cast<const MSG_LAYER_FROM_HOT*>(h)->layer == 151;
+    H_MEMORY_vDumpMail(h);
+  }
+  EXPECT_TRUE(set_view);
+  // The menus are asked to close.
+  serve_menu_task();
+  EXPECT_EQ(NO_MENU, g_menu.activeMenu);
+  ui_test::reset_menu_state();
 }
 
 }  // namespace
