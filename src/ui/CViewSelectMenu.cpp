@@ -39,7 +39,7 @@ const MENU_TITLE CViewSelectMenu::subname[VIEW_SELECT_SUBNAMES] = {
 };
 
 #define VIEW_ROW(title, sub, layer, item) \
-  {&title, &sub, layer, &CViewSelectMenu::vSetView<L(layer), FOURCC(item)>, FOURCC(item), FALSE}
+  { &title, &sub, layer, &CViewSelectMenu::vSetView<L(layer), FOURCC(item)>, FOURCC(item), FALSE }
 
 VIEW CViewSelectMenu::viewInfo[VIEW_SELECT_ROWS] = {
     // Sonar (the two rows of one title are the normal and the ice-fishing
@@ -82,8 +82,7 @@ VIEW CViewSelectMenu::viewInfo[VIEW_SELECT_ROWS] = {
 namespace {
 
 const NMEA2K_ENTRY kNmea2k[] = {
-    {&Select_NMEA2K_Gauge_View, MENU_NMEA2K_GAUGE_VIEW,
-     &CViewSelectMenu::vSetView<NMEA2K_GAGUE_VIEW, FOURCC("IVNG")>},
+    {&Select_NMEA2K_Gauge_View, MENU_NMEA2K_GAUGE_VIEW, &CViewSelectMenu::vSetView<NMEA2K_GAGUE_VIEW, FOURCC("IVNG")>},
     {&Select_NMEA2K_One_Engine_View, MENU_NMEA2K_ONE_ENGINE_VIEW,
      &CViewSelectMenu::vSetView<NMEA2K_ONEENGINE_VIEW, FOURCC("IVN1")>},
     {&Select_NMEA2K_Two_Engine_View, MENU_NMEA2K_TWO_ENGINE_VIEW,

@@ -24,8 +24,8 @@ struct VIEW {
   MENU_TITLE subMenu;  // the family sub-menu it goes into
   U32 layer;           // its LAYER_ID, also the entry's MENU_PRIORITY
   MENU_FUNCTION action;
-  FOURCHARID fcid;                   // its on/off item in the "Views" tab
-  std::atomic<BOOLEAN> registered;   // registered with the view task
+  FOURCHARID fcid;                  // its on/off item in the "Views" tab
+  std::atomic<BOOLEAN> registered;  // registered with the view task
 };
 
 inline constexpr U32 VIEW_SELECT_ROWS = 29;

@@ -41,8 +41,7 @@ bool selector_shown(const test_support::DecodedPng& img) {
 // Reads the screen PNG until `shown` holds (at most 30 s); the last picture
 // read is left in *last.
 bool screen_reaches(TorvexProcess& unit, const std::string& png,
-                    const std::function<bool(const test_support::DecodedPng&)>& shown,
-                    test_support::DecodedPng* last) {
+                    const std::function<bool(const test_support::DecodedPng&)>& shown, test_support::DecodedPng* last) {
   const auto until = std::chrono::steady_clock::now() + 30s;
   while (std::chrono::steady_clock::now() < until) {
     test_support::DecodedPng img;
@@ -100,8 +99,9 @@ TEST(ViewSelectMenu, SystemStatusChosenFromTheSystemFamilyIsShownAndSwitchedOn) 
     // Down twice to "System", open it, enter it, choose its first line; then
     // hold the power key so that the settings are saved.
     TorvexProcess unit(root.path(), {},
-                       headless(png, "1500 view 1300; 4000 down 100; 4500 down 100; 5000 right 100; "
-                                     "5500 right 100; 6000 right 100; 9000 power 4000"));
+                       headless(png,
+                                "1500 view 1300; 4000 down 100; 4500 down 100; 5000 right 100; "
+                                "5500 right 100; 6000 right 100; 9000 power 4000"));
     ASSERT_TRUE(unit.wait_for_output("VIEWKEYTASK view key held: view-select menu", 30s)) << unit.out();
     unit.pump(300);
     if (unit.out().find("view-select menu offers view 151: System Status") == std::string::npos) {

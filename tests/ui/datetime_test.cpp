@@ -99,9 +99,9 @@ class DateTime : public ::testing::Test {
         words.push_back(static_cast<U32>(reinterpret_cast<const MSG_UNREGISTER_LAYER*>(m)->layer));
       } else if (g->Cmd == CMD_ID_REGISTER_FOR_KEYS) {
         const auto* k = reinterpret_cast<const MSG_REGISTER_FOR_KEYS*>(m);
-        words.insert(words.end(), {static_cast<U32>(k->mailbox), k->keys, static_cast<U32>(k->state),
-                                   static_cast<U32>(k->repeat), static_cast<U32>(k->accelerate),
-                                   static_cast<U32>(k->cursor_mode), static_cast<U32>(k->usage)});
+        words.insert(words.end(),
+                     {static_cast<U32>(k->mailbox), k->keys, static_cast<U32>(k->state), static_cast<U32>(k->repeat),
+                      static_cast<U32>(k->accelerate), static_cast<U32>(k->cursor_mode), static_cast<U32>(k->usage)});
       } else if (g->Cmd == CMD_ID_UNREGISTER_FOR_KEYS) {
         const auto* k = reinterpret_cast<const MSG_UNREGISTER_FOR_KEYS*>(m);
         words.insert(words.end(), {static_cast<U32>(k->mailbox), k->keys});
@@ -175,9 +175,8 @@ TEST_F(DateTime, OpeningClaimsTheLayerAndKeysAndExitAtOnceClosesWithoutTouchingT
   const DATE_TIME_VALUES v = U_DATETIME_sGetValues();
   for (U32 f : {v.u32Hours, v.u32Minutes, v.u32Seconds, v.u32Month, v.u32Day, v.u32Year}) EXPECT_EQ(0u, f);
   // Layer 351 over every view, shown, user 0, no control item.
-  EXPECT_EQ(drain(M_VIEW), (std::vector<std::vector<U32>>{
-                               {CMD_ID_REGISTER_LAYER, 351, static_cast<U32>(USED_BY_ALL), 0, 0, TRUE,
-                                static_cast<U32>(SPLIT_FULL_WINDOW), 1}}));
+  EXPECT_EQ(drain(M_VIEW), (std::vector<std::vector<U32>>{{CMD_ID_REGISTER_LAYER, 351, static_cast<U32>(USED_BY_ALL), 0,
+                                                           0, TRUE, static_cast<U32>(SPLIT_FULL_WINDOW), 1}}));
   // Every key but the cursor pad plain, then the cursor pad with repeat and
   // acceleration in four directions, both at dialog level, for mailbox 62.
   EXPECT_EQ(drain(M_KEYB),
@@ -193,7 +192,7 @@ TEST_F(DateTime, OpeningClaimsTheLayerAndKeysAndExitAtOnceClosesWithoutTouchingT
   EXPECT_EQ(0u, L_UTILS_u32LastSysDateForTests());
   EXPECT_EQ(drain(M_VIEW), (std::vector<std::vector<U32>>{{CMD_ID_UNREGISTER_LAYER, 351}}));
   EXPECT_EQ(drain(M_KEYB), (std::vector<std::vector<U32>>{{CMD_ID_UNREGISTER_FOR_KEYS, 62, 0x1FFEF},
-                                                              {CMD_ID_UNREGISTER_FOR_KEYS, 62, 16}}));
+                                                          {CMD_ID_UNREGISTER_FOR_KEYS, 62, 16}}));
 }
 
 TEST_F(DateTime, FocusWalksRowsAndFieldsWithGoodAndBadClicks) {
@@ -228,7 +227,7 @@ TEST_F(DateTime, FocusWalksRowsAndFieldsWithGoodAndBadClicks) {
       {KEY_BIT_CURSOR, CURSOR_EAST, EDIT_SAVE, Click::Good},  // from the year to the Save row
       {KEY_BIT_CURSOR, CURSOR_SOUTH, EDIT_SAVE, Click::Bad},  // nothing below the Save row
       {KEY_BIT_CURSOR, CURSOR_WEST, EDIT_SAVE, Click::Bad},
-      {KEY_BIT_CURSOR, CURSOR_EAST, EDIT_SAVE, Click::Bad},   // nothing changed: no save
+      {KEY_BIT_CURSOR, CURSOR_EAST, EDIT_SAVE, Click::Bad},  // nothing changed: no save
       {KEY_BIT_CURSOR, CURSOR_NORTH, EDIT_DATE, Click::Good},
       // The diagonals and no direction are bad clicks and move nothing.
       {KEY_BIT_CURSOR, CURSOR_NORTH_EAST, EDIT_DATE, Click::Bad},

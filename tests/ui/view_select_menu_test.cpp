@@ -19,7 +19,9 @@
 #include "support/state_guard.h"
 #include "ui/CViewSelectMenu.h"
 #include "ui/t_menu_phrases.h"
+#include "ui/t_menu.h"
 #include "ui/t_view.h"
+#include "ui/u_menu.h"
 #include "ui/u_menu_msg.h"
 #include "ui_env.h"
 
@@ -47,9 +49,9 @@ std::string english(MENU_TITLE t) { return t != nullptr ? (*t)[0] : "(null)"; }
 // One message to the menu task, as the words a test compares.
 struct MenuMsg {
   U32 cmd = 0;
-  std::string title;     // the entry (or the removed entry)
-  std::string where;     // its sub-menu, or "" for the express menu
-  S32 view = 0;          // the express menu's view
+  std::string title;  // the entry (or the removed entry)
+  std::string where;  // its sub-menu, or "" for the express menu
+  S32 view = 0;       // the express menu's view
   U32 priority = 0;
   U32 control = 0;
   MENU_FUNCTION action = nullptr;
@@ -414,14 +416,7 @@ TEST_F(ViewSelectMenu, OneInstanceUnderConcurrentFirstUse) {
   EXPECT_EQ(FALSE, row_of(69).registered.load());
 }
 
-}  // namespace
-
 // ---- Through the menu task ----
-
-#include "ui/t_menu.h"
-#include "ui/u_menu.h"
-
-namespace {
 
 // A key as the keyboard task hands it to the menu task: the press, and for
 // the cursor pad its release.
