@@ -48,7 +48,7 @@ void wire_board() {
   BOARD_vSetHooks(&table);
 }
 
-// ---- ui: readouts, navigation, unit conversion, views menu, capture
+// ---- ui: readouts, navigation, unit conversion, capture
 // review, chart engine, start-up task, store demo ----
 void wire_ui() {
   const UI_HOOKS& d = UI_defaultHooks();
@@ -69,10 +69,6 @@ void wire_ui() {
       // The unit-conversion tables.
       .dConvertFromInternal = dConvertFromInternal,
       .dConvertToInternal = dConvertToInternal,
-      // Not built: the views menu.
-      .GUI_vRegisterSelectViewMenu = d.GUI_vRegisterSelectViewMenu,
-      .GUI_vUnRegisterSelectViewMenu = d.GUI_vUnRegisterSelectViewMenu,
-      .GUI_vSetViewRegisteration = d.GUI_vSetViewRegisteration,
       // Not built: the capture review.
       .T_VIEW_vStopPlayback = d.T_VIEW_vStopPlayback,
       .T_VIEW_vResetViewScreenshot = d.T_VIEW_vResetViewScreenshot,

@@ -544,6 +544,9 @@ void L_UTILS_vSetSysDate(U32 u32DateTime) {
   svc_clock::set_wall_seconds(static_cast<S64>(u32DateTime));
 }
 
+U32 L_UTILS_u32LastSysDateForTests() { return s_last_sys_date.load(); }
+void L_UTILS_vSetLastSysDateForTests(U32 u32DateTime) { s_last_sys_date.store(u32DateTime); }
+
 const char* L_UTILS_cpGetPathnamePtr() {
   std::lock_guard<std::mutex> lock(s_pathname_mutex);
   if (!s_pathname_loaded) {

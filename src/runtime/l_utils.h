@@ -139,6 +139,10 @@ pthread_t L_UTILS_threadCreateSimpleThread(const char* name, void* (*start)(void
 // more from the last value set (0 before the first). Moves the application
 // clock's calendar; the host's clock is never changed.
 void L_UTILS_vSetSysDate(U32 u32DateTime);
+// Tests only: the last value L_UTILS_vSetSysDate applied (0 before the
+// first), and putting it back.
+U32 L_UTILS_u32LastSysDateForTests();
+void L_UTILS_vSetLastSysDateForTests(U32 u32DateTime);
 
 // The data directory: TORVEX_CWD, or "/usr/torvex" (mapped) when unset.
 // Looked up once and kept.

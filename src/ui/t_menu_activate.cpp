@@ -553,6 +553,10 @@ BOOLEAN T_MENU_bHandleActivation(GENERIC_MESSAGE* pMsg) {
       return TRUE;
     case CMD_ID_ACTIVATE_HOT_MENU:
       T_MENU_vActivateSpecifiedHotMenu(reinterpret_cast<const MSG_ACTIVATE_HOT_MENU*>(pMsg)->u32view);
+      // Opened by a message (the views selector of a held VIEW), not a key
+      // of the menu's own: ask for the redraw a key would, or a still view
+      // never shows the menu.
+      if (g_menu.activeMenu == EXPRESS_MENU) L_SEMA_Signal(SEMA_VIEW_UPDATE);
       return TRUE;
     case CMD_ID_CLEAR_MENU:
       T_MENU_vRemoveMenus();

@@ -19,6 +19,7 @@
 #include "runtime/svc_clock.h"
 #include "runtime/u_error.h"
 #include "runtime/u_reset.h"
+#include "ui/CViewSelectMenu.h"
 #include "ui/t_view_state.h"
 #include "ui/u_keyboard.h"
 #include "ui/ui_hooks.h"
@@ -371,6 +372,8 @@ void T_VIEW_vResetForTests() {
   while (s_playerHeadPointer != nullptr) {
     LAYER_ITEM* member = s_playerHeadPointer;
     s_playerHeadPointer = member->next;
+    // The views menu follows the list: a view taken out is no longer offered.
+    if (member->fcidDisplay != 0) GUI_vSetViewRegisteration(static_cast<U32>(member->layer), FALSE);
     for (LAYER_ITEM* pane = member; pane != nullptr;) {
       LAYER_ITEM* nextPane = pane->pSplit;
       H_MEMORY_vFree(pane);

@@ -5,6 +5,7 @@
 #include "runtime/lsvc_gen.h"
 #include "ui/t_view.h"
 #include "ui/t_view_state.h"
+#include "ui/CViewSelectMenu.h"
 #include "ui/u_menu.h"
 #include "ui/u_menu_view.h"
 #include "ui/ui_hooks.h"
@@ -37,7 +38,7 @@ void take_settings(LAYER_ITEM* item) {
       item->pString = reinterpret_cast<const ARRAY_OF_STRING_PTRS*>(attributes.ppcText);
       U_MENU_bRegisterMainSelectorMenu(item->pString, &UI_Views, static_cast<MENU_PRIORITY>(item->layer),
                                        item->fcidDisplay, kViewChoiceCount, kViewChoices, kViewChoiceValues, M_BASIC);
-      UI_hooks().GUI_vSetViewRegisteration(static_cast<U32>(item->layer), TRUE);
+      GUI_vSetViewRegisteration(static_cast<U32>(item->layer), TRUE);
     } else {
       // An item that cannot be read: the view follows its registered default
       // and has no selector in the "Views" tab.
@@ -161,7 +162,7 @@ BOOLEAN T_VIEW_bRemoveLayer(LAYER_ID layer, SPLIT_WINDOW_TYPE eLocation) {
       relink(prev, member->next);
       if (member->fcidDisplay != 0) {
         U_MENU_bUnregisterMainMenuItem(member->pString, &UI_Views);
-        UI_hooks().GUI_vSetViewRegisteration(static_cast<U32>(layer), FALSE);
+        GUI_vSetViewRegisteration(static_cast<U32>(layer), FALSE);
       }
     }
   } else {

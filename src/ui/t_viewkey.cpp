@@ -19,6 +19,7 @@
 #include "ui/t_view.h"
 #include "ui/t_view_state.h"
 #include "ui/u_keyboard.h"
+#include "ui/CViewSelectMenu.h"
 #include "ui/u_menu.h"
 #include "ui/ui_hooks.h"
 
@@ -113,8 +114,8 @@ void T_VIEWKEY_vHandleHoldTimer() {
       L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
       log_me("view key held: view-select menu");
       s_bHoldOpenedMenu = true;
-      UI_hooks().GUI_vUnRegisterSelectViewMenu();
-      UI_hooks().GUI_vRegisterSelectViewMenu();
+      GUI_vUnRegisterSelectViewMenu();
+      GUI_vRegisterSelectViewMenu();
       U_MENU_vActivateSpecifiedHotMenu(static_cast<U32>(VIRTUAL_DISPLAY_VIEW_LAYER));
     }
   }

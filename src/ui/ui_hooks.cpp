@@ -22,7 +22,6 @@ const char* copy_waypoint_nothing(U32, MENU_NAV_SLOT, const ICON**) { return "";
 void goto_nothing(MENU_PRIORITY) {}
 BOOLEAN no_gps() { return FALSE; }
 double convert_unchanged(double value, DATA_TYPE, UNIT_TYPE) { return value; }
-void no_view_registration(U32, BOOLEAN) {}
 void bad_click() { L_SEMA_Signal(SEMA_KEYCLICK_BAD); }
 U32 no_chart_number() { return 0; }
 
@@ -40,9 +39,6 @@ constexpr UI_HOOKS kDefaults = {
     .T_NAV_GROUP_vShutdown = nothing,
     .dConvertFromInternal = convert_unchanged,
     .dConvertToInternal = convert_unchanged,
-    .GUI_vRegisterSelectViewMenu = nothing,
-    .GUI_vUnRegisterSelectViewMenu = nothing,
-    .GUI_vSetViewRegisteration = no_view_registration,
     .T_VIEW_vStopPlayback = bad_click,
     .T_VIEW_vResetViewScreenshot = nothing,
     .U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber = no_chart_number,

@@ -1,5 +1,5 @@
 // The ui area's calls up: into the readouts (info task), the navigation task
-// and its manager window, the unit-conversion tables, the views menu, the
+// and its manager window, the unit-conversion tables, the
 // capture review, the chart engine, the start-up task and the store demo,
 // all above this area or not built yet.
 //
@@ -11,8 +11,8 @@
 // the defaults on teardown.
 //
 // Calls inside this area (the view task to the menu task's client calls, the
-// menu task to the view and keyboard tasks, the dialogs) are not hooks: they
-// are called directly.
+// menu task to the view and keyboard tasks, the dialogs, the view and
+// view-key tasks to the views menu) are not hooks: they are called directly.
 #pragma once
 
 #include "runtime/bitmap.h"
@@ -72,12 +72,6 @@ struct UI_HOOKS {
   // built; values stay in their internal unit).
   double (*dConvertFromInternal)(double value, DATA_TYPE type, UNIT_TYPE units);
   double (*dConvertToInternal)(double value, DATA_TYPE type, UNIT_TYPE units);
-
-  // ---- Views menu ----
-  // Defaults: nothing (there is no views menu to build).
-  void (*GUI_vRegisterSelectViewMenu)();
-  void (*GUI_vUnRegisterSelectViewMenu)();
-  void (*GUI_vSetViewRegisteration)(U32 u32Layer, BOOLEAN bRegistered);
 
   // ---- Capture review ----
   // T_VIEW_vStopPlayback: stops a running playback; outside playback only

@@ -1,0 +1,136 @@
+// End to end: the unit headless, VIEW held for a second opens the views
+// selector ("Sonar", "Chart", "System") over the screen; "System" lists the
+// system views registered with the view task and choosing "System Status"
+// shows that view with its "SVST" setting on.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "support/png_decode.h"
+#include "support/temp_root.h"
+#include "support/torvex_process.h"
+
+using namespace std::chrono_literals;
+using torvex_test::TorvexProcess;
+
+namespace {
+
+int count(const test_support::DecodedPng& img, int x0, int y0, int x1, int y1, std::uint32_t rgb) {
+  int n = 0;
+  for (int y = y0; y <= y1; ++y) {
+    for (int x = x0; x <= x1; ++x) n += img.at(x, y) == rgb ? 1 : 0;
+  }
+  return n;
+}
+
+const std::uint32_t kMenuGrey = test_support::rgb565_to_rgb888(0x5ACB);  // the menu's lines
+const std::uint32_t kWhite = test_support::rgb565_to_rgb888(0xFFFF);     // their text
+
+// The views selector as it stands on the screen (y from the top): its three
+// family lines, one below the other, at the top centre.
+bool selector_shown(const test_support::DecodedPng& img) {
+  return count(img, 200, 42, 600, 200, kMenuGrey) > 20000 && count(img, 200, 42, 400, 70, kWhite) > 60 &&
+         count(img, 200, 96, 400, 124, kWhite) > 60 && count(img, 200, 150, 400, 178, kWhite) > 60;
+}
+
+// Reads the screen PNG until `shown` holds (at most 30 s); the last picture
+// read is left in *last.
+bool screen_reaches(TorvexProcess& unit, const std::string& png,
+                    const std::function<bool(const test_support::DecodedPng&)>& shown, test_support::DecodedPng* last) {
+  const auto until = std::chrono::steady_clock::now() + 30s;
+  while (std::chrono::steady_clock::now() < until) {
+    test_support::DecodedPng img;
+    std::string error;
+    if (test_support::decode_png(png, &img, &error) && img.width == 800) {
+      *last = img;
+      if (shown(img)) return true;
+    }
+    unit.pump(20);
+  }
+  return false;
+}
+
+// With TORVEX_UI_PNG_DIR set, the picture is left there to be looked at.
+void keep(const std::string& png, const char* name) {
+  if (const char* dir = std::getenv("TORVEX_UI_PNG_DIR"); dir != nullptr) {
+    std::error_code ec;
+    std::filesystem::copy_file(png, std::string(dir) + "/" + name, std::filesystem::copy_options::overwrite_existing,
+                               ec);
+  }
+}
+
+std::vector<TorvexProcess::EnvChange> headless(const std::string& png, const std::string& keys) {
+  return {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png}, {"TORVEX_KEYS", keys}};
+}
+
+TEST(ViewSelectMenu, HoldingViewOneSecondOpensTheViewsSelector) {
+  test_support::TempRoot root{test_support::kFolderOnly};
+  const std::string png = root.path() + "/screen.png";
+  TorvexProcess unit(root.path(), {}, headless(png, "1500 view 1300"));
+  ASSERT_TRUE(unit.wait_for_output("VIEWKEYTASK view key held: view-select menu", 30s)) << unit.out() << unit.err();
+  test_support::DecodedPng img;
+  ASSERT_TRUE(screen_reaches(unit, png, selector_shown, &img)) << unit.out();
+  keep(png, "view_select_menu.png");
+  // Three lines of text, the first highlighted in the gold frame; the rest
+  // of the screen is the page of no view.
+  const auto gold = img.at(196, 60);
+  EXPECT_NE(gold, kMenuGrey);
+  EXPECT_GT(count(img, 196, 40, 600, 42, gold), 1000) << "the highlight's top edge";
+  EXPECT_EQ(count(img, 196, 94, 600, 96, gold), 0) << "no highlight on the second line";
+  const auto page = img.at(50, 400);
+  EXPECT_EQ(count(img, 0, 0, 150, 479, page), 151 * 480);
+  EXPECT_EQ(count(img, 0, 260, 799, 479, page), 800 * 220);
+  // The release of the long press stepped no view.
+  EXPECT_EQ(std::string::npos, unit.out().find("T_VIEW_vSetNextBackgroundLayer", unit.out().find("view key held")));
+  unit.send_signal(SIGTERM);
+  EXPECT_EQ(2, unit.wait_exit(30s)) << unit.out() << unit.err();
+}
+
+TEST(ViewSelectMenu, SystemStatusChosenFromTheSystemFamilyIsShownAndSwitchedOn) {
+  test_support::TempRoot root{test_support::kFolderOnly};
+  const std::string data = root.path() + "/data";
+  const std::string png = root.path() + "/screen.png";
+  {
+    // Down twice to "System", open it, enter it, choose its first line; then
+    // hold the power key so that the settings are saved.
+    TorvexProcess unit(root.path(), {},
+                       headless(png,
+                                "1500 view 1300; 4000 down 100; 4500 down 100; 5000 right 100; "
+                                "5500 right 100; 6000 right 100; 9000 power 4000"));
+    ASSERT_TRUE(unit.wait_for_output("VIEWKEYTASK view key held: view-select menu", 30s)) << unit.out();
+    unit.pump(300);
+    if (unit.out().find("view-select menu offers view 151: System Status") == std::string::npos) {
+      unit.send_signal(SIGTERM);
+      unit.wait_exit(30s);
+      GTEST_SKIP() << "this build registers no System Status view (layer 151 with \"SVST\"): nothing to choose";
+    }
+    test_support::DecodedPng img;
+    ASSERT_TRUE(screen_reaches(unit, png, selector_shown, &img)) << unit.out();
+    const auto page_of_no_view = img.at(50, 400);
+    ASSERT_TRUE(unit.wait_for_output("update CVEW to 151", 30s)) << unit.out();
+    ASSERT_TRUE(screen_reaches(
+        unit, png,
+        [&](const test_support::DecodedPng& shot) {
+          return !selector_shown(shot) && count(shot, 0, 0, 799, 479, page_of_no_view) < 800 * 480 / 2;
+        },
+        &img))
+        << unit.out();
+    keep(png, "view_151.png");
+    EXPECT_EQ(count(img, 200, 42, 600, 200, kMenuGrey), 0) << "the menus closed";
+    ASSERT_TRUE(unit.wait_for_output("KBDTASK keyboard: shutdown of the system", 30s)) << unit.out();
+    EXPECT_EQ(10, unit.wait_exit(30s)) << unit.out();
+  }
+  // The saved setting, read back by a second start.
+  TorvexProcess again(root.path(), {},
+                      {{"TORVEX_HEADLESS", "1"}, {"TORVEX_NVR_SHOW", "SVST"}, {"TORVEX_KEYS", "3000 power 4000"}},
+                      data);
+  EXPECT_TRUE(again.wait_for_output("NVRAM test: SVST = 1", 30s)) << again.out();
+  EXPECT_EQ(10, again.wait_exit(30s)) << again.out();
+}
+
+}  // namespace
