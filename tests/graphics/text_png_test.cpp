@@ -3,6 +3,9 @@
 // person can look at them; the PNG is read back with the independent decoder
 // and compared with the bitmap.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <cmath>
 #include <string>
@@ -71,12 +74,17 @@ TEST(TextPng, SampleLinesRoundTripThroughThePng) {
   G_ICON_vPutRotatedAngle(&c.bmp, &north_arrow_icon, &arrow_at, &arrow_centre, 0.6);
   G_IMAGE32_vPut(&c.bmp, &north_arrow_image, &(const POINT&)POINT{240, 18});
 
+  // Written under a name of this process, then renamed: a whole-program run
+  // beside the single test never reads the other's half-written file.
   const std::string path = std::string(TORVEX_BINARY_DIR) + "/text_sample.png";
-  ASSERT_EQ(TRUE, PNG_bWriteRgb565(path.c_str(), reinterpret_cast<const COLOR*>(c.bmp.pBuffer), 800, 300,
+  const std::string own = path + "." + std::to_string(::getpid());
+  ASSERT_EQ(TRUE, PNG_bWriteRgb565(own.c_str(), reinterpret_cast<const COLOR*>(c.bmp.pBuffer), 800, 300,
                                    c.bmp.__u32PixelWidthOfBuffer * 2));
   test_support::DecodedPng png;
   std::string error;
-  ASSERT_TRUE(test_support::decode_png(path, &png, &error)) << error;
+  const bool decoded = test_support::decode_png(own, &png, &error);
+  ASSERT_EQ(0, std::rename(own.c_str(), path.c_str()));
+  ASSERT_TRUE(decoded) << error;
   ASSERT_EQ(800, png.width);
   ASSERT_EQ(300, png.height);
   int inked = 0;

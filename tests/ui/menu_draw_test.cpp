@@ -6,6 +6,9 @@
 // pixel by pixel.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <unistd.h>
+
 #include <set>
 #include <string>
 #include <vector>
@@ -67,14 +70,20 @@ struct Screen {
       for (S32 x = 0; x < bmp.pixels_wide; ++x) G_PIXEL_vPut(&bmp, x, y, c);
     }
   }
-  // Writes the screen as PNG beside the test binaries and reads it back.
+  // Writes the screen as PNG beside the test binaries and reads it back. The
+  // file is written under a name of this process and then renamed, so that
+  // two test programs drawing the same screen at once (a whole-program run
+  // beside single tests) never read each other's half-written file.
   void png(const std::string& name) const {
     const std::string path = std::string(TORVEX_BINARY_DIR) + "/menu_" + name + ".png";
-    ASSERT_EQ(TRUE, PNG_bWriteRgb565(path.c_str(), reinterpret_cast<const COLOR*>(bmp.pBuffer), bmp.pixels_wide,
+    const std::string own = path + "." + std::to_string(::getpid());
+    ASSERT_EQ(TRUE, PNG_bWriteRgb565(own.c_str(), reinterpret_cast<const COLOR*>(bmp.pBuffer), bmp.pixels_wide,
                                      bmp.pixels_high, bmp.__u32PixelWidthOfBuffer * 2));
     test_support::DecodedPng d;
     std::string error;
-    ASSERT_TRUE(test_support::decode_png(path, &d, &error)) << error;
+    const bool decoded = test_support::decode_png(own, &d, &error);
+    ASSERT_EQ(0, std::rename(own.c_str(), path.c_str()));
+    ASSERT_TRUE(decoded) << error;
     ASSERT_EQ(d.width, 800);
     ASSERT_EQ(d.height, 480);
     for (S32 y = 0; y < 480; y += 37) {
