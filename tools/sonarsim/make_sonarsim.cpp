@@ -17,8 +17,10 @@
 
 namespace {
 
-// One record of each beam every 10 counts of the scene clock (0.1 s of the course).
-constexpr U32 kCountsPerStep = 10;
+// One record of each beam every 5 counts of the scene clock (50 ms of the course):
+// played at the ping task's pace (53 ms a ping) the course runs at about half
+// its speed, which the process task's depth filter follows closely.
+constexpr U32 kCountsPerStep = 5;
 constexpr U32 kSamplePeriodUs = 26;
 // The course starts here (millimetres) and runs north-east.
 constexpr S32 kStartLatMM = 5002345;
