@@ -55,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PING_DESCRIPTOR ping{};
   ping.pu8RawSonarData = samples.data();
   for (int call = 0; call < 4; ++call) {
-    const SIM_REPLAY_RESULT r = S_SYNTHSIM_eReplayNext(idx, static_cast<U32>(index.size), dat,
-                                                       static_cast<U32>(file.size), &ping);
+    const SIM_REPLAY_RESULT r =
+        S_SYNTHSIM_eReplayNext(idx, static_cast<U32>(index.size), dat, static_cast<U32>(file.size), &ping);
     if (r != SIM_REPLAY_PING) {
       FUZZ_CHECK(r == SIM_REPLAY_NOTHING || r == SIM_REPLAY_BAD_BEAM || r == SIM_REPLAY_BAD_SAMPLES);
       break;

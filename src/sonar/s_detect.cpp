@@ -11,8 +11,7 @@
 namespace {
 
 constexpr const char* kFunction = "S_DETECT_bTransducerConnected";
-constexpr FOURCHARID detect_fcids[5] = {FOURCC("DET1"), FOURCC("DET2"), FOURCC("DET3"), FOURCC("DET4"),
-                                        FOURCC("DET5")};
+constexpr FOURCHARID detect_fcids[5] = {FOURCC("DET1"), FOURCC("DET2"), FOURCC("DET3"), FOURCC("DET4"), FOURCC("DET5")};
 
 U8 au8SampleData[DETECT_ECHO_SAMPLES];
 U8 au8NoiseData[DETECT_NOISE_SAMPLES];

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/l_timer.h"
+#include "runtime/svc_clock.h"
 #include "runtime/ls_fs.h"
 #include "runtime/model.h"
 #include "runtime/path_map.h"
@@ -17,10 +17,10 @@
 // ---- Scene tables ----
 
 const SIM_DEPTH_POINT DepthData[SIM_DEPTH_POINTS] = {
-    {0, 4.8f, 64},     {1100, 8.5f, 64},  {1400, 8.5f, 64},  {2300, 5.5f, 64},  {2800, 3.0f, 64},
-    {2950, 3.2f, 64},  {3150, 3.5f, 255}, {3400, 3.5f, 255}, {4000, 4.0f, 64},  {4350, 4.8f, 64},
-    {4600, 6.8f, 64},  {4850, 7.7f, 48},  {5000, 8.5f, 32},  {5200, 8.3f, 32},  {5600, 8.7f, 32},
-    {5700, 8.6f, 32},  {6000, 8.9f, 64},  {6350, 8.5f, 48},  {6500, 7.0f, 64},  {7200, 4.8f, 64},
+    {0, 4.8f, 64},    {1100, 8.5f, 64},  {1400, 8.5f, 64},  {2300, 5.5f, 64}, {2800, 3.0f, 64},
+    {2950, 3.2f, 64}, {3150, 3.5f, 255}, {3400, 3.5f, 255}, {4000, 4.0f, 64}, {4350, 4.8f, 64},
+    {4600, 6.8f, 64}, {4850, 7.7f, 48},  {5000, 8.5f, 32},  {5200, 8.3f, 32}, {5600, 8.7f, 32},
+    {5700, 8.6f, 32}, {6000, 8.9f, 64},  {6350, 8.5f, 48},  {6500, 7.0f, 64}, {7200, 4.8f, 64},
 };
 
 const SIM_FISH FishData200kHz[36] = {
@@ -69,7 +69,7 @@ constexpr U32 kRecordBufferBytes = 16384;
 
 // ---- Scene state (the ping task's thread only) ----
 U32 s_u32PingCounter = 0;
-TICKS s_LastAdvance = 0;
+U64 s_LastAdvance = 0;
 U32 s_u32PrevPingCounter[NUMBER_OF_BEAMS] = {};
 U32 s_u32Random = 0x2545F491u;
 
@@ -140,9 +140,18 @@ void fill(U8* s, U32 i, S32 v) {
   if (s[i] == 0) s[i] = static_cast<U8>(std::clamp(v, 0, 255));
 }
 
+// The milliseconds since the previous advance (the service clock's own
+// reading: the scene's time runs with the process's monotonic clock).
+U64 elapsed_ms() {
+  const U64 now = svc_clock::mono_ms();
+  const U64 ms = now >= s_LastAdvance ? now - s_LastAdvance : 0;
+  s_LastAdvance = now;
+  return ms;
+}
+
 void advance_clock() {
-  const TICKS ms = L_TIMER_GetElapsed(&s_LastAdvance);
-  s_u32PingCounter += static_cast<U32>(ms / 10);
+  const U64 ms = elapsed_ms();
+  s_u32PingCounter += static_cast<U32>((ms / 10) % (2 * SIM_SCENE_COUNTS));
   while (s_u32PingCounter > SIM_SCENE_COUNTS) s_u32PingCounter -= SIM_SCENE_COUNTS;
 }
 
@@ -155,8 +164,8 @@ void draw_bottom(PING_DESCRIPTOR* p, float depth, U8 h, float slope, U32 period)
   const float k = p->Beam == BEAM_LOW_FREQUENCY ? 7.8125e-6f : 1.09375e-5f;
   const float decay = 1.0f - static_cast<float>(period) * k * h * std::max(10.0f / depth, 1.0f);
   for (U32 r = 0; r < 3; ++r) {
-    const S32 peak = std::max<S32>(
-        0, level - static_cast<S32>(r) * 256 * (18 + static_cast<S32>(20 * (255 - h) / 256)) / 92);
+    const S32 peak =
+        std::max<S32>(0, level - static_cast<S32>(r) * 256 * (18 + static_cast<S32>(20 * (255 - h) / 256)) / 92);
     U32 i = at * (r + 1);
     for (U32 j = 0; j < ramp && i < n; ++j, ++i) raise(s, i, peak * static_cast<S32>(j + 1) / static_cast<S32>(ramp));
     float a = 1.0f;
@@ -288,8 +297,8 @@ SIM_REPLAY_RESULT S_SYNTHSIM_eReplayNext(const SIM_SOURCE& index, U32 u32IndexSi
         // The process task divides by the period: such a record is skipped.
         sonar_svc::log("S_SYNTHSIM: record at %u has sample period 0; skipped\n", offset);
         error = true;
-      } else if (samples != 0 && data.read(data.ctx, pPing->pu8RawSonarData, static_cast<int>(samples)) !=
-                                     static_cast<int>(samples)) {
+      } else if (samples != 0 &&
+                 data.read(data.ctx, pPing->pu8RawSonarData, static_cast<int>(samples)) != static_cast<int>(samples)) {
         error = true;
       }
     }
@@ -336,8 +345,8 @@ float fGetCurrentDepthAndHardness(U32 u32CurrentPingCount, U8* pu8Hardness, floa
   const SIM_DEPTH_POINT& s = DepthData[e - 1];
   const SIM_DEPTH_POINT& t = DepthData[e];
   const U32 clock = std::min(u32CurrentPingCount, t.u32PingCount);
-  const float r = static_cast<float>(clock - std::min(clock, s.u32PingCount)) /
-                  static_cast<float>(t.u32PingCount - s.u32PingCount);
+  const float r =
+      static_cast<float>(clock - std::min(clock, s.u32PingCount)) / static_cast<float>(t.u32PingCount - s.u32PingCount);
   const float x = r * 3.14159f;
   const float g = (1.0f - std::cos(x)) / 2.0f;
   if (pu8Hardness != nullptr) {
@@ -364,8 +373,7 @@ void vSearchAndAddFish(PING_DESCRIPTOR* pPing, U32 u32PrevPingCount, U32 u32Curr
     const float horizontal = 0.02f * static_cast<float>(off);
     const float slant = std::sqrt(f.fDepth * f.fDepth + horizontal * horizontal);
     const U32 from = index_of(slant, period, n);
-    const U32 length =
-        static_cast<U32>(std::lround((f.u8Size + 3) * 116666.67f / c / static_cast<float>(period)));
+    const U32 length = static_cast<U32>(std::lround((f.u8Size + 3) * 116666.67f / c / static_cast<float>(period)));
     const S32 level = std::min(255, (range / 2 + (range - off) * 120) / range);
     for (U32 j = 0; j < length && from + j < n; ++j) {
       S32 v = level;
@@ -428,7 +436,7 @@ U32 S_SYNTHSIM_u32SceneClock() { return s_u32PingCounter; }
 
 void S_SYNTHSIM_vSetSceneClock(U32 u32Counts) {
   s_u32PingCounter = u32Counts;
-  L_TIMER_GetElapsed(&s_LastAdvance);
+  elapsed_ms();
 }
 
 void S_SYNTHSIM_vResetForTests() {

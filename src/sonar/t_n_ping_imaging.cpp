@@ -71,8 +71,8 @@ std::atomic<U32> s_u32RequestsBuilt{0};
 PING_SETTINGS& settings() { return T_N_PING_sSettings(); }
 
 void limits_of(const ImagingInfo& i, U32 out[8]) {
-  const U32 v[8] = {i.u32Imaging262kHzLowLimit,  i.u32Imaging262kHzUpperLimit, i.u32Imaging455kHzLowLimit,
-                    i.u32Imaging455kHzUpperLimit, i.u32Imaging800kHzLowLimit,  i.u32Imaging800kHzUpperLimit,
+  const U32 v[8] = {i.u32Imaging262kHzLowLimit,   i.u32Imaging262kHzUpperLimit, i.u32Imaging455kHzLowLimit,
+                    i.u32Imaging455kHzUpperLimit, i.u32Imaging800kHzLowLimit,   i.u32Imaging800kHzUpperLimit,
                     i.u32Imaging1200kHzLowLimit,  i.u32Imaging1200kHzUpperLimit};
   std::copy(std::begin(v), std::end(v), out);
 }
@@ -251,12 +251,12 @@ void perform(CYCLE_STATE& st, bool vexa) {
             static_cast<U16>(side.u32Start), static_cast<U16>(side.u32End), sidePower, 0, 0, 0, 0, TXPOWER_AUTO, BOTH,
             transducer, s.s_bFlasherICEOn, s.s_u8NoiseFilter);
       } else {
-        S_COPROC_vBuildTxSequenceForAllBeams(
-            &tx, cycles200, 0, static_cast<U16>(startHigh), static_cast<U16>(endHigh), downPower, cyclesLF, 0,
-            static_cast<U16>(startLow), static_cast<U16>(endLow), downPower, cyclesSide, 0,
-            static_cast<U16>(side.u32Start), static_cast<U16>(side.u32End), sidePower, cyclesDI, 0,
-            static_cast<U16>(di.u32Start), static_cast<U16>(di.u32End), sidePower, BOTH, transducer,
-            s.s_bMaxDIMode, s.s_u8NoiseFilter);
+        S_COPROC_vBuildTxSequenceForAllBeams(&tx, cycles200, 0, static_cast<U16>(startHigh), static_cast<U16>(endHigh),
+                                             downPower, cyclesLF, 0, static_cast<U16>(startLow),
+                                             static_cast<U16>(endLow), downPower, cyclesSide, 0,
+                                             static_cast<U16>(side.u32Start), static_cast<U16>(side.u32End), sidePower,
+                                             cyclesDI, 0, static_cast<U16>(di.u32Start), static_cast<U16>(di.u32End),
+                                             sidePower, BOTH, transducer, s.s_bMaxDIMode, s.s_u8NoiseFilter);
       }
       T_N_PING_vSetCurrentTransducer(transducer);
       if (!simulate && gpu8NonCachedDataBlock != nullptr) {

@@ -252,7 +252,8 @@ TEST_F(ImagingCycles, VexaLiveSendsNoSequenceMakesNoPingAndWaitsFortyMillisecond
     svc_clock::advance_ms(1);
     EXPECT_TRUE(test_support::eventually([&] { return done.load(); })) << i;
     pass.join();
-  }  EXPECT_EQ(last_request().u8NumberOfSequences, 0);
+  }
+  EXPECT_EQ(last_request().u8NumberOfSequences, 0);
   EXPECT_EQ(sim.blocks(), 0u);
   EXPECT_TRUE(take_pings().empty());
   EXPECT_EQ(L_QUEUE_Inquire(Q_PING), 12);
@@ -266,8 +267,8 @@ TEST_F(ImagingCycles, ImagingBandsByFrequencyAndTheVexaOverrides) {
     U32 start;
     U32 end;
   };
-  for (const Band b : {Band{812, 780, 860}, Band{262, 200, 300}, Band{1210, 1100, 1300}, Band{455, 400, 500},
-                       Band{800, 400, 500}}) {
+  for (const Band b :
+       {Band{812, 780, 860}, Band{262, 200, 300}, Band{1210, 1100, 1300}, Band{455, 400, 500}, Band{800, 400, 500}}) {
     const IMAGING_BAND got = T_N_PING_sImagingBand(b.khz, FALSE);
     EXPECT_EQ(got.u32Start, b.start) << b.khz;
     EXPECT_EQ(got.u32End, b.end) << b.khz;
@@ -293,7 +294,6 @@ TEST_F(ImagingCycles, ImagingBandsByFrequencyAndTheVexaOverrides) {
   }
 }
 
-
 BOOLEAN synth_beam(PING_DESCRIPTOR* p) {
   p->Beam = static_cast<BEAM>(g_synthBeam.load());
   p->u32NumberOfSamples = 500;  // 13 ms of listening
@@ -313,9 +313,12 @@ TEST_F(ImagingCycles, SimulatedPingsSwapTheSidesWithOrientationOneAndDropDownIma
     BEAM processed;
   };
   const Case cases[] = {
-      {9, BEAM_SIDE_LEFT, 1, BEAM_SIDE_RIGHT},  {9, BEAM_SIDE_RIGHT, 1, BEAM_SIDE_LEFT},
-      {9, BEAM_200KHZ, 1, BEAM_200KHZ},         {9, BEAM_DOWN_IMAGING, 0, 0},
-      {31, BEAM_DOWN_IMAGING, 1, BEAM_DOWN_IMAGING}, {31, BEAM_SIDE_LEFT, 1, BEAM_SIDE_RIGHT},
+      {9, BEAM_SIDE_LEFT, 1, BEAM_SIDE_RIGHT},
+      {9, BEAM_SIDE_RIGHT, 1, BEAM_SIDE_LEFT},
+      {9, BEAM_200KHZ, 1, BEAM_200KHZ},
+      {9, BEAM_DOWN_IMAGING, 0, 0},
+      {31, BEAM_DOWN_IMAGING, 1, BEAM_DOWN_IMAGING},
+      {31, BEAM_SIDE_LEFT, 1, BEAM_SIDE_RIGHT},
       {16, BEAM_SIDE_LEFT, 1, BEAM_SIDE_RIGHT},
   };
   const U32 requests = sim.requests();

@@ -28,7 +28,7 @@ struct Rec {
   U8 power = 2;
   U32 samples = 4;
   U32 period = 26;
-  U8 fill = 0;         // every sample's value
+  U8 fill = 0;                // every sample's value
   U32 written = 0xFFFFFFFFu;  // samples actually written (default: all)
 };
 

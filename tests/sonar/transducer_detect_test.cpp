@@ -163,10 +163,10 @@ TEST_F(TransducerDetect, MarginThirtyTwoNeedsADifferenceOf91) {
     int reads;
   };
   const Case cases[] = {
-      {150, 59, true, 31, 7},                        // 91: six successes in six attempts
-      {149, 59, false, 31, 11},                      // 90: ten failures
-      {151, 59, true, 32, 7},                        // 92
-      {49, 59, false, static_cast<U32>(-3), 11},     // -10: a negative measure, two's complement
+      {150, 59, true, 31, 7},                     // 91: six successes in six attempts
+      {149, 59, false, 31, 11},                   // 90: ten failures
+      {151, 59, true, 32, 7},                     // 92
+      {49, 59, false, static_cast<U32>(-3), 11},  // -10: a negative measure, two's complement
   };
   for (const Case& c : cases) {
     port.reads = 0;

@@ -50,6 +50,10 @@ void real_pause_us(long us) {
 class RecordingReplay : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The tasks of an earlier test must have left (SonarTasks, later in the
+    // program, leaves its shut-down tasks waiting on their mailboxes).
+    ASSERT_TRUE(test_support::eventually(
+        [] { return !TASK_psBlock(PINGTASK)->bAlive.load() && !TASK_psBlock(PROCESSTASK)->bAlive.load(); }));
     namespace fs = std::filesystem;
     const fs::path from = fs::path(TORVEX_BINARY_DIR) / "root/usr/torvex/SONARSIM";
     const fs::path to = root.host("/usr/torvex/SONARSIM");
@@ -78,8 +82,7 @@ class RecordingReplay : public ::testing::Test {
     hooks.synthesizeReturn = S_SYNTHSIM_bSynthesizeReturn;
     SONAR_vSetHooks(&hooks);
     H_DATABASE_bUpdateEverythingU32(FOURCC("SSTS"), 1, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
-    H_DATABASE_bUpdateEverythingU32(FOURCC("CCST"), STATE_SIMULATION, P_NORMAL, D_UNKNOWN, nullptr,
-                                    DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverythingU32(FOURCC("CCST"), STATE_SIMULATION, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
   }
   void TearDown() override {
     L_TASK_Terminate(PINGTASK);
