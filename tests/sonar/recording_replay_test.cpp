@@ -52,8 +52,11 @@ class RecordingReplay : public ::testing::Test {
   void SetUp() override {
     // The tasks of an earlier test must have left (SonarTasks, later in the
     // program, leaves its shut-down tasks waiting on their mailboxes).
-    ASSERT_TRUE(test_support::eventually(
-        [] { return !TASK_psBlock(PINGTASK)->bAlive.load() && !TASK_psBlock(PROCESSTASK)->bAlive.load(); }));
+    const auto gone = [](TASK t) {
+      const TASK_INFO* b = TASK_psBlock(t);
+      return b == nullptr || !b->bAlive.load();
+    };
+    ASSERT_TRUE(test_support::eventually([&] { return gone(PINGTASK) && gone(PROCESSTASK); }));
     namespace fs = std::filesystem;
     const fs::path from = fs::path(TORVEX_BINARY_DIR) / "root/usr/torvex/SONARSIM";
     const fs::path to = root.host("/usr/torvex/SONARSIM");
