@@ -13,7 +13,9 @@
 #include "graphics/g_icon.h"
 #include "navdata/u_convert.h"
 #include "runtime/runtime_hooks.h"
+#include "sonar/s_synthsim.h"
 #include "sonar/sonar_hooks.h"
+#include "sonar/t_n_ping_imaging.h"
 #include "ui/ui_hooks.h"
 #include "unit/t_info.h"
 #include "unit/unit_hooks.h"
@@ -121,11 +123,10 @@ void wire_sonar() {
       .sonarViewReadouts = d.sonarViewReadouts,
       // Not built: the start-up task's transducer detection.
       .isSonarTransducerDetected = d.isSonarTransducerDetected,
-      // Not built: the sonar simulator.
-      .synthesizeReturn = d.synthesizeReturn,
-      // Not built: the imaging ping cycles.
-      .vexaImagingCycle = d.vexaImagingCycle,
-      .sideImagingCycle = d.sideImagingCycle,
+      // The sonar simulator and the imaging ping cycles.
+      .synthesizeReturn = S_SYNTHSIM_bSynthesizeReturn,
+      .vexaImagingCycle = vPerformVexaImagingPing,
+      .sideImagingCycle = vPerformSideScanPing,
       // Not built: the depth alarms.
       .initDepthAlarms = d.initDepthAlarms,
   };

@@ -33,6 +33,8 @@ U32 le32(const U8* p) {
 }
 
 constexpr float kTwoPi = 6.2831853f;
+// A listening window this short is the transducer detection's test ping.
+constexpr U32 kTestPingSamples = 32;
 
 }  // namespace
 
@@ -252,6 +254,7 @@ long SimDsp::make_block(const Sequence& seq, U8* out, std::size_t len) {
   for (std::size_t i = 0; i < noiseBytes; ++i) noise[i] = static_cast<U8>(rand_u32() % (m_noiseLevel + 1u));
   const std::size_t sampleBytes = n - head - noiseBytes;
   U8* s = noise + noiseBytes;
+  if (make_other_samples(seq, s, sampleBytes)) return static_cast<long>(n);
 
   const U64 now = svc_clock::mono_ms();
   const float fKHz = std::max<float>(seq.startKHz, 1.0f);
@@ -322,6 +325,87 @@ long SimDsp::make_block(const Sequence& seq, U8* out, std::size_t len) {
     s[i] = static_cast<U8>(std::clamp(v, 0.0f, 255.0f));
   }
   return static_cast<long>(n);
+}
+
+// ---- Other listeners: no transducer, the test ping, the side channels ----
+
+bool SimDsp::make_other_samples(const Sequence& seq, U8* s, std::size_t count) {
+  if (m_faults.noTransducer) {
+    for (std::size_t i = 0; i < count; ++i) s[i] = static_cast<U8>(rand_u32() % (m_noiseLevel + 1u));
+    return true;
+  }
+  if (seq.channel == 1 || seq.channel == 2) {
+    make_side_samples(seq, s, count);
+    return true;
+  }
+  if (seq.samples <= kTestPingSamples) {
+    // The transducer rings on after its pulse: strong at first, fading over
+    // the short window.
+    for (std::size_t i = 0; i < count; ++i) {
+      const int v = 230 - 3 * static_cast<int>(i) + static_cast<int>(rand_u32() % (m_noiseLevel + 1u));
+      s[i] = static_cast<U8>(std::clamp(v, 0, 255));
+    }
+    return true;
+  }
+  return false;
+}
+
+void SimDsp::make_side_samples(const Sequence& seq, U8* s, std::size_t count) {
+  const U64 now = svc_clock::mono_ms();
+  const float fKHz = std::max<float>(seq.startKHz, 1.0f);
+  const float rateUs = static_cast<float>(std::max<U8>(seq.sampleRateUs, 1));
+  const float metresPerSample = rateUs * static_cast<float>(m_speed) * 5e-7f;
+  const float bottom = bottom_at(now);
+  const float hard = hardness_at(now);
+  constexpr float kStepsPerDb = 255.0f / 90.0f;
+  const float alphaDb = 0.00025f * fKHz;
+  // The ground passes under the boat: one texture row per 200 ms.
+  const U32 row = static_cast<U32>((now - std::min(now, m_epochMs)) / 200u);
+  const U32 side = seq.channel;
+  const auto hash = [this](U32 a, U32 b) {
+    U32 h = a * 0x9E3779B1u ^ (b + m_seed) * 0x85EBCA77u;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 12;
+    return h;
+  };
+  // A few objects per side, from the seed: ground range, the stretch of the
+  // track (in rows of a 100-row round) where they lie, and their size.
+  struct Object {
+    float ground;
+    U32 firstRow;
+    U32 rows;
+    float size;
+  };
+  std::array<Object, 3> objects{};
+  for (U32 k = 0; k < objects.size(); ++k) {
+    const U32 h = hash(100u + k, side);
+    objects[k] = {4.0f + static_cast<float>(h % 2500u) / 100.0f, (h >> 12) % 100u, 3u + (h >> 20) % 5u,
+                  0.3f + static_cast<float>((h >> 24) % 8u) / 10.0f};
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const float r = static_cast<float>(i) * metresPerSample;
+    float v = static_cast<float>(rand_u32() % (m_noiseLevel + 1u));
+    if (r < 1.0f) v += 90.0f * (1.0f - r);  // the ring of the pulse
+    if (bottom > 0.0f && r >= bottom) {
+      const float ground = std::sqrt(std::max(r * r - bottom * bottom, 0.0f));
+      const U32 cell = static_cast<U32>(ground / 0.25f);
+      const float texture = static_cast<float>(hash(cell, row / 3u + side * 7919u) % 1000u) / 1000.0f;
+      const float atOneMetre = 190.0f + 30.0f * hard;
+      float level = atOneMetre - kStepsPerDb * (20.0f * std::log10(std::max(r, 1.0f)) + alphaDb * r);
+      // The first return of the seabed is the strongest.
+      if (r < bottom * 1.05f) level += 20.0f;
+      level *= 0.7f + 0.5f * texture;
+      for (const Object& o : objects) {
+        if ((row % 100u) < o.firstRow || (row % 100u) >= o.firstRow + o.rows) continue;
+        if (ground >= o.ground && ground < o.ground + o.size) level = std::max(level, 235.0f);
+        // Behind the object its shadow: nothing comes back.
+        if (ground >= o.ground + o.size && ground < o.ground + o.size * (1.0f + o.ground / bottom)) level = 0.0f;
+      }
+      v = std::max(v, level);
+    }
+    s[i] = static_cast<U8>(std::clamp(v, 0.0f, 255.0f));
+  }
 }
 
 // ---- Device files ----

@@ -14,6 +14,12 @@
 // logarithmic units (255 steps for 90 dB), all weakened with range
 // the more the higher the frequency. The scene is seeded, so a run repeats.
 //
+// The side channels (1 left, 2 right) hear a side-looking scene: a little
+// water column, then from the bottom's slant range on the seabed, textured
+// and fading with range, with a few seeded objects and their shadows. A
+// listening window of at most 32 samples (the transducer detection's test
+// ping) hears the ring-down of a connected transducer after its pulse.
+//
 // The analog inputs answer two bytes (little-endian) with settable values.
 // Tests drive the scene and tell it to fail.
 #pragma once
@@ -41,6 +47,7 @@ struct SimDspFaults {
   bool txFail = false;             // every echo reports a failed transmission
   bool channel255 = false;         // every echo names channel 255
   U32 shortReadBytes = 0;          // when not 0, a read returns at most this many bytes
+  bool noTransducer = false;       // nothing plugged in: every echo is at the noise level
   std::array<bool, 3> adcAbsent{};
 };
 
@@ -116,6 +123,10 @@ class SimDsp final : public SonarPort {
   // and noise-filter level of each sequence), so a run's log shows what the
   // sonar asks for without a line per ping.
   void note_request_shape();
+  // The samples of a block that the down-looking scene does not make: FALSE
+  // when the down-looking scene is to make them.
+  bool make_other_samples(const Sequence& seq, U8* s, std::size_t count);
+  void make_side_samples(const Sequence& seq, U8* s, std::size_t count);
 
   mutable std::mutex m_mutex;  // guards everything below
   SimDspFaults m_faults;

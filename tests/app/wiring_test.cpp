@@ -11,7 +11,9 @@
 #include "graphics/g_color.h"
 #include "navdata/u_convert.h"
 #include "runtime/runtime_hooks.h"
+#include "sonar/s_synthsim.h"
 #include "sonar/sonar_hooks.h"
+#include "sonar/t_n_ping_imaging.h"
 #include "ui/ui_hooks.h"
 #include "unit/t_info.h"
 #include "unit/unit_hooks.h"
@@ -85,6 +87,10 @@ TEST_F(Wiring, BuiltAreasAboveAreConnected) {
   EXPECT_EQ(SONAR_hooks().historyDrawFunction(HISTORY_DRAW_FULL_SCREEN_SONAR), nullptr);
   EXPECT_EQ(SONAR_hooks().historyMenuAction(HISTORY_ACTION_ICE_FISHING), nullptr);
   EXPECT_EQ(SONAR_hooks().sonarViewReadouts(), nullptr);
+  // The sonar simulator and the imaging ping cycles.
+  EXPECT_EQ(SONAR_hooks().synthesizeReturn, &S_SYNTHSIM_bSynthesizeReturn);
+  EXPECT_EQ(SONAR_hooks().vexaImagingCycle, &vPerformVexaImagingPing);
+  EXPECT_EQ(SONAR_hooks().sideImagingCycle, &vPerformSideScanPing);
 }
 
 TEST_F(Wiring, UnitTableIsInstalledWithItsUnbuiltPartsAtTheirDefaults) {
