@@ -13,8 +13,10 @@
 #include "graphics/g_icon.h"
 #include "navdata/u_convert.h"
 #include "runtime/runtime_hooks.h"
+#include "sonar/s_depthalarm.h"
 #include "sonar/sonar_hooks.h"
 #include "ui/ui_hooks.h"
+#include "unit/unit_hooks.h"
 
 namespace {
 
@@ -117,8 +119,8 @@ void wire_sonar() {
       .setBtGain = d.setBtGain,
       .getBottomHardness = d.getBottomHardness,
       .getVegetation = d.getVegetation,
-      // Not built: the depth alarm.
-      .compareDepthAgainstAlarm = d.compareDepthAgainstAlarm,
+      // The depth alarm.
+      .compareDepthAgainstAlarm = S_DEPTHALARM_vCompareNewDepthAgainstAlarmSetPoint,
       // Not built: the readouts of the sonar views (info task).
       .sonarViewReadouts = d.sonarViewReadouts,
       // Not built: the start-up task's transducer detection.
@@ -128,10 +130,25 @@ void wire_sonar() {
       // Not built: the imaging ping cycles.
       .vexaImagingCycle = d.vexaImagingCycle,
       .sideImagingCycle = d.sideImagingCycle,
-      // Not built: the depth alarms.
-      .initDepthAlarms = d.initDepthAlarms,
+      // The depth alarms.
+      .initDepthAlarms = S_DEPTHALARM_vInitDepthAlarms,
   };
   SONAR_vSetHooks(&table);
+}
+
+// ---- unit: tones and alarms ----
+void wire_unit() {
+  const UNIT_HOOKS& d = UNIT_defaultHooks();
+  static const UNIT_HOOKS table = {
+      // ---- Tones and alarms ----
+      // Not built: the alarm task's countdown timer (sensors work).
+      .alarmTimerMenuAction = d.alarmTimerMenuAction,
+      .alarmTimerSetupOpen = d.alarmTimerSetupOpen,
+      .alarmTimerHandleKey = d.alarmTimerHandleKey,
+      .alarmTimerLoad = d.alarmTimerLoad,
+      .alarmTimerStop = d.alarmTimerStop,
+  };
+  UNIT_vSetHooks(&table);
 }
 
 }  // namespace
@@ -141,4 +158,5 @@ void WIRING_vInstall() {
   wire_board();
   wire_ui();
   wire_sonar();
+  wire_unit();
 }

@@ -11,8 +11,10 @@
 #include "graphics/g_color.h"
 #include "navdata/u_convert.h"
 #include "runtime/runtime_hooks.h"
+#include "sonar/s_depthalarm.h"
 #include "sonar/sonar_hooks.h"
 #include "ui/ui_hooks.h"
+#include "unit/unit_hooks.h"
 
 namespace {
 
@@ -24,6 +26,7 @@ class Wiring : public ::testing::Test {
     BOARD_vSetHooks(nullptr);
     UI_vSetHooks(nullptr);
     SONAR_vSetHooks(nullptr);
+    UNIT_vSetHooks(nullptr);
   }
 };
 
@@ -79,6 +82,20 @@ TEST_F(Wiring, BuiltAreasAboveAreConnected) {
   EXPECT_EQ(SONAR_hooks().historyDrawFunction(HISTORY_DRAW_FULL_SCREEN_SONAR), nullptr);
   EXPECT_EQ(SONAR_hooks().historyMenuAction(HISTORY_ACTION_ICE_FISHING), nullptr);
   EXPECT_EQ(SONAR_hooks().sonarViewReadouts(), nullptr);
+}
+
+// Tones and alarms: the process task's depth alarm is the sonar's own; the
+// alarm task's countdown timer (sensors work) keeps its documented hooks.
+TEST_F(Wiring, DepthAlarmAndTheAlarmTimersHooks) {
+  EXPECT_EQ(SONAR_hooks().compareDepthAgainstAlarm, &S_DEPTHALARM_vCompareNewDepthAgainstAlarmSetPoint);
+  EXPECT_EQ(SONAR_hooks().initDepthAlarms, &S_DEPTHALARM_vInitDepthAlarms);
+  EXPECT_NE(&UNIT_hooks(), &UNIT_defaultHooks());
+  EXPECT_EQ(empty_entries(UNIT_hooks()), 0);
+  EXPECT_EQ(empty_entries(UNIT_defaultHooks()), 0);
+  EXPECT_EQ(UNIT_hooks().alarmTimerMenuAction(ALARM_TIMER_ACTION_SETUP), nullptr);
+  EXPECT_EQ(UNIT_hooks().alarmTimerMenuAction(ALARM_TIMER_ACTION_START), nullptr);
+  EXPECT_EQ(UNIT_hooks().alarmTimerSetupOpen(), FALSE);
+  EXPECT_EQ(UNIT_hooks().alarmTimerHandleKey(nullptr), FALSE);
 }
 
 TEST_F(Wiring, NullRestoresTheDefaults) {
