@@ -27,7 +27,8 @@ std::vector<double> times_of(const std::string& out, const std::string& text) {
   size_t pos = 0;
   while (pos < out.size()) {
     const size_t end = std::min(out.find('\n', pos), out.size());
-    const std::string line = out.substr(pos, end - pos);
+    std::string line = out.substr(pos, end - pos);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
     std::smatch m;
     if (line.find(text) != std::string::npos && std::regex_match(line, m, kLine)) t.push_back(std::stod(m[1].str()));
     pos = end + 1;
