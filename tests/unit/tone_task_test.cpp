@@ -180,6 +180,25 @@ TEST_F(ToneTask, ClicksWaitForNothingAndMessagesPreempt) {
   EXPECT_TRUE(tones().empty());
 }
 
+// A pause that ended just before a message replaced its burst must not step
+// the new burst: the new one keeps its first pulse whole.
+TEST_F(ToneTask, AnExpiryOfTheReplacedBurstIsDropped) {
+  start_tone_task();
+  zero();
+  L_SEMA_Signal(SEMA_FISH_ALARM_LARGE);
+  run_for(40);  // the first pulse over, 20 ms of pause armed
+  svc_clock::advance_ms(20);
+  ASSERT_TRUE(test_support::eventually([] { return unit_test::signalled(SEMA_TIMER_TONE2); }));
+  auto* msg = H_MEMORY_pNewMessage<MSG_PLAY_TONE>(CMD_ID_PLAY_TONE);
+  msg->StandardToneID = TONE_ALARM_ALERT;
+  H_MEMORY_eSendMail(M_TONE, &msg->header.msghdr, NORMAL_PRIORITY);
+  // The message is served before the pause's expiry.
+  L_SEMA_Wait(SEMA_MBOX_TONE);
+  T_TONE_vHandle(SEMA_MBOX_TONE);
+  run_for(1000);
+  EXPECT_EQ(tones(), (std::vector<Tone>{{0, 2090, 40}, {60, 2070, 150}}));
+}
+
 TEST_F(ToneTask, PitchOutsideItsRangeIsCorrectedAndANewPitchPlaysTheTestBurst) {
   start_tone_task();
   const struct {
