@@ -5,13 +5,18 @@
 // bench/support/page_memcpy.cpp): divide the two times.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "graphics/g_bmp.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_truetype.h"
+#include "runtime/l_mem.h"
 #include "runtime/l_mutex.h"
+#include "runtime/l_task.h"
+#include "runtime/l_utils.h"
+#include "runtime/u_wstring.h"
 #include "runtime/lsvc_gen.h"
 #include "sonar/s_fishhistory.h"
 
@@ -45,12 +50,24 @@ struct Pane {
   }
 };
 
+U32 s_language = 0;
+bool read_language(U32* v) {
+  *v = s_language;
+  return true;
+}
+
+// The service tables the drawing and the text engine use, and the engine,
+// once (English). No service thread runs.
 void set_up_once() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  MUTEX_Init();
-  G_TRUETYPE_bInit();
+  static const bool started = [] {
+    TASK_Init();
+    MUTEX_Init();
+    MEM_Init();
+    L_UTILS_vSetLanguageReader(read_language);
+    U_WSTRING_vUpdateCurrentLanguage();
+    return G_TRUETYPE_bInit() == TRUE;
+  }();
+  if (!started) std::abort();
 }
 
 void BM_FishStandard820Columns(benchmark::State& state) {

@@ -135,6 +135,16 @@ const ICON* icon_of(const FISH_TARGET& f) {
   return FishIconsHorizontal[f.beam][f.u8Size];
 }
 
+// The clip of the copy the symbols are drawn into: the pane's rectangle
+// within the bitmap's own clip, so that columns or heights beyond the page
+// never reach memory outside it.
+void clip_within(BITMAP* b, const BITMAP* page, S32 left, S32 top, S32 right, S32 bottom) {
+  b->s32ClipLeft = std::max(left, page->s32ClipLeft);
+  b->s32ClipRight = std::min(right, page->s32ClipRight);
+  b->s32ClipTop = std::min(top, page->s32ClipTop);
+  b->s32ClipBottom = std::max(bottom, page->s32ClipBottom);
+}
+
 double metres_of_samples(S64 samples) {
   return static_cast<double>(static_cast<float>(speed())) * 5e-7 * static_cast<double>(samples * 26);
 }
@@ -225,10 +235,9 @@ void S_FISHID_vDrawStandardFishHistory(const BITMAP* pBmp, const FISH_TARGET_HIS
   if (lower <= upper) return;
   BITMAP b = *pBmp;
   const S32 span = oldest > newest ? oldest - newest : newest - oldest;
-  b.s32ClipLeft = std::min(oldest, newest);
-  b.s32ClipRight = std::max(oldest, newest);
-  b.s32ClipTop = top;
-  b.s32ClipBottom = slanted != FALSE ? bottom - span : bottom;
+  clip_within(&b, pBmp, std::min(oldest, newest), top, std::max(oldest, newest),
+              slanted != FALSE ? bottom - span : bottom);
+  if (b.s32ClipLeft > b.s32ClipRight || b.s32ClipBottom > b.s32ClipTop) return;
   const S32 step = newest < oldest ? 1 : -1;
   MutexGuard lock(RES_FISHID);
   U32 c = h->u16IndexToMostRecentTargets % kColumns;
@@ -262,10 +271,8 @@ void S_FISHID_vDrawBottomLockFishHistory(const BITMAP* pBmp, const FISH_TARGET_H
                                          const U32 lower, const UNIT_TYPE units, const COLOR colour) {
   if (upper + lower == 0 || right < left) return;
   BITMAP b = *pBmp;
-  b.s32ClipLeft = left;
-  b.s32ClipRight = right;
-  b.s32ClipTop = 479;
-  b.s32ClipBottom = 480 - static_cast<S32>(height);
+  clip_within(&b, pBmp, left, 479, right, 480 - static_cast<S32>(std::min<U32>(height, 480)));
+  if (b.s32ClipLeft > b.s32ClipRight || b.s32ClipBottom > b.s32ClipTop) return;
   MutexGuard lock(RES_FISHID);
   U32 c = h->u16IndexToMostRecentTargets % kColumns;
   U32 s = tsu->u32NextFreeColumn % kColumns;

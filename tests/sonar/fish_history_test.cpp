@@ -292,6 +292,30 @@ TEST_F(FishHistory, StandardDrawingPlacesEachSymbolByItsColumnAndDepth) {
   EXPECT_EQ(none.ink()[2], -1);
 }
 
+// Columns and heights beyond the page are clipped to the page: nothing is
+// written outside its buffer (AddressSanitizer watches the heap page).
+TEST_F(FishHistory, ColumnsAndHeightsBeyondThePageStayOnIt) {
+  add(list({fish(60, 2, BEAM_200KHZ)}));  // 28 pixels below the top of the pane
+  Screen s;
+  S_FISHID_vDrawStandardFishHistory(&s.bmp, h.get(), 700, -20, 0, 479, 0, 1000, U_METRES, 0xFFFF, FALSE);
+  const auto box = s.ink();
+  EXPECT_EQ(box[0], 0);
+  EXPECT_LE(box[2], -20 - 37 + 73);
+  EXPECT_GE(box[1], 453);
+  EXPECT_LE(box[3], 479);
+  // The bottom-lock view 600 pixels high on a 480-pixel page.
+  auto tsu = std::make_unique<FULL_SCREEN_TSU>();
+  tsu->u32NextFreeColumn = 2;
+  tsu->aTsuStore[1].u32SmoothedDepthInSamples = 500;
+  h->Items[1].target[0].u32DepthInSamples = 590;
+  Screen low;
+  S_FISHID_vDrawBottomLockFishHistory(&low.bmp, h.get(), tsu.get(), -30, 829, 600, 100, 100, U_METRES, 0xFFFF);
+  EXPECT_EQ(low.ink()[2], -1) << "the fish lies below the page";
+  h->Items[1].target[0].u32DepthInSamples = 450;
+  S_FISHID_vDrawBottomLockFishHistory(&low.bmp, h.get(), tsu.get(), -30, 829, 600, 100, 100, U_METRES, 0xFFFF);
+  EXPECT_EQ(low.ink()[2], 799) << "cut at the page's right edge";
+}
+
 TEST_F(FishHistory, LabelAndBottomLockDrawing) {
   G_TRUETYPE_bInit();
   FISH_TARGET f = fish(400, 0, BEAM_LOW_FREQUENCY);

@@ -454,10 +454,8 @@ TEST_F(AlarmTask, LayerDrawsBannerOrDialog) {
   EXPECT_EQ(changed(), 0) << "no text, nothing drawn";
   clear(DEPTH_ALARM);
   send(alarm(DEPTH_ALARM, "Depth Alarm"));
-  const BANNER_GEOMETRY before = *U_DIALOG_pLastBanner();
   EXPECT_GT(changed(), 100);
   EXPECT_GE(U_DIALOG_pLastBanner()->u32Lines, 1u);
-  (void)before;
   clear(DEPTH_ALARM);
   auto* m = alarm(AIS_CPA_ALARM, "Collision course");
   m->pLeftChoice = "Ignore";
