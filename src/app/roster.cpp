@@ -14,6 +14,8 @@
 #include "ui/t_viewkey.h"
 // Readouts (info task).
 #include "unit/t_info.h"
+#include "unit/t_alarm.h"
+#include "unit/t_tone.h"
 
 const std::array<ROSTER_ROW, ntasks> g_ROSTER_rows = {{
     {1, "RTXCBUG", 2048, 90, rtxcbug, "rtxcbug"},
@@ -34,9 +36,9 @@ const std::array<ROSTER_ROW, ntasks> g_ROSTER_rows = {{
     {16, "NAVTASK", 16384, 98, nullptr, "T_NAV_vMain"},
     {17, "BTNCTASK", 32768, 100, T_BTNC_vMain, "T_BTNC_vMain"},
     {18, "STARTTASK", 2048, 95, nullptr, "T_STARTUP_vMain"},
-    {19, "TONETASK", 1024, 92, nullptr, "T_TONE_vMain"},
+    {19, "TONETASK", 1024, 92, T_TONE_vMain, "T_TONE_vMain"},
     {20, "NMEATASK", 4096, 70, nullptr, "T_NMEA_vMain"},
-    {21, "ALARMTASK", 1024, 100, nullptr, "T_ALARM_vMain"},
+    {21, "ALARMTASK", 1024, 100, T_ALARM_vMain, "T_ALARM_vMain"},
     {22, "PCCTASK", 2048, 100, nullptr, "T_PCC_vMain"},
     {23, "BARTASK", 1024, 100, T_BAROMETER_vMain, "T_BAROMETER_vMain"},
     {24, "ACCTASK", 512, 100, nullptr, "T_ACC_vMain"},

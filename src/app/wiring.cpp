@@ -13,6 +13,7 @@
 #include "graphics/g_icon.h"
 #include "navdata/u_convert.h"
 #include "runtime/runtime_hooks.h"
+#include "sonar/s_depthalarm.h"
 #include "sonar/s_synthsim.h"
 #include "sonar/sonar_hooks.h"
 #include "sonar/t_n_ping_imaging.h"
@@ -117,8 +118,8 @@ void wire_sonar() {
       .setBtGain = d.setBtGain,
       .getBottomHardness = d.getBottomHardness,
       .getVegetation = d.getVegetation,
-      // Not built: the depth alarm.
-      .compareDepthAgainstAlarm = d.compareDepthAgainstAlarm,
+      // The depth alarm.
+      .compareDepthAgainstAlarm = S_DEPTHALARM_vCompareNewDepthAgainstAlarmSetPoint,
       // Not built: the readouts of the sonar views (info task).
       .sonarViewReadouts = d.sonarViewReadouts,
       // Not built: the start-up task's transducer detection.
@@ -127,13 +128,13 @@ void wire_sonar() {
       .synthesizeReturn = S_SYNTHSIM_bSynthesizeReturn,
       .vexaImagingCycle = vPerformVexaImagingPing,
       .sideImagingCycle = vPerformSideScanPing,
-      // Not built: the depth alarms.
-      .initDepthAlarms = d.initDepthAlarms,
+      // The depth alarms.
+      .initDepthAlarms = S_DEPTHALARM_vInitDepthAlarms,
   };
   SONAR_vSetHooks(&table);
 }
 
-// ---- unit: readouts (info task) ----
+// ---- unit: readouts, tones and alarms ----
 void wire_unit() {
   const UNIT_HOOKS& d = UNIT_defaultHooks();
   static const UNIT_HOOKS table = {
@@ -142,6 +143,13 @@ void wire_unit() {
       .T_ALARM_vCheckTimer = d.T_ALARM_vCheckTimer,
       // Not built: the navigation task (no waypoint: the empty name).
       .T_NAV_vCopyWaypointName = d.T_NAV_vCopyWaypointName,
+      // ---- Tones and alarms ----
+      // Not built: the alarm task's countdown timer (sensors work).
+      .alarmTimerMenuAction = d.alarmTimerMenuAction,
+      .alarmTimerSetupOpen = d.alarmTimerSetupOpen,
+      .alarmTimerHandleKey = d.alarmTimerHandleKey,
+      .alarmTimerLoad = d.alarmTimerLoad,
+      .alarmTimerStop = d.alarmTimerStop,
   };
   UNIT_vSetHooks(&table);
 }

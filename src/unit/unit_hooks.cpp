@@ -16,10 +16,23 @@ void no_waypoint_name(U32, char* pName, U32 u32MaxBytes) {
   }
 }
 
+// ---- Tones and alarms: the countdown timer ----
+MENU_FUNCTION no_timer_action(ALARM_TIMER_ACTION) { return nullptr; }
+BOOLEAN no_timer_dialog() { return FALSE; }
+BOOLEAN timer_takes_no_key(const MSG_KEY_CHANGE*) { return FALSE; }
+void no_timer_value(U32) {}
+void no_timer_counting() {}
+
 const UNIT_HOOKS kDefaults = {
     // ---- Readouts (info task) ----
     .T_ALARM_vCheckTimer = no_timer_check,
     .T_NAV_vCopyWaypointName = no_waypoint_name,
+    // ---- Tones and alarms: the countdown timer ----
+    .alarmTimerMenuAction = no_timer_action,
+    .alarmTimerSetupOpen = no_timer_dialog,
+    .alarmTimerHandleKey = timer_takes_no_key,
+    .alarmTimerLoad = no_timer_value,
+    .alarmTimerStop = no_timer_counting,
 };
 
 std::atomic<const UNIT_HOOKS*> s_hooks{&kDefaults};

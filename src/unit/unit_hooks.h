@@ -1,14 +1,24 @@
-// The unit area's calls up and across: into the areas above it and into the
-// unit's own tasks and the subsystems that are not built yet.
+// The unit area's calls into subsystems that are not built yet or that sit
+// above it.
 //
 // One table of hooks. Each default does the least its caller needs and never
 // pretends to more (every entry says what its default does). The unit's
-// table is installed by src/app/wiring.cpp before the tasks start; tests
-// install doubles that start from UNIT_defaultHooks() and restore the
-// defaults on teardown.
+// table is installed by src/app/wiring.cpp before the tasks start; a
+// subsystem that lands adds its entries there. Tests install doubles that
+// start from UNIT_defaultHooks() and restore the defaults on teardown.
+// sonar/sonar_hooks.h is the model.
 #pragma once
 
 #include "runtime/types.h"
+#include "ui/u_keyboard.h"
+#include "ui/u_menu_msg.h"
+
+// The countdown timer's menu actions, which the timer owns.
+enum ALARM_TIMER_ACTION : U32 {
+  ALARM_TIMER_ACTION_SETUP = 0,  // T_ALARM_vInitTimer, "Timer Setup"
+  ALARM_TIMER_ACTION_START,      // T_ALARM_vStartTimer, "Start Timer"
+  ALARM_TIMER_ACTION_COUNT,
+};
 
 struct UNIT_HOOKS {
   // ---- Readouts (info task) ----
@@ -21,6 +31,23 @@ struct UNIT_HOOKS {
   // the terminator. Default: the empty name (no navigation task keeps
   // waypoints).
   void (*T_NAV_vCopyWaypointName)(U32 u32Waypoint, char* pName, U32 u32MaxBytes);
+  // ---- Tones and alarms: the alarm task's countdown timer ----
+  // The timer's function behind a menu action of the "Alarms" tab. Default:
+  // null (no timer is built; the alarm task registers no such line).
+  MENU_FUNCTION (*alarmTimerMenuAction)(ALARM_TIMER_ACTION eAction);
+  // TRUE while the timer's set-up dialog is open (keys then go to the timer
+  // when no alarm is in front). Default: FALSE (no dialog).
+  BOOLEAN (*alarmTimerSetupOpen)();
+  // T_ALARM_bHandleTimerKey: a key of the timer's dialog or warning; TRUE
+  // when the timer took it. Default: FALSE (the alarm task handles the key
+  // as it does for any alarm).
+  BOOLEAN (*alarmTimerHandleKey)(const MSG_KEY_CHANGE* pMsg);
+  // Loads the countdown length "STAW" (seconds, 0 when absent) at the alarm
+  // task's start. Default: nothing kept.
+  void (*alarmTimerLoad)(U32 u32Seconds);
+  // Stops the countdown at a factory reset ("STAW" is already 0). Default:
+  // nothing counts.
+  void (*alarmTimerStop)();
 };
 
 // The table in force (never null).

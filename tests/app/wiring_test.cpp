@@ -11,6 +11,7 @@
 #include "graphics/g_color.h"
 #include "navdata/u_convert.h"
 #include "runtime/runtime_hooks.h"
+#include "sonar/s_depthalarm.h"
 #include "sonar/s_synthsim.h"
 #include "sonar/sonar_hooks.h"
 #include "sonar/t_n_ping_imaging.h"
@@ -107,6 +108,20 @@ TEST_F(Wiring, UnitTableIsInstalledWithItsUnbuiltPartsAtTheirDefaults) {
   // The sonar views' readout overlay belongs to the instrument layers, not
   // built yet.
   EXPECT_EQ(SONAR_hooks().sonarViewReadouts, SONAR_defaultHooks().sonarViewReadouts);
+}
+
+// Tones and alarms: the process task's depth alarm is the sonar's own; the
+// alarm task's countdown timer (sensors work) keeps its documented hooks.
+TEST_F(Wiring, DepthAlarmAndTheAlarmTimersHooks) {
+  EXPECT_EQ(SONAR_hooks().compareDepthAgainstAlarm, &S_DEPTHALARM_vCompareNewDepthAgainstAlarmSetPoint);
+  EXPECT_EQ(SONAR_hooks().initDepthAlarms, &S_DEPTHALARM_vInitDepthAlarms);
+  EXPECT_NE(&UNIT_hooks(), &UNIT_defaultHooks());
+  EXPECT_EQ(empty_entries(UNIT_hooks()), 0);
+  EXPECT_EQ(empty_entries(UNIT_defaultHooks()), 0);
+  EXPECT_EQ(UNIT_hooks().alarmTimerMenuAction(ALARM_TIMER_ACTION_SETUP), nullptr);
+  EXPECT_EQ(UNIT_hooks().alarmTimerMenuAction(ALARM_TIMER_ACTION_START), nullptr);
+  EXPECT_EQ(UNIT_hooks().alarmTimerSetupOpen(), FALSE);
+  EXPECT_EQ(UNIT_hooks().alarmTimerHandleKey(nullptr), FALSE);
 }
 
 TEST_F(Wiring, NullRestoresTheDefaults) {

@@ -1,6 +1,6 @@
 // Every unit test leaves the product's hook table in force.
-#include "unit/unit_hooks.h"
 #include "support/state_guard.h"
+#include "unit/unit_hooks.h"
 
 namespace {
 

@@ -1,0 +1,105 @@
+// End to end: the unit's start burst and, with the depth alarm set deeper
+// than the simulated bottom (through the settings testing aid), the alarm
+// banner "Depth Alarm" with its 2500 Hz tone until EXIT acknowledges it; no
+// new alarm comes while the bottom stays shallower.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/png_decode.h"
+#include "support/temp_root.h"
+#include "support/torvex_process.h"
+
+using namespace std::chrono_literals;
+using torvex_test::TorvexProcess;
+
+namespace {
+
+// The monotonic seconds of each log line that contains `text`.
+std::vector<double> times_of(const std::string& out, const std::string& text) {
+  std::vector<double> t;
+  static const std::regex kLine(R"(^\s*[\d.]+\s+([\d.]+)\s.*$)");
+  size_t pos = 0;
+  while (pos < out.size()) {
+    const size_t end = std::min(out.find('\n', pos), out.size());
+    std::string line = out.substr(pos, end - pos);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::smatch m;
+    if (line.find(text) != std::string::npos && std::regex_match(line, m, kLine)) t.push_back(std::stod(m[1].str()));
+    pos = end + 1;
+  }
+  return t;
+}
+
+int count(const test_support::DecodedPng& img, int x0, int y0, int x1, int y1, std::uint32_t rgb) {
+  int n = 0;
+  for (int y = y0; y <= y1; ++y) {
+    for (int x = x0; x <= x1; ++x) n += img.at(x, y) == rgb ? 1 : 0;
+  }
+  return n;
+}
+
+const auto kGold = test_support::rgb565_to_rgb888(0xFDC4);  // the alarm banner's fill (entry 241)
+const auto kBlack = test_support::rgb565_to_rgb888(0x0000);
+
+TEST(TonesAndAlarms, StartBurstSoundsFiftyMilliseconds) {
+  test_support::TempRoot root{test_support::kFolderOnly};
+  TorvexProcess unit(root.path(), {"quit_sec", "3"}, {{"TORVEX_HEADLESS", "1"}});
+  EXPECT_EQ(unit.wait_exit(30s), 4) << unit.out();
+  const auto on = times_of(unit.out(), "buzzer 1000 Hz");
+  ASSERT_EQ(on.size(), 1u) << unit.out();
+  const auto off = times_of(unit.out(), "buzzer 0 Hz");
+  ASSERT_FALSE(off.empty()) << unit.out();
+  const double ms = (off.front() - on.front()) * 1000.0;
+  EXPECT_GE(ms, 49.0) << unit.out();
+  EXPECT_LT(ms, 150.0) << unit.out();
+}
+
+TEST(TonesAndAlarms, NotoneKeepsTheBuzzerSilent) {
+  test_support::TempRoot root{test_support::kFolderOnly};
+  TorvexProcess unit(root.path(), {"notone", "quit_sec", "3"}, {{"TORVEX_HEADLESS", "1"}});
+  EXPECT_EQ(unit.wait_exit(30s), 4) << unit.out();
+  EXPECT_EQ(unit.out().find("buzzer "), std::string::npos) << unit.out();
+  EXPECT_NE(unit.out().find("starting task 19 TONETASK"), std::string::npos) << unit.out();
+}
+
+TEST(TonesAndAlarms, DepthAlarmShowsItsBannerAndSoundsUntilExit) {
+  test_support::TempRoot root{test_support::kFolderOnly};
+  const std::string png = root.path() + "/screen.png";
+  // "SSDA" 20.0 m (its float's bits): deeper than the simulated bottom.
+  TorvexProcess unit(root.path(), {"quit_sec", "30"},
+                     {{"TORVEX_HEADLESS", "1"},
+                      {"TORVEX_SCREEN_PNG", png},
+                      {"TORVEX_NVR_SET", "SSDA=1101004800"},
+                      {"TORVEX_KEYS", "20000 exit 100"}});
+  ASSERT_TRUE(unit.wait_for_output("buzzer 2500 Hz", 19s)) << unit.out();
+  unit.pump(600);
+  const std::string shown = root.path() + "/alarm.png";
+  std::filesystem::copy_file(png, shown);
+  test_support::DecodedPng banner;
+  std::string error;
+  ASSERT_TRUE(test_support::decode_png(shown, &banner, &error)) << error;
+  // The banner across the top of the screen (PNG rows run down), with its
+  // text in black on the gold.
+  EXPECT_GT(count(banner, 0, 0, 799, 60, kGold), 15000) << unit.out();
+  EXPECT_GT(count(banner, 250, 0, 550, 60, kBlack), 100);
+  EXPECT_EQ(unit.wait_exit(40s), 4) << unit.out();
+  const std::string& out = unit.out();
+  const auto ack = times_of(out, "alarm 3 acknowledged");
+  ASSERT_EQ(ack.size(), 1u) << out;
+  // The initial tone and the reminders until then, none after.
+  const auto tones = times_of(out, "buzzer 2500 Hz");
+  ASSERT_GE(tones.size(), 3u) << out;
+  EXPECT_LT(tones.back(), ack.front()) << out;
+  EXPECT_EQ(out.find("alarm 3", out.find("alarm 3 acknowledged") + 1), std::string::npos) << out;
+  test_support::DecodedPng last;
+  ASSERT_TRUE(test_support::decode_png(png, &last, &error)) << error;
+  EXPECT_EQ(count(last, 0, 0, 799, 60, kGold), 0);
+}
+
+}  // namespace
