@@ -7,6 +7,7 @@
 #include "app/wiring.h"
 
 #include "app/app_main.h"
+#include "app/roster.h"
 #include "board/board_hooks.h"
 #include "board/h_backlight.h"
 #include "graphics/g_color.h"
@@ -15,6 +16,8 @@
 #include "runtime/runtime_hooks.h"
 #include "sonar/sonar_hooks.h"
 #include "ui/ui_hooks.h"
+#include "unit/t_startup.h"
+#include "unit/unit_hooks.h"
 
 namespace {
 
@@ -77,8 +80,9 @@ void wire_ui() {
       // Not built: the chart engine.
       .U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber = d.U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber,
       .U_CHART_GENERIC_u32GetUpdateMapdataPercent = d.U_CHART_GENERIC_u32GetUpdateMapdataPercent,
-      // Not built: the start-up task and its store demo.
-      .T_STARTUP_vRemoveQuickConfigMenu = d.T_STARTUP_vRemoveQuickConfigMenu,
+      // The start-up task's quick set-up.
+      .T_STARTUP_vRemoveQuickConfigMenu = T_STARTUP_vRemoveQuickConfigMenu,
+      // Not built: the store demo.
       .T_POS_vUserActivity = d.T_POS_vUserActivity,
   };
   UI_vSetHooks(&table);
@@ -92,6 +96,7 @@ void wire_sonar() {
   static const SONAR_HOOKS table = {
       // Not built: the sonar history.
       .historyPresent = d.historyPresent,
+      .publishSelectedTransducer = d.publishSelectedTransducer,
       .selectPingMode = d.selectPingMode,
       .prepareForPlayback = d.prepareForPlayback,
       .setReverseScroll = d.setReverseScroll,
@@ -121,8 +126,8 @@ void wire_sonar() {
       .compareDepthAgainstAlarm = d.compareDepthAgainstAlarm,
       // Not built: the readouts of the sonar views (info task).
       .sonarViewReadouts = d.sonarViewReadouts,
-      // Not built: the start-up task's transducer detection.
-      .isSonarTransducerDetected = d.isSonarTransducerDetected,
+      // The start-up task's answer of the transducer detection.
+      .isSonarTransducerDetected = T_STARTUP_bIsSonarTransducerDetected,
       // Not built: the sonar simulator.
       .synthesizeReturn = d.synthesizeReturn,
       // Not built: the imaging ping cycles.
@@ -134,6 +139,29 @@ void wire_sonar() {
   SONAR_vSetHooks(&table);
 }
 
+// ---- unit: start-up (the task roster; not built: the transducer detection,
+// the sensors, the flash maintenance, the chart engine, the instrument
+// layers) ----
+ERC start_task(TASK id) { return ROSTER_eStart(id); }
+
+void wire_unit_startup(UNIT_HOOKS* t) {
+  const UNIT_HOOKS& d = UNIT_defaultHooks();
+  t->startTask = start_task;
+  t->startAdcTask = d.startAdcTask;                          // not built: the sensors (ADC task)
+  t->transducerConnected = d.transducerConnected;            // not built: S_DETECT_bTransducerConnected
+  t->coprocInitialize = d.coprocInitialize;                  // the coprocessor link
+  t->flashStateText = d.flashStateText;                      // not built: the flash maintenance
+  t->chartDataNumber = d.chartDataNumber;                    // not built: the chart engine
+  t->chartDataVersion = d.chartDataVersion;                  // not built: the chart engine
+  t->registerSelfTestReadouts = d.registerSelfTestReadouts;  // not built: the instrument layers
+}
+
+void wire_unit() {
+  static UNIT_HOOKS table = UNIT_defaultHooks();
+  wire_unit_startup(&table);
+  UNIT_vSetHooks(&table);
+}
+
 }  // namespace
 
 void WIRING_vInstall() {
@@ -141,4 +169,5 @@ void WIRING_vInstall() {
   wire_board();
   wire_ui();
   wire_sonar();
+  wire_unit();
 }

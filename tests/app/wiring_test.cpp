@@ -13,6 +13,8 @@
 #include "runtime/runtime_hooks.h"
 #include "sonar/sonar_hooks.h"
 #include "ui/ui_hooks.h"
+#include "unit/t_startup.h"
+#include "unit/unit_hooks.h"
 
 namespace {
 
@@ -24,6 +26,7 @@ class Wiring : public ::testing::Test {
     BOARD_vSetHooks(nullptr);
     UI_vSetHooks(nullptr);
     SONAR_vSetHooks(nullptr);
+    UNIT_vSetHooks(nullptr);
   }
 };
 
@@ -79,6 +82,24 @@ TEST_F(Wiring, BuiltAreasAboveAreConnected) {
   EXPECT_EQ(SONAR_hooks().historyDrawFunction(HISTORY_DRAW_FULL_SCREEN_SONAR), nullptr);
   EXPECT_EQ(SONAR_hooks().historyMenuAction(HISTORY_ACTION_ICE_FISHING), nullptr);
   EXPECT_EQ(SONAR_hooks().sonarViewReadouts(), nullptr);
+}
+
+// ---- The start-up task ----
+TEST_F(Wiring, StartUpIsConnectedAndItsUnbuiltNeighboursKeepTheirDefaults) {
+  EXPECT_NE(&UNIT_hooks(), &UNIT_defaultHooks());
+  EXPECT_EQ(empty_entries(UNIT_hooks()), 0);
+  EXPECT_EQ(empty_entries(UNIT_defaultHooks()), 0);
+  EXPECT_EQ(UI_hooks().T_STARTUP_vRemoveQuickConfigMenu, &T_STARTUP_vRemoveQuickConfigMenu);
+  EXPECT_EQ(SONAR_hooks().isSonarTransducerDetected, &T_STARTUP_bIsSonarTransducerDetected);
+  EXPECT_NE(UNIT_hooks().startTask, UNIT_defaultHooks().startTask);
+  // Not built: the sensors, the transducer detection, the flash, the chart
+  // engine and the instrument layers.
+  EXPECT_EQ(UNIT_hooks().startAdcTask, UNIT_defaultHooks().startAdcTask);
+  EXPECT_EQ(UNIT_hooks().transducerConnected, UNIT_defaultHooks().transducerConnected);
+  EXPECT_STREQ(UNIT_hooks().flashStateText(), "MoviNAND Blank");
+  EXPECT_STREQ(UNIT_hooks().chartDataNumber(), "----");
+  EXPECT_EQ(UNIT_hooks().registerSelfTestReadouts(), FALSE);
+  EXPECT_EQ(SONAR_hooks().publishSelectedTransducer, SONAR_defaultHooks().publishSelectedTransducer);
 }
 
 TEST_F(Wiring, NullRestoresTheDefaults) {

@@ -21,11 +21,20 @@ class TorvexProcess {
     bool unset = false;
   };
 
+  // How the unit boots. kViews (the default) goes straight to the views, as
+  // a unit that left the factory and was set up once: "nodisclaimer" comes
+  // first on the command line, the settings hold a serial number and the
+  // finished quick set-up (TORVEX_NVR_SET starts with "SENU=1,SQCD=1"; the
+  // test's own items follow and win), and the splash ends at once
+  // (TORVEX_SPLASH_MS=0 unless the test gives its own). kFresh boots the unit
+  // as it is, for the tests of the start-up sequence itself.
+  enum class Boot { kViews, kFresh };
+
   // Starts TORVEX_EXE with `args`, TORVEX_ROOT = root and TORVEX_CWD =
   // root + "/data" (created, or `cwd` when given), the test's environment
   // changed by `env` in the child only.
   TorvexProcess(const std::string& root, const std::vector<std::string>& args, const std::vector<EnvChange>& env = {},
-                const std::string& cwd = {});
+                const std::string& cwd = {}, Boot boot = Boot::kViews);
   ~TorvexProcess();  // kills the process when it still runs
   TorvexProcess(const TorvexProcess&) = delete;
   TorvexProcess& operator=(const TorvexProcess&) = delete;
