@@ -157,6 +157,20 @@ void await_mailbox(TASK id, FOURCHARID item) {
   while (published(item) == 0) svc_clock::svc_usleep(100);
 }
 
+// "CVEW" := the layer. With a view task the view is set through it (it
+// writes "CVEW" and shows the layer in one step, whoever else writes the
+// item); without one the item is written.
+void set_view(LAYER_ID layer) {
+  const MBOX m = published(FOURCC("TVUE"));
+  if (m == 0) {
+    set_u32(FOURCC("CVEW"), static_cast<U32>(layer));
+    return;
+  }
+  auto* msg = H_MEMORY_pNewMessage<MSG_LAYER_FROM_HOT>(CMD_ID_SET_VIEW);
+  msg->layer = static_cast<U32>(layer);
+  H_MEMORY_eSendMail(m, &msg->header.msghdr, kMailboxPriority);
+}
+
 // A start-up screen as a view: registered and acknowledged before "CVEW"
 // names it, so that the view task never shows a layer it does not hold.
 void register_screen(DRAW_FUNCTION* draw, LAYER_ID layer) {
@@ -169,7 +183,7 @@ void register_screen(DRAW_FUNCTION* draw, LAYER_ID layer) {
   msg->bDisplay = TRUE;
   msg->eLocation = SPLIT_FULL_WINDOW;
   if (L_MBOX_SendWait(m, &msg->header.msghdr, kMailboxPriority, SEMA_TIMER_STARTUP) == 0) H_MEMORY_vFree(msg);
-  set_u32(FOURCC("CVEW"), static_cast<U32>(layer), P_NORMAL);
+  set_view(layer);
 }
 
 void stop_timer() {
@@ -248,7 +262,7 @@ void handle_diagnostic_key(const MSG_KEY_CHANGE* k) {
       s.numSequence = static_cast<U32>((static_cast<int>(s.numSequence) + dir + 3) % 3);
       if (layerSequence[s.numSequence] != DIAGNOSTIC_GPS_CARTOGRAPHY || fix()) break;
     }
-    set_u32(FOURCC("CVEW"), static_cast<U32>(layerSequence[s.numSequence]));
+    set_view(layerSequence[s.numSequence]);
     good_click();
   };
   switch (k->key) {
@@ -727,7 +741,7 @@ void T_STARTUP_vInit() {
   exec_with_high_priority(VIEWTASK, &view_priority);
   await_mailbox(VIEWTASK, FOURCC("TVUE"));
   T_STARTUP_vRegisterSplashScreen();
-  set_u32(FOURCC("CVEW"), STARTUP_SPLASH_VIEW_PRIORITY);
+  set_view(STARTUP_SPLASH_VIEW_PRIORITY);
   exec_with_high_priority(ADCTASK, nullptr);
   exec_with_high_priority(VIEWKEYTASK, nullptr);
   exec_with_high_priority(NVRTASK, nullptr);
@@ -922,7 +936,7 @@ void T_STARTUP_vStartSystem() {
   U_KEYBOARD_bUnregisterKeys(M_STARTUP, T_STARTUP_KEYS_RELEASED);
   if (s.eState.load() == STATE_DIAGNOSTIC) {
     U_KEYBOARD_bRegisterKeys(M_STARTUP, T_STARTUP_KEYS, KEY_CHANGE, FALSE, FALSE, CURSOR_4, REGISTER_SYSTEM_STATUS);
-    set_u32(FOURCC("CVEW"), DIAGNOSTIC_SELF_TEST);
+    set_view(DIAGNOSTIC_SELF_TEST);
   }
   if (is(FOURCC("CCST"), STATE_NORMAL_RUN) || is(FOURCC("CCST"), STATE_SIMULATION)) {
     if (!exists(FOURCC("SQCD"))) {

@@ -85,7 +85,7 @@ U32 message_block(BITMAP* b, const char* narrow, const FONT_DEF* f, JUSTIFICATIO
   if (f == nullptr) return 0;
   Local t(narrow);
   POINT at{x, y};
-  return U_DIALOG_u32DrawMessageBlock(b, t.text, f, 2, text, JUSTIFICATION_BOTTOM, &at, width, bg, fg);
+  return U_DIALOG_u32DrawMessageBlock(b, t.text, f, 6, text, JUSTIFICATION_BOTTOM, &at, width, bg, fg);
 }
 
 bool fetch_u32(FOURCHARID id, U32* v) {

@@ -51,7 +51,9 @@ int count(const test_support::DecodedPng& img, int x0, int y0, int x1, int y1, s
 TEST(SonarMenu, TheSonarTabFollowsTheConnectedTransducer) {
   const auto grey = test_support::rgb565_to_rgb888(0x5ACB);  // menu background
   {
-    const UnitRun r = run_with_keys("2500 menu 100", "4");
+    // The main menu opens on its "Setup" tab; LEFT, once the tab row takes
+    // it, goes to the sonar tab.
+    const UnitRun r = run_with_keys("2500 menu 100; 3200 left 100", "5");
     // Four lines of the sonar tab below the tab strip: the panel reaches
     // far below the single line of an empty menu.
     EXPECT_GT(count(r.img, 250, 150, 550, 250, grey), 5000);
@@ -61,9 +63,9 @@ TEST(SonarMenu, TheSonarTabFollowsTheConnectedTransducer) {
     // Down to "Connected Transducer", into its control, two choices on
     // (1, 29, 4): the tab is rebuilt for transducer 4.
     const UnitRun r = run_with_keys(
-        "2500 menu 100; 3000 down 100; 3400 down 100; 3800 down 100; 4200 down 100; "
-        "4600 right 100; 5400 right 100; 6200 right 100",
-        "9");
+        "2500 menu 100; 3200 left 100; 3800 down 100; 4200 down 100; 4600 down 100; 5000 down 100; "
+        "5400 right 100; 6200 right 100; 7000 right 100",
+        "10");
     EXPECT_NE(r.log.find("u32CurrentTransducer 29"), std::string::npos) << r.log;
     EXPECT_NE(r.log.find("u32CurrentTransducer 4"), std::string::npos) << r.log;
     EXPECT_GT(count(r.img, 250, 150, 550, 250, grey), 3000);

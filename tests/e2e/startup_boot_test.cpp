@@ -40,15 +40,27 @@ std::uint32_t entry(unsigned i) { return test_support::rgb565_to_rgb888(gCOLOR_p
 
 enum class Shown { kOther, kSplash, kOptions, kDisclaimer };
 
+int count_not(const test_support::DecodedPng& img, int x0, int y0, int x1, int y1, std::uint32_t rgb) {
+  int n = 0;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) n += img.at(x, y) != rgb ? 1 : 0;
+  return n;
+}
+
 // What a screen is, from a few pixels (rows from the top): the splash's sea
-// below its hint, the options' and the disclaimer's backgrounds.
+// below its hint; the options' background with the cursor-key picture and
+// the title box; the disclaimer's background with "WARNING" at the top and
+// no picture.
 Shown classify(const test_support::DecodedPng& img) {
   if (img.width != 800 || img.height != 480) return Shown::kOther;
   if (img.at(5, 474) == test_support::rgb565_to_rgb888(0x110A) && img.at(795, 474) == img.at(5, 474)) {
     return Shown::kSplash;
   }
-  if (img.at(5, 474) == entry(77) && img.at(795, 5) == entry(77)) return Shown::kOptions;
-  if (img.at(5, 240) == entry(76) && img.at(400, 240) != entry(34)) return Shown::kDisclaimer;
+  const bool key_picture = img.at(213, 416) != img.at(5, 474);
+  if (img.at(5, 474) == entry(77) && key_picture && img.at(300, 158) != entry(77)) return Shown::kOptions;
+  if (img.at(5, 240) == entry(76) && !key_picture && count_not(img, 300, 50, 500, 85, entry(76)) > 100) {
+    return Shown::kDisclaimer;
+  }
   return Shown::kOther;
 }
 
@@ -77,9 +89,15 @@ UnitRun run_keeping_screens(const std::string& root, const std::vector<std::stri
     r.shots.push_back(path);
   };
   const auto end = std::chrono::steady_clock::now() + 90s;
-  while (std::chrono::steady_clock::now() < end) {
+  // Until the process has ended (a zombie, or gone).
+  const auto running = [&] {
+    const std::string stat = read_file("/proc/" + std::to_string(unit.pid()) + "/stat");
+    const size_t paren = stat.rfind(')');
+    return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z';
+  };
+  while (std::chrono::steady_clock::now() < end && running()) {
     keep();
-    if (!unit.wait_for_output("\x01", 50ms) && unit.wait_exit(1ms) != -1) break;
+    unit.pump(50);
   }
   keep();
   r.status = unit.wait_exit(30s);
@@ -87,12 +105,19 @@ UnitRun run_keeping_screens(const std::string& root, const std::vector<std::stri
   return r;
 }
 
+// The last shot of that screen (it is complete by then: the splash, for
+// one, gets its model banner once the model is known).
 bool saw(const UnitRun& r, Shown what, test_support::DecodedPng* img) {
+  bool found = false;
+  test_support::DecodedPng shot;
   for (const std::string& path : r.shots) {
     std::string error;
-    if (test_support::decode_png(path, img, &error) && classify(*img) == what) return true;
+    if (test_support::decode_png(path, &shot, &error) && classify(shot) == what) {
+      *img = shot;
+      found = true;
+    }
   }
-  return false;
+  return found;
 }
 
 // Lit pixels (not the no-view colour 34) in the middle of the screen.
@@ -121,9 +146,11 @@ TEST(StartupBoot, FreshUnitShowsSplashOptionsDisclaimerAndQuickSetUpThenBootsToT
   EXPECT_NE(img.at(400, 479 - 38), img.at(5, 474));
   EXPECT_NE(img.at(400, 479 - 200), img.at(5, 479 - 200));
   ASSERT_TRUE(saw(first, Shown::kOptions, &img)) << first.out;
-  EXPECT_EQ(img.at(270, 479 - 150), entry(77)) << "left of the option lines";
+  EXPECT_EQ(img.at(100, 240), entry(77)) << "left of the option lines";
+  EXPECT_NE(img.at(300, 479 - 193 - 20), entry(77)) << "the option lines";
   ASSERT_TRUE(saw(first, Shown::kDisclaimer, &img)) << first.out;
   EXPECT_EQ(img.at(15, 240), entry(76));
+  EXPECT_GT(count_not(img, 20, 120, 780, 360, entry(76)), 2000) << "the two paragraphs";
   // After the disclaimer: the quick set-up over the views.
   bool after_disclaimer = false;
   bool quick = false;

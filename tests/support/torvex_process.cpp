@@ -38,7 +38,7 @@ TorvexProcess::TorvexProcess(const std::string& root, const std::vector<std::str
     args.insert(args.begin(), "nodisclaimer");
     bool set = false;
     const std::string items = child_value(given_env, "TORVEX_NVR_SET", &set);
-    env.push_back({"TORVEX_NVR_SET", items.empty() ? "SENU=1,SQCD=1" : "SENU=1,SQCD=1," + items});
+    env.push_back({"TORVEX_NVR_SET", items.empty() ? "SENU=1,SQCD=0" : "SENU=1,SQCD=0," + items});
     child_value(given_env, "TORVEX_SPLASH_MS", &set);
     if (!set) env.push_back({"TORVEX_SPLASH_MS", "0"});
   }
