@@ -26,8 +26,8 @@ void select_ping_mode() {
 void publish_default_transducer() {
   U32 chosen = 0;
   if (sonar_svc::fetch_u32(FOURCC("SSTS"), &chosen)) return;
-  sonar_svc::update_everything_u32(FOURCC("SSTS"), S_TRANSDUCER_u32GetDefaultTransducer(), P_DEFAULT_SETTING,
-                                   D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  sonar_svc::update_everything_u32(FOURCC("SSTS"), S_TRANSDUCER_u32GetDefaultTransducer(), P_DEFAULT_SETTING, D_UNKNOWN,
+                                   nullptr, DB_NEVER_EXPIRES);
 }
 void nothing() {}
 void nothing_reverse(BOOLEAN, BOOLEAN) {}

@@ -130,9 +130,9 @@ void send_to_nvram(CMD_ID cmd, FOURCHARID id) {
 
 bool task_started(TASK id) { return T_STARTUP_state().abStarted[id - 1]; }
 
-// T_STARTUP_vExecWithHighPriority: the task runs at priority 2 while it
-// starts; with `kept` its old priority is stored there and it stays raised.
-void exec_with_high_priority(TASK id, PRIORITY* kept) {
+}  // namespace
+
+void T_STARTUP_vExecWithHighPriority(TASK id, PRIORITY* kept) {
   STARTUP_STATE& s = T_STARTUP_state();
   const PRIORITY old = L_TASK_GetPriority(id);
   L_TASK_SetPriority(id, kRaisedPriority);
@@ -150,6 +150,8 @@ void exec_with_high_priority(TASK id, PRIORITY* kept) {
   }
   if (!s.abStarted[id - 1]) log_me("STARTUP: task %d %s was not started: not awaited", id, get_task_name(id));
 }
+
+namespace {
 
 // Polls a task's mailbox item every 100 us while the task runs.
 void await_mailbox(TASK id, FOURCHARID item) {
@@ -224,7 +226,7 @@ void accept_ice_transducer() {
   set_u32(FOURCC("ITXD"), 1, P_NORMAL, D_UNSIGNED32);
 }
 
-void start_quick_config() {
+void T_STARTUP_vStartQuickConfig() {
   // Shown before it opens: an EXIT at once then finds it to remove.
   T_STARTUP_state().bQuickConfigMenuDisplayed.store(TRUE);
   T_MENU_vActivateQuickMenu();
@@ -250,7 +252,7 @@ void start_after_key() {
   }
 }
 
-void handle_diagnostic_key(const MSG_KEY_CHANGE* k) {
+void T_STARTUP_vHandleDiagnosticModeKeys(const MSG_KEY_CHANGE* k) {
   STARTUP_STATE& s = T_STARTUP_state();
   if (k->state != KEY_DOWN) return;
   const auto fix = [] {
@@ -302,7 +304,7 @@ void handle_diagnostic_key(const MSG_KEY_CHANGE* k) {
 void handle_key(const MSG_KEY_CHANGE* k) {
   STARTUP_STATE& s = T_STARTUP_state();
   if (s.eState.load() == STATE_DIAGNOSTIC && s.bSystemStarted.load() != FALSE) {
-    handle_diagnostic_key(k);
+    T_STARTUP_vHandleDiagnosticModeKeys(k);
     return;
   }
   if (k->state != KEY_DOWN) return;
@@ -431,13 +433,15 @@ void shut_down() {
   }
 }
 
-bool in_language_list(U32 language, const U32* list, size_t n) { return std::find(list, list + n, language) != list + n; }
+bool T_STARTUP_bIsInLanguageList(U32 language, const U32* list, size_t n) {
+  return std::find(list, list + n, language) != list + n;
+}
 
-void reset_region() {
+void T_STARTUP_vResetRegion() {
   set_u32(FOURCC("SLNS"), 0);
   send_to_nvram(CMD_ID_WRITE_TO_NVR, FOURCC("SLNS"));
 }
-void reset_language() {
+void T_STARTUP_vResetLanguage() {
   set_u32(FOURCC("SLNG"), is(FOURCC("SLNS"), 1) ? LANGUAGE_ENGLISH_UNICODE : LANGUAGE_ENGLISH);
   send_to_nvram(CMD_ID_WRITE_TO_NVR, FOURCC("SLNG"));
 }
@@ -504,11 +508,11 @@ void T_STARTUP_vFormatCountdown(char* pOut, size_t uOutBytes, int nSeconds) {
 
 // ---- The steps of T_STARTUP_vInit ----
 
-MBOX T_STARTUP_mboxFetchNvram() {
-  if (!task_started(NVRTASK)) return 0;
+MBOX T_STARTUP_mboxFetchMailbox(FOURCHARID id4ID, TASK owner) {
+  if (!task_started(owner)) return 0;
   for (int i = 0; i < T_STARTUP_NVRAM_TRIES; ++i) {
     U32 m = 0;
-    if (fetch_u32(FOURCC("TNVR"), &m) && m != 0) return static_cast<MBOX>(m);
+    if (fetch_u32(id4ID, &m) && m != 0) return static_cast<MBOX>(m);
     svc_clock::sleep_ms(100);
   }
   fatal(__LINE__, "STARTUP: Where's tNVRAM");
@@ -528,8 +532,7 @@ void T_STARTUP_vNVRVirginSetup(MBOX mboxNvram) {
       H_DATABASE_vReadOrSetDefault(row.item, &v, P_NORMAL, &a);
       to_header(row.item);
     } else if (row.item == FOURCC("SMDL") && is(row.item, 0)) {
-      H_DATABASE_bUpdateEverything(row.item, DB_U32(row.defaultValue), P_NORMAL, D_UNKNOWN, nullptr,
-                                   DB_NEVER_EXPIRES);
+      H_DATABASE_bUpdateEverything(row.item, DB_U32(row.defaultValue), P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
       to_header(row.item);
     }
   }
@@ -559,21 +562,21 @@ void T_STARTUP_vFixLanguage() {
   static constexpr U32 kAsian[] = {26, 22, 23, 24, 25};
   U32 region = 0;
   if (!fetch_u32(FOURCC("SLNS"), &region) || region > 1) {
-    reset_region();
+    T_STARTUP_vResetRegion();
     region = 0;
   }
   U32 language = 0;
   if (!fetch_u32(FOURCC("SLNG"), &language)) {
-    reset_language();
+    T_STARTUP_vResetLanguage();
     return;
   }
   if (MODEL_bDomesticModel() != FALSE) {
-    reset_region();
-    if (language != LANGUAGE_ENGLISH && language != LANGUAGE_SPANISH) reset_language();
+    T_STARTUP_vResetRegion();
+    if (language != LANGUAGE_ENGLISH && language != LANGUAGE_SPANISH) T_STARTUP_vResetLanguage();
   } else if (region == 0) {
-    if (!in_language_list(language, kAll, std::size(kAll))) reset_language();
-  } else if (!in_language_list(language, kAsian, std::size(kAsian))) {
-    reset_language();
+    if (!T_STARTUP_bIsInLanguageList(language, kAll, std::size(kAll))) T_STARTUP_vResetLanguage();
+  } else if (!T_STARTUP_bIsInLanguageList(language, kAsian, std::size(kAsian))) {
+    T_STARTUP_vResetLanguage();
   }
 }
 
@@ -584,15 +587,14 @@ void T_STARTUP_vSetupMenuTabs() {
   U_MENU_bRegisterTab(&UI_Setup, SETUP_TAB_PRIORITY, nullptr, M_BASIC);
   U_MENU_bRegisterTab(&Accessories_Tab, ACCESSORY_TAB_PRIORITY, nullptr, M_BASIC);
   const bool asian = is(FOURCC("SLNS"), 1);
-  U_MENU_bRegisterMainSelectorMenu(&Language, &UI_Setup, MENU_SET_LANGUAGE, FOURCC("SLNG"),
-                                   asian ? kAsianLanguageCount : kWesternLanguageCount,
-                                   asian ? s_pLanguageListAsian : s_pLanguageListAll,
-                                   asian ? s_pLanguageNumsAsian : s_pLanguageNumsAll, M_BASIC);
+  U_MENU_bRegisterMainSelectorMenu(
+      &Language, &UI_Setup, MENU_SET_LANGUAGE, FOURCC("SLNG"), asian ? kAsianLanguageCount : kWesternLanguageCount,
+      asian ? s_pLanguageListAsian : s_pLanguageListAll, asian ? s_pLanguageNumsAsian : s_pLanguageNumsAll, M_BASIC);
   U32 language = 0;
   fetch_u32(FOURCC("SLNG"), &language);
   if (language < LANGUAGE_JAPANESE) {
-    const bool cyrillic_page = language == LANGUAGE_CROATIAN || language == LANGUAGE_RUSSIAN ||
-                               language == LANGUAGE_BULGARIAN;
+    const bool cyrillic_page =
+        language == LANGUAGE_CROATIAN || language == LANGUAGE_RUSSIAN || language == LANGUAGE_BULGARIAN;
     G_TRUETYPE_vSelectFontSet(cyrillic_page ? 1 : 0);
   }
   U_MENU_bRegisterMainSelectorMenu(&Sonar, &UI_Setup, MENU_SONAR_ENABLED, FOURCC("SSEN"), 2, kOffOn, kZeroOne,
@@ -612,10 +614,9 @@ void T_STARTUP_vSetupQuickConfig() {
   if (H_DATABASE_bFetchBoolean(FOURCC("SRDF"), &srdf, nullptr, nullptr) == FALSE || srdf == FALSE) return;
   set_u32(FOURCC("SSMD"), 0, P_DEFAULT_SETTING, D_DEPTH);
   const bool asian = is(FOURCC("SLNS"), 1);
-  U_MENU_bRegisterQuickSelectorMenu(&Language, MENU_SET_LANGUAGE, FOURCC("SLNG"),
-                                    asian ? kAsianLanguageCount : kWesternLanguageCount,
-                                    asian ? s_pLanguageListAsian : s_pLanguageListAll,
-                                    asian ? s_pLanguageNumsAsian : s_pLanguageNumsAll, M_BASIC);
+  U_MENU_bRegisterQuickSelectorMenu(
+      &Language, MENU_SET_LANGUAGE, FOURCC("SLNG"), asian ? kAsianLanguageCount : kWesternLanguageCount,
+      asian ? s_pLanguageListAsian : s_pLanguageListAll, asian ? s_pLanguageNumsAsian : s_pLanguageNumsAll, M_BASIC);
   H_DATABASE_bUpdateEverythingU32(FOURCC("SSWA"), 0, 5, D_UNKNOWN, Water_Type, DB_NEVER_EXPIRES);
   U_MENU_bRegisterQuickSelectorMenu(&Water_Type, MENU_WATER_TYPE, FOURCC("SSWA"), 3, kWaterTypes, kWaterValues,
                                     M_BASIC);
@@ -720,8 +721,9 @@ void T_STARTUP_vInit() {
   set_u32(FOURCC("SLNS"), 0, P_DEFAULT_SETTING);
   set_u32(FOURCC("CCST"), STATE_STARTUP);
   subscribe(FOURCC("CCST"));
-  // 3. The text engine.
-  if (G_TRUETYPE_bInit() == FALSE) log_me("STARTUP: the text engine did not start");
+  // 3. The text engine is up already: Main's platform set-up starts it
+  // before any task. Starting it again here would only rebuild its caches
+  // (and leave the first engine's memory behind) on the way to the splash.
   // 4. The one timer: the splash's time-out.
   s.pTimer = L_TIMER_Allocate();
   if (s.pTimer == nullptr) fatal(__LINE__, "NO TIMER");
@@ -730,7 +732,7 @@ void T_STARTUP_vInit() {
   // 5. The display and view tasks stay raised until the end of this pass.
   PRIORITY display_priority = 0;
   PRIORITY view_priority = 0;
-  exec_with_high_priority(DISPTASK, &display_priority);
+  T_STARTUP_vExecWithHighPriority(DISPTASK, &display_priority);
   if (task_started(DISPTASK)) {
     L_SEMA_Wait(SEMA_DISPINIT_COMPLETE);
   } else {
@@ -738,20 +740,20 @@ void T_STARTUP_vInit() {
     // shown until the view task draws.
     H_DISPLAY_vShowFirstScreen();
   }
-  exec_with_high_priority(VIEWTASK, &view_priority);
+  T_STARTUP_vExecWithHighPriority(VIEWTASK, &view_priority);
   await_mailbox(VIEWTASK, FOURCC("TVUE"));
   T_STARTUP_vRegisterSplashScreen();
   set_view(STARTUP_SPLASH_VIEW_PRIORITY);
-  exec_with_high_priority(ADCTASK, nullptr);
-  exec_with_high_priority(VIEWKEYTASK, nullptr);
-  exec_with_high_priority(NVRTASK, nullptr);
+  T_STARTUP_vExecWithHighPriority(ADCTASK, nullptr);
+  T_STARTUP_vExecWithHighPriority(VIEWKEYTASK, nullptr);
+  T_STARTUP_vExecWithHighPriority(NVRTASK, nullptr);
   // 6. The unit header. Without an NVRAM task the defaults are set here and
   // nothing is written.
-  T_STARTUP_vNVRVirginSetup(T_STARTUP_mboxFetchNvram());
+  T_STARTUP_vNVRVirginSetup(T_STARTUP_mboxFetchMailbox(FOURCC("TNVR"), NVRTASK));
   // 7. The owner text.
   T_STARTUP_bReadPersonalizationData();
   // 8. The keyboard and the start-up keys.
-  exec_with_high_priority(KBDTASK, nullptr);
+  T_STARTUP_vExecWithHighPriority(KBDTASK, nullptr);
   await_mailbox(KBDTASK, FOURCC("TKBD"));
   U_KEYBOARD_bRegisterKeys(M_STARTUP, T_STARTUP_KEYS, KEY_DOWN, FALSE, FALSE, CURSOR_4, REGISTER_STARTUP);
   // 9. The model.
@@ -774,7 +776,7 @@ void T_STARTUP_vInit() {
   H_DATABASE_bUpdateEverythingBoolean(FOURCC("SDEN"), TRUE, P_UNOWNED, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
   H_DATABASE_bUpdateEverythingBoolean(FOURCC("SSEN"), TRUE, P_UNOWNED, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
   // 13. The menu task.
-  exec_with_high_priority(MENUTASK, nullptr);
+  T_STARTUP_vExecWithHighPriority(MENUTASK, nullptr);
   await_mailbox(MENUTASK, FOURCC("TMNU"));
   // 14. Tabs and selectors.
   T_STARTUP_vSetupMenuTabs();
@@ -947,7 +949,7 @@ void T_STARTUP_vStartSystem() {
     if (H_DATABASE_bFetchBoolean(FOURCC("SRDF"), &srdf, nullptr, nullptr) != FALSE && srdf != FALSE) {
       H_DATABASE_bUpdateEverythingBoolean(FOURCC("SQCD"), FALSE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
       svc_clock::sleep_ms(1000);
-      start_quick_config();
+      T_STARTUP_vStartQuickConfig();
     }
   }
   // Defaults restored after a card update.
@@ -961,7 +963,8 @@ void T_STARTUP_vStartSystem() {
     auto* msg = H_MEMORY_pNewMessage<GENERIC_MESSAGE>(CMD_ID_RUN_SYSTEM);
     H_MEMORY_eSendMail(m, &msg->msghdr, kMailboxPriority);
   }
-  if (s.pTimer == nullptr || L_TIMER_Start(s.pTimer, T_STARTUP_POLL_MS, T_STARTUP_POLL_MS, SEMA_TIMER_DBPOLL) == nullptr) {
+  if (s.pTimer == nullptr ||
+      L_TIMER_Start(s.pTimer, T_STARTUP_POLL_MS, T_STARTUP_POLL_MS, SEMA_TIMER_DBPOLL) == nullptr) {
     fatal(__LINE__, "Timer Problems");
   }
   s.bDisplayFullSplashScreen.store(FALSE);

@@ -131,9 +131,14 @@ void T_STARTUP_vRegisterSplashScreen();
 void T_STARTUP_vUnRegisterSplashScreen();
 
 // ---- Steps of T_STARTUP_vInit, callable on their own ----
-// The NVRAM task's mailbox (T_STARTUP_NVRAM_TRIES tries); 0 when the task
-// was not started (logged). No mailbox from a started task is fatal.
-MBOX T_STARTUP_mboxFetchNvram();
+// Starts a task at priority 2; with `priptr` its old priority is stored
+// there and it stays raised, else the old one is restored after 100 us. A
+// task that did not start (disabled, not built) is logged and not awaited.
+void T_STARTUP_vExecWithHighPriority(TASK sTask, PRIORITY* priptr);
+// A task's mailbox from its item, looked for T_STARTUP_NVRAM_TRIES times
+// 100 ms apart and accepted when valid and not 0; 0 at once when the owner
+// was not started here (it would never publish). Not found: fatal.
+MBOX T_STARTUP_mboxFetchMailbox(FOURCHARID id4ID, TASK owner);
 // The unit-header items: an absent one gets its default (and, with a
 // mailbox, a write-to-header message); "SMDL" 0 becomes 594.
 void T_STARTUP_vNVRVirginSetup(MBOX mboxNvram);

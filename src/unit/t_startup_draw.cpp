@@ -37,7 +37,9 @@ constexpr COLOR kOwnerTextColor = 0xE600;
 constexpr COLOR kWhite = 0xFFFF;
 
 COLOR palette(U32 index) { return gCOLOR_pcolColorTable != nullptr ? gCOLOR_pcolColorTable[index] : 0; }
-const FONT_DEF* font(U32 size, bool bold = false) { return G_TRUETYPE_pFontOf(size, bold ? kStyleBold : kStyleRegular); }
+const FONT_DEF* font(U32 size, bool bold = false) {
+  return G_TRUETYPE_pFontOf(size, bold ? kStyleBold : kStyleRegular);
+}
 
 // A text of ours made ready for the current language: widened in the
 // wide-text languages.
@@ -332,8 +334,8 @@ void T_STARTUP_vStatusRows(STARTUP_STATUS_ROW (&rows)[T_STARTUP_STATUS_ROWS]) {
   row(4, label, UNIT_hooks().chartDataNumber());
   row(5, say(Software_Version), VERSION_pversion_infoGetCurrentVersion()->version);
   U32 model = 0;
-  const char* model_text = fetch_u32(FOURCC("SMDL"), &model) ? MODEL_pcFetchModelText(static_cast<MODEL_TYPE>(model))
-                                                             : nullptr;
+  const char* model_text =
+      fetch_u32(FOURCC("SMDL"), &model) ? MODEL_pcFetchModelText(static_cast<MODEL_TYPE>(model)) : nullptr;
   row(6, say(Model), model_text != nullptr ? model_text : "-----");
   U32 sedu = 0;
   U32 seiu = 0;

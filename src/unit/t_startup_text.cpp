@@ -4,11 +4,10 @@
 
 namespace startup_text {
 
-#define STARTUP_DEFINE_PHRASE(name, english)                                                                        \
-  const ARRAY_OF_STRING_PTRS name = {english, english, english, english, english, english, english, english,     \
-                                     english, english, english, english, english, english, english, english,     \
-                                     english, english, english, english, english, english, nullptr, nullptr,     \
-                                     nullptr, nullptr, nullptr};
+#define STARTUP_DEFINE_PHRASE(name, english)                                                                          \
+  const ARRAY_OF_STRING_PTRS name = {english, english, english, english, english, english, english, english, english, \
+                                     english, english, english, english, english, english, english, english, english, \
+                                     english, english, english, english, nullptr, nullptr, nullptr, nullptr, nullptr};
 STARTUP_PHRASES(STARTUP_DEFINE_PHRASE)
 
 // The names of the languages, each in its own language.
@@ -86,11 +85,11 @@ const char* say(const ARRAY_OF_STRING_PTRS& table) {
 }
 
 const ARRAY_OF_STRING_PTRS* const s_pLanguageListAll[kWesternLanguageCount] = {
-    &English,   &Bulgarian, &Croatian,   &Czech,     &Danish,     &Dutch,   &Estonian, &Finnish,
-    &French,    &German,    &Greek,      &Hungarian, &Italian,    &Latvian, &Lithuanian, &Norwegian,
-    &Polish,    &Portuguese, &Russian,   &Spanish,   &Swedish,    &Turkish, &Asian_Mode,
+    &English, &Bulgarian,  &Croatian, &Czech,     &Danish,  &Dutch,   &Estonian,   &Finnish,
+    &French,  &German,     &Greek,    &Hungarian, &Italian, &Latvian, &Lithuanian, &Norwegian,
+    &Polish,  &Portuguese, &Russian,  &Spanish,   &Swedish, &Turkish, &Asian_Mode,
 };
-const U32 s_pLanguageNumsAll[kWesternLanguageCount] = {0, 17, 15, 14, 1, 2,  18, 3,  4,  5,  6, 7,
+const U32 s_pLanguageNumsAll[kWesternLanguageCount] = {0, 17, 15, 14, 1,  2,  18, 3,  4,  5,  6, 7,
                                                        8, 19, 20, 9,  10, 11, 16, 12, 13, 21, 26};
 const ARRAY_OF_STRING_PTRS* const s_pLanguageListAsian[kAsianLanguageCount] = {
     &English, &Japanese, &Korean, &Chinese_Simplified, &Chinese_Traditional, &International_Mode,
@@ -110,10 +109,41 @@ const ARRAY_OF_STRING_PTRS* const s_apTimeZoneNames[kTimeZoneCount] = {
     &Zone_27, &Zone_28, &Zone_29, &Zone_30, &Zone_31, &Zone_32, &Zone_33, &Zone_34,
 };
 const U32 kTimeZoneMinutes[kTimeZoneCount] = {
-    static_cast<U32>(-660), static_cast<U32>(-600), static_cast<U32>(-540), static_cast<U32>(-480),
-    static_cast<U32>(-420), static_cast<U32>(-360), static_cast<U32>(-300), static_cast<U32>(-240),
-    static_cast<U32>(-210), static_cast<U32>(-180), static_cast<U32>(-120), static_cast<U32>(-60),
-    0,   60,  120, 180, 210, 240, 270, 300, 330, 345, 360, 390, 420, 480, 540, 570, 600, 660, 690, 720, 765, 780, 840,
+    static_cast<U32>(-660),
+    static_cast<U32>(-600),
+    static_cast<U32>(-540),
+    static_cast<U32>(-480),
+    static_cast<U32>(-420),
+    static_cast<U32>(-360),
+    static_cast<U32>(-300),
+    static_cast<U32>(-240),
+    static_cast<U32>(-210),
+    static_cast<U32>(-180),
+    static_cast<U32>(-120),
+    static_cast<U32>(-60),
+    0,
+    60,
+    120,
+    180,
+    210,
+    240,
+    270,
+    300,
+    330,
+    345,
+    360,
+    390,
+    420,
+    480,
+    540,
+    570,
+    600,
+    660,
+    690,
+    720,
+    765,
+    780,
+    840,
 };
 
 }  // namespace startup_text

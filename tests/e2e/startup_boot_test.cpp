@@ -72,7 +72,7 @@ struct UnitRun {
   std::vector<std::string> shots;
 };
 UnitRun run_keeping_screens(const std::string& root, const std::vector<std::string>& args,
-                        const std::vector<TorvexProcess::EnvChange>& env, TorvexProcess::Boot boot) {
+                            const std::vector<TorvexProcess::EnvChange>& env, TorvexProcess::Boot boot) {
   const std::string png = root + "/screen.png";
   std::vector<TorvexProcess::EnvChange> all = env;
   all.push_back({"TORVEX_HEADLESS", "1"});
@@ -170,8 +170,8 @@ TEST(StartupBoot, FreshUnitShowsSplashOptionsDisclaimerAndQuickSetUpThenBootsToT
   // The next boot on that root: EXIT leaves the splash, one key the
   // disclaimer, and the views follow without a quick set-up.
   const UnitRun second = run_keeping_screens(
-      root.path(), {"quit_sec", "7"}, {{"TORVEX_NVR_SET", "SENU=12345"}, {"TORVEX_KEYS", "2000 exit 100; 3500 view 100"}},
-      TorvexProcess::Boot::kFresh);
+      root.path(), {"quit_sec", "7"},
+      {{"TORVEX_NVR_SET", "SENU=12345"}, {"TORVEX_KEYS", "2000 exit 100; 3500 view 100"}}, TorvexProcess::Boot::kFresh);
   EXPECT_EQ(second.status, 4) << second.out;
   EXPECT_EQ(1, count(second.out, "system started (state 3)")) << second.out;
   EXPECT_TRUE(saw(second, Shown::kDisclaimer, &img));
@@ -181,9 +181,9 @@ TEST(StartupBoot, FreshUnitShowsSplashOptionsDisclaimerAndQuickSetUpThenBootsToT
   EXPECT_EQ(lit_middle(img), 0) << "the views: no quick set-up";
 
   // With "nodisclaimer": EXIT on the splash starts the system at once.
-  const UnitRun third =
-      run_keeping_screens(root.path(), {"nodisclaimer", "quit_sec", "5"},
-                          {{"TORVEX_NVR_SET", "SENU=12345"}, {"TORVEX_KEYS", "2000 exit 100"}}, TorvexProcess::Boot::kFresh);
+  const UnitRun third = run_keeping_screens(root.path(), {"nodisclaimer", "quit_sec", "5"},
+                                            {{"TORVEX_NVR_SET", "SENU=12345"}, {"TORVEX_KEYS", "2000 exit 100"}},
+                                            TorvexProcess::Boot::kFresh);
   EXPECT_EQ(1, count(third.out, "system started (state 3)")) << third.out;
   EXPECT_FALSE(saw(third, Shown::kDisclaimer, &img));
 }
@@ -197,12 +197,12 @@ TEST(StartupBoot, TestsBootStraightToTheViewsByDefault) {
   EXPECT_EQ(0, count(out, "STARTUP: start state 2")) << "not burn-in";
   // The core tasks in their order, all before the first of the later tasks,
   // which Main starts only once the start-up task has set up.
-  const char* order[] = {"starting task 18 STARTTASK",     "starting task 4 DISPTASK",
-                         "starting task 5 VIEWTASK",       "STARTUP: task 7 ADCTASK was not started",
-                         "starting task 6 VIEWKEYTASK",    "starting task 14 NVRTASK",
-                         "starting task 8 KBDTASK",        "starting task 15 MENUTASK",
-                         "STARTUP: start state 3",         "task 27 INLINETESTTASK is not built",
-                         "starting task 12 PINGTASK",      "starting task 72 ZENLITHNETWORKTASK"};
+  const char* order[] = {"starting task 18 STARTTASK",  "starting task 4 DISPTASK",
+                         "starting task 5 VIEWTASK",    "STARTUP: task 7 ADCTASK was not started",
+                         "starting task 6 VIEWKEYTASK", "starting task 14 NVRTASK",
+                         "starting task 8 KBDTASK",     "starting task 15 MENUTASK",
+                         "STARTUP: start state 3",      "task 27 INLINETESTTASK is not built",
+                         "starting task 12 PINGTASK",   "starting task 72 ZENLITHNETWORKTASK"};
   size_t at = 0;
   for (const char* line : order) {
     const size_t found = out.find(line, at);

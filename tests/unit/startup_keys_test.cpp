@@ -47,9 +47,8 @@ TEST_F(StartupKeys, CursorMovesWithinTheThreeLines) {
     S32 line_after;
     bool click_good;
   } steps[] = {
-      {CURSOR_NORTH, 0, false},  // at line 0: bad click, kept
-      {CURSOR_SOUTH, 1, true},  {CURSOR_SOUTH, 2, true},
-      {CURSOR_SOUTH, 2, false},  // at line 2: bad click, kept
+      {CURSOR_NORTH, 0, false},                                                     // at line 0: bad click, kept
+      {CURSOR_SOUTH, 1, true},  {CURSOR_SOUTH, 2, true}, {CURSOR_SOUTH, 2, false},  // at line 2: bad click, kept
       {CURSOR_NORTH, 1, true},  {CURSOR_WEST, 1, false},
   };
   for (const auto& s : steps) {
@@ -89,8 +88,8 @@ TEST_F(StartupKeys, KeyStartWaitCountsFromTheProcessStart) {
   const struct {
     U64 process_ms;
     U32 wait;
-  } cases[] = {{0, 3000},    {1000, 3000}, {2999, 3000}, {3000, 3000}, {3001, 2999},
-               {5999, 1},    {6000, 0},    {6001, 0},    {86400000, 0}};
+  } cases[] = {{0, 3000}, {1000, 3000}, {2999, 3000}, {3000, 3000}, {3001, 2999},
+               {5999, 1}, {6000, 0},    {6001, 0},    {86400000, 0}};
   for (const auto& c : cases) EXPECT_EQ(T_STARTUP_u32KeyStartDelayMs(c.process_ms), c.wait) << c.process_ms;
 }
 

@@ -80,10 +80,21 @@ TEST(StartupOwnerText, SplitsIntoAtMostFourLines) {
   } cases[] = {
       {"", 0, ""},
       {"A", 1, "[A]"},
-      {"A\x03\x03" "B", 3, "[A][][B]"},
-      {"A\x03" "B\x03" "C\x03" "D", 4, "[A][B][C][D]"},
+      {"A\x03\x03"
+       "B",
+       3, "[A][][B]"},
+      {"A\x03"
+       "B\x03"
+       "C\x03"
+       "D",
+       4, "[A][B][C][D]"},
       // More separators than four lines: the rest is not shown.
-      {"A\x03" "B\x03" "C\x03" "D\x03" "E\x03\x03\x03", 4, "[A][B][C][D]"},
+      {"A\x03"
+       "B\x03"
+       "C\x03"
+       "D\x03"
+       "E\x03\x03\x03",
+       4, "[A][B][C][D]"},
       {std::string(30, '\x03'), 4, "[][][][]"},
   };
   for (const auto& c : cases) {
@@ -127,7 +138,9 @@ TEST(StartupBurnIn, TimeIsCappedAtNinetyNineHours) {
 
 TEST_F(StartupScreens, SplashShowsTheModelAndStartsTheCoprocessorOnlyFor594) {
   set(FOURCC("SLNG"), 0);
-  const char owner[] = "A\x03\x03" "B";
+  const char owner[] =
+      "A\x03\x03"
+      "B";
   std::memcpy(T_STARTUP_state().personalString, owner, sizeof owner);
   set(FOURCC("SMDL"), 622);
   Screen other;

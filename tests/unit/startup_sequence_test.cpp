@@ -28,8 +28,8 @@ TEST_F(StartupHeader, VirginStoreGetsTheNineDefaultsAndNineHeaderWritesInTableOr
   T_STARTUP_vNVRVirginSetup(M_NVRAM);
   const FOURCHARID order[] = {FOURCC("SMDL"), FOURCC("CREV"), FOURCC("SEDB"), FOURCC("SEDU"), FOURCC("SEIB"),
                               FOURCC("SEIU"), FOURCC("SENB"), FOURCC("SENU"), FOURCC("SETB")};
-  const U32 defaults[] = {594, 0, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
-                          0xFFFFFFFFu};
+  const U32 defaults[] = {594,         0,           0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
+                          0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
   const std::vector<Received> sent = drain(M_NVRAM);
   ASSERT_EQ(sent.size(), 9u);
   for (size_t i = 0; i < 9; ++i) {
@@ -60,7 +60,8 @@ TEST_F(StartupHeader, ModelZeroIsRewrittenAndSavedOtherModelsStay) {
 
 TEST_F(StartupHeader, WithoutAnNvramTaskTheDefaultsAreSetAndNothingIsWritten) {
   H_DATABASE_vInit();
-  T_STARTUP_vNVRVirginSetup(T_STARTUP_mboxFetchNvram());  // the task was not started: 0, no wait
+  T_STARTUP_vNVRVirginSetup(
+      T_STARTUP_mboxFetchMailbox(FOURCC("TNVR"), NVRTASK));  // the task was not started: 0, no wait
   EXPECT_EQ(u32(FOURCC("SMDL")), 594u);
   EXPECT_TRUE(drain(M_NVRAM).empty());
 }
@@ -81,7 +82,7 @@ TEST_F(StartupHeader, NvramTaskWithoutItsMailboxIsFatalAfterFiftyPolls) {
       {
         setenv("TORVEX_CWD", cwd.c_str(), 1);
         L_UTILS_vResetPathnameForTests();
-        run_sleeping([] { T_STARTUP_mboxFetchNvram(); });
+        run_sleeping([] { T_STARTUP_mboxFetchMailbox(FOURCC("TNVR"), NVRTASK); });
       },
       ::testing::ExitedWithCode(10), "");
   if (own != nullptr) unsetenv("STARTUP_DEATH_TEST_CWD");
@@ -109,7 +110,7 @@ TEST_F(StartupHeader, NvramMailboxFoundAtTheFiftiethPoll) {
       nanosleep(&ts, nullptr);
     }
   });
-  const MBOX found = T_STARTUP_mboxFetchNvram();
+  const MBOX found = T_STARTUP_mboxFetchMailbox(FOURCC("TNVR"), NVRTASK);
   done.store(true);
   nudger.join();
   EXPECT_EQ(found, M_NVRAM);
