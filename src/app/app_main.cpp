@@ -12,6 +12,7 @@
 #include "app/watch.h"
 #include "app/unit_guard.h"
 #include "app/wiring.h"
+#include "unit/t_startup.h"
 #include "board/sim_fb.h"
 #include "runtime/l_mbox.h"
 #include "runtime/l_mem.h"
@@ -210,14 +211,15 @@ void Main() {
 
   ROSTER_eStart(UARTTASK);
   ROSTER_eStart(STARTTASK);
+  // The other tasks register layers, keys and menu entries at their start:
+  // they start once the start-up task has brought up the tasks they need.
   if (START_bAwaitStartupTask()) {
     while (!bStartupTaskInitialized.load()) svc_clock::svc_usleep(1);
   } else {
-    START_vStartupTaskStarts();
+    log_me("start: task %d STARTTASK does not run: the other tasks start without it", STARTTASK);
   }
 
   for (TASK t : g_APP_laterTasks) ROSTER_eStart(t);
-  if (!START_bAwaitStartupTask()) START_vStartSystem();
 
   // Idle for ever. With "quit_sec" the idle loop wakes at the deadline and
   // logs, so the process ends on time even when no task logs.

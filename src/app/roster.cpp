@@ -12,9 +12,9 @@
 #include "ui/t_messagebox.h"
 #include "ui/t_view.h"
 #include "ui/t_viewkey.h"
-// Readouts (info task).
-#include "unit/t_info.h"
 #include "unit/t_alarm.h"
+#include "unit/t_info.h"
+#include "unit/t_startup.h"
 #include "unit/t_tone.h"
 
 const std::array<ROSTER_ROW, ntasks> g_ROSTER_rows = {{
@@ -35,7 +35,7 @@ const std::array<ROSTER_ROW, ntasks> g_ROSTER_rows = {{
     {15, "MENUTASK", 4098, 98, T_MENU_vMain, "T_MENU_vMain"},
     {16, "NAVTASK", 16384, 98, nullptr, "T_NAV_vMain"},
     {17, "BTNCTASK", 32768, 100, T_BTNC_vMain, "T_BTNC_vMain"},
-    {18, "STARTTASK", 2048, 95, nullptr, "T_STARTUP_vMain"},
+    {18, "STARTTASK", 2048, 95, T_STARTUP_vMain, "T_STARTUP_vMain"},
     {19, "TONETASK", 1024, 92, T_TONE_vMain, "T_TONE_vMain"},
     {20, "NMEATASK", 4096, 70, nullptr, "T_NMEA_vMain"},
     {21, "ALARMTASK", 1024, 100, T_ALARM_vMain, "T_ALARM_vMain"},

@@ -7,6 +7,7 @@
 #include "app/wiring.h"
 
 #include "app/app_main.h"
+#include "app/roster.h"
 #include "board/board_hooks.h"
 #include "board/h_backlight.h"
 #include "graphics/g_color.h"
@@ -14,11 +15,13 @@
 #include "navdata/u_convert.h"
 #include "runtime/runtime_hooks.h"
 #include "sonar/s_depthalarm.h"
+#include "sonar/s_detect.h"
 #include "sonar/s_synthsim.h"
 #include "sonar/sonar_hooks.h"
 #include "sonar/t_n_ping_imaging.h"
 #include "ui/ui_hooks.h"
 #include "unit/t_info.h"
+#include "unit/t_startup.h"
 #include "unit/unit_hooks.h"
 
 namespace {
@@ -78,8 +81,9 @@ void wire_ui() {
       // Not built: the chart engine.
       .U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber = d.U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber,
       .U_CHART_GENERIC_u32GetUpdateMapdataPercent = d.U_CHART_GENERIC_u32GetUpdateMapdataPercent,
-      // Not built: the start-up task and its store demo.
-      .T_STARTUP_vRemoveQuickConfigMenu = d.T_STARTUP_vRemoveQuickConfigMenu,
+      // The start-up task's quick set-up.
+      .T_STARTUP_vRemoveQuickConfigMenu = T_STARTUP_vRemoveQuickConfigMenu,
+      // Not built: the store demo.
       .T_POS_vUserActivity = d.T_POS_vUserActivity,
   };
   UI_vSetHooks(&table);
@@ -93,6 +97,7 @@ void wire_sonar() {
   static const SONAR_HOOKS table = {
       // Not built: the sonar history.
       .historyPresent = d.historyPresent,
+      .publishSelectedTransducer = d.publishSelectedTransducer,
       .selectPingMode = d.selectPingMode,
       .prepareForPlayback = d.prepareForPlayback,
       .setReverseScroll = d.setReverseScroll,
@@ -122,8 +127,8 @@ void wire_sonar() {
       .compareDepthAgainstAlarm = S_DEPTHALARM_vCompareNewDepthAgainstAlarmSetPoint,
       // Not built: the readouts of the sonar views (info task).
       .sonarViewReadouts = d.sonarViewReadouts,
-      // Not built: the start-up task's transducer detection.
-      .isSonarTransducerDetected = d.isSonarTransducerDetected,
+      // The start-up task's answer of the transducer detection.
+      .isSonarTransducerDetected = T_STARTUP_bIsSonarTransducerDetected,
       // The sonar simulator and the imaging ping cycles.
       .synthesizeReturn = S_SYNTHSIM_bSynthesizeReturn,
       .vexaImagingCycle = vPerformVexaImagingPing,
@@ -134,7 +139,9 @@ void wire_sonar() {
   SONAR_vSetHooks(&table);
 }
 
-// ---- unit: readouts, tones and alarms ----
+// ---- unit: readouts, tones and alarms, start-up ----
+ERC start_task(TASK id) { return ROSTER_eStart(id); }
+
 void wire_unit() {
   const UNIT_HOOKS& d = UNIT_defaultHooks();
   static const UNIT_HOOKS table = {
@@ -150,6 +157,20 @@ void wire_unit() {
       .alarmTimerHandleKey = d.alarmTimerHandleKey,
       .alarmTimerLoad = d.alarmTimerLoad,
       .alarmTimerStop = d.alarmTimerStop,
+      // ---- Start-up ----
+      // The task roster.
+      .startTask = start_task,
+      // Not built: the sensors (ADC task).
+      .startAdcTask = d.startAdcTask,
+      // The sonar's transducer detection and the coprocessor link.
+      .transducerConnected = S_DETECT_bTransducerConnected,
+      .coprocInitialize = d.coprocInitialize,
+      // Not built: the flash maintenance, the chart engine, the instrument
+      // layers.
+      .flashStateText = d.flashStateText,
+      .chartDataNumber = d.chartDataNumber,
+      .chartDataVersion = d.chartDataVersion,
+      .registerSelfTestReadouts = d.registerSelfTestReadouts,
   };
   UNIT_vSetHooks(&table);
 }

@@ -41,9 +41,9 @@ void vMenuVelmaroData(BOOLEAN bEnable) {
 
 void vMenuDromelBatteryLow(BOOLEAN bEnable) {
   if (bEnable) {
-    main_selector(&Dromel_Low_Battery, &Alarms_Tab, MENU_DROMEL_LOW_BAT, FOURCC("SCLB"), choices(kOffOn, kOffOnValues),
+    main_selector(&Dromel_Low_Battery, &UI_Alarms, MENU_DROMEL_LOW_BAT, FOURCC("SCLB"), choices(kOffOn, kOffOnValues),
                   M_BASIC);
   } else {
-    U_MENU_bUnregisterMainMenuItem(&Dromel_Low_Battery, &Alarms_Tab);
+    U_MENU_bUnregisterMainMenuItem(&Dromel_Low_Battery, &UI_Alarms);
   }
 }

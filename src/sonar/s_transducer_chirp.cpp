@@ -275,7 +275,7 @@ void vMenuChirpConfig(BOOLEAN bEnable) {
   if (bEnable && S_TRANSDUCER_eInterferenceRejection() == IR_Setting_Off && (capable2D || capableDI || capableSI)) {
     if (s_bChirpConfigMenuRegistered) return;
     sonar_svc::log("[%d]%s: setup config config menu\n", __LINE__, __func__);
-    U_MENU_bRegisterMainSubMenu(&CHIRP_Config, &Setup_Tab, MENU_CHIRP_CONFIG, nullptr, nullptr, nullptr, 0, M_ADVANCED);
+    U_MENU_bRegisterMainSubMenu(&CHIRP_Config, &UI_Setup, MENU_CHIRP_CONFIG, nullptr, nullptr, nullptr, 0, M_ADVANCED);
     S_TRANSDUCER_vUpdateChirpImagingDIFreqMenu(t);
     S_TRANSDUCER_vUpdateChirpImagingSIFreqMenu(t);
     S_TRANSDUCER_vUpdateChirpImaging360FreqMenu(module);
@@ -295,7 +295,7 @@ void vMenuChirpConfig(BOOLEAN bEnable) {
   U_MENU_bUnregisterSubMenuItem(&CHIRP_Config, &SI_CHIRP_Mode);
   remove_si_spectrum();
   U_MENU_bUnregisterSubMenuItem(&CHIRP_Config, &Local_CHIRP_Reset);
-  U_MENU_bUnregisterMainMenuItem(&CHIRP_Config, &Setup_Tab);
+  U_MENU_bUnregisterMainMenuItem(&CHIRP_Config, &UI_Setup);
   s_bChirpConfigMenuRegistered = false;
 }
 

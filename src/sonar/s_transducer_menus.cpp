@@ -235,19 +235,19 @@ void vMenu200kHzFrequency(BOOLEAN bEnable) {
 
 void vMenuDepthOffset(BOOLEAN bEnable) {
   if (bEnable) {
-    U_MENU_bRegisterMainSliderMenu(&Depth_Offset, &Setup_Tab, MENU_DEPTH_OFFSET, FOURCC("SDPO"), kDepthOffsetLimits,
+    U_MENU_bRegisterMainSliderMenu(&Depth_Offset, &UI_Setup, MENU_DEPTH_OFFSET, FOURCC("SDPO"), kDepthOffsetLimits,
                                    nullptr, nullptr, nullptr, M_ADVANCED);
   } else {
-    U_MENU_bUnregisterMainMenuItem(&Depth_Offset, &Setup_Tab);
+    U_MENU_bUnregisterMainMenuItem(&Depth_Offset, &UI_Setup);
   }
 }
 
 void vMenuDepthAlarm(BOOLEAN bEnable) {
   if (bEnable) {
-    U_MENU_bRegisterMainSliderMenu(&Depth_Alarm, &Alarms_Tab, MENU_DEPTH_ALARM, FOURCC("SSDA"), kDepthAlarmLimits, &Off,
+    U_MENU_bRegisterMainSliderMenu(&Depth_Alarm, &UI_Alarms, MENU_DEPTH_ALARM, FOURCC("SSDA"), kDepthAlarmLimits, &Off,
                                    nullptr, nullptr, M_BASIC);
   } else {
-    U_MENU_bUnregisterMainMenuItem(&Depth_Alarm, &Alarms_Tab);
+    U_MENU_bUnregisterMainMenuItem(&Depth_Alarm, &UI_Alarms);
   }
 }
 
@@ -262,12 +262,12 @@ void vMenuFishSensitivity(BOOLEAN bEnable) {
 
 void vMenuFishAlarm(BOOLEAN bEnable) {
   if (!bEnable) {
-    U_MENU_bUnregisterMainMenuItem(&Fish_Detect_Alarm, &Alarms_Tab);
+    U_MENU_bUnregisterMainMenuItem(&Fish_Detect_Alarm, &UI_Alarms);
     return;
   }
   static const ICON* const icons[] = {S_TRANSDUCER_pIcon(SONAR_ICON_FISH_OFF), S_TRANSDUCER_pIcon(SONAR_ICON_FISH_LRMS),
                                       S_TRANSDUCER_pIcon(SONAR_ICON_FISH_LRM), S_TRANSDUCER_pIcon(SONAR_ICON_FISH_LR)};
-  U_MENU_bRegisterMainIconSelectorMenu(&Fish_Detect_Alarm, &Alarms_Tab, MENU_FISH_ID_ALARM, FOURCC("SSFA"), 4, icons,
+  U_MENU_bRegisterMainIconSelectorMenu(&Fish_Detect_Alarm, &UI_Alarms, MENU_FISH_ID_ALARM, FOURCC("SSFA"), 4, icons,
                                        kFishAlarmValues, M_BASIC);
 }
 

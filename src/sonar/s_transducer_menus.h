@@ -9,6 +9,7 @@
 #pragma once
 
 #include "runtime/types.h"
+#include "text/phrases.h"
 #include "ui/u_menu.h"
 #include "ui/u_view.h"
 
@@ -22,10 +23,9 @@ struct VIEW_AND_SPLIT {
 inline constexpr U32 NUMBER_OF_2D_VIEWS = 20;
 extern const VIEW_AND_SPLIT All2DViews[NUMBER_OF_2D_VIEWS];
 
-// The tab phrases the sonar registers into.
+// The tab the sonar registers (its other lines go into the shared "Setup"
+// and "Alarms" tabs, UI_Setup and UI_Alarms of text/phrases.h).
 extern const ARRAY_OF_STRING_PTRS Sonar_Tab;
-extern const ARRAY_OF_STRING_PTRS Setup_Tab;
-extern const ARRAY_OF_STRING_PTRS Alarms_Tab;
 
 // ---- Sonar menu handlers ----
 void vMenuNoiseFilter(BOOLEAN bEnable);

@@ -11,6 +11,4 @@ SONAR_MENU_PHRASES(SONAR_DEFINE_PHRASE)
 }  // namespace sonar_text
 
 SONAR_DEFINE_PHRASE(Sonar_Tab, "Sonar")
-SONAR_DEFINE_PHRASE(Setup_Tab, "Setup")
-SONAR_DEFINE_PHRASE(Alarms_Tab, "Alarms")
 #undef SONAR_DEFINE_PHRASE

@@ -23,6 +23,12 @@ void select_ping_mode() {
   sonar_svc::fetch_u32(FOURCC("SSTS"), &t);
   SONAR_HOOK_vSelectPingModeForTransducer(t, U_PING_eGetSystemState());
 }
+void publish_default_transducer() {
+  U32 chosen = 0;
+  if (sonar_svc::fetch_u32(FOURCC("SSTS"), &chosen)) return;
+  sonar_svc::update_everything_u32(FOURCC("SSTS"), S_TRANSDUCER_u32GetDefaultTransducer(), P_DEFAULT_SETTING, D_UNKNOWN,
+                                   nullptr, DB_NEVER_EXPIRES);
+}
 void nothing() {}
 void nothing_reverse(BOOLEAN, BOOLEAN) {}
 void zero_stamps(BOOLEAN, U32 au32Stamps[NUMBER_OF_BEAMS]) {
@@ -81,6 +87,7 @@ void no_alarm(U32, float, float) {}
 
 constexpr SONAR_HOOKS kDefaults = {
     .historyPresent = no_history,
+    .publishSelectedTransducer = publish_default_transducer,
     .selectPingMode = select_ping_mode,
     .prepareForPlayback = nothing,
     .setReverseScroll = nothing_reverse,

@@ -48,6 +48,11 @@ struct SONAR_HOOKS {
   // itself at CMD_ID_RUN_SYSTEM while there is none). Default: FALSE (no
   // history task is built, so nobody would ever publish or signal).
   BOOLEAN (*historyPresent)();
+  // The history's publication of the selected transducer "SSTS" at system
+  // start. Default: the model's default transducer, weakly owned (a
+  // persisted choice wins), when none is chosen yet; the ping task calls it
+  // at CMD_ID_RUN_SYSTEM.
+  void (*publishSelectedTransducer)();
   // The history's writer of the ping list. Default: the history's selection
   // rule applied once to the transducer "SSTS" names (see
   // SONAR_HOOK_vSelectPingModeForTransducer); the ping task calls it at

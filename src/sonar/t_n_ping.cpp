@@ -246,6 +246,7 @@ void on_new_data(const MESSAGE_NEW_DATA* m) {
 }
 
 void on_run_system() {
+  SONAR_hooks().publishSelectedTransducer();
   U32 state = 0;
   if (sonar_svc::fetch_u32(FOURCC("CCST"), &state)) {
     MutexGuard lock(RES_SONAR_SHARE);

@@ -315,9 +315,9 @@ void T_ALARM_vStart() {
   s_ToneMailbox = tone;
   const UNIT_HOOKS& hooks = UNIT_hooks();
   if (MENU_FUNCTION setup = hooks.alarmTimerMenuAction(ALARM_TIMER_ACTION_SETUP))
-    U_MENU_bRegisterMainActionMenu(&Alarm_Timer_Setup, &Alarms_Tab, MENU_ALARM_TIMER_SETUP, setup, FALSE, M_BASIC);
+    U_MENU_bRegisterMainActionMenu(&Alarm_Timer_Setup, &UI_Alarms, MENU_ALARM_TIMER_SETUP, setup, FALSE, M_BASIC);
   if (MENU_FUNCTION start = hooks.alarmTimerMenuAction(ALARM_TIMER_ACTION_START))
-    U_MENU_bRegisterMainActionMenu(&Alarm_Start_Timer, &Alarms_Tab, MENU_ALARM_TIMER_START, start, FALSE, M_BASIC);
+    U_MENU_bRegisterMainActionMenu(&Alarm_Start_Timer, &UI_Alarms, MENU_ALARM_TIMER_START, start, FALSE, M_BASIC);
   s_pReminderToneTimer = L_TIMER_Allocate();
   if (s_pReminderToneTimer == nullptr) {
     ERROR_error(kSourceName, __LINE__, "Unable to allocate an Alarm Timer");

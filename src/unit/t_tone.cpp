@@ -269,9 +269,9 @@ void T_TONE_vStart() {
   s_bKeyclickOn = TRUE;
   H_DATABASE_bUpdateValueU32(FOURCC("CKCK"), TRUE, P_NORMAL);
   subscribe(FOURCC("CKCK"));
-  U_MENU_bRegisterMainSelectorMenu(&Tone_Alarm_Tone, &Alarms_Tab, MENU_TONE_FREQUENCY, FOURCC("STON"), 3, kPitchTexts,
+  U_MENU_bRegisterMainSelectorMenu(&Tone_Alarm_Tone, &UI_Alarms, MENU_TONE_FREQUENCY, FOURCC("STON"), 3, kPitchTexts,
                                    kPitchValues, M_BASIC);
-  U_MENU_bRegisterMainSelectorMenu(&Tone_Sound_Control, &Setup_Tab, MENU_TONE_MODE, FOURCC("STMD"), 3, kModeTexts,
+  U_MENU_bRegisterMainSelectorMenu(&Tone_Sound_Control, &UI_Setup, MENU_TONE_MODE, FOURCC("STMD"), 3, kModeTexts,
                                    kModeValues, M_ADVANCED);
   s_pclkTimer1 = L_TIMER_Allocate();
   if (s_pclkTimer1 == nullptr) {

@@ -2,6 +2,10 @@
 
 #include <atomic>
 
+#include "runtime/l_task.h"
+#include "runtime/l_utils.h"
+#include "sonar/h_coproc.h"
+
 namespace {
 
 // ---- Readouts (info task) ----
@@ -23,6 +27,22 @@ BOOLEAN timer_takes_no_key(const MSG_KEY_CHANGE*) { return FALSE; }
 void no_timer_value(U32) {}
 void no_timer_counting() {}
 
+// ---- Start-up ----
+ERC start_task(TASK id) {
+  if (id < 1 || id > ntasks || task_disabled[static_cast<size_t>(id - 1)].load() != FALSE) return 0;
+  return L_TASK_Start(id);
+}
+BOOLEAN transducer_connected() {
+  if (opt_fake_transducer.load() != FALSE) return FALSE;
+  H_COPROC_vInitialize();
+  return H_COPROC_bCoprocessorReady();
+}
+ERC no_adc_task(TASK) { return 0; }
+const char* flash_blank() { return "MoviNAND Blank"; }
+const char* no_chart_number() { return "----"; }
+U32 no_chart_version() { return 0; }
+BOOLEAN no_readouts() { return FALSE; }
+
 const UNIT_HOOKS kDefaults = {
     // ---- Readouts (info task) ----
     .T_ALARM_vCheckTimer = no_timer_check,
@@ -33,6 +53,15 @@ const UNIT_HOOKS kDefaults = {
     .alarmTimerHandleKey = timer_takes_no_key,
     .alarmTimerLoad = no_timer_value,
     .alarmTimerStop = no_timer_counting,
+    // ---- Start-up ----
+    .startTask = start_task,
+    .startAdcTask = no_adc_task,
+    .transducerConnected = transducer_connected,
+    .coprocInitialize = H_COPROC_vInitialize,
+    .flashStateText = flash_blank,
+    .chartDataNumber = no_chart_number,
+    .chartDataVersion = no_chart_version,
+    .registerSelfTestReadouts = no_readouts,
 };
 
 std::atomic<const UNIT_HOOKS*> s_hooks{&kDefaults};

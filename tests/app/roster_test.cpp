@@ -76,17 +76,22 @@ TEST(Roster, RowsKeepTheirNumbers) {
 
 TEST(Roster, OnlyTheTasksThatEndAtOnceAndTheBuiltSubsystemsAreBuilt) {
   // The display (4), view (5), view-key (6), keyboard (8), info (10), process (11), ping (12), NVRAM
-  // (14), menu (15), tone (19), alarm (21), playback reader (55) and message-box (64) tasks run.
-  const std::set<TASK> built{1,  3,  4,  5,  6,  8,  10, 11, 12, 14, 15, 17, 19, 21, 23, 28, 31,
-                             33, 34, 35, 36, 37, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51,
-                             52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 64, 67, 69, 70, 71, 72, 73};
+  // (14), menu (15), start-up (18), tone (19), alarm (21), playback reader (55) and message-box (64)
+  // tasks run.
+  const std::set<TASK> built{1,  3,  4,  5,  6,  8,  10, 11, 12, 14, 15, 17, 18, 19, 21, 23, 28, 31,
+                             33, 34, 35, 36, 37, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52,
+                             53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 64, 67, 69, 70, 71, 72, 73};
   for (const ROSTER_ROW& row : g_ROSTER_rows) {
     EXPECT_EQ(ROSTER_bBuilt(row.id), built.count(row.id) == 1) << row.name;
   }
   EXPECT_FALSE(ROSTER_bBuilt(0));
   EXPECT_FALSE(ROSTER_bBuilt(74));
-  // STARTTASK is not built, so Main does not wait for it.
+  // STARTTASK is built: Main waits for it unless the command line disabled it.
+  task_disabled[STARTTASK - 1].store(FALSE);
+  EXPECT_TRUE(START_bAwaitStartupTask());
+  task_disabled[STARTTASK - 1].store(TRUE);
   EXPECT_FALSE(START_bAwaitStartupTask());
+  task_disabled[STARTTASK - 1].store(FALSE);
 }
 
 TEST(MainBindings, FiftyFourMailboxesBoundInOrder) {

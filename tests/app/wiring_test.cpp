@@ -12,11 +12,13 @@
 #include "navdata/u_convert.h"
 #include "runtime/runtime_hooks.h"
 #include "sonar/s_depthalarm.h"
+#include "sonar/s_detect.h"
 #include "sonar/s_synthsim.h"
 #include "sonar/sonar_hooks.h"
 #include "sonar/t_n_ping_imaging.h"
 #include "ui/ui_hooks.h"
 #include "unit/t_info.h"
+#include "unit/t_startup.h"
 #include "unit/unit_hooks.h"
 
 namespace {
@@ -122,6 +124,25 @@ TEST_F(Wiring, DepthAlarmAndTheAlarmTimersHooks) {
   EXPECT_EQ(UNIT_hooks().alarmTimerMenuAction(ALARM_TIMER_ACTION_START), nullptr);
   EXPECT_EQ(UNIT_hooks().alarmTimerSetupOpen(), FALSE);
   EXPECT_EQ(UNIT_hooks().alarmTimerHandleKey(nullptr), FALSE);
+}
+
+// ---- The start-up task ----
+TEST_F(Wiring, StartUpIsConnectedAndItsUnbuiltNeighboursKeepTheirDefaults) {
+  EXPECT_NE(&UNIT_hooks(), &UNIT_defaultHooks());
+  EXPECT_EQ(empty_entries(UNIT_hooks()), 0);
+  EXPECT_EQ(empty_entries(UNIT_defaultHooks()), 0);
+  EXPECT_EQ(UI_hooks().T_STARTUP_vRemoveQuickConfigMenu, &T_STARTUP_vRemoveQuickConfigMenu);
+  EXPECT_EQ(SONAR_hooks().isSonarTransducerDetected, &T_STARTUP_bIsSonarTransducerDetected);
+  EXPECT_NE(UNIT_hooks().startTask, UNIT_defaultHooks().startTask);
+  // The sonar's transducer detection.
+  EXPECT_EQ(UNIT_hooks().transducerConnected, &S_DETECT_bTransducerConnected);
+  // Not built: the sensors, the flash, the chart engine and the instrument
+  // layers.
+  EXPECT_EQ(UNIT_hooks().startAdcTask, UNIT_defaultHooks().startAdcTask);
+  EXPECT_STREQ(UNIT_hooks().flashStateText(), "MoviNAND Blank");
+  EXPECT_STREQ(UNIT_hooks().chartDataNumber(), "----");
+  EXPECT_EQ(UNIT_hooks().registerSelfTestReadouts(), FALSE);
+  EXPECT_EQ(SONAR_hooks().publishSelectedTransducer, SONAR_defaultHooks().publishSelectedTransducer);
 }
 
 TEST_F(Wiring, NullRestoresTheDefaults) {

@@ -60,7 +60,7 @@ int count(const test_support::DecodedPng& img, int x0, int y0, int x1, int y1, s
   return n;
 }
 
-TEST(MenuScreen, MenuOpensTheEmptyMainMenuAndExitClosesIt) {
+TEST(MenuScreen, MenuOpensTheMainMenuOnTheSetupTabAndExitClosesIt) {
   const auto grey = test_support::rgb565_to_rgb888(0x5ACB);   // menu background
   const auto white = test_support::rgb565_to_rgb888(0xFFFF);  // its text
   // Rows from the top: the tab strip (0..39), then one row of list.
@@ -71,8 +71,15 @@ TEST(MenuScreen, MenuOpensTheEmptyMainMenuAndExitClosesIt) {
     test_support::DecodedPng img;
     ASSERT_TRUE(screen_reaches("1500 menu 100", menu_open, &img));
     EXPECT_GT(count(img, 250, 45, 550, 90, grey), 3000);
-    EXPECT_GT(count(img, 250, 45, 550, 70, white), 100);  // "No Menus Available"
-    EXPECT_EQ(count(img, 0, 100, 799, 479, grey), 0);
+    EXPECT_GT(count(img, 250, 45, 550, 70, white), 100);  // the first line of the "Setup" tab
+    // The start-up task's "Setup" tab, the tab the main menu opens on: five
+    // lines ("Units - Depth" of the readouts, "User Mode", "Language",
+    // "Restore Factory Defaults", "Demonstration") in the column, nothing
+    // beside or below them.
+    EXPECT_EQ(count(img, 0, 100, 220, 479, grey), 0);
+    EXPECT_EQ(count(img, 580, 100, 799, 479, grey), 0);
+    EXPECT_GT(count(img, 250, 270, 550, 300, grey), 1000);
+    EXPECT_EQ(count(img, 0, 320, 799, 479, grey), 0);
   }
   {
     // The menu opens, then EXIT closes it: no menu grey is left anywhere.

@@ -36,8 +36,11 @@ std::string read_file(const std::string& path) {
 UnitRun run_with_keys(const char* keys) {
   test_support::TempRoot root{test_support::kFolderOnly};
   const std::string png = root.path() + "/screen.png";
+  // The key script counts from the keyboard task's start, which the
+  // start-up task reaches only after the display is ready and the settings
+  // are loaded: a second more leaves room for the last key before the quit.
   TorvexProcess unit(
-      root.path(), {"quit_sec", "5"},
+      root.path(), {"quit_sec", "6"},
       {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png}, {"TORVEX_KEYS", keys}, {"TORVEX_NVR_SET", "SQCD=1"}});
   const int status = unit.wait_exit(60s);
   EXPECT_EQ(4, status) << unit.out() << unit.err();

@@ -47,11 +47,11 @@ TEST_F(AccessoryMenus, LowBatteryAlarmLivesInTheAlarmsTab) {
   auto recs = take();
   ASSERT_EQ(recs.size(), 2u);
   EXPECT_EQ(recs[0].kind, ADD_ITEM);
-  EXPECT_EQ(recs[0].tab, &Alarms_Tab);
+  EXPECT_EQ(recs[0].tab, &UI_Alarms);
   EXPECT_EQ(recs[0].item, FOURCC("SCLB"));
   EXPECT_EQ(recs[0].priority, MENU_DROMEL_LOW_BAT);
   EXPECT_EQ(recs[1].kind, REMOVE_ITEM);
-  EXPECT_EQ(recs[1].tab, &Alarms_Tab);
+  EXPECT_EQ(recs[1].tab, &UI_Alarms);
 }
 
 }  // namespace

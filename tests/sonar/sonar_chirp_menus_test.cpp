@@ -137,7 +137,7 @@ TEST_F(ChirpMenus, ConfigurationFollowsTheRejection) {
   auto recs = take();
   auto config = with(recs, ADD_ITEM, &CHIRP_Config);
   ASSERT_EQ(config.size(), 1u);
-  EXPECT_EQ(config[0].tab, &Setup_Tab);
+  EXPECT_EQ(config[0].tab, &UI_Setup);
   auto reset = with(recs, ADD_ITEM, &Local_CHIRP_Reset);
   ASSERT_EQ(reset.size(), 1u);
   EXPECT_EQ(reset[0].action, &S_TRANSDUCER_vChirpConfigReset);
@@ -149,7 +149,7 @@ TEST_F(ChirpMenus, ConfigurationFollowsTheRejection) {
   recs = take();
   auto removed = with(recs, REMOVE_ITEM, &CHIRP_Config);
   ASSERT_EQ(removed.size(), 1u);
-  EXPECT_EQ(removed[0].tab, &Setup_Tab);
+  EXPECT_EQ(removed[0].tab, &UI_Setup);
   EXPECT_EQ(S_TRANSDUCER_eInterferenceRejection(), IR_Setting3);
 }
 

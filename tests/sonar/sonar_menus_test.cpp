@@ -233,7 +233,7 @@ TEST_F(SonarMenus, FishAlarmChoicesAreIcons) {
   vMenuFishAlarm(TRUE);
   auto recs = take();
   ASSERT_EQ(recs.size(), 1u);
-  EXPECT_EQ(recs[0].tab, &Alarms_Tab);
+  EXPECT_EQ(recs[0].tab, &UI_Alarms);
   ASSERT_EQ(recs[0].count, 4u);
   EXPECT_EQ(recs[0].icons[0], S_TRANSDUCER_pIcon(SONAR_ICON_FISH_OFF));
   EXPECT_EQ(recs[0].icons[3], S_TRANSDUCER_pIcon(SONAR_ICON_FISH_LR));

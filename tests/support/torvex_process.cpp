@@ -13,8 +13,35 @@
 
 namespace torvex_test {
 
-TorvexProcess::TorvexProcess(const std::string& root, const std::vector<std::string>& args,
-                             const std::vector<EnvChange>& env, const std::string& data) {
+namespace {
+
+// The value the child would see for `name`: the test's change, else the
+// test process's own environment; `set` false when it is unset.
+std::string child_value(const std::vector<TorvexProcess::EnvChange>& env, const char* name, bool* set) {
+  for (auto it = env.rbegin(); it != env.rend(); ++it) {
+    if (it->name != name) continue;
+    *set = !it->unset;
+    return it->unset ? std::string() : it->value;
+  }
+  const char* v = std::getenv(name);
+  *set = v != nullptr;
+  return v != nullptr ? v : "";
+}
+
+}  // namespace
+
+TorvexProcess::TorvexProcess(const std::string& root, const std::vector<std::string>& given_args,
+                             const std::vector<EnvChange>& given_env, const std::string& data, Boot boot) {
+  std::vector<std::string> args = given_args;
+  std::vector<EnvChange> env = given_env;
+  if (boot == Boot::kViews) {
+    args.insert(args.begin(), "nodisclaimer");
+    bool set = false;
+    const std::string items = child_value(given_env, "TORVEX_NVR_SET", &set);
+    env.push_back({"TORVEX_NVR_SET", items.empty() ? "SENU=1,SQCD=0" : "SENU=1,SQCD=0," + items});
+    child_value(given_env, "TORVEX_SPLASH_MS", &set);
+    if (!set) env.push_back({"TORVEX_SPLASH_MS", "0"});
+  }
   const std::string cwd = data.empty() ? root + "/data" : data;
   mkdir(cwd.c_str(), 0755);
   int out_pipe[2];

@@ -21,11 +21,23 @@ class TorvexProcess {
     bool unset = false;
   };
 
+  // How the unit boots. kViews (the default) goes straight to the views:
+  // "nodisclaimer" comes first on the command line; the settings hold a
+  // serial number (no burn-in) and a first boot that is past with no quick
+  // set-up pending ("SQCD" present but FALSE, no factory defaults to
+  // confirm: the quick set-up does not open and the power-key menu stays
+  // closed, as before the start-up sequence existed; a test that wants the
+  // set-up done gives SQCD=1) - TORVEX_NVR_SET starts with "SENU=1,SQCD=0"
+  // and the test's own items follow and win; and the splash ends at once
+  // (TORVEX_SPLASH_MS=0 unless the test gives its own). kFresh boots the
+  // unit as it is, for the tests of the start-up sequence itself.
+  enum class Boot { kViews, kFresh };
+
   // Starts TORVEX_EXE with `args`, TORVEX_ROOT = root and TORVEX_CWD =
   // root + "/data" (created, or `cwd` when given), the test's environment
   // changed by `env` in the child only.
   TorvexProcess(const std::string& root, const std::vector<std::string>& args, const std::vector<EnvChange>& env = {},
-                const std::string& cwd = {});
+                const std::string& cwd = {}, Boot boot = Boot::kViews);
   ~TorvexProcess();  // kills the process when it still runs
   TorvexProcess(const TorvexProcess&) = delete;
   TorvexProcess& operator=(const TorvexProcess&) = delete;
