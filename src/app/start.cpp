@@ -103,12 +103,12 @@ const MBOX g_START_runSystemMailboxes[31] = {
 };
 
 void START_vStartSystem() {
-  // The sonar tasks take the run command only once their mailboxes are
-  // published.
+  // The sonar tasks and the NMEA task take the run command only once their
+  // mailboxes are published.
   const struct {
     TASK id;
     FOURCHARID item;
-  } awaited[] = {{PINGTASK, FOURCC("TPNG")}, {PROCESSTASK, FOURCC("TSNR")}};
+  } awaited[] = {{PINGTASK, FOURCC("TPNG")}, {PROCESSTASK, FOURCC("TSNR")}, {NMEATASK, FOURCC("TNME")}};
   for (const auto& t : awaited) {
     if (!ROSTER_bBuilt(t.id) || task_disabled[t.id - 1].load()) continue;
     while (!H_DATABASE_bFetch(t.item, nullptr, nullptr, nullptr)) svc_clock::svc_usleep(1000);
