@@ -269,7 +269,7 @@ float NMEA_RX_fSmoothCourse(float fLastCOG, S32 s32North, S32 s32East, S32 s32Co
       w = 32;
     } else if (s2 < 1.0) {
       w = 16;
-    } else if (s32CourseAcc * 1e-5 > 360.0) {
+    } else if (s32CourseAcc > 36000000) {  // above 360 degrees, compared in the field's own unit
       w = 8;
     }
     if (w == 0) {
