@@ -339,6 +339,8 @@ void program_efuse(GENERIC_MESSAGE* m) {
   log_me("Got Program ACK \n");
   log_me("Sending Reset command\n");
   send_bytes(1, kNMEA_UbxReset.data(), kNMEA_UbxReset.size());
+  // The reset frame must leave before the queues are purged.
+  wait_drained(in->pSerialInfo->TxDataQueue);
   U_UART_bChangeBaudRate(1, 9600);
   L_QUEUE_Purge(in->pSerialInfo->RxDataQueue);
   L_QUEUE_Purge(in->pSerialInfo->TxDataQueue);
