@@ -15,6 +15,7 @@
 
 #include "board/dd_uart.h"
 #include "board/sim_serial.h"
+#include "nmea/t_nmea.h"
 #include "nmea/t_uart.h"
 #include "nmea/u_uart.h"
 #include "runtime/h_database.h"
@@ -332,6 +333,63 @@ TEST_F(UartRequests, ReleaseAndRateChangesFollowTheOwner) {
   // An unowned channel takes a rate change from anyone.
   rate(PCCTASK, 2, 19200);
   EXPECT_EQ(peer_speed(2), "19200");
+}
+
+// Both tasks on the lines: the pass-through between the external port and
+// the internal receiver.
+class NmeaOnLines : public UartBase {
+ protected:
+  void SetUp() override {
+    table_[NMEATASK - 1] = TASK_PARAM{4096, 70, T_NMEA_vMain};
+    UartBase::SetUp();
+    T_NMEA_vResetForTest();
+    L_MBOX_DefineSema(M_NMEA, SEMA_MBOX_NMEA);
+    ASSERT_EQ(L_TASK_Start(UARTTASK), 0);
+    ASSERT_TRUE(test_support::eventually([] { return H_DATABASE_bFetch(FOURCC("TURT"), nullptr, nullptr, nullptr); }));
+    ASSERT_EQ(L_TASK_Start(NMEATASK), 0);
+    ASSERT_TRUE(test_support::eventually([] { return H_DATABASE_bFetch(FOURCC("TNME"), nullptr, nullptr, nullptr); }));
+    ASSERT_TRUE(test_support::eventually([] { return T_UART_sChannelView(2).u32Claims == 3; }));
+    open_peers();
+    ASSERT_TRUE(drive([] { return T_UART_bInDiscardPeriod() == FALSE; }, 1000));
+  }
+  void TearDown() override {
+    T_NMEA_vRequestStop();
+    EXPECT_TRUE(test_support::eventually([] { return !T_NMEA_bRunning(); }));
+    T_UART_vRequestStop();
+    EXPECT_TRUE(test_support::eventually([] { return !T_UART_bRunning(); }));
+    UartBase::TearDown();
+    T_NMEA_vResetForTest();
+  }
+  // Reads a peer while driving the clock until it holds `n` bytes.
+  std::string read_peer(U8 port, size_t n) {
+    std::string got;
+    drive([&] {
+      got += peer_read(port);
+      return got.size() >= n;
+    });
+    return got;
+  }
+};
+
+TEST_F(NmeaOnLines, AnEqualsSignAtALineStartOnTheExternalPortStartsThePassThrough) {
+  EXPECT_EQ(T_UART_sChannelView(1).taskOwner, NMEATASK);
+  deliver(2, "\r\n=hello");
+  EXPECT_EQ(read_peer(1, 5), "hello") << "the '=' is not forwarded";
+  EXPECT_EQ(T_NMEA_bEchoReceivedData(), TRUE);
+  // The internal receiver's bytes are thrown away while input is ignored.
+  deliver(1, "early");
+  test_clock::real_pause_ms(20);
+  EXPECT_EQ(peer_read(2), "");
+  // The run command takes input; both lines first get the switch frame.
+  auto* m = H_MEMORY_pNewMessage<GENERIC_MESSAGE>(CMD_ID_RUN_SYSTEM);
+  ASSERT_EQ(H_MEMORY_eSendMail(M_NMEA, &m->msghdr, NORMAL_PRIORITY), 0);
+  ASSERT_TRUE(drive([] { return T_NMEA_bIgnoreInput() == FALSE; }, 2000));
+  EXPECT_EQ(read_peer(2, 32).size(), 32u);
+  EXPECT_EQ(read_peer(1, 32).size(), 32u);
+  deliver(1, "$GPTXT,1*00\r\n");
+  EXPECT_EQ(read_peer(2, 14), "$GPTXT,1*00\r\n");
+  deliver(2, "abc");
+  EXPECT_EQ(read_peer(1, 3), "abc");
 }
 
 TEST(UartDeathTest, AMailboxItemHeldByAStrongerWriterIsFatal) {
