@@ -705,8 +705,8 @@ void T_NMEA_vServeOneEvent() {
 }
 
 void T_NMEA_vMain() {
-  s_bRunning.store(true);
   T_NMEA_vStart();
+  s_bRunning.store(true);
   while (!s_bStopRequested.load()) T_NMEA_vServeOneEvent();
   s_bRunning.store(false);
 }

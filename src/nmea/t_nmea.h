@@ -89,7 +89,8 @@ void T_NMEA_vSendSirfSwitchToNmea(U8 u8Channel);
 // Fills the checksum of a text sentence and transmits it on a channel.
 void T_NMEA_vSendSentence(U8 u8Channel, char* pcSentence);
 
-// Tests: leave the loop after the event served; the state as at load.
+// Tests: leave the loop after the event served; whether the loop runs (its
+// start steps done); the state as at load.
 void T_NMEA_vRequestStop();
 bool T_NMEA_bRunning();
 void T_NMEA_vResetForTest();

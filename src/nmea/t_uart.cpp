@@ -228,9 +228,12 @@ void T_UART_vHandleReceive(U8 u8Port) {
     } else if (ch.bLastCharCR != FALSE) {
       for (CONDITIONAL_CHANNEL_LOCK* p = ch.pConditionalList; p != nullptr; p = p->pNext) {
         if (p->cTriggerCharacter != c) continue;
-        L_SEMA_Signal(p->semaNotify);
+        // The trigger is queued and the channel handed over before the
+        // claimant is woken: on threads that are not scheduled in strict
+        // priority order the claimant may run at once and read its queue.
         put_received(ch, c);
         ch.taskOwner.store(p->taskOwner);
+        L_SEMA_Signal(p->semaNotify);
         break;
       }
     }

@@ -37,9 +37,11 @@ TEST_F(StartSystem, RunCommandReachesPublishedMailboxesAndTheMessageBoxTask) {
   H_DATABASE_bUpdateEverythingU32(FOURCC("TVUE"), M_VIEW, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
   ASSERT_TRUE(ROSTER_bBuilt(MESSAGEBOXTASK));
   task_disabled[MESSAGEBOXTASK - 1].store(FALSE);
-  // The sonar tasks are awaited until they publish; they do not run here.
+  // The sonar tasks and the NMEA task are awaited until they publish; they do
+  // not run here.
   task_disabled[PINGTASK - 1].store(TRUE);
   task_disabled[PROCESSTASK - 1].store(TRUE);
+  task_disabled[NMEATASK - 1].store(TRUE);
   START_vStartSystem();
   EXPECT_EQ(run_commands(M_VIEW), 1);
   EXPECT_EQ(run_commands(M_MESSAGEBOX), 1);

@@ -280,6 +280,86 @@ TEST_F(NmeaTask, DefaultsAreWeakUnlessFactoryDefaultsAreForced) {
   }
 }
 
+// Runs `fn` on a thread of its own while the virtual clock moves (the task's
+// pauses run on it).
+template <class F>
+void run_driven(F fn) {
+  std::atomic<bool> done{false};
+  std::thread t([&] {
+    fn();
+    done.store(true);
+  });
+  EXPECT_TRUE(test_clock::advance_until(done, 5, 5000));
+  t.join();
+}
+
+TEST_F(NmeaTask, GlonassChoiceConfiguresEveryUbloxReceiver) {
+  ext_->eGPSType = GPS_TYPE_UBLOX;
+  in_->eGPSType = GPS_TYPE_NAVMAN;
+  run_driven([] { notice("SGSC", TRUE); });
+  const std::string ext = drain_tx(Q_TRANSMIT_UART2);
+  ASSERT_EQ(ext.size(), 52u);
+  EXPECT_EQ(ext.substr(50), "\x1C\x75");
+  EXPECT_EQ(drain_tx(Q_TRANSMIT_UART1), "") << "not a u-blox receiver";
+  in_->eGPSType = GPS_TYPE_UBLOX;
+  run_driven([] { notice("SGSC", FALSE); });
+  EXPECT_EQ(drain_tx(Q_TRANSMIT_UART1).substr(50), "\x1A\x6F");
+  EXPECT_EQ(drain_tx(Q_TRANSMIT_UART2).substr(50), "\x1A\x6F");
+}
+
+TEST_F(NmeaTask, OutputRateChangeReinitialisesTheInternalReceiver) {
+  static int inits = 0, setups = 0;
+  inits = setups = 0;
+  hooks_.table.transmitUBloxInitialization = [](NMEA_RESET r, NMEA_PORT_INFO* p) {
+    EXPECT_EQ(r, NMEA_RESET_HOT);
+    EXPECT_EQ(p->eSourceID, ID_INTERNAL_GPS);
+    ++inits;
+  };
+  hooks_.table.setupUBloxSentences = [](NMEA_PORT_INFO*) { ++setups; };
+  hooks_.install();
+  run_driven([] { notice("SGPO", UBLOX_INTERNAL_GPS_10HZ); });
+  EXPECT_EQ(inits, 1);
+  EXPECT_EQ(setups, 1);
+  EXPECT_EQ(drain_tx(Q_TRANSMIT_UART1), "$PUBX,04*37\r\n");
+}
+
+TEST_F(NmeaTask, DetectionRateAndResetCommandsFindTheirPorts) {
+  static int ublox = 0, navman = 0, sentences = 0;
+  ublox = navman = sentences = 0;
+  hooks_.table.transmitUBloxInitialization = [](NMEA_RESET, NMEA_PORT_INFO*) { ++ublox; };
+  hooks_.table.transmitNavmanInitialization = [](NMEA_RESET, NMEA_PORT_INFO*) { ++navman; };
+  hooks_.table.setupSentences = [](NMEA_PORT_INFO*, LAYER_ID v) {
+    EXPECT_EQ(v, UNKNOWN_VIEW);
+    ++sentences;
+  };
+  hooks_.install();
+  command<GPS_DETECT_MSG>(CMD_ID_NMEA_GPS_DETECT, [](GPS_DETECT_MSG* m) { m->eSourceID = ID_NMEA2K_GPS; });
+  EXPECT_EQ(g_seen.detected, 0);
+  command<GPS_DETECT_MSG>(CMD_ID_NMEA_GPS_DETECT, [](GPS_DETECT_MSG* m) { m->eSourceID = ID_EXTERNAL_GPS; });
+  EXPECT_EQ(g_seen.detected, 1);
+  EXPECT_EQ(ext_->bSentenceReceived, TRUE);
+  // Only serial ports whose device is known get the sentence set-up.
+  in_->eGPSType = GPS_TYPE_UBLOX;
+  command<GPS_RATE_MSG>(CMD_ID_NMEA_GPS_RATE, [](GPS_RATE_MSG* m) { m->eView = UNKNOWN_VIEW; });
+  EXPECT_EQ(sentences, 1);
+  // One initialisation request a second, across the ports.
+  command<GPS_RESET_MSG>(CMD_ID_NMEA_GPS_RESET, [](GPS_RESET_MSG* m) {
+    m->eSourceID = ID_INTERNAL_GPS;
+    m->eNMEAReset = NMEA_RESET_COLD;
+  });
+  EXPECT_EQ(ublox, 1);
+  svc_clock::advance_ms(999);
+  ext_->eGPSType = GPS_TYPE_NAVMAN;
+  command<GPS_RESET_MSG>(CMD_ID_NMEA_GPS_RESET, [](GPS_RESET_MSG* m) { m->eSourceID = ID_EXTERNAL_GPS; });
+  EXPECT_EQ(navman, 0) << "within 1000 ms of the last request";
+  svc_clock::advance_ms(1);
+  command<GPS_RESET_MSG>(CMD_ID_NMEA_GPS_RESET, [](GPS_RESET_MSG* m) { m->eSourceID = ID_EXTERNAL_GPS; });
+  EXPECT_EQ(navman, 1);
+  svc_clock::advance_ms(1000);
+  command<GPS_RESET_MSG>(CMD_ID_NMEA_GPS_RESET, [](GPS_RESET_MSG* m) { m->eSourceID = ID_NETWORK_GPS; });
+  EXPECT_EQ(ublox + navman, 2) << "no record of that source";
+}
+
 // The programming command over the running task's mailbox: the sender waits
 // for the acknowledgement and reads the answer from the command word.
 class NmeaProgram : public nmea_test::NmeaFixture {
@@ -293,7 +373,7 @@ class NmeaProgram : public nmea_test::NmeaFixture {
     hooks_.install();
     L_MBOX_DefineSema(M_NMEA, SEMA_MBOX_NMEA);
     ASSERT_EQ(L_TASK_Start(NMEATASK), 0);
-    ASSERT_TRUE(test_support::eventually([] { return H_DATABASE_bFetch(FOURCC("TNME"), nullptr, nullptr, nullptr); }));
+    ASSERT_TRUE(test_support::eventually([] { return T_NMEA_bRunning(); }));
   }
   void TearDown() override {
     T_NMEA_vRequestStop();

@@ -347,7 +347,7 @@ class NmeaOnLines : public UartBase {
     ASSERT_EQ(L_TASK_Start(UARTTASK), 0);
     ASSERT_TRUE(test_support::eventually([] { return H_DATABASE_bFetch(FOURCC("TURT"), nullptr, nullptr, nullptr); }));
     ASSERT_EQ(L_TASK_Start(NMEATASK), 0);
-    ASSERT_TRUE(test_support::eventually([] { return H_DATABASE_bFetch(FOURCC("TNME"), nullptr, nullptr, nullptr); }));
+    ASSERT_TRUE(test_support::eventually([] { return T_NMEA_bRunning(); }));
     ASSERT_TRUE(test_support::eventually([] { return T_UART_sChannelView(2).u32Claims == 3; }));
     open_peers();
     ASSERT_TRUE(drive([] { return T_UART_bInDiscardPeriod() == FALSE; }, 1000));
