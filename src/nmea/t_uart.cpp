@@ -24,15 +24,16 @@ namespace {
 
 constexpr const char* kSource = "./Working/SOURCE/t_uart";
 
-// The state of one channel. Written by the serial-port task only; the owner
-// is atomic because other tasks may read it (T_UART_bChannelIsOwned).
+// The state of one channel. Written by the serial-port task only; the
+// scalars are atomic because other threads read them (T_UART_bChannelIsOwned,
+// T_UART_sChannelView); the claim list is the task's alone.
 struct CHANNEL_CONTROL {
   std::atomic<TASK> taskOwner;
-  U32 u32CharacterTime;
-  U32 u32CurrentBaudrate;
+  std::atomic<U32> u32CharacterTime;
+  std::atomic<U32> u32CurrentBaudrate;
   CONDITIONAL_CHANNEL_LOCK* pConditionalList;
-  BOOLEAN bFindInitialCR;
-  BOOLEAN bLastCharCR;
+  std::atomic<BOOLEAN> bFindInitialCR;
+  std::atomic<BOOLEAN> bLastCharCR;
   const BOOLEAN bHalfDuplex;
   const U32 u32InitialBaudRate;
   const QUEUE queueTransmit;
@@ -48,6 +49,9 @@ CHANNEL_CONTROL s_sControl[UART_CHANNEL_COUNT] = {
     {{0}, 0, 38400, nullptr, TRUE, FALSE, FALSE, 38400, Q_TRANSMIT_UART2, Q_RECEIVE_UART2, SEMA_QUEUE_TX2,
      SEMA_QUEUE_RX2},
 };
+
+// Claims registered per channel, for readers on other threads.
+std::atomic<U32> s_aClaimCount[UART_CHANNEL_COUNT] = {};
 
 std::atomic<BOOLEAN> s_bInitPeriod{TRUE};
 std::atomic<BOOLEAN> s_bShutdown{FALSE};
@@ -82,7 +86,7 @@ void arm_turnaround(U8 u8Port) {
   CHANNEL_CONTROL& ch = s_sControl[u8Port];
   const ERC queued = L_QUEUE_Inquire(ch.queueTransmit);
   const U32 count = static_cast<U32>(queued > 0 ? queued : 0) + DD_UART_u32FetchTxCount(u8Port);
-  const U32 fine = ch.u32CharacterTime * count / 200 + 1;
+  const U32 fine = ch.u32CharacterTime.load() * count / 200 + 1;
   H_TICK_vSetFineTimer(u8Port, fine, kTurnaround[u8Port]);
 }
 
@@ -173,6 +177,7 @@ void serve_capture(MSG_CAPTURE_CHANNEL* m, TASK sender) {
   lock->taskOwner = sender;
   lock->pNext = ch.pConditionalList;
   ch.pConditionalList = lock;
+  s_aClaimCount[m->uart].fetch_add(1);
   m->flag = TRUE;
 }
 
@@ -187,6 +192,7 @@ void serve_shutdown() {
       H_MEMORY_vFree(ch.pConditionalList);
       ch.pConditionalList = next;
     }
+    s_aClaimCount[port].store(0);
   }
   s_bShutdown.store(TRUE);
 }
@@ -339,8 +345,8 @@ void T_UART_vServeOneEvent() {
 }
 
 void T_UART_vMain() {
-  s_bRunning.store(true);
   T_UART_vStart();
+  s_bRunning.store(true);
   while (!s_bStopRequested.load()) T_UART_vServeOneEvent();
   s_bRunning.store(false);
 }
@@ -352,13 +358,14 @@ UART_CHANNEL_VIEW T_UART_sChannelView(U8 u8Channel) {
   v.taskOwner = ch.taskOwner.load();
   v.u32CurrentBaudrate = ch.u32CurrentBaudrate;
   v.u32CharacterTime = ch.u32CharacterTime;
-  for (const CONDITIONAL_CHANNEL_LOCK* p = ch.pConditionalList; p != nullptr; p = p->pNext) ++v.u32Claims;
+  v.u32Claims = s_aClaimCount[u8Channel].load();
   v.bFindInitialCR = ch.bFindInitialCR;
   v.bLastCharCR = ch.bLastCharCR;
   return v;
 }
 
 BOOLEAN T_UART_bInDiscardPeriod() { return s_bInitPeriod.load(); }
+BOOLEAN T_UART_bShutDown() { return s_bShutdown.load(); }
 
 void T_UART_vRequestStop() {
   s_bStopRequested.store(true);
@@ -368,6 +375,7 @@ void T_UART_vRequestStop() {
 bool T_UART_bRunning() { return s_bRunning.load(); }
 
 void T_UART_vResetForTest() {
+  for (std::atomic<U32>& n : s_aClaimCount) n.store(0);
   for (CHANNEL_CONTROL& ch : s_sControl) {
     ch.taskOwner.store(0);
     ch.u32CharacterTime = 0;

@@ -84,10 +84,13 @@ struct UART_CHANNEL_VIEW {
 UART_CHANNEL_VIEW T_UART_sChannelView(U8 u8Channel);
 // TRUE while the start-up discard period runs.
 BOOLEAN T_UART_bInDiscardPeriod();
+// TRUE once the shutdown request has closed the ports.
+BOOLEAN T_UART_bShutDown();
 // Puts the task's state back as at load (tests; the task must not run and
 // the ports must be closed).
 void T_UART_vResetForTest();
 // Asks the running task to leave its loop after the event it serves
-// (tests: the unit's task never ends).
+// (tests: the unit's task never ends); whether the loop runs (its start
+// steps done).
 void T_UART_vRequestStop();
 bool T_UART_bRunning();

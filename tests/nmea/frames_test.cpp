@@ -62,7 +62,9 @@ TEST(FixedFrames, GnssConfigurationForBothGlonassChoices) {
   for (size_t i = 0; i < 50; ++i) {
     const bool glonass_flag = i == 6 + 4 + 32 + 4 || i == 6 + 4 + 32 + 6;
     EXPECT_EQ(on[i], glonass_flag ? 1 : off[i]) << i;
-    if (glonass_flag) EXPECT_EQ(off[i], 0) << i;
+    if (glonass_flag) {
+      EXPECT_EQ(off[i], 0) << i;
+    }
   }
 }
 

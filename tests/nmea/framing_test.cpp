@@ -113,7 +113,9 @@ TEST_F(Framing, LengthLimitsOfTheSentenceBuffer) {
     const std::string body = "GP" + std::string(static_cast<size_t>(n - 2), 'A');
     feed(sentence(body));
     EXPECT_EQ(g_seen.sentences.size(), n <= 146 ? 1u : 0u) << n << " characters before '*'";
-    if (n <= 146 && !g_seen.sentences.empty()) EXPECT_EQ(g_seen.sentences[0], body + "*" + xor_sum(body));
+    if (n <= 146 && !g_seen.sentences.empty()) {
+      EXPECT_EQ(g_seen.sentences[0], body + "*" + xor_sum(body));
+    }
   }
   for (int n : {148, 149, 150}) {
     g_seen.sentences.clear();

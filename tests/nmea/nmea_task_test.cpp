@@ -109,7 +109,9 @@ TEST_F(NmeaTask, PortRecordsExistOnlyForSourcesWithARow) {
     EXPECT_EQ(p->fcidGPSStatus, c.status) << c.source;
     EXPECT_EQ(p->eState, NMEA_STATE_OFFLINE) << c.source;
     EXPECT_EQ(p->pSerialInfo != nullptr, c.channel >= 0) << c.source;
-    if (p->pSerialInfo != nullptr) EXPECT_EQ(p->pSerialInfo->u8Port, c.channel) << c.source;
+    if (p->pSerialInfo != nullptr) {
+      EXPECT_EQ(p->pSerialInfo->u8Port, c.channel) << c.source;
+    }
   }
 }
 
@@ -411,7 +413,8 @@ class NmeaProgram : public nmea_test::NmeaFixture {
 TEST_F(NmeaProgram, AReceiverNotOnlineAnswersZeroAtOnce) {
   const auto [answer, ms] = program();
   EXPECT_EQ(answer, 0u);
-  EXPECT_LE(ms, 100u);
+  // Only the 10 ms pause after the frame, with the slack of a driven clock.
+  EXPECT_LE(ms, 10 + test_clock::kLateSlackMs);
   const std::string& sent = sent_;
   EXPECT_EQ(sent.substr(0, 4), std::string("\xB5\x62\x06\x41", 4));
   EXPECT_EQ(sent.size(), 20u);

@@ -128,8 +128,7 @@ class UartTask : public UartBase {
   void SetUp() override {
     UartBase::SetUp();
     ASSERT_EQ(L_TASK_Start(UARTTASK), 0);
-    ASSERT_TRUE(test_support::eventually([] { return H_DATABASE_bFetch(FOURCC("TURT"), nullptr, nullptr, nullptr); }));
-    ASSERT_TRUE(test_support::eventually([] { return DD_UART_psInfo(2)->dev_handle > 0; }));
+    ASSERT_TRUE(test_support::eventually([] { return T_UART_bRunning(); }));
     open_peers();
   }
   void TearDown() override {
@@ -231,10 +230,8 @@ TEST_F(UartTask, AfterShutdownQueuedBytesArePurged) {
   pass_discard_period();
   auto* m = H_MEMORY_pNewMessage<GENERIC_MESSAGE>(CMD_ID_SHUTDOWN);
   ASSERT_EQ(H_MEMORY_eSendMail(M_COM1A, &m->msghdr, NORMAL_PRIORITY), 0);
-  ASSERT_TRUE(test_support::eventually([] {
-    return DD_UART_psInfo(0)->dev_handle <= 0 && DD_UART_psInfo(2)->dev_handle <= 0 &&
-           T_UART_sChannelView(2).u32Claims == 0;
-  }));
+  ASSERT_TRUE(test_support::eventually([] { return T_UART_bShutDown() == TRUE; }));
+  EXPECT_EQ(T_UART_sChannelView(2).u32Claims, 0u);
   const U8 b = 'z';
   ASSERT_EQ(L_QUEUE_Put(Q_TRANSMIT_UART0, &b), 0);
   EXPECT_TRUE(test_support::eventually([] { return L_QUEUE_Inquire(Q_TRANSMIT_UART0) == 0; }));
@@ -345,7 +342,7 @@ class NmeaOnLines : public UartBase {
     T_NMEA_vResetForTest();
     L_MBOX_DefineSema(M_NMEA, SEMA_MBOX_NMEA);
     ASSERT_EQ(L_TASK_Start(UARTTASK), 0);
-    ASSERT_TRUE(test_support::eventually([] { return H_DATABASE_bFetch(FOURCC("TURT"), nullptr, nullptr, nullptr); }));
+    ASSERT_TRUE(test_support::eventually([] { return T_UART_bRunning(); }));
     ASSERT_EQ(L_TASK_Start(NMEATASK), 0);
     ASSERT_TRUE(test_support::eventually([] { return T_NMEA_bRunning(); }));
     ASSERT_TRUE(test_support::eventually([] { return T_UART_sChannelView(2).u32Claims == 3; }));
