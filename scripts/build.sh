@@ -15,7 +15,7 @@ case "$kind" in
   bench)   dir="$here/build/release"; flags=(-DCMAKE_BUILD_TYPE=Release -DTORVEX_SANITIZE=OFF -DTORVEX_TESTS=OFF -DTORVEX_BENCH=ON) ;;
   test)    dir="$here/build/test";    flags=(-DCMAKE_BUILD_TYPE=Debug -DTORVEX_SANITIZE=ON -DTORVEX_TESTS=ON -DTORVEX_BENCH=OFF) ;;
   tsan)    dir="$here/build/tsan";    flags=(-DCMAKE_BUILD_TYPE=Debug -DTORVEX_TSAN=ON -DTORVEX_SANITIZE=OFF -DTORVEX_TESTS=ON -DTORVEX_BENCH=OFF)
-           targets=(runtime_tests ui_tests sonar_tests) ;;
+           targets=(runtime_tests ui_tests sonar_tests nmea_tests) ;;
   *) echo "usage: $0 release|bench|test|tsan" >&2; exit 2 ;;
 esac
 

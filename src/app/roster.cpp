@@ -1,6 +1,8 @@
 #include "app/roster.h"
 
 #include "app/ended_tasks.h"
+#include "nmea/t_nmea.h"
+#include "nmea/t_uart.h"
 #include "runtime/l_utils.h"
 #include "runtime/t_nvram.h"
 #include "sonar/t_n_ping.h"
@@ -19,7 +21,7 @@
 
 const std::array<ROSTER_ROW, ntasks> g_ROSTER_rows = {{
     {1, "RTXCBUG", 2048, 90, rtxcbug, "rtxcbug"},
-    {2, "UARTTASK", 1024, 70, nullptr, "T_UART_vMain"},
+    {2, "UARTTASK", 1024, 70, T_UART_vMain, "T_UART_vMain"},
     {3, "DUMMYTASK", 1024, 100, T_DUMMY_vMain, "T_DUMMY_vMain"},
     {4, "DISPTASK", 1024, 100, T_DISPLAY_vMain, "T_DISPLAY_vMain"},
     {5, "VIEWTASK", 8192, 100, T_VIEW_vMain, "T_VIEW_vMain"},
@@ -37,7 +39,7 @@ const std::array<ROSTER_ROW, ntasks> g_ROSTER_rows = {{
     {17, "BTNCTASK", 32768, 100, T_BTNC_vMain, "T_BTNC_vMain"},
     {18, "STARTTASK", 2048, 95, T_STARTUP_vMain, "T_STARTUP_vMain"},
     {19, "TONETASK", 1024, 92, T_TONE_vMain, "T_TONE_vMain"},
-    {20, "NMEATASK", 4096, 70, nullptr, "T_NMEA_vMain"},
+    {20, "NMEATASK", 4096, 70, T_NMEA_vMain, "T_NMEA_vMain"},
     {21, "ALARMTASK", 1024, 100, T_ALARM_vMain, "T_ALARM_vMain"},
     {22, "PCCTASK", 2048, 100, nullptr, "T_PCC_vMain"},
     {23, "BARTASK", 1024, 100, T_BAROMETER_vMain, "T_BAROMETER_vMain"},

@@ -13,6 +13,7 @@
 #include "graphics/g_color.h"
 #include "graphics/g_icon.h"
 #include "navdata/u_convert.h"
+#include "nmea/nmea_hooks.h"
 #include "runtime/runtime_hooks.h"
 #include "sonar/s_depthalarm.h"
 #include "sonar/s_detect.h"
@@ -175,6 +176,33 @@ void wire_unit() {
   UNIT_vSetHooks(&table);
 }
 
+// ---- nmea: the sentence parser, receiver set-up, the port state machine,
+// AIS, the GPS diagnostic view and its readout layer, the remote control ----
+void wire_nmea() {
+  const NMEA_HOOKS& d = NMEA_defaultHooks();
+  static const NMEA_HOOKS table = {
+      // Not built: the sentence parser.
+      .parseSentence = d.parseSentence,
+      // Not built: receiver identification and set-up.
+      .gpsDetected = d.gpsDetected,
+      .setupSentences = d.setupSentences,
+      .setupUBloxSentences = d.setupUBloxSentences,
+      .transmitUBloxInitialization = d.transmitUBloxInitialization,
+      .transmitNavmanInitialization = d.transmitNavmanInitialization,
+      // Not built: the port state machine and its rate changes.
+      .handleTimer = d.handleTimer,
+      .changeBaudRate = d.changeBaudRate,
+      // Not built: the AIS target pool.
+      .aisInitStruct = d.aisInitStruct,
+      // Not built: the GPS diagnostic view and the readouts (info task).
+      .diagnosticViewDraw = d.diagnosticViewDraw,
+      .infoTrackChartDraw = d.infoTrackChartDraw,
+      // Not built: the remote-control task.
+      .postRemote = d.postRemote,
+  };
+  NMEA_vSetHooks(&table);
+}
+
 }  // namespace
 
 void WIRING_vInstall() {
@@ -182,5 +210,6 @@ void WIRING_vInstall() {
   wire_board();
   wire_ui();
   wire_sonar();
+  wire_nmea();
   wire_unit();
 }

@@ -90,8 +90,8 @@ void* DD_UART_ReadThread(void* arg) {
     L_SEMA_Signal(info->receive_sema);
   }
 
-  info->uart_read_thread = 0;
   pthread_mutex_lock(&s_reader_mutex);
+  info->uart_read_thread = 0;
   s_reader[port].running = false;
   pthread_cond_broadcast(&s_reader_ended);
   pthread_mutex_unlock(&s_reader_mutex);
@@ -157,12 +157,13 @@ void DD_UART_vInit(U8 u8Port) {
   }
   pthread_mutex_unlock(&s_reader_mutex);
   if (start) {
+    // The handle is stored under the reader lock, which the reader takes to
+    // clear it when it ends: a reader that ends at once cannot be overtaken
+    // by the store of its own handle.
+    pthread_mutex_lock(&s_reader_mutex);
     info->uart_read_thread = L_UTILS_threadCreateSimpleThread("uart", DD_UART_ReadThread, info);
-    if (info->uart_read_thread == 0) {
-      pthread_mutex_lock(&s_reader_mutex);
-      rc.running = false;
-      pthread_mutex_unlock(&s_reader_mutex);
-    }
+    if (info->uart_read_thread == 0) rc.running = false;
+    pthread_mutex_unlock(&s_reader_mutex);
   }
 }
 

@@ -75,11 +75,11 @@ TEST(Roster, RowsKeepTheirNumbers) {
 }
 
 TEST(Roster, OnlyTheTasksThatEndAtOnceAndTheBuiltSubsystemsAreBuilt) {
-  // The display (4), view (5), view-key (6), keyboard (8), info (10), process (11), ping (12), NVRAM
-  // (14), menu (15), start-up (18), tone (19), alarm (21), playback reader (55) and message-box (64)
-  // tasks run.
-  const std::set<TASK> built{1,  3,  4,  5,  6,  8,  10, 11, 12, 14, 15, 17, 18, 19, 21, 23, 28, 31,
-                             33, 34, 35, 36, 37, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52,
+  // The serial-port (2), display (4), view (5), view-key (6), keyboard (8), info (10), process (11),
+  // ping (12), NVRAM (14), menu (15), start-up (18), tone (19), NMEA (20), alarm (21), playback
+  // reader (55) and message-box (64) tasks run.
+  const std::set<TASK> built{1,  2,  3,  4,  5,  6,  8,  10, 11, 12, 14, 15, 17, 18, 19, 20, 21, 23, 28,
+                             31, 33, 34, 35, 36, 37, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52,
                              53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 64, 67, 69, 70, 71, 72, 73};
   for (const ROSTER_ROW& row : g_ROSTER_rows) {
     EXPECT_EQ(ROSTER_bBuilt(row.id), built.count(row.id) == 1) << row.name;
@@ -261,16 +261,16 @@ TEST_F(RosterStart, DisabledAndUnbuiltTasksDoNotStart) {
   task_disabled[DUMMYTASK - 1] = TRUE;
   testing::internal::CaptureStdout();
   EXPECT_EQ(ROSTER_eStart(DUMMYTASK), 0);
-  EXPECT_EQ(ROSTER_eStart(UARTTASK), 0);
+  EXPECT_EQ(ROSTER_eStart(CHARTTASK), 0);
   EXPECT_EQ(ROSTER_eStart(0), -lsTASK_INVALID);
   EXPECT_EQ(ROSTER_eStart(74), -lsTASK_INVALID);
   const std::string out = testing::internal::GetCapturedStdout();
   // A disabled task is skipped silently; one not built says so.
   EXPECT_EQ(out.find("DUMMYTASK"), std::string::npos) << out;
-  EXPECT_NE(out.find(" 74 MAINTHREAD task 2 UARTTASK is not built\r\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(" 74 MAINTHREAD task 13 CHARTTASK is not built\r\n"), std::string::npos) << out;
   EXPECT_EQ(TASK_psBlock(DUMMYTASK)->ThreadID.load(), 0u);
-  EXPECT_EQ(TASK_psBlock(UARTTASK)->ThreadID.load(), 0u);
-  EXPECT_FALSE(TASK_psBlock(UARTTASK)->bAlive.load());
+  EXPECT_EQ(TASK_psBlock(CHARTTASK)->ThreadID.load(), 0u);
+  EXPECT_FALSE(TASK_psBlock(CHARTTASK)->bAlive.load());
 }
 
 TEST_F(RosterStart, DuringADumpOtherTasksWaitSixtySecondsPerLine) {

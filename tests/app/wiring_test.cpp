@@ -10,6 +10,7 @@
 #include "board/board_hooks.h"
 #include "graphics/g_color.h"
 #include "navdata/u_convert.h"
+#include "nmea/nmea_hooks.h"
 #include "runtime/runtime_hooks.h"
 #include "sonar/s_depthalarm.h"
 #include "sonar/s_detect.h"
@@ -32,6 +33,7 @@ class Wiring : public ::testing::Test {
     UI_vSetHooks(nullptr);
     SONAR_vSetHooks(nullptr);
     UNIT_vSetHooks(nullptr);
+    NMEA_vSetHooks(nullptr);
   }
 };
 
@@ -64,6 +66,10 @@ TEST_F(Wiring, EveryAreaHasItsTableWithEveryEntrySet) {
   EXPECT_EQ(empty_entries(BOARD_defaultHooks()), 0);
   EXPECT_EQ(empty_entries(UI_defaultHooks()), 0);
   EXPECT_EQ(empty_entries(SONAR_defaultHooks()), 0);
+  // The serial and NMEA area.
+  EXPECT_NE(&NMEA_hooks(), &NMEA_defaultHooks());
+  EXPECT_EQ(empty_entries(NMEA_hooks()), 0);
+  EXPECT_EQ(empty_entries(NMEA_defaultHooks()), 0);
 }
 
 TEST_F(Wiring, BuiltAreasAboveAreConnected) {
@@ -143,6 +149,16 @@ TEST_F(Wiring, StartUpIsConnectedAndItsUnbuiltNeighboursKeepTheirDefaults) {
   EXPECT_STREQ(UNIT_hooks().chartDataNumber(), "----");
   EXPECT_EQ(UNIT_hooks().registerSelfTestReadouts(), FALSE);
   EXPECT_EQ(SONAR_hooks().publishSelectedTransducer, SONAR_defaultHooks().publishSelectedTransducer);
+  // The NMEA task's seams: the parser, receiver set-up, the port state
+  // machine, AIS, the diagnostic view and the remote control are not built.
+  EXPECT_EQ(NMEA_hooks().parseSentence, NMEA_defaultHooks().parseSentence);
+  EXPECT_EQ(NMEA_hooks().gpsDetected, NMEA_defaultHooks().gpsDetected);
+  EXPECT_EQ(NMEA_hooks().handleTimer, NMEA_defaultHooks().handleTimer);
+  EXPECT_EQ(NMEA_hooks().changeBaudRate, NMEA_defaultHooks().changeBaudRate);
+  EXPECT_EQ(NMEA_hooks().aisInitStruct, NMEA_defaultHooks().aisInitStruct);
+  EXPECT_EQ(NMEA_hooks().diagnosticViewDraw(), nullptr);
+  EXPECT_EQ(NMEA_hooks().infoTrackChartDraw(), nullptr);
+  EXPECT_EQ(NMEA_hooks().postRemote, NMEA_defaultHooks().postRemote);
 }
 
 TEST_F(Wiring, NullRestoresTheDefaults) {

@@ -1,0 +1,88 @@
+// End to end: the serial-port and NMEA tasks of a fresh unit on the
+// simulated lines. After the run command the internal receiver's line and
+// the external line each carry first the SiRF switch-to-NMEA frame.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/temp_root.h"
+#include "support/torvex_process.h"
+
+using namespace std::chrono_literals;
+using torvex_test::TorvexProcess;
+
+namespace {
+
+// The peer side of channel `port` from the unit's uart_peers.txt ("" until written).
+std::string peer_of(const std::string& root, int port) {
+  std::ifstream in(root + "/uart_peers.txt");
+  int p = -1;
+  std::string unit, peer;
+  while (in >> p >> unit >> peer) {
+    if (p == port) return peer;
+  }
+  return "";
+}
+
+int open_raw(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return fd;
+  termios t{};
+  tcgetattr(fd, &t);
+  cfmakeraw(&t);
+  tcsetattr(fd, TCSANOW, &t);
+  return fd;
+}
+
+std::string read_some(int fd) {
+  std::string out;
+  char buf[256];
+  ssize_t n = 0;
+  while ((n = read(fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+  return out;
+}
+
+TEST(NmeaLines, EachReceiverLineFirstReadsTheSwitchToNmeaFrame) {
+  test_support::TempRoot root{test_support::kFolderOnly};
+  TorvexProcess unit(root.path(), {}, {{"TORVEX_HEADLESS", "1"}});
+  int fds[3] = {-1, -1, -1};
+  for (int i = 0; i < 2000 && (fds[1] < 0 || fds[2] < 0); ++i) {
+    for (int port : {1, 2}) {
+      if (fds[port] >= 0) continue;
+      const std::string peer = peer_of(root.path(), port);
+      if (!peer.empty()) fds[port] = open_raw(peer);
+    }
+    unit.pump(5);
+  }
+  ASSERT_GE(fds[1], 0) << unit.out() << unit.err();
+  ASSERT_GE(fds[2], 0) << unit.out() << unit.err();
+  ASSERT_TRUE(unit.wait_for_output("system started", 30s)) << unit.out() << unit.err();
+  const std::string frame("\xA0\xA2\x00\x18\x81\x02\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01"
+                          "\x00\x01\x00\x01\x00\x01\x00\x01\x00\x00\x96\x00\x01\x27\xB0\xB3",
+                          32);
+  std::string got[3];
+  for (int i = 0; i < 1000 && (got[1].size() < 32 || got[2].size() < 32); ++i) {
+    for (int port : {1, 2}) got[port] += read_some(fds[port]);
+    unit.pump(10);
+  }
+  for (int port : {1, 2}) {
+    ASSERT_GE(got[port].size(), 32u) << "channel " << port;
+    EXPECT_EQ(got[port].substr(0, 32), frame) << "channel " << port;
+    close(fds[port]);
+  }
+  unit.send_signal(SIGTERM);
+  unit.wait_exit(30s);
+  EXPECT_EQ(std::string::npos, unit.err().find("Sanitizer")) << unit.err();
+}
+
+}  // namespace
