@@ -11,6 +11,7 @@
 #include "navdata/t_nav_wpt.h"
 #include "runtime/h_database.h"
 #include "runtime/l_mutex.h"
+#include "runtime/l_utils.h"
 #include "runtime/lsvc_gen.h"
 
 using namespace nav_store_state;
@@ -397,7 +398,14 @@ BOOLEAN T_NAV_bProcessRouteWaypoints(U16 nOldIndex, U16 nNewIndex) {
       if (WAYPOINT_bWpNotShared(slot) == routeLocked) continue;
       WAYPOINT fresh = slot;
       fresh.u8StatusBits = NAV_SLOT_u8MakeByte0(NAV_SLOT_WAYPOINT, WAYPOINT_bHide(slot), routeLocked);
-      copy.anWaypoint[p] = T_NAV_u16WaypointAdd(&fresh, FALSE, FALSE);
+      const U16 added = T_NAV_u16WaypointAdd(&fresh, FALSE, FALSE);
+      if (added == kNone) {
+        // No room on the route's side: the point keeps naming the original,
+        // which is then no candidate (losing it would lose the waypoint).
+        log_me("route %u: waypoint %u not copied to the route's side (no room); kept\n", nOldIndex, id);
+        continue;
+      }
+      copy.anWaypoint[p] = added;
       changed = true;
       MutexGuard lock(RES_NAV_DATA);
       if (!candidate_listed(id) && s_nCheckWptDelCount < NAV_DELETE_CANDIDATES)

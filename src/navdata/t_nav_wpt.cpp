@@ -163,8 +163,6 @@ void apply_language_rules(char* name) {
     return;
   }
   if (!language_has_type_code()) return;
-  // A narrow name is widened first: read as units its bytes would be noise.
-  if (name[0] != 0) T_NAV_vWidenNameField(name, NAV_WAYPOINT_NAME_BYTES);
   const U16 first = static_cast<U16>((static_cast<U8>(name[0]) << 8) | static_cast<U8>(name[1]));
   if (first >= 0xFDD0 && first <= 0xFDFF) return;
   char moved[NAV_WAYPOINT_NAME_BYTES] = {};
