@@ -41,11 +41,57 @@ U32 scale_of(FOURCHARID id) {
   return fetch_u32(id, &s) ? s : 0;
 }
 
+struct Box {
+  S64 perMMM;
+  S64 clip;
+  S64 w;
+  S64 h;
+};
+
+bool box_of(U32 scale, Box* pBox) {
+  if (scale < 1 || scale > 31) return false;
+  pBox->perMMM = S64{1} << (32 - scale);
+  pBox->clip = 0x32000000 / pBox->perMMM;
+  pBox->w = T_NAV_TWR_u32DeclutterBoxWidth();
+  pBox->h = T_NAV_TWR_u32DeclutterBoxHeight();
+  return true;
+}
+
+// One pair: src and k, both taking part.
+inline void pair(S32* t, U32 src, POINT ps, U32 k, POINT pk, const Box& b) {
+  S64 dx = static_cast<S64>(pk.x) - ps.x;
+  if (dx > kHalfCircumference) dx -= kCircumference;
+  if (dx < -kHalfCircumference) dx += kCircumference;
+  const S64 dy = static_cast<S64>(pk.y) - ps.y;
+  if (!(-b.clip < dx && dx < b.clip && -b.clip < dy && dy < b.clip)) return;
+  const S64 py = pixels(dy, b.perMMM);
+  if (py >= b.h) return;
+  if (pixels(dx, b.perMMM) < b.w) {
+    t[k] = -1;
+    t[src] = -1;
+  }
+  if (dx >= 0 && dx < t[src]) t[src] = static_cast<S32>(dx);
+  if (dx <= 0 && -dx < t[k]) t[k] = static_cast<S32>(-dx);
+}
+
+// Every pair once, as T_NAV_TWR_vSetDeclutterFlag(i, i + 1) for each slot
+// taking part does, over a compact list of the slots that take part.
 void rescan(S32* t, U32 scale) {
   fill(t);
+  Box b{};
+  if (!box_of(scale, &b)) return;
+  static U16 s_index[NAV_WAYPOINT_SLOTS];
+  static POINT s_point[NAV_WAYPOINT_SLOTS];
+  U32 n = 0;
   const S32 used = s_nMaxUsedWaypointIndex;
-  for (S32 i = 0; i < used && i < static_cast<S32>(NAV_WAYPOINT_SLOTS); ++i)
-    if (takes_part(static_cast<U32>(i))) T_NAV_TWR_vSetDeclutterFlag(static_cast<U32>(i), i + 1, scale, t);
+  for (S32 i = 0; i < used && i < static_cast<S32>(NAV_WAYPOINT_SLOTS); ++i) {
+    if (!takes_part(static_cast<U32>(i))) continue;
+    s_index[n] = static_cast<U16>(i);
+    s_point[n] = T_NAV_pWaypointTable()[i].pt;
+    ++n;
+  }
+  for (U32 a = 0; a < n; ++a)
+    for (U32 c = a + 1; c < n; ++c) pair(t, s_index[a], s_point[a], s_index[c], s_point[c], b);
 }
 
 // Before the first scan no waypoint has a neighbour.
@@ -67,32 +113,14 @@ U32 T_NAV_TWR_u32DeclutterBoxHeight() {
 void T_NAV_TWR_vSetDeclutterFlag(U32 nSrcIdx, U32 nCompareIdx, U32 nChartScale, S32* s32DeclutterTable) {
   // No scale known (the chart task sets it) or one the shift cannot make:
   // nothing can be said to overlap.
-  if (s32DeclutterTable == nullptr || nChartScale < 1 || nChartScale > 31) return;
+  Box b{};
+  if (s32DeclutterTable == nullptr || !box_of(nChartScale, &b)) return;
   if (!takes_part(nSrcIdx)) return;
-  const S64 perMMM = S64{1} << (32 - nChartScale);
-  const S64 clip = 0x32000000 / perMMM;
-  const S64 boxW = T_NAV_TWR_u32DeclutterBoxWidth();
-  const S64 boxH = T_NAV_TWR_u32DeclutterBoxHeight();
   const WAYPOINT* table = T_NAV_pWaypointTable();
-  const POINT src = table[nSrcIdx].pt;
-  S32* t = s32DeclutterTable;
   const S32 used = s_nMaxUsedWaypointIndex;
   for (S32 k = static_cast<S32>(nCompareIdx); k < used && k < static_cast<S32>(NAV_WAYPOINT_SLOTS); ++k) {
     if (static_cast<U32>(k) == nSrcIdx || !takes_part(static_cast<U32>(k))) continue;
-    S64 dx = static_cast<S64>(table[k].pt.x) - src.x;
-    if (dx > kHalfCircumference) dx -= kCircumference;
-    if (dx < -kHalfCircumference) dx += kCircumference;
-    const S64 dy = static_cast<S64>(table[k].pt.y) - src.y;
-    if (!(-clip < dx && dx < clip && -clip < dy && dy < clip)) continue;
-    const S64 px = pixels(dx, perMMM);
-    const S64 py = pixels(dy, perMMM);
-    if (py >= boxH) continue;
-    if (px < boxW) {
-      t[k] = -1;
-      t[nSrcIdx] = -1;
-    }
-    if (dx >= 0 && dx < t[nSrcIdx]) t[nSrcIdx] = static_cast<S32>(dx);
-    if (dx <= 0 && -dx < t[k]) t[k] = static_cast<S32>(-dx);
+    pair(s32DeclutterTable, nSrcIdx, table[nSrcIdx].pt, static_cast<U32>(k), table[k].pt, b);
   }
 }
 

@@ -203,6 +203,21 @@ TEST_F(Partition, AFailedMoveLeavesNoSeparatorUntilTheNextUpdate) {
   EXPECT_NE(-1, T_NAV_s32GetSeperateWaypointIndex());
 }
 
+TEST_F(Partition, RoutesFollowWaypointsMovedBeforeTheCompactionEndedAtOnce) {
+  fill(0, 1000, false);
+  fill(1001, 2999, true);
+  T_NAV_pWaypointTable()[2000] = WAYPOINT{};
+  put(1001, NAV_SLOT_WAYPOINT, true, 77, 77, kNow, "Moved");
+  T_NAV_pRouteTable()[49] = make_route(true, 5, "R", {1001, 1500});
+  recount();
+  T_NAV_TWR_vStatisticWaypointStore(FALSE);
+  EXPECT_EQ(-1, T_NAV_s32GetSeperateWaypointIndex()) << "the second move failed";
+  EXPECT_EQ(77, T_NAV_pWaypointTable()[2000].pt.x);
+  EXPECT_EQ(2000, T_NAV_pRouteTable()[49].anWaypoint[0]);
+  EXPECT_EQ(1500, T_NAV_pRouteTable()[49].anWaypoint[1]);
+  EXPECT_TRUE(route_file(49)) << "the rewritten route is saved";
+}
+
 TEST_F(Partition, MovesOfRoutes) {
   T_NAV_pRouteTable()[10] = make_route(true, 5, "L", {});
   T_NAV_pRouteTable()[3] = make_route(false, 5, "S", {});
