@@ -9,6 +9,7 @@
 
 #include "nav_tables_env.h"
 #include "navdata/nv_math.h"
+#include "navdata/u_convert.h"
 
 namespace {
 
@@ -36,6 +37,44 @@ class SortedLists : public TablesFixture {
     return buf;
   }
 };
+
+TEST_F(SortedLists, WideNamesCompareByTheirUnits) {
+  language_env::set_language(LANGUAGE_JAPANESE);
+  const char bravo[4] = {0, 'B', 0, 0};
+  const char alpha[4] = {0, 'A', 0, 0};
+  put(1, NAV_SLOT_WAYPOINT, false, 0, 0, 1, nullptr);
+  std::memcpy(T_NAV_pWaypointTable()[1].sName, bravo, sizeof(bravo));
+  put(2, NAV_SLOT_WAYPOINT, false, 0, 0, 1, nullptr);
+  std::memcpy(T_NAV_pWaypointTable()[2].sName, alpha, sizeof(alpha));
+  const U16 a = 1;
+  const U16 b = 2;
+  EXPECT_GT(T_NAV_nCompareWaypointsByName(&a, &b), 0) << "read as bytes both names would be empty";
+  EXPECT_EQ((std::vector<U16>{2, 1}), waypoints(NAV_WPT_SORT_BY_NAME));
+  T_NAV_pRouteTable()[0] = make_route(false, 1, nullptr, {1});
+  std::memcpy(T_NAV_pRouteTable()[0].sName, bravo, sizeof(bravo));
+  T_NAV_pRouteTable()[1] = make_route(false, 1, nullptr, {1});
+  std::memcpy(T_NAV_pRouteTable()[1].sName, alpha, sizeof(alpha));
+  const U16 r0 = 0;
+  const U16 r1 = 1;
+  EXPECT_GT(T_NAV_nCompareRouteNames(&r0, &r1), 0);
+}
+
+TEST_F(SortedLists, AWaypointEvaluatedFromTheBoat) {
+  put(3, NAV_SLOT_WAYPOINT, false, 0, 1852, 1, "E");
+  H_DATABASE_bUpdateValueS32(FOURCC("ILAT"), 0, P_NORMAL);
+  H_DATABASE_bUpdateValueS32(FOURCC("ILON"), 0, P_NORMAL);
+  double lat = -1;
+  double lon = -1;
+  float dist = -1;
+  U_CONVERT_vInitialiseConversionUtility();
+  T_NAV_TWR_vEvalWP(3, &lat, &lon, &dist);
+  EXPECT_NEAR(1852.0 / 110574.0, lat, 1e-3);
+  EXPECT_NEAR(0.0, lon, 1e-9);
+  // About one minute of latitude: just under a nautical mile.
+  const double nm = lat * 60.0 * 0.9951;
+  EXPECT_NEAR(dConvertToInternal(nm, D_DISTANCE, U_NAUT_MILES), dist, 0.01 * dConvertToInternal(1.0, D_DISTANCE, U_NAUT_MILES));
+  EXPECT_GT(dist, 0.0f);
+}
 
 TEST_F(SortedLists, ManOverboardPointsComeFirstNewestFirst) {
   put(10, NAV_SLOT_WAYPOINT, false, 0, 0, 100, "A");
