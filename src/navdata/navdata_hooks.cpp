@@ -1,0 +1,42 @@
+#include "navdata/navdata_hooks.h"
+
+#include <atomic>
+
+#include "navdata/t_nav_wpt.h"
+
+namespace {
+
+void nothing() {}
+void no_cursor(U16) {}
+ROUTE* not_navigating() { return nullptr; }
+U16 find_waypoint(const WAYPOINT* pWaypoint) { return T_NAV_TWR_u16DefaultFindWaypoint(pWaypoint); }
+BOOLEAN no_targets(S32, ais_DeviceInfo** ppAisInfo) {
+  if (ppAisInfo != nullptr) *ppAisInfo = nullptr;
+  return FALSE;
+}
+BOOLEAN no_position(const ais_DeviceInfo*, double*, double*) { return FALSE; }
+void nothing_collected(NAV_DATA_SPACE*) {}
+
+constexpr NAVDATA_HOOKS kDefaults{
+    .updateCursorWaypoint = no_cursor,
+    .unregisterLastWaypointMenu = nothing,
+    .removeTargetNow = nothing,
+    .removeGridNow = nothing,
+    .updateCursorToWaypointMenuRegistration = nothing,
+    .unregisterLastSavedRouteMenu = nothing,
+    .getCurrentRoute = not_navigating,
+    .defaultWaypointName = T_NAV_TWR_pDefaultWaypointName,
+    .defaultWaypointNameForUnicode = T_NAV_TWR_pDefaultWaypointNameForUnicode,
+    .findWaypoint = find_waypoint,
+    .scanAisPoints = no_targets,
+    .aisTargetPosition = no_position,
+    .collectSpaceGarbage = nothing_collected,
+};
+
+std::atomic<const NAVDATA_HOOKS*> s_hooks{&kDefaults};
+
+}  // namespace
+
+const NAVDATA_HOOKS& NAVDATA_hooks() { return *s_hooks.load(); }
+void NAVDATA_vSetHooks(const NAVDATA_HOOKS* pHooks) { s_hooks.store(pHooks != nullptr ? pHooks : &kDefaults); }
+const NAVDATA_HOOKS& NAVDATA_defaultHooks() { return kDefaults; }

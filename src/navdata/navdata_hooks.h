@@ -1,0 +1,74 @@
+// The navigation store's calls up and across: into the navigation task (the
+// cursor waypoint, the last-waypoint and last-saved-route menus, the target
+// and grid patterns, the route being navigated), the navigation manager (the
+// automatic waypoint names and its waypoint search), the AIS target pool and
+// the group collection of a data space.
+//
+// One table of hooks. Each default does the least its caller needs and never
+// pretends to more (every entry says what its default does). The unit's
+// table is installed by src/app/wiring.cpp before the tasks start; tests
+// install doubles that start from NAVDATA_defaultHooks() and restore the
+// defaults (NAVDATA_vSetHooks(nullptr)) afterwards.
+#pragma once
+
+#include "navdata/nav_group_records.h"
+#include "navdata/nav_records.h"
+#include "runtime/types.h"
+
+// An entry of the AIS target pool; its layout belongs to the AIS receiver.
+struct ais_DeviceInfo;
+
+struct NAVDATA_HOOKS {
+  // ---- Navigation task ----
+  // T_NAV_vUpdateCursorWaypoint: the chart cursor's waypoint becomes the
+  // slot (0xFFFF: none). Default: nothing (no cursor is kept).
+  void (*updateCursorWaypoint)(U16 nIndex);
+  // T_NAV_vUnregister_Last_Waypoint_Menu: removes the last-waypoint hot
+  // menu. Default: nothing (no such menu is registered).
+  void (*unregisterLastWaypointMenu)();
+  // T_NAV_vRemoveTargetNow / T_NAV_vRemoveGridNow: remove the target or grid
+  // pattern drawn around a waypoint. Default: nothing (none is drawn).
+  void (*removeTargetNow)();
+  void (*removeGridNow)();
+  // T_NAV_vUpdateCursorToWaypointMenuRegistration: the cursor-to-waypoint
+  // hot menu follows the table. Default: nothing.
+  void (*updateCursorToWaypointMenuRegistration)();
+  // T_NAV_vUnregister_Last_Saved_Route_Menu. Default: nothing.
+  void (*unregisterLastSavedRouteMenu)();
+  // T_NAV_pGetCurrentRoute: the route being navigated, its first point the
+  // origin. Default: null (the unit does not navigate).
+  ROUTE* (*getCurrentRoute)();
+
+  // ---- Navigation manager ----
+  // T_NAV_GROUP_pGetDefaultWaypointName: n = the highest automatic number in
+  // use + 1; "IC%03d" with the ice-fishing setting "SICE" on, else "WP%03d";
+  // writes "SWID" = n (priority 2). Default: exactly that, into a buffer of
+  // the calling thread.
+  char* (*defaultWaypointName)();
+  // T_NAV_GROUP_pGetDefaultWaypointNameForUNICODE: "%03d" with the same n,
+  // widened; "SWID" = n. Default: exactly that.
+  char* (*defaultWaypointNameForUnicode)();
+  // T_NAV_GROUP_u16FindWaypoint: the lowest slot of kind 1 or 3 whose kind
+  // and not-shared bit equal the record's and whose icon, depth, date,
+  // position and 12-byte name are equal; 0xFFFF. Default: exactly that.
+  U16 (*findWaypoint)(const WAYPOINT* pWaypoint);
+
+  // ---- AIS target pool ----
+  // T_NMEA_bScanAisPoints: entry nIndex of the pool while nIndex is within
+  // it. Default: FALSE (no receiver, no targets).
+  BOOLEAN (*scanAisPoints)(S32 nIndex, ais_DeviceInfo** ppAisInfo);
+  // The fields of a pool entry the store reads: TRUE when it is a valid
+  // target with a valid position, then its latitude and longitude in
+  // degrees. Default: FALSE.
+  BOOLEAN (*aisTargetPosition)(const ais_DeviceInfo* pInfo, double* pdLatitude, double* pdLongitude);
+
+  // ---- Group collection ----
+  // T_NAV_GROUP_DATA_vScanGroupForGarbageCollectionEX: frees what no group
+  // of the space reaches. Default: nothing freed (the collection is not
+  // built).
+  void (*collectSpaceGarbage)(NAV_DATA_SPACE* pData);
+};
+
+const NAVDATA_HOOKS& NAVDATA_hooks();
+void NAVDATA_vSetHooks(const NAVDATA_HOOKS* pHooks);
+const NAVDATA_HOOKS& NAVDATA_defaultHooks();
