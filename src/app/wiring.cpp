@@ -16,6 +16,7 @@
 #include "sonar/sonar_hooks.h"
 #include "ui/ui_hooks.h"
 #include "unit/t_info.h"
+#include "unit/t_info_layers.h"
 #include "unit/unit_hooks.h"
 
 namespace {
@@ -89,6 +90,10 @@ void wire_ui() {
 // ---- sonar: history, card, live depth mapping, depth alarm, readouts,
 // start-up task, simulator, imaging cycles and the sonar's own
 // stages not built yet ----
+// ---- sonar: instrument layers ----
+// The sonar views register the readouts' layer with their overlays.
+DRAW_FUNCTION* sonar_view_readouts() { return &T_INFO_vDrawInfoLayer_Instrumentation_SonarView; }
+
 void wire_sonar() {
   const SONAR_HOOKS& d = SONAR_defaultHooks();
   static const SONAR_HOOKS table = {
@@ -121,8 +126,8 @@ void wire_sonar() {
       .getVegetation = d.getVegetation,
       // Not built: the depth alarm.
       .compareDepthAgainstAlarm = d.compareDepthAgainstAlarm,
-      // Not built: the readouts of the sonar views (info task).
-      .sonarViewReadouts = d.sonarViewReadouts,
+      // The readouts of the sonar views: the instrument layer.
+      .sonarViewReadouts = sonar_view_readouts,
       // Not built: the start-up task's transducer detection.
       .isSonarTransducerDetected = d.isSonarTransducerDetected,
       // Not built: the sonar simulator.
@@ -145,6 +150,24 @@ void wire_unit() {
       .T_ALARM_vCheckTimer = d.T_ALARM_vCheckTimer,
       // Not built: the navigation task (no waypoint: the empty name).
       .T_NAV_vCopyWaypointName = d.T_NAV_vCopyWaypointName,
+      // ---- Instrument layers ----
+      // Not built: the sonar history's cursor views and trolling probe.
+      .T_N_HISTORY_bIsMyCursorView = d.T_N_HISTORY_bIsMyCursorView,
+      .T_N_HISTORY_bIsVelmaroDataEnabled = d.T_N_HISTORY_bIsVelmaroDataEnabled,
+      // Not built: the navigation task, its manager window and the charts.
+      .T_NAV_bIsMyChartCursorView = d.T_NAV_bIsMyChartCursorView,
+      .T_NAV_bIsMOBInProgress = d.T_NAV_bIsMOBInProgress,
+      .T_NAV_pWaypointIcon = d.T_NAV_pWaypointIcon,
+      .T_NAV_GROUP_bIsWPMWindowUp = d.T_NAV_GROUP_bIsWPMWindowUp,
+      // Not built: the navigation overlay's readout renderers.
+      .IBRF_vRenderTimeOnlyVexaInfoBox = d.IBRF_vRenderTimeOnlyVexaInfoBox,
+      .IBRF_vAddAmPm = d.IBRF_vAddAmPm,
+      // Not built: tides and astronomy.
+      .ASTRO_bGetSunriseSunsetTimes = d.ASTRO_bGetSunriseSunsetTimes,
+      .ASTRO_bGetNextMoonPhase = d.ASTRO_bGetNextMoonPhase,
+      .ASTRO_bGetDateTomorrow = d.ASTRO_bGetDateTomorrow,
+      // Not built: the chart task.
+      .T_CHART_u32SourceMode = d.T_CHART_u32SourceMode,
   };
   UNIT_vSetHooks(&table);
 }
