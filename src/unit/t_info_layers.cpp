@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "navdata/u_convert.h"
 #include "text/phrases.h"
 #include "unit/t_info_draw.h"
 #include "unit/unit_hooks.h"
@@ -56,6 +57,18 @@ bool big_digit_row(BITMAP* b, FOURCHARID item, S32 y, S32 xo, U32 nLang) {
   if (H_DATABASE_bFetch(item, nullptr, nullptr, nullptr) == FALSE) return false;
   T_INFO_vGetData(item, &valid, value, units, T_INFO_pFont(100), T_INFO_pFont(14), nLang);
   if (valid == FALSE || (value[0] == '\0' && value[1] == '\0')) return false;
+  // The readout text leaves the tenths out of large values; these rows keep
+  // them and choose by the integer part below.
+  float f = 0;
+  DB_ATTRIBUTES extra{};
+  H_DATABASE_bFetchFloat(item, &f, nullptr, &extra);
+  if (extra.DataType == D_SPEED || extra.DataType == D_TEMPERATURE || extra.DataType == D_DEPTH) {
+    const UNIT_TYPE unit = H_DATABASE_CurrentUnits(extra.DataType);
+    const double v = unit == U_NONE ? f : dConvertFromInternal(f, extra.DataType, unit);
+    char narrow[kTextBytes] = {};
+    std::snprintf(narrow, sizeof narrow, "%0.1f", v);
+    to_lang(value, narrow);
+  }
 
   if (const ARRAY_OF_STRING_PTRS* title = T_INFO_pBoxTitle(item)) {
     POINT at{5, y + 134};

@@ -407,8 +407,12 @@ void T_INFO_vDrawIceDataBoxOverlay(BITMAP* pBitmap, LAYER_ID eView) {
   if (T_INFO_bIsSonarPictureView(eView) != FALSE && T_INFO_bChirpLabelOn() != FALSE) at.y = chirp_base(0, 17);
   at = sun_and_moon(pBitmap, at, eView, c);
   if (clock_line(pBitmap, at, kValueSize, c)) at.y += 57;
-  float battery = 0;
-  if (live_value(FOURCC("BBAT"), &battery)) {
+  // The battery's charge is a whole percentage.
+  U32 live = 0;
+  DB_ATTRIBUTES extra{};
+  U32 battery = 0;
+  if (H_DATABASE_bFetchU32(FOURCC("BBAT"), &live, nullptr, &extra) != FALSE && extra.DataType == D_FCID &&
+      live != 0 && u32_valid(live, &battery)) {
     char number[kTextBytes] = {};
     std::snprintf(number, sizeof number, "%d", static_cast<int>(battery));
     number_line(pBitmap, at, number, kValueSize, kSmallTenthsSize, fixed("%").get(), c);

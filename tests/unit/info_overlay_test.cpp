@@ -214,7 +214,7 @@ TEST_F(Overlay, MagneticHeadingNeedsTheVariation) {
 TEST_F(Overlay, IceStackWithTheAlmanacShowsMoonAndNextSunEvent) {
   descriptors();
   live("IDEP", 3.0, D_DEPTH, U_METRES);
-  put_float("IBAT", 87.6f, D_PERCENT);
+  put_u32("IBAT", 87, D_PERCENT);
   const U32 now = 1700000000;  // 2023-11-14 22:13 UTC
   put_u32("IDTM", now, D_DATETIME);
   put_float("ILTD", 45.0f, D_POSITION_LAT);
