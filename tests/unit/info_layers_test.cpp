@@ -407,3 +407,72 @@ TEST_F(Layers, CrossTrackBoatAppliesTheLimitsFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+using layers_test::drawn;
+using layers_test::kBack;
+
+class LayersMore : public layers_test::LayersTest {};
+
+TEST_F(LayersMore, SideImagingWithoutReadoutColumnDrawsTheStackAndStops) {
+  descriptors();
+  live("IDEP", 12.0, D_DEPTH, U_METRES);
+  put_u32("SFMT", NO_TENTHS);
+  put_u32("SIS1", FOURCC("BDEP"), D_FCID);
+  mode(DATA_BOXES_ON);
+  view(SONAR_SIDEVIEW);
+  WINDOW_SPECIFICATION ws{};
+  ws.currentLayer = SONAR_SIDEVIEW;
+  ws.u32User = 0xFF;
+  // "SIRO" FALSE: the sonar stack at (10, 12), no column.
+  put_u32("SIRO", FALSE);
+  Canvas c(800, 480, kBack);
+  T_INFO_vDrawInfoLayer_Instrumentation_SonarView(&c.bmp, &ws);
+  ASSERT_FALSE(drawn().empty());
+  EXPECT_EQ(drawn()[0].x, 10);
+  EXPECT_EQ(drawn()[0].y, 12);
+  EXPECT_NE(c.at(2, 386), gCOLOR_pcolColorTable[238]);
+  // "SIRO" TRUE: the column, filled first in entry 238 down to the bottom.
+  put_u32("SIRO", TRUE);
+  drawn().clear();
+  Canvas c2(800, 480, kBack);
+  T_INFO_vDrawInfoLayer_Instrumentation_SonarView(&c2.bmp, &ws);
+  EXPECT_TRUE(drawn().empty());
+  EXPECT_EQ(c2.at(10, 10), gCOLOR_pcolColorTable[238]);
+  EXPECT_EQ(c2.at(160, 10), kBack);
+}
+
+TEST_F(LayersMore, DebugBoxesFromTheTopAndTheNmea2000ViewDrawsNothing) {
+  for (int i = 1; i <= 6; ++i) put_u32(("DDB" + std::to_string(i)).c_str(), static_cast<U32>(i), D_UNKNOWN);
+  gCOLOR_pcolColorTable[128] = 0xFFFF;
+  Canvas c(800, 480, kBack);
+  T_INFO_vDrawInfoLayer_Debug(&c.bmp, JUSTIFY_LEFT, LANGUAGE_ENGLISH);
+  // Six white boxes 24 high from the top down to y 480 - 144.
+  EXPECT_EQ(c.at(1, 478), 0xFFFF);
+  EXPECT_EQ(c.at(1, 480 - 144 + 1), 0xFFFF);
+  EXPECT_EQ(c.at(1, 480 - 144 - 3), kBack);
+  Canvas n(800, 480, kBack);
+  T_INFO_vDrawInfoLayer_Instrumentation_NMEA2000_VIEW(&n.bmp);
+  EXPECT_TRUE(n.painted(kBack).empty());
+}
+
+TEST_F(LayersMore, WideLanguageTextsInTheStacksAndTheCursorBar) {
+  set_language(LANGUAGE_ENGLISH_UNICODE);
+  descriptors();
+  live("IDEP", 12.3, D_DEPTH, U_METRES);
+  mode(DATA_BOXES_OVERLAY);
+  Canvas c(800, 480, kBack);
+  T_INFO_vDrawSonarDataBoxOverlay(&c.bmp, SONAR_VIEW_PRIORITY);
+  EXPECT_EQ(texts(), (std::vector<std::string>{"12@62", ".3@32", "m@21"}));
+  unit.table.T_N_HISTORY_bIsMyCursorView = [](LAYER_ID) { return static_cast<BOOLEAN>(TRUE); };
+  unit.install();
+  put_u32("ICAC", 1);
+  drawn().clear();
+  T_INFO_vDrawInfoLayer_Instrumentation_Bare(&c.bmp, nullptr);
+  EXPECT_NE(find("Cursor"), nullptr);
+  EXPECT_NE(find("Depth"), nullptr);
+  EXPECT_EQ(find("Bearing"), nullptr);  // no bearing without "ICLV"
+}
+
+}  // namespace
