@@ -101,10 +101,10 @@ void needle(BITMAP* b, const Strip& s, double heading, S32 span) {
 // The cross-track bar along the bottom.
 void cross_track(BITMAP* b, const Strip& s, U32 xo, U8 alpha, U32 nLang) {
   const FONT_DEF* f17 = T_INFO_pFont(17);
-  const S32 limitWidth = T_INFO_nMeasureDigitsInfoBox(0, FOURCC("SNAO"), f17, f17, f17,
-                                                      static_cast<DIGITS_FORMAT>(setting(FOURCC("SFMT"), 1)),
-                                                      IBS_NONE, nLang) +
-                         1;
+  const S32 limitWidth =
+      T_INFO_nMeasureDigitsInfoBox(0, FOURCC("SNAO"), f17, f17, f17,
+                                   static_cast<DIGITS_FORMAT>(setting(FOURCC("SFMT"), 1)), IBS_NONE, nLang) +
+      1;
   T_INFO_vDrawInfoBar(b, s.width, 81, s.x, 0, IBS_DRUVE_DARK_GRAY_BAR);
   fill(b, 131, s.x, 78, s.width, 3);
   if (xo != 0) fill(b, 239, s.x, 0, 1, 81);
@@ -164,7 +164,7 @@ T_INFO_XTE_BOAT T_INFO_sXteBoat(double dXte, double dOffCourse, S32 nStripWidth,
 }
 
 void T_INFO_vDrawInfoLayer_Instrumentation_ChartInstrumentView(BITMAP* pBitmap,
-                                                                WINDOW_SPECIFICATION_POINTER psWindowSpec) {
+                                                               WINDOW_SPECIFICATION_POINTER psWindowSpec) {
   if (pBitmap == nullptr) return;
   const U32 user = psWindowSpec != nullptr ? psWindowSpec->u32User : 0xFF;
   T_INFO_vSetAlpha(user);

@@ -141,8 +141,7 @@ void T_INFO_vDrawInfoLayer_ActiveCursor(BITMAP* pBitmap, WINDOW_SPECIFICATION_PO
   S32 y = 423 - static_cast<S32>(setting(FOURCC("HACH"), 0));
   if (UI_hooks().T_NAV_bIsMyInstrumentView(view) != FALSE) y -= 86;
   S32 x = pt.x + 2;
-  if (T_INFO_eDataBoxOption() == DATA_BOXES_ON &&
-      !(view == SONAR_SIDEVIEW && setting(FOURCC("SIRO"), TRUE) == FALSE)) {
+  if (T_INFO_eDataBoxOption() == DATA_BOXES_ON && !(view == SONAR_SIDEVIEW && setting(FOURCC("SIRO"), TRUE) == FALSE)) {
     x = pt.x + 161;
   }
   const U32 nLang = lang();

@@ -161,9 +161,8 @@ bool slot(BITMAP* b, FOURCHARID slotItem, S32 y, LAYER_ID view, U32 nLang) {
 void column(BITMAP* b, const FOURCHARID* set, S32 count, LAYER_ID view, U32 nLang) {
   static constexpr S32 kFilled[] = {24, 38, 39, 55};
   static constexpr S32 kFilledWithManager[] = {40, 41, 44, 46, 47, 57, 73, 76};
-  if (T_INFO_u32XOrigin() != 0 &&
-      (among(view, kFilled) ||
-       (UNIT_hooks().T_NAV_GROUP_bIsWPMWindowUp() != FALSE && among(view, kFilledWithManager)))) {
+  if (T_INFO_u32XOrigin() != 0 && (among(view, kFilled) || (UNIT_hooks().T_NAV_GROUP_bIsWPMWindowUp() != FALSE &&
+                                                            among(view, kFilledWithManager)))) {
     fill(b, 238, 0, 0, 160, 480);
   }
   const S32 n = count < 5 ? count : 5;
@@ -200,10 +199,10 @@ void mob_bar(BITMAP* b, S32 x0, U32 nLang) {
   text(b, phrase(MOB_At), 14, &at, entry(35));
   const S32 labelWidth = static_cast<S32>(width(phrase(MOB_At), 17));
   const FONT_DEF* f17 = T_INFO_pFont(17);
-  T_INFO_nDrawDigitsInfoBox(b, 304 - labelWidth, 24, x0 + 48 + labelWidth, 24, FOURCC("MOBX"), f17, f17, f17,
-                            IBS_NONE, JUSTIFY_RIGHT, nLang);
-  T_INFO_nDrawDigitsInfoBox(b, 304 - labelWidth, 24, x0 + 48 + labelWidth, 0, FOURCC("MOBY"), f17, f17, f17,
-                            IBS_NONE, JUSTIFY_RIGHT, nLang);
+  T_INFO_nDrawDigitsInfoBox(b, 304 - labelWidth, 24, x0 + 48 + labelWidth, 24, FOURCC("MOBX"), f17, f17, f17, IBS_NONE,
+                            JUSTIFY_RIGHT, nLang);
+  T_INFO_nDrawDigitsInfoBox(b, 304 - labelWidth, 24, x0 + 48 + labelWidth, 0, FOURCC("MOBY"), f17, f17, f17, IBS_NONE,
+                            JUSTIFY_RIGHT, nLang);
   POINT e{x0 + 360, 28};
   text(b, phrase(MOB_Elapsed_Time), 14, &e, entry(35));
   T_INFO_nDrawDigitsInfoBox(b, b->pixels_wide - x0 - 366, 48, x0 + 360, 2, FOURCC("MOBT"), T_INFO_pFont(32),

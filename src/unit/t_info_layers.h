@@ -65,7 +65,7 @@ T_INFO_CURSOR_BAR T_INFO_sCursorBarGeometry(S32 nX, S32 nIconWidth, BOOLEAN bCha
 
 // ---- Chart instrument view ----
 void T_INFO_vDrawInfoLayer_Instrumentation_ChartInstrumentView(BITMAP* pBitmap,
-                                                                WINDOW_SPECIFICATION_POINTER psWindowSpec);
+                                                               WINDOW_SPECIFICATION_POINTER psWindowSpec);
 // Half the degrees shown across a strip whose display width is given: 100
 // when 100 divides it, else its largest divisor from 99 down to 35, else 34.
 S32 T_INFO_nCompassSpan(S32 nDisplayWidth);

@@ -354,7 +354,7 @@ POINT sun_and_moon(BITMAP* b, POINT at, LAYER_ID view, const Colours& c) {
     if (h.ASTRO_bGetNextMoonPhase(day, &phase, &date) != FALSE && phase < 9) {
       const ICON* icon = kMoonPhases[phase];
       put_icon(b, icon, at.x, at.y);
-      struct tm parts{};
+      struct tm parts {};
       gmtime_r(&date, &parts);
       char ascii[16] = {};
       std::snprintf(ascii, sizeof ascii, "%02d/%02d", parts.tm_mon + 1, parts.tm_mday);
@@ -411,8 +411,8 @@ void T_INFO_vDrawIceDataBoxOverlay(BITMAP* pBitmap, LAYER_ID eView) {
   U32 live = 0;
   DB_ATTRIBUTES extra{};
   U32 battery = 0;
-  if (H_DATABASE_bFetchU32(FOURCC("BBAT"), &live, nullptr, &extra) != FALSE && extra.DataType == D_FCID &&
-      live != 0 && u32_valid(live, &battery)) {
+  if (H_DATABASE_bFetchU32(FOURCC("BBAT"), &live, nullptr, &extra) != FALSE && extra.DataType == D_FCID && live != 0 &&
+      u32_valid(live, &battery)) {
     char number[kTextBytes] = {};
     std::snprintf(number, sizeof number, "%d", static_cast<int>(battery));
     number_line(pBitmap, at, number, kValueSize, kSmallTenthsSize, fixed("%").get(), c);

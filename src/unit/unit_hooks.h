@@ -55,8 +55,8 @@ struct UNIT_HOOKS {
   // ASTRO_bGetSunriseSunsetTimes: sunrise and sunset (UTC seconds) of the
   // local day holding nDay at a position in degrees. Default: FALSE (no
   // almanac).
-  BOOLEAN (*ASTRO_bGetSunriseSunsetTimes)(double dLatitude, double dLongitude, time_t nDay, time_t* pnSunrise,
-                                          time_t* pnSunset);
+  BOOLEAN (*ASTRO_bGetSunriseSunsetTimes)
+  (double dLatitude, double dLongitude, time_t nDay, time_t* pnSunrise, time_t* pnSunset);
   // ASTRO_bGetNextMoonPhase: the next moon phase (0..8) after nDay and its
   // date. Default: FALSE (no almanac).
   BOOLEAN (*ASTRO_bGetNextMoonPhase)(time_t nDay, U32* pu32Phase, time_t* pnDate);

@@ -30,8 +30,8 @@ class Layers : public layers_test::LayersTest {
     std::vector<COLOR> pixels;
     for (int y = c.bmp.pixels_high - 1; y >= 0; --y)
       for (int x = 0; x < c.bmp.pixels_wide; ++x) pixels.push_back(c.at(x, y));
-    ASSERT_TRUE(PNG_bWriteRgb565(path.c_str(), pixels.data(), c.bmp.pixels_wide, c.bmp.pixels_high,
-                                 c.bmp.pixels_wide * 2));
+    ASSERT_TRUE(
+        PNG_bWriteRgb565(path.c_str(), pixels.data(), c.bmp.pixels_wide, c.bmp.pixels_high, c.bmp.pixels_wide * 2));
   }
   // The dark grey of the semi-transparent bars over the background.
   static COLOR semi() {
@@ -62,12 +62,11 @@ TEST_F(Layers, OverlayModePicksTheStackByTheViewsFlag) {
     std::vector<S32> ys;  // sonar stack 12, 63; chart stack 13, 65; ice stack 13 (no speed line)
   };
   const Case cases[] = {
-      {40, false, {13, 65}},  // a chart view: the chart stack
-      {51, false, {13, 65}},  // split view of chart and sonar without a sonar picture flag
-      {52, false, {12, 63}},  // split view flagged as a sonar picture
-      {21, false, {12, 63}},
-      {26, false, {}},        // no sonar picture, not a chart view: no stack
-      {40, true, {13}},       // ice mode in a chart view: the ice stack
+      {40, false, {13, 65}},                   // a chart view: the chart stack
+      {51, false, {13, 65}},                   // split view of chart and sonar without a sonar picture flag
+      {52, false, {12, 63}},                   // split view flagged as a sonar picture
+      {21, false, {12, 63}}, {26, false, {}},  // no sonar picture, not a chart view: no stack
+      {40, true, {13}},                        // ice mode in a chart view: the ice stack
       {21, true, {13}},
   };
   for (const Case& k : cases) {
@@ -243,9 +242,9 @@ TEST_F(Layers, ManOverboardBarReplacesTheWaypointTab) {
   EXPECT_EQ(at->y, 28);
   EXPECT_EQ(elapsed->x, 360);
   EXPECT_EQ(at->size, 14u);
-  EXPECT_EQ(c.at(0, 10), entry(239));   // the edge at x0
+  EXPECT_EQ(c.at(0, 10), entry(239));    // the edge at x0
   EXPECT_EQ(c.at(400, 47), entry(239));  // and along y 47
-  EXPECT_EQ(c.at(46, 20), entry(36));   // the separators
+  EXPECT_EQ(c.at(46, 20), entry(36));    // the separators
   EXPECT_EQ(c.at(356, 20), entry(36));
   EXPECT_EQ(c.at(380, 46), entry(238));
   EXPECT_EQ(c.at(700, 48), kBack);
@@ -295,9 +294,9 @@ TEST_F(Layers, CursorBarPlacementAndTheCursorActiveFlag) {
     S32 y;      // its bottom row
   };
   const Case cases[] = {
-      {DATA_BOXES_ON, true, false, 0, 159, 423},   {DATA_BOXES_OVERLAY, true, false, 0, 0, 423},
-      {DATA_BOXES_ON, true, false, 40, 159, 383},  {DATA_BOXES_OFF, true, true, 0, 0, 337},
-      {DATA_BOXES_ON, false, false, 0, 159, 423},  {DATA_BOXES_OVERLAY, false, true, 10, 0, 327},
+      {DATA_BOXES_ON, true, false, 0, 159, 423},  {DATA_BOXES_OVERLAY, true, false, 0, 0, 423},
+      {DATA_BOXES_ON, true, false, 40, 159, 383}, {DATA_BOXES_OFF, true, true, 0, 0, 337},
+      {DATA_BOXES_ON, false, false, 0, 159, 423}, {DATA_BOXES_OVERLAY, false, true, 10, 0, 327},
   };
   for (const Case& k : cases) {
     mode(k.mode);
@@ -381,10 +380,10 @@ TEST_F(Layers, CrossTrackBoatAppliesTheLimitsFirst) {
     bool red;
   };
   const Case cases[] = {
-      {0.0, 0.1, 800, 400, false},     {0.1, 0.1, 800, 725, false},    {-0.1, 0.1, 800, 75, false},
-      {0.1001, 0.1, 800, 762, true},   {-0.1001, 0.1, 800, 37, true},  {0.05, 0.1, 800, 563, false},
-      {0.1, 0.1, 642, 567, false},     {0.2, 0.1, 642, 604, true},     {0.0, 0.0, 800, 400, false},
-      {0.001, 0.0, 800, 762, true},    {-0.001, 0.0, 642, 37, true},
+      {0.0, 0.1, 800, 400, false},   {0.1, 0.1, 800, 725, false},   {-0.1, 0.1, 800, 75, false},
+      {0.1001, 0.1, 800, 762, true}, {-0.1001, 0.1, 800, 37, true}, {0.05, 0.1, 800, 563, false},
+      {0.1, 0.1, 642, 567, false},   {0.2, 0.1, 642, 604, true},    {0.0, 0.0, 800, 400, false},
+      {0.001, 0.0, 800, 762, true},  {-0.001, 0.0, 642, 37, true},
   };
   for (const Case& k : cases) {
     const T_INFO_XTE_BOAT b = T_INFO_sXteBoat(k.xte, k.off, k.strip, 30);

@@ -12,8 +12,8 @@
 namespace {
 
 using layers_test::drawn;
-using layers_test::kBack;
 using layers_test::id;
+using layers_test::kBack;
 
 class Overlay : public layers_test::LayersTest {};
 
@@ -131,15 +131,12 @@ TEST_F(Overlay, ColoursByViewAndPalette) {
     COLOR outline;
   };
   const Case cases[] = {
-      {21, "SSPL", 7, 0, normal, swapped},       {21, "SSPL", 8, 0, swapped, normal},
-      {21, "SSPL", 14, 0, swapped, normal},      {21, "SSPL", 17, 0, swapped, normal},
-      {21, "SSPL", 18, 0, normal, swapped},      {21, "SSPL", 19, 0, swapped, normal},
-      {75, "SSPL", 22, 0, swapped, normal},      {75, "SSPL", 23, 0, normal, swapped},
-      {24, "SSSC", 2, 0, normal, swapped},       {24, "SSSC", 1, 0, swapped, normal},
-      {53, "SDSC", 2, 0, normal, swapped},       {28, "SDSC", 3, 0, swapped, normal},
-      {40, "SPAL", 3, 0, 0x94B2, swapped},       {57, "SPAL", 2, 4, 0x94B2, swapped},
-      {40, "SPAL", 1, 0, normal, swapped},       {40, "SPAL", 3, 2, normal, swapped},
-      {160, nullptr, 0, 0, swapped, normal},     {22, "SSPL", 14, 0, normal, swapped},
+      {21, "SSPL", 7, 0, normal, swapped},  {21, "SSPL", 8, 0, swapped, normal},   {21, "SSPL", 14, 0, swapped, normal},
+      {21, "SSPL", 17, 0, swapped, normal}, {21, "SSPL", 18, 0, normal, swapped},  {21, "SSPL", 19, 0, swapped, normal},
+      {75, "SSPL", 22, 0, swapped, normal}, {75, "SSPL", 23, 0, normal, swapped},  {24, "SSSC", 2, 0, normal, swapped},
+      {24, "SSSC", 1, 0, swapped, normal},  {53, "SDSC", 2, 0, normal, swapped},   {28, "SDSC", 3, 0, swapped, normal},
+      {40, "SPAL", 3, 0, 0x94B2, swapped},  {57, "SPAL", 2, 4, 0x94B2, swapped},   {40, "SPAL", 1, 0, normal, swapped},
+      {40, "SPAL", 3, 2, normal, swapped},  {160, nullptr, 0, 0, swapped, normal}, {22, "SSPL", 14, 0, normal, swapped},
       {45, "SPAL", 3, 0, normal, swapped},
   };
   for (const Case& k : cases) {
@@ -251,8 +248,8 @@ TEST_F(Overlay, IceStackWithTheAlmanacShowsMoonAndNextSunEvent) {
   };
   char later[64] = {};
   T_INFO_vFormatClock(now + 3600, later);
-  const Case cases[] = {{now + 3600, now + 7200, later},  // before sunrise
-                        {now - 3600, now + 3600, later},  // between: sunset
+  const Case cases[] = {{now + 3600, now + 7200, later},    // before sunrise
+                        {now - 3600, now + 3600, later},    // between: sunset
                         {now - 7200, now - 3600, "----"}};  // after, no tomorrow
   for (const Case& k : cases) {
     s_rise = k.rise;
@@ -281,8 +278,9 @@ TEST_F(Overlay, ProbeLinesAndTheValueThatIsNotANumber) {
   put_u32("SUTE", U_FAHRENHEIT);
   Canvas c(800, 480, kBack);
   T_INFO_vDrawVelmaroOverlay(&c.bmp, SONAR_VIEW_PRIORITY, DATA_BOXES_OVERLAY);
-  EXPECT_EQ(texts(), (std::vector<std::string>{"2@32", ".5@21", "kts@21", "-----@32", "\xB0"
-                                                                                      "F@21"}));
+  EXPECT_EQ(texts(), (std::vector<std::string>{"2@32", ".5@21", "kts@21", "-----@32",
+                                               "\xB0"
+                                               "F@21"}));
   EXPECT_EQ(drawn()[0].x, 20);
   EXPECT_EQ(drawn()[0].y, 318);
   EXPECT_EQ(drawn()[3].x, 20);

@@ -56,7 +56,7 @@ class LayersTest : public info_test::InfoTest {
     T_INFO_vHandle(SEMA_MBOX_INFO);  // the notices of the task's own writes
     info_test::drain_menus();
     // Distinct colours for the entries the layers draw with.
-    const std::pair<U32, COLOR> entries[] = {{32, 0x0000}, {35, 0xFFFF}, {36, 0x39E7}, {131, 0x2104},
+    const std::pair<U32, COLOR> entries[] = {{32, 0x0000},  {35, 0xFFFF},  {36, 0x39E7},  {131, 0x2104},
                                              {236, 0x07E0}, {238, 0x001F}, {239, 0xF81F}, {241, 0xFFE0}};
     for (const auto& [n, c] : entries) gCOLOR_pcolColorTable[n] = c;
     for (const char* slot : {"SIS1", "SIS2", "SIS3", "SIS4", "SIS5", "SC50", "SC51", "SC52", "SC53", "SC54"}) {
