@@ -19,7 +19,7 @@ using layers_test::kBack;
 
 class Layers : public layers_test::LayersTest {
  protected:
-  WINDOW_SPECIFICATION spec(S32 v) {
+  WINDOW_SPECIFICATION window(S32 v) {
     WINDOW_SPECIFICATION ws{};
     ws.currentLayer = static_cast<LAYER_ID>(v);
     ws.u32User = 0xFF;  // opaque bars
@@ -74,7 +74,7 @@ TEST_F(Layers, OverlayModePicksTheStackByTheViewsFlag) {
     put_u32("SICE", k.ice ? 1 : 0);
     drawn().clear();
     Canvas c(800, 480, kBack);
-    WINDOW_SPECIFICATION ws = spec(k.view);
+    WINDOW_SPECIFICATION ws = window(k.view);
     T_INFO_vDrawInfoLayer_Instrumentation_Common(&c.bmp, &ws, fcidSelectionSonar, 5);
     EXPECT_EQ(line_ys(), k.ys) << k.view << " ice " << k.ice;
   }
@@ -84,7 +84,7 @@ TEST_F(Layers, OverlayModePicksTheStackByTheViewsFlag) {
   put_u32("SICS", 1);
   drawn().clear();
   Canvas c(800, 480, kBack);
-  WINDOW_SPECIFICATION ws = spec(69);
+  WINDOW_SPECIFICATION ws = window(69);
   T_INFO_vDrawInfoLayer_Instrumentation_Common(&c.bmp, &ws, fcidSelectionSonar, 5);
   EXPECT_TRUE(drawn().empty());
 }
@@ -95,7 +95,7 @@ TEST_F(Layers, ColumnSlotsSeparatorsAndRightEdge) {
   live("ITMP", 20.5, D_TEMPERATURE, U_CELSIUS);
   mode(DATA_BOXES_ON);
   view(SONAR_VIEW_PRIORITY);
-  WINDOW_SPECIFICATION ws = spec(SONAR_VIEW_PRIORITY);
+  WINDOW_SPECIFICATION ws = window(SONAR_VIEW_PRIORITY);
   {
     // Every slot "Off": no box, no line; the X origin is 0.
     Canvas c(800, 480, kBack);
@@ -174,7 +174,7 @@ TEST_F(Layers, BigDigitRowsAndTheirTenths) {
     drawn().clear();
     s_timeRows = 0;
     Canvas c(800, 480, kBack);
-    WINDOW_SPECIFICATION ws = spec(VEXA_DIGIT_VIEW_PRIORITY);
+    WINDOW_SPECIFICATION ws = window(VEXA_DIGIT_VIEW_PRIORITY);
     T_INFO_vDrawInfoLayer_Instrumentation_SonarView(&c.bmp, &ws);
     std::vector<std::string> values;
     const layers_test::Drawn* last = nullptr;
@@ -200,7 +200,7 @@ TEST_F(Layers, BigDigitRowsAndTheirTenths) {
   drawn().clear();
   s_timeRows = 0;
   Canvas c(800, 480, kBack);
-  WINDOW_SPECIFICATION ws = spec(VEXA_DIGIT_VIEW_PRIORITY);
+  WINDOW_SPECIFICATION ws = window(VEXA_DIGIT_VIEW_PRIORITY);
   T_INFO_vDrawInfoLayer_Instrumentation_SonarView(&c.bmp, &ws);
   EXPECT_EQ(s_timeRows, 1);
   std::vector<std::string> bottom;
@@ -220,7 +220,7 @@ TEST_F(Layers, ManOverboardBarReplacesTheWaypointTab) {
   unit.table.T_NAV_bIsMOBInProgress = [] { return s_mob ? TRUE : FALSE; };
   unit.table.T_NAV_vCopyWaypointName = [](U32, char* name, U32 n) { std::snprintf(name, n, "DOCK"); };
   unit.install();
-  WINDOW_SPECIFICATION ws = spec(CHART_VIEW_PRIORITY);
+  WINDOW_SPECIFICATION ws = window(CHART_VIEW_PRIORITY);
   {
     Canvas c(800, 480, kBack);
     T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView(&c.bmp, &ws);
@@ -276,7 +276,7 @@ TEST_F(Layers, CursorBarPlacementAndTheCursorActiveFlag) {
   put_s32("ICPX", 400, D_UNKNOWN);
   put_s32("ICPY", 200, D_UNKNOWN);
   put_u32("ICLV", 1);
-  WINDOW_SPECIFICATION ws = spec(SONAR_VIEW_PRIORITY);
+  WINDOW_SPECIFICATION ws = window(SONAR_VIEW_PRIORITY);
   // No bar and no cursor while the cursor is not active.
   put_u32("ICAC", 0);
   {
@@ -333,7 +333,7 @@ TEST_F(Layers, CompassStripAroundTheHeading) {
   mode(DATA_BOXES_OFF);
   view(CHART_VIEW_PRIORITY);
   live("IHDG", 2.0, D_HEADING, U_DEG_TRUE);
-  WINDOW_SPECIFICATION ws = spec(CHART_VIEW_PRIORITY);
+  WINDOW_SPECIFICATION ws = window(CHART_VIEW_PRIORITY);
   Canvas c(800, 480, kBack);
   T_INFO_vDrawInfoLayer_Instrumentation_ChartInstrumentView(&c.bmp, &ws);
   save(c, "info_layers_compass.png");
@@ -397,7 +397,7 @@ TEST_F(Layers, CrossTrackBoatAppliesTheLimitsFirst) {
   put_u32("INIP", 1);
   put_float("IXTE", 0.5f, D_DISTANCE);
   put_float("SNAO", 0.0f, D_DISTANCE);
-  WINDOW_SPECIFICATION ws = spec(CHART_VIEW_PRIORITY);
+  WINDOW_SPECIFICATION ws = window(CHART_VIEW_PRIORITY);
   Canvas c(800, 480, kBack);
   T_INFO_vDrawInfoLayer_Instrumentation_ChartInstrumentView(&c.bmp, &ws);
   save(c, "info_layers_xte.png");
