@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "assets/images.h"
 #include "board/png_write.h"
 #include "graphics/g_box.h"
 #include "graphics/g_fonts.h"
@@ -472,6 +473,51 @@ TEST_F(LayersMore, WideLanguageTextsInTheStacksAndTheCursorBar) {
   EXPECT_NE(find("Cursor"), nullptr);
   EXPECT_NE(find("Depth"), nullptr);
   EXPECT_EQ(find("Bearing"), nullptr);  // no bearing without "ICLV"
+}
+
+}  // namespace
+
+namespace {
+
+// The pictures the layers draw: their sizes, and the moon's lit part growing
+// from the new moon to the full moon and shrinking back, waxing on the right.
+TEST(LayerPictures, SizesAndTheMoonsLitPart) {
+  struct Size {
+    const ICON* icon;
+    S32 w, h;
+  };
+  const Size sizes[] = {{&Cursor_icon, 31, 31},
+                        {&WhiteCursor_icon, 31, 31},
+                        {&Bearing_needle_icon, 20, 26},
+                        {&XTE_boat_icon, 30, 60},
+                        {&XTE_boat_inverted_icon, 30, 60},
+                        {&XTE_boat_red_icon, 30, 60},
+                        {&QV_Sunrise_Sunset_Icon_Druve_9, 40, 32}};
+  for (const Size& s : sizes) {
+    EXPECT_EQ(s.icon->nWidth, s.w);
+    EXPECT_EQ(s.icon->nHeight, s.h);
+  }
+  const ICON* moons[9] = {&Moon_Phase_0_icon, &Moon_Phase_1_icon, &Moon_Phase_2_icon,
+                          &Moon_Phase_3_icon, &Moon_Phase_4_icon, &Moon_Phase_5_icon,
+                          &Moon_Phase_6_icon, &Moon_Phase_7_icon, &Moon_Phase_8_icon};
+  // Lit pixels (bright yellow-white) on the left and right halves.
+  const auto lit = [](const ICON* icon, bool right) {
+    Canvas c(32, 32, 0);
+    POINT at{0, 0};
+    G_ICON_vPut(&c.bmp, icon, &at);
+    int n = 0;
+    for (int y = 0; y < 32; ++y)
+      for (int x = right ? 16 : 0; x < (right ? 32 : 16); ++x) n += (c.at(x, y) >> 11) >= 28 ? 1 : 0;
+    return n;
+  };
+  int total[9] = {};
+  for (int i = 0; i < 9; ++i) total[i] = lit(moons[i], false) + lit(moons[i], true);
+  EXPECT_LT(total[0], 10);
+  EXPECT_LT(total[8], 10);
+  for (int i = 1; i <= 4; ++i) EXPECT_GT(total[i], total[i - 1]) << i;
+  for (int i = 5; i <= 8; ++i) EXPECT_LT(total[i], total[i - 1]) << i;
+  EXPECT_GT(lit(moons[2], true), 5 * lit(moons[2], false) + 10);  // first quarter: the right half
+  EXPECT_GT(lit(moons[6], false), 5 * lit(moons[6], true) + 10);  // last quarter: the left half
 }
 
 }  // namespace
