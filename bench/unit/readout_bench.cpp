@@ -20,6 +20,8 @@
 #include "runtime/l_utils.h"
 #include "runtime/u_wstring.h"
 #include "unit/t_info.h"
+#include "unit/t_info_layers.h"
+#include "unit/unit_hooks.h"
 
 namespace {
 
@@ -93,5 +95,46 @@ void BM_ReadoutTexts(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReadoutTexts);
+
+// One redraw of the sonar view layer in the System Status view (always the
+// readout column): five boxes chosen through their slots, the separators and
+// the right edge, and the cursor bar of a sonar cursor pane with its four
+// columns and the cursor.
+void BM_SonarViewLayerFrame(benchmark::State& state) {
+  start();
+  const char* slots[5] = {"SIS1", "SIS2", "SIS3", "SIS4", "SIS5"};
+  const char* descriptors[5] = {"BDEP", "BTMP", "BSPD", "BDST", "BVLT"};
+  const FOURCHARID items[5] = {FOURCC("IDEP"), FOURCC("ITMP"), FOURCC("ISPD"), FOURCC("IDST"), FOURCC("IVLT")};
+  const auto id = [](const char* s) { return MAKE_FOURCHARID(s[0], s[1], s[2], s[3]); };
+  for (int i = 0; i < 5; ++i) {
+    H_DATABASE_bUpdateEverythingU32(id(descriptors[i]), items[i], P_NORMAL, D_FCID, nullptr, DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverythingU32(id(slots[i]), id(descriptors[i]), P_NORMAL, D_FCID, nullptr, DB_NEVER_EXPIRES);
+  }
+  H_DATABASE_bUpdateEverythingS32(FOURCC("CVEW"), 151, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  for (const char* flag : {"ICAC", "ICLV"}) {
+    H_DATABASE_bUpdateEverythingU32(id(flag), 1, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  }
+  H_DATABASE_bUpdateEverythingS32(FOURCC("ICPX"), 400, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  H_DATABASE_bUpdateEverythingS32(FOURCC("ICPY"), 200, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  H_DATABASE_bUpdateEverythingFloat(FOURCC("ICBH"), 45.0f, P_NORMAL, D_HEADING, nullptr, DB_NEVER_EXPIRES);
+  H_DATABASE_bUpdateEverythingFloat(FOURCC("ICBD"), 300.0f, P_NORMAL, D_DISTANCE, nullptr, DB_NEVER_EXPIRES);
+  H_DATABASE_bUpdateEverythingFloat(FOURCC("ICDP"), 12.0f, P_NORMAL, D_DEPTH, nullptr, DB_NEVER_EXPIRES);
+  H_DATABASE_bUpdateEverythingFloat(FOURCC("ICCD"), 8.5f, P_NORMAL, D_DEPTH, nullptr, DB_NEVER_EXPIRES);
+  static UNIT_HOOKS hooks = UNIT_defaultHooks();
+  hooks.T_N_HISTORY_bIsMyCursorView = [](LAYER_ID) { return static_cast<BOOLEAN>(TRUE); };
+  UNIT_vSetHooks(&hooks);
+  WINDOW_SPECIFICATION ws{};
+  ws.currentLayer = static_cast<LAYER_ID>(151);
+  ws.u32User = 0xC0;
+  BITMAP* screen = G_BUFFERS_pCreateFullScreenBitmap();
+  for (auto _ : state) {
+    G_BMP_vSet(screen, 0x2104);
+    T_INFO_vDrawInfoLayer_Instrumentation_SonarView(screen, &ws);
+    benchmark::ClobberMemory();
+  }
+  G_BUFFERS_vFreeFullScreenBitmap(screen);
+  UNIT_vSetHooks(nullptr);
+}
+BENCHMARK(BM_SonarViewLayerFrame);
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "ui/ui_hooks.h"
 #include "unit/t_info.h"
 #include "unit/t_startup.h"
+#include "unit/t_info_layers.h"
 #include "unit/unit_hooks.h"
 
 namespace {
@@ -93,6 +94,10 @@ void wire_ui() {
 // ---- sonar: history, card, live depth mapping, depth alarm, readouts,
 // start-up task, simulator, imaging cycles and the sonar's own
 // stages not built yet ----
+// ---- sonar: instrument layers ----
+// The sonar views register the readouts' layer with their overlays.
+DRAW_FUNCTION* sonar_view_readouts() { return &T_INFO_vDrawInfoLayer_Instrumentation_SonarView; }
+
 void wire_sonar() {
   const SONAR_HOOKS& d = SONAR_defaultHooks();
   static const SONAR_HOOKS table = {
@@ -126,8 +131,8 @@ void wire_sonar() {
       .getVegetation = d.getVegetation,
       // The depth alarm.
       .compareDepthAgainstAlarm = S_DEPTHALARM_vCompareNewDepthAgainstAlarmSetPoint,
-      // Not built: the readouts of the sonar views (info task).
-      .sonarViewReadouts = d.sonarViewReadouts,
+      // The readouts of the sonar views: the instrument layer.
+      .sonarViewReadouts = sonar_view_readouts,
       // The start-up task's answer of the transducer detection.
       .isSonarTransducerDetected = T_STARTUP_bIsSonarTransducerDetected,
       // The sonar simulator and the imaging ping cycles.
@@ -166,12 +171,28 @@ void wire_unit() {
       // The sonar's transducer detection and the coprocessor link.
       .transducerConnected = S_DETECT_bTransducerConnected,
       .coprocInitialize = d.coprocInitialize,
-      // Not built: the flash maintenance, the chart engine, the instrument
-      // layers.
+      // Not built: the flash maintenance, the chart engine.
       .flashStateText = d.flashStateText,
       .chartDataNumber = d.chartDataNumber,
       .chartDataVersion = d.chartDataVersion,
-      .registerSelfTestReadouts = d.registerSelfTestReadouts,
+      // ---- Instrument layers ----
+      // Not built: the sonar history's cursor views and trolling probe.
+      .T_N_HISTORY_bIsMyCursorView = d.T_N_HISTORY_bIsMyCursorView,
+      .T_N_HISTORY_bIsVelmaroDataEnabled = d.T_N_HISTORY_bIsVelmaroDataEnabled,
+      // Not built: the navigation task, its manager window and the charts.
+      .T_NAV_bIsMyChartCursorView = d.T_NAV_bIsMyChartCursorView,
+      .T_NAV_bIsMOBInProgress = d.T_NAV_bIsMOBInProgress,
+      .T_NAV_pWaypointIcon = d.T_NAV_pWaypointIcon,
+      .T_NAV_GROUP_bIsWPMWindowUp = d.T_NAV_GROUP_bIsWPMWindowUp,
+      // Not built: the navigation overlay's readout renderers.
+      .IBRF_vRenderTimeOnlyVexaInfoBox = d.IBRF_vRenderTimeOnlyVexaInfoBox,
+      .IBRF_vAddAmPm = d.IBRF_vAddAmPm,
+      // Not built: tides and astronomy.
+      .ASTRO_bGetSunriseSunsetTimes = d.ASTRO_bGetSunriseSunsetTimes,
+      .ASTRO_bGetNextMoonPhase = d.ASTRO_bGetNextMoonPhase,
+      .ASTRO_bGetDateTomorrow = d.ASTRO_bGetDateTomorrow,
+      // Not built: the chart task.
+      .T_CHART_u32SourceMode = d.T_CHART_u32SourceMode,
   };
   UNIT_vSetHooks(&table);
 }

@@ -32,6 +32,7 @@
 #include "ui/u_menu.h"
 #include "ui/u_menu_msg.h"
 #include "ui/u_menu_priority.h"
+#include "unit/t_info_layers.h"
 #include "unit/t_startup_text.h"
 #include "unit/unit_hooks.h"
 
@@ -787,7 +788,9 @@ void T_STARTUP_vInit() {
     H_DATABASE_vReadOrSetDefault(FOURCC("SVST"), &v, P_NORMAL, &a);
     U_VIEW_bRegisterLayer(T_STARTUP_vDrawSelfTestView, DIAGNOSTIC_SELF_TEST, USED_BY_NONE, 0, FOURCC("SVST"), FALSE,
                           &startup_text::Playback, &startup_text::Simulation, &startup_text::Simulation);
-    UNIT_hooks().registerSelfTestReadouts();
+    // The readout column of the info task over it.
+    U_VIEW_bRegisterLayer(T_INFO_vDrawInfoLayer_Instrumentation_SonarView, INFO_SELF_TEST_LAYER, DIAGNOSTIC_SELF_TEST,
+                          0, 0, TRUE, nullptr, nullptr, nullptr);
   }
   // 16. The language against the model.
   T_STARTUP_vFixLanguage();

@@ -41,7 +41,16 @@ ERC no_adc_task(TASK) { return 0; }
 const char* flash_blank() { return "MoviNAND Blank"; }
 const char* no_chart_number() { return "----"; }
 U32 no_chart_version() { return 0; }
-BOOLEAN no_readouts() { return FALSE; }
+// ---- Instrument layers ----
+BOOLEAN no_view(LAYER_ID) { return FALSE; }
+BOOLEAN no_flag() { return FALSE; }
+const ICON* no_icon(U32) { return nullptr; }
+void no_time_row(BITMAP*, POINT*, U32, S32, S32) {}
+void no_am_pm(char*, U32, time_t) {}
+BOOLEAN no_sun(double, double, time_t, time_t*, time_t*) { return FALSE; }
+BOOLEAN no_moon(time_t, U32*, time_t*) { return FALSE; }
+BOOLEAN no_tomorrow(time_t, time_t*) { return FALSE; }
+U32 no_chart_source() { return 0; }
 
 const UNIT_HOOKS kDefaults = {
     // ---- Readouts (info task) ----
@@ -61,7 +70,19 @@ const UNIT_HOOKS kDefaults = {
     .flashStateText = flash_blank,
     .chartDataNumber = no_chart_number,
     .chartDataVersion = no_chart_version,
-    .registerSelfTestReadouts = no_readouts,
+    // ---- Instrument layers ----
+    .T_N_HISTORY_bIsMyCursorView = no_view,
+    .T_N_HISTORY_bIsVelmaroDataEnabled = no_flag,
+    .T_NAV_bIsMyChartCursorView = no_view,
+    .T_NAV_bIsMOBInProgress = no_flag,
+    .T_NAV_pWaypointIcon = no_icon,
+    .T_NAV_GROUP_bIsWPMWindowUp = no_flag,
+    .IBRF_vRenderTimeOnlyVexaInfoBox = no_time_row,
+    .IBRF_vAddAmPm = no_am_pm,
+    .ASTRO_bGetSunriseSunsetTimes = no_sun,
+    .ASTRO_bGetNextMoonPhase = no_moon,
+    .ASTRO_bGetDateTomorrow = no_tomorrow,
+    .T_CHART_u32SourceMode = no_chart_source,
 };
 
 std::atomic<const UNIT_HOOKS*> s_hooks{&kDefaults};

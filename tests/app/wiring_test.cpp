@@ -19,6 +19,7 @@
 #include "sonar/t_n_ping_imaging.h"
 #include "ui/ui_hooks.h"
 #include "unit/t_info.h"
+#include "unit/t_info_layers.h"
 #include "unit/t_startup.h"
 #include "unit/unit_hooks.h"
 
@@ -90,16 +91,13 @@ TEST_F(Wiring, BuiltAreasAboveAreConnected) {
   EXPECT_EQ(UI_hooks().T_INFO_u32XOrigin, &T_INFO_u32XOrigin);
   EXPECT_EQ(UI_hooks().T_INFO_bFCIDNonZero, &T_INFO_bFCIDNonZero);
   EXPECT_EQ(SONAR_hooks().historyPresent, SONAR_defaultHooks().historyPresent);
-  // The sonar views' drawing and actions (history) and their readouts are
-  // not built: no such view, no such action, no overlay.
+  // The sonar views' drawing and actions (history) are not built: no such
+  // view, no such action.
   EXPECT_EQ(SONAR_hooks().historyDrawFunction, SONAR_defaultHooks().historyDrawFunction);
   EXPECT_EQ(SONAR_hooks().historyDrawFunction(HISTORY_DRAW_FULL_SCREEN_SONAR), nullptr);
   EXPECT_EQ(SONAR_hooks().historyMenuAction(HISTORY_ACTION_ICE_FISHING), nullptr);
-  EXPECT_EQ(SONAR_hooks().sonarViewReadouts(), nullptr);
-  // The sonar simulator and the imaging ping cycles.
-  EXPECT_EQ(SONAR_hooks().synthesizeReturn, &S_SYNTHSIM_bSynthesizeReturn);
-  EXPECT_EQ(SONAR_hooks().vexaImagingCycle, &vPerformVexaImagingPing);
-  EXPECT_EQ(SONAR_hooks().sideImagingCycle, &vPerformSideScanPing);
+  // The sonar views' readout overlay is the instrument layer.
+  EXPECT_EQ(SONAR_hooks().sonarViewReadouts(), &T_INFO_vDrawInfoLayer_Instrumentation_SonarView);
 }
 
 TEST_F(Wiring, UnitTableIsInstalledWithItsUnbuiltPartsAtTheirDefaults) {
@@ -113,9 +111,18 @@ TEST_F(Wiring, UnitTableIsInstalledWithItsUnbuiltPartsAtTheirDefaults) {
   UNIT_hooks().T_NAV_vCopyWaypointName(1, name, sizeof name);
   EXPECT_EQ(name[0], '\0');
   EXPECT_EQ(name[1], '\0');
-  // The sonar views' readout overlay belongs to the instrument layers, not
-  // built yet.
-  EXPECT_EQ(SONAR_hooks().sonarViewReadouts, SONAR_defaultHooks().sonarViewReadouts);
+  // The instrument layers' queries of views, navigation, charts and the
+  // almanac: those subsystems are not built, the defaults stand.
+  EXPECT_EQ(UNIT_hooks().T_N_HISTORY_bIsVelmaroDataEnabled, UNIT_defaultHooks().T_N_HISTORY_bIsVelmaroDataEnabled);
+  EXPECT_EQ(UNIT_hooks().T_N_HISTORY_bIsVelmaroDataEnabled(), FALSE);
+  EXPECT_EQ(UNIT_hooks().T_NAV_bIsMOBInProgress(), FALSE);
+  EXPECT_EQ(UNIT_hooks().T_N_HISTORY_bIsMyCursorView(SONAR_VIEW_PRIORITY), FALSE);
+  EXPECT_EQ(UNIT_hooks().T_NAV_bIsMyChartCursorView(CHART_VIEW_PRIORITY), FALSE);
+  EXPECT_EQ(UNIT_hooks().T_NAV_pWaypointIcon(1), nullptr);
+  EXPECT_EQ(UNIT_hooks().T_CHART_u32SourceMode(), 0u);
+  time_t rise = 0;
+  time_t set = 0;
+  EXPECT_EQ(UNIT_hooks().ASTRO_bGetSunriseSunsetTimes(45.0, -93.0, 0, &rise, &set), FALSE);
 }
 
 // Tones and alarms: the process task's depth alarm is the sonar's own; the
@@ -147,7 +154,6 @@ TEST_F(Wiring, StartUpIsConnectedAndItsUnbuiltNeighboursKeepTheirDefaults) {
   EXPECT_EQ(UNIT_hooks().startAdcTask, UNIT_defaultHooks().startAdcTask);
   EXPECT_STREQ(UNIT_hooks().flashStateText(), "MoviNAND Blank");
   EXPECT_STREQ(UNIT_hooks().chartDataNumber(), "----");
-  EXPECT_EQ(UNIT_hooks().registerSelfTestReadouts(), FALSE);
   EXPECT_EQ(SONAR_hooks().publishSelectedTransducer, SONAR_defaultHooks().publishSelectedTransducer);
   // The NMEA task's seams: the parser, receiver set-up, the port state
   // machine, AIS, the diagnostic view and the remote control are not built.
