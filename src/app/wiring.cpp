@@ -12,6 +12,7 @@
 #include "board/h_backlight.h"
 #include "graphics/g_color.h"
 #include "graphics/g_icon.h"
+#include "navdata/navdata_hooks.h"
 #include "navdata/u_convert.h"
 #include "nmea/nmea_hooks.h"
 #include "runtime/runtime_hooks.h"
@@ -91,11 +92,37 @@ void wire_ui() {
   UI_vSetHooks(&table);
 }
 
+// ---- navdata: the navigation task, the group manager, the AIS pool and the
+// data spaces' garbage collection (none built yet) ----
+void wire_navdata() {
+  const NAVDATA_HOOKS& d = NAVDATA_defaultHooks();
+  static const NAVDATA_HOOKS table = {
+      // Not built: the navigation task.
+      .updateCursorWaypoint = d.updateCursorWaypoint,
+      .unregisterLastWaypointMenu = d.unregisterLastWaypointMenu,
+      .removeTargetNow = d.removeTargetNow,
+      .removeGridNow = d.removeGridNow,
+      .updateCursorToWaypointMenuRegistration = d.updateCursorToWaypointMenuRegistration,
+      .unregisterLastSavedRouteMenu = d.unregisterLastSavedRouteMenu,
+      .getCurrentRoute = d.getCurrentRoute,
+      // Not built: the group manager.
+      .defaultWaypointName = d.defaultWaypointName,
+      .defaultWaypointNameForUnicode = d.defaultWaypointNameForUnicode,
+      .findWaypoint = d.findWaypoint,
+      // Not built: the AIS target pool.
+      .scanAisPoints = d.scanAisPoints,
+      .aisTargetPosition = d.aisTargetPosition,
+      // Not built: the data spaces' garbage collection.
+      .collectSpaceGarbage = d.collectSpaceGarbage,
+  };
+  NAVDATA_vSetHooks(&table);
+}
+
 // ---- sonar: history, card, live depth mapping, depth alarm, readouts,
 // start-up task, simulator, imaging cycles and the sonar's own
 // stages not built yet ----
-// ---- sonar: instrument layers ----
-// The sonar views register the readouts' layer with their overlays.
+// The sonar views register the readouts' instrument layer with their
+// overlays.
 DRAW_FUNCTION* sonar_view_readouts() { return &T_INFO_vDrawInfoLayer_Instrumentation_SonarView; }
 
 void wire_sonar() {
@@ -230,6 +257,7 @@ void WIRING_vInstall() {
   wire_runtime();
   wire_board();
   wire_ui();
+  wire_navdata();
   wire_sonar();
   wire_nmea();
   wire_unit();

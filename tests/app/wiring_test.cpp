@@ -9,6 +9,7 @@
 #include "app/wiring.h"
 #include "board/board_hooks.h"
 #include "graphics/g_color.h"
+#include "navdata/navdata_hooks.h"
 #include "navdata/u_convert.h"
 #include "nmea/nmea_hooks.h"
 #include "runtime/runtime_hooks.h"
@@ -35,6 +36,7 @@ class Wiring : public ::testing::Test {
     SONAR_vSetHooks(nullptr);
     UNIT_vSetHooks(nullptr);
     NMEA_vSetHooks(nullptr);
+    NAVDATA_vSetHooks(nullptr);
   }
 };
 
@@ -165,6 +167,15 @@ TEST_F(Wiring, StartUpIsConnectedAndItsUnbuiltNeighboursKeepTheirDefaults) {
   EXPECT_EQ(NMEA_hooks().diagnosticViewDraw(), nullptr);
   EXPECT_EQ(NMEA_hooks().infoTrackChartDraw(), nullptr);
   EXPECT_EQ(NMEA_hooks().postRemote, NMEA_defaultHooks().postRemote);
+}
+
+// The navigation data's calls up: nothing above it is built, so every entry
+// is its documented default, but the table is the wiring's.
+TEST_F(Wiring, NavdataTableIsInstalledWithItsDefaults) {
+  EXPECT_NE(&NAVDATA_hooks(), &NAVDATA_defaultHooks());
+  EXPECT_EQ(empty_entries(NAVDATA_hooks()), 0);
+  EXPECT_EQ(NAVDATA_hooks().findWaypoint, NAVDATA_defaultHooks().findWaypoint);
+  EXPECT_EQ(NAVDATA_hooks().collectSpaceGarbage, NAVDATA_defaultHooks().collectSpaceGarbage);
 }
 
 TEST_F(Wiring, NullRestoresTheDefaults) {
