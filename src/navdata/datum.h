@@ -196,7 +196,7 @@ struct ELLIPSOID_PARAM {
   ELLIPSOID_SPEC spec;
 };
 
-// What the shift is given: the deltas (the only part it reads) and the spec
+// What the shift is given: the deltas (the only part it reads) and the shape
 // of the datum's ellipsoid.
 struct DATUM_INFO {
   ELLIPSOID_DELTAS deltas;

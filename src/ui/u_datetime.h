@@ -43,8 +43,8 @@ struct DATE_TIME_MENU_CTRL {
 void U_DATETIME_vDateTimeSetup();
 // One key event of mailbox 62. Returns TRUE (the event was consumed).
 BOOLEAN U_DATETIME_bHandleKeys(const MSG_KEY_CHANGE* pMsg);
-// The layer's draw function: fixed screen positions, the window
-// specification unused.
+// The layer's draw function: fixed screen positions; the window record is
+// not read.
 void U_DATETIME_vDrawDateTimeMenu(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWindowSpec);
 
 // ---- Looking in (tests, the drawing) ----
