@@ -41,7 +41,10 @@ void put_text(char* dest, const char* ascii, bool wide) {
     dest[T_INFO_VALUE_TEXT_BYTES - 2] = '\0';
     dest[T_INFO_VALUE_TEXT_BYTES - 1] = '\0';
   } else {
-    std::snprintf(dest, 33, "%s", ascii);
+    // A readout value holds 32 characters; a longer text is cut there.
+    const std::size_t n = strnlen(ascii, 32);
+    std::memcpy(dest, ascii, n);
+    dest[n] = '\0';
   }
 }
 
