@@ -450,9 +450,7 @@ void vPing2D() {
     now.lowerRangeFeet = lowerFeet;
     now.localChirp = c.bLocalChirpOn;
     if (c.bLocalChirpOn) {
-      const U32 limits[6] = {c.u32HighFreqLowLimit,  c.u32HighFreqUpperLimit, c.u32LowFreqLowLimit,
-                             c.u32LowFreqUpperLimit, c.u32MedFreqLowLimit,    c.u32MedFreqUpperLimit};
-      std::copy(std::begin(limits), std::end(limits), std::begin(now.chirpLimits));
+      T_N_PING_vChirpLimits(c, now.chirpLimits);
       now.chirpGain = c.u32ChirpGain;
     }
     now.noiseFilter = s.s_u8NoiseFilter;

@@ -1,5 +1,8 @@
 #include "sonar/t_n_ping_settings.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <cstring>
 #include <initializer_list>
 
@@ -163,6 +166,12 @@ void deep_water_on() {
 PING_SETTINGS& T_N_PING_sSettings() { return s_settings; }
 
 void T_N_PING_vResetSettingsForTests() { s_settings = PING_SETTINGS{}; }
+
+void T_N_PING_vChirpLimits(const ChirpInfo& c, U32 au32Limits[6]) {
+  const U32 limits[6] = {c.u32HighFreqLowLimit,  c.u32HighFreqUpperLimit, c.u32LowFreqLowLimit,
+                         c.u32LowFreqUpperLimit, c.u32MedFreqLowLimit,    c.u32MedFreqUpperLimit};
+  std::copy(std::begin(limits), std::end(limits), au32Limits);
+}
 
 U8 T_N_PING_u8NoiseFilterLevel(U32 v) {
   if (v == 0 || v == 25 || v == 75) return 2;

@@ -87,6 +87,11 @@ void vRegisterDatabaseItems(BOOLEAN bForceFactoryDefaults);
 // "SSTS" and "SSMS" still update the copies here.
 void T_N_PING_vSettingsNewData(FOURCHARID id, U32 value);
 
+// The 2D CHIRP band limits a request is built from, in the order the
+// rebuild check compares them: high, low and medium band, each lower then
+// upper limit.
+void T_N_PING_vChirpLimits(const ChirpInfo& c, U32 au32Limits[6]);
+
 // Band selection: fills the high and low start/end frequencies from the CHIRP
 // bands when local chirp is on; sets s_bSingleChannelPing.
 void T_N_PING_vSetChirpSettings(U32* pu32StartHigh, U32* pu32EndHigh, U32* pu32StartLow, U32* pu32EndLow);

@@ -69,30 +69,32 @@ std::unique_ptr<TRACK> sample_track() {
   return t;
 }
 
-// Host -> big-endian -> host gives the record back.
-void expect_round_trip(std::vector<U8> record, const char* what) {
+// The record to big-endian and back: the conversion changes the bytes, and
+// the way back restores every one.
+::testing::AssertionResult round_trip(std::vector<U8> record, const char* what) {
   const std::vector<U8> original = record;
   const U32 body = static_cast<U32>(record.size() - 8);
   T_NAV_DATA_vHostToBigEndian(record.data(), body);
-  EXPECT_NE(record, original) << what << ": the conversion changed nothing";
+  if (record == original) return ::testing::AssertionFailure() << what << ": the conversion changed nothing";
   auto* h = reinterpret_cast<NAV_DATA_STRUCTURE_HEADER*>(record.data());
   T_NAV_DATA_vBigEndianToHost(h, record.data() + 8, body);
-  EXPECT_EQ(record, original) << what;
+  if (record != original) return ::testing::AssertionFailure() << what << ": the way back differs";
+  return ::testing::AssertionSuccess();
 }
 
 TEST(ExchangeRecords, HostToBigEndianAndBackIsTheIdentity) {
   const WAYPOINT w = sample_waypoint();
-  expect_round_trip(record_of(2, 17, &w, sizeof(w), 36), "waypoint");
+  EXPECT_TRUE(round_trip(record_of(2, 17, &w, sizeof(w), 36), "waypoint"));
   U8 header[28] = {NAV_SLOT_GROUP_HEADER, 3, 0x12, 0x34, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 'G', 'R', 'P'};
-  expect_round_trip(record_of(2, 2998, header, sizeof(header), 36), "group header");
+  EXPECT_TRUE(round_trip(record_of(2, 2998, header, sizeof(header), 36), "group header"));
   U8 body[28];
   body[0] = NAV_SLOT_GROUP_BODY | NAV_SLOT_NOT_SHARED_BIT;
   for (int i = 1; i < 28; ++i) body[i] = static_cast<U8>(i * 7);
-  expect_round_trip(record_of(2, 2999, body, sizeof(body), 36), "group body");
+  EXPECT_TRUE(round_trip(record_of(2, 2999, body, sizeof(body), 36), "group body"));
   const ROUTE r = sample_route();
-  expect_round_trip(record_of(3, 49, &r, sizeof(r), 136), "route");
+  EXPECT_TRUE(round_trip(record_of(3, 49, &r, sizeof(r), 136), "route"));
   const auto t = sample_track();
-  expect_round_trip(record_of(1, 3, t.get(), sizeof(TRACK), 0), "track");
+  EXPECT_TRUE(round_trip(record_of(1, 3, t.get(), sizeof(TRACK), 0), "track"));
 }
 
 // The records the unit writes, byte for byte as Python's struct packs them.

@@ -28,6 +28,7 @@
 #include "fake_sonar_db.h"
 #include "sonar_hook_double.h"
 #include "support/svc_fixture.h"
+#include "ping_messages.h"
 
 namespace {
 
@@ -79,26 +80,10 @@ class ImagingCycles : public ::testing::Test {
     test_support::end_virtual_clock();
   }
 
-  static void send(CMD_ID cmd) {
-    auto* m = static_cast<GENERIC_MESSAGE*>(H_MEMORY_pvMalloc(sizeof(GENERIC_MESSAGE)));
-    m->Cmd = cmd;
-    ASSERT_EQ(L_MBOX_Send(M_PING, &m->msghdr, NORMAL_PRIORITY, 0), 0);
-  }
-  void notice(FOURCHARID id, U32 value) {
-    db.set(id, value);
-    auto* m = static_cast<MESSAGE_NEW_DATA*>(H_MEMORY_pvMalloc(sizeof(MESSAGE_NEW_DATA)));
-    m->Header.Cmd = CMD_ID_NEW_DATA;
-    m->FourCharId = id;
-    m->dbValue.u32Val = value;
-    m->bValid = TRUE;
-    ASSERT_EQ(L_MBOX_Send(M_PING, &m->Header.msghdr, NORMAL_PRIORITY, 0), 0);
-    T_N_PING_bDrainMailbox();
-  }
-  static void set_list(std::initializer_list<BEAM> beams) {
-    T_N_PING_vClearPingList();
-    MutexGuard lock(RES_PINGLIST);
-    for (BEAM b : beams) T_N_PING_bAddBeamToPingList(b);
-  }
+  static void send(CMD_ID cmd) { ping_test::send(cmd); }
+  // A change notice of one item, handled at once.
+  void notice(FOURCHARID id, U32 value) { ping_test::notice(db, id, value); }
+  static void set_list(std::initializer_list<BEAM> beams) { ping_test::set_list(beams); }
   // One pass in a thread of its own while the clock moves 1 ms at a time;
   // returns the virtual milliseconds it took.
   static U64 pass_on_clock() {
