@@ -34,6 +34,7 @@
 #include "sonar/t_n_process_bestdepth.h"
 #include "sonar/u_ping.h"
 #include "support/svc_fixture.h"
+#include "sonar_task_env.h"
 
 namespace {
 
@@ -50,22 +51,8 @@ void real_pause_us(long us) {
 class DepthSounder : public ::testing::Test {
  protected:
   void SetUp() override {
-    table = test_support::make_task_table(2048, 100);
-    table[PROCESSTASK - 1].TParamStartFunction = T_N_PROCESS_vMain;
-    table[PINGTASK - 1].TParamStartFunction = T_N_PING_vMain;
-    test_support::init_service_tables(table.data());
-    L_MBOX_DefineSema(M_PING, SEMA_MBOX_PING);
-    L_MBOX_DefineSema(M_PROCESS, SEMA_MBOX_PROCESS);
-    H_DATABASE_vInit();
-    sonar_svc::set_db_ops(nullptr);
-
-    T_N_PING_vResetForTests();
-    T_N_PING_vResetSettingsForTests();
-    T_N_PING_vResetDepthForTests();
-    U_PING_vResetForTests();
-    T_N_PROCESS_vResetForTests();
-    H_COPROC_vResetForTests();
-    g_u32SpeedOfSoundInWater = SPEED_OF_SOUND_FRESH;
+    sonar_task_env::start_tables(table);
+    sonar_task_env::reset_sonar_on_live_database();
 
     g_placedBefore = T_N_PROCESS_u32PingsPlaced();
     SONAR_vSetHooks(nullptr);

@@ -31,6 +31,7 @@
 #include "sonar/u_ping.h"
 #include "support/svc_fixture.h"
 #include "support/temp_root.h"
+#include "sonar_task_env.h"
 
 namespace {
 
@@ -64,22 +65,9 @@ class RecordingReplay : public ::testing::Test {
     for (const char* name : {"200_83.SON", "200_83.IDX"}) fs::copy_file(from / name, to / name);
     ASSERT_EQ(fs::file_size(to / "200_83.IDX") / 4, kCourseRecords + 20);
 
-    table = test_support::make_task_table(2048, 100);
-    table[PROCESSTASK - 1].TParamStartFunction = T_N_PROCESS_vMain;
-    table[PINGTASK - 1].TParamStartFunction = T_N_PING_vMain;
-    test_support::init_service_tables(table.data());
-    L_MBOX_DefineSema(M_PING, SEMA_MBOX_PING);
-    L_MBOX_DefineSema(M_PROCESS, SEMA_MBOX_PROCESS);
-    H_DATABASE_vInit();
-    sonar_svc::set_db_ops(nullptr);
-    T_N_PING_vResetForTests();
-    T_N_PING_vResetSettingsForTests();
-    T_N_PING_vResetDepthForTests();
-    U_PING_vResetForTests();
-    T_N_PROCESS_vResetForTests();
-    H_COPROC_vResetForTests();
+    sonar_task_env::start_tables(table);
+    sonar_task_env::reset_sonar_on_live_database();
     S_SYNTHSIM_vResetForTests();
-    g_u32SpeedOfSoundInWater = SPEED_OF_SOUND_FRESH;
     placedBefore = T_N_PROCESS_u32PingsPlaced();
     hooks = SONAR_defaultHooks();
     hooks.synthesizeReturn = S_SYNTHSIM_bSynthesizeReturn;

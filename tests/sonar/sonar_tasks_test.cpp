@@ -26,18 +26,14 @@
 #include "fake_sonar_db.h"
 #include "sonar_hook_double.h"
 #include "support/svc_fixture.h"
+#include "sonar_task_env.h"
 
 namespace {
 
 class SonarTasks : public ::testing::Test {
  protected:
   void SetUp() override {
-    table = test_support::make_task_table(2048, 100);
-    table[PINGTASK - 1].TParamStartFunction = T_N_PING_vMain;
-    table[PROCESSTASK - 1].TParamStartFunction = T_N_PROCESS_vMain;
-    test_support::init_service_tables(table.data());
-    L_MBOX_DefineSema(M_PING, SEMA_MBOX_PING);
-    L_MBOX_DefineSema(M_PROCESS, SEMA_MBOX_PROCESS);
+    sonar_task_env::start_tables(table);
     db.install();
     hooks.install();
     db.set(FOURCC("SSTS"), 1);
