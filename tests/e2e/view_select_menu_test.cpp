@@ -1,7 +1,7 @@
 // End to end: the unit headless, VIEW held for a second opens the views
 // selector ("Sonar", "Chart", "System") over the screen; "System" lists the
 // system views registered with the view task and choosing "System Status"
-// shows that view with its "SVST" setting on.
+// shows that view with its "SVST" setting on, the readout column at its left.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "graphics/g_color.h"
 #include "support/png_decode.h"
 #include "support/temp_root.h"
 #include "support/torvex_process.h"
@@ -131,6 +132,37 @@ TEST(ViewSelectMenu, SystemStatusChosenFromTheSystemFamilyIsShownAndSwitchedOn) 
                       data);
   EXPECT_TRUE(again.wait_for_output("NVRAM test: SVST = 1", 30s)) << again.out();
   EXPECT_EQ(10, again.wait_exit(30s)) << again.out();
+}
+
+// With "Boxes" the System Status view keeps the readout column at its left:
+// the first slot, the depth, reads the simulated sonar's bottom in its
+// 158 x 94 box at the top, the panel starts at x 160.
+TEST(ViewSelectMenu, SystemStatusShowsTheDepthOfTheSimulatedSonarInTheReadoutColumn) {
+  test_support::TempRoot root{test_support::kFolderOnly};
+  const std::string png = root.path() + "/screen.png";
+  TorvexProcess unit(root.path(), {},
+                     {{"TORVEX_HEADLESS", "1"},
+                      {"TORVEX_SCREEN_PNG", png},
+                      {"TORVEX_NVR_SET", "SDBO=2"},
+                      {"TORVEX_KEYS", "1500 view 1300; 4000 down 100; 4500 down 100; 5000 right 100; "
+                                      "5500 right 100; 6000 right 100"}});
+  ASSERT_TRUE(unit.wait_for_output("update CVEW to 151", 40s)) << unit.out();
+  const std::uint32_t column = test_support::rgb565_to_rgb888(gCOLOR_pcolColorTable[238]);
+  const std::uint32_t white = test_support::rgb565_to_rgb888(0xFFFF);
+  // The box spans rows 0..94 from the top; its digits are white on entry 238.
+  const auto depth_shown = [&](const test_support::DecodedPng& img) {
+    return img.at(2, 60) == column && img.at(157, 60) == column && count(img, 0, 20, 157, 94, white) > 400;
+  };
+  test_support::DecodedPng img;
+  ASSERT_TRUE(screen_reaches(unit, png, depth_shown, &img)) << unit.out();
+  keep(png, "system_status_readouts.png");
+  EXPECT_GT(count(img, 0, 0, 157, 19, white), 50) << "the title \"Depth\"";
+  EXPECT_EQ(count(img, 0, 95, 157, 96, column), 0) << "the box's double line below it";
+  EXPECT_EQ(count(img, 158, 0, 159, 94, column), 0) << "the line right of the box";
+  EXPECT_EQ(count(img, 0, 97, 159, 479, column), 160 * 383) << "the empty column below the box, to x 159";
+  EXPECT_EQ(count(img, 160, 0, 799, 479, column), 0) << "the panel from x 160";
+  unit.send_signal(SIGTERM);
+  EXPECT_EQ(2, unit.wait_exit(30s)) << unit.out() << unit.err();
 }
 
 }  // namespace
