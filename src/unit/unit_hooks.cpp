@@ -1,6 +1,7 @@
 #include "unit/unit_hooks.h"
 
 #include <atomic>
+#include <memory>
 
 #include "runtime/l_task.h"
 #include "runtime/l_utils.h"
@@ -51,6 +52,12 @@ BOOLEAN no_sun(double, double, time_t, time_t*, time_t*) { return FALSE; }
 BOOLEAN no_moon(time_t, U32*, time_t*) { return FALSE; }
 BOOLEAN no_tomorrow(time_t, time_t*) { return FALSE; }
 U32 no_chart_source() { return 0; }
+// ---- Flash maintenance and setting profiles ----
+void* own_chart_memory() {
+  static const std::unique_ptr<U8[]> block(new U8[2u * 1024u * 1024u]);
+  return block.get();
+}
+void no_chart_layers(BOOLEAN) {}
 
 const UNIT_HOOKS kDefaults = {
     // ---- Readouts (info task) ----
@@ -83,6 +90,9 @@ const UNIT_HOOKS kDefaults = {
     .ASTRO_bGetNextMoonPhase = no_moon,
     .ASTRO_bGetDateTomorrow = no_tomorrow,
     .T_CHART_u32SourceMode = no_chart_source,
+    // ---- Flash maintenance and setting profiles ----
+    .T_CHART_vpAlloc = own_chart_memory,
+    .T_CHART_LAYER_vSetupDatabaseItems = no_chart_layers,
 };
 
 std::atomic<const UNIT_HOOKS*> s_hooks{&kDefaults};

@@ -119,6 +119,16 @@ struct UNIT_HOOKS {
   // T_CHART_u32SourceMode: the chart source mode of the chart panes.
   // Default: 0 (no chart task; the built-in source).
   U32 (*T_CHART_u32SourceMode)();
+  // ---- Flash maintenance and setting profiles ----
+  // T_CHART_vpAlloc: the chart task's image memory, which the flash
+  // maintenance borrows for its compare buffers once the chart task is
+  // ended (at least two 1 MiB buffers). Default: a 2 MiB block of its own,
+  // taken once and kept for the life of the process (no chart task).
+  void* (*T_CHART_vpAlloc)();
+  // T_CHART_LAYER_vSetupDatabaseItems: completes the chart layer items from
+  // "SLAY" (bForce: set "SLAY" to its default first), called after a switch
+  // of the chart profile. Default: nothing (no chart task owns the layers).
+  void (*T_CHART_LAYER_vSetupDatabaseItems)(BOOLEAN bForce);
 };
 
 // The table in force (never null).
