@@ -6,6 +6,7 @@
 #include "runtime/l_task.h"
 #include "runtime/l_utils.h"
 #include "sonar/h_coproc.h"
+#include "unit/u_movinand.h"
 
 namespace {
 
@@ -39,7 +40,8 @@ BOOLEAN transducer_connected() {
   return H_COPROC_bCoprocessorReady();
 }
 ERC no_adc_task(TASK) { return 0; }
-const char* flash_blank() { return "MoviNAND Blank"; }
+// The flash maintenance sits in this area: its state text is the real one.
+const char* flash_state() { return U_MOVINAND_pcGetMovinandStateText(U_MOVINAND_eGetMovinandState(0)); }
 const char* no_chart_number() { return "----"; }
 U32 no_chart_version() { return 0; }
 // ---- Instrument layers ----
@@ -74,7 +76,7 @@ const UNIT_HOOKS kDefaults = {
     .startAdcTask = no_adc_task,
     .transducerConnected = transducer_connected,
     .coprocInitialize = H_COPROC_vInitialize,
-    .flashStateText = flash_blank,
+    .flashStateText = flash_state,
     .chartDataNumber = no_chart_number,
     .chartDataVersion = no_chart_version,
     // ---- Instrument layers ----

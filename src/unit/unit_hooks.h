@@ -71,10 +71,9 @@ struct UNIT_HOOKS {
   // H_COPROC_vInitialize, which the splash calls once the model is known
   // (it starts the sonar coprocessor once). Default: that call.
   void (*coprocInitialize)();
-  // The state text of the internal flash (U_MOVINAND_pcGetMovinandStateText
-  // of U_MOVINAND_eGetMovinandState(0)), shown in the burn-in banner.
-  // Default: "MoviNAND Blank", the text of a flash without a signature file
-  // (the flash maintenance is not built).
+  // The state text of the internal flash, shown in the burn-in banner.
+  // Default: U_MOVINAND_pcGetMovinandStateText of
+  // U_MOVINAND_eGetMovinandState(0) (read once per process).
   const char* (*flashStateText)();
   // The vector chart data's software number text and its version, shown in
   // System Status. Default: "----" and 0 (the chart engine is not built).
