@@ -65,16 +65,20 @@ void vformat(char* out, const char* fmt, va_list ap) {
   std::vsnprintf(out, MOVINAND_MESSAGE_BYTES, fmt, ap);
 }
 
-// The progress line, then a redraw.
+// The progress line, logged (a maintenance run is rare, and its log tells
+// what the screen showed), then a redraw.
 void progress(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void progress(const char* fmt, ...) {
+  char line[MOVINAND_MESSAGE_BYTES];
+  va_list ap;
+  va_start(ap, fmt);
+  vformat(line, fmt, ap);
+  va_end(ap);
   {
     std::lock_guard<std::mutex> lock(s_messageLock);
-    va_list ap;
-    va_start(ap, fmt);
-    vformat(s_cMvnMessage, fmt, ap);
-    va_end(ap);
+    std::memcpy(s_cMvnMessage, line, sizeof line);
   }
+  log_me("movinand: %s", line);
   L_SEMA_Signal(SEMA_VIEW_UPDATE);
 }
 
@@ -753,7 +757,6 @@ BOOLEAN U_MOVINAND_bUpdateMoviNAND(int numID) {
   char result[MOVINAND_MESSAGE_BYTES];
   U_MOVINAND_vGetResultDetail(result, sizeof result);
   progress(ok ? "DONE: %s" : "ERROR: %s", result);
-  log_me("movinand: %s: %s", ok ? "DONE" : "ERROR", result);
   L_CLOCK_Sleep(10000);
   const MOVINAND_METHOD method = inf.eMethod;
   free_inf(&inf);
