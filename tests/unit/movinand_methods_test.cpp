@@ -18,6 +18,8 @@
 #include "board/h_movinand.h"
 #include "board/png_write.h"
 #include "board/sim_fb.h"
+#include "graphics/g_buffers.h"
+#include "graphics/g_pixel.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
 #include "runtime/system_states.h"
@@ -71,11 +73,25 @@ TEST_F(Movinand, FolderCompareOfEqualTreesIsDoneOnTheMaintenanceScreen) {
   EXPECT_EQ(item("CCST"), STATE_UPDATING_CODE);
   EXPECT_EQ(item("CVEW"), static_cast<U32>(COLOR_TEST9_PRIORITY));
   EXPECT_EQ(item("SVL9"), static_cast<U32>(TRUE));
-  // The view task shows the dialog on 0x2080.
-  ASSERT_TRUE(test_support::eventually([&] { return shown(2, 2) == 0x2080 && shown(797, 477) == 0x2080; }));
+  // The view task shows the result's dialog on 0x2080: the screen is the
+  // maintenance view's drawing of the result line.
+  std::vector<U32> words(800 * 480 / 2 + 2, 0);
+  BITMAP reference{};
+  G_BUFFERS_pCreateBitmap(800, 480, &reference, words.data());
+  U_MOVINAND_vDrawProgressScreen(&reference, nullptr);
+  auto same_as_reference = [&] {
+    for (S32 y = 0; y < 480; ++y) {
+      for (S32 x = 0; x < 800; ++x) {
+        if (shown(x, y) != G_PIXEL_colorGetPhysicalPixel(&reference, x, G_PIXEL_s32Row(&reference, 479 - y))) return false;
+      }
+    }
+    return true;
+  };
+  ASSERT_TRUE(test_support::eventually(same_as_reference));
+  EXPECT_EQ(shown(2, 2), 0x2080);
   int dialog = 0;
-  for (S32 x = 200; x < 600; ++x) dialog += shown(x, 240) != 0x2080 ? 1 : 0;
-  EXPECT_GT(dialog, 200);
+  for (S32 x = 0; x < 800; ++x) dialog += shown(x, 240) != 0x2080 ? 1 : 0;
+  EXPECT_GT(dialog, 300);
   // And its PNG.
   std::string png = root.path() + "/movinand.png";
   if (const char* dir = std::getenv("TORVEX_UI_PNG_DIR")) png = std::string(dir) + "/movinand.png";

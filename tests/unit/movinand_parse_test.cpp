@@ -120,7 +120,10 @@ TEST_F(MovinandParse, OnlyTheFirst512BytesCount) {
 }
 
 TEST_F(MovinandParse, EveryBlockIsGivenBack) {
+  // The partitions are laid out at their first use.
+  H_MEMORY_vFree(H_MEMORY_pvMalloc(16));
   const long before = free_blocks();
+  ASSERT_GT(before, 0);
   for (const char* text : {"FILE=x\nMETHOD=MOVE\nSIGNATURE=s\n", "FILE=x\nMETHOD=COPY\n",
                            "FILE=/x\nMETHOD=COPY\nSIGNATURE=s\n", "METHOD=COPY\nSIGNATURE=s\n"}) {
     MOVINAND_INF_DATA inf{};
