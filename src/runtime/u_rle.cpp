@@ -75,7 +75,7 @@ int U_RLE_Uncompress(const unsigned char* in, unsigned char* out, unsigned int i
     }
     const unsigned int count = n + 1;
     if (count > outsize - o) {
-      std::memset(out + o, symbol, outsize - o);
+      if (outsize > o) std::memset(out + o, symbol, outsize - o);
       return -1;
     }
     std::memset(out + o, symbol, count);

@@ -182,6 +182,9 @@ TEST(Rle, AStreamLongerThanTheRoomFillsItAndFails) {
   EXPECT_EQ(decode(stream, &out, 299), -1);
   EXPECT_EQ(out[298], 7);
   EXPECT_EQ(decode(stream, &out, 0), -1);
+  // No room at all (and no output block): a run fails, a bare marker is empty.
+  EXPECT_EQ(U_RLE_Uncompress(stream.data(), nullptr, static_cast<unsigned>(stream.size()), 0), -1);
+  EXPECT_EQ(U_RLE_Uncompress(stream.data(), nullptr, 1, 0), 0);
   const Bytes literals = compress(Bytes{1, 2, 3});
   EXPECT_EQ(decode(literals, &out, 2), -1);
   EXPECT_EQ(out[0], 1);
