@@ -102,8 +102,10 @@ std::string shown(const std::string& host) {
 
 // Reads up to `max` bytes of a file as text (ended at its first zero byte).
 // False when the file cannot be opened.
+FILE* open_for_reading(const std::string& path);
+
 bool read_text(const std::string& path, std::string* text, size_t max) {
-  FILE* f = std::fopen(path.c_str(), "rb");
+  FILE* f = open_for_reading(path);
   if (f == nullptr) return false;
   std::string buf(max, '\0');
   const size_t n = std::fread(buf.data(), 1, max, f);
@@ -171,9 +173,40 @@ struct StepBuffer {
   ~StepBuffer() { std::free(p); }
 };
 
+// A file of the card or the flash. Reading opens regular files only: a pipe
+// or a device among the entries would stall the method for ever.
+FILE* open_for_reading(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st{};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  FILE* f = fdopen(fd, "rb");
+  if (f == nullptr) ::close(fd);
+  return f;
+}
+
+// Writing creates or empties a regular file; a pipe or a device there is
+// refused the same way.
+FILE* open_for_writing(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd < 0) return nullptr;
+  struct stat st{};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ftruncate(fd, 0) != 0) {
+    ::close(fd);
+    return nullptr;
+  }
+  FILE* f = fdopen(fd, "wb");
+  if (f == nullptr) ::close(fd);
+  return f;
+}
+
 struct File {
   FILE* f = nullptr;
-  File(const std::string& path, const char* mode) : f(std::fopen(path.c_str(), mode)) {}
+  File(const std::string& path, const char* mode)
+      : f(std::strcmp(mode, "rb") == 0 ? open_for_reading(path) : open_for_writing(path)) {}
   ~File() {
     if (f != nullptr) std::fclose(f);
   }
@@ -415,7 +448,7 @@ MOVINAND_STATE U_MOVINAND_eGetMovinandState(U32 u32DeviceId) {
   if (folder == nullptr) return s_eMoviNANDState;
   const std::string path = std::string(folder) + kSigName;
   H_MEMORY_vFree(folder);
-  FILE* f = std::fopen(path.c_str(), "rb");
+  FILE* f = open_for_reading(path);
   if (f == nullptr) return s_eMoviNANDState;
   char head[MOVINAND_SIGNATURE_LENGTH] = {};
   const size_t n = std::fread(head, 1, sizeof head, f);
@@ -529,7 +562,7 @@ BOOLEAN U_MOVINAND_bCopyDirectoryToMovinand(const char* pMmcDirName, const char*
   if (!copy_tree(with_slash(pMmcDirName), to, 0, buffer.p)) return FALSE;
   // The signature last: an interrupted copy leaves the old one, and the next
   // start with this card copies again.
-  FILE* sig = std::fopen(pMovinandSig, "wb");
+  FILE* sig = open_for_writing(pMovinandSig);
   const size_t length = std::strlen(pSignature);
   const bool written = sig != nullptr && std::fwrite(pSignature, 1, length, sig) == length;
   const bool closed = sig != nullptr && std::fclose(sig) == 0;

@@ -5,6 +5,7 @@
 // flash's raw file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -23,6 +24,7 @@
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
 #include "runtime/system_states.h"
+#include "support/language_env.h"
 #include "support/log_capture.h"
 #include "support/png_decode.h"
 #include "support/svc_fixture.h"
@@ -341,6 +343,24 @@ TEST_F(Movinand, ImageCopyWritesTheRawFlashFromSectorZeroInSteps) {
   EXPECT_STREQ(d, "Couldn't open image /mnt/mmc0/none.img");
 }
 
+TEST_F(Movinand, APipeAmongTheEntriesFailsWithoutStallingTheMethod) {
+  make_tree(card("maps"));
+  make_tree(flash(""));
+  ASSERT_EQ(mkfifo(card("maps/sub/pipe").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(flash("sub/pipe").c_str(), 0600), 0);
+  EXPECT_EQ(U_MOVINAND_bCompareDirectory(card("maps").c_str(), flash("").c_str(), TRUE), FALSE);
+  char d[MOVINAND_MESSAGE_BYTES];
+  U_MOVINAND_vGetResultDetail(d, sizeof d);
+  EXPECT_STREQ(d, "Open file failed on compare pipe");
+  // Nor does the copy of a pipe, or an image written onto one.
+  EXPECT_EQ(U_MOVINAND_bCopyImageToMovinand(card("maps/sub/pipe").c_str()), FALSE);
+  U_MOVINAND_vGetResultDetail(d, sizeof d);
+  EXPECT_STREQ(d, "Couldn't open image /mnt/mmc0/maps/sub/pipe");
+  EXPECT_EQ(U_MOVINAND_bCopyDirectoryToMovinand(card("maps").c_str(), "S", flash("movinand.sig").c_str()), FALSE);
+  U_MOVINAND_vGetResultDetail(d, sizeof d);
+  EXPECT_STREQ(d, "Couldn't open pipe for copy");
+}
+
 TEST_F(Movinand, APathTooLongFailsTheCompareWithItsDetail) {
   // Folder names that together pass the 256 bytes of a joined path.
   std::string rel = "maps";
@@ -356,6 +376,45 @@ TEST_F(Movinand, APathTooLongFailsTheCompareWithItsDetail) {
   EXPECT_EQ(U_MOVINAND_bCompareDirectory(card("none").c_str(), flash("").c_str(), TRUE), FALSE);
   U_MOVINAND_vGetResultDetail(d, sizeof d);
   EXPECT_EQ(std::string(d), "Couldn't find directories /mnt/mmc0/none/ /usr/torvex/");
+}
+
+}  // namespace
+}  // namespace movinand_test
+
+namespace movinand_test {
+namespace {
+
+// The progress line drawn by itself: in the Latin bold face, and in the
+// Unicode face (the text widened) while a Unicode language is current.
+TEST_F(Movinand, TheProgressLineIsDrawnInTheCurrentLanguagesFace) {
+  auto draw = [](U32 language) {
+    language_env::set_language(language);
+    std::vector<U32> words(800 * 480 / 2 + 2, 0);
+    BITMAP bmp{};
+    G_BUFFERS_pCreateBitmap(800, 480, &bmp, words.data());
+    U_MOVINAND_vDrawProgressScreen(&bmp, nullptr);
+    std::vector<COLOR> pixels;
+    for (S32 y = 0; y < 480; ++y)
+      for (S32 x = 0; x < 800; ++x) pixels.push_back(G_PIXEL_colorGetPhysicalPixel(&bmp, x, G_PIXEL_s32Row(&bmp, y)));
+    return pixels;
+  };
+  write_file(flash("movinand.sig"), "MOVINAND_SIGNATURE_BRXMAP");
+  card_inf("FILE=x.img\nMETHOD=IMAGE\nSIGNATURE=MOVINAND_SIGNATURE_BRXMAP\n");
+  ASSERT_EQ(run(), "ERROR: Nothing to image");
+  const std::vector<COLOR> latin = draw(LANGUAGE_ENGLISH);
+  const std::vector<COLOR> wide = draw(LANGUAGE_JAPANESE);
+  language_env::set_language(LANGUAGE_ENGLISH);
+  // Both show a dialog (text pixels on its grey) on 0x2080, and they differ.
+  auto text_pixels = [](const std::vector<COLOR>& p) {
+    int n = 0;
+    for (COLOR c : p) n += (c == 0xFFFF) ? 1 : 0;
+    return n;
+  };
+  EXPECT_EQ(latin[0], 0x2080);
+  EXPECT_EQ(wide[0], 0x2080);
+  EXPECT_GT(text_pixels(latin), 100);
+  EXPECT_GT(text_pixels(wide), 100);
+  EXPECT_NE(latin, wide);
 }
 
 }  // namespace
