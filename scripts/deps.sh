@@ -25,6 +25,8 @@ PACKAGES=(
   fonts-dejavu-core fonts-wqy-microhei python3-fonttools
   # oracle of the sonar column resampling tests
   python3-numpy
+  # oracle of the median filter tests (scipy.ndimage)
+  python3-scipy
   # oracles of the navigation geometry: Boost.Geometry's clipping, node for
   # the geomagnetism package's own computation (fetched below with npm)
   libboost-dev nodejs

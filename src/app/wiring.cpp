@@ -220,6 +220,8 @@ void wire_unit() {
       .ASTRO_bGetDateTomorrow = d.ASTRO_bGetDateTomorrow,
       // Not built: the chart task.
       .T_CHART_u32SourceMode = d.T_CHART_u32SourceMode,
+      .T_CHART_vpAlloc = d.T_CHART_vpAlloc,
+      .T_CHART_LAYER_vSetupDatabaseItems = d.T_CHART_LAYER_vSetupDatabaseItems,
   };
   UNIT_vSetHooks(&table);
 }

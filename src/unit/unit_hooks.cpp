@@ -1,10 +1,12 @@
 #include "unit/unit_hooks.h"
 
 #include <atomic>
+#include <memory>
 
 #include "runtime/l_task.h"
 #include "runtime/l_utils.h"
 #include "sonar/h_coproc.h"
+#include "unit/u_movinand.h"
 
 namespace {
 
@@ -38,7 +40,8 @@ BOOLEAN transducer_connected() {
   return H_COPROC_bCoprocessorReady();
 }
 ERC no_adc_task(TASK) { return 0; }
-const char* flash_blank() { return "MoviNAND Blank"; }
+// The flash maintenance sits in this area: its state text is the real one.
+const char* flash_state() { return U_MOVINAND_pcGetMovinandStateText(U_MOVINAND_eGetMovinandState(0)); }
 const char* no_chart_number() { return "----"; }
 U32 no_chart_version() { return 0; }
 // ---- Instrument layers ----
@@ -51,6 +54,12 @@ BOOLEAN no_sun(double, double, time_t, time_t*, time_t*) { return FALSE; }
 BOOLEAN no_moon(time_t, U32*, time_t*) { return FALSE; }
 BOOLEAN no_tomorrow(time_t, time_t*) { return FALSE; }
 U32 no_chart_source() { return 0; }
+// ---- Flash maintenance and setting profiles ----
+void* own_chart_memory() {
+  static const std::unique_ptr<U8[]> block(new U8[2u * 1024u * 1024u]);
+  return block.get();
+}
+void no_chart_layers(BOOLEAN) {}
 
 const UNIT_HOOKS kDefaults = {
     // ---- Readouts (info task) ----
@@ -67,7 +76,7 @@ const UNIT_HOOKS kDefaults = {
     .startAdcTask = no_adc_task,
     .transducerConnected = transducer_connected,
     .coprocInitialize = H_COPROC_vInitialize,
-    .flashStateText = flash_blank,
+    .flashStateText = flash_state,
     .chartDataNumber = no_chart_number,
     .chartDataVersion = no_chart_version,
     // ---- Instrument layers ----
@@ -83,6 +92,9 @@ const UNIT_HOOKS kDefaults = {
     .ASTRO_bGetNextMoonPhase = no_moon,
     .ASTRO_bGetDateTomorrow = no_tomorrow,
     .T_CHART_u32SourceMode = no_chart_source,
+    // ---- Flash maintenance and setting profiles ----
+    .T_CHART_vpAlloc = own_chart_memory,
+    .T_CHART_LAYER_vSetupDatabaseItems = no_chart_layers,
 };
 
 std::atomic<const UNIT_HOOKS*> s_hooks{&kDefaults};

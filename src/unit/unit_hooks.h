@@ -71,10 +71,9 @@ struct UNIT_HOOKS {
   // H_COPROC_vInitialize, which the splash calls once the model is known
   // (it starts the sonar coprocessor once). Default: that call.
   void (*coprocInitialize)();
-  // The state text of the internal flash (U_MOVINAND_pcGetMovinandStateText
-  // of U_MOVINAND_eGetMovinandState(0)), shown in the burn-in banner.
-  // Default: "MoviNAND Blank", the text of a flash without a signature file
-  // (the flash maintenance is not built).
+  // The state text of the internal flash, shown in the burn-in banner.
+  // Default: U_MOVINAND_pcGetMovinandStateText of
+  // U_MOVINAND_eGetMovinandState(0) (read once per process).
   const char* (*flashStateText)();
   // The vector chart data's software number text and its version, shown in
   // System Status. Default: "----" and 0 (the chart engine is not built).
@@ -119,6 +118,16 @@ struct UNIT_HOOKS {
   // T_CHART_u32SourceMode: the chart source mode of the chart panes.
   // Default: 0 (no chart task; the built-in source).
   U32 (*T_CHART_u32SourceMode)();
+  // ---- Flash maintenance and setting profiles ----
+  // T_CHART_vpAlloc: the chart task's image memory, which the flash
+  // maintenance borrows for its compare buffers once the chart task is
+  // ended (at least two 1 MiB buffers). Default: a 2 MiB block of its own,
+  // taken once and kept for the life of the process (no chart task).
+  void* (*T_CHART_vpAlloc)();
+  // T_CHART_LAYER_vSetupDatabaseItems: completes the chart layer items from
+  // "SLAY" (bForce: set "SLAY" to its default first), called after a switch
+  // of the chart profile. Default: nothing (no chart task owns the layers).
+  void (*T_CHART_LAYER_vSetupDatabaseItems)(BOOLEAN bForce);
 };
 
 // The table in force (never null).

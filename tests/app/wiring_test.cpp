@@ -151,10 +151,12 @@ TEST_F(Wiring, StartUpIsConnectedAndItsUnbuiltNeighboursKeepTheirDefaults) {
   EXPECT_NE(UNIT_hooks().startTask, UNIT_defaultHooks().startTask);
   // The sonar's transducer detection.
   EXPECT_EQ(UNIT_hooks().transducerConnected, &S_DETECT_bTransducerConnected);
-  // Not built: the sensors, the flash, the chart engine and the instrument
+  // The flash's state text is the flash maintenance's (no signature file
+  // here). Not built: the sensors, the chart engine and the instrument
   // layers.
-  EXPECT_EQ(UNIT_hooks().startAdcTask, UNIT_defaultHooks().startAdcTask);
+  EXPECT_EQ(UNIT_hooks().flashStateText, UNIT_defaultHooks().flashStateText);
   EXPECT_STREQ(UNIT_hooks().flashStateText(), "MoviNAND Blank");
+  EXPECT_EQ(UNIT_hooks().startAdcTask, UNIT_defaultHooks().startAdcTask);
   EXPECT_STREQ(UNIT_hooks().chartDataNumber(), "----");
   EXPECT_EQ(SONAR_hooks().publishSelectedTransducer, SONAR_defaultHooks().publishSelectedTransducer);
   // The NMEA task's seams: the parser, receiver set-up, the port state

@@ -1,0 +1,69 @@
+#include "graphics/g_gauge_range.h"
+
+namespace {
+
+// Shorthands for the table's rows.
+constexpr T_GAUGE_RANGE row(DATA_ID id, UNIT_TYPE unit, float lo, float hi) { return {lo, hi, static_cast<int>(unit), id}; }
+
+}  // namespace
+
+const T_GAUGE_RANGE sGaugeRange[GAUGE_RANGE_ROWS] = {
+    row(DI_SPEED_OVER_GROUND_AVERAGE, U_KPH, 0, 200),
+    row(DI_SPEED_OVER_GROUND_AVERAGE, U_MPH, 0, 120),
+    row(DI_SPEED_OVER_GROUND_AVERAGE, U_KNOTS, 0, 100),
+    row(DI_SPEED_OVER_GROUND_GPS_SPEED, U_KPH, 0, 200),
+    row(DI_SPEED_OVER_GROUND_GPS_SPEED, U_MPH, 0, 120),
+    row(DI_SPEED_OVER_GROUND_GPS_SPEED, U_KNOTS, 0, 100),
+    row(DI_SPEED_THROUGH_WATER, U_KPH, 0, 200),
+    row(DI_SPEED_THROUGH_WATER, U_MPH, 0, 120),
+    row(DI_SPEED_THROUGH_WATER, U_KNOTS, 0, 100),
+    row(DI_SPEED_THROUGH_WATER_AVERAGE, U_KPH, 0, 200),
+    row(DI_SPEED_THROUGH_WATER_AVERAGE, U_MPH, 0, 120),
+    row(DI_SPEED_THROUGH_WATER_AVERAGE, U_KNOTS, 0, 100),
+    row(DI_APPARENT_WIND_SPEED, U_KPH, 0, 200),
+    row(DI_APPARENT_WIND_SPEED, U_MPH, 0, 120),
+    row(DI_APPARENT_WIND_SPEED, U_KNOTS, 0, 100),
+    row(DI_TRUE_WIND_SPEED, U_KPH, 0, 100),
+    row(DI_TRUE_WIND_SPEED, U_MPH, 0, 60),
+    row(DI_TRUE_WIND_SPEED, U_KNOTS, 0, 60),
+    row(DI_SEA_TEMPERATURE, U_CELSIUS, 0, 40),
+    row(DI_SEA_TEMPERATURE, U_FAHRENHEIT, 30, 110),
+    row(DI_AIR_TEMPERATURE_OUTSIDE, U_CELSIUS, -30, 50),
+    row(DI_AIR_TEMPERATURE_OUTSIDE, U_FAHRENHEIT, -20, 120),
+    row(DI_ENGINE0_OIL_TEMPERATURE, U_CELSIUS, 0, 120),
+    row(DI_ENGINE0_OIL_TEMPERATURE, U_FAHRENHEIT, 50, 250),
+    row(DI_ENGINE1_OIL_TEMPERATURE, U_CELSIUS, 0, 120),
+    row(DI_ENGINE1_OIL_TEMPERATURE, U_FAHRENHEIT, 50, 250),
+    row(DI_ENGINE0_TEMPERATURE, U_CELSIUS, 0, 120),
+    row(DI_ENGINE0_TEMPERATURE, U_FAHRENHEIT, 50, 250),
+    row(DI_ENGINE1_TEMPERATURE, U_CELSIUS, 0, 120),
+    row(DI_ENGINE1_TEMPERATURE, U_FAHRENHEIT, 50, 250),
+    row(DI_BAROMETRIC_PRESSURE, U_KPA, 950, 1050),
+    row(DI_BAROMETRIC_PRESSURE, U_PSI, 28, 32),
+    row(DI_COOLANT_PRESSURE, U_KPA, 0, 200),
+    row(DI_COOLANT_PRESSURE, U_PSI, 0, 40),
+    row(DI_COOLANT_PRESSURE1, U_KPA, 0, 200),
+    row(DI_COOLANT_PRESSURE1, U_PSI, 0, 40),
+    row(DI_BOOST_PRESSURE, U_KPA, 0, 200),
+    row(DI_BOOST_PRESSURE, U_PSI, 0, 40),
+    row(DI_BOOST_PRESSURE1, U_KPA, 0, 200),
+    row(DI_BOOST_PRESSURE1, U_PSI, 0, 40),
+    row(DI_ENGINE0_OIL_PRESSURE, U_KPA, 0, 500),
+    row(DI_ENGINE0_OIL_PRESSURE, U_PSI, 0, 80),
+    row(DI_ENGINE1_OIL_PRESSURE, U_KPA, 0, 500),
+    row(DI_ENGINE1_OIL_PRESSURE, U_PSI, 0, 80),
+    row(DI_FUEL_RATE_GAL_PER_HR, U_LITRES, 0, 80),
+    row(DI_FUEL_RATE_GAL_PER_HR, U_USGALLONS, 0, 20),
+    row(DI_FUEL_RATE_GAL_PER_HR1, U_LITRES, 0, 80),
+    row(DI_FUEL_RATE_GAL_PER_HR2, U_USGALLONS, 0, 20),
+};
+
+BOOLEAN bGetRange(DATA_ID dataId, int unit, S32* minV, S32* maxV) {
+  for (const T_GAUGE_RANGE& r : sGaugeRange) {
+    if (r.dataId != dataId || r.unit != unit) continue;
+    if (minV != nullptr) *minV = static_cast<S32>(r.minV);
+    if (maxV != nullptr) *maxV = static_cast<S32>(r.maxV);
+    return TRUE;
+  }
+  return FALSE;
+}
