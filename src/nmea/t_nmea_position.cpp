@@ -74,13 +74,14 @@ BOOLEAN T_NMEA_bParseLatLon(char** ppSentence, U32 GPSSourceWritePriority, doubl
   if (ew == nullptr) return FALSE;
 
   POSITION pos{};
-  if (T_NMEA_bPositionField(lat_field, 2, &pos.lat) == FALSE) return FALSE;
+  // A hemisphere is its letter alone.
+  if (T_NMEA_bPositionField(lat_field, 2, &pos.lat) == FALSE || ns[0] == '\0' || ns[1] != '\0') return FALSE;
   if (ns[0] == 'S') {
     pos.lat = -pos.lat;
   } else if (ns[0] != 'N') {
     return FALSE;
   }
-  if (T_NMEA_bPositionField(lon_field, 3, &pos.lon) == FALSE) return FALSE;
+  if (T_NMEA_bPositionField(lon_field, 3, &pos.lon) == FALSE || ew[0] == '\0' || ew[1] != '\0') return FALSE;
   if (ew[0] == 'W') {
     pos.lon = -pos.lon;
   } else if (ew[0] != 'E') {

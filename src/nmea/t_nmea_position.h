@@ -16,7 +16,7 @@
 // publishes the position (T_NMEA_bUpdateLatLon, with 'IDTM' as its time).
 // The degrees go to the outputs that are given. FALSE, nothing published and
 // no output written, when a field or its comma is missing, a hemisphere is
-// not one of its two letters, a field lacks its two (latitude) or three
+// not one of its two letters alone, a field lacks its two (latitude) or three
 // (longitude) degree digits and two minute digits, the minutes are 60 or
 // more, or the position cannot be published.
 BOOLEAN T_NMEA_bParseLatLon(char** ppSentence, U32 GPSSourceWritePriority, double* pf_ParsedLat,
