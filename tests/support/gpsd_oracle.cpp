@@ -41,15 +41,24 @@ void real_sleep_ms(int ms) {
   }
 }
 
-std::string read_available(int fd, int wait_ms) {
+long long now_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1000LL + t.tv_nsec / 1000000;
+}
+
+// Everything that arrives within `wait_ms` milliseconds (real time: gpsd
+// runs on the host's clock).
+std::string read_for(int fd, int wait_ms) {
   std::string out;
-  pollfd p{fd, POLLIN, 0};
-  while (poll(&p, 1, wait_ms) > 0) {
+  const long long end = now_ms() + wait_ms;
+  for (long long left = wait_ms; left > 0; left = end - now_ms()) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
     char buf[4096];
     const ssize_t n = read(fd, buf, sizeof buf);
     if (n <= 0) break;
     out.append(buf, static_cast<size_t>(n));
-    wait_ms = 0;
   }
   return out;
 }
@@ -120,12 +129,12 @@ bool run_gpsd(const std::vector<std::string>& epochs, std::vector<GPSD_FIX>* fix
   if (ok) {
     const char watch[] = "?WATCH={\"enable\":true,\"json\":true};\n";
     ok = write(sock, watch, sizeof watch - 1) == static_cast<ssize_t>(sizeof watch - 1);
-    stream += read_available(sock, 300);
+    stream += read_for(sock, 300);
     for (const std::string& e : epochs) {
       if (write(master, e.data(), e.size()) != static_cast<ssize_t>(e.size())) ok = false;
-      stream += read_available(sock, 150);
+      stream += read_for(sock, 150);
     }
-    stream += read_available(sock, 1200);
+    stream += read_for(sock, 1500);
     close(sock);
   }
   kill(gpsd, SIGTERM);
