@@ -3,8 +3,8 @@
 // character, "*hh" when checksummed). The first byte chooses the port and
 // its device family; the rest is the sentence, held in a buffer exactly as
 // long as the text so that a read past its end is caught. A published
-// position always lies within the Mercator range, and the dead reckoning of
-// it stays within the S32 range for any speed, course and time.
+// position always lies within 80 degrees of latitude and 180 of longitude,
+// and its dead reckoning runs for any speed, course and time.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +20,8 @@
 
 namespace {
 NMEA_PORT_INFO* s_ports[2] = {};
+// The Mercator metres of the farthest position that can be published.
+POINT s_edge{};
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -28,6 +30,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   U_CONVERT_vInitialiseConversionUtility();
   s_ports[0] = T_NMEA_pInitPortInfo(ID_INTERNAL_GPS);
   s_ports[1] = T_NMEA_pInitPortInfo(ID_EXTERNAL_GPS);
+  const POSITION edge{80.0, 180.0};
+  nv_DegrToMeter(&edge, &s_edge);
   H_DATABASE_bUpdateEverythingU32(FOURCC("SDTM"), 3, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
   return 0;
 }
@@ -47,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   S32 y = 0, x = 0;
   if (H_DATABASE_bFetchS32(FOURCC("SLAT"), &y, nullptr, nullptr) != FALSE) {
     FUZZ_CHECK(H_DATABASE_bFetchS32(FOURCC("SLON"), &x, nullptr, nullptr) != FALSE);
-    FUZZ_CHECK(y >= -NV_Y_LIMIT && y <= NV_Y_LIMIT);
-    FUZZ_CHECK(x >= -NV_X_LIMIT && x <= NV_X_LIMIT);
+    FUZZ_CHECK(y >= -s_edge.y && y <= s_edge.y);
+    FUZZ_CHECK(x >= -s_edge.x && x <= s_edge.x);
     const POINT here{x, y};
     POINT there{};
     const double speed = (choice & 0x80) ? 1e12 : static_cast<double>(size);
