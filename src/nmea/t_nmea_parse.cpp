@@ -104,8 +104,9 @@ int two_digits(const char* s) { return (s[0] - '0') * 10 + (s[1] - '0'); }
 float into_circle(double degrees) {
   double d = std::fmod(degrees, 360.0);
   if (d < 0.0) d += 360.0;
-  if (d >= 360.0) d -= 360.0;
-  return static_cast<float>(d);
+  const float f = static_cast<float>(d);
+  // Just below 360 rounds up to 360 in single precision: that is north.
+  return f >= 360.f ? 0.f : f;
 }
 
 // ---- Writes ----

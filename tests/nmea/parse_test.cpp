@@ -712,6 +712,36 @@ TEST_F(Parser, DongleDeviceSimulationAndPlayback) {
   EXPECT_FALSE(has("ILAT"));
 }
 
+TEST_F(Parser, TheDefaultsOfTheSeamsDoTheLeast) {
+  const NMEA_HOOKS& d = NMEA_defaultHooks();
+  char fields[] = "1*00";
+  EXPECT_EQ(d.parseDeviceSentence("GPTXT", fields, ext_), TRUE);
+  EXPECT_EQ(d.parseDeviceSentence("PUBX", fields, ext_), TRUE);
+  EXPECT_EQ(d.parseDeviceSentence("PTSI151", fields, ext_), FALSE);
+  U32 total = 7, number = 7, now = 0;
+  char vdm[] = "AIVDM,1,1,,A,13aEOK?P00PD2wVMdLDRhgvL289?,0*00";
+  EXPECT_EQ(d.aisDecodeVDM(&total, &number, vdm, &now), 0u);
+  // A satellite block is stepped over: four fields, or up to the '*'.
+  char gsv[] = "01,40,083,46,02,17,308,41*7F";
+  char* cur = gsv;
+  d.parseSatelliteDetails(&cur, 1, ext_, FALSE);
+  EXPECT_STREQ(cur, "02,17,308,41*7F");
+  d.parseSatelliteDetails(&cur, 2, ext_, FALSE);
+  EXPECT_STREQ(cur, "*7F");
+  d.parseSatelliteDetails(&cur, 3, ext_, FALSE);
+  EXPECT_STREQ(cur, "*7F");
+  EXPECT_FALSE(has("ISA1"));
+  EXPECT_EQ(d.isMyChartView(UNKNOWN_VIEW), FALSE);
+  EXPECT_EQ(d.isMyBirdsEyeView(UNKNOWN_VIEW), FALSE);
+}
+
+TEST_F(Parser, HeadingsJustBelowNorthReadAsNorthNeverAsAFullTurn) {
+  parse("HEHDG,359.99999999,0.0,E,0.0,E", ext_);
+  const float v = f32("IHDC");
+  EXPECT_GE(v, 0.f);
+  EXPECT_LT(v, 360.f);
+}
+
 // ---- Dead reckoning ----
 
 TEST_F(Parser, DeadReckoningByCourseSpeedAndTime) {
