@@ -93,6 +93,11 @@ int integer(const char* s) {
   if (v < -1000000000L) return -1000000000;
   return static_cast<int>(v);
 }
+// A count or id: negative reads as 0.
+int count(const char* s) {
+  const int v = integer(s);
+  return v < 0 ? 0 : v;
+}
 bool digits(const char* s, int n) {
   for (int i = 0; i < n; ++i) {
     if (s[i] < '0' || s[i] > '9') return false;
@@ -150,14 +155,14 @@ void parse_gga(char* cur, NMEA_PORT_INFO* port) {
   }
   const char* f = take_field(&cur);
   if (f == nullptr) return;
-  const int q = integer(f) < 0 ? 0 : integer(f);
+  const int q = count(f);
   if (static_cast<U32>(q) != port->u32PFI) {
     port->u32PFI = static_cast<U32>(q);
     H_DATABASE_bUpdateEverythingU32(FOURCC("UGPS"), 1, P_NORMAL, D_UNKNOWN, nullptr, 0);
   }
   put_u32("IPFI", static_cast<U32>(q), port);
   if ((f = take_field(&cur)) == nullptr) return;
-  int n = integer(f) < 0 ? 0 : integer(f);
+  int n = count(f);
   if (q != 0 && n == 0) n = 12;
   put_u32("ISAN", static_cast<U32>(n), port);
   if ((f = take_field(&cur)) == nullptr) return;
@@ -178,7 +183,7 @@ void parse_gga(char* cur, NMEA_PORT_INFO* port) {
   U32 station = 0;
   if (star != nullptr) {
     *star = '\0';
-    station = static_cast<U32>(integer(cur) < 0 ? 0 : integer(cur));
+    station = static_cast<U32>(count(cur));
   }
   put_u32("IDGS", station, port);
 }
