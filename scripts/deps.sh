@@ -30,6 +30,8 @@ PACKAGES=(
   # oracles of the navigation geometry: Boost.Geometry's clipping, node for
   # the geomagnetism package's own computation (fetched below with npm)
   libboost-dev nodejs
+  # oracle of the NMEA sentence parser: gpsd reading the same sentences
+  gpsd gpsd-tools
 )
 
 missing=()

@@ -226,29 +226,38 @@ void wire_unit() {
   UNIT_vSetHooks(&table);
 }
 
-// ---- nmea: the sentence parser, receiver set-up, the port state machine,
-// AIS, the GPS diagnostic view and its readout layer, the remote control ----
+// ---- nmea: receiver set-up, device sentences, the port state machine,
+// AIS, the GPS diagnostic view and its readout layer, the remote control,
+// the navigation task ----
 void wire_nmea() {
   const NMEA_HOOKS& d = NMEA_defaultHooks();
   static const NMEA_HOOKS table = {
-      // Not built: the sentence parser.
-      .parseSentence = d.parseSentence,
       // Not built: receiver identification and set-up.
       .gpsDetected = d.gpsDetected,
       .setupSentences = d.setupSentences,
       .setupUBloxSentences = d.setupUBloxSentences,
       .transmitUBloxInitialization = d.transmitUBloxInitialization,
       .transmitNavmanInitialization = d.transmitNavmanInitialization,
+      // Not built: the proprietary and device sentences.
+      .parseDongleSentence = d.parseDongleSentence,
+      .parseDeviceSentence = d.parseDeviceSentence,
       // Not built: the port state machine and its rate changes.
       .handleTimer = d.handleTimer,
       .changeBaudRate = d.changeBaudRate,
       // Not built: the AIS target pool.
       .aisInitStruct = d.aisInitStruct,
+      .aisDecodeVDM = d.aisDecodeVDM,
+      .aisCalculateCollisionValue = d.aisCalculateCollisionValue,
       // Not built: the GPS diagnostic view and the readouts (info task).
+      .parseSatelliteDetails = d.parseSatelliteDetails,
       .diagnosticViewDraw = d.diagnosticViewDraw,
       .infoTrackChartDraw = d.infoTrackChartDraw,
       // Not built: the remote-control task.
       .postRemote = d.postRemote,
+      // Not built: the navigation task.
+      .setupAISMenuItems = d.setupAISMenuItems,
+      .isMyChartView = d.isMyChartView,
+      .isMyBirdsEyeView = d.isMyBirdsEyeView,
   };
   NMEA_vSetHooks(&table);
 }

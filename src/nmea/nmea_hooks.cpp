@@ -1,13 +1,30 @@
 #include "nmea/nmea_hooks.h"
 
 #include <atomic>
+#include <cstring>
 
 #include "runtime/h_memory.h"
 #include "runtime/l_utils.h"
 
 namespace {
 
-void parse_nothing(char*, NMEA_PORT_INFO*) {}
+void dongle_nothing(char*, NMEA_PORT_INFO*) {}
+BOOLEAN device_not_decoded(const char* pName, char*, NMEA_PORT_INFO*) {
+  return std::strncmp(pName, "PTSI", 4) == 0 ? FALSE : TRUE;
+}
+U32 vdm_not_decoded(U32*, U32*, char*, U32*) { return 0; }
+// Steps over the four fields of a satellite block: up to its fourth comma,
+// or the end of the text ('*' or NUL) when fewer follow.
+void skip_satellite(char** ppSentence, int, NMEA_PORT_INFO*, BOOLEAN) {
+  char* p = *ppSentence;
+  for (int field = 0; field < 4; ++field) {
+    while (*p != '\0' && *p != '*' && *p != ',') ++p;
+    if (*p != ',') break;
+    ++p;
+  }
+  *ppSentence = p;
+}
+BOOLEAN no_view(LAYER_ID) { return FALSE; }
 void port_nothing(NMEA_PORT_INFO*) {}
 void sentences_nothing(NMEA_PORT_INFO*, LAYER_ID) {}
 void init_nothing(NMEA_RESET, NMEA_PORT_INFO*) {}
@@ -21,18 +38,25 @@ void drop_remote(MsgHeader* pMessage) {
 }
 
 constexpr NMEA_HOOKS kDefaults = {
-    .parseSentence = parse_nothing,
     .gpsDetected = port_nothing,
     .setupSentences = sentences_nothing,
     .setupUBloxSentences = port_nothing,
     .transmitUBloxInitialization = init_nothing,
     .transmitNavmanInitialization = init_nothing,
+    .parseDongleSentence = dongle_nothing,
+    .parseDeviceSentence = device_not_decoded,
     .handleTimer = tick_nothing,
     .changeBaudRate = rate_nothing,
     .aisInitStruct = nothing,
+    .aisDecodeVDM = vdm_not_decoded,
+    .aisCalculateCollisionValue = nothing,
+    .parseSatelliteDetails = skip_satellite,
     .diagnosticViewDraw = no_layer,
     .infoTrackChartDraw = no_layer,
     .postRemote = drop_remote,
+    .setupAISMenuItems = nothing,
+    .isMyChartView = no_view,
+    .isMyBirdsEyeView = no_view,
 };
 
 std::atomic<const NMEA_HOOKS*> s_hooks{&kDefaults};

@@ -1,7 +1,8 @@
 // The serial and NMEA area's calls into parts of the system that sit above
-// it or are not built yet: the sentence parser, receiver identification and
-// set-up, the port state machine and its rate changes, the AIS target pool,
-// the GPS diagnostic view and its readout layer, and the remote-control task.
+// it or are not built yet: receiver identification and set-up, the
+// proprietary and device sentences, the port state machine and its rate
+// changes, the AIS decoder and target pool, the GPS diagnostic view and its
+// readout layer, the remote-control task and the navigation task.
 //
 // One table of hooks. Each default does the least its caller needs and never
 // pretends to more (every entry says what its default does). The unit's
@@ -19,11 +20,6 @@
 inline constexpr U32 NMEA_WAIT_LIST_SIZE = 9;
 
 struct NMEA_HOOKS {
-  // ---- Sentence parser ----
-  // T_NMEA_vParseSentence: one complete text sentence, without its start
-  // character, with "*hh" when it carried a checksum. Default: nothing (no
-  // parser; the framing still counts the sentence).
-  void (*parseSentence)(char* pSentence, NMEA_PORT_INFO* pPort);
   // ---- Receiver identification and set-up ----
   // T_NMEA_vGPSDetected: a port delivered valid receiver data. Default:
   // nothing (no status is published).
@@ -36,6 +32,17 @@ struct NMEA_HOOKS {
   void (*transmitUBloxInitialization)(NMEA_RESET eReset, NMEA_PORT_INFO* pPort);
   // T_NMEA_vTransmitNavmanInitialization. Default: nothing sent.
   void (*transmitNavmanInitialization)(NMEA_RESET eReset, NMEA_PORT_INFO* pPort);
+  // ---- Proprietary and device sentences ----
+  // A remote-dongle sentence ("PTSI" 100 to 103 and 125), the whole text as
+  // received (fields, '*' and checksum). Default: nothing (no remote-control
+  // task; the sentence does not count as data).
+  void (*parseDongleSentence)(char* pSentence, NMEA_PORT_INFO* pPort);
+  // A receiver or heading-sensor sentence (TXT, "PEMT", names beginning with
+  // "PUBX", "PSRF" or "PTSI"): its name and the text after the name's comma.
+  // Returns TRUE when the sentence counts as data from the port. Default:
+  // nothing decoded; TRUE, except for "PTSI" sentences (no heading sensor is
+  // recognised, so none counts as data).
+  BOOLEAN (*parseDeviceSentence)(const char* pName, char* pFields, NMEA_PORT_INFO* pPort);
   // ---- Port state machine ----
   // T_NMEA_vHandleTimer: one 500 ms tick; may change the wait set (an array
   // of NMEA_WAIT_LIST_SIZE ids ending with 0). Default: nothing (ports stay
@@ -47,7 +54,20 @@ struct NMEA_HOOKS {
   // ---- AIS ----
   // ais_InitStruct of the task's target pool. Default: nothing (no pool).
   void (*aisInitStruct)();
+  // ais_DecodeVDM into the task's target pool, the caller holding
+  // RES_AIS_DATA: the sentence from its talker through "*hh", the number of
+  // parts and the part number (out), the reception time in seconds. Returns
+  // the decoder's result (0x80000000 decoded). Default: 0, nothing decoded.
+  U32 (*aisDecodeVDM)(U32* pTotal, U32* pNumber, char* pSentence, U32* pNow);
+  // T_NMEA_vAisCalculateCollisionValue, the caller holding RES_AIS_DATA.
+  // Default: nothing (no targets).
+  void (*aisCalculateCollisionValue)();
   // ---- GPS diagnostic view ----
+  // T_NMEA_vParseSatelliteDetails: one satellite block (number, elevation,
+  // azimuth, C/N0) of a GSV sentence for channel nChannel (1 to 20), the
+  // cursor moved past the fields it read. Default: steps over the four
+  // fields (up to the end of the text) and publishes nothing.
+  void (*parseSatelliteDetails)(char** ppSentence, int nChannel, NMEA_PORT_INFO* pPort, BOOLEAN bGlonass);
   // T_NMEA_vDrawDiagnosticView. Default: null (the layer is not registered).
   DRAW_FUNCTION* (*diagnosticViewDraw)();
   // T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView. Default: null
@@ -57,6 +77,14 @@ struct NMEA_HOOKS {
   // Posts a message of message memory to M_BT_REMOTE. Default: frees it with
   // one log line (no remote-control task would release it).
   void (*postRemote)(MsgHeader* pMessage);
+  // ---- Navigation task ----
+  // T_NAV_vSetupAISMenuItems: the AIS menu entries, on the first AIS
+  // sentence. Default: nothing (no AIS menus).
+  void (*setupAISMenuItems)();
+  // T_NAV_bIsMyChartView(view, UNKNOWN_VIEW = the current one). Default: FALSE.
+  BOOLEAN (*isMyChartView)(LAYER_ID eView);
+  // T_NAV_bIsMyBirdsEyeView(view, UNKNOWN_VIEW = the current one). Default: FALSE.
+  BOOLEAN (*isMyBirdsEyeView)(LAYER_ID eView);
 };
 
 const NMEA_HOOKS& NMEA_hooks();

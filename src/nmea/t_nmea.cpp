@@ -10,6 +10,7 @@
 
 #include "nmea/nmea_hooks.h"
 #include "nmea/t_nmea_frames.h"
+#include "nmea/t_nmea_parse.h"
 #include "nmea/t_nmea_rx.h"
 #include "nmea/t_uart.h"
 #include "nmea/u_uart.h"
@@ -471,7 +472,9 @@ NMEA_PORT_INFO* T_NMEA_pInitPortInfo(GPS_SOURCE_ID eSourceID) {
   if (port == nullptr) port = static_cast<NMEA_PORT_INFO*>(H_MEMORY_pvCalloc(1, sizeof(NMEA_PORT_INFO)));
   NMEA_SERIAL_INFO* serial = port->pSerialInfo;
   RX_PARSE_INFO* parse = port->pRxParseInfo;
+  int* sats = port->pnSatsInUse;
   *port = NMEA_PORT_INFO{};
+  port->pnSatsInUse = sats;
   port->eState = NMEA_STATE_OFFLINE;
   port->ePortType = row->ePortType;
   port->eSourceID = eSourceID;
@@ -733,10 +736,12 @@ void T_NMEA_vResetForTest() {
     if (p == nullptr) continue;
     H_MEMORY_vFree(p->pSerialInfo);
     H_MEMORY_vFree(p->pRxParseInfo);
+    H_MEMORY_vFree(p->pnSatsInUse);
     H_MEMORY_vFree(p);
     p = nullptr;
   }
   for (PORT_SCAN_STATUS& s : s_aPortStatusArray) s = PORT_SCAN_STATUS{};
+  T_NMEA_vResetParserForTest();
   s_u32SystemState.store(STATE_STARTUP);
   s_sbNmeaOutOn.store(FALSE);
   s_eNmeaTalkerId.store(NMEA_TALKER_ID_IN);

@@ -6,6 +6,7 @@
 
 #include "nmea/nmea_hooks.h"
 #include "nmea/t_nmea.h"
+#include "nmea/t_nmea_parse.h"
 #include "nmea/u_uart.h"
 #include "runtime/h_database.h"
 #include "runtime/h_memory.h"
@@ -307,7 +308,7 @@ void hand_over_text(NMEA_PORT_INFO* port, RX_PARSE_INFO* p, bool checked) {
     port->bSentenceReceived = TRUE;
     return;
   }
-  NMEA_hooks().parseSentence(p->sSentence, port);
+  T_NMEA_vParseSentence(p->sSentence, port);
 }
 
 void publish_position_error(NMEA_PORT_INFO* port, float metres) {

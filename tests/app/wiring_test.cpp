@@ -159,9 +159,12 @@ TEST_F(Wiring, StartUpIsConnectedAndItsUnbuiltNeighboursKeepTheirDefaults) {
   EXPECT_EQ(UNIT_hooks().startAdcTask, UNIT_defaultHooks().startAdcTask);
   EXPECT_STREQ(UNIT_hooks().chartDataNumber(), "----");
   EXPECT_EQ(SONAR_hooks().publishSelectedTransducer, SONAR_defaultHooks().publishSelectedTransducer);
-  // The NMEA task's seams: the parser, receiver set-up, the port state
-  // machine, AIS, the diagnostic view and the remote control are not built.
-  EXPECT_EQ(NMEA_hooks().parseSentence, NMEA_defaultHooks().parseSentence);
+  // The NMEA task's seams: receiver set-up, device sentences, the port state
+  // machine, AIS, the diagnostic view, the remote control and the navigation
+  // task are not built.
+  EXPECT_EQ(NMEA_hooks().parseDeviceSentence, NMEA_defaultHooks().parseDeviceSentence);
+  EXPECT_EQ(NMEA_hooks().aisDecodeVDM, NMEA_defaultHooks().aisDecodeVDM);
+  EXPECT_EQ(NMEA_hooks().isMyChartView, NMEA_defaultHooks().isMyChartView);
   EXPECT_EQ(NMEA_hooks().gpsDetected, NMEA_defaultHooks().gpsDetected);
   EXPECT_EQ(NMEA_hooks().handleTimer, NMEA_defaultHooks().handleTimer);
   EXPECT_EQ(NMEA_hooks().changeBaudRate, NMEA_defaultHooks().changeBaudRate);

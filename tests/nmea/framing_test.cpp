@@ -1,5 +1,6 @@
 // Receive framing: text sentences, UBX and SiRF frames through the task's
-// plumbing with a parser double.
+// plumbing; the text sentences are receiver sentences that the parser hands
+// whole to the double of the device-sentence seam.
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -78,9 +79,10 @@ class Framing : public nmea_test::NmeaFixture {
 };
 
 const std::string kGga = "GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,";
+const std::string kPubx = "PUBX,00,123519,4807.038,N,01131.000,E,545.4,G3,2.1,2.0,0.007,77.52,0.007,,0.92,1.19,0.77,9,0,0";
 
 TEST_F(Framing, TextSentencesReachTheParserByTheirRules) {
-  const std::string sum = xor_sum(kGga);
+  const std::string sum = xor_sum(kPubx);
   std::string lower = sum;
   for (char& c : lower) c = static_cast<char>(std::tolower(c));
   const std::string wrong = sum == "00" ? "01" : "00";
@@ -89,14 +91,14 @@ TEST_F(Framing, TextSentencesReachTheParserByTheirRules) {
     std::string input;
     std::vector<std::string> parsed;
   } cases[] = {
-      {"checksum good", "$" + kGga + "*" + sum + "\r\n", {kGga + "*" + sum}},
-      {"checksum bad", "$" + kGga + "*" + wrong + "\r\n", {}},
-      {"no checksum, CR", "$" + kGga + "\r", {kGga}},
-      {"lower-case checksum", "$" + kGga + "*" + lower + "\r\n", {kGga + "*" + lower}},
-      {"second $ restarts", "$GPXYZ,1,2$" + kGga + "*" + sum + "\r\n", {kGga + "*" + sum}},
-      {"'!' starts too", "!" + kGga + "*" + sum + "\r\n", {kGga + "*" + sum}},
+      {"checksum good", "$" + kPubx + "*" + sum + "\r\n", {kPubx + "*" + sum}},
+      {"checksum bad", "$" + kPubx + "*" + wrong + "\r\n", {}},
+      {"no checksum, CR", "$" + kPubx + "\r", {kPubx}},
+      {"lower-case checksum", "$" + kPubx + "*" + lower + "\r\n", {kPubx + "*" + lower}},
+      {"second $ restarts", "$GPXYZ,1,2$" + kPubx + "*" + sum + "\r\n", {kPubx + "*" + sum}},
+      {"'!' starts too", "!" + kPubx + "*" + sum + "\r\n", {kPubx + "*" + sum}},
       {"LF inside drops", "$GPGGA,1\n23*00\r\n", {}},
-      {"non-hex digit drops", "$" + kGga + "*G" + sum.substr(1) + "\r\n", {}},
+      {"non-hex digit drops", "$" + kPubx + "*G" + sum.substr(1) + "\r\n", {}},
   };
   for (const Case& c : cases) {
     g_seen.sentences.clear();
@@ -110,7 +112,7 @@ TEST_F(Framing, LengthLimitsOfTheSentenceBuffer) {
   // '*', digits and terminator fill the 150 bytes); one without checksum 149.
   for (int n : {145, 146, 147, 148}) {
     g_seen.sentences.clear();
-    const std::string body = "GP" + std::string(static_cast<size_t>(n - 2), 'A');
+    const std::string body = "PUBX," + std::string(static_cast<size_t>(n - 5), 'A');
     feed(sentence(body));
     EXPECT_EQ(g_seen.sentences.size(), n <= 146 ? 1u : 0u) << n << " characters before '*'";
     if (n <= 146 && !g_seen.sentences.empty()) {
@@ -119,12 +121,12 @@ TEST_F(Framing, LengthLimitsOfTheSentenceBuffer) {
   }
   for (int n : {148, 149, 150}) {
     g_seen.sentences.clear();
-    feed("$" + std::string(static_cast<size_t>(n), 'B') + "\r");
+    feed("$PUBX," + std::string(static_cast<size_t>(n - 5), 'B') + "\r");
     EXPECT_EQ(g_seen.sentences.size(), n <= 149 ? 1u : 0u) << n << " characters without checksum";
   }
   // The framing goes on after a dropped sentence.
   g_seen.sentences.clear();
-  feed(sentence(kGga));
+  feed(sentence(kPubx));
   EXPECT_EQ(g_seen.sentences.size(), 1u);
 }
 
@@ -141,7 +143,7 @@ TEST_F(Framing, TwelveCountedFramesPerCallTheRestAtTheNext) {
   // Sentences without checksum do not count.
   g_seen.sentences.clear();
   std::string plain;
-  for (int i = 0; i < 14; ++i) plain += "$GPX," + std::to_string(i) + "\r";
+  for (int i = 0; i < 14; ++i) plain += "$GPTXT," + std::to_string(i) + "\r";
   feed(plain);
   EXPECT_EQ(g_seen.sentences.size(), 14u);
 }
@@ -191,7 +193,7 @@ TEST_F(Framing, PositionAccuracyOfAUbxFrame) {
 }
 
 TEST_F(Framing, AnEmptyUbxPayloadDoesNotStallTheFraming) {
-  feed(ubx(0x06, 0x41, {}) + sentence(kGga));
+  feed(ubx(0x06, 0x41, {}) + sentence(kPubx));
   EXPECT_EQ(g_seen.detected, 1);
   ASSERT_EQ(g_seen.sentences.size(), 1u);
 }

@@ -1,6 +1,7 @@
 // Shared set-up of the nmea tests: the service tables on the virtual clock,
 // a fresh database, the NMEA task's state as at load, and a double of the
-// area's hooks that records what reached the parser and the detection seam.
+// area's hooks that records the receiver sentences the parser hands on (their
+// whole text: name, comma, fields) and the detection seam.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -28,7 +29,12 @@ struct Seen {
 };
 inline Seen g_seen;
 
-inline void record_sentence(char* s, NMEA_PORT_INFO*) { g_seen.sentences.emplace_back(s); }
+// Records the sentence and leaves it uncounted, so that only the detection
+// calls of the framing itself are counted.
+inline BOOLEAN record_sentence(const char* name, char* fields, NMEA_PORT_INFO*) {
+  g_seen.sentences.emplace_back(std::string(name) + "," + fields);
+  return FALSE;
+}
 inline void record_detected(NMEA_PORT_INFO*) { ++g_seen.detected; }
 inline void record_rate(NMEA_PORT_INFO*, int rate) { g_seen.rates.push_back(rate); }
 
@@ -39,7 +45,7 @@ class NmeaFixture : public SvcFixture {
     H_DATABASE_vInit();
     T_NMEA_vResetForTest();
     g_seen = Seen{};
-    hooks_.table.parseSentence = record_sentence;
+    hooks_.table.parseDeviceSentence = record_sentence;
     hooks_.table.gpsDetected = record_detected;
     hooks_.table.changeBaudRate = record_rate;
     hooks_.install();

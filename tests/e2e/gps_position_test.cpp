@@ -1,0 +1,123 @@
+// End to end: a GPS on the external serial line gives the unit its position,
+// and the last one survives a restart. The generator's sentences along a
+// track are written to channel 2's peer; the unit is powered off by its
+// power key (settings saved); the next start logs the saved position, which
+// must be gpsd's last report for the same bytes, in Mercator metres.
+#include <fcntl.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "navdata/nv_math.h"
+#include "support/gpsd_oracle.h"
+#include "support/temp_root.h"
+#include "support/torvex_process.h"
+
+using namespace std::chrono_literals;
+using torvex_test::TorvexProcess;
+
+namespace {
+
+std::string peer_of(const std::string& root, int port) {
+  std::ifstream in(root + "/uart_peers.txt");
+  int p = -1;
+  std::string unit, peer;
+  while (in >> p >> unit >> peer) {
+    if (p == port) return peer;
+  }
+  return "";
+}
+
+int open_raw(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return fd;
+  termios t{};
+  tcgetattr(fd, &t);
+  cfmakeraw(&t);
+  tcsetattr(fd, TCSANOW, &t);
+  return fd;
+}
+
+// The value the NVRAM task's test aid logs for a setting ("NVRAM test: ID = n").
+bool logged_setting(const std::string& out, const std::string& id, S32* value) {
+  const std::string key = "NVRAM test: " + id + " = ";
+  const size_t at = out.find(key);
+  if (at == std::string::npos) return false;
+  *value = static_cast<S32>(static_cast<U32>(std::strtoul(out.c_str() + at + key.size(), nullptr, 10)));
+  return true;
+}
+
+TEST(GpsPosition, TheLastPositionOfAnExternalGpsSurvivesARestart) {
+  const std::vector<std::string> epochs =
+      test_support::generate_track("--epochs 12 --lat -33.8612 --lon 151.2095 --knots 9 --course 200 --turn -1");
+  ASSERT_EQ(epochs.size(), 12u);
+  std::vector<test_support::GPSD_FIX> fixes;
+  std::string why;
+  ASSERT_TRUE(test_support::run_gpsd(epochs, &fixes, &why)) << why;
+  const test_support::GPSD_FIX& last = fixes.back();
+  ASSERT_GE(last.mode, 2);
+  const POSITION pos{last.lat, last.lon};
+  POINT expected{};
+  ASSERT_TRUE(NV_bSucceeded(nv_DegrToMeter(&pos, &expected)));
+
+  test_support::TempRoot root{test_support::kFolderOnly};
+  {
+    TorvexProcess unit(root.path(), {},
+                       {{"TORVEX_HEADLESS", "1"}, {"TORVEX_KEYS", "20000 power 4000"}, {"TORVEX_WATCH", "SLAT,IDTM"}});
+    int fd = -1;
+    for (int i = 0; i < 2000 && fd < 0; ++i) {
+      const std::string peer = peer_of(root.path(), 2);
+      if (!peer.empty()) fd = open_raw(peer);
+      unit.pump(5);
+    }
+    ASSERT_GE(fd, 0) << unit.out() << unit.err();
+    ASSERT_TRUE(unit.wait_for_output("system started", 30s)) << unit.out() << unit.err();
+    // The NMEA task takes the line at the run command and first sends its
+    // 32-byte switch-to-NMEA frame; input counts from then on.
+    std::string got;
+    char buf[256];
+    for (int i = 0; i < 1000 && got.size() < 32; ++i) {
+      const ssize_t n = read(fd, buf, sizeof buf);
+      if (n > 0) got.append(buf, static_cast<size_t>(n));
+      unit.pump(10);
+    }
+    ASSERT_GE(got.size(), 32u) << unit.out();
+    unit.pump(500);
+    for (const std::string& e : epochs) {
+      ASSERT_EQ(write(fd, e.data(), e.size()), static_cast<ssize_t>(e.size()));
+      unit.pump(150);
+    }
+    // Every second of the track reached the database, the last position
+    // before the power key.
+    ASSERT_TRUE(unit.wait_for_output("watch SLAT = " + std::to_string(expected.y), 15s)) << unit.out();
+    ASSERT_TRUE(unit.wait_for_output("watch IDTM = 1749988811 ", 15s)) << unit.out();
+    EXPECT_NE(std::string::npos, unit.out().find("watch IDTM = 1749988800 ")) << unit.out();
+    EXPECT_EQ(std::string::npos, unit.out().find("power key held")) << "the sentences came too late";
+    ASSERT_TRUE(unit.wait_for_output("power key held: \"Shutting Down...\"", 30s)) << unit.out() << unit.err();
+    EXPECT_EQ(10, unit.wait_exit(30s)) << unit.out();
+    close(fd);
+    EXPECT_EQ(std::string::npos, unit.err().find("Sanitizer")) << unit.err();
+  }
+  {
+    TorvexProcess unit(root.path(), {}, {{"TORVEX_HEADLESS", "1"}, {"TORVEX_NVR_SHOW", "SLAT,SLON"}});
+    ASSERT_TRUE(unit.wait_for_output("NVRAM test: SLON", 30s)) << unit.out() << unit.err();
+    S32 lat = 0, lon = 0;
+    ASSERT_TRUE(logged_setting(unit.out(), "SLAT", &lat)) << unit.out();
+    ASSERT_TRUE(logged_setting(unit.out(), "SLON", &lon)) << unit.out();
+    // Within a metre of gpsd's last position.
+    EXPECT_NEAR(lat, expected.y, 1.0);
+    EXPECT_NEAR(lon, expected.x, 1.0);
+    unit.send_signal(SIGTERM);
+    unit.wait_exit(30s);
+  }
+}
+
+}  // namespace
