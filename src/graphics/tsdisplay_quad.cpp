@@ -128,10 +128,12 @@ i32 tsDisplay_DrawScans(tsDisplay* m) {
     const i64 b1 = ts_mulw(s.v1, w) >> 16;
     const i64 a2 = ts_mulw(s.u2, w) >> 16;
     const i64 b2 = ts_mulw(s.v2, w) >> 16;
+    // Steps per pixel divided exactly: a 16.16 reciprocal of the span's
+    // width would lose up to 1 % over a wide span (five texels across the
+    // screen).
     const i64 span = static_cast<i64>(s.x2) - s.x1;  // > 0 as c0 < c1
-    const i64 inv = (i64{1} << 32) / span;
-    const i64 da = ts_mulw(ts_subw(a2, a1), inv) >> 16;
-    const i64 db = ts_mulw(ts_subw(b2, b1), inv) >> 16;
+    const i64 da = ts_shlw(ts_subw(a2, a1), 16) / span;
+    const i64 db = ts_shlw(ts_subw(b2, b1), 16) / span;
     const i64 lead = c0 * 65536 - s.x1;  // from the left end to the first pixel
     i64 a = ts_addw(a1, ts_mulw(da, lead) >> 16);
     i64 b = ts_addw(b1, ts_mulw(db, lead) >> 16);
