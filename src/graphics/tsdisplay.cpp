@@ -305,8 +305,8 @@ i32 tsDisplay_ProcessVertices(tsDisplay* m, i32 startVertex, i32 endVertex) {
       if (t.clip == 0) {
         const i64 iw = ts_divw(i64{1} << 32, t.w);
         s.iw = reciprocal(t.w);
-        s.x = static_cast<i32>(ts_addw(ts_mulw(ts_mulw(t.x, iw) >> 16, m->ViewScaleX), m->ViewTransX));
-        s.y = static_cast<i32>(ts_addw(ts_mulw(ts_mulw(t.y, iw) >> 16, m->ViewScaleY), m->ViewTransY));
+        s.x = static_cast<i32>(ts_addw(ts_mulw(tsClip_Ndc(t.x, t.w, iw), m->ViewScaleX), m->ViewTransX));
+        s.y = static_cast<i32>(ts_addw(ts_mulw(tsClip_Ndc(t.y, t.w, iw), m->ViewScaleY), m->ViewTransY));
       } else {
         s.x = 0;
         s.y = 0;

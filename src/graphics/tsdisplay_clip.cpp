@@ -143,8 +143,8 @@ bool tsClip_Project(tsDisplay* m, const i32* ring, i32 n) {
     tsVertex& s = m->ClipVerts[ring[i]];
     if (t.w == 0) return false;
     const i64 iw = ts_divw(i64{1} << 32, t.w);
-    s.x = static_cast<i32>(ts_addw(m->ViewTransX, ts_mulw(m->ViewScaleX, ts_mulw(t.x, iw) >> 16)));
-    s.y = static_cast<i32>(ts_addw(m->ViewTransY, ts_mulw(m->ViewScaleY, ts_mulw(t.y, iw) >> 16)));
+    s.x = static_cast<i32>(ts_addw(m->ViewTransX, ts_mulw(m->ViewScaleX, tsClip_SnappedNdc(t.x, t.w, iw))));
+    s.y = static_cast<i32>(ts_addw(m->ViewTransY, ts_mulw(m->ViewScaleY, tsClip_SnappedNdc(t.y, t.w, iw))));
     s.w = t.w;
     s.iw = static_cast<i32>(iw > INT32_MAX ? INT32_MAX : (iw < INT32_MIN ? INT32_MIN : iw));
     s.u = t.u;

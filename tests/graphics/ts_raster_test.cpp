@@ -99,19 +99,19 @@ std::vector<Screen> drawn_ring(tsDisplay* d, const i32 idx[4]) {
 // A flat screen: Combine maps the array vertex (x, y, z) to clip
 // (32x, -32z, 32y, W0), so x and z place the vertex on the screen linearly.
 constexpr i64 kW0 = 1 << 24;
-void flat_screen(tsDisplay* d) {
+void flat_screen(tsDisplay* d, i64 w0 = kW0) {
   std::memset(&d->Combine, 0, sizeof(d->Combine));
   d->Combine.m[0][0] = 0x10000;
   d->Combine.m[1][1] = 0x10000;
   d->Combine.m[2][2] = 0x10000;
-  d->Combine.m[3][3] = kW0;
+  d->Combine.m[3][3] = w0;
   d->RenderMode = 0;
 }
 // The array vertex at normalised screen position (nx, ny), -1 .. 1 the view.
-void put(i32* v, double nx, double ny) {
-  v[0] = static_cast<i32>(std::lround(nx * kW0 / 32));
+void put(i32* v, double nx, double ny, i64 w0 = kW0) {
+  v[0] = static_cast<i32>(std::lround(nx * w0 / 32));
   v[1] = 1000;
-  v[2] = static_cast<i32>(std::lround(-ny * kW0 / 32));
+  v[2] = static_cast<i32>(std::lround(-ny * w0 / 32));
 }
 
 TEST(TsRaster, RandomQuadsFillExactlyTheReferencePixels) {
@@ -342,6 +342,22 @@ TEST(TsRaster, QuadsOutsideOrWithoutATextureDrawNothing) {
   d->CurTexturePtr = const_cast<u16*>(tex.data());
   tsDisplay_DrawTextureQuad(d, 4, const_cast<i32*>(ring));
   EXPECT_EQ(painted(), 800 * 480);
+  // Far away (a w whose reciprocal is rounded down): the edges clipped at
+  // the left and top planes still reach the first column and row.
+  for (const i64 w0 : {i64{30000001}, i64{65537}, i64{(1 << 28) - 3}}) {
+    flat_screen(d, w0);
+    tsDisplay_ClearColorx(d, 0, 0);
+    put(v, -2, -2, w0);
+    put(v + 3, 2, -2, w0);
+    put(v + 6, 2, 2, w0);
+    put(v + 9, -2, 2, w0);
+    ASSERT_EQ(tsDisplay_ProcessVertices(d, 0, 4), TRUE);
+    tsDisplay_DrawTextureQuad(d, 4, const_cast<i32*>(ring));
+    EXPECT_EQ(painted(), 800 * 480) << w0;
+    EXPECT_EQ(g.at(0, 0), kPaint);
+    EXPECT_EQ(g.at(0, 479), kPaint);
+    EXPECT_EQ(g.at(799, 0), kPaint);
+  }
   EXPECT_TRUE(g.guards_intact());
 }
 
