@@ -100,7 +100,8 @@ void tsDisplay_ClearColorx(tsDisplay* m, i32 color, i32 alpha) {
   const u32 low = static_cast<u32>(color) & 0xFFFFu;
   // Mode 1: the colour in both halves; other modes: colour and alpha halves.
   // Either way a word per pixel pair over the DispSize pixels of the buffer.
-  const u32 word = m->RenderMode == 1 ? (low | (low << 16)) : (static_cast<u32>(color) | (static_cast<u32>(alpha) << 16));
+  const u32 word =
+      m->RenderMode == 1 ? (low | (low << 16)) : (static_cast<u32>(color) | (static_cast<u32>(alpha) << 16));
   const i32 pairs = m->DispSize / 2;
   u32* p = m->RenderSurface;
   for (i32 i = 0; i < pairs; ++i) p[i] = word;

@@ -129,9 +129,9 @@ struct tsDisplay {
   i32 CameraX, CameraY, CameraZ;  // not used
   u32* BackBuffer;
   u32* FrontBuffer;
-  u32* RenderSurface;  // always the back buffer
-  i32 ViewScaleX, ViewScaleY;  // half the size, whole pixels
-  i32 ViewTransX, ViewTransY;  // the centre, 16.16
+  u32* RenderSurface;              // always the back buffer
+  i32 ViewScaleX, ViewScaleY;      // half the size, whole pixels
+  i32 ViewTransX, ViewTransY;      // the centre, 16.16
   u16* Texture[TS_TEXTURE_SLOTS];  // not used by drawing
   u16* CurTexturePtr;              // the texture of the next quads
   i32 WireFrame, NoClipping;       // not used
@@ -227,8 +227,7 @@ void tsDisplay_FuseShadeHeight(u16* dst, u8* shadeMap, u8* heightMap, u16* color
 // As above, but heights above 128 take the photo pixel darkened by
 // min(shade + 16, 255) >> 3 / 32 per channel; enlarge nonzero: a 256 x 256
 // photo, each pixel covering 2 x 2 texels. Photo row 0 is texture row 0.
-void tsDisplay_FusePhotoShadeHeight(u16* dst, u16* photoMap, u8* shadeMap, u8* heightMap, u16* colorMap,
-                                    i32 enlarge);
+void tsDisplay_FusePhotoShadeHeight(u16* dst, u16* photoMap, u8* shadeMap, u8* heightMap, u16* colorMap, i32 enlarge);
 void tsDisplay_Shade(u16* land, u8* shade);
 void tsDisplay_DownScale24(u16* dst, i32 width, i32 height, void* pixels);
 void tsDisplay_FlipDownScale24(u16* final, i32 width, i32 height, void* pixels);

@@ -25,9 +25,7 @@ i64 distance(const tsTVertex& v, Plane p) {
   }
 }
 
-i32 lerp(i32 p, i32 q, i64 t) {
-  return static_cast<i32>(ts_addw(ts_mulw(p, 65536 - t), ts_mulw(q, t)) >> 16);
-}
+i32 lerp(i32 p, i32 q, i64 t) { return static_cast<i32>(ts_addw(ts_mulw(p, 65536 - t), ts_mulw(q, t)) >> 16); }
 
 // The crossing of edge a -> b with the plane. For the near plane the start
 // is the edge's first vertex; for the others the end outside the plane.

@@ -36,8 +36,7 @@ void tsDisplay_FuseShadeHeight(u16* dst, u8* shadeMap, u8* heightMap, u16* color
   }
 }
 
-void tsDisplay_FusePhotoShadeHeight(u16* dst, u16* photoMap, u8* shadeMap, u8* heightMap, u16* colorMap,
-                                    i32 enlarge) {
+void tsDisplay_FusePhotoShadeHeight(u16* dst, u16* photoMap, u8* shadeMap, u8* heightMap, u16* colorMap, i32 enlarge) {
   const u16* photo = photoMap;
   for (i32 i = 0; i < kSize; ++i) {
     const u8* s = shadeMap + (kSize - 1 - i) * kSize;
@@ -71,9 +70,7 @@ void tsDisplay_Shade(u16* land, u8* shade) {
 
 namespace {
 
-u16 pack24(const u8* p) {
-  return static_cast<u16>(((p[0] >> 3) << 11) | ((p[1] >> 2) << 5) | (p[2] >> 3));
-}
+u16 pack24(const u8* p) { return static_cast<u16>(((p[0] >> 3) << 11) | ((p[1] >> 2) << 5) | (p[2] >> 3)); }
 
 // Nearest-pixel reduction of a 24-bit picture to 512 x 512, the source row
 // k going to output row k (or 511 - k when flipped).

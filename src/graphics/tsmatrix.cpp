@@ -107,8 +107,8 @@ BOOLEAN tsMatrix_SetFOV(tsMatrix* m, float fov, float aspect, float zn, float zf
   i64 e11 = 0;
   i64 e22 = 0;
   i64 e32 = 0;
-  if (!to_element(f / aspect * 65536.0f, &e00) || !to_element(f * 65536.0f, &e11) ||
-      !to_element(q * 65536.0f, &e22) || !to_element(-(zn * 65536.0f * q), &e32)) {
+  if (!to_element(f / aspect * 65536.0f, &e00) || !to_element(f * 65536.0f, &e11) || !to_element(q * 65536.0f, &e22) ||
+      !to_element(-(zn * 65536.0f * q), &e32)) {
     return FALSE;
   }
   std::memset(m, 0, sizeof(*m));

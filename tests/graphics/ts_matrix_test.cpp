@@ -32,9 +32,9 @@ TEST(TsTrig, QuarterTurnsAreExact) {
       {0x10000, 1 << 30, 0},
       {0x20000, 0, -(1 << 30)},
       {0x30000, -(1 << 30), 0},
-      {0x50000, 1 << 30, 0},        // bits above 17 are ignored
+      {0x50000, 1 << 30, 0},  // bits above 17 are ignored
       {0x10000 + 0x40000, 1 << 30, 0},
-      {-0x10000, -(1 << 30), 0},    // = 0x30000 in the low 18 bits
+      {-0x10000, -(1 << 30), 0},  // = 0x30000 in the low 18 bits
   };
   for (const Case& c : cases) {
     TrigRec t{};
@@ -185,8 +185,8 @@ TEST(TsMatrix, CameraFollowsTheDoubleRotationWithinTheTablesError) {
     const double y = yaw * kTwoPi / 0x40000;
     const double p = pitch * kTwoPi / 0x40000;
     // Column-vector form of our row-vector matrix: R = Rx(-p) Ry(-y).
-    const glm::dmat4 r = glm::rotate(glm::dmat4(1.0), -p, glm::dvec3(1, 0, 0)) *
-                         glm::rotate(glm::dmat4(1.0), -y, glm::dvec3(0, 1, 0));
+    const glm::dmat4 r =
+        glm::rotate(glm::dmat4(1.0), -p, glm::dvec3(1, 0, 0)) * glm::rotate(glm::dmat4(1.0), -y, glm::dvec3(0, 1, 0));
     const glm::dvec4 t = r * glm::dvec4(centre[0], centre[1], centre[2], 0.0);
     // Each element is a product of two table values (0.002 each) and a shift.
     constexpr double kRot = 0.0041 * 65536 + 2;
@@ -215,7 +215,8 @@ TEST(TsMatrix, PerspectiveIsGlmsLeftHandedZeroToOne) {
   } cases[] = {{35, 800.0f / 480, 0.1f, 10000}, {60, 1.0f, 1, 100}, {90, 2.0f, 0.5f, 50}, {20, 0.75f, 10, 20000}};
   for (const auto& c : cases) {
     ASSERT_EQ(tsMatrix_SetFOV(&m, c.fov, c.aspect, c.zn, c.zf), TRUE);
-    const glm::dmat4 g = glm::perspectiveLH_ZO(glm::radians(double(c.fov)), double(c.aspect), double(c.zn), double(c.zf));
+    const glm::dmat4 g =
+        glm::perspectiveLH_ZO(glm::radians(double(c.fov)), double(c.aspect), double(c.zn), double(c.zf));
     for (int i = 0; i < 4; ++i)
       for (int j = 0; j < 4; ++j)
         EXPECT_NEAR(m.m[i][j], g[i][j] * 65536.0, 1.0 + std::fabs(g[i][j]) * 65536.0 * 1e-6)
@@ -228,8 +229,8 @@ TEST(TsMatrix, PerspectiveThatDoesNotFitLeavesTheMatrix) {
   const float inf = std::numeric_limits<float>::infinity();
   const struct {
     float fov, aspect, zn, zf;
-  } refused[] = {{0, 1.6f, 0.1f, 10000}, {35, 0, 0.1f, 10000},  {35, 1.6f, 5, 5},     {nan, 1.6f, 0.1f, 10000},
-                 {35, nan, 0.1f, 10000}, {35, 1.6f, nan, 10000}, {35, 1.6f, 0.1f, nan}, {35, 1.6f, 0.1f, inf},
+  } refused[] = {{0, 1.6f, 0.1f, 10000},      {35, 0, 0.1f, 10000},     {35, 1.6f, 5, 5},      {nan, 1.6f, 0.1f, 10000},
+                 {35, nan, 0.1f, 10000},      {35, 1.6f, nan, 10000},   {35, 1.6f, 0.1f, nan}, {35, 1.6f, 0.1f, inf},
                  {1e-30f, 1.6f, 0.1f, 10000}, {35, 1e-30f, 0.1f, 10000}};
   for (const auto& c : refused) {
     tsMatrix m;

@@ -45,9 +45,10 @@ TEST(TsDisplay, InitAndResizeRefuseSizesTheyCannotServe) {
   const struct {
     i32 w, h;
     bool ok;
-  } cases[] = {{800, 480, true},  {800, 481, false}, {800, 479, true}, {2, 2, true},      {1, 480, false},
-               {800, 1, false},   {0, 0, false},     {-800, 480, false}, {800, -480, false}, {3, 3, true},
-               {TS_MAX_WIDTH, 480, true}, {TS_MAX_WIDTH + 1, 480, false}};
+  } cases[] = {{800, 480, true}, {800, 481, false},         {800, 479, true},
+               {2, 2, true},     {1, 480, false},           {800, 1, false},
+               {0, 0, false},    {-800, 480, false},        {800, -480, false},
+               {3, 3, true},     {TS_MAX_WIDTH, 480, true}, {TS_MAX_WIDTH + 1, 480, false}};
   for (const auto& c : cases) {
     tsDisplay* d = new tsDisplay{};
     std::vector<u32> buf(8);
@@ -432,14 +433,14 @@ TEST(TsDisplay, ClipCheckAtEachPlane) {
     u32 mask;
     i32 expected;
   } cases[] = {
-      {1000, 500, 0, TS_CLIP_RIGHT, TRUE},   {1001, 500, 0, TS_CLIP_RIGHT, FALSE},
-      {-1000, 500, 0, TS_CLIP_LEFT, TRUE},   {-1001, 500, 0, TS_CLIP_LEFT, FALSE},
-      {0, 500, 1000, TS_CLIP_BOTTOM, TRUE},  {0, 500, 1001, TS_CLIP_BOTTOM, FALSE},  // y clip = -z
-      {0, 500, -1000, TS_CLIP_TOP, TRUE},    {0, 500, -1001, TS_CLIP_TOP, FALSE},
-      {0, 0, 0, TS_CLIP_NEAR, TRUE},         {0, -1, 0, TS_CLIP_NEAR, FALSE},
-      {0, 1000, 0, TS_CLIP_FAR, TRUE},       {0, 1001, 0, TS_CLIP_FAR, FALSE},
-      {1001, 500, 0, TS_CLIP_LEFT, TRUE},    {0, -1, 0, 0x12, FALSE},
-      {1000, 1000, -1000, 0x7F, TRUE},       {1001, 1001, 0, 0x7F, FALSE},
+      {1000, 500, 0, TS_CLIP_RIGHT, TRUE},  {1001, 500, 0, TS_CLIP_RIGHT, FALSE},
+      {-1000, 500, 0, TS_CLIP_LEFT, TRUE},  {-1001, 500, 0, TS_CLIP_LEFT, FALSE},
+      {0, 500, 1000, TS_CLIP_BOTTOM, TRUE}, {0, 500, 1001, TS_CLIP_BOTTOM, FALSE},  // y clip = -z
+      {0, 500, -1000, TS_CLIP_TOP, TRUE},   {0, 500, -1001, TS_CLIP_TOP, FALSE},
+      {0, 0, 0, TS_CLIP_NEAR, TRUE},        {0, -1, 0, TS_CLIP_NEAR, FALSE},
+      {0, 1000, 0, TS_CLIP_FAR, TRUE},      {0, 1001, 0, TS_CLIP_FAR, FALSE},
+      {1001, 500, 0, TS_CLIP_LEFT, TRUE},   {0, -1, 0, 0x12, FALSE},
+      {1000, 1000, -1000, 0x7F, TRUE},      {1001, 1001, 0, 0x7F, FALSE},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(tsDisplay_ClipCheck(d, c.x, c.y, c.z, c.mask), c.expected) << c.x << "," << c.y << "," << c.z;

@@ -43,7 +43,8 @@ std::vector<Cover> reference(const std::vector<Screen>& ring, int width, int hei
       if (a.y == b.y) continue;
       if (a.y > b.y) std::swap(a, b);
       if (!(a.y <= y && y < b.y)) continue;
-      const double x = a.x + static_cast<double>(b.x - a.x) * static_cast<double>(y - a.y) / static_cast<double>(b.y - a.y);
+      const double x =
+          a.x + static_cast<double>(b.x - a.x) * static_cast<double>(y - a.y) / static_cast<double>(b.y - a.y);
       xs.push_back(std::clamp(x, 0.0, width * 65536.0));
     }
     if (xs.size() < 2) continue;
@@ -137,7 +138,10 @@ TEST(TsRaster, RandomQuadsFillExactlyTheReferencePixels) {
     const i32 ring[4] = {0, 1, 2, 3};
     if (tsDisplay_ProcessVertices(d, 0, 4)) tsDisplay_DrawTextureQuad(d, 4, const_cast<i32*>(ring));
     const std::vector<Screen> s = drawn_ring(d, ring);
-    (s.empty() ? empty : (s.size() == 4 && (d->TVerts[0].clip | d->TVerts[1].clip | d->TVerts[2].clip | d->TVerts[3].clip) == 0 ? whole : clipped))++;
+    (s.empty() ? empty
+               : (s.size() == 4 && (d->TVerts[0].clip | d->TVerts[1].clip | d->TVerts[2].clip | d->TVerts[3].clip) == 0
+                      ? whole
+                      : clipped))++;
     const std::string bad = compare(g, reference(s, 800, 480));
     ASSERT_EQ(bad, "") << "quad " << n;
   }
@@ -254,8 +258,8 @@ TEST(TsRaster, TexelsFollowTheExactGroundBackProjection) {
           int diff = std::abs((got - 1) - (((want % 512) + 512) % 512));
           diff = std::min(diff, 512 - diff);
           worst = std::max(worst, diff);
-          ASSERT_LE(diff, 1) << "tile " << n << " pass " << pass << " pixel " << c << "," << r << " texel "
-                             << got - 1 << " exact " << want;
+          ASSERT_LE(diff, 1) << "tile " << n << " pass " << pass << " pixel " << c << "," << r << " texel " << got - 1
+                             << " exact " << want;
           ++checked;
         }
       }
@@ -434,7 +438,9 @@ std::set<std::pair<int, int>> painted_pixels(const GuardedDisplay& g) {
 TEST(TsRaster, LinesLeaveTheirEndPointOut) {
   GuardedDisplay g;
   tsDisplay* d = g.get();
-  auto vtx = [](double x, double y) { return tsVertex{static_cast<i32>(x * 65536), static_cast<i32>(y * 65536), 1, 1, 0, 0, 0}; };
+  auto vtx = [](double x, double y) {
+    return tsVertex{static_cast<i32>(x * 65536), static_cast<i32>(y * 65536), 1, 1, 0, 0, 0};
+  };
   tsVertex a = vtx(5.9, 3.2), b = vtx(5.9, 3.7);
   tsDisplay_DrawLine(d, &a, &b, 0xF800);
   EXPECT_TRUE(painted_pixels(g).empty());
@@ -464,8 +470,10 @@ TEST(TsRaster, LineEndsOutsideTheBufferAreLimitedOnEverySide) {
                {1 << 30, 5, -5, 5}, {63, 31, 64, 32},    {INT32_MIN >> 16, 0, INT32_MAX >> 16, 31}};
   for (const auto& c : cases) {
     tsDisplay_ClearColorx(d, 0, 0);
-    tsVertex a{static_cast<i32>(static_cast<u32>(c.x0) << 16), static_cast<i32>(static_cast<u32>(c.y0) << 16), 1, 1, 0, 0, 0};
-    tsVertex b{static_cast<i32>(static_cast<u32>(c.x1) << 16), static_cast<i32>(static_cast<u32>(c.y1) << 16), 1, 1, 0, 0, 0};
+    tsVertex a{
+        static_cast<i32>(static_cast<u32>(c.x0) << 16), static_cast<i32>(static_cast<u32>(c.y0) << 16), 1, 1, 0, 0, 0};
+    tsVertex b{
+        static_cast<i32>(static_cast<u32>(c.x1) << 16), static_cast<i32>(static_cast<u32>(c.y1) << 16), 1, 1, 0, 0, 0};
     tsDisplay_DrawLine(d, &a, &b, 0xFFFF);
     ASSERT_TRUE(g.guards_intact()) << c.x0 << "," << c.y0;
   }

@@ -25,7 +25,7 @@ inline std::vector<u16> colour_map() {
   struct Entry {
     int r, g, b, index;
   };
-  const Entry e[] = {{17, 82, 97, 0},      {46, 115, 135, 42},  {76, 169, 196, 84}, {78, 203, 236, 127},
+  const Entry e[] = {{17, 82, 97, 0},     {46, 115, 135, 42},  {76, 169, 196, 84},  {78, 203, 236, 127},
                      {255, 244, 89, 129}, {255, 244, 89, 255}, {255, 255, 255, 255}};
   std::vector<u16> map(65536);
   int k = 0;
@@ -35,7 +35,8 @@ inline std::vector<u16> colour_map() {
     auto lerp = [&](int a, int b) { return span == 0 ? a : a + ((h - e[k].index) * (b - a) + span / 2) / span; };
     const int R = lerp(e[k].r, e[k + 1].r), G = lerp(e[k].g, e[k + 1].g), B = lerp(e[k].b, e[k + 1].b);
     for (int s = 0; s < 256; ++s) {
-      map[h * 256 + s] = static_cast<u16>((((255 + s * R) >> 11) << 11) | (((255 + s * G) >> 10) << 5) | ((255 + s * B) >> 11));
+      map[h * 256 + s] =
+          static_cast<u16>((((255 + s * R) >> 11) << 11) | (((255 + s * G) >> 10) << 5) | ((255 + s * B) >> 11));
     }
   }
   return map;
@@ -50,8 +51,8 @@ inline double height_at(double x, double y) {
 }
 
 struct Tile {
-  i32 west, south;              // metres
-  std::vector<i32> vertices;    // four corners, metres x 8: SW, SE, NW, NE
+  i32 west, south;            // metres
+  std::vector<i32> vertices;  // four corners, metres x 8: SW, SE, NW, NE
   std::vector<u16> texture;
 };
 

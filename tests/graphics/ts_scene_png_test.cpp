@@ -30,8 +30,8 @@ TEST(TsScenePng, TerrainWithARisingRoute) {
   const std::vector<u16> ground(g.pixels(), g.pixels() + 800 * 480);
 
   // The route: from behind the camera's ground point, rising to 900 m ahead.
-  i32 route[] = {-1500 * 8, -6000 * 8, 0,        -800 * 8,  -1500 * 8, 100 * 8,
-                 300 * 8,   2000 * 8,  350 * 8,  1800 * 8,  6000 * 8,  900 * 8};
+  i32 route[] = {-1500 * 8, -6000 * 8, 0,       -800 * 8, -1500 * 8, 100 * 8,
+                 300 * 8,   2000 * 8,  350 * 8, 1800 * 8, 6000 * 8,  900 * 8};
   d->RenderMode = 0;
   tsDisplay_SetColor(d, kRoute);
   tsDisplay_VertexPointer(d, 3, TS_FIXED, 12, route);

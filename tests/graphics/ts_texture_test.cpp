@@ -61,17 +61,18 @@ TEST(TsTexture, PhotoTakesTheLandAboveHeight128) {
     u16 expected;
   } cases[] = {
       {128, 0, 128 * 256}, {128, 240, 240 + 128 * 256},
-      {129, 240, 0xF7BE},  // k 31: 31/32 of each channel (30, 61, 30)
+      {129, 240, 0xF7BE},                       // k 31: 31/32 of each channel (30, 61, 30)
       {129, 255, 0xF7BE},  {129, 232, 0xF7BE},  // 248 >> 3 = 31
-      {129, 231, 0xEF7D},  // 247 >> 3 = 30: (29, 59, 29)
-      {129, 0, 0x0861},    // k 2: 2/32 (1, 3, 1)
-      {255, 7, 0x0861},    {255, 8, 0x10A2},  // k 3: (2, 5, 2)
+      {129, 231, 0xEF7D},                       // 247 >> 3 = 30: (29, 59, 29)
+      {129, 0, 0x0861},                         // k 2: 2/32 (1, 3, 1)
+      {255, 7, 0x0861},    {255, 8, 0x10A2},    // k 3: (2, 5, 2)
       {0, 9, 9},
   };
   for (const auto& c : cases) {
     std::fill(m.height.begin(), m.height.end(), c.height);
     std::fill(m.shade.begin(), m.shade.end(), c.shade);
-    tsDisplay_FusePhotoShadeHeight(m.texture.data(), photo.data(), m.shade.data(), m.height.data(), m.colours.data(), 0);
+    tsDisplay_FusePhotoShadeHeight(m.texture.data(), photo.data(), m.shade.data(), m.height.data(), m.colours.data(),
+                                   0);
     EXPECT_EQ(m.texel(0, 0), c.expected) << int(c.height) << " " << int(c.shade);
     EXPECT_EQ(m.texel(511, 511), c.expected);
   }
@@ -185,9 +186,9 @@ TEST(TsTexture, DownScaleOfFourByFour) {
   tsDisplay_DownScale(out, 4, 4, const_cast<u16*>(px));
   // (1,2,2)+(2,4,4)+(3,6,6)+(4,8,8) per channel over 4: (2, 5, 5).
   EXPECT_EQ(out[0], (2 << 11) | (5 << 5) | 5);
-  EXPECT_EQ(out[1], 0xF800);                 // its block's first pixel
+  EXPECT_EQ(out[1], 0xF800);                    // its block's first pixel
   EXPECT_EQ(out[2], (0 << 11) | (0 << 5) | 2);  // (1 + 3) / 2 of the first pair
-  EXPECT_EQ(out[3], 0x1234);                 // a copy
+  EXPECT_EQ(out[3], 0x1234);                    // a copy
   // Mip levels one after another: 4 x 4, then 2 x 2, then 1 x 1.
   std::vector<u16> chain(16 + 4 + 1, 0xAAAA);
   std::copy(px, px + 16, chain.begin());
@@ -203,9 +204,9 @@ TEST(TsTexture, DownScaleOfFourByFour) {
 TEST(TsTexture, ShadeDarkensLandByTheShadeEveryOtherSample) {
   std::vector<u16> land(256 * 256, 0xFFFF);
   std::vector<u8> shade(N * N, 0);
-  shade[(2 * 5) * N + 2 * 7] = 255;  // k 32: unchanged
-  shade[(2 * 5) * N + 2 * 8] = 223;  // k 32 too (256 >> 3)
-  shade[(2 * 5) * N + 2 * 9] = 222;  // k 31
+  shade[(2 * 5) * N + 2 * 7] = 255;      // k 32: unchanged
+  shade[(2 * 5) * N + 2 * 8] = 223;      // k 32 too (256 >> 3)
+  shade[(2 * 5) * N + 2 * 9] = 222;      // k 31
   shade[(2 * 5) * N + 2 * 9 + 1] = 255;  // an odd column: not read
   tsDisplay_Shade(land.data(), shade.data());
   EXPECT_EQ(land[5 * 256 + 7], 0xFFFF);
