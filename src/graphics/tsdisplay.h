@@ -1,6 +1,7 @@
 // The fixed-point 3-D renderer: a display record, its matrix stacks, the
-// vertex pipeline (tsdisplay.cpp), textured quads with clip-space clipping
-// and the scan table (tsdisplay_quad.cpp), line strips (tsdisplay_line.cpp)
+// vertex pipeline (tsdisplay.cpp), clip-space clipping (tsdisplay_clip.cpp),
+// textured quads and the scan table (tsdisplay_quad.cpp), line strips
+// (tsdisplay_line.cpp)
 // and the terrain textures and image helpers (tsdisplay_texture.cpp).
 //
 // Interface shaped like a fixed-function 3-D library: vertex and

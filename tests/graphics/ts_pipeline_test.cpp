@@ -6,6 +6,7 @@
 #include <random>
 
 #include "graphics/tsdisplay.h"
+#include "runtime/h_memory.h"
 #include "ts_env.h"
 
 namespace {
@@ -328,6 +329,38 @@ TEST(TsDisplay, CallersVertexBuffersAreNeverReleased) {
   tsDisplay_SetVertexBuffers(d, tv, sv, 4);
   EXPECT_EQ(d->TVerts, tv);
   EXPECT_EQ(d->TVertsOwned, FALSE);
+}
+
+// A range whose vertex buffers exceed message memory's largest block is
+// refused, not fatal; indexes beyond the vertices in hand draw nothing.
+TEST(TsDisplay, RangesAndIndexesBeyondTheBuffersAreRefused) {
+  GuardedDisplay g;
+  plain(g.get());
+  tsDisplay* d = g.get();
+  const i32 tooMany = static_cast<i32>(H_MEMORY_MAX_REQUEST / sizeof(tsTVertex)) + 1;
+  std::vector<i32> pts(3 * static_cast<size_t>(tooMany), 0);
+  for (size_t k = 1; k < pts.size(); k += 3) pts[k] = 0x10000;  // ahead, on the axis
+  tsDisplay_VertexPointer(d, 3, TS_FIXED, 12, pts.data());
+  EXPECT_EQ(tsDisplay_ProcessVertices(d, 0, tooMany), FALSE);
+  EXPECT_EQ(d->Error, TS_ERR);
+  EXPECT_EQ(d->TVerts, nullptr);
+  d->Error = TS_OK;
+  EXPECT_EQ(tsDisplay_ProcessVertices(d, 0, tooMany - 1), TRUE);
+  EXPECT_EQ(d->Error, TS_OK);
+  EXPECT_EQ(d->TVertCount, tooMany - 1);
+  // Four vertices in hand (the caller's), indexes 4 and beyond name none.
+  tsTVertex tv[4];
+  tsVertex sv[4];
+  tsDisplay_SetVertexBuffers(d, tv, sv, 4);
+  ASSERT_EQ(tsDisplay_ProcessVertices(d, 0, 4), TRUE);
+  const std::vector<u16> tex = ts_test::flat_texture(0xFFFF);
+  d->CurTexturePtr = const_cast<u16*>(tex.data());
+  i32 ring[4] = {0, 1, 7, 2};
+  tsDisplay_DrawTextureQuad(d, 4, ring);
+  i32 strip[3] = {0, 9, -1};
+  tsDisplay_DrawLineStrip(d, 2, strip);
+  for (int r = 0; r < 480; ++r)
+    for (int c = 0; c < 800; ++c) ASSERT_EQ(g.at(c, r), 0);
 }
 
 // The same Combine in double precision: X / W x scale + centre.
