@@ -216,22 +216,15 @@ TEST(TsRaster, TexelsFollowTheExactGroundBackProjection) {
   std::uniform_int_distribution<i32> yaw(0, 0x3FFFF), offset(-3000 * 8, 3000 * 8), size(300 * 8, 2048 * 8);
   i32 uv[8] = {0, 0, 65535, 0, 0, 65535, 65535, 65535};
   long checked = 0;
-  int worst = 0;
   for (int n = 0; n < 60; ++n) {
     const i32 y = n < 4 ? 0 : yaw(rng);
     ts_test::chart_camera(d, y);
-    // Ahead of the camera (at -4096 m depth before the yaw), within 8 km of it.
-    const double h = y * 6.283185307179586 / 0x40000;
+    // Around the ground point seen at column 400, row 300.
     const i32 size0 = size(rng);
-    const double ahead = 2500 * 8;
-    const i32 cx = static_cast<i32>(std::lround(std::sin(h) * ahead + 0)) + offset(rng) / 2;
-    const i32 cz = static_cast<i32>(std::lround(-4096 * 8 + std::cos(h) * ahead)) + offset(rng) / 2;
-    (void)cz;
-    // The camera looks along the rotated depth axis; place the tile around
-    // the ground point seen at the view's centre.
-    i32 groundDepth = 0;
-    tsDisplay_CalcZ(d, 300, 0, 0, &groundDepth);
-    const i32 x0 = cx - size0 / 2, y0 = groundDepth / 32 - size0 / 2 + offset(rng) / 3;
+    double gx = 0, gd = 0;
+    ASSERT_TRUE(ground_at(d, 400, 300, &gx, &gd));
+    const i32 x0 = static_cast<i32>(gx / 32) - size0 / 2 + offset(rng) / 3;
+    const i32 y0 = static_cast<i32>(gd / 32) - size0 / 2 + offset(rng) / 3;
     const i32 x1 = x0 + size0, y1 = y0 + size0;
     i32 v[12] = {x0, y0, 0, x1, y0, 0, x0, y1, 0, x1, y1, 0};
     tsDisplay_VertexPointer(d, 3, TS_FIXED, 12, v);
@@ -248,16 +241,13 @@ TEST(TsRaster, TexelsFollowTheExactGroundBackProjection) {
           if (got == 0) continue;
           double X = 0, D = 0;
           ASSERT_TRUE(ground_at(d, c, r, &X, &D));
-          // Only ground within 8 km of the camera.
-          const double camX = -d->ModelView[0].m[3][0], camD = -4096.0 * 256;
-          (void)camX;
-          if (std::hypot(X / 256.0, D / 256.0 - camD / 256.0) > 8000) continue;
+          // Only ground within 8 km of the camera's ground point (0, -4096 m).
+          if (std::hypot(X / 256.0, D / 256.0 + 4096.0) > 8000) continue;
           const double u = 65535.0 * (X / 32.0 - x0) / (x1 - x0);
           const double vv = 65535.0 - 65535.0 * (D / 32.0 - y0) / (y1 - y0);
           const int want = static_cast<int>(std::floor((pass == 0 ? u : vv) / 128.0));
           int diff = std::abs((got - 1) - (((want % 512) + 512) % 512));
           diff = std::min(diff, 512 - diff);
-          worst = std::max(worst, diff);
           ASSERT_LE(diff, 1) << "tile " << n << " pass " << pass << " pixel " << c << "," << r << " texel " << got - 1
                              << " exact " << want;
           ++checked;
