@@ -1,11 +1,21 @@
 // Textured quads: clip-space clipping, the scan table and the row filling.
 #include <algorithm>
+#include <bit>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 
 #include "graphics/tsclip.h"
 #include "graphics/tsdisplay.h"
 
 namespace {
+
+// Two pixels at once, the first in the lower address (the buffer is
+// little-endian RGB565).
+inline void store_pair(u16* at, u32 pair) {
+  static_assert(std::endian::native == std::endian::little);
+  std::memcpy(at, &pair, sizeof(pair));
+}
 
 // Ceiling of a 16.16 value, in whole units.
 i64 ceil16(i64 v) { return (v + 0xFFFF) >> 16; }
@@ -138,13 +148,21 @@ i32 tsDisplay_DrawScans(tsDisplay* m) {
     i64 a = ts_addw(a1, ts_mulw(da, lead) >> 16);
     i64 b = ts_addw(b1, ts_mulw(db, lead) >> 16);
     u16* p = buffer + static_cast<i64>(r) * m->Width;
-    for (i64 c = c0; c < c1; ++c) {
-      const i32 row = static_cast<i32>((b >> 15) & 511);
-      const i32 col = static_cast<i32>((a >> 15) & 511);
-      p[c] = tex[tsTexelIndex(row, col)];
+    const auto texel = [tex, &a, &b, da, db]() {
+      const u16 t = tex[tsTexelIndex(static_cast<i32>((b >> 15) & 511), static_cast<i32>((a >> 15) & 511))];
       a = ts_addw(a, da);
       b = ts_addw(b, db);
+      return t;
+    };
+    i64 c = c0;
+    // Two pixels per 32-bit store where the row allows: from an even address on.
+    if (((reinterpret_cast<std::uintptr_t>(p + c) & 3) != 0) && c < c1) p[c++] = texel();
+    for (; c + 1 < c1; c += 2) {
+      const u16 first = texel();
+      const u32 pair = first | (static_cast<u32>(texel()) << 16);
+      store_pair(p + c, pair);
     }
+    if (c < c1) p[c] = texel();
   }
   return 0;
 }
