@@ -2,6 +2,8 @@
 // near, left, right, bottom and top planes, in the display's clip store.
 #pragma once
 
+#include <climits>
+
 #include "graphics/tsdisplay.h"
 
 // Clips the ring of n indexes into ClipTVerts (`used` entries of the store
@@ -34,6 +36,13 @@ inline i64 tsClip_SnappedNdc(i64 x, i64 w, i64 iw) {
   if (n <= -65532) return -65536;
   if (n >= 65532) return 65536;
   return n;
+}
+// 1/w (2^32 / w) as a screen vertex keeps it, within an i32 (only a w of 1
+// or 2 would exceed it).
+inline i32 tsClip_StoredReciprocal(i64 iw) {
+  if (iw > INT32_MAX) return INT32_MAX;
+  if (iw < INT32_MIN) return INT32_MIN;
+  return static_cast<i32>(iw);
 }
 // The clip code of clip coordinates.
 i32 tsClip_Code(i64 x, i64 y, i64 z, i64 w);

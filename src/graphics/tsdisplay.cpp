@@ -51,14 +51,6 @@ i64 transform(const tsMatrix& c, i64 a, i64 b, i64 cc, int j) {
   return ts_addw(sum >> 16, c.m[3][j]);
 }
 
-// 2^32 / w, kept within an i32 (only a w of 1 or 2 would exceed it).
-i32 reciprocal(i64 w) {
-  const i64 iw = ts_divw(i64{1} << 32, w);
-  if (iw > INT32_MAX) return INT32_MAX;
-  if (iw < INT32_MIN) return INT32_MIN;
-  return static_cast<i32>(iw);
-}
-
 // (a x b) >> 16 in 16.16.
 i64 fx(i64 a, i64 b) { return ts_mulw(a, b) >> 16; }
 
@@ -305,7 +297,7 @@ i32 tsDisplay_ProcessVertices(tsDisplay* m, i32 startVertex, i32 endVertex) {
       s.w = t.w;
       if (t.clip == 0) {
         const i64 iw = ts_divw(i64{1} << 32, t.w);
-        s.iw = reciprocal(t.w);
+        s.iw = tsClip_StoredReciprocal(iw);
         s.x = static_cast<i32>(ts_addw(ts_mulw(tsClip_Ndc(t.x, t.w, iw), m->ViewScaleX), m->ViewTransX));
         s.y = static_cast<i32>(ts_addw(ts_mulw(tsClip_Ndc(t.y, t.w, iw), m->ViewScaleY), m->ViewTransY));
       } else {

@@ -144,7 +144,7 @@ bool tsClip_Project(tsDisplay* m, const i32* ring, i32 n) {
     s.x = static_cast<i32>(ts_addw(m->ViewTransX, ts_mulw(m->ViewScaleX, tsClip_SnappedNdc(t.x, t.w, iw))));
     s.y = static_cast<i32>(ts_addw(m->ViewTransY, ts_mulw(m->ViewScaleY, tsClip_SnappedNdc(t.y, t.w, iw))));
     s.w = t.w;
-    s.iw = static_cast<i32>(iw > INT32_MAX ? INT32_MAX : (iw < INT32_MIN ? INT32_MIN : iw));
+    s.iw = tsClip_StoredReciprocal(iw);
     s.u = t.u;
     s.v = t.v;
     s.color = 0;
