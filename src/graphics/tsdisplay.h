@@ -228,6 +228,7 @@ void tsDisplay_FuseShadeHeight(u16* dst, u8* shadeMap, u8* heightMap, u16* color
 // As above, but heights above 128 take the photo pixel darkened by
 // min(shade + 16, 255) >> 3 / 32 per channel; enlarge nonzero: a 256 x 256
 // photo, each pixel covering 2 x 2 texels. Photo row 0 is texture row 0.
+// Without a photo (null) the texture is shade and height alone.
 void tsDisplay_FusePhotoShadeHeight(u16* dst, u16* photoMap, u8* shadeMap, u8* heightMap, u16* colorMap, i32 enlarge);
 void tsDisplay_Shade(u16* land, u8* shade);
 void tsDisplay_DownScale24(u16* dst, i32 width, i32 height, void* pixels);

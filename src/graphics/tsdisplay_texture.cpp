@@ -25,6 +25,7 @@ u16 colour(const u16* colorMap, u8 shade, u8 height) { return colorMap[shade + 2
 }  // namespace
 
 void tsDisplay_FuseShadeHeight(u16* dst, u8* shadeMap, u8* heightMap, u16* colorMap) {
+  if (dst == nullptr || shadeMap == nullptr || heightMap == nullptr || colorMap == nullptr) return;
   for (i32 i = 0; i < kSize; ++i) {
     const u8* s = shadeMap + (kSize - 1 - i) * kSize;
     const u8* h = heightMap + (kSize - 1 - i) * kSize;
@@ -37,6 +38,12 @@ void tsDisplay_FuseShadeHeight(u16* dst, u8* shadeMap, u8* heightMap, u16* color
 }
 
 void tsDisplay_FusePhotoShadeHeight(u16* dst, u16* photoMap, u8* shadeMap, u8* heightMap, u16* colorMap, i32 enlarge) {
+  if (photoMap == nullptr) {
+    // No photo: shade and height alone.
+    tsDisplay_FuseShadeHeight(dst, shadeMap, heightMap, colorMap);
+    return;
+  }
+  if (dst == nullptr || shadeMap == nullptr || heightMap == nullptr || colorMap == nullptr) return;
   const u16* photo = photoMap;
   for (i32 i = 0; i < kSize; ++i) {
     const u8* s = shadeMap + (kSize - 1 - i) * kSize;
@@ -59,6 +66,7 @@ void tsDisplay_FusePhotoShadeHeight(u16* dst, u16* photoMap, u8* shadeMap, u8* h
 }
 
 void tsDisplay_Shade(u16* land, u8* shade) {
+  if (land == nullptr || shade == nullptr) return;
   for (i32 r = 0; r < 256; ++r) {
     for (i32 c = 0; c < 256; ++c) {
       const u32 s = shade[(2 * r) * kSize + 2 * c];

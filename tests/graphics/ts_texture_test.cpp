@@ -78,6 +78,16 @@ TEST(TsTexture, PhotoTakesTheLandAboveHeight128) {
   }
 }
 
+TEST(TsTexture, WithoutAPhotoShadeAndHeightAlone) {
+  Maps m, plain;
+  std::mt19937 rng(4);
+  for (auto& b : m.shade) b = static_cast<u8>(rng());
+  for (auto& b : m.height) b = static_cast<u8>(rng());
+  tsDisplay_FusePhotoShadeHeight(m.texture.data(), nullptr, m.shade.data(), m.height.data(), m.colours.data(), 1);
+  tsDisplay_FuseShadeHeight(plain.texture.data(), m.shade.data(), m.height.data(), m.colours.data());
+  EXPECT_EQ(m.texture, plain.texture);
+}
+
 TEST(TsTexture, EnlargedPhotoPixelsCoverTwoByTwoTexels) {
   Maps m;
   std::fill(m.height.begin(), m.height.end(), 200);
