@@ -23,10 +23,13 @@ PACKAGES=(
   qt6-base-dev qt6-svg-dev
   # fonts compiled into the unit and the tool that converts them
   fonts-dejavu-core fonts-wqy-microhei python3-fonttools
-  # oracle of the sonar column resampling tests
+  # oracle of the sonar column resampling tests and of the 3-D renderer's
+  # photo textures
   python3-numpy
   # oracle of the median filter tests (scipy.ndimage)
   python3-scipy
+  # oracles of the 3-D renderer: glm's matrices, mpmath's exact sine table
+  libglm-dev python3-mpmath
   # oracles of the navigation geometry: Boost.Geometry's clipping, node for
   # the geomagnetism package's own computation (fetched below with npm)
   libboost-dev nodejs
