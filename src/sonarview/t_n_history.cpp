@@ -232,7 +232,10 @@ void T_N_HISTORY_vInitialiseSonarWindows() {
       MutexGuard lock(RES_TSU);
       store.u32NextFreeColumn = 0;
       store.u32ColumnsInUse = 0;
-      for (U32 k = 0; k < SONAR_HISTORY_COLUMNS; ++k) S_TSU_vResetColumn(&store.aTsuStore[k]);
+      for (U32 k = 0; k < SONAR_HISTORY_COLUMNS; ++k) {
+        S_TSU_vResetColumn(&store.aTsuStore[k]);
+        store.aTsuStore[k].u8SampleFactor = 0;  // empty until the column path fills it
+      }
     }
     S_FISHID_vInitialiseHistory(&b.FishHistory);
   }
