@@ -357,7 +357,7 @@ void vTriggerAllTotalScreenUpdate() {
   for (SONAR_WINDOW& w : SonarViewInfo.Window) w.bTriggerTotalScreenUpdate = TRUE;
 }
 
-void T_N_HISTORY_vSet2DColorTable(SONAR_PALETTE_ID) {
+void T_N_HISTORY_vSet2DColorTable(COLOR_PALETTE_ID) {
   U32 sspl = SONAR_2D_PALETTE_3;
   H_DATABASE_bFetchU32(FOURCC("SSPL"), &sspl, nullptr, nullptr);
   const SONAR_PALETTE_INFO& p = S_PALETTE_sSonarPalette(sspl);

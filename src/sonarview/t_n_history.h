@@ -32,6 +32,7 @@
 #include "sonar/s_grayscale.h"
 #include "sonar/s_palettes.h"
 #include "sonar/sonar_types.h"
+#include "ui/u_menu_draw.h"
 #include "ui/u_menu_msg.h"
 #include "ui/u_view.h"
 
@@ -178,7 +179,7 @@ void vSetSplitSonarRange();
 void vTriggerAllTotalScreenUpdate();
 // Loads the palette "SSPL" names into entries 0..31 of the colour table and
 // sets BackGroundColor and s_colorFrequencyIndicator (the argument is not used).
-void T_N_HISTORY_vSet2DColorTable(SONAR_PALETTE_ID ePalette);
+void T_N_HISTORY_vSet2DColorTable(COLOR_PALETTE_ID ePalette);
 // The range of the imaging pane of the views 38, 39 and 59, which have no
 // window of their own; kept beside the two windows.
 const SONAR_WINDOW& T_N_HISTORY_sImagingPaneRange();
@@ -222,6 +223,16 @@ float T_N_HISTORY_fGetLowerRangeForDisplay();
 U32 T_N_HISTORY_u32GetDisplayedLowerRangeInFeet();
 // Menu action: the zoom window follows the bottom again.
 void T_N_HISTORY_vResetBottomZoom();
+// The zoom keys of the zoom views (the key handler calls them for the views
+// and panes where they move the zoom). ZOOM IN (key bit 32) / ZOOM OUT (64)
+// step "SSZL" within 0..3: a good click, or a bad one at the end, under bottom
+// lock or while "SSZL" is not valid. Cursor up (1) / down (5) move the zoom
+// window by one unit and stop it following the bottom; up is refused at the
+// surface, down once the window's lower edge is beyond 1.25 times the deeper
+// of the bottom and the main range; the centre (9) is ignored, any other
+// direction refused.
+void T_N_HISTORY_vZoomLevelKey(U32 u32Key);
+void T_N_HISTORY_vZoomWindowCursorKey(U32 u32Direction);
 // The sample number of a depth in display units at the speed of sound.
 U32 T_N_HISTORY_u32DigitsToSamples(U32 u32Digits);
 

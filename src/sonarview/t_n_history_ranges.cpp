@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "board/h_keyboard.h"
 #include "runtime/l_sema.h"
 #include "runtime/l_timer.h"
 #include "runtime/l_utils.h"
@@ -275,6 +276,54 @@ void T_N_HISTORY_vResetBottomZoom() {
   L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
   s_bTrackBottomZoom = TRUE;
   T_MENU_vRemoveMenus();
+}
+
+void T_N_HISTORY_vZoomLevelKey(U32 u32Key) {
+  U32 level = 0;
+  BOOLEAN valid = FALSE;
+  const BOOLEAN in = u32Key == 32 ? TRUE : FALSE;
+  if (SonarViewInfo.bBottomLockZoom || (u32Key != 32 && u32Key != 64) ||
+      !H_DATABASE_bFetchU32(FOURCC("SSZL"), &level, &valid, nullptr) || !valid) {
+    L_SEMA_Signal(SEMA_KEYCLICK_BAD);
+    return;
+  }
+  if (in ? level >= 3 : level == 0) {
+    L_SEMA_Signal(SEMA_KEYCLICK_BAD);
+    return;
+  }
+  level = in ? level + 1 : level - 1;
+  H_DATABASE_bUpdateValueU32(FOURCC("SSZL"), level, P_NORMAL);
+  L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
+}
+
+void T_N_HISTORY_vZoomWindowCursorKey(U32 u32Direction) {
+  if (u32Direction == CURSOR_UP) return;
+  const SONAR_WINDOW& z = SonarViewInfo.Window[1];
+  if (u32Direction == CURSOR_NORTH || u32Direction == CURSOR_SOUTH) {
+    s_bTrackBottomZoom = FALSE;  // stops following the bottom even when refused
+  }
+  if (u32Direction == CURSOR_NORTH) {
+    if (z.u32UpperDigits == 0) {
+      L_SEMA_Signal(SEMA_KEYCLICK_BAD);
+      return;
+    }
+    vSetupZoomRange(TRUE, -1);
+    L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
+    return;
+  }
+  if (u32Direction == CURSOR_SOUTH) {
+    const double d = from_metres(s_fCurrentDepth);
+    const double deepest = std::max(d, static_cast<double>(SonarViewInfo.Window[0].u32LowerDigits));
+    const U32 limit = static_cast<U32>(static_cast<double>(deepest > 0.0 ? static_cast<U32>(deepest) : 0) * 1.25);
+    if (limit < z.u32LowerDigits) {
+      L_SEMA_Signal(SEMA_KEYCLICK_BAD);
+      return;
+    }
+    vSetupZoomRange(TRUE, +1);
+    L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
+    return;
+  }
+  L_SEMA_Signal(SEMA_KEYCLICK_BAD);
 }
 
 // ---- The range settings ----

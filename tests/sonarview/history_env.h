@@ -32,6 +32,10 @@ inline int& ping_mode_choices() {
 }
 
 inline bool signalled(SEMA s) { return L_SEMA_GetWaitingTaskID(s) == -5; }
+// Takes a pending signal off the semaphore.
+inline void clear(SEMA s) {
+  if (signalled(s)) L_SEMA_Wait(s);
+}
 
 inline float fetch_float(const char (&item)[5], float absent = -1.0f) {
   float v = absent;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "history_env.h"
+#include "board/h_keyboard.h"
 #include "runtime/svc_clock.h"
 
 namespace {
@@ -316,6 +317,57 @@ TEST_F(Ranges, CurrentDepthReChoosesThePingMode) {
   EXPECT_EQ(s_fCurrentDepth, 7.25f);
   EXPECT_EQ(history_test::ping_mode_choices(), before + 1);
   EXPECT_FALSE(T_N_HISTORY_bHandleRangeItem(FOURCC("SSDL"), 3)) << "not a range item";
+}
+
+TEST_F(Ranges, ZoomKeysStepTheLevelWithinItsEnds) {
+  struct Case {
+    U32 key;
+    U32 level;
+    BOOLEAN lock;
+    U32 after;
+    bool good;
+  };
+  const Case cases[] = {{32, 0, FALSE, 1, true},  {32, 2, FALSE, 3, true},  {32, 3, FALSE, 3, false},
+                        {64, 3, FALSE, 2, true},  {64, 1, FALSE, 0, true},  {64, 0, FALSE, 0, false},
+                        {32, 1, TRUE, 1, false},  {64, 1, TRUE, 1, false}};
+  for (const Case& c : cases) {
+    history_test::set_u32("SSZL", c.level);
+    SonarViewInfo.bBottomLockZoom = c.lock;
+    history_test::clear(SEMA_KEYCLICK_GOOD);
+    history_test::clear(SEMA_KEYCLICK_BAD);
+    T_N_HISTORY_vZoomLevelKey(c.key);
+    EXPECT_EQ(history_test::fetch_u32("SSZL"), c.after) << c.key << " at " << c.level;
+    EXPECT_EQ(history_test::signalled(SEMA_KEYCLICK_GOOD), c.good) << c.key << " at " << c.level;
+    EXPECT_EQ(history_test::signalled(SEMA_KEYCLICK_BAD), !c.good) << c.key << " at " << c.level;
+  }
+}
+
+TEST_F(Ranges, CursorKeysMoveTheZoomWindowWithinItsLimits) {
+  zoom_on(0.0f, 40.0f);
+  s_fCurrentDepth = 25.0f;
+  vSetupZoomRange(TRUE, 0);  // top 12, bottom 32
+  const auto press = [](U32 direction) {
+    history_test::clear(SEMA_KEYCLICK_GOOD);
+    history_test::clear(SEMA_KEYCLICK_BAD);
+    T_N_HISTORY_vZoomWindowCursorKey(direction);
+    return history_test::signalled(SEMA_KEYCLICK_GOOD) ? 1 : (history_test::signalled(SEMA_KEYCLICK_BAD) ? -1 : 0);
+  };
+  EXPECT_EQ(press(CURSOR_SOUTH), 1);
+  EXPECT_FALSE(s_bTrackBottomZoom);
+  EXPECT_EQ(SonarViewInfo.Window[1].u32UpperDigits, 13u);
+  // Down while the lower edge is within 1.25 x 40 = 50 units.
+  int good = 0;
+  while (press(CURSOR_SOUTH) == 1) ++good;
+  EXPECT_EQ(SonarViewInfo.Window[1].u32LowerDigits, 51u) << "the last step went to 51; 50 < 51 refuses";
+  EXPECT_EQ(good, 51 - 33);
+  EXPECT_EQ(press(CURSOR_UP), 0) << "the centre is ignored";
+  EXPECT_EQ(press(CURSOR_EAST), -1);
+  while (press(CURSOR_NORTH) == 1) {
+  }
+  EXPECT_EQ(SonarViewInfo.Window[1].u32UpperDigits, 0u) << "up is refused at the surface";
+  s_bTrackBottomZoom = TRUE;
+  EXPECT_EQ(press(CURSOR_NORTH), -1);
+  EXPECT_FALSE(s_bTrackBottomZoom) << "a refused key still stops the following";
 }
 
 }  // namespace
