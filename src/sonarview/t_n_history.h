@@ -17,6 +17,9 @@
 // two history bitmaps and their next-column indexes, RES_TSU the column
 // stores, RES_FISHID the fish histories. The history task, the column path
 // (process task) and the layer functions (view task) share this state.
+// A thread that holds more than one takes them in the order RES_S_INFO,
+// RES_HISTORY, RES_TSU; the total redraw holds RES_HISTORY and RES_TSU
+// together, the column path never holds both.
 #pragma once
 
 #include <atomic>
@@ -63,14 +66,14 @@ using BLENDING_FUNCTION = COLOR(const COLOR OriginalColor, U32 u32DepthInSamples
 struct SONAR_WINDOW;
 
 struct BEAM_INFO {
-  BOOLEAN bPinging;             // in the ping list, producing columns
-  BEAM beamBlend;               // the composite slot this beam feeds, else 255
-  BOOLEAN bFishListDirty;       // composite slots: FishList already holds a beam's fish
-  BLENDING_FUNCTION* pfBlend;   // how this beam enters the composite, or null
-  SONAR_WINDOW* pMain;          // the main window showing this slot, or null
-  SONAR_WINDOW* pZoom;          // the zoom window showing this slot, or null
-  FULL_SCREEN_TSU* pTSUStore;   // slots 0..4; null for 5 and 6
-  FISH_TARGET_LIST FishList;    // the fish of the newest column
+  BOOLEAN bPinging;            // in the ping list, producing columns
+  BEAM beamBlend;              // the composite slot this beam feeds, else 255
+  BOOLEAN bFishListDirty;      // composite slots: FishList already holds a beam's fish
+  BLENDING_FUNCTION* pfBlend;  // how this beam enters the composite, or null
+  SONAR_WINDOW* pMain;         // the main window showing this slot, or null
+  SONAR_WINDOW* pZoom;         // the zoom window showing this slot, or null
+  FULL_SCREEN_TSU* pTSUStore;  // slots 0..4; null for 5 and 6
+  FISH_TARGET_LIST FishList;   // the fish of the newest column
   FISH_TARGET_HISTORY FishHistory;
   S8 s8Gain;  // added to every sample before colouring
 };
@@ -114,7 +117,7 @@ struct SONAR_VIEW_INFO {
   U32 u32ZoomLevel;  // 0..3
   U32 u32ChartSpeed;
   POST_PROCESS_MODE BottomView;
-  UNIT_TYPE unitsDepth;  // U_METRES, U_FEET or U_FATHOMS
+  UNIT_TYPE unitsDepth;            // U_METRES, U_FEET or U_FATHOMS
   float fMinDepthRangeDifference;  // metres: 3 m, 10 ft or 2 fathoms
   BOOLEAN bFishID;
   BOOLEAN bColorIntensityBar;

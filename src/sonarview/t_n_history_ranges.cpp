@@ -55,12 +55,15 @@ constexpr double kRangeEpsilonMetres = 0.0001;
 constexpr TICKS kDeepestHoldMs = 5000;
 
 #define BOTTOM_RANGE_TEXT "Bottom Range"
-const ARRAY_OF_STRING_PTRS Bottom_Range = {
-    BOTTOM_RANGE_TEXT, BOTTOM_RANGE_TEXT, BOTTOM_RANGE_TEXT, BOTTOM_RANGE_TEXT, BOTTOM_RANGE_TEXT, BOTTOM_RANGE_TEXT,
-    BOTTOM_RANGE_TEXT, BOTTOM_RANGE_TEXT, BOTTOM_RANGE_TEXT, BOTTOM_RANGE_TEXT, BOTTOM_RANGE_TEXT, BOTTOM_RANGE_TEXT,
-    BOTTOM_RANGE_TEXT, BOTTOM_RANGE_TEXT, BOTTOM_RANGE_TEXT, BOTTOM_RANGE_TEXT, BOTTOM_RANGE_TEXT, BOTTOM_RANGE_TEXT,
-    BOTTOM_RANGE_TEXT, BOTTOM_RANGE_TEXT, BOTTOM_RANGE_TEXT, BOTTOM_RANGE_TEXT, nullptr, nullptr, nullptr, nullptr,
-    nullptr};
+const ARRAY_OF_STRING_PTRS Bottom_Range = {BOTTOM_RANGE_TEXT, BOTTOM_RANGE_TEXT, BOTTOM_RANGE_TEXT,
+                                           BOTTOM_RANGE_TEXT, BOTTOM_RANGE_TEXT, BOTTOM_RANGE_TEXT,
+                                           BOTTOM_RANGE_TEXT, BOTTOM_RANGE_TEXT, BOTTOM_RANGE_TEXT,
+                                           BOTTOM_RANGE_TEXT, BOTTOM_RANGE_TEXT, BOTTOM_RANGE_TEXT,
+                                           BOTTOM_RANGE_TEXT, BOTTOM_RANGE_TEXT, BOTTOM_RANGE_TEXT,
+                                           BOTTOM_RANGE_TEXT, BOTTOM_RANGE_TEXT, BOTTOM_RANGE_TEXT,
+                                           BOTTOM_RANGE_TEXT, BOTTOM_RANGE_TEXT, BOTTOM_RANGE_TEXT,
+                                           BOTTOM_RANGE_TEXT, nullptr,           nullptr,
+                                           nullptr,           nullptr,           nullptr};
 #undef BOTTOM_RANGE_TEXT
 
 const ICON* BottomRange_icon() { return S_TRANSDUCER_pIcon(SONAR_ICON_BOTTOM_RANGE); }
@@ -123,8 +126,7 @@ void place_bottom_lock(SONAR_WINDOW& z, BOOLEAN force) {
   z.bManualDepthRange = FALSE;
   z.u32UpperDigits = d;
   if (!force && d == s_u32OldUpperZoomDepthDigits) return;
-  const U32 x =
-      static_cast<U32>(dGenericConvert(d, units(), U_METRES) * 2000000.0 / static_cast<double>(speed())) + 13;
+  const U32 x = static_cast<U32>(dGenericConvert(d, units(), U_METRES) * 2000000.0 / static_cast<double>(speed())) + 13;
   z.u32UpperSample = x / 26;
   z.u32LowerSample = x / 130;
   z.fUpperDisplayedMetres = static_cast<float>(to_metres(d));
@@ -168,17 +170,15 @@ void vAutoSelectLowerDepthRange() {
 void vCalculateDisplayedDepthRanges(const BOOLEAN bForceRecalculation) {
   SONAR_WINDOW& w0 = SonarViewInfo.Window[0];
   BOOLEAN changed = FALSE;
-  if (bForceRecalculation ||
-      std::fabs(static_cast<double>(w0.fUpperDisplayedMetres) - s_fOldUpperDisplayedDepthMetres) >
-          kRangeEpsilonMetres) {
+  if (bForceRecalculation || std::fabs(static_cast<double>(w0.fUpperDisplayedMetres) -
+                                       s_fOldUpperDisplayedDepthMetres) > kRangeEpsilonMetres) {
     w0.u32UpperDigits = round_digits(from_metres(w0.fUpperDisplayedMetres));
     s_fOldUpperDisplayedDepthMetres = w0.fUpperDisplayedMetres;
     w0.u32UpperSample = T_N_HISTORY_u32DigitsToSamples(w0.u32UpperDigits);
     changed = TRUE;
   }
-  if (bForceRecalculation ||
-      std::fabs(static_cast<double>(w0.fLowerDisplayedMetres) - s_fOldLowerDisplayedDepthMetres) >
-          kRangeEpsilonMetres) {
+  if (bForceRecalculation || std::fabs(static_cast<double>(w0.fLowerDisplayedMetres) -
+                                       s_fOldLowerDisplayedDepthMetres) > kRangeEpsilonMetres) {
     H_DATABASE_bUpdateValueFloat(FOURCC("CSLD"), w0.fLowerDisplayedMetres, P_NORMAL);
     w0.u32LowerDigits = round_digits(from_metres(w0.fLowerDisplayedMetres));
     s_fOldLowerDisplayedDepthMetres = w0.fLowerDisplayedMetres;

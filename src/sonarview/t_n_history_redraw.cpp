@@ -88,7 +88,7 @@ struct SAMPLE_WINDOW {
   U32 u32Start;
   U32 u32Length;
   U32 u32Blank;
-  U32 u32Span;       // raw samples the rows cover
+  U32 u32Span;         // raw samples the rows cover
   U32 u32FirstSample;  // raw sample of row 0
 };
 
@@ -101,8 +101,7 @@ SAMPLE_WINDOW sample_window(const SONAR_WINDOW* w, U32 f, BOOLEAN bBottomLock, U
   }
   if (d >= a) return {(d - a) / f, (a + b) / f, 0, a + b, d - a};
   const U32 total = (a + b) / f;
-  const U32 blank =
-      total != 0 ? static_cast<U32>(static_cast<U64>(height) * ((a - d) / f) / total) : 0;
+  const U32 blank = total != 0 ? static_cast<U32>(static_cast<U64>(height) * ((a - d) / f) / total) : 0;
   return {0, (d + b) / f, std::min(blank, height), d + b, 0};
 }
 
@@ -226,8 +225,8 @@ void composite(const SONAR_WINDOW* w, const RING& ring, U32 height, U32 width, U
       resample(c, sw, s_au8CompositeSamples, height);
       // The down-imaging composite is drawn from slot 3.
       if (beam == BEAM_COMPOSITE_DI && s == BEAM_SIDE_LEFT) continue;
-      S_GRAYSCALE_vCategorize(s_au8CompositeSamples, s_acCompositeColors, nullptr, height,
-                              &StandardBeamGrayScaleTable, B, s_sBeamInfo[s].s8Gain);
+      S_GRAYSCALE_vCategorize(s_au8CompositeSamples, s_acCompositeColors, nullptr, height, &StandardBeamGrayScaleTable,
+                              B, s_sBeamInfo[s].s8Gain);
       if (depthLine && s == BEAM_SIDE_RIGHT) depth_line(s_acCompositeColors, height, w, c.fDepthMetres, lineColour, q);
       BLENDING_FUNCTION* blend = s_sBeamInfo[s].pfBlend;
       if (blend == nullptr) continue;
@@ -263,8 +262,8 @@ void vTotalScreenUpdate(const SONAR_WINDOW* pSonarWindow, U32 u32ScreenHeight, U
   // The ring is the bitmap's logical width (800), not its buffer's (820):
   // the column path wraps there, and the columns beyond it are never shown.
   ring.width = std::min<U32>(static_cast<U32>(std::max<S32>(bmp->pixels_wide, 0)), ring.stride);
-  ring.fullHeight = std::min<U32>(static_cast<U32>(std::max<S32>(bmp->pixels_high_full_screen, 0)),
-                                  bmp->__u32PixelHeightOfBuffer);
+  ring.fullHeight =
+      std::min<U32>(static_cast<U32>(std::max<S32>(bmp->pixels_high_full_screen, 0)), bmp->__u32PixelHeightOfBuffer);
   const U32 height = std::min({u32ScreenHeight, SONAR_HISTORY_HEIGHT, ring.fullHeight});
   if (ring.width == 0 || height == 0) return;
   const U32 width = s_bReverseScroll.load() ? ring.width : std::min(u32Width, ring.width);

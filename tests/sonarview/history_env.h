@@ -23,8 +23,7 @@
 
 namespace history_test {
 
-using SonarviewHookDouble =
-    test_support::HookDouble<SONARVIEW_HOOKS, SONARVIEW_defaultHooks, SONARVIEW_vSetHooks>;
+using SonarviewHookDouble = test_support::HookDouble<SONARVIEW_HOOKS, SONARVIEW_defaultHooks, SONARVIEW_vSetHooks>;
 
 inline int& ping_mode_choices() {
   static int n = 0;

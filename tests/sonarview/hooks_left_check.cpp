@@ -4,9 +4,8 @@
 
 namespace {
 
-const bool registered = test_state::add_check(
-    test_state::Check{"a sonar history hook table installed: restore it with SONARVIEW_vSetHooks(nullptr)",
-                      [] { return &SONARVIEW_hooks() == &SONARVIEW_defaultHooks(); },
-                      [] { SONARVIEW_vSetHooks(nullptr); }});
+const bool registered = test_state::add_check(test_state::Check{
+    "a sonar history hook table installed: restore it with SONARVIEW_vSetHooks(nullptr)",
+    [] { return &SONARVIEW_hooks() == &SONARVIEW_defaultHooks(); }, [] { SONARVIEW_vSetHooks(nullptr); }});
 
 }  // namespace

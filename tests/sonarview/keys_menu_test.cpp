@@ -92,8 +92,8 @@ class KeysAndMenus : public HistoryEnv {
       const U32 cmd = reinterpret_cast<const GENERIC_MESSAGE*>(m)->Cmd;
       if (cmd == CMD_ID_REGISTER_MENU_ITEM) {
         const auto* r = reinterpret_cast<const MSG_ADD_MENU_ITEM*>(m);
-        out.push_back({cmd, (*r->descriptor.pMenuName)[0], r->view, r->splitType, r->descriptor.menuPriority,
-                       r->pMenuIcon});
+        out.push_back(
+            {cmd, (*r->descriptor.pMenuName)[0], r->view, r->splitType, r->descriptor.menuPriority, r->pMenuIcon});
       } else if (cmd == CMD_ID_UNREGISTER_MENU_ITEM) {
         const auto* r = reinterpret_cast<const MSG_REMOVE_MENU*>(m);
         out.push_back({cmd, (*r->pMenuName)[0], r->view, r->splitType, static_cast<MENU_PRIORITY>(0), nullptr});
@@ -162,7 +162,8 @@ TEST_F(KeysAndMenus, BottomRangeSliderWhileBottomLockIsOn) {
   const Case cases[] = {
       {FALSE, {{SONAR_ZOOM_VIEW_PRIORITY, SPLIT_FULL_WINDOW}}},
       {TRUE,
-       {{SONAR_ZOOM_ICE_VIEW_PRIORITY, SPLIT_FULL_WINDOW}, {SONAR_2D_ZOOM_PLUS_FLASHER_ICE_PRIORITY, SPLIT_RIGHT_WINDOW}}},
+       {{SONAR_ZOOM_ICE_VIEW_PRIORITY, SPLIT_FULL_WINDOW},
+        {SONAR_2D_ZOOM_PLUS_FLASHER_ICE_PRIORITY, SPLIT_RIGHT_WINDOW}}},
   };
   for (const Case& c : cases) {
     s_bFlasherICEOn.store(c.ice);

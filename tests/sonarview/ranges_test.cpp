@@ -85,8 +85,8 @@ TEST_F(Ranges, AutomaticOrManualLowerRangeByItsValueInDisplayUnits) {
     double value;  // in the unit
     bool manual;
   };
-  const Case cases[] = {{U_FEET, 1.5, false},   {U_FEET, 1.99, false},   {U_FEET, 2.0, true},
-                        {U_METRES, 0.99, false}, {U_METRES, 1.0, true},   {U_FATHOMS, 0.99, false},
+  const Case cases[] = {{U_FEET, 1.5, false},    {U_FEET, 1.99, false}, {U_FEET, 2.0, true},
+                        {U_METRES, 0.99, false}, {U_METRES, 1.0, true}, {U_FATHOMS, 0.99, false},
                         {U_FATHOMS, 1.0, true},  {U_METRES, 0.0, false}};
   for (const Case& c : cases) {
     T_N_HISTORY_vHandleDepthUnits(c.units);
@@ -179,14 +179,14 @@ TEST_F(Ranges, TrackBottomZoomMovesOnlyOutsideTheMiddleBand) {
     double expected;
   };
   const Case cases[] = {
-      {20.0f, 25.0f, 25.0 - 17.0},    // p 0.25
-      {20.0f, 39.0f, 39.0 - 13.0},    // p 0.95
-      {20.0f, 31.8f, 31.8 - 17.0},    // p 0.59
-      {20.0f, 32.0f, 20.0},           // p 0.6: stays
-      {20.0f, 35.0f, 20.0},           // p 0.75: stays
-      {20.0f, 38.0f, 20.0},           // p 0.9: stays
-      {20.0f, 38.2f, 38.2 - 13.0},    // p 0.91
-      {0.0f, 5.0f, 0.0},              // above the surface: 0
+      {20.0f, 25.0f, 25.0 - 17.0},  // p 0.25
+      {20.0f, 39.0f, 39.0 - 13.0},  // p 0.95
+      {20.0f, 31.8f, 31.8 - 17.0},  // p 0.59
+      {20.0f, 32.0f, 20.0},         // p 0.6: stays
+      {20.0f, 35.0f, 20.0},         // p 0.75: stays
+      {20.0f, 38.0f, 20.0},         // p 0.9: stays
+      {20.0f, 38.2f, 38.2 - 13.0},  // p 0.91
+      {0.0f, 5.0f, 0.0},            // above the surface: 0
   };
   for (const Case& c : cases) {
     zoom_on(0.0f, 40.0f);
@@ -228,8 +228,7 @@ TEST_F(Ranges, ZoomStaysAtLeastOneUnitHigh) {
     float lower;  // metres
     bool ice;
   };
-  for (const Case& c : {Case{U_METRES, 3.0f, false}, Case{U_FATHOMS, 3.6576073f, false},
-                        Case{U_FEET, 0.9f, true}}) {
+  for (const Case& c : {Case{U_METRES, 3.0f, false}, Case{U_FATHOMS, 3.6576073f, false}, Case{U_FEET, 0.9f, true}}) {
     T_N_HISTORY_vHandleDepthUnits(c.units);
     s_bFlasherICEOn.store(c.ice ? TRUE : FALSE);
     SonarViewInfo.u32ZoomLevel = 3;
@@ -327,9 +326,9 @@ TEST_F(Ranges, ZoomKeysStepTheLevelWithinItsEnds) {
     U32 after;
     bool good;
   };
-  const Case cases[] = {{32, 0, FALSE, 1, true},  {32, 2, FALSE, 3, true},  {32, 3, FALSE, 3, false},
-                        {64, 3, FALSE, 2, true},  {64, 1, FALSE, 0, true},  {64, 0, FALSE, 0, false},
-                        {32, 1, TRUE, 1, false},  {64, 1, TRUE, 1, false}};
+  const Case cases[] = {{32, 0, FALSE, 1, true}, {32, 2, FALSE, 3, true}, {32, 3, FALSE, 3, false},
+                        {64, 3, FALSE, 2, true}, {64, 1, FALSE, 0, true}, {64, 0, FALSE, 0, false},
+                        {32, 1, TRUE, 1, false}, {64, 1, TRUE, 1, false}};
   for (const Case& c : cases) {
     history_test::set_u32("SSZL", c.level);
     SonarViewInfo.bBottomLockZoom = c.lock;

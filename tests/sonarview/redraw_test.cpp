@@ -16,8 +16,8 @@ using history_test::pixel;
 
 constexpr COLOR kBg = 0xFFFF;
 constexpr COLOR kMarker = 0x5555;
-constexpr COLOR kBlack = 0x0021;     // colour-table entry 32
-constexpr COLOR kImaging = 0x0042;   // colour-table entry 35
+constexpr COLOR kBlack = 0x0021;    // colour-table entry 32
+constexpr COLOR kImaging = 0x0042;  // colour-table entry 35
 
 COLOR colour_of(U32 v) { return static_cast<COLOR>(0x1000 + v); }
 
@@ -127,10 +127,10 @@ TEST_F(Redraw, EmptyStoreColumnsKeepOldPixelsOrShowBackgroundInTheComposite) {
 
 TEST_F(Redraw, BottomBlackHoldsTheLastBottomForExactlyFiveColumns) {
   StandardBeamGrayScaleTable.ePostProcessMode = POST_PROCESS_BOTTOM_BLACK;
-  fill(BEAM_200KHZ, 0, 70, 480, 1, 5.0f);  // bottom at half the range: row 240
+  fill(BEAM_200KHZ, 0, 70, 480, 1, 5.0f);                 // bottom at half the range: row 240
   for (U32 k = 1; k <= 6; ++k) fill(BEAM_200KHZ, k, 70);  // no bottom
-  fill(BEAM_200KHZ, 7, 70, 480, 1, 2.5f);  // row 120
-  fill(BEAM_200KHZ, 8, 70, 480, 1, 12.0f);  // below the range: none
+  fill(BEAM_200KHZ, 7, 70, 480, 1, 2.5f);                 // row 120
+  fill(BEAM_200KHZ, 8, 70, 480, 1, 12.0f);                // below the range: none
   next_free(BEAM_200KHZ, 9);
   win().ScreenHistory.u16NextFreeColumn = 9;
   redraw(9, POST_PROCESS_BOTTOM_BLACK);

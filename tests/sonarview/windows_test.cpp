@@ -15,8 +15,8 @@ namespace {
 
 using history_test::fetch_u32;
 using history_test::HistoryEnv;
-using history_test::pixel;
 using history_test::ping_mode_choices;
+using history_test::pixel;
 
 class Windows : public HistoryEnv {};
 
@@ -226,9 +226,9 @@ TEST_F(Windows, PaletteSettingLoadsItsColoursBackgroundAndIndicator) {
     COLOR indicator;
   };
   const Case cases[] = {
-      {0, acSonarPalette1WhiteBG, 0xFFFF, 0x4208},       {1, acSonarPalette1WhiteBG, 0xFFFF, 0x4208},
-      {2, acSonarPalette2WhiteBG, 0xFFFF, 0x4208},       {7, acSonarPaletteGreenWhiteBG, 0xFFFF, 0x4208},
-      {8, acSonarPalette1BlackBG, 0x0000, 0x8410},       {18, acSonarPaletteBlueGreenYellowWhiteBG, 0xFFFF, 0x4208},
+      {0, acSonarPalette1WhiteBG, 0xFFFF, 0x4208},           {1, acSonarPalette1WhiteBG, 0xFFFF, 0x4208},
+      {2, acSonarPalette2WhiteBG, 0xFFFF, 0x4208},           {7, acSonarPaletteGreenWhiteBG, 0xFFFF, 0x4208},
+      {8, acSonarPalette1BlackBG, 0x0000, 0x8410},           {18, acSonarPaletteBlueGreenYellowWhiteBG, 0xFFFF, 0x4208},
       {19, acSonarPaletteBlueGreenYellowBlackBG, 0, 0x8410}, {22, acFlasherSonarPalette3, 0x0000, 0x8410},
       {23, acSonarPalette1WhiteBG, 0xFFFF, 0x4208},
   };
