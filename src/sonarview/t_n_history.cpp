@@ -257,6 +257,13 @@ void T_N_HISTORY_vInitialiseSonarWindows() {
     h.u16NextFreeColumn = 0;
     h.Resource = RES_HISTORY;
   }
+  // Metres until "SUDP" arrives: the settings come in any order, and one
+  // handled before it ("SSWA") must find a depth unit.
+  if (SonarViewInfo.unitsDepth != U_METRES && SonarViewInfo.unitsDepth != U_FEET &&
+      SonarViewInfo.unitsDepth != U_FATHOMS) {
+    SonarViewInfo.unitsDepth = U_METRES;
+    SonarViewInfo.fMinDepthRangeDifference = 3.0f;
+  }
   gbSonarWindowsSetup.store(TRUE);
   L_SEMA_Signal(SEMA_TNHIST_WAIT);
 }
@@ -378,8 +385,8 @@ void T_N_HISTORY_vResetForTests() {
   SonarViewInfo.u32RTSWidth = SonarViewInfo.u32DepthLines = SonarViewInfo.u32ZoomLevel = 0;
   SonarViewInfo.u32ChartSpeed = 0;
   SonarViewInfo.BottomView = POST_PROCESS_NONE;
-  SonarViewInfo.unitsDepth = U_METRES;
-  SonarViewInfo.fMinDepthRangeDifference = 3.0f;
+  SonarViewInfo.unitsDepth = U_NONE;
+  SonarViewInfo.fMinDepthRangeDifference = 0.0f;
   SonarViewInfo.bFishID = SonarViewInfo.bColorIntensityBar = SonarViewInfo.bBottomLockZoom = FALSE;
   SonarViewInfo.fBottomRange = 0.0f;
   SonarViewInfo.eQuadLayout = QUAD_LAYOUT_VERTICAL;

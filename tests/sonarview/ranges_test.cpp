@@ -369,4 +369,18 @@ TEST_F(Ranges, CursorKeysMoveTheZoomWindowWithinItsLimits) {
   EXPECT_FALSE(s_bTrackBottomZoom) << "a refused key still stops the following";
 }
 
+TEST(RangesOrder, SaltWaterBeforeTheDepthUnitFindsMetres) {
+  test_support::init_service_tables();
+  H_DATABASE_vInit();
+  T_N_HISTORY_vResetForTests();
+  EXPECT_EQ(SonarViewInfo.unitsDepth, U_NONE) << "as in a fresh process";
+  T_N_HISTORY_vInitialiseSonarWindows();
+  EXPECT_TRUE(T_N_HISTORY_bHandleRangeItem(FOURCC("SSWA"), 1));
+  EXPECT_EQ(SonarViewInfo.unitsDepth, U_METRES);
+  EXPECT_FLOAT_EQ(SonarViewInfo.fMinDepthRangeDifference, 3.0f);
+  EXPECT_EQ(g_u32SpeedOfSoundInWater, 1500u);
+  T_N_HISTORY_vResetForTests();
+  test_support::end_virtual_clock();
+}
+
 }  // namespace
