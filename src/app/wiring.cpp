@@ -21,6 +21,7 @@
 #include "sonar/s_synthsim.h"
 #include "sonar/sonar_hooks.h"
 #include "sonar/t_n_ping_imaging.h"
+#include "sonarview/sonarview_hooks.h"
 #include "ui/ui_hooks.h"
 #include "unit/t_info.h"
 #include "unit/t_startup.h"
@@ -262,6 +263,24 @@ void wire_nmea() {
   NMEA_vSetHooks(&table);
 }
 
+// ---- sonarview: the sonar history's stages not built yet (ping-mode
+// choice, key check, circular flasher, sonar cursor) ----
+void wire_sonarview() {
+  const SONARVIEW_HOOKS& d = SONARVIEW_defaultHooks();
+  static const SONARVIEW_HOOKS table = {
+      // Not built: the ping-mode choice of the sonar history.
+      .selectPingMode = d.selectPingMode,
+      // Not built: the keys of the sonar views.
+      .checkKeysForView = d.checkKeysForView,
+      // Not built: the circular flasher.
+      .circularFlasherSetup = d.circularFlasherSetup,
+      .flasherCursorOn = d.flasherCursorOn,
+      // Not built: the sonar cursor.
+      .recomputeCursorDepth = d.recomputeCursorDepth,
+  };
+  SONARVIEW_vSetHooks(&table);
+}
+
 }  // namespace
 
 void WIRING_vInstall() {
@@ -272,4 +291,5 @@ void WIRING_vInstall() {
   wire_sonar();
   wire_nmea();
   wire_unit();
+  wire_sonarview();
 }

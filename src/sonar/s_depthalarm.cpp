@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 
+#include "navdata/u_convert.h"
 #include "runtime/h_memory.h"
 #include "runtime/l_mbox.h"
 #include "runtime/l_utils.h"
@@ -44,7 +45,7 @@ void clear_if_active(DEPTH_SOURCE src) {
 
 }  // namespace
 
-double S_DEPTHALARM_dHysteresisMetres() { return 10.0 / sonar_svc::depth_from_metres(1.0, U_FEET); }
+double S_DEPTHALARM_dHysteresisMetres() { return dConvertToInternal(10.0, D_DEPTH, U_FEET); }
 
 void S_DEPTHALARM_vInitDepthAlarms() {}
 

@@ -9,6 +9,7 @@
 #include "graphics/g_box.h"
 #include "graphics/g_fonts.h"
 #include "graphics/g_icon.h"
+#include "navdata/u_convert.h"
 #include "runtime/l_mutex.h"
 #include "runtime/l_sema.h"
 #include "runtime/lsvc_gen.h"
@@ -112,7 +113,7 @@ const FONT_DEF* label_font() {
 // The label under a symbol drawn at (x, y) with an icon h pixels high.
 void draw_label(BITMAP* b, S32 x, S32 y, U32 h, double metres, UNIT_TYPE units, COLOR colour) {
   char text[20];
-  S_FISHID_vFormatDepthLabel(sonar_svc::depth_from_metres(metres, units), text);
+  S_FISHID_vFormatDepthLabel(dConvertFromInternal(metres, D_DEPTH, units), text);
   // The widened text needs two bytes per character and a two-byte end.
   char shown[1024] = {};
   std::memcpy(shown, text, sizeof text);

@@ -111,6 +111,14 @@ void draw(SONAR_MENU_ICON e, LINE_PIXELS& px) {
     case SONAR_ICON_FISH_LR:
       fish(px, 11, 17, 6, kFishLarge);
       break;
+    case SONAR_ICON_BOTTOM_RANGE:  // a bottom line with a double arrow spanning the band above it
+      fill(px, 1, 2, 22, 4, kAccent);
+      fill(px, 11, 8, 12, 19, kInk);
+      for (S32 i = 0; i < 4; ++i) {
+        fill(px, 11 - i, 8 + i, 12 + i, 8 + i, kInk);
+        fill(px, 11 - i, 19 - i, 12 + i, 19 - i, kInk);
+      }
+      break;
     default:
       break;
   }

@@ -1,7 +1,7 @@
 // The pictures of the sonar menu lines, drawn by the sonar itself: the
 // palette thumbnails of "Sonar Colors" (made from the sonar palettes), the
 // fish-alarm choices and the line icons (sensitivity, chart speed, bottom
-// lock, palette, upper and lower range). All are ICON_PNG_IMAGE32 icons whose
+// lock, palette, upper and lower range, bottom range). All are ICON_PNG_IMAGE32 icons whose
 // records are filled once, on first use.
 #pragma once
 
@@ -19,6 +19,7 @@ enum SONAR_MENU_ICON : U32 {
   SONAR_ICON_FISH_LRMS,  // LRMSfish_icon: large, medium and small fish
   SONAR_ICON_FISH_LRM,   // LRMfish_icon: large and medium
   SONAR_ICON_FISH_LR,    // LRfish_icon: large only
+  SONAR_ICON_BOTTOM_RANGE,  // BottomRange_icon: the band kept above the bottom in bottom lock
   SONAR_ICON_COUNT,
 };
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "navdata/u_convert.h"
 #include "runtime/l_mutex.h"
 #include "runtime/l_utils.h"
 #include "runtime/lsvc_gen.h"
@@ -79,7 +80,7 @@ float lower_range_for_display() {
 U32 displayed_lower_range_feet() {
   const float m = lower_range_for_display();
   if (!(m > 0.0f)) return 0;
-  return static_cast<U32>(std::lround(sonar_svc::depth_from_metres(m, U_FEET)));
+  return static_cast<U32>(std::lround(dConvertFromInternal(m, D_DEPTH, U_FEET)));
 }
 BOOLEAN no_composite_mode() { return FALSE; }
 BOOLEAN no_estimate(double*) { return FALSE; }

@@ -116,15 +116,4 @@ void remove_item(FOURCHARID id) {
 
 BOOLEAN model_is_ice() { return MODEL_bIceModel(); }
 
-double depth_from_metres(double metres, U32 unit) {
-  switch (unit) {
-    case U_FEET:
-      return metres / 0.3048;
-    case U_FATHOMS:
-      return metres / 1.8288;
-    default:
-      return metres;
-  }
-}
-
 }  // namespace sonar_svc

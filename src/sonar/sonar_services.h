@@ -68,11 +68,8 @@ void remove_item(FOURCHARID id);
 U32 float_bits(float f);
 float bits_float(U32 u);
 
-// ---- Model and units ----
+// ---- Model ----
 // TRUE when the unit's model is an ice-fishing model (MODEL_bIceModel).
 BOOLEAN model_is_ice();
-// A depth in metres in the given depth unit (feet, fathoms, metres); the
-// depth part of the unit conversions, which are not built yet.
-double depth_from_metres(double metres, U32 unit);
 
 }  // namespace sonar_svc

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "navdata/u_convert.h"
 #include "sonar/s_transducer.h"
 #include "sonar/sonar_hooks.h"
 #include "sonar/sonar_services.h"
@@ -31,7 +32,7 @@ void T_N_PING_vResetDepthForTests() {
 }
 
 BOOLEAN T_N_PING_bAutoDepthRange(float fLowerDepthSetting, U32 DepthUnits) {
-  const double v = sonar_svc::depth_from_metres(fLowerDepthSetting, DepthUnits);
+  const double v = dConvertFromInternal(fLowerDepthSetting, D_DEPTH, static_cast<UNIT_TYPE>(DepthUnits));
   switch (DepthUnits) {
     case U_METRES:
     case U_FATHOMS:

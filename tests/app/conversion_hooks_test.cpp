@@ -12,6 +12,7 @@
 #include "runtime/runtime_hooks.h"
 #include "runtime/svc_clock.h"
 #include "sonar/sonar_hooks.h"
+#include "sonarview/sonarview_hooks.h"
 #include "support/svc_fixture.h"
 #include "support/temp_root.h"
 #include "ui/ui_hooks.h"
@@ -33,6 +34,7 @@ class ConversionHooksTest : public ::testing::Test {
     BOARD_vSetHooks(nullptr);
     UI_vSetHooks(nullptr);
     SONAR_vSetHooks(nullptr);
+    SONARVIEW_vSetHooks(nullptr);
     H_SPEED_vResetForTests();
     svc_clock::use_real();
   }

@@ -18,6 +18,7 @@
 #include "sonar/s_synthsim.h"
 #include "sonar/sonar_hooks.h"
 #include "sonar/t_n_ping_imaging.h"
+#include "sonarview/sonarview_hooks.h"
 #include "ui/ui_hooks.h"
 #include "unit/t_info.h"
 #include "unit/t_info_layers.h"
@@ -37,6 +38,7 @@ class Wiring : public ::testing::Test {
     UNIT_vSetHooks(nullptr);
     NMEA_vSetHooks(nullptr);
     NAVDATA_vSetHooks(nullptr);
+    SONARVIEW_vSetHooks(nullptr);
   }
 };
 
@@ -73,6 +75,10 @@ TEST_F(Wiring, EveryAreaHasItsTableWithEveryEntrySet) {
   EXPECT_NE(&NMEA_hooks(), &NMEA_defaultHooks());
   EXPECT_EQ(empty_entries(NMEA_hooks()), 0);
   EXPECT_EQ(empty_entries(NMEA_defaultHooks()), 0);
+  // The sonar history area.
+  EXPECT_NE(&SONARVIEW_hooks(), &SONARVIEW_defaultHooks());
+  EXPECT_EQ(empty_entries(SONARVIEW_hooks()), 0);
+  EXPECT_EQ(empty_entries(SONARVIEW_defaultHooks()), 0);
 }
 
 TEST_F(Wiring, BuiltAreasAboveAreConnected) {

@@ -73,7 +73,9 @@ TEST(DepthAlarmTones, PulsesAndHysteresis) {
   EXPECT_EQ(g_tDepthAlarmTone.tone[0].ticksSpaceDuration, 50u);
   EXPECT_EQ(g_tDepthAlarmReminderTone.s32RepeatCount, 1);
   EXPECT_EQ(g_tDepthAlarmReminderTone.tone[0].ticksSpaceDuration, 1500u);
-  EXPECT_NEAR(S_DEPTHALARM_dHysteresisMetres(), 3.048, 1e-9);
+  // Ten feet by the unit conversion, whose foot is the single-precision 0.3048.
+  EXPECT_DOUBLE_EQ(S_DEPTHALARM_dHysteresisMetres(), 10.0 * static_cast<double>(0.3048f));
+  EXPECT_NEAR(S_DEPTHALARM_dHysteresisMetres(), 3.048, 1e-6);
 }
 
 TEST_F(DepthAlarm, SetsAtTheSetPointAndClearsMoreThanFiveSecondsAfterTheLastShallowDepth) {

@@ -1,0 +1,27 @@
+#include "sonarview/sonarview_hooks.h"
+
+#include <atomic>
+
+namespace {
+
+void no_ping_mode_change() {}
+void no_keys(LAYER_ID, SPLIT_WINDOW_TYPE) {}
+void no_flasher(BOOLEAN) {}
+BOOLEAN no_flasher_cursor() { return FALSE; }
+void no_cursor() {}
+
+constexpr SONARVIEW_HOOKS kDefaults = {
+    .selectPingMode = no_ping_mode_change,
+    .checkKeysForView = no_keys,
+    .circularFlasherSetup = no_flasher,
+    .flasherCursorOn = no_flasher_cursor,
+    .recomputeCursorDepth = no_cursor,
+};
+
+std::atomic<const SONARVIEW_HOOKS*> s_hooks{&kDefaults};
+
+}  // namespace
+
+const SONARVIEW_HOOKS& SONARVIEW_hooks() { return *s_hooks.load(); }
+void SONARVIEW_vSetHooks(const SONARVIEW_HOOKS* pHooks) { s_hooks.store(pHooks != nullptr ? pHooks : &kDefaults); }
+const SONARVIEW_HOOKS& SONARVIEW_defaultHooks() { return kDefaults; }

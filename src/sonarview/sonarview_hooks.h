@@ -1,0 +1,42 @@
+// The sonar history's calls into its own stages that are not built yet: the
+// ping-mode choice (which beams the ping task pings for the view), the key
+// check of the sonar views (which keys the history task claims for a view and
+// pane), the circular flasher's set-up and its cursor, and the sonar cursor's
+// depth readout.
+//
+// One table of hooks. Each default does the least its caller needs and never
+// pretends to more (every entry says what its default does). The unit's
+// table is installed by src/app/wiring.cpp before the tasks start; tests
+// install doubles that start from SONARVIEW_defaultHooks() and restore the
+// defaults on teardown.
+#pragma once
+
+#include "runtime/types.h"
+#include "ui/u_view.h"
+
+struct SONARVIEW_HOOKS {
+  // vSelectPingMode: re-chooses the beams of the ping list for the current
+  // view, transducer and depth (after a window set-up and a new depth).
+  // Default: nothing; the ping list stays as the sonar set it.
+  void (*selectPingMode)();
+  // The key check of the sonar views: claims or gives back the history
+  // task's keys for the view and its active pane. Default: nothing claimed.
+  void (*checkKeysForView)(LAYER_ID view, SPLIT_WINDOW_TYPE eSplit);
+  // T_N_HISTORY_vCircularFlasherSetup: sets the circular flasher up for ice
+  // mode or open water. Default: nothing (no flasher is drawn).
+  void (*circularFlasherSetup)(BOOLEAN bIceMode);
+  // TRUE while the flasher's cursor is shown (the EXIT key is then the
+  // flasher's). Default: FALSE (no flasher cursor exists).
+  BOOLEAN (*flasherCursorOn)();
+  // Recomputes the sonar cursor's depth after a range change while the
+  // cursor is active. Default: nothing (no cursor readout exists).
+  void (*recomputeCursorDepth)();
+};
+
+// The table in force (never null).
+const SONARVIEW_HOOKS& SONARVIEW_hooks();
+// Installs a table (an atomic pointer; the table must outlive its use; null
+// restores the defaults).
+void SONARVIEW_vSetHooks(const SONARVIEW_HOOKS* pHooks);
+// The defaults, for the wiring and for doubles that change a few entries.
+const SONARVIEW_HOOKS& SONARVIEW_defaultHooks();
