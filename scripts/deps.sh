@@ -28,6 +28,8 @@ PACKAGES=(
   # oracles of the navigation geometry: Boost.Geometry's clipping, node for
   # the geomagnetism package's own computation (fetched below with npm)
   libboost-dev nodejs
+  # oracle of the accessory register bus (its LRC and request frames)
+  python3-pymodbus
 )
 
 missing=()
