@@ -334,7 +334,9 @@ JSON_decoder JSON_new_array(JSON_decoder parent) {
 }
 
 int JSON_checker_char(JSON_checker jc, int next_char, JSON_decoder* pjo) {
-  if (jc == nullptr || jc->valid != JSON_VALID || pjo == nullptr || *pjo == nullptr) return reject(jc);
+  // A handle without the sentinel is not ours to free.
+  if (jc == nullptr || jc->valid != JSON_VALID) return 0;
+  if (pjo == nullptr || *pjo == nullptr) return reject(jc);
   int cls;
   if (next_char < 0) return reject(jc);
   if (next_char >= 128) {

@@ -126,7 +126,7 @@ JSON_checker new_JSON_checker(int depth);
 void JSON_checker_free(JSON_checker jc);
 // Feeds one byte; `*pjo` is the node being built and moves as the tree
 // grows. 1 accepted; 0 refused, and the automaton is then freed (the tree is
-// the caller's to free).
+// the caller's to free). A handle without the sentinel is refused and left alone.
 int JSON_checker_char(JSON_checker jc, int next_char, JSON_decoder* pjo);
 // A fresh node (OBJECT, empty key, no slots) appended to `parent` when given;
 // NULL without memory or when the parent's slots are full (nothing appended).

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -349,7 +351,10 @@ TEST(JsonDecoder, CheckerRefusesAForeignHandle) {
   JSON_decoder cur = node;
   JSON_checker heap = static_cast<JSON_checker>(std::malloc(sizeof(JSON_checker_struct)));
   *heap = foreign;
-  EXPECT_EQ(JSON_checker_char(heap, '{', &cur), 0);  // no sentinel: refused (and freed)
+  EXPECT_EQ(JSON_checker_char(heap, '{', &cur), 0);  // no sentinel: refused, left alone
+  EXPECT_EQ(cur, node);
+  EXPECT_EQ(JSON_util_get_child_count(node), 0);
+  std::free(heap);
   JSON_decoder_done(node);
 }
 
