@@ -189,4 +189,25 @@ TEST_F(MiscBluetooth, FailedRequestsGiveTheZeroAddressAndTrue) {
   EXPECT_EQ(address(), (Bytes{1, 2, 3, 4, 5, 6}));
 }
 
+// BlueZ's port on this host: an adapter's address, or (no Bluetooth in the
+// kernel, no adapter) the zero address and the log line of the step that failed.
+TEST_F(MiscBluetooth, RealPortAnswersOrFailsCleanly) {
+  board::set_bluetooth_port(&board::real_bluetooth_port());
+  test_support::LogCapture log;
+  const int handle = board::real_bluetooth_port().open_control();
+  int listed = -1;
+  if (handle >= 0) {
+    U16 ids[board::BT_MAX_DEVICES];
+    listed = board::real_bluetooth_port().device_list(handle, ids, board::BT_MAX_DEVICES);
+    board::real_bluetooth_port().close_control(handle);
+  }
+  const Bytes a = address();
+  if (handle < 0) {
+    EXPECT_TRUE(log.contains("KLV - Can't open HCI socket."));
+    EXPECT_EQ(a, Bytes(6, 0));
+  } else if (listed <= 0) {
+    EXPECT_EQ(a, Bytes(6, 0));
+  }
+}
+
 }  // namespace
