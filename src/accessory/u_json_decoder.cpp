@@ -80,8 +80,12 @@ namespace {
 char key[JSON_TOKEN_BYTES];  // the string being read, without its quotes
 int key_count = 0;
 int iSign = 1;
-U64 iIntegerValue = 0;  // wraps modulo 2^64 on absurdly long digit runs
+U64 iIntegerValue = 0;
 double dRealDivisor = 1.0;
+// Digits past what the accumulator holds: whole digits count as a power of
+// ten (the number becomes a REAL), fraction digits are dropped.
+bool bOverflow = false;
+int iExtraExponent = 0;
 bool bIntegerValue = false;
 bool bRealValue = false;
 bool bBooleanValueTrue = false;
@@ -135,6 +139,12 @@ bool store_pending(JSON_decoder* pjo) {
   if (jo->iCount >= JSON_MAX_SLOTS) return false;
   void* block = nullptr;
   JSON_type_t type;
+  // An integer beyond the 64-bit range is kept as a REAL.
+  const U64 limit = iSign < 0 ? (U64{1} << 63) : (U64{1} << 63) - 1;
+  if (bIntegerValue && (bOverflow || iIntegerValue > limit)) {
+    bIntegerValue = false;
+    bRealValue = true;
+  }
   if (bIntegerValue) {
     auto* v = static_cast<S64*>(std::malloc(sizeof(S64)));
     if (v == nullptr) return false;
@@ -144,7 +154,9 @@ bool store_pending(JSON_decoder* pjo) {
   } else if (bRealValue) {
     auto* v = static_cast<double*>(std::malloc(sizeof(double)));
     if (v == nullptr) return false;
-    const double magnitude = static_cast<double>(iIntegerValue);
+    double scale = 1.0;  // exact up to 10^22
+    for (int i = 0; i < iExtraExponent; ++i) scale *= 10.0;
+    const double magnitude = static_cast<double>(iIntegerValue) * scale;
     *v = (iSign < 0 ? -magnitude : magnitude) / dRealDivisor;
     block = v;
     type = JSON_TYPE_REAL;
@@ -175,6 +187,15 @@ void drop_placeholder(JSON_decoder* pjo) {
   *pjo = parent;
 }
 
+// accumulator = accumulator x 10 + digit; FALSE (nothing changed) when that
+// does not fit 64 bits.
+bool add_digit(int c) {
+  const U64 digit = static_cast<U64>(c - '0');
+  if (iIntegerValue > (~U64{0} - digit) / 10u) return false;
+  iIntegerValue = iIntegerValue * 10u + digit;
+  return true;
+}
+
 // What entering a state does to the token and the pending value.
 bool enter(JSON_checker jc, int next, int c) {
   switch (next) {
@@ -201,7 +222,10 @@ bool enter(JSON_checker jc, int next, int c) {
       return true;
     case IN:
       bIntegerValue = true;
-      iIntegerValue = iIntegerValue * 10u + static_cast<U64>(c - '0');
+      if (bOverflow || !add_digit(c)) {
+        bOverflow = true;
+        ++iExtraExponent;
+      }
       return true;
     case FR:
       bRealValue = true;
@@ -209,8 +233,11 @@ bool enter(JSON_checker jc, int next, int c) {
       dRealDivisor = 1.0;
       return true;
     case FS:
-      iIntegerValue = iIntegerValue * 10u + static_cast<U64>(c - '0');
-      dRealDivisor *= 10.0;
+      if (!bOverflow && add_digit(c)) {
+        dRealDivisor *= 10.0;
+      } else {
+        bOverflow = true;
+      }
       return true;
     case T1:
     case T2:
@@ -288,6 +315,8 @@ void JSON_clear_value() {
   bBooleanValueTrue = false;
   bBooleanValueFalse = false;
   bNullValue = false;
+  bOverflow = false;
+  iExtraExponent = 0;
 }
 
 JSON_checker new_JSON_checker(int depth) {

@@ -8,7 +8,8 @@
 //  - STRING: slot 0 is the text as it stands between the quotes (escapes are
 //    kept as written, "\n" stays a backslash and an n);
 //  - INT: slot 0 is an S64 (an exponent is ignored: 1e3 is 1);
-//  - REAL: slot 0 is a double (2.5e2 is 2.5);
+//  - REAL: slot 0 is a double (2.5e2 is 2.5); also an integer beyond the
+//    64-bit range; fraction digits past 64 bits of digits are dropped;
 //  - BOOLEAN_TRUE, BOOLEAN_FALSE, NULL: iCount 1 and an empty slot 0;
 //  - OBJECT, ARRAY: the slots are the member or element nodes (elements have
 //    an empty key); an empty object or array has none.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -80,6 +81,13 @@ TEST(JsonDecoder, NumbersLiteralsAndEscapes) {
       {R"({"v":0.125})", JSON_TYPE_REAL, 0, 0.125, nullptr},
       {R"({"v":-9007199254740993})", JSON_TYPE_INT, -9007199254740993LL, 0, nullptr},
       {R"({"v":9223372036854775807})", JSON_TYPE_INT, 9223372036854775807LL, 0, nullptr},
+      {R"({"v":-9223372036854775808})", JSON_TYPE_INT, INT64_MIN, 0, nullptr},
+      // Beyond 64 bits: a REAL, never a wrapped integer.
+      {R"({"v":9223372036854775808})", JSON_TYPE_REAL, 0, 9223372036854775808.0, nullptr},
+      {R"({"v":-18446744073709551617})", JSON_TYPE_REAL, 0, -18446744073709551617.0, nullptr},
+      {R"({"v":123456789012345678901234567890})", JSON_TYPE_REAL, 0, 1.2345678901234568e29, nullptr},
+      {R"({"v":0.12345678901234567890123})", JSON_TYPE_REAL, 0, 0.12345678901234568, nullptr},
+      {R"({"v":-31415926535897932384.5})", JSON_TYPE_REAL, 0, -31415926535897932384.5, nullptr},
       {R"({"v":false})", JSON_TYPE_BOOLEAN_FALSE, 0, 0, nullptr},
       {R"({"v":null})", JSON_TYPE_NULL, 0, 0, nullptr},
       {R"({"v":"a\"b\\n"})", JSON_TYPE_STRING, 0, 0, R"(a\"b\\n)"},  // escapes kept as written
