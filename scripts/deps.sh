@@ -35,6 +35,8 @@ PACKAGES=(
   libboost-dev nodejs
   # oracle of the NMEA sentence parser: gpsd reading the same sentences
   gpsd gpsd-tools
+  # oracle of the accessory register bus (its LRC and request frames)
+  python3-pymodbus
 )
 
 missing=()
