@@ -54,19 +54,42 @@ struct CollectPolicy {
   bool repeat = false;
   Tables t = tables_of(nullptr);
 
+  // A group claims its whole chain when it is entered, before any of its
+  // sub-groups: a body belongs to the chain that reached it first, and a
+  // damaged sub-group can never take a body of its parent's chain. Every
+  // cut is written; a cut of a revisit asks for one more run.
   bool enter(U16 group, U16* first) {
     GROUP_HEADER* h = header_of(t, group);
     if (h == nullptr) return false;
     mark[group_slot_index(group)] = 1;
+    const bool isRoot = group_slot_index(group) == group_slot_index(root);
     U16 fb = h->u16FirstBodyIndex;
-    // A first body that is no body, or that another chain walked already,
-    // is cut off: every body belongs to one chain.
     if (fb != kNone && !T_NAV_GROUP_DATA_bIsUniqueLinkedGroupBodyEX(nullptr, fb)) {
       GROUP_HEADER copy = *h;
       copy.u16FirstBodyIndex = kNone;
       write_header(nullptr, group, copy);
       repeat = true;
       fb = kNone;
+    }
+    for (U16 body = fb; body != kNone;) {
+      GROUP_BODY* b = body_of(t, body);
+      if (b == nullptr) break;
+      const U16 n = b->u16NextIndex;
+      if (n == kNone) break;
+      bool cut = false;
+      if (n == kRootLocked && !isRoot) {
+        cut = true;  // only the root's shared chain leads to its locked chain
+      } else if (!T_NAV_GROUP_DATA_bIsUniqueLinkedGroupBodyEX(nullptr, n)) {
+        cut = true;
+        repeat = true;
+      }
+      if (cut) {
+        GROUP_BODY copy = *b;
+        copy.u16NextIndex = kNone;
+        write_body(nullptr, body, copy);
+        break;
+      }
+      body = n;
     }
     *first = fb;
     return true;
@@ -130,20 +153,8 @@ struct CollectPolicy {
     return Act::Next;
   }
   U16 next(Frame& f, GROUP_BODY& b) {
-    U16 n = b.u16NextIndex;
-    bool cut = false;
-    if (n == kRootLocked && group_slot_index(f.group) != group_slot_index(root)) {
-      cut = true;  // only the root's shared chain leads to its locked chain
-    } else if (n != kNone && !T_NAV_GROUP_DATA_bIsUniqueLinkedGroupBodyEX(nullptr, n)) {
-      cut = true;
-      repeat = true;
-    }
-    if (cut) {
-      b.u16NextIndex = kNone;
-      n = kNone;
-    }
-    if (cut || f.dirty) write_body(nullptr, f.body, b);
-    return n;
+    if (f.dirty) write_body(nullptr, f.body, b);
+    return b.u16NextIndex;
   }
 };
 
