@@ -71,9 +71,12 @@ struct CollectPolicy {
       repeat = true;
       fb = kNone;
     }
+    U16 last = kNone;
+    bool lockedChain = fb == kRootLocked;
     for (U16 body = fb; body != kNone;) {
       GROUP_BODY* b = body_of(t, body);
       if (b == nullptr) break;
+      last = body;
       const U16 n = b->u16NextIndex;
       if (n == kNone) break;
       bool cut = false;
@@ -89,7 +92,36 @@ struct CollectPolicy {
         write_body(nullptr, body, copy);
         break;
       }
+      if (n == kRootLocked) lockedChain = true;
       body = n;
+    }
+    // The root's shared chain always leads to its locked chain: a damaged
+    // shared chain must not take the locked items with it.
+    if (isRoot && !lockedChain && body_of(t, kRootLocked) != nullptr &&
+        T_NAV_GROUP_DATA_bIsUniqueLinkedGroupBodyEX(nullptr, kRootLocked)) {
+      if (last == kNone) {
+        GROUP_HEADER copy = *header_of(t, group);
+        copy.u16FirstBodyIndex = kRootLocked;
+        write_header(nullptr, group, copy);
+        fb = kRootLocked;
+      } else {
+        GROUP_BODY copy = *body_of(t, last);
+        copy.u16NextIndex = kRootLocked;
+        write_body(nullptr, last, copy);
+      }
+      for (U16 body = kRootLocked; body != kNone;) {
+        GROUP_BODY* b = body_of(t, body);
+        const U16 n = b->u16NextIndex;
+        if (n == kNone) break;
+        if (n == kRootLocked || !T_NAV_GROUP_DATA_bIsUniqueLinkedGroupBodyEX(nullptr, n)) {
+          GROUP_BODY copy = *b;
+          copy.u16NextIndex = kNone;
+          write_body(nullptr, body, copy);
+          repeat = true;
+          break;
+        }
+        body = n;
+      }
     }
     *first = fb;
     return true;

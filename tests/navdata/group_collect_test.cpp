@@ -258,7 +258,10 @@ void check_tree(U16 root) {
 }
 
 TEST_F(GroupCollect, DamagedTreesAreRepairedAndASecondCollectionChangesNothing) {
-  for (U32 seed = 1; seed <= 24; ++seed) {
+  // The point-of-sale state keeps the flash out of it: the trees live in
+  // the tables alone, and the test stays quick.
+  nav_store::set_state(STATE_POINT_OF_SALE);
+  for (U32 seed = 1; seed <= 100; ++seed) {
     SCOPED_TRACE(seed);
     clear_all();
     T_NAV_GROUP_DATA_vResetForTests();

@@ -126,10 +126,13 @@ TEST_F(GroupSpace, SpaceWalksEndOnAChainLoopingOverTwoBodies) {
   ASSERT_NE(local, 0xFFFF);
   EXPECT_TRUE(holds(unitRoot, local));
 
-  EXPECT_TRUE(T_NAV_GROUP_DATA_vMergeGroupedNavDataToLocal(s, &gslot(s, 9).header, unitRoot));
-  const U16 merged = T_NAV_u16FindInGroup(FIND_GROUPHEADER_IN_GROUP, &gslot(s, 9).header, unitRoot);
-  ASSERT_NE(merged, 0xFFFF);
-  EXPECT_EQ(items(merged).size(), 2u);
+  // The group's content goes into the target, each body once.
+  const U16 target = group("Target", unitRoot);
+  EXPECT_TRUE(T_NAV_GROUP_DATA_vMergeGroupedNavDataToLocal(s, &gslot(s, 9).header, target));
+  const std::vector<U16> merged = items(target);
+  ASSERT_EQ(merged.size(), 2u);
+  EXPECT_EQ(std::strncmp(T_NAV_pWaypointTable()[merged[0]].sName, "A", 2), 0);
+  EXPECT_EQ(std::strncmp(T_NAV_pWaypointTable()[merged[1]].sName, "B", 2), 0);
 }
 
 TEST_F(GroupSpace, MergingAGroupBringsItsWaypointsRoutesAndSubGroupsOnce) {
@@ -156,8 +159,10 @@ TEST_F(GroupSpace, MergingAGroupBringsItsWaypointsRoutesAndSubGroupsOnce) {
   ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLinkEX(s, g, otherTrack));
   ASSERT_TRUE(T_NAV_GROUP_DATA_bIsGroupNavDataIntegralEX(s, root));
 
+  // The space's root merged into the unit's: "Trip" comes over as a group.
+  GROUP_HEADER spaceRoot = gslot(s, NAV_ITEM_u16GroupIndex(root)).header;
+  ASSERT_TRUE(T_NAV_GROUP_DATA_vMergeGroupedNavDataToLocal(s, &spaceRoot, unitRoot));
   GROUP_HEADER src = gslot(s, NAV_ITEM_u16GroupIndex(g)).header;
-  ASSERT_TRUE(T_NAV_GROUP_DATA_vMergeGroupedNavDataToLocal(s, &src, unitRoot));
   const U16 local = T_NAV_u16FindInGroup(FIND_GROUPHEADER_IN_GROUP, &src, unitRoot);
   ASSERT_NE(local, 0xFFFF);
   EXPECT_EQ(slot(local).header.u16ParentIndex, unitRoot);
@@ -174,7 +179,7 @@ TEST_F(GroupSpace, MergingAGroupBringsItsWaypointsRoutesAndSubGroupsOnce) {
   EXPECT_EQ(std::strncmp(T_NAV_pWaypointTable()[lr.anWaypoint[1]].sName, "B", 2), 0);
 
   const std::vector<U8> once = snapshot();
-  ASSERT_TRUE(T_NAV_GROUP_DATA_vMergeGroupedNavDataToLocal(s, &src, unitRoot));
+  ASSERT_TRUE(T_NAV_GROUP_DATA_vMergeGroupedNavDataToLocal(s, &spaceRoot, unitRoot));
   EXPECT_TRUE(snapshot() == once) << "a second merge added something";
   collect();
   EXPECT_TRUE(holds(local, localRoute));
