@@ -192,6 +192,9 @@ struct CollectPolicy {
 
 // ---- Duplicates ----
 
+// Set when a collection deleted a waypoint-table slot.
+bool s_bSweptSlots = false;
+
 // Candidates of one side: (hash, slot), slots ordered as the side compares
 // them (shared upward, locked downward).
 void remove_duplicate_waypoints(const U8* mark, bool locked) {
@@ -223,6 +226,7 @@ void remove_duplicate_waypoints(const U8* mark, bool locked) {
         if (k == NAV_SLOT_FREE || k == NAV_SLOT_GROUP_HEADER || k == NAV_SLOT_GROUP_BODY) continue;
         if (std::memcmp(&table()[origin], &table()[dup], sizeof(WAYPOINT)) != 0) continue;
         T_NAV_GROUP_DATA_bRemoveDuplicateItemReference(locked ? TRUE : FALSE, TRUE, origin, dup);
+        s_bSweptSlots = true;
       }
     }
     s = e;
@@ -300,6 +304,7 @@ bool one_run(U16 root) {
     if (s_pMarkUnit[i] != 0) continue;
     const U8 k = WAYPOINT_u8Status(table()[i]);
     if (k == NAV_SLOT_FREE || k == NAV_SLOT_TEMPORARY_WAYPOINT) continue;
+    s_bSweptSlots = true;
     if (NAV_SLOT_bIsPersistedWaypoint(table()[i].u8StatusBits)) {
       T_NAV_bDeleteWaypoint(i, FALSE);
     } else {
@@ -576,13 +581,15 @@ void nav_group::collect_unit(U16 root) {
   MutexGuard lock(RES_NAV_DATA);
   if (s_pMarkUnit != nullptr || header_of(tables_of(nullptr), root) == nullptr) return;
   T_NAV_TWR_vTemporarilyDisableDeclutterWaypointsScan(TRUE);
+  s_bSweptSlots = false;
   // A cut chain is collected once more; the cut removed the revisit.
   for (int run = 0; run < 3; ++run) {
     if (!one_run(root)) break;
     log_me("group collection: a chain was cut, collecting once more\n");
   }
   T_NAV_TWR_vTemporarilyDisableDeclutterWaypointsScan(FALSE);
-  if (!s_bMultiWaypointAddDelete.load()) T_NAV_TWR_vDeclutterWaypointsScan(DCLTR_TABLE_BOTH);
+  // The deletions ran without their declutter rescans: one for them all.
+  if (s_bSweptSlots && !s_bMultiWaypointAddDelete.load()) T_NAV_TWR_vDeclutterWaypointsScan(DCLTR_TABLE_BOTH);
 }
 
 void T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(U16 groupID) {

@@ -120,7 +120,7 @@ U16 T_NAV_nAddTrackEX(NAV_DATA_SPACE* pData, TRACK* pTrack, U32 u32DateTime, cha
     std::memset(name, 0, NAV_TRACK_NAME_BYTES);
     char narrow[NAV_TRACK_NAME_BYTES + 2] = {};
     if (sName != nullptr) {
-      std::strncpy(narrow, sName, NAV_TRACK_NAME_BYTES - 2);
+      std::memcpy(narrow, sName, strnlen(sName, NAV_TRACK_NAME_BYTES - 2));
     } else {
       std::snprintf(narrow, sizeof(narrow), "%02d", u16TrackIndex + 1);
     }
@@ -128,8 +128,8 @@ U16 T_NAV_nAddTrackEX(NAV_DATA_SPACE* pData, TRACK* pTrack, U32 u32DateTime, cha
     name[NAV_TRACK_NAME_BYTES - 2] = 0;
     name[NAV_TRACK_NAME_BYTES - 1] = 0;
   } else if (sName != nullptr) {
-    std::strncpy(name, sName, NAV_TRACK_NAME_BYTES);
-    name[NAV_TRACK_NAME_BYTES - 1] = 0;
+    std::memset(name, 0, NAV_TRACK_NAME_BYTES);
+    std::memcpy(name, sName, strnlen(sName, NAV_TRACK_NAME_BYTES - 1));
   } else {
     std::memset(name, 0, NAV_TRACK_NAME_BYTES);
     std::snprintf(name, NAV_TRACK_NAME_BYTES, "%02d", u16TrackIndex + 1);
