@@ -227,3 +227,52 @@ TEST_F(GroupLinks, AnImportedRoutePointOutOfRangeShowsANote) {
 }
 
 }  // namespace
+
+namespace {
+
+using group_tree::GroupFixture;
+
+class GroupHooks : public GroupFixture {};
+
+std::vector<U16> g_gone;
+
+// A manager that copies a waypoint across: the copy on the target's side.
+U16 copy_across(BOOLEAN bDestNotShared, U16, U16 id) {
+  if (!NAV_ITEM_bIsWaypoint(id)) return id;
+  WAYPOINT w = T_NAV_pWaypointTable()[id];
+  if (WAYPOINT_bWpNotShared(w) == bDestNotShared) return id;
+  WAYPOINT_vSetWpNotShared(w, bDestNotShared);
+  return T_NAV_nAddWaypoint(&w, TRUE);
+}
+
+TEST_F(GroupHooks, TheManagersCopyAcrossSidesIsWhatIsLinked) {
+  const U16 root = start();
+  const U16 g = group("G", root);
+  const U16 locked = waypoint("L", true);
+  hooks_.table.copyContentForAddLink = copy_across;
+  hooks_.install();
+  ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(g, locked));
+  const std::vector<U16> held = items(g);
+  ASSERT_EQ(held.size(), 1u);
+  EXPECT_NE(held[0], locked);
+  EXPECT_FALSE(WAYPOINT_bWpNotShared(T_NAV_pWaypointTable()[held[0]]));
+  EXPECT_TRUE(NAV_SLOT_bNotShared(T_NAV_pWaypointTable()[locked].u8StatusBits));
+}
+
+TEST_F(GroupHooks, ClearingAWaypointSlotTellsTheRouteBeingNavigated) {
+  start();
+  g_gone.clear();
+  hooks_.table.updateCurrentRouteArray = [](U16 n) { g_gone.push_back(n); };
+  hooks_.install();
+  const U16 w = waypoint("W");
+  ASSERT_TRUE(waypoint_file(w));
+  T_NAV_vDeleteGpWpSlot(w);
+  EXPECT_EQ(g_gone, std::vector<U16>{w});
+  EXPECT_EQ(kind(w), NAV_SLOT_FREE);
+  EXPECT_FALSE(waypoint_file(w));
+  T_NAV_vDeleteGpWpSlot(0xC001);  // a group slot: no waypoint is gone
+  EXPECT_EQ(g_gone.size(), 1u);
+  EXPECT_EQ(kind(1), NAV_SLOT_FREE);
+}
+
+}  // namespace

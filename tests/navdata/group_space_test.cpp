@@ -298,3 +298,75 @@ TEST_F(GroupSpace, TheImportBufferFillsAtItsIndexAndReplacesItsRoot) {
 }
 
 }  // namespace
+
+namespace {
+
+class GroupSpaceLinks : public GroupFixture {
+ protected:
+  static GROUP_SLOT& gslot(NAV_DATA_SPACE* s, U16 i) { return reinterpret_cast<GROUP_SLOT*>(s->pWaypoint)[i]; }
+};
+
+TEST_F(GroupSpaceLinks, LinksInASpaceFillBodiesAndFreeThemAgainWithoutTheFlash) {
+  T_NAV_vInitializeNavDataBuffer();
+  NAV_DATA_SPACE* s = T_NAV_nGetSelectNavDataSpace();
+  GROUP_HEADER h = header("G");
+  const U16 g = T_NAV_GROUP_DATA_nNewGroupEX(s, &h);
+  ASSERT_EQ(g, 0xC000);
+  std::vector<U16> w;
+  for (int i = 0; i < 13; ++i) {
+    WAYPOINT rec = nav_tables::make_waypoint(NAV_SLOT_WAYPOINT, false, i, i, kNow, "W");
+    w.push_back(T_NAV_u16WaypointAddEX(s, &rec, TRUE));
+    ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLinkEX(s, g, w.back()));
+  }
+  EXPECT_FALSE(T_NAV_GROUP_DATA_bAddLinkEX(s, g, w[0]));
+  const U16 second = gslot(s, NAV_ITEM_u16GroupIndex(gslot(s, 0).header.u16FirstBodyIndex)).body.u16NextIndex;
+  ASSERT_NE(second, 0xFFFF);
+  EXPECT_TRUE(T_NAV_GROUP_DATA_bRemoveLinkEX(s, g, w[12]));
+  EXPECT_EQ(WAYPOINT_u8Status(s->pWaypoint[NAV_ITEM_u16GroupIndex(second)]), NAV_SLOT_FREE);
+  EXPECT_FALSE(T_NAV_GROUP_DATA_bRemoveLinkEX(s, g, w[12]));
+  EXPECT_TRUE(T_NAV_GROUP_DATA_bReplaceLinkEX(s, g, w[0], w[12]));
+  // Routes of a space: no point twice, no save.
+  ROUTE r = nav_tables::make_route(false, kNow, "R", {});
+  const U16 ri = NAV_ITEM_uidRoute(T_NAV_u16RouteAddEX(s, &r));
+  EXPECT_TRUE(T_NAV_GROUP_DATA_bRouteAddLinkEX(s, ri, w[1]));
+  EXPECT_TRUE(T_NAV_GROUP_DATA_bRouteAddLinkEX(s, ri, w[2]));
+  EXPECT_FALSE(T_NAV_GROUP_DATA_bRouteAddLinkEX(s, ri, w[1]));
+  EXPECT_TRUE(T_NAV_GROUP_DATA_bRouteRemoveLinkEX(s, ri, w[1]));
+  EXPECT_EQ(s->pRoute[NAV_ITEM_u16RouteIndex(ri)].anWaypoint[0], w[2]);
+  EXPECT_FALSE(route_file(NAV_ITEM_u16RouteIndex(ri)));
+  // Deleting a group in the space releases its header; its bodies wait.
+  EXPECT_TRUE(T_NAV_GROUP_DATA_bDeleteGroupEX(s, g));
+  EXPECT_EQ(WAYPOINT_u8Status(s->pWaypoint[0]), NAV_SLOT_FREE);
+  EXPECT_FALSE(T_NAV_GROUP_DATA_bDeleteGroupEX(s, g));
+}
+
+TEST_F(GroupSpaceLinks, InAWideLanguageTheRootIsNamedInWideText) {
+  language_env::set_language(LANGUAGE_JAPANESE);
+  const U16 root = start();
+  const char* name = slot(root).header.sName;
+  EXPECT_EQ(name[0], 0);
+  EXPECT_EQ(name[1], 'H');
+  EXPECT_EQ(name[7], 'e');
+  T_NAV_vInitializeNavDataBuffer();
+  NAV_DATA_SPACE* s = T_NAV_nGetSelectNavDataSpace();
+  gslot(s, 4).header = slot(root).header;
+  EXPECT_EQ(T_NAV_vGetRootGroupIDEx(s), 0xC004);
+  language_env::set_language(LANGUAGE_ENGLISH);
+  EXPECT_EQ(T_NAV_vGetRootGroupIDEx(s), 0xFFFF);
+}
+
+TEST_F(GroupSpaceLinks, IntegrityNeedsOnePassedCheck) {
+  const U16 root = start();
+  EXPECT_FALSE(T_NAV_GROUP_DATA_bIsGroupNavDataIntegralEX(nullptr, root));  // nothing checked yet
+  const U16 w = waypoint("W");
+  ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(root, w));
+  EXPECT_TRUE(T_NAV_GROUP_DATA_bIsGroupNavDataIntegralEX(nullptr, root));
+  const U16 g = group("G", root);
+  EXPECT_TRUE(T_NAV_GROUP_DATA_bIsGroupNavDataIntegralEX(nullptr, root));
+  EXPECT_FALSE(T_NAV_GROUP_DATA_bIsGroupNavDataIntegralEX(nullptr, 0xFFFF));
+  T_NAV_pWaypointTable()[w].u8StatusBits = 0;  // a dangling link
+  EXPECT_FALSE(T_NAV_GROUP_DATA_bIsGroupNavDataIntegralEX(nullptr, root));
+  (void)g;
+}
+
+}  // namespace
