@@ -200,7 +200,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(root);
   }
-  if (root != 0xFFFF) {
+  // A root whose own slot was overwritten is no root: the collection leaves
+  // such a table alone, and the next start searches or builds a root.
+  if (root != 0xFFFF && kind(NAV_ITEM_u16GroupIndex(root)) == NAV_SLOT_GROUP_HEADER) {
     // A route whose points name deleted slots leaves its group at one
     // collection and the table at the next; then the tables settle.
     T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(root);
