@@ -294,3 +294,32 @@ TEST_F(GroupCollect, DamagedTreesAreRepairedAndASecondCollectionChangesNothing) 
 }
 
 }  // namespace
+
+namespace {
+
+using group_tree::GroupFixture;
+
+class GroupCompaction : public GroupFixture {};
+
+TEST_F(GroupCompaction, AWaypointMovedByTheCompactionKeepsItsGroupLinkAndSurvivesTheCollection) {
+  const U16 root = start();
+  const U16 g = group("G", root);
+  nav_tables::put(1000, NAV_SLOT_WAYPOINT, false, 1, 1, kNow, "S");
+  nav_tables::put(1008, NAV_SLOT_WAYPOINT, true, 2, 2, kNow, "L");
+  T_NAV_vUpdateWaypointHashTableItem(1000);
+  T_NAV_vUpdateWaypointHashTableItem(1008);
+  recount();
+  ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(g, 1000));
+  ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(root, 1008));
+  T_NAV_TWR_vStatisticWaypointStore(FALSE);  // the sides are within nine: the locked one moves up
+  ASSERT_EQ(kind(1008), NAV_SLOT_FREE);
+  ASSERT_EQ(T_NAV_pWaypointTable()[2998].pt.x, 2);
+  EXPECT_TRUE(holds(root, 2998));
+  EXPECT_FALSE(holds(root, 1008));
+  collect();
+  EXPECT_EQ(kind(2998), NAV_SLOT_WAYPOINT);
+  EXPECT_TRUE(waypoint_file(2998));
+  EXPECT_TRUE(holds(g, 1000));
+}
+
+}  // namespace
