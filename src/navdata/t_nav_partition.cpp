@@ -5,6 +5,7 @@
 
 #include "navdata/nav_group_records.h"
 #include "navdata/t_nav_declutter.h"
+#include "navdata/t_nav_group_data.h"
 #include "navdata/t_nav_nvram.h"
 #include "navdata/t_nav_route.h"
 #include "navdata/t_nav_store_state.h"
@@ -127,6 +128,23 @@ void rewrite_group_links(const COMP_ENTRY* moved, U32 nMoved) {
       if (!NAV_ITEM_bIsWaypoint(item)) continue;
       const U16 to = s_newSlot[NAV_ITEM_u16WaypointIndex(item)];
       if (to == kNone) continue;
+      item = to;
+      changed = true;
+    }
+    if (changed) T_NAV_NVRAM_vSaveWaypoint(&table()[i], i, FALSE);
+  }
+}
+
+// Group links naming a moved route take its new index.
+void rewrite_group_route_links(U16 oldIndex, U16 newIndex) {
+  const U16 to = NAV_ITEM_uidRoute(newIndex);
+  GROUP_SLOT* slots = reinterpret_cast<GROUP_SLOT*>(table());
+  for (U16 i = 0; i < NAV_WAYPOINT_SLOTS; ++i) {
+    GROUP_BODY& b = slots[i].body;
+    if (NAV_SLOT_u8Kind(b.u8StatusBits) != NAV_SLOT_GROUP_BODY) continue;
+    bool changed = false;
+    for (U16& item : b.u16Item) {
+      if (!NAV_ITEM_bIsRoute(item) || NAV_ITEM_u16RouteIndex(item) != oldIndex) continue;
       item = to;
       changed = true;
     }
@@ -321,7 +339,9 @@ void T_NAV_TWR_vStatisticRouteStore(BOOLEAN bOnlyStatistic) {
       T_NAV_bProcessRouteWaypoints(static_cast<U16>(i), kNone);
     for (U32 c = 0; c < s_nCheckWptDelCount; ++c) {
       const U16 id = s_nCheckWptDelete[c];
-      if (named_by_any_route(id) || !NAV_ITEM_bIsWaypoint(id)) continue;
+      // A waypoint a group still holds is kept: deleting it would take it
+      // out of its group.
+      if (named_by_any_route(id) || !NAV_ITEM_bIsWaypoint(id) || T_NAV_GROUP_DATA_bIsInAnyGroup(id)) continue;
       const U16 slot = NAV_ITEM_u16WaypointIndex(id);
       T_NAV_NVRAM_vDeleteWaypoint(slot, FALSE);
       std::memset(&table()[slot], 0, sizeof(WAYPOINT));
@@ -398,6 +418,7 @@ U16 T_NAV_u16MoveRoute(U16 nOldIndex) {
   T_NAV_NVRAM_vDeleteRoute(nOldIndex, FALSE);
   std::memset(&s_RouteBackup[nOldIndex], 0, sizeof(ROUTE));
   std::memset(&routes()[nOldIndex], 0, sizeof(ROUTE));
+  rewrite_group_route_links(nOldIndex, static_cast<U16>(target));
   return static_cast<U16>(target);
 }
 

@@ -323,3 +323,42 @@ TEST_F(GroupCompaction, AWaypointMovedByTheCompactionKeepsItsGroupLinkAndSurvive
 }
 
 }  // namespace
+
+namespace {
+
+using group_tree::GroupFixture;
+
+class GroupRouteUpdate : public GroupFixture {};
+
+TEST_F(GroupRouteUpdate, ARouteMovedByTheCompactionKeepsItsGroupLink) {
+  const U16 root = start();
+  const U16 locked = group("L", root, true);
+  T_NAV_pRouteTable()[20] = nav_tables::make_route(false, kNow, "S", {});
+  T_NAV_pRouteTable()[22] = nav_tables::make_route(true, kNow, "Lr", {});
+  recount();
+  ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(root, 0x8800 | 20));
+  ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(locked, 0x8800 | 22));
+  T_NAV_TWR_vStatisticRouteStore(FALSE);
+  ASSERT_TRUE(ROUTE_bIsFree(T_NAV_pRouteTable()[22]));
+  EXPECT_TRUE(holds(locked, 0x8800 | 49));
+  collect();
+  EXPECT_FALSE(ROUTE_bIsFree(T_NAV_pRouteTable()[49]));
+  EXPECT_TRUE(route_file(49));
+}
+
+TEST_F(GroupRouteUpdate, AWaypointCopiedToALockedRouteStaysInItsGroup) {
+  const U16 root = start();
+  const U16 g = group("G", root);
+  const U16 w = waypoint("W");
+  ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(g, w));
+  T_NAV_pRouteTable()[40] = nav_tables::make_route(true, kNow, "Lr", {w});
+  recount();
+  T_NAV_TWR_vStatisticRouteStore(FALSE);
+  const U16 copy = T_NAV_pRouteTable()[40].anWaypoint[0];
+  ASSERT_NE(copy, w);
+  EXPECT_TRUE(NAV_SLOT_bNotShared(T_NAV_pWaypointTable()[copy].u8StatusBits));
+  EXPECT_EQ(kind(w), NAV_SLOT_WAYPOINT);
+  EXPECT_TRUE(holds(g, w));
+}
+
+}  // namespace
