@@ -112,10 +112,10 @@ void check_tree(U16 root) {
   FUZZ_CHECK(NAV_ITEM_bIsGroup(root) && kind(NAV_ITEM_u16GroupIndex(root)) == NAV_SLOT_GROUP_HEADER);
   std::set<U16> headers{NAV_ITEM_u16GroupIndex(root)};
   std::set<U16> bodies;
-  std::vector<U16> todo{root};
-  while (!todo.empty()) {
-    const U16 g = todo.back();
-    todo.pop_back();
+  std::vector<U16> pending{root};
+  while (!pending.empty()) {
+    const U16 g = pending.back();
+    pending.pop_back();
     for (U16 body = slot_of(g).header.u16FirstBodyIndex; body != 0xFFFF;) {
       FUZZ_CHECK(NAV_ITEM_bIsGroup(body) && kind(NAV_ITEM_u16GroupIndex(body)) == NAV_SLOT_GROUP_BODY);
       FUZZ_CHECK(bodies.insert(NAV_ITEM_u16GroupIndex(body)).second);
@@ -127,7 +127,7 @@ void check_tree(U16 root) {
         } else if (NAV_ITEM_bIsGroup(id)) {
           FUZZ_CHECK(kind(NAV_ITEM_u16GroupIndex(id)) == NAV_SLOT_GROUP_HEADER);
           FUZZ_CHECK(headers.insert(NAV_ITEM_u16GroupIndex(id)).second);
-          todo.push_back(id);
+          pending.push_back(id);
         } else if (NAV_ITEM_bIsRoute(id)) {
           const ROUTE& r = T_NAV_pRouteTable()[NAV_ITEM_u16RouteIndex(id)];
           FUZZ_CHECK(!ROUTE_bIsFree(r) && ROUTE_nCount(r) <= NAV_ROUTE_POINTS);

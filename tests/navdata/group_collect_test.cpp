@@ -220,10 +220,10 @@ void check_tree(U16 root) {
   (void)unit;
   std::set<U16> headers{static_cast<U16>(root & 0x0FFF)};
   std::set<U16> walkedBodies;
-  std::vector<U16> todo{root};
-  while (!todo.empty()) {
-    const U16 g = todo.back();
-    todo.pop_back();
+  std::vector<U16> pending{root};
+  while (!pending.empty()) {
+    const U16 g = pending.back();
+    pending.pop_back();
     U16 body = GroupFixture::slot(g).header.u16FirstBodyIndex;
     while (body != 0xFFFF) {
       ASSERT_TRUE(NAV_ITEM_bIsGroup(body)) << std::hex << body;
@@ -239,7 +239,7 @@ void check_tree(U16 root) {
         } else if (NAV_ITEM_bIsGroup(id)) {
           ASSERT_EQ(GroupFixture::kind(NAV_ITEM_u16GroupIndex(id)), NAV_SLOT_GROUP_HEADER) << std::hex << id;
           ASSERT_TRUE(headers.insert(NAV_ITEM_u16GroupIndex(id)).second) << "two parents " << std::hex << id;
-          todo.push_back(id);
+          pending.push_back(id);
         } else if (NAV_ITEM_bIsRoute(id)) {
           const ROUTE& r = T_NAV_pRouteTable()[NAV_ITEM_u16RouteIndex(id)];
           ASSERT_FALSE(ROUTE_bIsFree(r)) << std::hex << id;
