@@ -272,3 +272,41 @@ TEST_F(GroupTree, FindInGroupComparesContent) {
 }
 
 }  // namespace
+
+namespace {
+
+using group_tree::GroupFixture;
+
+class GroupTreeBounds : public GroupFixture {};
+
+// One step for the group, one for its body, one for each item read: the
+// waypoint in the first position is found at the third step.
+TEST_F(GroupTreeBounds, TheMembershipSearchGivesUpBeyond99999Steps) {
+  const U16 root = start();
+  const U16 g = group("G", root);
+  const U16 w = waypoint("W");
+  ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(g, w));
+  struct Case {
+    U32 before;
+    bool found;
+  };
+  for (const Case c : {Case{99995, true}, Case{99996, true}, Case{99997, false}}) {
+    U32 steps = c.before;
+    EXPECT_EQ(T_NAV_GROUP_DATA_bIsInGroup(g, w, &steps) != FALSE, c.found) << c.before;
+    steps = c.before;
+    EXPECT_EQ(T_NAV_GROUP_DATA_bIsInVisibleGroup(g, w, &steps) != FALSE, c.found) << c.before;
+  }
+  U32 steps = 0;
+  EXPECT_TRUE(T_NAV_GROUP_DATA_bIsInGroup(g, w, &steps));
+  EXPECT_EQ(steps, 3u);
+}
+
+TEST_F(GroupTreeBounds, WithTheSeparatorSwitchedOffSlotsComeFromBothEndsWithin1To2998) {
+  start();
+  T_NAV_TWR_bDisableShareLockSeperator(TRUE);
+  EXPECT_EQ(T_NAV_nAllocGroupSlot(FALSE), 0xC002);
+  EXPECT_EQ(T_NAV_nAllocGroupSlot(TRUE), 0xC000 | 2998);
+  T_NAV_TWR_bDisableShareLockSeperator(FALSE);
+}
+
+}  // namespace
