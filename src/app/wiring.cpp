@@ -93,8 +93,8 @@ void wire_ui() {
   UI_vSetHooks(&table);
 }
 
-// ---- navdata: the navigation task, the group manager, the AIS pool and the
-// data spaces' garbage collection (none built yet) ----
+// ---- navdata: the navigation task, the group manager and the AIS pool (none
+// built yet) ----
 void wire_navdata() {
   const NAVDATA_HOOKS& d = NAVDATA_defaultHooks();
   static const NAVDATA_HOOKS table = {
@@ -106,15 +106,16 @@ void wire_navdata() {
       .updateCursorToWaypointMenuRegistration = d.updateCursorToWaypointMenuRegistration,
       .unregisterLastSavedRouteMenu = d.unregisterLastSavedRouteMenu,
       .getCurrentRoute = d.getCurrentRoute,
+      .updateCurrentRouteArray = d.updateCurrentRouteArray,
       // Not built: the group manager.
       .defaultWaypointName = d.defaultWaypointName,
       .defaultWaypointNameForUnicode = d.defaultWaypointNameForUnicode,
       .findWaypoint = d.findWaypoint,
+      .copyContentForAddLink = d.copyContentForAddLink,
+      .setNavUIRawNoteWithTimeout = d.setNavUIRawNoteWithTimeout,
       // Not built: the AIS target pool.
       .scanAisPoints = d.scanAisPoints,
       .aisTargetPosition = d.aisTargetPosition,
-      // Not built: the data spaces' garbage collection.
-      .collectSpaceGarbage = d.collectSpaceGarbage,
   };
   NAVDATA_vSetHooks(&table);
 }

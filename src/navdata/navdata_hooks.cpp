@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "navdata/t_nav_wpt.h"
+#include "runtime/l_utils.h"
 
 namespace {
 
@@ -15,7 +16,11 @@ BOOLEAN no_targets(S32, ais_DeviceInfo** ppAisInfo) {
   return FALSE;
 }
 BOOLEAN no_position(const ais_DeviceInfo*, double*, double*) { return FALSE; }
-void nothing_collected(NAV_DATA_SPACE*) {}
+U16 not_copied(BOOLEAN, U16, U16 nUidLinkToAdd) { return nUidLinkToAdd; }
+void note_logged(const char* pString, U32 u32Seconds) {
+  log_me("navigation note (%u s): %s\n", u32Seconds, pString != nullptr ? pString : "");
+}
+void no_route_navigated(U16) {}
 
 constexpr NAVDATA_HOOKS kDefaults{
     .updateCursorWaypoint = no_cursor,
@@ -25,12 +30,14 @@ constexpr NAVDATA_HOOKS kDefaults{
     .updateCursorToWaypointMenuRegistration = nothing,
     .unregisterLastSavedRouteMenu = nothing,
     .getCurrentRoute = not_navigating,
+    .updateCurrentRouteArray = no_route_navigated,
     .defaultWaypointName = T_NAV_TWR_pDefaultWaypointName,
     .defaultWaypointNameForUnicode = T_NAV_TWR_pDefaultWaypointNameForUnicode,
     .findWaypoint = find_waypoint,
+    .copyContentForAddLink = not_copied,
+    .setNavUIRawNoteWithTimeout = note_logged,
     .scanAisPoints = no_targets,
     .aisTargetPosition = no_position,
-    .collectSpaceGarbage = nothing_collected,
 };
 
 std::atomic<const NAVDATA_HOOKS*> s_hooks{&kDefaults};

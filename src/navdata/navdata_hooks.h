@@ -1,8 +1,8 @@
 // The navigation store's calls up and across: into the navigation task (the
 // cursor waypoint, the last-waypoint and last-saved-route menus, the target
 // and grid patterns, the route being navigated), the navigation manager (the
-// automatic waypoint names and its waypoint search), the AIS target pool and
-// the group collection of a data space.
+// automatic waypoint names, its waypoint search, the copy of an item across
+// sides and its note window) and the AIS target pool.
 //
 // One table of hooks. Each default does the least its caller needs and never
 // pretends to more (every entry says what its default does). The unit's
@@ -38,6 +38,9 @@ struct NAVDATA_HOOKS {
   // T_NAV_pGetCurrentRoute: the route being navigated, its first point the
   // origin. Default: null (the unit does not navigate).
   ROUTE* (*getCurrentRoute)();
+  // T_NAV_vUpdateCurrentRouteArray: the waypoint slot is gone; the route
+  // being navigated drops it. Default: nothing (no route is navigated).
+  void (*updateCurrentRouteArray)(U16 nIndex);
 
   // ---- Navigation manager ----
   // T_NAV_GROUP_pGetDefaultWaypointName: n = the highest automatic number in
@@ -52,6 +55,16 @@ struct NAVDATA_HOOKS {
   // and not-shared bit equal the record's and whose icon, depth, date,
   // position and 12-byte name are equal; 0xFFFF. Default: exactly that.
   U16 (*findWaypoint)(const WAYPOINT* pWaypoint);
+  // T_NAV_GROUP_u16CopyContentForAddLink: in the manager's browse, edit and
+  // paste modes an item whose side differs from bDestNotShared is copied to
+  // that side (a group into uToParentGroup) and the copy's id returned.
+  // Default: the id unchanged (no manager runs, so nothing is copied across
+  // sides).
+  U16 (*copyContentForAddLink)(BOOLEAN bDestNotShared, U16 uToParentGroup, U16 nUidLinkToAdd);
+  // T_NAV_GROUP_vSetNavUIRawNoteWithTimeout: shows the text as the
+  // manager's note for the given seconds and keeps the pointer. Default:
+  // one log line.
+  void (*setNavUIRawNoteWithTimeout)(const char* pString, U32 u32Seconds);
 
   // ---- AIS target pool ----
   // T_NMEA_bScanAisPoints: entry nIndex of the pool while nIndex is within
@@ -61,12 +74,6 @@ struct NAVDATA_HOOKS {
   // target with a valid position, then its latitude and longitude in
   // degrees. Default: FALSE.
   BOOLEAN (*aisTargetPosition)(const ais_DeviceInfo* pInfo, double* pdLatitude, double* pdLongitude);
-
-  // ---- Group collection ----
-  // T_NAV_GROUP_DATA_vScanGroupForGarbageCollectionEX: frees what no group
-  // of the space reaches. Default: nothing freed (the collection is not
-  // built).
-  void (*collectSpaceGarbage)(NAV_DATA_SPACE* pData);
 };
 
 const NAVDATA_HOOKS& NAVDATA_hooks();

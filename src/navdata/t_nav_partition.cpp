@@ -3,7 +3,9 @@
 
 #include <cstring>
 
+#include "navdata/nav_group_records.h"
 #include "navdata/t_nav_declutter.h"
+#include "navdata/t_nav_group_data.h"
 #include "navdata/t_nav_nvram.h"
 #include "navdata/t_nav_route.h"
 #include "navdata/t_nav_store_state.h"
@@ -105,6 +107,48 @@ void rewrite_route_points(const COMP_ENTRY* moved, U32 nMoved) {
       T_NAV_NVRAM_vSaveRoute(&route, static_cast<U16>(r), FALSE);
       s_RouteBackup[r] = route;
     }
+  }
+}
+
+// Group links naming a moved waypoint take its new slot too: the group
+// collection would otherwise take the link for a dangling one and the moved
+// waypoint, which nothing names then, for garbage.
+void rewrite_group_links(const COMP_ENTRY* moved, U32 nMoved) {
+  if (nMoved == 0) return;
+  static U16 s_newSlot[NAV_WAYPOINT_SLOTS];
+  for (U16& n : s_newSlot) n = kNone;
+  for (U32 m = 0; m < nMoved; ++m)
+    if (moved[m].u16Old < NAV_WAYPOINT_SLOTS) s_newSlot[moved[m].u16Old] = moved[m].u16New;
+  GROUP_SLOT* slots = reinterpret_cast<GROUP_SLOT*>(table());
+  for (U16 i = 0; i < NAV_WAYPOINT_SLOTS; ++i) {
+    GROUP_BODY& b = slots[i].body;
+    if (NAV_SLOT_u8Kind(b.u8StatusBits) != NAV_SLOT_GROUP_BODY) continue;
+    bool changed = false;
+    for (U16& item : b.u16Item) {
+      if (!NAV_ITEM_bIsWaypoint(item)) continue;
+      const U16 to = s_newSlot[NAV_ITEM_u16WaypointIndex(item)];
+      if (to == kNone) continue;
+      item = to;
+      changed = true;
+    }
+    if (changed) T_NAV_NVRAM_vSaveWaypoint(&table()[i], i, FALSE);
+  }
+}
+
+// Group links naming a moved route take its new index.
+void rewrite_group_route_links(U16 oldIndex, U16 newIndex) {
+  const U16 to = NAV_ITEM_uidRoute(newIndex);
+  GROUP_SLOT* slots = reinterpret_cast<GROUP_SLOT*>(table());
+  for (U16 i = 0; i < NAV_WAYPOINT_SLOTS; ++i) {
+    GROUP_BODY& b = slots[i].body;
+    if (NAV_SLOT_u8Kind(b.u8StatusBits) != NAV_SLOT_GROUP_BODY) continue;
+    bool changed = false;
+    for (U16& item : b.u16Item) {
+      if (!NAV_ITEM_bIsRoute(item) || NAV_ITEM_u16RouteIndex(item) != oldIndex) continue;
+      item = to;
+      changed = true;
+    }
+    if (changed) T_NAV_NVRAM_vSaveWaypoint(&table()[i], i, FALSE);
   }
 }
 
@@ -216,6 +260,7 @@ void T_NAV_TWR_vStatisticWaypointStore(BOOLEAN bOnlyStatistic) {
     U32 nMoved = 0;
     collect_moves(moved, &nMoved);
     rewrite_route_points(moved, nMoved);
+    rewrite_group_links(moved, nMoved);
     if (endedAtOnce) return;  // the separator stays -1 until the next update
   }
   if (s_nMaxShareWaypointIndex <= s_nMinLockWaypointIndex)
@@ -294,7 +339,9 @@ void T_NAV_TWR_vStatisticRouteStore(BOOLEAN bOnlyStatistic) {
       T_NAV_bProcessRouteWaypoints(static_cast<U16>(i), kNone);
     for (U32 c = 0; c < s_nCheckWptDelCount; ++c) {
       const U16 id = s_nCheckWptDelete[c];
-      if (named_by_any_route(id) || !NAV_ITEM_bIsWaypoint(id)) continue;
+      // A waypoint a group still holds is kept: deleting it would take it
+      // out of its group.
+      if (named_by_any_route(id) || !NAV_ITEM_bIsWaypoint(id) || T_NAV_GROUP_DATA_bIsInAnyGroup(id)) continue;
       const U16 slot = NAV_ITEM_u16WaypointIndex(id);
       T_NAV_NVRAM_vDeleteWaypoint(slot, FALSE);
       std::memset(&table()[slot], 0, sizeof(WAYPOINT));
@@ -371,6 +418,7 @@ U16 T_NAV_u16MoveRoute(U16 nOldIndex) {
   T_NAV_NVRAM_vDeleteRoute(nOldIndex, FALSE);
   std::memset(&s_RouteBackup[nOldIndex], 0, sizeof(ROUTE));
   std::memset(&routes()[nOldIndex], 0, sizeof(ROUTE));
+  rewrite_group_route_links(nOldIndex, static_cast<U16>(target));
   return static_cast<U16>(target);
 }
 

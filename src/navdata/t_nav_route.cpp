@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "navdata/navdata_hooks.h"
+#include "navdata/t_nav_group_data.h"
 #include "navdata/t_nav_nvram.h"
 #include "navdata/t_nav_partition.h"
 #include "navdata/t_nav_sort.h"
@@ -366,7 +367,7 @@ U16 T_NAV_u16FindAvailableRouteEX(NAV_DATA_SPACE* pData, BOOLEAN bNotShared) {
   if (pData->pRoute == nullptr) return kNone;
   U16 slot = lowest_free(pData->pRoute, pData->u16RouteCount);
   if (slot != kNone) return slot;
-  NAVDATA_hooks().collectSpaceGarbage(pData);
+  T_NAV_GROUP_DATA_vScanGroupForGarbageCollectionEX(pData, T_NAV_GROUP_DATA_nGetRootGroup());
   return lowest_free(pData->pRoute, pData->u16RouteCount);
 }
 

@@ -79,4 +79,3 @@ bool language_is_japanese();
 void group_data_error(const char* pFile, int nLine);
 }  // namespace nav_store_util
 
-void T_NAV_GROUP_DATA_vDisplayGroupNavDataError(const char* pFile, int nLine);

@@ -8,6 +8,7 @@
 #include "navdata/nv_math.h"
 #include "navdata/t_nav_data.h"
 #include "navdata/t_nav_declutter.h"
+#include "navdata/t_nav_group_data.h"
 #include "navdata/t_nav_nvram.h"
 #include "navdata/t_nav_partition.h"
 #include "navdata/t_nav_store_state.h"
@@ -102,10 +103,6 @@ void group_data_error(const char* pFile, int nLine) { T_NAV_GROUP_DATA_vDisplayG
 }  // namespace nav_store_util
 
 using namespace nav_store_util;
-
-void T_NAV_GROUP_DATA_vDisplayGroupNavDataError(const char* pFile, int nLine) {
-  log_me("navigation data error at %s:%d\n", pFile != nullptr ? pFile : "?", nLine);
-}
 
 namespace {
 

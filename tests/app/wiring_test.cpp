@@ -186,7 +186,7 @@ TEST_F(Wiring, NavdataTableIsInstalledWithItsDefaults) {
   EXPECT_NE(&NAVDATA_hooks(), &NAVDATA_defaultHooks());
   EXPECT_EQ(empty_entries(NAVDATA_hooks()), 0);
   EXPECT_EQ(NAVDATA_hooks().findWaypoint, NAVDATA_defaultHooks().findWaypoint);
-  EXPECT_EQ(NAVDATA_hooks().collectSpaceGarbage, NAVDATA_defaultHooks().collectSpaceGarbage);
+  EXPECT_EQ(NAVDATA_hooks().copyContentForAddLink, NAVDATA_defaultHooks().copyContentForAddLink);
 }
 
 TEST_F(Wiring, NullRestoresTheDefaults) {
