@@ -23,7 +23,7 @@ PACKAGES=(
   qt6-base-dev qt6-svg-dev
   # fonts compiled into the unit and the tool that converts them
   fonts-dejavu-core fonts-wqy-microhei python3-fonttools
-  # oracle of the sonar column resampling tests
+  # oracles of the sonar column resampling and the battery percentage tests
   python3-numpy
   # oracles of the navigation geometry: Boost.Geometry's clipping, node for
   # the geomagnetism package's own computation (fetched below with npm)

@@ -66,8 +66,9 @@ void clear_alarm(ALARM_PRIORITY p) {
 
 U32 item_timeout() { return s_u32AdcTimeOut == 0 ? 1 : 2 * s_u32AdcTimeOut; }
 
-void new_supply(U32 raw) {
-  const float v = T_BATTERY_fVolts(raw);
+}  // namespace
+
+void T_BATTERY_vNewVolts(float v) {
   const float reg = v + fRegister.load() * 0.9230769f;
   fRegister.store(reg);
   MBOX keyboard = 0;
@@ -99,6 +100,10 @@ void new_supply(U32 raw) {
   H_DATABASE_bUpdateEverythingU32(FOURCC("IBAT"), static_cast<U32>(s_s8DisplayPercentage), P_NORMAL, D_PERCENT,
                                   Sensor_Battery, item_timeout());
 }
+
+namespace {
+
+void new_supply(U32 raw) { T_BATTERY_vNewVolts(T_BATTERY_fVolts(raw)); }
 
 void new_setpoint(float volts) {
   s_fLowVoltageAlarmSetpoint = volts;
@@ -199,6 +204,11 @@ void T_BATTERY_vStart() {
     if (s_stop.load()) return;
   }
   s_u32AlarmMailbox = alarm;
+  // The reading already there counts as the first sample: a unit whose link
+  // does not read the inputs again yet (System Status) still shows its supply.
+  DB_DATA_TYPE raw{};
+  BOOLEAN valid = FALSE;
+  if (H_DATABASE_bFetch(FOURCC("AD05"), &raw, &valid, nullptr) != FALSE && valid != FALSE) new_supply(raw.u32Val);
 }
 
 void T_BATTERY_vHandle() {

@@ -19,6 +19,10 @@ void T_BATTERY_vStart();
 // Drains the mailbox (SEMA_MBOX_BATT taken).
 void T_BATTERY_vHandle();
 
+// One supply sample in volts: the work of an "AD05" notice after the
+// conversion (filter, shutdown request, warnings, "IVLT" and "IBAT").
+void T_BATTERY_vNewVolts(float fVolts);
+
 // ---- Conversions (pure) ----
 // Volts of a raw "AD05" value: ((raw / 64) x 227 + 7147) / 100 hundredths.
 float T_BATTERY_fVolts(U32 u32Raw);
