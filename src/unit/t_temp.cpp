@@ -356,6 +356,9 @@ void T_TEMP_vStart() {
   }
   vSetDefaultSettings(false);
   H_DATABASE_bRegisterForDataWithConditions(FOURCC("SUTE"), M_WTEMP, TRUE, TRUE, TRUE);
+  // The auxiliary sensor's own set-point and offset.
+  H_DATABASE_bRegisterForDataWithConditions(FOURCC("SATX"), M_WTEMP, TRUE, FALSE, FALSE);
+  H_DATABASE_bRegisterForDataWithConditions(FOURCC("SCAX"), M_WTEMP, TRUE, FALSE, FALSE);
   start_sensor(0);
   start_sensor(1);
   U_MENU_bRegisterMainSelectorMenu(&Sensor_Units_Temp, &UI_Setup, MENU_UNITS_TEMP, FOURCC("SUTE"), 2, kUnitTitles,
