@@ -193,10 +193,7 @@ void key_west() {
 }
 
 void key_north_south(bool north) {
-  if (s_bTimerToConfirm.load() != FALSE || s_bExitWarning.load() != FALSE) {
-    click(false);
-    return;
-  }
+  if (s_bTimerToConfirm.load() != FALSE || s_bExitWarning.load() != FALSE) return;
   const TIMER_ITEM item = s_u8TimerHighlightItem.load();
   if (north ? item == ITEM_HOURS : item == ITEM_SAVE_AND_CLOSE) {
     click(false);
@@ -434,10 +431,11 @@ void T_ALARM_vStopTimer() {
 }
 
 T_ALARM_TIMER_STATE T_ALARM_sTimerState() {
-  return {s_u32TimerValue.load(),     s_u32TimerValueHours.load(),  s_u32TimerValueMinutes.load(),
-          s_u32TimerValueSeconds.load(), s_bTimerLaunched.load(),   s_bTimerToConfirm.load(),
-          s_bTimerDisplayed.load(),   s_bExitWarning.load(),        s_u8TimerHighlightItem.load(),
-          ConfirmTimer.load()};
+  return {s_u32TimerValue.load(),        s_u32TimerValueHours.load(),
+          s_u32TimerValueMinutes.load(), s_u32TimerValueSeconds.load(),
+          s_bTimerLaunched.load(),       s_bTimerToConfirm.load(),
+          s_bTimerDisplayed.load(),      s_bExitWarning.load(),
+          s_u8TimerHighlightItem.load(), ConfirmTimer.load()};
 }
 
 void T_ALARM_vResetTimerForTests() {

@@ -129,8 +129,7 @@ void publish_water_speed(float speed) {
                                     DB_NEVER_EXPIRES);
     L_SEMA_Signal(SEMA_INFOBOX_UPDATE);
   }
-  H_DATABASE_bUpdateEverythingFloat(FOURCC("ISTW"), speed, P_NORMAL, D_SPEED, Sensor_Water_Speed,
-                                    kWaterSpeedTimeOut);
+  H_DATABASE_bUpdateEverythingFloat(FOURCC("ISTW"), speed, P_NORMAL, D_SPEED, Sensor_Water_Speed, kWaterSpeedTimeOut);
 }
 
 void stop_polling() {

@@ -181,7 +181,8 @@ void set_units(UNIT_TYPE u) {
   const UNIT_TYPE old = s_sTempControl[0].eUnits;
   if (u != old && (u == U_CELSIUS || u == U_FAHRENHEIT)) {
     for (TEMP_SENSOR_CONTROL& c : s_sTempControl) {
-      c.fCalibration = old == U_CELSIUS ? std::clamp(c.fCalibration * 1.8f, -10.0f, 10.0f) : c.fCalibration * 0.5555556f;
+      c.fCalibration =
+          old == U_CELSIUS ? std::clamp(c.fCalibration * 1.8f, -10.0f, 10.0f) : c.fCalibration * 0.5555556f;
       c.eUnits = u;
     }
     H_DATABASE_bUpdateValueFloat(FOURCC("SCAX"), s_sTempControl[1].fCalibration, P_NORMAL);
@@ -200,8 +201,7 @@ void set_point(U32 i, float value) {
   if (value < 0.1f) {
     c.bAlarmEnabled = FALSE;
     const bool transducerPrimary = primary() == 0;
-    const ALARM_PRIORITY p =
-        (i == 1) == transducerPrimary ? AUX_WATER_TEMPERATURE_ALARM : WATER_TEMPERATURE_ALARM;
+    const ALARM_PRIORITY p = (i == 1) == transducerPrimary ? AUX_WATER_TEMPERATURE_ALARM : WATER_TEMPERATURE_ALARM;
     clear_alarm(p);
   } else {
     c.bAlarmEnabled = TRUE;

@@ -43,11 +43,11 @@ struct TEMP_SENSOR_CONTROL {
   FOURCHARID fcidInfoItem;
   FOURCHARID fcidAlarmItem;
   FOURCHARID fcidCalibrationItem;
-  float fTemperature;  // C
-  float fAlarmSetpoint;  // C
-  float fCalibration;  // offset in the shown unit
+  float fTemperature;      // C
+  float fAlarmSetpoint;    // C
+  float fCalibration;      // offset in the shown unit
   float fAlarmHysteresis;  // C
-  float fAlarmWindow;  // C
+  float fAlarmWindow;      // C
   const ARRAY_OF_STRING_PTRS* pString;
   U32 u32AdcTimeOut;
   U16 u16SimPosition;

@@ -126,8 +126,8 @@ TEST_F(Accessory, XItemsJoinByTheirTextsInNameOrder) {
   item("XC01", kSpeedAgain);  // a name already listed: dropped
   H_DATABASE_bUpdateEverythingU32(FOURCC("XD02"), 1, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);  // no text
   T_ACC_vFindAllSupportedAccessories();
-  const std::vector<std::string> want = {"alpha Sensor", "GPS", "Remote", "Remote Dongle", "Speed", "Temperature",
-                                         "Zeta Gauge"};
+  const std::vector<std::string> want = {"alpha Sensor", "GPS",         "Remote",    "Remote Dongle",
+                                         "Speed",        "Temperature", "Zeta Gauge"};
   EXPECT_EQ(names(), want);
   T_ACC_vFindAllSupportedAccessories();  // a second run adds nothing
   EXPECT_EQ(names(), want);
@@ -139,15 +139,15 @@ TEST_F(Accessory, UnitIdOfAnXItemIsATwoDigitNumberBelowThirtyOne) {
     const char* id;
     U8 unit;
   } cases[] = {{"XA05", 5}, {"XA30", 30}, {"XA31", 0}, {"XA99", 0}, {"XA00", 0},
-               {"XAB1", 0}, {"XA1B", 0}, {"XA/0", 0}, {"XA:0", 0}, {"XA 1", 0}};
+               {"XAB1", 0}, {"XA1B", 0},  {"XA/0", 0}, {"XA:0", 0}, {"XA 1", 0}};
   for (const auto& c : cases)
     EXPECT_EQ(T_ACC_u8UnitOfItem(MAKE_FOURCHARID(c.id[0], c.id[1], c.id[2], c.id[3])), c.unit) << c.id;
 }
 
 TEST_F(Accessory, AnItemThatNamesNoUnitIsDecidedByItsOwnItem) {
   T_ACC_vInitSupportedAccessories();
-  item("XA99", kZeta);      // would index past the 31 units
-  item("XB05", kAlpha);     // unit 5
+  item("XA99", kZeta);   // would index past the 31 units
+  item("XB05", kAlpha);  // unit 5
   T_ACC_vFindAllSupportedAccessories();
   EXPECT_EQ(state_of("Zeta Gauge"), "CONNECTED");  // its item exists and is valid
   H_DATABASE_vDeleteEntry(FOURCC("XA99"));

@@ -94,7 +94,8 @@ class AlarmTimer : public unit_test::UnitTasks {
     std::vector<LAYER_ID> out;
     for (const unit_test::Taken& t : unit_test::take_all(M_VIEW)) {
       if (t.cmd == CMD_ID_UNREGISTER_LAYER) out.push_back(t.as<MSG_UNREGISTER_LAYER>().layer);
-      if (t.cmd == CMD_ID_REGISTER_LAYER && registered != nullptr) registered->push_back(t.as<MSG_REGISTER_LAYER>().layer);
+      if (t.cmd == CMD_ID_REGISTER_LAYER && registered != nullptr)
+        registered->push_back(t.as<MSG_REGISTER_LAYER>().layer);
     }
     return out;
   }
@@ -164,16 +165,14 @@ TEST_F(AlarmTimer, FieldsStopAtTheirLimitsWithTheBadClick) {
     Click click;
     U32 h, m, s;
   } steps[] = {
-      {CURSOR_EAST, BAD, 23, 59, 58},   // hours at 23
-      {CURSOR_SOUTH, GOOD, 23, 59, 58}, // to minutes
-      {CURSOR_EAST, BAD, 23, 59, 58},   // minutes at 59
-      {CURSOR_SOUTH, GOOD, 23, 59, 58}, // to seconds
-      {CURSOR_EAST, GOOD, 23, 59, 59},
-      {CURSOR_EAST, BAD, 23, 59, 59},   // seconds at 59
-      {CURSOR_WEST, GOOD, 23, 59, 58},
-      {CURSOR_NORTH, GOOD, 23, 59, 58}, // back to minutes
-      {CURSOR_NORTH, GOOD, 23, 59, 58}, // hours
-      {CURSOR_NORTH, BAD, 23, 59, 58},  // above hours: nothing
+      {CURSOR_EAST, BAD, 23, 59, 58},                                          // hours at 23
+      {CURSOR_SOUTH, GOOD, 23, 59, 58},                                        // to minutes
+      {CURSOR_EAST, BAD, 23, 59, 58},                                          // minutes at 59
+      {CURSOR_SOUTH, GOOD, 23, 59, 58},                                        // to seconds
+      {CURSOR_EAST, GOOD, 23, 59, 59},      {CURSOR_EAST, BAD, 23, 59, 59},    // seconds at 59
+      {CURSOR_WEST, GOOD, 23, 59, 58},      {CURSOR_NORTH, GOOD, 23, 59, 58},  // back to minutes
+      {CURSOR_NORTH, GOOD, 23, 59, 58},                                        // hours
+      {CURSOR_NORTH, BAD, 23, 59, 58},                                         // above hours: nothing
       {CURSOR_NORTH_EAST, BAD, 23, 59, 58},
   };
   for (const auto& s : steps) {
@@ -222,9 +221,10 @@ TEST_F(AlarmTimer, ExitWithAChangeAsksAndNoRestores) {
   EXPECT_EQ(key(KEY_BIT_EXIT), GOOD);
   EXPECT_TRUE(T_ALARM_sTimerState().bExitWarning);
   EXPECT_TRUE(T_ALARM_bTimerSetupOpen());
-  EXPECT_EQ(key(KEY_BIT_EXIT), BAD);       // the question is open
-  EXPECT_EQ(cursor(CURSOR_SOUTH), BAD);    // no moving under it
-  EXPECT_EQ(cursor(CURSOR_WEST), GOOD);    // "No"
+  EXPECT_EQ(key(KEY_BIT_EXIT), BAD);      // the question is open
+  EXPECT_EQ(cursor(CURSOR_SOUTH), NONE);  // no moving under it
+  EXPECT_EQ(T_ALARM_sTimerState().eHighlight, ITEM_MINUTES);
+  EXPECT_EQ(cursor(CURSOR_WEST), GOOD);  // "No"
   const T_ALARM_TIMER_STATE s = T_ALARM_sTimerState();
   EXPECT_EQ(s.u32Value, 90u);
   EXPECT_EQ(s.u32Minutes, 1u);

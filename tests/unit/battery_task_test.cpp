@@ -68,11 +68,11 @@ TEST(BatteryConversion, VoltsAndPercentageOfGivenReadings) {
     float volts;
     S32 percent;
   } cases[] = {
-      {0x8000, 12.33f, 97},            // (512 x 227 + 7147) / 100 = 1233; (9 + 0.7999962) x 10
-      {0x874u << 4, 12.99f, 100},      // the simulated board's supply
-      {0x0D20u << 4, 19.78f, 100},     // the board's former default: a high-voltage warning
-      {0, 0.71f, 0},                   // (0 + 7147) / 100
-      {0xFFF0, 23.93f, 100},           // the largest 12-bit reading
+      {0x8000, 12.33f, 97},         // (512 x 227 + 7147) / 100 = 1233; (9 + 0.7999962) x 10
+      {0x874u << 4, 12.99f, 100},   // the simulated board's supply
+      {0x0D20u << 4, 19.78f, 100},  // the board's former default: a high-voltage warning
+      {0, 0.71f, 0},                // (0 + 7147) / 100
+      {0xFFF0, 23.93f, 100},        // the largest 12-bit reading
   };
   for (const auto& c : cases) {
     EXPECT_FLOAT_EQ(T_BATTERY_fVolts(c.raw), c.volts) << c.raw;
@@ -114,10 +114,10 @@ TEST(BatteryConversion, ShownPercentageWaitsForARiseOfThree) {
   const struct {
     S32 shown, computed, want;
   } cases[] = {
-      {-1, 40, 40},  // nothing shown yet
-      {50, 52, 50},  // a rise of 2 waits
-      {50, 53, 53},  // a rise of 3 shows
-      {50, 49, 49},  // any fall shows at once
+      {-1, 40, 40},    // nothing shown yet
+      {50, 52, 50},    // a rise of 2 waits
+      {50, 53, 53},    // a rise of 3 shows
+      {50, 49, 49},    // any fall shows at once
       {99, 100, 100},  // full always shows
       {50, 50, 50},
   };
@@ -214,12 +214,8 @@ TEST_F(BatteryTask, HighVoltageWarnsAtEighteenAndClearsBelow) {
     float volts;
     int posts;
     U32 cmd;
-  } steps[] = {{17.99f, 0, 0},
-               {18.0f, 1, CMD_ID_SET_ALARM},
-               {18.5f, 0, 0},
-               {17.99f, 1, CMD_ID_CLEAR_ALARM},
-               {17.0f, 0, 0},
-               {18.01f, 1, CMD_ID_SET_ALARM}};
+  } steps[] = {{17.99f, 0, 0}, {18.0f, 1, CMD_ID_SET_ALARM}, {18.5f, 0, 0}, {17.99f, 1, CMD_ID_CLEAR_ALARM},
+               {17.0f, 0, 0},  {18.01f, 1, CMD_ID_SET_ALARM}};
   for (const auto& s : steps) {
     T_BATTERY_vNewVolts(s.volts);
     const auto posted = alarms();

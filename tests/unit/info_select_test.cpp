@@ -59,14 +59,12 @@ TEST_F(InfoSelect, FirstFreeSlotFromTheDesiredWindowWrapping) {
     BOOLEAN result;
     const char* after;
   } cases[] = {
-      {"11100", 2, TRUE, "UUUI0"},   // from window 2: slot 4 is the first free
-      {"01111", 3, TRUE, "IUUUU"},   // 3 to 5 used: around to slot 1
-      {"00000", 5, TRUE, "0000I"},   // the desired window itself
-      {"00000", 1, TRUE, "I0000"},
-      {"11111", 1, FALSE, "UUUUU"},  // all used: nothing changes
-      {"0-0--", 2, TRUE, "0-I--"},   // a missing slot is never written
-      {"-----", 1, FALSE, "-----"},
-      {"00000", 0, FALSE, "00000"},  // windows outside 1..5
+      {"11100", 2, TRUE, "UUUI0"},                                 // from window 2: slot 4 is the first free
+      {"01111", 3, TRUE, "IUUUU"},                                 // 3 to 5 used: around to slot 1
+      {"00000", 5, TRUE, "0000I"},                                 // the desired window itself
+      {"00000", 1, TRUE, "I0000"},  {"11111", 1, FALSE, "UUUUU"},  // all used: nothing changes
+      {"0-0--", 2, TRUE, "0-I--"},                                 // a missing slot is never written
+      {"-----", 1, FALSE, "-----"}, {"00000", 0, FALSE, "00000"},  // windows outside 1..5
       {"00000", 6, FALSE, "00000"},
   };
   for (const auto& c : cases) {

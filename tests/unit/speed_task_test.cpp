@@ -30,7 +30,8 @@ class SpeedTask : public sensor_test::Sensors {
     H_SPEED_vResetForTests();
     U_INFO_vResetForTests();
     sim_speed::set_boat_speed_knots(0.0);
-    for (FOURCHARID id : fcidWindow) H_DATABASE_bUpdateEverythingU32(id, 0, P_NORMAL, D_FCID, nullptr, DB_NEVER_EXPIRES);
+    for (FOURCHARID id : fcidWindow)
+      H_DATABASE_bUpdateEverythingU32(id, 0, P_NORMAL, D_FCID, nullptr, DB_NEVER_EXPIRES);
     sensor_test::set_u32(FOURCC("CCST"), STATE_NORMAL_RUN);
     T_SPEED_vStart();
     command(CMD_ID_RUN_SYSTEM);
@@ -210,9 +211,9 @@ TEST(TripLogBox, ShownDistanceSwitchesToTheSmallUnit) {
     UNIT_TYPE units;
     double shown;
   } cases[] = {
-      {1000.0, U_KM, 1.0},                          // on the bound: kilometres
-      {999.0, U_KM, 999.0},                         // below 1 km: metres
-      {0.11 * 1609.344, U_STAT_MILES, 0.11},        // from 0.1: miles
+      {1000.0, U_KM, 1.0},                           // on the bound: kilometres
+      {999.0, U_KM, 999.0},                          // below 1 km: metres
+      {0.11 * 1609.344, U_STAT_MILES, 0.11},         // from 0.1: miles
       {0.09 * 1609.344, U_STAT_MILES, 0.09 * 5280},  // below: feet
       {0.09 * 1852.0, U_NAUT_MILES_M, 0.09 * 1852},
       {0.09 * 1852.0, U_NAUT_MILES_FT, 0.09 * 6076.1},

@@ -26,8 +26,8 @@ TEST(WaterTempTable, PassesThroughTheGivenPointsAndFallsWithTheCounts) {
   const struct {
     U32 index;
     float celsius;
-  } points[] = {{0, 99.9f},    {64, 99.9f},   {128, 76.66f}, {256, 52.3f},   {384, 37.14f},  {512, 24.95f},
-                {640, 13.59f}, {768, 1.4f},   {896, -14.69f}, {1000, -44.19f}, {1023, -65.0f}};
+  } points[] = {{0, 99.9f},    {64, 99.9f}, {128, 76.66f},  {256, 52.3f},    {384, 37.14f}, {512, 24.95f},
+                {640, 13.59f}, {768, 1.4f}, {896, -14.69f}, {1000, -44.19f}, {1023, -65.0f}};
   for (const auto& p : points) EXPECT_EQ(s_fWaterTempLookup[p.index], p.celsius) << p.index;
   for (U32 i = 1; i <= 64; ++i) EXPECT_EQ(s_fWaterTempLookup[i], 99.9f) << i;
   for (U32 i = 65; i < T_TEMP_TABLE_SIZE; ++i) EXPECT_LT(s_fWaterTempLookup[i], s_fWaterTempLookup[i - 1]) << i;
@@ -41,12 +41,10 @@ TEST(WaterTempConversion, RawValuesWithOffsets) {
     BOOLEAN ok;
     float celsius;
   } cases[] = {
-      {kRaw25, 0.0f, U_CELSIUS, TRUE, 24.95f},
-      {kRaw25, 1.8f, U_FAHRENHEIT, TRUE, 25.95f},  // 1.8 F is 1 C
-      {kRaw25, 1.0f, U_CELSIUS, TRUE, 25.95f},
-      {kRaw25 + 63, 0.0f, U_CELSIUS, TRUE, 24.95f},  // the same index
-      {65535, 0.0f, U_CELSIUS, TRUE, -65.0f},        // the last index
-      {65536, 0.0f, U_CELSIUS, FALSE, 0.0f},         // past the table: dropped
+      {kRaw25, 0.0f, U_CELSIUS, TRUE, 24.95f},     {kRaw25, 1.8f, U_FAHRENHEIT, TRUE, 25.95f},    // 1.8 F is 1 C
+      {kRaw25, 1.0f, U_CELSIUS, TRUE, 25.95f},     {kRaw25 + 63, 0.0f, U_CELSIUS, TRUE, 24.95f},  // the same index
+      {65535, 0.0f, U_CELSIUS, TRUE, -65.0f},                                                     // the last index
+      {65536, 0.0f, U_CELSIUS, FALSE, 0.0f},  // past the table: dropped
       {0xFFFFFFFFu, 0.0f, U_CELSIUS, FALSE, 0.0f},
   };
   for (const auto& c : cases) {
@@ -103,7 +101,8 @@ class TempTask : public sensor_test::Sensors {
     sensor_test::Sensors::SetUp();
     T_TEMP_vResetForTests();
     U_INFO_vResetForTests();
-    for (FOURCHARID id : fcidWindow) H_DATABASE_bUpdateEverythingU32(id, 0, P_NORMAL, D_FCID, nullptr, DB_NEVER_EXPIRES);
+    for (FOURCHARID id : fcidWindow)
+      H_DATABASE_bUpdateEverythingU32(id, 0, P_NORMAL, D_FCID, nullptr, DB_NEVER_EXPIRES);
   }
   void TearDown() override {
     T_TEMP_vResetForTests();
@@ -249,7 +248,7 @@ TEST_F(TempTask, UnitSwitchConvertsTheOffsets) {
   setting("SCAX", 3.0f);
   sensor_test::set_u32(FOURCC("SUTE"), U_FAHRENHEIT);
   T_TEMP_vHandle();
-  T_TEMP_vHandle();  // the offsets' own notices
+  T_TEMP_vHandle();                                   // the offsets' own notices
   EXPECT_FLOAT_EQ(get_float(FOURCC("SCAT")), 10.0f);  // 12.6 clamped
   EXPECT_FLOAT_EQ(get_float(FOURCC("SCAX")), 5.4f);
   EXPECT_NEAR(T_TEMP_sSensor(0).fAlarmWindow, 0.2777778f, 1e-7f);
