@@ -137,6 +137,20 @@ TEST_F(AlarmTimer, StartRegistersTheTwoMenuLinesAndLoadsTheLength) {
   EXPECT_EQ(s.u32Seconds, 3u);
 }
 
+TEST_F(AlarmTimer, AStoredLengthBeyondTheDialogsRangeLoadsAsZero) {
+  const struct {
+    U32 stored;
+    U32 loaded;
+  } cases[] = {{86399, 86399}, {86400, 0}, {0xFFFFFFFFu, 0}, {0, 0}};
+  for (const auto& c : cases) {
+    T_ALARM_vLoadTimer(c.stored);
+    const T_ALARM_TIMER_STATE s = T_ALARM_sTimerState();
+    EXPECT_EQ(s.u32Value, c.loaded) << c.stored;
+    EXPECT_LE(s.u32Hours, 23u) << c.stored;
+    EXPECT_EQ(s.u32Hours * 3600 + s.u32Minutes * 60 + s.u32Seconds, c.loaded) << c.stored;
+  }
+}
+
 TEST_F(AlarmTimer, SetupDialogTakesItsLayerAndKeys) {
   start(0);
   T_ALARM_vInitTimer();
