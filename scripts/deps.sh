@@ -23,8 +23,8 @@ PACKAGES=(
   qt6-base-dev qt6-svg-dev
   # fonts compiled into the unit and the tool that converts them
   fonts-dejavu-core fonts-wqy-microhei python3-fonttools
-  # oracle of the sonar column resampling tests and of the 3-D renderer's
-  # photo textures
+  # oracles of the sonar column resampling, the battery percentage and the
+  # 3-D renderer's photo textures
   python3-numpy
   # oracle of the median filter tests (scipy.ndimage)
   python3-scipy

@@ -14,9 +14,13 @@
 #include "ui/t_messagebox.h"
 #include "ui/t_view.h"
 #include "ui/t_viewkey.h"
+#include "unit/t_acc.h"
 #include "unit/t_alarm.h"
+#include "unit/t_battery.h"
 #include "unit/t_info.h"
+#include "unit/t_speed.h"
 #include "unit/t_startup.h"
+#include "unit/t_temp.h"
 #include "unit/t_tone.h"
 
 const std::array<ROSTER_ROW, ntasks> g_ROSTER_rows = {{
@@ -26,9 +30,9 @@ const std::array<ROSTER_ROW, ntasks> g_ROSTER_rows = {{
     {4, "DISPTASK", 1024, 100, T_DISPLAY_vMain, "T_DISPLAY_vMain"},
     {5, "VIEWTASK", 8192, 100, T_VIEW_vMain, "T_VIEW_vMain"},
     {6, "VIEWKEYTASK", 512, 98, T_VIEWKEY_vMain, "T_VIEWKEY_vMain"},
-    {7, "ADCTASK", 1024, 90, nullptr, "T_ADC_vMain"},
+    {7, "ADCTASK", 1024, 90, T_ADC_vMain, "T_ADC_vMain"},
     {8, "KBDTASK", 2048, 95, T_KEYBOARD_vMain, "T_KEYBOARD_vMain"},
-    {9, "SPEEDTASK", 1024, 100, nullptr, "T_SPEED_vMain"},
+    {9, "SPEEDTASK", 1024, 100, T_SPEED_vMain, "T_SPEED_vMain"},
     {10, "INFOTASK", 1024, 100, T_INFO_vMain, "T_INFO_vMain"},
     {11, "PROCESSTASK", 2048, 81, T_N_PROCESS_vMain, "T_N_PROCESS_vMain"},
     {12, "PINGTASK", 2048, 100, T_N_PING_vMain, "T_N_PING_vMain"},
@@ -43,9 +47,9 @@ const std::array<ROSTER_ROW, ntasks> g_ROSTER_rows = {{
     {21, "ALARMTASK", 1024, 100, T_ALARM_vMain, "T_ALARM_vMain"},
     {22, "PCCTASK", 2048, 100, nullptr, "T_PCC_vMain"},
     {23, "BARTASK", 1024, 100, T_BAROMETER_vMain, "T_BAROMETER_vMain"},
-    {24, "ACCTASK", 512, 100, nullptr, "T_ACC_vMain"},
-    {25, "WTEMPTASK", 1024, 100, nullptr, "T_TEMP_vMain"},
-    {26, "BATTTASK", 1024, 100, nullptr, "T_BATTERY_vMain"},
+    {24, "ACCTASK", 512, 100, T_ACC_vMain, "T_ACC_vMain"},
+    {25, "WTEMPTASK", 1024, 100, T_TEMP_vMain, "T_TEMP_vMain"},
+    {26, "BATTTASK", 1024, 100, T_BATTERY_vMain, "T_BATTERY_vMain"},
     {27, "INLINETESTTASK", 4096, 100, nullptr, "T_INLINETEST_vMain"},
     {28, "ACCCOMM", 512, 80, T_ACC_COMM_vMain, "T_ACC_COMM_vMain"},
     {29, "MMCTASK", 4096, 100, nullptr, "T_MMC_vMain"},

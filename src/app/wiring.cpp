@@ -23,6 +23,7 @@
 #include "sonar/t_n_ping_imaging.h"
 #include "sonarview/sonarview_hooks.h"
 #include "ui/ui_hooks.h"
+#include "unit/t_alarm_timer.h"
 #include "unit/t_info.h"
 #include "unit/t_startup.h"
 #include "unit/t_info_layers.h"
@@ -176,27 +177,29 @@ void wire_sonar() {
 
 // ---- unit: readouts, tones and alarms, start-up ----
 ERC start_task(TASK id) { return ROSTER_eStart(id); }
+MENU_FUNCTION timer_menu_action(ALARM_TIMER_ACTION eAction) {
+  return eAction == ALARM_TIMER_ACTION_SETUP ? T_ALARM_vInitTimer : T_ALARM_vStartTimer;
+}
 
 void wire_unit() {
   const UNIT_HOOKS& d = UNIT_defaultHooks();
   static const UNIT_HOOKS table = {
       // ---- Readouts (info task) ----
-      // Not built: the countdown timer alarm.
-      .T_ALARM_vCheckTimer = d.T_ALARM_vCheckTimer,
+      // The alarm task's countdown timer.
+      .T_ALARM_vCheckTimer = T_ALARM_vCheckTimer,
       // Not built: the navigation task (no waypoint: the empty name).
       .T_NAV_vCopyWaypointName = d.T_NAV_vCopyWaypointName,
-      // ---- Tones and alarms ----
-      // Not built: the alarm task's countdown timer (sensors work).
-      .alarmTimerMenuAction = d.alarmTimerMenuAction,
-      .alarmTimerSetupOpen = d.alarmTimerSetupOpen,
-      .alarmTimerHandleKey = d.alarmTimerHandleKey,
-      .alarmTimerLoad = d.alarmTimerLoad,
-      .alarmTimerStop = d.alarmTimerStop,
+      // ---- Tones and alarms: the countdown timer ----
+      .alarmTimerMenuAction = timer_menu_action,
+      .alarmTimerSetupOpen = T_ALARM_bTimerSetupOpen,
+      .alarmTimerHandleKey = T_ALARM_bHandleTimerKey,
+      .alarmTimerLoad = T_ALARM_vLoadTimer,
+      .alarmTimerStop = T_ALARM_vStopTimer,
       // ---- Start-up ----
       // The task roster.
       .startTask = start_task,
-      // Not built: the sensors (ADC task).
-      .startAdcTask = d.startAdcTask,
+      // The ADC task, from the roster.
+      .startAdcTask = start_task,
       // The sonar's transducer detection and the coprocessor link.
       .transducerConnected = S_DETECT_bTransducerConnected,
       .coprocInitialize = d.coprocInitialize,

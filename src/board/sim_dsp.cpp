@@ -17,9 +17,10 @@ constexpr int kFirstHandle = 11;  // download, data, ainput0..2
 constexpr const char* kPaths[5] = {"/dev/sonar1", "/dev/sonar2", "/dev/ainput0", "/dev/ainput1", "/dev/ainput2"};
 constexpr int NODE_DOWNLOAD = 0, NODE_DATA = 1, NODE_ADC0 = 2;
 
-// Default analog readings (raw, before the link's shift): about 13 V supply
-// and room-temperature thermistors.
-constexpr std::array<U16, 3> kDefaultAdc = {0x0D20, 0x0800, 0x0800};
+// Default analog readings (raw, before the link's shift): a 12.99 V supply
+// (0x874: ((0x8740 / 64) x 227 + 7147) / 100 hundredths) and both
+// thermistors at 24.95 C (index 512 of the thermistor table).
+constexpr std::array<U16, 3> kDefaultAdc = {0x0874, 0x0800, 0x0800};
 
 int node_of(int handle) {
   const int n = handle - kFirstHandle;

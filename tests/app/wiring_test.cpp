@@ -23,6 +23,7 @@
 #include "unit/t_info.h"
 #include "unit/t_info_layers.h"
 #include "unit/t_startup.h"
+#include "unit/t_alarm_timer.h"
 #include "unit/unit_hooks.h"
 
 namespace {
@@ -112,8 +113,8 @@ TEST_F(Wiring, UnitTableIsInstalledWithItsUnbuiltPartsAtTheirDefaults) {
   EXPECT_NE(&UNIT_hooks(), &UNIT_defaultHooks());
   EXPECT_EQ(empty_entries(UNIT_hooks()), 0);
   EXPECT_EQ(empty_entries(UNIT_defaultHooks()), 0);
-  // Not built: the countdown timer alarm and the navigation task.
-  EXPECT_EQ(UNIT_hooks().T_ALARM_vCheckTimer, UNIT_defaultHooks().T_ALARM_vCheckTimer);
+  // The countdown timer's check; not built: the navigation task.
+  EXPECT_EQ(UNIT_hooks().T_ALARM_vCheckTimer, &T_ALARM_vCheckTimer);
   EXPECT_EQ(UNIT_hooks().T_NAV_vCopyWaypointName, UNIT_defaultHooks().T_NAV_vCopyWaypointName);
   char name[4] = {'x', 'y', 'z', '\0'};
   UNIT_hooks().T_NAV_vCopyWaypointName(1, name, sizeof name);
@@ -134,16 +135,19 @@ TEST_F(Wiring, UnitTableIsInstalledWithItsUnbuiltPartsAtTheirDefaults) {
 }
 
 // Tones and alarms: the process task's depth alarm is the sonar's own; the
-// alarm task's countdown timer (sensors work) keeps its documented hooks.
+// alarm task's countdown timer is the timer of t_alarm_timer.
 TEST_F(Wiring, DepthAlarmAndTheAlarmTimersHooks) {
   EXPECT_EQ(SONAR_hooks().compareDepthAgainstAlarm, &S_DEPTHALARM_vCompareNewDepthAgainstAlarmSetPoint);
   EXPECT_EQ(SONAR_hooks().initDepthAlarms, &S_DEPTHALARM_vInitDepthAlarms);
   EXPECT_NE(&UNIT_hooks(), &UNIT_defaultHooks());
   EXPECT_EQ(empty_entries(UNIT_hooks()), 0);
   EXPECT_EQ(empty_entries(UNIT_defaultHooks()), 0);
-  EXPECT_EQ(UNIT_hooks().alarmTimerMenuAction(ALARM_TIMER_ACTION_SETUP), nullptr);
-  EXPECT_EQ(UNIT_hooks().alarmTimerMenuAction(ALARM_TIMER_ACTION_START), nullptr);
-  EXPECT_EQ(UNIT_hooks().alarmTimerSetupOpen(), FALSE);
+  EXPECT_EQ(UNIT_hooks().alarmTimerMenuAction(ALARM_TIMER_ACTION_SETUP), &T_ALARM_vInitTimer);
+  EXPECT_EQ(UNIT_hooks().alarmTimerMenuAction(ALARM_TIMER_ACTION_START), &T_ALARM_vStartTimer);
+  EXPECT_EQ(UNIT_hooks().alarmTimerSetupOpen, &T_ALARM_bTimerSetupOpen);
+  EXPECT_EQ(UNIT_hooks().alarmTimerHandleKey, &T_ALARM_bHandleTimerKey);
+  EXPECT_EQ(UNIT_hooks().alarmTimerLoad, &T_ALARM_vLoadTimer);
+  EXPECT_EQ(UNIT_hooks().alarmTimerStop, &T_ALARM_vStopTimer);
   EXPECT_EQ(UNIT_hooks().alarmTimerHandleKey(nullptr), FALSE);
 }
 
@@ -158,11 +162,11 @@ TEST_F(Wiring, StartUpIsConnectedAndItsUnbuiltNeighboursKeepTheirDefaults) {
   // The sonar's transducer detection.
   EXPECT_EQ(UNIT_hooks().transducerConnected, &S_DETECT_bTransducerConnected);
   // The flash's state text is the flash maintenance's (no signature file
-  // here). Not built: the sensors, the chart engine and the instrument
-  // layers.
+  // here); the ADC task starts from the roster. Not built: the chart engine
+  // and the instrument layers.
   EXPECT_EQ(UNIT_hooks().flashStateText, UNIT_defaultHooks().flashStateText);
+  EXPECT_EQ(UNIT_hooks().startAdcTask, UNIT_hooks().startTask);
   EXPECT_STREQ(UNIT_hooks().flashStateText(), "MoviNAND Blank");
-  EXPECT_EQ(UNIT_hooks().startAdcTask, UNIT_defaultHooks().startAdcTask);
   EXPECT_STREQ(UNIT_hooks().chartDataNumber(), "----");
   EXPECT_EQ(SONAR_hooks().publishSelectedTransducer, SONAR_defaultHooks().publishSelectedTransducer);
   // The NMEA task's seams: receiver set-up, device sentences, the port state

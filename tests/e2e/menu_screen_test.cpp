@@ -72,14 +72,14 @@ TEST(MenuScreen, MenuOpensTheMainMenuOnTheSetupTabAndExitClosesIt) {
     ASSERT_TRUE(screen_reaches("1500 menu 100", menu_open, &img));
     EXPECT_GT(count(img, 250, 45, 550, 90, grey), 3000);
     EXPECT_GT(count(img, 250, 45, 550, 70, white), 100);  // the first line of the "Setup" tab
-    // The start-up task's "Setup" tab, the tab the main menu opens on: five
-    // lines ("Units - Depth" of the readouts, "User Mode", "Language",
-    // "Restore Factory Defaults", "Demonstration") in the column, nothing
-    // beside or below them.
+    // The start-up task's "Setup" tab, the tab the main menu opens on: six
+    // lines ("Units - Depth" of the readouts, "Units - Temp" of the
+    // water-temperature task, "User Mode", "Language", "Restore Factory
+    // Defaults", "Demonstration") in the column, nothing beside or below them.
     EXPECT_EQ(count(img, 0, 100, 220, 479, grey), 0);
     EXPECT_EQ(count(img, 580, 100, 799, 479, grey), 0);
-    EXPECT_GT(count(img, 250, 270, 550, 300, grey), 1000);
-    EXPECT_EQ(count(img, 0, 320, 799, 479, grey), 0);
+    EXPECT_GT(count(img, 250, 320, 550, 355, grey), 1000);
+    EXPECT_EQ(count(img, 0, 375, 799, 479, grey), 0);
   }
   {
     // The menu opens, then EXIT closes it: no menu grey is left anywhere.

@@ -173,9 +173,10 @@ TEST(ProcessEntry, MainStartsItsTasksWhenNoneIsDisabled) {
   p.send_signal(SIGTERM);
   EXPECT_EQ(p.wait_exit(30s), 2);
   EXPECT_EQ(disabled_tasks(p.out()), std::set<int>{}) << p.out();
-  // UARTTASK, STARTTASK, the display, view, view-key, keyboard, NVRAM and
-  // menu tasks (started in the start-up task's stead) and the 28 later tasks.
-  const std::set<int> expected{2,  18, 4,  5,  6,  8,  14, 15, 27, 65, 66, 68, 19, 10, 24, 64, 9,  29,
+  // UARTTASK, STARTTASK, the display, view, ADC, view-key, keyboard, NVRAM
+  // and menu tasks (started in the start-up task's stead) and the 28 later
+  // tasks.
+  const std::set<int> expected{2,  18, 4,  5,  6,  7,  8,  14, 15, 27, 65, 66, 68, 19, 10, 24, 64, 9, 29,
                                13, 38, 39, 16, 32, 20, 21, 26, 22, 25, 12, 55, 11, 30, 63, 17, 71, 72};
   EXPECT_EQ(tasks_tried(p.out()), expected) << p.out();
   EXPECT_NE(p.out().find("starting task 17 BTNCTASK\r\n"), std::string::npos);

@@ -198,7 +198,7 @@ TEST(StartupBoot, TestsBootStraightToTheViewsByDefault) {
   // The core tasks in their order, all before the first of the later tasks,
   // which Main starts only once the start-up task has set up.
   const char* order[] = {"starting task 18 STARTTASK",  "starting task 4 DISPTASK",
-                         "starting task 5 VIEWTASK",    "STARTUP: task 7 ADCTASK was not started",
+                         "starting task 5 VIEWTASK",    "starting task 7 ADCTASK",
                          "starting task 6 VIEWKEYTASK", "starting task 14 NVRTASK",
                          "starting task 8 KBDTASK",     "starting task 15 MENUTASK",
                          "STARTUP: start state 3",      "task 27 INLINETESTTASK is not built",
