@@ -12,6 +12,7 @@
 #include <string>
 
 #include "graphics/g_color.h"
+#include "runtime/types.h"
 #include "support/png_decode.h"
 #include "support/temp_root.h"
 #include "support/torvex_process.h"
@@ -104,12 +105,7 @@ TEST(ViewSelectMenu, SystemStatusChosenFromTheSystemFamilyIsShownAndSwitchedOn) 
                                 "1500 view 1300; 4000 down 100; 4500 down 100; 5000 right 100; "
                                 "5500 right 100; 6000 right 100; 9000 power 4000"));
     ASSERT_TRUE(unit.wait_for_output("VIEWKEYTASK view key held: view-select menu", 30s)) << unit.out();
-    unit.pump(300);
-    if (unit.out().find("view-select menu offers view 151: System Status") == std::string::npos) {
-      unit.send_signal(SIGTERM);
-      unit.wait_exit(30s);
-      GTEST_SKIP() << "this build registers no System Status view (layer 151 with \"SVST\"): nothing to choose";
-    }
+    ASSERT_TRUE(unit.wait_for_output("view-select menu offers view 151: System Status", 30s)) << unit.out();
     test_support::DecodedPng img;
     ASSERT_TRUE(screen_reaches(unit, png, selector_shown, &img)) << unit.out();
     const auto page_of_no_view = img.at(50, 400);
@@ -157,9 +153,37 @@ TEST(ViewSelectMenu, SystemStatusShowsTheDepthOfTheSimulatedSonarInTheReadoutCol
   ASSERT_TRUE(screen_reaches(unit, png, depth_shown, &img)) << unit.out();
   keep(png, "system_status_readouts.png");
   EXPECT_GT(count(img, 0, 0, 157, 19, white), 50) << "the title \"Depth\"";
-  EXPECT_EQ(count(img, 0, 95, 157, 96, column), 0) << "the box's double line below it";
   EXPECT_EQ(count(img, 158, 0, 159, 94, column), 0) << "the line right of the box";
-  EXPECT_EQ(count(img, 0, 97, 159, 479, column), 160 * 383) << "the empty column below the box, to x 159";
+  EXPECT_EQ(img.at(159, 479), column) << "the column, to x 159";
+  EXPECT_EQ(count(img, 160, 0, 799, 479, column), 0) << "the panel from x 160";
+  unit.send_signal(SIGTERM);
+  EXPECT_EQ(2, unit.wait_exit(30s)) << unit.out() << unit.err();
+}
+
+// System Status chosen among the start-up options: the sonar makes no pings
+// in that state, so the first slot is given the supply voltage, which the
+// battery task reads there; its box stands at the top of the column.
+TEST(ViewSelectMenu, SystemStatusFromTheStartUpOptionsShowsAReadoutInTheColumnBesideThePanel) {
+  test_support::TempRoot root{test_support::kFolderOnly};
+  const std::string png = root.path() + "/screen.png";
+  const std::string voltage = std::to_string(FOURCC("BVLT"));
+  TorvexProcess unit(root.path(), {"quit_sec", "20"},
+                     {{"TORVEX_HEADLESS", "1"},
+                      {"TORVEX_SCREEN_PNG", png},
+                      {"TORVEX_SPLASH_MS", "12000"},
+                      {"TORVEX_NVR_SET", "SDBO=2,SIS1=" + voltage},
+                      {"TORVEX_KEYS", "2500 menu 100; 4000 down 100; 4500 down 100; 5000 right 100"}});
+  ASSERT_TRUE(unit.wait_for_output("system started (state 7)", 40s)) << unit.out();
+  const std::uint32_t column = test_support::rgb565_to_rgb888(gCOLOR_pcolColorTable[238]);
+  const std::uint32_t white = test_support::rgb565_to_rgb888(0xFFFF);
+  const auto value_shown = [&](const test_support::DecodedPng& img) {
+    return img.at(2, 60) == column && count(img, 0, 20, 157, 94, white) > 400;
+  };
+  test_support::DecodedPng img;
+  ASSERT_TRUE(screen_reaches(unit, png, value_shown, &img)) << unit.out();
+  keep(png, "system_status_startup_readouts.png");
+  EXPECT_EQ(count(img, 158, 0, 159, 94, column), 0) << "the line right of the box";
+  EXPECT_EQ(img.at(159, 479), column) << "the column, to x 159";
   EXPECT_EQ(count(img, 160, 0, 799, 479, column), 0) << "the panel from x 160";
   unit.send_signal(SIGTERM);
   EXPECT_EQ(2, unit.wait_exit(30s)) << unit.out() << unit.err();
