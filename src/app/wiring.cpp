@@ -10,6 +10,7 @@
 #include "app/roster.h"
 #include "board/board_hooks.h"
 #include "board/h_backlight.h"
+#include "card/card_hooks.h"
 #include "graphics/g_color.h"
 #include "graphics/g_icon.h"
 #include "navdata/navdata_hooks.h"
@@ -251,6 +252,37 @@ void wire_nmea() {
   NMEA_vSetHooks(&table);
 }
 
+// ---- card: the card's own parts not built yet, the internal-flash image,
+// live depth mapping, the navigation data's card import and exports, the
+// chart engine, the capture review ----
+void wire_card() {
+  const CARD_HOOKS& d = CARD_defaultHooks();
+  static const CARD_HOOKS table = {
+      // Not built: the profile file, the update check, the recorder and the snapshot list.
+      .checkProfile = d.checkProfile,
+      .updateFlash = d.updateFlash,
+      .closeSonarFiles = d.closeSonarFiles,
+      .invalidateThumbnails = d.invalidateThumbnails,
+      // Not built: the internal-flash image check.
+      .updateMoviNAND = d.updateMoviNAND,
+      // Not built: live depth mapping.
+      .closeLiveMapLog = d.closeLiveMapLog,
+      // Not built: the navigation data's card import and exports.
+      .exportAllNavData = d.exportAllNavData,
+      .exportSelectedNavData = d.exportSelectedNavData,
+      .importNavData = d.importNavData,
+      // Not built: the chart engine.
+      .updateTovrineEmbeddedData = d.updateTovrineEmbeddedData,
+      // Not built: the capture review.
+      .setSRViewState = d.setSRViewState,
+      .snapshotSaveComplete = d.snapshotSaveComplete,
+      .recordingSaveComplete = d.recordingSaveComplete,
+      .deleteComplete = d.deleteComplete,
+      .deleteAllComplete = d.deleteAllComplete,
+  };
+  CARD_vSetHooks(&table);
+}
+
 }  // namespace
 
 void WIRING_vInstall() {
@@ -260,5 +292,6 @@ void WIRING_vInstall() {
   wire_navdata();
   wire_sonar();
   wire_nmea();
+  wire_card();
   wire_unit();
 }

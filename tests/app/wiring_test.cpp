@@ -8,6 +8,7 @@
 #include "app/app_main.h"
 #include "app/wiring.h"
 #include "board/board_hooks.h"
+#include "card/card_hooks.h"
 #include "graphics/g_color.h"
 #include "navdata/navdata_hooks.h"
 #include "navdata/u_convert.h"
@@ -37,6 +38,7 @@ class Wiring : public ::testing::Test {
     UNIT_vSetHooks(nullptr);
     NMEA_vSetHooks(nullptr);
     NAVDATA_vSetHooks(nullptr);
+    CARD_vSetHooks(nullptr);
   }
 };
 
@@ -73,6 +75,11 @@ TEST_F(Wiring, EveryAreaHasItsTableWithEveryEntrySet) {
   EXPECT_NE(&NMEA_hooks(), &NMEA_defaultHooks());
   EXPECT_EQ(empty_entries(NMEA_hooks()), 0);
   EXPECT_EQ(empty_entries(NMEA_defaultHooks()), 0);
+  // The card area: its unbuilt parts and the subsystems above keep the defaults.
+  EXPECT_NE(&CARD_hooks(), &CARD_defaultHooks());
+  EXPECT_EQ(empty_entries(CARD_hooks()), 0);
+  EXPECT_EQ(empty_entries(CARD_defaultHooks()), 0);
+  EXPECT_EQ(CARD_hooks().updateMoviNAND(1), FALSE);
 }
 
 TEST_F(Wiring, BuiltAreasAboveAreConnected) {
