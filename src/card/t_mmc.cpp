@@ -90,6 +90,7 @@ void show_vendor_notice() {
     U_VIEW_bRegisterLayer(T_MMC_vDrawCardWarningMessage, MMC_WARNING_MESSAGE_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr,
                           nullptr, nullptr);
     s_bVendorNoticeShown = true;
+    log_me("[%d]%s: vendor card notice shown", __LINE__, kMain);
     L_SEMA_Signal(SEMA_VIEW_UPDATE);
   } else {
     L_SEMA_SetPending(SEMA_TIMER_VENDOR_MSG);
@@ -106,7 +107,7 @@ void offer_import(U32 slot) {
     while (TORVEX_DIRENT* e = FS_ReadDir(dir)) {
       char name[256];
       FS_DirEnt2Name(e, name);
-      if (U_FILE_bCheckExtension(name, "QT") != FALSE || U_FILE_bCheckExtension(name, "QWR") != FALSE) files = true;
+      if (T_MMC_bIsNavigationExportName(name) != FALSE) files = true;
     }
     FS_CloseDir(dir);
   }
@@ -248,6 +249,25 @@ void handle_message(MSGHEADER* msg) {
 
 const SEMA g_T_MMC_waitList[4] = {SEMA_MBOX_MMC, SEMA_TIMER_MMC, SEMA_TIMER_VENDOR_MSG, 0};
 
+namespace {
+
+bool remaining(TIMER_INFO* timer, TICKS* pRemaining) {
+  if (timer == nullptr || timer->u8TimerState.load() == TMRST_IDLE) return false;
+  if (pRemaining != nullptr) *pRemaining = L_TIMER_GetRemaining(timer);
+  return true;
+}
+
+}  // namespace
+
+bool T_MMC_bPollTimerRemaining(TICKS* pRemaining) { return remaining(s_pTimer, pRemaining); }
+bool T_MMC_bVendorNoticeRemaining(TICKS* pRemaining) { return remaining(s_pVendorMsgTimer, pRemaining); }
+
+BOOLEAN T_MMC_bIsNavigationExportName(const char* pcName) {
+  if (pcName == nullptr) return FALSE;
+  return U_FILE_bCheckExtension(pcName, "QT") != FALSE || U_FILE_bCheckExtension(pcName, "QWR") != FALSE ? TRUE
+                                                                                                        : FALSE;
+}
+
 U8 T_MMC_u8CardFlags(U32 u32Slot) { return valid(u32Slot) ? flags(u32Slot) : 0; }
 void T_MMC_vSetCardFlags(U32 u32Slot, U8 u8Flags) {
   if (valid(u32Slot)) set_flags(u32Slot, u8Flags);
@@ -318,6 +338,7 @@ void T_MMC_vHandle(SEMA fired) {
   switch (fired) {
     case SEMA_TIMER_VENDOR_MSG:
       U_VIEW_bUnRegisterLayer(MMC_WARNING_MESSAGE_LAYER);
+      if (s_bVendorNoticeShown) log_me("[%d]%s: vendor card notice ended", __LINE__, kMain);
       s_bVendorNoticeShown = false;
       L_SEMA_Signal(SEMA_VIEW_UPDATE);
       break;

@@ -69,6 +69,14 @@ extern const SEMA g_T_MMC_waitList[4];
 // The card poll of both slots (SEMA_TIMER_MMC in a state that allows card work).
 void T_MMC_vPollCards();
 
+// Milliseconds until the poll timer or the vendor-notice timer expires;
+// false when it is not running (the task's thread and tests).
+bool T_MMC_bPollTimerRemaining(TICKS* pRemaining);
+bool T_MMC_bVendorNoticeRemaining(TICKS* pRemaining);
+// TRUE for a card file name of the navigation export (".QT", ".QWR", letter
+// case ignored).
+BOOLEAN T_MMC_bIsNavigationExportName(const char* pcName);
+
 // ---- Card flags (any thread) ----
 U8 T_MMC_u8CardFlags(U32 u32Slot);
 void T_MMC_vSetCardFlags(U32 u32Slot, U8 u8Flags);

@@ -182,6 +182,10 @@ bool safe_unit_path(const std::string& p) {
 
 }  // namespace
 
+BOOLEAN T_MMC_bSafeTransferPath(const char* pcUnitPath) {
+  return pcUnitPath != nullptr && safe_unit_path(pcUnitPath) ? TRUE : FALSE;
+}
+
 // ---- Card and folder choice ----
 
 char* T_MMC_pcDeviceMakeDirectory(const char* const* ppcNames, const U32* pu32Sizes) {
@@ -383,7 +387,7 @@ void T_MMC_vRemountForBT(const char* pcSourceFolder, const char* pcPath, S32 s32
   if (s32Slot < 0 || !valid(static_cast<U32>(s32Slot))) return;
   const U32 slot = static_cast<U32>(s32Slot);
   const std::string unit_source = std::string(pcSourceFolder) + pcPath;
-  if (!safe_unit_path(unit_source)) {
+  if (T_MMC_bSafeTransferPath(unit_source.c_str()) == FALSE) {
     log_me("[%d]%s: source %s refused (an absolute path of the unit without . or .. expected)", __LINE__, kTransfer,
            unit_source.c_str());
     return;

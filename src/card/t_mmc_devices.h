@@ -63,5 +63,9 @@ BOOLEAN T_MMC_bRemountForMapUpdate(S32 s32Slot);
 // only after its copy succeeded.
 void T_MMC_vRemountForBT(const char* pcSourceFolder, const char* pcPath, S32 s32Slot, BOOLEAN bSoftwareUpdate);
 
+// TRUE for a transfer's source: an absolute path of the unit with no "." or
+// ".." part and not the root itself.
+BOOLEAN T_MMC_bSafeTransferPath(const char* pcUnitPath);
+
 // Tests: the avoided slot back to none.
 void T_MMC_vResetDevicesForTests();
