@@ -61,8 +61,10 @@ bool volume_of(const char* path, card_port::VOLUME* out) {
   if (path == nullptr) return false;
   return card_port::volume(path, out) == 0;
 }
+// A slot without a card in use has no volume: its empty mount point would
+// give the figures of the unit's own file system.
 bool volume_of_slot(U32 slot, card_port::VOLUME* out) {
-  if (!valid(slot)) return false;
+  if (!valid(slot) || !has(slot, MMC_FLAG_CARD_PRESENT)) return false;
   std::string path = card_path(slot);
   if (path.empty()) return false;
   // The volume is the path cut after the slot digit.
