@@ -73,12 +73,16 @@ void CardTest::SetUp() {
   };
   t.importNavData = [](U32 s) { note("import " + std::to_string(s)); };
   log_ = std::make_unique<test_support::LogCapture>();
+  settled_.clear();
   T_MMC_vResetForTests();
   T_MMC_vResetDevicesForTests();
   DD_SD_vInit();
 }
 
 void CardTest::TearDown() {
+  // Cards out while the board still watches, each change settled: no
+  // sleeper of the card driver outlives the test.
+  for (int slot = 0; slot < 2; ++slot) EXPECT_TRUE(remove(slot)) << slot;
   T_MMC_vResetForTests();
   T_MMC_vResetDevicesForTests();
   sim_card::stop();
@@ -103,15 +107,52 @@ bool CardTest::insert(int slot, const std::vector<std::string>& markers) {
   fs::create_directories(card(slot));
   bool partition = true;
   for (const std::string& m : markers) partition = partition && m != ".nopart";
+  // The board shows the card's sysfs entry first and its partition last.
   const std::string dev = device(slot, partition);
-  return test_support::eventually([&] { return fs::exists(dev); }, 5000);
+  const bool shown = test_support::eventually(
+      [&] { return fs::exists(dev) && DD_SD_bIsCardPresent(static_cast<U32>(slot)) != FALSE; }, 5000);
+  if (shown) settle_hotplug("KLV DD_SD inserting MMC " + std::to_string(slot + 1));
+  return shown;
 }
 
 bool CardTest::remove(int slot) {
+  if (!fs::exists(card(slot))) return true;
   std::error_code ec;
   fs::remove_all(card(slot), ec);
+  // The board withdraws the devices first and the sysfs entry last: the
+  // card poll asks the latter.
   const std::string dev = device(slot, false);
-  return test_support::eventually([&] { return !fs::exists(dev); }, 5000);
+  const bool gone = test_support::eventually(
+      [&] { return !fs::exists(dev) && DD_SD_bIsCardPresent(static_cast<U32>(slot)) == FALSE; }, 5000);
+  if (gone) settle_hotplug("KLV DD_SD removing MMC " + std::to_string(slot + 1));
+  return gone;
+}
+
+void CardTest::settle_hotplug(const std::string& line) {
+  // The hot-plug thread logs each change once, sleeps 2 s on the clock,
+  // then signals; it handles the changes one after the other. Only the test
+  // moves the clock: every sleep met here is passed, until the change's line
+  // has been seen, its sleep passed and its signal given.
+  int& settled = settled_[line];
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  bool seen = false;
+  bool passed = false;
+  while (std::chrono::steady_clock::now() < limit) {
+    seen = seen || log_->count(line) > settled;
+    U64 deadline = 0;
+    const bool sleeper = svc_clock::next_sleep_deadline(&deadline);
+    if (seen && passed && !sleeper && signalled(SEMA_TIMER_MMC)) {
+      L_SEMA_SetPending(SEMA_TIMER_MMC);
+      settled = log_->count(line);
+      return;
+    }
+    if (sleeper) {
+      if (deadline > svc_clock::mono_ns()) svc_clock::advance_ns(deadline - svc_clock::mono_ns());
+      passed = passed || seen;
+    }
+    real_pause_ms(1);
+  }
+  ADD_FAILURE() << "the card driver did not report \"" << line << "\" and signal within 5 real seconds";
 }
 
 U64 CardTest::drive(const std::function<void()>& work) {

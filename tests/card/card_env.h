@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -106,11 +107,16 @@ class CardTest : public ::testing::Test {
   }
 
   // Makes the card of `slot` (with the markers given, written first) and
-  // waits until the board shows its block devices. False when the board
-  // did not within the bound.
+  // waits until the board shows all of it (sysfs entry and block devices).
+  // False when the board did not within the bound.
   bool insert(int slot, const std::vector<std::string>& markers = {});
-  // Removes the card's folder and waits until its devices are gone.
+  // Removes the card's folder and waits until the board shows none of it.
   bool remove(int slot);
+  // After a change the board made: waits for the card driver's hot-plug
+  // line (one more than settled so far), moves the clock through its 2 s
+  // settling and takes its poll signal. Every insertion and removal does
+  // this, so no sleeper of the driver is left to move the clock later.
+  void settle_hotplug(const std::string& line);
 
   // Runs `work` while a driver thread moves the virtual clock to each sleep
   // any thread makes; returns the virtual milliseconds it took. Fails the
@@ -131,6 +137,8 @@ class CardTest : public ::testing::Test {
   static test_support::TempRoot* root_;
   CardHookDouble hooks_;
   std::unique_ptr<test_support::LogCapture> log_;
+  // Hot-plug lines settled so far, by line.
+  std::map<std::string, int> settled_;
 };
 
 inline test_support::TempRoot* CardTest::root_ = nullptr;

@@ -147,6 +147,8 @@ TEST_F(CardTask, CardInTheStatesThatForbidCardWorkWaitsForTheStateToChange) {
       EXPECT_EQ(left, 2000u) << "re-armed for 2000 ticks";
       svc_clock::advance_ms(2000);
     }
+    // The last arming has run out.
+    ASSERT_TRUE(test_support::eventually([] { return !T_MMC_bPollTimerRemaining(nullptr); }, 5000));
     set_u32("CCST", STATE_NORMAL_RUN);
     handle(SEMA_TIMER_MMC);
     EXPECT_EQ(hex(flags(0)), "0x11");
