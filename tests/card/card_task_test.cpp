@@ -320,7 +320,10 @@ TEST_F(CardTask, ExportWithoutTheNavigationDataEndsAtOnce) {
 
 TEST_F(CardTask, CommandsOfUnbuiltPartsAreReleasedWithALogLine) {
   start();
+  // Message memory's partitions are made at the first message.
+  post(&H_MEMORY_pNewMessage<GENERIC_MESSAGE>(CMD_ID_MMC_CHANGE_STATE)->msghdr);
   const S32 before = free_blocks();
+  ASSERT_GT(before, 0);
   for (CMD_ID cmd : {CMD_ID_SCREEN_DUMP, CMD_ID_LOAD_BMP, CMD_ID_DELETE_IMAGE, CMD_ID_LOAD_THUMBNAIL,
                      CMD_ID_LOAD_RECORDING, CMD_ID_LOAD_SHOALCRAFT_IMAGE, CMD_ID_IHELMO_SCREENSHOT}) {
     post(&H_MEMORY_pNewMessage<GENERIC_MESSAGE>(cmd)->msghdr);
