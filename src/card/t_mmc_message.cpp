@@ -270,6 +270,9 @@ void T_MMC_vDrawCardWarningMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION*) {
 
 void T_MMC_vShowImportNote() {
   s_u64ImportAt.store(svc_clock::mono_ms());
+  // The note takes the message layer's place: a status shown later
+  // registers the layer again.
+  s_bRegistered.store(FALSE);
   U_VIEW_bRegisterLayer(T_MMC_vDrawImportMessage, MMC_MESSAGE_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr, nullptr,
                         nullptr);
   L_SEMA_Signal(SEMA_VIEW_UPDATE);

@@ -233,6 +233,18 @@ TEST_F(CardTask, ImportNoteStaysTenThousandTicks) {
   EXPECT_EQ(svc_clock::mono_ms() - t0, 10000u);
 }
 
+TEST_F(CardTask, ImportNoteTakesTheMessageLayersPlace) {
+  T_MMC_vShowStatus(BUSY, "S00001.PNG");
+  T_MMC_vShowImportNote();
+  EXPECT_EQ(traffic(), "+333+333");
+  svc_clock::advance_ms(10000);
+  T_MMC_vDrawImportMessage(nullptr, nullptr);
+  EXPECT_EQ(traffic(), "-333");
+  T_MMC_vShowStatus(SUCCESS, "S00001.PNG");
+  EXPECT_EQ(traffic(), "+333") << "the message layer is registered again";
+  EXPECT_EQ(T_MMC_bMessageRegistered(), TRUE);
+}
+
 TEST_F(CardTask, VendorNoticeInAWideTextLanguageForSixThousandTicks) {
   // English: no notice.
   start();
