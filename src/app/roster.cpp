@@ -1,6 +1,7 @@
 #include "app/roster.h"
 
 #include "app/ended_tasks.h"
+#include "card/t_mmc.h"
 #include "nmea/t_nmea.h"
 #include "nmea/t_uart.h"
 #include "runtime/l_utils.h"
@@ -52,7 +53,7 @@ const std::array<ROSTER_ROW, ntasks> g_ROSTER_rows = {{
     {26, "BATTTASK", 1024, 100, T_BATTERY_vMain, "T_BATTERY_vMain"},
     {27, "INLINETESTTASK", 4096, 100, nullptr, "T_INLINETEST_vMain"},
     {28, "ACCCOMM", 512, 80, T_ACC_COMM_vMain, "T_ACC_COMM_vMain"},
-    {29, "MMCTASK", 4096, 100, nullptr, "T_MMC_vMain"},
+    {29, "MMCTASK", 4096, 100, T_MMC_vMain, "T_MMC_vMain"},
     {30, "HISTORYTASK", 2048, 100, nullptr, "T_N_HISTORY_vMain"},
     {31, "BUTTONTASK", 512, 100, T_BUTTON_vMain, "T_BUTTON_vMain"},
     {32, "CHARTINFOTASK", 32768, 100, nullptr, "T_CHART_INFO_vMain"},

@@ -10,6 +10,7 @@
 #include "app/roster.h"
 #include "board/board_hooks.h"
 #include "board/h_backlight.h"
+#include "card/card_hooks.h"
 #include "graphics/g_color.h"
 #include "graphics/g_icon.h"
 #include "navdata/navdata_hooks.h"
@@ -26,6 +27,7 @@
 #include "unit/t_alarm_timer.h"
 #include "unit/t_info.h"
 #include "unit/t_startup.h"
+#include "unit/u_movinand.h"
 #include "unit/t_info_layers.h"
 #include "unit/unit_hooks.h"
 
@@ -285,6 +287,37 @@ void wire_sonarview() {
   SONARVIEW_vSetHooks(&table);
 }
 
+// ---- card: the card's own parts not built yet, the internal-flash image,
+// live depth mapping, the navigation data's card import and exports, the
+// chart engine, the capture review ----
+void wire_card() {
+  const CARD_HOOKS& d = CARD_defaultHooks();
+  static const CARD_HOOKS table = {
+      // Not built: the profile file, the update check, the recorder and the snapshot list.
+      .checkProfile = d.checkProfile,
+      .updateFlash = d.updateFlash,
+      .closeSonarFiles = d.closeSonarFiles,
+      .invalidateThumbnails = d.invalidateThumbnails,
+      // The internal-flash maintenance a card may carry, checked at each mount.
+      .updateMoviNAND = [](U32 u32Slot) { return U_MOVINAND_bUpdateMoviNAND(static_cast<int>(u32Slot)); },
+      // Not built: live depth mapping.
+      .closeLiveMapLog = d.closeLiveMapLog,
+      // Not built: the navigation data's card import and exports.
+      .exportAllNavData = d.exportAllNavData,
+      .exportSelectedNavData = d.exportSelectedNavData,
+      .importNavData = d.importNavData,
+      // Not built: the chart engine.
+      .updateTovrineEmbeddedData = d.updateTovrineEmbeddedData,
+      // Not built: the capture review.
+      .setSRViewState = d.setSRViewState,
+      .snapshotSaveComplete = d.snapshotSaveComplete,
+      .recordingSaveComplete = d.recordingSaveComplete,
+      .deleteComplete = d.deleteComplete,
+      .deleteAllComplete = d.deleteAllComplete,
+  };
+  CARD_vSetHooks(&table);
+}
+
 }  // namespace
 
 void WIRING_vInstall() {
@@ -294,6 +327,7 @@ void WIRING_vInstall() {
   wire_navdata();
   wire_sonar();
   wire_nmea();
+  wire_card();
   wire_unit();
   wire_sonarview();
 }

@@ -1,9 +1,12 @@
 #include "board/sim_card.h"
 
 #include <poll.h>
+#include <spawn.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +15,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "runtime/l_utils.h"
 #include "runtime/path_map.h"
@@ -51,6 +55,66 @@ bool parse_block_device(const char* source, int* n, bool* partition) {
 int fail(int e) {
   errno = e;
   return -1;
+}
+
+constexpr const char* kSpecialPoint = "/mnt/mmc_ext4";
+
+// The slot whose card folder holds the host path, -1 for none (links such as
+// the mount points resolved).
+int slot_of_host_path(const std::string& host_path) {
+  std::error_code ec;
+  const fs::path real = fs::weakly_canonical(host_path, ec);
+  if (ec) return -1;
+  for (U32 slot = 0; slot < 2; ++slot) {
+    const fs::path card = fs::weakly_canonical(sim_card::card_folder(slot), ec);
+    if (ec) continue;
+    auto r = real.begin();
+    bool inside = true;
+    for (auto c = card.begin(); c != card.end(); ++c, ++r) {
+      if (r == real.end() || *r != *c) {
+        inside = false;
+        break;
+      }
+    }
+    if (inside) return static_cast<int>(slot);
+  }
+  return -1;
+}
+
+// Reads at most 256 bytes of a marker file; false when it cannot be read.
+bool read_marker(const std::string& path, std::string* text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  char buffer[256];
+  in.read(buffer, sizeof buffer);
+  text->assign(buffer, static_cast<size_t>(in.gcount()));
+  return true;
+}
+
+// Runs a program with its arguments in a child and waits for it; 0 when it
+// ended with status 0, else -1 with errno set.
+int run_program(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+  if (rc != 0) return fail(rc);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : fail(EIO);
+}
+
+// Binds the card of `slot` to the host mount point `point` (a link).
+int bind_card(U32 slot, const std::string& point) {
+  std::error_code ec;
+  if (fs::is_symlink(point, ec)) return fail(EBUSY);
+  fs::remove(point, ec);  // the empty mount point folder
+  fs::create_directories(fs::path(point).parent_path(), ec);
+  fs::create_directory_symlink(sim_card::card_folder(slot), point, ec);
+  return ec ? fail(EIO) : 0;
 }
 
 // Guards the watcher's start and stop.
@@ -159,21 +223,16 @@ int mount(const char* source, const char* target, const char* fstype, unsigned l
   // The whole device of a partitioned card holds no file system.
   if (!partition && !exists(card + ".nopart")) return fail(EINVAL);
   if (!(flags & MS_RDONLY) && exists(card + ".readonly")) return fail(EROFS);
-  const std::string point = path_map::map(target);
-  std::error_code ec;
-  if (fs::is_symlink(point, ec)) return fail(EBUSY);
-  fs::remove(point, ec);  // the empty mount point folder
-  fs::create_directories(fs::path(point).parent_path(), ec);
-  fs::create_directory_symlink(card, point, ec);
-  return ec ? fail(EIO) : 0;
+  return bind_card(static_cast<U32>(n - 1), path_map::map(target));
 }
 
 int umount(const char* target) {
   if (target == nullptr) return fail(EINVAL);
   if (!sim_card::active()) return ::umount(path_map::map(target).c_str());
-  const int slot = slot_of_mount_point(target);
   const std::string point = path_map::map(target);
   std::error_code ec;
+  int slot = slot_of_mount_point(target);
+  if (std::strcmp(target, kSpecialPoint) == 0 && fs::is_symlink(point, ec)) slot = slot_of_host_path(point);
   if (slot < 0 || !fs::is_symlink(point, ec)) return fail(EINVAL);
   if (exists(sim_card::card_folder(static_cast<U32>(slot)) + ".busy")) return fail(EBUSY);
   fs::remove(point, ec);
@@ -181,9 +240,79 @@ int umount(const char* target) {
   return 0;
 }
 
+int mount_detected(const char* source, const char* target) {
+  if (source == nullptr || target == nullptr) return fail(EINVAL);
+  if (!sim_card::active()) {
+    return run_program({"/bin/mount", path_map::map(source), path_map::map(target)});
+  }
+  {
+    std::lock_guard<std::mutex> lock(s_calls_mutex);
+    ++s_mount_calls[source];
+  }
+  int n = 0;
+  bool partition = false;
+  if (std::strcmp(target, kSpecialPoint) != 0 || !parse_block_device(source, &n, &partition)) return fail(EINVAL);
+  if (!exists(path_map::map(source))) return fail(ENOENT);
+  if (n < 1 || n > 2 || !is_card(static_cast<U32>(n - 1))) return fail(ENXIO);
+  const std::string card = sim_card::card_folder(static_cast<U32>(n - 1));
+  if (!partition && !exists(card + ".nopart")) return fail(EINVAL);
+  // The mount program falls back to reading only on a protected card.
+  return bind_card(static_cast<U32>(n - 1), path_map::map(target));
+}
+
+int volume(const char* host_path, VOLUME* out) {
+  if (out == nullptr) return fail(EINVAL);
+  *out = VOLUME{};
+  if (host_path == nullptr) return fail(EINVAL);
+  if (sim_card::active()) {
+    const int slot = slot_of_host_path(host_path);
+    std::string text;
+    if (slot >= 0 && read_marker(sim_card::card_folder(static_cast<U32>(slot)) + ".space", &text)) {
+      if (sim_card::parse_space(text.data(), text.size(), out)) return 0;
+      log_me("sim card: sd%d.space refused (block size, total and free blocks expected)", slot);
+      return fail(EIO);
+    }
+  }
+  struct statvfs st {};
+  if (::statvfs(host_path, &st) != 0) return -1;
+  out->u64BlockSize = st.f_frsize != 0 ? st.f_frsize : st.f_bsize;
+  out->u64TotalBlocks = st.f_blocks;
+  out->u64FreeBlocks = st.f_bavail;
+  return 0;
+}
+
 }  // namespace card_port
 
 namespace sim_card {
+
+bool parse_space(const char* bytes, size_t n, card_port::VOLUME* out) {
+  if (bytes == nullptr || out == nullptr) return false;
+  if (n > 256) n = 256;
+  U64 v[3] = {0, 0, 0};
+  int count = 0;
+  bool in_number = false;
+  for (size_t i = 0; i < n; ++i) {
+    const char c = bytes[i];
+    if (c >= '0' && c <= '9') {
+      if (!in_number) {
+        if (count == 3) return false;
+        in_number = true;
+        ++count;
+      }
+      const U64 digit = static_cast<U64>(c - '0');
+      U64& x = v[count - 1];
+      if (x > (~0ull - digit) / 10) return false;  // beyond 64 bits
+      x = x * 10 + digit;
+    } else if (c == ' ' || c == '\t' || c == ',' || c == '\r' || c == '\n') {
+      in_number = false;
+    } else {
+      return false;
+    }
+  }
+  if (count != 3 || v[2] > v[1]) return false;
+  *out = card_port::VOLUME{v[0], v[1], v[2]};
+  return true;
+}
 
 bool active() { return path_map::root() != "/"; }
 

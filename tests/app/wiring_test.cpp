@@ -8,6 +8,7 @@
 #include "app/app_main.h"
 #include "app/wiring.h"
 #include "board/board_hooks.h"
+#include "card/card_hooks.h"
 #include "graphics/g_color.h"
 #include "navdata/navdata_hooks.h"
 #include "navdata/u_convert.h"
@@ -40,6 +41,7 @@ class Wiring : public ::testing::Test {
     NMEA_vSetHooks(nullptr);
     NAVDATA_vSetHooks(nullptr);
     SONARVIEW_vSetHooks(nullptr);
+    CARD_vSetHooks(nullptr);
   }
 };
 
@@ -80,6 +82,11 @@ TEST_F(Wiring, EveryAreaHasItsTableWithEveryEntrySet) {
   EXPECT_NE(&SONARVIEW_hooks(), &SONARVIEW_defaultHooks());
   EXPECT_EQ(empty_entries(SONARVIEW_hooks()), 0);
   EXPECT_EQ(empty_entries(SONARVIEW_defaultHooks()), 0);
+  // The card area: its unbuilt parts and the subsystems above keep the defaults.
+  EXPECT_NE(&CARD_hooks(), &CARD_defaultHooks());
+  EXPECT_EQ(empty_entries(CARD_hooks()), 0);
+  EXPECT_EQ(empty_entries(CARD_defaultHooks()), 0);
+  EXPECT_NE(CARD_hooks().updateMoviNAND, CARD_defaultHooks().updateMoviNAND);
 }
 
 TEST_F(Wiring, BuiltAreasAboveAreConnected) {

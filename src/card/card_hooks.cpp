@@ -1,0 +1,52 @@
+#include "card/card_hooks.h"
+
+#include <atomic>
+
+#include "runtime/h_database.h"
+#include "runtime/l_utils.h"
+
+namespace {
+
+void slot_nothing(U32) {}
+void close_nothing(BOOLEAN) {}
+void nothing() {}
+BOOLEAN no_image(U32) { return FALSE; }
+BOOLEAN no_log() { return FALSE; }
+
+void no_export_all() {
+  log_me("T_MMC: no navigation export built; nothing exported");
+  H_DATABASE_bUpdateValueBoolean(FOURCC("CSNE"), FALSE, P_NORMAL);
+}
+void no_export_selected() { log_me("T_MMC: no navigation export built; nothing exported"); }
+void no_import(U32 u32Slot) { log_me("T_MMC: no navigation import built; card %u not imported", u32Slot); }
+U32 no_engine(const char*) { return 0; }
+
+void end_recording_only(SR_VIEW_STATE eState) {
+  if (eState == SR_VIEW_THUMBNAILS) H_DATABASE_bUpdateValueBoolean(FOURCC("CSRE"), FALSE, P_NORMAL);
+}
+
+constexpr CARD_HOOKS kDefaults = {
+    .checkProfile = slot_nothing,
+    .updateFlash = slot_nothing,
+    .closeSonarFiles = close_nothing,
+    .invalidateThumbnails = nothing,
+    .updateMoviNAND = no_image,
+    .closeLiveMapLog = no_log,
+    .exportAllNavData = no_export_all,
+    .exportSelectedNavData = no_export_selected,
+    .importNavData = no_import,
+    .updateTovrineEmbeddedData = no_engine,
+    .setSRViewState = end_recording_only,
+    .snapshotSaveComplete = nothing,
+    .recordingSaveComplete = nothing,
+    .deleteComplete = nothing,
+    .deleteAllComplete = nothing,
+};
+
+std::atomic<const CARD_HOOKS*> s_hooks{&kDefaults};
+
+}  // namespace
+
+const CARD_HOOKS& CARD_hooks() { return *s_hooks.load(); }
+void CARD_vSetHooks(const CARD_HOOKS* pHooks) { s_hooks.store(pHooks != nullptr ? pHooks : &kDefaults); }
+const CARD_HOOKS& CARD_defaultHooks() { return kDefaults; }
