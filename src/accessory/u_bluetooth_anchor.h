@@ -224,6 +224,8 @@ using braskNotifyCallbackSet = tag_braskNotifyCallbackSet;
 
 // The id the next command will carry.
 U32 U_BLUETOOTH_ANCHOR_u32NextMsgIdForTests(void);
+// Tests only: sets the id of the next command (the unit starts at 1001).
+void U_BLUETOOTH_ANCHOR_vSetNextMsgIdForTests(U32 u32Id);
 
 using braskAddressPtr = braskAddress*;
 int U_BLUETOOTH_ANCHOR_nSetBraskMode(braskAddressPtr pDestAddress, braskModeType eMode, braskResultCallback pfCallback,

@@ -79,6 +79,7 @@ void* fn(auto callback) { return reinterpret_cast<void*>(callback); }
 }  // namespace
 
 U32 U_BLUETOOTH_ANCHOR_u32NextMsgIdForTests(void) { return s_u32NextMsgId; }
+void U_BLUETOOTH_ANCHOR_vSetNextMsgIdForTests(U32 u32Id) { s_u32NextMsgId = u32Id; }
 
 // ---- Mode ----
 int U_BLUETOOTH_ANCHOR_nSetBraskMode(braskAddressPtr pDestAddress, braskModeType eMode, braskResultCallback pfCallback,
