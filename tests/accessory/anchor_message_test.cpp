@@ -9,6 +9,7 @@
 
 #include "anchor_env.h"
 #include "runtime/h_database.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -357,9 +358,11 @@ TEST_F(AnchorParse, ComposedHeaderForms) {
   m.eBraskMethod = static_cast<braskMethod>(62);
   m.sBraskParams.eBraskParamMask = braskParamMaskMode;
   m.sBraskParams.eMode = static_cast<braskModeType>(7);
+  test_support::LogCapture log;
   EXPECT_EQ(compose(&m),
             "{\n   \"apiver\" : 2,\n   \"id\" : 12,\n   \"type\" : \"braskMsgUnknown\",\n   \"method\" : "
             "\"braskMethodUnknown\",\n   \"notify\" : {\n      \"mode\" : \"braskModeUnknown\"\n   }\n}\n");
+  EXPECT_EQ(log.count("has no name"), 3);
 }
 
 TEST_F(AnchorParse, TransferDataGoesIn128CharacterPieces) {
@@ -449,7 +452,14 @@ TEST_F(AnchorParse, ExecuteOutOfRange) {
   // The error handler: one line, -1.
   m.eBraskMethod = braskMethodSetBraskMode;
   m.eMsgType = braskMsgNotify;
+  m.u32MsgId = 44;
+  m.eBraskHeaderMask = braskHeaderMaskNotification;
+  m.sBraskParams.eBraskParamMask = 1ull << 40;
+  test_support::LogCapture log;
   EXPECT_EQ(U_BLUETOOTH_ANCHOR_nExecuteBraskMessage(&m), -1);
+  EXPECT_TRUE(log.contains("U_BLUETOOTH_ANCHOR_nHandleError: msgid = 44, type = 2, method = 0, header = 0x0000008f, "
+                           "param mask = 0x0000010000000000"))
+      << log.text();
 }
 
 }  // namespace
