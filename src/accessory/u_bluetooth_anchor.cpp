@@ -348,9 +348,7 @@ const char* U_BLUETOOTH_ANCHOR_pcComposeMacAddress(const BD_ADDR_t* pAddr) {
   return cMacAddress;
 }
 
-namespace {
-
-int parse_header(JSON_decoder jo, braskMessage* m, JSON_decoder* params) {
+int U_BLUETOOTH_ANCHOR_nParseBraskHeader(JSON_decoder jo, braskMessage* m, JSON_decoder* params) {
   m->eBraskHeaderMask = braskHeaderMaskUnknown;
   m->u32ApiVer = 0;
   m->u32MsgId = 0;
@@ -413,8 +411,8 @@ int parse_header(JSON_decoder jo, braskMessage* m, JSON_decoder* params) {
   return 0;
 }
 
-int parse_params(JSON_decoder params, braskMessage* m, const braskAddress* src) {
-  braskParams* p = &m->sBraskParams;
+int U_BLUETOOTH_ANCHOR_nParseBraskParams(JSON_decoder params, braskMethod eMethod, braskMsgType eType, braskParams* p,
+                                         braskAddress* src) {
   p->eBraskParamMask = 0;
   p->eAccessoryPower = p->eLeftAccessoryPower = p->eRightAccessoryPower = braskPowerUnknown;
   p->eMode = braskModeUnknown;
@@ -450,10 +448,13 @@ int parse_params(JSON_decoder params, braskMessage* m, const braskAddress* src) 
     if (!read_param(bit, v, p, src)) return -1;
     p->eBraskParamMask |= bit;
   }
-  const braskParamMask expected = s_braskExpectedParamMask[m->eBraskMethod][m->eMsgType];
+  if (eMethod < 0 || eMethod >= braskMethodCount || eType < 0 || eType >= braskMsgCount) return -1;
+  const braskParamMask expected = s_braskExpectedParamMask[eMethod][eType];
   if (expected == braskParamMaskNotUsed || p->eBraskParamMask != expected) return -1;
   return 0;
 }
+
+namespace {
 
 U32 header_set_of(braskMsgType type) {
   switch (type) {
@@ -478,9 +479,12 @@ int U_BLUETOOTH_ANCHOR_nParseBraskMessage(braskAddress* pSrcAddress, const U8* p
   int result = -1;
   JSON_decoder params = nullptr;
   if (JSON_util_get_type(jo) == JSON_TYPE_OBJECT && JSON_util_get_child_count(jo) >= 4 &&
-      parse_header(jo, pBraskMsg, &params) == 0 &&
+      U_BLUETOOTH_ANCHOR_nParseBraskHeader(jo, pBraskMsg, &params) == 0 &&
       static_cast<U32>(pBraskMsg->eBraskHeaderMask) == header_set_of(pBraskMsg->eMsgType)) {
-    result = params == nullptr ? 0 : parse_params(params, pBraskMsg, pSrcAddress);
+    result = params == nullptr ? 0
+                               : U_BLUETOOTH_ANCHOR_nParseBraskParams(params, pBraskMsg->eBraskMethod,
+                                                                      pBraskMsg->eMsgType, &pBraskMsg->sBraskParams,
+                                                                      pSrcAddress);
   }
   JSON_decoder_done(jo);
   return result;

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "accessory/anchortypes.h"
+#include "accessory/u_json_decoder.h"
 
 // ---- Catalogue ----
 namespace u_bluetooth_anchor {
@@ -25,6 +26,10 @@ struct NameRow {
   T value;
   const char* name;
 };
+
+// No address: the mark of a free registry slot.
+inline constexpr BD_ADDR_t s_tBdZeroAddress{};
+inline constexpr braskAddress s_sZeroAddress{};
 
 struct braskHeaderEntry {
   braskHeaderMask eBraskHeaderMask;
@@ -128,6 +133,12 @@ BOOLEAN U_BLUETOOTH_ANCHOR_bCompleteBraskMessage(const U8* pu8Data, int nDataSiz
 // message is valid, -1 otherwise (nDataSize is not consulted).
 int U_BLUETOOTH_ANCHOR_nParseBraskMessage(braskAddress* pSrcAddress, const U8* pu8Data, int nDataSize,
                                           braskMessage* pBraskMsg);
+// The parser's two steps: the header keys of the object `jo` (0, with the
+// parameter object or null, or -1 at the first fault), and the parameters of
+// `params` checked against the expected ones of the method and type.
+int U_BLUETOOTH_ANCHOR_nParseBraskHeader(JSON_decoder jo, braskMessage* pBraskMsg, JSON_decoder* pParamObject);
+int U_BLUETOOTH_ANCHOR_nParseBraskParams(JSON_decoder params, braskMethod eMethod, braskMsgType eType,
+                                         braskParams* pParams, braskAddress* pSrcAddress);
 // Reads "A1:B2:C3:D4:E5:F6" into pAddr (BD_ADDR5 first); 0, or -1 with the
 // bytes cleared. The all-zero text gives the source address.
 int U_BLUETOOTH_ANCHOR_nParseMacAddress(const char* pcText, BD_ADDR_t* pAddr, const braskAddress* pSrcAddress);
