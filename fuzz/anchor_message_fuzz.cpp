@@ -6,9 +6,11 @@
 // must come back with the same header and parameters.
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -87,19 +89,29 @@ int transmit(braskMessage* m, void*) {
 
 bool has_backslash(const char* text) { return std::strchr(text, '\\') != nullptr; }
 
+char s_folder[] = "/tmp/anchor_fuzz_XXXXXX";
+
+// The run's root goes with the run.
+void remove_root() {
+  std::remove(path_map::map(BRASK_JSON_FILE).c_str());
+  rmdir(path_map::map("/tmp/torvex").c_str());
+  rmdir(path_map::map("/tmp").c_str());
+  rmdir(s_folder);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_env::start_services();
   // The composer's temporary file lives under a root of the run's own.
-  static char folder[] = "/tmp/anchor_fuzz_XXXXXX";
-  if (mkdtemp(folder) == nullptr) std::abort();
-  setenv("TORVEX_ROOT", folder, 1);
+  if (mkdtemp(s_folder) == nullptr) std::abort();
+  setenv("TORVEX_ROOT", s_folder, 1);
   path_map::reset_for_tests();
   const std::string tmp = path_map::map("/tmp");
   const std::string torvex = path_map::map("/tmp/torvex");
   mkdir(tmp.c_str(), 0755);
   mkdir(torvex.c_str(), 0755);
+  std::atexit(remove_root);
   U_BLUETOOTH_ANCHOR_nSetBraskControlMsgCallback(transmit, nullptr);
   return 0;
 }
