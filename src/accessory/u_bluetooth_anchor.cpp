@@ -511,7 +511,8 @@ int U_BLUETOOTH_ANCHOR_nComposeBraskMessage(braskMessage* pBraskMsg, U8* pu8Buff
     const Writer w{jc, fp};
     const braskMessage& m = *pBraskMsg;
     w.integer("apiver", static_cast<int>(m.u32ApiVer));
-    w.integer("id", static_cast<int>(m.u32MsgId));
+    // The id is unsigned: written as its own value, never as a negative number.
+    w.integer64("id", static_cast<S64>(m.u32MsgId));
     w.name("type", s_braskMsgTable, m.eMsgType);
     w.name("method", s_braskMethodTable, m.eBraskMethod);
     const U32 header = m.eBraskHeaderMask;

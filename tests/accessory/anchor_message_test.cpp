@@ -402,6 +402,21 @@ TEST_F(AnchorParse, TransferDataGoesIn128CharacterPieces) {
   EXPECT_NE(compose(&m).find("\"transferData\" : [\n         \"\"\n      ]"), std::string::npos);
 }
 
+TEST_F(AnchorParse, IdsAboveTheSignedRangeStayUnsigned) {
+  for (U32 id : {0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
+    braskMessage m;
+    U_BLUETOOTH_ANCHOR_vInitBraskMessage(&m);
+    m.u32ApiVer = 2;
+    m.u32MsgId = id;
+    m.eBraskHeaderMask = braskHeaderMaskCmd;
+    const std::string text = compose(&m);
+    EXPECT_NE(text.find("\"id\" : " + std::to_string(id) + ","), std::string::npos) << text;
+    braskMessage back;
+    ASSERT_EQ(parse(text, &back), 0);
+    EXPECT_EQ(back.u32MsgId, id);
+  }
+}
+
 TEST_F(AnchorParse, BufferBounds) {
   braskMessage m;
   U_BLUETOOTH_ANCHOR_vInitBraskMessage(&m);
