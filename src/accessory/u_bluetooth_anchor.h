@@ -1,0 +1,353 @@
+// The shallow-water anchor protocol, version 2: JSON messages between the
+// head unit and a Brask anchor over a Bluetooth link.
+//
+// The module is transport-free. The owner of the link feeds it what it
+// receives and transmits what it composes:
+//   receive:  bCompleteBraskMessage finds one object in the received bytes;
+//             the owner copies it out as zero-terminated text, clears a
+//             braskMessage (vInitBraskMessage), parses it, executes it when
+//             the parse gave 0, releases it (vFreeBraskMessage) and drops
+//             the consumed bytes;
+//   send:     a sender or a handler hands a braskMessage to the transmit
+//             callback (nSetBraskControlMsgCallback), which composes it
+//             (nComposeBraskMessage) and sends the text;
+//   time:     vTimerTick once per tick; a request waits 60 ticks for its answer.
+// Everything runs in the one thread that owns the link: nothing is locked.
+#pragma once
+
+#include "accessory/anchortypes.h"
+#include "accessory/u_json_decoder.h"
+
+// ---- Catalogue ----
+namespace u_bluetooth_anchor {
+
+template <typename T>
+struct NameRow {
+  T value;
+  const char* name;
+};
+
+// No address: the mark of a free registry slot.
+inline constexpr BD_ADDR_t s_tBdZeroAddress{};
+inline constexpr braskAddress s_sZeroAddress{};
+
+struct braskHeaderEntry {
+  braskHeaderMask eBraskHeaderMask;
+  const char* pHeaderName;
+};
+
+struct braskParamEntry {
+  braskParamMask eBraskParamMask;
+  const char* pParamName;
+};
+
+inline constexpr int kHeaderRows = 8;
+inline constexpr int kParamRows = 41;
+inline constexpr int kMethodRows = 63;
+
+extern const braskHeaderEntry s_braskHeaderTable[kHeaderRows];
+extern const NameRow<braskMsgType> s_braskMsgTable[5];
+extern const NameRow<braskResultCode> s_braskResultCodeTable[11];
+extern const NameRow<braskMethod> s_braskMethodTable[kMethodRows];
+extern const braskParamEntry s_braskParamTable[kParamRows];
+extern const NameRow<braskModeType> s_braskModeTable[6];
+extern const NameRow<braskTargetType> s_braskTargetTable[4];
+extern const NameRow<braskDesignationType> s_braskDesignationTable[4];
+extern const NameRow<braskStateType> s_braskStateTable[11];
+extern const NameRow<braskLedType> s_braskLedTable[5];
+extern const NameRow<braskIntensityType> s_braskIntensityTable[5];
+extern const NameRow<braskPowerType> s_braskPowerTable[3];
+extern const NameRow<braskSpeedType> s_braskSpeedTable[4];
+extern const NameRow<braskActiveAnchoringType> s_braskActiveAnchoringTable[4];
+extern const NameRow<braskPairingEvent> s_braskPairingEventTable[5];
+extern const NameRow<braskPeerType> s_braskPeerTable[13];
+
+// Expected parameters of each method, in the order Cmd, Rsp, Notify, Nak.
+extern const braskParamMask s_braskExpectedParamMask[braskMethodCount][braskMsgCount];
+// The handler of each method and message type.
+extern const braskMethodFunc s_braskExecuteMethod[braskMethodCount][braskMsgCount];
+
+// Name to value: the value of the row with exactly that name, else -1.
+template <typename T, int N>
+T lookup_name(const NameRow<T> (&table)[N], const char* name) {
+  if (name != nullptr) {
+    for (const NameRow<T>& row : table) {
+      const char* a = row.name;
+      const char* b = name;
+      while (*a != 0 && *a == *b) ++a, ++b;
+      if (*a == *b) return row.value;
+    }
+  }
+  return static_cast<T>(-1);
+}
+
+// Value to name: the name of the row with that value (-1: row 0), else null.
+template <typename T, int N>
+const char* lookup_value(const NameRow<T> (&table)[N], T value) {
+  for (const NameRow<T>& row : table) {
+    if (row.value == value) return row.name;
+  }
+  return nullptr;
+}
+
+}  // namespace u_bluetooth_anchor
+
+#define BRASK_LOOKUP_PAIR(Ending, Type, table)                                                      \
+  inline Type U_BLUETOOTH_ANCHOR_eParseBrask##Ending(const char* pcName) {                          \
+    return u_bluetooth_anchor::lookup_name(u_bluetooth_anchor::table, pcName);                      \
+  }                                                                                                 \
+  inline const char* U_BLUETOOTH_ANCHOR_pcComposeBrask##Ending(Type eValue) {                       \
+    return u_bluetooth_anchor::lookup_value(u_bluetooth_anchor::table, eValue);                     \
+  }
+BRASK_LOOKUP_PAIR(Msg, braskMsgType, s_braskMsgTable)
+BRASK_LOOKUP_PAIR(ResultCode, braskResultCode, s_braskResultCodeTable)
+BRASK_LOOKUP_PAIR(Method, braskMethod, s_braskMethodTable)
+BRASK_LOOKUP_PAIR(Mode, braskModeType, s_braskModeTable)
+BRASK_LOOKUP_PAIR(Target, braskTargetType, s_braskTargetTable)
+BRASK_LOOKUP_PAIR(Designation, braskDesignationType, s_braskDesignationTable)
+BRASK_LOOKUP_PAIR(State, braskStateType, s_braskStateTable)
+BRASK_LOOKUP_PAIR(Led, braskLedType, s_braskLedTable)
+BRASK_LOOKUP_PAIR(Intensity, braskIntensityType, s_braskIntensityTable)
+BRASK_LOOKUP_PAIR(Power, braskPowerType, s_braskPowerTable)
+BRASK_LOOKUP_PAIR(Speed, braskSpeedType, s_braskSpeedTable)
+BRASK_LOOKUP_PAIR(ActiveAnchoring, braskActiveAnchoringType, s_braskActiveAnchoringTable)
+BRASK_LOOKUP_PAIR(Peer, braskPeerType, s_braskPeerTable)
+BRASK_LOOKUP_PAIR(PairingEvent, braskPairingEvent, s_braskPairingEventTable)
+#undef BRASK_LOOKUP_PAIR
+
+// The parameter table by name: the parameter's mask bit, 0 for no row.
+braskParamMask U_BLUETOOTH_ANCHOR_eParseBraskParam(const char* pcName);
+// The parameter's name by its mask bit, null for no row.
+const char* U_BLUETOOTH_ANCHOR_pcComposeBraskParam(braskParamMask eParam);
+
+// ---- Message layer ----
+inline constexpr const char* BRASK_JSON_FILE = "/tmp/torvex/bt_brask_JSON_file.txt";
+inline constexpr int BRASK_TRANSFER_TEXT_MAX = 1024;  // joined "transferData" characters
+inline constexpr int BRASK_TRANSFER_PIECE = 128;      // characters per composed piece
+
+// The first complete object of the received bytes: TRUE with its start and
+// size; FALSE when there is none yet (start at its "{", or 0 without one).
+BOOLEAN U_BLUETOOTH_ANCHOR_bCompleteBraskMessage(const U8* pu8Data, int nDataSize, int* pnStartIndex,
+                                                 int* pnMessageSize);
+// Parses one zero-terminated object received from pSrcAddress; 0 when the
+// message is valid, -1 otherwise (nDataSize is not consulted).
+int U_BLUETOOTH_ANCHOR_nParseBraskMessage(braskAddress* pSrcAddress, const U8* pu8Data, int nDataSize,
+                                          braskMessage* pBraskMsg);
+// The parser's two steps: the header keys of the object `jo` (0, with the
+// parameter object or null, or -1 at the first fault), and the parameters of
+// `params` checked against the expected ones of the method and type.
+int U_BLUETOOTH_ANCHOR_nParseBraskHeader(JSON_decoder jo, braskMessage* pBraskMsg, JSON_decoder* pParamObject);
+int U_BLUETOOTH_ANCHOR_nParseBraskParams(JSON_decoder params, braskMethod eMethod, braskMsgType eType,
+                                         braskParams* pParams, braskAddress* pSrcAddress);
+// Reads "A1:B2:C3:D4:E5:F6" into pAddr (BD_ADDR5 first); 0, or -1 with the
+// bytes cleared. The all-zero text gives the source address.
+int U_BLUETOOTH_ANCHOR_nParseMacAddress(const char* pcText, BD_ADDR_t* pAddr, const braskAddress* pSrcAddress);
+// "%02X:…" of BD_ADDR5 down to BD_ADDR0 in the module's one text buffer.
+const char* U_BLUETOOTH_ANCHOR_pcComposeMacAddress(const BD_ADDR_t* pAddr);
+// Runs the message's handler; -1 for a method or type out of range.
+int U_BLUETOOTH_ANCHOR_nExecuteBraskMessage(braskMessage* pBraskMsg);
+// The message's JSON text into pu8Buffer (no terminating zero); its length,
+// or -1 when the temporary file cannot be used or the text does not fit
+// nBufferSize (nothing is copied then).
+int U_BLUETOOTH_ANCHOR_nComposeBraskMessage(braskMessage* pBraskMsg, U8* pu8Buffer, int nBufferSize);
+void U_BLUETOOTH_ANCHOR_vTimerTick(void);
+void U_BLUETOOTH_ANCHOR_vInitBraskMessage(braskMessage* pBraskMsg);
+void U_BLUETOOTH_ANCHOR_vFreeBraskMessage(braskMessage* pBraskMsg);
+U32 U_BLUETOOTH_ANCHOR_u32GetAnchorType(void);
+// Decoded transfer-data blocks attached to messages and not yet released.
+S32 U_BLUETOOTH_ANCHOR_nOutstandingTransferPackets(void);
+
+// ---- Registry ----
+inline constexpr int BRASK_CALLBACK_ENTRIES = 64;
+inline constexpr U32 BRASK_TIMEOUT_TICKS = 60;
+
+int U_BLUETOOTH_ANCHOR_nAddCallback(braskAddress* pBraskAddress, U32 u32MsgId, braskMethod eBraskMethod,
+                                    braskCallbackType eCallbackType, void* pfCallback, void* pParam, FOURCHARID fcid,
+                                    BOOLEAN bOneTimeCallback);
+int U_BLUETOOTH_ANCHOR_nLookupCallback(braskAddress* pBraskAddress, U32 u32MsgId, braskCallbackType eCallbackType,
+                                       void** ppfCallback, void** ppParam, FOURCHARID* pfcid);
+// Releases the first matching entry (id 0 matches any id); 0 when one was
+// released, -1 when none matched.
+int U_BLUETOOTH_ANCHOR_nRemoveCallback(braskAddress* pBraskAddress, U32 u32MsgId, braskCallbackType eCallbackType,
+                                       FOURCHARID fcid);
+int U_BLUETOOTH_ANCHOR_nClearAllCallbacks(braskAddress* pBraskAddress);
+int U_BLUETOOTH_ANCHOR_nSetBraskControlMsgCallback(braskControlMsgCallback pfCallback, void* pParam);
+// Hands a message to the transmit callback: its value, or -1 without one.
+int U_BLUETOOTH_ANCHOR_nTransmit(braskMessage* pBraskMsg);
+int U_BLUETOOTH_ANCHOR_nSetDeviceInfo(BD_ADDR_t* pBdMacAddress, braskPeerType ePeerType, const char* pcDeviceName,
+                                      const char* pcSerialNumber, int nSoftwareVersionX1000);
+int U_BLUETOOTH_ANCHOR_nGetDeviceInfoRsp(braskAddress* pDestAddress, U32 u32MsgId, braskResultCode eResult,
+                                         BD_ADDR_t* pBdMacAddress, braskPeerType ePeerType, const char* pDeviceName,
+                                         const char* pSerialNumber, int nSoftwareVersion, int nBattery,
+                                         BOOLEAN bConnected, braskDesignationType eDesignation);
+// Tests only: a read-only view of the registry's entry i (0 to 63).
+const braskCallbackEntry* U_BLUETOOTH_ANCHOR_pEntryForTests(int i);
+// Tests only: every entry free, no transmit callback, the first description.
+void U_BLUETOOTH_ANCHOR_vResetForTests(void);
+
+// Handlers, named by method and message type.
+int U_BLUETOOTH_ANCHOR_nHandleError(braskMessage* pBraskMsg);
+int U_BLUETOOTH_ANCHOR_nHandleNak(braskMessage* pBraskMsg);
+#define BRASK_DECLARE_HANDLERS(name, text)                        \
+  int U_BLUETOOTH_ANCHOR_nHandle##name##Cmd(braskMessage* pBraskMsg); \
+  int U_BLUETOOTH_ANCHOR_nHandle##name##Rsp(braskMessage* pBraskMsg);
+BRASK_METHOD_LIST(BRASK_DECLARE_HANDLERS)
+#undef BRASK_DECLARE_HANDLERS
+// The methods with notifications.
+#define BRASK_NOTIFY_LIST(X) \
+  X(NotifyBraskMode)         \
+  X(NotifyBraskState)        \
+  X(NotifyBraskDepth)        \
+  X(NotifyBraskLeds)         \
+  X(NotifyAccessoryPower)    \
+  X(NotifyAnchorSpeed)       \
+  X(NotifyMediumSpeed)       \
+  X(NotifyLowSpeed)          \
+  X(NotifyHighSpeed)         \
+  X(NotifyDeploySensitivity) \
+  X(NotifyDeploySensitivityRight) \
+  X(NotifyStowSensitivity)   \
+  X(NotifyStowSensitivityRight) \
+  X(NotifyActiveAnchoring)   \
+  X(NotifyDatabaseItem)
+#define BRASK_DECLARE_NOTIFY(name) int U_BLUETOOTH_ANCHOR_nHandle##name##Notify(braskMessage* pBraskMsg);
+BRASK_NOTIFY_LIST(BRASK_DECLARE_NOTIFY)
+#undef BRASK_DECLARE_NOTIFY
+
+// ---- Senders ----
+struct tag_braskNotifyCallbackSet {
+  braskModeCallback pfModeCallback;
+  braskStateCallback pfStateCallback;
+  braskDepthCallback pfDepthCallback;
+  braskLedsCallback pfLedsCallback;
+  braskAccessoryPowerCallback pfAccessoryPowerCallback;
+  braskSpeedCallback pfSpeedCallback;
+  braskMediumSpeedCallback pfMediumSpeedCallback;
+  braskLowSpeedCallback pfLowSpeedCallback;
+  braskHighSpeedCallback pfHighSpeedCallback;
+  braskDeploySensitivityCallback pfDeploySensitivityCallback;
+  braskDeploySensitivityRightCallback pfDeploySensitivityRightCallback;
+  braskStowSensitivityCallback pfStowSensitivityCallback;
+  braskStowSensitivityRightCallback pfStowSensitivityRightCallback;
+  braskActiveAnchoringCallback pfActiveAnchoringCallback;
+};
+using braskNotifyCallbackSet = tag_braskNotifyCallbackSet;
+
+// The id the next command will carry.
+U32 U_BLUETOOTH_ANCHOR_u32NextMsgIdForTests(void);
+// Tests only: sets the id of the next command (the unit starts at 1001).
+void U_BLUETOOTH_ANCHOR_vSetNextMsgIdForTests(U32 u32Id);
+
+using braskAddressPtr = braskAddress*;
+int U_BLUETOOTH_ANCHOR_nSetBraskMode(braskAddressPtr pDestAddress, braskModeType eMode, braskResultCallback pfCallback,
+                                     void* pParam);
+int U_BLUETOOTH_ANCHOR_nGetBraskMode(braskAddressPtr pDestAddress, braskModeCallback pfCallback, void* pParam);
+int U_BLUETOOTH_ANCHOR_nNotifyBraskMode(braskAddressPtr pDestAddress, BOOLEAN bEnable, braskModeCallback pfCallback,
+                                        void* pParam);
+int U_BLUETOOTH_ANCHOR_nGetBraskState(braskAddressPtr pDestAddress, braskStateCallback pfCallback, void* pParam);
+int U_BLUETOOTH_ANCHOR_nNotifyBraskState(braskAddressPtr pDestAddress, BOOLEAN bEnable, braskStateCallback pfCallback,
+                                         void* pParam);
+int U_BLUETOOTH_ANCHOR_nGetBraskDepth(braskAddressPtr pDestAddress, braskDepthCallback pfCallback, void* pParam);
+int U_BLUETOOTH_ANCHOR_nNotifyBraskDepth(braskAddressPtr pDestAddress, BOOLEAN bEnable, braskDepthCallback pfCallback,
+                                         void* pParam);
+int U_BLUETOOTH_ANCHOR_nSetBraskLeds(braskAddressPtr pDestAddress, braskLedType eLedType,
+                                     braskIntensityType eLedIntensity, braskResultCallback pfCallback, void* pParam);
+int U_BLUETOOTH_ANCHOR_nGetBraskLeds(braskAddressPtr pDestAddress, braskLedsCallback pfCallback, void* pParam);
+int U_BLUETOOTH_ANCHOR_nNotifyBraskLeds(braskAddressPtr pDestAddress, BOOLEAN bEnable, braskLedsCallback pfCallback,
+                                        void* pParam);
+int U_BLUETOOTH_ANCHOR_nSetAccessoryPower(braskAddressPtr pDestAddress, braskTargetType eTarget,
+                                          braskPowerType eAccessoryPower, braskResultCallback pfCallback,
+                                          void* pParam);
+int U_BLUETOOTH_ANCHOR_nGetAccessoryPower(braskAddressPtr pDestAddress, braskAccessoryPowerCallback pfCallback,
+                                          void* pParam);
+int U_BLUETOOTH_ANCHOR_nNotifyAccessoryPower(braskAddressPtr pDestAddress, BOOLEAN bEnable,
+                                             braskAccessoryPowerCallback pfCallback, void* pParam);
+int U_BLUETOOTH_ANCHOR_nSetAnchorSpeed(braskAddressPtr pDestAddress, braskSpeedType eSpeed,
+                                       braskResultCallback pfCallback, void* pParam);
+int U_BLUETOOTH_ANCHOR_nGetAnchorSpeed(braskAddressPtr pDestAddress, braskSpeedCallback pfCallback, void* pParam);
+int U_BLUETOOTH_ANCHOR_nNotifyAnchorSpeed(braskAddressPtr pDestAddress, BOOLEAN bEnable, braskSpeedCallback pfCallback,
+                                          void* pParam);
+#define BRASK_DECLARE_INT_GROUP(Name)                                                                          \
+  int U_BLUETOOTH_ANCHOR_nSet##Name(braskAddressPtr pDestAddress, int n##Name, braskResultCallback pfCallback,  \
+                                    void* pParam);                                                            \
+  int U_BLUETOOTH_ANCHOR_nGet##Name(braskAddressPtr pDestAddress, brask##Name##Callback pfCallback, void* pParam); \
+  int U_BLUETOOTH_ANCHOR_nNotify##Name(braskAddressPtr pDestAddress, BOOLEAN bEnable,                          \
+                                       brask##Name##Callback pfCallback, void* pParam);
+BRASK_DECLARE_INT_GROUP(MediumSpeed)
+BRASK_DECLARE_INT_GROUP(LowSpeed)
+BRASK_DECLARE_INT_GROUP(HighSpeed)
+BRASK_DECLARE_INT_GROUP(DeploySensitivity)
+BRASK_DECLARE_INT_GROUP(DeploySensitivityRight)
+BRASK_DECLARE_INT_GROUP(StowSensitivity)
+BRASK_DECLARE_INT_GROUP(StowSensitivityRight)
+#undef BRASK_DECLARE_INT_GROUP
+int U_BLUETOOTH_ANCHOR_nSetActiveAnchoring(braskAddressPtr pDestAddress, braskActiveAnchoringType eActiveAnchoring,
+                                           braskResultCallback pfCallback, void* pParam);
+int U_BLUETOOTH_ANCHOR_nGetActiveAnchoring(braskAddressPtr pDestAddress, braskActiveAnchoringCallback pfCallback,
+                                           void* pParam);
+int U_BLUETOOTH_ANCHOR_nNotifyActiveAnchoring(braskAddressPtr pDestAddress, BOOLEAN bEnable,
+                                              braskActiveAnchoringCallback pfCallback, void* pParam);
+int U_BLUETOOTH_ANCHOR_nSetDatabaseItem(braskAddressPtr pDestAddress, FOURCHARID fcid, U32 u32Value,
+                                        braskResultCallback pfCallback, void* pParam);
+int U_BLUETOOTH_ANCHOR_nGetDatabaseItem(braskAddressPtr pDestAddress, FOURCHARID fcid, braskFcidCallback pfCallback,
+                                        void* pParam);
+int U_BLUETOOTH_ANCHOR_nNotifyDatabaseItem(braskAddressPtr pDestAddress, FOURCHARID fcid, BOOLEAN bEnable,
+                                           braskFcidCallback pfCallback, void* pParam);
+
+int U_BLUETOOTH_ANCHOR_nDeployBrask(braskAddressPtr pDestAddress, braskTargetType eTarget, BOOLEAN bHeld,
+                                    braskResultCallback pfCallback, void* pParam);
+int U_BLUETOOTH_ANCHOR_nRetractBrask(braskAddressPtr pDestAddress, braskTargetType eTarget, BOOLEAN bHeld,
+                                     braskResultCallback pfCallback, void* pParam);
+int U_BLUETOOTH_ANCHOR_nPauseBrask(braskAddressPtr pDestAddress, braskTargetType eTarget,
+                                   braskResultCallback pfCallback, void* pParam);
+int U_BLUETOOTH_ANCHOR_nCycleBraskLeds(braskAddressPtr pDestAddress, braskResultCallback pfCallback, void* pParam);
+int U_BLUETOOTH_ANCHOR_nPairingEvent(braskAddressPtr pDestAddress, braskPairingEvent ePairingEvent,
+                                     braskResultCallback pfCallback, void* pParam);
+int U_BLUETOOTH_ANCHOR_nSetBraskDesignation(braskAddressPtr pDestAddress, braskDesignationType eBraskDesignation,
+                                            braskResultCallback pfCallback, void* pParam);
+int U_BLUETOOTH_ANCHOR_nReverseBraskDesignation(braskAddressPtr pDestAddress, braskResultCallback pfCallback,
+                                                void* pParam);
+int U_BLUETOOTH_ANCHOR_nSetManualMode(braskAddressPtr pDestAddress, braskTargetType eTarget, BOOLEAN bEnable,
+                                      braskResultCallback pfCallback, void* pParam);
+int U_BLUETOOTH_ANCHOR_nForgetDevice(braskAddressPtr pDestAddress, BD_ADDR_t* pBdMacAddress,
+                                     braskResultCallback pfCallback, void* pParam);
+int U_BLUETOOTH_ANCHOR_nGetDeviceInfo(braskAddressPtr pDestAddress, braskDeviceInfoCallback pfCallback, void* pParam);
+int U_BLUETOOTH_ANCHOR_nStartSwUpdate(braskAddressPtr pDestAddress, braskSwUpdateCallback pfCallback, int numBytes,
+                                      void* pParam);
+int U_BLUETOOTH_ANCHOR_nQueryPort(braskAddressPtr pDestAddress, int nPort, braskDeviceInfoCallback pfCallback,
+                                  void* pParam);
+int U_BLUETOOTH_ANCHOR_nDisconnectPort(braskAddressPtr pDestAddress, int nPort, braskDeviceInfoCallback pfCallback,
+                                       void* pParam);
+int U_BLUETOOTH_ANCHOR_nSendAuthenticationCommand(braskAddressPtr pDestAddress, braskAuthenticationCallback pfCallback,
+                                                  int key, U64 challenge, void* pParam);
+int U_BLUETOOTH_nConnectToFactoryTest(braskAddressPtr pDestAddress, braskResultCallback pfCallback, void* pParam);
+int U_BLUETOOTH_ANCHOR_nGetLogCount(braskAddressPtr pDestAddress, braskLogCountCallback pfCallback, void* pParam);
+int U_BLUETOOTH_ANCHOR_nReadLog(braskAddressPtr pDestAddress, int nLogIndex, braskReadLogCallback pfCallback,
+                                void* pParam);
+int U_BLUETOOTH_ANCHOR_nEraseLogs(braskAddressPtr pDestAddress, braskResultCallback pfCallback, void* pParam);
+int U_BLUETOOTH_ANCHOR_nResetFactoryDefaults(braskAddressPtr pDestAddress, braskResultCallback pfCallback,
+                                             void* pParam);
+
+// Declared for the owner of the link; they send nothing and return -1.
+int U_BLUETOOTH_ANCHOR_nNotify(braskAddressPtr pDestAddress, braskNotifyCallbackSet* pCallbackSet, void* pParam);
+int U_BLUETOOTH_ANCHOR_nSendBraskModeNotification(braskAddressPtr pExceptAddress, braskModeType eMode);
+int U_BLUETOOTH_ANCHOR_nSendBraskStateNotification(braskAddressPtr pExceptAddress, braskStateType eLeftState,
+                                                   braskStateType eRightState);
+int U_BLUETOOTH_ANCHOR_nSendBraskDepthNotification(braskAddressPtr pExceptAddress, int nLeftDepth, int nRightDepth);
+int U_BLUETOOTH_ANCHOR_nSendBraskLedsNotification(braskAddressPtr pExceptAddress, braskLedType eLedType,
+                                                  braskIntensityType eLedIntensity,
+                                                  braskIntensityType ePanelIntensity);
+int U_BLUETOOTH_ANCHOR_nSendAccessoryPowerNotification(braskAddressPtr pExceptAddress,
+                                                       braskPowerType eLeftAccessoryPower,
+                                                       braskPowerType eRightAccessoryPower);
+int U_BLUETOOTH_ANCHOR_nSendAnchorSpeedNotification(braskAddressPtr pExceptAddress, braskSpeedType eSpeed);
+int U_BLUETOOTH_ANCHOR_nSendMediumSpeedNotification(braskAddressPtr pExceptAddress, int nValue);
+int U_BLUETOOTH_ANCHOR_nSendLowSpeedNotification(braskAddressPtr pExceptAddress, int nValue);
+int U_BLUETOOTH_ANCHOR_nSendHighSpeedNotification(braskAddressPtr pExceptAddress, int nValue);
+int U_BLUETOOTH_ANCHOR_nSendDeploySensitivityNotification(braskAddressPtr pExceptAddress, int nValue);
+int U_BLUETOOTH_ANCHOR_nSendDeploySensitivityRightNotification(braskAddressPtr pExceptAddress, int nValue);
+int U_BLUETOOTH_ANCHOR_nSendStowSensitivityNotification(braskAddressPtr pExceptAddress, int nValue);
+int U_BLUETOOTH_ANCHOR_nSendStowSensitivityRightNotification(braskAddressPtr pExceptAddress, int nValue);
+int U_BLUETOOTH_ANCHOR_nSendActiveAnchoringNotification(braskAddressPtr pExceptAddress,
+                                                        braskActiveAnchoringType eActiveAnchoring);
+int U_BLUETOOTH_ANCHOR_nSendDatabaseItemNotification(braskAddressPtr pExceptAddress, FOURCHARID fcid, U32 u32Value);
