@@ -307,13 +307,25 @@ TEST_F(StoreWhole, DeleteAllKeepsTheCurrentTrackJournal) {
 TEST_F(StoreWhole, DeleteAllRemovesTheFilesOfAStoreHoldingOnlyGroups) {
   const U16 root = start();
   const U16 g = group("Empty", root);
-  group("Inner", g);
+  const U16 inner = group("Inner", g);
   ASSERT_EQ(count_kind(NAV_SLOT_WAYPOINT), 0);
-  ASSERT_GE(files_in(dir(NAV_WPTS_DIR)), 3);
+  std::vector<U16> old;
+  for (U16 id : {g, inner}) {
+    old.push_back(NAV_ITEM_u16GroupIndex(id));
+    for (U16 body : bodies(id)) old.push_back(NAV_ITEM_u16GroupIndex(body));
+  }
+  for (U16 slot : old) ASSERT_TRUE(exists(item(NAV_WPTS_DIR, slot))) << slot;
+
   T_NAV_vDeleteAllTracksWaypointsRoutes(FALSE);
+  // What the flash holds now is the new root's chain alone.
+  for (U32 i = 0; i < NAV_WAYPOINT_SLOTS; ++i) {
+    if (exists(item(NAV_WPTS_DIR, i))) EXPECT_TRUE(NAV_SLOT_bIsGroupSlot(T_NAV_pWaypointTable()[i].u8StatusBits)) << i;
+  }
+  for (U16 slot : old)
+    if (!NAV_SLOT_bIsGroupSlot(T_NAV_pWaypointTable()[slot].u8StatusBits))
+      EXPECT_FALSE(exists(item(NAV_WPTS_DIR, slot))) << slot;
   forget();
   T_NAV_vInitTracksWaypointsRoutes();
-  // Only the new root comes back.
   EXPECT_EQ(count_kind(NAV_SLOT_GROUP_HEADER), 1);
 }
 
