@@ -319,11 +319,15 @@ TEST_F(StoreWhole, DeleteAllRemovesTheFilesOfAStoreHoldingOnlyGroups) {
   T_NAV_vDeleteAllTracksWaypointsRoutes(FALSE);
   // What the flash holds now is the new root's chain alone.
   for (U32 i = 0; i < NAV_WAYPOINT_SLOTS; ++i) {
-    if (exists(item(NAV_WPTS_DIR, i))) EXPECT_TRUE(NAV_SLOT_bIsGroupSlot(T_NAV_pWaypointTable()[i].u8StatusBits)) << i;
+    if (exists(item(NAV_WPTS_DIR, i))) {
+      EXPECT_TRUE(NAV_SLOT_bIsGroupSlot(T_NAV_pWaypointTable()[i].u8StatusBits)) << i;
+    }
   }
-  for (U16 slot : old)
-    if (!NAV_SLOT_bIsGroupSlot(T_NAV_pWaypointTable()[slot].u8StatusBits))
+  for (U16 slot : old) {
+    if (!NAV_SLOT_bIsGroupSlot(T_NAV_pWaypointTable()[slot].u8StatusBits)) {
       EXPECT_FALSE(exists(item(NAV_WPTS_DIR, slot))) << slot;
+    }
+  }
   forget();
   T_NAV_vInitTracksWaypointsRoutes();
   EXPECT_EQ(count_kind(NAV_SLOT_GROUP_HEADER), 1);

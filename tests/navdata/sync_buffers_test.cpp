@@ -229,7 +229,9 @@ TEST_F(SyncBuffers, APeerPartThatDoesNotFitBelowTheLockedSideIsRefused) {
     std::vector<ROUTE> r(rts.begin(), rts.begin() + c.routes);
     EXPECT_EQ(T_NAV_bStoreAllSyncedGroupNavDataReceived(w.data(), c.slots, r.data(), c.routes) != FALSE, c.stored)
         << c.slots << " " << c.routes;
-    if (!c.stored) EXPECT_EQ(snapshot(), tables) << c.slots << " " << c.routes;
+    if (!c.stored) {
+      EXPECT_EQ(snapshot(), tables) << c.slots << " " << c.routes;
+    }
     EXPECT_EQ(WAYPOINT_u8Status(T_NAV_pWaypointTable()[100]), NAV_SLOT_WAYPOINT);
     EXPECT_FALSE(ROUTE_bIsFree(T_NAV_pRouteTable()[40]));
     clear_all();
