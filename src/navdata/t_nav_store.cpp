@@ -281,7 +281,13 @@ BOOLEAN T_NAV_bRestoreAllWaypointsRoutes() {
     std::memset(&s_RouteBackup[i], 0, sizeof(ROUTE));
   }
   // The CRC table and the used count follow the slots put back.
-  T_NAV_TWR_vHashWaypoints();
+  const S32 touched = s_cntWaypointsBackup > s_nMaxShareWaypointIndex + 1 ? s_cntWaypointsBackup
+                                                                          : s_nMaxShareWaypointIndex + 1;
+  for (S32 i = 0; i < touched && i < static_cast<S32>(NAV_WAYPOINT_SLOTS); ++i) {
+    const U8 b = table()[i].u8StatusBits;
+    s_WaypointHashTable[i] = (NAV_SLOT_bIsUsed(b) && !NAV_SLOT_bIsGroupSlot(b)) ? T_NAV_TWR_u16HashWaypoint(&table()[i]) : 0;
+  }
+  T_NAV_TWR_vRecountMaxUsedWaypointIndex();
   T_NAV_TWR_vStatisticWaypointStore(TRUE);
   T_NAV_TWR_vStatisticRouteStore(TRUE);
   free_backup();

@@ -411,8 +411,10 @@ TEST_F(StoreWhole, RestoreClearsWhatTheSharedSideGained) {
   for (U16 i = 10; i < 15; ++i) {
     put(i, NAV_SLOT_WAYPOINT, false, i * 10, 0);
     T_NAV_NVRAM_vSaveWaypoint(&T_NAV_pWaypointTable()[i], i, FALSE);
+    T_NAV_vUpdateWaypointHashTableItem(i);
   }
   T_NAV_pWaypointTable()[3].pt.x = 99999;
+  T_NAV_vUpdateWaypointHashTableItem(3);
   T_NAV_pRouteTable()[1] = nav_tables::make_route(false, kNow, "R1", {3});
   T_NAV_NVRAM_vSaveRoute(&T_NAV_pRouteTable()[1], 1, FALSE);
   recount();
@@ -427,6 +429,10 @@ TEST_F(StoreWhole, RestoreClearsWhatTheSharedSideGained) {
     EXPECT_FALSE(exists(item(NAV_WPTS_DIR, i))) << i;
   }
   for (U16 i = 0; i < 10; ++i) EXPECT_TRUE(exists(item(NAV_WPTS_DIR, i))) << i;
+  const U16* crc = T_NAV_TWR_pu16GetWaypointsHash();
+  EXPECT_EQ(crc[3], T_NAV_TWR_u16HashWaypoint(&before[3]));
+  for (U16 i = 10; i < 15; ++i) EXPECT_EQ(crc[i], 0) << i;
+  EXPECT_EQ(nav_store_state::s_nMaxUsedWaypointIndex, 10);
   EXPECT_TRUE(ROUTE_bIsFree(T_NAV_pRouteTable()[1]));
   EXPECT_FALSE(exists(item(NAV_ROUTES_DIR, 1)));
   EXPECT_EQ(T_NAV_s16GetMaxShareWaypointIndex(), 9);
