@@ -82,6 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(end != nullptr && end <= again.data() + again.size());
     }
   }
+  for (U32 i = 0; i < NAV_ROUTES; ++i) FUZZ_CHECK(ROUTE_nCount(T_NAV_pRouteTable()[i]) <= NAV_ROUTE_POINTS);
   FUZZ_CHECK(T_NAV_TWR_u16GetMaxUsedWaypoint() <= NAV_WAYPOINT_SLOTS);
   FUZZ_CHECK(T_NAV_s16GetMaxShareWaypointIndex() < static_cast<S16>(NAV_WAYPOINT_SLOTS));
   FUZZ_CHECK(T_NAV_s16GetMaxShareRouteIndex() < static_cast<S16>(NAV_ROUTES));

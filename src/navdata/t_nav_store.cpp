@@ -346,6 +346,12 @@ BOOLEAN T_NAV_bConvertAndSaveItem(const U8* pSource, U32 u32Bytes) {
       if (index >= NAV_ROUTES) return FALSE;
       ROUTE route = routes()[index];
       if (T_NAV_DATA_nConvertRecord(nullptr, &route, &header, record.data(), body) == 0) return FALSE;
+      // Every reader of a route walks its first count points: no more than it holds.
+      if (ROUTE_nCount(route) > NAV_ROUTE_POINTS) {
+        log_me("route record %u from the PC refused: %u points", static_cast<unsigned>(index),
+               static_cast<unsigned>(ROUTE_nCount(route)));
+        return FALSE;
+      }
       routes()[index] = route;
       T_NAV_NVRAM_vSaveRoute(&routes()[index], index, TRUE);
       s_RouteBackup[index] = routes()[index];

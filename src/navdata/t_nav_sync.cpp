@@ -138,6 +138,17 @@ BOOLEAN T_NAV_bStoreAllSyncedGroupNavDataReceived(WAYPOINT* pNetworkWaypoints, U
            static_cast<unsigned>(nTotalSyncedWpts), static_cast<unsigned>(nTotalsyncedRoutes));
     return FALSE;
   }
+  // Every reader of a route walks its first count points: a route claiming
+  // more than it holds is refused with the whole part. The count word is the
+  // first of the record, read big-endian before anything is converted.
+  for (U32 i = 0; i < nTotalsyncedRoutes; ++i) {
+    const U32 count = U_ACCESSORY_vExtractBigendianU32(reinterpret_cast<const U8*>(&pNetworkRoutes[i])) & ROUTE_COUNT_MASK;
+    if (count > NAV_ROUTE_POINTS) {
+      log_me("shared navigation part refused: route %u has %u points", static_cast<unsigned>(i),
+             static_cast<unsigned>(count));
+      return FALSE;
+    }
+  }
   for (U32 i = 0; i < nTotalSyncedWpts; ++i) {
     T_NAV_DATA_vGNDBigEndianToHost(NAV_DATA_VERSION, NAV_DATA_TYPE_WAYPOINT, &pNetworkWaypoints[i]);
     table()[i] = pNetworkWaypoints[i];
@@ -235,6 +246,10 @@ void T_NAV_vSaveGpWpSlot(U16 slotIndex, void* pSlotData) {
 
 void T_NAV_vSaveRouteSlot(U16 slotIndex, ROUTE* pRoute) {
   if (slotIndex >= NAV_ROUTES || pRoute == nullptr) return;
+  if ((U_ACCESSORY_vExtractBigendianU32(reinterpret_cast<const U8*>(pRoute)) & ROUTE_COUNT_MASK) > NAV_ROUTE_POINTS) {
+    log_me("route slot %u refused: more points than a route holds", static_cast<unsigned>(slotIndex));
+    return;
+  }
   std::memcpy(&routes()[slotIndex], pRoute, kRoute);
   T_NAV_DATA_vGNDBigEndianToHost(NAV_DATA_VERSION, NAV_DATA_TYPE_ROUTE, &routes()[slotIndex]);
   T_NAV_NVRAM_vSaveRoute(&routes()[slotIndex], slotIndex, FALSE);

@@ -505,6 +505,20 @@ TEST_F(StoreWhole, AReceivedTrackLandsInTheTrackTableVisible) {
   EXPECT_FALSE(exists(item(NAV_TRACKS_DIR, 50)));
 }
 
+TEST_F(StoreWhole, AReceivedRouteHoldsAtMostFiftyPoints) {
+  for (const U32 count : {49u, 50u, 51u, 0x3FFFFFFFu}) {
+    clear_all();
+    T_NAV_NVRAM_vDeleteRoute(3, TRUE);
+    ROUTE r = nav_tables::make_route(false, kNow, "Long", {});
+    for (U32 i = 0; i < NAV_ROUTE_POINTS; ++i) r.anWaypoint[i] = static_cast<U16>(i);
+    ROUTE_vSetCount(r, count);
+    auto rec = record(NAV_DATA_TYPE_ROUTE, 3, &r, sizeof(r));
+    EXPECT_EQ(T_NAV_bConvertAndSaveItem(rec.data(), static_cast<U32>(rec.size())) != FALSE, count <= 50) << count;
+    EXPECT_EQ(ROUTE_nCount(T_NAV_pRouteTable()[3]), count <= 50 ? count : 0u) << count;
+    EXPECT_EQ(exists(item(NAV_ROUTES_DIR, 3)), count <= 50) << count;
+  }
+}
+
 TEST_F(StoreWhole, AShortOrUnknownRecordIsRefused) {
   WAYPOINT w = nav_tables::make_waypoint(NAV_SLOT_WAYPOINT, false, 1, 2, kNow, "X");
   auto rec = record(NAV_DATA_TYPE_WAYPOINT, 4, &w, sizeof(w));

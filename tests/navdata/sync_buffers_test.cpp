@@ -242,6 +242,32 @@ TEST_F(SyncBuffers, APeerPartThatDoesNotFitBelowTheLockedSideIsRefused) {
   }
 }
 
+TEST_F(SyncBuffers, APeerRouteWithMoreThanFiftyPointsRefusesThePart) {
+  fill(0, 2, false);
+  recount();
+  for (const U32 count : {50u, 51u}) {
+    std::vector<WAYPOINT> w(2, nav_tables::make_waypoint(NAV_SLOT_WAYPOINT, false, 1, 1, kNow, "P"));
+    for (auto& x : w) T_NAV_DATA_vGNDHostToBigEndian(NAV_DATA_TYPE_WAYPOINT, &x);
+    ROUTE r = make_route(false, kNow, "R", {});
+    ROUTE_vSetCount(r, count);
+    ROUTE wire = r;
+    // The count word big-endian, as a peer sends it.
+    wire.u32CountBits = __builtin_bswap32(r.u32CountBits);
+    const auto tables = snapshot();
+    EXPECT_EQ(T_NAV_bStoreAllSyncedGroupNavDataReceived(w.data(), 2, &wire, 1) != FALSE, count <= 50) << count;
+    if (count > 50) {
+      EXPECT_EQ(snapshot(), tables);
+    } else {
+      EXPECT_EQ(ROUTE_nCount(T_NAV_pRouteTable()[0]), 50u);
+    }
+    ROUTE slotWire = r;
+    slotWire.u32CountBits = __builtin_bswap32(r.u32CountBits);
+    T_NAV_vDeleteRouteSlot(7);
+    T_NAV_vSaveRouteSlot(7, &slotWire);
+    EXPECT_EQ(ROUTE_nCount(T_NAV_pRouteTable()[7]), count <= 50 ? count : 0u);
+  }
+}
+
 TEST_F(SyncBuffers, ABufferWithAWrongCrcOrLengthIsRefused) {
   fill(0, 3, false);
   recount();
