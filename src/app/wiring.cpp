@@ -116,6 +116,8 @@ void wire_navdata() {
       .findWaypoint = d.findWaypoint,
       .copyContentForAddLink = d.copyContentForAddLink,
       .setNavUIRawNoteWithTimeout = d.setNavUIRawNoteWithTimeout,
+      .keepInputStateMode = d.keepInputStateMode,
+      .refreshManagerData = d.refreshManagerData,
       // Not built: the AIS target pool.
       .scanAisPoints = d.scanAisPoints,
       .aisTargetPosition = d.aisTargetPosition,

@@ -21,6 +21,7 @@ void note_logged(const char* pString, U32 u32Seconds) {
   log_me("navigation note (%u s): %s\n", u32Seconds, pString != nullptr ? pString : "");
 }
 void no_route_navigated(U16) {}
+BOOLEAN no_input_kept() { return FALSE; }
 
 constexpr NAVDATA_HOOKS kDefaults{
     .updateCursorWaypoint = no_cursor,
@@ -36,6 +37,8 @@ constexpr NAVDATA_HOOKS kDefaults{
     .findWaypoint = find_waypoint,
     .copyContentForAddLink = not_copied,
     .setNavUIRawNoteWithTimeout = note_logged,
+    .keepInputStateMode = no_input_kept,
+    .refreshManagerData = nothing,
     .scanAisPoints = no_targets,
     .aisTargetPosition = no_position,
 };

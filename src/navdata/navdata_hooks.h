@@ -66,6 +66,14 @@ struct NAVDATA_HOOKS {
   // one log line.
   void (*setNavUIRawNoteWithTimeout)(const char* pString, U32 u32Seconds);
 
+  // T_NAV_GROUP_vKeepInputStateMode: TRUE while the manager keeps the state
+  // of an input under way and must not be refreshed. Default: FALSE (no
+  // manager runs, so none is kept).
+  BOOLEAN (*keepInputStateMode)();
+  // T_NAV_GROUP_vRefreshData: the manager reads the store again. Default:
+  // nothing (no manager runs).
+  void (*refreshManagerData)();
+
   // ---- AIS target pool ----
   // T_NMEA_bScanAisPoints: entry nIndex of the pool while nIndex is within
   // it. Default: FALSE (no receiver, no targets).

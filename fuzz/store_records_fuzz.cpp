@@ -1,0 +1,90 @@
+// Navigation data received from outside: one record from a PC (header and
+// big-endian body) or a sync buffer from a peer unit. Byte 0 chooses the
+// path, the rest is the input. Whatever arrives, the tables keep their
+// bounds: the used count, the share indexes and every route's point count
+// stay inside the tables, and the locked side is never overwritten by a
+// peer's part.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "fuzz_env.h"
+#include "navdata/t_nav_nvram.h"
+#include "navdata/t_nav_partition.h"
+#include "navdata/t_nav_store.h"
+#include "navdata/t_nav_sync.h"
+#include "navdata/t_nav_twr.h"
+#include "navdata/t_nav_wpt.h"
+#include "runtime/h_database.h"
+#include "runtime/path_map.h"
+#include "runtime/system_states.h"
+
+namespace {
+
+constexpr size_t kWpBytes = sizeof(WAYPOINT) * NAV_WAYPOINT_SLOTS;
+constexpr size_t kRtBytes = sizeof(ROUTE) * NAV_ROUTES;
+constexpr U16 kLockedSlot = 2990;
+constexpr U16 kLockedRoute = 45;
+
+void build() {
+  std::memset(T_NAV_pWaypointTable(), 0, kWpBytes);
+  std::memset(T_NAV_pRouteTable(), 0, kRtBytes);
+  for (U16 i = 0; i < 20; ++i) {
+    WAYPOINT& w = T_NAV_pWaypointTable()[i];
+    w.u8StatusBits = NAV_SLOT_u8MakeByte0(NAV_SLOT_WAYPOINT, FALSE, FALSE);
+    w.pt = POINT{i * 10, i * 20};
+  }
+  WAYPOINT& locked = T_NAV_pWaypointTable()[kLockedSlot];
+  locked.u8StatusBits = NAV_SLOT_u8MakeByte0(NAV_SLOT_WAYPOINT, FALSE, TRUE);
+  ROUTE& r = T_NAV_pRouteTable()[kLockedRoute];
+  ROUTE_vSetRtNotShared(r, TRUE);
+  r.u32DateTime = 1700000000;
+  T_NAV_TWR_vRecountMaxUsedWaypointIndex();
+  T_NAV_TWR_vStatisticWaypointStore(TRUE);
+  T_NAV_TWR_vStatisticRouteStore(TRUE);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz_env::start_services();
+  char tmpl[] = "/tmp/store_records_fuzz.XXXXXX";
+  if (::mkdtemp(tmpl) == nullptr) std::abort();
+  ::setenv("TORVEX_ROOT", tmpl, 1);
+  path_map::reset_for_tests();
+  H_DATABASE_vInit();
+  // The point-of-sale state: only the PC records' override writes files.
+  H_DATABASE_bUpdateValueU32(FOURCC("CCST"), STATE_POINT_OF_SALE, P_HIGHEST);
+  T_NAV_NVRAM_vInit();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  build();
+  const WAYPOINT lockedBefore = T_NAV_pWaypointTable()[kLockedSlot];
+  const ROUTE lockedRouteBefore = T_NAV_pRouteTable()[kLockedRoute];
+  // A copy the size of the input, so that reading past it is caught.
+  std::vector<U8> input(data + 1, data + size);
+  if ((data[0] & 1) == 0) {
+    T_NAV_bConvertAndSaveItem(input.empty() ? nullptr : input.data(), static_cast<U32>(input.size()));
+  } else {
+    const BOOLEAN stored = T_NAV_bStoreSyncBuffer(input.empty() ? nullptr : input.data(), static_cast<U32>(input.size()));
+    FUZZ_CHECK(std::memcmp(&T_NAV_pWaypointTable()[kLockedSlot], &lockedBefore, sizeof(WAYPOINT)) == 0);
+    FUZZ_CHECK(std::memcmp(&T_NAV_pRouteTable()[kLockedRoute], &lockedRouteBefore, sizeof(ROUTE)) == 0);
+    if (stored) {
+      std::vector<U8> again(NAV_SYNC_HEADER_BYTES + kWpBytes + kRtBytes);
+      U8* end = T_NAV_pGetGroupNavData(again.data());
+      FUZZ_CHECK(end != nullptr && end <= again.data() + again.size());
+    }
+  }
+  for (U32 i = 0; i < NAV_ROUTES; ++i) FUZZ_CHECK(ROUTE_nCount(T_NAV_pRouteTable()[i]) <= NAV_ROUTE_POINTS);
+  FUZZ_CHECK(T_NAV_TWR_u16GetMaxUsedWaypoint() <= NAV_WAYPOINT_SLOTS);
+  FUZZ_CHECK(T_NAV_s16GetMaxShareWaypointIndex() < static_cast<S16>(NAV_WAYPOINT_SLOTS));
+  FUZZ_CHECK(T_NAV_s16GetMaxShareRouteIndex() < static_cast<S16>(NAV_ROUTES));
+  return 0;
+}
