@@ -581,18 +581,34 @@ S32 U_BLUETOOTH_JSON_nSetDeviceInfo(const BD_ADDR_t* pBdAddress, jsonDeviceId eD
                                     const char* pcSerial, S32 nVersion, BOOLEAN bConnected,
                                     jsonDeviceId eSrcDeviceId, jsonDeviceId eLocalDeviceId);
 S32 U_BLUETOOTH_JSON_nSetNewDeviceInfo(const BD_ADDR_t* pBdAddress, jsonDeviceId eDeviceId);
+// Moves the device at the address to the slot of the id: the description is
+// copied from the slot where the address was found (whatever id it carries,
+// -1 or 86 included) and that slot emptied; an address in no slot gets an
+// empty slot with the address and the id. No address: -1. Id 86: the slot
+// holding the address forgets the device, -1.
 S32 U_BLUETOOTH_JSON_nUpdateDeviceId(const BD_ADDR_t* pBdAddress, jsonDeviceId eDeviceId);
+// Connected TRUE (FALSE) for the device at the address: no address is the
+// head unit (slot 10); an address in no slot, or in a slot whose id is no
+// slot of the table (-1, or 86 after a lost link), becomes downrigger 1 in an
+// emptied slot 1. Disconnecting first removes the address's subscriptions
+// and pending commands; without an address nothing is removed.
 void U_BLUETOOTH_JSON_vConnect(const BD_ADDR_t* pBdAddress);
 void U_BLUETOOTH_JSON_vDisconnect(const BD_ADDR_t* pBdAddress);
 
-// Subscriptions.
+// Subscriptions. Removing frees every subscription of the address (all zero:
+// any) and method (-1: any); a freed device-description subscription of a
+// device whose id is 0 to 10 clears that id's pending bit in every slot.
 S32 U_BLUETOOTH_JSON_nRemoveNotificationEntry(const BD_ADDR_t* pBdAddress, jsonMethod eMethod, U32 u32MsgId);
 S32 U_BLUETOOTH_JSON_nSendDeviceInfoResponseOrNotification(const BD_ADDR_t* pBdDestAddress, U32 u32MsgId,
                                                            BOOLEAN bNotification);
 // The first half of the timer tick: one pending description per subscriber.
 void U_BLUETOOTH_JSON_vSendPendingDeviceInfo();
 
-// Handlers.
+// Handlers. The head unit answers operating commands with failure; a
+// subscription from a source without an address, or to a full table, is
+// answered failure with the empty description; a challenge with a key number
+// outside 0 to 9 is answered failure with its version and authData 0 and
+// changes no slot.
 S32 U_BLUETOOTH_JSON_nHandleNotifyDeviceInfoCommand(jsonMessage* pMessage);
 S32 U_BLUETOOTH_JSON_nHandleNotifyDbItemsCommand(jsonMessage* pMessage);
 S32 U_BLUETOOTH_JSON_nHandleSetDbItemCommand(jsonMessage* pMessage);
