@@ -271,11 +271,40 @@ TEST_F(DownriggerDevices, ConnectAndDisconnect) {
   EXPECT_EQ(slot(2).bConnected, FALSE);
   U_BLUETOOTH_JSON_vConnect(&kRigger2);
   EXPECT_EQ(slot(2).bConnected, TRUE);
-  // No address: the head unit.
+  // No address: the head unit; no peer's subscriptions or commands are touched.
+  ASSERT_EQ(feed(subscribe(61, true), kRigger2), 0);
+  ASSERT_EQ(U_BLUETOOTH_JSON_nAutoUpCommand(&kMaster, jsonDeviceIdDownrigger1, on_result, nullptr), 0);
   U_BLUETOOTH_JSON_vConnect(nullptr);
   EXPECT_EQ(slot(10).bConnected, TRUE);
   U_BLUETOOTH_JSON_vDisconnect(nullptr);
   EXPECT_EQ(slot(10).bConnected, FALSE);
+  EXPECT_EQ(subscriptions(), 1);
+  EXPECT_EQ(pending(), 1);
+}
+
+TEST_F(DownriggerDevices, DescriptionsPendingForTheHeadUnitAndFailedNotifications) {
+  known(kMaster, jsonDeviceIdDownrigger1, "master");
+  known(kRigger2, jsonDeviceIdDownrigger2, "second");
+  s_jsonDeviceInfoTable[2].u32NotifyMask = 1u << 10;
+  // Without an address the destination is the head unit (bit 10).
+  ASSERT_EQ(U_BLUETOOTH_JSON_nSendDeviceInfoResponseOrNotification(nullptr, 5, FALSE), 0);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_STREQ(sent[0].message.sParams.cName, "second");
+  EXPECT_EQ(s_jsonDeviceInfoTable[2].u32NotifyMask, 0u);
+  // Nothing pending: a notification is not sent, a response carries the empty description.
+  EXPECT_EQ(U_BLUETOOTH_JSON_nSendDeviceInfoResponseOrNotification(nullptr, 6, TRUE), 0);
+  EXPECT_EQ(sent.size(), 1u);
+  ASSERT_EQ(U_BLUETOOTH_JSON_nSendDeviceInfoResponseOrNotification(&kStranger, 7, FALSE), 0);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1].message.sParams.eDeviceId, jsonDeviceIdDownriggerAll);
+  // A notification the transport refuses is reported and the loop goes on.
+  known(kPhone, jsonDeviceIdPhone, "phone");
+  ASSERT_EQ(feed(subscribe(62, true), kPhone), 0);
+  ASSERT_EQ(feed(subscribe(63, true), kMaster), 0);
+  tx_result = -1;
+  test_support::LogCapture log;
+  U_BLUETOOTH_JSON_vTimerTick();
+  EXPECT_EQ(log.count("Device info notification error."), 2);
 }
 
 TEST_F(DownriggerDevices, AReconnectAfterALostLinkMakesTheMasterAgain) {
