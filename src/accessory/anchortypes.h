@@ -7,20 +7,10 @@
 
 #include <cstdint>
 
+#include "accessory/bd_addr.h"
 #include "runtime/types.h"
 
 // ---- Addresses ----
-
-// A Bluetooth device address, BD_ADDR5 the most significant byte.
-struct BD_ADDR_t {
-  U8 BD_ADDR0;
-  U8 BD_ADDR1;
-  U8 BD_ADDR2;
-  U8 BD_ADDR3;
-  U8 BD_ADDR4;
-  U8 BD_ADDR5;
-};
-static_assert(sizeof(BD_ADDR_t) == 6);
 
 // Where a message goes to or comes from; all zero stands for no address.
 struct braskAddress {

@@ -19,22 +19,12 @@
 
 #include <initializer_list>
 
+#include "accessory/bd_addr.h"
 #include "runtime/types.h"
 
-// A Bluetooth device address, BD_ADDR5 the most significant byte. All six
-// bytes zero means no address: it marks a free slot of every table and, as a
-// selector of the removal operations, matches every address.
-struct BD_ADDR_t {
-  U8 BD_ADDR0;
-  U8 BD_ADDR1;
-  U8 BD_ADDR2;
-  U8 BD_ADDR3;
-  U8 BD_ADDR4;
-  U8 BD_ADDR5;
-};
-static_assert(sizeof(BD_ADDR_t) == 6);
-
-// TRUE for no address or the all-zero one.
+// TRUE for no address or the all-zero one. The all-zero address marks a free
+// slot of every table and, as a selector of the removal operations, matches
+// every address.
 inline BOOLEAN U_BLUETOOTH_JSON_bIsZeroAddress(const BD_ADDR_t* p) {
   return (p == nullptr || (p->BD_ADDR0 | p->BD_ADDR1 | p->BD_ADDR2 | p->BD_ADDR3 | p->BD_ADDR4 | p->BD_ADDR5) == 0)
              ? TRUE
