@@ -14,6 +14,7 @@
 #include "graphics/g_icon.h"
 #include "navdata/navdata_hooks.h"
 #include "navdata/u_convert.h"
+#include "nmea/ais/t_nmea_ais.h"
 #include "nmea/nmea_hooks.h"
 #include "runtime/runtime_hooks.h"
 #include "sonar/s_depthalarm.h"
@@ -93,7 +94,7 @@ void wire_ui() {
 }
 
 // ---- navdata: the navigation task, the group manager, the AIS pool and the
-// data spaces' garbage collection (none built yet) ----
+// data spaces' garbage collection ----
 void wire_navdata() {
   const NAVDATA_HOOKS& d = NAVDATA_defaultHooks();
   static const NAVDATA_HOOKS table = {
@@ -109,9 +110,9 @@ void wire_navdata() {
       .defaultWaypointName = d.defaultWaypointName,
       .defaultWaypointNameForUnicode = d.defaultWaypointNameForUnicode,
       .findWaypoint = d.findWaypoint,
-      // Not built: the AIS target pool.
-      .scanAisPoints = d.scanAisPoints,
-      .aisTargetPosition = d.aisTargetPosition,
+      // The AIS target pool.
+      .scanAisPoints = T_NMEA_bScanAisPoints,
+      .aisTargetPosition = T_NMEA_bAisTargetPosition,
       // Not built: the data spaces' garbage collection.
       .collectSpaceGarbage = d.collectSpaceGarbage,
   };
@@ -244,10 +245,8 @@ void wire_nmea() {
       // Not built: the port state machine and its rate changes.
       .handleTimer = d.handleTimer,
       .changeBaudRate = d.changeBaudRate,
-      // Not built: the AIS target pool.
-      .aisInitStruct = d.aisInitStruct,
-      .aisDecodeVDM = d.aisDecodeVDM,
-      .aisCalculateCollisionValue = d.aisCalculateCollisionValue,
+      // Not built: the AIS target list dialog.
+      .deleteTargetListIndex = d.deleteTargetListIndex,
       // Not built: the GPS diagnostic view and the readouts (info task).
       .parseSatelliteDetails = d.parseSatelliteDetails,
       .diagnosticViewDraw = d.diagnosticViewDraw,
