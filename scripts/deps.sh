@@ -35,6 +35,8 @@ PACKAGES=(
   libboost-dev nodejs
   # oracle of the NMEA sentence parser: gpsd reading the same sentences
   gpsd gpsd-tools
+  # oracle of the AIS decoder: gpsdecode (Debian ships it in gpsd-clients)
+  gpsd-clients
 )
 
 missing=()
