@@ -89,9 +89,13 @@ TEST_F(AisOracle, EveryKeptFieldAgreesWithGpsdecode) {
       const double speed = num(j, "speed"), course = num(j, "course");
       const double lat = num(j, "lat"), lon = num(j, "lon");
       EXPECT_EQ(flag(SOG_FLAG_INDEX), speed != 1023);
-      if (speed != 1023) EXPECT_NEAR(t.Sog, type == 9 ? speed : speed * 0.1, 1e-9);
+      if (speed != 1023) {
+        EXPECT_NEAR(t.Sog, type == 9 ? speed : speed * 0.1, 1e-9);
+      }
       EXPECT_EQ(flag(COG_FLAG_INDEX), course != 3600);
-      if (course != 3600) EXPECT_NEAR(t.Cog, course * 0.1, 1e-9);
+      if (course != 3600) {
+        EXPECT_NEAR(t.Cog, course * 0.1, 1e-9);
+      }
       const bool available = lat != 54600000 && lon != 108600000;
       EXPECT_EQ(flag(SHIPPOS_FLAG_INDEX), available && std::fabs(lat) <= 54000000 && std::fabs(lon) <= 108000000);
       if (available) {
@@ -101,25 +105,35 @@ TEST_F(AisOracle, EveryKeptFieldAgreesWithGpsdecode) {
       EXPECT_EQ(t.PosAccuracy, raw_value(j, "accuracy") == "true" ? LOWER_TEN_METERS : GREATER_TEN_METERS);
       const double second = num(j, "second");
       EXPECT_EQ(flag(UTCSEC_FLAG_INDEX), second < 60);
-      if (second < 60) EXPECT_EQ(t.TimeStamp_UTCsec, second);
+      if (second < 60) {
+        EXPECT_EQ(t.TimeStamp_UTCsec, second);
+      }
       ++compared;
     }
     if (type <= 3 || type == 18 || type == 19) {
       const double heading = num(j, "heading");
       EXPECT_EQ(flag(TRUEHEAD_FLAG_INDEX), heading < 360);
-      if (heading < 360) EXPECT_EQ(t.TrueHeading, heading);
+      if (heading < 360) {
+        EXPECT_EQ(t.TrueHeading, heading);
+      }
     }
     if (type <= 3) {
       EXPECT_EQ(t.NavStatus, num(j, "status"));
       const double turn = num(j, "turn");
-      if (turn >= 0 && turn <= 126) EXPECT_NEAR(t.Rot.Value, turn * 708.0 / 127.0, 1e-9);
-      if (turn == 127) EXPECT_EQ(t.Rot.Value, 5.0);
+      if (turn >= 0 && turn <= 126) {
+        EXPECT_NEAR(t.Rot.Value, turn * 708.0 / 127.0, 1e-9);
+      }
+      if (turn == 127) {
+        EXPECT_EQ(t.Rot.Value, 5.0);
+      }
       EXPECT_EQ(t.Rot.Right, turn >= 0 ? TRUE : FALSE);
     }
     if (type == 9) {
       const double alt = num(j, "alt");
       EXPECT_EQ(flag(ALTITUDE_FLAG_INDEX), alt < 4095);
-      if (alt < 4095) EXPECT_EQ(t.Altitude, alt);
+      if (alt < 4095) {
+        EXPECT_EQ(t.Altitude, alt);
+      }
     }
     const bool named = type == 5 || type == 19 || (type == 24 && raw_value(j, "part") == "A");
     if (named) {
@@ -144,7 +158,9 @@ TEST_F(AisOracle, EveryKeptFieldAgreesWithGpsdecode) {
       EXPECT_EQ(trimmed(t.Destination), text(j, "destination"));
       const double draught = num(j, "draught");
       EXPECT_EQ(flag(DRAUGHT_FLAG_INDEX), draught != 0);
-      if (draught != 0) EXPECT_NEAR(t.Draught, draught * 0.1, 1e-9);
+      if (draught != 0) {
+        EXPECT_NEAR(t.Draught, draught * 0.1, 1e-9);
+      }
       int month = 0, day = 0, hour = 0, minute = 0;
       ASSERT_EQ(std::sscanf(text(j, "eta").c_str(), "%d-%dT%d:%dZ", &month, &day, &hour, &minute), 4);
       const bool valid = (month >= 1 && month <= 12 && day >= 1 && day <= 31) || (hour <= 23 && minute <= 59);
