@@ -104,7 +104,7 @@ void AISReader::ReadClassAExtendedPositionReport(const char* p, int, AISClassAEx
 void AISReader::ReadAircraftPositionReport(const char* p, int, AISAircraftPositionReport* m) {
   m->RepeatIndicator = static_cast<int>(ReadBits(p, 6, 2));
   m->MMSI = ReadMMSI(p);
-  m->Altitude = ReadAltitude_Msg9(p);
+  m->Altitude = ReadAltitude(p);
   m->SpeedOverGround = ReadSog_Msg9(p);
   m->PositionAccuracy = ReadBits(p, 60, 1);
   m->Longitude = ReadLongitude(p);

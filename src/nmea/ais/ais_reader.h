@@ -54,7 +54,7 @@ class AISReader {
   static void ReadName(const char* p, char* out) { Read6BitString(p, 112, 20, out); }
   static void ReadCallSign(const char* p, char* out) { Read6BitString(p, 70, 7, out); }
   static void ReadDestination(const char* p, char* out) { Read6BitString(p, 302, 20, out); }
-  static std::uint32_t ReadAltitude_Msg9(const char* p) { return ReadBits(p, 38, 12); }
+  static std::uint32_t ReadAltitude(const char* p) { return ReadBits(p, 38, 12); }
   static std::uint32_t ReadSog_Msg9(const char* p) { return ReadBits(p, 50, 10); }
   static std::uint32_t ReadTimeStamp_Msg9(const char* p) { return ReadBits(p, 128, 6); }
   static std::uint32_t ReadSog_Msg18(const char* p) { return ReadBits(p, 46, 10); }

@@ -106,7 +106,10 @@ std::int64_t component(float velocity, S32 sine) {
 
 }  // namespace
 
-void T_NMEA_vAisInit() { ais_InitStruct(&s_aAisDB); }
+void T_NMEA_vAisInit() {
+  MutexGuard guard(RES_AIS_DATA);
+  ais_InitStruct(&s_aAisDB);
+}
 
 void T_NMEA_vAisResetForTest() {
   MutexGuard guard(RES_AIS_DATA);
