@@ -66,8 +66,8 @@ def layout_of(fields):
 
 def bits_of(fields):
     out = []
-    for spec in layout_of(fields):
-        name, kind = spec[0], spec[1]
+    for field in layout_of(fields):
+        name, kind = field[0], field[1]
         value = fields.get(name, 0)
         if isinstance(kind, str):
             count = int(kind.split(":")[1])
@@ -76,7 +76,7 @@ def bits_of(fields):
                 code = SIXBIT.index(ch)
                 out.extend((code >> (5 - i)) & 1 for i in range(6))
             continue
-        if len(spec) > 2 and spec[2]:
+        if len(field) > 2 and field[2]:
             value &= (1 << kind) - 1
         if value < 0 or value >= (1 << kind):
             raise ValueError(f"{name}={value} does not fit {kind} bits")
