@@ -37,6 +37,8 @@ PACKAGES=(
   gpsd gpsd-tools
   # oracle of the accessory register bus (its LRC and request frames)
   python3-pymodbus
+  # oracle of the AIS decoder: gpsdecode (Debian ships it in gpsd-clients)
+  gpsd-clients
 )
 
 missing=()

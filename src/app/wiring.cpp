@@ -15,6 +15,7 @@
 #include "graphics/g_icon.h"
 #include "navdata/navdata_hooks.h"
 #include "navdata/u_convert.h"
+#include "nmea/ais/t_nmea_ais.h"
 #include "nmea/nmea_hooks.h"
 #include "runtime/runtime_hooks.h"
 #include "sonar/s_depthalarm.h"
@@ -96,8 +97,7 @@ void wire_ui() {
   UI_vSetHooks(&table);
 }
 
-// ---- navdata: the navigation task, the group manager and the AIS pool (none
-// built yet) ----
+// ---- navdata: the navigation task, the group manager and the AIS pool ----
 void wire_navdata() {
   const NAVDATA_HOOKS& d = NAVDATA_defaultHooks();
   static const NAVDATA_HOOKS table = {
@@ -118,9 +118,9 @@ void wire_navdata() {
       .setNavUIRawNoteWithTimeout = d.setNavUIRawNoteWithTimeout,
       .keepInputStateMode = d.keepInputStateMode,
       .refreshManagerData = d.refreshManagerData,
-      // Not built: the AIS target pool.
-      .scanAisPoints = d.scanAisPoints,
-      .aisTargetPosition = d.aisTargetPosition,
+      // The AIS target pool.
+      .scanAisPoints = T_NMEA_bScanAisPoints,
+      .aisTargetPosition = T_NMEA_bAisTargetPosition,
   };
   NAVDATA_vSetHooks(&table);
 }
@@ -253,10 +253,8 @@ void wire_nmea() {
       // Not built: the port state machine and its rate changes.
       .handleTimer = d.handleTimer,
       .changeBaudRate = d.changeBaudRate,
-      // Not built: the AIS target pool.
-      .aisInitStruct = d.aisInitStruct,
-      .aisDecodeVDM = d.aisDecodeVDM,
-      .aisCalculateCollisionValue = d.aisCalculateCollisionValue,
+      // Not built: the AIS target list dialog.
+      .deleteTargetListIndex = d.deleteTargetListIndex,
       // Not built: the GPS diagnostic view and the readouts (info task).
       .parseSatelliteDetails = d.parseSatelliteDetails,
       .diagnosticViewDraw = d.diagnosticViewDraw,

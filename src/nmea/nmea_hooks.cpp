@@ -12,7 +12,7 @@ void dongle_nothing(char*, NMEA_PORT_INFO*) {}
 BOOLEAN device_not_decoded(const char* pName, char*, NMEA_PORT_INFO*) {
   return std::strncmp(pName, "PTSI", 4) == 0 ? FALSE : TRUE;
 }
-U32 vdm_not_decoded(U32*, U32*, char*, U32*) { return 0; }
+void no_target_list(ULONG, int) {}
 // Steps over the four fields of a satellite block: up to its fourth comma,
 // or the end of the text ('*' or NUL) when fewer follow.
 void skip_satellite(char** ppSentence, int, NMEA_PORT_INFO*, BOOLEAN) {
@@ -47,9 +47,7 @@ constexpr NMEA_HOOKS kDefaults = {
     .parseDeviceSentence = device_not_decoded,
     .handleTimer = tick_nothing,
     .changeBaudRate = rate_nothing,
-    .aisInitStruct = nothing,
-    .aisDecodeVDM = vdm_not_decoded,
-    .aisCalculateCollisionValue = nothing,
+    .deleteTargetListIndex = no_target_list,
     .parseSatelliteDetails = skip_satellite,
     .diagnosticViewDraw = no_layer,
     .infoTrackChartDraw = no_layer,

@@ -11,6 +11,7 @@
 // defaults (NMEA_vSetHooks(nullptr)) when they end.
 #pragma once
 
+#include "nmea/ais/ais_types.h"
 #include "nmea/nmea_types.h"
 #include "runtime/l_mbox.h"
 #include "runtime/types.h"
@@ -51,17 +52,12 @@ struct NMEA_HOOKS {
   // T_NMEA_vChangeBaudRate: moves a port's receiver and channel to a rate.
   // Default: nothing (the receiver keeps its rate).
   void (*changeBaudRate)(NMEA_PORT_INFO* pPort, int nBaudRate);
-  // ---- AIS ----
-  // ais_InitStruct of the task's target pool. Default: nothing (no pool).
-  void (*aisInitStruct)();
-  // ais_DecodeVDM into the task's target pool, the caller holding
-  // RES_AIS_DATA: the sentence from its talker through "*hh", the number of
-  // parts and the part number (out), the reception time in seconds. Returns
-  // the decoder's result (0x80000000 decoded). Default: 0, nothing decoded.
-  U32 (*aisDecodeVDM)(U32* pTotal, U32* pNumber, char* pSentence, U32* pNow);
-  // T_NMEA_vAisCalculateCollisionValue, the caller holding RES_AIS_DATA.
-  // Default: nothing (no targets).
-  void (*aisCalculateCollisionValue)();
+  // ---- AIS target list ----
+  // T_NAV_vDeleteTargetListIndex: pool entry nIndex (MMSI nMMSI) was
+  // removed; an open AIS target list whose selection it was moves its
+  // selection. The caller holds RES_AIS_DATA. Default: nothing (no target
+  // list dialog).
+  void (*deleteTargetListIndex)(ULONG nMMSI, int nIndex);
   // ---- GPS diagnostic view ----
   // T_NMEA_vParseSatelliteDetails: one satellite block (number, elevation,
   // azimuth, C/N0) of a GSV sentence for channel nChannel (1 to 20), the

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "nmea/ais/t_nmea_ais.h"
 #include "nmea/nmea_hooks.h"
 #include "nmea/t_nmea_frames.h"
 #include "nmea/t_nmea_parse.h"
@@ -645,7 +646,7 @@ void T_NMEA_vStart() {
   H_DATABASE_bUpdateEverythingBoolean(FOURCC("SITP"), FALSE, P_DEFAULT_SETTING, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
   U_UART_bRegisterForChannel(2, '!', SEMA_NMEA_DETECTED);
   U_UART_bRegisterForChannel(3, '!', SEMA_NMEA_DETECTED);
-  NMEA_hooks().aisInitStruct();
+  T_NMEA_vAisInit();
   for (PORT_SCAN_STATUS& s : s_aPortStatusArray) s = PORT_SCAN_STATUS{};
   s_bPortScanTimeOut = FALSE;
   subscribe("GPSC", TRUE, TRUE, FALSE);
@@ -742,6 +743,7 @@ void T_NMEA_vResetForTest() {
   }
   for (PORT_SCAN_STATUS& s : s_aPortStatusArray) s = PORT_SCAN_STATUS{};
   T_NMEA_vResetParserForTest();
+  T_NMEA_vAisResetForTest();
   s_u32SystemState.store(STATE_STARTUP);
   s_sbNmeaOutOn.store(FALSE);
   s_eNmeaTalkerId.store(NMEA_TALKER_ID_IN);

@@ -3,7 +3,8 @@
 // (nmea/t_nmea_rx.h), answers its mailbox ("TNME"), applies the setting
 // changes it subscribes to and decides with which owner priority each source
 // writes. The port state machine, receiver set-up, the sentence parser and
-// AIS are reached through the area's hooks (nmea/nmea_hooks.h).
+// the parts not built yet are reached through the area's hooks
+// (nmea/nmea_hooks.h); the AIS target pool is in nmea/ais/.
 //
 // Port records, the scan-status table and the task state are written by the
 // task's thread only; accessors read them without a lock (snapshots).

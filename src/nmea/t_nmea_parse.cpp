@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "navdata/u_convert.h"
+#include "nmea/ais/t_nmea_ais.h"
 #include "nmea/nmea_hooks.h"
 #include "nmea/t_nmea.h"
 #include "nmea/t_nmea_position.h"
@@ -439,9 +440,7 @@ void decode_vdm(char* pSentence) {
   H_DATABASE_bFetchU32(FOURCC("IDTM"), &now, nullptr, nullptr);
   MutexGuard guard(RES_AIS_DATA);
   U32 total = 0, number = 0;
-  if (NMEA_hooks().aisDecodeVDM(&total, &number, pSentence, &now) == kDecoded) {
-    NMEA_hooks().aisCalculateCollisionValue();
-  }
+  if (T_NMEA_u32AisDecodeVDM(&total, &number, pSentence, &now) == kDecoded) T_NMEA_vAisCalculateCollisionValue();
 }
 
 // Returns FALSE when the sentence does not count as data from the port.

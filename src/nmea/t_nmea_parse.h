@@ -2,8 +2,8 @@
 // receive framing, into database items (position, fix, satellites, speed,
 // course, heading, rate of turn, altitude, date and time), each written with
 // the port's owner priority and, for live data, a time-out of 4 s, so that
-// the database arbitrates between sources. AIS sentences go to the AIS
-// decoder, receiver, heading-sensor and remote-dongle sentences to their
+// the database arbitrates between sources. VDM sentences go to the AIS
+// decoder (nmea/ais/), receiver, heading-sensor and remote-dongle sentences to their
 // handlers (nmea/nmea_hooks.h).
 //
 // T_NMEA_vParseSentence is the pure entry point: text and port record in,

@@ -12,6 +12,7 @@
 #include "graphics/g_color.h"
 #include "navdata/navdata_hooks.h"
 #include "navdata/u_convert.h"
+#include "nmea/ais/t_nmea_ais.h"
 #include "nmea/nmea_hooks.h"
 #include "runtime/runtime_hooks.h"
 #include "sonar/s_depthalarm.h"
@@ -177,25 +178,26 @@ TEST_F(Wiring, StartUpIsConnectedAndItsUnbuiltNeighboursKeepTheirDefaults) {
   EXPECT_STREQ(UNIT_hooks().chartDataNumber(), "----");
   EXPECT_EQ(SONAR_hooks().publishSelectedTransducer, SONAR_defaultHooks().publishSelectedTransducer);
   // The NMEA task's seams: receiver set-up, device sentences, the port state
-  // machine, AIS, the diagnostic view, the remote control and the navigation
-  // task are not built.
+  // machine, the AIS target list, the diagnostic view, the remote control and
+  // the navigation task are not built.
   EXPECT_EQ(NMEA_hooks().parseDeviceSentence, NMEA_defaultHooks().parseDeviceSentence);
-  EXPECT_EQ(NMEA_hooks().aisDecodeVDM, NMEA_defaultHooks().aisDecodeVDM);
+  EXPECT_EQ(NMEA_hooks().deleteTargetListIndex, NMEA_defaultHooks().deleteTargetListIndex);
   EXPECT_EQ(NMEA_hooks().isMyChartView, NMEA_defaultHooks().isMyChartView);
   EXPECT_EQ(NMEA_hooks().gpsDetected, NMEA_defaultHooks().gpsDetected);
   EXPECT_EQ(NMEA_hooks().handleTimer, NMEA_defaultHooks().handleTimer);
   EXPECT_EQ(NMEA_hooks().changeBaudRate, NMEA_defaultHooks().changeBaudRate);
-  EXPECT_EQ(NMEA_hooks().aisInitStruct, NMEA_defaultHooks().aisInitStruct);
   EXPECT_EQ(NMEA_hooks().diagnosticViewDraw(), nullptr);
   EXPECT_EQ(NMEA_hooks().infoTrackChartDraw(), nullptr);
   EXPECT_EQ(NMEA_hooks().postRemote, NMEA_defaultHooks().postRemote);
 }
 
-// The navigation data's calls up: nothing above it is built, so every entry
-// is its documented default, but the table is the wiring's.
+// The navigation data's calls up: the AIS pool's accessors are connected;
+// everything else above it is not built and keeps its documented default.
 TEST_F(Wiring, NavdataTableIsInstalledWithItsDefaults) {
   EXPECT_NE(&NAVDATA_hooks(), &NAVDATA_defaultHooks());
   EXPECT_EQ(empty_entries(NAVDATA_hooks()), 0);
+  EXPECT_EQ(NAVDATA_hooks().scanAisPoints, &T_NMEA_bScanAisPoints);
+  EXPECT_EQ(NAVDATA_hooks().aisTargetPosition, &T_NMEA_bAisTargetPosition);
   EXPECT_EQ(NAVDATA_hooks().findWaypoint, NAVDATA_defaultHooks().findWaypoint);
   EXPECT_EQ(NAVDATA_hooks().copyContentForAddLink, NAVDATA_defaultHooks().copyContentForAddLink);
 }

@@ -17,6 +17,8 @@
 #include "nmea/t_nmea_parse.h"
 #include "nmea/t_nmea_position.h"
 #include "nmea_env.h"
+#include "nmea/ais/t_nmea_ais.h"
+#include "navdata/nv_math.h"
 #include "runtime/h_memory.h"
 #include "runtime/l_sema.h"
 #include "runtime/lsvc_gen.h"
@@ -67,10 +69,7 @@ std::string knots_for(double internal) {
 
 // Seen through the seams of the parser.
 struct Calls {
-  int menus = 0, decoded = 0, collisions = 0, dongle = 0, satellites = 0;
-  std::string vdm;
-  U32 vdm_time = 0;
-  U32 decode_result = 0;
+  int menus = 0, dongle = 0, satellites = 0;
   BOOLEAN chart_view = FALSE;
 };
 Calls g_calls;
@@ -82,13 +81,6 @@ class Parser : public nmea_test::NmeaFixture {
     U_CONVERT_vInitialiseConversionUtility();
     g_calls = Calls{};
     hooks_.table.setupAISMenuItems = [] { ++g_calls.menus; };
-    hooks_.table.aisDecodeVDM = [](U32*, U32*, char* s, U32* now) {
-      ++g_calls.decoded;
-      g_calls.vdm = s;
-      g_calls.vdm_time = *now;
-      return g_calls.decode_result;
-    };
-    hooks_.table.aisCalculateCollisionValue = [] { ++g_calls.collisions; };
     hooks_.table.parseDongleSentence = [](char*, NMEA_PORT_INFO*) { ++g_calls.dongle; };
     hooks_.table.isMyChartView = [](LAYER_ID) { return g_calls.chart_view; };
     hooks_.install();
@@ -647,28 +639,38 @@ TEST_F(Parser, GsvOfAWeakerSourceWaitsThreeSeconds) {
 // ---- Dispatch ----
 
 TEST_F(Parser, AisSentencesSetUpTheMenusOnceAndGoToTheDecoder) {
+  // A class A position report of MMSI 244670316 at 51.8948 N, 4.3793 E.
   const std::string vdm = "AIVDM,1,1,,A,13aEOK?P00PD2wVMdLDRhgvL289?,0";
   parse(vdm, ext_);
   EXPECT_EQ(g_calls.menus, 1);
   EXPECT_TRUE(ext_->bChannelIsAIS);
-  EXPECT_EQ(g_calls.decoded, 0);  // tracking off
-  EXPECT_EQ(g_seen.detected, 0);  // an AIS channel
+  EXPECT_EQ(T_NMEA_u32GetAisNumOfTargets(), 0u);  // tracking off
+  EXPECT_EQ(g_seen.detected, 0);                  // an AIS channel
   // On a port not marked as AIS a VDM counts as data.
   parse(vdm, in_);
   EXPECT_EQ(g_calls.menus, 1);
   EXPECT_FALSE(in_->bChannelIsAIS);
   EXPECT_EQ(g_seen.detected, 1);
-  // Tracking on: decoded with the whole text and the time, collisions on success.
+  EXPECT_EQ(T_NMEA_u32GetAisNumOfTargets(), 0u);
+  // Tracking on: decoded into the pool with the time, and the collision
+  // values computed (own speed 0: TCPA 0, CPA the present distance).
   H_DATABASE_bUpdateEverythingBoolean(FOURCC("SAIS"), TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
   H_DATABASE_bUpdateEverythingU32(FOURCC("IDTM"), 1749988800u, P_NORMAL, D_DATETIME, nullptr, 4);
+  const POSITION own{51.9, 4.38};
+  POINT mm{};
+  ASSERT_EQ(nv_DegrToMeter(&own, &mm), NV_OK);
+  H_DATABASE_bUpdateEverythingS32(FOURCC("ILAT"), mm.y, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  H_DATABASE_bUpdateEverythingS32(FOURCC("ILON"), mm.x, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  H_DATABASE_bUpdateEverythingFloat(FOURCC("ISOG"), 0.f, P_NORMAL, D_SPEED, nullptr, DB_NEVER_EXPIRES);
+  H_DATABASE_bUpdateEverythingFloat(FOURCC("IHDG"), 0.f, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
   parse(vdm, in_);
-  EXPECT_EQ(g_calls.decoded, 1);
-  EXPECT_EQ(g_calls.vdm, vdm + "*" + xor_sum(vdm));
-  EXPECT_EQ(g_calls.vdm_time, 1749988800u);
-  EXPECT_EQ(g_calls.collisions, 0);
-  g_calls.decode_result = 0x80000000u;
-  parse(vdm, in_);
-  EXPECT_EQ(g_calls.collisions, 1);
+  ASSERT_EQ(T_NMEA_u32GetAisNumOfTargets(), 1u);
+  ais_DeviceInfo* entry = nullptr;
+  ASSERT_TRUE(T_NMEA_bScanAisPoints(0, &entry));
+  EXPECT_EQ(entry->aisInfo.MMSI, 244670316u);
+  EXPECT_EQ(entry->ReceiveLastTime, 1749988800);
+  EXPECT_NEAR(entry->aisInfo.CPA, 0.32, 0.02);  // 0.3 minute of latitude and 0.04 of longitude away
+  EXPECT_EQ(entry->aisInfo.TCPA, 0.0);
   EXPECT_EQ(g_seen.detected, 1);
 }
 
@@ -718,9 +720,6 @@ TEST_F(Parser, TheDefaultsOfTheSeamsDoTheLeast) {
   EXPECT_EQ(d.parseDeviceSentence("GPTXT", fields, ext_), TRUE);
   EXPECT_EQ(d.parseDeviceSentence("PUBX", fields, ext_), TRUE);
   EXPECT_EQ(d.parseDeviceSentence("PTSI151", fields, ext_), FALSE);
-  U32 total = 7, number = 7, now = 0;
-  char vdm[] = "AIVDM,1,1,,A,13aEOK?P00PD2wVMdLDRhgvL289?,0*00";
-  EXPECT_EQ(d.aisDecodeVDM(&total, &number, vdm, &now), 0u);
   // A satellite block is stepped over: four fields, or up to the '*'.
   char gsv[] = "01,40,083,46,02,17,308,41*7F";
   char* cur = gsv;
