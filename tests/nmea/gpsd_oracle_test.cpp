@@ -60,7 +60,10 @@ TEST_F(GpsdOracle, PositionTimeTrackAltitudeAndSpeedAgreeWithGpsd) {
 
   int compared = 0, speeds = 0;
   for (const test_support::GPSD_FIX& f : fixes) {
-    if (f.mode != 3) continue;
+    // A report gpsd sent before the epoch's RMC arrived (a slow pseudo-terminal
+    // on a loaded machine) has no track and a speed of gpsd's own from the
+    // position change: it is not the sentence's.
+    if (f.mode != 3 || std::isnan(f.track)) continue;
     const long long t = test_support::gpsd_time_seconds(f.time);
     const Published* mine = nullptr;
     for (const Published& p : published) {
