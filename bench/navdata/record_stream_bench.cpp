@@ -1,6 +1,6 @@
 // Speed of the PC link's record stream over a full store (compare with the
 // page memcpy of this program): 3000 waypoint-table slots, 50 routes of 50
-// points and 50 saved tracks with their flash files, 7,001,200 bytes of
+// points and 50 saved tracks with their flash files, 6,668,800 bytes of
 // records. The filler holds the store's mutex from its start to its end, so
 // the full stream is how long the navigation data stays locked while the
 // stream is made (the serial line itself is far slower). Also the stream
