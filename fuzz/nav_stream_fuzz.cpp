@@ -37,9 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   U32 block = 1024;
   switch (data[0] & 3) {
-    case 0: block = 1024; break;
-    case 1: block = 128; break;
-    default: block = 1 + (data[0] >> 2) * 16; break;
+    case 0:
+      block = 1024;
+      break;
+    case 1:
+      block = 128;
+      break;
+    default:
+      block = 1 + (data[0] >> 2) * 16;
+      break;
   }
   std::vector<U8> buffer(NAV_DATA_TRACK_RECORD_BYTES);
   NAV_STREAM_RX rx{buffer.data(), 0, 0, 0};

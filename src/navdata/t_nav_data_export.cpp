@@ -360,8 +360,7 @@ void T_NAV_DATA_vExportAllTracksWaypointsRoutes() {
     return;
   }
   L_MUTEX_LockWait(RES_NAV_DATA);
-  const bool tracks =
-      write_track_files(folder.get(), [](U16 i) { return T_NAV_pTrackHeaderTable()[i].u16Count != 0; });
+  const bool tracks = write_track_files(folder.get(), [](U16 i) { return T_NAV_pTrackHeaderTable()[i].u16Count != 0; });
   L_MUTEX_Unlock(RES_NAV_DATA);
   if (tracks) {
     L_MUTEX_Unlock(RES_NAV_DATA);
@@ -386,9 +385,8 @@ void T_NAV_DATA_vExportSelectedTracksWaypointsRoutes() {
   NAV_DATA_SPACE* space = T_NAV_nGetSelectNavDataSpace();
   L_MUTEX_LockWait(RES_NAV_DATA);
   char path[kPathBytes];
-  FILE* f = (space != nullptr && T_NAV_DATA_bRecordFileName(path, sizeof(path), folder.get()))
-                ? std::fopen(path, "wb")
-                : nullptr;
+  FILE* f = (space != nullptr && T_NAV_DATA_bRecordFileName(path, sizeof(path), folder.get())) ? std::fopen(path, "wb")
+                                                                                               : nullptr;
   if (f == nullptr) {
     log_me("navigation export: cannot create the record file in %s", folder.get());
     L_MUTEX_Unlock(RES_NAV_DATA);

@@ -232,8 +232,8 @@ FILL_BUFFER_STATE T_NAV_DATA_eFillBufferState() { return s_eFillBufferState; }
 
 // ---- Receiving ----
 
-void T_NAV_DATA_vStreamConsume(NAV_STREAM_RX* pRx, const U8* pData, U32 u32Count,
-                               NAV_STREAM_RECORD_FUNCTION* pfnRecord, void* pParam) {
+void T_NAV_DATA_vStreamConsume(NAV_STREAM_RX* pRx, const U8* pData, U32 u32Count, NAV_STREAM_RECORD_FUNCTION* pfnRecord,
+                               void* pParam) {
   if (pRx == nullptr || pRx->pu8Buffer == nullptr || pData == nullptr) return;
   U32 p = 0;
   while (p < u32Count) {

@@ -76,7 +76,7 @@ void T_NAV_DATA_vSaveBufferFree();
 // (header and body); any other is dropped (a declared size below the
 // header's 8 bytes is taken as 8, so the stream moves on).
 struct NAV_STREAM_RX {
-  U8* pu8Buffer;  // NAV_DATA_TRACK_RECORD_BYTES
+  U8* pu8Buffer;     // NAV_DATA_TRACK_RECORD_BYTES
   S32 s32Position;   // bytes of the current record in the buffer
   S32 s32Expecting;  // bytes still to come; 0 at a boundary, -1 with a header short of 4 bytes
   U32 u32Dropped;    // records dropped so far

@@ -251,12 +251,18 @@ int short_write_child(rlim_t limit, bool selection, const std::vector<std::strin
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(g_seen.folder)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
-    if (g_seen.notes.size() != 1 || g_seen.notes[0] != kFail) code = 1;
-    else if (csne()) code = 2;
-    else if (!nav_lock_free()) code = 3;
-    else if (names != expectFiles) code = 4;
-    else if (g_seen.trafficAtNote != (selection ? "-337" : "+337-337")) code = 5;
-    else if (selection && g_seen.trafficAtBrowse != "+337") code = 6;
+    if (g_seen.notes.size() != 1 || g_seen.notes[0] != kFail)
+      code = 1;
+    else if (csne())
+      code = 2;
+    else if (!nav_lock_free())
+      code = 3;
+    else if (names != expectFiles)
+      code = 4;
+    else if (g_seen.trafficAtNote != (selection ? "-337" : "+337-337"))
+      code = 5;
+    else if (selection && g_seen.trafficAtBrowse != "+337")
+      code = 6;
     ::_exit(code);
   }
   int status = 0;
@@ -391,8 +397,8 @@ TEST_F(NavExport, ASelectedGroupIsExportedWithItsContents) {
   // A group header named LAKE whose parent is the root.
   bool found = false;
   for (const std::string& l : s.lines)
-    found = found || (l.rfind("G ", 0) == 0 && l.find(" parent=" + std::to_string(0xC000 | s.rootSlot) + " ") !=
-                                                     std::string::npos &&
+    found = found || (l.rfind("G ", 0) == 0 &&
+                      l.find(" parent=" + std::to_string(0xC000 | s.rootSlot) + " ") != std::string::npos &&
                       l.find(" name=" + hex("LAKE\0\0\0\0\0\0\0\0", 12)) != std::string::npos);
   EXPECT_TRUE(found);
 }

@@ -93,7 +93,8 @@ inline void append(std::vector<U8>& to, const std::vector<U8>& more) { to.insert
 inline std::unique_ptr<TRACK> make_track(int n, S32 x, S32 y, const char* name) {
   std::unique_ptr<TRACK> t(new TRACK{});
   U_NAV_vClearTrack(&t->header);
-  for (int i = 0; i < n; ++i) U_NAV_vAddTrackPoint(t.get(), POINT{x + 300 * i, y + 200 * i}, static_cast<U16>(100 + i), FALSE);
+  for (int i = 0; i < n; ++i)
+    U_NAV_vAddTrackPoint(t.get(), POINT{x + 300 * i, y + 200 * i}, static_cast<U16>(100 + i), FALSE);
   std::strncpy(t->header.sName, name, sizeof(t->header.sName));
   return t;
 }
@@ -115,9 +116,8 @@ inline std::string slot_line(U16 index, const WAYPOINT& w) {
   if (kind == NAV_SLOT_GROUP_HEADER) {
     GROUP_HEADER h;
     std::memcpy(&h, &w, sizeof(h));
-    std::snprintf(line, sizeof(line), "G %u byte0=%u icon=%u date=%u parent=%u first=%u name=%s", index,
-                  h.u8StatusBits, h.u8Icon, h.u32DateTime, h.u16ParentIndex, h.u16FirstBodyIndex,
-                  hex(h.sName, 12).c_str());
+    std::snprintf(line, sizeof(line), "G %u byte0=%u icon=%u date=%u parent=%u first=%u name=%s", index, h.u8StatusBits,
+                  h.u8Icon, h.u32DateTime, h.u16ParentIndex, h.u16FirstBodyIndex, hex(h.sName, 12).c_str());
     return line;
   }
   if (kind == NAV_SLOT_GROUP_BODY) {
@@ -154,9 +154,10 @@ inline std::string track_line(U16 index, const TRACK& t) {
                std::to_string(t.aDelta[i].u16Depth);
   }
   char head[512];
-  std::snprintf(head, sizeof(head), "T %u count=%u first=%u date=%u pts=%d,%d,%d,%d,%d,%d,%d,%d name=%s entries=",
-                index, h.u16Count, h.u16FirstDelta, h.u32DateTime, h.ptFirst.x, h.ptFirst.y, h.ptLast.x, h.ptLast.y,
-                h.ptLowerLeft.x, h.ptLowerLeft.y, h.ptUpperRight.x, h.ptUpperRight.y, hex(h.sName, 20).c_str());
+  std::snprintf(head, sizeof(head),
+                "T %u count=%u first=%u date=%u pts=%d,%d,%d,%d,%d,%d,%d,%d name=%s entries=", index, h.u16Count,
+                h.u16FirstDelta, h.u32DateTime, h.ptFirst.x, h.ptFirst.y, h.ptLast.x, h.ptLast.y, h.ptLowerLeft.x,
+                h.ptLowerLeft.y, h.ptUpperRight.x, h.ptUpperRight.y, hex(h.sName, 20).c_str());
   return head + entries;
 }
 

@@ -25,8 +25,8 @@ class NavStream : public StreamFixture {
   }
   std::vector<std::string> read_bytes(const std::vector<U8>& bytes) {
     const std::string path = folder() + "/stream.bin";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                 static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return read_with_python(path);
   }
   // Consumes the stream through the receiving side in blocks of `block`
@@ -149,9 +149,7 @@ TEST_F(NavStream, AnAbortEndsAnUnfinishedStream) {
 
 struct Collected {
   std::vector<std::vector<U8>> records;
-  static void take(const U8* r, U32 n, void* self) {
-    static_cast<Collected*>(self)->records.emplace_back(r, r + n);
-  }
+  static void take(const U8* r, U32 n, void* self) { static_cast<Collected*>(self)->records.emplace_back(r, r + n); }
 };
 
 TEST_F(NavStream, AHeaderSplitAfter1To7BytesIsReassembled) {

@@ -120,7 +120,7 @@ std::string stream_json(const std::string& path, bool track) {
     {"index": 3, "record": {"type": "track", "count": 4, "first": 0, "date": 1600000000,
       "first_pt": [100, -200], "last_pt": [400, 100], "lower_left": [100, -200], "upper_right": [400, 100],
       "name": "MORNING", "entries": [[0, 100, 100, 300], [1, 100, 100, 310], [2, 100, 100, 320]]}},)"
-                       : "") +
+                           : "") +
          R"(
     {"index": 0, "record": {"type": "waypoint", "status": 16, "icon": 1, "parent": 65535, "first_body": 49153,
       "name": "Home"}},
