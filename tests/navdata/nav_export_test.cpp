@@ -361,6 +361,20 @@ TEST_F(NavExport, ASelectionOfARouteExportsItAndItsPointsUnderHomeInTheUsersLang
     for (const std::string& l : s.lines)
       if (l.rfind("W ", 0) == 0) slots.push_back(l.substr(2, l.find(' ', 2) - 2));
     EXPECT_NE(s.routes[0].find("points=" + slots[0] + "," + slots[1] + "," + slots[2]), std::string::npos);
+    // The route hangs in the root's first body.
+    const std::string routeId = std::to_string(0x8800 | std::stoi(s.routes[0].substr(2)));
+    std::string rootFirst;
+    for (const std::string& l : s.lines)
+      if (l.rfind("G " + std::to_string(s.rootSlot) + " ", 0) == 0) rootFirst = l.substr(l.find(" first=") + 7);
+    ASSERT_FALSE(rootFirst.empty());
+    const int firstSlot = std::stoi(rootFirst) & 0x0FFF;
+    bool linked = false;
+    for (const std::string& l : s.lines)
+      linked =
+          linked ||
+          (l.rfind("B " + std::to_string(firstSlot) + " ", 0) == 0 &&
+           (l.find("items=" + routeId + ",") != std::string::npos || l.find("," + routeId + ",") != std::string::npos));
+    EXPECT_TRUE(linked) << routeId;
     EXPECT_EQ(s.lines.back(), "end eof 0");
   }
 }
