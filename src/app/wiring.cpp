@@ -11,9 +11,11 @@
 #include "board/board_hooks.h"
 #include "board/h_backlight.h"
 #include "card/card_hooks.h"
+#include "card/t_mmc_devices.h"
 #include "graphics/g_color.h"
 #include "graphics/g_icon.h"
 #include "navdata/navdata_hooks.h"
+#include "navdata/t_nav_data_export.h"
 #include "navdata/u_convert.h"
 #include "nmea/ais/t_nmea_ais.h"
 #include "nmea/nmea_hooks.h"
@@ -121,6 +123,13 @@ void wire_navdata() {
       // The AIS target pool.
       .scanAisPoints = T_NMEA_bScanAisPoints,
       .aisTargetPosition = T_NMEA_bAisTargetPosition,
+      // The card task's folder choice for the export.
+      .deviceMakeDirectory = T_MMC_pcDeviceMakeDirectory,
+      // Not built: the group manager's selection and the navigation task.
+      .exportSelectedDataItems = d.exportSelectedDataItems,
+      .returnToBrowseState = d.returnToBrowseState,
+      .setNavUINote = d.setNavUINote,
+      .activateUpdateHideStatus = d.activateUpdateHideStatus,
   };
   NAVDATA_vSetHooks(&table);
 }
@@ -302,9 +311,10 @@ void wire_card() {
       .updateMoviNAND = [](U32 u32Slot) { return U_MOVINAND_bUpdateMoviNAND(static_cast<int>(u32Slot)); },
       // Not built: live depth mapping.
       .closeLiveMapLog = d.closeLiveMapLog,
-      // Not built: the navigation data's card import and exports.
-      .exportAllNavData = d.exportAllNavData,
-      .exportSelectedNavData = d.exportSelectedNavData,
+      // The navigation data's card exports.
+      .exportAllNavData = T_NAV_DATA_vExportAllTracksWaypointsRoutes,
+      .exportSelectedNavData = T_NAV_DATA_vExportSelectedTracksWaypointsRoutes,
+      // Not built: the navigation data's card import.
       .importNavData = d.importNavData,
       // Not built: the chart engine.
       .updateTovrineEmbeddedData = d.updateTovrineEmbeddedData,

@@ -9,8 +9,10 @@
 #include "app/wiring.h"
 #include "board/board_hooks.h"
 #include "card/card_hooks.h"
+#include "card/t_mmc_devices.h"
 #include "graphics/g_color.h"
 #include "navdata/navdata_hooks.h"
+#include "navdata/t_nav_data_export.h"
 #include "navdata/u_convert.h"
 #include "nmea/ais/t_nmea_ais.h"
 #include "nmea/nmea_hooks.h"
@@ -88,6 +90,9 @@ TEST_F(Wiring, EveryAreaHasItsTableWithEveryEntrySet) {
   EXPECT_EQ(empty_entries(CARD_hooks()), 0);
   EXPECT_EQ(empty_entries(CARD_defaultHooks()), 0);
   EXPECT_NE(CARD_hooks().updateMoviNAND, CARD_defaultHooks().updateMoviNAND);
+  // The card task's export commands run the navigation data's exports.
+  EXPECT_EQ(CARD_hooks().exportAllNavData, &T_NAV_DATA_vExportAllTracksWaypointsRoutes);
+  EXPECT_EQ(CARD_hooks().exportSelectedNavData, &T_NAV_DATA_vExportSelectedTracksWaypointsRoutes);
 }
 
 TEST_F(Wiring, BuiltAreasAboveAreConnected) {
@@ -191,8 +196,9 @@ TEST_F(Wiring, StartUpIsConnectedAndItsUnbuiltNeighboursKeepTheirDefaults) {
   EXPECT_EQ(NMEA_hooks().postRemote, NMEA_defaultHooks().postRemote);
 }
 
-// The navigation data's calls up: the AIS pool's accessors are connected;
-// everything else above it is not built and keeps its documented default.
+// The navigation data's calls up: the AIS pool's accessors and the card
+// task's folder choice are connected; every other entry is its documented
+// default, but the table is the wiring's.
 TEST_F(Wiring, NavdataTableIsInstalledWithItsDefaults) {
   EXPECT_NE(&NAVDATA_hooks(), &NAVDATA_defaultHooks());
   EXPECT_EQ(empty_entries(NAVDATA_hooks()), 0);
@@ -200,6 +206,9 @@ TEST_F(Wiring, NavdataTableIsInstalledWithItsDefaults) {
   EXPECT_EQ(NAVDATA_hooks().aisTargetPosition, &T_NMEA_bAisTargetPosition);
   EXPECT_EQ(NAVDATA_hooks().findWaypoint, NAVDATA_defaultHooks().findWaypoint);
   EXPECT_EQ(NAVDATA_hooks().copyContentForAddLink, NAVDATA_defaultHooks().copyContentForAddLink);
+  EXPECT_EQ(NAVDATA_hooks().deviceMakeDirectory, &T_MMC_pcDeviceMakeDirectory);
+  EXPECT_EQ(NAVDATA_hooks().exportSelectedDataItems, NAVDATA_defaultHooks().exportSelectedDataItems);
+  EXPECT_EQ(NAVDATA_hooks().setNavUINote, NAVDATA_defaultHooks().setNavUINote);
 }
 
 TEST_F(Wiring, NullRestoresTheDefaults) {
