@@ -66,6 +66,10 @@ void wire_ui() {
       // The readouts (info task).
       .T_INFO_u32XOrigin = T_INFO_u32XOrigin,
       .T_INFO_bFCIDNonZero = T_INFO_bFCIDNonZero,
+      .T_INFO_nBoxWidth_SonarView = T_INFO_nBoxWidth_SonarView,
+      .T_INFO_nBoxWidth_TrackChartView = T_INFO_nBoxWidth_TrackChartView,
+      .T_INFO_u8ConvertAlphaVector = T_INFO_u8ConvertAlphaVector,
+      .T_INFO_u32GetVelmaroOverlayColor = T_INFO_u32GetVelmaroOverlayColor,
       // Not built: the navigation task and its manager window.
       .T_NAV_bIsMyInstrumentView = d.T_NAV_bIsMyInstrumentView,
       .T_NAV_bIsMyBirdsEyeCursorView = d.T_NAV_bIsMyBirdsEyeCursorView,
@@ -277,6 +281,10 @@ void wire_sonarview() {
       .flasherCursorOn = d.flasherCursorOn,
       // Not built: the sonar cursor.
       .recomputeCursorDepth = d.recomputeCursorDepth,
+      // Not built: the accessory link's control profiles (downriggers).
+      .controlProfileDeviceId = d.controlProfileDeviceId,
+      .controlProfileDeviceConnected = d.controlProfileDeviceConnected,
+      .controlProfileMappedItem = d.controlProfileMappedItem,
   };
   SONARVIEW_vSetHooks(&table);
 }

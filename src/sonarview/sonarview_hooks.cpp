@@ -9,6 +9,9 @@ void no_keys(LAYER_ID, SPLIT_WINDOW_TYPE) {}
 void no_flasher(BOOLEAN) {}
 BOOLEAN no_flasher_cursor() { return FALSE; }
 void no_cursor() {}
+U32 no_device(U32) { return 0; }
+BOOLEAN never_connected(U32) { return FALSE; }
+FOURCHARID no_item(U32, FOURCHARID) { return 0; }
 
 constexpr SONARVIEW_HOOKS kDefaults = {
     .selectPingMode = no_ping_mode_change,
@@ -16,6 +19,9 @@ constexpr SONARVIEW_HOOKS kDefaults = {
     .circularFlasherSetup = no_flasher,
     .flasherCursorOn = no_flasher_cursor,
     .recomputeCursorDepth = no_cursor,
+    .controlProfileDeviceId = no_device,
+    .controlProfileDeviceConnected = never_connected,
+    .controlProfileMappedItem = no_item,
 };
 
 std::atomic<const SONARVIEW_HOOKS*> s_hooks{&kDefaults};

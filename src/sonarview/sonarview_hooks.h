@@ -31,6 +31,14 @@ struct SONARVIEW_HOOKS {
   // Recomputes the sonar cursor's depth after a range change while the
   // cursor is active. Default: nothing (no cursor readout exists).
   void (*recomputeCursorDepth)();
+  // The accessory link's control profiles, for the downrigger marks:
+  // U_ZENLITH_CONTROL_PROFILE_eGetDeviceIdFromLabel of device label 1..4,
+  // whether that device is connected, and the head-unit item an accessory
+  // item is mapped to for it. Default: no device (id 0, never connected,
+  // item 0), so no downrigger is marked.
+  U32 (*controlProfileDeviceId)(U32 u32Label);
+  BOOLEAN (*controlProfileDeviceConnected)(U32 u32DeviceId);
+  FOURCHARID (*controlProfileMappedItem)(U32 u32DeviceId, FOURCHARID accessoryItem);
 };
 
 // The table in force (never null).
