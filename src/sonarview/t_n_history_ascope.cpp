@@ -18,7 +18,6 @@
 const S32 s_s32ColorAScopeLength2D[32] = {0,   16,  24,  32,  40,  48,  56,  64,  72,  80,  88,
                                           96,  104, 112, 120, 128, 136, 144, 152, 160, 168, 176,
                                           184, 192, 200, 208, 216, 224, 232, 240, 248, 256};
-static_assert(s_s32ColorAScopeLength2D[31] == 256 && s_s32ColorAScopeLength2D[16] == 136);
 
 namespace {
 

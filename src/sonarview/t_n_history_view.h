@@ -108,8 +108,11 @@ struct DROMEL_DISPLAY {
 };
 extern const U32 s_u32DromelRtsWidth[DROMEL_DEVICES];
 void T_N_HISTORY_vScanDromels(DROMEL_DISPLAY* pDromelControl, FOURCHARID cwId, FOURCHARID vmId);
+// The marks of the connected downriggers in the strip left of u32RightPixel
+// (only while the view's weight-marker setting is on).
 void vDrawDromelWeight(BITMAP* pBitmap, const DROMEL_DISPLAY* pDromel, U32 u32RightPixel, float fUpperMetres,
                        float fLowerMetres);
+void T_N_HISTORY_vResetDromelsForTests();
 
 // ---- Combination view ----
 void T_N_HISTORY_vDrawComboViewSonarOverlay(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec);
