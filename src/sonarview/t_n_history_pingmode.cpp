@@ -393,7 +393,9 @@ void handle_interference_rejection(U32 setting) {
     write_u32(FOURCC("SCFE"), TRUE);
     write_khz(FOURCC("SCHL"), kBands[setting][0]);
     write_khz(FOURCC("SCHU"), kBands[setting][1]);
-  } else if (setting == 0) {
+  } else if (setting == 0 && ice_transducer(s_u32LocalTransducer)) {
+    // The cone angle's band belongs to the ice transducers: an open-water
+    // transducer keeps its own 200 kHz band.
     publish_cone_pair();
   }
 }
@@ -643,7 +645,7 @@ BOOLEAN T_N_HISTORY_bHandlePingModeItem(FOURCHARID id, U32 v) {
     case FOURCC("SICA"):
       s_eConeAngleSelection = v;
       log_me("[%d]%s: s_eConeAngleSelection = %d", __LINE__, "T_N_HISTORY", static_cast<int>(v));
-      if (s_eInterferenceRejection == 0) publish_cone_pair();
+      if (s_eInterferenceRejection == 0 && ice_transducer(s_u32LocalTransducer)) publish_cone_pair();
       return TRUE;
     case FOURCC("SICR"):
       handle_interference_rejection(v);

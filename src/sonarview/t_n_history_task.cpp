@@ -263,8 +263,8 @@ void new_data(const MESSAGE_NEW_DATA* m) {
       (id == FOURCC("SSRT") ? s_fRtsWidthMultiplier
                             : (id == FOURCC("SZRT") ? s_fZoomViewRtsWidthMultiplier
                                                     : s_fFlasherZoomViewRtsWidthMultiplier)) = f;
-      log_me("[%d]%s: strip multiplier %c%c%c%c = %f", __LINE__, kTask, static_cast<char>(id >> 24),
-             static_cast<char>(id >> 16), static_cast<char>(id >> 8), static_cast<char>(id), static_cast<double>(f));
+      log_me("[%d]%s: strip multiplier %c%c%c%c = %f", __LINE__, kTask, static_cast<char>(id),
+             static_cast<char>(id >> 8), static_cast<char>(id >> 16), static_cast<char>(id >> 24), static_cast<double>(f));
       rebuild_both_windows();
       return;
     }
@@ -344,8 +344,8 @@ void new_data(const MESSAGE_NEW_DATA* m) {
     default:
       break;
   }
-  if (id >= FOURCC("SCW0") && id <= FOURCC("SCW7")) {
-    const U32 i = id - FOURCC("SCW0");
+  for (U32 i = 0; i < 8; ++i) {
+    if (id != MAKE_FOURCHARID('S', 'C', 'W', static_cast<char>('0' + i))) continue;
     const U32 old = s_au32DownriggerWeight[i];
     s_au32DownriggerWeight[i] = v;
     if (v == 0 && old != 0) SonarViewInfo.Window[0].bTriggerTotalScreenUpdate = TRUE;

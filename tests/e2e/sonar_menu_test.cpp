@@ -85,9 +85,9 @@ TEST(SonarMenu, TheSonarTabFollowsTheConnectedTransducer) {
     // display frequency again, as for transducer 1, not the spectrum line
     // transducer 29 had there.
     EXPECT_GT(count(r.img, 400, 64, 550, 90, value), 40);
-    // Its requests then use the 50 kHz low channel (whose pulses carry no
-    // noise filter).
-    EXPECT_NE(request_line(r.log, "175-225 kHz noise filter 0, 40-60 kHz noise filter 0", four), std::string::npos)
+    // Its requests then use the 200 kHz band the history gives transducer 4
+    // (the ice transducer 29 left the beam selection on the 200 kHz beam).
+    EXPECT_NE(r.log.find("SIM DSP: requests now 1 sequences: 180-220 kHz", four), std::string::npos)
         << r.log;
   }
 }
@@ -100,7 +100,8 @@ TEST(SonarMenu, TheNoiseFilterOfTheAdvancedSonarTabReachesTheTransmitRequests) {
   int at = 3800;
   for (int i = 0; i < 12; ++i, at += 400) keys += "; " + std::to_string(at) + " down 100";
   keys += "; " + std::to_string(at + 400) + " right 100";
-  const UnitRun r = run_with_keys(keys.c_str(), "11", "SUSR=2");
+  // Both 2D beams ping with the beam selection on both.
+  const UnitRun r = run_with_keys(keys.c_str(), "11", "SUSR=2,SSSV=5");
   const std::size_t before = request_line(r.log, "175-225 kHz noise filter 2, 75-95 kHz noise filter 2");
   ASSERT_NE(before, std::string::npos) << r.log;
   EXPECT_NE(request_line(r.log, "175-225 kHz noise filter 1, 75-95 kHz noise filter 1", before), std::string::npos)
