@@ -19,6 +19,7 @@
 #include "sonar/sonar_hooks.h"
 #include "sonar/t_n_ping_imaging.h"
 #include "sonarview/sonarview_hooks.h"
+#include "sonarview/t_n_history_view.h"
 #include "ui/ui_hooks.h"
 #include "unit/t_info.h"
 #include "unit/t_info_layers.h"
@@ -99,10 +100,16 @@ TEST_F(Wiring, BuiltAreasAboveAreConnected) {
   EXPECT_EQ(UI_hooks().T_INFO_u32XOrigin, &T_INFO_u32XOrigin);
   EXPECT_EQ(UI_hooks().T_INFO_bFCIDNonZero, &T_INFO_bFCIDNonZero);
   EXPECT_EQ(SONAR_hooks().historyPresent, SONAR_defaultHooks().historyPresent);
-  // The sonar views' drawing and actions (history) are not built: no such
-  // view, no such action.
-  EXPECT_EQ(SONAR_hooks().historyDrawFunction, SONAR_defaultHooks().historyDrawFunction);
-  EXPECT_EQ(SONAR_hooks().historyDrawFunction(HISTORY_DRAW_FULL_SCREEN_SONAR), nullptr);
+  // The sonar views' drawing: the full-screen 2D view is the history's
+  // layer function, the others are not built yet.
+  EXPECT_EQ(SONAR_hooks().historyDrawFunction(HISTORY_DRAW_FULL_SCREEN_SONAR), &T_N_HISTORY_vDrawFullScreenSonar);
+  EXPECT_EQ(SONAR_hooks().historyDrawFunction(HISTORY_DRAW_ZOOM_SONAR), nullptr);
+  // The readouts' data-box column, alpha and overlay colours for the sonar views.
+  EXPECT_EQ(UI_hooks().T_INFO_nBoxWidth_SonarView, &T_INFO_nBoxWidth_SonarView);
+  EXPECT_EQ(UI_hooks().T_INFO_u8ConvertAlphaVector, &T_INFO_u8ConvertAlphaVector);
+  EXPECT_EQ(UI_hooks().T_INFO_u32GetVelmaroOverlayColor, &T_INFO_u32GetVelmaroOverlayColor);
+  // The accessory link's control profiles are not built: no downrigger.
+  EXPECT_EQ(SONARVIEW_hooks().controlProfileDeviceConnected, SONARVIEW_defaultHooks().controlProfileDeviceConnected);
   EXPECT_EQ(SONAR_hooks().historyMenuAction(HISTORY_ACTION_ICE_FISHING), nullptr);
   // The sonar views' readout overlay is the instrument layer.
   EXPECT_EQ(SONAR_hooks().sonarViewReadouts(), &T_INFO_vDrawInfoLayer_Instrumentation_SonarView);
