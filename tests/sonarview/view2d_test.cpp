@@ -769,3 +769,101 @@ TEST(View2DRegistration, TheFullScreenViewHasItsLayerFunction) {
 }
 
 }  // namespace
+
+// ---- Temperature graph ----
+
+class Temperature : public View2D {
+ protected:
+  void SetUp() override {
+    View2D::SetUp();
+    set_u32("SUTE", U_CELSIUS);
+    bInitialTemperatureCycle.store(FALSE);
+    std::fill(std::begin(fTemperatureReading), std::end(fTemperatureReading), TEMPERATURE_NO_READING);
+  }
+  void TearDown() override {
+    bInitialTemperatureCycle.store(TRUE);
+    std::fill(std::begin(fTemperatureReading), std::end(fTemperatureReading), TEMPERATURE_NO_READING);
+    fMaxTemperatureReading = fMinTemperatureReading = 0.0f;
+    View2D::TearDown();
+  }
+  // The trace's column x at its reading T (tenths) on the scale 14..24.
+  bool traced(S32 x, S32 tenths) const {
+    const S32 y = 392 + (4 * (tenths - 140)) / 10;
+    return at(x, y) == kBlack && at(x, y - 5) == kBlack && at(x, y - 1) == kWhite && at(x, y - 4) == kWhite;
+  }
+};
+
+TEST_F(Temperature, TheScaleMovesSoThatTheNewestReadingIsInside) {
+  struct Case {
+    float maxT, minT, newest;
+    S32 upper, lower;
+  };
+  // Spread below, above and at the range of 10 degrees; then a reading
+  // inside a scale of the right size keeps it.
+  const Case cases[] = {{20.0f, 18.0f, 19.0f, 24, 14},
+                        {30.0f, 15.0f, 28.0f, 33, 23},
+                        {25.0f, 15.0f, 20.0f, 25, 15},
+                        {21.0f, 20.0f, 20.5f, 25, 15},
+                        {26.0f, 20.0f, 26.0f, 28, 18}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.newest);
+    fMaxTemperatureReading = c.maxT;
+    fMinTemperatureReading = c.minT;
+    fTemperatureReading[0] = c.newest;
+    T_N_HISTORY_vDrawTemperatureGraph(page, 800);
+    EXPECT_EQ(s32UpperRange, c.upper);
+    EXPECT_EQ(s32LowerRange, c.lower);
+    EXPECT_EQ(u32TemperatureRange, 10u);
+  }
+}
+
+TEST_F(Temperature, TheTraceLeavesOutLabelsMissingReadingsAndTheScaleEnds) {
+  fMaxTemperatureReading = 20.0f;
+  fMinTemperatureReading = 18.0f;
+  for (float& t : fTemperatureReading) t = 19.0f;
+  fTemperatureReading[1] = TEMPERATURE_NO_READING;
+  fTemperatureReading[2] = 14.0f;  // on the lower end: left out
+  fTemperatureReading[3] = 14.1f;
+  fTemperatureReading[4] = 24.0f;  // on the upper end: left out
+  T_N_HISTORY_vDrawTemperatureGraph(page, 800);
+  EXPECT_TRUE(traced(799, 190));
+  EXPECT_EQ(at(798, 412), kPage);
+  EXPECT_TRUE(traced(796, 141));
+  for (S32 y = 380; y < 440; ++y) {
+    EXPECT_EQ(at(797, y), kPage) << y;
+    EXPECT_EQ(at(795, y), kPage) << y;
+  }
+  // Without a data-box column the columns left of 18 stay free.
+  EXPECT_TRUE(traced(18, 190));
+  EXPECT_EQ(at(17, 412), kPage);
+  // A history narrower than the page leaves its first reading out.
+  G_BMP_vSet(page, kPage);
+  T_N_HISTORY_vDrawTemperatureGraph(page, 697);
+  EXPECT_EQ(at(697, 412), kPage);
+  EXPECT_EQ(at(696, 412), kPage);
+  EXPECT_TRUE(traced(694, 141));
+  EXPECT_TRUE(traced(600, 190));
+}
+
+TEST_F(Temperature, TheDataBoxColumnKeepsItsColumnsFree) {
+  fMaxTemperatureReading = 20.0f;
+  fMinTemperatureReading = 18.0f;
+  for (float& t : fTemperatureReading) t = 19.0f;
+  s_eDataBoxOption = 2;
+  struct Case {
+    S32 width;  // of the data-box column
+    S32 firstFree, lastFree;
+  };
+  for (const Case& c : {Case{160, 0, 179}, Case{162, 162, 179}}) {
+    SCOPED_TRACE(c.width);
+    static S32 s_width;
+    s_width = c.width;
+    ui.table.T_INFO_nBoxWidth_SonarView = [](S32, S32) { return s_width; };
+    G_BMP_vSet(page, kPage);
+    T_N_HISTORY_vDrawTemperatureGraph(page, 800);
+    EXPECT_EQ(at(c.lastFree, 412), kPage);
+    EXPECT_TRUE(traced(c.lastFree + 1, 190));
+    EXPECT_EQ(at(c.firstFree, 412), kPage);
+    if (c.firstFree > 0) EXPECT_TRUE(traced(c.firstFree - 1, 190));
+  }
+}
