@@ -867,3 +867,38 @@ TEST_F(Temperature, TheDataBoxColumnKeepsItsColumnsFree) {
     if (c.firstFree > 0) EXPECT_TRUE(traced(c.firstFree - 1, 190));
   }
 }
+
+// ---- The 2D pane of the ice split and the frequency label's place ----
+
+TEST_F(View2D, TheIceSplitPaneHasItsLabelsOnTheLeftAndNoFrequencyLabel) {
+  set_u32("SSTS", 15);
+  set_u32("SSSV", 0);
+  show_2d(SONAR_2D_PLUS_FLASHER_ICE_LAYER);
+  SonarViewInfo.bColorIntensityBar = TRUE;
+  WINDOW_SPECIFICATION spec{};
+  spec.currentLayer = SONAR_2D_PLUS_FLASHER_ICE_LAYER;
+  spec.drawWindow = {300, 479, 799, 0};
+  T_N_HISTORY_vDrawFullScreenSonar(page, &spec);
+  // 797 - 300 columns of history and the two beyond: 300..799, no bar.
+  EXPECT_EQ(run(kHistory, 240), std::make_pair(S32{300}, S32{799}));
+  EXPECT_EQ(CursorWindow.s32ClipRight, 300 + 497 - 1);
+  const S32 uw = static_cast<S32>(
+      G_STRING_u32GetWidth(myriad_pro_bold_size21_font_def_ptr, reinterpret_cast<const BYTE*>("0")));
+  EXPECT_EQ(s_u32Flasher2DZoomIconX.load(), static_cast<U32>(300 + uw + 5));
+  EXPECT_EQ(s_u32ScaleBoxLeft.load(), 300u);
+  // The lower label's box at the pane's left edge; nothing left of the pane.
+  EXPECT_NE(at(301, 2), kHistory);
+  EXPECT_EQ(run(kPage, 2), std::make_pair(S32{0}, S32{299}));
+}
+
+TEST_F(View2D, TheFrequencyLabelStandsRightOfTheReadoutColumn) {
+  set_u32("SSTS", 15);
+  set_u32("SSSV", 0);
+  set_u32("CCST", 3);
+  ui.table.T_INFO_u32XOrigin = [] { return U32{160}; };
+  show_2d();
+  draw();
+  EXPECT_EQ(at(159, 2), kHistory);
+  EXPECT_NE(at(161, 2), kHistory);
+  EXPECT_EQ(history_test::fetch_u32("CCLO"), 1u);
+}
