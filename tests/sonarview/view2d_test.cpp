@@ -235,8 +235,12 @@ TEST_F(Copy, TheNewestColumnLandsAtTheOffsetAndTheRestComesFromTheRingsEnd) {
       ASSERT_EQ(at(static_cast<S32>(c.X - j), 100), static_cast<COLOR>(ring + 1)) << j;
       ASSERT_EQ(at(static_cast<S32>(c.X - j), 479), static_cast<COLOR>(ring + 1)) << j;
     }
-    if (c.X + 1 < 800) EXPECT_EQ(at(static_cast<S32>(c.X + 1), 100), kPage);
-    if (c.X >= c.D) EXPECT_EQ(at(static_cast<S32>(c.X - c.D), 100), kPage);
+    if (c.X + 1 < 800) {
+      EXPECT_EQ(at(static_cast<S32>(c.X + 1), 100), kPage);
+    }
+    if (c.X >= c.D) {
+      EXPECT_EQ(at(static_cast<S32>(c.X - c.D), 100), kPage);
+    }
   }
 }
 
@@ -864,7 +868,9 @@ TEST_F(Temperature, TheDataBoxColumnKeepsItsColumnsFree) {
     EXPECT_EQ(at(c.lastFree, 412), kPage);
     EXPECT_TRUE(traced(c.lastFree + 1, 190));
     EXPECT_EQ(at(c.firstFree, 412), kPage);
-    if (c.firstFree > 0) EXPECT_TRUE(traced(c.firstFree - 1, 190));
+    if (c.firstFree > 0) {
+      EXPECT_TRUE(traced(c.firstFree - 1, 190));
+    }
   }
 }
 
