@@ -315,8 +315,8 @@ extern BOOLEAN s_bTransducerChanged;
 extern BOOLEAN s_bIceModeChanged;
 extern BOOLEAN s_bLocalTransducerChange;
 extern BOOLEAN s_bTransducerWarning;
-extern U32 s_u32ReadBeamPingMask;  // "CSBP"
-extern U32 s_eConeAngleSelection;  // "SICA": 0 15/21 degrees, 1 21, 2 15
+extern U32 s_u32ReadBeamPingMask;     // "CSBP"
+extern U32 s_eConeAngleSelection;     // "SICA": 0 15/21 degrees, 1 21, 2 15
 extern U32 s_eInterferenceRejection;  // "SICR": 0 off, 1..6
 extern BOOLEAN s_bSonarEnabled;       // "SSEN"
 extern BOOLEAN s_b360ImagingMode;     // "SSPM" is 1

@@ -148,8 +148,8 @@ LIMIT_PAIR limit_pairs[] = {
     {FOURCC("SCML"), FOURCC("SCMU"), &s_ChirpInfo.u32MedFreqLowLimit, &s_ChirpInfo.u32MedFreqUpperLimit, FALSE, FALSE},
     {FOURCC("SCHL"), FOURCC("SCHU"), &s_ChirpInfo.u32HighFreqLowLimit, &s_ChirpInfo.u32HighFreqUpperLimit, FALSE,
      FALSE},
-    {FOURCC("SCTL"), FOURCC("SCTU"), &s_ChirpInfo.u32High455FreqLowLimit, &s_ChirpInfo.u32High455FreqUpperLimit,
-     FALSE, FALSE},
+    {FOURCC("SCTL"), FOURCC("SCTU"), &s_ChirpInfo.u32High455FreqLowLimit, &s_ChirpInfo.u32High455FreqUpperLimit, FALSE,
+     FALSE},
     {FOURCC("SC2L"), FOURCC("SC2U"), &s_ChirpInfo.ImagingDI.u32Imaging262kHzLowLimit,
      &s_ChirpInfo.ImagingDI.u32Imaging262kHzUpperLimit, FALSE, FALSE},
     {FOURCC("SC4L"), FOURCC("SC4U"), &s_ChirpInfo.ImagingDI.u32Imaging455kHzLowLimit,
@@ -441,7 +441,8 @@ void vSelectPingMode() {
   MutexGuard lock(RES_PINGLIST);
   T_N_PING_vClearPingList();
   if (state == STATE_PLAYBACK) {
-    for (U32 b = 0; b < NUMBER_OF_BEAMS; ++b) s_sBeamInfo[b].bPinging = (s_u32ReadBeamPingMask >> b) & 1u ? TRUE : FALSE;
+    for (U32 b = 0; b < NUMBER_OF_BEAMS; ++b)
+      s_sBeamInfo[b].bPinging = (s_u32ReadBeamPingMask >> b) & 1u ? TRUE : FALSE;
     return;
   }
   const auto add = [](BEAM b) {

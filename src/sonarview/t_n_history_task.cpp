@@ -39,8 +39,8 @@ namespace {
 constexpr const char* kSourceName = "t_n_history_task.cpp";
 constexpr const char* kTask = "T_N_HISTORY_vMain";
 
-constexpr SEMA kWaitWithStrip[] = {SEMA_MBOX_HISTORY, SEMA_UPDATE_HISTORY, SEMA_RTS, SEMA_TIMER_TRANSELECTION,
-                                   SEMA_TIMER_FLASHER_CURSOR_ON, 0};
+constexpr SEMA kWaitWithStrip[] = {SEMA_MBOX_HISTORY,        SEMA_UPDATE_HISTORY,          SEMA_RTS,
+                                   SEMA_TIMER_TRANSELECTION, SEMA_TIMER_FLASHER_CURSOR_ON, 0};
 constexpr SEMA kWaitWithoutStrip[] = {SEMA_MBOX_HISTORY, SEMA_UPDATE_HISTORY, SEMA_TIMER_TRANSELECTION,
                                       SEMA_TIMER_FLASHER_CURSOR_ON, 0};
 constexpr SEMA kWaitMailbox[] = {SEMA_MBOX_HISTORY, 0};
@@ -260,11 +260,12 @@ void new_data(const MESSAGE_NEW_DATA* m) {
     case FOURCC("SZRT"):
     case FOURCC("SFRT"): {
       const float f = as_float(v);
-      (id == FOURCC("SSRT") ? s_fRtsWidthMultiplier
-                            : (id == FOURCC("SZRT") ? s_fZoomViewRtsWidthMultiplier
-                                                    : s_fFlasherZoomViewRtsWidthMultiplier)) = f;
+      (id == FOURCC("SSRT")
+           ? s_fRtsWidthMultiplier
+           : (id == FOURCC("SZRT") ? s_fZoomViewRtsWidthMultiplier : s_fFlasherZoomViewRtsWidthMultiplier)) = f;
       log_me("[%d]%s: strip multiplier %c%c%c%c = %f", __LINE__, kTask, static_cast<char>(id),
-             static_cast<char>(id >> 8), static_cast<char>(id >> 16), static_cast<char>(id >> 24), static_cast<double>(f));
+             static_cast<char>(id >> 8), static_cast<char>(id >> 16), static_cast<char>(id >> 24),
+             static_cast<double>(f));
       rebuild_both_windows();
       return;
     }
@@ -362,8 +363,8 @@ void mode_against_model() {
   L_SEMA_Signal(SEMA_VIEW_UPDATE);
   T_MESSAGEBOX_vSetupConfMessageNoTitle(
       History_Fishing_Mode_Changed[nCurrentLanguage() < LANGUAGE_COUNT ? nCurrentLanguage() : 0],
-      T_N_HISTORY_vFishingModeChangeCancel,
-      iceModel ? T_N_HISTORY_vChangeToIceFishing : T_N_HISTORY_vChangeToOpenWater, TRUE, 30);
+      T_N_HISTORY_vFishingModeChangeCancel, iceModel ? T_N_HISTORY_vChangeToIceFishing : T_N_HISTORY_vChangeToOpenWater,
+      TRUE, 30);
   svc_clock::sleep_ms(100);
 }
 

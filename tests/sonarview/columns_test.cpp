@@ -178,8 +178,8 @@ TEST_F(Columns, ABottomAboveTheBottomLockBandLeavesItsShareOfTheZoomBlank) {
   show(SONAR_ZOOM_VIEW_PRIORITY, BEAM_200KHZ);
   ASSERT_EQ(s_sBeamInfo[BEAM_200KHZ].pZoom, &win(1));
   SonarViewInfo.bBottomLockZoom = TRUE;
-  win(1).u32UpperSample = 200;  // g: the band above the bottom
-  win(1).u32LowerSample = 100;  // h: the band below
+  win(1).u32UpperSample = 200;                 // g: the band above the bottom
+  win(1).u32LowerSample = 100;                 // h: the band below
   place(BEAM_200KHZ, 77, 480, metres_of(50));  // s = 50 samples
   ASSERT_EQ(T_N_PROCESS_u32GetSmoothedDepthInSamples(BEAM_200KHZ), 50u);
   T_N_HISTORY_vAddColumns(1, BEAM_200KHZ, 0);
@@ -325,7 +325,9 @@ class LiveAgainstRedraw : public Columns {
   std::vector<U8> tvgd = std::vector<U8>(MAX_SAMPLES_PER_PING);
 };
 
-TEST_F(LiveAgainstRedraw, TheSingleBeamViewRedrawsAsItWasDrawn) { run(SONAR_VIEW_PRIORITY, BEAM_200KHZ, {BEAM_200KHZ}); }
+TEST_F(LiveAgainstRedraw, TheSingleBeamViewRedrawsAsItWasDrawn) {
+  run(SONAR_VIEW_PRIORITY, BEAM_200KHZ, {BEAM_200KHZ});
+}
 
 TEST_F(LiveAgainstRedraw, TheZoomViewRedrawsBothWindowsAsTheyWereDrawn) {
   run(SONAR_ZOOM_VIEW_PRIORITY, BEAM_200KHZ, {BEAM_200KHZ});

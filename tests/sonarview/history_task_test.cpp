@@ -100,8 +100,8 @@ TEST_F(HistoryTask, TheScrollDirectionOfEachPlaybackMode) {
     BOOLEAN current;
     BOOLEAN want;
   };
-  const Case cases[] = {{1, TRUE, TRUE},   {1, FALSE, FALSE}, {2, FALSE, TRUE},   {5, FALSE, TRUE},  {6, TRUE, TRUE},
-                        {6, FALSE, FALSE}, {7, TRUE, FALSE},  {10, TRUE, FALSE},  {11, TRUE, TRUE},  {12, FALSE, TRUE},
+  const Case cases[] = {{1, TRUE, TRUE},   {1, FALSE, FALSE}, {2, FALSE, TRUE},   {5, FALSE, TRUE}, {6, TRUE, TRUE},
+                        {6, FALSE, FALSE}, {7, TRUE, FALSE},  {10, TRUE, FALSE},  {11, TRUE, TRUE}, {12, FALSE, TRUE},
                         {13, TRUE, FALSE}, {14, TRUE, TRUE},  {16, FALSE, FALSE}, {0, TRUE, TRUE}};
   for (const Case& c : cases) {
     EXPECT_EQ(T_N_HISTORY_bReverseScrollForMode(c.mode, c.current), c.want) << c.mode << " " << int(c.current);
@@ -309,7 +309,7 @@ TEST_F(HistoryTask, TwoDChirpOnChoosesTheBandOfTheBeamSelection) {
     BEAM select;
     U32 type;
   };
-  const Case cases[] = {{8, 0, 11}, {8, 5, 15}, {4, 0, 11},  {25, 5, 15}, {1, 0, 12},
+  const Case cases[] = {{8, 0, 11}, {8, 5, 15},  {4, 0, 11},  {25, 5, 15}, {1, 0, 12},
                         {1, 5, 16}, {15, 0, 17}, {15, 5, 16}, {8, 1, 13}};
   for (const Case& c : cases) {
     set_u32("SSTS", c.transducer);
@@ -445,7 +445,8 @@ TEST_F(HistoryTask, TheStripSemaphoreIsWaitedOnOnlyWhileAStripIsShown) {
 }
 
 TEST_F(HistoryTask, ANewPaletteClearsTheColourColumnsOfBothTwoDBeams) {
-  for (U32 b = 0; b < NUMBER_OF_BEAMS; ++b) std::fill(std::begin(s_aColorColumnMain[b]), std::end(s_aColorColumnMain[b]), kMarker);
+  for (U32 b = 0; b < NUMBER_OF_BEAMS; ++b)
+    std::fill(std::begin(s_aColorColumnMain[b]), std::end(s_aColorColumnMain[b]), kMarker);
   set_u32("SSPL", 8);
   history_test::clear(SEMA_VIEW_UPDATE);
   notice("SSPL", 8);
