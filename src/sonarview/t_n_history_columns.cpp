@@ -255,6 +255,8 @@ void follow_position(const FULL_SCREEN_TSU& store) {
 void add_one_column(BEAM Beam, U32 u32State) {
   const BOOLEAN bPlayback = u32State == STATE_PLAYBACK ? TRUE : FALSE;
   if (bPlayback && s_bWaitEndFillDone.load()) return;
+  // No store before the history task has set the stores up.
+  if (s_sBeamInfo[Beam].pTSUStore == nullptr) return;
   const BEAM_GROUP& g = kGroups[Beam];
   BEAM_INFO& info = s_sBeamInfo[Beam];
   BEAM_INFO& comp = s_sBeamInfo[g.composite];
@@ -528,11 +530,13 @@ void T_N_HISTORY_vAddColumns(U32 u32NumColumns, U8 Beam, U8) {
     }
   }
   record_temperature(scrolled);
-  if (!w0.bManualDepthRange) {
+  {
     MutexGuard lock(RES_S_INFO);
-    vAutoSelectLowerDepthRange();
-    vCalculateDisplayedDepthRanges(FALSE);
-    if (T_N_HISTORY_bDualBeamView(CurrentView)) vSetSplitSonarRange();
+    if (!w0.bManualDepthRange) {
+      vAutoSelectLowerDepthRange();
+      vCalculateDisplayedDepthRanges(FALSE);
+      if (T_N_HISTORY_bDualBeamView(CurrentView)) vSetSplitSonarRange();
+    }
   }
   if (T_N_HISTORY_bZoomView(CurrentView)) {
     MutexGuard lock(RES_S_INFO);

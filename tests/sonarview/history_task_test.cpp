@@ -1,6 +1,8 @@
 // The history task and its Parts that run in it or beside it: playback
 // support, the ping list and transducer handlers, the settings
 // registration with the fishing-mode change, and the task's message loop.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -16,6 +18,7 @@
 #include "sonar/sonar_states.h"
 #include "sonar/t_n_ping.h"
 #include "sonar/t_n_process_acc.h"
+#include "support/database_env.h"
 
 namespace {
 
@@ -488,6 +491,27 @@ TEST_F(HistoryTask, TheVirtualRemoteSelectorNeedsTheDownriggerAndTheRemote) {
   EXPECT_TRUE(s_bVirtualRemoteSelectAdded);
   notice("SOFC", FALSE);
   EXPECT_FALSE(s_bVirtualRemoteSelectAdded);
+}
+
+}  // namespace
+
+namespace {
+
+// A beam without a column store cannot be looked up: fatal, then reset.
+TEST(HistoryTaskDeathTest, ALookUpWithoutAColumnStoreIsFatal) {
+  db_test::DeathDir dir;
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);
+        test_support::init_service_tables();
+        H_DATABASE_vInit();
+        T_N_HISTORY_vInitialiseSonarWindows();
+        s_sBeamInfo[BEAM_SIDE_RIGHT].pTSUStore = nullptr;
+        U32 stamps[NUMBER_OF_BEAMS] = {};
+        T_N_HISTORY_vLookupColumnPingTimeStamps(FALSE, stamps);
+      },
+      ::testing::ExitedWithCode(10), "No TSUStore for Beam");
+  EXPECT_NE(dir.fatal_log().find("No TSUStore for Beam"), std::string::npos);
 }
 
 }  // namespace
