@@ -206,6 +206,33 @@ TEST_F(HistoryTask, TheEndFillReportsItsEndWhenTheReferenceStoreIsAlmostEmpty) {
   EXPECT_EQ(fetch_u32("CPSP"), PLAYBACK_MODE_BEGIN);
 }
 
+TEST_F(HistoryTask, PreparingForPlaybackEmptiesTheWholeHistory) {
+  BackGroundColor.store(0xFFFF);
+  for (SONAR_WINDOW& w : SonarViewInfo.Window) {
+    G_BMP_vSet(w.ScreenHistory.pBmp, kMarker);
+    w.ScreenHistory.u16NextFreeColumn = 100;
+  }
+  for (U32 b = 0; b < NUMBER_OF_BEAMS; ++b) {
+    TSUStore[b].u32NextFreeColumn = 70;
+    TSUStore[b].u32ColumnsInUse = 70;
+    TSUStore[b].aTsuStore[69].u8SampleFactor = 1;
+  }
+  history_test::clear(SEMA_VIEW_UPDATE);
+  T_N_HISTORY_vPrepareForPlayback();
+  for (U32 b = 0; b < NUMBER_OF_BEAMS; ++b) {
+    EXPECT_EQ(TSUStore[b].u32NextFreeColumn, 0u);
+    EXPECT_EQ(TSUStore[b].u32ColumnsInUse, 0u);
+    EXPECT_EQ(TSUStore[b].aTsuStore[69].u8SampleFactor, 0);
+  }
+  for (const SONAR_WINDOW& w : SonarViewInfo.Window) {
+    EXPECT_EQ(w.ScreenHistory.u16NextFreeColumn, 0);
+    EXPECT_EQ(pixel(w, 99, 0), 0xFFFF);
+    EXPECT_TRUE(w.bTriggerTotalScreenUpdate);
+  }
+  EXPECT_TRUE(history_test::signalled(SEMA_VIEW_UPDATE));
+  EXPECT_FALSE(s_bReverseScroll.load()) << "the direction is the process task's to set";
+}
+
 // ---- Ping list and transducer ----
 
 TEST_F(HistoryTask, ThePingListFollowsBeamSelectionTransducerAndPlayback) {
@@ -405,6 +432,25 @@ TEST_F(HistoryTask, SwitchingToIceFishingWritesTheIceDefaultsAndAsksForTheRestar
   set_u32("CSIC", 0);
   notice("SICE", TRUE);
   EXPECT_EQ(fetch_u32("CSIC"), 0u);
+}
+
+TEST_F(HistoryTask, AFactoryResetReplacesStoredSettingsAndTheDistanceUnitFollowsItsSetting) {
+  t_n_history::vRegisterDatabaseItems(FALSE);
+  set_u32("SSPL", 12);
+  set_u32("SSDL", 5);
+  command(CMD_ID_RESET_POS);
+  EXPECT_EQ(fetch_u32("SSPL"), 3u);
+  EXPECT_EQ(fetch_u32("SSDL"), 3u);
+  EXPECT_EQ(fetch_u32("YCFT"), 13u);
+  struct Case {
+    U32 suds, susd;
+  };
+  for (const Case& c : {Case{2, U_FEET}, Case{33, U_METRES}, Case{32, U_FEET}, Case{4, U_METRES}}) {
+    notice("SUDS", c.suds);
+    EXPECT_EQ(fetch_u32("SUSD"), c.susd) << c.suds;
+  }
+  notice("SUDS", 7);
+  EXPECT_EQ(fetch_u32("SUSD"), U_METRES) << "other distance units leave it";
 }
 
 // ---- The task ----
