@@ -295,6 +295,32 @@ TEST_F(HistoryTask, InterferenceRejectionSetsItsBandAndTurnsChirpOn) {
   }
 }
 
+// The cone angle's band is the ice transducers' 200 kHz band; an open-water
+// transducer keeps its own when the cone angle or the rejection is set.
+TEST_F(HistoryTask, TheConeAngleBandOnlyReachesIceTransducers) {
+  set_u32("SCF1", 180);
+  set_u32("SCF2", 240);
+  set_u32("SCF3", 140);
+  set_u32("SCF4", 200);
+  set_u32("SCF5", 150);
+  set_u32("SCF6", 220);
+  set_u32("SCHL", 175);
+  set_u32("SCHU", 225);
+  s_u32LocalTransducer = 1;
+  notice("SICA", 2);
+  notice("SICR", 0);
+  EXPECT_EQ(fetch_u32("SCHL"), 175u);
+  EXPECT_EQ(fetch_u32("SCHU"), 225u);
+  s_u32LocalTransducer = 30;
+  notice("SICA", 2);
+  EXPECT_EQ(fetch_u32("SCHL"), fetch_u32("SCF1"));
+  EXPECT_EQ(fetch_u32("SCHU"), fetch_u32("SCF2"));
+  notice("SICA", 1);
+  notice("SICR", 0);
+  EXPECT_EQ(fetch_u32("SCHL"), fetch_u32("SCF3"));
+  EXPECT_EQ(fetch_u32("SCHU"), fetch_u32("SCF4"));
+}
+
 // The low beam's balance: 5 v + 30 for v in -31..19, 127 above, -128 below.
 TEST_F(HistoryTask, TheLowBeamBalanceSetsBeamZerosGain) {
   set_u32("CSFL", 83);
