@@ -386,6 +386,10 @@ void T_N_HISTORY_vMain();
 void T_N_HISTORY_vStart();
 // One wake-up of the loop: waits on its semaphore list and handles it.
 void T_N_HISTORY_vLoopPass();
+// One semaphore of the loop's list: SEMA_RTS signals a view update and the
+// flasher cursor's timer logs, both FALSE (wait again); the mailbox is
+// drained; any other only wakes the task (TRUE).
+BOOLEAN T_N_HISTORY_bWakeUp(SEMA fired);
 // Handles one message (and releases it).
 void T_N_HISTORY_vHandleMessage(MSGHEADER* pMsg);
 BOOLEAN T_N_HISTORY_bShutDown();

@@ -462,22 +462,25 @@ void T_N_HISTORY_vStart() {
   SONARVIEW_hooks().circularFlasherSetup(fetch_u32_or("SICE", FALSE) != 0 ? TRUE : FALSE);
 }
 
+BOOLEAN T_N_HISTORY_bWakeUp(SEMA fired) {
+  if (fired == SEMA_RTS) {
+    // The real-time strip follows each ping: one view update per ping.
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
+    return FALSE;
+  }
+  if (fired == SEMA_TIMER_FLASHER_CURSOR_ON) {
+    log_me("[%d]%s: turn off flasher cursor data\n", __LINE__, kTask);
+    return FALSE;
+  }
+  if (fired != SEMA_MBOX_HISTORY) return TRUE;  // SEMA_UPDATE_HISTORY, the selection timer: a wake-up
+  while (MSGHEADER* msg = L_MBOX_Receive(M_HISTORY)) T_N_HISTORY_vHandleMessage(msg);
+  return TRUE;
+}
+
 void T_N_HISTORY_vLoopPass() {
   const SEMA* list = T_N_HISTORY_pWaitList();
-  for (;;) {
-    const SEMA fired = L_SEMA_WaitMultiple(list);
-    if (fired == SEMA_RTS) {
-      L_SEMA_Signal(SEMA_VIEW_UPDATE);
-      continue;
-    }
-    if (fired == SEMA_TIMER_FLASHER_CURSOR_ON) {
-      log_me("[%d]%s: turn off flasher cursor data\n", __LINE__, kTask);
-      continue;
-    }
-    if (fired != SEMA_MBOX_HISTORY) return;  // SEMA_UPDATE_HISTORY, the selection timer: a wake-up
-    break;
+  while (!T_N_HISTORY_bWakeUp(L_SEMA_WaitMultiple(list))) {
   }
-  while (MSGHEADER* msg = L_MBOX_Receive(M_HISTORY)) T_N_HISTORY_vHandleMessage(msg);
 }
 
 void T_N_HISTORY_vMain() {

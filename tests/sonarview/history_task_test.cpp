@@ -519,6 +519,29 @@ TEST_F(HistoryTask, TheStripSemaphoreIsWaitedOnOnlyWhileAStripIsShown) {
   EXPECT_EQ(T_N_HISTORY_pWaitList()[1], 0);
 }
 
+TEST_F(HistoryTask, EachPingOfTheStripIsOneViewUpdateAndTheMailboxIsDrained) {
+  history_test::clear(SEMA_VIEW_UPDATE);
+  EXPECT_FALSE(T_N_HISTORY_bWakeUp(SEMA_RTS));
+  EXPECT_TRUE(history_test::signalled(SEMA_VIEW_UPDATE));
+  history_test::clear(SEMA_VIEW_UPDATE);
+  EXPECT_FALSE(T_N_HISTORY_bWakeUp(SEMA_TIMER_FLASHER_CURSOR_ON));
+  EXPECT_TRUE(T_N_HISTORY_bWakeUp(SEMA_UPDATE_HISTORY));
+  EXPECT_FALSE(history_test::signalled(SEMA_VIEW_UPDATE));
+  // Two notices in the mailbox: both handled by one wake-up.
+  for (U32 v : {4u, 6u}) {
+    auto* m = static_cast<MESSAGE_NEW_DATA*>(H_MEMORY_pvCalloc(1, sizeof(MESSAGE_NEW_DATA)));
+    m->Header.Cmd = CMD_ID_NEW_DATA;
+    m->FourCharId = FOURCC(v == 4 ? "SSDL" : "SSSP");
+    m->dbValue.u32Val = v;
+    m->bValid = TRUE;
+    ASSERT_EQ(L_MBOX_Send(M_HISTORY, &m->Header.msghdr, NORMAL_PRIORITY, 0), 0);
+  }
+  EXPECT_TRUE(T_N_HISTORY_bWakeUp(SEMA_MBOX_HISTORY));
+  EXPECT_EQ(SonarViewInfo.u32DepthLines, 4u);
+  EXPECT_EQ(SonarViewInfo.u32ChartSpeed, 6u);
+  EXPECT_EQ(L_MBOX_Receive(M_HISTORY), nullptr);
+}
+
 TEST_F(HistoryTask, ANewPaletteClearsTheColourColumnsOfBothTwoDBeams) {
   for (U32 b = 0; b < NUMBER_OF_BEAMS; ++b)
     std::fill(std::begin(s_aColorColumnMain[b]), std::end(s_aColorColumnMain[b]), kMarker);
