@@ -340,6 +340,10 @@ struct ChirpInfo {
 };
 extern ChirpInfo s_ChirpInfo;
 extern BOOLEAN s_bVirtualRemoteSelectAdded;
+// The transducer-selection timer ("LSTS" restarts it), allocated at the
+// history task's start.
+struct TIMER_INFO;
+extern TIMER_INFO* s_pTransducerSelectionDelay;
 
 // Rebuilds the ping list for the view, beam selection, transducer and state.
 void vSelectPingMode();

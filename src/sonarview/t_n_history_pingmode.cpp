@@ -40,6 +40,7 @@ BOOLEAN s_bSonarEnabled = TRUE;
 BOOLEAN s_b360ImagingMode = FALSE;
 ChirpInfo s_ChirpInfo;
 BOOLEAN s_bVirtualRemoteSelectAdded = FALSE;
+TIMER_INFO* s_pTransducerSelectionDelay = nullptr;
 
 namespace {
 
@@ -49,7 +50,6 @@ U32 s_u32ProbeState = 0;
 std::atomic<BOOLEAN> s_bVelmaroData{FALSE};
 S32 s_s32Balance83 = 0;
 S32 s_s32Sensitivity50 = 0;
-TIMER_INFO* s_pSelectionTimer = nullptr;
 
 BOOLEAN is_one_of(U32 v, std::initializer_list<U32> list) {
   return std::find(list.begin(), list.end(), v) != list.end() ? TRUE : FALSE;
@@ -589,10 +589,9 @@ BOOLEAN T_N_HISTORY_bHandlePingModeItem(FOURCHARID id, U32 v) {
       handle_transducer(v);
       return TRUE;
     case FOURCC("LSTS"):
-      if (s_pSelectionTimer == nullptr) s_pSelectionTimer = L_TIMER_Allocate();
-      if (s_pSelectionTimer != nullptr) {
-        L_TIMER_Stop(s_pSelectionTimer);
-        L_TIMER_Start(s_pSelectionTimer, 2000, 2000, SEMA_TIMER_TRANSELECTION);
+      if (s_pTransducerSelectionDelay != nullptr) {
+        L_TIMER_Stop(s_pTransducerSelectionDelay);
+        L_TIMER_Start(s_pTransducerSelectionDelay, 2000, 2000, SEMA_TIMER_TRANSELECTION);
       }
       return TRUE;
     case FOURCC("SSSV"):
@@ -688,5 +687,5 @@ void T_N_HISTORY_vResetPingModeForTests() {
   s_u32ProbeState = 0;
   s_bVelmaroData.store(FALSE);
   s_s32Balance83 = s_s32Sensitivity50 = 0;
-  if (s_pSelectionTimer != nullptr) L_TIMER_Stop(s_pSelectionTimer);
+  if (s_pTransducerSelectionDelay != nullptr) L_TIMER_Stop(s_pTransducerSelectionDelay);
 }

@@ -46,7 +46,6 @@ constexpr SEMA kWaitWithoutStrip[] = {SEMA_MBOX_HISTORY, SEMA_UPDATE_HISTORY, SE
 constexpr SEMA kWaitMailbox[] = {SEMA_MBOX_HISTORY, 0};
 
 std::atomic<BOOLEAN> s_bShutDown{FALSE};
-TIMER_INFO* s_pTransducerSelectionDelay = nullptr;
 TIMER_INFO* s_pCursorDataOnTimer = nullptr;
 U32 s_u32SupportedBeams = 0;
 BOOLEAN s_bVexaImagingCapable = FALSE;
