@@ -153,4 +153,3 @@ void SONAR_HOOK_vSelectPingModeForTransducer(U32 u32Transducer, U32 u32SystemSta
   const U32 down = BEAM_MASK_DI_800KHZ | BEAM_MASK_DI_455KHZ | BEAM_MASK_DI_1200KHZ | BEAM_MASK_CHIRP_DI_1200KHZ;
   if ((beams & down) != 0) T_N_PING_bAddBeamToPingList(BEAM_DOWN_IMAGING);
 }
-

@@ -157,4 +157,3 @@ const SONAR_HOOKS& SONAR_defaultHooks();
 // 20, beams 2 and 3 for side imaging or the point-of-sale state, beam 4 for
 // down imaging; in playback nothing.
 void SONAR_HOOK_vSelectPingModeForTransducer(U32 u32Transducer, U32 u32SystemState);
-

@@ -315,8 +315,8 @@ extern BOOLEAN s_bTransducerChanged;
 extern BOOLEAN s_bIceModeChanged;
 extern BOOLEAN s_bLocalTransducerChange;
 extern BOOLEAN s_bTransducerWarning;
-extern U32 s_u32ReadBeamPingMask;  // "CSBP"
-extern U32 s_eConeAngleSelection;  // "SICA": 0 15/21 degrees, 1 21, 2 15
+extern U32 s_u32ReadBeamPingMask;     // "CSBP"
+extern U32 s_eConeAngleSelection;     // "SICA": 0 15/21 degrees, 1 21, 2 15
 extern U32 s_eInterferenceRejection;  // "SICR": 0 off, 1..6
 extern BOOLEAN s_bSonarEnabled;       // "SSEN"
 extern BOOLEAN s_b360ImagingMode;     // "SSPM" is 1
@@ -340,6 +340,10 @@ struct ChirpInfo {
 };
 extern ChirpInfo s_ChirpInfo;
 extern BOOLEAN s_bVirtualRemoteSelectAdded;
+// The transducer-selection timer ("LSTS" restarts it), allocated at the
+// history task's start.
+struct TIMER_INFO;
+extern TIMER_INFO* s_pTransducerSelectionDelay;
 
 // Rebuilds the ping list for the view, beam selection, transducer and state.
 void vSelectPingMode();
@@ -386,6 +390,10 @@ void T_N_HISTORY_vMain();
 void T_N_HISTORY_vStart();
 // One wake-up of the loop: waits on its semaphore list and handles it.
 void T_N_HISTORY_vLoopPass();
+// One semaphore of the loop's list: SEMA_RTS signals a view update and the
+// flasher cursor's timer logs, both FALSE (wait again); the mailbox is
+// drained; any other only wakes the task (TRUE).
+BOOLEAN T_N_HISTORY_bWakeUp(SEMA fired);
 // Handles one message (and releases it).
 void T_N_HISTORY_vHandleMessage(MSGHEADER* pMsg);
 BOOLEAN T_N_HISTORY_bShutDown();

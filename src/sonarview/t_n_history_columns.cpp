@@ -194,7 +194,8 @@ void blend_composite(const BEAM_GROUP& g, BOOLEAN bPlayback, BOOLEAN bNoiseTooHi
     const U32 S = height_of(w);
     if (S == 0) continue;
     const U32 upper = w->u32UpperSample;
-    const U32 step = S == 1 ? 0xFFFFFFFFu : static_cast<U32>(static_cast<U64>(span(upper, w->u32LowerSample)) * 256 / (S - 1));
+    const U32 step =
+        S == 1 ? 0xFFFFFFFFu : static_cast<U32>(static_cast<U64>(span(upper, w->u32LowerSample)) * 256 / (S - 1));
     const COLOR* colours = bZoom ? s_aColorColumnZoom[l] : s_aColorColumnMain[l];
     MutexGuard lock(h->Resource);
     const BITMAP* b = h->pBmp;
@@ -254,6 +255,8 @@ void follow_position(const FULL_SCREEN_TSU& store) {
 void add_one_column(BEAM Beam, U32 u32State) {
   const BOOLEAN bPlayback = u32State == STATE_PLAYBACK ? TRUE : FALSE;
   if (bPlayback && s_bWaitEndFillDone.load()) return;
+  // No store before the history task has set the stores up.
+  if (s_sBeamInfo[Beam].pTSUStore == nullptr) return;
   const BEAM_GROUP& g = kGroups[Beam];
   BEAM_INFO& info = s_sBeamInfo[Beam];
   BEAM_INFO& comp = s_sBeamInfo[g.composite];
@@ -337,8 +340,8 @@ void add_one_column(BEAM Beam, U32 u32State) {
           const U32 ZH = height_of(zoom);
           float dz = 0.0f;
           const U32 bz = bottom_black_start(store, t, zoom, ZH, &dz);
-          S_GRAYSCALE_vCategorize(au8ZoomColumn, s_aColorColumnZoom[Beam], nullptr, ZH, &StandardBeamGrayScaleTable,
-                                  bz, info.s8Gain);
+          S_GRAYSCALE_vCategorize(au8ZoomColumn, s_aColorColumnZoom[Beam], nullptr, ZH, &StandardBeamGrayScaleTable, bz,
+                                  info.s8Gain);
         }
         S_FISHID_vAddFishTargetListToHistory(&info.FishHistory, &info.FishList);
         if (SonarViewInfo.bFishID) S_FISHID_vCheckAlarm(&info.FishHistory, s_FishAlarmSize.load());
@@ -373,8 +376,8 @@ void add_one_column(BEAM Beam, U32 u32State) {
       MutexGuard tsu(RES_TSU);
       SONAR_HISTORY* h = history_of(main);
       const U32 width = h != nullptr ? ring_width(h->pBmp) : SONAR_HISTORY_RING_WIDTH;
-      const U32 k = (store.u32NextFreeColumn + SONAR_HISTORY_COLUMNS - width % SONAR_HISTORY_COLUMNS) %
-                    SONAR_HISTORY_COLUMNS;
+      const U32 k =
+          (store.u32NextFreeColumn + SONAR_HISTORY_COLUMNS - width % SONAR_HISTORY_COLUMNS) % SONAR_HISTORY_COLUMNS;
       const TSU_STORE_COLUMN& c = store.aTsuStore[k];
       bNewData = refill_from_store(c, main, s_aColorColumnMain[Beam], info.s8Gain);
       if (zoom != nullptr) refill_from_store(c, zoom, s_aColorColumnZoom[Beam], info.s8Gain);
@@ -401,8 +404,8 @@ void add_one_column(BEAM Beam, U32 u32State) {
 
   if (bPlayback && bReverse) {
     const SONAR_WINDOW& w0 = SonarViewInfo.Window[0];
-    const FULL_SCREEN_TSU* s = w0.Beam == BEAM_LOW_FREQUENCY ? s_sBeamInfo[BEAM_LOW_FREQUENCY].pTSUStore
-                                                             : s_sBeamInfo[BEAM_200KHZ].pTSUStore;
+    const FULL_SCREEN_TSU* s =
+        w0.Beam == BEAM_LOW_FREQUENCY ? s_sBeamInfo[BEAM_LOW_FREQUENCY].pTSUStore : s_sBeamInfo[BEAM_200KHZ].pTSUStore;
     if (s == nullptr) {
       ERROR_error(kSourceName, __LINE__, "No TSUStore for Window 0");
       U_RESET_vReset(FALSE, FALSE);
@@ -527,11 +530,13 @@ void T_N_HISTORY_vAddColumns(U32 u32NumColumns, U8 Beam, U8) {
     }
   }
   record_temperature(scrolled);
-  if (!w0.bManualDepthRange) {
+  {
     MutexGuard lock(RES_S_INFO);
-    vAutoSelectLowerDepthRange();
-    vCalculateDisplayedDepthRanges(FALSE);
-    if (T_N_HISTORY_bDualBeamView(CurrentView)) vSetSplitSonarRange();
+    if (!w0.bManualDepthRange) {
+      vAutoSelectLowerDepthRange();
+      vCalculateDisplayedDepthRanges(FALSE);
+      if (T_N_HISTORY_bDualBeamView(CurrentView)) vSetSplitSonarRange();
+    }
   }
   if (T_N_HISTORY_bZoomView(CurrentView)) {
     MutexGuard lock(RES_S_INFO);

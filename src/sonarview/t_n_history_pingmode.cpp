@@ -40,6 +40,7 @@ BOOLEAN s_bSonarEnabled = TRUE;
 BOOLEAN s_b360ImagingMode = FALSE;
 ChirpInfo s_ChirpInfo;
 BOOLEAN s_bVirtualRemoteSelectAdded = FALSE;
+TIMER_INFO* s_pTransducerSelectionDelay = nullptr;
 
 namespace {
 
@@ -49,7 +50,6 @@ U32 s_u32ProbeState = 0;
 std::atomic<BOOLEAN> s_bVelmaroData{FALSE};
 S32 s_s32Balance83 = 0;
 S32 s_s32Sensitivity50 = 0;
-TIMER_INFO* s_pSelectionTimer = nullptr;
 
 BOOLEAN is_one_of(U32 v, std::initializer_list<U32> list) {
   return std::find(list.begin(), list.end(), v) != list.end() ? TRUE : FALSE;
@@ -148,8 +148,8 @@ LIMIT_PAIR limit_pairs[] = {
     {FOURCC("SCML"), FOURCC("SCMU"), &s_ChirpInfo.u32MedFreqLowLimit, &s_ChirpInfo.u32MedFreqUpperLimit, FALSE, FALSE},
     {FOURCC("SCHL"), FOURCC("SCHU"), &s_ChirpInfo.u32HighFreqLowLimit, &s_ChirpInfo.u32HighFreqUpperLimit, FALSE,
      FALSE},
-    {FOURCC("SCTL"), FOURCC("SCTU"), &s_ChirpInfo.u32High455FreqLowLimit, &s_ChirpInfo.u32High455FreqUpperLimit,
-     FALSE, FALSE},
+    {FOURCC("SCTL"), FOURCC("SCTU"), &s_ChirpInfo.u32High455FreqLowLimit, &s_ChirpInfo.u32High455FreqUpperLimit, FALSE,
+     FALSE},
     {FOURCC("SC2L"), FOURCC("SC2U"), &s_ChirpInfo.ImagingDI.u32Imaging262kHzLowLimit,
      &s_ChirpInfo.ImagingDI.u32Imaging262kHzUpperLimit, FALSE, FALSE},
     {FOURCC("SC4L"), FOURCC("SC4U"), &s_ChirpInfo.ImagingDI.u32Imaging455kHzLowLimit,
@@ -441,7 +441,8 @@ void vSelectPingMode() {
   MutexGuard lock(RES_PINGLIST);
   T_N_PING_vClearPingList();
   if (state == STATE_PLAYBACK) {
-    for (U32 b = 0; b < NUMBER_OF_BEAMS; ++b) s_sBeamInfo[b].bPinging = (s_u32ReadBeamPingMask >> b) & 1u ? TRUE : FALSE;
+    for (U32 b = 0; b < NUMBER_OF_BEAMS; ++b)
+      s_sBeamInfo[b].bPinging = (s_u32ReadBeamPingMask >> b) & 1u ? TRUE : FALSE;
     return;
   }
   const auto add = [](BEAM b) {
@@ -588,10 +589,9 @@ BOOLEAN T_N_HISTORY_bHandlePingModeItem(FOURCHARID id, U32 v) {
       handle_transducer(v);
       return TRUE;
     case FOURCC("LSTS"):
-      if (s_pSelectionTimer == nullptr) s_pSelectionTimer = L_TIMER_Allocate();
-      if (s_pSelectionTimer != nullptr) {
-        L_TIMER_Stop(s_pSelectionTimer);
-        L_TIMER_Start(s_pSelectionTimer, 2000, 2000, SEMA_TIMER_TRANSELECTION);
+      if (s_pTransducerSelectionDelay != nullptr) {
+        L_TIMER_Stop(s_pTransducerSelectionDelay);
+        L_TIMER_Start(s_pTransducerSelectionDelay, 2000, 2000, SEMA_TIMER_TRANSELECTION);
       }
       return TRUE;
     case FOURCC("SSSV"):
@@ -687,5 +687,5 @@ void T_N_HISTORY_vResetPingModeForTests() {
   s_u32ProbeState = 0;
   s_bVelmaroData.store(FALSE);
   s_s32Balance83 = s_s32Sensitivity50 = 0;
-  if (s_pSelectionTimer != nullptr) L_TIMER_Stop(s_pSelectionTimer);
+  if (s_pTransducerSelectionDelay != nullptr) L_TIMER_Stop(s_pTransducerSelectionDelay);
 }

@@ -310,7 +310,9 @@ void cancel_change() { T_N_HISTORY_vFishingModeChangeCancel(); }
 
 void confirm(MESSAGEBOX_ACTION yes) {
   L_SEMA_Signal(SEMA_VIEW_UPDATE);
-  T_MESSAGEBOX_vSetupConfMessageNoTitle(History_Fishing_Mode_Changed[nCurrentLanguage() < LANGUAGE_COUNT ? nCurrentLanguage() : 0], cancel_change, yes, TRUE, 30);
+  T_MESSAGEBOX_vSetupConfMessageNoTitle(
+      History_Fishing_Mode_Changed[nCurrentLanguage() < LANGUAGE_COUNT ? nCurrentLanguage() : 0], cancel_change, yes,
+      TRUE, 30);
   svc_clock::sleep_ms(100);
 }
 

@@ -39,14 +39,13 @@ namespace {
 constexpr const char* kSourceName = "t_n_history_task.cpp";
 constexpr const char* kTask = "T_N_HISTORY_vMain";
 
-constexpr SEMA kWaitWithStrip[] = {SEMA_MBOX_HISTORY, SEMA_UPDATE_HISTORY, SEMA_RTS, SEMA_TIMER_TRANSELECTION,
-                                   SEMA_TIMER_FLASHER_CURSOR_ON, 0};
+constexpr SEMA kWaitWithStrip[] = {SEMA_MBOX_HISTORY,        SEMA_UPDATE_HISTORY,          SEMA_RTS,
+                                   SEMA_TIMER_TRANSELECTION, SEMA_TIMER_FLASHER_CURSOR_ON, 0};
 constexpr SEMA kWaitWithoutStrip[] = {SEMA_MBOX_HISTORY, SEMA_UPDATE_HISTORY, SEMA_TIMER_TRANSELECTION,
                                       SEMA_TIMER_FLASHER_CURSOR_ON, 0};
 constexpr SEMA kWaitMailbox[] = {SEMA_MBOX_HISTORY, 0};
 
 std::atomic<BOOLEAN> s_bShutDown{FALSE};
-TIMER_INFO* s_pTransducerSelectionDelay = nullptr;
 TIMER_INFO* s_pCursorDataOnTimer = nullptr;
 U32 s_u32SupportedBeams = 0;
 BOOLEAN s_bVexaImagingCapable = FALSE;
@@ -260,11 +259,12 @@ void new_data(const MESSAGE_NEW_DATA* m) {
     case FOURCC("SZRT"):
     case FOURCC("SFRT"): {
       const float f = as_float(v);
-      (id == FOURCC("SSRT") ? s_fRtsWidthMultiplier
-                            : (id == FOURCC("SZRT") ? s_fZoomViewRtsWidthMultiplier
-                                                    : s_fFlasherZoomViewRtsWidthMultiplier)) = f;
+      (id == FOURCC("SSRT")
+           ? s_fRtsWidthMultiplier
+           : (id == FOURCC("SZRT") ? s_fZoomViewRtsWidthMultiplier : s_fFlasherZoomViewRtsWidthMultiplier)) = f;
       log_me("[%d]%s: strip multiplier %c%c%c%c = %f", __LINE__, kTask, static_cast<char>(id),
-             static_cast<char>(id >> 8), static_cast<char>(id >> 16), static_cast<char>(id >> 24), static_cast<double>(f));
+             static_cast<char>(id >> 8), static_cast<char>(id >> 16), static_cast<char>(id >> 24),
+             static_cast<double>(f));
       rebuild_both_windows();
       return;
     }
@@ -362,8 +362,8 @@ void mode_against_model() {
   L_SEMA_Signal(SEMA_VIEW_UPDATE);
   T_MESSAGEBOX_vSetupConfMessageNoTitle(
       History_Fishing_Mode_Changed[nCurrentLanguage() < LANGUAGE_COUNT ? nCurrentLanguage() : 0],
-      T_N_HISTORY_vFishingModeChangeCancel,
-      iceModel ? T_N_HISTORY_vChangeToIceFishing : T_N_HISTORY_vChangeToOpenWater, TRUE, 30);
+      T_N_HISTORY_vFishingModeChangeCancel, iceModel ? T_N_HISTORY_vChangeToIceFishing : T_N_HISTORY_vChangeToOpenWater,
+      TRUE, 30);
   svc_clock::sleep_ms(100);
 }
 
@@ -461,22 +461,25 @@ void T_N_HISTORY_vStart() {
   SONARVIEW_hooks().circularFlasherSetup(fetch_u32_or("SICE", FALSE) != 0 ? TRUE : FALSE);
 }
 
+BOOLEAN T_N_HISTORY_bWakeUp(SEMA fired) {
+  if (fired == SEMA_RTS) {
+    // The real-time strip follows each ping: one view update per ping.
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
+    return FALSE;
+  }
+  if (fired == SEMA_TIMER_FLASHER_CURSOR_ON) {
+    log_me("[%d]%s: turn off flasher cursor data\n", __LINE__, kTask);
+    return FALSE;
+  }
+  if (fired != SEMA_MBOX_HISTORY) return TRUE;  // SEMA_UPDATE_HISTORY, the selection timer: a wake-up
+  while (MSGHEADER* msg = L_MBOX_Receive(M_HISTORY)) T_N_HISTORY_vHandleMessage(msg);
+  return TRUE;
+}
+
 void T_N_HISTORY_vLoopPass() {
   const SEMA* list = T_N_HISTORY_pWaitList();
-  for (;;) {
-    const SEMA fired = L_SEMA_WaitMultiple(list);
-    if (fired == SEMA_RTS) {
-      L_SEMA_Signal(SEMA_VIEW_UPDATE);
-      continue;
-    }
-    if (fired == SEMA_TIMER_FLASHER_CURSOR_ON) {
-      log_me("[%d]%s: turn off flasher cursor data\n", __LINE__, kTask);
-      continue;
-    }
-    if (fired != SEMA_MBOX_HISTORY) return;  // SEMA_UPDATE_HISTORY, the selection timer: a wake-up
-    break;
+  while (!T_N_HISTORY_bWakeUp(L_SEMA_WaitMultiple(list))) {
   }
-  while (MSGHEADER* msg = L_MBOX_Receive(M_HISTORY)) T_N_HISTORY_vHandleMessage(msg);
 }
 
 void T_N_HISTORY_vMain() {

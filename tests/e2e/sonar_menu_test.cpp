@@ -90,8 +90,7 @@ TEST(SonarMenu, TheSonarTabFollowsTheConnectedTransducer) {
     EXPECT_GT(count(r.img, 400, 64, 550, 90, value), 40);
     // Its requests then use the 200 kHz band the history gives transducer 4
     // (the ice transducer 29 left the beam selection on the 200 kHz beam).
-    EXPECT_NE(r.log.find("SIM DSP: requests now 1 sequences: 180-220 kHz", four), std::string::npos)
-        << r.log;
+    EXPECT_NE(r.log.find("SIM DSP: requests now 1 sequences: 180-220 kHz", four), std::string::npos) << r.log;
   }
 }
 

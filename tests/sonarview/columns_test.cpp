@@ -178,8 +178,8 @@ TEST_F(Columns, ABottomAboveTheBottomLockBandLeavesItsShareOfTheZoomBlank) {
   show(SONAR_ZOOM_VIEW_PRIORITY, BEAM_200KHZ);
   ASSERT_EQ(s_sBeamInfo[BEAM_200KHZ].pZoom, &win(1));
   SonarViewInfo.bBottomLockZoom = TRUE;
-  win(1).u32UpperSample = 200;  // g: the band above the bottom
-  win(1).u32LowerSample = 100;  // h: the band below
+  win(1).u32UpperSample = 200;                 // g: the band above the bottom
+  win(1).u32LowerSample = 100;                 // h: the band below
   place(BEAM_200KHZ, 77, 480, metres_of(50));  // s = 50 samples
   ASSERT_EQ(T_N_PROCESS_u32GetSmoothedDepthInSamples(BEAM_200KHZ), 50u);
   T_N_HISTORY_vAddColumns(1, BEAM_200KHZ, 0);
@@ -207,6 +207,37 @@ TEST_F(Columns, TheStoreWrapsAt820AndTheRingAt800) {
   T_N_HISTORY_vAddColumns(1, BEAM_200KHZ, 0);
   EXPECT_EQ(TSUStore[BEAM_200KHZ].u32NextFreeColumn, 1u);
   EXPECT_EQ(pixel(win(), 0, 5), colour_of(34));
+}
+
+// Reverse playback: the store column that enters at the picture's far edge
+// (800 columns behind the store's newest) is drawn, the rings run backwards
+// and the boat follows the recording.
+TEST_F(Columns, ReversePlaybackDrawsTheColumnEnteringAtTheFarEdge) {
+  H_DATABASE_bUpdateValueU32(FOURCC("CCST"), STATE_PLAYBACK, P_NORMAL);
+  s_bReverseScroll.store(TRUE);
+  s_sBeamInfo[BEAM_200KHZ].bPinging = TRUE;
+  FULL_SCREEN_TSU& store = TSUStore[BEAM_200KHZ];
+  store.u32NextFreeColumn = 30;
+  store.u32ColumnsInUse = 500;
+  TSU_STORE_COLUMN& entering = store.aTsuStore[(29 + 20) % 820];
+  entering.u8SampleFactor = 1;
+  entering.u32SamplesInStore = 480;
+  std::memset(entering.au8Data, 66, 480);
+  TSU_STORE_COLUMN& newest = store.aTsuStore[28];
+  newest.Location = SONAR_PING_LOCATION{TRUE, -1234, 5678};
+  win().ScreenHistory.u16NextFreeColumn = 10;
+  T_N_HISTORY_vAddColumns(1, BEAM_200KHZ, 0);
+  s_bReverseScroll.store(FALSE);
+  EXPECT_EQ(store.u32NextFreeColumn, 29u);
+  EXPECT_EQ(win().ScreenHistory.u16NextFreeColumn, 9);
+  EXPECT_EQ(pixel(win(), 10, 0), colour_of(66));
+  EXPECT_EQ(pixel(win(), 10, 479), colour_of(66));
+  S32 lat = 0;
+  S32 lon = 0;
+  EXPECT_TRUE(H_DATABASE_bFetchS32(FOURCC("ILAT"), &lat, nullptr, nullptr));
+  EXPECT_TRUE(H_DATABASE_bFetchS32(FOURCC("ILON"), &lon, nullptr, nullptr));
+  EXPECT_EQ(lat, 5678);
+  EXPECT_EQ(lon, -1234);
 }
 
 TEST_F(Columns, BeamsOutsideTheRealOnesAreSkipped) {
@@ -325,7 +356,9 @@ class LiveAgainstRedraw : public Columns {
   std::vector<U8> tvgd = std::vector<U8>(MAX_SAMPLES_PER_PING);
 };
 
-TEST_F(LiveAgainstRedraw, TheSingleBeamViewRedrawsAsItWasDrawn) { run(SONAR_VIEW_PRIORITY, BEAM_200KHZ, {BEAM_200KHZ}); }
+TEST_F(LiveAgainstRedraw, TheSingleBeamViewRedrawsAsItWasDrawn) {
+  run(SONAR_VIEW_PRIORITY, BEAM_200KHZ, {BEAM_200KHZ});
+}
 
 TEST_F(LiveAgainstRedraw, TheZoomViewRedrawsBothWindowsAsTheyWereDrawn) {
   run(SONAR_ZOOM_VIEW_PRIORITY, BEAM_200KHZ, {BEAM_200KHZ});

@@ -1,6 +1,8 @@
 // The history task and its Parts that run in it or beside it: playback
 // support, the ping list and transducer handlers, the settings
 // registration with the fishing-mode change, and the task's message loop.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -16,6 +18,7 @@
 #include "sonar/sonar_states.h"
 #include "sonar/t_n_ping.h"
 #include "sonar/t_n_process_acc.h"
+#include "support/database_env.h"
 
 namespace {
 
@@ -100,8 +103,8 @@ TEST_F(HistoryTask, TheScrollDirectionOfEachPlaybackMode) {
     BOOLEAN current;
     BOOLEAN want;
   };
-  const Case cases[] = {{1, TRUE, TRUE},   {1, FALSE, FALSE}, {2, FALSE, TRUE},   {5, FALSE, TRUE},  {6, TRUE, TRUE},
-                        {6, FALSE, FALSE}, {7, TRUE, FALSE},  {10, TRUE, FALSE},  {11, TRUE, TRUE},  {12, FALSE, TRUE},
+  const Case cases[] = {{1, TRUE, TRUE},   {1, FALSE, FALSE}, {2, FALSE, TRUE},   {5, FALSE, TRUE}, {6, TRUE, TRUE},
+                        {6, FALSE, FALSE}, {7, TRUE, FALSE},  {10, TRUE, FALSE},  {11, TRUE, TRUE}, {12, FALSE, TRUE},
                         {13, TRUE, FALSE}, {14, TRUE, TRUE},  {16, FALSE, FALSE}, {0, TRUE, TRUE}};
   for (const Case& c : cases) {
     EXPECT_EQ(T_N_HISTORY_bReverseScrollForMode(c.mode, c.current), c.want) << c.mode << " " << int(c.current);
@@ -203,6 +206,33 @@ TEST_F(HistoryTask, TheEndFillReportsItsEndWhenTheReferenceStoreIsAlmostEmpty) {
   EXPECT_EQ(fetch_u32("CPSP"), PLAYBACK_MODE_BEGIN);
 }
 
+TEST_F(HistoryTask, PreparingForPlaybackEmptiesTheWholeHistory) {
+  BackGroundColor.store(0xFFFF);
+  for (SONAR_WINDOW& w : SonarViewInfo.Window) {
+    G_BMP_vSet(w.ScreenHistory.pBmp, kMarker);
+    w.ScreenHistory.u16NextFreeColumn = 100;
+  }
+  for (U32 b = 0; b < NUMBER_OF_BEAMS; ++b) {
+    TSUStore[b].u32NextFreeColumn = 70;
+    TSUStore[b].u32ColumnsInUse = 70;
+    TSUStore[b].aTsuStore[69].u8SampleFactor = 1;
+  }
+  history_test::clear(SEMA_VIEW_UPDATE);
+  T_N_HISTORY_vPrepareForPlayback();
+  for (U32 b = 0; b < NUMBER_OF_BEAMS; ++b) {
+    EXPECT_EQ(TSUStore[b].u32NextFreeColumn, 0u);
+    EXPECT_EQ(TSUStore[b].u32ColumnsInUse, 0u);
+    EXPECT_EQ(TSUStore[b].aTsuStore[69].u8SampleFactor, 0);
+  }
+  for (const SONAR_WINDOW& w : SonarViewInfo.Window) {
+    EXPECT_EQ(w.ScreenHistory.u16NextFreeColumn, 0);
+    EXPECT_EQ(pixel(w, 99, 0), 0xFFFF);
+    EXPECT_TRUE(w.bTriggerTotalScreenUpdate);
+  }
+  EXPECT_TRUE(history_test::signalled(SEMA_VIEW_UPDATE));
+  EXPECT_FALSE(s_bReverseScroll.load()) << "the direction is the process task's to set";
+}
+
 // ---- Ping list and transducer ----
 
 TEST_F(HistoryTask, ThePingListFollowsBeamSelectionTransducerAndPlayback) {
@@ -265,6 +295,32 @@ TEST_F(HistoryTask, InterferenceRejectionSetsItsBandAndTurnsChirpOn) {
   }
 }
 
+// The cone angle's band is the ice transducers' 200 kHz band; an open-water
+// transducer keeps its own when the cone angle or the rejection is set.
+TEST_F(HistoryTask, TheConeAngleBandOnlyReachesIceTransducers) {
+  set_u32("SCF1", 180);
+  set_u32("SCF2", 240);
+  set_u32("SCF3", 140);
+  set_u32("SCF4", 200);
+  set_u32("SCF5", 150);
+  set_u32("SCF6", 220);
+  set_u32("SCHL", 175);
+  set_u32("SCHU", 225);
+  s_u32LocalTransducer = 1;
+  notice("SICA", 2);
+  notice("SICR", 0);
+  EXPECT_EQ(fetch_u32("SCHL"), 175u);
+  EXPECT_EQ(fetch_u32("SCHU"), 225u);
+  s_u32LocalTransducer = 30;
+  notice("SICA", 2);
+  EXPECT_EQ(fetch_u32("SCHL"), fetch_u32("SCF1"));
+  EXPECT_EQ(fetch_u32("SCHU"), fetch_u32("SCF2"));
+  notice("SICA", 1);
+  notice("SICR", 0);
+  EXPECT_EQ(fetch_u32("SCHL"), fetch_u32("SCF3"));
+  EXPECT_EQ(fetch_u32("SCHU"), fetch_u32("SCF4"));
+}
+
 // The low beam's balance: 5 v + 30 for v in -31..19, 127 above, -128 below.
 TEST_F(HistoryTask, TheLowBeamBalanceSetsBeamZerosGain) {
   set_u32("CSFL", 83);
@@ -309,7 +365,7 @@ TEST_F(HistoryTask, TwoDChirpOnChoosesTheBandOfTheBeamSelection) {
     BEAM select;
     U32 type;
   };
-  const Case cases[] = {{8, 0, 11}, {8, 5, 15}, {4, 0, 11},  {25, 5, 15}, {1, 0, 12},
+  const Case cases[] = {{8, 0, 11}, {8, 5, 15},  {4, 0, 11},  {25, 5, 15}, {1, 0, 12},
                         {1, 5, 16}, {15, 0, 17}, {15, 5, 16}, {8, 1, 13}};
   for (const Case& c : cases) {
     set_u32("SSTS", c.transducer);
@@ -404,6 +460,25 @@ TEST_F(HistoryTask, SwitchingToIceFishingWritesTheIceDefaultsAndAsksForTheRestar
   EXPECT_EQ(fetch_u32("CSIC"), 0u);
 }
 
+TEST_F(HistoryTask, AFactoryResetReplacesStoredSettingsAndTheDistanceUnitFollowsItsSetting) {
+  t_n_history::vRegisterDatabaseItems(FALSE);
+  set_u32("SSPL", 12);
+  set_u32("SSDL", 5);
+  command(CMD_ID_RESET_POS);
+  EXPECT_EQ(fetch_u32("SSPL"), 3u);
+  EXPECT_EQ(fetch_u32("SSDL"), 3u);
+  EXPECT_EQ(fetch_u32("YCFT"), 13u);
+  struct Case {
+    U32 suds, susd;
+  };
+  for (const Case& c : {Case{2, U_FEET}, Case{33, U_METRES}, Case{32, U_FEET}, Case{4, U_METRES}}) {
+    notice("SUDS", c.suds);
+    EXPECT_EQ(fetch_u32("SUSD"), c.susd) << c.suds;
+  }
+  notice("SUDS", 7);
+  EXPECT_EQ(fetch_u32("SUSD"), U_METRES) << "other distance units leave it";
+}
+
 // ---- The task ----
 
 TEST_F(HistoryTask, NewDataAfterShutdownIsReleasedUnhandled) {
@@ -444,8 +519,32 @@ TEST_F(HistoryTask, TheStripSemaphoreIsWaitedOnOnlyWhileAStripIsShown) {
   EXPECT_EQ(T_N_HISTORY_pWaitList()[1], 0);
 }
 
+TEST_F(HistoryTask, EachPingOfTheStripIsOneViewUpdateAndTheMailboxIsDrained) {
+  history_test::clear(SEMA_VIEW_UPDATE);
+  EXPECT_FALSE(T_N_HISTORY_bWakeUp(SEMA_RTS));
+  EXPECT_TRUE(history_test::signalled(SEMA_VIEW_UPDATE));
+  history_test::clear(SEMA_VIEW_UPDATE);
+  EXPECT_FALSE(T_N_HISTORY_bWakeUp(SEMA_TIMER_FLASHER_CURSOR_ON));
+  EXPECT_TRUE(T_N_HISTORY_bWakeUp(SEMA_UPDATE_HISTORY));
+  EXPECT_FALSE(history_test::signalled(SEMA_VIEW_UPDATE));
+  // Two notices in the mailbox: both handled by one wake-up.
+  for (U32 v : {4u, 6u}) {
+    auto* m = static_cast<MESSAGE_NEW_DATA*>(H_MEMORY_pvCalloc(1, sizeof(MESSAGE_NEW_DATA)));
+    m->Header.Cmd = CMD_ID_NEW_DATA;
+    m->FourCharId = FOURCC(v == 4 ? "SSDL" : "SSSP");
+    m->dbValue.u32Val = v;
+    m->bValid = TRUE;
+    ASSERT_EQ(L_MBOX_Send(M_HISTORY, &m->Header.msghdr, NORMAL_PRIORITY, 0), 0);
+  }
+  EXPECT_TRUE(T_N_HISTORY_bWakeUp(SEMA_MBOX_HISTORY));
+  EXPECT_EQ(SonarViewInfo.u32DepthLines, 4u);
+  EXPECT_EQ(SonarViewInfo.u32ChartSpeed, 6u);
+  EXPECT_EQ(L_MBOX_Receive(M_HISTORY), nullptr);
+}
+
 TEST_F(HistoryTask, ANewPaletteClearsTheColourColumnsOfBothTwoDBeams) {
-  for (U32 b = 0; b < NUMBER_OF_BEAMS; ++b) std::fill(std::begin(s_aColorColumnMain[b]), std::end(s_aColorColumnMain[b]), kMarker);
+  for (U32 b = 0; b < NUMBER_OF_BEAMS; ++b)
+    std::fill(std::begin(s_aColorColumnMain[b]), std::end(s_aColorColumnMain[b]), kMarker);
   set_u32("SSPL", 8);
   history_test::clear(SEMA_VIEW_UPDATE);
   notice("SSPL", 8);
@@ -487,6 +586,27 @@ TEST_F(HistoryTask, TheVirtualRemoteSelectorNeedsTheDownriggerAndTheRemote) {
   EXPECT_TRUE(s_bVirtualRemoteSelectAdded);
   notice("SOFC", FALSE);
   EXPECT_FALSE(s_bVirtualRemoteSelectAdded);
+}
+
+}  // namespace
+
+namespace {
+
+// A beam without a column store cannot be looked up: fatal, then reset.
+TEST(HistoryTaskDeathTest, ALookUpWithoutAColumnStoreIsFatal) {
+  db_test::DeathDir dir;
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);
+        test_support::init_service_tables();
+        H_DATABASE_vInit();
+        T_N_HISTORY_vInitialiseSonarWindows();
+        s_sBeamInfo[BEAM_SIDE_RIGHT].pTSUStore = nullptr;
+        U32 stamps[NUMBER_OF_BEAMS] = {};
+        T_N_HISTORY_vLookupColumnPingTimeStamps(FALSE, stamps);
+      },
+      ::testing::ExitedWithCode(10), "No TSUStore for Beam");
+  EXPECT_NE(dir.fatal_log().find("No TSUStore for Beam"), std::string::npos);
 }
 
 }  // namespace
