@@ -492,6 +492,16 @@ TEST_F(View2D, FrequencyTextFollowsTransducerSelectionAndChirp) {
     T_N_HISTORY_vGet2DFreqencyString(text, c.type, TRUE);
     EXPECT_STREQ(text, c.text);
   }
+  // Medium and high bands of 75-95 and 175-225 kHz (type 16), beam selection 1.
+  s_ChirpInfo.u32MedFreqLowLimit = 75;
+  s_ChirpInfo.u32MedFreqUpperLimit = 95;
+  set_u32("SSTS", 1);
+  set_u32("SSSV", 1);
+  set_u32("CCST", 3);
+  s_ChirpInfo.bLocalChirpOn = TRUE;
+  char bands[100];
+  T_N_HISTORY_vGet2DFreqencyString(bands, 16, TRUE);
+  EXPECT_STREQ(bands, "75-95 kHz/175-225 kHz");
   // Without units: the numbers alone.
   set_u32("SSTS", 4);
   set_u32("SSSV", 5);
