@@ -26,6 +26,8 @@
 #include "sonar/sonar_hooks.h"
 #include "sonar/t_n_ping_imaging.h"
 #include "sonarview/sonarview_hooks.h"
+#include "sonarview/t_n_history.h"
+#include "sonarview/t_n_history_view.h"
 #include "ui/ui_hooks.h"
 #include "unit/t_alarm_timer.h"
 #include "unit/t_info.h"
@@ -72,6 +74,10 @@ void wire_ui() {
       // The readouts (info task).
       .T_INFO_u32XOrigin = T_INFO_u32XOrigin,
       .T_INFO_bFCIDNonZero = T_INFO_bFCIDNonZero,
+      .T_INFO_nBoxWidth_SonarView = T_INFO_nBoxWidth_SonarView,
+      .T_INFO_nBoxWidth_TrackChartView = T_INFO_nBoxWidth_TrackChartView,
+      .T_INFO_u8ConvertAlphaVector = T_INFO_u8ConvertAlphaVector,
+      .T_INFO_u32GetVelmaroOverlayColor = T_INFO_u32GetVelmaroOverlayColor,
       // Not built: the navigation task and its manager window.
       .T_NAV_bIsMyInstrumentView = d.T_NAV_bIsMyInstrumentView,
       .T_NAV_bIsMyBirdsEyeCursorView = d.T_NAV_bIsMyBirdsEyeCursorView,
@@ -141,22 +147,48 @@ void wire_navdata() {
 // overlays.
 DRAW_FUNCTION* sonar_view_readouts() { return &T_INFO_vDrawInfoLayer_Instrumentation_SonarView; }
 
+// The sonar history's side of the sonar's table.
+BOOLEAN history_present() { return TRUE; }
+void lookup_stamps(BOOLEAN bReverse, U32 au32Stamps[NUMBER_OF_BEAMS]) {
+  T_N_HISTORY_vLookupColumnPingTimeStamps(bReverse, au32Stamps);
+}
+BOOLEAN composite_di_mode() { return s_bCompositeDIMode.load(); }
+void add_columns(U32 u32NumColumns, BEAM beam, U32 u32Transducer) {
+  T_N_HISTORY_vAddColumns(u32NumColumns, beam, static_cast<U8>(u32Transducer));
+}
+// The fishing-mode actions and the bottom zoom's reset; the cursor is not
+// built yet.
+MENU_FUNCTION_PTR history_menu_action(SONAR_HISTORY_ACTION eAction) {
+  switch (eAction) {
+    case HISTORY_ACTION_ICE_FISHING:
+      return T_N_HISTORY_vActionIceFishing;
+    case HISTORY_ACTION_OPEN_WATER:
+      return T_N_HISTORY_vActionOpenWater;
+    case HISTORY_ACTION_RESET_BOTTOM_ZOOM:
+      return T_N_HISTORY_vResetBottomZoom;
+    default:
+      return nullptr;
+  }
+}
+
 void wire_sonar() {
   const SONAR_HOOKS& d = SONAR_defaultHooks();
   static const SONAR_HOOKS table = {
-      // Not built: the sonar history.
-      .historyPresent = d.historyPresent,
+      // The sonar history: its task, column path, playback support,
+      // ping-mode choice and the full-screen 2D view.
+      .historyPresent = history_present,
       .publishSelectedTransducer = d.publishSelectedTransducer,
-      .selectPingMode = d.selectPingMode,
-      .prepareForPlayback = d.prepareForPlayback,
-      .setReverseScroll = d.setReverseScroll,
-      .lookupColumnPingTimeStamps = d.lookupColumnPingTimeStamps,
-      .displayedLowerRangeInFeet = d.displayedLowerRangeInFeet,
-      .lowerRangeForDisplay = d.lowerRangeForDisplay,
-      .compositeDIMode = d.compositeDIMode,
-      .historyDrawFunction = d.historyDrawFunction,
-      .historyMenuAction = d.historyMenuAction,
-      .addColumns = d.addColumns,
+      .selectPingMode = vSelectPingMode,
+      .prepareForPlayback = T_N_HISTORY_vPrepareForPlayback,
+      .setReverseScroll = T_N_HISTORY_vSetReverseScroll,
+      .lookupColumnPingTimeStamps = lookup_stamps,
+      .displayedLowerRangeInFeet = T_N_HISTORY_u32GetDisplayedLowerRangeInFeet,
+      .lowerRangeForDisplay = T_N_HISTORY_fGetLowerRangeForDisplay,
+      .compositeDIMode = composite_di_mode,
+      .historyDrawFunction = T_N_HISTORY_pDrawFunction,
+      .historyMenuAction = history_menu_action,
+      .addColumns = add_columns,
+      .reverseScrollForMode = T_N_HISTORY_bReverseScrollForMode,
       // Not built: the card's recordings and playback.
       .openSonarFiles = d.openSonarFiles,
       .saveRawData = d.saveRawData,
@@ -221,9 +253,10 @@ void wire_unit() {
       .chartDataNumber = d.chartDataNumber,
       .chartDataVersion = d.chartDataVersion,
       // ---- Instrument layers ----
-      // Not built: the sonar history's cursor views and trolling probe.
+      // Not built: the sonar history's cursor views. The trolling probe's
+      // data menu of the sonar history.
       .T_N_HISTORY_bIsMyCursorView = d.T_N_HISTORY_bIsMyCursorView,
-      .T_N_HISTORY_bIsVelmaroDataEnabled = d.T_N_HISTORY_bIsVelmaroDataEnabled,
+      .T_N_HISTORY_bIsVelmaroDataEnabled = T_N_HISTORY_bIsVelmaroDataEnabled,
       // Not built: the navigation task, its manager window and the charts.
       .T_NAV_bIsMyChartCursorView = d.T_NAV_bIsMyChartCursorView,
       .T_NAV_bIsMOBInProgress = d.T_NAV_bIsMOBInProgress,
@@ -283,8 +316,8 @@ void wire_nmea() {
 void wire_sonarview() {
   const SONARVIEW_HOOKS& d = SONARVIEW_defaultHooks();
   static const SONARVIEW_HOOKS table = {
-      // Not built: the ping-mode choice of the sonar history.
-      .selectPingMode = d.selectPingMode,
+      // The ping-mode choice of the sonar history.
+      .selectPingMode = vSelectPingMode,
       // Not built: the keys of the sonar views.
       .checkKeysForView = d.checkKeysForView,
       // Not built: the circular flasher.
@@ -292,6 +325,18 @@ void wire_sonarview() {
       .flasherCursorOn = d.flasherCursorOn,
       // Not built: the sonar cursor.
       .recomputeCursorDepth = d.recomputeCursorDepth,
+      // Not built: the card task's playback.
+      .setEndFillDone = d.setEndFillDone,
+      // Not built: the keys of the sonar views and the circular flasher.
+      .handleKey = d.handleKey,
+      .resetFlasher = d.resetFlasher,
+      // Not built: the navigation task's chart and bird's-eye views.
+      .isMyChartView = d.isMyChartView,
+      .isMyBirdsEyeView = d.isMyBirdsEyeView,
+      // Not built: the accessory link's control profiles (downriggers).
+      .controlProfileDeviceId = d.controlProfileDeviceId,
+      .controlProfileDeviceConnected = d.controlProfileDeviceConnected,
+      .controlProfileMappedItem = d.controlProfileMappedItem,
   };
   SONARVIEW_vSetHooks(&table);
 }
