@@ -15,31 +15,22 @@
 // Everything runs in the one thread that owns the link: nothing is locked.
 #pragma once
 
+#include "accessory/anchorlayer.h"
 #include "accessory/anchortypes.h"
 #include "accessory/u_json_decoder.h"
 
 // ---- Catalogue ----
 namespace u_bluetooth_anchor {
 
-template <typename T>
-struct NameRow {
-  T value;
-  const char* name;
-};
+using anchor_layer::braskHeaderEntry;
+using anchor_layer::braskParamEntry;
+using anchor_layer::lookup_name;
+using anchor_layer::lookup_value;
+using anchor_layer::NameRow;
 
 // No address: the mark of a free registry slot.
 inline constexpr BD_ADDR_t s_tBdZeroAddress{};
 inline constexpr braskAddress s_sZeroAddress{};
-
-struct braskHeaderEntry {
-  braskHeaderMask eBraskHeaderMask;
-  const char* pHeaderName;
-};
-
-struct braskParamEntry {
-  braskParamMask eBraskParamMask;
-  const char* pParamName;
-};
 
 inline constexpr int kHeaderRows = 8;
 inline constexpr int kParamRows = 41;
@@ -67,28 +58,9 @@ extern const braskParamMask s_braskExpectedParamMask[braskMethodCount][braskMsgC
 // The handler of each method and message type.
 extern const braskMethodFunc s_braskExecuteMethod[braskMethodCount][braskMsgCount];
 
-// Name to value: the value of the row with exactly that name, else -1.
-template <typename T, int N>
-T lookup_name(const NameRow<T> (&table)[N], const char* name) {
-  if (name != nullptr) {
-    for (const NameRow<T>& row : table) {
-      const char* a = row.name;
-      const char* b = name;
-      while (*a != 0 && *a == *b) ++a, ++b;
-      if (*a == *b) return row.value;
-    }
-  }
-  return static_cast<T>(-1);
-}
-
-// Value to name: the name of the row with that value (-1: row 0), else null.
-template <typename T, int N>
-const char* lookup_value(const NameRow<T> (&table)[N], T value) {
-  for (const NameRow<T>& row : table) {
-    if (row.value == value) return row.name;
-  }
-  return nullptr;
-}
+// This version's table set and link for the shared layer.
+extern const anchor_layer::Tables kTables;
+extern anchor_layer::Link s_link;
 
 }  // namespace u_bluetooth_anchor
 

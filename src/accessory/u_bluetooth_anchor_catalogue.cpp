@@ -305,16 +305,9 @@ const braskMethodFunc s_braskExecuteMethod[braskMethodCount][braskMsgCount] = {
 }  // namespace u_bluetooth_anchor
 
 braskParamMask U_BLUETOOTH_ANCHOR_eParseBraskParam(const char* pcName) {
-  if (pcName == nullptr) return 0;
-  for (const auto& row : u_bluetooth_anchor::s_braskParamTable) {
-    if (std::strcmp(row.pParamName, pcName) == 0) return row.eBraskParamMask;
-  }
-  return 0;
+  return anchor_layer::param_bit(u_bluetooth_anchor::kTables, pcName);
 }
 
 const char* U_BLUETOOTH_ANCHOR_pcComposeBraskParam(braskParamMask eParam) {
-  for (const auto& row : u_bluetooth_anchor::s_braskParamTable) {
-    if (row.eBraskParamMask == eParam) return row.pParamName;
-  }
-  return nullptr;
+  return anchor_layer::param_name(u_bluetooth_anchor::kTables, eParam);
 }

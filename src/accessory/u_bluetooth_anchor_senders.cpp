@@ -6,80 +6,32 @@
 #include "accessory/u_bluetooth_anchor.h"
 #include "runtime/l_utils.h"
 
+using anchor_layer::fn;
+using anchor_layer::kOneTime;
+using anchor_layer::kPersistent;
+using u_bluetooth_anchor::s_link;
+
 namespace {
 
-// The id of the next command; only grows (modulo 2^32).
-U32 s_u32NextMsgId = 1001;
-
-constexpr BOOLEAN kOneTime = TRUE;
-constexpr BOOLEAN kPersistent = FALSE;
-
-struct Command {
-  braskMessage msg{};
-  braskParams& p = msg.sBraskParams;
-};
-
-// Fills the header of a command to `dest`.
-void start(Command& c, braskAddress* dest, braskMethod method, braskParamMask mask) {
-  c.msg.sBraskAddress = *dest;
-  c.msg.eBraskPeerType = braskPeerTypeBrask;
-  c.msg.eBraskHeaderMask = braskHeaderMaskCmd;
-  c.msg.u32ApiVer = 2;
-  c.msg.u32MsgId = s_u32NextMsgId++;
-  c.msg.eMsgType = braskMsgCmd;
-  c.msg.eBraskMethod = method;
-  c.p.eBraskParamMask = mask;
-}
-
-// Registers the caller and transmits. A full registry still sends.
-int finish(Command& c, braskCallbackType kind, void* pf, void* par, FOURCHARID fcid, BOOLEAN oneTime) {
-  c.msg.pfCallback = pf;
-  c.msg.pParam = par;
-  U_BLUETOOTH_ANCHOR_nAddCallback(&c.msg.sBraskAddress, c.msg.u32MsgId, c.msg.eBraskMethod, kind, pf, par, fcid,
-                                  oneTime);
-  return U_BLUETOOTH_ANCHOR_nTransmit(&c.msg);
-}
-
-// A command with no parameter.
 int simple(braskAddress* dest, braskMethod method, braskCallbackType kind, void* pf, void* par, BOOLEAN oneTime) {
-  if (dest == nullptr) return -1;
-  Command c;
-  start(c, dest, method, braskParamMaskNone);
-  return finish(c, kind, pf, par, 0, oneTime);
+  return anchor_layer::send_simple(s_link, dest, method, kind, pf, par, oneTime);
 }
 
-// A subscription: disabling first releases every entry of its kind (and
-// item) for the address, so a pending get of the same value goes too.
 int subscribe(braskAddress* dest, braskMethod method, braskCallbackType kind, BOOLEAN bEnable, void* pf, void* par,
               FOURCHARID fcid, braskParamMask extra) {
-  if (dest == nullptr) return -1;
-  Command c;
-  start(c, dest, method, braskParamMaskEnable | extra);
-  c.p.bEnable = bEnable;
-  c.p.fcid = fcid;
-  if (!bEnable) {
-    while (U_BLUETOOTH_ANCHOR_nRemoveCallback(dest, 0, kind, fcid) == 0) {
-    }
-  }
-  return finish(c, kind, pf, par, fcid, bEnable ? kPersistent : kOneTime);
+  return anchor_layer::send_subscribe(s_link, dest, method, kind, bEnable, pf, par, fcid, extra);
 }
 
 template <typename Fill>
 int with_params(braskAddress* dest, braskMethod method, braskParamMask mask, braskCallbackType kind, void* pf,
                 void* par, FOURCHARID fcid, BOOLEAN oneTime, Fill fill) {
-  if (dest == nullptr) return -1;
-  Command c;
-  start(c, dest, method, mask);
-  fill(c.p);
-  return finish(c, kind, pf, par, fcid, oneTime);
+  return anchor_layer::send_with(s_link, dest, method, mask, kind, pf, par, fcid, oneTime, fill);
 }
-
-void* fn(auto callback) { return reinterpret_cast<void*>(callback); }
 
 }  // namespace
 
-U32 U_BLUETOOTH_ANCHOR_u32NextMsgIdForTests(void) { return s_u32NextMsgId; }
-void U_BLUETOOTH_ANCHOR_vSetNextMsgIdForTests(U32 u32Id) { s_u32NextMsgId = u32Id; }
+U32 U_BLUETOOTH_ANCHOR_u32NextMsgIdForTests(void) { return s_link.nextMsgId; }
+void U_BLUETOOTH_ANCHOR_vSetNextMsgIdForTests(U32 u32Id) { s_link.nextMsgId = u32Id; }
 
 // ---- Mode ----
 int U_BLUETOOTH_ANCHOR_nSetBraskMode(braskAddressPtr pDestAddress, braskModeType eMode, braskResultCallback pfCallback,
