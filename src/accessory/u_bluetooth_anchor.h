@@ -16,6 +16,7 @@
 #pragma once
 
 #include "accessory/anchorlayer.h"
+#include "accessory/anchorlayer_senders.h"
 #include "accessory/anchortypes.h"
 #include "accessory/u_json_decoder.h"
 
@@ -210,30 +211,7 @@ U32 U_BLUETOOTH_ANCHOR_u32NextMsgIdForTests(void);
 // Tests only: sets the id of the next command (the unit starts at 1001).
 void U_BLUETOOTH_ANCHOR_vSetNextMsgIdForTests(U32 u32Id);
 
-using braskAddressPtr = braskAddress*;
-int U_BLUETOOTH_ANCHOR_nSetBraskMode(braskAddressPtr pDestAddress, braskModeType eMode, braskResultCallback pfCallback,
-                                     void* pParam);
-int U_BLUETOOTH_ANCHOR_nGetBraskMode(braskAddressPtr pDestAddress, braskModeCallback pfCallback, void* pParam);
-int U_BLUETOOTH_ANCHOR_nNotifyBraskMode(braskAddressPtr pDestAddress, BOOLEAN bEnable, braskModeCallback pfCallback,
-                                        void* pParam);
-int U_BLUETOOTH_ANCHOR_nGetBraskState(braskAddressPtr pDestAddress, braskStateCallback pfCallback, void* pParam);
-int U_BLUETOOTH_ANCHOR_nNotifyBraskState(braskAddressPtr pDestAddress, BOOLEAN bEnable, braskStateCallback pfCallback,
-                                         void* pParam);
-int U_BLUETOOTH_ANCHOR_nGetBraskDepth(braskAddressPtr pDestAddress, braskDepthCallback pfCallback, void* pParam);
-int U_BLUETOOTH_ANCHOR_nNotifyBraskDepth(braskAddressPtr pDestAddress, BOOLEAN bEnable, braskDepthCallback pfCallback,
-                                         void* pParam);
-int U_BLUETOOTH_ANCHOR_nSetBraskLeds(braskAddressPtr pDestAddress, braskLedType eLedType,
-                                     braskIntensityType eLedIntensity, braskResultCallback pfCallback, void* pParam);
-int U_BLUETOOTH_ANCHOR_nGetBraskLeds(braskAddressPtr pDestAddress, braskLedsCallback pfCallback, void* pParam);
-int U_BLUETOOTH_ANCHOR_nNotifyBraskLeds(braskAddressPtr pDestAddress, BOOLEAN bEnable, braskLedsCallback pfCallback,
-                                        void* pParam);
-int U_BLUETOOTH_ANCHOR_nSetAccessoryPower(braskAddressPtr pDestAddress, braskTargetType eTarget,
-                                          braskPowerType eAccessoryPower, braskResultCallback pfCallback,
-                                          void* pParam);
-int U_BLUETOOTH_ANCHOR_nGetAccessoryPower(braskAddressPtr pDestAddress, braskAccessoryPowerCallback pfCallback,
-                                          void* pParam);
-int U_BLUETOOTH_ANCHOR_nNotifyAccessoryPower(braskAddressPtr pDestAddress, BOOLEAN bEnable,
-                                             braskAccessoryPowerCallback pfCallback, void* pParam);
+ANCHOR_DECLARE_COMMON_SENDERS(U_BLUETOOTH_ANCHOR)
 int U_BLUETOOTH_ANCHOR_nSetAnchorSpeed(braskAddressPtr pDestAddress, braskSpeedType eSpeed,
                                        braskResultCallback pfCallback, void* pParam);
 int U_BLUETOOTH_ANCHOR_nGetAnchorSpeed(braskAddressPtr pDestAddress, braskSpeedCallback pfCallback, void* pParam);
@@ -270,28 +248,6 @@ int U_BLUETOOTH_ANCHOR_nDeployBrask(braskAddressPtr pDestAddress, braskTargetTyp
                                     braskResultCallback pfCallback, void* pParam);
 int U_BLUETOOTH_ANCHOR_nRetractBrask(braskAddressPtr pDestAddress, braskTargetType eTarget, BOOLEAN bHeld,
                                      braskResultCallback pfCallback, void* pParam);
-int U_BLUETOOTH_ANCHOR_nPauseBrask(braskAddressPtr pDestAddress, braskTargetType eTarget,
-                                   braskResultCallback pfCallback, void* pParam);
-int U_BLUETOOTH_ANCHOR_nCycleBraskLeds(braskAddressPtr pDestAddress, braskResultCallback pfCallback, void* pParam);
-int U_BLUETOOTH_ANCHOR_nPairingEvent(braskAddressPtr pDestAddress, braskPairingEvent ePairingEvent,
-                                     braskResultCallback pfCallback, void* pParam);
-int U_BLUETOOTH_ANCHOR_nSetBraskDesignation(braskAddressPtr pDestAddress, braskDesignationType eBraskDesignation,
-                                            braskResultCallback pfCallback, void* pParam);
-int U_BLUETOOTH_ANCHOR_nReverseBraskDesignation(braskAddressPtr pDestAddress, braskResultCallback pfCallback,
-                                                void* pParam);
-int U_BLUETOOTH_ANCHOR_nSetManualMode(braskAddressPtr pDestAddress, braskTargetType eTarget, BOOLEAN bEnable,
-                                      braskResultCallback pfCallback, void* pParam);
-int U_BLUETOOTH_ANCHOR_nForgetDevice(braskAddressPtr pDestAddress, BD_ADDR_t* pBdMacAddress,
-                                     braskResultCallback pfCallback, void* pParam);
-int U_BLUETOOTH_ANCHOR_nGetDeviceInfo(braskAddressPtr pDestAddress, braskDeviceInfoCallback pfCallback, void* pParam);
-int U_BLUETOOTH_ANCHOR_nStartSwUpdate(braskAddressPtr pDestAddress, braskSwUpdateCallback pfCallback, int numBytes,
-                                      void* pParam);
-int U_BLUETOOTH_ANCHOR_nQueryPort(braskAddressPtr pDestAddress, int nPort, braskDeviceInfoCallback pfCallback,
-                                  void* pParam);
-int U_BLUETOOTH_ANCHOR_nDisconnectPort(braskAddressPtr pDestAddress, int nPort, braskDeviceInfoCallback pfCallback,
-                                       void* pParam);
-int U_BLUETOOTH_ANCHOR_nSendAuthenticationCommand(braskAddressPtr pDestAddress, braskAuthenticationCallback pfCallback,
-                                                  int key, U64 challenge, void* pParam);
 int U_BLUETOOTH_nConnectToFactoryTest(braskAddressPtr pDestAddress, braskResultCallback pfCallback, void* pParam);
 int U_BLUETOOTH_ANCHOR_nGetLogCount(braskAddressPtr pDestAddress, braskLogCountCallback pfCallback, void* pParam);
 int U_BLUETOOTH_ANCHOR_nReadLog(braskAddressPtr pDestAddress, int nLogIndex, braskReadLogCallback pfCallback,
@@ -302,16 +258,6 @@ int U_BLUETOOTH_ANCHOR_nResetFactoryDefaults(braskAddressPtr pDestAddress, brask
 
 // Declared for the owner of the link; they send nothing and return -1.
 int U_BLUETOOTH_ANCHOR_nNotify(braskAddressPtr pDestAddress, braskNotifyCallbackSet* pCallbackSet, void* pParam);
-int U_BLUETOOTH_ANCHOR_nSendBraskModeNotification(braskAddressPtr pExceptAddress, braskModeType eMode);
-int U_BLUETOOTH_ANCHOR_nSendBraskStateNotification(braskAddressPtr pExceptAddress, braskStateType eLeftState,
-                                                   braskStateType eRightState);
-int U_BLUETOOTH_ANCHOR_nSendBraskDepthNotification(braskAddressPtr pExceptAddress, int nLeftDepth, int nRightDepth);
-int U_BLUETOOTH_ANCHOR_nSendBraskLedsNotification(braskAddressPtr pExceptAddress, braskLedType eLedType,
-                                                  braskIntensityType eLedIntensity,
-                                                  braskIntensityType ePanelIntensity);
-int U_BLUETOOTH_ANCHOR_nSendAccessoryPowerNotification(braskAddressPtr pExceptAddress,
-                                                       braskPowerType eLeftAccessoryPower,
-                                                       braskPowerType eRightAccessoryPower);
 int U_BLUETOOTH_ANCHOR_nSendAnchorSpeedNotification(braskAddressPtr pExceptAddress, braskSpeedType eSpeed);
 int U_BLUETOOTH_ANCHOR_nSendMediumSpeedNotification(braskAddressPtr pExceptAddress, int nValue);
 int U_BLUETOOTH_ANCHOR_nSendLowSpeedNotification(braskAddressPtr pExceptAddress, int nValue);
