@@ -136,6 +136,14 @@ struct Link {
 inline constexpr braskDeviceInfo kFirstDeviceInfo = {BD_ADDR_t{}, braskPeerTypeDruve, "", "", 0, 0, TRUE,
                                                      braskDesignationPeripheral};
 
+// A link at start: no request, no transmit callback, ids from 1001, the
+// first description.
+constexpr Link make_link(const char* logName, braskCallbackEntry* entries, int entryCount, U32 timeoutTicks,
+                         braskCallbackType lastTimedOut, bool clearConsultsAddress, bool errorMask64, U32 apiVer) {
+  return Link{logName, entries, entryCount, timeoutTicks, lastTimedOut, clearConsultsAddress, errorMask64, apiVer,
+              nullptr, nullptr, 1001, kFirstDeviceInfo};
+}
+
 void reset(Link& l);
 int add(Link& l, braskAddress* a, U32 id, braskMethod method, braskCallbackType kind, void* pf, void* par,
         FOURCHARID fcid, BOOLEAN oneTime);

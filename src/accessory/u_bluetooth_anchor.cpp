@@ -102,31 +102,9 @@ int U_BLUETOOTH_ANCHOR_nParseMacAddress(const char* pcText, BD_ADDR_t* pAddr, co
   return 0;
 }
 
-const char* U_BLUETOOTH_ANCHOR_pcComposeMacAddress(const BD_ADDR_t* pAddr) {
-  return anchor_layer::compose_mac(kTables, pAddr);
-}
-
-int U_BLUETOOTH_ANCHOR_nParseBraskHeader(JSON_decoder jo, braskMessage* m, JSON_decoder* params) {
-  return anchor_layer::parse_header(kTables, jo, m, params);
-}
-
 int U_BLUETOOTH_ANCHOR_nParseBraskParams(JSON_decoder params, braskMethod eMethod, braskMsgType eType, braskParams* p,
                                          braskAddress* src) {
   return anchor_layer::parse_params(kTables, params, eMethod, eType, p, src);
-}
-
-int U_BLUETOOTH_ANCHOR_nParseBraskMessage(braskAddress* pSrcAddress, const U8* pu8Data, int nDataSize,
-                                          braskMessage* pBraskMsg) {
-  (void)nDataSize;
-  return anchor_layer::parse(kTables, pSrcAddress, pu8Data, pBraskMsg);
-}
-
-int U_BLUETOOTH_ANCHOR_nExecuteBraskMessage(braskMessage* pBraskMsg) {
-  return anchor_layer::execute(kTables, pBraskMsg);
-}
-
-int U_BLUETOOTH_ANCHOR_nComposeBraskMessage(braskMessage* pBraskMsg, U8* pu8Buffer, int nBufferSize) {
-  return anchor_layer::compose(kTables, pBraskMsg, pu8Buffer, nBufferSize);
 }
 
 void U_BLUETOOTH_ANCHOR_vInitBraskMessage(braskMessage* pBraskMsg) {

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "accessory/anchorlayer.h"
+#include "accessory/anchorlayer_ops.h"
 #include "accessory/anchorlayer_senders.h"
 #include "accessory/anchortypes.h"
 #include "accessory/u_json_decoder.h"
@@ -94,6 +95,7 @@ braskParamMask U_BLUETOOTH_ANCHOR_eParseBraskParam(const char* pcName);
 const char* U_BLUETOOTH_ANCHOR_pcComposeBraskParam(braskParamMask eParam);
 
 // ---- Message layer ----
+ANCHOR_DECLARE_COMMON_OPERATIONS(U_BLUETOOTH_ANCHOR)
 inline constexpr const char* BRASK_JSON_FILE = "/tmp/torvex/bt_brask_JSON_file.txt";
 inline constexpr int BRASK_TRANSFER_TEXT_MAX = 1024;  // joined "transferData" characters
 inline constexpr int BRASK_TRANSFER_PIECE = 128;      // characters per composed piece
@@ -102,28 +104,11 @@ inline constexpr int BRASK_TRANSFER_PIECE = 128;      // characters per composed
 // size; FALSE when there is none yet (start at its "{", or 0 without one).
 BOOLEAN U_BLUETOOTH_ANCHOR_bCompleteBraskMessage(const U8* pu8Data, int nDataSize, int* pnStartIndex,
                                                  int* pnMessageSize);
-// Parses one zero-terminated object received from pSrcAddress; 0 when the
-// message is valid, -1 otherwise (nDataSize is not consulted).
-int U_BLUETOOTH_ANCHOR_nParseBraskMessage(braskAddress* pSrcAddress, const U8* pu8Data, int nDataSize,
-                                          braskMessage* pBraskMsg);
-// The parser's two steps: the header keys of the object `jo` (0, with the
-// parameter object or null, or -1 at the first fault), and the parameters of
-// `params` checked against the expected ones of the method and type.
-int U_BLUETOOTH_ANCHOR_nParseBraskHeader(JSON_decoder jo, braskMessage* pBraskMsg, JSON_decoder* pParamObject);
 int U_BLUETOOTH_ANCHOR_nParseBraskParams(JSON_decoder params, braskMethod eMethod, braskMsgType eType,
                                          braskParams* pParams, braskAddress* pSrcAddress);
 // Reads "A1:B2:C3:D4:E5:F6" into pAddr (BD_ADDR5 first); 0, or -1 with the
 // bytes cleared. The all-zero text gives the source address.
 int U_BLUETOOTH_ANCHOR_nParseMacAddress(const char* pcText, BD_ADDR_t* pAddr, const braskAddress* pSrcAddress);
-// "%02X:…" of BD_ADDR5 down to BD_ADDR0 in the module's one text buffer.
-const char* U_BLUETOOTH_ANCHOR_pcComposeMacAddress(const BD_ADDR_t* pAddr);
-// Runs the message's handler; -1 for a method or type out of range.
-int U_BLUETOOTH_ANCHOR_nExecuteBraskMessage(braskMessage* pBraskMsg);
-// The message's JSON text into pu8Buffer (no terminating zero); its length,
-// or -1 when the temporary file cannot be used or the text does not fit
-// nBufferSize (nothing is copied then).
-int U_BLUETOOTH_ANCHOR_nComposeBraskMessage(braskMessage* pBraskMsg, U8* pu8Buffer, int nBufferSize);
-void U_BLUETOOTH_ANCHOR_vTimerTick(void);
 void U_BLUETOOTH_ANCHOR_vInitBraskMessage(braskMessage* pBraskMsg);
 void U_BLUETOOTH_ANCHOR_vFreeBraskMessage(braskMessage* pBraskMsg);
 U32 U_BLUETOOTH_ANCHOR_u32GetAnchorType(void);
@@ -143,24 +128,11 @@ int U_BLUETOOTH_ANCHOR_nLookupCallback(braskAddress* pBraskAddress, U32 u32MsgId
 // released, -1 when none matched.
 int U_BLUETOOTH_ANCHOR_nRemoveCallback(braskAddress* pBraskAddress, U32 u32MsgId, braskCallbackType eCallbackType,
                                        FOURCHARID fcid);
-int U_BLUETOOTH_ANCHOR_nClearAllCallbacks(braskAddress* pBraskAddress);
-int U_BLUETOOTH_ANCHOR_nSetBraskControlMsgCallback(braskControlMsgCallback pfCallback, void* pParam);
 // Hands a message to the transmit callback: its value, or -1 without one.
 int U_BLUETOOTH_ANCHOR_nTransmit(braskMessage* pBraskMsg);
-int U_BLUETOOTH_ANCHOR_nSetDeviceInfo(BD_ADDR_t* pBdMacAddress, braskPeerType ePeerType, const char* pcDeviceName,
-                                      const char* pcSerialNumber, int nSoftwareVersionX1000);
-int U_BLUETOOTH_ANCHOR_nGetDeviceInfoRsp(braskAddress* pDestAddress, U32 u32MsgId, braskResultCode eResult,
-                                         BD_ADDR_t* pBdMacAddress, braskPeerType ePeerType, const char* pDeviceName,
-                                         const char* pSerialNumber, int nSoftwareVersion, int nBattery,
-                                         BOOLEAN bConnected, braskDesignationType eDesignation);
 // Tests only: a read-only view of the registry's entry i (0 to 63).
 const braskCallbackEntry* U_BLUETOOTH_ANCHOR_pEntryForTests(int i);
-// Tests only: every entry free, no transmit callback, the first description.
-void U_BLUETOOTH_ANCHOR_vResetForTests(void);
 
-// Handlers, named by method and message type.
-int U_BLUETOOTH_ANCHOR_nHandleError(braskMessage* pBraskMsg);
-int U_BLUETOOTH_ANCHOR_nHandleNak(braskMessage* pBraskMsg);
 #define BRASK_DECLARE_HANDLERS(name, text)                        \
   int U_BLUETOOTH_ANCHOR_nHandle##name##Cmd(braskMessage* pBraskMsg); \
   int U_BLUETOOTH_ANCHOR_nHandle##name##Rsp(braskMessage* pBraskMsg);
@@ -205,11 +177,6 @@ struct tag_braskNotifyCallbackSet {
   braskActiveAnchoringCallback pfActiveAnchoringCallback;
 };
 using braskNotifyCallbackSet = tag_braskNotifyCallbackSet;
-
-// The id the next command will carry.
-U32 U_BLUETOOTH_ANCHOR_u32NextMsgIdForTests(void);
-// Tests only: sets the id of the next command (the unit starts at 1001).
-void U_BLUETOOTH_ANCHOR_vSetNextMsgIdForTests(U32 u32Id);
 
 ANCHOR_DECLARE_COMMON_SENDERS(U_BLUETOOTH_ANCHOR)
 int U_BLUETOOTH_ANCHOR_nSetAnchorSpeed(braskAddressPtr pDestAddress, braskSpeedType eSpeed,

@@ -11,23 +11,13 @@ braskCallbackEntry s_braskCallbackTable[BRASK_CALLBACK_ENTRIES];
 }  // namespace
 
 namespace u_bluetooth_anchor {
-anchor_layer::Link s_link = {
-    .logName = "anchor",
-    .entries = s_braskCallbackTable,
-    .entryCount = BRASK_CALLBACK_ENTRIES,
-    .timeoutTicks = BRASK_TIMEOUT_TICKS,
-    .lastTimedOut = braskCallbackTypeFcid,
-    .clearConsultsAddress = true,
-    .errorMask64 = true,
-    .apiVer = 2,
-    .hook = nullptr,
-    .hookParam = nullptr,
-    .nextMsgId = 1001,
-    .deviceInfo = anchor_layer::kFirstDeviceInfo,
-};
+anchor_layer::Link s_link = anchor_layer::make_link("anchor", s_braskCallbackTable, BRASK_CALLBACK_ENTRIES, BRASK_TIMEOUT_TICKS,
+                                                   braskCallbackTypeFcid, true, true, 2);
 }  // namespace u_bluetooth_anchor
 
 using u_bluetooth_anchor::s_link;
+
+ANCHOR_DEFINE_COMMON_OPERATIONS(U_BLUETOOTH_ANCHOR, u_bluetooth_anchor::kTables, s_link)
 
 // ---- Registry ----
 
@@ -48,51 +38,17 @@ int U_BLUETOOTH_ANCHOR_nRemoveCallback(braskAddress* pBraskAddress, U32 u32MsgId
   return anchor_layer::remove(s_link, pBraskAddress, u32MsgId, eCallbackType, fcid);
 }
 
-int U_BLUETOOTH_ANCHOR_nClearAllCallbacks(braskAddress* pBraskAddress) {
-  return anchor_layer::clear_all(s_link, pBraskAddress);
-}
-
-void U_BLUETOOTH_ANCHOR_vTimerTick(void) { anchor_layer::tick(s_link); }
-
-int U_BLUETOOTH_ANCHOR_nSetBraskControlMsgCallback(braskControlMsgCallback pfCallback, void* pParam) {
-  s_link.hook = pfCallback;
-  s_link.hookParam = pParam;
-  return 0;
-}
-
 int U_BLUETOOTH_ANCHOR_nTransmit(braskMessage* pBraskMsg) { return anchor_layer::transmit(s_link, pBraskMsg); }
-
-int U_BLUETOOTH_ANCHOR_nSetDeviceInfo(BD_ADDR_t* pBdMacAddress, braskPeerType ePeerType, const char* pcDeviceName,
-                                      const char* pcSerialNumber, int nSoftwareVersionX1000) {
-  return anchor_layer::set_device_info(s_link, pBdMacAddress, ePeerType, pcDeviceName, pcSerialNumber,
-                                       nSoftwareVersionX1000);
-}
-
-int U_BLUETOOTH_ANCHOR_nGetDeviceInfoRsp(braskAddress* pDestAddress, U32 u32MsgId, braskResultCode eResult,
-                                         BD_ADDR_t* pBdMacAddress, braskPeerType ePeerType, const char* pDeviceName,
-                                         const char* pSerialNumber, int nSoftwareVersion, int nBattery,
-                                         BOOLEAN bConnected, braskDesignationType eDesignation) {
-  return anchor_layer::device_info_rsp(s_link, pDestAddress, u32MsgId, eResult, pBdMacAddress, ePeerType, pDeviceName,
-                                       pSerialNumber, nSoftwareVersion, nBattery, bConnected, eDesignation);
-}
 
 const braskCallbackEntry* U_BLUETOOTH_ANCHOR_pEntryForTests(int i) {
   return i >= 0 && i < BRASK_CALLBACK_ENTRIES ? &s_braskCallbackTable[i] : nullptr;
 }
-
-void U_BLUETOOTH_ANCHOR_vResetForTests(void) { anchor_layer::reset(s_link); }
 
 namespace {
 int respond(braskMessage* m, braskCallbackType kind, bool notify) { return anchor_layer::respond(s_link, m, kind, notify); }
 }  // namespace
 
 // ---- Handlers ----
-
-int U_BLUETOOTH_ANCHOR_nHandleError(braskMessage* pBraskMsg) {
-  return anchor_layer::handle_error(s_link, "U_BLUETOOTH_ANCHOR_nHandleError", pBraskMsg);
-}
-
-int U_BLUETOOTH_ANCHOR_nHandleNak(braskMessage* pBraskMsg) { return anchor_layer::handle_nak(s_link, pBraskMsg); }
 
 // Commands from a peer: only "getDeviceInfo" and "authChallenge" are served.
 #define BRASK_REFUSED_COMMAND(name) \

@@ -31,13 +31,6 @@ int with_params(braskAddress* dest, braskMethod method, braskParamMask mask, bra
 
 }  // namespace
 
-U32 U_BLUETOOTH_ANCHOR_u32NextMsgIdForTests(void) { return s_link.nextMsgId; }
-void U_BLUETOOTH_ANCHOR_vSetNextMsgIdForTests(U32 u32Id) { s_link.nextMsgId = u32Id; }
-
-
-
-
-
 // ---- Anchor speed ----
 int U_BLUETOOTH_ANCHOR_nSetAnchorSpeed(braskAddressPtr pDestAddress, braskSpeedType eSpeed,
                                        braskResultCallback pfCallback, void* pParam) {

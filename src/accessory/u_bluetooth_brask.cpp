@@ -13,36 +13,30 @@ char cMacAddress[20];
 }  // namespace
 
 namespace u_bluetooth_brask {
-const anchor_layer::Tables kTables = {
-    .logName = "brask",
-    .apiVerMin = 1,
-    .apiVerMax = 1,
-    .header = s_braskHeaderTable,
-    .msg = s_braskMsgTable,
-    .result = s_braskResultCodeTable,
-    .method = s_braskMethodTable,
-    .params = s_braskParamTable,
-    .paramCount = kParamRows,
-    .mode = s_braskModeTable,
-    .target = s_braskTargetTable,
-    .designation = s_braskDesignationTable,
-    .state = s_braskStateTable,
-    .led = s_braskLedTable,
-    .intensity = s_braskIntensityTable,
-    .power = s_braskPowerTable,
-    .speed = {},
-    .activeAnchoring = {},
-    .pairing = s_braskPairingEventTable,
-    .peer = s_braskPeerTable,
-    .expected = s_braskExpectedParamMask,
-    .execute = s_braskExecuteMethod,
-    .executeRows = kMethods,
-    .macNullIsSource = false,
-    .zeroMacIsSource = false,
-    .written = kParamBits,
-    .reportSize = true,
-    .macText = cMacAddress,
-};
+// Version 2's set with version 1's tables and rules.
+const anchor_layer::Tables kTables = [] {
+  anchor_layer::Tables t = u_bluetooth_anchor::kTables;
+  t.logName = "brask";
+  t.apiVerMax = 1;
+  t.result = s_braskResultCodeTable;
+  t.method = s_braskMethodTable;
+  t.params = s_braskParamTable;
+  t.paramCount = kParamRows;
+  t.mode = s_braskModeTable;
+  t.state = s_braskStateTable;
+  t.speed = {};
+  t.activeAnchoring = {};
+  t.peer = s_braskPeerTable;
+  t.expected = s_braskExpectedParamMask;
+  t.execute = s_braskExecuteMethod;
+  t.executeRows = kMethods;
+  t.macNullIsSource = false;
+  t.zeroMacIsSource = false;
+  t.written = kParamBits;
+  t.reportSize = true;
+  t.macText = cMacAddress;
+  return t;
+}();
 }  // namespace u_bluetooth_brask
 
 using u_bluetooth_brask::kTables;
@@ -56,29 +50,8 @@ int U_BLUETOOTH_BRASK_nParseMacAddress(const char* pcText, BD_ADDR_t* pAddr) {
   return U_BLUETOOTH_ANCHOR_nParseMacAddress(pcText, pAddr, nullptr);
 }
 
-const char* U_BLUETOOTH_BRASK_pcComposeMacAddress(const BD_ADDR_t* pAddr) {
-  return anchor_layer::compose_mac(kTables, pAddr);
-}
-
-int U_BLUETOOTH_BRASK_nParseBraskHeader(JSON_decoder jo, braskMessage* pBraskMsg, JSON_decoder* pParamObject) {
-  return anchor_layer::parse_header(kTables, jo, pBraskMsg, pParamObject);
-}
-
 int U_BLUETOOTH_BRASK_nParseBraskParams(JSON_decoder params, braskMethod eMethod, braskMsgType eType,
                                         braskParams* pParams) {
   return anchor_layer::parse_params(kTables, params, eMethod, eType, pParams, nullptr);
 }
 
-int U_BLUETOOTH_BRASK_nParseBraskMessage(braskAddress* pSrcAddress, const U8* pu8Data, int nDataSize,
-                                         braskMessage* pBraskMsg) {
-  (void)nDataSize;
-  return anchor_layer::parse(kTables, pSrcAddress, pu8Data, pBraskMsg);
-}
-
-int U_BLUETOOTH_BRASK_nExecuteBraskMessage(braskMessage* pBraskMsg) {
-  return anchor_layer::execute(kTables, pBraskMsg);
-}
-
-int U_BLUETOOTH_BRASK_nComposeBraskMessage(braskMessage* pBraskMsg, U8* pu8Buffer, int nBufferSize) {
-  return anchor_layer::compose(kTables, pBraskMsg, pu8Buffer, nBufferSize);
-}

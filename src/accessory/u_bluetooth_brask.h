@@ -14,6 +14,7 @@
 #pragma once
 
 #include "accessory/anchorlayer.h"
+#include "accessory/anchorlayer_ops.h"
 #include "accessory/anchorlayer_senders.h"
 #include "accessory/anchortypes.h"
 #include "accessory/u_json_decoder.h"
@@ -75,27 +76,15 @@ extern anchor_layer::Link s_link;
 }  // namespace u_bluetooth_brask
 
 // ---- Message layer ----
+ANCHOR_DECLARE_COMMON_OPERATIONS(U_BLUETOOTH_BRASK)
 // The first complete object of the received bytes, exactly as version 2 frames.
 BOOLEAN U_BLUETOOTH_BRASK_bCompleteBraskMessage(const U8* pu8Data, int nDataSize, int* pnStartIndex,
                                                 int* pnMessageSize);
-// Parses one zero-terminated object received from pSrcAddress; 0 when the
-// message is valid, -1 otherwise (nDataSize is not consulted).
-int U_BLUETOOTH_BRASK_nParseBraskMessage(braskAddress* pSrcAddress, const U8* pu8Data, int nDataSize,
-                                         braskMessage* pBraskMsg);
-int U_BLUETOOTH_BRASK_nParseBraskHeader(JSON_decoder jo, braskMessage* pBraskMsg, JSON_decoder* pParamObject);
 int U_BLUETOOTH_BRASK_nParseBraskParams(JSON_decoder params, braskMethod eMethod, braskMsgType eType,
                                         braskParams* pParams);
 // Reads "A1:B2:C3:D4:E5:F6" into pAddr (BD_ADDR5 first); 0, or -1 with the
 // bytes cleared. The all-zero text stays zero.
 int U_BLUETOOTH_BRASK_nParseMacAddress(const char* pcText, BD_ADDR_t* pAddr);
-// "%02X:…" of BD_ADDR5 down to BD_ADDR0 in the module's own text buffer.
-const char* U_BLUETOOTH_BRASK_pcComposeMacAddress(const BD_ADDR_t* pAddr);
-// Runs the message's handler; -1 for a method not 0 to 26 or a type not 0 to 3.
-int U_BLUETOOTH_BRASK_nExecuteBraskMessage(braskMessage* pBraskMsg);
-// The message's JSON text (parameters of bits 0 to 25 only) into pu8Buffer,
-// no terminating zero; its length, or -1 when the temporary file cannot be
-// used or the text does not fit nBufferSize. Prints "Wrote the file size".
-int U_BLUETOOTH_BRASK_nComposeBraskMessage(braskMessage* pBraskMsg, U8* pu8Buffer, int nBufferSize);
 
 // ---- Registry ----
 inline constexpr int U_BLUETOOTH_BRASK_CALLBACK_ENTRIES = 32;
@@ -108,29 +97,9 @@ int U_BLUETOOTH_BRASK_nLookupCallback(braskAddress* pBraskAddress, U32 u32MsgId,
                                       void** ppfCallback, void** ppParam);
 // Releases the first matching entry; 0 when one was released, -1 when none.
 int U_BLUETOOTH_BRASK_nRemoveCallback(braskAddress* pBraskAddress, U32 u32MsgId, braskCallbackType eCallbackType);
-// Frees every entry; the address is not consulted.
-int U_BLUETOOTH_BRASK_nClearAllCallbacks(braskAddress* pBraskAddress);
-void U_BLUETOOTH_BRASK_vTimerTick(void);
-int U_BLUETOOTH_BRASK_nSetBraskControlMsgCallback(braskControlMsgCallback pfCallback, void* pParam);
-// No MAC address gives the zero address; the texts are cut at 32 and 16.
-int U_BLUETOOTH_BRASK_nSetDeviceInfo(BD_ADDR_t* pBdMacAddress, braskPeerType ePeerType, const char* pcDeviceName,
-                                     const char* pcSerialNumber, int nSoftwareVersionX1000);
-int U_BLUETOOTH_BRASK_nGetDeviceInfoRsp(braskAddress* pDestAddress, U32 u32MsgId, braskResultCode eResult,
-                                        BD_ADDR_t* pBdMacAddress, braskPeerType ePeerType, const char* pDeviceName,
-                                        const char* pSerialNumber, int nSoftwareVersion, int nBattery,
-                                        BOOLEAN bConnected, braskDesignationType eDesignation);
 // Tests only: a read-only view of the registry's entry i (0 to 31).
 const braskCallbackEntry* U_BLUETOOTH_BRASK_pEntryForTests(int i);
-// Tests only: every entry free, no transmit callback, the first description.
-void U_BLUETOOTH_BRASK_vResetForTests(void);
-// The id the next command will carry.
-U32 U_BLUETOOTH_BRASK_u32NextMsgIdForTests(void);
-// Tests only: sets the id of the next command (the unit starts at 1001).
-void U_BLUETOOTH_BRASK_vSetNextMsgIdForTests(U32 u32Id);
 
-// ---- Handlers, named by method and message type ----
-int U_BLUETOOTH_BRASK_nHandleError(braskMessage* pBraskMsg);
-int U_BLUETOOTH_BRASK_nHandleNak(braskMessage* pBraskMsg);
 #define U_BLUETOOTH_BRASK_DECLARE_PLAIN(name, kind)                  \
   int U_BLUETOOTH_BRASK_nHandle##name##Cmd(braskMessage* pBraskMsg); \
   int U_BLUETOOTH_BRASK_nHandle##name##Rsp(braskMessage* pBraskMsg);

@@ -11,23 +11,14 @@ braskCallbackEntry s_braskCallbackTable[U_BLUETOOTH_BRASK_CALLBACK_ENTRIES];
 }  // namespace
 
 namespace u_bluetooth_brask {
-anchor_layer::Link s_link = {
-    .logName = "brask",
-    .entries = s_braskCallbackTable,
-    .entryCount = U_BLUETOOTH_BRASK_CALLBACK_ENTRIES,
-    .timeoutTicks = U_BLUETOOTH_BRASK_TIMEOUT_TICKS,
-    .lastTimedOut = braskCallbackTypeDeviceInfo,
-    .clearConsultsAddress = false,
-    .errorMask64 = false,
-    .apiVer = 1,
-    .hook = nullptr,
-    .hookParam = nullptr,
-    .nextMsgId = 1001,
-    .deviceInfo = anchor_layer::kFirstDeviceInfo,
-};
+anchor_layer::Link s_link = anchor_layer::make_link("brask", s_braskCallbackTable, U_BLUETOOTH_BRASK_CALLBACK_ENTRIES,
+                                                   U_BLUETOOTH_BRASK_TIMEOUT_TICKS, braskCallbackTypeDeviceInfo, false,
+                                                   false, 1);
 }  // namespace u_bluetooth_brask
 
 using u_bluetooth_brask::s_link;
+
+ANCHOR_DEFINE_COMMON_OPERATIONS(U_BLUETOOTH_BRASK, u_bluetooth_brask::kTables, s_link)
 
 // ---- Registry ----
 
@@ -47,40 +38,9 @@ int U_BLUETOOTH_BRASK_nRemoveCallback(braskAddress* pBraskAddress, U32 u32MsgId,
   return anchor_layer::remove(s_link, pBraskAddress, u32MsgId, eCallbackType, 0);
 }
 
-int U_BLUETOOTH_BRASK_nClearAllCallbacks(braskAddress* pBraskAddress) {
-  return anchor_layer::clear_all(s_link, pBraskAddress);
-}
-
-void U_BLUETOOTH_BRASK_vTimerTick(void) { anchor_layer::tick(s_link); }
-
-int U_BLUETOOTH_BRASK_nSetBraskControlMsgCallback(braskControlMsgCallback pfCallback, void* pParam) {
-  s_link.hook = pfCallback;
-  s_link.hookParam = pParam;
-  return 0;
-}
-
-int U_BLUETOOTH_BRASK_nSetDeviceInfo(BD_ADDR_t* pBdMacAddress, braskPeerType ePeerType, const char* pcDeviceName,
-                                     const char* pcSerialNumber, int nSoftwareVersionX1000) {
-  return anchor_layer::set_device_info(s_link, pBdMacAddress, ePeerType, pcDeviceName, pcSerialNumber,
-                                       nSoftwareVersionX1000);
-}
-
-int U_BLUETOOTH_BRASK_nGetDeviceInfoRsp(braskAddress* pDestAddress, U32 u32MsgId, braskResultCode eResult,
-                                        BD_ADDR_t* pBdMacAddress, braskPeerType ePeerType, const char* pDeviceName,
-                                        const char* pSerialNumber, int nSoftwareVersion, int nBattery,
-                                        BOOLEAN bConnected, braskDesignationType eDesignation) {
-  return anchor_layer::device_info_rsp(s_link, pDestAddress, u32MsgId, eResult, pBdMacAddress, ePeerType, pDeviceName,
-                                       pSerialNumber, nSoftwareVersion, nBattery, bConnected, eDesignation);
-}
-
 const braskCallbackEntry* U_BLUETOOTH_BRASK_pEntryForTests(int i) {
   return i >= 0 && i < U_BLUETOOTH_BRASK_CALLBACK_ENTRIES ? &s_braskCallbackTable[i] : nullptr;
 }
-
-void U_BLUETOOTH_BRASK_vResetForTests(void) { anchor_layer::reset(s_link); }
-
-U32 U_BLUETOOTH_BRASK_u32NextMsgIdForTests(void) { return s_link.nextMsgId; }
-void U_BLUETOOTH_BRASK_vSetNextMsgIdForTests(U32 u32Id) { s_link.nextMsgId = u32Id; }
 
 // ---- Handlers ----
 
@@ -116,12 +76,6 @@ int response<braskMethodStartSwUpdate>(braskMessage* m, braskCallbackType kind) 
 }
 
 }  // namespace
-
-int U_BLUETOOTH_BRASK_nHandleError(braskMessage* pBraskMsg) {
-  return anchor_layer::handle_error(s_link, "U_BLUETOOTH_BRASK_nHandleError", pBraskMsg);
-}
-
-int U_BLUETOOTH_BRASK_nHandleNak(braskMessage* pBraskMsg) { return anchor_layer::handle_nak(s_link, pBraskMsg); }
 
 #define U_BLUETOOTH_BRASK_DEFINE_PLAIN(name, kind)                                  \
   int U_BLUETOOTH_BRASK_nHandle##name##Cmd(braskMessage* pBraskMsg) {               \
