@@ -4,20 +4,14 @@
 // the source address (ids 1 to 9, recording callbacks that check what they
 // are handed). A parsed message is composed and the text parsed again: it
 // must come back with the same header and parameters.
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "accessory/u_bluetooth_brask.h"
 #include "fuzz_env.h"
-#include "runtime/path_map.h"
 
 namespace {
 
@@ -79,27 +73,12 @@ int transmit(braskMessage* m, void*) {
 
 bool has_backslash(const char* text) { return std::strchr(text, '\\') != nullptr; }
 
-char s_folder[] = "/tmp/brask_fuzz_XXXXXX";
-
-// The run's root goes with the run.
-void remove_root() {
-  std::remove(path_map::map("/tmp/torvex/bt_brask_JSON_file.txt").c_str());
-  rmdir(path_map::map("/tmp/torvex").c_str());
-  rmdir(path_map::map("/tmp").c_str());
-  rmdir(s_folder);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_env::start_services();
   // The composer's temporary file lives under a root of the run's own.
-  if (mkdtemp(s_folder) == nullptr) std::abort();
-  setenv("TORVEX_ROOT", s_folder, 1);
-  path_map::reset_for_tests();
-  mkdir(path_map::map("/tmp").c_str(), 0755);
-  mkdir(path_map::map("/tmp/torvex").c_str(), 0755);
-  std::atexit(remove_root);
+  fuzz_env::use_temp_root({"/tmp", "/tmp/torvex"}, {"/tmp/torvex/bt_brask_JSON_file.txt"});
   // The composer's length lines would drown the run's output.
   if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
   U_BLUETOOTH_BRASK_nSetBraskControlMsgCallback(transmit, nullptr);
