@@ -34,8 +34,8 @@ int on_mode(HEAD, braskModeType mode, void*) {
   FUZZ_CHECK(mode >= braskModeUnknown && mode <= braskModeSoftBottom);
   return 0;
 }
-int on_info(HEAD, BD_ADDR_t* mac, braskPeerType peer, char* name, char* serial, S32, S32, BOOLEAN,
-            braskDesignationType, void*) {
+int on_info(HEAD, BD_ADDR_t* mac, braskPeerType peer, char* name, char* serial, S32, S32, BOOLEAN, braskDesignationType,
+            void*) {
   check_head(src, r);
   FUZZ_CHECK(peer != braskPeerTypeMolven);
   FUZZ_CHECK(std::strlen(name) <= 32 && std::strlen(serial) <= 16);
@@ -46,16 +46,24 @@ int on_info(HEAD, BD_ADDR_t* mac, braskPeerType peer, char* name, char* serial, 
 
 void* callback_of(int kind) {
   switch (kind) {
-    case braskCallbackTypeResult: return anchor_layer::fn(on_values<>);
-    case braskCallbackTypeMode: return anchor_layer::fn(on_mode);
-    case braskCallbackTypeState: return anchor_layer::fn(on_values<braskStateType, braskStateType>);
-    case braskCallbackTypeDepth: return anchor_layer::fn(on_values<S32, S32>);
+    case braskCallbackTypeResult:
+      return anchor_layer::fn(on_values<>);
+    case braskCallbackTypeMode:
+      return anchor_layer::fn(on_mode);
+    case braskCallbackTypeState:
+      return anchor_layer::fn(on_values<braskStateType, braskStateType>);
+    case braskCallbackTypeDepth:
+      return anchor_layer::fn(on_values<S32, S32>);
     case braskCallbackTypeLeds:
       return anchor_layer::fn(on_values<braskLedType, braskIntensityType, braskIntensityType>);
-    case braskCallbackTypeAccessoryPower: return anchor_layer::fn(on_values<braskPowerType, braskPowerType>);
-    case braskCallbackTypeDeviceInfo: return anchor_layer::fn(on_info);
-    case braskCallbackTypeAuthentication: return anchor_layer::fn(on_values<U64>);
-    default: return anchor_layer::fn(on_values<S32>);
+    case braskCallbackTypeAccessoryPower:
+      return anchor_layer::fn(on_values<braskPowerType, braskPowerType>);
+    case braskCallbackTypeDeviceInfo:
+      return anchor_layer::fn(on_info);
+    case braskCallbackTypeAuthentication:
+      return anchor_layer::fn(on_values<U64>);
+    default:
+      return anchor_layer::fn(on_values<S32>);
   }
 }
 

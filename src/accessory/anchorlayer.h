@@ -96,11 +96,11 @@ struct Tables {
   const braskParamMask (*expected)[braskMsgCount];  // braskMethodCount rows
   const braskMethodFunc (*execute)[braskMsgCount];  // executeRows rows
   int executeRows;
-  bool macNullIsSource;   // "macAddress" null: the source's address (else refused)
-  bool zeroMacIsSource;   // the all-zero address text: the source's address (else kept zero)
-  braskParamMask written; // the parameters the composer writes
-  bool reportSize;        // the composer prints the length it read back
-  char* macText;          // the version's 20-byte address text buffer
+  bool macNullIsSource;    // "macAddress" null: the source's address (else refused)
+  bool zeroMacIsSource;    // the all-zero address text: the source's address (else kept zero)
+  braskParamMask written;  // the parameters the composer writes
+  bool reportSize;         // the composer prints the length it read back
+  char* macText;           // the version's 20-byte address text buffer
 };
 
 int parse(const Tables& t, braskAddress* src, const U8* text, braskMessage* m);
@@ -122,26 +122,26 @@ struct Link {
   const char* logName;
   braskCallbackEntry* entries;
   int entryCount;
-  U32 timeoutTicks;            // of a new or re-armed request
+  U32 timeoutTicks;                // of a new or re-armed request
   braskCallbackType lastTimedOut;  // the tick calls back kinds 0 to this one
-  bool clearConsultsAddress;   // clear-all frees only the given address's entries
-  bool errorMask64;            // the error line prints all 64 bits of the parameter mask
+  bool clearConsultsAddress;       // clear-all frees only the given address's entries
+  bool errorMask64;                // the error line prints all 64 bits of the parameter mask
   U32 apiVer;
-  braskControlMsgCallback hook;
-  void* hookParam;
-  U32 nextMsgId;
-  braskDeviceInfo deviceInfo;
+  braskControlMsgCallback pfBraskControlMsgCallback;
+  void* pvBraskControlMsgParam;
+  U32 u32NextMsgId;
+  braskDeviceInfo DeviceInfo;
 };
 
-inline constexpr braskDeviceInfo kFirstDeviceInfo = {BD_ADDR_t{}, braskPeerTypeDruve, "", "", 0, 0, TRUE,
-                                                     braskDesignationPeripheral};
+inline constexpr braskDeviceInfo kFirstDeviceInfo = {BD_ADDR_t{}, braskPeerTypeDruve,        "", "", 0, 0,
+                                                     TRUE,        braskDesignationPeripheral};
 
 // A link at start: no request, no transmit callback, ids from 1001, the
 // first description.
 constexpr Link make_link(const char* logName, braskCallbackEntry* entries, int entryCount, U32 timeoutTicks,
                          braskCallbackType lastTimedOut, bool clearConsultsAddress, bool errorMask64, U32 apiVer) {
-  return Link{logName, entries, entryCount, timeoutTicks, lastTimedOut, clearConsultsAddress, errorMask64, apiVer,
-              nullptr, nullptr, 1001, kFirstDeviceInfo};
+  return Link{logName,     entries, entryCount, timeoutTicks, lastTimedOut, clearConsultsAddress,
+              errorMask64, apiVer,  nullptr,    nullptr,      1001,         kFirstDeviceInfo};
 }
 
 void reset(Link& l);

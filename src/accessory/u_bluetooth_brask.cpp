@@ -54,4 +54,3 @@ int U_BLUETOOTH_BRASK_nParseBraskParams(JSON_decoder params, braskMethod eMethod
                                         braskParams* pParams) {
   return anchor_layer::parse_params(kTables, params, eMethod, eType, pParams, nullptr);
 }
-

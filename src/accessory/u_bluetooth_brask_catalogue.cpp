@@ -20,73 +20,108 @@ const NameRow<braskPairingEvent> (&s_braskPairingEventTable)[5] = v2::s_braskPai
 
 // No "braskResultTransferComplete" or "braskResultBusy".
 const NameRow<braskResultCode> s_braskResultCodeTable[9] = {
-    {braskResultUnknown, "braskResultUnknown"},           {braskResultSuccess, "braskResultSuccess"},
-    {braskResultNoMoreDevices, "braskResultNoMoreDevices"}, {braskResultUpdateComplete, "braskResultUpdateComplete"},
-    {braskResultFailure, "braskResultFailure"},           {braskResultInvalidHeader, "braskResultInvalidHeader"},
-    {braskResultInvalidMethod, "braskResultInvalidMethod"}, {braskResultInvalidParameter, "braskResultInvalidParameter"},
+    {braskResultUnknown, "braskResultUnknown"},
+    {braskResultSuccess, "braskResultSuccess"},
+    {braskResultNoMoreDevices, "braskResultNoMoreDevices"},
+    {braskResultUpdateComplete, "braskResultUpdateComplete"},
+    {braskResultFailure, "braskResultFailure"},
+    {braskResultInvalidHeader, "braskResultInvalidHeader"},
+    {braskResultInvalidMethod, "braskResultInvalidMethod"},
+    {braskResultInvalidParameter, "braskResultInvalidParameter"},
     {braskResultTimeout, "braskResultTimeout"},
 };
 
 // No "braskModeAutoBottom" or "braskModeCheck".
 const NameRow<braskModeType> s_braskModeTable[4] = {
-    {braskModeUnknown, "braskModeUnknown"}, {braskModeStandard, "braskModeStandard"},
-    {braskModeRoughWater, "braskModeRoughWater"}, {braskModeSoftBottom, "braskModeSoftBottom"},
+    {braskModeUnknown, "braskModeUnknown"},
+    {braskModeStandard, "braskModeStandard"},
+    {braskModeRoughWater, "braskModeRoughWater"},
+    {braskModeSoftBottom, "braskModeSoftBottom"},
 };
 
 // No "braskStateDeployingBreak".
 const NameRow<braskStateType> s_braskStateTable[10] = {
-    {braskStateUnknown, "braskStateUnknown"},   {braskStateHome, "braskStateHome"},
-    {braskStateDeploying, "braskStateDeploying"}, {braskStatePausedDeploying, "braskStatePausedDeploying"},
-    {braskStateDeployed, "braskStateDeployed"}, {braskStateRetracting, "braskStateRetracting"},
-    {braskStatePausedRetracting, "braskStatePausedRetracting"}, {braskStateStop, "braskStateStop"},
-    {braskStateManual, "braskStateManual"},     {braskStateNotAvailable, "braskStateNotAvailable"},
+    {braskStateUnknown, "braskStateUnknown"},
+    {braskStateHome, "braskStateHome"},
+    {braskStateDeploying, "braskStateDeploying"},
+    {braskStatePausedDeploying, "braskStatePausedDeploying"},
+    {braskStateDeployed, "braskStateDeployed"},
+    {braskStateRetracting, "braskStateRetracting"},
+    {braskStatePausedRetracting, "braskStatePausedRetracting"},
+    {braskStateStop, "braskStateStop"},
+    {braskStateManual, "braskStateManual"},
+    {braskStateNotAvailable, "braskStateNotAvailable"},
 };
 
 // Not in value order, and no "braskPeerTypeMolven".
 const NameRow<braskPeerType> s_braskPeerTable[12] = {
-    {braskPeerTypeUnknown, "braskPeerTypeUnknown"}, {braskPeerTypeClassic, "braskPeerTypeClassic"},
-    {braskPeerTypeDruve, "braskPeerTypeDruve"},     {braskPeerTypePyrel, "braskPeerTypePyrel"},
-    {braskPeerTypeIphone, "braskPeerTypeIphone"},   {braskPeerTypeBrask, "braskPeerTypeBrask"},
-    {braskPeerTypeIhelmo, "braskPeerTypeIhelmo"},   {braskPeerTypeAndroid, "braskPeerTypeAndroid"},
-    {braskPeerTypeRemote, "braskPeerTypeRemote"},   {braskPeerTypeFootswitch, "braskPeerTypeFootswitch"},
+    {braskPeerTypeUnknown, "braskPeerTypeUnknown"},   {braskPeerTypeClassic, "braskPeerTypeClassic"},
+    {braskPeerTypeDruve, "braskPeerTypeDruve"},       {braskPeerTypePyrel, "braskPeerTypePyrel"},
+    {braskPeerTypeIphone, "braskPeerTypeIphone"},     {braskPeerTypeBrask, "braskPeerTypeBrask"},
+    {braskPeerTypeIhelmo, "braskPeerTypeIhelmo"},     {braskPeerTypeAndroid, "braskPeerTypeAndroid"},
+    {braskPeerTypeRemote, "braskPeerTypeRemote"},     {braskPeerTypeFootswitch, "braskPeerTypeFootswitch"},
     {braskPeerTypeHandheld, "braskPeerTypeHandheld"}, {braskPeerTypeFactoryTest, "braskPeerTypeFactoryTest"},
 };
 
 const NameRow<braskMethod> s_braskMethodTable[kMethodRows] = {
     {braskMethodUnknown, "braskMethodUnknown"},
-    {braskMethodSetBraskMode, "setBraskMode"},       {braskMethodGetBraskMode, "getBraskMode"},
-    {braskMethodNotifyBraskMode, "notifyBraskMode"}, {braskMethodDeployBrask, "deployBrask"},
-    {braskMethodRetractBrask, "retractBrask"},       {braskMethodPauseBrask, "pauseBrask"},
-    {braskMethodGetBraskState, "getBraskState"},     {braskMethodNotifyBraskState, "notifyBraskState"},
-    {braskMethodGetBraskDepth, "getBraskDepth"},     {braskMethodNotifyBraskDepth, "notifyBraskDepth"},
-    {braskMethodSetBraskLeds, "setBraskLeds"},       {braskMethodGetBraskLeds, "getBraskLeds"},
-    {braskMethodNotifyBraskLeds, "notifyBraskLeds"}, {braskMethodCycleBraskLeds, "cycleBraskLeds"},
-    {braskMethodSetAccessoryPower, "setAccessoryPower"}, {braskMethodGetAccessoryPower, "getAccessoryPower"},
-    {braskMethodNotifyAccessoryPower, "notifyAccessoryPower"}, {braskMethodPairingEvent, "pairingEvent"},
+    {braskMethodSetBraskMode, "setBraskMode"},
+    {braskMethodGetBraskMode, "getBraskMode"},
+    {braskMethodNotifyBraskMode, "notifyBraskMode"},
+    {braskMethodDeployBrask, "deployBrask"},
+    {braskMethodRetractBrask, "retractBrask"},
+    {braskMethodPauseBrask, "pauseBrask"},
+    {braskMethodGetBraskState, "getBraskState"},
+    {braskMethodNotifyBraskState, "notifyBraskState"},
+    {braskMethodGetBraskDepth, "getBraskDepth"},
+    {braskMethodNotifyBraskDepth, "notifyBraskDepth"},
+    {braskMethodSetBraskLeds, "setBraskLeds"},
+    {braskMethodGetBraskLeds, "getBraskLeds"},
+    {braskMethodNotifyBraskLeds, "notifyBraskLeds"},
+    {braskMethodCycleBraskLeds, "cycleBraskLeds"},
+    {braskMethodSetAccessoryPower, "setAccessoryPower"},
+    {braskMethodGetAccessoryPower, "getAccessoryPower"},
+    {braskMethodNotifyAccessoryPower, "notifyAccessoryPower"},
+    {braskMethodPairingEvent, "pairingEvent"},
     {braskMethodSetBraskDesignation, "setBraskDesignation"},
     {braskMethodReverseBraskDesignation, "reverseBraskDesignation"},
-    {braskMethodSetManualMode, "setManualMode"},     {braskMethodForgetDevice, "forgetDevice"},
-    {braskMethodGetDeviceInfo, "getDeviceInfo"},     {braskMethodStartSwUpdate, "startSwUpdate"},
-    {braskMethodQueryPort, "queryPort"},             {braskMethodDisconnectPort, "disconnectPort"},
+    {braskMethodSetManualMode, "setManualMode"},
+    {braskMethodForgetDevice, "forgetDevice"},
+    {braskMethodGetDeviceInfo, "getDeviceInfo"},
+    {braskMethodStartSwUpdate, "startSwUpdate"},
+    {braskMethodQueryPort, "queryPort"},
+    {braskMethodDisconnectPort, "disconnectPort"},
     {braskMethodAuthChallenge, "authChallenge"},
 };
 
 // Row n holds bit n.
 const braskParamEntry s_braskParamTable[kParamRows] = {
-    {braskParamMaskEnable, "enable"},           {braskParamMaskLeftDepth, "leftDepth"},
-    {braskParamMaskRightDepth, "rightDepth"},   {braskParamMaskAccessoryPower, "accessoryPower"},
+    {braskParamMaskEnable, "enable"},
+    {braskParamMaskLeftDepth, "leftDepth"},
+    {braskParamMaskRightDepth, "rightDepth"},
+    {braskParamMaskAccessoryPower, "accessoryPower"},
     {braskParamMaskLeftAccessoryPower, "leftAccessoryPower"},
     {braskParamMaskRightAccessoryPower, "rightAccessoryPower"},
-    {braskParamMaskMode, "mode"},               {braskParamMaskTarget, "target"},
-    {braskParamMaskDesignation, "designation"}, {braskParamMaskLeftState, "leftState"},
-    {braskParamMaskRightState, "rightState"},   {braskParamMaskLedType, "ledType"},
-    {braskParamMaskLedIntensity, "ledIntensity"}, {braskParamMaskPanelIntensity, "panelIntensity"},
-    {braskParamMaskMacAddress, "macAddress"},   {braskParamMaskPeerType, "peerType"},
-    {braskParamMaskDeviceName, "deviceName"},   {braskParamMaskVersion, "version"},
-    {braskParamMaskNumBytes, "numBytes"},       {braskParamMaskConnected, "connected"},
-    {braskParamMaskBattery, "battery"},         {braskParamMaskSerialNumber, "serialNumber"},
-    {braskParamMaskPairingEvent, "pairingEvent"}, {braskParamMaskPort, "port"},
-    {braskParamMaskEncryptionKey, "encryptionKey"}, {braskParamMaskData, "data"},
+    {braskParamMaskMode, "mode"},
+    {braskParamMaskTarget, "target"},
+    {braskParamMaskDesignation, "designation"},
+    {braskParamMaskLeftState, "leftState"},
+    {braskParamMaskRightState, "rightState"},
+    {braskParamMaskLedType, "ledType"},
+    {braskParamMaskLedIntensity, "ledIntensity"},
+    {braskParamMaskPanelIntensity, "panelIntensity"},
+    {braskParamMaskMacAddress, "macAddress"},
+    {braskParamMaskPeerType, "peerType"},
+    {braskParamMaskDeviceName, "deviceName"},
+    {braskParamMaskVersion, "version"},
+    {braskParamMaskNumBytes, "numBytes"},
+    {braskParamMaskConnected, "connected"},
+    {braskParamMaskBattery, "battery"},
+    {braskParamMaskSerialNumber, "serialNumber"},
+    {braskParamMaskPairingEvent, "pairingEvent"},
+    {braskParamMaskPort, "port"},
+    {braskParamMaskEncryptionKey, "encryptionKey"},
+    {braskParamMaskData, "data"},
 };
 
 namespace {
@@ -111,11 +146,11 @@ const ExpectedRows kExpected = expected_rows();
 
 const braskParamMask (&s_braskExpectedParamMask)[braskMethodCount][braskMsgCount] = kExpected.rows;
 
-#define U_BLUETOOTH_BRASK_ROW_PLAIN(name, kind)                                                         \
+#define U_BLUETOOTH_BRASK_ROW_PLAIN(name, kind)                                                                \
   {U_BLUETOOTH_BRASK_nHandle##name##Cmd, U_BLUETOOTH_BRASK_nHandle##name##Rsp, U_BLUETOOTH_BRASK_nHandleError, \
    U_BLUETOOTH_BRASK_nHandleNak},
-#define U_BLUETOOTH_BRASK_ROW_NOTIFY(name, kind)                                    \
-  {U_BLUETOOTH_BRASK_nHandle##name##Cmd, U_BLUETOOTH_BRASK_nHandle##name##Rsp,     \
+#define U_BLUETOOTH_BRASK_ROW_NOTIFY(name, kind)                               \
+  {U_BLUETOOTH_BRASK_nHandle##name##Cmd, U_BLUETOOTH_BRASK_nHandle##name##Rsp, \
    U_BLUETOOTH_BRASK_nHandle##name##Notify, U_BLUETOOTH_BRASK_nHandleNak},
 const braskMethodFunc s_braskExecuteMethod[kMethods][braskMsgCount] = {
     U_BLUETOOTH_BRASK_METHODS(U_BLUETOOTH_BRASK_ROW_PLAIN, U_BLUETOOTH_BRASK_ROW_NOTIFY)};

@@ -11,9 +11,9 @@ braskCallbackEntry s_braskCallbackTable[U_BLUETOOTH_BRASK_CALLBACK_ENTRIES];
 }  // namespace
 
 namespace u_bluetooth_brask {
-anchor_layer::Link s_link = anchor_layer::make_link("brask", s_braskCallbackTable, U_BLUETOOTH_BRASK_CALLBACK_ENTRIES,
-                                                   U_BLUETOOTH_BRASK_TIMEOUT_TICKS, braskCallbackTypeDeviceInfo, false,
-                                                   false, 1);
+anchor_layer::Link s_link =
+    anchor_layer::make_link("brask", s_braskCallbackTable, U_BLUETOOTH_BRASK_CALLBACK_ENTRIES,
+                            U_BLUETOOTH_BRASK_TIMEOUT_TICKS, braskCallbackTypeDeviceInfo, false, false, 1);
 }  // namespace u_bluetooth_brask
 
 using u_bluetooth_brask::s_link;
@@ -77,12 +77,10 @@ int response<braskMethodStartSwUpdate>(braskMessage* m, braskCallbackType kind) 
 
 }  // namespace
 
-#define U_BLUETOOTH_BRASK_DEFINE_PLAIN(name, kind)                                  \
-  int U_BLUETOOTH_BRASK_nHandle##name##Cmd(braskMessage* pBraskMsg) {               \
-    return command<braskMethod##name>(pBraskMsg);                                   \
-  }                                                                                 \
-  int U_BLUETOOTH_BRASK_nHandle##name##Rsp(braskMessage* pBraskMsg) {               \
-    return response<braskMethod##name>(pBraskMsg, braskCallbackType##kind);         \
+#define U_BLUETOOTH_BRASK_DEFINE_PLAIN(name, kind)                                                                    \
+  int U_BLUETOOTH_BRASK_nHandle##name##Cmd(braskMessage* pBraskMsg) { return command<braskMethod##name>(pBraskMsg); } \
+  int U_BLUETOOTH_BRASK_nHandle##name##Rsp(braskMessage* pBraskMsg) {                                                 \
+    return response<braskMethod##name>(pBraskMsg, braskCallbackType##kind);                                           \
   }
 #define U_BLUETOOTH_BRASK_DEFINE_NOTIFY(name, kind)                                 \
   U_BLUETOOTH_BRASK_DEFINE_PLAIN(name, kind)                                        \

@@ -102,8 +102,8 @@ int on_state(braskAddress*, U32 id, braskMsgType t, braskMethod m, braskResultCo
   calls().push_back({id, t, m, r, {a, b}});
   return 7;
 }
-int on_info(braskAddress*, U32 id, braskMsgType t, braskMethod m, braskResultCode r, BD_ADDR_t* mac,
-            braskPeerType peer, char*, char*, S32 version, S32, BOOLEAN connected, braskDesignationType d, void*) {
+int on_info(braskAddress*, U32 id, braskMsgType t, braskMethod m, braskResultCode r, BD_ADDR_t* mac, braskPeerType peer,
+            char*, char*, S32 version, S32, BOOLEAN connected, braskDesignationType d, void*) {
   calls().push_back({id, t, m, r, {mac != nullptr ? mac->BD_ADDR5 : -1, peer, version, connected, d}});
   return 10;
 }
@@ -183,7 +183,8 @@ TEST_F(Brask, ParseRefusesWhatOnlyVersionTwoHas) {
       {"method 27", msg("braskMsgCmd", 7, "connectToFactoryTest", ",\"input\":null"), -1},
       {"setAnchorSpeed", msg("braskMsgCmd", 7, "setAnchorSpeed", ",\"input\":null"), -1},
       {"method 26", msg("braskMsgNak", 7, "authChallenge", ""), 0},
-      {"result Timeout", msg("braskMsgRsp", 7, "cycleBraskLeds", ",\"result\":\"braskResultTimeout\",\"output\":null"), 0},
+      {"result Timeout", msg("braskMsgRsp", 7, "cycleBraskLeds", ",\"result\":\"braskResultTimeout\",\"output\":null"),
+       0},
       {"result Busy", msg("braskMsgRsp", 7, "cycleBraskLeds", ",\"result\":\"braskResultBusy\",\"output\":null"), -1},
       {"result TransferComplete",
        msg("braskMsgRsp", 7, "cycleBraskLeds", ",\"result\":\"braskResultTransferComplete\",\"output\":null"), -1},
@@ -200,7 +201,8 @@ TEST_F(Brask, ParseRefusesWhatOnlyVersionTwoHas) {
        0},
       {"speed key", msg("braskMsgCmd", 7, "setBraskMode", ",\"input\":{\"mode\":\"braskModeStandard\",\"speed\":1}"),
        -1},
-      {"held key", msg("braskMsgCmd", 7, "deployBrask", ",\"input\":{\"target\":\"braskTargetAll\",\"held\":true}"), -1},
+      {"held key", msg("braskMsgCmd", 7, "deployBrask", ",\"input\":{\"target\":\"braskTargetAll\",\"held\":true}"),
+       -1},
       {"deployBrask", msg("braskMsgCmd", 7, "deployBrask", ",\"input\":{\"target\":\"braskTargetAll\"}"), -1},
       {"retractBrask", msg("braskMsgCmd", 7, "retractBrask", ",\"input\":{\"target\":\"braskTargetLeft\"}"), -1},
       {"pauseBrask", msg("braskMsgCmd", 7, "pauseBrask", ",\"input\":{\"target\":\"braskTargetLeft\"}"), 0},
@@ -560,14 +562,32 @@ TEST_F(Brask, ChallengeWithAKeyOutsideTheTableIsNotAnswered) {
 
 TEST_F(Brask, EveryOtherCommandIsRefused) {
   own_link1();
-  const std::string inputs[] = {
-      R"({"mode":"braskModeStandard"})", "null", R"({"enable":true})", "", "", R"({"target":"braskTargetAll"})",
-      "null", R"({"enable":true})", "null", R"({"enable":true})",
-      R"({"ledType":"braskLedWork","ledIntensity":"braskIntensityLow"})", "null", R"({"enable":false})", "null",
-      R"({"accessoryPower":"braskPowerOn","target":"braskTargetAll"})", "null", R"({"enable":true})",
-      R"({"pairingEvent":"braskPairingEventEnter"})", R"({"designation":"braskDesignationLeft"})", "null",
-      R"({"enable":true,"target":"braskTargetLeft"})", R"({"macAddress":"01:02:03:04:05:06"})", "", R"({"numBytes":5})",
-      R"({"port":1})", R"({"port":2})"};
+  const std::string inputs[] = {R"({"mode":"braskModeStandard"})",
+                                "null",
+                                R"({"enable":true})",
+                                "",
+                                "",
+                                R"({"target":"braskTargetAll"})",
+                                "null",
+                                R"({"enable":true})",
+                                "null",
+                                R"({"enable":true})",
+                                R"({"ledType":"braskLedWork","ledIntensity":"braskIntensityLow"})",
+                                "null",
+                                R"({"enable":false})",
+                                "null",
+                                R"({"accessoryPower":"braskPowerOn","target":"braskTargetAll"})",
+                                "null",
+                                R"({"enable":true})",
+                                R"({"pairingEvent":"braskPairingEventEnter"})",
+                                R"({"designation":"braskDesignationLeft"})",
+                                "null",
+                                R"({"enable":true,"target":"braskTargetLeft"})",
+                                R"({"macAddress":"01:02:03:04:05:06"})",
+                                "",
+                                R"({"numBytes":5})",
+                                R"({"port":1})",
+                                R"({"port":2})"};
   for (int method = 0; method < 26; ++method) {
     if (inputs[method].empty()) continue;  // deploy, retract: never parse; getDeviceInfo: answered
     const char* name = u_bluetooth_brask::s_braskMethodTable[method + 1].name;
@@ -585,8 +605,9 @@ TEST_F(Brask, ErrorLinePrintsThirtyTwoBitsOfTheMask) {
   m.sBraskParams.eBraskParamMask = braskParamMaskMode | braskParamMaskHeld;
   test_support::LogCapture log;
   EXPECT_EQ(U_BLUETOOTH_BRASK_nExecuteBraskMessage(&m), -1);
-  EXPECT_TRUE(log.contains("U_BLUETOOTH_BRASK_nHandleError: msgid = 12, type = 2, method = 1, header = 0x0000008f, "
-                           "param mask = 0x00000040"));
+  EXPECT_TRUE(
+      log.contains("U_BLUETOOTH_BRASK_nHandleError: msgid = 12, type = 2, method = 1, header = 0x0000008f, "
+                   "param mask = 0x00000040"));
 }
 
 // ---- Senders ----
@@ -631,19 +652,22 @@ TEST_F(Brask, EverySenderBuildsAVersionOneCommand) {
     EXPECT_EQ(m.u32ApiVer, 1u);
     EXPECT_EQ(m.eBraskHeaderMask, braskHeaderMaskCmd);
     EXPECT_EQ(m.eBraskPeerType, braskPeerTypeBrask);
-    EXPECT_EQ(m.sBraskParams.eBraskParamMask,
-              u_bluetooth_brask::s_braskExpectedParamMask[m.eBraskMethod][braskMsgCmd]);
+    EXPECT_EQ(m.sBraskParams.eBraskParamMask, u_bluetooth_brask::s_braskExpectedParamMask[m.eBraskMethod][braskMsgCmd]);
     EXPECT_NE(sent1()[i].text.find("\"apiver\" : 1"), std::string::npos);
   }
   // What Python reads of a few of them.
   const std::pair<int, std::string> checks[] = {
-      {0, R"({"apiver":1,"id":1001,"type":"braskMsgCmd","method":"setBraskMode","input":{"mode":"braskModeSoftBottom"}})"},
+      {0,
+       R"({"apiver":1,"id":1001,"type":"braskMsgCmd","method":"setBraskMode","input":{"mode":"braskModeSoftBottom"}})"},
       {3, R"({"apiver":1,"id":1004,"type":"braskMsgCmd","method":"deployBrask","input":{"target":"braskTargetAll"}})"},
-      {21, R"({"apiver":1,"id":1022,"type":"braskMsgCmd","method":"forgetDevice","input":{"macAddress":"01:02:03:04:05:06"}})"},
-      {26, R"({"apiver":1,"id":1027,"type":"braskMsgCmd","method":"authChallenge","input":{"encryptionKey":5,"data":-1}})"},
+      {21,
+       R"({"apiver":1,"id":1022,"type":"braskMsgCmd","method":"forgetDevice","input":{"macAddress":"01:02:03:04:05:06"}})"},
+      {26,
+       R"({"apiver":1,"id":1027,"type":"braskMsgCmd","method":"authChallenge","input":{"encryptionKey":5,"data":-1}})"},
   };
   std::string lines;
-  for (const auto& [i, expected] : checks) lines += accessory_test::hex(sent1()[i].text) + " " + accessory_test::hex(expected) + "\n";
+  for (const auto& [i, expected] : checks)
+    lines += accessory_test::hex(sent1()[i].text) + " " + accessory_test::hex(expected) + "\n";
   const std::string file = accessory_test::temp_file("brask_commands.txt", lines);
   const accessory_test::Run r = accessory_test::run(
       accessory_test::python() + accessory_test::source("tests/accessory/anchor_oracle.py") + " " + file);
