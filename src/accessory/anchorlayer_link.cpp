@@ -135,9 +135,9 @@ int deliver_message(void* pf, braskCallbackType kind, braskMessage* m, braskResu
 
 void reset(Link& l) {
   for (int i = 0; i < l.entryCount; ++i) l.entries[i] = braskCallbackEntry{};
-  l.hook = nullptr;
-  l.hookParam = nullptr;
-  l.deviceInfo = kFirstDeviceInfo;
+  l.pfBraskControlMsgCallback = nullptr;
+  l.pvBraskControlMsgParam = nullptr;
+  l.DeviceInfo = kFirstDeviceInfo;
 }
 
 int add(Link& l, braskAddress* a, U32 id, braskMethod method, braskCallbackType kind, void* pf, void* par,
@@ -232,13 +232,13 @@ void tick(Link& l) {
 }
 
 int transmit(Link& l, braskMessage* m) {
-  if (l.hook == nullptr) return -1;
-  return l.hook(m, l.hookParam);
+  if (l.pfBraskControlMsgCallback == nullptr) return -1;
+  return l.pfBraskControlMsgCallback(m, l.pvBraskControlMsgParam);
 }
 
 int set_device_info(Link& l, BD_ADDR_t* mac, braskPeerType peer, const char* name, const char* serial,
                     int versionX1000) {
-  braskDeviceInfo& d = l.deviceInfo;
+  braskDeviceInfo& d = l.DeviceInfo;
   d.tBdMacAddress = mac != nullptr ? *mac : BD_ADDR_t{};
   d.ePeerType = peer;
   copy_text(d.cDeviceName, name, BRASK_DEVICE_NAME_CHARS);
@@ -337,7 +337,7 @@ int handle_nak(Link& l, braskMessage* m) {
 
 // A peer asks for the unit's description: the one record, marked the last.
 int answer_device_info(Link& l, braskMessage* command) {
-  braskDeviceInfo& d = l.deviceInfo;
+  braskDeviceInfo& d = l.DeviceInfo;
   device_info_rsp(l, &command->sBraskAddress, command->u32MsgId, braskResultNoMoreDevices, &d.tBdMacAddress,
                   d.ePeerType, d.cDeviceName, d.cSerialNumber, d.nSoftwareVersion, d.nBattery, d.bConnected,
                   d.eDesignation);
@@ -368,7 +368,7 @@ void start_command(Link& l, braskMessage& m, braskAddress* dest, braskMethod met
   m.eBraskPeerType = braskPeerTypeBrask;
   m.eBraskHeaderMask = braskHeaderMaskCmd;
   m.u32ApiVer = l.apiVer;
-  m.u32MsgId = l.nextMsgId++;
+  m.u32MsgId = l.u32NextMsgId++;
   m.eMsgType = braskMsgCmd;
   m.eBraskMethod = method;
   m.sBraskParams.eBraskParamMask = mask;
