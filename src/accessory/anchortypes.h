@@ -190,6 +190,16 @@ inline constexpr braskParamMask braskParamMaskDeploySensitivity = 1ull << 37;
 inline constexpr braskParamMask braskParamMaskStowSensitivity = 1ull << 38;
 inline constexpr braskParamMask braskParamMaskDeploySensitivityRight = 1ull << 39;
 inline constexpr braskParamMask braskParamMaskStowSensitivityRight = 1ull << 40;
+// The parameters both protocol versions have, bits 0 to 25 in bit order:
+// X(mask ending, wire name).
+#define BRASK_COMMON_PARAM_LIST(X)                                                                              \
+  X(Enable, "enable") X(LeftDepth, "leftDepth") X(RightDepth, "rightDepth") X(AccessoryPower, "accessoryPower") \
+  X(LeftAccessoryPower, "leftAccessoryPower") X(RightAccessoryPower, "rightAccessoryPower") X(Mode, "mode")      \
+  X(Target, "target") X(Designation, "designation") X(LeftState, "leftState") X(RightState, "rightState")       \
+  X(LedType, "ledType") X(LedIntensity, "ledIntensity") X(PanelIntensity, "panelIntensity")                     \
+  X(MacAddress, "macAddress") X(PeerType, "peerType") X(DeviceName, "deviceName") X(Version, "version")         \
+  X(NumBytes, "numBytes") X(Connected, "connected") X(Battery, "battery") X(SerialNumber, "serialNumber")       \
+  X(PairingEvent, "pairingEvent") X(Port, "port") X(EncryptionKey, "encryptionKey") X(Data, "data")
 inline constexpr braskParamMask braskParamMaskNone = 0;
 // A method and type that do not exist.
 inline constexpr braskParamMask braskParamMaskNotUsed = ~0ull;

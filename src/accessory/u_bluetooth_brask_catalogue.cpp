@@ -96,32 +96,9 @@ const NameRow<braskMethod> s_braskMethodTable[kMethodRows] = {
 
 // Row n holds bit n.
 const braskParamEntry s_braskParamTable[kParamRows] = {
-    {braskParamMaskEnable, "enable"},
-    {braskParamMaskLeftDepth, "leftDepth"},
-    {braskParamMaskRightDepth, "rightDepth"},
-    {braskParamMaskAccessoryPower, "accessoryPower"},
-    {braskParamMaskLeftAccessoryPower, "leftAccessoryPower"},
-    {braskParamMaskRightAccessoryPower, "rightAccessoryPower"},
-    {braskParamMaskMode, "mode"},
-    {braskParamMaskTarget, "target"},
-    {braskParamMaskDesignation, "designation"},
-    {braskParamMaskLeftState, "leftState"},
-    {braskParamMaskRightState, "rightState"},
-    {braskParamMaskLedType, "ledType"},
-    {braskParamMaskLedIntensity, "ledIntensity"},
-    {braskParamMaskPanelIntensity, "panelIntensity"},
-    {braskParamMaskMacAddress, "macAddress"},
-    {braskParamMaskPeerType, "peerType"},
-    {braskParamMaskDeviceName, "deviceName"},
-    {braskParamMaskVersion, "version"},
-    {braskParamMaskNumBytes, "numBytes"},
-    {braskParamMaskConnected, "connected"},
-    {braskParamMaskBattery, "battery"},
-    {braskParamMaskSerialNumber, "serialNumber"},
-    {braskParamMaskPairingEvent, "pairingEvent"},
-    {braskParamMaskPort, "port"},
-    {braskParamMaskEncryptionKey, "encryptionKey"},
-    {braskParamMaskData, "data"},
+#define U_BLUETOOTH_BRASK_PARAM_ROW(name, text) {braskParamMask##name, text},
+    BRASK_COMMON_PARAM_LIST(U_BLUETOOTH_BRASK_PARAM_ROW)
+#undef U_BLUETOOTH_BRASK_PARAM_ROW
 };
 
 namespace {

@@ -486,6 +486,8 @@ TEST_F(Brask, NakCallsTheRequestsCallbackWithInvalidHeader) {
   ASSERT_EQ(calls().size(), 1u);
   EXPECT_EQ(calls()[0].type, braskMsgNak);
   EXPECT_EQ(calls()[0].result, braskResultInvalidHeader);
+  // A Nak carries no parameters: the fields the message held before parsing.
+  EXPECT_EQ(calls()[0].values, (std::vector<long long>{braskStateHome, braskStateHome}));
   EXPECT_EQ(count_entries1(), 0);
   // A Nak of a challenge calls nothing.
   U_BLUETOOTH_BRASK_nSendAuthenticationCommand(&anchor_, on_auth, 3, 99, nullptr);
