@@ -322,6 +322,31 @@ enum braskNotificationMask : U32 {
   braskNotificationMaskAllMolven = 32755,
 };
 
+// The rows of the result, mode, state and peer tables both protocol versions
+// have, in table order: X(value, wire name). Version 2 adds rows after them.
+#define BRASK_COMMON_RESULT_ROWS(X)                                                                                   \
+  X(braskResultUnknown, "braskResultUnknown") X(braskResultSuccess, "braskResultSuccess")                             \
+  X(braskResultNoMoreDevices, "braskResultNoMoreDevices") X(braskResultUpdateComplete, "braskResultUpdateComplete")   \
+  X(braskResultFailure, "braskResultFailure") X(braskResultInvalidHeader, "braskResultInvalidHeader")                 \
+  X(braskResultInvalidMethod, "braskResultInvalidMethod")                                                             \
+  X(braskResultInvalidParameter, "braskResultInvalidParameter") X(braskResultTimeout, "braskResultTimeout")
+#define BRASK_COMMON_MODE_ROWS(X)                                                                                     \
+  X(braskModeUnknown, "braskModeUnknown") X(braskModeStandard, "braskModeStandard")                                   \
+  X(braskModeRoughWater, "braskModeRoughWater") X(braskModeSoftBottom, "braskModeSoftBottom")
+#define BRASK_COMMON_STATE_ROWS(X)                                                                                    \
+  X(braskStateUnknown, "braskStateUnknown") X(braskStateHome, "braskStateHome")                                       \
+  X(braskStateDeploying, "braskStateDeploying") X(braskStatePausedDeploying, "braskStatePausedDeploying")             \
+  X(braskStateDeployed, "braskStateDeployed") X(braskStateRetracting, "braskStateRetracting")                         \
+  X(braskStatePausedRetracting, "braskStatePausedRetracting") X(braskStateStop, "braskStateStop")                     \
+  X(braskStateManual, "braskStateManual") X(braskStateNotAvailable, "braskStateNotAvailable")
+#define BRASK_COMMON_PEER_ROWS(X)                                                                                     \
+  X(braskPeerTypeUnknown, "braskPeerTypeUnknown") X(braskPeerTypeClassic, "braskPeerTypeClassic")                     \
+  X(braskPeerTypeDruve, "braskPeerTypeDruve") X(braskPeerTypePyrel, "braskPeerTypePyrel")                             \
+  X(braskPeerTypeIphone, "braskPeerTypeIphone") X(braskPeerTypeBrask, "braskPeerTypeBrask")                           \
+  X(braskPeerTypeIhelmo, "braskPeerTypeIhelmo") X(braskPeerTypeAndroid, "braskPeerTypeAndroid")                       \
+  X(braskPeerTypeRemote, "braskPeerTypeRemote") X(braskPeerTypeFootswitch, "braskPeerTypeFootswitch")                 \
+  X(braskPeerTypeHandheld, "braskPeerTypeHandheld") X(braskPeerTypeFactoryTest, "braskPeerTypeFactoryTest")
+
 // ---- Records ----
 inline constexpr int BRASK_DEVICE_NAME_CHARS = 32;
 inline constexpr int BRASK_SERIAL_NUMBER_CHARS = 16;

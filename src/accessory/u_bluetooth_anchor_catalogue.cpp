@@ -19,15 +19,9 @@ const NameRow<braskMsgType> s_braskMsgTable[5] = {
 };
 
 const NameRow<braskResultCode> s_braskResultCodeTable[11] = {
-    {braskResultUnknown, "braskResultUnknown"},
-    {braskResultSuccess, "braskResultSuccess"},
-    {braskResultNoMoreDevices, "braskResultNoMoreDevices"},
-    {braskResultUpdateComplete, "braskResultUpdateComplete"},
-    {braskResultFailure, "braskResultFailure"},
-    {braskResultInvalidHeader, "braskResultInvalidHeader"},
-    {braskResultInvalidMethod, "braskResultInvalidMethod"},
-    {braskResultInvalidParameter, "braskResultInvalidParameter"},
-    {braskResultTimeout, "braskResultTimeout"},
+#define BRASK_NAME_ROW(value, text) {value, text},
+    BRASK_COMMON_RESULT_ROWS(BRASK_NAME_ROW)
+#undef BRASK_NAME_ROW
     {braskResultTransferComplete, "braskResultTransferComplete"},
     {braskResultBusy, "braskResultBusy"},
 };
@@ -61,9 +55,11 @@ const braskParamEntry s_braskParamTable[kParamRows] = {
 };
 
 const NameRow<braskModeType> s_braskModeTable[6] = {
-    {braskModeUnknown, "braskModeUnknown"},       {braskModeStandard, "braskModeStandard"},
-    {braskModeRoughWater, "braskModeRoughWater"}, {braskModeSoftBottom, "braskModeSoftBottom"},
-    {braskModeAutoBottom, "braskModeAutoBottom"}, {braskModeCheck, "braskModeCheck"},
+#define BRASK_NAME_ROW(value, text) {value, text},
+    BRASK_COMMON_MODE_ROWS(BRASK_NAME_ROW)
+#undef BRASK_NAME_ROW
+    {braskModeAutoBottom, "braskModeAutoBottom"},
+    {braskModeCheck, "braskModeCheck"},
 };
 
 const NameRow<braskTargetType> s_braskTargetTable[4] = {
@@ -81,16 +77,9 @@ const NameRow<braskDesignationType> s_braskDesignationTable[4] = {
 };
 
 const NameRow<braskStateType> s_braskStateTable[11] = {
-    {braskStateUnknown, "braskStateUnknown"},
-    {braskStateHome, "braskStateHome"},
-    {braskStateDeploying, "braskStateDeploying"},
-    {braskStatePausedDeploying, "braskStatePausedDeploying"},
-    {braskStateDeployed, "braskStateDeployed"},
-    {braskStateRetracting, "braskStateRetracting"},
-    {braskStatePausedRetracting, "braskStatePausedRetracting"},
-    {braskStateStop, "braskStateStop"},
-    {braskStateManual, "braskStateManual"},
-    {braskStateNotAvailable, "braskStateNotAvailable"},
+#define BRASK_NAME_ROW(value, text) {value, text},
+    BRASK_COMMON_STATE_ROWS(BRASK_NAME_ROW)
+#undef BRASK_NAME_ROW
     {braskStateDeployingBreak, "braskStateDeployingBreak"},
 };
 
@@ -133,18 +122,9 @@ const NameRow<braskPairingEvent> s_braskPairingEventTable[5] = {
 
 // Not in value order: every lookup goes by name or by value.
 const NameRow<braskPeerType> s_braskPeerTable[13] = {
-    {braskPeerTypeUnknown, "braskPeerTypeUnknown"},
-    {braskPeerTypeClassic, "braskPeerTypeClassic"},
-    {braskPeerTypeDruve, "braskPeerTypeDruve"},
-    {braskPeerTypePyrel, "braskPeerTypePyrel"},
-    {braskPeerTypeIphone, "braskPeerTypeIphone"},
-    {braskPeerTypeBrask, "braskPeerTypeBrask"},
-    {braskPeerTypeIhelmo, "braskPeerTypeIhelmo"},
-    {braskPeerTypeAndroid, "braskPeerTypeAndroid"},
-    {braskPeerTypeRemote, "braskPeerTypeRemote"},
-    {braskPeerTypeFootswitch, "braskPeerTypeFootswitch"},
-    {braskPeerTypeHandheld, "braskPeerTypeHandheld"},
-    {braskPeerTypeFactoryTest, "braskPeerTypeFactoryTest"},
+#define BRASK_NAME_ROW(value, text) {value, text},
+    BRASK_COMMON_PEER_ROWS(BRASK_NAME_ROW)
+#undef BRASK_NAME_ROW
     {braskPeerTypeMolven, "braskPeerTypeMolven"},
 };
 

@@ -20,47 +20,30 @@ const NameRow<braskPairingEvent> (&s_braskPairingEventTable)[5] = v2::s_braskPai
 
 // No "braskResultTransferComplete" or "braskResultBusy".
 const NameRow<braskResultCode> s_braskResultCodeTable[9] = {
-    {braskResultUnknown, "braskResultUnknown"},
-    {braskResultSuccess, "braskResultSuccess"},
-    {braskResultNoMoreDevices, "braskResultNoMoreDevices"},
-    {braskResultUpdateComplete, "braskResultUpdateComplete"},
-    {braskResultFailure, "braskResultFailure"},
-    {braskResultInvalidHeader, "braskResultInvalidHeader"},
-    {braskResultInvalidMethod, "braskResultInvalidMethod"},
-    {braskResultInvalidParameter, "braskResultInvalidParameter"},
-    {braskResultTimeout, "braskResultTimeout"},
+#define U_BLUETOOTH_BRASK_NAME_ROW(value, text) {value, text},
+    BRASK_COMMON_RESULT_ROWS(U_BLUETOOTH_BRASK_NAME_ROW)
+#undef U_BLUETOOTH_BRASK_NAME_ROW
 };
 
 // No "braskModeAutoBottom" or "braskModeCheck".
 const NameRow<braskModeType> s_braskModeTable[4] = {
-    {braskModeUnknown, "braskModeUnknown"},
-    {braskModeStandard, "braskModeStandard"},
-    {braskModeRoughWater, "braskModeRoughWater"},
-    {braskModeSoftBottom, "braskModeSoftBottom"},
+#define U_BLUETOOTH_BRASK_NAME_ROW(value, text) {value, text},
+    BRASK_COMMON_MODE_ROWS(U_BLUETOOTH_BRASK_NAME_ROW)
+#undef U_BLUETOOTH_BRASK_NAME_ROW
 };
 
 // No "braskStateDeployingBreak".
 const NameRow<braskStateType> s_braskStateTable[10] = {
-    {braskStateUnknown, "braskStateUnknown"},
-    {braskStateHome, "braskStateHome"},
-    {braskStateDeploying, "braskStateDeploying"},
-    {braskStatePausedDeploying, "braskStatePausedDeploying"},
-    {braskStateDeployed, "braskStateDeployed"},
-    {braskStateRetracting, "braskStateRetracting"},
-    {braskStatePausedRetracting, "braskStatePausedRetracting"},
-    {braskStateStop, "braskStateStop"},
-    {braskStateManual, "braskStateManual"},
-    {braskStateNotAvailable, "braskStateNotAvailable"},
+#define U_BLUETOOTH_BRASK_NAME_ROW(value, text) {value, text},
+    BRASK_COMMON_STATE_ROWS(U_BLUETOOTH_BRASK_NAME_ROW)
+#undef U_BLUETOOTH_BRASK_NAME_ROW
 };
 
 // Not in value order, and no "braskPeerTypeMolven".
 const NameRow<braskPeerType> s_braskPeerTable[12] = {
-    {braskPeerTypeUnknown, "braskPeerTypeUnknown"},   {braskPeerTypeClassic, "braskPeerTypeClassic"},
-    {braskPeerTypeDruve, "braskPeerTypeDruve"},       {braskPeerTypePyrel, "braskPeerTypePyrel"},
-    {braskPeerTypeIphone, "braskPeerTypeIphone"},     {braskPeerTypeBrask, "braskPeerTypeBrask"},
-    {braskPeerTypeIhelmo, "braskPeerTypeIhelmo"},     {braskPeerTypeAndroid, "braskPeerTypeAndroid"},
-    {braskPeerTypeRemote, "braskPeerTypeRemote"},     {braskPeerTypeFootswitch, "braskPeerTypeFootswitch"},
-    {braskPeerTypeHandheld, "braskPeerTypeHandheld"}, {braskPeerTypeFactoryTest, "braskPeerTypeFactoryTest"},
+#define U_BLUETOOTH_BRASK_NAME_ROW(value, text) {value, text},
+    BRASK_COMMON_PEER_ROWS(U_BLUETOOTH_BRASK_NAME_ROW)
+#undef U_BLUETOOTH_BRASK_NAME_ROW
 };
 
 const NameRow<braskMethod> s_braskMethodTable[kMethodRows] = {
