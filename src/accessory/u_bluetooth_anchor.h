@@ -104,6 +104,7 @@ inline constexpr int BRASK_TRANSFER_PIECE = 128;      // characters per composed
 // size; FALSE when there is none yet (start at its "{", or 0 without one).
 BOOLEAN U_BLUETOOTH_ANCHOR_bCompleteBraskMessage(const U8* pu8Data, int nDataSize, int* pnStartIndex,
                                                  int* pnMessageSize);
+// The parameters of `params` checked against those the method and type expect.
 int U_BLUETOOTH_ANCHOR_nParseBraskParams(JSON_decoder params, braskMethod eMethod, braskMsgType eType,
                                          braskParams* pParams, braskAddress* pSrcAddress);
 // Reads "A1:B2:C3:D4:E5:F6" into pAddr (BD_ADDR5 first); 0, or -1 with the
@@ -133,6 +134,7 @@ int U_BLUETOOTH_ANCHOR_nTransmit(braskMessage* pBraskMsg);
 // Tests only: a read-only view of the registry's entry i (0 to 63).
 const braskCallbackEntry* U_BLUETOOTH_ANCHOR_pEntryForTests(int i);
 
+// Handlers, named by method and message type.
 #define BRASK_DECLARE_HANDLERS(name, text)                        \
   int U_BLUETOOTH_ANCHOR_nHandle##name##Cmd(braskMessage* pBraskMsg); \
   int U_BLUETOOTH_ANCHOR_nHandle##name##Rsp(braskMessage* pBraskMsg);

@@ -80,6 +80,7 @@ ANCHOR_DECLARE_COMMON_OPERATIONS(U_BLUETOOTH_BRASK)
 // The first complete object of the received bytes, exactly as version 2 frames.
 BOOLEAN U_BLUETOOTH_BRASK_bCompleteBraskMessage(const U8* pu8Data, int nDataSize, int* pnStartIndex,
                                                 int* pnMessageSize);
+// The parameters of `params` checked against those the method and type expect.
 int U_BLUETOOTH_BRASK_nParseBraskParams(JSON_decoder params, braskMethod eMethod, braskMsgType eType,
                                         braskParams* pParams);
 // Reads "A1:B2:C3:D4:E5:F6" into pAddr (BD_ADDR5 first); 0, or -1 with the
@@ -100,6 +101,7 @@ int U_BLUETOOTH_BRASK_nRemoveCallback(braskAddress* pBraskAddress, U32 u32MsgId,
 // Tests only: a read-only view of the registry's entry i (0 to 31).
 const braskCallbackEntry* U_BLUETOOTH_BRASK_pEntryForTests(int i);
 
+// ---- Handlers, named by method and message type ----
 #define U_BLUETOOTH_BRASK_DECLARE_PLAIN(name, kind)                  \
   int U_BLUETOOTH_BRASK_nHandle##name##Cmd(braskMessage* pBraskMsg); \
   int U_BLUETOOTH_BRASK_nHandle##name##Rsp(braskMessage* pBraskMsg);
