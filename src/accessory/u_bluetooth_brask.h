@@ -23,17 +23,19 @@
 // The methods of version 1 in number order with their callback kind:
 // PLAIN(name, kind) for a method without notifications, NOTIFY(name, kind)
 // for one with them.
-#define U_BLUETOOTH_BRASK_METHODS(PLAIN, NOTIFY)                                                                       \
-  PLAIN(SetBraskMode, Result)                                                                                          \
-  PLAIN(GetBraskMode, Mode) NOTIFY(NotifyBraskMode, Mode) PLAIN(DeployBrask, Result) PLAIN(RetractBrask, Result)       \
-      PLAIN(PauseBrask, Result) PLAIN(GetBraskState, State) NOTIFY(NotifyBraskState, State) PLAIN(                     \
-          GetBraskDepth, Depth) NOTIFY(NotifyBraskDepth, Depth) PLAIN(SetBraskLeds, Result) PLAIN(GetBraskLeds, Leds)  \
-          NOTIFY(NotifyBraskLeds, Leds) PLAIN(CycleBraskLeds, Result) PLAIN(SetAccessoryPower, Result)                 \
-              PLAIN(GetAccessoryPower, AccessoryPower) NOTIFY(NotifyAccessoryPower, AccessoryPower)                    \
-                  PLAIN(PairingEvent, Result) PLAIN(SetBraskDesignation, Result)                                       \
-                      PLAIN(ReverseBraskDesignation, Result) PLAIN(SetManualMode, Result) PLAIN(ForgetDevice, Result)  \
-                          PLAIN(GetDeviceInfo, DeviceInfo) PLAIN(StartSwUpdate, SwUpdate) PLAIN(QueryPort, DeviceInfo) \
-                              PLAIN(DisconnectPort, DeviceInfo) PLAIN(AuthChallenge, Authentication)
+#define U_BLUETOOTH_BRASK_METHODS(PLAIN, NOTIFY)                                                                 \
+  PLAIN(SetBraskMode, Result)                                                                                    \
+  PLAIN(GetBraskMode, Mode)                                                                                      \
+  NOTIFY(NotifyBraskMode, Mode) PLAIN(DeployBrask, Result) PLAIN(RetractBrask, Result) PLAIN(PauseBrask, Result) \
+      PLAIN(GetBraskState, State) NOTIFY(NotifyBraskState, State) PLAIN(GetBraskDepth, Depth)                    \
+          NOTIFY(NotifyBraskDepth, Depth) PLAIN(SetBraskLeds, Result) PLAIN(GetBraskLeds, Leds)                  \
+              NOTIFY(NotifyBraskLeds, Leds) PLAIN(CycleBraskLeds, Result) PLAIN(SetAccessoryPower, Result)       \
+                  PLAIN(GetAccessoryPower, AccessoryPower) NOTIFY(NotifyAccessoryPower, AccessoryPower)          \
+                      PLAIN(PairingEvent, Result) PLAIN(SetBraskDesignation, Result)                             \
+                          PLAIN(ReverseBraskDesignation, Result) PLAIN(SetManualMode, Result)                    \
+                              PLAIN(ForgetDevice, Result) PLAIN(GetDeviceInfo, DeviceInfo)                       \
+                                  PLAIN(StartSwUpdate, SwUpdate) PLAIN(QueryPort, DeviceInfo)                    \
+                                      PLAIN(DisconnectPort, DeviceInfo) PLAIN(AuthChallenge, Authentication)
 
 namespace u_bluetooth_brask {
 

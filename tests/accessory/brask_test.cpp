@@ -657,23 +657,47 @@ TEST_F(Brask, EverySenderBuildsAVersionOneCommand) {
     EXPECT_EQ(m.sBraskParams.eBraskParamMask, u_bluetooth_brask::s_braskExpectedParamMask[m.eBraskMethod][braskMsgCmd]);
     EXPECT_NE(sent1()[i].text.find("\"apiver\" : 1"), std::string::npos);
   }
-  // What Python reads of a few of them.
-  const std::pair<int, std::string> checks[] = {
-      {0,
-       R"({"apiver":1,"id":1001,"type":"braskMsgCmd","method":"setBraskMode","input":{"mode":"braskModeSoftBottom"}})"},
-      {3, R"({"apiver":1,"id":1004,"type":"braskMsgCmd","method":"deployBrask","input":{"target":"braskTargetAll"}})"},
-      {21,
-       R"({"apiver":1,"id":1022,"type":"braskMsgCmd","method":"forgetDevice","input":{"macAddress":"01:02:03:04:05:06"}})"},
-      {26,
-       R"({"apiver":1,"id":1027,"type":"braskMsgCmd","method":"authChallenge","input":{"encryptionKey":5,"data":-1}})"},
+  // What Python reads of each: the method's parameters, by name, in the composer's order.
+  const char* const inputs[] = {
+      R"({"mode":"braskModeSoftBottom"})",
+      "null",
+      R"({"enable":true})",
+      R"({"target":"braskTargetAll"})",
+      R"({"target":"braskTargetLeft"})",
+      R"({"target":"braskTargetRight"})",
+      "null",
+      R"({"enable":false})",
+      "null",
+      R"({"enable":true})",
+      R"({"ledType":"braskLedAccent","ledIntensity":"braskIntensityHigh"})",
+      "null",
+      R"({"enable":true})",
+      "null",
+      R"({"accessoryPower":"braskPowerOn","target":"braskTargetAll"})",
+      "null",
+      R"({"enable":true})",
+      R"({"pairingEvent":"braskPairingEventTimeout"})",
+      R"({"designation":"braskDesignationRight"})",
+      "null",
+      R"({"enable":true,"target":"braskTargetLeft"})",
+      R"({"macAddress":"01:02:03:04:05:06"})",
+      "null",
+      R"({"numBytes":65536})",
+      R"({"port":3})",
+      R"({"port":4})",
+      R"({"encryptionKey":5,"data":-1})",
   };
   std::string lines;
-  for (const auto& [i, expected] : checks)
+  for (size_t i = 0; i < sent1().size(); ++i) {
+    const std::string expected = "{\"apiver\":1,\"id\":" + std::to_string(1001 + i) +
+                                 ",\"type\":\"braskMsgCmd\",\"method\":\"" +
+                                 u_bluetooth_brask::s_braskMethodTable[i + 1].name + "\",\"input\":" + inputs[i] + "}";
     lines += accessory_test::hex(sent1()[i].text) + " " + accessory_test::hex(expected) + "\n";
+  }
   const std::string file = accessory_test::temp_file("brask_commands.txt", lines);
   const accessory_test::Run r = accessory_test::run(
       accessory_test::python() + accessory_test::source("tests/accessory/anchor_oracle.py") + " " + file);
-  EXPECT_EQ(r.out, "checked 4\n");
+  EXPECT_EQ(r.out, "checked 27\n");
   // Without a transmit callback: -1, and the id still advances.
   U_BLUETOOTH_BRASK_nSetBraskControlMsgCallback(nullptr, nullptr);
   EXPECT_EQ(U_BLUETOOTH_BRASK_nGetBraskMode(&a, nullptr, nullptr), -1);
