@@ -435,6 +435,7 @@ void T_MMC_vSaveRawDataToMMC(const PING_DESCRIPTOR* pPing) {
     L_SEMA_Signal(SEMA_KEYCLICK_BAD);
     return;
   }
+  const U32 previousTime = s_u32CurrentTime;
   if (s_u32RecordIndex == 0) {
     s_u32StartMs = pPing->u32TimeStampMilliSeconds;
     s_u32CurrentTime = 0;
@@ -450,16 +451,18 @@ void T_MMC_vSaveRawDataToMMC(const PING_DESCRIPTOR* pPing) {
   values.u32DepthWord = depth_word();
   values.u8Slot = slot;
   const U32 built = T_MMC_u32BuildPingRecord(s_au8Record, pPing, values);
+  if (std::fwrite(s_au8Record, 1, built, s_son[slot]) != built) {
+    // The header counts what reached the card: the cut record is not one.
+    log_me("[%d]%s: record of slot %u not written (errno %d)", __LINE__, kSave, static_cast<unsigned>(slot), errno);
+    if (s_u32RecordIndex == 1) s_u32FirstPeriod = 0;
+    s_u32CurrentTime = previousTime;
+    end_with(MMC_WRITE_ERROR);
+    return;
+  }
   ++s_u32RecordIndex;
   s_u32PingSizeBytes = built;
   s_SRHeader.u32BeamMask |= 1u << slot;
   s_u8CurrentSlot = slot;
-
-  if (std::fwrite(s_au8Record, 1, built, s_son[slot]) != built) {
-    log_me("[%d]%s: record of slot %u not written (errno %d)", __LINE__, kSave, static_cast<unsigned>(slot), errno);
-    end_with(MMC_WRITE_ERROR);
-    return;
-  }
   s_u64TotalBytes += built;
   U8 entry[IDX_ENTRY_BYTES];
   T_MMC_vEncodeIndexEntry(s_u32CurrentTime, static_cast<U32>(offset), entry);
