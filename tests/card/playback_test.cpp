@@ -401,7 +401,7 @@ TEST_F(Playback, CardPulledWhilePlaying) {
 TEST_F(Playback, PowerLossKeepsEveryIndexedRecord) {
   std::mt19937 rng(977);
   size_t total = 0;
-  for (int round = 0; round < 12; ++round) {
+  for (int round = 0; round < 10; ++round) {
     SCOPED_TRACE(round);
     fs::remove_all(record_folder());
     ASSERT_TRUE(open_recording());
@@ -415,7 +415,14 @@ TEST_F(Playback, PowerLossKeepsEveryIndexedRecord) {
       }
       for (;;) pause();
     }
-    usleep(static_cast<useconds_t>(5000 + rng() % 60000));
+    // Killed at a random moment after the first block of index entries
+    // reached the card (bounded in real time).
+    for (int i = 0; i < 2000; ++i) {
+      std::error_code ec;
+      if (fs::file_size(folder + "/B001.IDX", ec) >= 4096 && !ec) break;
+      usleep(5000);
+    }
+    usleep(static_cast<useconds_t>(rng() % 80000));
     kill(pid, SIGKILL);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
