@@ -230,12 +230,12 @@ void handle_message(MSGHEADER* msg) {
     case CMD_ID_EXPORT_SELECTED_NAV_DATA:
       hooks.exportSelectedNavData();
       break;
-    case CMD_ID_SCREEN_DUMP:
-    case CMD_ID_LOAD_BMP:
-    case CMD_ID_DELETE_IMAGE:
     case CMD_ID_LOAD_RECORDING:
       T_MMC_vHandleLoadRecording(reinterpret_cast<MSG_LOAD_THUMBNAIL*>(msg));
       break;
+    case CMD_ID_SCREEN_DUMP:
+    case CMD_ID_LOAD_BMP:
+    case CMD_ID_DELETE_IMAGE:
     case CMD_ID_LOAD_THUMBNAIL:
     case CMD_ID_LOAD_SHOALCRAFT_IMAGE:
     case CMD_ID_IHELMO_SCREENSHOT:
