@@ -349,7 +349,9 @@ TEST_F(Playback, DamagedRecordingsNeverCrashOrHang) {
                   r.result == MMC_READ_BLANK);
       ASSERT_GE(r.delay, 0);
       ASSERT_LE(r.delay, 20000);
-      if (r.result == MMC_READ_PING) ASSERT_LE(out_.d.u32NumberOfSamples, MAX_SAMPLES_PER_PING);
+      if (r.result == MMC_READ_PING) {
+        ASSERT_LE(out_.d.u32NumberOfSamples, MAX_SAMPLES_PER_PING);
+      }
     }
   };
   const U32 modes[] = {kForward, PLAYBACK_MODE_4XFORWARD, PLAYBACK_MODE_END, PLAYBACK_MODE_REVERSE,

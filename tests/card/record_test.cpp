@@ -318,9 +318,13 @@ TEST_F(RecordTest, LengthLimitAtTwoGigabytes) {
     T_MMC_vCloseSonarMMCFiles(FALSE);
     const std::vector<U8> idx2 = read_bytes(folder + "/B001.IDX");
     ASSERT_EQ(idx2.size(), c.written ? 16u : 8u);
-    if (c.written) EXPECT_EQ(be32(idx2, 12), static_cast<U32>(c.at));
+    if (c.written) {
+      EXPECT_EQ(be32(idx2, 12), static_cast<U32>(c.at));
+    }
     EXPECT_EQ(get_u32("CSRE"), c.written ? 1u : 0u);
-    if (!c.written) EXPECT_NE(traffic().find("+K"), std::string::npos);  // EXIT ends the message
+    if (!c.written) {
+      EXPECT_NE(traffic().find("+K"), std::string::npos);  // EXIT ends the message
+    }
     fs::remove_all(folder);
   }
 }
