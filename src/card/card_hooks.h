@@ -1,8 +1,10 @@
 // The card area's calls up and across: into the card's own parts that are
-// not built yet (the update check, the profile file, the sonar recorder, the
-// snapshot list), into the navigation data's card import and exports, the
+// not built yet (the update check, the profile file, the snapshot list), the
+// sonar recorder, into the navigation data's card import and exports, the
 // internal-flash image check of the unit area, live depth mapping, the chart
-// engine's embedded data and the capture review of the view task.
+// engine's embedded data, the capture review of the view task, the
+// navigation task (a recording's start mark, the chart views) and the sonar
+// history (playback).
 //
 // One table of hooks. Each default does the least its caller needs and never
 // pretends to more (every entry says what its default does). The unit's

@@ -69,6 +69,26 @@ TEST_F(RecordTest, GoldenRecordByteByByte) {
   EXPECT_EQ(count_calls("thumbnails"), lists + 1);  // the list is stale
 }
 
+TEST_F(RecordTest, AtMost89000SamplesRecordedTheCountMatching) {
+  ASSERT_TRUE(open_recording());
+  const U32 counts[] = {88999, 89000, 89001, 100000};
+  for (U32 n : counts) {
+    Ping p(1, 0, n);
+    T_MMC_vSaveRawDataToMMC(&p.d);
+  }
+  T_MMC_vCloseSonarMMCFiles(FALSE);
+  const std::vector<U8> son = read_bytes(rec("R00001/B001.SON"));
+  size_t at = 0;
+  for (U32 n : counts) {
+    const U32 kept = std::min<U32>(n, 89000);
+    ASSERT_LE(at + 67 + kept, son.size()) << n;
+    EXPECT_EQ(be32(son, at + 62), kept) << n;
+    at += 67 + kept;
+  }
+  EXPECT_EQ(at, son.size());
+  EXPECT_EQ(python_check(rec("R00001.DAT")), 0);
+}
+
 TEST_F(RecordTest, BeamSlotsAsATable) {
   struct Case {
     U8 transducer;
