@@ -53,6 +53,7 @@ S32 s_as32Seek[SONAR_RECORD_SLOTS] = {};  // guarded by s_seekMutex
 std::atomic<bool> s_bSeekPending{false};
 std::atomic<bool> s_bInitTimeStamps{false};
 U32 s_u32ConnectedTransducer = 0;
+bool s_bOpened = false;  // an open saved the transducer setting
 S32 s_s32LastTransducer = -1;
 U32 s_au32LastFrequency[4] = {};
 
@@ -163,7 +164,9 @@ S32 T_MMC_s32PlaybackReverseOffset() { return s_s32ReverseOffset.load(); }
 
 BOOLEAN T_MMC_bOpenPlaybackFile(const char* pcName, BOOLEAN bOpen) {
   if (pcName == nullptr) {
-    put_u32("SSTS", s_u32ConnectedTransducer);
+    // The transducer setting is given back only when an open took it.
+    if (s_bOpened) put_u32("SSTS", s_u32ConnectedTransducer);
+    s_bOpened = false;
     T_MMC_vSetPlaybackTransducer(nullptr, TRUE);
     close_all();
     if (T_MMC_eStatus() == BUSY_ENDFILL) T_MMC_vSetStatus(BUSY_ENDFILL_DONE);
@@ -195,6 +198,7 @@ BOOLEAN T_MMC_bOpenPlaybackFile(const char* pcName, BOOLEAN bOpen) {
   U32 transducer = 0;
   H_DATABASE_bFetchU32(FOURCC("SSTS"), &transducer, nullptr, nullptr);
   s_u32ConnectedTransducer = transducer;
+  s_bOpened = any != FALSE;
   s_bInitTimeStamps.store(true);
   s_bSeekPending.store(false);
   s_s32CurrentSlot = -1;

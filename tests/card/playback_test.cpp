@@ -122,6 +122,80 @@ TEST_F(Playback, FourTimesForwardKeepsEveryFourth) {
   EXPECT_EQ(read(PLAYBACK_MODE_2XFORWARD).result, MMC_READ_NOTHING);
 }
 
+TEST_F(Playback, DelaysOfTheModesAsATable) {
+  // One slot every 100 ms: the delay of the third read in each mode (the
+  // first two read and position), and whether the 2× modes drop it.
+  struct Case {
+    U32 mode;
+    U32 result;
+    S32 delay;
+  } cases[] = {
+      {PLAYBACK_MODE_FORWARD_SLOW, MMC_READ_PING, 200}, {kForward, MMC_READ_PING, 100},
+      {PLAYBACK_MODE_2XFORWARD, MMC_READ_PING, 50},     {PLAYBACK_MODE_REVERSE_SLOW, MMC_READ_PING, 200},
+      {PLAYBACK_MODE_REVERSE, MMC_READ_PING, 100},      {PLAYBACK_MODE_2XREVERSE, MMC_READ_PING, 50},
+      {PLAYBACK_MODE_END_FILL, MMC_READ_PING, 5},
+  };
+  std::vector<std::string> records;
+  for (U32 t = 0; t < 3000; t += 100) records.push_back(rec_at(0, t));
+  write(records);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    ASSERT_TRUE(open());
+    const bool reverse = c.mode <= PLAYBACK_MODE_REVERSE_SLOW || c.mode == PLAYBACK_MODE_END_FILL;
+    if (reverse) {
+      EXPECT_EQ(read(PLAYBACK_MODE_END).result, MMC_READ_NOTHING);
+    } else {
+      EXPECT_EQ(read(kForward).result, MMC_READ_PING);
+    }
+    const Read first = read(c.mode);
+    EXPECT_EQ(first.result, c.result);
+    if (c.mode == PLAYBACK_MODE_2XFORWARD || c.mode == PLAYBACK_MODE_2XREVERSE) {
+      const Read dropped = read(c.mode);
+      EXPECT_EQ(dropped.result, MMC_READ_NOTHING);
+      EXPECT_EQ(dropped.delay, 5);
+    }
+    const Read r = read(c.mode);
+    EXPECT_EQ(r.result, c.result);
+    EXPECT_EQ(r.delay, c.delay);
+    EXPECT_EQ(out_.d.bReversePing != FALSE, reverse);
+    T_MMC_bOpenPlaybackFile(nullptr, FALSE);
+  }
+  // The end fill publishes nothing.
+  H_DATABASE_vDeleteEntry(FOURCC("IDTM"));
+  ASSERT_TRUE(open());
+  read(PLAYBACK_MODE_END);
+  EXPECT_EQ(read(PLAYBACK_MODE_END_FILL).result, MMC_READ_PING);
+  EXPECT_EQ(get_u32("IDTM"), 0xDEADu);
+  // The history's notice ends the end fill's status; so does closing.
+  T_MMC_vShowStatus(BUSY_ENDFILL, nullptr);
+  T_MMC_vSetEndFillDone();
+  EXPECT_EQ(T_MMC_eStatus(), BUSY_ENDFILL_DONE);
+  T_MMC_vShowStatus(BUSY_ENDFILL, nullptr);
+  T_MMC_bOpenPlaybackFile(nullptr, FALSE);
+  EXPECT_EQ(T_MMC_eStatus(), BUSY_ENDFILL_DONE);
+}
+
+TEST_F(Playback, StatisticsWhilePlaying) {
+  std::vector<std::string> records;
+  for (U32 t = 0; t < 1000; t += 100) records.push_back(rec_at(0, t, "\"samples\": 33"));
+  write(records);
+  ASSERT_TRUE(open());
+  set_u32("CSBP", 1);  // beam 0 pinging: the reference
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(read(kForward).result, MMC_READ_PING);
+  EXPECT_EQ(get_u32("CRCP"), 100u);
+  EXPECT_EQ(get_u32("CRAV"), 100u);
+  EXPECT_EQ(get_u32("CRTS"), 300u);
+  EXPECT_EQ(get_u32("CRPB"), 100u);  // one record of 100 bytes from the last
+  EXPECT_EQ(get_u32("CRBS"), 300u);  // the offset of the record just read
+  // A seek starts the statistics over: the first ping sets them.
+  const S32 stamps[5] = {700, -1, -1, -1, -1};
+  T_MMC_vSeekPingsInPlaybackFile(stamps);
+  T_MMC_bOpenPlaybackFile(rec("R00001.DAT").c_str(), FALSE);
+  ASSERT_EQ(read(kForward).stamp, 700u);
+  EXPECT_EQ(get_u32("CRCP"), 0u);
+  EXPECT_EQ(get_u32("CRTS"), 700u);
+}
+
 TEST_F(Playback, ReverseToTheFirstRecordGoesBlank) {
   struct Case {
     std::vector<U32> times;
@@ -326,9 +400,15 @@ TEST_F(Playback, SeekBeginAndPauses) {
   EXPECT_EQ(read(kForward).stamp, 0u);
   // Open without opening: a reset only.
   EXPECT_FALSE(T_MMC_bOpenPlaybackFile(rec("R00001.DAT").c_str(), FALSE));
-  // A recording without slot files does not open.
+  // A recording without slot files does not open; closing then leaves the
+  // transducer setting alone.
+  T_MMC_bOpenPlaybackFile(nullptr, FALSE);
   fs::create_directories(rec("R00009"));
+  set_u32("SSTS", 33);
   EXPECT_FALSE(open("R00009"));
+  set_u32("SSTS", 34);
+  EXPECT_TRUE(T_MMC_bOpenPlaybackFile(nullptr, FALSE));
+  EXPECT_EQ(get_u32("SSTS"), 34u);
 }
 
 TEST_F(Playback, DamagedRecordingsNeverCrashOrHang) {

@@ -23,8 +23,13 @@ TEST_F(RecordTest, GoldenRecordByteByByte) {
   set_float("IHDG", 123.4f);
   set_float("ISPD", 5.0f);
   set_float("IDEP", 8.5f);
+  static std::string mark;
+  hooks_.table.handleNamedMarkWithIcon = [](const char acName[12], U8 u8Icon, POINT*, BOOLEAN*) {
+    mark = std::string(acName) + " " + std::to_string(u8Icon);
+  };
   ASSERT_TRUE(open_recording());
   EXPECT_EQ(take_view_start(), std::vector<std::string>{"R00001"});
+  EXPECT_EQ(mark, "R00001 28");
   Ping a(1, 5000, 300);
   a.d.bSimulated = TRUE;
   a.d.Location = {TRUE, 1000, 2000};
