@@ -32,11 +32,11 @@ class Playback : public RecordTest {
  protected:
   // A recording "R00001" of the records given (JSON objects, see the writer).
   void write(const std::vector<std::string>& records, const std::string& name = "R00001") {
-    std::ostringstream spec;
-    spec << "{\"name\": \"" << name << "\", \"records\": [";
-    for (size_t i = 0; i < records.size(); ++i) spec << (i ? ", " : "") << records[i];
-    spec << "]}";
-    python_write(record_folder(), spec.str());
+    std::ostringstream layout;
+    layout << "{\"name\": \"" << name << "\", \"records\": [";
+    for (size_t i = 0; i < records.size(); ++i) layout << (i ? ", " : "") << records[i];
+    layout << "]}";
+    python_write(record_folder(), layout.str());
   }
   static std::string rec_at(U32 slot, U32 time, const std::string& more = "") {
     return "{\"slot\": " + std::to_string(slot) + ", \"time\": " + std::to_string(time) +

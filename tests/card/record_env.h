@@ -100,16 +100,16 @@ class RecordTest : public CardTest {
     return names;
   }
 
-  // Writes a recording into `folder` with the python writer from a JSON spec.
-  static void python_write(const std::string& folder, const std::string& spec_json) {
+  // Writes a recording into `folder` with the python writer from a JSON layout.
+  static void python_write(const std::string& folder, const std::string& layout_json) {
     fs::create_directories(folder);
-    const std::string spec = folder + "/spec.json";
-    std::ofstream(spec) << spec_json;
+    const std::string layout = folder + "/layout.json";
+    std::ofstream(layout) << layout_json;
     const std::string cmd = "/usr/bin/python3 " TORVEX_SOURCE_DIR "/tools/sonarrec/sonar_recording.py write '" +
-                            folder + "' '" + spec + "'";
+                            folder + "' '" + layout + "'";
     const int rc = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << cmd;
-    fs::remove(spec);
+    fs::remove(layout);
   }
   // The python reader's verdict on a recording (0: sound).
   static int python_check(const std::string& dat) {

@@ -5,12 +5,12 @@ A recording is the header file R%05d.DAT (64 bytes) and the folder R%05d with,
 per beam slot, B%03d.SON (tagged ping records) and B%03d.IDX (8-byte entries:
 time stamp, offset). Every multi-byte field is big-endian.
 
-  write FOLDER SPEC.json   writes a recording (also a damaged one) from a spec
+  write FOLDER LAYOUT.json   writes a recording (also a damaged one) from a layout
   check DATFILE            walks a recording: the header's fields, every index
                            entry at a record mark inside its SON file, rising
                            time stamps, counts matching the header
 
-The spec is a JSON object: {"name": "R00001", "header": true|false,
+The layout is a JSON object: {"name": "R00001", "header": true|false,
 "records": [{...}, ...]}. A record is an object of optional keys:
   slot (0), time (ms, 0), index (running), transducer (1), frequency (200000),
   cycles (8), power (3), period (26), noise (0), peak (0), samples (100),
@@ -70,13 +70,13 @@ def record_bytes(r, index):
     return bytes(out[: len(out) - cut] if cut else out)
 
 
-def write(folder, spec):
-    name = spec.get("name", "R00001")
+def write(folder, layout):
+    name = layout.get("name", "R00001")
     rec_dir = os.path.join(folder, name)
     os.makedirs(rec_dir, exist_ok=True)
     son, idx = {}, {}
     mask, last_time, last_size, first_period = 0, 0, 0, 0
-    for i, r in enumerate(spec["records"]):
+    for i, r in enumerate(layout["records"]):
         slot = r.get("slot", 0)
         son.setdefault(slot, bytearray())
         idx.setdefault(slot, bytearray())
@@ -95,11 +95,11 @@ def write(folder, spec):
             f.write(son[slot])
         with open(os.path.join(rec_dir, "B%03d.IDX" % slot), "wb") as f:
             f.write(idx[slot])
-    if spec.get("header", True):
+    if layout.get("header", True):
         h = bytearray(HEADER_BYTES)
         h[0] = 0xC1
         h[32:32 + len(name) + 4] = (name + ".SON").encode()
-        struct.pack_into(">IIIII", h, 44, len(spec["records"]), last_time, last_size, first_period, mask)
+        struct.pack_into(">IIIII", h, 44, len(layout["records"]), last_time, last_size, first_period, mask)
         with open(os.path.join(folder, name + ".DAT"), "wb") as f:
             f.write(h)
 
