@@ -72,6 +72,7 @@ std::deque<U32> g_delivered;            // playback: stamps handed on by the rea
 S64 g_previous = -1;                    // the stamp of the ping processed before
 S64 g_current = -1;                     // recording: the stamp of the ping being saved
 std::map<U32, float> g_live, g_played;  // stamp → the depth published after that ping
+float g_lastDepth = -1.0f;             // the last "IDEP" seen
 U32 g_firstLive = 0;
 bool g_haveFirst = false;
 
@@ -106,8 +107,13 @@ void ping_starts() {
     now = g_current;
     g_current = -1;
   }
+  // "IDEP" is published at most every 250 ms: a new value belongs to the
+  // ping just processed, and only such pings are compared.
   float v = 0.0f;
-  if (g_previous >= 0 && idep(&v)) (g_playing ? g_played : g_live)[static_cast<U32>(g_previous)] = v;
+  if (g_previous >= 0 && idep(&v) && v != g_lastDepth) {
+    (g_playing ? g_played : g_live)[static_cast<U32>(g_previous)] = v;
+    g_lastDepth = v;
+  }
   g_previous = now;
 }
 void close_playback() { T_MMC_bOpenPlaybackFile(nullptr, FALSE); }
@@ -142,6 +148,7 @@ class RecordEndToEnd : public ::testing::Test {
       g_live.clear();
       g_played.clear();
       g_haveFirst = false;
+      g_lastDepth = -1.0f;
     }
     hooks_ = SONAR_defaultHooks();
     hooks_.openSonarFiles = T_MMC_bOpenSonarMMCFiles;
@@ -282,6 +289,7 @@ TEST_F(RecordEndToEnd, AMinuteOverARampPlaysBackWithTheSameDepths) {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_playing = true;
     g_previous = -1;
+    g_lastDepth = -1.0f;
   }
   put_u32("CCST", STATE_PLAYBACK);
   for (int i = 0; i < 20000 && U_PING_bGetPlayback() == FALSE; ++i) {
@@ -313,17 +321,16 @@ TEST_F(RecordEndToEnd, AMinuteOverARampPlaysBackWithTheSameDepths) {
       differences.push_back(std::fabs(played - live->second));
     }
   }
-  ASSERT_GT(differences.size(), 200u);
+  ASSERT_GE(differences.size(), 10u);
   std::sort(differences.begin(), differences.end());
   const float median = differences[differences.size() / 2];
   const float largest = differences.back();
   const size_t within = static_cast<size_t>(
       std::upper_bound(differences.begin(), differences.end(), 0.02f) - differences.begin());
-  // The depth filters see the recorded pings at the recorded pace, not at
-  // the live one: most depths agree within 2 cm, none by more than a few
-  // samples' depth.
-  EXPECT_GE(within * 2, differences.size());
-  EXPECT_LE(largest, 0.10f);
+  // Where live and playback both published after the same ping, the depths
+  // agree within 2 cm.
+  EXPECT_EQ(within, differences.size());
+  EXPECT_LE(largest, 0.02f);
   std::printf("recorded %u records of the 200 kHz beam; %zu depths compared: %zu within 2 cm, median %.3f m, "
               "largest %.3f m\n",
               records, differences.size(), within, median, largest);
