@@ -12,6 +12,9 @@
 #include "board/h_backlight.h"
 #include "card/card_hooks.h"
 #include "card/t_mmc_devices.h"
+#include "card/t_mmc.h"
+#include "card/t_mmc_playback.h"
+#include "card/t_mmc_record.h"
 #include "graphics/g_color.h"
 #include "graphics/g_icon.h"
 #include "navdata/navdata_hooks.h"
@@ -170,6 +173,20 @@ MENU_FUNCTION_PTR history_menu_action(SONAR_HISTORY_ACTION eAction) {
       return nullptr;
   }
 }
+// The card's playback reader behind the ping task's and the playback
+// reader's calls.
+void close_playback_files() { T_MMC_bOpenPlaybackFile(nullptr, FALSE); }
+U32 read_recorded_ping(PING_DESCRIPTOR* pPing, U32* pu32DelayMs, U32 u32Mode, BOOLEAN* pbSeek) {
+  S32 delay = 0;
+  const U32 result = T_MMC_u32ReadPingFromMMC(pPing, &delay, u32Mode, pbSeek);
+  if (pu32DelayMs != nullptr) *pu32DelayMs = delay > 0 ? static_cast<U32>(delay) : 0;
+  return result;
+}
+void seek_recorded_pings(const U32 au32Stamps[NUMBER_OF_BEAMS]) {
+  S32 stamps[NUMBER_OF_BEAMS];
+  for (U32 i = 0; i < NUMBER_OF_BEAMS; ++i) stamps[i] = static_cast<S32>(au32Stamps[i]);
+  T_MMC_vSeekPingsInPlaybackFile(stamps);
+}
 
 void wire_sonar() {
   const SONAR_HOOKS& d = SONAR_defaultHooks();
@@ -189,15 +206,15 @@ void wire_sonar() {
       .historyMenuAction = history_menu_action,
       .addColumns = add_columns,
       .reverseScrollForMode = T_N_HISTORY_bReverseScrollForMode,
-      // Not built: the card's recordings and playback.
-      .openSonarFiles = d.openSonarFiles,
-      .saveRawData = d.saveRawData,
-      .closeSonarFiles = d.closeSonarFiles,
-      .drawErrorMessage = d.drawErrorMessage,
-      .closePlaybackFiles = d.closePlaybackFiles,
-      .readPing = d.readPing,
-      .seekPings = d.seekPings,
-      .cleanupDatabaseAfterPlayback = d.cleanupDatabaseAfterPlayback,
+      // The card's recordings and playback.
+      .openSonarFiles = T_MMC_bOpenSonarMMCFiles,
+      .saveRawData = T_MMC_vSaveRawDataToMMC,
+      .closeSonarFiles = T_MMC_vCloseSonarMMCFiles,
+      .drawErrorMessage = T_MMC_vDrawErrorMessage,
+      .closePlaybackFiles = close_playback_files,
+      .readPing = read_recorded_ping,
+      .seekPings = seek_recorded_pings,
+      .cleanupDatabaseAfterPlayback = T_MMC_vCleanupDatabaseAfterPlayback,
       // Not built: live depth mapping.
       .btUpdate = d.btUpdate,
       .invalidBtData = d.invalidBtData,
@@ -325,8 +342,8 @@ void wire_sonarview() {
       .flasherCursorOn = d.flasherCursorOn,
       // Not built: the sonar cursor.
       .recomputeCursorDepth = d.recomputeCursorDepth,
-      // Not built: the card task's playback.
-      .setEndFillDone = d.setEndFillDone,
+      // The card task's playback: the end fill is done.
+      .setEndFillDone = T_MMC_vSetEndFillDone,
       // Not built: the keys of the sonar views and the circular flasher.
       .handleKey = d.handleKey,
       .resetFlasher = d.resetFlasher,
@@ -347,10 +364,11 @@ void wire_sonarview() {
 void wire_card() {
   const CARD_HOOKS& d = CARD_defaultHooks();
   static const CARD_HOOKS table = {
-      // Not built: the profile file, the update check, the recorder and the snapshot list.
+      // Not built: the profile file, the update check and the snapshot list.
       .checkProfile = d.checkProfile,
       .updateFlash = d.updateFlash,
-      .closeSonarFiles = d.closeSonarFiles,
+      // The sonar recorder.
+      .closeSonarFiles = T_MMC_vCloseSonarMMCFiles,
       .invalidateThumbnails = d.invalidateThumbnails,
       // The internal-flash maintenance a card may carry, checked at each mount.
       .updateMoviNAND = [](U32 u32Slot) { return U_MOVINAND_bUpdateMoviNAND(static_cast<int>(u32Slot)); },
@@ -369,6 +387,13 @@ void wire_card() {
       .recordingSaveComplete = d.recordingSaveComplete,
       .deleteComplete = d.deleteComplete,
       .deleteAllComplete = d.deleteAllComplete,
+      // Not built: the navigation task (no mark, no chart views).
+      .handleNamedMarkWithIcon = d.handleNamedMarkWithIcon,
+      .isMyChartView = d.isMyChartView,
+      .isMyBirdsEyeView = d.isMyBirdsEyeView,
+      // The sonar history: its clearing before playback and the columns' ping times.
+      .historyPrepareForPlayback = T_N_HISTORY_vPrepareForPlayback,
+      .historyLookupColumnPingTimeStamps = lookup_stamps,
   };
   CARD_vSetHooks(&table);
 }

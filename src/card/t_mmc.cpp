@@ -10,6 +10,7 @@
 #include "board/dd_sd.h"
 #include "board/h_keyboard.h"
 #include "card/card_hooks.h"
+#include "card/t_mmc_record.h"
 #include "runtime/h_database.h"
 #include "runtime/h_memory.h"
 #include "runtime/l_mbox.h"
@@ -229,11 +230,13 @@ void handle_message(MSGHEADER* msg) {
     case CMD_ID_EXPORT_SELECTED_NAV_DATA:
       hooks.exportSelectedNavData();
       break;
+    case CMD_ID_LOAD_RECORDING:
+      T_MMC_vHandleLoadRecording(reinterpret_cast<MSG_LOAD_THUMBNAIL*>(msg));
+      break;
     case CMD_ID_SCREEN_DUMP:
     case CMD_ID_LOAD_BMP:
     case CMD_ID_DELETE_IMAGE:
     case CMD_ID_LOAD_THUMBNAIL:
-    case CMD_ID_LOAD_RECORDING:
     case CMD_ID_LOAD_SHOALCRAFT_IMAGE:
     case CMD_ID_IHELMO_SCREENSHOT:
       log_me("[%d]%s: command %u not served (its part of the card task is not built)", __LINE__, kMain,

@@ -10,6 +10,7 @@
 #include "board/board_hooks.h"
 #include "card/card_hooks.h"
 #include "card/t_mmc_devices.h"
+#include "card/t_mmc_playback.h"
 #include "graphics/g_color.h"
 #include "navdata/navdata_hooks.h"
 #include "navdata/t_nav_data_export.h"
@@ -87,10 +88,13 @@ TEST_F(Wiring, EveryAreaHasItsTableWithEveryEntrySet) {
   EXPECT_NE(&SONARVIEW_hooks(), &SONARVIEW_defaultHooks());
   EXPECT_EQ(empty_entries(SONARVIEW_hooks()), 0);
   EXPECT_EQ(empty_entries(SONARVIEW_defaultHooks()), 0);
-  // Its ping-mode choice is built; the card's end fill and the navigation
+  // Its ping-mode choice and the card's end fill are built; the navigation
   // views are not.
   EXPECT_EQ(SONARVIEW_hooks().selectPingMode, &vSelectPingMode);
-  EXPECT_EQ(SONARVIEW_hooks().setEndFillDone, SONARVIEW_defaultHooks().setEndFillDone);
+  EXPECT_EQ(SONARVIEW_hooks().setEndFillDone, &T_MMC_vSetEndFillDone);
+  // The card's playback reaches the sonar history.
+  EXPECT_EQ(CARD_hooks().historyPrepareForPlayback, &T_N_HISTORY_vPrepareForPlayback);
+  EXPECT_NE(CARD_hooks().historyLookupColumnPingTimeStamps, CARD_defaultHooks().historyLookupColumnPingTimeStamps);
   EXPECT_EQ(SONARVIEW_hooks().isMyChartView(static_cast<LAYER_ID>(-3)), FALSE);
   // The card area: its unbuilt parts and the subsystems above keep the defaults.
   EXPECT_NE(&CARD_hooks(), &CARD_defaultHooks());
