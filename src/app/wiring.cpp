@@ -11,6 +11,8 @@
 #include "board/board_hooks.h"
 #include "board/h_backlight.h"
 #include "card/card_hooks.h"
+#include "card/t_mmc_profile.h"
+#include "card/t_mmc_update.h"
 #include "graphics/g_color.h"
 #include "graphics/g_icon.h"
 #include "navdata/navdata_hooks.h"
@@ -293,9 +295,10 @@ void wire_sonarview() {
 void wire_card() {
   const CARD_HOOKS& d = CARD_defaultHooks();
   static const CARD_HOOKS table = {
-      // Not built: the profile file, the update check, the recorder and the snapshot list.
-      .checkProfile = d.checkProfile,
-      .updateFlash = d.updateFlash,
+      // The profile file and the software update check of a new card.
+      .checkProfile = T_MMC_vCheckProfile,
+      .updateFlash = T_MMC_vUpdateFlash,
+      // Not built: the recorder and the snapshot list.
       .closeSonarFiles = d.closeSonarFiles,
       .invalidateThumbnails = d.invalidateThumbnails,
       // The internal-flash maintenance a card may carry, checked at each mount.
@@ -314,6 +317,8 @@ void wire_card() {
       .recordingSaveComplete = d.recordingSaveComplete,
       .deleteComplete = d.deleteComplete,
       .deleteAllComplete = d.deleteAllComplete,
+      // Not built: the navigation task's notes.
+      .setNavUIRawNote = d.setNavUIRawNote,
   };
   CARD_vSetHooks(&table);
 }

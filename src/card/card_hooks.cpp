@@ -4,6 +4,7 @@
 
 #include "runtime/h_database.h"
 #include "runtime/l_utils.h"
+#include "runtime/u_wstring.h"
 
 namespace {
 
@@ -20,6 +21,12 @@ void no_export_all() {
 void no_export_selected() { log_me("T_MMC: no navigation export built; nothing exported"); }
 void no_import(U32 u32Slot) { log_me("T_MMC: no navigation import built; card %u not imported", u32Slot); }
 U32 no_engine(const char*) { return 0; }
+
+void note_in_log(const char* pcText) {
+  char ascii[256] = {};
+  U_WSTRING_vUnicode2Ascii(ascii, pcText != nullptr ? pcText : "", sizeof ascii, FALSE);
+  log_me("T_MMC: navigation note \"%s\"", ascii);
+}
 
 void end_recording_only(SR_VIEW_STATE eState) {
   if (eState == SR_VIEW_THUMBNAILS) H_DATABASE_bUpdateValueBoolean(FOURCC("CSRE"), FALSE, P_NORMAL);
@@ -41,6 +48,7 @@ constexpr CARD_HOOKS kDefaults = {
     .recordingSaveComplete = nothing,
     .deleteComplete = nothing,
     .deleteAllComplete = nothing,
+    .setNavUIRawNote = note_in_log,
 };
 
 std::atomic<const CARD_HOOKS*> s_hooks{&kDefaults};

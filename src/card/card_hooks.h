@@ -72,6 +72,11 @@ struct CARD_HOOKS {
   void (*recordingSaveComplete)();
   void (*deleteComplete)();
   void (*deleteAllComplete)();
+
+  // ---- Navigation task ----
+  // T_NAV_ALARM_vSetNavUIRawNote: shows a ready-made text (in the current
+  // language's form) as a navigation note. Default: one log line of the text.
+  void (*setNavUIRawNote)(const char* pcText);
 };
 
 // The table in force (never null).
