@@ -63,6 +63,7 @@ constexpr TICKS kSettleTicks = 1000;
 
 std::atomic<U32> s_eReflashState{REFLASH_IDLE};
 std::atomic<int> s_numLines{-1};
+std::atomic<U32> s_u32Questions{0};
 // Guards s_cMessage: written by the card task, read by the view task.
 std::mutex s_messageMutex;
 char s_cMessage[kMessageBytes] = {};
@@ -165,6 +166,7 @@ void restore_state(U32 saved) { H_DATABASE_bUpdateValueU32(FOURCC("CCST"), saved
 
 void show_and_wait(REFLASH_STATUS waiting) {
   s_numLines.store(0);
+  s_u32Questions.fetch_add(1);
   L_SEMA_Signal(SEMA_VIEW_UPDATE);
   std::this_thread::yield();
   while (s_eReflashState.load() == waiting) T_MMC_vReflashWait();
@@ -588,7 +590,10 @@ void T_MMC_vReflashMessage(char* pcOut, U32 u32Size) {
   pcOut[n - 2] = '\0';
 }
 
+U32 T_MMC_u32QuestionsShown() { return s_u32Questions.load(); }
+
 void T_MMC_vResetUpdateForTests() {
+  s_u32Questions.store(0);
   s_eReflashState.store(REFLASH_IDLE);
   s_numLines.store(-1);
   std::lock_guard<std::mutex> lock(s_messageMutex);

@@ -102,5 +102,7 @@ void T_MMC_vDrawReflashProgressScreen(BITMAP* pBitmap, WINDOW_SPECIFICATION* psW
 // draw functions).
 REFLASH_STATUS T_MMC_eReflashState();
 void T_MMC_vReflashMessage(char* pcOut, U32 u32Size);
+// Questions shown so far (each counted once its text is in place).
+U32 T_MMC_u32QuestionsShown();
 // Tests: the update state back to idle.
 void T_MMC_vResetUpdateForTests();
