@@ -48,19 +48,18 @@ void copy_line(char (&out)[MMC_OWNER_CHARS + 1], std::string_view text) {
   std::memcpy(out, text.data(), std::min<size_t>(text.size(), MMC_OWNER_CHARS));
 }
 
-int id_index(std::string_view four) {
-  if (four.size() != 4) return -1;
-  for (int i = 0; i < MMC_PROFILE_IDS; ++i) {
-    const FOURCHARID id = s_ids[i];
-    char name[5] = {static_cast<char>(id >> 24), static_cast<char>(id >> 16), static_cast<char>(id >> 8),
-                    static_cast<char>(id), '\0'};
-    if (four == name) return i;
-  }
-  return -1;
+// The id's four characters, first character first.
+std::string id_name(FOURCHARID id) {
+  const char c[4] = {static_cast<char>(id), static_cast<char>(id >> 8), static_cast<char>(id >> 16),
+                     static_cast<char>(id >> 24)};
+  return std::string(c, 4);
 }
 
-std::string id_name(FOURCHARID id) {
-  return {static_cast<char>(id >> 24), static_cast<char>(id >> 16), static_cast<char>(id >> 8), static_cast<char>(id)};
+int id_index(std::string_view four) {
+  for (int i = 0; i < MMC_PROFILE_IDS; ++i) {
+    if (four == id_name(s_ids[i])) return i;
+  }
+  return -1;
 }
 
 // A hexadecimal value of one to eight digits, "0x" accepted.
