@@ -84,8 +84,9 @@ bool parse_thousandths(std::string_view text, int* out) {
   size_t i = 0;
   long whole = 0;
   bool digits = false;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9' && whole < 1000000) {
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
     whole = whole * 10 + (text[i++] - '0');
+    if (whole > 999999) return false;  // the thousandths must fit an int
     digits = true;
   }
   long frac = 0;
