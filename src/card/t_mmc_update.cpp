@@ -166,6 +166,13 @@ void restore_state(U32 saved) { H_DATABASE_bUpdateValueU32(FOURCC("CCST"), saved
 
 void show_and_wait(REFLASH_STATUS waiting) {
   s_numLines.store(0);
+  {
+    char text[kMessageBytes];
+    char ascii[kMessageBytes];
+    T_MMC_vReflashMessage(text, sizeof text);
+    U_WSTRING_vUnicode2Ascii(ascii, text, sizeof ascii, FALSE);
+    log_me("[%d]%s: update question \"%s\"", __LINE__, kFn, ascii);
+  }
   s_u32Questions.fetch_add(1);
   L_SEMA_Signal(SEMA_VIEW_UPDATE);
   std::this_thread::yield();
