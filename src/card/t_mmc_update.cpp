@@ -597,6 +597,12 @@ void T_MMC_vReflashMessage(char* pcOut, U32 u32Size) {
   pcOut[n - 2] = '\0';
 }
 
+void T_MMC_vSetReflashStateForTests(REFLASH_STATUS eState, const char* pcText) {
+  set_message(pcText);
+  s_numLines.store(0);
+  s_eReflashState.store(eState);
+}
+
 U32 T_MMC_u32QuestionsShown() { return s_u32Questions.load(); }
 
 void T_MMC_vResetUpdateForTests() {

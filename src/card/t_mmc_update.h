@@ -104,5 +104,8 @@ REFLASH_STATUS T_MMC_eReflashState();
 void T_MMC_vReflashMessage(char* pcOut, U32 u32Size);
 // Questions shown so far (each counted once its text is in place).
 U32 T_MMC_u32QuestionsShown();
+// Tests: a state and its text as the update would set them (the question
+// shown).
+void T_MMC_vSetReflashStateForTests(REFLASH_STATUS eState, const char* pcText);
 // Tests: the update state back to idle.
 void T_MMC_vResetUpdateForTests();

@@ -12,6 +12,10 @@
 
 #include "card/t_mmc_update.h"
 #include "card_env.h"
+#include "graphics/g_bmp.h"
+#include "graphics/g_buffers.h"
+#include "graphics/g_color.h"
+#include "graphics/g_pixel.h"
 #include "runtime/model.h"
 #include "runtime/path_map.h"
 #include "ui/u_keyboard.h"
@@ -148,6 +152,23 @@ class Update : public CardTest {
   static Signer* signer_;
 };
 Signer* Update::signer_ = nullptr;
+
+struct Screen {
+  BITMAP bmp{};
+  std::vector<U32> words;
+  Screen() {
+    words.assign(800 * 480 / 2 + 2, 0);
+    G_BUFFERS_pCreateBitmap(800, 480, &bmp, words.data());
+    G_BMP_vSet(&bmp, 0);
+  }
+  COLOR at(S32 x, S32 y) const { return G_PIXEL_colorGetPhysicalPixel(&bmp, x, G_PIXEL_s32Row(&bmp, y)); }
+  int count_not(COLOR c) const {
+    int n = 0;
+    for (S32 y = 0; y < 480; ++y)
+      for (S32 x = 0; x < 800; ++x) n += at(x, y) != c ? 1 : 0;
+    return n;
+  }
+};
 
 TEST(UpdateModels, OneBuildNamePerModelIdOfTheModelTable) {
   std::set<std::string> names;
@@ -428,6 +449,43 @@ TEST_F(Update, AnswersThatLeaveTheSettingsUntouched) {
     EXPECT_FALSE(fs::exists(host("/tmp/up_fname.txt")));
     EXPECT_EQ(traffic(), "+333-333+K130046-K130046");
   }
+}
+
+TEST_F(Update, QuestionDialogOnlyWhileShown) {
+  Screen s;
+  T_MMC_vDrawConfirmMessage(&s.bmp, nullptr);
+  EXPECT_EQ(s.count_not(0), 0) << "hidden: nothing drawn";
+  T_MMC_vSetReflashStateForTests(REFLASH_WAIT_FOR_FIRST_ACKNOWLEDGE, "Replace software version 2.330 with 2.400?");
+  T_MMC_vDrawConfirmMessage(&s.bmp, nullptr);
+  EXPECT_GT(s.count_not(0), 20000) << "the dialog";
+  EXPECT_EQ(s.at(2, 2), 0) << "over the view, not the whole screen";
+}
+
+// The progress screen switches between entries 37 and 36 every 5000 ms;
+// completion and read failure have their own colours.
+TEST_F(Update, ProgressScreenColours) {
+  ASSERT_NE(gCOLOR_pcolColorTable[37], gCOLOR_pcolColorTable[36]);
+  Screen s;
+  T_MMC_vDrawReflashProgressScreen(&s.bmp, nullptr);
+  EXPECT_EQ(s.count_not(0), 0) << "idle: nothing drawn";
+  T_MMC_vSetReflashStateForTests(REFLASH_STARTING, "Updating software to version 2.400. Do not interrupt this operation!");
+  struct Step {
+    U64 advance_ms;
+    U32 entry;
+  };
+  for (const Step& step : {Step{0, 37}, Step{4999, 37}, Step{1, 36}, Step{4999, 36}, Step{1, 37}}) {
+    svc_clock::advance_ns(step.advance_ms * 1000000u);
+    T_MMC_vDrawReflashProgressScreen(&s.bmp, nullptr);
+    EXPECT_EQ(s.at(0, 0), gCOLOR_pcolColorTable[step.entry]) << step.advance_ms;
+    EXPECT_EQ(s.at(799, 479), gCOLOR_pcolColorTable[step.entry]) << step.advance_ms;
+    EXPECT_GT(s.count_not(gCOLOR_pcolColorTable[step.entry]), 1000) << "the progress line's dialog";
+  }
+  T_MMC_vSetReflashStateForTests(REFLASH_COMPLETING, "");
+  T_MMC_vDrawReflashProgressScreen(&s.bmp, nullptr);
+  EXPECT_EQ(s.at(0, 0), gCOLOR_pcolColorTable[39]);
+  T_MMC_vSetReflashStateForTests(REFLASH_MMC_READ_FAILURE, "");
+  T_MMC_vDrawReflashProgressScreen(&s.bmp, nullptr);
+  EXPECT_EQ(s.at(0, 0), gCOLOR_pcolColorTable[38]);
 }
 
 TEST_F(Update, OlderVersionAsksTheDowngradeQuestion) {
