@@ -18,6 +18,7 @@
 #include "graphics/g_pixel.h"
 #include "runtime/model.h"
 #include "runtime/path_map.h"
+#include "runtime/u_wstring.h"
 #include "ui/u_keyboard.h"
 #include "update_files.h"
 
@@ -47,6 +48,7 @@ class User {
   static constexpr Key kRight{KEY_BIT_CURSOR, CURSOR_EAST, false};
   static constexpr Key kLeft{KEY_BIT_CURSOR, CURSOR_WEST, false};
   static constexpr Key kMenu{KEY_BIT_MENU, CURSOR_UP, true};
+  static constexpr Key kShutdown{0, 0, false};  // CMD_ID_SHUTDOWN instead of a key
 
   // `dump_first`: a screen dump request goes in before the first answer.
   explicit User(std::vector<Key> keys, bool dump_first = false)
@@ -82,6 +84,12 @@ class User {
       }
       bool more = true;
       while (more && next < keys_.size()) {
+        if (keys_[next].key == 0) {
+          ++next;
+          more = false;
+          H_MEMORY_eSendMail(M_MMC, &H_MEMORY_pNewMessage<GENERIC_MESSAGE>(CMD_ID_SHUTDOWN)->msghdr, NORMAL_PRIORITY);
+          continue;
+        }
         auto* key = H_MEMORY_pNewMessage<MSG_KEY_CHANGE>(CMD_ID_KEY_CHANGE);
         key->key = keys_[next].key;
         key->state = KEY_DOWN;
@@ -116,9 +124,12 @@ class Update : public CardTest {
       std::lock_guard<std::mutex> lock(g_notesMutex);
       g_notes.clear();
     }
+    // The notes kept narrowed (the text is wide in the wide-text languages).
     hooks_.table.setNavUIRawNote = [](const char* text) {
+      char ascii[600];
+      U_WSTRING_vUnicode2Ascii(ascii, text, sizeof ascii, FALSE);
       std::lock_guard<std::mutex> lock(g_notesMutex);
-      g_notes.emplace_back(text);
+      g_notes.emplace_back(ascii);
     };
     T_MMC_vResetUpdateForTests();
     set_u32("SMDL", 594);
@@ -518,6 +529,37 @@ TEST_F(Update, AbortGoesOnWithTheNextFileAndEndsDownloadNotices) {
   notice->bValid = TRUE;
   post(&notice->Header.msghdr);
   EXPECT_EQ(count_calls("update 10"), 0) << "no scan once the user was asked";
+}
+
+// A shutdown during a question aborts it and does the card task's shutdown.
+TEST_F(Update, ShutdownDuringAQuestionAborts) {
+  start();
+  set_u32("CCST", STATE_NORMAL_RUN);
+  put("/mnt/mmc1/UPDATE.BIN", signed_update(2400));
+  {
+    User user({User::kShutdown});
+    check(1);
+  }
+  EXPECT_EQ(T_MMC_u32QuestionsShown(), 1u);
+  EXPECT_EQ(count_calls("livemap"), 1) << "the live-map log closed";
+  EXPECT_FALSE(T_MMC_bPollTimerRemaining(nullptr)) << "the poll timer stopped";
+  EXPECT_EQ(ccst(), STATE_NORMAL_RUN);
+  EXPECT_FALSE(exists_item("SSRD"));
+}
+
+// In a wide-text language the versions fill the wide phrase; the default
+// note hook logs the text narrowed.
+TEST_F(Update, WideTextLanguageNote) {
+  language_env::set_language(26);
+  put("/mnt/mmc1/UPDATE.BIN", signed_update(2330));
+  check(1);
+  EXPECT_EQ(notes(), std::vector<std::string>{
+                         "Current software version 2.330, MMC/SD card version 2.330. No update required."});
+  std::string wide_note;
+  for (char c : std::string("Update File is Invalid")) wide_note += std::string(1, '\0') + c;
+  wide_note += std::string(2, '\0');
+  CARD_defaultHooks().setNavUIRawNote(wide_note.c_str());
+  EXPECT_TRUE(log_->contains("navigation note \"Update File is Invalid\""));
 }
 
 TEST_F(Update, NavigationImportUnderWayAsksNothing) {
