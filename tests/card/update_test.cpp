@@ -562,6 +562,26 @@ TEST_F(Update, WideTextLanguageNote) {
   EXPECT_TRUE(log_->contains("navigation note \"Update File is Invalid\""));
 }
 
+// Super-user mode: an unsigned file with its description in its last 512
+// bytes is asked about without the signature test; without the mode it is
+// no update.
+TEST_F(Update, SuperUserTakesAnUnsignedFile) {
+  Bytes file(2000, 0);
+  const Bytes d = description({"model=all", "version=2400"});
+  file.insert(file.end(), d.begin(), d.end());
+  put("/mnt/mmc1/UPDATE.BIN", file);
+  check(1);
+  EXPECT_EQ(T_MMC_u32QuestionsShown(), 0u);
+  EXPECT_TRUE(notes().empty());
+  set_bool("SMSU", TRUE);
+  {
+    User user({User::kExit});
+    check(1);
+  }
+  EXPECT_EQ(T_MMC_u32QuestionsShown(), 1u);
+  EXPECT_TRUE(log_->contains("super-user mode: signature not checked"));
+}
+
 TEST_F(Update, NavigationImportUnderWayAsksNothing) {
   set_u32("CBMI", 1);
   put("/mnt/mmc1/UPDATE.BIN", signed_update(2400));
@@ -616,10 +636,12 @@ void shutdown_reporter() {
         const Bytes b = read_bytes(path_map::map("/tmp/up_fname.txt"));
         BOOLEAN ssrd = FALSE;
         H_DATABASE_bFetchBoolean(FOURCC("SSRD"), &ssrd, nullptr, nullptr);
+        BOOLEAN srdf = FALSE;  // the factory defaults restored
+        H_DATABASE_bFetchBoolean(FOURCC("SRDF"), &srdf, nullptr, nullptr);
         char line[600];
         T_MMC_vReflashMessage(line, sizeof line);
-        std::fprintf(stderr, "hand-over [%s] SSRD %d CCST %u state %u [%s]\n", std::string(b.begin(), b.end()).c_str(),
-                     ssrd, get_u32("CCST"), T_MMC_eReflashState(), line);
+        std::fprintf(stderr, "hand-over [%s] SSRD %d SRDF %d CCST %u state %u [%s]\n",
+                     std::string(b.begin(), b.end()).c_str(), ssrd, srdf, get_u32("CCST"), T_MMC_eReflashState(), line);
         std::fflush(stderr);
       }
       H_MEMORY_vDumpMail(msg);
@@ -636,7 +658,7 @@ TEST_F(Update, YesThenNoHandsOverAndEnds) {
         check(1);
       },
       ::testing::ExitedWithCode(21),
-      "hand-over \\[/mnt/mmc1/UPDATE.BIN\\] SSRD 1 CCST 3 state 5 "
+      "hand-over \\[/mnt/mmc1/UPDATE.BIN\\] SSRD 1 SRDF 1 CCST 3 state 5 "
       "\\[Updating software to version 2.400. Do not interrupt this operation!\\]");
 }
 
