@@ -15,6 +15,8 @@
 #include "card/t_mmc.h"
 #include "card/t_mmc_playback.h"
 #include "card/t_mmc_record.h"
+#include "card/t_mmc_profile.h"
+#include "card/t_mmc_update.h"
 #include "graphics/g_color.h"
 #include "graphics/g_icon.h"
 #include "navdata/navdata_hooks.h"
@@ -364,9 +366,9 @@ void wire_sonarview() {
 void wire_card() {
   const CARD_HOOKS& d = CARD_defaultHooks();
   static const CARD_HOOKS table = {
-      // Not built: the profile file, the update check and the snapshot list.
-      .checkProfile = d.checkProfile,
-      .updateFlash = d.updateFlash,
+      // The profile file and the software update check of a new card.
+      .checkProfile = T_MMC_vCheckProfile,
+      .updateFlash = T_MMC_vUpdateFlash,
       // The sonar recorder.
       .closeSonarFiles = T_MMC_vCloseSonarMMCFiles,
       .invalidateThumbnails = d.invalidateThumbnails,
@@ -394,6 +396,8 @@ void wire_card() {
       // The sonar history: its clearing before playback and the columns' ping times.
       .historyPrepareForPlayback = T_N_HISTORY_vPrepareForPlayback,
       .historyLookupColumnPingTimeStamps = lookup_stamps,
+      // Not built: the navigation task's notes.
+      .setNavUIRawNote = d.setNavUIRawNote,
   };
   CARD_vSetHooks(&table);
 }

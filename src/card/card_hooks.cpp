@@ -4,6 +4,7 @@
 
 #include "runtime/h_database.h"
 #include "runtime/l_utils.h"
+#include "runtime/u_wstring.h"
 
 namespace {
 
@@ -28,6 +29,11 @@ void no_mark(const char acName[12], U8 u8Icon, POINT*, BOOLEAN* pbValid) {
 BOOLEAN no_view(S32) { return FALSE; }
 void zero_stamps(BOOLEAN, U32 au32Stamps[5]) {
   for (int i = 0; i < 5; ++i) au32Stamps[i] = 0;
+}
+void note_in_log(const char* pcText) {
+  char ascii[256] = {};
+  U_WSTRING_vUnicode2Ascii(ascii, pcText != nullptr ? pcText : "", sizeof ascii, FALSE);
+  log_me("T_MMC: navigation note \"%s\"", ascii);
 }
 
 void end_recording_only(SR_VIEW_STATE eState) {
@@ -55,6 +61,8 @@ constexpr CARD_HOOKS kDefaults = {
     .isMyBirdsEyeView = no_view,
     .historyPrepareForPlayback = nothing,
     .historyLookupColumnPingTimeStamps = zero_stamps,
+}
+    .setNavUIRawNote = note_in_log,
 };
 
 std::atomic<const CARD_HOOKS*> s_hooks{&kDefaults};

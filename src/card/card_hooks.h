@@ -94,6 +94,9 @@ struct CARD_HOOKS {
   // T_N_HISTORY_vLookupColumnPingTimeStamps: per beam the ping time stamp of
   // the oldest (or next) column. Default: all 0 (no columns are kept).
   void (*historyLookupColumnPingTimeStamps)(BOOLEAN bReverse, U32 au32Stamps[5]);
+  // T_NAV_ALARM_vSetNavUIRawNote: shows a ready-made text (in the current
+  // language's form) as a navigation note. Default: one log line of the text.
+  void (*setNavUIRawNote)(const char* pcText);
 };
 
 // The table in force (never null).

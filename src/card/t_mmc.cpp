@@ -189,7 +189,11 @@ void handle_timer() {
   T_MMC_vPollCards();
 }
 
-void handle_shutdown() {
+void handle_shutdown() { T_MMC_vShutdownCard(); }
+
+}  // namespace
+
+void T_MMC_vShutdownCard() {
   if (s_pTimer != nullptr) {
     L_TIMER_Stop(s_pTimer);
     L_TIMER_Release(s_pTimer);
@@ -201,6 +205,8 @@ void handle_shutdown() {
   DD_SD_vUmount(1);
   s_bRunning.store(false);
 }
+
+namespace {
 
 void handle_message(MSGHEADER* msg) {
   const auto* generic = reinterpret_cast<const GENERIC_MESSAGE*>(msg);
