@@ -47,6 +47,7 @@ constexpr NMEA_HOOKS kDefaults = {
     .parseDeviceSentence = device_not_decoded,
     .handleTimer = tick_nothing,
     .changeBaudRate = rate_nothing,
+    .handleTransmit = nothing,
     .aisInitStruct = nothing,
     .aisDecodeVDM = vdm_not_decoded,
     .aisCalculateCollisionValue = nothing,

@@ -51,6 +51,9 @@ struct NMEA_HOOKS {
   // T_NMEA_vChangeBaudRate: moves a port's receiver and channel to a rate.
   // Default: nothing (the receiver keeps its rate).
   void (*changeBaudRate)(NMEA_PORT_INFO* pPort, int nBaudRate);
+  // T_NMEA_vHandleTransmit: one round of NMEA 0183 output, every second
+  // tick once the start-up scan period is over. Default: nothing sent.
+  void (*handleTransmit)();
   // ---- AIS ----
   // ais_InitStruct of the task's target pool. Default: nothing (no pool).
   void (*aisInitStruct)();
