@@ -75,10 +75,14 @@ inline std::ostream& operator<<(std::ostream& os, const Sent& s) {
 }
 
 // Runs `fn` in a thread of its own and drives the virtual clock exactly to
-// each of its sleeps, reading the transmit queue before every step: bytes
-// are stamped with the time at which they were queued.
-inline std::vector<Sent> recorded(QUEUE q, const std::function<void()>& fn) {
+// each of its sleeps, reading the transmit queues before every step: bytes
+// on `q` are stamped with the time at which they were queued; those on the
+// other serial channel go to `other` (when given). A thread blocked in a
+// timed wait that is not a sleep (a queue or mailbox wait) sees the clock
+// move on in 10 ms steps once nothing else happens.
+inline std::vector<Sent> recorded(QUEUE q, const std::function<void()>& fn, std::string* other = nullptr) {
   std::vector<Sent> out;
+  const QUEUE second = q == Q_TRANSMIT_UART1 ? Q_TRANSMIT_UART2 : Q_TRANSMIT_UART1;
   const U64 start = svc_clock::mono_ms();
   const auto drain = [&] {
     U8 b = 0;
@@ -87,12 +91,16 @@ inline std::vector<Sent> recorded(QUEUE q, const std::function<void()>& fn) {
       if (out.empty() || out.back().at_ms != at) out.push_back({at, ""});
       out.back().data.push_back(static_cast<char>(b));
     }
+    while (L_QUEUE_Get(second, &b) == 0) {
+      if (other != nullptr) other->push_back(static_cast<char>(b));
+    }
   };
   std::atomic<bool> done{false};
   std::thread t([&] {
     fn();
     done.store(true);
   });
+  int idle = 0;
   while (!done.load()) {
     drain();
     U64 deadline = 0;
@@ -100,6 +108,10 @@ inline std::vector<Sent> recorded(QUEUE q, const std::function<void()>& fn) {
     if (svc_clock::next_sleep_deadline(&deadline) && deadline > now) {
       drain();
       svc_clock::advance_ns(deadline - now);
+      idle = 0;
+    } else if (++idle >= 50) {
+      svc_clock::advance_ms(10);
+      idle = 0;
     } else {
       test_support::settle(1);
     }
