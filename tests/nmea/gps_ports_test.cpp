@@ -92,6 +92,23 @@ TEST_F(GpsPorts, AUbloxIsIdentifiedInitialisedAndWatched) {
   }
 }
 
+TEST_F(GpsPorts, TheAisChannelKeepsAScanStatusOfItsOwn) {
+  ASSERT_NE(ais_, nullptr);
+  ASSERT_EQ(ais_->pSerialInfo->u8Port, 3);
+  ais_->pSerialInfo->nBaudRate = 4800;
+  T_NMEA_psPortScanStatus(3)->bLocked = TRUE;
+  T_NMEA_vHandleScanBaudRate(ais_, 1, 1);
+  EXPECT_EQ(ais_->pSerialInfo->nBaudRate, 4800) << "entry 3 locks channel 3";
+  T_NMEA_psPortScanStatus(3)->bLocked = FALSE;
+  T_NMEA_vHandleScanBaudRate(ais_, 1, 1);
+  EXPECT_EQ(ais_->pSerialInfo->nBaudRate, 38400);
+  // The end of the scan period locks channels 0 to 2 only.
+  *T_NMEA_ps8AcquisitionPeriod() = 1;
+  tick();
+  for (U8 ch = 0; ch < 3; ++ch) EXPECT_EQ(T_NMEA_psPortScanStatus(ch)->bLocked, TRUE) << int(ch);
+  EXPECT_EQ(T_NMEA_psPortScanStatus(3)->bLocked, FALSE);
+}
+
 TEST_F(GpsPorts, NothingOnTheExternalPortFor20sReleasesIt) {
   for (int i = 1; i <= 39; ++i) tick();
   EXPECT_NE(std::find(list_.begin(), list_.end(), SEMA_QUEUE_RX2), list_.end());
