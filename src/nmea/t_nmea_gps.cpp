@@ -5,6 +5,7 @@
 
 #include "nmea/nmea_hooks.h"
 #include "nmea/t_nmea.h"
+#include "nmea/t_uart.h"
 #include "nmea/u_uart.h"
 #include "runtime/h_memory.h"
 #include "runtime/l_mutex.h"
@@ -90,15 +91,15 @@ void post_compass(CMD_ID cmd, S32 value) {
 
 NMEA_PORT_INFO* external_port() { return T_NMEA_psPortInfo(PORT_INDEX_EXTERNAL_GPS); }
 
-U8 external_channel() {
-  NMEA_PORT_INFO* ext = external_port();
-  return serial(ext) ? ext->pSerialInfo->u8Port : 2;
-}
+// The calibration actions run in the menu task: they use the external
+// port's fixed channel and its receive queue, never the port record the
+// NMEA task may be rewriting meanwhile.
+constexpr U8 kExternalChannel = 2;
 
 void send_compass(const char* fmt, int value) {
   char s[40];
   std::snprintf(s, sizeof s - 6, fmt, value);
-  T_NMEA_vSendSentence(external_channel(), s);
+  T_NMEA_vSendSentence(kExternalChannel, s);
 }
 
 }  // namespace
@@ -389,14 +390,13 @@ void T_NMEA_vCompassCalibrationStart() {
 void T_NMEA_vCompassCalibrationStop() {
   send_compass("$PTSI151,%d*XX\r\n", TEST_STOP_HARD_IRON_CAL);
   svc_clock::sleep_ms(500);
-  NMEA_PORT_INFO* ext = external_port();
   // The sensor answers the normal-mode command; a few repeats while it is
   // silent, never an endless wait in the menu task.
+  const QUEUE rx = T_UART_nGetQueue(kExternalChannel, FALSE);
   for (int i = 0; i < NMEA_CALIBRATION_STOP_TRIES; ++i) {
     send_compass("$PTSI150,%1d*XX\r\n", COMPASS_NORMAL_MODE);
-    if (!serial(ext)) break;
     U16 e = 0;
-    if (L_QUEUE_GetWaitTicks(ext->pSerialInfo->RxDataQueue, &e, 10) == 0) break;
+    if (L_QUEUE_GetWaitTicks(rx, &e, 10) == 0) break;
   }
   U_MENU_bUnregisterMainMenuItem(&txtCalibrationStop, &UI_Accessories);
   T_NMEA_vRegisterCalibrationStart();
