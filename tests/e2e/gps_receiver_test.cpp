@@ -113,6 +113,13 @@ TEST(GpsReceiver, AUbloxOnTheInternalChannelIsFoundConfiguredAndWatched) {
     unit.pump(5);
   }
   ASSERT_TRUE(menu_open(&before)) << unit.out();
+  // At the run command the unit asks the receiver, at each rate in turn, to
+  // move to 38400 baud; the peer hears it at its own rate and follows.
+  const auto until_rate = std::chrono::steady_clock::now() + 15s;
+  while (receiver.rate() != 38400 && std::chrono::steady_clock::now() < until_rate) {
+    receiver.poll(false);
+    unit.pump(5);
+  }
   EXPECT_EQ(receiver.rate(), 38400) << "the start-up rate change was followed";
 
   // The receiver talks at its rate: found, identified and initialised.
