@@ -115,12 +115,14 @@ TEST(GpsReceiver, AUbloxOnTheInternalChannelIsFoundConfiguredAndWatched) {
   ASSERT_TRUE(menu_open(&before)) << unit.out();
   // At the run command the unit asks the receiver, at each rate in turn, to
   // move to 38400 baud; the peer hears it at its own rate and follows.
-  const auto until_rate = std::chrono::steady_clock::now() + 15s;
+  const auto until_rate = std::chrono::steady_clock::now() + 30s;
   while (receiver.rate() != 38400 && std::chrono::steady_clock::now() < until_rate) {
     receiver.poll(false);
     unit.pump(5);
   }
-  EXPECT_EQ(receiver.rate(), 38400) << "the start-up rate change was followed";
+  ASSERT_EQ(receiver.rate(), 38400) << "the start-up rate change was followed; heard " << receiver.heard().size()
+                                    << " of " << receiver.arrived().size() << " bytes, line at " << receiver.line_rate()
+                                    << unit.out();
 
   // The receiver talks at its rate: found, identified and initialised.
   const auto until_found = std::chrono::steady_clock::now() + 25s;

@@ -71,6 +71,7 @@ void UbloxPeer::poll(bool talk) {
   const bool own = line_rate() == baud_;
   ssize_t n = 0;
   while ((n = read(fd_, buf, sizeof buf)) > 0) {
+    arrived_.append(buf, static_cast<size_t>(n));
     if (own) heard_.append(buf, static_cast<size_t>(n));
   }
   answer_lines();

@@ -21,6 +21,8 @@ class UbloxPeer {
   // Reads what arrived, answers it, and sends its sentences when `talk`.
   void poll(bool talk);
   const std::string& heard() const { return heard_; }
+  // Everything that arrived, at any rate.
+  const std::string& arrived() const { return arrived_; }
   int rate() const { return baud_; }
   // The time its last sentence left.
   std::chrono::steady_clock::time_point last_sent() const { return last_sent_; }
@@ -34,6 +36,7 @@ class UbloxPeer {
   int fd_;
   int baud_;
   std::string heard_;
+  std::string arrived_;
   size_t scanned_ = 0;  // heard_ up to here has been answered
   std::chrono::steady_clock::time_point next_talk_{};
   std::chrono::steady_clock::time_point last_sent_{};
