@@ -24,6 +24,9 @@
 #include "navdata/u_convert.h"
 #include "nmea/ais/t_nmea_ais.h"
 #include "nmea/nmea_hooks.h"
+#include "nmea/t_nmea_device.h"
+#include "nmea/t_nmea_gps.h"
+#include "nmea/t_nmea_ports.h"
 #include "runtime/runtime_hooks.h"
 #include "sonar/s_depthalarm.h"
 #include "sonar/s_detect.h"
@@ -302,18 +305,19 @@ void wire_unit() {
 void wire_nmea() {
   const NMEA_HOOKS& d = NMEA_defaultHooks();
   static const NMEA_HOOKS table = {
-      // Not built: receiver identification and set-up.
-      .gpsDetected = d.gpsDetected,
-      .setupSentences = d.setupSentences,
-      .setupUBloxSentences = d.setupUBloxSentences,
-      .transmitUBloxInitialization = d.transmitUBloxInitialization,
-      .transmitNavmanInitialization = d.transmitNavmanInitialization,
-      // Not built: the proprietary and device sentences.
-      .parseDongleSentence = d.parseDongleSentence,
-      .parseDeviceSentence = d.parseDeviceSentence,
-      // Not built: the port state machine and its rate changes.
-      .handleTimer = d.handleTimer,
-      .changeBaudRate = d.changeBaudRate,
+      // Receiver identification and set-up, the device sentences and the
+      // port state machine.
+      .gpsDetected = T_NMEA_vGPSDetected,
+      .setupSentences = T_NMEA_vSetupSentences,
+      .setupUBloxSentences = T_NMEA_vSetupUBloxSentences,
+      .transmitUBloxInitialization = T_NMEA_vTransmitUBloxInitialization,
+      .transmitNavmanInitialization = T_NMEA_vTransmitNavmanInitialization,
+      .parseDongleSentence = T_NMEA_vParseDongleSentence,
+      .parseDeviceSentence = T_NMEA_bParseDeviceSentence,
+      .handleTimer = T_NMEA_vHandleTimer,
+      .changeBaudRate = T_NMEA_vChangeBaudRate,
+      // Not built: the NMEA 0183 output.
+      .handleTransmit = d.handleTransmit,
       // Not built: the AIS target list dialog.
       .deleteTargetListIndex = d.deleteTargetListIndex,
       // Not built: the GPS diagnostic view and the readouts (info task).

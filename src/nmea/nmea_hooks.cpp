@@ -47,6 +47,7 @@ constexpr NMEA_HOOKS kDefaults = {
     .parseDeviceSentence = device_not_decoded,
     .handleTimer = tick_nothing,
     .changeBaudRate = rate_nothing,
+    .handleTransmit = nothing,
     .deleteTargetListIndex = no_target_list,
     .parseSatelliteDetails = skip_satellite,
     .diagnosticViewDraw = no_layer,

@@ -52,6 +52,9 @@ struct NMEA_HOOKS {
   // T_NMEA_vChangeBaudRate: moves a port's receiver and channel to a rate.
   // Default: nothing (the receiver keeps its rate).
   void (*changeBaudRate)(NMEA_PORT_INFO* pPort, int nBaudRate);
+  // T_NMEA_vHandleTransmit: one round of NMEA 0183 output, every second
+  // tick once the start-up scan period is over. Default: nothing sent.
+  void (*handleTransmit)();
   // ---- AIS target list ----
   // T_NAV_vDeleteTargetListIndex: pool entry nIndex (MMSI nMMSI) was
   // removed; an open AIS target list whose selection it was moves its

@@ -11,6 +11,8 @@
 #include "nmea/ais/t_nmea_ais.h"
 #include "nmea/nmea_hooks.h"
 #include "nmea/t_nmea_frames.h"
+#include "nmea/t_nmea_gps.h"
+#include "nmea/t_nmea_ports.h"
 #include "nmea/t_nmea_parse.h"
 #include "nmea/t_nmea_rx.h"
 #include "nmea/t_uart.h"
@@ -151,27 +153,6 @@ void send_bytes(U8 channel, const U8* bytes, size_t n) {
   U_UART_bTransmitData(channel, reinterpret_cast<const char*>(bytes), static_cast<int>(n));
 }
 
-// The rule of the receiver initialisation: one request a second across all
-// ports, serial ports only, by device family.
-void initialize_gps(NMEA_RESET reset, NMEA_PORT_INFO* port) {
-  if (port == nullptr || port->ePortType != NMEA_PORT_TYPE_SERIAL) return;
-  const U64 now = svc_clock::mono_ms();
-  if (s_bInitRequested && now - s_u64LastInitMs < 1000) return;
-  s_bInitRequested = true;
-  s_u64LastInitMs = now;
-  if (port->eGPSType == GPS_TYPE_NAVMAN) {
-    NMEA_hooks().transmitNavmanInitialization(reset, port);
-  } else if (port->eGPSType == GPS_TYPE_COMPASS) {
-    if (s_balready_disconnected == FALSE) {
-      H_DATABASE_bUpdateEverythingU32(FOURCC("GPSC"), 0, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
-      s_balready_disconnected = TRUE;
-      s_bcompassIdentified = FALSE;
-    }
-  } else {
-    NMEA_hooks().transmitUBloxInitialization(reset, port);
-  }
-}
-
 void send_external(const char* fmt, int value) {
   NMEA_PORT_INFO* ext = external_port();
   if (ext == nullptr || ext->pSerialInfo == nullptr) return;
@@ -180,7 +161,9 @@ void send_external(const char* fmt, int value) {
   T_NMEA_vSendSentence(ext->pSerialInfo->u8Port, s);
 }
 
-void rebuild_override_selector() {
+}  // namespace
+
+void T_NMEA_vRebuildReceiverOverride() {
   static const MENU_TITLE names[3] = {&txtAuto, &txtExternalGps, &txtInternalGps};
   MENU_TITLE choices[3] = {names[0]};
   U32 values[3] = {ID_AUTO_SELECT};
@@ -199,6 +182,8 @@ void rebuild_override_selector() {
   U_MENU_bRegisterMainSelectorMenu(&txtGpsOverride, &UI_Nav, MENU_GPS_RECEIVER_OVERRIDE, FOURCC("SGPP"), n, choices,
                                    values, M_ADVANCED);
 }
+
+namespace {
 
 void on_sgpp(U32 value) {
   s_u32SGPP.store(value);
@@ -236,7 +221,7 @@ void on_new_data(const MESSAGE_NEW_DATA* m) {
   switch (m->FourCharId) {
     case FOURCC("SDBO"): s_eDataBoxOption = v; break;
     case FOURCC("GPSE"):
-    case FOURCC("GPSI"): rebuild_override_selector(); break;
+    case FOURCC("GPSI"): T_NMEA_vRebuildReceiverOverride(); break;
     case FOURCC("SGSC"): {
       BOOLEAN glonass = static_cast<BOOLEAN>(v & 0xFF);
       const auto frame = NMEA_aGnssConfig(glonass);
@@ -264,7 +249,7 @@ void on_new_data(const MESSAGE_NEW_DATA* m) {
     case FOURCC("SGPP"): on_sgpp(v); break;
     case FOURCC("CCST"):
       s_u32SystemState.store(v);
-      if (v == STATE_INLINE_TEST) initialize_gps(NMEA_RESET_FACTORY, internal_port());
+      if (v == STATE_INLINE_TEST) T_NMEA_vInitializeGPS(NMEA_RESET_FACTORY, internal_port());
       break;
     case FOURCC("CHDR"):
       if (v >= 1 && v <= 10) send_external("$PTSI153,%d*XX\r\n", static_cast<int>(v));
@@ -347,7 +332,7 @@ void program_efuse(GENERIC_MESSAGE* m) {
   L_QUEUE_Purge(in->pSerialInfo->TxDataQueue);
   in->eState = NMEA_STATE_OFFLINE;
   in->bSentenceReceived = FALSE;
-  initialize_gps(NMEA_RESET_HOT, in);
+  T_NMEA_vInitializeGPS(NMEA_RESET_HOT, in);
 }
 
 void relay_remote(const MSG_BLUETOOTH_REMOTE_GENERIC* m) {
@@ -442,6 +427,28 @@ const T* as(const GENERIC_MESSAGE* m) {
 }
 
 }  // namespace
+
+// One request a second across all ports, taken also for a port that is
+// not serial; only serial ports are sent anything, by device family.
+void T_NMEA_vInitializeGPS(NMEA_RESET eNMEAReset, NMEA_PORT_INFO* pNMEAPortInfo) {
+  if (pNMEAPortInfo == nullptr) return;
+  const U64 now = svc_clock::mono_ms();
+  if (s_bInitRequested && now - s_u64LastInitMs < 1000) return;
+  s_bInitRequested = true;
+  s_u64LastInitMs = now;
+  if (pNMEAPortInfo->ePortType != NMEA_PORT_TYPE_SERIAL) return;
+  if (pNMEAPortInfo->eGPSType == GPS_TYPE_NAVMAN) {
+    NMEA_hooks().transmitNavmanInitialization(eNMEAReset, pNMEAPortInfo);
+  } else if (pNMEAPortInfo->eGPSType == GPS_TYPE_COMPASS) {
+    if (s_balready_disconnected == FALSE) {
+      H_DATABASE_bUpdateEverythingU32(FOURCC("GPSC"), 0, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+      s_balready_disconnected = TRUE;
+      s_bcompassIdentified = FALSE;
+    }
+  } else {
+    NMEA_hooks().transmitUBloxInitialization(eNMEAReset, pNMEAPortInfo);
+  }
+}
 
 PORT_INDEX T_NMEA_ePortIndex(GPS_SOURCE_ID eSourceID) {
   switch (eSourceID) {
@@ -573,7 +580,7 @@ void T_NMEA_vHandleMessage(GENERIC_MESSAGE* m) {
       break;
     case CMD_ID_NMEA_GPS_RESET: {
       const auto* r = as<GPS_RESET_MSG>(m);
-      initialize_gps(r->eNMEAReset, port_of(r->eSourceID));
+      T_NMEA_vInitializeGPS(r->eNMEAReset, port_of(r->eSourceID));
       break;
     }
     case CMD_ID_PROGRAM_EFUSE: program_efuse(m); break;
@@ -725,6 +732,13 @@ PORT_SCAN_STATUS* T_NMEA_psPortScanStatus(U8 u8Channel) {
 char* T_NMEA_pcEfuseOtpString() { return s_cEfuseOtpString; }
 char* T_NMEA_pcEfuseLlcString() { return s_cEfuseLlcString; }
 const SEMA* T_NMEA_psWaitList() { return s_aWaitList; }
+void T_NMEA_vSetIgnoreInput(BOOLEAN bIgnore) { s_bIgnoreInput.store(bIgnore); }
+U32 T_NMEA_u32UbloxGPSFreq() { return s_U32UbloxGPSFreq.load(); }
+S8* T_NMEA_ps8AcquisitionPeriod() { return &s_s8AcquisitionPeriod; }
+BOOLEAN* T_NMEA_pbPortScanTimeOut() { return &s_bPortScanTimeOut; }
+BOOLEAN* T_NMEA_pbAlreadyDisconnected() { return &s_balready_disconnected; }
+BOOLEAN* T_NMEA_pbCompassIdentified() { return &s_bcompassIdentified; }
+BOOLEAN* T_NMEA_pbCompassMenusOn() { return &s_bCompassMenusOn; }
 
 void T_NMEA_vRequestStop() {
   s_bStopRequested.store(true);
@@ -751,6 +765,14 @@ void T_NMEA_vResetForTest() {
   s_bIgnoreInput.store(TRUE);
   s_bEchoReceivedData.store(FALSE);
   s_bInitRequested = false;
+  s_s8AcquisitionPeriod = 0;
+  s_bPortScanTimeOut = FALSE;
+  s_balready_disconnected = TRUE;
+  s_bcompassIdentified = FALSE;
+  s_bCompassMenusOn = FALSE;
+  s_U32UbloxGPSFreq.store(UBLOX_INTERNAL_GPS_5HZ);
+  T_NMEA_vResetGpsForTest();
+  T_NMEA_vResetPortsForTest();
   s_pTimer = nullptr;
   s_bDiagnosticStart = false;
   s_cEfuseOtpString[0] = s_cEfuseLlcString[0] = '\0';

@@ -42,7 +42,11 @@ struct COMPASS_MSG {
   S32 s32CompassCmd;
 };
 enum REMOTE_MSG_TYPE : U32 {
+  BLUETOOTH_TYPE_BUTTON = 1,
   BLUETOOTH_TYPE_STATUS = 2,
+  BLUETOOTH_TYPE_ACK = 3,
+  BLUETOOTH_TYPE_QV = 4,
+  BLUETOOTH_TYPE_HELLO = 5,
   BLUETOOTH_TYPE_SET_MODE = 6,
   BLUETOOTH_TYPE_BAUDRATE = 7,
   BLUETOOTH_TYPE_POLLINGRATE = 8,
@@ -83,6 +87,24 @@ char* T_NMEA_pcEfuseOtpString();
 char* T_NMEA_pcEfuseLlcString();
 // The task's semaphore wait set (NMEA_WAIT_LIST_SIZE ids ending with 0).
 const SEMA* T_NMEA_psWaitList();
+
+// Restarts and initialises the receiver of a port: at most one request a
+// second across all ports (the time is taken for any port); a serial port's
+// receiver gets its family's initialisation, a heading sensor is marked for
+// re-identification ("GPSC" 0, once).
+void T_NMEA_vInitializeGPS(NMEA_RESET eNMEAReset, NMEA_PORT_INFO* pNMEAPortInfo);
+// Registers "GPS Receiver Override" again with the receivers now present.
+void T_NMEA_vRebuildReceiverOverride();
+
+// Task state shared by the receiver set-up, the port state machine and the
+// heading sensor (written by the task's thread only).
+void T_NMEA_vSetIgnoreInput(BOOLEAN bIgnore);
+U32 T_NMEA_u32UbloxGPSFreq();
+S8* T_NMEA_ps8AcquisitionPeriod();
+BOOLEAN* T_NMEA_pbPortScanTimeOut();
+BOOLEAN* T_NMEA_pbAlreadyDisconnected();
+BOOLEAN* T_NMEA_pbCompassIdentified();
+BOOLEAN* T_NMEA_pbCompassMenusOn();
 
 // Sends the SiRF switch-to-NMEA frame on a channel and waits until its
 // transmit queue has drained (100 ms checks), then 100 ms more.

@@ -17,6 +17,9 @@
 #include "navdata/u_convert.h"
 #include "nmea/ais/t_nmea_ais.h"
 #include "nmea/nmea_hooks.h"
+#include "nmea/t_nmea_device.h"
+#include "nmea/t_nmea_gps.h"
+#include "nmea/t_nmea_ports.h"
 #include "runtime/runtime_hooks.h"
 #include "sonar/s_depthalarm.h"
 #include "sonar/s_detect.h"
@@ -212,14 +215,15 @@ TEST_F(Wiring, StartUpIsConnectedAndItsUnbuiltNeighboursKeepTheirDefaults) {
   EXPECT_STREQ(UNIT_hooks().chartDataNumber(), "----");
   EXPECT_EQ(SONAR_hooks().publishSelectedTransducer, SONAR_defaultHooks().publishSelectedTransducer);
   // The NMEA task's seams: receiver set-up, device sentences, the port state
-  // machine, the AIS target list, the diagnostic view, the remote control and
-  // the navigation task are not built.
-  EXPECT_EQ(NMEA_hooks().parseDeviceSentence, NMEA_defaultHooks().parseDeviceSentence);
+  // machine are built; the NMEA output, the AIS target list, the diagnostic
+  // view, the remote control and the navigation task are not.
+  EXPECT_EQ(NMEA_hooks().parseDeviceSentence, &T_NMEA_bParseDeviceSentence);
   EXPECT_EQ(NMEA_hooks().deleteTargetListIndex, NMEA_defaultHooks().deleteTargetListIndex);
   EXPECT_EQ(NMEA_hooks().isMyChartView, NMEA_defaultHooks().isMyChartView);
-  EXPECT_EQ(NMEA_hooks().gpsDetected, NMEA_defaultHooks().gpsDetected);
-  EXPECT_EQ(NMEA_hooks().handleTimer, NMEA_defaultHooks().handleTimer);
-  EXPECT_EQ(NMEA_hooks().changeBaudRate, NMEA_defaultHooks().changeBaudRate);
+  EXPECT_EQ(NMEA_hooks().gpsDetected, &T_NMEA_vGPSDetected);
+  EXPECT_EQ(NMEA_hooks().handleTimer, &T_NMEA_vHandleTimer);
+  EXPECT_EQ(NMEA_hooks().changeBaudRate, &T_NMEA_vChangeBaudRate);
+  EXPECT_EQ(NMEA_hooks().handleTransmit, NMEA_defaultHooks().handleTransmit);
   EXPECT_EQ(NMEA_hooks().diagnosticViewDraw(), nullptr);
   EXPECT_EQ(NMEA_hooks().infoTrackChartDraw(), nullptr);
   EXPECT_EQ(NMEA_hooks().postRemote, NMEA_defaultHooks().postRemote);

@@ -90,6 +90,21 @@ TEST(GpsPosition, TheLastPositionOfAnExternalGpsSurvivesARestart) {
       unit.pump(10);
     }
     ASSERT_GE(got.size(), 32u) << unit.out();
+    // Then it moves the receiver to the line's rate: the u-blox and the SiRF
+    // rate commands at 4800, 9600 and 38400 baud, purging the line after
+    // them. Input counts once the last one has gone.
+    const std::string last_round = "$PSRF100,1,38400,8,1,0*";
+    const auto rounds = [&] {
+      int n = 0;
+      for (size_t at = got.find(last_round); at != std::string::npos; at = got.find(last_round, at + 1)) ++n;
+      return n;
+    };
+    for (int i = 0; i < 1000 && rounds() < 3; ++i) {
+      const ssize_t n = read(fd, buf, sizeof buf);
+      if (n > 0) got.append(buf, static_cast<size_t>(n));
+      unit.pump(10);
+    }
+    ASSERT_EQ(rounds(), 3) << unit.out();
     unit.pump(500);
     for (const std::string& e : epochs) {
       ASSERT_EQ(write(fd, e.data(), e.size()), static_cast<ssize_t>(e.size()));

@@ -1,0 +1,189 @@
+// End to end: a u-blox receiver on the internal channel, played by a scripted
+// peer that hears and talks only at its own rate, is found at that rate,
+// identified, initialised byte for byte, and watched: when it falls silent
+// it is initialised again. Its first detection adds the "Nav" tab to the
+// main menu.
+#include <fcntl.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "nmea/t_nmea_frames.h"
+#include "nmea/t_nmea_gps.h"
+#include "support/png_decode.h"
+#include "support/temp_root.h"
+#include "support/torvex_process.h"
+#include "support/ublox_peer.h"
+
+using namespace std::chrono_literals;
+using torvex_test::TorvexProcess;
+
+namespace {
+
+std::string peer_of(const std::string& root, int port) {
+  std::ifstream in(root + "/uart_peers.txt");
+  int p = -1;
+  std::string unit, peer;
+  while (in >> p >> unit >> peer) {
+    if (p == port) return peer;
+  }
+  return "";
+}
+
+int open_raw(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return fd;
+  termios t{};
+  tcgetattr(fd, &t);
+  cfmakeraw(&t);
+  tcsetattr(fd, TCSANOW, &t);
+  return fd;
+}
+
+std::string nmea(const std::string& body) {
+  unsigned s = 0;
+  for (unsigned char c : body) s ^= c;
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "%02X", s);
+  return "$" + body + "*" + hex + "\r\n";
+}
+
+template <size_t N>
+std::string bytes(const std::array<U8, N>& a) {
+  return std::string(reinterpret_cast<const char*>(a.data()), N);
+}
+
+// The u-blox sentence set-up of the internal receiver in the chart profile
+// at 5 Hz, GLONASS off.
+std::string chart_setup() {
+  std::string s = bytes(kUBX_EFUSE_readOtp) + bytes(kUBX_EFUSE_readLlc);
+  const char* names[6] = {"RMC", "GGA", "GSV", "GSA", "VTG", "GLL"};
+  const int rates[6] = {1, 5, 0, 0, 0, 0};
+  for (int i = 0; i < 6; ++i) {
+    s += nmea(std::string("PUBX,40,") + names[i] + ",0," + std::to_string(rates[i]) + ",0,0");
+  }
+  return s + bytes(NMEA_aPosllhConfig(0)) + bytes(NMEA_aVelnedConfig(1)) + bytes(NMEA_aGnssConfig(FALSE));
+}
+
+int count(const test_support::DecodedPng& img, int x0, int y0, int x1, int y1, std::uint32_t rgb) {
+  int n = 0;
+  for (int y = y0; y <= y1; ++y) {
+    for (int x = x0; x <= x1; ++x) n += img.at(x, y) == rgb ? 1 : 0;
+  }
+  return n;
+}
+
+TEST(GpsReceiver, AUbloxOnTheInternalChannelIsFoundConfiguredAndWatched) {
+  test_support::TempRoot root{test_support::kFolderOnly};
+  const std::string png = root.path() + "/screen.png";
+  TorvexProcess unit(root.path(), {"task_rem", "12"},
+                     {{"TORVEX_HEADLESS", "1"},
+                      {"TORVEX_SCREEN_PNG", png},
+                      {"TORVEX_KEYS", "1500 menu 100; 4000 exit 100; 30000 menu 100"},
+                      {"TORVEX_WATCH", "GPSI"}});
+  int fd = -1;
+  for (int i = 0; i < 2000 && fd < 0; ++i) {
+    const std::string peer = peer_of(root.path(), 1);
+    if (!peer.empty()) fd = open_raw(peer);
+    unit.pump(5);
+  }
+  ASSERT_GE(fd, 0) << unit.out() << unit.err();
+  test_support::UbloxPeer receiver(fd, 9600);
+
+  const auto grey = test_support::rgb565_to_rgb888(0x5ACB);
+  const auto white = test_support::rgb565_to_rgb888(0xFFFF);
+  const auto menu_open = [&](test_support::DecodedPng* img) {
+    std::string error;
+    return test_support::decode_png(png, img, &error) && img->width == 800 &&
+           count(*img, 250, 45, 550, 90, grey) > 3000;
+  };
+  // The menu before any receiver talks.
+  test_support::DecodedPng before;
+  const auto until_menu = std::chrono::steady_clock::now() + 30s;
+  while (!menu_open(&before) && std::chrono::steady_clock::now() < until_menu) {
+    receiver.poll(false);
+    unit.pump(5);
+  }
+  ASSERT_TRUE(menu_open(&before)) << unit.out();
+  // At the run command the unit asks the receiver, at each rate in turn, to
+  // move to 38400 baud; the peer hears it at its own rate and follows.
+  const auto until_rate = std::chrono::steady_clock::now() + 30s;
+  while (receiver.rate() != 38400 && std::chrono::steady_clock::now() < until_rate) {
+    receiver.poll(false);
+    unit.pump(5);
+  }
+  ASSERT_EQ(receiver.rate(), 38400) << "the start-up rate change was followed; heard " << receiver.heard().size()
+                                    << " of " << receiver.arrived().size() << " bytes, line at " << receiver.line_rate()
+                                    << unit.out();
+
+  // The receiver talks at its rate: found, identified and initialised.
+  const auto until_found = std::chrono::steady_clock::now() + 25s;
+  while (unit.out().find("watch GPSI = 2") == std::string::npos && std::chrono::steady_clock::now() < until_found) {
+    receiver.poll(true);
+    unit.pump(5);
+  }
+  ASSERT_NE(unit.out().find("watch GPSI = 2"), std::string::npos) << unit.out();
+  const std::string probe = chart_setup() + nmea("PUBX,04") + nmea("PSRF101,0,0,0,0,0,0,12,1");
+  const std::string init = chart_setup() + bytes(NMEA_aMeasurementRate(200)) + bytes(kUBX_SBAS_Initialization) +
+                           bytes(kUBX_DisableWarnings) + bytes(NMEA_aReceiverMode(0));
+  const auto until_init = std::chrono::steady_clock::now() + 5s;
+  while (receiver.heard().find(init) == std::string::npos && std::chrono::steady_clock::now() < until_init) {
+    receiver.poll(true);
+    unit.pump(5);
+  }
+  const size_t probed = receiver.heard().find(probe);
+  ASSERT_NE(probed, std::string::npos) << "the probe, byte for byte";
+  EXPECT_NE(receiver.heard().find(init, probed + probe.size()), std::string::npos)
+      << "then the initialisation, byte for byte";
+
+  // The second MENU shows the "Nav" tab beside the others.
+  test_support::DecodedPng after;
+  const auto until_second = std::chrono::steady_clock::now() + 35s;
+  bool closed = false;
+  while (std::chrono::steady_clock::now() < until_second) {
+    receiver.poll(true);
+    unit.pump(5);
+    test_support::DecodedPng shot;
+    const bool open = menu_open(&shot);
+    closed = closed || !open;
+    if (closed && open) {
+      after = shot;
+      break;
+    }
+  }
+  ASSERT_EQ(after.width, 800) << unit.out();
+  // A tab without an icon is an empty box of 54 by 38 pixels in the strip.
+  int changed = 0;
+  for (int y = 0; y <= 39; ++y) {
+    for (int x = 0; x < 800; ++x) changed += after.at(x, y) != before.at(x, y) ? 1 : 0;
+  }
+  EXPECT_GT(changed, 54 * 38 / 2) << "a tab more in the strip";
+  EXPECT_EQ(count(after, 0, 0, 799, 39, white), count(before, 0, 0, 799, 39, white)) << "the shown tab unchanged";
+
+  // Silent from now: a new initialisation within 6 s.
+  const size_t mark = receiver.heard().size();
+  const auto silent_since = receiver.last_sent();
+  const std::string restart = bytes(kUBX_SBAS_Initialization);
+  while (receiver.heard().find(restart, mark) == std::string::npos &&
+         std::chrono::steady_clock::now() < silent_since + 8s) {
+    receiver.poll(false);
+    unit.pump(5);
+  }
+  ASSERT_NE(receiver.heard().find(restart, mark), std::string::npos) << unit.out();
+  EXPECT_LE(std::chrono::steady_clock::now() - silent_since, 6s);
+
+  close(fd);
+  unit.send_signal(SIGTERM);
+  EXPECT_EQ(2, unit.wait_exit(30s)) << unit.out() << unit.err();
+  EXPECT_EQ(std::string::npos, unit.err().find("Sanitizer")) << unit.err();
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+#include "support/ublox_peer.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace test_support {
+
+namespace {
+
+int baud_of(speed_t s) {
+  switch (s) {
+    case B4800: return 4800;
+    case B9600: return 9600;
+    case B19200: return 19200;
+    case B38400: return 38400;
+    case B57600: return 57600;
+    case B115200: return 115200;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+UbloxPeer::UbloxPeer(int fd, int baud) : fd_(fd), baud_(baud) {}
+
+int UbloxPeer::line_rate() const {
+  termios t{};
+  if (tcgetattr(fd_, &t) != 0) return 0;
+  return baud_of(cfgetispeed(&t));
+}
+
+void UbloxPeer::send(const std::string& body) {
+  unsigned sum = 0;
+  for (unsigned char c : body) sum ^= c;
+  char tail[8];
+  std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
+  const std::string line = "$" + body + tail;
+  if (write(fd_, line.data(), line.size()) == static_cast<ssize_t>(line.size())) {
+    last_sent_ = std::chrono::steady_clock::now();
+  }
+}
+
+void UbloxPeer::answer_lines() {
+  while (true) {
+    const size_t start = heard_.find('$', scanned_);
+    if (start == std::string::npos) {
+      scanned_ = heard_.size();
+      return;
+    }
+    const size_t end = heard_.find("\r\n", start);
+    if (end == std::string::npos) {
+      scanned_ = start;
+      return;
+    }
+    const std::string line = heard_.substr(start, end - start);
+    scanned_ = end + 2;
+    if (line.rfind("$PUBX,04*", 0) == 0) {
+      send("PUBX,04,073731.00,091202,113851.00,1196,15D,1930035,-2660.664,43");
+    } else if (line.rfind("$PUBX,41,1,0007,0003,", 0) == 0) {
+      const int rate = std::atoi(line.c_str() + 21);
+      if (rate == 4800 || rate == 9600 || rate == 38400) baud_ = rate;
+    }
+  }
+}
+
+void UbloxPeer::poll(bool talk) {
+  char buf[512];
+  const bool own = line_rate() == baud_;
+  ssize_t n = 0;
+  while ((n = read(fd_, buf, sizeof buf)) > 0) {
+    arrived_.append(buf, static_cast<size_t>(n));
+    if (own) heard_.append(buf, static_cast<size_t>(n));
+  }
+  answer_lines();
+  const auto now = std::chrono::steady_clock::now();
+  if (talk && line_rate() == baud_ && now >= next_talk_) {
+    send("GPRMC,120000.00,V,,,,,,,121226,,,N");
+    send("GPGGA,120000.00,,,,,0,00,99.99,,,,,,");
+    next_talk_ = now + std::chrono::milliseconds(250);
+  }
+}
+
+}  // namespace test_support
