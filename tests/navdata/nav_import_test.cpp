@@ -142,8 +142,8 @@ class NavImport : public StreamFixture {
     std::vector<U64> sleeps;
     while (!done) {
       U64 at = 0;
-      if (svc_clock::next_sleep_deadline(&at)) {
-        const U64 now = svc_clock::mono_ns();
+      const U64 now = svc_clock::mono_ns();
+      if (svc_clock::next_sleep_deadline(&at) && at > now) {
         sleeps.push_back((at - now) / 1000000u);
         svc_clock::advance_ns(at - now);
       }
@@ -338,8 +338,9 @@ TEST_F(NavImport, AnExportedStoreComesBackWholeAfterDeleteAllAndASecondImportAdd
   const U16 lake = group_named(root, "LAKE");
   const U16 deep = group("DEEP", lake);
   const U16 deeper = group("DEEPER", deep);
+  GROUP_HEADER locked = header("MINE", true);
   T_NAV_GROUP_DATA_bAddLink(deeper, waypoint("REEF", false, 9000));
-  const U16 mine = group_named(root, "MINE");
+  const U16 mine = T_NAV_u16FindInGroup(FIND_GROUPHEADER_IN_GROUP, &locked, root);
   ASSERT_NE(mine, kNo);
   auto gap = make_track(3, 50000, 9000, "GAPPED");
   U_NAV_vAddTrackPoint(gap.get(), POINT{90000, 9000}, 7, TRUE);
@@ -358,7 +359,7 @@ TEST_F(NavImport, AnExportedStoreComesBackWholeAfterDeleteAllAndASecondImportAdd
   EXPECT_EQ(content(), before);
   EXPECT_EQ(count_waypoints(), waypoints);
   EXPECT_EQ(count_routes(), routes);
-  EXPECT_EQ(last_note(), "Loaded 3 tracks, 7 waypoints 2 routes and 4 groups.");
+  EXPECT_EQ(last_note(), "Loaded 3 tracks, 6 waypoints 2 routes and 4 groups.");
   EXPECT_EQ(seen_.counter, 4);
 
   import();
@@ -443,25 +444,37 @@ TEST_F(NavImport, ARouteWithAGapIsDroppedWithoutATimeAndKeptUpToTheGapWithOne) {
 
 TEST_F(NavImport, ACardWithoutGroupsIsMergedIntoTheRootByTheFlatPath) {
   const U16 root = start();
-  // Version-2 waypoints (one an old holdfast icon) and a version-1 route.
-  write("DATA.QWR",
-        stream({wp(4, "A", 100, 1, 2), wp(8, "B", 200), wp(9, "MOB", 300, 3), rt(0, "OLD", kNow, {4, 8}, "route_v1", 1)}));
+  // A version-2 waypoint, a man-overboard point, a route of version 3 and
+  // one of version 1 (not read from a card, as version-1 tracks are not: it
+  // ends the reading of its file).
+  write("DATA.QWR", stream({wp(4, "A", 100, 1, 2), wp(8, "B", 200), wp(9, "MOB", 300, 3), rt(1, "NEW", kNow, {8, 4}),
+                            rt(0, "OLD", kNow, {4, 8}, "route_v1", 1), wp(10, "LATE", 400)}));
   write("000.QT", track_file(0, "T3", kNow, 5, 1000));
   write("001.QT", track_file(1, "T2", kNow + 1, 4, 2000, "track_v2", 2));
   write("002.QT", track_file(2, "T1", kNow + 2, 3, 3000, "track_v1", 1));
   import();
-  EXPECT_EQ(last_note(), "Loaded 3 tracks, 3 waypoints and 1 routes.");
+  EXPECT_EQ(last_note(), "Loaded 2 tracks, 3 waypoints and 1 routes.");
   for (const char* n : {"A", "B", "MOB"}) {
     ASSERT_EQ(waypoints_named(n).size(), 1u) << n;
     EXPECT_TRUE(group_holds(root, waypoints_named(n)[0])) << n;
   }
   EXPECT_EQ(WAYPOINT_u8Status(T_NAV_pWaypointTable()[waypoints_named("MOB")[0]]), NAV_SLOT_MOB_WAYPOINT);
-  const ROUTE* old = route_named("OLD");
-  ASSERT_NE(old, nullptr);
-  EXPECT_EQ(ROUTE_nCount(*old), 2u);
-  int tracks = 0;
-  for (U16 i = 0; i < NAV_TRACKS; ++i) tracks += T_NAV_pTrackHeaderTable()[i].u16Count != 0 ? 1 : 0;
-  EXPECT_EQ(tracks, 3);
+  EXPECT_EQ(route_named("OLD"), nullptr);
+  EXPECT_TRUE(waypoints_named("LATE").empty());
+  const ROUTE* r = route_named("NEW");
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(ROUTE_nCount(*r), 2u);
+  EXPECT_EQ(r->anWaypoint[0], waypoints_named("B")[0]);
+  EXPECT_TRUE(group_holds(root, NAV_ITEM_uidRoute(static_cast<U16>(r - T_NAV_pRouteTable()))));
+  // The tracks of versions 3 and 2 come in, the one of version 1 does not.
+  std::set<std::string> tracks;
+  for (U16 i = 0; i < NAV_TRACKS; ++i) {
+    const TRACK_HEADER& h = T_NAV_pTrackHeaderTable()[i];
+    if (h.u16Count == 0) continue;
+    tracks.insert(std::string(h.sName, strnlen(h.sName, 20)) + "/" + std::to_string(h.u16Count));
+    EXPECT_TRUE(group_holds(root, NAV_ITEM_uidTrack(i, T_NAV_GROUP_DATA_u16Getu7UnitID())));
+  }
+  EXPECT_EQ(tracks, (std::set<std::string>{"T3/5", "T2/4"}));
 }
 
 TEST_F(NavImport, AnEqualWaypointInAnotherGroupIsLinkedByTheGroupedPathAndCopiedByTheFlatPath) {
@@ -501,7 +514,7 @@ TEST_F(NavImport, ATrackWhoseFileIsGoneFromTheCardIsSkipped) {
   int tracks = 0;
   for (U16 i = 0; i < NAV_TRACKS; ++i) tracks += T_NAV_pTrackHeaderTable()[i].u16Count != 0 ? 1 : 0;
   EXPECT_EQ(tracks, 1);
-  EXPECT_EQ(last_note(), "Loaded 1 tracks, 6 waypoints 2 routes and 2 groups.");
+  EXPECT_EQ(last_note(), "Loaded 1 tracks, 5 waypoints 2 routes and 2 groups.");
 }
 
 // ---- Faults of the reading and the merge ----
