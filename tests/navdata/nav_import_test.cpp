@@ -21,6 +21,11 @@
 #include "navdata/t_nav_data_export.h"
 #include "navdata/t_nav_data_import.h"
 #include "navdata/t_nav_store.h"
+#include "graphics/g_bmp.h"
+#include "graphics/g_buffers.h"
+#include "graphics/g_color.h"
+#include "graphics/g_pixel.h"
+#include "graphics/g_truetype.h"
 #include "navfiles_tool.h"
 #include "runtime/h_database.h"
 #include "runtime/h_memory.h"
@@ -759,6 +764,26 @@ TEST_F(NavImport, TheLoadingStateStepsOnlyWhileAnImportRuns) {
   T_NAV_DATA_vStopDisplayMMCLoading();
   EXPECT_EQ(traffic(M_KEYB), "U1fffe@" + std::to_string(static_cast<int>(M_NAV)) + " ");
   s_steps = nullptr;
+}
+
+TEST_F(NavImport, TheLoadingMessageDrawsALeftJustifiedDialogInEveryFace) {
+  COLOR_vResetForTests();
+  G_TRUETYPE_vResetForTests();
+  ASSERT_EQ(G_TRUETYPE_bInit(), TRUE);
+  for (const LANGUAGE lang : {LANGUAGE_ENGLISH, LANGUAGE_JAPANESE}) {
+    language_env::set_language(lang);
+    BITMAP bmp{};
+    std::vector<U32> words(800 * 480 / 2 + 2, 0);
+    G_BUFFERS_pCreateBitmap(800, 480, &bmp, words.data());
+    G_BMP_vSet(&bmp, 0);
+    T_NAV_DATA_vDrawLoadingMessage(&bmp, nullptr);
+    int changed = 0;
+    for (S32 y = 0; y < 480; ++y)
+      for (S32 x = 0; x < 800; ++x) changed += G_PIXEL_colorGetPhysicalPixel(&bmp, x, G_PIXEL_s32Row(&bmp, y)) != 0;
+    EXPECT_GT(changed, 2000) << lang;
+  }
+  language_env::set_language(LANGUAGE_ENGLISH);
+  T_NAV_DATA_vDrawLoadingMessage(nullptr, nullptr);
 }
 
 }  // namespace
