@@ -32,6 +32,7 @@
 #include "runtime/l_mbox.h"
 #include "runtime/svc_clock.h"
 #include "runtime/u_wstring.h"
+#include "support/log_capture.h"
 #include "support/svc_fixture.h"
 #include "text/phrases.h"
 #include "ui/t_messagebox.h"
@@ -784,6 +785,19 @@ TEST_F(NavImport, TheLoadingMessageDrawsALeftJustifiedDialogInEveryFace) {
   }
   language_env::set_language(LANGUAGE_ENGLISH);
   T_NAV_DATA_vDrawLoadingMessage(nullptr, nullptr);
+}
+
+TEST_F(NavImport, TheDefaultHooksLogTheNoteAndCountTheGroupNames) {
+  const NAVDATA_HOOKS& d = NAVDATA_defaultHooks();
+  H_DATABASE_bUpdateValueU32(FOURCC("SGID"), 41, P_NORMAL);
+  d.updateGroupNameCounter();
+  U32 n = 0;
+  ASSERT_TRUE(H_DATABASE_bFetchU32(FOURCC("SGID"), &n, nullptr, nullptr));
+  EXPECT_EQ(n, 42u);
+  test_support::LogCapture log;
+  d.setNavUIRawNote("Loaded 3 tracks.");
+  d.refreshDirectory();
+  EXPECT_TRUE(log.contains("navigation note: Loaded 3 tracks."));
 }
 
 }  // namespace
