@@ -268,7 +268,10 @@ class Merge {
     if (h.u16Count == 0 || h.u32DateTime == 0) return true;
     if (T_NAV_u16FindInGroup(FIND_TRACK_IN_GROUP, &h, parent) != kNone) return true;
     std::unique_ptr<TRACK> t(new (std::nothrow) TRACK);
-    if (!t) return refused();
+    if (!t) {
+      s_bOutOfMemoryForLoading = TRUE;
+      return true;
+    }
     std::memset(t.get(), 0, sizeof(TRACK));
     const S32 card = s_nImportedMMCDeviceID.load();
     if (card == NAV_IMPORT_NO_CARD) return true;

@@ -525,6 +525,24 @@ TEST_F(NavImport, ATrackWhoseFileIsGoneFromTheCardIsSkipped) {
 
 // ---- Faults of the reading and the merge ----
 
+TEST_F(NavImport, ATrackKeepsItsOwnNumberSoTheGroupThatNamesItFindsIt) {
+  const U16 root = start();
+  const U16 unit = T_NAV_GROUP_DATA_u16Getu7UnitID();
+  // Track 1 alone on the card: the first free header of the buffer is 0.
+  write("DATA.QWR", stream({head(0, "Home", 0xFFFF, G(1)), body(1, 0xFFFF, {G(2)}), head(2, "SUB", G(0), G(3)),
+                            body(3, 0xFFFF, {NAV_ITEM_uidTrack(1, unit)})}));
+  write("001.QT", track_file(1, "ONE", kNow, 4, 100));
+  import();
+  const U16 sub = group_named(root, "SUB");
+  ASSERT_NE(sub, kNo);
+  U16 found = kNo;
+  for (U16 i = 0; i < NAV_TRACKS; ++i)
+    if (T_NAV_pTrackHeaderTable()[i].u16Count == 4) found = i;
+  ASSERT_NE(found, kNo);
+  EXPECT_TRUE(group_holds(sub, NAV_ITEM_uidTrack(found, unit)));
+  EXPECT_EQ(last_note(), "Loaded 1 tracks, 0 waypoints 0 routes and 1 groups.");
+}
+
 TEST_F(NavImport, WaypointsBelowTheRootKeepTheirSlotsAndTheRootIsFoundByItsName) {
   const U16 root = start();
   write("DATA.QWR", stream({wp(0, "LOW", 100), body(3, 0xFFFF, {G(4), 0}), head(2, "Home", 0xFFFF, G(3)),
