@@ -75,8 +75,12 @@ void raise_layer_and_lock() {
 
 // The import buffer seen as a space, for the route comparisons.
 NAV_DATA_SPACE import_space() {
-  return NAV_DATA_SPACE{T_NAV_pGetWaypointDataSpaceOnMMC(), T_NAV_pGetRouteFromMMC(0), T_NAV_pGetTrackHeaderFromMMC(0),
-                        NAV_WAYPOINT_SLOTS, NAV_ROUTES, NAV_TRACKS};
+  return NAV_DATA_SPACE{T_NAV_pGetWaypointDataSpaceOnMMC(),
+                        T_NAV_pGetRouteFromMMC(0),
+                        T_NAV_pGetTrackHeaderFromMMC(0),
+                        NAV_WAYPOINT_SLOTS,
+                        NAV_ROUTES,
+                        NAV_TRACKS};
 }
 
 bool import_waypoint_at(U16 slot, WAYPOINT* out) {
@@ -175,8 +179,8 @@ class Merge {
     U16 local = T_NAV_u16FindInGroup(FIND_GROUPHEADER_IN_GROUP, const_cast<GROUP_HEADER*>(&h), parent);
     if (local == kNone) {
       GROUP_HEADER g{};
-      g.u8StatusBits =
-          NAV_SLOT_u8MakeByte0(NAV_SLOT_GROUP_HEADER, NAV_SLOT_bHide(h.u8StatusBits), NAV_SLOT_bNotShared(h.u8StatusBits));
+      g.u8StatusBits = NAV_SLOT_u8MakeByte0(NAV_SLOT_GROUP_HEADER, NAV_SLOT_bHide(h.u8StatusBits),
+                                            NAV_SLOT_bNotShared(h.u8StatusBits));
       g.u8Icon = h.u8Icon;
       g.u32DateTime = h.u32DateTime;
       g.u16ParentIndex = parent;
@@ -608,8 +612,7 @@ void T_NAV_DATA_vBuildImportStatus(char* pOut, size_t size, U32 u32Groups, U32 u
   }
 }
 
-void T_NAV_DATA_vShowImportStatus(U32 u32Groups, U32 u32Waypoints, U32 u32Routes, U32 u32Tracks,
-                                  BOOLEAN bOutOfMemory) {
+void T_NAV_DATA_vShowImportStatus(U32 u32Groups, U32 u32Waypoints, U32 u32Routes, U32 u32Tracks, BOOLEAN bOutOfMemory) {
   // The note keeps the pointer while it is shown.
   static char s_note[NAV_IMPORT_NOTE_BYTES + 1];
   T_NAV_DATA_vBuildImportStatus(s_note, NAV_IMPORT_NOTE_BYTES, u32Groups, u32Waypoints, u32Routes, u32Tracks,
@@ -624,8 +627,7 @@ void T_NAV_DATA_vDrawLoadingMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION*) {
   const bool wide = U_WSTRING_bIsUnicodeLanguage() != FALSE;
   const U32 lang = nCurrentLanguage() < LANGUAGE_COUNT ? nCurrentLanguage() : LANGUAGE_ENGLISH;
   const FONT_DEF* font = wide ? arialuni_size14_font_def_ptr : myriad_pro_bold_size14_font_def_ptr;
-  U_DIALOG_vDrawDialog(pBitmap, Loading_Data3[lang], font, nullptr, nullptr, JUSTIFICATION_LEFT,
-                       JUSTIFICATION_CENTER);
+  U_DIALOG_vDrawDialog(pBitmap, Loading_Data3[lang], font, nullptr, nullptr, JUSTIFICATION_LEFT, JUSTIFICATION_CENTER);
 }
 
 BOOLEAN T_NAV_DATA_vGetMMCLoading() { return s_eMMCLoadingString.load() != MMC_STRING_INITIAL ? TRUE : FALSE; }

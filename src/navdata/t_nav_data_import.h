@@ -55,8 +55,7 @@ void T_NAV_DATA_vInsertFromRootToUnit();
 // match overwrites an earlier one); `pTrack` is left alone when none does.
 void T_NAV_DATA_vGetTrackFromMMCByTrackHeader(S32 s32DeviceID, const TRACK_HEADER* pHeader, TRACK* pTrack);
 // The final note: counts in the order groups, waypoints, routes, tracks.
-void T_NAV_DATA_vShowImportStatus(U32 u32Groups, U32 u32Waypoints, U32 u32Routes, U32 u32Tracks,
-                                  BOOLEAN bOutOfMemory);
+void T_NAV_DATA_vShowImportStatus(U32 u32Groups, U32 u32Waypoints, U32 u32Routes, U32 u32Tracks, BOOLEAN bOutOfMemory);
 // The note's text in the current language, into `pOut` of `size` bytes (at
 // most NAV_IMPORT_NOTE_BYTES are used).
 void T_NAV_DATA_vBuildImportStatus(char* pOut, size_t size, U32 u32Groups, U32 u32Waypoints, U32 u32Routes,

@@ -273,15 +273,15 @@ class NavImport : public StreamFixture {
 // ---- JSON of the writer's records ----
 std::string wp(U16 index, const char* name, S32 x, int status = 1, int version = 3) {
   std::ostringstream s;
-  s << "{\"index\": " << index << ", \"version\": " << version << ", \"record\": {\"type\": \"waypoint\", \"status\": "
-    << status << ", \"name\": \"" << name << "\", \"x\": " << x << ", \"y\": 7000, \"date\": " << kNow << "}}";
+  s << "{\"index\": " << index << ", \"version\": " << version
+    << ", \"record\": {\"type\": \"waypoint\", \"status\": " << status << ", \"name\": \"" << name << "\", \"x\": " << x
+    << ", \"y\": 7000, \"date\": " << kNow << "}}";
   return s.str();
 }
 std::string head(U16 index, const char* name, U16 parent, U16 firstBody) {
   std::ostringstream s;
   s << "{\"index\": " << index << ", \"record\": {\"type\": \"waypoint\", \"status\": 16, \"name\": \"" << name
-    << "\", \"icon\": 1, \"date\": " << kNow << ", \"parent\": " << parent << ", \"first_body\": " << firstBody
-    << "}}";
+    << "\", \"icon\": 1, \"date\": " << kNow << ", \"parent\": " << parent << ", \"first_body\": " << firstBody << "}}";
   return s.str();
 }
 std::string body(U16 index, U16 next, std::initializer_list<U16> items) {
@@ -318,8 +318,8 @@ std::string track_file(U16 index, const char* name, U32 date, int count, S32 x, 
                        int version = 3) {
   std::ostringstream s;
   s << "\"kind\": \"record\", \"index\": " << index << ", \"version\": " << version << ", \"record\": {\"type\": \""
-    << type << "\", \"name\": \"" << name << "\", \"date\": " << date << ", \"count\": " << count
-    << ", \"first_pt\": [" << x << ", 5000], \"last_pt\": [" << x + 10 * count << ", 5000], \"entries\": [";
+    << type << "\", \"name\": \"" << name << "\", \"date\": " << date << ", \"count\": " << count << ", \"first_pt\": ["
+    << x << ", 5000], \"last_pt\": [" << x + 10 * count << ", 5000], \"entries\": [";
   for (int i = 0; i < count; ++i) {
     s << (i ? ", " : "") << "[" << i << ", 10, 0";
     if (std::string(type) == "track") s << ", " << 3 + i;
@@ -596,11 +596,10 @@ TEST_F(NavImport, AMergedRouteCountsOnlyThePointsAppendedAndSurvivesTheNextColle
 
 TEST_F(NavImport, LoopingChainsAndGroupsThatContainEachOtherEndAndKeepWhatTheyHold) {
   const U16 root = start();
-  write("DATA.QWR",
-        stream({head(0, "Home", 0xFFFF, G(1)), body(1, G(2), {5, G(3)}), body(2, G(1), {6}),  // 1 -> 2 -> 1
-                head(3, "A", G(0), G(7)), body(7, 0xFFFF, {G(4), 8}), head(4, "B", G(3), G(9)),
-                body(9, G(9), {G(3), 10}),  // B holds A; its body names itself
-                wp(5, "P5", 500), wp(6, "P6", 600), wp(8, "P8", 800), wp(10, "P10", 1000)}));
+  write("DATA.QWR", stream({head(0, "Home", 0xFFFF, G(1)), body(1, G(2), {5, G(3)}), body(2, G(1), {6}),  // 1 -> 2 -> 1
+                            head(3, "A", G(0), G(7)), body(7, 0xFFFF, {G(4), 8}), head(4, "B", G(3), G(9)),
+                            body(9, G(9), {G(3), 10}),  // B holds A; its body names itself
+                            wp(5, "P5", 500), wp(6, "P6", 600), wp(8, "P8", 800), wp(10, "P10", 1000)}));
   import();
   const U16 a = group_named(root, "A");
   ASSERT_NE(a, kNo);
@@ -676,8 +675,8 @@ TEST_F(NavImport, AStoreTooFullEndsTheMergeAtTheFirstRefusal) {
     --left;
   }
   recount();
-  write("DATA.QWR", stream({wp(2, "C1", 100), wp(3, "C2", 200), wp(4, "C3", 300), wp(5, "C4", 400),
-                            rt(0, "AFTER", kNow, {2})}));
+  write("DATA.QWR",
+        stream({wp(2, "C1", 100), wp(3, "C2", 200), wp(4, "C3", 300), wp(5, "C4", 400), rt(0, "AFTER", kNow, {2})}));
   import();
   const std::string note = last_note();
   ASSERT_GE(note.size(), std::strlen(kFull));
@@ -747,10 +746,8 @@ TEST_F(NavImport, TheSplitCutsAtEachMarkWithinItsLimits) {
     int chars, pieces;
     std::vector<std::string> out;
   } cases[] = {
-      {"a#b#c", 99, 5, {"a", "b", "c"}},
-      {"a#b#c", 99, 2, {"a", "b#c"}},
-      {"a#b#c", 2, 5, {"a", "b#c"}},
-      {"#", 99, 5, {"", ""}},
+      {"a#b#c", 99, 5, {"a", "b", "c"}}, {"a#b#c", 99, 2, {"a", "b#c"}},
+      {"a#b#c", 2, 5, {"a", "b#c"}},     {"#", 99, 5, {"", ""}},
       {"none", 99, 5, {"none"}},
   };
   for (const Case& c : cases) {
