@@ -21,6 +21,7 @@
 #include "graphics/g_icon.h"
 #include "navdata/navdata_hooks.h"
 #include "navdata/t_nav_data_export.h"
+#include "navdata/t_nav_data_import.h"
 #include "navdata/u_convert.h"
 #include "nmea/ais/t_nmea_ais.h"
 #include "nmea/nmea_hooks.h"
@@ -144,6 +145,10 @@ void wire_navdata() {
       .returnToBrowseState = d.returnToBrowseState,
       .setNavUINote = d.setNavUINote,
       .activateUpdateHideStatus = d.activateUpdateHideStatus,
+      // Not built: the navigation task's note and the group manager.
+      .setNavUIRawNote = d.setNavUIRawNote,
+      .refreshDirectory = d.refreshDirectory,
+      .updateGroupNameCounter = d.updateGroupNameCounter,
   };
   NAVDATA_vSetHooks(&table);
 }
@@ -367,6 +372,9 @@ void wire_sonarview() {
 // ---- card: the card's own parts not built yet, the internal-flash image,
 // live depth mapping, the navigation data's card import and exports, the
 // chart engine, the capture review ----
+// The card task names its slot unsigned; the import keeps it as the store's slot.
+void import_nav_data(U32 u32Slot) { T_NAV_DATA_vImportFromMMC(static_cast<S32>(u32Slot)); }
+
 void wire_card() {
   const CARD_HOOKS& d = CARD_defaultHooks();
   static const CARD_HOOKS table = {
@@ -383,8 +391,7 @@ void wire_card() {
       // The navigation data's card exports.
       .exportAllNavData = T_NAV_DATA_vExportAllTracksWaypointsRoutes,
       .exportSelectedNavData = T_NAV_DATA_vExportSelectedTracksWaypointsRoutes,
-      // Not built: the navigation data's card import.
-      .importNavData = d.importNavData,
+      .importNavData = import_nav_data,
       // Not built: the chart engine.
       .updateTovrineEmbeddedData = d.updateTovrineEmbeddedData,
       // Not built: the capture review.

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "navdata/t_nav_wpt.h"
+#include "runtime/h_database.h"
 #include "runtime/l_utils.h"
 
 namespace {
@@ -29,6 +30,13 @@ void nav_note_logged(const ARRAY_OF_STRING_PTRS* pMessageText, const char* sPara
   log_me("navigation note: %s%s%s\n", text != nullptr ? text : "", sParam != nullptr ? " " : "",
          sParam != nullptr ? sParam : "");
 }
+void raw_note_logged(const char* pString) { log_me("navigation note: %s\n", pString != nullptr ? pString : ""); }
+void group_name_counter() {
+  constexpr FOURCHARID kGroupNameCounter = FOURCC("SGID");
+  U32 n = 0;
+  H_DATABASE_bFetchU32(kGroupNameCounter, &n, nullptr, nullptr);
+  H_DATABASE_bUpdateValueU32(kGroupNameCounter, n + 1, P_NORMAL);
+}
 
 constexpr NAVDATA_HOOKS kDefaults{
     .updateCursorWaypoint = no_cursor,
@@ -53,6 +61,9 @@ constexpr NAVDATA_HOOKS kDefaults{
     .returnToBrowseState = nothing,
     .setNavUINote = nav_note_logged,
     .activateUpdateHideStatus = nothing,
+    .setNavUIRawNote = raw_note_logged,
+    .refreshDirectory = nothing,
+    .updateGroupNameCounter = group_name_counter,
 };
 
 std::atomic<const NAVDATA_HOOKS*> s_hooks{&kDefaults};

@@ -111,6 +111,17 @@ struct NAVDATA_HOOKS {
   // T_NAV_vActivateUpdateHideStatus: the next waypoint tick recomputes which
   // waypoints are visible by group. Default: nothing (no navigation task).
   void (*activateUpdateHideStatus)();
+
+  // ---- Card import ----
+  // T_NAV_ALARM_vSetNavUIRawNote: shows a ready text as the navigation
+  // note. Default: one log line with the text.
+  void (*setNavUIRawNote)(const char* pString);
+  // T_NAV_GROUP_vRefreshDirectory: the manager rebuilds its list after the
+  // store changed. Default: nothing (no manager runs).
+  void (*refreshDirectory)();
+  // T_NAV_GROUP_vUpdateGroupNameCounter: the group name counter "SGID"
+  // grows by 1 (owner priority 2). Default: exactly that.
+  void (*updateGroupNameCounter)();
 };
 
 const NAVDATA_HOOKS& NAVDATA_hooks();

@@ -107,6 +107,8 @@ TEST_F(Wiring, EveryAreaHasItsTableWithEveryEntrySet) {
   // The card task's export commands run the navigation data's exports.
   EXPECT_EQ(CARD_hooks().exportAllNavData, &T_NAV_DATA_vExportAllTracksWaypointsRoutes);
   EXPECT_EQ(CARD_hooks().exportSelectedNavData, &T_NAV_DATA_vExportSelectedTracksWaypointsRoutes);
+  // The card task's import command asks for the navigation data's import.
+  EXPECT_NE(CARD_hooks().importNavData, CARD_defaultHooks().importNavData);
 }
 
 TEST_F(Wiring, BuiltAreasAboveAreConnected) {
