@@ -55,8 +55,6 @@ float s_fFlasherZoomViewRtsWidthMultiplier = 0.0f;
 
 namespace {
 
-constexpr const char* kSourceName = "t_n_history.cpp";
-
 // The history bitmaps: static headers on static buffers of 820 x 480 pixels.
 U32 au32HistoryBuffer[SONAR_WINDOWS][SONAR_HISTORY_BUFFER_WIDTH * SONAR_HISTORY_HEIGHT / 2];
 BITMAP s_HistoryBitmap[SONAR_WINDOWS];
