@@ -265,6 +265,8 @@ void U_ZENLITH_CONTROL_PROFILE_vReset() {
   U_ZENLITH_CONTROL_PROFILE_vResetMap();
 }
 
+void U_ZENLITH_CONTROL_PROFILE_vForceStateForTests(S32 nState) { s_eZenlithControlState.store(nState); }
+
 // ---------------------------------------------------------------------------
 // Module-internal helpers shared with the map
 // ---------------------------------------------------------------------------
@@ -440,7 +442,8 @@ void U_ZENLITH_CONTROL_PROFILE_vHandleTimer() {
 // ---------------------------------------------------------------------------
 
 S32 U_ZENLITH_CONTROL_PROFILE_nTxMessageCallback(jsonMessage* pMessage, void*) {
-  const S32 n = U_BLUETOOTH_JSON_nComposeMessage(pMessage, s_ZenlithTxBuffer, ZENLITH_BUFFER_BYTES);
+  const S32 n = pMessage == nullptr ? -1
+                                    : U_BLUETOOTH_JSON_nComposeMessage(pMessage, s_ZenlithTxBuffer, ZENLITH_BUFFER_BYTES);
   if (n < 1) {
     log_me("Failed to compose JSON message.\r\n");
     return 0;

@@ -176,6 +176,9 @@ const char* U_ZENLITH_CONTROL_PROFILE_pcGetTxText();
 // the protocol's own tables are reset by U_BLUETOOTH_JSON_vReset.
 void U_ZENLITH_CONTROL_PROFILE_vReset();
 
+// For tests: puts a raw state word in place (also one no event leads to).
+void U_ZENLITH_CONTROL_PROFILE_vForceStateForTests(S32 nState);
+
 // ---------------------------------------------------------------------------
 // Link control
 // ---------------------------------------------------------------------------
