@@ -4,8 +4,10 @@
 // held manual up and down, and the software update.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/log_capture.h"
@@ -720,6 +722,49 @@ TEST_F(Zenlith, AMessageThatCannotBeComposedIsLoggedAndCountsAsSent) {
   test_support::LogCapture log;
   EXPECT_EQ(U_ZENLITH_CONTROL_PROFILE_nTxMessageCallback(nullptr, nullptr), 0);
   EXPECT_TRUE(log.contains("Failed to compose JSON message."));
+}
+
+}  // namespace
+
+// ---- The sonar view's queries from another thread ----
+
+namespace {
+
+TEST_F(Zenlith, TheViewsQueriesRunBesideTheOwner) {
+  start();
+  std::atomic<bool> stop{false};
+  std::atomic<int> connected_seen{0};
+  std::thread view([&] {
+    while (!stop.load()) {
+      for (S32 label = '1'; label <= '4'; ++label) {
+        const jsonDeviceId id = U_ZENLITH_CONTROL_PROFILE_eGetDeviceIdFromLabel(label);
+        if (U_ZENLITH_CONTROL_PROFILE_bDeviceConnected(id)) connected_seen.fetch_add(1);
+        (void)U_ZENLITH_CONTROL_PROFILE_fcidGetMappedControlHeadDbItem(FOURCC("RDLC"), id);
+      }
+    }
+  });
+  for (int round = 0; round < 20; ++round) {
+    U_ZENLITH_CONTROL_PROFILE_vScan();
+    drain();
+    found(kMaster);
+    U_ZENLITH_CONTROL_PROFILE_vConnect();
+    drain();
+    event(ZenlithEventConnected);
+    data(challenge(1));
+    U_ZENLITH_CONTROL_PROFILE_vRegisterForNotifications();
+    const U32 base = 1001 + static_cast<U32>(round) * 2;
+    data(zenlith_test::db_items(base, zenlith_test::item("downrigger2", "SBL2", '1')));
+    data(device_info(base + 1, "downrigger2", "10:00:00:00:00:02", true));
+    ASSERT_TRUE(U_ZENLITH_CONTROL_PROFILE_bDeviceConnected(U_ZENLITH_CONTROL_PROFILE_eGetDeviceIdFromLabel('1')));
+    U_ZENLITH_CONTROL_PROFILE_vHandleTimer();
+    event(ZenlithEventDisconnected);
+    EXPECT_FALSE(U_ZENLITH_CONTROL_PROFILE_bDeviceConnected(jsonDeviceIdDownrigger2));
+    U_ZENLITH_CONTROL_PROFILE_vForgetMaster();
+    drain();
+  }
+  stop.store(true);
+  view.join();
+  EXPECT_EQ(state(), ZenlithControlStateUnpaired);
 }
 
 }  // namespace
