@@ -7,6 +7,7 @@
 #include "app/wiring.h"
 
 #include "app/app_main.h"
+#include "accessory/u_zenlith_control_profile.h"
 #include "app/roster.h"
 #include "board/board_hooks.h"
 #include "board/h_backlight.h"
@@ -341,6 +342,16 @@ void wire_nmea() {
 
 // ---- sonarview: the sonar history's stages not built yet (ping-mode
 // choice, key check, circular flasher, sonar cursor) ----
+U32 downrigger_device_id(U32 u32Label) {
+  return static_cast<U32>(U_ZENLITH_CONTROL_PROFILE_eGetDeviceIdFromLabel(static_cast<S32>(u32Label) + '0'));
+}
+BOOLEAN downrigger_connected(U32 u32DeviceId) {
+  return U_ZENLITH_CONTROL_PROFILE_bDeviceConnected(static_cast<jsonDeviceId>(u32DeviceId));
+}
+FOURCHARID downrigger_mapped_item(U32 u32DeviceId, FOURCHARID accessoryItem) {
+  return U_ZENLITH_CONTROL_PROFILE_fcidGetMappedControlHeadDbItem(accessoryItem, static_cast<jsonDeviceId>(u32DeviceId));
+}
+
 void wire_sonarview() {
   const SONARVIEW_HOOKS& d = SONARVIEW_defaultHooks();
   static const SONARVIEW_HOOKS table = {
@@ -361,10 +372,11 @@ void wire_sonarview() {
       // Not built: the navigation task's chart and bird's-eye views.
       .isMyChartView = d.isMyChartView,
       .isMyBirdsEyeView = d.isMyBirdsEyeView,
-      // Not built: the accessory link's control profiles (downriggers).
-      .controlProfileDeviceId = d.controlProfileDeviceId,
-      .controlProfileDeviceConnected = d.controlProfileDeviceConnected,
-      .controlProfileMappedItem = d.controlProfileMappedItem,
+      // The downrigger control profile's queries (the view's label n is
+      // the profile's label character '0' + n).
+      .controlProfileDeviceId = downrigger_device_id,
+      .controlProfileDeviceConnected = downrigger_connected,
+      .controlProfileMappedItem = downrigger_mapped_item,
   };
   SONARVIEW_vSetHooks(&table);
 }

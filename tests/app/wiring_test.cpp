@@ -149,8 +149,11 @@ TEST_F(Wiring, BuiltAreasAboveAreConnected) {
   EXPECT_EQ(UI_hooks().T_INFO_nBoxWidth_SonarView, &T_INFO_nBoxWidth_SonarView);
   EXPECT_EQ(UI_hooks().T_INFO_u8ConvertAlphaVector, &T_INFO_u8ConvertAlphaVector);
   EXPECT_EQ(UI_hooks().T_INFO_u32GetVelmaroOverlayColor, &T_INFO_u32GetVelmaroOverlayColor);
-  // The accessory link's control profiles are not built: no downrigger.
-  EXPECT_EQ(SONARVIEW_hooks().controlProfileDeviceConnected, SONARVIEW_defaultHooks().controlProfileDeviceConnected);
+  // The downrigger control profile answers the sonar view's queries; its
+  // owner ends at start, so no downrigger is connected.
+  EXPECT_NE(SONARVIEW_hooks().controlProfileDeviceConnected, SONARVIEW_defaultHooks().controlProfileDeviceConnected);
+  EXPECT_FALSE(SONARVIEW_hooks().controlProfileDeviceConnected(SONARVIEW_hooks().controlProfileDeviceId(1)));
+  EXPECT_EQ(SONARVIEW_hooks().controlProfileMappedItem(3, FOURCC("RDLC")), FOURCC("OLC3"));
   // The sonar views' readout overlay is the instrument layer.
   EXPECT_EQ(SONAR_hooks().sonarViewReadouts(), &T_INFO_vDrawInfoLayer_Instrumentation_SonarView);
 }
