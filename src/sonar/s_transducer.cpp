@@ -8,11 +8,13 @@
 namespace {
 
 // One name per row; every language shows the English text until the
-// translations are written.
+// translations are written. The five Unicode languages (Japanese to wide
+// English) hold no text of their own: a wide-text table entry is 16-bit units,
+// so a menu there shows the English text widened.
 #define TRANSDUCER_TEXT(name, text)                                                       \
   constexpr TRANSDUCER_NAME name = {                                                      \
       text, text, text, text, text, text, text, text, text, text, text, text, text, text, \
-      text, text, text, text, text, text, text, text, text, text, text, text, text}
+      text, text, text, text, text, text, text, text, nullptr, nullptr, nullptr, nullptr, nullptr}
 
 TRANSDUCER_TEXT(kUnknown, "Unknown");
 TRANSDUCER_TEXT(kDual83, "Dual Beam 200/83 kHz");

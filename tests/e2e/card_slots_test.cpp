@@ -117,7 +117,9 @@ TEST(CardSlots, VendorNoticeInAWideTextLanguageForSixSeconds) {
   fs::create_directories(root.path() + "/cards/sd1/VENDOR");
   const std::string png = root.path() + "/screen.png";
   // The default model is an international one; language 26 is wide text.
-  TorvexProcess unit(root.path(), {"quit_sec", "90"},
+  // Without the ping task no sonar view is shown, so the page behind the
+  // notice has no white of its own.
+  TorvexProcess unit(root.path(), {"quit_sec", "90", "task_rem", "12"},
                      {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png}, {"TORVEX_NVR_SET", "SLNG=26"}});
   ASSERT_TRUE(unit.wait_for_output("vendor card notice shown", 40s)) << unit.out();
   EXPECT_TRUE(unit.wait_for_output("CBMI to 0, CSD1 to TRUE", 10s)) << unit.out();

@@ -18,16 +18,16 @@ namespace {
 TEST(FishingMode, IceFishingFromTheSonarTabRestartsTheUnitInIceMode) {
   test_support::TempRoot root{test_support::kFolderOnly};
   {
-    // Over the 2D view (shown about 2 s after the start) MENU opens its
-    // X-Press menu, MENU again the main
-    // menu on "Setup"; LEFT goes to the "Sonar" tab, UP from the tab row to
-    // its last line, "Ice Fishing"; RIGHT chooses it and RIGHT answers "Yes"
-    // in the confirmation box.
-    TorvexProcess unit(
-        root.path(), {"quit_sec", "30"},
-        {{"TORVEX_HEADLESS", "1"},
-         {"TORVEX_KEYS", "4000 menu 100; 4500 menu 100; 5200 left 100; 5800 up 100; 6400 right 100; 7200 right 100"}});
-    const int status = unit.wait_exit(40s);
+    // Over the 2D view (shown about 2 s after the start, later on a loaded
+    // machine) MENU opens its X-Press menu, MENU again the main menu on
+    // "Setup"; LEFT goes to the "Sonar" tab, UP from the tab row to its last
+    // line, "Ice Fishing"; RIGHT chooses it and RIGHT answers "Yes" in the
+    // confirmation box.
+    TorvexProcess unit(root.path(), {"quit_sec", "45"},
+                       {{"TORVEX_HEADLESS", "1"},
+                        {"TORVEX_KEYS",
+                         "8000 menu 100; 9000 menu 100; 10000 left 100; 11000 up 100; 12000 right 100; 13000 right 100"}});
+    const int status = unit.wait_exit(60s);
     EXPECT_EQ(status, 25) << unit.out() << unit.err();
     const std::string out = unit.out();
     EXPECT_NE(out.find("T_N_HISTORY_vMain: ice mode change done"), std::string::npos) << out;

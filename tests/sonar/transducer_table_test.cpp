@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "fake_sonar_db.h"
+#include "runtime/language.h"
 #include "runtime/system_states.h"
 #include "sonar/s_transducer.h"
 
@@ -29,7 +30,11 @@ TEST_F(TransducerTable, ThirtyNineRowsEachHoldingItsOwnId) {
   EXPECT_STREQ(s_sTransducerSpecifics[26].pFrequencies, "200/83 455/800/1210");
   EXPECT_EQ(S_TRANSDUCER_u32GetBeamsForTransducer(38), 0x7066400u);
   EXPECT_EQ(S_TRANSDUCER_u32GetBeamsForTransducer(39), 0u);
-  EXPECT_STREQ((*S_TRANSDUCER_pasGetTransducerName(200))[26], "Unknown");
+  EXPECT_STREQ((*S_TRANSDUCER_pasGetTransducerName(200))[LANGUAGE_TURKISH], "Unknown");
+  // The wide-text languages hold no narrow text: menus widen the English one.
+  for (U32 language = LANGUAGE_JAPANESE; language <= LANGUAGE_ENGLISH_UNICODE; ++language) {
+    EXPECT_EQ((*S_TRANSDUCER_pasGetTransducerName(1))[language], nullptr) << language;
+  }
 }
 
 TEST_F(TransducerTable, BeamsBySource) {

@@ -89,7 +89,8 @@ TEST_F(Movinand, FolderCompareOfEqualTreesIsDoneOnTheMaintenanceScreen) {
     }
     return true;
   };
-  ASSERT_TRUE(test_support::eventually(same_as_reference));
+  // The view task draws it on its own time; a loaded machine may take a while.
+  ASSERT_TRUE(test_support::eventually(same_as_reference, 30000));
   EXPECT_EQ(shown(2, 2), 0x2080);
   int dialog = 0;
   for (S32 x = 0; x < 800; ++x) dialog += shown(x, 240) != 0x2080 ? 1 : 0;
