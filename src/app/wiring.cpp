@@ -13,6 +13,8 @@
 #include "card/card_hooks.h"
 #include "graphics/g_color.h"
 #include "graphics/g_icon.h"
+#include "nav/nav_hooks.h"
+#include "nav/t_nav.h"
 #include "navdata/navdata_hooks.h"
 #include "navdata/u_convert.h"
 #include "nmea/ais/t_nmea_ais.h"
@@ -73,7 +75,7 @@ void wire_ui() {
       // Not built: the navigation task and its manager window.
       .T_NAV_bIsMyInstrumentView = d.T_NAV_bIsMyInstrumentView,
       .T_NAV_bIsMyBirdsEyeCursorView = d.T_NAV_bIsMyBirdsEyeCursorView,
-      .T_NAV_vUnRegisterSnapshotPreviewLayer = d.T_NAV_vUnRegisterSnapshotPreviewLayer,
+      .T_NAV_vUnRegisterSnapshotPreviewLayer = T_NAV_vUnRegisterSnapshotPreviewLayer,
       .T_NAV_vClearGoToMenu = d.T_NAV_vClearGoToMenu,
       .T_NAV_pcCopyRoute = d.T_NAV_pcCopyRoute,
       .T_NAV_pcCopyWaypoint = d.T_NAV_pcCopyWaypoint,
@@ -318,6 +320,45 @@ void wire_card() {
   CARD_vSetHooks(&table);
 }
 
+// ---- nav: the navigation parts still to come, lake chart, live depth
+// mapping, manager window, edit dialogs, snapshots ----
+void wire_nav() {
+  const NAV_HOOKS& d = NAV_defaultHooks();
+  static const NAV_HOOKS table = {
+      // Not built: the navigation menu actions, defaults, simulator, change
+      // handler, keys, receiver detection, tick, active and MOB navigation,
+      // target and grid patterns.
+      .menuAction = d.menuAction,
+      .setDefaultSettings = d.setDefaultSettings,
+      .initSimulation = d.initSimulation,
+      .restartSimulatorPattern = d.restartSimulatorPattern,
+      .handleNewData = d.handleNewData,
+      .handleKeys = d.handleKeys,
+      .handleGPSDetected = d.handleGPSDetected,
+      .handleUpdateTimer = d.handleUpdateTimer,
+      .cursorStop = d.cursorStop,
+      .endNavigationNow = d.endNavigationNow,
+      .startMOBNavigation = d.startMOBNavigation,
+      .removeTarget = d.removeTarget,
+      .removeGridNow = d.removeGridNow,
+      // Not built: the lake-chart library and live depth mapping.
+      .clSetUnitType = d.clSetUnitType,
+      .clearSocialData = d.clearSocialData,
+      // Not built: the manager window and the edit dialogs.
+      .handleUpdateNAVUITimer = d.handleUpdateNAVUITimer,
+      .checkWaypointInVisibleGroup = d.checkWaypointInVisibleGroup,
+      .groupShutdown = d.groupShutdown,
+      .groupWindowExist = d.groupWindowExist,
+      .groupRefreshDirectory = d.groupRefreshDirectory,
+      .editResetState = d.editResetState,
+      // Not built: the snapshot list and the capture review.
+      .findThumbnail = d.findThumbnail,
+      .requestSnapshotImage = d.requestSnapshotImage,
+      .drawSnapshotPreviewBorder = d.drawSnapshotPreviewBorder,
+  };
+  NAV_vSetHooks(&table);
+}
+
 }  // namespace
 
 void WIRING_vInstall() {
@@ -330,4 +371,5 @@ void WIRING_vInstall() {
   wire_card();
   wire_unit();
   wire_sonarview();
+  wire_nav();
 }
