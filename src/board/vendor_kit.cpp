@@ -44,10 +44,10 @@ ERRORCODE plt_InstallPatternsAndBitmaps(void) {
   return VENDOR_OK;
 }
 
-ERRORCODE gr_InitPattern(U32 id, U32 u32Count, U32 u32Width, U32 u32Height, const U8* pData) {
-  if (pData == nullptr || u32Count == 0 || u32Width == 0 || u32Height == 0) return VENDOR_ERR_ARGUMENT;
+ERRORCODE gr_InitPattern(U32 id, U32 u32Width, U32 u32Height, U32 u32RowBits, const U8* pData, U32 u32Bytes) {
+  if (pData == nullptr || u32Width == 0 || u32Height == 0 || u32Bytes == 0) return VENDOR_ERR_ARGUMENT;
   std::lock_guard<std::mutex> lock(s_mutex);
-  s_record.images.push_back({true, id, u32Count, u32Width, u32Height, u32Count * ((u32Width + 7) / 8) * u32Height});
+  s_record.images.push_back({true, id, u32Width, u32Height, u32RowBits, u32Bytes});
   return VENDOR_OK;
 }
 

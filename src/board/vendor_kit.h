@@ -42,9 +42,9 @@ void fnt_INIT_Vendor12x21_OldEy(FONT* font);
 void fnt_INIT_Vendor18x29_OldEy(FONT* font);
 // Installs the kit's symbol and pattern bitmaps.
 ERRORCODE plt_InstallPatternsAndBitmaps(void);
-// Registers a fill pattern under `id`: u32Count one-bit patterns of
-// u32Width x u32Height pixels, rows padded to whole bytes.
-ERRORCODE gr_InitPattern(U32 id, U32 u32Count, U32 u32Width, U32 u32Height, const U8* pData);
+// Registers fill patterns under `id`: one-bit patterns of u32Width x
+// u32Height pixels with u32RowBits bits a row, u32Bytes bytes of them.
+ERRORCODE gr_InitPattern(U32 id, U32 u32Width, U32 u32Height, U32 u32RowBits, const U8* pData, U32 u32Bytes);
 // Registers a small bitmap under `id`: 4-bit pixels, rows padded to whole
 // bytes ((width * 4 + 7) / 8 bytes a row).
 ERRORCODE gr_InitBitmap(U32 id, U32 u32Width, U32 u32Height, const U8* pData);
@@ -61,7 +61,7 @@ struct RECORD {
   struct IMAGE {
     bool pattern;
     U32 id;
-    U32 a, b, c;  // pattern: count, width, height; bitmap: width, height, 0
+    U32 a, b, c;  // pattern: width, height, row bits; bitmap: width, height, 0
     U32 bytes;
   };
   std::vector<IMAGE> images;

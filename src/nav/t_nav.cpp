@@ -109,7 +109,7 @@ constexpr U8 kPatterns[24] = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0x
 U8 s_bitmapPixels[13 * 25];
 
 void register_kit_resources() {
-  if (gr_InitPattern(49, 8, 8, 8, kPatterns) != VENDOR_OK) return;
+  if (gr_InitPattern(49, 8, 8, 8, kPatterns, sizeof kPatterns) != VENDOR_OK) return;
   for (const KIT_BITMAP& b : kBitmaps) {
     const U32 row = (b.width * 4 + 7) / 8;
     // A filled disc of colour 1 in a transparent square.

@@ -179,6 +179,8 @@ class NavTest : public ::testing::Test {
     test_support::end_virtual_clock();
   }
 
+
+ public:
   // The messages posted to `mbox` since the last look, released.
   static std::vector<Posted> drain(MBOX mbox) {
     std::vector<Posted> out;
@@ -258,6 +260,7 @@ class NavTest : public ::testing::Test {
     for (MBOX m : {M_NAV, M_VIEW, M_KEYB, M_MENU, M_ALARM, M_MMC}) drain(m);
   }
 
+ protected:
   // Runs `work` while a driver moves the virtual clock to each sleep; the
   // virtual milliseconds it took.
   static U64 drive(const std::function<void()>& work) {
