@@ -96,6 +96,8 @@ inline S32 get_s32(const char (&item)[5], S32 absent = -12345) {
 
 // Free blocks of message memory, all partitions.
 inline S32 free_blocks() {
+  // Message memory is laid out at its first use.
+  H_MEMORY_vFree(H_MEMORY_pvMalloc(16));
   S32 n = 0;
   for (S32 map = 1; map <= nmaps + dnmaps; ++map) n += std::max<S32>(0, L_MEM_GetAvailable(static_cast<MAP>(map)));
   return n;
