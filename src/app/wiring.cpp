@@ -103,14 +103,15 @@ void wire_ui() {
 void wire_navdata() {
   const NAVDATA_HOOKS& d = NAVDATA_defaultHooks();
   static const NAVDATA_HOOKS table = {
-      // Not built: the navigation task.
+      // Not built: the navigation task's cursor, menus and patterns; its
+      // route being navigated is the task's own.
       .updateCursorWaypoint = d.updateCursorWaypoint,
       .unregisterLastWaypointMenu = d.unregisterLastWaypointMenu,
       .removeTargetNow = d.removeTargetNow,
       .removeGridNow = d.removeGridNow,
       .updateCursorToWaypointMenuRegistration = d.updateCursorToWaypointMenuRegistration,
       .unregisterLastSavedRouteMenu = d.unregisterLastSavedRouteMenu,
-      .getCurrentRoute = d.getCurrentRoute,
+      .getCurrentRoute = T_NAV_pGetCurrentRoute,
       .updateCurrentRouteArray = d.updateCurrentRouteArray,
       // Not built: the group manager.
       .defaultWaypointName = d.defaultWaypointName,
