@@ -91,7 +91,7 @@ void T_NAV_vCreateMOBName(char* pName) {
     const time_t t = static_cast<time_t>(local);
     std::tm parts{};
     gmtime_r(&t, &parts);
-    char digits[16];
+    char digits[64];
     if (wide) {
       std::snprintf(digits, sizeof digits, "%02d", parts.tm_min);
     } else {
