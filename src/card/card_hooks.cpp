@@ -61,7 +61,6 @@ constexpr CARD_HOOKS kDefaults = {
     .isMyBirdsEyeView = no_view,
     .historyPrepareForPlayback = nothing,
     .historyLookupColumnPingTimeStamps = zero_stamps,
-}
     .setNavUIRawNote = note_in_log,
 };
 
