@@ -2,8 +2,13 @@
 // virtual clock, and a check that ends the run with a clear line.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "runtime/l_mbox.h"
 #include "runtime/l_mem.h"
@@ -13,6 +18,7 @@
 #include "runtime/l_task.h"
 #include "runtime/l_timer.h"
 #include "runtime/l_utils.h"
+#include "runtime/path_map.h"
 #include "runtime/svc_clock.h"
 
 namespace fuzz_env {
@@ -32,6 +38,29 @@ inline void start_services() {
   QUEUE_Init();
   TASK_vSetTable(nullptr);
   TASK_Init();
+}
+
+inline std::vector<std::string>& temp_root_paths() {
+  static std::vector<std::string> paths;
+  return paths;
+}
+
+// A root of the run's own for the platform paths (TORVEX_ROOT) with the
+// given folders in it; at the run's end the given files, the folders and the
+// root are removed.
+inline void use_temp_root(std::initializer_list<const char*> folders, std::initializer_list<const char*> files) {
+  static char root[] = "/tmp/fuzz_root_XXXXXX";
+  if (mkdtemp(root) == nullptr) std::abort();
+  setenv("TORVEX_ROOT", root, 1);
+  path_map::reset_for_tests();
+  std::vector<std::string>& paths = temp_root_paths();
+  for (const char* file : files) paths.push_back(path_map::map(file));
+  for (const char* folder : folders) mkdir(path_map::map(folder).c_str(), 0755);
+  for (auto it = folders.end(); it != folders.begin();) paths.push_back(path_map::map(*--it));
+  paths.push_back(root);
+  std::atexit([] {
+    for (const std::string& path : temp_root_paths()) std::remove(path.c_str());
+  });
 }
 
 // A property of the parser that must hold for every input.

@@ -190,6 +190,16 @@ inline constexpr braskParamMask braskParamMaskDeploySensitivity = 1ull << 37;
 inline constexpr braskParamMask braskParamMaskStowSensitivity = 1ull << 38;
 inline constexpr braskParamMask braskParamMaskDeploySensitivityRight = 1ull << 39;
 inline constexpr braskParamMask braskParamMaskStowSensitivityRight = 1ull << 40;
+// The parameters both protocol versions have, bits 0 to 25 in bit order:
+// X(mask ending, wire name).
+#define BRASK_COMMON_PARAM_LIST(X)                                                                              \
+  X(Enable, "enable") X(LeftDepth, "leftDepth") X(RightDepth, "rightDepth") X(AccessoryPower, "accessoryPower") \
+  X(LeftAccessoryPower, "leftAccessoryPower") X(RightAccessoryPower, "rightAccessoryPower") X(Mode, "mode")      \
+  X(Target, "target") X(Designation, "designation") X(LeftState, "leftState") X(RightState, "rightState")       \
+  X(LedType, "ledType") X(LedIntensity, "ledIntensity") X(PanelIntensity, "panelIntensity")                     \
+  X(MacAddress, "macAddress") X(PeerType, "peerType") X(DeviceName, "deviceName") X(Version, "version")         \
+  X(NumBytes, "numBytes") X(Connected, "connected") X(Battery, "battery") X(SerialNumber, "serialNumber")       \
+  X(PairingEvent, "pairingEvent") X(Port, "port") X(EncryptionKey, "encryptionKey") X(Data, "data")
 inline constexpr braskParamMask braskParamMaskNone = 0;
 // A method and type that do not exist.
 inline constexpr braskParamMask braskParamMaskNotUsed = ~0ull;
@@ -311,6 +321,31 @@ enum braskNotificationMask : U32 {
   braskNotificationMaskAllBrask = 31,
   braskNotificationMaskAllMolven = 32755,
 };
+
+// The rows of the result, mode, state and peer tables both protocol versions
+// have, in table order: X(value, wire name). Version 2 adds rows after them.
+#define BRASK_COMMON_RESULT_ROWS(X)                                                                                   \
+  X(braskResultUnknown, "braskResultUnknown") X(braskResultSuccess, "braskResultSuccess")                             \
+  X(braskResultNoMoreDevices, "braskResultNoMoreDevices") X(braskResultUpdateComplete, "braskResultUpdateComplete")   \
+  X(braskResultFailure, "braskResultFailure") X(braskResultInvalidHeader, "braskResultInvalidHeader")                 \
+  X(braskResultInvalidMethod, "braskResultInvalidMethod")                                                             \
+  X(braskResultInvalidParameter, "braskResultInvalidParameter") X(braskResultTimeout, "braskResultTimeout")
+#define BRASK_COMMON_MODE_ROWS(X)                                                                                     \
+  X(braskModeUnknown, "braskModeUnknown") X(braskModeStandard, "braskModeStandard")                                   \
+  X(braskModeRoughWater, "braskModeRoughWater") X(braskModeSoftBottom, "braskModeSoftBottom")
+#define BRASK_COMMON_STATE_ROWS(X)                                                                                    \
+  X(braskStateUnknown, "braskStateUnknown") X(braskStateHome, "braskStateHome")                                       \
+  X(braskStateDeploying, "braskStateDeploying") X(braskStatePausedDeploying, "braskStatePausedDeploying")             \
+  X(braskStateDeployed, "braskStateDeployed") X(braskStateRetracting, "braskStateRetracting")                         \
+  X(braskStatePausedRetracting, "braskStatePausedRetracting") X(braskStateStop, "braskStateStop")                     \
+  X(braskStateManual, "braskStateManual") X(braskStateNotAvailable, "braskStateNotAvailable")
+#define BRASK_COMMON_PEER_ROWS(X)                                                                                     \
+  X(braskPeerTypeUnknown, "braskPeerTypeUnknown") X(braskPeerTypeClassic, "braskPeerTypeClassic")                     \
+  X(braskPeerTypeDruve, "braskPeerTypeDruve") X(braskPeerTypePyrel, "braskPeerTypePyrel")                             \
+  X(braskPeerTypeIphone, "braskPeerTypeIphone") X(braskPeerTypeBrask, "braskPeerTypeBrask")                           \
+  X(braskPeerTypeIhelmo, "braskPeerTypeIhelmo") X(braskPeerTypeAndroid, "braskPeerTypeAndroid")                       \
+  X(braskPeerTypeRemote, "braskPeerTypeRemote") X(braskPeerTypeFootswitch, "braskPeerTypeFootswitch")                 \
+  X(braskPeerTypeHandheld, "braskPeerTypeHandheld") X(braskPeerTypeFactoryTest, "braskPeerTypeFactoryTest")
 
 // ---- Records ----
 inline constexpr int BRASK_DEVICE_NAME_CHARS = 32;

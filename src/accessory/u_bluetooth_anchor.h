@@ -15,31 +15,24 @@
 // Everything runs in the one thread that owns the link: nothing is locked.
 #pragma once
 
+#include "accessory/anchorlayer.h"
+#include "accessory/anchorlayer_ops.h"
+#include "accessory/anchorlayer_senders.h"
 #include "accessory/anchortypes.h"
 #include "accessory/u_json_decoder.h"
 
 // ---- Catalogue ----
 namespace u_bluetooth_anchor {
 
-template <typename T>
-struct NameRow {
-  T value;
-  const char* name;
-};
+using anchor_layer::braskHeaderEntry;
+using anchor_layer::braskParamEntry;
+using anchor_layer::lookup_name;
+using anchor_layer::lookup_value;
+using anchor_layer::NameRow;
 
 // No address: the mark of a free registry slot.
 inline constexpr BD_ADDR_t s_tBdZeroAddress{};
 inline constexpr braskAddress s_sZeroAddress{};
-
-struct braskHeaderEntry {
-  braskHeaderMask eBraskHeaderMask;
-  const char* pHeaderName;
-};
-
-struct braskParamEntry {
-  braskParamMask eBraskParamMask;
-  const char* pParamName;
-};
 
 inline constexpr int kHeaderRows = 8;
 inline constexpr int kParamRows = 41;
@@ -67,28 +60,9 @@ extern const braskParamMask s_braskExpectedParamMask[braskMethodCount][braskMsgC
 // The handler of each method and message type.
 extern const braskMethodFunc s_braskExecuteMethod[braskMethodCount][braskMsgCount];
 
-// Name to value: the value of the row with exactly that name, else -1.
-template <typename T, int N>
-T lookup_name(const NameRow<T> (&table)[N], const char* name) {
-  if (name != nullptr) {
-    for (const NameRow<T>& row : table) {
-      const char* a = row.name;
-      const char* b = name;
-      while (*a != 0 && *a == *b) ++a, ++b;
-      if (*a == *b) return row.value;
-    }
-  }
-  return static_cast<T>(-1);
-}
-
-// Value to name: the name of the row with that value (-1: row 0), else null.
-template <typename T, int N>
-const char* lookup_value(const NameRow<T> (&table)[N], T value) {
-  for (const NameRow<T>& row : table) {
-    if (row.value == value) return row.name;
-  }
-  return nullptr;
-}
+// This version's table set and link for the shared layer.
+extern const anchor_layer::Tables kTables;
+extern anchor_layer::Link s_link;
 
 }  // namespace u_bluetooth_anchor
 
@@ -121,6 +95,7 @@ braskParamMask U_BLUETOOTH_ANCHOR_eParseBraskParam(const char* pcName);
 const char* U_BLUETOOTH_ANCHOR_pcComposeBraskParam(braskParamMask eParam);
 
 // ---- Message layer ----
+ANCHOR_DECLARE_COMMON_OPERATIONS(U_BLUETOOTH_ANCHOR)
 inline constexpr const char* BRASK_JSON_FILE = "/tmp/torvex/bt_brask_JSON_file.txt";
 inline constexpr int BRASK_TRANSFER_TEXT_MAX = 1024;  // joined "transferData" characters
 inline constexpr int BRASK_TRANSFER_PIECE = 128;      // characters per composed piece
@@ -129,28 +104,12 @@ inline constexpr int BRASK_TRANSFER_PIECE = 128;      // characters per composed
 // size; FALSE when there is none yet (start at its "{", or 0 without one).
 BOOLEAN U_BLUETOOTH_ANCHOR_bCompleteBraskMessage(const U8* pu8Data, int nDataSize, int* pnStartIndex,
                                                  int* pnMessageSize);
-// Parses one zero-terminated object received from pSrcAddress; 0 when the
-// message is valid, -1 otherwise (nDataSize is not consulted).
-int U_BLUETOOTH_ANCHOR_nParseBraskMessage(braskAddress* pSrcAddress, const U8* pu8Data, int nDataSize,
-                                          braskMessage* pBraskMsg);
-// The parser's two steps: the header keys of the object `jo` (0, with the
-// parameter object or null, or -1 at the first fault), and the parameters of
-// `params` checked against the expected ones of the method and type.
-int U_BLUETOOTH_ANCHOR_nParseBraskHeader(JSON_decoder jo, braskMessage* pBraskMsg, JSON_decoder* pParamObject);
+// The parameters of `params` checked against those the method and type expect.
 int U_BLUETOOTH_ANCHOR_nParseBraskParams(JSON_decoder params, braskMethod eMethod, braskMsgType eType,
                                          braskParams* pParams, braskAddress* pSrcAddress);
 // Reads "A1:B2:C3:D4:E5:F6" into pAddr (BD_ADDR5 first); 0, or -1 with the
 // bytes cleared. The all-zero text gives the source address.
 int U_BLUETOOTH_ANCHOR_nParseMacAddress(const char* pcText, BD_ADDR_t* pAddr, const braskAddress* pSrcAddress);
-// "%02X:…" of BD_ADDR5 down to BD_ADDR0 in the module's one text buffer.
-const char* U_BLUETOOTH_ANCHOR_pcComposeMacAddress(const BD_ADDR_t* pAddr);
-// Runs the message's handler; -1 for a method or type out of range.
-int U_BLUETOOTH_ANCHOR_nExecuteBraskMessage(braskMessage* pBraskMsg);
-// The message's JSON text into pu8Buffer (no terminating zero); its length,
-// or -1 when the temporary file cannot be used or the text does not fit
-// nBufferSize (nothing is copied then).
-int U_BLUETOOTH_ANCHOR_nComposeBraskMessage(braskMessage* pBraskMsg, U8* pu8Buffer, int nBufferSize);
-void U_BLUETOOTH_ANCHOR_vTimerTick(void);
 void U_BLUETOOTH_ANCHOR_vInitBraskMessage(braskMessage* pBraskMsg);
 void U_BLUETOOTH_ANCHOR_vFreeBraskMessage(braskMessage* pBraskMsg);
 U32 U_BLUETOOTH_ANCHOR_u32GetAnchorType(void);
@@ -170,24 +129,12 @@ int U_BLUETOOTH_ANCHOR_nLookupCallback(braskAddress* pBraskAddress, U32 u32MsgId
 // released, -1 when none matched.
 int U_BLUETOOTH_ANCHOR_nRemoveCallback(braskAddress* pBraskAddress, U32 u32MsgId, braskCallbackType eCallbackType,
                                        FOURCHARID fcid);
-int U_BLUETOOTH_ANCHOR_nClearAllCallbacks(braskAddress* pBraskAddress);
-int U_BLUETOOTH_ANCHOR_nSetBraskControlMsgCallback(braskControlMsgCallback pfCallback, void* pParam);
 // Hands a message to the transmit callback: its value, or -1 without one.
 int U_BLUETOOTH_ANCHOR_nTransmit(braskMessage* pBraskMsg);
-int U_BLUETOOTH_ANCHOR_nSetDeviceInfo(BD_ADDR_t* pBdMacAddress, braskPeerType ePeerType, const char* pcDeviceName,
-                                      const char* pcSerialNumber, int nSoftwareVersionX1000);
-int U_BLUETOOTH_ANCHOR_nGetDeviceInfoRsp(braskAddress* pDestAddress, U32 u32MsgId, braskResultCode eResult,
-                                         BD_ADDR_t* pBdMacAddress, braskPeerType ePeerType, const char* pDeviceName,
-                                         const char* pSerialNumber, int nSoftwareVersion, int nBattery,
-                                         BOOLEAN bConnected, braskDesignationType eDesignation);
 // Tests only: a read-only view of the registry's entry i (0 to 63).
 const braskCallbackEntry* U_BLUETOOTH_ANCHOR_pEntryForTests(int i);
-// Tests only: every entry free, no transmit callback, the first description.
-void U_BLUETOOTH_ANCHOR_vResetForTests(void);
 
 // Handlers, named by method and message type.
-int U_BLUETOOTH_ANCHOR_nHandleError(braskMessage* pBraskMsg);
-int U_BLUETOOTH_ANCHOR_nHandleNak(braskMessage* pBraskMsg);
 #define BRASK_DECLARE_HANDLERS(name, text)                        \
   int U_BLUETOOTH_ANCHOR_nHandle##name##Cmd(braskMessage* pBraskMsg); \
   int U_BLUETOOTH_ANCHOR_nHandle##name##Rsp(braskMessage* pBraskMsg);
@@ -233,35 +180,7 @@ struct tag_braskNotifyCallbackSet {
 };
 using braskNotifyCallbackSet = tag_braskNotifyCallbackSet;
 
-// The id the next command will carry.
-U32 U_BLUETOOTH_ANCHOR_u32NextMsgIdForTests(void);
-// Tests only: sets the id of the next command (the unit starts at 1001).
-void U_BLUETOOTH_ANCHOR_vSetNextMsgIdForTests(U32 u32Id);
-
-using braskAddressPtr = braskAddress*;
-int U_BLUETOOTH_ANCHOR_nSetBraskMode(braskAddressPtr pDestAddress, braskModeType eMode, braskResultCallback pfCallback,
-                                     void* pParam);
-int U_BLUETOOTH_ANCHOR_nGetBraskMode(braskAddressPtr pDestAddress, braskModeCallback pfCallback, void* pParam);
-int U_BLUETOOTH_ANCHOR_nNotifyBraskMode(braskAddressPtr pDestAddress, BOOLEAN bEnable, braskModeCallback pfCallback,
-                                        void* pParam);
-int U_BLUETOOTH_ANCHOR_nGetBraskState(braskAddressPtr pDestAddress, braskStateCallback pfCallback, void* pParam);
-int U_BLUETOOTH_ANCHOR_nNotifyBraskState(braskAddressPtr pDestAddress, BOOLEAN bEnable, braskStateCallback pfCallback,
-                                         void* pParam);
-int U_BLUETOOTH_ANCHOR_nGetBraskDepth(braskAddressPtr pDestAddress, braskDepthCallback pfCallback, void* pParam);
-int U_BLUETOOTH_ANCHOR_nNotifyBraskDepth(braskAddressPtr pDestAddress, BOOLEAN bEnable, braskDepthCallback pfCallback,
-                                         void* pParam);
-int U_BLUETOOTH_ANCHOR_nSetBraskLeds(braskAddressPtr pDestAddress, braskLedType eLedType,
-                                     braskIntensityType eLedIntensity, braskResultCallback pfCallback, void* pParam);
-int U_BLUETOOTH_ANCHOR_nGetBraskLeds(braskAddressPtr pDestAddress, braskLedsCallback pfCallback, void* pParam);
-int U_BLUETOOTH_ANCHOR_nNotifyBraskLeds(braskAddressPtr pDestAddress, BOOLEAN bEnable, braskLedsCallback pfCallback,
-                                        void* pParam);
-int U_BLUETOOTH_ANCHOR_nSetAccessoryPower(braskAddressPtr pDestAddress, braskTargetType eTarget,
-                                          braskPowerType eAccessoryPower, braskResultCallback pfCallback,
-                                          void* pParam);
-int U_BLUETOOTH_ANCHOR_nGetAccessoryPower(braskAddressPtr pDestAddress, braskAccessoryPowerCallback pfCallback,
-                                          void* pParam);
-int U_BLUETOOTH_ANCHOR_nNotifyAccessoryPower(braskAddressPtr pDestAddress, BOOLEAN bEnable,
-                                             braskAccessoryPowerCallback pfCallback, void* pParam);
+ANCHOR_DECLARE_COMMON_SENDERS(U_BLUETOOTH_ANCHOR)
 int U_BLUETOOTH_ANCHOR_nSetAnchorSpeed(braskAddressPtr pDestAddress, braskSpeedType eSpeed,
                                        braskResultCallback pfCallback, void* pParam);
 int U_BLUETOOTH_ANCHOR_nGetAnchorSpeed(braskAddressPtr pDestAddress, braskSpeedCallback pfCallback, void* pParam);
@@ -298,28 +217,6 @@ int U_BLUETOOTH_ANCHOR_nDeployBrask(braskAddressPtr pDestAddress, braskTargetTyp
                                     braskResultCallback pfCallback, void* pParam);
 int U_BLUETOOTH_ANCHOR_nRetractBrask(braskAddressPtr pDestAddress, braskTargetType eTarget, BOOLEAN bHeld,
                                      braskResultCallback pfCallback, void* pParam);
-int U_BLUETOOTH_ANCHOR_nPauseBrask(braskAddressPtr pDestAddress, braskTargetType eTarget,
-                                   braskResultCallback pfCallback, void* pParam);
-int U_BLUETOOTH_ANCHOR_nCycleBraskLeds(braskAddressPtr pDestAddress, braskResultCallback pfCallback, void* pParam);
-int U_BLUETOOTH_ANCHOR_nPairingEvent(braskAddressPtr pDestAddress, braskPairingEvent ePairingEvent,
-                                     braskResultCallback pfCallback, void* pParam);
-int U_BLUETOOTH_ANCHOR_nSetBraskDesignation(braskAddressPtr pDestAddress, braskDesignationType eBraskDesignation,
-                                            braskResultCallback pfCallback, void* pParam);
-int U_BLUETOOTH_ANCHOR_nReverseBraskDesignation(braskAddressPtr pDestAddress, braskResultCallback pfCallback,
-                                                void* pParam);
-int U_BLUETOOTH_ANCHOR_nSetManualMode(braskAddressPtr pDestAddress, braskTargetType eTarget, BOOLEAN bEnable,
-                                      braskResultCallback pfCallback, void* pParam);
-int U_BLUETOOTH_ANCHOR_nForgetDevice(braskAddressPtr pDestAddress, BD_ADDR_t* pBdMacAddress,
-                                     braskResultCallback pfCallback, void* pParam);
-int U_BLUETOOTH_ANCHOR_nGetDeviceInfo(braskAddressPtr pDestAddress, braskDeviceInfoCallback pfCallback, void* pParam);
-int U_BLUETOOTH_ANCHOR_nStartSwUpdate(braskAddressPtr pDestAddress, braskSwUpdateCallback pfCallback, int numBytes,
-                                      void* pParam);
-int U_BLUETOOTH_ANCHOR_nQueryPort(braskAddressPtr pDestAddress, int nPort, braskDeviceInfoCallback pfCallback,
-                                  void* pParam);
-int U_BLUETOOTH_ANCHOR_nDisconnectPort(braskAddressPtr pDestAddress, int nPort, braskDeviceInfoCallback pfCallback,
-                                       void* pParam);
-int U_BLUETOOTH_ANCHOR_nSendAuthenticationCommand(braskAddressPtr pDestAddress, braskAuthenticationCallback pfCallback,
-                                                  int key, U64 challenge, void* pParam);
 int U_BLUETOOTH_nConnectToFactoryTest(braskAddressPtr pDestAddress, braskResultCallback pfCallback, void* pParam);
 int U_BLUETOOTH_ANCHOR_nGetLogCount(braskAddressPtr pDestAddress, braskLogCountCallback pfCallback, void* pParam);
 int U_BLUETOOTH_ANCHOR_nReadLog(braskAddressPtr pDestAddress, int nLogIndex, braskReadLogCallback pfCallback,
@@ -330,16 +227,6 @@ int U_BLUETOOTH_ANCHOR_nResetFactoryDefaults(braskAddressPtr pDestAddress, brask
 
 // Declared for the owner of the link; they send nothing and return -1.
 int U_BLUETOOTH_ANCHOR_nNotify(braskAddressPtr pDestAddress, braskNotifyCallbackSet* pCallbackSet, void* pParam);
-int U_BLUETOOTH_ANCHOR_nSendBraskModeNotification(braskAddressPtr pExceptAddress, braskModeType eMode);
-int U_BLUETOOTH_ANCHOR_nSendBraskStateNotification(braskAddressPtr pExceptAddress, braskStateType eLeftState,
-                                                   braskStateType eRightState);
-int U_BLUETOOTH_ANCHOR_nSendBraskDepthNotification(braskAddressPtr pExceptAddress, int nLeftDepth, int nRightDepth);
-int U_BLUETOOTH_ANCHOR_nSendBraskLedsNotification(braskAddressPtr pExceptAddress, braskLedType eLedType,
-                                                  braskIntensityType eLedIntensity,
-                                                  braskIntensityType ePanelIntensity);
-int U_BLUETOOTH_ANCHOR_nSendAccessoryPowerNotification(braskAddressPtr pExceptAddress,
-                                                       braskPowerType eLeftAccessoryPower,
-                                                       braskPowerType eRightAccessoryPower);
 int U_BLUETOOTH_ANCHOR_nSendAnchorSpeedNotification(braskAddressPtr pExceptAddress, braskSpeedType eSpeed);
 int U_BLUETOOTH_ANCHOR_nSendMediumSpeedNotification(braskAddressPtr pExceptAddress, int nValue);
 int U_BLUETOOTH_ANCHOR_nSendLowSpeedNotification(braskAddressPtr pExceptAddress, int nValue);

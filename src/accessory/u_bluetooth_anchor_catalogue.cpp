@@ -19,15 +19,9 @@ const NameRow<braskMsgType> s_braskMsgTable[5] = {
 };
 
 const NameRow<braskResultCode> s_braskResultCodeTable[11] = {
-    {braskResultUnknown, "braskResultUnknown"},
-    {braskResultSuccess, "braskResultSuccess"},
-    {braskResultNoMoreDevices, "braskResultNoMoreDevices"},
-    {braskResultUpdateComplete, "braskResultUpdateComplete"},
-    {braskResultFailure, "braskResultFailure"},
-    {braskResultInvalidHeader, "braskResultInvalidHeader"},
-    {braskResultInvalidMethod, "braskResultInvalidMethod"},
-    {braskResultInvalidParameter, "braskResultInvalidParameter"},
-    {braskResultTimeout, "braskResultTimeout"},
+#define BRASK_NAME_ROW(value, text) {value, text},
+    BRASK_COMMON_RESULT_ROWS(BRASK_NAME_ROW)
+#undef BRASK_NAME_ROW
     {braskResultTransferComplete, "braskResultTransferComplete"},
     {braskResultBusy, "braskResultBusy"},
 };
@@ -40,32 +34,9 @@ const NameRow<braskMethod> s_braskMethodTable[kMethodRows] = {
 };
 
 const braskParamEntry s_braskParamTable[kParamRows] = {
-    {braskParamMaskEnable, "enable"},
-    {braskParamMaskLeftDepth, "leftDepth"},
-    {braskParamMaskRightDepth, "rightDepth"},
-    {braskParamMaskAccessoryPower, "accessoryPower"},
-    {braskParamMaskLeftAccessoryPower, "leftAccessoryPower"},
-    {braskParamMaskRightAccessoryPower, "rightAccessoryPower"},
-    {braskParamMaskMode, "mode"},
-    {braskParamMaskTarget, "target"},
-    {braskParamMaskDesignation, "designation"},
-    {braskParamMaskLeftState, "leftState"},
-    {braskParamMaskRightState, "rightState"},
-    {braskParamMaskLedType, "ledType"},
-    {braskParamMaskLedIntensity, "ledIntensity"},
-    {braskParamMaskPanelIntensity, "panelIntensity"},
-    {braskParamMaskMacAddress, "macAddress"},
-    {braskParamMaskPeerType, "peerType"},
-    {braskParamMaskDeviceName, "deviceName"},
-    {braskParamMaskVersion, "version"},
-    {braskParamMaskNumBytes, "numBytes"},
-    {braskParamMaskConnected, "connected"},
-    {braskParamMaskBattery, "battery"},
-    {braskParamMaskSerialNumber, "serialNumber"},
-    {braskParamMaskPairingEvent, "pairingEvent"},
-    {braskParamMaskPort, "port"},
-    {braskParamMaskEncryptionKey, "encryptionKey"},
-    {braskParamMaskData, "data"},
+#define BRASK_PARAM_ROW(name, text) {braskParamMask##name, text},
+    BRASK_COMMON_PARAM_LIST(BRASK_PARAM_ROW)
+#undef BRASK_PARAM_ROW
     {braskParamMaskSpeed, "speed"},
     {braskParamMaskMediumSpeed, "mediumSpeed"},
     {braskParamMaskActiveAnchoring, "activeAnchoring"},
@@ -84,9 +55,11 @@ const braskParamEntry s_braskParamTable[kParamRows] = {
 };
 
 const NameRow<braskModeType> s_braskModeTable[6] = {
-    {braskModeUnknown, "braskModeUnknown"},       {braskModeStandard, "braskModeStandard"},
-    {braskModeRoughWater, "braskModeRoughWater"}, {braskModeSoftBottom, "braskModeSoftBottom"},
-    {braskModeAutoBottom, "braskModeAutoBottom"}, {braskModeCheck, "braskModeCheck"},
+#define BRASK_NAME_ROW(value, text) {value, text},
+    BRASK_COMMON_MODE_ROWS(BRASK_NAME_ROW)
+#undef BRASK_NAME_ROW
+    {braskModeAutoBottom, "braskModeAutoBottom"},
+    {braskModeCheck, "braskModeCheck"},
 };
 
 const NameRow<braskTargetType> s_braskTargetTable[4] = {
@@ -104,16 +77,9 @@ const NameRow<braskDesignationType> s_braskDesignationTable[4] = {
 };
 
 const NameRow<braskStateType> s_braskStateTable[11] = {
-    {braskStateUnknown, "braskStateUnknown"},
-    {braskStateHome, "braskStateHome"},
-    {braskStateDeploying, "braskStateDeploying"},
-    {braskStatePausedDeploying, "braskStatePausedDeploying"},
-    {braskStateDeployed, "braskStateDeployed"},
-    {braskStateRetracting, "braskStateRetracting"},
-    {braskStatePausedRetracting, "braskStatePausedRetracting"},
-    {braskStateStop, "braskStateStop"},
-    {braskStateManual, "braskStateManual"},
-    {braskStateNotAvailable, "braskStateNotAvailable"},
+#define BRASK_NAME_ROW(value, text) {value, text},
+    BRASK_COMMON_STATE_ROWS(BRASK_NAME_ROW)
+#undef BRASK_NAME_ROW
     {braskStateDeployingBreak, "braskStateDeployingBreak"},
 };
 
@@ -156,18 +122,9 @@ const NameRow<braskPairingEvent> s_braskPairingEventTable[5] = {
 
 // Not in value order: every lookup goes by name or by value.
 const NameRow<braskPeerType> s_braskPeerTable[13] = {
-    {braskPeerTypeUnknown, "braskPeerTypeUnknown"},
-    {braskPeerTypeClassic, "braskPeerTypeClassic"},
-    {braskPeerTypeDruve, "braskPeerTypeDruve"},
-    {braskPeerTypePyrel, "braskPeerTypePyrel"},
-    {braskPeerTypeIphone, "braskPeerTypeIphone"},
-    {braskPeerTypeBrask, "braskPeerTypeBrask"},
-    {braskPeerTypeIhelmo, "braskPeerTypeIhelmo"},
-    {braskPeerTypeAndroid, "braskPeerTypeAndroid"},
-    {braskPeerTypeRemote, "braskPeerTypeRemote"},
-    {braskPeerTypeFootswitch, "braskPeerTypeFootswitch"},
-    {braskPeerTypeHandheld, "braskPeerTypeHandheld"},
-    {braskPeerTypeFactoryTest, "braskPeerTypeFactoryTest"},
+#define BRASK_NAME_ROW(value, text) {value, text},
+    BRASK_COMMON_PEER_ROWS(BRASK_NAME_ROW)
+#undef BRASK_NAME_ROW
     {braskPeerTypeMolven, "braskPeerTypeMolven"},
 };
 
@@ -305,16 +262,9 @@ const braskMethodFunc s_braskExecuteMethod[braskMethodCount][braskMsgCount] = {
 }  // namespace u_bluetooth_anchor
 
 braskParamMask U_BLUETOOTH_ANCHOR_eParseBraskParam(const char* pcName) {
-  if (pcName == nullptr) return 0;
-  for (const auto& row : u_bluetooth_anchor::s_braskParamTable) {
-    if (std::strcmp(row.pParamName, pcName) == 0) return row.eBraskParamMask;
-  }
-  return 0;
+  return anchor_layer::param_bit(u_bluetooth_anchor::kTables, pcName);
 }
 
 const char* U_BLUETOOTH_ANCHOR_pcComposeBraskParam(braskParamMask eParam) {
-  for (const auto& row : u_bluetooth_anchor::s_braskParamTable) {
-    if (row.eBraskParamMask == eParam) return row.pParamName;
-  }
-  return nullptr;
+  return anchor_layer::param_name(u_bluetooth_anchor::kTables, eParam);
 }

@@ -3,155 +3,33 @@
 // hands the command to the transmit callback.
 #include <cstring>
 
+#include "accessory/anchorlayer_senders.h"
 #include "accessory/u_bluetooth_anchor.h"
 #include "runtime/l_utils.h"
 
+using anchor_layer::fn;
+using anchor_layer::kOneTime;
+using anchor_layer::kPersistent;
+using u_bluetooth_anchor::s_link;
+
 namespace {
 
-// The id of the next command; only grows (modulo 2^32).
-U32 s_u32NextMsgId = 1001;
-
-constexpr BOOLEAN kOneTime = TRUE;
-constexpr BOOLEAN kPersistent = FALSE;
-
-struct Command {
-  braskMessage msg{};
-  braskParams& p = msg.sBraskParams;
-};
-
-// Fills the header of a command to `dest`.
-void start(Command& c, braskAddress* dest, braskMethod method, braskParamMask mask) {
-  c.msg.sBraskAddress = *dest;
-  c.msg.eBraskPeerType = braskPeerTypeBrask;
-  c.msg.eBraskHeaderMask = braskHeaderMaskCmd;
-  c.msg.u32ApiVer = 2;
-  c.msg.u32MsgId = s_u32NextMsgId++;
-  c.msg.eMsgType = braskMsgCmd;
-  c.msg.eBraskMethod = method;
-  c.p.eBraskParamMask = mask;
-}
-
-// Registers the caller and transmits. A full registry still sends.
-int finish(Command& c, braskCallbackType kind, void* pf, void* par, FOURCHARID fcid, BOOLEAN oneTime) {
-  c.msg.pfCallback = pf;
-  c.msg.pParam = par;
-  U_BLUETOOTH_ANCHOR_nAddCallback(&c.msg.sBraskAddress, c.msg.u32MsgId, c.msg.eBraskMethod, kind, pf, par, fcid,
-                                  oneTime);
-  return U_BLUETOOTH_ANCHOR_nTransmit(&c.msg);
-}
-
-// A command with no parameter.
 int simple(braskAddress* dest, braskMethod method, braskCallbackType kind, void* pf, void* par, BOOLEAN oneTime) {
-  if (dest == nullptr) return -1;
-  Command c;
-  start(c, dest, method, braskParamMaskNone);
-  return finish(c, kind, pf, par, 0, oneTime);
+  return anchor_layer::send_simple(s_link, dest, method, kind, pf, par, oneTime);
 }
 
-// A subscription: disabling first releases every entry of its kind (and
-// item) for the address, so a pending get of the same value goes too.
 int subscribe(braskAddress* dest, braskMethod method, braskCallbackType kind, BOOLEAN bEnable, void* pf, void* par,
               FOURCHARID fcid, braskParamMask extra) {
-  if (dest == nullptr) return -1;
-  Command c;
-  start(c, dest, method, braskParamMaskEnable | extra);
-  c.p.bEnable = bEnable;
-  c.p.fcid = fcid;
-  if (!bEnable) {
-    while (U_BLUETOOTH_ANCHOR_nRemoveCallback(dest, 0, kind, fcid) == 0) {
-    }
-  }
-  return finish(c, kind, pf, par, fcid, bEnable ? kPersistent : kOneTime);
+  return anchor_layer::send_subscribe(s_link, dest, method, kind, bEnable, pf, par, fcid, extra);
 }
 
 template <typename Fill>
 int with_params(braskAddress* dest, braskMethod method, braskParamMask mask, braskCallbackType kind, void* pf,
                 void* par, FOURCHARID fcid, BOOLEAN oneTime, Fill fill) {
-  if (dest == nullptr) return -1;
-  Command c;
-  start(c, dest, method, mask);
-  fill(c.p);
-  return finish(c, kind, pf, par, fcid, oneTime);
+  return anchor_layer::send_with(s_link, dest, method, mask, kind, pf, par, fcid, oneTime, fill);
 }
-
-void* fn(auto callback) { return reinterpret_cast<void*>(callback); }
 
 }  // namespace
-
-U32 U_BLUETOOTH_ANCHOR_u32NextMsgIdForTests(void) { return s_u32NextMsgId; }
-void U_BLUETOOTH_ANCHOR_vSetNextMsgIdForTests(U32 u32Id) { s_u32NextMsgId = u32Id; }
-
-// ---- Mode ----
-int U_BLUETOOTH_ANCHOR_nSetBraskMode(braskAddressPtr pDestAddress, braskModeType eMode, braskResultCallback pfCallback,
-                                     void* pParam) {
-  return with_params(pDestAddress, braskMethodSetBraskMode, braskParamMaskMode, braskCallbackTypeResult,
-                     fn(pfCallback), pParam, 0, kOneTime, [&](braskParams& p) { p.eMode = eMode; });
-}
-int U_BLUETOOTH_ANCHOR_nGetBraskMode(braskAddressPtr pDestAddress, braskModeCallback pfCallback, void* pParam) {
-  return simple(pDestAddress, braskMethodGetBraskMode, braskCallbackTypeMode, fn(pfCallback), pParam, kOneTime);
-}
-int U_BLUETOOTH_ANCHOR_nNotifyBraskMode(braskAddressPtr pDestAddress, BOOLEAN bEnable, braskModeCallback pfCallback,
-                                        void* pParam) {
-  return subscribe(pDestAddress, braskMethodNotifyBraskMode, braskCallbackTypeMode, bEnable, fn(pfCallback), pParam,
-                   0, 0);
-}
-
-// ---- State and depth ----
-int U_BLUETOOTH_ANCHOR_nGetBraskState(braskAddressPtr pDestAddress, braskStateCallback pfCallback, void* pParam) {
-  return simple(pDestAddress, braskMethodGetBraskState, braskCallbackTypeState, fn(pfCallback), pParam, kOneTime);
-}
-int U_BLUETOOTH_ANCHOR_nNotifyBraskState(braskAddressPtr pDestAddress, BOOLEAN bEnable, braskStateCallback pfCallback,
-                                         void* pParam) {
-  return subscribe(pDestAddress, braskMethodNotifyBraskState, braskCallbackTypeState, bEnable, fn(pfCallback), pParam,
-                   0, 0);
-}
-int U_BLUETOOTH_ANCHOR_nGetBraskDepth(braskAddressPtr pDestAddress, braskDepthCallback pfCallback, void* pParam) {
-  return simple(pDestAddress, braskMethodGetBraskDepth, braskCallbackTypeDepth, fn(pfCallback), pParam, kOneTime);
-}
-int U_BLUETOOTH_ANCHOR_nNotifyBraskDepth(braskAddressPtr pDestAddress, BOOLEAN bEnable, braskDepthCallback pfCallback,
-                                         void* pParam) {
-  return subscribe(pDestAddress, braskMethodNotifyBraskDepth, braskCallbackTypeDepth, bEnable, fn(pfCallback), pParam,
-                   0, 0);
-}
-
-// ---- LEDs ----
-int U_BLUETOOTH_ANCHOR_nSetBraskLeds(braskAddressPtr pDestAddress, braskLedType eLedType,
-                                     braskIntensityType eLedIntensity, braskResultCallback pfCallback, void* pParam) {
-  return with_params(pDestAddress, braskMethodSetBraskLeds, braskParamMaskLedType | braskParamMaskLedIntensity,
-                     braskCallbackTypeResult, fn(pfCallback), pParam, 0, kOneTime, [&](braskParams& p) {
-                       p.eLedType = eLedType;
-                       p.eLedIntensity = eLedIntensity;
-                     });
-}
-int U_BLUETOOTH_ANCHOR_nGetBraskLeds(braskAddressPtr pDestAddress, braskLedsCallback pfCallback, void* pParam) {
-  return simple(pDestAddress, braskMethodGetBraskLeds, braskCallbackTypeLeds, fn(pfCallback), pParam, kOneTime);
-}
-int U_BLUETOOTH_ANCHOR_nNotifyBraskLeds(braskAddressPtr pDestAddress, BOOLEAN bEnable, braskLedsCallback pfCallback,
-                                        void* pParam) {
-  return subscribe(pDestAddress, braskMethodNotifyBraskLeds, braskCallbackTypeLeds, bEnable, fn(pfCallback), pParam,
-                   0, 0);
-}
-
-// ---- Accessory power ----
-int U_BLUETOOTH_ANCHOR_nSetAccessoryPower(braskAddressPtr pDestAddress, braskTargetType eTarget,
-                                          braskPowerType eAccessoryPower, braskResultCallback pfCallback,
-                                          void* pParam) {
-  return with_params(pDestAddress, braskMethodSetAccessoryPower, braskParamMaskTarget | braskParamMaskAccessoryPower,
-                     braskCallbackTypeResult, fn(pfCallback), pParam, 0, kOneTime, [&](braskParams& p) {
-                       p.eTarget = eTarget;
-                       p.eAccessoryPower = eAccessoryPower;
-                     });
-}
-int U_BLUETOOTH_ANCHOR_nGetAccessoryPower(braskAddressPtr pDestAddress, braskAccessoryPowerCallback pfCallback,
-                                          void* pParam) {
-  return simple(pDestAddress, braskMethodGetAccessoryPower, braskCallbackTypeAccessoryPower, fn(pfCallback), pParam,
-                kOneTime);
-}
-int U_BLUETOOTH_ANCHOR_nNotifyAccessoryPower(braskAddressPtr pDestAddress, BOOLEAN bEnable,
-                                             braskAccessoryPowerCallback pfCallback, void* pParam) {
-  return subscribe(pDestAddress, braskMethodNotifyAccessoryPower, braskCallbackTypeAccessoryPower, bEnable,
-                   fn(pfCallback), pParam, 0, 0);
-}
 
 // ---- Anchor speed ----
 int U_BLUETOOTH_ANCHOR_nSetAnchorSpeed(braskAddressPtr pDestAddress, braskSpeedType eSpeed,
@@ -247,72 +125,6 @@ int U_BLUETOOTH_ANCHOR_nRetractBrask(braskAddressPtr pDestAddress, braskTargetTy
                        p.bHeld = bHeld;
                      });
 }
-int U_BLUETOOTH_ANCHOR_nPauseBrask(braskAddressPtr pDestAddress, braskTargetType eTarget,
-                                   braskResultCallback pfCallback, void* pParam) {
-  return with_params(pDestAddress, braskMethodPauseBrask, braskParamMaskTarget, braskCallbackTypeResult,
-                     fn(pfCallback), pParam, 0, kOneTime, [&](braskParams& p) { p.eTarget = eTarget; });
-}
-int U_BLUETOOTH_ANCHOR_nCycleBraskLeds(braskAddressPtr pDestAddress, braskResultCallback pfCallback, void* pParam) {
-  return simple(pDestAddress, braskMethodCycleBraskLeds, braskCallbackTypeResult, fn(pfCallback), pParam, kOneTime);
-}
-int U_BLUETOOTH_ANCHOR_nPairingEvent(braskAddressPtr pDestAddress, braskPairingEvent ePairingEvent,
-                                     braskResultCallback pfCallback, void* pParam) {
-  return with_params(pDestAddress, braskMethodPairingEvent, braskParamMaskPairingEvent, braskCallbackTypeResult,
-                     fn(pfCallback), pParam, 0, kOneTime, [&](braskParams& p) { p.ePairingEvent = ePairingEvent; });
-}
-int U_BLUETOOTH_ANCHOR_nSetBraskDesignation(braskAddressPtr pDestAddress, braskDesignationType eBraskDesignation,
-                                            braskResultCallback pfCallback, void* pParam) {
-  return with_params(pDestAddress, braskMethodSetBraskDesignation, braskParamMaskDesignation, braskCallbackTypeResult,
-                     fn(pfCallback), pParam, 0, kOneTime,
-                     [&](braskParams& p) { p.eDesignation = eBraskDesignation; });
-}
-int U_BLUETOOTH_ANCHOR_nReverseBraskDesignation(braskAddressPtr pDestAddress, braskResultCallback pfCallback,
-                                                void* pParam) {
-  return simple(pDestAddress, braskMethodReverseBraskDesignation, braskCallbackTypeResult, fn(pfCallback), pParam,
-                kOneTime);
-}
-int U_BLUETOOTH_ANCHOR_nSetManualMode(braskAddressPtr pDestAddress, braskTargetType eTarget, BOOLEAN bEnable,
-                                      braskResultCallback pfCallback, void* pParam) {
-  return with_params(pDestAddress, braskMethodSetManualMode, braskParamMaskTarget | braskParamMaskEnable,
-                     braskCallbackTypeResult, fn(pfCallback), pParam, 0, kOneTime, [&](braskParams& p) {
-                       p.eTarget = eTarget;
-                       p.bEnable = bEnable;
-                     });
-}
-int U_BLUETOOTH_ANCHOR_nForgetDevice(braskAddressPtr pDestAddress, BD_ADDR_t* pBdMacAddress,
-                                     braskResultCallback pfCallback, void* pParam) {
-  return with_params(pDestAddress, braskMethodForgetDevice, braskParamMaskMacAddress, braskCallbackTypeResult,
-                     fn(pfCallback), pParam, 0, kOneTime, [&](braskParams& p) {
-                       if (pBdMacAddress != nullptr) p.tBdMacAddress = *pBdMacAddress;
-                     });
-}
-int U_BLUETOOTH_ANCHOR_nGetDeviceInfo(braskAddressPtr pDestAddress, braskDeviceInfoCallback pfCallback, void* pParam) {
-  return simple(pDestAddress, braskMethodGetDeviceInfo, braskCallbackTypeDeviceInfo, fn(pfCallback), pParam,
-                kPersistent);
-}
-int U_BLUETOOTH_ANCHOR_nStartSwUpdate(braskAddressPtr pDestAddress, braskSwUpdateCallback pfCallback, int numBytes,
-                                      void* pParam) {
-  return with_params(pDestAddress, braskMethodStartSwUpdate, braskParamMaskNumBytes, braskCallbackTypeSwUpdate,
-                     fn(pfCallback), pParam, 0, kPersistent, [&](braskParams& p) { p.nNumBytes = numBytes; });
-}
-int U_BLUETOOTH_ANCHOR_nQueryPort(braskAddressPtr pDestAddress, int nPort, braskDeviceInfoCallback pfCallback,
-                                  void* pParam) {
-  return with_params(pDestAddress, braskMethodQueryPort, braskParamMaskPort, braskCallbackTypeDeviceInfo,
-                     fn(pfCallback), pParam, 0, kOneTime, [&](braskParams& p) { p.nPort = nPort; });
-}
-int U_BLUETOOTH_ANCHOR_nDisconnectPort(braskAddressPtr pDestAddress, int nPort, braskDeviceInfoCallback pfCallback,
-                                       void* pParam) {
-  return with_params(pDestAddress, braskMethodDisconnectPort, braskParamMaskPort, braskCallbackTypeDeviceInfo,
-                     fn(pfCallback), pParam, 0, kOneTime, [&](braskParams& p) { p.nPort = nPort; });
-}
-int U_BLUETOOTH_ANCHOR_nSendAuthenticationCommand(braskAddressPtr pDestAddress, braskAuthenticationCallback pfCallback,
-                                                  int key, U64 challenge, void* pParam) {
-  return with_params(pDestAddress, braskMethodAuthChallenge, braskParamMaskEncryptionKey | braskParamMaskData,
-                     braskCallbackTypeAuthentication, fn(pfCallback), pParam, 0, kOneTime, [&](braskParams& p) {
-                       p.nKey = key;
-                       p.u64AuthData = challenge;
-                     });
-}
 int U_BLUETOOTH_nConnectToFactoryTest(braskAddressPtr pDestAddress, braskResultCallback pfCallback, void* pParam) {
   return simple(pDestAddress, braskMethodConnectToFactoryTest, braskCallbackTypeResult, fn(pfCallback), pParam,
                 kOneTime);
@@ -336,14 +148,6 @@ int U_BLUETOOTH_ANCHOR_nResetFactoryDefaults(braskAddressPtr pDestAddress, brask
 
 // ---- Notifications: declared for the owner of the link, not sent ----
 int U_BLUETOOTH_ANCHOR_nNotify(braskAddressPtr, braskNotifyCallbackSet*, void*) { return -1; }
-int U_BLUETOOTH_ANCHOR_nSendBraskModeNotification(braskAddressPtr, braskModeType) { return -1; }
-int U_BLUETOOTH_ANCHOR_nSendBraskStateNotification(braskAddressPtr, braskStateType, braskStateType) { return -1; }
-int U_BLUETOOTH_ANCHOR_nSendBraskDepthNotification(braskAddressPtr, int, int) { return -1; }
-int U_BLUETOOTH_ANCHOR_nSendBraskLedsNotification(braskAddressPtr, braskLedType, braskIntensityType,
-                                                  braskIntensityType) {
-  return -1;
-}
-int U_BLUETOOTH_ANCHOR_nSendAccessoryPowerNotification(braskAddressPtr, braskPowerType, braskPowerType) { return -1; }
 int U_BLUETOOTH_ANCHOR_nSendAnchorSpeedNotification(braskAddressPtr, braskSpeedType) { return -1; }
 int U_BLUETOOTH_ANCHOR_nSendMediumSpeedNotification(braskAddressPtr, int) { return -1; }
 int U_BLUETOOTH_ANCHOR_nSendLowSpeedNotification(braskAddressPtr, int) { return -1; }
@@ -354,3 +158,5 @@ int U_BLUETOOTH_ANCHOR_nSendStowSensitivityNotification(braskAddressPtr, int) { 
 int U_BLUETOOTH_ANCHOR_nSendStowSensitivityRightNotification(braskAddressPtr, int) { return -1; }
 int U_BLUETOOTH_ANCHOR_nSendActiveAnchoringNotification(braskAddressPtr, braskActiveAnchoringType) { return -1; }
 int U_BLUETOOTH_ANCHOR_nSendDatabaseItemNotification(braskAddressPtr, FOURCHARID, U32) { return -1; }
+
+ANCHOR_DEFINE_COMMON_SENDERS(U_BLUETOOTH_ANCHOR, s_link)

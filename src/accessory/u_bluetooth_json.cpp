@@ -22,7 +22,7 @@ void* s_pJsonTxMessageCallbackParam = nullptr;
 // At most 16 characters and the zero.
 void copy_text(char* dst, const char* src) {
   std::memset(dst, 0, JSON_TEXT_BYTES);
-  if (src != nullptr) std::strncpy(dst, src, JSON_TEXT_BYTES - 1);
+  if (src != nullptr) std::memcpy(dst, src, strnlen(src, JSON_TEXT_BYTES - 1));
 }
 
 BOOLEAN is_single_known_bit(U32 bit) {

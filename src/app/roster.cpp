@@ -10,6 +10,7 @@
 #include "sonar/t_n_ping.h"
 #include "sonar/t_n_process.h"
 #include "sonar/t_read_record_pingdata.h"
+#include "sonarview/t_n_history.h"
 #include "ui/t_display.h"
 #include "ui/t_keyboard.h"
 #include "ui/t_menu_task.h"
@@ -55,7 +56,7 @@ const std::array<ROSTER_ROW, ntasks> g_ROSTER_rows = {{
     {27, "INLINETESTTASK", 4096, 100, nullptr, "T_INLINETEST_vMain"},
     {28, "ACCCOMM", 512, 80, T_ACC_COMM_vMain, "T_ACC_COMM_vMain"},
     {29, "MMCTASK", 4096, 100, T_MMC_vMain, "T_MMC_vMain"},
-    {30, "HISTORYTASK", 2048, 100, nullptr, "T_N_HISTORY_vMain"},
+    {30, "HISTORYTASK", 2048, 100, T_N_HISTORY_vMain, "T_N_HISTORY_vMain"},
     {31, "BUTTONTASK", 512, 100, T_BUTTON_vMain, "T_BUTTON_vMain"},
     {32, "CHARTINFOTASK", 32768, 100, nullptr, "T_CHART_INFO_vMain"},
     {33, "HISTORY3DTASK", 4096, 100, T_3D_HISTORY_vMain, "T_3D_HISTORY_vMain"},

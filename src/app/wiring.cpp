@@ -11,11 +11,18 @@
 #include "board/board_hooks.h"
 #include "board/h_backlight.h"
 #include "card/card_hooks.h"
+#include "card/t_mmc_devices.h"
+#include "card/t_mmc.h"
+#include "card/t_mmc_playback.h"
+#include "card/t_mmc_record.h"
+#include "card/t_mmc_profile.h"
+#include "card/t_mmc_update.h"
 #include "graphics/g_color.h"
 #include "graphics/g_icon.h"
 #include "nav/nav_hooks.h"
 #include "nav/t_nav.h"
 #include "navdata/navdata_hooks.h"
+#include "navdata/t_nav_data_export.h"
 #include "navdata/u_convert.h"
 #include "nmea/ais/t_nmea_ais.h"
 #include "nmea/nmea_hooks.h"
@@ -26,6 +33,8 @@
 #include "sonar/sonar_hooks.h"
 #include "sonar/t_n_ping_imaging.h"
 #include "sonarview/sonarview_hooks.h"
+#include "sonarview/t_n_history.h"
+#include "sonarview/t_n_history_view.h"
 #include "ui/ui_hooks.h"
 #include "unit/t_alarm_timer.h"
 #include "unit/t_info.h"
@@ -72,6 +81,10 @@ void wire_ui() {
       // The readouts (info task).
       .T_INFO_u32XOrigin = T_INFO_u32XOrigin,
       .T_INFO_bFCIDNonZero = T_INFO_bFCIDNonZero,
+      .T_INFO_nBoxWidth_SonarView = T_INFO_nBoxWidth_SonarView,
+      .T_INFO_nBoxWidth_TrackChartView = T_INFO_nBoxWidth_TrackChartView,
+      .T_INFO_u8ConvertAlphaVector = T_INFO_u8ConvertAlphaVector,
+      .T_INFO_u32GetVelmaroOverlayColor = T_INFO_u32GetVelmaroOverlayColor,
       // Not built: the navigation task and its manager window.
       .T_NAV_bIsMyInstrumentView = d.T_NAV_bIsMyInstrumentView,
       .T_NAV_bIsMyBirdsEyeCursorView = d.T_NAV_bIsMyBirdsEyeCursorView,
@@ -124,6 +137,13 @@ void wire_navdata() {
       // The AIS target pool.
       .scanAisPoints = T_NMEA_bScanAisPoints,
       .aisTargetPosition = T_NMEA_bAisTargetPosition,
+      // The card task's folder choice for the export.
+      .deviceMakeDirectory = T_MMC_pcDeviceMakeDirectory,
+      // Not built: the group manager's selection and the navigation task.
+      .exportSelectedDataItems = d.exportSelectedDataItems,
+      .returnToBrowseState = d.returnToBrowseState,
+      .setNavUINote = d.setNavUINote,
+      .activateUpdateHideStatus = d.activateUpdateHideStatus,
   };
   NAVDATA_vSetHooks(&table);
 }
@@ -135,31 +155,71 @@ void wire_navdata() {
 // overlays.
 DRAW_FUNCTION* sonar_view_readouts() { return &T_INFO_vDrawInfoLayer_Instrumentation_SonarView; }
 
+// The sonar history's side of the sonar's table.
+BOOLEAN history_present() { return TRUE; }
+void lookup_stamps(BOOLEAN bReverse, U32 au32Stamps[NUMBER_OF_BEAMS]) {
+  T_N_HISTORY_vLookupColumnPingTimeStamps(bReverse, au32Stamps);
+}
+BOOLEAN composite_di_mode() { return s_bCompositeDIMode.load(); }
+void add_columns(U32 u32NumColumns, BEAM beam, U32 u32Transducer) {
+  T_N_HISTORY_vAddColumns(u32NumColumns, beam, static_cast<U8>(u32Transducer));
+}
+// The fishing-mode actions and the bottom zoom's reset; the cursor is not
+// built yet.
+MENU_FUNCTION_PTR history_menu_action(SONAR_HISTORY_ACTION eAction) {
+  switch (eAction) {
+    case HISTORY_ACTION_ICE_FISHING:
+      return T_N_HISTORY_vActionIceFishing;
+    case HISTORY_ACTION_OPEN_WATER:
+      return T_N_HISTORY_vActionOpenWater;
+    case HISTORY_ACTION_RESET_BOTTOM_ZOOM:
+      return T_N_HISTORY_vResetBottomZoom;
+    default:
+      return nullptr;
+  }
+}
+// The card's playback reader behind the ping task's and the playback
+// reader's calls.
+void close_playback_files() { T_MMC_bOpenPlaybackFile(nullptr, FALSE); }
+U32 read_recorded_ping(PING_DESCRIPTOR* pPing, U32* pu32DelayMs, U32 u32Mode, BOOLEAN* pbSeek) {
+  S32 delay = 0;
+  const U32 result = T_MMC_u32ReadPingFromMMC(pPing, &delay, u32Mode, pbSeek);
+  if (pu32DelayMs != nullptr) *pu32DelayMs = delay > 0 ? static_cast<U32>(delay) : 0;
+  return result;
+}
+void seek_recorded_pings(const U32 au32Stamps[NUMBER_OF_BEAMS]) {
+  S32 stamps[NUMBER_OF_BEAMS];
+  for (U32 i = 0; i < NUMBER_OF_BEAMS; ++i) stamps[i] = static_cast<S32>(au32Stamps[i]);
+  T_MMC_vSeekPingsInPlaybackFile(stamps);
+}
+
 void wire_sonar() {
   const SONAR_HOOKS& d = SONAR_defaultHooks();
   static const SONAR_HOOKS table = {
-      // Not built: the sonar history.
-      .historyPresent = d.historyPresent,
+      // The sonar history: its task, column path, playback support,
+      // ping-mode choice and the full-screen 2D view.
+      .historyPresent = history_present,
       .publishSelectedTransducer = d.publishSelectedTransducer,
-      .selectPingMode = d.selectPingMode,
-      .prepareForPlayback = d.prepareForPlayback,
-      .setReverseScroll = d.setReverseScroll,
-      .lookupColumnPingTimeStamps = d.lookupColumnPingTimeStamps,
-      .displayedLowerRangeInFeet = d.displayedLowerRangeInFeet,
-      .lowerRangeForDisplay = d.lowerRangeForDisplay,
-      .compositeDIMode = d.compositeDIMode,
-      .historyDrawFunction = d.historyDrawFunction,
-      .historyMenuAction = d.historyMenuAction,
-      .addColumns = d.addColumns,
-      // Not built: the card's recordings and playback.
-      .openSonarFiles = d.openSonarFiles,
-      .saveRawData = d.saveRawData,
-      .closeSonarFiles = d.closeSonarFiles,
-      .drawErrorMessage = d.drawErrorMessage,
-      .closePlaybackFiles = d.closePlaybackFiles,
-      .readPing = d.readPing,
-      .seekPings = d.seekPings,
-      .cleanupDatabaseAfterPlayback = d.cleanupDatabaseAfterPlayback,
+      .selectPingMode = vSelectPingMode,
+      .prepareForPlayback = T_N_HISTORY_vPrepareForPlayback,
+      .setReverseScroll = T_N_HISTORY_vSetReverseScroll,
+      .lookupColumnPingTimeStamps = lookup_stamps,
+      .displayedLowerRangeInFeet = T_N_HISTORY_u32GetDisplayedLowerRangeInFeet,
+      .lowerRangeForDisplay = T_N_HISTORY_fGetLowerRangeForDisplay,
+      .compositeDIMode = composite_di_mode,
+      .historyDrawFunction = T_N_HISTORY_pDrawFunction,
+      .historyMenuAction = history_menu_action,
+      .addColumns = add_columns,
+      .reverseScrollForMode = T_N_HISTORY_bReverseScrollForMode,
+      // The card's recordings and playback.
+      .openSonarFiles = T_MMC_bOpenSonarMMCFiles,
+      .saveRawData = T_MMC_vSaveRawDataToMMC,
+      .closeSonarFiles = T_MMC_vCloseSonarMMCFiles,
+      .drawErrorMessage = T_MMC_vDrawErrorMessage,
+      .closePlaybackFiles = close_playback_files,
+      .readPing = read_recorded_ping,
+      .seekPings = seek_recorded_pings,
+      .cleanupDatabaseAfterPlayback = T_MMC_vCleanupDatabaseAfterPlayback,
       // Not built: live depth mapping.
       .btUpdate = d.btUpdate,
       .invalidBtData = d.invalidBtData,
@@ -215,9 +275,10 @@ void wire_unit() {
       .chartDataNumber = d.chartDataNumber,
       .chartDataVersion = d.chartDataVersion,
       // ---- Instrument layers ----
-      // Not built: the sonar history's cursor views and trolling probe.
+      // Not built: the sonar history's cursor views. The trolling probe's
+      // data menu of the sonar history.
       .T_N_HISTORY_bIsMyCursorView = d.T_N_HISTORY_bIsMyCursorView,
-      .T_N_HISTORY_bIsVelmaroDataEnabled = d.T_N_HISTORY_bIsVelmaroDataEnabled,
+      .T_N_HISTORY_bIsVelmaroDataEnabled = T_N_HISTORY_bIsVelmaroDataEnabled,
       // Not built: the navigation task, its manager window and the charts.
       .T_NAV_bIsMyChartCursorView = d.T_NAV_bIsMyChartCursorView,
       .T_NAV_bIsMOBInProgress = d.T_NAV_bIsMOBInProgress,
@@ -277,8 +338,8 @@ void wire_nmea() {
 void wire_sonarview() {
   const SONARVIEW_HOOKS& d = SONARVIEW_defaultHooks();
   static const SONARVIEW_HOOKS table = {
-      // Not built: the ping-mode choice of the sonar history.
-      .selectPingMode = d.selectPingMode,
+      // The ping-mode choice of the sonar history.
+      .selectPingMode = vSelectPingMode,
       // Not built: the keys of the sonar views.
       .checkKeysForView = d.checkKeysForView,
       // Not built: the circular flasher.
@@ -286,6 +347,18 @@ void wire_sonarview() {
       .flasherCursorOn = d.flasherCursorOn,
       // Not built: the sonar cursor.
       .recomputeCursorDepth = d.recomputeCursorDepth,
+      // The card task's playback: the end fill is done.
+      .setEndFillDone = T_MMC_vSetEndFillDone,
+      // Not built: the keys of the sonar views and the circular flasher.
+      .handleKey = d.handleKey,
+      .resetFlasher = d.resetFlasher,
+      // Not built: the navigation task's chart and bird's-eye views.
+      .isMyChartView = d.isMyChartView,
+      .isMyBirdsEyeView = d.isMyBirdsEyeView,
+      // Not built: the accessory link's control profiles (downriggers).
+      .controlProfileDeviceId = d.controlProfileDeviceId,
+      .controlProfileDeviceConnected = d.controlProfileDeviceConnected,
+      .controlProfileMappedItem = d.controlProfileMappedItem,
   };
   SONARVIEW_vSetHooks(&table);
 }
@@ -296,18 +369,20 @@ void wire_sonarview() {
 void wire_card() {
   const CARD_HOOKS& d = CARD_defaultHooks();
   static const CARD_HOOKS table = {
-      // Not built: the profile file, the update check, the recorder and the snapshot list.
-      .checkProfile = d.checkProfile,
-      .updateFlash = d.updateFlash,
-      .closeSonarFiles = d.closeSonarFiles,
+      // The profile file and the software update check of a new card.
+      .checkProfile = T_MMC_vCheckProfile,
+      .updateFlash = T_MMC_vUpdateFlash,
+      // The sonar recorder.
+      .closeSonarFiles = T_MMC_vCloseSonarMMCFiles,
       .invalidateThumbnails = d.invalidateThumbnails,
       // The internal-flash maintenance a card may carry, checked at each mount.
       .updateMoviNAND = [](U32 u32Slot) { return U_MOVINAND_bUpdateMoviNAND(static_cast<int>(u32Slot)); },
       // Not built: live depth mapping.
       .closeLiveMapLog = d.closeLiveMapLog,
-      // Not built: the navigation data's card import and exports.
-      .exportAllNavData = d.exportAllNavData,
-      .exportSelectedNavData = d.exportSelectedNavData,
+      // The navigation data's card exports.
+      .exportAllNavData = T_NAV_DATA_vExportAllTracksWaypointsRoutes,
+      .exportSelectedNavData = T_NAV_DATA_vExportSelectedTracksWaypointsRoutes,
+      // Not built: the navigation data's card import.
       .importNavData = d.importNavData,
       // Not built: the chart engine.
       .updateTovrineEmbeddedData = d.updateTovrineEmbeddedData,
@@ -317,6 +392,15 @@ void wire_card() {
       .recordingSaveComplete = d.recordingSaveComplete,
       .deleteComplete = d.deleteComplete,
       .deleteAllComplete = d.deleteAllComplete,
+      // Not built: the navigation task (no mark, no chart views).
+      .handleNamedMarkWithIcon = d.handleNamedMarkWithIcon,
+      .isMyChartView = d.isMyChartView,
+      .isMyBirdsEyeView = d.isMyBirdsEyeView,
+      // The sonar history: its clearing before playback and the columns' ping times.
+      .historyPrepareForPlayback = T_N_HISTORY_vPrepareForPlayback,
+      .historyLookupColumnPingTimeStamps = lookup_stamps,
+      // Not built: the navigation task's notes.
+      .setNavUIRawNote = d.setNavUIRawNote,
   };
   CARD_vSetHooks(&table);
 }

@@ -4,6 +4,7 @@
 
 #include "runtime/h_database.h"
 #include "runtime/l_utils.h"
+#include "runtime/u_wstring.h"
 
 namespace {
 
@@ -20,6 +21,20 @@ void no_export_all() {
 void no_export_selected() { log_me("T_MMC: no navigation export built; nothing exported"); }
 void no_import(U32 u32Slot) { log_me("T_MMC: no navigation import built; card %u not imported", u32Slot); }
 U32 no_engine(const char*) { return 0; }
+
+void no_mark(const char acName[12], U8 u8Icon, POINT*, BOOLEAN* pbValid) {
+  log_me("T_MMC: no navigation task built; mark \"%.12s\" (icon %u) not made", acName, static_cast<unsigned>(u8Icon));
+  if (pbValid != nullptr) *pbValid = FALSE;
+}
+BOOLEAN no_view(S32) { return FALSE; }
+void zero_stamps(BOOLEAN, U32 au32Stamps[5]) {
+  for (int i = 0; i < 5; ++i) au32Stamps[i] = 0;
+}
+void note_in_log(const char* pcText) {
+  char ascii[256] = {};
+  U_WSTRING_vUnicode2Ascii(ascii, pcText != nullptr ? pcText : "", sizeof ascii, FALSE);
+  log_me("T_MMC: navigation note \"%s\"", ascii);
+}
 
 void end_recording_only(SR_VIEW_STATE eState) {
   if (eState == SR_VIEW_THUMBNAILS) H_DATABASE_bUpdateValueBoolean(FOURCC("CSRE"), FALSE, P_NORMAL);
@@ -41,6 +56,12 @@ constexpr CARD_HOOKS kDefaults = {
     .recordingSaveComplete = nothing,
     .deleteComplete = nothing,
     .deleteAllComplete = nothing,
+    .handleNamedMarkWithIcon = no_mark,
+    .isMyChartView = no_view,
+    .isMyBirdsEyeView = no_view,
+    .historyPrepareForPlayback = nothing,
+    .historyLookupColumnPingTimeStamps = zero_stamps,
+    .setNavUIRawNote = note_in_log,
 };
 
 std::atomic<const CARD_HOOKS*> s_hooks{&kDefaults};

@@ -1,8 +1,10 @@
 // The card area's calls up and across: into the card's own parts that are
-// not built yet (the update check, the profile file, the sonar recorder, the
-// snapshot list), into the navigation data's card import and exports, the
+// not built yet (the update check, the profile file, the snapshot list), the
+// sonar recorder, into the navigation data's card import and exports, the
 // internal-flash image check of the unit area, live depth mapping, the chart
-// engine's embedded data and the capture review of the view task.
+// engine's embedded data, the capture review of the view task, the
+// navigation task (a recording's start mark, the chart views) and the sonar
+// history (playback).
 //
 // One table of hooks. Each default does the least its caller needs and never
 // pretends to more (every entry says what its default does). The unit's
@@ -72,6 +74,29 @@ struct CARD_HOOKS {
   void (*recordingSaveComplete)();
   void (*deleteComplete)();
   void (*deleteAllComplete)();
+
+  // ---- Navigation task ----
+  // T_NAV_vHandleNamedMarkWithIcon: a named waypoint with the icon at the
+  // cursor or boat position (a recording's start mark); reports its position
+  // and whether it was made (either output may be null). Default: no mark
+  // (valid FALSE, one log line).
+  void (*handleNamedMarkWithIcon)(const char acName[12], U8 u8Icon, POINT* pPosition, BOOLEAN* pbValid);
+  // T_NAV_bIsMyChartView / T_NAV_bIsMyBirdsEyeView (view, or -3 for the
+  // current one): playback then asks the view for a redraw of the boat.
+  // Default: FALSE (no chart views).
+  BOOLEAN (*isMyChartView)(S32 s32View);
+  BOOLEAN (*isMyBirdsEyeView)(S32 s32View);
+
+  // ---- Sonar history (playback) ----
+  // T_N_HISTORY_vPrepareForPlayback: clears the history before playback
+  // starts over. Default: nothing kept, nothing to clear.
+  void (*historyPrepareForPlayback)();
+  // T_N_HISTORY_vLookupColumnPingTimeStamps: per beam the ping time stamp of
+  // the oldest (or next) column. Default: all 0 (no columns are kept).
+  void (*historyLookupColumnPingTimeStamps)(BOOLEAN bReverse, U32 au32Stamps[5]);
+  // T_NAV_ALARM_vSetNavUIRawNote: shows a ready-made text (in the current
+  // language's form) as a navigation note. Default: one log line of the text.
+  void (*setNavUIRawNote)(const char* pcText);
 };
 
 // The table in force (never null).

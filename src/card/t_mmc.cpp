@@ -10,6 +10,7 @@
 #include "board/dd_sd.h"
 #include "board/h_keyboard.h"
 #include "card/card_hooks.h"
+#include "card/t_mmc_record.h"
 #include "runtime/h_database.h"
 #include "runtime/h_memory.h"
 #include "runtime/l_mbox.h"
@@ -188,7 +189,11 @@ void handle_timer() {
   T_MMC_vPollCards();
 }
 
-void handle_shutdown() {
+void handle_shutdown() { T_MMC_vShutdownCard(); }
+
+}  // namespace
+
+void T_MMC_vShutdownCard() {
   if (s_pTimer != nullptr) {
     L_TIMER_Stop(s_pTimer);
     L_TIMER_Release(s_pTimer);
@@ -200,6 +205,8 @@ void handle_shutdown() {
   DD_SD_vUmount(1);
   s_bRunning.store(false);
 }
+
+namespace {
 
 void handle_message(MSGHEADER* msg) {
   const auto* generic = reinterpret_cast<const GENERIC_MESSAGE*>(msg);
@@ -229,11 +236,13 @@ void handle_message(MSGHEADER* msg) {
     case CMD_ID_EXPORT_SELECTED_NAV_DATA:
       hooks.exportSelectedNavData();
       break;
+    case CMD_ID_LOAD_RECORDING:
+      T_MMC_vHandleLoadRecording(reinterpret_cast<MSG_LOAD_THUMBNAIL*>(msg));
+      break;
     case CMD_ID_SCREEN_DUMP:
     case CMD_ID_LOAD_BMP:
     case CMD_ID_DELETE_IMAGE:
     case CMD_ID_LOAD_THUMBNAIL:
-    case CMD_ID_LOAD_RECORDING:
     case CMD_ID_LOAD_SHOALCRAFT_IMAGE:
     case CMD_ID_IHELMO_SCREENSHOT:
       log_me("[%d]%s: command %u not served (its part of the card task is not built)", __LINE__, kMain,

@@ -86,6 +86,11 @@ BOOLEAN T_MMC_bCardUnmounted(U32 u32Slot);
 // of "DLUA" are ignored.
 void T_MMC_vSetUpdateQueried();
 
+// CMD_ID_SHUTDOWN's work: the poll timer stopped and released (its pending
+// signal cleared), the live-map log closed, both slots unmounted, polling
+// stopped for good.
+void T_MMC_vShutdownCard();
+
 // The special mounts' hold on a slot: while marked, the card poll skips it.
 void T_MMC_vMarkCardUnmounted(U32 u32Slot, BOOLEAN bUnmounted);
 // A card leaves use (removal, special mount): flags of no card ("present",

@@ -22,6 +22,13 @@ void note_logged(const char* pString, U32 u32Seconds) {
 }
 void no_route_navigated(U16) {}
 BOOLEAN no_input_kept() { return FALSE; }
+char* no_card(const char* const*, const U32*) { return nullptr; }
+SELECT_EXPORT_DATA* nothing_selected(SELECT_EXPORT_DATA* pData) { return pData; }
+void nav_note_logged(const ARRAY_OF_STRING_PTRS* pMessageText, const char* sParam, BOOLEAN) {
+  const char* text = pMessageText != nullptr ? (*pMessageText)[LANGUAGE_ENGLISH] : nullptr;
+  log_me("navigation note: %s%s%s\n", text != nullptr ? text : "", sParam != nullptr ? " " : "",
+         sParam != nullptr ? sParam : "");
+}
 
 constexpr NAVDATA_HOOKS kDefaults{
     .updateCursorWaypoint = no_cursor,
@@ -41,6 +48,11 @@ constexpr NAVDATA_HOOKS kDefaults{
     .refreshManagerData = nothing,
     .scanAisPoints = no_targets,
     .aisTargetPosition = no_position,
+    .deviceMakeDirectory = no_card,
+    .exportSelectedDataItems = nothing_selected,
+    .returnToBrowseState = nothing,
+    .setNavUINote = nav_note_logged,
+    .activateUpdateHideStatus = nothing,
 };
 
 std::atomic<const NAVDATA_HOOKS*> s_hooks{&kDefaults};

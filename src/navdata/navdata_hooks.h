@@ -2,7 +2,8 @@
 // cursor waypoint, the last-waypoint and last-saved-route menus, the target
 // and grid patterns, the route being navigated), the navigation manager (the
 // automatic waypoint names, its waypoint search, the copy of an item across
-// sides and its note window) and the AIS target pool.
+// sides and its note window, the selection of a card export), the AIS
+// target pool and the card task's folder choice for the export.
 //
 // One table of hooks. Each default does the least its caller needs and never
 // pretends to more (every entry says what its default does). The unit's
@@ -13,10 +14,19 @@
 
 #include "navdata/nav_group_records.h"
 #include "navdata/nav_records.h"
+#include "runtime/language.h"
 #include "runtime/types.h"
 
 // An entry of the AIS target pool; its layout belongs to the AIS receiver.
 struct ais_DeviceInfo;
+
+// The manager's selection for a card export: a count followed by up to 3000
+// item ids (a table of 3001 U16 entries).
+struct SELECT_EXPORT_DATA {
+  U16 u16Count;
+  U16 au16Item[NAV_WAYPOINT_SLOTS];
+};
+static_assert(sizeof(SELECT_EXPORT_DATA) == 6002);
 
 struct NAVDATA_HOOKS {
   // ---- Navigation task ----
@@ -82,6 +92,25 @@ struct NAVDATA_HOOKS {
   // target with a valid position, then its latitude and longitude in
   // degrees. Default: FALSE.
   BOOLEAN (*aisTargetPosition)(const ais_DeviceInfo* pInfo, double* pdLatitude, double* pdLongitude);
+
+  // ---- Card export ----
+  // T_MMC_pcDeviceMakeDirectory: picks the card to write to, creates the
+  // first listed folder on it and returns its path (message memory, freed
+  // with H_MEMORY_vFree). Default: null (no usable card: the export fails).
+  char* (*deviceMakeDirectory)(const char* const* ppcNames, const U32* pu32Sizes);
+  // T_NAV_GROUP_vExportSelectedDataItems: fills the count and ids of the
+  // items selected in the manager; returns the table. Default: the table
+  // unchanged (nothing selected).
+  SELECT_EXPORT_DATA* (*exportSelectedDataItems)(SELECT_EXPORT_DATA* pData);
+  // T_NAV_GROUP_vReturnToBrowseState: the manager leaves its selection
+  // state. Default: nothing (no manager runs).
+  void (*returnToBrowseState)();
+  // T_NAV_vSetNavUINote: shows a per-language note, its placeholder
+  // replaced by sParam. Default: one log line with the text.
+  void (*setNavUINote)(const ARRAY_OF_STRING_PTRS* pMessageText, const char* sParam, BOOLEAN bParamWyptName);
+  // T_NAV_vActivateUpdateHideStatus: the next waypoint tick recomputes which
+  // waypoints are visible by group. Default: nothing (no navigation task).
+  void (*activateUpdateHideStatus)();
 };
 
 const NAVDATA_HOOKS& NAVDATA_hooks();

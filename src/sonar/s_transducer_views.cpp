@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "runtime/l_sema.h"
+#include "runtime/lsvc_gen.h"
 #include "runtime/system_states.h"
 #include "sonar/s_transducer.h"
 #include "sonar/s_transducer_icons.h"
@@ -96,6 +98,9 @@ void view(BOOLEAN bEnable, const VIEW_ROW& v) {
   U_VIEW_bRegisterLayer(draw, layer, USED_BY_NONE, 0, ice ? v.iceItem : v.item, TRUE, &Playback, &Simulation,
                         &Simulation);
   overlay(v.overlay, layer, v.overlayUser);
+  // A refresh lets the view task move onto the new view when it shows none
+  // (nothing else wakes it while no sonar view is current).
+  L_SEMA_Signal(SEMA_VIEW_UPDATE);
 }
 
 void split(DRAW_FUNCTION* left, DRAW_FUNCTION* right, LAYER_ID layer, FOURCHARID item, FOURCHARID splitControl) {

@@ -71,6 +71,13 @@ BOOLEAN no_imaging_cycle() {
 }
 
 void draw_nothing(U32, BEAM, U32) {}
+BOOLEAN reverse_scroll_for_mode(U32 u32Mode, BOOLEAN bCurrent) {
+  if ((u32Mode >= PLAYBACK_MODE_4XREVERSE && u32Mode <= 5) || u32Mode == PLAYBACK_MODE_END_FILL) return TRUE;
+  if ((u32Mode >= PLAYBACK_MODE_FORWARD && u32Mode <= PLAYBACK_MODE_4XFORWARD) || u32Mode == PLAYBACK_MODE_STOP) {
+    return FALSE;
+  }
+  return bCurrent;
+}
 
 float lower_range_for_display() {
   float f = 0.0f;
@@ -99,6 +106,7 @@ constexpr SONAR_HOOKS kDefaults = {
     .historyDrawFunction = no_history_view,
     .historyMenuAction = no_history_action,
     .addColumns = draw_nothing,
+    .reverseScrollForMode = reverse_scroll_for_mode,
     .openSonarFiles = no_card,
     .saveRawData = save_nothing,
     .closeSonarFiles = close_nothing,
@@ -144,12 +152,4 @@ void SONAR_HOOK_vSelectPingModeForTransducer(U32 u32Transducer, U32 u32SystemSta
   }
   const U32 down = BEAM_MASK_DI_800KHZ | BEAM_MASK_DI_455KHZ | BEAM_MASK_DI_1200KHZ | BEAM_MASK_CHIRP_DI_1200KHZ;
   if ((beams & down) != 0) T_N_PING_bAddBeamToPingList(BEAM_DOWN_IMAGING);
-}
-
-BOOLEAN T_N_HISTORY_bReverseScrollForMode(U32 u32Mode, BOOLEAN bCurrent) {
-  if ((u32Mode >= PLAYBACK_MODE_4XREVERSE && u32Mode <= 5) || u32Mode == PLAYBACK_MODE_END_FILL) return TRUE;
-  if ((u32Mode >= PLAYBACK_MODE_FORWARD && u32Mode <= PLAYBACK_MODE_4XFORWARD) || u32Mode == PLAYBACK_MODE_STOP) {
-    return FALSE;
-  }
-  return bCurrent;
 }

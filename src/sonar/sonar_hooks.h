@@ -84,6 +84,11 @@ struct SONAR_HOOKS {
   // beam from its accumulator, in the calling (process) thread. Default:
   // nothing drawn.
   void (*addColumns)(U32 u32NumColumns, BEAM beam, U32 u32Transducer);
+  // T_N_HISTORY_bReverseScrollForMode: the history's scroll direction for a
+  // playback mode. Default: the modes' own rule (TRUE for the reverse modes
+  // 2 to 5 and the end fill, FALSE for the forward modes 7 to 10 and stop,
+  // otherwise the direction given).
+  BOOLEAN (*reverseScrollForMode)(U32 u32Mode, BOOLEAN bCurrent);
 
   // ---- Card: recordings and playback ----
   // Default: FALSE (no card task: a recording cannot start).
@@ -152,8 +157,3 @@ const SONAR_HOOKS& SONAR_defaultHooks();
 // 20, beams 2 and 3 for side imaging or the point-of-sale state, beam 4 for
 // down imaging; in playback nothing.
 void SONAR_HOOK_vSelectPingModeForTransducer(U32 u32Transducer, U32 u32SystemState);
-
-// The history's scroll direction for a playback mode: TRUE for the reverse
-// modes 2 to 5 and the end fill, FALSE for the forward modes 7 to 10 and
-// stop, otherwise the direction given.
-BOOLEAN T_N_HISTORY_bReverseScrollForMode(U32 u32Mode, BOOLEAN bCurrent);

@@ -10,7 +10,10 @@
 inline constexpr U32 PLAYBACK_MODE_BEGIN = 1;
 inline constexpr U32 PLAYBACK_MODE_4XREVERSE = 2;
 inline constexpr U32 PLAYBACK_MODE_2XREVERSE = 3;
+inline constexpr U32 PLAYBACK_MODE_REVERSE = 4;
+inline constexpr U32 PLAYBACK_MODE_REVERSE_SLOW = 5;
 inline constexpr U32 PLAYBACK_MODE_PAUSED = 6;
+inline constexpr U32 PLAYBACK_MODE_FORWARD_SLOW = 7;
 inline constexpr U32 PLAYBACK_MODE_FORWARD = 7;
 inline constexpr U32 PLAYBACK_MODE_2XFORWARD = 9;
 inline constexpr U32 PLAYBACK_MODE_4XFORWARD = 10;

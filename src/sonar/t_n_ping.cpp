@@ -202,7 +202,7 @@ void on_playback_mode(U32 mode) {
   if (mode == s_u32PlaybackMode.load()) return;
   send_playback_state(mode);
   const BOOLEAN old = s_bReverseScroll.load();
-  const BOOLEAN dir = T_N_HISTORY_bReverseScrollForMode(mode, old);
+  const BOOLEAN dir = SONAR_hooks().reverseScrollForMode(mode, old);
   if (dir != old && mode != PLAYBACK_MODE_END_FILL) s_bNeedSeekPing.store(TRUE);
   s_bReverseScroll.store(dir);
   s_u32PlaybackMode.store(mode);

@@ -622,7 +622,7 @@ void T_N_PROCESS_vSetPlaybackMode(U32 m) {
   if (m == s_u32PlaybackMode) return;
   if (s_u32SystemState == STATE_PLAYBACK) {
     const BOOLEAN old = s_bReverseScroll.load();
-    const BOOLEAN dir = T_N_HISTORY_bReverseScrollForMode(m, old);
+    const BOOLEAN dir = SONAR_hooks().reverseScrollForMode(m, old);
     s_bReverseScroll.store(dir);
     if (s_u32PlaybackMode == PLAYBACK_MODE_END_FILL) {
       SONAR_hooks().setReverseScroll(dir, FALSE);

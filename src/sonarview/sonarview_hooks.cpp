@@ -9,6 +9,12 @@ void no_keys(LAYER_ID, SPLIT_WINDOW_TYPE) {}
 void no_flasher(BOOLEAN) {}
 BOOLEAN no_flasher_cursor() { return FALSE; }
 void no_cursor() {}
+void no_card() {}
+void no_key(const void*) {}
+BOOLEAN no_view(LAYER_ID) { return FALSE; }
+U32 no_device(U32) { return 0; }
+BOOLEAN never_connected(U32) { return FALSE; }
+FOURCHARID no_item(U32, FOURCHARID) { return 0; }
 
 constexpr SONARVIEW_HOOKS kDefaults = {
     .selectPingMode = no_ping_mode_change,
@@ -16,6 +22,14 @@ constexpr SONARVIEW_HOOKS kDefaults = {
     .circularFlasherSetup = no_flasher,
     .flasherCursorOn = no_flasher_cursor,
     .recomputeCursorDepth = no_cursor,
+    .setEndFillDone = no_card,
+    .handleKey = no_key,
+    .resetFlasher = no_cursor,
+    .isMyChartView = no_view,
+    .isMyBirdsEyeView = no_view,
+    .controlProfileDeviceId = no_device,
+    .controlProfileDeviceConnected = never_connected,
+    .controlProfileMappedItem = no_item,
 };
 
 std::atomic<const SONARVIEW_HOOKS*> s_hooks{&kDefaults};

@@ -28,6 +28,7 @@
 #include "navdata/u_convert.h"
 #include "runtime/bitmap.h"
 #include "runtime/h_database.h"
+#include "runtime/l_mbox.h"
 #include "runtime/lsvc.h"
 #include "runtime/types.h"
 #include "sonar/full_screen_tsu.h"
@@ -268,3 +269,134 @@ COLOR colorBlendDIRight(const COLOR OriginalColor, U32 u32DepthInSamples, const 
 // the range state alone.
 void T_N_HISTORY_vResetForTests();
 void T_N_HISTORY_vResetRangesForTests();
+
+// ---- Column path (process task) ----
+inline constexpr U32 TEMPERATURE_READINGS = 800;
+inline constexpr float TEMPERATURE_NO_READING = -300.0f;
+extern std::atomic<FISH_SIZE_ALARM> s_FishAlarmSize;  // "SSFA"
+// The water-temperature history: reading 0 the newest, one per column
+// scrolled into the main window; the first valid reading sets the bounds.
+extern std::atomic<BOOLEAN> bInitialTemperatureCycle;
+extern float fTemperatureReading[TEMPERATURE_READINGS];
+extern float fMaxTemperatureReading;
+extern float fMinTemperatureReading;
+extern U32 u32TemperatureRange;  // 20 in Fahrenheit, else 10
+
+// Adds u32NumColumns columns of Beam (0..4) from its accumulator to the
+// column store and the windows that show it (the transducer is not used).
+void T_N_HISTORY_vAddColumns(U32 u32NumColumns, U8 Beam, U8 u8Transducer);
+// Writes rows H-1-upper .. H-1-lower of the ring's current column from the
+// colours (background below them) and advances the ring.
+void vDrawColumnInHistory(const COLOR* pNewColumn, const SONAR_HISTORY* pHistory, const U32 u32UpperPixel,
+                          const U32 u32LowerPixel);
+// Repeats the previous column and advances the ring.
+void vDuplicateColumnInHistory(const SONAR_HISTORY* pHistory);
+void T_N_HISTORY_vResetColumnPathForTests();
+
+// ---- Playback support (card and process tasks) ----
+// Empties the column stores, the history bitmaps, the fish histories and
+// the accumulators, and asks both windows for a rebuild.
+void T_N_HISTORY_vPrepareForPlayback();
+// The scroll direction of a playback mode: TRUE for the reverse modes 2..5
+// and the end fill 12, FALSE for the forward modes 7..10 and stop 13, else
+// the direction given.
+BOOLEAN T_N_HISTORY_bReverseScrollForMode(U32 u32PlaybackMode, BOOLEAN bReverseScroll);
+void T_N_HISTORY_vSetReverseScroll(BOOLEAN bReverseScroll, BOOLEAN bEndFill);
+// Per beam 0..4 the time stamp of the column at the history's edge in the
+// given direction.
+void T_N_HISTORY_vLookupColumnPingTimeStamps(BOOLEAN bReverseScroll, U32* pu32TimeStamps);
+
+// ---- Transducer, chirp and ping mode (history task) ----
+extern std::atomic<BOOLEAN> s_bCompositeDIMode;
+extern U32 s_u32LocalTransducer;
+extern U32 s_db_TransducerSelect;
+extern U32 s_u32SSTSUpdateTransducer;
+extern BOOLEAN s_bTransducerChanged;
+extern BOOLEAN s_bIceModeChanged;
+extern BOOLEAN s_bLocalTransducerChange;
+extern BOOLEAN s_bTransducerWarning;
+extern U32 s_u32ReadBeamPingMask;     // "CSBP"
+extern U32 s_eConeAngleSelection;     // "SICA": 0 15/21 degrees, 1 21, 2 15
+extern U32 s_eInterferenceRejection;  // "SICR": 0 off, 1..6
+extern BOOLEAN s_bSonarEnabled;       // "SSEN"
+extern BOOLEAN s_b360ImagingMode;     // "SSPM" is 1
+struct ImagingInfo {
+  U32 u32Imaging262kHzLowLimit, u32Imaging262kHzUpperLimit;
+  U32 u32Imaging455kHzLowLimit, u32Imaging455kHzUpperLimit;
+  U32 u32Imaging800kHzLowLimit, u32Imaging800kHzUpperLimit;
+  U32 u32Imaging1200kHzLowLimit, u32Imaging1200kHzUpperLimit;
+  BOOLEAN bLocalChirpOn, bSourceChirpOn;
+};
+struct ChirpInfo {
+  U32 u32ChirpType;  // "SCFT"
+  U32 u32LowFreqLowLimit, u32LowFreqUpperLimit;
+  U32 u32MedFreqLowLimit, u32MedFreqUpperLimit;
+  U32 u32HighFreqLowLimit, u32HighFreqUpperLimit;
+  U32 u32High455FreqLowLimit, u32High455FreqUpperLimit;
+  U32 u32ChirpGain;
+  BOOLEAN bLocalChirpOn, bSourceChirpOn;  // "SCFE", "YCFE"
+  ImagingInfo ImagingDI, ImagingSI, Imaging360;
+  BOOLEAN bDIChirpCapable, bSIChirpCapable;  // "SCIC", "SCJC"
+};
+extern ChirpInfo s_ChirpInfo;
+extern BOOLEAN s_bVirtualRemoteSelectAdded;
+// The transducer-selection timer ("LSTS" restarts it), allocated at the
+// history task's start.
+struct TIMER_INFO;
+extern TIMER_INFO* s_pTransducerSelectionDelay;
+
+// Rebuilds the ping list for the view, beam selection, transducer and state.
+void vSelectPingMode();
+// s_bCompositeDIMode from "SSTS".
+void T_N_HISTORY_vSetCompositeDIMode();
+// The chirp limits of a transducer, written with priority 2.
+void T_N_HISTORY_vResetChirpFrequencies(U32 u32Transducer);
+// The "Virtual Remote" selector on the "Accessories" tab (TRUE adds it).
+void T_N_HISTORY_vMenuVirtualRemoteSelect(BOOLEAN bAdd);
+// TRUE while the trolling probe's data menu is offered ("OFBT" 2).
+BOOLEAN T_N_HISTORY_bIsVelmaroDataEnabled();
+// The history task's handlers of the transducer, beam, chirp, gain and
+// accessory items; FALSE for any other item. The caller holds RES_S_INFO.
+BOOLEAN T_N_HISTORY_bHandlePingModeItem(FOURCHARID id, U32 u32Value);
+// Rebuilds StandardBeamGrayScaleTable from the current colouring settings.
+void T_N_HISTORY_vRebuildColouringTable();
+void T_N_HISTORY_vResetPingModeForTests();
+
+// ---- Settings registration (history task) ----
+extern BOOLEAN s_bSelectTvgView;
+extern BOOLEAN s_bSuperUserMenuSetting;
+extern U32 s_eDataBoxOption;  // "SDBO": 0 off, 1 overlay, 2 on
+extern U32 s_u32Sensitivity, s_u32Gamma, s_u32Contrast, s_u32WhiteLineLevel;
+extern float fCurrentPingDepthMetres;
+extern BOOLEAN s_bTemperatureOverlay;
+// Writes the defaults (priority 15, or 2 when forced), subscribes mailbox 31,
+// publishes "TSMG" and asks for every subscribed value. (In a namespace of
+// its own: the ping task has a registration of the same name.)
+namespace t_n_history {
+void vRegisterDatabaseItems(BOOLEAN bForceFactoryDefaults);
+}
+void T_N_HISTORY_vActionOpenWater();
+void T_N_HISTORY_vActionIceFishing();
+void T_N_HISTORY_vChangeToIceFishing();
+void T_N_HISTORY_vChangeToOpenWater();
+void T_N_HISTORY_vFishingModeChangeCancel();
+// "SICE" new data: the fishing-mode change.
+void T_N_HISTORY_vHandleIceMode(BOOLEAN bIce);
+// The pause of the transducer step (2 s on the unit); tests shorten it.
+extern U32 g_u32TransducerSettleMs;
+
+// ---- The history task ----
+void T_N_HISTORY_vMain();
+void T_N_HISTORY_vStart();
+// One wake-up of the loop: waits on its semaphore list and handles it.
+void T_N_HISTORY_vLoopPass();
+// One semaphore of the loop's list: SEMA_RTS signals a view update and the
+// flasher cursor's timer logs, both FALSE (wait again); the mailbox is
+// drained; any other only wakes the task (TRUE).
+BOOLEAN T_N_HISTORY_bWakeUp(SEMA fired);
+// Handles one message (and releases it).
+void T_N_HISTORY_vHandleMessage(MSGHEADER* pMsg);
+BOOLEAN T_N_HISTORY_bShutDown();
+// The semaphore list the loop waits on now (zero-terminated).
+const SEMA* T_N_HISTORY_pWaitList();
+void T_N_HISTORY_vResetTaskForTests();

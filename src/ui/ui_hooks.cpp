@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "graphics/g_color.h"
 #include "runtime/h_database.h"
 #include "runtime/l_sema.h"
 #include "runtime/lsvc_gen.h"
@@ -10,6 +11,13 @@
 namespace {
 
 U32 no_x_origin() { return 0; }
+S32 no_box_column(S32, S32) { return 0; }
+U8 alpha_low_byte(U32 u32AlphaVector) { return static_cast<U8>(u32AlphaVector & 0xFFu); }
+U32 normal_overlay_colours(LAYER_ID, U32* pu32ColorOutline) {
+  const COLOR* table = gCOLOR_pcolColorTable;
+  if (pu32ColorOutline != nullptr) *pu32ColorOutline = table != nullptr ? table[35] : 0xFFFFu;
+  return table != nullptr ? table[32] : 0u;
+}
 BOOLEAN item_non_zero(FOURCHARID fcid) {
   U32 value = 0;
   BOOLEAN valid = FALSE;
@@ -28,6 +36,10 @@ U32 no_chart_number() { return 0; }
 constexpr UI_HOOKS kDefaults = {
     .T_INFO_u32XOrigin = no_x_origin,
     .T_INFO_bFCIDNonZero = item_non_zero,
+    .T_INFO_nBoxWidth_SonarView = no_box_column,
+    .T_INFO_nBoxWidth_TrackChartView = no_box_column,
+    .T_INFO_u8ConvertAlphaVector = alpha_low_byte,
+    .T_INFO_u32GetVelmaroOverlayColor = normal_overlay_colours,
     .T_NAV_bIsMyInstrumentView = no_view,
     .T_NAV_bIsMyBirdsEyeCursorView = no_view,
     .T_NAV_vUnRegisterSnapshotPreviewLayer = nothing,

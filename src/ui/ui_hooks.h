@@ -40,6 +40,18 @@ struct UI_HOOKS {
   // the item from the system database as a U32 (FALSE when it does not
   // exist or is not valid).
   BOOLEAN (*T_INFO_bFCIDNonZero)(FOURCHARID fcid);
+  // T_INFO_nBoxWidth_SonarView / T_INFO_nBoxWidth_TrackChartView: the width
+  // of the data-box column of the sonar (or chart-plus) views between two
+  // rows. Default: 0 (no data-box column is shown).
+  S32 (*T_INFO_nBoxWidth_SonarView)(S32 nMinY, S32 nMaxY);
+  S32 (*T_INFO_nBoxWidth_TrackChartView)(S32 nMinY, S32 nMaxY);
+  // T_INFO_u8ConvertAlphaVector: the alpha of a readouts' alpha vector.
+  // Default: its lowest byte (0x333333 gives 51).
+  U8 (*T_INFO_u8ConvertAlphaVector)(U32 u32AlphaVector);
+  // T_INFO_u32GetVelmaroOverlayColor: the overlay colour of a view and its
+  // outline colour. Default: the normal colours, black (colour-table entry
+  // 32) with a white outline (entry 35).
+  U32 (*T_INFO_u32GetVelmaroOverlayColor)(LAYER_ID eView, U32* pu32ColorOutline);
 
   // ---- Navigation task ----
   // T_NAV_bIsMyInstrumentView. Default: FALSE (no chart-instrument view exists).

@@ -353,8 +353,7 @@ TEST_F(AnchorRegistry, AuthChallengeAnswersWithPythonsPower) {
                     anchor_),
             0);
   ASSERT_EQ(sent().size(), 1u);
-  const accessory_test::Run py = accessory_test::run(accessory_test::python() + "-c 'print(pow(" + std::to_string(c) +
-                                                     "," + std::to_string(key.d) + "," + std::to_string(key.n) + "))'");
+  const accessory_test::Run py = accessory_test::python_pow(c, key.d, key.n);
   ASSERT_EQ(py.status, 0);
   braskMessage back;
   ASSERT_EQ(parse(sent()[0].text, &back), 0);

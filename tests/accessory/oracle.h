@@ -35,6 +35,12 @@ inline std::string source(const std::string& relative) { return std::string(TORV
 
 inline std::string python() { return "/usr/bin/python3 "; }
 
+// Python's pow(c, d, n) as it prints it.
+inline Run python_pow(U64 c, U64 d, U64 n) {
+  return run(python() + "-c 'print(pow(" + std::to_string(c) + "," + std::to_string(d) + "," + std::to_string(n) +
+             "))'");
+}
+
 inline std::string hex(const U8* data, size_t n) {
   static const char digits[] = "0123456789abcdef";
   std::string s;

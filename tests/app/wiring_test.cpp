@@ -9,8 +9,11 @@
 #include "app/wiring.h"
 #include "board/board_hooks.h"
 #include "card/card_hooks.h"
+#include "card/t_mmc_devices.h"
+#include "card/t_mmc_playback.h"
 #include "graphics/g_color.h"
 #include "navdata/navdata_hooks.h"
+#include "navdata/t_nav_data_export.h"
 #include "navdata/u_convert.h"
 #include "nmea/ais/t_nmea_ais.h"
 #include "nmea/nmea_hooks.h"
@@ -21,6 +24,8 @@
 #include "sonar/sonar_hooks.h"
 #include "sonar/t_n_ping_imaging.h"
 #include "sonarview/sonarview_hooks.h"
+#include "sonarview/t_n_history.h"
+#include "sonarview/t_n_history_view.h"
 #include "ui/ui_hooks.h"
 #include "unit/t_info.h"
 #include "unit/t_info_layers.h"
@@ -83,11 +88,22 @@ TEST_F(Wiring, EveryAreaHasItsTableWithEveryEntrySet) {
   EXPECT_NE(&SONARVIEW_hooks(), &SONARVIEW_defaultHooks());
   EXPECT_EQ(empty_entries(SONARVIEW_hooks()), 0);
   EXPECT_EQ(empty_entries(SONARVIEW_defaultHooks()), 0);
+  // Its ping-mode choice and the card's end fill are built; the navigation
+  // views are not.
+  EXPECT_EQ(SONARVIEW_hooks().selectPingMode, &vSelectPingMode);
+  EXPECT_EQ(SONARVIEW_hooks().setEndFillDone, &T_MMC_vSetEndFillDone);
+  // The card's playback reaches the sonar history.
+  EXPECT_EQ(CARD_hooks().historyPrepareForPlayback, &T_N_HISTORY_vPrepareForPlayback);
+  EXPECT_NE(CARD_hooks().historyLookupColumnPingTimeStamps, CARD_defaultHooks().historyLookupColumnPingTimeStamps);
+  EXPECT_EQ(SONARVIEW_hooks().isMyChartView(static_cast<LAYER_ID>(-3)), FALSE);
   // The card area: its unbuilt parts and the subsystems above keep the defaults.
   EXPECT_NE(&CARD_hooks(), &CARD_defaultHooks());
   EXPECT_EQ(empty_entries(CARD_hooks()), 0);
   EXPECT_EQ(empty_entries(CARD_defaultHooks()), 0);
   EXPECT_NE(CARD_hooks().updateMoviNAND, CARD_defaultHooks().updateMoviNAND);
+  // The card task's export commands run the navigation data's exports.
+  EXPECT_EQ(CARD_hooks().exportAllNavData, &T_NAV_DATA_vExportAllTracksWaypointsRoutes);
+  EXPECT_EQ(CARD_hooks().exportSelectedNavData, &T_NAV_DATA_vExportSelectedTracksWaypointsRoutes);
 }
 
 TEST_F(Wiring, BuiltAreasAboveAreConnected) {
@@ -107,12 +123,29 @@ TEST_F(Wiring, BuiltAreasAboveAreConnected) {
   // clear of the readout column.
   EXPECT_EQ(UI_hooks().T_INFO_u32XOrigin, &T_INFO_u32XOrigin);
   EXPECT_EQ(UI_hooks().T_INFO_bFCIDNonZero, &T_INFO_bFCIDNonZero);
-  EXPECT_EQ(SONAR_hooks().historyPresent, SONAR_defaultHooks().historyPresent);
-  // The sonar views' drawing and actions (history) are not built: no such
-  // view, no such action.
-  EXPECT_EQ(SONAR_hooks().historyDrawFunction, SONAR_defaultHooks().historyDrawFunction);
-  EXPECT_EQ(SONAR_hooks().historyDrawFunction(HISTORY_DRAW_FULL_SCREEN_SONAR), nullptr);
-  EXPECT_EQ(SONAR_hooks().historyMenuAction(HISTORY_ACTION_ICE_FISHING), nullptr);
+  // The sonar history: its task, column path and playback support; the
+  // fishing-mode actions and the bottom zoom's reset of the sonar menus.
+  EXPECT_EQ(SONAR_hooks().historyPresent(), TRUE);
+  EXPECT_NE(SONAR_hooks().addColumns, SONAR_defaultHooks().addColumns);
+  EXPECT_EQ(SONAR_hooks().selectPingMode, &vSelectPingMode);
+  EXPECT_EQ(SONAR_hooks().prepareForPlayback, &T_N_HISTORY_vPrepareForPlayback);
+  EXPECT_EQ(SONAR_hooks().setReverseScroll, &T_N_HISTORY_vSetReverseScroll);
+  EXPECT_EQ(SONAR_hooks().reverseScrollForMode, &T_N_HISTORY_bReverseScrollForMode);
+  EXPECT_EQ(SONAR_hooks().lowerRangeForDisplay, &T_N_HISTORY_fGetLowerRangeForDisplay);
+  EXPECT_EQ(SONAR_hooks().historyMenuAction(HISTORY_ACTION_ICE_FISHING), &T_N_HISTORY_vActionIceFishing);
+  EXPECT_EQ(SONAR_hooks().historyMenuAction(HISTORY_ACTION_OPEN_WATER), &T_N_HISTORY_vActionOpenWater);
+  EXPECT_EQ(SONAR_hooks().historyMenuAction(HISTORY_ACTION_RESET_BOTTOM_ZOOM), &T_N_HISTORY_vResetBottomZoom);
+  // The sonar views' drawing: the full-screen 2D view is the history's
+  // layer function, the others are not built yet; the cursor is not built.
+  EXPECT_EQ(SONAR_hooks().historyDrawFunction(HISTORY_DRAW_FULL_SCREEN_SONAR), &T_N_HISTORY_vDrawFullScreenSonar);
+  EXPECT_EQ(SONAR_hooks().historyDrawFunction(HISTORY_DRAW_ZOOM_SONAR), nullptr);
+  EXPECT_EQ(SONAR_hooks().historyMenuAction(HISTORY_ACTION_SHOW_CURSOR), nullptr);
+  // The readouts' data-box column, alpha and overlay colours for the sonar views.
+  EXPECT_EQ(UI_hooks().T_INFO_nBoxWidth_SonarView, &T_INFO_nBoxWidth_SonarView);
+  EXPECT_EQ(UI_hooks().T_INFO_u8ConvertAlphaVector, &T_INFO_u8ConvertAlphaVector);
+  EXPECT_EQ(UI_hooks().T_INFO_u32GetVelmaroOverlayColor, &T_INFO_u32GetVelmaroOverlayColor);
+  // The accessory link's control profiles are not built: no downrigger.
+  EXPECT_EQ(SONARVIEW_hooks().controlProfileDeviceConnected, SONARVIEW_defaultHooks().controlProfileDeviceConnected);
   // The sonar views' readout overlay is the instrument layer.
   EXPECT_EQ(SONAR_hooks().sonarViewReadouts(), &T_INFO_vDrawInfoLayer_Instrumentation_SonarView);
 }
@@ -130,7 +163,8 @@ TEST_F(Wiring, UnitTableIsInstalledWithItsUnbuiltPartsAtTheirDefaults) {
   EXPECT_EQ(name[1], '\0');
   // The instrument layers' queries of views, navigation, charts and the
   // almanac: those subsystems are not built, the defaults stand.
-  EXPECT_EQ(UNIT_hooks().T_N_HISTORY_bIsVelmaroDataEnabled, UNIT_defaultHooks().T_N_HISTORY_bIsVelmaroDataEnabled);
+  // The trolling probe's data menu is the sonar history's.
+  EXPECT_EQ(UNIT_hooks().T_N_HISTORY_bIsVelmaroDataEnabled, &T_N_HISTORY_bIsVelmaroDataEnabled);
   EXPECT_EQ(UNIT_hooks().T_N_HISTORY_bIsVelmaroDataEnabled(), FALSE);
   EXPECT_EQ(UNIT_hooks().T_NAV_bIsMOBInProgress(), FALSE);
   EXPECT_EQ(UNIT_hooks().T_N_HISTORY_bIsMyCursorView(SONAR_VIEW_PRIORITY), FALSE);
@@ -191,8 +225,9 @@ TEST_F(Wiring, StartUpIsConnectedAndItsUnbuiltNeighboursKeepTheirDefaults) {
   EXPECT_EQ(NMEA_hooks().postRemote, NMEA_defaultHooks().postRemote);
 }
 
-// The navigation data's calls up: the AIS pool's accessors are connected;
-// everything else above it is not built and keeps its documented default.
+// The navigation data's calls up: the AIS pool's accessors and the card
+// task's folder choice are connected; every other entry is its documented
+// default, but the table is the wiring's.
 TEST_F(Wiring, NavdataTableIsInstalledWithItsDefaults) {
   EXPECT_NE(&NAVDATA_hooks(), &NAVDATA_defaultHooks());
   EXPECT_EQ(empty_entries(NAVDATA_hooks()), 0);
@@ -200,6 +235,9 @@ TEST_F(Wiring, NavdataTableIsInstalledWithItsDefaults) {
   EXPECT_EQ(NAVDATA_hooks().aisTargetPosition, &T_NMEA_bAisTargetPosition);
   EXPECT_EQ(NAVDATA_hooks().findWaypoint, NAVDATA_defaultHooks().findWaypoint);
   EXPECT_EQ(NAVDATA_hooks().copyContentForAddLink, NAVDATA_defaultHooks().copyContentForAddLink);
+  EXPECT_EQ(NAVDATA_hooks().deviceMakeDirectory, &T_MMC_pcDeviceMakeDirectory);
+  EXPECT_EQ(NAVDATA_hooks().exportSelectedDataItems, NAVDATA_defaultHooks().exportSelectedDataItems);
+  EXPECT_EQ(NAVDATA_hooks().setNavUINote, NAVDATA_defaultHooks().setNavUINote);
 }
 
 TEST_F(Wiring, NullRestoresTheDefaults) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "card/t_mmc_record.h"
 #include "card_env.h"
 #include "runtime/l_mem.h"
 #include "runtime/l_timer.h"
@@ -337,10 +338,13 @@ TEST_F(CardTask, CommandsOfUnbuiltPartsAreReleasedWithALogLine) {
   const S32 before = free_blocks();
   ASSERT_GT(before, 0);
   for (CMD_ID cmd : {CMD_ID_SCREEN_DUMP, CMD_ID_LOAD_BMP, CMD_ID_DELETE_IMAGE, CMD_ID_LOAD_THUMBNAIL,
-                     CMD_ID_LOAD_RECORDING, CMD_ID_LOAD_SHOALCRAFT_IMAGE, CMD_ID_IHELMO_SCREENSHOT}) {
+                     CMD_ID_LOAD_SHOALCRAFT_IMAGE, CMD_ID_IHELMO_SCREENSHOT}) {
     post(&H_MEMORY_pNewMessage<GENERIC_MESSAGE>(cmd)->msghdr);
     EXPECT_TRUE(log_->contains("command " + std::to_string(cmd) + " not served")) << cmd;
   }
+  // A recording's header read without a name or a destination reads nothing.
+  post(reinterpret_cast<MSGHEADER*>(H_MEMORY_pNewMessage<MSG_LOAD_THUMBNAIL>(CMD_ID_LOAD_RECORDING)));
+  EXPECT_FALSE(log_->contains("command " + std::to_string(CMD_ID_LOAD_RECORDING) + " not served"));
   for (CMD_ID cmd : {CMD_ID_MMC_CHANGE_STATE, CMD_ID_LOAD_XMWEATHER_IMAGE}) {
     post(&H_MEMORY_pNewMessage<GENERIC_MESSAGE>(cmd)->msghdr);
     EXPECT_FALSE(log_->contains("command " + std::to_string(cmd) + " not served")) << cmd;

@@ -60,9 +60,12 @@ TEST(SonarMenu, TheSonarTabFollowsTheConnectedTransducer) {
   const auto grey = test_support::rgb565_to_rgb888(0x5ACB);   // menu background
   const auto value = test_support::rgb565_to_rgb888(0xFDC4);  // a line's value text
   {
-    // The main menu opens on its "Setup" tab; LEFT, once the tab row takes
-    // it, goes to the sonar tab.
-    const UnitRun r = run_with_keys("3500 menu 100; 4200 left 100", "6");
+    // Over the 2D view (shown once the sonar history has set the transducer
+    // up, about 2 s after the start) MENU opens its X-Press menu and MENU
+    // again the main
+    // menu on its "Setup" tab; LEFT, once the tab row takes it, goes to the
+    // sonar tab.
+    const UnitRun r = run_with_keys("4000 menu 100; 4500 menu 100; 5200 left 100", "8");
     // The first line, "2D CHIRP Display Frequency", shows its value.
     EXPECT_GT(count(r.img, 400, 64, 550, 90, value), 40);
     // Four lines of the sonar tab below the tab strip: the panel reaches
@@ -74,9 +77,9 @@ TEST(SonarMenu, TheSonarTabFollowsTheConnectedTransducer) {
     // Down to "Connected Transducer", into its control, two choices on
     // (1, 29, 4): the tab is rebuilt for transducer 4.
     const UnitRun r = run_with_keys(
-        "2500 menu 100; 3200 left 100; 3800 down 100; 4200 down 100; 4600 down 100; 5000 down 100; "
-        "5400 right 100; 6200 right 100; 7000 right 100",
-        "10");
+        "4000 menu 100; 4500 menu 100; 5200 left 100; 5800 down 100; 6200 down 100; 6600 down 100; 7000 down 100; "
+        "7400 right 100; 8200 right 100; 9000 right 100",
+        "12");
     EXPECT_NE(r.log.find("u32CurrentTransducer 29"), std::string::npos) << r.log;
     const std::size_t four = r.log.find("u32CurrentTransducer 4");
     ASSERT_NE(four, std::string::npos) << r.log;
@@ -85,22 +88,23 @@ TEST(SonarMenu, TheSonarTabFollowsTheConnectedTransducer) {
     // display frequency again, as for transducer 1, not the spectrum line
     // transducer 29 had there.
     EXPECT_GT(count(r.img, 400, 64, 550, 90, value), 40);
-    // Its requests then use the 50 kHz low channel (whose pulses carry no
-    // noise filter).
-    EXPECT_NE(request_line(r.log, "175-225 kHz noise filter 0, 40-60 kHz noise filter 0", four), std::string::npos)
-        << r.log;
+    // Its requests then use the 200 kHz band the history gives transducer 4
+    // (the ice transducer 29 left the beam selection on the 200 kHz beam).
+    EXPECT_NE(r.log.find("SIM DSP: requests now 1 sequences: 180-220 kHz", four), std::string::npos) << r.log;
   }
 }
 
 TEST(SonarMenu, TheNoiseFilterOfTheAdvancedSonarTabReachesTheTransmitRequests) {
-  // Advanced user: the main menu opens on its first tab, "Alarms"; RIGHT to
-  // the sonar tab, down through its lines to "Noise Filter" (the twelfth),
-  // then one choice on: "1" becomes "2".
-  std::string keys = "2500 menu 100; 3200 right 100";
-  int at = 3800;
+  // Advanced user: MENU twice (past the 2D view's X-Press menu) opens the
+  // main menu on its first tab, "Alarms"; RIGHT to the sonar tab, down
+  // through its lines to "Noise Filter" (the twelfth), then one choice on:
+  // "1" becomes "2".
+  std::string keys = "4000 menu 100; 4500 menu 100; 5200 right 100";
+  int at = 5800;
   for (int i = 0; i < 12; ++i, at += 400) keys += "; " + std::to_string(at) + " down 100";
   keys += "; " + std::to_string(at + 400) + " right 100";
-  const UnitRun r = run_with_keys(keys.c_str(), "11", "SUSR=2");
+  // Both 2D beams ping with the beam selection on both.
+  const UnitRun r = run_with_keys(keys.c_str(), "13", "SUSR=2,SSSV=5");
   const std::size_t before = request_line(r.log, "175-225 kHz noise filter 2, 75-95 kHz noise filter 2");
   ASSERT_NE(before, std::string::npos) << r.log;
   EXPECT_NE(request_line(r.log, "175-225 kHz noise filter 1, 75-95 kHz noise filter 1", before), std::string::npos)

@@ -120,12 +120,14 @@ bool saw(const UnitRun& r, Shown what, test_support::DecodedPng* img) {
   return found;
 }
 
-// Lit pixels (not the no-view colour 34) in the middle of the screen.
-int lit_middle(const test_support::DecodedPng& img) {
-  int lit = 0;
+// Pixels of the dialog panels' grey (0x5ACB) in the middle of the screen:
+// the quick set-up's panel over the views (the sonar view has none).
+int panel_middle(const test_support::DecodedPng& img) {
+  const std::uint32_t grey = test_support::rgb565_to_rgb888(0x5ACB);
+  int panel = 0;
   for (int y = 100; y < 380; ++y)
-    for (int x = 200; x < 600; ++x) lit += img.at(x, y) != entry(34) ? 1 : 0;
-  return lit;
+    for (int x = 200; x < 600; ++x) panel += img.at(x, y) == grey ? 1 : 0;
+  return panel;
 }
 
 TEST(StartupBoot, FreshUnitShowsSplashOptionsDisclaimerAndQuickSetUpThenBootsToTheViews) {
@@ -159,7 +161,7 @@ TEST(StartupBoot, FreshUnitShowsSplashOptionsDisclaimerAndQuickSetUpThenBootsToT
     if (!test_support::decode_png(path, &img, &error)) continue;
     const Shown what = classify(img);
     if (what == Shown::kDisclaimer) after_disclaimer = true;
-    if (after_disclaimer && what == Shown::kOther && img.at(5, 5) == entry(34) && lit_middle(img) > 2000) {
+    if (after_disclaimer && what == Shown::kOther && panel_middle(img) > 2000) {
       quick = true;
       std::ofstream(root.path() + "/quick_setup.png", std::ios::binary) << read_file(path);
       break;
@@ -178,7 +180,7 @@ TEST(StartupBoot, FreshUnitShowsSplashOptionsDisclaimerAndQuickSetUpThenBootsToT
   ASSERT_FALSE(second.shots.empty());
   std::string error;
   ASSERT_TRUE(test_support::decode_png(second.shots.back(), &img, &error)) << error;
-  EXPECT_EQ(lit_middle(img), 0) << "the views: no quick set-up";
+  EXPECT_EQ(panel_middle(img), 0) << "the views: no quick set-up";
 
   // With "nodisclaimer": EXIT on the splash starts the system at once.
   const UnitRun third = run_keeping_screens(root.path(), {"nodisclaimer", "quit_sec", "5"},

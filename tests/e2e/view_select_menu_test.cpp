@@ -73,7 +73,8 @@ std::vector<TorvexProcess::EnvChange> headless(const std::string& png, const std
 TEST(ViewSelectMenu, HoldingViewOneSecondOpensTheViewsSelector) {
   test_support::TempRoot root{test_support::kFolderOnly};
   const std::string png = root.path() + "/screen.png";
-  TorvexProcess unit(root.path(), {}, headless(png, "1500 view 1300"));
+  // Without the ping task no sonar view is registered: the page of no view.
+  TorvexProcess unit(root.path(), {"task_rem", "12"}, headless(png, "1500 view 1300"));
   ASSERT_TRUE(unit.wait_for_output("VIEWKEYTASK view key held: view-select menu", 30s)) << unit.out() << unit.err();
   test_support::DecodedPng img;
   ASSERT_TRUE(screen_reaches(unit, png, selector_shown, &img)) << unit.out();

@@ -12,6 +12,8 @@ LIST is a list of files, each an object with "path" and "kind":
            "cut" keeps only that many bytes of the file.
   record   an exchange record: big-endian header (>BBHHH) and body.
   journal  base record <iiH then steps <hhH; "raw" hex appended at the end.
+  stream   the exchange records of "records" (each as a "record" entry)
+           one after the other, as the PC link carries them.
 Records are objects with "type": waypoint, route, route_v1, track, track_v2,
 track_v1 (fields as named below; missing fields are 0).
 """
@@ -129,6 +131,10 @@ def record(entry):
     return header + body
 
 
+def stream(entry):
+    return b"".join(record(r) for r in entry["records"])
+
+
 def journal(entry):
     out = struct.pack("<iiH", *entry["base"])
     for s in entry.get("steps", []):
@@ -140,7 +146,7 @@ def main():
     with open(sys.argv[1]) as f:
         files = json.load(f)
     for entry in files:
-        data = {"item": item, "record": record, "journal": journal}[entry["kind"]](entry)
+        data = {"item": item, "record": record, "journal": journal, "stream": stream}[entry["kind"]](entry)
         if "cut" in entry:
             data = data[:entry["cut"]]
         with open(entry["path"], "wb") as out:

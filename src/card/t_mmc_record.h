@@ -1,0 +1,86 @@
+// The sonar recording writer (process task's thread), the recording and
+// playback statistics shown by the recording screens, and the header read
+// of the card task (CMD_ID_LOAD_RECORDING).
+//
+// A recording is the header file "RECORD/R%05d.DAT" on the chosen card and
+// the folder "RECORD/R%05d" beside it with one SON and one IDX file per beam
+// slot (card/t_mmc_record_format.h). The number comes from "SFSR".
+//
+// Threads: open, append and close run in the process task; the statistics
+// run there too while recording and in the playback reader task while
+// playing; the header read runs in the card task. The writer's state is the
+// process task's alone; it shares the message status and the card flags
+// (atomics) with the card task.
+#pragma once
+
+#include "card/t_mmc_record_format.h"
+#include "runtime/l_mbox.h"
+#include "runtime/types.h"
+#include "sonar/sonar_types.h"
+
+// Start a recording: FALSE when no card fits, no folder could be made, the
+// header file cannot be created or the card is nearly full (200 KB or less).
+BOOLEAN T_MMC_bOpenSonarMMCFiles();
+// Append one ping; nothing when no recording is open.
+void T_MMC_vSaveRawDataToMMC(const PING_DESCRIPTOR* pPing);
+// Close every file and write the header; with `bRemove` delete the recording.
+void T_MMC_vCloseSonarMMCFiles(BOOLEAN bRemove);
+// The lowest set bit (0-4) of "CSBP"; 255 when "CSBP" is invalid or has none.
+U32 T_MMC_u32LowBeamPinging();
+// The statistics "CRCP", "CRAV", "CRTS", "CRPB", "CRBS" (and the full-card
+// test while recording); mode PLAYBACK_MODE_RECORD from the writer.
+void T_MMC_vUpdateViewParameters(const PING_DESCRIPTOR* pPing, U32 u32PlaybackMode);
+// The next statistics call with a ping starts the period statistics over.
+void T_MMC_vInitViewParameters();
+// TRUE while a recording is open.
+BOOLEAN T_MMC_bRecordingOpen();
+// The 12-byte waypoint name of a capture named `pcName` ("R00001"): the name
+// itself in a narrow-text language; in the wide-text languages 23 to 25 the
+// bytes FD FF, the first character and the last three as big-endian wide
+// characters; in the other wide-text languages the first and the last four.
+void T_MMC_vHandleWaypointLanguage(char acDest[12], const char* pcName);
+
+// The view task's notice of a recording's start (CMD_ID_PING_START).
+struct MSG_PING_VIEW_START {
+  GENERIC_MESSAGE header;
+  U32 u32StartDateTime;
+  U32 u32CardAvailableKB;
+  U32 u32CardSizeKB;
+  U8 u8DeviceNumber;
+  char sFileName[8];
+};
+
+// ---- Header read (CMD_ID_LOAD_RECORDING) ----
+struct THUMBNAIL_DATA_FILE;  // a snapshot's thumbnail (the snapshot list)
+// The browser's record of one list entry.
+struct THUMBNAIL_HEADER_TYPE {
+  BOOLEAN bWrongSizeThumbnail;
+  U32 u32CardSizeKB;
+  U32 u32CardAvailableKB;
+  U32 eType;
+  char sName[50];
+  THUMBNAIL_DATA_FILE* snapshot;
+  SONAR_RECORD_THUMB_HEADER* recording;
+};
+// CMD_ID_LOAD_THUMBNAIL and CMD_ID_LOAD_RECORDING: the file name (message
+// memory, released by the card task) and the destination.
+struct MSG_LOAD_THUMBNAIL {
+  GENERIC_MESSAGE header;
+  char* pFilename;
+  THUMBNAIL_HEADER_TYPE* pThumbnailDestination;
+};
+// Reads the header of the recording `pcName` (its ".DAT" file) into the
+// destination's `recording` and the card's figures into the destination;
+// FALSE (destination's header untouched) when the file is missing or short.
+BOOLEAN T_MMC_bLoadRecordingHeader(const char* pcName, THUMBNAIL_HEADER_TYPE* pDest);
+// The card task's handling of CMD_ID_LOAD_RECORDING: the header read, then
+// the name released.
+void T_MMC_vHandleLoadRecording(MSG_LOAD_THUMBNAIL* pMsg);
+
+// ---- Tests ----
+// Moves the open SON file of `u32Slot` to byte `s64Offset` (a sparse file):
+// the length limit is tested without writing gigabytes. FALSE when the slot
+// has no open file.
+BOOLEAN T_MMC_bSeekRecordSlotForTests(U32 u32Slot, S64 s64Offset);
+// The recording path ("" when none is open).
+const char* T_MMC_pcRecordingPathForTests();

@@ -1,0 +1,49 @@
+// End to end: the fishing mode switched from the "Sonar" tab. The sonar
+// history writes the ice defaults, the unit restarts (status 25), and the
+// next start runs in ice mode with the ice palette.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <string>
+
+#include "support/temp_root.h"
+#include "support/torvex_process.h"
+
+using namespace std::chrono_literals;
+using torvex_test::TorvexProcess;
+
+namespace {
+
+TEST(FishingMode, IceFishingFromTheSonarTabRestartsTheUnitInIceMode) {
+  test_support::TempRoot root{test_support::kFolderOnly};
+  {
+    // Over the 2D view (shown about 2 s after the start) MENU opens its
+    // X-Press menu, MENU again the main
+    // menu on "Setup"; LEFT goes to the "Sonar" tab, UP from the tab row to
+    // its last line, "Ice Fishing"; RIGHT chooses it and RIGHT answers "Yes"
+    // in the confirmation box.
+    TorvexProcess unit(
+        root.path(), {"quit_sec", "30"},
+        {{"TORVEX_HEADLESS", "1"},
+         {"TORVEX_KEYS", "4000 menu 100; 4500 menu 100; 5200 left 100; 5800 up 100; 6400 right 100; 7200 right 100"}});
+    const int status = unit.wait_exit(40s);
+    EXPECT_EQ(status, 25) << unit.out() << unit.err();
+    const std::string out = unit.out();
+    EXPECT_NE(out.find("T_N_HISTORY_vMain: ice mode change done"), std::string::npos) << out;
+    EXPECT_NE(out.find("T_N_PING_vMain: ice mode changed; restarting"), std::string::npos) << out;
+  }
+  {
+    TorvexProcess unit(root.path(), {}, {{"TORVEX_HEADLESS", "1"}, {"TORVEX_NVR_SHOW", "SSPL,SICE,SSS2,SBAK"}});
+    ASSERT_TRUE(unit.wait_for_output("NVRAM test: SBAK", 20s)) << unit.out() << unit.err();
+    const std::string out = unit.out();
+    EXPECT_NE(out.find("NVRAM test: SICE = 1"), std::string::npos) << out;
+    EXPECT_NE(out.find("NVRAM test: SSPL = 10"), std::string::npos) << out;
+    EXPECT_NE(out.find("NVRAM test: SSS2 = 12"), std::string::npos) << out;
+    EXPECT_NE(out.find("NVRAM test: SBAK = 7"), std::string::npos) << out;
+    unit.send_signal(SIGTERM);
+    EXPECT_EQ(unit.wait_exit(30s), 2);
+  }
+}
+
+}  // namespace
