@@ -21,6 +21,7 @@
 #include "graphics/g_icon.h"
 #include "nav/nav_hooks.h"
 #include "nav/t_nav.h"
+#include "nav/t_nav_alarm.h"
 #include "navdata/navdata_hooks.h"
 #include "navdata/t_nav_data_export.h"
 #include "navdata/u_convert.h"
@@ -139,11 +140,12 @@ void wire_navdata() {
       .aisTargetPosition = T_NMEA_bAisTargetPosition,
       // The card task's folder choice for the export.
       .deviceMakeDirectory = T_MMC_pcDeviceMakeDirectory,
-      // Not built: the group manager's selection and the navigation task.
+      // Not built: the group manager's selection.
       .exportSelectedDataItems = d.exportSelectedDataItems,
       .returnToBrowseState = d.returnToBrowseState,
-      .setNavUINote = d.setNavUINote,
-      .activateUpdateHideStatus = d.activateUpdateHideStatus,
+      // The navigation task's notes and its waypoint-visibility update.
+      .setNavUINote = T_NAV_vSetNavUINote,
+      .activateUpdateHideStatus = T_NAV_vActivateUpdateHideStatus,
   };
   NAVDATA_vSetHooks(&table);
 }
@@ -399,8 +401,8 @@ void wire_card() {
       // The sonar history: its clearing before playback and the columns' ping times.
       .historyPrepareForPlayback = T_N_HISTORY_vPrepareForPlayback,
       .historyLookupColumnPingTimeStamps = lookup_stamps,
-      // Not built: the navigation task's notes.
-      .setNavUIRawNote = d.setNavUIRawNote,
+      // The navigation task's notes.
+      .setNavUIRawNote = T_NAV_ALARM_vSetNavUIRawNote,
   };
   CARD_vSetHooks(&table);
 }
