@@ -2,6 +2,7 @@
 
 #include "app/ended_tasks.h"
 #include "card/t_mmc.h"
+#include "nav/t_nav.h"
 #include "nmea/t_nmea.h"
 #include "nmea/t_uart.h"
 #include "runtime/l_utils.h"
@@ -41,7 +42,7 @@ const std::array<ROSTER_ROW, ntasks> g_ROSTER_rows = {{
     {13, "CHARTTASK", 61440, 100, nullptr, "T_CHART_vMain"},
     {14, "NVRTASK", 1024, 100, T_NVRAM_vMain, "T_NVRAM_vMain"},
     {15, "MENUTASK", 4098, 98, T_MENU_vMain, "T_MENU_vMain"},
-    {16, "NAVTASK", 16384, 98, nullptr, "T_NAV_vMain"},
+    {16, "NAVTASK", 16384, 98, T_NAV_vMain, "T_NAV_vMain"},
     {17, "BTNCTASK", 32768, 100, T_BTNC_vMain, "T_BTNC_vMain"},
     {18, "STARTTASK", 2048, 95, T_STARTUP_vMain, "T_STARTUP_vMain"},
     {19, "TONETASK", 1024, 92, T_TONE_vMain, "T_TONE_vMain"},

@@ -20,6 +20,9 @@
 #include "card/t_mmc_update.h"
 #include "graphics/g_color.h"
 #include "graphics/g_icon.h"
+#include "nav/nav_hooks.h"
+#include "nav/t_nav.h"
+#include "nav/t_nav_alarm.h"
 #include "navdata/navdata_hooks.h"
 #include "navdata/t_nav_data_export.h"
 #include "navdata/t_nav_data_import.h"
@@ -91,7 +94,7 @@ void wire_ui() {
       // Not built: the navigation task and its manager window.
       .T_NAV_bIsMyInstrumentView = d.T_NAV_bIsMyInstrumentView,
       .T_NAV_bIsMyBirdsEyeCursorView = d.T_NAV_bIsMyBirdsEyeCursorView,
-      .T_NAV_vUnRegisterSnapshotPreviewLayer = d.T_NAV_vUnRegisterSnapshotPreviewLayer,
+      .T_NAV_vUnRegisterSnapshotPreviewLayer = T_NAV_vUnRegisterSnapshotPreviewLayer,
       .T_NAV_vClearGoToMenu = d.T_NAV_vClearGoToMenu,
       .T_NAV_pcCopyRoute = d.T_NAV_pcCopyRoute,
       .T_NAV_pcCopyWaypoint = d.T_NAV_pcCopyWaypoint,
@@ -119,21 +122,24 @@ void wire_ui() {
 void wire_navdata() {
   const NAVDATA_HOOKS& d = NAVDATA_defaultHooks();
   static const NAVDATA_HOOKS table = {
-      // Not built: the navigation task.
+      // Not built: the navigation task's cursor, menus and patterns; its
+      // route being navigated is the task's own.
       .updateCursorWaypoint = d.updateCursorWaypoint,
       .unregisterLastWaypointMenu = d.unregisterLastWaypointMenu,
       .removeTargetNow = d.removeTargetNow,
       .removeGridNow = d.removeGridNow,
       .updateCursorToWaypointMenuRegistration = d.updateCursorToWaypointMenuRegistration,
       .unregisterLastSavedRouteMenu = d.unregisterLastSavedRouteMenu,
-      .getCurrentRoute = d.getCurrentRoute,
+      .getCurrentRoute = T_NAV_pGetCurrentRoute,
       .updateCurrentRouteArray = d.updateCurrentRouteArray,
       // Not built: the group manager.
       .defaultWaypointName = d.defaultWaypointName,
       .defaultWaypointNameForUnicode = d.defaultWaypointNameForUnicode,
       .findWaypoint = d.findWaypoint,
       .copyContentForAddLink = d.copyContentForAddLink,
-      .setNavUIRawNoteWithTimeout = d.setNavUIRawNoteWithTimeout,
+      // The navigation task's note with its own time-out.
+      .setNavUIRawNoteWithTimeout = [](const char* pString,
+                                       U32 u32Seconds) { T_NAV_ALARM_vSetNavUIRawNoteWithTimeout(pString, static_cast<S32>(u32Seconds)); },
       .keepInputStateMode = d.keepInputStateMode,
       .refreshManagerData = d.refreshManagerData,
       // The AIS target pool.
@@ -141,13 +147,14 @@ void wire_navdata() {
       .aisTargetPosition = T_NMEA_bAisTargetPosition,
       // The card task's folder choice for the export.
       .deviceMakeDirectory = T_MMC_pcDeviceMakeDirectory,
-      // Not built: the group manager's selection and the navigation task.
+      // Not built: the group manager's selection.
       .exportSelectedDataItems = d.exportSelectedDataItems,
       .returnToBrowseState = d.returnToBrowseState,
-      .setNavUINote = d.setNavUINote,
-      .activateUpdateHideStatus = d.activateUpdateHideStatus,
-      // Not built: the navigation task's note and the group manager.
-      .setNavUIRawNote = d.setNavUIRawNote,
+      // The navigation task's notes and its waypoint-visibility update.
+      .setNavUINote = T_NAV_vSetNavUINote,
+      .activateUpdateHideStatus = T_NAV_vActivateUpdateHideStatus,
+      .setNavUIRawNote = T_NAV_ALARM_vSetNavUIRawNote,
+      // Not built: the group manager.
       .refreshDirectory = d.refreshDirectory,
       .updateGroupNameCounter = d.updateGroupNameCounter,
   };
@@ -419,10 +426,49 @@ void wire_card() {
       // The sonar history: its clearing before playback and the columns' ping times.
       .historyPrepareForPlayback = T_N_HISTORY_vPrepareForPlayback,
       .historyLookupColumnPingTimeStamps = lookup_stamps,
-      // Not built: the navigation task's notes.
-      .setNavUIRawNote = d.setNavUIRawNote,
+      // The navigation task's notes.
+      .setNavUIRawNote = T_NAV_ALARM_vSetNavUIRawNote,
   };
   CARD_vSetHooks(&table);
+}
+
+// ---- nav: the navigation parts still to come, lake chart, live depth
+// mapping, manager window, edit dialogs, snapshots ----
+void wire_nav() {
+  const NAV_HOOKS& d = NAV_defaultHooks();
+  static const NAV_HOOKS table = {
+      // Not built: the navigation menu actions, defaults, simulator, change
+      // handler, keys, receiver detection, tick, active and MOB navigation,
+      // target and grid patterns.
+      .menuAction = d.menuAction,
+      .setDefaultSettings = d.setDefaultSettings,
+      .initSimulation = d.initSimulation,
+      .restartSimulatorPattern = d.restartSimulatorPattern,
+      .handleNewData = d.handleNewData,
+      .handleKeys = d.handleKeys,
+      .handleGPSDetected = d.handleGPSDetected,
+      .handleUpdateTimer = d.handleUpdateTimer,
+      .cursorStop = d.cursorStop,
+      .endNavigationNow = d.endNavigationNow,
+      .startMOBNavigation = d.startMOBNavigation,
+      .removeTarget = d.removeTarget,
+      .removeGridNow = d.removeGridNow,
+      // Not built: the lake-chart library and live depth mapping.
+      .clSetUnitType = d.clSetUnitType,
+      .clearSocialData = d.clearSocialData,
+      // Not built: the manager window and the edit dialogs.
+      .handleUpdateNAVUITimer = d.handleUpdateNAVUITimer,
+      .checkWaypointInVisibleGroup = d.checkWaypointInVisibleGroup,
+      .groupShutdown = d.groupShutdown,
+      .groupWindowExist = d.groupWindowExist,
+      .groupRefreshDirectory = d.groupRefreshDirectory,
+      .editResetState = d.editResetState,
+      // Not built: the snapshot list and the capture review.
+      .findThumbnail = d.findThumbnail,
+      .requestSnapshotImage = d.requestSnapshotImage,
+      .drawSnapshotPreviewBorder = d.drawSnapshotPreviewBorder,
+  };
+  NAV_vSetHooks(&table);
 }
 
 }  // namespace
@@ -437,4 +483,5 @@ void WIRING_vInstall() {
   wire_card();
   wire_unit();
   wire_sonarview();
+  wire_nav();
 }

@@ -7,6 +7,7 @@ namespace {
 // Guards s_record.
 std::mutex s_mutex;
 vendor_kit::RECORD s_record;
+U32 s_failBitmap = 0xFFFFFFFFu;
 
 void fill(FONT* font, const char* name, U16 width, U16 height) {
   if (font == nullptr) return;
@@ -43,6 +44,20 @@ ERRORCODE plt_InstallPatternsAndBitmaps(void) {
   return VENDOR_OK;
 }
 
+ERRORCODE gr_InitPattern(U32 id, U32 u32Width, U32 u32Height, U32 u32RowBits, const U8* pData, U32 u32Bytes) {
+  if (pData == nullptr || u32Width == 0 || u32Height == 0 || u32Bytes == 0) return VENDOR_ERR_ARGUMENT;
+  std::lock_guard<std::mutex> lock(s_mutex);
+  s_record.images.push_back({true, id, u32Width, u32Height, u32RowBits, u32Bytes});
+  return VENDOR_OK;
+}
+
+ERRORCODE gr_InitBitmap(U32 id, U32 u32Width, U32 u32Height, const U8* pData) {
+  if (pData == nullptr || u32Width == 0 || u32Height == 0) return VENDOR_ERR_ARGUMENT;
+  std::lock_guard<std::mutex> lock(s_mutex);
+  s_record.images.push_back({false, id, u32Width, u32Height, 0, (u32Width * 4 + 7) / 8 * u32Height});
+  return id == s_failBitmap ? VENDOR_ERR_ARGUMENT : VENDOR_OK;
+}
+
 namespace vendor_kit {
 
 RECORD record() {
@@ -53,6 +68,12 @@ RECORD record() {
 void reset() {
   std::lock_guard<std::mutex> lock(s_mutex);
   s_record = RECORD{};
+  s_failBitmap = 0xFFFFFFFFu;
+}
+
+void fail_bitmap(U32 id) {
+  std::lock_guard<std::mutex> lock(s_mutex);
+  s_failBitmap = id;
 }
 
 }  // namespace vendor_kit

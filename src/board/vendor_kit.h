@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "runtime/types.h"
 
@@ -41,6 +42,12 @@ void fnt_INIT_Vendor12x21_OldEy(FONT* font);
 void fnt_INIT_Vendor18x29_OldEy(FONT* font);
 // Installs the kit's symbol and pattern bitmaps.
 ERRORCODE plt_InstallPatternsAndBitmaps(void);
+// Registers fill patterns under `id`: one-bit patterns of u32Width x
+// u32Height pixels with u32RowBits bits a row, u32Bytes bytes of them.
+ERRORCODE gr_InitPattern(U32 id, U32 u32Width, U32 u32Height, U32 u32RowBits, const U8* pData, U32 u32Bytes);
+// Registers a small bitmap under `id`: 4-bit pixels, rows padded to whole
+// bytes ((width * 4 + 7) / 8 bytes a row).
+ERRORCODE gr_InitBitmap(U32 id, U32 u32Width, U32 u32Height, const U8* pData);
 
 namespace vendor_kit {
 
@@ -50,9 +57,19 @@ struct RECORD {
   std::array<const FONT*, VENDOR_FONT_SLOTS> fonts{};
   int fonts_added = 0;         // gr_AddFont calls accepted
   int patterns_installed = 0;  // plt_InstallPatternsAndBitmaps calls
+  // gr_InitPattern and gr_InitBitmap calls in order: id, sizes, data bytes.
+  struct IMAGE {
+    bool pattern;
+    U32 id;
+    U32 a, b, c;  // pattern: width, height, row bits; bitmap: width, height, 0
+    U32 bytes;
+  };
+  std::vector<IMAGE> images;
 };
 
 RECORD record();
 void reset();
+// Tests: gr_InitBitmap of this id fails (not 0x80000000) until reset.
+void fail_bitmap(U32 id);
 
 }  // namespace vendor_kit

@@ -12,6 +12,9 @@
 #include "card/t_mmc_devices.h"
 #include "card/t_mmc_playback.h"
 #include "graphics/g_color.h"
+#include "nav/nav_hooks.h"
+#include "nav/t_nav.h"
+#include "nav/t_nav_alarm.h"
 #include "navdata/navdata_hooks.h"
 #include "navdata/t_nav_data_export.h"
 #include "navdata/u_convert.h"
@@ -234,9 +237,10 @@ TEST_F(Wiring, StartUpIsConnectedAndItsUnbuiltNeighboursKeepTheirDefaults) {
   EXPECT_EQ(NMEA_hooks().postRemote, NMEA_defaultHooks().postRemote);
 }
 
-// The navigation data's calls up: the AIS pool's accessors and the card
-// task's folder choice are connected; every other entry is its documented
-// default, but the table is the wiring's.
+// The navigation data's calls up: the AIS pool's accessors, the card task's
+// folder choice and the navigation task's notes, route and visibility update
+// are connected; every other entry is its documented default, but the table
+// is the wiring's.
 TEST_F(Wiring, NavdataTableIsInstalledWithItsDefaults) {
   EXPECT_NE(&NAVDATA_hooks(), &NAVDATA_defaultHooks());
   EXPECT_EQ(empty_entries(NAVDATA_hooks()), 0);
@@ -246,7 +250,15 @@ TEST_F(Wiring, NavdataTableIsInstalledWithItsDefaults) {
   EXPECT_EQ(NAVDATA_hooks().copyContentForAddLink, NAVDATA_defaultHooks().copyContentForAddLink);
   EXPECT_EQ(NAVDATA_hooks().deviceMakeDirectory, &T_MMC_pcDeviceMakeDirectory);
   EXPECT_EQ(NAVDATA_hooks().exportSelectedDataItems, NAVDATA_defaultHooks().exportSelectedDataItems);
-  EXPECT_EQ(NAVDATA_hooks().setNavUINote, NAVDATA_defaultHooks().setNavUINote);
+  EXPECT_EQ(NAVDATA_hooks().setNavUINote, &T_NAV_vSetNavUINote);
+  EXPECT_EQ(NAVDATA_hooks().getCurrentRoute, &T_NAV_pGetCurrentRoute);
+  EXPECT_EQ(NAVDATA_hooks().activateUpdateHideStatus, &T_NAV_vActivateUpdateHideStatus);
+  EXPECT_EQ(CARD_hooks().setNavUIRawNote, &T_NAV_ALARM_vSetNavUIRawNote);
+  EXPECT_EQ(UI_hooks().T_NAV_vUnRegisterSnapshotPreviewLayer, &T_NAV_vUnRegisterSnapshotPreviewLayer);
+  // The navigation task's own table: every later part is still its default.
+  EXPECT_NE(&NAV_hooks(), &NAV_defaultHooks());
+  EXPECT_EQ(NAV_hooks().menuAction, NAV_defaultHooks().menuAction);
+  EXPECT_EQ(NAV_hooks().handleKeys, NAV_defaultHooks().handleKeys);
 }
 
 TEST_F(Wiring, NullRestoresTheDefaults) {

@@ -1,0 +1,190 @@
+// The man-overboard start: its name under two host zones, in a wide
+// language and without a valid time; the waypoint, its link into the root
+// group, the target pattern's menus, the note and the hooks it calls; a
+// second press; a press while the grid pattern is shown.
+#include <cstdlib>
+#include <ctime>
+
+#include "nav_env.h"
+#include "navdata/t_nav_group_data.h"
+#include "ui/u_menu_priority.h"
+
+namespace nav_test {
+namespace {
+
+class NavMOB : public NavTest {
+ protected:
+  void TearDown() override {
+    set_zone(nullptr);
+    NavTest::TearDown();
+  }
+  // The host's zone for the C library's conversions (null: as it was).
+  void set_zone(const char* zone) {
+    if (zone != nullptr) {
+      if (!saved_) {
+        const char* tz = std::getenv("TZ");
+        had_ = tz != nullptr;
+        old_ = had_ ? tz : "";
+        saved_ = true;
+      }
+      ::setenv("TZ", zone, 1);
+    } else if (saved_) {
+      if (had_) {
+        ::setenv("TZ", old_.c_str(), 1);
+      } else {
+        ::unsetenv("TZ");
+      }
+      saved_ = false;
+    }
+    ::tzset();
+  }
+  bool saved_ = false;
+  bool had_ = false;
+  std::string old_;
+};
+
+std::string name_of(const char* raw) {
+  size_t n = 0;
+  if (U_WSTRING_bIsUnicodeLanguage() != FALSE) {
+    while (n + 1 < NAV_WAYPOINT_NAME_BYTES && (raw[n] != 0 || raw[n + 1] != 0)) n += 2;
+  } else {
+    while (n < NAV_WAYPOINT_NAME_BYTES && raw[n] != 0) ++n;
+  }
+  return std::string(raw, n);
+}
+
+std::string wide(const char* narrow) {
+  std::string s;
+  for (const char* p = narrow; *p != 0; ++p) {
+    s += '\0';
+    s += *p;
+  }
+  return s;
+}
+
+TEST_F(NavMOB, NameFromTheLocalTimeOfTheItems) {
+  struct Case {
+    const char* what;
+    const char* hostZone;
+    U32 language;
+    bool time;
+    bool zoneItems;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"UTC host", "UTC", LANGUAGE_ENGLISH, true, true, "MOB08141130"},
+      {"another host zone", "Asia/Tokyo", LANGUAGE_ENGLISH, true, true, "MOB08141130"},
+      {"no zone items: IDTM itself", "America/New_York", LANGUAGE_ENGLISH, true, false, "MOB08141630"},
+      {"wide language: the minutes only", "UTC", LANGUAGE_ENGLISH_UNICODE, true, true, wide("MOB30")},
+      {"no valid time: the bare word", "UTC", LANGUAGE_ENGLISH, false, true, "MOB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    H_DATABASE_vInit();
+    language_env::set_language(c.language);
+    set_zone(c.hostZone);
+    if (c.time) set_u32("IDTM", 1565800200u);  // 2019-08-14 16:30:00 UTC
+    if (c.zoneItems) {
+      set_s32("SLTZ", -300);
+      set_bool("SDST", FALSE);
+    }
+    char name[NAV_WAYPOINT_NAME_BYTES + 4];
+    std::memset(name, 0x55, sizeof name);
+    T_NAV_vCreateMOBName(name);
+    EXPECT_EQ(name_of(name), c.expected);
+    EXPECT_EQ(static_cast<U8>(name[NAV_WAYPOINT_NAME_BYTES]), 0x55) << "nothing written past the name";
+  }
+}
+
+TEST_F(NavMOB, SummerTimeAddsAnHour) {
+  set_u32("IDTM", 1565800200u);
+  set_s32("SLTZ", -300);
+  set_bool("SDST", TRUE);
+  char name[NAV_WAYPOINT_NAME_BYTES];
+  T_NAV_vCreateMOBName(name);
+  EXPECT_EQ(name_of(name), "MOB08141230");
+}
+
+TEST_F(NavMOB, LongGoToStartsManOverboard) {
+  start();
+  set_s32("ILAT", 5000000);
+  set_s32("ILON", -900000);
+  H_DATABASE_bUpdateEverythingFloat(FOURCC("IDEP"), 12.34f, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  H_DATABASE_bUpdateEverythingFloat(FOURCC("ILTD"), 44.5f, P_NORMAL, D_POSITION_LAT, nullptr, DB_NEVER_EXPIRES);
+  H_DATABASE_bUpdateEverythingFloat(FOURCC("ILND"), -8.25f, P_NORMAL, D_POSITION_LON, nullptr, DB_NEVER_EXPIRES);
+  set_u32("IDTM", 1565800200u);
+  set_s32("SLTZ", -300);
+  set_bool("SDST", FALSE);
+  {
+    std::lock_guard<std::mutex> lock(g_callsMutex);
+    g_calls.clear();
+  }
+  T_NAV_vHandle(SEMA_KEYBOARD_LONG_GOTO);
+  const U16 index = T_NAV_u16MOBWaypoint();
+  ASSERT_LT(index, NAV_WAYPOINT_SLOTS);
+  const WAYPOINT& w = T_NAV_pWaypointTable()[index];
+  EXPECT_EQ(WAYPOINT_u8Status(w), NAV_SLOT_MOB_WAYPOINT);
+  EXPECT_FALSE(WAYPOINT_bHide(w));
+  EXPECT_FALSE(WAYPOINT_bWpNotShared(w));
+  EXPECT_EQ(w.u8Icon, 30);
+  EXPECT_EQ(w.pt.y, 5000000);
+  EXPECT_EQ(w.pt.x, -900000);
+  EXPECT_EQ(w.u16Depth, 1234);
+  EXPECT_EQ(name_of(w.sName), "MOB08141130");
+  EXPECT_TRUE(T_NAV_GROUP_DATA_bIsInGroup(T_NAV_GROUP_DATA_nGetRootGroup(), index, nullptr));
+  EXPECT_EQ(get_u32("ITWP"), index);
+  float mobx = 0, moby = 0;
+  H_DATABASE_bFetchFloat(FOURCC("MOBX"), &mobx, nullptr, nullptr);
+  H_DATABASE_bFetchFloat(FOURCC("MOBY"), &moby, nullptr, nullptr);
+  EXPECT_FLOAT_EQ(mobx, 44.5f);
+  EXPECT_FLOAT_EQ(moby, -8.25f);
+  EXPECT_EQ(calls(), (std::vector<std::string>{"edit reset", "end navigation", "mob navigation"}));
+  // The target pattern's "Remove Target" in the 17 panes.
+  int hot = 0;
+  while (MSGHEADER* msg = L_MBOX_Receive(M_MENU)) {
+    const auto* g = reinterpret_cast<const GENERIC_MESSAGE*>(msg);
+    if (g->Cmd == CMD_ID_REGISTER_MENU_ITEM &&
+        reinterpret_cast<const MSG_ADD_MENU_ITEM*>(msg)->descriptor.menuPriority == MENU_REMOVE_TARGET) {
+      ++hot;
+    }
+    H_MEMORY_vDumpMail(msg);
+  }
+  EXPECT_EQ(hot, 17);
+  EXPECT_TRUE(took_signal(SEMA_KEYCLICK_GOOD)) << "no grid: one good click";
+  EXPECT_FALSE(took_signal(SEMA_KEYCLICK_BAD));
+  std::vector<Alarm> a = alarms();
+  ASSERT_EQ(a.size(), 1u);
+  EXPECT_EQ(a[0].text, "MOB navigation started");
+  EXPECT_TRUE(T_NAV_bUpdateHideStatusPending());
+  // The auto-zoom restore is armed for 5000 ticks.
+  svc_clock::advance_ms(4999);
+  test_support::settle();
+  EXPECT_FALSE(took_signal(SEMA_NAVI_AUTOZOOM_RESTORE));
+  svc_clock::advance_ms(1);
+  EXPECT_TRUE(test_support::eventually([] { return took_signal(SEMA_NAVI_AUTOZOOM_RESTORE); }));
+
+  // A second press while it exists: nothing, no click.
+  {
+    std::lock_guard<std::mutex> lock(g_callsMutex);
+    g_calls.clear();
+  }
+  clear_all();
+  T_NAV_vHandle(SEMA_KEYBOARD_LONG_GOTO);
+  EXPECT_EQ(T_NAV_u16MOBWaypoint(), index);
+  EXPECT_TRUE(calls().empty());
+  EXPECT_TRUE(alarms().empty());
+  EXPECT_TRUE(menus().empty());
+  EXPECT_FALSE(took_signal(SEMA_KEYCLICK_GOOD));
+  EXPECT_FALSE(took_signal(SEMA_KEYCLICK_BAD));
+}
+
+TEST_F(NavMOB, AGridIsReplacedWithoutAGoodClick) {
+  start();
+  set_u32("IGWP", 7, D_WAYPOINT);
+  T_NAV_vHandle(SEMA_KEYBOARD_LONG_GOTO);
+  EXPECT_EQ(count_calls("remove grid"), 1);
+  EXPECT_FALSE(took_signal(SEMA_KEYCLICK_GOOD));
+}
+
+}  // namespace
+}  // namespace nav_test
