@@ -5,6 +5,7 @@
 // under RES_MENU.
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -93,11 +94,23 @@ void handle_reset_pos() {
   }
 }
 
+// The text of a phrase in the language's form. A language without a text of
+// its own shows the English one, widened when the current language is a
+// wide-text one (the message box reads 16-bit units there).
+const char* phrase_text(MENU_TITLE title, U32 language, char* buffer, U32 size) {
+  if ((*title)[language] != nullptr) return (*title)[language];
+  std::snprintf(buffer, size, "%s", (*title)[0] != nullptr ? (*title)[0] : "");
+  if (U_WSTRING_bIsUnicodeLanguage() != FALSE) T_MENU_vWidenInPlace(buffer, size);
+  return buffer;
+}
+
 void ask_language_set(MENU_TITLE title, U32 language) {
+  // Only the menu task asks; the message box keeps the pointers while shown.
+  static char s_acTitle[128];
+  static char s_acWarning[512];
   bSwitchingLanguage.store(TRUE);
-  const char* t = (*title)[language] != nullptr ? (*title)[language] : (*title)[0];
-  const char* w = Change_Language_Set_Warning[language] != nullptr ? Change_Language_Set_Warning[language]
-                                                                   : Change_Language_Set_Warning[0];
+  const char* t = phrase_text(title, language, s_acTitle, sizeof s_acTitle);
+  const char* w = phrase_text(&Change_Language_Set_Warning, language, s_acWarning, sizeof s_acWarning);
   T_MENU_peers().vAskLanguageChange(t, w, T_MENU_vCancelLanguageModeChange, T_MENU_vConfirmLanguageModeChange, TRUE, 0);
 }
 

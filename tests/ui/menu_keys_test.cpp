@@ -26,11 +26,24 @@ struct Recorder {
   std::vector<U32> keysOn;
   std::vector<U32> keysOff;
   std::vector<std::string> questions;
+  std::vector<std::string> warnings;
   MENU_FUNCTION no = nullptr;
   MENU_FUNCTION yes = nullptr;
 };
 Recorder g_rec;
 int g_actions = 0;
+// A text of the current language's form as narrow text; in a wide-text
+// language every unit must be a Latin one (a narrow text read as 16-bit
+// units would fail that).
+std::string narrow(const char* text) {
+  if (U_WSTRING_bIsUnicodeLanguage() == FALSE) return text;
+  std::string out;
+  for (size_t i = 0; text[i] != 0 || text[i + 1] != 0; i += 2) {
+    if (text[i] != 0) return "(not wide text)";
+    out.push_back(text[i + 1]);
+  }
+  return out;
+}
 void count_action() { ++g_actions; }
 
 class MenuKeysTest : public MenuTest {
@@ -49,9 +62,11 @@ class MenuKeysTest : public MenuTest {
     peers_.table.vUnregisterKeys = [](U32 k) { g_rec.keysOff.push_back(k); };
     peers_.table.vRegisterCursorKey = [](BOOLEAN) {};
     peers_.table.vRegisterSubMenuLayer = []() { g_rec.layersOn.push_back(SUB_MENU_LAYER); };
-    peers_.table.vAskLanguageChange = [](const char* t, const char*, MENU_FUNCTION no, MENU_FUNCTION yes, BOOLEAN,
+    // The texts come in the current language's form: read back narrow.
+    peers_.table.vAskLanguageChange = [](const char* t, const char* w, MENU_FUNCTION no, MENU_FUNCTION yes, BOOLEAN,
                                          U32) {
-      g_rec.questions.push_back(t);
+      g_rec.questions.push_back(narrow(t));
+      g_rec.warnings.push_back(narrow(w));
       g_rec.no = no;
       g_rec.yes = yes;
     };
@@ -673,6 +688,7 @@ TEST_F(MenuKeysTest, EnglishUnicodeInTheInternationalSetAsksAndCancelSelectsTurk
   new_data(FOURCC("SLNG"), LANGUAGE_ENGLISH_UNICODE);
   ASSERT_EQ(g_rec.questions.size(), 1u);
   EXPECT_EQ(g_rec.questions[0], "Asian Mode");
+  EXPECT_EQ(g_rec.warnings[0].rfind("WARNING: Changing language mode", 0), 0u) << g_rec.warnings[0];
   EXPECT_TRUE(T_MENU_bSwitchingLanguage());
   new_data(FOURCC("SLNG"), LANGUAGE_ENGLISH_UNICODE);
   EXPECT_EQ(g_rec.questions.size(), 1u);  // not twice
