@@ -391,6 +391,8 @@ void wire_card() {
       .handleNamedMarkWithIcon = d.handleNamedMarkWithIcon,
       .isMyChartView = d.isMyChartView,
       .isMyBirdsEyeView = d.isMyBirdsEyeView,
+      .handleMark = d.handleMark,
+      .getWaypointPosition = d.getWaypointPosition,
       // The sonar history: its clearing before playback and the columns' ping times.
       .historyPrepareForPlayback = T_N_HISTORY_vPrepareForPlayback,
       .historyLookupColumnPingTimeStamps = lookup_stamps,

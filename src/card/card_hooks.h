@@ -86,6 +86,13 @@ struct CARD_HOOKS {
   // Default: FALSE (no chart views).
   BOOLEAN (*isMyChartView)(S32 s32View);
   BOOLEAN (*isMyBirdsEyeView)(S32 s32View);
+  // T_NAV_vHandleMark: a plain waypoint at the boat or cursor position (a
+  // screen dump without a card). Default: no mark, one log line.
+  void (*handleMark)();
+  // The position (Mercator metres) of the waypoint of this index
+  // (T_NAV_pGetWaypoint); FALSE when there is none. Default: FALSE (no
+  // waypoints).
+  BOOLEAN (*getWaypointPosition)(U32 u32Index, POINT* pPosition);
 
   // ---- Sonar history (playback) ----
   // T_N_HISTORY_vPrepareForPlayback: clears the history before playback

@@ -11,6 +11,7 @@
 #include "board/h_keyboard.h"
 #include "card/card_hooks.h"
 #include "card/t_mmc_record.h"
+#include "card/t_mmc_snapshot.h"
 #include "runtime/h_database.h"
 #include "runtime/h_memory.h"
 #include "runtime/l_mbox.h"
@@ -234,11 +235,20 @@ void handle_message(MSGHEADER* msg) {
       T_MMC_vHandleLoadRecording(reinterpret_cast<MSG_LOAD_THUMBNAIL*>(msg));
       break;
     case CMD_ID_SCREEN_DUMP:
+      T_MMC_vScreenDump(reinterpret_cast<MSG_GET_SCREEN_DUMP*>(msg)->pBitmap);
+      break;
+    case CMD_ID_IHELMO_SCREENSHOT:
+      T_MMC_vIhelmoScreenshot(reinterpret_cast<MSG_IHELMO_SCREENSHOT*>(msg));
+      break;
+    case CMD_ID_LOAD_THUMBNAIL: {
+      auto* load = reinterpret_cast<MSG_LOAD_THUMBNAIL*>(msg);
+      T_MMC_vLoad_Snapshot_Thumbnail(load->pFilename, load->pThumbnailDestination);
+      load->pFilename = nullptr;
+      break;
+    }
     case CMD_ID_LOAD_BMP:
     case CMD_ID_DELETE_IMAGE:
-    case CMD_ID_LOAD_THUMBNAIL:
     case CMD_ID_LOAD_SHOALCRAFT_IMAGE:
-    case CMD_ID_IHELMO_SCREENSHOT:
       log_me("[%d]%s: command %u not served (its part of the card task is not built)", __LINE__, kMain,
              static_cast<unsigned>(generic->Cmd));
       break;
