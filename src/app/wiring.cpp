@@ -13,6 +13,7 @@
 #include "card/card_hooks.h"
 #include "card/t_mmc_devices.h"
 #include "card/t_mmc.h"
+#include "card/t_mmc_list.h"
 #include "card/t_mmc_playback.h"
 #include "card/t_mmc_record.h"
 #include "graphics/g_color.h"
@@ -369,7 +370,8 @@ void wire_card() {
       .updateFlash = d.updateFlash,
       // The sonar recorder.
       .closeSonarFiles = T_MMC_vCloseSonarMMCFiles,
-      .invalidateThumbnails = d.invalidateThumbnails,
+      // The snapshot and recording list.
+      .invalidateThumbnails = T_MMC_vInvalidateThumbNailList,
       // The internal-flash maintenance a card may carry, checked at each mount.
       .updateMoviNAND = [](U32 u32Slot) { return U_MOVINAND_bUpdateMoviNAND(static_cast<int>(u32Slot)); },
       // Not built: live depth mapping.

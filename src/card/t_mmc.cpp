@@ -10,6 +10,7 @@
 #include "board/dd_sd.h"
 #include "board/h_keyboard.h"
 #include "card/card_hooks.h"
+#include "card/t_mmc_list.h"
 #include "card/t_mmc_record.h"
 #include "card/t_mmc_snapshot.h"
 #include "runtime/h_database.h"
@@ -246,8 +247,13 @@ void handle_message(MSGHEADER* msg) {
       load->pFilename = nullptr;
       break;
     }
+    case CMD_ID_DELETE_IMAGE: {
+      auto* del = reinterpret_cast<MSG_DELETE_IMAGE*>(msg);
+      del->FileName[sizeof del->FileName - 1] = '\0';
+      T_MMC_vDeleteImage(del->FileName);
+      break;
+    }
     case CMD_ID_LOAD_BMP:
-    case CMD_ID_DELETE_IMAGE:
     case CMD_ID_LOAD_SHOALCRAFT_IMAGE:
       log_me("[%d]%s: command %u not served (its part of the card task is not built)", __LINE__, kMain,
              static_cast<unsigned>(generic->Cmd));
