@@ -246,6 +246,16 @@ std::string with_extension(const std::string& name, const char* ext) {
   return (dot == std::string::npos ? name : name.substr(0, dot)) + "." + ext;
 }
 
+// Deletes a file (its letter case as the card has it); true when it was there
+// and is gone.
+bool remove_file(const std::string& path) {
+  char found[U_FILE_NAME_SIZE * 2];
+  const char* name = U_FILE_bResolveCardName(path.c_str(), found, sizeof found) ? found : path.c_str();
+  const bool gone = std::remove(name) == 0;
+  FS_Remove(nullptr);  // the card's writes synced
+  return gone;
+}
+
 void delete_recording_folder(const std::string& header) {
   const std::string folder = header.substr(0, header.rfind('.'));
   if (TORVEX_DIR* dir = FS_OpenDir(folder.c_str())) {
@@ -253,7 +263,7 @@ void delete_recording_folder(const std::string& header) {
       char name[U_FILE_NAME_SIZE * 4] = {};
       FS_DirEnt2Name(e, name);
       if (name[0] == '.') continue;
-      FS_Remove((folder + "/" + name).c_str());
+      remove_file(folder + "/" + name);
     }
     FS_CloseDir(dir);
   }
@@ -263,10 +273,10 @@ void delete_recording_folder(const std::string& header) {
 // Deletes an entry's files; returns TRUE when a ".BMP" file was deleted.
 bool delete_files(const ThumbNail_File_Node* e) {
   const std::string header = std::string(e->cFilePath) + e->cFileName;
-  FS_Remove(header.c_str());
+  remove_file(header);
   if (e->eType == THUMBNAIL_IMAGE_TYPE) {
-    FS_Remove(with_extension(header, "PNG").c_str());
-    return FS_Remove(with_extension(header, "BMP").c_str()) == 0;
+    remove_file(with_extension(header, "PNG"));
+    return remove_file(with_extension(header, "BMP"));
   }
   delete_recording_folder(header);
   return false;
