@@ -10,12 +10,14 @@
 #include "board/dd_sd.h"
 #include "board/h_keyboard.h"
 #include "card/card_hooks.h"
+#include "card/t_mmc_images.h"
 #include "card/t_mmc_list.h"
 #include "card/t_mmc_record.h"
 #include "card/t_mmc_snapshot.h"
 #include "runtime/h_database.h"
 #include "runtime/h_memory.h"
 #include "runtime/l_mbox.h"
+#include "runtime/l_mutex.h"
 #include "runtime/l_sema.h"
 #include "runtime/l_timer.h"
 #include "runtime/l_utils.h"
@@ -253,10 +255,18 @@ void handle_message(MSGHEADER* msg) {
       T_MMC_vDeleteImage(del->FileName);
       break;
     }
-    case CMD_ID_LOAD_BMP:
+    case CMD_ID_LOAD_BMP: {
+      auto* load = reinterpret_cast<MSG_LOAD_BITMAP*>(msg);
+      T_MMC_vReadBMP16(load->pFileName, load->pBitmap, load->u32RequestID, load->pu32LatestRequestID);
+      load->pFileName = nullptr;
+      L_SEMA_Signal(SEMA_VIEW_UPDATE);  // the acknowledge, when carried, comes with the release below
+      break;
+    }
     case CMD_ID_LOAD_SHOALCRAFT_IMAGE:
-      log_me("[%d]%s: command %u not served (its part of the card task is not built)", __LINE__, kMain,
-             static_cast<unsigned>(generic->Cmd));
+      L_MUTEX_LockWait(RES_CHART_IMAGES);
+      T_MMC_vReadShoalcraftBMP(reinterpret_cast<MSG_LOAD_SHOALCRAFT_IMAGE*>(msg)->pBitmap);
+      L_MUTEX_Unlock(RES_CHART_IMAGES);
+      L_SEMA_Signal(SEMA_VIEW_UPDATE);
       break;
     default:
       break;
