@@ -236,6 +236,7 @@ void handle_message(MSGHEADER* msg) {
       break;
     case CMD_ID_LOAD_RECORDING:
       T_MMC_vHandleLoadRecording(reinterpret_cast<MSG_LOAD_THUMBNAIL*>(msg));
+      L_SEMA_Signal(SEMA_VIEW_UPDATE);
       break;
     case CMD_ID_SCREEN_DUMP:
       T_MMC_vScreenDump(reinterpret_cast<MSG_GET_SCREEN_DUMP*>(msg)->pBitmap);
