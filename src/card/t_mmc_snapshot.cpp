@@ -168,8 +168,9 @@ bool write_png(BUFFERED_IO_CONTROL* f, const BITMAP* bmp, U8* out, U8* row) {
   }
   while (ok) {
     const int rc = deflate(&z, Z_FINISH);
-    if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) ok = false;
     const U32 held = SNAPSHOT_IDAT_BYTES - z.avail_out;
+    // With a free output buffer finishing always progresses: anything else is an error.
+    if (rc != Z_OK && rc != Z_STREAM_END && !(rc == Z_BUF_ERROR && held > 0)) ok = false;
     if (ok && held > 0) ok = T_MMC_bWritePngIDATSection(f, out, held) != FALSE;
     z.next_out = out;
     z.avail_out = SNAPSHOT_IDAT_BYTES;
