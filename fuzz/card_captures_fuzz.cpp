@@ -38,9 +38,9 @@ char* name_block(const std::string& s) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_env::start_services();
   H_DATABASE_vInit();
-  fuzz_env::use_temp_root({"/mnt", "/mnt/mmc0", "/mnt/mmc0/SNAPSHOT", "/mnt/mmc0/RECORD"},
-                          {"/mnt/mmc0/SNAPSHOT/S00001.DAT", "/mnt/mmc0/SNAPSHOT/S00001.BMP",
-                           "/mnt/mmc0/RECORD/R00001.DAT"});
+  fuzz_env::use_temp_root(
+      {"/mnt", "/mnt/mmc0", "/mnt/mmc0/SNAPSHOT", "/mnt/mmc0/RECORD"},
+      {"/mnt/mmc0/SNAPSHOT/S00001.DAT", "/mnt/mmc0/SNAPSHOT/S00001.BMP", "/mnt/mmc0/RECORD/R00001.DAT"});
   T_MMC_vSetCardFlags(0, MMC_FLAG_CARD_PRESENT | MMC_FLAG_WRITE_ENABLED);
   return 0;
 }

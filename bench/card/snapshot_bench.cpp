@@ -32,7 +32,8 @@ struct Screen {
     // A screen of smooth areas and detail, like a chart with a sonar pane.
     std::mt19937 g(1);
     auto* px = reinterpret_cast<COLOR*>(pixels.data());
-    for (U32 i = 0; i < 800 * 480; ++i) px[i] = (i % 800) < 400 ? static_cast<COLOR>(i / 4000) : static_cast<COLOR>(g());
+    for (U32 i = 0; i < 800 * 480; ++i)
+      px[i] = (i % 800) < 400 ? static_cast<COLOR>(i / 4000) : static_cast<COLOR>(g());
   }
 };
 

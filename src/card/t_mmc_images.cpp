@@ -33,9 +33,7 @@ U32 be32(const U8* p) {
 
 COLOR background() { return gCOLOR_pcolColorTable != nullptr ? gCOLOR_pcolColorTable[34] : 0; }
 
-inline COLOR rgb565(U8 r, U8 g, U8 b) {
-  return static_cast<COLOR>(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3));
-}
+inline COLOR rgb565(U8 r, U8 g, U8 b) { return static_cast<COLOR>(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3)); }
 
 // A byte cursor over the source with the data's size as its bound.
 class Cursor {
@@ -207,8 +205,8 @@ void T_MMC_vReadBMP16(char* pcFileName, BITMAP* pBitmap, U32 u32RequestID, U32* 
   char path[U_FILE_NAME_SIZE * 2];
   if (!U_FILE_bResolveCardName(pcFileName, path, sizeof path)) std::snprintf(path, sizeof path, "%s", pcFileName);
   struct stat st {};
-  BUFFERED_IO_CONTROL* f = stat(path, &st) == 0 && S_ISREG(st.st_mode) ? U_MMC_psBufferedOpen(path, "rb", nullptr, 0)
-                                                                      : nullptr;
+  BUFFERED_IO_CONTROL* f =
+      stat(path, &st) == 0 && S_ISREG(st.st_mode) ? U_MMC_psBufferedOpen(path, "rb", nullptr, 0) : nullptr;
   if (f != nullptr) {
     const PNG_READ read = [f](void* p, int n) { return U_MMC_nBufferedRead(p, n, f); };
     ok = T_MMC_bDecodePng(read, static_cast<U64>(st.st_size), true, [pBitmap](U32 r, const U8* rgb) {
@@ -226,7 +224,8 @@ void T_MMC_vReadBMP16(char* pcFileName, BITMAP* pBitmap, U32 u32RequestID, U32* 
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) bmp.resize(dot);
     bmp += ".BMP";
     char bpath[U_FILE_NAME_SIZE * 2];
-    if (!U_FILE_bResolveCardName(bmp.c_str(), bpath, sizeof bpath)) std::snprintf(bpath, sizeof bpath, "%s", bmp.c_str());
+    if (!U_FILE_bResolveCardName(bmp.c_str(), bpath, sizeof bpath))
+      std::snprintf(bpath, sizeof bpath, "%s", bmp.c_str());
     const U32 w = static_cast<U32>(pBitmap->pixels_wide_full_screen);
     const U32 h = static_cast<U32>(pBitmap->pixels_high_full_screen);
     const U32 padded = (w * 3 + 3) & ~3u;

@@ -121,8 +121,8 @@ bool read_header(const std::string& path, U8* out, size_t n) {
   std::memset(out, 0, n);
   const size_t got = std::fread(out, 1, n, f);
   std::fclose(f);
-  if (got < n) log_me("[%d]%s: header of \"%s\" is short (%zu bytes)", __LINE__, "T_MMC_vBuildThumbNailList",
-                      path.c_str(), got);
+  if (got < n)
+    log_me("[%d]%s: header of \"%s\" is short (%zu bytes)", __LINE__, "T_MMC_vBuildThumbNailList", path.c_str(), got);
   return true;
 }
 
@@ -158,7 +158,8 @@ void add_entry(const std::string& folder, const char* name) {
     n->eType = THUMBNAIL_IMAGE_TYPE;
     if (bytes[1] != FALSE) {
       n->eCapture = {TRUE, be32(bytes + 8)};
-      n->pt = {static_cast<PIXEL>(static_cast<S32>(be32(bytes + 12))), static_cast<PIXEL>(static_cast<S32>(be32(bytes + 16)))};
+      n->pt = {static_cast<PIXEL>(static_cast<S32>(be32(bytes + 12))),
+               static_cast<PIXEL>(static_cast<S32>(be32(bytes + 16)))};
     }
   }
   std::snprintf(n->cFileName, sizeof n->cFileName, "%s", name);
@@ -378,8 +379,7 @@ THUMBNAIL_TYPE T_MMC_eFindLatestThumbnail(char* pcNameOut, THUMBNAIL_TYPE eType,
     const bool image = eType == THUMBNAIL_IMAGE_TYPE;
     U32 number = 0;
     BOOLEAN valid = FALSE;
-    if (H_DATABASE_bFetchU32(FOURCC(image ? "SFID" : "SFSR"), &number, &valid, nullptr) != FALSE &&
-        valid != FALSE) {
+    if (H_DATABASE_bFetchU32(FOURCC(image ? "SFID" : "SFSR"), &number, &valid, nullptr) != FALSE && valid != FALSE) {
       char want[32];
       std::snprintf(want, sizeof want, image ? "S%05u.DAT" : "R%05u.DAT", static_cast<unsigned>(number));
       for (ThumbNail_File_Node* e = s_pHead; e != nullptr && found == nullptr; e = e->next) {

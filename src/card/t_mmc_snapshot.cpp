@@ -420,7 +420,8 @@ void T_MMC_vLoad_Snapshot_Thumbnail(char* pcName, THUMBNAIL_HEADER_TYPE* pDest) 
     t->Image_Waypoint.s32Y = static_cast<S32>(get_be32(b + 16));
     std::memcpy(t->Image_Waypoint.acName, b + 20, 12);
     for (U32 i = 0; i < THUMBNAIL_PIXELS; ++i) {
-      t->ImageData[i] = static_cast<U16>((b[THUMBNAIL_HEADER_BYTES + 2 * i] << 8) | b[THUMBNAIL_HEADER_BYTES + 2 * i + 1]);
+      t->ImageData[i] =
+          static_cast<U16>((b[THUMBNAIL_HEADER_BYTES + 2 * i] << 8) | b[THUMBNAIL_HEADER_BYTES + 2 * i + 1]);
     }
     char device[U_FILE_NAME_SIZE + 1];
     std::snprintf(device, sizeof device, "%s", pcName);

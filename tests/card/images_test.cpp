@@ -188,8 +188,8 @@ TEST_F(ImagesTest, RefusedPngs) {
   struct Case {
     const char* file;
     SAVE_STATUS expect;
-  } const cases[] = {{"W.PNG", FAILURE},   {"A.PNG", FAILURE},    {"F5.PNG", FAILURE},
-                     {"F0.PNG", SUCCESS},  {"BIG.PNG", FAILURE},  {"PAST.PNG", FAILURE}};
+  } const cases[] = {{"W.PNG", FAILURE},  {"A.PNG", FAILURE},   {"F5.PNG", FAILURE},
+                     {"F0.PNG", SUCCESS}, {"BIG.PNG", FAILURE}, {"PAST.PNG", FAILURE}};
   for (const Case& c : cases) {
     Surface out;
     EXPECT_EQ(read(dir() + "/" + c.file, out), c.expect) << c.file;
@@ -207,8 +207,8 @@ TEST_F(ImagesTest, TruncatedPngKeepsTheRowsDrawn) {
   fs::resize_file(path, fs::file_size(path) / 2);
   Surface out;
   EXPECT_EQ(read(path, out), FAILURE);
-  EXPECT_EQ(out.at(5, 0), screen.at(5, 0));       // the top rows drawn
-  EXPECT_EQ(out.at(5, 479), kBackground);         // the bottom not
+  EXPECT_EQ(out.at(5, 0), screen.at(5, 0));  // the top rows drawn
+  EXPECT_EQ(out.at(5, 479), kBackground);    // the bottom not
 }
 
 TEST_F(ImagesTest, BmpOfExactSize) {

@@ -240,9 +240,11 @@ TEST_F(ListTest, DeleteOneCapture) {
     const char* text;
     std::vector<std::string> gone;
   } const cases[] = {
-      {dir("RECORD") + "/R00001.DAT", "Successfully deleted R00001.SON",
+      {dir("RECORD") + "/R00001.DAT",
+       "Successfully deleted R00001.SON",
        {dir("RECORD") + "/R00001.DAT", dir("RECORD") + "/R00001"}},
-      {dir("SNAPSHOT") + "/S00004.DAT", "Successfully deleted S00004.BMP",
+      {dir("SNAPSHOT") + "/S00004.DAT",
+       "Successfully deleted S00004.BMP",
        {dir("SNAPSHOT") + "/S00004.DAT", dir("SNAPSHOT") + "/S00004.PNG", dir("SNAPSHOT") + "/S00004.BMP"}},
       {dir("SNAPSHOT") + "/S00005.DAT", "Successfully deleted S00005.PNG", {dir("SNAPSHOT") + "/S00005.PNG"}},
   };

@@ -71,7 +71,9 @@ class SnapshotTest : public CardTest {
   }
   static std::string folder() { return host("/mnt/mmc0/SNAPSHOT"); }
   static std::string snap(const std::string& name) { return folder() + "/" + name; }
-  void dump(Screen& s) { drive([&] { T_MMC_vScreenDump(&s.b); }); }
+  void dump(Screen& s) {
+    drive([&] { T_MMC_vScreenDump(&s.b); });
+  }
 };
 
 TEST_F(SnapshotTest, PngReadByBothDecodersEqualsTheExpansion) {
