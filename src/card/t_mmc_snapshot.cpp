@@ -5,6 +5,7 @@
 #include <strings.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -317,7 +318,8 @@ void T_MMC_vScreenDump(const BITMAP* pBitmap) {
     // 5.
     char png_name[24];
     std::snprintf(png_name, sizeof png_name, "%s.PNG", base);
-    std::strncpy(head.Image_Waypoint.acName, png_name, sizeof head.Image_Waypoint.acName);
+    std::memcpy(head.Image_Waypoint.acName, png_name,
+                std::min(std::strlen(png_name), sizeof head.Image_Waypoint.acName - 1));
     T_MMC_vShowStatus(BUSY, png_name);
     L_SEMA_Signal(SEMA_VIEW_UPDATE);
     const std::string png_path = std::string(folder) + "/" + png_name;
