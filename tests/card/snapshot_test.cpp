@@ -14,6 +14,7 @@
 #include "card/t_mmc_snapshot.h"
 #include "card_env.h"
 #include "record_env.h"
+#include "support/database_env.h"
 #include "support/png_decode.h"
 
 namespace card_test {
@@ -286,6 +287,14 @@ TEST_F(SnapshotTest, PoolHoldsOneDeflateStateOfThisHost) {
   Screen s;
   dump(s);  // resets the pool and uses it whole
   EXPECT_EQ(T_MMC_eStatus(), SUCCESS);
+}
+
+TEST_F(SnapshotTest, PoolExhaustionIsFatal) {
+  Screen s;
+  dump(s);  // the pool handed out whole: one state
+  db_test::DeathDir dir;
+  EXPECT_EXIT(T_MMC_pvCompressMalloc(nullptr, 1, 4), ::testing::ExitedWithCode(10), "");
+  EXPECT_NE(dir.fatal_log().find("Out of PNG compression memory"), std::string::npos) << dir.fatal_log();
 }
 
 TEST_F(SnapshotTest, IhelmoScreenshotStoredUnderTheSameNumbers) {
