@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_env.h"
 #include "card/t_mmc.h"
 #include "card/t_mmc_record.h"
 #include "runtime/h_database.h"
@@ -30,33 +31,8 @@
 
 namespace {
 
-char s_root[] = "/tmp/torvex_record_bench_XXXXXX";
-
-void set_up_once() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  opt_nolog.store(TRUE);
-  if (mkdtemp(s_root) == nullptr) std::abort();
-  setenv("TORVEX_ROOT", s_root, 1);
-  path_map::reset_for_tests();
-  std::filesystem::create_directories(path_map::map("/mnt/mmc0"));
-  svc_clock::use_virtual();
-  MUTEX_Init();
-  SEMA_Init();
-  MEM_Init();
-  TIMER_Init();
-  MBOX_Init();
-  QUEUE_Init();
-  TASK_vSetTable(nullptr);
-  TASK_Init();
-  H_DATABASE_vInit();
-  T_MMC_vSetCardFlags(0, MMC_FLAG_CARD_PRESENT | MMC_FLAG_WRITE_ENABLED);
-  std::atexit([] { std::filesystem::remove_all(s_root); });
-}
-
 void BM_AppendFullPing(benchmark::State& state) {
-  set_up_once();
+  card_bench::set_up_once();
   std::vector<U8> samples(MAX_SAMPLES_PER_PING);
   for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<U8>(i * 7);
   PING_DESCRIPTOR p{};

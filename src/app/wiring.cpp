@@ -14,6 +14,7 @@
 #include "card/card_hooks.h"
 #include "card/t_mmc_devices.h"
 #include "card/t_mmc.h"
+#include "card/t_mmc_list.h"
 #include "card/t_mmc_playback.h"
 #include "card/t_mmc_record.h"
 #include "card/t_mmc_profile.h"
@@ -402,7 +403,8 @@ void wire_card() {
       .updateFlash = T_MMC_vUpdateFlash,
       // The sonar recorder.
       .closeSonarFiles = T_MMC_vCloseSonarMMCFiles,
-      .invalidateThumbnails = d.invalidateThumbnails,
+      // The snapshot and recording list.
+      .invalidateThumbnails = T_MMC_vInvalidateThumbNailList,
       // The internal-flash maintenance a card may carry, checked at each mount.
       .updateMoviNAND = [](U32 u32Slot) { return U_MOVINAND_bUpdateMoviNAND(static_cast<int>(u32Slot)); },
       // Not built: live depth mapping.
@@ -423,6 +425,8 @@ void wire_card() {
       .handleNamedMarkWithIcon = d.handleNamedMarkWithIcon,
       .isMyChartView = d.isMyChartView,
       .isMyBirdsEyeView = d.isMyBirdsEyeView,
+      .handleMark = d.handleMark,
+      .getWaypointPosition = d.getWaypointPosition,
       // The sonar history: its clearing before playback and the columns' ping times.
       .historyPrepareForPlayback = T_N_HISTORY_vPrepareForPlayback,
       .historyLookupColumnPingTimeStamps = lookup_stamps,

@@ -27,6 +27,8 @@ void no_mark(const char acName[12], U8 u8Icon, POINT*, BOOLEAN* pbValid) {
   if (pbValid != nullptr) *pbValid = FALSE;
 }
 BOOLEAN no_view(S32) { return FALSE; }
+void no_plain_mark() { log_me("T_MMC: no navigation task built; plain mark not made"); }
+BOOLEAN no_waypoint(U32, POINT*) { return FALSE; }
 void zero_stamps(BOOLEAN, U32 au32Stamps[5]) {
   for (int i = 0; i < 5; ++i) au32Stamps[i] = 0;
 }
@@ -59,6 +61,8 @@ constexpr CARD_HOOKS kDefaults = {
     .handleNamedMarkWithIcon = no_mark,
     .isMyChartView = no_view,
     .isMyBirdsEyeView = no_view,
+    .handleMark = no_plain_mark,
+    .getWaypointPosition = no_waypoint,
     .historyPrepareForPlayback = nothing,
     .historyLookupColumnPingTimeStamps = zero_stamps,
     .setNavUIRawNote = note_in_log,

@@ -1,5 +1,5 @@
 // The card area's calls up and across: into the card's own parts that are
-// not built yet (the update check, the profile file, the snapshot list), the
+// not built yet (the update check, the profile file) and the snapshot list, the
 // sonar recorder, into the navigation data's card import and exports, the
 // internal-flash image check of the unit area, live depth mapping, the chart
 // engine's embedded data, the capture review of the view task, the
@@ -33,8 +33,9 @@ struct CARD_HOOKS {
   // T_MMC_vCloseSonarMMCFiles: stops a sonar recording. Default: nothing is
   // recorded, nothing to close.
   void (*closeSonarFiles)(BOOLEAN bRemove);
-  // Marks the snapshot and recording list invalid after a card change.
-  // Default: nothing (no list is kept).
+  // Marks the snapshot and recording list invalid after a card change or a
+  // new capture (T_MMC_vInvalidateThumbNailList in the unit). Default:
+  // nothing (no list is kept).
   void (*invalidateThumbnails)();
 
   // ---- Unit: the internal-flash image ----
@@ -86,6 +87,13 @@ struct CARD_HOOKS {
   // Default: FALSE (no chart views).
   BOOLEAN (*isMyChartView)(S32 s32View);
   BOOLEAN (*isMyBirdsEyeView)(S32 s32View);
+  // T_NAV_vHandleMark: a plain waypoint at the boat or cursor position (a
+  // screen dump without a card). Default: no mark, one log line.
+  void (*handleMark)();
+  // The position (Mercator metres) of the waypoint of this index
+  // (T_NAV_pGetWaypoint); FALSE when there is none. Default: FALSE (no
+  // waypoints).
+  BOOLEAN (*getWaypointPosition)(U32 u32Index, POINT* pPosition);
 
   // ---- Sonar history (playback) ----
   // T_N_HISTORY_vPrepareForPlayback: clears the history before playback

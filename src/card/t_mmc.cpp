@@ -10,10 +10,14 @@
 #include "board/dd_sd.h"
 #include "board/h_keyboard.h"
 #include "card/card_hooks.h"
+#include "card/t_mmc_images.h"
+#include "card/t_mmc_list.h"
 #include "card/t_mmc_record.h"
+#include "card/t_mmc_snapshot.h"
 #include "runtime/h_database.h"
 #include "runtime/h_memory.h"
 #include "runtime/l_mbox.h"
+#include "runtime/l_mutex.h"
 #include "runtime/l_sema.h"
 #include "runtime/l_timer.h"
 #include "runtime/l_utils.h"
@@ -238,15 +242,38 @@ void handle_message(MSGHEADER* msg) {
       break;
     case CMD_ID_LOAD_RECORDING:
       T_MMC_vHandleLoadRecording(reinterpret_cast<MSG_LOAD_THUMBNAIL*>(msg));
+      L_SEMA_Signal(SEMA_VIEW_UPDATE);
       break;
     case CMD_ID_SCREEN_DUMP:
-    case CMD_ID_LOAD_BMP:
-    case CMD_ID_DELETE_IMAGE:
-    case CMD_ID_LOAD_THUMBNAIL:
-    case CMD_ID_LOAD_SHOALCRAFT_IMAGE:
+      T_MMC_vScreenDump(reinterpret_cast<MSG_GET_SCREEN_DUMP*>(msg)->pBitmap);
+      break;
     case CMD_ID_IHELMO_SCREENSHOT:
-      log_me("[%d]%s: command %u not served (its part of the card task is not built)", __LINE__, kMain,
-             static_cast<unsigned>(generic->Cmd));
+      T_MMC_vIhelmoScreenshot(reinterpret_cast<MSG_IHELMO_SCREENSHOT*>(msg));
+      break;
+    case CMD_ID_LOAD_THUMBNAIL: {
+      auto* load = reinterpret_cast<MSG_LOAD_THUMBNAIL*>(msg);
+      T_MMC_vLoad_Snapshot_Thumbnail(load->pFilename, load->pThumbnailDestination);
+      load->pFilename = nullptr;
+      break;
+    }
+    case CMD_ID_DELETE_IMAGE: {
+      auto* del = reinterpret_cast<MSG_DELETE_IMAGE*>(msg);
+      del->FileName[sizeof del->FileName - 1] = '\0';
+      T_MMC_vDeleteImage(del->FileName);
+      break;
+    }
+    case CMD_ID_LOAD_BMP: {
+      auto* load = reinterpret_cast<MSG_LOAD_BITMAP*>(msg);
+      T_MMC_vReadBMP16(load->pFileName, load->pBitmap, load->u32RequestID, load->pu32LatestRequestID);
+      load->pFileName = nullptr;
+      L_SEMA_Signal(SEMA_VIEW_UPDATE);  // the acknowledge, when carried, comes with the release below
+      break;
+    }
+    case CMD_ID_LOAD_SHOALCRAFT_IMAGE:
+      L_MUTEX_LockWait(RES_CHART_IMAGES);
+      T_MMC_vReadShoalcraftBMP(reinterpret_cast<MSG_LOAD_SHOALCRAFT_IMAGE*>(msg)->pBitmap);
+      L_MUTEX_Unlock(RES_CHART_IMAGES);
+      L_SEMA_Signal(SEMA_VIEW_UPDATE);
       break;
     default:
       break;

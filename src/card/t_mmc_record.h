@@ -16,6 +16,7 @@
 #include "card/t_mmc_record_format.h"
 #include "runtime/l_mbox.h"
 #include "runtime/types.h"
+#include "runtime/u_file.h"
 #include "sonar/sonar_types.h"
 
 // Start a recording: FALSE when no card fits, no folder could be made, the
@@ -58,7 +59,7 @@ struct THUMBNAIL_HEADER_TYPE {
   U32 u32CardSizeKB;
   U32 u32CardAvailableKB;
   U32 eType;
-  char sName[50];
+  char sName[U_FILE_NAME_SIZE];  // a full name under the mapped root: a name block
   THUMBNAIL_DATA_FILE* snapshot;
   SONAR_RECORD_THUMB_HEADER* recording;
 };

@@ -9,6 +9,7 @@
 #include "app/wiring.h"
 #include "board/board_hooks.h"
 #include "card/card_hooks.h"
+#include "card/t_mmc_list.h"
 #include "card/t_mmc_devices.h"
 #include "card/t_mmc_playback.h"
 #include "graphics/g_color.h"
@@ -100,6 +101,7 @@ TEST_F(Wiring, EveryAreaHasItsTableWithEveryEntrySet) {
   EXPECT_EQ(SONARVIEW_hooks().setEndFillDone, &T_MMC_vSetEndFillDone);
   // The card's playback reaches the sonar history.
   EXPECT_EQ(CARD_hooks().historyPrepareForPlayback, &T_N_HISTORY_vPrepareForPlayback);
+  EXPECT_EQ(CARD_hooks().invalidateThumbnails, &T_MMC_vInvalidateThumbNailList);
   EXPECT_NE(CARD_hooks().historyLookupColumnPingTimeStamps, CARD_defaultHooks().historyLookupColumnPingTimeStamps);
   EXPECT_EQ(SONARVIEW_hooks().isMyChartView(static_cast<LAYER_ID>(-3)), FALSE);
   // The card area: its unbuilt parts and the subsystems above keep the defaults.

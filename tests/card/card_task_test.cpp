@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "card/t_mmc_images.h"
+#include "card/t_mmc_list.h"
 #include "card/t_mmc_record.h"
+#include "card/t_mmc_snapshot.h"
 #include "card_env.h"
 #include "runtime/l_mem.h"
 #include "runtime/l_timer.h"
@@ -331,24 +334,32 @@ TEST_F(CardTask, ExportWithoutTheNavigationDataEndsAtOnce) {
   EXPECT_TRUE(log_->contains("no navigation export built"));
 }
 
-TEST_F(CardTask, CommandsOfUnbuiltPartsAreReleasedWithALogLine) {
+TEST_F(CardTask, CommandsWithEmptyPayloadsAreReleased) {
   start();
   // Message memory's partitions are made at the first message.
   post(&H_MEMORY_pNewMessage<GENERIC_MESSAGE>(CMD_ID_MMC_CHANGE_STATE)->msghdr);
   const S32 before = free_blocks();
   ASSERT_GT(before, 0);
-  for (CMD_ID cmd : {CMD_ID_SCREEN_DUMP, CMD_ID_LOAD_BMP, CMD_ID_DELETE_IMAGE, CMD_ID_LOAD_THUMBNAIL,
-                     CMD_ID_LOAD_SHOALCRAFT_IMAGE, CMD_ID_IHELMO_SCREENSHOT}) {
-    post(&H_MEMORY_pNewMessage<GENERIC_MESSAGE>(cmd)->msghdr);
-    EXPECT_TRUE(log_->contains("command " + std::to_string(cmd) + " not served")) << cmd;
-  }
+  // The capture commands without a bitmap, a name or data (no card): nothing
+  // drawn or written, every message released.
+  post(reinterpret_cast<MSGHEADER*>(H_MEMORY_pNewMessage<MSG_GET_SCREEN_DUMP>(CMD_ID_SCREEN_DUMP)));
+  EXPECT_EQ(T_MMC_eStatus(), NO_MMC);
+  post(reinterpret_cast<MSGHEADER*>(H_MEMORY_pNewMessage<MSG_LOAD_BITMAP>(CMD_ID_LOAD_BMP)));
+  EXPECT_EQ(T_MMC_eStatus(), FAILURE);
+  post(reinterpret_cast<MSGHEADER*>(H_MEMORY_pNewMessage<MSG_DELETE_IMAGE>(CMD_ID_DELETE_IMAGE)));
+  EXPECT_EQ(T_MMC_eStatus(), DELETED);
+  post(reinterpret_cast<MSGHEADER*>(H_MEMORY_pNewMessage<MSG_LOAD_THUMBNAIL>(CMD_ID_LOAD_THUMBNAIL)));
+  post(reinterpret_cast<MSGHEADER*>(H_MEMORY_pNewMessage<MSG_LOAD_SHOALCRAFT_IMAGE>(CMD_ID_LOAD_SHOALCRAFT_IMAGE)));
+  EXPECT_EQ(T_MMC_eStatus(), FAILURE);
+  post(reinterpret_cast<MSGHEADER*>(H_MEMORY_pNewMessage<MSG_IHELMO_SCREENSHOT>(CMD_ID_IHELMO_SCREENSHOT)));
+  EXPECT_EQ(T_MMC_eStatus(), NO_MMC);
   // A recording's header read without a name or a destination reads nothing.
   post(reinterpret_cast<MSGHEADER*>(H_MEMORY_pNewMessage<MSG_LOAD_THUMBNAIL>(CMD_ID_LOAD_RECORDING)));
-  EXPECT_FALSE(log_->contains("command " + std::to_string(CMD_ID_LOAD_RECORDING) + " not served"));
   for (CMD_ID cmd : {CMD_ID_MMC_CHANGE_STATE, CMD_ID_LOAD_XMWEATHER_IMAGE}) {
     post(&H_MEMORY_pNewMessage<GENERIC_MESSAGE>(cmd)->msghdr);
-    EXPECT_FALSE(log_->contains("command " + std::to_string(cmd) + " not served")) << cmd;
   }
+  EXPECT_FALSE(log_->contains("not served"));
+  EXPECT_EQ(traffic(), "+333");  // the message layer's registration, taken from the view's mailbox
   EXPECT_EQ(free_blocks(), before) << "every message released";
 }
 
@@ -374,8 +385,9 @@ TEST_F(CardTask, ShutdownUnmountsBothSlotsAndStopsPolling) {
   EXPECT_EQ(hex(flags(1)), "0x06");
   EXPECT_FALSE(mounted(1));
   // Messages are still served.
-  post(&H_MEMORY_pNewMessage<GENERIC_MESSAGE>(CMD_ID_SCREEN_DUMP)->msghdr);
-  EXPECT_TRUE(log_->contains("command 65 not served"));
+  T_MMC_vSetStatus(BUSY);
+  post(reinterpret_cast<MSGHEADER*>(H_MEMORY_pNewMessage<MSG_LOAD_BITMAP>(CMD_ID_LOAD_BMP)));
+  EXPECT_EQ(T_MMC_eStatus(), FAILURE);
 }
 
 TEST_F(CardTask, ExitEndsAMessageThatStaysUntilExit) {
