@@ -570,6 +570,8 @@ void T_N_HISTORY_vSetCursorActive() {
   U_KEYBOARD_bRegisterKeys(M_HISTORY, HISTORY_KEY_EXIT, KEY_DOWN, TRUE, FALSE, CURSOR_8, REGISTER_VIEW);
   s_bCursorActive.store(TRUE);
   publish_u32("ICAC", TRUE);
+  log_me("[%d]%s: sonar cursor shown at %d,%d in view %d", __LINE__, kTask, static_cast<int>(s_CurrentCursorPosition.x),
+         static_cast<int>(s_CurrentCursorPosition.y), static_cast<int>(view));
   if (in_playback()) {
     s_u32OldPlaybackMode = fetch_u32_or("CPSP", s_u32OldPlaybackMode);
     publish_u32("CPSP", PLAYBACK_MODE_PAUSED);
@@ -589,6 +591,7 @@ void T_N_HISTORY_vDeactivateCursor() {
   if (in_playback()) publish_u32("CPSP", s_u32OldPlaybackMode);
   s_bCursorActive.store(FALSE);
   publish_u32("ICAC", FALSE);
+  log_me("[%d]%s: sonar cursor removed", __LINE__, kTask);
 }
 
 void vUpdateCursorDepthHorizScroll() {
