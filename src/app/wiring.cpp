@@ -41,6 +41,7 @@
 #include "sonar/t_n_ping_imaging.h"
 #include "sonarview/sonarview_hooks.h"
 #include "sonarview/t_n_history.h"
+#include "sonarview/t_n_history_keys.h"
 #include "sonarview/t_n_history_view.h"
 #include "ui/ui_hooks.h"
 #include "unit/t_alarm_timer.h"
@@ -178,8 +179,8 @@ BOOLEAN composite_di_mode() { return s_bCompositeDIMode.load(); }
 void add_columns(U32 u32NumColumns, BEAM beam, U32 u32Transducer) {
   T_N_HISTORY_vAddColumns(u32NumColumns, beam, static_cast<U8>(u32Transducer));
 }
-// The fishing-mode actions and the bottom zoom's reset; the cursor is not
-// built yet.
+BOOLEAN sonar_cursor_view(LAYER_ID layer) { return T_N_HISTORY_bIsMyCursorView(layer, HISTORY_SPLIT_CURRENT); }
+// The fishing-mode actions, the bottom zoom's reset and the cursor.
 MENU_FUNCTION_PTR history_menu_action(SONAR_HISTORY_ACTION eAction) {
   switch (eAction) {
     case HISTORY_ACTION_ICE_FISHING:
@@ -188,6 +189,8 @@ MENU_FUNCTION_PTR history_menu_action(SONAR_HISTORY_ACTION eAction) {
       return T_N_HISTORY_vActionOpenWater;
     case HISTORY_ACTION_RESET_BOTTOM_ZOOM:
       return T_N_HISTORY_vResetBottomZoom;
+    case HISTORY_ACTION_SHOW_CURSOR:
+      return T_N_HISTORY_vShowCursor;
     default:
       return nullptr;
   }
@@ -289,9 +292,9 @@ void wire_unit() {
       .chartDataNumber = d.chartDataNumber,
       .chartDataVersion = d.chartDataVersion,
       // ---- Instrument layers ----
-      // Not built: the sonar history's cursor views. The trolling probe's
-      // data menu of the sonar history.
-      .T_N_HISTORY_bIsMyCursorView = d.T_N_HISTORY_bIsMyCursorView,
+      // The sonar history's cursor views (in the current pane) and the
+      // trolling probe's data menu.
+      .T_N_HISTORY_bIsMyCursorView = sonar_cursor_view,
       .T_N_HISTORY_bIsVelmaroDataEnabled = T_N_HISTORY_bIsVelmaroDataEnabled,
       // Not built: the navigation task, its manager window and the charts.
       .T_NAV_bIsMyChartCursorView = d.T_NAV_bIsMyChartCursorView,
@@ -365,18 +368,19 @@ void wire_sonarview() {
   static const SONARVIEW_HOOKS table = {
       // The ping-mode choice of the sonar history.
       .selectPingMode = vSelectPingMode,
-      // Not built: the keys of the sonar views.
-      .checkKeysForView = d.checkKeysForView,
-      // Not built: the circular flasher.
+      // The keys of the sonar views and the sonar cursor.
+      .checkKeysForView = T_N_HISTORY_vViewKeysChanged,
+      // Not built: the circular flasher (its cursor and zoom state are the
+      // keys' own).
       .circularFlasherSetup = d.circularFlasherSetup,
-      .flasherCursorOn = d.flasherCursorOn,
-      // Not built: the sonar cursor.
-      .recomputeCursorDepth = d.recomputeCursorDepth,
+      .flasherCursorOn = T_N_HISTORY_bFlasherCursorOn,
+      // The sonar cursor.
+      .recomputeCursorDepth = vUpdateCursorDepthHorizScroll,
       // The card task's playback: the end fill is done.
       .setEndFillDone = T_MMC_vSetEndFillDone,
-      // Not built: the keys of the sonar views and the circular flasher.
-      .handleKey = d.handleKey,
-      .resetFlasher = d.resetFlasher,
+      // The keys of the sonar views; the flasher's reset is the keys' own.
+      .handleKey = T_N_HISTORY_vHandleKeyChange,
+      .resetFlasher = T_N_HISTORY_vResetFlasher,
       // Not built: the navigation task's chart and bird's-eye views.
       .isMyChartView = d.isMyChartView,
       .isMyBirdsEyeView = d.isMyBirdsEyeView,
@@ -385,6 +389,8 @@ void wire_sonarview() {
       .controlProfileDeviceId = downrigger_device_id,
       .controlProfileDeviceConnected = downrigger_connected,
       .controlProfileMappedItem = downrigger_mapped_item,
+      // Not built: the navigation task's cursor distance and bearing.
+      .updateCursorDistAndBearing = d.updateCursorDistAndBearing,
   };
   SONARVIEW_vSetHooks(&table);
 }

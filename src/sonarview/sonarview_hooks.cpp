@@ -15,6 +15,7 @@ BOOLEAN no_view(LAYER_ID) { return FALSE; }
 U32 no_device(U32) { return 0; }
 BOOLEAN never_connected(U32) { return FALSE; }
 FOURCHARID no_item(U32, FOURCHARID) { return 0; }
+void no_distance_and_bearing(const POINT*, const POINT*) {}
 
 constexpr SONARVIEW_HOOKS kDefaults = {
     .selectPingMode = no_ping_mode_change,
@@ -30,6 +31,7 @@ constexpr SONARVIEW_HOOKS kDefaults = {
     .controlProfileDeviceId = no_device,
     .controlProfileDeviceConnected = never_connected,
     .controlProfileMappedItem = no_item,
+    .updateCursorDistAndBearing = no_distance_and_bearing,
 };
 
 std::atomic<const SONARVIEW_HOOKS*> s_hooks{&kDefaults};

@@ -57,6 +57,11 @@ struct SONARVIEW_HOOKS {
   U32 (*controlProfileDeviceId)(U32 u32Label);
   BOOLEAN (*controlProfileDeviceConnected)(U32 u32DeviceId);
   FOURCHARID (*controlProfileMappedItem)(U32 u32DeviceId, FOURCHARID accessoryItem);
+  // T_NAV_vUpdateCursorDistAndBearing: the navigation task publishes the
+  // distance and bearing from the boat to the position under the sonar
+  // cursor (both in Mercator metres). Default: nothing (no distance and
+  // bearing are published).
+  void (*updateCursorDistAndBearing)(const POINT* pBoat, const POINT* pCursor);
 };
 
 // The table in force (never null).

@@ -25,6 +25,7 @@
 #include "runtime/u_wstring.h"
 #include "sonar/s_fishhistory.h"
 #include "sonarview/t_n_history_view.h"
+#include "sonarview/t_n_history_zoomview.h"
 #include "text/phrases.h"
 #include "ui/ui_hooks.h"
 
@@ -498,7 +499,18 @@ void T_N_HISTORY_vDrawFullScreenSonar(BITMAP* pBitmap, WINDOW_SPECIFICATION_POIN
 }
 
 DRAW_FUNCTION* T_N_HISTORY_pDrawFunction(SONAR_HISTORY_DRAW eDraw) {
-  return eDraw == HISTORY_DRAW_FULL_SCREEN_SONAR ? &T_N_HISTORY_vDrawFullScreenSonar : nullptr;
+  switch (eDraw) {
+    case HISTORY_DRAW_FULL_SCREEN_SONAR:
+      return &T_N_HISTORY_vDrawFullScreenSonar;
+    case HISTORY_DRAW_ZOOM_SONAR:
+      return &T_N_HISTORY_vDrawZoomSonar;
+    case HISTORY_DRAW_SONAR_FLASHER_SPLIT:
+      return &T_N_HISTORY_vDrawSonarFlasherSplit;
+    case HISTORY_DRAW_ZOOM_SONAR_FLASHER_SPLIT:
+      return &T_N_HISTORY_vDrawZoomSonarFlasherSplit;
+    default:
+      return nullptr;
+  }
 }
 
 void T_N_HISTORY_vResetViewForTests() {

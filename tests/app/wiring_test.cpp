@@ -33,6 +33,8 @@
 #include "sonarview/sonarview_hooks.h"
 #include "sonarview/t_n_history.h"
 #include "sonarview/t_n_history_view.h"
+#include "sonarview/t_n_history_keys.h"
+#include "sonarview/t_n_history_zoomview.h"
 #include "ui/ui_hooks.h"
 #include "unit/t_info.h"
 #include "unit/t_info_layers.h"
@@ -145,11 +147,18 @@ TEST_F(Wiring, BuiltAreasAboveAreConnected) {
   EXPECT_EQ(SONAR_hooks().historyMenuAction(HISTORY_ACTION_ICE_FISHING), &T_N_HISTORY_vActionIceFishing);
   EXPECT_EQ(SONAR_hooks().historyMenuAction(HISTORY_ACTION_OPEN_WATER), &T_N_HISTORY_vActionOpenWater);
   EXPECT_EQ(SONAR_hooks().historyMenuAction(HISTORY_ACTION_RESET_BOTTOM_ZOOM), &T_N_HISTORY_vResetBottomZoom);
-  // The sonar views' drawing: the full-screen 2D view is the history's
-  // layer function, the others are not built yet; the cursor is not built.
+  // The sonar views' drawing: the full-screen 2D and zoom views are the
+  // history's layer functions, the dual-beam view is not built yet; the
+  // show-cursor action and the keys of the sonar views are the history's.
   EXPECT_EQ(SONAR_hooks().historyDrawFunction(HISTORY_DRAW_FULL_SCREEN_SONAR), &T_N_HISTORY_vDrawFullScreenSonar);
-  EXPECT_EQ(SONAR_hooks().historyDrawFunction(HISTORY_DRAW_ZOOM_SONAR), nullptr);
-  EXPECT_EQ(SONAR_hooks().historyMenuAction(HISTORY_ACTION_SHOW_CURSOR), nullptr);
+  EXPECT_EQ(SONAR_hooks().historyDrawFunction(HISTORY_DRAW_ZOOM_SONAR), &T_N_HISTORY_vDrawZoomSonar);
+  EXPECT_EQ(SONAR_hooks().historyDrawFunction(HISTORY_DRAW_DUAL_BEAM), nullptr);
+  EXPECT_EQ(SONAR_hooks().historyMenuAction(HISTORY_ACTION_SHOW_CURSOR), &T_N_HISTORY_vShowCursor);
+  EXPECT_EQ(SONARVIEW_hooks().handleKey, &T_N_HISTORY_vHandleKeyChange);
+  EXPECT_EQ(SONARVIEW_hooks().checkKeysForView, &T_N_HISTORY_vViewKeysChanged);
+  EXPECT_EQ(SONARVIEW_hooks().recomputeCursorDepth, &vUpdateCursorDepthHorizScroll);
+  // The navigation task's cursor distance and bearing is not built.
+  EXPECT_EQ(SONARVIEW_hooks().updateCursorDistAndBearing, SONARVIEW_defaultHooks().updateCursorDistAndBearing);
   // The readouts' data-box column, alpha and overlay colours for the sonar views.
   EXPECT_EQ(UI_hooks().T_INFO_nBoxWidth_SonarView, &T_INFO_nBoxWidth_SonarView);
   EXPECT_EQ(UI_hooks().T_INFO_u8ConvertAlphaVector, &T_INFO_u8ConvertAlphaVector);
@@ -180,7 +189,10 @@ TEST_F(Wiring, UnitTableIsInstalledWithItsUnbuiltPartsAtTheirDefaults) {
   EXPECT_EQ(UNIT_hooks().T_N_HISTORY_bIsVelmaroDataEnabled, &T_N_HISTORY_bIsVelmaroDataEnabled);
   EXPECT_EQ(UNIT_hooks().T_N_HISTORY_bIsVelmaroDataEnabled(), FALSE);
   EXPECT_EQ(UNIT_hooks().T_NAV_bIsMOBInProgress(), FALSE);
-  EXPECT_EQ(UNIT_hooks().T_N_HISTORY_bIsMyCursorView(SONAR_VIEW_PRIORITY), FALSE);
+  // The sonar cursor views are the history's (in the current pane).
+  EXPECT_NE(UNIT_hooks().T_N_HISTORY_bIsMyCursorView, UNIT_defaultHooks().T_N_HISTORY_bIsMyCursorView);
+  EXPECT_EQ(UNIT_hooks().T_N_HISTORY_bIsMyCursorView(SONAR_VIEW_PRIORITY), TRUE);
+  EXPECT_EQ(UNIT_hooks().T_N_HISTORY_bIsMyCursorView(CHART_VIEW_PRIORITY), FALSE);
   EXPECT_EQ(UNIT_hooks().T_NAV_bIsMyChartCursorView(CHART_VIEW_PRIORITY), FALSE);
   EXPECT_EQ(UNIT_hooks().T_NAV_pWaypointIcon(1), nullptr);
   EXPECT_EQ(UNIT_hooks().T_CHART_u32SourceMode(), 0u);

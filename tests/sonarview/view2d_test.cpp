@@ -20,6 +20,7 @@
 #include "history_env.h"
 #include "runtime/system_states.h"
 #include "sonarview/t_n_history_view.h"
+#include "sonarview/t_n_history_zoomview.h"
 #include "support/database_env.h"
 #include "support/hook_double.h"
 
@@ -779,7 +780,9 @@ TEST_F(View2D, ComboInsetWithoutRoomForAPictureShowsTheStripAlone) {
 
 TEST(View2DRegistration, TheFullScreenViewHasItsLayerFunction) {
   EXPECT_EQ(T_N_HISTORY_pDrawFunction(HISTORY_DRAW_FULL_SCREEN_SONAR), &T_N_HISTORY_vDrawFullScreenSonar);
-  EXPECT_EQ(T_N_HISTORY_pDrawFunction(HISTORY_DRAW_ZOOM_SONAR), nullptr);
+  EXPECT_EQ(T_N_HISTORY_pDrawFunction(HISTORY_DRAW_ZOOM_SONAR), &T_N_HISTORY_vDrawZoomSonar);
+  EXPECT_EQ(T_N_HISTORY_pDrawFunction(HISTORY_DRAW_ZOOM_SONAR_FLASHER_SPLIT), &T_N_HISTORY_vDrawZoomSonarFlasherSplit);
+  EXPECT_EQ(T_N_HISTORY_pDrawFunction(HISTORY_DRAW_DUAL_BEAM), nullptr);
 }
 
 }  // namespace

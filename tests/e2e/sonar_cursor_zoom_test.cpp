@@ -1,0 +1,109 @@
+// End to end: in the 2D sonar view a cursor key shows the sonar cursor and
+// the picture stands still; EXIT removes the cursor and the picture scrolls
+// again; VIEW then reaches the zoom view, whose zoom history ends left of
+// the divider at x 477..479 and whose unzoomed picture starts at x 480.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "support/png_decode.h"
+#include "support/temp_root.h"
+#include "support/torvex_process.h"
+
+using namespace std::chrono_literals;
+using torvex_test::TorvexProcess;
+
+namespace {
+
+// The picture away from the readouts (left), the colour bar (right), the
+// cursor bar (top) and the lower labels; the start-up's count-down dialog
+// in the middle is left out too.
+constexpr int kLeft = 180;
+constexpr int kRight = 765;
+constexpr int kTop = 60;
+constexpr int kBottom = 450;
+bool in_dialog(int x, int y) { return x >= 120 && x <= 680 && y >= 170 && y <= 310; }
+
+bool snapshot(const std::string& png, const std::string& copy, test_support::DecodedPng* img) {
+  for (int i = 0; i < 20; ++i) {
+    std::error_code ec;
+    std::filesystem::copy_file(png, copy, std::filesystem::copy_options::overwrite_existing, ec);
+    std::string error;
+    if (!ec && test_support::decode_png(copy, img, &error) && img->width == 800 && img->height == 480) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return false;
+}
+
+long differences(const test_support::DecodedPng& a, const test_support::DecodedPng& b) {
+  long n = 0;
+  for (int y = kTop; y <= kBottom; ++y) {
+    for (int x = kLeft; x <= kRight; ++x) {
+      if (!in_dialog(x, y)) n += a.at(x, y) != b.at(x, y) ? 1 : 0;
+    }
+  }
+  return n;
+}
+
+long drawn(const test_support::DecodedPng& a, std::uint32_t background) {
+  long n = 0;
+  for (int y = kTop; y <= kBottom; ++y) {
+    for (int x = kLeft; x <= kRight; ++x) {
+      if (!in_dialog(x, y)) n += a.at(x, y) != background ? 1 : 0;
+    }
+  }
+  return n;
+}
+
+TEST(SonarCursorAndZoom, TheCursorFreezesThePictureAndViewReachesTheZoomView) {
+  test_support::TempRoot root{test_support::kFolderOnly};
+  const std::string png = root.path() + "/screen.png";
+  TorvexProcess unit(root.path(), {"quit_sec", "46"},
+                     {{"TORVEX_HEADLESS", "1"},
+                      {"TORVEX_SCREEN_PNG", png},
+                      {"TORVEX_SIM_BOTTOM", "8.5"},
+                      {"TORVEX_KEYS", "24000 up 100; 31000 exit 100; 36000 view 100"}});
+  const std::uint32_t white = 0xFFFFFF;
+  test_support::DecodedPng a, b, c, d, e;
+
+  ASSERT_TRUE(unit.wait_for_output("sonar cursor shown", 40s)) << unit.out();
+  EXPECT_NE(unit.out().find("sonar cursor shown at 382,239 in view 21"), std::string::npos) << unit.out();
+  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(snapshot(png, root.path() + "/a.png", &a));
+  std::this_thread::sleep_for(1000ms);
+  ASSERT_TRUE(snapshot(png, root.path() + "/b.png", &b));
+  EXPECT_GT(drawn(b, white), 1000) << "the frozen picture shows the bottom";
+  EXPECT_EQ(differences(a, b), 0) << "the picture stands still under the cursor";
+
+  ASSERT_TRUE(unit.wait_for_output("sonar cursor removed", 15s)) << unit.out();
+  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(snapshot(png, root.path() + "/c.png", &c));
+  std::this_thread::sleep_for(1000ms);
+  ASSERT_TRUE(snapshot(png, root.path() + "/d.png", &d));
+  EXPECT_GT(differences(c, d), 0) << "the picture scrolls again";
+
+  ASSERT_TRUE(unit.wait_for_output("eCurrentView 32", 15s)) << unit.out();
+  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(snapshot(png, root.path() + "/e.png", &e));
+  // Narrow unzoomed picture (320) without a strip: the zoom window's label
+  // divider at 477..479 (light, dark, light) over the rows below the labels.
+  int rows = 0;
+  for (int y = 60; y <= 160; ++y) {
+    ++rows;
+    EXPECT_EQ(e.at(477, y), e.at(479, y)) << y;
+    EXPECT_NE(e.at(478, y), e.at(477, y)) << y;
+    EXPECT_EQ(e.at(478, y), e.at(478, 100)) << y;
+  }
+  EXPECT_EQ(rows, 101);
+  // Left of it the zoom history, right of it the unzoomed picture: neither
+  // is the divider's colour all the way down.
+  int dividerLike = 0;
+  for (int y = 60; y <= 160; ++y) dividerLike += e.at(476, y) == e.at(478, 100) ? 1 : 0;
+  EXPECT_LT(dividerLike, 101);
+  EXPECT_GT(differences(a, e), 0);
+}
+
+}  // namespace
