@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "runtime/lsvc.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/system_states.h"
+#include "runtime/u_xmodem.h"
 #include "support/svc_fixture.h"
 #include "support/temp_root.h"
 #include "ui/u_view.h"
@@ -365,6 +367,59 @@ TEST_F(Pcc, WipeOfTheNavigationDataRestartsTheUnit) {
         T_PCC_bWipeFlash(arg);
       },
       ::testing::ExitedWithCode(10), "");
+}
+
+// ---- The software download ----
+
+// The PC's side of an XMODEM-1K send over the channel's queues: waits for the
+// receiver's 'C' behind the ACK, sends one block, then EOT twice.
+void send_one_block(Pcc* self, const std::vector<U8>& payload, std::function<std::string()> sent) {
+  auto wait_for = [&](const std::string& tail, size_t from) {
+    return test_support::eventually([&] { return sent().find(tail, from) != std::string::npos; }, 10000);
+  };
+  (void)self;
+  ASSERT_TRUE(wait_for(std::string("#ACK\n\rC"), 0));
+  std::vector<U8> data = payload;
+  data.resize(1024, 0x1A);
+  std::vector<U8> block = {0x02, 1, 0xFE};
+  block.insert(block.end(), data.begin(), data.end());
+  const U16 crc = U_XMODEM_u16Crc(data.data(), 1024);
+  block.push_back(static_cast<U8>(crc >> 8));
+  block.push_back(static_cast<U8>(crc & 0xFF));
+  const size_t before = sent().size();
+  for (U8 b : block) {
+    const U16 e = b;
+    L_QUEUE_PutWait(Q_RECEIVE_UART2, &e);
+  }
+  ASSERT_TRUE(wait_for(std::string(1, '\x06'), before));
+  for (int i = 0; i < 2; ++i) {
+    const size_t at = sent().size();
+    const U16 eot = 0x04;
+    L_QUEUE_PutWait(Q_RECEIVE_UART2, &eot);
+    test_support::eventually([&] { return sent().size() > at; }, 5000);
+  }
+}
+
+TEST_F(Pcc, ARefusedDownloadIsTrimmedAndChangesNoSetting) {
+  connect();
+  const std::string host = root_->host("/tmp/torvex_update.bin");
+  std::filesystem::create_directories(std::filesystem::path(host).parent_path());
+  const std::vector<U8> payload(1000, 0x41);
+  std::thread pc([&] {
+    send_one_block(this, payload, [this] {
+      std::lock_guard<std::mutex> lock(mutex_);
+      return out_;
+    });
+  });
+  char* none = nullptr;
+  EXPECT_EQ(T_PCC_bStartReFlash(none), TRUE);
+  pc.join();
+  EXPECT_EQ(std::filesystem::file_size(host), 1000u);
+  // No model line: refused, and the settings are as they were.
+  EXPECT_EQ(get("SSRD"), 0xDEADu);
+  EXPECT_EQ(T_PCC_eUpdateState(), PCC_UPDATE_DOWNLOAD);
+  EXPECT_FALSE(std::filesystem::exists(root_->host("/tmp/up_fname.txt")));
+  std::filesystem::remove(host);
 }
 
 // ---- The update file's trimming ----
