@@ -31,17 +31,28 @@
 #include "ui/u_keyboard.h"
 
 const PCC_COMMAND s_tLookupCommand[PCC_COMMAND_COUNT] = {
-    {T_PCC_bSendAccessories, 'A', FALSE},   {T_PCC_bStartReFlash, 'B', FALSE},
-    {T_PCC_bFetchNavNVRAMVer, 'C', FALSE},  {T_PCC_bReadFeatures, 'F', FALSE},
-    {T_PCC_bGetGPSData, 'G', FALSE},        {T_PCC_bGetNavDataSpace, 'I', FALSE},
-    {T_PCC_bSendModel, 'M', FALSE},         {T_PCC_bPersonalize, 'P', TRUE},
-    {T_PCC_bQuit, 'Q', FALSE},              {T_PCC_bSendSItems, 'R', TRUE},
-    {T_PCC_bSendSerialNum, 'S', FALSE},     {T_PCC_bSendTest, 'T', FALSE},
-    {T_PCC_bSendVersion, 'V', FALSE},       {T_PCC_bWipeFlash, 'W', TRUE},
-    {T_PCC_bSetFastBaudRate, 'b', FALSE},   {T_PCC_bFetchNavVersions, 'c', FALSE},
-    {T_PCC_bStartReFlash, 'd', FALSE},      {T_PCC_bWriteFeatures, 'f', TRUE},
-    {T_PCC_bSendGPSData, 'g', TRUE},        {T_PCC_bSetNormalBaudRate, 'n', FALSE},
-    {T_PCC_bWriteSettings, 's', TRUE},      {T_PCC_bGetExGPSData, 'E', FALSE},
+    {T_PCC_bSendAccessories, 'A', FALSE},
+    {T_PCC_bStartReFlash, 'B', FALSE},
+    {T_PCC_bFetchNavNVRAMVer, 'C', FALSE},
+    {T_PCC_bReadFeatures, 'F', FALSE},
+    {T_PCC_bGetGPSData, 'G', FALSE},
+    {T_PCC_bGetNavDataSpace, 'I', FALSE},
+    {T_PCC_bSendModel, 'M', FALSE},
+    {T_PCC_bPersonalize, 'P', TRUE},
+    {T_PCC_bQuit, 'Q', FALSE},
+    {T_PCC_bSendSItems, 'R', TRUE},
+    {T_PCC_bSendSerialNum, 'S', FALSE},
+    {T_PCC_bSendTest, 'T', FALSE},
+    {T_PCC_bSendVersion, 'V', FALSE},
+    {T_PCC_bWipeFlash, 'W', TRUE},
+    {T_PCC_bSetFastBaudRate, 'b', FALSE},
+    {T_PCC_bFetchNavVersions, 'c', FALSE},
+    {T_PCC_bStartReFlash, 'd', FALSE},
+    {T_PCC_bWriteFeatures, 'f', TRUE},
+    {T_PCC_bSendGPSData, 'g', TRUE},
+    {T_PCC_bSetNormalBaudRate, 'n', FALSE},
+    {T_PCC_bWriteSettings, 's', TRUE},
+    {T_PCC_bGetExGPSData, 'E', FALSE},
     {T_PCC_bSendExGPSData, 'e', TRUE},
 };
 
@@ -338,8 +349,7 @@ void T_PCC_vDrawScreen(BITMAP* pBitmap, WINDOW_SPECIFICATION*) {
     case PCC_UPDATE_REFLASH: {
       const U32 v = s_u32NewVersion.load();
       char version[16];
-      std::snprintf(version, sizeof version, "%1d.%03d", static_cast<int>(v / 1000 % 10),
-                    static_cast<int>(v % 1000));
+      std::snprintf(version, sizeof version, "%1d.%03d", static_cast<int>(v / 1000 % 10), static_cast<int>(v % 1000));
       std::lock_guard<std::mutex> lock(s_messageMutex);
       const char* tpl = phrase(Pcc_UpdatingFlash);
       std::memset(s_cMessage, 0, sizeof s_cMessage);

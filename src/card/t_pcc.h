@@ -51,7 +51,7 @@ inline constexpr U32 PCC_KEY_MASK = 0x1FFFE;
 // ---- The receive machine (pure: bytes in, actions out) ----
 struct PCC_RX {
   RX_STATE eState;
-  int nCommand;                        // index of the pending command
+  int nCommand;                         // index of the pending command
   char acArgument[PCC_ARGUMENT_BYTES];  // always zero-terminated
   U32 u32Position;
 };

@@ -125,14 +125,11 @@ TEST(PccRx, FramesGiveTheirCalls) {
     std::string letters;
     std::vector<std::string> arguments;
   } cases[] = {
-      {"#V\r\n", "V", {""}},
-      {"#X\r", "?", {""}},                  // NAK at the X, the CR dropped
-      {"#M#V\r", "", {}},                   // M abandoned, the '#' consumed
-      {"junk#T\n", "T", {""}},              // bytes before the prefix dropped
-      {"#sSMDL\r", "s", {"SMDL"}},
-      {"#P\r", "P", {""}},                  // an empty argument
-      {"#Q\r#V\r", "QV", {"", ""}},
-      {"#W\n\r", "W", {""}},
+      {"#V\r\n", "V", {""}},        {"#X\r", "?", {""}},  // NAK at the X, the CR dropped
+      {"#M#V\r", "", {}},                                 // M abandoned, the '#' consumed
+      {"junk#T\n", "T", {""}},                            // bytes before the prefix dropped
+      {"#sSMDL\r", "s", {"SMDL"}},  {"#P\r", "P", {""}},  // an empty argument
+      {"#Q\r#V\r", "QV", {"", ""}}, {"#W\n\r", "W", {""}},
   };
   for (const Case& c : cases) {
     const RxRun r = run(c.bytes);
@@ -434,13 +431,11 @@ TEST(PccTrim, FillerAtTheEndIsCutAway) {
     std::vector<U8> content;
     size_t kept;
   } table[] = {
-      {make(1000, 0x1A, 24), 1000},      // one 1024-byte block
-      {make(3000, 0x1A, 72), 3000},
-      {make(2000, 0xFF, 48), 2000},      // 0xFF runs go too
-      {make(2048, 0x00, 0), 2048},       // no filler
-      {make(100, 0x1A, 28), 100},        // shorter than a block: from what it holds
-      {make(0, 0x1A, 1024), 0},
-      {make(10, 0x1A, 1100), 86},        // at most the last 1024 bytes
+      {make(1000, 0x1A, 24), 1000},                                // one 1024-byte block
+      {make(3000, 0x1A, 72), 3000}, {make(2000, 0xFF, 48), 2000},  // 0xFF runs go too
+      {make(2048, 0x00, 0), 2048},                                 // no filler
+      {make(100, 0x1A, 28), 100},                                  // shorter than a block: from what it holds
+      {make(0, 0x1A, 1024), 0},     {make(10, 0x1A, 1100), 86},    // at most the last 1024 bytes
   };
   for (const auto& c : table) {
     FILE* f = std::tmpfile();

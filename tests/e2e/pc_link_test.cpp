@@ -52,7 +52,9 @@ std::vector<std::string> lines_of(const std::string& cmd) {
   return lines;
 }
 
-std::string tool(const std::string& rel) { return "/usr/bin/python3 " + std::string(TORVEX_SOURCE_DIR) + "/tools/" + rel; }
+std::string tool(const std::string& rel) {
+  return "/usr/bin/python3 " + std::string(TORVEX_SOURCE_DIR) + "/tools/" + rel;
+}
 
 TEST(PcLink, FramesAndTheModeThroughTheUnit) {
   test_support::TempRoot root{test_support::kFolderOnly};
@@ -68,9 +70,9 @@ TEST(PcLink, FramesAndTheModeThroughTheUnit) {
     unit.pump(10);
   }
   ASSERT_FALSE(peer.empty());
-  const std::vector<std::string> steps = {"connect",     "frame:#V\\r\\n", "frame:#X",    "frame:\\r",
-                                          "frame:#M#V\\r", "frame:#T\\r",   "frame:#C\\r", "frame:#c\\r",
-                                          "frame:#n\\r",  "frame:#I\\r",    "frame:#Q\\r"};
+  const std::vector<std::string> steps = {"connect",       "frame:#V\\r\\n", "frame:#X",    "frame:\\r",
+                                          "frame:#M#V\\r", "frame:#T\\r",    "frame:#C\\r", "frame:#c\\r",
+                                          "frame:#n\\r",   "frame:#I\\r",    "frame:#Q\\r"};
   std::string cmd = "cd " + work + " && " + tool("pcc/pc_client.py") + " " + peer;
   for (const std::string& s : steps) cmd += " '" + s + "'";
   cmd += " 2>" + work + "/client.err";
