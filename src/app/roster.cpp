@@ -2,6 +2,7 @@
 
 #include "app/ended_tasks.h"
 #include "card/t_mmc.h"
+#include "card/t_pcc.h"
 #include "nav/t_nav.h"
 #include "nmea/t_nmea.h"
 #include "nmea/t_uart.h"
@@ -48,7 +49,7 @@ const std::array<ROSTER_ROW, ntasks> g_ROSTER_rows = {{
     {19, "TONETASK", 1024, 92, T_TONE_vMain, "T_TONE_vMain"},
     {20, "NMEATASK", 4096, 70, T_NMEA_vMain, "T_NMEA_vMain"},
     {21, "ALARMTASK", 1024, 100, T_ALARM_vMain, "T_ALARM_vMain"},
-    {22, "PCCTASK", 2048, 100, nullptr, "T_PCC_vMain"},
+    {22, "PCCTASK", 2048, 100, T_PCC_vMain, "T_PCC_vMain"},
     {23, "BARTASK", 1024, 100, T_BAROMETER_vMain, "T_BAROMETER_vMain"},
     {24, "ACCTASK", 512, 100, T_ACC_vMain, "T_ACC_vMain"},
     {25, "WTEMPTASK", 1024, 100, T_TEMP_vMain, "T_TEMP_vMain"},

@@ -614,3 +614,8 @@ void T_MMC_vResetUpdateForTests() {
   s_u32BlinkEntry = 37;
   s_u64BlinkAt = 0;
 }
+
+BOOLEAN T_MMC_bWriteHandOver(const char* pcUnitPath) {
+  if (pcUnitPath == nullptr) return FALSE;
+  return write_hand_over(pcUnitPath) ? TRUE : FALSE;
+}

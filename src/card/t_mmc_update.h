@@ -109,3 +109,8 @@ U32 T_MMC_u32QuestionsShown();
 void T_MMC_vSetReflashStateForTests(REFLASH_STATUS eState, const char* pcText);
 // Tests: the update state back to idle.
 void T_MMC_vResetUpdateForTests();
+
+// The hand-over file "/tmp/up_fname.txt" holding exactly `pcUnitPath`, no
+// line end (the PC link's update). FALSE, and nothing left behind, when it
+// cannot be written whole.
+BOOLEAN T_MMC_bWriteHandOver(const char* pcUnitPath);

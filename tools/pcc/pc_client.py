@@ -1,0 +1,175 @@
+#!/usr/bin/env python3
+"""A desktop program of the PC link, for tests: drives the unit over the peer
+side of its serial channel 2 and prints one JSON line per step.
+
+    pc_client.py PEER STEP...
+
+Steps:
+  connect                 "CR #T CR" until the loop-back reply comes (60 s)
+  frame:TEXT              TEXT sent (\\r, \\n escapes), the reply collected
+                          until the line is quiet for 0.5 s
+  upload:LETTER:FILE[:k]  "#LETTER CR", its ACK, then "sx [-k] FILE"
+  download:LETTER:FILE    "#LETTER CR", its ACK, then "rx -c FILE"
+  download-kill:LETTER:FILE:BYTES  as download, rx killed once FILE holds BYTES
+Each line: ["step", "reply"] or ["step", "rc", N].
+"""
+import json
+import os
+import select
+import subprocess
+import sys
+import termios
+import threading
+import time
+import tty
+
+
+def open_raw(path):
+    fd = os.open(path, os.O_RDWR | os.O_NOCTTY)
+    tty.setraw(fd)
+    return fd
+
+
+def read_quiet(fd, quiet=0.5, limit=20.0, until=None):
+    out = b""
+    end = time.monotonic() + limit
+    last = time.monotonic()
+    while time.monotonic() < end:
+        r, _, _ = select.select([fd], [], [], 0.05)
+        if r:
+            try:
+                chunk = os.read(fd, 4096)
+            except OSError:
+                break
+            out += chunk
+            last = time.monotonic()
+            if until is not None and until in out:
+                break
+        elif out and time.monotonic() - last >= quiet:
+            break
+        elif not out and until is None and time.monotonic() - last >= quiet * 4:
+            break
+    return out
+
+
+def unescape(text):
+    return text.replace("\\r", "\r").replace("\\n", "\n")
+
+
+def report(*items):
+    print(json.dumps(list(items)), flush=True)
+
+
+class Relay:
+    """lrzsz on pipes, its bytes carried to the line by us. The unit's channel
+    is half duplex: it listens again only a moment after its last byte left,
+    so what the program answers waits TURN seconds after the unit's last byte,
+    as a PC's serial driver would take it."""
+
+    TURN = 0.02
+
+    def __init__(self, fd, args):
+        self.fd = fd
+        # lrzsz's own report goes to "lrzsz.log" in the working folder.
+        with open("lrzsz.log", "ab") as log:
+            self.proc = subprocess.Popen(args[:1] + ["-vv"] + args[1:], stdin=subprocess.PIPE,
+                                         stdout=subprocess.PIPE, stderr=log, bufsize=0)
+
+    def poll(self):
+        return self.proc.poll()
+
+    def kill(self):
+        self.proc.kill()
+
+    def wait(self, timeout=300):
+        out = self.proc.stdout.fileno()
+        last_unit = 0.0
+        end = time.monotonic() + timeout
+        child_open = True
+        while time.monotonic() < end:
+            fds = [self.fd] + ([out] if child_open else [])
+            r, _, _ = select.select(fds, [], [], 0.05)
+            if self.fd in r:
+                try:
+                    data = os.read(self.fd, 4096)
+                except OSError:
+                    data = b""
+                if data:
+                    last_unit = time.monotonic()
+                    try:
+                        self.proc.stdin.write(data)
+                    except (BrokenPipeError, ValueError):
+                        pass
+            if child_open and out in r:
+                data = os.read(out, 4096)
+                if not data:
+                    child_open = False
+                else:
+                    gap = time.monotonic() - last_unit
+                    if gap < self.TURN:
+                        time.sleep(self.TURN - gap)
+                    os.write(self.fd, data)
+            if not child_open and self.proc.poll() is not None:
+                break
+        return self.proc.wait(timeout=5)
+
+
+def run_peer(fd, args):
+    return Relay(fd, args)
+
+
+def kill_at(proc, path, want):
+    end = time.monotonic() + 120
+    while time.monotonic() < end and proc.poll() is None:
+        if os.path.exists(path) and os.path.getsize(path) >= want:
+            proc.kill()
+            return
+        time.sleep(0.01)
+
+
+def main():
+    peer = sys.argv[1]
+    fd = open_raw(peer)
+    for step in sys.argv[2:]:
+        kind, _, rest = step.partition(":")
+        if kind == "connect":
+            end = time.monotonic() + 60
+            got = b""
+            while time.monotonic() < end and b"#1234567890\r\n" not in got:
+                os.write(fd, b"\r#T\r")
+                got += read_quiet(fd, quiet=0.3, limit=1.0)
+            report(step, "connected" if b"#1234567890\r\n" in got else "no reply")
+        elif kind == "frame":
+            os.write(fd, unescape(rest).encode("latin-1"))
+            report(step, read_quiet(fd).decode("latin-1"))
+        elif kind in ("upload", "download", "download-kill"):
+            parts = rest.split(":")
+            letter, path = parts[0], parts[1]
+            os.write(fd, ("#" + letter + "\r").encode())
+            ack = read_quiet(fd, limit=10.0, until=b"#ACK\n\r")
+            if b"#ACK\n\r" not in ack:
+                report(step, "no ack: " + ack.decode("latin-1"))
+                continue
+            if kind == "upload":
+                args = ["sx"] + (["-k"] if len(parts) > 2 and parts[2] == "k" else []) + [path]
+                proc = run_peer(fd, args)
+                report(step, "rc", proc.wait(timeout=300))
+            elif kind == "download":
+                proc = run_peer(fd, ["rx", "-c", path])
+                report(step, "rc", proc.wait(timeout=300))
+            else:
+                proc = run_peer(fd, ["rx", "-c", path])
+                want = int(parts[2])
+                killer = threading.Thread(target=kill_at, args=(proc, path, want))
+                killer.start()
+                proc.wait(timeout=120)
+                killer.join()
+                # The unit gives up on its own; what it still sends is read away.
+                read_quiet(fd, quiet=2.0, limit=90.0)
+                report(step, "killed")
+            termios.tcflush(fd, termios.TCIFLUSH)
+    os.close(fd)
+
+
+if __name__ == "__main__":
+    main()
