@@ -27,6 +27,7 @@
 #include "nmea/nmea_hooks.h"
 #include "nmea/t_nmea_device.h"
 #include "nmea/t_nmea_gps.h"
+#include "nmea/t_nmea_out.h"
 #include "nmea/t_nmea_ports.h"
 #include "runtime/runtime_hooks.h"
 #include "sonar/s_depthalarm.h"
@@ -321,8 +322,8 @@ void wire_nmea() {
       .parseDeviceSentence = T_NMEA_bParseDeviceSentence,
       .handleTimer = T_NMEA_vHandleTimer,
       .changeBaudRate = T_NMEA_vChangeBaudRate,
-      // Not built: the NMEA 0183 output.
-      .handleTransmit = d.handleTransmit,
+      // The NMEA 0183 output.
+      .handleTransmit = T_NMEA_vHandleTransmit,
       // Not built: the AIS target list dialog.
       .deleteTargetListIndex = d.deleteTargetListIndex,
       // Not built: the GPS diagnostic view and the readouts (info task).

@@ -13,6 +13,7 @@
 #include "nmea/t_nmea_frames.h"
 #include "nmea/t_nmea_gps.h"
 #include "nmea/t_nmea_ports.h"
+#include "nmea/t_nmea_out.h"
 #include "nmea/t_nmea_parse.h"
 #include "nmea/t_nmea_rx.h"
 #include "nmea/t_uart.h"
@@ -725,6 +726,8 @@ U32 T_NMEA_u32SystemState() { return s_u32SystemState.load(); }
 BOOLEAN T_NMEA_bEchoReceivedData() { return s_bEchoReceivedData.load(); }
 BOOLEAN T_NMEA_bIgnoreInput() { return s_bIgnoreInput.load(); }
 BOOLEAN T_NMEA_bNmeaOutOn() { return s_sbNmeaOutOn.load(); }
+U32 T_NMEA_eTalkerId() { return s_eNmeaTalkerId.load(); }
+void T_NMEA_vSetTalkerIdForTest(U32 eTalker) { s_eNmeaTalkerId.store(eTalker); }
 U32 T_NMEA_u32SGPP() { return s_u32SGPP.load(); }
 PORT_SCAN_STATUS* T_NMEA_psPortScanStatus(U8 u8Channel) {
   return u8Channel < NMEA_SCAN_CHANNELS ? &s_aPortStatusArray[u8Channel] : nullptr;
@@ -757,6 +760,7 @@ void T_NMEA_vResetForTest() {
   }
   for (PORT_SCAN_STATUS& s : s_aPortStatusArray) s = PORT_SCAN_STATUS{};
   T_NMEA_vResetParserForTest();
+  T_NMEA_vResetOutputForTest();
   T_NMEA_vAisResetForTest();
   s_u32SystemState.store(STATE_STARTUP);
   s_sbNmeaOutOn.store(FALSE);
