@@ -13,6 +13,7 @@
 #include "nmea/t_nmea_frames.h"
 #include "nmea/t_nmea_gps.h"
 #include "nmea/t_nmea_ports.h"
+#include "nmea/t_nmea_gpsview.h"
 #include "nmea/t_nmea_out.h"
 #include "nmea/t_nmea_parse.h"
 #include "nmea/t_nmea_rx.h"
@@ -761,6 +762,7 @@ void T_NMEA_vResetForTest() {
   for (PORT_SCAN_STATUS& s : s_aPortStatusArray) s = PORT_SCAN_STATUS{};
   T_NMEA_vResetParserForTest();
   T_NMEA_vResetOutputForTest();
+  T_NMEA_vResetGpsViewForTest();
   T_NMEA_vAisResetForTest();
   s_u32SystemState.store(STATE_STARTUP);
   s_sbNmeaOutOn.store(FALSE);
