@@ -34,10 +34,11 @@
 #include "ui/u_menu.h"
 #include "ui/u_menu_priority.h"
 
-#define NMEA_PHRASE(name, english)                                                                                    \
+#define NMEA_PHRASE(name, english)                                                                                  \
   const ARRAY_OF_STRING_PTRS name = {english, english, english, english, english, english, english, english, english, \
                                      english, english, english, english, english, english, english, english, english, \
                                      english, english, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+
 
 namespace {
 
@@ -220,13 +221,9 @@ void on_snoe(BOOLEAN on) {
 void on_new_data(const MESSAGE_NEW_DATA* m) {
   const U32 v = m->dbValue.u32Val;
   switch (m->FourCharId) {
-    case FOURCC("SDBO"):
-      s_eDataBoxOption = v;
-      break;
+    case FOURCC("SDBO"): s_eDataBoxOption = v; break;
     case FOURCC("GPSE"):
-    case FOURCC("GPSI"):
-      T_NMEA_vRebuildReceiverOverride();
-      break;
+    case FOURCC("GPSI"): T_NMEA_vRebuildReceiverOverride(); break;
     case FOURCC("SGSC"): {
       BOOLEAN glonass = static_cast<BOOLEAN>(v & 0xFF);
       const auto frame = NMEA_aGnssConfig(glonass);
@@ -237,18 +234,10 @@ void on_new_data(const MESSAGE_NEW_DATA* m) {
       }
       break;
     }
-    case FOURCC("SNOE"):
-      on_snoe(static_cast<BOOLEAN>(v & 0xFF));
-      break;
-    case FOURCC("SCCG"):
-      post_gps_rate(UNKNOWN_VIEW);
-      break;
-    case FOURCC("CVEW"):
-      post_gps_rate(static_cast<LAYER_ID>(static_cast<S32>(v)));
-      break;
-    case FOURCC("SNTP"):
-      s_eNmeaTalkerId.store(v);
-      break;
+    case FOURCC("SNOE"): on_snoe(static_cast<BOOLEAN>(v & 0xFF)); break;
+    case FOURCC("SCCG"): post_gps_rate(UNKNOWN_VIEW); break;
+    case FOURCC("CVEW"): post_gps_rate(static_cast<LAYER_ID>(static_cast<S32>(v))); break;
+    case FOURCC("SNTP"): s_eNmeaTalkerId.store(v); break;
     case FOURCC("SGPO"): {
       s_U32UbloxGPSFreq.store(v);
       NMEA_PORT_INFO* in = internal_port();
@@ -259,9 +248,7 @@ void on_new_data(const MESSAGE_NEW_DATA* m) {
       svc_clock::sleep_ms(100);
       break;
     }
-    case FOURCC("SGPP"):
-      on_sgpp(v);
-      break;
+    case FOURCC("SGPP"): on_sgpp(v); break;
     case FOURCC("CCST"):
       s_u32SystemState.store(v);
       if (v == STATE_INLINE_TEST) T_NMEA_vInitializeGPS(NMEA_RESET_FACTORY, internal_port());
@@ -355,20 +342,11 @@ void relay_remote(const MSG_BLUETOOTH_REMOTE_GENERIC* m) {
   if (ext == nullptr || ext->pSerialInfo == nullptr) return;
   const char* fmt = nullptr;
   switch (m->eMsgtype) {
-    case BLUETOOTH_TYPE_STATUS:
-      fmt = "$PTSI127,%02x*";
-      break;
-    case BLUETOOTH_TYPE_SET_MODE:
-      fmt = "$PTSI126,%02x*";
-      break;
-    case BLUETOOTH_TYPE_BAUDRATE:
-      fmt = "$PTSI128,%02x*";
-      break;
-    case BLUETOOTH_TYPE_POLLINGRATE:
-      fmt = "$PTSI129,%02x*";
-      break;
-    default:
-      return;
+    case BLUETOOTH_TYPE_STATUS: fmt = "$PTSI127,%02x*"; break;
+    case BLUETOOTH_TYPE_SET_MODE: fmt = "$PTSI126,%02x*"; break;
+    case BLUETOOTH_TYPE_BAUDRATE: fmt = "$PTSI128,%02x*"; break;
+    case BLUETOOTH_TYPE_POLLINGRATE: fmt = "$PTSI129,%02x*"; break;
+    default: return;
   }
   char s[32];
   std::snprintf(s, sizeof s - 6, fmt, m->u8Value);
@@ -476,24 +454,15 @@ void T_NMEA_vInitializeGPS(NMEA_RESET eNMEAReset, NMEA_PORT_INFO* pNMEAPortInfo)
 
 PORT_INDEX T_NMEA_ePortIndex(GPS_SOURCE_ID eSourceID) {
   switch (eSourceID) {
-    case ID_NETWORK_GPS:
-      return PORT_INDEX_NETWORK_GPS;
-    case ID_GATEWAY_ATTACHED_GPS:
-      return PORT_INDEX_GATEWAY_GPS;
-    case ID_EXTERNAL_GPS:
-      return PORT_INDEX_EXTERNAL_GPS;
-    case ID_INTERNAL_GPS:
-      return PORT_INDEX_INTERNAL_GPS;
-    case ID_REMOTE_EXTERNAL_GPS:
-      return PORT_INDEX_REMOTE_EXTERNAL_GPS;
-    case ID_REMOTE_INTERNAL_GPS:
-      return PORT_INDEX_REMOTE_INTERNAL_GPS;
-    case ID_EXTERNAL_AIS:
-      return PORT_INDEX_EXTERNAL_AIS;
-    case ID_EXTERNAL_AIS2:
-      return PORT_INDEX_EXTERNAL_AIS2;
-    default:
-      return PORT_INDEX_COUNT;
+    case ID_NETWORK_GPS: return PORT_INDEX_NETWORK_GPS;
+    case ID_GATEWAY_ATTACHED_GPS: return PORT_INDEX_GATEWAY_GPS;
+    case ID_EXTERNAL_GPS: return PORT_INDEX_EXTERNAL_GPS;
+    case ID_INTERNAL_GPS: return PORT_INDEX_INTERNAL_GPS;
+    case ID_REMOTE_EXTERNAL_GPS: return PORT_INDEX_REMOTE_EXTERNAL_GPS;
+    case ID_REMOTE_INTERNAL_GPS: return PORT_INDEX_REMOTE_INTERNAL_GPS;
+    case ID_EXTERNAL_AIS: return PORT_INDEX_EXTERNAL_AIS;
+    case ID_EXTERNAL_AIS2: return PORT_INDEX_EXTERNAL_AIS2;
+    default: return PORT_INDEX_COUNT;
   }
 }
 
@@ -595,15 +564,9 @@ void T_NMEA_vHandleMessage(GENERIC_MESSAGE* m) {
     case CMD_ID_SHUTDOWN:
       if (s_bDiagnosticStart) H_DATABASE_bUpdateValueBoolean(FOURCC("SVGD"), s_bSavedSVGD, P_NORMAL);
       break;
-    case CMD_ID_NEW_DATA:
-      on_new_data(as<MESSAGE_NEW_DATA>(m));
-      break;
-    case CMD_ID_RESET_POS:
-      T_NMEA_vSetDefaultSettings(TRUE);
-      break;
-    case CMD_ID_RUN_SYSTEM:
-      run_system();
-      break;
+    case CMD_ID_NEW_DATA: on_new_data(as<MESSAGE_NEW_DATA>(m)); break;
+    case CMD_ID_RESET_POS: T_NMEA_vSetDefaultSettings(TRUE); break;
+    case CMD_ID_RUN_SYSTEM: run_system(); break;
     case CMD_ID_NMEA_GPS_DETECT:
       if (NMEA_PORT_INFO* p = port_of(as<GPS_DETECT_MSG>(m)->eSourceID)) {
         p->bSentenceReceived = TRUE;
@@ -622,9 +585,7 @@ void T_NMEA_vHandleMessage(GENERIC_MESSAGE* m) {
       T_NMEA_vInitializeGPS(r->eNMEAReset, port_of(r->eSourceID));
       break;
     }
-    case CMD_ID_PROGRAM_EFUSE:
-      program_efuse(m);
-      break;
+    case CMD_ID_PROGRAM_EFUSE: program_efuse(m); break;
     case CMD_ID_COMPASS_HDG_RATE:
     case CMD_ID_COMPASS_PNR_RATE:
     case CMD_ID_COMPASS_TEST_CMD:
@@ -660,11 +621,8 @@ void T_NMEA_vHandleMessage(GENERIC_MESSAGE* m) {
       }
       break;
     }
-    case CMD_ID_BLUETOOTH_REMOTE_TX:
-      relay_remote(as<MSG_BLUETOOTH_REMOTE_GENERIC>(m));
-      break;
-    default:
-      break;
+    case CMD_ID_BLUETOOTH_REMOTE_TX: relay_remote(as<MSG_BLUETOOTH_REMOTE_GENERIC>(m)); break;
+    default: break;
   }
   H_MEMORY_vDumpMail(&m->msghdr);
 }
@@ -714,8 +672,7 @@ void T_NMEA_vStart() {
     ERROR_error(kSource, __LINE__, "NO TIMER");
     U_RESET_vReset(FALSE, FALSE);
   }
-  const SEMA initial[] = {SEMA_MBOX_NMEA, SEMA_OPEN_GPS_CHANNEL, SEMA_TIMER_NMEA,
-                          SEMA_QUEUE_RX1, SEMA_NMEA_DETECTED,    0};
+  const SEMA initial[] = {SEMA_MBOX_NMEA, SEMA_OPEN_GPS_CHANNEL, SEMA_TIMER_NMEA, SEMA_QUEUE_RX1, SEMA_NMEA_DETECTED, 0};
   for (SEMA& s : s_aWaitList) s = 0;
   for (U32 i = 0; initial[i] != 0; ++i) s_aWaitList[i] = initial[i];
 }
@@ -723,9 +680,7 @@ void T_NMEA_vStart() {
 void T_NMEA_vServeOneEvent() {
   const SEMA fired = L_SEMA_WaitMultiple(s_aWaitList);
   switch (fired) {
-    case SEMA_QUEUE_RX1:
-      T_NMEA_vHandleReceive(s_bIgnoreInput.load(), internal_port());
-      break;
+    case SEMA_QUEUE_RX1: T_NMEA_vHandleReceive(s_bIgnoreInput.load(), internal_port()); break;
     case SEMA_QUEUE_RX2:
       if (s_bEchoReceivedData.load() != FALSE) {
         U16 e = 0;
@@ -751,16 +706,13 @@ void T_NMEA_vServeOneEvent() {
       s_bEchoReceivedData.store(TRUE);
       break;
     }
-    case SEMA_TIMER_NMEA:
-      NMEA_hooks().handleTimer(s_aWaitList);
-      break;
+    case SEMA_TIMER_NMEA: NMEA_hooks().handleTimer(s_aWaitList); break;
     case SEMA_MBOX_NMEA:
       for (MsgHeader* m = L_MBOX_Receive(M_NMEA); m != nullptr; m = L_MBOX_Receive(M_NMEA)) {
         T_NMEA_vHandleMessage(reinterpret_cast<GENERIC_MESSAGE*>(m));
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
