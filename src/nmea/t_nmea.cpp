@@ -403,8 +403,9 @@ void run_system() {
   if (H_DATABASE_bFetchU32(FOURCC("CCST"), &now, nullptr, nullptr) != FALSE &&
       (now == STATE_SIMULATION || now == STATE_POINT_OF_SALE)) {
     if (DRAW_FUNCTION* diag = NMEA_hooks().diagnosticViewDraw()) {
-      U_VIEW_bRegisterLayer(diag, DIAGNOSTIC_GPS_CARTOGRAPHY, DIAGNOSTIC_GPS_CARTOGRAPHY, 0, FOURCC("SVGD"), FALSE,
-                            &txtPlayback, &txtSimulation, &txtSimulation);
+      // A view of its own (used by no other view), shown when "SVGD" is on.
+      U_VIEW_bRegisterLayer(diag, DIAGNOSTIC_GPS_CARTOGRAPHY, USED_BY_NONE, 0, FOURCC("SVGD"), FALSE, &txtPlayback,
+                            &txtSimulation, &txtSimulation);
     }
     if (DRAW_FUNCTION* info = NMEA_hooks().infoTrackChartDraw()) {
       U_VIEW_bRegisterLayer(info, INFO_GPS_DIAGNOSTIC_LAYER, DIAGNOSTIC_GPS_CARTOGRAPHY, 0, 0, TRUE, nullptr, nullptr,

@@ -231,7 +231,6 @@ void draw_sky(BITMAP* b, const NMEA_SKY& sky, S32 left) {
     POINT a2{dot.x + (steep ? 1 : 0), dot.y + (steep ? 0 : 1)};
     POINT z2{anchor.x + (steep ? 1 : 0), anchor.y + (steep ? 0 : 1)};
     G_LINE_vDraw(b, entry(35), &a2, &z2);
-    G_CIRCLE_vDrawFilled(b, entry(35), &dot, 10);
     // The label: the number cell and the signal bar.
     const S32 x = anchor.x - 43, y = anchor.y - 12;
     fill(b, 32, x, y, 87, 25);
@@ -246,6 +245,12 @@ void draw_sky(BITMAP* b, const NMEA_SKY& sky, S32 left) {
     fill(b, used ? 241 : 236, x + 39, y + 2, bar, 21);
     fill(b, used ? 240 : 243, x + 39, y + 21, bar, 2);
     fill(b, used ? 242 : 238, x + 39, y + 2, bar, 2);
+  }
+  // The dots last, over any label box.
+  for (int i = 0; i < sky.nCount; ++i) {
+    POINT dot = T_NMEA_ptSatellite(sky.aSat[i]);
+    dot.x += left;
+    G_CIRCLE_vDrawFilled(b, entry(35), &dot, 10);
   }
 }
 
