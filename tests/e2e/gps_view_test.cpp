@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -87,7 +88,7 @@ TEST(GpsView, TheDiagnosticViewShowsTheSkyAndChannelTwoCarriesTheOutput) {
   test_support::TempRoot root{test_support::kFolderOnly};
   const std::string png = root.path() + "/screen.png";
   std::string keys;
-  for (int t = 20000; t <= 110000; t += 6000) keys += std::to_string(t) + " view 100; ";
+  for (int t = 15000; t <= 45000; t += 6000) keys += std::to_string(t) + " view 100; ";
   TorvexProcess unit(root.path(), {"task_rem", "12"},
                      {{"TORVEX_HEADLESS", "1"},
                       {"TORVEX_SCREEN_PNG", png},
@@ -116,7 +117,8 @@ TEST(GpsView, TheDiagnosticViewShowsTheSkyAndChannelTwoCarriesTheOutput) {
   const std::uint32_t dot = test_support::rgb565_to_rgb888(gCOLOR_pcolColorTable[35]);
   test_support::DecodedPng shot;
   bool shown = false;
-  const auto until = std::chrono::steady_clock::now() + 120s;
+  int left = -1;
+  const auto until = std::chrono::steady_clock::now() + 60s;
   while (!shown && std::chrono::steady_clock::now() < until) {
     receiver.poll(true);
     listen();
@@ -124,21 +126,29 @@ TEST(GpsView, TheDiagnosticViewShowsTheSkyAndChannelTwoCarriesTheOutput) {
     if (unit.out().find("watch CVEW = 152") == std::string::npos) continue;
     std::string error;
     if (!test_support::decode_png(png, &shot, &error) || shot.width != 800) continue;
-    // The title band along the top (rows from the top of the image).
+    // The title band along the top (rows from the top of the image), from
+    // the view's left edge (the readouts may take a column to its left).
+    left = -1;
+    for (int x = 0; x < 400 && left < 0; ++x) left = shot.at(x, 2) == band ? x : -1;
+    if (left < 0) continue;
     int inBand = 0;
-    for (int y = 1; y < 37; ++y) inBand += shot.at(2, y) == band ? 1 : 0;
+    for (int y = 1; y < 37; ++y) inBand += shot.at(left + 2, y) == band ? 1 : 0;
     shown = inBand > 30;
   }
+  if (!shown)
+    std::filesystem::copy_file(png, std::string(TORVEX_BINARY_DIR) + "/gps_view_e2e_failed.png",
+                               std::filesystem::copy_options::overwrite_existing);
   ASSERT_TRUE(shown) << unit.out();
   // A dot at each satellite's place: 1 pixel per degree from the zenith at
-  // (211, 297) from the bottom, north up.
+  // (left + 211, 297) from the bottom, north up.
   for (const Sat& s : sky) {
-    const int x = 211 + 2 * static_cast<int>(std::lround((90 - s.el) * U_NAV_nIntSin(s.az) / 65536.0 / 2.0));
+    const int x = left + 211 + 2 * static_cast<int>(std::lround((90 - s.el) * U_NAV_nIntSin(s.az) / 65536.0 / 2.0));
     const int y = 297 + 2 * static_cast<int>(std::lround((90 - s.el) * U_NAV_nIntCos(s.az) / 65536.0 / 2.0));
     EXPECT_EQ(shot.at(x, 479 - y), dot) << "satellite at " << s.el << "/" << s.az;
   }
-  // Channel 2: the output at 4800 baud.
-  const auto until_out = std::chrono::steady_clock::now() + 10s;
+  // Channel 2: the output at 4800 baud, once the start-up scan period (20 s)
+  // is over.
+  const auto until_out = std::chrono::steady_clock::now() + 45s;
   while (heard.find("$INRMC,") == std::string::npos && std::chrono::steady_clock::now() < until_out) {
     receiver.poll(true);
     listen();
