@@ -7,7 +7,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "gps_label_limits.h"
 #include "graphics/g_box.h"
 #include "graphics/g_circle.h"
 #include "graphics/g_color.h"
@@ -16,6 +15,7 @@
 #include "navdata/u_convert.h"
 #include "navdata/u_nav.h"
 #include "navdata/u_nav_geometry.h"
+#include "nmea/gps_label_limits.h"
 #include "nmea/nmea_hooks.h"
 #include "nmea/t_nmea.h"
 #include "nmea/t_nmea_parse.h"

@@ -12,6 +12,7 @@ equals the upper gap at 180 - a (and so at 360 - a).
 
 Usage: gen_label_limits.py OUTPUT.h
 """
+import os
 import sys
 
 # a: (lower gap, upper gap)
@@ -62,6 +63,7 @@ def main():
     def rows(values):
         return ",\n".join("    " + ", ".join("%3d" % v for v in values[i:i + 12]) for i in range(0, 360, 12))
 
+    os.makedirs(os.path.dirname(os.path.abspath(sys.argv[1])), exist_ok=True)
     with open(sys.argv[1], "w") as f:
         f.write("// Written by tools/nmea/gen_label_limits.py: do not edit.\n")
         f.write("// The label-spacing limits of the GPS diagnostic view's sky plot, by label angle.\n")
