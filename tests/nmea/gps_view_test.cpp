@@ -16,6 +16,7 @@
 #include "runtime/language.h"
 #include "support/language_env.h"
 #include "navdata/u_nav.h"
+#include "nmea/t_nmea_gps.h"
 #include "nmea/t_nmea_gpsview.h"
 #include "nmea/t_nmea_parse.h"
 #include "nmea_env.h"
@@ -416,6 +417,47 @@ TEST_F(GpsViewDrawing, DrawingTwentySatellitesAgainstAPageCopy) {
   RecordProperty("draw_over_page_copy", std::to_string(draw / copy));
   std::printf("GPS view drawing, 20 satellites: %.1f us; page copy %.1f us; ratio %.1f\n", draw * 1e6, copy * 1e6,
               draw / copy);
+}
+
+}  // namespace
+
+namespace {
+
+DRAW_FUNCTION* view_draw() { return T_NMEA_pDiagnosticViewDraw(); }
+void track_chart(BITMAP*, WINDOW_SPECIFICATION*) {}
+DRAW_FUNCTION* track_chart_draw() { return track_chart; }
+
+// The first detection registers the view (a view of its own, shown by
+// "SVGD", off by default) and the readout layer inside it; later ones do not.
+TEST_F(GpsView, TheFirstDetectionRegistersTheViewAndItsReadoutLayer) {
+  H_DATABASE_bUpdateEverythingU32(FOURCC("TVUE"), M_VIEW, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
+  hooks_.table.gpsDetected = T_NMEA_vGPSDetected;
+  hooks_.table.diagnosticViewDraw = view_draw;
+  hooks_.table.infoTrackChartDraw = track_chart_draw;
+  hooks_.install();
+  const auto registrations = [] {
+    std::vector<std::vector<U32>> out;
+    while (MSGHEADER* m = L_MBOX_Receive(M_VIEW)) {
+      const auto* g = reinterpret_cast<const GENERIC_MESSAGE*>(m);
+      if (g->Cmd == CMD_ID_REGISTER_LAYER) {
+        const auto* r = reinterpret_cast<const MSG_REGISTER_LAYER*>(m);
+        const U32 which = r->pDrawFunction == T_NMEA_vDrawDiagnosticView ? 1u
+                          : r->pDrawFunction == track_chart              ? 2u
+                                                                         : 0u;
+        out.push_back(
+            {static_cast<U32>(r->layer), static_cast<U32>(r->where_used), r->fcidDisplayFlag, r->bDisplay, which});
+      }
+      H_MEMORY_vDumpMail(m);
+    }
+    return out;
+  };
+  T_NMEA_vGPSDetected(ext_);
+  const std::vector<std::vector<U32>> want = {{152, static_cast<U32>(USED_BY_NONE), FOURCC("SVGD"), FALSE, 1},
+                                              {257, 152, 0, TRUE, 2}};
+  EXPECT_EQ(registrations(), want);
+  T_NMEA_vGPSDetected(ext_);
+  EXPECT_TRUE(registrations().empty());
+  H_DATABASE_vDeleteEntry(FOURCC("TVUE"));
 }
 
 }  // namespace
