@@ -39,6 +39,8 @@ PACKAGES=(
   python3-pymodbus
   # oracle of the AIS decoder: gpsdecode (Debian ships it in gpsd-clients)
   gpsd-clients
+  # oracle of the NMEA 0183 output: pynmea2 parsing every sentence sent
+  python3-nmea2
 )
 
 missing=()

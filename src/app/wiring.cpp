@@ -32,6 +32,8 @@
 #include "nmea/nmea_hooks.h"
 #include "nmea/t_nmea_device.h"
 #include "nmea/t_nmea_gps.h"
+#include "nmea/t_nmea_gpsview.h"
+#include "nmea/t_nmea_out.h"
 #include "nmea/t_nmea_ports.h"
 #include "runtime/runtime_hooks.h"
 #include "sonar/s_depthalarm.h"
@@ -319,6 +321,15 @@ void wire_unit() {
 // ---- nmea: receiver set-up, device sentences, the port state machine,
 // AIS, the GPS diagnostic view and its readout layer, the remote control,
 // the navigation task ----
+DRAW_FUNCTION* info_track_chart_draw() { return T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView; }
+BOOLEAN card_volume_kb(U32 u32Slot, U32* pu32TotalKB, U32* pu32FreeKB) {
+  VOL_INFO info{};
+  if (T_MMC_bGetVolumeInfoFromDeviceIndex(u32Slot, &info) == FALSE) return FALSE;
+  *pu32TotalKB = info.u32TotalKB;
+  *pu32FreeKB = info.u32FreeKB;
+  return TRUE;
+}
+
 void wire_nmea() {
   const NMEA_HOOKS& d = NMEA_defaultHooks();
   static const NMEA_HOOKS table = {
@@ -333,20 +344,27 @@ void wire_nmea() {
       .parseDeviceSentence = T_NMEA_bParseDeviceSentence,
       .handleTimer = T_NMEA_vHandleTimer,
       .changeBaudRate = T_NMEA_vChangeBaudRate,
-      // Not built: the NMEA 0183 output.
-      .handleTransmit = d.handleTransmit,
+      // The NMEA 0183 output.
+      .handleTransmit = T_NMEA_vHandleTransmit,
       // Not built: the AIS target list dialog.
       .deleteTargetListIndex = d.deleteTargetListIndex,
-      // Not built: the GPS diagnostic view and the readouts (info task).
-      .parseSatelliteDetails = d.parseSatelliteDetails,
-      .diagnosticViewDraw = d.diagnosticViewDraw,
-      .infoTrackChartDraw = d.infoTrackChartDraw,
+      // The GPS diagnostic view and the readouts' track chart layer.
+      .parseSatelliteDetails = T_NMEA_vParseSatelliteDetails,
+      .diagnosticViewDraw = T_NMEA_pDiagnosticViewDraw,
+      .infoTrackChartDraw = info_track_chart_draw,
       // Not built: the remote-control task.
       .postRemote = d.postRemote,
       // Not built: the navigation task.
       .setupAISMenuItems = d.setupAISMenuItems,
       .isMyChartView = d.isMyChartView,
       .isMyBirdsEyeView = d.isMyBirdsEyeView,
+      // The readouts and the card task, for the GPS diagnostic view.
+      .formatTime = T_INFO_vFormatTime,
+      .formatDistance = T_INFO_vFormatDistance,
+      .xOrigin = T_INFO_u32XOrigin,
+      .findMMCSlot = T_MMC_vFindMMCSlot,
+      .readMMCCardType = T_MMC_eReadMMCCardType,
+      .getVolumeInfoFromDeviceIndex = card_volume_kb,
   };
   NMEA_vSetHooks(&table);
 }

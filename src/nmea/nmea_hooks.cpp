@@ -32,6 +32,18 @@ void tick_nothing(SEMA*) {}
 void rate_nothing(NMEA_PORT_INFO*, int) {}
 void nothing() {}
 DRAW_FUNCTION* no_layer() { return nullptr; }
+void no_time(time_t, BOOLEAN, BOOLEAN, char* sTime, char* sDate, BOOLEAN* pbBlink) {
+  if (sTime != nullptr) sTime[0] = 0;
+  if (sDate != nullptr) sDate[0] = 0;
+  if (pbBlink != nullptr) *pbBlink = FALSE;
+}
+void no_distance(double, UNIT_TYPE*, char* sValue) {
+  if (sValue != nullptr) sValue[0] = 0;
+}
+U32 no_origin() { return 0; }
+U32 slot_zero(U32) { return 0; }
+CARD_PRESENT no_card(U32) { return NO_CARD_PRESENT; }
+BOOLEAN no_volume(U32, U32*, U32*) { return FALSE; }
 void drop_remote(MsgHeader* pMessage) {
   log_me("T_NMEA: no remote-control task; message to the remote dropped");
   H_MEMORY_vFree(pMessage);
@@ -56,6 +68,12 @@ constexpr NMEA_HOOKS kDefaults = {
     .setupAISMenuItems = nothing,
     .isMyChartView = no_view,
     .isMyBirdsEyeView = no_view,
+    .formatTime = no_time,
+    .formatDistance = no_distance,
+    .xOrigin = no_origin,
+    .findMMCSlot = slot_zero,
+    .readMMCCardType = no_card,
+    .getVolumeInfoFromDeviceIndex = no_volume,
 };
 
 std::atomic<const NMEA_HOOKS*> s_hooks{&kDefaults};

@@ -11,8 +11,12 @@
 // defaults (NMEA_vSetHooks(nullptr)) when they end.
 #pragma once
 
+#include <ctime>
+
+#include "board/dd_sd.h"
 #include "nmea/ais/ais_types.h"
 #include "nmea/nmea_types.h"
+#include "runtime/h_database.h"
 #include "runtime/l_mbox.h"
 #include "runtime/types.h"
 #include "ui/u_view.h"
@@ -84,6 +88,25 @@ struct NMEA_HOOKS {
   BOOLEAN (*isMyChartView)(LAYER_ID eView);
   // T_NAV_bIsMyBirdsEyeView(view, UNKNOWN_VIEW = the current one). Default: FALSE.
   BOOLEAN (*isMyBirdsEyeView)(LAYER_ID eView);
+  // ---- Readouts (info task), for the GPS diagnostic view ----
+  // T_INFO_vFormatTime: time and date texts of a UTC time (each at least 40
+  // bytes; either may be null) and the blink phase. Default: empty texts,
+  // blink phase off.
+  void (*formatTime)(time_t nTime, BOOLEAN bIncludeSeconds, BOOLEAN bIncludeAMPM, char* sTime, char* sDate,
+                     BOOLEAN* pbBlinkStateOn);
+  // T_INFO_vFormatDistance: a distance in the user's unit (at least 40
+  // bytes) and that unit. Default: empty text, unit untouched.
+  void (*formatDistance)(double dDistance, UNIT_TYPE* punits, char* sValue);
+  // T_INFO_u32XOrigin: the left edge of the views. Default: 0.
+  U32 (*xOrigin)();
+  // ---- Card task, for the GPS diagnostic view's card row ----
+  // T_MMC_vFindMMCSlot: the slot of a card device. Default: 0.
+  U32 (*findMMCSlot)(U32 u32DeviceIndex);
+  // T_MMC_eReadMMCCardType: the card in a slot. Default: NO_CARD_PRESENT.
+  CARD_PRESENT (*readMMCCardType)(U32 u32Slot);
+  // T_MMC_bGetVolumeInfoFromDeviceIndex: total and free kilobytes of the
+  // card in a slot. Default: FALSE (nothing known).
+  BOOLEAN (*getVolumeInfoFromDeviceIndex)(U32 u32Slot, U32* pu32TotalKB, U32* pu32FreeKB);
 };
 
 const NMEA_HOOKS& NMEA_hooks();

@@ -13,6 +13,8 @@
 #include "nmea/t_nmea_frames.h"
 #include "nmea/t_nmea_gps.h"
 #include "nmea/t_nmea_ports.h"
+#include "nmea/t_nmea_gpsview.h"
+#include "nmea/t_nmea_out.h"
 #include "nmea/t_nmea_parse.h"
 #include "nmea/t_nmea_rx.h"
 #include "nmea/t_uart.h"
@@ -401,8 +403,9 @@ void run_system() {
   if (H_DATABASE_bFetchU32(FOURCC("CCST"), &now, nullptr, nullptr) != FALSE &&
       (now == STATE_SIMULATION || now == STATE_POINT_OF_SALE)) {
     if (DRAW_FUNCTION* diag = NMEA_hooks().diagnosticViewDraw()) {
-      U_VIEW_bRegisterLayer(diag, DIAGNOSTIC_GPS_CARTOGRAPHY, DIAGNOSTIC_GPS_CARTOGRAPHY, 0, FOURCC("SVGD"), FALSE,
-                            &txtPlayback, &txtSimulation, &txtSimulation);
+      // A view of its own (used by no other view), shown when "SVGD" is on.
+      U_VIEW_bRegisterLayer(diag, DIAGNOSTIC_GPS_CARTOGRAPHY, USED_BY_NONE, 0, FOURCC("SVGD"), FALSE, &txtPlayback,
+                            &txtSimulation, &txtSimulation);
     }
     if (DRAW_FUNCTION* info = NMEA_hooks().infoTrackChartDraw()) {
       U_VIEW_bRegisterLayer(info, INFO_GPS_DIAGNOSTIC_LAYER, DIAGNOSTIC_GPS_CARTOGRAPHY, 0, 0, TRUE, nullptr, nullptr,
@@ -725,6 +728,9 @@ U32 T_NMEA_u32SystemState() { return s_u32SystemState.load(); }
 BOOLEAN T_NMEA_bEchoReceivedData() { return s_bEchoReceivedData.load(); }
 BOOLEAN T_NMEA_bIgnoreInput() { return s_bIgnoreInput.load(); }
 BOOLEAN T_NMEA_bNmeaOutOn() { return s_sbNmeaOutOn.load(); }
+U32 T_NMEA_eTalkerId() { return s_eNmeaTalkerId.load(); }
+void T_NMEA_vSetTalkerIdForTest(U32 eTalker) { s_eNmeaTalkerId.store(eTalker); }
+void T_NMEA_vSetSystemStateForTest(U32 u32State) { s_u32SystemState.store(u32State); }
 U32 T_NMEA_u32SGPP() { return s_u32SGPP.load(); }
 PORT_SCAN_STATUS* T_NMEA_psPortScanStatus(U8 u8Channel) {
   return u8Channel < NMEA_SCAN_CHANNELS ? &s_aPortStatusArray[u8Channel] : nullptr;
@@ -757,6 +763,8 @@ void T_NMEA_vResetForTest() {
   }
   for (PORT_SCAN_STATUS& s : s_aPortStatusArray) s = PORT_SCAN_STATUS{};
   T_NMEA_vResetParserForTest();
+  T_NMEA_vResetOutputForTest();
+  T_NMEA_vResetGpsViewForTest();
   T_NMEA_vAisResetForTest();
   s_u32SystemState.store(STATE_STARTUP);
   s_sbNmeaOutOn.store(FALSE);

@@ -81,6 +81,10 @@ U32 T_NMEA_u32SystemState();
 BOOLEAN T_NMEA_bEchoReceivedData();
 BOOLEAN T_NMEA_bIgnoreInput();
 BOOLEAN T_NMEA_bNmeaOutOn();
+// The talker id of the sentences the unit sends ('SNTP', NMEA_TALKER_ID_TYPE).
+U32 T_NMEA_eTalkerId();
+void T_NMEA_vSetTalkerIdForTest(U32 eTalker);
+void T_NMEA_vSetSystemStateForTest(U32 u32State);
 U32 T_NMEA_u32SGPP();
 PORT_SCAN_STATUS* T_NMEA_psPortScanStatus(U8 u8Channel);
 char* T_NMEA_pcEfuseOtpString();

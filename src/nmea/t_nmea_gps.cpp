@@ -268,7 +268,8 @@ void T_NMEA_vGPSDetected(NMEA_PORT_INFO* p) {
   }
   if (s_bGPSDetected == FALSE) {
     if (DRAW_FUNCTION* diag = NMEA_hooks().diagnosticViewDraw()) {
-      U_VIEW_bRegisterLayer(diag, DIAGNOSTIC_GPS_CARTOGRAPHY, NO_VIEW_PRIORITY, 0, FOURCC("SVGD"), FALSE, &txtPlayback,
+      // A view of its own (used by no other view), shown when "SVGD" is on.
+      U_VIEW_bRegisterLayer(diag, DIAGNOSTIC_GPS_CARTOGRAPHY, USED_BY_NONE, 0, FOURCC("SVGD"), FALSE, &txtPlayback,
                             &txtSimulation, &txtSimulation);
     }
     if (DRAW_FUNCTION* info = NMEA_hooks().infoTrackChartDraw()) {

@@ -21,6 +21,8 @@
 #include "navdata/u_convert.h"
 #include "nmea/ais/t_nmea_ais.h"
 #include "nmea/nmea_hooks.h"
+#include "nmea/t_nmea_gpsview.h"
+#include "nmea/t_nmea_out.h"
 #include "nmea/t_nmea_device.h"
 #include "nmea/t_nmea_gps.h"
 #include "nmea/t_nmea_ports.h"
@@ -237,17 +239,20 @@ TEST_F(Wiring, StartUpIsConnectedAndItsUnbuiltNeighboursKeepTheirDefaults) {
   EXPECT_STREQ(UNIT_hooks().chartDataNumber(), "----");
   EXPECT_EQ(SONAR_hooks().publishSelectedTransducer, SONAR_defaultHooks().publishSelectedTransducer);
   // The NMEA task's seams: receiver set-up, device sentences, the port state
-  // machine are built; the NMEA output, the AIS target list, the diagnostic
-  // view, the remote control and the navigation task are not.
+  // machine, the NMEA output and the diagnostic view are built; the AIS
+  // target list, the remote control and the navigation task are not.
   EXPECT_EQ(NMEA_hooks().parseDeviceSentence, &T_NMEA_bParseDeviceSentence);
   EXPECT_EQ(NMEA_hooks().deleteTargetListIndex, NMEA_defaultHooks().deleteTargetListIndex);
   EXPECT_EQ(NMEA_hooks().isMyChartView, NMEA_defaultHooks().isMyChartView);
   EXPECT_EQ(NMEA_hooks().gpsDetected, &T_NMEA_vGPSDetected);
   EXPECT_EQ(NMEA_hooks().handleTimer, &T_NMEA_vHandleTimer);
   EXPECT_EQ(NMEA_hooks().changeBaudRate, &T_NMEA_vChangeBaudRate);
-  EXPECT_EQ(NMEA_hooks().handleTransmit, NMEA_defaultHooks().handleTransmit);
-  EXPECT_EQ(NMEA_hooks().diagnosticViewDraw(), nullptr);
-  EXPECT_EQ(NMEA_hooks().infoTrackChartDraw(), nullptr);
+  EXPECT_EQ(NMEA_hooks().handleTransmit, &T_NMEA_vHandleTransmit);
+  EXPECT_EQ(NMEA_hooks().parseSatelliteDetails, &T_NMEA_vParseSatelliteDetails);
+  EXPECT_EQ(NMEA_hooks().diagnosticViewDraw(), &T_NMEA_vDrawDiagnosticView);
+  EXPECT_EQ(NMEA_hooks().infoTrackChartDraw(), &T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView);
+  EXPECT_EQ(NMEA_hooks().formatTime, &T_INFO_vFormatTime);
+  EXPECT_EQ(NMEA_hooks().readMMCCardType, &T_MMC_eReadMMCCardType);
   EXPECT_EQ(NMEA_hooks().postRemote, NMEA_defaultHooks().postRemote);
 }
 

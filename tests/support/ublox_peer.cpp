@@ -77,8 +77,14 @@ void UbloxPeer::poll(bool talk) {
   answer_lines();
   const auto now = std::chrono::steady_clock::now();
   if (talk && line_rate() == baud_ && now >= next_talk_) {
-    send("GPRMC,120000.00,V,,,,,,,121226,,,N");
-    send("GPGGA,120000.00,,,,,0,00,99.99,,,,,,");
+    if (!talk_.empty()) {
+      const ssize_t w = write(fd_, talk_.data(), talk_.size());
+      (void)w;
+      last_sent_ = now;
+    } else {
+      send("GPRMC,120000.00,V,,,,,,,121226,,,N");
+      send("GPGGA,120000.00,,,,,0,00,99.99,,,,,,");
+    }
     next_talk_ = now + std::chrono::milliseconds(250);
   }
 }

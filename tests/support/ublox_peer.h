@@ -20,6 +20,9 @@ class UbloxPeer {
   UbloxPeer(int fd, int baud);
   // Reads what arrived, answers it, and sends its sentences when `talk`.
   void poll(bool talk);
+  // What it sends when told to talk, in place of its RMC and GGA: whole
+  // sentences (with checksums and CR LF).
+  void set_talk(const std::string& sentences) { talk_ = sentences; }
   const std::string& heard() const { return heard_; }
   // Everything that arrived, at any rate.
   const std::string& arrived() const { return arrived_; }
@@ -36,6 +39,7 @@ class UbloxPeer {
   int fd_;
   int baud_;
   std::string heard_;
+  std::string talk_;
   std::string arrived_;
   size_t scanned_ = 0;  // heard_ up to here has been answered
   std::chrono::steady_clock::time_point next_talk_{};

@@ -1,0 +1,170 @@
+// End to end: a receiver on the internal channel (a scripted peer sending the
+// generator's GGA, RMC, GSA and GSV) is detected; with the GPS diagnostic
+// view switched on ("SVGD") VIEW reaches it, and the screen holds the title
+// band and a satellite dot at each satellite's place. With the NMEA output
+// on ("SNOE") channel 2 carries the unit's sentences at 4800 baud.
+#include <fcntl.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "graphics/g_color.h"
+#include "navdata/u_nav_geometry.h"
+#include "support/gpsd_oracle.h"
+#include "support/png_decode.h"
+#include "support/temp_root.h"
+#include "support/torvex_process.h"
+#include "support/ublox_peer.h"
+
+using namespace std::chrono_literals;
+using torvex_test::TorvexProcess;
+
+namespace {
+
+std::string peer_of(const std::string& root, int port) {
+  std::ifstream in(root + "/uart_peers.txt");
+  int p = -1;
+  std::string unit, peer;
+  while (in >> p >> unit >> peer) {
+    if (p == port) return peer;
+  }
+  return "";
+}
+
+int open_raw(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return fd;
+  termios t{};
+  tcgetattr(fd, &t);
+  cfmakeraw(&t);
+  tcsetattr(fd, TCSANOW, &t);
+  return fd;
+}
+
+struct Sat {
+  int el, az;
+};
+
+// The satellites of the generator's GSV sentences.
+std::vector<Sat> satellites(const std::string& epoch) {
+  std::vector<Sat> out;
+  size_t at = 0;
+  while ((at = epoch.find("GSV,", at)) != std::string::npos) {
+    const size_t end = epoch.find('*', at);
+    std::vector<std::string> f;
+    std::string cur;
+    for (size_t i = at + 4; i < end; ++i) {
+      if (epoch[i] == ',') {
+        f.push_back(cur);
+        cur.clear();
+      } else {
+        cur.push_back(epoch[i]);
+      }
+    }
+    f.push_back(cur);
+    for (size_t i = 3; i + 2 < f.size(); i += 4) {
+      out.push_back({std::atoi(f[i + 1].c_str()), std::atoi(f[i + 2].c_str())});
+    }
+    at = end;
+  }
+  return out;
+}
+
+TEST(GpsView, TheDiagnosticViewShowsTheSkyAndChannelTwoCarriesTheOutput) {
+  const std::vector<std::string> epochs = test_support::generate_track("--epochs 1");
+  ASSERT_EQ(epochs.size(), 1u);
+  const std::vector<Sat> sky = satellites(epochs[0]);
+  ASSERT_EQ(sky.size(), 6u) << epochs[0];
+
+  test_support::TempRoot root{test_support::kFolderOnly};
+  const std::string png = root.path() + "/screen.png";
+  std::string keys;
+  for (int t = 15000; t <= 45000; t += 6000) keys += std::to_string(t) + " view 100; ";
+  TorvexProcess unit(root.path(), {"task_rem", "12"},
+                     {{"TORVEX_HEADLESS", "1"},
+                      {"TORVEX_SCREEN_PNG", png},
+                      {"TORVEX_NVR_SET", "SVGD=1,SNOE=1"},
+                      {"TORVEX_KEYS", keys},
+                      {"TORVEX_WATCH", "GPSI,CVEW"}});
+  int fd = -1, out_fd = -1;
+  for (int i = 0; i < 2000 && (fd < 0 || out_fd < 0); ++i) {
+    if (fd < 0 && !peer_of(root.path(), 1).empty()) fd = open_raw(peer_of(root.path(), 1));
+    if (out_fd < 0 && !peer_of(root.path(), 2).empty()) out_fd = open_raw(peer_of(root.path(), 2));
+    unit.pump(5);
+  }
+  ASSERT_GE(fd, 0) << unit.out() << unit.err();
+  ASSERT_GE(out_fd, 0) << unit.out() << unit.err();
+  test_support::UbloxPeer receiver(fd, 9600);
+  receiver.set_talk(epochs[0]);
+  // Channel 2's peer only listens.
+  std::string heard;
+  const auto listen = [&] {
+    char buf[512];
+    ssize_t n = 0;
+    while ((n = read(out_fd, buf, sizeof buf)) > 0) heard.append(buf, static_cast<size_t>(n));
+  };
+
+  const std::uint32_t band = test_support::rgb565_to_rgb888(gCOLOR_pcolColorTable[237]);
+  const std::uint32_t dot = test_support::rgb565_to_rgb888(gCOLOR_pcolColorTable[35]);
+  test_support::DecodedPng shot;
+  bool shown = false;
+  int left = -1;
+  const auto until = std::chrono::steady_clock::now() + 60s;
+  while (!shown && std::chrono::steady_clock::now() < until) {
+    receiver.poll(true);
+    listen();
+    unit.pump(5);
+    if (unit.out().find("watch CVEW = 152") == std::string::npos) continue;
+    std::string error;
+    if (!test_support::decode_png(png, &shot, &error) || shot.width != 800) continue;
+    // The title band along the top (rows from the top of the image), from
+    // the view's left edge (the readouts may take a column to its left).
+    left = -1;
+    for (int x = 0; x < 400 && left < 0; ++x) left = shot.at(x, 2) == band ? x : -1;
+    if (left < 0) continue;
+    int inBand = 0;
+    for (int y = 1; y < 37; ++y) inBand += shot.at(left + 2, y) == band ? 1 : 0;
+    shown = inBand > 30;
+  }
+  if (!shown)
+    std::filesystem::copy_file(png, std::string(TORVEX_BINARY_DIR) + "/gps_view_e2e_failed.png",
+                               std::filesystem::copy_options::overwrite_existing);
+  ASSERT_TRUE(shown) << unit.out();
+  // A dot at each satellite's place: 1 pixel per degree from the zenith at
+  // (left + 211, 297) from the bottom, north up.
+  for (const Sat& s : sky) {
+    const int x = left + 211 + 2 * static_cast<int>(std::lround((90 - s.el) * U_NAV_nIntSin(s.az) / 65536.0 / 2.0));
+    const int y = 297 + 2 * static_cast<int>(std::lround((90 - s.el) * U_NAV_nIntCos(s.az) / 65536.0 / 2.0));
+    EXPECT_EQ(shot.at(x, 479 - y), dot) << "satellite at " << s.el << "/" << s.az;
+  }
+  // Channel 2: the output at 4800 baud, once the start-up scan period (20 s)
+  // is over.
+  const auto until_out = std::chrono::steady_clock::now() + 45s;
+  while (heard.find("$INRMC,") == std::string::npos && std::chrono::steady_clock::now() < until_out) {
+    receiver.poll(true);
+    listen();
+    unit.pump(5);
+  }
+  termios t{};
+  ASSERT_EQ(tcgetattr(out_fd, &t), 0);
+  EXPECT_EQ(cfgetospeed(&t), B4800);
+  EXPECT_NE(heard.find("$INDPT,"), std::string::npos) << heard.substr(0, 400);
+  EXPECT_NE(heard.find("$INRMC,"), std::string::npos) << heard.substr(0, 400);
+
+  close(fd);
+  close(out_fd);
+  unit.send_signal(SIGTERM);
+  EXPECT_EQ(2, unit.wait_exit(30s)) << unit.out() << unit.err();
+  EXPECT_EQ(std::string::npos, unit.err().find("Sanitizer")) << unit.err();
+}
+
+}  // namespace

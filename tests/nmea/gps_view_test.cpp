@@ -1,0 +1,463 @@
+// The GPS diagnostic view: satellite items from GSV blocks, the in-line test
+// ring and its averages, the fix-type and source texts, the working list,
+// the label-spacing limits and the label passes, the card sizes, and the
+// drawn view (written as PNG into the binary folder).
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "board/png_write.h"
+#include "graphics/canvas.h"
+#include "graphics/g_color.h"
+#include "graphics/g_truetype.h"
+#include "runtime/language.h"
+#include "support/language_env.h"
+#include "navdata/u_nav.h"
+#include "nmea/t_nmea_gps.h"
+#include "nmea/t_nmea_gpsview.h"
+#include "nmea/t_nmea_parse.h"
+#include "nmea_env.h"
+#include "runtime/h_memory.h"
+#include "runtime/l_sema.h"
+#include "runtime/lsvc_gen.h"
+#include "runtime/system_states.h"
+
+namespace {
+
+U32 pack(U32 num, U32 el, U32 az, U32 cno, bool used) {
+  return (used ? 1u : 0u) << 31 | cno << 24 | az << 15 | el << 8 | num;
+}
+
+void put_u32(const char (&id)[5], U32 v) {
+  H_DATABASE_bUpdateEverythingU32(FOURCC(id), v, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+}
+void put_sat(bool glonass, int channel, U32 value) {
+  H_DATABASE_bUpdateEverythingU32(T_NMEA_fcidSatelliteItem(glonass ? TRUE : FALSE, channel), value, P_NORMAL,
+                                  D_SAT_DATA, nullptr, DB_NEVER_EXPIRES);
+}
+
+class GpsView : public nmea_test::NmeaFixture {
+ protected:
+  void SetUp() override {
+    NmeaFixture::SetUp();
+    ext_ = T_NMEA_pInitPortInfo(ID_EXTERNAL_GPS);
+    in_ = T_NMEA_pInitPortInfo(ID_INTERNAL_GPS);
+    ASSERT_NE(ext_, nullptr);
+    ASSERT_NE(in_, nullptr);
+  }
+  void TearDown() override {
+    T_NMEA_vSetSystemStateForTest(STATE_STARTUP);
+    L_SEMA_SetPending(SEMA_USER_TEST);
+    NmeaFixture::TearDown();
+  }
+  // One satellite block through the parser's seam; the rest of the text.
+  std::string parse(const std::string& block, int channel, NMEA_PORT_INFO* port, bool glonass = false) {
+    text_.assign(block.begin(), block.end());
+    text_.push_back('\0');
+    char* cur = text_.data();
+    T_NMEA_vParseSatelliteDetails(&cur, channel, port, glonass ? TRUE : FALSE);
+    return cur;
+  }
+  static U32 item(bool glonass, int channel, bool* there = nullptr) {
+    U32 v = 0xDEADBEEF;
+    const bool ok =
+        H_DATABASE_bFetchU32(T_NMEA_fcidSatelliteItem(glonass ? TRUE : FALSE, channel), &v, nullptr, nullptr) != FALSE;
+    if (there != nullptr) *there = ok;
+    return v;
+  }
+  std::vector<char> text_;
+  NMEA_PORT_INFO* ext_ = nullptr;
+  NMEA_PORT_INFO* in_ = nullptr;
+};
+
+TEST_F(GpsView, SatelliteBlocksArePackedOrPublishedAsZero) {
+  ext_->pnSatsInUse = static_cast<int*>(H_MEMORY_pvCalloc(NMEA_SATS_IN_USE_SLOTS, sizeof(int)));
+  ext_->pnSatsInUse[0] = 12;
+  ext_->pnSatsInUse[1] = 5;
+  ext_->pnSatsInUse[3] = 7;  // after the ending 0: not in use
+  struct Case {
+    const char* block;
+    U32 want;
+    const char* rest;
+  };
+  const Case cases[] = {
+      {"05,45,120,40,12,1,2,3", pack(5, 45, 120, 40, true), "12,1,2,3"},
+      {"07,10,20,30*4A", pack(7, 10, 20, 30, false), "*4A"},
+      {"99,90,359,99", pack(99, 90, 359, 99, false), ""},
+      {"00,45,120,40", 0, ""},
+      {"100,45,120,40", 0, ""},
+      {"12,91,120,40", 0, ""},
+      {"12,-1,120,40", 0, ""},
+      {"12,45,360,40", 0, ""},
+      {"12,45,120,100", 0, ""},
+      {"12,45,120,-1", 0, ""},
+      {"12,45,120,", pack(12, 45, 120, 0, true), ""},
+      {"12,,,", pack(12, 0, 0, 0, true), ""},
+      {"-3,45,120,40", 0, ""},
+      {"x,45,120,40", 0, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(parse(c.block, 3, ext_), c.rest) << c.block;
+    EXPECT_EQ(item(false, 3), c.want) << c.block;
+  }
+  // GLONASS items and the channel bounds.
+  parse("70,30,200,35", 20, ext_, true);
+  EXPECT_EQ(item(true, 20), pack(70, 30, 200, 35, false));
+  parse("70,30,200,35", 1, ext_, true);
+  EXPECT_EQ(item(true, 1), pack(70, 30, 200, 35, false));
+  for (int channel : {0, 21}) {
+    EXPECT_EQ(parse("70,30,200,35,1", channel, ext_), "1") << "the cursor still moves";
+    bool there = true;
+    item(false, channel, &there);
+    EXPECT_FALSE(there && channel != 0) << channel;
+  }
+}
+
+TEST_F(GpsView, TheInLineTestRingSignalsAfterTenValues) {
+  in_->GPSWritePriority = P_INTERNAL_GPS;
+  L_SEMA_SetPending(SEMA_USER_TEST);
+  // Outside the in-line test nothing is kept.
+  parse("17,40,100,30", 2, in_);
+  EXPECT_EQ(T_NMEA_u32GetAvgCnoValues(17), 998u) << "no data received yet";
+  T_NMEA_vSetSystemStateForTest(STATE_INLINE_TEST);
+  // GLONASS and other ports are not kept either.
+  parse("17,40,100,30", 2, in_, true);
+  parse("17,40,100,30", 2, ext_);
+  in_->bDataReceived = TRUE;
+  EXPECT_EQ(T_NMEA_u32GetAvgCnoValues(17), 997u);
+  in_->bSentenceReceived = TRUE;
+  EXPECT_EQ(T_NMEA_u32GetAvgCnoValues(17), 996u);
+  for (int i = 0; i < 9; ++i) {
+    parse("17,40,100," + std::to_string(30 + i), 2, in_);
+    EXPECT_EQ(L_SEMA_GetWaitingTaskID(SEMA_USER_TEST), -4) << "not yet after " << i + 1;
+  }
+  parse("17,40,100,49", 2, in_);
+  EXPECT_EQ(L_SEMA_GetWaitingTaskID(SEMA_USER_TEST), -5) << "signalled at the tenth";
+  // (30 + ... + 38 + 49) / 10
+  EXPECT_EQ(T_NMEA_u32GetAvgCnoValues(17), (30u + 31 + 32 + 33 + 34 + 35 + 36 + 37 + 38 + 49) / 10);
+  parse("05,40,100,20", 1, in_);
+  // Not in the table: two entries, the last with a satellite being 17.
+  EXPECT_EQ(T_NMEA_u32GetAvgCnoValues(23), 1217u);
+  L_SEMA_SetPending(SEMA_USER_TEST);
+}
+
+TEST_F(GpsView, FixTypeAndSourceTexts) {
+  struct Case {
+    int gsm, pfi, gpsc;  // -1: missing
+    const char* text;
+    GPSFixType fix;
+  };
+  const Case cases[] = {
+      {3, 1, -1, "3D Fix", GPS_FIXTYPE_3D},     {2, 1, -1, "2D Fix", GPS_FIXTYPE_2D},
+      {1, 1, -1, "Unknown", GPS_FIXTYPE_NONE},  {3, 2, -1, "Enhanced", GPS_FIXTYPE_ENHANCED},
+      {3, 0, -1, "No Fix", GPS_FIXTYPE_NONE},   {-1, 1, 1, "Unknown", GPS_FIXTYPE_NONE},
+      {-1, 1, -1, "No Fix", GPS_FIXTYPE_NONE},  {3, -1, -1, "No Fix", GPS_FIXTYPE_NONE},
+      {-1, 2, 1, "Enhanced", GPS_FIXTYPE_NONE},
+  };
+  for (const Case& c : cases) {
+    H_DATABASE_vInit();
+    if (c.gsm >= 0) put_u32("IGSM", static_cast<U32>(c.gsm));
+    if (c.pfi >= 0) put_u32("IPFI", static_cast<U32>(c.pfi));
+    if (c.gpsc >= 0) put_u32("GPSC", static_cast<U32>(c.gpsc));
+    EXPECT_STREQ((*T_NMEA_pFixType())[0], c.text) << c.gsm << " " << c.pfi;
+    EXPECT_EQ(T_NMEA_pFixTypeEnum(), c.fix) << c.gsm << " " << c.pfi;
+  }
+  EXPECT_STREQ((*T_NMEA_pFixTypeFromEnum(GPS_FIXTYPE_UNKNOWN))[0], "No Fix");
+  EXPECT_STREQ((*T_NMEA_pFixTypeFromEnum(GPS_FIXTYPE_NONE))[0], "Fix");
+  EXPECT_STREQ((*T_NMEA_pFixTypeFromEnum(GPS_FIXTYPE_2D))[0], "Enhanced");
+  EXPECT_STREQ((*T_NMEA_pFixTypeFromEnum(GPS_FIXTYPE_FIX))[0], "Enhanced");
+
+  H_DATABASE_vInit();
+  EXPECT_EQ(T_NMEA_pGPSSource(), nullptr);
+  const std::pair<U32, const char*> sources[] = {{6, "External GPS"}, {12, "External GPS"}, {13, "External GPS"},
+                                                 {7, "Internal GPS"}, {0, "Auto"},          {8, "Auto"}};
+  for (const auto& [id, text] : sources) {
+    put_u32("CGPS", id);
+    EXPECT_STREQ(T_NMEA_pGPSSource(), text) << id;
+  }
+}
+
+TEST_F(GpsView, WorkingListAveragesAndEvenLabels) {
+  put_sat(false, 1, pack(3, 40, 30, 40, true));
+  put_sat(false, 2, pack(1, 40, 10, 41, false));
+  put_sat(false, 3, pack(2, 40, 20, 44, false));
+  put_sat(false, 4, 0);
+  NMEA_SKY sky;
+  T_NMEA_vBuildSky(&sky);
+  ASSERT_EQ(sky.nCount, 3);
+  EXPECT_EQ(sky.aSat[0].nSatNum, 1);
+  EXPECT_EQ(sky.aSat[1].nSatNum, 2);
+  EXPECT_EQ(sky.aSat[2].nSatNum, 3);
+  EXPECT_EQ(sky.aSat[2].bUsed, TRUE);
+  EXPECT_EQ(sky.aSat[0].nAngle, 0);
+  EXPECT_EQ(sky.aSat[1].nAngle, 120);
+  EXPECT_EQ(sky.aSat[2].nAngle, 240);
+  EXPECT_EQ(sky.nAvgCno, 42);
+  EXPECT_EQ(sky.nTop4Cno, 0) << "fewer than four signals";
+  // A fourth signal; the same number as a GLONASS item: once, the later data.
+  put_sat(false, 5, pack(9, 10, 200, 30, false));
+  put_sat(true, 1, pack(2, 50, 300, 45, true));
+  T_NMEA_vBuildSky(&sky);
+  ASSERT_EQ(sky.nCount, 4);
+  EXPECT_EQ(sky.aSat[3].nSatNum, 2);
+  EXPECT_EQ(sky.aSat[3].nAzimuth, 300);
+  EXPECT_EQ(sky.aSat[3].nElevation, 50);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(sky.aSat[i].nAngle, 90 * i);
+  // C/N0 40 41 44 30 45: (200 x 10 / 5 + 5) / 10 = 40; strongest four 45 44 41 40.
+  EXPECT_EQ(sky.nAvgCno, 40);
+  EXPECT_EQ(sky.nTop4Cno, (170 * 5 / 2 + 5) / 10);
+}
+
+TEST_F(GpsView, AtMostTwentySatellitesTheFirstReadKept) {
+  for (int c = 1; c <= 20; ++c) put_sat(false, c, pack(static_cast<U32>(c), 20, static_cast<U32>(c * 17), 30, false));
+  for (int c = 1; c <= 20; ++c)
+    put_sat(true, c, pack(static_cast<U32>(64 + c), 20, static_cast<U32>(c * 13), 30, false));
+  put_sat(true, 5, pack(7, 80, 1, 31, false));  // a number already listed: its later data
+  NMEA_SKY sky;
+  T_NMEA_vBuildSky(&sky);
+  ASSERT_EQ(sky.nCount, 20);
+  bool sawSeven = false;
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_LT(sky.aSat[i].nSatNum, 21) << "GPS satellites keep their places";
+    if (i > 0) {
+      EXPECT_LE(sky.aSat[i - 1].nAzimuth, sky.aSat[i].nAzimuth);
+    }
+    if (sky.aSat[i].nSatNum == 7) {
+      sawSeven = true;
+      EXPECT_EQ(sky.aSat[i].nElevation, 80);
+    }
+  }
+  EXPECT_TRUE(sawSeven);
+}
+
+TEST(GpsViewTables, LabelLimitsKeepTheirGapsAndSymmetries) {
+  const auto lower_gap = [](int a) { return (a - T_NMEA_u16LowerLimit(static_cast<U16>(a)) + 360) % 360; };
+  const auto upper_gap = [](int a) { return (T_NMEA_u16UpperLimit(static_cast<U16>(a)) - a + 360) % 360; };
+  EXPECT_EQ(lower_gap(105), 11);
+  EXPECT_EQ(upper_gap(105), 13);
+  const int rows[][3] = {{0, 33, 33},  {5, 32, 32},  {10, 32, 28}, {15, 31, 25}, {20, 32, 23},
+                         {25, 32, 20}, {30, 33, 19}, {35, 33, 17}, {40, 24, 16}, {45, 19, 15},
+                         {50, 17, 14}, {55, 16, 13}, {60, 15, 13}, {65, 14, 12}, {70, 13, 12},
+                         {75, 13, 11}, {80, 12, 12}, {85, 12, 11}, {90, 12, 12}};
+  for (const auto& r : rows) {
+    EXPECT_EQ(lower_gap(r[0]), r[1]) << r[0];
+    EXPECT_EQ(upper_gap(r[0]), r[2]) << r[0];
+  }
+  for (int a = 0; a < 360; ++a) {
+    EXPECT_GE(lower_gap(a), 11) << a;
+    EXPECT_LE(lower_gap(a), 33) << a;
+    EXPECT_GE(upper_gap(a), 11) << a;
+    EXPECT_LE(upper_gap(a), 33) << a;
+    EXPECT_EQ(lower_gap(a), lower_gap((a + 180) % 360)) << a;
+    EXPECT_EQ(lower_gap(a), upper_gap((540 - a) % 360)) << a;
+    EXPECT_EQ(lower_gap(a), upper_gap((360 - a) % 360)) << a;
+  }
+}
+
+TEST(GpsViewTables, LabelPassesKeepEachLabelWithinItsNeighboursLimits) {
+  const std::vector<std::vector<U16>> skies = {
+      {10, 12, 14, 16, 18},
+      {0, 5, 90, 95, 100, 180, 350},
+      {40, 41, 42, 43, 44, 45, 46, 47, 200, 201, 202, 203},
+      {0, 18, 36, 54, 72, 90, 108, 126, 144, 162, 180, 198, 216, 234, 252, 270, 288, 306, 324, 342},
+  };
+  for (const std::vector<U16>& az : skies) {
+    std::vector<SAT_INFO> sats(az.size());
+    for (size_t i = 0; i < az.size(); ++i) {
+      sats[i] = SAT_INFO{static_cast<U8>(i + 1), 30, az[i], 30, FALSE, 0};
+    }
+    const int n = static_cast<int>(sats.size());
+    T_NMEA_vPlaceLabels(sats.data(), n);
+    if (n < 20) {
+      // Clockwise room between neighbours, at least the gap the limits ask
+      // (a degree's slack: the two tables are rounded separately).
+      for (int i = 0; i < n; ++i) {
+        const SAT_INFO& s = sats[i];
+        const SAT_INFO& nx = sats[(i + 1) % n];
+        const int room = (nx.nAngle - s.nAngle + 360) % 360;
+        const int lowerGap = (nx.nAngle - T_NMEA_u16LowerLimit(nx.nAngle) + 360) % 360;
+        const int upperGap = (T_NMEA_u16UpperLimit(s.nAngle) - s.nAngle + 360) % 360;
+        EXPECT_GE(room + 1, std::max(lowerGap, upperGap)) << n << " label " << i << " at " << s.nAngle;
+      }
+    }
+    if (n == 20) {
+      // Evenly spread satellites take their own azimuths.
+      for (int i = 0; i < n; ++i) EXPECT_EQ(sats[i].nAngle, az[i]) << i;
+    }
+  }
+  // Five labels where four would be left evenly spread: the passes move them
+  // toward their satellites.
+  std::vector<SAT_INFO> five(5);
+  for (int i = 0; i < 5; ++i)
+    five[i] = SAT_INFO{static_cast<U8>(i + 1), 30, static_cast<U16>(100 + 2 * i), 30, FALSE, 0};
+  T_NMEA_vPlaceLabels(five.data(), 5);
+  int near = 0;
+  for (const SAT_INFO& s : five) near += std::abs(U_NAV_nHeadingDiff(s.nAzimuth, s.nAngle)) < 72 ? 1 : 0;
+  EXPECT_GE(near, 3);
+}
+
+TEST(GpsViewTables, SignalBarsAndCardSizes) {
+  const std::pair<U8, U32> bars[] = {{0, 0}, {30, 27}, {49, 45}, {50, 46}, {51, 46}, {99, 46}};
+  for (const auto& [cno, w] : bars) EXPECT_EQ(T_NMEA_u32SignalBarWidth(cno), w) << int(cno);
+  struct Case {
+    U32 freeKB, totalKB;
+    const char* text;
+  };
+  const Case cases[] = {
+      {512, 1024, "512/1024KB"},        {512, 1025, "0.5/1.0MB"},        {51200, 102399, "50.0/100.0MB"},
+      {51200, 102400, "50/100MB"},      {524288, 1048575, "512/1024MB"}, {524288, 1048576, "0.50/1.0GB"},
+      {2621440, 8388608, "2.50/8.0GB"},
+  };
+  for (const Case& c : cases) {
+    char text[48];
+    T_NMEA_vFormatCardSize(c.freeKB, c.totalKB, text, sizeof text);
+    EXPECT_STREQ(text, c.text) << c.totalKB;
+  }
+}
+
+// ---- The drawn view ----
+
+class GpsViewDrawing : public GpsView {
+ protected:
+  void SetUp() override {
+    GpsView::SetUp();
+    H_DATABASE_bUpdateValueU32(FOURCC("SMDL"), 622, P_NORMAL);  // an international model: every face
+    language_env::set_language(LANGUAGE_ENGLISH);
+    G_TRUETYPE_vResetForTests();
+    ASSERT_TRUE(G_TRUETYPE_bInit());
+    for (U32 i = 0; i < COLOR_TABLE_ENTRIES; ++i) saved_[i] = gCOLOR_pcolColorTable[i];
+    const std::pair<U32, COLOR> entries[] = {{32, 0x0000},  {35, 0xFFFF},  {196, 0xFD20}, {236, 0x07E0},
+                                             {237, 0x2104}, {238, 0x001F}, {239, 0x8410}, {240, 0x07FF},
+                                             {241, 0xFFE0}, {242, 0xF800}, {243, 0x4208}};
+    for (const auto& [n, c] : entries) gCOLOR_pcolColorTable[n] = c;
+  }
+  void TearDown() override {
+    for (U32 i = 0; i < COLOR_TABLE_ENTRIES; ++i) gCOLOR_pcolColorTable[i] = saved_[i];
+    G_TRUETYPE_vResetForTests();
+    GpsView::TearDown();
+  }
+  static void save(const Canvas& c, const char* name) {
+    const std::string path = std::string(TORVEX_BINARY_DIR) + "/" + name;
+    std::vector<COLOR> pixels;
+    for (int y = c.bmp.pixels_high - 1; y >= 0; --y)
+      for (int x = 0; x < c.bmp.pixels_wide; ++x) pixels.push_back(c.at(x, y));
+    ASSERT_TRUE(
+        PNG_bWriteRgb565(path.c_str(), pixels.data(), c.bmp.pixels_wide, c.bmp.pixels_high, c.bmp.pixels_wide * 2));
+  }
+  COLOR saved_[COLOR_TABLE_ENTRIES] = {};
+};
+
+TEST_F(GpsViewDrawing, SkyPlotTitleAndRows) {
+  const U32 sats[][4] = {{5, 45, 120, 40}, {12, 10, 300, 25}, {17, 80, 30, 50}, {22, 0, 200, 0}, {30, 60, 90, 35}};
+  int c = 1;
+  for (const auto& s : sats) {
+    put_sat(false, c, pack(s[0], s[1], s[2], s[3], c % 2 == 0));
+    ++c;
+  }
+  put_u32("IPFI", 1);
+  put_u32("IGSM", 3);
+  put_u32("CGPS", 7);
+  Canvas canvas(800, 480, 0x1234);
+  WINDOW_SPECIFICATION ws{};
+  ws.currentLayer = static_cast<LAYER_ID>(152);
+  T_NMEA_vDrawDiagnosticView(&canvas.bmp, &ws);
+  save(canvas, "gps_diagnostic_view.png");
+  // Every satellite's dot, in palette entry 35, at its computed place.
+  NMEA_SKY sky;
+  T_NMEA_vBuildSky(&sky);
+  ASSERT_EQ(sky.nCount, 5);
+  for (int i = 0; i < sky.nCount; ++i) {
+    const POINT p = T_NMEA_ptSatellite(sky.aSat[i]);
+    EXPECT_EQ(canvas.at(p.x, p.y), gCOLOR_pcolColorTable[35]) << int(sky.aSat[i].nSatNum);
+  }
+  const POINT zenith = T_NMEA_ptSatellite(SAT_INFO{1, 90, 0, 0, FALSE, 0});
+  EXPECT_EQ(zenith.x, 211);
+  EXPECT_EQ(zenith.y, 297);
+  const POINT east = T_NMEA_ptSatellite(SAT_INFO{1, 0, 90, 0, FALSE, 0});
+  EXPECT_EQ(east.x, 211 + 90);
+  EXPECT_EQ(east.y, 297);
+  // The title band: its background and the title's colour in it.
+  EXPECT_EQ(canvas.at(3, 478), gCOLOR_pcolColorTable[237]);
+  int title = 0;
+  for (int y = 442; y < 480; ++y) {
+    for (int x = 0; x < 800; ++x) title += canvas.at(x, y) == gCOLOR_pcolColorTable[196] ? 1 : 0;
+  }
+  EXPECT_GT(title, 50);
+  // A signal bar of a used satellite (palette 241) in the plot's box.
+  int bars = 0;
+  for (int y = 153; y < 439; ++y) {
+    for (int x = 0; x < 421; ++x) bars += canvas.at(x, y) == gCOLOR_pcolColorTable[243] ? 1 : 0;
+  }
+  EXPECT_GT(bars, 0);
+}
+
+TEST_F(GpsViewDrawing, DrawingTwentySatellitesAgainstAPageCopy) {
+  for (int c = 1; c <= 20; ++c) {
+    put_sat(false, c,
+            pack(static_cast<U32>(c), static_cast<U32>(c * 4), static_cast<U32>(c * 17 % 360), 20 + c, c % 3 == 0));
+  }
+  Canvas canvas(800, 480, 0);
+  WINDOW_SPECIFICATION ws{};
+  constexpr int kRuns = 20;
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < kRuns; ++i) T_NMEA_vDrawDiagnosticView(&canvas.bmp, &ws);
+  const auto t1 = std::chrono::steady_clock::now();
+  std::vector<char> from(768000, 1), to(768000, 0);
+  for (int i = 0; i < kRuns; ++i) {
+    from[static_cast<size_t>(i)] = static_cast<char>(i);
+    std::memcpy(to.data(), from.data(), from.size());
+  }
+  const auto t2 = std::chrono::steady_clock::now();
+  const double draw = std::chrono::duration<double>(t1 - t0).count() / kRuns;
+  const double copy = std::chrono::duration<double>(t2 - t1).count() / kRuns;
+  EXPECT_EQ(to[5], 5);
+  RecordProperty("draw_over_page_copy", std::to_string(draw / copy));
+  std::printf("GPS view drawing, 20 satellites: %.1f us; page copy %.1f us; ratio %.1f\n", draw * 1e6, copy * 1e6,
+              draw / copy);
+}
+
+}  // namespace
+
+namespace {
+
+DRAW_FUNCTION* view_draw() { return T_NMEA_pDiagnosticViewDraw(); }
+void track_chart(BITMAP*, WINDOW_SPECIFICATION*) {}
+DRAW_FUNCTION* track_chart_draw() { return track_chart; }
+
+// The first detection registers the view (a view of its own, shown by
+// "SVGD", off by default) and the readout layer inside it; later ones do not.
+TEST_F(GpsView, TheFirstDetectionRegistersTheViewAndItsReadoutLayer) {
+  H_DATABASE_bUpdateEverythingU32(FOURCC("TVUE"), M_VIEW, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
+  hooks_.table.gpsDetected = T_NMEA_vGPSDetected;
+  hooks_.table.diagnosticViewDraw = view_draw;
+  hooks_.table.infoTrackChartDraw = track_chart_draw;
+  hooks_.install();
+  const auto registrations = [] {
+    std::vector<std::vector<U32>> out;
+    while (MSGHEADER* m = L_MBOX_Receive(M_VIEW)) {
+      const auto* g = reinterpret_cast<const GENERIC_MESSAGE*>(m);
+      if (g->Cmd == CMD_ID_REGISTER_LAYER) {
+        const auto* r = reinterpret_cast<const MSG_REGISTER_LAYER*>(m);
+        const U32 which = r->pDrawFunction == T_NMEA_vDrawDiagnosticView ? 1u
+                          : r->pDrawFunction == track_chart              ? 2u
+                                                                         : 0u;
+        out.push_back(
+            {static_cast<U32>(r->layer), static_cast<U32>(r->where_used), r->fcidDisplayFlag, r->bDisplay, which});
+      }
+      H_MEMORY_vDumpMail(m);
+    }
+    return out;
+  };
+  T_NMEA_vGPSDetected(ext_);
+  const std::vector<std::vector<U32>> want = {{152, static_cast<U32>(USED_BY_NONE), FOURCC("SVGD"), FALSE, 1},
+                                              {257, 152, 0, TRUE, 2}};
+  EXPECT_EQ(registrations(), want);
+  T_NMEA_vGPSDetected(ext_);
+  EXPECT_TRUE(registrations().empty());
+  H_DATABASE_vDeleteEntry(FOURCC("TVUE"));
+}
+
+}  // namespace
