@@ -97,7 +97,9 @@ TEST(PcLink, FramesAndTheModeThroughTheUnit) {
       R"(["frame:#C\\r", "#2\r\n"])",
       R"(["frame:#c\\r", "#3,3,3\r\n"])",
       R"(["frame:#n\\r", "#ACK\n\r"])",
-      R"(["frame:#I\\r", "#W:0/3000,G:0/0,R:0/50,T:0/50\r\n"])",
+      // A fresh store: no waypoint, route or track; the navigation task's
+      // start made the root group (one group slot of three).
+      R"(["frame:#I\\r", "#W:0/3000,G:1/3,R:0/50,T:0/50\r\n"])",
       "",  // Q, below
   };
   for (size_t i = 0; i < steps.size(); ++i) {
