@@ -79,18 +79,18 @@ WINDOW_SPECIFICATION view_21() {
   SonarViewInfo.u32DepthLines = 3;
   SonarViewInfo.bColorIntensityBar = TRUE;
   SonarViewInfo.u32RTSWidth = 0;
-  WINDOW_SPECIFICATION spec{};
-  spec.currentLayer = SONAR_VIEW_PRIORITY;
-  spec.drawWindow = {0, 479, 799, 0};
-  return spec;
+  WINDOW_SPECIFICATION window{};
+  window.currentLayer = SONAR_VIEW_PRIORITY;
+  window.drawWindow = {0, 479, 799, 0};
+  return window;
 }
 
 void BM_FullScreen2DRefresh(benchmark::State& state) {
   set_up_once();
   Page page;
-  WINDOW_SPECIFICATION spec = view_21();
+  WINDOW_SPECIFICATION window = view_21();
   for (auto _ : state) {
-    T_N_HISTORY_vDrawFullScreenSonar(page.bitmap, &spec);
+    T_N_HISTORY_vDrawFullScreenSonar(page.bitmap, &window);
     benchmark::ClobberMemory();
   }
 }
@@ -99,10 +99,10 @@ BENCHMARK(BM_FullScreen2DRefresh);
 void BM_FullScreen2DRefreshWithRedraw(benchmark::State& state) {
   set_up_once();
   Page page;
-  WINDOW_SPECIFICATION spec = view_21();
+  WINDOW_SPECIFICATION window = view_21();
   for (auto _ : state) {
     SonarViewInfo.Window[0].bTriggerTotalScreenUpdate = TRUE;
-    T_N_HISTORY_vDrawFullScreenSonar(page.bitmap, &spec);
+    T_N_HISTORY_vDrawFullScreenSonar(page.bitmap, &window);
     benchmark::ClobberMemory();
   }
 }

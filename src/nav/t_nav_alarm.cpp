@@ -89,7 +89,7 @@ void copy_cut(char* dest, const char* src, U32 room) {
     while (n + 3 < room && (src[n] != 0 || src[n + 1] != 0)) n += 2;
     std::memcpy(dest, src, n);
   } else {
-    std::strncpy(dest, src, room - 1);
+    std::memcpy(dest, src, strnlen(src, room - 1));
   }
 }
 

@@ -105,7 +105,7 @@ void T_NAV_vCreateMOBName(char* pName) {
     while (n + 3 < NAV_WAYPOINT_NAME_BYTES && (scratch[n] != 0 || scratch[n + 1] != 0)) n += 2;
     std::memcpy(pName, scratch, n);
   } else {
-    std::strncpy(pName, scratch, NAV_WAYPOINT_NAME_BYTES - 1);
+    std::memcpy(pName, scratch, strnlen(scratch, NAV_WAYPOINT_NAME_BYTES - 1));
   }
 }
 

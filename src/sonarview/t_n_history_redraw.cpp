@@ -169,8 +169,8 @@ void single_beam(const SONAR_WINDOW* w, const RING& ring, U32 height, U32 width,
   U32 k = wrap_back(store->u32NextFreeColumn % SONAR_HISTORY_COLUMNS, width, SONAR_HISTORY_COLUMNS);
   BottomBlack bottom(w, height, BottomView == POST_PROCESS_BOTTOM_BLACK ? TRUE : FALSE);
   S64 q = 0;
-  for (U32 todo = width; todo > 0; --todo) {
-    if (view_changed(todo)) return;
+  for (U32 left = width; left > 0; --left) {
+    if (view_changed(left)) return;
     const TSU_STORE_COLUMN& c = store->aTsuStore[k];
     if (!empty_column(c)) {
       const U32 B = bottom.row(c, imagingSide ? FALSE : TRUE);
@@ -202,8 +202,8 @@ void composite(const SONAR_WINDOW* w, const RING& ring, U32 height, U32 width, U
   const COLOR lineColour = table_entry(DEPTH_LINE_IMAGING_ENTRY);
   BottomBlack bottom(w, height, BottomView == POST_PROCESS_BOTTOM_BLACK ? TRUE : FALSE);
   S64 q = 0;
-  for (U32 todo = width; todo > 0; --todo) {
-    if (view_changed(todo)) return;
+  for (U32 left = width; left > 0; --left) {
+    if (view_changed(left)) return;
     fill_column(ring, h, background);
     U32 d = 0;
     if (bBottomLockZoom) {

@@ -118,10 +118,10 @@ class DownriggerView : public history_test::HistoryEnv {
     s_fRtsWidthMultiplier = 1.0f;
   }
   void draw() {
-    WINDOW_SPECIFICATION spec{};
-    spec.currentLayer = SONAR_VIEW_PRIORITY;
-    spec.drawWindow = {0, 479, 799, 0};
-    T_N_HISTORY_vDrawFullScreenSonar(page, &spec);
+    WINDOW_SPECIFICATION window{};
+    window.currentLayer = SONAR_VIEW_PRIORITY;
+    window.drawWindow = {0, 479, 799, 0};
+    T_N_HISTORY_vDrawFullScreenSonar(page, &window);
   }
   COLOR at(S32 x, S32 y) const { return reinterpret_cast<const COLOR*>(page->pBuffer)[(479 - y) * 800 + x]; }
   S32 last_history(S32 y) const {

@@ -90,11 +90,11 @@ class View2D : public HistoryEnv {
     s_fRtsWidthMultiplier = 1.0f;
   }
   void draw(LAYER_ID layer = SONAR_VIEW_PRIORITY, BOOLEAN expedited = FALSE) {
-    WINDOW_SPECIFICATION spec{};
-    spec.currentLayer = layer;
-    spec.drawWindow = {0, 479, 799, 0};
-    spec.bExpedited = expedited;
-    T_N_HISTORY_vDrawFullScreenSonar(page, &spec);
+    WINDOW_SPECIFICATION window{};
+    window.currentLayer = layer;
+    window.drawWindow = {0, 479, 799, 0};
+    window.bExpedited = expedited;
+    T_N_HISTORY_vDrawFullScreenSonar(page, &window);
   }
   static SONAR_WINDOW& win() { return SonarViewInfo.Window[0]; }
   // The page pixel at x of the row y (y up).
@@ -724,10 +724,10 @@ TEST_F(View2D, ComboInsetDrawsItsLinesOnceAcrossWindowAndStrip) {
   SonarViewInfo.u32DepthLines = 3;
   db_u32ComboViewSonarWindowWidth = 133;
   db_u32ComboViewSonarWindowHeight = 480;
-  WINDOW_SPECIFICATION spec{};
-  spec.currentLayer = static_cast<LAYER_ID>(52);
-  spec.drawWindow = {0, 479, 799, 0};
-  T_N_HISTORY_vDrawComboViewSonarOverlay(page, &spec);
+  WINDOW_SPECIFICATION window{};
+  window.currentLayer = static_cast<LAYER_ID>(52);
+  window.drawWindow = {0, 479, 799, 0};
+  T_N_HISTORY_vDrawComboViewSonarOverlay(page, &window);
   EXPECT_FALSE(s_bSonarDoNotDisplayScale.load());
   // Window 667..730 without a divider of its own, separator at 732, strip
   // 734..799.
@@ -763,10 +763,10 @@ TEST_F(View2D, ComboInsetWithoutRoomForAPictureShowsTheStripAlone) {
     db_u32ComboViewSonarWindowWidth = c.width;
     db_u32ComboViewSonarWindowHeight = c.height;
     G_BMP_vSet(page, kPage);
-    WINDOW_SPECIFICATION spec{};
-    spec.currentLayer = static_cast<LAYER_ID>(52);
-    spec.drawWindow = {0, 479, 799, 0};
-    T_N_HISTORY_vDrawComboViewSonarOverlay(page, &spec);
+    WINDOW_SPECIFICATION window{};
+    window.currentLayer = static_cast<LAYER_ID>(52);
+    window.drawWindow = {0, 479, 799, 0};
+    T_N_HISTORY_vDrawComboViewSonarOverlay(page, &window);
     // The strip (full colour of zero samples) fills 734..799.
     EXPECT_EQ(at(734, 300), static_cast<COLOR>(0x3000));
     EXPECT_EQ(at(799, 300), static_cast<COLOR>(0x3000));
@@ -894,10 +894,10 @@ TEST_F(View2D, TheIceSplitPaneHasItsLabelsOnTheLeftAndNoFrequencyLabel) {
   set_u32("SSSV", 0);
   show_2d(SONAR_2D_PLUS_FLASHER_ICE_LAYER);
   SonarViewInfo.bColorIntensityBar = TRUE;
-  WINDOW_SPECIFICATION spec{};
-  spec.currentLayer = SONAR_2D_PLUS_FLASHER_ICE_LAYER;
-  spec.drawWindow = {300, 479, 799, 0};
-  T_N_HISTORY_vDrawFullScreenSonar(page, &spec);
+  WINDOW_SPECIFICATION window{};
+  window.currentLayer = SONAR_2D_PLUS_FLASHER_ICE_LAYER;
+  window.drawWindow = {300, 479, 799, 0};
+  T_N_HISTORY_vDrawFullScreenSonar(page, &window);
   // 797 - 300 columns of history and the two beyond: 300..799, no bar.
   EXPECT_EQ(run(kHistory, 240), std::make_pair(S32{300}, S32{799}));
   EXPECT_EQ(CursorWindow.s32ClipRight, 300 + 497 - 1);

@@ -81,11 +81,11 @@ class ZoomView : public HistoryEnv {
     w.u32LowerSample = lower * 10;
   }
   void draw(LAYER_ID layer = SONAR_ZOOM_VIEW_PRIORITY) {
-    WINDOW_SPECIFICATION spec{};
-    spec.currentLayer = layer;
-    spec.drawWindow = {0, 479, 799, 0};
+    WINDOW_SPECIFICATION window{};
+    window.currentLayer = layer;
+    window.drawWindow = {0, 479, 799, 0};
     G_BMP_vSet(page, kPage);
-    T_N_HISTORY_vDrawZoomSonar(page, &spec);
+    T_N_HISTORY_vDrawZoomSonar(page, &window);
   }
   static SONAR_WINDOW& main() { return SonarViewInfo.Window[0]; }
   static SONAR_WINDOW& zoom() { return SonarViewInfo.Window[1]; }
@@ -304,14 +304,14 @@ TEST_F(ZoomView, TheChartPlus2DPaneDrawsTheMainWindowInItsHalf) {
   for (const U32 strip : {0u, 50u}) {
     SonarViewInfo.u32RTSWidth = strip != 0 ? 100 : 0;
     s_fRtsWidthMultiplier = static_cast<float>(strip) / 100.0f;
-    WINDOW_SPECIFICATION spec{};
-    spec.currentLayer = CHART_PLUS_2D_VIEW_PRIORITY;
-    spec.activeWindow = SPLIT_LEFT_WINDOW;
-    spec.drawWindowType = SPLIT_LEFT_WINDOW;
-    spec.drawWindow = {0, 479, 399, 0};
+    WINDOW_SPECIFICATION window{};
+    window.currentLayer = CHART_PLUS_2D_VIEW_PRIORITY;
+    window.activeWindow = SPLIT_LEFT_WINDOW;
+    window.drawWindowType = SPLIT_LEFT_WINDOW;
+    window.drawWindow = {0, 479, 399, 0};
     CursorWindow = WINDOW_LOCATION{};
     G_BMP_vSet(page, kPage);
-    T_N_HISTORY_vDrawSonarSplit(page, &spec);
+    T_N_HISTORY_vDrawSonarSplit(page, &window);
     const S32 R = strip != 0 ? 399 - 50 - 3 : 399;
     EXPECT_EQ(run(kMain, 300), std::make_pair(S32{0}, strip != 0 ? R + 0 : S32{399})) << strip;
     if (strip != 0) {
