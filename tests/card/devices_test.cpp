@@ -39,7 +39,7 @@ int compare_trees(const std::string& expected, const std::string& actual) {
 }
 
 // One slot's card for a case.
-struct CardSpec {
+struct SimulatedCard {
   bool present = false;
   std::vector<std::string> markers;
   std::vector<std::string> folders;
@@ -49,13 +49,13 @@ struct CardSpec {
 class CardDevices : public CardTest {
  protected:
   // The cards mounted by the card task's poll, as the unit would have them.
-  void cards(const CardSpec& slot0, const CardSpec& slot1) {
-    const CardSpec* spec[2] = {&slot0, &slot1};
+  void cards(const SimulatedCard& slot0, const SimulatedCard& slot1) {
+    const SimulatedCard* wanted[2] = {&slot0, &slot1};
     for (int slot = 0; slot < 2; ++slot) {
-      if (!spec[slot]->present) continue;
-      for (const std::string& f : spec[slot]->folders) fs::create_directories(card(slot) + "/" + f);
-      if (!spec[slot]->space.empty()) marker(card(slot) + ".space", spec[slot]->space);
-      ASSERT_TRUE(insert(slot, spec[slot]->markers));
+      if (!wanted[slot]->present) continue;
+      for (const std::string& f : wanted[slot]->folders) fs::create_directories(card(slot) + "/" + f);
+      if (!wanted[slot]->space.empty()) marker(card(slot) + ".space", wanted[slot]->space);
+      ASSERT_TRUE(insert(slot, wanted[slot]->markers));
     }
     start();
     poll();
@@ -78,19 +78,19 @@ class CardDevices : public CardTest {
 TEST_F(CardDevices, FolderChoiceByCards) {
   const char* snapshot[] = {"SNAPSHOT", nullptr};
   const U32 sizes[] = {1152480, 48032, 0};
-  const CardSpec none{};
-  const CardSpec writable{true, {}, {}, ""};
-  const CardSpec with_snapshot{true, {}, {"SNAPSHOT"}, ""};
-  const CardSpec protected_snapshot{true, {".readonly"}, {"SNAPSHOT"}, ""};
-  const CardSpec vendor{true, {}, {"VENDOR"}, ""};
-  const CardSpec vendor_snapshot{true, {}, {"VENDOR", "SNAPSHOT"}, ""};
+  const SimulatedCard none{};
+  const SimulatedCard writable{true, {}, {}, ""};
+  const SimulatedCard with_snapshot{true, {}, {"SNAPSHOT"}, ""};
+  const SimulatedCard protected_snapshot{true, {".readonly"}, {"SNAPSHOT"}, ""};
+  const SimulatedCard vendor{true, {}, {"VENDOR"}, ""};
+  const SimulatedCard vendor_snapshot{true, {}, {"VENDOR", "SNAPSHOT"}, ""};
   // 10 free blocks of 32768 bytes: the sizes need 1 + 36 + 2 = 39.
-  const CardSpec free38{true, {}, {}, "32768 1000 38"};
-  const CardSpec free39{true, {}, {}, "32768 1000 39"};
-  const CardSpec free10{true, {}, {}, "32768 1000 10"};
+  const SimulatedCard free38{true, {}, {}, "32768 1000 38"};
+  const SimulatedCard free39{true, {}, {}, "32768 1000 39"};
+  const SimulatedCard free10{true, {}, {}, "32768 1000 10"};
   struct Case {
     const char* what;
-    CardSpec slot0, slot1;
+    SimulatedCard slot0, slot1;
     bool sized;
     const char* expected;  // "" none
   };
@@ -123,7 +123,7 @@ TEST_F(CardDevices, FolderChoiceByCards) {
 
 TEST_F(CardDevices, FolderNamesAreTriedInOrderOnEachCard) {
   const char* names[] = {"SNAPSHOT", "SCREENS", nullptr};
-  cards(CardSpec{true, {}, {"SCREENS"}, ""}, CardSpec{true, {}, {"SNAPSHOT"}, ""});
+  cards(SimulatedCard{true, {}, {"SCREENS"}, ""}, SimulatedCard{true, {}, {"SNAPSHOT"}, ""});
   EXPECT_EQ(take(T_MMC_pcDeviceMakeDirectory(names, nullptr)), "/mnt/mmc0/SCREENS") << "slot 0 first";
   // The card's own letter case.
   const char* lower[] = {"screens", nullptr};
@@ -133,7 +133,7 @@ TEST_F(CardDevices, FolderNamesAreTriedInOrderOnEachCard) {
 }
 
 TEST_F(CardDevices, VendorCardNotAskedBecomesWritableAtStepEight) {
-  cards(CardSpec{true, {}, {"VENDOR"}, ""}, CardSpec{});
+  cards(SimulatedCard{true, {}, {"VENDOR"}, ""}, SimulatedCard{});
   ASSERT_EQ(hex(T_MMC_u8CardFlags(0)), "0x39");
   // As before the question was settled: vendor, present, vendor-protected.
   T_MMC_vSetCardFlags(0, 0x34);
@@ -158,7 +158,7 @@ TEST_F(CardDevices, SpaceCheckAtItsBound) {
       {"0 1000 1000", FALSE},   {"1 1 x", FALSE},
   };
   for (const Case& c : cases) {
-    cards(CardSpec{true, {}, {}, c.space}, CardSpec{});
+    cards(SimulatedCard{true, {}, {}, c.space}, SimulatedCard{});
     EXPECT_EQ(T_MMC_bDeviceSpaceCheck(0, sizes), c.fits) << c.space;
     clear();
   }
@@ -197,7 +197,7 @@ TEST_F(CardDevices, VolumeFiguresOfTheFourQueries) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.space);
-    cards(CardSpec{true, {}, {}, c.space}, CardSpec{});
+    cards(SimulatedCard{true, {}, {}, c.space}, SimulatedCard{});
     VOL_INFO v{};
     ASSERT_EQ(T_MMC_bGetVolumeInfoFromDeviceIndex(0, &v), TRUE);
     EXPECT_EQ(v.u32BytesPerBlock, c.kb.u32BytesPerBlock);
@@ -214,7 +214,7 @@ TEST_F(CardDevices, VolumeFiguresOfTheFourQueries) {
     clear();
   }
   // A card without a marker: its host file system's figures.
-  cards(CardSpec{true, {}, {}, ""}, CardSpec{});
+  cards(SimulatedCard{true, {}, {}, ""}, SimulatedCard{});
   VOL_INFO v{};
   EXPECT_EQ(T_MMC_bGetVolumeInfoFromDeviceIndex(0, &v), TRUE);
   EXPECT_GT(v.u32BytesPerBlock, 0u);
@@ -238,7 +238,7 @@ TEST_F(CardDevices, VolumeFiguresOfTheFourQueries) {
 }
 
 TEST_F(CardDevices, SlotQueries) {
-  cards(CardSpec{true, {}, {}, ""}, CardSpec{true, {".readonly"}, {}, ""});
+  cards(SimulatedCard{true, {}, {}, ""}, SimulatedCard{true, {".readonly"}, {}, ""});
   EXPECT_EQ(T_MMC_bIsCardWriteable(0), TRUE);
   EXPECT_EQ(T_MMC_bIsCardWriteable(1), FALSE);
   EXPECT_EQ(T_MMC_bIsCardWriteable(-1), FALSE);
@@ -251,7 +251,7 @@ TEST_F(CardDevices, SlotQueries) {
 // A received tree onto the card of slot 0, then the card back in use; the
 // avoided slot after it.
 TEST_F(CardDevices, TransferCopiesTheTreeRemovesTheSourceAndIsAvoidedUntilEnabled) {
-  cards(CardSpec{true, {}, {"SNAPSHOT"}, ""}, CardSpec{true, {}, {}, ""});
+  cards(SimulatedCard{true, {}, {"SNAPSHOT"}, ""}, SimulatedCard{true, {}, {}, ""});
   const std::string tree = host("/usr/torvex/download/TREE");
   const std::string reference = host("/reference/TREE");
   for (const std::string& base : {tree, reference}) {
@@ -286,7 +286,7 @@ TEST_F(CardDevices, TransferCopiesTheTreeRemovesTheSourceAndIsAvoidedUntilEnable
 }
 
 TEST_F(CardDevices, SoftwareUpdateTransferMovesTheTree) {
-  cards(CardSpec{true, {}, {}, ""}, CardSpec{true, {}, {}, ""});
+  cards(SimulatedCard{true, {}, {}, ""}, SimulatedCard{true, {}, {}, ""});
   const std::string tree = host("/usr/torvex/download/UPDATE");
   const std::string reference = host("/reference/UPDATE");
   for (const std::string& base : {tree, reference}) file(base + "/image.bin", "update");
@@ -300,7 +300,7 @@ TEST_F(CardDevices, SoftwareUpdateTransferMovesTheTree) {
 }
 
 TEST_F(CardDevices, BusyUnmountRetriesFiveTimesAndSignalsThePollAnyway) {
-  cards(CardSpec{true, {}, {}, ""}, CardSpec{});
+  cards(SimulatedCard{true, {}, {}, ""}, SimulatedCard{});
   BOOLEAN ok = FALSE;
   drive([&] { ok = T_MMC_bMountVFAT(0, FALSE); });
   ASSERT_EQ(ok, TRUE);
@@ -330,7 +330,7 @@ TEST_F(CardDevices, BusyUnmountRetriesFiveTimesAndSignalsThePollAnyway) {
 TEST_F(CardDevices, FailedSpecialMountIsNotReportedDone) {
   // A card without a partition: its normal mount takes the whole device, the
   // special mount of the first partition fails.
-  cards(CardSpec{true, {".nopart"}, {}, ""}, CardSpec{});
+  cards(SimulatedCard{true, {".nopart"}, {}, ""}, SimulatedCard{});
   ASSERT_EQ(hex(T_MMC_u8CardFlags(0)), "0x11");
   set_u32("CBMI", 0);
   L_SEMA_SetPending(SEMA_TIMER_MMC);
@@ -357,7 +357,7 @@ TEST_F(CardDevices, FailedSpecialMountIsNotReportedDone) {
 }
 
 TEST_F(CardDevices, FailedCopyKeepsTheSource) {
-  cards(CardSpec{true, {}, {}, ""}, CardSpec{});
+  cards(SimulatedCard{true, {}, {}, ""}, SimulatedCard{});
   const std::string tree = host("/usr/torvex/download/TREE");
   file(tree + "/a.txt", "alpha");
   // A file where the copy needs a folder: cp fails.
@@ -371,7 +371,7 @@ TEST_F(CardDevices, FailedCopyKeepsTheSource) {
 }
 
 TEST_F(CardDevices, TransferPathsOutsideTheUnitAreRefused) {
-  cards(CardSpec{true, {}, {}, ""}, CardSpec{});
+  cards(SimulatedCard{true, {}, {}, ""}, SimulatedCard{});
   const int mounts = sim_card::mount_calls("/dev/mmcblk1p1");
   struct Case {
     const char* folder;
@@ -408,7 +408,7 @@ TEST_F(CardDevices, ChartDataRemountRunsTheEngineOnTheCardAndAnswersFalse) {
     if (fd >= 0) ::close(fd);
     return 1;
   };
-  cards(CardSpec{true, {}, {}, ""}, CardSpec{});
+  cards(SimulatedCard{true, {}, {}, ""}, SimulatedCard{});
   set_bool("CSRE", TRUE);
   BOOLEAN answer = TRUE;
   drive([&] { answer = T_MMC_bRemountForMapUpdate(0); });
