@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "fuzz_env.h"
+#include "nav_tables_env.h"
 #include "navdata/t_nav_group_data.h"
 #include "navdata/t_nav_nvram.h"
 #include "navdata/t_nav_partition.h"
@@ -30,25 +31,13 @@
 
 namespace {
 
-constexpr size_t kWpBytes = sizeof(WAYPOINT) * NAV_WAYPOINT_SLOTS;
-constexpr size_t kRtBytes = sizeof(ROUTE) * NAV_ROUTES;
-constexpr size_t kTrBytes = sizeof(TRACK_HEADER) * NAV_TRACKS;
+using fuzz_nav::kRtBytes;
+using fuzz_nav::kTrBytes;
+using fuzz_nav::kWpBytes;
+using fuzz_nav::restore;
+using fuzz_nav::snapshot;
 
 std::vector<U8> s_pristine;
-
-std::vector<U8> snapshot() {
-  std::vector<U8> s(kWpBytes + kRtBytes + kTrBytes);
-  std::memcpy(s.data(), T_NAV_pWaypointTable(), kWpBytes);
-  std::memcpy(s.data() + kWpBytes, T_NAV_pRouteTable(), kRtBytes);
-  std::memcpy(s.data() + kWpBytes + kRtBytes, T_NAV_pTrackHeaderTable(), kTrBytes);
-  return s;
-}
-
-void restore(const std::vector<U8>& s) {
-  std::memcpy(T_NAV_pWaypointTable(), s.data(), kWpBytes);
-  std::memcpy(T_NAV_pRouteTable(), s.data() + kWpBytes, kRtBytes);
-  std::memcpy(T_NAV_pTrackHeaderTable(), s.data() + kWpBytes + kRtBytes, kTrBytes);
-}
 
 U8 kind(U16 slot) { return WAYPOINT_u8Status(T_NAV_pWaypointTable()[slot]); }
 GROUP_SLOT& slot_of(U16 id) {

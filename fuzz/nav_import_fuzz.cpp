@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fuzz_env.h"
+#include "nav_tables_env.h"
 #include "navdata/t_nav_data_import.h"
 #include "navdata/t_nav_group_data.h"
 #include "navdata/t_nav_nvram.h"
@@ -27,25 +28,13 @@
 
 namespace {
 
-constexpr size_t kWpBytes = sizeof(WAYPOINT) * NAV_WAYPOINT_SLOTS;
-constexpr size_t kRtBytes = sizeof(ROUTE) * NAV_ROUTES;
-constexpr size_t kTrBytes = sizeof(TRACK_HEADER) * NAV_TRACKS;
+using fuzz_nav::kRtBytes;
+using fuzz_nav::kTrBytes;
+using fuzz_nav::kWpBytes;
+using fuzz_nav::restore;
+using fuzz_nav::snapshot;
 
 std::vector<U8> s_pristine;
-
-std::vector<U8> snapshot() {
-  std::vector<U8> s(kWpBytes + kRtBytes + kTrBytes);
-  std::memcpy(s.data(), T_NAV_pWaypointTable(), kWpBytes);
-  std::memcpy(s.data() + kWpBytes, T_NAV_pRouteTable(), kRtBytes);
-  std::memcpy(s.data() + kWpBytes + kRtBytes, T_NAV_pTrackHeaderTable(), kTrBytes);
-  return s;
-}
-
-void restore(const std::vector<U8>& s) {
-  std::memcpy(T_NAV_pWaypointTable(), s.data(), kWpBytes);
-  std::memcpy(T_NAV_pRouteTable(), s.data() + kWpBytes, kRtBytes);
-  std::memcpy(T_NAV_pTrackHeaderTable(), s.data() + kWpBytes + kRtBytes, kTrBytes);
-}
 
 void build() {
   T_NAV_TWR_vStatisticWaypointStore(TRUE);

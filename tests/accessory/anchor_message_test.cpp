@@ -35,25 +35,34 @@ void check_rows(const NameRow<T> (&table)[N], Parse parse_name, Compose compose_
 }
 
 TEST(AnchorCatalogue, EveryNameTableRoundTrips) {
-  check_rows(s_braskMsgTable, U_BLUETOOTH_ANCHOR_eParseBraskMsg, U_BLUETOOTH_ANCHOR_pcComposeBraskMsg);
-  check_rows(s_braskResultCodeTable, U_BLUETOOTH_ANCHOR_eParseBraskResultCode,
-             U_BLUETOOTH_ANCHOR_pcComposeBraskResultCode);
-  check_rows(s_braskMethodTable, U_BLUETOOTH_ANCHOR_eParseBraskMethod, U_BLUETOOTH_ANCHOR_pcComposeBraskMethod);
-  check_rows(s_braskModeTable, U_BLUETOOTH_ANCHOR_eParseBraskMode, U_BLUETOOTH_ANCHOR_pcComposeBraskMode);
-  check_rows(s_braskTargetTable, U_BLUETOOTH_ANCHOR_eParseBraskTarget, U_BLUETOOTH_ANCHOR_pcComposeBraskTarget);
-  check_rows(s_braskDesignationTable, U_BLUETOOTH_ANCHOR_eParseBraskDesignation,
-             U_BLUETOOTH_ANCHOR_pcComposeBraskDesignation);
-  check_rows(s_braskStateTable, U_BLUETOOTH_ANCHOR_eParseBraskState, U_BLUETOOTH_ANCHOR_pcComposeBraskState);
-  check_rows(s_braskLedTable, U_BLUETOOTH_ANCHOR_eParseBraskLed, U_BLUETOOTH_ANCHOR_pcComposeBraskLed);
-  check_rows(s_braskIntensityTable, U_BLUETOOTH_ANCHOR_eParseBraskIntensity,
-             U_BLUETOOTH_ANCHOR_pcComposeBraskIntensity);
-  check_rows(s_braskPowerTable, U_BLUETOOTH_ANCHOR_eParseBraskPower, U_BLUETOOTH_ANCHOR_pcComposeBraskPower);
-  check_rows(s_braskSpeedTable, U_BLUETOOTH_ANCHOR_eParseBraskSpeed, U_BLUETOOTH_ANCHOR_pcComposeBraskSpeed);
-  check_rows(s_braskActiveAnchoringTable, U_BLUETOOTH_ANCHOR_eParseBraskActiveAnchoring,
-             U_BLUETOOTH_ANCHOR_pcComposeBraskActiveAnchoring);
-  check_rows(s_braskPairingEventTable, U_BLUETOOTH_ANCHOR_eParseBraskPairingEvent,
-             U_BLUETOOTH_ANCHOR_pcComposeBraskPairingEvent);
-  check_rows(s_braskPeerTable, U_BLUETOOTH_ANCHOR_eParseBraskPeer, U_BLUETOOTH_ANCHOR_pcComposeBraskPeer);
+  ASSERT_NO_FATAL_FAILURE(
+      check_rows(s_braskMsgTable, U_BLUETOOTH_ANCHOR_eParseBraskMsg, U_BLUETOOTH_ANCHOR_pcComposeBraskMsg));
+  ASSERT_NO_FATAL_FAILURE(check_rows(s_braskResultCodeTable, U_BLUETOOTH_ANCHOR_eParseBraskResultCode,
+                                     U_BLUETOOTH_ANCHOR_pcComposeBraskResultCode));
+  ASSERT_NO_FATAL_FAILURE(
+      check_rows(s_braskMethodTable, U_BLUETOOTH_ANCHOR_eParseBraskMethod, U_BLUETOOTH_ANCHOR_pcComposeBraskMethod));
+  ASSERT_NO_FATAL_FAILURE(
+      check_rows(s_braskModeTable, U_BLUETOOTH_ANCHOR_eParseBraskMode, U_BLUETOOTH_ANCHOR_pcComposeBraskMode));
+  ASSERT_NO_FATAL_FAILURE(
+      check_rows(s_braskTargetTable, U_BLUETOOTH_ANCHOR_eParseBraskTarget, U_BLUETOOTH_ANCHOR_pcComposeBraskTarget));
+  ASSERT_NO_FATAL_FAILURE(check_rows(s_braskDesignationTable, U_BLUETOOTH_ANCHOR_eParseBraskDesignation,
+                                     U_BLUETOOTH_ANCHOR_pcComposeBraskDesignation));
+  ASSERT_NO_FATAL_FAILURE(
+      check_rows(s_braskStateTable, U_BLUETOOTH_ANCHOR_eParseBraskState, U_BLUETOOTH_ANCHOR_pcComposeBraskState));
+  ASSERT_NO_FATAL_FAILURE(
+      check_rows(s_braskLedTable, U_BLUETOOTH_ANCHOR_eParseBraskLed, U_BLUETOOTH_ANCHOR_pcComposeBraskLed));
+  ASSERT_NO_FATAL_FAILURE(check_rows(s_braskIntensityTable, U_BLUETOOTH_ANCHOR_eParseBraskIntensity,
+                                     U_BLUETOOTH_ANCHOR_pcComposeBraskIntensity));
+  ASSERT_NO_FATAL_FAILURE(
+      check_rows(s_braskPowerTable, U_BLUETOOTH_ANCHOR_eParseBraskPower, U_BLUETOOTH_ANCHOR_pcComposeBraskPower));
+  ASSERT_NO_FATAL_FAILURE(
+      check_rows(s_braskSpeedTable, U_BLUETOOTH_ANCHOR_eParseBraskSpeed, U_BLUETOOTH_ANCHOR_pcComposeBraskSpeed));
+  ASSERT_NO_FATAL_FAILURE(check_rows(s_braskActiveAnchoringTable, U_BLUETOOTH_ANCHOR_eParseBraskActiveAnchoring,
+                                     U_BLUETOOTH_ANCHOR_pcComposeBraskActiveAnchoring));
+  ASSERT_NO_FATAL_FAILURE(check_rows(s_braskPairingEventTable, U_BLUETOOTH_ANCHOR_eParseBraskPairingEvent,
+                                     U_BLUETOOTH_ANCHOR_pcComposeBraskPairingEvent));
+  ASSERT_NO_FATAL_FAILURE(
+      check_rows(s_braskPeerTable, U_BLUETOOTH_ANCHOR_eParseBraskPeer, U_BLUETOOTH_ANCHOR_pcComposeBraskPeer));
 }
 
 TEST(AnchorCatalogue, StatedValues) {
@@ -104,8 +113,7 @@ TEST(AnchorCatalogue, ExpectedMasksAndHandlers) {
   EXPECT_EQ(s_braskExpectedParamMask[braskMethodReadLog][braskMsgRsp],
             braskParamMaskMacAddress | braskParamMaskTransferData);
   EXPECT_EQ(s_braskExecuteMethod[braskMethodSetBraskMode][braskMsgCmd], &U_BLUETOOTH_ANCHOR_nHandleSetBraskModeCmd);
-  EXPECT_EQ(s_braskExecuteMethod[braskMethodGetDeviceInfo][braskMsgRsp],
-            &U_BLUETOOTH_ANCHOR_nHandleGetDeviceInfoRsp);
+  EXPECT_EQ(s_braskExecuteMethod[braskMethodGetDeviceInfo][braskMsgRsp], &U_BLUETOOTH_ANCHOR_nHandleGetDeviceInfoRsp);
   EXPECT_EQ(s_braskExecuteMethod[braskMethodNotifyDatabaseItem][braskMsgNotify],
             &U_BLUETOOTH_ANCHOR_nHandleNotifyDatabaseItemNotify);
 }
@@ -193,8 +201,10 @@ TEST_F(AnchorParse, TableOfTexts) {
       {rsp("readLog", "{\"macAddress\":\"A1:B2:C3:D4:E5:F6\",\"transferData\":[]}"), 0},
       {rsp("readLog", "{\"macAddress\":5,\"transferData\":[]}"), -1},
       {rsp("readLog", "{\"macAddress\":null,\"transferData\":\"QUJD\"}"), -1},
-      {"{\"apiver\":2,\"id\":1,\"type\":\"braskMsgCmd\",\"method\":\"getDatabaseItem\",\"input\":{\"fcid\":\"SATL\"}}", 0},
-      {"{\"apiver\":2,\"id\":1,\"type\":\"braskMsgCmd\",\"method\":\"getDatabaseItem\",\"input\":{\"fcid\":\"SAT\"}}", -1},
+      {"{\"apiver\":2,\"id\":1,\"type\":\"braskMsgCmd\",\"method\":\"getDatabaseItem\",\"input\":{\"fcid\":\"SATL\"}}",
+       0},
+      {"{\"apiver\":2,\"id\":1,\"type\":\"braskMsgCmd\",\"method\":\"getDatabaseItem\",\"input\":{\"fcid\":\"SAT\"}}",
+       -1},
       {"{\"apiver\":2,\"id\":1,\"type\":\"braskMsgCmd\",\"method\":\"getDatabaseItem\",\"input\":{\"fcid\":\"SATLX\"}}",
        -1},
       // A method without notifications has no valid notification.
@@ -218,7 +228,8 @@ TEST_F(AnchorParse, NullInputLeavesTheParametersUntouched) {
   m.sBraskParams.eBraskParamMask = 0x55;
   m.sBraskParams.nValue = 77;
   braskAddress src = address(0x42, 3);
-  const std::string text = "{\"apiver\":2,\"id\":9,\"type\":\"braskMsgCmd\",\"method\":\"setBraskMode\",\"input\":null}";
+  const std::string text =
+      "{\"apiver\":2,\"id\":9,\"type\":\"braskMsgCmd\",\"method\":\"setBraskMode\",\"input\":null}";
   EXPECT_EQ(U_BLUETOOTH_ANCHOR_nParseBraskMessage(&src, reinterpret_cast<const U8*>(text.c_str()), 0, &m), 0);
   EXPECT_EQ(m.sBraskParams.eBraskParamMask, 0x55u);
   EXPECT_EQ(m.sBraskParams.nValue, 77);
@@ -308,7 +319,7 @@ TEST_F(AnchorParse, TransferPiecesUpTo1024Characters) {
     int bytes;
   };
   const std::vector<Case> cases = {
-      {"\"" + a + "\",\"QUJD\",\"REVG\"", 768},          // exactly 1024, then skipped
+      {"\"" + a + "\",\"QUJD\",\"REVG\"", 768},      // exactly 1024, then skipped
       {"\"" + a + "\",\"QUJDRA==\",\"REVG\"", 768},  // 1028 would pass: skipped, the later 4 fit
       {"\"" + a + "\",\"AAAAA\"", 765},              // 1025 would pass: only the 1020 stay
   };
@@ -472,8 +483,9 @@ TEST_F(AnchorParse, ExecuteOutOfRange) {
   m.sBraskParams.eBraskParamMask = 1ull << 40;
   test_support::LogCapture log;
   EXPECT_EQ(U_BLUETOOTH_ANCHOR_nExecuteBraskMessage(&m), -1);
-  EXPECT_TRUE(log.contains("U_BLUETOOTH_ANCHOR_nHandleError: msgid = 44, type = 2, method = 0, header = 0x0000008f, "
-                           "param mask = 0x0000010000000000"))
+  EXPECT_TRUE(
+      log.contains("U_BLUETOOTH_ANCHOR_nHandleError: msgid = 44, type = 2, method = 0, header = 0x0000008f, "
+                   "param mask = 0x0000010000000000"))
       << log.text();
 }
 

@@ -116,30 +116,32 @@ void AISReader::ReadAircraftPositionReport(const char* p, int, AISAircraftPositi
   m->CommunicationState = ReadBits(p, 148, 20);
 }
 
+// The position block that the class B reports (types 18 and 19) share, bits
+// 6 to 146.
+namespace {
+template <typename REPORT>
+void ReadClassBPositionBlock(const char* p, REPORT* m) {
+  using R = AISReader;
+  m->RepeatIndicator = static_cast<int>(R::ReadBits(p, 6, 2));
+  m->MMSI = R::ReadMMSI(p);
+  m->SpeedOverGround = R::ReadSog_Msg18(p);
+  m->PositionAccuracy = R::ReadBits(p, 56, 1);
+  m->Longitude = R::ReadLongitude_Msg18(p);
+  m->Latitude = R::ReadLatitude_Msg18(p);
+  m->CourseOverGround = R::ReadCourseOverGround_Msg18(p);
+  m->TrueHeading = R::ReadTrueHeading_Msg18(p);
+  m->TimeStamp = R::ReadTimeStamp_Msg18(p);
+}
+}  // namespace
+
 void AISReader::ReadClassBPositionReport(const char* p, int, AISClassBPositionReport* m) {
-  m->RepeatIndicator = static_cast<int>(ReadBits(p, 6, 2));
-  m->MMSI = ReadMMSI(p);
-  m->SpeedOverGround = ReadSog_Msg18(p);
-  m->PositionAccuracy = ReadBits(p, 56, 1);
-  m->Longitude = ReadLongitude_Msg18(p);
-  m->Latitude = ReadLatitude_Msg18(p);
-  m->CourseOverGround = ReadCourseOverGround_Msg18(p);
-  m->TrueHeading = ReadTrueHeading_Msg18(p);
-  m->TimeStamp = ReadTimeStamp_Msg18(p);
+  ReadClassBPositionBlock(p, m);
   m->Raim = ReadBits(p, 147, 1);
   m->CommunicationState = ReadBits(p, 148, 20);
 }
 
 void AISReader::ReadClassBExtendedPositionReport(const char* p, int, AISClassBExtendedPositionReport* m) {
-  m->RepeatIndicator = static_cast<int>(ReadBits(p, 6, 2));
-  m->MMSI = ReadMMSI(p);
-  m->SpeedOverGround = ReadSog_Msg18(p);
-  m->PositionAccuracy = ReadBits(p, 56, 1);
-  m->Longitude = ReadLongitude_Msg18(p);
-  m->Latitude = ReadLatitude_Msg18(p);
-  m->CourseOverGround = ReadCourseOverGround_Msg18(p);
-  m->TrueHeading = ReadTrueHeading_Msg18(p);
-  m->TimeStamp = ReadTimeStamp_Msg18(p);
+  ReadClassBPositionBlock(p, m);
   ReadName_Msg19(p, m->Name);
   m->ShipType = ReadShipType_Msg19(p);
   m->DimensionReference = ReadDimensionReference_Msg19(p);
