@@ -1,4 +1,4 @@
-// End to end: the readout mode moves the main menu. With "Boxes" and a
+// End to end: the readout mode moves the menus. With "Boxes" and a
 // readout the current view can show (the depth readout of the default first
 // slot, whose descriptor the process task publishes), the menu is centred in
 // the area right of the 160-pixel readout column; in the default mode
@@ -38,20 +38,22 @@ Span grey_span(const test_support::DecodedPng& img, int row) {
   return s;
 }
 
-// Runs the unit with the settings given, opens the main menu and returns the
-// grey span of a row inside the menu once the menu shows (at most 40 s). A
-// second MENU later opens it should a loaded machine have lost the first
-// (the span is taken at the first sight of the menu, before that press).
+// Runs the unit with the settings given, opens the menu of the 2D sonar view
+// (its X-Press menu: MENU is pressed long after the view is up, so both runs
+// measure the same menu even on a loaded machine) and returns the grey span
+// of a row inside the menu once it shows (at most 60 s). A second MENU later
+// opens a menu should a loaded machine have lost the first (the span is taken
+// at the first sight of a menu, before that press).
 Span menu_span(const std::string& settings, std::string* log) {
   test_support::TempRoot root{test_support::kFolderOnly};
   const std::string png = root.path() + "/screen.png";
   TorvexProcess unit(root.path(), {},
                      {{"TORVEX_HEADLESS", "1"},
                       {"TORVEX_SCREEN_PNG", png},
-                      {"TORVEX_KEYS", "3000 menu 100; 15000 menu 100"},
+                      {"TORVEX_KEYS", "10000 menu 100; 30000 menu 100"},
                       {"TORVEX_NVR_SET", settings, settings.empty()}});
   Span span;
-  const auto until = std::chrono::steady_clock::now() + 40s;
+  const auto until = std::chrono::steady_clock::now() + 60s;
   while (std::chrono::steady_clock::now() < until) {
     test_support::DecodedPng img;
     std::string error;
