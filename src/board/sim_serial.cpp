@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -46,6 +47,10 @@ struct Line {
   std::string peer_slave_name;
   std::array<pthread_t, 2> threads{};
   std::array<bool, 2> started{};
+  // The unit-to-peer relay holds bytes it has read and not yet passed on.
+  std::atomic<bool> carrying{false};
+  // Someone reads the peer side (what the relay left there has shrunk).
+  std::atomic<bool> peer_reads{false};
 };
 
 // Guards s_lines and the uart_peers.txt file.
@@ -73,9 +78,48 @@ U64 char_time_ns(int unit_master) {
   return 0;  // B0 or an unknown code: no pacing
 }
 
+// Waits, in 1 ms polls, until nothing is left unread on `fd` (and `carrying`,
+// when given, is false). Gives up after two seconds, when `stop_fd` fires or,
+// unless `patient`, after a second without progress.
+void wait_drained(int fd, int stop_fd, const std::atomic<bool>* carrying, bool patient) {
+  constexpr int kMostPolls = 2000;
+  constexpr int kStalledPolls = 1000;
+  int last = -1;
+  int stalled = 0;
+  for (int i = 0; i < kMostPolls && (patient || stalled < kStalledPolls); ++i) {
+    int unread = 0;
+    if (ioctl(fd, FIONREAD, &unread) != 0) return;
+    if (unread <= 0 && (carrying == nullptr || !carrying->load())) return;
+    stalled = unread == last ? stalled + 1 : 0;
+    last = unread;
+    pollfd stop{stop_fd, POLLIN, 0};
+    if (poll(&stop, 1, 1) > 0) return;
+  }
+}
+
+// Copies the unit's new line settings to the peer side. Bytes the unit sent
+// at its old speed were on the wire at that speed: the peer side keeps the
+// old settings until a reader has taken them (patiently when someone reads
+// the side, else for a second at most), so a peer that judges what it reads
+// by its side's speed judges every byte by the speed it was sent at, however
+// late it reads.
 void copy_settings(Line* line) {
   termios t{};
-  if (tcgetattr(line->unit_master, &t) == 0) tcsetattr(line->peer_master, TCSANOW, &t);
+  if (tcgetattr(line->unit_master, &t) != 0) return;
+  wait_drained(line->peer_slave_hold, line->stop_fd, nullptr, line->peer_reads.load());
+  tcsetattr(line->peer_master, TCSANOW, &t);
+}
+
+// Notes whether the peer side was read since the relay last wrote to it.
+void note_peer_reads(Line* line, int* left_unread) {
+  int unread = 0;
+  if (ioctl(line->peer_slave_hold, FIONREAD, &unread) != 0) return;
+  if (unread < *left_unread) line->peer_reads.store(true);
+}
+
+void note_left_unread(Line* line, int* left_unread) {
+  int unread = 0;
+  if (ioctl(line->peer_slave_hold, FIONREAD, &unread) == 0) *left_unread = unread;
 }
 
 // Writes all of `n` bytes to a non-blocking master, waiting for room.
@@ -109,6 +153,7 @@ void* relay_thread(void* arg) {
   const int from = a->unit_to_peer ? line->unit_master : line->peer_master;
   const int to = a->unit_to_peer ? line->peer_master : line->unit_master;
   U64 line_free_ns = 0;
+  int left_unread = 0;  // on the peer side after the last write
   for (;;) {
     pollfd fds[3] = {{from, POLLIN, 0}, {line->stop_fd, POLLIN, 0}, {line->changed_fd, POLLIN, 0}};
     const nfds_t n = a->unit_to_peer ? 3 : 2;
@@ -125,8 +170,12 @@ void* relay_thread(void* arg) {
     }
     if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
     U8 buf[kStepBytes];
+    if (a->unit_to_peer) line->carrying.store(true);
     const ssize_t got = read(from, buf, sizeof buf);
-    if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+    if (got < 0 && (errno == EAGAIN || errno == EINTR)) {
+      if (a->unit_to_peer) line->carrying.store(false);
+      continue;
+    }
     if (got <= 0) break;
     const U64 per_char = char_time_ns(line->unit_master);
     if (per_char != 0) {
@@ -138,8 +187,14 @@ void* relay_thread(void* arg) {
       line_free_ns += per_char * static_cast<U64>(got);
       if (line_free_ns > now) svc_clock::sleep_ns(line_free_ns - now);
     }
+    if (a->unit_to_peer) note_peer_reads(line, &left_unread);
     if (!write_all(to, line->stop_fd, buf, static_cast<size_t>(got))) break;
+    if (a->unit_to_peer) {
+      note_left_unread(line, &left_unread);
+      line->carrying.store(false);
+    }
   }
+  if (a->unit_to_peer) line->carrying.store(false);
   return nullptr;
 }
 
@@ -259,6 +314,13 @@ bool provide(U8 port, const char* unit_path) {
          line->peer_slave_name.c_str());
   write_peers_file_locked();
   return true;
+}
+
+void line_draining(U8 port) {
+  if (port >= kChannels) return;
+  std::lock_guard<std::mutex> lock(s_mutex);
+  Line* line = s_lines[port];
+  if (line != nullptr) wait_drained(line->unit_master, line->stop_fd, &line->carrying, line->peer_reads.load());
 }
 
 void line_changed(U8 port) {
