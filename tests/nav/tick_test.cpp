@@ -237,6 +237,25 @@ TEST_F(NavTick, ContinuousNavigationPastTheFinalPoint) {
   EXPECT_EQ(get_bool("IACE"), FALSE);
 }
 
+TEST_F(NavTick, ARouteIndexBeyondTheRouteIsNeverUsedAsAnIndex) {
+  start();
+  const POINT origin = at(12.0, 12.0);
+  const POINT destination{origin.x, origin.y + 3000};
+  // 50: its origin entry 49 is the last of the route's table.
+  for (const U32 nip : {50u, 51u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(nip);
+    leg(origin, destination);
+    set_u32("INIP", nip);
+    H_DATABASE_vDeleteEntry(FOURCC("ICMG"));
+    boat(POINT{origin.x, origin.y + 1000});
+    T_NAV_vHandleUpdateTimer();
+    // The readouts of waypoint IDWP; no route sum beyond the table.
+    EXPECT_NEAR(get_float("IBRG"), 0.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(get_float("IDTF"), get_float("IDTG"));
+    EXPECT_EQ(has("ICMG"), nip == 50u);
+  }
+}
+
 TEST_F(NavTick, WithoutContinuousNavigationTheArrivalIsRaised) {
   start();
   const POINT origin = at(50.0, 0.5);
