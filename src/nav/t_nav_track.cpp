@@ -7,6 +7,7 @@
 #include <string>
 #include <algorithm>
 
+#include "assets/images.h"
 #include "graphics/g_fonts.h"
 #include "nav/nav_hooks.h"
 #include "nav/t_nav.h"
@@ -66,9 +67,9 @@ void register_menu(bool recording) {
 
 void register_hot_menus() {
   for (const NAV_PANE& p : g_T_NAV_aNavViews) {
-    U_MENU_bRegisterHotActionMenu(&Clear_Current_Track, nullptr, MENU_CLEAR_CTRACK, T_NAV_vClearCurrentTrack, TRUE,
+    U_MENU_bRegisterHotActionMenu(&Clear_Current_Track, &clear_icon, MENU_CLEAR_CTRACK, T_NAV_vClearCurrentTrack, TRUE,
                                   M_BASIC, p.view, p.split);
-    U_MENU_bRegisterHotActionMenu(&Save_Current_Track, nullptr, MENU_SAVE_CTRACK, T_NAV_vSaveCurrentTrack, TRUE,
+    U_MENU_bRegisterHotActionMenu(&Save_Current_Track, &Save_icon, MENU_SAVE_CTRACK, T_NAV_vSaveCurrentTrack, TRUE,
                                   M_BASIC, p.view, p.split);
   }
 }

@@ -4,6 +4,7 @@
 // warning with its bounds, its ten passes and its removal by a key.
 #include <vector>
 
+#include "assets/images.h"
 #include "graphics/g_buffers.h"
 #include "navdata/t_nav_group_data.h"
 #include "tick_env.h"
@@ -19,6 +20,7 @@ struct MenuMessage {
   LAYER_ID view;
   SPLIT_WINDOW_TYPE split;
   MENU_DESCRIPTOR descriptor;
+  const ICON* icon;
 };
 
 std::vector<MenuMessage> menu_traffic() {
@@ -27,10 +29,10 @@ std::vector<MenuMessage> menu_traffic() {
     const auto* g = reinterpret_cast<const GENERIC_MESSAGE*>(msg);
     if (g->Cmd == CMD_ID_REGISTER_MENU_ITEM) {
       const auto* m = reinterpret_cast<const MSG_ADD_MENU_ITEM*>(msg);
-      out.push_back({true, m->descriptor.pMenuName, m->pTabName, m->view, m->splitType, m->descriptor});
+      out.push_back({true, m->descriptor.pMenuName, m->pTabName, m->view, m->splitType, m->descriptor, m->pMenuIcon});
     } else if (g->Cmd == CMD_ID_UNREGISTER_MENU_ITEM) {
       const auto* m = reinterpret_cast<const MSG_REMOVE_MENU*>(msg);
-      out.push_back({false, m->pMenuName, m->pTabName, m->view, m->splitType, {}});
+      out.push_back({false, m->pMenuName, m->pTabName, m->view, m->splitType, {}, nullptr});
     }
     H_MEMORY_vDumpMail(msg);
   }
@@ -103,6 +105,7 @@ class NavTrackControl : public TickTest {
           EXPECT_EQ(m.descriptor.menuPriority, k == 0 ? MENU_CLEAR_CTRACK : MENU_SAVE_CTRACK);
           EXPECT_EQ(m.descriptor.parameters.action.confirm, TRUE);
           EXPECT_EQ(m.descriptor.menuUserLevel, M_BASIC);
+          EXPECT_EQ(m.icon, k == 0 ? &clear_icon : &Save_icon);
         }
       }
     }
