@@ -29,7 +29,6 @@ namespace {
 constexpr U8 kMOBIcon = 30;
 std::atomic<U16> s_u16MOBWaypoint{0xFFFF};
 
-
 void remove_target() { NAV_hooks().removeTarget(); }
 
 
