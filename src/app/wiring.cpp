@@ -24,6 +24,7 @@
 #include "nav/nav_hooks.h"
 #include "nav/t_nav.h"
 #include "nav/t_nav_alarm.h"
+#include "nav/t_nav_tick.h"
 #include "navdata/navdata_hooks.h"
 #include "navdata/t_nav_data_export.h"
 #include "navdata/t_nav_data_import.h"
@@ -466,16 +467,20 @@ void wire_nav() {
   const NAV_HOOKS& d = NAV_defaultHooks();
   static const NAV_HOOKS table = {
       // Not built: the navigation menu actions, defaults, simulator, change
-      // handler, keys, receiver detection, tick, active and MOB navigation,
-      // target and grid patterns.
+      // handler, keys, active and MOB navigation, arrival, cursor, target
+      // and grid patterns.
       .menuAction = d.menuAction,
       .setDefaultSettings = d.setDefaultSettings,
       .initSimulation = d.initSimulation,
       .restartSimulatorPattern = d.restartSimulatorPattern,
       .handleNewData = d.handleNewData,
       .handleKeys = d.handleKeys,
-      .handleGPSDetected = d.handleGPSDetected,
-      .handleUpdateTimer = d.handleUpdateTimer,
+      // The receiver's menus, views and info boxes are not built yet: a
+      // detected receiver starts the one-second navigation tick only.
+      .handleGPSDetected = T_NAV_vStartUpdateTimer,
+      .updateBoatPosition = d.updateBoatPosition,
+      .onArrival = d.onArrival,
+      .updateCursorDistAndBearing = d.updateCursorDistAndBearing,
       .cursorStop = d.cursorStop,
       .endNavigationNow = d.endNavigationNow,
       .startMOBNavigation = d.startMOBNavigation,
@@ -491,6 +496,8 @@ void wire_nav() {
       .groupWindowExist = d.groupWindowExist,
       .groupRefreshDirectory = d.groupRefreshDirectory,
       .editResetState = d.editResetState,
+      .currentTrackAppearanceSetup = d.currentTrackAppearanceSetup,
+      .trackDefaultsSetup = d.trackDefaultsSetup,
       // Not built: the snapshot list and the capture review.
       .findThumbnail = d.findThumbnail,
       .requestSnapshotImage = d.requestSnapshotImage,

@@ -16,6 +16,11 @@ void no_keys(const MSG_KEY_CHANGE*) {}
 void no_grid() {
   H_DATABASE_bUpdateEverythingU32(FOURCC("IGWP"), 0xFFFF, P_NORMAL, D_WAYPOINT, nullptr, DB_NEVER_EXPIRES);
 }
+void arrival_done(void (*pfComplete)()) {
+  if (pfComplete != nullptr) pfComplete();
+}
+void no_cursor(POINT, POINT) {}
+BOOLEAN no_dialog() { return FALSE; }
 void no_unit_type(U32) {}
 S32 no_social_data() { return 0; }
 U32 no_window() { return 0; }
@@ -31,7 +36,9 @@ constexpr NAV_HOOKS kDefaults = {
     .handleNewData = no_new_data,
     .handleKeys = no_keys,
     .handleGPSDetected = nothing,
-    .handleUpdateTimer = nothing,
+    .updateBoatPosition = nothing,
+    .onArrival = arrival_done,
+    .updateCursorDistAndBearing = no_cursor,
     .cursorStop = nothing,
     .endNavigationNow = nothing,
     .startMOBNavigation = nothing,
@@ -45,6 +52,8 @@ constexpr NAV_HOOKS kDefaults = {
     .groupWindowExist = no_window,
     .groupRefreshDirectory = nothing,
     .editResetState = nothing,
+    .currentTrackAppearanceSetup = no_dialog,
+    .trackDefaultsSetup = no_dialog,
     .findThumbnail = no_thumbnail,
     .requestSnapshotImage = no_image,
     .drawSnapshotPreviewBorder = no_border,

@@ -1,8 +1,7 @@
 // The navigation task's calls into the parts of navigation that are not built
-// yet (the tick and its readouts, the database-change handler, keys and the
-// cursor, the simulator, the defaults, receiver detection, active navigation,
-// man-overboard navigation, the target pattern's removal) and into the
-// subsystems above it (lake-chart library, live depth mapping, navigation
+// yet (the database-change handler, keys and the cursor, the simulator, the
+// defaults, receiver detection, active navigation and arrival, man-overboard
+// navigation, the target pattern's removal) and into the subsystems above it (lake-chart library, live depth mapping, navigation
 // manager window, edit dialogs, the card task's snapshot list, the view
 // task's capture review).
 //
@@ -14,6 +13,7 @@
 #pragma once
 
 #include "graphics/g_bmp.h"
+#include "nav/t_nav_alarm.h"
 #include "runtime/h_database.h"
 #include "runtime/types.h"
 #include "ui/u_keyboard.h"
@@ -59,8 +59,16 @@ struct NAV_HOOKS {
   // T_NAV_vHandleGPSDetected: a position receiver was found. Default:
   // nothing (receiver detection does nothing yet).
   void (*handleGPSDetected)();
-  // T_NAV_vHandleUpdateTimer: the one-second tick. Default: nothing.
-  void (*handleUpdateTimer)();
+  // T_NAV_vUpdateBoatPosition: moves the simulated boat by one tick and
+  // publishes its position. Default: nothing (no simulator; the boat stays).
+  void (*updateBoatPosition)();
+  // T_NAV_vOnArrival: steers to the next point of the route or ends the
+  // navigation, then runs pfComplete. Default: runs pfComplete only (the
+  // alarm ends; there is no route to follow).
+  void (*onArrival)(void (*pfComplete)());
+  // T_NAV_vUpdateCursorDistAndBearing: the cursor's distance and bearing
+  // from the boat. Default: nothing (no chart cursor).
+  void (*updateCursorDistAndBearing)(POINT ptBoat, POINT ptCursor);
   // The cursor stop: replays the last cursor key without a click when chart
   // snap is on. Default: nothing (no chart cursor).
   void (*cursorStop)();
@@ -97,6 +105,12 @@ struct NAV_HOOKS {
   // ---- Edit dialogs ----
   // T_NAV_EDIT_vResetState. Default: nothing (no dialog is open).
   void (*editResetState)();
+  // T_NAV_EDIT_vCurrentTrackAppearanceSetup: opens the current track's
+  // appearance dialog; TRUE when it opened. Default: FALSE (no dialog).
+  BOOLEAN (*currentTrackAppearanceSetup)();
+  // T_NAV_EDIT_vTrackDefaultsSetup: opens the saved tracks' defaults dialog;
+  // TRUE when it opened. Default: FALSE (no dialog).
+  BOOLEAN (*trackDefaultsSetup)();
 
   // ---- Snapshots (card task, view task) ----
   // T_MMC_pFindThumbNailInListByLocation: the snapshot name of the thumbnail

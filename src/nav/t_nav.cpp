@@ -12,6 +12,7 @@
 #include "nav/nav_hooks.h"
 #include "nav/t_nav_alarm.h"
 #include "nav/t_nav_conf.h"
+#include "nav/t_nav_tick.h"
 #include "navdata/t_nav_declutter.h"
 #include "navdata/t_nav_nvram.h"
 #include "navdata/t_nav_store.h"
@@ -40,8 +41,6 @@ constexpr TICKS kHideStatusEvery = 5000;
 // The task's own records; the overlays read them under RES_NAV_DATA.
 TRACK s_CurrentTrack;
 ROUTE s_CurrentRoute;
-float s_fDistTraveled = -1.0f;
-U32 s_u32NavStartTime = 0;
 std::atomic<BOOLEAN> s_bUpdateHideStatus{TRUE};
 TIMER_INFO* s_pUpdateHideStatusTimer = nullptr;
 std::atomic<U32> s_u32CurrentLanguage{0};
@@ -189,6 +188,26 @@ void handle_reset_pos() {
 
 }  // namespace
 
+const NAV_PANE g_T_NAV_aNavViews[17] = {
+    {CHART_VIEW_PRIORITY, SPLIT_FULL_WINDOW},
+    {CHART_ICE_VIEW_PRIORITY, SPLIT_FULL_WINDOW},
+    {BIRDS_EYE_VIEW_PRIORITY, SPLIT_FULL_WINDOW},
+    {CHART_INSTRUMENT_VIEW_PRIORITY, SPLIT_FULL_WINDOW},
+    {CHART_PLUS_BIRDS_EYE_INSTRUMENT_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
+    {CHART_PLUS_BIRDS_EYE_INSTRUMENT_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
+    {CHART_PLUS_2D_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
+    {CHART_PLUS_2D_ICE_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
+    {CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
+    {CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
+    {CHART_PLUS_CHART_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
+    {CHART_PLUS_CHART_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
+    {CHART_PLUS_CHART_ICE_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
+    {CHART_PLUS_CHART_ICE_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
+    {CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
+    {CHART_PLUS_FLASHER_ICE_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
+    {CHART_ON_LEFT_PLUS_SI_DI_ON_RIGHT_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
+};
+
 const SEMA g_T_NAV_waitList[8] = {SEMA_MBOX_NAV,     SEMA_TIMER_NAV,     SEMA_TIMER_WAYPOINT_TIMER,
                                   SEMA_KEYBOARD_LONG_GOTO, SEMA_GPS_DETECTED, SEMA_NAVI_AUTOZOOM_RESTORE,
                                   SEMA_CURSOR_STOP,  0};
@@ -206,8 +225,8 @@ void T_NAV_vInit() {
     U_RESET_vReset(FALSE, FALSE);
   }
   // 3.
-  s_fDistTraveled = -1.0f;
-  s_u32NavStartTime = 0;
+  T_NAV_vResetDistanceRun();
+  T_NAV_vSetNavStartTime(0);
   s_bUpdateHideStatus.store(TRUE);
   // 4.
   s_pUpdateHideStatusTimer = L_TIMER_Allocate();
@@ -354,7 +373,7 @@ void T_NAV_vHandle(SEMA fired) {
       break;
     case SEMA_TIMER_NAV:
       hooks.handleUpdateNAVUITimer();
-      hooks.handleUpdateTimer();
+      T_NAV_vHandleUpdateTimer();
       break;
     case SEMA_TIMER_WAYPOINT_TIMER:
       if (s_bUpdateHideStatus.exchange(FALSE) != FALSE) hooks.checkWaypointInVisibleGroup();
@@ -384,6 +403,8 @@ void T_NAV_vMain() {
 
 void T_NAV_vHandleKeys(const MSG_KEY_CHANGE* pMsg) {
   if (pMsg == nullptr) return;
+  // Any key takes the track-room warning down, and does nothing else.
+  if (T_NAV_bRemoveTrackMemoryWarning() != FALSE) return;
   if (T_NAV_bSnapshotPreviewShown() != FALSE) {
     if (pMsg->key == KEY_BIT_EXIT) {
       T_NAV_vUnRegisterSnapshotPreviewLayer();
@@ -398,6 +419,7 @@ void T_NAV_vHandleKeys(const MSG_KEY_CHANGE* pMsg) {
 }
 
 TRACK* T_NAV_pGetCurrentTrackPtr() { return &s_CurrentTrack; }
+BOOLEAN T_NAV_bInIceMode() { return s_bInIceMode.load(); }
 ROUTE* T_NAV_pGetCurrentRoute() { return &s_CurrentRoute; }
 void T_NAV_vActivateUpdateHideStatus() { s_bUpdateHideStatus.store(TRUE); }
 BOOLEAN T_NAV_bUpdateHideStatusPending() { return s_bUpdateHideStatus.load(); }
@@ -415,6 +437,7 @@ void T_NAV_vResetMainForTests() {
   g_T_NAV_clkAutoZoom = nullptr;
   s_bUpdateHideStatus.store(TRUE);
   std::memset(&s_CurrentRoute, 0, sizeof s_CurrentRoute);
+  U_NAV_vClearTrack(&s_CurrentTrack.header);
   for (CACHED& c : s_liveMap) c.value = DB_DATA_TYPE{};
 }
 
@@ -422,6 +445,7 @@ void T_NAV_vResetBusyForTests();
 
 void T_NAV_vResetForTests() {
   T_NAV_vResetMainForTests();
+  T_NAV_vResetTickForTests();
   T_NAV_vResetBusyForTests();
   T_NAV_ALARM_vResetForTests();
   T_NAV_CONF_vReset();

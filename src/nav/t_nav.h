@@ -9,6 +9,14 @@
 #include "ui/u_keyboard.h"
 #include "ui/u_view.h"
 
+// The 17 navigation panes (view and pane pairs) over which the navigation
+// hot menus are registered and removed, in registration order.
+struct NAV_PANE {
+  LAYER_ID view;
+  SPLIT_WINDOW_TYPE split;
+};
+extern const NAV_PANE g_T_NAV_aNavViews[17];
+
 // The wait list, zero-terminated.
 extern const SEMA g_T_NAV_waitList[8];
 
@@ -35,6 +43,8 @@ void T_NAV_vSetMOBWaypoint(U16 u16Index);
 // The task's records (callers hold RES_NAV_DATA while they read through them).
 TRACK* T_NAV_pGetCurrentTrackPtr();
 ROUTE* T_NAV_pGetCurrentRoute();
+// The task's copy of "SICE" (ice-fishing mode).
+BOOLEAN T_NAV_bInIceMode();
 void T_NAV_vActivateUpdateHideStatus();
 BOOLEAN T_NAV_bUpdateHideStatusPending();
 // The waypoint-visibility timer, when it runs: its remaining ticks.

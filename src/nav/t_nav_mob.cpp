@@ -8,6 +8,7 @@
 #include "nav/nav_hooks.h"
 #include "nav/t_nav.h"
 #include "nav/t_nav_alarm.h"
+#include "nav/t_nav_tick.h"
 #include "navdata/t_nav_group_data.h"
 #include "navdata/t_nav_wpt.h"
 #include "runtime/h_database.h"
@@ -28,42 +29,8 @@ namespace {
 constexpr U8 kMOBIcon = 30;
 std::atomic<U16> s_u16MOBWaypoint{0xFFFF};
 
-struct PANE {
-  LAYER_ID view;
-  SPLIT_WINDOW_TYPE split;
-};
-// The view and pane pairs of the target and grid hot menus, in order.
-constexpr PANE kTargetPanes[17] = {
-    {CHART_VIEW_PRIORITY, SPLIT_FULL_WINDOW},
-    {CHART_ICE_VIEW_PRIORITY, SPLIT_FULL_WINDOW},
-    {BIRDS_EYE_VIEW_PRIORITY, SPLIT_FULL_WINDOW},
-    {CHART_INSTRUMENT_VIEW_PRIORITY, SPLIT_FULL_WINDOW},
-    {CHART_PLUS_BIRDS_EYE_INSTRUMENT_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
-    {CHART_PLUS_BIRDS_EYE_INSTRUMENT_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
-    {CHART_PLUS_2D_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
-    {CHART_PLUS_2D_ICE_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
-    {CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
-    {CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
-    {CHART_PLUS_CHART_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
-    {CHART_PLUS_CHART_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
-    {CHART_PLUS_CHART_ICE_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
-    {CHART_PLUS_CHART_ICE_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
-    {CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
-    {CHART_PLUS_FLASHER_ICE_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
-    {CHART_ON_LEFT_PLUS_SI_DI_ON_RIGHT_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
-};
-
 void remove_target() { NAV_hooks().removeTarget(); }
 
-// IDEP in centimetres, capped at 655.35 m; 0 without a valid depth.
-U16 depth_cm() {
-  float metres = 0.0f;
-  BOOLEAN valid = FALSE;
-  if (H_DATABASE_bFetchFloat(FOURCC("IDEP"), &metres, &valid, nullptr) == FALSE || valid == FALSE) return 0;
-  if (!(metres > 0.0f)) return 0;
-  if (metres >= 655.35f) return 65535;
-  return static_cast<U16>(metres * 100.0f);
-}
 
 }  // namespace
 
@@ -111,7 +78,7 @@ void T_NAV_vCreateMOBName(char* pName) {
 
 void T_NAV_vAddWaypointTarget(U16 u16Index) {
   H_DATABASE_bUpdateEverythingU32(FOURCC("ITWP"), u16Index, P_NORMAL, D_WAYPOINT, nullptr, DB_NEVER_EXPIRES);
-  for (const PANE& p : kTargetPanes) {
+  for (const NAV_PANE& p : g_T_NAV_aNavViews) {
     U_MENU_bRegisterHotActionMenu(&Remove_Target, nullptr, MENU_REMOVE_TARGET, remove_target, FALSE, M_BASIC, p.view,
                                   p.split);
   }
@@ -145,7 +112,7 @@ void T_NAV_vStartMOB() {
     record.u32DateTime = 0;
     H_DATABASE_bFetchS32(FOURCC("ILAT"), &record.pt.y, nullptr, nullptr);
     H_DATABASE_bFetchS32(FOURCC("ILON"), &record.pt.x, nullptr, nullptr);
-    record.u16Depth = depth_cm();
+    record.u16Depth = T_NAV_u16GetDepth();
     // 4.
     T_NAV_vCreateMOBName(record.sName);
     // 5.
