@@ -247,12 +247,18 @@ TEST(PcLink, TheNavigationStoreTravelsWithLrzszThroughTheUnit) {
   }
   ASSERT_EQ(small_without_groups.size(), 4u);
 
-  TorvexProcess unit(root.path(), {"quit_sec", "600"}, {{"TORVEX_HEADLESS", "1"}});
+  const std::string png = root.path() + "/screen.png";
+  TorvexProcess unit(root.path(), {"quit_sec", "600"}, {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png}});
   ASSERT_TRUE(unit.wait_for_output("system started", 40s)) << unit.out();
   const std::string peer = channel2_peer(unit, root.path());
   ASSERT_FALSE(peer.empty());
+  // An owner text of 300 characters: the settings task keeps 252 of them.
+  std::string owner;
+  for (int i = 0; i < 300; ++i) owner.push_back(static_cast<char>('a' + i % 26));
   const std::vector<std::string> steps = {
       "connect",
+      "frame:#P" + owner + "\\r",
+      "frame:#P\\r",
       "frame:#b\\r",
       "upload:E:big.bin:k",
       "download:e:after_big.bin",
@@ -266,33 +272,46 @@ TEST(PcLink, TheNavigationStoreTravelsWithLrzszThroughTheUnit) {
   };
   const std::vector<std::string> out = run_client(unit, work, peer, steps, 400s);
   ASSERT_EQ(out.size(), steps.size()) << unit.out() << read_file(work + "/lrzsz.log");
-  EXPECT_EQ(out[1], R"(["frame:#b\\r", "#ACK\n\r"])");
+  EXPECT_EQ(out[1], "[\"frame:#P" + owner + R"(\\r", "#ACK\n\r"])");
+  EXPECT_EQ(out[2], R"(["frame:#P\\r", "#)" + owner.substr(0, 252) + R"(\r\n"])");
+  EXPECT_EQ(out[3], R"(["frame:#b\\r", "#ACK\n\r"])");
   const std::string log = read_file(work + "/lrzsz.log");
-  EXPECT_EQ(out[2], R"(["upload:E:big.bin:k", "rc", 0])") << log;
+  EXPECT_EQ(out[4], R"(["upload:E:big.bin:k", "rc", 0])") << log;
   // The store holds exactly the records of each stream it was sent: what
   // "e" gives back decodes to them (the last block's filler reads as a
   // record cut short).
   std::vector<std::string> got = records_of(work + "/after_big.bin", &end);
-  EXPECT_EQ(out[3], R"(["download:e:after_big.bin", "rc", 0])") << log;
+  EXPECT_EQ(out[5], R"(["download:e:after_big.bin", "rc", 0])") << log;
   EXPECT_EQ(got, big);
   EXPECT_EQ(end.rfind("end short ", 0), 0u) << end;
   // A receiver stopped midway: the stream ends, RES_NAV_DATA is free again,
   // so the next command that reads the store is answered.
-  EXPECT_EQ(out[4], R"(["download-kill:e:killed.bin:4096", "killed"])");
+  EXPECT_EQ(out[6], R"(["download-kill:e:killed.bin:4096", "killed"])");
   EXPECT_LT(fs::file_size(work + "/killed.bin"), fs::file_size(work + "/after_big.bin"));
-  EXPECT_EQ(out[5], R"(["frame:#I\\r", "#W:2/3000,G:2/4,R:1/50,T:1/50\r\n"])");
-  EXPECT_EQ(out[6], R"(["upload:E:small.bin", "rc", 0])") << log;
-  EXPECT_EQ(out[7], R"(["download:e:after_small.bin", "rc", 0])") << log;
+  EXPECT_EQ(out[7], R"(["frame:#I\\r", "#W:2/3000,G:2/5,R:1/50,T:1/50\r\n"])");
+  EXPECT_EQ(out[8], R"(["upload:E:small.bin", "rc", 0])") << log;
+  EXPECT_EQ(out[9], R"(["download:e:after_small.bin", "rc", 0])") << log;
   EXPECT_EQ(records_of(work + "/after_small.bin", &end), small);
   // Without groups: the same records less the group slots.
-  EXPECT_EQ(out[8], R"(["download:g:after_small_g.bin", "rc", 0])") << log;
+  EXPECT_EQ(out[10], R"(["download:g:after_small_g.bin", "rc", 0])") << log;
   EXPECT_EQ(records_of(work + "/after_small_g.bin", &end), small_without_groups);
   // A PC that never sends a block and gives up leaves the store as it was.
-  EXPECT_EQ(out[9], R"(["upload-cancel:E", "cancelled"])");
-  EXPECT_EQ(out[10], R"(["download:e:after_cancel.bin", "rc", 0])") << log;
+  EXPECT_EQ(out[11], R"(["upload-cancel:E", "cancelled"])");
+  EXPECT_EQ(out[12], R"(["download:e:after_cancel.bin", "rc", 0])") << log;
   EXPECT_EQ(records_of(work + "/after_cancel.bin", &end), small);
-  unit.send_signal(SIGTERM);
-  unit.wait_exit(30s);
+  // The "PC Connect" screen.
+  const std::string shown = read_file(png);
+  EXPECT_EQ(shown.rfind("\x89PNG", 0), 0u);
+  if (const char* dir = std::getenv("TORVEX_UI_PNG_DIR")) write_file(std::string(dir) + "/pc_connect_e2e.png", shown);
+  // "#WNVR": the settings files go, the unit restarts, nothing is sent.
+  const std::string data = root.path() + "/data";
+  ASSERT_TRUE(fs::exists(data + "/nvr_entries.dat"));
+  const std::vector<std::string> wipe = run_client(unit, work, peer, {"frame:#WNVR\\r"}, 60s);
+  ASSERT_EQ(wipe.size(), 1u);
+  EXPECT_EQ(wipe[0], R"(["frame:#WNVR\\r", ""])");
+  EXPECT_EQ(unit.wait_exit(60s), 10) << unit.out();
+  EXPECT_FALSE(fs::exists(data + "/nvr_entries.dat"));
+  EXPECT_FALSE(fs::exists(data + "/nvr_statbit.dat"));
   EXPECT_EQ(std::string::npos, unit.err().find("Sanitizer")) << unit.err();
 }
 
@@ -321,22 +340,25 @@ TEST(PcLink, ASoftwareDownloadIsCheckedAndHandedToTheUpdater) {
   // A payload of 1000 bytes travels in one 1024-byte block; its filler is
   // trimmed away. Without a description it is no update.
   std::vector<std::string> out =
-      run_client(unit, work, peer, {"connect", "frame:#V\\r", "frame:#R\\r", "upload:B:p1000.bin:k"}, 200s);
+      run_client(unit, work, peer, {"connect", "frame:#V\\r", "frame:#sSBAK0x00000007\\r", "upload:B:p1000.bin:k"}, 200s);
   ASSERT_EQ(out.size(), 4u) << unit.out();
   EXPECT_EQ(out[1].rfind(R"(["frame:#V\\r", "#Ver.2.330;)", 0), 0u) << out[1];
-  const std::string settings = out[2];
-  EXPECT_EQ(settings.rfind(R"(["frame:#R\\r", "#S)", 0), 0u) << settings;
+  // A setting of the user's, away from its factory value.
+  EXPECT_EQ(out[2], R"(["frame:#sSBAK0x00000007\\r", "#ACK\n\r"])");
   EXPECT_EQ(out[3], R"(["upload:B:p1000.bin:k", "rc", 0])") << read_file(work + "/lrzsz.log");
   EXPECT_EQ(read_file(update), payload);
 
   // The same version and another model's update: nothing changes, nothing
   // ends, and the connection goes on.
   for (const char* file : {"same.bin", "other.bin"}) {
-    out = run_client(unit, work, peer, {std::string("upload:B:") + file + ":k", "frame:#R\\r", "frame:#T\\r"}, 100s);
-    ASSERT_EQ(out.size(), 3u) << file << unit.out();
+    out = run_client(unit, work, peer,
+                     {std::string("upload:B:") + file + ":k", "frame:#RSBAK\\r", "frame:#RSSRD\\r", "frame:#T\\r"}, 100s);
+    ASSERT_EQ(out.size(), 4u) << file << unit.out();
     EXPECT_EQ(out[0], std::string(R"(["upload:B:)") + file + R"(:k", "rc", 0])") << read_file(work + "/lrzsz.log");
-    EXPECT_EQ(out[1], settings) << file;
-    EXPECT_EQ(out[2], R"(["frame:#T\\r", "#1234567890\r\n"])") << file;
+    EXPECT_EQ(out[1], R"(["frame:#RSBAK\\r", "#SBAK0x00000007\r\n"])") << file;
+    // The settings were not sent back to the factory's.
+    EXPECT_EQ(out[2].find("SSRD0x00000001"), std::string::npos) << file << out[2];
+    EXPECT_EQ(out[3], R"(["frame:#T\\r", "#1234567890\r\n"])") << file;
     EXPECT_EQ(read_file(update), read_file(work + "/" + file)) << file;
     EXPECT_FALSE(fs::exists(hand_over)) << file;
   }
