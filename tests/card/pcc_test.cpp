@@ -463,6 +463,14 @@ TEST_F(Pcc, TheScreenShowsTheConnectionTheDownloadAndTheUpdate) {
   EXPECT_EQ(T_PCC_sMessage(), "Updating software to version 2.400. Do not interrupt this operation!");
   EXPECT_NE(updating.words, downloading.words);
   std::filesystem::remove(png);
+  if (const char* dir = std::getenv("TORVEX_UI_PNG_DIR")) {
+    for (const auto& [name, screen] : {std::pair<const char*, const PccScreen*>{"/pcc_download.png", &downloading},
+                                       std::pair<const char*, const PccScreen*>{"/pcc_update.png", &updating}}) {
+      EXPECT_EQ(PNG_bWriteRgb565((std::string(dir) + name).c_str(),
+                                 reinterpret_cast<const COLOR*>(screen->words.data()), 800, 480, 800 * 2),
+                TRUE);
+    }
+  }
 }
 
 // ---- The update file's trimming ----

@@ -340,13 +340,21 @@ TEST(PcLink, ASoftwareDownloadIsCheckedAndHandedToTheUpdater) {
   // A payload of 1000 bytes travels in one 1024-byte block; its filler is
   // trimmed away. Without a description it is no update.
   std::vector<std::string> out =
-      run_client(unit, work, peer, {"connect", "frame:#V\\r", "frame:#sSBAK0x00000007\\r", "upload:B:p1000.bin:k"}, 200s);
-  ASSERT_EQ(out.size(), 4u) << unit.out();
+      run_client(unit, work, peer, {"connect", "frame:#V\\r", "frame:#sSBAK0x00000007\\r"}, 200s);
+  ASSERT_EQ(out.size(), 3u) << unit.out();
   EXPECT_EQ(out[1].rfind(R"(["frame:#V\\r", "#Ver.2.330;)", 0), 0u) << out[1];
   // A setting of the user's, away from its factory value.
   EXPECT_EQ(out[2], R"(["frame:#sSBAK0x00000007\\r", "#ACK\n\r"])");
-  EXPECT_EQ(out[3], R"(["upload:B:p1000.bin:k", "rc", 0])") << read_file(work + "/lrzsz.log");
+  unit.pump(300);
+  const std::string connected = read_file(png);
+  out = run_client(unit, work, peer, {"upload:B:p1000.bin:k"}, 100s);
+  ASSERT_EQ(out.size(), 1u) << unit.out();
+  EXPECT_EQ(out[0], R"(["upload:B:p1000.bin:k", "rc", 0])") << read_file(work + "/lrzsz.log");
   EXPECT_EQ(read_file(update), payload);
+  // The screen shows the download from its start on.
+  unit.pump(300);
+  const std::string downloading = read_file(png);
+  EXPECT_NE(downloading, connected);
 
   // The same version and another model's update: nothing changes, nothing
   // ends, and the connection goes on.
@@ -361,8 +369,10 @@ TEST(PcLink, ASoftwareDownloadIsCheckedAndHandedToTheUpdater) {
     EXPECT_EQ(out[3], R"(["frame:#T\\r", "#1234567890\r\n"])") << file;
     EXPECT_EQ(read_file(update), read_file(work + "/" + file)) << file;
     EXPECT_FALSE(fs::exists(hand_over)) << file;
+    // Still the download text.
+    unit.pump(300);
+    EXPECT_EQ(read_file(png), downloading) << file;
   }
-  const std::string downloading = read_file(png);
 
   // Model "all", version 2.400: the hand-over file names the update file,
   // and the process ends with the updater's status.
