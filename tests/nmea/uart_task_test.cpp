@@ -389,6 +389,37 @@ TEST_F(NmeaOnLines, AnEqualsSignAtALineStartOnTheExternalPortStartsThePassThroug
   EXPECT_EQ(read_peer(1, 3), "abc");
 }
 
+TEST_F(NmeaOnLines, TheRunCommandLeavesChannelTwoToAClaimantThatHoldsIt) {
+  // The PC link's claim, and a '#' line that hands it channel 2 before the
+  // NMEA task is told to run.
+  auto* claim = H_MEMORY_pNewMessage<MSG_CAPTURE_CHANNEL>(CMD_ID_CAPTURE_CHANNEL);
+  claim->uart = 2;
+  claim->byteMatchCharacter = '#';
+  claim->semaphore = SEMA_PC_CONNECT;
+  claim->header.msghdr.task = PCCTASK;
+  T_UART_vServeMessage(&claim->header);
+  ASSERT_EQ(T_UART_sChannelView(2).u32Claims, 4u);
+  deliver(2, "\r\n#");
+  ASSERT_EQ(T_UART_sChannelView(2).taskOwner, PCCTASK);
+  U16 hash = 0;
+  ASSERT_EQ(L_QUEUE_Get(Q_RECEIVE_UART2, &hash), 0);
+  EXPECT_EQ(hash, '#');
+  auto* m = H_MEMORY_pNewMessage<GENERIC_MESSAGE>(CMD_ID_RUN_SYSTEM);
+  ASSERT_EQ(H_MEMORY_eSendMail(M_NMEA, &m->msghdr, NORMAL_PRIORITY), 0);
+  // The internal line gets its switch frame: the command has been served.
+  EXPECT_EQ(read_peer(1, 32).size(), 32u);
+  EXPECT_EQ(T_UART_sChannelView(2).taskOwner, PCCTASK);
+  // Nothing of the receiver set-up goes out on the claimant's line, and
+  // what the claimant's peer sends stays in its queue.
+  drive([] { return false; }, 1500);
+  EXPECT_EQ(peer_read(2), "");
+  deliver(2, "#T\r");
+  std::string got;
+  U16 e = 0;
+  while (L_QUEUE_Get(Q_RECEIVE_UART2, &e) == 0) got.push_back(static_cast<char>(e & 0xFF));
+  EXPECT_EQ(got, "#T\r");
+}
+
 TEST(UartDeathTest, AMailboxItemHeldByAStrongerWriterIsFatal) {
   db_test::DeathDir dir;
   EXPECT_EXIT(
