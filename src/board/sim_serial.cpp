@@ -47,8 +47,9 @@ struct Line {
   std::string peer_slave_name;
   std::array<pthread_t, 2> threads{};
   std::array<bool, 2> started{};
-  // The unit-to-peer relay holds bytes it has read and not yet passed on.
-  std::atomic<bool> carrying{false};
+  // Bytes the unit wrote to its side, and those the relay has passed on.
+  std::atomic<U64> sent{0};
+  std::atomic<U64> carried{0};
   // Someone reads the peer side (what the relay left there has shrunk).
   std::atomic<bool> peer_reads{false};
 };
@@ -78,23 +79,29 @@ U64 char_time_ns(int unit_master) {
   return 0;  // B0 or an unknown code: no pacing
 }
 
-// Waits, in 1 ms polls, until nothing is left unread on `fd` (and `carrying`,
-// when given, is false). Gives up after two seconds, when `stop_fd` fires or,
-// unless `patient`, after a second without progress.
-void wait_drained(int fd, int stop_fd, const std::atomic<bool>* carrying, bool patient) {
+// Waits, in 1 ms polls, until `done` holds. Gives up after two seconds, when
+// `stop_fd` fires or, unless `patient`, after a second in which `progress`
+// stayed the same.
+template <typename Done, typename Progress>
+void wait_until(int stop_fd, bool patient, Done done, Progress progress) {
   constexpr int kMostPolls = 2000;
   constexpr int kStalledPolls = 1000;
-  int last = -1;
+  long long last = -1;
   int stalled = 0;
   for (int i = 0; i < kMostPolls && (patient || stalled < kStalledPolls); ++i) {
-    int unread = 0;
-    if (ioctl(fd, FIONREAD, &unread) != 0) return;
-    if (unread <= 0 && (carrying == nullptr || !carrying->load())) return;
-    stalled = unread == last ? stalled + 1 : 0;
-    last = unread;
+    if (done()) return;
+    const long long now = progress();
+    stalled = now == last ? stalled + 1 : 0;
+    last = now;
     pollfd stop{stop_fd, POLLIN, 0};
     if (poll(&stop, 1, 1) > 0) return;
   }
+}
+
+// Bytes waiting on the peer side for its reader (-1 when unknown).
+int peer_unread(const Line* line) {
+  int unread = 0;
+  return ioctl(line->peer_slave_hold, FIONREAD, &unread) == 0 ? unread : -1;
 }
 
 // Copies the unit's new line settings to the peer side. Bytes the unit sent
@@ -106,20 +113,20 @@ void wait_drained(int fd, int stop_fd, const std::atomic<bool>* carrying, bool p
 void copy_settings(Line* line) {
   termios t{};
   if (tcgetattr(line->unit_master, &t) != 0) return;
-  wait_drained(line->peer_slave_hold, line->stop_fd, nullptr, line->peer_reads.load());
+  // The kernel hands what the relay last wrote to the peer side on a moment
+  // later: let it arrive before asking what is unread.
+  pollfd stop{line->stop_fd, POLLIN, 0};
+  if (poll(&stop, 1, 2) > 0) return;
+  wait_until(
+      line->stop_fd, line->peer_reads.load(), [line] { return peer_unread(line) <= 0; },
+      [line] { return peer_unread(line); });
   tcsetattr(line->peer_master, TCSANOW, &t);
 }
 
 // Notes whether the peer side was read since the relay last wrote to it.
-void note_peer_reads(Line* line, int* left_unread) {
-  int unread = 0;
-  if (ioctl(line->peer_slave_hold, FIONREAD, &unread) != 0) return;
-  if (unread < *left_unread) line->peer_reads.store(true);
-}
-
-void note_left_unread(Line* line, int* left_unread) {
-  int unread = 0;
-  if (ioctl(line->peer_slave_hold, FIONREAD, &unread) == 0) *left_unread = unread;
+void note_peer_reads(Line* line, int left_unread) {
+  const int unread = peer_unread(line);
+  if (unread >= 0 && unread < left_unread) line->peer_reads.store(true);
 }
 
 // Writes all of `n` bytes to a non-blocking master, waiting for room.
@@ -170,12 +177,8 @@ void* relay_thread(void* arg) {
     }
     if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
     U8 buf[kStepBytes];
-    if (a->unit_to_peer) line->carrying.store(true);
     const ssize_t got = read(from, buf, sizeof buf);
-    if (got < 0 && (errno == EAGAIN || errno == EINTR)) {
-      if (a->unit_to_peer) line->carrying.store(false);
-      continue;
-    }
+    if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
     if (got <= 0) break;
     const U64 per_char = char_time_ns(line->unit_master);
     if (per_char != 0) {
@@ -187,14 +190,13 @@ void* relay_thread(void* arg) {
       line_free_ns += per_char * static_cast<U64>(got);
       if (line_free_ns > now) svc_clock::sleep_ns(line_free_ns - now);
     }
-    if (a->unit_to_peer) note_peer_reads(line, &left_unread);
+    if (a->unit_to_peer) note_peer_reads(line, left_unread);
     if (!write_all(to, line->stop_fd, buf, static_cast<size_t>(got))) break;
     if (a->unit_to_peer) {
-      note_left_unread(line, &left_unread);
-      line->carrying.store(false);
+      left_unread = peer_unread(line);
+      line->carried += static_cast<U64>(got);
     }
   }
-  if (a->unit_to_peer) line->carrying.store(false);
   return nullptr;
 }
 
@@ -320,7 +322,17 @@ void line_draining(U8 port) {
   if (port >= kChannels) return;
   std::lock_guard<std::mutex> lock(s_mutex);
   Line* line = s_lines[port];
-  if (line != nullptr) wait_drained(line->unit_master, line->stop_fd, &line->carrying, line->peer_reads.load());
+  if (line == nullptr) return;
+  const U64 sent = line->sent.load();
+  wait_until(
+      line->stop_fd, line->peer_reads.load(), [line, sent] { return line->carried.load() >= sent; },
+      [line] { return static_cast<long long>(line->carried.load()); });
+}
+
+void unit_sent(U8 port, U32 count) {
+  if (port >= kChannels) return;
+  std::lock_guard<std::mutex> lock(s_mutex);
+  if (s_lines[port] != nullptr) s_lines[port]->sent += count;
 }
 
 void line_changed(U8 port) {

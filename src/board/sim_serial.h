@@ -47,6 +47,9 @@ bool provide(U8 port, const char* unit_path);
 // effect. Nothing happens for a channel the board does not relay.
 void line_draining(U8 port);
 
+// The driver wrote `count` bytes to the unit side of channel `port`.
+void unit_sent(U8 port, U32 count);
+
 // The driver changed the line settings of channel `port`: the relay copies
 // them to the peer side. Nothing happens for a channel the board does not relay.
 void line_changed(U8 port);
