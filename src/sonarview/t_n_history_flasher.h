@@ -87,6 +87,9 @@ struct FLASHER_CONE {
 };
 FLASHER_CONE T_N_HISTORY_sFlasherCone(U32 u32Transducer, U32 u32Rejection, U32 u32ConeSelection, U32 u32BeamSelection,
                                       BOOLEAN bHalf);
+// The diameter the cone of u32Angle degrees covers at a depth in metres, in
+// feet when bFeet.
+double T_N_HISTORY_dFlasherCoverage(U32 u32Angle, float fDepthMetres, BOOLEAN bFeet);
 // The clock's texts of a time in seconds by "SLTZ", "SDST", "SITF" and
 // "SIDF" (calendar by gmtime): time, "AM"/"PM" or empty, date; FALSE for a
 // time of 0 (nothing shown).

@@ -183,11 +183,9 @@ void cone(BITMAP* b, bool full, U32 transducer, bool irOn) {
       if (!wide()) put(b, entry(kEntryOrange), 14 + angle.width(bold(16)), 88, bold(16), degree);
     }
   }
-  const double half = static_cast<double>(c.u32Angle) / 2.0 * 3.14159265358979323846 / 180.0;
-  double diameter = 2.0 * static_cast<double>(s_fCurrentDepth) * std::tan(half);
   const U32 system = fetch_u32_or(FOURCC("SUDS"), 0);
   const bool feet = system == 2 || system == 32;
-  if (feet) diameter = dConvertFromInternal(diameter, D_DEPTH, U_FEET);
+  const double diameter = T_N_HISTORY_dFlasherCoverage(c.u32Angle, s_fCurrentDepth, feet ? TRUE : FALSE);
   char digits[24];
   std::snprintf(digits, sizeof digits, "%.0f", diameter);
   const Text value(digits), unit(feet ? "ft" : "m");
@@ -278,6 +276,12 @@ FLASHER_CONE T_N_HISTORY_sFlasherCone(U32 u32Transducer, U32 u32Rejection, U32 u
     return {u32Transducer == 1 ? 60u : 74u, u32BeamSelection == 5 ? dualIcon : wideIcon};
   }
   return {20, narrowIcon};
+}
+
+double T_N_HISTORY_dFlasherCoverage(U32 u32Angle, float fDepthMetres, BOOLEAN bFeet) {
+  const double half = static_cast<double>(u32Angle) / 2.0 * 3.14159265358979323846 / 180.0;
+  const double diameter = 2.0 * static_cast<double>(fDepthMetres) * std::tan(half);
+  return bFeet ? dConvertFromInternal(diameter, D_DEPTH, U_FEET) : diameter;
 }
 
 BOOLEAN T_N_HISTORY_bFlasherClockTexts(U32 u32Seconds, char* pTime, char* pAmPm, char* pDate, U32 u32Size) {

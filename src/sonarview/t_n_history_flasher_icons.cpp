@@ -182,7 +182,7 @@ RGBA palette_pixel(S32 x, S32 y, const COLOR* palette) {
   if (frame_edge(x, y, s, s)) return kInk;
   if (x < 4 || x >= s - 4 || y < 4 || y >= s - 4) return from565(palette[0]);
   // The echo colours from the weakest at the bottom to the strongest at the top.
-  const S32 k = 1 + ((y - 4) * 31) / (s - 8);
+  const S32 k = 1 + ((y - 4) * 30) / (s - 9);
   return from565(palette[k > 31 ? 31 : k]);
 }
 
