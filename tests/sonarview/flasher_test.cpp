@@ -60,6 +60,7 @@ class Flasher : public HistoryEnv {
     T_N_HISTORY_vResetFlasherForTests();
     T_N_HISTORY_vResetKeysForTests();
     T_INFO_vResetForTests();
+    G_TRUETYPE_vResetForTests();
     HistoryEnv::TearDown();
   }
   COLOR at(S32 x, S32 y) const { return reinterpret_cast<const COLOR*>(page->pBuffer)[(479 - y) * 800 + x]; }
