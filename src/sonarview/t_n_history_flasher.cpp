@@ -187,6 +187,8 @@ float s_fZoomDepthValues[20] = {};
 
 void T_N_HISTORY_vCircularFlasherSetup(BOOLEAN bIceMode) {
   const bool full = U_VIEW_eCurrentView() == SONAR_FLASHER_ICE_PRIORITY;
+  // The view task copies the descriptor under the same lock.
+  MutexGuard lock(RES_S_INFO);
   FlasherDescriptor.CenterY = 240;
   FlasherDescriptor.CenterX = full ? 400 : (bIceMode ? 247 : 236);
   for (U32 k = 0; k < FLASHER_TICKS; ++k) {
@@ -374,9 +376,11 @@ void T_N_HISTORY_vDrawCircularFlasher(BITMAP* pBitmap, WINDOW_SPECIFICATION_POIN
   const bool full = layer == SONAR_FLASHER_ICE_PRIORITY;
   U32 U = 0, L = 0, upperSample = 0, lowerSample = 0;
   BEAM rtsBeam = BEAM_NONE;
+  CIRCULAR_FLASHER_DESCRIPTOR d{};
   {
     MutexGuard lock(RES_S_INFO);
     vVerifyAndUpdateWindowSettings(layer);
+    d = FlasherDescriptor;
     const SONAR_WINDOW& main = SonarViewInfo.Window[0];
     U = main.u32UpperDigits;
     L = main.u32LowerDigits;
@@ -423,10 +427,10 @@ void T_N_HISTORY_vDrawCircularFlasher(BITMAP* pBitmap, WINDOW_SPECIFICATION_POIN
 
   T_N_HISTORY_vFlasherCursorStep();
 
-  const S32 cx = FlasherDescriptor.CenterX;
-  const S32 cy = FlasherDescriptor.CenterY;
-  const U32 ri = FlasherDescriptor.au32CircleRadii[1] + FlasherDescriptor.au8LineThickness[1];
-  const U32 band = FlasherDescriptor.au32CircleRadii[2] > ri ? FlasherDescriptor.au32CircleRadii[2] - ri : 0;
+  const S32 cx = d.CenterX;
+  const S32 cy = d.CenterY;
+  const U32 ri = d.au32CircleRadii[1] + d.au8LineThickness[1];
+  const U32 band = d.au32CircleRadii[2] > ri ? d.au32CircleRadii[2] - ri : 0;
   if (ascope) {
     for (U32 i = 0; i < FLASHER_SAMPLES; ++i) {
       FLASHER_ASCOPE_POSITION& bar = s_aValidPosition[i];
@@ -476,14 +480,14 @@ void T_N_HISTORY_vDrawCircularFlasher(BITMAP* pBitmap, WINDOW_SPECIFICATION_POIN
     T_N_HISTORY_vFlasherTickText(v, zoom ? TRUE : FALSE, value, sizeof value);
     const Text text(value);
     POINT at{};
-    if (T_N_HISTORY_bFlasherTickAnchor(FlasherDescriptor.TickMark[k], text.width(font), h, &at)) {
+    if (T_N_HISTORY_bFlasherTickAnchor(d.TickMark[k], text.width(font), h, &at)) {
       G_STRING_vPut(pBitmap, entry(VIEW_ENTRY_WHITE), &at, font, text.b());
     }
   }
 
   // Zoom icons.
   if (zoom) {
-    const ICON* factor = T_N_HISTORY_pZoomIcon(s_zoomFlasherLevel.load());
+    const ICON* factor = s_pZoomFlasherIconList480x800[std::min<U32>(s_zoomFlasherLevel.load(), 3)];
     const POINT at{full ? 358 : 206, 379};
     G_ICON_vPut(pBitmap, factor, &at);
     if (p <= 10) {

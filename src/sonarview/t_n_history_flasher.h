@@ -108,6 +108,8 @@ extern ICON Ice_Flasher_Full_Background;  // 800 x 480, clear over the ring band
 extern ICON Ice_Flasher_Half_Background;  // 496 x 480
 extern ICON Ice_Flasher_Zoom_Ring_0;      // 480 x 480, the arc of zoom position 0
 extern const ICON* s_pZoomArcIconList[11];
+// The zoom factor icons by zoom level (those of the 2D zoom pane beside the flasher).
+extern const ICON* s_pZoomFlasherIconList480x800[4];
 extern const ICON* s_FlasherBattery[13];
 extern const ICON* s_pGainIconList[20];
 extern const ICON* s_pPaletteIconList[22];

@@ -13,9 +13,11 @@
 
 #include "sonar/s_palettes.h"
 #include "sonarview/t_n_history_flasher.h"
+#include "sonarview/t_n_history_zoomview.h"
 
 ICON Ice_Flasher_Full_Background, Ice_Flasher_Half_Background, Ice_Flasher_Zoom_Ring_0;
 const ICON* s_pZoomArcIconList[11] = {};
+const ICON* s_pZoomFlasherIconList480x800[4] = {};
 const ICON* s_FlasherBattery[13] = {};
 const ICON* s_pGainIconList[20] = {};
 const ICON* s_pPaletteIconList[22] = {};
@@ -251,6 +253,7 @@ void make_all() {
     });
     s_pZoomArcIconList[p] = &icon;
   }
+  for (U32 level = 0; level < 4; ++level) s_pZoomFlasherIconList480x800[level] = T_N_HISTORY_pZoomIcon(level);
   static ICON batteries[13];
   for (U32 n = 0; n < 13; ++n) {
     make(batteries[n], 62, 26, [n](S32 x, S32 y) { return battery_pixel(x, y, n); });
