@@ -165,9 +165,11 @@ void readout(BITMAP* b, const char* caption, const char* value, COLOR valueColou
 
 }  // namespace
 
-CIRCULAR_FLASHER_DESCRIPTOR FlasherDescriptor = {
-    400, 240, {}, {115, 178, 235}, {4, 4, 4},
-};
+namespace {
+// The descriptor before the first set-up.
+constexpr CIRCULAR_FLASHER_DESCRIPTOR kUnsetDescriptor = {400, 240, {}, {115, 178, 235}, {4, 4, 4}};
+}  // namespace
+CIRCULAR_FLASHER_DESCRIPTOR FlasherDescriptor = kUnsetDescriptor;
 const S32 fpTangentTable1024[FLASHER_OCTANT_STEPS] = {
 #define T(k) kTangents.v[k]
     T(0),   T(1),   T(2),   T(3),   T(4),   T(5),   T(6),   T(7),   T(8),   T(9),   T(10),  T(11),  T(12),
@@ -519,6 +521,6 @@ void T_N_HISTORY_vResetFlasherForTests() {
   s32PrevUpper = s32PrevLower = s32ZoomPos = s32PrevZoomFlasherLevel = -1;
   std::fill(std::begin(s_fZoomDepthValues), std::end(s_fZoomDepthValues), 0.0f);
   std::memset(u8RtsValues, 0, sizeof u8RtsValues);
-  FlasherDescriptor.CenterX = 400;
-  FlasherDescriptor.CenterY = 240;
+  MutexGuard lock(RES_S_INFO);
+  FlasherDescriptor = kUnsetDescriptor;
 }

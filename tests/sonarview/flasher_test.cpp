@@ -561,4 +561,33 @@ TEST_F(Flasher, TheFullViewDrawsRingFrameCursorAndZoomRange) {
   EXPECT_GT(count(0xFFE0, 650, 410, 775, 440), 0);
 }
 
+TEST_F(Flasher, TheHalfViewInTheAScopeStyleFillsItsPaneAndDrawsTheBarsOnly) {
+  H_DATABASE_bUpdateValueS32(FOURCC("CVEW"), SONAR_2D_PLUS_FLASHER_ICE_PRIORITY, P_NORMAL);
+  s_bFlasherICEOn.store(TRUE);
+  T_N_HISTORY_vCircularFlasherSetup(TRUE);
+  ASSERT_EQ(FlasherDescriptor.CenterX, 247);
+  s_u32RtsType = FLASHER_STYLE_ASCOPE;
+  constexpr COLOR kBg = 0x1111;
+  BackGroundColor.store(kBg);
+  s_bEndFill.store(TRUE);  // samples 0: bars of no length in the band's middle
+  for (U32 v = 0; v < 256; ++v) StandardBeamGrayScaleTable.acColor[v] = static_cast<COLOR>(0x3000 + v);
+  const U8 zero = 0;
+  COLOR expected = 0;
+  S_GRAYSCALE_vCategorize(&zero, &expected, nullptr, 1, &StandardBeamGrayScaleTable, 0, 0);
+  ASSERT_NE(expected, kBg);
+  WINDOW_SPECIFICATION w{};
+  w.currentLayer = SONAR_2D_PLUS_FLASHER_ICE_PRIORITY;
+  w.drawWindow = {0, 479, 495, 0};
+  T_N_HISTORY_vDrawCircularFlasher(page, &w);
+  s_bEndFill.store(FALSE);
+  // The band's middle (182 + 53 / 2 = 208) carries the bar, the rest of the
+  // band the background; right of the pane the page is untouched.
+  EXPECT_EQ(at(247, 240 + 208), expected);
+  EXPECT_EQ(at(247, 240 + 200), kBg);
+  EXPECT_EQ(at(247 + 220, 240), kBg);
+  EXPECT_EQ(count(kPage, 496, 0, 799, 479), 304 * 480);
+  EXPECT_NE(at(5, 240), kPage);
+  EXPECT_NE(at(5, 240), kBg);  // the frame
+}
+
 }  // namespace
