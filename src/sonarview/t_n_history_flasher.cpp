@@ -102,15 +102,21 @@ const FONT_DEF* regular14() { return wide() ? arialuni_size14_font_def_ptr : myr
 const FONT_DEF* bold(U32 size) {
   if (wide()) {
     switch (size) {
-      case 14: return arialuni_size14_font_def_ptr;
-      case 17: return arialuni_size17_font_def_ptr;
-      default: return arialuni_size21_font_def_ptr;
+      case 14:
+        return arialuni_size14_font_def_ptr;
+      case 17:
+        return arialuni_size17_font_def_ptr;
+      default:
+        return arialuni_size21_font_def_ptr;
     }
   }
   switch (size) {
-    case 14: return myriad_pro_bold_size14_font_def_ptr;
-    case 17: return myriad_pro_bold_size17_font_def_ptr;
-    default: return myriad_pro_bold_size21_font_def_ptr;
+    case 14:
+      return myriad_pro_bold_size14_font_def_ptr;
+    case 17:
+      return myriad_pro_bold_size17_font_def_ptr;
+    default:
+      return myriad_pro_bold_size21_font_def_ptr;
   }
 }
 
@@ -170,20 +176,7 @@ namespace {
 constexpr CIRCULAR_FLASHER_DESCRIPTOR kUnsetDescriptor = {400, 240, {}, {115, 178, 235}, {4, 4, 4}};
 }  // namespace
 CIRCULAR_FLASHER_DESCRIPTOR FlasherDescriptor = kUnsetDescriptor;
-const S32 fpTangentTable1024[FLASHER_OCTANT_STEPS] = {
-#define T(k) kTangents.v[k]
-    T(0),   T(1),   T(2),   T(3),   T(4),   T(5),   T(6),   T(7),   T(8),   T(9),   T(10),  T(11),  T(12),
-    T(13),  T(14),  T(15),  T(16),  T(17),  T(18),  T(19),  T(20),  T(21),  T(22),  T(23),  T(24),  T(25),
-    T(26),  T(27),  T(28),  T(29),  T(30),  T(31),  T(32),  T(33),  T(34),  T(35),  T(36),  T(37),  T(38),
-    T(39),  T(40),  T(41),  T(42),  T(43),  T(44),  T(45),  T(46),  T(47),  T(48),  T(49),  T(50),  T(51),
-    T(52),  T(53),  T(54),  T(55),  T(56),  T(57),  T(58),  T(59),  T(60),  T(61),  T(62),  T(63),  T(64),
-    T(65),  T(66),  T(67),  T(68),  T(69),  T(70),  T(71),  T(72),  T(73),  T(74),  T(75),  T(76),  T(77),
-    T(78),  T(79),  T(80),  T(81),  T(82),  T(83),  T(84),  T(85),  T(86),  T(87),  T(88),  T(89),  T(90),
-    T(91),  T(92),  T(93),  T(94),  T(95),  T(96),  T(97),  T(98),  T(99),  T(100), T(101), T(102), T(103),
-    T(104), T(105), T(106), T(107), T(108), T(109), T(110), T(111), T(112), T(113), T(114), T(115), T(116),
-    T(117), T(118), T(119), T(120), T(121), T(122), T(123), T(124), T(125), T(126), T(127),
-#undef T
-};
+const S32 (&fpTangentTable1024)[FLASHER_OCTANT_STEPS] = kTangents.v;
 const U8 u8ZoomFlasherTable[1] = {2};
 float s_fZoomDepthValues[20] = {};
 
@@ -303,7 +296,8 @@ void T_N_HISTORY_vDrawFlasherRing(BITMAP* pBitmap, S32 cx, S32 cy, U32 ri, U32 b
     if (cosTable == nullptr) return true;
     const float c = cosTable->v[k];
     const float d = static_cast<float>(along);
-    return d >= c * static_cast<float>(pBars[sample].u16Inside) && d <= c * static_cast<float>(pBars[sample].u16Outside);
+    return d >= c * static_cast<float>(pBars[sample].u16Inside) &&
+           d <= c * static_cast<float>(pBars[sample].u16Outside);
   };
   const auto plot = [&](S32 x, S32 y, U32 sample, S32 along, U32 k) {
     if (inBar(sample, along, k)) at(x, y) = pColours[sample];
@@ -354,15 +348,33 @@ BOOLEAN T_N_HISTORY_bFlasherTickAnchor(const TICKMARK& tick, S32 w, S32 h, POINT
   const S32 y = tick.Start.y;
   POINT p{};
   switch (tick.Justification) {
-    case 0: p = {x + 1, y - h - 1}; break;
-    case 1: p = {x - (w - 1) / 2, y - h - 1}; break;
-    case 2: p = {x - w, y - h - 1}; break;
-    case 3: p = {x - w, y - h / 2}; break;
-    case 4: p = {x - w, y + 1}; break;
-    case 5: p = {x - (w - 1) / 2, y + 2}; break;
-    case 6: p = {x + 2, y + 1}; break;
-    case 7: p = {x + 2, y - h / 2}; break;
-    case 8: p = {x - (w - 1) / 2, y - h / 2}; break;
+    case 0:
+      p = {x + 1, y - h - 1};
+      break;
+    case 1:
+      p = {x - (w - 1) / 2, y - h - 1};
+      break;
+    case 2:
+      p = {x - w, y - h - 1};
+      break;
+    case 3:
+      p = {x - w, y - h / 2};
+      break;
+    case 4:
+      p = {x - w, y + 1};
+      break;
+    case 5:
+      p = {x - (w - 1) / 2, y + 2};
+      break;
+    case 6:
+      p = {x + 2, y + 1};
+      break;
+    case 7:
+      p = {x + 2, y - h / 2};
+      break;
+    case 8:
+      p = {x - (w - 1) / 2, y - h / 2};
+      break;
     default:
       fatal("Invalid justification", __LINE__);
       return FALSE;
@@ -462,8 +474,9 @@ void T_N_HISTORY_vDrawCircularFlasher(BITMAP* pBitmap, WINDOW_SPECIFICATION_POIN
   G_ICON_vPut(pBitmap, full ? &Ice_Flasher_Full_Background : &Ice_Flasher_Half_Background, &origin);
 
   // Zoom depth values, kept until the range, level or position change.
-  if (zoom && (static_cast<S32>(U) != s32PrevUpper || static_cast<S32>(L) != s32PrevLower ||
-               static_cast<S32>(p) != s32ZoomPos || static_cast<S32>(s_zoomFlasherLevel.load()) != s32PrevZoomFlasherLevel)) {
+  if (zoom &&
+      (static_cast<S32>(U) != s32PrevUpper || static_cast<S32>(L) != s32PrevLower ||
+       static_cast<S32>(p) != s32ZoomPos || static_cast<S32>(s_zoomFlasherLevel.load()) != s32PrevZoomFlasherLevel)) {
     T_N_HISTORY_vFlasherZoomDepthValues(U, L, z, std::min<U32>(p, 10), s_fZoomDepthValues);
     s32PrevUpper = static_cast<S32>(U);
     s32PrevLower = static_cast<S32>(L);
@@ -476,8 +489,7 @@ void T_N_HISTORY_vDrawCircularFlasher(BITMAP* pBitmap, WINDOW_SPECIFICATION_POIN
   const S32 h = static_cast<S32>(G_FONTS_u32GetHeight(font)) - static_cast<S32>(G_FONTS_u32GetAscenderHeight(font)) -
                 static_cast<S32>(G_FONTS_u32GetDescenderHeight(font));
   for (U32 k = 0; k < FLASHER_TICKS; ++k) {
-    const float v = zoom ? s_fZoomDepthValues[2 * k]
-                         : static_cast<float>(U) + static_cast<float>(k * R) * 0.1f;
+    const float v = zoom ? s_fZoomDepthValues[2 * k] : static_cast<float>(U) + static_cast<float>(k * R) * 0.1f;
     char value[24];
     T_N_HISTORY_vFlasherTickText(v, zoom ? TRUE : FALSE, value, sizeof value);
     const Text text(value);

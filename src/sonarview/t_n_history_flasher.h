@@ -45,7 +45,7 @@ struct FLASHER_ASCOPE_POSITION {
 
 extern CIRCULAR_FLASHER_DESCRIPTOR FlasherDescriptor;
 // cot(k x 360/1024 degrees) x 65536 truncated, k = 1..127; k = 0 the largest value.
-extern const S32 fpTangentTable1024[FLASHER_OCTANT_STEPS];
+extern const S32 (&fpTangentTable1024)[FLASHER_OCTANT_STEPS];
 // The zoom factors of the flasher's zoom levels.
 extern const U8 u8ZoomFlasherTable[1];
 extern float s_fZoomDepthValues[20];
@@ -99,8 +99,8 @@ BOOLEAN T_N_HISTORY_bFlasherClockTexts(U32 u32Seconds, char* pTime, char* pAmPm,
 const ICON* T_N_HISTORY_pFlasherGainIcon(U32 u32Gain);
 const ICON* T_N_HISTORY_pFlasherPaletteIcon(U32 u32Palette);
 // The dashboard over the ring (the second half of the flasher's drawing).
-void T_N_HISTORY_vDrawFlasherDashboard(BITMAP* pBitmap, BOOLEAN bFull, U32 u32Upper, U32 u32Lower,
-                                       U32 u32DepthUnit, U32 u32Transducer);
+void T_N_HISTORY_vDrawFlasherDashboard(BITMAP* pBitmap, BOOLEAN bFull, U32 u32Upper, U32 u32Lower, U32 u32DepthUnit,
+                                       U32 u32Transducer);
 
 // ---- Icons (made once, on first use) ----
 void T_N_HISTORY_vMakeFlasherIcons();

@@ -39,23 +39,35 @@ bool wide() { return U_WSTRING_bIsUnicodeLanguage() != FALSE; }
 const FONT_DEF* bold(U32 size) {
   const bool w = wide();
   switch (size) {
-    case 9: return w ? arialuni_size9_font_def_ptr : myriad_pro_bold_size9_font_def_ptr;
-    case 14: return w ? arialuni_size14_font_def_ptr : myriad_pro_bold_size14_font_def_ptr;
-    case 16: return w ? arialuni_size16_font_def_ptr : myriad_pro_bold_size16_font_def_ptr;
-    case 17: return w ? arialuni_size17_font_def_ptr : myriad_pro_bold_size17_font_def_ptr;
-    case 19: return w ? arialuni_size19_font_def_ptr : myriad_pro_bold_size19_font_def_ptr;
-    case 21: return w ? arialuni_size21_font_def_ptr : myriad_pro_bold_size21_font_def_ptr;
-    case 32: return w ? arialuni_size32_font_def_ptr : myriad_pro_bold_size32_font_def_ptr;
-    case 38: return w ? arialuni_size38_font_def_ptr : myriad_pro_bold_size38_font_def_ptr;
-    default: return w ? arialuni_size62_font_def_ptr : myriad_pro_bold_size62_font_def_ptr;
+    case 9:
+      return w ? arialuni_size9_font_def_ptr : myriad_pro_bold_size9_font_def_ptr;
+    case 14:
+      return w ? arialuni_size14_font_def_ptr : myriad_pro_bold_size14_font_def_ptr;
+    case 16:
+      return w ? arialuni_size16_font_def_ptr : myriad_pro_bold_size16_font_def_ptr;
+    case 17:
+      return w ? arialuni_size17_font_def_ptr : myriad_pro_bold_size17_font_def_ptr;
+    case 19:
+      return w ? arialuni_size19_font_def_ptr : myriad_pro_bold_size19_font_def_ptr;
+    case 21:
+      return w ? arialuni_size21_font_def_ptr : myriad_pro_bold_size21_font_def_ptr;
+    case 32:
+      return w ? arialuni_size32_font_def_ptr : myriad_pro_bold_size32_font_def_ptr;
+    case 38:
+      return w ? arialuni_size38_font_def_ptr : myriad_pro_bold_size38_font_def_ptr;
+    default:
+      return w ? arialuni_size62_font_def_ptr : myriad_pro_bold_size62_font_def_ptr;
   }
 }
 const FONT_DEF* regular(U32 size) {
   const bool w = wide();
   switch (size) {
-    case 14: return w ? arialuni_size14_font_def_ptr : myriad_pro_size14_font_def_ptr;
-    case 16: return w ? arialuni_size16_font_def_ptr : myriad_pro_size16_font_def_ptr;
-    default: return w ? arialuni_size17_font_def_ptr : myriad_pro_size17_font_def_ptr;
+    case 14:
+      return w ? arialuni_size14_font_def_ptr : myriad_pro_size14_font_def_ptr;
+    case 16:
+      return w ? arialuni_size16_font_def_ptr : myriad_pro_size16_font_def_ptr;
+    default:
+      return w ? arialuni_size17_font_def_ptr : myriad_pro_size17_font_def_ptr;
   }
 }
 
@@ -153,9 +165,8 @@ void rejection(BITMAP* b, bool full, U32 r) {
 }
 
 void cone(BITMAP* b, bool full, U32 transducer, bool irOn) {
-  const FLASHER_CONE c =
-      T_N_HISTORY_sFlasherCone(transducer, s_eInterferenceRejection, s_eConeAngleSelection,
-                               fetch_u32_or(FOURCC("SSSV"), s_beamSelect), full ? FALSE : TRUE);
+  const FLASHER_CONE c = T_N_HISTORY_sFlasherCone(transducer, s_eInterferenceRejection, s_eConeAngleSelection,
+                                                  fetch_u32_or(FOURCC("SSSV"), s_beamSelect), full ? FALSE : TRUE);
   if (irOn) {
     if (full) {
       icon(b, &Ice_Flasher_CHIRP_Icon_Full_Large, 21, 290);
@@ -308,9 +319,15 @@ BOOLEAN T_N_HISTORY_bFlasherClockTexts(U32 u32Seconds, char* pTime, char* pAmPm,
   const int y2 = c.tm_year - 100;
   const int month = c.tm_mon + 1;
   switch (fetch_u32_or(FOURCC("SIDF"), 0)) {
-    case 1: std::snprintf(pDate, u32Size, "%02d.%02d.%02d", c.tm_mday, month, y2); break;
-    case 2: std::snprintf(pDate, u32Size, "%02d.%02d.%02d", y2, month, c.tm_mday); break;
-    default: std::snprintf(pDate, u32Size, "%02d/%02d/%02d", month, c.tm_mday, y2); break;
+    case 1:
+      std::snprintf(pDate, u32Size, "%02d.%02d.%02d", c.tm_mday, month, y2);
+      break;
+    case 2:
+      std::snprintf(pDate, u32Size, "%02d.%02d.%02d", y2, month, c.tm_mday);
+      break;
+    default:
+      std::snprintf(pDate, u32Size, "%02d/%02d/%02d", month, c.tm_mday, y2);
+      break;
   }
   return TRUE;
 }
@@ -325,8 +342,8 @@ const ICON* T_N_HISTORY_pFlasherPaletteIcon(U32 u32Palette) {
   return s_pPaletteIconList[(u32Palette >= 1 && u32Palette <= 22) ? u32Palette - 1 : 0];
 }
 
-void T_N_HISTORY_vDrawFlasherDashboard(BITMAP* pBitmap, BOOLEAN bFull, U32 u32Upper, U32 u32Lower,
-                                       U32 u32DepthUnit, U32 u32Transducer) {
+void T_N_HISTORY_vDrawFlasherDashboard(BITMAP* pBitmap, BOOLEAN bFull, U32 u32Upper, U32 u32Lower, U32 u32DepthUnit,
+                                       U32 u32Transducer) {
   if (pBitmap == nullptr) return;
   T_N_HISTORY_vMakeFlasherIcons();
   const bool full = bFull != FALSE;

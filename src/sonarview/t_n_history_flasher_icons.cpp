@@ -158,7 +158,7 @@ bool box_line(S32 x, S32 y, S32 x0, S32 y0, S32 x1, S32 y1) {
 // ---- Gauges ----
 RGBA battery_pixel(S32 x, S32 y, U32 level) {
   constexpr S32 w = 62;
-  if (x >= w - 4 && y >= 8 && y <= 17) return kInk;                                 // the terminal
+  if (x >= w - 4 && y >= 8 && y <= 17) return kInk;  // the terminal
   if (x > w - 4) return kClear;
   if (box_line(x, y, 0, 2, w - 5, 23) || box_line(x, y, 1, 3, w - 6, 22)) return kInk;  // the case
   if (y < 5 || y > 20 || x < 4 || x > w - 8) return x < w - 4 && y > 2 && y < 23 ? kGround : kClear;

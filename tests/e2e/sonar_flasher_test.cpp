@@ -70,7 +70,9 @@ int bottom_position(const std::vector<std::uint32_t>& c) {
 }
 
 // The sample of a depth at the fresh-water speed of sound.
-double sample_of(double metres) { return static_cast<double>((static_cast<unsigned>(metres * 2000000.0 / 1463.0) + 13) / 26); }
+double sample_of(double metres) {
+  return static_cast<double>((static_cast<unsigned>(metres * 2000000.0 / 1463.0) + 13) / 26);
+}
 
 TEST(SonarFlasher, InIceModeTheRingShowsTheBottomAtItsDialPosition) {
   test_support::TempRoot root{test_support::kFolderOnly};

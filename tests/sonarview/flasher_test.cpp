@@ -366,9 +366,9 @@ TEST(FlasherDashboard, BatteryIconsByPercentage) {
   struct Case {
     U32 percent, icon;
   };
-  for (const Case& c : {Case{0, 0}, Case{1, 1}, Case{5, 1}, Case{6, 2}, Case{15, 3}, Case{16, 4}, Case{20, 4},
-                        Case{21, 5}, Case{30, 5}, Case{31, 6}, Case{90, 11}, Case{91, 12}, Case{95, 12},
-                        Case{100, 12}}) {
+  for (const Case& c :
+       {Case{0, 0}, Case{1, 1}, Case{5, 1}, Case{6, 2}, Case{15, 3}, Case{16, 4}, Case{20, 4}, Case{21, 5}, Case{30, 5},
+        Case{31, 6}, Case{90, 11}, Case{91, 12}, Case{95, 12}, Case{100, 12}}) {
     EXPECT_EQ(T_N_HISTORY_u32FlasherBatteryIcon(c.percent), c.icon) << c.percent;
   }
 }
@@ -411,16 +411,13 @@ TEST(FlasherDashboard, TheConeAngleByTransducerSelectionAndRejection) {
     U32 angle;
     const ICON* icon;
   };
-  for (const Case& c : {Case{27, 2, 0, 0, 21, &Ice_Flasher_Cone_Angle_Wide},
-                        Case{27, 6, 0, 0, 21, &Ice_Flasher_Cone_Angle_Wide},
-                        Case{27, 3, 0, 0, 17, &Ice_Flasher_Cone_Angle_Narrow},
-                        Case{27, 7, 0, 0, 0, nullptr}, Case{27, 0, 2, 0, 15, &Ice_Flasher_Cone_Angle_Narrow},
-                        Case{27, 0, 1, 0, 21, &Ice_Flasher_Cone_Angle_Wide},
-                        Case{1, 0, 0, 5, 60, &Ice_Flasher_Cone_Angle_Dual},
-                        Case{1, 0, 0, 0, 60, &Ice_Flasher_Cone_Angle_Wide},
-                        Case{4, 0, 0, 5, 74, &Ice_Flasher_Cone_Angle_Dual},
-                        Case{4, 0, 0, 1, 20, &Ice_Flasher_Cone_Angle_Narrow},
-                        Case{5, 0, 0, 0, 0, nullptr}, Case{5, 0, 0, 1, 0, nullptr}}) {
+  for (const Case& c :
+       {Case{27, 2, 0, 0, 21, &Ice_Flasher_Cone_Angle_Wide}, Case{27, 6, 0, 0, 21, &Ice_Flasher_Cone_Angle_Wide},
+        Case{27, 3, 0, 0, 17, &Ice_Flasher_Cone_Angle_Narrow}, Case{27, 7, 0, 0, 0, nullptr},
+        Case{27, 0, 2, 0, 15, &Ice_Flasher_Cone_Angle_Narrow}, Case{27, 0, 1, 0, 21, &Ice_Flasher_Cone_Angle_Wide},
+        Case{1, 0, 0, 5, 60, &Ice_Flasher_Cone_Angle_Dual}, Case{1, 0, 0, 0, 60, &Ice_Flasher_Cone_Angle_Wide},
+        Case{4, 0, 0, 5, 74, &Ice_Flasher_Cone_Angle_Dual}, Case{4, 0, 0, 1, 20, &Ice_Flasher_Cone_Angle_Narrow},
+        Case{5, 0, 0, 0, 0, nullptr}, Case{5, 0, 0, 1, 0, nullptr}}) {
     const FLASHER_CONE got = T_N_HISTORY_sFlasherCone(c.transducer, c.rejection, c.cone, c.select, FALSE);
     EXPECT_EQ(got.u32Angle, c.angle) << c.transducer << " " << c.rejection << " " << c.select;
     EXPECT_EQ(got.pIcon, c.icon) << c.transducer << " " << c.rejection << " " << c.select;
@@ -449,9 +446,10 @@ TEST(FlasherClock, TimeAndDateByTheirFormatsInAnyHostZone) {
   for (const char* host : {"UTC", "America/New_York", "Asia/Kolkata"}) {
     ::setenv("TZ", host, 1);
     ::tzset();
-    for (const Case& c : {Case{4, 1, 0, 0, "14:07", "", "05.03.24"}, Case{3, 2, 0, 0, "2:07", "PM", "24.03.05"},
-                          Case{0, 0, 0, 0, "2:07", "", "03/05/24"}, Case{4, 0, -300, 1, "10:07", "", "03/05/24"},
-                          Case{3, 1, -900, 0, "11:07", "PM", "04.03.24"}, Case{3, 1, 600, 0, "12:07", "AM", "06.03.24"}}) {
+    for (const Case& c :
+         {Case{4, 1, 0, 0, "14:07", "", "05.03.24"}, Case{3, 2, 0, 0, "2:07", "PM", "24.03.05"},
+          Case{0, 0, 0, 0, "2:07", "", "03/05/24"}, Case{4, 0, -300, 1, "10:07", "", "03/05/24"},
+          Case{3, 1, -900, 0, "11:07", "PM", "04.03.24"}, Case{3, 1, 600, 0, "12:07", "AM", "06.03.24"}}) {
       H_DATABASE_bUpdateValueU32(FOURCC("SITF"), c.itf, P_NORMAL);
       H_DATABASE_bUpdateValueU32(FOURCC("SIDF"), c.idf, P_NORMAL);
       H_DATABASE_bUpdateValueS32(FOURCC("SLTZ"), c.zone, P_NORMAL);
