@@ -1,6 +1,6 @@
 // End to end: the ice-fishing flasher and the dual-beam view on the unit's
 // screen.
-//  - In ice mode (stored in the settings, the flasher the stored view) the
+//  - In ice mode (stored in the settings), VIEW reaches the flasher; the
 //    ring turns to the bottom's colours at the dial position of the
 //    simulated bottom (6 m, automatic range 0..23 ft), and the dashboard's
 //    big depth is drawn in the middle of the dial.
@@ -78,13 +78,17 @@ TEST(SonarFlasher, InIceModeTheRingShowsTheBottomAtItsDialPosition) {
   test_support::TempRoot root{test_support::kFolderOnly};
   const std::string png = root.path() + "/screen.png";
   // EXIT puts away the note that the unit is in ice mode (or, pressed
-  // before the note, starts the unit at once).
-  TorvexProcess unit(root.path(), {"quit_sec", "50"},
+  // before the note, starts the unit at once). The ice views start with the
+  // 2D-plus-flasher split (66); VIEW steps to the zoom split (67) and to the
+  // full flasher (68), well after the split is on the screen.
+  TorvexProcess unit(root.path(), {"quit_sec", "60"},
                      {{"TORVEX_HEADLESS", "1"},
                       {"TORVEX_SCREEN_PNG", png},
                       {"TORVEX_SIM_BOTTOM", "6"},
-                      {"TORVEX_NVR_SET", "SICE=1,SVEW=68,SUDP=11"},
-                      {"TORVEX_KEYS", "8000 exit 100"}});
+                      {"TORVEX_NVR_SET", "SICE=1,SUDP=11"},
+                      {"TORVEX_KEYS", "8000 exit 100; 20000 view 100; 22000 view 100"}});
+  ASSERT_TRUE(unit.wait_for_output("update CVEW to 66", 45s)) << unit.out();
+  ASSERT_TRUE(unit.wait_for_output("update CVEW to 67", 45s)) << unit.out();
   ASSERT_TRUE(unit.wait_for_output("update CVEW to 68", 45s)) << unit.out();
   // 6 m of 0..23 ft on the dial: the bottom's first sample.
   const double expected = 1024.0 * sample_of(6.0) / sample_of(23.0 * 0.3048);
@@ -108,6 +112,9 @@ TEST(SonarFlasher, InIceModeTheRingShowsTheBottomAtItsDialPosition) {
   }
   EXPECT_GT(whites, 100);
   EXPECT_EQ(img.at(5, 5), img.at(790, 470)) << "one panel colour in the corners";
+  // The flasher stayed the view throughout.
+  const std::string out = unit.out();
+  EXPECT_EQ(out.find("update CVEW to", out.find("update CVEW to 68") + 1), std::string::npos) << out;
 }
 
 TEST(SonarFlasher, InOpenWaterViewReachesTheDualBeamView) {
@@ -120,7 +127,7 @@ TEST(SonarFlasher, InOpenWaterViewReachesTheDualBeamView) {
                       {"TORVEX_SCREEN_PNG", png},
                       {"TORVEX_SIM_BOTTOM", "8.5"},
                       {"TORVEX_NVR_SET", "SVSS=1"},
-                      {"TORVEX_KEYS", "12000 view 100; 14000 view 100; 16000 view 100"}});
+                      {"TORVEX_KEYS", "15000 view 100; 17000 view 100; 19000 view 100"}});
   ASSERT_TRUE(unit.wait_for_output("update CVEW to 33", 45s)) << unit.out();
   test_support::DecodedPng img;
   int dividerRows = 0;
