@@ -44,6 +44,7 @@
 #include "sonar/t_n_ping_imaging.h"
 #include "sonarview/sonarview_hooks.h"
 #include "sonarview/t_n_history.h"
+#include "sonarview/t_n_history_flasher.h"
 #include "sonarview/t_n_history_keys.h"
 #include "sonarview/t_n_history_view.h"
 #include "ui/ui_hooks.h"
@@ -389,9 +390,8 @@ void wire_sonarview() {
       .selectPingMode = vSelectPingMode,
       // The keys of the sonar views and the sonar cursor.
       .checkKeysForView = T_N_HISTORY_vViewKeysChanged,
-      // Not built: the circular flasher (its cursor and zoom state are the
-      // keys' own).
-      .circularFlasherSetup = d.circularFlasherSetup,
+      // The circular flasher (its cursor and zoom state are the keys' own).
+      .circularFlasherSetup = T_N_HISTORY_vCircularFlasherSetup,
       .flasherCursorOn = T_N_HISTORY_bFlasherCursorOn,
       // The sonar cursor.
       .recomputeCursorDepth = vUpdateCursorDepthHorizScroll,

@@ -34,6 +34,7 @@
 #include "sonar/t_n_ping_imaging.h"
 #include "sonarview/sonarview_hooks.h"
 #include "sonarview/t_n_history.h"
+#include "sonarview/t_n_history_flasher.h"
 #include "sonarview/t_n_history_view.h"
 #include "sonarview/t_n_history_keys.h"
 #include "sonarview/t_n_history_zoomview.h"
@@ -149,12 +150,16 @@ TEST_F(Wiring, BuiltAreasAboveAreConnected) {
   EXPECT_EQ(SONAR_hooks().historyMenuAction(HISTORY_ACTION_ICE_FISHING), &T_N_HISTORY_vActionIceFishing);
   EXPECT_EQ(SONAR_hooks().historyMenuAction(HISTORY_ACTION_OPEN_WATER), &T_N_HISTORY_vActionOpenWater);
   EXPECT_EQ(SONAR_hooks().historyMenuAction(HISTORY_ACTION_RESET_BOTTOM_ZOOM), &T_N_HISTORY_vResetBottomZoom);
-  // The sonar views' drawing: the full-screen 2D and zoom views are the
-  // history's layer functions, the dual-beam view is not built yet; the
-  // show-cursor action and the keys of the sonar views are the history's.
+  // The sonar views' drawing: the full-screen 2D, zoom, dual-beam,
+  // big-digits and flasher views are the history's layer functions; the
+  // show-cursor action, the flasher's set-up and the keys of the sonar views
+  // are the history's.
   EXPECT_EQ(SONAR_hooks().historyDrawFunction(HISTORY_DRAW_FULL_SCREEN_SONAR), &T_N_HISTORY_vDrawFullScreenSonar);
   EXPECT_EQ(SONAR_hooks().historyDrawFunction(HISTORY_DRAW_ZOOM_SONAR), &T_N_HISTORY_vDrawZoomSonar);
-  EXPECT_EQ(SONAR_hooks().historyDrawFunction(HISTORY_DRAW_DUAL_BEAM), nullptr);
+  EXPECT_EQ(SONAR_hooks().historyDrawFunction(HISTORY_DRAW_DUAL_BEAM), &T_N_HISTORY_vDrawDualBeamView);
+  EXPECT_EQ(SONAR_hooks().historyDrawFunction(HISTORY_DRAW_VEXA_DIGITS), &T_N_HISTORY_vDrawVexaDigitsScreenSonar);
+  EXPECT_EQ(SONAR_hooks().historyDrawFunction(HISTORY_DRAW_CIRCULAR_FLASHER), &T_N_HISTORY_vDrawCircularFlasher);
+  EXPECT_EQ(SONARVIEW_hooks().circularFlasherSetup, &T_N_HISTORY_vCircularFlasherSetup);
   EXPECT_EQ(SONAR_hooks().historyMenuAction(HISTORY_ACTION_SHOW_CURSOR), &T_N_HISTORY_vShowCursor);
   EXPECT_EQ(SONARVIEW_hooks().handleKey, &T_N_HISTORY_vHandleKeyChange);
   EXPECT_EQ(SONARVIEW_hooks().checkKeysForView, &T_N_HISTORY_vViewKeysChanged);
