@@ -131,6 +131,8 @@ void reset_state() {
   s.sonar = SONAR_DISPLAY_DATA{};
   s.acSonarResult[0] = '\0';
   s.params = V3_TEST_PARAMETERS{};
+  // The record the tests fill is of the third layout.
+  s.params.u32Version_X10 = 30;
 }
 
 // Posts a fresh 20-byte message and waits at most `ticks` for its
@@ -593,7 +595,10 @@ void T_INLINETEST_vStart() {
     U_RESET_vReset(FALSE, FALSE);
   }
   DB_DATA_TYPE passed = DB_U32(0);
-  H_DATABASE_vReadOrSetDefault(FOURCC("STTP"), &passed, P_TESTMODE, nullptr);
+  DB_ATTRIBUTES attributes{};
+  attributes.DataType = D_UNKNOWN;
+  attributes.u32TimeOut = DB_NEVER_EXPIRES;
+  H_DATABASE_vReadOrSetDefault(FOURCC("STTP"), &passed, P_TESTMODE, &attributes);
   state().u32PassedTests = passed.u32Val;
 }
 
@@ -670,4 +675,10 @@ void T_INLINETEST_vResetForTests() {
   if (state().pUpdateTimer != nullptr) L_TIMER_Stop(state().pUpdateTimer);
   reset_state();
   state().pUpdateTimer = nullptr;
+}
+
+void T_INLINETEST_vSetTakenOverForTests() {
+  MutexGuard lock(RES_INLINETEST);
+  state().bInInlineTest = TRUE;
+  state().eTestControl = PC_DRIVEN_TEST;
 }

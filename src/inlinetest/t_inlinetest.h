@@ -270,6 +270,8 @@ const V3_TEST_PARAMETERS* T_INLINETEST_pTestParams();
 SONAR_DISPLAY_DATA T_INLINETEST_sSonarData();
 // Tests: every static back to its program-start value.
 void T_INLINETEST_vResetForTests();
+// Tests: the state the take-over leaves (taken over, driven by the station).
+void T_INLINETEST_vSetTakenOverForTests();
 
 // ---- Shared between the task's files (the task's thread) ----
 namespace inlinetest_detail {
