@@ -415,10 +415,11 @@ BOOLEAN T_INLINETEST_bStopPing(U8* pu8Buffer) {
 
 BOOLEAN T_INLINETEST_bExitTest(U8*) {
   T_INLINETEST_vSendBytes("#ACK\r\n", 6);
-  // The station is to see the acknowledgement: the serial-port task gets a
-  // moment to send it.
+  // The station is to see the acknowledgement: the serial-port task takes
+  // it from the queue, and the line needs its time to carry it (a few
+  // dozen characters at 4800 baud).
   for (int i = 0; i < 100 && L_QUEUE_Inquire(Q_TRANSMIT_UART2) > 0; ++i) svc_clock::sleep_ms(10);
-  svc_clock::sleep_ms(50);
+  svc_clock::sleep_ms(500);
   lm_exit(kSource, __LINE__, 10);
 }
 
