@@ -311,3 +311,74 @@ TEST_F(InlineTakeOver, ShutdownPostsThatTimeOutAreLeftToTheReceiver) {
 }
 
 }  // namespace
+
+namespace {
+
+class InlineMoreCommands : public InlineTest {};
+
+TEST_F(InlineMoreCommands, GpsResetAsksTwice) {
+  set("TNME", M_NMEA);
+  EXPECT_EQ(frame("#g\r"), "Command received--processing\r\nGPS Reset\r\n");
+  int resets = 0;
+  while (MSGHEADER* msg = L_MBOX_Receive(M_NMEA)) {
+    if (reinterpret_cast<GENERIC_MESSAGE*>(msg)->Cmd == CMD_ID_NMEA_GPS_RESET) ++resets;
+    H_MEMORY_vDumpMail(msg);
+  }
+  EXPECT_EQ(resets, 2);
+}
+
+TEST_F(InlineMoreCommands, EfuseProgrammingByTheNmeaTasksAnswer) {
+  struct Case {
+    S32 answer;  // -1: no answer
+    std::string reply;
+  } cases[] = {
+      {2, "Programing E-fuse successful, Resetting uBlox\r\n"},
+      {1, "Programing E-fuse Failure\r\n"},
+      {0, "GPS not ready for E-fuse Programming\r\n"},
+      {-1, "Something went horribly wrong with E-fuse Programming\r\n"},
+  };
+  for (const Case& c : cases) {
+    std::atomic<bool> stop{false};
+    std::thread nmea([&] {
+      while (!stop.load()) {
+        if (MSGHEADER* msg = L_MBOX_Receive(M_NMEA)) {
+          auto* g = reinterpret_cast<GENERIC_MESSAGE*>(msg);
+          EXPECT_EQ(g->Cmd, CMD_ID_PROGRAM_EFUSE);
+          if (c.answer < 0) {
+            // Answered only after the waiter gave up: the block is freed by the release.
+            while (!stop.load()) test_clock::real_pause_ms(1);
+          } else {
+            g->Cmd = static_cast<CMD_ID>(c.answer);
+          }
+          H_MEMORY_vDumpMail(msg);
+          return;
+        }
+        test_clock::real_pause_ms(1);
+      }
+    });
+    EXPECT_EQ(frame("#f3\r"), "Command received--processing\r\n" + c.reply + "\r\n") << c.answer;
+    stop = true;
+    nmea.join();
+  }
+  // The polls: the argument back for anything else.
+  EXPECT_EQ(frame("#f9\r"), "Command received--processing\r\n9\r\n");
+}
+
+TEST_F(InlineMoreCommands, PodTestReports) {
+  struct Case {
+    U32 result, position;
+    std::string line;
+  } cases[] = {{1, 0, "PASS\r\n"},
+               {2, 0, "FAILED - timeout\r\n"},
+               {3, 0, "FAILED - not enough parameters\r\n"},
+               {4, 0, "FAILED - FAULT or OVERTEMP\r\n"},
+               {5, 1234, "Encoder Count = 1234\r\n"},
+               {0, 0, ""},
+               {6, 0, ""}};
+  for (const Case& c : cases) {
+    T_INLINETEST_vReportPodTest(c.result, c.position);
+    EXPECT_EQ(sent(), c.line) << c.result;
+  }
+}
+
+}  // namespace
