@@ -129,8 +129,6 @@ TEST(InlineTestStation, TakesTheUnitOverAndDrivesTheTests) {
   EXPECT_NE(unit.out().find("watch CCST = 9"), std::string::npos);
   EXPECT_NE(unit.out().find("watch CVEW = 349"), std::string::npos);
   // The status line as a dialog in the middle of the screen.
-  const std::uint32_t background = 0;
-  (void)background;
   EXPECT_TRUE(screen_shows(unit, png, [](const test_support::DecodedPng& img) {
     return img.at(5, 5) == img.at(795, 475) && img.at(400, 240) != img.at(5, 5);
   }));

@@ -486,6 +486,12 @@ class InlineStore : public InlineRunner {
             std::memcpy(block_, m->pSonarData->au16Words, sizeof block_);
             ++writes_;
             m->bSuccess = TRUE;
+          } else if (m->msg.Cmd == CMD_ID_WRITE_PERSONALIZED) {
+            auto* w = reinterpret_cast<MSG_WRITE_PERSONALIZED*>(h);
+            std::lock_guard<std::mutex> lock(block_mutex_);
+            personal_.assign(reinterpret_cast<const U8*>(w->pPersonData->au16Words),
+                             reinterpret_cast<const U8*>(w->pPersonData->au16Words) + 252);
+            w->bSuccess = TRUE;
           } else if (m->msg.Cmd == CMD_ID_READ_SONAR_DATA) {
             std::lock_guard<std::mutex> lock(block_mutex_);
             std::memcpy(m->pSonarData->au16Words, block_, sizeof block_);
@@ -507,7 +513,46 @@ class InlineStore : public InlineRunner {
   std::mutex block_mutex_;
   U8 block_[SONAR_BLOCK_BYTES] = {};  // guarded by block_mutex_
   int writes_ = 0;                    // guarded by block_mutex_
+  std::vector<U8> personal_;          // guarded by block_mutex_
 };
+
+TEST_F(InlineStore, OwnerTextCleared) {
+  EXPECT_EQ(frame("#c\r"), kRx + "#ACK\r\n");
+  std::lock_guard<std::mutex> lock(block_mutex_);
+  EXPECT_EQ(personal_, std::vector<U8>(252, 0));
+}
+
+TEST_F(InlineRunner, ExternalNmeaLoop) {
+  for (bool echo : {true, false}) {
+    std::atomic<bool> done{false};
+    std::thread t([&] {
+      for (char c : std::string("#t18\r")) {
+        const U16 b = static_cast<U8>(c);
+        L_QUEUE_Put(Q_RECEIVE_UART2, &b);
+      }
+      T_INLINETEST_vHandle(SEMA_QUEUE_RX2);
+      done = true;
+    });
+    std::string got;
+    for (int i = 0; i < 3000 && got.find("%TEST PASSED\n") == std::string::npos; ++i) {
+      test_clock::real_pause_ms(1);
+      std::lock_guard<std::mutex> lock(mutex_);
+      got = out_;
+    }
+    if (echo) {
+      for (char c : std::string("%TEST PASSED\n")) {
+        const U16 b = static_cast<U8>(c);
+        L_QUEUE_Put(Q_RECEIVE_UART2, &b);
+      }
+    }
+    EXPECT_TRUE(test_clock::advance_until(done, 10, 5000));
+    t.join();
+    const std::string out = sent();
+    EXPECT_NE(out.find(echo ? "External NMEA Test Pass %TEST PASSED\n\r\n" : "External NMEA Test Fail\r\n"),
+              std::string::npos)
+        << out;
+  }
+}
 
 TEST_F(InlineStore, PassedTestsStoreTheRecord) {
   // Outside a driven test only the current test changes.
