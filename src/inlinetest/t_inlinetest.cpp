@@ -223,6 +223,11 @@ void T_INLINETEST_vReleaseRecieveQueue() { state().aWaitList[kWaitSlot] = 0; }
 
 // ---- Commands ----
 
+namespace {
+// What the last handler returned (task only).
+BOOLEAN s_bLastHandlerResult = TRUE;
+}  // namespace
+
 void T_INLINETEST_bProcessCommand(int nCommand, U8* pu8Buffer) {
   if (nCommand < 0 || nCommand >= INLINETEST_COMMAND_COUNT) return;
   T_INLINETEST_vSendString("Command received--processing");
@@ -231,7 +236,7 @@ void T_INLINETEST_bProcessCommand(int nCommand, U8* pu8Buffer) {
     state().s32DisplaySplash = 0;
     state().s32DisplayColor = -1;
   }
-  s_tLookupCommand[nCommand].pFunction(pu8Buffer);
+  s_bLastHandlerResult = s_tLookupCommand[nCommand].pFunction(pu8Buffer);
   pu8Buffer[INLINETEST_BUFFER_BYTES - 1] = 0;
   T_INLINETEST_vSendString(reinterpret_cast<const char*>(pu8Buffer));
 }
@@ -243,6 +248,13 @@ void T_INLINETEST_bHandleRX() {
     if (T_INLINETEST_bRxByte(&rx, static_cast<U8>(element & 0xFF)) == FALSE) continue;
     T_INLINETEST_bProcessCommand(rx.nCommand, rx.au8Buffer);
     rx.au8Buffer[0] = 0;
+  }
+  // A handler that ends the test leaves the station's line unwatched (the
+  // exit ends the process before this).
+  if (s_bLastHandlerResult == FALSE) {
+    H_DATABASE_bUpdateValueU32(FOURCC("CCST"), 6, P_TESTMODE);
+    T_INLINETEST_vReleaseRecieveQueue();
+    s_bLastHandlerResult = TRUE;
   }
 }
 

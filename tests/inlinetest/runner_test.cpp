@@ -10,6 +10,8 @@
 #include "board/bt_link.h"
 #include "board/i2c_port.h"
 #include "graphics/g_buffers.h"
+#include "graphics/g_color.h"
+#include "graphics/g_truetype.h"
 #include "graphics/g_pixel.h"
 #include "inline_env.h"
 #include "nmea/t_nmea.h"
@@ -629,6 +631,37 @@ TEST(InlineRecord, MapChecksumRunsOnce) {
   H_DATABASE_bUpdateEverythingBoolean(FOURCC("SNMV"), TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
   EXPECT_TRUE(H_INLINETEST_bVerifyMapChecksums("/usr/torvex/VENDOR/CHARTS/none.md5"));
   test_support::end_virtual_clock();
+}
+
+}  // namespace
+
+namespace {
+
+// The sonar screen's four lines are all on the screen: the frequency line
+// at the top holds dark text pixels.
+TEST_F(InlineSonar, ScreenShowsTheFrequencyLine) {
+  board::sim_dsp().set_bottom(8.5f);
+  frame("#t7,1,200,0,0,0,255,25,30,100,0,3,500\r");
+  run_timer(20);
+  COLOR saved[4];
+  COLOR_vFetchColorTableSection(32, 4, saved);
+  const COLOR mine[4] = {0x0000, 0x0000, 0x0000, 0xFFFF};
+  COLOR_vSetColorTableSection(32, 4, mine);
+  ASSERT_EQ(G_TRUETYPE_bInit(), TRUE);
+  Screen screen;
+  T_INLINETEST_vDrawTestLayer(&screen.bmp, nullptr);
+  COLOR_vSetColorTableSection(32, 4, saved);
+  int top = 0, depth = 0;
+  const COLOR background = screen.at(799, 100);
+  for (S32 y = 0; y < 480; ++y) {
+    for (S32 x = 0; x < 800; ++x) {
+      if (screen.at(x, y) == background) continue;
+      if (y >= 440) ++top;
+      if (y >= 200 && y < 260) ++depth;
+    }
+  }
+  EXPECT_GT(top, 200);
+  EXPECT_GT(depth, 200);
 }
 
 }  // namespace
