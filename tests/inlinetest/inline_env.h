@@ -142,16 +142,23 @@ class InlineTest : public ::testing::Test {
     return sent();
   }
   // The timer's wake-ups of the next `ms` virtual milliseconds, each served.
+  // After each step the timer thread gets a few real milliseconds to signal.
   std::string run_timer(U64 ms) {
-    std::string got;
+    auto serve = [](int realMs) {
+      for (int i = 0; i < realMs; ++i) {
+        if (L_SEMA_WaitTicks(SEMA_TIMER_SONAR_TEST, 0) == 0) {
+          handle(SEMA_TIMER_SONAR_TEST);
+          return;
+        }
+        test_clock::real_pause_ms(1);
+      }
+    };
     for (U64 t = 0; t < ms; t += 10) {
       svc_clock::advance_ms(10);
-      test_clock::real_pause_ms(1);
-      if (L_SEMA_WaitTicks(SEMA_TIMER_SONAR_TEST, 0) == 0) {
-        handle(SEMA_TIMER_SONAR_TEST);
-      }
+      serve(3);
     }
-    return got + sent();
+    serve(20);
+    return sent();
   }
   static bool signalled(SEMA s) { return L_SEMA_WaitTicks(s, 0) == 0; }
 
