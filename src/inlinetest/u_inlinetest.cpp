@@ -1,5 +1,6 @@
 // The test screen, the keypad check, the measuring routines and the
 // test-parameter record.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -358,7 +359,10 @@ void U_INLINETEST_vDrawKeyMessage(BITMAP* pBitmap, const char* pcPrompt, const c
 
 void U_INLINETEST_vDrawSonarData(BITMAP* pBitmap, const char* pcText, U32 u32Line) {
   if (u32Line < 1 || u32Line > 8) return;
-  const S32 y = pBitmap->s32ClipTop - pBitmap->pixels_high * static_cast<S32>(u32Line - 1) / 8 - 2;
+  S32 y = pBitmap->s32ClipTop - pBitmap->pixels_high * static_cast<S32>(u32Line - 1) / 8 - 2;
+  // The outline reaches a few pixels above the anchor and a text that would
+  // cross the top edge is not drawn: the first line stays inside.
+  y = std::min(y, pBitmap->s32ClipTop - 8);
   U32 width = G_STRING_u32GetWidth(font17(), reinterpret_cast<const BYTE*>(pcText)) + 8;
   const U32 most = pBitmap->pixels_wide > 2 ? static_cast<U32>(pBitmap->pixels_wide - 2) : 1;
   if (width > most) width = most;

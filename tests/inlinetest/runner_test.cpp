@@ -651,17 +651,19 @@ TEST_F(InlineSonar, ScreenShowsTheFrequencyLine) {
   Screen screen;
   T_INLINETEST_vDrawTestLayer(&screen.bmp, nullptr);
   COLOR_vSetColorTableSection(32, 4, saved);
+  // Text pixels inside the boxes (their outlines left aside): the first
+  // line's near the top, the depth line's in the middle.
   int top = 0, depth = 0;
   const COLOR background = screen.at(799, 100);
   for (S32 y = 0; y < 480; ++y) {
-    for (S32 x = 0; x < 800; ++x) {
+    for (S32 x = 6; x < 150; ++x) {
       if (screen.at(x, y) == background) continue;
-      if (y >= 440) ++top;
-      if (y >= 200 && y < 260) ++depth;
+      if (y >= 462 && y <= 472) ++top;
+      if (y >= 222 && y <= 238) ++depth;
     }
   }
-  EXPECT_GT(top, 200);
-  EXPECT_GT(depth, 200);
+  EXPECT_GT(top, 100);
+  EXPECT_GT(depth, 100);
 }
 
 }  // namespace
