@@ -50,6 +50,11 @@ std::string key_script(int from, int every, int times) {
   return s;
 }
 
+// The NMEA task gives channel 2 back only after 20 s without NMEA input, so
+// the take-over is done some 25 s after the start; the key script begins
+// well after that and repeats, so that a full walk-through follows the start
+// of the keypad check on a slow machine too.
+
 // Runs the station with `steps` while the unit's output is pumped; its lines.
 std::vector<std::string> station(TorvexProcess& unit, const std::string& peer, const std::vector<std::string>& steps,
                                  std::chrono::seconds limit) {
@@ -104,8 +109,8 @@ TEST(InlineTestStation, TakesTheUnitOverAndDrivesTheTests) {
   TorvexProcess unit(root.path(), {"quit_sec", "600"},
                      {{"TORVEX_HEADLESS", "1"},
                       {"TORVEX_SCREEN_PNG", png},
-                      {"TORVEX_WATCH", "CCST,CVEW"},
-                      {"TORVEX_KEYS", key_script(35000, 4500, 8)}});
+                      {"TORVEX_WATCH", "CCST,CVEW,STTP"},
+                      {"TORVEX_KEYS", key_script(45000, 4500, 8)}});
   ASSERT_TRUE(unit.wait_for_output("system started", 60s)) << unit.out();
   std::string peer;
   for (int i = 0; i < 200 && peer.empty(); ++i) {
@@ -161,10 +166,24 @@ TEST(InlineTestStation, TakesTheUnitOverAndDrivesTheTests) {
     }
     return img.at(799, 479) == green;
   }));
-  out = station(unit, peer, {"exit:#x\\r"}, 60s);
-  ASSERT_EQ(out.size(), 1u);
-  EXPECT_NE(out[0].find(R"(Command received--processing\r\n#ACK\r\n)"), std::string::npos) << out[0];
+  // The verdict stores the test-parameter record in the sonar data block.
+  out = station(unit, peer, {"frame:#t31\\r", "exit:#x\\r"}, 60s);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0], R"(["frame:#t31\\r", "Command received--processing\r\n#ACK\r\n"])");
+  EXPECT_NE(out[1].find(R"(Command received--processing\r\n#ACK\r\n)"), std::string::npos) << out[1];
   EXPECT_EQ(unit.wait_exit(60s), 10);
+  EXPECT_NE(unit.out().find("watch STTP = 1073741824"), std::string::npos);
+  // Read back by an independent reader: version 30, the battery limits 15 and 10.
+  const std::string cmd = "/usr/bin/python3 -c \"import struct,sys; d=open(sys.argv[1],'rb').read(); "
+                          "h=struct.unpack_from('<I11h2B6h', d); print(len(d), h[0], h[7], h[8])\" " +
+                          root.path() + "/data/sonar.dat";
+  FILE* p = ::popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  char line[128] = {};
+  const bool read = std::fgets(line, sizeof line, p) != nullptr;
+  ::pclose(p);
+  ASSERT_TRUE(read);
+  EXPECT_STREQ(line, "508 30 15 10\n");
   EXPECT_EQ(std::string::npos, unit.err().find("Sanitizer")) << unit.err();
 }
 
