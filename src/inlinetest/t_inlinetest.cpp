@@ -49,13 +49,13 @@
 extern "C" char** environ;
 
 const INLINETEST_COMMAND inlinetest::s_tLookupCommand[INLINETEST_COMMAND_COUNT] = {
-    {T_INLINETEST_bWriteDatabaseItem, 'w', TRUE},     {T_INLINETEST_bReadDatabaseItem, 'r', TRUE},
-    {T_INLINETEST_bClearUserInfo, 'c', FALSE},        {T_INLINETEST_bReturnSoftwareVersion, 'v', TRUE},
-    {T_INLINETEST_bResetGps, 'g', FALSE},             {T_INLINETEST_bHandleScratchNVR, 'e', FALSE},
-    {T_INLINETEST_bStopPing, 'S', FALSE},             {T_INLINETEST_bExitTest, 'x', FALSE},
-    {T_INLINETEST_bDisplayMsg, 'd', TRUE},            {T_INLINETEST_bRunTest, 't', TRUE},
-    {T_INLINETEST_bChecksumMaps, 'm', FALSE},         {T_INLINETEST_bLinuxCommand, 'l', TRUE},
-    {T_INLINETEST_bLinuxGPUCheck, 'p', FALSE},        {T_INLINETEST_bCustomScreen, 'i', TRUE},
+    {T_INLINETEST_bWriteDatabaseItem, 'w', TRUE}, {T_INLINETEST_bReadDatabaseItem, 'r', TRUE},
+    {T_INLINETEST_bClearUserInfo, 'c', FALSE},    {T_INLINETEST_bReturnSoftwareVersion, 'v', TRUE},
+    {T_INLINETEST_bResetGps, 'g', FALSE},         {T_INLINETEST_bHandleScratchNVR, 'e', FALSE},
+    {T_INLINETEST_bStopPing, 'S', FALSE},         {T_INLINETEST_bExitTest, 'x', FALSE},
+    {T_INLINETEST_bDisplayMsg, 'd', TRUE},        {T_INLINETEST_bRunTest, 't', TRUE},
+    {T_INLINETEST_bChecksumMaps, 'm', FALSE},     {T_INLINETEST_bLinuxCommand, 'l', TRUE},
+    {T_INLINETEST_bLinuxGPUCheck, 'p', FALSE},    {T_INLINETEST_bCustomScreen, 'i', TRUE},
     {T_INLINETEST_bReadEfuse, 'f', TRUE},
 };
 
@@ -99,8 +99,8 @@ constexpr TICKS kShutdownAckTicks = 1000;
 
 void reset_state() {
   TASK_STATE& s = state();
-  const SEMA list[7] = {SEMA_MBOX_INLINETEST, SEMA_TEST_CONNECT, SEMA_USER_TEST, SEMA_TIMER_SONAR_TEST,
-                        SEMA_QUEUE_MSSBCAST_RX, 0, 0};
+  const SEMA list[7] = {
+      SEMA_MBOX_INLINETEST, SEMA_TEST_CONNECT, SEMA_USER_TEST, SEMA_TIMER_SONAR_TEST, SEMA_QUEUE_MSSBCAST_RX, 0, 0};
   std::memcpy(s.aWaitList, list, sizeof list);
   T_INLINETEST_vRxInit(&s.rx);
   s.u32TakeOverStartMs = 0;
@@ -562,8 +562,8 @@ void T_INLINETEST_vTakeOver() {
     }
   }
   // 7.
-  if (U_VIEW_bRegisterLayer(T_INLINETEST_vDrawTestLayer, IN_LINE_TEST_LAYER, USED_BY_NONE, 0, 0, TRUE, nullptr,
-                            nullptr, nullptr) == FALSE) {
+  if (U_VIEW_bRegisterLayer(T_INLINETEST_vDrawTestLayer, IN_LINE_TEST_LAYER, USED_BY_NONE, 0, 0, TRUE, nullptr, nullptr,
+                            nullptr) == FALSE) {
     ERROR_error(kSource, __LINE__, "Unable to register IN_LINE_TEST_LAYER");
     U_RESET_vReset(FALSE, FALSE);
   }
@@ -596,8 +596,8 @@ const SEMA* T_INLINETEST_pWaitList() { return state().aWaitList; }
 void T_INLINETEST_vStart() {
   log_me("[%d]%s: LWP ID %ld", __LINE__, kMain, static_cast<long>(syscall(SYS_gettid)));
   reset_state();
-  if (H_DATABASE_bUpdateEverythingU32(FOURCC("TTST"), M_INLINETEST, P_TESTMODE, D_MAILBOX, nullptr,
-                                      DB_NEVER_EXPIRES) != FALSE) {
+  if (H_DATABASE_bUpdateEverythingU32(FOURCC("TTST"), M_INLINETEST, P_TESTMODE, D_MAILBOX, nullptr, DB_NEVER_EXPIRES) !=
+      FALSE) {
     ERROR_error(kSource, __LINE__, "Somebody else registered the Inline Test Task Maibox");
     U_RESET_vReset(FALSE, FALSE);
   }

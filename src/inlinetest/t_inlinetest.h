@@ -47,8 +47,8 @@ enum RX_STATE : U8 {
 }  // namespace inlinetest
 struct INLINETEST_RX {
   inlinetest::RX_STATE eState;
-  int nCommand;                                // the pending row
-  U8 au8Buffer[INLINETEST_BUFFER_BYTES];       // always zero-terminated
+  int nCommand;                           // the pending row
+  U8 au8Buffer[INLINETEST_BUFFER_BYTES];  // always zero-terminated
   U32 u32Position;
 };
 void T_INLINETEST_vRxInit(INLINETEST_RX* pRx);
@@ -229,7 +229,8 @@ void U_INLINETEST_vDrawKeyMessage(BITMAP* pBitmap, const char* pcPrompt, const c
 void U_INLINETEST_vDrawSonarData(BITMAP* pBitmap, const char* pcText, U32 u32Line);
 // The keypad check on one key event: the expected step and the two texts
 // (200 characters each).
-void H_INLINETEST_vHandleKeypadTest(const MSG_KEY_CHANGE* pKey, TESTING_KEY* peExpected, char* pcLast, char* pcPrevious);
+void H_INLINETEST_vHandleKeypadTest(const MSG_KEY_CHANGE* pKey, TESTING_KEY* peExpected, char* pcLast,
+                                    char* pcPrevious);
 // The prompt of a keypad step ("Press VIEW Key.").
 const char* U_INLINETEST_pcKeyPrompt(U32 u32Step);
 

@@ -122,7 +122,8 @@ void mfi_test(U8* pu8Buffer) {
     if (b[1] != 1) code |= 2;
     if (b[2] != 2) code |= 4;
     if (b[3] != 0) code |= 8;
-    const U32 id = (static_cast<U32>(b[4]) << 24) | (static_cast<U32>(b[5]) << 16) | (static_cast<U32>(b[6]) << 8) | b[7];
+    const U32 id =
+        (static_cast<U32>(b[4]) << 24) | (static_cast<U32>(b[5]) << 16) | (static_cast<U32>(b[6]) << 8) | b[7];
     if (id != 0x200) code |= 16;
     if (code == 0) {
       r = PASS;
@@ -423,9 +424,9 @@ BOOLEAN T_INLINETEST_bPingForSonarTestData(BEAM beam) {
   const U32 nLF = beam == BEAM_LOW_FREQUENCY ? kSonarSamples : 0;
   const U32 nSI = beam == BEAM_SIDE_LEFT || beam == BEAM_SIDE_RIGHT ? kSonarSamples : 0;
   MULTI_TX tx{};
-  S_COPROC_vBuildTxSequenceForAllBeamsSingleTx(&tx, cycles, n200, f, f, power, cycles, nLF, f, f, power, cycles, nSI,
-                                               f, f, power, 0, 0, 0, 0, TXPOWER_AUTO,
-                                               beam == BEAM_SIDE_RIGHT ? RIGHT_SIDE
+  S_COPROC_vBuildTxSequenceForAllBeamsSingleTx(&tx, cycles, n200, f, f, power, cycles, nLF, f, f, power, cycles, nSI, f,
+                                               f, power, 0, 0, 0, 0, TXPOWER_AUTO,
+                                               beam == BEAM_SIDE_RIGHT  ? RIGHT_SIDE
                                                : beam == BEAM_SIDE_LEFT ? LEFT_SIDE
                                                                         : BOTH,
                                                transducer, MODEL_bIceModel(), static_cast<U8>(noiseFilter));
@@ -451,7 +452,8 @@ BOOLEAN T_INLINETEST_bPingForSonarTestData(BEAM beam) {
   if (static_cast<std::size_t>(got) < need) {
     log_me("in-line test: echo block of %d bytes holds no %u samples", static_cast<int>(got),
            static_cast<unsigned>(kSonarSamples));
-    const std::size_t have = static_cast<std::size_t>(got) > head + receiver ? static_cast<std::size_t>(got) - head - receiver : 0;
+    const std::size_t have =
+        static_cast<std::size_t>(got) > head + receiver ? static_cast<std::size_t>(got) - head - receiver : 0;
     const U16 noise = static_cast<U16>(std::min<std::size_t>(have, kNoiseSamples));
     const U32 samples = static_cast<U32>(have > kNoiseSamples ? have - kNoiseSamples : 0);
     S_DEMULTIPLEX_vGetExtractRxData(data, receiver, noise, samples, s_au8NoiseSamples, s_au8SonarSamples);
@@ -586,9 +588,8 @@ BOOLEAN T_INLINETEST_bRunTest(U8* pu8Buffer) {
       s.params.s16MinVoltage = s16(p[2]);
       H_COPROC_vReadAdcInputs();
       U32 v = 0;
-      TEST_RESULT r = measure(p[3], [&] {
-        return H_INLINETEST_eBatteryVoltage(&v, static_cast<U32>(p[1]), static_cast<U32>(p[2]));
-      });
+      TEST_RESULT r = measure(
+          p[3], [&] { return H_INLINETEST_eBatteryVoltage(&v, static_cast<U32>(p[1]), static_cast<U32>(p[2])); });
       if (r == PENDING) r = FAIL;
       measured_reply(pu8Buffer, "Battery Test ", r, v);
       finish_measure(r, v);
@@ -631,7 +632,10 @@ BOOLEAN T_INLINETEST_bRunTest(U8* pu8Buffer) {
       if (number == TESTING_MMC) {
         const U32 result = H_INLINETEST_eTestMMC(slot);
         r = result == 1 ? PENDING : result == 2 ? PASS : FAIL;
-        words = result == 1 ? "Fail Card not Found" : result == 2 ? "Pass" : result == 3 ? "Fail on write" : "Fail on read";
+        words = result == 1   ? "Fail Card not Found"
+                : result == 2 ? "Pass"
+                : result == 3 ? "Fail on write"
+                              : "Fail on read";
         MutexGuard lock(RES_INLINETEST);
         s.u32MmcResult = result;
       } else {
@@ -757,11 +761,10 @@ void T_INLINETEST_vTimerWork() {
       T_INLINETEST_vSendString("Fail--Timeout occured");
       redraw();
       break;
-    case TESTING_DISPLAY:
-      {
-        MutexGuard lock(RES_INLINETEST);
-        ++s.s32DisplayNextColor;
-      }
+    case TESTING_DISPLAY: {
+      MutexGuard lock(RES_INLINETEST);
+      ++s.s32DisplayNextColor;
+    }
       redraw();
       redraw();
       break;

@@ -153,9 +153,9 @@ float getf(const U8* p, U32 at) {
 // and floats on 4 bytes, U16 on 2, eCountry a 4-byte enum, and each record
 // closed by 4 reserved bytes (the 304 and 476 the layouts state).
 struct OLD_LAYOUT {
-  U32 beams;        // elements of each beam array
-  U32 beamArrays;   // offset of iTransmittFrequency
-  U32 floats;       // offset of fSpeedMinTestSpeed
+  U32 beams;       // elements of each beam array
+  U32 beamArrays;  // offset of iTransmittFrequency
+  U32 floats;      // offset of fSpeedMinTestSpeed
 };
 constexpr OLD_LAYOUT kV1{5, 12, 252};
 constexpr OLD_LAYOUT kV2{8, 12, 396};
@@ -168,7 +168,9 @@ static_assert(kV1.floats + 32 + 10 + 6 + 4 == V1_RECORD_BYTES, "unit fields and 
 void convert_old(const U8* b, const OLD_LAYOUT& l, bool v2, V3_TEST_PARAMETERS* p) {
   *p = V3_TEST_PARAMETERS{};
   p->u32Version_X10 = 30;
-  auto trunc = [](float f) { return static_cast<S16>(std::isfinite(f) ? std::trunc(std::fmax(-32768.0f, std::fmin(32767.0f, f))) : 0); };
+  auto trunc = [](float f) {
+    return static_cast<S16>(std::isfinite(f) ? std::trunc(std::fmax(-32768.0f, std::fmin(32767.0f, f))) : 0);
+  };
   const U32 f = l.floats;
   p->s16MinSpeed = trunc(getf(b, f + 0));
   p->s16MaxSpeed = trunc(getf(b, f + 4));
@@ -206,18 +208,18 @@ void convert_old(const U8* b, const OLD_LAYOUT& l, bool v2, V3_TEST_PARAMETERS* 
 void U_INLINETEST_vPackV3(const V3_TEST_PARAMETERS* p, U8 o[V3_RECORD_BYTES]) {
   std::memset(o, 0, V3_RECORD_BYTES);
   for (U32 i = 0; i < 4; ++i) o[i] = static_cast<U8>(p->u32Version_X10 >> (8 * i));
-  const S16 head[11] = {p->s16MaxSpeed,           p->s16MinSpeed,          p->s16MaxTransducerTemp,
-                        p->s16MinTransducerTemp,  p->s16MaxPaddleWheelTemp, p->s16MinPaddleWheelTemp,
-                        p->s16MaxVoltage,         p->s16MinVoltage,        p->s16SatelliteNo,
-                        p->s16MinCNOvalue,        p->s16MaxCNOvalue};
+  const S16 head[11] = {p->s16MaxSpeed,          p->s16MinSpeed,           p->s16MaxTransducerTemp,
+                        p->s16MinTransducerTemp, p->s16MaxPaddleWheelTemp, p->s16MinPaddleWheelTemp,
+                        p->s16MaxVoltage,        p->s16MinVoltage,         p->s16SatelliteNo,
+                        p->s16MinCNOvalue,       p->s16MaxCNOvalue};
   for (U32 i = 0; i < 11; ++i) put16(o, 4 + 2 * i, head[i]);
   o[26] = p->u8NumberMMC_Slots;
   o[27] = p->u8NumberSonarBeams;
   for (U32 i = 0; i < 6; ++i) put16(o, 28 + 2 * i, p->s16Reserve[i]);
   for (U32 b = 0; b < V3_BEAMS; ++b) {
     const V3_BEAM_DATA& d = p->aBeamData[b];
-    const S16 f[14] = {d.s16TransmitFrequency, d.s16RecieverNumber, d.s16Bandwidth,  d.s16MinSignalLevel,
-                       d.s16MaxSignalLevel,    d.s16MinDepth,       d.s16MaxDepth,   d.s16NoiseFloor,
+    const S16 f[14] = {d.s16TransmitFrequency, d.s16RecieverNumber, d.s16Bandwidth,      d.s16MinSignalLevel,
+                       d.s16MaxSignalLevel,    d.s16MinDepth,       d.s16MaxDepth,       d.s16NoiseFloor,
                        d.s16BeamReserve[0],    d.s16BeamReserve[1], d.s16BeamReserve[2], d.s16BeamReserve[3],
                        d.s16BeamReserve[4],    d.s16BeamReserve[5]};
     for (U32 i = 0; i < 14; ++i) put16(o, 40 + 28 * b + 2 * i, f[i]);
@@ -226,18 +228,18 @@ void U_INLINETEST_vPackV3(const V3_TEST_PARAMETERS* p, U8 o[V3_RECORD_BYTES]) {
 
 void U_INLINETEST_vUnpackV3(const U8 in[V3_RECORD_BYTES], V3_TEST_PARAMETERS* p) {
   p->u32Version_X10 = static_cast<U32>(get32(in, 0));
-  S16* head[11] = {&p->s16MaxSpeed,           &p->s16MinSpeed,          &p->s16MaxTransducerTemp,
-                   &p->s16MinTransducerTemp,  &p->s16MaxPaddleWheelTemp, &p->s16MinPaddleWheelTemp,
-                   &p->s16MaxVoltage,         &p->s16MinVoltage,        &p->s16SatelliteNo,
-                   &p->s16MinCNOvalue,        &p->s16MaxCNOvalue};
+  S16* head[11] = {&p->s16MaxSpeed,          &p->s16MinSpeed,           &p->s16MaxTransducerTemp,
+                   &p->s16MinTransducerTemp, &p->s16MaxPaddleWheelTemp, &p->s16MinPaddleWheelTemp,
+                   &p->s16MaxVoltage,        &p->s16MinVoltage,         &p->s16SatelliteNo,
+                   &p->s16MinCNOvalue,       &p->s16MaxCNOvalue};
   for (U32 i = 0; i < 11; ++i) *head[i] = get16(in, 4 + 2 * i);
   p->u8NumberMMC_Slots = in[26];
   p->u8NumberSonarBeams = in[27];
   for (U32 i = 0; i < 6; ++i) p->s16Reserve[i] = get16(in, 28 + 2 * i);
   for (U32 b = 0; b < V3_BEAMS; ++b) {
     V3_BEAM_DATA& d = p->aBeamData[b];
-    S16* f[14] = {&d.s16TransmitFrequency, &d.s16RecieverNumber, &d.s16Bandwidth,  &d.s16MinSignalLevel,
-                  &d.s16MaxSignalLevel,    &d.s16MinDepth,       &d.s16MaxDepth,   &d.s16NoiseFloor,
+    S16* f[14] = {&d.s16TransmitFrequency, &d.s16RecieverNumber, &d.s16Bandwidth,      &d.s16MinSignalLevel,
+                  &d.s16MaxSignalLevel,    &d.s16MinDepth,       &d.s16MaxDepth,       &d.s16NoiseFloor,
                   &d.s16BeamReserve[0],    &d.s16BeamReserve[1], &d.s16BeamReserve[2], &d.s16BeamReserve[3],
                   &d.s16BeamReserve[4],    &d.s16BeamReserve[5]};
     for (U32 i = 0; i < 14; ++i) *f[i] = get16(in, 40 + 28 * b + 2 * i);
@@ -277,7 +279,9 @@ BOOLEAN nvram_sonar_request(CMD_ID cmd, SONAR_DATA_BLOCK* pBlock) {
 
 }  // namespace
 
-BOOLEAN U_INLINETEST_bWriteSonarData(SONAR_DATA_BLOCK* pBlock) { return nvram_sonar_request(CMD_ID_WRITE_SONAR_DATA, pBlock); }
+BOOLEAN U_INLINETEST_bWriteSonarData(SONAR_DATA_BLOCK* pBlock) {
+  return nvram_sonar_request(CMD_ID_WRITE_SONAR_DATA, pBlock);
+}
 
 void U_INLINETEST_vLoadTestParametersUserTest(V3_TEST_PARAMETERS* pParams) {
   static SONAR_DATA_BLOCK s_block{};
@@ -422,8 +426,9 @@ void T_INLINETEST_vDrawTestLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWindow
       break;
     case TESTING_SONAR: {
       const S32 beam = static_cast<S32>(s.u32CurrentBeam < BEAM_ORDER_COUNT ? s.u32CurrentBeam : 0);
-      std::snprintf(text, sizeof text, "%s %d %s %s", "Sonar Frequency   ", s.params.aBeamData[beam].s16TransmitFrequency,
-                    aBeamOrder[beam].freqString, aBeamOrder[beam].beamDisplayNumber);
+      std::snprintf(text, sizeof text, "%s %d %s %s", "Sonar Frequency   ",
+                    s.params.aBeamData[beam].s16TransmitFrequency, aBeamOrder[beam].freqString,
+                    aBeamOrder[beam].beamDisplayNumber);
       U_INLINETEST_vDrawSonarData(pBitmap, text, 1);
       std::snprintf(text, sizeof text, "Depth   %d   %s", s.sonar.u16Depth, s.sonar.bDepthPass ? "PASS" : "FAIL");
       U_INLINETEST_vDrawSonarData(pBitmap, text, 5);

@@ -37,8 +37,8 @@ std::string peer_of(const std::string& root, int port) {
 
 // The keypad check's 26 steps, `times` times from `from` ms on, every `every` ms.
 std::string key_script(int from, int every, int times) {
-  const char* keys[] = {"view", "menu",    "exit", "power", "goto", "mark", "info",
-                        "zoom_out", "zoom_in", "up", "down",  "right", "left"};
+  const char* keys[] = {"view",     "menu",    "exit", "power", "goto",  "mark", "info",
+                        "zoom_out", "zoom_in", "up",   "down",  "right", "left"};
   std::string s;
   for (int t = 0; t < times; ++t) {
     int at = from + t * every;
@@ -174,9 +174,10 @@ TEST(InlineTestStation, TakesTheUnitOverAndDrivesTheTests) {
   EXPECT_EQ(unit.wait_exit(60s), 10);
   EXPECT_NE(unit.out().find("watch STTP = 1073741824"), std::string::npos);
   // Read back by an independent reader: version 30, the battery limits 15 and 10.
-  const std::string cmd = "/usr/bin/python3 -c \"import struct,sys; d=open(sys.argv[1],'rb').read(); "
-                          "h=struct.unpack_from('<I11h2B6h', d); print(len(d), h[0], h[7], h[8])\" " +
-                          root.path() + "/data/sonar.dat";
+  const std::string cmd =
+      "/usr/bin/python3 -c \"import struct,sys; d=open(sys.argv[1],'rb').read(); "
+      "h=struct.unpack_from('<I11h2B6h', d); print(len(d), h[0], h[7], h[8])\" " +
+      root.path() + "/data/sonar.dat";
   FILE* p = ::popen(cmd.c_str(), "r");
   ASSERT_NE(p, nullptr);
   char line[128] = {};

@@ -135,7 +135,8 @@ TEST_F(InlineCommands, VersionQueries) {
   fs::create_directories(fs::path(mtd).parent_path());
   {
     std::ofstream f(mtd, std::ios::binary);
-    const std::string image = std::string("\xFF\xFFU-Boot SPL\0", 13) + std::string("U-Boot 2014.07 (Mar 1 2020 - 10:00:00)\0", 40);
+    const std::string image =
+        std::string("\xFF\xFFU-Boot SPL\0", 13) + std::string("U-Boot 2014.07 (Mar 1 2020 - 10:00:00)\0", 40);
     f.write(image.data(), static_cast<std::streamsize>(image.size()));
   }
   EXPECT_EQ(frame("#vxspi\r"), "Command received--processing\r\nU-Boot 2014.07 (Mar 1 2020 - 10:00:00)\r\n");
@@ -261,8 +262,8 @@ TEST_F(InlineTakeOver, TheTriggerTakesTheUnitOverOnce) {
   // Ping, process, history and card told to shut down and answering; the
   // NMEA task told to run, then the view's change.
   const std::vector<std::pair<MBOX, CMD_ID>> want = {{M_PING, CMD_ID_SHUTDOWN},    {M_PROCESS, CMD_ID_SHUTDOWN},
-                                                      {M_HISTORY, CMD_ID_SHUTDOWN}, {M_MMC, CMD_ID_SHUTDOWN},
-                                                      {M_NMEA, CMD_ID_RUN_SYSTEM},  {M_NMEA, CMD_ID_NEW_DATA}};
+                                                     {M_HISTORY, CMD_ID_SHUTDOWN}, {M_MMC, CMD_ID_SHUTDOWN},
+                                                     {M_NMEA, CMD_ID_RUN_SYSTEM},  {M_NMEA, CMD_ID_NEW_DATA}};
   test_support::eventually([&] { return seen().size() >= want.size() + 2; });
   std::vector<std::pair<MBOX, CMD_ID>> posts;
   int resets = 0;

@@ -187,19 +187,19 @@ struct Press {
   CURSOR_POSITION cursor;
 };
 constexpr Press kAllSteps[] = {
-    {KEY_BIT_VIEW, KEY_DOWN, CURSOR_UP},         {KEY_BIT_VIEW, KEY_UP, CURSOR_UP},
-    {KEY_BIT_MENU, KEY_DOWN, CURSOR_UP},         {KEY_BIT_MENU, KEY_UP, CURSOR_UP},
-    {KEY_BIT_EXIT, KEY_DOWN, CURSOR_UP},         {KEY_BIT_EXIT, KEY_UP, CURSOR_UP},
-    {KEY_BIT_POWER, KEY_DOWN, CURSOR_UP},        {KEY_BIT_POWER, KEY_UP, CURSOR_UP},
-    {KEY_BIT_GOTO, KEY_DOWN, CURSOR_UP},         {KEY_BIT_GOTO, KEY_UP, CURSOR_UP},
-    {KEY_BIT_MARK, KEY_DOWN, CURSOR_UP},         {KEY_BIT_MARK, KEY_UP, CURSOR_UP},
-    {KEY_BIT_INFO, KEY_DOWN, CURSOR_UP},         {KEY_BIT_INFO, KEY_UP, CURSOR_UP},
-    {KEY_BIT_ZOOM_OUT, KEY_DOWN, CURSOR_UP},     {KEY_BIT_ZOOM_OUT, KEY_UP, CURSOR_UP},
-    {KEY_BIT_ZOOM_IN, KEY_DOWN, CURSOR_UP},      {KEY_BIT_ZOOM_IN, KEY_UP, CURSOR_UP},
-    {KEY_BIT_CURSOR, KEY_DOWN, CURSOR_NORTH},    {KEY_BIT_CURSOR, KEY_UP, CURSOR_UP},
-    {KEY_BIT_CURSOR, KEY_DOWN, CURSOR_SOUTH},    {KEY_BIT_CURSOR, KEY_UP, CURSOR_UP},
-    {KEY_BIT_CURSOR, KEY_DOWN, CURSOR_EAST},     {KEY_BIT_CURSOR, KEY_UP, CURSOR_UP},
-    {KEY_BIT_CURSOR, KEY_DOWN, CURSOR_WEST},     {KEY_BIT_CURSOR, KEY_UP, CURSOR_UP},
+    {KEY_BIT_VIEW, KEY_DOWN, CURSOR_UP},      {KEY_BIT_VIEW, KEY_UP, CURSOR_UP},
+    {KEY_BIT_MENU, KEY_DOWN, CURSOR_UP},      {KEY_BIT_MENU, KEY_UP, CURSOR_UP},
+    {KEY_BIT_EXIT, KEY_DOWN, CURSOR_UP},      {KEY_BIT_EXIT, KEY_UP, CURSOR_UP},
+    {KEY_BIT_POWER, KEY_DOWN, CURSOR_UP},     {KEY_BIT_POWER, KEY_UP, CURSOR_UP},
+    {KEY_BIT_GOTO, KEY_DOWN, CURSOR_UP},      {KEY_BIT_GOTO, KEY_UP, CURSOR_UP},
+    {KEY_BIT_MARK, KEY_DOWN, CURSOR_UP},      {KEY_BIT_MARK, KEY_UP, CURSOR_UP},
+    {KEY_BIT_INFO, KEY_DOWN, CURSOR_UP},      {KEY_BIT_INFO, KEY_UP, CURSOR_UP},
+    {KEY_BIT_ZOOM_OUT, KEY_DOWN, CURSOR_UP},  {KEY_BIT_ZOOM_OUT, KEY_UP, CURSOR_UP},
+    {KEY_BIT_ZOOM_IN, KEY_DOWN, CURSOR_UP},   {KEY_BIT_ZOOM_IN, KEY_UP, CURSOR_UP},
+    {KEY_BIT_CURSOR, KEY_DOWN, CURSOR_NORTH}, {KEY_BIT_CURSOR, KEY_UP, CURSOR_UP},
+    {KEY_BIT_CURSOR, KEY_DOWN, CURSOR_SOUTH}, {KEY_BIT_CURSOR, KEY_UP, CURSOR_UP},
+    {KEY_BIT_CURSOR, KEY_DOWN, CURSOR_EAST},  {KEY_BIT_CURSOR, KEY_UP, CURSOR_UP},
+    {KEY_BIT_CURSOR, KEY_DOWN, CURSOR_WEST},  {KEY_BIT_CURSOR, KEY_UP, CURSOR_UP},
 };
 
 TEST(InlineKeypad, StepsAndTexts) {
@@ -209,11 +209,17 @@ TEST(InlineKeypad, StepsAndTexts) {
     std::string last, previous;
   } cases[] = {
       // MENU twice: the second press changes nothing.
-      {{{KEY_BIT_VIEW, KEY_DOWN, CURSOR_UP}, {KEY_BIT_VIEW, KEY_UP, CURSOR_UP}, {KEY_BIT_MENU, KEY_DOWN, CURSOR_UP},
+      {{{KEY_BIT_VIEW, KEY_DOWN, CURSOR_UP},
+        {KEY_BIT_VIEW, KEY_UP, CURSOR_UP},
+        {KEY_BIT_MENU, KEY_DOWN, CURSOR_UP},
         {KEY_BIT_MENU, KEY_DOWN, CURSOR_UP}},
-       3, "Menu Key--Pressed", "Menu Key--Pressed"},
+       3,
+       "Menu Key--Pressed",
+       "Menu Key--Pressed"},
       // POWER while VIEW's release is expected: back to VIEW's press.
-      {{{KEY_BIT_VIEW, KEY_DOWN, CURSOR_UP}, {KEY_BIT_POWER, KEY_DOWN, CURSOR_UP}}, 0, "Power Key--Pressed",
+      {{{KEY_BIT_VIEW, KEY_DOWN, CURSOR_UP}, {KEY_BIT_POWER, KEY_DOWN, CURSOR_UP}},
+       0,
+       "Power Key--Pressed",
        "View Key--Pressed"},
       // A release while the press is expected changes nothing.
       {{{KEY_BIT_VIEW, KEY_UP, CURSOR_UP}}, 0, "View Key--Released", ""},
@@ -334,8 +340,8 @@ TEST_F(InlineSonar, SignalOutOfRangeFailsAtTheFourthTick) {
 
 TEST_F(InlineSonar, BeamsOutsideTheTableAreRefused) {
   const V3_TEST_PARAMETERS before = *T_INLINETEST_pTestParams();
-  for (const char* f : {"#t7,5,200\r", "#t7,6,200\r", "#t7,-1,200\r", "#t7,99999,200\r", "#t21,5,200\r",
-                        "#t21,-3,200\r"}) {
+  for (const char* f :
+       {"#t7,5,200\r", "#t7,6,200\r", "#t7,-1,200\r", "#t7,99999,200\r", "#t21,5,200\r", "#t21,-3,200\r"}) {
     EXPECT_EQ(frame(f), kRx + "#NAK\r\n") << f;
   }
   EXPECT_EQ(std::memcmp(&before, T_INLINETEST_pTestParams(), sizeof before), 0);
@@ -439,10 +445,14 @@ TEST(InlineRecord, VersionOneIsConverted) {
     const char* what;
     int got, want;
   } rows[] = {
-      {"min speed", p.s16MinSpeed, 1},          {"max speed", p.s16MaxSpeed, 30},
-      {"min transducer", p.s16MinTransducerTemp, 5}, {"max transducer", p.s16MaxTransducerTemp, 40},
-      {"min voltage", p.s16MinVoltage, 10},     {"max voltage", p.s16MaxVoltage, 15},
-      {"beams", p.u8NumberSonarBeams, 3},       {"slots", p.u8NumberMMC_Slots, 1},
+      {"min speed", p.s16MinSpeed, 1},
+      {"max speed", p.s16MaxSpeed, 30},
+      {"min transducer", p.s16MinTransducerTemp, 5},
+      {"max transducer", p.s16MaxTransducerTemp, 40},
+      {"min voltage", p.s16MinVoltage, 10},
+      {"max voltage", p.s16MaxVoltage, 15},
+      {"beams", p.u8NumberSonarBeams, 3},
+      {"slots", p.u8NumberMMC_Slots, 1},
       {"beam 0 frequency", p.aBeamData[0].s16TransmitFrequency, 100},
       {"beam 4 frequency", p.aBeamData[4].s16TransmitFrequency, 104},
       {"beam 2 min depth", p.aBeamData[2].s16MinDepth, 202},
@@ -580,9 +590,10 @@ TEST_F(InlineStore, PassedTestsStoreTheRecord) {
     EXPECT_EQ(writes_, 1);
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(block_), sizeof block_);
   }
-  const std::string cmd = "/usr/bin/python3 -c \"import struct,sys; d=open(sys.argv[1],'rb').read(); "
-                          "h=struct.unpack_from('<I11h2B6h', d); print(len(d), h[0], h[7], h[8], max(d[264:]))\" " +
-                          file;
+  const std::string cmd =
+      "/usr/bin/python3 -c \"import struct,sys; d=open(sys.argv[1],'rb').read(); "
+      "h=struct.unpack_from('<I11h2B6h', d); print(len(d), h[0], h[7], h[8], max(d[264:]))\" " +
+      file;
   FILE* p = ::popen(cmd.c_str(), "r");
   ASSERT_NE(p, nullptr);
   char line[128] = {};
