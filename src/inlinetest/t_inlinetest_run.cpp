@@ -297,34 +297,38 @@ void sonar_test(U8* pu8Buffer, const S32* p, int n) {
     return;
   }
   stop_timer();
-  set_test(TESTING_SONAR);
-  V3_BEAM_DATA& bd = s.params.aBeamData[beam];
-  auto at = [&](int i) { return n > i ? p[i] : 0; };
-  bd.s16TransmitFrequency = s16(at(2));
-  bd.s16RecieverNumber = s16(at(3));
-  bd.s16Bandwidth = s16(at(4));
-  bd.s16MinSignalLevel = s16(at(5));
-  bd.s16MaxSignalLevel = s16(at(6));
-  bd.s16MinDepth = s16(at(7));
-  bd.s16MaxDepth = s16(at(8));
-  bd.s16NoiseFloor = s16(at(9));
-  s.s32BeamTimeoutms = at(10);
-  if (at(11) > 0) {
-    s.s32TxPower = at(11);
-    if (at(12) > 0) {
-      s.s32timeBetweenPingsMs = at(12);
-      if (at(13) > 0) s.s32TxCycles = at(13);
-    }
-  }
-  s.u32CurrentBeam = static_cast<U32>(beam);
-  s.u32TickCounter = 0;
-  s.bReturnPingResults = TRUE;
   {
-    MutexGuard lock(RES_INLINETEST);
-    s.sonar.bDepthPass = FALSE;
-    s.sonar.bSignalPass = FALSE;
-    s.sonar.bNoisePass = FALSE;
-    s.eTestResult = PENDING;
+    // The screen reads the beam's record and the sonar figures.
+    MutexGuard guard(RES_INLINETEST);
+    set_test(TESTING_SONAR);
+    V3_BEAM_DATA& bd = s.params.aBeamData[beam];
+    auto at = [&](int i) { return n > i ? p[i] : 0; };
+    bd.s16TransmitFrequency = s16(at(2));
+    bd.s16RecieverNumber = s16(at(3));
+    bd.s16Bandwidth = s16(at(4));
+    bd.s16MinSignalLevel = s16(at(5));
+    bd.s16MaxSignalLevel = s16(at(6));
+    bd.s16MinDepth = s16(at(7));
+    bd.s16MaxDepth = s16(at(8));
+    bd.s16NoiseFloor = s16(at(9));
+    s.s32BeamTimeoutms = at(10);
+    if (at(11) > 0) {
+      s.s32TxPower = at(11);
+      if (at(12) > 0) {
+        s.s32timeBetweenPingsMs = at(12);
+        if (at(13) > 0) s.s32TxCycles = at(13);
+      }
+    }
+    s.u32CurrentBeam = static_cast<U32>(beam);
+    s.u32TickCounter = 0;
+    s.bReturnPingResults = TRUE;
+    {
+      MutexGuard lock(RES_INLINETEST);
+      s.sonar.bDepthPass = FALSE;
+      s.sonar.bSignalPass = FALSE;
+      s.sonar.bNoisePass = FALSE;
+      s.eTestResult = PENDING;
+    }
   }
   start_timer(15, s.s32BeamTimeoutms == 0 ? 0 : static_cast<U32>(s.s32timeBetweenPingsMs));
   pu8Buffer[0] = 0;
