@@ -160,7 +160,12 @@ void ask_save() {
 // the state allows the question (RES_NAV_DATA held or not).
 void end_or_ask(NAV_COMPLETE_FUNCTION pComplete, bool mayAsk) {
   s_pEndNavigationComplete.store(pComplete);
-  if (mayAsk && count() > 2 && may_ask()) {
+  S32 c = 0;
+  {
+    MutexGuard lock(RES_NAV_DATA);
+    c = count();
+  }
+  if (mayAsk && c > 2 && may_ask()) {
     ask_save();
   } else {
     T_NAV_vEndNavigationNow();
@@ -320,6 +325,7 @@ BOOLEAN T_NAV_bWaypointToCurrentRoute(U32 nIndex) {
 void T_NAV_vRecalculate() {
   U32 nip = 0;
   if (!fetch_u32("INIP", &nip) || nip == 0) return;
+  MutexGuard lock(RES_NAV_DATA);
   BOOLEAN vx = FALSE;
   BOOLEAN vy = FALSE;
   // Read straight into the origin: a position that reads but is not valid
@@ -328,7 +334,6 @@ void T_NAV_vRecalculate() {
   const bool y = fetch_s32("ILAT", &s_ptRecalculateOrigin.y, &vy);
   if (!x || !y || vx == FALSE || vy == FALSE) return;
   s_bRecalculate.store(TRUE);
-  MutexGuard lock(RES_NAV_DATA);
   const U32 to = nip < NAV_ROUTE_POINTS ? route().anWaypoint[nip] : kNone;
   H_DATABASE_bUpdateValueFloat(FOURCC("ITRK"), static_cast<float>(bearing(s_ptRecalculateOrigin, point_of(to))),
                                P_NORMAL);
