@@ -95,7 +95,9 @@ TEST_F(NavThroughTheTick, AGoToArrivesAndEnds) {
       const float dtg = get_float("IDTG");
       // Ahead of the boat until it has sailed the 300 m.
       if (tick <= 150) {
-        if (tick > 1) EXPECT_NEAR(previous - dtg, 2.0f, 0.05f);
+        if (tick > 1) {
+          EXPECT_NEAR(previous - dtg, 2.0f, 0.05f);
+        }
         EXPECT_NEAR(get_float("IBRG"), 0.0f, 0.01f);
       }
       previous = dtg;

@@ -55,7 +55,9 @@ TEST_F(NavPatterns, EverySetterPutsItsPatternAndReplacesTheOther) {
       const auto events = menu_events();
       EXPECT_TRUE(in_every_pane(events, true, mineEntry));
       EXPECT_EQ(count_events(events, false, otherEntry), otherShown ? 17 : 0);
-      if (otherShown) EXPECT_TRUE(in_every_pane(events, false, otherEntry));
+      if (otherShown) {
+        EXPECT_TRUE(in_every_pane(events, false, otherEntry));
+      }
       EXPECT_EQ(good(), !otherShown) << "a good click only when nothing was replaced";
       EXPECT_FALSE(bad());
     }
