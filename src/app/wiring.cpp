@@ -23,7 +23,9 @@
 #include "graphics/g_icon.h"
 #include "nav/nav_hooks.h"
 #include "nav/t_nav.h"
+#include "nav/t_nav_active.h"
 #include "nav/t_nav_alarm.h"
+#include "nav/t_nav_patterns.h"
 #include "nav/t_nav_tick.h"
 #include "navdata/navdata_hooks.h"
 #include "navdata/t_nav_data_export.h"
@@ -128,16 +130,16 @@ void wire_ui() {
 void wire_navdata() {
   const NAVDATA_HOOKS& d = NAVDATA_defaultHooks();
   static const NAVDATA_HOOKS table = {
-      // Not built: the navigation task's cursor, menus and patterns; its
-      // route being navigated is the task's own.
+      // Not built: the navigation task's cursor and menus.
       .updateCursorWaypoint = d.updateCursorWaypoint,
       .unregisterLastWaypointMenu = d.unregisterLastWaypointMenu,
-      .removeTargetNow = d.removeTargetNow,
-      .removeGridNow = d.removeGridNow,
+      // The navigation task's patterns and the route it navigates.
+      .removeTargetNow = T_NAV_vRemoveTargetNow,
+      .removeGridNow = T_NAV_vRemoveGridNow,
       .updateCursorToWaypointMenuRegistration = d.updateCursorToWaypointMenuRegistration,
       .unregisterLastSavedRouteMenu = d.unregisterLastSavedRouteMenu,
       .getCurrentRoute = T_NAV_pGetCurrentRoute,
-      .updateCurrentRouteArray = d.updateCurrentRouteArray,
+      .updateCurrentRouteArray = T_NAV_vUpdateCurrentRouteArray,
       // Not built: the group manager.
       .defaultWaypointName = d.defaultWaypointName,
       .defaultWaypointNameForUnicode = d.defaultWaypointNameForUnicode,
@@ -467,8 +469,7 @@ void wire_nav() {
   const NAV_HOOKS& d = NAV_defaultHooks();
   static const NAV_HOOKS table = {
       // Not built: the navigation menu actions, defaults, simulator, change
-      // handler, keys, active and MOB navigation, arrival, cursor, target
-      // and grid patterns.
+      // handler, keys and cursor.
       .menuAction = d.menuAction,
       .setDefaultSettings = d.setDefaultSettings,
       .initSimulation = d.initSimulation,
@@ -479,22 +480,25 @@ void wire_nav() {
       // detected receiver starts the one-second navigation tick only.
       .handleGPSDetected = T_NAV_vStartUpdateTimer,
       .updateBoatPosition = d.updateBoatPosition,
-      .onArrival = d.onArrival,
       .updateCursorDistAndBearing = d.updateCursorDistAndBearing,
       .cursorStop = d.cursorStop,
-      .endNavigationNow = d.endNavigationNow,
-      .startMOBNavigation = d.startMOBNavigation,
-      .removeTarget = d.removeTarget,
-      .removeGridNow = d.removeGridNow,
+      // Not built: the chart cursor, route travel and the route hot menus.
+      .updateCursorWaypoint = d.updateCursorWaypoint,
+      .routesUnderCursorSlot = d.routesUnderCursorSlot,
+      .unregisterRoutesUnderCursorMenu = d.unregisterRoutesUnderCursorMenu,
+      .registerRoutesUnderCursorMenu = d.registerRoutesUnderCursorMenu,
+      .travelRoute = d.travelRoute,
       // Not built: the lake-chart library and live depth mapping.
       .clSetUnitType = d.clSetUnitType,
       .clearSocialData = d.clearSocialData,
+      .setMWLSimulationPosition = d.setMWLSimulationPosition,
       // Not built: the manager window and the edit dialogs.
       .handleUpdateNAVUITimer = d.handleUpdateNAVUITimer,
       .checkWaypointInVisibleGroup = d.checkWaypointInVisibleGroup,
       .groupShutdown = d.groupShutdown,
       .groupWindowExist = d.groupWindowExist,
       .groupRefreshDirectory = d.groupRefreshDirectory,
+      .defaultRouteName = d.defaultRouteName,
       .editResetState = d.editResetState,
       .currentTrackAppearanceSetup = d.currentTrackAppearanceSetup,
       .trackDefaultsSetup = d.trackDefaultsSetup,

@@ -1,6 +1,12 @@
 #include "nav/nav_hooks.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstring>
+
+#include "navdata/t_nav_route.h"
+#include "runtime/l_utils.h"
+#include "runtime/u_wstring.h"
 
 #include "runtime/l_sema.h"
 #include "runtime/lsvc_gen.h"
@@ -13,11 +19,29 @@ void no_defaults(BOOLEAN) {}
 void nothing() {}
 void no_new_data(const MESSAGE_NEW_DATA*) {}
 void no_keys(const MSG_KEY_CHANGE*) {}
-void no_grid() {
-  H_DATABASE_bUpdateEverythingU32(FOURCC("IGWP"), 0xFFFF, P_NORMAL, D_WAYPOINT, nullptr, DB_NEVER_EXPIRES);
+void no_cursor_waypoint(U16) {}
+S32 no_route_slot(S32) { return -1; }
+void no_route_menu_removal(U32, U32, S32) {}
+void no_route_menu(U32, U32, U32, U32) {}
+void no_route_travel(ROUTE*, U16 u16RouteNdx, U16, BOOLEAN, POINT*) {
+  log_me("[%d]%s: no route travel for route %u", __LINE__, "T_NAV_vTravelRoute", static_cast<unsigned>(u16RouteNdx));
 }
-void arrival_done(void (*pfComplete)()) {
-  if (pfComplete != nullptr) pfComplete();
+void no_live_map(double, double) {}
+// The manager's automatic route name, in a buffer of the calling thread.
+char* route_name() {
+  thread_local char name[NAV_ROUTE_NAME_BYTES + 2];
+  const U16 slot = T_NAV_u16FindAvailableRoute(FALSE);
+  if (slot >= NAV_ROUTES) return nullptr;
+  char narrow[16];
+  std::memset(name, 0, sizeof name);
+  if (U_WSTRING_bIsUnicodeLanguage() != FALSE) {
+    std::snprintf(narrow, sizeof narrow, "RT%02u", static_cast<unsigned>(slot + 1));
+    U_WSTRING_vAscii2Unicode(name, narrow, NAV_ROUTE_NAME_BYTES, TRUE);
+  } else {
+    std::snprintf(narrow, sizeof narrow, "RT%03u", static_cast<unsigned>(slot + 1));
+    std::memcpy(name, narrow, std::strlen(narrow));
+  }
+  return name;
 }
 void no_cursor(POINT, POINT) {}
 BOOLEAN no_dialog() { return FALSE; }
@@ -37,20 +61,22 @@ constexpr NAV_HOOKS kDefaults = {
     .handleKeys = no_keys,
     .handleGPSDetected = nothing,
     .updateBoatPosition = nothing,
-    .onArrival = arrival_done,
     .updateCursorDistAndBearing = no_cursor,
     .cursorStop = nothing,
-    .endNavigationNow = nothing,
-    .startMOBNavigation = nothing,
-    .removeTarget = nothing,
-    .removeGridNow = no_grid,
+    .updateCursorWaypoint = no_cursor_waypoint,
+    .routesUnderCursorSlot = no_route_slot,
+    .unregisterRoutesUnderCursorMenu = no_route_menu_removal,
+    .registerRoutesUnderCursorMenu = no_route_menu,
+    .travelRoute = no_route_travel,
     .clSetUnitType = no_unit_type,
     .clearSocialData = no_social_data,
+    .setMWLSimulationPosition = no_live_map,
     .handleUpdateNAVUITimer = nothing,
     .checkWaypointInVisibleGroup = nothing,
     .groupShutdown = nothing,
     .groupWindowExist = no_window,
     .groupRefreshDirectory = nothing,
+    .defaultRouteName = route_name,
     .editResetState = nothing,
     .currentTrackAppearanceSetup = no_dialog,
     .trackDefaultsSetup = no_dialog,

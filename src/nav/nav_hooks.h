@@ -1,9 +1,9 @@
 // The navigation task's calls into the parts of navigation that are not built
 // yet (the database-change handler, keys and the cursor, the simulator, the
-// defaults, receiver detection, active navigation and arrival, man-overboard
-// navigation, the target pattern's removal) and into the subsystems above it (lake-chart library, live depth mapping, navigation
-// manager window, edit dialogs, the card task's snapshot list, the view
-// task's capture review).
+// defaults, receiver detection, route travel and the route hot menus) and
+// into the subsystems above it (lake-chart library, live depth mapping,
+// navigation manager window, edit dialogs, the card task's snapshot list, the
+// view task's capture review).
 //
 // One table of hooks. Each default does the least its caller needs and never
 // pretends to more (every entry says what its default does). The unit's
@@ -13,13 +13,15 @@
 #pragma once
 
 #include "graphics/g_bmp.h"
+#include "navdata/nav_records.h"
 #include "nav/t_nav_alarm.h"
 #include "runtime/h_database.h"
 #include "runtime/types.h"
 #include "ui/u_keyboard.h"
 
 // The menu actions of later navigation parts (Chart Info, the go-to menu's
-// entries, route travel), served through `menuAction`.
+// entries, route travel), served through `menuAction`. Cancel, skip and
+// "Reset XTE" are active navigation's own and called directly.
 enum NAV_MENU_ACTION : U32 {
   NAV_CHART_INFO = 0,          // T_NAV_vHandleInfo
   NAV_GOTO_POSITION = 1,       // T_NAV_vGoToWaypointInMenu
@@ -28,9 +30,6 @@ enum NAV_MENU_ACTION : U32 {
   NAV_TRAVEL_FORWARD = 4,      // T_NAV_vTravelForwardRoute0..4
   NAV_TRAVEL_REVERSE = 5,      // T_NAV_vTravelReverseRoute0..4
   NAV_GOTO_NAV_DATA = 6,       // T_NAV_vHandleGoTo_NavData
-  NAV_CANCEL_NAVIGATION = 7,   // T_NAV_vCancelNavigation
-  NAV_SKIP_NEXT_WAYPOINT = 8,  // T_NAV_vSkipNextWaypoint
-  NAV_RESET_XTE = 9,           // T_NAV_vResetXTE
 };
 // The route slot of an action that has none.
 inline constexpr U32 NAV_NO_ROUTE_SLOT = 0xFFFFFFFFu;
@@ -62,27 +61,30 @@ struct NAV_HOOKS {
   // T_NAV_vUpdateBoatPosition: moves the simulated boat by one tick and
   // publishes its position. Default: nothing (no simulator; the boat stays).
   void (*updateBoatPosition)();
-  // T_NAV_vOnArrival: steers to the next point of the route or ends the
-  // navigation, then runs pfComplete. Default: runs pfComplete only (the
-  // alarm ends; there is no route to follow).
-  void (*onArrival)(void (*pfComplete)());
   // T_NAV_vUpdateCursorDistAndBearing: the cursor's distance and bearing
   // from the boat. Default: nothing (no chart cursor).
   void (*updateCursorDistAndBearing)(POINT ptBoat, POINT ptCursor);
   // The cursor stop: replays the last cursor key without a click when chart
   // snap is on. Default: nothing (no chart cursor).
   void (*cursorStop)();
-  // T_NAV_vEndNavigationNow: ends any navigation. Default: nothing (the
-  // unit does not navigate).
-  void (*endNavigationNow)();
-  // T_NAV_vStartMOBNavigation: steers to the man-overboard waypoint.
-  // Default: nothing.
-  void (*startMOBNavigation)();
-  // T_NAV_vRemoveTarget: the "Remove Target" hot action. Default: nothing.
-  void (*removeTarget)();
-  // T_NAV_vRemoveGridNow: removes the grid pattern and its hot menus.
-  // Default: "IGWP" = 0xFFFF, nothing else (no grid is drawn).
-  void (*removeGridNow)();
+
+  // ---- Active navigation's calls into parts still to come ----
+  // T_NAV_vUpdateCursorWaypoint: the chart cursor's waypoint becomes the
+  // slot (0xFFFF: none). Default: nothing (no chart cursor is kept).
+  void (*updateCursorWaypoint)(U16 nIndex);
+  // The routes-under-cursor slot (0..4) whose menu shows saved route
+  // s32Route, -1 when none. Default: -1 (no route menus are kept).
+  S32 (*routesUnderCursorSlot)(S32 s32Route);
+  // T_NAV_vUnregister_Routes_Under_Cursor_Menu(view, pane, slot).
+  // Default: nothing (no route menus are kept).
+  void (*unregisterRoutesUnderCursorMenu)(U32 u32View, U32 u32Split, S32 s32Slot);
+  // T_NAV_vRegister_Routes_Under_Cursor_Menu(view, pane, slot, route).
+  // Default: nothing (no route menus are kept).
+  void (*registerRoutesUnderCursorMenu)(U32 u32View, U32 u32Split, U32 u32Slot, U32 u32Route);
+  // T_NAV_vTravelRoute: the saved route travelled again from ptStart, in the
+  // other direction. Default: one log line (no route travel: the boat keeps
+  // steering to the last point).
+  void (*travelRoute)(ROUTE* pRoute, U16 u16RouteNdx, U16 u16StartNdx, BOOLEAN bReverse, POINT* ptStart);
 
   // ---- Lake-chart library ----
   // ClSetUnitType: 0 feet, 1 metres, 2 fathoms. Default: nothing.
@@ -90,6 +92,9 @@ struct NAV_HOOKS {
   // ---- Live depth mapping ----
   // U_SOCIALDATAMNG_s32ClearSocialData. Default: 0 (nothing to clear).
   S32 (*clearSocialData)();
+  // T_MAPWEAVER_LIVE_vSetMWLSimulationPosition: the simulated live-mapping
+  // track restarts at the position (degrees). Default: nothing (no live map).
+  void (*setMWLSimulationPosition)(double dLat, double dLon);
 
   // ---- Navigation manager window ----
   // T_NAV_vHandleUpdateNAVUITimer: manager work at every tick. Default: nothing.
@@ -102,6 +107,11 @@ struct NAV_HOOKS {
   U32 (*groupWindowExist)();
   // T_NAV_GROUP_vRefreshDirectory. Default: nothing.
   void (*groupRefreshDirectory)();
+  // T_NAV_GROUP_pGetDefaultRouteName: s = the first free route slot of the
+  // shared side; "RT%03d" of s + 1 ("RT%02d" widened in the wide
+  // languages), null when there is none. Default: exactly that, into a
+  // buffer of the calling thread.
+  char* (*defaultRouteName)();
   // ---- Edit dialogs ----
   // T_NAV_EDIT_vResetState. Default: nothing (no dialog is open).
   void (*editResetState)();

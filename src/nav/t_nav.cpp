@@ -10,6 +10,7 @@
 
 #include "board/vendor_kit.h"
 #include "nav/nav_hooks.h"
+#include "nav/t_nav_active.h"
 #include "nav/t_nav_alarm.h"
 #include "nav/t_nav_conf.h"
 #include "nav/t_nav_tick.h"
@@ -125,8 +126,8 @@ void register_kit_resources() {
   }
 }
 
-// The menu actions of active navigation, route travel and go-to, which are
-// served through the hooks until those parts are here.
+// The menu actions of route travel and go-to, which are served through the
+// hooks until those parts are here.
 template <NAV_MENU_ACTION A, U32 Slot = NAV_NO_ROUTE_SLOT>
 void action() {
   NAV_hooks().menuAction(A, Slot);
@@ -164,11 +165,11 @@ void register_goto_menu() {
   register_route_slot<2>();
   register_route_slot<3>();
   register_route_slot<4>();
-  U_MENU_bRegisterInfoActionMenu(&Cancel_Navigation, &GoTo_Menu, MENU_GOTO_CANCEL_NAV, action<NAV_CANCEL_NAVIGATION>,
-                                 TRUE, M_BASIC);
-  U_MENU_bRegisterInfoActionMenu(&Skip_Next_Waypoint, &GoTo_Menu, MENU_GOTO_SKIP_NEXT_WPT,
-                                 action<NAV_SKIP_NEXT_WAYPOINT>, FALSE, M_BASIC);
-  U_MENU_bRegisterInfoActionMenu(&Reset_XTE, &GoTo_Menu, MENU_GOTO_RESET_XTE, action<NAV_RESET_XTE>, FALSE, M_BASIC);
+  U_MENU_bRegisterInfoActionMenu(&Cancel_Navigation, &GoTo_Menu, MENU_GOTO_CANCEL_NAV, T_NAV_vCancelNavigation, TRUE,
+                                 M_BASIC);
+  U_MENU_bRegisterInfoActionMenu(&Skip_Next_Waypoint, &GoTo_Menu, MENU_GOTO_SKIP_NEXT_WPT, T_NAV_vSkipNextWaypoint,
+                                 FALSE, M_BASIC);
+  U_MENU_bRegisterInfoActionMenu(&Reset_XTE, &GoTo_Menu, MENU_GOTO_RESET_XTE, T_NAV_vResetXTE, FALSE, M_BASIC);
 }
 
 void handle_reset_pos() {
@@ -418,6 +419,11 @@ void T_NAV_vHandleKeys(const MSG_KEY_CHANGE* pMsg) {
   NAV_hooks().handleKeys(pMsg);
 }
 
+void T_NAV_vUnregister_Current_Traveling_Route_Menu() {
+  for (const NAV_PANE& p : g_T_NAV_aNavViews) U_MENU_bUnregisterHotMenuItem(&Reverse, p.view, p.split);
+  s_bCurrentActiveRouteMenuCreated.store(FALSE);
+}
+
 TRACK* T_NAV_pGetCurrentTrackPtr() { return &s_CurrentTrack; }
 BOOLEAN T_NAV_bInIceMode() { return s_bInIceMode.load(); }
 ROUTE* T_NAV_pGetCurrentRoute() { return &s_CurrentRoute; }
@@ -450,4 +456,5 @@ void T_NAV_vResetForTests() {
   T_NAV_ALARM_vResetForTests();
   T_NAV_CONF_vReset();
   T_NAV_vSetMOBWaypoint(0xFFFF);
+  T_NAV_vResetActiveForTests();
 }

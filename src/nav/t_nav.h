@@ -35,14 +35,15 @@ void T_NAV_vHandleKeys(const MSG_KEY_CHANGE* pMsg);
 // Man overboard.
 void T_NAV_vStartMOB();
 void T_NAV_vCreateMOBName(char* pName);
-void T_NAV_vAddWaypointTarget(U16 u16Index);
-void T_NAV_vStopNavigating();
 U16 T_NAV_u16MOBWaypoint();
 void T_NAV_vSetMOBWaypoint(U16 u16Index);
 
 // The task's records (callers hold RES_NAV_DATA while they read through them).
 TRACK* T_NAV_pGetCurrentTrackPtr();
 ROUTE* T_NAV_pGetCurrentRoute();
+// Removes the hot menu "Reverse" of the route travelled from every
+// navigation pane.
+void T_NAV_vUnregister_Current_Traveling_Route_Menu();
 // The task's copy of "SICE" (ice-fishing mode).
 BOOLEAN T_NAV_bInIceMode();
 void T_NAV_vActivateUpdateHideStatus();

@@ -7,6 +7,7 @@
 
 #include "nav/nav_hooks.h"
 #include "nav/t_nav.h"
+#include "nav/t_nav_active.h"
 #include "nav/t_nav_alarm.h"
 #include "navdata/nv_math.h"
 #include "navdata/t_nav_nvram.h"
@@ -193,7 +194,7 @@ bool read_leg(Leg* l) {
   return true;
 }
 
-void on_arrival(void (*pfComplete)()) { NAV_hooks().onArrival(pfComplete); }
+void on_arrival(void (*pfComplete)()) { T_NAV_vOnArrival(pfComplete); }
 
 // Steps 9 and 10 of the tick: the readouts of the leg and the alarm call.
 void navigation_readouts(POINT P, BOOLEAN drift) {
@@ -437,6 +438,8 @@ void T_NAV_vSetMadeGoodOrigin(POINT pt, U32 u32Time) {
   s_ptOWT = pt;
   s_u32TimeOWT = u32Time;
 }
+POINT T_NAV_ptMadeGoodOrigin() { return s_ptOWT; }
+U32 T_NAV_u32MadeGoodTime() { return s_u32TimeOWT; }
 void T_NAV_vSetZoomKeyDownTime(U32 u32Ms) { s_u32ZoomKeyDownTime.store(u32Ms); }
 S32 T_NAV_nTrackTickCounter() { return s_nTrackTickCounter; }
 

@@ -34,6 +34,8 @@ void T_NAV_vResetDistanceRun();
 void T_NAV_vSetNavStartTime(U32 u32Time);
 // Point and time from which speed made good is measured.
 void T_NAV_vSetMadeGoodOrigin(POINT pt, U32 u32Time);
+POINT T_NAV_ptMadeGoodOrigin();
+U32 T_NAV_u32MadeGoodTime();
 // Millisecond stamp of a zoom key press held down (0: none).
 void T_NAV_vSetZoomKeyDownTime(U32 u32Ms);
 

@@ -15,6 +15,8 @@
 #include "graphics/g_color.h"
 #include "nav/nav_hooks.h"
 #include "nav/t_nav.h"
+#include "nav/t_nav_active.h"
+#include "nav/t_nav_patterns.h"
 #include "nav/t_nav_alarm.h"
 #include "navdata/navdata_hooks.h"
 #include "navdata/t_nav_data_export.h"
@@ -276,6 +278,9 @@ TEST_F(Wiring, NavdataTableIsInstalledWithItsDefaults) {
   EXPECT_EQ(NAVDATA_hooks().exportSelectedDataItems, NAVDATA_defaultHooks().exportSelectedDataItems);
   EXPECT_EQ(NAVDATA_hooks().setNavUINote, &T_NAV_vSetNavUINote);
   EXPECT_EQ(NAVDATA_hooks().getCurrentRoute, &T_NAV_pGetCurrentRoute);
+  EXPECT_EQ(NAVDATA_hooks().updateCurrentRouteArray, &T_NAV_vUpdateCurrentRouteArray);
+  EXPECT_EQ(NAVDATA_hooks().removeTargetNow, &T_NAV_vRemoveTargetNow);
+  EXPECT_EQ(NAVDATA_hooks().removeGridNow, &T_NAV_vRemoveGridNow);
   EXPECT_EQ(NAVDATA_hooks().activateUpdateHideStatus, &T_NAV_vActivateUpdateHideStatus);
   EXPECT_EQ(CARD_hooks().setNavUIRawNote, &T_NAV_ALARM_vSetNavUIRawNote);
   EXPECT_EQ(UI_hooks().T_NAV_vUnRegisterSnapshotPreviewLayer, &T_NAV_vUnRegisterSnapshotPreviewLayer);
