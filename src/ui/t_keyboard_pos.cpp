@@ -372,6 +372,7 @@ void cmd_end_chapter() {
   T_KEYBOARD_vSendResetToTasks();
   --s_activeChapter;
   s_u32CurOffset = s_chptStack[s_activeChapter].chapterResume;
+  s_curBalloon.bMoreInfo = FALSE;  // the offer was taken
 }
 
 bool parse_u32(const char* s, U32* out) {

@@ -7,9 +7,8 @@
 
 namespace {
 
-// The English script. Its photos (PHOTO1.PNG to PHOTO3.PNG) are made at
-// build time (tools/images/make_pos_photos.py) for the flash folder
-// "/usr/torvex/posphoto/480_800/".
+// The English script: views, balloons and the splash; it shows no photo
+// (a card's script may, from the cards or "/usr/torvex/posphoto/480_800/").
 constexpr char kEnglish[] = R"SCRIPT(// The built-in store demonstration (English).
 // One command a line; the demo timer runs one line at each expiry.
 CHAPTER MAIN
@@ -26,9 +25,6 @@ sharp detail.
 ENDBALLOON
 WAIT 8
 NOBALLOON
-PHOTO PHOTO1.PNG
-WAIT 8
-PHOTO OFF
 VIEW 2D ZOOM VIEW
 BALLOON 420 250 330 3 "Zoom in on the fish"
 [BU]The zoom view doubles the
@@ -37,9 +33,6 @@ Press + and - to change it.
 ENDBALLOON
 WAIT 8
 NOBALLOON
-PHOTO PHOTO2.PNG
-WAIT 8
-PHOTO OFF
 VIEW SNAPSHOT AND RECORDING VIEW
 BALLOON 330 250 380 3 "Keep what you see"
 Hold MARK to save the screen.
@@ -48,9 +41,6 @@ play it back later.
 ENDBALLOON
 WAIT 8
 NOBALLOON
-PHOTO PHOTO3.PNG
-WAIT 8
-PHOTO OFF
 VIEW 2D VIEW
 WAIT 6
 ENDCHAPTER
