@@ -108,10 +108,6 @@ U32 fetch_u32(const char (&id)[5], U32 fallback) {
   if (H_DATABASE_bFetchU32(FOURCC(id), &v, nullptr, nullptr) == FALSE) return fallback;
   return v;
 }
-bool fetch_valid_u32(const char (&id)[5], U32* v) {
-  BOOLEAN valid = FALSE;
-  return H_DATABASE_bFetchU32(FOURCC(id), v, &valid, nullptr) != FALSE && valid != FALSE;
-}
 void put_u32(const char (&id)[5], U32 v) { H_DATABASE_bUpdateValueU32(FOURCC(id), v, P_NORMAL); }
 void put_u32_id(FOURCHARID id, U32 v) { H_DATABASE_bUpdateValueU32(id, v, P_NORMAL); }
 void put_bool(const char (&id)[5], BOOLEAN v) { H_DATABASE_bUpdateValueBoolean(FOURCC(id), v, P_NORMAL); }
@@ -787,6 +783,8 @@ void T_VIEW_vUpdatePlaybackSpeedState(BOOLEAN bCPSPChanged, BOOLEAN bCPSMChanged
   const U32 cpsm = fetch_u32("CPSM", PLAYBACK_MODE_PAUSED);
   if (cpsp == cpsm) return;
   if (bCPSMChanged != FALSE) {
+    // The menu's choice steers a playback only (its creation is no choice).
+    if (s_eSRViewState.load() != SR_VIEW_PLAYBACK) return;
     if ((cpsm >= 1 && cpsm <= 5) || (cpsm >= 7 && cpsm <= 11)) {
       put_u32("CPSP", cpsm);
     } else if (cpsm == PLAYBACK_MODE_PAUSED && cpsp != PLAYBACK_MODE_PAUSED_BEGIN && cpsp != PLAYBACK_MODE_PAUSED_END) {

@@ -130,10 +130,6 @@ bool fetch_valid_s32(const char (&id)[5], S32* v) {
   return H_DATABASE_bFetchS32(FOURCC(id), v, &valid, nullptr) != FALSE && valid != FALSE;
 }
 
-bool entry_has_previous(const CAPTURE_REVIEW_VIEW& r) {
-  return r.ePrevious != THUMBNAIL_NONE || r.pScroll->u32TopThumbNailPosition == 1;
-}
-
 // ---- Information text ----
 
 struct INFO_ROWS {
@@ -614,11 +610,23 @@ void T_VIEW_vDrawCaptureReviewView(BITMAP* b, WINDOW_SPECIFICATION* /*psWindowSp
 
 // ---- Status messages (layer 345) ----
 
+namespace {
+// The list member of the current view (the view task's own list, read in
+// its thread), or null.
+const LAYER_ITEM* current_member() {
+  const LAYER_ID current = T_VIEW_eCurrentLayer();
+  for (const LAYER_ITEM* m = T_VIEW_pHead(); m != nullptr; m = m->next) {
+    if (m->layer == current && m->bCurrentDisplayMode != FALSE) return m;
+  }
+  return nullptr;
+}
+}  // namespace
+
 void T_VIEW_vDrawSimMessage(BITMAP* b, WINDOW_SPECIFICATION* /*psWindowSpec*/) {
   BOOLEAN cdsm = FALSE;
   H_DATABASE_bFetchBoolean(FOURCC("CDSM"), &cdsm, nullptr, nullptr);
   if (cdsm != FALSE || T_VIEW_sCaptureReview().bDisplaySimMessage == FALSE) return;
-  const LAYER_ITEM* member = T_VIEW_pLayerLocateBackgroundLayer();
+  const LAYER_ITEM* member = current_member();
   if (member == nullptr) return;
   const U32 state = fetch_u32("CCST", 0);
   const ARRAY_OF_STRING_PTRS* t = nullptr;
@@ -640,6 +648,6 @@ void T_VIEW_vDrawSimMessage(BITMAP* b, WINDOW_SPECIFICATION* /*psWindowSpec*/) {
 
 void T_VIEW_vDrawRecordingMessage(BITMAP* b, WINDOW_SPECIFICATION* /*psWindowSpec*/) {
   if (T_VIEW_sCaptureReview().bDisplaySimMessage == FALSE) return;
-  if (T_VIEW_pLayerLocateBackgroundLayer() == nullptr) return;
+  if (current_member() == nullptr) return;
   U_DIALOG_vDrawDialogGenericNotification(b, CR_Recording[nCurrentLanguage()]);
 }

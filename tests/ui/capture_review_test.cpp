@@ -425,6 +425,12 @@ TEST_F(CaptureReview, SpeedMenuAndModeFollowEachOther) {
       {PLAYBACK_MODE_END, PLAYBACK_MODE_FORWARD, FALSE, PLAYBACK_MODE_END, PLAYBACK_MODE_END},
       {PLAYBACK_MODE_RECORD, PLAYBACK_MODE_FORWARD, FALSE, PLAYBACK_MODE_RECORD, PLAYBACK_MODE_FORWARD},
   };
+  // Outside playback the menu's value steers nothing.
+  H_DATABASE_bUpdateValueU32(FOURCC("CPSP"), PLAYBACK_MODE_STOP, P_NORMAL);
+  H_DATABASE_bUpdateValueU32(FOURCC("CPSM"), PLAYBACK_MODE_PAUSED, P_NORMAL);
+  T_VIEW_vUpdatePlaybackSpeedState(FALSE, TRUE);
+  EXPECT_EQ(PLAYBACK_MODE_STOP, u32("CPSP"));
+  T_VIEW_vSetSRViewState(SR_VIEW_PLAYBACK);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cpsp * 100 + c.cpsm);
     H_DATABASE_bUpdateValueU32(FOURCC("CPSP"), c.cpsp, P_NORMAL);
@@ -674,7 +680,6 @@ TEST_F(CaptureReview, StatusMessageTextByStateAndNothingWithCDSM) {
   reg.eLocation = SPLIT_FULL_WINDOW;
   ASSERT_EQ(TRUE, T_VIEW_bInsertLayer(&reg));
   T_VIEW_vUpdateView(CAPTURE_REVIEW_VIEW_PRIORITY);
-  T_VIEW_vHandleRefreshDisplay();  // the refresh makes it the current view
   H_DATABASE_bUpdateValueU32(FOURCC("CCST"), STATE_PLAYBACK, P_NORMAL);
   MESSAGE_NEW_DATA msg{};
   msg.FourCharId = FOURCC("CCST");
