@@ -433,6 +433,7 @@ void list_right() {
     find_image_neighbours();
     T_VIEW_vLoadFullViewImage();
     T_VIEW_vSetSRViewState(SR_VIEW_FULLIMAGE);
+    log_me("capture review: %s full screen", top->sName);
     good_click();
     return;
   }
@@ -444,9 +445,11 @@ void list_right() {
     const BOOLEAN opened = UI_hooks().T_MMC_bOpenPlaybackFile(TRUE, name);
     H_MEMORY_vFree(name);
     if (opened == FALSE) {
+      log_me("capture review: %s cannot be played", s_figures.sPlayedName);
       bad_click();
       return;
     }
+    log_me("capture review: playing %s", s_figures.sPlayedName);
     apply_recording_settings(top->recording->u32BeamMask);
     return;
   }

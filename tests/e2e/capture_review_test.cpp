@@ -47,11 +47,12 @@ TEST(CaptureReviewRun, RecordAMinuteThenScreenshotAndPlayIt) {
   // View 155 from the start (the saved view). MENU opens its X-Press menu,
   // RIGHT takes its first line ("Start Recording"); a minute later EXIT
   // closes the menu, MENU and RIGHT take "Stop Recording". A long MARK
-  // saves the screen; DOWN moves to the recording below the new screenshot
-  // and RIGHT plays it.
+  // saves the screen; the list then starts at the new screenshot: DOWN and
+  // RIGHT play the recording when it comes next, else show the screenshot,
+  // and LEFT, DOWN, RIGHT (speed steps once playing) reach the recording.
   const std::string keys =
       "8000 menu 100; 9500 right 100; 70000 exit 100; 71500 menu 100; 73000 right 100; 80000 mark 2500; "
-      "90000 down 100; 91500 right 100";
+      "90000 down 100; 91500 right 100; 93000 left 100; 94500 down 100; 96000 right 100";
   TorvexProcess unit(root.path(), {},
                      {{"TORVEX_HEADLESS", "1"},
                       {"TORVEX_SCREEN_PNG", png},
@@ -91,8 +92,9 @@ TEST(CaptureReviewRun, RecordAMinuteThenScreenshotAndPlayIt) {
   for (int y = 0; y < 480; ++y)
     for (int x = 0; x < 800; ++x) same += rgb565(saved.at(x, y)) == rgb565(before.at(x, y)) ? 1 : 0;
   EXPECT_GT(same, 800 * 480 * 98 / 100) << "the screenshot holds the screen shown before the press";
-  // DOWN, RIGHT: the recording plays (state 11).
+  // The recording plays (state 11).
   ASSERT_TRUE(unit.wait_for_output("watch CCST = 11 (valid)", 60s)) << unit.out();
+  EXPECT_NE(std::string::npos, unit.out().find("capture review: playing ")) << unit.out();
   test_support::DecodedPng played;
   for (int i = 0; i < 50; ++i) unit.pump(100);
   if (grab(png, &played)) keep(png, "capture_playback_run.png");
