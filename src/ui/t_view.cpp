@@ -184,7 +184,22 @@ void handle_new_data(const MESSAGE_NEW_DATA* msg) {
   }
 }
 
+// The capture review view moves its cursor with the cursor key. A claim
+// refused before the keyboard task is up is made again at the run command.
+void update_cursor_keys(LAYER_ID eLayer) {
+  if (eLayer == CAPTURE_REVIEW_VIEW_PRIORITY) {
+    if (s_bCursorKeysRegistered.load() == FALSE &&
+        U_KEYBOARD_bRegisterKeys(M_VIEW, KEY_BIT_CURSOR, KEY_DOWN, TRUE, FALSE, CURSOR_4, REGISTER_VIEW) != FALSE) {
+      s_bCursorKeysRegistered.store(TRUE);
+    }
+  } else if (s_bCursorKeysRegistered.load() != FALSE) {
+    U_KEYBOARD_bUnregisterKeys(M_VIEW, KEY_BIT_CURSOR);
+    s_bCursorKeysRegistered.store(FALSE);
+  }
+}
+
 void handle_run_system() {
+  update_cursor_keys(T_VIEW_eCurrentLayer());
   const U32 normal = L_TASK_GetPriority(VIEWTASK);
   s_priorityNormal.store(normal);
   s_priorityHigh.store(normal >= 30 ? normal - 30 : 0);
@@ -332,16 +347,7 @@ void T_VIEW_vUpdateView(LAYER_ID eLayer) {
       L_SEMA_Signal(SEMA_VIEW_UPDATE);
     }
   }
-  // The capture review view moves its cursor with the cursor key.
-  if (eLayer == CAPTURE_REVIEW_VIEW_PRIORITY) {
-    if (s_bCursorKeysRegistered.load() == FALSE &&
-        U_KEYBOARD_bRegisterKeys(M_VIEW, KEY_BIT_CURSOR, KEY_DOWN, TRUE, FALSE, CURSOR_4, REGISTER_VIEW) != FALSE) {
-      s_bCursorKeysRegistered.store(TRUE);
-    }
-  } else if (s_bCursorKeysRegistered.load() != FALSE) {
-    U_KEYBOARD_bUnregisterKeys(M_VIEW, KEY_BIT_CURSOR);
-    s_bCursorKeysRegistered.store(FALSE);
-  }
+  update_cursor_keys(eLayer);
   // A screenshot shown full screen goes back to the list.
   if (T_VIEW_eGetSRViewState() == SR_VIEW_FULLIMAGE) {
     T_VIEW_vResetViewScreenshot();

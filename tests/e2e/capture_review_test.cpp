@@ -50,9 +50,12 @@ TEST(CaptureReviewRun, RecordAMinuteThenScreenshotAndPlayIt) {
   // saves the screen; the list then starts at the new screenshot: DOWN and
   // RIGHT play the recording when it comes next, else show the screenshot,
   // and LEFT, DOWN, RIGHT (speed steps once playing) reach the recording.
+  // VIEW three times first: round the views (21, 32, 155) back to view 155,
+  // so that its cursor keys are the newest claim, after the sonar view's.
   const std::string keys =
-      "8000 menu 100; 9500 right 100; 70000 exit 100; 71500 menu 100; 73000 right 100; 80000 mark 2500; "
-      "90000 down 100; 91500 right 100; 93000 left 100; 94500 down 100; 96000 right 100";
+      "6000 view 100; 7000 view 100; 8000 view 100; "
+      "10000 menu 100; 11500 right 100; 72000 exit 100; 73500 menu 100; 75000 right 100; 82000 mark 2500; "
+      "92000 down 100; 93500 right 100; 95000 left 100; 96500 down 100; 98000 right 100";
   TorvexProcess unit(root.path(), {},
                      {{"TORVEX_HEADLESS", "1"},
                       {"TORVEX_SCREEN_PNG", png},
@@ -60,9 +63,17 @@ TEST(CaptureReviewRun, RecordAMinuteThenScreenshotAndPlayIt) {
                       {"TORVEX_NVR_SET", "SVEW=155"},
                       {"TORVEX_WATCH", "CSRE,CCST"}});
   ASSERT_TRUE(unit.wait_for_output("update CVEW to 155", 60s)) << unit.out() << unit.err();
+  ASSERT_TRUE(unit.wait_for_output("update CVEW to 32", 60s)) << unit.out();
+  for (int i = 0; i < 600 && unit.out().find("update CVEW to 155", unit.out().find("update CVEW to 32")) ==
+                                 std::string::npos;
+       ++i) {
+    unit.pump(100);
+  }
   ASSERT_TRUE(unit.wait_for_output("watch CSRE = 1 (valid)", 60s)) << unit.out();
   ASSERT_TRUE(unit.wait_for_output("watch CSRE = 0 (valid)", 120s)) << unit.out();
+  // The recording's header is written as it closes.
   const std::string rec = root.path() + "/cards/sd0/RECORD/R00001.DAT";
+  for (int i = 0; i < 300 && !fs::exists(rec); ++i) unit.pump(100);
   EXPECT_TRUE(fs::exists(rec));
   // The list shows the recording at its top: the recording picture in the
   // top entry, the list's gold frame around it.
@@ -72,7 +83,7 @@ TEST(CaptureReviewRun, RecordAMinuteThenScreenshotAndPlayIt) {
     std::this_thread::sleep_for(50ms);
     listed = grab(png, &before) && before.at(35, 479 - 324) != before.at(150, 479 - 200);
   }
-  // Just before the long MARK (at 80 s) the picture stays as it is.
+  // Just before the long MARK (at 82 s) the picture stays as it is.
   for (int i = 0; i < 600 && unit.out().find("KBDTASK") != std::string::npos; ++i) {
     unit.pump(10);
     if (grab(png, &before)) keep(png, "capture_list_recording.png");
