@@ -46,7 +46,8 @@ TEST(CaptureReviewRun, RecordAMinuteThenScreenshotAndPlayIt) {
   const std::string png = root.path() + "/screen.png";
   // View 155 from the start (the saved view). MENU opens its X-Press menu,
   // RIGHT takes its first line ("Start Recording"); a minute later EXIT
-  // closes the menu, MENU and RIGHT take "Stop Recording". A long MARK
+  // closes the menu, MENU and RIGHT take "Stop Recording", EXIT closes the
+  // menu again. A long MARK
   // saves the screen; the list then starts at the new screenshot: DOWN and
   // RIGHT play the recording when it comes next, else show the screenshot,
   // and LEFT, DOWN, RIGHT (speed steps once playing) reach the recording.
@@ -54,7 +55,8 @@ TEST(CaptureReviewRun, RecordAMinuteThenScreenshotAndPlayIt) {
   // so that its cursor keys are the newest claim, after the sonar view's.
   const std::string keys =
       "6000 view 100; 7000 view 100; 8000 view 100; "
-      "10000 menu 100; 11500 right 100; 72000 exit 100; 73500 menu 100; 75000 right 100; 82000 mark 2500; "
+      "10000 menu 100; 11500 right 100; 72000 exit 100; 73500 menu 100; 75000 right 100; 77000 exit 100; "
+      "82000 mark 2500; "
       "92000 down 100; 93500 right 100; 95000 left 100; 96500 down 100; 98000 right 100";
   TorvexProcess unit(root.path(), {},
                      {{"TORVEX_HEADLESS", "1"},
