@@ -44,28 +44,26 @@ TEST(CaptureReviewRun, RecordAMinuteThenScreenshotAndPlayIt) {
   test_support::TempRoot root{test_support::kFolderOnly};
   fs::create_directories(root.path() + "/cards/sd0");
   const std::string png = root.path() + "/screen.png";
-  // View 155 from the start (the saved view). MENU opens its X-Press menu,
+  // From the 2D sonar view VIEW twice reaches view 155. MENU opens its X-Press menu,
   // RIGHT takes its first line ("Start Recording"); a minute later EXIT
   // closes the menu, MENU and RIGHT take "Stop Recording", EXIT closes the
   // menu again. A long MARK
   // saves the screen; the list then starts at the new screenshot: DOWN and
   // RIGHT play the recording when it comes next, else show the screenshot,
   // and LEFT, DOWN, RIGHT (speed steps once playing) reach the recording.
-  // VIEW three times first: round the views (21, 32, 155) back to view 155,
-  // so that its cursor keys are the newest claim, after the sonar view's.
+  // VIEW twice, once the sonar views are up: 21, 32, then view 155, whose
+  // cursor keys are then the newest claim (after the sonar view's).
   const std::string keys =
-      "6000 view 100; 7000 view 100; 8000 view 100; "
-      "10000 menu 100; 11500 right 100; 72000 exit 100; 73500 menu 100; 75000 right 100; 77000 exit 100; "
-      "82000 mark 2500; "
-      "92000 down 100; 93500 right 100; 95000 left 100; 96500 down 100; 98000 right 100";
+      "15000 view 100; 16500 view 100; "
+      "19000 menu 100; 20500 right 100; 81000 exit 100; 82500 menu 100; 84000 right 100; 86000 exit 100; "
+      "91000 mark 2500; "
+      "101000 down 100; 102500 right 100; 104000 left 100; 105500 down 100; 107000 right 100";
   TorvexProcess unit(root.path(), {},
                      {{"TORVEX_HEADLESS", "1"},
                       {"TORVEX_SCREEN_PNG", png},
                       {"TORVEX_KEYS", keys},
-                      {"TORVEX_NVR_SET", "SVEW=155"},
                       {"TORVEX_WATCH", "CSRE,CCST"}});
-  ASSERT_TRUE(unit.wait_for_output("update CVEW to 155", 60s)) << unit.out() << unit.err();
-  ASSERT_TRUE(unit.wait_for_output("update CVEW to 32", 60s)) << unit.out();
+  ASSERT_TRUE(unit.wait_for_output("update CVEW to 32", 60s)) << unit.out() << unit.err();
   for (int i = 0; i < 600 && unit.out().find("update CVEW to 155", unit.out().find("update CVEW to 32")) ==
                                  std::string::npos;
        ++i) {
@@ -85,7 +83,7 @@ TEST(CaptureReviewRun, RecordAMinuteThenScreenshotAndPlayIt) {
     std::this_thread::sleep_for(50ms);
     listed = grab(png, &before) && before.at(35, 479 - 324) != before.at(150, 479 - 200);
   }
-  // Just before the long MARK (at 82 s) the picture stays as it is.
+  // Just before the long MARK (at 91 s) the picture stays as it is.
   for (int i = 0; i < 600 && unit.out().find("KBDTASK") != std::string::npos; ++i) {
     unit.pump(10);
     if (grab(png, &before)) keep(png, "capture_list_recording.png");
