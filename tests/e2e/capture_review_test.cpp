@@ -105,7 +105,7 @@ TEST(CaptureReviewRun, RecordAMinuteThenScreenshotAndPlayIt) {
   EXPECT_GT(same, 800 * 480 * 98 / 100) << "the screenshot holds the screen shown before the press";
   // The recording plays (state 11).
   ASSERT_TRUE(unit.wait_for_output("watch CCST = 11 (valid)", 60s)) << unit.out();
-  EXPECT_NE(std::string::npos, unit.out().find("capture review: playing ")) << unit.out();
+  EXPECT_TRUE(unit.wait_for_output("capture review: playing ", 30s)) << unit.out();
   test_support::DecodedPng played;
   for (int i = 0; i < 50; ++i) unit.pump(100);
   if (grab(png, &played)) keep(png, "capture_playback_run.png");
