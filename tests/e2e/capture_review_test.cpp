@@ -44,20 +44,20 @@ TEST(CaptureReviewRun, RecordAMinuteThenScreenshotAndPlayIt) {
   test_support::TempRoot root{test_support::kFolderOnly};
   fs::create_directories(root.path() + "/cards/sd0");
   const std::string png = root.path() + "/screen.png";
-  // From the 2D sonar view VIEW twice reaches view 155. MENU opens its X-Press menu,
+  // From the 2D sonar view VIEW three times reaches view 155. MENU opens its X-Press menu,
   // RIGHT takes its first line ("Start Recording"); a minute later EXIT
   // closes the menu, MENU and RIGHT take "Stop Recording", EXIT closes the
   // menu again. A long MARK
   // saves the screen; the list then starts at the new screenshot: DOWN and
   // RIGHT play the recording when it comes next, else show the screenshot,
   // and LEFT, DOWN, RIGHT (speed steps once playing) reach the recording.
-  // VIEW twice, once the sonar views are up: 21, 32, then view 155, whose
+  // VIEW three times, once the sonar views are up: 21, 22, 32, then view 155, whose
   // cursor keys are then the newest claim (after the sonar view's).
   const std::string keys =
-      "15000 view 100; 16500 view 100; "
-      "19000 menu 100; 20500 right 100; 81000 exit 100; 82500 menu 100; 84000 right 100; 86000 exit 100; "
-      "91000 mark 2500; "
-      "101000 down 100; 102500 right 100; 104000 left 100; 105500 down 100; 107000 right 100";
+      "15000 view 100; 16500 view 100; 18000 view 100; "
+      "20500 menu 100; 22000 right 100; 82500 exit 100; 84000 menu 100; 85500 right 100; 87500 exit 100; "
+      "92500 mark 2500; "
+      "102500 down 100; 104000 right 100; 105500 left 100; 107000 down 100; 108500 right 100";
   TorvexProcess unit(root.path(), {},
                      {{"TORVEX_HEADLESS", "1"},
                       {"TORVEX_SCREEN_PNG", png},
@@ -83,7 +83,7 @@ TEST(CaptureReviewRun, RecordAMinuteThenScreenshotAndPlayIt) {
     std::this_thread::sleep_for(50ms);
     listed = grab(png, &before) && before.at(35, 479 - 324) != before.at(150, 479 - 200);
   }
-  // Just before the long MARK (at 91 s) the picture stays as it is.
+  // Just before the long MARK (at 92.5 s) the picture stays as it is.
   for (int i = 0; i < 600 && unit.out().find("KBDTASK") != std::string::npos; ++i) {
     unit.pump(10);
     if (grab(png, &before)) keep(png, "capture_list_recording.png");
