@@ -24,6 +24,9 @@
 #include "nav/nav_hooks.h"
 #include "nav/t_nav.h"
 #include "nav/t_nav_alarm.h"
+#include "nav/t_nav_keys.h"
+#include "nav/t_nav_marks.h"
+#include "nav/t_nav_sim.h"
 #include "navdata/navdata_hooks.h"
 #include "navdata/t_nav_data_export.h"
 #include "navdata/t_nav_data_import.h"
@@ -95,11 +98,13 @@ void wire_ui() {
       .T_INFO_nBoxWidth_TrackChartView = T_INFO_nBoxWidth_TrackChartView,
       .T_INFO_u8ConvertAlphaVector = T_INFO_u8ConvertAlphaVector,
       .T_INFO_u32GetVelmaroOverlayColor = T_INFO_u32GetVelmaroOverlayColor,
-      // Not built: the navigation task and its manager window.
-      .T_NAV_bIsMyInstrumentView = d.T_NAV_bIsMyInstrumentView,
-      .T_NAV_bIsMyBirdsEyeCursorView = d.T_NAV_bIsMyBirdsEyeCursorView,
+      // The navigation task's views (the current pane) and its go-to menu flag.
+      .T_NAV_bIsMyInstrumentView = T_NAV_bIsMyInstrumentView,
+      .T_NAV_bIsMyBirdsEyeCursorView = [](LAYER_ID layer) { return T_NAV_bIsMyBirdsEyeCursorView(layer, UNKNOWN_SPLIT); },
       .T_NAV_vUnRegisterSnapshotPreviewLayer = T_NAV_vUnRegisterSnapshotPreviewLayer,
-      .T_NAV_vClearGoToMenu = d.T_NAV_vClearGoToMenu,
+      .T_NAV_vClearGoToMenu = T_NAV_vClearGoToMenu,
+      // Not built: the navigation task's go-to menus, its receiver detection
+      // and the manager window.
       .T_NAV_pcCopyRoute = d.T_NAV_pcCopyRoute,
       .T_NAV_pcCopyWaypoint = d.T_NAV_pcCopyWaypoint,
       .T_NAV_vGoToWaypointInMenu = d.T_NAV_vGoToWaypointInMenu,
@@ -126,9 +131,10 @@ void wire_ui() {
 void wire_navdata() {
   const NAVDATA_HOOKS& d = NAVDATA_defaultHooks();
   static const NAVDATA_HOOKS table = {
-      // Not built: the navigation task's cursor, menus and patterns; its
-      // route being navigated is the task's own.
-      .updateCursorWaypoint = d.updateCursorWaypoint,
+      // The navigation task's cursor waypoint.
+      .updateCursorWaypoint = [](U16 nIndex) { T_NAV_vUpdateCursorWaypoint(nIndex); },
+      // Not built: the navigation task's menus and patterns; its route being
+      // navigated is the task's own.
       .unregisterLastWaypointMenu = d.unregisterLastWaypointMenu,
       .removeTargetNow = d.removeTargetNow,
       .removeGridNow = d.removeGridNow,
@@ -298,8 +304,10 @@ void wire_unit() {
       // trolling probe's data menu.
       .T_N_HISTORY_bIsMyCursorView = sonar_cursor_view,
       .T_N_HISTORY_bIsVelmaroDataEnabled = T_N_HISTORY_bIsVelmaroDataEnabled,
-      // Not built: the navigation task, its manager window and the charts.
-      .T_NAV_bIsMyChartCursorView = d.T_NAV_bIsMyChartCursorView,
+      // The navigation task's chart cursor panes (the current pane).
+      .T_NAV_bIsMyChartCursorView = [](LAYER_ID layer) { return T_NAV_bIsMyChartCursorView(layer, UNKNOWN_SPLIT); },
+      // Not built: the navigation task's man overboard, its manager window
+      // and the charts.
       .T_NAV_bIsMOBInProgress = d.T_NAV_bIsMOBInProgress,
       .T_NAV_pWaypointIcon = d.T_NAV_pWaypointIcon,
       .T_NAV_GROUP_bIsWPMWindowUp = d.T_NAV_GROUP_bIsWPMWindowUp,
@@ -354,10 +362,11 @@ void wire_nmea() {
       .infoTrackChartDraw = info_track_chart_draw,
       // Not built: the remote-control task.
       .postRemote = d.postRemote,
-      // Not built: the navigation task.
+      // Not built: the navigation task's AIS menus.
       .setupAISMenuItems = d.setupAISMenuItems,
-      .isMyChartView = d.isMyChartView,
-      .isMyBirdsEyeView = d.isMyBirdsEyeView,
+      // The navigation task's views.
+      .isMyChartView = T_NAV_bIsMyChartView,
+      .isMyBirdsEyeView = T_NAV_bIsMyBirdsEyeView,
       // The readouts and the card task, for the GPS diagnostic view.
       .formatTime = T_INFO_vFormatTime,
       .formatDistance = T_INFO_vFormatDistance,
@@ -399,16 +408,16 @@ void wire_sonarview() {
       // The keys of the sonar views; the flasher's reset is the keys' own.
       .handleKey = T_N_HISTORY_vHandleKeyChange,
       .resetFlasher = T_N_HISTORY_vResetFlasher,
-      // Not built: the navigation task's chart and bird's-eye views.
-      .isMyChartView = d.isMyChartView,
-      .isMyBirdsEyeView = d.isMyBirdsEyeView,
+      // The navigation task's chart and bird's-eye views.
+      .isMyChartView = T_NAV_bIsMyChartView,
+      .isMyBirdsEyeView = T_NAV_bIsMyBirdsEyeView,
       // The downrigger control profile's queries (the view's label n is
       // the profile's label character '0' + n).
       .controlProfileDeviceId = downrigger_device_id,
       .controlProfileDeviceConnected = downrigger_connected,
       .controlProfileMappedItem = downrigger_mapped_item,
-      // Not built: the navigation task's cursor distance and bearing.
-      .updateCursorDistAndBearing = d.updateCursorDistAndBearing,
+      // The navigation task's cursor distance and bearing.
+      .updateCursorDistAndBearing = T_NAV_vUpdateCursorDistAndBearing,
   };
   SONARVIEW_vSetHooks(&table);
 }
@@ -445,11 +454,12 @@ void wire_card() {
       .recordingSaveComplete = d.recordingSaveComplete,
       .deleteComplete = d.deleteComplete,
       .deleteAllComplete = d.deleteAllComplete,
-      // Not built: the navigation task (no mark, no chart views).
-      .handleNamedMarkWithIcon = d.handleNamedMarkWithIcon,
-      .isMyChartView = d.isMyChartView,
-      .isMyBirdsEyeView = d.isMyBirdsEyeView,
-      .handleMark = d.handleMark,
+      // The navigation task's marks and views.
+      .handleNamedMarkWithIcon = T_NAV_vHandleNamedMarkWithIcon,
+      .isMyChartView = [](S32 s32View) { return T_NAV_bIsMyChartView(static_cast<LAYER_ID>(s32View)); },
+      .isMyBirdsEyeView = [](S32 s32View) { return T_NAV_bIsMyBirdsEyeView(static_cast<LAYER_ID>(s32View)); },
+      .handleMark = T_NAV_vHandleMark,
+      // Not built: the navigation task's waypoint lookup.
       .getWaypointPosition = d.getWaypointPosition,
       // The sonar history: its clearing before playback and the columns' ping times.
       .historyPrepareForPlayback = T_N_HISTORY_vPrepareForPlayback,
@@ -465,18 +475,22 @@ void wire_card() {
 void wire_nav() {
   const NAV_HOOKS& d = NAV_defaultHooks();
   static const NAV_HOOKS table = {
-      // Not built: the navigation menu actions, defaults, simulator, change
-      // handler, keys, receiver detection, tick, active and MOB navigation,
-      // target and grid patterns.
+      // Not built: the navigation menu actions, defaults, change handler,
+      // receiver detection, active and MOB navigation, target and grid
+      // patterns.
       .menuAction = d.menuAction,
       .setDefaultSettings = d.setDefaultSettings,
-      .initSimulation = d.initSimulation,
-      .restartSimulatorPattern = d.restartSimulatorPattern,
+      // The boat simulator.
+      .initSimulation = T_NAV_vInitSimulation,
+      .restartSimulatorPattern = T_NAV_vRestartSimulatorPattern,
       .handleNewData = d.handleNewData,
-      .handleKeys = d.handleKeys,
+      // The keys and the cursor.
+      .handleKeys = T_NAV_vHandleKeyChange,
       .handleGPSDetected = d.handleGPSDetected,
-      .handleUpdateTimer = d.handleUpdateTimer,
-      .cursorStop = d.cursorStop,
+      // Of the tick, the zoom hold, the simulator's step and the cursor's
+      // distance and bearing (the readouts and the track are not built).
+      .handleUpdateTimer = T_NAV_vHandleCursorAndSimulatorTick,
+      .cursorStop = T_NAV_vCursorStop,
       .endNavigationNow = d.endNavigationNow,
       .startMOBNavigation = d.startMOBNavigation,
       .removeTarget = d.removeTarget,
@@ -495,6 +509,36 @@ void wire_nav() {
       .findThumbnail = d.findThumbnail,
       .requestSnapshotImage = d.requestSnapshotImage,
       .drawSnapshotPreviewBorder = d.drawSnapshotPreviewBorder,
+      // Not built: the track room warning, the go-to menus, the routes
+      // under the cursor and the AIS menus.
+      .dismissTrackMemoryWarning = d.dismissTrackMemoryWarning,
+      .goToCommon = d.goToCommon,
+      .activateGoToMenu = d.activateGoToMenu,
+      .goToCursorPosition = d.goToCursorPosition,
+      .registerRoutesUnderCursorMenu = d.registerRoutesUnderCursorMenu,
+      .unregisterRoutesUnderCursorMenu = d.unregisterRoutesUnderCursorMenu,
+      .aisMenusRegistered = d.aisMenusRegistered,
+      // Not built: the edit dialogs, the manager window and the chart info
+      // window.
+      .editHandleKeys = d.editHandleKeys,
+      .groupHandleKeys = d.groupHandleKeys,
+      .chartInfoHandleKeys = d.chartInfoHandleKeys,
+      .selectWaypointSetup = d.selectWaypointSetup,
+      .setWaypointVisible = d.setWaypointVisible,
+      .setCurrentHighlight = d.setCurrentHighlight,
+      .selectWaypointIconForMark = d.selectWaypointIconForMark,
+      .selectWaypointIconForVesselMark = d.selectWaypointIconForVesselMark,
+      // Not built: the chart task, the fishing-spot search, live mapping.
+      .isChartTovrine = d.isChartTovrine,
+      .isChartShoalcraft = d.isChartShoalcraft,
+      .chartPortInfoMenu = d.chartPortInfoMenu,
+      .chartInfoRequest = d.chartInfoRequest,
+      .chartInfoSetup = d.chartInfoSetup,
+      .chartReRenderAll = d.chartReRenderAll,
+      .isCatchSignalCard = d.isCatchSignalCard,
+      .loadCatchSignalLakeList = d.loadCatchSignalLakeList,
+      .iceModeRecord = d.iceModeRecord,
+      .setMWLSimulationPosition = d.setMWLSimulationPosition,
   };
   NAV_vSetHooks(&table);
 }

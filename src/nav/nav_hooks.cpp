@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "runtime/l_sema.h"
+#include "runtime/l_utils.h"
 #include "runtime/lsvc_gen.h"
 
 namespace {
@@ -22,6 +23,21 @@ U32 no_window() { return 0; }
 BOOLEAN no_thumbnail(U16, char*, U32, BOOLEAN*) { return FALSE; }
 BITMAP* no_image(const char*) { return nullptr; }
 void no_border(BITMAP*) {}
+BOOLEAN no_warning() { return FALSE; }
+void no_goto_menu(BOOLEAN) { log_me("Go To menu: not available"); }
+void no_route_goto_menu(U32) { log_me("GoTo Menu: not available"); }
+void no_goto_cursor() { log_me("go-to the cursor: not available"); }
+void no_route_menu(U32, U32, U32, U32) {}
+void no_route_menus(U32, U32, S32) {}
+BOOLEAN no_window_key(const MSG_KEY_CHANGE*) { return FALSE; }
+BOOLEAN no_selection(void (*)(U32), const ARRAY_OF_STRING_PTRS*, BOOLEAN) { return FALSE; }
+void no_manager_list(U16) {}
+void no_icon_chooser() { log_me("waypoint icon chooser: not available, no mark made"); }
+BOOLEAN no_source() { return FALSE; }
+void no_chart_info(POINT, POSITION) { log_me("chart object information: not available"); }
+void no_info_window(BOOLEAN, BOOLEAN) {}
+BOOLEAN no_card(U32) { return FALSE; }
+void no_live_map_position(double, double) {}
 
 constexpr NAV_HOOKS kDefaults = {
     .menuAction = refused_action,
@@ -48,6 +64,31 @@ constexpr NAV_HOOKS kDefaults = {
     .findThumbnail = no_thumbnail,
     .requestSnapshotImage = no_image,
     .drawSnapshotPreviewBorder = no_border,
+    .dismissTrackMemoryWarning = no_warning,
+    .goToCommon = no_goto_menu,
+    .activateGoToMenu = no_route_goto_menu,
+    .goToCursorPosition = no_goto_cursor,
+    .registerRoutesUnderCursorMenu = no_route_menu,
+    .unregisterRoutesUnderCursorMenu = no_route_menus,
+    .aisMenusRegistered = no_warning,
+    .editHandleKeys = no_window_key,
+    .groupHandleKeys = no_window_key,
+    .chartInfoHandleKeys = no_window_key,
+    .selectWaypointSetup = no_selection,
+    .setWaypointVisible = no_manager_list,
+    .setCurrentHighlight = no_manager_list,
+    .selectWaypointIconForMark = no_icon_chooser,
+    .selectWaypointIconForVesselMark = no_icon_chooser,
+    .isChartTovrine = no_source,
+    .isChartShoalcraft = no_source,
+    .chartPortInfoMenu = no_chart_info,
+    .chartInfoRequest = no_chart_info,
+    .chartInfoSetup = no_info_window,
+    .chartReRenderAll = nothing,
+    .isCatchSignalCard = no_card,
+    .loadCatchSignalLakeList = no_card,
+    .iceModeRecord = nothing,
+    .setMWLSimulationPosition = no_live_map_position,
 };
 
 std::atomic<const NAV_HOOKS*> s_hooks{&kDefaults};

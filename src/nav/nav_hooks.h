@@ -14,14 +14,15 @@
 #pragma once
 
 #include "graphics/g_bmp.h"
+#include "navdata/nv_math.h"
 #include "runtime/h_database.h"
+#include "runtime/language.h"
 #include "runtime/types.h"
 #include "ui/u_keyboard.h"
 
-// The menu actions of later navigation parts (Chart Info, the go-to menu's
-// entries, route travel), served through `menuAction`.
+// The menu actions of later navigation parts (the go-to menu's entries, route
+// travel, the cursor waypoint's hot menu), served through `menuAction`.
 enum NAV_MENU_ACTION : U32 {
-  NAV_CHART_INFO = 0,          // T_NAV_vHandleInfo
   NAV_GOTO_POSITION = 1,       // T_NAV_vGoToWaypointInMenu
   NAV_FORWARD_FROM_POINT = 2,  // T_NAV_vForwardFromPoint0..4
   NAV_REVERSE_FROM_POINT = 3,  // T_NAV_vReverseFromPoint0..4
@@ -31,6 +32,12 @@ enum NAV_MENU_ACTION : U32 {
   NAV_CANCEL_NAVIGATION = 7,   // T_NAV_vCancelNavigation
   NAV_SKIP_NEXT_WAYPOINT = 8,  // T_NAV_vSkipNextWaypoint
   NAV_RESET_XTE = 9,           // T_NAV_vResetXTE
+  // The cursor waypoint's hot menu.
+  NAV_EDIT_CURSOR_WAYPOINT = 10,    // T_NAV_vEditCursorWaypoint
+  NAV_DELETE_CURSOR_WAYPOINT = 11,  // T_NAV_vDeleteCursorWaypoint
+  NAV_GOTO_CURSOR_WAYPOINT = 12,    // T_NAV_vGoToCursorWaypoint
+  NAV_TARGET_CURSOR_WAYPOINT = 13,  // T_NAV_vTargetCursorWaypoint
+  NAV_GRID_CURSOR_WAYPOINT = 14,    // T_NAV_vGridCursorWaypoint
 };
 // The route slot of an action that has none.
 inline constexpr U32 NAV_NO_ROUTE_SLOT = 0xFFFFFFFFu;
@@ -108,6 +115,81 @@ struct NAV_HOOKS {
   BITMAP* (*requestSnapshotImage)(const char* pName);
   // T_VIEW_vDrawSnapshotPreviewBorder. Default: nothing drawn.
   void (*drawSnapshotPreviewBorder)(BITMAP* pBitmap);
+
+  // ---- Keys and cursor: navigation parts still to come ----
+  // The track room warning: when its layer is up, takes it down with its
+  // EXIT key and answers TRUE (the key is spent). Default: FALSE (no
+  // warning is ever shown).
+  BOOLEAN (*dismissTrackMemoryWarning)();
+  // T_NAV_vHandleGoTo_Common(bActiveCursor): the floating "Go To" menu.
+  // Default: one log line, no menu opens.
+  void (*goToCommon)(BOOLEAN bActiveCursor);
+  // T_NAV_vActivateGoToMenu(n): "GoTo Menu" for the n routes under the
+  // cursor. Default: one log line, no menu opens.
+  void (*activateGoToMenu)(U32 u32RoutesUsingWP);
+  // T_NAV_vHandleGoTo_GoToCursorPosition: a go-to to the cursor. Default:
+  // one log line, no navigation starts.
+  void (*goToCursorPosition)();
+  // T_NAV_vRegister_Routes_Under_Cursor_Menu(view, split, slot, route).
+  // Default: nothing (no route hot menus).
+  void (*registerRoutesUnderCursorMenu)(U32 u32View, U32 u32Split, U32 u32Slot, U32 u32Route);
+  // T_NAV_vUnregister_Routes_Under_Cursor_Menu(view, split, slot or < 0
+  // for all). Default: nothing (none is registered).
+  void (*unregisterRoutesUnderCursorMenu)(U32 u32View, U32 u32Split, S32 s32Slot);
+  // Whether the AIS menu entries are registered. Default: FALSE.
+  BOOLEAN (*aisMenusRegistered)();
+
+  // ---- Keys of the windows above: edit dialogs, manager, chart info ----
+  // T_NAV_EDIT_bHandleKeys, T_NAV_GROUP_bHandleKeys, T_NAV_INFO_bHandleKeys:
+  // TRUE when that window used the key. Default: FALSE (no such window).
+  BOOLEAN (*editHandleKeys)(const MSG_KEY_CHANGE* pMsg);
+  BOOLEAN (*groupHandleKeys)(const MSG_KEY_CHANGE* pMsg);
+  BOOLEAN (*chartInfoHandleKeys)(const MSG_KEY_CHANGE* pMsg);
+  // T_NAV_EDIT_bSelectWaypointSetup: the waypoint selection list under the
+  // title, calling pfChosen with the waypoint chosen; FALSE when nothing can
+  // be listed. Default: FALSE (no dialog).
+  BOOLEAN (*selectWaypointSetup)(void (*pfChosen)(U32 nIndex), const ARRAY_OF_STRING_PTRS* pTitle,
+                                 BOOLEAN bNetworked);
+
+  // ---- Navigation manager window: marks ----
+  // T_NAV_GROUP_vSetWaypointVisible, T_NAV_GROUP_vSetCurrentHighlight.
+  // Default: nothing (no manager lists).
+  void (*setWaypointVisible)(U16 u16Index);
+  void (*setCurrentHighlight)(U16 u16Id);
+  // T_NAV_GROUP_vSelectWaypointIconForMark / ...ForVesselMark: the icon
+  // chooser that then makes the mark. Default: one log line; no chooser, so
+  // no mark.
+  void (*selectWaypointIconForMark)();
+  void (*selectWaypointIconForVesselMark)();
+
+  // ---- Chart task: sources, info, rendering ----
+  // U_CHART_GENERIC_bIsChartTovrine / ..Shoalcraft: that source is active.
+  // Default: FALSE (no chart source).
+  BOOLEAN (*isChartTovrine)();
+  BOOLEAN (*isChartShoalcraft)();
+  // T_CHART_INFO_vHandlePortInfoMenu, T_CHART_INFO_vRequest: the port and
+  // info menu, or the chart-object information, at a point. Default: one
+  // log line, nothing opens.
+  void (*chartPortInfoMenu)(POINT ptMM, POSITION pos);
+  void (*chartInfoRequest)(POINT ptMM, POSITION pos);
+  // T_NAV_INFO_vSetup(bPhoto, bChart): the chart-object info window.
+  // Default: nothing opens.
+  void (*chartInfoSetup)(BOOLEAN bPhoto, BOOLEAN bChart);
+  // T_CHART_vReRenderAll. Default: nothing (no chart image is kept).
+  void (*chartReRenderAll)();
+
+  // ---- Fishing-spot search ----
+  // U_CFS_bIsCatchSignalCard(slot). Default: FALSE.
+  BOOLEAN (*isCatchSignalCard)(U32 u32Slot);
+  // U_CFS_bLoadLakeList(0, 1, or 2 for both slots). Default: FALSE.
+  BOOLEAN (*loadCatchSignalLakeList)(U32 u32Slots);
+
+  // ---- Live depth mapping ----
+  // T_MAPWEAVER_LIVE_vIceModeRecord. Default: nothing recorded.
+  void (*iceModeRecord)();
+  // T_MAPWEAVER_LIVE_vSetMWLSimulationPosition(lat, lon degrees). Default:
+  // nothing (no live-map simulation track).
+  void (*setMWLSimulationPosition)(double dLat, double dLon);
 };
 
 const NAV_HOOKS& NAV_hooks();

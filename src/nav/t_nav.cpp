@@ -12,6 +12,9 @@
 #include "nav/nav_hooks.h"
 #include "nav/t_nav_alarm.h"
 #include "nav/t_nav_conf.h"
+#include "nav/t_nav_keys.h"
+#include "nav/t_nav_marks.h"
+#include "nav/t_nav_sim.h"
 #include "navdata/t_nav_declutter.h"
 #include "navdata/t_nav_nvram.h"
 #include "navdata/t_nav_store.h"
@@ -295,8 +298,7 @@ void T_NAV_vHandleShutdown() { NAV_hooks().groupShutdown(); }
 void T_NAV_vHandleRunSystem() {
   const NAV_HOOKS& hooks = NAV_hooks();
   // 1.-2. The info menus.
-  U_MENU_bRegisterInfoActionMenu(&Chart_Info, &Waypoint_Info, MENU_CHART_INFO, action<NAV_CHART_INFO>, FALSE,
-                                 M_BASIC);
+  U_MENU_bRegisterInfoActionMenu(&Chart_Info, &Waypoint_Info, MENU_CHART_INFO, T_NAV_vHandleInfo, FALSE, M_BASIC);
   U_MENU_bRegisterInfoActionMenu(&View_Snapshot, &Waypoint_Info, MENU_SNAPSHOT_INFO, T_NAV_vViewSnapshot, FALSE,
                                  M_BASIC);
   register_goto_menu();
@@ -426,4 +428,7 @@ void T_NAV_vResetForTests() {
   T_NAV_ALARM_vResetForTests();
   T_NAV_CONF_vReset();
   T_NAV_vSetMOBWaypoint(0xFFFF);
+  T_NAV_vResetKeysForTests();
+  T_NAV_vResetMarksForTests();
+  T_NAV_vResetSimulatorForTests();
 }
