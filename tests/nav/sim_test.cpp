@@ -175,11 +175,16 @@ TEST_F(NavSim, SteeringLinkTakesItsThrustAndPublishesItsHeading) {
   set_float("IPPT", std::nanf(""));
   step_after(1000);
   EXPECT_FLOAT_EQ(get_float("ISOG"), 0.0f) << "a thrust that is no number moves nothing";
-  // The link off: the square's speed and gain again.
+  // The link off: the square's speed and gain again, and its leg resumed
+  // (the start's own leg: nothing was saved before the link came on).
   set_bool("SINE", FALSE);
   step_after(1000);
-  EXPECT_FLOAT_EQ(T_NAV_SIM_state().fTurnGain, 0.2f);
-  EXPECT_FLOAT_EQ(T_NAV_SIM_state().fSpeedLimitMetresPerSecond, 2.5f);
+  const NAV_SIM_STATE off = T_NAV_SIM_state();
+  EXPECT_FLOAT_EQ(off.fTurnGain, 0.2f);
+  EXPECT_FLOAT_EQ(off.fSpeedLimitMetresPerSecond, 2.5f);
+  EXPECT_EQ(off.ptAim.x, off.ptStart.x);
+  EXPECT_EQ(off.ptAim.y, off.ptStart.y + 1000);
+  EXPECT_EQ(off.u32Step, 0u);
 }
 
 TEST_F(NavSim, NavigatingHeadsForTheDestination) {
