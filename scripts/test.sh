@@ -2,7 +2,8 @@
 # Installs what is missing, builds and runs the tests.
 #   scripts/test.sh [ctest arguments]
 #       the test build (AddressSanitizer + UndefinedBehaviorSanitizer, build/test) and every CTest
-#       test: each test in a process of its own, each test program once whole (label "whole"),
+#       test: each test in a process of its own, each unit test program once whole (label "whole"; the
+#       end-to-end tests each run the unit in a process of their own and are not repeated whole),
 #       the layer order of the includes and the generated service-layer configuration.
 #   scripts/test.sh tsan
 #       the ThreadSanitizer build (build/tsan) of the runtime, ui, sonar, nmea and accessory test programs, each

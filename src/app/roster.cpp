@@ -3,6 +3,7 @@
 #include "app/ended_tasks.h"
 #include "card/t_mmc.h"
 #include "card/t_pcc.h"
+#include "inlinetest/t_inlinetest.h"
 #include "nav/t_nav.h"
 #include "nmea/t_nmea.h"
 #include "nmea/t_uart.h"
@@ -54,7 +55,7 @@ const std::array<ROSTER_ROW, ntasks> g_ROSTER_rows = {{
     {24, "ACCTASK", 512, 100, T_ACC_vMain, "T_ACC_vMain"},
     {25, "WTEMPTASK", 1024, 100, T_TEMP_vMain, "T_TEMP_vMain"},
     {26, "BATTTASK", 1024, 100, T_BATTERY_vMain, "T_BATTERY_vMain"},
-    {27, "INLINETESTTASK", 4096, 100, nullptr, "T_INLINETEST_vMain"},
+    {27, "INLINETESTTASK", 4096, 100, T_INLINETEST_vMain, "T_INLINETEST_vMain"},
     {28, "ACCCOMM", 512, 80, T_ACC_COMM_vMain, "T_ACC_COMM_vMain"},
     {29, "MMCTASK", 4096, 100, T_MMC_vMain, "T_MMC_vMain"},
     {30, "HISTORYTASK", 2048, 100, T_N_HISTORY_vMain, "T_N_HISTORY_vMain"},

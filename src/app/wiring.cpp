@@ -23,10 +23,14 @@
 #include "graphics/g_icon.h"
 #include "nav/nav_hooks.h"
 #include "nav/t_nav.h"
+#include "nav/t_nav_active.h"
 #include "nav/t_nav_alarm.h"
 #include "nav/t_nav_keys.h"
 #include "nav/t_nav_marks.h"
+#include "nav/t_nav_mob.h"
+#include "nav/t_nav_patterns.h"
 #include "nav/t_nav_sim.h"
+#include "nav/t_nav_tick.h"
 #include "navdata/navdata_hooks.h"
 #include "navdata/t_nav_data_export.h"
 #include "navdata/t_nav_data_import.h"
@@ -46,6 +50,7 @@
 #include "sonar/t_n_ping_imaging.h"
 #include "sonarview/sonarview_hooks.h"
 #include "sonarview/t_n_history.h"
+#include "sonarview/t_n_history_flasher.h"
 #include "sonarview/t_n_history_keys.h"
 #include "sonarview/t_n_history_view.h"
 #include "ui/ui_hooks.h"
@@ -133,15 +138,14 @@ void wire_navdata() {
   static const NAVDATA_HOOKS table = {
       // The navigation task's cursor waypoint.
       .updateCursorWaypoint = [](U16 nIndex) { T_NAV_vUpdateCursorWaypoint(nIndex); },
-      // Not built: the navigation task's menus and patterns; its route being
-      // navigated is the task's own.
       .unregisterLastWaypointMenu = d.unregisterLastWaypointMenu,
-      .removeTargetNow = d.removeTargetNow,
-      .removeGridNow = d.removeGridNow,
+      // The navigation task's patterns and the route it navigates.
+      .removeTargetNow = T_NAV_vRemoveTargetNow,
+      .removeGridNow = T_NAV_vRemoveGridNow,
       .updateCursorToWaypointMenuRegistration = d.updateCursorToWaypointMenuRegistration,
       .unregisterLastSavedRouteMenu = d.unregisterLastSavedRouteMenu,
       .getCurrentRoute = T_NAV_pGetCurrentRoute,
-      .updateCurrentRouteArray = d.updateCurrentRouteArray,
+      .updateCurrentRouteArray = T_NAV_vUpdateCurrentRouteArray,
       // Not built: the group manager.
       .defaultWaypointName = d.defaultWaypointName,
       .defaultWaypointNameForUnicode = d.defaultWaypointNameForUnicode,
@@ -306,9 +310,9 @@ void wire_unit() {
       .T_N_HISTORY_bIsVelmaroDataEnabled = T_N_HISTORY_bIsVelmaroDataEnabled,
       // The navigation task's chart cursor panes (the current pane).
       .T_NAV_bIsMyChartCursorView = [](LAYER_ID layer) { return T_NAV_bIsMyChartCursorView(layer, UNKNOWN_SPLIT); },
-      // Not built: the navigation task's man overboard, its manager window
-      // and the charts.
-      .T_NAV_bIsMOBInProgress = d.T_NAV_bIsMOBInProgress,
+      // The navigation task's man overboard.
+      .T_NAV_bIsMOBInProgress = T_NAV_bIsMOBInProgress,
+      // Not built: the navigation task's manager window and the charts.
       .T_NAV_pWaypointIcon = d.T_NAV_pWaypointIcon,
       .T_NAV_GROUP_bIsWPMWindowUp = d.T_NAV_GROUP_bIsWPMWindowUp,
       // Not built: the navigation overlay's readout renderers.
@@ -397,9 +401,8 @@ void wire_sonarview() {
       .selectPingMode = vSelectPingMode,
       // The keys of the sonar views and the sonar cursor.
       .checkKeysForView = T_N_HISTORY_vViewKeysChanged,
-      // Not built: the circular flasher (its cursor and zoom state are the
-      // keys' own).
-      .circularFlasherSetup = d.circularFlasherSetup,
+      // The circular flasher (its cursor and zoom state are the keys' own).
+      .circularFlasherSetup = T_N_HISTORY_vCircularFlasherSetup,
       .flasherCursorOn = T_N_HISTORY_bFlasherCursorOn,
       // The sonar cursor.
       .recomputeCursorDepth = vUpdateCursorDepthHorizScroll,
@@ -475,9 +478,7 @@ void wire_card() {
 void wire_nav() {
   const NAV_HOOKS& d = NAV_defaultHooks();
   static const NAV_HOOKS table = {
-      // Not built: the navigation menu actions, defaults, change handler,
-      // receiver detection, active and MOB navigation, target and grid
-      // patterns.
+      // Not built: the navigation menu actions, defaults and change handler.
       .menuAction = d.menuAction,
       .setDefaultSettings = d.setDefaultSettings,
       // The boat simulator.
@@ -486,37 +487,37 @@ void wire_nav() {
       .handleNewData = d.handleNewData,
       // The keys and the cursor.
       .handleKeys = T_NAV_vHandleKeyChange,
-      .handleGPSDetected = d.handleGPSDetected,
-      // Of the tick, the zoom hold, the simulator's step and the cursor's
-      // distance and bearing (the readouts and the track are not built).
-      .handleUpdateTimer = T_NAV_vHandleCursorAndSimulatorTick,
+      // The receiver's menus, views and info boxes are not built yet: a
+      // detected receiver starts the one-second navigation tick only.
+      .handleGPSDetected = T_NAV_vStartUpdateTimer,
       .cursorStop = T_NAV_vCursorStop,
-      .endNavigationNow = d.endNavigationNow,
-      .startMOBNavigation = d.startMOBNavigation,
-      .removeTarget = d.removeTarget,
-      .removeGridNow = d.removeGridNow,
+      // Not built: route travel and the route hot menus.
+      .routesUnderCursorSlot = d.routesUnderCursorSlot,
+      .unregisterRoutesUnderCursorMenu = d.unregisterRoutesUnderCursorMenu,
+      .registerRoutesUnderCursorMenu = d.registerRoutesUnderCursorMenu,
+      .travelRoute = d.travelRoute,
       // Not built: the lake-chart library and live depth mapping.
       .clSetUnitType = d.clSetUnitType,
       .clearSocialData = d.clearSocialData,
+      .setMWLSimulationPosition = d.setMWLSimulationPosition,
       // Not built: the manager window and the edit dialogs.
       .handleUpdateNAVUITimer = d.handleUpdateNAVUITimer,
       .checkWaypointInVisibleGroup = d.checkWaypointInVisibleGroup,
       .groupShutdown = d.groupShutdown,
       .groupWindowExist = d.groupWindowExist,
       .groupRefreshDirectory = d.groupRefreshDirectory,
+      .defaultRouteName = d.defaultRouteName,
       .editResetState = d.editResetState,
+      .currentTrackAppearanceSetup = d.currentTrackAppearanceSetup,
+      .trackDefaultsSetup = d.trackDefaultsSetup,
       // Not built: the snapshot list and the capture review.
       .findThumbnail = d.findThumbnail,
       .requestSnapshotImage = d.requestSnapshotImage,
       .drawSnapshotPreviewBorder = d.drawSnapshotPreviewBorder,
-      // Not built: the track room warning, the go-to menus, the routes
-      // under the cursor and the AIS menus.
-      .dismissTrackMemoryWarning = d.dismissTrackMemoryWarning,
+      // Not built: the go-to menus and the AIS menus.
       .goToCommon = d.goToCommon,
       .activateGoToMenu = d.activateGoToMenu,
       .goToCursorPosition = d.goToCursorPosition,
-      .registerRoutesUnderCursorMenu = d.registerRoutesUnderCursorMenu,
-      .unregisterRoutesUnderCursorMenu = d.unregisterRoutesUnderCursorMenu,
       .aisMenusRegistered = d.aisMenusRegistered,
       // Not built: the edit dialogs, the manager window and the chart info
       // window.
@@ -538,7 +539,6 @@ void wire_nav() {
       .isCatchSignalCard = d.isCatchSignalCard,
       .loadCatchSignalLakeList = d.loadCatchSignalLakeList,
       .iceModeRecord = d.iceModeRecord,
-      .setMWLSimulationPosition = d.setMWLSimulationPosition,
   };
   NAV_vSetHooks(&table);
 }

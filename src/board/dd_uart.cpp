@@ -100,6 +100,7 @@ void* DD_UART_ReadThread(void* arg) {
 
 // Applies `t` to an open channel and lets the simulated board follow.
 bool apply(U8 u8Port, const termios& t) {
+  sim_serial::line_draining(u8Port);
   if (tcsetattr(uart_info[u8Port].dev_handle, TCSANOW, &t) != 0) return false;
   sim_serial::line_changed(u8Port);
   return true;
@@ -190,8 +191,10 @@ void DD_UART_vSendByte(U8 u8Port, U8 u8Data) {
   if (!valid(u8Port)) return;
   UART_INFO* info = &uart_info[u8Port];
   if (info->xmit_enable.load() != TRUE || info->dev_handle <= 0) return;
-  while (write(info->dev_handle, &u8Data, 1) < 0 && errno == EINTR) {
+  ssize_t w = 0;
+  while ((w = write(info->dev_handle, &u8Data, 1)) < 0 && errno == EINTR) {
   }
+  if (w == 1) sim_serial::unit_sent(u8Port, 1);
 }
 
 U32 DD_UART_u32FetchTxCount(U8 u8Port) {

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -46,6 +47,11 @@ struct Line {
   std::string peer_slave_name;
   std::array<pthread_t, 2> threads{};
   std::array<bool, 2> started{};
+  // Bytes the unit wrote to its side, and those the relay has passed on.
+  std::atomic<U64> sent{0};
+  std::atomic<U64> carried{0};
+  // Someone reads the peer side (what the relay left there has shrunk).
+  std::atomic<bool> peer_reads{false};
 };
 
 // Guards s_lines and the uart_peers.txt file.
@@ -73,9 +79,54 @@ U64 char_time_ns(int unit_master) {
   return 0;  // B0 or an unknown code: no pacing
 }
 
+// Waits, in 1 ms polls, until `done` holds. Gives up after two seconds, when
+// `stop_fd` fires or, unless `patient`, after a second in which `progress`
+// stayed the same.
+template <typename Done, typename Progress>
+void wait_until(int stop_fd, bool patient, Done done, Progress progress) {
+  constexpr int kMostPolls = 2000;
+  constexpr int kStalledPolls = 1000;
+  long long last = -1;
+  int stalled = 0;
+  for (int i = 0; i < kMostPolls && (patient || stalled < kStalledPolls); ++i) {
+    if (done()) return;
+    const long long now = progress();
+    stalled = now == last ? stalled + 1 : 0;
+    last = now;
+    pollfd stop{stop_fd, POLLIN, 0};
+    if (poll(&stop, 1, 1) > 0) return;
+  }
+}
+
+// Bytes waiting on the peer side for its reader (-1 when unknown).
+int peer_unread(const Line* line) {
+  int unread = 0;
+  return ioctl(line->peer_slave_hold, FIONREAD, &unread) == 0 ? unread : -1;
+}
+
+// Copies the unit's new line settings to the peer side. Bytes the unit sent
+// at its old speed were on the wire at that speed: the peer side keeps the
+// old settings until a reader has taken them (patiently when someone reads
+// the side, else for a second at most), so a peer that judges what it reads
+// by its side's speed judges every byte by the speed it was sent at, however
+// late it reads.
 void copy_settings(Line* line) {
   termios t{};
-  if (tcgetattr(line->unit_master, &t) == 0) tcsetattr(line->peer_master, TCSANOW, &t);
+  if (tcgetattr(line->unit_master, &t) != 0) return;
+  // The kernel hands what the relay last wrote to the peer side on a moment
+  // later: let it arrive before asking what is unread.
+  pollfd stop{line->stop_fd, POLLIN, 0};
+  if (poll(&stop, 1, 2) > 0) return;
+  wait_until(
+      line->stop_fd, line->peer_reads.load(), [line] { return peer_unread(line) <= 0; },
+      [line] { return peer_unread(line); });
+  tcsetattr(line->peer_master, TCSANOW, &t);
+}
+
+// Notes whether the peer side was read since the relay last wrote to it.
+void note_peer_reads(Line* line, int left_unread) {
+  const int unread = peer_unread(line);
+  if (unread >= 0 && unread < left_unread) line->peer_reads.store(true);
 }
 
 // Writes all of `n` bytes to a non-blocking master, waiting for room.
@@ -109,6 +160,7 @@ void* relay_thread(void* arg) {
   const int from = a->unit_to_peer ? line->unit_master : line->peer_master;
   const int to = a->unit_to_peer ? line->peer_master : line->unit_master;
   U64 line_free_ns = 0;
+  int left_unread = 0;  // on the peer side after the last write
   for (;;) {
     pollfd fds[3] = {{from, POLLIN, 0}, {line->stop_fd, POLLIN, 0}, {line->changed_fd, POLLIN, 0}};
     const nfds_t n = a->unit_to_peer ? 3 : 2;
@@ -138,7 +190,12 @@ void* relay_thread(void* arg) {
       line_free_ns += per_char * static_cast<U64>(got);
       if (line_free_ns > now) svc_clock::sleep_ns(line_free_ns - now);
     }
+    if (a->unit_to_peer) note_peer_reads(line, left_unread);
     if (!write_all(to, line->stop_fd, buf, static_cast<size_t>(got))) break;
+    if (a->unit_to_peer) {
+      left_unread = peer_unread(line);
+      line->carried += static_cast<U64>(got);
+    }
   }
   return nullptr;
 }
@@ -259,6 +316,23 @@ bool provide(U8 port, const char* unit_path) {
          line->peer_slave_name.c_str());
   write_peers_file_locked();
   return true;
+}
+
+void line_draining(U8 port) {
+  if (port >= kChannels) return;
+  std::lock_guard<std::mutex> lock(s_mutex);
+  Line* line = s_lines[port];
+  if (line == nullptr) return;
+  const U64 sent = line->sent.load();
+  wait_until(
+      line->stop_fd, line->peer_reads.load(), [line, sent] { return line->carried.load() >= sent; },
+      [line] { return static_cast<long long>(line->carried.load()); });
+}
+
+void unit_sent(U8 port, U32 count) {
+  if (port >= kChannels) return;
+  std::lock_guard<std::mutex> lock(s_mutex);
+  if (s_lines[port] != nullptr) s_lines[port]->sent += count;
 }
 
 void line_changed(U8 port) {

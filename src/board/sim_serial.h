@@ -41,6 +41,15 @@ inline constexpr U8 kChannels = 3;
 // provided (root "/", channel above 2, no pseudo-terminal); the reason is logged.
 bool provide(U8 port, const char* unit_path);
 
+// The driver is about to change the line settings of channel `port`: returns
+// once the relay has carried everything the unit sent so far (at most about a
+// second), as a UART finishes shifting out its bytes before a new speed takes
+// effect. Nothing happens for a channel the board does not relay.
+void line_draining(U8 port);
+
+// The driver wrote `count` bytes to the unit side of channel `port`.
+void unit_sent(U8 port, U32 count);
+
 // The driver changed the line settings of channel `port`: the relay copies
 // them to the peer side. Nothing happens for a channel the board does not relay.
 void line_changed(U8 port);

@@ -385,6 +385,11 @@ U32 T_PCC_u32NewVersion() { return s_u32NewVersion.load(); }
 BOOLEAN T_PCC_bShowWarningWindow() { return s_bShowWarningWindow.load() ? TRUE : FALSE; }
 BOOLEAN T_PCC_bConnected() { return s_bConnected.load() ? TRUE : FALSE; }
 
+std::string T_PCC_sMessage() {
+  std::lock_guard<std::mutex> lock(s_messageMutex);
+  return std::string(s_cMessage, strnlen(s_cMessage, sizeof s_cMessage));
+}
+
 void T_PCC_vSetWarning(BOOLEAN bOn) { s_bShowWarningWindow.store(bOn != FALSE); }
 void T_PCC_vSetUpdateState(PCC_UPDATE eState, U32 u32Version) {
   if (eState == PCC_UPDATE_REFLASH) s_u32NewVersion.store(u32Version);

@@ -12,6 +12,8 @@
 // function runs in the view task and reads the mode's atomics.
 #pragma once
 
+#include <string>
+
 #include <cstdio>
 
 #include "runtime/bitmap.h"
@@ -142,6 +144,8 @@ PCC_UPDATE T_PCC_eUpdateState();
 U32 T_PCC_u32NewVersion();
 BOOLEAN T_PCC_bShowWarningWindow();
 BOOLEAN T_PCC_bConnected();
+// The update text the screen composed last (empty before an update).
+std::string T_PCC_sMessage();
 // Tests: every static back to its program-start value.
 void T_PCC_vResetForTests();
 // Tests: the update state set as a download would set it.

@@ -1,9 +1,13 @@
 #include "nav/nav_hooks.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstring>
 
+#include "navdata/t_nav_route.h"
 #include "runtime/l_sema.h"
 #include "runtime/l_utils.h"
+#include "runtime/u_wstring.h"
 #include "runtime/lsvc_gen.h"
 
 namespace {
@@ -14,9 +18,30 @@ void no_defaults(BOOLEAN) {}
 void nothing() {}
 void no_new_data(const MESSAGE_NEW_DATA*) {}
 void no_keys(const MSG_KEY_CHANGE*) {}
-void no_grid() {
-  H_DATABASE_bUpdateEverythingU32(FOURCC("IGWP"), 0xFFFF, P_NORMAL, D_WAYPOINT, nullptr, DB_NEVER_EXPIRES);
+S32 no_route_slot(S32) { return -1; }
+void no_route_menu_removal(U32, U32, S32) {}
+void no_route_menu(U32, U32, U32, U32) {}
+void no_route_travel(ROUTE*, U16 u16RouteNdx, U16, BOOLEAN, POINT*) {
+  log_me("[%d]%s: no route travel for route %u", __LINE__, "T_NAV_vTravelRoute", static_cast<unsigned>(u16RouteNdx));
 }
+void no_live_map(double, double) {}
+// The manager's automatic route name, in a buffer of the calling thread.
+char* route_name() {
+  thread_local char name[NAV_ROUTE_NAME_BYTES + 2];
+  const U16 slot = T_NAV_u16FindAvailableRoute(FALSE);
+  if (slot >= NAV_ROUTES) return nullptr;
+  char narrow[16];
+  std::memset(name, 0, sizeof name);
+  if (U_WSTRING_bIsUnicodeLanguage() != FALSE) {
+    std::snprintf(narrow, sizeof narrow, "RT%02u", static_cast<unsigned>(slot + 1));
+    U_WSTRING_vAscii2Unicode(name, narrow, NAV_ROUTE_NAME_BYTES, TRUE);
+  } else {
+    std::snprintf(narrow, sizeof narrow, "RT%03u", static_cast<unsigned>(slot + 1));
+    std::memcpy(name, narrow, std::strlen(narrow));
+  }
+  return name;
+}
+BOOLEAN no_dialog() { return FALSE; }
 void no_unit_type(U32) {}
 S32 no_social_data() { return 0; }
 U32 no_window() { return 0; }
@@ -27,8 +52,6 @@ BOOLEAN no_warning() { return FALSE; }
 void no_goto_menu(BOOLEAN) { log_me("Go To menu: not available"); }
 void no_route_goto_menu(U32) { log_me("GoTo Menu: not available"); }
 void no_goto_cursor() { log_me("go-to the cursor: not available"); }
-void no_route_menu(U32, U32, U32, U32) {}
-void no_route_menus(U32, U32, S32) {}
 BOOLEAN no_window_key(const MSG_KEY_CHANGE*) { return FALSE; }
 BOOLEAN no_selection(void (*)(U32), const ARRAY_OF_STRING_PTRS*, BOOLEAN) { return FALSE; }
 void no_manager_list(U16) {}
@@ -37,7 +60,6 @@ BOOLEAN no_source() { return FALSE; }
 void no_chart_info(POINT, POSITION) { log_me("chart object information: not available"); }
 void no_info_window(BOOLEAN, BOOLEAN) {}
 BOOLEAN no_card(U32) { return FALSE; }
-void no_live_map_position(double, double) {}
 
 constexpr NAV_HOOKS kDefaults = {
     .menuAction = refused_action,
@@ -47,29 +69,29 @@ constexpr NAV_HOOKS kDefaults = {
     .handleNewData = no_new_data,
     .handleKeys = no_keys,
     .handleGPSDetected = nothing,
-    .handleUpdateTimer = nothing,
     .cursorStop = nothing,
-    .endNavigationNow = nothing,
-    .startMOBNavigation = nothing,
-    .removeTarget = nothing,
-    .removeGridNow = no_grid,
+    .routesUnderCursorSlot = no_route_slot,
+    .unregisterRoutesUnderCursorMenu = no_route_menu_removal,
+    .registerRoutesUnderCursorMenu = no_route_menu,
+    .travelRoute = no_route_travel,
     .clSetUnitType = no_unit_type,
     .clearSocialData = no_social_data,
+    .setMWLSimulationPosition = no_live_map,
     .handleUpdateNAVUITimer = nothing,
     .checkWaypointInVisibleGroup = nothing,
     .groupShutdown = nothing,
     .groupWindowExist = no_window,
     .groupRefreshDirectory = nothing,
+    .defaultRouteName = route_name,
     .editResetState = nothing,
+    .currentTrackAppearanceSetup = no_dialog,
+    .trackDefaultsSetup = no_dialog,
     .findThumbnail = no_thumbnail,
     .requestSnapshotImage = no_image,
     .drawSnapshotPreviewBorder = no_border,
-    .dismissTrackMemoryWarning = no_warning,
     .goToCommon = no_goto_menu,
     .activateGoToMenu = no_route_goto_menu,
     .goToCursorPosition = no_goto_cursor,
-    .registerRoutesUnderCursorMenu = no_route_menu,
-    .unregisterRoutesUnderCursorMenu = no_route_menus,
     .aisMenusRegistered = no_warning,
     .editHandleKeys = no_window_key,
     .groupHandleKeys = no_window_key,
@@ -88,7 +110,6 @@ constexpr NAV_HOOKS kDefaults = {
     .isCatchSignalCard = no_card,
     .loadCatchSignalLakeList = no_card,
     .iceModeRecord = nothing,
-    .setMWLSimulationPosition = no_live_map_position,
 };
 
 std::atomic<const NAV_HOOKS*> s_hooks{&kDefaults};

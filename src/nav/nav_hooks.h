@@ -1,10 +1,9 @@
 // The navigation task's calls into the parts of navigation that are not built
-// yet (the tick and its readouts, the database-change handler, keys and the
-// cursor, the simulator, the defaults, receiver detection, active navigation,
-// man-overboard navigation, the target pattern's removal) and into the
-// subsystems above it (lake-chart library, live depth mapping, navigation
-// manager window, edit dialogs, the card task's snapshot list, the view
-// task's capture review).
+// yet (the database-change handler, the defaults, receiver detection, the
+// go-to menus, route travel and the route hot menus) and
+// into the subsystems above it (lake-chart library, live depth mapping,
+// navigation manager window, edit dialogs, the card task's snapshot list, the
+// view task's capture review).
 //
 // One table of hooks. Each default does the least its caller needs and never
 // pretends to more (every entry says what its default does). The unit's
@@ -14,14 +13,18 @@
 #pragma once
 
 #include "graphics/g_bmp.h"
+#include "navdata/nav_records.h"
 #include "navdata/nv_math.h"
+#include "nav/t_nav_alarm.h"
 #include "runtime/h_database.h"
 #include "runtime/language.h"
 #include "runtime/types.h"
 #include "ui/u_keyboard.h"
 
-// The menu actions of later navigation parts (the go-to menu's entries, route
-// travel, the cursor waypoint's hot menu), served through `menuAction`.
+// The menu actions of later navigation parts (the go-to menu's entries,
+// route travel, the cursor waypoint's edit and delete), served through
+// `menuAction`. Cancel, skip and "Reset XTE" are active navigation's own
+// and called directly; so are the hot menu's Go To, Target and Grid.
 enum NAV_MENU_ACTION : U32 {
   NAV_GOTO_POSITION = 1,       // T_NAV_vGoToWaypointInMenu
   NAV_FORWARD_FROM_POINT = 2,  // T_NAV_vForwardFromPoint0..4
@@ -29,15 +32,9 @@ enum NAV_MENU_ACTION : U32 {
   NAV_TRAVEL_FORWARD = 4,      // T_NAV_vTravelForwardRoute0..4
   NAV_TRAVEL_REVERSE = 5,      // T_NAV_vTravelReverseRoute0..4
   NAV_GOTO_NAV_DATA = 6,       // T_NAV_vHandleGoTo_NavData
-  NAV_CANCEL_NAVIGATION = 7,   // T_NAV_vCancelNavigation
-  NAV_SKIP_NEXT_WAYPOINT = 8,  // T_NAV_vSkipNextWaypoint
-  NAV_RESET_XTE = 9,           // T_NAV_vResetXTE
   // The cursor waypoint's hot menu.
-  NAV_EDIT_CURSOR_WAYPOINT = 10,    // T_NAV_vEditCursorWaypoint
-  NAV_DELETE_CURSOR_WAYPOINT = 11,  // T_NAV_vDeleteCursorWaypoint
-  NAV_GOTO_CURSOR_WAYPOINT = 12,    // T_NAV_vGoToCursorWaypoint
-  NAV_TARGET_CURSOR_WAYPOINT = 13,  // T_NAV_vTargetCursorWaypoint
-  NAV_GRID_CURSOR_WAYPOINT = 14,    // T_NAV_vGridCursorWaypoint
+  NAV_EDIT_CURSOR_WAYPOINT = 7,    // T_NAV_vEditCursorWaypoint
+  NAV_DELETE_CURSOR_WAYPOINT = 8,  // T_NAV_vDeleteCursorWaypoint
 };
 // The route slot of an action that has none.
 inline constexpr U32 NAV_NO_ROUTE_SLOT = 0xFFFFFFFFu;
@@ -66,22 +63,24 @@ struct NAV_HOOKS {
   // T_NAV_vHandleGPSDetected: a position receiver was found. Default:
   // nothing (receiver detection does nothing yet).
   void (*handleGPSDetected)();
-  // T_NAV_vHandleUpdateTimer: the one-second tick. Default: nothing.
-  void (*handleUpdateTimer)();
   // The cursor stop: replays the last cursor key without a click when chart
   // snap is on. Default: nothing (no chart cursor).
   void (*cursorStop)();
-  // T_NAV_vEndNavigationNow: ends any navigation. Default: nothing (the
-  // unit does not navigate).
-  void (*endNavigationNow)();
-  // T_NAV_vStartMOBNavigation: steers to the man-overboard waypoint.
-  // Default: nothing.
-  void (*startMOBNavigation)();
-  // T_NAV_vRemoveTarget: the "Remove Target" hot action. Default: nothing.
-  void (*removeTarget)();
-  // T_NAV_vRemoveGridNow: removes the grid pattern and its hot menus.
-  // Default: "IGWP" = 0xFFFF, nothing else (no grid is drawn).
-  void (*removeGridNow)();
+
+  // ---- Active navigation's calls into parts still to come ----
+  // The routes-under-cursor slot (0..4) whose menu shows saved route
+  // s32Route, -1 when none. Default: -1 (no route menus are kept).
+  S32 (*routesUnderCursorSlot)(S32 s32Route);
+  // T_NAV_vUnregister_Routes_Under_Cursor_Menu(view, pane, slot).
+  // Default: nothing (no route menus are kept).
+  void (*unregisterRoutesUnderCursorMenu)(U32 u32View, U32 u32Split, S32 s32Slot);
+  // T_NAV_vRegister_Routes_Under_Cursor_Menu(view, pane, slot, route).
+  // Default: nothing (no route menus are kept).
+  void (*registerRoutesUnderCursorMenu)(U32 u32View, U32 u32Split, U32 u32Slot, U32 u32Route);
+  // T_NAV_vTravelRoute: the saved route travelled again from ptStart, in the
+  // other direction. Default: one log line (no route travel: the boat keeps
+  // steering to the last point).
+  void (*travelRoute)(ROUTE* pRoute, U16 u16RouteNdx, U16 u16StartNdx, BOOLEAN bReverse, POINT* ptStart);
 
   // ---- Lake-chart library ----
   // ClSetUnitType: 0 feet, 1 metres, 2 fathoms. Default: nothing.
@@ -89,6 +88,9 @@ struct NAV_HOOKS {
   // ---- Live depth mapping ----
   // U_SOCIALDATAMNG_s32ClearSocialData. Default: 0 (nothing to clear).
   S32 (*clearSocialData)();
+  // T_MAPWEAVER_LIVE_vSetMWLSimulationPosition: the simulated live-mapping
+  // track restarts at the position (degrees). Default: nothing (no live map).
+  void (*setMWLSimulationPosition)(double dLat, double dLon);
 
   // ---- Navigation manager window ----
   // T_NAV_vHandleUpdateNAVUITimer: manager work at every tick. Default: nothing.
@@ -101,9 +103,20 @@ struct NAV_HOOKS {
   U32 (*groupWindowExist)();
   // T_NAV_GROUP_vRefreshDirectory. Default: nothing.
   void (*groupRefreshDirectory)();
+  // T_NAV_GROUP_pGetDefaultRouteName: s = the first free route slot of the
+  // shared side; "RT%03d" of s + 1 ("RT%02d" widened in the wide
+  // languages), null when there is none. Default: exactly that, into a
+  // buffer of the calling thread.
+  char* (*defaultRouteName)();
   // ---- Edit dialogs ----
   // T_NAV_EDIT_vResetState. Default: nothing (no dialog is open).
   void (*editResetState)();
+  // T_NAV_EDIT_vCurrentTrackAppearanceSetup: opens the current track's
+  // appearance dialog; TRUE when it opened. Default: FALSE (no dialog).
+  BOOLEAN (*currentTrackAppearanceSetup)();
+  // T_NAV_EDIT_vTrackDefaultsSetup: opens the saved tracks' defaults dialog;
+  // TRUE when it opened. Default: FALSE (no dialog).
+  BOOLEAN (*trackDefaultsSetup)();
 
   // ---- Snapshots (card task, view task) ----
   // T_MMC_pFindThumbNailInListByLocation: the snapshot name of the thumbnail
@@ -117,10 +130,6 @@ struct NAV_HOOKS {
   void (*drawSnapshotPreviewBorder)(BITMAP* pBitmap);
 
   // ---- Keys and cursor: navigation parts still to come ----
-  // The track room warning: when its layer is up, takes it down with its
-  // EXIT key and answers TRUE (the key is spent). Default: FALSE (no
-  // warning is ever shown).
-  BOOLEAN (*dismissTrackMemoryWarning)();
   // T_NAV_vHandleGoTo_Common(bActiveCursor): the floating "Go To" menu.
   // Default: one log line, no menu opens.
   void (*goToCommon)(BOOLEAN bActiveCursor);
@@ -130,12 +139,6 @@ struct NAV_HOOKS {
   // T_NAV_vHandleGoTo_GoToCursorPosition: a go-to to the cursor. Default:
   // one log line, no navigation starts.
   void (*goToCursorPosition)();
-  // T_NAV_vRegister_Routes_Under_Cursor_Menu(view, split, slot, route).
-  // Default: nothing (no route hot menus).
-  void (*registerRoutesUnderCursorMenu)(U32 u32View, U32 u32Split, U32 u32Slot, U32 u32Route);
-  // T_NAV_vUnregister_Routes_Under_Cursor_Menu(view, split, slot or < 0
-  // for all). Default: nothing (none is registered).
-  void (*unregisterRoutesUnderCursorMenu)(U32 u32View, U32 u32Split, S32 s32Slot);
   // Whether the AIS menu entries are registered. Default: FALSE.
   BOOLEAN (*aisMenusRegistered)();
 
@@ -187,9 +190,6 @@ struct NAV_HOOKS {
   // ---- Live depth mapping ----
   // T_MAPWEAVER_LIVE_vIceModeRecord. Default: nothing recorded.
   void (*iceModeRecord)();
-  // T_MAPWEAVER_LIVE_vSetMWLSimulationPosition(lat, lon degrees). Default:
-  // nothing (no live-map simulation track).
-  void (*setMWLSimulationPosition)(double dLat, double dLon);
 };
 
 const NAV_HOOKS& NAV_hooks();

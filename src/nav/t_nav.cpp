@@ -10,11 +10,13 @@
 
 #include "board/vendor_kit.h"
 #include "nav/nav_hooks.h"
+#include "nav/t_nav_active.h"
 #include "nav/t_nav_alarm.h"
 #include "nav/t_nav_conf.h"
 #include "nav/t_nav_keys.h"
 #include "nav/t_nav_marks.h"
 #include "nav/t_nav_sim.h"
+#include "nav/t_nav_tick.h"
 #include "navdata/t_nav_declutter.h"
 #include "navdata/t_nav_nvram.h"
 #include "navdata/t_nav_store.h"
@@ -43,8 +45,6 @@ constexpr TICKS kHideStatusEvery = 5000;
 // The task's own records; the overlays read them under RES_NAV_DATA.
 TRACK s_CurrentTrack;
 ROUTE s_CurrentRoute;
-float s_fDistTraveled = -1.0f;
-U32 s_u32NavStartTime = 0;
 std::atomic<BOOLEAN> s_bUpdateHideStatus{TRUE};
 TIMER_INFO* s_pUpdateHideStatusTimer = nullptr;
 std::atomic<U32> s_u32CurrentLanguage{0};
@@ -129,8 +129,8 @@ void register_kit_resources() {
   }
 }
 
-// The menu actions of active navigation, route travel and go-to, which are
-// served through the hooks until those parts are here.
+// The menu actions of route travel and go-to, which are served through the
+// hooks until those parts are here.
 template <NAV_MENU_ACTION A, U32 Slot = NAV_NO_ROUTE_SLOT>
 void action() {
   NAV_hooks().menuAction(A, Slot);
@@ -168,11 +168,11 @@ void register_goto_menu() {
   register_route_slot<2>();
   register_route_slot<3>();
   register_route_slot<4>();
-  U_MENU_bRegisterInfoActionMenu(&Cancel_Navigation, &GoTo_Menu, MENU_GOTO_CANCEL_NAV, action<NAV_CANCEL_NAVIGATION>,
-                                 TRUE, M_BASIC);
-  U_MENU_bRegisterInfoActionMenu(&Skip_Next_Waypoint, &GoTo_Menu, MENU_GOTO_SKIP_NEXT_WPT,
-                                 action<NAV_SKIP_NEXT_WAYPOINT>, FALSE, M_BASIC);
-  U_MENU_bRegisterInfoActionMenu(&Reset_XTE, &GoTo_Menu, MENU_GOTO_RESET_XTE, action<NAV_RESET_XTE>, FALSE, M_BASIC);
+  U_MENU_bRegisterInfoActionMenu(&Cancel_Navigation, &GoTo_Menu, MENU_GOTO_CANCEL_NAV, T_NAV_vCancelNavigation, TRUE,
+                                 M_BASIC);
+  U_MENU_bRegisterInfoActionMenu(&Skip_Next_Waypoint, &GoTo_Menu, MENU_GOTO_SKIP_NEXT_WPT, T_NAV_vSkipNextWaypoint,
+                                 FALSE, M_BASIC);
+  U_MENU_bRegisterInfoActionMenu(&Reset_XTE, &GoTo_Menu, MENU_GOTO_RESET_XTE, T_NAV_vResetXTE, FALSE, M_BASIC);
 }
 
 void handle_reset_pos() {
@@ -209,8 +209,8 @@ void T_NAV_vInit() {
     U_RESET_vReset(FALSE, FALSE);
   }
   // 3.
-  s_fDistTraveled = -1.0f;
-  s_u32NavStartTime = 0;
+  T_NAV_vResetDistanceRun();
+  T_NAV_vSetNavStartTime(0);
   s_bUpdateHideStatus.store(TRUE);
   // 4.
   s_pUpdateHideStatusTimer = L_TIMER_Allocate();
@@ -356,7 +356,7 @@ void T_NAV_vHandle(SEMA fired) {
       break;
     case SEMA_TIMER_NAV:
       hooks.handleUpdateNAVUITimer();
-      hooks.handleUpdateTimer();
+      T_NAV_vHandleUpdateTimer();
       break;
     case SEMA_TIMER_WAYPOINT_TIMER:
       if (s_bUpdateHideStatus.exchange(FALSE) != FALSE) hooks.checkWaypointInVisibleGroup();
@@ -386,6 +386,8 @@ void T_NAV_vMain() {
 
 void T_NAV_vHandleKeys(const MSG_KEY_CHANGE* pMsg) {
   if (pMsg == nullptr) return;
+  // Any key takes the track-room warning down, and does nothing else.
+  if (T_NAV_bRemoveTrackMemoryWarning() != FALSE) return;
   if (T_NAV_bSnapshotPreviewShown() != FALSE) {
     if (pMsg->key == KEY_BIT_EXIT) {
       T_NAV_vUnRegisterSnapshotPreviewLayer();
@@ -399,7 +401,13 @@ void T_NAV_vHandleKeys(const MSG_KEY_CHANGE* pMsg) {
   NAV_hooks().handleKeys(pMsg);
 }
 
+void T_NAV_vUnregister_Current_Traveling_Route_Menu() {
+  for (const NAV_PANE& p : g_T_NAV_aNavViews) U_MENU_bUnregisterHotMenuItem(&Reverse, p.view, p.split);
+  s_bCurrentActiveRouteMenuCreated.store(FALSE);
+}
+
 TRACK* T_NAV_pGetCurrentTrackPtr() { return &s_CurrentTrack; }
+BOOLEAN T_NAV_bInIceMode() { return s_bInIceMode.load(); }
 ROUTE* T_NAV_pGetCurrentRoute() { return &s_CurrentRoute; }
 void T_NAV_vActivateUpdateHideStatus() { s_bUpdateHideStatus.store(TRUE); }
 BOOLEAN T_NAV_bUpdateHideStatusPending() { return s_bUpdateHideStatus.load(); }
@@ -417,6 +425,7 @@ void T_NAV_vResetMainForTests() {
   g_T_NAV_clkAutoZoom = nullptr;
   s_bUpdateHideStatus.store(TRUE);
   std::memset(&s_CurrentRoute, 0, sizeof s_CurrentRoute);
+  U_NAV_vClearTrack(&s_CurrentTrack.header);
   for (CACHED& c : s_liveMap) c.value = DB_DATA_TYPE{};
 }
 
@@ -424,6 +433,7 @@ void T_NAV_vResetBusyForTests();
 
 void T_NAV_vResetForTests() {
   T_NAV_vResetMainForTests();
+  T_NAV_vResetTickForTests();
   T_NAV_vResetBusyForTests();
   T_NAV_ALARM_vResetForTests();
   T_NAV_CONF_vReset();
@@ -431,4 +441,5 @@ void T_NAV_vResetForTests() {
   T_NAV_vResetKeysForTests();
   T_NAV_vResetMarksForTests();
   T_NAV_vResetSimulatorForTests();
+  T_NAV_vResetActiveForTests();
 }

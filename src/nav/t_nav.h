@@ -9,6 +9,14 @@
 #include "ui/u_keyboard.h"
 #include "ui/u_view.h"
 
+// The 17 navigation panes (view and pane pairs) over which the navigation
+// hot menus are registered and removed, in registration order.
+struct NAV_PANE {
+  LAYER_ID view;
+  SPLIT_WINDOW_TYPE split;
+};
+extern const NAV_PANE g_T_NAV_aNavViews[17];
+
 // The wait list, zero-terminated.
 extern const SEMA g_T_NAV_waitList[8];
 
@@ -27,14 +35,17 @@ void T_NAV_vHandleKeys(const MSG_KEY_CHANGE* pMsg);
 // Man overboard.
 void T_NAV_vStartMOB();
 void T_NAV_vCreateMOBName(char* pName);
-void T_NAV_vAddWaypointTarget(U16 u16Index);
-void T_NAV_vStopNavigating();
 U16 T_NAV_u16MOBWaypoint();
 void T_NAV_vSetMOBWaypoint(U16 u16Index);
 
 // The task's records (callers hold RES_NAV_DATA while they read through them).
 TRACK* T_NAV_pGetCurrentTrackPtr();
 ROUTE* T_NAV_pGetCurrentRoute();
+// Removes the hot menu "Reverse" of the route travelled from every
+// navigation pane.
+void T_NAV_vUnregister_Current_Traveling_Route_Menu();
+// The task's copy of "SICE" (ice-fishing mode).
+BOOLEAN T_NAV_bInIceMode();
 void T_NAV_vActivateUpdateHideStatus();
 BOOLEAN T_NAV_bUpdateHideStatusPending();
 // The waypoint-visibility timer, when it runs: its remaining ticks.

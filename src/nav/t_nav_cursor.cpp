@@ -10,9 +10,11 @@
 
 #include "nav/nav_hooks.h"
 #include "nav/t_nav.h"
+#include "nav/t_nav_active.h"
 #include "nav/t_nav_alarm.h"
 #include "nav/t_nav_keys.h"
 #include "nav/t_nav_keys_internal.h"
+#include "nav/t_nav_patterns.h"
 #include "navdata/datum.h"
 #include "navdata/nv_math.h"
 #include "navdata/t_nav_route.h"
@@ -133,11 +135,13 @@ void hold_fast() {}
 void circle() {}
 
 MENU_TITLE s_apWaypointChoices[7] = {&Edit, &Delete, &Go_To, &HoldFast, &Circle, &Target, &Grid};
-MENU_FUNCTION s_apWaypointActions[7] = {
-    action<NAV_EDIT_CURSOR_WAYPOINT>,   action<NAV_DELETE_CURSOR_WAYPOINT>, action<NAV_GOTO_CURSOR_WAYPOINT>,
-    hold_fast,
-    circle,
-    action<NAV_TARGET_CURSOR_WAYPOINT>, action<NAV_GRID_CURSOR_WAYPOINT>};
+MENU_FUNCTION s_apWaypointActions[7] = {action<NAV_EDIT_CURSOR_WAYPOINT>,
+                                        action<NAV_DELETE_CURSOR_WAYPOINT>,
+                                        T_NAV_vGoToCursorWaypoint,
+                                        hold_fast,
+                                        circle,
+                                        T_NAV_vTargetCursorWaypoint,
+                                        T_NAV_vGridCursorWaypoint};
 BOOLEAN s_abWaypointConfirm[7] = {FALSE, TRUE, FALSE, FALSE, FALSE, FALSE, FALSE};
 
 NAV_PANE hot_menu_pane() {
@@ -509,6 +513,12 @@ void T_NAV_vSelectWaypointToCursorTo() {
   click(false);
 }
 
+void T_NAV_vGoToCursorWaypoint() {
+  click(T_NAV_bWaypointToCurrentRoute(cursor_waypoint()) != FALSE);
+  L_SEMA_Signal(SEMA_VIEW_UPDATE);
+  click(true);
+}
+
 float T_NAV_fDistanceBetweenPoints(const POINT* pptA, const POINT* pptB) {
   if (pptA == nullptr || pptB == nullptr) return 0.0f;
   double bearing = 0.0;
@@ -528,13 +538,6 @@ void T_NAV_vUpdateCursorDistAndBearing(const POINT* pptBoatMM, const POINT* pptC
   nv_RouteAngle(pptBoatMM, pptCursorMM, &bearing);
   put_float(FOURCC("ICBH"), static_cast<float>(bearing), D_HEADING);
   put_float(FOURCC("ICBD"), T_NAV_fDistanceBetweenPoints(pptBoatMM, pptCursorMM), D_DISTANCE);
-}
-
-void T_NAV_vUpdateCursorFromBoat(POINT ptBoatMM) {
-  if (cursor_active() == FALSE) return;
-  POINT cursor{};
-  if (!cursor_point(&cursor, nullptr)) return;
-  T_NAV_vUpdateCursorDistAndBearing(&ptBoatMM, &cursor);
 }
 
 // ---- Map offset ----

@@ -10,6 +10,8 @@
 #include "nav/t_nav_keys.h"
 #include "nav/t_nav_keys_internal.h"
 #include "nav/t_nav_marks.h"
+#include "nav/t_nav_mob.h"
+#include "nav/t_nav_tick.h"
 #include "navdata/nv_math.h"
 #include "navdata/t_nav_route.h"
 #include "runtime/h_database.h"
@@ -176,7 +178,7 @@ void goto_key() {
     return;
   }
   click(true);
-  if (T_NAV_u16MOBWaypoint() != 0xFFFF) {
+  if (T_NAV_bIsMOBInProgress() != FALSE) {
     T_NAV_vSetNavUINoteWithTimeout(&MOB_navigation_in_progress, nullptr, 2, FALSE);
     click(false);
     return;
@@ -286,7 +288,7 @@ void T_NAV_vHandleKeyChange(const MSG_KEY_CHANGE* pMsg) {
   if (pMsg == nullptr) return;
   const NAV_HOOKS& hooks = NAV_hooks();
   // 1.
-  if (hooks.dismissTrackMemoryWarning() != FALSE) return;
+  if (T_NAV_bRemoveTrackMemoryWarning() != FALSE) return;
   // 2.
   if (hooks.editHandleKeys(pMsg) != FALSE || hooks.groupHandleKeys(pMsg) != FALSE ||
       hooks.chartInfoHandleKeys(pMsg) != FALSE) {

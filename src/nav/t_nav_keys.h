@@ -9,16 +9,14 @@
 // and any task may call.
 #pragma once
 
+#include "nav/t_nav.h"
 #include "runtime/types.h"
 #include "ui/u_keyboard.h"
 #include "ui/u_view.h"
 
 // ---- Navigation panes ----
-struct NAV_PANE {
-  LAYER_ID view;
-  SPLIT_WINDOW_TYPE split;
-};
-// The 17 navigation panes in which the hot menus are registered and removed.
+// The 17 navigation panes in which the hot menus are registered and removed
+// (g_T_NAV_aNavViews).
 inline constexpr U32 NAV_VIEW_PANES = 17;
 const NAV_PANE* T_NAV_pNavViews();
 // The 14 chart panes.
@@ -54,15 +52,16 @@ void T_NAV_vMakeCursorInactive();
 // "ICWP" and the hot menus that depend on the waypoint under the cursor.
 void T_NAV_vUpdateCursorWaypoint(U32 nCursorWaypoint);
 void T_NAV_vCursorToWaypoint(U32 nIndex);
+// "Go To" of the cursor waypoint's hot menu: navigation to "ICWP" (0xFFFF
+// when unreadable, which fails), its click, the view update, one more good
+// click.
+void T_NAV_vGoToCursorWaypoint();
 void T_NAV_vSelectWaypointToCursorTo();
 // "ICBH" (rhumb bearing) and "ICBD" (rhumb distance, internal units).
 void T_NAV_vUpdateCursorDistAndBearing(const POINT* pptBoatMM, const POINT* pptCursorMM);
 // The rhumb-line distance of two Mercator points in internal distance
 // units; any task.
 float T_NAV_fDistanceBetweenPoints(const POINT* pptA, const POINT* pptB);
-// The tick's cursor work: with an active cursor whose point is known, its
-// distance and bearing from the boat at `ptBoatMM`.
-void T_NAV_vUpdateCursorFromBoat(POINT ptBoatMM);
 
 // ---- Map offset ----
 void T_NAV_vSetMapOffset();

@@ -407,33 +407,6 @@ void T_NAV_vUpdateBoatPosition() {
   request_redraw();
 }
 
-void T_NAV_vSimulatorTick() {
-  S32 lat = 0;
-  S32 lon = 0;
-  BOOLEAN latValid = FALSE;
-  BOOLEAN lonValid = FALSE;
-  if (H_DATABASE_bFetchS32(FOURCC("ILAT"), &lat, &latValid, nullptr) == FALSE || latValid == FALSE || lat == 0 ||
-      H_DATABASE_bFetchS32(FOURCC("ILON"), &lon, &lonValid, nullptr) == FALSE || lonValid == FALSE || lon == 0) {
-    return;
-  }
-  if (!simulated_state() || setting("SICE") != FALSE) return;
-  T_NAV_vUpdateBoatPosition();
-}
-
-void T_NAV_vHandleCursorAndSimulatorTick() {
-  T_NAV_vCheckZoomKeyHold();
-  T_NAV_vSimulatorTick();
-  POINT boat{};
-  BOOLEAN latValid = FALSE;
-  BOOLEAN lonValid = FALSE;
-  if (H_DATABASE_bFetchS32(FOURCC("ILAT"), &boat.y, &latValid, nullptr) == FALSE || latValid == FALSE ||
-      boat.y == 0 || H_DATABASE_bFetchS32(FOURCC("ILON"), &boat.x, &lonValid, nullptr) == FALSE ||
-      lonValid == FALSE || boat.x == 0) {
-    return;
-  }
-  T_NAV_vUpdateCursorFromBoat(boat);
-}
-
 NAV_SIM_STATE T_NAV_SIM_state() {
   std::lock_guard<std::mutex> lock(s_simMutex);
   return NAV_SIM_STATE{s_Boat.fHeadingDegrees,

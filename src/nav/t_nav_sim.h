@@ -23,13 +23,6 @@ void T_NAV_vSetBoatSimulationStartPosition();
 // One step of the boat: moves it by the time since the last step and
 // publishes the result, "IDTM" one second on.
 void T_NAV_vUpdateBoatPosition();
-// The tick's call: one step when the boat position is valid and non-zero,
-// the state is simulation or point of sale and the unit is not in ice mode.
-void T_NAV_vSimulatorTick();
-// The parts of the one-second tick that are the cursor's, the zoom keys'
-// and the simulator's, in the tick's order: the zoom hold, the boat's step,
-// then the cursor's distance and bearing from the new position.
-void T_NAV_vHandleCursorAndSimulatorTick();
 
 // The simulator's state, for readers and tests.
 struct NAV_SIM_STATE {

@@ -3,9 +3,9 @@
 // pane is a chart, a chart cursor, a bird's-eye or an instrument pane.
 #include "nav/t_nav_keys.h"
 
-namespace {
+static_assert(NAV_VIEW_PANES == sizeof g_T_NAV_aNavViews / sizeof g_T_NAV_aNavViews[0]);
 
-constexpr NAV_PANE kNavViews[NAV_VIEW_PANES] = {
+const NAV_PANE g_T_NAV_aNavViews[17] = {
     {CHART_VIEW_PRIORITY, SPLIT_FULL_WINDOW},
     {CHART_ICE_VIEW_PRIORITY, SPLIT_FULL_WINDOW},
     {BIRDS_EYE_VIEW_PRIORITY, SPLIT_FULL_WINDOW},
@@ -24,6 +24,8 @@ constexpr NAV_PANE kNavViews[NAV_VIEW_PANES] = {
     {CHART_PLUS_FLASHER_ICE_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
     {CHART_ON_LEFT_PLUS_SI_DI_ON_RIGHT_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
 };
+
+namespace {
 
 constexpr NAV_PANE kChartViews[NAV_CHART_PANES] = {
     {CHART_VIEW_PRIORITY, SPLIT_FULL_WINDOW},
@@ -150,7 +152,7 @@ constexpr RULE kInstrumentView[] = {
 
 }  // namespace
 
-const NAV_PANE* T_NAV_pNavViews() { return kNavViews; }
+const NAV_PANE* T_NAV_pNavViews() { return g_T_NAV_aNavViews; }
 const NAV_PANE* T_NAV_pChartViews() { return kChartViews; }
 
 BOOLEAN T_NAV_bIsMyView(LAYER_ID eView, SPLIT_WINDOW_TYPE eSplit) { return matches(kMyView, eView, eSplit); }

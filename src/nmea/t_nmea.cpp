@@ -382,7 +382,17 @@ void run_system() {
     T_NMEA_vSendSirfSwitchToNmea(1);
   }
   if (in != nullptr && in->pSerialInfo != nullptr) NMEA_hooks().changeBaudRate(in, in->pSerialInfo->nBaudRate);
-  if (state != STATE_POINT_OF_SALE && state != STATE_PC_CONNECT && state != STATE_INLINE_TEST) {
+  // The state as it stands now, not the copy kept from the notices: a PC
+  // link that connected before this command arrived has already made it 8,
+  // and the notice of that may still wait behind this command. A channel
+  // already handed to another claimant stays with it: taking it would leave both
+  // tasks reading the one receive queue, and this task's set-up sentences
+  // would go out between the claimant's bytes.
+  U32 now_state = state;
+  H_DATABASE_bFetchU32(FOURCC("CCST"), &now_state, nullptr, nullptr);
+  if (now_state != STATE_POINT_OF_SALE && now_state != STATE_PC_CONNECT && now_state != STATE_INLINE_TEST &&
+      state != STATE_POINT_OF_SALE && state != STATE_PC_CONNECT && state != STATE_INLINE_TEST &&
+      (T_UART_sChannelView(2).taskOwner == 0 || T_UART_sChannelView(2).taskOwner == NMEATASK)) {
     U_UART_bRegisterForChannel(2, 0, -1);
     L_SEMA_Signal(SEMA_NMEA_DETECTED);
     NMEA_PORT_INFO* ext = external_port();

@@ -78,6 +78,8 @@ void write_version_marker() {
   H_NVRAM_vFlashWriteBack();
 }
 
+}  // namespace
+
 void T_NVRAM_vInitHardware() {
   NVR_STATE state = H_NVRAM_eInit();
   if (state == STATE_HARDWARE_FAILURE) fatal(349, "NVR Hardware Failure");
@@ -109,6 +111,8 @@ void T_NVRAM_vInitHardware() {
   if (state == STATE_HARDWARE_FAILURE) fatal(349, "NVR Hardware Failure");
   write_version_marker();
 }
+
+namespace {
 
 void T_NVRAM_vReadHeaderItems() {
   for (U32 i = 0; i < NVR_HEADER_ENTRIES; ++i) {

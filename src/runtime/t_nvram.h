@@ -57,6 +57,10 @@ BOOLEAN T_NVRAM_bReadTestItem(const std::string& item, FOURCHARID* pId, U32* pVa
 
 // The task's entry: T_NVRAM_vStart, then the wait loop. Never returns.
 void T_NVRAM_vMain();
+// Opens the settings files again, marks a fresh store with the current
+// layout marker and sets "CNVR" (the start-up's step, and the in-line test's
+// after a wipe).
+void T_NVRAM_vInitHardware();
 
 // The start (everything before the loop): status item, store version,
 // header and stored items into the database, "TNVR", the save timer.

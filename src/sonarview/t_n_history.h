@@ -366,6 +366,8 @@ void T_N_HISTORY_vResetPingModeForTests();
 extern BOOLEAN s_bSelectTvgView;
 extern BOOLEAN s_bSuperUserMenuSetting;
 extern U32 s_eDataBoxOption;  // "SDBO": 0 off, 1 overlay, 2 on
+extern BOOLEAN s_bAtLeastOneDataboxOn;  // a data box of the sonar views is in use
+extern U32 s_u32RtsType;  // "SSRF": the flasher style
 extern U32 s_u32Sensitivity, s_u32Gamma, s_u32Contrast, s_u32WhiteLineLevel;
 extern float fCurrentPingDepthMetres;
 extern BOOLEAN s_bTemperatureOverlay;

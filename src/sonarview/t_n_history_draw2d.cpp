@@ -24,6 +24,7 @@
 #include "runtime/u_reset.h"
 #include "runtime/u_wstring.h"
 #include "sonar/s_fishhistory.h"
+#include "sonarview/t_n_history_flasher.h"
 #include "sonarview/t_n_history_view.h"
 #include "sonarview/t_n_history_zoomview.h"
 #include "text/phrases.h"
@@ -508,6 +509,12 @@ DRAW_FUNCTION* T_N_HISTORY_pDrawFunction(SONAR_HISTORY_DRAW eDraw) {
       return &T_N_HISTORY_vDrawSonarFlasherSplit;
     case HISTORY_DRAW_ZOOM_SONAR_FLASHER_SPLIT:
       return &T_N_HISTORY_vDrawZoomSonarFlasherSplit;
+    case HISTORY_DRAW_CIRCULAR_FLASHER:
+      return &T_N_HISTORY_vDrawCircularFlasher;
+    case HISTORY_DRAW_DUAL_BEAM:
+      return &T_N_HISTORY_vDrawDualBeamView;
+    case HISTORY_DRAW_VEXA_DIGITS:
+      return &T_N_HISTORY_vDrawVexaDigitsScreenSonar;
     default:
       return nullptr;
   }

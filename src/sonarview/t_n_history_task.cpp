@@ -34,6 +34,9 @@
 #include "ui/t_view.h"
 #include "ui/u_keyboard.h"
 
+BOOLEAN s_bAtLeastOneDataboxOn = FALSE;
+U32 s_u32RtsType = 66;
+
 namespace {
 
 constexpr const char* kSourceName = "t_n_history_task.cpp";
@@ -50,14 +53,12 @@ TIMER_INFO* s_pCursorDataOnTimer = nullptr;
 U32 s_u32SupportedBeams = 0;
 BOOLEAN s_bVexaImagingCapable = FALSE;
 U32 s_u32SystemState = 0;
-BOOLEAN s_bAtLeastOneDataboxOn = FALSE;
 
 // Settings copies this task keeps for the views.
 U32 s_u32ZoomBiasBits = 0;
 U32 s_u32Language = 0;
 U32 s_au32DownriggerWeight[8] = {};
 U32 s_u32FlasherRtsWidth = 66;
-U32 s_u32RtsType = 66;
 U32 s_u32MaxDownImaging = 0;
 U32 s_u32CombinationWidth = 400;
 U32 s_u32CombinationHeight = 480;

@@ -15,10 +15,14 @@
 #include "graphics/g_color.h"
 #include "nav/nav_hooks.h"
 #include "nav/t_nav.h"
+#include "nav/t_nav_active.h"
+#include "nav/t_nav_patterns.h"
 #include "nav/t_nav_alarm.h"
 #include "nav/t_nav_keys.h"
 #include "nav/t_nav_marks.h"
+#include "nav/t_nav_mob.h"
 #include "nav/t_nav_sim.h"
+#include "nav/t_nav_tick.h"
 #include "navdata/navdata_hooks.h"
 #include "navdata/t_nav_data_export.h"
 #include "navdata/u_convert.h"
@@ -37,6 +41,7 @@
 #include "sonar/t_n_ping_imaging.h"
 #include "sonarview/sonarview_hooks.h"
 #include "sonarview/t_n_history.h"
+#include "sonarview/t_n_history_flasher.h"
 #include "sonarview/t_n_history_view.h"
 #include "sonarview/t_n_history_keys.h"
 #include "sonarview/t_n_history_zoomview.h"
@@ -152,12 +157,16 @@ TEST_F(Wiring, BuiltAreasAboveAreConnected) {
   EXPECT_EQ(SONAR_hooks().historyMenuAction(HISTORY_ACTION_ICE_FISHING), &T_N_HISTORY_vActionIceFishing);
   EXPECT_EQ(SONAR_hooks().historyMenuAction(HISTORY_ACTION_OPEN_WATER), &T_N_HISTORY_vActionOpenWater);
   EXPECT_EQ(SONAR_hooks().historyMenuAction(HISTORY_ACTION_RESET_BOTTOM_ZOOM), &T_N_HISTORY_vResetBottomZoom);
-  // The sonar views' drawing: the full-screen 2D and zoom views are the
-  // history's layer functions, the dual-beam view is not built yet; the
-  // show-cursor action and the keys of the sonar views are the history's.
+  // The sonar views' drawing: the full-screen 2D, zoom, dual-beam,
+  // big-digits and flasher views are the history's layer functions; the
+  // show-cursor action, the flasher's set-up and the keys of the sonar views
+  // are the history's.
   EXPECT_EQ(SONAR_hooks().historyDrawFunction(HISTORY_DRAW_FULL_SCREEN_SONAR), &T_N_HISTORY_vDrawFullScreenSonar);
   EXPECT_EQ(SONAR_hooks().historyDrawFunction(HISTORY_DRAW_ZOOM_SONAR), &T_N_HISTORY_vDrawZoomSonar);
-  EXPECT_EQ(SONAR_hooks().historyDrawFunction(HISTORY_DRAW_DUAL_BEAM), nullptr);
+  EXPECT_EQ(SONAR_hooks().historyDrawFunction(HISTORY_DRAW_DUAL_BEAM), &T_N_HISTORY_vDrawDualBeamView);
+  EXPECT_EQ(SONAR_hooks().historyDrawFunction(HISTORY_DRAW_VEXA_DIGITS), &T_N_HISTORY_vDrawVexaDigitsScreenSonar);
+  EXPECT_EQ(SONAR_hooks().historyDrawFunction(HISTORY_DRAW_CIRCULAR_FLASHER), &T_N_HISTORY_vDrawCircularFlasher);
+  EXPECT_EQ(SONARVIEW_hooks().circularFlasherSetup, &T_N_HISTORY_vCircularFlasherSetup);
   EXPECT_EQ(SONAR_hooks().historyMenuAction(HISTORY_ACTION_SHOW_CURSOR), &T_N_HISTORY_vShowCursor);
   EXPECT_EQ(SONARVIEW_hooks().handleKey, &T_N_HISTORY_vHandleKeyChange);
   EXPECT_EQ(SONARVIEW_hooks().checkKeysForView, &T_N_HISTORY_vViewKeysChanged);
@@ -195,6 +204,8 @@ TEST_F(Wiring, UnitTableIsInstalledWithItsUnbuiltPartsAtTheirDefaults) {
   // The trolling probe's data menu is the sonar history's.
   EXPECT_EQ(UNIT_hooks().T_N_HISTORY_bIsVelmaroDataEnabled, &T_N_HISTORY_bIsVelmaroDataEnabled);
   EXPECT_EQ(UNIT_hooks().T_N_HISTORY_bIsVelmaroDataEnabled(), FALSE);
+  // Man overboard is the navigation task's.
+  EXPECT_EQ(UNIT_hooks().T_NAV_bIsMOBInProgress, &T_NAV_bIsMOBInProgress);
   EXPECT_EQ(UNIT_hooks().T_NAV_bIsMOBInProgress(), FALSE);
   // The sonar cursor views are the history's (in the current pane).
   EXPECT_NE(UNIT_hooks().T_N_HISTORY_bIsMyCursorView, UNIT_defaultHooks().T_N_HISTORY_bIsMyCursorView);
@@ -280,18 +291,22 @@ TEST_F(Wiring, NavdataTableIsInstalledWithItsDefaults) {
   EXPECT_EQ(NAVDATA_hooks().exportSelectedDataItems, NAVDATA_defaultHooks().exportSelectedDataItems);
   EXPECT_EQ(NAVDATA_hooks().setNavUINote, &T_NAV_vSetNavUINote);
   EXPECT_EQ(NAVDATA_hooks().getCurrentRoute, &T_NAV_pGetCurrentRoute);
+  EXPECT_EQ(NAVDATA_hooks().updateCurrentRouteArray, &T_NAV_vUpdateCurrentRouteArray);
+  EXPECT_EQ(NAVDATA_hooks().removeTargetNow, &T_NAV_vRemoveTargetNow);
+  EXPECT_EQ(NAVDATA_hooks().removeGridNow, &T_NAV_vRemoveGridNow);
   EXPECT_EQ(NAVDATA_hooks().activateUpdateHideStatus, &T_NAV_vActivateUpdateHideStatus);
   EXPECT_EQ(CARD_hooks().setNavUIRawNote, &T_NAV_ALARM_vSetNavUIRawNote);
   EXPECT_EQ(UI_hooks().T_NAV_vUnRegisterSnapshotPreviewLayer, &T_NAV_vUnRegisterSnapshotPreviewLayer);
   // The navigation task's own table: its keys, cursor and simulator are
-  // built; every later part is still its default.
+  // built, a detected receiver starts the tick (which steps the simulator
+  // itself); every later part is still its default.
   EXPECT_NE(&NAV_hooks(), &NAV_defaultHooks());
   EXPECT_EQ(NAV_hooks().menuAction, NAV_defaultHooks().menuAction);
   EXPECT_EQ(NAV_hooks().handleKeys, &T_NAV_vHandleKeyChange);
   EXPECT_EQ(NAV_hooks().cursorStop, &T_NAV_vCursorStop);
   EXPECT_EQ(NAV_hooks().initSimulation, &T_NAV_vInitSimulation);
   EXPECT_EQ(NAV_hooks().restartSimulatorPattern, &T_NAV_vRestartSimulatorPattern);
-  EXPECT_EQ(NAV_hooks().handleUpdateTimer, &T_NAV_vHandleCursorAndSimulatorTick);
+  EXPECT_EQ(NAV_hooks().handleGPSDetected, &T_NAV_vStartUpdateTimer);
   EXPECT_EQ(NAV_hooks().goToCommon, NAV_defaultHooks().goToCommon);
   // The cursor waypoint, the marks and the views for the areas below.
   EXPECT_NE(NAVDATA_hooks().updateCursorWaypoint, NAVDATA_defaultHooks().updateCursorWaypoint);

@@ -1,6 +1,7 @@
 // The serial driver and facade on the simulated board's pseudo-terminal lines.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -134,6 +135,41 @@ TEST_F(UartTest, PeerSideShowsTheProgrammedSpeedAndRawMode) {
   }
   H_UART_u32SetBaudRate(0, 115200);
   EXPECT_TRUE(eventually([&] { return (s = peer_stty()).find("speed 115200 baud") != std::string::npos; }, 3000)) << s;
+}
+
+// The speed the peer side of channel 0 shows now.
+speed_t peer_speed(int fd) {
+  termios t{};
+  return tcgetattr(fd, &t) == 0 ? cfgetispeed(&t) : B0;
+}
+
+int unread(int fd) {
+  int n = -1;
+  return ioctl(fd, FIONREAD, &n) == 0 ? n : -1;
+}
+
+TEST_F(UartTest, BytesSentBeforeASpeedChangeReachThePeerAtTheOldSpeed) {
+  open_channel(9600);
+  H_UART_vSetMode(0, UART_FULL_DUPLEX);
+  ASSERT_TRUE(eventually([&] { return peer_speed(peer_) == B9600; }, 3000));
+  // The peer reads something first: the line has a reader.
+  DD_UART_vSendByte(0, '!');
+  ASSERT_EQ(peer_read(500), std::vector<U8>{'!'});
+
+  // Forty bytes (about 42 ms at 9600 baud), then at once a new speed: the
+  // change waits until the line has carried them.
+  const std::string sent = "$PUBX,41,1,0007,0003,38400,0*20\r\n......";
+  for (char c : sent) DD_UART_vSendByte(0, static_cast<U8>(c));
+  H_UART_u32SetBaudRate(0, 38400);
+  EXPECT_EQ(unread(peer_), static_cast<int>(sent.size())) << "all carried before the speed changed";
+
+  // A reader that comes late still finds its side at the old speed while
+  // the old bytes wait for it.
+  usleep(300000);
+  EXPECT_EQ(peer_speed(peer_), static_cast<speed_t>(B9600));
+  const std::vector<U8> got = peer_read(200);
+  EXPECT_EQ(std::string(got.begin(), got.end()), sent);
+  EXPECT_TRUE(eventually([&] { return peer_speed(peer_) == B38400; }, 3000));
 }
 
 TEST_F(UartTest, CharacterTimesAndUnsupportedRates) {

@@ -12,7 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include "board/png_write.h"
 #include "card/t_pcc.h"
+#include "graphics/g_buffers.h"
+#include "graphics/g_pixel.h"
+#include "graphics/g_truetype.h"
 #include "runtime/h_database.h"
 #include "runtime/h_memory.h"
 #include "runtime/l_mbox.h"
@@ -23,6 +27,7 @@
 #include "runtime/system_states.h"
 #include "runtime/u_xmodem.h"
 #include "support/svc_fixture.h"
+#include "support/png_decode.h"
 #include "support/temp_root.h"
 #include "ui/u_view.h"
 
@@ -417,6 +422,55 @@ TEST_F(Pcc, ARefusedDownloadIsTrimmedAndChangesNoSetting) {
   EXPECT_EQ(T_PCC_eUpdateState(), PCC_UPDATE_DOWNLOAD);
   EXPECT_FALSE(std::filesystem::exists(root_->host("/tmp/up_fname.txt")));
   std::filesystem::remove(host);
+}
+
+// ---- The screen ----
+
+struct PccScreen {
+  BITMAP bmp{};
+  std::vector<U32> words;
+  PccScreen() {
+    words.assign(800 * 480 / 2 + 2, 0);
+    G_BUFFERS_pCreateBitmap(800, 480, &bmp, words.data());
+  }
+};
+
+TEST_F(Pcc, TheScreenShowsTheConnectionTheDownloadAndTheUpdate) {
+  G_TRUETYPE_vResetForTests();
+  ASSERT_EQ(G_TRUETYPE_bInit(), TRUE);
+  PccScreen plain, downloading, updating;
+  T_PCC_vDrawScreen(&plain.bmp, nullptr);
+  EXPECT_EQ(T_PCC_sMessage(), "");
+  const std::string png = root_->host("/pcconnect.png");
+  ASSERT_EQ(PNG_bWriteRgb565(png.c_str(), reinterpret_cast<const COLOR*>(plain.words.data()), 800, 480, 800 * 2),
+            TRUE);
+  test_support::DecodedPng picture;
+  std::string why;
+  ASSERT_TRUE(test_support::decode_png(png, &picture, &why)) << why;
+  // The notification with its text stands on the background.
+  EXPECT_NE(picture.at(20, 465), picture.at(20, 100));
+  if (const char* dir = std::getenv("TORVEX_UI_PNG_DIR")) {
+    std::filesystem::copy_file(png, std::string(dir) + "/pcconnect.png",
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  T_PCC_vSetUpdateStateForTests(PCC_UPDATE_DOWNLOAD, 0);
+  T_PCC_vDrawScreen(&downloading.bmp, nullptr);
+  EXPECT_NE(downloading.words, plain.words);
+  EXPECT_EQ(T_PCC_sMessage(), "");
+  // The version's five characters go over the "#.###" of the text.
+  T_PCC_vSetUpdateStateForTests(PCC_UPDATE_REFLASH, 2400);
+  T_PCC_vDrawScreen(&updating.bmp, nullptr);
+  EXPECT_EQ(T_PCC_sMessage(), "Updating software to version 2.400. Do not interrupt this operation!");
+  EXPECT_NE(updating.words, downloading.words);
+  std::filesystem::remove(png);
+  if (const char* dir = std::getenv("TORVEX_UI_PNG_DIR")) {
+    for (const auto& [name, screen] : {std::pair<const char*, const PccScreen*>{"/pcc_download.png", &downloading},
+                                       std::pair<const char*, const PccScreen*>{"/pcc_update.png", &updating}}) {
+      EXPECT_EQ(PNG_bWriteRgb565((std::string(dir) + name).c_str(),
+                                 reinterpret_cast<const COLOR*>(screen->words.data()), 800, 480, 800 * 2),
+                TRUE);
+    }
+  }
 }
 
 // ---- The update file's trimming ----

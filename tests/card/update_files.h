@@ -68,15 +68,21 @@ class Signer {
     return run("openssl dgst -sha1 -verify '" + key_file + "' -signature '" + dir_ + "/v_sig.bin' '" + dir_ +
                "/v_body.bin'");
   }
-  // A signed update file: `payload` bytes of a pattern, the description, the signature.
+  // A signed update file: `payload` bytes of a pattern, the description, the
+  // signature. A signature whose first byte is 0 counts as absent, and one
+  // in 256 is: the pattern then starts elsewhere until the signature does not
+  // begin with 0 (the key is new each run).
   Bytes update(size_t payload, const std::vector<std::string>& lines) const {
-    Bytes b(payload);
-    for (size_t i = 0; i < payload; ++i) b[i] = static_cast<unsigned char>(i * 7 + 3);
     const Bytes d = description(lines);
-    b.insert(b.end(), d.begin(), d.end());
-    const Bytes sig = sign(b);
-    b.insert(b.end(), sig.begin(), sig.end());
-    return b;
+    for (unsigned start = 3;; ++start) {
+      Bytes b(payload);
+      for (size_t i = 0; i < payload; ++i) b[i] = static_cast<unsigned char>(i * 7 + start);
+      b.insert(b.end(), d.begin(), d.end());
+      const Bytes sig = sign(b);
+      if (!sig.empty() && sig[0] == 0 && start < 3 + 16) continue;
+      b.insert(b.end(), sig.begin(), sig.end());
+      return b;
+    }
   }
 
  private:

@@ -18,6 +18,7 @@
 
 #include "navdata/nv_math.h"
 #include "support/gpsd_oracle.h"
+#include "support/serial_peer.h"
 #include "support/temp_root.h"
 #include "support/torvex_process.h"
 
@@ -25,26 +26,6 @@ using namespace std::chrono_literals;
 using torvex_test::TorvexProcess;
 
 namespace {
-
-std::string peer_of(const std::string& root, int port) {
-  std::ifstream in(root + "/uart_peers.txt");
-  int p = -1;
-  std::string unit, peer;
-  while (in >> p >> unit >> peer) {
-    if (p == port) return peer;
-  }
-  return "";
-}
-
-int open_raw(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return fd;
-  termios t{};
-  tcgetattr(fd, &t);
-  cfmakeraw(&t);
-  tcsetattr(fd, TCSANOW, &t);
-  return fd;
-}
 
 // The value the NVRAM task's test aid logs for a setting ("NVRAM test: ID = n").
 bool logged_setting(const std::string& out, const std::string& id, S32* value) {
@@ -74,8 +55,8 @@ TEST(GpsPosition, TheLastPositionOfAnExternalGpsSurvivesARestart) {
                        {{"TORVEX_HEADLESS", "1"}, {"TORVEX_KEYS", "20000 power 4000"}, {"TORVEX_WATCH", "SLAT,IDTM"}});
     int fd = -1;
     for (int i = 0; i < 2000 && fd < 0; ++i) {
-      const std::string peer = peer_of(root.path(), 2);
-      if (!peer.empty()) fd = open_raw(peer);
+      const std::string peer = test_support::serial_peer_of(root.path(), 2);
+      if (!peer.empty()) fd = test_support::open_serial_raw(peer);
       unit.pump(5);
     }
     ASSERT_GE(fd, 0) << unit.out() << unit.err();

@@ -19,6 +19,7 @@
 #include "nmea/t_nmea_frames.h"
 #include "nmea/t_nmea_gps.h"
 #include "support/png_decode.h"
+#include "support/serial_peer.h"
 #include "support/temp_root.h"
 #include "support/torvex_process.h"
 #include "support/ublox_peer.h"
@@ -27,26 +28,6 @@ using namespace std::chrono_literals;
 using torvex_test::TorvexProcess;
 
 namespace {
-
-std::string peer_of(const std::string& root, int port) {
-  std::ifstream in(root + "/uart_peers.txt");
-  int p = -1;
-  std::string unit, peer;
-  while (in >> p >> unit >> peer) {
-    if (p == port) return peer;
-  }
-  return "";
-}
-
-int open_raw(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return fd;
-  termios t{};
-  tcgetattr(fd, &t);
-  cfmakeraw(&t);
-  tcsetattr(fd, TCSANOW, &t);
-  return fd;
-}
 
 std::string nmea(const std::string& body) {
   unsigned s = 0;
@@ -91,8 +72,8 @@ TEST(GpsReceiver, AUbloxOnTheInternalChannelIsFoundConfiguredAndWatched) {
                       {"TORVEX_WATCH", "GPSI"}});
   int fd = -1;
   for (int i = 0; i < 2000 && fd < 0; ++i) {
-    const std::string peer = peer_of(root.path(), 1);
-    if (!peer.empty()) fd = open_raw(peer);
+    const std::string peer = test_support::serial_peer_of(root.path(), 1);
+    if (!peer.empty()) fd = test_support::open_serial_raw(peer);
     unit.pump(5);
   }
   ASSERT_GE(fd, 0) << unit.out() << unit.err();

@@ -21,6 +21,7 @@
 #include "navdata/u_nav_geometry.h"
 #include "support/gpsd_oracle.h"
 #include "support/png_decode.h"
+#include "support/serial_peer.h"
 #include "support/temp_root.h"
 #include "support/torvex_process.h"
 #include "support/ublox_peer.h"
@@ -29,26 +30,6 @@ using namespace std::chrono_literals;
 using torvex_test::TorvexProcess;
 
 namespace {
-
-std::string peer_of(const std::string& root, int port) {
-  std::ifstream in(root + "/uart_peers.txt");
-  int p = -1;
-  std::string unit, peer;
-  while (in >> p >> unit >> peer) {
-    if (p == port) return peer;
-  }
-  return "";
-}
-
-int open_raw(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return fd;
-  termios t{};
-  tcgetattr(fd, &t);
-  cfmakeraw(&t);
-  tcsetattr(fd, TCSANOW, &t);
-  return fd;
-}
 
 struct Sat {
   int el, az;
@@ -97,8 +78,8 @@ TEST(GpsView, TheDiagnosticViewShowsTheSkyAndChannelTwoCarriesTheOutput) {
                       {"TORVEX_WATCH", "GPSI,CVEW"}});
   int fd = -1, out_fd = -1;
   for (int i = 0; i < 2000 && (fd < 0 || out_fd < 0); ++i) {
-    if (fd < 0 && !peer_of(root.path(), 1).empty()) fd = open_raw(peer_of(root.path(), 1));
-    if (out_fd < 0 && !peer_of(root.path(), 2).empty()) out_fd = open_raw(peer_of(root.path(), 2));
+    if (fd < 0 && !test_support::serial_peer_of(root.path(), 1).empty()) fd = test_support::open_serial_raw(test_support::serial_peer_of(root.path(), 1));
+    if (out_fd < 0 && !test_support::serial_peer_of(root.path(), 2).empty()) out_fd = test_support::open_serial_raw(test_support::serial_peer_of(root.path(), 2));
     unit.pump(5);
   }
   ASSERT_GE(fd, 0) << unit.out() << unit.err();

@@ -59,6 +59,16 @@ TEST(NavWipe, FormatNavDirectoriesWipesTheNavigationFlash) {
   ASSERT_EQ(files_in(wpts), 2);
 
   const std::string png = root.path() + "/screen.png";
+  COLOR_vResetForTests();
+  const std::uint32_t grey = test_support::rgb565_to_rgb888(gCOLOR_pcolColorTable[237]);
+  // The format notice: a dialog box in the middle of the screen.
+  const auto notice_shown = [&] {
+    test_support::DecodedPng shown;
+    std::string error;
+    return test_support::decode_png(png, &shown, &error) && shown.width == 800 &&
+           count(shown, 250, 200, 550, 280, grey) > 5000;
+  };
+  bool notice = false;
   {
     // Without the ping task the Setup tab is short: MENU, down to "User
     // Mode" and right (the advanced lines appear), down past "Language" and
@@ -70,17 +80,19 @@ TEST(NavWipe, FormatNavDirectoriesWipesTheNavigationFlash) {
                         {"TORVEX_KEYS",
                          "2500 menu 100; 3500 down 100; 4000 down 100; 4500 down 100; 5500 right 100; "
                          "6500 down 100; 7000 down 100; 7500 down 100; 8500 right 100; 11000 right 100"}});
+    // The notice shows while the flash is wiped, until the unit ends: look
+    // for it in the screen while the unit runs, and in its last screen.
+    const auto until = std::chrono::steady_clock::now() + 90s;
+    while (!notice && std::chrono::steady_clock::now() < until &&
+           unit.out().find("exit from file") == std::string::npos) {
+      notice = notice_shown();
+      unit.pump(20);
+    }
     ASSERT_EQ(unit.wait_exit(90s), 5) << unit.out() << unit.err();
     EXPECT_NE(unit.out().find("status 5"), std::string::npos) << unit.out();
     EXPECT_NE(unit.out().find("exit from file"), std::string::npos) << unit.out();
   }
-  // The last screen holds the format notice: a dialog box in the middle.
-  test_support::DecodedPng shown;
-  std::string error;
-  ASSERT_TRUE(test_support::decode_png(png, &shown, &error)) << error;
-  COLOR_vResetForTests();
-  const std::uint32_t grey = test_support::rgb565_to_rgb888(gCOLOR_pcolColorTable[237]);
-  EXPECT_GT(count(shown, 250, 200, 550, 280, grey), 5000) << "the notice's box";
+  EXPECT_TRUE(notice || notice_shown()) << "the notice's box";
   EXPECT_EQ(files_in(wpts), 0) << "the waypoint files are gone";
 
   {

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/serial_peer.h"
 #include "support/temp_root.h"
 #include "support/torvex_process.h"
 
@@ -22,27 +23,6 @@ using namespace std::chrono_literals;
 using torvex_test::TorvexProcess;
 
 namespace {
-
-// The peer side of channel `port` from the unit's uart_peers.txt ("" until written).
-std::string peer_of(const std::string& root, int port) {
-  std::ifstream in(root + "/uart_peers.txt");
-  int p = -1;
-  std::string unit, peer;
-  while (in >> p >> unit >> peer) {
-    if (p == port) return peer;
-  }
-  return "";
-}
-
-int open_raw(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return fd;
-  termios t{};
-  tcgetattr(fd, &t);
-  cfmakeraw(&t);
-  tcsetattr(fd, TCSANOW, &t);
-  return fd;
-}
 
 std::string read_some(int fd) {
   std::string out;
@@ -59,8 +39,8 @@ TEST(NmeaLines, EachReceiverLineFirstReadsTheSwitchToNmeaFrame) {
   for (int i = 0; i < 2000 && (fds[1] < 0 || fds[2] < 0); ++i) {
     for (int port : {1, 2}) {
       if (fds[port] >= 0) continue;
-      const std::string peer = peer_of(root.path(), port);
-      if (!peer.empty()) fds[port] = open_raw(peer);
+      const std::string peer = test_support::serial_peer_of(root.path(), port);
+      if (!peer.empty()) fds[port] = test_support::open_serial_raw(peer);
     }
     unit.pump(5);
   }

@@ -1,7 +1,8 @@
 // End to end: in the 2D sonar view a cursor key shows the sonar cursor and
 // the picture stands still; EXIT removes the cursor and the picture scrolls
-// again; VIEW then reaches the zoom view, whose zoom history ends left of
-// the divider at x 477..479 and whose unzoomed picture starts at x 480.
+// again; VIEW twice then reaches the zoom view (past the big-digits view),
+// whose zoom history ends left of the divider at x 477..479 and whose
+// unzoomed picture starts at x 480.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -65,7 +66,7 @@ TEST(SonarCursorAndZoom, TheCursorFreezesThePictureAndViewReachesTheZoomView) {
                      {{"TORVEX_HEADLESS", "1"},
                       {"TORVEX_SCREEN_PNG", png},
                       {"TORVEX_SIM_BOTTOM", "8.5"},
-                      {"TORVEX_KEYS", "24000 up 100; 31000 exit 100; 36000 view 100"}});
+                      {"TORVEX_KEYS", "24000 up 100; 31000 exit 100; 36000 view 100; 37500 view 100"}});
   const std::uint32_t white = 0xFFFFFF;
   test_support::DecodedPng a, b, c, d, e;
 

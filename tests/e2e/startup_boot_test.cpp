@@ -203,7 +203,7 @@ TEST(StartupBoot, TestsBootStraightToTheViewsByDefault) {
                          "starting task 5 VIEWTASK",    "starting task 7 ADCTASK",
                          "starting task 6 VIEWKEYTASK", "starting task 14 NVRTASK",
                          "starting task 8 KBDTASK",     "starting task 15 MENUTASK",
-                         "STARTUP: start state 3",      "task 27 INLINETESTTASK is not built",
+                         "STARTUP: start state 3",      "starting task 27 INLINETESTTASK",
                          "starting task 12 PINGTASK",   "starting task 72 ZENLITHNETWORKTASK"};
   size_t at = 0;
   for (const char* line : order) {

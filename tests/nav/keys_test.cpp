@@ -2,6 +2,7 @@
 // limits, the zoom hold, the MARK key's timing, GOTO's paths, INFO and the
 // chart info menu, and the map offset.
 #include "cursor_env.h"
+#include "nav/t_nav_tick.h"
 #include "navdata/t_nav_route.h"
 
 namespace nav_test {
@@ -145,26 +146,19 @@ TEST_F(NavKeys, MarkReleasedWithin1499MsMarks) {
   EXPECT_EQ(clicks(), "") << "a release without its press";
 }
 
-struct Taken {
-  static inline int n = 0;
-};
-
 TEST_F(NavKeys, OtherKeysClickBadAndTheWindowsAboveComeFirst) {
   for (U32 bit : {KEY_BIT_VIEW, KEY_BIT_MENU, KEY_BIT_POWER}) {
     press(bit, KEY_DOWN);
     EXPECT_EQ(clicks(), "b") << bit;
   }
-  Taken::n = 0;
-  hooks_.table.dismissTrackMemoryWarning = [] {
-    ++Taken::n;
-    return TRUE;
-  };
+  // The track-room warning up (no room left at a 1 s interval).
+  T_NAV_vCheckTrackMemory(1, 21836);
+  ASSERT_EQ(T_NAV_trackWarningState().bDisplayed, TRUE);
   set_cursor(kBoat);
   press(KEY_BIT_EXIT, KEY_DOWN);
-  EXPECT_EQ(Taken::n, 1);
+  EXPECT_EQ(T_NAV_trackWarningState().bDisplayed, FALSE);
   EXPECT_EQ(clicks(), "") << "the warning took the key";
   EXPECT_EQ(get_u32("ICAC") & 0xFF, 1u);
-  hooks_.table.dismissTrackMemoryWarning = NAV_defaultHooks().dismissTrackMemoryWarning;
   for (int which = 0; which < 3; ++which) {
     hooks_.fresh();
     auto used = [](const MSG_KEY_CHANGE*) -> BOOLEAN { return TRUE; };

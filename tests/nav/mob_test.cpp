@@ -138,7 +138,12 @@ TEST_F(NavMOB, LongGoToStartsManOverboard) {
   H_DATABASE_bFetchFloat(FOURCC("MOBY"), &moby, nullptr, nullptr);
   EXPECT_FLOAT_EQ(mobx, 44.5f);
   EXPECT_FLOAT_EQ(moby, -8.25f);
-  EXPECT_EQ(calls(), (std::vector<std::string>{"edit reset", "end navigation", "mob navigation"}));
+  EXPECT_EQ(calls(), (std::vector<std::string>{"edit reset"}));
+  // MOB navigation runs: a route of the MOB waypoint twice.
+  EXPECT_EQ(get_u32("INIP"), 1u);
+  EXPECT_EQ(get_u32("IOWP"), index);
+  EXPECT_EQ(get_u32("IDWP"), index);
+  EXPECT_EQ(ROUTE_nCount(*T_NAV_pGetCurrentRoute()), 2u);
   // The target pattern's "Remove Target" in the 17 panes.
   int hot = 0;
   while (MSGHEADER* msg = L_MBOX_Receive(M_MENU)) {
@@ -182,7 +187,16 @@ TEST_F(NavMOB, AGridIsReplacedWithoutAGoodClick) {
   start();
   set_u32("IGWP", 7, D_WAYPOINT);
   T_NAV_vHandle(SEMA_KEYBOARD_LONG_GOTO);
-  EXPECT_EQ(count_calls("remove grid"), 1);
+  EXPECT_EQ(get_u32("IGWP"), 0xFFFFu);
+  int removed = 0;
+  while (MSGHEADER* msg = L_MBOX_Receive(M_MENU)) {
+    const auto* g = reinterpret_cast<const GENERIC_MESSAGE*>(msg);
+    if (g->Cmd == CMD_ID_UNREGISTER_MENU_ITEM && reinterpret_cast<const MSG_REMOVE_MENU*>(msg)->pMenuName == &Remove_Grid) {
+      ++removed;
+    }
+    H_MEMORY_vDumpMail(msg);
+  }
+  EXPECT_EQ(removed, 17);
   EXPECT_FALSE(took_signal(SEMA_KEYCLICK_GOOD));
 }
 

@@ -156,12 +156,9 @@ class NavTest : public ::testing::Test {
     t.restartSimulatorPattern = [] { note("square"); };
     t.clSetUnitType = [](U32 u) { note("unit " + std::to_string(u)); };
     t.checkWaypointInVisibleGroup = [] { note("visibility"); };
-    t.endNavigationNow = [] { note("end navigation"); };
-    t.startMOBNavigation = [] { note("mob navigation"); };
     t.editResetState = [] { note("edit reset"); };
     t.groupShutdown = [] { note("group shutdown"); };
     t.handleKeys = [](const MSG_KEY_CHANGE* m) { note("key " + std::to_string(m->key)); };
-    t.removeGridNow = [] { note("remove grid"); };
     t.cursorStop = [] { note("cursor stop"); };
     log_ = std::make_unique<test_support::LogCapture>();
     vendor_kit::reset();

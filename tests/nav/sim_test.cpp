@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "cursor_env.h"
+#include "nav/t_nav_tick.h"
 #include "navdata/oracle.h"
 #include "navdata/u_nav_geometry.h"
 #include "runtime/l_timer.h"
@@ -206,7 +207,7 @@ TEST_F(NavSim, NavigatingHeadsForTheDestination) {
   EXPECT_TRUE(s.bSimulatingSquare) << "the square resumes";
 }
 
-TEST_F(NavSim, TickStepsOnlyWithAPositionInSimulationOutsideIceMode) {
+TEST_F(NavSim, TheTickStepsOnlyWithAPositionInSimulationOrPointOfSale) {
   T_NAV_vInitSimulation();
   const struct {
     U32 state;
@@ -215,7 +216,8 @@ TEST_F(NavSim, TickStepsOnlyWithAPositionInSimulationOutsideIceMode) {
     bool steps;
   } cases[] = {{STATE_SIMULATION, FALSE, false, true},   {STATE_POINT_OF_SALE, FALSE, false, true},
                {STATE_NORMAL_RUN, FALSE, false, false},  {STATE_PLAYBACK, FALSE, false, false},
-               {STATE_SIMULATION, TRUE, false, false},   {STATE_SIMULATION, FALSE, true, false}};
+               {STATE_SIMULATION, FALSE, true, false}};
+  // Ice mode, which the task reads at its start, is the sampling tests' case.
   for (const auto& c : cases) {
     SCOPED_TRACE(c.state);
     set_u32("CCST", c.state);
@@ -223,7 +225,7 @@ TEST_F(NavSim, TickStepsOnlyWithAPositionInSimulationOutsideIceMode) {
     if (c.zero) set_s32("ILAT", 0);
     const U32 before = get_u32("IDTM");
     svc_clock::advance_ms(1000);
-    T_NAV_vSimulatorTick();
+    T_NAV_vHandleUpdateTimer();
     EXPECT_EQ(get_u32("IDTM"), before + (c.steps ? 1 : 0));
     if (c.zero) T_NAV_vInitSimulation();
   }
@@ -232,7 +234,7 @@ TEST_F(NavSim, TickStepsOnlyWithAPositionInSimulationOutsideIceMode) {
   set_bool("SICE", FALSE);
   remove("ISOG");
   const POINT at = boat();
-  T_NAV_vSimulatorTick();
+  T_NAV_vHandleUpdateTimer();
   EXPECT_EQ(boat().x, at.x);
 }
 
@@ -269,7 +271,6 @@ TEST_F(NavSim, SimulationPositionComesFromTheActiveCursor) {
 // the one-second timer moves it.
 TEST_F(NavSim, RunSystemAndTheTickMoveTheBoat) {
   hooks_.table.initSimulation = T_NAV_vInitSimulation;
-  hooks_.table.handleUpdateTimer = T_NAV_vHandleCursorAndSimulatorTick;
   auto* msg = H_MEMORY_pNewMessage<GENERIC_MESSAGE>(CMD_ID_RUN_SYSTEM);
   ASSERT_EQ(L_MBOX_Send(M_NAV, &msg->msghdr, NORMAL_PRIORITY, 0), 0);
   T_NAV_vHandle(SEMA_MBOX_NAV);

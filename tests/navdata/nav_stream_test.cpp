@@ -10,6 +10,9 @@
 
 #include "nav_stream_env.h"
 #include "navdata/t_nav_store.h"
+#include "runtime/l_queue.h"
+#include "runtime/svc_clock.h"
+#include "support/virtual_drive.h"
 
 namespace {
 
@@ -347,6 +350,38 @@ TEST_F(NavStream, TheUnitsDataStaysUntilTheFirstCompleteRecordArrives) {
       EXPECT_EQ(T_NAV_pTrackHeaderTable()[trackA_].u16Count, 0u);
     }
   }
+}
+
+TEST_F(NavStream, APcThatNeverSendsLeavesTheStoreOnceTheReceiverGivesUp) {
+  fill_store();
+  const std::vector<U8> before = snapshot();
+  std::atomic<bool> done{false};
+  BOOLEAN result = TRUE;
+  std::thread unit([&] {
+    result = T_NAV_DATA_bReceiveFromPC(2);
+    done = true;
+  });
+  // The receiver asks for the first block once a second; nobody answers.
+  U64 moved = 0;
+  int asked = 0;
+  while (!done.load() && moved < 130000) {
+    U8 c = 0;
+    while (L_QUEUE_Get(Q_TRANSMIT_UART2, &c) == 0) asked += c == 'C' ? 1 : 0;
+    if (moved == 110000) {
+      EXPECT_FALSE(done.load()) << "gave up before its 120 s";
+    }
+    test_clock::real_pause_ms(1);
+    svc_clock::advance_ms(500);
+    moved += 500;
+  }
+  unit.join();
+  EXPECT_EQ(result, FALSE);
+  EXPECT_GE(moved, 119500u);
+  EXPECT_GT(asked, 100);
+  EXPECT_TRUE(nav_lock_free());
+  EXPECT_EQ(T_NAV_TWR_bGetMultiWaypointFlag(), FALSE);
+  EXPECT_EQ(snapshot(), before);
+  EXPECT_TRUE(waypoint_file(pike_));
 }
 
 TEST_F(NavStream, TheFreeWithoutAReceiveAndASegmentWithoutInitDoNothing) {

@@ -52,7 +52,7 @@ std::string rx_queue(QUEUE q) {
   return out;
 }
 
-std::string peer_speed(U8 port) {
+std::string peer_speed_now(U8 port) {
   const std::string cmd = "stty -F " + sim_serial::peer_path(port) + " speed 2>&1";
   FILE* p = popen(cmd.c_str(), "r");
   std::string out;
@@ -61,6 +61,15 @@ std::string peer_speed(U8 port) {
   if (p != nullptr) pclose(p);
   while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
   return out;
+}
+
+// The peer side's speed once the relay has followed the unit's side (it
+// copies a change a moment after it, at once when nothing waits unread):
+// `wanted` when it comes within a few seconds, else the last speed seen.
+std::string peer_speed(U8 port, const std::string& wanted) {
+  std::string seen;
+  test_support::eventually([&] { return (seen = peer_speed_now(port)) == wanted; }, 3000);
+  return seen;
 }
 
 class UartBase : public ::testing::Test {
@@ -317,19 +326,19 @@ TEST_F(UartRequests, ReleaseAndRateChangesFollowTheOwner) {
   EXPECT_EQ(T_UART_sChannelView(2).u32CurrentBaudrate, 38400u) << "a rate change by another task is refused";
   rate(NMEATASK, 2, 9600);
   EXPECT_EQ(T_UART_sChannelView(2).u32CurrentBaudrate, 9600u);
-  EXPECT_EQ(peer_speed(2), "9600");
+  EXPECT_EQ(peer_speed(2, "9600"), "9600");
   release(NMEATASK, 2, TRUE);
   EXPECT_EQ(T_UART_sChannelView(2).taskOwner, 0);
   EXPECT_EQ(T_UART_sChannelView(2).u32CurrentBaudrate, 4800u);
   EXPECT_EQ(T_UART_sChannelView(2).bFindInitialCR, TRUE);
-  EXPECT_EQ(peer_speed(2), "4800");
+  EXPECT_EQ(peer_speed(2, "4800"), "4800");
   capture(NMEATASK, 2, 0);
   release(NMEATASK, 2, FALSE);
   EXPECT_EQ(T_UART_sChannelView(2).u32CurrentBaudrate, 38400u);
-  EXPECT_EQ(peer_speed(2), "38400");
+  EXPECT_EQ(peer_speed(2, "38400"), "38400");
   // An unowned channel takes a rate change from anyone.
   rate(PCCTASK, 2, 19200);
-  EXPECT_EQ(peer_speed(2), "19200");
+  EXPECT_EQ(peer_speed(2, "19200"), "19200");
 }
 
 // Both tasks on the lines: the pass-through between the external port and
@@ -387,6 +396,37 @@ TEST_F(NmeaOnLines, AnEqualsSignAtALineStartOnTheExternalPortStartsThePassThroug
   EXPECT_EQ(read_peer(2, 14), "$GPTXT,1*00\r\n");
   deliver(2, "abc");
   EXPECT_EQ(read_peer(1, 3), "abc");
+}
+
+TEST_F(NmeaOnLines, TheRunCommandLeavesChannelTwoToAClaimantThatHoldsIt) {
+  // The PC link's claim, and a '#' line that hands it channel 2 before the
+  // NMEA task is told to run.
+  auto* claim = H_MEMORY_pNewMessage<MSG_CAPTURE_CHANNEL>(CMD_ID_CAPTURE_CHANNEL);
+  claim->uart = 2;
+  claim->byteMatchCharacter = '#';
+  claim->semaphore = SEMA_PC_CONNECT;
+  claim->header.msghdr.task = PCCTASK;
+  T_UART_vServeMessage(&claim->header);
+  ASSERT_EQ(T_UART_sChannelView(2).u32Claims, 4u);
+  deliver(2, "\r\n#");
+  ASSERT_EQ(T_UART_sChannelView(2).taskOwner, PCCTASK);
+  U16 hash = 0;
+  ASSERT_EQ(L_QUEUE_Get(Q_RECEIVE_UART2, &hash), 0);
+  EXPECT_EQ(hash, '#');
+  auto* m = H_MEMORY_pNewMessage<GENERIC_MESSAGE>(CMD_ID_RUN_SYSTEM);
+  ASSERT_EQ(H_MEMORY_eSendMail(M_NMEA, &m->msghdr, NORMAL_PRIORITY), 0);
+  // The internal line gets its switch frame: the command has been served.
+  EXPECT_EQ(read_peer(1, 32).size(), 32u);
+  EXPECT_EQ(T_UART_sChannelView(2).taskOwner, PCCTASK);
+  // Nothing of the receiver set-up goes out on the claimant's line, and
+  // what the claimant's peer sends stays in its queue.
+  drive([] { return false; }, 1500);
+  EXPECT_EQ(peer_read(2), "");
+  deliver(2, "#T\r");
+  std::string got;
+  U16 e = 0;
+  while (L_QUEUE_Get(Q_RECEIVE_UART2, &e) == 0) got.push_back(static_cast<char>(e & 0xFF));
+  EXPECT_EQ(got, "#T\r");
 }
 
 TEST(UartDeathTest, AMailboxItemHeldByAStrongerWriterIsFatal) {

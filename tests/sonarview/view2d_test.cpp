@@ -19,6 +19,7 @@
 #include "graphics/g_icon.h"
 #include "history_env.h"
 #include "runtime/system_states.h"
+#include "sonarview/t_n_history_flasher.h"
 #include "sonarview/t_n_history_view.h"
 #include "sonarview/t_n_history_zoomview.h"
 #include "support/database_env.h"
@@ -782,7 +783,10 @@ TEST(View2DRegistration, TheFullScreenViewHasItsLayerFunction) {
   EXPECT_EQ(T_N_HISTORY_pDrawFunction(HISTORY_DRAW_FULL_SCREEN_SONAR), &T_N_HISTORY_vDrawFullScreenSonar);
   EXPECT_EQ(T_N_HISTORY_pDrawFunction(HISTORY_DRAW_ZOOM_SONAR), &T_N_HISTORY_vDrawZoomSonar);
   EXPECT_EQ(T_N_HISTORY_pDrawFunction(HISTORY_DRAW_ZOOM_SONAR_FLASHER_SPLIT), &T_N_HISTORY_vDrawZoomSonarFlasherSplit);
-  EXPECT_EQ(T_N_HISTORY_pDrawFunction(HISTORY_DRAW_DUAL_BEAM), nullptr);
+  EXPECT_EQ(T_N_HISTORY_pDrawFunction(HISTORY_DRAW_DUAL_BEAM), &T_N_HISTORY_vDrawDualBeamView);
+  EXPECT_EQ(T_N_HISTORY_pDrawFunction(HISTORY_DRAW_VEXA_DIGITS), &T_N_HISTORY_vDrawVexaDigitsScreenSonar);
+  EXPECT_EQ(T_N_HISTORY_pDrawFunction(HISTORY_DRAW_CIRCULAR_FLASHER), &T_N_HISTORY_vDrawCircularFlasher);
+  EXPECT_EQ(T_N_HISTORY_pDrawFunction(HISTORY_DRAW_COUNT), nullptr);
 }
 
 }  // namespace

@@ -10,7 +10,11 @@ Steps:
                           until the line is quiet for 0.5 s
   upload:LETTER:FILE[:k]  "#LETTER CR", its ACK, then "sx [-k] FILE"
   download:LETTER:FILE    "#LETTER CR", its ACK, then "rx -c FILE"
-  download-kill:LETTER:FILE:BYTES  as download, rx killed once FILE holds BYTES
+  download-kill:LETTER:FILE:BYTES  as download, rx ended (SIGTERM: it cancels
+                          on the line as a PC program that is stopped does) once
+                          FILE holds BYTES
+  upload-cancel:LETTER    "#LETTER CR", its ACK, then no block: CAN CAN once the
+                          unit asks for the first block
 Each line: ["step", "reply"] or ["step", "rc", N].
 """
 import json
@@ -61,12 +65,8 @@ def report(*items):
 
 
 class Relay:
-    """lrzsz on pipes, its bytes carried to the line by us. The unit's channel
-    is half duplex: it listens again only a moment after its last byte left,
-    so what the program answers waits TURN seconds after the unit's last byte,
-    as a PC's serial driver would take it."""
-
-    TURN = 0.02
+    """lrzsz on pipes, its bytes carried to the line by us, so that its own
+    report can go to a log file."""
 
     def __init__(self, fd, args):
         self.fd = fd
@@ -78,12 +78,11 @@ class Relay:
     def poll(self):
         return self.proc.poll()
 
-    def kill(self):
-        self.proc.kill()
+    def terminate(self):
+        self.proc.terminate()
 
     def wait(self, timeout=300):
         out = self.proc.stdout.fileno()
-        last_unit = 0.0
         end = time.monotonic() + timeout
         child_open = True
         while time.monotonic() < end:
@@ -95,7 +94,6 @@ class Relay:
                 except OSError:
                     data = b""
                 if data:
-                    last_unit = time.monotonic()
                     try:
                         self.proc.stdin.write(data)
                     except (BrokenPipeError, ValueError):
@@ -105,9 +103,6 @@ class Relay:
                 if not data:
                     child_open = False
                 else:
-                    gap = time.monotonic() - last_unit
-                    if gap < self.TURN:
-                        time.sleep(self.TURN - gap)
                     os.write(self.fd, data)
             if not child_open and self.proc.poll() is not None:
                 break
@@ -122,7 +117,7 @@ def kill_at(proc, path, want):
     end = time.monotonic() + 120
     while time.monotonic() < end and proc.poll() is None:
         if os.path.exists(path) and os.path.getsize(path) >= want:
-            proc.kill()
+            proc.terminate()
             return
         time.sleep(0.01)
 
@@ -142,6 +137,22 @@ def main():
         elif kind == "frame":
             os.write(fd, unescape(rest).encode("latin-1"))
             report(step, read_quiet(fd).decode("latin-1"))
+        elif kind == "upload-cancel":
+            os.write(fd, ("#" + rest + "\r").encode())
+            got = read_quiet(fd, limit=10.0, until=b"#ACK\n\r")
+            if b"#ACK\n\r" not in got:
+                report(step, "no ack: " + got.decode("latin-1"))
+                continue
+            got = got.split(b"#ACK\n\r", 1)[1]
+            if b"C" not in got:
+                got += read_quiet(fd, limit=10.0, until=b"C")
+            if b"C" not in got:
+                report(step, "no C")
+                continue
+            os.write(fd, b"\x18\x18")
+            read_quiet(fd, quiet=1.0, limit=10.0)
+            report(step, "cancelled")
+            termios.tcflush(fd, termios.TCIFLUSH)
         elif kind in ("upload", "download", "download-kill"):
             parts = rest.split(":")
             letter, path = parts[0], parts[1]

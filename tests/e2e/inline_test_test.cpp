@@ -1,0 +1,191 @@
+// End to end: a factory test station (our python station) on the peer side
+// of channel 2 takes a running unit over with '?' and drives the in-line
+// test: the status line and the display test on the screen (PNG), the keypad
+// check by a key script, measurements, cards, the Bluetooth peer, and the
+// exit.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/png_decode.h"
+#include "support/temp_root.h"
+#include "support/torvex_process.h"
+
+using namespace std::chrono_literals;
+using torvex_test::TorvexProcess;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string peer_of(const std::string& root, int port) {
+  std::ifstream in(root + "/uart_peers.txt");
+  int p = -1;
+  std::string unit, peer;
+  while (in >> p >> unit >> peer) {
+    if (p == port) return peer;
+  }
+  return "";
+}
+
+// The keypad check's 26 steps, `times` times from `from` ms on, every `every` ms.
+std::string key_script(int from, int every, int times) {
+  const char* keys[] = {"view",     "menu",    "exit", "power", "goto",  "mark", "info",
+                        "zoom_out", "zoom_in", "up",   "down",  "right", "left"};
+  std::string s;
+  for (int t = 0; t < times; ++t) {
+    int at = from + t * every;
+    for (const char* k : keys) {
+      s += std::to_string(at) + " " + k + " 100; ";
+      at += 250;
+    }
+  }
+  return s;
+}
+
+// The NMEA task gives channel 2 back only after 20 s without NMEA input, so
+// the take-over is done some 25 s after the start; the key script begins
+// well after that and repeats, so that a full walk-through follows the start
+// of the keypad check on a slow machine too.
+
+// Runs the station with `steps` while the unit's output is pumped; its lines.
+std::vector<std::string> station(TorvexProcess& unit, const std::string& peer, const std::vector<std::string>& steps,
+                                 std::chrono::seconds limit) {
+  std::string cmd = "/usr/bin/python3 " + std::string(TORVEX_SOURCE_DIR) + "/tools/inlinetest/station.py " + peer;
+  for (const std::string& s : steps) cmd += " '" + s + "'";
+  std::vector<std::string> lines;
+  std::atomic<bool> done{false};
+  std::thread t([&] {
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (p != nullptr) {
+      std::string cur;
+      int c;
+      while ((c = std::fgetc(p)) != EOF) {
+        if (c == '\n') {
+          lines.push_back(cur);
+          cur.clear();
+        } else {
+          cur.push_back(static_cast<char>(c));
+        }
+      }
+      ::pclose(p);
+    }
+    done = true;
+  });
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done.load() && std::chrono::steady_clock::now() < end) unit.pump(20);
+  t.join();
+  return lines;
+}
+
+// Waits until the screen PNG satisfies `ok`.
+bool screen_shows(TorvexProcess& unit, const std::string& png,
+                  const std::function<bool(const test_support::DecodedPng&)>& ok) {
+  for (int i = 0; i < 150; ++i) {
+    test_support::DecodedPng img;
+    std::string error;
+    if (test_support::decode_png(png, &img, &error) && img.width == 800 && img.height == 480 && ok(img)) return true;
+    unit.pump(200);
+  }
+  return false;
+}
+
+TEST(InlineTestStation, TakesTheUnitOverAndDrivesTheTests) {
+  test_support::TempRoot root{test_support::kFolderOnly};
+  const std::string png = root.path() + "/screen.png";
+  // A writable card in the left slot, a write-protected one in the right.
+  fs::create_directories(root.path() + "/cards/sd0");
+  fs::create_directories(root.path() + "/cards/sd1");
+  std::ofstream(root.path() + "/cards/sd1.readonly") << "\n";
+  fs::create_directories(root.path() + "/sys/class/bluetooth/peers");
+  std::ofstream(root.path() + "/sys/class/bluetooth/peers/00:11:22:33:44:55") << "-48 echo\n";
+  TorvexProcess unit(root.path(), {"quit_sec", "600"},
+                     {{"TORVEX_HEADLESS", "1"},
+                      {"TORVEX_SCREEN_PNG", png},
+                      {"TORVEX_WATCH", "CCST,CVEW,STTP"},
+                      {"TORVEX_KEYS", key_script(45000, 4500, 8)}});
+  ASSERT_TRUE(unit.wait_for_output("system started", 60s)) << unit.out();
+  std::string peer;
+  for (int i = 0; i < 200 && peer.empty(); ++i) {
+    peer = peer_of(root.path(), 2);
+    unit.pump(10);
+  }
+  ASSERT_FALSE(peer.empty());
+
+  // Take-over, then the keypad check by the key script.
+  std::vector<std::string> out =
+      station(unit, peer, {"take-over", "until:#t1,150000\\r:Pass\\r\\n:170", "frame:#dHello\\r"}, 320s);
+  ASSERT_EQ(out.size(), 3u) << unit.out();
+  EXPECT_NE(out[0].find(R"(#ACK\r\nWaiting for Coprocessor\r\nCoprocessor Ready\r\nShutting down Tasks\r\n)"
+                        R"(All Conflicting tasks shut down\r\nUnit Ready for Test--)"),
+            std::string::npos)
+      << out[0];
+  EXPECT_NE(out[1].find(R"(Press VIEW Key\r\n)"), std::string::npos) << out[1];
+  EXPECT_NE(out[1].find(R"(Release INFO Key\r\n)"), std::string::npos) << out[1];
+  EXPECT_NE(out[1].find(R"(Cursor Key--Released\r\nPass\r\n)"), std::string::npos) << out[1];
+  EXPECT_EQ(out[2], R"(["frame:#dHello\\r", "Command received--processing\r\nHello\r\n"])");
+  EXPECT_NE(unit.out().find("watch CCST = 9"), std::string::npos);
+  EXPECT_NE(unit.out().find("watch CVEW = 349"), std::string::npos);
+  // The status line as a dialog in the middle of the screen.
+  EXPECT_TRUE(screen_shows(unit, png, [](const test_support::DecodedPng& img) {
+    return img.at(5, 5) == img.at(795, 475) && img.at(400, 240) != img.at(5, 5);
+  }));
+
+  // Measurements, cards and the Bluetooth peer.
+  out = station(unit, peer,
+                {"frame:#t12,15,10,0\\r", "frame:#t16,0\\r", "frame:#t16,1\\r",
+                 "until:#t47,00:11:22:33:44:55\\r:Bluetooth Test--:20", "keys-quiet"},
+                300s);
+  ASSERT_EQ(out.size(), 5u) << unit.out();
+  EXPECT_NE(out[0].find("Battery Test Pass , 1"), std::string::npos) << out[0];
+  EXPECT_NE(out[1].find(R"(MMC Test Pass in Left slot\r\n)"), std::string::npos) << out[1];
+  EXPECT_NE(out[2].find(R"(MMC Test Fail on write in Right slot\r\n)"), std::string::npos) << out[2];
+  EXPECT_NE(out[3].find(R"(Bluetooth Test--Pass--RSSI value: -48\r\n)"), std::string::npos) << out[3];
+  EXPECT_EQ(out[4].find("never"), std::string::npos) << out[4];
+  // The card's test file is gone.
+  for (const auto& e : fs::directory_iterator(root.path() + "/cards/sd0")) {
+    EXPECT_EQ(e.path().filename().string().rfind("test", 0), std::string::npos) << e.path();
+  }
+
+  // The display test in green, then the exit.
+  out = station(unit, peer, {"frame:#t2,2,0,255,0\\r"}, 60s);
+  ASSERT_EQ(out.size(), 1u);
+  const std::uint32_t green = test_support::rgb565_to_rgb888(0x07E0);
+  EXPECT_TRUE(screen_shows(unit, png, [green](const test_support::DecodedPng& img) {
+    for (int y = 0; y < 480; y += 16) {
+      for (int x = 0; x < 800; x += 16) {
+        if (img.at(x, y) != green) return false;
+      }
+    }
+    return img.at(799, 479) == green;
+  }));
+  // The verdict stores the test-parameter record in the sonar data block.
+  out = station(unit, peer, {"frame:#t31\\r", "exit:#x\\r"}, 60s);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0], R"(["frame:#t31\\r", "Command received--processing\r\n#ACK\r\n"])");
+  EXPECT_NE(out[1].find(R"(Command received--processing\r\n#ACK\r\n)"), std::string::npos) << out[1];
+  EXPECT_EQ(unit.wait_exit(60s), 10);
+  EXPECT_NE(unit.out().find("watch STTP = 1073741824"), std::string::npos);
+  // Read back by an independent reader: version 30, the battery limits 15 and 10.
+  const std::string cmd =
+      "/usr/bin/python3 -c \"import struct,sys; d=open(sys.argv[1],'rb').read(); "
+      "h=struct.unpack_from('<I11h2B6h', d); print(len(d), h[0], h[7], h[8])\" " +
+      root.path() + "/data/sonar.dat";
+  FILE* p = ::popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  char line[128] = {};
+  const bool read = std::fgets(line, sizeof line, p) != nullptr;
+  ::pclose(p);
+  ASSERT_TRUE(read);
+  EXPECT_STREQ(line, "508 30 15 10\n");
+  EXPECT_EQ(std::string::npos, unit.err().find("Sanitizer")) << unit.err();
+}
+
+}  // namespace
