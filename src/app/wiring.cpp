@@ -395,7 +395,6 @@ FOURCHARID downrigger_mapped_item(U32 u32DeviceId, FOURCHARID accessoryItem) {
 }
 
 void wire_sonarview() {
-  const SONARVIEW_HOOKS& d = SONARVIEW_defaultHooks();
   static const SONARVIEW_HOOKS table = {
       // The ping-mode choice of the sonar history.
       .selectPingMode = vSelectPingMode,
