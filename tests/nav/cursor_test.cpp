@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "nav/t_nav_active.h"
 #include "navdata/t_nav_route.h"
 
 #include "cursor_env.h"
@@ -509,6 +510,51 @@ TEST_F(NavCursor, DistanceAndBearingAreRhumbLineFromTheBoat) {
     EXPECT_FLOAT_EQ(get_float("ICBD"), T_NAV_fDistanceBetweenPoints(&kBoat, &c.to));
   }
   EXPECT_FLOAT_EQ(T_NAV_fDistanceBetweenPoints(&kBoat, &kBoat), 0.0f);
+}
+
+// The hot menu's choices: Edit and Delete are the waypoint menus' (the menu
+// action), Go To starts navigation to the cursor waypoint, Target and Grid
+// put their pattern on it (one at a time).
+TEST_F(NavCursor, TheWaypointHotMenuGoesToTargetsAndGridsTheCursorWaypoint) {
+  static std::vector<NAV_MENU_ACTION> s_actions;
+  s_actions.clear();
+  hooks_.table.menuAction = [](NAV_MENU_ACTION a, U32) { s_actions.push_back(a); };
+  hooks_.install();
+  const U16 w = add_waypoint(POINT{kBoat.x, kBoat.y + 300}, "A");
+  menu_trace();
+  T_NAV_vUpdateCursorWaypoint(w);
+  std::vector<MENU_FUNCTION> choices;
+  while (MSGHEADER* msg = L_MBOX_Receive(M_MENU)) {
+    const auto* m = reinterpret_cast<const MSG_ADD_MENU_ITEM*>(msg);
+    if (reinterpret_cast<const GENERIC_MESSAGE*>(msg)->Cmd == CMD_ID_REGISTER_MENU_ITEM &&
+        m->descriptor.control == M_ACTION_LIST && en(m->descriptor.pMenuName) == "Waypoint") {
+      const M_ACTION_LIST_PARAMETERS& a = m->descriptor.parameters.actionList;
+      choices.assign(a.pt2Function, a.pt2Function + a.numberChoices);
+    }
+    H_MEMORY_vDumpMail(msg);
+  }
+  ASSERT_EQ(choices.size(), 5u);
+  choices[0]();
+  choices[1]();
+  EXPECT_EQ(s_actions, (std::vector<NAV_MENU_ACTION>{NAV_EDIT_CURSOR_WAYPOINT, NAV_DELETE_CURSOR_WAYPOINT}));
+  clicks();
+  choices[2]();
+  EXPECT_EQ(clicks(), "g");
+  EXPECT_EQ(get_u32("INIP"), 1u);
+  EXPECT_EQ(get_u32("IDWP"), w);
+  choices[3]();
+  EXPECT_EQ(get_u32("ITWP"), w);
+  choices[4]();
+  EXPECT_EQ(get_u32("IGWP"), w);
+  EXPECT_EQ(get_u32("ITWP"), 0xFFFFu);
+  // Without a cursor waypoint the go-to fails: its bad click, then the good.
+  T_NAV_vEndNavigationNow();
+  set_u32("ICWP", 0xFFFF);
+  clicks();
+  T_NAV_vGoToCursorWaypoint();
+  EXPECT_EQ(clicks(), "gb");
+  EXPECT_EQ(get_u32("INIP"), 0u);
+  hooks_.uninstall();
 }
 
 }  // namespace
