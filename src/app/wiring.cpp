@@ -25,7 +25,11 @@
 #include "nav/t_nav.h"
 #include "nav/t_nav_active.h"
 #include "nav/t_nav_alarm.h"
+#include "nav/t_nav_keys.h"
+#include "nav/t_nav_marks.h"
+#include "nav/t_nav_mob.h"
 #include "nav/t_nav_patterns.h"
+#include "nav/t_nav_sim.h"
 #include "nav/t_nav_tick.h"
 #include "navdata/navdata_hooks.h"
 #include "navdata/t_nav_data_export.h"
@@ -131,11 +135,13 @@ void wire_ui() {
       .T_INFO_nBoxWidth_TrackChartView = T_INFO_nBoxWidth_TrackChartView,
       .T_INFO_u8ConvertAlphaVector = T_INFO_u8ConvertAlphaVector,
       .T_INFO_u32GetVelmaroOverlayColor = T_INFO_u32GetVelmaroOverlayColor,
-      // Not built: the navigation task and its manager window.
-      .T_NAV_bIsMyInstrumentView = d.T_NAV_bIsMyInstrumentView,
-      .T_NAV_bIsMyBirdsEyeCursorView = d.T_NAV_bIsMyBirdsEyeCursorView,
+      // The navigation task's views (the current pane) and its go-to menu flag.
+      .T_NAV_bIsMyInstrumentView = T_NAV_bIsMyInstrumentView,
+      .T_NAV_bIsMyBirdsEyeCursorView = [](LAYER_ID layer) { return T_NAV_bIsMyBirdsEyeCursorView(layer, UNKNOWN_SPLIT); },
       .T_NAV_vUnRegisterSnapshotPreviewLayer = T_NAV_vUnRegisterSnapshotPreviewLayer,
-      .T_NAV_vClearGoToMenu = d.T_NAV_vClearGoToMenu,
+      .T_NAV_vClearGoToMenu = T_NAV_vClearGoToMenu,
+      // Not built: the navigation task's go-to menus, its receiver detection
+      // and the manager window.
       .T_NAV_pcCopyRoute = d.T_NAV_pcCopyRoute,
       .T_NAV_pcCopyWaypoint = d.T_NAV_pcCopyWaypoint,
       .T_NAV_vGoToWaypointInMenu = d.T_NAV_vGoToWaypointInMenu,
@@ -184,8 +190,8 @@ void wire_ui() {
 void wire_navdata() {
   const NAVDATA_HOOKS& d = NAVDATA_defaultHooks();
   static const NAVDATA_HOOKS table = {
-      // Not built: the navigation task's cursor and menus.
-      .updateCursorWaypoint = d.updateCursorWaypoint,
+      // The navigation task's cursor waypoint.
+      .updateCursorWaypoint = [](U16 nIndex) { T_NAV_vUpdateCursorWaypoint(nIndex); },
       .unregisterLastWaypointMenu = d.unregisterLastWaypointMenu,
       // The navigation task's patterns and the route it navigates.
       .removeTargetNow = T_NAV_vRemoveTargetNow,
@@ -356,9 +362,11 @@ void wire_unit() {
       // trolling probe's data menu.
       .T_N_HISTORY_bIsMyCursorView = sonar_cursor_view,
       .T_N_HISTORY_bIsVelmaroDataEnabled = T_N_HISTORY_bIsVelmaroDataEnabled,
-      // Not built: the navigation task, its manager window and the charts.
-      .T_NAV_bIsMyChartCursorView = d.T_NAV_bIsMyChartCursorView,
-      .T_NAV_bIsMOBInProgress = d.T_NAV_bIsMOBInProgress,
+      // The navigation task's chart cursor panes (the current pane).
+      .T_NAV_bIsMyChartCursorView = [](LAYER_ID layer) { return T_NAV_bIsMyChartCursorView(layer, UNKNOWN_SPLIT); },
+      // The navigation task's man overboard.
+      .T_NAV_bIsMOBInProgress = T_NAV_bIsMOBInProgress,
+      // Not built: the navigation task's manager window and the charts.
       .T_NAV_pWaypointIcon = d.T_NAV_pWaypointIcon,
       .T_NAV_GROUP_bIsWPMWindowUp = d.T_NAV_GROUP_bIsWPMWindowUp,
       // Not built: the navigation overlay's readout renderers.
@@ -412,10 +420,11 @@ void wire_nmea() {
       .infoTrackChartDraw = info_track_chart_draw,
       // Not built: the remote-control task.
       .postRemote = d.postRemote,
-      // Not built: the navigation task.
+      // Not built: the navigation task's AIS menus.
       .setupAISMenuItems = d.setupAISMenuItems,
-      .isMyChartView = d.isMyChartView,
-      .isMyBirdsEyeView = d.isMyBirdsEyeView,
+      // The navigation task's views.
+      .isMyChartView = T_NAV_bIsMyChartView,
+      .isMyBirdsEyeView = T_NAV_bIsMyBirdsEyeView,
       // The readouts and the card task, for the GPS diagnostic view.
       .formatTime = T_INFO_vFormatTime,
       .formatDistance = T_INFO_vFormatDistance,
@@ -440,7 +449,6 @@ FOURCHARID downrigger_mapped_item(U32 u32DeviceId, FOURCHARID accessoryItem) {
 }
 
 void wire_sonarview() {
-  const SONARVIEW_HOOKS& d = SONARVIEW_defaultHooks();
   static const SONARVIEW_HOOKS table = {
       // The ping-mode choice of the sonar history.
       .selectPingMode = vSelectPingMode,
@@ -456,16 +464,16 @@ void wire_sonarview() {
       // The keys of the sonar views; the flasher's reset is the keys' own.
       .handleKey = T_N_HISTORY_vHandleKeyChange,
       .resetFlasher = T_N_HISTORY_vResetFlasher,
-      // Not built: the navigation task's chart and bird's-eye views.
-      .isMyChartView = d.isMyChartView,
-      .isMyBirdsEyeView = d.isMyBirdsEyeView,
+      // The navigation task's chart and bird's-eye views.
+      .isMyChartView = T_NAV_bIsMyChartView,
+      .isMyBirdsEyeView = T_NAV_bIsMyBirdsEyeView,
       // The downrigger control profile's queries (the view's label n is
       // the profile's label character '0' + n).
       .controlProfileDeviceId = downrigger_device_id,
       .controlProfileDeviceConnected = downrigger_connected,
       .controlProfileMappedItem = downrigger_mapped_item,
-      // Not built: the navigation task's cursor distance and bearing.
-      .updateCursorDistAndBearing = d.updateCursorDistAndBearing,
+      // The navigation task's cursor distance and bearing.
+      .updateCursorDistAndBearing = T_NAV_vUpdateCursorDistAndBearing,
   };
   SONARVIEW_vSetHooks(&table);
 }
@@ -502,11 +510,12 @@ void wire_card() {
       .recordingSaveComplete = T_VIEW_vRecordingSaveComplete,
       .deleteComplete = T_VIEW_vDeleteComplete,
       .deleteAllComplete = T_VIEW_vDeleteAllComplete,
-      // Not built: the navigation task (no mark, no chart views).
-      .handleNamedMarkWithIcon = d.handleNamedMarkWithIcon,
-      .isMyChartView = d.isMyChartView,
-      .isMyBirdsEyeView = d.isMyBirdsEyeView,
-      .handleMark = d.handleMark,
+      // The navigation task's marks and views.
+      .handleNamedMarkWithIcon = T_NAV_vHandleNamedMarkWithIcon,
+      .isMyChartView = [](S32 s32View) { return T_NAV_bIsMyChartView(static_cast<LAYER_ID>(s32View)); },
+      .isMyBirdsEyeView = [](S32 s32View) { return T_NAV_bIsMyBirdsEyeView(static_cast<LAYER_ID>(s32View)); },
+      .handleMark = T_NAV_vHandleMark,
+      // Not built: the navigation task's waypoint lookup.
       .getWaypointPosition = d.getWaypointPosition,
       // The sonar history: its clearing before playback and the columns' ping times.
       .historyPrepareForPlayback = T_N_HISTORY_vPrepareForPlayback,
@@ -522,22 +531,20 @@ void wire_card() {
 void wire_nav() {
   const NAV_HOOKS& d = NAV_defaultHooks();
   static const NAV_HOOKS table = {
-      // Not built: the navigation menu actions, defaults, simulator, change
-      // handler, keys and cursor.
+      // Not built: the navigation menu actions, defaults and change handler.
       .menuAction = d.menuAction,
       .setDefaultSettings = d.setDefaultSettings,
-      .initSimulation = d.initSimulation,
-      .restartSimulatorPattern = d.restartSimulatorPattern,
+      // The boat simulator.
+      .initSimulation = T_NAV_vInitSimulation,
+      .restartSimulatorPattern = T_NAV_vRestartSimulatorPattern,
       .handleNewData = d.handleNewData,
-      .handleKeys = d.handleKeys,
+      // The keys and the cursor.
+      .handleKeys = T_NAV_vHandleKeyChange,
       // The receiver's menus, views and info boxes are not built yet: a
       // detected receiver starts the one-second navigation tick only.
       .handleGPSDetected = T_NAV_vStartUpdateTimer,
-      .updateBoatPosition = d.updateBoatPosition,
-      .updateCursorDistAndBearing = d.updateCursorDistAndBearing,
-      .cursorStop = d.cursorStop,
-      // Not built: the chart cursor, route travel and the route hot menus.
-      .updateCursorWaypoint = d.updateCursorWaypoint,
+      .cursorStop = T_NAV_vCursorStop,
+      // Not built: route travel and the route hot menus.
       .routesUnderCursorSlot = d.routesUnderCursorSlot,
       .unregisterRoutesUnderCursorMenu = d.unregisterRoutesUnderCursorMenu,
       .registerRoutesUnderCursorMenu = d.registerRoutesUnderCursorMenu,
@@ -560,6 +567,31 @@ void wire_nav() {
       .findThumbnail = d.findThumbnail,
       .requestSnapshotImage = d.requestSnapshotImage,
       .drawSnapshotPreviewBorder = d.drawSnapshotPreviewBorder,
+      // Not built: the go-to menus and the AIS menus.
+      .goToCommon = d.goToCommon,
+      .activateGoToMenu = d.activateGoToMenu,
+      .goToCursorPosition = d.goToCursorPosition,
+      .aisMenusRegistered = d.aisMenusRegistered,
+      // Not built: the edit dialogs, the manager window and the chart info
+      // window.
+      .editHandleKeys = d.editHandleKeys,
+      .groupHandleKeys = d.groupHandleKeys,
+      .chartInfoHandleKeys = d.chartInfoHandleKeys,
+      .selectWaypointSetup = d.selectWaypointSetup,
+      .setWaypointVisible = d.setWaypointVisible,
+      .setCurrentHighlight = d.setCurrentHighlight,
+      .selectWaypointIconForMark = d.selectWaypointIconForMark,
+      .selectWaypointIconForVesselMark = d.selectWaypointIconForVesselMark,
+      // Not built: the chart task, the fishing-spot search, live mapping.
+      .isChartTovrine = d.isChartTovrine,
+      .isChartShoalcraft = d.isChartShoalcraft,
+      .chartPortInfoMenu = d.chartPortInfoMenu,
+      .chartInfoRequest = d.chartInfoRequest,
+      .chartInfoSetup = d.chartInfoSetup,
+      .chartReRenderAll = d.chartReRenderAll,
+      .isCatchSignalCard = d.isCatchSignalCard,
+      .loadCatchSignalLakeList = d.loadCatchSignalLakeList,
+      .iceModeRecord = d.iceModeRecord,
   };
   NAV_vSetHooks(&table);
 }
