@@ -132,23 +132,25 @@ void CardTest::settle_hotplug(const std::string& line) {
   // The hot-plug thread logs each change once, sleeps 2 s on the clock,
   // then signals; it handles the changes one after the other. Only the test
   // moves the clock: every sleep met here is passed, until the change's line
-  // has been seen, its sleep passed and its signal given.
+  // has been seen, a sleep passed and its signal given. The captured log
+  // may show the line only after the sleep that follows it has begun (or
+  // been passed): a sleep passed before the line was seen counts too.
   int& settled = settled_[line];
   const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   bool seen = false;
-  bool passed = false;
+  bool advanced = false;
   while (std::chrono::steady_clock::now() < limit) {
     seen = seen || log_->count(line) > settled;
     U64 deadline = 0;
     const bool sleeper = svc_clock::next_sleep_deadline(&deadline);
-    if (seen && passed && !sleeper && signalled(SEMA_TIMER_MMC)) {
+    if (seen && advanced && !sleeper && signalled(SEMA_TIMER_MMC)) {
       L_SEMA_SetPending(SEMA_TIMER_MMC);
       settled = log_->count(line);
       return;
     }
     if (sleeper) {
       if (deadline > svc_clock::mono_ns()) svc_clock::advance_ns(deadline - svc_clock::mono_ns());
-      passed = passed || seen;
+      advanced = true;
     }
     real_pause_ms(1);
   }
