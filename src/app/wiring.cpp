@@ -25,6 +25,10 @@
 #include "nav/t_nav.h"
 #include "nav/t_nav_active.h"
 #include "nav/t_nav_alarm.h"
+#include "nav/t_nav_goto_menu.h"
+#include "nav/t_nav_hot_menus.h"
+#include "nav/t_nav_route_travel.h"
+#include "nav/t_nav_small.h"
 #include "nav/t_nav_patterns.h"
 #include "nav/t_nav_tick.h"
 #include "navdata/navdata_hooks.h"
@@ -103,11 +107,11 @@ void wire_ui() {
       .T_NAV_bIsMyInstrumentView = d.T_NAV_bIsMyInstrumentView,
       .T_NAV_bIsMyBirdsEyeCursorView = d.T_NAV_bIsMyBirdsEyeCursorView,
       .T_NAV_vUnRegisterSnapshotPreviewLayer = T_NAV_vUnRegisterSnapshotPreviewLayer,
-      .T_NAV_vClearGoToMenu = d.T_NAV_vClearGoToMenu,
+      .T_NAV_vClearGoToMenu = T_NAV_vGoToMenuClosed,
       .T_NAV_pcCopyRoute = d.T_NAV_pcCopyRoute,
       .T_NAV_pcCopyWaypoint = d.T_NAV_pcCopyWaypoint,
-      .T_NAV_vGoToWaypointInMenu = d.T_NAV_vGoToWaypointInMenu,
-      .T_NAV_bGPSDetected = d.T_NAV_bGPSDetected,
+      .T_NAV_vGoToWaypointInMenu = T_NAV_vGoToWaypointInMenuKey,
+      .T_NAV_bGPSDetected = T_NAV_bGPSDetected,
       .T_NAV_GROUP_vShutdown = d.T_NAV_GROUP_vShutdown,
       // The unit-conversion tables.
       .dConvertFromInternal = dConvertFromInternal,
@@ -132,12 +136,12 @@ void wire_navdata() {
   static const NAVDATA_HOOKS table = {
       // Not built: the navigation task's cursor and menus.
       .updateCursorWaypoint = d.updateCursorWaypoint,
-      .unregisterLastWaypointMenu = d.unregisterLastWaypointMenu,
+      .unregisterLastWaypointMenu = T_NAV_vUnregister_Last_Waypoint_Menu,
       // The navigation task's patterns and the route it navigates.
       .removeTargetNow = T_NAV_vRemoveTargetNow,
       .removeGridNow = T_NAV_vRemoveGridNow,
-      .updateCursorToWaypointMenuRegistration = d.updateCursorToWaypointMenuRegistration,
-      .unregisterLastSavedRouteMenu = d.unregisterLastSavedRouteMenu,
+      .updateCursorToWaypointMenuRegistration = T_NAV_vUpdateCursorToWaypointMenuRegistration,
+      .unregisterLastSavedRouteMenu = T_NAV_vUnregister_Last_Saved_Route_Menu,
       .getCurrentRoute = T_NAV_pGetCurrentRoute,
       .updateCurrentRouteArray = T_NAV_vUpdateCurrentRouteArray,
       // Not built: the group manager.
@@ -470,7 +474,7 @@ void wire_nav() {
   static const NAV_HOOKS table = {
       // Not built: the navigation menu actions, defaults, simulator, change
       // handler, keys and cursor.
-      .menuAction = d.menuAction,
+      .menuAction = T_NAV_vMenuAction,
       .setDefaultSettings = d.setDefaultSettings,
       .initSimulation = d.initSimulation,
       .restartSimulatorPattern = d.restartSimulatorPattern,
@@ -478,16 +482,21 @@ void wire_nav() {
       .handleKeys = d.handleKeys,
       // The receiver's menus, views and info boxes are not built yet: a
       // detected receiver starts the one-second navigation tick only.
-      .handleGPSDetected = T_NAV_vStartUpdateTimer,
+      .handleGPSDetected =
+          [] {
+            T_NAV_vSetGPSDetected(TRUE);
+            T_NAV_vStartUpdateTimer();
+          },
       .updateBoatPosition = d.updateBoatPosition,
       .updateCursorDistAndBearing = d.updateCursorDistAndBearing,
       .cursorStop = d.cursorStop,
-      // Not built: the chart cursor, route travel and the route hot menus.
+      // Not built: the chart cursor.
       .updateCursorWaypoint = d.updateCursorWaypoint,
-      .routesUnderCursorSlot = d.routesUnderCursorSlot,
-      .unregisterRoutesUnderCursorMenu = d.unregisterRoutesUnderCursorMenu,
-      .registerRoutesUnderCursorMenu = d.registerRoutesUnderCursorMenu,
-      .travelRoute = d.travelRoute,
+      // Route travel and the route hot menus.
+      .routesUnderCursorSlot = T_NAV_s32RoutesUnderCursorSlot,
+      .unregisterRoutesUnderCursorMenu = T_NAV_vUnregister_Routes_Under_Cursor_Menu,
+      .registerRoutesUnderCursorMenu = T_NAV_vRegister_Routes_Under_Cursor_Menu,
+      .travelRoute = T_NAV_vTravelRoute,
       // Not built: the lake-chart library and live depth mapping.
       .clSetUnitType = d.clSetUnitType,
       .clearSocialData = d.clearSocialData,
@@ -506,6 +515,14 @@ void wire_nav() {
       .findThumbnail = d.findThumbnail,
       .requestSnapshotImage = d.requestSnapshotImage,
       .drawSnapshotPreviewBorder = d.drawSnapshotPreviewBorder,
+      // Not built: the manager's editors and links, the point selection
+      // and the AIS dialogs.
+      .editSpecifiedWaypoint = d.editSpecifiedWaypoint,
+      .editSpecifiedRoute = d.editSpecifiedRoute,
+      .deleteAllInstancesFromGroup = d.deleteAllInstancesFromGroup,
+      .selectTWRPointSetup = d.selectTWRPointSetup,
+      .aisTargetListSetup = d.aisTargetListSetup,
+      .aisLimitsSetup = d.aisLimitsSetup,
   };
   NAV_vSetHooks(&table);
 }

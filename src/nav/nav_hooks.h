@@ -16,6 +16,7 @@
 #include "navdata/nav_records.h"
 #include "nav/t_nav_alarm.h"
 #include "runtime/h_database.h"
+#include "runtime/language.h"
 #include "runtime/types.h"
 #include "ui/u_keyboard.h"
 
@@ -132,6 +133,27 @@ struct NAV_HOOKS {
   BITMAP* (*requestSnapshotImage)(const char* pName);
   // T_VIEW_vDrawSnapshotPreviewBorder. Default: nothing drawn.
   void (*drawSnapshotPreviewBorder)(BITMAP* pBitmap);
+
+  // ---- Go-to, route and waypoint actions: manager and edit dialogs ----
+  // T_NAV_GROUP_bVerifyAndEditSpecifiedWaypoint_Setup /
+  // ..Route_Setup: the manager's editor on that waypoint or route; TRUE
+  // when it opened. Default: FALSE (no manager window).
+  BOOLEAN (*editSpecifiedWaypoint)(U16 u16Index);
+  BOOLEAN (*editSpecifiedRoute)(U16 u16Index);
+  // T_NAV_GROUP_vDeleteAllInstancesFromGroup(group, waypoint): every link
+  // to the waypoint under the group removed. Default: one log line, the
+  // links stay (no manager).
+  void (*deleteAllInstancesFromGroup)(U16 u16Group, U16 u16Waypoint);
+  // T_NAV_EDIT_bSelectTWRPointSetup: the point selection dialog with its
+  // title and callback (networked points, track ends and the position
+  // fly-out allowed); TRUE when it opened. Default: FALSE (no dialog).
+  BOOLEAN (*selectTWRPointSetup)(const ARRAY_OF_STRING_PTRS* pTitle, void (*pfChosen)(ST_POINT_TYPE_INDEX* p));
+  // T_NAV_vAisTargetListSetup: the AIS target list; TRUE when it opened.
+  // Default: FALSE (no dialog).
+  BOOLEAN (*aisTargetListSetup)();
+  // T_NAV_EDIT_vAisLimitsSetUp: the AIS CPA/TCPA limits dialog. Default:
+  // one log line, nothing opens.
+  void (*aisLimitsSetup)();
 };
 
 const NAV_HOOKS& NAV_hooks();

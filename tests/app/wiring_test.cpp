@@ -18,6 +18,10 @@
 #include "nav/t_nav_active.h"
 #include "nav/t_nav_patterns.h"
 #include "nav/t_nav_alarm.h"
+#include "nav/t_nav_goto_menu.h"
+#include "nav/t_nav_hot_menus.h"
+#include "nav/t_nav_route_travel.h"
+#include "nav/t_nav_small.h"
 #include "navdata/navdata_hooks.h"
 #include "navdata/t_nav_data_export.h"
 #include "navdata/u_convert.h"
@@ -284,9 +288,22 @@ TEST_F(Wiring, NavdataTableIsInstalledWithItsDefaults) {
   EXPECT_EQ(NAVDATA_hooks().activateUpdateHideStatus, &T_NAV_vActivateUpdateHideStatus);
   EXPECT_EQ(CARD_hooks().setNavUIRawNote, &T_NAV_ALARM_vSetNavUIRawNote);
   EXPECT_EQ(UI_hooks().T_NAV_vUnRegisterSnapshotPreviewLayer, &T_NAV_vUnRegisterSnapshotPreviewLayer);
-  // The navigation task's own table: every later part is still its default.
+  // The route menus, the go-to menus and the waypoint menus of the
+  // navigation task.
+  EXPECT_EQ(NAVDATA_hooks().unregisterLastWaypointMenu, &T_NAV_vUnregister_Last_Waypoint_Menu);
+  EXPECT_EQ(NAVDATA_hooks().unregisterLastSavedRouteMenu, &T_NAV_vUnregister_Last_Saved_Route_Menu);
+  EXPECT_EQ(NAVDATA_hooks().updateCursorToWaypointMenuRegistration, &T_NAV_vUpdateCursorToWaypointMenuRegistration);
+  EXPECT_EQ(UI_hooks().T_NAV_vClearGoToMenu, &T_NAV_vGoToMenuClosed);
+  EXPECT_EQ(UI_hooks().T_NAV_vGoToWaypointInMenu, &T_NAV_vGoToWaypointInMenuKey);
+  EXPECT_EQ(UI_hooks().T_NAV_bGPSDetected, &T_NAV_bGPSDetected);
+  // The navigation task's own table: route travel and the route menus are
+  // built; the keys are still the default.
   EXPECT_NE(&NAV_hooks(), &NAV_defaultHooks());
-  EXPECT_EQ(NAV_hooks().menuAction, NAV_defaultHooks().menuAction);
+  EXPECT_EQ(NAV_hooks().menuAction, &T_NAV_vMenuAction);
+  EXPECT_EQ(NAV_hooks().travelRoute, &T_NAV_vTravelRoute);
+  EXPECT_EQ(NAV_hooks().routesUnderCursorSlot, &T_NAV_s32RoutesUnderCursorSlot);
+  EXPECT_EQ(NAV_hooks().registerRoutesUnderCursorMenu, &T_NAV_vRegister_Routes_Under_Cursor_Menu);
+  EXPECT_EQ(NAV_hooks().unregisterRoutesUnderCursorMenu, &T_NAV_vUnregister_Routes_Under_Cursor_Menu);
   EXPECT_EQ(NAV_hooks().handleKeys, NAV_defaultHooks().handleKeys);
 }
 
