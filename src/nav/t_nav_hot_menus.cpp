@@ -186,8 +186,8 @@ void T_NAV_vDeleteCursoredRoute(U32 u32Index) {
   const U32 w = fetch_or(FOURCC("ICWP"), kNone);
   const FOURCHARID id = T_NAV_idRouteSlot(u32Index);
   const U32 r = fetch_or(id, kNone);
-  log_me("[%d]%s: %c%c%c%c route index = %d\n", __LINE__, "T_NAV_vDeleteCursoredRoute", static_cast<char>(id >> 24),
-         static_cast<char>(id >> 16), static_cast<char>(id >> 8), static_cast<char>(id), static_cast<int>(r));
+  log_me("[%d]%s: %c%c%c%c route index = %d\n", __LINE__, "T_NAV_vDeleteCursoredRoute", static_cast<char>(id),
+         static_cast<char>(id >> 8), static_cast<char>(id >> 16), static_cast<char>(id >> 24), static_cast<int>(r));
   U32 view = 0;
   U32 split = 0;
   cursor_pane(&view, &split);

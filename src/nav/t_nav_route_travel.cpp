@@ -65,8 +65,8 @@ bool add_start_waypoint() {
 
 void log_slot_travel(U32 u32Slot, U32 u32Route, const char* what, BOOLEAN bReverse) {
   const FOURCHARID id = T_NAV_idRouteSlot(u32Slot);
-  log_me(what, __LINE__, "T_NAV_vTravelRoute", static_cast<char>(id >> 24), static_cast<char>(id >> 16),
-         static_cast<char>(id >> 8), static_cast<char>(id), static_cast<int>(u32Route),
+  log_me(what, __LINE__, "T_NAV_vTravelRoute", static_cast<char>(id), static_cast<char>(id >> 8),
+         static_cast<char>(id >> 16), static_cast<char>(id >> 24), static_cast<int>(u32Route),
          bReverse != FALSE ? "reverse" : "forward");
 }
 
