@@ -57,6 +57,7 @@ class GoToTest : public ActiveTest {
   void TearDown() override {
     hooks_.uninstall();
     reset();
+    clear_all();
     ActiveTest::TearDown();
   }
   static void reset() {
