@@ -34,7 +34,10 @@
 #include "navdata/navdata_hooks.h"
 #include "navdata/t_nav_data_export.h"
 #include "navdata/t_nav_data_import.h"
+#include "navdata/datum.h"
+#include "navdata/nv_math.h"
 #include "navdata/u_convert.h"
+#include "navdata/u_nav.h"
 #include "nmea/ais/t_nmea_ais.h"
 #include "nmea/nmea_hooks.h"
 #include "nmea/t_nmea_device.h"
@@ -42,10 +45,14 @@
 #include "nmea/t_nmea_gpsview.h"
 #include "nmea/t_nmea_out.h"
 #include "nmea/t_nmea_ports.h"
+#include "runtime/l_utils.h"
 #include "runtime/runtime_hooks.h"
 #include "sonar/s_depthalarm.h"
 #include "sonar/s_detect.h"
 #include "sonar/s_synthsim.h"
+#include "sonar/s_transducer_chirp.h"
+#include "sonar/s_transducer_menus.h"
+#include "sonar/s_transducer_phrases.h"
 #include "sonar/sonar_hooks.h"
 #include "sonar/t_n_ping_imaging.h"
 #include "sonarview/sonarview_hooks.h"
@@ -53,6 +60,8 @@
 #include "sonarview/t_n_history_flasher.h"
 #include "sonarview/t_n_history_keys.h"
 #include "sonarview/t_n_history_view.h"
+#include "ui/t_view_capture.h"
+#include "ui/u_menu.h"
 #include "ui/ui_hooks.h"
 #include "unit/t_alarm_timer.h"
 #include "unit/t_info.h"
@@ -91,8 +100,31 @@ void wire_board() {
   BOARD_vSetHooks(&table);
 }
 
-// ---- ui: readouts, navigation, unit conversion, capture
-// review, chart engine, start-up task, store demo ----
+// ---- ui: readouts, navigation, unit conversion, the card's capture list,
+// sonar menus, chart engine, start-up task ----
+// The imaging-frequency line of the "Sonar" tab, gone while a recording plays.
+void remove_imaging_frequency_menus() { U_MENU_bUnregisterMainMenuItem(&sonar_text::Imaging_Display_Frequency, &Sonar_Tab); }
+
+// A Mercator-metre point as latitude and longitude in the chart datum and
+// the position format of the settings.
+void format_mercator_position(S32 s32X, S32 s32Y, char* sLatitude, char* sLongitude) {
+  const POINT pt{s32X, s32Y};
+  POSITION pos{};
+  nv_MeterToDegr(&pt, &pos);
+  double lat = pos.lat;
+  double lon = pos.lon;
+  U32 datum = 0;
+  if (H_DATABASE_bFetchU32(FOURCC("SDTM"), &datum, nullptr, nullptr) != FALSE) {
+    WGS84_2_Datum(pos.lat, pos.lon, &lat, &lon, static_cast<DATUM_PLANE>(datum));
+  }
+  U32 format = 6;
+  H_DATABASE_bFetchU32(FOURCC("SIPF"), &format, nullptr, nullptr);
+  U_NAV_vFormatPosition(D_POSITION_LAT, lat, sLatitude, static_cast<NAV_FORMAT_ENUM>(format), nCurrentLanguage(),
+                        IPS_SPACE);
+  U_NAV_vFormatPosition(D_POSITION_LON, lon, sLongitude, static_cast<NAV_FORMAT_ENUM>(format), nCurrentLanguage(),
+                        IPS_SPACE);
+}
+
 void wire_ui() {
   const UI_HOOKS& d = UI_defaultHooks();
   static const UI_HOOKS table = {
@@ -116,16 +148,38 @@ void wire_ui() {
       // The unit-conversion tables.
       .dConvertFromInternal = dConvertFromInternal,
       .dConvertToInternal = dConvertToInternal,
-      // Not built: the capture review.
-      .T_VIEW_vStopPlayback = d.T_VIEW_vStopPlayback,
-      .T_VIEW_vResetViewScreenshot = d.T_VIEW_vResetViewScreenshot,
+      // The card task's capture list and playback.
+      .T_MMC_u32ThumbNailsInList = T_MMC_u32ThumbNailsInList,
+      .T_MMC_eFindFirstThumbNail = T_MMC_eFindFirstThumbNail,
+      .T_MMC_eFindLastThumbNail = T_MMC_eFindLastThumbNail,
+      .T_MMC_eFindFirstThumbNailImage = T_MMC_eFindFirstThumbNailImage,
+      .T_MMC_eFindLastThumbNailImage = T_MMC_eFindLastThumbNailImage,
+      .T_MMC_eFindNextThumbNail = T_MMC_eFindNextThumbNail,
+      .T_MMC_eFindPreviousThumbNail = T_MMC_eFindPreviousThumbNail,
+      .T_MMC_eFindNextThumbNailImage = T_MMC_eFindNextThumbNailImage,
+      .T_MMC_eFindPreviousThumbNailImage = T_MMC_eFindPreviousThumbNailImage,
+      .T_MMC_eFindLatestThumbnail = T_MMC_eFindLatestThumbnail,
+      .T_MMC_bOpenPlaybackFile = [](BOOLEAN bOpen, const char* pcName) { return T_MMC_bOpenPlaybackFile(pcName, bOpen); },
+      // The sonar's transducer menus.
+      .S_TRANSDUCER_vUpdateChirpFreqMenu = S_TRANSDUCER_vUpdateChirpFreqMenu,
+      .S_TRANSDUCER_vUpdateChirpImagingDIFreqMenu = S_TRANSDUCER_vUpdateChirpImagingDIFreqMenu,
+      .S_TRANSDUCER_vUpdateChirpImagingSIFreqMenu = S_TRANSDUCER_vUpdateChirpImagingSIFreqMenu,
+      .S_TRANSDUCER_vUpdateChirpImaging360FreqMenu = S_TRANSDUCER_vUpdateChirpImaging360FreqMenu,
+      .S_TRANSDUCER_vRemoveImagingFrequencyMenus = remove_imaging_frequency_menus,
+      // The readouts' time text and the navigation data's position text.
+      .T_INFO_vFormatTime = T_INFO_vFormatTime,
+      .U_NAV_vFormatMercatorPosition = format_mercator_position,
+      // Not built: the navigation task's MARK and the chart engine's demo display.
+      .T_NAV_vHandleMarkKey = d.T_NAV_vHandleMarkKey,
+      .U_CHART_GENERIC_vSetPOSMode = d.U_CHART_GENERIC_vSetPOSMode,
       // Not built: the chart engine.
       .U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber = d.U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber,
       .U_CHART_GENERIC_u32GetUpdateMapdataPercent = d.U_CHART_GENERIC_u32GetUpdateMapdataPercent,
       // The start-up task's quick set-up.
       .T_STARTUP_vRemoveQuickConfigMenu = T_STARTUP_vRemoveQuickConfigMenu,
-      // Not built: the store demo.
-      .T_POS_vUserActivity = d.T_POS_vUserActivity,
+      // The start-up task's splash behind the store demo.
+      .T_STARTUP_vRegisterSplashScreen = T_STARTUP_vRegisterSplashScreen,
+      .T_STARTUP_vUnRegisterSplashScreen = T_STARTUP_vUnRegisterSplashScreen,
   };
   UI_vSetHooks(&table);
 }
@@ -446,12 +500,12 @@ void wire_card() {
       .importNavData = import_nav_data,
       // Not built: the chart engine.
       .updateTovrineEmbeddedData = d.updateTovrineEmbeddedData,
-      // Not built: the capture review.
-      .setSRViewState = d.setSRViewState,
-      .snapshotSaveComplete = d.snapshotSaveComplete,
-      .recordingSaveComplete = d.recordingSaveComplete,
-      .deleteComplete = d.deleteComplete,
-      .deleteAllComplete = d.deleteAllComplete,
+      // The capture review of the view task.
+      .setSRViewState = T_VIEW_vSetSRViewState,
+      .snapshotSaveComplete = T_VIEW_vSnapshotSaveComplete,
+      .recordingSaveComplete = T_VIEW_vRecordingSaveComplete,
+      .deleteComplete = T_VIEW_vDeleteComplete,
+      .deleteAllComplete = T_VIEW_vDeleteAllComplete,
       // Not built: the navigation task (no mark, no chart views).
       .handleNamedMarkWithIcon = d.handleNamedMarkWithIcon,
       .isMyChartView = d.isMyChartView,

@@ -14,13 +14,8 @@
 #pragma once
 
 #include "runtime/types.h"
+#include "ui/u_capture.h"
 
-// The capture review's recording view states (T_VIEW_vSetSRViewState).
-enum SR_VIEW_STATE : U32 {
-  SR_VIEW_IDLE = 0,
-  SR_VIEW_RECORDING = 1,
-  SR_VIEW_THUMBNAILS = 2,
-};
 
 struct CARD_HOOKS {
   // ---- The card's own parts not built yet ----

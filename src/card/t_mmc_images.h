@@ -15,15 +15,8 @@
 #include "runtime/bitmap.h"
 #include "runtime/l_mbox.h"
 #include "runtime/types.h"
+#include "ui/u_capture.h"
 
-// CMD_ID_LOAD_BMP: the name is message memory (released by the card task).
-struct MSG_LOAD_BITMAP {
-  GENERIC_MESSAGE header;
-  BITMAP* pBitmap;
-  char* pFileName;
-  U32 u32RequestID;
-  U32* pu32LatestRequestID;
-};
 // CMD_ID_LOAD_SHOALCRAFT_IMAGE.
 struct MSG_LOAD_SHOALCRAFT_IMAGE {
   GENERIC_MESSAGE header;

@@ -17,12 +17,7 @@
 #include "runtime/l_mbox.h"
 #include "runtime/types.h"
 #include "runtime/u_file.h"
-
-enum THUMBNAIL_TYPE : U32 {
-  THUMBNAIL_NONE = 0,
-  THUMBNAIL_IMAGE_TYPE = 1,
-  THUMBNAIL_RECORDING_TYPE = 2,
-};
+#include "ui/u_capture.h"
 
 struct THUMBNAIL_DATE_TIME_TYPE {
   BOOLEAN bDateTimeValid;
@@ -38,12 +33,6 @@ struct ThumbNail_File_Node {
   char cFileName[U_FILE_NAME_SIZE];
   char cFilePath[U_FILE_NAME_SIZE];
   U32 u32PositionInList;
-};
-
-// CMD_ID_DELETE_IMAGE: a full name, "all images" or "all recordings".
-struct MSG_DELETE_IMAGE {
-  GENERIC_MESSAGE header;
-  char FileName[U_FILE_NAME_SIZE];
 };
 
 void T_MMC_vBuildThumbNailList();

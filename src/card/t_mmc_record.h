@@ -18,6 +18,7 @@
 #include "runtime/types.h"
 #include "runtime/u_file.h"
 #include "sonar/sonar_types.h"
+#include "ui/u_capture.h"
 
 // Start a recording: FALSE when no card fits, no folder could be made, the
 // header file cannot be created or the card is nearly full (200 KB or less).
@@ -41,35 +42,7 @@ BOOLEAN T_MMC_bRecordingOpen();
 // characters; in the other wide-text languages the first and the last four.
 void T_MMC_vHandleWaypointLanguage(char acDest[12], const char* pcName);
 
-// The view task's notice of a recording's start (CMD_ID_PING_START).
-struct MSG_PING_VIEW_START {
-  GENERIC_MESSAGE header;
-  U32 u32StartDateTime;
-  U32 u32CardAvailableKB;
-  U32 u32CardSizeKB;
-  U8 u8DeviceNumber;
-  char sFileName[8];
-};
-
 // ---- Header read (CMD_ID_LOAD_RECORDING) ----
-struct THUMBNAIL_DATA_FILE;  // a snapshot's thumbnail (the snapshot list)
-// The browser's record of one list entry.
-struct THUMBNAIL_HEADER_TYPE {
-  BOOLEAN bWrongSizeThumbnail;
-  U32 u32CardSizeKB;
-  U32 u32CardAvailableKB;
-  U32 eType;
-  char sName[U_FILE_NAME_SIZE];  // a full name under the mapped root: a name block
-  THUMBNAIL_DATA_FILE* snapshot;
-  SONAR_RECORD_THUMB_HEADER* recording;
-};
-// CMD_ID_LOAD_THUMBNAIL and CMD_ID_LOAD_RECORDING: the file name (message
-// memory, released by the card task) and the destination.
-struct MSG_LOAD_THUMBNAIL {
-  GENERIC_MESSAGE header;
-  char* pFilename;
-  THUMBNAIL_HEADER_TYPE* pThumbnailDestination;
-};
 // Reads the header of the recording `pcName` (its ".DAT" file) into the
 // destination's `recording` and the card's figures into the destination;
 // FALSE (destination's header untouched) when the file is missing or short.

@@ -19,6 +19,7 @@
 
 #include "runtime/types.h"
 #include "sonar/sonar_types.h"
+#include "ui/u_capture.h"
 
 inline constexpr U32 SON_RECORD_HEADER_BYTES = 67;
 // The record buffer: a record's header and at most MAX_SAMPLES_PER_PING samples.
@@ -29,8 +30,6 @@ inline constexpr U32 SONAR_RECORD_HEADER_BYTES = 64;
 inline constexpr U8 SONAR_RECORD_VERSION = 0xC1;
 // Beam slots of a recording (files B000 to B004).
 inline constexpr U32 SONAR_RECORD_SLOTS = 5;
-// The waypoint name of the header's start waypoint.
-inline constexpr U32 SONAR_RECORD_NAME_BYTES = 12;
 
 // Heading and speed words carry this bit when the value was valid.
 inline constexpr U32 SON_VALUE_VALID = 0x10000;
@@ -56,31 +55,8 @@ enum SON_FIELD : U8 {
   SON_FIELD_SAMPLES = 33,
 };
 
-// The header file (SONAR_RECORD_THUMB_HEADER) as the unit holds it; on the
-// card it is the 64 bytes of T_MMC_vEncodeRecordHeader.
-struct SONAR_RECORD_THUMB_HEADER {
-  U8 u8Version;
-  U8 u8WaterType;
-  U8 u8BatteryVoltage;
-  BOOLEAN bWaypointValid;
-  U32 u32ModelNumber;
-  U32 u32Temperature;
-  U32 u32Pressure;
-  // The start waypoint: status, icon, depth, date and time, position
-  // (Mercator metres) and name.
-  U8 u8WaypointStatus;
-  U8 u8WaypointIcon;
-  U16 u16WaypointDepth;
-  U32 u32WaypointDateTime;
-  S32 s32WaypointX;
-  S32 s32WaypointY;
-  char acWaypointName[SONAR_RECORD_NAME_BYTES];
-  U32 u32NumberOfPings;
-  U32 u32TotalTimeMs;
-  U32 u32PingSizeBytes;
-  U32 u32FirstPingPeriodMs;
-  U32 u32BeamMask;
-};
+// The header file (SONAR_RECORD_THUMB_HEADER, ui/u_capture.h) on the card
+// is the 64 bytes of T_MMC_vEncodeRecordHeader.
 
 // The values of one record's header that do not come from the descriptor.
 struct SON_RECORD_VALUES {

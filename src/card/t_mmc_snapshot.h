@@ -20,44 +20,16 @@
 #include "runtime/l_mbox.h"
 #include "runtime/types.h"
 #include "runtime/u_mmc.h"
+#include "ui/u_capture.h"
 
 inline constexpr U32 SNAPSHOT_WIDTH = 800;
 inline constexpr U32 SNAPSHOT_HEIGHT = 480;
 inline constexpr U32 SNAPSHOT_ROW_BYTES = 1 + SNAPSHOT_WIDTH * 3;  // 2401
 inline constexpr U32 SNAPSHOT_IDAT_BYTES = 16384;
-inline constexpr U32 THUMBNAIL_WIDTH = 200;
-inline constexpr U32 THUMBNAIL_HEIGHT = 120;
-inline constexpr U32 THUMBNAIL_PIXELS = THUMBNAIL_WIDTH * THUMBNAIL_HEIGHT;
 inline constexpr U32 THUMBNAIL_HEADER_BYTES = 32;
 inline constexpr U32 THUMBNAIL_FILE_BYTES = THUMBNAIL_HEADER_BYTES + THUMBNAIL_PIXELS * 2;  // 48032
 inline constexpr U8 SNAPSHOT_MARK_ICON = 29;
 
-// The waypoint record of a thumbnail as the unit holds it.
-struct THUMBNAIL_WAYPOINT {
-  U8 u8Status;
-  U8 u8Icon;
-  U16 u16Depth;  // 'IDEP' x 100, rounded
-  U32 u32DateTime;
-  S32 s32X;
-  S32 s32Y;
-  char acName[12];
-};
-
-// A thumbnail file as the unit holds it (fields in host order).
-struct THUMBNAIL_DATA_FILE {
-  U8 Version;
-  U8 WaypointValid;
-  U8 Priority;
-  U8 u8Reserved;
-  THUMBNAIL_WAYPOINT Image_Waypoint;
-  U16 ImageData[THUMBNAIL_PIXELS];
-};
-
-// CMD_ID_SCREEN_DUMP: a full-screen bitmap the view task holds for the card task.
-struct MSG_GET_SCREEN_DUMP {
-  GENERIC_MESSAGE header;
-  BITMAP* pBitmap;
-};
 // CMD_ID_IHELMO_SCREENSHOT: a complete PNG file in message memory (released
 // by the card task).
 struct MSG_IHELMO_SCREENSHOT {

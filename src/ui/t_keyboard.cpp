@@ -19,6 +19,7 @@
 #include "runtime/u_error.h"
 #include "runtime/u_reset.h"
 #include "runtime/u_shutdown.h"
+#include "ui/t_keyboard_pos.h"
 #include "ui/u_dialog.h"
 #include "ui/u_menu.h"
 #include "ui/ui_hooks.h"
@@ -233,8 +234,10 @@ void check_long_presses() {
 
 // ---- Messages ----
 
+}  // namespace
+
 // CMD_ID_RESET_POS to every task mailbox published in a 'T' item but ours.
-void send_reset_to_tasks() {
+void T_KEYBOARD_vSendResetToTasks() {
   MULTI_FETCH_CONTROL_STRUCTURE walk{};
   walk.cMatch = 'T';
   while (H_DATABASE_bFetchNextBeginningWith(&walk) != FALSE) {
@@ -245,6 +248,10 @@ void send_reset_to_tasks() {
   }
 }
 
+namespace {
+
+void send_reset_to_tasks() { T_KEYBOARD_vSendResetToTasks(); }
+
 void handle_message(MSGHEADER* header) {
   auto* generic = reinterpret_cast<GENERIC_MESSAGE*>(header);
   switch (generic->Cmd) {
@@ -252,8 +259,11 @@ void handle_message(MSGHEADER* header) {
       T_KEYBOARD_vShutdown(POWER_DOWN);
       break;
     case CMD_ID_NEW_DATA:
-      if (reinterpret_cast<MESSAGE_NEW_DATA*>(header)->FourCharId == FOURCC("SMDL")) send_reset_to_tasks();
-      // 'CCST', 'SDBV', 'CSD0' and 'CSD1' belong to the store demo.
+      if (reinterpret_cast<MESSAGE_NEW_DATA*>(header)->FourCharId == FOURCC("SMDL")) {
+        send_reset_to_tasks();
+      } else {
+        T_POS_bHandleNewData(reinterpret_cast<MESSAGE_NEW_DATA*>(header));
+      }
       break;
     case CMD_ID_REGISTER_FOR_KEYS:
       handle_register(reinterpret_cast<MSG_REGISTER_FOR_KEYS*>(header));
@@ -274,9 +284,12 @@ void handle_message(MSGHEADER* header) {
       U_MENU_bRegisterMainActionMenu(&UI_Restore_Factory_Defaults, &UI_Setup, MENU_RESTORE_FACTORY_DEFAULTS,
                                      T_KEYBOARD_vRestoreFactoryDefaults, TRUE, M_BASIC);
       H_DATABASE_bRegisterForDataWithConditions(FOURCC("CCST"), M_KEYB, TRUE, FALSE, FALSE);
+      T_POS_vHandleRunSystem();
+      break;
+    case CMD_ID_KEY_CHANGE:
+      T_POS_bHandleKey(reinterpret_cast<const MSG_KEY_CHANGE*>(header));
       break;
     default:
-      // Key changes for the store demo's own keys, and anything else.
       break;
   }
 }
@@ -312,7 +325,7 @@ void T_KEYBOARD_vStart() {
 
 void T_KEYBOARD_vPoll() {
   if (H_KEYBOARD_bProcessKeys() != FALSE) {
-    UI_hooks().T_POS_vUserActivity();
+    T_POS_vUserActivity();
     HKEY_ID key = HKEY_POWER;
     KEY_STATE state = KEY_UP;
     U32 count = 0;
@@ -333,8 +346,11 @@ void T_KEYBOARD_vHandle(SEMA fired) {
     case SEMA_TIMER_KEYB:
       T_KEYBOARD_vPoll();
       break;
+    case SEMA_TIMER_POS:
+      T_POS_vHandleTimer();
+      break;
     default:
-      // The store-demo timer; the serial keyboard semaphore only wakes the task.
+      // The serial keyboard semaphore only wakes the task.
       break;
   }
 }
@@ -351,7 +367,9 @@ void T_KEYBOARD_vMain() {
 
 void T_KEYBOARD_vRequestStop() {
   s_stop.store(true);
-  L_SEMA_Signal(SEMA_SERIAL_KEYBOARD_DISABLE);
+  // The poll's semaphore wakes the loop: semaphore 106 is the store demo's
+  // photo acknowledgement, which a stray signal would answer too early.
+  L_SEMA_Signal(SEMA_TIMER_KEYB);
 }
 
 BOOLEAN T_KEYBOARD_bStopped() { return s_stopped.load() ? TRUE : FALSE; }

@@ -99,6 +99,11 @@ const char* T_KEYBOARD_pcShutdownMessage();
 void T_KEYBOARD_vShutdown(SHUTDOWN_TYPE eType);
 // The "Restore Factory Defaults" action.
 void T_KEYBOARD_vRestoreFactoryDefaults();
+// The store demo told of a key event of the poll (before it is routed).
+void T_POS_vUserActivity();
+// CMD_ID_RESET_POS (priority 3) to every task mailbox published in a 'T'
+// item but the keyboard task's own.
+void T_KEYBOARD_vSendResetToTasks();
 
 // Tests: the head of a key's list, the stage of the power countdown.
 const KEY_USER* T_KEYBOARD_psKeyHead(HKEY_ID hKey);

@@ -20,6 +20,8 @@
 #include "runtime/u_error.h"
 #include "runtime/u_reset.h"
 #include "ui/CViewSelectMenu.h"
+#include "runtime/system_states.h"
+#include "ui/t_view_capture.h"
 #include "ui/t_view_state.h"
 #include "ui/u_keyboard.h"
 #include "ui/ui_hooks.h"
@@ -166,6 +168,7 @@ void handle_new_data(const MESSAGE_NEW_DATA* msg) {
     s_eDataBoxOption.store(msg->dbValue.u32Val);
     return;
   }
+  if (T_VIEW_bHandleCaptureNewData(msg) != FALSE) return;
   // A view's visibility item, or else a split position, of the first list
   // member that uses it.
   MutexGuard lock(RES_VIEW_LIST);
@@ -181,13 +184,30 @@ void handle_new_data(const MESSAGE_NEW_DATA* msg) {
   }
 }
 
+// The capture review view moves its cursor with the cursor key. A claim
+// refused before the keyboard task is up is made again at the run command.
+void update_cursor_keys(LAYER_ID eLayer) {
+  if (eLayer == CAPTURE_REVIEW_VIEW_PRIORITY) {
+    if (s_bCursorKeysRegistered.load() == FALSE &&
+        U_KEYBOARD_bRegisterKeys(M_VIEW, KEY_BIT_CURSOR, KEY_DOWN, TRUE, FALSE, CURSOR_4, REGISTER_VIEW) != FALSE) {
+      s_bCursorKeysRegistered.store(TRUE);
+    }
+  } else if (s_bCursorKeysRegistered.load() != FALSE) {
+    U_KEYBOARD_bUnregisterKeys(M_VIEW, KEY_BIT_CURSOR);
+    s_bCursorKeysRegistered.store(FALSE);
+  }
+}
+
 void handle_run_system() {
+  update_cursor_keys(T_VIEW_eCurrentLayer());
   const U32 normal = L_TASK_GetPriority(VIEWTASK);
   s_priorityNormal.store(normal);
   s_priorityHigh.store(normal >= 30 ? normal - 30 : 0);
 }
 
 void restore_visibility() {
+  U32 state = 0;
+  if (H_DATABASE_bFetchU32(FOURCC("CCST"), &state, nullptr, nullptr) != FALSE && state == STATE_INLINE_TEST) return;
   MutexGuard lock(RES_VIEW_LIST);
   for (LAYER_ITEM* member = s_playerHeadPointer; member != nullptr; member = member->next) {
     if (member->fcidDisplay != 0) H_DATABASE_bUpdateValueBoolean(member->fcidDisplay, member->bDefault, P_NORMAL);
@@ -214,14 +234,19 @@ void handle_message(MSGHEADER* header) {
       handle_new_data(reinterpret_cast<MESSAGE_NEW_DATA*>(header));
       break;
     case CMD_ID_KEY_CHANGE:
-      // The screenshot and capture-review keys belong to the capture review.
+      T_VIEW_vHandleCaptureKey(reinterpret_cast<const MSG_KEY_CHANGE*>(header));
       L_SEMA_Signal(SEMA_VIEW_UPDATE);
       break;
     case CMD_ID_RUN_SYSTEM:
+      T_VIEW_vHandleRunSystem();
       handle_run_system();
       break;
     case CMD_ID_RESET_POS:
+      T_VIEW_vHandlePOSReset();
       restore_visibility();
+      break;
+    case CMD_ID_PING_START:
+      T_VIEW_vHandlePingStart(reinterpret_cast<const MSG_PING_VIEW_START*>(header));
       break;
     default:
       break;
@@ -248,6 +273,7 @@ void T_VIEW_vInit() {
   subscribe(FOURCC("CSD0"));
   subscribe(FOURCC("CSD1"));
   subscribe(FOURCC("SDBO"));
+  for (FOURCHARID id : {FOURCC("CPSM"), FOURCC("CPSP"), FOURCC("CSRE")}) subscribe(id);
   U32 option = DATA_BOXES_OFF;
   if (H_DATABASE_bFetchU32(FOURCC("SDBO"), &option, nullptr, nullptr) != FALSE) s_eDataBoxOption.store(option);
 
@@ -281,9 +307,13 @@ void T_VIEW_vHandle(SEMA fired) {
     case SEMA_VIEW_UPDATE:
       handle_view_update();
       break;
+    case SEMA_KEYBOARD_LONG_MARK:
+      T_VIEW_vHandleScreenCapture();
+      break;
+    case SEMA_TIMER_SIM_MSG:
+      T_VIEW_vHandleSimTimer();
+      break;
     default:
-      // The long mark key and the status-message timer belong to the
-      // capture review.
       break;
   }
 }
@@ -317,15 +347,11 @@ void T_VIEW_vUpdateView(LAYER_ID eLayer) {
       L_SEMA_Signal(SEMA_VIEW_UPDATE);
     }
   }
-  // The capture review view moves its cursor with the cursor key.
-  if (eLayer == CAPTURE_REVIEW_VIEW_PRIORITY) {
-    if (s_bCursorKeysRegistered.load() == FALSE &&
-        U_KEYBOARD_bRegisterKeys(M_VIEW, KEY_BIT_CURSOR, KEY_DOWN, TRUE, FALSE, CURSOR_4, REGISTER_VIEW) != FALSE) {
-      s_bCursorKeysRegistered.store(TRUE);
-    }
-  } else if (s_bCursorKeysRegistered.load() != FALSE) {
-    U_KEYBOARD_bUnregisterKeys(M_VIEW, KEY_BIT_CURSOR);
-    s_bCursorKeysRegistered.store(FALSE);
+  update_cursor_keys(eLayer);
+  // A screenshot shown full screen goes back to the list.
+  if (T_VIEW_eGetSRViewState() == SR_VIEW_FULLIMAGE) {
+    T_VIEW_vResetViewScreenshot();
+    T_VIEW_vSetSRViewState(SR_VIEW_THUMBNAILS);
   }
 }
 
@@ -349,16 +375,19 @@ BOOLEAN T_VIEW_bViewChangedWhileRendering() { return s_bViewChanged.load(); }
 
 S32 T_VIEW_s32RefreshesSinceLastRequest() { return s_s32RefreshesSinceLastRequest.exchange(0); }
 
-void T_VIEW_vToggleDisplayUpdateFreeze() {
-  if (s_pFrozenBitmap != nullptr) return;
+void T_VIEW_vToggleDisplayUpdateFreeze() { T_VIEW_pFreezeDisplay(); }
+
+BITMAP* T_VIEW_pFreezeDisplay() {
+  if (s_pFrozenBitmap != nullptr) return nullptr;
   U32* buffer = H_DISPLAY_pu32GetDisplayBuffer();
-  if (buffer == nullptr) return;
+  if (buffer == nullptr) return nullptr;
   BITMAP* frozen = G_BUFFERS_pCreateFullScreenBitmapHeader();
   frozen->pBuffer = buffer;
   s_pFrozenBitmap = frozen;
   H_DISPLAY_vScreenDump(reinterpret_cast<SCREEN_BUFFER*>(buffer));
   if (s_pFrozenTimer == nullptr) s_pFrozenTimer = L_TIMER_Allocate();
   L_TIMER_Start(s_pFrozenTimer, T_VIEW_FROZEN_REFRESH_MS, T_VIEW_FROZEN_REFRESH_MS, SEMA_TIMER_VIEW_UPDATE);
+  return frozen;
 }
 
 const WINDOW_SPECIFICATION* T_VIEW_psWindowSpec() { return &s_windowSpec; }
@@ -369,6 +398,7 @@ LAYER_ITEM* T_VIEW_pHead() { return s_playerHeadPointer; }
 
 void T_VIEW_vResetForTests() {
   release_frozen();
+  T_VIEW_vResetCaptureForTests();
   while (s_playerHeadPointer != nullptr) {
     LAYER_ITEM* member = s_playerHeadPointer;
     s_playerHeadPointer = member->next;

@@ -97,6 +97,9 @@ void T_VIEW_vDrawArrow(BITMAP* pBitmap, SPLIT_WINDOW_TYPE eDirection, POINT* pAn
 // Freezes the display on the shown picture, or (when frozen) does nothing;
 // SEMA_VIEW_RELEASE_BITMAP ends the freeze.
 void T_VIEW_vToggleDisplayUpdateFreeze();
+// The same, giving the frozen page (the picture shown when called); null when
+// the display is already frozen or no page is free.
+BITMAP* T_VIEW_pFreezeDisplay();
 
 // ---- View selection (t_view_select.cpp) ----
 void T_VIEW_vSetBackgroundLayer(LAYER_ID layer);

@@ -122,7 +122,10 @@ LAYER_ITEM* locate_view() {
   if (s_windowSpec.currentLayer != NO_VIEW_PRIORITY) view = T_VIEW_pLayerLocateBackgroundLayer();
   // With no view to move to the current one is kept: a move to the view
   // already current would cancel this refresh and ask for the same again.
-  if (view == nullptr && next_selectable_view() != s_windowSpec.currentLayer) {
+  // The capture review is entered by the user, never moved to by itself: at
+  // start, before the other views have registered, the unit waits for them.
+  const LAYER_ID next = view == nullptr ? next_selectable_view() : NO_VIEW_PRIORITY;
+  if (view == nullptr && next != s_windowSpec.currentLayer && next != CAPTURE_REVIEW_VIEW_PRIORITY) {
     T_VIEW_vSetNextBackgroundLayer();
     s_windowSpec.currentLayer = static_cast<LAYER_ID>(s_currentLayer.load());
     if (s_windowSpec.currentLayer != NO_VIEW_PRIORITY) view = T_VIEW_pLayerLocateBackgroundLayer();

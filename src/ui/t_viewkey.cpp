@@ -17,6 +17,7 @@
 #include "runtime/u_error.h"
 #include "runtime/u_reset.h"
 #include "ui/t_view.h"
+#include "ui/t_view_capture.h"
 #include "ui/t_view_state.h"
 #include "ui/u_keyboard.h"
 #include "ui/CViewSelectMenu.h"
@@ -50,7 +51,7 @@ void after_key_change() {
   t_view::s_bViewChanged.store(TRUE);
   t_view::s_bViewUpdateCancelled.store(TRUE);
   L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
-  UI_hooks().T_VIEW_vResetViewScreenshot();
+  T_VIEW_vResetViewScreenshot();
 }
 
 void T_VIEWKEY_vHandleRunSystem() {
@@ -152,7 +153,7 @@ void handle_message(MSGHEADER* header) {
       T_VIEWKEY_vHandleKeys(reinterpret_cast<const MSG_KEY_CHANGE*>(header));
       break;
     case CMD_ID_SHUTDOWN:
-      UI_hooks().T_VIEW_vStopPlayback();
+      T_VIEW_vStopPlayback();
       T_VIEWKEY_vHandleShutdown();
       break;
     case CMD_ID_RESET_POS: {

@@ -25,8 +25,6 @@ namespace u_dialog {
 
 namespace {
 DIALOG_GEOMETRY s_lastGeometry{};
-// Line copies of the drawing (one drawing thread at a time).
-char s_lineBuffer[204];
 }  // namespace
 
 COLOR color(U32 index) { return gCOLOR_pcolColorTable[index & 0xFF]; }
@@ -49,15 +47,18 @@ U32 text_width(const char* pText, const FONT_DEF* pFont) {
   return G_STRING_u32GetWidth(pFont, reinterpret_cast<const BYTE*>(pText));
 }
 
+// Each drawing copies its line on its own stack: a dialog drawn for a
+// screenshot or a test while the view task draws one must not take its text.
 void put_line(BITMAP* pBitmap, const char* pText, U32 u32Bytes, S32 x, S32 y, COLOR c, const FONT_DEF* pFont) {
-  const U32 room = sizeof(s_lineBuffer) - 2;
+  char line[204];
+  const U32 room = sizeof(line) - 2;
   U32 n = std::min(u32Bytes, room);
   if (U_WSTRING_bIsUnicodeLanguage()) n &= ~1u;
-  std::memcpy(s_lineBuffer, pText, n);
-  s_lineBuffer[n] = 0;
-  s_lineBuffer[n + 1] = 0;
+  std::memcpy(line, pText, n);
+  line[n] = 0;
+  line[n + 1] = 0;
   POINT at{std::max<S32>(x, 0), y};
-  G_STRING_vPut(pBitmap, c, &at, pFont, reinterpret_cast<const BYTE*>(s_lineBuffer));
+  G_STRING_vPut(pBitmap, c, &at, pFont, reinterpret_cast<const BYTE*>(line));
 }
 
 U32 wrap_measure(const char* pText, const FONT_DEF* pFont) {

@@ -5,6 +5,7 @@
 #include "graphics/g_color.h"
 #include "runtime/h_database.h"
 #include "runtime/l_sema.h"
+#include "runtime/l_utils.h"
 #include "runtime/lsvc_gen.h"
 #include "ui/t_menu.h"
 
@@ -30,7 +31,22 @@ const char* copy_waypoint_nothing(U32, MENU_NAV_SLOT, const ICON**) { return "";
 void goto_nothing(MENU_PRIORITY) {}
 BOOLEAN no_gps() { return FALSE; }
 double convert_unchanged(double value, DATA_TYPE, UNIT_TYPE) { return value; }
-void bad_click() { L_SEMA_Signal(SEMA_KEYCLICK_BAD); }
+THUMBNAIL_TYPE no_capture(char*, U32*) { return THUMBNAIL_NONE; }
+THUMBNAIL_TYPE no_capture_after(const char*, char*, U32*) { return THUMBNAIL_NONE; }
+THUMBNAIL_TYPE no_latest(char*, THUMBNAIL_TYPE, U32*) { return THUMBNAIL_NONE; }
+U32 no_captures() { return 0; }
+BOOLEAN no_playback(BOOLEAN, const char*) { return FALSE; }
+void nothing_u32(U32) {}
+void no_time(time_t, BOOLEAN, BOOLEAN, char* sTime, char* sDate, BOOLEAN*) {
+  if (sTime != nullptr) sTime[0] = '\0';
+  if (sDate != nullptr) sDate[0] = '\0';
+}
+void no_position(S32, S32, char* sLatitude, char* sLongitude) {
+  if (sLatitude != nullptr) sLatitude[0] = '\0';
+  if (sLongitude != nullptr) sLongitude[0] = '\0';
+}
+void mark_logged() { log_me("MARK: no navigation task to make a waypoint"); }
+void nothing_bool(BOOLEAN) {}
 U32 no_chart_number() { return 0; }
 
 constexpr UI_HOOKS kDefaults = {
@@ -51,12 +67,31 @@ constexpr UI_HOOKS kDefaults = {
     .T_NAV_GROUP_vShutdown = nothing,
     .dConvertFromInternal = convert_unchanged,
     .dConvertToInternal = convert_unchanged,
-    .T_VIEW_vStopPlayback = bad_click,
-    .T_VIEW_vResetViewScreenshot = nothing,
+    .T_MMC_u32ThumbNailsInList = no_captures,
+    .T_MMC_eFindFirstThumbNail = no_capture,
+    .T_MMC_eFindLastThumbNail = no_capture,
+    .T_MMC_eFindFirstThumbNailImage = no_capture,
+    .T_MMC_eFindLastThumbNailImage = no_capture,
+    .T_MMC_eFindNextThumbNail = no_capture_after,
+    .T_MMC_eFindPreviousThumbNail = no_capture_after,
+    .T_MMC_eFindNextThumbNailImage = no_capture_after,
+    .T_MMC_eFindPreviousThumbNailImage = no_capture_after,
+    .T_MMC_eFindLatestThumbnail = no_latest,
+    .T_MMC_bOpenPlaybackFile = no_playback,
+    .S_TRANSDUCER_vUpdateChirpFreqMenu = nothing,
+    .S_TRANSDUCER_vUpdateChirpImagingDIFreqMenu = nothing_u32,
+    .S_TRANSDUCER_vUpdateChirpImagingSIFreqMenu = nothing_u32,
+    .S_TRANSDUCER_vUpdateChirpImaging360FreqMenu = nothing_u32,
+    .S_TRANSDUCER_vRemoveImagingFrequencyMenus = nothing,
+    .T_INFO_vFormatTime = no_time,
+    .U_NAV_vFormatMercatorPosition = no_position,
+    .T_NAV_vHandleMarkKey = mark_logged,
+    .U_CHART_GENERIC_vSetPOSMode = nothing_bool,
     .U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber = no_chart_number,
     .U_CHART_GENERIC_u32GetUpdateMapdataPercent = no_chart_number,
     .T_STARTUP_vRemoveQuickConfigMenu = T_MENU_vRemoveQuickConfigMenu,
-    .T_POS_vUserActivity = nothing,
+    .T_STARTUP_vRegisterSplashScreen = nothing,
+    .T_STARTUP_vUnRegisterSplashScreen = nothing,
 };
 
 std::atomic<const UI_HOOKS*> s_hooks{&kDefaults};

@@ -1,7 +1,7 @@
 // The ui area's calls up: into the readouts (info task), the navigation task
-// and its manager window, the unit-conversion tables, the
-// capture review, the chart engine, the start-up task and the store demo,
-// all above this area or not built yet.
+// and its manager window, the unit-conversion tables, the card task's
+// capture list and playback, the sonar menus, the chart engine and the
+// start-up task, all above this area or not built yet.
 //
 // One table of hooks. Each default does the least its caller needs and never
 // pretends to more (every entry says what its default does). The unit's
@@ -18,6 +18,9 @@
 #include "runtime/bitmap.h"
 #include "runtime/h_database.h"
 #include "runtime/types.h"
+#include <ctime>
+
+#include "ui/u_capture.h"
 #include "ui/u_menu_msg.h"
 #include "ui/u_view.h"
 
@@ -85,13 +88,63 @@ struct UI_HOOKS {
   double (*dConvertFromInternal)(double value, DATA_TYPE type, UNIT_TYPE units);
   double (*dConvertToInternal)(double value, DATA_TYPE type, UNIT_TYPE units);
 
-  // ---- Capture review ----
-  // T_VIEW_vStopPlayback: stops a running playback; outside playback only
-  // the bad key click. Default: the bad key click (no playback exists).
-  void (*T_VIEW_vStopPlayback)();
-  // T_VIEW_vResetViewScreenshot: releases the full-image page of the capture
-  // review. Default: nothing (no page is ever held).
-  void (*T_VIEW_vResetViewScreenshot)();
+  // ---- Card task: the capture list and playback (capture review) ----
+  // T_MMC_u32ThumbNailsInList: the number of captures on the cards.
+  // Default: 0 (no card task: the list is empty).
+  U32 (*T_MMC_u32ThumbNailsInList)();
+  // T_MMC_eFindFirstThumbNail / Last (and the screenshot-only ...Image
+  // forms): the first or last capture's name (a name block) and 1-based
+  // position. Default: THUMBNAIL_NONE, outputs untouched.
+  THUMBNAIL_TYPE (*T_MMC_eFindFirstThumbNail)(char* pcNameOut, U32* pu32Position);
+  THUMBNAIL_TYPE (*T_MMC_eFindLastThumbNail)(char* pcNameOut, U32* pu32Position);
+  THUMBNAIL_TYPE (*T_MMC_eFindFirstThumbNailImage)(char* pcNameOut, U32* pu32Position);
+  THUMBNAIL_TYPE (*T_MMC_eFindLastThumbNailImage)(char* pcNameOut, U32* pu32Position);
+  // T_MMC_eFindNextThumbNail / Previous (and the ...Image forms): the capture
+  // after or before the named one; either output may be null. Default:
+  // THUMBNAIL_NONE, outputs untouched.
+  THUMBNAIL_TYPE (*T_MMC_eFindNextThumbNail)(const char* pcCurrent, char* pcNameOut, U32* pu32Position);
+  THUMBNAIL_TYPE (*T_MMC_eFindPreviousThumbNail)(const char* pcCurrent, char* pcNameOut, U32* pu32Position);
+  THUMBNAIL_TYPE (*T_MMC_eFindNextThumbNailImage)(const char* pcCurrent, char* pcNameOut, U32* pu32Position);
+  THUMBNAIL_TYPE (*T_MMC_eFindPreviousThumbNailImage)(const char* pcCurrent, char* pcNameOut, U32* pu32Position);
+  // T_MMC_eFindLatestThumbnail: the newest capture of a type. Default:
+  // THUMBNAIL_NONE.
+  THUMBNAIL_TYPE (*T_MMC_eFindLatestThumbnail)(char* pcNameOut, THUMBNAIL_TYPE eType, U32* pu32Position);
+  // T_MMC_bOpenPlaybackFile: opens a recording's beam files for playback.
+  // Default: FALSE (nothing can be played).
+  BOOLEAN (*T_MMC_bOpenPlaybackFile)(BOOLEAN bOpen, const char* pcFileName);
+
+  // ---- Sonar: the transducer menus a played recording changes ----
+  // S_TRANSDUCER_vUpdateChirpFreqMenu. Default: nothing (no sonar menus).
+  void (*S_TRANSDUCER_vUpdateChirpFreqMenu)();
+  // S_TRANSDUCER_vUpdateChirpImagingDIFreqMenu / SI / 360, with the
+  // transducer word of 'YST2', 'YST3', 'YST4'. Default: nothing.
+  void (*S_TRANSDUCER_vUpdateChirpImagingDIFreqMenu)(U32 u32Transducer);
+  void (*S_TRANSDUCER_vUpdateChirpImagingSIFreqMenu)(U32 u32Transducer);
+  void (*S_TRANSDUCER_vUpdateChirpImaging360FreqMenu)(U32 u32Module);
+  // Removes the imaging-frequency lines from the main menu's "Sonar" tab
+  // while a recording plays. Default: nothing (no "Sonar" tab).
+  void (*S_TRANSDUCER_vRemoveImagingFrequencyMenus)();
+
+  // ---- Texts of the capture review's information panel ----
+  // T_INFO_vFormatTime: time and date texts (each at least 40 bytes, in
+  // the language's form).
+  // Default: empty texts (the rows are left out).
+  void (*T_INFO_vFormatTime)(time_t nTime, BOOLEAN bIncludeSeconds, BOOLEAN bIncludeAMPM, char* sTime, char* sDate,
+                             BOOLEAN* pbBlinkStateOn);
+  // A Mercator-metre point as latitude and longitude texts (each at least
+  // 68 bytes) in the chart datum 'SDTM' and the format 'SIPF' (nv_MeterToDegr,
+  // WGS84_2_Datum, U_NAV_vFormatPosition). Default: empty texts.
+  void (*U_NAV_vFormatMercatorPosition)(S32 s32X, S32 s32Y, char* sLatitude, char* sLongitude);
+
+  // ---- Navigation task ----
+  // T_NAV_vHandleMarkKey: the MARK key's waypoint. Default: one log line
+  // (no navigation task to make a waypoint).
+  void (*T_NAV_vHandleMarkKey)();
+
+  // ---- Chart engine: the store demo ----
+  // U_CHART_GENERIC_vSetPOSMode: the lake-chart demo display on or off.
+  // Default: nothing (no chart engine).
+  void (*U_CHART_GENERIC_vSetPOSMode)(BOOLEAN bPOSMode);
 
   // ---- Chart engine ----
   // U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber: the minor number
@@ -107,10 +160,10 @@ struct UI_HOOKS {
   // menus (T_MENU_vRemoveQuickConfigMenu: the quick set-up layer removed,
   // its keys given back).
   void (*T_STARTUP_vRemoveQuickConfigMenu)();
-  // T_POS_vUserActivity (store demo), told of user activity before the
-  // events of a keyboard poll are routed. Default: nothing (the store demo
-  // is not built).
-  void (*T_POS_vUserActivity)();
+  // T_STARTUP_vRegisterSplashScreen / T_STARTUP_vUnRegisterSplashScreen:
+  // the splash view behind the store demo. Default: nothing (no splash).
+  void (*T_STARTUP_vRegisterSplashScreen)();
+  void (*T_STARTUP_vUnRegisterSplashScreen)();
 };
 
 // The table in force (never null).

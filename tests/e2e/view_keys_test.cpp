@@ -47,7 +47,9 @@ TEST(ViewKeys, ScriptedKeysStepViewsAndHoldingPowerShutsDown) {
   ScopedEnv screen("TORVEX_SCREEN_PNG", png);
   // MENU opens the (empty) main menu and the second EXIT closes it again.
   ScopedEnv keys("TORVEX_KEYS", "600 view 100; 1000 exit 100; 1400 menu 100; 1700 exit 100; 2000 power 4000");
-  // Without the ping task no sonar view is registered: the views stay empty.
+  // Without the ping task no sonar view is registered, and with the capture
+  // review hidden ("SVCR" 0) the views stay empty.
+  ScopedEnv hidden("TORVEX_NVR_SET", "SVCR=0");
   TorvexProcess unit(root.path(), {"task_rem", "12"});
   ASSERT_TRUE(unit.wait_for_output("power key held: \"Shutting Down...\"", 30s)) << unit.out() << unit.err();
   EXPECT_EQ(10, unit.wait_exit(20s)) << unit.out();

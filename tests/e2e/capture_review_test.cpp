@@ -1,0 +1,150 @@
+// End to end: the capture review through the running unit with a simulated
+// card. View 155 (the saved view), "Start Recording" from its X-Press menu,
+// a minute of sonar, "Stop Recording": the list shows the recording; a long
+// MARK writes "S00001.PNG" holding the screen shown before the press; DOWN
+// and RIGHT play the recording. And the store demo with a card script shows
+// its first balloon.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "support/png_decode.h"
+#include "support/temp_root.h"
+#include "support/torvex_process.h"
+
+using namespace std::chrono_literals;
+using torvex_test::TorvexProcess;
+namespace fs = std::filesystem;
+
+namespace {
+
+void keep(const std::string& png, const char* name) {
+  if (const char* dir = std::getenv("TORVEX_UI_PNG_DIR"); dir != nullptr) {
+    std::error_code ec;
+    fs::copy_file(png, std::string(dir) + "/" + name, fs::copy_options::overwrite_existing, ec);
+  }
+}
+
+// The screen PNG as it is now (copied first: the unit rewrites it).
+bool grab(const std::string& png, test_support::DecodedPng* img) {
+  const std::string copy = png + ".grab.png";
+  std::error_code ec;
+  fs::copy_file(png, copy, fs::copy_options::overwrite_existing, ec);
+  std::string error;
+  return !ec && test_support::decode_png(copy, img, &error) && img->width == 800 && img->height == 480;
+}
+
+std::uint32_t rgb565(std::uint32_t rgb) { return ((rgb >> 19) & 0x1F) << 11 | ((rgb >> 10) & 0x3F) << 5 | ((rgb >> 3) & 0x1F); }
+
+TEST(CaptureReviewRun, RecordAMinuteThenScreenshotAndPlayIt) {
+  test_support::TempRoot root{test_support::kFolderOnly};
+  fs::create_directories(root.path() + "/cards/sd0");
+  const std::string png = root.path() + "/screen.png";
+  // From the 2D sonar view VIEW three times reaches view 155. MENU opens its X-Press menu,
+  // RIGHT takes its first line ("Start Recording"); a minute later EXIT
+  // closes the menu, MENU and RIGHT take "Stop Recording", EXIT closes the
+  // menu again. A long MARK
+  // saves the screen; the list then starts at the new screenshot: DOWN and
+  // RIGHT play the recording when it comes next, else show the screenshot,
+  // and LEFT, DOWN, RIGHT (speed steps once playing) reach the recording.
+  // VIEW three times, once the sonar views are up: 21, 22, 32, then view 155, whose
+  // cursor keys are then the newest claim (after the sonar view's).
+  const std::string keys =
+      "15000 view 100; 16500 view 100; 18000 view 100; "
+      "20500 menu 100; 22000 right 100; 82500 exit 100; 84000 menu 100; 85500 right 100; 87500 exit 100; "
+      "92500 mark 2500; "
+      "102500 down 100; 104000 right 100; 105500 left 100; 107000 down 100; 108500 right 100";
+  TorvexProcess unit(root.path(), {},
+                     {{"TORVEX_HEADLESS", "1"},
+                      {"TORVEX_SCREEN_PNG", png},
+                      {"TORVEX_KEYS", keys},
+                      {"TORVEX_WATCH", "CSRE,CCST"}});
+  ASSERT_TRUE(unit.wait_for_output("update CVEW to 32", 60s)) << unit.out() << unit.err();
+  for (int i = 0; i < 600 && unit.out().find("update CVEW to 155", unit.out().find("update CVEW to 32")) ==
+                                 std::string::npos;
+       ++i) {
+    unit.pump(100);
+  }
+  ASSERT_TRUE(unit.wait_for_output("watch CSRE = 1 (valid)", 60s)) << unit.out();
+  ASSERT_TRUE(unit.wait_for_output("watch CSRE = 0 (valid)", 120s)) << unit.out();
+  // The recording's header is written as it closes.
+  const std::string rec = root.path() + "/cards/sd0/RECORD/R00001.DAT";
+  for (int i = 0; i < 300 && !fs::exists(rec); ++i) unit.pump(100);
+  EXPECT_TRUE(fs::exists(rec));
+  // The list shows the recording at its top: the recording picture in the
+  // top entry, the list's gold frame around it.
+  test_support::DecodedPng before;
+  bool listed = false;
+  for (int i = 0; i < 100 && !listed; ++i) {
+    std::this_thread::sleep_for(50ms);
+    listed = grab(png, &before) && before.at(35, 479 - 324) != before.at(150, 479 - 200);
+  }
+  // Just before the long MARK (at 92.5 s) the picture stays as it is.
+  for (int i = 0; i < 600 && unit.out().find("KBDTASK") != std::string::npos; ++i) {
+    unit.pump(10);
+    if (grab(png, &before)) keep(png, "capture_list_recording.png");
+    if (unit.out().find("Successfully saved") != std::string::npos) break;
+    if (fs::exists(root.path() + "/cards/sd0/SNAPSHOT/S00001.PNG")) break;
+  }
+  const std::string shot = root.path() + "/cards/sd0/SNAPSHOT/S00001.PNG";
+  for (int i = 0; i < 300 && !fs::exists(shot); ++i) unit.pump(100);
+  ASSERT_TRUE(fs::exists(shot)) << unit.out();
+  for (int i = 0; i < 50; ++i) unit.pump(100);  // the file complete
+  test_support::DecodedPng saved;
+  std::string error;
+  ASSERT_TRUE(test_support::decode_png(shot, &saved, &error)) << error;
+  ASSERT_EQ(800, saved.width);
+  ASSERT_EQ(480, saved.height);
+  int same = 0;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 800; ++x) same += rgb565(saved.at(x, y)) == rgb565(before.at(x, y)) ? 1 : 0;
+  EXPECT_GT(same, 800 * 480 * 98 / 100) << "the screenshot holds the screen shown before the press";
+  // The recording plays (state 11).
+  ASSERT_TRUE(unit.wait_for_output("watch CCST = 11 (valid)", 60s)) << unit.out();
+  EXPECT_TRUE(unit.wait_for_output("capture review: playing ", 30s)) << unit.out();
+  test_support::DecodedPng played;
+  for (int i = 0; i < 50; ++i) unit.pump(100);
+  if (grab(png, &played)) keep(png, "capture_playback_run.png");
+  unit.send_signal(SIGTERM);
+  EXPECT_EQ(2, unit.wait_exit(30s)) << unit.err();
+}
+
+TEST(CaptureReviewRun, StoreDemoWithACardScriptShowsItsFirstBalloon) {
+  test_support::TempRoot root{test_support::kFolderOnly};
+  fs::create_directories(root.path() + "/cards/sd0");
+  {
+    std::FILE* f = std::fopen((root.path() + "/cards/sd0/POSDemo.txt").c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    std::fputs("// a card's own demo\nCHAPTER MAIN\nBALLOON 200 150 360 2 \"Card Demo\"\nFirst balloon\nENDBALLOON\nWAIT 60\nENDCHAPTER\n",
+               f);
+    std::fclose(f);
+  }
+  const std::string png = root.path() + "/screen.png";
+  // The point-of-sale state: the store demo runs (the preamble steps views
+  // first, 10 s each).
+  // No transducer answers (fake_transducer): the point-of-sale state.
+  TorvexProcess unit(root.path(), {"fake_transducer"}, {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png},
+                                       {"TORVEX_WATCH", "CCST"}});
+  ASSERT_TRUE(unit.wait_for_output("watch CCST = 6 (valid)", 60s)) << unit.out() << unit.err();
+  // The balloon: its title bar and frame at the anchor (200, 150), width
+  // 360 + 36, height 2 x 34 + 75.
+  test_support::DecodedPng img;
+  bool shown = false;
+  for (int i = 0; i < 1200 && !shown; ++i) {
+    unit.pump(100);
+    if (!grab(png, &img)) continue;
+    const std::uint32_t frame = img.at(200 + 200, 479 - (150 + 143 - 1));
+    shown = frame == img.at(200 + 300, 479 - (150 + 143 - 1)) && frame != img.at(200 + 200, 479 - (150 + 143 + 3)) &&
+            frame == img.at(200, 479 - 200);
+  }
+  keep(png, "store_demo_balloon.png");
+  EXPECT_TRUE(shown) << unit.out();
+  unit.send_signal(SIGTERM);
+  EXPECT_EQ(2, unit.wait_exit(30s)) << unit.err();
+}
+
+}  // namespace
