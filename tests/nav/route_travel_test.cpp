@@ -126,7 +126,9 @@ TEST_F(NavRouteTravel, ReverseWhileSteeringToTheFirstPointEndsNavigation) {
   EXPECT_FALSE(T_NAV_bRecalculate());
   EXPECT_EQ(T_NAV_s16RouteStartWPIndex(), -1);
   for (U16 i = 0; i < NAV_WAYPOINT_SLOTS; ++i) {
-    if (kind_of(i) != NAV_SLOT_FREE) EXPECT_NE(name_of(i), "BEGIN") << "no stray start point at " << i;
+    if (kind_of(i) != NAV_SLOT_FREE) {
+      EXPECT_NE(name_of(i), "BEGIN") << "no stray start point at " << i;
+    }
   }
 }
 
