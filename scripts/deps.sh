@@ -10,7 +10,7 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev python3 lrzsz
   # test oracles of the navigation math: PROJ's cct, GeographicLib's
-  # RhumbSolve and GeoConvert, GNU units
+  # RhumbSolve, GeoConvert and GeodSolve (the boat simulator's run), GNU units
   proj-bin geographiclib-tools units
   # fuzzing (scripts/fuzz.sh): clang with libFuzzer and the sanitizers' runtimes
   clang clang-14 libclang-rt-14-dev llvm

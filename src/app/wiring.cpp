@@ -27,9 +27,13 @@
 #include "nav/t_nav_alarm.h"
 #include "nav/t_nav_goto_menu.h"
 #include "nav/t_nav_hot_menus.h"
+#include "nav/t_nav_keys.h"
+#include "nav/t_nav_marks.h"
+#include "nav/t_nav_mob.h"
 #include "nav/t_nav_route_travel.h"
 #include "nav/t_nav_small.h"
 #include "nav/t_nav_patterns.h"
+#include "nav/t_nav_sim.h"
 #include "nav/t_nav_tick.h"
 #include "navdata/navdata_hooks.h"
 #include "navdata/t_nav_data_export.h"
@@ -135,11 +139,11 @@ void wire_ui() {
       .T_INFO_nBoxWidth_TrackChartView = T_INFO_nBoxWidth_TrackChartView,
       .T_INFO_u8ConvertAlphaVector = T_INFO_u8ConvertAlphaVector,
       .T_INFO_u32GetVelmaroOverlayColor = T_INFO_u32GetVelmaroOverlayColor,
-      // Not built: the navigation task and its manager window.
-      .T_NAV_bIsMyInstrumentView = d.T_NAV_bIsMyInstrumentView,
-      .T_NAV_bIsMyBirdsEyeCursorView = d.T_NAV_bIsMyBirdsEyeCursorView,
+      // The navigation task's views (the current pane) and its go-to menu flag.
+      .T_NAV_bIsMyInstrumentView = T_NAV_bIsMyInstrumentView,
+      .T_NAV_bIsMyBirdsEyeCursorView = [](LAYER_ID layer) { return T_NAV_bIsMyBirdsEyeCursorView(layer, UNKNOWN_SPLIT); },
       .T_NAV_vUnRegisterSnapshotPreviewLayer = T_NAV_vUnRegisterSnapshotPreviewLayer,
-      .T_NAV_vClearGoToMenu = T_NAV_vGoToMenuClosed,
+      .T_NAV_vClearGoToMenu = T_NAV_vClearGoToMenu,
       .T_NAV_pcCopyRoute = d.T_NAV_pcCopyRoute,
       .T_NAV_pcCopyWaypoint = d.T_NAV_pcCopyWaypoint,
       .T_NAV_vGoToWaypointInMenu = T_NAV_vGoToWaypointInMenuKey,
@@ -188,8 +192,8 @@ void wire_ui() {
 void wire_navdata() {
   const NAVDATA_HOOKS& d = NAVDATA_defaultHooks();
   static const NAVDATA_HOOKS table = {
-      // Not built: the navigation task's cursor and menus.
-      .updateCursorWaypoint = d.updateCursorWaypoint,
+      // The navigation task's cursor waypoint and its waypoint menus.
+      .updateCursorWaypoint = [](U16 nIndex) { T_NAV_vUpdateCursorWaypoint(nIndex); },
       .unregisterLastWaypointMenu = T_NAV_vUnregister_Last_Waypoint_Menu,
       // The navigation task's patterns and the route it navigates.
       .removeTargetNow = T_NAV_vRemoveTargetNow,
@@ -360,9 +364,11 @@ void wire_unit() {
       // trolling probe's data menu.
       .T_N_HISTORY_bIsMyCursorView = sonar_cursor_view,
       .T_N_HISTORY_bIsVelmaroDataEnabled = T_N_HISTORY_bIsVelmaroDataEnabled,
-      // Not built: the navigation task, its manager window and the charts.
-      .T_NAV_bIsMyChartCursorView = d.T_NAV_bIsMyChartCursorView,
-      .T_NAV_bIsMOBInProgress = d.T_NAV_bIsMOBInProgress,
+      // The navigation task's chart cursor panes (the current pane).
+      .T_NAV_bIsMyChartCursorView = [](LAYER_ID layer) { return T_NAV_bIsMyChartCursorView(layer, UNKNOWN_SPLIT); },
+      // The navigation task's man overboard.
+      .T_NAV_bIsMOBInProgress = T_NAV_bIsMOBInProgress,
+      // Not built: the navigation task's manager window and the charts.
       .T_NAV_pWaypointIcon = d.T_NAV_pWaypointIcon,
       .T_NAV_GROUP_bIsWPMWindowUp = d.T_NAV_GROUP_bIsWPMWindowUp,
       // Not built: the navigation overlay's readout renderers.
@@ -416,10 +422,11 @@ void wire_nmea() {
       .infoTrackChartDraw = info_track_chart_draw,
       // Not built: the remote-control task.
       .postRemote = d.postRemote,
-      // Not built: the navigation task.
+      // Not built: the navigation task's AIS menus.
       .setupAISMenuItems = d.setupAISMenuItems,
-      .isMyChartView = d.isMyChartView,
-      .isMyBirdsEyeView = d.isMyBirdsEyeView,
+      // The navigation task's views.
+      .isMyChartView = T_NAV_bIsMyChartView,
+      .isMyBirdsEyeView = T_NAV_bIsMyBirdsEyeView,
       // The readouts and the card task, for the GPS diagnostic view.
       .formatTime = T_INFO_vFormatTime,
       .formatDistance = T_INFO_vFormatDistance,
@@ -444,7 +451,6 @@ FOURCHARID downrigger_mapped_item(U32 u32DeviceId, FOURCHARID accessoryItem) {
 }
 
 void wire_sonarview() {
-  const SONARVIEW_HOOKS& d = SONARVIEW_defaultHooks();
   static const SONARVIEW_HOOKS table = {
       // The ping-mode choice of the sonar history.
       .selectPingMode = vSelectPingMode,
@@ -460,16 +466,16 @@ void wire_sonarview() {
       // The keys of the sonar views; the flasher's reset is the keys' own.
       .handleKey = T_N_HISTORY_vHandleKeyChange,
       .resetFlasher = T_N_HISTORY_vResetFlasher,
-      // Not built: the navigation task's chart and bird's-eye views.
-      .isMyChartView = d.isMyChartView,
-      .isMyBirdsEyeView = d.isMyBirdsEyeView,
+      // The navigation task's chart and bird's-eye views.
+      .isMyChartView = T_NAV_bIsMyChartView,
+      .isMyBirdsEyeView = T_NAV_bIsMyBirdsEyeView,
       // The downrigger control profile's queries (the view's label n is
       // the profile's label character '0' + n).
       .controlProfileDeviceId = downrigger_device_id,
       .controlProfileDeviceConnected = downrigger_connected,
       .controlProfileMappedItem = downrigger_mapped_item,
-      // Not built: the navigation task's cursor distance and bearing.
-      .updateCursorDistAndBearing = d.updateCursorDistAndBearing,
+      // The navigation task's cursor distance and bearing.
+      .updateCursorDistAndBearing = T_NAV_vUpdateCursorDistAndBearing,
   };
   SONARVIEW_vSetHooks(&table);
 }
@@ -506,11 +512,12 @@ void wire_card() {
       .recordingSaveComplete = T_VIEW_vRecordingSaveComplete,
       .deleteComplete = T_VIEW_vDeleteComplete,
       .deleteAllComplete = T_VIEW_vDeleteAllComplete,
-      // Not built: the navigation task (no mark, no chart views).
-      .handleNamedMarkWithIcon = d.handleNamedMarkWithIcon,
-      .isMyChartView = d.isMyChartView,
-      .isMyBirdsEyeView = d.isMyBirdsEyeView,
-      .handleMark = d.handleMark,
+      // The navigation task's marks and views.
+      .handleNamedMarkWithIcon = T_NAV_vHandleNamedMarkWithIcon,
+      .isMyChartView = [](S32 s32View) { return T_NAV_bIsMyChartView(static_cast<LAYER_ID>(s32View)); },
+      .isMyBirdsEyeView = [](S32 s32View) { return T_NAV_bIsMyBirdsEyeView(static_cast<LAYER_ID>(s32View)); },
+      .handleMark = T_NAV_vHandleMark,
+      // Not built: the navigation task's waypoint lookup.
       .getWaypointPosition = d.getWaypointPosition,
       // The sonar history: its clearing before playback and the columns' ping times.
       .historyPrepareForPlayback = T_N_HISTORY_vPrepareForPlayback,
@@ -526,14 +533,16 @@ void wire_card() {
 void wire_nav() {
   const NAV_HOOKS& d = NAV_defaultHooks();
   static const NAV_HOOKS table = {
-      // Not built: the navigation menu actions, defaults, simulator, change
-      // handler, keys and cursor.
+      // The go-to menus' run-system entries; not built: the defaults and
+      // the change handler.
       .menuAction = T_NAV_vMenuAction,
       .setDefaultSettings = d.setDefaultSettings,
-      .initSimulation = d.initSimulation,
-      .restartSimulatorPattern = d.restartSimulatorPattern,
+      // The boat simulator.
+      .initSimulation = T_NAV_vInitSimulation,
+      .restartSimulatorPattern = T_NAV_vRestartSimulatorPattern,
       .handleNewData = d.handleNewData,
-      .handleKeys = d.handleKeys,
+      // The keys and the cursor.
+      .handleKeys = T_NAV_vHandleKeyChange,
       // The receiver's menus, views and info boxes are not built yet: a
       // detected receiver starts the one-second navigation tick only.
       .handleGPSDetected =
@@ -541,11 +550,7 @@ void wire_nav() {
             T_NAV_vSetGPSDetected(TRUE);
             T_NAV_vStartUpdateTimer();
           },
-      .updateBoatPosition = d.updateBoatPosition,
-      .updateCursorDistAndBearing = d.updateCursorDistAndBearing,
-      .cursorStop = d.cursorStop,
-      // Not built: the chart cursor.
-      .updateCursorWaypoint = d.updateCursorWaypoint,
+      .cursorStop = T_NAV_vCursorStop,
       // Route travel and the route hot menus.
       .routesUnderCursorSlot = T_NAV_s32RoutesUnderCursorSlot,
       .unregisterRoutesUnderCursorMenu = T_NAV_vUnregister_Routes_Under_Cursor_Menu,
@@ -577,6 +582,31 @@ void wire_nav() {
       .selectTWRPointSetup = d.selectTWRPointSetup,
       .aisTargetListSetup = d.aisTargetListSetup,
       .aisLimitsSetup = d.aisLimitsSetup,
+      // The go-to menus; not built: the AIS menus.
+      .goToCommon = T_NAV_vHandleGoTo_Common,
+      .activateGoToMenu = T_NAV_vActivateGoToMenu,
+      .goToCursorPosition = T_NAV_vHandleGoTo_GoToCursorPosition,
+      .aisMenusRegistered = d.aisMenusRegistered,
+      // Not built: the edit dialogs, the manager window and the chart info
+      // window.
+      .editHandleKeys = d.editHandleKeys,
+      .groupHandleKeys = d.groupHandleKeys,
+      .chartInfoHandleKeys = d.chartInfoHandleKeys,
+      .selectWaypointSetup = d.selectWaypointSetup,
+      .setWaypointVisible = d.setWaypointVisible,
+      .setCurrentHighlight = d.setCurrentHighlight,
+      .selectWaypointIconForMark = d.selectWaypointIconForMark,
+      .selectWaypointIconForVesselMark = d.selectWaypointIconForVesselMark,
+      // Not built: the chart task, the fishing-spot search, live mapping.
+      .isChartTovrine = d.isChartTovrine,
+      .isChartShoalcraft = d.isChartShoalcraft,
+      .chartPortInfoMenu = d.chartPortInfoMenu,
+      .chartInfoRequest = d.chartInfoRequest,
+      .chartInfoSetup = d.chartInfoSetup,
+      .chartReRenderAll = d.chartReRenderAll,
+      .isCatchSignalCard = d.isCatchSignalCard,
+      .loadCatchSignalLakeList = d.loadCatchSignalLakeList,
+      .iceModeRecord = d.iceModeRecord,
   };
   NAV_vSetHooks(&table);
 }

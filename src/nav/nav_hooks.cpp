@@ -5,10 +5,9 @@
 #include <cstring>
 
 #include "navdata/t_nav_route.h"
+#include "runtime/l_sema.h"
 #include "runtime/l_utils.h"
 #include "runtime/u_wstring.h"
-
-#include "runtime/l_sema.h"
 #include "runtime/lsvc_gen.h"
 
 namespace {
@@ -19,7 +18,6 @@ void no_defaults(BOOLEAN) {}
 void nothing() {}
 void no_new_data(const MESSAGE_NEW_DATA*) {}
 void no_keys(const MSG_KEY_CHANGE*) {}
-void no_cursor_waypoint(U16) {}
 S32 no_route_slot(S32) { return -1; }
 void no_route_menu_removal(U32, U32, S32) {}
 void no_route_menu(U32, U32, U32, U32) {}
@@ -43,7 +41,6 @@ char* route_name() {
   }
   return name;
 }
-void no_cursor(POINT, POINT) {}
 BOOLEAN no_dialog() { return FALSE; }
 void no_unit_type(U32) {}
 S32 no_social_data() { return 0; }
@@ -51,6 +48,18 @@ U32 no_window() { return 0; }
 BOOLEAN no_thumbnail(U16, char*, U32, BOOLEAN*) { return FALSE; }
 BITMAP* no_image(const char*) { return nullptr; }
 void no_border(BITMAP*) {}
+BOOLEAN no_warning() { return FALSE; }
+void no_goto_menu(BOOLEAN) { log_me("Go To menu: not available"); }
+void no_route_goto_menu(U32) { log_me("GoTo Menu: not available"); }
+void no_goto_cursor() { log_me("go-to the cursor: not available"); }
+BOOLEAN no_window_key(const MSG_KEY_CHANGE*) { return FALSE; }
+BOOLEAN no_selection(void (*)(U32), const ARRAY_OF_STRING_PTRS*, BOOLEAN) { return FALSE; }
+void no_manager_list(U16) {}
+void no_icon_chooser() { log_me("waypoint icon chooser: not available, no mark made"); }
+BOOLEAN no_source() { return FALSE; }
+void no_chart_info(POINT, POSITION) { log_me("chart object information: not available"); }
+void no_info_window(BOOLEAN, BOOLEAN) {}
+BOOLEAN no_card(U32) { return FALSE; }
 
 BOOLEAN no_editor(U16) { return FALSE; }
 void links_stay(U16, U16 u16Waypoint) {
@@ -68,10 +77,7 @@ constexpr NAV_HOOKS kDefaults = {
     .handleNewData = no_new_data,
     .handleKeys = no_keys,
     .handleGPSDetected = nothing,
-    .updateBoatPosition = nothing,
-    .updateCursorDistAndBearing = no_cursor,
     .cursorStop = nothing,
-    .updateCursorWaypoint = no_cursor_waypoint,
     .routesUnderCursorSlot = no_route_slot,
     .unregisterRoutesUnderCursorMenu = no_route_menu_removal,
     .registerRoutesUnderCursorMenu = no_route_menu,
@@ -97,6 +103,27 @@ constexpr NAV_HOOKS kDefaults = {
     .selectTWRPointSetup = no_point_dialog,
     .aisTargetListSetup = no_ais_list,
     .aisLimitsSetup = no_ais_limits,
+    .goToCommon = no_goto_menu,
+    .activateGoToMenu = no_route_goto_menu,
+    .goToCursorPosition = no_goto_cursor,
+    .aisMenusRegistered = no_warning,
+    .editHandleKeys = no_window_key,
+    .groupHandleKeys = no_window_key,
+    .chartInfoHandleKeys = no_window_key,
+    .selectWaypointSetup = no_selection,
+    .setWaypointVisible = no_manager_list,
+    .setCurrentHighlight = no_manager_list,
+    .selectWaypointIconForMark = no_icon_chooser,
+    .selectWaypointIconForVesselMark = no_icon_chooser,
+    .isChartTovrine = no_source,
+    .isChartShoalcraft = no_source,
+    .chartPortInfoMenu = no_chart_info,
+    .chartInfoRequest = no_chart_info,
+    .chartInfoSetup = no_info_window,
+    .chartReRenderAll = nothing,
+    .isCatchSignalCard = no_card,
+    .loadCatchSignalLakeList = no_card,
+    .iceModeRecord = nothing,
 };
 
 std::atomic<const NAV_HOOKS*> s_hooks{&kDefaults};

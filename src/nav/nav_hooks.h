@@ -1,6 +1,6 @@
 // The navigation task's calls into the parts of navigation that are not built
-// yet (the database-change handler, keys and the cursor, the simulator, the
-// defaults, receiver detection, route travel and the route hot menus) and
+// yet (the database-change handler, the defaults, receiver detection, the
+// go-to menus, route travel and the route hot menus) and
 // into the subsystems above it (lake-chart library, live depth mapping,
 // navigation manager window, edit dialogs, the card task's snapshot list, the
 // view task's capture review).
@@ -14,23 +14,27 @@
 
 #include "graphics/g_bmp.h"
 #include "navdata/nav_records.h"
+#include "navdata/nv_math.h"
 #include "nav/t_nav_alarm.h"
 #include "runtime/h_database.h"
 #include "runtime/language.h"
 #include "runtime/types.h"
 #include "ui/u_keyboard.h"
 
-// The menu actions of later navigation parts (Chart Info, the go-to menu's
-// entries, route travel), served through `menuAction`. Cancel, skip and
-// "Reset XTE" are active navigation's own and called directly.
+// The menu actions of later navigation parts (the go-to menu's entries,
+// route travel, the cursor waypoint's edit and delete), served through
+// `menuAction`. Cancel, skip and "Reset XTE" are active navigation's own
+// and called directly; so are the hot menu's Go To, Target and Grid.
 enum NAV_MENU_ACTION : U32 {
-  NAV_CHART_INFO = 0,          // T_NAV_vHandleInfo
   NAV_GOTO_POSITION = 1,       // T_NAV_vGoToWaypointInMenu
   NAV_FORWARD_FROM_POINT = 2,  // T_NAV_vForwardFromPoint0..4
   NAV_REVERSE_FROM_POINT = 3,  // T_NAV_vReverseFromPoint0..4
   NAV_TRAVEL_FORWARD = 4,      // T_NAV_vTravelForwardRoute0..4
   NAV_TRAVEL_REVERSE = 5,      // T_NAV_vTravelReverseRoute0..4
   NAV_GOTO_NAV_DATA = 6,       // T_NAV_vHandleGoTo_NavData
+  // The cursor waypoint's hot menu.
+  NAV_EDIT_CURSOR_WAYPOINT = 7,    // T_NAV_vEditCursorWaypoint
+  NAV_DELETE_CURSOR_WAYPOINT = 8,  // T_NAV_vDeleteCursorWaypoint
 };
 // The route slot of an action that has none.
 inline constexpr U32 NAV_NO_ROUTE_SLOT = 0xFFFFFFFFu;
@@ -59,20 +63,11 @@ struct NAV_HOOKS {
   // T_NAV_vHandleGPSDetected: a position receiver was found. Default:
   // nothing (receiver detection does nothing yet).
   void (*handleGPSDetected)();
-  // T_NAV_vUpdateBoatPosition: moves the simulated boat by one tick and
-  // publishes its position. Default: nothing (no simulator; the boat stays).
-  void (*updateBoatPosition)();
-  // T_NAV_vUpdateCursorDistAndBearing: the cursor's distance and bearing
-  // from the boat. Default: nothing (no chart cursor).
-  void (*updateCursorDistAndBearing)(POINT ptBoat, POINT ptCursor);
   // The cursor stop: replays the last cursor key without a click when chart
   // snap is on. Default: nothing (no chart cursor).
   void (*cursorStop)();
 
   // ---- Active navigation's calls into parts still to come ----
-  // T_NAV_vUpdateCursorWaypoint: the chart cursor's waypoint becomes the
-  // slot (0xFFFF: none). Default: nothing (no chart cursor is kept).
-  void (*updateCursorWaypoint)(U16 nIndex);
   // The routes-under-cursor slot (0..4) whose menu shows saved route
   // s32Route, -1 when none. Default: -1 (no route menus are kept).
   S32 (*routesUnderCursorSlot)(S32 s32Route);
@@ -154,6 +149,67 @@ struct NAV_HOOKS {
   // T_NAV_EDIT_vAisLimitsSetUp: the AIS CPA/TCPA limits dialog. Default:
   // one log line, nothing opens.
   void (*aisLimitsSetup)();
+  // ---- Keys and cursor: navigation parts still to come ----
+  // T_NAV_vHandleGoTo_Common(bActiveCursor): the floating "Go To" menu.
+  // Default: one log line, no menu opens.
+  void (*goToCommon)(BOOLEAN bActiveCursor);
+  // T_NAV_vActivateGoToMenu(n): "GoTo Menu" for the n routes under the
+  // cursor. Default: one log line, no menu opens.
+  void (*activateGoToMenu)(U32 u32RoutesUsingWP);
+  // T_NAV_vHandleGoTo_GoToCursorPosition: a go-to to the cursor. Default:
+  // one log line, no navigation starts.
+  void (*goToCursorPosition)();
+  // Whether the AIS menu entries are registered. Default: FALSE.
+  BOOLEAN (*aisMenusRegistered)();
+
+  // ---- Keys of the windows above: edit dialogs, manager, chart info ----
+  // T_NAV_EDIT_bHandleKeys, T_NAV_GROUP_bHandleKeys, T_NAV_INFO_bHandleKeys:
+  // TRUE when that window used the key. Default: FALSE (no such window).
+  BOOLEAN (*editHandleKeys)(const MSG_KEY_CHANGE* pMsg);
+  BOOLEAN (*groupHandleKeys)(const MSG_KEY_CHANGE* pMsg);
+  BOOLEAN (*chartInfoHandleKeys)(const MSG_KEY_CHANGE* pMsg);
+  // T_NAV_EDIT_bSelectWaypointSetup: the waypoint selection list under the
+  // title, calling pfChosen with the waypoint chosen; FALSE when nothing can
+  // be listed. Default: FALSE (no dialog).
+  BOOLEAN (*selectWaypointSetup)(void (*pfChosen)(U32 nIndex), const ARRAY_OF_STRING_PTRS* pTitle,
+                                 BOOLEAN bNetworked);
+
+  // ---- Navigation manager window: marks ----
+  // T_NAV_GROUP_vSetWaypointVisible, T_NAV_GROUP_vSetCurrentHighlight.
+  // Default: nothing (no manager lists).
+  void (*setWaypointVisible)(U16 u16Index);
+  void (*setCurrentHighlight)(U16 u16Id);
+  // T_NAV_GROUP_vSelectWaypointIconForMark / ...ForVesselMark: the icon
+  // chooser that then makes the mark. Default: one log line; no chooser, so
+  // no mark.
+  void (*selectWaypointIconForMark)();
+  void (*selectWaypointIconForVesselMark)();
+
+  // ---- Chart task: sources, info, rendering ----
+  // U_CHART_GENERIC_bIsChartTovrine / ..Shoalcraft: that source is active.
+  // Default: FALSE (no chart source).
+  BOOLEAN (*isChartTovrine)();
+  BOOLEAN (*isChartShoalcraft)();
+  // T_CHART_INFO_vHandlePortInfoMenu, T_CHART_INFO_vRequest: the port and
+  // info menu, or the chart-object information, at a point. Default: one
+  // log line, nothing opens.
+  void (*chartPortInfoMenu)(POINT ptMM, POSITION pos);
+  void (*chartInfoRequest)(POINT ptMM, POSITION pos);
+  // T_NAV_INFO_vSetup(bPhoto, bChart): the chart-object info window.
+  // Default: nothing opens.
+  void (*chartInfoSetup)(BOOLEAN bPhoto, BOOLEAN bChart);
+  // T_CHART_vReRenderAll. Default: nothing (no chart image is kept).
+  void (*chartReRenderAll)();
+
+  // ---- Fishing-spot search ----
+  // U_CFS_bIsCatchSignalCard(slot). Default: FALSE.
+  BOOLEAN (*isCatchSignalCard)(U32 u32Slot);
+  // U_CFS_bLoadLakeList(0, 1, or 2 for both slots). Default: FALSE.
+  BOOLEAN (*loadCatchSignalLakeList)(U32 u32Slots);
+
+  // ---- Live depth mapping ----
+  // T_MAPWEAVER_LIVE_vIceModeRecord. Default: nothing recorded.
+  void (*iceModeRecord)();
 };
 
 const NAV_HOOKS& NAV_hooks();

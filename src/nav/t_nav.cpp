@@ -13,6 +13,9 @@
 #include "nav/t_nav_active.h"
 #include "nav/t_nav_alarm.h"
 #include "nav/t_nav_conf.h"
+#include "nav/t_nav_keys.h"
+#include "nav/t_nav_marks.h"
+#include "nav/t_nav_sim.h"
 #include "nav/t_nav_tick.h"
 #include "navdata/t_nav_declutter.h"
 #include "navdata/t_nav_nvram.h"
@@ -191,26 +194,6 @@ void handle_reset_pos() {
 
 }  // namespace
 
-const NAV_PANE g_T_NAV_aNavViews[17] = {
-    {CHART_VIEW_PRIORITY, SPLIT_FULL_WINDOW},
-    {CHART_ICE_VIEW_PRIORITY, SPLIT_FULL_WINDOW},
-    {BIRDS_EYE_VIEW_PRIORITY, SPLIT_FULL_WINDOW},
-    {CHART_INSTRUMENT_VIEW_PRIORITY, SPLIT_FULL_WINDOW},
-    {CHART_PLUS_BIRDS_EYE_INSTRUMENT_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
-    {CHART_PLUS_BIRDS_EYE_INSTRUMENT_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
-    {CHART_PLUS_2D_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
-    {CHART_PLUS_2D_ICE_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
-    {CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
-    {CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
-    {CHART_PLUS_CHART_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
-    {CHART_PLUS_CHART_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
-    {CHART_PLUS_CHART_ICE_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
-    {CHART_PLUS_CHART_ICE_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
-    {CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
-    {CHART_PLUS_FLASHER_ICE_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
-    {CHART_ON_LEFT_PLUS_SI_DI_ON_RIGHT_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
-};
-
 const SEMA g_T_NAV_waitList[8] = {SEMA_MBOX_NAV,     SEMA_TIMER_NAV,     SEMA_TIMER_WAYPOINT_TIMER,
                                   SEMA_KEYBOARD_LONG_GOTO, SEMA_GPS_DETECTED, SEMA_NAVI_AUTOZOOM_RESTORE,
                                   SEMA_CURSOR_STOP,  0};
@@ -317,8 +300,7 @@ void T_NAV_vHandleShutdown() { NAV_hooks().groupShutdown(); }
 void T_NAV_vHandleRunSystem() {
   const NAV_HOOKS& hooks = NAV_hooks();
   // 1.-2. The info menus.
-  U_MENU_bRegisterInfoActionMenu(&Chart_Info, &Waypoint_Info, MENU_CHART_INFO, action<NAV_CHART_INFO>, FALSE,
-                                 M_BASIC);
+  U_MENU_bRegisterInfoActionMenu(&Chart_Info, &Waypoint_Info, MENU_CHART_INFO, T_NAV_vHandleInfo, FALSE, M_BASIC);
   U_MENU_bRegisterInfoActionMenu(&View_Snapshot, &Waypoint_Info, MENU_SNAPSHOT_INFO, T_NAV_vViewSnapshot, FALSE,
                                  M_BASIC);
   register_goto_menu();
@@ -458,5 +440,8 @@ void T_NAV_vResetForTests() {
   T_NAV_ALARM_vResetForTests();
   T_NAV_CONF_vReset();
   T_NAV_vSetMOBWaypoint(0xFFFF);
+  T_NAV_vResetKeysForTests();
+  T_NAV_vResetMarksForTests();
+  T_NAV_vResetSimulatorForTests();
   T_NAV_vResetActiveForTests();
 }

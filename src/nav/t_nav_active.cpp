@@ -9,6 +9,7 @@
 #include "nav/nav_hooks.h"
 #include "nav/t_nav.h"
 #include "nav/t_nav_alarm.h"
+#include "nav/t_nav_keys.h"
 #include "nav/t_nav_mob.h"
 #include "nav/t_nav_patterns.h"
 #include "nav/t_nav_tick.h"
@@ -398,7 +399,7 @@ void T_NAV_vSkipCurrentRouteWaypoint() {
   if (n >= c) return;
   const U16 skipped = route().anWaypoint[n];
   if (T_NAV_bDeleteTemporaryWaypoint(skipped) != FALSE && fetch_or("ICWP", kNone) == skipped) {
-    NAV_hooks().updateCursorWaypoint(kNone);
+    T_NAV_vUpdateCursorWaypoint(kNone);
   }
   remove_entry(n);
   put_waypoint("IDWP", route().anWaypoint[n]);
@@ -507,7 +508,7 @@ void T_NAV_vEndNavigationNow() {
     for (S32 i = 0; i < count() && i < kMaxPoints; ++i) {
       const U16 w = route().anWaypoint[i];
       if (w == kNone || T_NAV_bDeleteTemporaryWaypoint(w) == FALSE) continue;
-      if (w == cursor) hooks.updateCursorWaypoint(kNone);
+      if (w == cursor) T_NAV_vUpdateCursorWaypoint(kNone);
       if (w == target) {
         T_NAV_vRemoveTargetNow();
       } else if (w == grid) {

@@ -9,6 +9,7 @@
 #include "nav/t_nav_active.h"
 #include "nav/t_nav_alarm.h"
 #include "nav/t_nav_hot_menus.h"
+#include "nav/t_nav_keys.h"
 #include "nav/t_nav_route_travel.h"
 #include "nav/t_nav_small.h"
 #include "navdata/t_nav_route.h"
@@ -27,8 +28,6 @@ namespace {
 constexpr U16 kNone = 0xFFFF;
 constexpr U32 kListRoom = 20;
 
-std::atomic<BOOLEAN> s_bGoToMenu{FALSE};
-std::atomic<BOOLEAN> s_bSonarCursorView{FALSE};
 // The names "GoTo Menu" shows; the menu task reads them after the call.
 MENU_TITLE s_aGoToList[kListRoom];
 
@@ -83,7 +82,7 @@ void T_NAV_vHandleGoTo_Common(BOOLEAN bActiveCursor) {
     }
   }
   U_MENU_ActivateFloatingMenu(&GoTo_);
-  s_bGoToMenu.store(TRUE);
+  T_NAV_vSetGoToMenu(TRUE);
 }
 
 // ---- 2. "GoTo Menu" ----
@@ -91,7 +90,7 @@ void T_NAV_vHandleGoTo_Common(BOOLEAN bActiveCursor) {
 void T_NAV_vActivateGoToMenu(U32 u32RoutesUsingWP) {
   S32 r = -1;
   H_DATABASE_bFetchS32(FOURCC("CCRT"), &r, nullptr, nullptr);
-  const S32* routes = T_NAV_ps32CursorRoutes();
+  const S32* routes = T_NAV_ps32RoutesUnderCursor();
   const U32 n = u32RoutesUsingWP > 5 ? 5 : u32RoutesUsingWP;
   U32 k = 0;
   char title[NAV_ROUTE_NAME_BYTES + 2] = {};
@@ -155,7 +154,7 @@ void T_NAV_vHandleGoTo_Waypoint(U32 nCursorWaypoint) {
       click(false);
       return;
     }
-    if (s_bSonarCursorView.load() == FALSE) NAV_hooks().updateCursorWaypoint(index);
+    if (T_NAV_bSonarCursorView() == FALSE) T_NAV_vUpdateCursorWaypoint(index);
     w = index;
   }
   click(T_NAV_bWaypointToCurrentRoute(w) != FALSE);
@@ -171,12 +170,6 @@ void T_NAV_vGoToWaypointInMenu() {
 void T_NAV_vGoToWaypointInMenuKey(MENU_PRIORITY) { T_NAV_vGoToWaypointInMenu(); }
 
 // ---- 6. Direct go-to ----
-
-void T_NAV_vGoToCursorWaypoint() {
-  click(T_NAV_bWaypointToCurrentRoute(fetch_or("ICWP", kNone)) != FALSE);
-  view_update();
-  click(true);
-}
 
 void T_NAV_vGoToLastWaypoint() {
   click(T_NAV_bWaypointToCurrentRoute(fetch_or("CLWC", kNone)) != FALSE);
@@ -206,9 +199,6 @@ void T_NAV_vGoToPoint(ST_POINT_TYPE_INDEX* ptSelectedIndex) {
   view_update();
 }
 
-BOOLEAN T_NAV_bGoToMenuOpened() { return s_bGoToMenu.load(); }
-void T_NAV_vGoToMenuClosed() { s_bGoToMenu.store(FALSE); }
-void T_NAV_vSetGoToFromSonarCursor(BOOLEAN bSonar) { s_bSonarCursorView.store(bSonar); }
 
 void T_NAV_vMenuAction(NAV_MENU_ACTION eAction, U32 u32RouteSlot) {
   const bool slot = u32RouteSlot < 5;
@@ -229,9 +219,15 @@ void T_NAV_vMenuAction(NAV_MENU_ACTION eAction, U32 u32RouteSlot) {
       if (!slot) break;
       aGoToRouteFunctions[u32RouteSlot][eAction == NAV_TRAVEL_FORWARD ? 2 : 3]();
       return;
+    case NAV_EDIT_CURSOR_WAYPOINT:
+      T_NAV_vEditCursorWaypoint();
+      return;
+    case NAV_DELETE_CURSOR_WAYPOINT:
+      T_NAV_vDeleteCursorWaypoint();
+      return;
     default:
       break;
   }
-  // Not an action of the go-to menus.
+  // Not an action of the navigation menus.
   click(false);
 }

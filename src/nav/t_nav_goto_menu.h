@@ -5,6 +5,7 @@
 #pragma once
 
 #include "nav/nav_hooks.h"
+#include "nav/t_nav_keys.h"
 #include "navdata/nav_records.h"
 #include "runtime/types.h"
 #include "ui/u_menu_priority.h"
@@ -16,17 +17,9 @@ void T_NAV_vHandleGoTo_Waypoint(U32 nCursorWaypoint);
 void T_NAV_vGoToWaypointInMenu();
 // The menu framework's GO-TO key on an entry of "GoTo Menu".
 void T_NAV_vGoToWaypointInMenuKey(MENU_PRIORITY priority);
-void T_NAV_vGoToCursorWaypoint();
 void T_NAV_vGoToLastWaypoint();
 void T_NAV_vGoToWaypoint(U32 nIndex);
 void T_NAV_vGoToPoint(ST_POINT_TYPE_INDEX* ptSelectedIndex);
 
 // The run-system entries of "GoTo Menu" (route slot 0 ... 4 or none).
 void T_NAV_vMenuAction(NAV_MENU_ACTION eAction, U32 u32RouteSlot);
-
-// The floating menu has been opened and not yet closed by the menu task.
-BOOLEAN T_NAV_bGoToMenuOpened();
-void T_NAV_vGoToMenuClosed();
-// The pane of the last GO-TO key was a sonar cursor pane: a go-to there
-// leaves the chart's cursor waypoint alone.
-void T_NAV_vSetGoToFromSonarCursor(BOOLEAN bSonar);

@@ -11,6 +11,7 @@
 #include "nav/t_nav_active.h"
 #include "nav/t_nav_alarm.h"
 #include "nav/t_nav_goto_menu.h"
+#include "nav/t_nav_keys.h"
 #include "nav/t_nav_patterns.h"
 #include "nav/t_nav_route_travel.h"
 #include "nav/t_nav_small.h"
@@ -31,7 +32,6 @@ namespace {
 constexpr U16 kNone = 0xFFFF;
 constexpr U32 kSlots = 5;
 
-S32 s_aRoutesUnderCursor[kSlots] = {-1, -1, -1, -1, -1};
 std::atomic<BOOLEAN> s_aDisplayRoutesMenu[kSlots];
 std::atomic<BOOLEAN> s_bLastRouteMenuCreated{FALSE};
 std::atomic<BOOLEAN> s_bLastWaypointMenuCreated{FALSE};
@@ -60,12 +60,12 @@ void cursor_pane(U32* view, U32* split) {
 
 // The slots refilled from the store for the cursor waypoint.
 void refill(U32 view, U32 split, U32 cursor) {
-  const U32 n = T_NAV_vGetRoutesUsingWaypoint(cursor, s_aRoutesUnderCursor);
+  const U32 n = T_NAV_vGetRoutesUsingWaypoint(cursor, T_NAV_ps32RoutesUnderCursor());
   log_me("[%d]%s: %d routes using waypoint\n", __LINE__, "T_NAV_vDeleteCursoredRoute", static_cast<int>(n));
   if (n == 0) return;
   for (U32 i = 0; i < kSlots; ++i) {
-    if (s_aRoutesUnderCursor[i] >= 0) {
-      T_NAV_vRegister_Routes_Under_Cursor_Menu(view, split, i, static_cast<U32>(s_aRoutesUnderCursor[i]));
+    if (T_NAV_ps32RoutesUnderCursor()[i] >= 0) {
+      T_NAV_vRegister_Routes_Under_Cursor_Menu(view, split, i, static_cast<U32>(T_NAV_ps32RoutesUnderCursor()[i]));
     }
   }
 }
@@ -90,30 +90,6 @@ void delete_unused_waypoint(U32 w) {
   click(true);
 }
 
-// The 14 chart panes of "Cursor To Waypoint".
-constexpr U32 kChartPanes = 14;
-constexpr NAV_PANE kChartViews[kChartPanes] = {
-    {CHART_VIEW_PRIORITY, SPLIT_FULL_WINDOW},
-    {CHART_ICE_VIEW_PRIORITY, SPLIT_FULL_WINDOW},
-    {CHART_INSTRUMENT_VIEW_PRIORITY, SPLIT_FULL_WINDOW},
-    {CHART_PLUS_BIRDS_EYE_INSTRUMENT_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
-    {CHART_PLUS_2D_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
-    {CHART_PLUS_2D_ICE_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
-    {CHART_PLUS_FLASHER_ICE_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
-    {CHART_PLUS_BIRDS_EYE_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
-    {CHART_PLUS_CHART_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
-    {CHART_PLUS_CHART_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
-    {CHART_PLUS_CHART_ICE_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW},
-    {CHART_PLUS_CHART_ICE_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
-    {CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
-    {CHART_ON_LEFT_PLUS_SI_DI_ON_RIGHT_VIEW_PRIORITY, SPLIT_LEFT_WINDOW},
-};
-
-// The chart cursor's waypoint chooser is not here yet: refused.
-void cursor_to_waypoint() {
-  log_me("cursor to waypoint: no chart cursor");
-  click(false);
-}
 
 }  // namespace
 
@@ -164,11 +140,9 @@ void T_NAV_vUnregister_Routes_Under_Cursor_Menu(U32 u32CurrentView, U32 u32Curre
 S32 T_NAV_s32RoutesUnderCursorSlot(S32 s32Route) {
   if (s32Route < 0) return -1;
   for (U32 i = 0; i < kSlots; ++i)
-    if (s_aRoutesUnderCursor[i] == s32Route) return static_cast<S32>(i);
+    if (T_NAV_ps32RoutesUnderCursor()[i] == s32Route) return static_cast<S32>(i);
   return -1;
 }
-
-S32* T_NAV_ps32CursorRoutes() { return s_aRoutesUnderCursor; }
 
 void T_NAV_vEditCursoredRoute0() { edit_slot<0>(); }
 void T_NAV_vEditCursoredRoute1() { edit_slot<1>(); }
@@ -274,8 +248,9 @@ void T_NAV_vUpdateCursorToWaypointMenuRegistration() {
   if (T_NAV_bWaypointsExist() != FALSE) {
     if (s_bCursorToWaypointMenuCreated.load() != FALSE) return;
     s_pCursorToWaypointMenuName.store(&Cursor_to_Waypoint);
-    for (const NAV_PANE& p : kChartViews) {
-      U_MENU_bRegisterHotActionMenu(&Cursor_to_Waypoint, &CursorTo_icon, MENU_CURSOR_WAYPOINT, cursor_to_waypoint,
+    for (U32 i = 0; i < NAV_CHART_PANES; ++i) {
+      const NAV_PANE& p = T_NAV_pChartViews()[i];
+      U_MENU_bRegisterHotActionMenu(&Cursor_to_Waypoint, &CursorTo_icon, MENU_CURSOR_WAYPOINT, T_NAV_vSelectWaypointToCursorTo,
                                     FALSE, M_ADVANCED, p.view, p.split);
     }
     s_bCursorToWaypointMenuCreated.store(TRUE);
@@ -286,7 +261,8 @@ void T_NAV_vUpdateCursorToWaypointMenuRegistration() {
 
 void T_NAV_vUnregister_CursorTo_Waypoint_Menu() {
   if (MENU_TITLE name = s_pCursorToWaypointMenuName.exchange(nullptr)) {
-    for (const NAV_PANE& p : kChartViews) {
+    for (U32 i = 0; i < NAV_CHART_PANES; ++i) {
+      const NAV_PANE& p = T_NAV_pChartViews()[i];
       U_MENU_bUnregisterHotMenuItem(name, p.view, p.split);
     }
   }
@@ -297,7 +273,6 @@ BOOLEAN T_NAV_bCursorToWaypointMenuCreated() { return s_bCursorToWaypointMenuCre
 
 void T_NAV_vResetHotMenusForTests() {
   for (U32 i = 0; i < kSlots; ++i) {
-    s_aRoutesUnderCursor[i] = -1;
     s_aDisplayRoutesMenu[i].store(FALSE);
   }
   s_bLastRouteMenuCreated.store(FALSE);

@@ -12,8 +12,6 @@ void T_NAV_vRegister_Routes_Under_Cursor_Menu(U32 u32CurrentView, U32 u32Current
 void T_NAV_vUnregister_Routes_Under_Cursor_Menu(U32 u32CurrentView, U32 u32CurrentSplit, S32 s32Index);
 // The slot (0 ... 4) holding saved route s32Route, -1 when none does.
 S32 T_NAV_s32RoutesUnderCursorSlot(S32 s32Route);
-// The saved routes through the cursor waypoint, -1 in empty slots (five).
-S32* T_NAV_ps32CursorRoutes();
 
 void T_NAV_vEditCursoredRoute0();
 void T_NAV_vEditCursoredRoute1();

@@ -9,6 +9,8 @@
 #include "nav/t_nav.h"
 #include "nav/t_nav_active.h"
 #include "nav/t_nav_alarm.h"
+#include "nav/t_nav_keys.h"
+#include "nav/t_nav_sim.h"
 #include "navdata/nv_math.h"
 #include "navdata/t_nav_nvram.h"
 #include "navdata/t_nav_twr.h"
@@ -27,7 +29,6 @@
 namespace {
 
 constexpr TICKS kTickMs = 1000;
-constexpr U32 kZoomHoldMs = 1799;
 // 99 h 59 min: a time to go this long or longer is not shown.
 constexpr double kMaxTimeToGo = 359940.0;
 constexpr double kDegToRad = 0.017453292519943295;
@@ -45,9 +46,6 @@ U32 s_u32NavStartTime = 0;
 POINT ptPrevBoatMM{};
 POINT s_ptOWT{};
 U32 s_u32TimeOWT = 0;
-// Set by the key handling, which runs in the same thread; atomic so that a
-// reader elsewhere sees a whole value.
-std::atomic<U32> s_u32ZoomKeyDownTime{0};
 
 double mod360(double a) { return std::fmod(a + 360.0, 360.0); }
 
@@ -321,8 +319,6 @@ void scan_ais() {
 
 }  // namespace
 
-float T_NAV_fDistanceBetweenPoints(POINT ptFrom, POINT ptTo) { return static_cast<float>(distance(ptFrom, ptTo)); }
-
 U16 T_NAV_u16GetDepth() {
   float metres = 0.0f;
   BOOLEAN valid = FALSE;
@@ -366,11 +362,7 @@ void T_NAV_vHandleUpdateTimer() {
   U32 idtm = 0;
   fetch_u32(FOURCC("IDTM"), &idtm);
   // 2. A zoom key held long enough zooms on.
-  const U32 down = s_u32ZoomKeyDownTime.load();
-  if (down != 0 && H_TICK_u32ElapsedTime(down, H_TICK_u32ReadFreeRunningTimerInMilliSeconds()) > kZoomHoldMs) {
-    H_DATABASE_bUpdateValueBoolean(FOURCC("KZHD"), TRUE, P_NORMAL);
-    s_u32ZoomKeyDownTime.store(0);
-  }
+  T_NAV_vCheckZoomKeyHold();
   // 3. Nothing more without a position.
   POINT P{};
   if (!boat_position(&P)) return;
@@ -378,7 +370,7 @@ void T_NAV_vHandleUpdateTimer() {
   U32 state = 0;
   const bool haveState = fetch_u32(FOURCC("CCST"), &state);
   if (haveState && (state == STATE_SIMULATION || state == STATE_POINT_OF_SALE) && T_NAV_bInIceMode() == FALSE) {
-    NAV_hooks().updateBoatPosition();
+    T_NAV_vUpdateBoatPosition();
     POINT moved{};
     if (boat_position(&moved)) P = moved;
   }
@@ -397,7 +389,7 @@ void T_NAV_vHandleUpdateTimer() {
     if (s_fDistTraveled == -1.0f) {
       s_fDistTraveled = 0.0f;
     } else {
-      s_fDistTraveled += T_NAV_fDistanceBetweenPoints(ptPrevBoatMM, P);
+      s_fDistTraveled += T_NAV_fDistanceBetweenPoints(&ptPrevBoatMM, &P);
       H_DATABASE_bUpdateValueFloat(FOURCC("IDST"), s_fDistTraveled, P_NORMAL);
     }
     ptPrevBoatMM = P;
@@ -423,7 +415,8 @@ void T_NAV_vHandleUpdateTimer() {
   S32 cx = 0;
   if (fetch_bool(FOURCC("ICAC"), &cursor) && cursor != FALSE && fetch_s32(FOURCC("ICLT"), &cy) &&
       fetch_s32(FOURCC("ICLN"), &cx)) {
-    NAV_hooks().updateCursorDistAndBearing(P, POINT{cx, cy});
+    const POINT cursorMM{cx, cy};
+    T_NAV_vUpdateCursorDistAndBearing(&P, &cursorMM);
   }
 }
 
@@ -440,7 +433,6 @@ void T_NAV_vSetMadeGoodOrigin(POINT pt, U32 u32Time) {
 }
 POINT T_NAV_ptMadeGoodOrigin() { return s_ptOWT; }
 U32 T_NAV_u32MadeGoodTime() { return s_u32TimeOWT; }
-void T_NAV_vSetZoomKeyDownTime(U32 u32Ms) { s_u32ZoomKeyDownTime.store(u32Ms); }
 S32 T_NAV_nTrackTickCounter() { return s_nTrackTickCounter; }
 
 void T_NAV_vResetTrackControlForTests();
@@ -458,6 +450,5 @@ void T_NAV_vResetTickForTests() {
   ptPrevBoatMM = POINT{};
   s_ptOWT = POINT{};
   s_u32TimeOWT = 0;
-  s_u32ZoomKeyDownTime.store(0);
   T_NAV_vResetTrackControlForTests();
 }

@@ -16,8 +16,6 @@ void T_NAV_vHandleUpdateTimer();
 // later call leaves the running timer alone.
 void T_NAV_vStartUpdateTimer();
 
-// Rhumb-line distance between two points in internal distance units.
-float T_NAV_fDistanceBetweenPoints(POINT ptFrom, POINT ptTo);
 // "IDEP" as centimetres, capped at 655.35 m; 0 without a valid depth.
 U16 T_NAV_u16GetDepth();
 // Seconds to cover a distance at a closing speed, rounded; -1 when the
@@ -36,8 +34,6 @@ void T_NAV_vSetNavStartTime(U32 u32Time);
 void T_NAV_vSetMadeGoodOrigin(POINT pt, U32 u32Time);
 POINT T_NAV_ptMadeGoodOrigin();
 U32 T_NAV_u32MadeGoodTime();
-// Millisecond stamp of a zoom key press held down (0: none).
-void T_NAV_vSetZoomKeyDownTime(U32 u32Ms);
 
 // ---- Track recording control ----
 void T_NAV_vStartTrack();

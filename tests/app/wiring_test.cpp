@@ -20,8 +20,13 @@
 #include "nav/t_nav_alarm.h"
 #include "nav/t_nav_goto_menu.h"
 #include "nav/t_nav_hot_menus.h"
+#include "nav/t_nav_keys.h"
+#include "nav/t_nav_marks.h"
+#include "nav/t_nav_mob.h"
 #include "nav/t_nav_route_travel.h"
+#include "nav/t_nav_sim.h"
 #include "nav/t_nav_small.h"
+#include "nav/t_nav_tick.h"
 #include "navdata/navdata_hooks.h"
 #include "navdata/t_nav_data_export.h"
 #include "navdata/u_convert.h"
@@ -170,8 +175,10 @@ TEST_F(Wiring, BuiltAreasAboveAreConnected) {
   EXPECT_EQ(SONARVIEW_hooks().handleKey, &T_N_HISTORY_vHandleKeyChange);
   EXPECT_EQ(SONARVIEW_hooks().checkKeysForView, &T_N_HISTORY_vViewKeysChanged);
   EXPECT_EQ(SONARVIEW_hooks().recomputeCursorDepth, &vUpdateCursorDepthHorizScroll);
-  // The navigation task's cursor distance and bearing is not built.
-  EXPECT_EQ(SONARVIEW_hooks().updateCursorDistAndBearing, SONARVIEW_defaultHooks().updateCursorDistAndBearing);
+  // The navigation task's cursor distance and bearing, and its chart views.
+  EXPECT_EQ(SONARVIEW_hooks().updateCursorDistAndBearing, &T_NAV_vUpdateCursorDistAndBearing);
+  EXPECT_EQ(SONARVIEW_hooks().isMyChartView, &T_NAV_bIsMyChartView);
+  EXPECT_EQ(SONARVIEW_hooks().isMyBirdsEyeView, &T_NAV_bIsMyBirdsEyeView);
   // The readouts' data-box column, alpha and overlay colours for the sonar views.
   EXPECT_EQ(UI_hooks().T_INFO_nBoxWidth_SonarView, &T_INFO_nBoxWidth_SonarView);
   EXPECT_EQ(UI_hooks().T_INFO_u8ConvertAlphaVector, &T_INFO_u8ConvertAlphaVector);
@@ -201,12 +208,16 @@ TEST_F(Wiring, UnitTableIsInstalledWithItsUnbuiltPartsAtTheirDefaults) {
   // The trolling probe's data menu is the sonar history's.
   EXPECT_EQ(UNIT_hooks().T_N_HISTORY_bIsVelmaroDataEnabled, &T_N_HISTORY_bIsVelmaroDataEnabled);
   EXPECT_EQ(UNIT_hooks().T_N_HISTORY_bIsVelmaroDataEnabled(), FALSE);
+  // Man overboard is the navigation task's.
+  EXPECT_EQ(UNIT_hooks().T_NAV_bIsMOBInProgress, &T_NAV_bIsMOBInProgress);
   EXPECT_EQ(UNIT_hooks().T_NAV_bIsMOBInProgress(), FALSE);
   // The sonar cursor views are the history's (in the current pane).
   EXPECT_NE(UNIT_hooks().T_N_HISTORY_bIsMyCursorView, UNIT_defaultHooks().T_N_HISTORY_bIsMyCursorView);
   EXPECT_EQ(UNIT_hooks().T_N_HISTORY_bIsMyCursorView(SONAR_VIEW_PRIORITY), TRUE);
   EXPECT_EQ(UNIT_hooks().T_N_HISTORY_bIsMyCursorView(CHART_VIEW_PRIORITY), FALSE);
-  EXPECT_EQ(UNIT_hooks().T_NAV_bIsMyChartCursorView(CHART_VIEW_PRIORITY), FALSE);
+  // The chart cursor panes are the navigation task's.
+  EXPECT_EQ(UNIT_hooks().T_NAV_bIsMyChartCursorView(CHART_VIEW_PRIORITY), TRUE);
+  EXPECT_EQ(UNIT_hooks().T_NAV_bIsMyChartCursorView(SONAR_VIEW_PRIORITY), FALSE);
   EXPECT_EQ(UNIT_hooks().T_NAV_pWaypointIcon(1), nullptr);
   EXPECT_EQ(UNIT_hooks().T_CHART_u32SourceMode(), 0u);
   time_t rise = 0;
@@ -250,11 +261,13 @@ TEST_F(Wiring, StartUpIsConnectedAndItsUnbuiltNeighboursKeepTheirDefaults) {
   EXPECT_STREQ(UNIT_hooks().chartDataNumber(), "----");
   EXPECT_EQ(SONAR_hooks().publishSelectedTransducer, SONAR_defaultHooks().publishSelectedTransducer);
   // The NMEA task's seams: receiver set-up, device sentences, the port state
-  // machine, the NMEA output and the diagnostic view are built; the AIS
-  // target list, the remote control and the navigation task are not.
+  // machine, the NMEA output and the diagnostic view are built, and the
+  // navigation task's views; the AIS target list and the remote control are
+  // not.
   EXPECT_EQ(NMEA_hooks().parseDeviceSentence, &T_NMEA_bParseDeviceSentence);
   EXPECT_EQ(NMEA_hooks().deleteTargetListIndex, NMEA_defaultHooks().deleteTargetListIndex);
-  EXPECT_EQ(NMEA_hooks().isMyChartView, NMEA_defaultHooks().isMyChartView);
+  EXPECT_EQ(NMEA_hooks().isMyChartView, &T_NAV_bIsMyChartView);
+  EXPECT_EQ(NMEA_hooks().isMyBirdsEyeView, &T_NAV_bIsMyBirdsEyeView);
   EXPECT_EQ(NMEA_hooks().gpsDetected, &T_NMEA_vGPSDetected);
   EXPECT_EQ(NMEA_hooks().handleTimer, &T_NMEA_vHandleTimer);
   EXPECT_EQ(NMEA_hooks().changeBaudRate, &T_NMEA_vChangeBaudRate);
@@ -293,18 +306,32 @@ TEST_F(Wiring, NavdataTableIsInstalledWithItsDefaults) {
   EXPECT_EQ(NAVDATA_hooks().unregisterLastWaypointMenu, &T_NAV_vUnregister_Last_Waypoint_Menu);
   EXPECT_EQ(NAVDATA_hooks().unregisterLastSavedRouteMenu, &T_NAV_vUnregister_Last_Saved_Route_Menu);
   EXPECT_EQ(NAVDATA_hooks().updateCursorToWaypointMenuRegistration, &T_NAV_vUpdateCursorToWaypointMenuRegistration);
-  EXPECT_EQ(UI_hooks().T_NAV_vClearGoToMenu, &T_NAV_vGoToMenuClosed);
   EXPECT_EQ(UI_hooks().T_NAV_vGoToWaypointInMenu, &T_NAV_vGoToWaypointInMenuKey);
   EXPECT_EQ(UI_hooks().T_NAV_bGPSDetected, &T_NAV_bGPSDetected);
-  // The navigation task's own table: route travel and the route menus are
-  // built; the keys are still the default.
+  // The navigation task's own table: its keys, cursor, simulator, route
+  // travel and go-to menus are built; a detected receiver is recorded and
+  // starts the tick (which steps the simulator itself).
   EXPECT_NE(&NAV_hooks(), &NAV_defaultHooks());
   EXPECT_EQ(NAV_hooks().menuAction, &T_NAV_vMenuAction);
   EXPECT_EQ(NAV_hooks().travelRoute, &T_NAV_vTravelRoute);
   EXPECT_EQ(NAV_hooks().routesUnderCursorSlot, &T_NAV_s32RoutesUnderCursorSlot);
   EXPECT_EQ(NAV_hooks().registerRoutesUnderCursorMenu, &T_NAV_vRegister_Routes_Under_Cursor_Menu);
   EXPECT_EQ(NAV_hooks().unregisterRoutesUnderCursorMenu, &T_NAV_vUnregister_Routes_Under_Cursor_Menu);
-  EXPECT_EQ(NAV_hooks().handleKeys, NAV_defaultHooks().handleKeys);
+  EXPECT_EQ(NAV_hooks().goToCommon, &T_NAV_vHandleGoTo_Common);
+  EXPECT_EQ(NAV_hooks().activateGoToMenu, &T_NAV_vActivateGoToMenu);
+  EXPECT_EQ(NAV_hooks().goToCursorPosition, &T_NAV_vHandleGoTo_GoToCursorPosition);
+  EXPECT_EQ(NAV_hooks().handleKeys, &T_NAV_vHandleKeyChange);
+  EXPECT_EQ(NAV_hooks().cursorStop, &T_NAV_vCursorStop);
+  EXPECT_EQ(NAV_hooks().initSimulation, &T_NAV_vInitSimulation);
+  EXPECT_EQ(NAV_hooks().restartSimulatorPattern, &T_NAV_vRestartSimulatorPattern);
+  EXPECT_NE(NAV_hooks().handleGPSDetected, NAV_defaultHooks().handleGPSDetected);
+  // The cursor waypoint, the marks and the views for the areas below.
+  EXPECT_NE(NAVDATA_hooks().updateCursorWaypoint, NAVDATA_defaultHooks().updateCursorWaypoint);
+  EXPECT_EQ(CARD_hooks().handleMark, &T_NAV_vHandleMark);
+  EXPECT_EQ(CARD_hooks().handleNamedMarkWithIcon, &T_NAV_vHandleNamedMarkWithIcon);
+  EXPECT_EQ(UI_hooks().T_NAV_bIsMyInstrumentView, &T_NAV_bIsMyInstrumentView);
+  EXPECT_EQ(UI_hooks().T_NAV_vClearGoToMenu, &T_NAV_vClearGoToMenu);
+  EXPECT_EQ(UI_hooks().T_NAV_bIsMyInstrumentView(CHART_INSTRUMENT_VIEW_PRIORITY), TRUE);
 }
 
 TEST_F(Wiring, NullRestoresTheDefaults) {

@@ -23,7 +23,8 @@ TEST(FirstScreen, HeadlessRunWritesTheShownPageAsPng) {
   const std::string png = root.path() + "/screen.png";
   ::setenv("TORVEX_HEADLESS", "1", 1);
   ::setenv("TORVEX_SCREEN_PNG", png.c_str(), 1);
-  TorvexProcess unit(root.path(), {});
+  // Without the ping task no sonar view registers.
+  TorvexProcess unit(root.path(), {"task_rem", "12"});
   ::unsetenv("TORVEX_SCREEN_PNG");
   ::unsetenv("TORVEX_HEADLESS");
   // The view task's first refresh comes once the start-up has run; a loaded

@@ -311,26 +311,24 @@ TEST_F(NavActive, SkipDeletesOnlyATemporarySkippedPoint) {
   };
   const Case cases[] = {{"permanent", NAV_SLOT_WAYPOINT, false}, {"temporary", NAV_SLOT_TEMPORARY_WAYPOINT, false},
                         {"temporary under the cursor", NAV_SLOT_TEMPORARY_WAYPOINT, true}};
-  static int s_cursorCleared = 0;
-  hooks_.table.updateCursorWaypoint = [](U16 w) { s_cursorCleared += w == 0xFFFF ? 1 : 0; };
-  hooks_.install();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     T_NAV_vSetEndNavigationComplete(nullptr);
     T_NAV_vEndNavigationNow();
-    s_cursorCleared = 0;
     put_waypoint(kWp1, wp1_, "WP001");
     route_of(3);
     const U16 skipped = current().anWaypoint[1];
     const U16 next = current().anWaypoint[2];
     put_waypoint(skipped, T_NAV_pWaypointTable()[skipped].pt, "WPX", c.kind);
-    set_u32("ICWP", c.cursorOnIt ? skipped : 0xFFFF);
+    // Elsewhere: a slot the route does not use.
+    constexpr U32 kElsewhere = 200;
+    set_u32("ICWP", c.cursorOnIt ? skipped : kElsewhere);
     const POINT here{boat_.x + 77, boat_.y - 55};
     boat_at(here);
     T_NAV_vSkipNextWaypoint();
     EXPECT_TRUE(good());
     EXPECT_EQ(kind_of(skipped), c.kind == NAV_SLOT_WAYPOINT ? NAV_SLOT_WAYPOINT : NAV_SLOT_FREE);
-    EXPECT_EQ(s_cursorCleared, c.cursorOnIt ? 1 : 0);
+    EXPECT_EQ(get_u32("ICWP"), c.cursorOnIt ? 0xFFFFu : kElsewhere) << "the cursor leaves only a deleted point";
     EXPECT_EQ(route_count(), 3u);
     EXPECT_EQ(get_u32("IDWP"), next);
     EXPECT_EQ(get_u32("INIP"), 1u);

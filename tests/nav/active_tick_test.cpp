@@ -3,14 +3,10 @@
 // writes bearing and distance; inside the arrival distance one arrival alarm
 // reaches the alarm task, and five ticks later its clear and the end of the
 // navigation.
-#include <atomic>
-
 #include "active_env.h"
 
 namespace nav_test {
 namespace {
-
-std::atomic<int> s_ticks{0};
 
 class NavThroughTheTick : public TickTest {
  protected:
@@ -19,10 +15,7 @@ class NavThroughTheTick : public TickTest {
     table_[NAVTASK - 1] = TASK_PARAM{8192, 100, T_NAV_vMain};
     TASK_vSetTable(table_.data());
     TASK_Init();
-    s_ticks = 0;
     hooks_.table.handleGPSDetected = T_NAV_vStartUpdateTimer;
-    // The tick's last step: a marker that the whole tick has run.
-    hooks_.table.updateCursorDistAndBearing = [](POINT, POINT) { ++s_ticks; };
     hooks_.install();
   }
   void TearDown() override {
@@ -33,11 +26,12 @@ class NavThroughTheTick : public TickTest {
     TASK_vSetTable(nullptr);
     TickTest::TearDown();
   }
-  // One second of the virtual clock and the tick it brings.
+  // One second of the virtual clock and the tick it brings; the cursor's
+  // distance, the tick's last step, marks that the whole tick has run.
   void one_tick() {
-    const int before = s_ticks.load();
+    H_DATABASE_vDeleteEntry(FOURCC("ICBD"));
     svc_clock::advance_ms(1000);
-    ASSERT_TRUE(test_support::eventually([&] { return s_ticks.load() > before; }));
+    ASSERT_TRUE(test_support::eventually([] { return has("ICBD"); }));
   }
   std::array<TASK_PARAM, ntasks> table_ = test_support::make_task_table();
   bool started_ = false;

@@ -63,8 +63,7 @@ class GoToTest : public ActiveTest {
   static void reset() {
     T_NAV_vResetRouteTravelForTests();
     T_NAV_vResetHotMenusForTests();
-    T_NAV_vGoToMenuClosed();
-    T_NAV_vSetGoToFromSonarCursor(FALSE);
+    T_NAV_vClearGoToMenu();
   }
   // Waypoint w_i of a route: north-east of the boat, never at it.
   POINT point(U32 i) const { return POINT{boat_.x + 2000 * static_cast<S32>(i + 1), boat_.y + 3000}; }

@@ -2,6 +2,7 @@
 // for the routes under the cursor, the go-to to a bare cursor position, the
 // direct go-to entries and the target picker.
 #include "goto_env.h"
+#include "nav/t_nav_keys.h"
 
 namespace nav_test {
 namespace {
@@ -53,16 +54,16 @@ TEST_F(NavGoToMenu, FloatingMenuEntriesFollowTheState) {
     H_DATABASE_vDeleteEntry(FOURCC("IPNE"));
     if (c.ipne >= 0) set_bool("IPNE", static_cast<BOOLEAN>(c.ipne));
     navigate(c.points);
-    T_NAV_vGoToMenuClosed();
+    T_NAV_vClearGoToMenu();
     T_NAV_vHandleGoTo_Common(c.cursor);
     const std::vector<MenuMsg> msgs = menu_msgs();
     EXPECT_EQ(floating_entries(msgs), c.entries);
     ASSERT_EQ(of(msgs, CMD_ID_REGISTER_FLOATING_MENU).size(), 1u);
     ASSERT_EQ(of(msgs, CMD_ID_ACTIVATE_FLOATING_MENU, &GoTo_).size(), 1u);
-    EXPECT_TRUE(T_NAV_bGoToMenuOpened());
+    EXPECT_TRUE(T_NAV_bGoToMenu());
   }
-  T_NAV_vGoToMenuClosed();
-  EXPECT_FALSE(T_NAV_bGoToMenuOpened());
+  T_NAV_vClearGoToMenu();
+  EXPECT_FALSE(T_NAV_bGoToMenu());
 }
 
 TEST_F(NavGoToMenu, InfoMenuWithTwoRoutesOneTravelled) {
@@ -71,8 +72,8 @@ TEST_F(NavGoToMenu, InfoMenuWithTwoRoutesOneTravelled) {
   put_waypoint(200, point(5), "X");
   const U16 b = saved_route({200, 101}, "R12");
   T_NAV_vTravelSavedRoute(b, 0, FALSE);
-  T_NAV_ps32CursorRoutes()[0] = a;
-  T_NAV_ps32CursorRoutes()[1] = b;
+  T_NAV_ps32RoutesUnderCursor()[0] = a;
+  T_NAV_ps32RoutesUnderCursor()[1] = b;
   clear_all();
   good();
   T_NAV_vActivateGoToMenu(2);
@@ -86,7 +87,7 @@ TEST_F(NavGoToMenu, InfoMenuWithTwoRoutesOneTravelled) {
 
 TEST_F(NavGoToMenu, InfoMenuWithOneRouteIsTitledByIt) {
   const U16 r = route_of(3, "LAKE");
-  T_NAV_ps32CursorRoutes()[0] = r;
+  T_NAV_ps32RoutesUnderCursor()[0] = r;
   struct Case {
     const char* what;
     bool travelled;
@@ -111,7 +112,7 @@ TEST_F(NavGoToMenu, InfoMenuWithOneRouteIsTitledByIt) {
 }
 
 TEST_F(NavGoToMenu, InfoMenuForFiveRoutes) {
-  for (U32 j = 0; j < 5; ++j) T_NAV_ps32CursorRoutes()[j] = static_cast<S32>(j);
+  for (U32 j = 0; j < 5; ++j) T_NAV_ps32RoutesUnderCursor()[j] = static_cast<S32>(j);
   set_s32("CCRT", -1);
   T_NAV_vActivateGoToMenu(5);
   const std::vector<MenuMsg> msgs = of(menu_msgs(), CMD_ID_ACTIVATE_INFO_MENU, &GoTo_Menu);
@@ -121,10 +122,6 @@ TEST_F(NavGoToMenu, InfoMenuForFiveRoutes) {
 }
 
 TEST_F(NavGoToMenu, GoToABareCursorPositionMakesATemporaryWaypoint) {
-  static std::vector<U16> s_cursor;
-  s_cursor.clear();
-  hooks_.table.updateCursorWaypoint = [](U16 w) { s_cursor.push_back(w); };
-  hooks_.install();
   const POINT cursor{boat_.x - 4000, boat_.y + 1000};
   set_s32("ICLT", cursor.y);
   set_s32("ICLN", cursor.x);
@@ -135,23 +132,10 @@ TEST_F(NavGoToMenu, GoToABareCursorPositionMakesATemporaryWaypoint) {
   EXPECT_EQ(kind_of(w), NAV_SLOT_TEMPORARY_WAYPOINT);
   EXPECT_EQ(T_NAV_pWaypointTable()[w].pt.x, cursor.x);
   EXPECT_EQ(T_NAV_pWaypointTable()[w].pt.y, cursor.y);
-  EXPECT_EQ(s_cursor, std::vector<U16>{w}) << "it becomes the cursor waypoint";
+  EXPECT_EQ(get_u32("ICWP"), w) << "it becomes the cursor waypoint";
   EXPECT_EQ(get_u32("IDWP"), w);
   EXPECT_TRUE(good());
   EXPECT_EQ(of(menu_msgs(), CMD_ID_CLEAR_MENU).size(), 1u);
-}
-
-TEST_F(NavGoToMenu, FromASonarCursorPaneTheCursorWaypointStays) {
-  static int s_calls = 0;
-  s_calls = 0;
-  hooks_.table.updateCursorWaypoint = [](U16) { ++s_calls; };
-  hooks_.install();
-  T_NAV_vSetGoToFromSonarCursor(TRUE);
-  set_s32("ICLT", boat_.y + 500);
-  set_s32("ICLN", boat_.x + 500);
-  T_NAV_vHandleGoTo_Waypoint(0xFFFF);
-  EXPECT_EQ(route_count(), 2u);
-  EXPECT_EQ(s_calls, 0);
 }
 
 TEST_F(NavGoToMenu, AnUnreadableCursorPositionIsRefused) {

@@ -25,9 +25,9 @@ class NavHotMenus : public GoToTest {
   static void show_slots() {
     set_u32("ICWP", 150);
     set_u32("CVEW", CHART_VIEW_PRIORITY);
-    T_NAV_vGetRoutesUsingWaypoint(150, T_NAV_ps32CursorRoutes());
+    T_NAV_vGetRoutesUsingWaypoint(150, T_NAV_ps32RoutesUnderCursor());
     for (U32 i = 0; i < 5; ++i) {
-      const S32 r = T_NAV_ps32CursorRoutes()[i];
+      const S32 r = T_NAV_ps32RoutesUnderCursor()[i];
       if (r >= 0) T_NAV_vRegister_Routes_Under_Cursor_Menu(CHART_VIEW_PRIORITY, SPLIT_FULL_WINDOW, i, r);
     }
   }
@@ -55,7 +55,7 @@ TEST_F(NavHotMenus, SixRoutesShowFiveSlots) {
     EXPECT_EQ(adds[i].parameters.actionList.bConfirm[3], TRUE) << "Delete asks first";
     U32 shown = 0;
     H_DATABASE_bFetchU32(T_NAV_idRouteSlot(i), &shown, nullptr, nullptr);
-    EXPECT_EQ(static_cast<S32>(shown), T_NAV_ps32CursorRoutes()[i]);
+    EXPECT_EQ(static_cast<S32>(shown), T_NAV_ps32RoutesUnderCursor()[i]);
   }
   // A second registration of a shown slot adds nothing.
   T_NAV_vRegister_Routes_Under_Cursor_Menu(CHART_VIEW_PRIORITY, SPLIT_FULL_WINDOW, 0, routes[0]);
@@ -105,7 +105,7 @@ TEST_F(NavHotMenus, DeletingSlot1sRouteRefillsFromSlot0) {
   EXPECT_NE(get_u32("IRT0"), second);
   EXPECT_NE(get_u32("IRT1"), second);
   EXPECT_EQ(static_cast<S32>(get_u32("IRT2")), -1);
-  EXPECT_EQ(T_NAV_ps32CursorRoutes()[2], -1);
+  EXPECT_EQ(T_NAV_ps32RoutesUnderCursor()[2], -1);
 }
 
 TEST_F(NavHotMenus, TheLastWaypointCannotGoWhileSteeredTo) {

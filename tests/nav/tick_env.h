@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "nav/t_nav_keys.h"
 #include "nav/t_nav_tick.h"
 #include "nav_env.h"
 #include "navdata/nv_math.h"
@@ -54,6 +55,14 @@ class TickTest : public NavTest {
     set_s32("ILON", p.x);
   }
   static void fix() { set_u32("IPFI", 1); }
+  // ZOOM IN pressed now (down or released), as the keys record it.
+  static void zoom_key(KEY_STATE state) {
+    MSG_KEY_CHANGE k{};
+    k.key = KEY_BIT_ZOOM_IN;
+    k.state = state;
+    k.count = 1;
+    T_NAV_vHandleKeyChange(&k);
+  }
   static TRACK& track() { return *T_NAV_pGetCurrentTrackPtr(); }
   static U16 points() { return track().header.u16Count; }
   static void waypoint(U16 index, POINT p) {

@@ -12,7 +12,6 @@ namespace {
 
 class NavTick : public TickTest {};
 
-int s_cursorCalls = 0;
 
 TEST_F(NavTick, WithoutAUsablePositionOnlyTheZoomHoldRuns) {
   struct Case {
@@ -44,14 +43,12 @@ TEST_F(NavTick, WithoutAUsablePositionOnlyTheZoomHoldRuns) {
     set_bool("ICAC", TRUE);
     set_s32("ICLT", p.y);
     set_s32("ICLN", p.x);
-    s_cursorCalls = 0;
-    hooks_.table.updateCursorDistAndBearing = [](POINT, POINT) { ++s_cursorCalls; };
-    hooks_.install();
+    H_DATABASE_vDeleteEntry(FOURCC("ICBD"));
     T_NAV_vSetNavUINote(&Track_cleared, nullptr, FALSE);
     alarms();
     const S32 countdown = T_NAV_ALARM_state().nUINoteCountdown;
     svc_clock::advance_ms(10);  // a stamp of 0 means no press
-    T_NAV_vSetZoomKeyDownTime(H_TICK_u32ReadFreeRunningTimerInMilliSeconds());
+    zoom_key(KEY_DOWN);
     set_bool("KZHD", FALSE);
     svc_clock::advance_ms(1800);
     T_NAV_vHandleUpdateTimer();
@@ -61,8 +58,7 @@ TEST_F(NavTick, WithoutAUsablePositionOnlyTheZoomHoldRuns) {
     EXPECT_FALSE(has("IBRG"));
     EXPECT_EQ(alarm_trace(), "") << "no alarm call";
     EXPECT_EQ(T_NAV_ALARM_state().nUINoteCountdown, countdown) << "the note keeps its countdown";
-    EXPECT_EQ(s_cursorCalls, 0);
-    hooks_.uninstall();
+    EXPECT_FALSE(has("ICBD")) << "no cursor distance";
   }
 }
 
@@ -72,11 +68,11 @@ TEST_F(NavTick, TheZoomHoldNeedsMoreThan1799Milliseconds) {
   for (const U64 wait : {1799ull, 1800ull}) {
     SCOPED_TRACE(wait);
     set_bool("KZHD", FALSE);
-    T_NAV_vSetZoomKeyDownTime(H_TICK_u32ReadFreeRunningTimerInMilliSeconds());
+    zoom_key(KEY_DOWN);
     svc_clock::advance_ms(wait);
     T_NAV_vHandleUpdateTimer();
     EXPECT_EQ(get_bool("KZHD"), wait > 1799 ? TRUE : FALSE);
-    T_NAV_vSetZoomKeyDownTime(0);
+    zoom_key(KEY_UP);
   }
 }
 
@@ -304,10 +300,11 @@ TEST_F(NavTick, TheDistanceRunStartsAtTheFirstNavigatingTick) {
   boat(origin);
   T_NAV_vHandleUpdateTimer();
   EXPECT_FALSE(has("IDST")) << "the first tick only keeps the position";
-  boat(POINT{origin.x, origin.y + 30});
+  const POINT moved{origin.x, origin.y + 30};
+  boat(moved);
   T_NAV_vHandleUpdateTimer();
   ASSERT_TRUE(has("IDST"));
-  const float first = T_NAV_fDistanceBetweenPoints(origin, POINT{origin.x, origin.y + 30});
+  const float first = T_NAV_fDistanceBetweenPoints(&origin, &moved);
   EXPECT_NEAR(first, 30.15f, 0.1f);
   EXPECT_FLOAT_EQ(get_float("IDST"), first);
   boat(POINT{origin.x + 40, origin.y + 30});

@@ -7,6 +7,7 @@
 #include <random>
 #include <thread>
 
+#include "nav/t_nav_sim.h"
 #include "nmea/ais/t_nmea_ais.h"
 #include "nmea/nmea_hooks.h"
 #include "runtime/l_mutex.h"
@@ -185,7 +186,6 @@ TEST_F(NavSampling, TheRunStateDecidesRecordingAndTheJournal) {
       {"point of sale, ice mode", STATE_POINT_OF_SALE, TRUE, false, false, false},
       {"point of sale", STATE_POINT_OF_SALE, FALSE, true, true, false},
   };
-  static int s_steps;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     T_NAV_vResetForTests();
@@ -195,18 +195,20 @@ TEST_F(NavSampling, TheRunStateDecidesRecordingAndTheJournal) {
     set_bool("SICE", c.ice);
     start();
     set_u32("CCST", c.state);
-    s_steps = 0;
-    hooks_.table.updateBoatPosition = [] { ++s_steps; };
-    hooks_.install();
-    const POINT p = at(40.0, -70.0);
-    boat(p);
+    // The simulated boat at its start; each of its steps publishes the
+    // time one second on.
+    T_NAV_vInitSimulation();
+    const U32 t0 = get_u32("IDTM");
+    const POINT p{get_s32("ILON"), get_s32("ILAT")};
     T_NAV_vHandleUpdateTimer();
+    EXPECT_EQ(get_u32("IDTM"), t0 + (c.simulatorStep ? 1u : 0u));
+    // 20 s: the simulated boat runs 50 m; any other moves as written.
+    svc_clock::advance_ms(20000);
     boat(POINT{p.x + 50, p.y});
     T_NAV_vHandleUpdateTimer();
-    EXPECT_EQ(s_steps, c.simulatorStep ? 2 : 0);
+    EXPECT_EQ(get_u32("IDTM"), t0 + (c.simulatorStep ? 2u : 0u));
     EXPECT_EQ(points(), c.recorded ? 2 : 0);
     EXPECT_EQ(journal_exists(), c.journal);
-    hooks_.uninstall();
   }
   set_u32("CCST", STATE_NORMAL_RUN);
   T_NAV_NVRAM_vEraseCurrentTrack();

@@ -7,7 +7,7 @@ side of its serial channel 2 and prints one JSON line per step.
 Steps:
   connect                 "CR #T CR" until the loop-back reply comes (60 s)
   frame:TEXT              TEXT sent (\\r, \\n escapes), the reply collected
-                          until the line is quiet for 0.5 s
+                          until the line is quiet for 0.5 s (none: after 8 s)
   upload:LETTER:FILE[:k]  "#LETTER CR", its ACK, then "sx [-k] FILE"
   download:LETTER:FILE    "#LETTER CR", its ACK, then "rx -c FILE"
   download-kill:LETTER:FILE:BYTES  as download, rx ended (SIGTERM: it cancels
@@ -34,7 +34,12 @@ def open_raw(path):
     return fd
 
 
-def read_quiet(fd, quiet=0.5, limit=20.0, until=None):
+def read_quiet(fd, quiet=0.5, limit=20.0, until=None, first=None):
+    """What arrives until the line is quiet for `quiet` seconds after some
+    bytes, `until` arrived, `limit` passed, or nothing came within `first`
+    seconds (4 x `quiet` when not given)."""
+    if first is None:
+        first = quiet * 4
     out = b""
     end = time.monotonic() + limit
     last = time.monotonic()
@@ -51,7 +56,7 @@ def read_quiet(fd, quiet=0.5, limit=20.0, until=None):
                 break
         elif out and time.monotonic() - last >= quiet:
             break
-        elif not out and until is None and time.monotonic() - last >= quiet * 4:
+        elif not out and until is None and time.monotonic() - last >= first:
             break
     return out
 
@@ -135,8 +140,9 @@ def main():
                 got += read_quiet(fd, quiet=0.3, limit=1.0)
             report(step, "connected" if b"#1234567890\r\n" in got else "no reply")
         elif kind == "frame":
+            # A busy unit may take seconds to answer (a setting stored first).
             os.write(fd, unescape(rest).encode("latin-1"))
-            report(step, read_quiet(fd).decode("latin-1"))
+            report(step, read_quiet(fd, first=8.0).decode("latin-1"))
         elif kind == "upload-cancel":
             os.write(fd, ("#" + rest + "\r").encode())
             got = read_quiet(fd, limit=10.0, until=b"#ACK\n\r")

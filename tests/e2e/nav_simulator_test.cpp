@@ -1,0 +1,58 @@
+// End to end: the unit started in its simulator (the start-up option
+// "Simulator") publishes the simulated receiver at its start point; once the
+// NMEA task's run command has set up the receiver lines (about 13 s) and told
+// of the receiver, the navigation tick moves the boat once a second: the
+// position and the time change while it runs.
+#include <chrono>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/temp_root.h"
+#include "support/torvex_process.h"
+
+using namespace std::chrono_literals;
+using torvex_test::TorvexProcess;
+
+namespace {
+
+// The distinct values of one watched item in the output.
+std::set<std::string> values_of(const std::string& out, const std::string& id) {
+  std::set<std::string> seen;
+  const std::string head = "watch " + id + " = ";
+  for (size_t at = out.find(head); at != std::string::npos; at = out.find(head, at + 1)) {
+    const size_t end = out.find(' ', at + head.size());
+    seen.insert(out.substr(at + head.size(), end - at - head.size()));
+  }
+  return seen;
+}
+
+TEST(NavSimulator, TheSimulatedBoatMovesOnceASecond) {
+  test_support::TempRoot root{test_support::kFolderOnly};
+  // MENU on the splash opens the start-up options; down to "Simulator",
+  // right chooses it.
+  TorvexProcess unit(root.path(), {"nodisclaimer", "quit_sec", "26"},
+                     {{"TORVEX_HEADLESS", "1"},
+                      {"TORVEX_NVR_SET", "SENU=12345,SQCD=0"},
+                      {"TORVEX_KEYS", "2500 menu 100; 4500 down 100; 5500 right 100"},
+                      {"TORVEX_WATCH", "ILAT,ILON,IDTM"}},
+                     {}, TorvexProcess::Boot::kFresh);
+  ASSERT_TRUE(unit.wait_for_output("system started (state 4)", 30s)) << unit.out();
+  unit.wait_exit(60s);
+  const std::string& out = unit.out();
+  // The start point, 34.325 N 83.958333 W in Mercator metres.
+  EXPECT_NE(out.find("watch ILAT = 4048494 (valid)"), std::string::npos) << out;
+  EXPECT_NE(out.find("watch ILON = -9346567 (valid)"), std::string::npos) << out;
+  // The boat runs its square course: several positions, the time running.
+  const std::set<std::string> lat = values_of(out, "ILAT");
+  const std::set<std::string> lon = values_of(out, "ILON");
+  const std::set<std::string> time = values_of(out, "IDTM");
+  EXPECT_GE(lat.size() + lon.size(), 6u) << out;
+  EXPECT_GE(time.size(), 4u) << out;
+  EXPECT_NE(time.count("1565800200"), 0u) << out;
+  EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+}
+
+}  // namespace
