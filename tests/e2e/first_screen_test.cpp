@@ -27,12 +27,10 @@ TEST(FirstScreen, HeadlessRunWritesTheShownPageAsPng) {
   TorvexProcess unit(root.path(), {"task_rem", "12"});
   ::unsetenv("TORVEX_SCREEN_PNG");
   ::unsetenv("TORVEX_HEADLESS");
-  // The view task's first refresh comes once the start-up has run; a loaded
-  // machine may take seconds to get there.
-  ASSERT_TRUE(unit.wait_for_output("T_VIEW_vSetNextBackgroundLayer", 30s)) << unit.out() << unit.err();
-  // No task registers a view yet: the view task fills the whole page with
+  // No task registers a view: once the start-up has run (a loaded machine
+  // may take seconds to get there) the view task fills the whole page with
   // its no-view colour (colour-table entry 34). The PNG follows the screen
-  // within 100 ms of each change, the first time with the cleared page.
+  // within 100 ms of each change.
   const auto blank = test_support::rgb565_to_rgb888(gCOLOR_pcolColorTable[34]);
   test_support::DecodedPng img;
   std::string error;

@@ -6,8 +6,9 @@ side of its serial channel 2 and prints one JSON line per step.
 
 Steps:
   connect                 "CR #T CR" until the loop-back reply comes (60 s)
-  frame:TEXT              TEXT sent (\\r, \\n escapes), the reply collected
-                          until the line is quiet for 0.5 s (none: after 8 s)
+  frame:TEXT              TEXT sent (\\r, \\n escapes; 64 characters at a time),
+                          the reply collected until the line is quiet for 0.5 s
+                          (none: after 8 s)
   upload:LETTER:FILE[:k]  "#LETTER CR", its ACK, then "sx [-k] FILE"
   download:LETTER:FILE    "#LETTER CR", its ACK, then "rx -c FILE"
   download-kill:LETTER:FILE:BYTES  as download, rx ended (SIGTERM: it cancels
@@ -140,8 +141,15 @@ def main():
                 got += read_quiet(fd, quiet=0.3, limit=1.0)
             report(step, "connected" if b"#1234567890\r\n" in got else "no reply")
         elif kind == "frame":
-            # A busy unit may take seconds to answer (a setting stored first).
-            os.write(fd, unescape(rest).encode("latin-1"))
+            # The unit's receive queue holds 256 characters and loses what
+            # comes while it is full: a long frame goes in pieces, with time
+            # for a busy unit to take each. Its answer may take seconds (a
+            # setting stored first).
+            data = unescape(rest).encode("latin-1")
+            for at in range(0, len(data), 64):
+                os.write(fd, data[at:at + 64])
+                if at + 64 < len(data):
+                    time.sleep(0.05)
             report(step, read_quiet(fd, first=8.0).decode("latin-1"))
         elif kind == "upload-cancel":
             os.write(fd, ("#" + rest + "\r").encode())
