@@ -25,9 +25,13 @@
 #include "nav/t_nav.h"
 #include "nav/t_nav_active.h"
 #include "nav/t_nav_alarm.h"
+#include "nav/t_nav_goto_menu.h"
+#include "nav/t_nav_hot_menus.h"
 #include "nav/t_nav_keys.h"
 #include "nav/t_nav_marks.h"
 #include "nav/t_nav_mob.h"
+#include "nav/t_nav_route_travel.h"
+#include "nav/t_nav_small.h"
 #include "nav/t_nav_patterns.h"
 #include "nav/t_nav_sim.h"
 #include "nav/t_nav_tick.h"
@@ -140,12 +144,10 @@ void wire_ui() {
       .T_NAV_bIsMyBirdsEyeCursorView = [](LAYER_ID layer) { return T_NAV_bIsMyBirdsEyeCursorView(layer, UNKNOWN_SPLIT); },
       .T_NAV_vUnRegisterSnapshotPreviewLayer = T_NAV_vUnRegisterSnapshotPreviewLayer,
       .T_NAV_vClearGoToMenu = T_NAV_vClearGoToMenu,
-      // Not built: the navigation task's go-to menus, its receiver detection
-      // and the manager window.
       .T_NAV_pcCopyRoute = d.T_NAV_pcCopyRoute,
       .T_NAV_pcCopyWaypoint = d.T_NAV_pcCopyWaypoint,
-      .T_NAV_vGoToWaypointInMenu = d.T_NAV_vGoToWaypointInMenu,
-      .T_NAV_bGPSDetected = d.T_NAV_bGPSDetected,
+      .T_NAV_vGoToWaypointInMenu = T_NAV_vGoToWaypointInMenuKey,
+      .T_NAV_bGPSDetected = T_NAV_bGPSDetected,
       .T_NAV_GROUP_vShutdown = d.T_NAV_GROUP_vShutdown,
       // The unit-conversion tables.
       .dConvertFromInternal = dConvertFromInternal,
@@ -190,14 +192,14 @@ void wire_ui() {
 void wire_navdata() {
   const NAVDATA_HOOKS& d = NAVDATA_defaultHooks();
   static const NAVDATA_HOOKS table = {
-      // The navigation task's cursor waypoint.
+      // The navigation task's cursor waypoint and its waypoint menus.
       .updateCursorWaypoint = [](U16 nIndex) { T_NAV_vUpdateCursorWaypoint(nIndex); },
-      .unregisterLastWaypointMenu = d.unregisterLastWaypointMenu,
+      .unregisterLastWaypointMenu = T_NAV_vUnregister_Last_Waypoint_Menu,
       // The navigation task's patterns and the route it navigates.
       .removeTargetNow = T_NAV_vRemoveTargetNow,
       .removeGridNow = T_NAV_vRemoveGridNow,
-      .updateCursorToWaypointMenuRegistration = d.updateCursorToWaypointMenuRegistration,
-      .unregisterLastSavedRouteMenu = d.unregisterLastSavedRouteMenu,
+      .updateCursorToWaypointMenuRegistration = T_NAV_vUpdateCursorToWaypointMenuRegistration,
+      .unregisterLastSavedRouteMenu = T_NAV_vUnregister_Last_Saved_Route_Menu,
       .getCurrentRoute = T_NAV_pGetCurrentRoute,
       .updateCurrentRouteArray = T_NAV_vUpdateCurrentRouteArray,
       // Not built: the group manager.
@@ -531,8 +533,9 @@ void wire_card() {
 void wire_nav() {
   const NAV_HOOKS& d = NAV_defaultHooks();
   static const NAV_HOOKS table = {
-      // Not built: the navigation menu actions, defaults and change handler.
-      .menuAction = d.menuAction,
+      // The go-to menus' run-system entries; not built: the defaults and
+      // the change handler.
+      .menuAction = T_NAV_vMenuAction,
       .setDefaultSettings = d.setDefaultSettings,
       // The boat simulator.
       .initSimulation = T_NAV_vInitSimulation,
@@ -542,13 +545,17 @@ void wire_nav() {
       .handleKeys = T_NAV_vHandleKeyChange,
       // The receiver's menus, views and info boxes are not built yet: a
       // detected receiver starts the one-second navigation tick only.
-      .handleGPSDetected = T_NAV_vStartUpdateTimer,
+      .handleGPSDetected =
+          [] {
+            T_NAV_vSetGPSDetected(TRUE);
+            T_NAV_vStartUpdateTimer();
+          },
       .cursorStop = T_NAV_vCursorStop,
-      // Not built: route travel and the route hot menus.
-      .routesUnderCursorSlot = d.routesUnderCursorSlot,
-      .unregisterRoutesUnderCursorMenu = d.unregisterRoutesUnderCursorMenu,
-      .registerRoutesUnderCursorMenu = d.registerRoutesUnderCursorMenu,
-      .travelRoute = d.travelRoute,
+      // Route travel and the route hot menus.
+      .routesUnderCursorSlot = T_NAV_s32RoutesUnderCursorSlot,
+      .unregisterRoutesUnderCursorMenu = T_NAV_vUnregister_Routes_Under_Cursor_Menu,
+      .registerRoutesUnderCursorMenu = T_NAV_vRegister_Routes_Under_Cursor_Menu,
+      .travelRoute = T_NAV_vTravelRoute,
       // Not built: the lake-chart library and live depth mapping.
       .clSetUnitType = d.clSetUnitType,
       .clearSocialData = d.clearSocialData,
@@ -567,10 +574,18 @@ void wire_nav() {
       .findThumbnail = d.findThumbnail,
       .requestSnapshotImage = d.requestSnapshotImage,
       .drawSnapshotPreviewBorder = d.drawSnapshotPreviewBorder,
-      // Not built: the go-to menus and the AIS menus.
-      .goToCommon = d.goToCommon,
-      .activateGoToMenu = d.activateGoToMenu,
-      .goToCursorPosition = d.goToCursorPosition,
+      // Not built: the manager's editors and links, the point selection
+      // and the AIS dialogs.
+      .editSpecifiedWaypoint = d.editSpecifiedWaypoint,
+      .editSpecifiedRoute = d.editSpecifiedRoute,
+      .deleteAllInstancesFromGroup = d.deleteAllInstancesFromGroup,
+      .selectTWRPointSetup = d.selectTWRPointSetup,
+      .aisTargetListSetup = d.aisTargetListSetup,
+      .aisLimitsSetup = d.aisLimitsSetup,
+      // The go-to menus; not built: the AIS menus.
+      .goToCommon = T_NAV_vHandleGoTo_Common,
+      .activateGoToMenu = T_NAV_vActivateGoToMenu,
+      .goToCursorPosition = T_NAV_vHandleGoTo_GoToCursorPosition,
       .aisMenusRegistered = d.aisMenusRegistered,
       // Not built: the edit dialogs, the manager window and the chart info
       // window.

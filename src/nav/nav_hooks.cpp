@@ -61,6 +61,14 @@ void no_chart_info(POINT, POSITION) { log_me("chart object information: not avai
 void no_info_window(BOOLEAN, BOOLEAN) {}
 BOOLEAN no_card(U32) { return FALSE; }
 
+BOOLEAN no_editor(U16) { return FALSE; }
+void links_stay(U16, U16 u16Waypoint) {
+  log_me("waypoint %u: no manager, its group links stay", static_cast<unsigned>(u16Waypoint));
+}
+BOOLEAN no_point_dialog(const ARRAY_OF_STRING_PTRS*, void (*)(ST_POINT_TYPE_INDEX*)) { return FALSE; }
+BOOLEAN no_ais_list() { return FALSE; }
+void no_ais_limits() { log_me("AIS limits dialog: not available"); }
+
 constexpr NAV_HOOKS kDefaults = {
     .menuAction = refused_action,
     .setDefaultSettings = no_defaults,
@@ -89,6 +97,12 @@ constexpr NAV_HOOKS kDefaults = {
     .findThumbnail = no_thumbnail,
     .requestSnapshotImage = no_image,
     .drawSnapshotPreviewBorder = no_border,
+    .editSpecifiedWaypoint = no_editor,
+    .editSpecifiedRoute = no_editor,
+    .deleteAllInstancesFromGroup = links_stay,
+    .selectTWRPointSetup = no_point_dialog,
+    .aisTargetListSetup = no_ais_list,
+    .aisLimitsSetup = no_ais_limits,
     .goToCommon = no_goto_menu,
     .activateGoToMenu = no_route_goto_menu,
     .goToCursorPosition = no_goto_cursor,

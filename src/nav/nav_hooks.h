@@ -129,6 +129,26 @@ struct NAV_HOOKS {
   // T_VIEW_vDrawSnapshotPreviewBorder. Default: nothing drawn.
   void (*drawSnapshotPreviewBorder)(BITMAP* pBitmap);
 
+  // ---- Go-to, route and waypoint actions: manager and edit dialogs ----
+  // T_NAV_GROUP_bVerifyAndEditSpecifiedWaypoint_Setup /
+  // ..Route_Setup: the manager's editor on that waypoint or route; TRUE
+  // when it opened. Default: FALSE (no manager window).
+  BOOLEAN (*editSpecifiedWaypoint)(U16 u16Index);
+  BOOLEAN (*editSpecifiedRoute)(U16 u16Index);
+  // T_NAV_GROUP_vDeleteAllInstancesFromGroup(group, waypoint): every link
+  // to the waypoint under the group removed. Default: one log line, the
+  // links stay (no manager).
+  void (*deleteAllInstancesFromGroup)(U16 u16Group, U16 u16Waypoint);
+  // T_NAV_EDIT_bSelectTWRPointSetup: the point selection dialog with its
+  // title and callback (networked points, track ends and the position
+  // fly-out allowed); TRUE when it opened. Default: FALSE (no dialog).
+  BOOLEAN (*selectTWRPointSetup)(const ARRAY_OF_STRING_PTRS* pTitle, void (*pfChosen)(ST_POINT_TYPE_INDEX* p));
+  // T_NAV_vAisTargetListSetup: the AIS target list; TRUE when it opened.
+  // Default: FALSE (no dialog).
+  BOOLEAN (*aisTargetListSetup)();
+  // T_NAV_EDIT_vAisLimitsSetUp: the AIS CPA/TCPA limits dialog. Default:
+  // one log line, nothing opens.
+  void (*aisLimitsSetup)();
   // ---- Keys and cursor: navigation parts still to come ----
   // T_NAV_vHandleGoTo_Common(bActiveCursor): the floating "Go To" menu.
   // Default: one log line, no menu opens.

@@ -145,9 +145,11 @@ void register_route_slot() {
   static const BOOLEAN bConfirmNav[] = {FALSE, FALSE};
   const FOURCHARID id = MAKE_FOURCHARID('I', 'R', 'T', static_cast<char>('0' + N));
   const auto priority = static_cast<MENU_PRIORITY>(MENU_GOTO_ROUTE0 + N);
-  U_MENU_bRegisterInfoActionListMenu(&Route, &GoTo_Menu, priority, kChoices, kActions, 4, M_BASIC, id,
+  static const MENU_TITLE kNames[] = {&Route0, &Route1, &Route2, &Route3, &Route4};
+  static const MENU_TITLE kNavNames[] = {&Route0_Nav, &Route1_Nav, &Route2_Nav, &Route3_Nav, &Route4_Nav};
+  U_MENU_bRegisterInfoActionListMenu(kNames[N], &GoTo_Menu, priority, kChoices, kActions, 4, M_BASIC, id,
                                      bConfirm);
-  U_MENU_bRegisterInfoActionListMenu(&Route, &GoTo_Menu, priority, kChoices, kActions, 2, M_BASIC, id,
+  U_MENU_bRegisterInfoActionListMenu(kNavNames[N], &GoTo_Menu, priority, kChoices, kActions, 2, M_BASIC, id,
                                      bConfirmNav);
 }
 

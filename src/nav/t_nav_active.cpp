@@ -743,6 +743,16 @@ void T_NAV_vSetTravelState(const NAV_TRAVEL_STATE& state) {
   s_s32MiddleWPIndex.store(state.s32MiddleWPIndex);
 }
 
+void T_NAV_vResetRouteLine() {
+  s_nRoutePointTarget = 1;
+  s_nRoutePointUsed = 0;
+}
+void T_NAV_vSetRoutePointTarget(S32 nTarget) { s_nRoutePointTarget = nTarget; }
+void T_NAV_vSetRouteStartWPIndex(S16 s16Index) { s_s16RouteStartWPIndex.store(s16Index); }
+void T_NAV_vSetCurrentRouteHasChanged(BOOLEAN bChanged) { s_bCurrentRouteHasChanged.store(bChanged); }
+void T_NAV_vSetUnifiedRouteSave(U16 u16Index) { s_s16UnifiedRouteSave.store(u16Index); }
+void T_NAV_vSetRecalculate(BOOLEAN bRecalculate) { s_bRecalculate.store(bRecalculate); }
+
 void T_NAV_vResetActiveForTests() {
   std::memset(s_ptRoutePoint, 0, sizeof s_ptRoutePoint);
   s_nRoutePointUsed = 0;

@@ -81,4 +81,14 @@ struct NAV_TRAVEL_STATE {
 NAV_TRAVEL_STATE T_NAV_travelState();
 void T_NAV_vSetTravelState(const NAV_TRAVEL_STATE& state);
 
+// Route travel's rebuild of the route (RES_NAV_DATA held): the line back to
+// its start, the point steered to, the kept start waypoint, the changed flag
+// and the replaced saved route.
+void T_NAV_vResetRouteLine();
+void T_NAV_vSetRoutePointTarget(S32 nTarget);
+void T_NAV_vSetRouteStartWPIndex(S16 s16Index);
+void T_NAV_vSetCurrentRouteHasChanged(BOOLEAN bChanged);
+void T_NAV_vSetUnifiedRouteSave(U16 u16Index);
+void T_NAV_vSetRecalculate(BOOLEAN bRecalculate);
+
 void T_NAV_vResetActiveForTests();

@@ -18,10 +18,14 @@
 #include "nav/t_nav_active.h"
 #include "nav/t_nav_patterns.h"
 #include "nav/t_nav_alarm.h"
+#include "nav/t_nav_goto_menu.h"
+#include "nav/t_nav_hot_menus.h"
 #include "nav/t_nav_keys.h"
 #include "nav/t_nav_marks.h"
 #include "nav/t_nav_mob.h"
+#include "nav/t_nav_route_travel.h"
 #include "nav/t_nav_sim.h"
+#include "nav/t_nav_small.h"
 #include "nav/t_nav_tick.h"
 #include "navdata/navdata_hooks.h"
 #include "navdata/t_nav_data_export.h"
@@ -297,17 +301,30 @@ TEST_F(Wiring, NavdataTableIsInstalledWithItsDefaults) {
   EXPECT_EQ(NAVDATA_hooks().activateUpdateHideStatus, &T_NAV_vActivateUpdateHideStatus);
   EXPECT_EQ(CARD_hooks().setNavUIRawNote, &T_NAV_ALARM_vSetNavUIRawNote);
   EXPECT_EQ(UI_hooks().T_NAV_vUnRegisterSnapshotPreviewLayer, &T_NAV_vUnRegisterSnapshotPreviewLayer);
-  // The navigation task's own table: its keys, cursor and simulator are
-  // built, a detected receiver starts the tick (which steps the simulator
-  // itself); every later part is still its default.
+  // The route menus, the go-to menus and the waypoint menus of the
+  // navigation task.
+  EXPECT_EQ(NAVDATA_hooks().unregisterLastWaypointMenu, &T_NAV_vUnregister_Last_Waypoint_Menu);
+  EXPECT_EQ(NAVDATA_hooks().unregisterLastSavedRouteMenu, &T_NAV_vUnregister_Last_Saved_Route_Menu);
+  EXPECT_EQ(NAVDATA_hooks().updateCursorToWaypointMenuRegistration, &T_NAV_vUpdateCursorToWaypointMenuRegistration);
+  EXPECT_EQ(UI_hooks().T_NAV_vGoToWaypointInMenu, &T_NAV_vGoToWaypointInMenuKey);
+  EXPECT_EQ(UI_hooks().T_NAV_bGPSDetected, &T_NAV_bGPSDetected);
+  // The navigation task's own table: its keys, cursor, simulator, route
+  // travel and go-to menus are built; a detected receiver is recorded and
+  // starts the tick (which steps the simulator itself).
   EXPECT_NE(&NAV_hooks(), &NAV_defaultHooks());
-  EXPECT_EQ(NAV_hooks().menuAction, NAV_defaultHooks().menuAction);
+  EXPECT_EQ(NAV_hooks().menuAction, &T_NAV_vMenuAction);
+  EXPECT_EQ(NAV_hooks().travelRoute, &T_NAV_vTravelRoute);
+  EXPECT_EQ(NAV_hooks().routesUnderCursorSlot, &T_NAV_s32RoutesUnderCursorSlot);
+  EXPECT_EQ(NAV_hooks().registerRoutesUnderCursorMenu, &T_NAV_vRegister_Routes_Under_Cursor_Menu);
+  EXPECT_EQ(NAV_hooks().unregisterRoutesUnderCursorMenu, &T_NAV_vUnregister_Routes_Under_Cursor_Menu);
+  EXPECT_EQ(NAV_hooks().goToCommon, &T_NAV_vHandleGoTo_Common);
+  EXPECT_EQ(NAV_hooks().activateGoToMenu, &T_NAV_vActivateGoToMenu);
+  EXPECT_EQ(NAV_hooks().goToCursorPosition, &T_NAV_vHandleGoTo_GoToCursorPosition);
   EXPECT_EQ(NAV_hooks().handleKeys, &T_NAV_vHandleKeyChange);
   EXPECT_EQ(NAV_hooks().cursorStop, &T_NAV_vCursorStop);
   EXPECT_EQ(NAV_hooks().initSimulation, &T_NAV_vInitSimulation);
   EXPECT_EQ(NAV_hooks().restartSimulatorPattern, &T_NAV_vRestartSimulatorPattern);
-  EXPECT_EQ(NAV_hooks().handleGPSDetected, &T_NAV_vStartUpdateTimer);
-  EXPECT_EQ(NAV_hooks().goToCommon, NAV_defaultHooks().goToCommon);
+  EXPECT_NE(NAV_hooks().handleGPSDetected, NAV_defaultHooks().handleGPSDetected);
   // The cursor waypoint, the marks and the views for the areas below.
   EXPECT_NE(NAVDATA_hooks().updateCursorWaypoint, NAVDATA_defaultHooks().updateCursorWaypoint);
   EXPECT_EQ(CARD_hooks().handleMark, &T_NAV_vHandleMark);
