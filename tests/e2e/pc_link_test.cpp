@@ -257,8 +257,8 @@ TEST(PcLink, TheNavigationStoreTravelsWithLrzszThroughTheUnit) {
   for (int i = 0; i < 300; ++i) owner.push_back(static_cast<char>('a' + i % 26));
   const std::vector<std::string> steps = {
       "connect",
-      "frame:#P" + owner + "\\r",
-      "frame:#P\\r",
+      "frame@60:#P" + owner + "\\r",
+      "frame@60:#P\\r",
       "frame:#b\\r",
       "upload:E:big.bin:k",
       "download:e:after_big.bin",
@@ -272,8 +272,8 @@ TEST(PcLink, TheNavigationStoreTravelsWithLrzszThroughTheUnit) {
   };
   const std::vector<std::string> out = run_client(unit, work, peer, steps, 400s);
   ASSERT_EQ(out.size(), steps.size()) << unit.out() << read_file(work + "/lrzsz.log");
-  EXPECT_EQ(out[1], "[\"frame:#P" + owner + R"(\\r", "#ACK\n\r"])");
-  EXPECT_EQ(out[2], R"(["frame:#P\\r", "#)" + owner.substr(0, 252) + R"(\r\n"])");
+  EXPECT_EQ(out[1], "[\"frame@60:#P" + owner + R"(\\r", "#ACK\n\r"])") << unit.out();
+  EXPECT_EQ(out[2], R"(["frame@60:#P\\r", "#)" + owner.substr(0, 252) + R"(\r\n"])");
   EXPECT_EQ(out[3], R"(["frame:#b\\r", "#ACK\n\r"])");
   const std::string log = read_file(work + "/lrzsz.log");
   EXPECT_EQ(out[4], R"(["upload:E:big.bin:k", "rc", 0])") << log;

@@ -9,6 +9,8 @@ Steps:
   frame:TEXT              TEXT sent (\\r, \\n escapes; 64 characters at a time),
                           the reply collected until the line is quiet for 0.5 s
                           (none: after 8 s)
+  frame@SECONDS:TEXT      as frame, the first reply byte awaited SECONDS (a
+                          frame that stores settings on a busy machine)
   upload:LETTER:FILE[:k]  "#LETTER CR", its ACK, then "sx [-k] FILE"
   download:LETTER:FILE    "#LETTER CR", its ACK, then "rx -c FILE"
   download-kill:LETTER:FILE:BYTES  as download, rx ended (SIGTERM: it cancels
@@ -140,7 +142,7 @@ def main():
                 os.write(fd, b"\r#T\r")
                 got += read_quiet(fd, quiet=0.3, limit=1.0)
             report(step, "connected" if b"#1234567890\r\n" in got else "no reply")
-        elif kind == "frame":
+        elif kind == "frame" or kind.startswith("frame@"):
             # The unit's receive queue holds 256 characters and loses what
             # comes while it is full: a long frame goes in pieces, with time
             # for a busy unit to take each. Its answer may take seconds (a
@@ -150,7 +152,8 @@ def main():
                 os.write(fd, data[at:at + 64])
                 if at + 64 < len(data):
                     time.sleep(0.05)
-            report(step, read_quiet(fd, first=8.0).decode("latin-1"))
+            wait = float(kind[6:]) if kind.startswith("frame@") else 8.0
+            report(step, read_quiet(fd, first=wait).decode("latin-1"))
         elif kind == "upload-cancel":
             os.write(fd, ("#" + rest + "\r").encode())
             got = read_quiet(fd, limit=10.0, until=b"#ACK\n\r")
