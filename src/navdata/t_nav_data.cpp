@@ -388,7 +388,10 @@ U32 T_NAV_DATA_nConvertRecord(NAV_DATA_STRUCTURE_HEADER* pDestHeader, void* pDes
   const U8 type = pSrcHeader->u8Type;
   const U8 version = pSrcHeader->u8Version;
   U32 out = 0;
-  if (T_NAV_DATA_u32BodyBytes(type, version) == u32SrcBodyBytes) {
+  // An unknown type or version has no layout (0 bytes): an empty body must
+  // not pass for one.
+  const U32 expected = T_NAV_DATA_u32BodyBytes(type, version);
+  if (expected != 0 && expected == u32SrcBodyBytes) {
     switch (type) {
       case NAV_DATA_TYPE_WAYPOINT:
         std::memcpy(pDestBody, pSrcBody, kSlotBytes);

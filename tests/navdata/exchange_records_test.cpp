@@ -225,6 +225,20 @@ TEST(ExchangeRecords, VersionOneRouteFillsTwentyPointsAndZeroesTheRest) {
   EXPECT_EQ(out.u16Size, 0);
 }
 
+TEST(ExchangeRecords, AnUnknownVersionWithAnEmptyBodyConvertsNothing) {
+  // Versions above 3 have no layout: an empty body is not one of a known
+  // size, whatever the type (a track's would be read as 128 KiB).
+  const U8 body[1] = {0};
+  for (const U8 type : {NAV_DATA_TYPE_WAYPOINT, NAV_DATA_TYPE_ROUTE, NAV_DATA_TYPE_TRACK}) {
+    for (const U8 version : {U8{4}, U8{0xDE}}) {
+      NAV_DATA_STRUCTURE_HEADER src{type, version, 0, 1, 0};
+      auto dest = std::make_unique<TRACK>();
+      NAV_DATA_STRUCTURE_HEADER out{};
+      EXPECT_EQ(T_NAV_DATA_nConvertRecord(&out, dest.get(), &src, body, 0), 0u) << int(type) << " " << int(version);
+    }
+  }
+}
+
 TEST(ExchangeRecords, VersionOneTrackIsUnrolled) {
   auto old = std::make_unique<TRACK_V1>();
   old->u16Count = 2;
