@@ -75,20 +75,6 @@ void edit_slot() {
   NAV_hooks().editSpecifiedRoute(static_cast<U16>(fetch_or(T_NAV_idRouteSlot(N), kNone)));
 }
 
-// Refused with the note when the waypoint is a point of the route navigated
-// or of a saved route; otherwise unlinked and deleted (RES_NAV_DATA taken).
-void delete_unused_waypoint(U32 w) {
-  MutexGuard lock(RES_NAV_DATA);
-  if (w == kNone || T_NAV_bWaypointUsedInRoute(w, T_NAV_pGetCurrentRoute()) != FALSE ||
-      T_NAV_bWaypointUsedInSavedRoute(w) != FALSE) {
-    T_NAV_vSetNavUIError(&Cannot_delete_used_waypoint);
-    click(false);
-    return;
-  }
-  NAV_hooks().deleteAllInstancesFromGroup(T_NAV_GROUP_DATA_nGetRootGroup(), static_cast<U16>(w));
-  T_NAV_bDeleteWaypoint(w, FALSE);
-  click(true);
-}
 
 
 }  // namespace
@@ -216,7 +202,7 @@ void T_NAV_vEditLastWaypoint() {
   if (NAV_hooks().editSpecifiedWaypoint(static_cast<U16>(fetch_or(FOURCC("CLWC"), kNone))) != FALSE) click(true);
 }
 
-void T_NAV_vDeleteLastWaypoint() { delete_unused_waypoint(fetch_or(FOURCC("CLWC"), kNone)); }
+void T_NAV_vDeleteLastWaypoint() { nav_delete_waypoint_unless_used(fetch_or(FOURCC("CLWC"), kNone)); }
 
 void T_NAV_vUnregister_Last_Saved_Route_Menu() {
   const U32 r = fetch_or(FOURCC("CLRT"), kNone);
@@ -279,4 +265,19 @@ void T_NAV_vResetHotMenusForTests() {
   s_bLastWaypointMenuCreated.store(FALSE);
   s_bCursorToWaypointMenuCreated.store(FALSE);
   s_pCursorToWaypointMenuName.store(nullptr);
+}
+
+// Refused with the note when the waypoint is a point of the route navigated
+// or of a saved route; otherwise unlinked and deleted (RES_NAV_DATA taken).
+void nav_delete_waypoint_unless_used(U32 w) {
+  MutexGuard lock(RES_NAV_DATA);
+  if (w == kNone || T_NAV_bWaypointUsedInRoute(w, T_NAV_pGetCurrentRoute()) != FALSE ||
+      T_NAV_bWaypointUsedInSavedRoute(w) != FALSE) {
+    T_NAV_vSetNavUIError(&Cannot_delete_used_waypoint);
+    click(false);
+    return;
+  }
+  NAV_hooks().deleteAllInstancesFromGroup(T_NAV_GROUP_DATA_nGetRootGroup(), static_cast<U16>(w));
+  T_NAV_bDeleteWaypoint(w, FALSE);
+  click(true);
 }

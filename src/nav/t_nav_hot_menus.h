@@ -7,6 +7,11 @@
 
 #include "runtime/types.h"
 
+// Deletes waypoint `w` (unlinked from the groups, RES_NAV_DATA taken), or
+// refuses with the note and a bad click when it is a point of the route
+// navigated or of a saved route, or no waypoint (0xFFFF).
+void nav_delete_waypoint_unless_used(U32 w);
+
 void T_NAV_vRegister_Routes_Under_Cursor_Menu(U32 u32CurrentView, U32 u32CurrentSplit, U32 u32Index,
                                               U32 u32RouteIndex);
 void T_NAV_vUnregister_Routes_Under_Cursor_Menu(U32 u32CurrentView, U32 u32CurrentSplit, S32 s32Index);

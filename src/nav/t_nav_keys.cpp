@@ -57,14 +57,6 @@ BOOLEAN cursor_active() {
   return active != FALSE ? TRUE : FALSE;
 }
 
-// The boat position when it is there and valid.
-bool boat_fix(POINT* pt) {
-  BOOLEAN latValid = FALSE;
-  BOOLEAN lonValid = FALSE;
-  return H_DATABASE_bFetchS32(FOURCC("ILAT"), &pt->y, &latValid, nullptr) != FALSE && latValid != FALSE &&
-         H_DATABASE_bFetchS32(FOURCC("ILON"), &pt->x, &lonValid, nullptr) != FALSE && lonValid != FALSE;
-}
-
 bool navigating() {
   U32 inip = 0;
   return H_DATABASE_bFetchU32(FOURCC("INIP"), &inip, nullptr, nullptr) != FALSE && inip != 0;
@@ -184,7 +176,7 @@ void goto_key() {
     return;
   }
   POINT boat{};
-  if (!boat_fix(&boat)) {
+  if (!nav_boat_fix(&boat)) {
     T_NAV_vSetNavUIError(&Fix_Required);
     click(false);
     return;
@@ -375,7 +367,7 @@ void T_NAV_vHandleInfo() {
     return;
   }
   POINT boat{};
-  if (!boat_fix(&boat)) {
+  if (!nav_boat_fix(&boat)) {
     T_NAV_vSetNavUIError(&Fix_Required);
     click(false);
     return;
@@ -407,4 +399,11 @@ void T_NAV_vResetKeysForTests() {
   s_bSonarCursorView.store(FALSE);
   s_bCatchSignalAvailable = FALSE;
   T_NAV_vResetCursorForTests();
+}
+
+bool nav_boat_fix(POINT* pt) {
+  BOOLEAN latValid = FALSE;
+  BOOLEAN lonValid = FALSE;
+  return H_DATABASE_bFetchS32(FOURCC("ILAT"), &pt->y, &latValid, nullptr) != FALSE && latValid != FALSE &&
+         H_DATABASE_bFetchS32(FOURCC("ILON"), &pt->x, &lonValid, nullptr) != FALSE && lonValid != FALSE;
 }

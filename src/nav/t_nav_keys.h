@@ -45,6 +45,9 @@ void T_NAV_vCursorStop();
 // into continuous zoom ("KZHD" TRUE) and its release then makes no step.
 void T_NAV_vCheckZoomKeyHold();
 
+// The boat position ("ILAT", "ILON") when both are there and valid.
+bool nav_boat_fix(POINT* pt);
+
 // ---- Cursor ----
 void T_NAV_vHandleCursor(CURSOR_POSITION eCursor, S32 nCount, KEY_STATE eState);
 void T_NAV_vMakeCursorActive();

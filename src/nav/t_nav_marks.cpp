@@ -36,13 +36,6 @@ BOOLEAN setting(const char (&id)[5]) {
   return on != FALSE ? TRUE : FALSE;
 }
 
-bool boat_fix(POINT* pt) {
-  BOOLEAN latValid = FALSE;
-  BOOLEAN lonValid = FALSE;
-  return H_DATABASE_bFetchS32(FOURCC("ILAT"), &pt->y, &latValid, nullptr) != FALSE && latValid != FALSE &&
-         H_DATABASE_bFetchS32(FOURCC("ILON"), &pt->x, &lonValid, nullptr) != FALSE && lonValid != FALSE;
-}
-
 // Metres as stored centimetres: at most 655.35 m; a missing, invalid or
 // negative depth is 0.
 U16 depth_cm(float metres) {
@@ -96,7 +89,7 @@ bool mark_position(POINT* pt, U16* depth) {
     click(false);
     return false;
   }
-  if (!boat_fix(pt)) {
+  if (!nav_boat_fix(pt)) {
     T_NAV_vSetNavUIError(&Fix_Required);
     click(false);
     return false;
@@ -163,7 +156,7 @@ void default_mark() {
 
 void T_NAV_vHandleMarkKey() {
   POINT boat{};
-  if (!boat_fix(&boat)) {
+  if (!nav_boat_fix(&boat)) {
     T_NAV_vSetNavUIError(&Fix_Required);
     click(false);
     return;
@@ -198,7 +191,7 @@ void T_NAV_vHandleMarkKey() {
 void T_NAV_vHandleMarkPreCheck() {
   T_NAV_vRemoveMarkMenu();
   POINT boat{};
-  if (!boat_fix(&boat)) {
+  if (!nav_boat_fix(&boat)) {
     T_NAV_vSetNavUIError(&Fix_Required);
     click(false);
     return;
@@ -233,7 +226,7 @@ BOOLEAN T_NAV_vGetPosBeforeMark(POINT* ptMark, BOOLEAN bVesselPosition) {
   BOOLEAN active = FALSE;
   const bool known = H_DATABASE_bFetchBoolean(FOURCC("ICAC"), &active, nullptr, nullptr) != FALSE;
   if (bVesselPosition != FALSE || !known || active == FALSE) {
-    if (boat_fix(ptMark)) return TRUE;
+    if (nav_boat_fix(ptMark)) return TRUE;
     T_NAV_vSetNavUIError(&Fix_Required);
     click(false);
     return FALSE;
@@ -270,7 +263,7 @@ void T_NAV_vHandleMarkAtPosition() {
     return;
   }
   POINT boat{};
-  if (!boat_fix(&boat)) {
+  if (!nav_boat_fix(&boat)) {
     T_NAV_vSetNavUIError(&Fix_Required);
     click(false);
     return;

@@ -8,6 +8,7 @@
 #include "nav/t_nav_active.h"
 #include "nav/t_nav_alarm.h"
 #include "nav/t_nav_goto_menu.h"
+#include "nav/t_nav_hot_menus.h"
 #include "nav/t_nav_mob.h"
 #include "navdata/nv_math.h"
 #include "navdata/t_nav_group_data.h"
@@ -47,19 +48,7 @@ void T_NAV_vEditCursorWaypoint() {
   if (NAV_hooks().editSpecifiedWaypoint(static_cast<U16>(fetch_or("ICWP", kNone))) != FALSE) click(true);
 }
 
-void T_NAV_vDeleteCursorWaypoint() {
-  MutexGuard lock(RES_NAV_DATA);
-  const U32 w = fetch_or("ICWP", kNone);
-  if (w == kNone || T_NAV_bWaypointUsedInRoute(w, T_NAV_pGetCurrentRoute()) != FALSE ||
-      T_NAV_bWaypointUsedInSavedRoute(w) != FALSE) {
-    T_NAV_vSetNavUIError(&Cannot_delete_used_waypoint);
-    click(false);
-    return;
-  }
-  NAV_hooks().deleteAllInstancesFromGroup(T_NAV_GROUP_DATA_nGetRootGroup(), static_cast<U16>(w));
-  T_NAV_bDeleteWaypoint(w, FALSE);
-  click(true);
-}
+void T_NAV_vDeleteCursorWaypoint() { nav_delete_waypoint_unless_used(fetch_or("ICWP", kNone)); }
 
 void T_NAV_vHoldFastCursorWaypoint() {}
 void T_NAV_vCircleCursorWaypoint() {}

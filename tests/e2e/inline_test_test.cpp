@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/png_decode.h"
+#include "support/serial_peer.h"
 #include "support/temp_root.h"
 #include "support/torvex_process.h"
 
@@ -24,16 +25,6 @@ using torvex_test::TorvexProcess;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string peer_of(const std::string& root, int port) {
-  std::ifstream in(root + "/uart_peers.txt");
-  int p = -1;
-  std::string unit, peer;
-  while (in >> p >> unit >> peer) {
-    if (p == port) return peer;
-  }
-  return "";
-}
 
 // The keypad check's 26 steps, `times` times from `from` ms on, every `every` ms.
 std::string key_script(int from, int every, int times) {
@@ -114,7 +105,7 @@ TEST(InlineTestStation, TakesTheUnitOverAndDrivesTheTests) {
   ASSERT_TRUE(unit.wait_for_output("system started", 60s)) << unit.out();
   std::string peer;
   for (int i = 0; i < 200 && peer.empty(); ++i) {
-    peer = peer_of(root.path(), 2);
+    peer = test_support::serial_peer_of(root.path(), 2);
     unit.pump(10);
   }
   ASSERT_FALSE(peer.empty());

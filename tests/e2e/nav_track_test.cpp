@@ -27,6 +27,7 @@
 #include "navdata/u_nav_track.h"
 #include "support/gpsd_oracle.h"
 #include "support/png_decode.h"
+#include "support/serial_peer.h"
 #include "support/temp_root.h"
 #include "support/torvex_process.h"
 
@@ -35,33 +36,13 @@ using torvex_test::TorvexProcess;
 
 namespace {
 
-std::string peer_of(const std::string& root, int port) {
-  std::ifstream in(root + "/uart_peers.txt");
-  int p = -1;
-  std::string unit, peer;
-  while (in >> p >> unit >> peer) {
-    if (p == port) return peer;
-  }
-  return "";
-}
-
-int open_raw(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return fd;
-  termios t{};
-  tcgetattr(fd, &t);
-  cfmakeraw(&t);
-  tcsetattr(fd, TCSANOW, &t);
-  return fd;
-}
-
 // Opens channel 2's peer and waits until the NMEA task has sent its switch
 // frame and its three rounds of rate commands: input counts from then on.
 int open_gps_line(TorvexProcess& unit, const std::string& root) {
   int fd = -1;
   for (int i = 0; i < 2000 && fd < 0; ++i) {
-    const std::string peer = peer_of(root, 2);
-    if (!peer.empty()) fd = open_raw(peer);
+    const std::string peer = test_support::serial_peer_of(root, 2);
+    if (!peer.empty()) fd = test_support::open_serial_raw(peer);
     unit.pump(5);
   }
   if (fd < 0 || !unit.wait_for_output("system started", 30s)) return -1;

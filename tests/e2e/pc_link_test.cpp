@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/serial_peer.h"
 #include "support/temp_root.h"
 #include "support/torvex_process.h"
 
@@ -26,16 +27,6 @@ using torvex_test::TorvexProcess;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string peer_of(const std::string& root, int port) {
-  std::ifstream in(root + "/uart_peers.txt");
-  int p = -1;
-  std::string unit, peer;
-  while (in >> p >> unit >> peer) {
-    if (p == port) return peer;
-  }
-  return "";
-}
 
 std::vector<std::string> lines_of(const std::string& cmd) {
   std::vector<std::string> lines;
@@ -63,7 +54,7 @@ std::string tool(const std::string& rel) {
 std::string channel2_peer(TorvexProcess& unit, const std::string& root) {
   std::string peer;
   for (int i = 0; i < 200 && peer.empty(); ++i) {
-    peer = peer_of(root, 2);
+    peer = test_support::serial_peer_of(root, 2);
     unit.pump(10);
   }
   return peer;
@@ -130,7 +121,7 @@ TEST(PcLink, FramesAndTheModeThroughTheUnit) {
   ASSERT_TRUE(unit.wait_for_output("system started", 40s)) << unit.out();
   std::string peer;
   for (int i = 0; i < 200 && peer.empty(); ++i) {
-    peer = peer_of(root.path(), 2);
+    peer = test_support::serial_peer_of(root.path(), 2);
     unit.pump(10);
   }
   ASSERT_FALSE(peer.empty());
