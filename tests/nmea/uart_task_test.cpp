@@ -120,9 +120,11 @@ class UartBase : public ::testing::Test {
     return i->putidx.load() == i->getidx.load();
   }
   // Writes to a peer and drives the clock until the task has taken it all.
+  // The ring's count is read before writing: the relay may hand the first
+  // bytes over before the write returns.
   void deliver(U8 port, const std::string& s) {
-    peer_write(port, s);
     const U32 start = DD_UART_psInfo(port)->putidx.load();
+    peer_write(port, s);
     ASSERT_TRUE(drive([&] { return DD_UART_psInfo(port)->putidx.load() - start >= s.size() && ring_empty(port); }));
     test_clock::real_pause_ms(5);
   }

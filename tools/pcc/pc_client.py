@@ -6,7 +6,7 @@ side of its serial channel 2 and prints one JSON line per step.
 
 Steps:
   connect                 "CR #T CR" until the loop-back reply comes (60 s)
-  frame:TEXT              TEXT sent (\\r, \\n escapes; 64 characters at a time),
+  frame:TEXT              TEXT sent (\\r, \\n escapes; 16 characters at a time),
                           the reply collected until the line is quiet for 0.5 s
                           (none: after 8 s)
   frame@SECONDS:TEXT      as frame, the first reply byte awaited SECONDS (a
@@ -144,16 +144,19 @@ def main():
             report(step, "connected" if b"#1234567890\r\n" in got else "no reply")
         elif kind == "frame" or kind.startswith("frame@"):
             # The unit's receive queue holds 256 characters and loses what
-            # comes while it is full: a long frame goes in pieces, with time
-            # for a busy unit to take each. Its answer may take seconds (a
+            # comes while it is full: a long frame goes in small pieces, so
+            # that a unit whose task stalls for most of a second on a busy
+            # machine still takes each. Its answer may take seconds (a
             # setting stored first).
             data = unescape(rest).encode("latin-1")
-            for at in range(0, len(data), 64):
-                os.write(fd, data[at:at + 64])
-                if at + 64 < len(data):
-                    time.sleep(0.05)
+            for at in range(0, len(data), 16):
+                os.write(fd, data[at:at + 16])
+                if at + 16 < len(data):
+                    time.sleep(0.06)
             wait = float(kind[6:]) if kind.startswith("frame@") else 8.0
-            report(step, read_quiet(fd, first=wait).decode("latin-1"))
+            # The whole read may last past the first byte's wait: a reply
+            # that starts late still comes whole.
+            report(step, read_quiet(fd, first=wait, limit=max(20.0, wait + 20.0)).decode("latin-1"))
         elif kind == "upload-cancel":
             os.write(fd, ("#" + rest + "\r").encode())
             got = read_quiet(fd, limit=10.0, until=b"#ACK\n\r")
