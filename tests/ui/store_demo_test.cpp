@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 
 #include "board/png_write.h"
@@ -25,6 +27,7 @@
 #include "runtime/system_states.h"
 #include "ui/t_keyboard.h"
 #include "ui/t_keyboard_pos.h"
+#include "ui/t_view.h"
 #include "ui_env.h"
 
 namespace {
@@ -217,6 +220,100 @@ TEST_F(StoreDemo, ScriptLinesAsATable) {
       EXPECT_EQ(c.delay, T_POS_sState().lastDelayMs);
     }
   }
+}
+
+// The built-in English script over one pass, with the views it names
+// registered and the flash folder holding the build's photos: it plays to its
+// ENDCHAPTER without an error, showing four full-screen photos of 8 s each.
+// Without the photos it stops at its first PHOTO line.
+class BuiltInStoreDemo : public StoreDemo {
+ protected:
+  void SetUp() override {
+    StoreDemo::SetUp();
+    static const char* const k2D[LANGUAGE_COUNT] = {"2D View"};
+    static const char* const kZoom[LANGUAGE_COUNT] = {"2D Zoom View"};
+    static const char* const kSaved[LANGUAGE_COUNT] = {"Snapshot and Recording View"};
+    register_view(21, "SVSO", k2D);
+    register_view(32, "SVSZ", kZoom);
+    register_view(CAPTURE_REVIEW_VIEW_PRIORITY, "SVCR", kSaved);
+  }
+  static void register_view(S32 layer, const char (&id)[5], const char* const* names) {
+    H_DATABASE_bUpdateEverythingBoolean(FOURCC(id), TRUE, P_NORMAL, D_UNKNOWN, names, DB_NEVER_EXPIRES);
+    MSG_REGISTER_LAYER msg{};
+    msg.layer = static_cast<LAYER_ID>(layer);
+    msg.where_used = USED_BY_NONE;
+    msg.pDrawFunction = [](BITMAP*, WINDOW_SPECIFICATION*) {};
+    msg.fcidDisplayFlag = FOURCC(id);
+    msg.bDisplay = TRUE;
+    msg.eLocation = SPLIT_FULL_WINDOW;
+    ASSERT_EQ(TRUE, T_VIEW_bInsertLayer(&msg));
+  }
+  // The build's photos copied into this root's flash folder; their names.
+  static std::vector<std::string> install_photos() {
+    const std::filesystem::path from = std::filesystem::path(TORVEX_BINARY_DIR) / "root/usr/torvex/posphoto/480_800";
+    const std::filesystem::path to = path_map::map("/usr/torvex/posphoto/480_800");
+    std::filesystem::create_directories(to);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(from)) {
+      std::filesystem::copy_file(e.path(), to / e.path().filename());
+      names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  static void play_built_in() {
+    U32 size = 0;
+    const char* text = T_POS_pcInternalScript(LANGUAGE_ENGLISH, &size);
+    ASSERT_NE(nullptr, text);
+    T_POS_vSetScriptForTests(text, size);
+  }
+};
+
+TEST_F(BuiltInStoreDemo, ShowsTheBuildsPhotosAsEightSecondSlides) {
+  const std::vector<std::string> photos = install_photos();
+  EXPECT_EQ((std::vector<std::string>{"PHOTO1.PNG", "PHOTO2.PNG", "PHOTO3.PNG", "PHOTO4.PNG"}), photos);
+  play_built_in();
+  T_KEYBOARD_vProcessPOSScript();  // CHAPTER MAIN
+  ASSERT_EQ(0, T_POS_sState().s8ActiveChapter);
+  const U32 start = T_POS_psChapter(0)->chapterStart;
+  std::vector<S32> viewsShown;
+  U32 slides = 0;
+  U32 step = 1;
+  for (; step < 500; ++step) {
+    const BOOLEAN before = T_POS_sState().bShowImage;
+    T_KEYBOARD_vProcessPOSScript();
+    const POS_STATE now = T_POS_sState();
+    ASSERT_EQ(NO_ERROR, now.eScriptError) << "step " << step;
+    if (now.u32CurOffset == start) break;  // ENDCHAPTER: the chapter repeats
+    if (before == FALSE && now.bShowImage != FALSE) {
+      ++slides;
+      // The slide stays up for 8 s, then PHOTO OFF takes it down.
+      T_KEYBOARD_vProcessPOSScript();
+      EXPECT_EQ(TRUE, T_POS_sState().bShowImage);
+      EXPECT_EQ(8000, T_POS_sState().lastDelayMs);
+      T_KEYBOARD_vProcessPOSScript();
+      EXPECT_EQ(FALSE, T_POS_sState().bShowImage);
+      step += 2;
+    }
+    if (viewsShown.empty() || viewsShown.back() != view()) viewsShown.push_back(view());
+  }
+  EXPECT_LT(step, 500u);
+  EXPECT_EQ(photos.size(), slides);
+  // Between the slides: the splash and the three views.
+  for (S32 v : {1, 21, 32, static_cast<S32>(CAPTURE_REVIEW_VIEW_PRIORITY)}) {
+    EXPECT_NE(viewsShown.end(), std::find(viewsShown.begin(), viewsShown.end(), v)) << v;
+  }
+}
+
+TEST_F(BuiltInStoreDemo, StopsAtItsFirstPhotoWhenTheFlashFolderLacksIt) {
+  play_built_in();
+  U32 step = 0;
+  while (T_POS_sState().eScriptError == NO_ERROR && step < 100) {
+    T_KEYBOARD_vProcessPOSScript();
+    ++step;
+  }
+  EXPECT_EQ(ERR_NO_PHOTO, T_POS_sState().eScriptError);
+  EXPECT_EQ(FALSE, T_POS_sState().bShowImage);
 }
 
 TEST_F(StoreDemo, AnErrorStopsTheScript) {
