@@ -319,7 +319,9 @@ TEST_F(ImagesTest, StoreDemoPhotosOfTheBuildDrawnWhole) {
   std::vector<std::vector<U32>> seen;
   for (const char* name : {"PHOTO1", "PHOTO2", "PHOTO3", "PHOTO4"}) {
     SCOPED_TRACE(name);
-    const std::string path = (folder / name).string() + ".PNG";
+    // A copy: the decoder leaves its files beside the one it reads.
+    const std::string path = dir() + "/" + name + ".PNG";
+    fs::copy_file((folder / name).string() + ".PNG", path);
     test_support::DecodedPng py;
     std::string error;
     ASSERT_TRUE(test_support::decode_png(path, &py, &error)) << error;

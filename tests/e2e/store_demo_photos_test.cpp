@@ -52,9 +52,13 @@ TEST(StoreDemoRun, BuiltInScriptShowsItsFirstPhotoFullScreenThenTakesItDown) {
   const fs::path flash = root.path() + "/usr/torvex/posphoto/480_800";
   fs::create_directories(flash);
   for (const auto& e : fs::directory_iterator(from)) fs::copy_file(e.path(), flash / e.path().filename());
+  // Decoded from a copy outside the unit's folders (the decoder leaves its
+  // files beside the one it reads).
+  const std::string expected = root.path() + "/PHOTO1.PNG";
+  fs::copy_file(flash / "PHOTO1.PNG", expected);
   test_support::DecodedPng photo;
   std::string error;
-  ASSERT_TRUE(test_support::decode_png((flash / "PHOTO1.PNG").string(), &photo, &error)) << error;
+  ASSERT_TRUE(test_support::decode_png(expected, &photo, &error)) << error;
   ASSERT_EQ(800, photo.width);
 
   const std::string png = root.path() + "/screen.png";

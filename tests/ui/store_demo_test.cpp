@@ -248,15 +248,18 @@ class BuiltInStoreDemo : public StoreDemo {
     msg.eLocation = SPLIT_FULL_WINDOW;
     ASSERT_EQ(TRUE, T_VIEW_bInsertLayer(&msg));
   }
-  // The build's photos copied into this root's flash folder; their names.
+  // The build's photos ("PHOTO<n>.PNG") copied into this root's flash
+  // folder; their names.
   static std::vector<std::string> install_photos() {
     const std::filesystem::path from = std::filesystem::path(TORVEX_BINARY_DIR) / "root/usr/torvex/posphoto/480_800";
     const std::filesystem::path to = path_map::map("/usr/torvex/posphoto/480_800");
     std::filesystem::create_directories(to);
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(from)) {
-      std::filesystem::copy_file(e.path(), to / e.path().filename());
-      names.push_back(e.path().filename().string());
+      const std::string name = e.path().filename().string();
+      if (name.size() < 10 || name.compare(0, 5, "PHOTO") != 0 || name.compare(name.size() - 4, 4, ".PNG") != 0) continue;
+      std::filesystem::copy_file(e.path(), to / name);
+      names.push_back(name);
     }
     std::sort(names.begin(), names.end());
     return names;
