@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 #include <sys/stat.h>
 
@@ -25,6 +26,7 @@
 #include "runtime/lsvc_gen.h"
 #include "runtime/path_map.h"
 #include "runtime/system_states.h"
+#include "runtime/u_file.h"
 #include "ui/t_keyboard.h"
 #include "ui/t_keyboard_pos.h"
 #include "ui/t_view.h"
@@ -317,6 +319,46 @@ TEST_F(BuiltInStoreDemo, StopsAtItsFirstPhotoWhenTheFlashFolderLacksIt) {
   }
   EXPECT_EQ(ERR_NO_PHOTO, T_POS_sState().eScriptError);
   EXPECT_EQ(FALSE, T_POS_sState().bShowImage);
+}
+
+// A photo is asked for by its full path, which the request carries in
+// U_FILE_NAME_SIZE characters: a path that does not fit is refused as not
+// found rather than loaded under a cut name. Bound: with ".PNG" and its end
+// exactly U_FILE_NAME_SIZE characters, and one more.
+TEST_F(StoreDemo, APhotoWhosePathDoesNotFitTheRequestIsNotFound) {
+  // A root deep enough for a script line to reach the bound; the test's own
+  // root is given back at the end.
+  struct DeepRoot {
+    std::string saved = std::getenv("TORVEX_ROOT");
+    DeepRoot() {
+      const std::string deep = saved + "/" + std::string(60, 'r');
+      ::mkdir(deep.c_str(), 0755);
+      ::setenv("TORVEX_ROOT", deep.c_str(), 1);
+      path_map::reset_for_tests();
+    }
+    ~DeepRoot() {
+      ::setenv("TORVEX_ROOT", saved.c_str(), 1);
+      path_map::reset_for_tests();
+    }
+  } deep;
+  const std::string folder = path_map::map("/mnt/mmc0/");
+  ::mkdir(path_map::map("/mnt").c_str(), 0755);
+  ::mkdir(folder.c_str(), 0755);
+  const size_t fits = U_FILE_NAME_SIZE - 1 - folder.size() - 4;  // name without ".PNG"
+  ASSERT_LT(fits + 1 + 4, POS_LINE_CHARS - 6u);
+  const std::pair<size_t, ERROR_CODE> cases[] = {{fits - 1, NO_ERROR}, {fits, NO_ERROR}, {fits + 1, ERR_NO_PHOTO}};
+  for (const auto& [length, expected] : cases) {
+    SCOPED_TRACE(length);
+    const std::string name = std::string(length, 'P') + ".PNG";
+    FILE* f = std::fopen((folder + name).c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    std::fclose(f);
+    T_POS_vResetForTests();
+    script("PHOTO " + name + "\n");
+    T_KEYBOARD_vProcessPOSScript();
+    EXPECT_EQ(expected, T_POS_sState().eScriptError);
+    EXPECT_EQ(expected == NO_ERROR ? TRUE : FALSE, T_POS_sState().bShowImage);
+  }
 }
 
 TEST_F(StoreDemo, AnErrorStopsTheScript) {
