@@ -28,6 +28,7 @@
 #include "runtime/path_map.h"
 #include "runtime/system_states.h"
 #include "runtime/u_error.h"
+#include "runtime/u_file.h"
 #include "runtime/u_reset.h"
 #include "runtime/u_wstring.h"
 #include "text/phrases.h"
@@ -658,6 +659,13 @@ void cmd_photo(const char* line) {
   const size_t slash = found.rfind('/');
   const size_t dot = found.find('.', slash == std::string::npos ? 0 : slash);
   if (dot != std::string::npos) found.resize(dot);
+  // The request carries the path with ".PNG" in U_FILE_NAME_SIZE characters:
+  // a longer one would load a cut name, so it counts as not found.
+  if (found.size() + 4 + 1 > U_FILE_NAME_SIZE) {
+    log_me("store demo: photo path of %zu characters too long: %.60s...", found.size(), found.c_str());
+    s_scriptError = ERR_NO_PHOTO;
+    return;
+  }
   // The request waits (bounded) for the card task's acknowledgement.
   T_VIEW_bRequestSnapshotImage(&s_pPhotoImage, found.c_str(), SEMA_SERIAL_KEYBOARD_DISABLE);
   s_bShowImage = s_pPhotoImage != nullptr ? TRUE : FALSE;

@@ -7,8 +7,10 @@
 
 namespace {
 
-// The English script: views, balloons and the splash; it shows no photo
-// (a card's script may, from the cards or "/usr/torvex/posphoto/480_800/").
+// The English script: the splash, then full-screen photos of about 8 s
+// between the views with their balloons, and the splash again. The photos are PHOTO1.PNG to
+// PHOTO4.PNG of the flash folder "/usr/torvex/posphoto/480_800/", drawn at
+// build time (a card holding a file of the same name shows that one instead).
 constexpr char kEnglish[] = R"SCRIPT(// The built-in store demonstration (English).
 // One command a line; the demo timer runs one line at each expiry.
 CHAPTER MAIN
@@ -17,6 +19,9 @@ SET SSRW 0
 SET SDBO 2
 SPLASH
 WAIT 4
+PHOTO PHOTO1.PNG
+WAIT 8
+PHOTO OFF
 VIEW 2D VIEW
 BALLOON 420 250 330 3 "Sonar you can read"
 CHIRP sonar shows fish arcs,
@@ -25,6 +30,9 @@ sharp detail.
 ENDBALLOON
 WAIT 8
 NOBALLOON
+PHOTO PHOTO2.PNG
+WAIT 8
+PHOTO OFF
 VIEW 2D ZOOM VIEW
 BALLOON 420 250 330 3 "Zoom in on the fish"
 [BU]The zoom view doubles the
@@ -33,6 +41,9 @@ Press + and - to change it.
 ENDBALLOON
 WAIT 8
 NOBALLOON
+PHOTO PHOTO3.PNG
+WAIT 8
+PHOTO OFF
 VIEW SNAPSHOT AND RECORDING VIEW
 BALLOON 330 250 380 3 "Keep what you see"
 Hold MARK to save the screen.
@@ -41,6 +52,11 @@ play it back later.
 ENDBALLOON
 WAIT 8
 NOBALLOON
+PHOTO PHOTO4.PNG
+WAIT 8
+PHOTO OFF
+SPLASH
+WAIT 4
 VIEW 2D VIEW
 WAIT 6
 ENDCHAPTER

@@ -128,7 +128,10 @@ char* name_with_extension(const char* name, const char* ext) {
   auto* copy = static_cast<char*>(H_MEMORY_pvMalloc(U_FILE_NAME_SIZE));
   std::snprintf(copy, U_FILE_NAME_SIZE, "%s", name);
   if (ext != nullptr) {
-    if (char* dot = std::strchr(copy, '.')) *dot = '\0';
+    // Only the file's own part loses its extension: a "." in a folder of the
+    // path (a root such as "/home/me/unit.2") stays.
+    char* slash = std::strrchr(copy, '/');
+    if (char* dot = std::strchr(slash != nullptr ? slash : copy, '.')) *dot = '\0';
     U_FILE_vAddExtension(copy, ext);
   }
   return copy;

@@ -312,5 +312,38 @@ TEST_F(ImagesTest, BuiltInPictureInAChartImage) {
   EXPECT_EQ(chart.at(35, 624), kBackground);
 }
 
+// The store demo's photos of the build: each is drawn whole, pixel for pixel
+// what the independent decoder reads, and no two are alike.
+TEST_F(ImagesTest, StoreDemoPhotosOfTheBuildDrawnWhole) {
+  const fs::path folder = fs::path(TORVEX_BINARY_DIR) / "root/usr/torvex/posphoto/480_800";
+  std::vector<std::vector<U32>> seen;
+  for (const char* name : {"PHOTO1", "PHOTO2", "PHOTO3", "PHOTO4"}) {
+    SCOPED_TRACE(name);
+    // A copy: the decoder leaves its files beside the one it reads.
+    const std::string path = dir() + "/" + name + ".PNG";
+    fs::copy_file((folder / name).string() + ".PNG", path);
+    test_support::DecodedPng py;
+    std::string error;
+    ASSERT_TRUE(test_support::decode_png(path, &py, &error)) << error;
+    ASSERT_EQ(800, py.width);
+    ASSERT_EQ(480, py.height);
+    Surface out;
+    std::fill(out.px(), out.px() + 800 * 480, kBackground);
+    ASSERT_EQ(read(path, out), SUCCESS);
+    U32 differing = 0;
+    for (S32 row = 0; row < 480; ++row) {
+      for (S32 x = 0; x < 800; ++x) {
+        const U32 rgb = py.at(x, row);
+        if (out.at(x, row) != to565(static_cast<U8>(rgb >> 16), static_cast<U8>(rgb >> 8), static_cast<U8>(rgb))) {
+          ++differing;
+        }
+      }
+    }
+    EXPECT_EQ(0u, differing);
+    for (const auto& other : seen) EXPECT_NE(other, out.pixels);
+    seen.push_back(out.pixels);
+  }
+}
+
 }  // namespace
 }  // namespace card_test

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "assets/images.h"
@@ -629,28 +630,37 @@ TEST_F(CaptureReview, SnapshotImageRequestWithoutTheCardTaskSendsNothingAndWaits
 }
 
 TEST_F(CaptureWithCard, SnapshotImageRequestIsSentAndItsAnswerAwaited) {
-  BITMAP* bitmap = nullptr;
-  // The card task: takes the request, releases the name, acknowledges.
-  std::string name;
-  std::thread card([&name] {
-    MSGHEADER* msg = nullptr;
-    for (int i = 0; i < 20000 && (msg = ui_test::take(M_NVRAM)) == nullptr; ++i) {
-      timespec ts{0, 100000};
-      nanosleep(&ts, nullptr);
-    }
-    if (msg == nullptr) return;
-    auto* load = reinterpret_cast<MSG_LOAD_BITMAP*>(msg);
-    name = load->pFileName;
-    H_MEMORY_vFree(load->pFileName);
-    load->pFileName = nullptr;
-    H_MEMORY_vDumpMail(msg);
-  });
-  EXPECT_EQ(TRUE, T_VIEW_bRequestSnapshotImage(&bitmap, "/x/PHOTO1.", SEMA_SERIAL_KEYBOARD_DISABLE));
-  card.join();
-  EXPECT_EQ("/x/PHOTO1.PNG", name);
-  ASSERT_NE(nullptr, bitmap);
-  H_DISPLAY_vFreeDisplayBuffer(bitmap->pBuffer);
-  G_BUFFERS_vFreeFullScreenBitmapHeader(bitmap);
+  // The name sent: the file's own extension replaced by "PNG"; a "." in a
+  // folder of the path stays.
+  const std::pair<const char*, const char*> cases[] = {{"/x/PHOTO1.", "/x/PHOTO1.PNG"},
+                                                       {"/x/PHOTO1", "/x/PHOTO1.PNG"},
+                                                       {"/x.y/PHOTO1", "/x.y/PHOTO1.PNG"},
+                                                       {"/x.y/PHOTO1.BMP", "/x.y/PHOTO1.PNG"}};
+  for (const auto& [asked, sent] : cases) {
+    SCOPED_TRACE(asked);
+    BITMAP* bitmap = nullptr;
+    // The card task: takes the request, releases the name, acknowledges.
+    std::string name;
+    std::thread card([&name] {
+      MSGHEADER* msg = nullptr;
+      for (int i = 0; i < 20000 && (msg = ui_test::take(M_NVRAM)) == nullptr; ++i) {
+        timespec ts{0, 100000};
+        nanosleep(&ts, nullptr);
+      }
+      if (msg == nullptr) return;
+      auto* load = reinterpret_cast<MSG_LOAD_BITMAP*>(msg);
+      name = load->pFileName;
+      H_MEMORY_vFree(load->pFileName);
+      load->pFileName = nullptr;
+      H_MEMORY_vDumpMail(msg);
+    });
+    EXPECT_EQ(TRUE, T_VIEW_bRequestSnapshotImage(&bitmap, asked, SEMA_SERIAL_KEYBOARD_DISABLE));
+    card.join();
+    EXPECT_EQ(sent, name);
+    ASSERT_NE(nullptr, bitmap);
+    H_DISPLAY_vFreeDisplayBuffer(bitmap->pBuffer);
+    G_BUFFERS_vFreeFullScreenBitmapHeader(bitmap);
+  }
 }
 
 // ---- Status message ----

@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 #include <sys/stat.h>
 
 #include "board/png_write.h"
@@ -23,8 +26,10 @@
 #include "runtime/lsvc_gen.h"
 #include "runtime/path_map.h"
 #include "runtime/system_states.h"
+#include "runtime/u_file.h"
 #include "ui/t_keyboard.h"
 #include "ui/t_keyboard_pos.h"
+#include "ui/t_view.h"
 #include "ui_env.h"
 
 namespace {
@@ -216,6 +221,143 @@ TEST_F(StoreDemo, ScriptLinesAsATable) {
     if (c.delay != 0) {
       EXPECT_EQ(c.delay, T_POS_sState().lastDelayMs);
     }
+  }
+}
+
+// The built-in English script over one pass, with the views it names
+// registered and the flash folder holding the build's photos: it plays to its
+// ENDCHAPTER without an error, showing four full-screen photos of 8 s each.
+// Without the photos it stops at its first PHOTO line.
+class BuiltInStoreDemo : public StoreDemo {
+ protected:
+  void SetUp() override {
+    StoreDemo::SetUp();
+    static const char* const k2D[LANGUAGE_COUNT] = {"2D View"};
+    static const char* const kZoom[LANGUAGE_COUNT] = {"2D Zoom View"};
+    static const char* const kSaved[LANGUAGE_COUNT] = {"Snapshot and Recording View"};
+    register_view(21, "SVSO", k2D);
+    register_view(32, "SVSZ", kZoom);
+    register_view(CAPTURE_REVIEW_VIEW_PRIORITY, "SVCR", kSaved);
+  }
+  static void register_view(S32 layer, const char (&id)[5], const char* const* names) {
+    H_DATABASE_bUpdateEverythingBoolean(FOURCC(id), TRUE, P_NORMAL, D_UNKNOWN, names, DB_NEVER_EXPIRES);
+    MSG_REGISTER_LAYER msg{};
+    msg.layer = static_cast<LAYER_ID>(layer);
+    msg.where_used = USED_BY_NONE;
+    msg.pDrawFunction = [](BITMAP*, WINDOW_SPECIFICATION*) {};
+    msg.fcidDisplayFlag = FOURCC(id);
+    msg.bDisplay = TRUE;
+    msg.eLocation = SPLIT_FULL_WINDOW;
+    ASSERT_EQ(TRUE, T_VIEW_bInsertLayer(&msg));
+  }
+  // The build's photos ("PHOTO<n>.PNG") copied into this root's flash
+  // folder; their names.
+  static std::vector<std::string> install_photos() {
+    const std::filesystem::path from = std::filesystem::path(TORVEX_BINARY_DIR) / "root/usr/torvex/posphoto/480_800";
+    const std::filesystem::path to = path_map::map("/usr/torvex/posphoto/480_800");
+    std::filesystem::create_directories(to);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(from)) {
+      const std::string name = e.path().filename().string();
+      if (name.size() < 10 || name.compare(0, 5, "PHOTO") != 0 || name.compare(name.size() - 4, 4, ".PNG") != 0) continue;
+      std::filesystem::copy_file(e.path(), to / name);
+      names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  static void play_built_in() {
+    U32 size = 0;
+    const char* text = T_POS_pcInternalScript(LANGUAGE_ENGLISH, &size);
+    ASSERT_NE(nullptr, text);
+    T_POS_vSetScriptForTests(text, size);
+  }
+};
+
+TEST_F(BuiltInStoreDemo, ShowsTheBuildsPhotosAsEightSecondSlides) {
+  const std::vector<std::string> photos = install_photos();
+  EXPECT_EQ((std::vector<std::string>{"PHOTO1.PNG", "PHOTO2.PNG", "PHOTO3.PNG", "PHOTO4.PNG"}), photos);
+  play_built_in();
+  T_KEYBOARD_vProcessPOSScript();  // CHAPTER MAIN
+  ASSERT_EQ(0, T_POS_sState().s8ActiveChapter);
+  const U32 start = T_POS_psChapter(0)->chapterStart;
+  std::vector<S32> viewsShown;
+  U32 slides = 0;
+  U32 step = 1;
+  for (; step < 500; ++step) {
+    const BOOLEAN before = T_POS_sState().bShowImage;
+    T_KEYBOARD_vProcessPOSScript();
+    const POS_STATE now = T_POS_sState();
+    ASSERT_EQ(NO_ERROR, now.eScriptError) << "step " << step;
+    if (now.u32CurOffset == start) break;  // ENDCHAPTER: the chapter repeats
+    if (before == FALSE && now.bShowImage != FALSE) {
+      ++slides;
+      // The slide stays up for 8 s, then PHOTO OFF takes it down.
+      T_KEYBOARD_vProcessPOSScript();
+      EXPECT_EQ(TRUE, T_POS_sState().bShowImage);
+      EXPECT_EQ(8000, T_POS_sState().lastDelayMs);
+      T_KEYBOARD_vProcessPOSScript();
+      EXPECT_EQ(FALSE, T_POS_sState().bShowImage);
+      step += 2;
+    }
+    if (viewsShown.empty() || viewsShown.back() != view()) viewsShown.push_back(view());
+  }
+  EXPECT_LT(step, 500u);
+  EXPECT_EQ(photos.size(), slides);
+  // Between the slides: the splash and the three views.
+  for (S32 v : {1, 21, 32, static_cast<S32>(CAPTURE_REVIEW_VIEW_PRIORITY)}) {
+    EXPECT_NE(viewsShown.end(), std::find(viewsShown.begin(), viewsShown.end(), v)) << v;
+  }
+}
+
+TEST_F(BuiltInStoreDemo, StopsAtItsFirstPhotoWhenTheFlashFolderLacksIt) {
+  play_built_in();
+  U32 step = 0;
+  while (T_POS_sState().eScriptError == NO_ERROR && step < 100) {
+    T_KEYBOARD_vProcessPOSScript();
+    ++step;
+  }
+  EXPECT_EQ(ERR_NO_PHOTO, T_POS_sState().eScriptError);
+  EXPECT_EQ(FALSE, T_POS_sState().bShowImage);
+}
+
+// A photo is asked for by its full path, which the request carries in
+// U_FILE_NAME_SIZE characters: a path that does not fit is refused as not
+// found rather than loaded under a cut name. Bound: with ".PNG" and its end
+// exactly U_FILE_NAME_SIZE characters, and one more.
+TEST_F(StoreDemo, APhotoWhosePathDoesNotFitTheRequestIsNotFound) {
+  // A root deep enough for a script line to reach the bound; the test's own
+  // root is given back at the end.
+  struct DeepRoot {
+    std::string saved = std::getenv("TORVEX_ROOT");
+    DeepRoot() {
+      const std::string deep = saved + "/" + std::string(60, 'r');
+      ::mkdir(deep.c_str(), 0755);
+      ::setenv("TORVEX_ROOT", deep.c_str(), 1);
+      path_map::reset_for_tests();
+    }
+    ~DeepRoot() {
+      ::setenv("TORVEX_ROOT", saved.c_str(), 1);
+      path_map::reset_for_tests();
+    }
+  } deep;
+  const std::string folder = path_map::map("/mnt/mmc0/");
+  ::mkdir(path_map::map("/mnt").c_str(), 0755);
+  ::mkdir(folder.c_str(), 0755);
+  const size_t fits = U_FILE_NAME_SIZE - 1 - folder.size() - 4;  // name without ".PNG"
+  ASSERT_LT(fits + 1 + 4, POS_LINE_CHARS - 6u);
+  const std::pair<size_t, ERROR_CODE> cases[] = {{fits - 1, NO_ERROR}, {fits, NO_ERROR}, {fits + 1, ERR_NO_PHOTO}};
+  for (const auto& [length, expected] : cases) {
+    SCOPED_TRACE(length);
+    const std::string name = std::string(length, 'P') + ".PNG";
+    FILE* f = std::fopen((folder + name).c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    std::fclose(f);
+    T_POS_vResetForTests();
+    script("PHOTO " + name + "\n");
+    T_KEYBOARD_vProcessPOSScript();
+    EXPECT_EQ(expected, T_POS_sState().eScriptError);
+    EXPECT_EQ(expected == NO_ERROR ? TRUE : FALSE, T_POS_sState().bShowImage);
   }
 }
 
