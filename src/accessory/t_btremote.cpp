@@ -302,7 +302,7 @@ void handle_status(const MSG_BLUETOOTH_REMOTE_STATUS* m) {
   const int hi = hex_digit(m->au8Status[0]);
   const int lo = hex_digit(m->au8Status[1]);
   if (hi < 0 || lo < 0) {
-    log_me("remote: operating mode \"%c%c\" is not two hexadecimal digits", m->au8Status[0], m->au8Status[1]);
+    log_me("remote: operating mode bytes %02X %02X are not two hexadecimal digits", m->au8Status[0], m->au8Status[1]);
     return;
   }
   const S32 mode = hi * 16 + lo;
