@@ -68,7 +68,7 @@ inline U32 get(const char (&id)[5], U32 absent = 0xDEAD) {
 inline bool signalled(SEMA s) { return L_SEMA_GetWaitingTaskID(s) == -lsSEMA_DONE; }
 
 class RemoteTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     test_support::init_service_tables(nullptr, test_support::Clock::Virtual);
     H_DATABASE_vInit();
