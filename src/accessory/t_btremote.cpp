@@ -83,7 +83,9 @@ void post_key_pair(MBOX mbox, U32 u32Key, CURSOR_POSITION eCursor) {
 
 void register_remote_menus() {
   TASK_STATE& s = state();
-  U_MENU_bRegisterMainSubMenu(&BTR_Wireless_Remote, &UI_Accessories, MENU_BTREMOTE, nullptr, nullptr, nullptr, 0,
+  // One choice: the line opens the sub-menu of its own name.
+  static const MENU_TITLE kRemote[1] = {&BTR_Wireless_Remote};
+  U_MENU_bRegisterMainSubMenu(&BTR_Wireless_Remote, &UI_Accessories, MENU_BTREMOTE, kRemote, kRemote, nullptr, 1,
                               M_BASIC);
   T_BTREMOTE_vSetupSonar2DMenu(TRUE);
   T_BTREMOTE_vSetupChartQuorvellinMenu(TRUE);

@@ -316,8 +316,9 @@ void check_boxes(MENU_TITLE pMenu, const SUB_MENU_ROWS& sub, BOOLEAN bEnable, OF
     }
     return;
   }
-  U_MENU_bRegisterSubMenuSubMenu(sub.pName, pMenu, nullptr, static_cast<MENU_PRIORITY>(sub.u32Priority), nullptr,
-                                 nullptr, nullptr, 0, M_BASIC);
+  // A line of one choice opens the sub-menu of its own name.
+  U_MENU_bRegisterSubMenuSubMenu(sub.pName, pMenu, nullptr, static_cast<MENU_PRIORITY>(sub.u32Priority), &sub.pName,
+                                 &sub.pName, nullptr, 1, M_BASIC);
   for (U32 row = sub.u32First; row <= sub.u32Last; ++row) {
     if (!offered(row)) continue;
     const SETTING_ROWS* r = setting_rows(s_RemoteMenuMap[row].fcid);
@@ -335,9 +336,18 @@ void remove_menu(MENU_TITLE pMenu, const SUB_MENU_ROWS* subs, U32 count) {
   U_MENU_bUnregisterSubMenuItem(&BTR_Wireless_Remote, pMenu);
 }
 
+// The menus under "Wireless Remote": each line opens the sub-menu of its
+// own name (the menu task keeps the pointers).
+const MENU_TITLE kMenuNames[] = {&BTR_Sonar_2D_Menu, &BTR_Flasher_Menu, &BTR_Chart_Qor_Menu, &BTR_Chart_Vendor_Menu,
+                                 &BTR_Options};
+
 void add_menu(MENU_TITLE pMenu, U32 u32Priority) {
-  U_MENU_bRegisterSubMenuSubMenu(pMenu, &BTR_Wireless_Remote, nullptr, static_cast<MENU_PRIORITY>(u32Priority), nullptr,
-                                 nullptr, nullptr, 0, M_BASIC);
+  const MENU_TITLE* name = nullptr;
+  for (const MENU_TITLE& n : kMenuNames) {
+    if (n == pMenu) name = &n;
+  }
+  U_MENU_bRegisterSubMenuSubMenu(pMenu, &BTR_Wireless_Remote, nullptr, static_cast<MENU_PRIORITY>(u32Priority), name,
+                                 name, nullptr, name != nullptr ? 1 : 0, M_BASIC);
 }
 
 // Row 0 of the 2D menu tables by the transducer and the CHIRP display.
