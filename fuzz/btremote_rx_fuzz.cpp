@@ -107,8 +107,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       }
       case 2: {
+        // The generic layout carries every type but the button and status
+        // ones, which have layouts of their own (above).
+        static const U32 kGenericTypes[] = {0, 3, 4, 5, 6, 7, 8, 9, 10, 255};
         auto* m = H_MEMORY_pNewMessage<MSG_BLUETOOTH_REMOTE_GENERIC>(CMD_ID_BLUETOOTH_REMOTE_RX);
-        m->eMsgtype = static_cast<REMOTE_MSG_TYPE>(in.byte() % 11);
+        m->eMsgtype = static_cast<REMOTE_MSG_TYPE>(kGenericTypes[in.byte() % 10]);
         m->u8Value = in.byte();
         T_BTREMOTE_vHandleMessage(&m->header);
         break;

@@ -471,6 +471,8 @@ void T_BTREMOTE_vHandleTimer(SEMA nSema) {
       if (s.s_pAckTimer == nullptr) return;
       T_BTREMOTE_vCancelTimer(SEMA_TIMER_BT_ACK);
       s.s_u8LastMessageChecksum = 0;
+      // A CHECKSUM after the command was acknowledged leaves nothing to repeat.
+      if (s.s_eLastMsgType == BLUETOOTH_TYPE_NONE) return;
       send_command(s.s_eLastMsgType, s.s_u8LastValue);
       break;
     case SEMA_TIMER_BT_HB: {

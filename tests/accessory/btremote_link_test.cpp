@@ -137,6 +137,19 @@ TEST_F(RemoteLink, CommandIsSentAgainEverySecondUntilItsAck) {
   EXPECT_TRUE(commands.empty());
 }
 
+TEST_F(RemoteLink, ChecksumWithNothingPendingRepeatsNothing) {
+  start();
+  hello();
+  checksum(0x07);
+  ack(0x07);
+  clear();
+  checksum(0x07);
+  advance(1000);
+  drain();
+  EXPECT_TRUE(commands.empty());
+  EXPECT_EQ(state().s_pAckTimer, nullptr);
+}
+
 TEST_F(RemoteLink, ForeignAckStopsTheRepetition) {
   start();
   hello();
