@@ -414,6 +414,7 @@ void handle_key(const MSG_KEY_CHANGE* k) {
     U_VIEW_bUnRegisterLayer(INFO_BT_CONF_LAYER);
     release_keys();
     s.s_bSyncMessage.store(FALSE);
+    log_me("remote: sync dialog closed");
     L_SEMA_Signal(SEMA_VIEW_UPDATE);
   } else {
     bad_click();
@@ -543,6 +544,7 @@ void T_BTREMOTE_vSyncNewRemote() {
                         nullptr);
   send_command(BLUETOOTH_TYPE_SET_MODE, REMOTE_MODE_PAIRING);
   L_SEMA_Signal(SEMA_VIEW_UPDATE);
+  log_me("remote: sync dialog shown, dongle set to pairing");
 }
 
 // ---- Direct actions ----
