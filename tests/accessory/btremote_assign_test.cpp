@@ -185,7 +185,9 @@ TEST_F(RemoteAssign, NormalMenusOfferTheirRows) {
   EXPECT_TRUE(has_line(&BTR_Sync_New_Remote, &BTR_Options));
   EXPECT_FALSE(has_line(&BTR_Flasher_Menu, &BTR_Wireless_Remote));
   for (const MenuLine& l : lines) {
-    if (l.control == M_CHECK_BOX) EXPECT_EQ(l.priority, static_cast<S32>(s_RemoteMenuMap[l.context].u32MenuPosition + 2));
+    if (l.control == M_CHECK_BOX) {
+      EXPECT_EQ(l.priority, static_cast<S32>(s_RemoteMenuMap[l.context].u32MenuPosition + 2));
+    }
   }
 }
 

@@ -206,4 +206,26 @@ TEST_F(RemoteLinkDeath, MailboxHeldByAStrongerOwnerIsFatal) {
       << dir.fatal_log();
 }
 
+TEST_F(RemoteLinkDeath, NoTimerLeftIsFatal) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  db_test::DeathDir dir;
+  struct Case {
+    SEMA sema;
+    const char* text;
+  } cases[] = {{SEMA_TIMER_BT_ACK, "T_BTREMOTE_vStartTimer ACK Timer - Out of timers"},
+               {SEMA_TIMER_BT_HB, "T_BTREMOTE_vStartTimer Heartbeat Timer - Out of timers"},
+               {SEMA_TIMER_BT_CONF, "T_BTREMOTE_vStartTimer Confirmation Timer - Out of timers"},
+               {SEMA_TIMER_BT_BUTTON, "T_BTREMOTE_vStartTimer Button Timer - Out of timers"}};
+  for (const Case& c : cases) {
+    EXPECT_EXIT(
+        {
+          while (L_TIMER_Allocate() != nullptr) {
+          }
+          T_BTREMOTE_vStartTimer(c.sema);
+        },
+        ::testing::ExitedWithCode(10), "");
+    EXPECT_NE(dir.fatal_log().find(c.text), std::string::npos) << dir.fatal_log();
+  }
+}
+
 }  // namespace
