@@ -8,6 +8,7 @@
 #include "accessory/t_btremote.h"
 #include "accessory/t_btremote_state.h"
 #include "runtime/l_utils.h"
+#include "sonar/s_transducer.h"
 #include "sonar/s_transducer_menus.h"
 #include "sonar/s_transducer_phrases.h"
 #include "text/phrases.h"
@@ -21,8 +22,6 @@ namespace {
 
 constexpr U32 kStrong = 2;
 constexpr U32 kWeak = 15;
-// The 2D transducer of the ice models.
-constexpr U32 kIceTransducer = 27;
 
 constexpr REMOTE_KEY_ACTION item(MENU_TITLE label, const char (&id)[5], VISUAL_CONFIRMATION_TYPE conf,
                                  MENU_TITLE location = nullptr, U32 add = 0) {
@@ -362,7 +361,7 @@ void apply_sonar_conditions() {
     return;
   }
   for (REMOTE_KEY_ACTION* t : {s_KeyActionICE_Flasher_Menu, s_KeyActionICE_Sonar2D_Menu}) {
-    if (s.s_u32Current2DTransducer == kIceTransducer) {
+    if (s.s_u32Current2DTransducer == ICE_TRANSDUCER) {
       t[0].fcid = 0;
       t[1].fcid = FOURCC("SICR");
       t[2].fcid = FOURCC("SICA");
