@@ -1,5 +1,6 @@
 #include "app/roster.h"
 
+#include "accessory/t_btremote.h"
 #include "app/ended_tasks.h"
 #include "card/t_mmc.h"
 #include "card/t_pcc.h"
@@ -91,7 +92,7 @@ const std::array<ROSTER_ROW, ntasks> g_ROSTER_rows = {{
     {60, "MSSBCASTTASK", 32768, 97, T_MSSBCAST_vMain, "T_MSSBCAST_vMain"},
     {61, "NETPINGRECEIVETASK", 2048, 100, T_NET_PING_RECEIVE_vMain, "T_NET_PING_RECEIVE_vMain"},
     {62, "IHELMOTASK", 16384, 100, T_IHELMO_vMain, "T_IHELMO_vMain"},
-    {63, "BTREMOTETASK", 2048, 90, nullptr, "T_BTREMOTE_vMain"},
+    {63, "BTREMOTETASK", 2048, 90, T_BTREMOTE_vMain, "T_BTREMOTE_vMain"},
     {64, "MESSAGEBOXTASK", 2048, 100, T_MESSAGEBOX_vMain, "T_MESSAGEBOX_vMain"},
     {65, "MAPWEAVERLIVETASK", 16384, 100, nullptr, "T_MAPWEAVER_LIVE_vMain"},
     {66, "CATCHSIGNALTASK", 4096, 126, nullptr, "T_CATCH_SIGNAL_vMain"},

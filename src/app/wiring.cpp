@@ -7,6 +7,7 @@
 #include "app/wiring.h"
 
 #include "app/app_main.h"
+#include "accessory/t_btremote.h"
 #include "accessory/u_zenlith_control_profile.h"
 #include "app/roster.h"
 #include "board/board_hooks.h"
@@ -421,7 +422,8 @@ void wire_nmea() {
       .diagnosticViewDraw = T_NMEA_pDiagnosticViewDraw,
       .infoTrackChartDraw = info_track_chart_draw,
       // Not built: the remote-control task.
-      .postRemote = d.postRemote,
+      // The remote-control task.
+      .postRemote = T_BTREMOTE_vPost,
       // Not built: the navigation task's AIS menus.
       .setupAISMenuItems = d.setupAISMenuItems,
       // The navigation task's views.

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "accessory/t_btremote.h"
 #include "app/app_main.h"
 #include "app/wiring.h"
 #include "board/board_hooks.h"
@@ -262,7 +263,7 @@ TEST_F(Wiring, StartUpIsConnectedAndItsUnbuiltNeighboursKeepTheirDefaults) {
   EXPECT_EQ(SONAR_hooks().publishSelectedTransducer, SONAR_defaultHooks().publishSelectedTransducer);
   // The NMEA task's seams: receiver set-up, device sentences, the port state
   // machine, the NMEA output and the diagnostic view are built, and the
-  // navigation task's views; the AIS target list and the remote control are
+  // navigation task's views and the remote control; the AIS target list is
   // not.
   EXPECT_EQ(NMEA_hooks().parseDeviceSentence, &T_NMEA_bParseDeviceSentence);
   EXPECT_EQ(NMEA_hooks().deleteTargetListIndex, NMEA_defaultHooks().deleteTargetListIndex);
@@ -277,7 +278,7 @@ TEST_F(Wiring, StartUpIsConnectedAndItsUnbuiltNeighboursKeepTheirDefaults) {
   EXPECT_EQ(NMEA_hooks().infoTrackChartDraw(), &T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView);
   EXPECT_EQ(NMEA_hooks().formatTime, &T_INFO_vFormatTime);
   EXPECT_EQ(NMEA_hooks().readMMCCardType, &T_MMC_eReadMMCCardType);
-  EXPECT_EQ(NMEA_hooks().postRemote, NMEA_defaultHooks().postRemote);
+  EXPECT_EQ(NMEA_hooks().postRemote, &T_BTREMOTE_vPost);
 }
 
 // The navigation data's calls up: the AIS pool's accessors, the card task's

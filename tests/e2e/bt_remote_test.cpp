@@ -1,0 +1,160 @@
+// End to end: the wireless remote and its dongle, played by our python peer
+// (tools/btremote/dongle_peer.py) on the peer side of channel 2, against the
+// real unit. The dongle's greeting is answered with the status request; the
+// main menu's "Accessories" tab then holds "Wireless Remote", whose "Sync New
+// Remote" sends the dongle into pairing; the remote's DATA_BOX button shows
+// the data page with its battery gauge, and VIEW2 steps the view.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/png_decode.h"
+#include "support/serial_peer.h"
+#include "support/temp_root.h"
+#include "support/torvex_process.h"
+
+using namespace std::chrono_literals;
+using torvex_test::TorvexProcess;
+
+namespace {
+
+std::string peer_tool() { return "/usr/bin/python3 " + std::string(TORVEX_SOURCE_DIR) + "/tools/btremote/dongle_peer.py"; }
+
+// Runs the peer with `steps` while the unit's output is drained; its output.
+std::string run_peer(TorvexProcess& unit, const std::string& peer, const std::vector<std::string>& steps,
+                     std::chrono::seconds limit) {
+  std::string cmd = peer_tool() + " " + peer;
+  for (const std::string& s : steps) cmd += " '" + s + "'";
+  cmd += " 2>&1";
+  std::string out;
+  std::atomic<bool> done{false};
+  std::thread t([&] {
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (p != nullptr) {
+      char buf[512];
+      size_t n = 0;
+      while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+      ::pclose(p);
+    }
+    done = true;
+  });
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done.load() && std::chrono::steady_clock::now() < end) unit.pump(20);
+  t.join();
+  return out;
+}
+
+int count(const test_support::DecodedPng& img, int x0, int y0, int x1, int y1,
+          const std::function<bool(std::uint32_t)>& match) {
+  int n = 0;
+  for (int y = y0; y <= y1; ++y) {
+    for (int x = x0; x <= x1; ++x) n += match(img.at(x, y)) ? 1 : 0;
+  }
+  return n;
+}
+
+// Polls the screen PNG until `shown` holds (at most `limit`).
+bool screen_reaches(TorvexProcess& unit, const std::string& png,
+                    const std::function<bool(const test_support::DecodedPng&)>& shown, std::chrono::seconds limit,
+                    test_support::DecodedPng* last) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    std::string error;
+    if (test_support::decode_png(png, last, &error) && last->width == 800 && shown(*last)) return true;
+    unit.pump(50);
+  }
+  return false;
+}
+
+// Pixel (x, y) of the unit's drawing coordinates (origin lower left).
+std::uint32_t px(const test_support::DecodedPng& img, int x, int y) { return img.at(x, 479 - y); }
+
+size_t occurrences(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(BtRemote, DongleMenusSyncDataPageAndViewStep) {
+  test_support::TempRoot root{test_support::kFolderOnly};
+  const std::string png = root.path() + "/screen.png";
+  // The keyboard script, from the keyboard task's start: the main menu (it
+  // opens on "Setup"), two tabs right to "Accessories"; down to "Wireless
+  // Remote", into it, down to "Options", into it, down to "Sync New Remote"
+  // and run it; EXIT closes the sync dialog.
+  const std::string keys =
+      "20000 menu 100; 20400 menu 100; 22000 right 100; 23000 right 100; 30000 down 100; 31000 down 100; "
+      "32000 right 100; 33000 down 100; 34000 down 100; 35000 down 100; 36000 right 100; 37000 down 100; "
+      "38000 right 100; 44000 exit 100";
+  TorvexProcess unit(root.path(), {"quit_sec", "300"},
+                     {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png}, {"TORVEX_KEYS", keys}});
+  std::string peer;
+  for (int i = 0; i < 400 && peer.empty(); ++i) {
+    peer = test_support::serial_peer_of(root.path(), 2);
+    unit.pump(10);
+  }
+  ASSERT_FALSE(peer.empty()) << unit.out();
+
+  // The greeting: acknowledged, then the status request {STATUS, 1}.
+  const std::string hello = run_peer(unit, peer, {"hello"}, 60s);
+  EXPECT_NE(hello.find("$PTSI125,"), std::string::npos) << hello;
+  ASSERT_NE(hello.find("$PTSI127,01*07"), std::string::npos) << hello << unit.out();
+
+  // "Accessories": "Screen Snapshot Waypoint" and below it "Wireless Remote",
+  // nothing further down.
+  const auto grey = test_support::rgb565_to_rgb888(0x5ACB);
+  const auto white = test_support::rgb565_to_rgb888(0xFFFF);
+  test_support::DecodedPng img;
+  const bool accessories = screen_reaches(
+      unit, png,
+      [&](const test_support::DecodedPng& s) {
+        return count(s, 230, 100, 570, 145, [&](std::uint32_t c) { return c == grey; }) > 3000 &&
+               count(s, 230, 100, 570, 125, [&](std::uint32_t c) { return c == white; }) > 100 &&
+               count(s, 230, 160, 570, 220, [&](std::uint32_t c) { return c == grey; }) == 0 &&
+               count(s, 230, 45, 570, 70, [&](std::uint32_t c) { return c == white; }) > 100;
+      },
+      60s, &img);
+  ASSERT_TRUE(accessories) << unit.out();
+
+  // "Sync New Remote": the dongle is set to pairing.
+  const std::string sync = run_peer(unit, peer, {"expect:$PTSI126,04*03:40"}, 60s);
+  ASSERT_NE(sync.find("$PTSI126,04*03"), std::string::npos) << sync << unit.out();
+  // EXIT closes the dialog.
+  ASSERT_TRUE(unit.wait_for_output("remote: sync dialog closed", 40s)) << unit.out();
+
+  // A 50 % heartbeat and DATA_BOX: the data page with "Depth" top left and
+  // the battery gauge at level 5 (29 pixels), green.
+  run_peer(unit, peer, {"heartbeat:50", "click:data", "sleep:1"}, 30s);
+  const auto g1 = test_support::rgb565_to_rgb888(0x9ED4);
+  const auto g2 = test_support::rgb565_to_rgb888(0x3DA9);
+  const auto g3 = test_support::rgb565_to_rgb888(0x1AC4);
+  const bool page = screen_reaches(
+      unit, png,
+      [&](const test_support::DecodedPng& s) {
+        return px(s, 752, 416) == g1 && px(s, 754, 444) == g1 && px(s, 760, 418) == g2 && px(s, 791, 444) == g3;
+      },
+      30s, &img);
+  ASSERT_TRUE(page) << unit.out();
+  EXPECT_NE(px(img, 752, 445), g1);
+  EXPECT_NE(px(img, 791, 445), g3);
+  // "Depth": the title's pixels in the top-left slot, on the page's background.
+  const std::uint32_t back = px(img, 200, 300);
+  EXPECT_GT(count(img, 13, 479 - 470, 250, 479 - 430, [&](std::uint32_t c) { return c != back; }), 200);
+
+  // VIEW2 steps the view.
+  const size_t before = occurrences(unit.out(), "update CVEW to");
+  run_peer(unit, peer, {"click:view2", "sleep:2"}, 30s);
+  const auto end = std::chrono::steady_clock::now() + 20s;
+  while (occurrences(unit.out(), "update CVEW to") == before && std::chrono::steady_clock::now() < end) {
+    unit.pump(50);
+  }
+  EXPECT_GT(occurrences(unit.out(), "update CVEW to"), before) << unit.out();
+}
+
+}  // namespace
