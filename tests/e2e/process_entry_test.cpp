@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <regex>
 #include <set>
@@ -119,7 +120,14 @@ TEST(ProcessEntry, SigtermEndsWithStatusTwo) {
   EXPECT_EQ(p.wait_exit(30s), 2);
   const auto lines = lines_of(p.out());
   ASSERT_FALSE(lines.empty());
-  EXPECT_NE(lines.back().find("exit from file ./Working/LSVC/l_utils line #206 status 2"), std::string::npos)
+  // Threads still starting may log a line after the exit line before the
+  // process ends, so the exit line is looked for among them all.
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) {
+                            return l.find("exit from file ./Working/LSVC/l_utils line #206 status 2") !=
+                                   std::string::npos;
+                          }),
+            1)
       << p.out();
   // Every line on standard output has the log's layout.
   for (const auto& line : lines) EXPECT_TRUE(std::regex_match(line, kLogLine)) << line;
