@@ -44,6 +44,9 @@ ROUTE* T_NAV_pGetCurrentRoute();
 // Removes the hot menu "Reverse" of the route travelled from every
 // navigation pane.
 void T_NAV_vUnregister_Current_Traveling_Route_Menu();
+// "Reverse" is registered (cleared by the removal above).
+BOOLEAN T_NAV_bCurrentActiveRouteMenuCreated();
+void T_NAV_vSetCurrentActiveRouteMenuCreated();
 // The task's copy of "SICE" (ice-fishing mode).
 BOOLEAN T_NAV_bInIceMode();
 void T_NAV_vActivateUpdateHideStatus();

@@ -37,6 +37,11 @@ U32 T_NAV_u32MadeGoodTime();
 
 // ---- Track recording control ----
 void T_NAV_vStartTrack();
+// "Current Track" on the Nav tab: its stopped form in ice mode or while
+// nothing is recorded; the hot menus "Clear Current Track" and "Save Current
+// Track" in the navigation panes.
+void T_NAV_vRegisterTrackMenus(BOOLEAN bIceMode);
+void T_NAV_vRegisterTrackHotMenus();
 void T_NAV_vStopTrack();
 void T_NAV_vSaveCurrentTrack();
 void T_NAV_vClearCurrentTrack();
