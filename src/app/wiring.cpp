@@ -145,8 +145,11 @@ void wire_ui() {
       .T_NAV_bIsMyBirdsEyeCursorView = [](LAYER_ID layer) { return T_NAV_bIsMyBirdsEyeCursorView(layer, UNKNOWN_SPLIT); },
       .T_NAV_vUnRegisterSnapshotPreviewLayer = T_NAV_vUnRegisterSnapshotPreviewLayer,
       .T_NAV_vClearGoToMenu = T_NAV_vClearGoToMenu,
-      .T_NAV_pcCopyRoute = d.T_NAV_pcCopyRoute,
-      .T_NAV_pcCopyWaypoint = d.T_NAV_pcCopyWaypoint,
+      .T_NAV_pcCopyRoute = [](U32 u32Index, MENU_NAV_SLOT slot) { return T_NAV_pcMenuCopyRoute(u32Index, slot); },
+      .T_NAV_pcCopyWaypoint =
+          [](U32 u32Index, MENU_NAV_SLOT slot, const ICON** ppIcon) {
+            return T_NAV_pcMenuCopyWaypoint(u32Index, slot, ppIcon);
+          },
       .T_NAV_vGoToWaypointInMenu = T_NAV_vGoToWaypointInMenuKey,
       .T_NAV_bGPSDetected = T_NAV_bGPSDetected,
       .T_NAV_GROUP_vShutdown = d.T_NAV_GROUP_vShutdown,

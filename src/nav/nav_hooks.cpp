@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "graphics/g_box.h"
 #include "navdata/t_nav_route.h"
 #include "runtime/l_sema.h"
 #include "runtime/l_utils.h"
@@ -71,8 +72,16 @@ void no_ais_limits() { log_me("AIS limits dialog: not available"); }
 
 void no_chart_settings(NAV_CHART_SETTINGS, S32) {}
 void no_range(BOOLEAN, FOURCHARID, float) {}
-// The chart and 3-D panes draw nothing until the chart task is here.
-void blank_pane(BITMAP*, WINDOW_SPECIFICATION*) {}
+// The chart and 3-D panes are blank until the chart task is here: the pane
+// is painted white so that nothing of an earlier view shows through.
+void blank_pane(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWindowSpec) {
+  if (pBitmap == nullptr || psWindowSpec == nullptr) return;
+  const WINDOW_LOCATION& w = psWindowSpec->drawWindow;
+  if (w.s32ClipRight < w.s32ClipLeft || w.s32ClipTop < w.s32ClipBottom) return;
+  const POINT at{w.s32ClipLeft, w.s32ClipBottom};
+  G_BOX_vDrawFilled(pBitmap, 0xFFFF, &at, static_cast<U32>(w.s32ClipRight - w.s32ClipLeft + 1),
+                    static_cast<U32>(w.s32ClipTop - w.s32ClipBottom + 1));
+}
 DRAW_FUNCTION* no_draw(NAV_DRAW eDraw) {
   return eDraw == NAV_DRAW_CHART || eDraw == NAV_DRAW_CHART_3D ? blank_pane : nullptr;
 }

@@ -271,7 +271,8 @@ struct NAV_HOOKS {
   // Default: nothing corrected (no slider steps are known).
   void (*adjustRange)(BOOLEAN bMaximum, FOURCHARID idCorrect, float fOther);
   // The draw function of a pane or box of the areas above. Default: the
-  // chart and 3-D panes draw nothing (the views still exist in the rotation);
+  // chart and 3-D panes are painted blank (the views still exist in the
+  // rotation);
   // every other: null (no such box).
   DRAW_FUNCTION* (*drawFunction)(NAV_DRAW eDraw);
   // T_NAV_EDIT_vReset, T_NAV_GROUP_vReset, T_NAV_INFO_vReset (priority).

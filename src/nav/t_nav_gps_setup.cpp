@@ -18,6 +18,7 @@
 #include "nav/t_nav_tick.h"
 #include "runtime/h_database.h"
 #include "runtime/l_sema.h"
+#include "runtime/l_utils.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/path_map.h"
 #include "runtime/system_states.h"
@@ -301,6 +302,7 @@ void T_NAV_vHandleGPSDetected() {
     U_KEYBOARD_bRegisterKeys(M_NAV, KEY_BIT_GOTO, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY, REGISTER_EXCLUSIVE);
     U_KEYBOARD_bRegisterKeys(M_NAV, KEY_BIT_MARK, KEY_CHANGE, FALSE, FALSE, NOT_CURSOR_KEY, REGISTER_EXCLUSIVE);
     T_NAV_vStartUpdateTimer();
+    log_me("[%d]%s: navigation set up for the receiver", __LINE__, "T_NAV_vHandleGPSDetected");
   }
 }
 

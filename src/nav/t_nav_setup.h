@@ -7,6 +7,7 @@
 // Everything runs in the navigation task's thread.
 #pragma once
 
+#include "navdata/nav_records.h"
 #include "runtime/h_database.h"
 #include "runtime/types.h"
 
@@ -25,7 +26,7 @@ inline constexpr S32 NAV_SIM_START_ICE[2] = {5796519, -10440756};
 inline constexpr S32 NAV_SIM_START_CONTOURS[2] = {4030779, -9350309};
 inline constexpr S32 NAV_SIM_START[2] = {2944465, -8930670};
 // The default waypoint icon of ice models: the first of the ice category.
-inline constexpr U32 NAV_FIRST_ICE_ICON = 82;
+inline constexpr U32 NAV_FIRST_ICE_ICON = WAYPOINT_ICE_ICON;
 
 // ---- Database changes ----
 void T_NAV_vHandleNewData(const MESSAGE_NEW_DATA* pMessage);

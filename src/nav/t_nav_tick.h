@@ -15,6 +15,8 @@ void T_NAV_vHandleUpdateTimer();
 // Starts the one-second timer of the tick (semaphore 80) the first time; a
 // later call leaves the running timer alone.
 void T_NAV_vStartUpdateTimer();
+// The tick's timer once started, else null.
+const void* T_NAV_pTickTimer();
 
 // "IDEP" as centimetres, capped at 655.35 m; 0 without a valid depth.
 U16 T_NAV_u16GetDepth();

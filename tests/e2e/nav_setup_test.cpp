@@ -1,0 +1,150 @@
+// End to end: the unit started in its simulator sets up the navigation once
+// the simulated receiver is told of: the chart view joins the view rotation,
+// MARK there makes waypoint WP001 ("Waypoint WP001 Created"), and some 40 s
+// later the chart view's hot menu "WP001" (the last waypoint) and its "Go To"
+// start the navigation toward it ("Navigation started toward waypoint
+// WP001"). The simulated boat steers back to it: the "Arrival Alarm" banner
+// comes up with its tone, and is gone again five seconds later, when the
+// navigation ends by itself.
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/png_decode.h"
+#include "support/temp_root.h"
+#include "support/torvex_process.h"
+
+using namespace std::chrono_literals;
+using torvex_test::TorvexProcess;
+
+namespace {
+
+// The monotonic seconds of the first log line that contains `text`, or -1.
+double time_of(const std::string& out, const std::string& text) {
+  static const std::regex kLine(R"(^\s*[\d.]+\s+([\d.]+)\s.*$)");
+  const size_t at = out.find(text);
+  if (at == std::string::npos) return -1;
+  const size_t begin = out.rfind('\n', at);
+  const size_t from = begin == std::string::npos ? 0 : begin + 1;
+  const size_t end = std::min(out.find('\n', at), out.size());
+  std::smatch m;
+  const std::string line = out.substr(from, end - from);
+  return std::regex_match(line, m, kLine) ? std::stod(m[1].str()) : -1;
+}
+
+// The gold pixels of the banner row across the top of the screen.
+int banner_gold(const std::string& png) {
+  test_support::DecodedPng img;
+  std::string error;
+  if (!test_support::decode_png(png, &img, &error)) return -1;
+  const auto gold = test_support::rgb565_to_rgb888(0xFDC4);
+  int n = 0;
+  for (int y = 0; y < 34; ++y) {
+    for (int x = 0; x < 800; ++x) n += img.at(x, y) == gold ? 1 : 0;
+  }
+  return n;
+}
+// The black pixels of the banner's text in its middle.
+int banner_text(const std::string& png) {
+  test_support::DecodedPng img;
+  std::string error;
+  if (!test_support::decode_png(png, &img, &error)) return -1;
+  const auto black = test_support::rgb565_to_rgb888(0x0000);
+  int n = 0;
+  for (int y = 2; y < 32; ++y) {
+    for (int x = 200; x < 600; ++x) n += img.at(x, y) == black ? 1 : 0;
+  }
+  return n;
+}
+
+std::string snapshot(const std::string& png, const std::string& root, const std::string& name) {
+  const std::string copy = root + "/" + name;
+  std::filesystem::copy_file(png, copy, std::filesystem::copy_options::overwrite_existing);
+  return copy;
+}
+
+TEST(NavSetup, ChartViewMarkGoToAndArrivalInTheSimulator) {
+  test_support::TempRoot root{test_support::kFolderOnly};
+  const std::string png = root.path() + "/screen.png";
+  // The splash's MENU opens the start-up options: down to "Simulator",
+  // right chooses it. The unit starts in the zoom view; once the receiver
+  // is set up VIEW steps to the chart view and MARK marks the boat. Forty
+  // seconds later MENU opens the chart view's hot menu: down twice to the
+  // last waypoint, right opens its choices, down twice to "Go To", right.
+  const std::string keys =
+      "2500 menu 100; 4500 down 100; 5500 right 100; 40000 view 100; 42000 mark 100; 82000 menu 100; "
+      "83000 down 100; 84000 down 100; 85000 right 100; 86000 down 100; 87000 down 100; 88000 right 100";
+  TorvexProcess unit(root.path(), {"nodisclaimer", "quit_sec", "200"},
+                     {{"TORVEX_HEADLESS", "1"},
+                      {"TORVEX_SCREEN_PNG", png},
+                      {"TORVEX_NVR_SET", "SENU=12345,SQCD=0,SVEW=32"},
+                      {"TORVEX_KEYS", keys},
+                      {"TORVEX_WATCH", "CLWC,INIP,IDWP"}},
+                     {}, TorvexProcess::Boot::kFresh);
+  ASSERT_TRUE(unit.wait_for_output("system started (state 4)", 30s)) << unit.out();
+  ASSERT_TRUE(unit.wait_for_output("navigation set up for the receiver", 40s)) << unit.out();
+  // The chart view is in the rotation: VIEW from the zoom view reaches it.
+  ASSERT_TRUE(unit.wait_for_output("update CVEW to 40", 45s)) << unit.out();
+  const double start = time_of(unit.out(), "starting task");
+  const double setUp = time_of(unit.out(), "navigation set up for the receiver");
+  ASSERT_GT(start, 0);
+  EXPECT_LT(setUp - start, 39.0) << "the receiver came after the VIEW key\n" << unit.out();
+
+  // MARK: the waypoint and its note.
+  ASSERT_TRUE(unit.wait_for_output("watch CLWC = ", 10s)) << unit.out();
+  unit.pump(600);
+  const std::string marked = snapshot(png, root.path(), "marked.png");
+  EXPECT_GT(banner_gold(marked), 15000);
+  EXPECT_GT(banner_text(marked), 100);
+
+  // The hot menu's "Go To": navigation toward it, with its note.
+  ASSERT_TRUE(unit.wait_for_output("watch INIP = 1 (valid)", 60s)) << unit.out();
+  unit.pump(600);
+  const std::string started = snapshot(png, root.path(), "started.png");
+  EXPECT_GT(banner_gold(started), 15000);
+  EXPECT_GT(banner_text(started), 100);
+  const double go = time_of(unit.out(), "watch INIP = 1 (valid)");
+
+  // The arrival: its tone and banner within two minutes.
+  ASSERT_TRUE(unit.wait_for_output("buzzer 2070 Hz", 120s)) << unit.out();
+  const double arrival = time_of(unit.out(), "buzzer 2070 Hz");
+  EXPECT_LT(arrival - go, 120.0);
+  unit.pump(600);
+  const std::string alarm = snapshot(png, root.path(), "arrival.png");
+  EXPECT_GT(banner_gold(alarm), 15000) << unit.out();
+  EXPECT_GT(banner_text(alarm), 100);
+
+  // Five ticks later the navigation ends and the banner is gone.
+  ASSERT_TRUE(unit.wait_for_output("watch INIP = 0 (valid)", 15s)) << unit.out();
+  unit.pump(1500);
+  const double ended = time_of(unit.out().substr(unit.out().find("watch INIP = 1")), "watch INIP = 0 (valid)");
+  EXPECT_NEAR(ended - arrival, 5.0, 1.5);
+  EXPECT_EQ(banner_gold(png), 0);
+
+  const std::string& out = unit.out();
+  // The waypoint navigated to is the one marked.
+  const auto value_at = [&out](size_t at) {
+    const size_t from = at + 13;  // past "watch XXXX = "
+    return out.substr(from, out.find(' ', from) - from);
+  };
+  const size_t clwc = out.find("watch CLWC = ");
+  ASSERT_NE(clwc, std::string::npos);
+  std::vector<std::string> destinations;
+  for (size_t at = out.find("watch IDWP = "); at != std::string::npos; at = out.find("watch IDWP = ", at + 1)) {
+    destinations.push_back(value_at(at));
+  }
+  EXPECT_NE(std::find(destinations.begin(), destinations.end(), value_at(clwc)), destinations.end()) << out;
+  EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+  unit.send_signal(SIGTERM);
+  unit.wait_exit(30s);
+}
+
+}  // namespace
