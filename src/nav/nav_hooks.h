@@ -64,6 +64,21 @@ enum NAV_CHART_SETTINGS : U32 {
   NAV_CS_MWL_FLOATING_MENUS = 20,            // T_NAV_vRegisterMWLFloatingMenus
   NAV_CS_MWL_RIGHT_CHART_FLOATING_MENUS = 21,  // T_NAV_vRegisterMWLRighChartFloatingMenus
   NAV_CS_SELECT_LAKE_LIST = 22,              // T_NAV_vSelectLakeListToCursorTo
+  // Shown (argument 1) or taken down (0):
+  NAV_CS_HIGHLIGHT_RANGE_SLIDERS = 23,     // floating "Highlight 1 Min" (873, SCRD), "Highlight 1 Max" (874, SCRQ)
+  NAV_CS_SAFETY_DEPTH_SLIDER = 24,         // floating safety-depth slider (877, SCOZ)
+  NAV_CS_BLUE_PALETTE = 25,                // "Blue Palette Colors" (305, SDZn of the preset)
+  NAV_CS_RIGHT_TRANSPARENCY_SLIDER = 26,   // the right pane's floating "Transparency" (SART)
+  NAV_CS_CHART_TAB_SAFETY_DEPTH = 27,      // safety-depth slider (308) on the chart tab
+  NAV_CS_CHART_TAB_HIGHLIGHT_SLIDERS = 28,  // chart-tab sliders 311 (SM10) and 312 (SX10)
+  // The chart-objects tab entries of one family, argument: the family's
+  // letter ('A' navaid labels, light sectors and descriptions, 'G'
+  // soundings filter, 'M' rock filter, 'W' POI labels) plus 256 when shown.
+  NAV_CS_CHART_OBJECT_FAMILY = 29,
+  // The live-map tab's bottom-type floating menus for a bottom type
+  // (argument): "Bottom Type" (340, SABT), its transparency (341, SARV),
+  // options (342).
+  NAV_CS_BOTTOM_TYPE_MENUS = 30,
 };
 
 // Draw functions of the panes and boxes that belong to the areas above.

@@ -408,6 +408,24 @@ void T_NAV_vUnregister_Current_Traveling_Route_Menu() {
   s_bCurrentActiveRouteMenuCreated.store(FALSE);
 }
 
+void T_NAV_vCacheLiveMapSetting(FOURCHARID id, DB_DATA_TYPE value) {
+  for (CACHED& c : s_liveMap) {
+    if (c.id != id) continue;
+    if (c.inverted) value.u32Val = 100 - value.u32Val;
+    c.value = value;
+    return;
+  }
+}
+
+BOOLEAN T_NAV_bLiveMapSetting(FOURCHARID id, DB_DATA_TYPE* pValue) {
+  for (const CACHED& c : s_liveMap) {
+    if (c.id != id) continue;
+    if (pValue != nullptr) *pValue = c.value;
+    return TRUE;
+  }
+  return FALSE;
+}
+
 BOOLEAN T_NAV_bCurrentActiveRouteMenuCreated() { return s_bCurrentActiveRouteMenuCreated.load(); }
 void T_NAV_vSetCurrentActiveRouteMenuCreated() { s_bCurrentActiveRouteMenuCreated.store(TRUE); }
 

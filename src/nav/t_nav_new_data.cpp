@@ -28,6 +28,7 @@
 #include "runtime/u_wstring.h"
 #include "text/phrases.h"
 #include "ui/t_menu.h"
+#include "ui/t_menu_phrases.h"
 #include "ui/t_messagebox.h"
 #include "ui/u_active_menu.h"
 #include "ui/u_keyboard.h"
@@ -324,6 +325,27 @@ void handle_ice_mode(BOOLEAN on) {
   log_me("[%d]%s: ice mode change done", __LINE__, kSource);
 }
 
+// The live map's own entries of the MapWeaver sub-menu while its data is
+// shown: the transparency and the switch between raw and map data.
+void raw_or_map() { NAV_hooks().chartSettings(NAV_CS_RAW_OR_MAP_DATA, 0); }
+void live_map_shown(BOOLEAN shown) {
+  static constexpr MENU_LIMITS kTransparency[] = {{U_NONE, 0, 100, 10}};
+  const bool raw = fetch_u32("SACM", 1) == 0;
+  if (shown != FALSE) {
+    U_MENU_bRegisterSubMenuSliderMenu(&Transparency, &MapWeaver, nullptr, MENU_MAPWEAVER_TRANSPARENCY, FOURCC("SACT"),
+                                      kTransparency, nullptr, nullptr, nullptr, M_BASIC);
+    U_MENU_bRegisterSubMenuActionMenu(raw ? &Show_Map_Data : &Show_Raw_Data, &MapWeaver, nullptr,
+                                      raw ? MENU_MAPWEAVER_SHOW_MAP_DATA : MENU_MAPWEAVER_SHOW_RAW_DATA, raw_or_map,
+                                      FALSE, M_BASIC);
+    return;
+  }
+  // Map data comes back before the entries go.
+  if (raw) raw_or_map();
+  U_MENU_bUnregisterSubMenuItem(&MapWeaver, &Transparency);
+  U_MENU_bUnregisterSubMenuItem(&MapWeaver, &Show_Raw_Data);
+  U_MENU_bUnregisterSubMenuItem(&MapWeaver, &Show_Map_Data);
+}
+
 // The settings-dependent cases that are named by a pattern (per preset or
 // per highlight range).
 bool handle_pattern(FOURCHARID id, const DB_DATA_TYPE& v) {
@@ -332,8 +354,12 @@ bool handle_pattern(FOURCHARID id, const DB_DATA_TYPE& v) {
   if (is(id, "SHP", 3) && digit(id, 3) <= 2) {
     if (s_bDepthHighLightOn.load() == FALSE) return true;
     hooks.liveMapRegenerate(FALSE);
-    // Range 0: the shallow-water highlight.
-    hooks.chartSettings(v.u32Val != 0 ? NAV_CS_SHOW_DEPTH_HIGHLIGHT_MENUS : NAV_CS_HIDE_DEPTH_HIGHLIGHT_MENUS, 0);
+    if (own_vector_chart()) {
+      // Range 0: the shallow-water highlight of the depth-highlight menus.
+      hooks.chartSettings(v.u32Val != 0 ? NAV_CS_SHOW_DEPTH_HIGHLIGHT_MENUS : NAV_CS_HIDE_DEPTH_HIGHLIGHT_MENUS, 0);
+    } else {
+      hooks.chartSettings(NAV_CS_CHART_TAB_SAFETY_DEPTH, v.u32Val != 0 ? 1 : 0);
+    }
     return true;
   }
   if (s[0] == 'S' && s[1] == 'H' && digit(id, 2) >= 1 && digit(id, 2) <= 4 && digit(id, 3) <= 2) {
@@ -343,7 +369,10 @@ bool handle_pattern(FOURCHARID id, const DB_DATA_TYPE& v) {
       hooks.liveMapRegenerate(FALSE);
     }
     hooks.setDepthHighlight(k, v.u32Val != 0 ? TRUE : FALSE);
-    if (k == 1 && !own_vector_chart()) return true;
+    if (k == 1 && !own_vector_chart()) {
+      hooks.chartSettings(NAV_CS_CHART_TAB_HIGHLIGHT_SLIDERS, v.u32Val != 0 ? 1 : 0);
+      return true;
+    }
     hooks.chartSettings(v.u32Val != 0 ? NAV_CS_SHOW_DEPTH_HIGHLIGHT_MENUS : NAV_CS_HIDE_DEPTH_HIGHLIGHT_MENUS,
                         static_cast<S32>(k));
     return true;
@@ -359,6 +388,11 @@ bool handle_pattern(FOURCHARID id, const DB_DATA_TYPE& v) {
     switch (s[2]) {
       case 'S':
         hooks.chartSettings(NAV_CS_SHOW_DEPTH_PALETTE_MENUS, v.u32Val != 0 ? 1 : 0);
+        if (v.u32Val == 0) {
+          for (const NAV_PANE& p : g_T_NAV_aNavViews) {
+            U_MENU_bUnregisterHotMenuItem(&Depth_Color_Palette, p.view, p.split);
+          }
+        }
         return true;
       case 'L':
         hooks.chartSettings(NAV_CS_SHOW_CONTOUR_LINES_MENUS, v.u32Val != 0 ? 1 : 0);
@@ -385,9 +419,17 @@ bool handle_pattern(FOURCHARID id, const DB_DATA_TYPE& v) {
         hooks.chartSettings(NAV_CS_SHOW_CONTOUR_LINES_MENUS, 0);
         hooks.chartSettings(NAV_CS_SHOW_CONTOUR_LINES_MENUS, 1);
         return true;
+      case 'Y':
+        // Palettes below 4 have no blue shades.
+        hooks.chartSettings(NAV_CS_BLUE_PALETTE, v.u32Val < 4 ? 0 : 1);
+        return true;
       default:
         return false;
     }
+  }
+  if (s[0] == 'S' && s[1] == 'Y' && (s[2] == 'A' || s[2] == 'G' || s[2] == 'M' || s[2] == 'W') && digit(id, 3) <= 2) {
+    hooks.chartSettings(NAV_CS_CHART_OBJECT_FAMILY, s[2] + (v.u32Val != 0 ? 256 : 0));
+    return true;
   }
   if (is(id, "SWH", 3) && (s[3] == '1' || s[3] == '2')) {
     if (fetch_bool("SSDS") != FALSE) H_DATABASE_bUpdateEverythingFloat(FOURCC("SRDS"), v.fVal, P_NORMAL, D_DEPTH,
@@ -404,6 +446,7 @@ void T_NAV_vHandleNewData(const MESSAGE_NEW_DATA* pMessage) {
   const NAV_HOOKS& hooks = NAV_hooks();
   const FOURCHARID id = pMessage->FourCharId;
   const DB_DATA_TYPE& v = pMessage->dbValue;
+  T_NAV_vCacheLiveMapSetting(id, v);
   switch (id) {
     case FOURCC("SLNG"):
       if (v.u32Val != s_u32Language.load()) s_u32Language.store(v.u32Val);
@@ -530,8 +573,17 @@ void T_NAV_vHandleNewData(const MESSAGE_NEW_DATA* pMessage) {
       S32 t[2] = {0, 0};
       H_DATABASE_bFetchS32(FOURCC("CSL0"), &t[0], nullptr, nullptr);
       H_DATABASE_bFetchS32(FOURCC("CSL1"), &t[1], nullptr, nullptr);
-      const bool shoreline = t[0] == 2 || t[1] == 2;
-      hooks.chartSettings(NAV_CS_EDGE_MARK_SOURCE_MENUS, shoreline && fetch_u32("SACR", 0) == 2 ? 1 : 0);
+      if (t[0] == 2 || t[1] == 2) {
+        static const MENU_TITLE kChoices[] = {&Nav_Off, &Shoreline_Auto, &Shoreline_Manual};
+        static const U32 kValues[] = {0, 1, 2};
+        U_MENU_bRegisterSubMenuSelectorMenu(&Shoreline_Reference, &MapWeaver_Options, nullptr,
+                                            MENU_MAPWEAVER_SHORELINE_REFERENCE, FOURCC("SACR"), 3, kChoices, kValues,
+                                            M_BASIC);
+        hooks.chartSettings(NAV_CS_EDGE_MARK_SOURCE_MENUS, fetch_u32("SACR", 0) == 2 ? 1 : 0);
+      } else {
+        U_MENU_bUnregisterSubMenuItem(&MapWeaver_Options, &Shoreline_Reference);
+        hooks.chartSettings(NAV_CS_EDGE_MARK_SOURCE_MENUS, 0);
+      }
       hooks.chartSettings(NAV_CS_UPDATE_CHART_MENU, 0);
       return;
     }
@@ -542,6 +594,18 @@ void T_NAV_vHandleNewData(const MESSAGE_NEW_DATA* pMessage) {
       hooks.liveMapRegenerate(FALSE);
       return;
     case FOURCC("SACH"):
+      live_map_shown(v.u32Val != 0 ? TRUE : FALSE);
+      hooks.liveMapRegenerate(FALSE);
+      return;
+    case FOURCC("SARO"):
+      hooks.chartSettings(NAV_CS_RIGHT_TRANSPARENCY_SLIDER, v.u32Val != 0 ? 1 : 0);
+      return;
+    case FOURCC("SCHD"):
+      hooks.chartSettings(NAV_CS_HIGHLIGHT_RANGE_SLIDERS, v.u32Val != 0 ? 1 : 0);
+      return;
+    case FOURCC("SCRZ"):
+      hooks.chartSettings(NAV_CS_SAFETY_DEPTH_SLIDER, v.u32Val != 0 ? 1 : 0);
+      return;
     case FOURCC("SACT"):
     case FOURCC("SACL"):
     case FOURCC("SACE"):
@@ -586,6 +650,7 @@ void T_NAV_vHandleNewData(const MESSAGE_NEW_DATA* pMessage) {
     case FOURCC("SABT"):
       hooks.chartSettings(NAV_CS_MWL_BOTTOM_OPTIONS_MENU, 0);
       hooks.liveMapRegenerate(FALSE);
+      hooks.chartSettings(NAV_CS_BOTTOM_TYPE_MENUS, static_cast<S32>(fetch_u32("SABT", 1)));
       return;
     case FOURCC("SCCS"): {
       hooks.chartSettings(NAV_CS_CHART_STYLE_MENUS, 0);

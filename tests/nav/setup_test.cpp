@@ -130,7 +130,16 @@ class NavSetup : public CursorTest {
     CursorTest::SetUp();
     set_model(domestic());
     remove("SICE");
+    blocks_ = free_blocks();
   }
+  // Every message the set-up posted is taken back: none is lost.
+  void TearDown() override {
+    clear_all();
+    T_MESSAGEBOX_vResetForTests();
+    EXPECT_EQ(free_blocks(), blocks_);
+    CursorTest::TearDown();
+  }
+  S32 blocks_ = 0;
 };
 
 // ---- Defaults ----
