@@ -23,6 +23,7 @@
 #include "runtime/path_map.h"
 #include "runtime/system_states.h"
 #include "text/phrases.h"
+#include "ui/u_active_menu.h"
 #include "ui/u_keyboard.h"
 #include "ui/t_menu_phrases.h"
 #include "ui/u_menu.h"
@@ -218,11 +219,16 @@ void register_info_items() {
 
 void fishing_spot_and_lake_list() {
   const NAV_HOOKS& hooks = NAV_hooks();
+  U32 menu = NO_MENU;
+  const bool infoOpen = H_DATABASE_bFetchU32(FOURCC("CMNU"), &menu, nullptr, nullptr) != FALSE && menu == INFO_MENU;
   if (T_NAV_bCatchSignalCardInUse() == FALSE) {
-    T_NAV_vSetupChartInfo();
+    // Only an open info menu is rebuilt.
+    if (infoOpen) T_NAV_vSetupChartInfo();
     U_KEYBOARD_bUnregisterKeys(M_CATCH_SIGNAL, 0x1FFFE);
     U_VIEW_bUnRegisterLayer(NAV_CATCH_SIGNAL_LAYER);
     hooks.catchSignalReset(FALSE);
+  } else if (infoOpen && hooks.lakeListRecords() > 0) {
+    T_NAV_vSetupChartInfo();
   }
   for (const char* id : {"CSL0", "CSL1"}) {
     S32 type = 0;

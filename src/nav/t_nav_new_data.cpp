@@ -89,7 +89,6 @@ void cache_interval(INTERVAL& into, U32 n, const float (&ft)[N], const float (&f
   }
 }
 
-void click_update() { L_SEMA_Signal(SEMA_VIEW_UPDATE); }
 void put_s32(const char (&id)[5], S32 v) { H_DATABASE_bUpdateValueS32(FOURCC(id), v, P_NORMAL); }
 void put_f(const char (&id)[5], float v) { H_DATABASE_bUpdateValueFloat(FOURCC(id), v, P_NORMAL); }
 U32 fetch_u32(const char (&id)[5], U32 absent) {

@@ -134,11 +134,12 @@ TEST(NavSetup, ChartViewMarkGoToAndArrivalInTheSimulator) {
   EXPECT_GE(await_banner(unit, png, root.path(), "arrival.png", true, 3s), 0) << unit.out();
 
   // Five ticks later the navigation ends and the banner is gone.
-  ASSERT_TRUE(unit.wait_for_output("watch INIP = 0 (valid)", 15s)) << unit.out();
-  const double ended = time_of(unit.out(), "watch INIP = 0 (valid)", unit.out().find("watch INIP = 1"));
+  const size_t going = unit.out().find("watch INIP = 1");
+  for (int i = 0; i < 150 && unit.out().find("watch INIP = 0 (valid)", going) == std::string::npos; ++i) unit.pump(100);
+  const double ended = time_of(unit.out(), "watch INIP = 0 (valid)", going);
+  ASSERT_GT(ended, 0) << unit.out();
   EXPECT_NEAR(ended - arrival, 5.0, 1.5);
   EXPECT_GE(await_banner(unit, png, root.path(), "after.png", false, 3s), 0);
-  std::filesystem::copy_file(root.path() + "/after.png", "/tmp/i60_after.png", std::filesystem::copy_options::overwrite_existing);
 
   const std::string& out = unit.out();
   EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;

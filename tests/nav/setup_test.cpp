@@ -285,6 +285,20 @@ TEST_F(NavSetup, BeforeDetectionNothingExistsAndASecondDetectionAddsNoKeysOrTime
   EXPECT_EQ(count_named(second, &Min_Range), 0);
 }
 
+TEST_F(NavSetup, DetectionWithoutAFixRaisesNoError) {
+  remove("ILAT");
+  remove("ILON");
+  alarms();
+  T_NAV_vHandleGPSDetected();
+  EXPECT_TRUE(alarms().empty());
+  // An open info menu is rebuilt, and then the missing fix is told.
+  set_u32("CMNU", INFO_MENU);
+  T_NAV_vHandleGPSDetected();
+  const auto a = alarms();
+  ASSERT_EQ(a.size(), 1u);
+  EXPECT_EQ(a[0].text, "GPS Fix required for this operation");
+}
+
 TEST_F(NavSetup, CursorToWaypointFollowsTheWaypoints) {
   T_NAV_vHandleGPSDetected();
   EXPECT_EQ(count_named(registered_lines(), &Cursor_to_Waypoint), 0);
