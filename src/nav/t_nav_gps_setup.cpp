@@ -65,6 +65,8 @@ void group_setup() { L_SEMA_Signal(NAV_hooks().groupSetup() != FALSE ? SEMA_KEYC
 void waypoint_settings() {
   L_SEMA_Signal(NAV_hooks().waypointSettingsSetup() != FALSE ? SEMA_KEYCLICK_GOOD : SEMA_KEYCLICK_BAD);
 }
+void live_map_floating() { NAV_hooks().chartSettings(NAV_CS_MWL_FLOATING_MENUS, 0); }
+void live_map_right_floating() { NAV_hooks().chartSettings(NAV_CS_MWL_RIGHT_CHART_FLOATING_MENUS, 0); }
 void lake_list() { NAV_hooks().chartSettings(NAV_CS_SELECT_LAKE_LIST, 0); }
 
 void register_main_settings() {
@@ -173,6 +175,18 @@ void register_live_map_express() {
     if (T_NAV_bLiveMapCard(slot) != FALSE) bits |= 1 << slot;
   }
   hooks.chartSettings(NAV_CS_MWL_SAVE_LOCATIONS, bits);
+  // The hot menu "MapWeaver" in the chart panes of the split views: the
+  // live map's floating menu (its right-pane form in the right pane of the
+  // chart-plus-chart views).
+  for (U32 i = 0; i < NAV_CHART_PANES; ++i) {
+    const NAV_PANE& p = T_NAV_pChartViews()[i];
+    if (p.view == CHART_VIEW_PRIORITY || p.view == CHART_ICE_VIEW_PRIORITY) continue;
+    const bool right = p.split == SPLIT_RIGHT_WINDOW &&
+                       (p.view == CHART_PLUS_CHART_VIEW_PRIORITY || p.view == CHART_PLUS_CHART_ICE_VIEW_PRIORITY);
+    U_MENU_bRegisterHotActionMenu(&MapWeaver, nullptr, MENU_MAPWEAVER_LIVE,
+                                  right ? live_map_right_floating : live_map_floating, FALSE, M_BASIC, p.view,
+                                  p.split);
+  }
 }
 
 void register_info_items() {

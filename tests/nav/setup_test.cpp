@@ -14,6 +14,7 @@
 #include "nav/t_nav_tick.h"
 #include "navdata/u_nav_track.h"
 #include "runtime/model.h"
+#include "ui/t_menu_phrases.h"
 #include "ui/u_menu_priority.h"
 #include "unit/t_startup_text.h"
 
@@ -273,6 +274,11 @@ TEST_F(NavSetup, BeforeDetectionNothingExistsAndASecondDetectionAddsNoKeysOrTime
   EXPECT_EQ(count_of(keys, "+" + std::to_string(KEY_BIT_MARK)), 1);
   const auto first = registered_lines();
   EXPECT_EQ(count_named(first, &Auto_Zoom), 1);
+  // "MapWeaver" in the 12 chart panes of the split views (the live-map
+  // sub-menu of the tab besides).
+  int hot = 0;
+  for (const MenuLine& l : first) hot += l.name == &MapWeaver && l.view != USED_BY_ALL ? 1 : 0;
+  EXPECT_EQ(hot, static_cast<int>(NAV_CHART_PANES) - 2);
   T_NAV_vHandleGPSDetected();
   EXPECT_EQ(T_NAV_pTickTimer(), timer);
   const auto again = key_traffic();
