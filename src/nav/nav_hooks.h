@@ -1,9 +1,10 @@
-// The navigation task's calls into the parts of navigation that are not built
-// yet (the database-change handler, the defaults, receiver detection, the
-// go-to menus, route travel and the route hot menus) and
-// into the subsystems above it (lake-chart library, live depth mapping,
+// The navigation task's calls into its own later parts (the database-change
+// handler, the defaults, receiver detection, the go-to menus, route travel
+// and the route hot menus: the unit wires them, the task's tests double them)
+// and into the subsystems above it (lake-chart library, live depth mapping,
 // navigation manager window, edit dialogs, the card task's snapshot list, the
-// view task's capture review).
+// view task's capture review, the chart task and its panes, the chart
+// settings menus, the vector engine, the fishing-spot overlay).
 //
 // One table of hooks. Each default does the least its caller needs and never
 // pretends to more (every entry says what its default does). The unit's
@@ -111,7 +112,7 @@ struct NAV_HOOKS {
   // key click (the action cannot be taken yet).
   void (*menuAction)(NAV_MENU_ACTION eAction, U32 u32RouteSlot);
 
-  // ---- Navigation parts still to come ----
+  // ---- The task's own later parts ----
   // T_NAV_vSetDefaultSettings(bFactory): the navigation settings' defaults
   // (priority 15 at start, 2 on a factory reset). Default: nothing written.
   void (*setDefaultSettings)(BOOLEAN bFactory);
