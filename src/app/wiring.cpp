@@ -32,6 +32,7 @@
 #include "nav/t_nav_marks.h"
 #include "nav/t_nav_mob.h"
 #include "nav/t_nav_route_travel.h"
+#include "nav/t_nav_setup.h"
 #include "nav/t_nav_small.h"
 #include "nav/t_nav_patterns.h"
 #include "nav/t_nav_sim.h"
@@ -145,8 +146,11 @@ void wire_ui() {
       .T_NAV_bIsMyBirdsEyeCursorView = [](LAYER_ID layer) { return T_NAV_bIsMyBirdsEyeCursorView(layer, UNKNOWN_SPLIT); },
       .T_NAV_vUnRegisterSnapshotPreviewLayer = T_NAV_vUnRegisterSnapshotPreviewLayer,
       .T_NAV_vClearGoToMenu = T_NAV_vClearGoToMenu,
-      .T_NAV_pcCopyRoute = d.T_NAV_pcCopyRoute,
-      .T_NAV_pcCopyWaypoint = d.T_NAV_pcCopyWaypoint,
+      .T_NAV_pcCopyRoute = [](U32 u32Index, MENU_NAV_SLOT slot) { return T_NAV_pcMenuCopyRoute(u32Index, slot); },
+      .T_NAV_pcCopyWaypoint =
+          [](U32 u32Index, MENU_NAV_SLOT slot, const ICON** ppIcon) {
+            return T_NAV_pcMenuCopyWaypoint(u32Index, slot, ppIcon);
+          },
       .T_NAV_vGoToWaypointInMenu = T_NAV_vGoToWaypointInMenuKey,
       .T_NAV_bGPSDetected = T_NAV_bGPSDetected,
       .T_NAV_GROUP_vShutdown = d.T_NAV_GROUP_vShutdown,
@@ -535,23 +539,17 @@ void wire_card() {
 void wire_nav() {
   const NAV_HOOKS& d = NAV_defaultHooks();
   static const NAV_HOOKS table = {
-      // The go-to menus' run-system entries; not built: the defaults and
-      // the change handler.
+      // The go-to menus' run-system entries, the defaults.
       .menuAction = T_NAV_vMenuAction,
-      .setDefaultSettings = d.setDefaultSettings,
+      .setDefaultSettings = T_NAV_vSetDefaultSettings,
       // The boat simulator.
       .initSimulation = T_NAV_vInitSimulation,
       .restartSimulatorPattern = T_NAV_vRestartSimulatorPattern,
-      .handleNewData = d.handleNewData,
+      .handleNewData = T_NAV_vHandleNewData,
       // The keys and the cursor.
       .handleKeys = T_NAV_vHandleKeyChange,
-      // The receiver's menus, views and info boxes are not built yet: a
-      // detected receiver starts the one-second navigation tick only.
-      .handleGPSDetected =
-          [] {
-            T_NAV_vSetGPSDetected(TRUE);
-            T_NAV_vStartUpdateTimer();
-          },
+      // The navigation user interface of a detected receiver.
+      .handleGPSDetected = T_NAV_vHandleGPSDetected,
       .cursorStop = T_NAV_vCursorStop,
       // Route travel and the route hot menus.
       .routesUnderCursorSlot = T_NAV_s32RoutesUnderCursorSlot,
@@ -609,6 +607,31 @@ void wire_nav() {
       .isCatchSignalCard = d.isCatchSignalCard,
       .loadCatchSignalLakeList = d.loadCatchSignalLakeList,
       .iceModeRecord = d.iceModeRecord,
+      // Not built: the chart settings menus, the chart task and its panes,
+      // the navigation info boxes, the dialogs, the manager window, the
+      // vector engine's highlights, the live map and the fishing-spot overlay.
+      .chartSettings = d.chartSettings,
+      .adjustRange = d.adjustRange,
+      .drawFunction = d.drawFunction,
+      .editReset = d.editReset,
+      .groupReset = d.groupReset,
+      .chartInfoReset = d.chartInfoReset,
+      .groupHandleNewData = d.groupHandleNewData,
+      .groupSetup = d.groupSetup,
+      .waypointSettingsSetup = d.waypointSettingsSetup,
+      .qvVectorCardAvailable = d.qvVectorCardAvailable,
+      .qvLegacyCardAvailable = d.qvLegacyCardAvailable,
+      .registerMapPickerMenuItem = d.registerMapPickerMenuItem,
+      .chartSelectUp = d.chartSelectUp,
+      .chartSelectCleanUp = d.chartSelectCleanUp,
+      .setupMapPicker = d.setupMapPicker,
+      .addChartCard = d.addChartCard,
+      .resetLayerIndices = d.resetLayerIndices,
+      .groupingFromIndex = d.groupingFromIndex,
+      .lakeListRecords = d.lakeListRecords,
+      .setDepthHighlight = d.setDepthHighlight,
+      .liveMapRegenerate = d.liveMapRegenerate,
+      .catchSignalReset = d.catchSignalReset,
   };
   NAV_vSetHooks(&table);
 }

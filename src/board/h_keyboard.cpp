@@ -142,6 +142,7 @@ void H_KEYBOARD_vSetupKey(HKEY_ID hKey, BOOLEAN bRepeat, BOOLEAN bAccelerate, CU
 }
 
 void H_KEYBOARD_vSetCursorKeyMode(HKEY_ID hKey) { s_keyType.store(hKey); }
+HKEY_ID H_KEYBOARD_eCursorKeyMode() { return s_keyType.load(); }
 
 BOOLEAN H_KEYBOARD_bIsDown(HKEY_ID hKey) {
   return hKey < HKEY_NUM_KEYS && s_keyState[hKey].state == KEY_DOWN ? TRUE : FALSE;

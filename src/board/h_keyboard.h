@@ -100,6 +100,7 @@ void H_KEYBOARD_vSetupKey(HKEY_ID hKey, BOOLEAN bRepeat, BOOLEAN bAccelerate, CU
 // HKEY_MENU while a menu is open, HKEY_VIEW otherwise: the cursor key's first
 // repeat comes after 400 or 200 ms.
 void H_KEYBOARD_vSetCursorKeyMode(HKEY_ID hKey);
+HKEY_ID H_KEYBOARD_eCursorKeyMode();
 // TRUE while the key's processed state is KEY_DOWN.
 BOOLEAN H_KEYBOARD_bIsDown(HKEY_ID hKey);
 // Reads the contacts afresh and returns the power contact.

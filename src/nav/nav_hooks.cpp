@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "graphics/g_box.h"
 #include "navdata/t_nav_route.h"
 #include "runtime/l_sema.h"
 #include "runtime/l_utils.h"
@@ -69,6 +70,34 @@ BOOLEAN no_point_dialog(const ARRAY_OF_STRING_PTRS*, void (*)(ST_POINT_TYPE_INDE
 BOOLEAN no_ais_list() { return FALSE; }
 void no_ais_limits() { log_me("AIS limits dialog: not available"); }
 
+void no_chart_settings(NAV_CHART_SETTINGS, S32) {}
+void no_range(BOOLEAN, FOURCHARID, float) {}
+// The chart and 3-D panes are blank until the chart task is here: the pane
+// is painted white so that nothing of an earlier view shows through.
+void blank_pane(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWindowSpec) {
+  if (pBitmap == nullptr || psWindowSpec == nullptr) return;
+  const WINDOW_LOCATION& w = psWindowSpec->drawWindow;
+  if (w.s32ClipRight < w.s32ClipLeft || w.s32ClipTop < w.s32ClipBottom) return;
+  const POINT at{w.s32ClipLeft, w.s32ClipBottom};
+  G_BOX_vDrawFilled(pBitmap, 0xFFFF, &at, static_cast<U32>(w.s32ClipRight - w.s32ClipLeft + 1),
+                    static_cast<U32>(w.s32ClipTop - w.s32ClipBottom + 1));
+}
+DRAW_FUNCTION* no_draw(NAV_DRAW eDraw) {
+  return eDraw == NAV_DRAW_CHART || eDraw == NAV_DRAW_CHART_3D ? blank_pane : nullptr;
+}
+void no_reset(U32) {}
+void no_picker(BOOLEAN, BOOLEAN, BOOLEAN* a, BOOLEAN* b, BOOLEAN* c, BOOLEAN* d) {
+  for (BOOLEAN* p : {a, b, c, d}) {
+    if (p != nullptr) *p = FALSE;
+  }
+}
+void no_chart_card(S32, U32) {}
+U32 no_grouping(U32) { return 0; }
+S32 no_lakes() { return 0; }
+void no_highlight(U32, BOOLEAN) {}
+void no_regenerate(BOOLEAN) {}
+void no_catch_signal(BOOLEAN) {}
+
 constexpr NAV_HOOKS kDefaults = {
     .menuAction = refused_action,
     .setDefaultSettings = no_defaults,
@@ -124,6 +153,28 @@ constexpr NAV_HOOKS kDefaults = {
     .isCatchSignalCard = no_card,
     .loadCatchSignalLakeList = no_card,
     .iceModeRecord = nothing,
+    .chartSettings = no_chart_settings,
+    .adjustRange = no_range,
+    .drawFunction = no_draw,
+    .editReset = no_reset,
+    .groupReset = no_reset,
+    .chartInfoReset = no_reset,
+    .groupHandleNewData = nothing,
+    .groupSetup = no_dialog,
+    .waypointSettingsSetup = no_dialog,
+    .qvVectorCardAvailable = no_source,
+    .qvLegacyCardAvailable = no_source,
+    .registerMapPickerMenuItem = nothing,
+    .chartSelectUp = no_source,
+    .chartSelectCleanUp = nothing,
+    .setupMapPicker = no_picker,
+    .addChartCard = no_chart_card,
+    .resetLayerIndices = nothing,
+    .groupingFromIndex = no_grouping,
+    .lakeListRecords = no_lakes,
+    .setDepthHighlight = no_highlight,
+    .liveMapRegenerate = no_regenerate,
+    .catchSignalReset = no_catch_signal,
 };
 
 std::atomic<const NAV_HOOKS*> s_hooks{&kDefaults};

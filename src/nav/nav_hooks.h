@@ -1,9 +1,10 @@
-// The navigation task's calls into the parts of navigation that are not built
-// yet (the database-change handler, the defaults, receiver detection, the
-// go-to menus, route travel and the route hot menus) and
-// into the subsystems above it (lake-chart library, live depth mapping,
+// The navigation task's calls into its own later parts (the database-change
+// handler, the defaults, receiver detection, the go-to menus, route travel
+// and the route hot menus: the unit wires them, the task's tests double them)
+// and into the subsystems above it (lake-chart library, live depth mapping,
 // navigation manager window, edit dialogs, the card task's snapshot list, the
-// view task's capture review).
+// view task's capture review, the chart task and its panes, the chart
+// settings menus, the vector engine, the fishing-spot overlay).
 //
 // One table of hooks. Each default does the least its caller needs and never
 // pretends to more (every entry says what its default does). The unit's
@@ -20,6 +21,7 @@
 #include "runtime/language.h"
 #include "runtime/types.h"
 #include "ui/u_keyboard.h"
+#include "ui/u_view.h"
 
 // The menu actions of later navigation parts (the go-to menu's entries,
 // route travel, the cursor waypoint's edit and delete), served through
@@ -36,6 +38,71 @@ enum NAV_MENU_ACTION : U32 {
   NAV_EDIT_CURSOR_WAYPOINT = 7,    // T_NAV_vEditCursorWaypoint
   NAV_DELETE_CURSOR_WAYPOINT = 8,  // T_NAV_vDeleteCursorWaypoint
 };
+
+// The chart settings menus and live-map menus the navigation task asks the
+// overlay's chart settings to build, take down or default, served through
+// `chartSettings` (argument: what each names, else 0).
+enum NAV_CHART_SETTINGS : U32 {
+  NAV_CS_RAW_OR_MAP_DATA = 1,                // T_NAV_vRawOrMapData
+  NAV_CS_CHART_OBJECT_DEFAULTS = 2,          // T_NAV_vSetChartObjectDefaults (force)
+  NAV_CS_CONTOUR_LINES_DEFAULTS = 3,         // T_NAV_vSetDepthContourLinesDefaults (force)
+  NAV_CS_DATA_SOURCE_DEFAULTS = 4,           // T_NAV_vSetDepthDataSourceDefaults (force)
+  NAV_CS_SETUP_QV_CHART_MENUS = 5,           // T_NAV_vSetupQVChartMenus (enable)
+  NAV_CS_SETUP_SHOALCRAFT_MENUS = 6,         // T_NAV_vSetupShoalcraftMenus (enable)
+  NAV_CS_UPDATE_CHART_MENU = 7,              // T_NAV_vUpdateChartMenu
+  NAV_CS_CHART_STYLE_MENUS = 8,              // T_NAV_vSetupChartStyleDependentMenus
+  NAV_CS_SETUP_DEPTH_HIGHLIGHT_MENUS = 9,    // T_NAV_vSetupDepthHighlightMenus (on)
+  NAV_CS_SHOW_DEPTH_HIGHLIGHT_MENUS = 10,    // T_NAV_vShowDepthHighlightMenus (range k)
+  NAV_CS_HIDE_DEPTH_HIGHLIGHT_MENUS = 11,    // range k's colour, minimum and maximum taken down
+  NAV_CS_SHOW_DEPTH_PALETTE_MENUS = 12,      // T_NAV_vShowDepthPaletteMenus (show)
+  NAV_CS_SHOW_CONTOUR_LINES_MENUS = 13,      // T_NAV_vShowContourLinesMenus (show)
+  NAV_CS_EDGE_MARK_SOURCE_MENUS = 14,        // T_NAV_vSetupEdgeMarkSourceMenus (on)
+  NAV_CS_MWL_BOTTOM_OPTIONS_MENU = 15,       // T_NAV_vMWLBottomOptionsMenu
+  NAV_CS_MWL_CONTOUR_INTERVALS_MENU = 16,    // T_NAV_vMWLContourIntervalsMenu
+  NAV_CS_RESET_BASE_OVERLAY = 17,            // T_NAV_vResetBaseOverlaySelections
+  NAV_CS_LOAD_CFS_LAKELIST = 18,             // T_NAV_vLoadCfsLakelist
+  NAV_CS_MWL_SAVE_LOCATIONS = 19,            // T_NAV_vAddMWLSaveLocationsMenu (bit 0, bit 1: slots)
+  NAV_CS_MWL_FLOATING_MENUS = 20,            // T_NAV_vRegisterMWLFloatingMenus
+  NAV_CS_MWL_RIGHT_CHART_FLOATING_MENUS = 21,  // T_NAV_vRegisterMWLRighChartFloatingMenus
+  NAV_CS_SELECT_LAKE_LIST = 22,              // T_NAV_vSelectLakeListToCursorTo
+  // Shown (argument 1) or taken down (0):
+  NAV_CS_HIGHLIGHT_RANGE_SLIDERS = 23,     // floating "Highlight 1 Min" (873, SCRD), "Highlight 1 Max" (874, SCRQ)
+  NAV_CS_SAFETY_DEPTH_SLIDER = 24,         // floating safety-depth slider (877, SCOZ)
+  NAV_CS_BLUE_PALETTE = 25,                // "Blue Palette Colors" (305, SDZn of the preset)
+  NAV_CS_RIGHT_TRANSPARENCY_SLIDER = 26,   // the right pane's floating "Transparency" (SART)
+  NAV_CS_CHART_TAB_SAFETY_DEPTH = 27,      // safety-depth slider (308) on the chart tab
+  NAV_CS_CHART_TAB_HIGHLIGHT_SLIDERS = 28,  // chart-tab sliders 311 (SM10) and 312 (SX10)
+  // The chart-objects tab entries of one family, argument: the family's
+  // letter ('A' navaid labels, light sectors and descriptions, 'G'
+  // soundings filter, 'M' rock filter, 'W' POI labels) plus 256 when shown.
+  NAV_CS_CHART_OBJECT_FAMILY = 29,
+  // The live-map tab's bottom-type floating menus for a bottom type
+  // (argument): "Bottom Type" (340, SABT), its transparency (341, SARV),
+  // options (342).
+  NAV_CS_BOTTOM_TYPE_MENUS = 30,
+};
+
+// Draw functions of the panes and boxes that belong to the areas above.
+enum NAV_DRAW : U32 {
+  NAV_DRAW_CHART = 1,          // T_CHART_vDrawChartView
+  NAV_DRAW_CHART_3D = 2,       // T_CHART_3D_vDrawDirarova
+  NAV_DRAW_PILOT_BOOK = 3,     // T_HTML_vDrawHtmlView
+  NAV_DRAW_BIG_DIGITS = 4,     // T_NAV_INFOBOX_vDrawInfoLayer_Instrumentation_BigDigitsViews
+  NAV_DRAW_BOX_POSITION = 5,   // IBRF_vRenderPositionInfoBox
+  NAV_DRAW_BOX_TIME_DATE = 6,  // IBRF_vRenderTimeDateInfoBox
+  NAV_DRAW_BOX_SUN = 7,        // IBRF_vRenderSunriseSunsetInfoBox
+  NAV_DRAW_BOX_MOON = 8,       // IBRF_vRenderMoonPhaseInfoBox
+  NAV_DRAW_BOX_TIME = 9,       // IBRF_vRenderTimeOnlyInfoBox
+  NAV_DRAW_BOX_XTE_DTG = 10,   // IBRF_vRenderCrossTrackOverErrorDistanceToGoInfoBox
+  NAV_DRAW_BOX_TTG_SPEED = 11,  // IBRF_vRenderTimeToGoOverSpeedInfoBox
+  NAV_DRAW_BOX_WPT_TTG = 12,   // IBRF_vRenderWayPointOverTimeToGoInfoBox
+  NAV_DRAW_BOX_DTG_TTG = 13,   // IBRF_vRenderDistanceToGoOverTimeToGoInfoBox
+  NAV_DRAW_BOX_DTG_ETA = 14,   // IBRF_vRenderDistanceToGoOverEstimatedTimeArrivalInfoBox
+  NAV_DRAW_BOX_DTG_TTG_FINAL = 15,  // IBRF_vRenderDistanceToGoOverTimeToGoFinalInfoBox
+  NAV_DRAW_BOX_DTG_ETA_FINAL = 16,  // IBRF_vRenderDistanceToGoOverEstimatedTimeArrivalFinalInfoBox
+  NAV_DRAW_BOX_CMG_SMG = 17,   // IBRF_vRenderCourseMadeGoodOverSpeedMadeGoodInfoBox
+  NAV_DRAW_BOX_TRK_CMG = 18,   // IBRF_vRenderCurrentTrackOverCourseMadeGoodInfoBox
+};
 // The route slot of an action that has none.
 inline constexpr U32 NAV_NO_ROUTE_SLOT = 0xFFFFFFFFu;
 
@@ -45,7 +112,7 @@ struct NAV_HOOKS {
   // key click (the action cannot be taken yet).
   void (*menuAction)(NAV_MENU_ACTION eAction, U32 u32RouteSlot);
 
-  // ---- Navigation parts still to come ----
+  // ---- The task's own later parts ----
   // T_NAV_vSetDefaultSettings(bFactory): the navigation settings' defaults
   // (priority 15 at start, 2 on a factory reset). Default: nothing written.
   void (*setDefaultSettings)(BOOLEAN bFactory);
@@ -210,6 +277,64 @@ struct NAV_HOOKS {
   // ---- Live depth mapping ----
   // T_MAPWEAVER_LIVE_vIceModeRecord. Default: nothing recorded.
   void (*iceModeRecord)();
+
+  // ---- Set-up, defaults and change handling: the areas above ----
+  // One chart-settings or live-map menu call. Default: nothing (no chart
+  // settings menus exist).
+  void (*chartSettings)(NAV_CHART_SETTINGS eCall, S32 s32Arg);
+  // T_NAV_vAdjustMaxRange (bMaximum) / T_NAV_vAdjustMinRange: keep the item
+  // idCorrect one slider step above (below) fOther, writing it back.
+  // Default: nothing corrected (no slider steps are known).
+  void (*adjustRange)(BOOLEAN bMaximum, FOURCHARID idCorrect, float fOther);
+  // The draw function of a pane or box of the areas above. Default: the
+  // chart and 3-D panes are painted blank (the views still exist in the
+  // rotation);
+  // every other: null (no such box).
+  DRAW_FUNCTION* (*drawFunction)(NAV_DRAW eDraw);
+  // T_NAV_EDIT_vReset, T_NAV_GROUP_vReset, T_NAV_INFO_vReset (priority).
+  // Default: nothing (no dialogs, manager or info window).
+  void (*editReset)(U32 u32Priority);
+  void (*groupReset)(U32 u32Priority);
+  void (*chartInfoReset)(U32 u32Priority);
+  // T_NAV_GROUP_vHandleNewData: the manager's note of a new waypoint.
+  // Default: nothing.
+  void (*groupHandleNewData)();
+  // T_NAV_GROUP_vSetup, T_NAV_GROUP_vWaypointSettings_Setup: the manager
+  // window, the waypoint settings; TRUE when it opened. Default: FALSE.
+  BOOLEAN (*groupSetup)();
+  BOOLEAN (*waypointSettingsSetup)();
+  // T_CHART_bQVVectorCardAvailable / ..QVLegacyCardAvailable: an in-house
+  // vector (legacy) chart card is present. Default: FALSE.
+  BOOLEAN (*qvVectorCardAvailable)();
+  BOOLEAN (*qvLegacyCardAvailable)();
+  // T_CHART_vCallRegisterMapPickerMenuItem. Default: nothing.
+  void (*registerMapPickerMenuItem)();
+  // T_CHART_SELECT_bIsLayerListUp. Default: FALSE.
+  BOOLEAN (*chartSelectUp)();
+  // T_CHART_SELECT_vCleanUp. Default: nothing.
+  void (*chartSelectCleanUp)();
+  // U_CHART_GENERIC_vSetupMapPicker(slot 0 eligible, slot 1 eligible,
+  // chosen 0, chosen 1, fishing-spot card 0, 1). Default: nothing chosen.
+  void (*setupMapPicker)(BOOLEAN b0, BOOLEAN b1, BOOLEAN* pChosen0, BOOLEAN* pChosen1, BOOLEAN* pCfs0,
+                         BOOLEAN* pCfs1);
+  // U_CHART_GENERIC_vAddCard(card type, slot). Default: nothing.
+  void (*addChartCard)(S32 s32Type, U32 u32Slot);
+  // T_CHART_vResetLayerIndices. Default: nothing.
+  void (*resetLayerIndices)();
+  // U_CHART_GENERIC_u32GetGroupingFromIndex. Default: 0.
+  U32 (*groupingFromIndex)(U32 u32Index);
+  // U_CHART_GENERIC_bLoadSCLakeList, then ..nLakeListGetNumberOfRecords:
+  // the lake-chart lake list's records. Default: 0 (no list).
+  S32 (*lakeListRecords)();
+  // vSetDepthHighlight1..4 of the vector chart engine. Default: nothing.
+  void (*setDepthHighlight)(U32 u32Range, BOOLEAN bOn);
+  // The live map regenerated (U_MAPGENERATOR_bSetMwlUpdated), first with
+  // the four overlay images' sequence numbers at 0 when bRedraw. Default:
+  // nothing (no live map).
+  void (*liveMapRegenerate)(BOOLEAN bRedraw);
+  // The fishing-spot overlay's menu state reset, its search result cleared
+  // and the search marked (un)available. Default: nothing.
+  void (*catchSignalReset)(BOOLEAN bAvailable);
 };
 
 const NAV_HOOKS& NAV_hooks();

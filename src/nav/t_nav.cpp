@@ -408,6 +408,27 @@ void T_NAV_vUnregister_Current_Traveling_Route_Menu() {
   s_bCurrentActiveRouteMenuCreated.store(FALSE);
 }
 
+void T_NAV_vCacheLiveMapSetting(FOURCHARID id, DB_DATA_TYPE value) {
+  for (CACHED& c : s_liveMap) {
+    if (c.id != id) continue;
+    if (c.inverted) value.u32Val = 100 - value.u32Val;
+    c.value = value;
+    return;
+  }
+}
+
+BOOLEAN T_NAV_bLiveMapSetting(FOURCHARID id, DB_DATA_TYPE* pValue) {
+  for (const CACHED& c : s_liveMap) {
+    if (c.id != id) continue;
+    if (pValue != nullptr) *pValue = c.value;
+    return TRUE;
+  }
+  return FALSE;
+}
+
+BOOLEAN T_NAV_bCurrentActiveRouteMenuCreated() { return s_bCurrentActiveRouteMenuCreated.load(); }
+void T_NAV_vSetCurrentActiveRouteMenuCreated() { s_bCurrentActiveRouteMenuCreated.store(TRUE); }
+
 TRACK* T_NAV_pGetCurrentTrackPtr() { return &s_CurrentTrack; }
 BOOLEAN T_NAV_bInIceMode() { return s_bInIceMode.load(); }
 ROUTE* T_NAV_pGetCurrentRoute() { return &s_CurrentRoute; }
@@ -432,8 +453,18 @@ void T_NAV_vResetMainForTests() {
 }
 
 void T_NAV_vResetBusyForTests();
+void T_NAV_vResetChartViewsForTests();
+void T_NAV_vResetNewDataForTests();
+void T_NAV_vResetGPSSetupForTests();
+
+void T_NAV_vResetSetupForTests() {
+  T_NAV_vResetChartViewsForTests();
+  T_NAV_vResetNewDataForTests();
+  T_NAV_vResetGPSSetupForTests();
+}
 
 void T_NAV_vResetForTests() {
+  T_NAV_vResetSetupForTests();
   T_NAV_vResetMainForTests();
   T_NAV_vResetTickForTests();
   T_NAV_vResetBusyForTests();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "navdata/nav_records.h"
+#include "runtime/h_database.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/types.h"
 #include "ui/u_keyboard.h"
@@ -44,6 +45,14 @@ ROUTE* T_NAV_pGetCurrentRoute();
 // Removes the hot menu "Reverse" of the route travelled from every
 // navigation pane.
 void T_NAV_vUnregister_Current_Traveling_Route_Menu();
+// "Reverse" is registered (cleared by the removal above).
+BOOLEAN T_NAV_bCurrentActiveRouteMenuCreated();
+void T_NAV_vSetCurrentActiveRouteMenuCreated();
+// The task's copies of the live map's display settings (transparencies kept
+// as 100 - setting): one updated from a change notice (other items are left
+// alone), one read; FALSE for an item not kept.
+void T_NAV_vCacheLiveMapSetting(FOURCHARID id, DB_DATA_TYPE value);
+BOOLEAN T_NAV_bLiveMapSetting(FOURCHARID id, DB_DATA_TYPE* pValue);
 // The task's copy of "SICE" (ice-fishing mode).
 BOOLEAN T_NAV_bInIceMode();
 void T_NAV_vActivateUpdateHideStatus();

@@ -255,6 +255,8 @@ void T_NAV_vUnregister_CursorTo_Waypoint_Menu() {
   s_bCursorToWaypointMenuCreated.store(FALSE);
 }
 
+BOOLEAN T_NAV_bLastRouteMenuCreated() { return s_bLastRouteMenuCreated.load(); }
+BOOLEAN T_NAV_bLastWaypointMenuCreated() { return s_bLastWaypointMenuCreated.load(); }
 BOOLEAN T_NAV_bCursorToWaypointMenuCreated() { return s_bCursorToWaypointMenuCreated.load(); }
 
 void T_NAV_vResetHotMenusForTests() {

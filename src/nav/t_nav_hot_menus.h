@@ -43,5 +43,7 @@ void T_NAV_vUnregister_Last_Waypoint_Menu();
 void T_NAV_vUpdateCursorToWaypointMenuRegistration();
 void T_NAV_vUnregister_CursorTo_Waypoint_Menu();
 BOOLEAN T_NAV_bCursorToWaypointMenuCreated();
+BOOLEAN T_NAV_bLastRouteMenuCreated();
+BOOLEAN T_NAV_bLastWaypointMenuCreated();
 
 void T_NAV_vResetHotMenusForTests();

@@ -407,3 +407,6 @@ bool nav_boat_fix(POINT* pt) {
   return H_DATABASE_bFetchS32(FOURCC("ILAT"), &pt->y, &latValid, nullptr) != FALSE && latValid != FALSE &&
          H_DATABASE_bFetchS32(FOURCC("ILON"), &pt->x, &lonValid, nullptr) != FALSE && lonValid != FALSE;
 }
+
+BOOLEAN T_NAV_bCatchSignalCardInUse() { return s_bCatchSignalAvailable; }
+void T_NAV_vSetCatchSignalCardInUse(BOOLEAN bInUse) { s_bCatchSignalAvailable = bInUse; }

@@ -93,4 +93,10 @@ S32* T_NAV_ps32RoutesUnderCursor();
 BOOLEAN T_NAV_bCursorSnapshot(char* pName, U32 u32Room);
 BOOLEAN T_NAV_bRegisterThumbnailLayerPending();
 
+// A fishing-spot card is in use (its search available).
+BOOLEAN T_NAV_bCatchSignalCardInUse();
+void T_NAV_vSetCatchSignalCardInUse(BOOLEAN bInUse);
+// The card in slot 0 or 1 carries a live-map grid ("ScMaster/mwgrddef.bin").
+BOOLEAN T_NAV_bLiveMapCard(U32 u32Slot);
+
 void T_NAV_vResetKeysForTests();

@@ -2,6 +2,7 @@
 #include "nav/t_nav_small.h"
 
 #include <atomic>
+#include <cstring>
 
 #include "nav/nav_hooks.h"
 #include "nav/t_nav.h"
@@ -10,6 +11,7 @@
 #include "nav/t_nav_goto_menu.h"
 #include "nav/t_nav_hot_menus.h"
 #include "nav/t_nav_mob.h"
+#include "navdata/nav_icons.h"
 #include "navdata/nv_math.h"
 #include "navdata/t_nav_group_data.h"
 #include "navdata/t_nav_route.h"
@@ -125,6 +127,35 @@ S32 T_NAV_nGetRoutesCount() {
 void T_NAV_vDeleteRouteMenuInXPressMenu(ROUTE* pRoute) {
   if (pRoute == nullptr) return;
   if (T_NAV_bCompareRoutes1(pRoute, T_NAV_pGetCurrentRoute()) != FALSE) T_NAV_vEndNavigationNow();
+}
+
+namespace {
+// The menu's name buffers, one per slot (MENU_NAV_SLOT), each a name and two
+// zero bytes (a narrow or a wide terminator).
+char s_menuNames[9][NAV_ROUTE_NAME_BYTES + 2];
+}  // namespace
+
+const char* T_NAV_pcMenuCopyWaypoint(U32 u32Index, U32 u32Slot, const ICON** ppIcon) {
+  if (u32Slot >= 9) return "";
+  char* name = s_menuNames[u32Slot];
+  std::memset(name, 0, sizeof s_menuNames[0]);
+  if (u32Index >= NAV_WAYPOINT_SLOTS) return name;
+  WAYPOINT w{};
+  T_NAV_vCopyWaypoint(u32Index, &w);
+  std::memcpy(name, w.sName, NAV_WAYPOINT_NAME_BYTES);
+  if (ppIcon != nullptr && w.u8Icon < NAV_ICON_COUNT) *ppIcon = g_NAV_Icons_Large[w.u8Icon];
+  return name;
+}
+
+const char* T_NAV_pcMenuCopyRoute(U32 u32Index, U32 u32Slot) {
+  if (u32Slot >= 9) return "";
+  char* name = s_menuNames[u32Slot];
+  std::memset(name, 0, sizeof s_menuNames[0]);
+  if (u32Index >= NAV_ROUTES) return name;
+  ROUTE r{};
+  T_NAV_vCopyRoute(u32Index, &r);
+  std::memcpy(name, r.sName, NAV_ROUTE_NAME_BYTES);
+  return name;
 }
 
 BOOLEAN T_NAV_bGPSDetected() { return s_b_GPSDetected.load(); }

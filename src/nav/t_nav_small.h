@@ -5,6 +5,7 @@
 #pragma once
 
 #include "navdata/nav_records.h"
+#include "graphics/g_icon.h"
 #include "runtime/types.h"
 
 void T_NAV_vEditCursorWaypoint();
@@ -24,5 +25,10 @@ float T_NAV_vGetTargetBearing(U32 Navigation_target);
 S32 T_NAV_nGetRoutesCount();
 void T_NAV_vDeleteRouteMenuInXPressMenu(ROUTE* pRoute);
 BOOLEAN T_NAV_bGPSDetected();
+// The name of a waypoint (and its large icon) or of a saved route copied
+// into the menu's name buffer of `u32Slot` (0 to 8), for the hot menus that
+// show it; the empty name for an index outside the tables.
+const char* T_NAV_pcMenuCopyWaypoint(U32 u32Index, U32 u32Slot, const ICON** ppIcon);
+const char* T_NAV_pcMenuCopyRoute(U32 u32Index, U32 u32Slot);
 // The receiver set-up's record that a receiver was found.
 void T_NAV_vSetGPSDetected(BOOLEAN bDetected);

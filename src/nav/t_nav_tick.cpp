@@ -420,6 +420,8 @@ void T_NAV_vHandleUpdateTimer() {
   }
 }
 
+const void* T_NAV_pTickTimer() { return s_pTickTimer; }
+
 void T_NAV_vStartUpdateTimer() {
   if (s_pTickTimer != nullptr) return;
   s_pTickTimer = L_TIMER_Start(nullptr, kTickMs, kTickMs, SEMA_TIMER_NAV);

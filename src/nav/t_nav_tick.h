@@ -15,6 +15,8 @@ void T_NAV_vHandleUpdateTimer();
 // Starts the one-second timer of the tick (semaphore 80) the first time; a
 // later call leaves the running timer alone.
 void T_NAV_vStartUpdateTimer();
+// The tick's timer once started, else null.
+const void* T_NAV_pTickTimer();
 
 // "IDEP" as centimetres, capped at 655.35 m; 0 without a valid depth.
 U16 T_NAV_u16GetDepth();
@@ -37,6 +39,11 @@ U32 T_NAV_u32MadeGoodTime();
 
 // ---- Track recording control ----
 void T_NAV_vStartTrack();
+// "Current Track" on the Nav tab: its stopped form in ice mode or while
+// nothing is recorded; the hot menus "Clear Current Track" and "Save Current
+// Track" in the navigation panes.
+void T_NAV_vRegisterTrackMenus(BOOLEAN bIceMode);
+void T_NAV_vRegisterTrackHotMenus();
 void T_NAV_vStopTrack();
 void T_NAV_vSaveCurrentTrack();
 void T_NAV_vClearCurrentTrack();

@@ -100,6 +100,11 @@ void hide_warning() {
 
 }  // namespace
 
+void T_NAV_vRegisterTrackMenus(BOOLEAN bIceMode) {
+  register_menu(bIceMode == FALSE && s_bTrackEnable.load() != FALSE);
+}
+void T_NAV_vRegisterTrackHotMenus() { register_hot_menus(); }
+
 void T_NAV_vStartTrack() {
   U_MENU_bUnregisterMainMenuItem(&Current_Track, &UI_Nav);
   register_menu(true);

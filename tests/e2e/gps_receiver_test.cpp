@@ -65,9 +65,13 @@ int count(const test_support::DecodedPng& img, int x0, int y0, int x1, int y1, s
 TEST(GpsReceiver, AUbloxOnTheInternalChannelIsFoundConfiguredAndWatched) {
   test_support::TempRoot root{test_support::kFolderOnly};
   const std::string png = root.path() + "/screen.png";
+  // The 2D sonar view as the saved view: MENU opens the main menu there
+  // (the default chart/sonar view, which the receiver's set-up brings,
+  // would open its hot menu).
   TorvexProcess unit(root.path(), {"task_rem", "12"},
                      {{"TORVEX_HEADLESS", "1"},
                       {"TORVEX_SCREEN_PNG", png},
+                      {"TORVEX_NVR_SET", "SVEW=21"},
                       {"TORVEX_KEYS", "1500 menu 100; 4000 exit 100; 30000 menu 100"},
                       {"TORVEX_WATCH", "GPSI"}});
   int fd = -1;
@@ -147,7 +151,11 @@ TEST(GpsReceiver, AUbloxOnTheInternalChannelIsFoundConfiguredAndWatched) {
     for (int x = 0; x < 800; ++x) changed += after.at(x, y) != before.at(x, y) ? 1 : 0;
   }
   EXPECT_GT(changed, 54 * 38 / 2) << "a tab more in the strip";
-  EXPECT_EQ(count(after, 0, 0, 799, 39, white), count(before, 0, 0, 799, 39, white)) << "the shown tab unchanged";
+  // The shown tab's own box, its label as before (the strip's other boxes
+  // now carry the navigation tabs' icons and it moves by a few pixels; the
+  // view behind the menu is not the one behind the first).
+  const int shownBefore = count(before, 253, 0, 436, 39, white);
+  EXPECT_NEAR(count(after, 253, 0, 436, 39, white), shownBefore, shownBefore / 20) << "the shown tab unchanged";
 
   // Silent from now: a new initialisation within 6 s.
   const size_t mark = receiver.heard().size();

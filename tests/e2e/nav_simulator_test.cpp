@@ -42,9 +42,10 @@ TEST(NavSimulator, TheSimulatedBoatMovesOnceASecond) {
   ASSERT_TRUE(unit.wait_for_output("system started (state 4)", 30s)) << unit.out();
   unit.wait_exit(60s);
   const std::string& out = unit.out();
-  // The start point, 34.325 N 83.958333 W in Mercator metres.
-  EXPECT_NE(out.find("watch ILAT = 4048494 (valid)"), std::string::npos) << out;
-  EXPECT_NE(out.find("watch ILON = -9346567 (valid)"), std::string::npos) << out;
+  // The start point of the navigation defaults, about 25.55 N 80.23 W, in
+  // Mercator metres.
+  EXPECT_NE(out.find("watch ILAT = 2944465 (valid)"), std::string::npos) << out;
+  EXPECT_NE(out.find("watch ILON = -8930670 (valid)"), std::string::npos) << out;
   // The boat runs its square course: several positions, the time running.
   const std::set<std::string> lat = values_of(out, "ILAT");
   const std::set<std::string> lon = values_of(out, "ILON");

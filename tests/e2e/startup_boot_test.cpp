@@ -170,10 +170,13 @@ TEST(StartupBoot, FreshUnitShowsSplashOptionsDisclaimerAndQuickSetUpThenBootsToT
   EXPECT_TRUE(quick) << first.out;
 
   // The next boot on that root: EXIT leaves the splash, one key the
-  // disclaimer, and the views follow without a quick set-up.
+  // disclaimer, and the views follow without a quick set-up. The 2D sonar
+  // view is the saved view: the first run, in the simulator, saved its
+  // chart/sonar view, which this run without a transducer does not offer.
   const UnitRun second = run_keeping_screens(
       root.path(), {"quit_sec", "7"},
-      {{"TORVEX_NVR_SET", "SENU=12345"}, {"TORVEX_KEYS", "2000 exit 100; 3500 view 100"}}, TorvexProcess::Boot::kFresh);
+      {{"TORVEX_NVR_SET", "SENU=12345,SVEW=21"}, {"TORVEX_KEYS", "2000 exit 100; 3500 view 100"}},
+      TorvexProcess::Boot::kFresh);
   EXPECT_EQ(second.status, 4) << second.out;
   EXPECT_EQ(1, count(second.out, "system started (state 3)")) << second.out;
   EXPECT_TRUE(saw(second, Shown::kDisclaimer, &img));

@@ -1,0 +1,61 @@
+// The navigation task's set-up: the defaults of every navigation, chart
+// overlay, live-map and depth-highlight setting; the reactions to the items
+// it subscribed to; the navigation and chart user interface registered when
+// a position receiver is found; the chart, bird's-eye and sonar combination
+// views of the view rotation.
+//
+// Everything runs in the navigation task's thread.
+#pragma once
+
+#include "navdata/nav_records.h"
+#include "runtime/h_database.h"
+#include "runtime/types.h"
+
+// ---- Defaults ----
+// Every setting's default at priority 15 (a normal start: persisted values
+// stay) or 2 (a factory reset or an ice-mode change), and the transient
+// navigation state reset.
+void T_NAV_vSetDefaultSettings(BOOLEAN bForceFactoryDefaults);
+// The first chart preset's depth highlight and the safe depth (priority 2
+// forced, else 15), with their subscriptions.
+void T_NAV_vSetDepthHighlightDefaults(BOOLEAN bForceFactoryDefaults);
+void T_NAV_vSetSafeDepthDefaults(BOOLEAN bForceFactoryDefaults);
+// The simulator start points (Mercator metres): ice mode, a flash holding
+// the contour chart product, any other unit.
+inline constexpr S32 NAV_SIM_START_ICE[2] = {5796519, -10440756};
+inline constexpr S32 NAV_SIM_START_CONTOURS[2] = {4030779, -9350309};
+inline constexpr S32 NAV_SIM_START[2] = {2944465, -8930670};
+// The default waypoint icon of ice models: the first of the ice category.
+inline constexpr U32 NAV_FIRST_ICE_ICON = WAYPOINT_ICE_ICON;
+
+// ---- Database changes ----
+void T_NAV_vHandleNewData(const MESSAGE_NEW_DATA* pMessage);
+// The contour intervals in force (internal depth units for feet and fathoms,
+// metres as they are): the lake chart's, the live map's main and right pane.
+float T_NAV_fLakeChartContourInterval();
+float T_NAV_fLiveMapContourInterval();
+float T_NAV_fLiveMapRightContourInterval();
+// The chart keys of the current view are registered.
+BOOLEAN T_NAV_bChartKeysRegistered();
+// A pilot-book page is being opened: the next view or pane change keeps the
+// cursor.
+void T_NAV_vSetOpenPilotBook(BOOLEAN bOpen);
+BOOLEAN T_NAV_bOpenPilotBook();
+// "Reset Base Overlay" on the Chart tab.
+void T_NAV_vResetBaseOverlay();
+
+// ---- Receiver detection ----
+void T_NAV_vHandleGPSDetected();
+
+// ---- Chart views ----
+void T_NAV_vRegisterChartViews();
+void T_NAV_vRefreshBirdsEyeViews();
+void T_NAV_vEnableSonarDisplays(BOOLEAN bEnable, U32 u32Transducer);
+// The chart-plus-side-imaging view, registered by the chart settings.
+void T_NAV_vSetChartSIDIViewRegistered(BOOLEAN bRegistered);
+struct NAV_COMBO_STATE {
+  BOOLEAN bComboView, bChartFlasherView, bChartPlusSIView, bChartSIDIView;
+};
+NAV_COMBO_STATE T_NAV_comboState();
+
+void T_NAV_vResetSetupForTests();

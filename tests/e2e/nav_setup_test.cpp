@@ -1,0 +1,150 @@
+// End to end: the unit started in its simulator sets up the navigation once
+// the simulated receiver is told of: the chart view joins the view rotation,
+// MARK there makes waypoint WP001 ("Waypoint WP001 Created"), and some 40 s
+// later the chart view's hot menu "WP001" (the last waypoint) and its "Go To"
+// start the navigation toward it ("Navigation started toward waypoint
+// WP001"). The simulated boat steers back to it: the "Arrival Alarm" banner
+// comes up with its tone, and is gone again five seconds later, when the
+// navigation ends by itself.
+#include <signal.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/png_decode.h"
+#include "support/temp_root.h"
+#include "support/torvex_process.h"
+
+using namespace std::chrono_literals;
+using torvex_test::TorvexProcess;
+
+namespace {
+
+// The monotonic seconds of the first log line from `from` on that contains
+// `text`, or -1.
+double time_of(const std::string& out, const std::string& text, size_t from_pos = 0) {
+  static const std::regex kLine(R"(^\s*[\d.]+\s+([\d.]+)\s.*$)");
+  const size_t at = out.find(text, from_pos);
+  if (at == std::string::npos) return -1;
+  const size_t begin = out.rfind('\n', at);
+  const size_t from = begin == std::string::npos ? 0 : begin + 1;
+  const size_t end = std::min(out.find('\n', at), out.size());
+  std::smatch m;
+  std::string line = out.substr(from, end - from);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return std::regex_match(line, m, kLine) ? std::stod(m[1].str()) : -1;
+}
+
+// The gold pixels of the banner row across the top of the screen.
+int banner_gold(const std::string& png) {
+  test_support::DecodedPng img;
+  std::string error;
+  if (!test_support::decode_png(png, &img, &error)) return -1;
+  const auto gold = test_support::rgb565_to_rgb888(0xFDC4);
+  int n = 0;
+  for (int y = 0; y < 34; ++y) {
+    for (int x = 0; x < 800; ++x) n += img.at(x, y) == gold ? 1 : 0;
+  }
+  return n;
+}
+// The black pixels of the banner's text in its middle.
+int banner_text(const std::string& png) {
+  test_support::DecodedPng img;
+  std::string error;
+  if (!test_support::decode_png(png, &img, &error)) return -1;
+  const auto black = test_support::rgb565_to_rgb888(0x0000);
+  int n = 0;
+  for (int y = 2; y < 32; ++y) {
+    for (int x = 200; x < 600; ++x) n += img.at(x, y) == black ? 1 : 0;
+  }
+  return n;
+}
+
+std::string snapshot(const std::string& png, const std::string& root, const std::string& name) {
+  const std::string copy = root + "/" + name;
+  std::filesystem::copy_file(png, copy, std::filesystem::copy_options::overwrite_existing);
+  return copy;
+}
+
+// Pumps the unit until the screen shows (or no longer shows) a banner, at
+// most `limit`; a copy of the screen that did is left as `name`. The
+// seconds it took, or -1.
+double await_banner(TorvexProcess& unit, const std::string& png, const std::string& root, const std::string& name,
+                    bool shown, std::chrono::milliseconds limit) {
+  const auto begin = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - begin < limit) {
+    // A copy first: the unit rewrites the screen's file while it runs.
+    const std::string copy = snapshot(png, root, name);
+    const int gold = banner_gold(copy);
+    if (gold >= 0 && (shown ? gold > 15000 && banner_text(copy) > 100 : gold == 0)) {
+      return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    }
+    unit.pump(100);
+  }
+  return -1;
+}
+
+TEST(NavSetup, ChartViewMarkGoToAndArrivalInTheSimulator) {
+  test_support::TempRoot root{test_support::kFolderOnly};
+  const std::string png = root.path() + "/screen.png";
+  // The splash's MENU opens the start-up options: down to "Simulator",
+  // right chooses it. The unit starts in the zoom view; once the receiver
+  // is set up VIEW steps to the chart view and MARK marks the boat. Forty
+  // seconds later MENU opens the chart view's hot menu: down twice to the
+  // last waypoint, right opens its choices, down twice to "Go To", right.
+  const std::string keys =
+      "2500 menu 100; 4500 down 100; 5500 right 100; 40000 view 100; 42000 mark 100; 82000 menu 100; "
+      "83000 down 100; 84000 down 100; 85000 right 100; 86000 down 100; 87000 down 100; 88000 right 100";
+  TorvexProcess unit(root.path(), {"nodisclaimer", "quit_sec", "200"},
+                     {{"TORVEX_HEADLESS", "1"},
+                      {"TORVEX_SCREEN_PNG", png},
+                      {"TORVEX_NVR_SET", "SENU=12345,SQCD=0,SVEW=32"},
+                      {"TORVEX_KEYS", keys},
+                      {"TORVEX_WATCH", "CLWC,INIP"}},
+                     {}, TorvexProcess::Boot::kFresh);
+  ASSERT_TRUE(unit.wait_for_output("system started (state 4)", 30s)) << unit.out();
+  ASSERT_TRUE(unit.wait_for_output("navigation set up for the receiver", 40s)) << unit.out();
+  // The chart view is in the rotation: VIEW from the zoom view reaches it.
+  ASSERT_TRUE(unit.wait_for_output("update CVEW to 40", 45s)) << unit.out();
+  // The key script's times count from the keyboard task's start.
+  const double start = time_of(unit.out(), "contact changes");
+  const double setUp = time_of(unit.out(), "navigation set up for the receiver");
+  ASSERT_GT(start, 0) << unit.out().substr(0, 4000);
+  EXPECT_LT(setUp - start, 39.0) << "the receiver came after the VIEW key\n" << unit.out();
+
+  // MARK: the waypoint and its note.
+  ASSERT_TRUE(unit.wait_for_output("watch CLWC = ", 10s)) << unit.out();
+  EXPECT_GE(await_banner(unit, png, root.path(), "marked.png", true, 4s), 0);
+
+  // The hot menu's "Go To": navigation toward it, with its note.
+  ASSERT_TRUE(unit.wait_for_output("watch INIP = 1 (valid)", 60s)) << unit.out();
+  EXPECT_GE(await_banner(unit, png, root.path(), "started.png", true, 4s), 0);
+  const double go = time_of(unit.out(), "watch INIP = 1 (valid)");
+
+  // The arrival: its tone and banner within two minutes.
+  ASSERT_TRUE(unit.wait_for_output("buzzer 2070 Hz", 120s)) << unit.out();
+  const double arrival = time_of(unit.out(), "buzzer 2070 Hz");
+  EXPECT_LT(arrival - go, 120.0);
+  EXPECT_GE(await_banner(unit, png, root.path(), "arrival.png", true, 3s), 0) << unit.out();
+
+  // Five ticks later the navigation ends and the banner is gone.
+  const size_t going = unit.out().find("watch INIP = 1");
+  for (int i = 0; i < 150 && unit.out().find("watch INIP = 0 (valid)", going) == std::string::npos; ++i) unit.pump(100);
+  const double ended = time_of(unit.out(), "watch INIP = 0 (valid)", going);
+  ASSERT_GT(ended, 0) << unit.out();
+  EXPECT_NEAR(ended - arrival, 5.0, 1.5);
+  EXPECT_GE(await_banner(unit, png, root.path(), "after.png", false, 3s), 0);
+
+  const std::string& out = unit.out();
+  EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+  unit.send_signal(SIGTERM);
+  unit.wait_exit(30s);
+}
+
+}  // namespace
