@@ -112,7 +112,15 @@ namespace watch {
 std::string value_line(FOURCHARID id, DB_DATA_TYPE value, BOOLEAN bValid) {
   DB_ATTRIBUTES extra{};
   DATA_FORMAT format = DF_UNSIGNED32;
-  if (H_DATABASE_bFetch(id, nullptr, nullptr, &extra)) format = H_DATABASE_DataType(extra.DataType);
+  // The format lookup ends the process for the types it has none for (a
+  // position, a waypoint, a plain or fixed-point number, the engine and wind
+  // types): those print as their raw 32 bits.
+  const auto has_format = [](DATA_TYPE t) {
+    return t != D_POSITION && t != D_WAYPOINT && t != D_UNSIGNED32 && t != D_FIXED_POINT && t <= D_DISTANCE_SHORT;
+  };
+  if (H_DATABASE_bFetch(id, nullptr, nullptr, &extra) && has_format(extra.DataType)) {
+    format = H_DATABASE_DataType(extra.DataType);
+  }
   char number[48];
   switch (format) {
     case DF_FLOAT:

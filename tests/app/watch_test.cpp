@@ -55,6 +55,23 @@ TEST_F(WatchTest, ValuesPrintByTheirDataType) {
   EXPECT_EQ(watch::value_line(FOURCC("CCST"), DB_U32(4), FALSE), "watch CCST = 4 (invalid)");
 }
 
+TEST_F(WatchTest, TypesWithoutAFormatPrintRaw) {
+  // The database's format lookup ends the process for these: the watcher
+  // must not ask it.
+  const struct {
+    char id[5];
+    DATA_TYPE type;
+  } cases[] = {{"IDWP", D_WAYPOINT}, {"IPOS", D_POSITION}, {"XU32", D_UNSIGNED32},
+               {"XFIX", D_FIXED_POINT}, {"XRPM", D_RPM},  {"XWND", D_WIND_SPEED}};
+  for (const auto& c : cases) {
+    H_DATABASE_bUpdateEverythingU32(FOURCC(c.id), 7, P_NORMAL, c.type, nullptr, DB_NEVER_EXPIRES);
+    EXPECT_EQ(watch::value_line(FOURCC(c.id), DB_U32(7), TRUE), std::string("watch ") + c.id + " = 7 (valid)");
+  }
+  // The last type with a format still prints by it.
+  H_DATABASE_bUpdateEverythingFloat(FOURCC("XSHD"), 2.5f, P_NORMAL, D_DISTANCE_SHORT, nullptr, DB_NEVER_EXPIRES);
+  EXPECT_EQ(watch::value_line(FOURCC("XSHD"), DB_FLOAT(2.5f), TRUE), "watch XSHD = 2.5 (valid)");
+}
+
 TEST_F(WatchTest, TenLinesASecondAtMostAndTheLastValueAlways) {
   H_DATABASE_bUpdateEverythingFloat(FOURCC("IDEP"), 1.0f, P_NORMAL, D_DEPTH, nullptr, DB_NEVER_EXPIRES);
   test_support::LogCapture log;
