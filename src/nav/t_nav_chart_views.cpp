@@ -21,9 +21,6 @@ namespace {
 
 constexpr const char* kSource = "T_NAV_vEnableSonarDisplays";
 constexpr U32 kSplitUser = 0x333333;
-// The source of the in-house vector charts and of the lake-chart cards.
-constexpr U32 kVectorChartSource = 4;
-constexpr U32 kLakeChartSource = 1;
 
 std::atomic<BOOLEAN> s_bComboViewRegistered{FALSE};
 std::atomic<BOOLEAN> s_bChartFlasherViewRegistered{FALSE};
@@ -107,13 +104,13 @@ void T_NAV_vRefreshBirdsEyeViews() {
   U32 source = 0;
   BOOLEAN valid = FALSE;
   const bool known = H_DATABASE_bFetchU32(FOURCC("IPCS"), &source, &valid, nullptr) != FALSE;
-  if (known && source == kVectorChartSource) {
+  if (known && source == NAV_VECTOR_CHART_SOURCE) {
     U_VIEW_bUnRegisterLayer(BIRDS_EYE_VIEW_PRIORITY);
     remove_birds_eye_combinations();
     return;
   }
   view(chart3d(), BIRDS_EYE_VIEW_PRIORITY, "SVHI", TRUE);
-  if (known && valid != FALSE && source == kLakeChartSource) {
+  if (known && valid != FALSE && source == NAV_LAKE_CHART_SOURCE) {
     remove_birds_eye_combinations();
     return;
   }

@@ -41,7 +41,6 @@ namespace {
 constexpr const char* kSource = "T_NAV_vHandleNewData";
 constexpr U32 kChartKeys = KEY_BIT_ZOOM_IN | KEY_BIT_ZOOM_OUT | KEY_BIT_INFO | KEY_BIT_CURSOR;
 constexpr U32 kSettingsSave = 102;
-constexpr U32 kVectorChartSource = 4;
 
 std::atomic<BOOLEAN> s_bKeysRegistered{FALSE};
 std::atomic<BOOLEAN> s_bOpenPilotBook{FALSE};
@@ -302,7 +301,7 @@ void handle_card_slots() {
 // default source with an own vector card present.
 bool own_vector_chart() {
   const U32 source = fetch_u32("SCSL", 0);
-  return (source == 0 && NAV_hooks().qvVectorCardAvailable() != FALSE) || source == kVectorChartSource;
+  return (source == 0 && NAV_hooks().qvVectorCardAvailable() != FALSE) || source == NAV_VECTOR_CHART_SOURCE;
 }
 
 // The n of an item "XYZn" / the k of "SHkn", "SMkn", "SXkn".

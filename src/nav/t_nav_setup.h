@@ -27,6 +27,9 @@ inline constexpr S32 NAV_SIM_START_CONTOURS[2] = {4030779, -9350309};
 inline constexpr S32 NAV_SIM_START[2] = {2944465, -8930670};
 // The default waypoint icon of ice models: the first of the ice category.
 inline constexpr U32 NAV_FIRST_ICE_ICON = WAYPOINT_ICE_ICON;
+// Chart sources: the lake-chart cards and the in-house vector charts.
+inline constexpr U32 NAV_LAKE_CHART_SOURCE = 1;
+inline constexpr U32 NAV_VECTOR_CHART_SOURCE = 4;
 
 // ---- Database changes ----
 void T_NAV_vHandleNewData(const MESSAGE_NEW_DATA* pMessage);

@@ -29,17 +29,6 @@ void keep(const std::string& png, const char* name) {
   }
 }
 
-// The screen PNG as it is now (copied first: the unit rewrites it).
-bool grab(const std::string& png, test_support::DecodedPng* img) {
-  const std::string copy = png + ".grab.png";
-  std::error_code ec;
-  fs::copy_file(png, copy, fs::copy_options::overwrite_existing, ec);
-  std::string error;
-  return !ec && test_support::decode_png(copy, img, &error) && img->width == 800 && img->height == 480;
-}
-
-std::uint32_t rgb565(std::uint32_t rgb) { return ((rgb >> 19) & 0x1F) << 11 | ((rgb >> 10) & 0x3F) << 5 | ((rgb >> 3) & 0x1F); }
-
 TEST(CaptureReviewRun, RecordAMinuteThenScreenshotAndPlayIt) {
   test_support::TempRoot root{test_support::kFolderOnly};
   fs::create_directories(root.path() + "/cards/sd0");
@@ -83,12 +72,12 @@ TEST(CaptureReviewRun, RecordAMinuteThenScreenshotAndPlayIt) {
   bool listed = false;
   for (int i = 0; i < 100 && !listed; ++i) {
     std::this_thread::sleep_for(50ms);
-    listed = grab(png, &before) && before.at(35, 479 - 324) != before.at(150, 479 - 200);
+    listed = test_support::grab_screen(png, &before) && before.at(35, 479 - 324) != before.at(150, 479 - 200);
   }
   // Just before the long MARK (at 92.5 s) the picture stays as it is.
   for (int i = 0; i < 600 && unit.out().find("KBDTASK") != std::string::npos; ++i) {
     unit.pump(10);
-    if (grab(png, &before)) keep(png, "capture_list_recording.png");
+    if (test_support::grab_screen(png, &before)) keep(png, "capture_list_recording.png");
     if (unit.out().find("Successfully saved") != std::string::npos) break;
     if (fs::exists(root.path() + "/cards/sd0/SNAPSHOT/S00001.PNG")) break;
   }
@@ -103,14 +92,15 @@ TEST(CaptureReviewRun, RecordAMinuteThenScreenshotAndPlayIt) {
   ASSERT_EQ(480, saved.height);
   int same = 0;
   for (int y = 0; y < 480; ++y)
-    for (int x = 0; x < 800; ++x) same += rgb565(saved.at(x, y)) == rgb565(before.at(x, y)) ? 1 : 0;
+    for (int x = 0; x < 800; ++x)
+      same += test_support::rgb888_to_rgb565(saved.at(x, y)) == test_support::rgb888_to_rgb565(before.at(x, y)) ? 1 : 0;
   EXPECT_GT(same, 800 * 480 * 98 / 100) << "the screenshot holds the screen shown before the press";
   // The recording plays (state 11).
   ASSERT_TRUE(unit.wait_for_output("watch CCST = 11 (valid)", 60s)) << unit.out();
   EXPECT_TRUE(unit.wait_for_output("capture review: playing ", 30s)) << unit.out();
   test_support::DecodedPng played;
   for (int i = 0; i < 50; ++i) unit.pump(100);
-  if (grab(png, &played)) keep(png, "capture_playback_run.png");
+  if (test_support::grab_screen(png, &played)) keep(png, "capture_playback_run.png");
   unit.send_signal(SIGTERM);
   EXPECT_EQ(2, unit.wait_exit(30s)) << unit.err();
 }
@@ -138,7 +128,7 @@ TEST(CaptureReviewRun, StoreDemoWithACardScriptShowsItsFirstBalloon) {
   bool shown = false;
   for (int i = 0; i < 1200 && !shown; ++i) {
     unit.pump(100);
-    if (!grab(png, &img)) continue;
+    if (!test_support::grab_screen(png, &img)) continue;
     const std::uint32_t frame = img.at(200 + 200, 479 - (150 + 143 - 1));
     shown = frame == img.at(200 + 300, 479 - (150 + 143 - 1)) && frame != img.at(200 + 200, 479 - (150 + 143 + 3)) &&
             frame == img.at(200, 479 - 200);

@@ -21,17 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::uint32_t rgb565(std::uint32_t rgb) { return ((rgb >> 19) & 0x1F) << 11 | ((rgb >> 10) & 0x3F) << 5 | ((rgb >> 3) & 0x1F); }
-
-// The screen PNG as it is now (copied first: the unit rewrites it).
-bool grab(const std::string& png, test_support::DecodedPng* img) {
-  const std::string copy = png + ".grab.png";
-  std::error_code ec;
-  fs::copy_file(png, copy, fs::copy_options::overwrite_existing, ec);
-  std::string error;
-  return !ec && test_support::decode_png(copy, img, &error) && img->width == 800 && img->height == 480;
-}
-
 // Of a grid of points over the screen (clear of the exit box along one edge),
 // how many show the photo's colour.
 int matching(const test_support::DecodedPng& screen, const test_support::DecodedPng& photo, int* total) {
@@ -40,7 +29,7 @@ int matching(const test_support::DecodedPng& screen, const test_support::Decoded
   for (int row = 45; row <= 435; row += 30) {
     for (int x = 10; x < 800; x += 30) {
       ++*total;
-      if (rgb565(screen.at(x, row)) == rgb565(photo.at(x, row))) ++same;
+      if (test_support::rgb888_to_rgb565(screen.at(x, row)) == test_support::rgb888_to_rgb565(photo.at(x, row))) ++same;
     }
   }
   return same;
@@ -73,7 +62,7 @@ TEST(StoreDemoRun, BuiltInScriptShowsItsFirstPhotoFullScreenThenTakesItDown) {
   bool shown = false;
   for (int i = 0; i < 1500 && !shown; ++i) {
     unit.pump(100);
-    shown = grab(png, &img) && matching(img, photo, &total) == total;
+    shown = test_support::grab_screen(png, &img) && matching(img, photo, &total) == total;
   }
   if (const char* dir = std::getenv("TORVEX_UI_PNG_DIR"); dir != nullptr) {
     std::error_code ec;
@@ -84,7 +73,7 @@ TEST(StoreDemoRun, BuiltInScriptShowsItsFirstPhotoFullScreenThenTakesItDown) {
   bool gone = false;
   for (int i = 0; i < 300 && !gone; ++i) {
     unit.pump(100);
-    gone = grab(png, &img) && matching(img, photo, &total) < total / 2;
+    gone = test_support::grab_screen(png, &img) && matching(img, photo, &total) < total / 2;
   }
   EXPECT_TRUE(gone) << unit.out();
   unit.send_signal(SIGTERM);

@@ -37,4 +37,12 @@ bool decode_png(const std::string& pngPath, DecodedPng* out, std::string* error)
   return true;
 }
 
+bool grab_screen(const std::string& png, DecodedPng* img) {
+  const std::string copy = png + ".grab.png";
+  std::error_code ec;
+  std::filesystem::copy_file(png, copy, std::filesystem::copy_options::overwrite_existing, ec);
+  std::string error;
+  return !ec && decode_png(copy, img, &error) && img->width == 800 && img->height == 480;
+}
+
 }  // namespace test_support

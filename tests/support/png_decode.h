@@ -28,4 +28,13 @@ inline std::uint32_t rgb565_to_rgb888(std::uint16_t c) {
   return (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | ((b << 3) | (b >> 2));
 }
 
+// 0xRRGGBB narrowed to RGB565.
+inline std::uint32_t rgb888_to_rgb565(std::uint32_t rgb) {
+  return ((rgb >> 19) & 0x1F) << 11 | ((rgb >> 10) & 0x3F) << 5 | ((rgb >> 3) & 0x1F);
+}
+
+// A running unit's 800 x 480 screen PNG as it is now (decoded from a copy:
+// the unit rewrites the file); false when it is not there or not whole.
+bool grab_screen(const std::string& png, DecodedPng* img);
+
 }  // namespace test_support
