@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/nav_stream_json.h"
 #include "support/serial_peer.h"
 #include "support/temp_root.h"
 #include "support/torvex_process.h"
@@ -180,33 +181,6 @@ TEST(PcLink, FramesAndTheModeThroughTheUnit) {
 }
 
 
-// A stream file of the navigation-file writer: the root group, a group,
-// waypoints and routes, with a track in front when `track`.
-std::string stream_json(const std::string& path, bool track) {
-  return R"([{"kind": "stream", "path": ")" + path + R"(", "records": [)" +
-         std::string(track ? R"(
-    {"index": 3, "record": {"type": "track", "count": 4, "first": 0, "date": 1600000000,
-      "first_pt": [100, -200], "last_pt": [400, 100], "lower_left": [100, -200], "upper_right": [400, 100],
-      "name": "MORNING", "entries": [[0, 100, 100, 300], [1, 100, 100, 310], [2, 100, 100, 320]]}},)"
-                           : "") +
-         R"(
-    {"index": 0, "record": {"type": "waypoint", "status": 16, "icon": 1, "parent": 65535, "first_body": 49153,
-      "name": "Home"}},
-    {"index": 1, "record": {"type": "waypoint", "status": 17, "next": 53247, "items": [49154, 5, 34816]}},
-    {"index": 2, "record": {"type": "waypoint", "status": 16, "icon": 1, "date": 1700000000, "parent": 49152,
-      "first_body": 49155, "name": "LAKE"}},
-    {"index": 3, "record": {"type": "waypoint", "status": 17, "next": 65535, "items": [6, 34817]}},
-    {"index": 5, "record": {"type": "waypoint", "icon": 3, "depth": 1234, "date": 1593879057, "x": -1234567,
-      "y": 7654321, "name": "PIKE BAY"}},
-    {"index": 6, "record": {"type": "waypoint", "byte0": 3, "icon": 30, "date": 1593879058, "x": 5, "y": 6,
-      "name": "MOB"}},
-    {"index": 2999, "record": {"type": "waypoint", "byte0": 145, "next": 65535, "status": 17}},
-    {"index": 0, "record": {"type": "route", "date": 1700000000, "name": "HOME RUN", "points": [5, 6]}})" +
-         std::string(track ? "" : R"(,
-    {"index": 1, "record": {"type": "route", "date": 1700000001, "name": "BACK", "points": [6, 5, 6]}})") +
-         R"(
-  ]}])";
-}
 
 // The unit's internal flash folder, where the navigation task keeps its files.
 void make_flash(const std::string& root) { fs::create_directories(root + "/usr/torvex"); }
@@ -220,8 +194,8 @@ TEST(PcLink, TheNavigationStoreTravelsWithLrzszThroughTheUnit) {
   // Two stream files from our own writer: one with a track (130 blocks of
   // 1024 bytes), one without (128-byte blocks).
   {
-    std::string big = stream_json(work + "/big.bin", true);
-    std::string small = stream_json(work + "/small.bin", false);
+    std::string big = test_support::nav_stream_json(work + "/big.bin", true, false);
+    std::string small = test_support::nav_stream_json(work + "/small.bin", false, true);
     big.pop_back();
     ASSERT_TRUE(write_file(list, big + "," + small.substr(1)));
   }

@@ -20,6 +20,7 @@
 #include "navfiles_tool.h"
 #include "peer_process.h"
 #include "runtime/u_xmodem.h"
+#include "support/nav_stream_json.h"
 #include "uart_pump.h"
 
 namespace {
@@ -112,38 +113,13 @@ TEST_F(PcLink, TheStoreSentToRxDecodesIntoTheSameRecords) {
   EXPECT_EQ(got.size() % 1024, 0u);
 }
 
-// A stream file of our own writer: a root group, a group, waypoints, routes
-// and (with a track) a track in front of them.
-std::string stream_json(const std::string& path, bool track) {
-  return R"([{"kind": "stream", "path": ")" + path + R"(", "records": [)" +
-         std::string(track ? R"(
-    {"index": 3, "record": {"type": "track", "count": 4, "first": 0, "date": 1600000000,
-      "first_pt": [100, -200], "last_pt": [400, 100], "lower_left": [100, -200], "upper_right": [400, 100],
-      "name": "MORNING", "entries": [[0, 100, 100, 300], [1, 100, 100, 310], [2, 100, 100, 320]]}},)"
-                           : "") +
-         R"(
-    {"index": 0, "record": {"type": "waypoint", "status": 16, "icon": 1, "parent": 65535, "first_body": 49153,
-      "name": "Home"}},
-    {"index": 1, "record": {"type": "waypoint", "status": 17, "next": 53247, "items": [49154, 5, 34816]}},
-    {"index": 2, "record": {"type": "waypoint", "status": 16, "icon": 1, "date": 1700000000, "parent": 49152,
-      "first_body": 49155, "name": "LAKE"}},
-    {"index": 3, "record": {"type": "waypoint", "status": 17, "next": 65535, "items": [6, 34817]}},
-    {"index": 5, "record": {"type": "waypoint", "icon": 3, "depth": 1234, "date": 1593879057, "x": -1234567,
-      "y": 7654321, "name": "PIKE BAY"}},
-    {"index": 6, "record": {"type": "waypoint", "byte0": 3, "icon": 30, "date": 1593879058, "x": 5, "y": 6,
-      "name": "MOB"}},
-    {"index": 2999, "record": {"type": "waypoint", "byte0": 145, "next": 65535, "status": 17}},
-    {"index": 0, "record": {"type": "route", "date": 1700000000, "name": "HOME RUN", "points": [5, 6]}},
-    {"index": 1, "record": {"type": "route", "date": 1700000001, "name": "BACK", "points": [6, 5, 6]}}
-  ]}])";
-}
 
 TEST_F(PcLink, AStreamFileFromSxLeavesTheStoreHoldingExactlyItsRecords) {
   // With 1024-byte blocks the stream carries a track (130 blocks on the
   // line); the 128-byte blocks carry the rest.
   for (const bool oneK : {true, false}) {
     const std::string file = folder() + "/send.bin";
-    ASSERT_TRUE(navfiles::make(folder(), stream_json(file, oneK)));
+    ASSERT_TRUE(navfiles::make(folder(), test_support::nav_stream_json(file, oneK, true)));
     std::vector<std::string> expected = read_with_python(file);
     ASSERT_EQ(expected.back(), "end eof 0");
     expected.pop_back();
