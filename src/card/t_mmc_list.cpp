@@ -162,7 +162,8 @@ void add_entry(const std::string& folder, const char* name) {
                static_cast<PIXEL>(static_cast<S32>(be32(bytes + 16)))};
     }
   }
-  std::snprintf(n->cFileName, sizeof n->cFileName, "%s", name);
+  // Both fit (checked above); the precision only tells the compiler so.
+  std::snprintf(n->cFileName, sizeof n->cFileName, "%.*s", static_cast<int>(sizeof n->cFileName - 1), name);
   std::snprintf(n->cFilePath, sizeof n->cFilePath, "%s", path.c_str());
   insert_sorted(n);
 }

@@ -101,4 +101,38 @@ class ActiveTest : public TickTest {
   static bool bad() { return took_signal(SEMA_KEYCLICK_BAD); }
 };
 
+// The navigation task on its own thread over the tick's fixture: started by
+// the test (`started_`), ended at the test's end.
+class NavTaskTest : public TickTest {
+ protected:
+  void SetUp() override {
+    TickTest::SetUp();
+    table_[NAVTASK - 1] = TASK_PARAM{8192, 100, T_NAV_vMain};
+    TASK_vSetTable(table_.data());
+    TASK_Init();
+    hooks_.table.handleGPSDetected = T_NAV_vStartUpdateTimer;
+    hooks_.install();
+  }
+  void TearDown() override {
+    if (started_) {
+      L_TASK_Terminate(NAVTASK);
+      EXPECT_TRUE(test_support::eventually([] { return !TASK_psBlock(NAVTASK)->bAlive.load(); }));
+    }
+    TASK_vSetTable(nullptr);
+    after_task();
+    TickTest::TearDown();
+  }
+  // What a test puts back once the task has ended.
+  virtual void after_task() {}
+  // One second of the virtual clock and the tick it brings; the cursor's
+  // distance, the tick's last step, marks that the whole tick has run.
+  static void one_tick() {
+    H_DATABASE_vDeleteEntry(FOURCC("ICBD"));
+    svc_clock::advance_ms(1000);
+    ASSERT_TRUE(test_support::eventually([] { return has("ICBD"); }));
+  }
+  std::array<TASK_PARAM, ntasks> table_ = test_support::make_task_table();
+  bool started_ = false;
+};
+
 }  // namespace nav_test

@@ -12,42 +12,21 @@
 namespace nav_test {
 namespace {
 
-class NavSimGoTo : public TickTest {
+class NavSimGoTo : public NavTaskTest {
  protected:
   void SetUp() override {
-    TickTest::SetUp();
-    table_[NAVTASK - 1] = TASK_PARAM{8192, 100, T_NAV_vMain};
-    TASK_vSetTable(table_.data());
-    TASK_Init();
-    hooks_.table.handleGPSDetected = T_NAV_vStartUpdateTimer;
+    NavTaskTest::SetUp();
     hooks_.table.initSimulation = T_NAV_vInitSimulation;
     hooks_.table.restartSimulatorPattern = T_NAV_vRestartSimulatorPattern;
     hooks_.install();
   }
-  void TearDown() override {
-    if (started_) {
-      L_TASK_Terminate(NAVTASK);
-      EXPECT_TRUE(test_support::eventually([] { return !TASK_psBlock(NAVTASK)->bAlive.load(); }));
-    }
-    TASK_vSetTable(nullptr);
-    set_u32("CCST", STATE_NORMAL_RUN);
-    TickTest::TearDown();
-  }
-  // One second of the virtual clock and the tick it brings; the cursor's
-  // distance, the tick's last step, marks that the whole tick has run.
-  static void one_tick() {
-    H_DATABASE_vDeleteEntry(FOURCC("ICBD"));
-    svc_clock::advance_ms(1000);
-    ASSERT_TRUE(test_support::eventually([] { return has("ICBD"); }));
-  }
+  void after_task() override { set_u32("CCST", STATE_NORMAL_RUN); }
   static POINT boat_point() { return POINT{get_s32("ILON"), get_s32("ILAT")}; }
   // The difference of two headings in -180 .. 180.
   static double heading_error(double to, double from) {
     double e = std::fmod(to - from + 540.0, 360.0) - 180.0;
     return e;
   }
-  std::array<TASK_PARAM, ntasks> table_ = test_support::make_task_table();
-  bool started_ = false;
 };
 
 TEST_F(NavSimGoTo, TheSimulatedBoatTurnsToTheWaypointArrivesAndNavigationEnds) {
