@@ -11,43 +11,20 @@
 #include "graphics/g_bmp.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_truetype.h"
-#include "navdata/u_convert.h"
 #include "runtime/h_database.h"
-#include "runtime/l_mbox.h"
-#include "runtime/l_mem.h"
 #include "runtime/l_mutex.h"
-#include "runtime/l_queue.h"
-#include "runtime/l_sema.h"
-#include "runtime/l_task.h"
-#include "runtime/l_timer.h"
-#include "runtime/l_utils.h"
 #include "runtime/system_states.h"
-#include "runtime/u_wstring.h"
 #include "sonar/t_n_process_acc.h"
 #include "sonarview/t_n_history.h"
 #include "sonarview/t_n_history_flasher.h"
 #include "sonarview/t_n_history_keys.h"
+#include "../support/services.h"
 
 namespace {
 
-bool read_language(U32* v) {
-  *v = 0;
-  return true;
-}
-
 void start() {
   static const bool started = [] {
-    MUTEX_Init();
-    SEMA_Init();
-    MEM_Init();
-    TIMER_Init();
-    MBOX_Init();
-    QUEUE_Init();
-    TASK_Init();
-    H_DATABASE_vInit();
-    U_CONVERT_vInitialiseConversionUtility();
-    L_UTILS_vSetLanguageReader(read_language);
-    U_WSTRING_vUpdateCurrentLanguage();
+    bench_support::start_services();
     if (G_TRUETYPE_bInit() == FALSE) return false;
     H_DATABASE_bUpdateValueU32(FOURCC("CCST"), STATE_NORMAL_RUN, P_NORMAL);
     H_DATABASE_bUpdateValueS32(FOURCC("CVEW"), SONAR_FLASHER_ICE_PRIORITY, P_NORMAL);

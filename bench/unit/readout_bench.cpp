@@ -8,43 +8,20 @@
 #include "graphics/g_bmp.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_truetype.h"
-#include "navdata/u_convert.h"
 #include "runtime/h_database.h"
-#include "runtime/l_mbox.h"
-#include "runtime/l_mem.h"
 #include "runtime/l_mutex.h"
-#include "runtime/l_queue.h"
-#include "runtime/l_sema.h"
-#include "runtime/l_task.h"
-#include "runtime/l_timer.h"
-#include "runtime/l_utils.h"
-#include "runtime/u_wstring.h"
 #include "unit/t_info.h"
 #include "unit/t_info_layers.h"
 #include "unit/unit_hooks.h"
+#include "../support/services.h"
 
 namespace {
-
-bool read_language(U32* v) {
-  *v = 0;
-  return true;
-}
 
 // The service tables, the database with five live items and their units,
 // the conversion tables and the text engine, once. No service thread runs.
 void start() {
   static const bool started = [] {
-    MUTEX_Init();
-    SEMA_Init();
-    MEM_Init();
-    TIMER_Init();
-    MBOX_Init();
-    QUEUE_Init();
-    TASK_Init();
-    H_DATABASE_vInit();
-    U_CONVERT_vInitialiseConversionUtility();
-    L_UTILS_vSetLanguageReader(read_language);
-    U_WSTRING_vUpdateCurrentLanguage();
+    bench_support::start_services();
     const auto put = [](FOURCHARID id, float v, DATA_TYPE type) {
       H_DATABASE_bUpdateEverythingFloat(id, v, P_NORMAL, type, nullptr, DB_NEVER_EXPIRES);
     };
