@@ -126,8 +126,10 @@ TEST(CaptureReviewRun, StoreDemoWithACardScriptShowsItsFirstBalloon) {
   // 360 + 36, height 2 x 34 + 75.
   test_support::DecodedPng img;
   bool shown = false;
-  for (int i = 0; i < 1200 && !shown; ++i) {
-    unit.pump(100);
+  // Looked at once a second: a decode of the screen costs a busy machine's
+  // core a good part of a second, and the unit needs it more.
+  for (const auto end = std::chrono::steady_clock::now() + 200s; !shown && std::chrono::steady_clock::now() < end;) {
+    unit.pump(1000);
     if (!test_support::grab_screen(png, &img)) continue;
     const std::uint32_t frame = img.at(200 + 200, 479 - (150 + 143 - 1));
     shown = frame == img.at(200 + 300, 479 - (150 + 143 - 1)) && frame != img.at(200 + 200, 479 - (150 + 143 + 3)) &&

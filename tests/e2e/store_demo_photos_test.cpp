@@ -60,8 +60,10 @@ TEST(StoreDemoRun, BuiltInScriptShowsItsFirstPhotoFullScreenThenTakesItDown) {
   test_support::DecodedPng img;
   int total = 0;
   bool shown = false;
-  for (int i = 0; i < 1500 && !shown; ++i) {
-    unit.pump(100);
+  // Looked at twice a second (a slide stays 8 s): a decode of the screen
+  // costs a busy machine's core a good part of that, and the unit needs it more.
+  for (const auto end = std::chrono::steady_clock::now() + 200s; !shown && std::chrono::steady_clock::now() < end;) {
+    unit.pump(500);
     shown = test_support::grab_screen(png, &img) && matching(img, photo, &total) == total;
   }
   if (const char* dir = std::getenv("TORVEX_UI_PNG_DIR"); dir != nullptr) {
@@ -71,8 +73,8 @@ TEST(StoreDemoRun, BuiltInScriptShowsItsFirstPhotoFullScreenThenTakesItDown) {
   ASSERT_TRUE(shown) << unit.out();
   // After its WAIT 8, PHOTO OFF: the screen no longer holds the photo.
   bool gone = false;
-  for (int i = 0; i < 300 && !gone; ++i) {
-    unit.pump(100);
+  for (const auto end = std::chrono::steady_clock::now() + 30s; !gone && std::chrono::steady_clock::now() < end;) {
+    unit.pump(500);
     gone = test_support::grab_screen(png, &img) && matching(img, photo, &total) < total / 2;
   }
   EXPECT_TRUE(gone) << unit.out();
