@@ -19,19 +19,13 @@
 #include "runtime/l_sema.h"
 #include "runtime/l_task.h"
 #include "runtime/l_timer.h"
+#include "../support/services.h"
 
 namespace {
 
 void start() {
   static const bool started = [] {
-    MUTEX_Init();
-    SEMA_Init();
-    MEM_Init();
-    TIMER_Init();
-    MBOX_Init();
-    QUEUE_Init();
-    TASK_Init();
-    H_DATABASE_vInit();
+    bench_support::start_service_tables();
     // A harbour chart: 256 m a pixel on both panes.
     H_DATABASE_bUpdateValueU32(FOURCC("SNCS"), 20, P_NORMAL);
     H_DATABASE_bUpdateValueU32(FOURCC("SNCL"), 20, P_NORMAL);

@@ -32,6 +32,7 @@
 #include "runtime/l_utils.h"
 #include "runtime/path_map.h"
 #include "runtime/system_states.h"
+#include "../support/services.h"
 
 namespace {
 
@@ -46,14 +47,7 @@ void start() {
     if (::mkdtemp(tmpl) == nullptr) std::abort();
     ::setenv("TORVEX_ROOT", tmpl, 1);
     path_map::reset_for_tests();
-    MUTEX_Init();
-    SEMA_Init();
-    MEM_Init();
-    TIMER_Init();
-    MBOX_Init();
-    QUEUE_Init();
-    TASK_Init();
-    H_DATABASE_vInit();
+    bench_support::start_service_tables();
     H_DATABASE_bUpdateValueU32(FOURCC("CCST"), STATE_POINT_OF_SALE, P_HIGHEST);
     H_DATABASE_bUpdateValueU32(FOURCC("IDTM"), 1700000000, P_NORMAL);
 

@@ -34,6 +34,7 @@
 #include "runtime/l_utils.h"
 #include "runtime/path_map.h"
 #include "runtime/system_states.h"
+#include "../support/services.h"
 
 namespace {
 
@@ -44,14 +45,7 @@ void start() {
     if (::mkdtemp(tmpl) == nullptr) std::abort();
     ::setenv("TORVEX_ROOT", tmpl, 1);
     path_map::reset_for_tests();
-    MUTEX_Init();
-    SEMA_Init();
-    MEM_Init();
-    TIMER_Init();
-    MBOX_Init();
-    QUEUE_Init();
-    TASK_Init();
-    H_DATABASE_vInit();
+    bench_support::start_service_tables();
     H_DATABASE_bUpdateValueU32(FOURCC("CCST"), STATE_NORMAL_RUN, P_HIGHEST);
     T_NAV_NVRAM_vInit();
     for (U16 i = 0; i < NAV_WAYPOINT_SLOTS; ++i) {

@@ -38,6 +38,7 @@
 #include "sonar/t_n_ping_echo.h"
 #include "sonar/t_n_ping_settings.h"
 #include "sonar/t_n_process.h"
+#include "../support/services.h"
 
 namespace {
 std::atomic<long> g_news{0};
@@ -72,14 +73,7 @@ void set_up_once() {
   static bool done = false;
   if (done) return;
   done = true;
-  MUTEX_Init();
-  SEMA_Init();
-  MEM_Init();
-  TIMER_Init();
-  MBOX_Init();
-  QUEUE_Init();
-  TASK_Init();
-  H_DATABASE_vInit();
+  bench_support::start_service_tables();
   H_DATABASE_bUpdateValueU32(FOURCC("SSTS"), 1, P_NORMAL);
   H_DATABASE_bUpdateValueU32(FOURCC("CCST"), 3, P_NORMAL);
   board::set_sonar_port(&board::sim_dsp());

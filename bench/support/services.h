@@ -16,7 +16,8 @@
 
 namespace bench_support {
 
-inline void start_services() {
+// The service tables and the database.
+inline void start_service_tables() {
   MUTEX_Init();
   SEMA_Init();
   MEM_Init();
@@ -25,6 +26,11 @@ inline void start_services() {
   QUEUE_Init();
   TASK_Init();
   H_DATABASE_vInit();
+}
+
+// The tables, the conversion tables and English text.
+inline void start_services() {
+  start_service_tables();
   U_CONVERT_vInitialiseConversionUtility();
   L_UTILS_vSetLanguageReader([](U32* v) {
     *v = 0;
