@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "runtime/l_mutex.h"
+#include "runtime/lsvc_gen.h"
 #include "runtime/system_states.h"
 #include "sonar/s_transducer.h"
 #include "sonar/s_transducer_beams.h"
@@ -193,6 +195,11 @@ void vTransducerSelectMenu(BOOLEAN bEnable) {
 }
 
 void S_TRANSDUCER_vEnable(U8 u8RequestedTransducer) {
+  // The ping and history tasks both call this; a call that ran into another
+  // could remove the views the other had just registered and then find the
+  // transducer current and register nothing. The ping task's calls already
+  // hold the sonar share, so taking it here adds no new lock order.
+  MutexGuard lock(RES_SONAR_SHARE);
   const U32 state = system_state(STATE_NORMAL_RUN);
   if (state == STATE_NORMAL_RUN || state == STATE_STARTUP) {
     BOOLEAN demo = FALSE;

@@ -21,7 +21,7 @@ extern const TRANSDUCER_EVENT TransducerDataBase[NUMBER_OF_TRANSDUCER_EVENTS];
 
 // Switches the registered menus and views to the requested transducer; 0
 // switches the sonar menus off. Runs in the calling task (history or ping
-// task), which serialises the calls.
+// task); the calls are serialised on the sonar share (RES_SONAR_SHARE).
 void S_TRANSDUCER_vEnable(U8 u8RequestedTransducer);
 // Entry points kept for the callers of the other sonar sources; they change
 // nothing.

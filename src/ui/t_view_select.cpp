@@ -88,7 +88,12 @@ LAYER_ID next_selectable_view() {
 
 }  // namespace t_view
 
+// A change of view is one step under RES_VIEW_LIST: the view task moves off
+// a view it removes while other tasks set one (the view-key task restoring
+// the saved view at start), and a move computed from a current view that
+// another task has just replaced would undo that task's choice.
 void T_VIEWKEY_vSetBackgroundLayer(LAYER_ID layer) {
+  MutexGuard lock(RES_VIEW_LIST);
   log_me("[%d]%s: update CVEW to %d", __LINE__, "T_VIEWKEY_vSetBackgroundLayer", static_cast<int>(layer));
   write_current_view(layer);
   T_VIEW_vUpdateView(layer);
@@ -101,6 +106,7 @@ void T_VIEW_vSetBackgroundLayer(LAYER_ID layer) {
 }
 
 void T_VIEW_vSetNextBackgroundLayer() {
+  MutexGuard lock(RES_VIEW_LIST);
   const LAYER_ID next = next_selectable_view();
   log_me("[%d]%s: call T_VIEWKEY_vSetBackgroundLayer(%d)", __LINE__, "T_VIEW_vSetNextBackgroundLayer",
          static_cast<int>(next));
@@ -108,10 +114,10 @@ void T_VIEW_vSetNextBackgroundLayer() {
 }
 
 void T_VIEWKEY_vSetPriorBackgroundLayer() {
+  MutexGuard lock(RES_VIEW_LIST);
   const LAYER_ID current = read_current_view();
   LAYER_ID before = NO_VIEW_PRIORITY;
   {
-    MutexGuard lock(RES_VIEW_LIST);
     bool met = false;
     for (LAYER_ITEM* member = s_playerHeadPointer; member != nullptr && member->layer != current;
          member = member->next) {

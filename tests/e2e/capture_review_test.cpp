@@ -122,8 +122,13 @@ TEST(CaptureReviewRun, StoreDemoWithACardScriptShowsItsFirstBalloon) {
   TorvexProcess unit(root.path(), {"fake_transducer"}, {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png},
                                        {"TORVEX_WATCH", "CCST"}});
   ASSERT_TRUE(unit.wait_for_output("watch CCST = 6 (valid)", 60s)) << unit.out() << unit.err();
-  // The balloon: its title bar and frame at the anchor (200, 150), width
-  // 360 + 36, height 2 x 34 + 75.
+  // The balloon at the anchor (200, 150), width 360 + 36, height 2 x 34 +
+  // 75: inside its black outline a gold band runs along the top and down
+  // the left, in a colour the screen just above the balloon does not have.
+  // The points keep off x = 400, where split views draw their divider (the
+  // view the demo's preamble ends on varies with the start-up).
+  const int top = 479 - (150 + 143 - 1);
+  const int left = 200;
   test_support::DecodedPng img;
   bool shown = false;
   // Looked at once a second: a decode of the screen costs a busy machine's
@@ -131,9 +136,10 @@ TEST(CaptureReviewRun, StoreDemoWithACardScriptShowsItsFirstBalloon) {
   for (const auto end = std::chrono::steady_clock::now() + 200s; !shown && std::chrono::steady_clock::now() < end;) {
     unit.pump(1000);
     if (!test_support::grab_screen(png, &img)) continue;
-    const std::uint32_t frame = img.at(200 + 200, 479 - (150 + 143 - 1));
-    shown = frame == img.at(200 + 300, 479 - (150 + 143 - 1)) && frame != img.at(200 + 200, 479 - (150 + 143 + 3)) &&
-            frame == img.at(200, 479 - 200);
+    const std::uint32_t band = img.at(left + 100, top + 3);
+    shown = band == img.at(left + 300, top + 3) && band == img.at(left + 3, top + 60) &&
+            band == img.at(left + 3, top + 120) && band != img.at(left + 100, top - 2) &&
+            band != img.at(left + 100, top + 10);
   }
   keep(png, "store_demo_balloon.png");
   EXPECT_TRUE(shown) << unit.out();

@@ -88,7 +88,7 @@ TEST(GpsPosition, TheLastPositionOfAnExternalGpsSurvivesARestart) {
     ASSERT_EQ(rounds(), 3) << unit.out();
     unit.pump(500);
     for (const std::string& e : epochs) {
-      ASSERT_EQ(write(fd, e.data(), e.size()), static_cast<ssize_t>(e.size()));
+      ASSERT_EQ(test_support::write_serial_all(fd, e, 10s, [&unit] { unit.pump(10); }), 0);
       unit.pump(150);
     }
     // Every second of the track reached the database, the last position

@@ -70,7 +70,7 @@ int open_gps_line(TorvexProcess& unit, const std::string& root) {
 // The epochs written a second apart, as the receiver sends them.
 void sail(TorvexProcess& unit, int fd, const std::vector<std::string>& epochs) {
   for (const std::string& e : epochs) {
-    ASSERT_EQ(write(fd, e.data(), e.size()), static_cast<ssize_t>(e.size()));
+    ASSERT_EQ(test_support::write_serial_all(fd, e, 10s, [&unit] { unit.pump(10); }), 0);
     const auto next = std::chrono::steady_clock::now() + 1s;
     while (std::chrono::steady_clock::now() < next) unit.pump(50);
   }

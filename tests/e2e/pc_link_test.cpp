@@ -102,6 +102,25 @@ std::string read_file(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The screen once it has stood still for a second and differs from `from`
+// (a busy unit draws late); empty when none does within `limit`.
+std::string settled_screen(TorvexProcess& unit, const std::string& png, const std::string& from,
+                           std::chrono::seconds limit) {
+  std::string last = read_file(png);
+  auto since = std::chrono::steady_clock::now();
+  for (const auto end = since + limit; std::chrono::steady_clock::now() < end;) {
+    unit.pump(250);
+    std::string now = read_file(png);
+    if (now != last) {
+      last = std::move(now);
+      since = std::chrono::steady_clock::now();
+    } else if (last != from && std::chrono::steady_clock::now() - since >= 1s) {
+      return last;
+    }
+  }
+  return {};
+}
+
 // An update file: `payload` bytes, then the 512-byte description block with
 // its zero-separated lines.
 std::string update_file(size_t payload, const std::string& model, const std::string& version) {
@@ -310,16 +329,15 @@ TEST(PcLink, ASoftwareDownloadIsCheckedAndHandedToTheUpdater) {
   EXPECT_EQ(out[1].rfind(R"(["frame:#V\\r", "#Ver.2.330;)", 0), 0u) << out[1];
   // A setting of the user's, away from its factory value.
   EXPECT_EQ(out[2], R"(["frame:#sSBAK0x00000007\\r", "#ACK\n\r"])");
-  unit.pump(300);
-  const std::string connected = read_file(png);
+  const std::string connected = settled_screen(unit, png, {}, 30s);
+  ASSERT_FALSE(connected.empty());
   out = run_client(unit, work, peer, {"upload:B:p1000.bin:k"}, 100s);
   ASSERT_EQ(out.size(), 1u) << unit.out();
   EXPECT_EQ(out[0], R"(["upload:B:p1000.bin:k", "rc", 0])") << read_file(work + "/lrzsz.log");
   EXPECT_EQ(read_file(update), payload);
   // The screen shows the download from its start on.
-  unit.pump(300);
-  const std::string downloading = read_file(png);
-  EXPECT_NE(downloading, connected);
+  const std::string downloading = settled_screen(unit, png, connected, 30s);
+  EXPECT_FALSE(downloading.empty()) << "the screen stays as it was connected";
 
   // The same version and another model's update: nothing changes, nothing
   // ends, and the connection goes on.
@@ -335,8 +353,7 @@ TEST(PcLink, ASoftwareDownloadIsCheckedAndHandedToTheUpdater) {
     EXPECT_EQ(read_file(update), read_file(work + "/" + file)) << file;
     EXPECT_FALSE(fs::exists(hand_over)) << file;
     // Still the download text.
-    unit.pump(300);
-    EXPECT_EQ(read_file(png), downloading) << file;
+    EXPECT_EQ(settled_screen(unit, png, {}, 30s), downloading) << file;
   }
 
   // Model "all", version 2.400: the hand-over file names the update file,

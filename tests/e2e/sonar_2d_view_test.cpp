@@ -80,25 +80,28 @@ long mismatches(const test_support::DecodedPng& a, const test_support::DecodedPn
 TEST(Sonar2DView, ThePictureScrollsByWholeColumnsAndShowsTheBottomAtItsDepth) {
   test_support::TempRoot root{test_support::kFolderOnly};
   const std::string png = root.path() + "/screen.png";
-  TorvexProcess unit(root.path(), {"quit_sec", "40"},
+  TorvexProcess unit(root.path(), {"quit_sec", "90"},
                      {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png}, {"TORVEX_SIM_BOTTOM", "8.5"}});
   // The background of the default palette is white.
   const std::uint32_t white = 0xFFFFFF;
   test_support::DecodedPng a, b;
   // Two screens about a second apart, both of the 2D view with a good part
-  // of the picture filled (the start-up passes through other screens).
+  // of the picture filled (the start-up passes through other screens). A
+  // unit on a busy machine takes a while to start and to fill 40 columns:
+  // looked at twice a second against a deadline, a decode costing the core
+  // the unit needs.
   const auto shown = [&](const char* name, test_support::DecodedPng* img) {
     return snapshot(png, root.path() + name, img) && drawn_columns(*img, white) >= 40;
   };
   bool pair = false;
-  for (int i = 0; i < 60 && !pair; ++i) {
-    std::this_thread::sleep_for(250ms);
+  for (const auto end = std::chrono::steady_clock::now() + 75s; !pair && std::chrono::steady_clock::now() < end;) {
+    unit.pump(500);  // its output drained, so it never waits on a full pipe
     struct stat st{};
     if (::stat(png.c_str(), &st) != 0 || !shown("/a.png", &a)) continue;
-    std::this_thread::sleep_for(1000ms);
+    unit.pump(1000);
     pair = shown("/b.png", &b);
   }
-  ASSERT_TRUE(pair) << unit.out();
+  ASSERT_TRUE(pair) << unit.out() << unit.err();
 
   // A whole-column shift to the left, and not none.
   EXPECT_GT(mismatches(a, b, 0), 0);

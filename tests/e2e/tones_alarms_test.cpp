@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -78,15 +77,16 @@ TEST(TonesAndAlarms, DepthAlarmShowsItsBannerAndSoundsUntilExit) {
                       {"TORVEX_NVR_SET", "SSDA=1101004800"},
                       {"TORVEX_KEYS", "20000 exit 100"}});
   ASSERT_TRUE(unit.wait_for_output("buzzer 2500 Hz", 19s)) << unit.out();
-  unit.pump(600);
-  const std::string shown = root.path() + "/alarm.png";
-  std::filesystem::copy_file(png, shown);
-  test_support::DecodedPng banner;
-  std::string error;
-  ASSERT_TRUE(test_support::decode_png(shown, &banner, &error)) << error;
   // The banner across the top of the screen (PNG rows run down), with its
-  // text in black on the gold.
-  EXPECT_GT(count(banner, 0, 0, 799, 60, kGold), 15000) << unit.out();
+  // text in black on the gold: drawn at the next refresh, which a busy
+  // machine delays; looked for until the EXIT at 20 s.
+  test_support::DecodedPng banner;
+  bool drawn = false;
+  for (int i = 0; i < 12 && !drawn; ++i) {
+    unit.pump(500);
+    drawn = test_support::grab_screen(png, &banner) && count(banner, 0, 0, 799, 60, kGold) > 15000;
+  }
+  ASSERT_TRUE(drawn) << unit.out();
   EXPECT_GT(count(banner, 250, 0, 550, 60, kBlack), 100);
   EXPECT_EQ(unit.wait_exit(40s), 4) << unit.out();
   const std::string& out = unit.out();
@@ -98,6 +98,7 @@ TEST(TonesAndAlarms, DepthAlarmShowsItsBannerAndSoundsUntilExit) {
   EXPECT_LT(tones.back(), ack.front()) << out;
   EXPECT_EQ(out.find("alarm 3", out.find("alarm 3 acknowledged") + 1), std::string::npos) << out;
   test_support::DecodedPng last;
+  std::string error;
   ASSERT_TRUE(test_support::decode_png(png, &last, &error)) << error;
   EXPECT_EQ(count(last, 0, 0, 799, 60, kGold), 0);
 }

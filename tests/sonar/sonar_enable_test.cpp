@@ -2,7 +2,12 @@
 // double of the menu and view tasks records every registration and removal.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <set>
+#include <string>
+#include <thread>
+#include <utility>
 
 #include "menu_recorder.h"
 #include "runtime/system_states.h"
@@ -298,6 +303,48 @@ TEST_F(SonarEnable, ZoomRemovalTakesBothLayers) {
   EXPECT_EQ(views[2].view, SONAR_ZOOM_ICE_VIEW_PRIORITY);
   for (const Rec& r : views) EXPECT_EQ(r.kind, REMOVE_LAYER);
   EXPECT_EQ(with(take(), REMOVE_ITEM, &Reset_Bottom_Zoom).size(), 2u);
+}
+
+// The ping task and the history task both enable the transducer. When the
+// history task takes the sonar away while the ping task enables it and gives
+// it back later, its call waits for the ping task's to end: the removals and
+// registrations of the two never interleave (interleaved, a removal could
+// land after the other's registration and leave the unit without its sonar
+// views), and the transducer ends enabled with its 2D view registered,
+// whatever moment the history task chose.
+TEST_F(SonarEnable, TwoTasksEnablingAtOnceLeaveTheViewsRegistered) {
+  for (int round = 0; round < 200; ++round) {
+    S_TRANSDUCER_vResetMenuState();
+    take();
+    take_views();
+    std::atomic<bool> pingDone{false};
+    std::thread ping([&pingDone] {
+      S_TRANSDUCER_vEnable(1);
+      pingDone.store(true);
+    });
+    // Each round a little later after the ping task began.
+    std::thread history([round, &pingDone] {
+      while (S_TRANSDUCER_u8CurrentTransducer() != 1) std::this_thread::yield();
+      std::this_thread::sleep_for(std::chrono::microseconds(50 * (round % 100)));
+      S_TRANSDUCER_vEnable(0);
+      while (!pingDone.load()) std::this_thread::yield();
+      S_TRANSDUCER_vEnable(1);
+    });
+    ping.join();
+    history.join();
+    ASSERT_EQ(S_TRANSDUCER_u8CurrentTransducer(), 1) << "round " << round;
+    std::set<std::pair<LAYER_ID, int>> registered;
+    std::string full;  // the 2D view's removals (R) and registrations (A)
+    for (const Rec& r : take_views()) {
+      if (r.view == SONAR_VIEW_PRIORITY) full += r.kind == ADD_LAYER ? "A" : "R";
+      if (r.kind == ADD_LAYER) registered.insert({r.view, static_cast<int>(r.split)});
+      if (r.kind == REMOVE_LAYER) registered.erase({r.view, static_cast<int>(r.split)});
+    }
+    // The ping task's removal and registration, the history task's removal,
+    // then its own removal and registration.
+    ASSERT_EQ(full, "RARRA") << "round " << round;
+    ASSERT_EQ(registered.count({SONAR_VIEW_PRIORITY, static_cast<int>(SPLIT_FULL_WINDOW)}), 1u) << "round " << round;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "support/serial_peer.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -26,6 +27,23 @@ int open_serial_raw(const std::string& path) {
   cfmakeraw(&t);
   tcsetattr(fd, TCSANOW, &t);
   return fd;
+}
+
+int write_serial_all(int fd, const std::string& bytes, std::chrono::milliseconds limit,
+                     const std::function<void()>& wait) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EINTR) return errno;
+    if (std::chrono::steady_clock::now() >= end) return EAGAIN;
+    wait();
+  }
+  return 0;
 }
 
 }  // namespace test_support

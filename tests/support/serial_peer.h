@@ -2,6 +2,8 @@
 // tests that play a GPS, a PC or another device against the real binary.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <string>
 
 namespace test_support {
@@ -13,5 +15,12 @@ std::string serial_peer_of(const std::string& root, int port);
 // Opens a peer device for reading and writing, raw and non-blocking; -1 on
 // failure.
 int open_serial_raw(const std::string& path);
+
+// Writes all of `bytes` to a non-blocking peer device. While the line's
+// buffer is full (a busy unit reads it late) `wait` runs (say, draining the
+// unit's output) and the write goes on, for at most `limit`. 0 when all was
+// written, else the errno that stopped it (EAGAIN when the limit passed).
+int write_serial_all(int fd, const std::string& bytes, std::chrono::milliseconds limit,
+                     const std::function<void()>& wait);
 
 }  // namespace test_support

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <thread>
 #include <vector>
 
 #include "runtime/h_database.h"
@@ -252,6 +253,35 @@ TEST_F(ViewKey, RunCommandRestoresTheSavedViewAndClaimsTheKeys) {
     // A later run command does nothing.
     run_system();
     EXPECT_EQ(nullptr, ui_test::take(M_KEYB));
+  }
+}
+
+// At start the view-key task restores the saved view while the view task
+// removes the start-up screen it shows, and moves off it when it is the
+// current view. Whichever comes first, the restored view is the one shown,
+// in the database and in the view task alike.
+TEST_F(ViewKey, TheRestoredViewWinsOverTheMoveOffARemovedStartScreen) {
+  constexpr LAYER_ID kStartScreen = static_cast<LAYER_ID>(2);
+  for (int round = 0; round < 300; ++round) {
+    reg_view(kStartScreen);
+    T_VIEWKEY_vSetBackgroundLayer(kStartScreen);
+    std::atomic<int> ready{0};
+    const auto together = [&ready] {
+      ready.fetch_add(1);
+      while (ready.load() < 2) std::this_thread::yield();
+    };
+    std::thread viewKey([&] {
+      together();
+      T_VIEWKEY_vSetBackgroundLayer(CHART_VIEW_PRIORITY);
+    });
+    std::thread viewTask([&] {
+      together();
+      T_VIEW_bRemoveLayer(kStartScreen, SPLIT_FULL_WINDOW);
+    });
+    viewKey.join();
+    viewTask.join();
+    ASSERT_EQ(CHART_VIEW_PRIORITY, current_view()) << "round " << round;
+    ASSERT_EQ(CHART_VIEW_PRIORITY, T_VIEW_eCurrentLayer()) << "round " << round;
   }
 }
 
