@@ -310,6 +310,10 @@ void T_N_HISTORY_vLookupColumnPingTimeStamps(BOOLEAN bReverseScroll, U32* pu32Ti
 extern std::atomic<BOOLEAN> s_bCompositeDIMode;
 extern U32 s_u32LocalTransducer;
 extern U32 s_db_TransducerSelect;
+// TRUE once the transducer setting ("SSTS") reached the task: before, the
+// copy above is no selection, and enabling it would switch off the
+// transducer the ping task enabled.
+extern BOOLEAN s_bTransducerKnown;
 extern U32 s_u32SSTSUpdateTransducer;
 extern BOOLEAN s_bTransducerChanged;
 extern BOOLEAN s_bIceModeChanged;

@@ -28,6 +28,7 @@
 std::atomic<BOOLEAN> s_bCompositeDIMode{FALSE};
 U32 s_u32LocalTransducer = 0;
 U32 s_db_TransducerSelect = 0;
+BOOLEAN s_bTransducerKnown = FALSE;
 U32 s_u32SSTSUpdateTransducer = 0;
 BOOLEAN s_bTransducerChanged = FALSE;
 BOOLEAN s_bIceModeChanged = FALSE;
@@ -318,6 +319,7 @@ void handle_transducer(U32 t) {
   }
   S_TRANSDUCER_vEnable(static_cast<U8>(t));
   s_db_TransducerSelect = t;
+  s_bTransducerKnown = TRUE;
   T_N_HISTORY_vSetCompositeDIMode();
   S_TRANSDUCER_vUpdateBeamSelect(static_cast<U8>(t));
   s_u32LocalTransducer = t;
@@ -603,7 +605,11 @@ BOOLEAN T_N_HISTORY_bHandlePingModeItem(FOURCHARID id, U32 v) {
       return TRUE;
     case FOURCC("SSEN"):
       s_bSonarEnabled = v != 0 ? TRUE : FALSE;
-      S_TRANSDUCER_vEnable(static_cast<U8>(s_bSonarEnabled ? s_db_TransducerSelect : 0));
+      // The sonar switched on before the transducer setting came names no
+      // transducer; the setting's own notice enables it.
+      if (s_bSonarEnabled == FALSE || s_bTransducerKnown != FALSE) {
+        S_TRANSDUCER_vEnable(static_cast<U8>(s_bSonarEnabled ? s_db_TransducerSelect : 0));
+      }
       vSelectPingMode();
       return TRUE;
     case FOURCC("CSBP"):
@@ -675,6 +681,7 @@ BOOLEAN T_N_HISTORY_bHandlePingModeItem(FOURCHARID id, U32 v) {
 void T_N_HISTORY_vResetPingModeForTests() {
   s_bCompositeDIMode.store(FALSE);
   s_u32LocalTransducer = s_db_TransducerSelect = s_u32SSTSUpdateTransducer = 0;
+  s_bTransducerKnown = FALSE;
   s_bTransducerChanged = s_bIceModeChanged = s_bLocalTransducerChange = s_bTransducerWarning = FALSE;
   s_u32ReadBeamPingMask = 0;
   s_eConeAngleSelection = 0;

@@ -154,7 +154,9 @@ void system_state(U32 state) {
     L_SEMA_Signal(SEMA_VIEW_UPDATE);
   }
   s_u32SystemState = state;
-  if (state == STATE_NORMAL_RUN || state == STATE_SIMULATION || state == STATE_POINT_OF_SALE) {
+  // Before the transducer setting came there is no selection to enable.
+  if ((state == STATE_NORMAL_RUN || state == STATE_SIMULATION || state == STATE_POINT_OF_SALE) &&
+      s_bTransducerKnown != FALSE) {
     S_TRANSDUCER_vEnable(static_cast<U8>(s_db_TransducerSelect));
   }
 }

@@ -92,15 +92,17 @@ TEST(TonesAndAlarms, DepthAlarmShowsItsBannerAndSoundsUntilExit) {
   const std::string& out = unit.out();
   const auto ack = times_of(out, "alarm 3 acknowledged");
   ASSERT_EQ(ack.size(), 1u) << out;
-  // The initial tone and the reminders until then, none after.
+  // The initial tone and the reminders until then, none after. Reminders
+  // come 1.5 s apart; one the alarm task asked for just before the EXIT is
+  // logged by the tone task a moment later, even after the acknowledgement.
   const auto tones = times_of(out, "buzzer 2500 Hz");
   ASSERT_GE(tones.size(), 3u) << out;
-  EXPECT_LT(tones.back(), ack.front()) << out;
+  EXPECT_LT(tones.back(), ack.front() + 0.5) << out;
   EXPECT_EQ(out.find("alarm 3", out.find("alarm 3 acknowledged") + 1), std::string::npos) << out;
   test_support::DecodedPng last;
   std::string error;
   ASSERT_TRUE(test_support::decode_png(png, &last, &error)) << error;
-  EXPECT_EQ(count(last, 0, 0, 799, 60, kGold), 0);
+  EXPECT_EQ(count(last, 0, 0, 799, 60, kGold), 0) << out;
 }
 
 }  // namespace

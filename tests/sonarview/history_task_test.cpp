@@ -15,6 +15,7 @@
 #include "runtime/model.h"
 #include "runtime/system_states.h"
 #include "sonar/s_depth.h"
+#include "sonar/s_transducer.h"
 #include "sonar/sonar_states.h"
 #include "sonar/t_n_ping.h"
 #include "sonar/t_n_process_acc.h"
@@ -279,6 +280,29 @@ TEST_F(HistoryTask, SwitchingToTransducer37WritesItsImagingBands) {
   EXPECT_EQ(fetch_u32("SICR"), 0u);
   EXPECT_EQ(s_u32LocalTransducer, 37u);
   EXPECT_TRUE(s_bTransducerChanged);
+}
+
+// At start the sonar setting and the run state can reach the task before
+// the transducer setting, while the ping task has already enabled the
+// transducer: the task then takes nothing away (enabling "none" removed the
+// sonar views and moved the unit off the view it showed). Once the setting
+// came, switching the sonar off and on follows it.
+TEST_F(HistoryTask, BeforeTheTransducerSettingCameTheSonarAndStateEnableNothing) {
+  struct Restore {
+    ~Restore() { S_TRANSDUCER_vSet2DTransducer(0); }
+  } restore;
+  S_TRANSDUCER_vSet2DTransducer(1);  // the ping task's doing
+  notice("SSEN", 1);
+  EXPECT_EQ(S_TRANSDUCER_u8CurrentTransducer(), 1);
+  notice("CCST", STATE_NORMAL_RUN);
+  EXPECT_EQ(S_TRANSDUCER_u8CurrentTransducer(), 1);
+  set_u32("SSTS", 1);
+  notice("SSTS", 1);
+  EXPECT_EQ(S_TRANSDUCER_u8CurrentTransducer(), 1);
+  notice("SSEN", 0);
+  EXPECT_EQ(S_TRANSDUCER_u8CurrentTransducer(), 0);
+  notice("SSEN", 1);
+  EXPECT_EQ(S_TRANSDUCER_u8CurrentTransducer(), 1);
 }
 
 TEST_F(HistoryTask, InterferenceRejectionSetsItsBandAndTurnsChirpOn) {
