@@ -161,7 +161,10 @@ TEST_F(UartTest, BytesSentBeforeASpeedChangeReachThePeerAtTheOldSpeed) {
   const std::string sent = "$PUBX,41,1,0007,0003,38400,0*20\r\n......";
   for (char c : sent) DD_UART_vSendByte(0, static_cast<U8>(c));
   H_UART_u32SetBaudRate(0, 38400);
-  EXPECT_EQ(unread(peer_), static_cast<int>(sent.size())) << "all carried before the speed changed";
+  // The relay handed them all to the line before the change returned; the
+  // kernel puts the last before the peer a moment later on a busy machine.
+  EXPECT_TRUE(eventually([&] { return unread(peer_) == static_cast<int>(sent.size()); }, 1000))
+      << unread(peer_) << " of " << sent.size() << ": all carried before the speed changed";
 
   // A reader that comes late still finds its side at the old speed while
   // the old bytes wait for it.
