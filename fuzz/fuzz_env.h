@@ -18,6 +18,7 @@
 #include "runtime/l_task.h"
 #include "runtime/l_timer.h"
 #include "runtime/l_utils.h"
+#include "runtime/lsvc_init.h"
 #include "runtime/path_map.h"
 #include "runtime/svc_clock.h"
 
@@ -30,12 +31,7 @@ inline void quiet() { opt_nolog.store(TRUE); }
 inline void start_services() {
   quiet();
   svc_clock::use_virtual();
-  MUTEX_Init();
-  SEMA_Init();
-  MEM_Init();
-  TIMER_Init();
-  MBOX_Init();
-  QUEUE_Init();
+  LSVC_vInitServiceTables();
   TASK_vSetTable(nullptr);
   TASK_Init();
 }

@@ -18,6 +18,7 @@
 #include "runtime/l_task.h"
 #include "runtime/l_timer.h"
 #include "runtime/l_utils.h"
+#include "runtime/lsvc_init.h"
 #include "runtime/path_map.h"
 #include "runtime/svc_clock.h"
 
@@ -35,12 +36,7 @@ inline void set_up_once() {
   path_map::reset_for_tests();
   std::filesystem::create_directories(path_map::map("/mnt/mmc0"));
   svc_clock::use_virtual();
-  MUTEX_Init();
-  SEMA_Init();
-  MEM_Init();
-  TIMER_Init();
-  MBOX_Init();
-  QUEUE_Init();
+  LSVC_vInitServiceTables();
   TASK_vSetTable(nullptr);
   TASK_Init();
   H_DATABASE_vInit();

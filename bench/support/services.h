@@ -4,26 +4,16 @@
 
 #include "navdata/u_convert.h"
 #include "runtime/h_database.h"
-#include "runtime/l_mbox.h"
-#include "runtime/l_mem.h"
-#include "runtime/l_mutex.h"
-#include "runtime/l_queue.h"
-#include "runtime/l_sema.h"
 #include "runtime/l_task.h"
-#include "runtime/l_timer.h"
 #include "runtime/l_utils.h"
+#include "runtime/lsvc_init.h"
 #include "runtime/u_wstring.h"
 
 namespace bench_support {
 
 // The service tables and the database.
 inline void start_service_tables() {
-  MUTEX_Init();
-  SEMA_Init();
-  MEM_Init();
-  TIMER_Init();
-  MBOX_Init();
-  QUEUE_Init();
+  LSVC_vInitServiceTables();
   TASK_Init();
   H_DATABASE_vInit();
 }

@@ -70,15 +70,17 @@ void hide_data_page() {
   release_keys();
 }
 
+void post_key(MBOX mbox, U32 u32Key, KEY_STATE eState, CURSOR_POSITION eCursor) {
+  auto* k = H_MEMORY_pNewMessage<MSG_KEY_CHANGE>(CMD_ID_KEY_CHANGE);
+  k->key = u32Key;
+  k->state = eState;
+  k->count = 1;
+  k->cursor = eCursor;
+  H_MEMORY_eSendMail(mbox, &k->header.msghdr, 3);
+}
+
 void post_key_pair(MBOX mbox, U32 u32Key, CURSOR_POSITION eCursor) {
-  for (KEY_STATE st : {KEY_DOWN, KEY_UP}) {
-    auto* k = H_MEMORY_pNewMessage<MSG_KEY_CHANGE>(CMD_ID_KEY_CHANGE);
-    k->key = u32Key;
-    k->state = st;
-    k->count = 1;
-    k->cursor = eCursor;
-    H_MEMORY_eSendMail(mbox, &k->header.msghdr, 3);
-  }
+  for (KEY_STATE st : {KEY_DOWN, KEY_UP}) post_key(mbox, u32Key, st, eCursor);
 }
 
 void register_remote_menus() {

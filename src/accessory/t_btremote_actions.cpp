@@ -221,14 +221,7 @@ void T_BTREMOTE_vKeyPlusMinus(REMOTE_KEY_STATE eKeyState) {
   if (a == nullptr) return;
   if (a->eConf != VISUAL_CONF_NONE && s.s_pMenuString == nullptr) show_confirmation(a, FALSE);
   const CURSOR_POSITION dir = s.s_eKey == REMOTE_KEY_MINUS ? CURSOR_WEST : CURSOR_EAST;
-  auto post = [dir](KEY_STATE st) {
-    auto* k = H_MEMORY_pNewMessage<MSG_KEY_CHANGE>(CMD_ID_KEY_CHANGE);
-    k->key = KEY_BIT_CURSOR;
-    k->state = st;
-    k->count = 1;
-    k->cursor = dir;
-    H_MEMORY_eSendMail(M_MENU, &k->header.msghdr, 3);
-  };
+  auto post = [dir](KEY_STATE st) { post_key(M_MENU, KEY_BIT_CURSOR, st, dir); };
   if (eKeyState == REMOTE_KEY_PRESS) {
     if (a->pfn != nullptr) {
       a->pfn();

@@ -107,6 +107,7 @@ void send_command(U32 eType, U8 u8Value);
 void hide_data_page();
 void claim_keys();
 void release_keys();
+void post_key(MBOX mbox, U32 u32Key, KEY_STATE eState, CURSOR_POSITION eCursor);
 void post_key_pair(MBOX mbox, U32 u32Key, CURSOR_POSITION eCursor);
 void register_remote_menus();
 // The row offset of a view row in the assignment settings (1 to 9), or -1.

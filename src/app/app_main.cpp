@@ -24,6 +24,7 @@
 #include "runtime/l_utils.h"
 #include "runtime/ls_fs.h"
 #include "runtime/lsvc_gen.h"
+#include "runtime/lsvc_init.h"
 #include "runtime/path_map.h"
 #include "runtime/svc_clock.h"
 
@@ -183,12 +184,7 @@ int APP_nMain(int argc, char** argv) {
   SIM_FB_vSetCloseHook(APP_vWindowClosed);
 
   ROSTER_vInstall();
-  MUTEX_Init();
-  SEMA_Init();
-  MEM_Init();
-  TIMER_Init();
-  MBOX_Init();
-  QUEUE_Init();
+  LSVC_vInitServiceTables();
   TASK_Init();
   Main();
 }

@@ -8,6 +8,7 @@
 #include "runtime/l_queue.h"
 #include "runtime/l_sema.h"
 #include "runtime/l_timer.h"
+#include "runtime/lsvc_init.h"
 #include "runtime/svc_clock.h"
 
 namespace test_support {
@@ -27,12 +28,7 @@ std::array<TASK_PARAM, ntasks> make_task_table(U16 stack, PRIORITY priority) {
 
 void init_service_tables(const TASK_PARAM* table, Clock clock) {
   if (clock == Clock::Virtual) svc_clock::use_virtual();
-  MUTEX_Init();
-  SEMA_Init();
-  MEM_Init();
-  TIMER_Init();
-  MBOX_Init();
-  QUEUE_Init();
+  LSVC_vInitServiceTables();
   for (auto& flag : task_disabled) flag.store(FALSE);
   TASK_vSetTable(table);
   TASK_Init();
