@@ -66,11 +66,7 @@ inline int count_calls(const std::string& call) {
 }
 
 inline bool signalled(SEMA s) { return L_SEMA_GetWaitingTaskID(s) == -lsSEMA_DONE; }
-inline bool took_signal(SEMA s) {
-  const bool on = signalled(s);
-  L_SEMA_SetPending(s);
-  return on;
-}
+using test_support::took_signal;
 
 inline void set_u32(const char (&item)[5], U32 value) {
   H_DATABASE_bUpdateEverythingU32(FOURCC(item), value, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);

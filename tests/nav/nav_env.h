@@ -68,11 +68,7 @@ inline std::vector<std::string> calls() {
   return g_calls;
 }
 
-inline bool took_signal(SEMA s) {
-  const bool on = L_SEMA_GetWaitingTaskID(s) == -lsSEMA_DONE;
-  L_SEMA_SetPending(s);
-  return on;
-}
+using test_support::took_signal;
 
 inline void set_u32(const char (&item)[5], U32 value, DATA_TYPE type = D_UNKNOWN) {
   H_DATABASE_bUpdateEverythingU32(FOURCC(item), value, P_NORMAL, type, nullptr, DB_NEVER_EXPIRES);

@@ -44,6 +44,12 @@ bool eventually(const std::function<bool()>& done, int real_ms) {
   return done();
 }
 
+bool took_signal(SEMA s) {
+  if (L_SEMA_GetWaitingTaskID(s) != -lsSEMA_DONE) return false;
+  L_SEMA_SetPending(s);
+  return true;
+}
+
 void settle(int real_ms) { real_sleep_ms(real_ms); }
 
 }  // namespace test_support

@@ -12,6 +12,7 @@
 #include <array>
 #include <functional>
 
+#include "runtime/l_sema.h"
 #include "runtime/l_task.h"
 
 namespace test_support {
@@ -40,6 +41,10 @@ void end_virtual_clock();
 // millisecond for at most `real_ms`. Returns the last value of `done`.
 // For hand-overs between threads only; time-outs run on the virtual clock.
 bool eventually(const std::function<bool()>& done, int real_ms = 5000);
+// True when the event semaphore `s` is signalled; the look takes the signal.
+// Only a signal it saw is cleared: one that a timer or task gives while the
+// test looks stays for the next look.
+bool took_signal(SEMA s);
 // Gives other threads a short real moment (to show that something does NOT
 // happen before the virtual clock reaches it).
 void settle(int real_ms = 20);

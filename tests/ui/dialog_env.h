@@ -84,11 +84,6 @@ struct Screen {
 
 inline COLOR table(U32 i) { return gCOLOR_pcolColorTable[i]; }
 
-// A signalled event semaphore, cleared by the look.
-inline bool took_signal(SEMA s) {
-  const bool on = L_SEMA_GetWaitingTaskID(s) == -5;
-  L_SEMA_SetPending(s);
-  return on;
-}
+using test_support::took_signal;
 
 }  // namespace dialog_test

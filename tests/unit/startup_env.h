@@ -66,12 +66,7 @@ inline int count(const std::vector<Received>& v, CMD_ID cmd, U32 word) {
   return n;
 }
 
-// A signalled event semaphore, cleared by the look.
-inline bool took_signal(SEMA s) {
-  const bool on = L_SEMA_GetWaitingTaskID(s) == -5;
-  L_SEMA_SetPending(s);
-  return on;
-}
+using test_support::took_signal;
 
 inline U32 u32(FOURCHARID id, U32 missing = 0xDEADBEEFu) {
   U32 v = missing;
