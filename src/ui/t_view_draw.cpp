@@ -14,6 +14,9 @@
 #include "graphics/g_line.h"
 #include "runtime/h_database.h"
 #include "runtime/h_memory.h"
+#include "runtime/l_mutex.h"
+#include "runtime/lsvc_gen.h"
+#include "runtime/system_states.h"
 #include "ui/t_view.h"
 #include "ui/t_view_state.h"
 #include "ui/u_menu_view.h"
@@ -115,17 +118,34 @@ void draw_divider(BITMAP* page, const LAYER_ITEM* member) {
   }
 }
 
+// A view a refresh may move to by itself. The capture review is entered by
+// the user. The start-up screens are gone back to while the unit starts (a
+// restore of the defaults then names a view not yet registered), not once
+// it runs: the run command restores the saved view before its owner has
+// registered it, while the start-up screens are being removed, and the unit
+// waits for the views rather than going back to a screen about to go.
+bool moved_to_by_itself(LAYER_ID layer) {
+  if (layer == CAPTURE_REVIEW_VIEW_PRIORITY) return false;
+  if (layer < STARTUP_SPLASH_VIEW_PRIORITY || layer > STARTUP_CHART_DISCLAIMER) return true;
+  U32 state = STATE_STARTUP;
+  H_DATABASE_bFetchU32(FOURCC("CCST"), &state, nullptr, nullptr);
+  return state == STATE_STARTUP;
+}
+
 // Moves off a current view that cannot be shown. A move to another view
-// cancels this refresh (its page is not shown) and asks for the next.
+// cancels this refresh (its page is not shown) and asks for the next. The
+// decision and the move are one step under the view list's mutex, taken
+// from the view current then: another task may have set it since this
+// refresh began.
 LAYER_ITEM* locate_view() {
+  MutexGuard lock(RES_VIEW_LIST);
+  s_windowSpec.currentLayer = static_cast<LAYER_ID>(s_currentLayer.load());
   LAYER_ITEM* view = nullptr;
   if (s_windowSpec.currentLayer != NO_VIEW_PRIORITY) view = T_VIEW_pLayerLocateBackgroundLayer();
   // With no view to move to the current one is kept: a move to the view
   // already current would cancel this refresh and ask for the same again.
-  // The capture review is entered by the user, never moved to by itself: at
-  // start, before the other views have registered, the unit waits for them.
   const LAYER_ID next = view == nullptr ? next_selectable_view() : NO_VIEW_PRIORITY;
-  if (view == nullptr && next != s_windowSpec.currentLayer && next != CAPTURE_REVIEW_VIEW_PRIORITY) {
+  if (view == nullptr && next != s_windowSpec.currentLayer && moved_to_by_itself(next)) {
     T_VIEW_vSetNextBackgroundLayer();
     s_windowSpec.currentLayer = static_cast<LAYER_ID>(s_currentLayer.load());
     if (s_windowSpec.currentLayer != NO_VIEW_PRIORITY) view = T_VIEW_pLayerLocateBackgroundLayer();

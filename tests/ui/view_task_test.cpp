@@ -16,6 +16,7 @@
 #include "runtime/l_sema.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
+#include "runtime/system_states.h"
 #include "support/hook_double.h"
 #include "support/svc_fixture.h"
 #include "ui/t_view.h"
@@ -359,6 +360,52 @@ TEST_F(ViewTask, HiddenCurrentViewMovesToTheNextVisibleOne) {
   S32 view = 0;
   H_DATABASE_bFetchS32(FOURCC("CVEW"), &view, nullptr, nullptr);
   EXPECT_EQ(CHART_VIEW_PRIORITY, view);
+}
+
+// While the unit starts, a view not registered (the defaults restored under
+// the splash) gives way to the start-up screen. Once it runs, the saved view
+// is restored before its owner registers it while the start-up screen is
+// still in the list: a refresh in between keeps the restored view and waits,
+// going neither back to the start-up screen nor on to the capture review,
+// and moves on once a view it may show registers.
+TEST_F(ViewTask, ARestoredViewNotYetRegisteredIsWaitedForOnceTheUnitRuns) {
+  const auto current = [] {
+    S32 view = 0;
+    H_DATABASE_bFetchS32(FOURCC("CVEW"), &view, nullptr, nullptr);
+    return view;
+  };
+  const auto set_state = [](U32 state) {
+    H_DATABASE_bUpdateEverythingU32(FOURCC("CCST"), state, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  };
+  reg(STARTUP_SPLASH_VIEW_PRIORITY, USED_BY_NONE, kRed);
+  reg(CAPTURE_REVIEW_VIEW_PRIORITY, USED_BY_NONE, kYellow);
+  set_state(STATE_STARTUP);
+  show(STARTUP_SPLASH_VIEW_PRIORITY);
+  ASSERT_EQ(kRed, shown(300, 300));
+  show(CHART_PLUS_2D_VIEW_PRIORITY);
+  ui_test::serve(T_VIEW_vHandle, SEMA_VIEW_UPDATE);  // the expedited refresh of the splash
+  EXPECT_EQ(STARTUP_SPLASH_VIEW_PRIORITY, current()) << "back to the splash while starting";
+  EXPECT_EQ(kRed, shown(300, 300));
+
+  set_state(STATE_NORMAL_RUN);
+  const COLOR blank = gCOLOR_pcolColorTable[T_VIEW_NO_VIEW_COLOR];
+  show(CHART_PLUS_2D_VIEW_PRIORITY);
+  EXPECT_EQ(CHART_PLUS_2D_VIEW_PRIORITY, current()) << "not back to the start-up screen";
+  EXPECT_EQ(CHART_PLUS_2D_VIEW_PRIORITY, T_VIEW_eCurrentLayer());
+  EXPECT_EQ(blank, shown(300, 300));
+  // The start-up screen goes; the review alone is no view to move to.
+  EXPECT_EQ(TRUE, T_VIEW_bRemoveLayer(STARTUP_SPLASH_VIEW_PRIORITY, SPLIT_FULL_WINDOW));
+  T_VIEW_vRequestExpeditedViewUpdate();
+  ui_test::serve(T_VIEW_vHandle, SEMA_VIEW_UPDATE);
+  EXPECT_EQ(CHART_PLUS_2D_VIEW_PRIORITY, current()) << "not on to the capture review";
+  EXPECT_EQ(blank, shown(300, 300));
+  // The 2D view registers: the next refresh moves to it and shows it.
+  reg(SONAR_VIEW_PRIORITY, USED_BY_NONE, kGreen);
+  T_VIEW_vRequestExpeditedViewUpdate();
+  ui_test::serve(T_VIEW_vHandle, SEMA_VIEW_UPDATE);
+  ui_test::serve(T_VIEW_vHandle, SEMA_VIEW_UPDATE);
+  EXPECT_EQ(SONAR_VIEW_PRIORITY, current());
+  EXPECT_EQ(kGreen, shown(300, 300));
 }
 
 TEST_F(ViewTask, UnregistrationOfViewsAndPanes) {
