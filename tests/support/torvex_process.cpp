@@ -5,11 +5,15 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace torvex_test {
 
@@ -44,36 +48,60 @@ TorvexProcess::TorvexProcess(const std::string& root, const std::vector<std::str
   }
   const std::string cwd = data.empty() ? root + "/data" : data;
   mkdir(cwd.c_str(), 0755);
-  int out_pipe[2];
-  int err_pipe[2];
-  if (pipe2(out_pipe, O_CLOEXEC) != 0) return;
-  if (pipe2(err_pipe, O_CLOEXEC) != 0) {
-    close(out_pipe[0]);
-    close(out_pipe[1]);
-    return;
-  }
+  // Everything the child needs is made here: between fork and exec it only
+  // moves descriptors, changes folder and execs (no allocation, no locks).
   std::vector<std::string> words{TORVEX_EXE};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
+  std::vector<std::string> vars;
+  for (char** e = environ; *e != nullptr; ++e) vars.emplace_back(*e);
+  const auto put = [&vars](const std::string& name, const std::string* value) {
+    const std::string prefix = name + "=";
+    std::erase_if(vars, [&prefix](const std::string& v) { return v.starts_with(prefix); });
+    if (value != nullptr) vars.push_back(prefix + *value);
+  };
+  put("TORVEX_ROOT", &root);
+  put("TORVEX_CWD", &cwd);
+  for (const EnvChange& e : env) put(e.name, e.unset ? nullptr : &e.value);
+  std::vector<char*> envp;
+  for (auto& v : vars) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  static const char kExecFailed[] = "torvex test: the unit could not be started\n";
 
+  int out_pipe[2];
+  int err_pipe[2];
+  if (pipe2(out_pipe, O_CLOEXEC) != 0) {
+    err_ = std::string("torvex test: no output pipe: ") + std::strerror(errno) + "\n";
+    exited_ = true;
+    return;
+  }
+  if (pipe2(err_pipe, O_CLOEXEC) != 0) {
+    err_ = std::string("torvex test: no error pipe: ") + std::strerror(errno) + "\n";
+    close(out_pipe[0]);
+    close(out_pipe[1]);
+    exited_ = true;
+    return;
+  }
+  // A machine at its limit of processes refuses a fork for a moment.
   pid_ = fork();
+  for (int tries = 0; pid_ < 0 && (errno == EAGAIN || errno == ENOMEM) && tries < 50; ++tries) {
+    const timespec pause{0, 100 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+    pid_ = fork();
+  }
   if (pid_ == 0) {
     dup2(out_pipe[1], 1);
     dup2(err_pipe[1], 2);
-    setenv("TORVEX_ROOT", root.c_str(), 1);
-    setenv("TORVEX_CWD", cwd.c_str(), 1);
-    for (const EnvChange& e : env) {
-      if (e.unset) {
-        unsetenv(e.name.c_str());
-      } else {
-        setenv(e.name.c_str(), e.value.c_str(), 1);
-      }
-    }
-    if (chdir(cwd.c_str()) != 0) _exit(126);
-    execv(argv[0], argv.data());
+    if (chdir(cwd.c_str()) == 0) execve(argv[0], argv.data(), envp.data());
+    const ssize_t ignored = write(2, kExecFailed, sizeof kExecFailed - 1);
+    (void)ignored;
     _exit(127);
+  }
+  if (pid_ < 0) {
+    err_ = std::string("torvex test: fork failed: ") + std::strerror(errno) + "\n";
+    exited_ = true;
   }
   close(out_pipe[1]);
   close(err_pipe[1]);
