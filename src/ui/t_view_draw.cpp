@@ -214,7 +214,6 @@ void T_VIEW_vHandleRefreshDisplay() {
   page->pBuffer = buffer;
   s_bViewChanged.store(FALSE);
   s_bViewUpdateCancelled.store(FALSE);
-  s_windowSpec.currentLayer = static_cast<LAYER_ID>(s_currentLayer.load());
 
   LAYER_ITEM* view = locate_view();
   LAYER_ITEM* overlays = s_playerHeadPointer;
