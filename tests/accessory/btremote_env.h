@@ -65,7 +65,7 @@ inline U32 get(const char (&id)[5], U32 absent = 0xDEAD) {
   H_DATABASE_bFetchU32(FOURCC(id), &v, nullptr, nullptr);
   return v;
 }
-inline bool signalled(SEMA s) { return L_SEMA_GetWaitingTaskID(s) == -lsSEMA_DONE; }
+using test_support::signalled;
 
 class RemoteTest : public ::testing::Test {
  public:

@@ -97,7 +97,7 @@ TEST_F(SdCardTest, InsertionAndRemovalGiveOneReportEach) {
   ASSERT_TRUE(eventually([&] { return log_->count("KLV DD_SD inserting MMC 1") == 1; }, 3000)) << log_->text();
   EXPECT_EQ(L_SEMA_GetWaitingTaskID(SEMA_TIMER_MMC), -lsSEMA_PENDING) << "signalled only after 2 s";
   svc_clock::advance_ms(2000);
-  ASSERT_TRUE(eventually([] { return L_SEMA_GetWaitingTaskID(SEMA_TIMER_MMC) == -lsSEMA_DONE; }, 3000));
+  ASSERT_TRUE(eventually([] { return test_support::signalled(SEMA_TIMER_MMC); }, 3000));
   L_SEMA_SetPending(SEMA_TIMER_MMC);
   // The partition's creation repeats the mask: no second report.
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -112,7 +112,7 @@ TEST_F(SdCardTest, InsertionAndRemovalGiveOneReportEach) {
   fs::remove_all(card(0));
   ASSERT_TRUE(eventually([&] { return log_->count("KLV DD_SD removing MMC 1") == 1; }, 3000)) << log_->text();
   svc_clock::advance_ms(2000);
-  ASSERT_TRUE(eventually([] { return L_SEMA_GetWaitingTaskID(SEMA_TIMER_MMC) == -lsSEMA_DONE; }, 3000));
+  ASSERT_TRUE(eventually([] { return test_support::signalled(SEMA_TIMER_MMC); }, 3000));
 
   insert(1);
   ASSERT_TRUE(eventually([&] { return log_->count("KLV DD_SD inserting MMC 2") == 1; }, 3000)) << log_->text();

@@ -65,7 +65,7 @@ inline int count_calls(const std::string& call) {
   return n;
 }
 
-inline bool signalled(SEMA s) { return L_SEMA_GetWaitingTaskID(s) == -lsSEMA_DONE; }
+using test_support::signalled;
 using test_support::took_signal;
 
 inline void set_u32(const char (&item)[5], U32 value) {

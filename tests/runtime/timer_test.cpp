@@ -15,7 +15,7 @@ using test_support::settle;
 
 namespace {
 
-bool signalled(SEMA s) { return L_SEMA_GetWaitingTaskID(s) == -lsSEMA_DONE; }
+using test_support::signalled;
 bool becomes_signalled(SEMA s) {
   return eventually([s] { return signalled(s); });
 }

@@ -30,7 +30,7 @@ inline int& ping_mode_choices() {
   return n;
 }
 
-inline bool signalled(SEMA s) { return L_SEMA_GetWaitingTaskID(s) == -5; }
+using test_support::signalled;
 // Takes a pending signal off the semaphore.
 inline void clear(SEMA s) {
   if (signalled(s)) L_SEMA_Wait(s);

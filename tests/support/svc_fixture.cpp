@@ -2,12 +2,7 @@
 
 #include <ctime>
 
-#include "runtime/l_mbox.h"
-#include "runtime/l_mem.h"
-#include "runtime/l_mutex.h"
-#include "runtime/l_queue.h"
 #include "runtime/l_sema.h"
-#include "runtime/l_timer.h"
 #include "runtime/lsvc_init.h"
 #include "runtime/svc_clock.h"
 
@@ -44,8 +39,10 @@ bool eventually(const std::function<bool()>& done, int real_ms) {
   return done();
 }
 
+bool signalled(SEMA s) { return L_SEMA_GetWaitingTaskID(s) == -lsSEMA_DONE; }
+
 bool took_signal(SEMA s) {
-  if (L_SEMA_GetWaitingTaskID(s) != -lsSEMA_DONE) return false;
+  if (!signalled(s)) return false;
   L_SEMA_SetPending(s);
   return true;
 }

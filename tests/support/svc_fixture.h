@@ -41,6 +41,8 @@ void end_virtual_clock();
 // millisecond for at most `real_ms`. Returns the last value of `done`.
 // For hand-overs between threads only; time-outs run on the virtual clock.
 bool eventually(const std::function<bool()>& done, int real_ms = 5000);
+// True when the event semaphore `s` is signalled and nobody waits on it.
+bool signalled(SEMA s);
 // True when the event semaphore `s` is signalled; the look takes the signal.
 // Only a signal it saw is cleared: one that a timer or task gives while the
 // test looks stays for the next look.

@@ -126,8 +126,6 @@ std::vector<U32> drain_commands(MBOX mbox) {
 
 MSGHEADER* take(MBOX mbox) { return L_MBOX_Receive(mbox); }
 
-bool signalled(SEMA sema) { return L_SEMA_GetWaitingTaskID(sema) == -5; }
-
 bool take_signal(SEMA sema) {
   if (!test_support::eventually([sema] { return signalled(sema); })) return false;
   L_SEMA_Wait(sema);

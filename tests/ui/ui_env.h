@@ -11,6 +11,7 @@
 #include "runtime/bitmap.h"
 #include "runtime/l_mbox.h"
 #include "runtime/types.h"
+#include "support/svc_fixture.h"
 
 namespace ui_test {
 
@@ -32,8 +33,7 @@ MSGHEADER* take(MBOX mbox);
 // Waits (real time) until a timer has signalled the semaphore, then takes
 // the signal. False when it did not come.
 bool take_signal(SEMA sema);
-// True when the semaphore is signalled and nobody waits.
-bool signalled(SEMA sema);
+using test_support::signalled;
 
 // Runs one turn of a task's loop (its handler for `fired`) in a thread of
 // its own, moving the virtual clock in small steps meanwhile: showing a page

@@ -13,6 +13,7 @@
 #include "runtime/l_sema.h"
 #include "runtime/l_timer.h"
 #include "runtime/svc_clock.h"
+#include "support/svc_fixture.h"
 #include "text/phrases.h"
 #include "ui/t_menu_phrases.h"
 
@@ -22,7 +23,7 @@ using info_test::drain_menus;
 using info_test::id;
 using info_test::MenuRec;
 
-bool signalled(SEMA s) { return L_SEMA_GetWaitingTaskID(s) == -lsSEMA_DONE; }
+using test_support::signalled;
 bool stays_quiet(SEMA s) {
   test_support::settle();
   return L_SEMA_GetWaitingTaskID(s) == -lsSEMA_PENDING;

@@ -67,8 +67,6 @@ std::string progress_line() {
   return line;
 }
 
-bool signalled(SEMA sema) { return L_SEMA_GetWaitingTaskID(sema) == -5; }
-
 U32 item(const char (&id)[5]) {
   U32 v = 0xDEADu;
   H_DATABASE_bFetchU32(FOURCC(id), &v, nullptr, nullptr);

@@ -14,6 +14,7 @@
 
 #include "runtime/l_task.h"
 #include "runtime/types.h"
+#include "support/svc_fixture.h"
 #include "support/temp_root.h"
 
 namespace movinand_test {
@@ -23,7 +24,7 @@ void write_file(const std::string& host_path, const std::string& bytes);
 std::string read_file(const std::string& host_path);
 // The progress line now.
 std::string progress_line();
-bool signalled(SEMA sema);
+using test_support::signalled;
 U32 item(const char (&id)[5]);
 
 class MovinandRun : public ::testing::Test {

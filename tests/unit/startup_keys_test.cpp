@@ -66,7 +66,7 @@ TEST_F(StartupKeys, IdleMenuStartsTheHighlightedLineAfterFiveSeconds) {
   svc_clock::advance_ms(4999);
   EXPECT_FALSE(took_signal(SEMA_TIMER_STARTUP));
   svc_clock::advance_ms(1);
-  ASSERT_TRUE(test_support::eventually([] { return L_SEMA_GetWaitingTaskID(SEMA_TIMER_STARTUP) == -5; }));
+  ASSERT_TRUE(test_support::eventually([] { return test_support::signalled(SEMA_TIMER_STARTUP); }));
   L_SEMA_SetPending(SEMA_TIMER_STARTUP);
   T_STARTUP_vHandleStartupTimer();
   EXPECT_EQ(u32(FOURCC("CCST")), STATE_SIMULATION);

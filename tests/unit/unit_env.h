@@ -37,7 +37,7 @@ inline std::ostream& operator<<(std::ostream& os, const Tone& t) {
   return os << "{" << t.at << " ms, " << t.hz << " Hz, " << t.ms << " ms}";
 }
 
-inline bool signalled(SEMA s) { return L_SEMA_GetWaitingTaskID(s) == -5; }
+using test_support::signalled;
 
 inline void publish(const char (&item)[5], MBOX mbox) {
   H_DATABASE_bUpdateEverythingU32(FOURCC(item), static_cast<U32>(mbox), P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
