@@ -13,7 +13,7 @@ Steps (a button is one of mark, minus, plus, menu, data, view1, view2):
   press:B / release:B   one button event ($PTSI100)
   click:B               press, then release
   hold:B:SECONDS        press, SECONDS later release
-  expect:TEXT[:SECONDS] reads the line until TEXT came (default 20 s)
+  expect:TEXT[:SECONDS] reads the line until the sentence holding TEXT came (default 20 s)
   sleep:SECONDS         reads the line for SECONDS
 Each line: ["step", "what the unit sent meanwhile"]. Every sentence of the unit
 to the dongle ($PTSI126 to $PTSI129) is acknowledged with $PTSI125 and its
@@ -52,7 +52,8 @@ class Line:
         os.write(self.fd, sentence(body))
 
     def read(self, seconds, until=None):
-        """Reads for `seconds` or until `until` came; acknowledges commands."""
+        """Reads for `seconds` or until the line holding `until` came; acknowledges
+        commands."""
         got = b""
         end = time.monotonic() + seconds
         while time.monotonic() < end:
@@ -67,7 +68,10 @@ class Line:
                 for m in list(COMMAND.finditer(self.seen))[self.acked:]:
                     self.send("PTSI125,%s" % m.group(1).decode().upper())
                     self.acked += 1
-                if until is not None and until in got:
+                # The whole sentence that holds `until`, not just its start:
+                # the unit's write can arrive in pieces.
+                at = got.find(until) if until is not None else -1
+                if at >= 0 and b"\n" in got[at:]:
                     break
         return got
 

@@ -9,7 +9,7 @@ Steps:
                      lines received
   frame:TEXT         TEXT sent (\\r, \\n escapes); the reply collected until
                      the line is quiet for 0.5 s
-  until:TEXT:MARK:S  TEXT sent; the reply collected until MARK has come
+  until:TEXT:MARK:S  TEXT sent; the reply collected until the line holding MARK has come
                      (at most S seconds)
   keys-quiet         the keypad check run for 4 s at a time until a run sees
                      no key at all (a key script has ended)
@@ -46,7 +46,10 @@ def read_for(fd, quiet=0.5, limit=20.0, until=None):
                 break
             out += chunk
             last = time.monotonic()
-            if until is not None and until in out:
+            # The whole line that holds `until`: the unit's reply can arrive
+            # in pieces.
+            at = out.find(until) if until is not None else -1
+            if at >= 0 and b"\n" in out[at:]:
                 break
         elif until is None and out and time.monotonic() - last >= quiet:
             break
