@@ -89,13 +89,15 @@ bool card_folder_opens(U32 slot, const char* name, char* found, size_t size) {
 }
 
 // The vendor notice: shown for 6000 ticks from the last vendor card's arrival.
+// The timer starts once the layer is in place, so the notice stays its whole
+// time however long the view list kept the registration waiting.
 void show_vendor_notice() {
   if (!s_bVendorNoticeShown) {
-    L_TIMER_Start(s_pVendorMsgTimer, kVendorNoticeTicks, 0, SEMA_TIMER_VENDOR_MSG);
     U_VIEW_bRegisterLayer(T_MMC_vDrawCardWarningMessage, MMC_WARNING_MESSAGE_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr,
                           nullptr, nullptr);
     s_bVendorNoticeShown = true;
     log_me("[%d]%s: vendor card notice shown", __LINE__, kMain);
+    L_TIMER_Start(s_pVendorMsgTimer, kVendorNoticeTicks, 0, SEMA_TIMER_VENDOR_MSG);
     L_SEMA_Signal(SEMA_VIEW_UPDATE);
   } else {
     L_SEMA_SetPending(SEMA_TIMER_VENDOR_MSG);

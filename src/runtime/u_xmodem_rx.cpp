@@ -18,6 +18,9 @@ constexpr U64 kStartPhaseLimitMs = 119999;
 constexpr int kAnswerReads = 10;  // reads for the second EOT
 constexpr U32 kMaxErrors = 10;    // faults in a row before cancelling
 constexpr int kCancelCount = 8;
+// A line that never falls quiet after a failed block: the NAK goes anyway
+// after two 1K blocks' worth of skipped characters.
+constexpr U32 kMaxPurged = 2 * static_cast<U32>(XMODEM_BLOCK_1K + 5);
 
 XMODEM_RX_STEP wait(U32 ms) {
   XMODEM_RX_STEP s{};
@@ -77,12 +80,17 @@ XMODEM_RX_STEP between(XMODEM_RX* rx, XMODEM_RX_STEP s) {
   return s;
 }
 
-// A block that failed (time-out, bad number or CRC): NAK, or cancel at the
-// eleventh fault in a row.
+// A block that failed (time-out, bad number or CRC): cancel at the eleventh
+// fault in a row, else skip the rest of the block until the line is quiet and
+// NAK then.
 XMODEM_RX_STEP fault(XMODEM_RX* rx) {
   if (++rx->u32Errors > kMaxErrors) return cancel(rx);
-  return between(rx, reply(NAK, 0));
+  rx->ePhase = XMODEM_RX_PURGE;
+  rx->u32Purged = 0;
+  return wait(kCharTimeoutMs);
 }
+
+XMODEM_RX_STEP purged(XMODEM_RX* rx) { return between(rx, reply(NAK, 0)); }
 
 XMODEM_RX_STEP good_block(XMODEM_RX* rx) {
   if (!rx->bRepeat) {
@@ -120,6 +128,7 @@ XMODEM_RX_STEP U_XMODEM_RX_sStart(XMODEM_RX* pRx, U8* pu8Buffer, S32 s32Size, RE
   pRx->u8Number = 0;
   pRx->u16Crc = 0;
   pRx->u8CrcHigh = 0;
+  pRx->u32Purged = 0;
   pRx->nEotReads = 0;
   return start_again(pRx, u64NowMs);
 }
@@ -182,6 +191,9 @@ XMODEM_RX_STEP U_XMODEM_RX_sChar(XMODEM_RX* pRx, U8 c, U64 u64NowMs) {
       if (c == CAN) return done(rx, FALSE);
       rx->ePhase = XMODEM_RX_BETWEEN;
       return wait(kBetweenBlocksMs);
+    case XMODEM_RX_PURGE:
+      if (++rx->u32Purged >= kMaxPurged) return purged(rx);
+      return wait(kCharTimeoutMs);
     case XMODEM_RX_EOT: {
       if (c == EOT) {
         XMODEM_RX_STEP s = done(rx, TRUE);
@@ -216,6 +228,8 @@ XMODEM_RX_STEP U_XMODEM_RX_sTimeout(XMODEM_RX* pRx, U64 u64NowMs) {
     case XMODEM_RX_BETWEEN_CAN:
       rx->ePhase = XMODEM_RX_BETWEEN;
       return wait(kBetweenBlocksMs);
+    case XMODEM_RX_PURGE:
+      return purged(rx);
     case XMODEM_RX_EOT:
       if (--rx->nEotReads <= 0) return cancel(rx);
       return wait(kCharTimeoutMs);

@@ -7,8 +7,10 @@
 // The rules are the receiver's of U_XMODEM_bReceive: "C" until a block opens
 // (at most 119999 ms); a block is number, complement, 128 (SOH) or 1024 (STX)
 // data bytes and the CRC; a good block is acknowledged, a repeat of the last
-// good one acknowledged and dropped, any other fault answered with NAK, and
-// the eleventh fault in a row cancels. Between blocks other characters are
+// good one acknowledged and dropped, any other fault answered with NAK once
+// the line has been quiet for 1 s (what is left of the failed block could
+// otherwise open false blocks, each another fault), and the eleventh fault in
+// a row cancels. Between blocks other characters are
 // skipped for up to 5 s; the sender's EOT is answered with NAK and its second
 // EOT with ACK. A block larger than the room left cancels.
 #pragma once
@@ -38,6 +40,7 @@ enum XMODEM_RX_PHASE : U8 {
   XMODEM_RX_CRC_LOW,
   XMODEM_RX_BETWEEN,      // awaiting the next block or the end
   XMODEM_RX_BETWEEN_CAN,  // a CAN between blocks: a second one aborts
+  XMODEM_RX_PURGE,        // a block failed: the rest of it is skipped until the line is quiet
   XMODEM_RX_EOT,          // NAK sent for the first EOT, awaiting the second
   XMODEM_RX_DONE,
 };
@@ -59,6 +62,7 @@ struct XMODEM_RX {
   U8 u8Number;
   U16 u16Crc;
   U8 u8CrcHigh;
+  U32 u32Purged;                  // characters skipped after a failed block
   int nEotReads;                  // reads left for the second EOT
   U8 au8Repeat[XMODEM_BLOCK_1K];  // where a repeated block's copy goes
 };

@@ -117,8 +117,11 @@ TEST(XmodemRx, TheEleventhFaultInARowCancels) {
   Session s;
   s.start(buffer.data(), 1024);
   for (int i = 1; i <= 10; ++i) {
+    const size_t before = s.replies.size();
     s.send(block(SOH, 1, pattern(128, 2), false));
     ASSERT_FALSE(s.step.bDone) << i;
+    EXPECT_EQ(s.replies.size(), before) << "no answer before the line is quiet " << i;
+    s.silence();
     EXPECT_EQ(s.replies.back(), NAK) << i;
   }
   s.send(block(SOH, 1, pattern(128, 2), false));
@@ -137,7 +140,7 @@ TEST(XmodemRx, FaultsAndEnds) {
   } cases[] = {
       {"two CANs before a block", {CAN, CAN}, FALSE, {'C'}},
       {"one CAN and noise ask again", {CAN, 'x'}, FALSE, {'C', 'C'}},
-      {"silence between blocks ends", {SOH, 1, 0xFE, -1, -1}, FALSE, {NAK}},
+      {"silence between blocks ends", {SOH, 1, 0xFE, -1, -1, -1}, FALSE, {NAK}},
       {"EOT not repeated cancels", {EOT, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}, FALSE, {CAN}},
       {"EOT answered by CAN cancels", {EOT, CAN}, FALSE, {CAN}},
       {"an immediate end", {EOT, EOT}, TRUE, {NAK, ACK}},
@@ -162,6 +165,51 @@ TEST(XmodemRx, FaultsAndEnds) {
     }
     ASSERT_GE(s.replies.size(), c.tail.size()) << c.name;
     EXPECT_TRUE(std::equal(c.tail.rbegin(), c.tail.rend(), s.replies.rbegin())) << c.name;
+  }
+}
+
+// A block cut short by a stall: the rest of it, arriving late, is full of
+// bytes that look like block starts. They are skipped until the line is
+// quiet; one NAK, and the block sent again is taken.
+TEST(XmodemRx, TheRestOfAFailedBlockIsSkippedUntilTheLineIsQuiet) {
+  const std::vector<U8> a = pattern(128, 5);
+  std::vector<U8> b(1024);
+  for (size_t i = 0; i < b.size(); ++i) b[i] = i % 3 == 0 ? STX : SOH;
+  std::vector<U8> buffer(2048, 0);
+  Session s;
+  s.start(buffer.data(), static_cast<S32>(buffer.size()));
+  s.send(block(SOH, 1, a));
+  const std::vector<U8> whole = block(STX, 2, b);
+  s.send(std::vector<U8>(whole.begin(), whole.begin() + 100));
+  s.silence();  // the stall
+  EXPECT_EQ(s.replies, (std::vector<U8>{'C', ACK}));
+  s.send(std::vector<U8>(whole.begin() + 100, whole.end()));
+  EXPECT_EQ(s.step.u32WaitMs, 1000u);
+  EXPECT_EQ(s.replies, (std::vector<U8>{'C', ACK})) << "nothing answered while the rest comes";
+  s.silence();
+  s.send(whole);
+  s.send({EOT, EOT});
+  ASSERT_TRUE(s.step.bDone);
+  EXPECT_EQ(s.step.bResult, TRUE);
+  EXPECT_EQ(s.replies, (std::vector<U8>{'C', ACK, NAK, ACK, NAK, ACK}));
+  EXPECT_EQ(s.rx.u32Received, 128u + 1024u);
+  EXPECT_TRUE(std::equal(b.begin(), b.end(), buffer.begin() + 128));
+}
+
+// A line that never falls quiet after a failed block is answered with NAK
+// after two 1K blocks' worth (2058 characters) of skipping.
+TEST(XmodemRx, ALineThatNeverFallsQuietIsAnsweredAfterTwoBlocksWorth) {
+  for (size_t noise : {2057u, 2058u}) {
+    std::vector<U8> buffer(1024);
+    Session s;
+    s.start(buffer.data(), 1024);
+    s.send(block(SOH, 1, pattern(128, 6), false));
+    s.send(std::vector<U8>(noise, 'x'));
+    EXPECT_EQ(s.replies.back() == NAK, noise == 2058u) << noise;
+    EXPECT_FALSE(s.step.bDone) << noise;
+    if (noise == 2058u) {
+      EXPECT_EQ(s.step.u32WaitMs, 5000u) << "awaiting the block again";
+    }
   }
 }
 

@@ -77,6 +77,9 @@ U64 advance_until(F done, U64 step_ms, U64 limit_ms) {
   return svc_clock::mono_ms() - start;
 }
 
+// The unit has put an answer into its transmit queue.
+bool answered() { return L_QUEUE_Inquire(Q_TRANSMIT_UART0) > 0; }
+
 class XmodemTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -302,7 +305,8 @@ TEST_F(XmodemTest, RepeatedBlockAfterALostAckIsAcknowledgedAndDropped) {
   EXPECT_TRUE(std::equal(b.begin(), b.end(), buffer.begin() + 1024));
 }
 
-TEST_F(XmodemTest, BadCrcIsNakedAndTheEleventhErrorCancels) {
+TEST_F(XmodemTest, BadCrcIsNakedOnceTheLineIsQuietAndTheEleventhErrorCancels) {
+  svc_clock::use_virtual();
   std::vector<U8> buffer(2048);
   S32 size = static_cast<S32>(buffer.size());
   start([&] { return U_XMODEM_bReceive(0, buffer.data(), &size, nullptr, nullptr); });
@@ -310,6 +314,7 @@ TEST_F(XmodemTest, BadCrcIsNakedAndTheEleventhErrorCancels) {
   const std::vector<U8> a = pattern(1024, 1);
   for (int i = 1; i <= 10; ++i) {
     pc_.send(block(STX, 1, a, false));
+    EXPECT_GE(advance_until(answered, 100, 10000), 1000u) << i;
     ASSERT_EQ(pc_.recv(), NAK) << i;
   }
   pc_.send(block(STX, 1, a, false));
@@ -389,6 +394,7 @@ struct Sink {
 };
 
 TEST_F(XmodemTest, CallbackGetsEachGoodBlockOnceThenTheEnd) {
+  svc_clock::use_virtual();
   std::vector<U8> buffer(1024);
   S32 size = static_cast<S32>(buffer.size());
   Sink sink;
@@ -398,6 +404,7 @@ TEST_F(XmodemTest, CallbackGetsEachGoodBlockOnceThenTheEnd) {
   pc_.send(block(STX, 1, a));
   EXPECT_EQ(pc_.recv(), ACK);
   pc_.send(block(SOH, 2, b, false));
+  advance_until(answered, 100, 10000);
   EXPECT_EQ(pc_.recv(), NAK);
   pc_.send(block(SOH, 2, b));
   EXPECT_EQ(pc_.recv(), ACK);
