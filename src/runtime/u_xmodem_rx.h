@@ -10,9 +10,9 @@
 // good one acknowledged and dropped, any other fault answered with NAK once
 // the line has been quiet for 1 s (what is left of the failed block could
 // otherwise open false blocks, each another fault), and the eleventh fault in
-// a row cancels. Between blocks other characters are
-// skipped for up to 5 s; the sender's EOT is answered with NAK and its second
-// EOT with ACK. A block larger than the room left cancels.
+// a row cancels. Between blocks other characters are skipped for up to 5 s;
+// the sender's EOT is answered with NAK and its second EOT with ACK. A block
+// larger than the room left cancels.
 #pragma once
 
 #include "runtime/types.h"
