@@ -100,9 +100,8 @@ void T_VIEWKEY_vSetBackgroundLayer(LAYER_ID layer) {
 }
 
 void T_VIEW_vSetBackgroundLayer(LAYER_ID layer) {
+  mark_view_changing();
   T_VIEWKEY_vSetBackgroundLayer(layer);
-  s_bViewChanged.store(TRUE);
-  s_bViewUpdateCancelled.store(TRUE);
 }
 
 void T_VIEW_vSetNextBackgroundLayer() {

@@ -33,6 +33,15 @@ extern std::atomic<U32> s_priorityHigh;
 extern std::atomic<U32> s_priorityNormal;
 inline constexpr U32 PRIORITY_UNSET = 101;
 
+// A view change by another task is about to be asked for: the refresh running
+// now draws the old view and is cancelled. Marked before the change's request
+// is made, so the refresh that request starts (it clears both flags) is not
+// cancelled as well.
+inline void mark_view_changing() {
+  s_bViewChanged.store(TRUE);
+  s_bViewUpdateCancelled.store(TRUE);
+}
+
 // The view the next-view step would select now (RES_VIEW_LIST taken inside).
 LAYER_ID next_selectable_view();
 

@@ -46,10 +46,9 @@ bool read_state(U32* state) {
   return H_DATABASE_bFetchU32(FOURCC("CCST"), state, &valid, nullptr) != FALSE && valid != FALSE;
 }
 
-// The flags and clicks that follow a view change by key.
+// The click and the screenshot reset that follow a view change by key (the
+// refresh flags were marked before the change).
 void after_key_change() {
-  t_view::s_bViewChanged.store(TRUE);
-  t_view::s_bViewUpdateCancelled.store(TRUE);
   L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
   T_VIEW_vResetViewScreenshot();
 }
@@ -90,6 +89,7 @@ void T_VIEWKEY_vHandleKeys(const MSG_KEY_CHANGE* msg) {
         return;
       }
       UI_hooks().T_NAV_vUnRegisterSnapshotPreviewLayer();
+      t_view::mark_view_changing();
       T_VIEW_vSetNextBackgroundLayer();
       after_key_change();
     }
@@ -97,6 +97,7 @@ void T_VIEWKEY_vHandleKeys(const MSG_KEY_CHANGE* msg) {
   }
   if (msg->key == KEY_BIT_EXIT) {
     if (msg->state == KEY_DOWN) {
+      t_view::mark_view_changing();
       T_VIEWKEY_vSetPriorBackgroundLayer();
       after_key_change();
     }

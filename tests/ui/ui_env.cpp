@@ -5,6 +5,7 @@
 #include <sys/ioctl.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 
@@ -132,7 +133,7 @@ bool take_signal(SEMA sema) {
   return true;
 }
 
-void serve(void (*handler)(SEMA), SEMA fired) {
+void serve(void (*handler)(SEMA), SEMA fired, const std::function<bool()>& start_when) {
   // The handler runs in the calling thread, which owns the task's timers.
   std::atomic<bool> done{false};
   // The clock moves only when the handler sleeps, and then exactly to the
@@ -147,7 +148,13 @@ void serve(void (*handler)(SEMA), SEMA fired) {
       nanosleep(&ts, nullptr);
     }
   });
-  handler(fired);
+  bool start = true;
+  if (start_when) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!(start = start_when()) && std::chrono::steady_clock::now() < end) {
+    }
+  }
+  if (start) handler(fired);
   done.store(true);
   nudger.join();
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "runtime/bitmap.h"
@@ -37,8 +38,10 @@ using test_support::signalled;
 
 // Runs one turn of a task's loop (its handler for `fired`) in a thread of
 // its own, moving the virtual clock in small steps meanwhile: showing a page
-// waits a little on the application clock, as the panel does.
-void serve(void (*handler)(SEMA), SEMA fired);
+// waits a little on the application clock, as the panel does. With
+// `start_when`, the turn begins the moment it holds (spinning, at most 5 s;
+// no turn without it), as a task woken by another thread would.
+void serve(void (*handler)(SEMA), SEMA fired, const std::function<bool()>& start_when = {});
 
 // The menu task's state: the express menu of a view shown, and everything
 // back to its start (menu_view_env.cpp).

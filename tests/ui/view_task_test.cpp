@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "graphics/g_color.h"
 #include "runtime/h_database.h"
 #include "runtime/h_memory.h"
+#include "runtime/l_mutex.h"
 #include "runtime/l_sema.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
@@ -304,6 +307,52 @@ TEST_F(ViewTask, ViewChangeDuringALongRenderDiscardsThatPage) {
   EXPECT_EQ(TRUE, calls()[0].expedited);
   EXPECT_EQ(pansBefore + 1, ui_test::pans());
   EXPECT_EQ(kGreen, shown(10, 10));
+}
+
+// Another task changes the view while the view task is already starting the
+// refresh that change asked for: that refresh draws the new view and shows
+// it; the change cancels only a refresh that was running before it. The view
+// task starts the moment the request is made; the changing task, when the
+// test catches it at the database (its cursor-key claim for the capture
+// review), is held there until that refresh has begun. The window is narrow,
+// so it is tried forty times.
+TEST_F(ViewTask, TheRefreshAViewChangeAsksForIsShownEvenWhenItStartsAtOnce) {
+  reg(SONAR_VIEW_PRIORITY, USED_BY_NONE, kGreen);
+  reg(CAPTURE_REVIEW_VIEW_PRIORITY, USED_BY_NONE, kBlue);
+  using t_view::s_eExpeditedViewUpdateState;
+  // Spins (no sleep: the window is microseconds wide) until `done`, 5 s at most.
+  const auto spin_until = [](const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+    }
+    return done();
+  };
+  for (int round = 0; round < 40; ++round) {
+    show(SONAR_VIEW_PRIORITY);
+    ASSERT_EQ(kGreen, shown(10, 10)) << round;
+    ASSERT_EQ(t_view::EXPEDITE_IDLE, s_eExpeditedViewUpdateState.load());
+    const U32 pansBefore = ui_test::pans();
+    std::atomic<bool> changed{false};
+    std::thread viewTask([] {
+      ui_test::serve(T_VIEW_vHandle, SEMA_VIEW_UPDATE,
+                     [] { return s_eExpeditedViewUpdateState.load() == t_view::EXPEDITE_REQUESTED; });
+    });
+    test_support::settle(5);  // the view task waiting
+    std::thread changer([&] {
+      T_VIEW_vSetBackgroundLayer(CAPTURE_REVIEW_VIEW_PRIORITY);
+      changed.store(true);
+    });
+    spin_until([&] { return changed.load() || T_VIEW_eCurrentLayer() == CAPTURE_REVIEW_VIEW_PRIORITY; });
+    if (!changed.load()) {
+      MutexGuard database(RES_DATABASE);
+      spin_until([] { return T_VIEW_bViewUpdateCancelled() == FALSE; });
+    }
+    changer.join();
+    viewTask.join();
+    EXPECT_EQ(pansBefore + 1, ui_test::pans()) << "the new view's refresh shown, round " << round;
+    EXPECT_EQ(kBlue, shown(10, 10)) << round;
+    ui_test::serve(T_VIEW_vHandle, SEMA_MBOX_VIEW);  // the echo of the own write of "CVEW"
+  }
 }
 
 TEST_F(ViewTask, FrozenDisplayStillShowsTheAlarmWithinHalfASecond) {
