@@ -1,7 +1,5 @@
 #include "app/start.h"
 
-#include <unistd.h>
-
 #include "app/roster.h"
 #include "board/dd_uart.h"
 #include "board/h_backlight.h"
@@ -24,7 +22,7 @@ void START_vSetupPlatform() {
   if (path_map::root() != "/") {
     for (U8 port = 0; port < UART_CHANNELS; ++port) {
       const char* dev = DD_UART_psInfo(port)->dev_name;
-      if (access(path_map::map(dev).c_str(), F_OK) != 0) sim_serial::provide(port, dev);
+      if (sim_serial::needs_line(path_map::map(dev))) sim_serial::provide(port, dev);
     }
     // The backlight's sysfs files, so that what the unit writes can be read back.
     H_BACKLIGHT_vProvideSimulated();

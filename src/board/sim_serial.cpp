@@ -251,6 +251,13 @@ bool make_link(const std::string& link, const std::string& target) {
 
 }  // namespace
 
+bool needs_line(const std::string& host_path) {
+  struct stat st {};
+  if (lstat(host_path.c_str(), &st) != 0) return true;
+  if (S_ISLNK(st.st_mode)) return path_map::root() != "/" || stat(host_path.c_str(), &st) != 0;
+  return false;
+}
+
 bool provide(U8 port, const char* unit_path) {
   if (port >= kChannels || unit_path == nullptr) return false;
   if (path_map::root() == "/") {
