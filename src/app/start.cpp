@@ -22,7 +22,7 @@ void START_vSetupPlatform() {
   if (path_map::root() != "/") {
     for (U8 port = 0; port < UART_CHANNELS; ++port) {
       const char* dev = DD_UART_psInfo(port)->dev_name;
-      if (sim_serial::needs_line(path_map::map(dev))) sim_serial::provide(port, dev);
+      if (sim_serial::needs_line(port, path_map::map(dev))) sim_serial::provide(port, dev);
     }
     // The backlight's sysfs files, so that what the unit writes can be read back.
     H_BACKLIGHT_vProvideSimulated();

@@ -121,7 +121,7 @@ void DD_UART_vInit(U8 u8Port) {
   UART_INFO* info = &uart_info[u8Port];
   if (info->dev_handle <= 0) {
     std::string path = path_map::map(info->dev_name);
-    if (sim_serial::needs_line(path)) sim_serial::provide(u8Port, info->dev_name);
+    if (sim_serial::needs_line(u8Port, path)) sim_serial::provide(u8Port, info->dev_name);
     const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd <= 0) {
       // A descriptor of 0 would read as "closed": keep the channel closed.

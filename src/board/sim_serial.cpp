@@ -54,9 +54,12 @@ struct Line {
   std::atomic<bool> peer_reads{false};
 };
 
-// Guards s_lines and the uart_peers.txt file.
+// Guards s_lines, s_provided and the uart_peers.txt file.
 std::mutex s_mutex;
 std::array<Line*, kChannels> s_lines{};
+// The channel's device link was made by this run (the simulated line's or
+// the environment's device).
+std::array<bool, kChannels> s_provided{};
 
 const char* kEnvNames[kChannels] = {"TORVEX_UART0", "TORVEX_UART1", "TORVEX_UART2"};
 
@@ -251,11 +254,13 @@ bool make_link(const std::string& link, const std::string& target) {
 
 }  // namespace
 
-bool needs_line(const std::string& host_path) {
+bool needs_line(U8 port, const std::string& host_path) {
   struct stat st {};
   if (lstat(host_path.c_str(), &st) != 0) return true;
-  if (S_ISLNK(st.st_mode)) return path_map::root() != "/" || stat(host_path.c_str(), &st) != 0;
-  return false;
+  if (!S_ISLNK(st.st_mode)) return false;
+  if (path_map::root() == "/") return stat(host_path.c_str(), &st) != 0;
+  std::lock_guard<std::mutex> lock(s_mutex);
+  return port >= kChannels || !s_provided[port];
 }
 
 bool provide(U8 port, const char* unit_path) {
@@ -291,6 +296,7 @@ bool provide(U8 port, const char* unit_path) {
       return false;
     }
     log_me("uart %d: %s is %s (from %s)", port, unit_path, env, kEnvNames[port]);
+    s_provided[port] = true;
     return true;
   }
 
@@ -319,6 +325,7 @@ bool provide(U8 port, const char* unit_path) {
     line->started[d] = pthread_create(&line->threads[d], nullptr, relay_thread, &s_args[port][d]) == 0;
   }
   s_lines[port] = line;
+  s_provided[port] = true;
   log_me("uart %d: %s is pseudo-terminal %s, peer side %s", port, unit_path, line->unit_slave_name.c_str(),
          line->peer_slave_name.c_str());
   write_peers_file_locked();
@@ -372,6 +379,7 @@ void shutdown() {
     delete line;
     s_lines[p] = nullptr;
   }
+  s_provided = {};
   std::error_code ec;
   std::filesystem::remove(path_map::map("/uart_peers.txt"), ec);
 }

@@ -35,11 +35,11 @@ namespace sim_serial {
 
 inline constexpr U8 kChannels = 3;
 
-// Whether the unit device at `host_path` (mapped) is still to be provided: it
-// is missing, or, under a simulated root, it is a link. A link there before
-// this run made its line was left by an earlier run and may name a
+// Whether the unit device of channel `port` at `host_path` (mapped) is still
+// to be provided: it is missing, or, under a simulated root, it is a link this
+// run did not make. Such a link was left by an earlier run and may name a
 // pseudo-terminal that is now another program's.
-bool needs_line(const std::string& host_path);
+bool needs_line(U8 port, const std::string& host_path);
 
 // Makes sure that the unit device `unit_path` of channel `port` exists under
 // the mapped root, creating the simulated line (or the link to the device of

@@ -140,9 +140,10 @@ TEST(UartLink, ALinkLeftByAnEarlierRunIsReplacedByThisRunsLine) {
   const std::string link = root.host("/dev/ttyO3");
   std::filesystem::create_directories(std::filesystem::path(link).parent_path());
   std::filesystem::create_symlink("/dev/null", link);
-  EXPECT_TRUE(sim_serial::needs_line(link));
+  EXPECT_TRUE(sim_serial::needs_line(2, link));
   H_UART_u32Setup(2, 9600, FALSE);
   EXPECT_GT(DD_UART_psInfo(2)->dev_handle, 0);
+  EXPECT_FALSE(sim_serial::needs_line(2, link)) << "this run's own link";
   EXPECT_FALSE(sim_serial::peer_path(2).empty());
   EXPECT_NE(std::filesystem::read_symlink(link), "/dev/null");
   EXPECT_EQ(std::filesystem::read_symlink(link).string().rfind("/dev/pts/", 0), 0u)
@@ -152,8 +153,8 @@ TEST(UartLink, ALinkLeftByAnEarlierRunIsReplacedByThisRunsLine) {
   std::filesystem::remove(link);
   // A device node of its own (not a link) is the unit's and is kept; a
   // missing one is made.
-  EXPECT_TRUE(sim_serial::needs_line(link));
-  EXPECT_FALSE(sim_serial::needs_line("/dev/null"));
+  EXPECT_TRUE(sim_serial::needs_line(2, link));
+  EXPECT_FALSE(sim_serial::needs_line(2, "/dev/null"));
 }
 
 }  // namespace
