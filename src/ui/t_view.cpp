@@ -336,17 +336,7 @@ void T_VIEW_vRequestStop() {
 
 void T_VIEW_vUpdateView(LAYER_ID eLayer) {
   s_currentLayer.store(eLayer);
-  if (s_eExpeditedViewUpdateState.load() == EXPEDITE_IDLE) {
-    s_bViewUpdateCancelled.store(TRUE);
-    s_eExpeditedViewUpdateState.store(EXPEDITE_REQUESTED);
-    L_SEMA_Signal(SEMA_VIEW_UPDATE);
-    set_priority(s_priorityHigh.load());
-  } else {
-    U32 running = EXPEDITE_RUNNING;
-    if (s_eExpeditedViewUpdateState.compare_exchange_strong(running, EXPEDITE_REQUESTED)) {
-      L_SEMA_Signal(SEMA_VIEW_UPDATE);
-    }
-  }
+  T_VIEW_vRequestExpeditedViewUpdate();
   update_cursor_keys(eLayer);
   // A screenshot shown full screen goes back to the list.
   if (T_VIEW_eGetSRViewState() == SR_VIEW_FULLIMAGE) {
@@ -355,17 +345,25 @@ void T_VIEW_vUpdateView(LAYER_ID eLayer) {
   }
 }
 
+// Idle: cancel a normal refresh that may be running, ask for an expedited one
+// and raise the task; running: ask for another after it; requested: nothing
+// more. Each step is one exchange of the state, so a refresh that ends at the
+// same moment (running to idle) cannot swallow the request.
 void T_VIEW_vRequestExpeditedViewUpdate() {
-  if (s_eExpeditedViewUpdateState.load() == EXPEDITE_IDLE) {
-    s_bViewUpdateCancelled.store(TRUE);
-    s_eExpeditedViewUpdateState.store(EXPEDITE_REQUESTED);
-    L_SEMA_Signal(SEMA_VIEW_UPDATE);
-    set_priority(s_priorityHigh.load());
+  U32 state = s_eExpeditedViewUpdateState.load();
+  for (;;) {
+    if (state == EXPEDITE_IDLE) {
+      s_bViewUpdateCancelled.store(TRUE);
+      if (!s_eExpeditedViewUpdateState.compare_exchange_weak(state, EXPEDITE_REQUESTED)) continue;
+      L_SEMA_Signal(SEMA_VIEW_UPDATE);
+      set_priority(s_priorityHigh.load());
+      return;
+    }
+    if (state == EXPEDITE_RUNNING) {
+      if (!s_eExpeditedViewUpdateState.compare_exchange_weak(state, EXPEDITE_REQUESTED)) continue;
+      L_SEMA_Signal(SEMA_VIEW_UPDATE);
+    }
     return;
-  }
-  U32 running = EXPEDITE_RUNNING;
-  if (s_eExpeditedViewUpdateState.compare_exchange_strong(running, EXPEDITE_REQUESTED)) {
-    L_SEMA_Signal(SEMA_VIEW_UPDATE);
   }
 }
 
