@@ -70,11 +70,14 @@ class Signer {
   }
   // A signed update file: `payload` bytes of a pattern, the description, the
   // signature. A signature whose first byte is 0 counts as absent, and one
-  // in 256 is: the pattern then starts elsewhere until the signature does not
-  // begin with 0 (the key is new each run).
+  // in 256 is: the pattern then starts elsewhere (without a payload, the
+  // description gets a line the unit does not read) until the signature does
+  // not begin with 0 (the key is new each run).
   Bytes update(size_t payload, const std::vector<std::string>& lines) const {
-    const Bytes d = description(lines);
     for (unsigned start = 3;; ++start) {
+      std::vector<std::string> described = lines;
+      if (payload == 0 && start > 3) described.push_back("retry=" + std::to_string(start));
+      const Bytes d = description(described);
       Bytes b(payload);
       for (size_t i = 0; i < payload; ++i) b[i] = static_cast<unsigned char>(i * 7 + start);
       b.insert(b.end(), d.begin(), d.end());
