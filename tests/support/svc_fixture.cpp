@@ -1,5 +1,6 @@
 #include "support/svc_fixture.h"
 
+#include <chrono>
 #include <ctime>
 
 #include "runtime/l_sema.h"
@@ -37,6 +38,14 @@ bool eventually(const std::function<bool()>& done, int real_ms) {
     real_sleep_ms(1);
   }
   return done();
+}
+
+bool spin_until(const std::function<bool()>& done, int real_ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(real_ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= end) return done();
+  }
+  return true;
 }
 
 bool signalled(SEMA s) { return L_SEMA_GetWaitingTaskID(s) == -lsSEMA_DONE; }

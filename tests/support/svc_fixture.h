@@ -41,6 +41,9 @@ void end_virtual_clock();
 // millisecond for at most `real_ms`. Returns the last value of `done`.
 // For hand-overs between threads only; time-outs run on the virtual clock.
 bool eventually(const std::function<bool()>& done, int real_ms = 5000);
+// The same without sleeping, for windows of microseconds: spins until `done`
+// holds, for at most `real_ms`.
+bool spin_until(const std::function<bool()>& done, int real_ms = 5000);
 // True when the event semaphore `s` is signalled and nobody waits on it.
 bool signalled(SEMA s);
 // True when the event semaphore `s` is signalled; the look takes the signal.

@@ -5,7 +5,6 @@
 #include <sys/ioctl.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <thread>
 
@@ -148,13 +147,7 @@ void serve(void (*handler)(SEMA), SEMA fired, const std::function<bool()>& start
       nanosleep(&ts, nullptr);
     }
   });
-  bool start = true;
-  if (start_when) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!(start = start_when()) && std::chrono::steady_clock::now() < end) {
-    }
-  }
-  if (start) handler(fired);
+  if (!start_when || test_support::spin_until(start_when)) handler(fired);
   done.store(true);
   nudger.join();
 }

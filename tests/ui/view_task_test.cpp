@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -320,13 +318,7 @@ TEST_F(ViewTask, TheRefreshAViewChangeAsksForIsShownEvenWhenItStartsAtOnce) {
   reg(SONAR_VIEW_PRIORITY, USED_BY_NONE, kGreen);
   reg(CAPTURE_REVIEW_VIEW_PRIORITY, USED_BY_NONE, kBlue);
   using t_view::s_eExpeditedViewUpdateState;
-  // Spins (no sleep: the window is microseconds wide) until `done`, 5 s at most.
-  const auto spin_until = [](const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done() && std::chrono::steady_clock::now() < end) {
-    }
-    return done();
-  };
+  using test_support::spin_until;
   for (int round = 0; round < 40; ++round) {
     show(SONAR_VIEW_PRIORITY);
     ASSERT_EQ(kGreen, shown(10, 10)) << round;
