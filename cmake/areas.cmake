@@ -28,8 +28,6 @@ function(torvex_test_area name)
   endif()
   add_executable(${name}_tests ${srcs})
   target_link_libraries(${name}_tests PRIVATE torvex_test_support ${A_LIBS} GTest::gtest GTest::gmock)
-  target_compile_definitions(${name}_tests PRIVATE
-    TORVEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TORVEX_BINARY_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${name}_tests
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "TZ=UTC" TIMEOUT 300)

@@ -11,6 +11,7 @@
 
 #include "runtime/types.h"
 #include "support/temp_root.h"
+#include "support/test_paths.h"
 
 namespace accessory_test {
 

@@ -11,6 +11,7 @@
 #include "card_env.h"
 #include "runtime/h_memory.h"
 #include "runtime/path_map.h"
+#include "support/test_paths.h"
 
 namespace card_test {
 namespace {
@@ -33,7 +34,7 @@ std::string take(char* path) {
 
 int compare_trees(const std::string& expected, const std::string& actual) {
   const std::string cmd =
-      "/usr/bin/python3 " TORVEX_SOURCE_DIR "/tests/card/compare_trees.py '" + expected + "' '" + actual + "'";
+      std::string("/usr/bin/python3 ") + TORVEX_SOURCE_DIR + "/tests/card/compare_trees.py '" + expected + "' '" + actual + "'";
   const int rc = std::system(cmd.c_str());
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
 }

@@ -14,6 +14,7 @@
 #include "runtime/u_file.h"
 #include "record_env.h"
 #include "support/png_decode.h"
+#include "support/test_paths.h"
 
 namespace card_test {
 namespace {

@@ -15,6 +15,7 @@
 #include "card/t_mmc_record.h"
 #include "card_env.h"
 #include "sonar/sonar_states.h"
+#include "support/test_paths.h"
 
 namespace card_test {
 
@@ -105,7 +106,7 @@ class RecordTest : public CardTest {
     fs::create_directories(folder);
     const std::string layout = folder + "/layout.json";
     std::ofstream(layout) << layout_json;
-    const std::string cmd = "/usr/bin/python3 " TORVEX_SOURCE_DIR "/tools/sonarrec/sonar_recording.py write '" +
+    const std::string cmd = std::string("/usr/bin/python3 ") + TORVEX_SOURCE_DIR + "/tools/sonarrec/sonar_recording.py write '" +
                             folder + "' '" + layout + "'";
     const int rc = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << cmd;
@@ -114,7 +115,7 @@ class RecordTest : public CardTest {
   // The python reader's verdict on a recording (0: sound).
   static int python_check(const std::string& dat) {
     const std::string cmd =
-        "/usr/bin/python3 " TORVEX_SOURCE_DIR "/tools/sonarrec/sonar_recording.py check '" + dat + "' >&2";
+        std::string("/usr/bin/python3 ") + TORVEX_SOURCE_DIR + "/tools/sonarrec/sonar_recording.py check '" + dat + "' >&2";
     const int rc = std::system(cmd.c_str());
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
   }

@@ -25,6 +25,7 @@
 #include "support/temp_root.h"
 #include "support/torvex_process.h"
 #include "support/ublox_peer.h"
+#include "support/test_paths.h"
 
 using namespace std::chrono_literals;
 using torvex_test::TorvexProcess;

@@ -19,6 +19,7 @@
 #include "support/serial_peer.h"
 #include "support/temp_root.h"
 #include "support/torvex_process.h"
+#include "support/test_paths.h"
 
 using namespace std::chrono_literals;
 using torvex_test::TorvexProcess;

@@ -14,6 +14,7 @@
 #include "support/png_decode.h"
 #include "support/temp_root.h"
 #include "support/torvex_process.h"
+#include "support/test_paths.h"
 
 using namespace std::chrono_literals;
 using torvex_test::TorvexProcess;

@@ -20,6 +20,7 @@
 #include "support/png_decode.h"
 #include "text/phrases.h"
 #include "text_env.h"
+#include "support/test_paths.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "graphics/tsdisplay.h"
+#include "support/test_paths.h"
 
 namespace ts_test {
 

@@ -23,6 +23,7 @@
 #include "navdata/u_nav_track.h"
 #include "runtime/l_mutex.h"
 #include "runtime/lsvc_gen.h"
+#include "support/test_paths.h"
 
 namespace nav_stream {
 

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include "support/test_paths.h"
 
 namespace navfiles {
 

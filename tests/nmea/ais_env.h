@@ -11,6 +11,7 @@
 #include "nmea/ais/ais_exe.h"
 #include "nmea/ais/t_nmea_ais.h"
 #include "nmea_env.h"
+#include "support/test_paths.h"
 
 namespace ais_test {
 

@@ -24,6 +24,7 @@
 #include "runtime/l_sema.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/system_states.h"
+#include "support/test_paths.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "runtime/u_crc16.h"
 #include "runtime/u_crcst.h"
 #include "runtime/u_hex.h"
+#include "support/test_paths.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 
 #include "runtime/u_median.h"
 #include "support/temp_root.h"
+#include "support/test_paths.h"
 
 namespace {
 

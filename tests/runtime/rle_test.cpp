@@ -13,6 +13,7 @@
 
 #include "runtime/u_rle.h"
 #include "support/temp_root.h"
+#include "support/test_paths.h"
 
 namespace {
 

@@ -32,6 +32,7 @@
 #include "support/svc_fixture.h"
 #include "support/temp_root.h"
 #include "sonar_task_env.h"
+#include "support/test_paths.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "sonar/s_fresample.h"
 #include "support/temp_root.h"
 #include "support/torvex_process.h"
+#include "support/test_paths.h"
 
 namespace {
 

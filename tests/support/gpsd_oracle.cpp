@@ -1,4 +1,5 @@
 #include "support/gpsd_oracle.h"
+#include "support/test_paths.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

@@ -1,4 +1,5 @@
 #include "png_decode.h"
+#include "support/test_paths.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

@@ -1,4 +1,5 @@
 #include "support/torvex_process.h"
+#include "support/test_paths.h"
 
 #include <fcntl.h>
 #include <poll.h>

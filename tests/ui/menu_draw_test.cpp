@@ -27,6 +27,7 @@
 #include "ui/u_menu_view.h"
 #include "ui/t_menu_phrases.h"
 #include "ui/u_menu_draw.h"
+#include "support/test_paths.h"
 
 namespace {
 

@@ -31,6 +31,7 @@
 #include "ui/t_keyboard_pos.h"
 #include "ui/t_view.h"
 #include "ui_env.h"
+#include "support/test_paths.h"
 
 namespace {
 

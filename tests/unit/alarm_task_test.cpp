@@ -22,6 +22,7 @@
 #include "ui/u_view.h"
 #include "unit/unit_hooks.h"
 #include "unit_env.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ TEST_F(AlarmTask, DepthAlarmToneTraceAndItsWaveMeasured) {
   // The same as heard: the WAV of the trace, measured by a script.
   const std::string wav = root.path() + "/depth_alarm.wav";
   ASSERT_TRUE(sim_buzzer::write_wav(wav, svc_clock::mono_ms()));
-  const std::string cmd = "/usr/bin/python3 " TORVEX_SOURCE_DIR "/tests/unit/buzzer_wav.py " + wav;
+  const std::string cmd = std::string("/usr/bin/python3 ") + TORVEX_SOURCE_DIR + "/tests/unit/buzzer_wav.py " + wav;
   FILE* p = popen(cmd.c_str(), "r");
   ASSERT_NE(p, nullptr);
   std::string out;
@@ -168,7 +169,7 @@ TEST_F(AlarmTask, GoodClickMeasuredFromItsWave) {
   run_for(200);
   const std::string wav = root.path() + "/click.wav";
   ASSERT_TRUE(sim_buzzer::write_wav(wav, svc_clock::mono_ms()));
-  FILE* p = popen(("/usr/bin/python3 " TORVEX_SOURCE_DIR "/tests/unit/buzzer_wav.py " + wav).c_str(), "r");
+  FILE* p = popen((std::string("/usr/bin/python3 ") + TORVEX_SOURCE_DIR + "/tests/unit/buzzer_wav.py " + wav).c_str(), "r");
   ASSERT_NE(p, nullptr);
   double at = -1, ms = -1, hz = -1;
   ASSERT_EQ(std::fscanf(p, "%lf %lf %lf", &at, &ms, &hz), 3);

@@ -16,6 +16,7 @@
 #include "ui/u_menu_priority.h"
 #include "unit/t_battery.h"
 #include "sensor_env.h"
+#include "support/test_paths.h"
 
 namespace {
 

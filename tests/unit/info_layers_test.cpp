@@ -12,6 +12,7 @@
 #include "graphics/g_box.h"
 #include "graphics/g_fonts.h"
 #include "layers_env.h"
+#include "support/test_paths.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "navdata/u_nav.h"
 #include "runtime/svc_clock.h"
 #include "text/phrases.h"
+#include "support/test_paths.h"
 
 namespace {
 

@@ -1,0 +1,7 @@
+#include "support/test_paths.h"
+
+namespace test_support {
+const char* source_dir() { return TORVEX_SOURCE_PATH; }
+const char* binary_dir() { return TORVEX_BINARY_PATH; }
+const char* torvex_exe() { return TORVEX_EXE_PATH; }
+}  // namespace test_support
