@@ -6,9 +6,12 @@
 #   scripts/fuzz.sh [target|all] [seconds]
 #
 # A target is the <name> of fuzz/<name>_fuzz.cpp; "all" (the default) runs
-# every target in turn for the given seconds each (default 10). Each run
+# every target for the given seconds each (default 10), as many at once as
+# scripts/jobs.sh gives (each run takes one core). Each run
 # starts from the committed seeds of fuzz/corpus/<name>/ (read only) and keeps
-# what it finds in build/fuzz/corpus/<name>/. A crash leaves its input in
+# what it finds in build/fuzz/corpus/<name>/. A target whose inputs are longer
+# than the default 8192 bytes names its own libFuzzer flags, one a line, in
+# fuzz/corpus/<name>.options (e.g. -max_len=262144). A crash leaves its input in
 # build/fuzz/artifacts/<name>/ and makes the script exit non-zero after the
 # remaining targets have run.
 set -euo pipefail
@@ -23,11 +26,12 @@ esac
 "$(dirname "$0")/deps.sh" >/dev/null
 
 build=build/fuzz
+jobs="$("$(dirname "$0")/jobs.sh")"
 if [ ! -f "$build/build.ninja" ]; then
   CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTORVEX_SANITIZE=ON -DTORVEX_FUZZ=ON -DTORVEX_TESTS=OFF -DTORVEX_BENCH=OFF >/dev/null
 fi
-ninja -C "$build" -j "${TORVEX_JOBS:-3}" fuzz_all
+ninja -C "$build" -j "$jobs" fuzz_all
 
 names=()
 if [ "$target" = all ]; then
@@ -43,21 +47,49 @@ else
   names+=("$target")
 fi
 
-failed=()
-for name in "${names[@]}"; do
-  work="$build/corpus/$name"
-  artifacts="$build/artifacts/$name"
+# One target's run; its verdict lands in $build/<name>.status.
+run_one() {
+  local name="$1"
+  local work="$build/corpus/$name"
+  local artifacts="$build/artifacts/$name"
   mkdir -p "$work" "$artifacts" "fuzz/corpus/$name"
-  echo "== $name: ${seconds} s"
-  if ! ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-      "$build/fuzz/${name}_fuzz" -max_total_time="$seconds" -max_len=8192 -timeout=20 -rss_limit_mb=2048 \
+  local flags=(-max_len=8192)
+  if [ -f "fuzz/corpus/$name.options" ]; then
+    while read -r flag; do
+      case "$flag" in '' | '#'*) ;; *) flags+=("$flag") ;; esac
+    done <"fuzz/corpus/$name.options"
+  fi
+  if ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+      "$build/fuzz/${name}_fuzz" -max_total_time="$seconds" "${flags[@]}" -timeout=20 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$artifacts/" "$work" "fuzz/corpus/$name" \
       >"$build/$name.log" 2>&1; then
-    echo "== $name: FAILED (log: $build/$name.log, input: $artifacts/)"
+    echo passed >"$build/$name.status"
+  else
+    echo failed >"$build/$name.status"
+  fi
+}
+
+echo "== fuzz: ${#names[@]} targets, ${seconds} s each, $jobs at once"
+running=0
+for name in "${names[@]}"; do
+  rm -f "$build/$name.status"
+  if ((running >= jobs)); then
+    wait -n || true
+    running=$((running - 1))
+  fi
+  run_one "$name" &
+  running=$((running + 1))
+done
+wait
+
+failed=()
+for name in "${names[@]}"; do
+  if [ "$(cat "$build/$name.status" 2>/dev/null)" = passed ]; then
+    grep -E '^stat::number_of_executed_units' "$build/$name.log" | sed "s/^/== $name: /" || true
+  else
+    echo "== $name: FAILED (log: $build/$name.log, input: $build/artifacts/$name/)"
     tail -n 40 "$build/$name.log"
     failed+=("$name")
-  else
-    grep -E '^stat::number_of_executed_units' "$build/$name.log" | sed "s/^/== $name: /" || true
   fi
 done
 

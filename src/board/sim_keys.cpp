@@ -89,11 +89,14 @@ bool s_started = false;
 bool s_running = false;
 std::atomic<bool> s_stop{false};
 std::vector<SIM_KEY_STEP> s_steps;
+// The moment the script was started: its times count from there, not from
+// whenever the thread gets its first turn on a busy machine.
+U64 s_startNs = 0;
 
 void* script_main(void*) {
   pthread_detach(pthread_self());
-  const U64 start = svc_clock::mono_ns();
   pthread_mutex_lock(&s_mutex);
+  const U64 start = s_startNs;
   for (const SIM_KEY_STEP& step : s_steps) {
     const U64 due = start + step.u64AtMs * 1000000ull;
     while (!s_stop.load() && svc_clock::wait_until(&s_cond, &s_mutex, due)) {
@@ -242,6 +245,7 @@ void SIM_KEYS_vStart() {
   s_stop.store(false);
   if (!s_steps.empty()) {
     log_me("key script: %zu contact changes", s_steps.size());
+    s_startNs = svc_clock::mono_ns();
     s_running = true;
     if (L_UTILS_threadCreateSimpleThread("keyscript", script_main, nullptr) == 0) s_running = false;
   }

@@ -19,9 +19,12 @@ std::atomic<S64> s_wall_offset{0};        // added to the host calendar
 // path free of lock-order problems between the clock and its waiters.
 constexpr U64 kVirtualPollNs = 1000000;  // 1 ms
 
-// Deadlines of the threads in a virtual sleep; guarded by s_sleepers_mutex.
+// Deadlines of the threads in a virtual sleep, and of those in a timed wait
+// on a condition; both guarded by s_sleepers_mutex (a leaf lock: it is taken
+// under the waiter's own mutex and nothing is taken under it).
 std::mutex s_sleepers_mutex;
 std::multiset<U64> s_sleepers;
+std::multiset<U64> s_waiters;
 
 U64 host_mono_ns() {
   timespec ts{};
@@ -82,8 +85,17 @@ bool wait_until(pthread_cond_t* cond, pthread_mutex_t* mutex, U64 deadline_ns) {
     return !(rc == ETIMEDOUT && host_mono_ns() >= deadline_ns);
   }
   if (mono_ns() >= deadline_ns) return false;
+  std::multiset<U64>::iterator entry;
+  {
+    std::lock_guard<std::mutex> lock(s_sleepers_mutex);
+    entry = s_waiters.insert(deadline_ns);
+  }
   timespec ts = to_timespec(host_mono_ns() + kVirtualPollNs);
   pthread_cond_timedwait(cond, mutex, &ts);
+  {
+    std::lock_guard<std::mutex> lock(s_sleepers_mutex);
+    s_waiters.erase(entry);
+  }
   return mono_ns() < deadline_ns;
 }
 
@@ -112,6 +124,16 @@ bool next_sleep_deadline(U64* deadline_ns) {
   std::lock_guard<std::mutex> lock(s_sleepers_mutex);
   if (s_sleepers.empty()) return false;
   *deadline_ns = *s_sleepers.begin();
+  return true;
+}
+
+bool next_deadline(U64* deadline_ns) {
+  std::lock_guard<std::mutex> lock(s_sleepers_mutex);
+  if (s_sleepers.empty() && s_waiters.empty()) return false;
+  U64 first = ~0ull;
+  if (!s_sleepers.empty()) first = *s_sleepers.begin();
+  if (!s_waiters.empty() && *s_waiters.begin() < first) first = *s_waiters.begin();
+  *deadline_ns = first;
   return true;
 }
 

@@ -199,4 +199,21 @@ TEST(SimKeys, ScriptPressesContactsOnTheApplicationClock) {
   svc_clock::use_real();
 }
 
+// The clock moves on before the script's thread has had its first turn (as on
+// a busy machine): the times still count from the start.
+TEST(SimKeys, ScriptTimesCountFromItsStartNotFromTheThreadsFirstTurn) {
+  svc_clock::use_virtual();
+  DD_KEYBOARD_vResetForTests();
+  ::setenv("TORVEX_KEYS", "100 goto 50", 1);
+  SIM_KEYS_vResetForTests();
+  SIM_KEYS_vStart();
+  ::unsetenv("TORVEX_KEYS");
+  svc_clock::advance_ms(100);
+  EXPECT_TRUE(test_support::eventually([] { return contacts()[DKEY_GOTO] == TRUE; }));
+  svc_clock::advance_ms(50);
+  EXPECT_TRUE(test_support::eventually([] { return contacts()[DKEY_GOTO] == FALSE; }));
+  SIM_KEYS_vResetForTests();
+  svc_clock::use_real();
+}
+
 }  // namespace

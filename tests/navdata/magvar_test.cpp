@@ -11,6 +11,7 @@
 
 #include "navdata/magvar.h"
 #include "oracle.h"
+#include "support/test_paths.h"
 
 namespace {
 

@@ -361,20 +361,29 @@ TEST_F(NavStream, APcThatNeverSendsLeavesTheStoreOnceTheReceiverGivesUp) {
     result = T_NAV_DATA_bReceiveFromPC(2);
     done = true;
   });
-  // The receiver asks for the first block once a second; nobody answers.
+  // The receiver asks for the first block once a second; nobody answers. The
+  // clock moves to each of its time-outs as it starts waiting, so no ask is
+  // skipped however slowly a loaded machine runs it.
   U64 moved = 0;
   int asked = 0;
+  bool checked = false;
   while (!done.load() && moved < 130000) {
     U8 c = 0;
     while (L_QUEUE_Get(Q_TRANSMIT_UART2, &c) == 0) asked += c == 'C' ? 1 : 0;
-    if (moved == 110000) {
+    if (moved >= 110000 && !checked) {
       EXPECT_FALSE(done.load()) << "gave up before its 120 s";
+      checked = true;
     }
-    test_clock::real_pause_ms(1);
-    svc_clock::advance_ms(500);
-    moved += 500;
+    const U64 step = test_clock::advance_to_next_deadline(done, 1000);
+    if (step == 0 && !done.load()) {
+      ADD_FAILURE() << "the receiver stopped waiting at " << moved << " ms";
+      break;
+    }
+    moved += step;
   }
   unit.join();
+  U8 c = 0;
+  while (L_QUEUE_Get(Q_TRANSMIT_UART2, &c) == 0) asked += c == 'C' ? 1 : 0;
   EXPECT_EQ(result, FALSE);
   EXPECT_GE(moved, 119500u);
   EXPECT_GT(asked, 100);

@@ -4,4 +4,5 @@ namespace test_support {
 const char* source_dir() { return TORVEX_SOURCE_PATH; }
 const char* binary_dir() { return TORVEX_BINARY_PATH; }
 const char* torvex_exe() { return TORVEX_EXE_PATH; }
+const char* geomagnetism_dir() { return TORVEX_GEOMAGNETISM_PATH; }
 }  // namespace test_support

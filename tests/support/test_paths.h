@@ -8,8 +8,11 @@ namespace test_support {
 const char* source_dir();
 const char* binary_dir();
 const char* torvex_exe();
+// The geomagnetism package the magnetic model's tables are made from.
+const char* geomagnetism_dir();
 }  // namespace test_support
 
 #define TORVEX_SOURCE_DIR (::test_support::source_dir())
 #define TORVEX_BINARY_DIR (::test_support::binary_dir())
 #define TORVEX_EXE (::test_support::torvex_exe())
+#define TORVEX_GEOMAGNETISM_DIR (::test_support::geomagnetism_dir())

@@ -42,4 +42,25 @@ inline bool advance_until(const std::atomic<bool>& done, U64 step_ms, U64 limit_
   return true;
 }
 
+// Waits in real time (up to `real_ms`) until a thread sleeps or waits on the
+// virtual clock with a deadline at most `within_ms` ahead, or `done` is set,
+// and moves the clock exactly to that deadline. Returns the virtual
+// milliseconds moved (0 when `done` was set or nobody came to wait). A test
+// that drives a thread through its time-outs this way sees every one of them
+// however slowly the machine runs the thread.
+inline U64 advance_to_next_deadline(const std::atomic<bool>& done, U64 within_ms, int real_ms = 10000) {
+  for (int i = 0; i < real_ms && !done.load(); ++i) {
+    U64 deadline = 0;
+    const U64 now = svc_clock::mono_ns();
+    // A deadline already reached belongs to a thread about to wake: wait for it.
+    if (svc_clock::next_deadline(&deadline) && deadline > now && deadline <= now + within_ms * 1000000u) {
+      const U64 step = deadline - now;
+      svc_clock::advance_ns(step);
+      return (step + 999999u) / 1000000u;
+    }
+    real_pause_ms(1);
+  }
+  return 0;
+}
+
 }  // namespace test_clock
