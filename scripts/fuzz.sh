@@ -8,7 +8,9 @@
 # A target is the <name> of fuzz/<name>_fuzz.cpp; "all" (the default) runs
 # every target in turn for the given seconds each (default 10). Each run
 # starts from the committed seeds of fuzz/corpus/<name>/ (read only) and keeps
-# what it finds in build/fuzz/corpus/<name>/. A crash leaves its input in
+# what it finds in build/fuzz/corpus/<name>/. A target whose inputs are longer
+# than the default 8192 bytes names its own libFuzzer flags, one a line, in
+# fuzz/corpus/<name>.options (e.g. -max_len=262144). A crash leaves its input in
 # build/fuzz/artifacts/<name>/ and makes the script exit non-zero after the
 # remaining targets have run.
 set -euo pipefail
@@ -48,9 +50,15 @@ for name in "${names[@]}"; do
   work="$build/corpus/$name"
   artifacts="$build/artifacts/$name"
   mkdir -p "$work" "$artifacts" "fuzz/corpus/$name"
+  flags=(-max_len=8192)
+  if [ -f "fuzz/corpus/$name.options" ]; then
+    while read -r flag; do
+      case "$flag" in '' | '#'*) ;; *) flags+=("$flag") ;; esac
+    done <"fuzz/corpus/$name.options"
+  fi
   echo "== $name: ${seconds} s"
   if ! ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-      "$build/fuzz/${name}_fuzz" -max_total_time="$seconds" -max_len=8192 -timeout=20 -rss_limit_mb=2048 \
+      "$build/fuzz/${name}_fuzz" -max_total_time="$seconds" "${flags[@]}" -timeout=20 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$artifacts/" "$work" "fuzz/corpus/$name" \
       >"$build/$name.log" 2>&1; then
     echo "== $name: FAILED (log: $build/$name.log, input: $artifacts/)"
