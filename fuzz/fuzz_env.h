@@ -66,13 +66,17 @@ inline void use_temp_root(std::initializer_list<const char*> folders, std::initi
 // that moves the virtual clock on to every sleeper's deadline and empties the
 // transmit queues of channels 0 to 2 as the serial-port task would. A sleep
 // then costs about a millisecond of real time, never its virtual length.
-inline void start_line_peer() {
-  std::thread([] {
+// With `step_ms`, the clock also moves on by that much whenever nobody
+// sleeps, so that timed waits end too.
+inline void start_line_peer(U64 step_ms = 0) {
+  std::thread([step_ms] {
     for (;;) {
       U64 deadline = 0;
       if (svc_clock::next_sleep_deadline(&deadline)) {
         const U64 now = svc_clock::mono_ns();
         if (deadline > now) svc_clock::advance_ns(deadline - now);
+      } else if (step_ms != 0) {
+        svc_clock::advance_ms(step_ms);
       }
       for (QUEUE q : {Q_TRANSMIT_UART0, Q_TRANSMIT_UART1, Q_TRANSMIT_UART2}) {
         U8 b = 0;
