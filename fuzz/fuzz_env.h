@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/h_memory.h"
 #include "runtime/l_mbox.h"
 #include "runtime/l_mem.h"
 #include "runtime/l_mutex.h"
@@ -87,6 +88,14 @@ inline void start_line_peer(U64 step_ms = 0) {
       nanosleep(&ts, nullptr);
     }
   }).detach();
+}
+
+// Takes back every message left in a mailbox (of tasks the fuzz run does
+// not have), so that message memory does not run out over millions of inputs.
+inline void drain_mailboxes() {
+  for (MBOX m = 1; m <= 127; ++m) {
+    while (MSGHEADER* msg = L_MBOX_Receive(m)) H_MEMORY_vDumpMail(msg);
+  }
 }
 
 // A property of the parser that must hold for every input.

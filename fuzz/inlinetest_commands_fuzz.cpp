@@ -124,5 +124,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(terminated(s.acSonarResult));
   }
   T_INLINETEST_vResetForTests();
+  fuzz_env::drain_mailboxes();
   return 0;
 }

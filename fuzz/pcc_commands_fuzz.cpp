@@ -155,5 +155,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (const auto& [id, value] : before) FUZZ_CHECK(after.count(id) == 1);
   }
+  fuzz_env::drain_mailboxes();
   return 0;
 }

@@ -48,10 +48,7 @@ bool has_command_line(const uint8_t* p, size_t n) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_env::start_services();
   fuzz_env::use_temp_root({"/mnt", "/mnt/mmc0"}, {"/mnt/mmc0/POSDemo.txt"});
-  H_DATABASE_vInit();
   G_TRUETYPE_bInit();
-  H_DATABASE_bUpdateValueBoolean(FOURCC("SICE"), FALSE, P_NORMAL);
-  H_DATABASE_bUpdateValueBoolean(FOURCC("SDBV"), TRUE, P_NORMAL);
   s_file = path_map::map("/mnt/mmc0/POSDemo.txt");
   return 0;
 }
@@ -72,6 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (n > 0) std::fwrite(bytes, 1, n, f);
     std::fclose(f);
   }
+  // A script played before may have changed the unit's settings (its
+  // language, the ice model): every input starts from the same ones.
+  H_DATABASE_vInit();
+  H_DATABASE_bUpdateValueBoolean(FOURCC("SICE"), FALSE, P_NORMAL);
+  H_DATABASE_bUpdateValueBoolean(FOURCC("SDBV"), TRUE, P_NORMAL);
   T_POS_vResetForTests();
   T_POS_vHandleTimer();  // the tutorial starts: the script is loaded
   const POS_STATE st = T_POS_sState();
@@ -83,5 +85,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int step = 0; step < 8; ++step) T_POS_vHandleTimer();
   FUZZ_CHECK(T_POS_sState().u32CurOffset <= st.u32ScriptSize);
   T_POS_vResetForTests();
+  fuzz_env::drain_mailboxes();
   return 0;
 }

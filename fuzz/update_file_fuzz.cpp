@@ -212,5 +212,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(H_DATABASE_bFetchU32(FOURCC("CCST"), &state, nullptr, nullptr) != FALSE && state == STATE_NORMAL_RUN);
 
   trim(file);
+  fuzz_env::drain_mailboxes();
   return 0;
 }
