@@ -1,11 +1,16 @@
-// Capture files on a card: a thumbnail file loaded for the browser, a
+// Capture files on a card: a thumbnail file's bytes into its record, a
 // snapshot and a recording header read into the list, and a snapshot's BMP
 // form drawn into a bitmap. Byte 0 picks the reader; the rest is the file.
-// The list never holds more entries than files, a thumbnail of the wrong
-// size is flagged, and every read ends with a status.
+// The thumbnail and the BMP go through their readers' pure entries (bytes in,
+// record or bitmap out); only the list reads files, as it reads a folder.
+// A thumbnail of any size but the exact one is flagged and its record holds
+// the bytes there are; the list never holds more entries than files; a BMP
+// is drawn exactly when it has the screen's size.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -27,12 +32,6 @@ void put(const std::string& path, const uint8_t* data, size_t n) {
   std::fclose(f);
 }
 
-char* name_block(const std::string& s) {
-  auto* p = static_cast<char*>(H_MEMORY_pvCalloc(1, U_FILE_NAME_SIZE * 2));
-  std::snprintf(p, U_FILE_NAME_SIZE * 2, "%s", s.c_str());
-  return p;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -40,7 +39,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   H_DATABASE_vInit();
   fuzz_env::use_temp_root(
       {"/mnt", "/mnt/mmc0", "/mnt/mmc0/SNAPSHOT", "/mnt/mmc0/RECORD"},
-      {"/mnt/mmc0/SNAPSHOT/S00001.DAT", "/mnt/mmc0/SNAPSHOT/S00001.BMP", "/mnt/mmc0/RECORD/R00001.DAT"});
+      {"/mnt/mmc0/SNAPSHOT/S00001.DAT", "/mnt/mmc0/RECORD/R00001.DAT"});
   T_MMC_vSetCardFlags(0, MMC_FLAG_CARD_PRESENT | MMC_FLAG_WRITE_ENABLED);
   return 0;
 }
@@ -53,12 +52,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string rec = path_map::map("/mnt/mmc0/RECORD");
   switch (data[0] % 3) {
     case 0: {
-      put(snap + "/S00001.DAT", bytes, n);
-      static THUMBNAIL_DATA_FILE data_file;
-      THUMBNAIL_HEADER_TYPE h{};
-      h.snapshot = &data_file;
-      T_MMC_vLoad_Snapshot_Thumbnail(name_block(snap + "/S00001.DAT"), &h);
-      FUZZ_CHECK(n == THUMBNAIL_FILE_BYTES || h.bWrongSizeThumbnail != FALSE);
+      static THUMBNAIL_DATA_FILE record;
+      const BOOLEAN exact = T_MMC_bParseThumbnail(bytes, static_cast<U32>(n), &record);
+      FUZZ_CHECK((exact != FALSE) == (n == THUMBNAIL_FILE_BYTES));
+      FUZZ_CHECK(record.Version == (n > 0 ? bytes[0] : 0));
+      if (n >= THUMBNAIL_HEADER_BYTES + 2) {
+        FUZZ_CHECK(record.ImageData[0] == ((bytes[THUMBNAIL_HEADER_BYTES] << 8) | bytes[THUMBNAIL_HEADER_BYTES + 1]));
+      }
       break;
     }
     case 1: {
@@ -72,25 +72,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     }
     default: {
-      // Odd first bytes pad the file to the BMP size, so the pixels are read.
-      std::vector<uint8_t> b(bytes, bytes + n);
-      if (data[0] & 1) b.resize(54 + 480 * 2400, 0x5A);
-      std::remove((snap + "/S00001.PNG").c_str());
-      put(snap + "/S00001.BMP", b.data(), b.size());
-      static std::vector<U32> pixels(800 * 480 / 2);
+      // The bitmap's screen is small (bytes 1 and 2 give its width and
+      // height, 1 to 32), so that a file of its exact size is small too; odd
+      // first bytes pad the file (from byte 3 on) to that size.
+      const U32 w = 1 + (n > 0 ? bytes[0] % 32 : 0);
+      const U32 h = 1 + (n > 1 ? bytes[1] % 32 : 0);
+      const size_t exact = 54 + static_cast<size_t>(h) * ((w * 3 + 3) & ~3u);
+      std::vector<uint8_t> b(bytes + std::min<size_t>(n, 2), bytes + n);
+      if (data[0] & 1) b.resize(exact, 0x5A);
+      static std::vector<U32> pixels(32 * 32);
       BITMAP bmp{};
       bmp.pBuffer = pixels.data();
-      bmp.pixels_wide = bmp.pixels_wide_full_screen = 800;
-      bmp.pixels_high = bmp.pixels_high_full_screen = 480;
-      bmp.s32ClipRight = 799;
-      bmp.s32ClipTop = 479;
-      bmp.__u32PixelWidthOfBuffer = 800;
-      bmp.__u32PixelHeightOfBuffer = 480;
-      U32 latest = 1;
-      T_MMC_vReadBMP16(name_block(snap + "/S00001.PNG"), &bmp, 1, &latest);
-      const SAVE_STATUS s = T_MMC_eStatus();
-      FUZZ_CHECK(s == SUCCESS || s == FAILURE);
-      FUZZ_CHECK(s == FAILURE || b.size() == 54 + 480 * 2400);
+      bmp.pixels_wide = bmp.pixels_wide_full_screen = static_cast<S32>(w);
+      bmp.pixels_high = bmp.pixels_high_full_screen = static_cast<S32>(h);
+      bmp.s32ClipRight = static_cast<S32>(w) - 1;
+      bmp.s32ClipTop = static_cast<S32>(h) - 1;
+      bmp.__u32PixelWidthOfBuffer = (w + 1) & ~1u;  // even, as every buffer's
+      bmp.__u32PixelHeightOfBuffer = h;
+      size_t at = 0;
+      const PNG_READ read = [&](void* p, int want) {
+        const size_t take = std::min(b.size() - at, static_cast<size_t>(want < 0 ? 0 : want));
+        std::memcpy(p, b.data() + at, take);
+        at += take;
+        return static_cast<int>(take);
+      };
+      const bool ok = T_MMC_bDecodeBmp(read, b.size(), &bmp);
+      FUZZ_CHECK(ok == (b.size() == exact));
+      FUZZ_CHECK(!ok || at == b.size());
       break;
     }
   }

@@ -3,13 +3,16 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "runtime/h_memory.h"
 #include "runtime/l_mbox.h"
 #include "runtime/l_mem.h"
 #include "runtime/l_mutex.h"
@@ -18,6 +21,7 @@
 #include "runtime/l_task.h"
 #include "runtime/l_timer.h"
 #include "runtime/l_utils.h"
+#include "runtime/lsvc_gen.h"
 #include "runtime/lsvc_init.h"
 #include "runtime/path_map.h"
 #include "runtime/svc_clock.h"
@@ -57,6 +61,41 @@ inline void use_temp_root(std::initializer_list<const char*> folders, std::initi
   std::atexit([] {
     for (const std::string& path : temp_root_paths()) std::remove(path.c_str());
   });
+}
+
+// For code under test that sleeps or sends on a serial channel: a thread
+// that moves the virtual clock on to every sleeper's deadline and empties the
+// transmit queues of channels 0 to 2 as the serial-port task would. A sleep
+// then costs about a millisecond of real time, never its virtual length.
+// With `step_ms`, the clock also moves on by that much whenever nobody
+// sleeps, so that timed waits end too.
+inline void start_line_peer(U64 step_ms = 0) {
+  std::thread([step_ms] {
+    for (;;) {
+      U64 deadline = 0;
+      if (svc_clock::next_sleep_deadline(&deadline)) {
+        const U64 now = svc_clock::mono_ns();
+        if (deadline > now) svc_clock::advance_ns(deadline - now);
+      } else if (step_ms != 0) {
+        svc_clock::advance_ms(step_ms);
+      }
+      for (QUEUE q : {Q_TRANSMIT_UART0, Q_TRANSMIT_UART1, Q_TRANSMIT_UART2}) {
+        U8 b = 0;
+        while (L_QUEUE_Get(q, &b) == 0) {
+        }
+      }
+      timespec ts{0, 100000};
+      nanosleep(&ts, nullptr);
+    }
+  }).detach();
+}
+
+// Takes back every message left in a mailbox (of tasks the fuzz run does
+// not have), so that message memory does not run out over millions of inputs.
+inline void drain_mailboxes() {
+  for (MBOX m = 1; m <= 127; ++m) {
+    while (MSGHEADER* msg = L_MBOX_Receive(m)) H_MEMORY_vDumpMail(msg);
+  }
 }
 
 // A property of the parser that must hold for every input.

@@ -106,7 +106,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     s_root = tmpl;
     ::setenv("TORVEX_ROOT", s_root.c_str(), 1);
     path_map::reset_for_tests();
+    // The unit's root has its /usr; the navigation folders are made below it.
+    ::mkdir(path_map::map("/usr").c_str(), 0755);
     T_NAV_NVRAM_vInit();
+    // Without its folders the item-file reader never reads: stop at once
+    // rather than fuzz a quarter of the inputs into nothing.
+    for (const char* dir : {NAV_WPTS_DIR, NAV_ROUTES_DIR, NAV_TRACKS_DIR}) {
+      struct stat st{};
+      FUZZ_CHECK(::stat(path_map::map(dir).c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+    }
   }
   return 0;
 }

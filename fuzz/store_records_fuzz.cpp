@@ -1,11 +1,16 @@
 // Navigation data received from outside: one record from a PC (header and
 // big-endian body) or a sync buffer from a peer unit. Byte 0 chooses the
-// path, the rest is the input. Whatever arrives, the tables keep their
+// path, the rest is the input. A sync buffer gets the CRC of its slots and
+// routes written over its first four bytes before the call, unless bits 1-2
+// of byte 0 are all clear (a quarter of the inputs keep the CRC they carry),
+// so that most reach the store past the CRC gate. Whatever arrives, the tables keep their
 // bounds: the used count, the share indexes and every route's point count
 // stay inside the tables, and the locked side is never overwritten by a
 // peer's part.
 #include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -48,6 +53,19 @@ void build() {
   T_NAV_TWR_vStatisticRouteStore(TRUE);
 }
 
+// The big-endian CRC-32 of the slots and routes the header counts (as much
+// of them as the buffer holds) into the buffer's first four bytes.
+void stamp_crc(std::vector<U8>* buffer) {
+  std::vector<U8>& b = *buffer;
+  if (b.size() < NAV_SYNC_HEADER_BYTES) return;
+  const size_t slots = (static_cast<size_t>(b[4]) << 8) | b[5];
+  const size_t routes = (static_cast<size_t>(b[6]) << 8) | b[7];
+  const size_t want = slots * sizeof(WAYPOINT) + routes * sizeof(ROUTE);
+  const size_t have = std::min(want, b.size() - NAV_SYNC_HEADER_BYTES);
+  const uLong crc = ::crc32(0, b.data() + NAV_SYNC_HEADER_BYTES, static_cast<uInt>(have));
+  for (int i = 0; i < 4; ++i) b[static_cast<size_t>(i)] = static_cast<U8>(crc >> (24 - 8 * i));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -73,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if ((data[0] & 1) == 0) {
     T_NAV_bConvertAndSaveItem(input.empty() ? nullptr : input.data(), static_cast<U32>(input.size()));
   } else {
+    if ((data[0] & 6) != 0) stamp_crc(&input);
     const BOOLEAN stored = T_NAV_bStoreSyncBuffer(input.empty() ? nullptr : input.data(), static_cast<U32>(input.size()));
     FUZZ_CHECK(std::memcmp(&T_NAV_pWaypointTable()[kLockedSlot], &lockedBefore, sizeof(WAYPOINT)) == 0);
     FUZZ_CHECK(std::memcmp(&T_NAV_pRouteTable()[kLockedRoute], &lockedRouteBefore, sizeof(ROUTE)) == 0);

@@ -185,6 +185,28 @@ bool T_MMC_bDecodePng(const PNG_READ& read, U64 u64Size, bool bFilters, const PN
   return ok;
 }
 
+bool T_MMC_bDecodeBmp(const PNG_READ& read, U64 u64Size, BITMAP* pBitmap) {
+  if (pBitmap == nullptr) return false;
+  const U32 w = static_cast<U32>(pBitmap->pixels_wide_full_screen);
+  const U32 h = static_cast<U32>(pBitmap->pixels_high_full_screen);
+  const U32 padded = (w * 3 + 3) & ~3u;
+  if (u64Size != kBmpHeaders + static_cast<U64>(h) * padded || w > pBitmap->__u32PixelWidthOfBuffer ||
+      h > pBitmap->__u32PixelHeightOfBuffer) {
+    return false;
+  }
+  std::vector<U8> line(padded > kBmpHeaders ? padded : kBmpHeaders);
+  if (read(line.data(), static_cast<int>(kBmpHeaders)) != static_cast<int>(kBmpHeaders)) return false;
+  for (U32 r = 0; r < h; ++r) {
+    if (read(line.data(), static_cast<int>(padded)) != static_cast<int>(padded)) return false;
+    COLOR* dst = G_PIXEL_pcolRow(pBitmap, static_cast<S32>(h - 1 - r));
+    for (U32 x = 0; x < w; ++x) {
+      const U8 blue = line[3 * x], green = line[3 * x + 1], red = line[3 * x + 2];
+      dst[x] = static_cast<COLOR>(((red >> 3) << 11) | ((green >> 2) << 5) | (blue >> 3));
+    }
+  }
+  return true;
+}
+
 void T_MMC_vReadBMP16(char* pcFileName, BITMAP* pBitmap, U32 u32RequestID, U32* pu32LatestRequestID) {
   // 1.
   T_MMC_vSetStatus(BUSY);
@@ -226,25 +248,11 @@ void T_MMC_vReadBMP16(char* pcFileName, BITMAP* pBitmap, U32 u32RequestID, U32* 
     char bpath[U_FILE_NAME_SIZE * 2];
     if (!U_FILE_bResolveCardName(bmp.c_str(), bpath, sizeof bpath))
       std::snprintf(bpath, sizeof bpath, "%s", bmp.c_str());
-    const U32 w = static_cast<U32>(pBitmap->pixels_wide_full_screen);
-    const U32 h = static_cast<U32>(pBitmap->pixels_high_full_screen);
-    const U32 padded = (w * 3 + 3) & ~3u;
     struct stat bst {};
-    if (stat(bpath, &bst) == 0 && S_ISREG(bst.st_mode) &&
-        static_cast<U64>(bst.st_size) == kBmpHeaders + static_cast<U64>(h) * padded &&
-        w <= pBitmap->__u32PixelWidthOfBuffer) {
+    if (stat(bpath, &bst) == 0 && S_ISREG(bst.st_mode)) {
       if (BUFFERED_IO_CONTROL* b = U_MMC_psBufferedOpen(bpath, "rb", nullptr, 0)) {
-        std::vector<U8> line(padded > kBmpHeaders ? padded : kBmpHeaders);
-        ok = U_MMC_nBufferedRead(line.data(), static_cast<int>(kBmpHeaders), b) == static_cast<int>(kBmpHeaders);
-        for (U32 r = 0; r < h && ok; ++r) {
-          ok = U_MMC_nBufferedRead(line.data(), static_cast<int>(padded), b) == static_cast<int>(padded);
-          if (!ok) break;
-          COLOR* dst = G_PIXEL_pcolRow(pBitmap, static_cast<S32>(h - 1 - r));
-          for (U32 x = 0; x < w; ++x) {
-            const U8 blue = line[3 * x], green = line[3 * x + 1], red = line[3 * x + 2];
-            dst[x] = static_cast<COLOR>(((red >> 3) << 11) | ((green >> 2) << 5) | (blue >> 3));
-          }
-        }
+        const PNG_READ read = [b](void* p, int n) { return U_MMC_nBufferedRead(p, n, b); };
+        ok = T_MMC_bDecodeBmp(read, static_cast<U64>(bst.st_size), pBitmap);
         U_MMC_nBufferedClose(b);
       }
     }

@@ -39,3 +39,10 @@ void T_MMC_vReadShoalcraftBMP(BITMAP* pBitmap);
 using PNG_READ = std::function<int(void* pBuffer, int nSize)>;
 using PNG_ROW = std::function<void(U32 u32Row, const U8* pu8Rgb)>;
 bool T_MMC_bDecodePng(const PNG_READ& read, U64 u64Size, bool bFilters, const PNG_ROW& row);
+// The uncompressed 24-bit BMP form on any byte source: its 54 header bytes
+// (not read for their values), then the rows bottom first, each padded to 4
+// bytes, drawn as RGB565 into the bitmap's full-screen width and height.
+// `u64Size` must be the headers and the rows exactly; false when it is not,
+// when the bitmap's buffer is narrower or lower than the screen, or when a read
+// comes short (the rows drawn so far stay).
+bool T_MMC_bDecodeBmp(const PNG_READ& read, U64 u64Size, BITMAP* pBitmap);

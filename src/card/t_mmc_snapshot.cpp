@@ -396,34 +396,43 @@ void T_MMC_vIhelmoScreenshot(MSG_IHELMO_SCREENSHOT* pMsg) {
   pMsg->pData = nullptr;
 }
 
+BOOLEAN T_MMC_bParseThumbnail(const U8* pu8Bytes, U32 u32Size, THUMBNAIL_DATA_FILE* pOut) {
+  if (pOut == nullptr) return FALSE;
+  // The bytes the file has, the rest 0.
+  std::vector<U8> bytes(THUMBNAIL_FILE_BYTES, 0);
+  if (pu8Bytes != nullptr) std::memcpy(bytes.data(), pu8Bytes, std::min<size_t>(u32Size, THUMBNAIL_FILE_BYTES));
+  const U8* b = bytes.data();
+  THUMBNAIL_DATA_FILE* t = pOut;
+  t->Version = b[0];
+  t->WaypointValid = b[1];
+  t->Priority = b[2];
+  t->u8Reserved = b[3];
+  t->Image_Waypoint.u8Status = b[4];
+  t->Image_Waypoint.u8Icon = b[5];
+  t->Image_Waypoint.u16Depth = static_cast<U16>((b[6] << 8) | b[7]);
+  t->Image_Waypoint.u32DateTime = get_be32(b + 8);
+  t->Image_Waypoint.s32X = static_cast<S32>(get_be32(b + 12));
+  t->Image_Waypoint.s32Y = static_cast<S32>(get_be32(b + 16));
+  std::memcpy(t->Image_Waypoint.acName, b + 20, 12);
+  for (U32 i = 0; i < THUMBNAIL_PIXELS; ++i) {
+    t->ImageData[i] =
+        static_cast<U16>((b[THUMBNAIL_HEADER_BYTES + 2 * i] << 8) | b[THUMBNAIL_HEADER_BYTES + 2 * i + 1]);
+  }
+  return u32Size == THUMBNAIL_FILE_BYTES ? TRUE : FALSE;
+}
+
 void T_MMC_vLoad_Snapshot_Thumbnail(char* pcName, THUMBNAIL_HEADER_TYPE* pDest) {
   if (pcName == nullptr) return;
   if (pDest != nullptr && pDest->snapshot != nullptr) {
-    THUMBNAIL_DATA_FILE* t = pDest->snapshot;
-    std::vector<U8> bytes(THUMBNAIL_FILE_BYTES, 0);
+    // One byte more than the file's size tells a longer file.
+    std::vector<U8> bytes(THUMBNAIL_FILE_BYTES + 1, 0);
     size_t got = 0;
-    bool exact = false;
     if (FILE* f = std::fopen(pcName, "rb")) {
       got = std::fread(bytes.data(), 1, bytes.size(), f);
-      exact = got == THUMBNAIL_FILE_BYTES && std::fgetc(f) == EOF;
       std::fclose(f);
     }
-    if (!exact) pDest->bWrongSizeThumbnail = TRUE;
-    const U8* b = bytes.data();
-    t->Version = b[0];
-    t->WaypointValid = b[1];
-    t->Priority = b[2];
-    t->u8Reserved = b[3];
-    t->Image_Waypoint.u8Status = b[4];
-    t->Image_Waypoint.u8Icon = b[5];
-    t->Image_Waypoint.u16Depth = static_cast<U16>((b[6] << 8) | b[7]);
-    t->Image_Waypoint.u32DateTime = get_be32(b + 8);
-    t->Image_Waypoint.s32X = static_cast<S32>(get_be32(b + 12));
-    t->Image_Waypoint.s32Y = static_cast<S32>(get_be32(b + 16));
-    std::memcpy(t->Image_Waypoint.acName, b + 20, 12);
-    for (U32 i = 0; i < THUMBNAIL_PIXELS; ++i) {
-      t->ImageData[i] =
-          static_cast<U16>((b[THUMBNAIL_HEADER_BYTES + 2 * i] << 8) | b[THUMBNAIL_HEADER_BYTES + 2 * i + 1]);
+    if (T_MMC_bParseThumbnail(bytes.data(), static_cast<U32>(got), pDest->snapshot) == FALSE) {
+      pDest->bWrongSizeThumbnail = TRUE;
     }
     char device[U_FILE_NAME_SIZE + 1];
     std::snprintf(device, sizeof device, "%s", pcName);

@@ -46,6 +46,10 @@ void T_MMC_vIhelmoScreenshot(MSG_IHELMO_SCREENSHOT* pMsg);
 // order) and the card's figures into pDest; releases the name (message
 // memory). Nothing without a destination, its buffer or a name.
 void T_MMC_vLoad_Snapshot_Thumbnail(char* pcName, THUMBNAIL_HEADER_TYPE* pDest);
+// The thumbnail file's bytes into its record (pure: bytes in, record out):
+// the header fields big-endian, then the pixels; bytes the file lacks read
+// as 0. TRUE when the file is exactly THUMBNAIL_FILE_BYTES long.
+BOOLEAN T_MMC_bParseThumbnail(const U8* pu8Bytes, U32 u32Size, THUMBNAIL_DATA_FILE* pOut);
 
 // The deflate allocator pair on the private pool: takes items x size
 // rounded up to 4 bytes from the top down; exhaustion is fatal ("Out of PNG

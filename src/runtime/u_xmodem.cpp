@@ -8,22 +8,16 @@
 #include "runtime/svc_clock.h"
 #include "runtime/u_crc16.h"
 #include "runtime/u_xmodem_rx.h"
+#include "runtime/u_xmodem_tx.h"
 
 namespace {
 
 constexpr U8 STX = 0x02;
 constexpr U8 EOT = 0x04;
-constexpr U8 ACK = 0x06;
-constexpr U8 NAK = 0x15;
 constexpr U8 CAN = 0x18;
-constexpr U8 CRC_START = 'C';  // the receiver's request to start
 constexpr U8 PAD = 0x1A;
 
-constexpr U32 kCharTimeoutMs = 1000;     // one character, either way
-constexpr U32 kStartTimeoutMs = 120000;  // the sender's wait for "C"
-constexpr int kBlockAttempts = 10;
-constexpr int kAnswerReads = 10;
-constexpr U32 kRetryPauseMs = 100;
+constexpr U32 kCharTimeoutMs = 1000;  // one character, either way
 constexpr int kCancelCount = 8;
 
 struct QUEUE_PAIR {
@@ -67,17 +61,7 @@ void send_cancel() {
   for (int i = 0; i < kCancelCount; ++i) U_XMODEM_eTransmitCharacter(CAN, kCharTimeoutMs);
 }
 
-// Up to ten reads for `u8Char`; a CAN aborts.
-XMODEM_STAT U_XMODEM_eFetchAndCompareCharacter(U8 u8Char) {
-  for (int i = 0; i < kAnswerReads; ++i) {
-    U8 c = 0;
-    if (U_XMODEM_eReceiveCharacter(&c, kCharTimeoutMs) != XMODEM_OK) continue;
-    if (c == u8Char) return XMODEM_OK;
-    if (c == CAN) return XMODEM_ABORT;
-  }
-  return XMODEM_TIMEOUT;
-}
-
+// One block's bytes: header, data, padding, CRC.
 BOOLEAN U_XMODEM_bTxHeader(U8 u8Block) {
   return U_XMODEM_eTransmitCharacter(STX, kCharTimeoutMs) == XMODEM_OK &&
                  U_XMODEM_eTransmitCharacter(u8Block, kCharTimeoutMs) == XMODEM_OK &&
@@ -86,7 +70,6 @@ BOOLEAN U_XMODEM_bTxHeader(U8 u8Block) {
              : FALSE;
 }
 
-// One attempt's bytes: header, data, padding, CRC.
 bool send_block(U8 u8Block, const U8* pu8Data, S32 s32Count) {
   if (!U_XMODEM_bTxHeader(u8Block)) return false;
   U16 crc = 0;
@@ -101,65 +84,64 @@ bool send_block(U8 u8Block, const U8* pu8Data, S32 s32Count) {
          U_XMODEM_eTransmitCharacter(static_cast<U8>(crc & 0xFF), kCharTimeoutMs) == XMODEM_OK;
 }
 
-XMODEM_STAT U_XMODEM_eTransmitBlock(U8 u8Block, U8* pu8Data, S32 s32Count) {
-  for (int attempt = 1; attempt <= kBlockAttempts; ++attempt) {
-    if (U_XMODEM_eFlushRX() == XMODEM_ABORT) return XMODEM_ABORT;
-    if (send_block(u8Block, pu8Data, s32Count)) {
-      const XMODEM_STAT answer = U_XMODEM_eFetchAndCompareCharacter(ACK);
-      if (answer == XMODEM_OK || answer == XMODEM_ABORT) return answer;
-    }
-    if (attempt < kBlockAttempts) svc_clock::sleep_ms(kRetryPauseMs);
-  }
-  return XMODEM_RETRY;
-}
-
-XMODEM_STAT U_XMODEM_eCompleteTx(void) {
-  if (U_XMODEM_eFlushRX() == XMODEM_ABORT) return XMODEM_ABORT;
-  if (U_XMODEM_eTransmitCharacter(EOT, kCharTimeoutMs) != XMODEM_OK) return XMODEM_TIMEOUT;
-  // The answer is awaited as a block's is (ten reads of up to a second): a
-  // receiver may first wait a second of its own for a repeated EOT before it
-  // acknowledges (lrzsz's rx does), and one short wait would take it for dead.
-  for (int i = 0; i < kAnswerReads; ++i) {
-    U8 c = 0;
-    if (U_XMODEM_eReceiveCharacter(&c, kCharTimeoutMs) != XMODEM_OK) continue;
-    if (c == ACK) return XMODEM_OK;
-    if (c == CAN) return XMODEM_ABORT;
-    if (c != NAK) continue;
-    // A NAK of the first EOT is the usual guard against a line glitch: send it again.
-    if (U_XMODEM_eFlushRX() == XMODEM_ABORT) return XMODEM_ABORT;
-    if (U_XMODEM_eTransmitCharacter(EOT, kCharTimeoutMs) != XMODEM_OK) return XMODEM_TIMEOUT;
-    return U_XMODEM_eFetchAndCompareCharacter(ACK);
-  }
-  return XMODEM_TIMEOUT;
-}
-
+// The sender's rules live in the pure state machine; here the data, the
+// line and the clock are served.
 BOOLEAN U_XMODEM_bTransmitFile(void) {
-  // Wait for the receiver's "C", discarding anything else.
+  XMODEM_TX tx;
+  XMODEM_TX_STEP step = U_XMODEM_TX_sStart(&tx);
+  S32 count = 0;
+  bool first = true;
   for (;;) {
-    U8 c = 0;
-    if (U_XMODEM_eReceiveCharacter(&c, kStartTimeoutMs) != XMODEM_OK) return FALSE;
-    if (c == CRC_START) break;
-  }
-  U8 u8Block = 1;
-  for (;;) {
-    S32 count = 0;
-    if (s_pfnTransmitBlock != nullptr) {
-      count = static_cast<S32>(s_pfnTransmitBlock(s_pu8Buffer, s_pParam));
-      if (count <= 0) break;
-      if (count > XMODEM_BLOCK_1K) count = XMODEM_BLOCK_1K;
-    } else {
-      count = s_s32BytesRemainingInBuffer < XMODEM_BLOCK_1K ? s_s32BytesRemainingInBuffer : XMODEM_BLOCK_1K;
-      if (count < 0) count = 0;
+    switch (step.eDo) {
+      case XMODEM_TX_READ: {
+        U8 c = 0;
+        step = U_XMODEM_eReceiveCharacter(&c, step.u32WaitMs) == XMODEM_OK ? U_XMODEM_TX_sChar(&tx, c)
+                                                                          : U_XMODEM_TX_sTimeout(&tx);
+        break;
+      }
+      case XMODEM_TX_NEXT_DATA: {
+        bool more = true;
+        if (s_pfnTransmitBlock != nullptr) {
+          count = static_cast<S32>(s_pfnTransmitBlock(s_pu8Buffer, s_pParam));
+          if (count > XMODEM_BLOCK_1K) count = XMODEM_BLOCK_1K;
+          more = count > 0;
+        } else {
+          // Past the first block the buffer moves on by a block per ACK; a
+          // buffer of no bytes still goes as one block of padding.
+          if (!first) {
+            s_s32BytesRemainingInBuffer -= XMODEM_BLOCK_1K;
+            if (s_s32BytesRemainingInBuffer > 0) s_pu8Buffer += XMODEM_BLOCK_1K;
+          }
+          more = first || s_s32BytesRemainingInBuffer > 0;
+          count = s_s32BytesRemainingInBuffer < XMODEM_BLOCK_1K ? s_s32BytesRemainingInBuffer : XMODEM_BLOCK_1K;
+          if (count < 0) count = 0;
+        }
+        first = false;
+        step = U_XMODEM_TX_sData(&tx, more ? TRUE : FALSE);
+        break;
+      }
+      case XMODEM_TX_SEND_BLOCK:
+        if (U_XMODEM_eFlushRX() == XMODEM_ABORT) {
+          step = U_XMODEM_TX_sCancel(&tx);
+          break;
+        }
+        step = U_XMODEM_TX_sSent(&tx, send_block(step.u8Block, s_pu8Buffer, count) ? TRUE : FALSE);
+        break;
+      case XMODEM_TX_PAUSE:
+        svc_clock::sleep_ms(step.u32WaitMs);
+        step = U_XMODEM_TX_sPaused(&tx);
+        break;
+      case XMODEM_TX_SEND_EOT:
+        if (U_XMODEM_eFlushRX() == XMODEM_ABORT) {
+          step = U_XMODEM_TX_sCancel(&tx);
+          break;
+        }
+        step = U_XMODEM_TX_sSent(&tx, U_XMODEM_eTransmitCharacter(EOT, kCharTimeoutMs) == XMODEM_OK ? TRUE : FALSE);
+        break;
+      case XMODEM_TX_DONE:
+        return step.bResult;
     }
-    if (U_XMODEM_eTransmitBlock(u8Block, s_pu8Buffer, count) != XMODEM_OK) return FALSE;
-    ++u8Block;
-    if (s_pfnTransmitBlock == nullptr) {
-      s_s32BytesRemainingInBuffer -= XMODEM_BLOCK_1K;
-      if (s_s32BytesRemainingInBuffer <= 0) break;
-      s_pu8Buffer += XMODEM_BLOCK_1K;
-    }
   }
-  return U_XMODEM_eCompleteTx() == XMODEM_OK ? TRUE : FALSE;
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 
 #include "card/t_mmc_images.h"
@@ -247,6 +249,50 @@ TEST_F(ImagesTest, BmpOfExactSize) {
       .write(reinterpret_cast<const char*>(shortb.data()), static_cast<long>(shortb.size()));
   Surface out;
   EXPECT_EQ(read(dir() + "/S00004.PNG", out), FAILURE);
+}
+
+// The BMP decode on bytes: any screen size, the exact size only, and a
+// bitmap whose buffer is narrower or lower than its screen refused before
+// a byte is read.
+TEST_F(ImagesTest, BmpDecodeOnBytesAtItsBounds) {
+  constexpr U32 kW = 5, kH = 3, kPadded = 16;  // 15 bytes of a row padded to 16
+  std::vector<U8> bytes(54 + kH * kPadded, 0);
+  for (U32 r = 0; r < kH; ++r) bytes[54 + r * kPadded + 2] = static_cast<U8>(0x08 * (r + 1));  // red of column 0
+  std::vector<U32> pixels(8 * 8 / 2, 0);
+  struct Case {
+    size_t size;
+    U32 bufferWidth, bufferHeight;
+    bool ok;
+    size_t read;
+  } const cases[] = {
+      {bytes.size(), 6, 3, true, bytes.size()}, {bytes.size() - 1, 6, 3, false, 0}, {bytes.size() + 1, 6, 3, false, 0},
+      {bytes.size(), 4, 3, false, 0},           {bytes.size(), 6, 2, false, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<U8> file = bytes;
+    file.resize(c.size, 0);
+    BITMAP bmp{};
+    bmp.pBuffer = pixels.data();
+    bmp.pixels_wide = bmp.pixels_wide_full_screen = kW;
+    bmp.pixels_high = bmp.pixels_high_full_screen = kH;
+    bmp.__u32PixelWidthOfBuffer = c.bufferWidth;
+    bmp.__u32PixelHeightOfBuffer = c.bufferHeight;
+    size_t at = 0;
+    const PNG_READ read = [&](void* p, int n) {
+      const size_t take = std::min(file.size() - at, static_cast<size_t>(n));
+      std::memcpy(p, file.data() + at, take);
+      at += take;
+      return static_cast<int>(take);
+    };
+    EXPECT_EQ(T_MMC_bDecodeBmp(read, file.size(), &bmp), c.ok) << c.size << " " << c.bufferWidth << "x" << c.bufferHeight;
+    EXPECT_EQ(at, c.read) << c.size << " " << c.bufferWidth << "x" << c.bufferHeight;
+    if (c.ok) {
+      // Stored row 0 is the bottom screen row.
+      const COLOR* top = reinterpret_cast<const COLOR*>(pixels.data());
+      EXPECT_EQ(top[0], static_cast<COLOR>((0x18 >> 3) << 11));
+      EXPECT_EQ(top[2 * c.bufferWidth], static_cast<COLOR>((0x08 >> 3) << 11));
+    }
+  }
 }
 
 TEST_F(ImagesTest, SupersededAndMissing) {

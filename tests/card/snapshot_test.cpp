@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include <csignal>
+#include <memory>
 #include <random>
 
 #include "card/t_mmc_snapshot.h"
@@ -174,6 +175,34 @@ TEST_F(SnapshotTest, ThumbnailBytes) {
   const std::vector<U8> tr = read_bytes(snap("S00002.DAT"));
   ASSERT_EQ(tr.size(), 48032u);
   for (size_t i = 32; i < tr.size(); i += 2) ASSERT_TRUE(tr[i] == 0xF8 && tr[i + 1] == 0x00) << i;
+}
+
+// The thumbnail's bytes into its record: only the exact size passes, the
+// fields come big-endian, and what a short file lacks reads as 0.
+TEST_F(SnapshotTest, ThumbnailParseAtItsSizeBounds) {
+  std::vector<U8> bytes(THUMBNAIL_FILE_BYTES + 1, 0);
+  bytes[0] = 3;
+  bytes[6] = 0x04;
+  bytes[7] = 0xD3;
+  bytes[12] = 0x80;
+  bytes[15] = 0x01;
+  bytes[THUMBNAIL_HEADER_BYTES] = 0xF8;
+  bytes[THUMBNAIL_FILE_BYTES - 1] = 0x1F;
+  struct Case {
+    U32 size;
+    BOOLEAN exact;
+    U16 lastPixel;
+  } const cases[] = {{THUMBNAIL_FILE_BYTES - 1, FALSE, 0}, {THUMBNAIL_FILE_BYTES, TRUE, 0x001F},
+                     {THUMBNAIL_FILE_BYTES + 1, FALSE, 0x001F}, {0, FALSE, 0}};
+  for (const Case& c : cases) {
+    auto record = std::make_unique<THUMBNAIL_DATA_FILE>();
+    EXPECT_EQ(T_MMC_bParseThumbnail(bytes.data(), c.size, record.get()), c.exact) << c.size;
+    EXPECT_EQ(record->Version, c.size > 0 ? 3 : 0) << c.size;
+    EXPECT_EQ(record->Image_Waypoint.u16Depth, c.size > 7 ? 0x04D3 : 0) << c.size;
+    EXPECT_EQ(record->Image_Waypoint.s32X, c.size > 15 ? static_cast<S32>(0x80000001u) : 0) << c.size;
+    EXPECT_EQ(record->ImageData[0], c.size > THUMBNAIL_HEADER_BYTES ? 0xF800 : 0) << c.size;
+    EXPECT_EQ(record->ImageData[THUMBNAIL_PIXELS - 1], c.lastPixel) << c.size;
+  }
 }
 
 TEST_F(SnapshotTest, MarkWithIconFillsTheWaypoint) {

@@ -4,6 +4,7 @@
 // miles, 'STCP' seconds) and the alternative computation.
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,34 @@ TEST_F(AisCollision, WithoutOwnDataTheValuesStay) {
   H_DATABASE_bUpdateEverythingFloat(FOURCC("IHDC"), 0.f, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
   recompute();
   EXPECT_NEAR(target(7).TCPA, 3.0, 0.06);
+}
+
+TEST_F(AisCollision, AnOwnSpeedOrHeadingThatIsNoNumberOrNoBoatsCountsAsMissing) {
+  // Found by fuzzing: a speed of 1e30 made the velocities infinite and their
+  // conversion to integers undefined.
+  add(7, {1, 0, 180, 10});
+  struct Case {
+    float knots, heading;
+    bool computed;
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<Case> cases = {
+      {999.99f, 0.f, true},   {1000.01f, 0.f, false}, {-1000.01f, 0.f, false}, {1e30f, 0.f, false},
+      {inf, 0.f, false},      {nan, 0.f, false},      {10.f, inf, false},      {10.f, nan, false},
+      {10.f, 1e30f, true},
+  };
+  for (const Case& c : cases) {
+    target(7).CPA = 12.5;
+    target(7).TCPA = 3.0;
+    own(0, 10);
+    H_DATABASE_bUpdateEverythingFloat(FOURCC("ISOG"), static_cast<float>(c.knots * kKnot), P_NORMAL, D_SPEED, nullptr,
+                                      DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverythingFloat(FOURCC("IHDG"), c.heading, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    recompute();
+    EXPECT_TRUE(std::isfinite(target(7).CPA) && std::isfinite(target(7).TCPA)) << c.knots << " kn, " << c.heading;
+    EXPECT_EQ(target(7).CPA != 12.5 || target(7).TCPA != 3.0, c.computed) << c.knots << " kn, " << c.heading;
+  }
 }
 
 class AisAlarm : public AisCollision {

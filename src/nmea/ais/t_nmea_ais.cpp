@@ -136,6 +136,10 @@ void T_NMEA_vAisCalculateCollisionValue() {
   own_heading(&heading);
   const POINT own{ownX, ownY};
   const float s = static_cast<float>(dConvertFromInternal(sog, D_SPEED, U_KNOTS));
+  // The own speed and heading come from outside: one that is no number, or a
+  // speed no boat makes, counts as a missing one (and keeps the products of
+  // the velocities below within 64 bits).
+  if (!std::isfinite(heading) || !std::isfinite(s) || std::fabs(s) > AIS_OWN_SPEED_LIMIT_KNOTS) return;
   const U16 ownScaling = U_NAV_u16ScalingMMPerKm(ownY);
   const float vO = s > 0.25f ? static_cast<float>(s * kVelocityPerKnot * ownScaling) : 0.f;
   const S32 hO = whole_degrees(heading);

@@ -24,9 +24,13 @@ AISPOOL* T_NMEA_pAisPool();
 // ais_DecodeVDM into the task's pool.
 U32 T_NMEA_u32AisDecodeVDM(U32* pTotal, U32* pNumber, char* pSentence, U32* pNow);
 
+// The fastest own speed the collision values are computed for.
+inline constexpr double AIS_OWN_SPEED_LIMIT_KNOTS = 1000.0;
+
 // Recomputes CPA and TCPA of every target from the own speed 'ISOG',
 // heading 'IHDG' ('IHDC' when present) and position 'ILAT'/'ILON'; without
-// one of them every value stays as it was.
+// one of them, or with a speed or heading that is not a finite number or a
+// speed beyond AIS_OWN_SPEED_LIMIT_KNOTS, every value stays as it was.
 void T_NMEA_vAisCalculateCollisionValue();
 // TRUE when the target is within 'SCPA' (nautical miles) now, or will come
 // within it inside 'STCP' (seconds). FALSE without an own position or with
