@@ -64,6 +64,21 @@ std::string read_for(int fd, int wait_ms) {
   return out;
 }
 
+// Reads until the text read holds `needle` or `wait_ms` have passed.
+std::string read_until(int fd, const std::string& needle, int wait_ms) {
+  std::string out;
+  const long long end = now_ms() + wait_ms;
+  for (long long left = wait_ms; left > 0 && out.find(needle) == std::string::npos; left = end - now_ms()) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+    char buf[4096];
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  return out;
+}
+
 }  // namespace
 
 std::vector<std::string> generate_track(const std::string& args) {
@@ -130,7 +145,11 @@ bool run_gpsd(const std::vector<std::string>& epochs, std::vector<GPSD_FIX>* fix
   if (ok) {
     const char watch[] = "?WATCH={\"enable\":true,\"json\":true};\n";
     ok = write(sock, watch, sizeof watch - 1) == static_cast<ssize_t>(sizeof watch - 1);
-    stream += read_for(sock, 300);
+    // gpsd flushes the line when it opens the device: nothing is written
+    // before it reports the device activated, or a busy machine's gpsd would
+    // start reading in the middle of an epoch (a fix without its date).
+    stream += read_until(sock, "\"activated\"", 20000);
+    stream += read_for(sock, 100);
     for (const std::string& e : epochs) {
       if (write(master, e.data(), e.size()) != static_cast<ssize_t>(e.size())) ok = false;
       stream += read_for(sock, 150);
