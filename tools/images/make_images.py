@@ -5,6 +5,10 @@ Manifest rows:  NAME  FORM  WIDTH  HEIGHT  FILE
 FORM is
   image32   an IMAGE32 of literal RGBA records (rows from the bottom up)
   icon32    an ICON of form ICON_PNG_IMAGE32 with the same records
+  icon32runs  the same ICON with each repeat of the previous pixel within a
+            row coded as a run record (the same pixels, drawn by whole runs;
+            for icons drawn only upright: the turned drawing needs uncoded
+            records)
   icon_rle  an ICON of 4-bit indexes into the 16-colour icon palette (colour
             table entries 80-95), nibble run-length coded, with a transparent
             index (ICON_RLE_TRANSPARENT_COLOR); pixels with alpha below 128 are
@@ -73,6 +77,47 @@ def pack(nib):
     return bytes((nib[i] << 4) | nib[i + 1] for i in range(0, len(nib), 2))
 
 
+def run_code(data, w, h):
+    """Records of rows (bottom up) with each repeat of the previous pixel in
+    its row coded as a run record: red 0x5A, the count in green and blue,
+    alpha 0."""
+    out = bytearray()
+    for r in range(h):
+        row = [bytes(data[(r * w + c) * 4:(r * w + c) * 4 + 4]) for c in range(w)]
+        c = 0
+        while c < w:
+            out += row[c]
+            n = 1
+            while c + n < w and row[c + n] == row[c] and n < 0xFFFF:
+                n += 1
+            if n > 1:
+                out += bytes((0x5A, (n - 1) & 0xFF, (n - 1) >> 8, 0))
+            c += n
+    return bytes(out)
+
+
+def run_decode(code, w, h):
+    """The literal records a drawer reads from run-coded ones (the previous
+    pixel carries over rows; a run stops at its row's end)."""
+    out = bytearray()
+    prev = b"\0\0\0\xff"
+    i = 0
+    for _ in range(h):
+        c = 0
+        while c < w:
+            rec = code[i:i + 4]
+            i += 4
+            if rec[0] == 0x5A and rec[3] == 0:
+                n = min(w - c, rec[1] | (rec[2] << 8))
+                out += prev * n
+                c += n
+            else:
+                prev = rec
+                out += rec
+                c += 1
+    return bytes(out)
+
+
 def c_bytes(data):
     rows = []
     for i in range(0, len(data), 16):
@@ -103,13 +148,18 @@ def main():
         if len(px) != w * h * 4:
             sys.exit("%s: raster size mismatch" % name)
         top_rows = [px[r * w * 4:(r + 1) * w * 4] for r in range(h)]
-        if form in ("image32", "icon32"):
+        if form in ("image32", "icon32", "icon32runs"):
             data = b"".join(reversed(top_rows))  # the records run from the bottom row up
             # a literal record may not read as a run: transparent pixels get red 0
             data = bytearray(data)
             for i in range(0, len(data), 4):
                 if data[i + 3] == 0:
                     data[i:i + 4] = b"\0\0\0\0"
+            if form == "icon32runs":
+                literal = bytes(data)
+                data = run_code(literal, w, h)
+                if run_decode(data, w, h) != literal:
+                    sys.exit("%s: the runs do not give the pixels back" % name)
             defs.append("static const U8 s_au8%s[%d] = {\n%s\n};" % (name, len(data), c_bytes(data)))
             if form == "image32":
                 decls.append("extern const IMAGE32 %s;  // %d x %d" % (name, w, h))
