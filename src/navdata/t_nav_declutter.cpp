@@ -87,8 +87,8 @@ S64 largest_within(S64 box, S64 perMMM, S64 clip) {
 // One waypoint taking part, in the order of the sweep: by band of rows, then
 // by x along the circle (u = x + half circumference, 0 .. circumference).
 struct Entry {
-  S64 band;
-  S64 u;
+  U32 band;  // (y - lowest y) / (band height): below 2^32
+  S32 u;     // 0 .. circumference - 1
   S32 x;
   S32 y;
   U16 slot;
@@ -141,17 +141,17 @@ void rescan(S32* t, U32 scale) {
     // x = -half and x = +half are the one meridian, as the pair's wrap has it.
     S64 u = S64{pt.x} + kHalfCircumference;
     if (u == kCircumference) u = 0;
-    s_entry[n] = Entry{0, u, pt.x, pt.y, static_cast<U16>(i)};
+    s_entry[n] = Entry{0, static_cast<S32>(u), pt.x, pt.y, static_cast<U16>(i)};
     yMin = n == 0 ? pt.y : std::min<S64>(yMin, pt.y);
     ++n;
   }
-  for (U32 i = 0; i < n; ++i) s_entry[i].band = (S64{s_entry[i].y} - yMin) / (bandRows + 1);
+  for (U32 i = 0; i < n; ++i) s_entry[i].band = static_cast<U32>((S64{s_entry[i].y} - yMin) / (bandRows + 1));
   std::sort(s_entry, s_entry + n, [](const Entry& l, const Entry& r) {
     return l.band != r.band ? l.band < r.band : l.u != r.u ? l.u < r.u : l.slot < r.slot;
   });
   // The spans of the bands, in band order.
   struct Span {
-    S64 band;
+    U32 band;
     U32 begin, end;
   };
   static Span s_span[NAV_WAYPOINT_SLOTS];
@@ -172,9 +172,9 @@ void rescan(S32* t, U32 scale) {
     const U32 own = s_spanOf[i];
     U32 near[3];
     U32 nearCount = 0;
-    if (own > 0 && s_span[own - 1].band == me.band - 1) near[nearCount++] = own - 1;
+    if (own > 0 && s_span[own - 1].band + 1 == me.band) near[nearCount++] = own - 1;
     near[nearCount++] = own;
-    if (own + 1 < spans && s_span[own + 1].band == me.band + 1) near[nearCount++] = own + 1;
+    if (own + 1 < spans && s_span[own + 1].band == me.band + 1u) near[nearCount++] = own + 1;
 
     // Overlap: any other waypoint within `hide` along the circle whose rows overlap.
     bool hidden = false;
@@ -183,18 +183,18 @@ void rescan(S32* t, U32 scale) {
       const U32 size = sp.end - sp.begin;
       const Entry* first = s_entry + sp.begin;
       const U32 at = static_cast<U32>(
-          std::lower_bound(first, first + size, me.u, [](const Entry& e, S64 u) { return e.u < u; }) - first);
+          std::lower_bound(first, first + size, me.u, [](const Entry& e, S32 u) { return e.u < u; }) - first);
       // Eastward (and at the same x), then westward, each at most once round.
       for (U32 step = 0; step < size && !hidden; ++step) {
         const Entry& q = first[(at + step) % size];
-        S64 c = q.u - me.u;
+        S64 c = S64{q.u} - me.u;
         if (c < 0) c += kCircumference;
         if (c > hide && kCircumference - c > hide) break;
         if (q.slot != me.slot && rows_overlap(me, q)) hidden = true;
       }
       for (U32 step = 1; step <= size && !hidden; ++step) {
         const Entry& q = first[(at + size - step) % size];
-        S64 c = me.u - q.u;
+        S64 c = S64{me.u} - q.u;
         if (c < 0) c += kCircumference;
         if (c > hide && kCircumference - c > hide) break;
         if (q.slot != me.slot && rows_overlap(me, q)) hidden = true;
@@ -212,10 +212,10 @@ void rescan(S32* t, U32 scale) {
       const U32 size = sp.end - sp.begin;
       const Entry* first = s_entry + sp.begin;
       const U32 at = static_cast<U32>(
-          std::lower_bound(first, first + size, me.u, [](const Entry& e, S64 u) { return e.u < u; }) - first);
+          std::lower_bound(first, first + size, me.u, [](const Entry& e, S32 u) { return e.u < u; }) - first);
       for (U32 step = 0; step < size; ++step) {
         const Entry& q = first[(at + step) % size];
-        S64 c = q.u - me.u;
+        S64 c = S64{q.u} - me.u;
         if (c < 0) c += kCircumference;
         if (c >= best || c >= b.clip || c > kHalfCircumference) break;
         if (q.slot == me.slot || !rows_overlap(me, q)) continue;
