@@ -81,7 +81,9 @@ TEST(Image32Rows, ClipBoundsOnAndBesideEachEdge) {
     int changed = 0;
     for (size_t i = 0; i < p.words.size(); ++i) changed += p.words[i] != page.words[i];
     EXPECT_EQ(c.drawn ? 1 : 0, changed) << c.at.x << "," << c.at.y;
-    if (c.drawn) EXPECT_EQ(0xF800, G_PIXEL_pcolRow(&p.bmp, G_PIXEL_s32Row(&p.bmp, 4))[4]);
+    if (c.drawn) {
+      EXPECT_EQ(0xF800, G_PIXEL_pcolRow(&p.bmp, G_PIXEL_s32Row(&p.bmp, 4))[4]);
+    }
   }
 }
 

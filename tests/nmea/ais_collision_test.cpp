@@ -352,7 +352,9 @@ TEST_F(AisCollision, AFullPoolAgreesWithTheFloatingPointDistanceWithinTheTable) 
           const POINT a = moved(ownPt, t.TCPA, knots, hO);
           const POINT b = moved(tp, t.TCPA, t.Sog, static_cast<S32>(std::lround(std::fmod(t.Cog, 360.0))));
           // A meeting point beyond the plane: the present distance stands.
-          if (!reference_distance_nm(a, b, &want)) ASSERT_TRUE(reference_distance_nm(ownPt, tp, &want));
+          if (!reference_distance_nm(a, b, &want)) {
+            ASSERT_TRUE(reference_distance_nm(ownPt, tp, &want));
+          }
         } else {
           ASSERT_TRUE(reference_distance_nm(ownPt, tp, &want));
         }
