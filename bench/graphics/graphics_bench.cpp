@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/ratio_main.h"
 #include "board/dd_lcd.h"
 #include "board/fb_device.h"
 #include "graphics/g_bmp.h"
@@ -97,57 +98,13 @@ void BM_ForeignBufferShow(benchmark::State& state) {
 }
 BENCHMARK(BM_ForeignBufferShow);
 
-// Prints as usual, then each result as a ratio to the page memcpy.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        m_ns[run.benchmark_name()] = run.GetAdjustedRealTime() * to_ns(run.time_unit);
-        m_order.push_back(run.benchmark_name());
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    const auto base = m_ns.find("BM_MemcpyPage");
-    if (base == m_ns.end() || base->second <= 0) return;
-    std::printf("\nReal time per iteration as a ratio to one 768,000-byte memcpy (%.1f us):\n", base->second / 1000);
-    for (const std::string& name : m_order) {
-      std::printf("  %-40s %10.1f us  x %8.2f\n", name.c_str(), m_ns[name] / 1000, m_ns[name] / base->second);
-    }
-  }
-
- private:
-  static double to_ns(benchmark::TimeUnit u) {
-    switch (u) {
-      case benchmark::kNanosecond:
-        return 1;
-      case benchmark::kMicrosecond:
-        return 1e3;
-      case benchmark::kMillisecond:
-        return 1e6;
-      case benchmark::kSecond:
-        return 1e9;
-    }
-    return 1;
-  }
-  std::map<std::string, double> m_ns;
-  std::vector<std::string> m_order;
-};
-
 }  // namespace
 
-int main(int argc, char** argv) {
-  // The page show runs against the simulated panel, without a window.
+// Before any benchmark runs: the page show runs against the simulated panel,
+// without a window (the ratios are printed by bench/support/ratio_main.cpp).
+void bench_support::before_run() {
   setenv("TORVEX_HEADLESS", "1", 1);
   unsetenv("TORVEX_SCREEN_PNG");
   FB_DEVICE_vUse(&g_fbDeviceSimulated);
   DD_LCD_vInit();
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
 }

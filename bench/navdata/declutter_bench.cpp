@@ -1,4 +1,4 @@
-// Speed of a rescan of both waypoint declutter tables over a full table of
+// Speed of a rescan of both waypoint declutter tables over 300, 1000 and
 // 3000 waypoints (compare with the page memcpy of this program): clustered
 // (all within a few screens, many pairs compared to the pixel) and spread
 // (over an ocean, nearly every pair rejected before any multiplication).
@@ -34,13 +34,15 @@ void start() {
   if (!started) std::abort();
 }
 
-// Waypoints in slots 0..2999 around the origin, within `spread` metres.
-void fill(S32 spread) {
+// Waypoints in slots 0..n-1 around the origin, within `spread` metres; the
+// other slots free.
+void fill(S32 spread, S64 n) {
   std::mt19937 rng(7);
   std::uniform_int_distribution<S32> d(-spread, spread);
   WAYPOINT* t = T_NAV_pWaypointTable();
   for (U16 i = 0; i < NAV_WAYPOINT_SLOTS; ++i) {
     t[i] = WAYPOINT{};
+    if (i >= n) continue;
     t[i].u8StatusBits = NAV_SLOT_u8MakeByte0(NAV_SLOT_WAYPOINT, FALSE, FALSE);
     t[i].u32DateTime = 1;
     t[i].pt = POINT{d(rng), d(rng)};
@@ -50,22 +52,23 @@ void fill(S32 spread) {
 
 void BM_DeclutterRescanClustered(benchmark::State& state) {
   start();
-  fill(400000);  // about four screens across
+  fill(400000, state.range(0));  // about four screens across
   for (auto _ : state) {
     T_NAV_TWR_vDeclutterWaypointsScan(DCLTR_TABLE_BOTH);
     benchmark::DoNotOptimize(T_NAV_TWR_pGetDeclutterWaypointTable(FALSE));
   }
 }
-BENCHMARK(BM_DeclutterRescanClustered)->Unit(benchmark::kMillisecond);
+// 300, 1000 and 3000 waypoints in the same area: the growth of the cost with n.
+BENCHMARK(BM_DeclutterRescanClustered)->Arg(300)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 void BM_DeclutterRescanSpread(benchmark::State& state) {
   start();
-  fill(5000000);  // an ocean: 10,000 km across
+  fill(5000000, state.range(0));  // an ocean: 10,000 km across
   for (auto _ : state) {
     T_NAV_TWR_vDeclutterWaypointsScan(DCLTR_TABLE_BOTH);
     benchmark::DoNotOptimize(T_NAV_TWR_pGetDeclutterWaypointTable(FALSE));
   }
 }
-BENCHMARK(BM_DeclutterRescanSpread)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeclutterRescanSpread)->Arg(300)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -50,6 +50,10 @@ void start() {
     bench_support::start_service_tables();
     H_DATABASE_bUpdateValueU32(FOURCC("CCST"), STATE_POINT_OF_SALE, P_HIGHEST);
     H_DATABASE_bUpdateValueU32(FOURCC("IDTM"), 1700000000, P_NORMAL);
+    // The table starts empty whatever ran before in this program (the
+    // declutter benchmark fills every slot).
+    for (U16 i = 0; i < NAV_WAYPOINT_SLOTS; ++i) T_NAV_pWaypointTable()[i] = WAYPOINT{};
+    T_NAV_TWR_vRecountMaxUsedWaypointIndex();
 
     T_NAV_TWR_vStatisticWaypointStore(TRUE);
     T_NAV_TWR_vStatisticRouteStore(TRUE);
@@ -92,6 +96,8 @@ void start() {
       }
       if (!locked && shared < 64) wps[shared++] = i;
     }
+    // Routes need waypoints to point at.
+    if (shared == 0) return false;
     for (int r = 0; r < 40; ++r) {
       ROUTE route{};
       route.u32DateTime = 1700000000 + r;

@@ -1,6 +1,7 @@
 // One class A position report into a full pool of 150 targets, with the
 // collision values of all 150 recomputed after it, as the NMEA task does for
-// every AIS sentence. Stated as a ratio to BM_MemcpyPage of the same run.
+// every AIS sentence; and the values of all 150 after the own ship moved.
+// Stated as a ratio to BM_MemcpyPage of the same run.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -69,5 +70,23 @@ void BM_AisSentenceIntoFullPool(benchmark::State& state) {
   if (T_NMEA_u32GetAisNumOfTargets() != AIS_MAX_TARGETS) state.SkipWithError("the pool is not full");
 }
 BENCHMARK(BM_AisSentenceIntoFullPool);
+
+// The collision values of all 150 after a GPS fix moved the own ship (every
+// target's values change: none is kept from the last computation).
+void BM_AisOwnShipMovedFullPool(benchmark::State& state) {
+  set_up();
+  S32 y = 0;
+  H_DATABASE_bFetchS32(FOURCC("ILAT"), &y, nullptr, nullptr);
+  S32 step = 1;
+  for (auto _ : state) {
+    step = -step;
+    H_DATABASE_bUpdateEverythingS32(FOURCC("ILAT"), y + (step > 0 ? 1 : 0), P_NORMAL, D_UNKNOWN, nullptr,
+                                    DB_NEVER_EXPIRES);
+    MutexGuard guard(RES_AIS_DATA);
+    T_NMEA_vAisCalculateCollisionValue();
+    benchmark::DoNotOptimize(T_NMEA_pAisPool()->TargetStruct[75].aisInfo.CPA);
+  }
+}
+BENCHMARK(BM_AisOwnShipMovedFullPool);
 
 }  // namespace

@@ -4,11 +4,13 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -41,8 +43,10 @@ struct Line {
   int unit_slave_hold = -1;
   int peer_master = -1;
   int peer_slave_hold = -1;
-  int stop_fd = -1;     // eventfd: ends both directions
-  int changed_fd = -1;  // eventfd: the unit changed its line settings
+  int stop_fd = -1;       // eventfd: ends both directions
+  int changed_fd = -1;    // eventfd: the unit changed its line settings
+  int carried_fd = -1;    // eventfd: the relay passed bytes of the unit on
+  int peer_read_fd = -1;  // inotify on the peer side: its reader read
   std::string unit_slave_name;
   std::string peer_slave_name;
   std::array<pthread_t, 2> threads{};
@@ -82,22 +86,39 @@ U64 char_time_ns(int unit_master) {
   return 0;  // B0 or an unknown code: no pacing
 }
 
-// Waits, in 1 ms polls, until `done` holds. Gives up after two seconds, when
-// `stop_fd` fires or, unless `patient`, after a second in which `progress`
-// stayed the same.
+// Empties an eventfd or an inotify descriptor (both non-blocking).
+void drain(int fd) {
+  char buf[512];
+  while (read(fd, buf, sizeof buf) > 0) {
+  }
+}
+
+// Waits until `done` holds, blocked in poll on `wake_fd` (which the awaited
+// progress makes readable) and `stop_fd`; nothing runs while nothing
+// happens. Gives up after two seconds of waiting, when `stop_fd` fires or,
+// unless `patient`, after a second in which `progress` stayed the same. A
+// wake-up counts as a millisecond of waiting (wake-ups come from progress,
+// so they are few), which bounds the wait without reading a clock.
 template <typename Done, typename Progress>
-void wait_until(int stop_fd, bool patient, Done done, Progress progress) {
-  constexpr int kMostPolls = 2000;
-  constexpr int kStalledPolls = 1000;
-  long long last = -1;
+void wait_until(int wake_fd, int stop_fd, bool patient, Done done, Progress progress) {
+  constexpr int kMostMs = 2000;
+  constexpr int kStalledMs = 1000;
+  int spent = 0;
   int stalled = 0;
-  for (int i = 0; i < kMostPolls && (patient || stalled < kStalledPolls); ++i) {
-    if (done()) return;
+  long long last = progress();
+  while (!done()) {
+    if (spent >= kMostMs || (!patient && stalled >= kStalledMs)) return;
+    const int slice = std::min(kMostMs - spent, patient ? kMostMs : kStalledMs - stalled);
+    pollfd fds[2] = {{stop_fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
+    const int ready = poll(fds, wake_fd >= 0 ? 2 : 1, slice);
+    if (ready < 0 && errno != EINTR) return;
+    if (fds[0].revents & POLLIN) return;
+    if (ready > 0 && (fds[1].revents & POLLIN)) drain(wake_fd);
+    const int charged = ready == 0 ? slice : 1;
+    spent += charged;
     const long long now = progress();
-    stalled = now == last ? stalled + 1 : 0;
+    stalled = now == last ? stalled + charged : 0;
     last = now;
-    pollfd stop{stop_fd, POLLIN, 0};
-    if (poll(&stop, 1, 1) > 0) return;
   }
 }
 
@@ -121,7 +142,7 @@ void copy_settings(Line* line) {
   pollfd stop{line->stop_fd, POLLIN, 0};
   if (poll(&stop, 1, 2) > 0) return;
   wait_until(
-      line->stop_fd, line->peer_reads.load(), [line] { return peer_unread(line) <= 0; },
+      line->peer_read_fd, line->stop_fd, line->peer_reads.load(), [line] { return peer_unread(line) <= 0; },
       [line] { return peer_unread(line); });
   tcsetattr(line->peer_master, TCSANOW, &t);
 }
@@ -198,6 +219,9 @@ void* relay_thread(void* arg) {
     if (a->unit_to_peer) {
       left_unread = peer_unread(line);
       line->carried += static_cast<U64>(got);
+      const U64 one = 1;
+      if (write(line->carried_fd, &one, sizeof one) < 0) {
+      }
     }
   }
   return nullptr;
@@ -229,7 +253,7 @@ int open_pty(std::string* slave_name, int* slave_hold) {
 
 void close_line(Line* line) {
   for (int* fd : {&line->unit_master, &line->unit_slave_hold, &line->peer_master, &line->peer_slave_hold,
-                  &line->stop_fd, &line->changed_fd}) {
+                  &line->stop_fd, &line->changed_fd, &line->carried_fd, &line->peer_read_fd}) {
     if (*fd >= 0) close(*fd);
     *fd = -1;
   }
@@ -312,8 +336,16 @@ bool provide(U8 port, const char* unit_path) {
   line->peer_master = open_pty(&line->peer_slave_name, &line->peer_slave_hold);
   line->stop_fd = eventfd(0, EFD_CLOEXEC);
   line->changed_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  line->carried_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  // A read of the peer side is an access of its device file: the waits for
+  // the peer's reader sleep until one happens.
+  line->peer_read_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (line->peer_read_fd >= 0 && inotify_add_watch(line->peer_read_fd, line->peer_slave_name.c_str(), IN_ACCESS) < 0) {
+    close(line->peer_read_fd);
+    line->peer_read_fd = -1;
+  }
   if (line->unit_master < 0 || line->peer_master < 0 || line->stop_fd < 0 || line->changed_fd < 0 ||
-      !make_link(host_path, line->unit_slave_name)) {
+      line->carried_fd < 0 || line->peer_read_fd < 0 || !make_link(host_path, line->unit_slave_name)) {
     log_me("uart %d: cannot make the simulated line: %s", port, strerror(errno));
     close_line(line);
     delete line;
@@ -339,7 +371,7 @@ void line_draining(U8 port) {
   if (line == nullptr) return;
   const U64 sent = line->sent.load();
   wait_until(
-      line->stop_fd, line->peer_reads.load(), [line, sent] { return line->carried.load() >= sent; },
+      line->carried_fd, line->stop_fd, line->peer_reads.load(), [line, sent] { return line->carried.load() >= sent; },
       [line] { return static_cast<long long>(line->carried.load()); });
 }
 

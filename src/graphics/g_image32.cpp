@@ -51,43 +51,64 @@ bool inside_clip(const BITMAP* pDest, const POINT* pt, S32 w, S32 h) {
          pt->y + h - 1 <= pDest->s32ClipTop;
 }
 
-// The whole-picture draw with row and column bounds (inclusive), shift form,
-// straight into the buffer: visibility was decided for the whole picture.
-void put_shift_rows(BITMAP* pDest, const IMAGE32* pImage, const POINT* pt, S32 r0, S32 r1, S32 c0, S32 c1) {
-  const S32 w = pImage->s32Width;
-  const S32 h = pImage->s32Height;
-  const U8* p = static_cast<const U8*>(pImage->data);
+// The two blends over a run of pixels of one record (alpha 1..254): the
+// record's weighted channels once per run.
+struct ShiftBlend {
+  static COLOR opaque(const RECORD& s) { return G_IMAGE32_RECORDS::color(s); }
+  static COLOR one(const RECORD& s, COLOR d) { return blend_shift(s, d); }
+  static void run(const RECORD& s, COLOR* p, S32 n) {
+    const U32 na = 255u - s.a;
+    const U32 wr = s.a * (s.r >> 3u);
+    const U32 wg = s.a * (s.g >> 2u);
+    const U32 wb = s.a * (s.b >> 3u);
+    for (S32 i = 0; i < n; ++i) {
+      const COLOR d = p[i];
+      p[i] = static_cast<COLOR>((((wr + na * ((d >> 11) & 0x1Fu)) >> 8) << 11) |
+                                (((wg + na * ((d >> 5) & 0x3Fu)) >> 8) << 5) | ((wb + na * (d & 0x1Fu)) >> 8));
+    }
+  }
+};
+
+struct DivideBlend {
+  static COLOR opaque(const RECORD& s) { return G_IMAGE32_RECORDS::color(s); }
+  static COLOR one(const RECORD& s, COLOR d) { return blend_divide(s, d); }
+  static void run(const RECORD& s, COLOR* p, S32 n) {
+    const U32 na = 255u - s.a;
+    const U32 wr = s.a * (s.r >> 3u);
+    const U32 wg = s.a * (s.g >> 2u);
+    const U32 wb = s.a * (s.b >> 3u);
+    for (S32 i = 0; i < n; ++i) {
+      const COLOR d = p[i];
+      p[i] = static_cast<COLOR>((((wr + na * ((d >> 11) & 0x1Fu)) / 255u) << 11) |
+                                (((wg + na * ((d >> 5) & 0x3Fu)) / 255u) << 5) | ((wb + na * (d & 0x1Fu)) / 255u));
+    }
+  }
+};
+
+// The picture drawn row by row straight into the buffer: rows r0 .. r1 and
+// columns [c0, c1) of the picture (the caller has clipped both to what may
+// be written); every row is still read whole, the records being of varying
+// length. Opaque runs are filled, translucent runs blended per run.
+template <class Blend>
+void put_rows(const BITMAP* pDest, const U8* p, S32 w, S32 h, POINT pt, S32 r0, S32 r1, S32 c0, S32 c1) {
   RECORD prev{0, 0, 0, 255};
+  const bool cols_on = c0 < c1;
   for (S32 r = 0; r < h; ++r) {
-    const PIXEL y = pt->y + r;
-    const bool row_on = r >= r0 && r <= r1 && y >= 0 && y < pDest->pixels_high;
-    COLOR* row = row_on ? G_PIXEL_pcolRow(pDest, G_PIXEL_s32Row(pDest, y)) : nullptr;
-    // Columns drawn in this row: [lo, hi).
-    const S32 lo = std::max(c0, -pt->x);
-    const S32 hi = std::min(c1 + 1, pDest->pixels_wide - pt->x);
+    // Column 0 of the page's row; picture column c is row[pt.x + c].
+    COLOR* row = (cols_on && r >= r0 && r <= r1) ? G_PIXEL_pcolRow(pDest, G_PIXEL_s32Row(pDest, pt.y + r)) : nullptr;
     S32 c = 0;
     while (c < w) {
       if (G_IMAGE32_RECORDS::is_run(p)) {
-        const S32 n = G_IMAGE32_RECORDS::run_length(p);
+        const S32 end = std::min(w, c + G_IMAGE32_RECORDS::run_length(p));
         p += 4;
-        const S32 end = std::min(w, c + n);
         if (row != nullptr && prev.a != 0) {
-          const S32 a = std::max(c, lo);
-          const S32 b = std::min(end, hi);
-          if (prev.a == 255) {
-            const COLOR col = G_IMAGE32_RECORDS::color(prev);
-            for (S32 i = a; i < b; ++i) row[pt->x + i] = col;
-          } else {
-            // The record's weighted channels once per run.
-            const U32 na = 255u - prev.a;
-            const U32 wr = prev.a * (prev.r >> 3u);
-            const U32 wg = prev.a * (prev.g >> 2u);
-            const U32 wb = prev.a * (prev.b >> 3u);
-            for (S32 i = a; i < b; ++i) {
-              const COLOR d = row[pt->x + i];
-              row[pt->x + i] =
-                  static_cast<COLOR>((((wr + na * ((d >> 11) & 0x1Fu)) >> 8) << 11) |
-                                     (((wg + na * ((d >> 5) & 0x3Fu)) >> 8) << 5) | ((wb + na * (d & 0x1Fu)) >> 8));
+          const S32 a = std::max(c, c0);
+          const S32 b = std::min(end, c1);
+          if (a < b) {
+            if (prev.a == 255) {
+              std::fill(row + pt.x + a, row + pt.x + b, Blend::opaque(prev));
+            } else {
+              Blend::run(prev, row + pt.x + a, b - a);
             }
           }
         }
@@ -95,14 +116,22 @@ void put_shift_rows(BITMAP* pDest, const IMAGE32* pImage, const POINT* pt, S32 r
       } else {
         prev = G_IMAGE32_RECORDS::read(p);
         p += 4;
-        if (row != nullptr && c >= lo && c < hi && prev.a != 0) {
-          COLOR* d = row + pt->x + c;
-          *d = prev.a == 255 ? G_IMAGE32_RECORDS::color(prev) : blend_shift(prev, *d);
+        if (row != nullptr && c >= c0 && c < c1 && prev.a != 0) {
+          COLOR* d = row + pt.x + c;
+          *d = prev.a == 255 ? Blend::opaque(prev) : Blend::one(prev, *d);
         }
         ++c;
       }
     }
   }
+}
+
+// The whole-picture draw with row and column bounds (inclusive), shift form,
+// straight into the buffer: visibility was decided for the whole picture.
+void put_shift_rows(BITMAP* pDest, const IMAGE32* pImage, const POINT* pt, S32 r0, S32 r1, S32 c0, S32 c1) {
+  put_rows<ShiftBlend>(pDest, static_cast<const U8*>(pImage->data), pImage->s32Width, pImage->s32Height, *pt,
+                       std::max(r0, -pt->y), std::min(r1, pDest->pixels_high - 1 - pt->y), std::max(c0, -pt->x),
+                       std::min(c1 + 1, pDest->pixels_wide - pt->x));
 }
 
 }  // namespace
@@ -131,9 +160,18 @@ void G_IMAGE32_vPut_Half(BITMAP* pDest, const IMAGE32* pImage32, const POINT* pp
 }
 
 void G_IMAGE32_vPutOld(BITMAP* pDest, const ICON* pImage32, const POINT* pptLowerLeft) {
+  const S32 w = pImage32->nWidth;
+  const S32 h = pImage32->nHeight;
+  if (w <= 0 || h <= 0) return;
+  // The clip rectangle in picture rows and columns (64-bit: any anchor).
   const POINT pt = *pptLowerLeft;
-  G_IMAGE32_RECORDS::walk(static_cast<const U8*>(pImage32->pBitmap), pImage32->nWidth, pImage32->nHeight,
-                          [&](S32 c, S32 r, const RECORD& s, bool) { put_divide(pDest, pt.x + c, pt.y + r, s); });
+  const S64 r0 = std::max<S64>(0, S64{pDest->s32ClipBottom} - pt.y);
+  const S64 r1 = std::min<S64>(h - 1, S64{pDest->s32ClipTop} - pt.y);
+  const S64 c0 = std::max<S64>(0, S64{pDest->s32ClipLeft} - pt.x);
+  const S64 c1 = std::min<S64>(w, S64{pDest->s32ClipRight} - pt.x + 1);
+  if (r0 > r1 || c0 >= c1) return;
+  put_rows<DivideBlend>(pDest, static_cast<const U8*>(pImage32->pBitmap), w, h, pt, static_cast<S32>(r0),
+                        static_cast<S32>(r1), static_cast<S32>(c0), static_cast<S32>(c1));
 }
 
 void G_IMAGE32_PART_vPutNew(BITMAP* pDest, const IMAGE32* pImage32, const POINT* pptLowerLeft, float fwidthPercent,

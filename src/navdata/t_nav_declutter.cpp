@@ -1,6 +1,8 @@
 // The waypoint declutter tables (navdata/t_nav_declutter.h).
 #include "navdata/t_nav_declutter.h"
 
+#include <algorithm>
+
 #include "navdata/nav_icons.h"
 #include "navdata/t_nav_store_state.h"
 #include "navdata/t_nav_twr.h"
@@ -74,12 +76,29 @@ inline void pair(S32* t, U32 src, POINT ps, U32 k, POINT pk, const Box& b) {
   if (dx <= 0 && -dx < t[k]) t[k] = static_cast<S32>(-dx);
 }
 
+// The largest offset m >= 0 of at most `clip` - 1 whose pixels(m) < box, or
+// -1 when there is none.
+S64 largest_within(S64 box, S64 perMMM, S64 clip) {
+  const S64 lim = (box << 20) - 0x80000;  // pixels(m) < box  <=>  m x perMMM < lim
+  if (lim <= 0) return -1;
+  return std::min((lim - 1) / perMMM, clip - 1);
+}
+
+// One waypoint taking part, in the order of the sweep: by band of rows, then
+// by x along the circle (u = x + half circumference, 0 .. circumference).
+struct Entry {
+  U32 band;  // (y - lowest y) / (band height): below 2^32
+  S32 u;     // 0 .. circumference - 1
+  S32 x;
+  S32 y;
+  U16 slot;
+};
+
 // Every pair once, as T_NAV_TWR_vSetDeclutterFlag(i, i + 1) for each slot
-// taking part does, over a compact list of the slots that take part.
-void rescan(S32* t, U32 scale) {
-  fill(t);
-  Box b{};
-  if (!box_of(scale, &b)) return;
+// taking part does, over a compact list of the slots that take part; used
+// when a waypoint lies off the Mercator plane (x beyond the date line), where
+// distances along the circle do not hold.
+void rescan_all_pairs(S32* t, const Box& b) {
   static U16 s_index[NAV_WAYPOINT_SLOTS];
   static POINT s_point[NAV_WAYPOINT_SLOTS];
   U32 n = 0;
@@ -92,6 +111,126 @@ void rescan(S32* t, U32 scale) {
   }
   for (U32 a = 0; a < n; ++a)
     for (U32 c = a + 1; c < n; ++c) pair(t, s_index[a], s_point[a], s_index[c], s_point[c], b);
+}
+
+// The same tables as every pair compared, from a sweep: a pair counts only
+// when its rows overlap (|dy| <= band, the rows' pixels below the box
+// height), so the waypoints are grouped in bands of rows that high and each
+// is compared with those of its own band and the two beside it, in x order
+// from its own x: for overlap the nearest on either side (|dx| <= hide), for
+// the eastward distance the first to the east that counts.
+void rescan(S32* t, U32 scale) {
+  fill(t);
+  Box b{};
+  if (!box_of(scale, &b)) return;
+  const S64 bandRows = largest_within(b.h, b.perMMM, b.clip);
+  if (bandRows < 0) return;  // no two rows overlap
+  const S64 hide = largest_within(b.w, b.perMMM, b.clip);
+
+  static Entry s_entry[NAV_WAYPOINT_SLOTS];
+  U32 n = 0;
+  S64 yMin = 0;
+  const S32 used = s_nMaxUsedWaypointIndex;
+  for (S32 i = 0; i < used && i < static_cast<S32>(NAV_WAYPOINT_SLOTS); ++i) {
+    if (!takes_part(static_cast<U32>(i))) continue;
+    const POINT pt = T_NAV_pWaypointTable()[i].pt;
+    if (pt.x > kHalfCircumference || pt.x < -kHalfCircumference) {
+      rescan_all_pairs(t, b);
+      return;
+    }
+    // x = -half and x = +half are the one meridian, as the pair's wrap has it.
+    S64 u = S64{pt.x} + kHalfCircumference;
+    if (u == kCircumference) u = 0;
+    s_entry[n] = Entry{0, static_cast<S32>(u), pt.x, pt.y, static_cast<U16>(i)};
+    yMin = n == 0 ? pt.y : std::min<S64>(yMin, pt.y);
+    ++n;
+  }
+  for (U32 i = 0; i < n; ++i) s_entry[i].band = static_cast<U32>((S64{s_entry[i].y} - yMin) / (bandRows + 1));
+  std::sort(s_entry, s_entry + n, [](const Entry& l, const Entry& r) {
+    return l.band != r.band ? l.band < r.band : l.u != r.u ? l.u < r.u : l.slot < r.slot;
+  });
+  // The spans of the bands, in band order.
+  struct Span {
+    U32 band;
+    U32 begin, end;
+  };
+  static Span s_span[NAV_WAYPOINT_SLOTS];
+  static U32 s_spanOf[NAV_WAYPOINT_SLOTS];
+  U32 spans = 0;
+  for (U32 i = 0; i < n; ++i) {
+    if (spans == 0 || s_span[spans - 1].band != s_entry[i].band) s_span[spans++] = Span{s_entry[i].band, i, i};
+    s_span[spans - 1].end = i + 1;
+    s_spanOf[i] = spans - 1;
+  }
+
+  const auto rows_overlap = [&](const Entry& p, const Entry& q) {
+    const S64 dy = S64{q.y} - p.y;
+    return dy <= bandRows && dy >= -bandRows;
+  };
+  for (U32 i = 0; i < n; ++i) {
+    const Entry& me = s_entry[i];
+    const U32 own = s_spanOf[i];
+    U32 near[3];
+    U32 nearCount = 0;
+    if (own > 0 && s_span[own - 1].band + 1 == me.band) near[nearCount++] = own - 1;
+    near[nearCount++] = own;
+    if (own + 1 < spans && s_span[own + 1].band == me.band + 1u) near[nearCount++] = own + 1;
+
+    // Overlap: any other waypoint within `hide` along the circle whose rows overlap.
+    bool hidden = false;
+    for (U32 k = 0; k < nearCount && !hidden && hide >= 0; ++k) {
+      const Span& sp = s_span[near[k]];
+      const U32 size = sp.end - sp.begin;
+      const Entry* first = s_entry + sp.begin;
+      const U32 at = static_cast<U32>(
+          std::lower_bound(first, first + size, me.u, [](const Entry& e, S32 u) { return e.u < u; }) - first);
+      // Eastward (and at the same x), then westward, each at most once round.
+      for (U32 step = 0; step < size && !hidden; ++step) {
+        const Entry& q = first[(at + step) % size];
+        S64 c = S64{q.u} - me.u;
+        if (c < 0) c += kCircumference;
+        if (c > hide && kCircumference - c > hide) break;
+        if (q.slot != me.slot && rows_overlap(me, q)) hidden = true;
+      }
+      for (U32 step = 1; step <= size && !hidden; ++step) {
+        const Entry& q = first[(at + size - step) % size];
+        S64 c = S64{me.u} - q.u;
+        if (c < 0) c += kCircumference;
+        if (c > hide && kCircumference - c > hide) break;
+        if (q.slot != me.slot && rows_overlap(me, q)) hidden = true;
+      }
+    }
+    if (hidden) {
+      t[me.slot] = -1;
+      continue;
+    }
+    // The nearest waypoint to the east (dx >= 0 as the pair wraps it, below
+    // the clip) whose rows overlap.
+    S64 best = NAV_DECLUTTER_NONE;
+    for (U32 k = 0; k < nearCount; ++k) {
+      const Span& sp = s_span[near[k]];
+      const U32 size = sp.end - sp.begin;
+      const Entry* first = s_entry + sp.begin;
+      const U32 at = static_cast<U32>(
+          std::lower_bound(first, first + size, me.u, [](const Entry& e, S32 u) { return e.u < u; }) - first);
+      for (U32 step = 0; step < size; ++step) {
+        const Entry& q = first[(at + step) % size];
+        S64 c = S64{q.u} - me.u;
+        if (c < 0) c += kCircumference;
+        if (c >= best || c >= b.clip || c > kHalfCircumference) break;
+        if (q.slot == me.slot || !rows_overlap(me, q)) continue;
+        // The pair's own wrap of the raw difference (a half circumference
+        // east one way round is west the other).
+        S64 dx = S64{q.x} - me.x;
+        if (dx > kHalfCircumference) dx -= kCircumference;
+        if (dx < -kHalfCircumference) dx += kCircumference;
+        if (dx < 0) continue;
+        best = dx;
+        break;
+      }
+    }
+    t[me.slot] = static_cast<S32>(best);
+  }
 }
 
 // Before the first scan no waypoint has a neighbour.

@@ -97,13 +97,20 @@ void S_DEPTH_vMedianThresholdDepthDep2018b(const PING_DESCRIPTOR* p, U8* thr, co
   // Raise the curve by the mean excess of the samples above it.
   U64 sumAbs = 0, sumAbove = 0;
   S64 countAbove = 0;
-  for (S32 i = 120; i < n - half; ++i) {
-    const S32 d = static_cast<S32>(D[i]) - thr[i];
-    sumAbs += static_cast<U64>(std::abs(d));
-    if (d > 0) {
-      sumAbove += static_cast<U64>(d);
-      ++countAbove;
+  // Without a branch per sample: the sums of 32-bit lanes (at most 89,000
+  // samples of 255 each) that the compiler can vectorise.
+  {
+    U32 abs32 = 0, above32 = 0, count32 = 0;
+    for (S32 i = 120; i < n - half; ++i) {
+      const S32 d = static_cast<S32>(D[i]) - thr[i];
+      const S32 pos = d > 0 ? d : 0;
+      abs32 += static_cast<U32>(pos + pos - d);  // |d|
+      above32 += static_cast<U32>(pos);
+      count32 += d > 0 ? 1u : 0u;
     }
+    sumAbs = abs32;
+    sumAbove = above32;
+    countAbove = count32;
   }
   if (n - length > 0) {
     if (countAbove == 0) {

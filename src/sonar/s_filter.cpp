@@ -104,11 +104,18 @@ void S_FILTER_vGetExponentialAverageData(U32 n, BEAM Beam, const U8* in, U8* out
   if (in == nullptr || out == nullptr || F <= 1 || n == 0 || Beam >= NUMBER_OF_BEAMS) return;
   n = std::min(n, MAX_SAMPLES_PER_PING);
   U8* avg = s_u8ExponentialAverageData[Beam];
-  const U32 keep = F - 1u;
+  // (a x (F - 1)) / F + v / F without a division per sample, so that the
+  // loop vectorises: (a x (F - 1)) / F = a - ceil(a / F), and each quotient
+  // of a value below 512 by F is (x x m) >> 17 with m = ceil(2^17 / F),
+  // exact because (m x F - 2^17) x 511 < 2^17.
+  const U32 m = ((1u << 17) + F - 1u) / F;
+  const U32 up = F - 1u;
   for (U32 i = 0; i < n; ++i) {
-    const U8 a = static_cast<U8>((avg[i] * keep) / F + in[i] / F);
-    avg[i] = a;
-    out[i] = a;
+    const U32 a = avg[i];
+    const U32 v = in[i];
+    const U8 next = static_cast<U8>(a - (((a + up) * m) >> 17) + ((v * m) >> 17));
+    avg[i] = next;
+    out[i] = next;
   }
 }
 
@@ -120,10 +127,13 @@ void S_FILTER_v2of2Filter(U32 n, const U8* in, U8* prev, U8* out, BOOLEAN bMinFi
     }
     return;
   }
+  // Both samples read whatever the test says: a select, not a branch.
   for (U32 i = 0; i < n; ++i) {
-    const U32 limit = (static_cast<U32>(prev[i]) * 5) >> 2;
-    out[i] = in[i] < limit ? in[i] : prev[i];
-    prev[i] = in[i];
+    const U8 now = in[i];
+    const U8 before = prev[i];
+    const U32 limit = (static_cast<U32>(before) * 5) >> 2;
+    out[i] = now < limit ? now : before;
+    prev[i] = now;
   }
 }
 
@@ -144,7 +154,11 @@ void S_FILTER_vFilterAndNoiseRemoval(U32 n, const U8* raw, U8* out, U8* prev, BO
 }
 
 void S_FILTER_vNoiseRemoval(U32 n, const U8* noise, const U8* in, U8* out, U8 level) {
-  for (U32 i = 0; i < n; ++i) out[i] = noise[i] < level ? 0 : in[i];
+  // A mask rather than a branch: the sample is read whatever the noise says.
+  for (U32 i = 0; i < n; ++i) {
+    const U8 keep = static_cast<U8>(noise[i] < level ? 0x00 : 0xFF);
+    out[i] = static_cast<U8>(in[i] & keep);
+  }
 }
 
 U8 S_NOISE_u8Measure(const PING_DESCRIPTOR* p, U8* pu8Max) {

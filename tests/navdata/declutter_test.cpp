@@ -254,4 +254,90 @@ TEST_F(Declutter, ReadersSeeNoTornTableWhileTwoTasksChangeIt) {
   ASSERT_NO_FATAL_FAILURE(expect_fresh());
 }
 
+
+// The rescan against every pair compared (T_NAV_TWR_vSetDeclutterFlag of each
+// slot with the slots after it, the loop the rescan once was), over random
+// tables (the whole plane; off the plane beyond the date line) and clustered
+// ones (waypoints on one another and exactly on, inside and outside the box
+// and row bounds, around the date line), at scales from a harbour to the
+// whole world on one screen.
+class DeclutterSweep : public Declutter {
+ protected:
+  static std::vector<S32> all_pairs(U32 scale) {
+    std::vector<S32> t(NAV_WAYPOINT_SLOTS, NAV_DECLUTTER_NONE);
+    for (U32 i = 0; i < NAV_WAYPOINT_SLOTS; ++i) T_NAV_TWR_vSetDeclutterFlag(i, i + 1, scale, t.data());
+    return t;
+  }
+  static void expect_same_as_all_pairs(U32 scale, const char* what) {
+    scales(scale, scale);
+    rescan();
+    const std::vector<S32> want = all_pairs(scale);
+    int differ = 0, hidden = 0, neighbours = 0;
+    for (U16 i = 0; i < NAV_WAYPOINT_SLOTS; ++i) {
+      hidden += want[i] == -1;
+      neighbours += want[i] >= 0 && want[i] != NAV_DECLUTTER_NONE;
+      if (right(i) != want[i] && ++differ <= 3)
+        ADD_FAILURE() << what << ", scale " << scale << ": slot " << i << " is " << right(i) << ", all pairs "
+                      << want[i];
+    }
+    EXPECT_EQ(0, differ) << what << ", scale " << scale << " (" << hidden << " hidden, " << neighbours
+                         << " with a neighbour)";
+  }
+  static void clear() {
+    for (U16 i = 0; i < NAV_WAYPOINT_SLOTS; ++i) T_NAV_pWaypointTable()[i] = WAYPOINT{};
+  }
+};
+
+TEST_F(DeclutterSweep, RandomTablesGiveWhatEveryPairGives) {
+  std::mt19937 rng(78);
+  std::uniform_int_distribution<S32> x(-20038300, 20038300), y(-15433198, 15433198), slot(0, 2999);
+  for (U32 scale : {1u, 12u, 20u, 26u, 27u, 31u}) {
+    clear();
+    for (int i = 0; i < 700; ++i) put(static_cast<U16>(slot(rng)), NAV_SLOT_WAYPOINT, false, x(rng), y(rng));
+    expect_same_as_all_pairs(scale, "whole plane");
+    // A few off the plane: compared the way every pair is.
+    put(5, NAV_SLOT_WAYPOINT, false, 20038301, 0);
+    put(6, NAV_SLOT_WAYPOINT, false, -2000000000, 100);
+    expect_same_as_all_pairs(scale, "off the plane");
+  }
+}
+
+TEST_F(DeclutterSweep, ClusteredTablesGiveWhatEveryPairGives) {
+  std::mt19937 rng(7);
+  for (U32 scale : {12u, 16u, 20u, 24u, 27u, 30u}) {
+    // Metres of a pixel at this scale; the box and the row in metres.
+    const S64 perPixel = S64{1} << (scale - 12);
+    const S64 box = T_NAV_TWR_u32DeclutterBoxWidth() * perPixel;
+    const S64 row = T_NAV_TWR_u32DeclutterBoxHeight() * perPixel;
+    const S64 steps[] = {0, 1, perPixel / 2, box - perPixel, box - perPixel / 2, box - 1, box, box + 1, row - 1,
+                         row, row + 1, 3 * box, 800 * perPixel - 1, 800 * perPixel};
+    std::uniform_int_distribution<int> pick(0, static_cast<int>(std::size(steps)) - 1), sign(0, 1);
+    const auto offset = [&] {
+      const S64 v = steps[pick(rng)] * (sign(rng) ? 1 : -1);
+      return v;
+    };
+    for (const S64 centreX : {S64{0}, S64{20038300}, S64{-20038300}, S64{20038300} - box / 2}) {
+      clear();
+      std::uniform_int_distribution<S64> centre(-3 * box, 3 * box);
+      for (U16 i = 0; i < 900; ++i) {
+        // Three hundred waypoints in a few boxes, and their neighbours exactly
+        // on, just inside and just outside each bound.
+        S64 px = centreX + (i < 300 ? centre(rng) : offset() + offset());
+        const S64 py = 1000000 + (i < 300 ? centre(rng) : offset() + offset());
+        if (px > 20038300) px -= 40076600;
+        if (px < -20038300) px += 40076600;
+        put(static_cast<U16>(i * 3 + i % 3), NAV_SLOT_WAYPOINT, false, static_cast<S32>(px), static_cast<S32>(py));
+      }
+      expect_same_as_all_pairs(scale, centreX == 0 ? "cluster" : "cluster at the date line");
+    }
+  }
+}
+
+TEST_F(DeclutterSweep, AFullTableOfOneClusterGivesWhatEveryPairGives) {
+  std::mt19937 rng(3000);
+  std::uniform_int_distribution<S32> d(-400000, 400000);
+  for (U16 i = 0; i < NAV_WAYPOINT_SLOTS; ++i) put(i, NAV_SLOT_WAYPOINT, false, d(rng), d(rng));
+  expect_same_as_all_pairs(20, "3000 within four screens");
+}
+
 }  // namespace

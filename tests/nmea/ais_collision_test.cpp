@@ -3,6 +3,7 @@
 // time, the cases where nothing approaches, the alarm limits ('SCPA' nautical
 // miles, 'STCP' seconds) and the alternative computation.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -13,6 +14,7 @@
 #include "ais_env.h"
 #include "navdata/nv_math.h"
 #include "navdata/u_convert.h"
+#include "navdata/u_nav_geometry.h"
 #include "runtime/l_mutex.h"
 #include "runtime/lsvc_gen.h"
 
@@ -300,6 +302,116 @@ TEST_F(AisCollision, TheAlternativeComputation) {
   entries[2].aisInfo.CPA = 99.0;
   EXPECT_EQ(ais_Calculate_CollisionValue(0, 0, kLat, kLon, entries, 2), NV_OK);
   EXPECT_EQ(entries[2].aisInfo.CPA, 99.0);
+}
+
+
+// The distance as the collision values took it before they used the scale
+// table: both points to latitude and longitude, the bearing between them and
+// the rhumb-line distance for it.
+bool reference_distance_nm(const POINT& a, const POINT& b, double* nm) {
+  *nm = 0.0;
+  POSITION pa{}, pb{};
+  if (!NV_bSucceeded(nv_MeterToDegr(&a, &pa)) || !NV_bSucceeded(nv_MeterToDegr(&b, &pb))) return false;
+  double bearing = 0.0;
+  const ERRORCODE angle = nv_RouteAngle(&a, &b, &bearing);
+  if (angle == NV_WARN_SAME_POINT) return true;
+  if (!NV_bSucceeded(angle)) return false;
+  return NV_bSucceeded(nv_CalcDistance(&pa, &pb, bearing, nm));
+}
+
+// The future point of the collision values: `minutes` on along `heading`.
+POINT moved(const POINT& from, double minutes, double knots, S32 heading) {
+  const auto d = static_cast<std::int64_t>(std::trunc(minutes * knots * 30.866666666666667)) *
+                 U_NAV_u16ScalingMMPerKm(from.y) / 1024;
+  return POINT{static_cast<S32>(from.x + ((static_cast<std::int64_t>(U_NAV_nIntSin(heading)) * d) >> 16)),
+               static_cast<S32>(from.y + ((static_cast<std::int64_t>(U_NAV_nIntCos(heading)) * d) >> 16))};
+}
+
+// A full pool of 150 targets at every latitude the plane holds (both
+// hemispheres, across the date line, 0.1 to 40 nm away) against the
+// floating-point distance: CPA within the scale table's tolerance (0.2 % and
+// 0.001 nm up to 600 nm, 10 % for the few meeting points thousands of miles
+// away); after one target moved, after the own ship moved, and with a value
+// written over in between.
+TEST_F(AisCollision, AFullPoolAgreesWithTheFloatingPointDistanceWithinTheTable) {
+  struct Place {
+    double lat, lon;
+  };
+  const Place places[] = {{0.0, 0.0}, {12.5, 179.95}, {-33.9, 18.4}, {45.0, -10.0}, {60.2, 24.9}, {-71.0, -60.0},
+                          {78.5, 15.0}};
+  for (const Place& place : places) {
+    SCOPED_TRACE(place.lat);
+    ais_InitStruct(T_NMEA_pAisPool());
+    own(30.0, 12.0, place.lat, place.lon);
+    const double cosLat = std::cos(place.lat * M_PI / 180.0);
+    for (ULONG i = 0; i < AIS_MAX_TARGETS; ++i) {
+      const double range = 0.1 + 40.0 * static_cast<double>((i * 37) % 101) / 100.0;
+      const double angle = static_cast<double>(i) * 2.4;
+      aisTargetINFO t{};
+      t.validTarget = TRUE;
+      t.MMSI = 1000 + i;
+      t.Latitude = place.lat + range * std::cos(angle) / 60.0;
+      double lon = place.lon + range * std::sin(angle) / (60.0 * cosLat);
+      if (lon > 180.0) lon -= 360.0;
+      t.Longitude = lon;
+      t.Sog = static_cast<double>(i % 23);
+      t.Cog = static_cast<double>((i * 53) % 360);
+      ASSERT_EQ(ais_InsertTarget(T_NMEA_pAisPool(), &t, 0), AIS_OK);
+    }
+    const auto check = [&](const char* when) {
+      SCOPED_TRACE(when);
+      S32 ownY = 0, ownX = 0;
+      float sog = 0.f, heading = 0.f;
+      H_DATABASE_bFetchS32(FOURCC("ILAT"), &ownY, nullptr, nullptr);
+      H_DATABASE_bFetchS32(FOURCC("ILON"), &ownX, nullptr, nullptr);
+      H_DATABASE_bFetchFloat(FOURCC("ISOG"), &sog, nullptr, nullptr);
+      H_DATABASE_bFetchFloat(FOURCC("IHDG"), &heading, nullptr, nullptr);
+      const POINT ownPt{ownX, ownY};
+      const double knots = static_cast<float>(dConvertFromInternal(sog, D_SPEED, U_KNOTS));
+      const S32 hO = static_cast<S32>(std::lround(std::fmod(heading, 360.0)));
+      int approaching = 0, far = 0;
+      for (UINT i = 0; i < T_NMEA_u32GetAisNumOfTargets(); ++i) {
+        const aisTargetINFO& t = T_NMEA_pAisPool()->TargetStruct[i].aisInfo;
+        const POSITION p{t.Latitude, t.Longitude};
+        POINT tp{};
+        ASSERT_EQ(nv_DegrToMeter(&p, &tp), NV_OK);
+        double want = 0.0;
+        if (t.TCPA > 0.0) {
+          ++approaching;
+          const POINT a = moved(ownPt, t.TCPA, knots, hO);
+          const POINT b = moved(tp, t.TCPA, t.Sog, static_cast<S32>(std::lround(std::fmod(t.Cog, 360.0))));
+          // A meeting point beyond the plane: the present distance stands.
+          if (!reference_distance_nm(a, b, &want)) {
+            ASSERT_TRUE(reference_distance_nm(ownPt, tp, &want));
+          }
+        } else {
+          ASSERT_TRUE(reference_distance_nm(ownPt, tp, &want));
+        }
+        // Lines that cross much of the globe (closest approaches days away
+        // on nearly parallel courses) drift further from the conversions.
+        const double tolerance = want <= 600.0 ? 0.002 * want + 0.001 : 0.1 * want;
+        EXPECT_NEAR(t.CPA, want, tolerance) << "MMSI " << t.MMSI;
+        far += want > 600.0;
+      }
+      EXPECT_GT(approaching, 20);
+      EXPECT_LT(far, 20);
+    };
+    recompute();
+    check("first");
+    // One target moves, another has its value written over: the same values
+    // as a fresh computation.
+    aisTargetINFO& moving = T_NMEA_pAisPool()->TargetStruct[75].aisInfo;
+    moving.Latitude += 0.01;
+    const double before = T_NMEA_pAisPool()->TargetStruct[20].aisInfo.CPA;
+    T_NMEA_pAisPool()->TargetStruct[20].aisInfo.CPA = 999.0;
+    recompute();
+    check("one target moved");
+    EXPECT_EQ(T_NMEA_pAisPool()->TargetStruct[20].aisInfo.CPA, before);
+    // The own ship moves: every value follows.
+    own(200.0, 7.0, place.lat + 0.02, place.lon);
+    recompute();
+    check("own ship moved");
+  }
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // noise cut-off, noise removal, noise meter, matched filter).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "sonar/s_filter.h"
@@ -319,6 +321,63 @@ TEST_F(Filters, MatchedFilterKeepsShortPulsesAndSmoothsLongOnes) {
   std::vector<U8> same = in;
   S_MATCHEDFILTER_vFilter(same.data(), same.data(), 300, 200000, 255, 4);
   EXPECT_EQ(same, out);
+}
+
+
+// The filters without a branch per sample against the loops they replace, one
+// division or one test per sample: every factor of the exponential average
+// (2 to 255) over 300 pings whose lanes hold 0, 255 or random samples (every
+// average value is reached), the 2-of-2 filter in both modes and the noise
+// removal in place and apart, at every level from 0 to 255.
+TEST_F(Filters, BranchFreeFiltersGiveWhatThePerSampleLoopsGave) {
+  std::mt19937 rng(78);
+  std::uniform_int_distribution<int> byte(0, 255);
+  constexpr U32 kLanes = 256;
+  for (U32 F = 2; F <= 255; ++F) {
+    S_FILTER_vInitExponentialAverageData();
+    std::vector<U8> avg(kLanes, 0), in(kLanes), out(kLanes);
+    int differ = 0;
+    for (int ping = 0; ping < 300; ++ping) {
+      for (U32 i = 0; i < kLanes; ++i) {
+        const U32 lane = i % 4;
+        in[i] = static_cast<U8>(lane == 0 ? 255 : lane == 1 ? 0 : lane == 2 ? (ping < 150 ? 255 : 0) : byte(rng));
+      }
+      S_FILTER_vGetExponentialAverageData(kLanes, 1, in.data(), out.data(), static_cast<U8>(F));
+      for (U32 i = 0; i < kLanes; ++i) {
+        avg[i] = static_cast<U8>((avg[i] * (F - 1)) / F + in[i] / F);
+        differ += out[i] != avg[i];
+      }
+    }
+    ASSERT_EQ(0, differ) << "factor " << F;
+  }
+
+  std::vector<U8> in(5000), prev(5000), noise(5000);
+  for (U32 i = 0; i < in.size(); ++i) {
+    in[i] = static_cast<U8>(byte(rng));
+    prev[i] = static_cast<U8>(i % 3 == 0 ? in[i] : byte(rng));
+    noise[i] = static_cast<U8>(byte(rng));
+  }
+  for (const BOOLEAN minimum : {FALSE, TRUE}) {
+    std::vector<U8> p = prev, out(in.size());
+    S_FILTER_v2of2Filter(static_cast<U32>(in.size()), in.data(), p.data(), out.data(), minimum);
+    for (U32 i = 0; i < in.size(); ++i) {
+      const U32 limit = (static_cast<U32>(prev[i]) * 5) >> 2;
+      const U8 want = minimum ? std::min(in[i], prev[i]) : (in[i] < limit ? in[i] : prev[i]);
+      ASSERT_EQ(want, out[i]) << i;
+      ASSERT_EQ(in[i], p[i]) << i;
+    }
+  }
+  for (U32 level = 0; level <= 255; ++level) {
+    std::vector<U8> apart(in.size()), inPlace = in;
+    S_FILTER_vNoiseRemoval(static_cast<U32>(in.size()), noise.data(), in.data(), apart.data(), static_cast<U8>(level));
+    S_FILTER_vNoiseRemoval(static_cast<U32>(in.size()), noise.data(), inPlace.data(), inPlace.data(),
+                           static_cast<U8>(level));
+    for (U32 i = 0; i < in.size(); ++i) {
+      const U8 want = noise[i] < level ? 0 : in[i];
+      ASSERT_EQ(want, apart[i]) << level << " " << i;
+      ASSERT_EQ(want, inPlace[i]) << level << " " << i;
+    }
+  }
 }
 
 }  // namespace

@@ -53,6 +53,9 @@ AISPOOL s_aAisDB;
 // and metres per minute per knot.
 constexpr double kVelocityPerKnot = 0.030143229166666667;
 constexpr double kMetresPerMinutePerKnot = 30.866666666666667;
+constexpr double kMetresPerNm = 1852.0;
+constexpr double kTanFiveDegrees = 0.08748866352592401;
+constexpr double kParallelPart = 0.006683;
 
 bool fetch_float(const char (&id)[5], float* value) {
   return H_DATABASE_bFetchFloat(FOURCC(id), value, nullptr, nullptr) != FALSE;
@@ -68,17 +71,71 @@ bool own_heading(float* heading) {
   return fetch_float("IHDG", heading);
 }
 
-// The rhumb-line distance in nautical miles between two Mercator points; 0
-// for coincident points. False when a point has no latitude and longitude.
+// A point the inverse Mercator conversion accepts.
+bool on_plane(const POINT& p) {
+  return std::abs(static_cast<S64>(p.y)) <= NV_Y_LIMIT && std::abs(static_cast<S64>(p.x)) <= NV_X_LIMIT;
+}
+
+// The Mercator scale factor × 1024 at Mercator y, interpolated between the
+// rows of the scale table (a row every 65536 m): within 0.1 % of the exact
+// factor up to the plane's edge, where the table's own rounding is 0.05 %.
+double scaling_at(S64 y) {
+  const S64 a = y < 0 ? -y : y;
+  const S64 row = a >> 16;
+  if (row >= 255) return au16ScalingMMPerKm[255];
+  const double low = au16ScalingMMPerKm[static_cast<size_t>(row)];
+  const double high = au16ScalingMMPerKm[static_cast<size_t>(row + 1)];
+  return low + (high - low) * static_cast<double>(a & 0xFFFF) * (1.0 / 65536.0);
+}
+
+// The rhumb-line distance in nautical miles between two Mercator points: the
+// straight Mercator distance (x across the date line the short way) in true
+// metres at the scale of the rows it crosses, with no conversion to latitude and
+// longitude (within 0.05 % of the conversions' value); 0 for coincident
+// points. False when a point lies beyond the plane.
 bool distance_nm(const POINT& own, const POINT& target, double* nm) {
   *nm = 0.0;
-  POSITION a{}, b{};
-  if (!NV_bSucceeded(nv_MeterToDegr(&own, &a)) || !NV_bSucceeded(nv_MeterToDegr(&target, &b))) return false;
-  double bearing = 0.0;
-  const ERRORCODE angle = nv_RouteAngle(&own, &target, &bearing);
-  if (angle == NV_WARN_SAME_POINT) return true;
-  if (!NV_bSucceeded(angle)) return false;
-  return NV_bSucceeded(nv_CalcDistance(&a, &b, bearing, nm));
+  if (!on_plane(own) || !on_plane(target)) return false;
+  S64 dx = static_cast<S64>(target.x) - own.x;
+  if (dx > NV_X_LIMIT) dx -= NV_X_WRAP;
+  if (dx < -NV_X_LIMIT) dx += NV_X_WRAP;
+  const S64 dy = static_cast<S64>(target.y) - own.y;
+  if (dx == 0 && dy == 0) return true;
+  const double merc = std::sqrt(static_cast<double>(dx * dx + dy * dy));
+  // The mean of 1 / scale over the rows the line crosses (Simpson's rule:
+  // long northward lines stay within the table's tolerance too).
+  const double scaling = scaling_at((static_cast<S64>(own.y) + target.y) / 2);
+  const double mean = (1.0 / scaling_at(own.y) + 4.0 / scaling + 1.0 / scaling_at(target.y)) / 6.0;
+  double perMerc = (1024.0 / kMetresPerNm) * mean;
+  // Within 5 degrees of east or west a rhumb line is measured along the
+  // parallel (minutes of longitude times the cosine of the latitude), which
+  // parts from the meridian's scale of the table by 1 + 0.006683 x cos^2 of
+  // the latitude, the cosine being 1024 / scaling (within 0.05 %).
+  const double across = 1024.0 / scaling;
+  if (static_cast<double>(dy < 0 ? -dy : dy) <= static_cast<double>(dx < 0 ? -dx : dx) * kTanFiveDegrees)
+    perMerc /= 1.0 + kParallelPart * across * across;
+  *nm = merc * perMerc;
+  return true;
+}
+
+// The last collision values of each pool slot and the inputs they came
+// from: a target whose inputs and the own ship's are those of the last
+// computation gets the same values again without computing them (after an
+// AIS sentence only one target has changed). Guarded by RES_AIS_DATA.
+struct MEMO {
+  bool valid = false;
+  double lat = 0.0, lon = 0.0, sog = 0.0, cog = 0.0;
+  S32 ownX = 0, ownY = 0, hO = 0;
+  float s = 0.f;
+  bool written = false;  // false: the values were left as they were
+  double cpa = 0.0, tcpa = 0.0;
+  POINT target{};  // the target's Mercator point, kept while lat and lon stay
+  bool targetOk = false;
+};
+MEMO s_memo[AIS_MAX_TARGETS];
+
+void forget_memo() {
+  for (MEMO& m : s_memo) m = MEMO{};
 }
 
 // A point moved `minutes` along `heading` (whole degrees) at `knots`, the
@@ -109,11 +166,13 @@ std::int64_t component(float velocity, S32 sine) {
 void T_NMEA_vAisInit() {
   MutexGuard guard(RES_AIS_DATA);
   ais_InitStruct(&s_aAisDB);
+  forget_memo();
 }
 
 void T_NMEA_vAisResetForTest() {
   MutexGuard guard(RES_AIS_DATA);
   ais_InitStruct(&s_aAisDB);
+  forget_memo();
   ais_manager::AISManager& manager = ais_Manager();
   std::memset(manager.partialSentence, 0, sizeof manager.partialSentence);
   manager.partialLength = 0;
@@ -147,36 +206,48 @@ void T_NMEA_vAisCalculateCollisionValue() {
   const UINT count = s_aAisDB.NumOfTargets < AIS_MAX_TARGETS ? s_aAisDB.NumOfTargets : AIS_MAX_TARGETS;
   for (UINT i = 0; i < count && s_aAisDB.TargetStruct[i].aisInfo.validTarget != FALSE; ++i) {
     aisTargetINFO& t = s_aAisDB.TargetStruct[i].aisInfo;
-    const POSITION where{t.Latitude, t.Longitude};
-    POINT target{};
-    if (!NV_bSucceeded(nv_DegrToMeter(&where, &target))) continue;  // beyond the Mercator plane
+    MEMO& m = s_memo[i];
+    const bool sameTarget = m.valid && m.lat == t.Latitude && m.lon == t.Longitude;
+    if (sameTarget && m.sog == t.Sog && m.cog == t.Cog && m.ownX == ownX && m.ownY == ownY && m.s == s &&
+        m.hO == hO) {
+      if (m.written) {
+        t.CPA = m.cpa;
+        t.TCPA = m.tcpa;
+      }
+      continue;
+    }
+    if (!sameTarget) {
+      const POSITION where{t.Latitude, t.Longitude};
+      m.targetOk = NV_bSucceeded(nv_DegrToMeter(&where, &m.target));
+    }
+    m = MEMO{true, t.Latitude, t.Longitude, t.Sog, t.Cog, ownX, ownY, hO, s, false, 0.0, 0.0, m.target, m.targetOk};
+    if (!m.targetOk) continue;  // beyond the Mercator plane
+    const POINT target = m.target;
     double present = 0.0;
     if (!distance_nm(own, target, &present)) continue;
+    m.written = true;
     const U16 targetScaling = U_NAV_u16ScalingMMPerKm(target.y);
     const float vT = static_cast<float>(t.Sog * kVelocityPerKnot * targetScaling);
     const S32 hT = whole_degrees(t.Cog);
     const std::int64_t dvx = component(vT, U_NAV_nIntSin(hT)) - component(vO, U_NAV_nIntSin(hO));
     const std::int64_t dvy = component(vT, U_NAV_nIntCos(hT)) - component(vO, U_NAV_nIntCos(hO));
     const double a = static_cast<double>(dvx * dvx + dvy * dvy);
-    if (a <= 0.0001 || vO == 0.f) {
-      t.TCPA = 0.0;
-      t.CPA = present;
-      continue;
-    }
     const std::int64_t dot = (static_cast<std::int64_t>(own.x) - target.x) * dvx +
                              (static_cast<std::int64_t>(own.y) - target.y) * dvy;
-    const double tcpa = static_cast<double>(dot) / a;
+    const double tcpa = (a <= 0.0001 || vO == 0.f) ? 0.0 : static_cast<double>(dot) / a;
     if (tcpa <= 0.0) {
-      t.TCPA = 0.0;
-      t.CPA = present;
-      continue;
+      m.tcpa = 0.0;
+      m.cpa = present;
+    } else {
+      const POINT ownThen = advance(own, tcpa, s, hO, ownScaling);
+      const POINT targetThen = advance(target, tcpa, t.Sog, hT, targetScaling);
+      double cpa = 0.0;
+      m.tcpa = tcpa;
+      // A meeting point beyond the Mercator plane: the present distance stands for it.
+      m.cpa = distance_nm(ownThen, targetThen, &cpa) ? cpa : present;
     }
-    const POINT ownThen = advance(own, tcpa, s, hO, ownScaling);
-    const POINT targetThen = advance(target, tcpa, t.Sog, hT, targetScaling);
-    double cpa = 0.0;
-    t.TCPA = tcpa;
-    // A meeting point beyond the Mercator plane: the present distance stands for it.
-    t.CPA = distance_nm(ownThen, targetThen, &cpa) ? cpa : present;
+    t.CPA = m.cpa;
+    t.TCPA = m.tcpa;
   }
 }
 

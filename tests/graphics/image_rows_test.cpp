@@ -1,0 +1,90 @@
+// IMAGE32 icons drawn by rows against the pixel-by-pixel reference, at every
+// position where the icon crosses an edge of the clip rectangle: every icon
+// of the unit's picture list, and pictures of random records with runs of
+// every kind (opaque, translucent, after a transparent pixel, past the end
+// of their row).
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "assets/images.h"
+#include "support/image32_rows_check.h"
+
+namespace {
+
+using image32_rows_check::expect_rows_match_reference;
+
+TEST(Image32Rows, EveryIconOfThePictureListMatchesThePixelDrawingAtEveryEdge) {
+  ASSERT_GT(std::size(g_apAllImage32Icons), 100u);
+  for (const ICON* icon : g_apAllImage32Icons) {
+    ASSERT_NE(nullptr, icon);
+    ASSERT_EQ(ICON_PNG_IMAGE32, icon->eCompression);
+    expect_rows_match_reference(*icon, "icon " + std::to_string(&icon - g_apAllImage32Icons));
+  }
+}
+
+// Random records: literals of alpha 0, 255 and between, and runs of 1 to 40
+// pixels (some crossing their row's end), in pictures of 1 x 1 to 40 x 30.
+std::vector<U8> random_records(std::mt19937& rng, S32 w, S32 h) {
+  std::vector<U8> out;
+  std::uniform_int_distribution<int> byte(0, 255), kind(0, 9), len(1, 40);
+  for (S32 r = 0; r < h; ++r) {
+    S32 c = 0;
+    while (c < w) {
+      const int k = kind(rng);
+      if (k < 3 && c > 0) {
+        const int n = len(rng);
+        out.insert(out.end(), {0x5A, static_cast<U8>(n), 0, 0});
+        c += n;
+        continue;
+      }
+      const U8 a = k == 3 ? 0 : k < 6 ? 255 : static_cast<U8>(1 + byte(rng) % 254);
+      // A literal never reads as a run.
+      const U8 red = a == 0 ? 0 : static_cast<U8>(byte(rng) == 0x5A ? 0x5B : byte(rng));
+      out.insert(out.end(), {red, static_cast<U8>(byte(rng)), static_cast<U8>(byte(rng)), a});
+      ++c;
+    }
+  }
+  return out;
+}
+
+TEST(Image32Rows, RandomRecordsWithRunsMatchThePixelDrawingAtEveryEdge) {
+  std::mt19937 rng(78);
+  std::uniform_int_distribution<int> wd(1, 40), hd(1, 30);
+  for (int i = 0; i < 60; ++i) {
+    const S32 w = wd(rng), h = hd(rng);
+    const std::vector<U8> records = random_records(rng, w, h);
+    const ICON icon{records.data(), nullptr, w, h, ICON_PNG_IMAGE32};
+    expect_rows_match_reference(icon, "random picture " + std::to_string(i));
+  }
+}
+
+// The bounds themselves: an icon one pixel past each edge draws nothing, one
+// pixel inside draws its edge column or row only, for a clip rectangle of a
+// single pixel as well.
+TEST(Image32Rows, ClipBoundsOnAndBesideEachEdge) {
+  const U8 red[4] = {255, 0, 0, 255};
+  std::vector<U8> records;
+  for (int i = 0; i < 9; ++i) records.insert(records.end(), red, red + 4);
+  const ICON icon{records.data(), nullptr, 3, 3, ICON_PNG_IMAGE32};
+  image32_rows_check::Page page(9, 9, 4);  // the clip is the one pixel (4, 4)
+  struct Case {
+    POINT at;
+    bool drawn;
+  } cases[] = {{{5, 4}, false}, {{4, 4}, true}, {{2, 4}, true}, {{1, 4}, false},
+               {{4, 5}, false}, {{4, 2}, true}, {{4, 1}, false}, {{2, 2}, true}};
+  for (const Case& c : cases) {
+    image32_rows_check::Page p(9, 9, 4);
+    G_IMAGE32_vPutOld(&p.bmp, &icon, &c.at);
+    int changed = 0;
+    for (size_t i = 0; i < p.words.size(); ++i) changed += p.words[i] != page.words[i];
+    EXPECT_EQ(c.drawn ? 1 : 0, changed) << c.at.x << "," << c.at.y;
+    if (c.drawn) {
+      EXPECT_EQ(0xF800, G_PIXEL_pcolRow(&p.bmp, G_PIXEL_s32Row(&p.bmp, 4))[4]);
+    }
+  }
+}
+
+}  // namespace
