@@ -3,6 +3,7 @@
 // away and registers them again as its transducer setting arrives, and when
 // the saved view is one the sonar registers after the restore.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <string>
@@ -79,5 +80,28 @@ INSTANTIATE_TEST_SUITE_P(Views, ViewRestore,
                          [](const ::testing::TestParamInfo<Case>& info) {
                            return info.param.view == 21 ? std::string("Sonar2D") : std::string("BigDigits");
                          });
+
+// Started on the capture review (view 155), the cursor keys are the
+// review's: a DOWN does not bring up the sonar's cursor. On the 2D view the
+// same DOWN does.
+TEST(ViewRestoreKeys, StartedOnTheCaptureReviewTheCursorKeysStayWithIt) {
+  struct Case {
+    int view;
+    bool sonarCursor;
+  };
+  for (const Case& c : {Case{155, false}, Case{21, true}}) {
+    SCOPED_TRACE(c.view);
+    test_support::TempRoot root{test_support::kFolderOnly};
+    TorvexProcess unit(root.path(), {},
+                       {{"TORVEX_HEADLESS", "1"},
+                        {"TORVEX_KEYS", "8000 down 100; 9000 down 100; 10000 view 1500"},
+                        {"TORVEX_NVR_SET", "SVEW=" + std::to_string(c.view)}});
+    // VIEW held after the DOWNs: its menu says they were served.
+    EXPECT_TRUE(unit.wait_for_output("view key held: view-select menu", 60s)) << unit.out();
+    unit.send_signal(SIGTERM);
+    EXPECT_EQ(2, unit.wait_exit(30s)) << unit.out() << unit.err();
+    EXPECT_EQ(c.sonarCursor, unit.out().find("sonar cursor shown") != std::string::npos) << unit.out();
+  }
+}
 
 }  // namespace
