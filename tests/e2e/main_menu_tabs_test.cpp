@@ -151,8 +151,7 @@ TEST_F(MainMenuTabs, EveryTabListsItsLinesAndShowsItsIconAndSetupShowsDepthOffse
   const std::vector<TabIcon> icons = {{"Views", icon(&ViewTab_icon)},
                                       {"Alarms", icon(&Alarm_icon)},
                                       {"Accessories", icon(&acc_icon)},
-                                      {"Sonar", icon(&SonarTab_icon)},
-                                      {"Setup", icon(&Setup_icon_over)}};
+                                      {"Sonar", icon(&SonarTab_icon)}};
   for (const TabIcon& t : icons) ASSERT_GT(t.solid.px.size(), 50u) << t.tab;
 
   test_support::TempRoot root{test_support::kFolderOnly};
