@@ -281,6 +281,9 @@ void long_render(BITMAP* page, WINDOW_SPECIFICATION* window) {
 }
 
 TEST_F(ViewTask, ViewChangeDuringALongRenderDiscardsThatPage) {
+  // A repeated run starts from a render not yet begun.
+  s_renderStarted.store(false);
+  s_renderGaveUp.store(false);
   reg(SONAR_VIEW_PRIORITY, USED_BY_NONE, kGreen);
   reg(CHART_VIEW_PRIORITY, USED_BY_NONE, kRed, long_render);
   show(SONAR_VIEW_PRIORITY);
