@@ -364,7 +364,15 @@ void T_NAV_vHandle(SEMA fired) {
       if (s_bUpdateHideStatus.exchange(FALSE) != FALSE) hooks.checkWaypointInVisibleGroup();
       break;
     case SEMA_KEYBOARD_LONG_GOTO:
-      if (T_NAV_u16MOBWaypoint() == 0xFFFF) T_NAV_vStartMOB();
+      if (T_NAV_u16MOBWaypoint() == 0xFFFF) {
+        // The press held for man overboard opened the go-to menu first: it
+        // is not what the press was for, and it goes.
+        if (T_NAV_bGoToMenu() != FALSE) {
+          T_NAV_vClearGoToMenu();
+          U_MENU_vClearMenus();
+        }
+        T_NAV_vStartMOB();
+      }
       break;
     case SEMA_NAVI_AUTOZOOM_RESTORE:
       if (g_T_NAV_clkAutoZoom != nullptr) put(FOURCC("IAZR"), TRUE);

@@ -193,8 +193,9 @@ void T_NAV_vUpdateAisAlarm(BOOLEAN bAisAlarm, ais_DeviceInfo* pAisInfo) {
   if (pAisInfo == nullptr) return;
   if (bAisAlarm != FALSE && pAisInfo->bAisAlarmActive == FALSE) {
     pAisInfo->bAisAlarmActive = TRUE;
-    // Composed in scratch, then cut to the target's text field.
-    char scratch[128];
+    // Composed in scratch, then copied to the target's text field, which
+    // holds the whole text of every language.
+    char scratch[2 * AIS_ALARM_STRING_BYTES] = {};
     char number[24];
     std::snprintf(number, sizeof number, " <%ld>", static_cast<long>(pAisInfo->aisInfo.MMSI));
     U_WSTRING_vAscii2Unicode(scratch, phrase(Ais_Alarm), 64, FALSE);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "assets/images.h"
 #include "nav/nav_hooks.h"
 #include "nav/t_nav.h"
 #include "nav/t_nav_active.h"
@@ -500,7 +501,7 @@ void T_NAV_vHandleNewData(const MESSAGE_NEW_DATA* pMessage) {
           static const U32 k3v[] = {0, 1, 2};
           static const MENU_TITLE k2[] = {&Nav_Off, &Nav_On};
           static const U32 k2v[] = {0, 1};
-          U_MENU_bRegisterTab(&Dirarova, DIRAROVA_TAB_PRIORITY, nullptr, M_BASIC);
+          U_MENU_bRegisterTab(&Dirarova, DIRAROVA_TAB_PRIORITY, &PlatTab_icon, M_BASIC);
           U_MENU_bRegisterMainSelectorMenu(&Aerial_Overlay_2D, &Dirarova, MENU_DIRAROVA_2D_AERIAL_OVERLAY,
                                            FOURCC("SPCO"), 3, k3, k3v, M_BASIC);
           U_MENU_bRegisterMainSelectorMenu(&Enabled_3D, &Dirarova, MENU_DIRAROVA_3D_ENABLED, FOURCC("SP3E"), 2, k2,

@@ -224,8 +224,10 @@ BOOLEAN T_NAV_bScanVisibleTracks(const POINT* pptCenterMM, S32 nMMClipLimit, S32
   const S64 limit = nMMClipLimit;
   for (S32 i = *pnIndex < -1 ? 0 : *pnIndex + 1; i < NAV_TRACKS; ++i) {
     *pnIndex = i;
-    if (!T_NAV_bGetTrackVisibility(static_cast<U32>(i))) continue;
     const TRACK_HEADER& h = s_TrackHeader[i];
+    // A free slot keeps an empty box at (0, 0): it is no track near the origin.
+    if (h.u16Count == 0) continue;
+    if (!T_NAV_bGetTrackVisibility(static_cast<U32>(i))) continue;
     const S64 llx = U_NAV_s32WrapX(static_cast<S64>(h.ptLowerLeft.x) - pptCenterMM->x);
     const S64 urx = U_NAV_s32WrapX(static_cast<S64>(h.ptUpperRight.x) - pptCenterMM->x);
     const S64 lly = static_cast<S64>(h.ptLowerLeft.y) - pptCenterMM->y;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "assets/images.h"
 #include "nmea/nmea_hooks.h"
 #include "nmea/t_nmea.h"
 #include "nmea/t_uart.h"
@@ -276,7 +277,7 @@ void T_NMEA_vGPSDetected(NMEA_PORT_INFO* p) {
       U_VIEW_bRegisterLayer(info, INFO_GPS_DIAGNOSTIC_LAYER, DIAGNOSTIC_GPS_CARTOGRAPHY, 0, 0, TRUE, nullptr, nullptr,
                             nullptr);
     }
-    U_MENU_bRegisterTab(&UI_Nav, NAV_TAB_PRIORITY, nullptr, M_BASIC);
+    U_MENU_bRegisterTab(&UI_Nav, NAV_TAB_PRIORITY, &Navtab_icon, M_BASIC);
     T_NMEA_vRebuildReceiverOverride();
     L_SEMA_Signal(SEMA_GPS_DETECTED);
     s_bGPSDetected = TRUE;

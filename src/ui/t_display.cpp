@@ -8,6 +8,7 @@
 
 #include "board/h_backlight.h"
 #include "board/h_display.h"
+#include "board/h_keyboard.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_color.h"
 #include "runtime/h_database.h"
@@ -23,6 +24,7 @@
 #include "runtime/u_reset.h"
 #include "text/phrases.h"
 #include "ui/t_display_state.h"
+#include "ui/u_active_menu.h"
 #include "ui/u_keyboard.h"
 #include "ui/u_menu.h"
 
@@ -144,6 +146,10 @@ void close_menu(bool keep_keys = false) {
   if (g_display.s_bContrastMenuDisplayed == FALSE) return;
   g_display.s_bContrastMenuDisplayed = FALSE;
   if (!keep_keys) U_KEYBOARD_bUnregisterKeys(M_DISPLAY, kAllButPower);
+  // The cursor's first repeat goes back to the menu task's state.
+  U32 menu = NO_MENU;
+  H_DATABASE_bFetchU32(FOURCC("CMNU"), &menu, nullptr, nullptr);
+  H_KEYBOARD_vSetCursorKeyMode(menu != NO_MENU ? HKEY_MENU : HKEY_VIEW);
   U_VIEW_bUnRegisterLayer(CONTRAST_LAYER);
   L_SEMA_Signal(SEMA_VIEW_UPDATE);
   if (g_display.s_bBacklightChanged == FALSE) H_BACKLIGHT_vRestore();
@@ -151,6 +157,9 @@ void close_menu(bool keep_keys = false) {
 
 void open_menu() {
   claim_all_keys();
+  // A menu is open: the cursor repeats after 400 ms as in the menu task's
+  // menus, so a press of an ordinary length steps one row.
+  H_KEYBOARD_vSetCursorKeyMode(HKEY_MENU);
   U_VIEW_bRegisterLayer(T_DISPLAY_vDrawLayer, CONTRAST_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr, nullptr, nullptr);
   g_display.s_u32MenuItemCount = t_display::build_rows(g_display.s_aMenuItemList);
   g_display.s_u32ActiveMenuIndex = 0;

@@ -3,11 +3,13 @@
 // and closing. Every change runs under RES_MENU (recursive), also when the
 // caller is another task.
 #include <cstring>
+#include <string>
 
 #include "runtime/h_database.h"
 #include "runtime/l_mutex.h"
 #include "runtime/l_sema.h"
 #include "runtime/l_timer.h"
+#include "runtime/l_utils.h"
 #include "runtime/model.h"
 #include "runtime/svc_log.h"
 #include "runtime/u_wstring.h"
@@ -205,6 +207,52 @@ void T_MENU_vPublishActiveMenu() {
   H_DATABASE_bUpdateEverythingU32(FOURCC("CMNU"), g_menu.activeMenu, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
 }
 
+namespace {
+
+// The English text of a title (the log is read in English whatever the
+// unit's language).
+const char* english(MENU_TITLE t) { return t != nullptr && (*t)[0] != nullptr ? (*t)[0] : ""; }
+
+// The lines the main menu lists on its tab, or one of its sub-menus, logged
+// when they change (the menu opens, the tab changes, a sub-menu opens, a
+// task adds or removes a line): what the user can reach, for whoever reads
+// the log. RES_MENU held.
+void log_main_menu_lines() {
+  static std::string s_logged;  // guarded by RES_MENU
+  const char* kind = nullptr;
+  MENU_TITLE name = nullptr;
+  if (g_menu.activeMenu == MAIN_MENU && g_menu.activeTab >= 0 && g_menu.activeTab < NUM_TAB_PRIORITIES) {
+    kind = "tab";
+    name = g_menu.mainMenuTabs[g_menu.activeTab].pTabTitle;
+  } else if (g_menu.activeMenu >= MAIN_SUB_MENU && g_menu.activeMenu <= MAIN_SUB_MENU_3 && g_menu.menuLevel >= 1 &&
+             g_menu.menuLevel <= MAX_MENU_LEVEL) {
+    const S32 slot = g_menu.activeSubMenu[g_menu.menuLevel - 1];
+    if (slot >= 0 && slot < static_cast<S32>(NUM_SUB_MENUS)) {
+      kind = "sub-menu";
+      name = g_menu.subMenus[slot].pSubMenuName;
+    }
+  }
+  if (kind == nullptr) {
+    s_logged.clear();
+    return;
+  }
+  std::string shown = std::string(kind) + '\n' + english(name) + '\n';
+  for (S32 i = 0; i < g_menu.numActiveMenuItems; ++i) {
+    shown += english(g_menu.activeMenuList[i]->pMenuTitle);
+    shown += '\n';
+  }
+  if (shown == s_logged) return;
+  s_logged = shown;
+  // One log line a menu line: a log line has a bounded length.
+  log_me("main menu: %s \"%.60s\" lists %d lines", kind, english(name), static_cast<int>(g_menu.numActiveMenuItems));
+  for (S32 i = 0; i < g_menu.numActiveMenuItems; ++i) {
+    log_me("main menu: %s \"%.60s\" line %d \"%.100s\"", kind, english(name), static_cast<int>(i + 1),
+           english(g_menu.activeMenuList[i]->pMenuTitle));
+  }
+}
+
+}  // namespace
+
 void T_MENU_vUpdateActiveMenuList() {
   MutexGuard lock(RES_MENU);
   // What the rebuild starts from.
@@ -260,6 +308,7 @@ void T_MENU_vUpdateActiveMenuList() {
     if (!append(p)) break;
   }
   const S32 n = g_menu.numActiveMenuItems;
+  log_main_menu_lines();
 
   // The highlighted line.
   bool clearHighlight = false;

@@ -211,6 +211,18 @@ MENU_ITEM* T_MENU_pMenuItemInitEntry(const MENU_DESCRIPTOR* d, const ICON* pMenu
 
   if (d->control == M_SUB_MENU || d->control == M_SUB_MENU_HOT) {
     const M_SUB_MENU_PARAMETERS& sub = from.submenu;
+    if (sub.numberChoices == 0) {
+      // A line registered without choices opens the sub-menu of its own
+      // title, where its owner puts the lines (no slot: they would be lost).
+      const MENU_TITLE own[1] = {d->pMenuName};
+      const S32 slot = T_MENU_s32RegisterSubMenu(own, sub.pSubMenuIcons, 0);
+      if (slot < 0) {
+        H_MEMORY_vFree(item);
+        return nullptr;
+      }
+      to.submenu.subMenuID = slot;
+      to.submenu.numberChoices = 1;
+    }
     for (U32 i = 0; i < sub.numberChoices; ++i) {
       const S32 slot = T_MENU_s32RegisterSubMenu(sub.pSubMenuNames, sub.pSubMenuIcons, i);
       if (slot < 0) {

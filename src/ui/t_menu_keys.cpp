@@ -292,6 +292,12 @@ void select_choice(MENU_ITEM* item, bool east, U32 count) {
   if (east && s.FourCharId == FOURCC("CVAS")) g_menu.bShowMenuList = TRUE;
 }
 
+// An action of the express menu has done what it was opened for: the menu
+// closes, unless the action opened another menu in its place.
+void close_express_menu_after(bool express) {
+  if (express && g_menu.activeMenu == EXPRESS_MENU) T_MENU_vDoRemoveMenus(FALSE);
+}
+
 // An action: EAST runs it (after the confirmation when it asks for one),
 // WEST takes the confirmation down.
 void run_action(MENU_ITEM* item, bool east, U32 count) {
@@ -307,12 +313,15 @@ void run_action(MENU_ITEM* item, bool east, U32 count) {
     }
     return;
   }
+  const bool express = g_menu.activeMenu == EXPRESS_MENU;
   if (!confirm) {
     if (g_menu.activeMenu == INFO_MENU) T_MENU_vRemoveMenus();
     if (fn != nullptr) fn();
+    close_express_menu_after(express);
   } else if (g_menu.bConfirmActive) {
     T_MENU_vCancelConfirmation();
     if (fn != nullptr) fn();
+    close_express_menu_after(express);
   } else {
     T_MENU_vAskConfirmation();
     good_on_first(count);

@@ -31,6 +31,7 @@ namespace t_view {
 LAYER_ITEM* s_playerHeadPointer = nullptr;
 WINDOW_SPECIFICATION s_windowSpec{NO_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW, SPLIT_FULL_WINDOW, {}, FALSE, 0};
 std::atomic<S32> s_currentLayer{NO_VIEW_PRIORITY};
+std::atomic<S32> s_wantedView{NO_VIEW_PRIORITY};
 std::atomic<U32> s_eExpeditedViewUpdateState{EXPEDITE_IDLE};
 std::atomic<BOOLEAN> s_bViewUpdateCancelled{FALSE};
 std::atomic<BOOLEAN> s_bViewChanged{FALSE};
@@ -156,6 +157,9 @@ void handle_new_data(const MESSAGE_NEW_DATA* msg) {
   if (id == FOURCC("CVEW")) {
     BOOLEAN local = TRUE;
     if (s_bLocalViewUpdate.compare_exchange_strong(local, FALSE)) return;
+    // Another task chose a view (a late echo of an own write names the view
+    // already current and chooses nothing).
+    if (msg->dbValue.s32Val != s_currentLayer.load()) s_wantedView.store(NO_VIEW_PRIORITY);
     T_VIEW_vUpdateView(static_cast<LAYER_ID>(msg->dbValue.s32Val));
     return;
   }
@@ -265,6 +269,7 @@ void T_VIEW_vInit() {
                                   DB_NEVER_EXPIRES);
   subscribe(FOURCC("CVEW"));
   s_currentLayer.store(NO_VIEW_PRIORITY);
+  s_wantedView.store(NO_VIEW_PRIORITY);
   s_windowSpec.currentLayer = NO_VIEW_PRIORITY;
   H_DATABASE_bUpdateEverythingS32(FOURCC("CVAS"), SPLIT_RIGHT_WINDOW, P_DEFAULT_SETTING, D_UNKNOWN, nullptr,
                                   DB_NEVER_EXPIRES);
@@ -410,6 +415,7 @@ void T_VIEW_vResetForTests() {
   }
   s_windowSpec = WINDOW_SPECIFICATION{NO_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW, SPLIT_FULL_WINDOW, {}, FALSE, 0};
   s_currentLayer.store(NO_VIEW_PRIORITY);
+  s_wantedView.store(NO_VIEW_PRIORITY);
   s_eExpeditedViewUpdateState.store(EXPEDITE_IDLE);
   s_bViewUpdateCancelled.store(FALSE);
   s_bViewChanged.store(FALSE);

@@ -107,6 +107,10 @@ void T_VIEW_vSetNextBackgroundLayer();
 void T_VIEWKEY_vSetBackgroundLayer(LAYER_ID layer);
 void T_VIEWKEY_vSetPriorBackgroundLayer();
 BOOLEAN T_VIEW_bIsLayerActive(LAYER_ID TargeLayer);
+// The view chosen and left by the unit itself because its layer was not, or
+// no longer, registered (the unit returns to it when it registers);
+// NO_VIEW_PRIORITY when the current view is the chosen one.
+LAYER_ID T_VIEW_eWantedView();
 LAYER_ID T_VIEW_GetSelectableView(const char* selectableView);
 
 // ---- Parts of the task used by its own modules and by tests ----

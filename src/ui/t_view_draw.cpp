@@ -124,12 +124,16 @@ void draw_divider(BITMAP* page, const LAYER_ITEM* member) {
 // it runs: the run command restores the saved view before its owner has
 // registered it, while the start-up screens are being removed, and the unit
 // waits for the views rather than going back to a screen about to go.
-bool moved_to_by_itself(LAYER_ID layer) {
-  if (layer == CAPTURE_REVIEW_VIEW_PRIORITY) return false;
-  if (layer < STARTUP_SPLASH_VIEW_PRIORITY || layer > STARTUP_CHART_DISCLAIMER) return true;
+bool starting() {
   U32 state = STATE_STARTUP;
   H_DATABASE_bFetchU32(FOURCC("CCST"), &state, nullptr, nullptr);
   return state == STATE_STARTUP;
+}
+
+bool moved_to_by_itself(LAYER_ID layer) {
+  if (layer == CAPTURE_REVIEW_VIEW_PRIORITY) return false;
+  if (layer < STARTUP_SPLASH_VIEW_PRIORITY || layer > STARTUP_CHART_DISCLAIMER) return true;
+  return starting();
 }
 
 // Moves off a current view that cannot be shown. A move to another view
@@ -146,7 +150,9 @@ LAYER_ITEM* locate_view() {
   // already current would cancel this refresh and ask for the same again.
   const LAYER_ID next = view == nullptr ? next_selectable_view() : NO_VIEW_PRIORITY;
   if (view == nullptr && next != s_windowSpec.currentLayer && moved_to_by_itself(next)) {
-    T_VIEW_vSetNextBackgroundLayer();
+    // Once the unit runs, a view not registered yet (restored before its
+    // owner registers it) is come back to; a hidden one is not.
+    move_off_current(!starting() && T_VIEW_bIsLayerActive(s_windowSpec.currentLayer) == FALSE);
     s_windowSpec.currentLayer = static_cast<LAYER_ID>(s_currentLayer.load());
     if (s_windowSpec.currentLayer != NO_VIEW_PRIORITY) view = T_VIEW_pLayerLocateBackgroundLayer();
   }

@@ -131,6 +131,7 @@ BOOLEAN T_VIEW_bInsertLayer(MSG_REGISTER_LAYER* pMsg) {
       item->next = cur;
       relink(prev, item);
       take_settings(item);
+      return_to_wanted(item);
     }
     if (accepted && item->eSplit != SPLIT_FULL_WINDOW) T_VIEW_vSetupSplitControls(item);
   }
@@ -140,8 +141,6 @@ BOOLEAN T_VIEW_bInsertLayer(MSG_REGISTER_LAYER* pMsg) {
 
 BOOLEAN T_VIEW_bRemoveLayer(LAYER_ID layer, SPLIT_WINDOW_TYPE eLocation) {
   MutexGuard lock(RES_VIEW_LIST);
-  if (layer == T_VIEW_eCurrentLayer()) T_VIEW_vSetNextBackgroundLayer();
-
   LAYER_ITEM* prev = nullptr;
   LAYER_ITEM* member = s_playerHeadPointer;
   while (member != nullptr && member->layer != layer) {
@@ -150,6 +149,12 @@ BOOLEAN T_VIEW_bRemoveLayer(LAYER_ID layer, SPLIT_WINDOW_TYPE eLocation) {
   }
   if (member == nullptr) {
     return FALSE;
+  }
+  // The current view moves on before its last pane goes (not for a view
+  // that is not in the list, nor for one pane of several), and comes back
+  // when its owner registers it again.
+  if (layer == T_VIEW_eCurrentLayer() && member->eSplit == eLocation && member->pSplit == nullptr) {
+    move_off_current(true);
   }
 
   LAYER_ITEM* removed = nullptr;

@@ -38,6 +38,17 @@ void write_current_view(LAYER_ID layer) {
   }
 }
 
+// Writes "CVEW" and asks for the view (RES_VIEW_LIST held).
+void set_view(LAYER_ID layer) {
+  log_me("[%d]%s: update CVEW to %d", __LINE__, "T_VIEWKEY_vSetBackgroundLayer", static_cast<int>(layer));
+  write_current_view(layer);
+  T_VIEW_vUpdateView(layer);
+}
+
+// A view the unit comes back to: one of the views the user steps through,
+// not a start-up or special full-screen view.
+bool may_be_wanted(LAYER_ID layer) { return layer >= NORMAL_VIEW_PRIORITIES && layer <= RADAR_VIEW_PRIORITY; }
+
 [[noreturn]] void fatal(U32 line, const char* text) {
   ERROR_error(kSourceName, line, text);
   U_RESET_vReset(FALSE, FALSE);
@@ -86,17 +97,39 @@ LAYER_ID next_selectable_view() {
   return result;
 }
 
+void move_off_current(bool gone) {
+  MutexGuard lock(RES_VIEW_LIST);
+  const LAYER_ID current = static_cast<LAYER_ID>(s_currentLayer.load());
+  const LAYER_ID next = next_selectable_view();
+  log_me("[%d]%s: call T_VIEWKEY_vSetBackgroundLayer(%d)", __LINE__, "T_VIEW_vSetNextBackgroundLayer",
+         static_cast<int>(next));
+  // The first view left this way is the one chosen; the views the unit
+  // moved on to meanwhile were not.
+  if (gone && may_be_wanted(current) && s_wantedView.load() == NO_VIEW_PRIORITY) s_wantedView.store(current);
+  set_view(next);
+}
+
+void return_to_wanted(const LAYER_ITEM* item) {
+  if (item->layer != s_wantedView.load()) return;
+  if (item->where_used != USED_BY_NONE || item->bCurrentDisplayMode == FALSE) return;
+  s_wantedView.store(NO_VIEW_PRIORITY);
+  if (item->layer == static_cast<LAYER_ID>(s_currentLayer.load())) return;
+  log_me("view %d registered: shown again", static_cast<int>(item->layer));
+  mark_view_changing();
+  set_view(item->layer);
+}
+
 }  // namespace t_view
 
 // A change of view is one step under RES_VIEW_LIST: the view task moves off
 // a view it removes while other tasks set one (the view-key task restoring
 // the saved view at start), and a move computed from a current view that
-// another task has just replaced would undo that task's choice.
+// another task has just replaced would undo that task's choice. A view set
+// here is chosen: the unit no longer goes back to a view it left by itself.
 void T_VIEWKEY_vSetBackgroundLayer(LAYER_ID layer) {
   MutexGuard lock(RES_VIEW_LIST);
-  log_me("[%d]%s: update CVEW to %d", __LINE__, "T_VIEWKEY_vSetBackgroundLayer", static_cast<int>(layer));
-  write_current_view(layer);
-  T_VIEW_vUpdateView(layer);
+  s_wantedView.store(NO_VIEW_PRIORITY);
+  set_view(layer);
 }
 
 void T_VIEW_vSetBackgroundLayer(LAYER_ID layer) {
@@ -111,6 +144,8 @@ void T_VIEW_vSetNextBackgroundLayer() {
          static_cast<int>(next));
   T_VIEWKEY_vSetBackgroundLayer(next);
 }
+
+LAYER_ID T_VIEW_eWantedView() { return static_cast<LAYER_ID>(s_wantedView.load()); }
 
 void T_VIEWKEY_vSetPriorBackgroundLayer() {
   MutexGuard lock(RES_VIEW_LIST);

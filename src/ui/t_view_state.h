@@ -45,6 +45,21 @@ inline void mark_view_changing() {
 // The view the next-view step would select now (RES_VIEW_LIST taken inside).
 LAYER_ID next_selectable_view();
 
+// The view the user (or the restore at start) chose and the unit left by
+// itself because that view was not, or no longer, registered: the unit goes
+// back to it when its layer registers, and the shutdown saves it.
+// NO_VIEW_PRIORITY when none. Written under RES_VIEW_LIST.
+extern std::atomic<S32> s_wantedView;
+
+// Moves to the next view because the current one cannot be shown (not
+// registered, or its layer goes), remembering it as the wanted view when it
+// is gone from the list. RES_VIEW_LIST taken inside.
+void move_off_current(bool gone);
+
+// Called for a view just registered (RES_VIEW_LIST held): when it is the
+// wanted view and may be shown, it becomes the current view again.
+void return_to_wanted(const LAYER_ITEM* item);
+
 // Raises or lowers the view task's priority (nothing while unset).
 void set_priority(U32 priority);
 

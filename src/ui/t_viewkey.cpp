@@ -138,6 +138,10 @@ void T_VIEWKEY_vHandleShutdown() {
     ERROR_error(kSourceName, __LINE__, "T_VIEW, CVEW invalid");
     U_RESET_vReset(FALSE, FALSE);
   }
+  // A view the unit left only because its layer went (the sonar's views go
+  // before this save in the shutdown walk) is still the user's.
+  const LAYER_ID wanted = T_VIEW_eWantedView();
+  if (wanted != NO_VIEW_PRIORITY) view = wanted;
   if (view != NO_VIEW_PRIORITY) H_DATABASE_bUpdateValueS32(FOURCC("SVEW"), view, P_NORMAL);
 }
 

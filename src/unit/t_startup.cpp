@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "assets/images.h"
 #include "board/h_display.h"
 #include "graphics/g_truetype.h"
 #include "runtime/h_database.h"
@@ -583,10 +584,12 @@ void T_STARTUP_vFixLanguage() {
 
 void T_STARTUP_vSetupMenuTabs() {
   using namespace startup_text;
-  U_MENU_bRegisterTab(&UI_Views, SELECT_VIEWS_TAB_PRIORITY, nullptr, M_BASIC);
-  U_MENU_bRegisterTab(&UI_Alarms, ALARM_TAB_PRIORITY, nullptr, M_ADVANCED);
+  U_MENU_bRegisterTab(&UI_Views, SELECT_VIEWS_TAB_PRIORITY, &ViewTab_icon, M_BASIC);
+  U_MENU_bRegisterTab(&UI_Alarms, ALARM_TAB_PRIORITY, &Alarm_icon, M_ADVANCED);
+  // The tab the main menu shows first keeps its whole label beside the
+  // others in a full strip: no icon, as the start-up registers it.
   U_MENU_bRegisterTab(&UI_Setup, SETUP_TAB_PRIORITY, nullptr, M_BASIC);
-  U_MENU_bRegisterTab(&UI_Accessories, ACCESSORY_TAB_PRIORITY, nullptr, M_BASIC);
+  U_MENU_bRegisterTab(&UI_Accessories, ACCESSORY_TAB_PRIORITY, &acc_icon, M_BASIC);
   const bool asian = is(FOURCC("SLNS"), 1);
   U_MENU_bRegisterMainSelectorMenu(
       &Language, &UI_Setup, MENU_SET_LANGUAGE, FOURCC("SLNG"), asian ? kAsianLanguageCount : kWesternLanguageCount,

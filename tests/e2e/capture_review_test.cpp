@@ -34,11 +34,10 @@ TEST(CaptureReviewRun, RecordAMinuteThenScreenshotAndPlayIt) {
   fs::create_directories(root.path() + "/cards/sd0");
   const std::string png = root.path() + "/screen.png";
   // From the 2D sonar view VIEW three times reaches view 155. MENU opens its X-Press menu,
-  // RIGHT takes its first line ("Start Recording"); the recording marks its
-  // start, which without a GPS fix shows "GPS Fix required for this
-  // operation": EXIT acknowledges it. A minute later EXIT
-  // closes the menu, MENU and RIGHT take "Stop Recording", EXIT closes the
-  // menu again. A long MARK
+  // RIGHT takes its first line ("Start Recording") and the menu closes; the
+  // recording marks its start, which without a GPS fix shows "GPS Fix
+  // required for this operation": EXIT acknowledges it. A minute later MENU
+  // and RIGHT take "Stop Recording", and the menu closes again. A long MARK
   // saves the screen; the list then starts at the new screenshot: DOWN and
   // RIGHT play the recording when it comes next, else show the screenshot,
   // and LEFT, DOWN, RIGHT (speed steps once playing) reach the recording.
@@ -46,7 +45,7 @@ TEST(CaptureReviewRun, RecordAMinuteThenScreenshotAndPlayIt) {
   // cursor keys are then the newest claim (after the sonar view's).
   const std::string keys =
       "15000 view 100; 16500 view 100; 18000 view 100; "
-      "20500 menu 100; 22000 right 100; 25000 exit 100; 82500 exit 100; 84000 menu 100; 85500 right 100; 87500 exit 100; "
+      "20500 menu 100; 22000 right 100; 25000 exit 100; 84000 menu 100; 85500 right 100; "
       "92500 mark 2500; "
       "102500 down 100; 104000 right 100; 105500 left 100; 107000 down 100; 108500 right 100";
   TorvexProcess unit(root.path(), {},

@@ -272,7 +272,26 @@ TEST_F(NavAlarm, NoteCountdownAndDismissal) {
   EXPECT_EQ(alarm_trace(), "") << "no take-down after the last dismissal";
 }
 
-TEST_F(NavAlarm, AisAlarmTextIsCutToItsField) {
+TEST_F(NavAlarm, AisAlarmNamesTheWholeMmsi) {
+  // The banner names the target by its whole number, up to the nine digits
+  // of an MMSI.
+  struct Case {
+    unsigned long mmsi;
+    const char* text;
+  };
+  for (const Case& c : {Case{1, "AIS Alarm for <1>"}, Case{366123456, "AIS Alarm for <366123456>"},
+                        Case{999999999, "AIS Alarm for <999999999>"}}) {
+    SCOPED_TRACE(c.mmsi);
+    ais_DeviceInfo other{};
+    other.aisInfo.MMSI = c.mmsi;
+    T_NAV_vUpdateAisAlarm(TRUE, &other);
+    const std::vector<Alarm> a = alarms();
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ(a[0].text, c.text);
+    EXPECT_STREQ(other.sAlarmString, c.text);
+    T_NAV_vUpdateAisAlarm(FALSE, &other);
+    EXPECT_EQ(alarm_trace(), "clear 15");
+  }
   ais_DeviceInfo info{};
   info.aisInfo.MMSI = 366123456;
   T_NAV_vUpdateAisAlarm(TRUE, &info);
@@ -280,8 +299,6 @@ TEST_F(NavAlarm, AisAlarmTextIsCutToItsField) {
   ASSERT_EQ(a.size(), 1u);
   EXPECT_EQ(a[0].priority, AIS_CPA_ALARM);
   EXPECT_EQ(a[0].pointer, info.sAlarmString);
-  EXPECT_EQ(a[0].text, std::string("AIS Alarm for <366123456>").substr(0, AIS_ALARM_STRING_BYTES - 1));
-  EXPECT_EQ(info.sAlarmString[AIS_ALARM_STRING_BYTES - 1], 0);
   T_NAV_vUpdateAisAlarm(TRUE, &info);
   EXPECT_EQ(alarm_trace(), "") << "raised once";
   info.bAisAlarmCleared = TRUE;

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "nav_env.h"
+#include "nav/t_nav_keys.h"
 #include "navdata/t_nav_group_data.h"
 #include "ui/u_menu_priority.h"
 
@@ -146,15 +147,18 @@ TEST_F(NavMOB, LongGoToStartsManOverboard) {
   EXPECT_EQ(ROUTE_nCount(*T_NAV_pGetCurrentRoute()), 2u);
   // The target pattern's "Remove Target" in the 17 panes.
   int hot = 0;
+  int cleared = 0;
   while (MSGHEADER* msg = L_MBOX_Receive(M_MENU)) {
     const auto* g = reinterpret_cast<const GENERIC_MESSAGE*>(msg);
     if (g->Cmd == CMD_ID_REGISTER_MENU_ITEM &&
         reinterpret_cast<const MSG_ADD_MENU_ITEM*>(msg)->descriptor.menuPriority == MENU_REMOVE_TARGET) {
       ++hot;
     }
+    cleared += g->Cmd == CMD_ID_CLEAR_MENU ? 1 : 0;
     H_MEMORY_vDumpMail(msg);
   }
   EXPECT_EQ(hot, 17);
+  EXPECT_EQ(cleared, 0) << "no go-to menu open: no menu closed";
   EXPECT_TRUE(took_signal(SEMA_KEYCLICK_GOOD)) << "no grid: one good click";
   EXPECT_FALSE(took_signal(SEMA_KEYCLICK_BAD));
   std::vector<Alarm> a = alarms();
@@ -181,6 +185,25 @@ TEST_F(NavMOB, LongGoToStartsManOverboard) {
   EXPECT_TRUE(menus().empty());
   EXPECT_FALSE(took_signal(SEMA_KEYCLICK_GOOD));
   EXPECT_FALSE(took_signal(SEMA_KEYCLICK_BAD));
+}
+
+// GO-TO held: its press opened the go-to menu, the hold starts man
+// overboard; the menu closes. Without a go-to menu open, no menu is touched.
+TEST_F(NavMOB, TheGoToMenuThePressOpenedCloses) {
+  start();
+  set_s32("ILAT", 5000000);
+  set_s32("ILON", -900000);
+  while (MSGHEADER* msg = L_MBOX_Receive(M_MENU)) H_MEMORY_vDumpMail(msg);
+  T_NAV_vSetGoToMenu(TRUE);
+  T_NAV_vHandle(SEMA_KEYBOARD_LONG_GOTO);
+  ASSERT_LT(T_NAV_u16MOBWaypoint(), NAV_WAYPOINT_SLOTS);
+  EXPECT_EQ(T_NAV_bGoToMenu(), FALSE);
+  int cleared = 0;
+  while (MSGHEADER* msg = L_MBOX_Receive(M_MENU)) {
+    cleared += reinterpret_cast<const GENERIC_MESSAGE*>(msg)->Cmd == CMD_ID_CLEAR_MENU ? 1 : 0;
+    H_MEMORY_vDumpMail(msg);
+  }
+  EXPECT_EQ(cleared, 1);
 }
 
 TEST_F(NavMOB, AGridIsReplacedWithoutAGoodClick) {

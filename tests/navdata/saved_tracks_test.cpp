@@ -217,4 +217,21 @@ TEST_F(SavedTracks, ScanFindsVisibleTracksNearTheCentre) {
   EXPECT_STREQ(h->sName, "DATELINE");
 }
 
+TEST_F(SavedTracks, ScanPassesFreeSlotsAtTheOrigin) {
+  // The free slots keep their empty box at (0, 0); a view centred there
+  // finds only the tracks that hold points.
+  auto origin = track(-10, -10, 10, 10);
+  T_NAV_nAddTrack(origin.get(), 1, "ORIGIN", FALSE);
+  T_NAV_nAddTrack(origin.get(), 1, "SECOND", FALSE);
+  T_NAV_vDeleteTrack(0, FALSE);
+  ASSERT_EQ(T_NAV_pTrackHeaderTable()[0].u16Count, 0);
+  const POINT origin_centre{0, 0};
+  std::vector<S32> found;
+  S32 index = -1;
+  TRACK_HEADER* h = nullptr;
+  while (T_NAV_bScanVisibleTracks(&origin_centre, 1000, &index, &h)) found.push_back(index);
+  EXPECT_EQ(found, std::vector<S32>{1});
+  EXPECT_EQ(index, NAV_TRACKS);
+}
+
 }  // namespace

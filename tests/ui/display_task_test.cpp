@@ -14,6 +14,7 @@
 
 #include "board/h_backlight.h"
 #include "board/h_display.h"
+#include "board/h_keyboard.h"
 #include "graphics/g_bmp.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_pixel.h"
@@ -240,6 +241,26 @@ TEST_F(DisplayTask, PowerOpensTheMenuOnRowZeroAndClaimsTheKeys) {
   EXPECT_EQ(keys[2].keys, 0x10u);
   EXPECT_TRUE(keys[2].repeat);
   for (const auto& k : keys) EXPECT_EQ(k.state, KEY_CHANGE);
+}
+
+// While the menu is open the cursor's first repeat comes after 400 ms, as in
+// every menu, not after the 200 ms of a view: a press of an ordinary length
+// moves one row. Closing gives the mode of the menu task's state back.
+TEST_F(DisplayTask, TheOpenMenuDelaysTheCursorRepeatAsAMenuDoes) {
+  const HKEY_ID before = H_KEYBOARD_eCursorKeyMode();
+  set("SQCD", TRUE);
+  for (U32 menu : {0u, 1u}) {
+    SCOPED_TRACE(menu);
+    H_DATABASE_bUpdateEverythingU32(FOURCC("CMNU"), menu, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    H_KEYBOARD_vSetCursorKeyMode(menu != 0 ? HKEY_MENU : HKEY_VIEW);
+    press(KEY_BIT_POWER);
+    ASSERT_TRUE(T_DISPLAY_sMenuState().bMenuOpen);
+    EXPECT_EQ(H_KEYBOARD_eCursorKeyMode(), HKEY_MENU);
+    press(KEY_BIT_EXIT);  // on row 0: closes
+    ASSERT_FALSE(T_DISPLAY_sMenuState().bMenuOpen);
+    EXPECT_EQ(H_KEYBOARD_eCursorKeyMode(), menu != 0 ? HKEY_MENU : HKEY_VIEW);
+  }
+  H_KEYBOARD_vSetCursorKeyMode(before);
 }
 
 TEST_F(DisplayTask, ExitGoesToRowZeroThenClosesAndRestoresTheBrightness) {

@@ -245,6 +245,45 @@ TEST_F(MenuContainerTest, SubMenuLinesCreateOneSubMenuPerChoiceAndReuseThem) {
   for (const SUB_MENU& s : g_menu.subMenus) EXPECT_LE(s.numMenuItems, 1);
 }
 
+// A sub-menu line registered without choices opens the sub-menu of its own
+// title: the lines its owner puts there are kept, in the main menu's tabs
+// and inside another sub-menu alike.
+TEST_F(MenuContainerTest, ASubMenuLineWithoutChoicesHoldsTheLinesOfItsTitle) {
+  static MENU_TITLE first[1];
+  first[0] = phrases_.make("first");
+  ASSERT_TRUE(
+      U_MENU_bRegisterMainSubMenu(phrases_.make("F"), tab_, MENU_PRIORITY_0, first, first, nullptr, 1, M_BASIC));
+  const MENU_TITLE config = phrases_.make("Config");
+  const MENU_TITLE spectrum = phrases_.make("Spectrum");
+  ASSERT_TRUE(U_MENU_bRegisterMainSubMenu(config, tab_, MENU_PRIORITY_1, nullptr, nullptr, nullptr, 0, M_BASIC));
+  ASSERT_TRUE(U_MENU_bRegisterSubMenuActionMenu(phrases_.make("Reset"), config, nullptr, MENU_PRIORITY_1, noop, FALSE,
+                                                M_BASIC));
+  ASSERT_TRUE(
+      U_MENU_bRegisterSubMenuSubMenu(spectrum, config, nullptr, MENU_PRIORITY_2, nullptr, nullptr, nullptr, 0, M_BASIC));
+  ASSERT_TRUE(U_MENU_bRegisterSubMenuActionMenu(phrases_.make("Band"), spectrum, nullptr, MENU_PRIORITY_1, noop, FALSE,
+                                                M_BASIC));
+  pump();
+  const MENU_ITEM* line = tab().pFirstItem->pNextMenu;
+  ASSERT_NE(line, nullptr);
+  ASSERT_EQ(line->pMenuTitle, config);
+  EXPECT_EQ(line->parameters.submenu.numberChoices, 1u);
+  const S32 slot = line->parameters.submenu.subMenuID;
+  ASSERT_EQ(slot, 1);
+  EXPECT_EQ(g_menu.subMenus[1].pSubMenuName, config);
+  ASSERT_EQ(g_menu.subMenus[1].numMenuItems, 2) << "the reset line and the inner sub-menu line";
+  const MENU_ITEM* inner = g_menu.subMenus[1].pFirstItem->pNextMenu;
+  ASSERT_EQ(inner->pMenuTitle, spectrum);
+  const S32 innerSlot = inner->parameters.submenu.subMenuID;
+  ASSERT_EQ(innerSlot, 2);
+  EXPECT_EQ(g_menu.subMenus[2].pSubMenuName, spectrum);
+  EXPECT_EQ(g_menu.subMenus[2].numMenuItems, 1);
+  // Registered again (as the owners rebuild their menus): the same slot.
+  ASSERT_TRUE(U_MENU_bRegisterMainSubMenu(config, tab_, MENU_PRIORITY_1, nullptr, nullptr, nullptr, 0, M_BASIC));
+  pump();
+  EXPECT_EQ(tab().pFirstItem->pNextMenu->parameters.submenu.subMenuID, 1);
+  EXPECT_FALSE(g_menu.subMenus[3].menuRegistered);
+}
+
 TEST_F(MenuContainerTest, ASubMenuLineIsRefusedWhenTheSubMenusAreFull) {
   std::vector<MENU_TITLE> names(NUM_SUB_MENUS);
   for (U32 i = 0; i < NUM_SUB_MENUS; ++i) {

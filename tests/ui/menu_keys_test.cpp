@@ -555,6 +555,47 @@ TEST_F(MenuKeysTest, ConfirmedActionsAskFirstAndRunOnTheSecondEast) {
   EXPECT_EQ(g_actions, 1);
 }
 
+// An action of the express menu closes it once it has run (after its
+// confirmation when it asks for one); a main-menu action keeps its menu.
+TEST_F(MenuKeysTest, AnExpressActionClosesTheExpressMenuOnceItRan) {
+  put(FOURCC("CVEW"), 20);
+  put(FOURCC("CVAS"), SPLIT_FULL_WINDOW);
+  U_MENU_bRegisterExpressMenu(static_cast<LAYER_ID>(20), SPLIT_FULL_WINDOW);
+  pump();
+  U_MENU_bRegisterHotActionMenu(phrases_.make("Start"), nullptr, MENU_PRIORITY(10), count_action, FALSE, M_BASIC,
+                                static_cast<LAYER_ID>(20), SPLIT_FULL_WINDOW);
+  U_MENU_bRegisterHotActionMenu(phrases_.make("Delete"), nullptr, MENU_PRIORITY(11), count_action, TRUE, M_BASIC,
+                                static_cast<LAYER_ID>(20), SPLIT_FULL_WINDOW);
+  pump();
+  for (int line = 0; line < 2; ++line) {
+    SCOPED_TRACE(line);
+    g_actions = 0;
+    press(KEY_BIT_MENU);
+    ASSERT_EQ(g_menu.activeMenu, EXPRESS_MENU);
+    if (line == 1) tap(CURSOR_SOUTH);
+    svc_clock::advance_ms(600);
+    tap(CURSOR_EAST);
+    if (line == 1) {
+      EXPECT_TRUE(g_menu.bConfirmActive);
+      EXPECT_EQ(g_menu.activeMenu, EXPRESS_MENU) << "open while it asks";
+      tap(CURSOR_EAST);
+    }
+    EXPECT_EQ(g_actions, 1);
+    EXPECT_EQ(g_menu.activeMenu, NO_MENU);
+    EXPECT_EQ(fetch(FOURCC("CMNU")), static_cast<U32>(NO_MENU));
+    svc_clock::advance_ms(600);  // past the EXIT grace
+    pump_activation();
+  }
+  U_MENU_bRegisterMainActionMenu(phrases_.make("Reset"), setup_, MENU_PRIORITY(100), count_action, FALSE, M_BASIC);
+  pump();
+  put(FOURCC("CVEW"), 21);  // a view without an express menu: MENU opens the main menu
+  g_actions = 0;
+  open_main_on(0);
+  tap(CURSOR_EAST);
+  EXPECT_EQ(g_actions, 1);
+  EXPECT_EQ(g_menu.activeMenu, MAIN_MENU);
+}
+
 TEST_F(MenuKeysTest, GotoInTheInfoMenuStartsNavigationOnlyForGotoLines) {
   static MENU_PRIORITY s_started;
   s_started = MENU_PRIORITY(0);

@@ -285,6 +285,67 @@ TEST_F(ViewKey, TheRestoredViewWinsOverTheMoveOffARemovedStartScreen) {
   }
 }
 
+// A view whose owner takes its layer away and registers it again (the sonar
+// does so when its transducer setting comes) stays the user's view: the unit
+// steps on while it is gone, comes back when it registers, and a shutdown in
+// between saves it. A choice of the user meanwhile is kept instead.
+TEST_F(ViewKey, TheChosenViewComesBackWhenItsLayerRegistersAgain) {
+  set_state(STATE_NORMAL_RUN);
+  reg_view(CAPTURE_REVIEW_VIEW_PRIORITY);
+  T_VIEWKEY_vSetBackgroundLayer(SONAR_VIEW_PRIORITY);
+  ASSERT_EQ(TRUE, T_VIEW_bRemoveLayer(SONAR_VIEW_PRIORITY, SPLIT_FULL_WINDOW));
+  EXPECT_EQ(CHART_VIEW_PRIORITY, current_view()) << "on while it is gone";
+  EXPECT_EQ(SONAR_VIEW_PRIORITY, T_VIEW_eWantedView());
+  // Gone from the list once more while away: the chosen view is kept.
+  ASSERT_EQ(TRUE, T_VIEW_bRemoveLayer(CHART_VIEW_PRIORITY, SPLIT_FULL_WINDOW));
+  EXPECT_EQ(CHART_PLUS_2D_VIEW_PRIORITY, current_view());
+  send_command(M_VIEWKEY, CMD_ID_SHUTDOWN);
+  T_VIEWKEY_vHandle(SEMA_MBOX_VIEWKEY);
+  S32 saved = 0;
+  ASSERT_EQ(TRUE, H_DATABASE_bFetchS32(FOURCC("SVEW"), &saved, nullptr, nullptr));
+  EXPECT_EQ(SONAR_VIEW_PRIORITY, saved) << "the shutdown saves the chosen view";
+  reg_view(CHART_VIEW_PRIORITY);
+  EXPECT_EQ(CHART_PLUS_2D_VIEW_PRIORITY, current_view()) << "not a view the unit only passed";
+  reg_view(SONAR_VIEW_PRIORITY);
+  EXPECT_EQ(SONAR_VIEW_PRIORITY, current_view());
+  EXPECT_EQ(SONAR_VIEW_PRIORITY, T_VIEW_eCurrentLayer());
+  EXPECT_EQ(NO_VIEW_PRIORITY, T_VIEW_eWantedView());
+
+  // The user steps on while the view is gone: that choice stays.
+  ASSERT_EQ(TRUE, T_VIEW_bRemoveLayer(SONAR_VIEW_PRIORITY, SPLIT_FULL_WINDOW));
+  EXPECT_EQ(CHART_VIEW_PRIORITY, current_view());
+  send_key(KEY_BIT_VIEW, KEY_DOWN);
+  send_key(KEY_BIT_VIEW, KEY_UP);
+  EXPECT_EQ(CHART_PLUS_2D_VIEW_PRIORITY, current_view());
+  reg_view(SONAR_VIEW_PRIORITY);
+  EXPECT_EQ(CHART_PLUS_2D_VIEW_PRIORITY, current_view());
+}
+
+// The saved view restored before its owner registers it: taking away a layer
+// that is not in the list, or one pane of a view of two, moves nothing.
+TEST_F(ViewKey, RemovingWhatIsNotTheWholeCurrentViewKeepsIt) {
+  T_VIEWKEY_vSetBackgroundLayer(VEXA_DIGIT_VIEW_PRIORITY);
+  EXPECT_EQ(FALSE, T_VIEW_bRemoveLayer(VEXA_DIGIT_VIEW_PRIORITY, SPLIT_FULL_WINDOW));
+  EXPECT_EQ(VEXA_DIGIT_VIEW_PRIORITY, current_view());
+  reg_view(VEXA_DIGIT_VIEW_PRIORITY);
+  EXPECT_EQ(VEXA_DIGIT_VIEW_PRIORITY, current_view());
+
+  for (SPLIT_WINDOW_TYPE pane : {SPLIT_LEFT_WINDOW, SPLIT_RIGHT_WINDOW}) {
+    MSG_REGISTER_LAYER msg{};
+    msg.layer = SONAR_2D_PLUS_DI_VIEW_PRIORITY;
+    msg.where_used = USED_BY_NONE;
+    msg.pDrawFunction = draw_nothing;
+    msg.bDisplay = TRUE;
+    msg.eLocation = pane;
+    ASSERT_EQ(TRUE, T_VIEW_bInsertLayer(&msg));
+  }
+  T_VIEWKEY_vSetBackgroundLayer(SONAR_2D_PLUS_DI_VIEW_PRIORITY);
+  EXPECT_EQ(TRUE, T_VIEW_bRemoveLayer(SONAR_2D_PLUS_DI_VIEW_PRIORITY, SPLIT_LEFT_WINDOW));
+  EXPECT_EQ(SONAR_2D_PLUS_DI_VIEW_PRIORITY, current_view()) << "one pane is left";
+  EXPECT_EQ(TRUE, T_VIEW_bRemoveLayer(SONAR_2D_PLUS_DI_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW));
+  EXPECT_EQ(CHART_VIEW_PRIORITY, current_view()) << "the last pane goes";
+}
+
 TEST_F(ViewKey, ShutdownSavesTheViewOutsidePointOfSale) {
   set_state(STATE_NORMAL_RUN);
   T_VIEWKEY_vSetBackgroundLayer(CHART_VIEW_PRIORITY);

@@ -281,6 +281,9 @@ void long_render(BITMAP* page, WINDOW_SPECIFICATION* window) {
 }
 
 TEST_F(ViewTask, ViewChangeDuringALongRenderDiscardsThatPage) {
+  // A repeated run starts from a render not yet begun.
+  s_renderStarted.store(false);
+  s_renderGaveUp.store(false);
   reg(SONAR_VIEW_PRIORITY, USED_BY_NONE, kGreen);
   reg(CHART_VIEW_PRIORITY, USED_BY_NONE, kRed, long_render);
   show(SONAR_VIEW_PRIORITY);
@@ -447,6 +450,33 @@ TEST_F(ViewTask, ARestoredViewNotYetRegisteredIsWaitedForOnceTheUnitRuns) {
   ui_test::serve(T_VIEW_vHandle, SEMA_VIEW_UPDATE);
   EXPECT_EQ(SONAR_VIEW_PRIORITY, current());
   EXPECT_EQ(kGreen, shown(300, 300));
+}
+
+// Once the unit runs, a saved view restored before its owner registers it
+// gives way to a view that is registered, and is shown again as soon as it
+// registers. A view the user hid is not come back to.
+TEST_F(ViewTask, ARestoredViewIsShownOnceItRegistersAfterAMoveOff) {
+  H_DATABASE_bUpdateEverythingU32(FOURCC("CCST"), STATE_NORMAL_RUN, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  reg(SONAR_VIEW_PRIORITY, USED_BY_NONE, kGreen);
+  show(VEXA_DIGIT_VIEW_PRIORITY);
+  ui_test::serve(T_VIEW_vHandle, SEMA_VIEW_UPDATE);  // the refresh of the view it moved to
+  EXPECT_EQ(SONAR_VIEW_PRIORITY, U_VIEW_eCurrentView());
+  EXPECT_EQ(kGreen, shown(300, 300));
+  reg(VEXA_DIGIT_VIEW_PRIORITY, USED_BY_NONE, kBlue);
+  EXPECT_EQ(VEXA_DIGIT_VIEW_PRIORITY, U_VIEW_eCurrentView());
+  ui_test::serve(T_VIEW_vHandle, SEMA_VIEW_UPDATE);
+  EXPECT_EQ(kBlue, shown(300, 300));
+
+  // Hidden by its item: the unit moves on and stays there when it is shown.
+  H_DATABASE_bUpdateEverythingBoolean(FOURCC("SV22"), TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  reg(CHART_VIEW_PRIORITY, USED_BY_NONE, kRed, fill_pane, SPLIT_FULL_WINDOW, 0, FALSE, FOURCC("SV22"));
+  show(CHART_VIEW_PRIORITY);
+  H_DATABASE_bUpdateValueBoolean(FOURCC("SV22"), FALSE, P_NORMAL);
+  ui_test::serve(T_VIEW_vHandle, SEMA_MBOX_VIEW);
+  svc_clock::advance_ms(200);
+  ui_test::serve(T_VIEW_vHandle, SEMA_VIEW_UPDATE);
+  EXPECT_EQ(SONAR_VIEW_PRIORITY, U_VIEW_eCurrentView());
+  EXPECT_EQ(NO_VIEW_PRIORITY, T_VIEW_eWantedView());
 }
 
 TEST_F(ViewTask, UnregistrationOfViewsAndPanes) {

@@ -134,7 +134,10 @@ struct aisTargetINFO {
   BOOL validityFlag[LAST_VALFLAG_INDEX];
 };
 
-inline constexpr int AIS_ALARM_STRING_BYTES = 21;
+// The alarm banner's text: the language's "AIS Alarm for" and the whole
+// MMSI in angle brackets, room for both also as wide text (the target's
+// 21 bytes cut the number off).
+inline constexpr int AIS_ALARM_STRING_BYTES = 128;
 
 // One entry of the pool.
 struct ais_DeviceInfo {

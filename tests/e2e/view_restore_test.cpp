@@ -1,0 +1,107 @@
+// End to end: the unit powered off by the power key comes back on the view
+// it was left on, start after start, also when the sonar takes its views
+// away and registers them again as its transducer setting arrives, and when
+// the saved view is one the sonar registers after the restore.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "support/temp_root.h"
+#include "support/torvex_process.h"
+
+using namespace std::chrono_literals;
+using torvex_test::TorvexProcess;
+
+namespace {
+
+struct UnitRun {
+  int status = -1;
+  std::string out;
+};
+
+// One run on `root` powered off by holding the power key 10 s after the
+// keyboard task starts (the sonar's views are registered, taken away and
+// registered again within its first seconds), with the saved view and every
+// change of the current one logged.
+UnitRun power_off_run(const std::string& root, const std::string& nvr_set) {
+  std::vector<TorvexProcess::EnvChange> env = {{"TORVEX_HEADLESS", "1"},
+                                               {"TORVEX_KEYS", "10000 power 4000"},
+                                               {"TORVEX_WATCH", "CVEW"},
+                                               {"TORVEX_NVR_SHOW", "SVEW"}};
+  if (!nvr_set.empty()) env.push_back({"TORVEX_NVR_SET", nvr_set});
+  TorvexProcess unit(root, {}, env);
+  UnitRun r;
+  r.status = unit.wait_exit(90s);
+  r.out = unit.out() + unit.err();
+  return r;
+}
+
+// The last value of the current view the log shows before the power key's
+// countdown began; -100 when none.
+int view_before_power_off(const std::string& out) {
+  const size_t end = out.find("power key held:");
+  const std::string head = out.substr(0, end);
+  const std::string mark = "watch CVEW = ";
+  const size_t at = head.rfind(mark);
+  if (at == std::string::npos) return -100;
+  return std::stoi(head.substr(at + mark.size()));
+}
+
+struct Case {
+  const char* what;
+  int view;
+  int restarts;
+};
+
+class ViewRestore : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ViewRestore, ThePowerKeyOffComesBackOnTheViewItWasLeftOn) {
+  const Case& c = GetParam();
+  test_support::TempRoot root{test_support::kFolderOnly};
+  // The first run is left on the view (saved as if chosen before).
+  const UnitRun first = power_off_run(root.path(), "SVEW=" + std::to_string(c.view));
+  ASSERT_EQ(10, first.status) << first.out;
+  EXPECT_EQ(c.view, view_before_power_off(first.out)) << first.out;
+  for (int start = 1; start <= c.restarts; ++start) {
+    SCOPED_TRACE(start);
+    const UnitRun r = power_off_run(root.path(), "");
+    ASSERT_EQ(10, r.status) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("NVRAM test: SVEW = " + std::to_string(c.view))) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("update CVEW to " + std::to_string(c.view))) << r.out;
+    EXPECT_EQ(c.view, view_before_power_off(r.out)) << r.out;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, ViewRestore,
+                         ::testing::Values(Case{"the 2D view", 21, 3}, Case{"the big digits", 22, 1}),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           return info.param.view == 21 ? std::string("Sonar2D") : std::string("BigDigits");
+                         });
+
+// Started on the capture review (view 155), the cursor keys are the
+// review's: a DOWN does not bring up the sonar's cursor. On the 2D view the
+// same DOWN does.
+TEST(ViewRestoreKeys, StartedOnTheCaptureReviewTheCursorKeysStayWithIt) {
+  struct Case {
+    int view;
+    bool sonarCursor;
+  };
+  for (const Case& c : {Case{155, false}, Case{21, true}}) {
+    SCOPED_TRACE(c.view);
+    test_support::TempRoot root{test_support::kFolderOnly};
+    TorvexProcess unit(root.path(), {},
+                       {{"TORVEX_HEADLESS", "1"},
+                        {"TORVEX_KEYS", "8000 down 100; 9000 down 100; 10000 view 1500"},
+                        {"TORVEX_NVR_SET", "SVEW=" + std::to_string(c.view)}});
+    // VIEW held after the DOWNs: its menu says they were served.
+    EXPECT_TRUE(unit.wait_for_output("view key held: view-select menu", 60s)) << unit.out();
+    unit.send_signal(SIGTERM);
+    EXPECT_EQ(2, unit.wait_exit(30s)) << unit.out() << unit.err();
+    EXPECT_EQ(c.sonarCursor, unit.out().find("sonar cursor shown") != std::string::npos) << unit.out();
+  }
+}
+
+}  // namespace
