@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <map>
 #include <set>
 #include <cerrno>
 #include <unistd.h>
@@ -24,7 +25,7 @@ constexpr U64 kVirtualPollNs = 1000000;  // 1 ms
 // under the waiter's own mutex and nothing is taken under it).
 std::mutex s_sleepers_mutex;
 std::multiset<U64> s_sleepers;
-std::multiset<U64> s_waiters;
+std::multimap<U64, pthread_t> s_waiters;
 
 U64 host_mono_ns() {
   timespec ts{};
@@ -85,10 +86,10 @@ bool wait_until(pthread_cond_t* cond, pthread_mutex_t* mutex, U64 deadline_ns) {
     return !(rc == ETIMEDOUT && host_mono_ns() >= deadline_ns);
   }
   if (mono_ns() >= deadline_ns) return false;
-  std::multiset<U64>::iterator entry;
+  std::multimap<U64, pthread_t>::iterator entry;
   {
     std::lock_guard<std::mutex> lock(s_sleepers_mutex);
-    entry = s_waiters.insert(deadline_ns);
+    entry = s_waiters.emplace(deadline_ns, pthread_self());
   }
   timespec ts = to_timespec(host_mono_ns() + kVirtualPollNs);
   pthread_cond_timedwait(cond, mutex, &ts);
@@ -132,9 +133,20 @@ bool next_deadline(U64* deadline_ns) {
   if (s_sleepers.empty() && s_waiters.empty()) return false;
   U64 first = ~0ull;
   if (!s_sleepers.empty()) first = *s_sleepers.begin();
-  if (!s_waiters.empty() && *s_waiters.begin() < first) first = *s_waiters.begin();
+  if (!s_waiters.empty() && s_waiters.begin()->first < first) first = s_waiters.begin()->first;
   *deadline_ns = first;
   return true;
+}
+
+bool next_wait_deadline_of(pthread_t thread, U64* deadline_ns) {
+  std::lock_guard<std::mutex> lock(s_sleepers_mutex);
+  for (const auto& [deadline, waiter] : s_waiters) {
+    if (pthread_equal(waiter, thread)) {
+      *deadline_ns = deadline;
+      return true;
+    }
+  }
+  return false;
 }
 
 void svc_usleep(U64 microseconds) { sleep_ns(microseconds * 1000u); }

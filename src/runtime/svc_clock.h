@@ -70,5 +70,7 @@ bool next_sleep_deadline(U64* deadline_ns);
 // condition (wait_until) now; false when none. A waiter re-enters its wait
 // every millisecond of real time, so a look may miss it for that moment.
 bool next_deadline(U64* deadline_ns);
+// The deadline of `thread`'s timed wait on a condition, when it is in one.
+bool next_wait_deadline_of(pthread_t thread, U64* deadline_ns);
 
 }  // namespace svc_clock

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <functional>
@@ -77,9 +78,9 @@ inline std::ostream& operator<<(std::ostream& os, const Sent& s) {
 // Runs `fn` in a thread of its own and drives the virtual clock exactly to
 // each of its sleeps, reading the transmit queues before every step: bytes
 // on `q` are stamped with the time at which they were queued; those on the
-// other serial channel go to `other` (when given). A thread blocked in a
-// timed wait that is not a sleep (a queue or mailbox wait) sees the clock
-// move on in 10 ms steps once nothing else happens.
+// other serial channel go to `other` (when given). The clock moves exactly to
+// the deadline of a sleep, or of the thread's own timed wait on a queue or a
+// mailbox, never while the thread runs.
 inline std::vector<Sent> recorded(QUEUE q, const std::function<void()>& fn, std::string* other = nullptr) {
   std::vector<Sent> out;
   const QUEUE second = q == Q_TRANSMIT_UART1 ? Q_TRANSMIT_UART2 : Q_TRANSMIT_UART1;
@@ -100,16 +101,24 @@ inline std::vector<Sent> recorded(QUEUE q, const std::function<void()>& fn, std:
     fn();
     done.store(true);
   });
+  const pthread_t worker = t.native_handle();
   int idle = 0;
   while (!done.load()) {
     drain();
-    U64 deadline = 0;
     const U64 now = svc_clock::mono_ns();
-    if (svc_clock::next_sleep_deadline(&deadline) && deadline > now) {
+    U64 sleep = 0;
+    U64 wait = 0;
+    const bool sleeping = svc_clock::next_sleep_deadline(&sleep) && sleep > now;
+    const bool waiting = svc_clock::next_wait_deadline_of(worker, &wait) && wait > now;
+    if (sleeping || waiting) {
+      const U64 deadline = sleeping && waiting ? std::min(sleep, wait) : (sleeping ? sleep : wait);
       drain();
       svc_clock::advance_ns(deadline - now);
       idle = 0;
-    } else if (++idle >= 50) {
+    } else if (++idle >= 1000) {
+      // Nobody sleeps or waits on the clock for a second of real time: a
+      // wait the registry cannot see. (50 ms was too short: a loaded machine
+      // leaves a running thread that long, and the clock then ran ahead of it.)
       svc_clock::advance_ms(10);
       idle = 0;
     } else {
