@@ -122,7 +122,9 @@ TEST(CaptureReviewRun, ARecordingCutBySigkillPlaysAtTheNextStart) {
                        {{"TORVEX_HEADLESS", "1"}, {"TORVEX_KEYS", keys}, {"TORVEX_WATCH", "CSRE"}});
     ASSERT_TRUE(unit.wait_for_output("watch CSRE = 1 (valid)", 90s)) << unit.out() << unit.err();
     for (const auto end = std::chrono::steady_clock::now() + 13s; std::chrono::steady_clock::now() < end;) unit.pump(100);
-    ASSERT_EQ(unit.out().find("watch CSRE = 0"), std::string::npos) << "the recording ran until the cut";
+    ASSERT_EQ(unit.out().find("watch CSRE = 0", unit.out().find("watch CSRE = 1")), std::string::npos)
+        << "the recording ran until the cut\n"
+        << unit.out();
     unit.send_signal(SIGKILL);
     EXPECT_EQ(128 + SIGKILL, unit.wait_exit(30s));
   }
