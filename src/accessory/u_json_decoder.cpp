@@ -77,8 +77,10 @@ const int state_transition_table[NR_STATES][NR_CLASSES] = {
 namespace {
 
 // The decoder's scratch state: one decode at a time (see the header).
-char key[JSON_TOKEN_BYTES];  // the string being read, without its quotes
+char key[JSON_TOKEN_BYTES];  // the string being read, decoded, without its quotes
 int key_count = 0;
+U32 u_escape = 0;        // the code unit of the \u escape being read
+U32 pending_high = 0;    // a high surrogate waiting for its low half; 0 for none
 int iSign = 1;
 U64 iIntegerValue = 0;
 double dRealDivisor = 1.0;
@@ -196,22 +198,120 @@ bool add_digit(int c) {
   return true;
 }
 
-// What entering a state does to the token and the pending value.
+// Appends bytes to the token; FALSE when they do not fit.
+bool put_bytes(const char* bytes, int n) {
+  if (key_count + n > JSON_TOKEN_BYTES - 1) return false;
+  std::memcpy(key + key_count, bytes, static_cast<size_t>(n));
+  key_count += n;
+  key[key_count] = '\0';
+  return true;
+}
+
+// Appends a code point as UTF-8.
+bool put_code_point(U32 cp) {
+  char b[4];
+  if (cp < 0x80) {
+    b[0] = static_cast<char>(cp);
+    return put_bytes(b, 1);
+  }
+  if (cp < 0x800) {
+    b[0] = static_cast<char>(0xC0 | (cp >> 6));
+    b[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    return put_bytes(b, 2);
+  }
+  if (cp < 0x10000) {
+    b[0] = static_cast<char>(0xE0 | (cp >> 12));
+    b[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    b[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    return put_bytes(b, 3);
+  }
+  b[0] = static_cast<char>(0xF0 | (cp >> 18));
+  b[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+  b[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  b[3] = static_cast<char>(0x80 | (cp & 0x3F));
+  return put_bytes(b, 4);
+}
+
+constexpr U32 kReplacement = 0xFFFD;
+
+// A high surrogate not followed by its low half stands for nothing: it
+// becomes the replacement character.
+bool settle_pending() {
+  if (pending_high == 0) return true;
+  pending_high = 0;
+  return put_code_point(kReplacement);
+}
+
+int hex_value(int c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return c - 'A' + 10;  // the automaton lets only hexadecimal digits through
+}
+
+// A whole \uXXXX code unit: surrogate pairs join, a half without its other
+// half is the replacement character. \u0000 cannot stand in a text that ends
+// at its first NUL: the whole text is refused.
+bool put_code_unit(U32 unit) {
+  if (pending_high != 0 && unit >= 0xDC00 && unit <= 0xDFFF) {
+    const U32 cp = 0x10000 + ((pending_high - 0xD800) << 10) + (unit - 0xDC00);
+    pending_high = 0;
+    return put_code_point(cp);
+  }
+  if (!settle_pending()) return false;
+  if (unit >= 0xD800 && unit <= 0xDBFF) {
+    pending_high = unit;
+    return true;
+  }
+  if (unit >= 0xDC00 && unit <= 0xDFFF) return put_code_point(kReplacement);
+  if (unit == 0) {
+    log_me("JSON: \\u0000 in a string: text refused");
+    return false;
+  }
+  return put_code_point(unit);
+}
+
+char simple_escape(int c) {
+  switch (c) {
+    case 'b': return '\b';
+    case 'f': return '\f';
+    case 'n': return '\n';
+    case 'r': return '\r';
+    case 't': return '\t';
+    default: return static_cast<char>(c);  // '"', '\\' and '/' stand for themselves
+  }
+}
+
+// What entering a state does to the token and the pending value. Strings
+// are decoded as they are read: the token holds the text itself.
 bool enter(JSON_checker jc, int next, int c) {
   switch (next) {
     case ST:
-    case ES:
-    case U1:
-    case U2:
-    case U3:
-    case U4:
       if (!in_string(jc->state)) {
         JSON_clear_key();  // the opening quote
         return true;
       }
-      if (key_count >= JSON_TOKEN_BYTES - 1) return false;
-      key[key_count++] = static_cast<char>(c);
-      key[key_count] = '\0';
+      if (jc->state == U4) {
+        u_escape = (u_escape << 4) | static_cast<U32>(hex_value(c));
+        return put_code_unit(u_escape);
+      }
+      if (!settle_pending()) return false;
+      if (jc->state == ES) {
+        const char e = simple_escape(c);
+        return put_bytes(&e, 1);
+      }
+      {
+        const char b = static_cast<char>(c);
+        return put_bytes(&b, 1);
+      }
+    case ES:
+      return true;  // the backslash: what follows says what it stands for
+    case U1:
+      u_escape = 0;
+      return true;
+    case U2:
+    case U3:
+    case U4:
+      u_escape = (u_escape << 4) | static_cast<U32>(hex_value(c));
       return true;
     case MI:
       iSign = -1;
@@ -304,6 +404,8 @@ void walk(JSON_decoder jo) {
 void JSON_clear_key() {
   key_count = 0;
   key[0] = '\0';
+  u_escape = 0;
+  pending_high = 0;
 }
 
 void JSON_clear_value() {
@@ -422,6 +524,7 @@ int JSON_checker_char(JSON_checker jc, int next_char, JSON_decoder* pjo) {
       return 1;
     }
     case ACT_QUOTE: {
+      if (!settle_pending()) return reject(jc);
       const int mode = top_mode(jc);
       if (mode == MODE_KEY) {
         if (key_count >= JSON_KEY_BYTES) return reject(jc);

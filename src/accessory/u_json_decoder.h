@@ -5,8 +5,10 @@
 // OBJECT node with an empty key; its slots are the members of the top-level
 // object (or the elements of a top-level array). A member node carries its
 // name in `key` and the kind of its value in `type`:
-//  - STRING: slot 0 is the text as it stands between the quotes (escapes are
-//    kept as written, "\n" stays a backslash and an n);
+//  - STRING: slot 0 is the text the quotes hold, its escapes decoded (the
+//    escape "\n" is a line feed, "\u00e9" the two UTF-8 bytes of U+00E9, a surrogate pair
+//    one UTF-8 character, a lone surrogate U+FFFD); keys are decoded the same
+//    way. "\u0000" refuses the text (a text here ends at its first NUL);
 //  - INT: slot 0 is an S64 (an exponent is ignored: 1e3 is 1);
 //  - REAL: slot 0 is a double (2.5e2 is 2.5); also an integer beyond the
 //    64-bit range; fraction digits past 64 bits of digits are dropped;
@@ -14,8 +16,8 @@
 //  - OBJECT, ARRAY: the slots are the member or element nodes (elements have
 //    an empty key); an empty object or array has none.
 //
-// Limits: 200 slots per node, keys of at most 63 characters, strings of at
-// most 1023 characters, 199 nested objects and arrays. A text beyond them,
+// Limits: 200 slots per node, keys of at most 63 bytes and strings of at
+// most 1023 bytes (decoded), 199 nested objects and arrays. A text beyond them,
 // with a syntax error, or ending before it is complete gives NULL with
 // everything freed. Only one decode runs at a time: the scratch state (token
 // buffer, pending number) is process-wide, reset at the start of every decode.

@@ -7,11 +7,13 @@
 #include "app/wiring.h"
 
 #include "app/app_main.h"
+#include "accessory/accessory_hooks.h"
 #include "accessory/t_btremote.h"
 #include "accessory/u_zenlith_control_profile.h"
 #include "app/roster.h"
 #include "board/board_hooks.h"
 #include "board/h_backlight.h"
+#include "board/h_display.h"
 #include "card/card_hooks.h"
 #include "card/t_mmc_devices.h"
 #include "card/t_mmc.h"
@@ -21,7 +23,9 @@
 #include "card/t_mmc_profile.h"
 #include "card/t_mmc_update.h"
 #include "graphics/g_color.h"
+#include "graphics/g_buffers.h"
 #include "graphics/g_icon.h"
+#include "inlinetest/inlinetest_hooks.h"
 #include "nav/nav_hooks.h"
 #include "nav/t_nav.h"
 #include "nav/t_nav_active.h"
@@ -37,7 +41,9 @@
 #include "nav/t_nav_patterns.h"
 #include "nav/t_nav_sim.h"
 #include "nav/t_nav_tick.h"
+#include "navdata/nav_icons.h"
 #include "navdata/navdata_hooks.h"
+#include "navdata/t_nav_wpt.h"
 #include "navdata/t_nav_data_export.h"
 #include "navdata/t_nav_data_import.h"
 #include "navdata/datum.h"
@@ -51,6 +57,7 @@
 #include "nmea/t_nmea_gpsview.h"
 #include "nmea/t_nmea_out.h"
 #include "nmea/t_nmea_ports.h"
+#include "runtime/h_memory.h"
 #include "runtime/l_utils.h"
 #include "runtime/runtime_hooks.h"
 #include "sonar/s_depthalarm.h"
@@ -337,6 +344,13 @@ ERC start_task(TASK id) { return ROSTER_eStart(id); }
 MENU_FUNCTION timer_menu_action(ALARM_TIMER_ACTION eAction) {
   return eAction == ALARM_TIMER_ACTION_SETUP ? T_ALARM_vInitTimer : T_ALARM_vStartTimer;
 }
+// The large icon of a waypoint's icon number; an icon number past the table,
+// or one whose picture is not drawn, shows the first icon.
+const ICON* waypoint_icon(U32 u32Waypoint) {
+  const U8 icon = T_NAV_u8GetWaypointIcon(u32Waypoint);
+  const ICON* picture = icon < NAV_ICON_COUNT ? g_NAV_Icons_Large[icon] : nullptr;
+  return picture != nullptr ? picture : g_NAV_Icons_Large[0];
+}
 
 void wire_unit() {
   const UNIT_HOOKS& d = UNIT_defaultHooks();
@@ -373,8 +387,9 @@ void wire_unit() {
       .T_NAV_bIsMyChartCursorView = [](LAYER_ID layer) { return T_NAV_bIsMyChartCursorView(layer, UNKNOWN_SPLIT); },
       // The navigation task's man overboard.
       .T_NAV_bIsMOBInProgress = T_NAV_bIsMOBInProgress,
-      // Not built: the navigation task's manager window and the charts.
-      .T_NAV_pWaypointIcon = d.T_NAV_pWaypointIcon,
+      // The waypoint table's icons.
+      .T_NAV_pWaypointIcon = waypoint_icon,
+      // Not built: the navigation task's manager window.
       .T_NAV_GROUP_bIsWPMWindowUp = d.T_NAV_GROUP_bIsWPMWindowUp,
       // Not built: the navigation overlay's readout renderers.
       .IBRF_vRenderTimeOnlyVexaInfoBox = d.IBRF_vRenderTimeOnlyVexaInfoBox,
@@ -536,6 +551,19 @@ void wire_card() {
 
 // ---- nav: the navigation parts still to come, lake chart, live depth
 // mapping, manager window, edit dialogs, snapshots ----
+// The view task's load of a screenshot into a display page of its own,
+// without waiting (the card task fills it; the preview shows what arrived).
+// The caller frees the page and the header.
+BITMAP* request_snapshot_image(const char* pName) {
+  BITMAP* image = nullptr;
+  if (T_VIEW_bRequestSnapshotImage(&image, pName, 0) != FALSE) return image;
+  if (image != nullptr) {
+    if (image->pBuffer != nullptr) H_DISPLAY_vFreeDisplayBuffer(image->pBuffer);
+    H_MEMORY_vFree(image);
+  }
+  return nullptr;
+}
+
 void wire_nav() {
   const NAV_HOOKS& d = NAV_defaultHooks();
   static const NAV_HOOKS table = {
@@ -570,10 +598,11 @@ void wire_nav() {
       .editResetState = d.editResetState,
       .currentTrackAppearanceSetup = d.currentTrackAppearanceSetup,
       .trackDefaultsSetup = d.trackDefaultsSetup,
-      // Not built: the snapshot list and the capture review.
+      // Not built: the thumbnail search by waypoint.
       .findThumbnail = d.findThumbnail,
-      .requestSnapshotImage = d.requestSnapshotImage,
-      .drawSnapshotPreviewBorder = d.drawSnapshotPreviewBorder,
+      // The capture review's full-size image and its preview frame.
+      .requestSnapshotImage = request_snapshot_image,
+      .drawSnapshotPreviewBorder = T_VIEW_vDrawSnapshotPreviewBorder,
       // Not built: the manager's editors and links, the point selection
       // and the AIS dialogs.
       .editSpecifiedWaypoint = d.editSpecifiedWaypoint,
@@ -636,6 +665,29 @@ void wire_nav() {
   NAV_vSetHooks(&table);
 }
 
+// ---- inlinetest: the chart task and the live map it stops ----
+void wire_inlinetest() {
+  const INLINETEST_HOOKS& d = INLINETEST_defaultHooks();
+  static const INLINETEST_HOOKS table = {
+      // Not built: the chart task and the live depth map.
+      .stopChartTask = d.stopChartTask,
+      .stopLiveMap = d.stopLiveMap,
+  };
+  INLINETEST_vSetHooks(&table);
+}
+
+// ---- accessory: the chart task the wireless remote asks about ----
+void wire_accessory() {
+  const ACCESSORY_HOOKS& d = ACCESSORY_defaultHooks();
+  static const ACCESSORY_HOOKS table = {
+      // Not built: the chart task and its chart sources.
+      .isChartShoalcraft = d.isChartShoalcraft,
+      .isChartTovrine = d.isChartTovrine,
+      .chartDeclutter = d.chartDeclutter,
+  };
+  ACCESSORY_vSetHooks(&table);
+}
+
 }  // namespace
 
 void WIRING_vInstall() {
@@ -649,4 +701,6 @@ void WIRING_vInstall() {
   wire_unit();
   wire_sonarview();
   wire_nav();
+  wire_inlinetest();
+  wire_accessory();
 }

@@ -13,6 +13,7 @@
 
 #include "card/card_hooks.h"
 #include "card/t_mmc.h"
+#include "card/t_mmc_record.h"
 #include "runtime/h_database.h"
 #include "runtime/h_memory.h"
 #include "runtime/l_utils.h"
@@ -145,7 +146,10 @@ void add_entry(const std::string& folder, const char* name) {
     SONAR_RECORD_THUMB_HEADER h{};
     T_MMC_vDecodeRecordHeader(bytes, &h);
     n->eType = THUMBNAIL_RECORDING_TYPE;
-    if (h.bWaypointValid != FALSE) {
+    // A damaged header gives no date or place to sort by.
+    struct stat st {};
+    const long size = stat(full.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
+    if (h.bWaypointValid != FALSE && T_MMC_pcRecordHeaderFault(full.c_str(), size, &h) == nullptr) {
       n->eCapture = {TRUE, h.u32WaypointDateTime};
       n->pt = {h.s32WaypointX, h.s32WaypointY};
     }

@@ -119,7 +119,7 @@ void T_MMC_vShowStatus(SAVE_STATUS eStatus, const char* pcFileName) {
   }
   T_MMC_vSetStatus(eStatus);
   if (eStatus == MMC_FILE_TOO_BIG) {
-    U_KEYBOARD_bRegisterKeys(M_MMC, KEY_BIT_EXIT, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY, REGISTER_DIALOG_BOX);
+    U_KEYBOARD_bRegisterKeys(M_MMC, KEY_BIT_EXIT, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY, REGISTER_VIEW);
   }
   register_message_layer();
   L_SEMA_Signal(SEMA_VIEW_UPDATE);

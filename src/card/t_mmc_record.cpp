@@ -1,6 +1,7 @@
 #include "card/t_mmc_record.h"
 
 #include <dirent.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@
 #include "runtime/lsvc_gen.h"
 #include "runtime/u_file.h"
 #include "runtime/u_mmc.h"
+#include "runtime/svc_clock.h"
 #include "runtime/u_wstring.h"
 #include "sonar/sonar_states.h"
 
@@ -40,6 +42,9 @@ constexpr U32 kNoBeam = 255;
 // signed, and the index keeps 32-bit offsets.
 constexpr S64 kMaxRecordStart = S64{1} << 31;
 constexpr int kPriorityRaise = 10;
+// While recording the header and the indexes reach the card at least this
+// often (on the unit's clock): a power cut loses at most the pings since.
+constexpr U64 kKeepCurrentMs = 2000;
 
 // The writer's state: the process task's, but a remount for chart data or a
 // transfer closes the recording from another task, so it is guarded.
@@ -63,6 +68,8 @@ U32 s_u32LowBeam = kNoBeam;
 U8 s_u8CurrentSlot = 0;
 bool s_bComplete = false;
 bool s_bFullShown = false;
+bool s_bKeptOnce = false;
+U64 s_u64KeptAtMs = 0;
 U8 s_au8Record[SON_RECORD_BUFFER_BYTES];
 
 // The statistics' state (process task while recording, playback reader
@@ -216,6 +223,8 @@ void reset_writer() {
   s_u32FirstPeriod = 0;
   s_u32PingSizeBytes = 0;
   s_bFullShown = false;
+  s_bKeptOnce = false;
+  s_u64KeptAtMs = 0;
   s_vol = VOL_INFO{};
 }
 
@@ -259,6 +268,41 @@ void post_view_start(U8 slot, const std::string& name) {
   H_MEMORY_eSendMail(view, reinterpret_cast<MSGHEADER*>(msg), NORMAL_PRIORITY);
 }
 
+// The header as it stands: counts, times, last size and the mask with its
+// upper bits, written over the start of the header file. FALSE when it did
+// not reach the file.
+bool write_header() {
+  SONAR_RECORD_THUMB_HEADER h = s_SRHeader;
+  h.u32NumberOfPings = s_u32RecordIndex;
+  h.u32TotalTimeMs = s_u32CurrentTime;
+  h.u32PingSizeBytes = s_u32PingSizeBytes;
+  h.u32FirstPingPeriodMs = s_u32FirstPeriod;
+  h.u32BeamMask |= upper_mask_bits();
+  U8 bytes[SONAR_RECORD_HEADER_BYTES];
+  T_MMC_vEncodeRecordHeader(h, bytes);
+  return std::fseek(s_headerFile, 0, SEEK_SET) == 0 && std::fwrite(bytes, 1, sizeof bytes, s_headerFile) == sizeof bytes &&
+         std::fflush(s_headerFile) == 0;
+}
+
+// Brings the card up to date while recording: the records already written,
+// then the index entries held in memory, then the header that counts them,
+// each forced to the card. A recording cut by a power loss plays up to here.
+void keep_current() {
+  bool ok = true;
+  for (U32 i = 0; i < SONAR_RECORD_SLOTS; ++i) {
+    if (s_son[i] != nullptr) ok = ::fdatasync(fileno(s_son[i])) == 0 && ok;
+  }
+  for (U32 i = 0; i < SONAR_RECORD_SLOTS; ++i) {
+    if (s_idx[i] == nullptr) continue;
+    ok = U_MMC_nBufferedWriteOut(s_idx[i]) == 0 && ok;
+    if (s_idx[i]->pFile != nullptr) ok = ::fdatasync(fileno(s_idx[i]->pFile)) == 0 && ok;
+  }
+  if (s_headerFile != nullptr) ok = write_header() && ::fdatasync(fileno(s_headerFile)) == 0 && ok;
+  // The recording goes on: what could not be forced now is tried again at
+  // the next keep, and the close writes everything once more.
+  if (!ok) log_me("[%d]%s: the recording could not be brought up to date on the card", __LINE__, kSave);
+}
+
 void close_files(BOOLEAN bRemove) {
   for (U32 i = 0; i < SONAR_RECORD_SLOTS; ++i) {
     if (s_son[i] != nullptr) std::fclose(s_son[i]);
@@ -271,17 +315,7 @@ void close_files(BOOLEAN bRemove) {
   const std::string folder = s_path;
   s_path.clear();
   if (s_headerFile != nullptr) {
-    SONAR_RECORD_THUMB_HEADER& h = s_SRHeader;
-    h.u32NumberOfPings = s_u32RecordIndex;
-    h.u32TotalTimeMs = s_u32CurrentTime;
-    h.u32PingSizeBytes = s_u32PingSizeBytes;
-    h.u32FirstPingPeriodMs = s_u32FirstPeriod;
-    if (s_u32RecordIndex != 0) {
-      h.u32BeamMask |= upper_mask_bits();
-      U8 bytes[SONAR_RECORD_HEADER_BYTES];
-      T_MMC_vEncodeRecordHeader(h, bytes);
-      if (std::fwrite(bytes, 1, sizeof bytes, s_headerFile) == sizeof bytes) s_bComplete = true;
-    }
+    if (s_u32RecordIndex != 0 && write_header()) s_bComplete = true;
     std::fclose(s_headerFile);
     s_headerFile = nullptr;
   }
@@ -424,18 +458,7 @@ void T_MMC_vSaveRawDataToMMC(const PING_DESCRIPTOR* pPing) {
   }
   PriorityRaise raise;
   const S64 offset = ftello(s_son[slot]);
-  const U32 size = SON_RECORD_HEADER_BYTES + std::min<U32>(pPing->u32NumberOfSamples, MAX_SAMPLES_PER_PING);
-  if (offset < 0 || offset >= kMaxRecordStart) {
-    const int err = errno;
-    log_me("ECT ECT - errno=%d %s Beam=%d s_u32PingSizeBytes=%x u32CurrentFilePosition=%x\n", err,
-           std::strerror(err), static_cast<int>(slot), size, static_cast<U32>(offset));
-    T_MMC_vShowStatus(MMC_FILE_TOO_BIG, nullptr);
-    close_files(FALSE);
-    put_bool("CSRE", FALSE);
-    L_SEMA_Signal(SEMA_KEYCLICK_BAD);
-    return;
-  }
-  const U32 previousTime = s_u32CurrentTime;
+  const int offsetErrno = errno;
   if (s_u32RecordIndex == 0) {
     s_u32StartMs = pPing->u32TimeStampMilliSeconds;
     s_u32CurrentTime = 0;
@@ -451,18 +474,28 @@ void T_MMC_vSaveRawDataToMMC(const PING_DESCRIPTOR* pPing) {
   values.u32DepthWord = depth_word();
   values.u8Slot = slot;
   const U32 built = T_MMC_u32BuildPingRecord(s_au8Record, pPing, values);
-  if (std::fwrite(s_au8Record, 1, built, s_son[slot]) != built) {
-    // The header counts what reached the card: the cut record is not one.
-    log_me("[%d]%s: record of slot %u not written (errno %d)", __LINE__, kSave, static_cast<unsigned>(slot), errno);
-    if (s_u32RecordIndex == 1) s_u32FirstPeriod = 0;
-    s_u32CurrentTime = previousTime;
-    end_with(MMC_WRITE_ERROR);
-    return;
-  }
+  // The header's count, last size and beam mask take the record as it is
+  // built, before it goes to the card: a record cut by the card's end or by
+  // the length limit is counted (the index, which playback follows, is not).
   ++s_u32RecordIndex;
   s_u32PingSizeBytes = built;
   s_SRHeader.u32BeamMask |= 1u << slot;
   s_u8CurrentSlot = slot;
+  if (offset < 0 || offset >= kMaxRecordStart) {
+    const int err = offsetErrno;
+    log_me("ECT ECT - errno=%d %s Beam=%d s_u32PingSizeBytes=%x u32CurrentFilePosition=%x\n", err,
+           std::strerror(err), static_cast<int>(slot), built, static_cast<U32>(offset));
+    T_MMC_vShowStatus(MMC_FILE_TOO_BIG, nullptr);
+    close_files(FALSE);
+    put_bool("CSRE", FALSE);
+    L_SEMA_Signal(SEMA_KEYCLICK_BAD);
+    return;
+  }
+  if (std::fwrite(s_au8Record, 1, built, s_son[slot]) != built) {
+    log_me("[%d]%s: record of slot %u not written (errno %d)", __LINE__, kSave, static_cast<unsigned>(slot), errno);
+    end_with(MMC_WRITE_ERROR);
+    return;
+  }
   s_u64TotalBytes += built;
   U8 entry[IDX_ENTRY_BYTES];
   T_MMC_vEncodeIndexEntry(s_u32CurrentTime, static_cast<U32>(offset), entry);
@@ -479,6 +512,12 @@ void T_MMC_vSaveRawDataToMMC(const PING_DESCRIPTOR* pPing) {
   }
   s_u32LowBeam = low;
   s_u8Countdown[slot] = kCountdown;
+  const U64 now = svc_clock::mono_ms();
+  if (!s_bKeptOnce || now - s_u64KeptAtMs >= kKeepCurrentMs) {
+    keep_current();
+    s_bKeptOnce = true;
+    s_u64KeptAtMs = now;
+  }
   T_MMC_vUpdateViewParameters(pPing, PLAYBACK_MODE_RECORD);
 }
 
@@ -586,18 +625,76 @@ void T_MMC_vUpdateViewParameters(const PING_DESCRIPTOR* pPing, U32 u32PlaybackMo
   CARD_hooks().setSRViewState(SR_VIEW_THUMBNAILS);
 }
 
+namespace {
+
+long file_bytes(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<long>(st.st_size) : -1;
+}
+
+}  // namespace
+
+const char* T_MMC_pcRecordHeaderFault(const char* pcDatPath, long lFileBytes, const SONAR_RECORD_THUMB_HEADER* h) {
+  if (pcDatPath == nullptr || h == nullptr) return "no header";
+  if (lFileBytes != static_cast<long>(SONAR_RECORD_HEADER_BYTES)) return "not a 64-byte header";
+  if (h->u8Version != SONAR_RECORD_VERSION) return "unknown version";
+  if (h->bWaypointValid != FALSE && h->bWaypointValid != TRUE) return "start position flag is neither on nor off";
+  // The start waypoint is named after the recording itself.
+  std::string base = pcDatPath;
+  const size_t slash = base.rfind('/');
+  if (slash != std::string::npos) base.erase(0, slash + 1);
+  const size_t dot = base.find('.');
+  if (dot != std::string::npos) base.resize(dot);
+  const std::string wanted = base + ".SON";
+  if (wanted.size() >= SONAR_RECORD_NAME_BYTES ||
+      strncasecmp(h->acWaypointName, wanted.c_str(), SONAR_RECORD_NAME_BYTES) != 0) {
+    return "start waypoint not named after the recording";
+  }
+  const U32 beams = h->u32BeamMask & ((1u << SONAR_RECORD_SLOTS) - 1u);
+  if ((h->u32BeamMask & 0xFFE0u) != 0) return "unknown beam mask bits";
+  if (h->u32NumberOfPings == 0 || beams == 0) return "no pings";
+  if (h->u32PingSizeBytes < SON_RECORD_HEADER_BYTES || h->u32PingSizeBytes > SON_RECORD_HEADER_BYTES + MAX_SAMPLES_PER_PING) {
+    return "ping size out of range";
+  }
+  if (h->u32FirstPingPeriodMs > h->u32TotalTimeMs) return "first period past the length";
+  // Every beam the header names has its files, and the indexes hold the
+  // pings it counts (one more when the last write was refused).
+  // The recording's folder: the header's path without its extension.
+  std::string folder = pcDatPath;
+  const size_t extension = folder.find('.', slash == std::string::npos ? 0 : slash + 1);
+  if (extension != std::string::npos) folder.resize(extension);
+  U64 entries = 0;
+  for (U32 i = 0; i < SONAR_RECORD_SLOTS; ++i) {
+    if ((beams & (1u << i)) == 0) continue;
+    char name[32];
+    std::snprintf(name, sizeof name, "/B%03u.", static_cast<unsigned>(i));
+    const long son = file_bytes(folder + name + "SON");
+    const long idx = file_bytes(folder + name + "IDX");
+    if (son < 0 || idx < 0) return "a beam's files are missing";
+    entries += static_cast<U64>(idx) / IDX_ENTRY_BYTES;
+  }
+  if (h->u32NumberOfPings > entries + 1) return "more pings than the indexes hold";
+  return nullptr;
+}
+
 BOOLEAN T_MMC_bLoadRecordingHeader(const char* pcName, THUMBNAIL_HEADER_TYPE* pDest) {
   if (pcName == nullptr || pDest == nullptr || pDest->recording == nullptr) return FALSE;
   FILE* f = std::fopen(pcName, "rb");
   if (f == nullptr) return FALSE;
-  U8 bytes[SONAR_RECORD_HEADER_BYTES];
-  const bool whole = std::fread(bytes, 1, sizeof bytes, f) == sizeof bytes;
+  U8 bytes[SONAR_RECORD_HEADER_BYTES] = {};
+  const size_t got = std::fread(bytes, 1, sizeof bytes, f);
   std::fclose(f);
-  if (!whole) {
-    log_me("[%d]%s: header of \"%s\" is short", __LINE__, "T_MMC_vHandleLoadRecording", pcName);
+  SONAR_RECORD_THUMB_HEADER h{};
+  T_MMC_vDecodeRecordHeader(bytes, &h);
+  const long size = got == sizeof bytes ? file_bytes(pcName) : static_cast<long>(got);
+  if (const char* fault = T_MMC_pcRecordHeaderFault(pcName, size, &h)) {
+    // Listed as damaged: nothing of the header is shown, and it is not played.
+    log_me("[%d]%s: recording \"%s\" is damaged (%s)", __LINE__, "T_MMC_vHandleLoadRecording", pcName, fault);
+    *pDest->recording = SONAR_RECORD_THUMB_HEADER{};
+    pDest->bWrongSizeThumbnail = TRUE;
     return FALSE;
   }
-  T_MMC_vDecodeRecordHeader(bytes, pDest->recording);
+  *pDest->recording = h;
   VOL_INFO vol{};
   if (!volume_of(pcName, &vol)) vol = VOL_INFO{};
   pDest->u32CardSizeKB = vol.u32TotalKB;

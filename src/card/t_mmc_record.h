@@ -43,9 +43,19 @@ BOOLEAN T_MMC_bRecordingOpen();
 void T_MMC_vHandleWaypointLanguage(char acDest[12], const char* pcName);
 
 // ---- Header read (CMD_ID_LOAD_RECORDING) ----
+// What is wrong with the header `h` read from the header file `pcDatPath`
+// of `lFileBytes` bytes, checked against the recording on the card: its
+// size, version, start waypoint named after the file, beam mask, counts and
+// sizes within their ranges, the files of every beam it names, and no more
+// pings than their indexes hold (one more: the record whose write failed).
+// Null for a sound header.
+const char* T_MMC_pcRecordHeaderFault(const char* pcDatPath, long lFileBytes, const SONAR_RECORD_THUMB_HEADER* h);
 // Reads the header of the recording `pcName` (its ".DAT" file) into the
-// destination's `recording` and the card's figures into the destination;
-// FALSE (destination's header untouched) when the file is missing or short.
+// destination's `recording` and the card's figures into the destination.
+// A damaged header (above; also a short or empty one) is one log line: the
+// destination's header is cleared and its `bWrongSizeThumbnail` set, so the
+// list shows the entry as one it cannot open; FALSE. FALSE (destination
+// untouched) when the file cannot be opened.
 BOOLEAN T_MMC_bLoadRecordingHeader(const char* pcName, THUMBNAIL_HEADER_TYPE* pDest);
 // The card task's handling of CMD_ID_LOAD_RECORDING: the header read, then
 // the name released.

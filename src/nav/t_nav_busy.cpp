@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "board/h_display.h"
 #include "graphics/g_fonts.h"
 #include "nav/nav_hooks.h"
 #include "nav/t_nav.h"
@@ -122,7 +123,8 @@ void T_NAV_vUnRegisterSnapshotPreviewLayer() {
   if (s_bSnapshotPreviewImage.exchange(FALSE) == FALSE) return;
   U_VIEW_bUnRegisterLayer(SNAPSHOT_PREVIEW_LAYER);
   if (BITMAP* image = s_pSnapshotPreviewImage.exchange(nullptr)) {
-    if (image->pBuffer != nullptr) H_MEMORY_vFree(image->pBuffer);
+    // The image lives in a display page: it goes back to the display's pool.
+    if (image->pBuffer != nullptr) H_DISPLAY_vFreeDisplayBuffer(image->pBuffer);
     H_MEMORY_vFree(image);
   }
 }

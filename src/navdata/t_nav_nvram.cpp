@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <cstring>
 #include <string>
 
@@ -28,6 +30,8 @@ constexpr U32 kRing = NAV_TRACK_RING_ENTRIES;
 TRACK s_StaticTrack;
 // Bytes written to "track.2"; the navigation task's alone.
 FS_I32 s_currentTrackOffset = 0;
+// The four folders were there after the last T_NAV_NVRAM_vInit.
+std::atomic<BOOLEAN> s_bFoldersReady{FALSE};
 
 bool fetch_state(U32* state) {
   BOOLEAN valid = FALSE;
@@ -77,7 +81,10 @@ void write_item(const char* dir, U8 type, U16 index, const void* record, size_t 
   const std::string final_name = host_dir + "/" + std::to_string(index);
   const std::string part_name = final_name + NAV_SAVE_SUFFIX;
   FILE* f = std::fopen(part_name.c_str(), "wb");
-  if (f == nullptr) return;
+  if (f == nullptr) {
+    log_me("navigation file %s not saved", final_name.c_str());
+    return;
+  }
   U8 header[sizeof(FILE_HEADER)];
   put32(header, NAV_FILE_SYSTEM_VERSION);
   header[4] = type;
@@ -142,15 +149,24 @@ U8 dir_type(const char* pDirName) {
 }  // namespace
 
 void T_NAV_NVRAM_vInit() {
+  bool ready = true;
   for (const char* dir : {NAV_WPTS_DIR, NAV_ROUTES_DIR, NAV_TRACKS_DIR, NAV_CR_TRACK_DIR}) {
     const std::string host = path_map::map(dir);
+    if (FS_GetFileAttributes(host.c_str()) == FS_ATTR_DIRECTORY) continue;
+    // The folder with every parent it lacks: a fresh unit's flash (or a
+    // root of its own) may hold none of the unit's data folders yet.
+    std::error_code ec;
+    std::filesystem::create_directories(host, ec);
     if (FS_GetFileAttributes(host.c_str()) != FS_ATTR_DIRECTORY) {
-      // The parent of the four folders is the unit's data folder.
-      ::mkdir(path_map::map("/usr/torvex").c_str(), 0777);
-      if (::mkdir(host.c_str(), 0777) != 0) log_me("navigation folder %s not created", host.c_str());
+      log_me("navigation folder %s not created (%s): nothing of it is saved", host.c_str(),
+             ec ? ec.message().c_str() : "not a folder");
+      ready = false;
     }
   }
+  s_bFoldersReady.store(ready ? TRUE : FALSE);
 }
+
+BOOLEAN T_NAV_NVRAM_bFoldersReady() { return s_bFoldersReady.load(); }
 
 void T_NAV_NVRAM_vRemoveDir(const char* pFullDirName) {
   if (pFullDirName == nullptr) return;

@@ -51,8 +51,12 @@ inline constexpr U32 NAV_JOURNAL_STEP_BYTES = 6;
 // ring's worth of steps.
 inline constexpr FS_I32 NAV_JOURNAL_ROLL_OVER = 10 + 6 * NAV_TRACK_RING_ENTRIES - 1;  // 131019
 
-// Creates each of the four directories that does not exist (mode 0777).
+// Creates each of the four directories that does not exist, with the
+// parents it lacks; one log line for a folder that cannot be made.
 void T_NAV_NVRAM_vInit();
+// TRUE when the four directories were there after the last T_NAV_NVRAM_vInit:
+// FALSE means the store saves nothing of what is missing.
+BOOLEAN T_NAV_NVRAM_bFoldersReady();
 // Deletes every file of the four directories and the directories.
 void T_NAV_NVRAM_vErase();
 // Deletes every entry of a directory (a unit path) and the directory.

@@ -738,7 +738,9 @@ S32 T_NAV_s32GetMaxWayPointCounter() {
     if (!NAV_SLOT_bIsWaypoint(table()[i].u8StatusBits)) continue;
     char narrow[NAV_WAYPOINT_NAME_BYTES + 2] = {};
     if (!T_NAV_bConvertW2NforWaypointName(narrow, i)) continue;
-    const S32 n = U_WSTRING_bIsUnicodeLanguage() ? std::atoi(narrow) : name_number(narrow);
+    // Wide-language names are digits only: they never read as an automatic
+    // name, and there the counter alone numbers the next one.
+    const S32 n = name_number(narrow);
     const S32 counted = (n > 9999 || n < 0) ? 1 : n;
     if (counted > best) best = counted;
   }
@@ -750,7 +752,7 @@ void T_NAV_vUpdateWaypointCounter(U32 nIndex) {
   if (!NAV_SLOT_bIsPersistedWaypoint(table()[nIndex].u8StatusBits)) return;
   char narrow[NAV_WAYPOINT_NAME_BYTES + 2] = {};
   if (!T_NAV_bConvertW2NforWaypointName(narrow, static_cast<int>(nIndex))) return;
-  S32 n = U_WSTRING_bIsUnicodeLanguage() ? std::atoi(narrow) : name_number(narrow);
+  S32 n = name_number(narrow);
   if (n > 9999 || n < 1) n = 1;
   const S32 limit = MODEL_bInternationalModel3() ? 99999 : 9999;
   S32 current = 0;

@@ -2,6 +2,7 @@
 #include <array>
 
 #include "runtime/h_database.h"
+#include "runtime/l_utils.h"
 #include "runtime/model.h"
 #include "runtime/u_error.h"
 #include "runtime/u_reset.h"
@@ -61,7 +62,7 @@ constexpr UnitPhrase Mid_kpa = phrase("kPa");
 // Per unit 0 to 36: its phrase, null for the empty text.
 struct UnitRow {
   const UnitPhrase* phrase;
-  bool known;  // false: a unit without text (fatal)
+  bool known;  // false: a unit without text (an empty text and a log line)
 };
 
 constexpr std::array<UnitRow, 37> kUnitPhrases = {{
@@ -200,7 +201,12 @@ UNIT_TYPE H_DATABASE_CurrentUnits(DATA_TYPE type) {
 }
 
 const char* H_DATABASE_pcUnitsString(UNIT_TYPE unit, U32 language) {
-  if (unit >= kUnitPhrases.size() || !kUnitPhrases[unit].known) fatal(1392, "Unknown units");
+  // A damaged unit setting must not stop the unit: its readout goes without
+  // a unit text.
+  if (unit >= kUnitPhrases.size() || !kUnitPhrases[unit].known) {
+    log_me("H_DATABASE_pcUnitsString: unknown unit %u: no unit text", static_cast<unsigned>(unit));
+    return "";
+  }
   const UnitPhrase* p = kUnitPhrases[unit].phrase;
   if (p == nullptr) return "";
   // An index outside the phrase tables falls back to the first language.

@@ -97,6 +97,8 @@ std::once_flag s_first_line_once;
 // sigterm_handler in an ordinary thread context.
 sem_t s_signal_sem;
 std::atomic<int> s_pending_signal{0};
+// Run before a SIGTERM or SIGINT ends the process (the settings' save).
+std::atomic<void (*)()> s_signal_exit_action{nullptr};
 
 void sigterm_handler(int signo);
 
@@ -195,6 +197,9 @@ void* lm_debug(void*) {
 
 void sigterm_handler(int signo) {
   if (signo == SIGINT) run_debug_dump();
+  // A kill or Ctrl-C is the end a user gives a desktop run: what was
+  // changed since the last periodic save is kept.
+  if (void (*action)() = s_signal_exit_action.load()) action();
   lm_exit(kThisFile, kSigtermLine, 2);
 }
 
@@ -466,6 +471,8 @@ int lm_gettime(struct timeval* tv) {
   }
   return static_cast<int>(static_cast<U32>(ns / 1000000u));
 }
+
+void L_UTILS_vSetSignalExitAction(void (*pAction)()) { s_signal_exit_action.store(pAction); }
 
 void L_UTILS_vMarkProcessStart() { s_process_start_ms.store(svc_clock::mono_ms()); }
 

@@ -19,6 +19,10 @@
 // afterwards; atomic so that a late writer (a test) is still safe.
 // The per-task flags (task_disabled) live with the task module (runtime/l_task.h).
 
+// What a SIGTERM or SIGINT runs (in the signals thread) before it ends the
+// process with status 2; null for nothing.
+void L_UTILS_vSetSignalExitAction(void (*pAction)());
+
 // Milliseconds since the start of the process after which the first log line
 // ends the process with status 4; 0 = off.
 extern std::atomic<U64> quit_seconds;
@@ -105,6 +109,10 @@ size_t L_UTILS_uEscapeForLog(const char* pcText, char* pcOut, size_t uOutBytes);
 // The monotonic clock (time since the system started) in milliseconds, cut to
 // 32 bits; also fills `tv` with the same time when given.
 int lm_gettime(struct timeval* tv);
+
+// What a SIGTERM or SIGINT runs (in the signals thread) before it ends the
+// process with status 2; null for nothing.
+void L_UTILS_vSetSignalExitAction(void (*pAction)());
 
 // Milliseconds since the start of the process (the reference of "quit_sec").
 U64 L_UTILS_u64ProcessMs();

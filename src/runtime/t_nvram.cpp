@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "runtime/h_database.h"
@@ -33,6 +34,14 @@ constexpr const char* kSourceName = "./Working/SOURCE/t_nvram";
 // The task's own state: touched by the task's thread only (tests drive the
 // same calls from one thread).
 TIMER_INFO* s_pSaveSettings = nullptr;
+// One save at a time: the task's own, or the one a SIGTERM or SIGINT runs
+// in the signals thread before the process ends.
+std::mutex s_saveMutex;
+
+void save_before_the_end() {
+  T_NVRAM_vHandleDataSave();
+  log_me("NVRAM: settings saved before the end");
+}
 
 [[noreturn]] void fatal(U32 line, const char* text) {
   ERROR_error(kSourceName, line, text);
@@ -320,6 +329,7 @@ void T_NVRAM_vStart() {
   if (H_DATABASE_bUpdateEverythingU32(FOURCC("TNVR"), M_NVRAM, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES)) {
     fatal(305, "Somebody else registered the NVR Task Maibox");
   }
+  L_UTILS_vSetSignalExitAction(save_before_the_end);
   s_pSaveSettings = L_TIMER_Start(nullptr, NVR_SAVE_PERIOD_MS, NVR_SAVE_PERIOD_MS, SEMA_NVRAM_UPDATE);
   if (s_pSaveSettings == nullptr) log_me("NVRAM: no timer for the periodic save");
   RUNTIME_hooks().vSetupBacklight(4);
@@ -347,6 +357,7 @@ void T_NVRAM_vMain() {
 }
 
 void T_NVRAM_vHandleDataSave() {
+  std::lock_guard<std::mutex> lock(s_saveMutex);
   U32 state = 0;
   if (!H_DATABASE_bFetchU32(FOURCC("CCST"), &state, nullptr, nullptr)) return;
   const bool restricted = state == STATE_BURN_IN || state == STATE_POINT_OF_SALE;
@@ -370,6 +381,7 @@ void T_NVRAM_vHandleDataSave() {
 }
 
 void T_NVRAM_vResetForTests() {
+  L_UTILS_vSetSignalExitAction(nullptr);
   if (s_pSaveSettings != nullptr) {
     L_TIMER_Stop(s_pSaveSettings);
     L_TIMER_Release(s_pSaveSettings);

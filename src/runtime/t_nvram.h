@@ -63,7 +63,8 @@ void T_NVRAM_vMain();
 void T_NVRAM_vInitHardware();
 
 // The start (everything before the loop): status item, store version,
-// header and stored items into the database, "TNVR", the save timer.
+// header and stored items into the database, "TNVR", the save timer, and
+// the save that a SIGTERM or SIGINT runs before the process ends.
 // Every failure is fatal.
 void T_NVRAM_vStart();
 // One turn of the loop for the semaphore that fired: the save for

@@ -228,6 +228,16 @@ int U_MMC_nBufferedSeek(BUFFERED_IO_CONTROL* p, int nOffset, int nOrigin) {
 
 int U_MMC_nBufferedFlush(void) { return 0; }
 
+int U_MMC_nBufferedWriteOut(BUFFERED_IO_CONTROL* p) {
+  if (p == nullptr || p->pcBuffer == nullptr || !(p->u8ModeFlags & U_MMC_MODE_WRITE)) return -1;
+  if (p->numCount > 0) {
+    p->numCount = write_out(p, p->pFile, p->numCount);
+    p->pcCurrentPointer = p->pcBuffer + p->numCount;
+    if (p->numCount != 0) return -1;
+  }
+  return p->pFile != nullptr && fflush(p->pFile) == 0 ? 0 : -1;
+}
+
 int U_MMC_nBufferedClose(BUFFERED_IO_CONTROL* p) {
   if (p == nullptr || p->pcBuffer == nullptr) return -1;
   if ((p->u8ModeFlags & U_MMC_MODE_WRITE) && p->numCount > 0) {

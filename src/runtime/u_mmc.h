@@ -69,6 +69,10 @@ int U_MMC_nBufferedTell(BUFFERED_IO_CONTROL* pIoControl);
 int U_MMC_nBufferedSeek(BUFFERED_IO_CONTROL* pIoControl, int nOffset, int nOrigin);
 // Does nothing; 0.
 int U_MMC_nBufferedFlush(void);
+// A write object's held bytes written to its file now (the next block then
+// starts where they end) and the file's stream flushed: 0, or -1 when they
+// did not all reach the file (what did not stays held).
+int U_MMC_nBufferedWriteOut(BUFFERED_IO_CONTROL* pIoControl);
 // Writes what is held, frees and closes; the result of closing, or -1 (the
 // object is then kept, so the caller may try again).
 int U_MMC_nBufferedClose(BUFFERED_IO_CONTROL* pIoControl);

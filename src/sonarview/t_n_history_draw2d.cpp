@@ -106,7 +106,8 @@ void translucent(BITMAP* b, S32 x, S32 y, U32 w, S32 h) {
 }
 
 // The depth in tenths of line k of n as its label: tenths shown only when
-// not 0, "0.5" for a lone tenth.
+// not 0; below one unit the tenth after a point (".8"), but half a unit as
+// "0.5".
 void depth_label(char* out, size_t size, U32 tenths) {
   char s[16];
   std::snprintf(s, sizeof s, "%u", static_cast<unsigned>(tenths));
@@ -116,7 +117,7 @@ void depth_label(char* out, size_t size, U32 tenths) {
     if (n == 1) std::snprintf(s, sizeof s, "0");
     std::snprintf(out, size, "%s", s);
   } else if (n == 1) {
-    std::snprintf(out, size, "0.%c", s[0]);
+    std::snprintf(out, size, s[0] == '5' ? "0.%c" : ".%c", s[0]);
   } else {
     const char last = s[n - 1];
     s[n - 1] = 0;

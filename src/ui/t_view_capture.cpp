@@ -440,7 +440,7 @@ void list_right() {
     good_click();
     return;
   }
-  if (top->eType == THUMBNAIL_RECORDING_TYPE) {
+  if (top->eType == THUMBNAIL_RECORDING_TYPE && top->bWrongSizeThumbnail == FALSE) {
     char* name = name_with_extension(top->sName, "SON");
     std::snprintf(s_figures.sPlayedName, sizeof s_figures.sPlayedName, "%s", name);
     // The start time of the played recording comes from its header.

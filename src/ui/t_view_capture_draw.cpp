@@ -250,7 +250,13 @@ void T_VIEW_vDrawThumbNail(BITMAP* b, THUMBNAIL_TYPE eType, THUMBNAIL_HEADER_TYP
   const bool top = eLocation == THUMBNAIL_LOCATION_TOP;
   const U32 outline = top ? 241 : 131;
   POINT anchor{x0, y0};
-  if (eType == THUMBNAIL_RECORDING_TYPE) {
+  if (eType != THUMBNAIL_NONE && e->bWrongSizeThumbnail != FALSE) {
+    // An entry the card task could not take (a snapshot of another size, a
+    // recording whose header is damaged): the picture of a bad screen.
+    if (top) T_VIEW_vDrawBoldFilledBox(b, c(241), c(238), &anchor, 206, 126, 3);
+    icon(b, &improper_screen_icon, x0 + 3 + (200 - iw(&improper_screen_icon)) / 2,
+         y0 + 3 + (120 - ih(&improper_screen_icon)) / 2);
+  } else if (eType == THUMBNAIL_RECORDING_TYPE) {
     if (top) T_VIEW_vDrawBoldFilledBox(b, c(241), c(238), &anchor, 206, 126, 3);
     icon(b, &recording_thumbnail_icon, x0 + 3 + (200 - iw(&recording_thumbnail_icon)) / 2, y0 + 34);
     const char* wpt = e->recording->acWaypointName;
@@ -260,10 +266,6 @@ void T_VIEW_vDrawThumbNail(BITMAP* b, THUMBNAIL_TYPE eType, THUMBNAIL_HEADER_TYP
       const FONT_DEF* f = bold(14);
       ascii_text(b, 241, x0 + 103 - ascii_width(f, name) / 2, y0 + 17, f, name);
     }
-  } else if (eType == THUMBNAIL_IMAGE_TYPE && e->bWrongSizeThumbnail != FALSE) {
-    if (top) T_VIEW_vDrawBoldFilledBox(b, c(241), c(238), &anchor, 206, 126, 3);
-    icon(b, &improper_screen_icon, x0 + 3 + (200 - iw(&improper_screen_icon)) / 2,
-         y0 + 3 + (120 - ih(&improper_screen_icon)) / 2);
   } else if (eType == THUMBNAIL_IMAGE_TYPE) {
     // Straight into the page: stored row i at screen row y0 + 3 + i.
     auto* page = reinterpret_cast<COLOR*>(b->pBuffer);
@@ -386,7 +388,7 @@ void T_VIEW_vDrawImageInfoText(BITMAP* b, THUMBNAIL_TYPE eType) {
       blank(rows.created);
       blank(rows.date);
     }
-  } else if (eType == THUMBNAIL_RECORDING_TYPE) {
+  } else if (eType == THUMBNAIL_RECORDING_TYPE && e->bWrongSizeThumbnail == FALSE) {
     const SONAR_RECORD_THUMB_HEADER* h = e->recording;
     std::snprintf(rows.current, sizeof rows.current, "%u mS", static_cast<unsigned>(h->u32FirstPingPeriodMs));
     const U32 avg = h->u32NumberOfPings != 0

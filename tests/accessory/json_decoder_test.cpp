@@ -90,8 +90,20 @@ TEST(JsonDecoder, NumbersLiteralsAndEscapes) {
       {R"({"v":-31415926535897932384.5})", JSON_TYPE_REAL, 0, -31415926535897932384.5, nullptr},
       {R"({"v":false})", JSON_TYPE_BOOLEAN_FALSE, 0, 0, nullptr},
       {R"({"v":null})", JSON_TYPE_NULL, 0, 0, nullptr},
-      {R"({"v":"a\"b\\n"})", JSON_TYPE_STRING, 0, 0, R"(a\"b\\n)"},  // escapes kept as written
-      {R"({"v":"\u00e9"})", JSON_TYPE_STRING, 0, 0, R"(\u00e9)"},
+      // Escapes are decoded: the text is what the escapes stand for.
+      {R"({"v":"a\"b\\n"})", JSON_TYPE_STRING, 0, 0, R"(a"b\n)"},
+      {R"({"v":"\/\b\f\n\r\t"})", JSON_TYPE_STRING, 0, 0, "/\b\f\n\r\t"},
+      {R"({"v":"\u00e9"})", JSON_TYPE_STRING, 0, 0, "\xC3\xA9"},
+      {R"({"v":"\u0041\u20AC\u20ac"})", JSON_TYPE_STRING, 0, 0, "A\xE2\x82\xAC\xE2\x82\xAC"},
+      {R"({"v":"\u007f\u0080\u07FF\u0800\uFFFF"})", JSON_TYPE_STRING, 0, 0,
+       "\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF"},
+      // A surrogate pair is one character; a lone half is U+FFFD.
+      {R"({"v":"\ud83d\ude00"})", JSON_TYPE_STRING, 0, 0, "\xF0\x9F\x98\x80"},
+      {R"({"v":"\udbff\udfff"})", JSON_TYPE_STRING, 0, 0, "\xF4\x8F\xBF\xBF"},
+      {R"({"v":"\ud83dx"})", JSON_TYPE_STRING, 0, 0, "\xEF\xBF\xBDx"},
+      {R"({"v":"\ud83d"})", JSON_TYPE_STRING, 0, 0, "\xEF\xBF\xBD"},
+      {R"({"v":"\ude00\ud83d\u0041"})", JSON_TYPE_STRING, 0, 0, "\xEF\xBF\xBD\xEF\xBF\xBD" "A"},
+      {R"({"v":"\ud83d\n"})", JSON_TYPE_STRING, 0, 0, "\xEF\xBF\xBD\n"},
       {"{\"v\":\"caf\xC3\xA9\"}", JSON_TYPE_STRING, 0, 0, "caf\xC3\xA9"},
       {R"({"v":""})", JSON_TYPE_STRING, 0, 0, ""},
       {" \t\r\n{ \"v\" :\n 7 } \n", JSON_TYPE_INT, 7, 0, nullptr},
@@ -207,12 +219,20 @@ TEST(JsonDecoder, RefusedTexts) {
       "{\"a\":1]",
       "[1}",
       std::string("{\"a\":1}\0", 8),  // a NUL byte
+      "{\"a\":\"x\\u0000y\"}",    // a NUL by its escape: a text ends at its first NUL
+      "{\"\\u0000\":1}",
   };
   for (const std::string& text : texts) {
     SCOPED_TRACE(hex(text));
     EXPECT_FALSE(decode(text));
   }
   EXPECT_EQ(new_JSON_decoder(nullptr), nullptr);
+}
+
+std::string repeat(const std::string& piece, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += piece;
+  return out;
 }
 
 std::string members(int n) {
@@ -257,7 +277,11 @@ TEST(JsonDecoder, LimitsAtTheirBounds) {
       {"elements", elements(200), elements(201)},
       {"key", "{\"" + key63 + "\":1}", "{\"" + key63 + "k\":1}"},
       {"string", "{\"s\":\"" + tok1023 + "\"}", "{\"s\":\"" + tok1023 + "s\"}"},
-      {"escaped string", "{\"s\":\"" + std::string(1021, 'e') + "\\n\"}", "{\"s\":\"" + std::string(1022, 'e') + "\\n\"}"},
+      // The limits hold for the decoded text: an escape counts as what it stands for.
+      {"escaped string", "{\"s\":\"" + std::string(1022, 'e') + "\\n\"}", "{\"s\":\"" + std::string(1023, 'e') + "\\n\"}"},
+      {"escaped quotes", "{\"s\":\"" + repeat("\\\"", 1023) + "\"}", "{\"s\":\"" + repeat("\\\"", 1024) + "\"}"},
+      {"wide escapes", "{\"s\":\"" + repeat("\\u20ac", 341) + "\"}", "{\"s\":\"" + repeat("\\u20ac", 341) + "e\"}"},
+      {"escaped key", "{\"" + repeat("\\\\", 63) + "\":1}", "{\"" + repeat("\\\\", 64) + "\":1}"},
       {"levels", nested(199), nested(200)},
   };
   for (const Case& c : cases) {

@@ -241,3 +241,94 @@ sys.exit(1 if bad else 0)
 }
 
 }  // namespace
+
+namespace {
+
+// The composed document {"t": text} and, for a text that fits a key and is
+// not "t", a member named by the text.
+std::string compose(const std::string& text) {
+  Stream s;
+  JSON_encoder jc = new_JSON_encoder(s.fp(), JSON_TYPE_OBJECT);
+  if (jc == nullptr) return {};
+  JSON_encode(jc, JSON_TYPE_STRING, "t", text.c_str(), s.fp());
+  if (text.size() < JSON_KEY_BYTES && text != "t") {
+    const int one = 1;
+    JSON_encode(jc, JSON_TYPE_INT, text.c_str(), &one, s.fp());
+  }
+  JSON_encoder_done(jc, s.fp(), JSON_TYPE_OBJECT);
+  return s.text();
+}
+
+// The text of member "t" of a decoded document; `ok` false when refused.
+struct Parsed {
+  bool ok = false;
+  std::string text;
+};
+Parsed parse(const std::string& document) {
+  Parsed p;
+  JSON_decoder root = new_JSON_decoder_bytes(document.data(), document.size());
+  if (root == nullptr) return p;
+  p.ok = true;
+  for (int i = 0; i < JSON_util_get_child_count(root); ++i) {
+    JSON_decoder member = JSON_util_get_child(root, i);
+    if (std::string(JSON_util_get_key(member)) == "t" && JSON_util_get_type(member) == JSON_TYPE_STRING) {
+      p.text = JSON_util_get_string(member);
+    }
+  }
+  JSON_decoder_done(root);
+  return p;
+}
+
+std::string key_of_named_member(const std::string& document) {
+  JSON_decoder root = new_JSON_decoder_bytes(document.data(), document.size());
+  std::string key;
+  if (root != nullptr && JSON_util_get_child_count(root) == 2) key = JSON_util_get_key(JSON_util_get_child(root, 1));
+  JSON_decoder_done(root);
+  return key;
+}
+
+}  // namespace
+
+// The codec's round trip over 10,000 random texts holding every character
+// JSON escapes (and those beyond the Basic Multilingual Plane), each given
+// in random escape forms by Python: the reader decodes what Python reads, the
+// writer's text reads back in Python and in the reader as the same text, and
+// writing what was read gives the same document again, so a text never grows
+// from one read and write to the next.
+TEST(JsonCodec, RoundTripOfTenThousandRandomTextsAgainstPython) {
+  constexpr int kTexts = 10000;
+  const auto gen = accessory_test::run(accessory_test::python() +
+                                       accessory_test::source("tests/accessory/json_roundtrip_oracle.py") + " gen " +
+                                       std::to_string(kTexts) + " 76");
+  ASSERT_EQ(gen.status, 0);
+  const std::vector<std::string> lines = accessory_test::lines(gen.out);
+  ASSERT_EQ(lines.size(), static_cast<size_t>(kTexts));
+  std::string results;
+  int faults = 0;
+  for (const std::string& line : lines) {
+    const size_t space = line.find(' ');
+    ASSERT_NE(space, std::string::npos);
+    const std::vector<U8> t = accessory_test::unhex(line.substr(0, space));
+    const std::vector<U8> d = accessory_test::unhex(line.substr(space + 1));
+    const std::string text(t.begin(), t.end());
+    const std::string document(d.begin(), d.end());
+    const Parsed read = parse(document);
+    const std::string composed = compose(read.text);
+    const Parsed again = parse(composed);
+    const bool good = read.ok && read.text == text && again.ok && again.text == text &&
+                      compose(again.text) == composed &&
+                      (text.size() >= JSON_KEY_BYTES || text == "t" || key_of_named_member(composed) == text);
+    if (!good && ++faults <= 5) {
+      ADD_FAILURE() << "text " << accessory_test::hex(text) << " document " << document << " read "
+                    << accessory_test::hex(read.text) << " composed " << composed;
+    }
+    results += (text.empty() ? std::string("-") : accessory_test::hex(text)) + " " + accessory_test::hex(composed) + "\n";
+  }
+  EXPECT_EQ(faults, 0);
+  const std::string path = accessory_test::temp_file("json_roundtrip.txt", results);
+  const auto check = accessory_test::run(accessory_test::python() +
+                                         accessory_test::source("tests/accessory/json_roundtrip_oracle.py") +
+                                         " check " + path);
+  EXPECT_EQ(check.status, 0) << check.out;
+  EXPECT_NE(check.out.find("checked 10000 composed texts"), std::string::npos) << check.out;
+}

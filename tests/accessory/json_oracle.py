@@ -8,10 +8,12 @@
                                     and prints every disagreement with json.loads
 
 A generated text must decode to the tree json.loads gives (pairs in order,
-an INT where Python has an int, a REAL where it has a float, strings as the
-text between the quotes that Python reads to the same string). A mutant must
-be refused exactly when Python refuses it; a text that Python reads to a
-top-level scalar is left aside (the decoder takes objects and arrays only).
+an INT where Python has an int, a REAL where it has a float, strings and keys
+as the UTF-8 of Python's strings: the decoder decodes the escapes). A mutant
+must be refused exactly when Python refuses it, or when a string or key
+holds NUL (a text of the unit ends at its first NUL); a text that Python
+reads to a top-level scalar is left aside (the decoder takes objects and
+arrays only).
 The dump: "obj N" then N pairs of "key HEX" and a value, "arr N" then N
 values, "str HEX", "int V", "real V", "true", "false", "null"; an empty text or
 string is written "-".
@@ -124,8 +126,7 @@ def ours(tokens):
     it = iter(tokens)
 
     def raw(hex_text):
-        text = "" if hex_text == "-" else bytes.fromhex(hex_text).decode("latin-1")
-        return json.loads('"' + text + '"')
+        return "" if hex_text == "-" else bytes.fromhex(hex_text).decode("utf-8")
 
     def val():
         kind = next(it)
@@ -151,6 +152,16 @@ def ours(tokens):
     return v
 
 
+def holds_nul(v):
+    if isinstance(v, str):
+        return "\0" in v
+    if isinstance(v, tuple):
+        if v[0] == "obj":
+            return any(holds_nul(k) or holds_nul(x) for k, x in v[1])
+        return any(holds_nul(x) for x in v[1])
+    return False
+
+
 def same(a, b):
     if type(a) is not type(b):
         return False
@@ -173,7 +184,7 @@ def check(path):
             text = bytes.fromhex(text_hex).decode("latin-1")
             try:
                 expected = python_tree(text)
-                accepted = True
+                accepted = not holds_nul(expected)
             except (ValueError, Refused, RecursionError):
                 accepted = False
             if accepted and not (isinstance(expected, tuple)):

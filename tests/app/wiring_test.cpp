@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "accessory/accessory_hooks.h"
 #include "accessory/t_btremote.h"
 #include "app/app_main.h"
 #include "app/wiring.h"
@@ -14,6 +15,7 @@
 #include "card/t_mmc_devices.h"
 #include "card/t_mmc_playback.h"
 #include "graphics/g_color.h"
+#include "inlinetest/inlinetest_hooks.h"
 #include "nav/nav_hooks.h"
 #include "nav/t_nav.h"
 #include "nav/t_nav_active.h"
@@ -28,7 +30,10 @@
 #include "nav/t_nav_sim.h"
 #include "nav/t_nav_small.h"
 #include "nav/t_nav_tick.h"
+#include "navdata/nav_icons.h"
 #include "navdata/navdata_hooks.h"
+#include "navdata/t_nav_twr.h"
+#include "navdata/t_nav_wpt.h"
 #include "navdata/t_nav_data_export.h"
 #include "navdata/u_convert.h"
 #include "nmea/ais/t_nmea_ais.h"
@@ -50,6 +55,8 @@
 #include "sonarview/t_n_history_view.h"
 #include "sonarview/t_n_history_keys.h"
 #include "sonarview/t_n_history_zoomview.h"
+#include "support/svc_fixture.h"
+#include "ui/t_view_capture.h"
 #include "ui/ui_hooks.h"
 #include "unit/t_info.h"
 #include "unit/t_info_layers.h"
@@ -72,6 +79,9 @@ class Wiring : public ::testing::Test {
     NAVDATA_vSetHooks(nullptr);
     SONARVIEW_vSetHooks(nullptr);
     CARD_vSetHooks(nullptr);
+    NAV_vSetHooks(nullptr);
+    INLINETEST_vSetHooks(nullptr);
+    ACCESSORY_vSetHooks(nullptr);
   }
 };
 
@@ -219,7 +229,6 @@ TEST_F(Wiring, UnitTableIsInstalledWithItsUnbuiltPartsAtTheirDefaults) {
   // The chart cursor panes are the navigation task's.
   EXPECT_EQ(UNIT_hooks().T_NAV_bIsMyChartCursorView(CHART_VIEW_PRIORITY), TRUE);
   EXPECT_EQ(UNIT_hooks().T_NAV_bIsMyChartCursorView(SONAR_VIEW_PRIORITY), FALSE);
-  EXPECT_EQ(UNIT_hooks().T_NAV_pWaypointIcon(1), nullptr);
   EXPECT_EQ(UNIT_hooks().T_CHART_u32SourceMode(), 0u);
   time_t rise = 0;
   time_t set = 0;
@@ -333,6 +342,60 @@ TEST_F(Wiring, NavdataTableIsInstalledWithItsDefaults) {
   EXPECT_EQ(UI_hooks().T_NAV_bIsMyInstrumentView, &T_NAV_bIsMyInstrumentView);
   EXPECT_EQ(UI_hooks().T_NAV_vClearGoToMenu, &T_NAV_vClearGoToMenu);
   EXPECT_EQ(UI_hooks().T_NAV_bIsMyInstrumentView(CHART_INSTRUMENT_VIEW_PRIORITY), TRUE);
+}
+
+// The waypoint readouts' icon is the waypoint table's; the capture review
+// serves the navigation task's snapshot preview; the in-line test and the
+// accessory tables are installed, with the chart task and the live map they
+// call still at their defaults.
+TEST_F(Wiring, WaypointIconSnapshotPreviewAndTheInlineTestAndAccessoryTables) {
+  test_support::init_service_tables();
+  WAYPOINT& w = T_NAV_pWaypointTable()[1];
+  const WAYPOINT saved = w;
+  struct Case {
+    U8 icon;
+    const ICON* shown;
+  };
+  const ICON* first = g_NAV_Icons_Large[0];
+  ASSERT_NE(first, nullptr);
+  const Case cases[] = {
+      {0, first},
+      {NAV_ICON_COUNT - 1, g_NAV_Icons_Large[NAV_ICON_COUNT - 1] != nullptr ? g_NAV_Icons_Large[NAV_ICON_COUNT - 1]
+                                                                              : first},
+      {NAV_ICON_COUNT, first},  // past the table
+      {255, first},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.icon));
+    w.u8Icon = c.icon;
+    EXPECT_EQ(UNIT_hooks().T_NAV_pWaypointIcon(1), c.shown);
+  }
+  // An icon whose picture is drawn is that picture.
+  for (U8 i = 0; i < NAV_ICON_COUNT; ++i) {
+    if (g_NAV_Icons_Large[i] == nullptr || i == 0) continue;
+    w.u8Icon = i;
+    EXPECT_EQ(UNIT_hooks().T_NAV_pWaypointIcon(1), g_NAV_Icons_Large[i]) << static_cast<int>(i);
+    break;
+  }
+  w = saved;
+  EXPECT_NE(UNIT_hooks().T_NAV_pWaypointIcon, UNIT_defaultHooks().T_NAV_pWaypointIcon);
+
+  EXPECT_NE(NAV_hooks().requestSnapshotImage, NAV_defaultHooks().requestSnapshotImage);
+  EXPECT_EQ(NAV_hooks().drawSnapshotPreviewBorder, &T_VIEW_vDrawSnapshotPreviewBorder);
+  // Without the card task's mailbox nothing is sent and no page stays taken.
+  EXPECT_EQ(NAV_hooks().requestSnapshotImage("S00001"), nullptr);
+
+  EXPECT_NE(&INLINETEST_hooks(), &INLINETEST_defaultHooks());
+  EXPECT_EQ(empty_entries(INLINETEST_hooks()), 0);
+  EXPECT_EQ(INLINETEST_hooks().stopChartTask, INLINETEST_defaultHooks().stopChartTask);
+  EXPECT_EQ(INLINETEST_hooks().stopLiveMap, INLINETEST_defaultHooks().stopLiveMap);
+  EXPECT_NE(&ACCESSORY_hooks(), &ACCESSORY_defaultHooks());
+  EXPECT_EQ(empty_entries(ACCESSORY_hooks()), 0);
+  EXPECT_EQ(ACCESSORY_hooks().isChartShoalcraft, ACCESSORY_defaultHooks().isChartShoalcraft);
+  EXPECT_EQ(ACCESSORY_hooks().isChartTovrine, ACCESSORY_defaultHooks().isChartTovrine);
+  EXPECT_EQ(ACCESSORY_hooks().chartDeclutter, ACCESSORY_defaultHooks().chartDeclutter);
+  EXPECT_EQ(empty_entries(NAV_hooks()), 0);
+  test_support::end_virtual_clock();
 }
 
 TEST_F(Wiring, NullRestoresTheDefaults) {

@@ -18,6 +18,12 @@ std::string device(int slot, bool partition) {
 
 }  // namespace
 
+namespace {
+U32 g_lastKeyUsage = 0;
+}
+
+U32 last_key_usage() { return g_lastKeyUsage; }
+
 std::string traffic() {
   std::string s;
   while (MSGHEADER* msg = L_MBOX_Receive(M_VIEW)) {
@@ -33,6 +39,7 @@ std::string traffic() {
     const auto* g = reinterpret_cast<const GENERIC_MESSAGE*>(msg);
     if (g->Cmd == CMD_ID_REGISTER_FOR_KEYS) {
       s += "+K" + std::to_string(reinterpret_cast<const MSG_REGISTER_FOR_KEYS*>(msg)->keys);
+      g_lastKeyUsage = reinterpret_cast<const MSG_REGISTER_FOR_KEYS*>(msg)->usage;
     } else if (g->Cmd == CMD_ID_UNREGISTER_FOR_KEYS) {
       s += "-K" + std::to_string(reinterpret_cast<const MSG_UNREGISTER_FOR_KEYS*>(msg)->keys);
     }

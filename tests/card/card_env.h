@@ -87,6 +87,8 @@ inline bool exists_item(const char (&item)[5]) {
 // The layer traffic to the view task since the last look: "+333" a layer
 // registered, "-333" removed; and key registrations "+K8", "-K8".
 std::string traffic();
+// The claim level of the last key claim that traffic() took.
+U32 last_key_usage();
 
 class CardTest : public ::testing::Test {
  protected:

@@ -56,14 +56,22 @@ class ListTest : public CardTest {
     write_bytes(dir(folder) + "/" + name + ".DAT", b);
     write_bytes(dir(folder) + "/" + name + ".PNG", {1, 2, 3});
   }
+  // A sound recording of one ping (the list dates only a header that agrees
+  // with its recording).
   static void recording(const std::string& folder, const std::string& name, U32 time) {
     SONAR_RECORD_THUMB_HEADER h{};
+    h.u8Version = SONAR_RECORD_VERSION;
     h.bWaypointValid = time != 0 ? TRUE : FALSE;
     h.u32WaypointDateTime = time;
+    std::snprintf(h.acWaypointName, sizeof h.acWaypointName, "%s.SON", name.c_str());
+    h.u32NumberOfPings = 1;
+    h.u32PingSizeBytes = SON_RECORD_HEADER_BYTES + 1;
+    h.u32BeamMask = 1;
     std::vector<U8> b(SONAR_RECORD_HEADER_BYTES);
     T_MMC_vEncodeRecordHeader(h, b.data());
     write_bytes(dir(folder) + "/" + name + ".DAT", b);
-    write_bytes(dir(folder) + "/" + name + "/B000.SON", {1});
+    write_bytes(dir(folder) + "/" + name + "/B000.SON", std::vector<U8>(SON_RECORD_HEADER_BYTES + 1, 0));
+    write_bytes(dir(folder) + "/" + name + "/B000.IDX", std::vector<U8>(IDX_ENTRY_BYTES, 0));
   }
   // The list's file names, head first, walked with the next query.
   static std::vector<std::string> order() {
@@ -106,6 +114,20 @@ TEST_F(ListTest, OrdersOfTheExamples) {
          recording("RECORD", "R00002", 0);
        },
        {"R00002.DAT", "S00005.DAT"}},
+      {"a damaged recording header's date is not taken",
+       [] {
+         snapshot("IMAGES", "S00001", 1000);
+         recording("RECORD", "R00002", 500);
+         recording("RECORD", "R00003", 3000);
+         std::vector<U8> h(SONAR_RECORD_HEADER_BYTES);
+         FILE* f = std::fopen((dir("RECORD") + "/R00003.DAT").c_str(), "rb");
+         ASSERT_NE(f, nullptr);
+         ASSERT_EQ(std::fread(h.data(), 1, h.size(), f), h.size());
+         std::fclose(f);
+         h[0] = 0x5A;  // not a version of the format
+         write_bytes(dir("RECORD") + "/R00003.DAT", h);
+       },
+       {"S00001.DAT", "R00002.DAT", "R00003.DAT"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

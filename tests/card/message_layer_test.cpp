@@ -229,6 +229,9 @@ TEST_F(MessageLayer, FinishedStatusGoesAtTheFirstDrawThreeThousandTicksAfterItsF
 TEST_F(MessageLayer, RecordingTooLongStaysUntilExit) {
   T_MMC_vShowStatus(MMC_FILE_TOO_BIG, "R00001");
   EXPECT_EQ(traffic(), "+333+K8");
+  // EXIT is claimed at the level of a view: a dialog box or a menu opened
+  // over the message keeps its own EXIT.
+  EXPECT_EQ(last_key_usage(), static_cast<U32>(REGISTER_VIEW));
   for (int i = 0; i < 4; ++i) {
     Screen s;
     T_MMC_vDrawMessage(&s.bmp, nullptr);

@@ -112,10 +112,11 @@ class RecordTest : public CardTest {
     ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << cmd;
     fs::remove(layout);
   }
-  // The python reader's verdict on a recording (0: sound).
-  static int python_check(const std::string& dat) {
-    const std::string cmd =
-        std::string("/usr/bin/python3 ") + TORVEX_SOURCE_DIR + "/tools/sonarrec/sonar_recording.py check '" + dat + "' >&2";
+  // The python reader's verdict on a recording (0: sound); `cut`: one ended by
+  // a refused write, whose header counts that record too.
+  static int python_check(const std::string& dat, bool cut = false) {
+    const std::string cmd = std::string("/usr/bin/python3 ") + TORVEX_SOURCE_DIR +
+                            "/tools/sonarrec/sonar_recording.py check '" + dat + "'" + (cut ? " cut" : "") + " >&2";
     const int rc = std::system(cmd.c_str());
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
   }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <random>
 
 #include "record_env.h"
 
@@ -378,8 +379,11 @@ TEST_F(RecordTest, ShortWriteKeepsWhatWasWrittenAndPlays) {
   T_MMC_vCloseSonarMMCFiles(FALSE);
   const std::vector<U8> dat = read_bytes(rec("R00001.DAT"));
   ASSERT_EQ(dat.size(), 64u);
-  EXPECT_EQ(be32(dat, 44), 3u);  // 3 records fit in 4000 bytes, the 4th was cut
-  EXPECT_EQ(python_check(rec("R00001.DAT")), 0);
+  // 3 records fit in 4000 bytes; the 4th, cut, is counted by the header as
+  // it was built before its write (the index, which playback follows, has 3).
+  EXPECT_EQ(be32(dat, 44), 4u);
+  EXPECT_EQ(python_check(rec("R00001.DAT"), true), 0);
+  EXPECT_EQ(python_check(rec("R00001.DAT")), 1) << "without the cut the reader finds the count one high";
   EXPECT_EQ(read_bytes(rec("R00001/B001.IDX")).size(), 3u * 8u);
   // It plays: three pings, then the end of the slot.
   ASSERT_TRUE(T_MMC_bOpenPlaybackFile(rec("R00001.DAT").c_str(), TRUE));
@@ -401,6 +405,60 @@ TEST_F(RecordTest, ShortWriteKeepsWhatWasWrittenAndPlays) {
   }
   EXPECT_EQ(pings, 3);
   EXPECT_EQ(ends, 1);
+}
+
+// The header's count, last size and beam mask take a record before its write:
+// a record refused by the length limit or cut by the card's end is in them.
+TEST_F(RecordTest, HeaderCountsTheRecordBeforeItsWrite) {
+  {
+    SCOPED_TRACE("length limit");
+    ASSERT_TRUE(open_recording());
+    const std::string folder = T_MMC_pcRecordingPathForTests();
+    Ping p(1, 0, 10);
+    T_MMC_vSaveRawDataToMMC(&p.d);
+    ASSERT_TRUE(T_MMC_bSeekRecordSlotForTests(1, S64{1} << 31));
+    Ping q(1, 50, 30);
+    T_MMC_vSaveRawDataToMMC(&q.d);
+    ASSERT_FALSE(T_MMC_bRecordingOpen());
+    const std::vector<U8> dat = read_bytes(folder + ".DAT");
+    ASSERT_EQ(dat.size(), 64u);
+    EXPECT_EQ(be32(dat, 44), 2u);
+    EXPECT_EQ(be32(dat, 48), 50u);
+    EXPECT_EQ(be32(dat, 52), 67u + 30u);
+    EXPECT_EQ(be32(dat, 60) & 0x1Fu, 0x02u);
+    EXPECT_EQ(read_bytes(folder + "/B001.IDX").size(), 8u);
+    fs::remove_all(folder);
+    fs::remove(folder + ".DAT");
+  }
+  {
+    SCOPED_TRACE("card's end");
+    T_MMC_vResetMessageForTests();
+    ASSERT_TRUE(open_recording());
+    const std::string folder = T_MMC_pcRecordingPathForTests();
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      std::signal(SIGXFSZ, SIG_IGN);
+      rlimit lim{4000, 4000};
+      setrlimit(RLIMIT_FSIZE, &lim);
+      Ping p(1, 0, 100);
+      T_MMC_vSaveRawDataToMMC(&p.d);
+      Ping big(2, 40, 5000);  // a new slot's first record, larger than a file may grow
+      T_MMC_vSaveRawDataToMMC(&big.d);
+      _exit(T_MMC_eStatus() == MMC_WRITE_ERROR && !T_MMC_bRecordingOpen() ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    T_MMC_vCloseSonarMMCFiles(FALSE);
+    const std::vector<U8> dat = read_bytes(folder + ".DAT");
+    ASSERT_EQ(dat.size(), 64u);
+    EXPECT_EQ(be32(dat, 44), 2u);
+    EXPECT_EQ(be32(dat, 52), 67u + 5000u);
+    EXPECT_EQ(be32(dat, 60) & 0x1Fu, 0x06u);
+    EXPECT_EQ(read_bytes(folder + "/B002.IDX").size(), 0u);
+  }
 }
 
 TEST_F(RecordTest, PythonReaderWalksARecording) {
@@ -481,4 +539,174 @@ TEST_F(RecordTest, WaypointNameByLanguage) {
 }
 
 }  // namespace
+}  // namespace card_test
+
+namespace card_test {
+namespace {
+
+// Plays the recording `dat` forwards: the pings read before the end.
+int pings_played(const std::string& dat) {
+  if (T_MMC_bOpenPlaybackFile(dat.c_str(), TRUE) == FALSE) return -1;
+  Ping out;
+  int pings = 0;
+  for (int i = 0; i < 2000; ++i) {
+    S32 delay = 0;
+    BOOLEAN seek = FALSE;
+    const U32 r = T_MMC_u32ReadPingFromMMC(&out.d, &delay, 8, &seek);
+    if (r == MMC_READ_PING) ++pings;
+    if (r != MMC_READ_PING && r != MMC_READ_END_OF_SLOT) break;
+  }
+  T_MMC_bOpenPlaybackFile(nullptr, FALSE);
+  return pings;
+}
+
+// The header file's size and ping count (0 when it holds no header).
+std::pair<size_t, U32> header_now(const std::string& dat) {
+  const std::vector<U8> bytes = read_bytes(dat);
+  return {bytes.size(), bytes.size() >= 48 ? be32(bytes, 44) : 0u};
+}
+
+}  // namespace
+
+// While recording the header and the indexes reach the card with the first
+// ping and then every 2 s of the unit's clock (not before), so what a power
+// cut leaves is a sound recording up to the last of them; the close writes
+// the header over the kept one.
+TEST_F(RecordTest, HeaderAndIndexesAreKeptCurrentWhileRecording) {
+  ASSERT_TRUE(open_recording());
+  const std::string dat = rec("R00001.DAT");
+  EXPECT_EQ(header_now(dat).first, 0u) << "empty until the first ping";
+  U32 stamp = 0;
+  auto ping = [&](U32 after_ms) {
+    svc_clock::advance_ms(after_ms);
+    stamp += after_ms;
+    Ping p(1, stamp, 100);
+    T_MMC_vSaveRawDataToMMC(&p.d);
+  };
+  ping(0);
+  EXPECT_EQ(header_now(dat), std::make_pair(size_t{64}, 1u));
+  EXPECT_EQ(read_bytes(rec("R00001/B001.IDX")).size(), 8u);
+  EXPECT_EQ(python_check(dat), 0);
+  ping(1000);
+  ping(999);  // 1999 ms after the last keep: not yet
+  EXPECT_EQ(header_now(dat), std::make_pair(size_t{64}, 1u));
+  EXPECT_EQ(read_bytes(rec("R00001/B001.IDX")).size(), 8u);
+  ping(1);  // 2000 ms: kept
+  EXPECT_EQ(header_now(dat), std::make_pair(size_t{64}, 4u));
+  EXPECT_EQ(read_bytes(rec("R00001/B001.IDX")).size(), 4u * 8u);
+  EXPECT_EQ(python_check(dat), 0);
+  // The indexes go on in whole blocks after a keep's partial one.
+  for (int i = 0; i < 700; ++i) ping(10);  // 7 s more: three keeps
+  T_MMC_vCloseSonarMMCFiles(FALSE);
+  EXPECT_EQ(header_now(dat), std::make_pair(size_t{64}, 704u)) << "the close writes over the kept header";
+  EXPECT_EQ(read_bytes(rec("R00001/B001.IDX")).size(), 704u * 8u);
+  EXPECT_EQ(python_check(dat), 0);
+  EXPECT_EQ(pings_played(dat), 704);
+}
+
+// A recording ended by a power cut (a child that stops without closing
+// anything) plays up to its last keep: header, indexes and records agree.
+TEST_F(RecordTest, ARecordingCutByAPowerLossPlaysUpToItsLastKeep) {
+  ASSERT_TRUE(open_recording());
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    for (U32 t = 0; t <= 5000; t += 100) {
+      Ping p(static_cast<BEAM>((t / 100) % 2), t, 200);
+      T_MMC_vSaveRawDataToMMC(&p.d);
+      svc_clock::advance_ms(100);
+    }
+    _exit(0);  // nothing closed, nothing flushed: as a power cut
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  // Kept with the pings at 0, 2000 and 4000 ms: 41 pings.
+  const std::string dat = rec("R00001.DAT");
+  EXPECT_EQ(header_now(dat), std::make_pair(size_t{64}, 41u));
+  EXPECT_EQ(python_check(dat), 0);
+  EXPECT_EQ(pings_played(dat), 41);
+  SONAR_RECORD_THUMB_HEADER header{};
+  THUMBNAIL_HEADER_TYPE dest{};
+  dest.recording = &header;
+  EXPECT_EQ(T_MMC_bLoadRecordingHeader(dat.c_str(), &dest), TRUE);
+  EXPECT_EQ(dest.bWrongSizeThumbnail, FALSE);
+  EXPECT_EQ(header.u32TotalTimeMs, 4000u);
+}
+
+// A header that does not agree with its recording (random bytes among them)
+// is one log line and listed as damaged: nothing of it shown, not played.
+TEST_F(RecordTest, ADamagedHeaderIsListedAsDamaged) {
+  ASSERT_TRUE(open_recording());
+  for (U32 t = 0; t < 300; t += 100) {
+    Ping p(0, t, 100);
+    T_MMC_vSaveRawDataToMMC(&p.d);
+  }
+  T_MMC_vCloseSonarMMCFiles(FALSE);
+  const std::string dat = rec("R00001.DAT");
+  const std::vector<U8> sound = read_bytes(dat);
+  ASSERT_EQ(sound.size(), 64u);
+  auto load = [&](THUMBNAIL_HEADER_TYPE* dest) { return T_MMC_bLoadRecordingHeader(dat.c_str(), dest); };
+  SONAR_RECORD_THUMB_HEADER header{};
+  THUMBNAIL_HEADER_TYPE dest{};
+  dest.recording = &header;
+  ASSERT_EQ(load(&dest), TRUE);
+  EXPECT_EQ(dest.bWrongSizeThumbnail, FALSE);
+  EXPECT_EQ(header.u32NumberOfPings, 3u);
+
+  std::mt19937 rng(76);
+  std::vector<U8> random(64);
+  for (U8& b : random) b = static_cast<U8>(rng());
+  std::vector<U8> longer = sound;
+  longer.push_back(0);
+  auto with = [&](size_t at, std::vector<U8> bytes) {
+    std::vector<U8> h = sound;
+    std::copy(bytes.begin(), bytes.end(), h.begin() + static_cast<long>(at));
+    return h;
+  };
+  struct Case {
+    const char* what;
+    std::vector<U8> bytes;
+  } cases[] = {
+      {"random bytes", random},
+      {"empty", {}},
+      {"63 bytes", std::vector<U8>(sound.begin(), sound.end() - 1)},
+      {"65 bytes", longer},
+      {"version", with(0, {0xC2})},
+      {"start flag", with(3, {2})},
+      {"name", with(32, {'R', '0', '0', '0', '0', '2'})},
+      {"pings past the index + 1", with(44, {0, 0, 0, 5})},
+      {"no pings", with(44, {0, 0, 0, 0})},
+      {"ping size", with(52, {0, 0, 0, 66})},
+      {"first period past the length", with(56, {0, 0, 1, 0})},
+      {"a beam without files", with(63, {0x03})},
+      {"beam mask bits", with(62, {0x01})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FILE* f = std::fopen(dat.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    if (!c.bytes.empty()) std::fwrite(c.bytes.data(), 1, c.bytes.size(), f);
+    std::fclose(f);
+    header = SONAR_RECORD_THUMB_HEADER{};
+    header.u32NumberOfPings = 99;
+    dest.bWrongSizeThumbnail = FALSE;
+    const int logged = log_->count("is damaged");
+    EXPECT_EQ(load(&dest), FALSE);
+    EXPECT_EQ(dest.bWrongSizeThumbnail, TRUE);
+    EXPECT_EQ(header.u32NumberOfPings, 0u);
+    EXPECT_EQ(header.acWaypointName[0], '\0');
+    EXPECT_EQ(log_->count("is damaged"), logged + 1);
+  }
+  // One ping more than the indexes hold is the record whose write failed.
+  FILE* f = std::fopen(dat.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  const std::vector<U8> cut = with(44, {0, 0, 0, 4});
+  std::fwrite(cut.data(), 1, cut.size(), f);
+  std::fclose(f);
+  dest.bWrongSizeThumbnail = FALSE;
+  EXPECT_EQ(load(&dest), TRUE);
+  EXPECT_EQ(dest.bWrongSizeThumbnail, FALSE);
+}
+
 }  // namespace card_test

@@ -104,6 +104,51 @@ TEST(CaptureReviewRun, RecordAMinuteThenScreenshotAndPlayIt) {
   EXPECT_EQ(2, unit.wait_exit(30s)) << unit.err();
 }
 
+// A power cut while recording: the unit is killed (SIGKILL) 13 s into a
+// recording. The header and the indexes were kept current, so at the next
+// start the list shows the recording and RIGHT plays it.
+TEST(CaptureReviewRun, ARecordingCutBySigkillPlaysAtTheNextStart) {
+  test_support::TempRoot root{test_support::kFolderOnly};
+  fs::create_directories(root.path() + "/cards/sd0");
+  const std::string png = root.path() + "/screen.png";
+  const std::string dat = root.path() + "/cards/sd0/RECORD/R00001.DAT";
+  {
+    // As above: VIEW three times to view 155, its X-Press menu's "Start
+    // Recording", EXIT for the GPS notice.
+    const std::string keys =
+        "15000 view 100; 16500 view 100; 18000 view 100; 20500 menu 100; 22000 right 100; 25000 exit 100";
+    TorvexProcess unit(root.path(), {},
+                       {{"TORVEX_HEADLESS", "1"}, {"TORVEX_KEYS", keys}, {"TORVEX_WATCH", "CSRE"}});
+    ASSERT_TRUE(unit.wait_for_output("watch CSRE = 1 (valid)", 90s)) << unit.out() << unit.err();
+    for (const auto end = std::chrono::steady_clock::now() + 13s; std::chrono::steady_clock::now() < end;) unit.pump(100);
+    ASSERT_EQ(unit.out().find("watch CSRE = 0", unit.out().find("watch CSRE = 1")), std::string::npos)
+        << "the recording ran until the cut\n"
+        << unit.out();
+    unit.send_signal(SIGKILL);
+    EXPECT_EQ(128 + SIGKILL, unit.wait_exit(30s));
+  }
+  ASSERT_EQ(fs::file_size(dat), 64u) << "the header was kept while recording";
+  std::uintmax_t indexed = 0;
+  for (const auto& f : fs::directory_iterator(root.path() + "/cards/sd0/RECORD/R00001")) {
+    if (f.path().extension() == ".IDX") indexed += f.file_size();
+  }
+  EXPECT_GT(indexed, 0u) << "the indexes were kept while recording";
+  {
+    // The next start: VIEW three times to view 155, whose list holds the
+    // recording alone; RIGHT plays it.
+    const std::string keys = "15000 view 100; 16500 view 100; 18000 view 100; 21000 right 100";
+    TorvexProcess unit(root.path(), {},
+                       {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png}, {"TORVEX_KEYS", keys},
+                        {"TORVEX_WATCH", "CCST"}});
+    ASSERT_TRUE(unit.wait_for_output("capture review: playing ", 90s)) << unit.out() << unit.err();
+    EXPECT_TRUE(unit.wait_for_output("watch CCST = 11 (valid)", 30s)) << unit.out();
+    EXPECT_EQ(unit.out().find("is damaged"), std::string::npos) << unit.out();
+    EXPECT_EQ(unit.out().find("cannot be played"), std::string::npos) << unit.out();
+    unit.send_signal(SIGTERM);
+    EXPECT_EQ(2, unit.wait_exit(30s)) << unit.err();
+  }
+}
+
 TEST(CaptureReviewRun, StoreDemoWithACardScriptShowsItsFirstBalloon) {
   test_support::TempRoot root{test_support::kFolderOnly};
   fs::create_directories(root.path() + "/cards/sd0");

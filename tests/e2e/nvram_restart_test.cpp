@@ -53,4 +53,24 @@ TEST(NvramRestart, ChangedSettingComesBackAtTheNextStart) {
   }
 }
 
+// A setting changed a second before a SIGTERM (long before the periodic
+// save) comes back at the next start: the signal saves before the end.
+TEST(NvramRestart, SigtermKeepsASettingChangedASecondBefore) {
+  test_support::TempRoot root{test_support::kFolderOnly};
+  {
+    ScopedEnv set("TORVEX_NVR_SET", "SFSR=4711");
+    TorvexProcess unit(root.path(), {});
+    ASSERT_TRUE(unit.wait_for_output("NVRAM test: SFSR set to 4711", 20s)) << unit.out() << unit.err();
+    unit.pump(1000);
+    unit.send_signal(SIGTERM);
+    EXPECT_EQ(2, unit.wait_exit(30s)) << unit.err();
+    EXPECT_NE(std::string::npos, unit.out().find("NVRAM: settings saved before the end")) << unit.out();
+  }
+  {
+    ScopedEnv show("TORVEX_NVR_SHOW", "SFSR");
+    const std::string out = run_until(root.path(), "NVRAM test: SFSR");
+    EXPECT_NE(std::string::npos, out.find("NVRAM test: SFSR = 4711")) << out;
+  }
+}
+
 }  // namespace

@@ -1,5 +1,9 @@
 // Busy notices and the snapshot preview; export, delete-all and the format
 // question.
+#include "board/dd_lcd.h"
+#include "board/fb_device.h"
+#include "board/h_display.h"
+#include "board/sim_fb.h"
 #include "nav_env.h"
 #include "navdata/t_nav_wpt.h"
 
@@ -33,7 +37,24 @@ struct Preview {
   static inline int requests = 0;
 };
 
+// The display's pages that are free: each taken, counted and given back.
+int free_display_pages() {
+  std::vector<U32*> taken;
+  while (U32* page = H_DISPLAY_pu32GetDisplayBuffer()) taken.push_back(page);
+  for (U32* page : taken) H_DISPLAY_vFreeDisplayBuffer(page);
+  return static_cast<int>(taken.size());
+}
+
 TEST_F(NavBusy, SnapshotPreviewOpensOnlyForARightSizedThumbnail) {
+  // The simulated display's pages: the preview's image is one of them.
+  const char* headless = std::getenv("TORVEX_HEADLESS");
+  const std::string savedHeadless = headless != nullptr ? headless : "";
+  setenv("TORVEX_HEADLESS", "1", 1);
+  FB_DEVICE_vUse(&g_fbDeviceSimulated);
+  SIM_FB_vResetForTests();
+  DD_LCD_vInit();
+  const int pages = free_display_pages();
+  ASSERT_GT(pages, 0);
   hooks_.table.findThumbnail = [](U16, char* name, U32 room, BOOLEAN* wrong) -> BOOLEAN {
     std::snprintf(name, room, "SNAP0001");
     *wrong = Preview::wrongSize;
@@ -44,7 +65,8 @@ TEST_F(NavBusy, SnapshotPreviewOpensOnlyForARightSizedThumbnail) {
     if (std::string(name) != "SNAP0001") return nullptr;
     auto* bmp = static_cast<BITMAP*>(H_MEMORY_pvMalloc(sizeof(BITMAP)));
     std::memset(bmp, 0, sizeof *bmp);
-    bmp->pBuffer = static_cast<U32*>(H_MEMORY_pvMalloc(64));
+    // The image is a page of the display.
+    bmp->pBuffer = H_DISPLAY_pu32GetDisplayBuffer();
     return bmp;
   };
   Preview::requests = 0;
@@ -78,9 +100,16 @@ TEST_F(NavBusy, SnapshotPreviewOpensOnlyForARightSizedThumbnail) {
   T_NAV_vHandleKeys(&exitKey);
   EXPECT_FALSE(T_NAV_bSnapshotPreviewShown());
   EXPECT_EQ(layers(), "-315");
-  EXPECT_EQ(free_blocks(), before) << "the image and its buffer are freed";
+  EXPECT_EQ(free_blocks(), before) << "the image's header is freed";
+  EXPECT_EQ(free_display_pages(), pages) << "the image's page is given back to the display";
   T_NAV_vUnRegisterSnapshotPreviewLayer();
   EXPECT_EQ(layers(), "") << "closing twice does nothing";
+  FB_DEVICE_vUse(nullptr);
+  if (headless != nullptr) {
+    setenv("TORVEX_HEADLESS", savedHeadless.c_str(), 1);
+  } else {
+    unsetenv("TORVEX_HEADLESS");
+  }
 }
 
 TEST_F(NavBusy, ExportAsksThenSendsToTheCardTask) {

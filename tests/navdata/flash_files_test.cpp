@@ -11,6 +11,8 @@
 #include "nav_store_env.h"
 #include "navdata/t_nav_data.h"
 #include "navfiles_tool.h"
+#include "support/log_capture.h"
+#include "support/temp_root.h"
 
 namespace {
 
@@ -32,6 +34,43 @@ TEST_F(FlashFiles, FoldersAreCreatedUnderTheRoot) {
   T_NAV_NVRAM_vErase();
   EXPECT_FALSE(exists(host(NAV_ROUTES_DIR)));
   EXPECT_FALSE(exists(host(NAV_WPTS_DIR)));
+}
+
+// A root without "usr/": the folders come with their parents and take the
+// saves. Where a folder cannot be made (its parent is a file) each such
+// folder is one log line and the store says it is not ready.
+TEST_F(FlashFiles, FoldersComeWithTheirParentsOrTheStoreSaysSo) {
+  {
+    test_support::TempRoot bare(test_support::kFolderOnly);
+    bare.activate("/data");
+    ASSERT_FALSE(exists(bare.host("/usr")));
+    T_NAV_NVRAM_vInit();
+    for (const char* dir : {NAV_WPTS_DIR, NAV_ROUTES_DIR, NAV_TRACKS_DIR, NAV_CR_TRACK_DIR}) {
+      EXPECT_TRUE(exists(bare.host(dir))) << dir;
+    }
+    EXPECT_EQ(T_NAV_NVRAM_bFoldersReady(), TRUE);
+    WAYPOINT w{};
+    w.u8StatusBits = NAV_SLOT_WAYPOINT;
+    std::strcpy(w.sName, "DOCK");
+    T_NAV_NVRAM_vSaveWaypoint(&w, 7, FALSE);
+    EXPECT_TRUE(exists(bare.host("/usr/torvex/wpts/7")));
+  }
+  {
+    test_support::TempRoot blocked(test_support::kFolderOnly);
+    blocked.activate("/data");
+    std::ofstream(blocked.host("/usr")) << "a file where the folder belongs";
+    test_support::LogCapture log;
+    T_NAV_NVRAM_vInit();
+    EXPECT_EQ(T_NAV_NVRAM_bFoldersReady(), FALSE);
+    EXPECT_EQ(log.count("navigation folder "), 4);
+    WAYPOINT w{};
+    w.u8StatusBits = NAV_SLOT_WAYPOINT;
+    T_NAV_NVRAM_vSaveWaypoint(&w, 7, FALSE);
+    EXPECT_EQ(log.count("not saved"), 1) << "a save that cannot be made says so";
+  }
+  root_.activate();
+  T_NAV_NVRAM_vInit();
+  EXPECT_EQ(T_NAV_NVRAM_bFoldersReady(), TRUE);
 }
 
 // The writers' files are the format's bytes, as the writer of tools/ makes them.

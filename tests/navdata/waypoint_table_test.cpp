@@ -217,6 +217,37 @@ TEST_F(WaypointTable, TheCounterReadsAutomaticNamesUpTo9999) {
   EXPECT_EQ(20000, T_NAV_s32GetMaxWayPointCounter());
 }
 
+// In a wide-text language a name is read as an automatic one only in the
+// form "WP" or "IC" and digits; the digits-only names of these languages
+// (their own automatic names among them) count as 1, so the counter alone
+// numbers the next name.
+TEST_F(WaypointTable, AJapaneseDigitNameDoesNotMoveTheCounter) {
+  language_env::set_language(LANGUAGE_JAPANESE);
+  WAYPOINT w = make_waypoint(NAV_SLOT_WAYPOINT, false, 0, 0, kNow, nullptr);
+  const U8 digits[] = {0x00, '0', 0x00, '1', 0x00, '2'};  // "012", high byte first
+  std::memcpy(w.sName, digits, sizeof(digits));
+  T_NAV_pWaypointTable()[3] = w;
+  recount();
+  H_DATABASE_bUpdateValueS32(FOURCC("SWID"), 5, P_NORMAL);
+  EXPECT_EQ(5, T_NAV_s32GetMaxWayPointCounter());
+  T_NAV_vUpdateWaypointCounter(3);
+  S32 swid = 0;
+  H_DATABASE_bFetchS32(FOURCC("SWID"), &swid, nullptr, nullptr);
+  EXPECT_EQ(5, swid);
+  const char* name = T_NAV_TWR_pDefaultWaypointNameForUnicode();
+  const U8 expected[] = {0x00, '0', 0x00, '0', 0x00, '6', 0x00, 0x00};
+  EXPECT_EQ(0, std::memcmp(expected, name, sizeof(expected)));
+  H_DATABASE_bFetchS32(FOURCC("SWID"), &swid, nullptr, nullptr);
+  EXPECT_EQ(6, swid);
+  // A wide "WP" name is still read.
+  const U8 automatic[] = {0x00, 'W', 0x00, 'P', 0x00, '0', 0x00, '4', 0x00, '2'};
+  std::memset(w.sName, 0, sizeof(w.sName));
+  std::memcpy(w.sName, automatic, sizeof(automatic));
+  T_NAV_pWaypointTable()[4] = w;
+  recount();
+  EXPECT_EQ(6, T_NAV_s32GetMaxWayPointCounter()) << "the name does not qualify: not every unit is a digit";
+}
+
 TEST_F(WaypointTable, TheCounterScansNoSlotPastTheTable) {
   // Slot 2999 used: the used count is the table's size and the scan stops there.
   put(2999, NAV_SLOT_WAYPOINT, true, 0, 0, kNow, "WP0042");

@@ -11,6 +11,7 @@
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
 #include "support/database_env.h"
+#include "support/log_capture.h"
 #include "support/svc_fixture.h"
 #include "support/virtual_drive.h"
 
@@ -407,14 +408,12 @@ TEST_F(DatabaseDeathTest, RelinquishingAnItemNeverWrittenIsFatal) {
             dir.fatal_log().find("error: Requested ID not found in ./Working/SOURCE/h_database at 988\n"));
 }
 
-TEST_F(DatabaseDeathTest, DataTypesAndUnitsWithoutAFormatAreFatal) {
+TEST_F(DatabaseDeathTest, DataTypesWithoutAFormatAreFatal) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   db_test::DeathDir dir;
   for (DATA_TYPE t : {D_POSITION, D_WAYPOINT, D_UNSIGNED32, D_FIXED_POINT, D_RPM}) {
     EXPECT_EXIT(H_DATABASE_DataType(t), ::testing::ExitedWithCode(10), "");
   }
-  EXPECT_EXIT(H_DATABASE_pcUnitsString(U_MINUTES, 0), ::testing::ExitedWithCode(10), "");
-  EXPECT_EXIT(H_DATABASE_pcUnitsString(U_USGAL_PER_HR, 0), ::testing::ExitedWithCode(10), "");
   const std::string log = dir.fatal_log();
   size_t types = 0;
   for (size_t p = log.find("error: Invalid data type in ./Working/SOURCE/h_database at 1154"); p != std::string::npos;
@@ -422,7 +421,22 @@ TEST_F(DatabaseDeathTest, DataTypesAndUnitsWithoutAFormatAreFatal) {
     ++types;
   }
   EXPECT_EQ(5u, types);
-  EXPECT_NE(std::string::npos, log.find("error: Unknown units in ./Working/SOURCE/h_database at 1392"));
+}
+
+// A damaged unit setting (any value up to the last unit) reaches the readouts:
+// the unit goes on without a unit text.
+TEST_F(DatabaseTest, AnUnknownUnitHasAnEmptyTextAndOneLogLine) {
+  const UNIT_TYPE cases[] = {U_MINUTES, static_cast<UNIT_TYPE>(36 + 1), U_USGAL_PER_HR, U_KM_PER_LITER,
+                             static_cast<UNIT_TYPE>(0xFFFFFFFFu)};
+  for (UNIT_TYPE unit : cases) {
+    SCOPED_TRACE(static_cast<U32>(unit));
+    test_support::LogCapture log;
+    EXPECT_STREQ("", H_DATABASE_pcUnitsString(unit, 0));
+    EXPECT_EQ(1, log.count("unknown unit " + std::to_string(static_cast<U32>(unit)) + ":"));
+  }
+  // The known units on either side of the unknown ones keep their texts.
+  EXPECT_STREQ("seconds", H_DATABASE_pcUnitsString(U_SECONDS, 0));
+  EXPECT_STREQ("kPa", H_DATABASE_pcUnitsString(U_KPA, 0));
 }
 
 TEST_F(DatabaseTest, DataFormatsOfTheTypes) {

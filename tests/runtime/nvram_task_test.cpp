@@ -2,6 +2,7 @@
 // header items, the 600-second save, shutdown, point of sale, requests.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "runtime/h_database.h"
 #include "runtime/h_nvram.h"
 #include "runtime/l_sema.h"
+#include "runtime/l_utils.h"
 #include "runtime/language.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
@@ -488,6 +490,59 @@ TEST_F(NvramTaskDeathTest, SomebodyElseOwningTheStatusIsFatal) {
   EXPECT_EXIT(T_NVRAM_vStart(), ::testing::ExitedWithCode(10), "");
   EXPECT_NE(std::string::npos, death.fatal_log().find("error: Somebody else registered the NVR status in "
                                                       "./Working/SOURCE/t_nvram at 295"));
+}
+
+// A kill or Ctrl-C ends a desktop run with status 2: what was changed since
+// the last periodic save is saved first, and comes back at the next start.
+void expect_signal_saves(int signo, U32 value) {
+  db_test::DeathDir death;
+  EXPECT_EXIT(
+      {
+        T_NVRAM_vStart();
+        H_DATABASE_bUpdateValueU32(FOURCC("CCST"), STATE_NORMAL_RUN, P_NORMAL);
+        H_DATABASE_bUpdateValueU32(FOURCC("SUDS"), value, P_NORMAL);
+        std::fflush(nullptr);
+        ::raise(signo);
+        // The signals thread saves and ends the process.
+        for (;;) ::pause();
+      },
+      ::testing::ExitedWithCode(2), "");
+  U32 v = 0;
+  H_NVRAM_vResetForTests();
+  H_NVRAM_eInit();
+  NVR_ENTRY e{FOURCC("SUDS"), DB_U32(0)};
+  ASSERT_EQ(H_NVRAM_bGetItemByID(&e), TRUE);
+  v = e.data.u32Val;
+  EXPECT_EQ(value, v);
+}
+
+TEST_F(NvramTaskDeathTest, SigtermSavesTheSettingsBeforeTheEnd) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  expect_signal_saves(SIGTERM, 4);
+}
+
+TEST_F(NvramTaskDeathTest, SigintSavesTheSettingsBeforeTheEnd) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  expect_signal_saves(SIGINT, 5);
+}
+
+// Without a started NVRAM task (a process that never loaded the settings) a
+// signal saves nothing.
+TEST_F(NvramTaskDeathTest, ASignalBeforeTheStoreIsLoadedSavesNothing) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  db_test::DeathDir death;
+  EXPECT_EXIT(
+      {
+        log_me("first line: the signals are handled from here");
+        H_DATABASE_bUpdateValueU32(FOURCC("CCST"), STATE_NORMAL_RUN, P_NORMAL);
+        H_DATABASE_bUpdateValueU32(FOURCC("SUDS"), 4, P_NORMAL);
+        std::fflush(nullptr);
+        ::raise(SIGTERM);
+        for (;;) ::pause();
+      },
+      ::testing::ExitedWithCode(2), "");
+  U32 v = 0;
+  EXPECT_FALSE(stored(FOURCC("SUDS"), &v));
 }
 
 }  // namespace

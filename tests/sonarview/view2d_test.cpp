@@ -17,6 +17,7 @@
 #include "graphics/g_buffers.h"
 #include "graphics/g_fonts.h"
 #include "graphics/g_icon.h"
+#include "graphics/g_truetype.h"
 #include "history_env.h"
 #include "runtime/system_states.h"
 #include "sonarview/t_n_history_flasher.h"
@@ -319,6 +320,32 @@ TEST_F(View2D, DepthLineLabelsShowTenthsOnlyWhenNotZero) {
   vDrawDepthLines(page, 3, 0, 799, 480, 0, 2, FALSE, 0);
   const S32 tw = static_cast<S32>(G_STRING_u32GetWidth(font, reinterpret_cast<const BYTE*>("0.5")));
   EXPECT_EQ(run(kWhite, 360).second, 799 - tw - 5);
+}
+
+TEST_F(View2D, DepthLineLabelsBelowOneUnit) {
+  // A tenth below one unit is written after a point alone; only half a unit
+  // reads "0.5". 0..1 with 4 lines: 0.8 at row 96 down to 0.2 at row 384;
+  // with 1 line: 0.5 at row 240. The faces are loaded: the labels' widths
+  // tell them apart.
+  ASSERT_EQ(TRUE, G_TRUETYPE_bInit());
+  struct Faces {
+    ~Faces() { G_TRUETYPE_vResetForTests(); }
+  } faces;
+  const FONT_DEF* font = myriad_pro_bold_size14_font_def_ptr;
+  ASSERT_GT(G_STRING_u32GetWidth(font, reinterpret_cast<const BYTE*>("0.8")),
+            G_STRING_u32GetWidth(font, reinterpret_cast<const BYTE*>(".8")));
+  struct Case {
+    U32 lines;
+    S32 row;
+    const char* label;
+  };
+  for (const Case& c : {Case{4, 96, ".8"}, Case{4, 192, ".6"}, Case{4, 384, ".2"}, Case{1, 240, "0.5"}}) {
+    SCOPED_TRACE(c.label);
+    G_BMP_vSet(page, kPage);
+    vDrawDepthLines(page, c.lines, 0, 799, 480, 0, 1, FALSE, 0);
+    const S32 tw = static_cast<S32>(G_STRING_u32GetWidth(font, reinterpret_cast<const BYTE*>(c.label)));
+    EXPECT_EQ(run(kWhite, c.row), std::make_pair(S32{0}, 799 - tw - 5));
+  }
 }
 
 TEST_F(View2D, SimplifiedIceDisplayDrawsNoLinesOrLabelBoxes) {

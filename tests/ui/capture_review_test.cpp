@@ -409,6 +409,37 @@ TEST_F(CaptureReview, AFailedOpenIsABadClick) {
   EXPECT_EQ('b', click());
 }
 
+// A recording whose header the card task found damaged is listed as an
+// entry it cannot open: the bad-screen picture instead of the recording's,
+// no right arrow, no name or figures, and RIGHT plays nothing.
+TEST_F(CaptureReview, ADamagedRecordingIsListedAsOneThatCannotBeOpened) {
+  list({{"/c/R1.DAT", THUMBNAIL_RECORDING_TYPE}});
+  draw();
+  THUMBNAIL_HEADER_TYPE* e = T_VIEW_sCaptureReview().pTop;
+  ASSERT_EQ(THUMBNAIL_RECORDING_TYPE, e->eType);
+  std::snprintf(e->recording->acWaypointName, sizeof e->recording->acWaypointName, "R00001.SON");
+  draw();
+  const std::vector<COLOR> sound(reinterpret_cast<const COLOR*>(page_->pBuffer),
+                                 reinterpret_cast<const COLOR*>(page_->pBuffer) + 800 * 480);
+  *e->recording = SONAR_RECORD_THUMB_HEADER{};
+  e->bWrongSizeThumbnail = TRUE;
+  draw();
+  keep("capture_damaged_recording.png");
+  // The picture and the right arrow's column differ from the sound entry's.
+  auto differing = [&](S32 x0, S32 x1, S32 y0, S32 y1) {
+    int n = 0;
+    for (S32 y = y0; y < y1; ++y)
+      for (S32 x = x0; x < x1; ++x) n += at(x, y) != sound[static_cast<size_t>(G_PIXEL_s32Row(page_, y)) * 800 + x];
+    return n;
+  };
+  EXPECT_GT(differing(38, 238, 327, 447), 100) << "the bad-screen picture";
+  EXPECT_GT(differing(242, 272, 327, 447), 10) << "no right arrow";
+  key(CURSOR_EAST);
+  EXPECT_EQ('b', click());
+  EXPECT_TRUE(g_opened.empty()) << "nothing is played";
+  EXPECT_NE(SR_VIEW_PLAYBACK, T_VIEW_eGetSRViewState());
+}
+
 TEST_F(CaptureReview, SpeedMenuAndModeFollowEachOther) {
   struct Case {
     U32 cpsp;

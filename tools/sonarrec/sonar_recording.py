@@ -6,9 +6,11 @@ per beam slot, B%03d.SON (tagged ping records) and B%03d.IDX (8-byte entries:
 time stamp, offset). Every multi-byte field is big-endian.
 
   write FOLDER LAYOUT.json   writes a recording (also a damaged one) from a layout
-  check DATFILE            walks a recording: the header's fields, every index
+  check DATFILE [cut]      walks a recording: the header's fields, every index
                            entry at a record mark inside its SON file, rising
-                           time stamps, counts matching the header
+                           time stamps, counts matching the header; with
+                           "cut", a recording ended by a write the card
+                           refused, whose header also counts that last record
 
 The layout is a JSON object: {"name": "R00001", "header": true|false,
 "records": [{...}, ...]}. A record is an object of optional keys:
@@ -104,7 +106,7 @@ def write(folder, layout):
             f.write(h)
 
 
-def check(dat):
+def check(dat, cut=False):
     """Returns a list of problems (empty when the recording is sound)."""
     problems = []
     with open(dat, "rb") as f:
@@ -152,9 +154,11 @@ def check(dat):
             previous = t
             times.append(t)
             count += 1
-    if count != pings:
+    # The header takes a record before its write: a recording ended by a
+    # refused write counts one record that the indexes do not hold.
+    if count + (1 if cut else 0) != pings:
         problems.append("header counts %d records, the indexes %d" % (pings, count))
-    if times and max(times) != total_time:
+    if times and max(times) != total_time and not cut:
         problems.append("header's last time %d, the records' %d" % (total_time, max(times)))
     return problems
 
@@ -164,8 +168,8 @@ def main(argv):
         with open(argv[3]) as f:
             write(argv[2], json.load(f))
         return 0
-    if len(argv) == 3 and argv[1] == "check":
-        problems = check(argv[2])
+    if len(argv) in (3, 4) and argv[1] == "check" and (len(argv) == 3 or argv[3] == "cut"):
+        problems = check(argv[2], len(argv) == 4)
         for p in problems:
             print(p)
         print("%s: %s" % (argv[2], "sound" if not problems else "%d problems" % len(problems)))
