@@ -182,15 +182,22 @@ TEST(SimKeys, ScriptBecomesTimedContactChanges) {
   EXPECT_NE(std::string::npos, out.find("key script: entry 7 refused"));
 }
 
-TEST(SimKeys, ScriptPressesContactsOnTheApplicationClock) {
+// Runs the script "100 goto 50" on the virtual clock: GO-TO is pressed at
+// 100 ms and released at 150 ms. `look_first`: the test first gives the
+// script's thread a real moment and sees nothing pressed before 100 ms;
+// without it the clock moves on before the thread has had its first turn
+// (as on a busy machine), and the times still count from the start.
+void run_goto_script(bool look_first) {
   svc_clock::use_virtual();
   DD_KEYBOARD_vResetForTests();
   ::setenv("TORVEX_KEYS", "100 goto 50", 1);
   SIM_KEYS_vResetForTests();
   SIM_KEYS_vStart();
   ::unsetenv("TORVEX_KEYS");
-  test_support::settle();
-  EXPECT_EQ(FALSE, contacts()[DKEY_GOTO]);
+  if (look_first) {
+    test_support::settle();
+    EXPECT_EQ(FALSE, contacts()[DKEY_GOTO]);
+  }
   svc_clock::advance_ms(100);
   EXPECT_TRUE(test_support::eventually([] { return contacts()[DKEY_GOTO] == TRUE; }));
   svc_clock::advance_ms(50);
@@ -199,21 +206,8 @@ TEST(SimKeys, ScriptPressesContactsOnTheApplicationClock) {
   svc_clock::use_real();
 }
 
-// The clock moves on before the script's thread has had its first turn (as on
-// a busy machine): the times still count from the start.
-TEST(SimKeys, ScriptTimesCountFromItsStartNotFromTheThreadsFirstTurn) {
-  svc_clock::use_virtual();
-  DD_KEYBOARD_vResetForTests();
-  ::setenv("TORVEX_KEYS", "100 goto 50", 1);
-  SIM_KEYS_vResetForTests();
-  SIM_KEYS_vStart();
-  ::unsetenv("TORVEX_KEYS");
-  svc_clock::advance_ms(100);
-  EXPECT_TRUE(test_support::eventually([] { return contacts()[DKEY_GOTO] == TRUE; }));
-  svc_clock::advance_ms(50);
-  EXPECT_TRUE(test_support::eventually([] { return contacts()[DKEY_GOTO] == FALSE; }));
-  SIM_KEYS_vResetForTests();
-  svc_clock::use_real();
-}
+TEST(SimKeys, ScriptPressesContactsOnTheApplicationClock) { run_goto_script(true); }
+
+TEST(SimKeys, ScriptTimesCountFromItsStartNotFromTheThreadsFirstTurn) { run_goto_script(false); }
 
 }  // namespace

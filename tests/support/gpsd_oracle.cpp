@@ -48,12 +48,13 @@ long long now_ms() {
   return t.tv_sec * 1000LL + t.tv_nsec / 1000000;
 }
 
-// Everything that arrives within `wait_ms` milliseconds (real time: gpsd
-// runs on the host's clock).
-std::string read_for(int fd, int wait_ms) {
+// What arrives until the text read holds `needle` (when not empty) or
+// `wait_ms` milliseconds have passed (real time: gpsd runs on the host's clock).
+std::string read_until(int fd, const std::string& needle, int wait_ms) {
   std::string out;
   const long long end = now_ms() + wait_ms;
-  for (long long left = wait_ms; left > 0; left = end - now_ms()) {
+  for (long long left = wait_ms; left > 0 && (needle.empty() || out.find(needle) == std::string::npos);
+       left = end - now_ms()) {
     pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
     char buf[4096];
@@ -64,20 +65,8 @@ std::string read_for(int fd, int wait_ms) {
   return out;
 }
 
-// Reads until the text read holds `needle` or `wait_ms` have passed.
-std::string read_until(int fd, const std::string& needle, int wait_ms) {
-  std::string out;
-  const long long end = now_ms() + wait_ms;
-  for (long long left = wait_ms; left > 0 && out.find(needle) == std::string::npos; left = end - now_ms()) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
-    char buf[4096];
-    const ssize_t n = read(fd, buf, sizeof buf);
-    if (n <= 0) break;
-    out.append(buf, static_cast<size_t>(n));
-  }
-  return out;
-}
+// Everything that arrives within `wait_ms` milliseconds.
+std::string read_for(int fd, int wait_ms) { return read_until(fd, "", wait_ms); }
 
 }  // namespace
 
