@@ -7,8 +7,8 @@
 //
 // Four commands are left to other targets or cannot run here, and the
 // harness turns their letter into 'C' (the store-version query): the
-// software download ('B', 'd'; the update_file and xmodem targets), the
-// navigation transfers ('E', 'g', 'e'; nav_stream) and a wipe that names
+// software download ('B', 'd'; pcc_update), the navigation transfers
+// ('E', 'g', 'e'; nav_stream) and a wipe that names
 // what to wipe ("W" with "ALL", "NVR" or "NAV"), which resets the unit.
 //
 // The property: a frame writes no setting but those its write groups name,

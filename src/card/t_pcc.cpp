@@ -408,6 +408,7 @@ void T_PCC_vResetForTests() {
   s_u32NewVersion.store(0);
   s_s32WarningStep = 0;
   s_s32UpdateStep = 3;
+  T_PCC_vSetUpdateEndForTests(nullptr);
 }
 
 void T_PCC_vSetUpdateStateForTests(PCC_UPDATE eState, U32 u32Version) {

@@ -150,6 +150,10 @@ std::string T_PCC_sMessage();
 void T_PCC_vResetForTests();
 // Tests: the update state set as a download would set it.
 void T_PCC_vSetUpdateStateForTests(PCC_UPDATE eState, U32 u32Version);
+// Tests: what an accepted update does at its end, in place of the end of the
+// process (lm_exit with status 30): called with that status, after which
+// T_PCC_bStartReFlash returns TRUE; null restores the end.
+void T_PCC_vSetUpdateEndForTests(void (*pfnEnd)(int s32Status));
 
 // The handlers' writes of the mode's state.
 void T_PCC_vSetWarning(BOOLEAN bOn);

@@ -3,6 +3,7 @@
 // and the flash wipe.
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -40,6 +41,9 @@ constexpr U32 kBlockBytes = 1024;
 constexpr U32 kDescriptionBytes = 512;
 constexpr U32 kOwnerBytes = 252;
 constexpr int kUpdateExitStatus = 30;
+
+// Tests: called in place of the end of the process after an accepted update.
+std::atomic<void (*)(int)> s_pfnUpdateEndForTests{nullptr};
 
 // A walk over the items of one first letter, as a list reply: '#' before the
 // first, ',' between, CR LF after the last; the NAK when nothing was sent.
@@ -421,9 +425,14 @@ BOOLEAN T_PCC_bStartReFlash(char*) {
   L_CLOCK_Sleep(1000);
   static const FOURCHARID kSpared[] = {FOURCC("TMMC"), FOURCC("TVUE"), FOURCC("TDSP"), 0};
   U_SHUTDOWN_vShutdown(kSpared);
+  if (void (*end)(int) = s_pfnUpdateEndForTests.load()) {
+    end(kUpdateExitStatus);
+    return TRUE;
+  }
   lm_exit(kSource, __LINE__, kUpdateExitStatus);
-  return TRUE;
 }
+
+void T_PCC_vSetUpdateEndForTests(void (*pfnEnd)(int s32Status)) { s_pfnUpdateEndForTests.store(pfnEnd); }
 
 // ---- Wipe ----
 

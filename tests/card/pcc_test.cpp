@@ -6,7 +6,9 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -421,6 +423,43 @@ TEST_F(Pcc, ARefusedDownloadIsTrimmedAndChangesNoSetting) {
   EXPECT_EQ(get("SSRD"), 0xDEADu);
   EXPECT_EQ(T_PCC_eUpdateState(), PCC_UPDATE_DOWNLOAD);
   EXPECT_FALSE(std::filesystem::exists(root_->host("/tmp/up_fname.txt")));
+  std::filesystem::remove(host);
+}
+
+std::atomic<int> s_updateEnd{0};
+
+TEST_F(Pcc, AnAcceptedDownloadIsHandedOnBeforeTheProcessEnds) {
+  connect();
+  set("SMDL", 594);
+  set("SSRD", 0);
+  T_PCC_vSetUpdateEndForTests([](int status) { s_updateEnd.store(status); });
+  s_updateEnd.store(0);
+  const std::string host = root_->host("/tmp/torvex_update.bin");
+  const std::string hand_over = root_->host("/tmp/up_fname.txt");
+  std::filesystem::create_directories(std::filesystem::path(host).parent_path());
+  // 488 bytes of program, then the description as the file's last 512 bytes.
+  std::vector<U8> payload(488, 0x41);
+  const std::string description("model=all\0version=2400\0", 24);
+  payload.insert(payload.end(), description.begin(), description.end());
+  payload.resize(1000, 0);
+  std::thread pc([&] {
+    send_one_block(this, payload, [this] {
+      std::lock_guard<std::mutex> lock(mutex_);
+      return out_;
+    });
+  });
+  char* none = nullptr;
+  EXPECT_EQ(T_PCC_bStartReFlash(none), TRUE);
+  pc.join();
+  EXPECT_EQ(s_updateEnd.load(), 30);
+  EXPECT_EQ(std::filesystem::file_size(host), 1000u);
+  std::ifstream in(hand_over, std::ios::binary);
+  const std::string named((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(named, "/tmp/torvex_update.bin");
+  EXPECT_EQ(T_PCC_eUpdateState(), PCC_UPDATE_REFLASH);
+  EXPECT_EQ(T_PCC_u32NewVersion(), 2400u);
+  EXPECT_EQ(get("SSRD"), 1u);
+  std::filesystem::remove(hand_over);
   std::filesystem::remove(host);
 }
 
