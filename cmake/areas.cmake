@@ -35,7 +35,9 @@ function(torvex_test_area name)
   endif()
   add_executable(${name}_tests ${srcs})
   target_link_libraries(${name}_tests PRIVATE torvex_test_support ${A_LIBS} GTest::gtest GTest::gmock)
-  target_precompile_headers(${name}_tests REUSE_FROM torvex_test_support)
+  if(NOT TORVEX_TSAN)
+    target_precompile_headers(${name}_tests REUSE_FROM torvex_test_support)
+  endif()
   # Every test carries one label that begins with its area's name ("nmea", or
   # "nmea-realtime"): ctest -L '^nmea' runs the area alone, ctest -L realtime the
   # tests in real time. (One label: the discovery cannot pass a list.)
