@@ -138,7 +138,7 @@ bool run_gpsd(const std::vector<std::string>& epochs, std::vector<GPSD_FIX>* fix
     // before it reports the device activated, or a busy machine's gpsd would
     // start reading in the middle of an epoch (a fix without its date).
     stream += read_until(sock, "\"activated\"", 20000);
-    stream += read_for(sock, 100);
+    stream += read_for(sock, 300);
     for (const std::string& e : epochs) {
       if (write(master, e.data(), e.size()) != static_cast<ssize_t>(e.size())) ok = false;
       stream += read_for(sock, 150);
