@@ -48,13 +48,12 @@ long long now_ms() {
   return t.tv_sec * 1000LL + t.tv_nsec / 1000000;
 }
 
-// What arrives until the text read holds `needle` (when not empty) or
-// `wait_ms` milliseconds have passed (real time: gpsd runs on the host's clock).
-std::string read_until(int fd, const std::string& needle, int wait_ms) {
+// Everything that arrives within `wait_ms` milliseconds (real time: gpsd
+// runs on the host's clock).
+std::string read_for(int fd, int wait_ms) {
   std::string out;
   const long long end = now_ms() + wait_ms;
-  for (long long left = wait_ms; left > 0 && (needle.empty() || out.find(needle) == std::string::npos);
-       left = end - now_ms()) {
+  for (long long left = wait_ms; left > 0; left = end - now_ms()) {
     pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
     char buf[4096];
@@ -64,9 +63,6 @@ std::string read_until(int fd, const std::string& needle, int wait_ms) {
   }
   return out;
 }
-
-// Everything that arrives within `wait_ms` milliseconds.
-std::string read_for(int fd, int wait_ms) { return read_until(fd, "", wait_ms); }
 
 }  // namespace
 
@@ -134,10 +130,6 @@ bool run_gpsd(const std::vector<std::string>& epochs, std::vector<GPSD_FIX>* fix
   if (ok) {
     const char watch[] = "?WATCH={\"enable\":true,\"json\":true};\n";
     ok = write(sock, watch, sizeof watch - 1) == static_cast<ssize_t>(sizeof watch - 1);
-    // gpsd flushes the line when it opens the device: nothing is written
-    // before it reports the device activated, or a busy machine's gpsd would
-    // start reading in the middle of an epoch (a fix without its date).
-    stream += read_until(sock, "\"activated\"", 20000);
     stream += read_for(sock, 300);
     for (const std::string& e : epochs) {
       if (write(master, e.data(), e.size()) != static_cast<ssize_t>(e.size())) ok = false;
