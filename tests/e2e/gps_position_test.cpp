@@ -86,9 +86,17 @@ TEST(GpsPosition, TheLastPositionOfAnExternalGpsSurvivesARestart) {
       unit.pump(10);
     }
     ASSERT_EQ(rounds(), 3) << unit.out();
-    unit.pump(500);
-    for (const std::string& e : epochs) {
-      ASSERT_EQ(test_support::write_serial_all(fd, e, 10s, [&unit] { unit.pump(10); }), 0);
+    // The unit purges the line after its last rate command, at a moment a
+    // busy machine may delay: the first second goes again until the unit has
+    // taken it, then the rest follow.
+    bool first_taken = false;
+    for (int attempt = 0; attempt < 10 && !first_taken; ++attempt) {
+      ASSERT_EQ(test_support::write_serial_all(fd, epochs.front(), 10s, [&unit] { unit.pump(10); }), 0);
+      first_taken = unit.wait_for_output("watch IDTM = 1749988800 ", 1s);
+    }
+    ASSERT_TRUE(first_taken) << unit.out();
+    for (size_t i = 1; i < epochs.size(); ++i) {
+      ASSERT_EQ(test_support::write_serial_all(fd, epochs[i], 10s, [&unit] { unit.pump(10); }), 0);
       unit.pump(150);
     }
     // Every second of the track reached the database, the last position

@@ -73,15 +73,18 @@ TEST(UnitLifecycle, ClosingTheWindowPowersOffAndKeepsTheSessionsSettings) {
   EXPECT_EQ("NVRAM test: SUDS = 2", stored_suds(root.path()));
 }
 
-TEST(UnitLifecycle, SigtermSavesNothingBeyondWhatTheNvramTaskHasWritten) {
+// A kill saves the session's settings as the power key does, then ends with
+// status 2 (the periodic save is ten minutes away).
+TEST(UnitLifecycle, SigtermSavesTheSessionsSettingsAndEndsWithStatusTwo) {
   TempDir root{test_support::kFolderOnly};
   {
     TorvexProcess unit(root.path(), {}, headless({{"TORVEX_NVR_SET", "SUDS=2"}}));
     ASSERT_TRUE(unit.wait_for_output("NVRAM test: SUDS set to 2", 20s)) << unit.out() << unit.err();
+    ASSERT_TRUE(unit.wait_for_output("system started", 20s)) << unit.out();
     unit.send_signal(SIGTERM);
-    EXPECT_EQ(2, unit.wait_exit(30s));
+    EXPECT_EQ(2, unit.wait_exit(30s)) << unit.out();
   }
-  EXPECT_EQ("NVRAM test: SUDS absent", stored_suds(root.path()));
+  EXPECT_EQ("NVRAM test: SUDS = 2", stored_suds(root.path()));
 }
 
 TEST(UnitLifecycle, SecondUnitOnTheSameFoldersIsRefusedWhileTheFirstRunsOn) {
