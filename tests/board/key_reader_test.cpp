@@ -182,12 +182,19 @@ TEST(SimKeys, ScriptBecomesTimedContactChanges) {
   EXPECT_NE(std::string::npos, out.find("key script: entry 7 refused"));
 }
 
-// Runs the script "100 goto 50" on the virtual clock: GO-TO is pressed at
-// 100 ms and released at 150 ms. `look_first`: the test first gives the
-// script's thread a real moment and sees nothing pressed before 100 ms;
-// without it the clock moves on before the thread has had its first turn
-// (as on a busy machine), and the times still count from the start.
-void run_goto_script(bool look_first) {
+// What the script "100 goto 50" did to the GO-TO contact on the virtual clock.
+struct GotoScript {
+  bool pressedEarly = false;  // seen pressed before 100 ms (looked at only with look_first)
+  bool pressed = false;       // pressed once the clock reached 100 ms
+  bool released = false;      // released once it reached 150 ms
+};
+
+// Runs the script. `look_first`: the test first gives the script's thread a
+// real moment and looks before 100 ms; without it the clock moves on before
+// the thread has had its first turn (as on a busy machine), and the times
+// must still count from the start.
+GotoScript run_goto_script(bool look_first) {
+  GotoScript r;
   svc_clock::use_virtual();
   DD_KEYBOARD_vResetForTests();
   ::setenv("TORVEX_KEYS", "100 goto 50", 1);
@@ -196,18 +203,28 @@ void run_goto_script(bool look_first) {
   ::unsetenv("TORVEX_KEYS");
   if (look_first) {
     test_support::settle();
-    EXPECT_EQ(FALSE, contacts()[DKEY_GOTO]);
+    r.pressedEarly = contacts()[DKEY_GOTO] == TRUE;
   }
   svc_clock::advance_ms(100);
-  EXPECT_TRUE(test_support::eventually([] { return contacts()[DKEY_GOTO] == TRUE; }));
+  r.pressed = test_support::eventually([] { return contacts()[DKEY_GOTO] == TRUE; });
   svc_clock::advance_ms(50);
-  EXPECT_TRUE(test_support::eventually([] { return contacts()[DKEY_GOTO] == FALSE; }));
+  r.released = test_support::eventually([] { return contacts()[DKEY_GOTO] == FALSE; });
   SIM_KEYS_vResetForTests();
   svc_clock::use_real();
+  return r;
 }
 
-TEST(SimKeys, ScriptPressesContactsOnTheApplicationClock) { run_goto_script(true); }
+TEST(SimKeys, ScriptPressesContactsOnTheApplicationClock) {
+  const GotoScript r = run_goto_script(true);
+  EXPECT_FALSE(r.pressedEarly);
+  EXPECT_TRUE(r.pressed);
+  EXPECT_TRUE(r.released);
+}
 
-TEST(SimKeys, ScriptTimesCountFromItsStartNotFromTheThreadsFirstTurn) { run_goto_script(false); }
+TEST(SimKeys, ScriptTimesCountFromItsStartNotFromTheThreadsFirstTurn) {
+  const GotoScript r = run_goto_script(false);
+  EXPECT_TRUE(r.pressed);
+  EXPECT_TRUE(r.released);
+}
 
 }  // namespace

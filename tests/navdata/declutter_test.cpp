@@ -268,7 +268,9 @@ class DeclutterSweep : public Declutter {
     for (U32 i = 0; i < NAV_WAYPOINT_SLOTS; ++i) T_NAV_TWR_vSetDeclutterFlag(i, i + 1, scale, t.data());
     return t;
   }
-  static void expect_same_as_all_pairs(U32 scale, const char* what) {
+  // The slots whose right neighbour differs from what every pair gives
+  // (the first three named), after a rescan at `scale`.
+  static int differences_from_all_pairs(U32 scale, const char* what) {
     scales(scale, scale);
     rescan();
     const std::vector<S32> want = all_pairs(scale);
@@ -280,8 +282,11 @@ class DeclutterSweep : public Declutter {
         ADD_FAILURE() << what << ", scale " << scale << ": slot " << i << " is " << right(i) << ", all pairs "
                       << want[i];
     }
-    EXPECT_EQ(0, differ) << what << ", scale " << scale << " (" << hidden << " hidden, " << neighbours
-                         << " with a neighbour)";
+    if (differ != 0) {
+      ADD_FAILURE() << what << ", scale " << scale << " (" << hidden << " hidden, " << neighbours
+                    << " with a neighbour)";
+    }
+    return differ;
   }
   static void clear() {
     for (U16 i = 0; i < NAV_WAYPOINT_SLOTS; ++i) T_NAV_pWaypointTable()[i] = WAYPOINT{};
@@ -294,11 +299,11 @@ TEST_F(DeclutterSweep, RandomTablesGiveWhatEveryPairGives) {
   for (U32 scale : {1u, 12u, 20u, 26u, 27u, 31u}) {
     clear();
     for (int i = 0; i < 700; ++i) put(static_cast<U16>(slot(rng)), NAV_SLOT_WAYPOINT, false, x(rng), y(rng));
-    expect_same_as_all_pairs(scale, "whole plane");
+    EXPECT_EQ(0, differences_from_all_pairs(scale, "whole plane"));
     // A few off the plane: compared the way every pair is.
     put(5, NAV_SLOT_WAYPOINT, false, 20038301, 0);
     put(6, NAV_SLOT_WAYPOINT, false, -2000000000, 100);
-    expect_same_as_all_pairs(scale, "off the plane");
+    EXPECT_EQ(0, differences_from_all_pairs(scale, "off the plane"));
   }
 }
 
@@ -328,7 +333,7 @@ TEST_F(DeclutterSweep, ClusteredTablesGiveWhatEveryPairGives) {
         if (px < -20038300) px += 40076600;
         put(static_cast<U16>(i * 3 + i % 3), NAV_SLOT_WAYPOINT, false, static_cast<S32>(px), static_cast<S32>(py));
       }
-      expect_same_as_all_pairs(scale, centreX == 0 ? "cluster" : "cluster at the date line");
+      EXPECT_EQ(0, differences_from_all_pairs(scale, centreX == 0 ? "cluster" : "cluster at the date line"));
     }
   }
 }
@@ -337,7 +342,7 @@ TEST_F(DeclutterSweep, AFullTableOfOneClusterGivesWhatEveryPairGives) {
   std::mt19937 rng(3000);
   std::uniform_int_distribution<S32> d(-400000, 400000);
   for (U16 i = 0; i < NAV_WAYPOINT_SLOTS; ++i) put(i, NAV_SLOT_WAYPOINT, false, d(rng), d(rng));
-  expect_same_as_all_pairs(20, "3000 within four screens");
+  EXPECT_EQ(0, differences_from_all_pairs(20, "3000 within four screens"));
 }
 
 }  // namespace

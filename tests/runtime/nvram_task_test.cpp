@@ -494,7 +494,11 @@ TEST_F(NvramTaskDeathTest, SomebodyElseOwningTheStatusIsFatal) {
 
 // A kill or Ctrl-C ends a desktop run with status 2: what was changed since
 // the last periodic save is saved first, and comes back at the next start.
-void expect_signal_saves(int signo, U32 value) {
+// A child process that started the NVRAM task sets SUDS to `value` and takes
+// `signo`, which must end it with status 2. Returns the SUDS the store holds
+// afterwards, or kAbsent when it holds none.
+constexpr U32 kAbsent = 0xFFFFFFFFu;
+U32 stored_after_signal(int signo, U32 value) {
   db_test::DeathDir death;
   EXPECT_EXIT(
       {
@@ -507,23 +511,20 @@ void expect_signal_saves(int signo, U32 value) {
         for (;;) ::pause();
       },
       ::testing::ExitedWithCode(2), "");
-  U32 v = 0;
   H_NVRAM_vResetForTests();
   H_NVRAM_eInit();
   NVR_ENTRY e{FOURCC("SUDS"), DB_U32(0)};
-  ASSERT_EQ(H_NVRAM_bGetItemByID(&e), TRUE);
-  v = e.data.u32Val;
-  EXPECT_EQ(value, v);
+  return H_NVRAM_bGetItemByID(&e) == TRUE ? e.data.u32Val : kAbsent;
 }
 
 TEST_F(NvramTaskDeathTest, SigtermSavesTheSettingsBeforeTheEnd) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  expect_signal_saves(SIGTERM, 4);
+  EXPECT_EQ(4u, stored_after_signal(SIGTERM, 4));
 }
 
 TEST_F(NvramTaskDeathTest, SigintSavesTheSettingsBeforeTheEnd) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  expect_signal_saves(SIGINT, 5);
+  EXPECT_EQ(5u, stored_after_signal(SIGINT, 5));
 }
 
 // Without a started NVRAM task (a process that never loaded the settings) a
