@@ -404,20 +404,27 @@ void send_one_block(Pcc* self, const std::vector<U8>& payload, std::function<std
   }
 }
 
+// The 'B' command's download of `payload`, sent by a PC thread in one
+// block (`sent`: what the unit sent so far); returns what the command returned.
+BOOLEAN download(Pcc* test, const std::vector<U8>& payload, const std::function<std::string()>& sent) {
+  std::thread pc([&] { send_one_block(test, payload, sent); });
+  char* none = nullptr;
+  const BOOLEAN result = T_PCC_bStartReFlash(none);
+  pc.join();
+  return result;
+}
+
 TEST_F(Pcc, ARefusedDownloadIsTrimmedAndChangesNoSetting) {
   connect();
   const std::string host = root_->host("/tmp/torvex_update.bin");
   std::filesystem::create_directories(std::filesystem::path(host).parent_path());
   const std::vector<U8> payload(1000, 0x41);
-  std::thread pc([&] {
-    send_one_block(this, payload, [this] {
-      std::lock_guard<std::mutex> lock(mutex_);
-      return out_;
-    });
-  });
-  char* none = nullptr;
-  EXPECT_EQ(T_PCC_bStartReFlash(none), TRUE);
-  pc.join();
+  EXPECT_EQ(download(this, payload,
+                     [this] {
+                       std::lock_guard<std::mutex> lock(mutex_);
+                       return out_;
+                     }),
+            TRUE);
   EXPECT_EQ(std::filesystem::file_size(host), 1000u);
   // No model line: refused, and the settings are as they were.
   EXPECT_EQ(get("SSRD"), 0xDEADu);
@@ -442,15 +449,12 @@ TEST_F(Pcc, AnAcceptedDownloadIsHandedOnBeforeTheProcessEnds) {
   const std::string description("model=all\0version=2400\0", 24);
   payload.insert(payload.end(), description.begin(), description.end());
   payload.resize(1000, 0);
-  std::thread pc([&] {
-    send_one_block(this, payload, [this] {
-      std::lock_guard<std::mutex> lock(mutex_);
-      return out_;
-    });
-  });
-  char* none = nullptr;
-  EXPECT_EQ(T_PCC_bStartReFlash(none), TRUE);
-  pc.join();
+  EXPECT_EQ(download(this, payload,
+                     [this] {
+                       std::lock_guard<std::mutex> lock(mutex_);
+                       return out_;
+                     }),
+            TRUE);
   EXPECT_EQ(s_updateEnd.load(), 30);
   EXPECT_EQ(std::filesystem::file_size(host), 1000u);
   std::ifstream in(hand_over, std::ios::binary);
