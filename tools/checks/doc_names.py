@@ -5,7 +5,7 @@ Every environment variable the unit reads (a "TORVEX_..." string literal in
 src/, among them each getenv("TORVEX_...")) and every word of the command line
 (the words the option parser of src/runtime/l_utils.cpp compares) must appear
 in README.md or docs/guide.md. README.md stays under 12,000 characters and
-links docs/guide.md, where the user-facing text lives.
+links docs/guide.md, where the user-facing text lives; every page it links exists.
 
     /usr/bin/python3 tools/checks/doc_names.py [source root]
 """
@@ -19,6 +19,8 @@ OPTION_PARSER = os.path.join("src", "runtime", "l_utils.cpp")
 
 # A whole string literal that is an environment variable's name.
 ENV_LITERAL = re.compile(r'"(TORVEX_[A-Z0-9_]+)"')
+# A relative link to a Markdown page: [text](docs/page.md) or (docs/page.md#part).
+MD_LINK = re.compile(r"\]\(([^():#\s]+\.md)(?:#[^)]*)?\)")
 # A word of the command line as the option parser compares it.
 OPTION_WORD = re.compile(r'\bword\s*==\s*"([^"]+)"')
 
@@ -73,8 +75,13 @@ def check(root):
             faults.append("command-line word %s is in neither README.md nor docs/guide.md" % word)
     if len(readme) >= README_LIMIT:
         faults.append("README.md has %d characters, at least %d" % (len(readme), README_LIMIT))
-    if GUIDE_LINK not in readme:
+    links = set(MD_LINK.findall(readme))
+    if GUIDE_LINK not in links:
         faults.append("README.md does not link " + GUIDE_LINK)
+    # Each page the README links must be there to read.
+    for target in sorted(links):
+        if not os.path.isfile(os.path.join(root, target)):
+            faults.append("README.md links %s, which does not exist" % target)
     return faults, envs, words
 
 
