@@ -321,7 +321,8 @@ TEST_F(Layers, ManOverboardBarReplacesTheWaypointTab) {
   view(CHART_VIEW_PRIORITY);
   put_u32("INIP", 1);
   put_u32("IDWP", 3, D_WAYPOINT);
-  static bool s_mob = false;
+  static bool s_mob;
+  s_mob = false;  // again on a repeated run
   unit.table.T_NAV_bIsMOBInProgress = [] { return s_mob ? TRUE : FALSE; };
   unit.table.T_NAV_vCopyWaypointName = [](U32, char* name, U32 n) { std::snprintf(name, n, "DOCK"); };
   unit.install();
