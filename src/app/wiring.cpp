@@ -148,6 +148,7 @@ void wire_ui() {
       .T_INFO_nBoxWidth_TrackChartView = T_INFO_nBoxWidth_TrackChartView,
       .T_INFO_u8ConvertAlphaVector = T_INFO_u8ConvertAlphaVector,
       .T_INFO_u32GetVelmaroOverlayColor = T_INFO_u32GetVelmaroOverlayColor,
+      .T_INFO_u32NavigationBarHeight = T_INFO_u32NavigationBarHeight,
       // The navigation task's views (the current pane) and its go-to menu flag.
       .T_NAV_bIsMyInstrumentView = T_NAV_bIsMyInstrumentView,
       .T_NAV_bIsMyBirdsEyeCursorView = [](LAYER_ID layer) { return T_NAV_bIsMyBirdsEyeCursorView(layer, UNKNOWN_SPLIT); },

@@ -251,7 +251,9 @@ void T_MMC_vDrawCardWarningMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION*) {
   const FONT_DEF* font = font17();
   const U32 bitmap_width = static_cast<U32>(pBitmap->pixels_wide);
   U32 width = G_STRING_u32GetWidth(font, reinterpret_cast<const BYTE*>(text)) + 4;
-  U32 height = G_FONTS_u32GetHeight(font) + 4;
+  // The block's own height (two pixels between lines, one above and below).
+  const U32 pitch = U_DIALOG_u32LineSpacing(font) + 2;
+  U32 height = pitch + 2;
   if (width + 4 >= bitmap_width) {
     LINEOFTEXT lines[U_DIALOG_MAX_LINES];
     const U16 wrap = static_cast<U16>(bitmap_width > 12 ? bitmap_width - 12 : 1);
@@ -260,7 +262,7 @@ void T_MMC_vDrawCardWarningMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION*) {
     U32 widest = 0;
     for (U32 i = 0; i < n; ++i) widest = std::max<U32>(widest, lines[i].u16WidthOfLine);
     width = widest + 4;
-    height = (n + 1) * 2 + n * G_FONTS_u32GetHeight(font);
+    height = n * pitch + 2;
   }
   const POINT anchor{static_cast<S32>(bitmap_width / 2) - static_cast<S32>(width / 2),
                      pBitmap->pixels_high / 2 - static_cast<S32>(height / 2)};

@@ -208,7 +208,10 @@ constexpr S32 kY = 105;
 constexpr S32 kWidth = 384;
 constexpr S32 kBodyHeight = 269;
 constexpr S32 kTitleHeight = 69;
-constexpr S32 kColumns[3] = {128, 218, 307};
+constexpr S32 kFirstColumn = 128;  // the digits' left edge at the narrowest
+constexpr S32 kMargin = 20;        // left of the row labels, right of the last column
+constexpr S32 kSeparatorRoom = 4;  // each side of ":" and "/"
+constexpr S32 kHeadingRoom = 8;    // between two column headings
 constexpr U32 kArrowHeight = 23;
 
 const FONT_DEF* bold38() { return font(38, true); }
@@ -230,6 +233,41 @@ struct TEXT {
   S32 width(const FONT_DEF* f) const { return text_width(f, s); }
 };
 
+const MENU_TITLE kTimeHeadings[3] = {&Hours, &Minutes, &Seconds_};
+const MENU_TITLE kDateHeadings[3] = {&Month, &Day, &Year};
+
+S32 literal_width(const FONT_DEF* f, const char* narrow) {
+  char buffer[TITLE_BUFFER];
+  return text_width(f, widened(narrow, buffer));
+}
+
+// The dialog's geometry from the widths of its texts in the faces in use:
+// the columns are as far apart as a digit box, the separator between two
+// boxes and the wider of the two headings above them need; the dialog
+// grows about its centre when the labels, columns and headings need more
+// than its usual width.
+DATE_TIME_LAYOUT layout() {
+  DATE_TIME_LAYOUT l{};
+  l.s32DigitWidth = literal_width(bold38(), "00") + 10;
+  l.s32LabelWidth = std::max({TEXT(&Time).width(bold17()), TEXT(&Date).width(bold17()), TEXT(&Save).width(bold17())}) + 35;
+  const S32 separator = std::max(literal_width(bold38(), ":"), literal_width(bold38(), "/"));
+  S32 heading[3] = {};
+  for (int c = 0; c < 3; ++c) {
+    heading[c] = std::max(TEXT(kTimeHeadings[c]).width(bold14()), TEXT(kDateHeadings[c]).width(bold14()));
+  }
+  S32 pitch = l.s32DigitWidth + separator + 2 * kSeparatorRoom;
+  for (int c = 1; c < 3; ++c) pitch = std::max(pitch, (heading[c - 1] + heading[c]) / 2 + 1 + kHeadingRoom);
+  // The first column clears the row labels, and its heading the dialog's
+  // left margin.
+  const S32 first = std::max({kFirstColumn, kMargin + l.s32LabelWidth + kMargin,
+                              kMargin + (heading[0] - l.s32DigitWidth) / 2 + 1});
+  const S32 lastRight = first + 2 * pitch + std::max(l.s32DigitWidth, (l.s32DigitWidth + heading[2]) / 2 + 1);
+  l.s32Width = std::max(kWidth, lastRight + kMargin);
+  l.s32X = kX - (l.s32Width - kWidth) / 2;
+  for (int c = 0; c < 3; ++c) l.s32Column[c] = first + c * pitch;
+  return l;
+}
+
 // A frame of the dialog: filled, outlined, and outlined one pixel in.
 void frame(BITMAP* b, U32 fill_entry, S32 x, S32 y, S32 w, S32 h) {
   rounded_fill(b, fill_entry, x, y, w, h, 2);
@@ -237,8 +275,7 @@ void frame(BITMAP* b, U32 fill_entry, S32 x, S32 y, S32 w, S32 h) {
   rounded(b, 67, x + 1, y + 1, w - 2, h - 2, 2);
 }
 
-void draw_row_label(BITMAP* b, MENU_TITLE t, S32 y, S32 L, bool focused) {
-  const S32 x = kX + 20;
+void draw_row_label(BITMAP* b, MENU_TITLE t, S32 x, S32 y, S32 L, bool focused) {
   if (focused) {
     rounded_fill(b, 64, x, y, L, 35, 2);
     U_MENU_vDrawArrowRight(b, POINT{x + L - 23, y + 6}, kArrowHeight, col(131));
@@ -257,10 +294,10 @@ void draw_digits(BITMAP* b, U32 value, S32 x, S32 y, S32 D, bool focused) {
   text(b, 68, x + 5, y + 7, bold38(), widened(narrow, wide_buffer));
 }
 
-void draw_headings(BITMAP* b, const MENU_TITLE (&titles)[3], S32 y, S32 D) {
+void draw_headings(BITMAP* b, const MENU_TITLE (&titles)[3], S32 y, const DATE_TIME_LAYOUT& l) {
   for (int c = 0; c < 3; ++c) {
     const TEXT t(titles[c]);
-    const S32 centre = kX + D / 2 + kColumns[c];
+    const S32 centre = l.s32X + l.s32Column[c] + l.s32DigitWidth / 2;
     text(b, 68, centre - t.width(bold14()) / 2, y, bold14(), t.s);
   }
 }
@@ -349,38 +386,39 @@ void U_DATETIME_vDrawDateTimeMenu(BITMAP* pBitmap, WINDOW_SPECIFICATION*) {
   BITMAP* b = pBitmap;
   const DATE_TIME_MENU_STATE e = state();
 
+  const DATE_TIME_LAYOUT l = layout();
+  const S32 X = l.s32X;
+  const S32 W = l.s32Width;
+
   // Body, then the title bar over its top two rows.
-  frame(b, 129, kX, kY, kWidth, kBodyHeight);
-  frame(b, 64, kX, kY + 267, kWidth, kTitleHeight);
+  frame(b, 129, X, kY, W, kBodyHeight);
+  frame(b, 64, X, kY + 267, W, kTitleHeight);
   const TEXT heading(&Enter_Time_and_Date);
-  text(b, 68, kX + (kWidth - heading.width(bold17())) / 2, kY + 268 + 23, bold17(), heading.s);
+  text(b, 68, X + (W - heading.width(bold17())) / 2, kY + 268 + 23, bold17(), heading.s);
 
-  char zeros_buffer[TITLE_BUFFER];
-  const S32 D = text_width(bold38(), widened("00", zeros_buffer)) + 10;
-  const TEXT time_label(&Time);
-  const TEXT date_label(&Date);
-  const TEXT save_label(&Save);
-  const S32 L = std::max({time_label.width(bold17()), date_label.width(bold17()), save_label.width(bold17())}) + 35;
+  const S32 D = l.s32DigitWidth;
+  draw_headings(b, kTimeHeadings, kY + 238, l);
+  draw_headings(b, kDateHeadings, kY + 133, l);
 
-  static const MENU_TITLE kTimeHeadings[3] = {&Hours, &Minutes, &Seconds_};
-  static const MENU_TITLE kDateHeadings[3] = {&Month, &Day, &Year};
-  draw_headings(b, kTimeHeadings, kY + 238, D);
-  draw_headings(b, kDateHeadings, kY + 133, D);
-
-  draw_row_label(b, &Time, kY + 178, L, e == EDIT_TIME);
-  draw_row_label(b, &Date, kY + 71, L, e == EDIT_DATE);
-  draw_row_label(b, &Save, kY + 15, L, e == EDIT_SAVE);
+  draw_row_label(b, &Time, X + kMargin, kY + 178, l.s32LabelWidth, e == EDIT_TIME);
+  draw_row_label(b, &Date, X + kMargin, kY + 71, l.s32LabelWidth, e == EDIT_DATE);
+  draw_row_label(b, &Save, X + kMargin, kY + 15, l.s32LabelWidth, e == EDIT_SAVE);
 
   const U32 time_values[3] = {s_u32Hours.load(), s_u32Minutes.load(), s_u32Seconds.load()};
   const U32 date_values[3] = {s_u32Month.load(), s_u32Day.load(), s_u32Year.load()};
   for (int c = 0; c < 3; ++c) {
-    draw_digits(b, time_values[c], kX + kColumns[c], kY + 164, D, e == EDIT_HOURS + static_cast<U32>(c));
-    draw_digits(b, date_values[c], kX + kColumns[c], kY + 59, D, e == EDIT_MONTH + static_cast<U32>(c));
+    draw_digits(b, time_values[c], X + l.s32Column[c], kY + 164, D, e == EDIT_HOURS + static_cast<U32>(c));
+    draw_digits(b, date_values[c], X + l.s32Column[c], kY + 59, D, e == EDIT_MONTH + static_cast<U32>(c));
   }
+  // The separators centred in the gaps between the boxes.
   char sep[TITLE_BUFFER];
-  for (S32 x : {kX + 199, kX + 288}) text(b, 68, x, kY + 164 + 7 + 18, bold38(), widened(":", sep));
+  const S32 colon = text_width(bold38(), widened(":", sep));
   const S32 slash = text_width(bold38(), widened("/", sep));
-  for (S32 x : {kX + 199, kX + 288}) text(b, 68, x - slash / 2, kY + 59 + 7, bold38(), widened("/", sep));
+  for (int c = 1; c < 3; ++c) {
+    const S32 gap_centre = X + (l.s32Column[c - 1] + D + l.s32Column[c]) / 2;
+    text(b, 68, gap_centre - colon / 2, kY + 164 + 7 + 18, bold38(), widened(":", sep));
+    text(b, 68, gap_centre - slash / 2, kY + 59 + 7, bold38(), widened("/", sep));
+  }
 
   if (s_bConfirm.load() != FALSE) draw_confirmation(b);
 }
@@ -393,6 +431,8 @@ DATE_TIME_VALUES U_DATETIME_sGetValues() {
 }
 
 BOOLEAN U_DATETIME_bIsOpen() { return s_bOpen.load(); }
+
+DATE_TIME_LAYOUT U_DATETIME_sLayout() { return layout(); }
 
 S64 U_DATETIME_s64FieldsToUtc(const DATE_TIME_VALUES& v) {
   // The fields are the unit's own zone, UTC: timegm, not mktime, so that the

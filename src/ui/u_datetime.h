@@ -58,6 +58,17 @@ struct DATE_TIME_VALUES {
 };
 DATE_TIME_MENU_CTRL U_DATETIME_sGetCtrl();
 DATE_TIME_VALUES U_DATETIME_sGetValues();
+// Where the dialog draws, from the widths of its texts in the current
+// language's faces. x values of the columns count from the dialog's left
+// edge.
+struct DATE_TIME_LAYOUT {
+  S32 s32X;          // the dialog's left edge
+  S32 s32Width;      // body and title bar
+  S32 s32LabelWidth;  // the row label boxes
+  S32 s32DigitWidth;  // the digit boxes
+  S32 s32Column[3];   // the digit boxes' left edges
+};
+DATE_TIME_LAYOUT U_DATETIME_sLayout();
 // TRUE between the set-up and the close.
 BOOLEAN U_DATETIME_bIsOpen();
 // The UTC seconds since 1970 that the fields stand for, as the save hands

@@ -146,8 +146,13 @@ extern U32 s_u32PopupBoxHeight;
 
 // Wrapped text on a filled rectangle u32BoxWidth wide at the anchor; box
 // justification TOP, BOTTOM or CENTER (any other is fatal: the unit resets).
-// Returns the block's height. Callers pass only the constants above, never
-// a value read from outside.
+// Lines are U_DIALOG_u32LineSpacing(pFont) + u32PixelsBetweenLines apart and
+// the block is that times the lines + 2 high. Returns the block's height.
+// Callers pass only the constants above, never a value read from outside.
+// The distance between two lines of a message block in a face: the face's
+// own line spacing at its pixel size (what its ascenders and descenders
+// need), never less than its nominal size.
+U32 U_DIALOG_u32LineSpacing(const FONT_DEF* pFont);
 U32 U_DIALOG_u32DrawMessageBlock(BITMAP* pBitmap, const char* pString, const FONT_DEF* pFont, U32 u32PixelsBetweenLines,
                                  JUSTIFICATION TextJustification, JUSTIFICATION BoxJustification,
                                  const POINT* ppointAnchor, U32 u32BoxWidth, COLOR colorBackground,

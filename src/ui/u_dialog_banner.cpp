@@ -31,6 +31,15 @@ void fill(BITMAP* bmp, COLOR c, S32 x, S32 y, S32 w, S32 h) {
 }
 
 const FONT_DEF* banner_font() { return label_font(); }
+// The notification's face for a text that the banner face would wrap but
+// this one holds on one line (a hint under a menu in a narrow free area).
+const FONT_DEF* banner_narrow_font() {
+  return U_WSTRING_bIsUnicodeLanguage() ? arialuni_size14_font_def_ptr : myriad_pro_bold_size14_font_def_ptr;
+}
+
+// The notification banner's bottom: above the readouts' navigation bar
+// while one runs along the bottom edge.
+S32 notification_base() { return static_cast<S32>(UI_hooks().T_INFO_u32NavigationBarHeight()); }
 
 // A line of at most u32Max bytes of text copied into buf with a two-byte
 // terminator (whole units in wide text).
@@ -41,6 +50,19 @@ const char* copy_line(char* buf, U32 room, const LINEOFTEXT& line, U32 u32Max) {
   buf[n] = 0;
   buf[n + 1] = 0;
   return buf;
+}
+
+// Where a message block's lines go in a face: their distance, and the
+// baseline of the lowest line above the block's bottom (one pixel of margin
+// and the face's depth below the baseline).
+struct LineMetrics {
+  S32 spacing;
+  S32 baseline;
+};
+
+LineMetrics line_metrics(const FONT_DEF* pFont) {
+  const S32 descender = pFont != nullptr ? static_cast<S32>(pFont->u32Descender) : 0;
+  return LineMetrics{static_cast<S32>(U_DIALOG_u32LineSpacing(pFont)), std::max<S32>(descender + 1, 2)};
 }
 
 struct BannerSize {
@@ -55,8 +77,8 @@ BannerSize banner_size(U32 n) {
   return BannerSize{n, static_cast<S32>(n) * 34 + 8, static_cast<S32>(n) * 34 + 12, -10};
 }
 
-void centred_lines(BITMAP* bmp, const LINEOFTEXT* lines, U32 n, S32 x0, S32 width, S32 firstBaseline, COLOR c) {
-  const FONT_DEF* f = banner_font();
+void centred_lines(BITMAP* bmp, const LINEOFTEXT* lines, U32 n, S32 x0, S32 width, S32 firstBaseline, COLOR c,
+                   const FONT_DEF* f) {
   for (U32 i = 0; i < n; ++i) {
     const char* text = copy_line(s_bannerLine, sizeof(s_bannerLine), lines[i], 100);
     const S32 tw = static_cast<S32>(text_width(text, f));
@@ -68,15 +90,15 @@ void centred_lines(BITMAP* bmp, const LINEOFTEXT* lines, U32 n, S32 x0, S32 widt
 }
 
 // The notification frame along the bottom of the free area.
-void notification_frame(BITMAP* bmp, S32 origin, S32 width, const BannerSize& s) {
+void notification_frame(BITMAP* bmp, S32 origin, S32 base, S32 width, const BannerSize& s) {
   const S32 W = SCREEN_PIXELS_WIDE;
-  fill(bmp, color(DIALOG_GREY), origin, 0, 2, s.height);
-  fill(bmp, color(DIALOG_GREY), origin, s.inner + 2, width, 2);
-  fill(bmp, color(DIALOG_BLACK), origin, s.height, width, 1);
-  fill(bmp, color(DIALOG_DARK_GREY), origin + 2, 2, width - 4, s.inner);
-  fill(bmp, color(DIALOG_SLATE), origin, 0, width, 2);
-  fill(bmp, color(DIALOG_SLATE), W - 2, 0, 2, s.height);
-  s_lastBanner.ptCorner = POINT{origin, 0};
+  fill(bmp, color(DIALOG_GREY), origin, base, 2, s.height);
+  fill(bmp, color(DIALOG_GREY), origin, base + s.inner + 2, width, 2);
+  fill(bmp, color(DIALOG_BLACK), origin, base + s.height, width, 1);
+  fill(bmp, color(DIALOG_DARK_GREY), origin + 2, base + 2, width - 4, s.inner);
+  fill(bmp, color(DIALOG_SLATE), origin, base, width, 2);
+  fill(bmp, color(DIALOG_SLATE), W - 2, base, 2, s.height);
+  s_lastBanner.ptCorner = POINT{origin, base};
   s_lastBanner.u32Width = static_cast<U32>(width);
   s_lastBanner.u32Height = static_cast<U32>(s.height);
   s_lastBanner.u32InnerHeight = static_cast<U32>(s.inner);
@@ -88,6 +110,11 @@ void notification_frame(BITMAP* bmp, S32 origin, S32 width, const BannerSize& s)
 }  // namespace
 
 const BANNER_GEOMETRY* U_DIALOG_pLastBanner() { return &s_lastBanner; }
+
+U32 U_DIALOG_u32LineSpacing(const FONT_DEF* pFont) {
+  if (pFont == nullptr) return 0;
+  return std::max(pFont->u32Ascender, pFont->u32Height);
+}
 
 U32 U_DIALOG_u32DrawMessageBlock(BITMAP* pBitmap, const char* pString, const FONT_DEF* pFont, U32 u32PixelsBetweenLines,
                                  JUSTIFICATION TextJustification, JUSTIFICATION BoxJustification,
@@ -104,7 +131,8 @@ U32 U_DIALOG_u32DrawMessageBlock(BITMAP* pBitmap, const char* pString, const FON
   const U32 n = pString != nullptr
                     ? U_DIALOG_u16ExtractTextIntoLines(pString, lines, pFont, static_cast<U16>(u32BoxWidth), FALSE)
                     : 0;
-  const S32 pitch = static_cast<S32>(pFont->u32Height + u32PixelsBetweenLines);
+  const LineMetrics m = line_metrics(pFont);
+  const S32 pitch = m.spacing + static_cast<S32>(u32PixelsBetweenLines);
   const S32 height = pitch * static_cast<S32>(n) + 2;
   S32 bottom = ppointAnchor->y;
   if (BoxJustification == JUSTIFICATION_TOP) bottom = ppointAnchor->y - height + 1;
@@ -118,14 +146,14 @@ U32 U_DIALOG_u32DrawMessageBlock(BITMAP* pBitmap, const char* pString, const FON
     S32 lx = x;
     if (TextJustification == JUSTIFICATION_RIGHT) lx = x + w - tw;
     if (TextJustification == JUSTIFICATION_CENTER) lx = tw > w ? x : x + (w - tw) / 2;
-    POINT at{lx, bottom + (static_cast<S32>(n) - 1 - static_cast<S32>(i)) * pitch + 7};
+    POINT at{lx, bottom + (static_cast<S32>(n) - 1 - static_cast<S32>(i)) * pitch + m.baseline};
     G_STRING_vPut(pBitmap, colorForeground, &at, pFont, reinterpret_cast<const BYTE*>(text));
   }
   s_lastBanner.ptCorner = POINT{x, bottom};
   s_lastBanner.u32Width = u32BoxWidth;
   s_lastBanner.u32Height = static_cast<U32>(height);
   s_lastBanner.u32Lines = n;
-  s_lastBanner.s32FirstBaseline = bottom + (static_cast<S32>(n) - 1) * pitch + 7;
+  s_lastBanner.s32FirstBaseline = bottom + (static_cast<S32>(n) - 1) * pitch + m.baseline;
   return static_cast<U32>(height);
 }
 
@@ -184,20 +212,29 @@ void U_DIALOG_vDrawDialogAlarm(BITMAP* pBitmap, const char* pString) {
   s_lastBanner.s32FirstBaseline = y + s.inner + s.offset - 18;
   s_lastBanner.s32IconX = -1;
   s_lastBanner.s32IconY = -1;
-  centred_lines(pBitmap, lines, n, x, width, s_lastBanner.s32FirstBaseline, color(DIALOG_BLACK));
+  centred_lines(pBitmap, lines, n, x, width, s_lastBanner.s32FirstBaseline, color(DIALOG_BLACK), banner_font());
 }
 
 void U_DIALOG_vDrawDialogGenericNotification(BITMAP* pBitmap, const char* pString) {
   const S32 origin = static_cast<S32>(UI_hooks().T_INFO_u32XOrigin());
   const S32 width = SCREEN_PIXELS_WIDE - origin;
+  const S32 base = notification_base();
+  const U16 wrap = static_cast<U16>(std::max(width - 30, 1));
   LINEOFTEXT lines[U_DIALOG_MAX_LINES];
-  const U32 n = pString != nullptr ? U_DIALOG_u16ExtractTextIntoLines(pString, lines, banner_font(),
-                                                                      static_cast<U16>(std::max(width - 30, 1)), FALSE)
-                                   : 0;
+  const FONT_DEF* f = banner_font();
+  U32 n = pString != nullptr ? U_DIALOG_u16ExtractTextIntoLines(pString, lines, f, wrap, FALSE) : 0;
+  if (n > 1) {
+    LINEOFTEXT one[U_DIALOG_MAX_LINES];
+    if (U_DIALOG_u16ExtractTextIntoLines(pString, one, banner_narrow_font(), wrap, FALSE) == 1) {
+      f = banner_narrow_font();
+      n = 1;
+      lines[0] = one[0];
+    }
+  }
   const BannerSize s = banner_size(n);
-  notification_frame(pBitmap, origin, width, s);
-  s_lastBanner.s32FirstBaseline = s.inner + s.offset - 21;
-  centred_lines(pBitmap, lines, n, origin, width, s_lastBanner.s32FirstBaseline, DIALOG_TEXT_WHITE);
+  notification_frame(pBitmap, origin, base, width, s);
+  s_lastBanner.s32FirstBaseline = base + s.inner + s.offset - 21;
+  centred_lines(pBitmap, lines, n, origin, width, s_lastBanner.s32FirstBaseline, DIALOG_TEXT_WHITE, f);
 }
 
 void U_DIALOG_vDrawDialogGenericNotificationWithIcon(BITMAP* pBitmap, const char* pString, INFO_ICON_TYPE eIcon) {
@@ -225,8 +262,9 @@ void U_DIALOG_vDrawDialogGenericNotificationWithIcon(BITMAP* pBitmap, const char
   }
   const S32 origin = static_cast<S32>(UI_hooks().T_INFO_u32XOrigin());
   const S32 width = SCREEN_PIXELS_WIDE - origin;
+  const S32 base = notification_base();
   const BannerSize s = banner_size(1);
-  notification_frame(pBitmap, origin, width, s);
+  notification_frame(pBitmap, origin, base, width, s);
   const FONT_DEF* f = banner_font();
   const bool wide = U_WSTRING_bIsUnicodeLanguage() != FALSE;
   const U32 unit = wide ? 2 : 1;
@@ -263,11 +301,11 @@ void U_DIALOG_vDrawDialogGenericNotificationWithIcon(BITMAP* pBitmap, const char
     ix = start - 5 - iconW;
     tx = start + 5;
   }
-  const POINT ip{ix, s.inner + s.offset - iconH - 2};
+  const POINT ip{ix, base + s.inner + s.offset - iconH - 2};
   G_ICON_vPut(pBitmap, icon, &ip);
-  POINT tp{tx, s.inner + s.offset - 21};
+  POINT tp{tx, base + s.inner + s.offset - 21};
   G_STRING_vPut(pBitmap, DIALOG_TEXT_WHITE, &tp, f, reinterpret_cast<const BYTE*>(text));
-  s_lastBanner.s32FirstBaseline = s.inner + s.offset - 21;
+  s_lastBanner.s32FirstBaseline = base + s.inner + s.offset - 21;
   s_lastBanner.s32TextX = tx;
   s_lastBanner.s32IconX = ix;
   s_lastBanner.s32IconY = ip.y;

@@ -48,6 +48,7 @@ void no_position(S32, S32, char* sLatitude, char* sLongitude) {
 void mark_logged() { log_me("MARK: no navigation task to make a waypoint"); }
 void nothing_bool(BOOLEAN) {}
 U32 no_chart_number() { return 0; }
+U32 no_navigation_bar() { return 0; }
 
 constexpr UI_HOOKS kDefaults = {
     .T_INFO_u32XOrigin = no_x_origin,
@@ -56,6 +57,7 @@ constexpr UI_HOOKS kDefaults = {
     .T_INFO_nBoxWidth_TrackChartView = no_box_column,
     .T_INFO_u8ConvertAlphaVector = alpha_low_byte,
     .T_INFO_u32GetVelmaroOverlayColor = normal_overlay_colours,
+    .T_INFO_u32NavigationBarHeight = no_navigation_bar,
     .T_NAV_bIsMyInstrumentView = no_view,
     .T_NAV_bIsMyBirdsEyeCursorView = no_view,
     .T_NAV_vUnRegisterSnapshotPreviewLayer = nothing,

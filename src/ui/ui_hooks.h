@@ -55,6 +55,10 @@ struct UI_HOOKS {
   // outline colour. Default: the normal colours, black (colour-table entry
   // 32) with a white outline (entry 35).
   U32 (*T_INFO_u32GetVelmaroOverlayColor)(LAYER_ID eView, U32* pu32ColorOutline);
+  // T_INFO_u32NavigationBarHeight: the rows the readouts' navigation bar
+  // takes along the bottom edge (the man-overboard bar), which the
+  // notification banner stacks above. Default: 0 (no readouts draw a bar).
+  U32 (*T_INFO_u32NavigationBarHeight)();
 
   // ---- Navigation task ----
   // T_NAV_bIsMyInstrumentView. Default: FALSE (no chart-instrument view exists).

@@ -110,6 +110,11 @@ void big_digits(BITMAP* b, U32 nLang) {
   const FOURCHARID items[3] = {ice ? FOURCC("IBAT") : FOURCC("ISPD"), ice ? FOURCC("IDTM") : FOURCC("ITMP"),
                                FOURCC("IDEP")};
   bool isItem[3] = {};
+  // The panel is the readouts' own: the full-width sonar picture under it
+  // must not show through the rows' semi-transparent bars, so the column is
+  // filled with the bars' colour first (as the readout column is in the
+  // views whose picture runs under it).
+  fill(b, 238, 0, 0, xo, b->pixels_high);
   for (int r = 0; r < 3; ++r) {
     const S32 y = r * kRowHeight;
     T_INFO_vDrawInfoBar(b, xo, kRowHeight, 0, y, IBS_SEMITRANSPARENT_DRUVE_DARK_GRAY_BAR);
@@ -184,9 +189,11 @@ void column(BITMAP* b, const FOURCHARID* set, S32 count, LAYER_ID view, U32 nLan
 }
 
 // ---- Navigation bar ----
+constexpr S32 kMobBarHeight = 48;
+
 void mob_bar(BITMAP* b, S32 x0, U32 nLang) {
   const S32 w = b->pixels_wide - x0;
-  fill(b, 238, x0, 0, w, 48);
+  fill(b, 238, x0, 0, w, kMobBarHeight);
   fill(b, 239, x0, 0, 1, 48);
   fill(b, 239, x0, 47, w, 1);
   fill(b, 36, x0 + 46, 2, 2, 43);
@@ -304,6 +311,10 @@ void T_INFO_vDrawInfoLayer_Instrumentation_Bare(BITMAP* pBitmap, WINDOW_SPECIFIC
 }
 
 void T_INFO_vDrawInfoLayer_Instrumentation_NMEA2000_VIEW(BITMAP*) {}
+
+U32 T_INFO_u32NavigationBarHeight() {
+  return navigating() && UNIT_hooks().T_NAV_bIsMOBInProgress() != FALSE ? kMobBarHeight : 0;
+}
 
 void T_INFO_vDrawInfoLayer_WaypointIndicatorBar(BITMAP* pBitmap, POINT* ppt) {
   if (pBitmap == nullptr || ppt == nullptr) return;

@@ -45,6 +45,10 @@ void T_INFO_vDrawInfoLayer_Instrumentation_Bare(BITMAP* pBitmap, WINDOW_SPECIFIC
 // The NMEA 2000 view draws its own readouts: nothing here.
 void T_INFO_vDrawInfoLayer_Instrumentation_NMEA2000_VIEW(BITMAP* pBitmap);
 void T_INFO_vDrawInfoLayer_WaypointIndicatorBar(BITMAP* pBitmap, POINT* ppt);
+// The height of the man-overboard bar along the bottom edge while it is
+// drawn (navigating, a man-overboard in progress), else 0. The overlay
+// stacks start above it, and the notification banner stacks above it.
+U32 T_INFO_u32NavigationBarHeight();
 // "DDB1".."DDB6" as boxes from the top; no view registers it.
 void T_INFO_vDrawInfoLayer_Debug(BITMAP* pBitmap, INFO_JUSTIFICATION eJustify, U32 nLang);
 

@@ -175,6 +175,10 @@ S32 chirp_base(S32 base, S32 extra) {
          extra;
 }
 
+// The stacks start above the man-overboard bar while it is drawn along the
+// bottom edge (it would hide their lowest line, the clock).
+S32 bar_height() { return static_cast<S32>(T_INFO_u32NavigationBarHeight()); }
+
 bool sonar_palette_dark(U32 lastDark) {
   const U32 p = setting(FOURCC("SSPL"), 0);
   return (p >= 8 && p <= 17) || (p >= 19 && p <= lastDark);
@@ -260,7 +264,7 @@ U32 T_INFO_u32GetVelmaroOverlayColor(LAYER_ID eView, U32* pu32ColorOutline) {
 void T_INFO_vDrawSonarDataBoxOverlay(BITMAP* pBitmap, LAYER_ID eView) {
   if (pBitmap == nullptr || T_INFO_eDataBoxOption() == DATA_BOXES_OFF) return;
   const Colours c = stack_colours(eView);
-  POINT at{10, T_INFO_bChirpLabelOn() != FALSE ? chirp_base(12, 4) : 12};
+  POINT at{10, (T_INFO_bChirpLabelOn() != FALSE ? chirp_base(12, 4) : 12) + bar_height()};
   static constexpr S32 kNoClock[] = {36, 38, 39};
   if (time_shown(eView, kNoClock) && eView != 76 && eView != RADAR_VIEW_PRIORITY &&
       clock_line(pBitmap, at, kTimeSize, c)) {
@@ -312,7 +316,7 @@ void T_INFO_vDrawChartDataBoxOverlay(BITMAP* pBitmap, LAYER_ID eView) {
     radar_stack(pBitmap, c);
     return;
   }
-  POINT at{10, UI_hooks().T_NAV_bIsMyInstrumentView(eView) != FALSE ? 13 + 86 : 13};
+  POINT at{10, (UI_hooks().T_NAV_bIsMyInstrumentView(eView) != FALSE ? 13 + 86 : 13) + bar_height()};
   static constexpr S32 kNoClock[] = {36, 38, 39};
   if (time_shown(eView, kNoClock) && clock_line(pBitmap, at, kTimeSize, c)) at.y += 40;
   double v = 0;
@@ -405,6 +409,7 @@ void T_INFO_vDrawIceDataBoxOverlay(BITMAP* pBitmap, LAYER_ID eView) {
   const Colours c = stack_colours(eView);
   POINT at{10, 13};
   if (T_INFO_bIsSonarPictureView(eView) != FALSE && T_INFO_bChirpLabelOn() != FALSE) at.y = chirp_base(0, 17);
+  at.y += bar_height();
   at = sun_and_moon(pBitmap, at, eView, c);
   if (clock_line(pBitmap, at, kValueSize, c)) at.y += 57;
   // The battery's charge is a whole percentage.

@@ -194,6 +194,8 @@ TEST_F(Wiring, BuiltAreasAboveAreConnected) {
   EXPECT_EQ(UI_hooks().T_INFO_nBoxWidth_SonarView, &T_INFO_nBoxWidth_SonarView);
   EXPECT_EQ(UI_hooks().T_INFO_u8ConvertAlphaVector, &T_INFO_u8ConvertAlphaVector);
   EXPECT_EQ(UI_hooks().T_INFO_u32GetVelmaroOverlayColor, &T_INFO_u32GetVelmaroOverlayColor);
+  // The man-overboard bar's height, which the notification banner stacks above.
+  EXPECT_EQ(UI_hooks().T_INFO_u32NavigationBarHeight, &T_INFO_u32NavigationBarHeight);
   // The downrigger control profile answers the sonar view's queries; its
   // owner ends at start, so no downrigger is connected.
   EXPECT_NE(SONARVIEW_hooks().controlProfileDeviceConnected, SONARVIEW_defaultHooks().controlProfileDeviceConnected);

@@ -10,10 +10,12 @@
 #include "card_env.h"
 #include "graphics/g_bmp.h"
 #include "graphics/g_buffers.h"
+#include "graphics/g_fonts.h"
 #include "graphics/g_color.h"
 #include "graphics/g_pixel.h"
 #include "graphics/g_truetype.h"
 #include "support/png_decode.h"
+#include "ui/u_dialog.h"
 
 namespace card_test {
 namespace {
@@ -278,6 +280,50 @@ TEST_F(MessageLayer, VendorNoticeIsACentredOutlinedBlock) {
     EXPECT_NEAR((bottom + top) / 2.0, 240.0, 12.0);
     EXPECT_LT(right - left, 800);
   }
+}
+
+// The notice wraps in the wide-text languages; its text stays inside the
+// block it is written on: outside the block only the page and the outline.
+TEST_F(MessageLayer, VendorNoticeTextStaysInsideItsBlock) {
+  for (U32 language : {static_cast<U32>(LANGUAGE_ENGLISH), static_cast<U32>(LANGUAGE_ENGLISH_UNICODE),
+                       static_cast<U32>(LANGUAGE_CHINESE_SIMPLIFIED)}) {
+    SCOPED_TRACE(language);
+    language_env::set_language(language);
+    Screen s;
+    T_MMC_vDrawCardWarningMessage(&s.bmp, nullptr);
+    const COLOR background = gCOLOR_pcolColorTable[196];
+    const COLOR outline = gCOLOR_pcolColorTable[199];
+    S32 left = 800, right = -1, bottom = 480, top = -1;
+    for (S32 y = 0; y < 480; ++y) {
+      for (S32 x = 0; x < 800; ++x) {
+        if (s.at(x, y) != background) continue;
+        left = std::min(left, x);
+        right = std::max(right, x);
+        bottom = std::min(bottom, y);
+        top = std::max(top, y);
+      }
+    }
+    ASSERT_GE(right, 0);
+    int outside = 0;
+    for (S32 y = 0; y < 480; ++y) {
+      for (S32 x = 0; x < 800; ++x) {
+        if (x >= left && x <= right && y >= bottom && y <= top) continue;
+        const COLOR c = s.at(x, y);
+        outside += c != 0 && c != outline ? 1 : 0;
+      }
+    }
+    EXPECT_EQ(outside, 0) << "text pixels outside the block " << left << ".." << right << " x " << bottom << ".."
+                          << top;
+    if (language != LANGUAGE_ENGLISH) {
+      EXPECT_GT(top - bottom, 2 * static_cast<S32>(U_DIALOG_u32LineSpacing(arialuni_size17_font_def_ptr)))
+          << "the notice wraps";
+    }
+    if (const char* keep = std::getenv("TORVEX_UI_PNG_DIR"); keep != nullptr && language == LANGUAGE_CHINESE_SIMPLIFIED) {
+      const std::string path = std::string(keep) + "/vendor_notice_wide.png";
+      PNG_bWriteRgb565(path.c_str(), reinterpret_cast<const COLOR*>(s.words.data()), 800, 480, 1600);
+    }
+  }
+  language_env::set_language(LANGUAGE_ENGLISH);
 }
 
 }  // namespace

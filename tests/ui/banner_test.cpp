@@ -38,23 +38,33 @@ class Banner : public ::testing::Test {
 
 TEST_F(Banner, ThreeLineBlockHeightAndPosition) {
   ASSERT_EQ(font16()->u32Height, 16u);
+  // Lines are the face's own line spacing apart (more than its nominal 16).
+  const S32 spacing = static_cast<S32>(U_DIALOG_u32LineSpacing(font16()));
+  EXPECT_EQ(spacing, static_cast<S32>(font16()->u32Ascender));
+  EXPECT_GT(spacing, 16);
+  const S32 pitch = spacing + 4;
+  const S32 height = 3 * pitch + 2;
   Screen s;
   const char* text = "ONE\\n TWO\\n THREE";
   const POINT anchor{100, 400};
   const COLOR bg = 0x001F;
   const U32 h = U_DIALOG_u32DrawMessageBlock(&s.bmp, text, font16(), 4, JUSTIFICATION_LEFT, JUSTIFICATION_TOP, &anchor,
                                              200, bg, 0xFFFF);
-  EXPECT_EQ(h, 62u);
-  EXPECT_EQ(U_DIALOG_pLastBanner()->ptCorner.y, 339);
-  // The filled block: rows 339..400, columns 100..299.
-  EXPECT_EQ(s.at(100, 339), bg);
+  EXPECT_EQ(h, static_cast<U32>(height));
+  const S32 bottom = 400 - height + 1;
+  EXPECT_EQ(U_DIALOG_pLastBanner()->ptCorner.y, bottom);
+  // The filled block: rows bottom..400, columns 100..299.
+  EXPECT_EQ(s.at(100, bottom), bg);
   EXPECT_EQ(s.at(299, 400), bg);
-  EXPECT_EQ(s.at(100, 338), 0);
+  EXPECT_EQ(s.at(100, bottom - 1), 0);
   EXPECT_EQ(s.at(100, 401), 0);
   EXPECT_EQ(s.at(300, 350), 0);
-  // Line 0 at the top: baseline bottom + 2 x 20 + 7; the last at bottom + 7.
-  EXPECT_GT(s.count_not(bg, 100, 339 + 47, 60, 11), 20);
-  EXPECT_GT(s.count_not(bg, 100, 339 + 7, 80, 11), 20);
+  // Line 0 at the top, two pitches above the last; the last line's baseline
+  // leaves the face's depth below it inside the block.
+  const S32 last = U_DIALOG_pLastBanner()->s32FirstBaseline - 2 * pitch;
+  EXPECT_EQ(last, bottom + 1 + static_cast<S32>(font16()->u32Descender));
+  EXPECT_GT(s.count_not(bg, 100, last + 2 * pitch, 60, 11), 20);
+  EXPECT_GT(s.count_not(bg, 100, last, 80, 11), 20);
   // Bottom and centre anchors.
   const POINT low{100, 100};
   U_DIALOG_u32DrawMessageBlock(&s.bmp, text, font16(), 4, JUSTIFICATION_CENTER, JUSTIFICATION_BOTTOM, &low, 200, bg,
@@ -62,7 +72,87 @@ TEST_F(Banner, ThreeLineBlockHeightAndPosition) {
   EXPECT_EQ(U_DIALOG_pLastBanner()->ptCorner.y, 100);
   U_DIALOG_u32DrawMessageBlock(&s.bmp, text, font16(), 4, JUSTIFICATION_RIGHT, JUSTIFICATION_CENTER, &low, 200, bg,
                                0xFFFF);
-  EXPECT_EQ(U_DIALOG_pLastBanner()->ptCorner.y, 100 - 31);
+  EXPECT_EQ(U_DIALOG_pLastBanner()->ptCorner.y, 100 - height / 2);
+}
+
+// Every pixel of a wrapped block's text lies inside the block, in a Latin
+// and in the wide-text languages (whose face reaches higher and lower).
+TEST_F(Banner, WrappedBlockTextStaysInsideTheBlock) {
+  for (U32 language : {static_cast<U32>(LANGUAGE_ENGLISH), static_cast<U32>(LANGUAGE_ENGLISH_UNICODE),
+                       static_cast<U32>(LANGUAGE_JAPANESE)}) {
+    SCOPED_TRACE(language);
+    dialog_test::set_language(language);
+    const bool wide = U_WSTRING_bIsUnicodeLanguage() != FALSE;
+    const FONT_DEF* f = wide ? arialuni_size17_font_def_ptr : myriad_pro_bold_size17_font_def_ptr;
+    const std::string narrow = "Gyp Qjg: the quick brown fox jumps over the lazy dog, 0123456789 Ag.";
+    const std::string text =
+        wide ? dialog_test::wide(u"\u6d77\u56fe Gyp Qjg: \u5feb\u901f\u7684\u72d0\u72f8 jumps over the lazy dog 0123456789 Ag.")
+             : narrow;
+    const COLOR bg = 0x001F;
+    for (JUSTIFICATION j : {JUSTIFICATION_TOP, JUSTIFICATION_BOTTOM, JUSTIFICATION_CENTER}) {
+      Screen s;
+      const POINT anchor{200, 240};
+      const U32 h = U_DIALOG_u32DrawMessageBlock(&s.bmp, text.c_str(), f, 2, JUSTIFICATION_CENTER, j, &anchor, 240,
+                                                 bg, 0xFFFF);
+      const BANNER_GEOMETRY b = *U_DIALOG_pLastBanner();
+      ASSERT_GE(b.u32Lines, 3u) << "wrapped";
+      EXPECT_EQ(h, b.u32Lines * (U_DIALOG_u32LineSpacing(f) + 2) + 2);
+      // Nothing but the page outside the block's rectangle.
+      EXPECT_EQ(s.count_not(0, 0, 0, 800, b.ptCorner.y), 0);
+      EXPECT_EQ(s.count_not(0, 0, b.ptCorner.y + static_cast<S32>(h), 800, 480 - b.ptCorner.y - static_cast<S32>(h)),
+                0);
+      EXPECT_EQ(s.count_not(0, 0, 0, 200, 480), 0);
+      // The top and bottom rows stay the block's background: no glyph
+      // touches the edges.
+      EXPECT_EQ(s.count_not(bg, 200, b.ptCorner.y, 240, 1), 0);
+      EXPECT_EQ(s.count_not(bg, 200, b.ptCorner.y + static_cast<S32>(h) - 1, 240, 1), 0);
+      EXPECT_GT(s.count_not(bg, 200, b.ptCorner.y, 240, static_cast<S32>(h)), 100) << "the text is drawn";
+    }
+  }
+  dialog_test::set_language(LANGUAGE_ENGLISH);
+}
+
+// A notification that the banner face would wrap but the smaller face holds
+// on one line is drawn on one line; one too long for that keeps wrapping.
+TEST_F(Banner, NotificationTakesTheSmallerFaceOnlyToStayOnOneLine) {
+  struct Case {
+    U32 origin;
+    const char* text;
+    U32 lines;  // 0: wrapped (two lines or more)
+  };
+  static U32 s_origin = 0;
+  test_support::ui_hooks().table.T_INFO_u32XOrigin = [] { return s_origin; };
+  test_support::ui_hooks().install();
+  const Case cases[] = {
+      {0, "Press and hold POWER to turn unit Off", 1},
+      {300, "Press and hold POWER to turn unit Off", 1},
+      {300, "Simulation", 1},
+      {300,
+       "This notice is far too long for one line of the banner even in the smaller face, so it wraps onto a "
+       "second line",
+       0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.text);
+    s_origin = k.origin;
+    Screen s;
+    U_DIALOG_vDrawDialogGenericNotification(&s.bmp, k.text);
+    const BANNER_GEOMETRY b = *U_DIALOG_pLastBanner();
+    if (k.lines == 0) {
+      EXPECT_GE(b.u32Lines, 2u);
+    } else {
+      EXPECT_EQ(b.u32Lines, k.lines);
+    }
+    EXPECT_EQ(b.ptCorner.x, static_cast<S32>(k.origin));
+    EXPECT_EQ(b.u32Height, b.u32Lines == 1 ? 34u : b.u32Lines * 34 + 12);
+    // The white text stays in the banner, right of the column.
+    EXPECT_EQ(s.count(DIALOG_TEXT_WHITE, 0, 0, static_cast<S32>(k.origin), 480), 0);
+    EXPECT_EQ(s.count(DIALOG_TEXT_WHITE, 0, static_cast<S32>(b.u32Height), 800, 480 - static_cast<S32>(b.u32Height)),
+              0);
+    EXPECT_GT(s.count(DIALOG_TEXT_WHITE, static_cast<S32>(k.origin), 0, 800 - static_cast<S32>(k.origin),
+                      static_cast<S32>(b.u32Height)),
+              20);
+  }
 }
 
 TEST_F(Banner, OutlinedBlockGetsTwoRoundedRectangles) {
@@ -77,10 +167,13 @@ TEST_F(Banner, OutlinedBlockGetsTwoRoundedRectangles) {
   EXPECT_EQ(s.at(150, 99), 0xF800);
   EXPECT_EQ(s.at(97, 110), 0);
   EXPECT_EQ(s.at(150, 97), 0);
-  // Around a block of 22 rows: the top edges at 98 + 26 - 1 and one below.
-  EXPECT_EQ(s.at(150, 123), 0xF800);
-  EXPECT_EQ(s.at(150, 122), 0xF800);
-  EXPECT_EQ(s.at(150, 124), 0);
+  // Around a block of one line (its line spacing + 4 + 2 rows): the top
+  // edges at 98 + block + 4 - 1 and one below.
+  const S32 block = static_cast<S32>(U_DIALOG_u32LineSpacing(font16())) + 4 + 2;
+  const S32 top = 98 + block + 4 - 1;
+  EXPECT_EQ(s.at(150, top), 0xF800);
+  EXPECT_EQ(s.at(150, top - 1), 0xF800);
+  EXPECT_EQ(s.at(150, top + 1), 0);
 }
 
 void draw_with_box_justification(JUSTIFICATION j) {
@@ -112,7 +205,7 @@ TEST_F(Banner, OutsideTextNeverReachesTheJustification) {
     const POINT anchor{20, 240};
     const U32 h = U_DIALOG_u32DrawMessageBlock(&s.bmp, hostile.c_str(), font16(), 2, JUSTIFICATION_CENTER, j, &anchor,
                                                300, 0x001F, 0xFFFF);
-    EXPECT_LE(h, 20u * 18u + 2u);
+    EXPECT_LE(h, 20u * (U_DIALOG_u32LineSpacing(font16()) + 2u) + 2u);
   }
 }
 

@@ -17,6 +17,10 @@
 #include "runtime/svc_clock.h"
 #include "support/png_decode.h"
 #include "support/temp_root.h"
+#include "graphics/g_fonts.h"
+#include "text/phrases.h"
+#include "ui/t_menu_draw.h"
+#include "ui/t_menu_phrases.h"
 #include "ui/u_datetime.h"
 #include "dialog_env.h"
 
@@ -463,14 +467,20 @@ TEST_F(DateTime, DrawsBodyTitleBarAndTheFocusedRowAndField) {
   Screen s(0x001F);
   U_DATETIME_vDrawDateTimeMenu(&s.bmp, nullptr);
   keep_png(s, root.path(), "datetime.png");
-  // Body 384 x 269 at (288, 105) in entry 129, outlined in 67.
+  // Body at least 384 wide, centred where a 384-wide body at 288 is, 269
+  // high from y 105, in entry 129, outlined in 67.
+  const DATE_TIME_LAYOUT l = U_DATETIME_sLayout();
+  const S32 X = l.s32X;
+  const S32 W = l.s32Width;
+  EXPECT_GE(W, 384);
+  EXPECT_NEAR(X + W / 2.0, 288 + 192, 1.0);
   EXPECT_EQ(table(129), s.at(X + 10, Y + 150));
-  EXPECT_EQ(table(129), s.at(X + 383 - 10, Y + 5));
+  EXPECT_EQ(table(129), s.at(X + W - 1 - 10, Y + 5));
   EXPECT_EQ(table(67), s.at(X, Y + 150));
-  EXPECT_EQ(table(67), s.at(X + 383, Y + 150));
+  EXPECT_EQ(table(67), s.at(X + W - 1, Y + 150));
   EXPECT_EQ(table(67), s.at(X + 150, Y));
   EXPECT_EQ(0x001F, s.at(X - 1, Y + 150));
-  EXPECT_EQ(0x001F, s.at(X + 384, Y + 150));
+  EXPECT_EQ(0x001F, s.at(X + W, Y + 150));
   EXPECT_EQ(0x001F, s.at(X + 150, Y - 1));
   // The title bar from y 372 (69 high) in entry 64 with its outline.
   EXPECT_EQ(table(67), s.at(X + 30, 372));
@@ -479,23 +489,23 @@ TEST_F(DateTime, DrawsBodyTitleBarAndTheFocusedRowAndField) {
   EXPECT_EQ(table(67), s.at(X + 30, 372 + 68));
   EXPECT_EQ(0x001F, s.at(X + 30, 372 + 69));
   // "Enter Time and Date" in entry 68 on its baseline, centred in the width.
-  const auto [first, last] = ink_span(s, table(68), X + 3, X + 381, Y + 268 + 23, 14);
+  const auto [first, last] = ink_span(s, table(68), X + 3, X + W - 3, Y + 268 + 23, 14);
   ASSERT_GT(first, X);
-  EXPECT_NEAR((first + last) / 2.0, X + 192, 3.0);
-  EXPECT_EQ(0, s.count(table(68), X + 3, Y + 268 + 23 - 4, 378, 3)) << "nothing below the baseline's descent";
+  EXPECT_NEAR((first + last) / 2.0, X + W / 2.0, 3.0);
+  EXPECT_EQ(0, s.count(table(68), X + 3, Y + 268 + 23 - 4, W - 6, 3)) << "nothing below the baseline's descent";
   // The focused Time row filled in 64; the Date and Save rows are not.
   EXPECT_EQ(table(64), s.at(X + 20 + 3, Y + 178 + 3));
   EXPECT_EQ(table(67), s.at(X + 20, Y + 178 + 17));
   EXPECT_EQ(table(129), s.at(X + 20 + 3, Y + 71 + 3));
   EXPECT_EQ(table(129), s.at(X + 20 + 3, Y + 15 + 3));
   // The row's right arrow in entry 131.
-  EXPECT_GT(s.count(table(131), X + 20, Y + 178, 120, 35), 20);
+  EXPECT_GT(s.count(table(131), X + 20, Y + 178, l.s32LabelWidth, 35), 20);
   // Digit boxes outlined, not filled while the focus is on a row.
-  for (S32 c : {128, 218, 307}) {
+  for (S32 c : l.s32Column) {
     EXPECT_EQ(table(67), s.at(X + c, Y + 164 + 30)) << c;
     EXPECT_EQ(table(129), s.at(X + c + 2, Y + 164 + 2)) << c;
     EXPECT_EQ(table(67), s.at(X + c, Y + 59 + 30)) << c;
-    EXPECT_GT(s.count(table(68), X + c, Y + 164, 50, 65), 50) << "digits " << c;
+    EXPECT_GT(s.count(table(68), X + c, Y + 164, l.s32DigitWidth, 65), 50) << "digits " << c;
   }
 
   // The focus on the minutes: that box filled in 64, the row not.
@@ -503,9 +513,77 @@ TEST_F(DateTime, DrawsBodyTitleBarAndTheFocusedRowAndField) {
   cursor(CURSOR_EAST);
   Screen t(0x001F);
   U_DATETIME_vDrawDateTimeMenu(&t.bmp, nullptr);
-  EXPECT_EQ(table(64), t.at(X + 218 + 3, Y + 164 + 3));
-  EXPECT_EQ(table(129), t.at(X + 128 + 3, Y + 164 + 3));
+  EXPECT_EQ(table(64), t.at(X + l.s32Column[1] + 3, Y + 164 + 3));
+  EXPECT_EQ(table(129), t.at(X + l.s32Column[0] + 3, Y + 164 + 3));
   EXPECT_EQ(table(129), t.at(X + 20 + 3, Y + 178 + 3));
+}
+
+// In every face the boxes, the separators and the headings keep apart: each
+// digit box's outline stays whole (no ":" or "/" over it), each separator
+// lies in the gap between its two boxes, and the headings' text boxes,
+// measured with the face, neither overlap nor leave the body. The dialog's
+// text uses the bold faces of its sizes (the Unicode face in the wide
+// languages).
+TEST_F(DateTime, BoxesSeparatorsAndHeadingsKeepApartInEveryFace) {
+  test_support::TempRoot root{test_support::kFolderOnly};
+  for (U32 language : {static_cast<U32>(LANGUAGE_ENGLISH), static_cast<U32>(LANGUAGE_GERMAN),
+                       static_cast<U32>(LANGUAGE_JAPANESE)}) {
+    SCOPED_TRACE(language);
+    dialog_test::set_language(language);
+    open();
+    raise_field(1, 8);  // hours 08
+    Screen s(0x001F);
+    U_DATETIME_vDrawDateTimeMenu(&s.bmp, nullptr);
+    if (language == LANGUAGE_ENGLISH) keep_png(s, root.path(), "datetime_fit.png");
+    if (language == LANGUAGE_JAPANESE) keep_png(s, root.path(), "datetime_fit_wide.png");
+    const DATE_TIME_LAYOUT l = U_DATETIME_sLayout();
+    const S32 X = l.s32X;
+    const S32 W = l.s32Width;
+    const S32 D = l.s32DigitWidth;
+    // The boxes lie right of the row labels and inside the body.
+    EXPECT_GT(l.s32Column[0], 20 + l.s32LabelWidth);
+    EXPECT_LE(l.s32Column[2] + D, W - 8);
+    for (S32 row : {Y + 164, Y + 59}) {
+      for (int c = 0; c < 3; ++c) {
+        const S32 left = X + l.s32Column[c];
+        const S32 right = left + D - 1;
+        // The outlines' straight sides (the corners are rounded).
+        for (S32 y = row + 3; y < row + 62; ++y) {
+          ASSERT_EQ(table(67), s.at(left, y)) << "column " << c << " left side at y " << y;
+          ASSERT_EQ(table(67), s.at(right, y)) << "column " << c << " right side at y " << y;
+        }
+        if (c == 0) continue;
+        // The separator: ink in the gap, clear of both boxes.
+        const S32 gap0 = X + l.s32Column[c - 1] + D;
+        const S32 gap1 = left - 1;
+        ASSERT_LT(gap0, gap1);
+        EXPECT_GT(s.count(table(68), gap0, row, gap1 - gap0 + 1, 65), 10) << "separator " << c;
+        EXPECT_EQ(s.count(table(68), gap0, row, 1, 65), 0) << "separator " << c << " touches the left box";
+        EXPECT_EQ(s.count(table(68), gap1, row, 1, 65), 0) << "separator " << c << " touches the right box";
+      }
+    }
+    // Headings: their text boxes in the face.
+    const FONT_DEF* f14 = menu_draw::bold14();
+    ASSERT_EQ(f14, U_WSTRING_bIsUnicodeLanguage() ? arialuni_size14_font_def_ptr : myriad_pro_bold_size14_font_def_ptr);
+    const MENU_TITLE rows[2][3] = {{&Hours, &Minutes, &Seconds_}, {&Month, &Day, &Year}};
+    for (const auto& headings : rows) {
+      S32 previousRight = X;
+      for (int c = 0; c < 3; ++c) {
+        char buffer[menu_draw::TITLE_BUFFER];
+        const char* text = menu_draw::title(headings[c], buffer);
+        const S32 w = menu_draw::text_width(f14, text);
+        const S32 left = X + l.s32Column[c] + D / 2 - w / 2;
+        EXPECT_GT(left, previousRight) << "heading " << c << " overlaps the one before";
+        previousRight = left + w - 1;
+      }
+      EXPECT_LT(previousRight, X + W - 2) << "the last heading leaves the body";
+    }
+    // No ink of the dialog outside its body and title bar.
+    EXPECT_EQ(s.count_not(0x001F, 0, 0, X, 480), 0);
+    EXPECT_EQ(s.count_not(0x001F, X + W, 0, 800 - X - W, 480), 0);
+    U_DATETIME_vResetForTests();
+  }
+  dialog_test::set_language(LANGUAGE_ENGLISH);
 }
 
 TEST_F(DateTime, DrawsTheConfirmationBoxCentredRightOfTheReadouts) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <thread>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "board/h_backlight.h"
+#include "board/png_write.h"
 #include "board/h_display.h"
 #include "board/h_keyboard.h"
 #include "graphics/g_bmp.h"
@@ -30,6 +32,7 @@
 #include "support/hook_double.h"
 #include "support/svc_fixture.h"
 #include "ui/t_display.h"
+#include "ui/u_dialog.h"
 #include "ui/u_keyboard.h"
 #include "ui/u_view.h"
 #include "ui_env.h"
@@ -683,6 +686,39 @@ TEST_F(DisplayTask, GeometryFollowsTheDataBoxColumn) {
   Screen moved = draw();
   EXPECT_EQ(moved.span(kOrange, 270, 300).first, left + 80);
   EXPECT_EQ(moved.at(left + 80, 263), kOrange);
+}
+
+// The hint under the menu ("Press and hold POWER to turn unit Off") stays
+// on one line right of every readout column, the big-digit views' 300
+// pixels included, and its text stays inside the banner.
+TEST_F(DisplayTask, TheHintBarStaysOneLineRightOfEveryReadoutColumn) {
+  open_menu();
+  static U32 s_origin = 0;
+  hooks.table.T_INFO_u32XOrigin = [] { return s_origin; };
+  for (U32 origin : {0u, 160u, 300u}) {
+    SCOPED_TRACE(origin);
+    s_origin = origin;
+    Screen s = draw();
+    const BANNER_GEOMETRY b = *U_DIALOG_pLastBanner();
+    EXPECT_EQ(b.u32Lines, 1u);
+    EXPECT_EQ(b.u32Height, 34u);
+    EXPECT_EQ(b.ptCorner.x, static_cast<S32>(origin));
+    EXPECT_EQ(b.ptCorner.y, 0);
+    // The white text: inside the inner rows 2..31, right of the column, and
+    // nothing of it in a second line above.
+    const auto [lo, hi] = s.span(kWhite, 2, 31);
+    ASSERT_NE(lo, -1);
+    EXPECT_GT(lo, static_cast<S32>(origin) + 2);
+    EXPECT_LT(hi, 798);
+    EXPECT_EQ(s.span(kWhite, 0, 1).first, -1);
+    EXPECT_EQ(s.span(kWhite, 32, 80).first, -1);
+    if (origin == 300) {
+      if (const char* keep = std::getenv("TORVEX_UI_PNG_DIR"); keep != nullptr) {
+        const std::string path = std::string(keep) + "/power_menu_big_digits.png";
+        PNG_bWriteRgb565(path.c_str(), reinterpret_cast<const COLOR*>(s.words.data()), 800, 480, 1600);
+      }
+    }
+  }
 }
 
 TEST_F(DisplayTask, EveryBrightnessChangeReachesTheHardware) {

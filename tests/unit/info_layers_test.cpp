@@ -5,6 +5,7 @@
 // and cross-track boat. Screens are written as PNG into the binary folder.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "assets/images.h"
@@ -12,6 +13,7 @@
 #include "graphics/g_box.h"
 #include "graphics/g_fonts.h"
 #include "layers_env.h"
+#include "ui/u_dialog.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -34,6 +36,10 @@ class Layers : public layers_test::LayersTest {
       for (int x = 0; x < c.bmp.pixels_wide; ++x) pixels.push_back(c.at(x, y));
     ASSERT_TRUE(
         PNG_bWriteRgb565(path.c_str(), pixels.data(), c.bmp.pixels_wide, c.bmp.pixels_high, c.bmp.pixels_wide * 2));
+    if (const char* keep = std::getenv("TORVEX_UI_PNG_DIR"); keep != nullptr) {
+      const std::string kept = std::string(keep) + "/" + name;
+      PNG_bWriteRgb565(kept.c_str(), pixels.data(), c.bmp.pixels_wide, c.bmp.pixels_high, c.bmp.pixels_wide * 2);
+    }
   }
   // The dark grey of the semi-transparent bars over the background.
   static COLOR semi() {
@@ -192,7 +198,7 @@ TEST_F(Layers, BigDigitRowsAndTheirTenths) {
     EXPECT_LE(last->x, 300 - 5);
     // Temperature and depth are missing: two time rows.
     EXPECT_EQ(s_timeRows, 2) << k.speed;
-    EXPECT_EQ(c.at(1, 125), semi());  // the rows' bar
+    EXPECT_EQ(c.at(1, 125), entry(238));  // the panel, whatever lies under it
   }
   // Ice mode: battery (never tenths), time (always the renderer), depth.
   put_u32("SICE", 1);
@@ -213,12 +219,110 @@ TEST_F(Layers, BigDigitRowsAndTheirTenths) {
   EXPECT_NE(layers_test::LayersTest::find(".4"), nullptr);  // the depth row has its tenths
 }
 
+// The big-digit panel is the readouts' own: whatever the sonar picture
+// under it, the panel's pixels are the same, drawn with the user word the
+// view's overlay is registered with; right of it the picture stays.
+TEST_F(Layers, BigDigitPanelHidesThePictureUnderIt) {
+  mode(DATA_BOXES_OVERLAY);
+  put_u32("SUSP", U_KNOTS);
+  live("ISPD", 12.3, D_SPEED, U_KNOTS);
+  live("IDEP", 8.4, D_DEPTH, U_METRES);
+  for (S32 v : {VEXA_DIGIT_VIEW_PRIORITY, VEXA_DIGIT_ICE_VIEW_PRIORITY}) {
+    view(v);
+    WINDOW_SPECIFICATION ws = window(v);
+    ws.u32User = 0x333333;  // the overlay's registration
+    Canvas red(800, 480, 0xF800);
+    Canvas green(800, 480, 0x07E0);
+    T_INFO_vDrawInfoLayer_Instrumentation_SonarView(&red.bmp, &ws);
+    T_INFO_vDrawInfoLayer_Instrumentation_SonarView(&green.bmp, &ws);
+    if (v == VEXA_DIGIT_VIEW_PRIORITY) save(red, "info_layers_big_digits.png");
+    int differing = 0;
+    for (S32 y = 0; y < 480; ++y)
+      for (S32 x = 0; x < 300; ++x) differing += red.at(x, y) != green.at(x, y) ? 1 : 0;
+    EXPECT_EQ(differing, 0) << "picture pixels left in the panel of view " << v;
+    EXPECT_EQ(red.at(299, 100), entry(239)) << "the panel's right edge";
+    EXPECT_EQ(red.at(300, 100), 0xF800) << "the picture right of the panel";
+    EXPECT_EQ(green.at(799, 479), 0x07E0);
+  }
+}
+
+// Along the bottom edge the man-overboard bar comes first; the overlay
+// stack and the notification banner stack above it, never under it.
+TEST_F(Layers, ManOverboardBarStacksUnderTheReadoutsAndTheBanner) {
+  descriptors();
+  mode(DATA_BOXES_OVERLAY);
+  put_u32("IDTM", 1700000000, D_DATETIME);
+  live("ISPD", 4.0, D_SPEED, U_KNOTS);
+  put_u32("IDWP", 3, D_WAYPOINT);
+  static bool s_mob = false;
+  unit.table.T_NAV_bIsMOBInProgress = [] { return s_mob ? TRUE : FALSE; };
+  unit.install();
+  ui.table.T_INFO_u32XOrigin = T_INFO_u32XOrigin;
+  ui.table.T_INFO_u32NavigationBarHeight = T_INFO_u32NavigationBarHeight;
+  ui.install();
+  struct Case {
+    S32 view;
+    bool navigating;
+    bool mob;
+    S32 barRows;  // the bar's rows from y 0
+  };
+  const Case cases[] = {
+      {SONAR_VIEW_PRIORITY, true, true, 48}, {CHART_VIEW_PRIORITY, true, true, 48},
+      {SONAR_VIEW_PRIORITY, true, false, 0}, {SONAR_VIEW_PRIORITY, false, true, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.view);
+    SCOPED_TRACE(k.mob);
+    view(k.view);
+    put_u32("INIP", k.navigating ? 1 : 0);
+    s_mob = k.mob;
+    EXPECT_EQ(T_INFO_u32NavigationBarHeight(), static_cast<U32>(k.barRows));
+    drawn().clear();
+    Canvas c(800, 480, kBack);
+    WINDOW_SPECIFICATION ws = window(k.view);
+    if (k.view == SONAR_VIEW_PRIORITY) {
+      T_INFO_vDrawInfoLayer_Instrumentation_SonarView(&c.bmp, &ws);
+    } else {
+      T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView(&c.bmp, &ws);
+    }
+    if (k.barRows != 0) {
+      EXPECT_EQ(c.at(400, k.barRows - 1), entry(239)) << "the bar's top edge";
+      EXPECT_EQ(c.at(380, k.barRows), kBack) << "nothing of the bar above it";
+    }
+    // Every line of the stack (x 10) has its lowest ink (the text drawn in
+    // its face on a clear page, and its one-pixel outline) above the bar.
+    int stackLines = 0;
+    for (const layers_test::Drawn& d : drawn()) {
+      if (d.x != 10) continue;
+      ++stackLines;
+      Canvas ink(800, 480, 0);
+      POINT at{d.x, d.y};
+      G_STRING_vPut(&ink.bmp, 0xFFFF, &at, T_INFO_pFont(d.size), reinterpret_cast<const BYTE*>(d.text.c_str()));
+      S32 lowest = 480;
+      for (const auto& [x, y] : ink.painted(0)) lowest = std::min<S32>(lowest, y);
+      ASSERT_LT(lowest, 480) << d.text;
+      EXPECT_GE(lowest - 1, k.barRows) << d.text << "@" << d.size << " at y " << d.y;
+    }
+    EXPECT_GT(stackLines, 0);
+    // The notification banner drawn afterwards sits on the bar, not over it.
+    U_DIALOG_vDrawDialogGenericNotification(&c.bmp, "Simulation");
+    const BANNER_GEOMETRY* b = U_DIALOG_pLastBanner();
+    EXPECT_EQ(b->ptCorner.y, k.barRows);
+    if (k.barRows != 0) {
+      EXPECT_EQ(c.at(400, k.barRows - 1), entry(239)) << "the banner leaves the bar's edge";
+      EXPECT_EQ(c.at(46, 20), entry(36)) << "and its separators";
+    }
+    if (k.view == SONAR_VIEW_PRIORITY && k.mob && k.navigating) save(c, "info_layers_mob_banner.png");
+  }
+}
+
 TEST_F(Layers, ManOverboardBarReplacesTheWaypointTab) {
   mode(DATA_BOXES_ON);
   view(CHART_VIEW_PRIORITY);
   put_u32("INIP", 1);
   put_u32("IDWP", 3, D_WAYPOINT);
-  static bool s_mob = false;
+  static bool s_mob;
+  s_mob = false;  // again on a repeated run
   unit.table.T_NAV_bIsMOBInProgress = [] { return s_mob ? TRUE : FALSE; };
   unit.table.T_NAV_vCopyWaypointName = [](U32, char* name, U32 n) { std::snprintf(name, n, "DOCK"); };
   unit.install();
