@@ -18,10 +18,12 @@
 #include "graphics/g_icon.h"
 #include "graphics/g_truetype.h"
 #include "runtime/h_database.h"
+#include "support/key_pad.h"
 #include "support/png_decode.h"
 #include "support/svc_fixture.h"
 #include "support/temp_root.h"
 #include "support/torvex_process.h"
+#include "support/unit_wait.h"
 
 using namespace std::chrono_literals;
 using torvex_test::TorvexProcess;
@@ -135,10 +137,21 @@ bool has(const std::vector<std::string>& lines, const std::string& line) {
   return false;
 }
 
-// The unit in advanced user mode, MENU twice (the 2D view's X-Press menu,
-// then the main menu on its "Setup" tab) once the sonar has registered.
-std::vector<TorvexProcess::EnvChange> env(const std::string& png, const std::string& keys) {
-  return {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png}, {"TORVEX_KEYS", keys}, {"TORVEX_NVR_SET", "SUSR=2"}};
+// The unit in advanced user mode.
+std::vector<TorvexProcess::EnvChange> env(const std::string& png) {
+  return {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png}, {"TORVEX_NVR_SET", "SUSR=2"}};
+}
+
+// Once the 2D view is up (the sonar has registered), MENU twice (the 2D
+// view's X-Press menu, then the main menu) and `keys`, each once the screen
+// changed for the one before it.
+bool press_in_menu(torvex_test::UnitWait& wait, torvex_test::KeyPad& pad, std::vector<const char*> keys) {
+  if (!wait.output("eCurrentView 21")) return false;
+  keys.insert(keys.begin(), 2, "menu");
+  for (const char* key : keys) {
+    if (!wait.press_until_screen_changes(pad, key)) return false;
+  }
+  return true;
 }
 
 TEST_F(MainMenuTabs, EveryTabListsItsLinesAndShowsItsIconAndSetupShowsDepthOffset) {
@@ -158,9 +171,11 @@ TEST_F(MainMenuTabs, EveryTabListsItsLinesAndShowsItsIconAndSetupShowsDepthOffse
   const std::string png = root.path() + "/screen.png";
   // The main menu opens on its first tab, "Alarms"; RIGHT on the tab row
   // steps through all five tabs and on to "Setup" again.
-  std::string keys = "6000 menu 100; 6600 menu 100";
-  for (int i = 0; i < 7; ++i) keys += "; " + std::to_string(7500 + 800 * i) + " right 100";
-  TorvexProcess unit(root.path(), {}, env(png, keys));
+  torvex_test::KeyPad pad(root.path());
+  ASSERT_TRUE(pad.ok()) << pad.error();
+  TorvexProcess unit(root.path(), {}, env(png));
+  torvex_test::UnitWait wait(unit, png);
+  EXPECT_TRUE(press_in_menu(wait, pad, std::vector<const char*>(7, "right"))) << unit.out();
 
   const char* const kTabs[] = {"Alarms", "Sonar", "Setup", "Views", "Accessories"};
   const auto all_listed = [&] {
@@ -223,10 +238,11 @@ TEST_F(MainMenuTabs, ChirpConfigurationOpensTheSonarsLines) {
   // Two RIGHTs from "Alarms" reach "Setup"; UP on the tab row highlights
   // its last line ("Sound Control"), two more reach "CHIRP Configuration";
   // RIGHT opens it.
-  TorvexProcess unit(root.path(), {},
-                     env(png,
-                         "6000 menu 100; 6600 menu 100; 7500 right 100; 8300 right 100; 9200 up 100; 9600 up 100; "
-                         "10000 up 100; 10900 right 100"));
+  torvex_test::KeyPad pad(root.path());
+  ASSERT_TRUE(pad.ok()) << pad.error();
+  TorvexProcess unit(root.path(), {}, env(png));
+  torvex_test::UnitWait wait(unit, png);
+  EXPECT_TRUE(press_in_menu(wait, pad, {"right", "right", "up", "up", "up", "right"})) << unit.out();
   const bool opened = unit.wait_for_output("main menu: sub-menu \"CHIRP Configuration\" lists", 60s);
   unit.pump(300);
   unit.send_signal(SIGTERM);

@@ -8,12 +8,15 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "graphics/g_color.h"
+#include "support/key_pad.h"
 #include "support/png_decode.h"
 #include "support/temp_root.h"
 #include "support/torvex_process.h"
@@ -64,22 +67,45 @@ Shown classify(const test_support::DecodedPng& img) {
   return Shown::kOther;
 }
 
+// One key step of a run: once `ready` holds for the unit's output and its
+// latest screen, `act` presses keys. Steps go in order, each after the one
+// before it.
+struct Step {
+  const char* what;
+  std::function<bool(const std::string& out, const test_support::DecodedPng& screen)> ready;
+  std::function<bool(torvex_test::KeyPad& pad)> act;
+};
+
 // Runs the unit and keeps every distinct screen it shows (shot_<n>.png in
-// the root) until it ends; the shots' paths.
+// the root) until it ends, taking `steps` as their conditions come; the
+// shots' paths and the steps taken.
 struct UnitRun {
   std::string out;
   int status = -1;
   std::vector<std::string> shots;
+  size_t steps_taken = 0;
+  std::string step_error;
 };
 UnitRun run_keeping_screens(const std::string& root, const std::vector<std::string>& args,
-                            const std::vector<TorvexProcess::EnvChange>& env, TorvexProcess::Boot boot) {
+                            const std::vector<TorvexProcess::EnvChange>& env, TorvexProcess::Boot boot,
+                            const std::vector<Step>& steps) {
   const std::string png = root + "/screen.png";
   std::vector<TorvexProcess::EnvChange> all = env;
   all.push_back({"TORVEX_HEADLESS", "1"});
   all.push_back({"TORVEX_SCREEN_PNG", png});
-  TorvexProcess unit(root, args, all, {}, boot);
+  // What the run before left: its screen would be taken for this run's
+  // first, and each run makes its own pipe.
+  std::remove(png.c_str());
+  std::remove((root + "/dev/input/event6").c_str());
+  torvex_test::KeyPad pad(root);
   UnitRun r;
+  if (!pad.ok()) {
+    r.step_error = pad.error();
+    return r;
+  }
+  TorvexProcess unit(root, args, all, {}, boot);
   std::string last;
+  test_support::DecodedPng screen;
   const auto keep = [&] {
     const std::string now = read_file(png);
     if (now.size() < 8 || now == last) return;
@@ -87,6 +113,8 @@ UnitRun run_keeping_screens(const std::string& root, const std::vector<std::stri
     const std::string path = root + "/shot_" + std::to_string(r.shots.size()) + ".png";
     std::ofstream(path, std::ios::binary) << now;
     r.shots.push_back(path);
+    std::string error;
+    if (!test_support::decode_png(path, &screen, &error)) screen = {};
   };
   const auto end = std::chrono::steady_clock::now() + 90s;
   // Until the process has ended (a zombie, or gone).
@@ -97,11 +125,18 @@ UnitRun run_keeping_screens(const std::string& root, const std::vector<std::stri
   };
   while (std::chrono::steady_clock::now() < end && running()) {
     keep();
+    while (r.steps_taken < steps.size() && r.step_error.empty() && steps[r.steps_taken].ready(unit.out(), screen)) {
+      if (!steps[r.steps_taken].act(pad)) r.step_error = pad.error();
+      ++r.steps_taken;
+    }
     unit.pump(50);
   }
   keep();
   r.status = unit.wait_exit(30s);
   r.out = unit.out();
+  if (r.steps_taken < steps.size() && r.step_error.empty()) {
+    r.step_error = std::string("never came: ") + steps[r.steps_taken].what;
+  }
   return r;
 }
 
@@ -130,16 +165,56 @@ int panel_middle(const test_support::DecodedPng& img) {
   return panel;
 }
 
+// The start-up task takes keys once it has chosen its start state.
+bool startup_keys_ready(const std::string& out, const test_support::DecodedPng&) {
+  return out.find("STARTUP: start state") != std::string::npos;
+}
+bool shows(const test_support::DecodedPng& screen, Shown what) { return classify(screen) == what; }
+std::function<bool(torvex_test::KeyPad&)> press(const char* key, int hold_ms = torvex_test::KeyPad::kHoldMs) {
+  return [key, hold_ms](torvex_test::KeyPad& pad) { return pad.press(key, hold_ms); };
+}
+
 TEST(StartupBoot, FreshUnitShowsSplashOptionsDisclaimerAndQuickSetUpThenBootsToTheViews) {
   test_support::TempRoot root{test_support::kFolderOnly};
   // A unit with its serial number programmed (else it would enter burn-in)
   // and nothing else set. MENU on the splash, down to Simulator, right to
-  // choose it, a key on the disclaimer; EXIT leaves the quick set-up and the
-  // power key, held, powers the unit down (the settings are saved).
-  const std::vector<TorvexProcess::EnvChange> env = {
-      {"TORVEX_NVR_SET", "SENU=12345"},
-      {"TORVEX_KEYS", "2500 menu 100; 4500 down 100; 5500 right 100; 8000 view 100; 12000 exit 100; 13500 power 4500"}};
-  const UnitRun first = run_keeping_screens(root.path(), {"quit_sec", "30"}, env, TorvexProcess::Boot::kFresh);
+  // choose it, a key on the disclaimer (a cursor key, whose release no view
+  // takes); EXIT leaves the quick set-up and the
+  // power key, held through its countdown, powers the unit down (the
+  // settings are saved). Each key waits for the screen it is meant for.
+  test_support::DecodedPng options;
+  const std::vector<Step> steps = {
+      {"the start-up task's keys", startup_keys_ready, press("menu")},
+      {"the start-up options",
+       [&](const std::string&, const test_support::DecodedPng& s) {
+         // The screen before the cursor moves, to see it move.
+         if (shows(s, Shown::kOptions)) options = s;
+         return options.width != 0;
+       },
+       press("down")},
+      {"the options' cursor moved",
+       [&](const std::string&, const test_support::DecodedPng& s) {
+         return shows(s, Shown::kOptions) && s.rgb != options.rgb;
+       },
+       press("right")},
+      {"the disclaimer", [](const std::string&, const test_support::DecodedPng& s) { return shows(s, Shown::kDisclaimer); },
+       press("up")},
+      {"the quick set-up",
+       [](const std::string& out, const test_support::DecodedPng& s) {
+         return out.find("system started (state 4)") != std::string::npos && s.width == 800 &&
+                classify(s) == Shown::kOther && panel_middle(s) > 2000;
+       },
+       press("exit")},
+      {"the quick set-up closed",
+       [](const std::string&, const test_support::DecodedPng& s) { return s.width == 800 && panel_middle(s) < 2000; },
+       [](torvex_test::KeyPad& pad) { return pad.down("power"); }},
+      {"the power key's last countdown line",
+       [](const std::string& out, const test_support::DecodedPng&) { return count(out, "power key held:") >= 3; },
+       [](torvex_test::KeyPad& pad) { return pad.up("power"); }},
+  };
+  const UnitRun first = run_keeping_screens(root.path(), {"quit_sec", "30"}, {{"TORVEX_NVR_SET", "SENU=12345"}},
+                                            TorvexProcess::Boot::kFresh, steps);
+  EXPECT_EQ("", first.step_error) << first.out;
   EXPECT_EQ(first.status, 10) << first.out;
   EXPECT_EQ(1, count(first.out, "system started (state 4)")) << first.out;
   test_support::DecodedPng img;
@@ -170,25 +245,30 @@ TEST(StartupBoot, FreshUnitShowsSplashOptionsDisclaimerAndQuickSetUpThenBootsToT
   EXPECT_TRUE(quick) << first.out;
 
   // The next boot on that root: EXIT leaves the splash, one key the
-  // disclaimer, and the views follow without a quick set-up. The 2D sonar
+  // disclaimer (a cursor key: its release, which comes once the views have
+  // started, is nobody's; VIEW's would step the view), and the views follow
+  // without a quick set-up. The 2D sonar
   // view is the saved view: the first run, in the simulator, saved its
   // chart/sonar view, which this run without a transducer does not offer.
   const UnitRun second = run_keeping_screens(
-      root.path(), {"quit_sec", "7"},
-      {{"TORVEX_NVR_SET", "SENU=12345,SVEW=21"}, {"TORVEX_KEYS", "2000 exit 100; 3500 view 100"}},
-      TorvexProcess::Boot::kFresh);
+      root.path(), {"quit_sec", "7"}, {{"TORVEX_NVR_SET", "SENU=12345,SVEW=21"}}, TorvexProcess::Boot::kFresh,
+      {{"the start-up task's keys", startup_keys_ready, press("exit")},
+       {"the disclaimer", [](const std::string&, const test_support::DecodedPng& s) { return shows(s, Shown::kDisclaimer); },
+        press("up")}});
+  EXPECT_EQ("", second.step_error) << second.out;
   EXPECT_EQ(second.status, 4) << second.out;
   EXPECT_EQ(1, count(second.out, "system started (state 3)")) << second.out;
   EXPECT_TRUE(saw(second, Shown::kDisclaimer, &img));
   ASSERT_FALSE(second.shots.empty());
   std::string error;
   ASSERT_TRUE(test_support::decode_png(second.shots.back(), &img, &error)) << error;
-  EXPECT_EQ(panel_middle(img), 0) << "the views: no quick set-up";
+  EXPECT_EQ(panel_middle(img), 0) << "the views: no quick set-up\n" << second.out;
 
   // With "nodisclaimer": EXIT on the splash starts the system at once.
-  const UnitRun third = run_keeping_screens(root.path(), {"nodisclaimer", "quit_sec", "5"},
-                                            {{"TORVEX_NVR_SET", "SENU=12345"}, {"TORVEX_KEYS", "2000 exit 100"}},
-                                            TorvexProcess::Boot::kFresh);
+  const UnitRun third =
+      run_keeping_screens(root.path(), {"nodisclaimer", "quit_sec", "5"}, {{"TORVEX_NVR_SET", "SENU=12345"}},
+                          TorvexProcess::Boot::kFresh, {{"the start-up task's keys", startup_keys_ready, press("exit")}});
+  EXPECT_EQ("", third.step_error) << third.out;
   EXPECT_EQ(1, count(third.out, "system started (state 3)")) << third.out;
   EXPECT_FALSE(saw(third, Shown::kDisclaimer, &img));
 }
