@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -68,25 +69,47 @@ void reader_ended() {
   pthread_mutex_unlock(&s_readerMutex);
 }
 
-// Reads one whole record into `event`, taking as many reads as the device
-// needs. 1: a record; 0: stop requested; -1: the device failed or ended.
-int read_record(int fd, int wake, U8* bytes) {
+// What read_record found.
+enum class Read { kRecord, kStop, kFailed, kEnded };
+
+// Reads one whole record into `bytes`, taking as many reads as the device
+// needs. kEnded: the device reached its end (a pipe standing for it lost its
+// last writer); a part of a record read before the end is dropped.
+Read read_record(int fd, int wake, U8* bytes) {
   size_t have = 0;
   while (have < DD_KEYBOARD_RECORD_SIZE) {
     pollfd fds[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
     const int n = poll(fds, 2, -1);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return -1;
+      return Read::kFailed;
     }
-    if ((fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) return 0;
+    if ((fds[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) return Read::kStop;
     if (fds[0].revents == 0) continue;
     const ssize_t got = read(fd, bytes + have, DD_KEYBOARD_RECORD_SIZE - have);
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (got <= 0) return -1;
+    if (got == 0) return Read::kEnded;
+    if (got < 0) return Read::kFailed;
     have += static_cast<size_t>(got);
   }
-  return 1;
+  return Read::kRecord;
+}
+
+// Opens the device without waiting (a pipe standing for it may have no
+// writer yet); -1 when it cannot be opened.
+int open_device(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd == 0) {
+    // Descriptor 0 is taken for a closed standard input, never for the device.
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool is_pipe(int fd) {
+  struct stat st {};
+  return fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode);
 }
 
 void* reader_main(void* arg) {
@@ -100,17 +123,29 @@ void* reader_main(void* arg) {
   show_linux_priority("key thread");
 
   const std::string path = path_map::map(DD_KEYBOARD_DEVICE);
-  // Non-blocking so that opening a pipe standing for the device never waits.
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd > 0) {
-    U8 record[DD_KEYBOARD_RECORD_SIZE];
-    while (read_record(fd, wake, record) == 1) {
+  int fd = open_device(path);
+  U8 record[DD_KEYBOARD_RECORD_SIZE];
+  while (fd > 0) {
+    const Read r = read_record(fd, wake, record);
+    if (r == Read::kRecord) {
       const DD_KEYBOARD_EVENT e = DD_KEYBOARD_sDecodeRecord(record, sizeof record);
       if (e.bContact != FALSE) s_state[e.contact].store(e.bPressed);
+      continue;
     }
+    // A pipe whose writer closed it waits for the next writer: opened again,
+    // it reports no end until a new writer has come and gone. Any other
+    // device that ends (a file) is read once.
+    const bool reopen = r == Read::kEnded && is_pipe(fd);
     close(fd);
-  } else if (fd == 0) {
-    close(fd);
+    fd = -1;
+    if (reopen) {
+      fd = open_device(path);
+      if (fd > 0) {
+        log_me("key thread: the writer of %s closed it; waiting for the next", path.c_str());
+      } else {
+        log_me("key thread: %s not opened again (%s), no more keys", path.c_str(), std::strerror(errno));
+      }
+    }
   }
   // The stop pipe stays open until DD_KEYBOARD_vStop has seen the end, so a
   // late stop request never writes into a closed pipe.

@@ -6,7 +6,9 @@
 // device "/dev/input/event6" (mapped through TORVEX_ROOT); a reader thread
 // ("keyboard") reads them one `struct input_event` at a time, in the host's
 // own layout (24 bytes on a 64-bit host), and keeps the states. The keypad's
-// wiring gives each contact an input code (table below).
+// wiring gives each contact an input code (table below). A named pipe may
+// stand for the device (end-to-end tests): when its writer closes it, the
+// reader opens it again and takes the records of the next writer.
 //
 // On a desktop there is no such device: the simulated keypad (board/sim_keys.h)
 // feeds the same key events from the window's keyboard and from a script

@@ -18,6 +18,7 @@
 #include "runtime/l_utils.h"
 #include "runtime/path_map.h"
 #include "runtime/svc_clock.h"
+#include "support/log_capture.h"
 #include "support/svc_fixture.h"
 #include "support/temp_root.h"
 #include "support/torvex_process.h"
@@ -94,6 +95,88 @@ TEST_F(KeyReader, ReaderTakesHostSizedInputEventsFromTheDevice) {
   EXPECT_EQ(FALSE, DD_KEYBOARD_bReaderRunning());
   EXPECT_EQ(TRUE, contacts()[DKEY_POWER]);
   close(writer);
+}
+
+input_event key_record(U16 code, S32 value) {
+  input_event ev{};
+  ev.type = EV_KEY;
+  ev.code = code;
+  ev.value = value;
+  return ev;
+}
+
+TEST_F(KeyReader, ReaderTakesTheNextWriterOfAPipeAfterTheFirstClosedIt) {
+  // A test that stands for the device with a pipe may close its end and
+  // open it again; the reader must go on reading, not end at the pipe's end.
+  test_support::LogCapture log;
+  const std::string dir = root_.path() + "/dev/input";
+  ASSERT_EQ(0, system(("mkdir -p " + dir).c_str()));
+  const std::string dev = dir + "/event6";
+  ASSERT_EQ(0, mkfifo(dev.c_str(), 0600));
+  DD_KEYBOARD_vInit();
+  // A writer that comes after the reader opened the pipe (a writer's open
+  // that does not wait fails while the pipe has no reader): its leaving is
+  // the pipe's end for the reader.
+  int writer = -1;
+  ASSERT_TRUE(test_support::eventually([&] {
+    writer = open(dev.c_str(), O_WRONLY | O_NONBLOCK);
+    return writer >= 0;
+  }, 30000));
+  const input_event view = key_record(KEY_ENTER, 1);
+  ASSERT_EQ(static_cast<ssize_t>(sizeof view), write(writer, &view, sizeof view));
+  ASSERT_TRUE(test_support::eventually([] { return contacts()[DKEY_VIEW] == TRUE; }, 30000));
+
+  // The writer leaves with half a record written: that half is dropped.
+  const input_event menu = key_record(KEY_M, 1);
+  ASSERT_EQ(10, write(writer, &menu, 10));
+  close(writer);
+  ASSERT_TRUE(test_support::eventually([&] { return log.contains("closed it; waiting for the next"); }, 30000))
+      << log.text();
+  EXPECT_EQ(TRUE, DD_KEYBOARD_bReaderRunning());
+
+  // The next writer's records count from a record's start.
+  writer = open(dev.c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(writer, 0) << "the reader holds the pipe open";
+  const input_event next[] = {key_record(KEY_ENTER, 0), key_record(KEY_O, 1)};
+  ASSERT_EQ(static_cast<ssize_t>(sizeof next), write(writer, next, sizeof next));
+  ASSERT_TRUE(test_support::eventually([] { return contacts()[DKEY_INFO] == TRUE; }, 30000));
+  auto c = contacts();
+  EXPECT_EQ(FALSE, c[DKEY_VIEW]);
+  EXPECT_EQ(FALSE, c[DKEY_MENU]);
+
+  // And again, a third writer after the second closed.
+  close(writer);
+  ASSERT_TRUE(test_support::eventually([&] { return log.count("closed it; waiting for the next") >= 2; }, 30000))
+      << log.text();
+  writer = open(dev.c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  const input_event info_up = key_record(KEY_O, 0);
+  ASSERT_EQ(static_cast<ssize_t>(sizeof info_up), write(writer, &info_up, sizeof info_up));
+  EXPECT_TRUE(test_support::eventually([] { return contacts()[DKEY_INFO] == FALSE; }, 30000));
+  close(writer);
+  DD_KEYBOARD_vStop();
+  EXPECT_EQ(FALSE, DD_KEYBOARD_bReaderRunning());
+}
+
+TEST_F(KeyReader, ReaderTakesAFileStandingForTheDeviceOnceAndEnds) {
+  // A file has an end that no writer moves: its records count once, never
+  // read again from the start.
+  const std::string dir = root_.path() + "/dev/input";
+  ASSERT_EQ(0, system(("mkdir -p " + dir).c_str()));
+  const input_event records[] = {key_record(KEY_ENTER, 1), key_record(KEY_A, 1)};
+  {
+    const int f = open((dir + "/event6").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(f, 0);
+    ASSERT_EQ(static_cast<ssize_t>(sizeof records), write(f, records, sizeof records));
+    close(f);
+  }
+  DD_KEYBOARD_vInit();
+  ASSERT_TRUE(test_support::eventually([] { return contacts()[DKEY_EXIT] == TRUE; }, 30000));
+  DD_KEYBOARD_bPostInputEvent(EV_KEY, KEY_ENTER, 0);
+  ASSERT_TRUE(test_support::eventually([] { return DD_KEYBOARD_bReaderRunning() == FALSE; }, 30000));
+  auto c = contacts();
+  EXPECT_EQ(FALSE, c[DKEY_VIEW]) << "the file was read again";
+  EXPECT_EQ(TRUE, c[DKEY_EXIT]);
 }
 
 TEST_F(KeyReader, ReaderEndsQuietlyWithoutADevice) {

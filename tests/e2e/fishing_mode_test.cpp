@@ -7,8 +7,10 @@
 #include <chrono>
 #include <string>
 
+#include "support/key_pad.h"
 #include "support/temp_root.h"
 #include "support/torvex_process.h"
+#include "support/unit_wait.h"
 
 using namespace std::chrono_literals;
 using torvex_test::TorvexProcess;
@@ -22,11 +24,18 @@ TEST(FishingMode, IceFishingFromTheSonarTabRestartsTheUnitInIceMode) {
     // machine) MENU opens its X-Press menu, MENU again the main menu on
     // "Setup"; LEFT goes to the "Sonar" tab, UP from the tab row to its last
     // line, "Ice Fishing"; RIGHT chooses it and RIGHT answers "Yes" in the
-    // confirmation box.
-    TorvexProcess unit(root.path(), {"quit_sec", "45"},
-                       {{"TORVEX_HEADLESS", "1"},
-                        {"TORVEX_KEYS",
-                         "8000 menu 100; 9000 menu 100; 10000 left 100; 11000 up 100; 12000 right 100; 13000 right 100"}});
+    // confirmation box. Each key once the screen changed for the one before
+    // it.
+    const std::string png = root.path() + "/screen.png";
+    torvex_test::KeyPad pad(root.path());
+    ASSERT_TRUE(pad.ok()) << pad.error();
+    TorvexProcess unit(root.path(), {"quit_sec", "45"}, {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png}});
+    torvex_test::UnitWait wait(unit, png);
+    EXPECT_TRUE(wait.output("eCurrentView 21")) << unit.out();
+    for (const char* key : {"menu", "menu", "left", "up", "right"}) {
+      EXPECT_TRUE(wait.press_until_screen_changes(pad, key)) << key << "\n" << unit.out();
+    }
+    EXPECT_TRUE(pad.press("right")) << pad.error();
     const int status = unit.wait_exit(60s);
     EXPECT_EQ(status, 25) << unit.out() << unit.err();
     const std::string out = unit.out();

@@ -10,9 +10,11 @@
 #include <functional>
 #include <string>
 
+#include "support/key_pad.h"
 #include "support/png_decode.h"
 #include "support/temp_root.h"
 #include "support/torvex_process.h"
+#include "support/unit_wait.h"
 
 using namespace std::chrono_literals;
 using torvex_test::TorvexProcess;
@@ -21,21 +23,34 @@ namespace {
 
 int count(const test_support::DecodedPng& img, int x0, int y0, int x1, int y1, std::uint32_t rgb);
 
-// Runs the unit with the key script and reads its screen PNG until `shown`
-// holds for it (at most 30 s), then stops the unit. Waiting for the screen
-// instead of a fixed quit time keeps the test right on a slow machine.
-bool screen_reaches(const char* keys, const std::function<bool(const test_support::DecodedPng&)>& shown,
+// Runs the unit, presses `keys` once every task has started (each key but
+// the last once the screen changed for the one before it), reads its screen
+// PNG until `shown` holds for it (at most 30 s), then stops the unit.
+// Waiting for the screen instead of a fixed quit time keeps the test right on
+// a slow machine.
+bool screen_reaches(std::initializer_list<const char*> keys,
+                    const std::function<bool(const test_support::DecodedPng&)>& shown,
                     test_support::DecodedPng* last) {
   test_support::TempRoot root{test_support::kFolderOnly};
   const std::string png = root.path() + "/screen.png";
-  ::setenv("TORVEX_HEADLESS", "1", 1);
-  ::setenv("TORVEX_SCREEN_PNG", png.c_str(), 1);
-  ::setenv("TORVEX_KEYS", keys, 1);
+  torvex_test::KeyPad pad(root.path());
+  EXPECT_TRUE(pad.ok()) << pad.error();
   // No ping task: the sonar tab would fill the main menu.
-  TorvexProcess unit(root.path(), {"task_rem", "12"});
-  ::unsetenv("TORVEX_KEYS");
-  ::unsetenv("TORVEX_SCREEN_PNG");
-  ::unsetenv("TORVEX_HEADLESS");
+  TorvexProcess unit(root.path(), {"task_rem", "12"}, {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png}});
+  torvex_test::UnitWait wait(unit, png);
+  // The last task of the roster: the menus' lines are registered by then.
+  EXPECT_TRUE(wait.output("starting task 72 ZENLITHNETWORKTASK")) << unit.out();
+  size_t left = keys.size();
+  for (const char* key : keys) {
+    if (--left == 0) {
+      EXPECT_TRUE(pad.press(key)) << pad.error();
+      break;
+    }
+    EXPECT_TRUE(wait.press_until_screen_changes(pad, key)) << key << unit.out();
+    // `shown` sees the screens met on the way too (one that waits for a
+    // sequence of screens must see the early ones).
+    if (wait.screen().width == 800) static_cast<void>(shown(wait.screen()));
+  }
   bool reached = false;
   const auto until = std::chrono::steady_clock::now() + 30s;
   while (!reached && std::chrono::steady_clock::now() < until) {
@@ -69,7 +84,7 @@ TEST(MenuScreen, MenuOpensTheMainMenuOnTheSetupTabAndExitClosesIt) {
   };
   {
     test_support::DecodedPng img;
-    ASSERT_TRUE(screen_reaches("1500 menu 100", menu_open, &img));
+    ASSERT_TRUE(screen_reaches({"menu"}, menu_open, &img));
     EXPECT_GT(count(img, 250, 45, 550, 90, grey), 3000);
     EXPECT_GT(count(img, 250, 45, 550, 70, white), 100);  // the first line of the "Setup" tab
     // The start-up task's "Setup" tab, the tab the main menu opens on: six
@@ -86,7 +101,7 @@ TEST(MenuScreen, MenuOpensTheMainMenuOnTheSetupTabAndExitClosesIt) {
     bool opened = false;
     test_support::DecodedPng img;
     ASSERT_TRUE(screen_reaches(
-        "1500 menu 100; 3500 exit 100",
+        {"menu", "exit"},
         [&](const test_support::DecodedPng& shot) {
           opened = opened || menu_open(shot);
           return opened && count(shot, 0, 0, 799, 479, grey) == 0;

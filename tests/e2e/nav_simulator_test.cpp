@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include "support/key_pad.h"
 #include "support/temp_root.h"
 #include "support/torvex_process.h"
+#include "support/unit_wait.h"
 
 using namespace std::chrono_literals;
 using torvex_test::TorvexProcess;
@@ -32,13 +34,26 @@ std::set<std::string> values_of(const std::string& out, const std::string& id) {
 TEST(NavSimulator, TheSimulatedBoatMovesOnceASecond) {
   test_support::TempRoot root{test_support::kFolderOnly};
   // MENU on the splash opens the start-up options; down to "Simulator",
-  // right chooses it.
+  // right chooses it. The keys wait for the start-up task's and for the
+  // options' screen.
+  const std::string png = root.path() + "/screen.png";
+  torvex_test::KeyPad pad(root.path());
+  ASSERT_TRUE(pad.ok()) << pad.error();
   TorvexProcess unit(root.path(), {"nodisclaimer", "quit_sec", "26"},
                      {{"TORVEX_HEADLESS", "1"},
+                      {"TORVEX_SCREEN_PNG", png},
                       {"TORVEX_NVR_SET", "SENU=12345,SQCD=0"},
-                      {"TORVEX_KEYS", "2500 menu 100; 4500 down 100; 5500 right 100"},
                       {"TORVEX_WATCH", "ILAT,ILON,IDTM"}},
                      {}, TorvexProcess::Boot::kFresh);
+  torvex_test::UnitWait wait(unit, png);
+  ASSERT_TRUE(wait.output("STARTUP: start state")) << unit.out();
+  for (const char* key : {"menu", "down"}) {
+    ASSERT_TRUE(wait.until([](const std::string&, const test_support::DecodedPng& s) { return s.width == 800; }));
+    const test_support::DecodedPng before = wait.screen();
+    ASSERT_TRUE(pad.press(key)) << pad.error();
+    EXPECT_TRUE(wait.screen_changes(before)) << key << "\n" << unit.out();
+  }
+  ASSERT_TRUE(pad.press("right")) << pad.error();
   ASSERT_TRUE(unit.wait_for_output("system started (state 4)", 30s)) << unit.out();
   unit.wait_exit(60s);
   const std::string& out = unit.out();

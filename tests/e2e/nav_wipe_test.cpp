@@ -10,9 +10,11 @@
 #include <string>
 
 #include "graphics/g_color.h"
+#include "support/key_pad.h"
 #include "support/png_decode.h"
 #include "support/temp_root.h"
 #include "support/torvex_process.h"
+#include "support/unit_wait.h"
 #include "support/test_paths.h"
 
 using namespace std::chrono_literals;
@@ -74,13 +76,18 @@ TEST(NavWipe, FormatNavDirectoriesWipesTheNavigationFlash) {
     // Without the ping task the Setup tab is short: MENU, down to "User
     // Mode" and right (the advanced lines appear), down past "Language" and
     // "Restore Factory Defaults" to "Format Nav Directories", right, and
-    // right again answers the question with yes.
-    TorvexProcess unit(root.path(), {"task_rem", "12"},
-                       {{"TORVEX_HEADLESS", "1"},
-                        {"TORVEX_SCREEN_PNG", png},
-                        {"TORVEX_KEYS",
-                         "2500 menu 100; 3500 down 100; 4000 down 100; 4500 down 100; 5500 right 100; "
-                         "6500 down 100; 7000 down 100; 7500 down 100; 8500 right 100; 11000 right 100"}});
+    // right again answers the question with yes. Each key once the screen
+    // changed for the one before it, the first once every task has started
+    // (the menus' lines are registered by then).
+    torvex_test::KeyPad pad(root.path());
+    ASSERT_TRUE(pad.ok()) << pad.error();
+    TorvexProcess unit(root.path(), {"task_rem", "12"}, {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png}});
+    torvex_test::UnitWait wait(unit, png);
+    EXPECT_TRUE(wait.output("starting task 72 ZENLITHNETWORKTASK")) << unit.out();
+    for (const char* key : {"menu", "down", "down", "down", "right", "down", "down", "down", "right"}) {
+      EXPECT_TRUE(wait.press_until_screen_changes(pad, key)) << key << "\n" << unit.out();
+    }
+    EXPECT_TRUE(pad.press("right")) << pad.error();
     // The notice shows while the flash is wiped, until the unit ends: look
     // for it in the screen while the unit runs, and in its last screen.
     const auto until = std::chrono::steady_clock::now() + 90s;

@@ -10,9 +10,11 @@
 #include <sstream>
 #include <string>
 
+#include "support/key_pad.h"
 #include "support/png_decode.h"
 #include "support/temp_root.h"
 #include "support/torvex_process.h"
+#include "support/unit_wait.h"
 
 using namespace std::chrono_literals;
 using torvex_test::TorvexProcess;
@@ -33,15 +35,24 @@ std::string read_file(const std::string& path) {
   return s.str();
 }
 
-UnitRun run_with_keys(const char* keys) {
+// Runs the unit and presses `keys` once its 2D view is up, each key but the
+// last once the screen has changed for the one before it; the unit quits by
+// itself `quit` seconds after its start.
+UnitRun run_with_keys(std::initializer_list<const char*> keys, const char* quit) {
   test_support::TempRoot root{test_support::kFolderOnly};
   const std::string png = root.path() + "/screen.png";
-  // The key script counts from the keyboard task's start, which the
-  // start-up task reaches only after the display is ready and the settings
-  // are loaded: a second more leaves room for the last key before the quit.
-  TorvexProcess unit(
-      root.path(), {"quit_sec", "6"},
-      {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png}, {"TORVEX_KEYS", keys}, {"TORVEX_NVR_SET", "SQCD=1"}});
+  torvex_test::KeyPad pad(root.path());
+  EXPECT_TRUE(pad.ok()) << pad.error();
+  TorvexProcess unit(root.path(), {"quit_sec", quit},
+                     {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png}, {"TORVEX_NVR_SET", "SQCD=1"}});
+  torvex_test::UnitWait wait(unit, png);
+  // The saved view comes back about 2 s after the start: its change closes
+  // a menu opened before it.
+  EXPECT_TRUE(wait.output("eCurrentView 21")) << unit.out();
+  size_t left = keys.size();
+  for (const char* key : keys) {
+    EXPECT_TRUE(--left == 0 ? pad.press(key) : wait.press_until_screen_changes(pad, key)) << key << unit.out();
+  }
   const int status = unit.wait_exit(60s);
   EXPECT_EQ(4, status) << unit.out() << unit.err();
   UnitRun r;
@@ -61,11 +72,15 @@ int count(const test_support::DecodedPng& img, int x0, int y0, int x1, int y1, s
   return n;
 }
 
+// Keys that wait for their screens take longer than the script's fixed
+// times did: the runs quit 15 s after the start, not 6.
+constexpr const char* kQuitAfterKeys = "15";
+
 const auto kOrange = test_support::rgb565_to_rgb888(0xFDC4);  // the highlight's outlines
 const auto kGrey = test_support::rgb565_to_rgb888(0x5ACB);    // the menu's fill
 
 TEST(PowerMenu, ShortPressOpensTheMenuOverTheView) {
-  const UnitRun r = run_with_keys("1500 power 100");
+  const UnitRun r = run_with_keys({"power"}, kQuitAfterKeys);
   ASSERT_EQ(800, r.screen.width);
   // Four rows from the top of the screen (PNG rows run down): the frame
   // 266 wide and 54 x 4 high, the first row highlighted.
@@ -77,15 +92,14 @@ TEST(PowerMenu, ShortPressOpensTheMenuOverTheView) {
 }
 
 TEST(PowerMenu, LeftOnTheLightRowLowersTheBrightness) {
-  const UnitRun r = run_with_keys("1500 power 100; 2200 down 100; 2900 left 100");
+  const UnitRun r = run_with_keys({"power", "down", "left"}, kQuitAfterKeys);
   EXPECT_EQ(r.brightness, "200") << r.out;
 }
 
 TEST(PowerMenu, StandbySwitchesTheBacklightOffAndPowerOnAgain) {
-  const char* to_standby = "1500 power 100; 2000 down 100; 2400 down 100; 2800 down 100; 3300 right 100";
-  const UnitRun off = run_with_keys(to_standby);
+  const UnitRun off = run_with_keys({"power", "down", "down", "down", "right"}, kQuitAfterKeys);
   EXPECT_EQ(off.run, "0") << off.out;
-  const UnitRun on = run_with_keys((std::string(to_standby) + "; 4000 power 100").c_str());
+  const UnitRun on = run_with_keys({"power", "down", "down", "down", "right", "power"}, kQuitAfterKeys);
   EXPECT_EQ(on.run, "1") << on.out;
 }
 

@@ -17,10 +17,12 @@
 #include "graphics/g_fonts.h"
 #include "graphics/g_truetype.h"
 #include "runtime/h_database.h"
+#include "support/key_pad.h"
 #include "support/png_decode.h"
 #include "support/svc_fixture.h"
 #include "support/temp_root.h"
 #include "support/torvex_process.h"
+#include "support/unit_wait.h"
 
 using namespace std::chrono_literals;
 using torvex_test::TorvexProcess;
@@ -90,35 +92,41 @@ TEST_F(SensorsScreen, SystemStatusShowsTheVoltageAndTheAccessoryTestTheTemperatu
   test_support::TempRoot root{test_support::kFolderOnly};
   const std::string png = root.path() + "/screen.png";
   // The splash's start-up menu: MENU, down twice to "System Status", right;
-  // VIEW some seconds after System Status shows.
+  // VIEW once System Status shows. Each key waits for the screen before it.
+  torvex_test::KeyPad pad(root.path());
+  ASSERT_TRUE(pad.ok()) << pad.error();
   TorvexProcess unit(root.path(), {},
                      {{"TORVEX_HEADLESS", "1"},
                       {"TORVEX_SCREEN_PNG", png},
                       {"TORVEX_SPLASH_MS", "12000"},
-                      {"TORVEX_WATCH", "IVLT,CVEW"},
-                      {"TORVEX_KEYS", "2500 menu 100; 3000 down 100; 3500 down 100; 4000 right 100; 12000 view 100"}});
+                      {"TORVEX_WATCH", "IVLT,CVEW"}});
+  torvex_test::UnitWait wait(unit, png);
+  // The start-up task takes keys once it has chosen its start state.
+  ASSERT_TRUE(wait.output("STARTUP: start state")) << unit.out();
+  for (const char* key : {"menu", "down", "down"}) {
+    ASSERT_TRUE(wait.until([](const std::string&, const test_support::DecodedPng& s) { return s.width == 800; }));
+    const test_support::DecodedPng before = wait.screen();
+    ASSERT_TRUE(pad.press(key)) << pad.error();
+    EXPECT_TRUE(wait.screen_changes(before)) << key << "\n" << unit.out();
+  }
+  ASSERT_TRUE(pad.press("right")) << pad.error();
   const auto reach = [&](const Expected& want, test_support::DecodedPng* last) {
-    const auto until = std::chrono::steady_clock::now() + 40s;
-    while (std::chrono::steady_clock::now() < until) {
-      test_support::DecodedPng img;
-      std::string error;
-      if (test_support::decode_png(png, &img, &error) && img.width == 800) {
-        *last = img;
-        if (want.differences(img) == 0) return true;
-      }
-      unit.pump(20);
-    }
-    return false;
+    const bool reached = wait.until(
+        [&](const std::string&, const test_support::DecodedPng& s) { return s.width == 800 && want.differences(s) == 0; },
+        40s);
+    *last = wait.screen();
+    return reached;
   };
   test_support::DecodedPng status;
-  EXPECT_TRUE(reach(volts, &status)) << volts.differences(status) << " pixels differ\n" << unit.out();
-  EXPECT_NE(unit.out().find("watch CVEW = 151 (valid)"), std::string::npos) << unit.out();
-  EXPECT_NE(unit.out().find("watch IVLT = 12.9899998 (valid)"), std::string::npos) << unit.out();
+  EXPECT_TRUE(reach(volts, &status)) << (status.width == 800 ? volts.differences(status) : -1) << " pixels differ\n" << unit.out();
+  EXPECT_TRUE(wait.output("watch CVEW = 151 (valid)", 30s)) << unit.out();
+  EXPECT_TRUE(wait.output("watch IVLT = 12.9899998 (valid)", 30s)) << unit.out();
 
   // VIEW: System Status -> Accessory Test.
+  ASSERT_TRUE(pad.press("view")) << pad.error();
   test_support::DecodedPng acc;
-  EXPECT_TRUE(reach(connected, &acc)) << connected.differences(acc) << " pixels differ\n" << unit.out();
-  EXPECT_NE(unit.out().find("watch CVEW = 153 (valid)"), std::string::npos) << unit.out();
+  EXPECT_TRUE(reach(connected, &acc)) << (acc.width == 800 ? connected.differences(acc) : -1) << " pixels differ\n" << unit.out();
+  EXPECT_TRUE(wait.output("watch CVEW = 153 (valid)", 30s)) << unit.out();
   // GPS, Remote and Remote Dongle are not connected: no entry 241 at their
   // state texts.
   const std::uint32_t c241 = test_support::rgb565_to_rgb888(gCOLOR_pcolColorTable[241]);

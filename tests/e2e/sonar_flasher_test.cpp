@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "support/key_pad.h"
 #include "support/png_decode.h"
 #include "support/temp_root.h"
 #include "support/torvex_process.h"
@@ -121,13 +122,18 @@ TEST(SonarFlasher, InOpenWaterViewReachesTheDualBeamView) {
   test_support::TempRoot root{test_support::kFolderOnly};
   const std::string png = root.path() + "/screen.png";
   // The 2D view (21) comes first; VIEW steps to big digits (22), zoom (32)
-  // and the dual-beam view (33).
+  // and the dual-beam view (33), each once the view before it is set.
+  torvex_test::KeyPad pad(root.path());
+  ASSERT_TRUE(pad.ok()) << pad.error();
   TorvexProcess unit(root.path(), {"quit_sec", "50"},
                      {{"TORVEX_HEADLESS", "1"},
                       {"TORVEX_SCREEN_PNG", png},
                       {"TORVEX_SIM_BOTTOM", "8.5"},
-                      {"TORVEX_NVR_SET", "SVSS=1"},
-                      {"TORVEX_KEYS", "15000 view 100; 17000 view 100; 19000 view 100"}});
+                      {"TORVEX_NVR_SET", "SVSS=1"}});
+  for (const char* view : {"update CVEW to 21", "update CVEW to 22", "update CVEW to 32"}) {
+    ASSERT_TRUE(unit.wait_for_output(view, 45s)) << unit.out();
+    ASSERT_TRUE(pad.press("view")) << pad.error();
+  }
   ASSERT_TRUE(unit.wait_for_output("update CVEW to 33", 45s)) << unit.out();
   test_support::DecodedPng img;
   int dividerRows = 0;

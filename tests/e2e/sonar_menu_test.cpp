@@ -2,14 +2,18 @@
 // tab with its lines; choosing another transducer in "Connected Transducer"
 // rebuilds the tab for it.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "support/key_pad.h"
 #include "support/png_decode.h"
 #include "support/temp_root.h"
 #include "support/torvex_process.h"
+#include "support/unit_wait.h"
 
 using namespace std::chrono_literals;
 using torvex_test::TorvexProcess;
@@ -21,20 +25,25 @@ struct UnitRun {
   std::string log;
 };
 
-UnitRun run_with_keys(const char* keys, const char* quit, const char* nvr_set = nullptr) {
+// Runs the unit and presses `keys` once the 2D view is up (the sonar history
+// has set the transducer up), each key once the screen changed for the one
+// before it; once the output holds `done` (and the screen changed for the
+// last key) the unit is stopped.
+UnitRun run_with_keys(const std::vector<const char*>& keys, const std::string& done, const char* nvr_set = nullptr) {
   test_support::TempRoot root{test_support::kFolderOnly};
-  if (nvr_set != nullptr) ::setenv("TORVEX_NVR_SET", nvr_set, 1);
   const std::string png = root.path() + "/screen.png";
-  ::setenv("TORVEX_HEADLESS", "1", 1);
-  ::setenv("TORVEX_SCREEN_PNG", png.c_str(), 1);
-  ::setenv("TORVEX_KEYS", keys, 1);
-  TorvexProcess unit(root.path(), {"quit_sec", quit});
+  torvex_test::KeyPad pad(root.path());
+  EXPECT_TRUE(pad.ok()) << pad.error();
+  std::vector<TorvexProcess::EnvChange> env = {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png}};
+  if (nvr_set != nullptr) env.push_back({"TORVEX_NVR_SET", nvr_set});
+  TorvexProcess unit(root.path(), {}, env);
+  torvex_test::UnitWait wait(unit, png);
+  EXPECT_TRUE(wait.output("eCurrentView 21")) << unit.out();
+  for (const char* key : keys) EXPECT_TRUE(wait.press_until_screen_changes(pad, key)) << key << "\n" << unit.out();
+  EXPECT_TRUE(wait.output(done)) << unit.out();
+  unit.send_signal(SIGTERM);
   const int status = unit.wait_exit(40s);
-  ::unsetenv("TORVEX_KEYS");
-  ::unsetenv("TORVEX_SCREEN_PNG");
-  ::unsetenv("TORVEX_HEADLESS");
-  ::unsetenv("TORVEX_NVR_SET");
-  EXPECT_EQ(4, status) << unit.out() << unit.err();
+  EXPECT_EQ(2, status) << unit.out() << unit.err();
   UnitRun r;
   r.log = unit.out();
   std::string error;
@@ -65,7 +74,7 @@ TEST(SonarMenu, TheSonarTabFollowsTheConnectedTransducer) {
     // again the main
     // menu on its "Setup" tab; LEFT, once the tab row takes it, goes to the
     // sonar tab.
-    const UnitRun r = run_with_keys("4000 menu 100; 4500 menu 100; 5200 left 100", "8");
+    const UnitRun r = run_with_keys({"menu", "menu", "left"}, "u32CurrentTransducer 1");
     // The first line, "2D CHIRP Display Frequency", shows its value.
     EXPECT_GT(count(r.img, 400, 64, 550, 90, value), 40);
     // Four lines of the sonar tab below the tab strip: the panel reaches
@@ -76,10 +85,8 @@ TEST(SonarMenu, TheSonarTabFollowsTheConnectedTransducer) {
   {
     // Down to "Connected Transducer", into its control, two choices on
     // (1, 29, 4): the tab is rebuilt for transducer 4.
-    const UnitRun r = run_with_keys(
-        "4000 menu 100; 4500 menu 100; 5200 left 100; 5800 down 100; 6200 down 100; 6600 down 100; 7000 down 100; "
-        "7400 right 100; 8200 right 100; 9000 right 100",
-        "12");
+    const UnitRun r = run_with_keys({"menu", "menu", "left", "down", "down", "down", "down", "right", "right", "right"},
+                                    "SIM DSP: requests now 1 sequences: 180-220 kHz");
     EXPECT_NE(r.log.find("u32CurrentTransducer 29"), std::string::npos) << r.log;
     const std::size_t four = r.log.find("u32CurrentTransducer 4");
     ASSERT_NE(four, std::string::npos) << r.log;
@@ -99,12 +106,11 @@ TEST(SonarMenu, TheNoiseFilterOfTheAdvancedSonarTabReachesTheTransmitRequests) {
   // main menu on its first tab, "Alarms"; RIGHT to the sonar tab, down
   // through its lines to "Noise Filter" (the twelfth), then one choice on:
   // "1" becomes "2".
-  std::string keys = "4000 menu 100; 4500 menu 100; 5200 right 100";
-  int at = 5800;
-  for (int i = 0; i < 12; ++i, at += 400) keys += "; " + std::to_string(at) + " down 100";
-  keys += "; " + std::to_string(at + 400) + " right 100";
+  std::vector<const char*> keys = {"menu", "menu", "right"};
+  keys.insert(keys.end(), 12, "down");
+  keys.push_back("right");
   // Both 2D beams ping with the beam selection on both.
-  const UnitRun r = run_with_keys(keys.c_str(), "13", "SUSR=2,SSSV=5");
+  const UnitRun r = run_with_keys(keys, "175-225 kHz noise filter 1, 75-95 kHz noise filter 1", "SUSR=2,SSSV=5");
   const std::size_t before = request_line(r.log, "175-225 kHz noise filter 2, 75-95 kHz noise filter 2");
   ASSERT_NE(before, std::string::npos) << r.log;
   EXPECT_NE(request_line(r.log, "175-225 kHz noise filter 1, 75-95 kHz noise filter 1", before), std::string::npos)

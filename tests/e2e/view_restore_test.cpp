@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "support/key_pad.h"
 #include "support/temp_root.h"
 #include "support/torvex_process.h"
+#include "support/unit_wait.h"
 
 using namespace std::chrono_literals;
 using torvex_test::TorvexProcess;
@@ -92,12 +94,19 @@ TEST(ViewRestoreKeys, StartedOnTheCaptureReviewTheCursorKeysStayWithIt) {
   for (const Case& c : {Case{155, false}, Case{21, true}}) {
     SCOPED_TRACE(c.view);
     test_support::TempRoot root{test_support::kFolderOnly};
+    torvex_test::KeyPad pad(root.path());
+    ASSERT_TRUE(pad.ok()) << pad.error();
     TorvexProcess unit(root.path(), {},
-                       {{"TORVEX_HEADLESS", "1"},
-                        {"TORVEX_KEYS", "8000 down 100; 9000 down 100; 10000 view 1500"},
-                        {"TORVEX_NVR_SET", "SVEW=" + std::to_string(c.view)}});
-    // VIEW held after the DOWNs: its menu says they were served.
-    EXPECT_TRUE(unit.wait_for_output("view key held: view-select menu", 60s)) << unit.out();
+                       {{"TORVEX_HEADLESS", "1"}, {"TORVEX_NVR_SET", "SVEW=" + std::to_string(c.view)}});
+    torvex_test::UnitWait wait(unit, "");
+    // The DOWNs once the saved view is back and the sonar pings (the 2D
+    // view's cursor needs its picture); VIEW held after them until its menu
+    // says they were served.
+    ASSERT_TRUE(wait.output("update CVEW to " + std::to_string(c.view))) << unit.out();
+    ASSERT_TRUE(wait.output("eCurrentView")) << unit.out();
+    ASSERT_TRUE(pad.press("down")) << pad.error();
+    ASSERT_TRUE(pad.press("down")) << pad.error();
+    EXPECT_TRUE(wait.hold_until(pad, "view", "view key held: view-select menu")) << unit.out();
     unit.send_signal(SIGTERM);
     EXPECT_EQ(2, unit.wait_exit(30s)) << unit.out() << unit.err();
     EXPECT_EQ(c.sonarCursor, unit.out().find("sonar cursor shown") != std::string::npos) << unit.out();

@@ -1,0 +1,111 @@
+// Presses the unit's keys when an end-to-end test has seen what it waits for
+// (a log line, a screen), not at times fixed in advance: a key that comes
+// before its screen is ready does something else, and on a loaded machine the
+// screens come late.
+//
+// A named pipe in the test's root stands for the keypad's input device
+// (<root>/dev/input/event6, which the unit's key reader opens at its start).
+// Make the KeyPad before the unit starts; it holds the pipe open for writing
+// and reading, so the unit's reader never meets its end, and the test writes
+// the device's key-event records into it.
+//
+// The unit samples the contacts every 25 ms, so a press must stay down for
+// more than one sample and up again for more than one before the next:
+// press() holds the key down 150 ms and then up 150 ms, six samples each, so
+// that two presses in a row stay two even when the unit's keyboard task is
+// kept waiting. Better still, a test waits between two keys for what the
+// first one did. A hold whose length matters (the power key's countdown, a
+// long press) is not timed here: down(), wait for the unit's own log line of
+// the held key, then up().
+//
+// Header only: it uses the board area's key names and wiring, which the end-
+// to-end tests link.
+#pragma once
+
+#include <fcntl.h>
+#include <linux/input.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "board/dd_keyboard.h"
+#include "board/sim_keys.h"
+
+namespace torvex_test {
+
+class KeyPad {
+ public:
+  explicit KeyPad(const std::string& root) {
+    const std::string dir = root + "/dev/input";
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    const std::string dev = dir + "/event6";
+    if (ec) {
+      error_ = "no folder " + dir + ": " + ec.message();
+      return;
+    }
+    if (mkfifo(dev.c_str(), 0600) != 0) {
+      error_ = "no pipe " + dev + ": " + std::strerror(errno);
+      return;
+    }
+    // Read and write: the open never waits for a reader, and the pipe keeps
+    // a writer for as long as the test lives.
+    fd_ = open(dev.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd_ < 0) error_ = "pipe " + dev + " not opened: " + std::strerror(errno);
+  }
+  ~KeyPad() {
+    if (fd_ >= 0) close(fd_);
+  }
+  KeyPad(const KeyPad&) = delete;
+  KeyPad& operator=(const KeyPad&) = delete;
+
+  // True when the pipe is ready; else error() says why.
+  bool ok() const { return fd_ >= 0; }
+  const std::string& error() const { return error_; }
+
+  // `key` is a name of the key script (power, menu, exit, view, up, down,
+  // left, right, zoom_in, zoom_out, mark, goto, info). False, with error(),
+  // for an unknown name or a record not written whole.
+  bool down(const std::string& key) { return post(key, 1); }
+  bool up(const std::string& key) { return post(key, 0); }
+  // Down for `hold_ms` milliseconds (at least that long), then up for as
+  // long before it returns.
+  bool press(const std::string& key, int hold_ms = kHoldMs) {
+    if (!down(key)) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(hold_ms));
+    if (!up(key)) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(hold_ms));
+    return true;
+  }
+  static constexpr int kHoldMs = 150;
+
+ private:
+  bool post(const std::string& key, int value) {
+    DKEY_ID contact = DKEY_NUM_KEYS;
+    if (SIM_KEYS_bContactOfName(key, &contact) == FALSE) {
+      error_ = "no key \"" + key + "\"";
+      return false;
+    }
+    input_event ev{};
+    ev.type = EV_KEY;
+    ev.code = g_DD_KEYBOARD_au16InputCode[contact];
+    ev.value = value;
+    // A record is far below the pipe's atomic size: it goes in whole or not.
+    if (fd_ < 0 || write(fd_, &ev, sizeof ev) != static_cast<ssize_t>(sizeof ev)) {
+      error_ = "key \"" + key + "\" not written: " + (fd_ < 0 ? error_ : std::string(std::strerror(errno)));
+      return false;
+    }
+    return true;
+  }
+
+  int fd_ = -1;
+  std::string error_;
+};
+
+}  // namespace torvex_test

@@ -1,0 +1,102 @@
+// Waits on a running unit for what an end-to-end test needs to see before
+// its next key: a condition on the unit's output and its latest screen (the
+// PNG the unit rewrites), polled against a deadline while the unit's output
+// is drained.
+#pragma once
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <functional>
+#include <string>
+
+#include "support/key_pad.h"
+#include "support/png_decode.h"
+#include "support/torvex_process.h"
+
+namespace torvex_test {
+
+class UnitWait {
+ public:
+  using Ready = std::function<bool(const std::string& out, const test_support::DecodedPng& screen)>;
+
+  // `png`: the unit's TORVEX_SCREEN_PNG, or empty when the test reads no
+  // screen.
+  UnitWait(TorvexProcess& unit, std::string png) : unit_(unit), png_(std::move(png)) {}
+
+  // Polls until `ready` holds for the output so far and the latest whole
+  // screen; false when `limit` passed first. The screen read last stays in
+  // screen().
+  bool until(const Ready& ready, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+    return poll(ready, limit, true);
+  }
+  // Until the output holds `text` (the screen is not read).
+  bool output(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+    return poll([&text](const std::string& out, const test_support::DecodedPng&) {
+      return out.find(text) != std::string::npos;
+    }, limit, false);
+  }
+  // Until the screen differs from `before` (a key's effect).
+  bool screen_changes(const test_support::DecodedPng& before,
+                      std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+    return until([&before](const std::string&, const test_support::DecodedPng& s) {
+      return s.width == 800 && s.rgb != before.rgb;
+    }, limit);
+  }
+  const test_support::DecodedPng& screen() const { return screen_; }
+
+  // Presses `key` and waits until the screen has changed from the one before
+  // the press: the key has been taken, and the next key is a press of its
+  // own. False when the key was not written or nothing changed in `limit`.
+  bool press_until_screen_changes(KeyPad& pad, const std::string& key,
+                                  std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+    if (!until([](const std::string&, const test_support::DecodedPng& s) { return s.width == 800; }, limit)) {
+      return false;
+    }
+    const test_support::DecodedPng before = screen_;
+    return pad.press(key) && screen_changes(before, limit);
+  }
+  // Holds `key` down until the output holds `text` (a long press whose length
+  // the unit measures and logs), then releases it.
+  bool hold_until(KeyPad& pad, const std::string& key, const std::string& text,
+                  std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+    if (!pad.down(key)) return false;
+    const bool seen = output(text, limit);
+    return pad.up(key) && seen;
+  }
+
+ private:
+  bool poll(const Ready& ready, std::chrono::milliseconds limit, bool read_screen) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      if (read_screen) read();
+      if (ready(unit_.out(), screen_)) return true;
+      if (std::chrono::steady_clock::now() >= end) return false;
+      unit_.pump(20);
+    }
+  }
+  // Decodes the screen when its file changed; a file caught half written
+  // fails to decode and leaves the last screen.
+  void read() {
+    if (png_.empty()) return;
+    std::ifstream in(png_, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    std::string now = bytes.str();
+    if (now.size() < 8 || now == raw_) return;
+    const std::string copy = png_ + ".wait.png";
+    std::ofstream(copy, std::ios::binary | std::ios::trunc) << now;
+    test_support::DecodedPng img;
+    std::string error;
+    if (!test_support::decode_png(copy, &img, &error) || img.width != 800 || img.height != 480) return;
+    raw_ = std::move(now);
+    screen_ = std::move(img);
+  }
+
+  TorvexProcess& unit_;
+  std::string raw_;
+  std::string png_;
+  test_support::DecodedPng screen_;
+};
+
+}  // namespace torvex_test
