@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -168,6 +169,7 @@ std::vector<std::string> layout_faults(const DrawLog& log, const DecodedPng& img
   for (size_t i = 0; i < r.size(); ++i) {
     if (r[i].kind != DrawRecord::kText) continue;
     seen[i] = true;
+    bool cut_told = false;
     for (size_t k = i + 1; k < r.size(); ++k) {
       if (r[k].kind != DrawRecord::kFill) continue;
       const Box cut = meet(box_of(r[i]), box_of(r[k]));
@@ -175,11 +177,13 @@ std::vector<std::string> layout_faults(const DrawLog& log, const DecodedPng& img
       const bool repaint = r[k].layer == r[i].layer && holds(box_of(r[k]), box_of(r[i]));
       if ((covering_layer(r[k].layer) && r[k].layer != r[i].layer) || repaint) {
         seen[i] = false;
-      } else {
+        break;
+      }
+      if (!cut_told) {
         faults.push_back("text " + named(r[i]) + " at " + where(box_of(r[i])) + " is cut by a later fill of layer " +
                          std::to_string(r[k].layer) + " at " + where(box_of(r[k])));
+        cut_told = true;  // once; a menu drawn later may still cover it
       }
-      break;
     }
   }
 
@@ -235,22 +239,26 @@ std::vector<std::string> layout_faults(const DrawLog& log, const DecodedPng& img
 
 bool grab_logged_screen(const std::string& png, const std::string& log, DecodedPng* img, DrawLog* out,
                         std::chrono::milliseconds limit, const std::function<void()>& pump,
-                        const std::function<bool(const DecodedPng&, const DrawLog&)>& ready) {
+                        const std::function<bool(const DrawLog&)>& ready) {
   const auto until = std::chrono::steady_clock::now() + limit;
+  const std::string copy = png + ".grab.png";
   do {
+    // The log is read at once after the copy of the picture: the decoding
+    // takes long enough for both files to be rewritten meanwhile.
+    std::error_code ec;
+    std::filesystem::copy_file(png, copy, std::filesystem::copy_options::overwrite_existing, ec);
+    std::ifstream in(log);
+    std::stringstream body;
+    body << in.rdbuf();
     DecodedPng shot;
-    if (grab_screen(png, &shot)) {
-      std::ifstream in(log);
-      std::stringstream body;
-      body << in.rdbuf();
-      DrawLog parsed;
-      std::string error;
-      if (in && parse_draw_log(body.str(), &parsed, &error) && parsed.checksum == screen_checksum(shot) &&
-          (!ready || ready(shot, parsed))) {
-        *img = std::move(shot);
-        *out = std::move(parsed);
-        return true;
-      }
+    DrawLog parsed;
+    std::string error;
+    if (!ec && in && parse_draw_log(body.str(), &parsed, &error) && (!ready || ready(parsed)) &&
+        decode_png(copy, &shot, &error) && shot.width == 800 && shot.height == 480 &&
+        parsed.checksum == screen_checksum(shot)) {
+      *img = std::move(shot);
+      *out = std::move(parsed);
+      return true;
     }
     if (pump) pump();
   } while (std::chrono::steady_clock::now() < until);

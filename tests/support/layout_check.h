@@ -60,10 +60,10 @@ std::vector<std::string> layout_faults(const DrawLog& log, const DecodedPng& img
 bool covering_layer(int layer);
 
 // Reads the screen PNG and the log until both are of one frame and `ready`
-// (when given) accepts the picture, or the limit passes; `pump` runs between
+// (when given) accepts its log, or the limit passes; `pump` runs between
 // tries (keeps the unit's output drained). False on time-out.
 bool grab_logged_screen(const std::string& png, const std::string& log, DecodedPng* img, DrawLog* out,
                         std::chrono::milliseconds limit, const std::function<void()>& pump,
-                        const std::function<bool(const DecodedPng&, const DrawLog&)>& ready = {});
+                        const std::function<bool(const DrawLog&)>& ready = {});
 
 }  // namespace test_support
