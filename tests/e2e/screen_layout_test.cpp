@@ -6,12 +6,12 @@
 // looks at the settled screen, then at the power-key menu over it, then at
 // the view's X-Press menu (MENU) over it.
 //
-// Two boots, each with the quick set-up done (the power-key menu is there):
-// open water with every optional view switched on (the dual beam, the GPS
+// Each boot has the quick set-up done (the power-key menu is there): open
+// water with every optional view switched on (the dual beam, the GPS
 // diagnostic view fed by a receiver on its pseudo-terminal, System Status,
-// the Accessory Test and, with a card in, the capture review), VIEW stepping
-// from the first view round to it again; and ice mode, whose views VIEW
-// steps through in the same way.
+// the Accessory Test and, with a card in, the capture review), or ice mode;
+// VIEW steps from the first view round to it again. A boot checks a few of
+// the views it passes, so that each test stays well inside its time.
 #include <fcntl.h>
 #include <linux/input.h>
 #include <sys/stat.h>
@@ -231,8 +231,9 @@ void check_view(Unit& u, int view, Findings* found) {
 }
 
 // VIEW from the view on the screen round the views until one comes again;
-// each checked on the way. Returns the views in the order seen.
-std::vector<int> round_the_views(Unit& u, Findings* found) {
+// those in `checked` are checked on the way. Returns the views in the order
+// seen.
+std::vector<int> round_the_views(Unit& u, const std::set<int>& checked, Findings* found) {
   std::vector<int> seen;
   if (!u.running()) {
     ADD_FAILURE() << "the unit did not leave its start-up\n" << u.process().out();
@@ -255,7 +256,7 @@ std::vector<int> round_the_views(Unit& u, Findings* found) {
   }
   while (std::find(seen.begin(), seen.end(), view) == seen.end() && seen.size() < 20) {
     seen.push_back(view);
-    check_view(u, view, found);
+    if (checked.count(view) != 0) check_view(u, view, found);
     if (::testing::Test::HasFatalFailure()) return seen;
     const int was = view;
     test_support::DecodedPng img;
@@ -270,50 +271,59 @@ std::vector<int> round_the_views(Unit& u, Findings* found) {
   return seen;
 }
 
-void expect_clean(const Findings& found, const std::set<std::string>& wanted) {
-  for (const std::string& w : wanted) EXPECT_EQ(found.count(w), 1u) << w << " was not checked";
+void expect_clean(const Findings& found, const std::set<int>& views) {
+  for (int v : views) {
+    for (const char* m : {"", "+power", "+menu"}) {
+      EXPECT_EQ(found.count(std::to_string(v) + m), 1u) << v << m << " was not checked";
+    }
+  }
   for (const auto& [name, faults] : found) {
     EXPECT_TRUE(faults.empty()) << "screen " << name << ":\n" << lines(faults);
   }
 }
 
-TEST(ScreenLayout, EveryOpenWaterViewAloneAndUnderItsMenus) {
-  const std::vector<std::string> epochs = test_support::generate_track("--epochs 1");
-  ASSERT_EQ(epochs.size(), 1u);
-  // The dual beam ("SVSS"), the GPS diagnostic view ("SVGD"), System Status
-  // ("SVST") and the Accessory Test ("SVAC") among the views; a card in for
-  // the capture review.
-  Unit u({{"TORVEX_NVR_SET", "SQCD=1,SVSS=1,SVGD=1,SVST=1,SVAC=1"}}, true);
-  int fd = -1;
-  for (int i = 0; i < 2000 && fd < 0; ++i) {
-    const std::string peer = test_support::serial_peer_of(u.root(), 1);
-    if (!peer.empty()) fd = test_support::open_serial_raw(peer);
-    u.process().pump(5);
-  }
-  ASSERT_GE(fd, 0) << u.process().out() << u.process().err();
-  test_support::UbloxPeer receiver(fd, 9600);
-  receiver.set_talk(epochs[0]);
-  u.on_pump([&] { receiver.poll(true); });
-  // The views change as the receiver is taken (the navigation's views come
-  // back): the round starts after that.
-  ASSERT_TRUE(u.said("navigation set up for the receiver", 90s)) << u.process().out();
-
-  Findings found;
-  const std::vector<int> seen = round_the_views(u, &found);
-  std::string order;
-  for (int v : seen) order += std::to_string(v) + " ";
-  SCOPED_TRACE("views seen: " + order);
-  std::set<std::string> wanted;
-  for (int v : {21, 22, 32, 33, 151, 152, 153, 155}) {
-    for (const char* m : {"", "+power", "+menu"}) wanted.insert(std::to_string(v) + m);
-  }
-  expect_clean(found, wanted);
-  ::close(fd);
+std::string order_of(const std::vector<int>& seen) {
+  std::string order = "views seen:";
+  for (int v : seen) order += " " + std::to_string(v);
+  return order;
 }
 
-TEST(ScreenLayout, EveryIceViewAloneAndUnderItsMenus) {
-  // The power-key menu is there once the quick set-up is done ("SQCD"). The
-  // unit starts on the ice-mode note (view 3); EXIT puts it away.
+// One boot in open water with the optional views on ("SVSS" the dual beam,
+// "SVGD" the GPS diagnostic view, "SVST" System Status, "SVAC" the
+// Accessory Test; a card in for the capture review), with a receiver on the
+// GPS line when `receiver`; the views of `checked` are checked. Each test
+// checks a few views: a round of all would outlast a test's time.
+void open_water_round(bool withReceiver, const std::set<int>& checked) {
+  Unit u({{"TORVEX_NVR_SET", "SQCD=1,SVSS=1,SVGD=1,SVST=1,SVAC=1"}}, true);
+  int fd = -1;
+  std::unique_ptr<test_support::UbloxPeer> receiver;
+  if (withReceiver) {
+    const std::vector<std::string> epochs = test_support::generate_track("--epochs 1");
+    ASSERT_EQ(epochs.size(), 1u);
+    for (int i = 0; i < 2000 && fd < 0; ++i) {
+      const std::string peer = test_support::serial_peer_of(u.root(), 1);
+      if (!peer.empty()) fd = test_support::open_serial_raw(peer);
+      u.process().pump(5);
+    }
+    ASSERT_GE(fd, 0) << u.process().out() << u.process().err();
+    receiver = std::make_unique<test_support::UbloxPeer>(fd, 9600);
+    receiver->set_talk(epochs[0]);
+    u.on_pump([&] { receiver->poll(true); });
+    // The views change as the receiver is taken (the navigation's views
+    // come back): the round starts after that.
+    ASSERT_TRUE(u.said("navigation set up for the receiver", 90s)) << u.process().out();
+  }
+  Findings found;
+  const std::vector<int> seen = round_the_views(u, checked, &found);
+  SCOPED_TRACE(order_of(seen));
+  expect_clean(found, checked);
+  u.on_pump({});
+  if (fd >= 0) ::close(fd);
+}
+
+// One boot in ice mode; the views of `checked` are checked.
+void ice_round(const std::set<int>& checked) {
+  // The unit starts on the ice-mode note (view 3); EXIT puts it away.
   Unit u({{"TORVEX_NVR_SET", "SQCD=1,SICE=1"}}, false);
   test_support::DecodedPng img;
   test_support::DrawLog log;
@@ -321,15 +331,25 @@ TEST(ScreenLayout, EveryIceViewAloneAndUnderItsMenus) {
       << u.process().out();
   ASSERT_TRUE(u.press_until(kExit, [](const test_support::DrawLog& l) { return l.view > 9 && no_menu(l); }));
   Findings found;
-  const std::vector<int> seen = round_the_views(u, &found);
-  std::string order;
-  for (int v : seen) order += std::to_string(v) + " ";
-  SCOPED_TRACE("views seen: " + order);
-  std::set<std::string> wanted;
-  for (int v : {66, 67, 68}) {
-    for (const char* m : {"", "+power", "+menu"}) wanted.insert(std::to_string(v) + m);
-  }
-  expect_clean(found, wanted);
+  const std::vector<int> seen = round_the_views(u, checked, &found);
+  SCOPED_TRACE(order_of(seen));
+  expect_clean(found, checked);
 }
+
+TEST(ScreenLayout, TheSonarViewsAloneAndUnderTheirMenus) { open_water_round(false, {21, 22, 32, 33}); }
+
+TEST(ScreenLayout, SystemStatusTheAccessoryTestAndTheCaptureReviewAloneAndUnderTheirMenus) {
+  open_water_round(false, {151, 153, 155});
+}
+
+TEST(ScreenLayout, TheGpsDiagnosticViewWithAReceiverAloneAndUnderItsMenus) { open_water_round(true, {152}); }
+
+TEST(ScreenLayout, TheNavigationViewsWithAReceiverAloneAndUnderTheirMenus) {
+  open_water_round(true, {40, 44, 46, 47, 52});
+}
+
+TEST(ScreenLayout, TheIceFlasherViewsAloneAndUnderTheirMenus) { ice_round({66, 67, 68}); }
+
+TEST(ScreenLayout, TheOtherIceViewsAloneAndUnderTheirMenus) { ice_round({69, 70, 71}); }
 
 }  // namespace
