@@ -24,7 +24,7 @@
 
 #include "runtime/types.h"
 
-inline constexpr COLOR DRAW_LOG_MARKER = 0xF81F;  // the unpainted pixel
+inline constexpr COLOR DRAW_LOG_MARKER = 0xF81F;   // the unpainted pixel
 inline constexpr U32 DRAW_LOG_MAX_RECORDS = 8000;  // a frame's records kept; the rest dropped (counted)
 
 namespace draw_log_detail {

@@ -127,7 +127,8 @@ class Unit {
   // The latest screen with its log for which `ready` holds, within `limit`.
   bool screen(const std::function<bool(const test_support::DrawLog&)>& ready, test_support::DecodedPng* img,
               test_support::DrawLog* log, std::chrono::milliseconds limit = 30s) {
-    return test_support::grab_logged_screen(png_, log_, img, log, limit, [this] { pump(); }, ready);
+    return test_support::grab_logged_screen(
+        png_, log_, img, log, limit, [this] { pump(); }, ready);
   }
 
   // Presses `code` until a screen for which `ready` holds (again when the
@@ -145,8 +146,8 @@ class Unit {
   // A settled screen of `view` with `ready` holding: the one on the screen a
   // second and a half after the first such. False (with what the screen
   // shows then in *why) when the screen has moved on.
-  bool settled(int view, const std::function<bool(const test_support::DrawLog&)>& ready,
-               test_support::DecodedPng* img, test_support::DrawLog* log, std::string* why = nullptr) {
+  bool settled(int view, const std::function<bool(const test_support::DrawLog&)>& ready, test_support::DecodedPng* img,
+               test_support::DrawLog* log, std::string* why = nullptr) {
     auto both = [&](const test_support::DrawLog& l) { return l.view == view && ready(l); };
     if (!screen(both, img, log)) return false;
     const auto until = std::chrono::steady_clock::now() + 1500ms;
@@ -200,15 +201,17 @@ void check_view(Unit& u, int view, Findings* found) {
   test_support::DrawLog log;
   const std::string name = std::to_string(view);
   std::string why;
-  ASSERT_TRUE(u.settled(view, no_menu, &img, &log, &why))
-      << "view " << view << " did not settle: " << why << "\n" << u.process().out();
+  ASSERT_TRUE(u.settled(view, no_menu, &img, &log, &why)) << "view " << view << " did not settle: " << why << "\n"
+                                                          << u.process().out();
   (*found)[name] = test_support::layout_faults(log, img);
   u.keep(name);
 
   ASSERT_TRUE(u.press_until(kPower, [&](const test_support::DrawLog& l) { return l.view == view && power_menu_on(l); }))
-      << "no power-key menu over view " << view << "\n" << u.process().out();
+      << "no power-key menu over view " << view << "\n"
+      << u.process().out();
   ASSERT_TRUE(u.settled(view, power_menu_on, &img, &log, &why))
-      << "the power-key menu over view " << view << " did not settle: " << why << "\n" << u.process().out();
+      << "the power-key menu over view " << view << " did not settle: " << why << "\n"
+      << u.process().out();
   (*found)[name + "+power"] = test_support::layout_faults(log, img);
   u.keep(name + "_power");
   ASSERT_TRUE(u.press_until(kExit, [&](const test_support::DrawLog& l) { return l.view == view && no_menu(l); }))
@@ -216,13 +219,15 @@ void check_view(Unit& u, int view, Findings* found) {
 
   // MENU opens the view's X-Press menu where it has one (else the main menu).
   ASSERT_TRUE(u.press_until(kMenu, [&](const test_support::DrawLog& l) { return l.view == view && other_menu_on(l); }))
-      << "no menu over view " << view << "\n" << u.process().out();
+      << "no menu over view " << view << "\n"
+      << u.process().out();
   ASSERT_TRUE(u.settled(view, other_menu_on, &img, &log, &why))
-      << "the menu over view " << view << " did not settle: " << why << "\n" << u.process().out();
+      << "the menu over view " << view << " did not settle: " << why << "\n"
+      << u.process().out();
   (*found)[name + "+menu"] = test_support::layout_faults(log, img);
   u.keep(name + "_menu");
-  for (int i = 0; i < 4 && !u.screen([&](const test_support::DrawLog& l) { return l.view == view && no_menu(l); },
-                                     &img, &log, 3s);
+  for (int i = 0;
+       i < 4 && !u.screen([&](const test_support::DrawLog& l) { return l.view == view && no_menu(l); }, &img, &log, 3s);
        ++i) {
     u.press(kExit);
   }

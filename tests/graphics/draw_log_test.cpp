@@ -308,9 +308,10 @@ TEST(LayoutCheck, PixelsLeftWithTheMarkerAreCountedWithTheirBox) {
 TEST(LayoutCheck, ALogIsReadBackAsWrittenAndABrokenOneIsRefused) {
   DrawLog log;
   std::string error;
-  ASSERT_TRUE(test_support::parse_draw_log(
-      "frame 00000000000000ff marker f81f view 151\ntext 343 1 2 3 4 Sonar Control\nfill 21 0 0 799 479\nedge 5 6 7 6 9\n", &log,
-      &error))
+  ASSERT_TRUE(
+      test_support::parse_draw_log("frame 00000000000000ff marker f81f view 151\ntext 343 1 2 3 4 Sonar Control\nfill "
+                                   "21 0 0 799 479\nedge 5 6 7 6 9\n",
+                                   &log, &error))
       << error;
   EXPECT_EQ(log.checksum, 0xFFu);
   EXPECT_EQ(log.marker, 0xF81F);
@@ -321,7 +322,8 @@ TEST(LayoutCheck, ALogIsReadBackAsWrittenAndABrokenOneIsRefused) {
   EXPECT_EQ(log.records[2].kind, DrawRecord::kEdge);
   EXPECT_EQ(log.records[2].bottom, 9);
   EXPECT_FALSE(test_support::parse_draw_log("text 1 2 3 4 5 x\n", &log, &error));  // no frame line
-  EXPECT_FALSE(test_support::parse_draw_log("frame 00000000000000ff marker f81f view 1\nbox 1 2 3 4 5\n", &log, &error));
+  EXPECT_FALSE(
+      test_support::parse_draw_log("frame 00000000000000ff marker f81f view 1\nbox 1 2 3 4 5\n", &log, &error));
   EXPECT_FALSE(test_support::parse_draw_log("frame 00000000000000ff marker f81f view 1\nfill 1 2 3\n", &log, &error));
 }
 

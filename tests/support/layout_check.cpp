@@ -141,8 +141,8 @@ std::vector<std::string> layout_faults(const DrawLog& log, const DecodedPng& img
     }
   }
   if (marked != 0) {
-    faults.push_back(std::to_string(marked) + " pixels were not painted in the frame (they keep an earlier picture) in " +
-                     where(unpainted));
+    faults.push_back(std::to_string(marked) +
+                     " pixels were not painted in the frame (they keep an earlier picture) in " + where(unpainted));
   }
 
   // A menu's or dialog's pictures stay within what it draws itself.
@@ -150,8 +150,9 @@ std::vector<std::string> layout_faults(const DrawLog& log, const DecodedPng& img
   for (const DrawRecord& d : r) {
     if (d.kind == DrawRecord::kPaint || !covering_layer(d.layer)) continue;
     auto [at, fresh] = extent.try_emplace(d.layer, box_of(d));
-    if (!fresh) at->second = {std::min(at->second.left, d.left), std::min(at->second.top, d.top),
-                              std::max(at->second.right, d.right), std::max(at->second.bottom, d.bottom)};
+    if (!fresh)
+      at->second = {std::min(at->second.left, d.left), std::min(at->second.top, d.top),
+                    std::max(at->second.right, d.right), std::max(at->second.bottom, d.bottom)};
   }
   for (const DrawRecord& d : r) {
     if (d.kind != DrawRecord::kPaint || !covering_layer(d.layer)) continue;
