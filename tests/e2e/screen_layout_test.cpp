@@ -226,12 +226,7 @@ void check_view(Unit& u, int view, Findings* found) {
       << u.process().out();
   (*found)[name + "+menu"] = test_support::layout_faults(log, img);
   u.keep(name + "_menu");
-  for (int i = 0;
-       i < 4 && !u.screen([&](const test_support::DrawLog& l) { return l.view == view && no_menu(l); }, &img, &log, 3s);
-       ++i) {
-    u.press(kExit);
-  }
-  ASSERT_TRUE(u.screen([&](const test_support::DrawLog& l) { return l.view == view && no_menu(l); }, &img, &log))
+  ASSERT_TRUE(u.press_until(kExit, [&](const test_support::DrawLog& l) { return l.view == view && no_menu(l); }))
       << "the menu over view " << view << " did not close";
 }
 
@@ -341,7 +336,9 @@ void ice_round(const std::set<int>& checked) {
   expect_clean(found, checked);
 }
 
-TEST(ScreenLayout, TheSonarViewsAloneAndUnderTheirMenus) { open_water_round(false, {21, 22, 32, 33}); }
+TEST(ScreenLayout, TheTwoDimensionalAndBigDigitsViewsAloneAndUnderTheirMenus) { open_water_round(false, {21, 22}); }
+
+TEST(ScreenLayout, TheZoomAndDualBeamViewsAloneAndUnderTheirMenus) { open_water_round(false, {32, 33}); }
 
 TEST(ScreenLayout, SystemStatusTheAccessoryTestAndTheCaptureReviewAloneAndUnderTheirMenus) {
   open_water_round(false, {151, 153, 155});
@@ -349,9 +346,9 @@ TEST(ScreenLayout, SystemStatusTheAccessoryTestAndTheCaptureReviewAloneAndUnderT
 
 TEST(ScreenLayout, TheGpsDiagnosticViewWithAReceiverAloneAndUnderItsMenus) { open_water_round(true, {152}); }
 
-TEST(ScreenLayout, TheNavigationViewsWithAReceiverAloneAndUnderTheirMenus) {
-  open_water_round(true, {40, 44, 46, 47, 52});
-}
+TEST(ScreenLayout, TheChartViewsWithAReceiverAloneAndUnderTheirMenus) { open_water_round(true, {40, 44}); }
+
+TEST(ScreenLayout, TheChartSplitViewsWithAReceiverAloneAndUnderTheirMenus) { open_water_round(true, {46, 47, 52}); }
 
 TEST(ScreenLayout, TheIceFlasherViewsAloneAndUnderTheirMenus) { ice_round({66, 67, 68}); }
 
