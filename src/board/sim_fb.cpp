@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "board/draw_log.h"
 #include "board/fb_device.h"
 #include "board/omapfb.h"
 #include "board/png_write.h"
@@ -286,6 +287,8 @@ bool write_png_if_changed() {
                        kPanelWide * sizeof(COLOR)) == TRUE) {
     s_pngPans.store(pans);
     s_pngWrites.fetch_add(1);
+    // The drawing log of the same frame (testing aid), when it is on.
+    DRAW_LOG_bWriteShown(shown);
   }
   return true;
 }
@@ -334,6 +337,12 @@ void panel_at_exit() {
 void start_panel() {
   std::call_once(s_panel.started, [] {
     if (const char* p = std::getenv("TORVEX_SCREEN_PNG")) s_panel.pngPath = p;
+    // The drawing log is written beside the screen PNG only.
+    if (!s_panel.pngPath.empty()) {
+      DRAW_LOG_vInit();
+    } else if (std::getenv("TORVEX_DRAW_LOG") != nullptr) {
+      log_me("draw log: TORVEX_DRAW_LOG needs TORVEX_SCREEN_PNG: no log");
+    }
     const bool wantWindow = !env_flag("TORVEX_HEADLESS");
     if (!wantWindow && s_panel.pngPath.empty()) {
       log_me("display: headless");

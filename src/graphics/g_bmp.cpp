@@ -2,12 +2,21 @@
 
 #include <cstring>
 
+#include "graphics/g_drawlog.h"
 #include "graphics/g_pixel.h"
 #include "graphics/span/g_span.h"
 #include "runtime/dd_util.h"
 
 void G_BMP_vSet(const BITMAP* pDest, const COLOR color) {
   const U32 pixels = pDest->__u32PixelWidthOfBuffer * pDest->__u32PixelHeightOfBuffer;
+  if (DRAW_LOG_bOn() != FALSE) {
+    BITMAP whole = *pDest;  // the whole buffer, whatever the clip
+    whole.s32ClipLeft = 0;
+    whole.s32ClipBottom = 0;
+    whole.s32ClipRight = whole.pixels_wide - 1;
+    whole.s32ClipTop = whole.pixels_high - 1;
+    G_DRAWLOG_vFill(&whole, 0, 0, whole.pixels_wide - 1, whole.pixels_high - 1);
+  }
   G_SPAN_vFill(reinterpret_cast<COLOR*>(pDest->pBuffer), pixels, color);
 }
 

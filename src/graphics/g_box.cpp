@@ -1,5 +1,6 @@
 #include "graphics/g_box.h"
 
+#include "graphics/g_drawlog.h"
 #include "graphics/g_line.h"
 
 namespace {
@@ -35,6 +36,11 @@ void G_BOX_vDraw(BITMAP* pDest, COLOR color, const POINT* pAnchor, U32 u32Width,
 }
 
 void G_BOX_vDrawFilled(BITMAP* pDest, COLOR color, const POINT* pAnchor, U32 u32Width, U32 u32Height) {
+  if (DRAW_LOG_bOn() != FALSE && u32Width != 0 && u32Height != 0) {
+    G_DRAWLOG_vFill(pDest, pAnchor->x, pAnchor->y, pAnchor->x + static_cast<S32>(u32Width) - 1,
+                    pAnchor->y + static_cast<S32>(u32Height) - 1);
+  }
+  const G_DRAWLOG_FILLING by_lines;
   filled(pDest, color, pAnchor, u32Width, u32Height, opaque, 0);
 }
 

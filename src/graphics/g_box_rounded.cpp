@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "graphics/g_box.h"
+#include "graphics/g_drawlog.h"
 #include "graphics/g_line.h"
 #include "graphics/g_pixel.h"
 
@@ -113,6 +114,11 @@ void G_BOX_vDrawRoundedAlpha(BITMAP* pDest, COLOR color, const POINT* pAnchor, U
 
 void G_BOX_vDrawRoundedFilled(BITMAP* pDest, COLOR color, const POINT* pAnchor, U32 u32Width, U32 u32Height,
                               U32 u32Radius) {
+  if (DRAW_LOG_bOn() != FALSE && u32Width != 0 && u32Height != 0) {
+    G_DRAWLOG_vFill(pDest, pAnchor->x, pAnchor->y, pAnchor->x + static_cast<S32>(u32Width) - 1,
+                    pAnchor->y + static_cast<S32>(u32Height) - 1);
+  }
+  const G_DRAWLOG_FILLING by_lines;
   const Corners c = corners(pAnchor, u32Width, u32Height, u32Radius);
   for (PIXEL y = c.B; y <= c.CT; ++y) line(pDest, color, c.x0, y, c.R, y, false, 0);
   // Each step of the trace draws its lines in both caps.

@@ -1,5 +1,6 @@
 #include "graphics/g_fonts.h"
 
+#include "graphics/g_drawlog.h"
 #include "graphics/g_truetype.h"
 #include "runtime/l_utils.h"
 #include "runtime/u_error.h"
@@ -124,6 +125,7 @@ void G_STRING_vPut(BITMAP* pDest, COLOR colorFont, POINT* pAnchor, const FONT_DE
     G_TRUETYPE_M_vPut(pDest, reinterpret_cast<const char*>(pString), pAnchor, colorFont, pFont);
     return;
   }
+  const G_DRAWLOG_TEXT_GROUP one_text;
   if (prefix != nullptr) G_TRUETYPE_M_vPut(pDest, prefix, pAnchor, colorFont, pFont);
   if (rest != nullptr) G_TRUETYPE_M_vPut(pDest, rest, pAnchor, colorFont, pFont);
 }
@@ -145,6 +147,7 @@ U32 G_STRING_u32GetWidth(const FONT_DEF* pFont, const BYTE* pString) {
 void G_STRING_vPutWithOutline(BITMAP* pDest, COLOR colorFont, POINT* pAnchor, const FONT_DEF* pFont,
                               const BYTE* pString, COLOR colorOutline) {
   static constexpr int kOffsets[4][2] = {{-1, -1}, {1, 1}, {-1, 1}, {1, -1}};
+  const G_DRAWLOG_TEXT_GROUP one_text(true);
   for (const auto& d : kOffsets) {
     POINT moved{pAnchor->x + d[0], pAnchor->y + d[1]};
     G_STRING_vPut(pDest, colorOutline, &moved, pFont, pString);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "graphics/g_color.h"
+#include "graphics/g_drawlog.h"
 #include "graphics/g_image32.h"
 #include "graphics/g_pixel.h"
 #include "graphics/u_rle_nibble.h"
@@ -103,6 +104,24 @@ void G_ICON_vPut(BITMAP* pDest, const ICON* pIcon, const POINT* pptLowerLeft) {
   if (pIcon == nullptr) return;
   if (pIcon->eCompression == ICON_PNG_IMAGE32) {
     G_IMAGE32_vPutOld(pDest, pIcon, pptLowerLeft);
+    return;
+  }
+  if (DRAW_LOG_bOn() != FALSE) {
+    // The drawing log takes the box of the pixels put inside the clip.
+    G_DRAWLOG_BOX box;
+    G_ICON_vDecompressAndPutIndirect(
+        pDest, pIcon, pptLowerLeft,
+        [](BITMAP* b, const POINT* a, S32 nX, S32 nY, COLOR color, void* other) {
+          const S32 x = a->x + nX;
+          const S32 y = a->y + nY;
+          if (x >= b->s32ClipLeft && x <= b->s32ClipRight && y >= b->s32ClipBottom && y <= b->s32ClipTop) {
+            const S32 row = b->pixels_high_full_screen - 1 - y;
+            static_cast<G_DRAWLOG_BOX*>(other)->add(x, row, x, row);
+          }
+          G_PIXEL_vPut(b, x, y, color);
+        },
+        &box);
+    G_DRAWLOG_vPaint(pDest, box);
     return;
   }
   G_ICON_vDecompressAndPutIndirect(pDest, pIcon, pptLowerLeft, G_ICON_vRot0PutPixel, nullptr);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "graphics/g_drawlog.h"
 #include "graphics/g_pixel.h"
 #include "graphics/span/g_span.h"
 
@@ -55,6 +56,7 @@ void draw(BITMAP* pDest, COLOR color, POINT* pStart, POINT* pEnd, bool blend, U8
 }  // namespace
 
 void G_LINE_vDraw(BITMAP* pDest, COLOR color, POINT* pStart, POINT* pEnd) {
+  if (DRAW_LOG_bOn() != FALSE) G_DRAWLOG_vLine(pDest, pStart, pEnd);
   draw(pDest, color, pStart, pEnd, false, 0);
 }
 

@@ -12,6 +12,7 @@
 #include <freetype/ftglyph.h>
 #include <freetype/ftsystem.h>
 
+#include "graphics/g_drawlog.h"
 #include "graphics/g_faces.h"
 #include "graphics/g_pixel.h"
 #include "graphics/g_truetype_internal.h"
@@ -200,7 +201,8 @@ S32 layout(const char* pText, const FONT_DEF* f, FT_Size size, S32 pen, F&& on_g
 
 // Blends one glyph bitmap with its baseline at y; false when the glyph leaves
 // the bitmap vertically (the text stops there).
-bool draw_glyph(BITMAP* b, S32 pen, PIXEL base_y, const GLYPH_BITMAP& sb, COLOR color) {
+// With `ink`, the screen box of the glyph's pixels that were drawn is added to it.
+bool draw_glyph(BITMAP* b, S32 pen, PIXEL base_y, const GLYPH_BITMAP& sb, COLOR color, G_DRAWLOG_BOX* ink) {
   const S32 rows = sb.height;
   const PIXEL y = base_y + sb.top - rows;
   if (y < 0 || y + rows >= b->pixels_high) return false;
@@ -215,6 +217,12 @@ bool draw_glyph(BITMAP* b, S32 pen, PIXEL base_y, const GLYPH_BITMAP& sb, COLOR 
     if (yy < b->s32ClipBottom || yy > b->s32ClipTop) continue;
     const U8* src = sb.buffer + static_cast<std::ptrdiff_t>(rows - 1 - k) * sb.pitch;
     COLOR* dst = G_PIXEL_pcolRow(b, b->pixels_high_full_screen - 1 - yy);
+    if (ink != nullptr) {
+      const S32 row = b->pixels_high_full_screen - 1 - yy;
+      for (S32 x = x_lo; x <= x_hi; ++x) {
+        if (src[x - pen] != 0) ink->add(x, row, x, row);
+      }
+    }
     for (S32 x = x_lo; x <= x_hi; ++x) {
       const U32 a = src[x - pen];
       if (a == 0) continue;
@@ -348,8 +356,12 @@ void G_TRUETYPE_M_vPut(BITMAP* pBmp, const char* pText, POINT* pAnchor, COLOR co
   FT_Size size = lookup_size(pFontPtr);
   if (size == nullptr || pAnchor->x < 0 || pAnchor->x >= pBmp->pixels_wide) return;
   const PIXEL base_y = pAnchor->y;
-  const S32 pen = layout(pText, pFontPtr, size, pAnchor->x,
-                         [&](S32 x, const GLYPH_BITMAP& gb) { return draw_glyph(pBmp, x, base_y, gb, colorText); });
+  G_DRAWLOG_BOX box;
+  G_DRAWLOG_BOX* ink = DRAW_LOG_bOn() != FALSE ? &box : nullptr;
+  const S32 pen = layout(pText, pFontPtr, size, pAnchor->x, [&](S32 x, const GLYPH_BITMAP& gb) {
+    return draw_glyph(pBmp, x, base_y, gb, colorText, ink);
+  });
+  if (ink != nullptr) G_DRAWLOG_vText(pBmp, box, pText, U_WSTRING_bIsUnicodeLanguage());
   if (s_bMove.load()) pAnchor->x = pen;
 }
 

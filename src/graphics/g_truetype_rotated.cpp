@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "graphics/g_drawlog.h"
 #include "graphics/g_fonts.h"
 #include "graphics/g_image32.h"
 #include "graphics/g_truetype.h"
@@ -293,6 +294,7 @@ void vDrawRotateDepth(BITMAP* pBmp, const char* pText, POINT* pptAnchor, COLOR c
 void G_TRUETYPE_vPutNumWidthFixed(BITMAP* pBmp, const char* pText, POINT* pAnchor, COLOR colorText, U32 u32Height,
                                   U32 u32FontStyle) {
   if (pText == nullptr) return;
+  const G_DRAWLOG_TEXT_GROUP one_text;
   POINT pen = *pAnchor;
   U32 s = u32Height;
   const U32 small = static_cast<U32>(static_cast<float>(u32Height) * 0.7f);

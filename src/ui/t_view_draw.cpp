@@ -3,6 +3,7 @@
 // of panes, and the divider of split views.
 #include <algorithm>
 
+#include "board/draw_log.h"
 #include "board/h_display.h"
 #include "graphics/g_bmp.h"
 #include "graphics/g_box.h"
@@ -51,6 +52,7 @@ bool ice_split_view(LAYER_ID layer) {
 }
 
 void draw_item(BITMAP* page, const LAYER_ITEM* item) {
+  DRAW_LOG_vSetLayer(item->layer);
   T_VIEW_vSetupWindow(page, item);
   s_windowSpec.u32User = item->user;
   if (item->pDrawFunction != nullptr) item->pDrawFunction(page, &s_windowSpec);
@@ -218,10 +220,12 @@ void T_VIEW_vHandleRefreshDisplay() {
   if (buffer == nullptr) return;
   BITMAP* page = G_BUFFERS_pCreateFullScreenBitmapHeader();
   page->pBuffer = buffer;
+  DRAW_LOG_vBeginPage(buffer);
   s_bViewChanged.store(FALSE);
   s_bViewUpdateCancelled.store(FALSE);
 
   LAYER_ITEM* view = locate_view();
+  DRAW_LOG_vSetView(buffer, s_windowSpec.currentLayer);
   LAYER_ITEM* overlays = s_playerHeadPointer;
   if (view == nullptr) {
     G_BMP_vSet(page, color(T_VIEW_NO_VIEW_COLOR));
@@ -247,6 +251,7 @@ void T_VIEW_vHandleRefreshDisplay() {
     }
   }
 
+  DRAW_LOG_vEndPage(buffer);
   if (s_bViewUpdateCancelled.load() != FALSE) {
     H_DISPLAY_vFreeDisplayBuffer(buffer);
   } else {

@@ -324,6 +324,25 @@ TEST_F(MenuDrawTest, AQuickSetUpMenuOfFiveLinesShowsFourInAFrameForFour) {
   EXPECT_EQ(g_menu.activeItemAnchor.y, 386 - 54 * 3);
 }
 
+TEST_F(MenuDrawTest, TheMaskUnderAMenuLeavesTheViewBeneathAsItWas) {
+  // The diagnostic and capture-review views put the mask under every menu;
+  // the views round them do not. Under none is a pixel of the view changed.
+  for (const LAYER_ID view : {SONAR_VIEW_PRIORITY, DIAGNOSTIC_1, DIAGNOSTIC_SELF_TEST, DIAGNOSTIC_GPS_CARTOGRAPHY,
+                              DIAGNOSTIC_ACCESSORY_CATALOG, MMC_FULL_SCREEN, CAPTURE_REVIEW_VIEW_PRIORITY,
+                              NMEA2K_GAGUE_VIEW}) {
+    SCOPED_TRACE(view);
+    item(FOURCC("CVEW"), DB_S32(view));
+    ASSERT_EQ(view, U_VIEW_eCurrentView());
+    Screen s;
+    s.sea();
+    const std::vector<U32> before = s.words;
+    T_MENU_vDrawMaskBackground(&s.bmp);
+    size_t changed = 0;
+    for (size_t k = 0; k < before.size(); ++k) changed += before[k] != s.words[k] ? 1 : 0;
+    EXPECT_EQ(changed, 0u);
+  }
+}
+
 TEST_F(MenuDrawTest, AnEmptyMainMenuShowsNoMenusAvailableInsideTheTabWidth) {
   T_MENU_vActivateMainMenu();
   Screen s;

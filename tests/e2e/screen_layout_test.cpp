@@ -1,0 +1,357 @@
+// End to end: every view of the unit drawn right, alone and with a menu over
+// it. The unit runs with its drawing log (TORVEX_DRAW_LOG) beside the screen
+// PNG; keys go in as key events on the keypad's input device (a FIFO at the
+// mapped /dev/input/event6), each pressed once the screen shows what the
+// key before it did. On each view the layout checker (support/layout_check.h)
+// looks at the settled screen, then at the power-key menu over it, then at
+// the view's X-Press menu (MENU) over it.
+//
+// Each boot has the quick set-up done (the power-key menu is there): open
+// water with every optional view switched on (the dual beam, the GPS
+// diagnostic view fed by a receiver on its pseudo-terminal, System Status,
+// the Accessory Test and, with a card in, the capture review), or ice mode;
+// VIEW steps from the first view round to it again. A boot checks a few of
+// the views it passes, so that each test stays well inside its time.
+#include <fcntl.h>
+#include <linux/input.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/gpsd_oracle.h"
+#include "support/layout_check.h"
+#include "support/png_decode.h"
+#include "support/serial_peer.h"
+#include "support/temp_root.h"
+#include "support/torvex_process.h"
+#include "support/ublox_peer.h"
+
+using namespace std::chrono_literals;
+using torvex_test::TorvexProcess;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The keypad's input codes (board/dd_keyboard.h).
+constexpr std::uint16_t kPower = 46, kMenu = 50, kExit = 30, kView = 28;
+
+constexpr int kPowerKeyMenuLayer = 343;
+
+bool has_layer(const test_support::DrawLog& log, const std::function<bool(int)>& which) {
+  for (const auto& r : log.records) {
+    if (which(r.layer)) return true;
+  }
+  return false;
+}
+bool power_menu_on(const test_support::DrawLog& log) {
+  return has_layer(log, [](int l) { return l == kPowerKeyMenuLayer; });
+}
+bool other_menu_on(const test_support::DrawLog& log) {
+  return has_layer(log, [](int l) { return test_support::covering_layer(l) && l != kPowerKeyMenuLayer; });
+}
+bool no_menu(const test_support::DrawLog& log) { return !power_menu_on(log) && !other_menu_on(log); }
+
+// One unit run with its keypad, screen and drawing log.
+class Unit {
+ public:
+  Unit(const std::vector<TorvexProcess::EnvChange>& extra, bool cardIn) {
+    fs::create_directories(root_.path() + "/dev/input");
+    if (cardIn) fs::create_directories(root_.path() + "/cards/sd0");
+    const std::string dev = root_.path() + "/dev/input/event6";
+    EXPECT_EQ(0, ::mkfifo(dev.c_str(), 0600));
+    keys_ = ::open(dev.c_str(), O_RDWR | O_NONBLOCK);
+    EXPECT_GE(keys_, 0);
+    std::vector<TorvexProcess::EnvChange> env = {{"TORVEX_HEADLESS", "1"},
+                                                 {"TORVEX_SCREEN_PNG", png_},
+                                                 {"TORVEX_DRAW_LOG", log_},
+                                                 {"TORVEX_WATCH", "CVEW,CCST"}};
+    env.insert(env.end(), extra.begin(), extra.end());
+    unit_ = std::make_unique<TorvexProcess>(root_.path(), std::vector<std::string>{}, env);
+  }
+  ~Unit() {
+    if (keys_ >= 0) ::close(keys_);
+  }
+
+  TorvexProcess& process() { return *unit_; }
+  const std::string& root() const { return root_.path(); }
+  // Waits until the unit runs: the system state out of the start-up (1).
+  bool running() {
+    const auto until = std::chrono::steady_clock::now() + 90s;
+    const std::string mark = "watch CCST = ";
+    while (std::chrono::steady_clock::now() < until) {
+      const std::string& out = unit_->out();
+      const size_t at = out.rfind(mark);
+      if (at != std::string::npos && out.compare(at + mark.size(), 2, "1 ") != 0) return true;
+      pump();
+    }
+    return false;
+  }
+
+  // Waits for a text in the unit's output.
+  bool said(const std::string& text, std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (unit_->out().find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() >= until) return false;
+      pump();
+    }
+    return true;
+  }
+
+  // Runs between tries of every wait (a receiver's turn, say).
+  void on_pump(std::function<void()> f) { extra_pump_ = std::move(f); }
+  void pump() {
+    if (extra_pump_) extra_pump_();
+    unit_->pump(20);
+  }
+
+  // A press of 150 ms.
+  void press(std::uint16_t code) {
+    send(code, 1);
+    const auto until = std::chrono::steady_clock::now() + 150ms;
+    while (std::chrono::steady_clock::now() < until) pump();
+    send(code, 0);
+  }
+
+  // The latest screen with its log for which `ready` holds, within `limit`.
+  bool screen(const std::function<bool(const test_support::DrawLog&)>& ready, test_support::DecodedPng* img,
+              test_support::DrawLog* log, std::chrono::milliseconds limit = 30s) {
+    return test_support::grab_logged_screen(
+        png_, log_, img, log, limit, [this] { pump(); }, ready);
+  }
+
+  // Presses `code` until a screen for which `ready` holds (again when the
+  // first press shows nothing within 15 s: a press the loaded unit missed).
+  bool press_until(std::uint16_t code, const std::function<bool(const test_support::DrawLog&)>& ready) {
+    test_support::DecodedPng img;
+    test_support::DrawLog log;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      press(code);
+      if (screen(ready, &img, &log, 15s)) return true;
+    }
+    return false;
+  }
+
+  // A settled screen of `view` with `ready` holding: the one on the screen a
+  // second and a half after the first such. False (with what the screen
+  // shows then in *why) when the screen has moved on.
+  bool settled(int view, const std::function<bool(const test_support::DrawLog&)>& ready, test_support::DecodedPng* img,
+               test_support::DrawLog* log, std::string* why = nullptr) {
+    auto both = [&](const test_support::DrawLog& l) { return l.view == view && ready(l); };
+    if (!screen(both, img, log)) return false;
+    const auto until = std::chrono::steady_clock::now() + 1500ms;
+    while (std::chrono::steady_clock::now() < until) pump();
+    if (!screen([](const test_support::DrawLog&) { return true; }, img, log)) return false;
+    if (both(*log)) return true;
+    if (why != nullptr) *why = "the screen moved on to view " + std::to_string(log->view);
+    return false;
+  }
+
+  // Keeps a copy of the screen for a person to look at (TORVEX_UI_PNG_DIR).
+  void keep(const std::string& name) const {
+    const char* dir = std::getenv("TORVEX_UI_PNG_DIR");
+    if (dir == nullptr) return;
+    std::error_code ec;
+    fs::copy_file(png_ + ".grab.png", std::string(dir) + "/layout_" + name + ".png",
+                  fs::copy_options::overwrite_existing, ec);
+  }
+
+ private:
+  void send(std::uint16_t code, std::int32_t value) {
+    input_event ev{};
+    ev.type = EV_KEY;
+    ev.code = code;
+    ev.value = value;
+    ASSERT_EQ(static_cast<ssize_t>(sizeof ev), ::write(keys_, &ev, sizeof ev));
+  }
+
+  test_support::TempRoot root_{test_support::kFolderOnly};
+  std::string png_ = root_.path() + "/screen.png";
+  std::string log_ = root_.path() + "/draw.log";
+  int keys_ = -1;
+  std::unique_ptr<TorvexProcess> unit_;
+  std::function<void()> extra_pump_;
+};
+
+std::string lines(const std::vector<std::string>& faults) {
+  std::string out;
+  for (size_t i = 0; i < faults.size() && i < 30; ++i) out += "  " + faults[i] + "\n";
+  if (faults.size() > 30) out += "  ... " + std::to_string(faults.size() - 30) + " more\n";
+  return out;
+}
+
+// What the checker found on one screen, by name ("151", "151+power", ...).
+using Findings = std::map<std::string, std::vector<std::string>>;
+
+// Checks the view on the screen now, then with the power-key menu, then
+// with its X-Press menu, closing each with EXIT; ends on the view alone.
+void check_view(Unit& u, int view, Findings* found) {
+  test_support::DecodedPng img;
+  test_support::DrawLog log;
+  const std::string name = std::to_string(view);
+  std::string why;
+  ASSERT_TRUE(u.settled(view, no_menu, &img, &log, &why)) << "view " << view << " did not settle: " << why << "\n"
+                                                          << u.process().out();
+  (*found)[name] = test_support::layout_faults(log, img);
+  u.keep(name);
+
+  ASSERT_TRUE(u.press_until(kPower, [&](const test_support::DrawLog& l) { return l.view == view && power_menu_on(l); }))
+      << "no power-key menu over view " << view << "\n"
+      << u.process().out();
+  ASSERT_TRUE(u.settled(view, power_menu_on, &img, &log, &why))
+      << "the power-key menu over view " << view << " did not settle: " << why << "\n"
+      << u.process().out();
+  (*found)[name + "+power"] = test_support::layout_faults(log, img);
+  u.keep(name + "_power");
+  ASSERT_TRUE(u.press_until(kExit, [&](const test_support::DrawLog& l) { return l.view == view && no_menu(l); }))
+      << "the power-key menu over view " << view << " did not close";
+
+  // MENU opens the view's X-Press menu where it has one (else the main menu).
+  ASSERT_TRUE(u.press_until(kMenu, [&](const test_support::DrawLog& l) { return l.view == view && other_menu_on(l); }))
+      << "no menu over view " << view << "\n"
+      << u.process().out();
+  ASSERT_TRUE(u.settled(view, other_menu_on, &img, &log, &why))
+      << "the menu over view " << view << " did not settle: " << why << "\n"
+      << u.process().out();
+  (*found)[name + "+menu"] = test_support::layout_faults(log, img);
+  u.keep(name + "_menu");
+  ASSERT_TRUE(u.press_until(kExit, [&](const test_support::DrawLog& l) { return l.view == view && no_menu(l); }))
+      << "the menu over view " << view << " did not close";
+}
+
+// VIEW from the view on the screen round the views until one comes again;
+// those in `checked` are checked on the way. Returns the views in the order
+// seen.
+std::vector<int> round_the_views(Unit& u, const std::set<int>& checked, Findings* found) {
+  std::vector<int> seen;
+  if (!u.running()) {
+    ADD_FAILURE() << "the unit did not leave its start-up\n" << u.process().out();
+    return seen;
+  }
+  test_support::DecodedPng first;
+  test_support::DrawLog now;
+  if (!u.screen([](const test_support::DrawLog& l) { return l.view > 9 && no_menu(l); }, &first, &now, 90s)) {
+    ADD_FAILURE() << "no view came\n" << u.process().out();
+    return seen;
+  }
+  // The first view that stays on the screen (the start-up passes some).
+  int view = now.view;
+  for (int i = 0; i < 10; ++i) {
+    const auto until = std::chrono::steady_clock::now() + 2s;
+    while (std::chrono::steady_clock::now() < until) u.pump();
+    if (!u.screen([](const test_support::DrawLog& l) { return l.view > 9 && no_menu(l); }, &first, &now)) break;
+    if (now.view == view) break;
+    view = now.view;
+  }
+  while (std::find(seen.begin(), seen.end(), view) == seen.end() && seen.size() < 20) {
+    seen.push_back(view);
+    if (checked.count(view) != 0) check_view(u, view, found);
+    if (::testing::Test::HasFatalFailure()) return seen;
+    const int was = view;
+    test_support::DecodedPng img;
+    test_support::DrawLog log;
+    if (!u.press_until(kView, [&](const test_support::DrawLog& l) { return l.view != was && no_menu(l); })) {
+      ADD_FAILURE() << "VIEW did not leave view " << was;
+      return seen;
+    }
+    EXPECT_TRUE(u.screen([&](const test_support::DrawLog& l) { return l.view != was; }, &img, &log));
+    view = log.view;
+  }
+  return seen;
+}
+
+void expect_clean(const Findings& found, const std::set<int>& views) {
+  for (int v : views) {
+    for (const char* m : {"", "+power", "+menu"}) {
+      EXPECT_EQ(found.count(std::to_string(v) + m), 1u) << v << m << " was not checked";
+    }
+  }
+  for (const auto& [name, faults] : found) {
+    EXPECT_TRUE(faults.empty()) << "screen " << name << ":\n" << lines(faults);
+  }
+}
+
+std::string order_of(const std::vector<int>& seen) {
+  std::string order = "views seen:";
+  for (int v : seen) order += " " + std::to_string(v);
+  return order;
+}
+
+// One boot in open water with the optional views on ("SVSS" the dual beam,
+// "SVGD" the GPS diagnostic view, "SVST" System Status, "SVAC" the
+// Accessory Test; a card in for the capture review), with a receiver on the
+// GPS line when `receiver`; the views of `checked` are checked. Each test
+// checks a few views: a round of all would outlast a test's time.
+void open_water_round(bool withReceiver, const std::set<int>& checked) {
+  Unit u({{"TORVEX_NVR_SET", "SQCD=1,SVSS=1,SVGD=1,SVST=1,SVAC=1"}}, true);
+  int fd = -1;
+  std::unique_ptr<test_support::UbloxPeer> receiver;
+  if (withReceiver) {
+    const std::vector<std::string> epochs = test_support::generate_track("--epochs 1");
+    ASSERT_EQ(epochs.size(), 1u);
+    for (int i = 0; i < 2000 && fd < 0; ++i) {
+      const std::string peer = test_support::serial_peer_of(u.root(), 1);
+      if (!peer.empty()) fd = test_support::open_serial_raw(peer);
+      u.process().pump(5);
+    }
+    ASSERT_GE(fd, 0) << u.process().out() << u.process().err();
+    receiver = std::make_unique<test_support::UbloxPeer>(fd, 9600);
+    receiver->set_talk(epochs[0]);
+    u.on_pump([&] { receiver->poll(true); });
+    // The views change as the receiver is taken (the navigation's views
+    // come back): the round starts after that.
+    ASSERT_TRUE(u.said("navigation set up for the receiver", 90s)) << u.process().out();
+  }
+  Findings found;
+  const std::vector<int> seen = round_the_views(u, checked, &found);
+  SCOPED_TRACE(order_of(seen));
+  expect_clean(found, checked);
+  u.on_pump({});
+  if (fd >= 0) ::close(fd);
+}
+
+// One boot in ice mode; the views of `checked` are checked.
+void ice_round(const std::set<int>& checked) {
+  // The unit starts on the ice-mode note (view 3); EXIT puts it away.
+  Unit u({{"TORVEX_NVR_SET", "SQCD=1,SICE=1"}}, false);
+  test_support::DecodedPng img;
+  test_support::DrawLog log;
+  ASSERT_TRUE(u.screen([](const test_support::DrawLog& l) { return l.view == 3; }, &img, &log, 60s))
+      << u.process().out();
+  ASSERT_TRUE(u.press_until(kExit, [](const test_support::DrawLog& l) { return l.view > 9 && no_menu(l); }));
+  Findings found;
+  const std::vector<int> seen = round_the_views(u, checked, &found);
+  SCOPED_TRACE(order_of(seen));
+  expect_clean(found, checked);
+}
+
+TEST(ScreenLayout, TheTwoDimensionalAndBigDigitsViewsAloneAndUnderTheirMenus) { open_water_round(false, {21, 22}); }
+
+TEST(ScreenLayout, TheZoomAndDualBeamViewsAloneAndUnderTheirMenus) { open_water_round(false, {32, 33}); }
+
+TEST(ScreenLayout, SystemStatusTheAccessoryTestAndTheCaptureReviewAloneAndUnderTheirMenus) {
+  open_water_round(false, {151, 153, 155});
+}
+
+TEST(ScreenLayout, TheGpsDiagnosticViewWithAReceiverAloneAndUnderItsMenus) { open_water_round(true, {152}); }
+
+TEST(ScreenLayout, TheChartViewsWithAReceiverAloneAndUnderTheirMenus) { open_water_round(true, {40, 44}); }
+
+TEST(ScreenLayout, TheChartSplitViewsWithAReceiverAloneAndUnderTheirMenus) { open_water_round(true, {46, 47, 52}); }
+
+TEST(ScreenLayout, TheIceFlasherViewsAloneAndUnderTheirMenus) { ice_round({66, 67, 68}); }
+
+TEST(ScreenLayout, TheOtherIceViewsAloneAndUnderTheirMenus) { ice_round({69, 70, 71}); }
+
+}  // namespace
