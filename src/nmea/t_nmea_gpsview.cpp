@@ -162,35 +162,46 @@ const FONT_DEF* font(U32 size, bool bold) {
   }
 }
 
-// An ASCII text in the language's form.
+// An ASCII text in the language's form; a text already wide (the clock's,
+// a position's) is copied as it is, unit by unit.
 struct Text {
   char s[2 * 64 + 2];
   explicit Text(const char* ascii) {
-    if (wide() && !U_WSTRING_bIsWideText(ascii)) {
+    if (!wide()) {
+      std::snprintf(s, sizeof s, "%s", ascii);
+    } else if (U_WSTRING_bIsWideText(ascii) == FALSE) {
       U_WSTRING_vAscii2Unicode(s, ascii, 64, TRUE);
     } else {
-      std::snprintf(s, sizeof s, "%s", ascii);
+      const size_t n = std::min<size_t>(U_WSTRING_u32w_strlen(ascii, TRUE), sizeof s - 2) & ~size_t{1};
+      std::memcpy(s, ascii, n);
+      s[n] = 0;
+      s[n + 1] = 0;
     }
   }
   const BYTE* bytes() const { return reinterpret_cast<const BYTE*>(s); }
 };
 
+// No text: null, or empty (a wide text begins with a zero byte).
+bool blank(const char* text) {
+  return text == nullptr || (text[0] == 0 && (!wide() || text[1] == 0 || U_WSTRING_bIsWideText(text) == FALSE));
+}
+
 U32 width_of(const Text& t, const FONT_DEF* f) { return f != nullptr ? G_STRING_u32GetWidth(f, t.bytes()) : 0; }
 
 void put(BITMAP* b, const char* ascii, S32 x, S32 y, U32 colorEntry, const FONT_DEF* f) {
-  if (ascii == nullptr || ascii[0] == 0 || f == nullptr) return;
+  if (blank(ascii) || f == nullptr) return;
   const Text t(ascii);
   POINT at{x, y};
   G_STRING_vPut(b, entry(colorEntry), &at, f, t.bytes());
 }
 void put_right(BITMAP* b, const char* ascii, S32 right, S32 y, U32 colorEntry, const FONT_DEF* f) {
-  if (ascii == nullptr || ascii[0] == 0 || f == nullptr) return;
+  if (blank(ascii) || f == nullptr) return;
   const Text t(ascii);
   POINT at{right - static_cast<S32>(width_of(t, f)), y};
   G_STRING_vPut(b, entry(colorEntry), &at, f, t.bytes());
 }
 void put_centred(BITMAP* b, const char* ascii, S32 centre, S32 y, U32 colorEntry, const FONT_DEF* f) {
-  if (ascii == nullptr || ascii[0] == 0 || f == nullptr) return;
+  if (blank(ascii) || f == nullptr) return;
   const Text t(ascii);
   POINT at{centre - static_cast<S32>(width_of(t, f)) / 2, y};
   G_STRING_vPut(b, entry(colorEntry), &at, f, t.bytes());
@@ -210,6 +221,13 @@ void frame(BITMAP* b, U32 colorEntry, S32 x, S32 y, S32 w, S32 h) {
 void rule(BITMAP* b, S32 x0, S32 x1, S32 y) {
   fill(b, 236, x0, y, x1 - x0, 1);
   fill(b, 32, x0, y - 1, x1 - x0, 1);
+}
+
+// A formatted position without its first character, the hemisphere letter:
+// one byte, or one 16-bit unit in a wide text.
+const char* without_hemisphere(const char* text) {
+  if (U_WSTRING_bIsWideText(text) != FALSE) return text[0] != 0 || text[1] != 0 ? text + 2 : text;
+  return text[0] != 0 ? text + 1 : text;
 }
 
 S32 view_left() {
@@ -583,10 +601,10 @@ void T_NMEA_vDrawDiagnosticLatLon(BITMAP* pBitmap, POINT pt, BOOLEAN bBlinkState
   char text[U_NAV_POSITION_TEXT_BYTES] = {};
   U_NAV_vFormatPosition(D_POSITION_LON, lon, text, static_cast<NAV_FORMAT_ENUM>(format), nLang, IPS_SPACE);
   put(pBitmap, phrase(lon < 0 ? txtWest : txtEast, nLang), pt.x, 59, 35, label);
-  put_right(pBitmap, text[0] != 0 ? text + 1 : text, pt.y, 59, 241, value);
+  put_right(pBitmap, without_hemisphere(text), pt.y, 59, 241, value);
   U_NAV_vFormatPosition(D_POSITION_LAT, lat, text, static_cast<NAV_FORMAT_ENUM>(format), nLang, IPS_SPACE);
   put(pBitmap, phrase(lat < 0 ? txtSouth : txtNorth, nLang), pt.x, 80, 35, label);
-  put_right(pBitmap, text[0] != 0 ? text + 1 : text, pt.y, 80, 241, value);
+  put_right(pBitmap, without_hemisphere(text), pt.y, 80, 241, value);
 }
 
 void T_NMEA_vDrawDiagnosticView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER /*psWindowSpec*/) {
@@ -689,9 +707,12 @@ void T_NMEA_vDrawDiagnosticView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER /*
     UNIT_TYPE unit = U_METRES;
     char distance[48] = {};
     NMEA_hooks().formatDistance(epe, &unit, distance);
+    // The distance comes in the language's form: wide in a wide-text one.
+    char number[48] = {};
+    U_WSTRING_vUnicode2Ascii(number, distance, sizeof number, TRUE);
     const char* u = H_DATABASE_pcUnitsString(unit, lang);
-    std::snprintf(text, sizeof text, "%.40s %s", distance, u != nullptr ? u : "");
-    if (distance[0] != 0) error = text;
+    std::snprintf(text, sizeof text, "%.40s %s", number, u != nullptr ? u : "");
+    if (number[0] != 0) error = text;
   }
   next_row(txtEpe, error);
   float hdop = 0.f;
