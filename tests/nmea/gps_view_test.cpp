@@ -27,6 +27,7 @@
 #include "runtime/l_sema.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/system_states.h"
+#include "runtime/u_wstring.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -434,14 +435,25 @@ TEST_F(GpsViewDrawing, DrawingTwentySatellitesAgainstAPageCopy) {
 
 U32 g_origin = 0;
 U32 x_origin() { return g_origin; }
+// Texts in the language's form, as the unit's formatters give them: wide in
+// a wide-text language.
+void language_text(char* out, const char* ascii) {
+  if (U_WSTRING_bIsUnicodeLanguage() != FALSE) {
+    U_WSTRING_vAscii2Unicode(out, ascii, 0, TRUE);
+  } else {
+    std::strcpy(out, ascii);
+  }
+}
 void clock_texts(time_t, BOOLEAN, BOOLEAN, char* sTime, char* sDate, BOOLEAN* pbBlink) {
-  if (sTime != nullptr) std::strcpy(sTime, "12:59:58 PM");
-  if (sDate != nullptr) std::strcpy(sDate, "12/13/26");
+  if (sTime != nullptr) language_text(sTime, "12:59:58 PM");
+  if (sDate != nullptr) language_text(sDate, "12/13/26");
   if (pbBlink != nullptr) *pbBlink = FALSE;
 }
 void in_metres(double d, UNIT_TYPE* pUnit, char* sValue) {
   *pUnit = U_METRES;
-  std::snprintf(sValue, 40, "%.2f", d);
+  char ascii[16];
+  std::snprintf(ascii, sizeof ascii, "%.2f", d);
+  language_text(sValue, ascii);
 }
 
 constexpr COLOR kMarker = 0xF81F;      // in no entry the view uses
@@ -613,6 +625,26 @@ TEST_F(GpsViewLayout, LeftColumnRowsClearEachOtherAndTheLines) {
     const int left = origin > 0 ? static_cast<int>(origin) - 1 : 0;
     check_column(origin == 0 ? "left column" : "left column beside readouts", left + 1, left + 419, 0, 152, left + 200);
   }
+}
+
+// In a wide-text language the texts come from the Unicode face, whose
+// glyphs stand otherwise: the rows still keep apart.
+TEST_F(GpsViewLayout, RowsKeepApartInAWideTextLanguage) {
+  struct English {
+    ~English() {
+      language_env::set_language(LANGUAGE_ENGLISH);
+      G_TRUETYPE_vResetForTests();
+      G_TRUETYPE_bInit();
+    }
+  } restore;
+  language_env::set_language(LANGUAGE_CHINESE_SIMPLIFIED);
+  G_TRUETYPE_vResetForTests();
+  ASSERT_TRUE(G_TRUETYPE_bInit());
+  ASSERT_NE(U_WSTRING_bIsUnicodeLanguage(), FALSE);
+  g_origin = 160;
+  check_column("wide right column", 159 + 425, 799, 0, 440, 795);
+  check_column("wide left column", 160, 159 + 419, 0, 152, 159 + 200);
+  save(draw({}), "gps_view_layout_wide.png");
 }
 
 TEST_F(GpsViewLayout, SatelliteLabelsStayInsideTheSkyBox) {
