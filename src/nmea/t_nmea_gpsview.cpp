@@ -255,14 +255,14 @@ void draw_sky(BITMAP* b, const NMEA_SKY& sky, S32 left) {
     put_centred(b, l.s, centre.x + l.dx, centre.y + l.dy - 6, 35, dir);
   }
   const FONT_DEF* numFont = font(wide() ? 16 : 14, true);
-  for (int i = 0; i < sky.nCount; ++i) {
-    const SAT_INFO& s = sky.aSat[i];
-    POINT dot = T_NMEA_ptSatellite(s);
+  POINT anchors[NMEA_VIEW_SATELLITES];
+  const int n = std::min(sky.nCount, NMEA_VIEW_SATELLITES);
+  for (int i = 0; i < n; ++i) anchors[i] = T_NMEA_ptLabelAnchor(sky.aSat[i].nAngle, left);
+  // The lines from the dots first, so that none crosses a label.
+  for (int i = 0; i < n; ++i) {
+    POINT dot = T_NMEA_ptSatellite(sky.aSat[i]);
     dot.x += left;
-    // The label ring is 131 pixels out across but 128 up and down: at 131
-    // the label at the top would reach 3 pixels past the box's frame.
-    POINT anchor{centre.x + rounded(64.0 * U_NAV_nIntSin(s.nAngle) / 65536.0) * 41 / 20,
-                 centre.y + rounded(64.0 * U_NAV_nIntCos(s.nAngle) / 65536.0) * 2};
+    const POINT anchor = anchors[i];
     // Two lines, the second one pixel across the main direction.
     POINT a = dot, z = anchor;
     G_LINE_vDraw(b, entry(35), &a, &z);
@@ -270,20 +270,28 @@ void draw_sky(BITMAP* b, const NMEA_SKY& sky, S32 left) {
     POINT a2{dot.x + (steep ? 1 : 0), dot.y + (steep ? 0 : 1)};
     POINT z2{anchor.x + (steep ? 1 : 0), anchor.y + (steep ? 0 : 1)};
     G_LINE_vDraw(b, entry(35), &a2, &z2);
-    // The label: the number cell and the signal bar.
-    const S32 x = anchor.x - 43, y = anchor.y - 12;
+  }
+  // The labels' boxes and signal bars. Near the top of the ring two
+  // neighbours' boxes may overlap a little.
+  for (int i = 0; i < n; ++i) {
+    const SAT_INFO& s = sky.aSat[i];
+    const S32 x = anchors[i].x - 43, y = anchors[i].y - 12;
     fill(b, 32, x, y, 87, 25);
     fill(b, 239, x + 2, y + 2, 83, 21);
-    fill(b, 237, x + 2, y + 2, 35, 21);
-    frame(b, 236, x + 2, y + 2, 35, 21);
-    char num[8];
-    std::snprintf(num, sizeof num, "%d", s.nSatNum);
-    put_centred(b, num, x + 2 + 17, y + 7, 35, numFont);
     const S32 bar = static_cast<S32>(T_NMEA_u32SignalBarWidth(s.nSNR));
     const bool used = s.bUsed != FALSE;
     fill(b, used ? 241 : 236, x + 39, y + 2, bar, 21);
     fill(b, used ? 240 : 243, x + 39, y + 21, bar, 2);
     fill(b, used ? 242 : 238, x + 39, y + 2, bar, 2);
+  }
+  // The number cells over every box, so that no neighbour hides a number.
+  for (int i = 0; i < n; ++i) {
+    const S32 x = anchors[i].x - 43, y = anchors[i].y - 12;
+    fill(b, 237, x + 2, y + 2, 35, 21);
+    frame(b, 236, x + 2, y + 2, 35, 21);
+    char num[8];
+    std::snprintf(num, sizeof num, "%d", sky.aSat[i].nSatNum);
+    put_centred(b, num, x + 2 + 17, y + 7, 35, numFont);
   }
   // The dots last, over any label box.
   for (int i = 0; i < sky.nCount; ++i) {
@@ -576,6 +584,14 @@ void T_NMEA_vFormatCardSize(U32 u32FreeKB, U32 u32TotalKB, char* pText, size_t n
 }
 
 POINT T_NMEA_ptSkyCentre() { return POINT{211, 297}; }
+
+POINT T_NMEA_ptLabelAnchor(U16 nAngle, S32 left) {
+  const POINT c = T_NMEA_ptSkyCentre();
+  // The label ring is 131 pixels out across but 128 up and down: at 131
+  // the label at the top would reach 3 pixels past the sky box's frame.
+  return POINT{c.x + left + rounded(64.0 * U_NAV_nIntSin(nAngle) / 65536.0) * 41 / 20,
+               c.y + rounded(64.0 * U_NAV_nIntCos(nAngle) / 65536.0) * 2};
+}
 
 POINT T_NMEA_ptSatellite(const SAT_INFO& sat) {
   const POINT c = T_NMEA_ptSkyCentre();
