@@ -689,6 +689,42 @@ TEST_F(GpsViewLayout, SatelliteLabelsStayInsideTheSkyBox) {
   }
 }
 
+// Satellites crowded around north: their labels' boxes overlap near the
+// top of the ring, yet every number cell stands whole over its neighbours.
+TEST_F(GpsViewLayout, CrowdedLabelsKeepEveryNumberCellWhole) {
+  const U32 crowd[][2] = {{31, 340}, {7, 347}, {11, 353}, {19, 0}, {23, 6}, {26, 13}, {28, 20}, {1, 180}};
+  for (int c = 1; c <= NMEA_VIEW_SATELLITES; ++c) put_sat(false, c, 0);
+  int c = 1;
+  for (const auto& s : crowd) {
+    put_sat(false, c, pack(s[0], 40, s[1], 30 + static_cast<U32>(c), c % 2 == 0));
+    ++c;
+  }
+  NMEA_SKY sky;
+  T_NMEA_vBuildSky(&sky);
+  ASSERT_EQ(sky.nCount, 8);
+  for (U32 origin : {0u, 160u}) {
+    g_origin = origin;
+    const int left = origin > 0 ? static_cast<int>(origin) - 1 : 0;
+    const Canvas canvas = draw({});
+    save(canvas, origin == 0 ? "gps_view_crowded.png" : "gps_view_crowded_readouts.png");
+    const COLOR edge = gCOLOR_pcolColorTable[236];
+    int overlapping = 0;
+    for (int i = 0; i < sky.nCount; ++i) {
+      const POINT a = T_NMEA_ptLabelAnchor(sky.aSat[i].nAngle, left);
+      const int x = a.x - 43 + 2, y = a.y - 12 + 2;
+      int broken = 0;
+      for (int dx = 0; dx < 35; ++dx) broken += (canvas.at(x + dx, y) != edge) + (canvas.at(x + dx, y + 20) != edge);
+      for (int dy = 0; dy < 21; ++dy) broken += (canvas.at(x, y + dy) != edge) + (canvas.at(x + 34, y + dy) != edge);
+      EXPECT_EQ(broken, 0) << "number cell of " << int(sky.aSat[i].nSatNum) << " at " << sky.aSat[i].nAngle;
+      for (int j = 0; j < sky.nCount; ++j) {
+        const POINT b = T_NMEA_ptLabelAnchor(sky.aSat[j].nAngle, left);
+        overlapping += j != i && std::abs(a.x - b.x) < 87 && std::abs(a.y - b.y) < 25 ? 1 : 0;
+      }
+    }
+    EXPECT_GT(overlapping, 0) << "the crowd makes some boxes overlap";
+  }
+}
+
 }  // namespace
 
 namespace {
