@@ -115,8 +115,7 @@ bool exists(const char (&id)[5], U32* v, BOOLEAN* valid) {
 // ---- Drawing ----
 
 constexpr S32 kTitleBand = 38;
-// The sky-plot box, from the view's left edge.
-constexpr S32 kSkyBoxX = 0;
+// The sky-plot box, at the view's left edge.
 constexpr S32 kSkyBoxY = 153;
 constexpr S32 kSkyBoxW = 421;
 constexpr S32 kSkyBoxH = 286;
@@ -669,7 +668,7 @@ void T_NMEA_vDrawDiagnosticView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER /*
   }
   put(pBitmap, phrase(txtFixType, lang), left + 8, kFixTypeRow, 35, label);
   put_right(pBitmap, phrase(*T_NMEA_pFixType(), lang), vx, kFixTypeRow, 241, value);
-  frame(pBitmap, 236, left + kSkyBoxX, kSkyBoxY, kSkyBoxW, kSkyBoxH);
+  frame(pBitmap, 236, left, kSkyBoxY, kSkyBoxW, kSkyBoxH);
   draw_sky(pBitmap, sky, left);
 
   // Right column, bottom to top: the card row, then one row per value, each

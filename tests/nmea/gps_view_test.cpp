@@ -1,12 +1,14 @@
 // The GPS diagnostic view: satellite items from GSV blocks, the in-line test
 // ring and its averages, the fix-type and source texts, the working list,
 // the label-spacing limits and the label passes, the card sizes, and the
-// drawn view (written as PNG into the binary folder).
+// drawn view (written as PNG into the binary folder) and its layout: every
+// pixel of the page painted, texts apart and clear of the lines, labels
+// inside the sky box, in a wide-text language too.
 #include <algorithm>
 #include <chrono>
-#include <initializer_list>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
