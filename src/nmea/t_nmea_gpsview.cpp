@@ -115,9 +115,27 @@ bool exists(const char (&id)[5], U32* v, BOOLEAN* valid) {
 // ---- Drawing ----
 
 constexpr S32 kTitleBand = 38;
+// The sky-plot box, at the view's left edge.
+constexpr S32 kSkyBoxY = 153;
+constexpr S32 kSkyBoxW = 421;
+constexpr S32 kSkyBoxH = 286;
 constexpr S32 kLeftValueRight = 412;
 constexpr S32 kRightLabel = 436;
-constexpr S32 kRowStep = 21;
+// The left column's rows under the sky-plot box, baselines bottom to top.
+// The two position rows keep their places and form one block; the others
+// pair up (time and date, source and fix type) so that the 25-pixel ink of
+// the 19-point faces clears its neighbours and the lines between blocks.
+constexpr S32 kTimeRow = 6;
+constexpr S32 kDateRow = 29;
+constexpr S32 kSourceRow = 105;
+constexpr S32 kFixTypeRow = 132;
+constexpr S32 kLeftRules[] = {53, 102};
+// The right column: seven rows of 63 pixels from the bottom, the label on
+// the upper line and the value right-aligned on the lower one, so that
+// neither runs into the other however narrow the column is.
+constexpr S32 kRightRow = 63;
+constexpr S32 kRightValueLine = 9;
+constexpr S32 kRightLabelLine = 37;
 
 COLOR entry(U32 n) { return gCOLOR_pcolColorTable != nullptr ? gCOLOR_pcolColorTable[n & 0xFF] : 0; }
 bool wide() { return U_WSTRING_bIsUnicodeLanguage() != FALSE; }
@@ -143,35 +161,46 @@ const FONT_DEF* font(U32 size, bool bold) {
   }
 }
 
-// An ASCII text in the language's form.
+// An ASCII text in the language's form; a text already wide (the clock's,
+// a position's) is copied as it is, unit by unit.
 struct Text {
   char s[2 * 64 + 2];
   explicit Text(const char* ascii) {
-    if (wide() && !U_WSTRING_bIsWideText(ascii)) {
+    if (!wide()) {
+      std::snprintf(s, sizeof s, "%s", ascii);
+    } else if (U_WSTRING_bIsWideText(ascii) == FALSE) {
       U_WSTRING_vAscii2Unicode(s, ascii, 64, TRUE);
     } else {
-      std::snprintf(s, sizeof s, "%s", ascii);
+      const size_t n = std::min<size_t>(U_WSTRING_u32w_strlen(ascii, TRUE), sizeof s - 2) & ~size_t{1};
+      std::memcpy(s, ascii, n);
+      s[n] = 0;
+      s[n + 1] = 0;
     }
   }
   const BYTE* bytes() const { return reinterpret_cast<const BYTE*>(s); }
 };
 
+// No text: null, or empty (a wide text begins with a zero byte).
+bool blank(const char* text) {
+  return text == nullptr || (text[0] == 0 && (!wide() || text[1] == 0 || U_WSTRING_bIsWideText(text) == FALSE));
+}
+
 U32 width_of(const Text& t, const FONT_DEF* f) { return f != nullptr ? G_STRING_u32GetWidth(f, t.bytes()) : 0; }
 
 void put(BITMAP* b, const char* ascii, S32 x, S32 y, U32 colorEntry, const FONT_DEF* f) {
-  if (ascii == nullptr || ascii[0] == 0 || f == nullptr) return;
+  if (blank(ascii) || f == nullptr) return;
   const Text t(ascii);
   POINT at{x, y};
   G_STRING_vPut(b, entry(colorEntry), &at, f, t.bytes());
 }
 void put_right(BITMAP* b, const char* ascii, S32 right, S32 y, U32 colorEntry, const FONT_DEF* f) {
-  if (ascii == nullptr || ascii[0] == 0 || f == nullptr) return;
+  if (blank(ascii) || f == nullptr) return;
   const Text t(ascii);
   POINT at{right - static_cast<S32>(width_of(t, f)), y};
   G_STRING_vPut(b, entry(colorEntry), &at, f, t.bytes());
 }
 void put_centred(BITMAP* b, const char* ascii, S32 centre, S32 y, U32 colorEntry, const FONT_DEF* f) {
-  if (ascii == nullptr || ascii[0] == 0 || f == nullptr) return;
+  if (blank(ascii) || f == nullptr) return;
   const Text t(ascii);
   POINT at{centre - static_cast<S32>(width_of(t, f)) / 2, y};
   G_STRING_vPut(b, entry(colorEntry), &at, f, t.bytes());
@@ -191,6 +220,13 @@ void frame(BITMAP* b, U32 colorEntry, S32 x, S32 y, S32 w, S32 h) {
 void rule(BITMAP* b, S32 x0, S32 x1, S32 y) {
   fill(b, 236, x0, y, x1 - x0, 1);
   fill(b, 32, x0, y - 1, x1 - x0, 1);
+}
+
+// A formatted position without its first character, the hemisphere letter:
+// one byte, or one 16-bit unit in a wide text.
+const char* without_hemisphere(const char* text) {
+  if (U_WSTRING_bIsWideText(text) != FALSE) return text[0] != 0 || text[1] != 0 ? text + 2 : text;
+  return text[0] != 0 ? text + 1 : text;
 }
 
 S32 view_left() {
@@ -218,12 +254,14 @@ void draw_sky(BITMAP* b, const NMEA_SKY& sky, S32 left) {
     put_centred(b, l.s, centre.x + l.dx, centre.y + l.dy - 6, 35, dir);
   }
   const FONT_DEF* numFont = font(wide() ? 16 : 14, true);
-  for (int i = 0; i < sky.nCount; ++i) {
-    const SAT_INFO& s = sky.aSat[i];
-    POINT dot = T_NMEA_ptSatellite(s);
+  POINT anchors[NMEA_VIEW_SATELLITES];
+  const int n = std::min(sky.nCount, NMEA_VIEW_SATELLITES);
+  for (int i = 0; i < n; ++i) anchors[i] = T_NMEA_ptLabelAnchor(sky.aSat[i].nAngle, left);
+  // The lines from the dots first, so that none crosses a label.
+  for (int i = 0; i < n; ++i) {
+    POINT dot = T_NMEA_ptSatellite(sky.aSat[i]);
     dot.x += left;
-    POINT anchor{centre.x + rounded(64.0 * U_NAV_nIntSin(s.nAngle) / 65536.0) * 41 / 20,
-                 centre.y + rounded(64.0 * U_NAV_nIntCos(s.nAngle) / 65536.0) * 41 / 20};
+    const POINT anchor = anchors[i];
     // Two lines, the second one pixel across the main direction.
     POINT a = dot, z = anchor;
     G_LINE_vDraw(b, entry(35), &a, &z);
@@ -231,20 +269,28 @@ void draw_sky(BITMAP* b, const NMEA_SKY& sky, S32 left) {
     POINT a2{dot.x + (steep ? 1 : 0), dot.y + (steep ? 0 : 1)};
     POINT z2{anchor.x + (steep ? 1 : 0), anchor.y + (steep ? 0 : 1)};
     G_LINE_vDraw(b, entry(35), &a2, &z2);
-    // The label: the number cell and the signal bar.
-    const S32 x = anchor.x - 43, y = anchor.y - 12;
+  }
+  // The labels' boxes and signal bars. Near the top of the ring two
+  // neighbours' boxes may overlap a little.
+  for (int i = 0; i < n; ++i) {
+    const SAT_INFO& s = sky.aSat[i];
+    const S32 x = anchors[i].x - 43, y = anchors[i].y - 12;
     fill(b, 32, x, y, 87, 25);
     fill(b, 239, x + 2, y + 2, 83, 21);
-    fill(b, 237, x + 2, y + 2, 35, 21);
-    frame(b, 236, x + 2, y + 2, 35, 21);
-    char num[8];
-    std::snprintf(num, sizeof num, "%d", s.nSatNum);
-    put_centred(b, num, x + 2 + 17, y + 7, 35, numFont);
     const S32 bar = static_cast<S32>(T_NMEA_u32SignalBarWidth(s.nSNR));
     const bool used = s.bUsed != FALSE;
     fill(b, used ? 241 : 236, x + 39, y + 2, bar, 21);
     fill(b, used ? 240 : 243, x + 39, y + 21, bar, 2);
     fill(b, used ? 242 : 238, x + 39, y + 2, bar, 2);
+  }
+  // The number cells over every box, so that no neighbour hides a number.
+  for (int i = 0; i < n; ++i) {
+    const S32 x = anchors[i].x - 43, y = anchors[i].y - 12;
+    fill(b, 237, x + 2, y + 2, 35, 21);
+    frame(b, 236, x + 2, y + 2, 35, 21);
+    char num[8];
+    std::snprintf(num, sizeof num, "%d", sky.aSat[i].nSatNum);
+    put_centred(b, num, x + 2 + 17, y + 7, 35, numFont);
   }
   // The dots last, over any label box.
   for (int i = 0; i < sky.nCount; ++i) {
@@ -290,12 +336,15 @@ void draw_card_row(BITMAP* b, S32 left, S32 right, S32 y, U32 lang) {
       }
     }
   }
-  put(b, type, left + kRightLabel, y, 35, font(19, false));
-  // Bold unless too wide for the row.
+  put(b, type, left + kRightLabel, y + kRightLabelLine, 35, font(19, false));
+  // Bold unless too wide for the row, then regular; a name too wide even so
+  // loses its end rather than run into the sky plot.
+  const S32 room = right - 10 - (left + kRightLabel);
   const FONT_DEF* bold = font(19, true);
-  const Text t(value);
-  const S32 room = right - 10 - (left + kRightLabel) - static_cast<S32>(width_of(Text(type), font(19, false))) - 8;
-  put_right(b, value, right - 10, y, 241, static_cast<S32>(width_of(t, bold)) <= room ? bold : font(19, false));
+  const FONT_DEF* regular = font(19, false);
+  const FONT_DEF* f = static_cast<S32>(width_of(Text(value), bold)) <= room ? bold : regular;
+  for (size_t n = std::strlen(value); n > 0 && static_cast<S32>(width_of(Text(value), f)) > room; --n) value[n - 1] = 0;
+  put_right(b, value, right - 10, y + kRightValueLine, 241, f);
 }
 
 }  // namespace
@@ -535,6 +584,14 @@ void T_NMEA_vFormatCardSize(U32 u32FreeKB, U32 u32TotalKB, char* pText, size_t n
 
 POINT T_NMEA_ptSkyCentre() { return POINT{211, 297}; }
 
+POINT T_NMEA_ptLabelAnchor(U16 nAngle, S32 left) {
+  const POINT c = T_NMEA_ptSkyCentre();
+  // The label ring is 131 pixels out across but 128 up and down: at 131
+  // the label at the top would reach 3 pixels past the sky box's frame.
+  return POINT{c.x + left + rounded(64.0 * U_NAV_nIntSin(nAngle) / 65536.0) * 41 / 20,
+               c.y + rounded(64.0 * U_NAV_nIntCos(nAngle) / 65536.0) * 2};
+}
+
 POINT T_NMEA_ptSatellite(const SAT_INFO& sat) {
   const POINT c = T_NMEA_ptSkyCentre();
   const double r = 90.0 - sat.nElevation;
@@ -559,10 +616,10 @@ void T_NMEA_vDrawDiagnosticLatLon(BITMAP* pBitmap, POINT pt, BOOLEAN bBlinkState
   char text[U_NAV_POSITION_TEXT_BYTES] = {};
   U_NAV_vFormatPosition(D_POSITION_LON, lon, text, static_cast<NAV_FORMAT_ENUM>(format), nLang, IPS_SPACE);
   put(pBitmap, phrase(lon < 0 ? txtWest : txtEast, nLang), pt.x, 59, 35, label);
-  put_right(pBitmap, text[0] != 0 ? text + 1 : text, pt.y, 59, 241, value);
+  put_right(pBitmap, without_hemisphere(text), pt.y, 59, 241, value);
   U_NAV_vFormatPosition(D_POSITION_LAT, lat, text, static_cast<NAV_FORMAT_ENUM>(format), nLang, IPS_SPACE);
   put(pBitmap, phrase(lat < 0 ? txtSouth : txtNorth, nLang), pt.x, 80, 35, label);
-  put_right(pBitmap, text[0] != 0 ? text + 1 : text, pt.y, 80, 241, value);
+  put_right(pBitmap, without_hemisphere(text), pt.y, 80, 241, value);
 }
 
 void T_NMEA_vDrawDiagnosticView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER /*psWindowSpec*/) {
@@ -576,7 +633,10 @@ void T_NMEA_vDrawDiagnosticView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER /*
   const FONT_DEF* label = font(19, false);
   const FONT_DEF* value = font(19, true);
 
-  // Panels and the title band.
+  // The whole page is painted, so that nothing of the view shown before
+  // stays: the readout column left of the view in its own ground (its boxes
+  // are see-through), the view's panels, and the title band.
+  fill(pBitmap, 238, 0, 0, left, top);
   fill(pBitmap, 239, left, 0, right - left, top);
   fill(pBitmap, 237, left, top - kTitleBand, right - left, kTitleBand);
   rule(pBitmap, left, right, top - kTitleBand);
@@ -591,97 +651,93 @@ void T_NMEA_vDrawDiagnosticView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER /*
   BOOLEAN blink = FALSE;
   NMEA_hooks().formatTime(static_cast<time_t>(now), TRUE, TRUE, sTime, sDate, &blink);
   const S32 vx = left + kLeftValueRight;
-  const S32 rows[] = {17, 38, 59, 80, 101, 122};
-  for (S32 y : rows) rule(pBitmap, left, left + 421, y + kRowStep - 4);
-  put(pBitmap, phrase(txtTime, lang), left + 8, rows[0], 35, label);
-  put(pBitmap, phrase(txtDate, lang), left + 8, rows[1], 35, label);
+  for (S32 y : kLeftRules) rule(pBitmap, left, left + 421, y);
+  put(pBitmap, phrase(txtTime, lang), left + 8, kTimeRow, 35, label);
+  put(pBitmap, phrase(txtDate, lang), left + 8, kDateRow, 35, label);
   if (nowValid != FALSE || blink != FALSE) {
-    put_right(pBitmap, sTime, vx, rows[0], 241, value);
-    put_right(pBitmap, sDate, vx, rows[1], 241, value);
+    put_right(pBitmap, sTime, vx, kTimeRow, 241, value);
+    put_right(pBitmap, sDate, vx, kDateRow, 241, value);
   }
   T_NMEA_vDrawDiagnosticLatLon(pBitmap, POINT{left + 8, vx}, blink, lang);
-  put(pBitmap, phrase(txtSource, lang), left + 8, rows[4], 35, label);
+  put(pBitmap, phrase(txtSource, lang), left + 8, kSourceRow, 35, label);
   U32 source = 0;
   BOOLEAN sourceValid = FALSE;
   if (H_DATABASE_bFetchU32(FOURCC("CGPS"), &source, &sourceValid, nullptr) != FALSE &&
       (sourceValid != FALSE || blink != FALSE)) {
-    put_right(pBitmap, T_NMEA_pGPSSource(), vx, rows[4], 241, value);
+    put_right(pBitmap, T_NMEA_pGPSSource(), vx, kSourceRow, 241, value);
   }
-  put(pBitmap, phrase(txtFixType, lang), left + 8, rows[5], 35, label);
-  put_right(pBitmap, phrase(*T_NMEA_pFixType(), lang), vx, rows[5], 241, value);
-  frame(pBitmap, 236, left, 153, 421, 286);
+  put(pBitmap, phrase(txtFixType, lang), left + 8, kFixTypeRow, 35, label);
+  put_right(pBitmap, phrase(*T_NMEA_pFixType(), lang), vx, kFixTypeRow, 241, value);
+  frame(pBitmap, 236, left, kSkyBoxY, kSkyBoxW, kSkyBoxH);
   draw_sky(pBitmap, sky, left);
 
-  // Right column, bottom to top.
+  // Right column, bottom to top: the card row, then one row per value, each
+  // under a double line. A value that cannot be read leaves its row empty.
+  draw_card_row(pBitmap, left, right, 0, lang);
   const S32 lx = left + kRightLabel, rx = right - 10;
-  S32 y = 17;
-  const S32 step = 58;
-  draw_card_row(pBitmap, left, right, y, lang);
+  int row = 1;
+  const auto next_row = [&](const ARRAY_OF_STRING_PTRS& name, const char* text) {
+    const S32 y = kRightRow * row++;
+    rule(pBitmap, left + 423, right, y);
+    put(pBitmap, phrase(name, lang), lx, y + kRightLabelLine, 35, label);
+    if (text != nullptr) put_right(pBitmap, text, rx, y + kRightValueLine, 241, value);
+  };
   char text[64];
-  y += step;
-  rule(pBitmap, left + 423, right, y - 8);
-  put(pBitmap, phrase(txtCog, lang), lx, y, 35, label);
   float heading = 0.f;
   BOOLEAN headingValid = FALSE;
+  const char* cog = nullptr;
   if (H_DATABASE_bFetchFloat(FOURCC("IHDG"), &heading, &headingValid, nullptr) != FALSE && headingValid != FALSE) {
     const UNIT_TYPE unit = H_DATABASE_CurrentUnits(D_HEADING);
+    const char* u = H_DATABASE_pcUnitsString(unit, lang);
     float variation = 0.f;
-    if (unit == U_DEG_MAGNETIC) {
-      if (H_DATABASE_bFetchFloat(FOURCC("IMGV"), &variation, nullptr, nullptr) != FALSE) {
-        std::snprintf(text, sizeof text, "%03.0f%s", std::fmod(heading + 360.0 - variation, 360.0),
-                      H_DATABASE_pcUnitsString(unit, lang) != nullptr ? H_DATABASE_pcUnitsString(unit, lang) : "");
-      } else {
-        std::snprintf(text, sizeof text, "---");
-      }
+    if (unit != U_DEG_MAGNETIC) {
+      std::snprintf(text, sizeof text, "%03.0f%s", static_cast<double>(heading), u != nullptr ? u : "");
+    } else if (H_DATABASE_bFetchFloat(FOURCC("IMGV"), &variation, nullptr, nullptr) != FALSE) {
+      std::snprintf(text, sizeof text, "%03.0f%s", std::fmod(heading + 360.0 - variation, 360.0),
+                    u != nullptr ? u : "");
     } else {
-      std::snprintf(text, sizeof text, "%03.0f%s", static_cast<double>(heading),
-                    H_DATABASE_pcUnitsString(unit, lang) != nullptr ? H_DATABASE_pcUnitsString(unit, lang) : "");
+      std::snprintf(text, sizeof text, "---");
     }
-    put_right(pBitmap, text, rx, y, 241, value);
+    cog = text;
   }
-  y += step;
-  rule(pBitmap, left + 423, right, y - 8);
-  put(pBitmap, phrase(txtSpeed, lang), lx, y, 35, label);
+  next_row(txtCog, cog);
   float speed = 0.f;
   BOOLEAN speedValid = FALSE;
+  const char* spd = nullptr;
   if (H_DATABASE_bFetchFloat(FOURCC("ISPD"), &speed, &speedValid, nullptr) != FALSE && speedValid != FALSE) {
     const UNIT_TYPE unit = H_DATABASE_CurrentUnits(D_SPEED);
     const char* u = H_DATABASE_pcUnitsString(unit, lang);
     std::snprintf(text, sizeof text, "%6.1f %s", dConvertFromInternal(speed, D_SPEED, unit), u != nullptr ? u : "");
-    put_right(pBitmap, text, rx, y, 241, value);
+    spd = text;
   }
-  y += step;
-  rule(pBitmap, left + 423, right, y - 8);
-  put(pBitmap, phrase(txtTop4, lang), lx, y, 35, label);
+  next_row(txtSpeed, spd);
   std::snprintf(text, sizeof text, "%d", sky.nTop4Cno);
-  put_right(pBitmap, text, rx, y, 241, value);
-  y += step;
-  rule(pBitmap, left + 423, right, y - 8);
-  put(pBitmap, phrase(txtAverage, lang), lx, y, 35, label);
+  next_row(txtTop4, text);
   std::snprintf(text, sizeof text, "%d", sky.nAvgCno);
-  put_right(pBitmap, text, rx, y, 241, value);
-  y += step;
-  rule(pBitmap, left + 423, right, y - 8);
-  put(pBitmap, phrase(txtEpe, lang), lx, y, 35, label);
+  next_row(txtAverage, text);
   float epe = 0.f;
   BOOLEAN epeValid = FALSE;
+  const char* error = nullptr;
   if (H_DATABASE_bFetchFloat(FOURCC("IEPE"), &epe, &epeValid, nullptr) != FALSE && epeValid != FALSE) {
     UNIT_TYPE unit = U_METRES;
     char distance[48] = {};
     NMEA_hooks().formatDistance(epe, &unit, distance);
+    // The distance comes in the language's form: wide in a wide-text one.
+    char number[48] = {};
+    U_WSTRING_vUnicode2Ascii(number, distance, sizeof number, TRUE);
     const char* u = H_DATABASE_pcUnitsString(unit, lang);
-    std::snprintf(text, sizeof text, "%.40s %s", distance, u != nullptr ? u : "");
-    if (distance[0] != 0) put_right(pBitmap, text, rx, y, 241, value);
+    std::snprintf(text, sizeof text, "%.40s %s", number, u != nullptr ? u : "");
+    if (number[0] != 0) error = text;
   }
-  y += step;
-  rule(pBitmap, left + 423, right, y - 8);
-  put(pBitmap, phrase(txtHdop, lang), lx, y, 35, label);
+  next_row(txtEpe, error);
   float hdop = 0.f;
   BOOLEAN hdopValid = FALSE;
+  const char* dop = nullptr;
   if (H_DATABASE_bFetchFloat(FOURCC("IHDP"), &hdop, &hdopValid, nullptr) != FALSE && hdopValid != FALSE) {
     std::snprintf(text, sizeof text, "%6.2f", static_cast<double>(hdop));
-    put_right(pBitmap, text, rx, y, 241, value);
+    dop = text;
   }
+  next_row(txtHdop, dop);
 }
 
 DRAW_FUNCTION* T_NMEA_pDiagnosticViewDraw() { return T_NMEA_vDrawDiagnosticView; }

@@ -77,6 +77,10 @@ U16 T_NMEA_u16UpperLimit(U16 nAngle);
 // Centre of the sky plot and a satellite's dot, logical coordinates.
 POINT T_NMEA_ptSkyCentre();
 POINT T_NMEA_ptSatellite(const SAT_INFO& sat);
+// The anchor of a label at nAngle, the view's left edge added; its 87 x 25
+// box has its lower-left corner 43 left of and 12 below the anchor, its
+// 35 x 21 number cell 2 pixels inside that corner.
+POINT T_NMEA_ptLabelAnchor(U16 nAngle, S32 left);
 
 void T_NMEA_vDrawDiagnosticView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec);
 void T_NMEA_vDrawDiagnosticLatLon(BITMAP* pBitmap, POINT pt, BOOLEAN bBlinkStateOn, U32 nLang);

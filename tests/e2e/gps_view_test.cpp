@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -121,6 +122,12 @@ TEST(GpsView, TheDiagnosticViewShowsTheSkyAndChannelTwoCarriesTheOutput) {
     std::filesystem::copy_file(png, std::string(TORVEX_BINARY_DIR) + "/gps_view_e2e_failed.png",
                                std::filesystem::copy_options::overwrite_existing);
   ASSERT_TRUE(shown) << unit.out();
+  // With TORVEX_UI_PNG_DIR set, the screen is left there to be looked at.
+  if (const char* dir = std::getenv("TORVEX_UI_PNG_DIR"); dir != nullptr) {
+    std::error_code ec;
+    std::filesystem::copy_file(png, std::string(dir) + "/gps_view_e2e.png",
+                               std::filesystem::copy_options::overwrite_existing, ec);
+  }
   // A dot at each satellite's place: 1 pixel per degree from the zenith at
   // (left + 211, 297) from the bottom, north up.
   for (const Sat& s : sky) {

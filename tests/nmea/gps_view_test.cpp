@@ -1,9 +1,14 @@
 // The GPS diagnostic view: satellite items from GSV blocks, the in-line test
 // ring and its averages, the fix-type and source texts, the working list,
 // the label-spacing limits and the label passes, the card sizes, and the
-// drawn view (written as PNG into the binary folder).
+// drawn view (written as PNG into the binary folder) and its layout: every
+// pixel of the page painted, texts apart and clear of the lines, labels
+// inside the sky box, in a wide-text language too.
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -24,6 +29,7 @@
 #include "runtime/l_sema.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/system_states.h"
+#include "runtime/u_wstring.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -347,6 +353,12 @@ class GpsViewDrawing : public GpsView {
       for (int x = 0; x < c.bmp.pixels_wide; ++x) pixels.push_back(c.at(x, y));
     ASSERT_TRUE(
         PNG_bWriteRgb565(path.c_str(), pixels.data(), c.bmp.pixels_wide, c.bmp.pixels_high, c.bmp.pixels_wide * 2));
+    // With TORVEX_UI_PNG_DIR set, there too, to be looked at.
+    if (const char* dir = std::getenv("TORVEX_UI_PNG_DIR"); dir != nullptr) {
+      const std::string kept = std::string(dir) + "/" + name;
+      EXPECT_TRUE(
+          PNG_bWriteRgb565(kept.c_str(), pixels.data(), c.bmp.pixels_wide, c.bmp.pixels_high, c.bmp.pixels_wide * 2));
+    }
   }
   COLOR saved_[COLOR_TABLE_ENTRIES] = {};
 };
@@ -418,6 +430,301 @@ TEST_F(GpsViewDrawing, DrawingTwentySatellitesAgainstAPageCopy) {
   RecordProperty("draw_over_page_copy", std::to_string(draw / copy));
   std::printf("GPS view drawing, 20 satellites: %.1f us; page copy %.1f us; ratio %.1f\n", draw * 1e6, copy * 1e6,
               draw / copy);
+}
+
+// ---- The layout: every text clear of the others, of the lines and of
+// the readout column; every pixel of the page painted ----
+
+U32 g_origin = 0;
+U32 x_origin() { return g_origin; }
+// Texts in the language's form, as the unit's formatters give them: wide in
+// a wide-text language.
+void language_text(char* out, const char* ascii) {
+  if (U_WSTRING_bIsUnicodeLanguage() != FALSE) {
+    U_WSTRING_vAscii2Unicode(out, ascii, 0, TRUE);
+  } else {
+    std::strcpy(out, ascii);
+  }
+}
+void clock_texts(time_t, BOOLEAN, BOOLEAN, char* sTime, char* sDate, BOOLEAN* pbBlink) {
+  if (sTime != nullptr) language_text(sTime, "12:59:58 PM");
+  if (sDate != nullptr) language_text(sDate, "12/13/26");
+  if (pbBlink != nullptr) *pbBlink = FALSE;
+}
+void in_metres(double d, UNIT_TYPE* pUnit, char* sValue) {
+  *pUnit = U_METRES;
+  char ascii[16];
+  std::snprintf(ascii, sizeof ascii, "%.2f", d);
+  language_text(sValue, ascii);
+}
+
+constexpr COLOR kMarker = 0xF81F;      // in no entry the view uses
+constexpr COLOR kBackground = 0x8410;  // entry 239, the panels
+
+// A box of pixels, empty while x0 > x1.
+struct Box {
+  int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;
+  bool empty() const { return x0 > x1; }
+  void add(int x, int y) {
+    x0 = std::min(x0, x);
+    x1 = std::max(x1, x);
+    y0 = std::min(y0, y);
+    y1 = std::max(y1, y);
+  }
+};
+// Pixels between two boxes along x and along y (negative: they overlap).
+int gap_x(const Box& a, const Box& b) { return std::max(a.x0, b.x0) - std::min(a.x1, b.x1) - 1; }
+int gap_y(const Box& a, const Box& b) { return std::max(a.y0, b.y0) - std::min(a.y1, b.y1) - 1; }
+
+class GpsViewLayout : public GpsViewDrawing {
+ protected:
+  void SetUp() override {
+    GpsViewDrawing::SetUp();
+    hooks_.table.xOrigin = x_origin;
+    hooks_.table.formatTime = clock_texts;
+    hooks_.table.formatDistance = in_metres;
+    g_origin = 160;
+    // Twelve satellites around the sky, 31 among them, and every row's value.
+    const U32 sats[][4] = {{31, 12, 2, 38},   {5, 45, 120, 40}, {12, 10, 300, 25}, {17, 80, 30, 50},
+                           {22, 5, 200, 33},  {30, 60, 90, 35}, {2, 20, 178, 41},  {9, 30, 250, 28},
+                           {14, 50, 330, 44}, {25, 15, 60, 36}, {29, 35, 150, 39}, {3, 70, 270, 30}};
+    int c = 1;
+    for (const auto& s : sats) {
+      put_sat(false, c, pack(s[0], s[1], s[2], s[3], c % 3 != 0));
+      ++c;
+    }
+    put_u32("IPFI", 1);
+    put_u32("IGSM", 3);
+    put_u32("CGPS", 6);
+    put_u32("IDTM", 1765630798);
+    put_float("IEPE", 4.77f);
+    put_float("IHDP", 0.9f);
+    put_float("ISPD", 3.1f);
+    put_float("IHDG", 84.4f);
+    put_float("ILTD", 49.274f);
+    put_float("ILND", -123.185f);
+  }
+  void TearDown() override {
+    g_origin = 0;
+    GpsViewDrawing::TearDown();
+  }
+  static void put_float(const char (&id)[5], float v) {
+    H_DATABASE_bUpdateEverythingFloat(FOURCC(id), v, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  }
+  // The page drawn over the marker colour; the entries listed are drawn in
+  // the panels' colour, which hides what is drawn in them.
+  Canvas draw(std::initializer_list<U32> hidden) {
+    COLOR keep[COLOR_TABLE_ENTRIES];
+    for (U32 i = 0; i < COLOR_TABLE_ENTRIES; ++i) keep[i] = gCOLOR_pcolColorTable[i];
+    for (U32 n : hidden) gCOLOR_pcolColorTable[n] = kBackground;
+    Canvas canvas(800, 480, kMarker);
+    WINDOW_SPECIFICATION ws{};
+    ws.currentLayer = static_cast<LAYER_ID>(152);
+    T_NMEA_vDrawDiagnosticView(&canvas.bmp, &ws);
+    for (U32 i = 0; i < COLOR_TABLE_ENTRIES; ++i) gCOLOR_pcolColorTable[i] = keep[i];
+    return canvas;
+  }
+  // The texts of one colour entry: the pixels that change when they show.
+  static PointSet ink(const Canvas& shown, const Canvas& hidden, int x0, int x1, int y0, int y1) {
+    PointSet out;
+    for (int y = y0; y <= y1; ++y) {
+      for (int x = x0; x <= x1; ++x) {
+        if (shown.at(x, y) != hidden.at(x, y)) out.insert({x, y});
+      }
+    }
+    return out;
+  }
+  // Rows of a column where a separating line runs (entries 236 or 32 in
+  // the text-free page), as bands between them: [bottom, top] pairs.
+  static std::vector<std::pair<int, int>> bands(const Canvas& base, int x, int y0, int y1) {
+    std::vector<std::pair<int, int>> out;
+    int start = y0;
+    for (int y = y0; y <= y1 + 1; ++y) {
+      const bool line =
+          y > y1 || base.at(x, y) == gCOLOR_pcolColorTable[236] || base.at(x, y) == gCOLOR_pcolColorTable[32];
+      if (!line) continue;
+      if (y > start) out.push_back({start, y - 1});
+      start = y + 1;
+    }
+    return out;
+  }
+  // Checks one column: in each band, the labels (entry 35) and values
+  // (entry 241) keep apart, they form two lines with a clear pixel row
+  // between, and no text pixel touches a line of the page.
+  void check_column(const char* name, int x0, int x1, int y0, int y1, int lineX) {
+    const Canvas base = draw({35, 241});
+    const Canvas labels = draw({241});
+    const Canvas values = draw({35});
+    const auto rows = bands(base, lineX, y0, y1);
+    ASSERT_GE(rows.size(), 3u) << name;
+    for (const auto& [bottom, top] : rows) {
+      const PointSet l = ink(labels, base, x0, x1, bottom, top);
+      const PointSet v = ink(values, base, x0, x1, bottom, top);
+      ASSERT_FALSE(l.empty()) << name << " band " << bottom << ".." << top;
+      ASSERT_FALSE(v.empty()) << name << " band " << bottom << ".." << top;
+      Box lb, vb;
+      std::vector<bool> used(static_cast<size_t>(top - bottom + 1), false);
+      for (const auto& [x, y] : l) {
+        lb.add(x, y);
+        used[static_cast<size_t>(y - bottom)] = true;
+      }
+      for (const auto& [x, y] : v) {
+        vb.add(x, y);
+        used[static_cast<size_t>(y - bottom)] = true;
+      }
+      EXPECT_TRUE(gap_x(lb, vb) >= 6 || gap_y(lb, vb) >= 1)
+          << name << " band " << bottom << ".." << top << ": label " << lb.x0 << ".." << lb.x1 << " x " << lb.y0 << ".."
+          << lb.y1 << ", value " << vb.x0 << ".." << vb.x1 << " x " << vb.y0 << ".." << vb.y1;
+      int lines = 0;
+      for (size_t i = 0; i < used.size(); ++i) lines += used[i] && (i == 0 || !used[i - 1]) ? 1 : 0;
+      EXPECT_EQ(lines, 2) << name << " band " << bottom << ".." << top;
+      EXPECT_FALSE(used.front()) << name << ": text on the line under band " << bottom << ".." << top;
+      EXPECT_FALSE(used.back()) << name << ": text on the line over band " << bottom << ".." << top;
+    }
+    // No text pixel on, or next to, a line of the text-free page.
+    const COLOR lineColours[] = {gCOLOR_pcolColorTable[236], gCOLOR_pcolColorTable[32]};
+    int touching = 0;
+    for (const Canvas* shown : {&labels, &values}) {
+      for (const auto& [x, y] : ink(*shown, base, x0, x1, y0, y1)) {
+        for (int dy = -1; dy <= 1; ++dy) {
+          for (int dx = -1; dx <= 1; ++dx) {
+            const COLOR c = base.at(x + dx, y + dy);
+            touching += c == lineColours[0] || c == lineColours[1] ? 1 : 0;
+          }
+        }
+      }
+    }
+    EXPECT_EQ(touching, 0) << name;
+  }
+};
+
+TEST_F(GpsViewLayout, EveryPixelOfThePageIsPaintedWithOrWithoutTheReadoutColumn) {
+  for (U32 origin : {0u, 1u, 160u}) {
+    g_origin = origin;
+    const Canvas c = draw({});
+    int left = 0;
+    for (int y = 0; y < 480; ++y) {
+      for (int x = 0; x < 800; ++x) left += c.at(x, y) == kMarker ? 1 : 0;
+    }
+    EXPECT_EQ(left, 0) << "marker pixels left with the view's left edge at " << origin;
+  }
+  // The readout column keeps its own ground; the view starts at its edge.
+  EXPECT_EQ(draw({}).at(100, 240), gCOLOR_pcolColorTable[238]);
+  EXPECT_EQ(draw({}).at(159, 200), gCOLOR_pcolColorTable[236]) << "the sky box's left side";
+}
+
+TEST_F(GpsViewLayout, RightColumnLabelsAndValuesKeepApartAndClearTheLines) {
+  for (U32 origin : {0u, 160u}) {
+    g_origin = origin;
+    const int left = origin > 0 ? static_cast<int>(origin) - 1 : 0;
+    check_column(origin == 0 ? "right column" : "right column beside readouts", left + 425, 799, 0, 440, 795);
+  }
+}
+
+TEST_F(GpsViewLayout, LeftColumnRowsClearEachOtherAndTheLines) {
+  for (U32 origin : {0u, 160u}) {
+    g_origin = origin;
+    const int left = origin > 0 ? static_cast<int>(origin) - 1 : 0;
+    check_column(origin == 0 ? "left column" : "left column beside readouts", left + 1, left + 419, 0, 152, left + 200);
+  }
+}
+
+// In a wide-text language the texts come from the Unicode face, whose
+// glyphs stand otherwise: the rows still keep apart.
+TEST_F(GpsViewLayout, RowsKeepApartInAWideTextLanguage) {
+  struct English {
+    ~English() {
+      language_env::set_language(LANGUAGE_ENGLISH);
+      G_TRUETYPE_vResetForTests();
+      G_TRUETYPE_bInit();
+    }
+  } restore;
+  language_env::set_language(LANGUAGE_CHINESE_SIMPLIFIED);
+  G_TRUETYPE_vResetForTests();
+  ASSERT_TRUE(G_TRUETYPE_bInit());
+  ASSERT_NE(U_WSTRING_bIsUnicodeLanguage(), FALSE);
+  g_origin = 160;
+  check_column("wide right column", 159 + 425, 799, 0, 440, 795);
+  check_column("wide left column", 160, 159 + 419, 0, 152, 159 + 200);
+  save(draw({}), "gps_view_layout_wide.png");
+}
+
+TEST_F(GpsViewLayout, SatelliteLabelsStayInsideTheSkyBox) {
+  // Satellite 31 is nearly due north: its label sits at the top of the ring.
+  NMEA_SKY sky;
+  T_NMEA_vBuildSky(&sky);
+  ASSERT_EQ(sky.nCount, 12);
+  bool north = false;
+  for (int i = 0; i < sky.nCount; ++i)
+    north = north || (sky.aSat[i].nSatNum == 31 && std::abs(U_NAV_nHeadingDiff(sky.aSat[i].nAngle, 0)) <= 3);
+  ASSERT_TRUE(north);
+  for (U32 origin : {0u, 160u}) {
+    g_origin = origin;
+    const int left = origin > 0 ? static_cast<int>(origin) - 1 : 0;
+    const Canvas c = draw({});
+    save(c, origin == 0 ? "gps_view_layout.png" : "gps_view_layout_readouts.png");
+    // The box's frame runs whole: no label lies across it.
+    const COLOR edge = gCOLOR_pcolColorTable[236];
+    int broken = 0;
+    for (int x = left; x <= left + 420; ++x) broken += (c.at(x, 153) != edge) + (c.at(x, 438) != edge);
+    for (int y = 153; y <= 438; ++y) broken += (c.at(left, y) != edge) + (c.at(left + 420, y) != edge);
+    EXPECT_EQ(broken, 0) << "frame pixels covered, left edge " << left;
+    // Between the frame and the title band's line nothing is drawn.
+    int over = 0;
+    for (int x = left; x <= left + 420; ++x) {
+      for (int y = 439; y <= 440; ++y) over += c.at(x, y) != gCOLOR_pcolColorTable[239] ? 1 : 0;
+    }
+    EXPECT_EQ(over, 0) << "left edge " << left;
+    // Every label's box (entry 32) is found whole inside the frame: the
+    // number cell of 31 sits at the top, below the frame.
+    int labelTop = -1;
+    for (int y = 437; y > 153 && labelTop < 0; --y) {
+      for (int x = left + 1; x < left + 420; ++x) {
+        if (c.at(x, y) == gCOLOR_pcolColorTable[32]) {
+          labelTop = y;
+          break;
+        }
+      }
+    }
+    EXPECT_GE(labelTop, 430) << "the top label is near the top";
+    EXPECT_LE(labelTop, 437);
+  }
+}
+
+// Satellites crowded around north: their labels' boxes overlap near the
+// top of the ring, yet every number cell stands whole over its neighbours.
+TEST_F(GpsViewLayout, CrowdedLabelsKeepEveryNumberCellWhole) {
+  const U32 crowd[][2] = {{31, 340}, {7, 347}, {11, 353}, {19, 0}, {23, 6}, {26, 13}, {28, 20}, {1, 180}};
+  for (int c = 1; c <= NMEA_VIEW_SATELLITES; ++c) put_sat(false, c, 0);
+  int c = 1;
+  for (const auto& s : crowd) {
+    put_sat(false, c, pack(s[0], 40, s[1], 30 + static_cast<U32>(c), c % 2 == 0));
+    ++c;
+  }
+  NMEA_SKY sky;
+  T_NMEA_vBuildSky(&sky);
+  ASSERT_EQ(sky.nCount, 8);
+  for (U32 origin : {0u, 160u}) {
+    g_origin = origin;
+    const int left = origin > 0 ? static_cast<int>(origin) - 1 : 0;
+    const Canvas canvas = draw({});
+    save(canvas, origin == 0 ? "gps_view_crowded.png" : "gps_view_crowded_readouts.png");
+    const COLOR edge = gCOLOR_pcolColorTable[236];
+    int overlapping = 0;
+    for (int i = 0; i < sky.nCount; ++i) {
+      const POINT a = T_NMEA_ptLabelAnchor(sky.aSat[i].nAngle, left);
+      const int x = a.x - 43 + 2, y = a.y - 12 + 2;
+      int broken = 0;
+      for (int dx = 0; dx < 35; ++dx) broken += (canvas.at(x + dx, y) != edge) + (canvas.at(x + dx, y + 20) != edge);
+      for (int dy = 0; dy < 21; ++dy) broken += (canvas.at(x, y + dy) != edge) + (canvas.at(x + 34, y + dy) != edge);
+      EXPECT_EQ(broken, 0) << "number cell of " << int(sky.aSat[i].nSatNum) << " at " << sky.aSat[i].nAngle;
+      for (int j = 0; j < sky.nCount; ++j) {
+        const POINT b = T_NMEA_ptLabelAnchor(sky.aSat[j].nAngle, left);
+        overlapping += j != i && std::abs(a.x - b.x) < 87 && std::abs(a.y - b.y) < 25 ? 1 : 0;
+      }
+    }
+    EXPECT_GT(overlapping, 0) << "the crowd makes some boxes overlap";
+  }
 }
 
 }  // namespace
