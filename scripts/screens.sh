@@ -3,7 +3,7 @@
 # build/screens/), each taken from the release unit booted headless when it
 # shows that screen; exits non-zero naming each screen it could not take.
 #
-#   scripts/screens.sh [--torvex PATH] [--docs [DIR]] [--only BOOTS] [--jobs N] [--keep] [-v] [FOLDER]
+#   scripts/screens.sh [--torvex PATH] [--docs] [--only BOOTS] [--jobs N] [--keep] [-v] [FOLDER]
 #
 # --torvex (or TORVEX_BIN): the torvex binary to boot (default
 # build/release/src/torvex, built first when missing); --docs: also the

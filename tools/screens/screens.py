@@ -4,7 +4,7 @@ guide into a folder, each screen taken when the unit shows it: keys are
 pressed on conditions (a log line, the screen's pixels), never at fixed
 times.
 
-usage: screens.py [--torvex PATH] [--docs DIR] [--only NAME,...] [-v] [FOLDER]
+usage: screens.py [--torvex PATH] [--docs] [--only BOOT,...] [--jobs N] [--keep] [-v] [FOLDER]
 
 Exits non-zero naming every screen it could not take.
 """
@@ -440,19 +440,13 @@ def run_boot(boot, exe, scene, shooter, keep, verbose, log_dir):
                 shooter.failed[screen] = error or "not shown"
 
 
-def docs_copy(src, dst):
-    """A small copy for the guide: half size, as a palette PNG when the
-    screen has at most 256 colours."""
+def palette_png(p):
+    """PNG bytes of rows of RGB as a palette PNG: exact with at most 256
+    colours, else each pixel the nearest of the 256 most frequent."""
     import numpy as np
-    with open(src, "rb") as f:
-        p = ud.decode_png(f.read())
     h, w = p.shape[:2]
-    small = p[:h - h % 2, :w - w % 2].reshape(h // 2, 2, w // 2, 2, 3)
-    small = small.astype(np.uint16).mean(axis=(1, 3)).round().astype(np.uint8)
-    flat = small.reshape(-1, 3).astype(np.uint32)
+    flat = p.reshape(-1, 3).astype(np.uint32)
     keys = (flat[:, 0] << 16) | (flat[:, 1] << 8) | flat[:, 2]
-    # Too many colours after the averaging: take the nearest of the 256 most
-    # frequent ones.
     uniq, inverse, counts = np.unique(keys, return_inverse=True, return_counts=True)
     if len(uniq) > 256:
         top = uniq[np.argsort(-counts)[:256]]
@@ -464,9 +458,22 @@ def docs_copy(src, dst):
             index[start:start + 4096] = d.argmin(axis=1)
         palette = [tuple(int(v) for v in c) for c in rgb]
     else:
-        index = inverse.astype(np.uint8)
+        index = inverse.reshape(-1).astype(np.uint8)
         palette = [((int(k) >> 16) & 255, (int(k) >> 8) & 255, int(k) & 255) for k in uniq]
-    data = ud.encode_png(index.reshape(h // 2, w // 2), palette=palette)
+    return ud.encode_png(index.reshape(h, w), palette=palette)
+
+
+def docs_copy(src, dst):
+    """The guide's copy of a screen: full size as a palette PNG, or at half
+    size when that is over the guide's limit; its size in bytes."""
+    import numpy as np
+    with open(src, "rb") as f:
+        p = ud.decode_png(f.read())
+    data = palette_png(p)
+    if len(data) > DOCS_LIMIT:
+        h, w = p.shape[:2]
+        small = p.reshape(h // 2, 2, w // 2, 2, 3).astype(np.uint16).mean(axis=(1, 3)).round().astype(np.uint8)
+        data = palette_png(small)
     with open(dst, "wb") as f:
         f.write(data)
     return len(data)
@@ -477,8 +484,7 @@ def main(argv):
     parser.add_argument("folder", nargs="?", default=os.path.join(SOURCE, "build", "screens"))
     parser.add_argument("--torvex", default=os.environ.get("TORVEX_BIN") or
                         os.path.join(SOURCE, "build", "release", "src", "torvex"))
-    parser.add_argument("--docs", nargs="?", const=os.path.join(SOURCE, "docs", "screens"), default=None,
-                        help="also write the guide's small copies (default docs/screens)")
+    parser.add_argument("--docs", action="store_true", help="also write the guide's small copies into docs/screens")
     parser.add_argument("--only", default="", help="boots to run: owner,simulator,gps,ice")
     parser.add_argument("--jobs", type=int, default=int(os.environ.get("TORVEX_SCREENS_JOBS", "2")),
                         help="boots run side by side")
@@ -517,11 +523,12 @@ def main(argv):
                     file=sys.stderr)
                 status = 1
     if args.docs:
-        os.makedirs(args.docs, exist_ok=True)
+        docs = os.path.join(SOURCE, "docs", "screens")
+        os.makedirs(docs, exist_ok=True)
         for screen in DOCS:
             if screen not in shooter.taken:
                 continue
-            size = docs_copy(shooter.taken[screen], os.path.join(args.docs, screen + ".png"))
+            size = docs_copy(shooter.taken[screen], os.path.join(docs, screen + ".png"))
             if size > DOCS_LIMIT:
                 print("screens: docs copy of %s is %d bytes, over %d" % (screen, size, DOCS_LIMIT), file=sys.stderr)
                 status = 1
