@@ -163,6 +163,15 @@ def count_colour(pixels, box, rgb):
     return int(np.count_nonzero(np.all(area == np.array(rgb, dtype=np.uint8), axis=2)))
 
 
+def _end_with_parent():
+    """In the child before exec: a unit whose driver is killed gets SIGTERM
+    (it saves its settings and ends) instead of running on alone."""
+    import ctypes
+    import signal
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGTERM, 0, 0, 0)
+
+
 class Unit:
     """One run of the unit in a root of its own, started by `start`."""
 
@@ -198,7 +207,7 @@ class Unit:
                     "TORVEX_SCREEN_PNG": self.png})
         env.update(self.env)
         self.proc = subprocess.Popen([self.exe] + self.args, cwd=self.data, env=env, stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT, preexec_fn=_end_with_parent)
         threading.Thread(target=self._read, daemon=True).start()
         return self
 
