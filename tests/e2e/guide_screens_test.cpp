@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -207,6 +208,8 @@ struct Boots {
   const char* only;
   std::vector<std::string> screens;
 };
+
+void PrintTo(const Boots& boots, std::ostream* os) { *os << boots.only; }
 
 class GuideScreens : public testing::TestWithParam<Boots> {};
 
