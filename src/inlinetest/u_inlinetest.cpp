@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
+
+#include <unistd.h>
 
 #include "board/dd_sd.h"
 #include "board/h_backlight.h"
@@ -628,8 +631,15 @@ TEST_RESULT H_INLINETEST_eTestBackLight() {
 BOOLEAN H_INLINETEST_bVerifyMapChecksums(const char* pcFile) {
   BOOLEAN done = FALSE;
   if (H_DATABASE_bFetchBoolean(FOURCC("SNMV"), &done, nullptr, nullptr) != FALSE && done != FALSE) return TRUE;
+  // A unit without the chart card's checksum list (every simulated root)
+  // fails the check with one line of its own instead of md5sum's complaint.
+  const std::string list = path_map::map(pcFile);
+  if (::access(list.c_str(), R_OK) != 0) {
+    log_me("chart checksums: no list %s", list.c_str());
+    return FALSE;
+  }
   char command[600];
-  std::snprintf(command, sizeof command, "md5sum -c %s", path_map::map(pcFile).c_str());
+  std::snprintf(command, sizeof command, "md5sum -c %s", list.c_str());
   if (std::system(command) != 0) return FALSE;
   H_DATABASE_bUpdateEverythingBoolean(FOURCC("SNMV"), TRUE, P_TESTMODE, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
   L_SEMA_Signal(SEMA_NVRAM_UPDATE);

@@ -14,6 +14,7 @@
 #include "graphics/g_truetype.h"
 #include "graphics/g_pixel.h"
 #include "inline_env.h"
+#include "support/log_capture.h"
 #include "nmea/t_nmea.h"
 #include "nmea/t_nmea_gpsview.h"
 #include "runtime/h_nvram.h"
@@ -637,10 +638,33 @@ TEST(InlineRecord, MapChecksumRunsOnce) {
   root.activate();
   test_support::init_service_tables(nullptr, test_support::Clock::AsIs);
   H_DATABASE_vInit();
-  // No checksum file: md5sum fails.
-  EXPECT_FALSE(H_INLINETEST_bVerifyMapChecksums("/usr/torvex/VENDOR/CHARTS/none.md5"));
-  H_DATABASE_bUpdateEverythingBoolean(FOURCC("SNMV"), TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  {
+    // No checksum list: the check fails with its own line, and md5sum, not
+    // run, says nothing on the error stream.
+    test_support::LogCapture log;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(H_INLINETEST_bVerifyMapChecksums("/usr/torvex/VENDOR/CHARTS/none.md5"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(log.contains("chart checksums: no list " + root.host("/usr/torvex/VENDOR/CHARTS/none.md5")));
+  }
+  // A list whose file does not match fails; one that matches passes once.
+  const std::string charts = root.host("/usr/torvex/VENDOR/CHARTS");
+  ASSERT_EQ(0, std::system(("mkdir -p " + charts).c_str()));
+  {
+    std::ofstream(charts + "/map.bin") << "chart";
+    // md5 of "chart".
+    std::ofstream(charts + "/bad.md5") << "00000000000000000000000000000000  " << charts << "/map.bin\n";
+    std::ofstream(charts + "/good.md5") << "b50951613bcd649dc2f9fe580866fe38  " << charts << "/map.bin\n";
+  }
+  EXPECT_FALSE(H_INLINETEST_bVerifyMapChecksums("/usr/torvex/VENDOR/CHARTS/bad.md5"));
+  BOOLEAN done = FALSE;
+  EXPECT_FALSE(H_DATABASE_bFetchBoolean(FOURCC("SNMV"), &done, nullptr, nullptr) != FALSE && done != FALSE);
+  EXPECT_TRUE(H_INLINETEST_bVerifyMapChecksums("/usr/torvex/VENDOR/CHARTS/good.md5"));
+  ASSERT_TRUE(H_DATABASE_bFetchBoolean(FOURCC("SNMV"), &done, nullptr, nullptr));
+  EXPECT_EQ(done, TRUE);
+  // Passed once, the check never runs again: even a missing list passes.
   EXPECT_TRUE(H_INLINETEST_bVerifyMapChecksums("/usr/torvex/VENDOR/CHARTS/none.md5"));
+  std::filesystem::remove_all(charts);
   test_support::end_virtual_clock();
 }
 

@@ -47,12 +47,22 @@ TorvexProcess::TorvexProcess(const std::string& root, const std::vector<std::str
     child_value(given_env, "TORVEX_SPLASH_MS", &set);
     if (!set) env.push_back({"TORVEX_SPLASH_MS", "0"});
   }
+  std::vector<std::string> words{TORVEX_EXE};
+  words.insert(words.end(), args.begin(), args.end());
+  start(std::move(words), root, env, data);
+}
+
+TorvexProcess::TorvexProcess(const Command& command, const std::string& root, const std::vector<EnvChange>& env,
+                             const std::string& data) {
+  start(command.words, root, env, data);
+}
+
+void TorvexProcess::start(std::vector<std::string> words, const std::string& root,
+                          const std::vector<EnvChange>& env, const std::string& data) {
   const std::string cwd = data.empty() ? root + "/data" : data;
   mkdir(cwd.c_str(), 0755);
   // Everything the child needs is made here: between fork and exec it only
   // moves descriptors, changes folder and execs (no allocation, no locks).
-  std::vector<std::string> words{TORVEX_EXE};
-  words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);

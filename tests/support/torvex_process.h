@@ -38,6 +38,13 @@ class TorvexProcess {
   // changed by `env` in the child only.
   TorvexProcess(const std::string& root, const std::vector<std::string>& args, const std::vector<EnvChange>& env = {},
                 const std::string& cwd = {}, Boot boot = Boot::kViews);
+  // Starts `command` (a program and its words: a script that starts the
+  // unit, say) as the unit is started above with Boot::kFresh.
+  struct Command {
+    std::vector<std::string> words;
+  };
+  TorvexProcess(const Command& command, const std::string& root, const std::vector<EnvChange>& env = {},
+                const std::string& cwd = {});
   ~TorvexProcess();  // kills the process when it still runs
   TorvexProcess(const TorvexProcess&) = delete;
   TorvexProcess& operator=(const TorvexProcess&) = delete;
@@ -59,6 +66,9 @@ class TorvexProcess {
   void pump(int ms);
 
  private:
+  void start(std::vector<std::string> words, const std::string& root, const std::vector<EnvChange>& env,
+             const std::string& cwd);
+
   pid_t pid_ = -1;
   int out_fd_ = -1;
   int err_fd_ = -1;

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Writes one PNG per screen of the guide into a folder (default
+# build/screens/), each taken from the release unit booted headless when it
+# shows that screen; exits non-zero naming each screen it could not take.
+#
+#   scripts/screens.sh [--torvex PATH] [--docs] [--only BOOTS] [--jobs N] [--keep] [-v] [FOLDER]
+#
+# --torvex (or TORVEX_BIN): the torvex binary to boot (default
+# build/release/src/torvex, built first when missing); --docs: also the
+# guide's small copies (docs/screens/); --jobs: boots side by side (2).
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+given=0
+for word in "$@"; do [[ "$word" == --torvex* ]] && given=1; done
+if ((!given)) && [[ -z "${TORVEX_BIN:-}" && ! -x "$here/build/release/src/torvex" ]]; then
+  "$here/scripts/build.sh" release
+fi
+# Debian's python3, which sees Debian's python3-numpy.
+exec /usr/bin/python3 "$here/tools/screens/screens.py" "$@"

@@ -1,0 +1,539 @@
+#!/usr/bin/python3
+"""Boots the unit headless a few times and writes one PNG per screen of the
+guide into a folder, each screen taken when the unit shows it: keys are
+pressed on conditions (a log line, the screen's pixels), never at fixed
+times.
+
+usage: screens.py [--torvex PATH] [--docs] [--only BOOT,...] [--jobs N] [--keep] [-v] [FOLDER]
+
+Exits non-zero naming every screen it could not take.
+"""
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import unit_driver as ud  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.dirname(os.path.dirname(HERE))
+
+# Every screen the script promises, in the order it takes them.
+SCREENS = [
+    "splash", "startup-options", "disclaimer", "quick-setup", "sonar-cursor", "xpress-menu", "main-menu",
+    "main-menu-sonar", "power-menu", "view-select", "dual-beam", "capture-review", "big-digits", "sonar-zoom",
+    "system-status", "accessory-test", "sonar-2d", "depth-alarm", "man-overboard", "gps-view", "flasher-split",
+    "flasher",
+]
+# The small set shown by the guide (docs/screens/).
+DOCS = ["sonar-2d", "big-digits", "flasher", "main-menu", "power-menu", "gps-view", "system-status",
+        "man-overboard"]
+DOCS_LIMIT = 60 * 1024
+
+SERIAL = "SENU=1001"
+MENU_GREY = ud.rgb565(0x5ACB)  # the menus' and dialogs' panels
+SPLASH_SEA = ud.rgb565(0x110A)
+WHITE = (255, 255, 255)
+
+
+# ---- What a screen shows, from a few of its pixels (rows from the top) ----
+
+def splash_shown(p):
+    # The sea right across the bottom, and the model's banner on its plate.
+    sea = tuple(p[474, 5])
+    return sea == SPLASH_SEA and tuple(p[474, 795]) == sea and tuple(p[279, 400]) != tuple(p[279, 5])
+
+
+def panel(p, box):
+    return ud.count_colour(p, box, MENU_GREY)
+
+
+def quick_setup_shown(p):
+    # Its panel in the middle, over a view already drawn (the depth scale's
+    # column at the right edge is no panel).
+    return panel(p, (200, 100, 599, 379)) > 2000 and panel(p, (780, 100, 799, 379)) < 100
+
+
+def sonar_columns(p):
+    """How many columns of the 2D picture (left of its scale) hold the
+    bottom's warm colours: how far the history has scrolled in."""
+    area = p[100:460, 0:720].astype(int)
+    warm = (area[:, :, 0] > 180) & (area[:, :, 2] < 120) & (area[:, :, 0] - area[:, :, 1] > 40)
+    return int(warm.any(axis=0).sum())
+
+
+def dual_beam_shown(p):
+    # The white divider at x 398..400 between the two pictures, whose edge
+    # columns are not white.
+    col = p[30:451, 397:402].astype(int).sum(axis=2)
+    white = 3 * 255
+    rows = (col[:, 1] == white) & (col[:, 3] == white) & (col[:, 2] != white)
+    return int(rows.sum()) >= 380
+
+
+def dark_box(p, box, limit=500):
+    x0, y0, x1, y1 = box
+    area = p[y0:y1 + 1, x0:x1 + 1].astype(int)
+    return int((area.sum(axis=2) < 300).sum()) > limit
+
+
+class Shooter:
+    """Copies the unit's screen into the folder under a screen's name."""
+
+    def __init__(self, folder, verbose):
+        self.folder = folder
+        self.verbose = verbose
+        self.taken = {}
+        self.failed = {}
+        self.lock = threading.Lock()
+
+    def take(self, unit, name, pixels=None):
+        if pixels is None:
+            pixels = unit.wait_screen(lambda p: True, what=name)
+        path = os.path.join(self.folder, name + ".png")
+        with open(path, "wb") as f:
+            f.write(ud.encode_png(pixels))
+        with self.lock:
+            self.taken[name] = path
+        if self.verbose:
+            print("screens: %s taken" % name, flush=True)
+
+
+def settled(unit, frames=2, quiet=0.6, limit=ud.DEADLINE):
+    """The screen once a change just asked for is drawn whole: rewritten
+    `frames` times (a moving view), or not rewritten for `quiet` seconds (a
+    still one); the PNG follows every change within 100 ms."""
+    end = time.monotonic() + limit
+    last = unit.screen_bytes()
+    since = time.monotonic()
+    rewrites = 0
+    while rewrites < frames and time.monotonic() - since < quiet:
+        if time.monotonic() >= end:
+            raise ud.DriverError("the screen did not settle within %.0f s" % limit)
+        time.sleep(0.05)
+        now = unit.screen_bytes()
+        if now != last and now:
+            last, since, rewrites = now, time.monotonic(), rewrites + 1
+    return ud.decode_png(last)
+
+
+def step(unit, key, done, tries=3, wait=10.0):
+    """Presses `key` until `done(since)` holds (a log position is given); a
+    key the unit missed is pressed again. Returns what `done` returned."""
+    for _ in range(tries):
+        since = unit.press(key, confirm=None)
+        end = time.monotonic() + wait
+        while time.monotonic() < end:
+            result = done(since)
+            if result:
+                return result
+            if unit.proc.poll() is not None:
+                raise ud.DriverError("the unit ended (status %s) at %s" % (unit.proc.returncode, key))
+            time.sleep(0.05)
+    raise ud.DriverError("%s pressed %d times without its effect" % (key, tries))
+
+
+def logged(unit, pattern):
+    return lambda since: unit.find(pattern, since)
+
+
+def screen_is(unit, test):
+    def check(_):
+        p = unit.screen()
+        return p is not None and test(p)
+    return check
+
+
+def view_is(unit, view):
+    return logged(unit, r"watch CVEW = %d \(valid\)" % view)
+
+
+def current_view(unit):
+    with unit._lock:
+        lines = list(unit.lines)
+    for line in reversed(lines):
+        m = line and re.search(r"watch CVEW = (\d+) \(valid\)", line)
+        if m:
+            return int(m.group(1))
+    return None
+
+
+def last_value(unit, item):
+    with unit._lock:
+        lines = list(unit.lines)
+    for line in reversed(lines):
+        m = line and re.search(r"watch %s = (\d+) \(valid\)" % item, line)
+        if m:
+            return int(m.group(1))
+    return None
+
+
+def view_to(unit, view, presses=10):
+    """VIEW until the unit shows `view` (the views step round)."""
+    for _ in range(presses):
+        if current_view(unit) == view:
+            return
+        step(unit, "view", logged(unit, r"watch CVEW = \d+ \(valid\)"))
+    if current_view(unit) != view:
+        raise ud.DriverError("VIEW did not reach view %d" % view)
+
+
+# ---- The boots ----
+
+def boot_owner(unit, shoot):
+    """A new unit, its serial number programmed: the splash, the start-up
+    options, the disclaimer, the quick set-up, then the views and menus."""
+    unit.start()
+    shoot(unit, "splash", unit.wait_screen(splash_shown, what="the splash"))
+    step(unit, "menu", logged(unit, r"update CVEW to 2$"))
+    shoot(unit, "startup-options", unit.wait_still())
+    # The options choose their highlighted line, "Normal", after 5 s without a key.
+    unit.wait_log(r"update CVEW to 4$")
+    shoot(unit, "disclaimer", unit.wait_still())
+    step(unit, "exit", logged(unit, r"system started \(state 3\)"))
+    shoot(unit, "quick-setup", unit.wait_screen(quick_setup_shown, what="the quick set-up"))
+    step(unit, "exit", screen_is(unit, lambda p: panel(p, (200, 100, 599, 379)) < 500))
+    view_to(unit, 21)
+    # The 2D view's cursor: a cursor key shows it with its bar at the top left.
+    step(unit, "down", screen_is(unit, lambda p: dark_box(p, (4, 2, 95, 18))))
+    shoot(unit, "sonar-cursor", settled(unit))
+    step(unit, "exit", screen_is(unit, lambda p: not dark_box(p, (4, 2, 95, 18))))
+    # MENU: the view's X-Press menu; MENU again: the main menu on "Setup".
+    time.sleep(0.5)  # an EXIT soon after a closing one is swallowed
+    step(unit, "menu", screen_is(unit, lambda p: panel(p, (0, 0, 799, 240)) > 3000))
+    shoot(unit, "xpress-menu", settled(unit))
+    step(unit, "menu", logged(unit, r'main menu: tab "Setup" lists'))
+    shoot(unit, "main-menu", settled(unit))
+    tab = step(unit, "left", logged(unit, r'main menu: tab "([^"]+)" lists'))
+    if "Sonar" not in tab and "kHz" not in tab:
+        raise ud.DriverError("LEFT of Setup is the tab %s" % tab)
+    shoot(unit, "main-menu-sonar", settled(unit))
+    # The "Views" tab, right of "Setup": its fourth line, "Split Sonar View",
+    # RIGHT makes visible when it is not (the dual-beam view then joins the
+    # round of views).
+    if last_value(unit, "SVSS") != 1:
+        step(unit, "right", logged(unit, r'main menu: tab "Setup" lists'))
+        step(unit, "right", logged(unit, r'main menu: tab "Views" lists'))
+        for _ in range(4):
+            menu_key(unit, "down")
+        step(unit, "right", logged(unit, r"watch SVSS = 1 \(valid\)"))
+    step(unit, "exit", screen_is(unit, lambda p: panel(p, (0, 0, 799, 240)) < 500))
+    time.sleep(0.5)
+    # A short press of power: the power-key menu (the quick set-up is done).
+    step(unit, "power", screen_is(unit, lambda p: panel(p, (250, 0, 550, 220)) > 20000))
+    shoot(unit, "power-menu", settled(unit))
+    step(unit, "exit", screen_is(unit, lambda p: panel(p, (250, 0, 550, 220)) < 5000), tries=4, wait=3)
+    time.sleep(0.5)
+    # VIEW held: the view-select menu; EXIT closes it.
+    unit.hold("view", r"view key held: view-select menu$")
+    shoot(unit, "view-select", settled(unit, frames=3))
+    step(unit, "exit", screen_is(unit, lambda p: panel(p, (200, 0, 600, 200)) < 500))
+    # VIEW steps through the views: the capture review, big digits, zoom.
+    view_to(unit, 155)
+    shoot(unit, "capture-review", settled(unit, frames=3))
+    view_to(unit, 22)
+    shoot(unit, "big-digits", unit.wait_screen(
+        lambda p: dark_box(p, (0, 0, 799, 479), 20000), what="the big digits"))
+    view_to(unit, 32)
+    shoot(unit, "sonar-zoom", settled(unit, frames=3))
+    view_to(unit, 33)
+    shoot(unit, "dual-beam", unit.wait_screen(dual_beam_shown, what="the dual-beam view"))
+    # Back to the 2D view, taken once its history has scrolled well in.
+    view_to(unit, 21)
+    shoot(unit, "sonar-2d", unit.wait_screen(
+        lambda p: sonar_columns(p) > 300 and panel(p, (0, 0, 799, 479)) < 500, limit=150,
+        what="the 2D view's history"))
+
+
+def menu_key(unit, key, tries=3):
+    """A key for an open menu: pressed until the menu's panel (the box of
+    its grey, which hides the view behind it) changes."""
+    import numpy as np
+    for _ in range(tries):
+        before = unit.wait_screen(lambda p: panel(p, (0, 0, 799, 479)) > 3000, what="the menu")
+        ys, xs = np.nonzero(np.all(before == np.array(MENU_GREY, dtype=np.uint8), axis=2))
+        box = (slice(int(ys.min()), int(ys.max()) + 1), slice(int(xs.min()), int(xs.max()) + 1))
+        unit.press(key, confirm=None)
+        try:
+            unit.wait_screen(lambda p: not np.array_equal(p[box], before[box]), limit=5, what="a change of the menu")
+            return
+        except ud.DriverError:
+            continue
+    raise ud.DriverError("%s changed nothing on the menu" % key)
+
+
+def still_key(unit, key, tries=3):
+    """A key for a menu over a still screen, where every change of the
+    screen is the menu's answer: pressed until the screen changes."""
+    unit.wait_still(quiet=0.4)
+    for _ in range(tries):
+        before = unit.screen_bytes()
+        unit.press(key, confirm=None)
+        try:
+            unit.wait_new_screen(before, limit=8)
+            return
+        except ud.DriverError:
+            continue
+    raise ud.DriverError("%s changed nothing on the screen" % key)
+
+
+def boot_status(unit, shoot):
+    """The start-up options' "System Status": the unit's status panel, then
+    VIEW to the accessory test."""
+    unit.start()
+    unit.wait_screen(splash_shown, what="the splash")
+    step(unit, "menu", logged(unit, r"update CVEW to 2$"))
+    still_key(unit, "down")
+    still_key(unit, "down")
+    step(unit, "right", logged(unit, r"system started \(state 7\)"))
+    unit.wait_log(r"watch CVEW = 151 \(valid\)")
+    shoot(unit, "system-status", settled(unit, frames=3))
+    before = current_view(unit)
+    step(unit, "view", lambda since: current_view(unit) not in (before, None))
+    shoot(unit, "accessory-test", settled(unit))
+
+
+def boot_simulator(unit, shoot):
+    """The simulator (start-up options: "Simulator"), with a depth alarm set
+    at 20 m: the alarm's banner, then man overboard (GO-TO held)."""
+    unit.start()
+    unit.wait_screen(splash_shown, what="the splash")
+    step(unit, "menu", logged(unit, r"update CVEW to 2$"))
+    still_key(unit, "down")
+    step(unit, "right", logged(unit, r"system started \(state 4\)"))
+    unit.wait_log(r"buzzer 2500 Hz")
+    shoot(unit, "depth-alarm", unit.wait_screen(
+        lambda p: dark_box(p, (200, 0, 600, 60), 2000) or panel(p, (0, 0, 799, 80)) > 2000, what="the alarm banner"))
+    # Any key but power acknowledges the alarm.
+    step(unit, "exit", logged(unit, r"alarm \d+ acknowledged"))
+    time.sleep(0.5)
+    unit.hold("goto", r"watch CVEW = 40 \(valid\)")
+    shoot(unit, "man-overboard", settled(unit, frames=4))
+
+
+def boot_gps(unit, shoot):
+    """A receiver on the internal channel, the GPS diagnostic view on."""
+    unit.start()
+    feeder = NmeaFeeder(unit)
+    feeder.start()
+    try:
+        unit.wait_log(r"system started \(state 3\)")
+        unit.wait_log(r"watch GPSI = ")
+        view_to(unit, 152, presses=14)
+        shoot(unit, "gps-view", settled(unit, frames=4))
+    finally:
+        feeder.stop()
+
+
+def boot_ice(unit, shoot):
+    """Ice mode: the 2D-plus-flasher split first, VIEW twice to the flasher."""
+    unit.start()
+    # The note that the unit is in ice mode waits for EXIT before the
+    # system starts (or is gone by itself when the start overtakes it).
+    unit.wait_log(r"update CVEW to 3$|system started \(state 3\)")
+    if not unit.find(r"system started \(state 3\)"):
+        step(unit, "exit", logged(unit, r"system started \(state 3\)"))
+    view_to(unit, 66)
+    shoot(unit, "flasher-split", unit.wait_screen(
+        lambda p: panel(p, (200, 100, 599, 379)) < 500 and ud.colours(p) > 30, what="the flasher split"))
+    view_to(unit, 68)
+    shoot(unit, "flasher", settled(unit, frames=6))
+
+
+class NmeaFeeder:
+    """A receiver on the peer side of serial channel 1: one epoch of the
+    track generator's sentences a second, from when the unit lists its
+    peer pseudo-terminals."""
+
+    def __init__(self, unit):
+        self.unit = unit
+        self.stopped = threading.Event()
+        out = subprocess.run(["/usr/bin/python3", os.path.join(SOURCE, "tools", "nmea", "gen_nmea_track.py"),
+                              "--epochs", "600"], check=True, capture_output=True, text=True).stdout
+        self.epochs = [e + "\n" for e in out.split("\n\n") if e.strip()]
+
+    def peer(self):
+        try:
+            with open(os.path.join(self.unit.root, "uart_peers.txt")) as f:
+                for line in f:
+                    fields = line.split()
+                    if len(fields) >= 3 and fields[0] == "1":
+                        return fields[2]
+        except OSError:
+            pass
+        return None
+
+    def run(self):
+        fd = -1
+        i = 0
+        while not self.stopped.is_set():
+            if fd < 0:
+                path = self.peer()
+                if path:
+                    try:
+                        fd = os.open(path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+                    except OSError:
+                        fd = -1
+            if fd >= 0:
+                try:
+                    os.write(fd, self.epochs[i % len(self.epochs)].replace("\n", "\r\n").replace("\r\r", "\r")
+                             .encode("ascii"))
+                    while True:
+                        os.read(fd, 4096)
+                except BlockingIOError:
+                    pass
+                except OSError:
+                    pass
+                i += 1
+            self.stopped.wait(1.0)
+        if fd >= 0:
+            os.close(fd)
+
+    def start(self):
+        threading.Thread(target=self.run, daemon=True).start()
+
+    def stop(self):
+        self.stopped.set()
+
+
+BOOTS = [
+    # (name, function, its screens, the unit's environment, its words)
+    ("owner", boot_owner, [n for n in SCREENS[:17] if n not in ("system-status", "accessory-test")],
+     {"TORVEX_NVR_SET": SERIAL, "TORVEX_WATCH": "CVEW,SVSS"}, []),
+    ("status", boot_status, ["system-status", "accessory-test"], {"TORVEX_NVR_SET": SERIAL + ",SQCD=1"},
+     ["nodisclaimer"]),
+    ("simulator", boot_simulator, ["depth-alarm", "man-overboard"],
+     {"TORVEX_NVR_SET": SERIAL + ",SQCD=1,SSDA=1101004800"}, ["nodisclaimer"]),
+    ("gps", boot_gps, ["gps-view"],
+     {"TORVEX_NVR_SET": SERIAL + ",SQCD=1,SVGD=1", "TORVEX_SPLASH_MS": "0", "TORVEX_WATCH": "CVEW,GPSI"},
+     ["nodisclaimer"]),
+    ("ice", boot_ice, ["flasher-split", "flasher"],
+     {"TORVEX_NVR_SET": SERIAL + ",SQCD=1,SICE=1", "TORVEX_SPLASH_MS": "0"}, ["nodisclaimer"]),
+]
+
+
+def run_boot(boot, exe, scene, shooter, keep, verbose, log_dir):
+    name, fn, screens, env, words = boot
+    root = ud.fresh_root()
+    env = dict(env)
+    env.setdefault("TORVEX_WATCH", "CVEW")
+    unit = ud.Unit(exe, root, args=words, env=env, scene_from=scene, verbose=verbose)
+    error = None
+    try:
+        fn(unit, shooter.take)
+    except ud.DriverError as e:
+        error = str(e)
+    finally:
+        unit.stop()
+        with open(os.path.join(log_dir, "boot-%s.log" % name), "w") as f:
+            f.write(unit.log_text() + "\n")
+        if not keep:
+            shutil.rmtree(root, ignore_errors=True)
+    for screen in screens:
+        if screen not in shooter.taken:
+            with shooter.lock:
+                shooter.failed[screen] = error or "not shown"
+
+
+def palette_png(p):
+    """PNG bytes of rows of RGB as a palette PNG: exact with at most 256
+    colours, else each pixel the nearest of the 256 most frequent."""
+    import numpy as np
+    h, w = p.shape[:2]
+    flat = p.reshape(-1, 3).astype(np.uint32)
+    keys = (flat[:, 0] << 16) | (flat[:, 1] << 8) | flat[:, 2]
+    uniq, inverse, counts = np.unique(keys, return_inverse=True, return_counts=True)
+    if len(uniq) > 256:
+        top = uniq[np.argsort(-counts)[:256]]
+        rgb = np.stack([(top >> 16) & 255, (top >> 8) & 255, top & 255], axis=1).astype(np.int32)
+        pix = flat.astype(np.int32)
+        index = np.empty(len(pix), dtype=np.uint8)
+        for start in range(0, len(pix), 4096):
+            d = ((pix[start:start + 4096, None, :] - rgb[None, :, :]) ** 2).sum(axis=2)
+            index[start:start + 4096] = d.argmin(axis=1)
+        palette = [tuple(int(v) for v in c) for c in rgb]
+    else:
+        index = inverse.reshape(-1).astype(np.uint8)
+        palette = [((int(k) >> 16) & 255, (int(k) >> 8) & 255, int(k) & 255) for k in uniq]
+    return ud.encode_png(index.reshape(h, w), palette=palette)
+
+
+def docs_copy(src, dst):
+    """The guide's copy of a screen: full size as a palette PNG, or at half
+    size when that is over the guide's limit; its size in bytes."""
+    import numpy as np
+    with open(src, "rb") as f:
+        p = ud.decode_png(f.read())
+    data = palette_png(p)
+    if len(data) > DOCS_LIMIT:
+        h, w = p.shape[:2]
+        small = p.reshape(h // 2, 2, w // 2, 2, 3).astype(np.uint16).mean(axis=(1, 3)).round().astype(np.uint8)
+        data = palette_png(small)
+    with open(dst, "wb") as f:
+        f.write(data)
+    return len(data)
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("folder", nargs="?", default=os.path.join(SOURCE, "build", "screens"))
+    parser.add_argument("--torvex", default=os.environ.get("TORVEX_BIN") or
+                        os.path.join(SOURCE, "build", "release", "src", "torvex"))
+    parser.add_argument("--docs", action="store_true", help="also write the guide's small copies into docs/screens")
+    parser.add_argument("--only", default="", help="boots to run: owner,simulator,gps,ice")
+    parser.add_argument("--jobs", type=int, default=int(os.environ.get("TORVEX_SCREENS_JOBS", "2")),
+                        help="boots run side by side")
+    parser.add_argument("--keep", action="store_true", help="keep the boots' roots")
+    parser.add_argument("-v", "--verbose", action="store_true")
+    args = parser.parse_args(argv)
+
+    exe = os.path.abspath(args.torvex)
+    if not os.access(exe, os.X_OK):
+        print("screens: no torvex at %s" % exe, file=sys.stderr)
+        return 2
+    scene = os.path.join(os.path.dirname(os.path.dirname(exe)), "root", "usr", "torvex")
+    os.makedirs(args.folder, exist_ok=True)
+    shooter = Shooter(args.folder, True)
+    boots = [b for b in BOOTS if not args.only or b[0] in args.only.split(",")]
+    started = time.monotonic()
+    threads = []
+    pending = list(boots)
+    while pending or threads:
+        threads = [t for t in threads if t.is_alive()]
+        while pending and len(threads) < max(1, args.jobs):
+            b = pending.pop(0)
+            t = threading.Thread(target=run_boot, args=(b, exe, scene, shooter, args.keep, args.verbose,
+                                                        args.folder))
+            t.start()
+            threads.append(t)
+        time.sleep(0.1)
+    print("screens: %d of %d screens in %s (%.0f s)" % (len(shooter.taken), sum(len(b[2]) for b in boots),
+                                                        args.folder, time.monotonic() - started))
+    status = 0
+    for b in boots:
+        for screen in b[2]:
+            if screen not in shooter.taken:
+                print("screens: %s not taken: %s (log: %s)" % (
+                    screen, shooter.failed.get(screen, "?"), os.path.join(args.folder, "boot-%s.log" % b[0])),
+                    file=sys.stderr)
+                status = 1
+    if args.docs:
+        docs = os.path.join(SOURCE, "docs", "screens")
+        os.makedirs(docs, exist_ok=True)
+        for screen in DOCS:
+            if screen not in shooter.taken:
+                continue
+            size = docs_copy(shooter.taken[screen], os.path.join(docs, screen + ".png"))
+            if size > DOCS_LIMIT:
+                print("screens: docs copy of %s is %d bytes, over %d" % (screen, size, DOCS_LIMIT), file=sys.stderr)
+                status = 1
+    return status
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
