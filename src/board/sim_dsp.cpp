@@ -37,6 +37,37 @@ constexpr float kTwoPi = 6.2831853f;
 // A listening window this short is the transducer detection's test ping.
 constexpr U32 kTestPingSamples = 32;
 
+// The receiver's samples are logarithmic: 255 steps span 90 dB.
+constexpr float kStepsPerDb = 255.0f / 90.0f;
+
+// A well-mixed 32-bit hash of two words: the scene's features are functions
+// of time and place, so that every ping of a moment hears the same ones.
+U32 mix(U32 a, U32 b) {
+  U32 h = a * 0x9E3779B1u ^ b * 0x85EBCA77u;
+  h ^= h >> 15;
+  h *= 0x2C1B3C6Du;
+  h ^= h >> 12;
+  h *= 0x297A2D39u;
+  h ^= h >> 15;
+  return h;
+}
+
+// The passing fish: one chance of a fish per slot of time, at a depth
+// between a quarter and seven tenths of the bottom's. A fish is heard from
+// when it enters the beam to when it leaves it; its range is shortest right
+// under the transducer and grows towards the beam's edges (the tangent of
+// the half-angle is kPassEdgeTan), where its echo is weaker: drawn column by
+// column it is an arc whose ends lie deeper than its middle.
+constexpr U64 kPassSlotMs = 1400;
+constexpr float kPassEdgeTan = 0.36f;     // about 20 degrees
+constexpr float kPassEdgeLossSteps = 18;  // about 6 dB at the beam's edge
+// A fish's strength at 1 m (receiver steps): 200 + 40 x its strength (0..1).
+constexpr float kFishBase = 200.0f;
+constexpr float kFishSpan = 40.0f;
+// A fish is never louder than this many steps under the bottom's return.
+constexpr float kFishUnderBottom = 8.0f;
+
+
 }  // namespace
 
 SimDsp::SimDsp() { reset(1); }
@@ -59,7 +90,8 @@ void SimDsp::reset(U32 seed) {
   m_bottom = 12.0f;
   m_fixedHardness = false;
   m_hardness = 0.8f;
-  m_fish = {{0.35f, 0.22f}, {0.55f, 0.30f}, {0.72f, 0.18f}};  // fractions of the bottom depth
+  m_fish.clear();
+  m_passingFish = true;
   m_noiseLevel = 6;
   m_speed = 1463;
   m_request.fill(0);
@@ -143,8 +175,7 @@ void SimDsp::set_hardness(float hardness) {
 void SimDsp::set_fish(const std::vector<SimFish>& fish) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_fish = fish;
-  // Absolute depths from now on (the defaults are fractions of the bottom).
-  for (SimFish& f : m_fish) f.depthMetres = -f.depthMetres;
+  m_passingFish = false;
 }
 
 void SimDsp::set_noise_level(U8 level) {
@@ -261,10 +292,9 @@ long SimDsp::make_block(const Sequence& seq, U8* out, std::size_t len) {
   const float fKHz = std::max<float>(seq.startKHz, 1.0f);
   const float rateUs = static_cast<float>(std::max<U8>(seq.sampleRateUs, 1));
   const float metresPerSample = rateUs * static_cast<float>(m_speed) * 5e-7f;
-  // The receiver's samples are logarithmic: 255 steps span 90 dB. An echo's
-  // level is its strength at 1 m less the spreading (20 log r) and the
-  // absorption, which grows with the frequency (two-way, dB per metre of range).
-  constexpr float kStepsPerDb = 255.0f / 90.0f;
+  // An echo's level is its strength at 1 m less the spreading (20 log r) and
+  // the absorption, which grows with the frequency (two-way, dB per metre of
+  // range).
   const float alphaDb = 0.00025f * fKHz;
   const auto level_at = [&](float atOneMetre, float range) {
     const float r = std::max(range, 1.0f);
@@ -297,16 +327,42 @@ long SimDsp::make_block(const Sequence& seq, U8* out, std::size_t len) {
   };
   std::array<FishNow, 8> fish{};
   std::size_t fishCount = 0;
-  const float t = static_cast<float>(now - std::min(now, m_epochMs)) / 1000.0f;
-  for (std::size_t k = 0; k < m_fish.size() && fishCount < fish.size(); ++k) {
+  const U64 sinceMs = now - std::min(now, m_epochMs);
+  const float t = static_cast<float>(sinceMs) / 1000.0f;
+  const float loudest = bottom > 0.0f ? level0 - kFishUnderBottom : 255.0f;
+  const auto add_fish = [&](float range, float atOneMetre) {
+    if (fishCount < fish.size() && range > 0.3f && (bottom <= 0.0f || range < bottom - 0.3f)) {
+      fish[fishCount++] = {sample_of(range), std::min(level_at(atOneMetre, range), loudest)};
+    }
+  };
+  for (std::size_t k = 0; k < m_fish.size(); ++k) {
     const SimFish& f = m_fish[k];
-    float depth = f.depthMetres < 0.0f ? -f.depthMetres : f.depthMetres * (bottom > 0.0f ? bottom : 20.0f);
-    depth += f.wanderMetres * std::sin(kTwoPi * t / (17.0f + 5.0f * static_cast<float>(k)) + static_cast<float>(k));
-    if (depth > 0.3f && (bottom <= 0.0f || depth < bottom - 0.3f)) {
-      fish[fishCount++] = {sample_of(depth), level_at(170.0f + 50.0f * f.strength, depth)};
+    const float wander =
+        f.wanderMetres * std::sin(kTwoPi * t / (17.0f + 5.0f * static_cast<float>(k)) + static_cast<float>(k));
+    add_fish(f.depthMetres + wander, kFishBase + kFishSpan * f.strength);
+  }
+  if (m_passingFish) {
+    const U64 slot = sinceMs / kPassSlotMs;
+    for (U64 n = slot > 0 ? slot - 1 : 0; n <= slot + 1; ++n) {
+      const U32 h = mix(static_cast<U32>(n) + 1u, m_seed);
+      if ((h & 7u) == 0) continue;  // one slot in eight is empty water
+      const float depth = (0.25f + 0.45f * static_cast<float>((h >> 3) & 1023u) / 1023.0f) *
+                          (bottom > 0.0f ? bottom : 20.0f);
+      const float strength = 0.35f + 0.65f * static_cast<float>((h >> 13) & 255u) / 255.0f;
+      const S64 centreMs = static_cast<S64>(n * kPassSlotMs + kPassSlotMs / 2) + static_cast<S64>((h >> 21) % 401u) - 200;
+      const S64 halfMs = 450 + static_cast<S64>((h >> 26) * 12u);  // 450 to 822 ms
+      const S64 dt = static_cast<S64>(sinceMs) - centreMs;
+      if (dt <= -halfMs || dt >= halfMs) continue;
+      const float off = static_cast<float>(dt) / static_cast<float>(halfMs);  // -1..1 across the beam
+      const float range = depth * std::sqrt(1.0f + kPassEdgeTan * kPassEdgeTan * off * off);
+      add_fish(range, kFishBase + kFishSpan * strength - kPassEdgeLossSteps * off * off);
     }
   }
-  const S64 fishHalfWidth = static_cast<S64>(3.0f * pulseUs / rateUs) + 1;
+  // A fish's echo is the pulse spread by its body: about ten pulse lengths
+  // (of the pulse sent, however short) above the water around it, strongest
+  // in the middle.
+  const float fishPulseUs = std::max(static_cast<float>(seq.cycles) * 1000.0f / fKHz, 0.5f * rateUs);
+  const S64 fishHalfWidth = static_cast<S64>(5.0f * fishPulseUs / rateUs) + 1;
 
   for (std::size_t i = 0; i < sampleBytes; ++i) {
     const float r = static_cast<float>(i) * metresPerSample;
@@ -319,8 +375,8 @@ long SimDsp::make_block(const Sequence& seq, U8* out, std::size_t len) {
     for (std::size_t k = 0; k < fishCount; ++k) {
       const S64 dx = si - fish[k].sample;
       if (dx > -fishHalfWidth && dx < fishHalfWidth) {
-        const float x = static_cast<float>(dx) * rateUs / pulseUs;
-        v = std::max(v, fish[k].level - 25.0f * x * x);
+        const float x = static_cast<float>(dx) * rateUs / fishPulseUs;
+        v = std::max(v, fish[k].level - 5.0f * x * x);
       }
     }
     s[i] = static_cast<U8>(std::clamp(v, 0.0f, 255.0f));
@@ -358,7 +414,6 @@ void SimDsp::make_side_samples(const Sequence& seq, U8* s, std::size_t count) {
   const float metresPerSample = rateUs * static_cast<float>(m_speed) * 5e-7f;
   const float bottom = bottom_at(now);
   const float hard = hardness_at(now);
-  constexpr float kStepsPerDb = 255.0f / 90.0f;
   const float alphaDb = 0.00025f * fKHz;
   // The ground passes under the boat: one texture row per 200 ms.
   const U32 row = static_cast<U32>((now - std::min(now, m_epochMs)) / 200u);

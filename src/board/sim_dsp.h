@@ -10,9 +10,13 @@
 //   4-byte head (a block counter), the request's 34-byte sequence echoed
 //   (bTxFail set on a failed transmission), the noise bytes, the samples.
 // The echoes come from a scene of its own: a bottom whose depth and hardness
-// drift slowly, a few fish, surface clutter and noise, in the receiver's
-// logarithmic units (255 steps for 90 dB), all weakened with range
-// the more the higher the frequency. The scene is seeded, so a run repeats.
+// drift slowly, fish that the boat passes over (each heard for a second or
+// so, its range shortest under the boat: an arc in the picture), patchy
+// surface clutter in the top two metres and noise, in the receiver's
+// logarithmic units (255 steps for 90 dB), all weakened with range the more
+// the higher the frequency. The fish are loud enough for the unit's fish
+// identification at its default sensitivity, and never as loud as the
+// bottom. The scene is seeded, so a run repeats.
 //
 // The side channels (1 left, 2 right) hear a side-looking scene: a little
 // water column, then from the bottom's slant range on the seabed, textured
@@ -35,9 +39,11 @@
 
 namespace board {
 
+// A fish that stays under the boat (set_fish): it wanders up and down
+// around its depth.
 struct SimFish {
   float depthMetres;          // at rest; the fish wanders around it
-  float strength;             // 0..1 of full scale at 1 m
+  float strength;             // 0..1: from 200 to 240 receiver steps at 1 m
   float wanderMetres = 0.4f;  // how far it wanders (0: it stays put)
 };
 
@@ -85,6 +91,8 @@ class SimDsp final : public SonarPort {
   // coprocessor is first used.
   void apply_environment();
   void set_hardness(float hardness);  // 0 soft mud .. 1 rock; fixed from now on
+  // Fish that stay under the boat, at absolute depths, in place of the
+  // passing fish of the natural scene (an empty list: no fish at all).
   void set_fish(const std::vector<SimFish>& fish);
   void set_noise_level(U8 level);  // largest noise byte
   void set_speed_of_sound(U32 metresPerSecond);
@@ -144,6 +152,7 @@ class SimDsp final : public SonarPort {
   bool m_fixedHardness = false;
   float m_hardness = 0.8f;
   std::vector<SimFish> m_fish;
+  bool m_passingFish = true;  // the natural scene's passing fish
   U8 m_noiseLevel = 6;
   U32 m_speed = 1463;
   std::array<U8, kRequestSize> m_request{};

@@ -98,8 +98,10 @@ U32 zoom_strip_width(bool bIceOnly) {
 }
 
 // ---- Claims ----
+// A repeating claim counts its repeats too (acceleration): the cursor's step
+// grows with the count, so a held cursor key speeds up.
 void claim(U32 keys, BOOLEAN repeat, CURSOR_MODE mode) {
-  U_KEYBOARD_bRegisterKeys(M_HISTORY, keys, KEY_DOWN, repeat, FALSE, mode, REGISTER_VIEW);
+  U_KEYBOARD_bRegisterKeys(M_HISTORY, keys, KEY_DOWN, repeat, repeat, mode, REGISTER_VIEW);
 }
 void give_back(U32 keys) { U_KEYBOARD_bUnregisterKeys(M_HISTORY, keys); }
 

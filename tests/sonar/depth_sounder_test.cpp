@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <set>
 
 #include "board/sim_dsp.h"
 #include "board/sonar_port.h"
@@ -23,6 +24,7 @@
 #include "sonar/s_transducer_menus.h"
 #include "sonar/h_coproc.h"
 #include "sonar/s_depth.h"
+#include "sonar/s_grayscale.h"
 #include "sonar/sonar_hooks.h"
 #include "sonar/sonar_services.h"
 #include "sonar/sonar_states.h"
@@ -276,6 +278,84 @@ TEST_F(DepthSounder, FishAndBottomLandInTheAccumulatorAtTheirDepths) {
                   (t + 2 >= sample_of_depth(fishDepth[1]) && t <= sample_of_depth(fishDepth[1]) + 2))
           << "a fish at sample " << t << " where none swims, beam " << int(beam);
     }
+  }
+}
+
+// The natural scene, as the unit runs it: the fish the boat passes over are
+// found by the unit's fish identification at the default fish sensitivity,
+// each for a stretch of pings, between the surface and the bottom.
+TEST_F(DepthSounder, TheNaturalScenesFishAreFoundAtTheDefaultSensitivity) {
+  sim.reset(3);
+  sim.set_speed_of_sound(SPEED_OF_SOUND_FRESH);
+  // The colour levels of the 2D view at its default sensitivity (10).
+  std::array<S32, 256> level{};
+  GRAYSCALE_TABLE table{};
+  table.ps32IndexTable = level.data();
+  S_GRAYSCALE_vRecalulateGrayScaleTable(&table, 10, 20, 10, POST_PROCESS_NONE, 140, 0);
+
+  start();
+  run_ms(3000);  // the bottom found
+  U32 fishSensitivity = 0;
+  ASSERT_TRUE(H_DATABASE_bFetchU32(FOURCC("SSFS"), &fishSensitivity, nullptr, nullptr));
+  EXPECT_EQ(fishSensitivity, 5u) << "the default fish sensitivity";
+  struct Seen {
+    U32 columns = 0;
+    U32 withFish = 0;
+    U32 strayFish = 0;
+    U32 cluttered = 0;
+    U32 runs = 0;  // stretches of columns with a fish: the passes
+    bool last = false;
+  };
+  std::array<Seen, 2> seen{};
+  const BEAM beams[2] = {BEAM_LOW_FREQUENCY, BEAM_200KHZ};
+  const U32 clutterFrom = sample_of_depth(0.3f), clutterTo = sample_of_depth(2.0f);
+  run_ms(
+      30000, [] {},
+      [&] {
+        for (U32 b = 0; b < 2; ++b) {
+          std::vector<U8> store(2048), column(1200);
+          TSU_STORE_COLUMN c{};
+          c.au8Data = store.data();
+          c.u32TSUDataLength = 2048;
+          FISH_TARGET_LIST fish{};
+          BOOLEAN noise = FALSE;
+          if (T_N_PROCESS_eGetDataForDisplay(beams[b], &c, nullptr, 0, 0, column.data(), 0, 1200, &fish, 0, 1200, FALSE,
+                                             &noise) != ACCUMULATOR_HAD_NEW_DATA) {
+            continue;
+          }
+          Seen& s = seen[b];
+          ++s.columns;
+          const U32 bottom = c.u32SmoothedDepthInSamples;
+          bool any = false;
+          for (U32 k = 0; k < fish.u8NumberOfTargets; ++k) {
+            const U32 d = fish.target[k].u32DepthInSamples;
+            // A quarter to seven tenths of the bottom's depth, a little more
+            // at the beam's edges.
+            if (d * 5 >= bottom && d * 4 <= bottom * 3) {
+              any = true;
+            } else {
+              ++s.strayFish;
+            }
+          }
+          s.withFish += any ? 1 : 0;
+          s.runs += any && !s.last ? 1 : 0;
+          s.last = any;
+          bool clutter = false;
+          for (U32 i = clutterFrom; i < clutterTo && !clutter; ++i) clutter = level[column[i]] > 0;
+          s.cluttered += clutter ? 1 : 0;
+        }
+      });
+  for (U32 b = 0; b < 2; ++b) {
+    const Seen& s = seen[b];
+    std::printf("beam %d: %u columns, %u with fish in %u passes, %u stray fish, %u with surface clutter drawn\n",
+                int(beams[b]), s.columns, s.withFish, s.runs, s.strayFish, s.cluttered);
+    ASSERT_GT(s.columns, 100u) << int(beams[b]);
+    // About one fish a second and a half, each heard for about a second;
+    // the identification's averaging over pings finds it where its range
+    // changes least, under the boat.
+    EXPECT_GE(s.runs, 6u) << int(beams[b]);
+    EXPECT_GE(s.withFish * 20, s.columns) << int(beams[b]);
+    EXPECT_EQ(s.strayFish, 0u) << int(beams[b]);
   }
 }
 

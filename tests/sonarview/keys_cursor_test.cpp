@@ -7,14 +7,21 @@
 #include <utility>
 #include <vector>
 
+#include "board/dd_keyboard.h"
+#include "board/h_keyboard.h"
 #include "history_env.h"
 #include "navdata/nv_math.h"
 #include "runtime/h_memory.h"
 #include "runtime/l_mbox.h"
+#include "runtime/l_utils.h"
+#include "runtime/path_map.h"
+#include "runtime/svc_clock.h"
 #include "runtime/system_states.h"
 #include "sonar/s_transducer.h"
 #include "sonar/sonar_states.h"
 #include "sonarview/t_n_history_keys.h"
+#include "support/temp_root.h"
+#include "ui/t_keyboard.h"
 #include "ui/u_keyboard.h"
 
 namespace {
@@ -30,6 +37,7 @@ struct KeyMessage {
   U32 keys;
   KEY_STATE state;
   BOOLEAN repeat;
+  BOOLEAN accelerate;
   CURSOR_MODE mode;
 };
 
@@ -97,10 +105,10 @@ class KeysAndCursor : public HistoryEnv {
         const auto* r = reinterpret_cast<const MSG_REGISTER_FOR_KEYS*>(m);
         EXPECT_EQ(r->mailbox, M_HISTORY);
         EXPECT_EQ(r->usage, REGISTER_VIEW);
-        out.push_back({cmd, r->keys, r->state, r->repeat, r->cursor_mode});
+        out.push_back({cmd, r->keys, r->state, r->repeat, r->accelerate, r->cursor_mode});
       } else if (cmd == CMD_ID_UNREGISTER_FOR_KEYS) {
         const auto* r = reinterpret_cast<const MSG_UNREGISTER_FOR_KEYS*>(m);
-        out.push_back({cmd, r->keys, KEY_UP, FALSE, NOT_CURSOR_KEY});
+        out.push_back({cmd, r->keys, KEY_UP, FALSE, FALSE, NOT_CURSOR_KEY});
       }
       H_MEMORY_vDumpMail(m);
     }
@@ -187,6 +195,8 @@ TEST_F(KeysAndCursor, KeyClaimsFollowTheViewAndPane) {
       EXPECT_EQ(k.state, KEY_DOWN);
       EXPECT_EQ(k.mode, k.keys == C ? CURSOR_8 : NOT_CURSOR_KEY) << k.keys;
       EXPECT_EQ(k.repeat, k.keys == C ? TRUE : FALSE) << k.keys;
+      // The cursor's repeats are counted: its step grows with the count.
+      EXPECT_EQ(k.accelerate, k.keys == C ? TRUE : FALSE) << k.keys;
     }
   }
 }
@@ -271,6 +281,148 @@ TEST_F(KeysAndCursor, TheCursorStaysInsideItsWindow) {
   press(HISTORY_KEY_CURSOR, cases[1].second, 150);
   EXPECT_EQ(s_CurrentCursorPosition.x, 700);
   EXPECT_EQ(s_CurrentCursorPosition.y, 400);
+}
+
+// ---- A held cursor key, from the keypad through the keyboard task ----
+
+// The keypad's contacts, the key processing and the keyboard task's claims
+// as the unit runs them, on the virtual clock: the history task's claim of
+// the cursor pad configures the key, and every poll's key change reaches the
+// history task's key handler.
+class HeldCursorKey : public KeysAndCursor {
+ protected:
+  void SetUp() override {
+    KeysAndCursor::SetUp();
+    ::setenv("TORVEX_ROOT", root_.path().c_str(), 1);  // no keypad device: the contacts are posted
+    path_map::reset_for_tests();
+    L_MBOX_DefineSema(M_HISTORY, SEMA_MBOX_HISTORY);
+    opt_fakekey.store(0xFFFFFFFFu);
+    DD_KEYBOARD_vResetForTests();
+    T_KEYBOARD_vResetForTests();
+    H_KEYBOARD_vSetCursorKeyMode(HKEY_VIEW);
+    H_KEYBOARD_vInit();
+  }
+  void TearDown() override {
+    release_arms();
+    T_KEYBOARD_vResetForTests();
+    DD_KEYBOARD_vResetForTests();
+    H_KEYBOARD_vInit();
+    while (MSGHEADER* m = L_MBOX_Receive(M_HISTORY)) H_MEMORY_vDumpMail(m);
+    ::unsetenv("TORVEX_ROOT");
+    path_map::reset_for_tests();
+    KeysAndCursor::TearDown();
+  }
+
+  // The 2D view with the cursor shown at (x, y); the history task's claims
+  // handed to the keyboard task.
+  void cursor_in_2d_view(S32 x, S32 y) {
+    show(SONAR_VIEW_PRIORITY);
+    vCheckKeyRegistration(SONAR_VIEW_PRIORITY, SPLIT_FULL_WINDOW);
+    T_KEYBOARD_vHandle(SEMA_MBOX_KEYB);
+    T_N_HISTORY_vSetCursorActive();
+    while (MSGHEADER* m = L_MBOX_Receive(M_KEYB)) H_MEMORY_vDumpMail(m);  // the EXIT claim
+    cursor_at(x, y);
+  }
+
+  static void arm(DKEY_ID contact, bool down) {
+    DD_KEYBOARD_bPostInputEvent(1 /* EV_KEY */, g_DD_KEYBOARD_au16InputCode[contact], down ? 1 : 0);
+  }
+  static void release_arms() {
+    for (DKEY_ID c : {DKEY_CURSOR_UP, DKEY_CURSOR_DOWN, DKEY_CURSOR_LEFT, DKEY_CURSOR_RIGHT}) arm(c, false);
+  }
+
+  // The keyboard task's polls every 25 ms for `ms`, each key change handed
+  // to the history task as its loop does.
+  static U32 poll_for(U64 ms) {
+    U32 changes = 0;
+    for (U64 t = 0; t < ms; t += T_KEYBOARD_POLL_MS) {
+      svc_clock::advance_ms(T_KEYBOARD_POLL_MS);
+      T_KEYBOARD_vPoll();
+      while (MSGHEADER* m = L_MBOX_Receive(M_HISTORY)) {
+        if (reinterpret_cast<const GENERIC_MESSAGE*>(m)->Cmd == CMD_ID_KEY_CHANGE) {
+          T_N_HISTORY_vHandleKeyChange(m);
+          ++changes;
+        }
+        H_MEMORY_vDumpMail(m);
+      }
+    }
+    return changes;
+  }
+
+  // Presses the arms, the first poll seeing them at once, and holds them
+  // until `ms` after that poll (a poll exactly then included).
+  static U32 hold(std::initializer_list<DKEY_ID> arms, U64 ms) {
+    for (DKEY_ID c : arms) arm(c, true);
+    U32 changes = poll_for(T_KEYBOARD_POLL_MS);
+    changes += poll_for(ms);
+    return changes;
+  }
+
+  test_support::TempRoot root_{test_support::kFolderOnly};
+};
+
+TEST_F(HeldCursorKey, TheCursorSpeedsUpWhileTheKeyIsHeld) {
+  // The press moves 1 pixel; the first repeat comes 200 ms later with count
+  // 2, then one every 125 ms with the count up by one; each moves 2 x count
+  // pixels. Held times on and either side of each repeat.
+  struct Case {
+    U64 heldMs;
+    S32 dx;
+    U32 changes;  // key changes the history task received
+  };
+  const Case cases[] = {
+      {0, 1, 1},    {175, 1, 1},   {200, 5, 2},   {225, 5, 2},   {300, 5, 2},
+      {325, 11, 3}, {350, 11, 3},  {450, 19, 4},  {950, 71, 8},  {975, 71, 8},
+  };
+  for (const Case& c : cases) {
+    cursor_in_2d_view(100, 240);
+    const U32 changes = hold({DKEY_CURSOR_RIGHT}, c.heldMs);
+    EXPECT_EQ(s_CurrentCursorPosition.x, 100 + c.dx) << "held " << c.heldMs << " ms";
+    EXPECT_EQ(s_CurrentCursorPosition.y, 240) << "held " << c.heldMs << " ms";
+    EXPECT_EQ(changes, c.changes) << "held " << c.heldMs << " ms";
+    release_arms();
+    poll_for(T_KEYBOARD_POLL_MS);
+    EXPECT_EQ(s_CurrentCursorPosition.x, 100 + c.dx) << "the release does not move it";
+  }
+}
+
+TEST_F(HeldCursorKey, AHeldDiagonalStopsAtTheWindowsCorner) {
+  // From (100, 240) up and right: 1 + 4 + 6 + ... + 2k pixels after the
+  // repeat of count k, that is k(k + 1) - 1. The top (479) is reached with
+  // count 15 (239 pixels, at 1825 ms), the right edge (799) with count 26
+  // (701 pixels, at 3200 ms); one repeat short of each it is still inside.
+  struct Case {
+    U64 heldMs;
+    S32 x, y;
+  };
+  const Case cases[] = {
+      {1700, 100 + 209, 240 + 209}, {1825, 100 + 239, 479}, {3175, 100 + 649, 479},
+      {3200, 799, 479},             {4000, 799, 479},
+  };
+  for (const Case& c : cases) {
+    cursor_in_2d_view(100, 240);
+    hold({DKEY_CURSOR_UP, DKEY_CURSOR_RIGHT}, c.heldMs);
+    EXPECT_EQ(s_CurrentCursorPosition.x, c.x) << "held " << c.heldMs << " ms";
+    EXPECT_EQ(s_CurrentCursorPosition.y, c.y) << "held " << c.heldMs << " ms";
+    release_arms();
+    poll_for(T_KEYBOARD_POLL_MS);
+  }
+}
+
+TEST_F(HeldCursorKey, TheStepStopsGrowingAt200Pixels) {
+  // Count 100 comes 200 + 98 x 125 ms after the press; from then on every
+  // repeat moves 200 pixels. The window is made wide enough not to stop it.
+  cursor_in_2d_view(0, 240);
+  CursorWindow = WINDOW_LOCATION{-1000000, 479, 1000000, 0};
+  hold({DKEY_CURSOR_RIGHT}, 12450 - 125);
+  const S32 before = s_CurrentCursorPosition.x;
+  EXPECT_EQ(before, 99 * 100 - 1) << "k(k + 1) - 1 after count 99";
+  poll_for(125);
+  EXPECT_EQ(s_CurrentCursorPosition.x, before + 198 + 2) << "count 100: 200 pixels";
+  poll_for(125);
+  EXPECT_EQ(s_CurrentCursorPosition.x, before + 400) << "count 101: still 200 pixels";
+  poll_for(250);
+  EXPECT_EQ(s_CurrentCursorPosition.x, before + 800);
 }
 
 TEST_F(KeysAndCursor, TheDualBeamCursorNeverRestsInTheGapBetweenThePanes) {
