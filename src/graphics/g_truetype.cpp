@@ -67,13 +67,21 @@ bool s_bUnicodeFaceLoaded = false;
 // whole cache (each glyph is rendered again on every draw), or a count that
 // never reaches the limit. Zeroed blocks start it at 0 whatever the heap held.
 std::atomic<U32> s_u32FreeTypeAllocations{0};
+std::atomic<S32> s_s32FreeTypeLiveBlocks{0};
 void* ft_alloc(FT_Memory, long size) {
   s_u32FreeTypeAllocations.fetch_add(1, std::memory_order_relaxed);
-  return std::calloc(1, static_cast<size_t>(size));
+  void* block = std::calloc(1, static_cast<size_t>(size));
+  if (block != nullptr) s_s32FreeTypeLiveBlocks.fetch_add(1, std::memory_order_relaxed);
+  return block;
 }
-void ft_free(FT_Memory, void* block) { std::free(block); }
+void ft_free(FT_Memory, void* block) {
+  if (block != nullptr) s_s32FreeTypeLiveBlocks.fetch_sub(1, std::memory_order_relaxed);
+  std::free(block);
+}
 void* ft_realloc(FT_Memory, long, long new_size, void* block) {
-  return std::realloc(block, static_cast<size_t>(new_size));  // FreeType clears what it adds itself
+  void* grown = std::realloc(block, static_cast<size_t>(new_size));  // FreeType clears what it adds itself
+  if (block == nullptr && grown != nullptr) s_s32FreeTypeLiveBlocks.fetch_add(1, std::memory_order_relaxed);
+  return grown;
 }
 FT_MemoryRec_ s_FreeTypeMemory{nullptr, ft_alloc, ft_free, ft_realloc};
 
@@ -283,8 +291,22 @@ FT_Error G_TRUETYPE_FaceRequester(FTC_FaceID face_id, FT_Library library, FT_Poi
   return 0;
 }
 
+// Closes the cache manager (and the faces it opened) and the library.
+static void release_freetype() {
+  if (s_ftc_Manager != nullptr) FTC_Manager_Done(s_ftc_Manager);
+  if (s_FontLibrary != nullptr) FT_Done_Library(s_FontLibrary);
+  s_ftc_Manager = nullptr;
+  s_sbits_cache = nullptr;
+  s_cmap_cache = nullptr;
+  s_image_cache = nullptr;
+  s_FontLibrary = nullptr;
+}
+
 BOOLEAN G_TRUETYPE_bInit() {
   MutexGuard lock(RES_TRUETYPE_FONT);
+  // A second start (a language or model change) begins from a closed
+  // library, so the first one's caches are not lost with their memory.
+  release_freetype();
   const bool domestic = MODEL_bDomesticModel() != FALSE;
   for (int f = 0; f < 3; ++f) {
     s_FontFaceDesciptor[f] = FontFaceDescriptor{};
@@ -367,13 +389,7 @@ void G_TRUETYPE_M_vPut(BITMAP* pBmp, const char* pText, POINT* pAnchor, COLOR co
 
 void G_TRUETYPE_vResetForTests() {
   MutexGuard lock(RES_TRUETYPE_FONT);
-  if (s_ftc_Manager != nullptr) FTC_Manager_Done(s_ftc_Manager);  // closes the faces it opened
-  if (s_FontLibrary != nullptr) FT_Done_Library(s_FontLibrary);
-  s_ftc_Manager = nullptr;
-  s_sbits_cache = nullptr;
-  s_cmap_cache = nullptr;
-  s_image_cache = nullptr;
-  s_FontLibrary = nullptr;
+  release_freetype();
   for (auto& d : s_FontFaceDesciptor) d = FontFaceDescriptor{};
   std::memset(myriad_pro_fonts, 0, sizeof myriad_pro_fonts);
   std::memset(arialuni_fonts, 0, sizeof arialuni_fonts);
@@ -385,6 +401,7 @@ void G_TRUETYPE_vResetForTests() {
 }
 
 U32 G_TRUETYPE_u32FreeTypeAllocationsForTests() { return s_u32FreeTypeAllocations.load(); }
+S32 G_TRUETYPE_s32FreeTypeLiveBlocksForTests() { return s_s32FreeTypeLiveBlocks.load(); }
 
 FT_Face G_TRUETYPE_faceForTests(int nFace) {
   return nFace >= 0 && nFace < 3 ? s_FontFaceDesciptor[nFace].face : nullptr;

@@ -114,5 +114,7 @@ U32 G_TRUETYPE_u32GetWidthNumWidthFixed(const char* pText, U32 u32Height, U32 u3
 void G_TRUETYPE_vResetForTests();
 // Tests only: how many blocks FreeType has allocated so far.
 U32 G_TRUETYPE_u32FreeTypeAllocationsForTests();
+// Tests only: how many blocks FreeType holds now.
+S32 G_TRUETYPE_s32FreeTypeLiveBlocksForTests();
 // Tests only: the FreeType face opened for face 0..2 (nullptr when not loaded).
 FT_Face G_TRUETYPE_faceForTests(int nFace);

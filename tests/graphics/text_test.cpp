@@ -486,6 +486,20 @@ TEST(TextCache, ATextDrawnAgainComesFromTheCacheOnADirtyHeap) {
   EXPECT_EQ(after_first, G_TRUETYPE_u32FreeTypeAllocationsForTests());
 }
 
+// A second start (another language) closes the first one's library and
+// caches: once released, FreeType holds no block.
+TEST(TextCache, ASecondStartReleasesTheFirstOnesMemory) {
+  G_TRUETYPE_vResetForTests();
+  ASSERT_EQ(0, G_TRUETYPE_s32FreeTypeLiveBlocksForTests());
+  ASSERT_EQ(TRUE, text_test::start_engine(text_test::kInternationalModel, LANGUAGE_ENGLISH));
+  const S32 one = G_TRUETYPE_s32FreeTypeLiveBlocksForTests();
+  EXPECT_GT(one, 0);
+  ASSERT_EQ(TRUE, G_TRUETYPE_bInit());
+  EXPECT_EQ(one, G_TRUETYPE_s32FreeTypeLiveBlocksForTests());
+  G_TRUETYPE_vResetForTests();
+  EXPECT_EQ(0, G_TRUETYPE_s32FreeTypeLiveBlocksForTests());
+}
+
 TEST(TextDeathTest, FontsPutWithoutAnchorIsFatal) {
   db_test::DeathDir dir;
   ASSERT_EXIT(

@@ -687,13 +687,14 @@ TEST_F(InlineSonar, ScreenShowsTheFrequencyLine) {
   T_INLINETEST_vDrawTestLayer(&screen.bmp, nullptr);
   COLOR_vSetColorTableSection(32, 4, saved);
   // Text pixels inside the boxes (their outlines left aside): the first
-  // line's near the top, the depth line's in the middle.
+  // line's in the top box (rows 446 to 474, between its outlines), the depth
+  // line's in the middle.
   int top = 0, depth = 0;
   const COLOR background = screen.at(799, 100);
   for (S32 y = 0; y < 480; ++y) {
     for (S32 x = 6; x < 150; ++x) {
       if (screen.at(x, y) == background) continue;
-      if (y >= 462 && y <= 472) ++top;
+      if (y >= 446 && y <= 474) ++top;
       if (y >= 222 && y <= 238) ++depth;
     }
   }
