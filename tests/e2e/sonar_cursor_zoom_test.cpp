@@ -69,7 +69,9 @@ TEST(SonarCursorAndZoom, TheCursorFreezesThePictureAndViewReachesTheZoomView) {
   // twice once the scrolling picture is taken.
   torvex_test::KeyPad pad(root.path());
   ASSERT_TRUE(pad.ok()) << pad.error();
-  TorvexProcess unit(root.path(), {"quit_sec", "46"},
+  // quit_sec only ends a unit the test lost: its waits (up to 40 s for the
+  // first view on a loaded machine) and pauses must fit well inside it.
+  TorvexProcess unit(root.path(), {"quit_sec", "150"},
                      {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png}, {"TORVEX_SIM_BOTTOM", "8.5"}});
   const std::uint32_t white = 0xFFFFFF;
   test_support::DecodedPng a, b, c, d, e;
