@@ -32,17 +32,6 @@ constexpr int kBottom = 450;
 constexpr int kLabels = 720;
 bool label_row(int y) { return (y >= 105 && y <= 135) || (y >= 225 && y <= 255) || (y >= 345 && y <= 375); }
 
-// A copy of the screen PNG, decoded (retried while the unit rewrites it).
-bool snapshot(const std::string& png, const std::string& copy, test_support::DecodedPng* img) {
-  for (int i = 0; i < 20; ++i) {
-    std::error_code ec;
-    std::filesystem::copy_file(png, copy, std::filesystem::copy_options::overwrite_existing, ec);
-    std::string error;
-    if (!ec && test_support::decode_png(copy, img, &error) && img->width == 800 && img->height == 480) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return false;
-}
 
 // TRUE where three rows from y down are not the background: a band, not a
 // one-pixel depth line.
@@ -91,7 +80,7 @@ TEST(Sonar2DView, ThePictureScrollsByWholeColumnsAndShowsTheBottomAtItsDepth) {
   // looked at twice a second against a deadline, a decode costing the core
   // the unit needs.
   const auto shown = [&](const char* name, test_support::DecodedPng* img) {
-    return snapshot(png, root.path() + name, img) && drawn_columns(*img, white) >= 40;
+    return test_support::snapshot_screen(png, root.path() + name, img) && drawn_columns(*img, white) >= 40;
   };
   bool pair = false;
   for (const auto end = std::chrono::steady_clock::now() + 75s; !pair && std::chrono::steady_clock::now() < end;) {

@@ -30,16 +30,6 @@ constexpr int kTop = 60;
 constexpr int kBottom = 450;
 bool in_dialog(int x, int y) { return x >= 120 && x <= 680 && y >= 170 && y <= 310; }
 
-bool snapshot(const std::string& png, const std::string& copy, test_support::DecodedPng* img) {
-  for (int i = 0; i < 20; ++i) {
-    std::error_code ec;
-    std::filesystem::copy_file(png, copy, std::filesystem::copy_options::overwrite_existing, ec);
-    std::string error;
-    if (!ec && test_support::decode_png(copy, img, &error) && img->width == 800 && img->height == 480) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return false;
-}
 
 long differences(const test_support::DecodedPng& a, const test_support::DecodedPng& b) {
   long n = 0;
@@ -84,18 +74,18 @@ TEST(SonarCursorAndZoom, TheCursorFreezesThePictureAndViewReachesTheZoomView) {
   ASSERT_TRUE(unit.wait_for_output("sonar cursor shown", 40s)) << unit.out();
   EXPECT_NE(unit.out().find("sonar cursor shown at 382,239 in view 21"), std::string::npos) << unit.out();
   std::this_thread::sleep_for(1500ms);
-  ASSERT_TRUE(snapshot(png, root.path() + "/a.png", &a));
+  ASSERT_TRUE(test_support::snapshot_screen(png, root.path() + "/a.png", &a));
   std::this_thread::sleep_for(1000ms);
-  ASSERT_TRUE(snapshot(png, root.path() + "/b.png", &b));
+  ASSERT_TRUE(test_support::snapshot_screen(png, root.path() + "/b.png", &b));
   EXPECT_GT(drawn(b, white), 1000) << "the frozen picture shows the bottom";
   EXPECT_EQ(differences(a, b), 0) << "the picture stands still under the cursor";
 
   ASSERT_TRUE(pad.press("exit")) << pad.error();
   ASSERT_TRUE(unit.wait_for_output("sonar cursor removed", 15s)) << unit.out();
   std::this_thread::sleep_for(1500ms);
-  ASSERT_TRUE(snapshot(png, root.path() + "/c.png", &c));
+  ASSERT_TRUE(test_support::snapshot_screen(png, root.path() + "/c.png", &c));
   std::this_thread::sleep_for(1000ms);
-  ASSERT_TRUE(snapshot(png, root.path() + "/d.png", &d));
+  ASSERT_TRUE(test_support::snapshot_screen(png, root.path() + "/d.png", &d));
   EXPECT_GT(differences(c, d), 0) << "the picture scrolls again";
 
   ASSERT_TRUE(pad.press("view")) << pad.error();
@@ -103,7 +93,7 @@ TEST(SonarCursorAndZoom, TheCursorFreezesThePictureAndViewReachesTheZoomView) {
   ASSERT_TRUE(pad.press("view")) << pad.error();
   ASSERT_TRUE(unit.wait_for_output("eCurrentView 32", 15s)) << unit.out();
   std::this_thread::sleep_for(1500ms);
-  ASSERT_TRUE(snapshot(png, root.path() + "/e.png", &e));
+  ASSERT_TRUE(test_support::snapshot_screen(png, root.path() + "/e.png", &e));
   // Narrow unzoomed picture (320) without a strip: the zoom window's label
   // divider at 477..479 (light, dark, light) over the rows below the labels.
   int rows = 0;

@@ -38,16 +38,6 @@ constexpr int kBarX = 785;
 constexpr int kBarTop = 30;
 constexpr int kBarBottom = 440;
 
-bool snapshot(const std::string& png, const std::string& copy, test_support::DecodedPng* img) {
-  for (int i = 0; i < 20; ++i) {
-    std::error_code ec;
-    std::filesystem::copy_file(png, copy, std::filesystem::copy_options::overwrite_existing, ec);
-    std::string error;
-    if (!ec && test_support::decode_png(copy, img, &error) && img->width == 800 && img->height == 480) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return false;
-}
 
 struct Arc {
   int left, right, top, bottom;
@@ -174,7 +164,7 @@ TEST(SonarFishArcs, ANormalRunShowsFishArcsAboveTheBottomWithinAMinute) {
   while (found.size() < 3 && std::chrono::steady_clock::now() < start + 60s) {
     unit.pump(1000);  // its output drained, so it never waits on a full pipe
     struct stat st{};
-    if (::stat(png.c_str(), &st) != 0 || !snapshot(png, root.path() + "/look.png", &img)) continue;
+    if (::stat(png.c_str(), &st) != 0 || !test_support::snapshot_screen(png, root.path() + "/look.png", &img)) continue;
     const ArcFinder finder(img);
     if (!finder.usable()) continue;
     ++looks;

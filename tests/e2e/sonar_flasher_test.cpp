@@ -26,17 +26,6 @@ using torvex_test::TorvexProcess;
 
 namespace {
 
-// A copy of the screen PNG, decoded (retried while the unit rewrites it).
-bool snapshot(const std::string& png, const std::string& copy, test_support::DecodedPng* img) {
-  for (int i = 0; i < 20; ++i) {
-    std::error_code ec;
-    std::filesystem::copy_file(png, copy, std::filesystem::copy_options::overwrite_existing, ec);
-    std::string error;
-    if (!ec && test_support::decode_png(copy, img, &error) && img->width == 800 && img->height == 480) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return false;
-}
 
 // The colour of the full view's ring at each of the 1024 dial positions, read
 // half-way through the band (radius 208) at the middle of each sector.
@@ -98,7 +87,7 @@ TEST(SonarFlasher, InIceModeTheRingShowsTheBottomAtItsDialPosition) {
   for (int i = 0; i < 80 && position < 0; ++i) {
     std::this_thread::sleep_for(250ms);
     unit.pump(0);
-    if (!snapshot(png, root.path() + "/a.png", &img)) continue;
+    if (!test_support::snapshot_screen(png, root.path() + "/a.png", &img)) continue;
     const int p = bottom_position(dial(img));
     // The automatic range needs a few pings to settle on the bottom.
     if (p >= 0 && std::abs(p - expected) <= 3.0) position = p;
@@ -140,7 +129,7 @@ TEST(SonarFlasher, InOpenWaterViewReachesTheDualBeamView) {
   for (int i = 0; i < 40 && dividerRows < 380; ++i) {
     std::this_thread::sleep_for(250ms);
     unit.pump(0);
-    if (!snapshot(png, root.path() + "/b.png", &img)) continue;
+    if (!test_support::snapshot_screen(png, root.path() + "/b.png", &img)) continue;
     // White, the divider colour, white at 398..400; the left picture's last
     // column and the right picture's first are not the divider.
     dividerRows = 0;

@@ -4,10 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace test_support {
 
@@ -44,6 +46,17 @@ bool grab_screen(const std::string& png, DecodedPng* img) {
   std::filesystem::copy_file(png, copy, std::filesystem::copy_options::overwrite_existing, ec);
   std::string error;
   return !ec && decode_png(copy, img, &error) && img->width == 800 && img->height == 480;
+}
+
+bool snapshot_screen(const std::string& png, const std::string& copy, DecodedPng* img) {
+  for (int i = 0; i < 20; ++i) {
+    std::error_code ec;
+    std::filesystem::copy_file(png, copy, std::filesystem::copy_options::overwrite_existing, ec);
+    std::string error;
+    if (!ec && decode_png(copy, img, &error) && img->width == 800 && img->height == 480) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
 }
 
 }  // namespace test_support

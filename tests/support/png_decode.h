@@ -22,6 +22,11 @@ struct DecodedPng {
 // when the decoder refuses the file.
 bool decode_png(const std::string& pngPath, DecodedPng* out, std::string* error);
 
+// A copy of the running unit's 800 x 480 screen PNG at `png`, made at `copy`
+// and decoded; tried again while the unit rewrites the file (20 times,
+// 50 ms apart).
+bool snapshot_screen(const std::string& png, const std::string& copy, DecodedPng* img);
+
 // RGB565 widened to 8 bits a channel the way a PNG screen holds it.
 inline std::uint32_t rgb565_to_rgb888(std::uint16_t c) {
   const std::uint32_t r = (c >> 11) & 0x1F, g = (c >> 5) & 0x3F, b = c & 0x1F;
