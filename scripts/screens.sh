@@ -6,13 +6,13 @@
 #   scripts/screens.sh [--torvex PATH] [--docs] [--only BOOTS] [--jobs N] [--keep] [-v] [FOLDER]
 #
 # --torvex (or TORVEX_BIN): the torvex binary to boot (default
-# build/release/src/torvex, built first when missing); --docs: also the
+# build/release/src/torvex, brought up to date first); --docs: also the
 # guide's small copies (docs/screens/); --jobs: boots side by side (2).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 given=0
 for word in "$@"; do [[ "$word" == --torvex* ]] && given=1; done
-if ((!given)) && [[ -z "${TORVEX_BIN:-}" && ! -x "$here/build/release/src/torvex" ]]; then
+if ((!given)) && [[ -z "${TORVEX_BIN:-}" ]]; then
   "$here/scripts/build.sh" release
 fi
 # Debian's python3, which sees Debian's python3-numpy.
