@@ -3,6 +3,7 @@
 // the status that stays until EXIT, the dialog as a PNG, the wide-text
 // language, and the chart-vendor card notice's block.
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -29,6 +30,21 @@ struct Screen {
     G_BMP_vSet(&bmp, 0);
   }
   COLOR at(S32 x, S32 y) const { return G_PIXEL_colorGetPhysicalPixel(&bmp, x, G_PIXEL_s32Row(&bmp, y)); }
+  // The box {left, right, bottom, top} of the pixels of colour c; right is
+  // -1 when there is none.
+  std::array<S32, 4> extent_of(COLOR c) const {
+    std::array<S32, 4> box{800, -1, 480, -1};
+    for (S32 y = 0; y < 480; ++y) {
+      for (S32 x = 0; x < 800; ++x) {
+        if (at(x, y) != c) continue;
+        box[0] = std::min(box[0], x);
+        box[1] = std::max(box[1], x);
+        box[2] = std::min(box[2], y);
+        box[3] = std::max(box[3], y);
+      }
+    }
+    return box;
+  }
   int count_not(COLOR c) const {
     int n = 0;
     for (S32 y = 0; y < 480; ++y)
@@ -265,16 +281,7 @@ TEST_F(MessageLayer, VendorNoticeIsACentredOutlinedBlock) {
     Screen s;
     T_MMC_vDrawCardWarningMessage(&s.bmp, nullptr);
     const COLOR background = gCOLOR_pcolColorTable[196];
-    S32 left = 800, right = -1, bottom = 480, top = -1;
-    for (S32 y = 0; y < 480; ++y) {
-      for (S32 x = 0; x < 800; ++x) {
-        if (s.at(x, y) != background) continue;
-        left = std::min(left, x);
-        right = std::max(right, x);
-        bottom = std::min(bottom, y);
-        top = std::max(top, y);
-      }
-    }
+    const auto [left, right, bottom, top] = s.extent_of(background);
     ASSERT_GE(right, 0) << "the block's background is drawn";
     EXPECT_NEAR((left + right) / 2.0, 400.0, 4.0);
     EXPECT_NEAR((bottom + top) / 2.0, 240.0, 12.0);
@@ -293,16 +300,7 @@ TEST_F(MessageLayer, VendorNoticeTextStaysInsideItsBlock) {
     T_MMC_vDrawCardWarningMessage(&s.bmp, nullptr);
     const COLOR background = gCOLOR_pcolColorTable[196];
     const COLOR outline = gCOLOR_pcolColorTable[199];
-    S32 left = 800, right = -1, bottom = 480, top = -1;
-    for (S32 y = 0; y < 480; ++y) {
-      for (S32 x = 0; x < 800; ++x) {
-        if (s.at(x, y) != background) continue;
-        left = std::min(left, x);
-        right = std::max(right, x);
-        bottom = std::min(bottom, y);
-        top = std::max(top, y);
-      }
-    }
+    const auto [left, right, bottom, top] = s.extent_of(background);
     ASSERT_GE(right, 0);
     int outside = 0;
     for (S32 y = 0; y < 480; ++y) {
