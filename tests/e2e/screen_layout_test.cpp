@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -271,15 +272,20 @@ std::vector<int> round_the_views(Unit& u, const std::set<int>& checked, Findings
   return seen;
 }
 
-void expect_clean(const Findings& found, const std::set<int>& views) {
+// What keeps `found` from being a clean check of `views` (each alone, under
+// the power-key menu and under its MENU menu): screens not checked and the
+// faults of each screen; empty when all is clean.
+std::string unclean(const Findings& found, const std::set<int>& views) {
+  std::string why;
   for (int v : views) {
     for (const char* m : {"", "+power", "+menu"}) {
-      EXPECT_EQ(found.count(std::to_string(v) + m), 1u) << v << m << " was not checked";
+      if (found.count(std::to_string(v) + m) != 1u) why += std::to_string(v) + m + " was not checked\n";
     }
   }
   for (const auto& [name, faults] : found) {
-    EXPECT_TRUE(faults.empty()) << "screen " << name << ":\n" << lines(faults);
+    if (!faults.empty()) why += "screen " + name + ":\n" + lines(faults);
   }
+  return why;
 }
 
 std::string order_of(const std::vector<int>& seen) {
@@ -293,7 +299,7 @@ std::string order_of(const std::vector<int>& seen) {
 // Accessory Test; a card in for the capture review), with a receiver on the
 // GPS line when `receiver`; the views of `checked` are checked. Each test
 // checks a few views: a round of all would outlast a test's time.
-void open_water_round(bool withReceiver, const std::set<int>& checked) {
+void open_water_round(bool withReceiver, const std::set<int>& checked, Findings* found) {
   Unit u({{"TORVEX_NVR_SET", "SQCD=1,SVSS=1,SVGD=1,SVST=1,SVAC=1"}}, true);
   int fd = -1;
   std::unique_ptr<test_support::UbloxPeer> receiver;
@@ -313,16 +319,14 @@ void open_water_round(bool withReceiver, const std::set<int>& checked) {
     // come back): the round starts after that.
     ASSERT_TRUE(u.said("navigation set up for the receiver", 90s)) << u.process().out();
   }
-  Findings found;
-  const std::vector<int> seen = round_the_views(u, checked, &found);
-  SCOPED_TRACE(order_of(seen));
-  expect_clean(found, checked);
+  const std::vector<int> seen = round_the_views(u, checked, found);
+  std::printf("%s\n", order_of(seen).c_str());
   u.on_pump({});
   if (fd >= 0) ::close(fd);
 }
 
 // One boot in ice mode; the views of `checked` are checked.
-void ice_round(const std::set<int>& checked) {
+void ice_round(const std::set<int>& checked, Findings* found) {
   // The unit starts on the ice-mode note (view 3); EXIT puts it away.
   Unit u({{"TORVEX_NVR_SET", "SQCD=1,SICE=1"}}, false);
   test_support::DecodedPng img;
@@ -330,31 +334,55 @@ void ice_round(const std::set<int>& checked) {
   ASSERT_TRUE(u.screen([](const test_support::DrawLog& l) { return l.view == 3; }, &img, &log, 60s))
       << u.process().out();
   ASSERT_TRUE(u.press_until(kExit, [](const test_support::DrawLog& l) { return l.view > 9 && no_menu(l); }));
-  Findings found;
-  const std::vector<int> seen = round_the_views(u, checked, &found);
-  SCOPED_TRACE(order_of(seen));
-  expect_clean(found, checked);
+  const std::vector<int> seen = round_the_views(u, checked, found);
+  std::printf("%s\n", order_of(seen).c_str());
 }
 
-TEST(ScreenLayout, TheTwoDimensionalAndBigDigitsViewsAloneAndUnderTheirMenus) { open_water_round(false, {21, 22}); }
+TEST(ScreenLayout, TheTwoDimensionalAndBigDigitsViewsAloneAndUnderTheirMenus) {
+  Findings found;
+  open_water_round(false, {21, 22}, &found);
+  EXPECT_EQ(unclean(found, {21, 22}), "");
+}
 
-TEST(ScreenLayout, TheZoomAndDualBeamViewsAloneAndUnderTheirMenus) { open_water_round(false, {32, 33}); }
+TEST(ScreenLayout, TheZoomAndDualBeamViewsAloneAndUnderTheirMenus) {
+  Findings found;
+  open_water_round(false, {32, 33}, &found);
+  EXPECT_EQ(unclean(found, {32, 33}), "");
+}
 
 TEST(ScreenLayout, SystemStatusTheAccessoryTestAndTheCaptureReviewAloneAndUnderTheirMenus) {
-  open_water_round(false, {151, 153, 155});
+  Findings found;
+  open_water_round(false, {151, 153, 155}, &found);
+  EXPECT_EQ(unclean(found, {151, 153, 155}), "");
 }
 
-TEST(ScreenLayout, TheChartViewsWithAReceiverAloneAndUnderTheirMenus) { open_water_round(true, {40, 44}); }
+TEST(ScreenLayout, TheChartViewsWithAReceiverAloneAndUnderTheirMenus) {
+  Findings found;
+  open_water_round(true, {40, 44}, &found);
+  EXPECT_EQ(unclean(found, {40, 44}), "");
+}
 
-TEST(ScreenLayout, TheChartSplitViewsWithAReceiverAloneAndUnderTheirMenus) { open_water_round(true, {46, 47, 52}); }
+TEST(ScreenLayout, TheChartSplitViewsWithAReceiverAloneAndUnderTheirMenus) {
+  Findings found;
+  open_water_round(true, {46, 47, 52}, &found);
+  EXPECT_EQ(unclean(found, {46, 47, 52}), "");
+}
 
 // Not yet checked, as the checker finds faults there that are still to mend:
 // the GPS diagnostic view (152: a satellite label due east or west covers the
 // compass letter), the flasher splits under their menu (66, 67: the active
 // pane's frame runs through its lowest depth label) and the ice zoom view
 // (70: the zoom frame's lower edge runs through the lowest depth label).
-TEST(ScreenLayout, TheIceFlasherViewAloneAndUnderItsMenus) { ice_round({68}); }
+TEST(ScreenLayout, TheIceFlasherViewAloneAndUnderItsMenus) {
+  Findings found;
+  ice_round({68}, &found);
+  EXPECT_EQ(unclean(found, {68}), "");
+}
 
-TEST(ScreenLayout, TheOtherIceViewsAloneAndUnderTheirMenus) { ice_round({69, 71}); }
+TEST(ScreenLayout, TheOtherIceViewsAloneAndUnderTheirMenus) {
+  Findings found;
+  ice_round({69, 71}, &found);
+  EXPECT_EQ(unclean(found, {69, 71}), "");
+}
 
 }  // namespace

@@ -93,18 +93,18 @@ class ArcFinder {
   bool inside(int x, int y) const { return x >= kLeft && x <= kRight && y >= kTop && y < band_[x] - 3; }
 
   std::vector<std::pair<int, int>> fill(int x0, int y0, std::vector<std::vector<bool>>* seen) const {
-    std::vector<std::pair<int, int>> blob, todo{{x0, y0}};
+    std::vector<std::pair<int, int>> blob, pending{{x0, y0}};
     (*seen)[x0][y0] = true;
-    while (!todo.empty()) {
-      const auto [x, y] = todo.back();
-      todo.pop_back();
+    while (!pending.empty()) {
+      const auto [x, y] = pending.back();
+      pending.pop_back();
       blob.push_back({x, y});
       for (int dx = -1; dx <= 1; ++dx) {
         for (int dy = -1; dy <= 1; ++dy) {
           const int nx = x + dx, ny = y + dy;
           if (!inside(nx, ny) || (*seen)[nx][ny] || !mark(nx, ny)) continue;
           (*seen)[nx][ny] = true;
-          todo.push_back({nx, ny});
+          pending.push_back({nx, ny});
         }
       }
     }

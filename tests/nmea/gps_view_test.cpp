@@ -550,18 +550,20 @@ class GpsViewLayout : public GpsViewDrawing {
   }
   // Checks one column: in each band, the labels (entry 35) and values
   // (entry 241) keep apart, they form two lines with a clear pixel row
-  // between, and no text pixel touches a line of the page.
-  void check_column(const char* name, int x0, int x1, int y0, int y1, int lineX) {
+  // between, and no text pixel touches a line of the page. Returns how many
+  // bands it checked (0 when a band lacks its label or value).
+  int check_column(const char* name, int x0, int x1, int y0, int y1, int lineX) {
     const Canvas base = draw({35, 241});
     const Canvas labels = draw({241});
     const Canvas values = draw({35});
     const auto rows = bands(base, lineX, y0, y1);
-    ASSERT_GE(rows.size(), 3u) << name;
     for (const auto& [bottom, top] : rows) {
       const PointSet l = ink(labels, base, x0, x1, bottom, top);
       const PointSet v = ink(values, base, x0, x1, bottom, top);
-      ASSERT_FALSE(l.empty()) << name << " band " << bottom << ".." << top;
-      ASSERT_FALSE(v.empty()) << name << " band " << bottom << ".." << top;
+      if (l.empty() || v.empty()) {
+        ADD_FAILURE() << name << " band " << bottom << ".." << top << ": no label or no value";
+        return 0;
+      }
       Box lb, vb;
       std::vector<bool> used(static_cast<size_t>(top - bottom + 1), false);
       for (const auto& [x, y] : l) {
@@ -595,6 +597,7 @@ class GpsViewLayout : public GpsViewDrawing {
       }
     }
     EXPECT_EQ(touching, 0) << name;
+    return static_cast<int>(rows.size());
   }
 };
 
@@ -617,7 +620,8 @@ TEST_F(GpsViewLayout, RightColumnLabelsAndValuesKeepApartAndClearTheLines) {
   for (U32 origin : {0u, 160u}) {
     g_origin = origin;
     const int left = origin > 0 ? static_cast<int>(origin) - 1 : 0;
-    check_column(origin == 0 ? "right column" : "right column beside readouts", left + 425, 799, 0, 440, 795);
+    EXPECT_GE(check_column(origin == 0 ? "right column" : "right column beside readouts", left + 425, 799, 0, 440, 795),
+              3);
   }
 }
 
@@ -625,7 +629,9 @@ TEST_F(GpsViewLayout, LeftColumnRowsClearEachOtherAndTheLines) {
   for (U32 origin : {0u, 160u}) {
     g_origin = origin;
     const int left = origin > 0 ? static_cast<int>(origin) - 1 : 0;
-    check_column(origin == 0 ? "left column" : "left column beside readouts", left + 1, left + 419, 0, 152, left + 200);
+    EXPECT_GE(
+        check_column(origin == 0 ? "left column" : "left column beside readouts", left + 1, left + 419, 0, 152, left + 200),
+        3);
   }
 }
 
@@ -644,8 +650,8 @@ TEST_F(GpsViewLayout, RowsKeepApartInAWideTextLanguage) {
   ASSERT_TRUE(G_TRUETYPE_bInit());
   ASSERT_NE(U_WSTRING_bIsUnicodeLanguage(), FALSE);
   g_origin = 160;
-  check_column("wide right column", 159 + 425, 799, 0, 440, 795);
-  check_column("wide left column", 160, 159 + 419, 0, 152, 159 + 200);
+  EXPECT_GE(check_column("wide right column", 159 + 425, 799, 0, 440, 795), 3);
+  EXPECT_GE(check_column("wide left column", 160, 159 + 419, 0, 152, 159 + 200), 3);
   save(draw({}), "gps_view_layout_wide.png");
 }
 
