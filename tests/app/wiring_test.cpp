@@ -14,6 +14,7 @@
 #include "card/t_mmc_list.h"
 #include "card/t_mmc_devices.h"
 #include "card/t_mmc_playback.h"
+#include "chart/u_chart_cache.h"
 #include "graphics/g_color.h"
 #include "inlinetest/inlinetest_hooks.h"
 #include "nav/nav_hooks.h"
@@ -32,10 +33,12 @@
 #include "nav/t_nav_tick.h"
 #include "navdata/nav_icons.h"
 #include "navdata/navdata_hooks.h"
+#include "navdata/nv_math.h"
 #include "navdata/t_nav_twr.h"
 #include "navdata/t_nav_wpt.h"
 #include "navdata/t_nav_data_export.h"
 #include "navdata/u_convert.h"
+#include "navdata/u_poly.h"
 #include "nmea/ais/t_nmea_ais.h"
 #include "nmea/nmea_hooks.h"
 #include "nmea/t_nmea_gpsview.h"
@@ -63,6 +66,8 @@
 #include "unit/t_startup.h"
 #include "unit/t_alarm_timer.h"
 #include "unit/unit_hooks.h"
+#include "vendorkit/vendor_kit.h"
+#include "vendorkit/vendorkit_hooks.h"
 
 namespace {
 
@@ -72,6 +77,7 @@ class Wiring : public ::testing::Test {
   void TearDown() override {
     RUNTIME_vSetHooks(nullptr);
     BOARD_vSetHooks(nullptr);
+    VENDORKIT_vSetHooks(nullptr);
     UI_vSetHooks(nullptr);
     SONAR_vSetHooks(nullptr);
     UNIT_vSetHooks(nullptr);
@@ -150,8 +156,11 @@ TEST_F(Wiring, BuiltAreasAboveAreConnected) {
   EXPECT_EQ(BOARD_hooks().pcolColorTable(), gCOLOR_pcolColorTable);
   EXPECT_NE(BOARD_hooks().pcolColorTable, BOARD_defaultHooks().pcolColorTable);
   EXPECT_NE(BOARD_hooks().vSetIconPalette, BOARD_defaultHooks().vSetIconPalette);
+  // The chart-file cache is emptied and the kit set up at platform set-up.
+  EXPECT_EQ(BOARD_hooks().vChartCacheInit, &U_CHART_CACHE_vInit);
+  EXPECT_EQ(BOARD_hooks().vVendorSetup, &VENDOR_KIT_vSetup);
   // Not built: the defaults stand.
-  EXPECT_EQ(BOARD_hooks().vChartCacheInit, BOARD_defaultHooks().vChartCacheInit);
+  EXPECT_EQ(BOARD_hooks().vInitImageToolkit, BOARD_defaultHooks().vInitImageToolkit);
   EXPECT_EQ(BOARD_hooks().dSpeedToInternal, &U_CONVERT_dKnotsToInternalSpeed);
   EXPECT_EQ(BOARD_defaultHooks().dSpeedToInternal(12.5), 12.5);
   EXPECT_EQ(UI_hooks().dConvertFromInternal, &dConvertFromInternal);
@@ -398,6 +407,49 @@ TEST_F(Wiring, WaypointIconSnapshotPreviewAndTheInlineTestAndAccessoryTables) {
   EXPECT_EQ(ACCESSORY_hooks().chartDeclutter, ACCESSORY_defaultHooks().chartDeclutter);
   EXPECT_EQ(empty_entries(NAV_hooks()), 0);
   test_support::end_virtual_clock();
+}
+
+// The kit's porting calls: the chart-file cache's readers, navigation
+// geometry; the chart task's memory is not built.
+TEST_F(Wiring, KitPortingCallsReachTheCacheAndTheNavigationGeometry) {
+  const VENDORKIT_HOOKS& h = VENDORKIT_hooks();
+  EXPECT_NE(&h, &VENDORKIT_defaultHooks());
+  EXPECT_EQ(empty_entries(h), 0);
+  EXPECT_EQ(empty_entries(VENDORKIT_defaultHooks()), 0);
+  EXPECT_EQ(h.ch2_ReadBlock, &ch2_ReadBlock);
+  EXPECT_EQ(h.ch2_ReadByte, &ch2_ReadByte);
+  EXPECT_EQ(h.ch2_ReadWord, &ch2_ReadWord);
+  EXPECT_EQ(h.ch2_ReadLong, &ch2_ReadLong);
+  EXPECT_EQ(h.ch_ReadBlock, &ch_ReadBlock);
+  EXPECT_EQ(h.ch_ReadByte, &ch_ReadByte);
+  EXPECT_EQ(h.ch_ReadWord, &ch_ReadWord);
+  EXPECT_EQ(h.ch_GetChUDblWord, &ch_GetChUDblWord);
+  EXPECT_EQ(h.ch_GetChSDblWord, &ch_GetChSDblWord);
+  EXPECT_EQ(h.ch_ReadByteCache, &ch_ReadByteCache);
+  EXPECT_EQ(h.ch_ReadWordCache, &ch_ReadWordCache);
+  EXPECT_EQ(h.ch_GetChUDblWordCache, &ch_GetChUDblWordCache);
+  EXPECT_EQ(h.ch_GetChSDblWordCache, &ch_GetChSDblWordCache);
+  EXPECT_EQ(h.ch_ReadFloatCache, &ch_ReadFloatCache);
+  EXPECT_EQ(h.ap_CheckFile, &ap_CheckFile);
+  EXPECT_EQ(h.U_POLY_eClipSegment, &U_POLY_eClipSegment);
+  EXPECT_EQ(h.T_CHART_pvMalloc, VENDORKIT_defaultHooks().T_CHART_pvMalloc);
+
+  // The conversions give what the navigation data's give, both ways.
+  const POSITION pos{54.5, -3.25};
+  POINT direct{};
+  POINT through{};
+  EXPECT_EQ(h.nv_DegrToMeter(pos.lat, pos.lon, &through), nv_DegrToMeter(&pos, &direct));
+  EXPECT_EQ(through.x, direct.x);
+  EXPECT_EQ(through.y, direct.y);
+  POSITION back{};
+  double lat = 0.0, lon = 0.0;
+  EXPECT_EQ(h.nv_MeterToDegr(&direct, &lat, &lon), nv_MeterToDegr(&direct, &back));
+  EXPECT_EQ(lat, back.lat);
+  EXPECT_EQ(lon, back.lon);
+  // Out of range: the navigation data's error codes come through.
+  const POINT far{0, 20000000};
+  EXPECT_EQ(h.nv_MeterToDegr(&far, &lat, &lon), NV_ERR_LATITUDE);
+  EXPECT_EQ(h.nv_DegrToMeter(85.0, 0.0, &through), NV_ERR_LATITUDE);
 }
 
 TEST_F(Wiring, NullRestoresTheDefaults) {
