@@ -6,11 +6,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
 #include <thread>
 
 #include "board/dd_lcd.h"
 #include "board/fb_device.h"
 #include "board/h_display.h"
+#include "board/png_write.h"
 #include "board/sim_fb.h"
 #include "support/png_decode.h"
 #include "support/temp_root.h"
@@ -136,6 +140,83 @@ TEST(ScreenPngDeathTest, FileIsKeptCurrentWhileRunning) {
   std::vector<U32> expected(192000);
   paint(expected.data(), 0x0F0F);
   expect_png_matches(path, expected.data());
+}
+
+// The file follows every change of the screen, not only the first: five
+// pictures shown one after the other, each waited for in the file and kept
+// (the writer keeps its compressor from one picture to the next; each must be
+// a whole PNG of its own).
+TEST(ScreenPngDeathTest, FileFollowsEachChangeOfTheScreen) {
+  SharedDir dir;
+  const std::string path = dir.path() + "/screen.png";
+  constexpr COLOR kBases[] = {0x0F0F, 0xF0F0, 0x0000, 0xFFFF, 0x5A5A};
+  EXPECT_EXIT(
+      {
+        setenv("TORVEX_SCREEN_PNG", path.c_str(), 1);
+        open_display();
+        // Pages 1 and 2 in turn: each is painted while the other one shows
+        // (page 0, shown first, is left alone).
+        DD_LCD_pu32GetDisplayBuffer();
+        U32* pages[2];
+        pages[0] = DD_LCD_pu32GetDisplayBuffer();
+        pages[1] = DD_LCD_pu32GetDisplayBuffer();
+        for (int k = 0; k < 5; ++k) {
+          U32* p = pages[k % 2];
+          paint(p, kBases[k]);
+          DD_LCD_vDisplayScreen(p);
+          SIM_FB_STATE shown{};
+          SIM_FB_vGetState(&shown);
+          bool written = false;
+          for (int i = 0; i < 400 && !written; ++i) {
+            SIM_FB_STATE st{};
+            SIM_FB_vGetState(&st);
+            written = st.u32PngWrites > 0 && st.u32PngPans == shown.u32Pans;
+            if (!written) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          }
+          if (!written) std::_Exit(10 + k);
+          std::error_code e;
+          std::filesystem::copy_file(path, path + std::to_string(k), e);
+          if (e) std::_Exit(20 + k);
+        }
+        std::_Exit(3);
+      },
+      ::testing::ExitedWithCode(3), "");
+  for (int k = 0; k < 5; ++k) {
+    std::vector<U32> expected(192000);
+    paint(expected.data(), kBases[k]);
+    SCOPED_TRACE(k);
+    expect_png_matches(path + std::to_string(k), expected.data());
+  }
+}
+
+// Pictures of other sizes and row strides one after the other through the
+// same writer: each file holds its own picture whole.
+TEST(ScreenPng, PicturesOfOtherSizesFollowOneAnother) {
+  test_support::TempRoot dir{test_support::kFolderOnly};
+  struct Case {
+    U32 w, h, strideBytes;
+  };
+  const Case cases[] = {{3, 2, 8}, {800, 480, 1600}, {1, 1, 2}, {17, 5, 40}, {800, 480, 1664}};
+  for (const Case& c : cases) {
+    std::vector<COLOR> px(static_cast<size_t>(c.strideBytes / 2) * c.h);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<COLOR>(i * 2654435761u >> 7);
+    const std::string path = dir.path() + "/p" + std::to_string(c.w) + "x" + std::to_string(c.h) + ".png";
+    ASSERT_EQ(PNG_bWriteRgb565(path.c_str(), px.data(), c.w, c.h, c.strideBytes), TRUE);
+    DecodedPng png;
+    std::string error;
+    ASSERT_TRUE(test_support::decode_png(path, &png, &error)) << error;
+    ASSERT_EQ(png.width, static_cast<int>(c.w));
+    ASSERT_EQ(png.height, static_cast<int>(c.h));
+    for (U32 y = 0; y < c.h; ++y) {
+      for (U32 x = 0; x < c.w; ++x) {
+        ASSERT_EQ(png.at(static_cast<int>(x), static_cast<int>(y)), rgb565_to_rgb888(px[y * (c.strideBytes / 2) + x]))
+            << c.w << "x" << c.h << " at " << x << "," << y;
+      }
+    }
+  }
+  // A stride shorter than a row is refused.
+  std::vector<COLOR> px(4);
+  EXPECT_EQ(PNG_bWriteRgb565((dir.path() + "/short.png").c_str(), px.data(), 4, 1, 6), FALSE);
 }
 
 // An ordinary exit writes the picture once more, with the last change in it.
