@@ -300,7 +300,9 @@ def bin_features(binned, b, frame):
     out = {LAND: [], LAKES: [], SHORE: [], ISLETS: []}
     if view.clip is None:
         return out
-    small = 2 ** frame.max_ovz
+    # Islands less than two view pixels across at the best step would fill
+    # next to nothing: they are drawn as points.
+    small = 2 ** (frame.max_ovz + 1)
 
     def islet(points):
         px = view.to_pixels(points)
@@ -413,6 +415,8 @@ def main(argv=None):
     r.add_argument("--resolution", default="high", choices=sorted(DEFAULT_STEP))
     r.add_argument("--step", type=int, help="best scale step (default by resolution)")
     r.add_argument("--max-ovz", type=int, default=MAX_OVZ)
+    r.add_argument("--split-points", type=int, default=5000,
+                   help="cut areas above this many points in two (tests of the cutting)")
     a = ap.parse_args(argv)
     if a.command == "world":
         t0 = time.time()
@@ -423,6 +427,10 @@ def main(argv=None):
     if not (-90 <= south < north <= 90 and -360 <= west <= 360 and -360 <= east <= 360):
         ap.error("bad --bbox")
     step = a.step if a.step is not None else DEFAULT_STEP[a.resolution]
+    if not 16 <= a.split_points <= 5000:
+        ap.error("bad --split-points")
+    global SPLIT_POINTS
+    SPLIT_POINTS = a.split_points
     if not 8 <= step <= 25 or not 0 <= a.max_ovz <= 8 or step - 12 - a.max_ovz < -4:
         ap.error("bad --step or --max-ovz")
     data = chart_bytes(gshhg.Binned(a.resolution), a.resolution, tuple(a.bbox), step, a.max_ovz)

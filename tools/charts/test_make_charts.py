@@ -206,8 +206,10 @@ def gmt_dry(points, resolution):
     return dry
 
 
-def make_region(path, bbox, resolution, step=None, max_ovz=None):
+def make_region(path, bbox, resolution, step=None, max_ovz=None, split=None):
     cmd = [PYTHON, TOOL, "region", path, "--bbox"] + [str(v) for v in bbox] + ["--resolution", resolution]
+    if split is not None:
+        cmd += ["--split-points", str(split)]
     if step is not None:
         cmd += ["--step", str(step)]
     if max_ovz is not None:
@@ -340,6 +342,45 @@ class Charts(unittest.TestCase):
             self.assertGreater(sum(dry), 100)
             self.assertLess(sum(dry), len(dry) - 100)
 
+    def test_islets_too_small_to_fill_are_points_on_land_outside_the_areas(self):
+        # At step 20 a native pixel is 64 m: the skerries of the archipelago are islets.
+        coarse = parse(make_region(os.path.join(self.tmp, "STO20.VC2"), STOCKHOLM, "high", step=20))
+        m = coarse["maps"][0]
+        layers = {l["code"]: l for l in m["layers"]}
+        islets = [p for f in layers[60]["features"] for v in f["vectors"] for p in v["points"]]
+        self.assertGreater(len(islets), 5)
+        self.assertTrue(all(len(f["vectors"]) == 1 and len(f["vectors"][0]["points"]) == 1
+                            for f in layers[60]["features"]))
+        self.assertEqual([wet_or_dry(m, x, y) for x, y in islets], [0] * len(islets))
+        dry = gmt_dry([from_native(m, x, y) for x, y in islets], "high")
+        self.assertGreaterEqual(sum(dry), 0.9 * len(islets))
+        # The areas that stay are all wider than the islet limit at this step.
+        for f in layers[62]["features"]:
+            x0, y0, x1, y1 = f["bbox"]
+            self.assertTrue(x1 - x0 >= 8 or y1 - y0 >= 8 or any(v["hidden"] for v in f["vectors"]), f["bbox"])
+
+    def test_areas_cut_above_the_point_limit_cover_the_same_land(self):
+        cut = parse(make_region(os.path.join(self.tmp, "STOCUT.VC2"), STOCKHOLM, "high", step=14, split=100))
+        m, whole = cut["maps"][0], self.stockholm["maps"][0]
+        self.assertEqual({k: v for k, v in m.items() if k != "layers"},
+                         {k: v for k, v in whole.items() if k != "layers"})
+        land = m["layers"][0]["features"]
+        self.assertGreater(len(land), len(whole["layers"][0]["features"]))
+        self.assertLessEqual(max(sum(len(v["points"]) for v in f["vectors"]) for f in land), 400)
+        # The cuts' edges are hidden: every shown point stays, and the new ones
+        # are where a cut meets the shore, at the ends of hidden runs.
+        def shown(mp):
+            return {p for f in mp["layers"][0]["features"] for v in f["vectors"] if not v["hidden"]
+                    for p in v["points"]}
+        joints = {p for f in land for v in f["vectors"] if v["hidden"] for p in (v["points"][0], v["points"][-1])}
+        self.assertLessEqual(shown(whole), shown(m))
+        self.assertLessEqual(shown(m) - shown(whole), joints)
+        self.assertTrue(shown(m) - shown(whole))
+        rng = np.random.default_rng(7)
+        for _ in range(400):
+            x, y = rng.uniform(0, m["res_x"]), rng.uniform(0, m["res_y"])
+            self.assertEqual(wet_or_dry(m, x, y), wet_or_dry(whole, x, y), (x, y))
+
     def test_same_arguments_same_bytes(self):
         again = make_region(os.path.join(self.tmp, "AGAIN.VC2"), STOCKHOLM, "high", step=14)
         self.assertEqual(again, self.stockholm_bytes)
@@ -350,6 +391,67 @@ class Charts(unittest.TestCase):
                        data[:4] + struct.pack("<H", 2) + data[6:]):
             with self.assertRaises(BadChart):
                 parse(broken)
+
+
+class Encoding(unittest.TestCase):
+    """The writer's encoder on hand-made features, read back by the parser."""
+
+    def setUp(self):
+        sys.path.insert(0, HERE)
+        import vc2
+        self.vc2 = vc2
+
+    def chart(self, layers, res=(100000, 50000)):
+        v = self.vc2
+        m = v.Map(-1000, -2000, 99000, 48000, res[0], res[1], 16, 2, layers)
+        return v.encode_file([m], [("EN", ["t", "l"]), ("DE", ["t", "l"])])
+
+    def test_steps_short_and_long_round_trip(self):
+        v = self.vc2
+        # On each side of the s16 bounds, and dx of -32768, which must take the long form.
+        pts = [(40000, 40000), (72767, 40000), (39999, 40000), (39999, 7232), (72767, 7232), (40000, 39999),
+               (100000, 50000), (0, 0)]
+        data = self.chart([v.Layer(61, 27, 1, [v.Feature([v.Vector(pts, v.STARTS_PART | v.HIDDEN)])])])
+        vec = parse(data)["maps"][0]["layers"][0]["features"][0]["vectors"][0]
+        self.assertEqual(vec["points"], pts)
+        self.assertTrue(vec["hidden"])
+        self.assertEqual(parse(data)["maps"][0]["layers"][0]["features"][0]["bbox"], (0, 0, 100000, 50000))
+        self.assertEqual(v.encode_steps(np.array([(0, 0), (-32768, 0)])), struct.pack("<hii", -32768, -32768, 0))
+        self.assertEqual(v.encode_steps(np.array([(0, 0), (-32767, -32768)])), struct.pack("<hh", -32767, -32768))
+        self.assertEqual(v.encode_steps(np.array([(0, 0), (32768, 0)])), struct.pack("<hii", -32768, 32768, 0))
+
+    def test_best_step_of_the_stored_min_field(self):
+        for step in range(8, 26):
+            for ovz in (0, 2, 8):
+                f32 = struct.unpack("<f", struct.pack("<f", self.vc2.min_field(step, ovz)))[0]
+                self.assertEqual(best_step(dict(min_field=f32, max_ovz=ovz)), step)
+
+    def test_refusals(self):
+        v = self.vc2
+        ring = [(0, 0), (10, 0), (10, 10), (0, 0)]
+        cases = [
+            ("point outside", v.Layer(60, 26, 1, [v.Feature([v.Vector([(100001, 5)], 0)])])),
+            ("point below", v.Layer(60, 26, 1, [v.Feature([v.Vector([(5, -1)], 0)])])),
+            ("one-point line", v.Layer(61, 27, 1, [v.Feature([v.Vector([(5, 5)], v.STARTS_PART)])])),
+            ("no part start", v.Layer(62, 26, 1, [v.Feature([v.Vector(ring, 0)])])),
+            ("area of 6001", v.Layer(62, 26, 1, [v.Feature([v.Vector(ring * 1500 + [(0, 0)], v.STARTS_PART)])])),
+            ("no vectors", v.Layer(62, 26, 1, [v.Feature([])])),
+        ]
+        for name, layer in cases:
+            with self.assertRaises(ValueError, msg=name):
+                self.chart([layer])
+        # 6,000 points exactly is an area the filler takes.
+        ok = self.chart([v.Layer(62, 26, 1, [v.Feature([v.Vector(ring * 1500, v.STARTS_PART)])])])
+        self.assertEqual(len(parse(ok)["maps"][0]["layers"][0]["features"][0]["vectors"][0]["points"]), 6000)
+
+    def test_command_line_refuses_a_bad_box(self):
+        with tempfile.TemporaryDirectory() as d:
+            out = os.path.join(d, "X.VC2")
+            for bbox in (["10", "50", "11", "49"], ["10", "-91", "11", "0"]):
+                r = subprocess.run([PYTHON, TOOL, "region", out, "--bbox"] + bbox, capture_output=True, text=True)
+                self.assertEqual(r.returncode, 2, bbox)
+                self.assertIn("bad --bbox", r.stderr)
+                self.assertFalse(os.path.exists(out))
 
 
 def from_native(m, x, y):
