@@ -18,9 +18,9 @@ marked as shore or as a cut along the bin's border. Land is then
 Antarctica comes as its ice front (the files' default); the grounding-line
 alternative (segments of other levels) is left out.
 
-Imported by the basemap generator (tools/charts/) and the chart writer
-(tools/duzgen/); run with /usr/bin/python3 (python3-netcdf4, python3-numpy,
-python3-shapely).
+The one GSHHG reader of the tools: the basemap generator (tools/charts/)
+imports it, and so does any other writer of test charts that needs shores.
+Run with /usr/bin/python3 (python3-netcdf4, python3-numpy, python3-shapely).
 """
 import bisect
 import os

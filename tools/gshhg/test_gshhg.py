@@ -17,6 +17,15 @@ from gshhg import gshhg  # noqa: E402
 CORNERS = ((0, 0), (gshhg.SIDE, 0), (gshhg.SIDE, gshhg.SIDE), (0, gshhg.SIDE))
 
 
+_AREAS = {}
+
+
+def areas(binned, b):
+    if (binned.path, b) not in _AREAS:
+        _AREAS[(binned.path, b)] = gshhg.bin_areas(binned, b)
+    return _AREAS[(binned.path, b)]
+
+
 def land_at(binned, lon, lat):
     """True on land (levels 1 and 3) by the module's polygons."""
     lon %= 360.0
@@ -24,7 +33,7 @@ def land_at(binned, lon, lat):
         west, south, east, north = binned.bin_box(b)
         if not (west <= lon < east and south <= lat < north):
             continue
-        land, _, _ = gshhg.bin_areas(binned, b)
+        land, _, _ = areas(binned, b)
         deg = binned.bin_degrees
         p = Point((lon - west) / deg * gshhg.SIDE, (lat - south) / deg * gshhg.SIDE)
         if land.is_empty:
