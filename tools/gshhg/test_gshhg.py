@@ -56,6 +56,13 @@ class Module(unittest.TestCase):
         self.assertEqual(sorted(b.bins_in(-15.0, 35.0, 5.0, 49.0)),
                          sorted([b.bin_index(4, c) for c in (0, 34, 35)] + [b.bin_index(5, c) for c in (0, 34, 35)]))
 
+    def test_bin_units_to_degrees_put_border_points_on_the_edges(self):
+        b = self.low.bin_index(4, 35)  # 350° … 360° east, 40° … 50° north
+        pts = gshhg.to_degrees(self.low, b, [(0, 0), (gshhg.SIDE, gshhg.SIDE), (32767.5, 6553.5)])
+        self.assertEqual(pts[:2], [(350.0, 40.0), (360.0, 50.0)])
+        self.assertAlmostEqual(pts[2][0], 355.0, places=9)
+        self.assertAlmostEqual(pts[2][1], 41.0, places=9)
+
     def test_every_level_region_holds_exactly_the_corners_at_or_above_its_level(self):
         for binned in (self.crude, self.low):
             for b in range(binned.nx * binned.ny):
