@@ -41,6 +41,9 @@ PACKAGES=(
   gpsd-clients
   # oracle of the NMEA 0183 output: pynmea2 parsing every sentence sent
   python3-nmea2
+  # the chart generator (tools/charts, tools/gshhg): GSHHG shorelines, their
+  # reader and geometry, and GMT's gmt select as the tests' land/water oracle
+  gmt gmt-gshhg-low gmt-gshhg-high python3-netcdf4 python3-shapely
 )
 
 missing=()

@@ -59,6 +59,20 @@ if [[ -d "$installed" && "$(cd "$installed" && pwd)" != "$flash" ]]; then
   done
 fi
 
+# The vendor basemap charts of the internal flash ("VENDOR/CHARTS/"): the
+# chart generator writes the world pyramid once into build/charts (about four
+# minutes on two cores, 37 MB) and again only when the generator changes.
+charts="$here/build/charts"
+made_by="$(cat "$here/tools/charts/make_charts.py" "$here/tools/charts/vc2.py" "$here/tools/gshhg/gshhg.py" |
+  sha256sum | cut -c1-16)"
+if [[ "$(cat "$charts/.made-by" 2>/dev/null)" != "$made_by" ]]; then
+  echo "run.sh: writing the world basemap charts into $charts (a few minutes, once)" >&2
+  /usr/bin/python3 "$here/tools/charts/make_charts.py" world "$charts" --jobs "$("$here/scripts/jobs.sh")"
+  echo "$made_by" >"$charts/.made-by"
+fi
+mkdir -p "$flash/VENDOR/CHARTS"
+cp -u "$charts/"*.VC2 "$flash/VENDOR/CHARTS/"
+
 # The NVRAM task's settings file: present once the unit has run on this root.
 if ((!factory)) && [[ ! -e "$TORVEX_CWD/nvr_entries.dat" ]]; then
   export TORVEX_NVR_SET="SENU=1001${TORVEX_NVR_SET:+,$TORVEX_NVR_SET}"
