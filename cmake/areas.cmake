@@ -1,5 +1,5 @@
 # One static library per area of src/: every .cpp below src/<area>/ belongs to it.
-# An area links only the areas below it (runtime <- board <- graphics <- ui <- features,
+# An area links only the areas below it (runtime <- board <- graphics <- vendorkit <- ui <- features,
 # the features layered too, navdata lowest).
 function(torvex_area name)
   cmake_parse_arguments(A "" "" "DEPS;LIBS" ${ARGN})

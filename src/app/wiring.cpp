@@ -50,6 +50,7 @@
 #include "navdata/nv_math.h"
 #include "navdata/u_convert.h"
 #include "navdata/u_nav.h"
+#include "navdata/u_poly.h"
 #include "nmea/ais/t_nmea_ais.h"
 #include "nmea/nmea_hooks.h"
 #include "nmea/t_nmea_device.h"
@@ -82,6 +83,8 @@
 #include "unit/u_movinand.h"
 #include "unit/t_info_layers.h"
 #include "unit/unit_hooks.h"
+#include "vendorkit/vendor_kit.h"
+#include "vendorkit/vendorkit_hooks.h"
 
 namespace {
 
@@ -97,7 +100,7 @@ void wire_runtime() {
   RUNTIME_vSetHooks(&table);
 }
 
-// ---- board: graphics, the chart task, unit conversion ----
+// ---- board: graphics, the chart vendor's kit, the chart task, unit conversion ----
 COLOR* color_table() { return gCOLOR_pcolColorTable; }
 void icon_palette(COLOR* palette) { G_ICON_vSetIconPalette(palette); }
 
@@ -107,10 +110,52 @@ void wire_board() {
       .pcolColorTable = color_table,
       .vSetIconPalette = icon_palette,
       .vChartCacheInit = d.vChartCacheInit,      // not built: the chart task's cache
+      .vVendorSetup = VENDOR_KIT_vSetup,
       .vInitImageToolkit = d.vInitImageToolkit,  // not built: the 3-D chart view
       .dSpeedToInternal = U_CONVERT_dKnotsToInternalSpeed,
   };
   BOARD_vSetHooks(&table);
+}
+
+// ---- vendorkit: the chart-file cache, the chart task's memory, polygon
+// clipping and the Mercator-metre conversions ----
+ERRORCODE degrees_to_metres(double lat, double lon, POINT* pPt) {
+  const POSITION pos{lat, lon};
+  return nv_DegrToMeter(&pos, pPt);
+}
+ERRORCODE metres_to_degrees(const POINT* pPt, double* pLat, double* pLon) {
+  POSITION pos{};
+  const ERRORCODE e = nv_MeterToDegr(pPt, &pos);
+  *pLat = pos.lat;
+  *pLon = pos.lon;
+  return e;
+}
+
+void wire_vendorkit() {
+  const VENDORKIT_HOOKS& d = VENDORKIT_defaultHooks();
+  static const VENDORKIT_HOOKS table = {
+      // Not built: the chart-file cache.
+      .ch2_ReadBlock = d.ch2_ReadBlock,
+      .ch2_ReadByte = d.ch2_ReadByte,
+      .ch2_ReadWord = d.ch2_ReadWord,
+      .ch2_ReadLong = d.ch2_ReadLong,
+      .ch_ReadBlock = d.ch_ReadBlock,
+      .ch_ReadByte = d.ch_ReadByte,
+      .ch_ReadWord = d.ch_ReadWord,
+      .ch_GetChUDblWord = d.ch_GetChUDblWord,
+      .ch_GetChSDblWord = d.ch_GetChSDblWord,
+      .ch_ReadByteCache = d.ch_ReadByteCache,
+      .ch_ReadWordCache = d.ch_ReadWordCache,
+      .ch_GetChUDblWordCache = d.ch_GetChUDblWordCache,
+      .ch_GetChSDblWordCache = d.ch_GetChSDblWordCache,
+      .ch_ReadFloatCache = d.ch_ReadFloatCache,
+      .ap_CheckFile = d.ap_CheckFile,
+      .T_CHART_pvMalloc = d.T_CHART_pvMalloc,  // not built: the chart task's memory
+      .U_POLY_eClipSegment = U_POLY_eClipSegment,
+      .nv_DegrToMeter = degrees_to_metres,
+      .nv_MeterToDegr = metres_to_degrees,
+  };
+  VENDORKIT_vSetHooks(&table);
 }
 
 // ---- ui: readouts, navigation, unit conversion, the card's capture list,
@@ -694,6 +739,7 @@ void wire_accessory() {
 void WIRING_vInstall() {
   wire_runtime();
   wire_board();
+  wire_vendorkit();
   wire_ui();
   wire_navdata();
   wire_sonar();

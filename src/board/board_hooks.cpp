@@ -9,6 +9,7 @@ namespace {
 COLOR* no_color_table() { return nullptr; }
 void no_icon_palette(COLOR*) { log_me("platform: icon palette not set (no icons yet)"); }
 void no_chart_cache() { log_me("platform: no chart cache yet"); }
+void no_vendor_kit(const COLOR*) { log_me("platform: no chart vendor's kit, its set-up skipped"); }
 void no_image_toolkit() { log_me("platform: no 3-D image toolkit yet"); }
 double knots_unchanged(double knots) { return knots; }
 
@@ -16,6 +17,7 @@ constexpr BOARD_HOOKS kDefaults = {
     .pcolColorTable = no_color_table,
     .vSetIconPalette = no_icon_palette,
     .vChartCacheInit = no_chart_cache,
+    .vVendorSetup = no_vendor_kit,
     .vInitImageToolkit = no_image_toolkit,
     .dSpeedToInternal = knots_unchanged,
 };

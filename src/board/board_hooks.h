@@ -1,5 +1,5 @@
-// The board's calls up: into the graphics library, the chart task and the
-// unit-conversion tables, all above the board.
+// The board's calls up: into the graphics library, the chart vendor's kit,
+// the chart side and the unit-conversion tables, all above the board.
 //
 // One table of hooks. Each default does the least its caller needs and never
 // pretends to more (every entry says what its default does). The unit's
@@ -21,6 +21,10 @@ struct BOARD_HOOKS {
   // U_CHART_CACHE_vInit: empties the chart-file block cache. Default: one
   // log line (no chart cache is built).
   void (*vChartCacheInit)();
+  // VENDOR_KIT_vSetup: the chart vendor's kit takes its palette (the colour
+  // table from entry 148 on; null without a colour table), its six fonts and
+  // its patterns and bitmaps. Default: one log line (no kit set up).
+  void (*vVendorSetup)(const COLOR* chartPalette);
   // T_CHART_3D_vInitImageToolkit: the kit's image toolkit for the 3-D view.
   // Default: one log line (no 3-D view is built).
   void (*vInitImageToolkit)();

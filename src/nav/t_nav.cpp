@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "board/vendor_kit.h"
+#include "vendorkit/vendor_kit.h"
 #include "nav/nav_hooks.h"
 #include "nav/t_nav_active.h"
 #include "nav/t_nav_alarm.h"

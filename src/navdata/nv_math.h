@@ -11,7 +11,7 @@
 // call any of them.
 #pragma once
 
-#include "board/vendor_kit.h"
+#include "vendorkit/vendor_kit.h"
 #include "runtime/types.h"
 
 // The kit's floating types: both are doubles.

@@ -13,7 +13,7 @@
 
 #include <array>
 
-#include "board/vendor_kit_geometry.h"
+#include "vendorkit/vendor_kit_geometry.h"
 #include "runtime/types.h"
 
 // round(sin(i°) × 65536), i = 0..90 (generated at build time from that rule).

@@ -6,7 +6,7 @@
 // clamped into it; y grows upwards (bottom ≤ y ≤ top is inside).
 #pragma once
 
-#include "board/vendor_kit_geometry.h"
+#include "vendorkit/vendor_kit_geometry.h"
 #include "runtime/types.h"
 
 inline constexpr S32 POLY_CLIP_MAX_VERTICES = 128;

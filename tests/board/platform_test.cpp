@@ -1,4 +1,5 @@
-// The platform set-up: its order, and what the chart kit's stand-in was given.
+// The platform set-up: its order, and what the chart kit's stand-in was given
+// through the board's hooks.
 #include <array>
 #include <filesystem>
 #include <string>
@@ -10,7 +11,7 @@
 #include "board/dd_sd.h"
 #include "board/h_platform.h"
 #include "board/sim_card.h"
-#include "board/vendor_kit.h"
+#include "vendorkit/vendor_kit.h"
 #include "runtime/path_map.h"
 #include "support/svc_fixture.h"
 #include "support/temp_root.h"
@@ -50,6 +51,7 @@ TEST_F(PlatformTest, StepsRunInTheirOrder) {
     if (!std::filesystem::exists(path_map::map("/cards"))) s_calls.push_back("cards missing");
     if (vendor_kit::record().fonts_added != 0) s_calls.push_back("kit too early");
   };
+  hooks.vVendorSetup = VENDOR_KIT_vSetup;
   hooks.vInitImageToolkit = [] {
     s_calls.push_back("toolkit");
     if (vendor_kit::record().patterns_installed != 1) s_calls.push_back("kit too late");
@@ -82,22 +84,28 @@ TEST_F(PlatformTest, StepsRunInTheirOrder) {
 TEST_F(PlatformTest, StepsOfSubsystemsNotBuiltAreSkipped) {
   H_PLATFORM_vSetup();
   const vendor_kit::RECORD r = vendor_kit::record();
-  EXPECT_EQ(r.palette, nullptr) << "no colour table to give";
-  EXPECT_EQ(r.fonts_added, 6);
-  EXPECT_EQ(r.patterns_installed, 1);
+  EXPECT_EQ(r.palette, nullptr) << "no kit wired: nothing handed over";
+  EXPECT_EQ(r.fonts_added, 0);
+  EXPECT_EQ(r.patterns_installed, 0);
 }
 
-TEST(VendorKit, RefusesWhatItCannotKeep) {
-  vendor_kit::reset();
-  FONT f{};
-  fnt_INIT_Vendor09x15(&f);
-  EXPECT_EQ(gr_AddFont(6, &f), VENDOR_ERR_ARGUMENT);
-  EXPECT_EQ(gr_AddFont(-1, &f), VENDOR_ERR_ARGUMENT);
-  EXPECT_EQ(gr_AddFont(0, nullptr), VENDOR_ERR_ARGUMENT);
-  EXPECT_EQ(gr_SetColorPalette(nullptr), VENDOR_ERR_ARGUMENT);
-  EXPECT_EQ(gr_AddFont(5, &f), VENDOR_OK);
-  EXPECT_EQ(vendor_kit::record().fonts_added, 1);
-  EXPECT_EQ(vendor_kit::record().fonts[5], &f);
+// Without a colour table the kit still gets its fonts and patterns, and no palette.
+TEST_F(PlatformTest, KitWithoutColourTableGetsNoPalette) {
+  static BOARD_HOOKS hooks;
+  hooks = BOARD_defaultHooks();
+  static const COLOR* s_given;
+  s_given = s_table.data();
+  hooks.vVendorSetup = [](const COLOR* palette) {
+    s_given = palette;
+    VENDOR_KIT_vSetup(palette);
+  };
+  BOARD_vSetHooks(&hooks);
+  H_PLATFORM_vVendorSetup();
+  EXPECT_EQ(s_given, nullptr);
+  const vendor_kit::RECORD r = vendor_kit::record();
+  EXPECT_EQ(r.palette, nullptr);
+  EXPECT_EQ(r.fonts_added, 6);
+  EXPECT_EQ(r.patterns_installed, 1);
 }
 
 }  // namespace

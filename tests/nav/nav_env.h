@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "board/vendor_kit.h"
+#include "vendorkit/vendor_kit.h"
 #include "nav/nav_hooks.h"
 #include "nav/t_nav.h"
 #include "nav/t_nav_alarm.h"

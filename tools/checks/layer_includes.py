@@ -19,6 +19,7 @@ ORDER = [
     ["runtime"],
     ["board"],
     ["graphics"],
+    ["vendorkit"],
     ["ui"],
     ["navdata"],
     ["sonar"],

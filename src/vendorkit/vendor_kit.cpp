@@ -1,6 +1,8 @@
-#include "board/vendor_kit.h"
+#include "vendorkit/vendor_kit.h"
 
 #include <mutex>
+
+#include "runtime/l_utils.h"
 
 namespace {
 
@@ -37,6 +39,26 @@ void fnt_INIT_Vendor09x15(FONT* font) { fill(font, "Vendor09x15", 9, 15); }
 void fnt_INIT_Vendor12x17_OldEy(FONT* font) { fill(font, "Vendor12x17_OldEy", 12, 17); }
 void fnt_INIT_Vendor12x21_OldEy(FONT* font) { fill(font, "Vendor12x21_OldEy", 12, 21); }
 void fnt_INIT_Vendor18x29_OldEy(FONT* font) { fill(font, "Vendor18x29_OldEy", 18, 29); }
+
+void VENDOR_KIT_vSetup(const COLOR* pChartPalette) {
+  // The kit keeps pointers to its fonts: they live as long as the process.
+  static FONT s_fonts[VENDOR_FONT_SLOTS];
+  using FONT_INIT = void (*)(FONT*);
+  static constexpr FONT_INIT kFontInits[VENDOR_FONT_SLOTS] = {
+      fnt_INIT_Vendor06x09,       fnt_INIT_Vendor06x11,       fnt_INIT_Vendor09x15,
+      fnt_INIT_Vendor12x17_OldEy, fnt_INIT_Vendor12x21_OldEy, fnt_INIT_Vendor18x29_OldEy,
+  };
+  if (pChartPalette != nullptr) {
+    gr_SetColorPalette(pChartPalette);
+  } else {
+    log_me("vendor kit: no colour table, chart palette not set");
+  }
+  for (int i = 0; i < VENDOR_FONT_SLOTS; ++i) {
+    kFontInits[i](&s_fonts[i]);
+    gr_AddFont(i, &s_fonts[i]);
+  }
+  plt_InstallPatternsAndBitmaps();
+}
 
 ERRORCODE plt_InstallPatternsAndBitmaps(void) {
   std::lock_guard<std::mutex> lock(s_mutex);

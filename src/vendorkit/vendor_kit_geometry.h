@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "board/vendor_kit.h"
+#include "vendorkit/vendor_kit.h"
 #include "runtime/types.h"
 
 using SINT = int;

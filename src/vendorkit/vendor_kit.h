@@ -49,6 +49,12 @@ ERRORCODE gr_InitPattern(U32 id, U32 u32Width, U32 u32Height, U32 u32RowBits, co
 // bytes ((width * 4 + 7) / 8 bytes a row).
 ERRORCODE gr_InitBitmap(U32 id, U32 u32Width, U32 u32Height, const U8* pData);
 
+// The kit's part of the platform set-up, which the board reaches through its
+// hooks: the chart palette (colour 148 of the colour table on; null when
+// there is no colour table: the palette is left unset and one line logged),
+// the six fonts under 0 to 5, then the patterns and bitmaps.
+void VENDOR_KIT_vSetup(const COLOR* pChartPalette);
+
 namespace vendor_kit {
 
 // What the kit was given.

@@ -1,7 +1,7 @@
 // The kit stand-in's polygon filler keeps what it is given in its context.
 #include <gtest/gtest.h>
 
-#include "board/vendor_kit_geometry.h"
+#include "vendorkit/vendor_kit_geometry.h"
 
 namespace {
 
