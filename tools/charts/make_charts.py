@@ -1,0 +1,436 @@
+#!/usr/bin/python3
+"""Writes our vendor chart files (README.md) from GSHHG shorelines.
+
+  make_charts.py world OUTDIR [--only NAME ...] [--jobs N]
+      the basemap pyramid: 21 files named in PYRAMID below
+  make_charts.py region OUT.VC2 --bbox WEST SOUTH EAST NORTH
+                 [--resolution crude|low|intermediate|high] [--step L] [--max-ovz Z]
+      one map of a region (degrees; EAST west of WEST crosses ±180°), for tests
+
+Each GSHHG bin is closed into land and lake areas (tools/gshhg), clipped to
+the map, cut where an area would hold more than 6,000 points, and written in
+native pixels; the edges the cutting made (bin borders, map borders, splits)
+are hidden vectors. Run with /usr/bin/python3.
+"""
+import argparse
+import math
+import multiprocessing
+import os
+import sys
+import time
+
+import numpy as np
+from shapely.geometry import MultiPolygon, Polygon, box
+from shapely.geometry.polygon import orient
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.dirname(HERE))
+import vc2  # noqa: E402
+from gshhg import gshhg  # noqa: E402
+
+# The unit's Mercator metres (navigation math): sphere radius, latitude factor.
+RADIUS = 6378388.0
+DEG_TO_RAD = 0.017453292519944003
+HALF_PI = 1.570796327
+LAT_FACTOR = 0.9932811555305968
+LAT_FACTOR_INVERSE = 1.0067642927
+METRES_PER_DEGREE_LON = 111323.8715697006
+
+# Layers of the basemap: code, vendor colour, text index of the name.
+LAND, LAKES, SHORE, ISLETS = 62, 58, 61, 60
+BASEMAP_LAYERS = ((LAND, 26, 1), (LAKES, 25, 2), (SHORE, 27, 3), (ISLETS, 26, 4))
+LAYER_NAMES = {
+    "EN": ["Land", "Lakes", "Shoreline", "Islets"],
+    "DE": ["Land", "Seen", "Uferlinie", "Inselchen"],
+}
+RESOLUTION_NAMES = {
+    "crude": ("crude", "grob"),
+    "low": ("low", "niedrig"),
+    "intermediate": ("intermediate", "mittel"),
+    "high": ("high", "hoch"),
+}
+
+DEFAULT_STEP = {"crude": 22, "low": 20, "intermediate": 18, "high": 16}
+MAX_OVZ = 2
+# An area is cut in two above this many points before quantisation; the
+# encoded area must stay within the filler's 6,000 (checked after encoding).
+SPLIT_POINTS = 5000
+EPS = 1e-7
+
+
+def _pyramid():
+    out = [("TVWC.VC2", "crude", None), ("TVWL.VC2", "low", None)]
+    for i, w in enumerate(range(-180, 180, 120)):
+        out.append(("TVWI%d.VC2" % (i + 1), "intermediate", (w - 1.0, -90.0, w + 121.0, 90.0)))
+    k = 1
+    for south, north in ((0.0, 90.0), (-90.0, 0.0)):
+        for w in range(-180, 180, 45):
+            out.append(("TVWH%02d.VC2" % k, "high", (w - 0.5, south - 0.5, w + 45.5, north + 0.5)))
+            k += 1
+    return out
+
+
+# (file name, GSHHG resolution, box in degrees or None for the whole world)
+PYRAMID = _pyramid()
+
+
+def normal_lon(lon):
+    """Longitude into −180 … 180 (both kept as they are)."""
+    lon = np.asarray(lon, dtype=np.float64)
+    return np.where(lon > 180.0, lon - 360.0, np.where(lon < -180.0, lon + 360.0, lon))
+
+
+def merc_x(lon):
+    return lon * METRES_PER_DEGREE_LON
+
+
+def merc_y(lat):
+    phi = np.arctan(LAT_FACTOR * np.tan(np.asarray(lat, dtype=np.float64) * DEG_TO_RAD))
+    return RADIUS * np.log(np.tan((phi + HALF_PI) * 0.5))
+
+
+def lat_of(y):
+    phi = 2.0 * math.atan(math.exp(y / RADIUS)) - HALF_PI
+    return math.degrees(math.atan(LAT_FACTOR_INVERSE * math.tan(phi)))
+
+
+class Frame:
+    """A map's rectangle in Mercator metres and its native pixels."""
+
+    def __init__(self, bbox, step, max_ovz):
+        self.step, self.max_ovz = step, max_ovz
+        p = 2.0 ** (step - 12 - max_ovz)
+        self.pixel = p
+        if bbox is None:
+            self.left, self.right, self.width = -vc2.X_LIMIT, vc2.X_LIMIT, vc2.X_WRAP
+            self.res_x = int(round(self.width / p))
+            south, north = -90.0, 90.0
+            self.span = 360.0
+        else:
+            west, south, east, north = bbox
+            west = ((west + 180.0) % 360.0) - 180.0
+            span = (east - west) % 360.0 or 360.0
+            if span >= 360.0:
+                raise ValueError("a box of the whole world is a world map")
+            self.left = self._align(merc_x(west), p, math.floor, vc2.X_LIMIT)
+            self.right = self._align(merc_x(normal_lon(west + span)), p, math.ceil, vc2.X_LIMIT)
+            self.width = self.right - self.left + (vc2.X_WRAP if self.right < self.left else 0)
+            self.res_x = int(round(self.width / p))
+            self.span = self.width / METRES_PER_DEGREE_LON
+        south = max(south, -89.0)
+        north = min(north, 89.0)
+        self.bottom = self._align(float(merc_y(south)), p, math.floor, vc2.Y_LIMIT)
+        self.top = self._align(float(merc_y(north)), p, math.ceil, vc2.Y_LIMIT)
+        if self.top <= self.bottom or self.res_x < 1:
+            raise ValueError("an empty map")
+        self.height = self.top - self.bottom
+        self.res_y = int(round(self.height / p))
+        # The map's run of longitudes, to clip the bins to.
+        self.west = -180.0 if bbox is None else self.left / METRES_PER_DEGREE_LON
+        self.south = lat_of(self.bottom)
+        self.north = lat_of(self.top)
+
+    @staticmethod
+    def _align(v, p, rounding, limit):
+        """v on the pixel grid (whole metres), within ±limit."""
+        q = int(p) if p >= 1 else 1
+        v = max(-limit, min(limit, v))
+        a = int(rounding(v / q)) * q
+        if a > limit:
+            a -= q
+        if a < -limit:
+            a += q
+        return a
+
+    def to_pixels(self, lon, lat):
+        # As the unit has it: x from the longitude within ±180°, then east of
+        # the left edge by whole turns of 40,076,600 m.
+        dx = merc_x(normal_lon(lon)) - self.left
+        dx = np.where(dx < 0, dx + vc2.X_WRAP, dx)
+        x = dx * self.res_x / self.width
+        y = (merc_y(lat) - self.bottom) * self.res_y / self.height
+        return x, y
+
+
+class BinView:
+    """One GSHHG bin seen from a map: bin units to native pixels, and the map's
+    clip box in bin units."""
+
+    def __init__(self, binned, b, frame):
+        self.frame = frame
+        west, south, east, north = binned.bin_box(b)
+        # Shift the bin by whole turns into the map's run of longitudes.
+        self.west = None
+        best = 0.0
+        for shift in (-360.0, 0.0, 360.0):
+            overlap = min(east + shift, frame.west + frame.span) - max(west + shift, frame.west)
+            if overlap > best:
+                self.west, best = west + shift, overlap
+        self.south = south
+        self.minutes = binned.bin_minutes
+        if self.west is None or min(north, frame.north) <= max(south, frame.south):
+            self.clip = None
+            return
+        deg = self.minutes / 60.0
+        to_x = lambda lon: (lon - self.west) / deg * gshhg.SIDE  # noqa: E731
+        to_y = lambda lat: (lat - south) / deg * gshhg.SIDE  # noqa: E731
+        x0 = max(0.0, to_x(frame.west))
+        x1 = min(float(gshhg.SIDE), to_x(frame.west + frame.span))
+        y0 = max(0.0, to_y(frame.south))
+        y1 = min(float(gshhg.SIDE), to_y(frame.north))
+        self.clip = (x0, y0, x1, y1) if x1 > x0 and y1 > y0 else None
+        self.cuts_x = sorted({0.0, float(gshhg.SIDE), x0, x1})
+        self.cuts_y = sorted({0.0, float(gshhg.SIDE), y0, y1})
+
+    def whole(self):
+        return self.clip == (0.0, 0.0, float(gshhg.SIDE), float(gshhg.SIDE))
+
+    def to_pixels(self, pts):
+        pts = np.asarray(pts, dtype=np.float64)
+        lon = self.west + pts[:, 0] * self.minutes / (gshhg.SIDE * 60.0)
+        lat = self.south + pts[:, 1] * self.minutes / (gshhg.SIDE * 60.0)
+        x, y = self.frame.to_pixels(lon, lat)
+        return np.stack([x, y], axis=1)
+
+    def quantise(self, pts):
+        px = np.rint(self.to_pixels(pts)).astype(np.int64)
+        px[:, 0] = np.clip(px[:, 0], 0, self.frame.res_x)
+        px[:, 1] = np.clip(px[:, 1], 0, self.frame.res_y)
+        return px
+
+
+def _near(values, cuts):
+    out = np.zeros(len(values), dtype=bool)
+    for c in cuts:
+        out |= np.abs(values - c) < EPS * gshhg.SIDE
+    return out
+
+
+def ring_vectors(coords, cuts_x, cuts_y, view):
+    """One closed ring (bin units) as vectors of native pixels: runs of shore
+    and runs of cut edges (hidden), each run's last point repeated as the next
+    one's first. None when the ring vanishes at this scale."""
+    c = np.asarray(coords, dtype=np.float64)
+    if len(c) < 4:
+        return None
+    a, b = c[:-1], c[1:]
+    hidden = ((np.abs(a[:, 0] - b[:, 0]) < EPS * gshhg.SIDE) & _near(a[:, 0], cuts_x)) | \
+             ((np.abs(a[:, 1] - b[:, 1]) < EPS * gshhg.SIDE) & _near(a[:, 1], cuts_y))
+    px = view.quantise(c)
+    # Drop edges that shrank to nothing; the ring stays closed.
+    keep = np.any(px[1:] != px[:-1], axis=1)
+    if keep.sum() < 3:
+        return None
+    hidden = hidden[keep]
+    starts = px[:-1][keep]
+    n = len(starts)
+    # Begin at a change from a hidden run to a shown one, so no run wraps round.
+    change = np.nonzero(hidden != np.roll(hidden, 1))[0]
+    first = int(change[0]) if len(change) else 0
+    order = (np.arange(n) + first) % n
+    starts = starts[order]
+    hidden = hidden[order]
+    pts = np.vstack([starts, starts[:1]])
+    vectors = []
+    i = 0
+    while i < n:
+        j = i
+        while j + 1 < n and hidden[j + 1] == hidden[i] and j + 1 - i < vc2.MAX_VECTOR_POINTS - 2:
+            j += 1
+        flags = (vc2.HIDDEN if hidden[i] else 0) | (vc2.STARTS_PART if i == 0 else 0)
+        vectors.append(vc2.Vector(pts[i:j + 2], flags))
+        i = j + 1
+    return vectors
+
+
+def polygons_of(geom):
+    if geom.is_empty:
+        return []
+    if isinstance(geom, Polygon):
+        return [geom]
+    if isinstance(geom, MultiPolygon):
+        return list(geom.geoms)
+    out = []
+    for g in getattr(geom, "geoms", []):
+        out.extend(polygons_of(g))
+    return out
+
+
+def area_features(poly, cuts_x, cuts_y, view, force_split=False):
+    """An area as features of at most 6,000 points, cut in halves as needed."""
+    poly = orient(poly, 1.0)
+    count = len(poly.exterior.coords) + sum(len(r.coords) for r in poly.interiors)
+    if force_split or count > SPLIT_POINTS:
+        x0, y0, x1, y1 = poly.bounds
+        if x1 - x0 >= y1 - y0:
+            m = (x0 + x1) / 2.0
+            halves, cx, cy = (box(x0 - 1, y0 - 1, m, y1 + 1), box(m, y0 - 1, x1 + 1, y1 + 1)), cuts_x + [m], cuts_y
+        else:
+            m = (y0 + y1) / 2.0
+            halves, cx, cy = (box(x0 - 1, y0 - 1, x1 + 1, m), box(x0 - 1, m, x1 + 1, y1 + 1)), cuts_x, cuts_y + [m]
+        out = []
+        for h in halves:
+            for p in polygons_of(poly.intersection(h)):
+                out.extend(area_features(p, cx, cy, view))
+        return out
+    outer = ring_vectors(poly.exterior.coords, cuts_x, cuts_y, view)
+    if outer is None:
+        return []
+    vectors = list(outer)
+    for r in poly.interiors:
+        v = ring_vectors(r.coords, cuts_x, cuts_y, view)
+        if v is not None:
+            vectors.extend(v)
+    feature = vc2.Feature(vectors)
+    if feature.point_count() > vc2.MAX_AREA_POINTS:
+        return area_features(poly, cuts_x, cuts_y, view, force_split=True)
+    return [feature]
+
+
+def shoreline_of(area):
+    """The shown edges of a land area as one polyline feature (or None)."""
+    parts = [vc2.Vector(v.points, vc2.STARTS_PART) for v in area.vectors if not v.flags & vc2.HIDDEN]
+    return vc2.Feature(parts) if parts else None
+
+
+def bin_features(binned, b, frame):
+    """Features of the four basemap layers from one bin."""
+    view = BinView(binned, b, frame)
+    out = {LAND: [], LAKES: [], SHORE: [], ISLETS: []}
+    if view.clip is None:
+        return out
+    small = 2 ** frame.max_ovz
+
+    def islet(points):
+        px = view.to_pixels(points)
+        ext = px.max(axis=0) - px.min(axis=0)
+        return bool(ext[0] < small and ext[1] < small)
+
+    land, lakes, islets = gshhg.bin_areas(binned, b, islet_filter=islet)
+    if not view.whole():
+        clip = box(*view.clip)
+        land = land.intersection(clip)
+        lakes = lakes.intersection(clip)
+    x0, y0, x1, y1 = view.clip
+    for poly in polygons_of(land):
+        for f in area_features(poly, view.cuts_x, view.cuts_y, view):
+            out[LAND].append(f)
+            s = shoreline_of(f)
+            if s is not None:
+                out[SHORE].append(s)
+    for poly in polygons_of(lakes):
+        out[LAKES].extend(area_features(poly, view.cuts_x, view.cuts_y, view))
+    for pts in islets:
+        cx, cy = np.asarray(pts, dtype=np.float64).mean(axis=0)
+        if x0 <= cx <= x1 and y0 <= cy <= y1:
+            out[ISLETS].append(vc2.Feature([vc2.Vector(view.quantise([(cx, cy)]), vc2.STARTS_PART)]))
+    return out
+
+
+def build_map(binned, bbox, step, max_ovz):
+    frame = Frame(bbox, step, max_ovz)
+    layers = {code: [] for code, _, _ in BASEMAP_LAYERS}
+    if bbox is None:
+        bins = range(binned.nx * binned.ny)
+    else:
+        bins = binned.bins_in(frame.west, frame.south, frame.west + frame.span, frame.north)
+    for b in bins:
+        for code, feats in bin_features(binned, b, frame).items():
+            layers[code].extend(feats)
+    vlayers = [vc2.Layer(code, colour, text, layers[code]) for code, colour, text in BASEMAP_LAYERS]
+    return vc2.Map(frame.left, frame.bottom, frame.right, frame.top, frame.res_x, frame.res_y, step, max_ovz,
+                   vlayers, name_text=0)
+
+
+def texts(title_en, title_de):
+    return [("EN", [title_en] + LAYER_NAMES["EN"]), ("DE", [title_de] + LAYER_NAMES["DE"])]
+
+
+def chart_bytes(binned, resolution, bbox, step, max_ovz):
+    m = build_map(binned, bbox, step, max_ovz)
+    en, de = RESOLUTION_NAMES[resolution]
+    if bbox is None:
+        title = texts("World basemap (%s)" % en, "Weltbasiskarte (%s)" % de)
+    else:
+        title = texts("Basemap %.2f %.2f %.2f %.2f (%s)" % (bbox + (en,)),
+                      "Basiskarte %.2f %.2f %.2f %.2f (%s)" % (bbox + (de,)))
+    return vc2.encode_file([m], title)
+
+
+_BINNED = {}
+
+
+def _binned(resolution):
+    if resolution not in _BINNED:
+        _BINNED[resolution] = gshhg.Binned(resolution)
+    return _BINNED[resolution]
+
+
+def _write_one(args):
+    name, resolution, bbox, outdir = args
+    t0 = time.time()
+    data = chart_bytes(_binned(resolution), resolution, bbox, DEFAULT_STEP[resolution], MAX_OVZ)
+    path = os.path.join(outdir, name)
+    with open(path + ".part", "wb") as f:
+        f.write(data)
+    os.replace(path + ".part", path)
+    return name, len(data), time.time() - t0
+
+
+def write_pyramid(outdir, only=None, jobs=1, log=sys.stderr):
+    os.makedirs(outdir, exist_ok=True)
+    todo = [(n, r, b, outdir) for n, r, b in PYRAMID if not only or n in only]
+    unknown = set(only or []) - {n for n, _, _ in PYRAMID}
+    if unknown:
+        raise SystemExit("make_charts.py: no chart named %s" % ", ".join(sorted(unknown)))
+    # Longest first, so that parallel jobs end together.
+    todo.sort(key=lambda t: ("high", "intermediate", "low", "crude").index(t[1]))
+    results = []
+    if jobs > 1:
+        with multiprocessing.get_context("fork").Pool(jobs) as pool:
+            for r in pool.imap_unordered(_write_one, todo):
+                print("%s: %d bytes in %.1f s" % r, file=log)
+                results.append(r)
+    else:
+        for t in todo:
+            r = _write_one(t)
+            print("%s: %d bytes in %.1f s" % r, file=log)
+            results.append(r)
+    return results
+
+
+def main(argv=None):
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    sub = ap.add_subparsers(dest="command", required=True)
+    w = sub.add_parser("world", help="the basemap pyramid")
+    w.add_argument("outdir")
+    w.add_argument("--only", nargs="*", help="file names to write")
+    w.add_argument("--jobs", type=int, default=1)
+    r = sub.add_parser("region", help="one map of a region")
+    r.add_argument("out")
+    r.add_argument("--bbox", type=float, nargs=4, required=True, metavar=("WEST", "SOUTH", "EAST", "NORTH"))
+    r.add_argument("--resolution", default="high", choices=sorted(DEFAULT_STEP))
+    r.add_argument("--step", type=int, help="best scale step (default by resolution)")
+    r.add_argument("--max-ovz", type=int, default=MAX_OVZ)
+    a = ap.parse_args(argv)
+    if a.command == "world":
+        t0 = time.time()
+        res = write_pyramid(a.outdir, a.only, a.jobs)
+        print("%d files, %d bytes in %.1f s" % (len(res), sum(x[1] for x in res), time.time() - t0), file=sys.stderr)
+        return 0
+    west, south, east, north = a.bbox
+    if not (-90 <= south < north <= 90 and -360 <= west <= 360 and -360 <= east <= 360):
+        ap.error("bad --bbox")
+    step = a.step if a.step is not None else DEFAULT_STEP[a.resolution]
+    if not 8 <= step <= 25 or not 0 <= a.max_ovz <= 8 or step - 12 - a.max_ovz < -4:
+        ap.error("bad --step or --max-ovz")
+    data = chart_bytes(gshhg.Binned(a.resolution), a.resolution, tuple(a.bbox), step, a.max_ovz)
+    with open(a.out + ".part", "wb") as f:
+        f.write(data)
+    os.replace(a.out + ".part", a.out)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

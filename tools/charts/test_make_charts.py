@@ -1,0 +1,367 @@
+#!/usr/bin/python3
+"""Tests of the chart generator: what it writes is read back by a small parser
+of this file's own (written from README.md, sharing nothing with the
+generator or the unit's reader) and held against the layout's rules, the
+caller's scale formulas and GMT's own land/water answer (`gmt select`) on the
+same GSHHG data."""
+import math
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import numpy as np
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOOL = os.path.join(HERE, "make_charts.py")
+PYTHON = "/usr/bin/python3"
+
+
+# ---- The parser: README.md, byte by byte ----------------------------------
+
+class BadChart(Exception):
+    pass
+
+
+def need(cond, what):
+    if not cond:
+        raise BadChart(what)
+
+
+class Reader:
+    def __init__(self, data):
+        self.d = data
+
+    def get(self, fmt, off):
+        size = struct.calcsize("<" + fmt)
+        need(0 <= off and off + size <= len(self.d), "read past the end at %d" % off)
+        return struct.unpack_from("<" + fmt, self.d, off)
+
+
+def parse(data):
+    """The whole chart as plain python values; BadChart on any broken rule."""
+    r = Reader(data)
+    magic, version, hsize, fsize, maps_off, langs_off, texts_off, texts_size, _ = r.get("4sHHIIIIII", 0)
+    need(magic == b"TVKC", "magic")
+    need(version == 1 and hsize == 32, "version or header size")
+    need(fsize == len(data), "file size")
+    need(maps_off >= 32 and langs_off >= 32 and texts_off >= 32, "section inside the header")
+    need(texts_off + texts_size <= fsize, "texts past the end")
+    n_langs, n_texts = r.get("HH", langs_off)
+    need(1 <= n_langs <= 32 and 1 <= n_texts <= 1024, "language or text count")
+    languages = {}
+    for i in range(n_langs):
+        code, _, first = r.get("2sHI", langs_off + 4 + 8 * i)
+        code = code.decode("ascii")
+        need(code.isalpha() and code.isupper() and code not in languages, "language code")
+        texts, off = [], texts_off + first
+        for _ in range(n_texts):
+            need(off + 2 <= texts_off + texts_size, "text outside the texts")
+            (n,) = r.get("H", off)
+            need(n <= 1023 and off + 2 + n <= texts_off + texts_size, "text length")
+            texts.append(data[off + 2:off + 2 + n].decode("utf-8"))
+            off += 2 + n
+        languages[code] = texts
+    n_maps, _ = r.get("HH", maps_off)
+    need(1 <= n_maps <= 64, "map count")
+    maps = []
+    for i in range(n_maps):
+        (left, bottom, right, top, rx, ry, fmin, ovz, n_layers, layers_off, name, _) = \
+            r.get("iiiiiifhHIHH", maps_off + 4 + 40 * i)
+        need(-20038300 <= left <= 20038300 and -20038300 <= right <= 20038300 and left != right, "x range")
+        need(-15433198 <= bottom < top <= 15433198, "y range")
+        need(1 <= rx <= 2 ** 30 and 1 <= ry <= 2 ** 30, "resolution")
+        need(math.isfinite(fmin) and fmin > 0, "fMinField")
+        need(0 <= ovz <= 8 and 1 <= n_layers <= 32 and name < n_texts, "map fields")
+        m = dict(left=left, bottom=bottom, right=right, top=top, res_x=rx, res_y=ry, min_field=fmin,
+                 max_ovz=ovz, name=name, layers=[])
+        codes = set()
+        for j in range(n_layers):
+            code, colour, lname, _, n_feat, f_off, f_size = r.get("HHHHIII", layers_off + 20 * j)
+            need(1 <= code <= 1023 and code not in codes and colour <= 255 and lname < n_texts, "layer")
+            need(f_off + f_size <= fsize, "layer block past the end")
+            codes.add(code)
+            feats, off = [], f_off
+            for _ in range(n_feat):
+                feats.append(parse_feature(r, off, f_off + f_size, code & 3, rx, ry))
+                off += feats[-1]["size"]
+            need(off == f_off + f_size, "features do not fill the layer block")
+            m["layers"].append(dict(code=code, colour=colour, name=lname, features=feats))
+        maps.append(m)
+    return dict(maps=maps, languages=languages)
+
+
+def parse_feature(r, off, end, kind, rx, ry):
+    size, n_vec, _, x0, y0, x1, y1 = r.get("IHHiiii", off)
+    need(size >= 36 and off + size <= end and n_vec >= 1, "feature header")
+    need(x0 <= x1 and y0 <= y1, "bounding box")
+    vectors, p = [], off + 24
+    for k in range(n_vec):
+        need(p + 12 <= off + size, "vector past the feature")
+        flags, _, n, x, y = r.get("BBHii", p)
+        need(flags & ~3 == 0 and n >= 1 and (kind == 0 or n >= 2), "vector header")
+        need(k > 0 or flags & 2, "first vector starts no part")
+        p += 12
+        pts = [(x, y)]
+        for _ in range(n - 1):
+            (dx,) = r.get("h", p)
+            if dx == -32768:
+                dx, dy = r.get("ii", p + 2)
+                p += 10
+            else:
+                (dy,) = r.get("h", p + 2)
+                p += 4
+            x, y = x + dx, y + dy
+            pts.append((x, y))
+        need(p <= off + size, "vector past the feature")
+        for x, y in pts:
+            need(0 <= x <= rx and 0 <= y <= ry, "point outside the map")
+            need(x0 <= x <= x1 and y0 <= y <= y1, "point outside the bounding box")
+        vectors.append(dict(hidden=bool(flags & 1), starts=bool(flags & 2), points=pts))
+    need(p == off + size, "vectors do not fill the feature")
+    if kind == 2:
+        need(sum(len(v["points"]) for v in vectors) <= 6000, "area above 6,000 points")
+    return dict(size=size, bbox=(x0, y0, x1, y1), vectors=vectors)
+
+
+def parts(feature):
+    """The parts (rings or polylines) of a feature: lists of vectors."""
+    out = []
+    for v in feature["vectors"]:
+        if v["starts"]:
+            out.append([])
+        out[-1].append(v)
+    return out
+
+
+def ring_points(part):
+    pts = list(part[0]["points"])
+    for v in part[1:]:
+        pts.extend(v["points"][1:])
+    return pts
+
+
+# ---- The unit's Mercator metres, for the oracles ---------------------------
+
+def merc(lon, lat):
+    phi = math.atan(0.9932811555305968 * math.tan(lat * 0.017453292519944003))
+    return lon * 111323.8715697006, 6378388.0 * math.log(math.tan((phi + 1.570796327) * 0.5))
+
+
+def to_native(m, lon, lat):
+    """As the unit has it: x of the longitude within ±180°, east of the map's
+    left edge by whole turns of 40,076,600 m."""
+    x, y = merc(lon if -180.0 <= lon <= 180.0 else (lon - 360.0 if lon > 180.0 else lon + 360.0), lat)
+    width = m["right"] - m["left"] + (40076600 if m["right"] < m["left"] else 0)
+    dx = x - m["left"]
+    if dx < 0:
+        dx += 40076600
+    return dx * m["res_x"] / width, (y - m["bottom"]) * m["res_y"] / (m["top"] - m["bottom"])
+
+
+def best_step(m):
+    return m["max_ovz"] + 15 + int(round(math.log(m["min_field"] * 0.00026993904776301513) * 1.4426950420544162))
+
+
+def inside_even_odd(pts, x, y):
+    """Even-odd crossing test of (x, y) against one closed ring."""
+    a = np.asarray(pts, dtype=np.float64)
+    x0, y0 = a[:-1, 0], a[:-1, 1]
+    x1, y1 = a[1:, 0], a[1:, 1]
+    cross = (y0 > y) != (y1 > y)
+    with np.errstate(divide="ignore", invalid="ignore"):
+        xi = x0 + (y - y0) * (x1 - x0) / (y1 - y0)
+    return int(np.count_nonzero(cross & (x < xi))) % 2 == 1
+
+
+def wet_or_dry(chart_map, x, y):
+    """1 on land by the chart, 0 on water (sea or lake)."""
+    layers = {layer["code"]: layer for layer in chart_map["layers"]}
+
+    def in_layer(code):
+        for f in layers[code]["features"]:
+            bx0, by0, bx1, by1 = f["bbox"]
+            if not (bx0 <= x <= bx1 and by0 <= y <= by1):
+                continue
+            n = sum(inside_even_odd(ring_points(p), x, y) for p in parts(f))
+            if n % 2 == 1:
+                return True
+        return False
+
+    return 1 if in_layer(62) and not in_layer(58) else 0
+
+
+def gmt_dry(points, resolution):
+    """GMT's answer on the same GSHHG resolution: 1 dry, 0 wet (lakes wet)."""
+    text = "".join("%.9f %.9f %d\n" % (lon, lat, i) for i, (lon, lat) in enumerate(points))
+    out = subprocess.run(["gmt", "select", "-D" + resolution[0], "-Ns/k", "-A0"], input=text, text=True,
+                         capture_output=True, check=True).stdout
+    dry = [0] * len(points)
+    for line in out.splitlines():
+        if line.strip() and not line.startswith(">"):
+            dry[int(float(line.split()[2]))] = 1
+    return dry
+
+
+def make_region(path, bbox, resolution, step=None, max_ovz=None):
+    cmd = [PYTHON, TOOL, "region", path, "--bbox"] + [str(v) for v in bbox] + ["--resolution", resolution]
+    if step is not None:
+        cmd += ["--step", str(step)]
+    if max_ovz is not None:
+        cmd += ["--max-ovz", str(max_ovz)]
+    subprocess.run(cmd, check=True, capture_output=True)
+    with open(path, "rb") as f:
+        return f.read()
+
+
+# ---- Tests -----------------------------------------------------------------
+
+# Stockholm: sea, archipelago, lake Mälaren with its islands (high resolution).
+STOCKHOLM = (17.6, 59.15, 18.6, 59.55)
+# Fiji's Taveuni and Vanua Levu: a map across ±180°.
+FIJI = (179.2, -17.2, -179.6, -16.0)
+
+
+class Charts(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.mkdtemp(prefix="charts_test_")
+        cls.stockholm_bytes = make_region(os.path.join(cls.tmp, "STO.VC2"), STOCKHOLM, "high", step=14)
+        cls.stockholm = parse(cls.stockholm_bytes)
+        cls.fiji = parse(make_region(os.path.join(cls.tmp, "FIJI.VC2"), FIJI, "intermediate", step=15))
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.tmp)
+
+    def test_layers_texts_and_colours(self):
+        m = self.stockholm["maps"][0]
+        self.assertEqual([(l["code"], l["colour"]) for l in m["layers"]], [(62, 26), (58, 25), (61, 27), (60, 26)])
+        en, de = self.stockholm["languages"]["EN"], self.stockholm["languages"]["DE"]
+        self.assertEqual([en[l["name"]] for l in m["layers"]], ["Land", "Lakes", "Shoreline", "Islets"])
+        self.assertEqual(de[m["layers"][1]["name"]], "Seen")
+        self.assertIn("high", en[m["name"]])
+        for code in (62, 58, 61):
+            self.assertTrue(next(l for l in m["layers"] if l["code"] == code)["features"], code)
+
+    def test_best_step_and_pixels_per_mercator_metre(self):
+        for chart, step in ((self.stockholm, 14), (self.fiji, 15)):
+            m = chart["maps"][0]
+            self.assertEqual(best_step(m), step)
+            # Part of the caller: pixels per 2^20 Mercator metres at the best step.
+            h = m["top"] - m["bottom"]
+            ppm = ((m["res_y"] * 2 ** 20 + h // 2) // h) >> m["max_ovz"]
+            self.assertLessEqual(abs(ppm / 2 ** (32 - step) - 1), 0.005)
+            w = m["right"] - m["left"] + (40076600 if m["right"] < m["left"] else 0)
+            self.assertAlmostEqual(w / m["res_x"], 2.0 ** (step - 12 - m["max_ovz"]), delta=1e-3)
+
+    def test_map_covers_the_box_and_crosses_the_antimeridian(self):
+        m = self.fiji["maps"][0]
+        self.assertLess(m["right"], m["left"])
+        for lon, lat in ((FIJI[0], FIJI[1]), (FIJI[2], FIJI[3]), (180.0, -16.5)):
+            x, y = to_native(m, lon, lat)
+            self.assertTrue(-1 <= x <= m["res_x"] + 1 and -1 <= y <= m["res_y"] + 1, (lon, lat, x, y))
+
+    def test_rings_are_closed_and_joints_repeated(self):
+        for chart in (self.stockholm, self.fiji):
+            for layer in chart["maps"][0]["layers"]:
+                if layer["code"] & 3 != 2:
+                    continue
+                for f in layer["features"]:
+                    for part in parts(f):
+                        for a, b in zip(part, part[1:]):
+                            self.assertEqual(a["points"][-1], b["points"][0])
+                        pts = ring_points(part)
+                        self.assertEqual(pts[0], pts[-1])
+                        self.assertGreaterEqual(len(pts), 4)
+
+    def test_hidden_vectors_run_along_cuts_and_shorelines_are_the_shown_edges(self):
+        for chart in (self.stockholm, self.fiji):
+            layers = {l["code"]: l for l in chart["maps"][0]["layers"]}
+            shown, hidden = [], 0
+            for f in layers[62]["features"]:
+                for v in f["vectors"]:
+                    if v["hidden"]:
+                        hidden += 1
+                        # Cuts run along meridians and parallels: every edge is upright or level.
+                        for a, b in zip(v["points"], v["points"][1:]):
+                            self.assertTrue(a[0] == b[0] or a[1] == b[1], (a, b))
+                    else:
+                        shown.append(v["points"])
+            self.assertGreater(hidden, 0)
+            lines = [v["points"] for f in layers[61]["features"] for v in f["vectors"]]
+            self.assertTrue(all(not v["hidden"] for f in layers[61]["features"] for v in f["vectors"]))
+            self.assertEqual(sorted(lines), sorted(shown))
+
+    def test_land_and_water_agree_with_gmt(self):
+        from shapely.geometry import LineString, Point
+        from shapely.strtree import STRtree
+
+        for chart, bbox, resolution in ((self.stockholm, STOCKHOLM, "high"), (self.fiji, FIJI, "intermediate")):
+            m = chart["maps"][0]
+            rng = np.random.default_rng(80)
+            west, south, east, north = bbox
+            span = (east - west) % 360.0
+            # Half the points anywhere, half within a few kilometres of a shore vertex.
+            layers = {l["code"]: l for l in m["layers"]}
+            shore = [v["points"] for f in layers[61]["features"] for v in f["vectors"]]
+            verts = np.array([p for line in shore for p in line], dtype=np.float64)
+            pts, native = [], []
+            while len(pts) < 1500:
+                if len(pts) % 2 == 0:
+                    lon, lat = west + rng.random() * span, south + rng.random() * (north - south)
+                    x, y = to_native(m, lon, lat)
+                else:
+                    vx, vy = verts[rng.integers(len(verts))]
+                    x, y = vx + rng.normal(0, 80), vy + rng.normal(0, 80)
+                    lon, lat = from_native(m, x, y)
+                if not (0 < x < m["res_x"] and 0 < y < m["res_y"]):
+                    continue
+                pts.append((lon if lon <= 180.0 else lon - 360.0, lat))
+                native.append((x, y))
+            dry = gmt_dry(pts, resolution)
+            lines = [LineString(p) for p in shore] + [LineString(v["points"]) for f in layers[58]["features"]
+                                                     for v in f["vectors"] if not v["hidden"]]
+            tree = STRtree(lines)
+            checked = wrong = 0
+            for (x, y), d in zip(native, dry):
+                p = Point(x, y)
+                # Within a native pixel of a shoreline the quantisation decides.
+                if any(l.distance(p) <= 1.5 for l in tree.query(p.buffer(1.5))):
+                    continue
+                checked += 1
+                if wet_or_dry(m, x, y) != d:
+                    wrong += 1
+            self.assertGreater(checked, 1000)
+            self.assertEqual(wrong, 0, "%d of %d points disagree with gmt select" % (wrong, checked))
+            self.assertGreater(sum(dry), 100)
+            self.assertLess(sum(dry), len(dry) - 100)
+
+    def test_same_arguments_same_bytes(self):
+        again = make_region(os.path.join(self.tmp, "AGAIN.VC2"), STOCKHOLM, "high", step=14)
+        self.assertEqual(again, self.stockholm_bytes)
+
+    def test_parser_rejects_a_truncated_or_altered_file(self):
+        data = self.stockholm_bytes
+        for broken in (data[:-1], data[:31], b"TVKD" + data[4:],
+                       data[:4] + struct.pack("<H", 2) + data[6:]):
+            with self.assertRaises(BadChart):
+                parse(broken)
+
+
+def from_native(m, x, y):
+    width = m["right"] - m["left"] + (40076600 if m["right"] < m["left"] else 0)
+    mx = m["left"] + x * width / m["res_x"]
+    if mx > 20038300:  # the unit wraps in metres, a whole turn being 40,076,600
+        mx -= 40076600
+    my = m["bottom"] + y * (m["top"] - m["bottom"]) / m["res_y"]
+    phi = 2.0 * math.atan(math.exp(my / 6378388.0)) - 1.570796327
+    lat = math.degrees(math.atan(1.0067642927 * math.tan(phi)))
+    return mx / 111323.8715697006, lat
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,182 @@
+"""Writer of our vendor chart files (".VC2"), byte by byte as README.md has them.
+
+Only encoding lives here: maps, layers, features and texts in, bytes out.
+Geometry (what the features are) is make_charts.py's business.
+"""
+import math
+import struct
+
+import numpy as np
+
+MAGIC = b"TVKC"
+VERSION = 1
+HEADER_SIZE = 32
+MAP_RECORD_SIZE = 40
+LAYER_ENTRY_SIZE = 20
+FEATURE_HEADER_SIZE = 24
+VECTOR_HEADER_SIZE = 12
+LONG_STEP = -32768
+
+X_LIMIT = 20038300
+X_WRAP = 40076600
+Y_LIMIT = 15433198
+MIN_FIELD_FACTOR = 0.00026993904776301513
+MAX_AREA_POINTS = 6000
+MAX_VECTOR_POINTS = 65535
+
+HIDDEN = 1
+STARTS_PART = 2
+
+KIND_POINTS, KIND_LINES, KIND_AREAS, KIND_NONE = 0, 1, 2, 3
+
+
+def min_field(best_step, max_ovz):
+    """The fMinField that makes the caller's formula give best_step exactly."""
+    return 2.0 ** (best_step - 15 - max_ovz) / MIN_FIELD_FACTOR
+
+
+def best_step(f_min_field, max_ovz):
+    """The caller's formula, in double precision (lrint rounds half to even)."""
+    return max_ovz + 15 + int(round(math.log(f_min_field * MIN_FIELD_FACTOR) * 1.4426950420544162))
+
+
+class Vector:
+    """A run of points (an (n, 2) integer array of native pixels) and its flags."""
+
+    __slots__ = ("points", "flags")
+
+    def __init__(self, points, flags):
+        self.points = np.asarray(points, dtype=np.int64).reshape(-1, 2)
+        self.flags = flags
+
+
+class Feature:
+    __slots__ = ("vectors",)
+
+    def __init__(self, vectors):
+        self.vectors = vectors
+
+    def point_count(self):
+        return sum(len(v.points) for v in self.vectors)
+
+
+class Layer:
+    __slots__ = ("code", "colour", "name_text", "features")
+
+    def __init__(self, code, colour, name_text, features=None):
+        self.code = code
+        self.colour = colour
+        self.name_text = name_text
+        self.features = features if features is not None else []
+
+
+class Map:
+    """A map's rectangle (Mercator metres), native size, best step and layers."""
+
+    def __init__(self, left, bottom, right, top, res_x, res_y, best, max_ovz, layers, name_text=0):
+        self.left, self.bottom, self.right, self.top = left, bottom, right, top
+        self.res_x, self.res_y = res_x, res_y
+        self.best = best
+        self.max_ovz = max_ovz
+        self.layers = layers
+        self.name_text = name_text
+
+
+def encode_steps(points):
+    """The steps after a vector's first point: s16 pairs, or the long form."""
+    if len(points) < 2:
+        return b""
+    d = np.diff(points, axis=0)
+    short = (d[:, 0] > -32768) & (d[:, 0] <= 32767) & (d[:, 1] >= -32768) & (d[:, 1] <= 32767)
+    if short.all():
+        return d.astype("<i2").tobytes()
+    out = bytearray()
+    for (dx, dy), ok in zip(d.tolist(), short.tolist()):
+        if ok:
+            out += struct.pack("<hh", dx, dy)
+        else:
+            out += struct.pack("<hii", LONG_STEP, dx, dy)
+    return bytes(out)
+
+
+def encode_feature(feature, res_x, res_y, kind):
+    if not feature.vectors:
+        raise ValueError("a feature without vectors")
+    body = bytearray()
+    lo = np.array([np.iinfo(np.int64).max] * 2)
+    hi = np.array([np.iinfo(np.int64).min] * 2)
+    for i, v in enumerate(feature.vectors):
+        pts = v.points
+        n = len(pts)
+        if n < 1 or n > MAX_VECTOR_POINTS or (kind != KIND_POINTS and n < 2):
+            raise ValueError("a vector of %d points" % n)
+        if i == 0 and not v.flags & STARTS_PART and kind != KIND_POINTS:
+            raise ValueError("the first vector must start a part")
+        if (pts[:, 0] < 0).any() or (pts[:, 0] > res_x).any() or (pts[:, 1] < 0).any() or (pts[:, 1] > res_y).any():
+            raise ValueError("a point outside the map")
+        lo = np.minimum(lo, pts.min(axis=0))
+        hi = np.maximum(hi, pts.max(axis=0))
+        flags = v.flags if kind != KIND_POINTS else 0
+        if kind == KIND_POINTS and i == 0:
+            flags = STARTS_PART
+        body += struct.pack("<BBHii", flags, 0, n, int(pts[0, 0]), int(pts[0, 1]))
+        body += encode_steps(pts)
+    if kind == KIND_AREAS and feature.point_count() > MAX_AREA_POINTS:
+        raise ValueError("an area of %d points" % feature.point_count())
+    size = FEATURE_HEADER_SIZE + len(body)
+    head = struct.pack("<IHHiiii", size, len(feature.vectors), 0, int(lo[0]), int(lo[1]), int(hi[0]), int(hi[1]))
+    return head + bytes(body)
+
+
+def encode_texts(languages):
+    """languages: [(code, [text, ...])], every list as long. Returns the
+    language table and the text block."""
+    n_texts = len(languages[0][1])
+    if not 1 <= len(languages) <= 32 or not 1 <= n_texts <= 1024:
+        raise ValueError("language or text count out of bounds")
+    table = bytearray(struct.pack("<HH", len(languages), n_texts))
+    block = bytearray()
+    for code, texts in languages:
+        if len(texts) != n_texts or len(code) != 2 or not code.isascii() or not code.isupper():
+            raise ValueError("language %r" % (code,))
+        table += code.encode("ascii") + struct.pack("<HI", 0, len(block))
+        for t in texts:
+            raw = t.encode("utf-8")
+            if len(raw) > 1023:
+                raise ValueError("text too long")
+            block += struct.pack("<H", len(raw)) + raw
+    return bytes(table), bytes(block)
+
+
+def encode_file(maps, languages):
+    """The whole file: header, map directory, layer tables, features, texts."""
+    if not 1 <= len(maps) <= 64:
+        raise ValueError("1 to 64 maps")
+    lang_table, text_block = encode_texts(languages)
+    out = bytearray(HEADER_SIZE)
+    maps_offset = len(out)
+    out += struct.pack("<HH", len(maps), 0)
+    records_at = len(out)
+    out += bytes(MAP_RECORD_SIZE * len(maps))
+    for m_index, m in enumerate(maps):
+        if not 1 <= len(m.layers) <= 32:
+            raise ValueError("1 to 32 layers")
+        layers_offset = len(out)
+        out += bytes(LAYER_ENTRY_SIZE * len(m.layers))
+        for l_index, layer in enumerate(m.layers):
+            kind = layer.code & 3
+            start = len(out)
+            for f in layer.features:
+                out += encode_feature(f, m.res_x, m.res_y, kind)
+            struct.pack_into("<HHHHIII", out, layers_offset + LAYER_ENTRY_SIZE * l_index, layer.code, layer.colour,
+                             layer.name_text, 0, len(layer.features), start, len(out) - start)
+        struct.pack_into("<iiiiiifhHIHH", out, records_at + MAP_RECORD_SIZE * m_index, m.left, m.bottom, m.right,
+                         m.top, m.res_x, m.res_y, min_field(m.best, m.max_ovz), m.max_ovz, len(m.layers),
+                         layers_offset, m.name_text, 0)
+    languages_offset = len(out)
+    out += lang_table
+    texts_offset = len(out)
+    out += text_block
+    struct.pack_into("<4sHHIIIIII", out, 0, MAGIC, VERSION, HEADER_SIZE, len(out), maps_offset, languages_offset,
+                     texts_offset, len(text_block), 0)
+    return bytes(out)
