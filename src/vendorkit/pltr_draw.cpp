@@ -145,10 +145,10 @@ ERRORCODE pltr_DrawLayer(PLTK_WINDOWINFO* pWin, MAPCONTEXT2* pMap, RESOURCECONTE
     fill->pfnCancel = pWin->pCheckpointFunction;
     MAPDATA2 data;
     for (;;) {
-      if (pWin->pCheckpointFunction != nullptr && pWin->pCheckpointFunction() != FALSE) return VENDOR_STOPPED;
       code = ch2_GetFeature(pMap, 1);
       if (code == VENDOR_END) break;
       if (code != VENDOR_OK) return code;
+      if (pWin->pCheckpointFunction != nullptr && pWin->pCheckpointFunction() != FALSE) return VENDOR_STOPPED;
       if (kind == 0) {
         const POINT q = place(p, pMap->sLayer.sViewPoint.x, pMap->sLayer.sViewPoint.y);
         gr_SetPixel(gc, q.x, q.y);

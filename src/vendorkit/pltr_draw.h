@@ -51,8 +51,9 @@ struct PLTK_WINDOWINFO {
   GP_ROTCONTEXT* pRotContext;
   POINT ptCenterRel;
   POINT CenterOffset;
-  // Asked between the steps of a layer (before each feature); TRUE stops the
-  // layer with VENDOR_STOPPED. Null: never stop.
+  // Asked between the steps of a layer (before each feature is drawn, and by
+  // the filler between bands of rows); TRUE stops the layer with
+  // VENDOR_STOPPED. Null: never stop.
   BOOL (*pCheckpointFunction)(void);
   // Called with each layer's code before the layer is drawn. Null: none.
   PLT_LAYERCODE_CALLBACK LayerCodeCallback;
