@@ -5,15 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "chart_view.h"
+#include "generator.h"
 #include "memory_charts.h"
 #include "navdata/nv_math.h"
 #include "support/temp_root.h"
@@ -24,26 +23,7 @@ namespace {
 
 using memory_charts::guarded;
 
-// Runs a shell command, its output; *status gets its exit status.
-std::string run(const std::string& command, int* status) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) {
-    *status = -1;
-    return out;
-  }
-  char buffer[4096];
-  size_t n = 0;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-  *status = pclose(p);
-  return out;
-}
-
-bool have_gmt() {
-  int status = 0;
-  run("command -v gmt >/dev/null 2>&1", &status);
-  return status == 0;
-}
+using generator::run;
 
 struct Region {
   const char* name;
@@ -59,19 +39,13 @@ constexpr COLOR kWater = 0x0001;
 class GmtLand : public ::testing::TestWithParam<Region> {};
 
 TEST_P(GmtLand, LandAndWaterMatchGmtSelectAwayFromTheShore) {
-  if (!have_gmt()) GTEST_SKIP() << "gmt is not installed (scripts/deps.sh installs it): nothing to compare with";
+  if (!generator::have_gmt()) GTEST_SKIP() << "gmt is not installed (scripts/deps.sh installs it): nothing to compare with";
   const Region& r = GetParam();
   test_support::TempRoot dir(test_support::TempRoot::Kind::Folder);
   const std::string chart = dir.path() + "/region.VC2";
-  std::ostringstream cmd;
-  cmd.precision(10);
-  cmd << "/usr/bin/python3 " << TORVEX_SOURCE_DIR << "/tools/charts/make_charts.py region " << chart << " --bbox "
-      << r.west << ' ' << r.south << ' ' << r.east << ' ' << r.north << " --resolution high 2>&1";
+  ASSERT_EQ(generator::region(chart, r.west, r.south, r.east, r.north, "high"), "");
+  const std::vector<std::uint8_t> bytes = generator::bytes(chart);
   int status = 0;
-  const std::string made = run(cmd.str(), &status);
-  ASSERT_EQ(status, 0) << cmd.str() << "\n" << made;
-  std::ifstream in(chart, std::ios::binary);
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_GT(bytes.size(), 32u);
 
   // The chart, viewed at its native pixels around the centre, every layer on.
@@ -132,7 +106,7 @@ TEST_P(GmtLand, LandAndWaterMatchGmtSelectAwayFromTheShore) {
       continue;
     }
     POSITION p{};
-    std::istringstream(line) >> p.lon >> p.lat;
+    if (!(std::istringstream(line) >> p.lon >> p.lat)) continue;
     POINT m{};
     ASSERT_EQ(nv_DegrToMeter(&p, &m), NV_OK);
     shores.back().push_back(m);
