@@ -22,6 +22,7 @@
 #include "card/t_mmc_record.h"
 #include "card/t_mmc_profile.h"
 #include "card/t_mmc_update.h"
+#include "chart/u_chart_cache.h"
 #include "graphics/g_color.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_icon.h"
@@ -109,7 +110,7 @@ void wire_board() {
   static const BOARD_HOOKS table = {
       .pcolColorTable = color_table,
       .vSetIconPalette = icon_palette,
-      .vChartCacheInit = d.vChartCacheInit,      // not built: the chart task's cache
+      .vChartCacheInit = U_CHART_CACHE_vInit,
       .vVendorSetup = VENDOR_KIT_vSetup,
       .vInitImageToolkit = d.vInitImageToolkit,  // not built: the 3-D chart view
       .dSpeedToInternal = U_CONVERT_dKnotsToInternalSpeed,
@@ -134,22 +135,21 @@ ERRORCODE metres_to_degrees(const POINT* pPt, double* pLat, double* pLon) {
 void wire_vendorkit() {
   const VENDORKIT_HOOKS& d = VENDORKIT_defaultHooks();
   static const VENDORKIT_HOOKS table = {
-      // Not built: the chart-file cache.
-      .ch2_ReadBlock = d.ch2_ReadBlock,
-      .ch2_ReadByte = d.ch2_ReadByte,
-      .ch2_ReadWord = d.ch2_ReadWord,
-      .ch2_ReadLong = d.ch2_ReadLong,
-      .ch_ReadBlock = d.ch_ReadBlock,
-      .ch_ReadByte = d.ch_ReadByte,
-      .ch_ReadWord = d.ch_ReadWord,
-      .ch_GetChUDblWord = d.ch_GetChUDblWord,
-      .ch_GetChSDblWord = d.ch_GetChSDblWord,
-      .ch_ReadByteCache = d.ch_ReadByteCache,
-      .ch_ReadWordCache = d.ch_ReadWordCache,
-      .ch_GetChUDblWordCache = d.ch_GetChUDblWordCache,
-      .ch_GetChSDblWordCache = d.ch_GetChSDblWordCache,
-      .ch_ReadFloatCache = d.ch_ReadFloatCache,
-      .ap_CheckFile = d.ap_CheckFile,
+      .ch2_ReadBlock = ch2_ReadBlock,
+      .ch2_ReadByte = ch2_ReadByte,
+      .ch2_ReadWord = ch2_ReadWord,
+      .ch2_ReadLong = ch2_ReadLong,
+      .ch_ReadBlock = ch_ReadBlock,
+      .ch_ReadByte = ch_ReadByte,
+      .ch_ReadWord = ch_ReadWord,
+      .ch_GetChUDblWord = ch_GetChUDblWord,
+      .ch_GetChSDblWord = ch_GetChSDblWord,
+      .ch_ReadByteCache = ch_ReadByteCache,
+      .ch_ReadWordCache = ch_ReadWordCache,
+      .ch_GetChUDblWordCache = ch_GetChUDblWordCache,
+      .ch_GetChSDblWordCache = ch_GetChSDblWordCache,
+      .ch_ReadFloatCache = ch_ReadFloatCache,
+      .ap_CheckFile = ap_CheckFile,
       .T_CHART_pvMalloc = d.T_CHART_pvMalloc,  // not built: the chart task's memory
       .U_POLY_eClipSegment = U_POLY_eClipSegment,
       .nv_DegrToMeter = degrees_to_metres,
@@ -715,7 +715,8 @@ void wire_nav() {
 void wire_inlinetest() {
   const INLINETEST_HOOKS& d = INLINETEST_defaultHooks();
   static const INLINETEST_HOOKS table = {
-      // Not built: the chart task and the live depth map.
+      // Not built: the chart task and the live depth map. The chart task's
+      // stop takes g_U_CHART_CACHE_mutex (chart/u_chart_cache.h) first.
       .stopChartTask = d.stopChartTask,
       .stopLiveMap = d.stopLiveMap,
   };
