@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "runtime/l_utils.h"
+#include "vendorkit/gr_raster.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ void VENDOR_KIT_vSetup(const COLOR* pChartPalette) {
 }
 
 ERRORCODE plt_InstallPatternsAndBitmaps(void) {
+  vendor_kit::install_own_bitmaps();
   std::lock_guard<std::mutex> lock(s_mutex);
   ++s_record.patterns_installed;
   return VENDOR_OK;
@@ -77,7 +79,8 @@ ERRORCODE gr_InitBitmap(U32 id, U32 u32Width, U32 u32Height, const U8* pData) {
   if (pData == nullptr || u32Width == 0 || u32Height == 0) return VENDOR_ERR_ARGUMENT;
   std::lock_guard<std::mutex> lock(s_mutex);
   s_record.images.push_back({false, id, u32Width, u32Height, 0, (u32Width * 4 + 7) / 8 * u32Height});
-  return id == s_failBitmap ? VENDOR_ERR_ARGUMENT : VENDOR_OK;
+  if (id == s_failBitmap) return VENDOR_ERR_ARGUMENT;
+  return vendor_kit::store_bitmap(id, u32Width, u32Height, pData) ? VENDOR_OK : VENDOR_ERR_ARGUMENT;
 }
 
 namespace vendor_kit {
@@ -88,9 +91,15 @@ RECORD record() {
 }
 
 void reset() {
+  forget_bitmaps();
   std::lock_guard<std::mutex> lock(s_mutex);
   s_record = RECORD{};
   s_failBitmap = 0xFFFFFFFFu;
+}
+
+const COLOR* palette() {
+  std::lock_guard<std::mutex> lock(s_mutex);
+  return s_record.palette;
 }
 
 void fail_bitmap(U32 id) {

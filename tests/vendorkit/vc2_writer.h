@@ -1,0 +1,53 @@
+// A writer of ".VC2" chart files for the kit's tests, from the format's
+// description in tools/charts/README.md (it shares no code with the kit).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vc2 {
+
+struct Vector {
+  std::uint8_t flags = 2;  // bit 0 hidden, bit 1 starts a part
+  std::vector<std::pair<std::int32_t, std::int32_t>> points;
+};
+
+struct Feature {
+  std::vector<Vector> vectors;
+};
+
+struct Layer {
+  std::uint16_t code = 0;
+  std::uint16_t colour = 0;
+  std::uint16_t name = 0;
+  std::vector<Feature> features;
+};
+
+struct Map {
+  std::int32_t left = 0, bottom = 0, right = 0, top = 0;
+  std::int32_t resX = 1, resY = 1;
+  float minField = 1.0f;
+  std::int16_t maxOvz = 2;
+  std::uint16_t name = 0;
+  std::vector<Layer> layers;
+};
+
+struct Chart {
+  std::vector<Map> maps;
+  // Language code and its texts (every language the same count).
+  std::vector<std::pair<std::string, std::vector<std::string>>> languages{{"EN", {"chart"}}};
+};
+
+std::vector<std::uint8_t> write(const Chart& chart);
+
+// A map of native pixels of 2^(L - 12 - maxOvz) metres from (left, bottom),
+// resX x resY pixels, whose fMinField gives best step L.
+Map map_at(std::int32_t left, std::int32_t bottom, std::int32_t resX, std::int32_t resY, int bestStep, int maxOvz = 2);
+
+// Little-endian patches for tests of malformed files.
+void put16(std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v);
+void put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v);
+
+}  // namespace vc2
