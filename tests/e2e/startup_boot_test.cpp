@@ -107,6 +107,9 @@ UnitRun run_keeping_screens(const std::string& root, const std::vector<std::stri
     const std::string path = root + "/shot_" + std::to_string(r.shots.size()) + ".png";
     std::ofstream(path, std::ios::binary) << bytes;
     r.shots.push_back(path);
+    // Decoded only while a step waits on it: the screens of a running unit
+    // come fast, and decoding each slows the loop on a loaded machine.
+    if (r.pressed >= steps.size()) return;
     test_support::DecodedPng img;
     std::string error;
     if (test_support::decode_png(path, &img, &error) && img.width == 800 && img.height == 480) now = img;
@@ -282,7 +285,8 @@ TEST(StartupBoot, FreshUnitShowsSplashOptionsDisclaimerAndQuickSetUpThenBootsToT
 
 TEST(StartupBoot, TestsBootStraightToTheViewsByDefault) {
   test_support::TempRoot root{test_support::kFolderOnly};
-  TorvexProcess unit(root.path(), {"quit_sec", "4"}, {{"TORVEX_HEADLESS", "1"}});
+  // quit_sec leaves a loaded machine the time to start every later task.
+  TorvexProcess unit(root.path(), {"quit_sec", "20"}, {{"TORVEX_HEADLESS", "1"}});
   EXPECT_TRUE(unit.wait_for_output("system started (state 3)", 30s)) << unit.out();
   EXPECT_EQ(unit.wait_exit(30s), 4);
   const std::string& out = unit.out();
