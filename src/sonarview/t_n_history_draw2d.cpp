@@ -25,6 +25,7 @@
 #include "runtime/u_wstring.h"
 #include "sonar/s_fishhistory.h"
 #include "sonarview/t_n_history_flasher.h"
+#include "sonarview/t_n_history_keys.h"
 #include "sonarview/t_n_history_view.h"
 #include "sonarview/t_n_history_zoomview.h"
 #include "text/phrases.h"
@@ -474,6 +475,7 @@ void T_N_HISTORY_vDrawFullScreenSonar(BITMAP* pBitmap, WINDOW_SPECIFICATION_POIN
   } else {
     W = static_cast<S32>(x0);
   }
+  T_N_HISTORY_vCursorWindowDrawn(layer);
   if (W <= 0) return;
   if (!expedited && window.bTriggerTotalScreenUpdate) {
     vTotalScreenUpdate(&window, 480, static_cast<U32>(W), bottomView, FALSE);

@@ -16,6 +16,7 @@
 #include "sonar/s_transducer.h"
 #include "sonar/t_n_process_acc.h"
 #include "sonarview/t_n_history_flasher.h"
+#include "sonarview/t_n_history_keys.h"
 #include "sonarview/t_n_history_view.h"
 #include "text/phrases.h"
 #include "ui/ui_hooks.h"
@@ -106,6 +107,7 @@ void T_N_HISTORY_vDrawDualBeamView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER
   }
   CursorWindow = psWindowSpec->drawWindow;
   CursorWindow.s32ClipRight = 799;
+  T_N_HISTORY_vCursorWindowDrawn(psWindowSpec->currentLayer);
   if (!expedited) {
     if (left.bTriggerTotalScreenUpdate) vTotalScreenUpdate(&left, 480, W / 2 - 2, bottomView, FALSE);
     if (right.bTriggerTotalScreenUpdate) vTotalScreenUpdate(&right, 480, W / 2 - 1, bottomView, FALSE);

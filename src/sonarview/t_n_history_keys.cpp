@@ -42,6 +42,8 @@ std::atomic<BOOLEAN> s_bShowCursorData{FALSE};
 std::atomic<BOOLEAN> s_bFlasherZoomOn{FALSE};
 std::atomic<U8> s_zoomFlasherLevel{0};
 std::atomic<U8> s_u8FlasherZoomPos{10};
+std::atomic<S32> s_eCursorWindowView{NO_VIEW_PRIORITY};
+std::atomic<S32> s_eCursorPendingView{NO_VIEW_PRIORITY};
 
 namespace {
 
@@ -240,7 +242,17 @@ void cursor_key(const MSG_KEY_CHANGE& k) {
     return;
   }
   if (!s_bCursorActive.load()) {
-    T_N_HISTORY_vSetCursorActive();
+    const LAYER_ID current = T_VIEW_eCurrentLayer();
+    if (s_eCursorWindowView.load() != current) {
+      // The view has not been drawn since it became current (the unit has
+      // just moved onto it): the cursor window still is the last view's, or
+      // none. The cursor comes with the view's first picture.
+      s_eCursorPendingView.store(current);
+      log_me("[%d]%s: sonar cursor waits for view %d to be drawn", __LINE__, kTask, static_cast<int>(current));
+      L_SEMA_Signal(SEMA_VIEW_UPDATE);
+    } else {
+      T_N_HISTORY_vSetCursorActive();
+    }
   } else {
     move_cursor(k);
   }
@@ -580,6 +592,28 @@ void T_N_HISTORY_vSetCursorActive() {
   }
 }
 
+void T_N_HISTORY_vCursorWindowDrawn(LAYER_ID eView) {
+  s_eCursorWindowView.store(eView);
+  if (s_eCursorPendingView.load() == eView) L_SEMA_Signal(SEMA_MBOX_HISTORY);
+}
+
+void T_N_HISTORY_vShowPendingCursor() {
+  const LAYER_ID pending = static_cast<LAYER_ID>(s_eCursorPendingView.load());
+  if (pending == NO_VIEW_PRIORITY) return;
+  const LAYER_ID current = T_VIEW_eCurrentLayer();
+  if (current != pending) {
+    // The unit left the view before drawing it: the key was for that view.
+    s_eCursorPendingView.store(NO_VIEW_PRIORITY);
+    return;
+  }
+  if (s_eCursorWindowView.load() != current) return;
+  s_eCursorPendingView.store(NO_VIEW_PRIORITY);
+  if (s_bCursorActive.load() || T_N_HISTORY_bIsMyCursorView(HISTORY_VIEW_CURRENT, HISTORY_SPLIT_CURRENT) == FALSE) {
+    return;
+  }
+  T_N_HISTORY_vSetCursorActive();
+}
+
 void T_N_HISTORY_vShowCursor() {
   good_click();
   s_bShowCursor.store(TRUE);
@@ -723,6 +757,8 @@ void T_N_HISTORY_vResetKeysForTests() {
   s_CurrentCursorPosition = POINT{0, 0};
   bCursorDataValid = TRUE;
   s_u32OldPlaybackMode = 8;
+  s_eCursorWindowView.store(NO_VIEW_PRIORITY);
+  s_eCursorPendingView.store(NO_VIEW_PRIORITY);
   T_N_HISTORY_vResetFlasher();
   if (s_pFlasherCursorDataTimer != nullptr && s_pFlasherCursorDataTimer->u8TimerState.load() != TMRST_IDLE) {
     L_TIMER_Stop(s_pFlasherCursorDataTimer);

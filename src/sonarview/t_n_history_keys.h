@@ -67,6 +67,14 @@ void T_N_HISTORY_vHandleKeyChange(const void* pKeyChange);
 // Shows the cursor: places it, claims EXIT, publishes "ICAC" and pauses a
 // playback ("CPSP" 6, the mode before kept).
 void T_N_HISTORY_vSetCursorActive();
+// A draw has put the pane of `eView` into CursorWindow. A cursor key that
+// came before the view's first picture waits for this: the history task is
+// woken to show the cursor then.
+void T_N_HISTORY_vCursorWindowDrawn(LAYER_ID eView);
+// The history task's check of such a waiting key, at each wake-up: the
+// cursor is shown once the view it was pressed in has been drawn; a key
+// whose view was left meanwhile is dropped.
+void T_N_HISTORY_vShowPendingCursor();
 // Menu action "show cursor".
 void T_N_HISTORY_vShowCursor();
 // Removes the cursor: gives EXIT back, restores the playback mode,

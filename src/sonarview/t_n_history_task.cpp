@@ -29,6 +29,7 @@
 #include "sonar/t_n_process_acc.h"
 #include "sonarview/sonarview_hooks.h"
 #include "sonarview/t_n_history.h"
+#include "sonarview/t_n_history_keys.h"
 #include "text/phrases.h"
 #include "ui/t_messagebox.h"
 #include "ui/t_view.h"
@@ -476,6 +477,7 @@ BOOLEAN T_N_HISTORY_bWakeUp(SEMA fired) {
   }
   if (fired != SEMA_MBOX_HISTORY) return TRUE;  // SEMA_UPDATE_HISTORY, the selection timer: a wake-up
   while (MSGHEADER* msg = L_MBOX_Receive(M_HISTORY)) T_N_HISTORY_vHandleMessage(msg);
+  T_N_HISTORY_vShowPendingCursor();
   return TRUE;
 }
 

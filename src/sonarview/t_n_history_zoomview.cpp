@@ -22,6 +22,7 @@
 #include "runtime/u_wstring.h"
 #include "sonar/s_fishhistory.h"
 #include "sonar/s_transducer_phrases.h"
+#include "sonarview/t_n_history_keys.h"
 #include "sonarview/t_n_history_view.h"
 #include "sonarview/t_n_history_zoomview.h"
 #include "ui/t_view.h"
@@ -260,6 +261,7 @@ void T_N_HISTORY_vDrawZoomSonar(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER ps
   const S32 U = l.s32U;
   CursorWindow = pane;
   CursorWindow.s32ClipRight = 800 - w;
+  T_N_HISTORY_vCursorWindowDrawn(psWindowSpec->currentLayer);
 
   if (z.main.u32UpperDigits == z.main.u32LowerDigits || z.main.u32UpperSample == z.main.u32LowerSample ||
       (z.bottomLock && z.zoom.u32UpperSample == 0)) {
@@ -479,6 +481,7 @@ void T_N_HISTORY_vDrawSonarSplit(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER p
   if (psWindowSpec->drawWindowType == SPLIT_FULL_WINDOW || (active == SPLIT_RIGHT_WINDOW && pane.s32ClipLeft != 0) ||
       (active == SPLIT_LEFT_WINDOW && pane.s32ClipLeft == 0)) {
     CursorWindow = pane;
+    T_N_HISTORY_vCursorWindowDrawn(psWindowSpec->currentLayer);
   }
   const S32 left = std::max<S32>(pane.s32ClipLeft, 0);
   const S32 R = w != 0 ? pane.s32ClipRight - static_cast<S32>(w) - 3 : pane.s32ClipRight;

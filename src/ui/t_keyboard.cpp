@@ -118,6 +118,53 @@ void T_KEYBOARD_vReConfigure() {
   }
 }
 
+// The keys' names as the key scripts and the log give them, by row of
+// s_crossKey.
+constexpr const char* kKeyNames[HKEY_NUM_KEYS] = {"power",  "menu",     "exit", "view", "cursor",
+                                                   "zoom_in", "zoom_out", "mark", "goto", "info"};
+
+const char* usage_name(KEY_USAGE usage) {
+  static constexpr const char* kNames[] = {"basic",   "exclusive",     "view",       "pop-up",        "menu",
+                                           "tutorial", "dialog box",    "system status", "PC connect", "alarm",
+                                           "contrast", "screen capture", "start-up",   "reflash",       "diagnostic"};
+  const U32 i = static_cast<U32>(usage);
+  return i >= REGISTER_BASIC && i <= REGISTER_DIAGNOSTIC ? kNames[i - REGISTER_BASIC] : "unknown";
+}
+
+const char* state_name(KEY_STATE state) {
+  switch (state) {
+    case KEY_UP:
+      return "up";
+    case KEY_DOWN:
+      return "down";
+    case KEY_CHANGE:
+      return "change";
+    default:
+      return "no state";
+  }
+}
+
+// One line once a claim is in the lists, so that whoever watches the log
+// (an end-to-end test before its next key) knows from then on where each key
+// goes: the keys claimed, and those of them whose events now reach the
+// claimant (a claim of lower usage waits behind the one holding the key).
+void log_claim(const MSG_REGISTER_FOR_KEYS* msg) {
+  std::string claimed;
+  std::string owned;
+  for (const KEY_CROSS_REFERENCE& row : s_crossKey) {
+    const bool power_only = msg->keys == KEY_BIT_POWER;
+    if ((row.hKey == HKEY_POWER) != power_only || (msg->keys & row.KeyName) == 0) continue;
+    claimed += std::string(" ") + kKeyNames[row.hKey];
+    const KEY_USER* head = *row.pListHead;
+    if (head != nullptr && head->mailbox == msg->mailbox && head->usage == msg->usage) {
+      owned += std::string(" ") + kKeyNames[row.hKey];
+    }
+  }
+  log_me("keyboard: %s claims%s (%s, %s); holds%s", get_mailbox_name(static_cast<U32>(msg->mailbox)),
+         claimed.empty() ? " no key" : claimed.c_str(), usage_name(msg->usage), state_name(msg->state),
+         owned.empty() ? " no key" : owned.c_str());
+}
+
 void handle_register(MSG_REGISTER_FOR_KEYS* msg) {
   if (msg->keys == KEY_BIT_POWER) {
     insert_node(&s_pKeyPower, new_node(msg, KEY_BIT_POWER));
@@ -129,6 +176,7 @@ void handle_register(MSG_REGISTER_FOR_KEYS* msg) {
   }
   msg->pass = TRUE;
   T_KEYBOARD_vReConfigure();
+  log_claim(msg);
 }
 
 void handle_unregister(const MSG_UNREGISTER_FOR_KEYS* msg) {

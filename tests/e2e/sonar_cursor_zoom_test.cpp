@@ -10,9 +10,11 @@
 #include <string>
 #include <thread>
 
+#include "support/key_pad.h"
 #include "support/png_decode.h"
 #include "support/temp_root.h"
 #include "support/torvex_process.h"
+#include "support/unit_wait.h"
 
 using namespace std::chrono_literals;
 using torvex_test::TorvexProcess;
@@ -51,14 +53,28 @@ long drawn(const test_support::DecodedPng& a, std::uint32_t background) {
 TEST(SonarCursorAndZoom, TheCursorFreezesThePictureAndViewReachesTheZoomView) {
   test_support::TempRoot root{test_support::kFolderOnly};
   const std::string png = root.path() + "/screen.png";
-  TorvexProcess unit(root.path(), {"quit_sec", "46"},
-                     {{"TORVEX_HEADLESS", "1"},
-                      {"TORVEX_SCREEN_PNG", png},
-                      {"TORVEX_SIM_BOTTOM", "8.5"},
-                      {"TORVEX_KEYS", "24000 up 100; 31000 exit 100; 36000 view 100; 37500 view 100"}});
+  // Each key waits for what the one before it did: the cursor (up) once the
+  // picture shows the bottom, EXIT once the frozen picture is taken, VIEW
+  // twice once the scrolling picture is taken.
+  torvex_test::KeyPad pad(root.path());
+  ASSERT_TRUE(pad.ok()) << pad.error();
+  // quit_sec only ends a unit the test lost: its waits (up to 40 s for the
+  // first view on a loaded machine) and pauses must fit well inside it.
+  TorvexProcess unit(root.path(), {"quit_sec", "150"},
+                     {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png}, {"TORVEX_SIM_BOTTOM", "8.5"}});
   const std::uint32_t white = 0xFFFFFF;
   test_support::DecodedPng a, b, c, d, e;
 
+  torvex_test::UnitWait wait(unit, png);
+  ASSERT_TRUE(wait.until([&](const std::string& out, const test_support::DecodedPng& s) {
+    // The sonar's task holds the cursor pad in the 2D view: the key is its.
+    // It may come before the 2D view's first picture (the unit has just
+    // moved onto it): the cursor then comes with that picture.
+    return out.find("eCurrentView 21") != std::string::npos &&
+           out.find("keyboard: M_HISTORY claims cursor") != std::string::npos && s.width == 800 &&
+           drawn(s, white) > 2000;
+  }, 40s)) << unit.out();
+  ASSERT_TRUE(pad.press("up")) << pad.error();
   ASSERT_TRUE(unit.wait_for_output("sonar cursor shown", 40s)) << unit.out();
   EXPECT_NE(unit.out().find("sonar cursor shown at 382,239 in view 21"), std::string::npos) << unit.out();
   std::this_thread::sleep_for(1500ms);
@@ -68,6 +84,7 @@ TEST(SonarCursorAndZoom, TheCursorFreezesThePictureAndViewReachesTheZoomView) {
   EXPECT_GT(drawn(b, white), 1000) << "the frozen picture shows the bottom";
   EXPECT_EQ(differences(a, b), 0) << "the picture stands still under the cursor";
 
+  ASSERT_TRUE(pad.press("exit")) << pad.error();
   ASSERT_TRUE(unit.wait_for_output("sonar cursor removed", 15s)) << unit.out();
   std::this_thread::sleep_for(1500ms);
   ASSERT_TRUE(test_support::snapshot_screen(png, root.path() + "/c.png", &c));
@@ -75,6 +92,9 @@ TEST(SonarCursorAndZoom, TheCursorFreezesThePictureAndViewReachesTheZoomView) {
   ASSERT_TRUE(test_support::snapshot_screen(png, root.path() + "/d.png", &d));
   EXPECT_GT(differences(c, d), 0) << "the picture scrolls again";
 
+  ASSERT_TRUE(pad.press("view")) << pad.error();
+  ASSERT_TRUE(unit.wait_for_output("eCurrentView 22", 15s)) << unit.out();
+  ASSERT_TRUE(pad.press("view")) << pad.error();
   ASSERT_TRUE(unit.wait_for_output("eCurrentView 32", 15s)) << unit.out();
   std::this_thread::sleep_for(1500ms);
   ASSERT_TRUE(test_support::snapshot_screen(png, root.path() + "/e.png", &e));

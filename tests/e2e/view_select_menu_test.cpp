@@ -13,9 +13,11 @@
 
 #include "graphics/g_color.h"
 #include "runtime/types.h"
+#include "support/key_pad.h"
 #include "support/png_decode.h"
 #include "support/temp_root.h"
 #include "support/torvex_process.h"
+#include "support/unit_wait.h"
 
 using namespace std::chrono_literals;
 using torvex_test::TorvexProcess;
@@ -66,16 +68,48 @@ void keep(const std::string& png, const char* name) {
   }
 }
 
-std::vector<TorvexProcess::EnvChange> headless(const std::string& png, const std::string& keys) {
-  return {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png}, {"TORVEX_KEYS", keys}};
+std::vector<TorvexProcess::EnvChange> headless(const std::string& png) {
+  return {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png}};
+}
+
+// The view-key task holds VIEW and EXIT once the system has started (the
+// start-up task gives its keys back as it starts it): then VIEW is held
+// until the view-key task logs the hold. With `settled`, the log line of the
+// view the unit moves onto by itself first (a change of view closes the
+// selector).
+void hold_view_for_the_selector(TorvexProcess& unit, torvex_test::KeyPad& pad, const std::string& settled = {}) {
+  torvex_test::UnitWait wait(unit, "");
+  ASSERT_TRUE(wait.output("system started")) << unit.out();
+  ASSERT_TRUE(wait.output("keyboard: M_VIEWKEY claims exit view")) << unit.out();
+  if (!settled.empty()) {
+    ASSERT_TRUE(wait.output(settled)) << unit.out();
+  }
+  ASSERT_TRUE(wait.hold_until(pad, "view", "VIEWKEYTASK view key held: view-select menu")) << unit.out();
+}
+
+// In the open selector: down twice to "System", open it, enter it and
+// choose its first line, each key once the menu holds the keys and the
+// screen has shown the key before.
+void choose_system_status(TorvexProcess& unit, torvex_test::KeyPad& pad, const std::string& png) {
+  torvex_test::UnitWait wait(unit, png);
+  ASSERT_TRUE(wait.until([](const std::string& out, const test_support::DecodedPng& s) {
+    return out.find("keyboard: M_MENU claims", out.find("view key held: view-select menu")) != std::string::npos &&
+           s.width == 800 && selector_shown(s);
+  })) << unit.out();
+  for (const char* key : {"down", "down", "right", "right"}) {
+    ASSERT_TRUE(wait.press_until_screen_changes(pad, key)) << key << unit.out();
+  }
+  ASSERT_TRUE(pad.press("right")) << pad.error();
 }
 
 TEST(ViewSelectMenu, HoldingViewOneSecondOpensTheViewsSelector) {
   test_support::TempRoot root{test_support::kFolderOnly};
   const std::string png = root.path() + "/screen.png";
+  torvex_test::KeyPad pad(root.path());
+  ASSERT_TRUE(pad.ok()) << pad.error();
   // Without the ping task no sonar view is registered: the page of no view.
-  TorvexProcess unit(root.path(), {"task_rem", "12"}, headless(png, "1500 view 1300"));
-  ASSERT_TRUE(unit.wait_for_output("VIEWKEYTASK view key held: view-select menu", 30s)) << unit.out() << unit.err();
+  TorvexProcess unit(root.path(), {"task_rem", "12"}, headless(png));
+  hold_view_for_the_selector(unit, pad);
   test_support::DecodedPng img;
   ASSERT_TRUE(screen_reaches(unit, png, selector_shown, &img)) << unit.out();
   keep(png, "view_select_menu.png");
@@ -100,16 +134,17 @@ TEST(ViewSelectMenu, SystemStatusChosenFromTheSystemFamilyIsShownAndSwitchedOn) 
   const std::string png = root.path() + "/screen.png";
   {
     // Down twice to "System", open it, enter it, choose its first line; then
-    // hold the power key so that the settings are saved.
-    TorvexProcess unit(root.path(), {},
-                       headless(png,
-                                "1500 view 1300; 4000 down 100; 4500 down 100; 5000 right 100; "
-                                "5500 right 100; 6000 right 100; 9000 power 4000"));
-    ASSERT_TRUE(unit.wait_for_output("VIEWKEYTASK view key held: view-select menu", 30s)) << unit.out();
+    // hold the power key until the unit shuts down, so that the settings are
+    // saved.
+    torvex_test::KeyPad pad(root.path());
+    ASSERT_TRUE(pad.ok()) << pad.error();
+    TorvexProcess unit(root.path(), {}, headless(png));
+    hold_view_for_the_selector(unit, pad, "update CVEW to 21");
     ASSERT_TRUE(unit.wait_for_output("view-select menu offers view 151: System Status", 30s)) << unit.out();
     test_support::DecodedPng img;
     ASSERT_TRUE(screen_reaches(unit, png, selector_shown, &img)) << unit.out();
     const auto page_of_no_view = img.at(50, 400);
+    choose_system_status(unit, pad, png);
     ASSERT_TRUE(unit.wait_for_output("update CVEW to 151", 30s)) << unit.out();
     ASSERT_TRUE(screen_reaches(
         unit, png,
@@ -120,13 +155,17 @@ TEST(ViewSelectMenu, SystemStatusChosenFromTheSystemFamilyIsShownAndSwitchedOn) 
         << unit.out();
     keep(png, "view_151.png");
     EXPECT_EQ(count(img, 200, 42, 600, 200, kMenuGrey), 0) << "the menus closed";
-    ASSERT_TRUE(unit.wait_for_output("KBDTASK keyboard: shutdown of the system", 30s)) << unit.out();
+    torvex_test::UnitWait wait(unit, "");
+    ASSERT_TRUE(wait.hold_until(pad, "power", "KBDTASK keyboard: shutdown of the system")) << unit.out();
     EXPECT_EQ(10, unit.wait_exit(30s)) << unit.out();
   }
   // The saved setting, read back by a second start.
-  TorvexProcess again(root.path(), {},
-                      {{"TORVEX_HEADLESS", "1"}, {"TORVEX_NVR_SHOW", "SVST"}, {"TORVEX_KEYS", "3000 power 4000"}},
-                      data);
+  torvex_test::KeyPad pad(root.path());
+  ASSERT_TRUE(pad.ok()) << pad.error();
+  TorvexProcess again(root.path(), {}, {{"TORVEX_HEADLESS", "1"}, {"TORVEX_NVR_SHOW", "SVST"}}, data);
+  torvex_test::UnitWait again_wait(again, "");
+  ASSERT_TRUE(again_wait.output("system started")) << again.out();
+  EXPECT_TRUE(again_wait.hold_until(pad, "power", "KBDTASK keyboard: shutdown of the system")) << again.out();
   EXPECT_TRUE(again.wait_for_output("NVRAM test: SVST = 1", 30s)) << again.out();
   EXPECT_EQ(10, again.wait_exit(30s)) << again.out();
 }
@@ -137,12 +176,12 @@ TEST(ViewSelectMenu, SystemStatusChosenFromTheSystemFamilyIsShownAndSwitchedOn) 
 TEST(ViewSelectMenu, SystemStatusShowsTheDepthOfTheSimulatedSonarInTheReadoutColumn) {
   test_support::TempRoot root{test_support::kFolderOnly};
   const std::string png = root.path() + "/screen.png";
+  torvex_test::KeyPad pad(root.path());
+  ASSERT_TRUE(pad.ok()) << pad.error();
   TorvexProcess unit(root.path(), {},
-                     {{"TORVEX_HEADLESS", "1"},
-                      {"TORVEX_SCREEN_PNG", png},
-                      {"TORVEX_NVR_SET", "SDBO=2"},
-                      {"TORVEX_KEYS", "1500 view 1300; 4000 down 100; 4500 down 100; 5000 right 100; "
-                                      "5500 right 100; 6000 right 100"}});
+                     {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png}, {"TORVEX_NVR_SET", "SDBO=2"}});
+  hold_view_for_the_selector(unit, pad, "update CVEW to 21");
+  choose_system_status(unit, pad, png);
   ASSERT_TRUE(unit.wait_for_output("update CVEW to 151", 40s)) << unit.out();
   const std::uint32_t column = test_support::rgb565_to_rgb888(gCOLOR_pcolColorTable[238]);
   const std::uint32_t white = test_support::rgb565_to_rgb888(0xFFFF);
@@ -168,12 +207,24 @@ TEST(ViewSelectMenu, SystemStatusFromTheStartUpOptionsShowsAReadoutInTheColumnBe
   test_support::TempRoot root{test_support::kFolderOnly};
   const std::string png = root.path() + "/screen.png";
   const std::string voltage = std::to_string(FOURCC("BVLT"));
-  TorvexProcess unit(root.path(), {"quit_sec", "20"},
+  // MENU on the splash once the start-up task holds the keys; down twice to
+  // System Status and right to choose it, each once the options screen has
+  // shown the key before. quit_sec only ends a unit the test lost.
+  torvex_test::KeyPad pad(root.path());
+  ASSERT_TRUE(pad.ok()) << pad.error();
+  TorvexProcess unit(root.path(), {"quit_sec", "120"},
                      {{"TORVEX_HEADLESS", "1"},
                       {"TORVEX_SCREEN_PNG", png},
                       {"TORVEX_SPLASH_MS", "12000"},
-                      {"TORVEX_NVR_SET", "SDBO=2,SIS1=" + voltage},
-                      {"TORVEX_KEYS", "2500 menu 100; 4000 down 100; 4500 down 100; 5000 right 100"}});
+                      {"TORVEX_NVR_SET", "SDBO=2,SIS1=" + voltage}});
+  torvex_test::UnitWait wait(unit, png);
+  ASSERT_TRUE(wait.until([](const std::string& out, const test_support::DecodedPng& s) {
+    return out.find("keyboard: M_STARTUP claims") != std::string::npos && s.width == 800;
+  })) << unit.out();
+  for (const char* key : {"menu", "down", "down"}) {
+    ASSERT_TRUE(wait.press_until_screen_changes(pad, key)) << key << unit.out();
+  }
+  ASSERT_TRUE(pad.press("right")) << pad.error();
   ASSERT_TRUE(unit.wait_for_output("system started (state 7)", 40s)) << unit.out();
   const std::uint32_t column = test_support::rgb565_to_rgb888(gCOLOR_pcolColorTable[238]);
   const std::uint32_t white = test_support::rgb565_to_rgb888(0xFFFF);

@@ -95,6 +95,8 @@ class KeysAndCursor : public HistoryEnv {
     CurrentView = NO_VIEW_PRIORITY;
     vVerifyAndUpdateWindowSettings(view);
     CursorWindow = WINDOW_LOCATION{0, 479, 799, 0};
+    // As the view's draw does once it has laid out its pane.
+    T_N_HISTORY_vCursorWindowDrawn(view);
   }
 
   static std::vector<KeyMessage> keys() {
@@ -498,6 +500,61 @@ TEST_F(KeysAndCursor, TheFirstCursorKeyShowsTheCursorAndPausesAPlayback) {
   EXPECT_TRUE(bForceResample.load());
   EXPECT_EQ(given_back(keys()), std::set<U32>{HISTORY_KEY_EXIT});
   EXPECT_EQ(clicks(), "good");
+}
+
+// The unit has just moved onto a view it has not drawn yet: the cursor
+// window is still the last view's (or none), and a cursor shown now would
+// stand at its middle, at 0,0 before any sonar picture. The key waits for the
+// view's first picture; a key whose view is left before it is drawn is
+// dropped.
+TEST_F(KeysAndCursor, ACursorKeyBeforeTheViewsFirstPictureShowsTheCursorWithIt) {
+  show(CHART_PLUS_2D_VIEW_PRIORITY);
+  CursorWindow = WINDOW_LOCATION{403, 479, 799, 0};
+  // The view task moves on without drawing.
+  const auto move_to = [](LAYER_ID view) {
+    H_DATABASE_bUpdateValueS32(FOURCC("CVEW"), view, P_NORMAL);
+    t_view::s_currentLayer.store(view);
+  };
+  move_to(SONAR_VIEW_PRIORITY);
+  history_test::clear(SEMA_VIEW_UPDATE);
+  press(HISTORY_KEY_CURSOR, CURSOR_NORTH, 1);
+  EXPECT_FALSE(s_bCursorActive.load());
+  EXPECT_TRUE(signalled(SEMA_VIEW_UPDATE)) << "the view is asked for its picture";
+  EXPECT_EQ(clicks(), "good");
+  T_N_HISTORY_vShowPendingCursor();
+  EXPECT_FALSE(s_bCursorActive.load()) << "not before the picture";
+  // The 2D view's first picture: its pane left of the colour bar.
+  history_test::clear(SEMA_MBOX_HISTORY);
+  CursorWindow = WINDOW_LOCATION{0, 479, 765, 0};
+  T_N_HISTORY_vCursorWindowDrawn(SONAR_VIEW_PRIORITY);
+  EXPECT_TRUE(signalled(SEMA_MBOX_HISTORY)) << "the history task is woken";
+  T_N_HISTORY_vShowPendingCursor();
+  EXPECT_TRUE(s_bCursorActive.load());
+  EXPECT_EQ(s_CurrentCursorPosition.x, 382);
+  EXPECT_EQ(s_CurrentCursorPosition.y, 239);
+  EXPECT_EQ(fetch_u32("ICAC"), 1u);
+  EXPECT_EQ(claimed(keys()), std::set<U32>{HISTORY_KEY_EXIT});
+  // Shown once: the next wake-up moves nothing.
+  s_CurrentCursorPosition = POINT{300, 200};
+  T_N_HISTORY_vShowPendingCursor();
+  EXPECT_EQ(s_CurrentCursorPosition.x, 300);
+  T_N_HISTORY_vDeactivateCursor();
+  keys();
+
+  // Pressed in a view the unit leaves before drawing it: dropped, also when
+  // the unit comes back to that view later.
+  move_to(SONAR_ZOOM_VIEW_PRIORITY);
+  press(HISTORY_KEY_CURSOR, CURSOR_NORTH, 1);
+  EXPECT_FALSE(s_bCursorActive.load());
+  move_to(VEXA_DIGIT_VIEW_PRIORITY);
+  T_N_HISTORY_vShowPendingCursor();
+  move_to(SONAR_ZOOM_VIEW_PRIORITY);
+  history_test::clear(SEMA_MBOX_HISTORY);
+  T_N_HISTORY_vCursorWindowDrawn(SONAR_ZOOM_VIEW_PRIORITY);
+  EXPECT_FALSE(signalled(SEMA_MBOX_HISTORY));
+  T_N_HISTORY_vShowPendingCursor();
+  EXPECT_FALSE(s_bCursorActive.load());
+  EXPECT_TRUE(keys().empty());
 }
 
 TEST_F(KeysAndCursor, OutsidePlaybackTheModeIsLeftAlone) {

@@ -50,7 +50,11 @@ class KeyPad {
       error_ = "no folder " + dir + ": " + ec.message();
       return;
     }
-    if (mkfifo(dev.c_str(), 0600) != 0) {
+    // A pipe left by an earlier boot on the same root is taken again: its
+    // unread records went with the last of its readers and writers.
+    struct stat st {};
+    const bool left = stat(dev.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+    if (!left && mkfifo(dev.c_str(), 0600) != 0) {
       error_ = "no pipe " + dev + ": " + std::strerror(errno);
       return;
     }

@@ -19,6 +19,7 @@
 #include "runtime/l_task.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
+#include "support/log_capture.h"
 #include "support/svc_fixture.h"
 #include "ui/t_keyboard.h"
 #include "ui/ui_hooks.h"
@@ -186,6 +187,49 @@ TEST_F(KeyboardTask, MasksClaimTheirKeysAndPowerOnlyAlone) {
   give_back(M_VIEW, KEY_BIT_INFO | KEY_BIT_GOTO);
   ASSERT_NE(nullptr, T_KEYBOARD_psKeyHead(HKEY_INFO));
   EXPECT_EQ(nullptr, T_KEYBOARD_psKeyHead(HKEY_INFO)->next);
+}
+
+// Each claim is logged once the keyboard task has put it in its lists, not
+// when it is posted: a key pressed after the line reaches the list. The line
+// names the claimant, the keys it claimed and those it now holds.
+TEST_F(KeyboardTask, AClaimIsLoggedWhenItIsInForceWithTheKeysItHolds) {
+  struct Case {
+    MBOX owner;
+    U32 keys;
+    KEY_STATE state;
+    KEY_USAGE usage;
+    const char* line;
+  };
+  // In order, on the same lists: the menu's claim keeps EXIT from the
+  // view-key task's lower one; power is claimed only alone.
+  const Case cases[] = {
+      {M_MENU, KEY_BIT_MENU | KEY_BIT_EXIT, KEY_DOWN, REGISTER_MENU,
+       "keyboard: M_MENU claims menu exit (menu, down); holds menu exit"},
+      {M_VIEWKEY, KEY_BIT_VIEW | KEY_BIT_EXIT, KEY_CHANGE, REGISTER_EXCLUSIVE,
+       "keyboard: M_VIEWKEY claims exit view (exclusive, change); holds view"},
+      {M_STARTUP, KEY_BIT_EXIT, KEY_UP, REGISTER_STARTUP,
+       "keyboard: M_STARTUP claims exit (start-up, up); holds exit"},
+      {M_DISPLAY, KEY_BIT_POWER, KEY_DOWN, REGISTER_CONTRAST,
+       "keyboard: M_DISPLAY claims power (contrast, down); holds power"},
+      {M_VIEW, KEY_BIT_POWER | KEY_BIT_INFO, KEY_CHANGE, REGISTER_BASIC,
+       "keyboard: M_VIEW claims info (basic, change); holds info"},
+      {M_HISTORY, 0, KEY_DOWN, REGISTER_VIEW, "keyboard: M_HISTORY claims no key (view, down); holds no key"},
+      {M_ALARM, KEY_BIT_MENU, KEY_DOWN, REGISTER_BASIC, "keyboard: M_ALARM claims menu (basic, down); holds no key"},
+  };
+  test_support::LogCapture log;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ASSERT_EQ(TRUE, U_KEYBOARD_bRegisterKeys(c.owner, c.keys, c.state, FALSE, FALSE, CURSOR_4, c.usage));
+    EXPECT_EQ(0, log.count(c.line)) << "logged before the keyboard task took it";
+    T_KEYBOARD_vHandle(SEMA_MBOX_KEYB);
+    EXPECT_EQ(1, log.count(std::string(c.line) + "\r\n")) << log.text();
+  }
+  // The lines say where a key goes: EXIT goes to the newest claim of the
+  // highest usage, as logged.
+  tap(DKEY_EXIT);
+  EXPECT_EQ(1u, key_changes(M_STARTUP).size());
+  EXPECT_TRUE(key_changes(M_MENU).empty());
+  EXPECT_TRUE(key_changes(M_VIEWKEY).empty());
 }
 
 TEST_F(KeyboardTask, EdgesTheHeadDoesNotWantAreDropped) {
