@@ -9,13 +9,11 @@
 
 #include <chrono>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "graphics/g_color.h"
-#include "support/key_pad.h"
 #include "support/png_decode.h"
 #include "support/temp_root.h"
 #include "support/torvex_process.h"
@@ -66,61 +64,29 @@ Shown classify(const test_support::DecodedPng& img) {
   return Shown::kOther;
 }
 
-// A key the test presses once the unit is ready for it: `ready` sees the
-// output so far, the latest screen and the screen as it was when the key
-// before was pressed. With `hold_until` the key stays down until the output
-// holds that text (a long press the unit measures and logs).
-struct Step {
-  std::function<bool(const std::string& out, const test_support::DecodedPng& now,
-                     const test_support::DecodedPng& at_last_key)>
-      ready;
-  std::string key;
-  std::string hold_until;
-};
-
-// Runs the unit, presses the steps' keys in turn through the key pipe, and
-// keeps every distinct screen it shows (shot_<n>.png in the root) until it
-// ends; the shots' paths, and how many steps were pressed.
+// Runs the unit and keeps every distinct screen it shows (shot_<n>.png in
+// the root) until it ends; the shots' paths.
 struct UnitRun {
   std::string out;
   int status = -1;
   std::vector<std::string> shots;
-  size_t pressed = 0;
 };
 UnitRun run_keeping_screens(const std::string& root, const std::vector<std::string>& args,
-                            const std::vector<TorvexProcess::EnvChange>& env, const std::vector<Step>& steps) {
+                            const std::vector<TorvexProcess::EnvChange>& env, TorvexProcess::Boot boot) {
   const std::string png = root + "/screen.png";
   std::vector<TorvexProcess::EnvChange> all = env;
   all.push_back({"TORVEX_HEADLESS", "1"});
   all.push_back({"TORVEX_SCREEN_PNG", png});
-  torvex_test::KeyPad pad(root);
-  EXPECT_TRUE(pad.ok()) << pad.error();
-  TorvexProcess unit(root, args, all, {}, TorvexProcess::Boot::kFresh);
+  TorvexProcess unit(root, args, all, {}, boot);
   UnitRun r;
   std::string last;
-  test_support::DecodedPng now;
-  test_support::DecodedPng at_last_key;
   const auto keep = [&] {
-    const std::string bytes = read_file(png);
-    if (bytes.size() < 8 || bytes == last) return;
-    last = bytes;
+    const std::string now = read_file(png);
+    if (now.size() < 8 || now == last) return;
+    last = now;
     const std::string path = root + "/shot_" + std::to_string(r.shots.size()) + ".png";
-    std::ofstream(path, std::ios::binary) << bytes;
+    std::ofstream(path, std::ios::binary) << now;
     r.shots.push_back(path);
-    // Decoded only while a step waits on it: the screens of a running unit
-    // come fast, and decoding each slows the loop on a loaded machine.
-    if (r.pressed >= steps.size()) return;
-    test_support::DecodedPng img;
-    std::string error;
-    if (test_support::decode_png(path, &img, &error) && img.width == 800 && img.height == 480) now = img;
-  };
-  // Keeps the screens for `ms` milliseconds while a key is down or up.
-  const auto keep_for = [&](int ms) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < until) {
-      keep();
-      unit.pump(20);
-    }
   };
   const auto end = std::chrono::steady_clock::now() + 90s;
   // Until the process has ended (a zombie, or gone).
@@ -129,31 +95,8 @@ UnitRun run_keeping_screens(const std::string& root, const std::vector<std::stri
     const size_t paren = stat.rfind(')');
     return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z';
   };
-  bool holding = false;
   while (std::chrono::steady_clock::now() < end && running()) {
     keep();
-    if (r.pressed < steps.size()) {
-      const Step& step = steps[r.pressed];
-      if (holding) {
-        if (unit.out().find(step.hold_until) != std::string::npos) {
-          EXPECT_TRUE(pad.up(step.key)) << pad.error();
-          holding = false;
-          ++r.pressed;
-        }
-      } else if (step.ready(unit.out(), now, at_last_key)) {
-        at_last_key = now;
-        EXPECT_TRUE(pad.down(step.key)) << pad.error();
-        if (step.hold_until.empty()) {
-          keep_for(torvex_test::KeyPad::kHoldMs);
-          EXPECT_TRUE(pad.up(step.key)) << pad.error();
-          keep_for(torvex_test::KeyPad::kHoldMs);
-          ++r.pressed;
-        } else {
-          holding = true;
-        }
-        continue;
-      }
-    }
     unit.pump(50);
   }
   keep();
@@ -190,42 +133,13 @@ int panel_middle(const test_support::DecodedPng& img) {
 TEST(StartupBoot, FreshUnitShowsSplashOptionsDisclaimerAndQuickSetUpThenBootsToTheViews) {
   test_support::TempRoot root{test_support::kFolderOnly};
   // A unit with its serial number programmed (else it would enter burn-in)
-  // and nothing else set. MENU on the splash once the start-up task holds
-  // the keys, down to Simulator once the options show, right to choose it
-  // once the highlight has moved, a key on the disclaimer; EXIT leaves the
-  // quick set-up once the menu holds its keys, and the power key, held until
-  // the unit shuts down, powers it down (the settings are saved).
-  const std::string kStartupKeys = "keyboard: M_STARTUP claims";
-  const std::string kQuickSetUpKeys = "keyboard: M_MENU claims menu exit view zoom_in zoom_out mark goto info (contrast";
-  const auto is = [](Shown what) {
-    return [what](const std::string&, const test_support::DecodedPng& now, const test_support::DecodedPng&) {
-      return classify(now) == what;
-    };
-  };
-  const std::vector<Step> steps = {
-      {[&](const std::string& out, const test_support::DecodedPng& now, const test_support::DecodedPng&) {
-         return out.find(kStartupKeys) != std::string::npos && classify(now) == Shown::kSplash;
-       },
-       "menu", ""},
-      {is(Shown::kOptions), "down", ""},
-      {[](const std::string&, const test_support::DecodedPng& now, const test_support::DecodedPng& before) {
-         return classify(now) == Shown::kOptions && now.rgb != before.rgb;
-       },
-       "right", ""},
-      {is(Shown::kDisclaimer), "view", ""},
-      {[&](const std::string& out, const test_support::DecodedPng& now, const test_support::DecodedPng&) {
-         return out.find(kQuickSetUpKeys) != std::string::npos && classify(now) == Shown::kOther &&
-                panel_middle(now) > 2000;
-       },
-       "exit", ""},
-      {[](const std::string&, const test_support::DecodedPng& now, const test_support::DecodedPng&) {
-         return classify(now) == Shown::kOther && panel_middle(now) < 2000;
-       },
-       "power", "keyboard: shutdown of the system"},
-  };
-  const std::vector<TorvexProcess::EnvChange> env = {{"TORVEX_NVR_SET", "SENU=12345"}};
-  const UnitRun first = run_keeping_screens(root.path(), {"quit_sec", "60"}, env, steps);
-  EXPECT_EQ(first.pressed, steps.size()) << first.out;
+  // and nothing else set. MENU on the splash, down to Simulator, right to
+  // choose it, a key on the disclaimer; EXIT leaves the quick set-up and the
+  // power key, held, powers the unit down (the settings are saved).
+  const std::vector<TorvexProcess::EnvChange> env = {
+      {"TORVEX_NVR_SET", "SENU=12345"},
+      {"TORVEX_KEYS", "2500 menu 100; 4500 down 100; 5500 right 100; 8000 view 100; 12000 exit 100; 13500 power 4500"}};
+  const UnitRun first = run_keeping_screens(root.path(), {"quit_sec", "30"}, env, TorvexProcess::Boot::kFresh);
   EXPECT_EQ(first.status, 10) << first.out;
   EXPECT_EQ(1, count(first.out, "system started (state 4)")) << first.out;
   test_support::DecodedPng img;
@@ -259,14 +173,10 @@ TEST(StartupBoot, FreshUnitShowsSplashOptionsDisclaimerAndQuickSetUpThenBootsToT
   // disclaimer, and the views follow without a quick set-up. The 2D sonar
   // view is the saved view: the first run, in the simulator, saved its
   // chart/sonar view, which this run without a transducer does not offer.
-  // EXIT once the start-up task holds the keys, VIEW once the disclaimer
-  // shows; quit_sec leaves room for both on a loaded machine.
-  const auto startup_keys = [&](const std::string& out, const test_support::DecodedPng&,
-                                const test_support::DecodedPng&) { return out.find(kStartupKeys) != std::string::npos; };
-  const UnitRun second =
-      run_keeping_screens(root.path(), {"quit_sec", "20"}, {{"TORVEX_NVR_SET", "SENU=12345,SVEW=21"}},
-                          {{startup_keys, "exit", ""}, {is(Shown::kDisclaimer), "view", ""}});
-  EXPECT_EQ(second.pressed, 2u) << second.out;
+  const UnitRun second = run_keeping_screens(
+      root.path(), {"quit_sec", "7"},
+      {{"TORVEX_NVR_SET", "SENU=12345,SVEW=21"}, {"TORVEX_KEYS", "2000 exit 100; 3500 view 100"}},
+      TorvexProcess::Boot::kFresh);
   EXPECT_EQ(second.status, 4) << second.out;
   EXPECT_EQ(1, count(second.out, "system started (state 3)")) << second.out;
   EXPECT_TRUE(saw(second, Shown::kDisclaimer, &img));
@@ -276,9 +186,9 @@ TEST(StartupBoot, FreshUnitShowsSplashOptionsDisclaimerAndQuickSetUpThenBootsToT
   EXPECT_EQ(panel_middle(img), 0) << "the views: no quick set-up";
 
   // With "nodisclaimer": EXIT on the splash starts the system at once.
-  const UnitRun third = run_keeping_screens(root.path(), {"nodisclaimer", "quit_sec", "12"},
-                                            {{"TORVEX_NVR_SET", "SENU=12345"}}, {{startup_keys, "exit", ""}});
-  EXPECT_EQ(third.pressed, 1u) << third.out;
+  const UnitRun third = run_keeping_screens(root.path(), {"nodisclaimer", "quit_sec", "5"},
+                                            {{"TORVEX_NVR_SET", "SENU=12345"}, {"TORVEX_KEYS", "2000 exit 100"}},
+                                            TorvexProcess::Boot::kFresh);
   EXPECT_EQ(1, count(third.out, "system started (state 3)")) << third.out;
   EXPECT_FALSE(saw(third, Shown::kDisclaimer, &img));
 }
