@@ -12,11 +12,6 @@
 // the Accessory Test and, with a card in, the capture review), or ice mode;
 // VIEW steps from the first view round to it again. A boot checks a few of
 // the views it passes, so that each test stays well inside its time.
-#include <fcntl.h>
-#include <linux/input.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -32,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include "support/gpsd_oracle.h"
+#include "support/key_pad.h"
 #include "support/layout_check.h"
 #include "support/png_decode.h"
 #include "support/serial_peer.h"
@@ -45,8 +41,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The keypad's input codes (board/dd_keyboard.h).
-constexpr std::uint16_t kPower = 46, kMenu = 50, kExit = 30, kView = 28;
+// The keypad's keys by their names in the key script.
+const std::string kPower = "power", kMenu = "menu", kExit = "exit", kView = "view";
 
 constexpr int kPowerKeyMenuLayer = 343;
 
@@ -67,24 +63,17 @@ bool no_menu(const test_support::DrawLog& log) { return !power_menu_on(log) && !
 // One unit run with its keypad, screen and drawing log.
 class Unit {
  public:
-  Unit(const std::vector<TorvexProcess::EnvChange>& extra, bool cardIn) {
-    fs::create_directories(root_.path() + "/dev/input");
+  Unit(const std::vector<TorvexProcess::EnvChange>& extra, bool cardIn, const std::vector<std::string>& args = {},
+       TorvexProcess::Boot boot = TorvexProcess::Boot::kViews) {
     if (cardIn) fs::create_directories(root_.path() + "/cards/sd0");
-    const std::string dev = root_.path() + "/dev/input/event6";
-    EXPECT_EQ(0, ::mkfifo(dev.c_str(), 0600));
-    keys_ = ::open(dev.c_str(), O_RDWR | O_NONBLOCK);
-    EXPECT_GE(keys_, 0);
+    EXPECT_TRUE(keys_.ok()) << keys_.error();
     std::vector<TorvexProcess::EnvChange> env = {{"TORVEX_HEADLESS", "1"},
                                                  {"TORVEX_SCREEN_PNG", png_},
                                                  {"TORVEX_DRAW_LOG", log_},
                                                  {"TORVEX_WATCH", "CVEW,CCST"}};
     env.insert(env.end(), extra.begin(), extra.end());
-    unit_ = std::make_unique<TorvexProcess>(root_.path(), std::vector<std::string>{}, env);
+    unit_ = std::make_unique<TorvexProcess>(root_.path(), args, env, std::string{}, boot);
   }
-  ~Unit() {
-    if (keys_ >= 0) ::close(keys_);
-  }
-
   TorvexProcess& process() { return *unit_; }
   const std::string& root() const { return root_.path(); }
   // Waits until the unit runs: the system state out of the start-up (1).
@@ -118,11 +107,22 @@ class Unit {
   }
 
   // A press of 150 ms.
-  void press(std::uint16_t code) {
-    send(code, 1);
+  void press(const std::string& key) {
+    EXPECT_TRUE(keys_.down(key)) << keys_.error();
     const auto until = std::chrono::steady_clock::now() + 150ms;
     while (std::chrono::steady_clock::now() < until) pump();
-    send(code, 0);
+    EXPECT_TRUE(keys_.up(key)) << keys_.error();
+  }
+  // Holds `key` until a screen for which `ready` holds (a long press the
+  // unit times itself); false when none came within `limit`.
+  bool hold_until(const std::string& key, const std::function<bool(const test_support::DrawLog&)>& ready,
+                  std::chrono::milliseconds limit) {
+    EXPECT_TRUE(keys_.down(key)) << keys_.error();
+    test_support::DecodedPng img;
+    test_support::DrawLog log;
+    const bool seen = screen(ready, &img, &log, limit);
+    EXPECT_TRUE(keys_.up(key)) << keys_.error();
+    return seen;
   }
 
   // The latest screen with its log for which `ready` holds, within `limit`.
@@ -134,11 +134,11 @@ class Unit {
 
   // Presses `code` until a screen for which `ready` holds (again when the
   // first press shows nothing within 15 s: a press the loaded unit missed).
-  bool press_until(std::uint16_t code, const std::function<bool(const test_support::DrawLog&)>& ready) {
+  bool press_until(const std::string& key, const std::function<bool(const test_support::DrawLog&)>& ready) {
     test_support::DecodedPng img;
     test_support::DrawLog log;
     for (int attempt = 0; attempt < 3; ++attempt) {
-      press(code);
+      press(key);
       if (screen(ready, &img, &log, 15s)) return true;
     }
     return false;
@@ -169,18 +169,10 @@ class Unit {
   }
 
  private:
-  void send(std::uint16_t code, std::int32_t value) {
-    input_event ev{};
-    ev.type = EV_KEY;
-    ev.code = code;
-    ev.value = value;
-    ASSERT_EQ(static_cast<ssize_t>(sizeof ev), ::write(keys_, &ev, sizeof ev));
-  }
-
   test_support::TempRoot root_{test_support::kFolderOnly};
   std::string png_ = root_.path() + "/screen.png";
   std::string log_ = root_.path() + "/draw.log";
-  int keys_ = -1;
+  torvex_test::KeyPad keys_{root_.path()};
   std::unique_ptr<TorvexProcess> unit_;
   std::function<void()> extra_pump_;
 };
@@ -368,11 +360,24 @@ TEST(ScreenLayout, TheChartSplitViewsWithAReceiverAloneAndUnderTheirMenus) {
   EXPECT_EQ(unclean(found, {46, 47, 52}), "");
 }
 
-// Not yet checked, as the checker finds faults there that are still to mend:
-// the GPS diagnostic view (152: a satellite label due east or west covers the
-// compass letter), the flasher splits under their menu (66, 67: the active
-// pane's frame runs through its lowest depth label) and the ice zoom view
-// (70: the zoom frame's lower edge runs through the lowest depth label).
+TEST(ScreenLayout, TheGpsDiagnosticViewWithAReceiverAloneAndUnderItsMenus) {
+  Findings found;
+  open_water_round(true, {152}, &found);
+  EXPECT_EQ(unclean(found, {152}), "");
+}
+
+TEST(ScreenLayout, TheIceFlasherSplitViewsAloneAndUnderTheirMenus) {
+  Findings found;
+  ice_round({66, 67}, &found);
+  EXPECT_EQ(unclean(found, {66, 67}), "");
+}
+
+TEST(ScreenLayout, TheIceZoomViewAloneAndUnderItsMenus) {
+  Findings found;
+  ice_round({70}, &found);
+  EXPECT_EQ(unclean(found, {70}), "");
+}
+
 TEST(ScreenLayout, TheIceFlasherViewAloneAndUnderItsMenus) {
   Findings found;
   ice_round({68}, &found);
