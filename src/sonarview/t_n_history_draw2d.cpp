@@ -313,7 +313,9 @@ void vDrawDepthScale(BITMAP* pBitmap, U32 u32LeftPixel, U32 u32RightPixel, U32 u
   S32 ux = left;
   S32 lx = left;
   S32 uy = 450 + a;
-  S32 ly = 480 - H;
+  // The lowest label stands above the readouts' navigation bar while one
+  // runs along the bottom edge (it would hide the range's end).
+  S32 ly = std::max<S32>(480 - H, static_cast<S32>(UI_hooks().T_INFO_u32NavigationBarHeight()));
   if (!bDrawOnLeft) {
     ux = right - uw - 1;
     lx = right - lw - 1;

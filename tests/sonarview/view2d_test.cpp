@@ -577,6 +577,34 @@ TEST_F(View2D, TheLabelIsDrawnOnlyWhenItEndsBeforeTheScaleBox) {
   EXPECT_EQ(run(kPage, 2), std::make_pair(S32{0}, S32{799}));
 }
 
+// While the readouts' man-overboard bar runs along the bottom edge, the
+// lowest depth label and the frequency label stand on it, not under it.
+TEST_F(View2D, TheLowestLabelsStandAboveTheManOverboardBar) {
+  set_u32("SSTS", 15);
+  set_u32("SSSV", 0);
+  set_u32("CCST", 3);
+  s_ChirpInfo.bLocalChirpOn = FALSE;
+  for (U32 bar : {0u, 48u}) {
+    SCOPED_TRACE(bar);
+    static U32 s_bar = 0;
+    s_bar = bar;
+    ui.table.T_INFO_u32NavigationBarHeight = [] { return s_bar; };
+    G_BMP_vSet(page, kPage);
+    vDrawDepthScale(page, 0, 799, 0, 20, 480, FALSE, FALSE, FALSE, 0);
+    T_N_HISTORY_vDrawSonar2DFreqency(page, 20, 0, 700, 10);
+    const S32 y = static_cast<S32>(bar);
+    // Each label's box begins on the bar's top row and nothing is drawn
+    // under it.
+    EXPECT_NE(at(797, y), kPage) << "depth label";
+    EXPECT_NE(at(22, y), kPage) << "frequency label";
+    if (y > 0) {
+      EXPECT_EQ(at(797, y - 1), kPage) << "depth label";
+      EXPECT_EQ(at(22, y - 1), kPage) << "frequency label";
+      EXPECT_EQ(run(kPage, 0), std::make_pair(S32{0}, S32{799}));
+    }
+  }
+}
+
 TEST_F(View2D, IceChirpTransducerShowsItsRejectionIcon) {
   set_u32("SSTS", 27);
   s_bFlasherICEOn.store(TRUE);
