@@ -119,6 +119,13 @@ constexpr S32 kTitleBand = 38;
 constexpr S32 kSkyBoxY = 153;
 constexpr S32 kSkyBoxW = 421;
 constexpr S32 kSkyBoxH = 286;
+// The direction letters' boxes (19 x 21) stand on the outer ring, 90 pixels
+// from the centre; a satellite's label box is 87 x 25 about its anchor.
+constexpr S32 kLetterRadius = 90;
+constexpr S32 kLetterHalfWidth = 9;
+constexpr S32 kLetterHalfHeight = 10;
+constexpr S32 kLabelHalfWidth = 43;
+constexpr S32 kLabelHalfHeight = 12;
 constexpr S32 kLeftValueRight = 412;
 constexpr S32 kRightLabel = 436;
 // The left column's rows under the sky-plot box, baselines bottom to top.
@@ -243,16 +250,6 @@ void draw_sky(BITMAP* b, const NMEA_SKY& sky, S32 left) {
   for (U32 d0 : {58u, 118u, 178u}) {
     for (U32 d = d0; d < d0 + 4; ++d) G_CIRCLE_vDraw(b, entry(236), &centre, d);
   }
-  const FONT_DEF* dir = font(19, true);
-  struct Letter {
-    const char* s;
-    S32 dx, dy;
-  };
-  const Letter letters[] = {{"N", 0, 90}, {"E", 90, 0}, {"S", 0, -90}, {"W", -90, 0}};
-  for (const Letter& l : letters) {
-    fill(b, 237, centre.x + l.dx - 9, centre.y + l.dy - 10, 19, 21);
-    put_centred(b, l.s, centre.x + l.dx, centre.y + l.dy - 6, 35, dir);
-  }
   const FONT_DEF* numFont = font(wide() ? 16 : 14, true);
   POINT anchors[NMEA_VIEW_SATELLITES];
   const int n = std::min(sky.nCount, NMEA_VIEW_SATELLITES);
@@ -270,11 +267,27 @@ void draw_sky(BITMAP* b, const NMEA_SKY& sky, S32 left) {
     POINT z2{anchor.x + (steep ? 1 : 0), anchor.y + (steep ? 0 : 1)};
     G_LINE_vDraw(b, entry(35), &a2, &z2);
   }
+  // The direction letters over the lines (a line to a label due east or
+  // west runs under its letter); the labels keep clear of them.
+  const FONT_DEF* dir = font(19, true);
+  struct Letter {
+    const char* s;
+    S32 dx, dy;
+  };
+  const Letter letters[] = {{"N", 0, kLetterRadius},
+                            {"E", kLetterRadius, 0},
+                            {"S", 0, -kLetterRadius},
+                            {"W", -kLetterRadius, 0}};
+  for (const Letter& l : letters) {
+    fill(b, 237, centre.x + l.dx - kLetterHalfWidth, centre.y + l.dy - kLetterHalfHeight, 2 * kLetterHalfWidth + 1,
+         2 * kLetterHalfHeight + 1);
+    put_centred(b, l.s, centre.x + l.dx, centre.y + l.dy - 6, 35, dir);
+  }
   // The labels' boxes and signal bars. Near the top of the ring two
   // neighbours' boxes may overlap a little.
   for (int i = 0; i < n; ++i) {
     const SAT_INFO& s = sky.aSat[i];
-    const S32 x = anchors[i].x - 43, y = anchors[i].y - 12;
+    const S32 x = anchors[i].x - kLabelHalfWidth, y = anchors[i].y - kLabelHalfHeight;
     fill(b, 32, x, y, 87, 25);
     fill(b, 239, x + 2, y + 2, 83, 21);
     const S32 bar = static_cast<S32>(T_NMEA_u32SignalBarWidth(s.nSNR));
@@ -285,7 +298,7 @@ void draw_sky(BITMAP* b, const NMEA_SKY& sky, S32 left) {
   }
   // The number cells over every box, so that no neighbour hides a number.
   for (int i = 0; i < n; ++i) {
-    const S32 x = anchors[i].x - 43, y = anchors[i].y - 12;
+    const S32 x = anchors[i].x - kLabelHalfWidth, y = anchors[i].y - kLabelHalfHeight;
     fill(b, 237, x + 2, y + 2, 35, 21);
     frame(b, 236, x + 2, y + 2, 35, 21);
     char num[8];
@@ -588,8 +601,16 @@ POINT T_NMEA_ptLabelAnchor(U16 nAngle, S32 left) {
   const POINT c = T_NMEA_ptSkyCentre();
   // The label ring is 131 pixels out across but 128 up and down: at 131
   // the label at the top would reach 3 pixels past the sky box's frame.
-  return POINT{c.x + left + rounded(64.0 * U_NAV_nIntSin(nAngle) / 65536.0) * 41 / 20,
-               c.y + rounded(64.0 * U_NAV_nIntCos(nAngle) / 65536.0) * 2};
+  S32 dx = rounded(64.0 * U_NAV_nIntSin(nAngle) / 65536.0) * 41 / 20;
+  const S32 dy = rounded(64.0 * U_NAV_nIntCos(nAngle) / 65536.0) * 2;
+  // Beside "E" or "W" (within a few degrees of due east or west) the box
+  // would lie over the letter: it moves out sideways until a pixel clears
+  // them. Its neighbours there stand above and below it, so none meets it.
+  if (std::abs(dy) <= kLetterHalfHeight + kLabelHalfHeight + 1) {
+    const S32 clear = kLetterRadius + kLetterHalfWidth + 2 + kLabelHalfWidth;
+    if (std::abs(dx) < clear) dx = dx < 0 ? -clear : clear;
+  }
+  return POINT{c.x + left + dx, c.y + dy};
 }
 
 POINT T_NMEA_ptSatellite(const SAT_INFO& sat) {

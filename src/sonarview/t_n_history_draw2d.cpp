@@ -33,6 +33,20 @@
 
 std::atomic<U32> s_u32ScaleBoxLeft{799};
 std::atomic<U32> s_u32Flasher2DZoomIconX{0};
+LABEL_FRAME s_labelFrame{};
+
+void T_N_HISTORY_vKeepLabelInsideFrame(S32* pX, S32* pY, S32 w, S32 h) {
+  const LABEL_FRAME& f = s_labelFrame;
+  if (f.bOn == FALSE || pX == nullptr || pY == nullptr) return;
+  const S32 x0 = *pX, y0 = *pY, x1 = x0 + w - 1, y1 = y0 + h - 1;
+  if (x1 < f.s32Left || x0 > f.s32Right || y1 < f.s32Bottom || y0 > f.s32Top) return;
+  const S32 left = f.s32Left + f.s32BandLeft, right = f.s32Right - f.s32BandRight;
+  const S32 bottom = f.s32Bottom + f.s32BandBottom, top = f.s32Top - f.s32BandTop;
+  if (x0 >= left && x1 <= right && y0 >= bottom && y1 <= top) return;
+  if (right - left + 1 < w || top - bottom + 1 < h) return;
+  *pX = std::clamp(x0, left, right - w + 1);
+  *pY = std::clamp(y0, bottom, top - h + 1);
+}
 std::atomic<BOOLEAN> s_bSonarDoNotDisplayScale{FALSE};
 S32 s32UpperRange = 0;
 S32 s32LowerRange = 0;
@@ -265,6 +279,15 @@ void vDrawDepthLines(BITMAP* pBitmap, U32 u32DepthLines, U32 u32LeftPixel, U32 u
       to = r;
       boxX = x;
     }
+    // Clear of a frame's side band; the label stays on its line's row.
+    S32 boxY = y - 9;
+    const S32 was = boxX;
+    T_N_HISTORY_vKeepLabelInsideFrame(&boxX, &boxY, tw + 5, 23 - static_cast<S32>(asc));
+    if (bDrawOnLeft) {
+      from += boxX - was;
+    } else {
+      to += boxX - was;
+    }
     hline(pBitmap, background, from, to, y - 1);
     hline(pBitmap, lineColour, from, to, y);
     hline(pBitmap, background, from, to, y + 1);
@@ -286,12 +309,14 @@ void vDrawDepthScale(BITMAP* pBitmap, U32 u32LeftPixel, U32 u32RightPixel, U32 u
   const Text lower = number(static_cast<S32>(u32LowerDigits));
   const S32 uw = static_cast<S32>(upper.width(font));
   const S32 lw = static_cast<S32>(lower.width(font));
-  const S32 uy = 450 + a;
-  const S32 ly = 480 - H;
   const S32 left = static_cast<S32>(u32LeftPixel);
   const S32 right = static_cast<S32>(u32RightPixel);
   S32 ux = left;
   S32 lx = left;
+  S32 uy = 450 + a;
+  // The lowest label stands above the readouts' navigation bar while one
+  // runs along the bottom edge (it would hide the range's end).
+  S32 ly = std::max<S32>(480 - H, static_cast<S32>(UI_hooks().T_INFO_u32NavigationBarHeight()));
   if (!bDrawOnLeft) {
     ux = right - uw - 1;
     lx = right - lw - 1;
@@ -305,8 +330,10 @@ void vDrawDepthScale(BITMAP* pBitmap, U32 u32LeftPixel, U32 u32RightPixel, U32 u
       lx -= 6;
     }
   }
+  T_N_HISTORY_vKeepLabelInsideFrame(&ux, &uy, uw + 5, 32 - a);
+  T_N_HISTORY_vKeepLabelInsideFrame(&lx, &ly, lw + 5, 32 - a);
   s_u32ScaleBoxLeft.store(static_cast<U32>(std::max(ux, 0)));
-  if (bDrawOnLeft) s_u32Flasher2DZoomIconX.store(static_cast<U32>(left + uw + 5));
+  if (bDrawOnLeft) s_u32Flasher2DZoomIconX.store(static_cast<U32>(ux + uw + 5));
   if (!T_N_HISTORY_bSimplifiedIceDisplay()) {
     translucent(pBitmap, ux, uy, static_cast<U32>(uw + 5), 32 - a);
     translucent(pBitmap, lx, ly, static_cast<U32>(lw + 5), 32 - a);

@@ -149,6 +149,9 @@ void T_N_HISTORY_vDrawSonar2DFreqency(BITMAP* pBitmap, U32 u32x, U32 u32y, U32 u
   if (pBitmap == nullptr) return;
   s_bFrequencyLabelOn.store(fetch_u32(FOURCC("SCFB"), TRUE) != 0 ? TRUE : FALSE);
   if (!s_bFrequencyLabelOn.load() || T_N_HISTORY_bSimplifiedIceDisplay()) return;
+  // Above the readouts' navigation bar while one runs along the bottom edge.
+  const U32 bar = UI_hooks().T_INFO_u32NavigationBarHeight();
+  if (u32y < bar) u32y = bar;
   const POINT at{static_cast<S32>(u32x), static_cast<S32>(u32y)};
   if (s_bFlasherICEOn.load() && s_eInterferenceRejection != 0 &&
       fetch_u32(FOURCC("SSTS"), 0) == kIceChirpTransducer) {

@@ -34,6 +34,20 @@ inline constexpr U32 RTS_SAMPLES = 480;
 extern std::atomic<U32> s_u32ScaleBoxLeft;
 // First pixel right of the upper depth label when the labels are on the left.
 extern std::atomic<U32> s_u32Flasher2DZoomIconX;
+// A frame drawn over a window whose depth labels keep clear of its bands:
+// the highlight frame of an ice split's sonar pane under its menu, or the
+// zoom box on the unzoomed picture. Screen pixels, y up; outer edges
+// inclusive and each band's width. Set around one drawing, in the view task.
+struct LABEL_FRAME {
+  BOOLEAN bOn;
+  S32 s32Left, s32Bottom, s32Right, s32Top;
+  S32 s32BandLeft, s32BandBottom, s32BandRight, s32BandTop;
+};
+extern LABEL_FRAME s_labelFrame;
+// Moves a label's box (lower-left corner *pX, *pY; w x h) inside the frame
+// when a band of the frame would run through it; leaves it where it lies
+// clear of the bands, and where it cannot fit inside.
+void T_N_HISTORY_vKeepLabelInsideFrame(S32* pX, S32* pY, S32 w, S32 h);
 // TRUE: no depth lines and no depth labels are drawn (set for one drawing).
 extern std::atomic<BOOLEAN> s_bSonarDoNotDisplayScale;
 // The frequency label's setting "SCFB", read at each drawing.

@@ -359,12 +359,15 @@ void T_N_HISTORY_vDrawZoomSonar(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER ps
         const U32 e = (k == 0 || k == 3) ? VIEW_ENTRY_WHITE : VIEW_ENTRY_BLACK;
         outline(pBitmap, entry(e), x + k, box.s32Y + k, W - 2 * k, box.s32Height - 2 * k);
       }
+      // The main window's labels keep clear of the box's four-pixel edges.
+      s_labelFrame = {TRUE, x, box.s32Y, x + W - 1, box.s32Y + box.s32Height - 1, 4, 4, 4, 4};
     }
   }
   if (!pane67) {
     vDrawDepthScale(pBitmap, static_cast<U32>(std::max<S32>(pane.s32ClipLeft, 0)), static_cast<U32>(799 - w),
                     z.main.u32UpperDigits, z.main.u32LowerDigits, 480, z.main.bManualDepthRange, FALSE, FALSE, 0);
   }
+  if (c != 0) s_labelFrame = LABEL_FRAME{};
 
   // Labels of the zoom window.
   const S32 R = l.s32LabelRight;
@@ -389,13 +392,16 @@ void T_N_HISTORY_vDrawZoomSonar(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER ps
     std::snprintf(digits, sizeof digits, "%u", static_cast<unsigned>(z.zoom.u32UpperDigits));
     const Text upper(digits);
     const Text zero("0");
-    const S32 ux = onLeft ? left : R - upper.width(f) - 7;
-    translucent(pBitmap, ux, 478 - g, upper.width(f) + 5, g + 4);
-    put(pBitmap, entry(VIEW_ENTRY_WHITE), ux + 3, 478 - g + 3, f, upper);
+    S32 ux = onLeft ? left : R - upper.width(f) - 7;
+    S32 uy = 478 - g;
+    T_N_HISTORY_vKeepLabelInsideFrame(&ux, &uy, upper.width(f) + 5, g + 4);
+    translucent(pBitmap, ux, uy, upper.width(f) + 5, g + 4);
+    put(pBitmap, entry(VIEW_ENTRY_WHITE), ux + 3, uy + 3, f, upper);
     const U32 ab = z.zoom.u32UpperSample + z.zoom.u32LowerSample;
     const S32 yB = ab != 0 ? static_cast<S32>(static_cast<U64>(z.zoom.u32LowerSample) * 480 / ab) : 0;
-    const S32 zx = onLeft ? left : R - zero.width(f) - 7;
-    const S32 zy = yB - (g + 2) / 2;
+    S32 zx = onLeft ? left : R - zero.width(f) - 7;
+    S32 zy = yB - (g + 2) / 2;
+    T_N_HISTORY_vKeepLabelInsideFrame(&zx, &zy, zero.width(f) + 5, g + 4);
     translucent(pBitmap, zx, zy, zero.width(f) + 5, g + 4);
     put(pBitmap, entry(VIEW_ENTRY_WHITE), zx + 3, zy + 3, f, zero);
     if (!pane67) corner_label(pBitmap, bold17(), Text(narrow(sonar_text::Bottom_Lock)));
@@ -507,8 +513,37 @@ void T_N_HISTORY_vDrawSonarSplit(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER p
                                    s_u32ScaleBoxLeft.load(), s_ChirpInfo.u32ChirpType);
 }
 
+namespace {
+
+// Labels on the left of the pane keep inside the highlight frame while the
+// view task frames the pane, for one drawing.
+class FramedLabels {
+ public:
+  explicit FramedLabels(const WINDOW_SPECIFICATION* ws) {
+    if (ws == nullptr || T_VIEW_bPaneGetsHighlight(ws) == FALSE) return;
+    const WINDOW_LOCATION& p = ws->drawWindow;
+    s_labelFrame = {TRUE,
+                    p.s32ClipLeft,
+                    p.s32ClipBottom,
+                    p.s32ClipRight,
+                    p.s32ClipTop,
+                    T_VIEW_HIGHLIGHT_LEFT,
+                    T_VIEW_HIGHLIGHT_BOTTOM,
+                    T_VIEW_HIGHLIGHT_RIGHT,
+                    T_VIEW_HIGHLIGHT_TOP};
+  }
+  ~FramedLabels() { s_labelFrame = LABEL_FRAME{}; }
+  FramedLabels(const FramedLabels&) = delete;
+  FramedLabels& operator=(const FramedLabels&) = delete;
+};
+
+}  // namespace
+
 void T_N_HISTORY_vDrawSonarFlasherSplit(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec) {
-  T_N_HISTORY_vDrawFullScreenSonar(pBitmap, psWindowSpec);
+  {
+    const FramedLabels framed(psWindowSpec);
+    T_N_HISTORY_vDrawFullScreenSonar(pBitmap, psWindowSpec);
+  }
   if (pBitmap == nullptr) return;
   POINT a{0, 0};
   POINT b{0, 480};
@@ -516,7 +551,10 @@ void T_N_HISTORY_vDrawSonarFlasherSplit(BITMAP* pBitmap, WINDOW_SPECIFICATION_PO
 }
 
 void T_N_HISTORY_vDrawZoomSonarFlasherSplit(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec) {
-  T_N_HISTORY_vDrawZoomSonar(pBitmap, psWindowSpec);
+  {
+    const FramedLabels framed(psWindowSpec);
+    T_N_HISTORY_vDrawZoomSonar(pBitmap, psWindowSpec);
+  }
   if (pBitmap == nullptr) return;
   POINT a{0, 0};
   POINT b{0, 480};

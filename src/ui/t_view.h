@@ -93,6 +93,16 @@ S32 T_VIEW_s32SplitViewRightWidth(S32 s32ViewWidth, S32 s32PositionPercent);
 S32 T_VIEW_s32SplitViewClipLeft(S32 s32ViewWidth, S32 s32PositionPercent, SPLIT_WINDOW_TYPE eSplit);
 S32 T_VIEW_s32SplitViewClipRight(S32 s32ViewWidth, S32 s32PositionPercent, SPLIT_WINDOW_TYPE eSplit);
 void T_VIEW_vDrawPaneHighlight(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWindowSpec);
+// The highlight frame's bands inside a pane's edges: the left 8 columns, the
+// right 9, the top 9 rows and the bottom 10.
+inline constexpr S32 T_VIEW_HIGHLIGHT_LEFT = 8;
+inline constexpr S32 T_VIEW_HIGHLIGHT_RIGHT = 9;
+inline constexpr S32 T_VIEW_HIGHLIGHT_TOP = 9;
+inline constexpr S32 T_VIEW_HIGHLIGHT_BOTTOM = 10;
+// TRUE for a pane's draw function (in the view task's thread) when the pane
+// gets the highlight frame once drawn: the active pane of a split view under
+// its express menu. Its labels can keep inside the frame.
+BOOLEAN T_VIEW_bPaneGetsHighlight(const WINDOW_SPECIFICATION* psWindowSpec);
 void T_VIEW_vDrawArrow(BITMAP* pBitmap, SPLIT_WINDOW_TYPE eDirection, POINT* pAnchor);
 // Freezes the display on the shown picture, or (when frozen) does nothing;
 // SEMA_VIEW_RELEASE_BITMAP ends the freeze.

@@ -29,6 +29,10 @@ namespace {
 
 COLOR color(U32 entry) { return gCOLOR_pcolColorTable[entry]; }
 
+// TRUE while the refresh draws a split view under its express menu: the
+// active pane is framed once drawn. Only the view task's thread uses it.
+bool s_bFramingActivePane = false;
+
 // The left edge of the split arithmetic: right of the data-box column when
 // data boxes are on.
 U32 split_origin() { return s_eDataBoxOption.load() == DATA_BOXES_ON ? UI_hooks().T_INFO_u32XOrigin() : 0; }
@@ -235,11 +239,13 @@ void T_VIEW_vHandleRefreshDisplay() {
     const bool split = view->eSplit != SPLIT_FULL_WINDOW;
     const bool expressMenu =
         menu == EXPRESS_MENU && U_MENU_u32GetHotMenuView() != static_cast<U32>(VIRTUAL_DISPLAY_VIEW_LAYER);
+    s_bFramingActivePane = split && expressMenu;
     for (const LAYER_ITEM* pane = view; pane != nullptr; pane = pane->pSplit) {
       draw_item(page, pane);
       if (split) decorate_pane(page, pane, expressMenu);
       if (s_bViewUpdateCancelled.load() != FALSE) break;
     }
+    s_bFramingActivePane = false;
     if (split) draw_divider(page, view);
     overlays = view->next;
   }
@@ -258,6 +264,13 @@ void T_VIEW_vHandleRefreshDisplay() {
     H_DISPLAY_vDisplayBitmap(page);
   }
   G_BUFFERS_vFreeFullScreenBitmapHeader(page);
+}
+
+BOOLEAN T_VIEW_bPaneGetsHighlight(const WINDOW_SPECIFICATION* psWindowSpec) {
+  if (psWindowSpec == nullptr || !s_bFramingActivePane || psWindowSpec->drawWindowType == SPLIT_FULL_WINDOW) {
+    return FALSE;
+  }
+  return psWindowSpec->drawWindowType == psWindowSpec->activeWindow ? TRUE : FALSE;
 }
 
 void T_VIEW_vDrawPaneHighlight(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWindowSpec) {

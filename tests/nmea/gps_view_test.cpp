@@ -306,6 +306,64 @@ TEST(GpsViewTables, LabelPassesKeepEachLabelWithinItsNeighboursLimits) {
   EXPECT_GE(near, 3);
 }
 
+// The boxes of the sky plot, logical coordinates: a label's box about its
+// anchor and a direction letter's box on the outer ring.
+struct PlotBox {
+  int x0, y0, x1, y1;
+};
+PlotBox label_box(U16 angle, int left) {
+  const POINT a = T_NMEA_ptLabelAnchor(angle, left);
+  return {a.x - 43, a.y - 12, a.x + 43, a.y + 12};
+}
+struct DirectionLetter {
+  const char* name;
+  int dx, dy;
+};
+constexpr DirectionLetter kLetters[] = {{"N", 0, 90}, {"E", 90, 0}, {"S", 0, -90}, {"W", -90, 0}};
+PlotBox letter_box(const DirectionLetter& l, int left) {
+  const POINT c = T_NMEA_ptSkyCentre();
+  return {c.x + left + l.dx - 9, c.y + l.dy - 10, c.x + left + l.dx + 9, c.y + l.dy + 10};
+}
+// At least one clear pixel between two boxes, across or up and down.
+bool apart(const PlotBox& a, const PlotBox& b) {
+  return std::max(a.x0, b.x0) - std::min(a.x1, b.x1) >= 2 || std::max(a.y0, b.y0) - std::min(a.y1, b.y1) >= 2;
+}
+
+// A label at any angle keeps clear of the four direction letters and stays
+// inside the sky box's frame; beside "E" and "W" it moves out sideways.
+TEST(GpsViewTables, LabelsAtEveryAngleClearTheDirectionLettersInsideTheSkyBox) {
+  for (int left : {0, 159}) {
+    int moved = 0;
+    for (int a = 0; a < 360; ++a) {
+      const PlotBox box = label_box(static_cast<U16>(a), left);
+      for (const DirectionLetter& l : kLetters) {
+        EXPECT_TRUE(apart(box, letter_box(l, left))) << "label at " << a << " over \"" << l.name << "\"";
+      }
+      EXPECT_GE(box.x0, left + 1) << a;
+      EXPECT_LE(box.x1, left + 419) << a;
+      EXPECT_GE(box.y0, 154) << a;
+      EXPECT_LE(box.y1, 437) << a;
+      const int dy = T_NMEA_ptLabelAnchor(static_cast<U16>(a), left).y - T_NMEA_ptSkyCentre().y;
+      moved += std::abs(dy) <= 23 ? 1 : 0;
+    }
+    // About ten degrees either side of due east and of due west.
+    EXPECT_GE(moved, 30) << left;
+    EXPECT_LE(moved, 50) << left;
+  }
+  // On the band's bound: 24 pixels up the box clears "E" by a row and stays
+  // on the ring; 22 up it moves out to clear the letter's side by a column.
+  for (int a = 0; a < 360; ++a) {
+    const POINT p = T_NMEA_ptLabelAnchor(static_cast<U16>(a), 0);
+    const int dx = p.x - T_NMEA_ptSkyCentre().x, dy = p.y - T_NMEA_ptSkyCentre().y;
+    if (std::abs(dy) == 22) {
+      EXPECT_EQ(std::abs(dx), 144) << a;
+    }
+    if (std::abs(dy) == 24) {
+      EXPECT_LT(std::abs(dx), 144) << a;
+    }
+  }
+}
+
 TEST(GpsViewTables, SignalBarsAndCardSizes) {
   const std::pair<U8, U32> bars[] = {{0, 0}, {30, 27}, {49, 45}, {50, 46}, {51, 46}, {99, 46}};
   for (const auto& [cno, w] : bars) EXPECT_EQ(T_NMEA_u32SignalBarWidth(cno), w) << int(cno);
@@ -694,6 +752,58 @@ TEST_F(GpsViewLayout, SatelliteLabelsStayInsideTheSkyBox) {
     }
     EXPECT_GE(labelTop, 430) << "the top label is near the top";
     EXPECT_LE(labelTop, 437);
+  }
+}
+
+// Drawn, each direction letter stands whole on its own box: the box's
+// pixels are those of the view without satellites, whatever the labels and
+// lines beside it. Four satellites put their labels due east and west
+// whatever their azimuths; crowds around east and west push labels along
+// the ring past the letters.
+TEST_F(GpsViewLayout, DirectionLettersStandWholeBesideTheLabels) {
+  const std::vector<std::vector<U32>> skies = {
+      {2, 120, 300, 30, 200, 90, 178, 250, 330, 60, 150, 270},
+      {10, 100, 190, 280},
+      {70, 76, 82, 88, 94, 100, 106, 112},
+      {250, 258, 266, 272, 278, 286, 200, 20},
+  };
+  const auto set_sky = [](const std::vector<U32>& azimuths) {
+    for (int c = 1; c <= NMEA_VIEW_SATELLITES; ++c) put_sat(false, c, 0);
+    for (size_t i = 0; i < azimuths.size(); ++i) {
+      put_sat(false, static_cast<int>(i) + 1, pack(static_cast<U32>(i) + 4, 20, azimuths[i], 35, i % 2 == 0));
+    }
+  };
+  const U32 origins[] = {0u, 160u};
+  std::vector<Canvas> bare;
+  set_sky({});
+  for (U32 origin : origins) {
+    g_origin = origin;
+    bare.push_back(draw({}));
+  }
+  for (size_t k = 0; k < skies.size(); ++k) {
+    set_sky(skies[k]);
+    NMEA_SKY sky;
+    T_NMEA_vBuildSky(&sky);
+    int eastOrWest = 0;
+    for (int i = 0; i < sky.nCount; ++i) {
+      const int off = std::abs(U_NAV_nHeadingDiff(sky.aSat[i].nAngle, 90));
+      eastOrWest += off <= 10 || off >= 170 ? 1 : 0;
+    }
+    ASSERT_GT(eastOrWest, 0) << "sky " << k << " has no label beside \"E\" or \"W\"";
+    for (size_t o = 0; o < 2; ++o) {
+      g_origin = origins[o];
+      const int left = origins[o] > 0 ? static_cast<int>(origins[o]) - 1 : 0;
+      const Canvas c = draw({});
+      if (k == 1) save(c, o == 0 ? "gps_view_letters.png" : "gps_view_letters_readouts.png");
+      for (const DirectionLetter& l : kLetters) {
+        const PlotBox b = letter_box(l, left);
+        int changed = 0;
+        for (int y = b.y0; y <= b.y1; ++y) {
+          for (int x = b.x0; x <= b.x1; ++x) changed += c.at(x, y) != bare[o].at(x, y) ? 1 : 0;
+        }
+        EXPECT_EQ(changed, 0) << "sky " << k << ", left " << left << ": \"" << l.name << "\" covered";
+      }
+    }
   }
 }
 

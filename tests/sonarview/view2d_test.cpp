@@ -577,6 +577,34 @@ TEST_F(View2D, TheLabelIsDrawnOnlyWhenItEndsBeforeTheScaleBox) {
   EXPECT_EQ(run(kPage, 2), std::make_pair(S32{0}, S32{799}));
 }
 
+// While the readouts' man-overboard bar runs along the bottom edge, the
+// lowest depth label and the frequency label stand on it, not under it.
+TEST_F(View2D, TheLowestLabelsStandAboveTheManOverboardBar) {
+  set_u32("SSTS", 15);
+  set_u32("SSSV", 0);
+  set_u32("CCST", 3);
+  s_ChirpInfo.bLocalChirpOn = FALSE;
+  for (U32 bar : {0u, 48u}) {
+    SCOPED_TRACE(bar);
+    static U32 s_bar = 0;
+    s_bar = bar;
+    ui.table.T_INFO_u32NavigationBarHeight = [] { return s_bar; };
+    G_BMP_vSet(page, kPage);
+    vDrawDepthScale(page, 0, 799, 0, 20, 480, FALSE, FALSE, FALSE, 0);
+    T_N_HISTORY_vDrawSonar2DFreqency(page, 20, 0, 700, 10);
+    const S32 y = static_cast<S32>(bar);
+    // Each label's box begins on the bar's top row and nothing is drawn
+    // under it.
+    EXPECT_NE(at(797, y), kPage) << "depth label";
+    EXPECT_NE(at(22, y), kPage) << "frequency label";
+    if (y > 0) {
+      EXPECT_EQ(at(797, y - 1), kPage) << "depth label";
+      EXPECT_EQ(at(22, y - 1), kPage) << "frequency label";
+      EXPECT_EQ(run(kPage, 0), std::make_pair(S32{0}, S32{799}));
+    }
+  }
+}
+
 TEST_F(View2D, IceChirpTransducerShowsItsRejectionIcon) {
   set_u32("SSTS", 27);
   s_bFlasherICEOn.store(TRUE);
@@ -939,6 +967,46 @@ TEST_F(View2D, TheIceSplitPaneHasItsLabelsOnTheLeftAndNoFrequencyLabel) {
   // The lower label's box at the pane's left edge; nothing left of the pane.
   EXPECT_NE(at(301, 2), kHistory);
   EXPECT_EQ(run(kPage, 2), std::make_pair(S32{0}, S32{299}));
+}
+
+// A label whose box a band of a frame would cross moves inside the frame;
+// one clear of the bands, or with no room inside, stays. The frame: x 300
+// to 799 and y 0 to 479, bands of 8 (left), 10 (bottom), 9 (right), 9 (top).
+TEST(LabelFrame, ALabelCrossedByABandMovesInsideTheFrame) {
+  struct Restore {
+    ~Restore() { s_labelFrame = LABEL_FRAME{}; }
+  } restore;
+  struct Case {
+    const char* what;
+    S32 x, y, w, h;
+    S32 wantX, wantY;
+  };
+  const Case cases[] = {
+      {"left of the frame", 280, 100, 20, 12, 280, 100},
+      {"on the left band's outer column", 281, 100, 20, 12, 308, 100},
+      {"on the left band's inner column", 307, 100, 20, 12, 308, 100},
+      {"just inside the left band", 308, 100, 20, 12, 308, 100},
+      {"on the bottom band's top row", 400, 9, 20, 12, 400, 10},
+      {"just above the bottom band", 400, 10, 20, 12, 400, 10},
+      {"the lower label at the pane's corner", 300, 0, 30, 12, 308, 10},
+      {"the upper label past the page's top", 300, 470, 30, 12, 308, 459},
+      {"just under the top band", 400, 459, 20, 12, 400, 459},
+      {"on the right band", 770, 200, 30, 12, 761, 200},
+      {"taller than the inside", 400, 0, 20, 462, 400, 0},
+  };
+  s_labelFrame = {TRUE, 300, 0, 799, 479, 8, 10, 9, 9};
+  for (const Case& c : cases) {
+    S32 x = c.x, y = c.y;
+    T_N_HISTORY_vKeepLabelInsideFrame(&x, &y, c.w, c.h);
+    EXPECT_EQ(x, c.wantX) << c.what;
+    EXPECT_EQ(y, c.wantY) << c.what;
+  }
+  // No frame: nothing moves.
+  s_labelFrame = LABEL_FRAME{};
+  S32 x = 300, y = 0;
+  T_N_HISTORY_vKeepLabelInsideFrame(&x, &y, 30, 12);
+  EXPECT_EQ(x, 300);
+  EXPECT_EQ(y, 0);
 }
 
 TEST_F(View2D, TheFrequencyLabelStandsRightOfTheReadoutColumn) {
