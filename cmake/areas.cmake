@@ -60,9 +60,9 @@ function(torvex_test_unity_sources name out_var)
     file(CONFIGURE OUTPUT "${unit}" CONTENT "${content}" @ONLY)
     list(APPEND units "${unit}")
   endforeach()
-  # The files stay in the target (for IDEs), compiled only through their units.
-  set_source_files_properties(${srcs} PROPERTIES HEADER_FILE_ONLY ON)
-  set(${out_var} ${srcs} ${units} PARENT_SCOPE)
+  # Only the units are the target's sources: a test file that another program
+  # compiles as well (target_sources in tests/CMakeLists.txt) stays a source there.
+  set(${out_var} ${units} PARENT_SCOPE)
 endfunction()
 function(torvex_test_area name)
   cmake_parse_arguments(A "REALTIME_ALL" "" "LIBS;REALTIME" ${ARGN})
