@@ -235,7 +235,7 @@ auto run_advancing(F fn) {
   return result;
 }
 
-struct Sent {
+struct BusSent {
   std::vector<U8> frame;
   U32 tx;
   U32 private1;
@@ -254,12 +254,12 @@ class Download : public AccessoryBus {
   }
 
   // The request waiting at the accessory, copied; it stays for answer().
-  Sent take() {
+  BusSent take() {
     pending_ = reinterpret_cast<MSG_SEND_2_ACCESSORY*>(L_MBOX_Receive(kComm));
     EXPECT_NE(pending_, nullptr);
     if (pending_ == nullptr) return {};
     EXPECT_EQ(L_MBOX_Receive(kComm), nullptr);  // one at a time
-    return Sent{std::vector<U8>(pending_->pu8Transmit, pending_->pu8Transmit + pending_->u32TxCount),
+    return BusSent{std::vector<U8>(pending_->pu8Transmit, pending_->pu8Transmit + pending_->u32TxCount),
                 pending_->u32TxCount, pending_->private1, pending_->private2, pending_->replyMailbox};
   }
 
@@ -335,7 +335,7 @@ TEST_F(Download, ImageOf124BytesGoesAsBlock0AndOneLastBlock) {
     ACCESSORY_CODE_UPDATE* c = U_ACCESSORY_pvStartCodeDownload(
         kAddress, img.data(), 124, kHost, 0x12345678u, kTag, little ? DESTINATION_LITTLE_ENDIAN : DESTINATION_BIG_ENDIAN);
     ASSERT_NE(c, nullptr);
-    Sent s = take();
+    BusSent s = take();
     EXPECT_EQ(s.frame, write_frame(5, {2}, nullptr, 0, false));  // the switch to program mode
     EXPECT_EQ(s.tx, 9u);
     EXPECT_EQ(s.private1, kTag);
@@ -415,7 +415,7 @@ TEST_F(Download, RetriesOfEachRequest) {
         take();
         good_step(c, i == 0 ? ACC_SWITCH_WAIT_MS : 0);
       }
-      const Sent first = take();
+      const BusSent first = take();
       U64 waited = 0;
       for (int refusal = 0; refusal < 2; ++refusal) {
         answer(refusal == 0 ? Reply::Refused : Reply::Timeout);
@@ -430,7 +430,7 @@ TEST_F(Download, RetriesOfEachRequest) {
           EXPECT_EQ(s, DOWNLOAD_SUCCESS);
         } else {
           EXPECT_EQ(s, DOWNLOAD_RUNNING);
-          const Sent next = take();
+          const BusSent next = take();
           EXPECT_NE(next.frame, first.frame);
           while (true) {
             answer(Reply::Good);

@@ -69,12 +69,12 @@ int count_entries1() {
   return n;
 }
 
-std::string msg(const char* type, U32 id, const char* method, const std::string& rest, int apiver = 1) {
+std::string brask_msg(const char* type, U32 id, const char* method, const std::string& rest, int apiver = 1) {
   return "{\"apiver\":" + std::to_string(apiver) + ",\"id\":" + std::to_string(id) + ",\"type\":\"" + type +
          "\",\"method\":\"" + method + "\"" + rest + "}";
 }
 std::string response(U32 id, const char* method, const char* result, const std::string& output) {
-  return msg("braskMsgRsp", id, method, ",\"result\":\"" + std::string(result) + "\",\"output\":" + output);
+  return brask_msg("braskMsgRsp", id, method, ",\"result\":\"" + std::string(result) + "\",\"output\":" + output);
 }
 
 // What the callbacks were called with.
@@ -177,20 +177,20 @@ struct ParseCase {
 TEST_F(Brask, ParseRefusesWhatOnlyVersionTwoHas) {
   const std::string mode = ",\"result\":\"braskResultSuccess\",\"output\":{\"mode\":\"";
   const ParseCase cases[] = {
-      {"apiver 1", msg("braskMsgCmd", 7, "getBraskMode", ",\"input\":null"), 0},
-      {"apiver 2", msg("braskMsgCmd", 7, "getBraskMode", ",\"input\":null", 2), -1},
-      {"apiver 0", msg("braskMsgCmd", 7, "getBraskMode", ",\"input\":null", 0), -1},
-      {"method 27", msg("braskMsgCmd", 7, "connectToFactoryTest", ",\"input\":null"), -1},
-      {"setAnchorSpeed", msg("braskMsgCmd", 7, "setAnchorSpeed", ",\"input\":null"), -1},
-      {"method 26", msg("braskMsgNak", 7, "authChallenge", ""), 0},
-      {"result Timeout", msg("braskMsgRsp", 7, "cycleBraskLeds", ",\"result\":\"braskResultTimeout\",\"output\":null"),
+      {"apiver 1", brask_msg("braskMsgCmd", 7, "getBraskMode", ",\"input\":null"), 0},
+      {"apiver 2", brask_msg("braskMsgCmd", 7, "getBraskMode", ",\"input\":null", 2), -1},
+      {"apiver 0", brask_msg("braskMsgCmd", 7, "getBraskMode", ",\"input\":null", 0), -1},
+      {"method 27", brask_msg("braskMsgCmd", 7, "connectToFactoryTest", ",\"input\":null"), -1},
+      {"setAnchorSpeed", brask_msg("braskMsgCmd", 7, "setAnchorSpeed", ",\"input\":null"), -1},
+      {"method 26", brask_msg("braskMsgNak", 7, "authChallenge", ""), 0},
+      {"result Timeout", brask_msg("braskMsgRsp", 7, "cycleBraskLeds", ",\"result\":\"braskResultTimeout\",\"output\":null"),
        0},
-      {"result Busy", msg("braskMsgRsp", 7, "cycleBraskLeds", ",\"result\":\"braskResultBusy\",\"output\":null"), -1},
+      {"result Busy", brask_msg("braskMsgRsp", 7, "cycleBraskLeds", ",\"result\":\"braskResultBusy\",\"output\":null"), -1},
       {"result TransferComplete",
-       msg("braskMsgRsp", 7, "cycleBraskLeds", ",\"result\":\"braskResultTransferComplete\",\"output\":null"), -1},
-      {"mode SoftBottom", msg("braskMsgRsp", 7, "getBraskMode", mode + "braskModeSoftBottom\"}"), 0},
-      {"mode AutoBottom", msg("braskMsgRsp", 7, "getBraskMode", mode + "braskModeAutoBottom\"}"), -1},
-      {"mode Check", msg("braskMsgRsp", 7, "getBraskMode", mode + "braskModeCheck\"}"), -1},
+       brask_msg("braskMsgRsp", 7, "cycleBraskLeds", ",\"result\":\"braskResultTransferComplete\",\"output\":null"), -1},
+      {"mode SoftBottom", brask_msg("braskMsgRsp", 7, "getBraskMode", mode + "braskModeSoftBottom\"}"), 0},
+      {"mode AutoBottom", brask_msg("braskMsgRsp", 7, "getBraskMode", mode + "braskModeAutoBottom\"}"), -1},
+      {"mode Check", brask_msg("braskMsgRsp", 7, "getBraskMode", mode + "braskModeCheck\"}"), -1},
       {"state DeployingBreak",
        response(7, "getBraskState", "braskResultSuccess",
                 "{\"leftState\":\"braskStateDeployingBreak\",\"rightState\":\"braskStateHome\"}"),
@@ -199,17 +199,17 @@ TEST_F(Brask, ParseRefusesWhatOnlyVersionTwoHas) {
        response(7, "getBraskState", "braskResultSuccess",
                 "{\"leftState\":\"braskStateNotAvailable\",\"rightState\":\"braskStateHome\"}"),
        0},
-      {"speed key", msg("braskMsgCmd", 7, "setBraskMode", ",\"input\":{\"mode\":\"braskModeStandard\",\"speed\":1}"),
+      {"speed key", brask_msg("braskMsgCmd", 7, "setBraskMode", ",\"input\":{\"mode\":\"braskModeStandard\",\"speed\":1}"),
        -1},
-      {"held key", msg("braskMsgCmd", 7, "deployBrask", ",\"input\":{\"target\":\"braskTargetAll\",\"held\":true}"),
+      {"held key", brask_msg("braskMsgCmd", 7, "deployBrask", ",\"input\":{\"target\":\"braskTargetAll\",\"held\":true}"),
        -1},
-      {"deployBrask", msg("braskMsgCmd", 7, "deployBrask", ",\"input\":{\"target\":\"braskTargetAll\"}"), -1},
-      {"retractBrask", msg("braskMsgCmd", 7, "retractBrask", ",\"input\":{\"target\":\"braskTargetLeft\"}"), -1},
-      {"pauseBrask", msg("braskMsgCmd", 7, "pauseBrask", ",\"input\":{\"target\":\"braskTargetLeft\"}"), 0},
-      {"macAddress null", msg("braskMsgCmd", 7, "forgetDevice", ",\"input\":{\"macAddress\":null}"), -1},
-      {"macAddress number", msg("braskMsgCmd", 7, "forgetDevice", ",\"input\":{\"macAddress\":5}"), -1},
-      {"macAddress two numbers", msg("braskMsgCmd", 7, "forgetDevice", ",\"input\":{\"macAddress\":\"A1:B2\"}"), -1},
-      {"command without input", msg("braskMsgCmd", 7, "setBraskMode", ""), -1},
+      {"deployBrask", brask_msg("braskMsgCmd", 7, "deployBrask", ",\"input\":{\"target\":\"braskTargetAll\"}"), -1},
+      {"retractBrask", brask_msg("braskMsgCmd", 7, "retractBrask", ",\"input\":{\"target\":\"braskTargetLeft\"}"), -1},
+      {"pauseBrask", brask_msg("braskMsgCmd", 7, "pauseBrask", ",\"input\":{\"target\":\"braskTargetLeft\"}"), 0},
+      {"macAddress null", brask_msg("braskMsgCmd", 7, "forgetDevice", ",\"input\":{\"macAddress\":null}"), -1},
+      {"macAddress number", brask_msg("braskMsgCmd", 7, "forgetDevice", ",\"input\":{\"macAddress\":5}"), -1},
+      {"macAddress two numbers", brask_msg("braskMsgCmd", 7, "forgetDevice", ",\"input\":{\"macAddress\":\"A1:B2\"}"), -1},
+      {"command without input", brask_msg("braskMsgCmd", 7, "setBraskMode", ""), -1},
   };
   for (const ParseCase& c : cases) {
     braskMessage m;
@@ -239,7 +239,7 @@ TEST_F(Brask, ParsePeerAndTextsOfADeviceDescription) {
   EXPECT_EQ(parse1(info("braskPeerTypeDruve", std::string(33, 'n'), "s"), &m), -1);
   EXPECT_EQ(parse1(info("braskPeerTypeDruve", "n", std::string(17, 's')), &m), -1);
   // A real address text is read BD_ADDR5 first.
-  ASSERT_EQ(parse1(msg("braskMsgCmd", 7, "forgetDevice", ",\"input\":{\"macAddress\":\"A1:B2:C3:D4:E5:F6\"}"), &m), 0);
+  ASSERT_EQ(parse1(brask_msg("braskMsgCmd", 7, "forgetDevice", ",\"input\":{\"macAddress\":\"A1:B2:C3:D4:E5:F6\"}"), &m), 0);
   EXPECT_EQ(m.sBraskParams.tBdMacAddress.BD_ADDR5, 0xA1);
   EXPECT_EQ(m.sBraskParams.tBdMacAddress.BD_ADDR0, 0xF6);
   BD_ADDR_t out{1, 1, 1, 1, 1, 1};
@@ -430,7 +430,7 @@ TEST_F(Brask, SubscriptionsEnabledStayDisabledEndAtTheirAnswer) {
   const std::string state = "{\"leftState\":\"braskStateHome\",\"rightState\":\"braskStateStop\"}";
   EXPECT_EQ(receive1(response(1001, "notifyBraskState", "braskResultSuccess", state), anchor_), 7);
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(receive1(msg("braskMsgNotify", 1001, "notifyBraskState", ",\"notify\":" + state), anchor_), 7);
+    EXPECT_EQ(receive1(brask_msg("braskMsgNotify", 1001, "notifyBraskState", ",\"notify\":" + state), anchor_), 7);
   }
   for (int i = 0; i < 40; ++i) U_BLUETOOTH_BRASK_vTimerTick();
   EXPECT_EQ(count_entries1(), 1);
@@ -470,7 +470,7 @@ TEST_F(Brask, ZeroSourceAddressMatchesNoFreeSlot) {
                                            anchor_layer::fn(on_mode), nullptr, TRUE),
             -1);
   EXPECT_EQ(receive1(response(0, "getBraskMode", "braskResultSuccess", "{\"mode\":\"braskModeStandard\"}"), zero), -1);
-  EXPECT_EQ(receive1(msg("braskMsgNak", 0, "getBraskMode", ""), zero), 0);
+  EXPECT_EQ(receive1(brask_msg("braskMsgNak", 0, "getBraskMode", ""), zero), 0);
   void* pf = nullptr;
   EXPECT_EQ(U_BLUETOOTH_BRASK_nLookupCallback(&zero, 0, braskCallbackTypeResult, &pf, nullptr), -1);
   EXPECT_EQ(U_BLUETOOTH_BRASK_nRemoveCallback(&zero, 0, braskCallbackTypeResult), -1);
@@ -482,7 +482,7 @@ TEST_F(Brask, ZeroSourceAddressMatchesNoFreeSlot) {
 TEST_F(Brask, NakCallsTheRequestsCallbackWithInvalidHeader) {
   own_link1();
   U_BLUETOOTH_BRASK_nGetBraskState(&anchor_, on_state, nullptr);
-  EXPECT_EQ(receive1(msg("braskMsgNak", 1001, "getBraskState", ""), anchor_), 7);
+  EXPECT_EQ(receive1(brask_msg("braskMsgNak", 1001, "getBraskState", ""), anchor_), 7);
   ASSERT_EQ(calls().size(), 1u);
   EXPECT_EQ(calls()[0].type, braskMsgNak);
   EXPECT_EQ(calls()[0].result, braskResultInvalidHeader);
@@ -491,15 +491,15 @@ TEST_F(Brask, NakCallsTheRequestsCallbackWithInvalidHeader) {
   EXPECT_EQ(count_entries1(), 0);
   // A Nak of a challenge calls nothing.
   U_BLUETOOTH_BRASK_nSendAuthenticationCommand(&anchor_, on_auth, 3, 99, nullptr);
-  EXPECT_EQ(receive1(msg("braskMsgNak", 1002, "authChallenge", ""), anchor_), 0);
+  EXPECT_EQ(receive1(brask_msg("braskMsgNak", 1002, "authChallenge", ""), anchor_), 0);
   EXPECT_EQ(calls().size(), 1u);
   // No entry: 0.
-  EXPECT_EQ(receive1(msg("braskMsgNak", 5000, "getBraskState", ""), anchor_), 0);
+  EXPECT_EQ(receive1(brask_msg("braskMsgNak", 5000, "getBraskState", ""), anchor_), 0);
 }
 
 TEST_F(Brask, GetDeviceInfoFromAPeerIsAnsweredWithTheUnitsDescription) {
   own_link1();
-  EXPECT_EQ(receive1(msg("braskMsgCmd", 77, "getDeviceInfo", ",\"input\":null"), anchor_), 0);
+  EXPECT_EQ(receive1(brask_msg("braskMsgCmd", 77, "getDeviceInfo", ",\"input\":null"), anchor_), 0);
   ASSERT_EQ(sent1().size(), 1u);
   const std::string expected =
       R"({"apiver":1,"id":77,"type":"braskMsgRsp","method":"getDeviceInfo","result":"braskResultNoMoreDevices",)"
@@ -515,21 +515,21 @@ TEST_F(Brask, GetDeviceInfoFromAPeerIsAnsweredWithTheUnitsDescription) {
   // A description without an address: the zero address, texts cut at 32 and 16.
   U_BLUETOOTH_BRASK_nSetDeviceInfo(nullptr, braskPeerTypeIhelmo, std::string(40, 'n').c_str(),
                                    std::string(20, 's').c_str(), 2500);
-  EXPECT_EQ(receive1(msg("braskMsgCmd", 78, "getDeviceInfo", ",\"input\":null"), anchor_), 0);
+  EXPECT_EQ(receive1(brask_msg("braskMsgCmd", 78, "getDeviceInfo", ",\"input\":null"), anchor_), 0);
   ASSERT_EQ(sent1().size(), 2u);
   EXPECT_EQ(std::string(sent1()[1].msg.sBraskParams.cDeviceName), std::string(32, 'n'));
   EXPECT_EQ(std::string(sent1()[1].msg.sBraskParams.cSerialNumber), std::string(16, 's'));
   EXPECT_EQ(sent1()[1].msg.sBraskParams.ePeerType, braskPeerTypeIhelmo);
   // Without a transmit callback the handler still returns 0.
   U_BLUETOOTH_BRASK_nSetBraskControlMsgCallback(nullptr, nullptr);
-  EXPECT_EQ(receive1(msg("braskMsgCmd", 79, "getDeviceInfo", ",\"input\":null"), anchor_), 0);
+  EXPECT_EQ(receive1(brask_msg("braskMsgCmd", 79, "getDeviceInfo", ",\"input\":null"), anchor_), 0);
 }
 
 TEST_F(Brask, ChallengeIsAnsweredWithPythonsPower) {
   own_link1();
   const RSA_PrivateKey& key = s_PrivateKeys[3];
   const U64 c = key.n - 777;
-  EXPECT_EQ(receive1(msg("braskMsgCmd", 31, "authChallenge",
+  EXPECT_EQ(receive1(brask_msg("braskMsgCmd", 31, "authChallenge",
                          ",\"input\":{\"encryptionKey\":3,\"data\":" + std::to_string(c) + "}"),
                      anchor_),
             0);
@@ -551,13 +551,13 @@ TEST_F(Brask, ChallengeIsAnsweredWithPythonsPower) {
 TEST_F(Brask, ChallengeWithAKeyOutsideTheTableIsNotAnswered) {
   own_link1();
   for (int key : {-1, 10}) {
-    EXPECT_EQ(receive1(msg("braskMsgCmd", 31, "authChallenge",
+    EXPECT_EQ(receive1(brask_msg("braskMsgCmd", 31, "authChallenge",
                            ",\"input\":{\"encryptionKey\":" + std::to_string(key) + ",\"data\":5}"),
                        anchor_),
               -1)
         << key;
   }
-  EXPECT_EQ(receive1(msg("braskMsgCmd", 31, "authChallenge", ",\"input\":{\"encryptionKey\":9,\"data\":5}"), anchor_),
+  EXPECT_EQ(receive1(brask_msg("braskMsgCmd", 31, "authChallenge", ",\"input\":{\"encryptionKey\":9,\"data\":5}"), anchor_),
             0);
   EXPECT_EQ(sent1().size(), 1u);
 }
@@ -593,7 +593,7 @@ TEST_F(Brask, EveryOtherCommandIsRefused) {
   for (int method = 0; method < 26; ++method) {
     if (inputs[method].empty()) continue;  // deploy, retract: never parse; getDeviceInfo: answered
     const char* name = u_bluetooth_brask::s_braskMethodTable[method + 1].name;
-    EXPECT_EQ(receive1(msg("braskMsgCmd", 40, name, ",\"input\":" + inputs[method]), anchor_), -1) << name;
+    EXPECT_EQ(receive1(brask_msg("braskMsgCmd", 40, name, ",\"input\":" + inputs[method]), anchor_), -1) << name;
   }
   EXPECT_TRUE(sent1().empty());
 }

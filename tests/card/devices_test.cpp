@@ -16,7 +16,7 @@
 namespace card_test {
 namespace {
 
-std::string hex(U8 v) {
+std::string flags_hex(U8 v) {
   char b[8];
   std::snprintf(b, sizeof b, "0x%02X", v);
   return b;
@@ -135,17 +135,17 @@ TEST_F(CardDevices, FolderNamesAreTriedInOrderOnEachCard) {
 
 TEST_F(CardDevices, VendorCardNotAskedBecomesWritableAtStepEight) {
   cards(SimulatedCard{true, {}, {"VENDOR"}, ""}, SimulatedCard{});
-  ASSERT_EQ(hex(T_MMC_u8CardFlags(0)), "0x39");
+  ASSERT_EQ(flags_hex(T_MMC_u8CardFlags(0)), "0x39");
   // As before the question was settled: vendor, present, vendor-protected.
   T_MMC_vSetCardFlags(0, 0x34);
   const char* names[] = {"SNAPSHOT", nullptr};
   EXPECT_EQ(take(T_MMC_pcDeviceMakeDirectory(names, nullptr)), "/mnt/mmc0/SNAPSHOT");
-  EXPECT_EQ(hex(T_MMC_u8CardFlags(0) & 0x3F), "0x39") << "write-enabled and asked, vendor protection off";
+  EXPECT_EQ(flags_hex(T_MMC_u8CardFlags(0) & 0x3F), "0x39") << "write-enabled and asked, vendor protection off";
   EXPECT_EQ(T_MMC_bIsCardWriteable(0), TRUE);
   // Hardware-protected: never.
   T_MMC_vSetCardFlags(0, 0x36);
   EXPECT_EQ(take(T_MMC_pcDeviceMakeDirectory(names, nullptr)), "");
-  EXPECT_EQ(hex(T_MMC_u8CardFlags(0) & 0x3F), "0x36");
+  EXPECT_EQ(flags_hex(T_MMC_u8CardFlags(0) & 0x3F), "0x36");
 }
 
 TEST_F(CardDevices, SpaceCheckAtItsBound) {
@@ -273,9 +273,9 @@ TEST_F(CardDevices, TransferCopiesTheTreeRemovesTheSourceAndIsAvoidedUntilEnable
   EXPECT_TRUE(log_->contains("vfat mount done"));
   EXPECT_TRUE(log_->contains("cCmd /bin/cp -R " + tree + " " + host("/mnt/mmc_ext4")));
   EXPECT_TRUE(log_->contains("cCmd /bin/rm -rf " + tree));
-  EXPECT_EQ(hex(T_MMC_u8CardFlags(0)), "0x06");
+  EXPECT_EQ(flags_hex(T_MMC_u8CardFlags(0)), "0x06");
   poll();
-  EXPECT_EQ(hex(T_MMC_u8CardFlags(0)), "0x11");
+  EXPECT_EQ(flags_hex(T_MMC_u8CardFlags(0)), "0x11");
   EXPECT_EQ(get_u32("CBMI"), 0u);
   // The avoided slot: slot 0's folder is passed over for a new one on slot 1.
   const char* names[] = {"SNAPSHOT", nullptr};
@@ -297,7 +297,7 @@ TEST_F(CardDevices, SoftwareUpdateTransferMovesTheTree) {
   EXPECT_EQ(get_u32("CBMI"), 2u);
   EXPECT_EQ(T_MMC_vMapPickerDevice(), -1) << "an update does not make the slot avoided";
   EXPECT_TRUE(log_->contains("cCmd /bin/mv " + tree + " " + host("/mnt/mmc_ext4")));
-  EXPECT_EQ(hex(T_MMC_u8CardFlags(0)), "0x11") << "the other card stays in use";
+  EXPECT_EQ(flags_hex(T_MMC_u8CardFlags(0)), "0x11") << "the other card stays in use";
 }
 
 TEST_F(CardDevices, BusyUnmountRetriesFiveTimesAndSignalsThePollAnyway) {
@@ -308,7 +308,7 @@ TEST_F(CardDevices, BusyUnmountRetriesFiveTimesAndSignalsThePollAnyway) {
   EXPECT_TRUE(fs::is_symlink(host("/mnt/mmc_ext4")));
   EXPECT_EQ(T_MMC_bCardUnmounted(0), TRUE);
   poll();
-  EXPECT_EQ(hex(T_MMC_u8CardFlags(0)), "0x06") << "the poll leaves the slot alone";
+  EXPECT_EQ(flags_hex(T_MMC_u8CardFlags(0)), "0x06") << "the poll leaves the slot alone";
   marker(card(0) + ".busy");
   L_SEMA_SetPending(SEMA_TIMER_MMC);
   const U64 ms = drive([] { T_MMC_vUnmountVFAT(0); });
@@ -322,7 +322,7 @@ TEST_F(CardDevices, BusyUnmountRetriesFiveTimesAndSignalsThePollAnyway) {
   EXPECT_TRUE(took_signal(SEMA_TIMER_MMC));
   fs::remove(card(0) + ".busy");
   poll();
-  EXPECT_EQ(hex(T_MMC_u8CardFlags(0)), "0x11");
+  EXPECT_EQ(flags_hex(T_MMC_u8CardFlags(0)), "0x11");
   EXPECT_EQ(get_u32("CBMI"), 0u);
 }
 
@@ -332,7 +332,7 @@ TEST_F(CardDevices, FailedSpecialMountIsNotReportedDone) {
   // A card without a partition: its normal mount takes the whole device, the
   // special mount of the first partition fails.
   cards(SimulatedCard{true, {".nopart"}, {}, ""}, SimulatedCard{});
-  ASSERT_EQ(hex(T_MMC_u8CardFlags(0)), "0x11");
+  ASSERT_EQ(flags_hex(T_MMC_u8CardFlags(0)), "0x11");
   set_u32("CBMI", 0);
   L_SEMA_SetPending(SEMA_TIMER_MMC);
   BOOLEAN ok = TRUE;
@@ -346,7 +346,7 @@ TEST_F(CardDevices, FailedSpecialMountIsNotReportedDone) {
   const std::string tree = host("/usr/torvex/download/KEEP");
   file(tree + "/a.txt", "alpha");
   poll();
-  ASSERT_EQ(hex(T_MMC_u8CardFlags(0)), "0x11");
+  ASSERT_EQ(flags_hex(T_MMC_u8CardFlags(0)), "0x11");
   drive([] { T_MMC_vRemountForBT("/usr/torvex/download/", "KEEP", 0, FALSE); });
   EXPECT_TRUE(fs::exists(tree + "/a.txt")) << "nothing copied, nothing deleted";
   EXPECT_FALSE(fs::exists(card(0) + "/KEEP"));
@@ -354,7 +354,7 @@ TEST_F(CardDevices, FailedSpecialMountIsNotReportedDone) {
   EXPECT_EQ(T_MMC_vMapPickerDevice(), -1);
   EXPECT_FALSE(log_->contains("cCmd"));
   poll();
-  EXPECT_EQ(hex(T_MMC_u8CardFlags(0)), "0x11") << "the card is back in use";
+  EXPECT_EQ(flags_hex(T_MMC_u8CardFlags(0)), "0x11") << "the card is back in use";
 }
 
 TEST_F(CardDevices, FailedCopyKeepsTheSource) {
@@ -387,7 +387,7 @@ TEST_F(CardDevices, TransferPathsOutsideTheUnitAreRefused) {
   drive([] { T_MMC_vRemountForBT("/usr/torvex/download/", "T", -1, FALSE); });
   drive([] { T_MMC_vRemountForBT("/usr/torvex/download/", "T", 2, FALSE); });
   EXPECT_EQ(sim_card::mount_calls("/dev/mmcblk1p1"), mounts) << "nothing mounted";
-  EXPECT_EQ(hex(T_MMC_u8CardFlags(0)), "0x11");
+  EXPECT_EQ(flags_hex(T_MMC_u8CardFlags(0)), "0x11");
   struct PathCase {
     const char* path;
     BOOLEAN safe;
@@ -423,10 +423,10 @@ TEST_F(CardDevices, ChartDataRemountRunsTheEngineOnTheCardAndAnswersFalse) {
   EXPECT_EQ(T_MMC_bCardUnmounted(0), FALSE);
   EXPECT_TRUE(took_signal(SEMA_TIMER_MMC));
   poll();
-  EXPECT_EQ(hex(T_MMC_u8CardFlags(0)), "0x11");
+  EXPECT_EQ(flags_hex(T_MMC_u8CardFlags(0)), "0x11");
   drive([&] { answer = T_MMC_bRemountForMapUpdate(-1); });
   EXPECT_EQ(answer, FALSE);
-  EXPECT_EQ(hex(T_MMC_u8CardFlags(0)), "0x11") << "a negative slot: nothing mounted";
+  EXPECT_EQ(flags_hex(T_MMC_u8CardFlags(0)), "0x11") << "a negative slot: nothing mounted";
 }
 
 }  // namespace

@@ -14,21 +14,11 @@
 #include "card/t_mmc_playback.h"
 #include "card/t_mmc_record.h"
 #include "card_env.h"
+#include "file_bytes.h"
 #include "sonar/sonar_states.h"
 #include "support/test_paths.h"
 
 namespace card_test {
-
-inline std::vector<U8> read_bytes(const std::string& path) {
-  std::vector<U8> out;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    U8 buf[65536];
-    size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
-    std::fclose(f);
-  }
-  return out;
-}
 
 inline U32 be32(const std::vector<U8>& b, size_t at) {
   return (static_cast<U32>(b[at]) << 24) | (static_cast<U32>(b[at + 1]) << 16) | (static_cast<U32>(b[at + 2]) << 8) |

@@ -21,17 +21,17 @@
 namespace card_test {
 namespace {
 
-std::string status_text() {
+std::string snap_status_text() {
   char text[512] = {};
   T_MMC_vComposeMessage(text, sizeof text);
   return text;
 }
 
 // An 800 x 480 screen.
-struct Screen {
+struct SnapScreen {
   std::vector<U32> pixels = std::vector<U32>(800 * 480 / 2, 0);
   BITMAP b{};
-  Screen() {
+  SnapScreen() {
     b.pBuffer = pixels.data();
     b.pixels_wide = b.pixels_wide_full_screen = 800;
     b.pixels_high = b.pixels_high_full_screen = 480;
@@ -73,7 +73,7 @@ class SnapshotTest : public CardTest {
   }
   static std::string folder() { return host("/mnt/mmc0/SNAPSHOT"); }
   static std::string snap(const std::string& name) { return folder() + "/" + name; }
-  void dump(Screen& s) {
+  void dump(SnapScreen& s) {
     drive([&] { T_MMC_vScreenDump(&s.b); });
   }
 };
@@ -87,7 +87,7 @@ TEST_F(SnapshotTest, PngReadByBothDecodersEqualsTheExpansion) {
   U32 number = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Screen s;
+    SnapScreen s;
     if (c.fill != 0) {
       s.fill(c.fill);
     } else {
@@ -97,7 +97,7 @@ TEST_F(SnapshotTest, PngReadByBothDecodersEqualsTheExpansion) {
     ++number;
     char name[32];
     std::snprintf(name, sizeof name, "S%05u.PNG", number);
-    ASSERT_EQ(T_MMC_eStatus(), SUCCESS) << status_text();
+    ASSERT_EQ(T_MMC_eStatus(), SUCCESS) << snap_status_text();
     const std::string path = snap(name);
     test_support::DecodedPng py;
     std::string error;
@@ -150,7 +150,7 @@ TEST_F(SnapshotTest, ThumbnailBytes) {
   set_float("IDEP", 12.345f);
   set_u32("IDTM", 0x12345678);
   set_u32("SCSC", 0);
-  Screen s;
+  SnapScreen s;
   // Each pixel tells its place: row in the high bits, column in the low ones.
   for (U32 row = 0; row < 480; ++row)
     for (U32 x = 0; x < 800; ++x) s.px()[row * 800 + x] = static_cast<COLOR>(((row % 64) << 10) | (x % 1024));
@@ -169,7 +169,7 @@ TEST_F(SnapshotTest, ThumbnailBytes) {
       ASSERT_EQ(static_cast<COLOR>((t[i] << 8) | t[i + 1]), s.at(4 * c, 479 - 4 * r)) << r << "," << c;
     }
   }
-  Screen red;
+  SnapScreen red;
   red.fill(0xF800);
   dump(red);
   const std::vector<U8> tr = read_bytes(snap("S00002.DAT"));
@@ -215,7 +215,7 @@ TEST_F(SnapshotTest, MarkWithIconFillsTheWaypoint) {
   };
   set_u32("SCSC", 1);
   set_u32("SFID", 11);
-  Screen s;
+  SnapScreen s;
   dump(s);
   EXPECT_EQ(mark, "S00012 29");
   const std::vector<U8> t = read_bytes(snap("S00012.DAT"));
@@ -277,7 +277,7 @@ TEST_F(SnapshotTest, Numbers) {
 
 TEST_F(SnapshotTest, ShortWriteDeletesBothFiles) {
   set_u32("SFID", 2);
-  Screen s;
+  SnapScreen s;
   s.random(3);
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
@@ -288,7 +288,7 @@ TEST_F(SnapshotTest, ShortWriteDeletesBothFiles) {
     T_MMC_vScreenDump(&s.b);
     const bool gone = !fs::exists(snap("S00003.PNG")) && !fs::exists(snap("S00003.DAT"));
     const bool released = took_signal(SEMA_VIEW_RELEASE_BITMAP);
-    _exit(T_MMC_eStatus() == FAILURE && gone && released && status_text() == "Failure Saving S00003.PNG" ? 0 : 3);
+    _exit(T_MMC_eStatus() == FAILURE && gone && released && snap_status_text() == "Failure Saving S00003.PNG" ? 0 : 3);
   }
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
@@ -301,7 +301,7 @@ TEST_F(SnapshotTest, SuccessReleasesTheBitmapAndCompletes) {
   static int completes = 0;
   completes = 0;
   hooks_.table.snapshotSaveComplete = [] { ++completes; };
-  Screen s;
+  SnapScreen s;
   dump(s);
   EXPECT_EQ(T_MMC_eStatus(), SUCCESS);
   EXPECT_TRUE(took_signal(SEMA_VIEW_RELEASE_BITMAP));
@@ -313,13 +313,13 @@ TEST_F(SnapshotTest, PoolHoldsOneDeflateStateOfThisHost) {
   // The unit's 38,584 bytes would not hold this host's state; the pool is
   // measured from it and the dump above it works.
   EXPECT_GT(T_MMC_uCompressPoolBytes(), 38584u);
-  Screen s;
+  SnapScreen s;
   dump(s);  // resets the pool and uses it whole
   EXPECT_EQ(T_MMC_eStatus(), SUCCESS);
 }
 
 TEST_F(SnapshotTest, PoolExhaustionIsFatal) {
-  Screen s;
+  SnapScreen s;
   dump(s);  // the pool handed out whole: one state
   db_test::DeathDir dir;
   EXPECT_EXIT(T_MMC_pvCompressMalloc(nullptr, 1, 4), ::testing::ExitedWithCode(10), "");
@@ -340,7 +340,7 @@ TEST_F(SnapshotTest, IhelmoScreenshotStoredUnderTheSameNumbers) {
 }
 
 TEST_F(SnapshotTest, ThumbnailLoadAndWrongSize) {
-  Screen s;
+  SnapScreen s;
   s.fill(0x1234);
   set_float("IDEP", 2.0f);
   dump(s);
@@ -386,11 +386,11 @@ TEST_F(NoCardSnapshotTest, PlainMarkAndNoCardMessage) {
   marks = 0;
   hooks_.table.handleMark = [] { ++marks; };
   took_signal(SEMA_VIEW_RELEASE_BITMAP);
-  Screen s;
+  SnapScreen s;
   drive([&] { T_MMC_vScreenDump(&s.b); });
   EXPECT_EQ(marks, 1);
   EXPECT_EQ(T_MMC_eStatus(), NO_MMC);
-  EXPECT_EQ(status_text(), "No writable MMC/SD card found");
+  EXPECT_EQ(snap_status_text(), "No writable MMC/SD card found");
   EXPECT_TRUE(took_signal(SEMA_VIEW_RELEASE_BITMAP));
 }
 

@@ -164,10 +164,10 @@ class Update : public CardTest {
 };
 Signer* Update::signer_ = nullptr;
 
-struct Screen {
+struct UpdateScreen {
   BITMAP bmp{};
   std::vector<U32> words;
-  Screen() {
+  UpdateScreen() {
     words.assign(800 * 480 / 2 + 2, 0);
     G_BUFFERS_pCreateBitmap(800, 480, &bmp, words.data());
     G_BMP_vSet(&bmp, 0);
@@ -463,7 +463,7 @@ TEST_F(Update, AnswersThatLeaveTheSettingsUntouched) {
 }
 
 TEST_F(Update, QuestionDialogOnlyWhileShown) {
-  Screen s;
+  UpdateScreen s;
   T_MMC_vDrawConfirmMessage(&s.bmp, nullptr);
   EXPECT_EQ(s.count_not(0), 0) << "hidden: nothing drawn";
   T_MMC_vSetReflashStateForTests(REFLASH_WAIT_FOR_FIRST_ACKNOWLEDGE, "Replace software version 2.330 with 2.400?");
@@ -476,7 +476,7 @@ TEST_F(Update, QuestionDialogOnlyWhileShown) {
 // completion and read failure have their own colours.
 TEST_F(Update, ProgressScreenColours) {
   ASSERT_NE(gCOLOR_pcolColorTable[37], gCOLOR_pcolColorTable[36]);
-  Screen s;
+  UpdateScreen s;
   T_MMC_vDrawReflashProgressScreen(&s.bmp, nullptr);
   EXPECT_EQ(s.count_not(0), 0) << "idle: nothing drawn";
   T_MMC_vSetReflashStateForTests(REFLASH_STARTING, "Updating software to version 2.400. Do not interrupt this operation!");

@@ -54,7 +54,7 @@ std::string chart_setup() {
   return s + bytes(NMEA_aPosllhConfig(0)) + bytes(NMEA_aVelnedConfig(1)) + bytes(NMEA_aGnssConfig(FALSE));
 }
 
-int count(const test_support::DecodedPng& img, int x0, int y0, int x1, int y1, std::uint32_t rgb) {
+int gps_count(const test_support::DecodedPng& img, int x0, int y0, int x1, int y1, std::uint32_t rgb) {
   int n = 0;
   for (int y = y0; y <= y1; ++y) {
     for (int x = x0; x <= x1; ++x) n += img.at(x, y) == rgb ? 1 : 0;
@@ -88,7 +88,7 @@ TEST(GpsReceiver, AUbloxOnTheInternalChannelIsFoundConfiguredAndWatched) {
   const auto menu_open = [&](test_support::DecodedPng* img) {
     std::string error;
     return test_support::decode_png(png, img, &error) && img->width == 800 &&
-           count(*img, 250, 45, 550, 90, grey) > 3000;
+           gps_count(*img, 250, 45, 550, 90, grey) > 3000;
   };
   // The menu before any receiver talks.
   test_support::DecodedPng before;
@@ -154,8 +154,8 @@ TEST(GpsReceiver, AUbloxOnTheInternalChannelIsFoundConfiguredAndWatched) {
   // The shown tab's own box, its label as before (the strip's other boxes
   // now carry the navigation tabs' icons and it moves by a few pixels; the
   // view behind the menu is not the one behind the first).
-  const int shownBefore = count(before, 253, 0, 436, 39, white);
-  EXPECT_NEAR(count(after, 253, 0, 436, 39, white), shownBefore, shownBefore / 20) << "the shown tab unchanged";
+  const int shownBefore = gps_count(before, 253, 0, 436, 39, white);
+  EXPECT_NEAR(gps_count(after, 253, 0, 436, 39, white), shownBefore, shownBefore / 20) << "the shown tab unchanged";
 
   // Silent from now: a new initialisation within 6 s.
   const size_t mark = receiver.heard().size();

@@ -21,7 +21,7 @@ using torvex_test::TorvexProcess;
 
 namespace {
 
-int count(const test_support::DecodedPng& img, int x0, int y0, int x1, int y1, std::uint32_t rgb);
+int menu_count(const test_support::DecodedPng& img, int x0, int y0, int x1, int y1, std::uint32_t rgb);
 
 // Runs the unit, presses `keys` once every task has started (each key but
 // the last once the screen changed for the one before it), reads its screen
@@ -67,7 +67,7 @@ bool screen_reaches(std::initializer_list<const char*> keys,
   return reached;
 }
 
-int count(const test_support::DecodedPng& img, int x0, int y0, int x1, int y1, std::uint32_t rgb) {
+int menu_count(const test_support::DecodedPng& img, int x0, int y0, int x1, int y1, std::uint32_t rgb) {
   int n = 0;
   for (int y = y0; y <= y1; ++y) {
     for (int x = x0; x <= x1; ++x) n += img.at(x, y) == rgb ? 1 : 0;
@@ -80,21 +80,21 @@ TEST(MenuScreen, MenuOpensTheMainMenuOnTheSetupTabAndExitClosesIt) {
   const auto white = test_support::rgb565_to_rgb888(0xFFFF);  // its text
   // Rows from the top: the tab strip (0..39), then one row of list.
   const auto menu_open = [&](const test_support::DecodedPng& img) {
-    return count(img, 250, 45, 550, 90, grey) > 3000 && count(img, 250, 45, 550, 70, white) > 100;
+    return menu_count(img, 250, 45, 550, 90, grey) > 3000 && menu_count(img, 250, 45, 550, 70, white) > 100;
   };
   {
     test_support::DecodedPng img;
     ASSERT_TRUE(screen_reaches({"menu"}, menu_open, &img));
-    EXPECT_GT(count(img, 250, 45, 550, 90, grey), 3000);
-    EXPECT_GT(count(img, 250, 45, 550, 70, white), 100);  // the first line of the "Setup" tab
+    EXPECT_GT(menu_count(img, 250, 45, 550, 90, grey), 3000);
+    EXPECT_GT(menu_count(img, 250, 45, 550, 70, white), 100);  // the first line of the "Setup" tab
     // The start-up task's "Setup" tab, the tab the main menu opens on: six
     // lines ("Units - Depth" of the readouts, "Units - Temp" of the
     // water-temperature task, "User Mode", "Language", "Restore Factory
     // Defaults", "Demonstration") in the column, nothing beside or below them.
-    EXPECT_EQ(count(img, 0, 100, 220, 479, grey), 0);
-    EXPECT_EQ(count(img, 580, 100, 799, 479, grey), 0);
-    EXPECT_GT(count(img, 250, 320, 550, 355, grey), 1000);
-    EXPECT_EQ(count(img, 0, 375, 799, 479, grey), 0);
+    EXPECT_EQ(menu_count(img, 0, 100, 220, 479, grey), 0);
+    EXPECT_EQ(menu_count(img, 580, 100, 799, 479, grey), 0);
+    EXPECT_GT(menu_count(img, 250, 320, 550, 355, grey), 1000);
+    EXPECT_EQ(menu_count(img, 0, 375, 799, 479, grey), 0);
   }
   {
     // The menu opens, then EXIT closes it: no menu grey is left anywhere.
@@ -104,11 +104,11 @@ TEST(MenuScreen, MenuOpensTheMainMenuOnTheSetupTabAndExitClosesIt) {
         {"menu", "exit"},
         [&](const test_support::DecodedPng& shot) {
           opened = opened || menu_open(shot);
-          return opened && count(shot, 0, 0, 799, 479, grey) == 0;
+          return opened && menu_count(shot, 0, 0, 799, 479, grey) == 0;
         },
         &img));
     EXPECT_TRUE(opened);
-    EXPECT_EQ(count(img, 0, 0, 799, 479, grey), 0);
+    EXPECT_EQ(menu_count(img, 0, 0, 799, 479, grey), 0);
   }
 }
 

@@ -28,7 +28,7 @@ struct UnitRun {
   std::string out;
 };
 
-std::string read_file(const std::string& path) {
+std::string power_read_file(const std::string& path) {
   std::ifstream in(path);
   std::stringstream s;
   s << in.rdbuf();
@@ -58,13 +58,13 @@ UnitRun run_with_keys(std::initializer_list<const char*> keys, const char* quit)
   UnitRun r;
   std::string error;
   EXPECT_TRUE(test_support::decode_png(png, &r.screen, &error)) << error;
-  r.brightness = read_file(root.path() + "/sys/class/backlight/pwm-backlight/brightness");
-  r.run = read_file(root.path() + "/sys/class/pwm/ehrpwm.2:0/run");
+  r.brightness = power_read_file(root.path() + "/sys/class/backlight/pwm-backlight/brightness");
+  r.run = power_read_file(root.path() + "/sys/class/pwm/ehrpwm.2:0/run");
   r.out = unit.out();
   return r;
 }
 
-int count(const test_support::DecodedPng& img, int x0, int y0, int x1, int y1, std::uint32_t rgb) {
+int power_count(const test_support::DecodedPng& img, int x0, int y0, int x1, int y1, std::uint32_t rgb) {
   int n = 0;
   for (int y = y0; y <= y1; ++y) {
     for (int x = x0; x <= x1; ++x) n += img.at(x, y) == rgb ? 1 : 0;
@@ -84,9 +84,9 @@ TEST(PowerMenu, ShortPressOpensTheMenuOverTheView) {
   ASSERT_EQ(800, r.screen.width);
   // Four rows from the top of the screen (PNG rows run down): the frame
   // 266 wide and 54 x 4 high, the first row highlighted.
-  EXPECT_GT(count(r.screen, 250, 0, 550, 220, kGrey), 20000);
-  EXPECT_GT(count(r.screen, 250, 0, 550, 60, kOrange), 600);
-  EXPECT_EQ(count(r.screen, 0, 240, 799, 400, kOrange), 0);
+  EXPECT_GT(power_count(r.screen, 250, 0, 550, 220, kGrey), 20000);
+  EXPECT_GT(power_count(r.screen, 250, 0, 550, 60, kOrange), 600);
+  EXPECT_EQ(power_count(r.screen, 0, 240, 799, 400, kOrange), 0);
   // The full brightness the NVRAM task's set-up wrote.
   EXPECT_EQ(r.brightness, "250");
 }

@@ -39,7 +39,7 @@ bool ends_with(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
+std::vector<std::string> entry_lines_of(const std::string& text) {
   std::vector<std::string> lines;
   size_t pos = 0;
   while (pos < text.size()) {
@@ -96,7 +96,7 @@ TEST(ProcessEntry, BadCommandLinesExitWithStatusOne) {
     test_support::TempRoot root{test_support::kFolderOnly};
     TorvexProcess p(root.path(), c.args);
     EXPECT_EQ(p.wait_exit(30s), 1);
-    const auto lines = lines_of(p.out());
+    const auto lines = entry_lines_of(p.out());
     // With "no_log" the message is printed all the same, but the exit line,
     // an ordinary log line, is not.
     const bool nolog = c.args.front() == "no_log";
@@ -118,7 +118,7 @@ TEST(ProcessEntry, SigtermEndsWithStatusTwo) {
   ASSERT_TRUE(p.wait_for_output("start\r\n", 30s)) << p.out() << p.err();
   p.send_signal(SIGTERM);
   EXPECT_EQ(p.wait_exit(30s), 2);
-  const auto lines = lines_of(p.out());
+  const auto lines = entry_lines_of(p.out());
   ASSERT_FALSE(lines.empty());
   // Threads still starting may log a line after the exit line before the
   // process ends, so the exit line is looked for among them all.
@@ -210,7 +210,7 @@ TEST(ProcessEntry, QuitSecondsLogsTheExit) {
   test_support::TempRoot root{test_support::kFolderOnly};
   TorvexProcess p(root.path(), {"quit_sec", "1"});
   EXPECT_EQ(p.wait_exit(30s), 4);
-  const auto out_lines = lines_of(p.out());
+  const auto out_lines = entry_lines_of(p.out());
   ASSERT_FALSE(out_lines.empty());
   for (const auto& line : out_lines) EXPECT_TRUE(std::regex_match(line, kLogLine)) << line;
   // The quit line and the exit line go to standard error, where the dump is.

@@ -24,16 +24,16 @@ namespace {
 // The picture away from the readouts (left), the colour bar (right), the
 // cursor bar (top) and the lower labels; the start-up's count-down dialog
 // in the middle is left out too.
-constexpr int kLeft = 180;
-constexpr int kRight = 765;
-constexpr int kTop = 60;
-constexpr int kBottom = 450;
+constexpr int kZoomLeft = 180;
+constexpr int kZoomRight = 765;
+constexpr int kZoomTop = 60;
+constexpr int kZoomBottom = 450;
 bool in_dialog(int x, int y) { return x >= 120 && x <= 680 && y >= 170 && y <= 310; }
 
 long differences(const test_support::DecodedPng& a, const test_support::DecodedPng& b) {
   long n = 0;
-  for (int y = kTop; y <= kBottom; ++y) {
-    for (int x = kLeft; x <= kRight; ++x) {
+  for (int y = kZoomTop; y <= kZoomBottom; ++y) {
+    for (int x = kZoomLeft; x <= kZoomRight; ++x) {
       if (!in_dialog(x, y)) n += a.at(x, y) != b.at(x, y) ? 1 : 0;
     }
   }
@@ -42,8 +42,8 @@ long differences(const test_support::DecodedPng& a, const test_support::DecodedP
 
 long drawn(const test_support::DecodedPng& a, std::uint32_t background) {
   long n = 0;
-  for (int y = kTop; y <= kBottom; ++y) {
-    for (int x = kLeft; x <= kRight; ++x) {
+  for (int y = kZoomTop; y <= kZoomBottom; ++y) {
+    for (int x = kZoomLeft; x <= kZoomRight; ++x) {
       if (!in_dialog(x, y)) n += a.at(x, y) != background ? 1 : 0;
     }
   }

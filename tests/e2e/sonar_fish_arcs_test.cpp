@@ -29,10 +29,10 @@ namespace {
 // The picture right of the depth readout, left of the depth labels; below
 // the top rows, where the surface clutter lies at every range the unit
 // chooses for the scene.
-constexpr int kLeft = 180;
-constexpr int kRight = 730;
-constexpr int kTop = 100;
-constexpr int kBottom = 470;
+constexpr int kArcsLeft = 180;
+constexpr int kArcsRight = 730;
+constexpr int kArcsTop = 100;
+constexpr int kArcsBottom = 470;
 // The colour bar at the right edge shows every echo colour.
 constexpr int kBarX = 785;
 constexpr int kBarTop = 30;
@@ -52,9 +52,9 @@ class ArcFinder {
     // The top of the bottom band in each column: the first run of ten rows
     // of echo (a fish is a few rows tall); none where nothing is drawn yet.
     for (int x = 0; x < 800; ++x) {
-      band_[x] = kBottom + 1;
+      band_[x] = kArcsBottom + 1;
       int run = 0;
-      for (int y = kTop; y <= kBottom; ++y) {
+      for (int y = kArcsTop; y <= kArcsBottom; ++y) {
         run = echo(x, y) ? run + 1 : 0;
         if (run == 10) {
           band_[x] = y - 9;
@@ -63,8 +63,8 @@ class ArcFinder {
       }
     }
     // The oldest column of the picture: where the bottom band begins.
-    oldest_ = kLeft;
-    while (oldest_ < kRight && band_[oldest_] > kBottom) ++oldest_;
+    oldest_ = kArcsLeft;
+    while (oldest_ < kArcsRight && band_[oldest_] > kArcsBottom) ++oldest_;
   }
 
   bool echo(int x, int y) const { return echo_.count(img_.at(x, y)) != 0; }
@@ -74,13 +74,13 @@ class ArcFinder {
     if (echo(x, y)) return true;
     return img_.at(x, y) == 0x000000 && y > 0 && y < 479 && (echo(x, y - 1) || echo(x, y + 1));
   }
-  bool usable() const { return echo_.size() >= 16 && oldest_ < kRight - 100; }
+  bool usable() const { return echo_.size() >= 16 && oldest_ < kArcsRight - 100; }
 
   std::vector<Arc> arcs() const {
     std::vector<std::vector<bool>> seen(800, std::vector<bool>(480, false));
     std::vector<Arc> out;
-    for (int x = oldest_; x <= kRight; ++x) {
-      for (int y = kTop; y < band_[x] - 3; ++y) {
+    for (int x = oldest_; x <= kArcsRight; ++x) {
+      for (int y = kArcsTop; y < band_[x] - 3; ++y) {
         if (seen[x][y] || !mark(x, y)) continue;
         std::vector<std::pair<int, int>> blob = fill(x, y, &seen);
         if (is_arc(blob)) out.push_back(box(blob));
@@ -90,7 +90,7 @@ class ArcFinder {
   }
 
  private:
-  bool inside(int x, int y) const { return x >= kLeft && x <= kRight && y >= kTop && y < band_[x] - 3; }
+  bool inside(int x, int y) const { return x >= kArcsLeft && x <= kArcsRight && y >= kArcsTop && y < band_[x] - 3; }
 
   std::vector<std::pair<int, int>> fill(int x0, int y0, std::vector<std::vector<bool>>* seen) const {
     std::vector<std::pair<int, int>> blob, pending{{x0, y0}};
@@ -128,7 +128,7 @@ class ArcFinder {
     const int height = a.bottom - a.top + 1;
     // Complete: clear of the newest column (still coming in) and of the
     // oldest (cut off); a pass of a second or two, not a line across.
-    if (a.right >= kRight - 2 || a.left <= oldest_ + 2) return false;
+    if (a.right >= kArcsRight - 2 || a.left <= oldest_ + 2) return false;
     if (width < 10 || width > 150 || height < 3 || width <= height) return false;
     // The top edge of the mark in each column, in thirds across it.
     std::vector<int> upper(static_cast<size_t>(width), 480);
@@ -148,7 +148,7 @@ class ArcFinder {
   const test_support::DecodedPng& img_;
   std::set<std::uint32_t> echo_;
   int band_[800];
-  int oldest_ = kLeft;
+  int oldest_ = kArcsLeft;
 };
 
 TEST(SonarFishArcs, ANormalRunShowsFishArcsAboveTheBottomWithinAMinute) {

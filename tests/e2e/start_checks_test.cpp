@@ -19,7 +19,7 @@ namespace {
 
 using Env = std::vector<TorvexProcess::EnvChange>;
 
-int count(const std::string& text, const std::string& needle) {
+int count_of(const std::string& text, const std::string& needle) {
   int n = 0;
   for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
   return n;
@@ -48,7 +48,7 @@ TEST(StartChecks, UnusableRootIsNamedBeforeAnythingElseFails) {
   for (const Case& c : cases) {
     TorvexProcess unit(c.root, {}, {{"TORVEX_HEADLESS", "1"}}, dir.path());
     EXPECT_EQ(1, unit.wait_exit(20s)) << unit.out();
-    EXPECT_EQ(1, count(unit.out(), c.line)) << unit.out();
+    EXPECT_EQ(1, count_of(unit.out(), c.line)) << unit.out();
     // The second line, right after the model's start line: nothing failed before.
     const size_t first_end = unit.out().find("\r\n");
     ASSERT_NE(std::string::npos, first_end) << unit.out();
@@ -70,22 +70,22 @@ TEST(StartChecks, InvalidValuesFromOutsideAreReportedOneLineEach) {
   unit.send_signal(SIGTERM);
   EXPECT_EQ(2, unit.wait_exit(30s));
   const std::string& out = unit.out();
-  EXPECT_EQ(1, count(out, "start: data folder " + root.path() + "/data, root " + root.path() + "\r\n")) << out;
-  EXPECT_EQ(1, count(out, "display: TORVEX_FB \"simulated\" is neither sim nor dev: the device at /dev/fb0 decides"))
+  EXPECT_EQ(1, count_of(out, "start: data folder " + root.path() + "/data, root " + root.path() + "\r\n")) << out;
+  EXPECT_EQ(1, count_of(out, "display: TORVEX_FB \"simulated\" is neither sim nor dev: the device at /dev/fb0 decides"))
       << out;
-  EXPECT_EQ(1, count(out, "uart 0: TORVEX_UART0 \"" + root.path() +
+  EXPECT_EQ(1, count_of(out, "uart 0: TORVEX_UART0 \"" + root.path() +
                               "/no-such-device\" names nothing that exists: the simulated line is used"))
       << out;
-  EXPECT_EQ(1, count(out, "NVRAM test: TORVEX_NVR_SET item \"SUDS=\" refused: the value is missing")) << out;
-  EXPECT_EQ(1, count(out, "NVRAM test: TORVEX_NVR_SET item \"SUDS=12x\" refused: the value is not a decimal number"))
+  EXPECT_EQ(1, count_of(out, "NVRAM test: TORVEX_NVR_SET item \"SUDS=\" refused: the value is missing")) << out;
+  EXPECT_EQ(1, count_of(out, "NVRAM test: TORVEX_NVR_SET item \"SUDS=12x\" refused: the value is not a decimal number"))
       << out;
-  EXPECT_EQ(0, count(out, "SUDS set to")) << out;
+  EXPECT_EQ(0, count_of(out, "SUDS set to")) << out;
   // The escape byte of the refused entry is shown, not sent to the terminal.
-  EXPECT_EQ(1, count(out, "key script: entry 1 refused: \"100 vi\\x1B[2Jew 50\"")) << out;
-  EXPECT_EQ(0, count(out, "\x1b")) << out;
-  EXPECT_EQ(1, count(out, "key script: 2 contact changes")) << out;
+  EXPECT_EQ(1, count_of(out, "key script: entry 1 refused: \"100 vi\\x1B[2Jew 50\"")) << out;
+  EXPECT_EQ(0, count_of(out, "\x1b")) << out;
+  EXPECT_EQ(1, count_of(out, "key script: 2 contact changes")) << out;
   // Nothing was mounted: no unmount is reported.
-  EXPECT_EQ(0, count(out, "klv Unmounting")) << out;
+  EXPECT_EQ(0, count_of(out, "klv Unmounting")) << out;
 }
 
 TEST(StartChecks, EndlessKeyScriptFileIsReadUpToItsBound) {

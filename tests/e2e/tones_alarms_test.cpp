@@ -35,7 +35,7 @@ std::vector<double> times_of(const std::string& out, const std::string& text) {
   return t;
 }
 
-int count(const test_support::DecodedPng& img, int x0, int y0, int x1, int y1, std::uint32_t rgb) {
+int tones_count(const test_support::DecodedPng& img, int x0, int y0, int x1, int y1, std::uint32_t rgb) {
   int n = 0;
   for (int y = y0; y <= y1; ++y) {
     for (int x = x0; x <= x1; ++x) n += img.at(x, y) == rgb ? 1 : 0;
@@ -84,10 +84,10 @@ TEST(TonesAndAlarms, DepthAlarmShowsItsBannerAndSoundsUntilExit) {
   bool drawn = false;
   for (int i = 0; i < 12 && !drawn; ++i) {
     unit.pump(500);
-    drawn = test_support::grab_screen(png, &banner) && count(banner, 0, 0, 799, 60, kGold) > 15000;
+    drawn = test_support::grab_screen(png, &banner) && tones_count(banner, 0, 0, 799, 60, kGold) > 15000;
   }
   ASSERT_TRUE(drawn) << unit.out();
-  EXPECT_GT(count(banner, 250, 0, 550, 60, kBlack), 100);
+  EXPECT_GT(tones_count(banner, 250, 0, 550, 60, kBlack), 100);
   EXPECT_EQ(unit.wait_exit(40s), 4) << unit.out();
   const std::string& out = unit.out();
   const auto ack = times_of(out, "alarm 3 acknowledged");
@@ -102,7 +102,7 @@ TEST(TonesAndAlarms, DepthAlarmShowsItsBannerAndSoundsUntilExit) {
   test_support::DecodedPng last;
   std::string error;
   ASSERT_TRUE(test_support::decode_png(png, &last, &error)) << error;
-  EXPECT_EQ(count(last, 0, 0, 799, 60, kGold), 0) << out;
+  EXPECT_EQ(tones_count(last, 0, 0, 799, 60, kGold), 0) << out;
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ using torvex_test::TorvexProcess;
 
 namespace {
 
-struct UnitRun {
+struct RestoreRun {
   int status = -1;
   std::string out;
 };
@@ -28,14 +28,14 @@ struct UnitRun {
 // keyboard task starts (the sonar's views are registered, taken away and
 // registered again within its first seconds), with the saved view and every
 // change of the current one logged.
-UnitRun power_off_run(const std::string& root, const std::string& nvr_set) {
+RestoreRun power_off_run(const std::string& root, const std::string& nvr_set) {
   std::vector<TorvexProcess::EnvChange> env = {{"TORVEX_HEADLESS", "1"},
                                                {"TORVEX_KEYS", "10000 power 4000"},
                                                {"TORVEX_WATCH", "CVEW"},
                                                {"TORVEX_NVR_SHOW", "SVEW"}};
   if (!nvr_set.empty()) env.push_back({"TORVEX_NVR_SET", nvr_set});
   TorvexProcess unit(root, {}, env);
-  UnitRun r;
+  RestoreRun r;
   r.status = unit.wait_exit(90s);
   r.out = unit.out() + unit.err();
   return r;
@@ -64,12 +64,12 @@ TEST_P(ViewRestore, ThePowerKeyOffComesBackOnTheViewItWasLeftOn) {
   const Case& c = GetParam();
   test_support::TempRoot root{test_support::kFolderOnly};
   // The first run is left on the view (saved as if chosen before).
-  const UnitRun first = power_off_run(root.path(), "SVEW=" + std::to_string(c.view));
+  const RestoreRun first = power_off_run(root.path(), "SVEW=" + std::to_string(c.view));
   ASSERT_EQ(10, first.status) << first.out;
   EXPECT_EQ(c.view, view_before_power_off(first.out)) << first.out;
   for (int start = 1; start <= c.restarts; ++start) {
     SCOPED_TRACE(start);
-    const UnitRun r = power_off_run(root.path(), "");
+    const RestoreRun r = power_off_run(root.path(), "");
     ASSERT_EQ(10, r.status) << r.out;
     EXPECT_NE(std::string::npos, r.out.find("NVRAM test: SVEW = " + std::to_string(c.view))) << r.out;
     EXPECT_NE(std::string::npos, r.out.find("update CVEW to " + std::to_string(c.view))) << r.out;

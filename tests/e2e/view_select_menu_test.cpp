@@ -68,7 +68,7 @@ void keep(const std::string& png, const char* name) {
   }
 }
 
-std::vector<TorvexProcess::EnvChange> headless(const std::string& png) {
+std::vector<TorvexProcess::EnvChange> select_headless(const std::string& png) {
   return {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png}};
 }
 
@@ -108,7 +108,7 @@ TEST(ViewSelectMenu, HoldingViewOneSecondOpensTheViewsSelector) {
   torvex_test::KeyPad pad(root.path());
   ASSERT_TRUE(pad.ok()) << pad.error();
   // Without the ping task no sonar view is registered: the page of no view.
-  TorvexProcess unit(root.path(), {"task_rem", "12"}, headless(png));
+  TorvexProcess unit(root.path(), {"task_rem", "12"}, select_headless(png));
   hold_view_for_the_selector(unit, pad);
   test_support::DecodedPng img;
   ASSERT_TRUE(screen_reaches(unit, png, selector_shown, &img)) << unit.out();
@@ -138,7 +138,7 @@ TEST(ViewSelectMenu, SystemStatusChosenFromTheSystemFamilyIsShownAndSwitchedOn) 
     // saved.
     torvex_test::KeyPad pad(root.path());
     ASSERT_TRUE(pad.ok()) << pad.error();
-    TorvexProcess unit(root.path(), {}, headless(png));
+    TorvexProcess unit(root.path(), {}, select_headless(png));
     hold_view_for_the_selector(unit, pad, "update CVEW to 21");
     ASSERT_TRUE(unit.wait_for_output("view-select menu offers view 151: System Status", 30s)) << unit.out();
     test_support::DecodedPng img;

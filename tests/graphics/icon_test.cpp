@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr COLOR kWhite = 0xFFFF;
+constexpr COLOR kIconWhite = 0xFFFF;
 
 // Nibbles packed two a byte, high first (an odd count ends in a zero nibble).
 std::vector<U8> pack(const std::vector<int>& nibbles) {
@@ -129,7 +129,7 @@ const std::vector<int> kTop{5, 6, 7}, kBottom{8, 9, 10};
 TEST_F(IconTest, UnpaddedRowsRunOnWithoutPadding) {
   const std::vector<U8> px = pack({5, 6, 7, 8, 9, 10});  // the second row starts in the low half of byte 1
   const ICON icon{px.data(), nullptr, 3, 2, ICON_UNPADDED_BUFFERS};
-  Canvas c(10, 10, kWhite);
+  Canvas c(10, 10, kIconWhite);
   const POINT at{2, 3};
   G_ICON_vPut(&c.bmp, &icon, &at);
   for (int x = 0; x < 3; ++x) {
@@ -139,36 +139,36 @@ TEST_F(IconTest, UnpaddedRowsRunOnWithoutPadding) {
   // A mask nibble of 0xF hides its pixel.
   const std::vector<U8> mask = pack({0, 0xF, 0, 0, 0, 0xF});
   const ICON masked{px.data(), mask.data(), 3, 2, ICON_UNPADDED_BUFFERS};
-  Canvas d(10, 10, kWhite);
+  Canvas d(10, 10, kIconWhite);
   G_ICON_vPut(&d.bmp, &masked, &at);
-  EXPECT_EQ(4u, d.painted(kWhite).size());
-  EXPECT_EQ(kWhite, d.at(3, 4));
-  EXPECT_EQ(kWhite, d.at(4, 3));
+  EXPECT_EQ(4u, d.painted(kIconWhite).size());
+  EXPECT_EQ(kIconWhite, d.at(3, 4));
+  EXPECT_EQ(kIconWhite, d.at(4, 3));
 }
 
 TEST_F(IconTest, TransparentIndexForms) {
   const std::vector<U8> px = pack({5, 6, 5, 8, 5, 10});
   const U8 transparent = 5;
   const ICON plain{px.data(), &transparent, 3, 2, ICON_TRANSPARENT_COLOR};
-  Canvas c(10, 10, kWhite);
+  Canvas c(10, 10, kIconWhite);
   const POINT at{0, 0};
   G_ICON_vPut(&c.bmp, &plain, &at);
-  EXPECT_EQ((PointSet{{1, 1}, {0, 0}, {2, 0}}), c.painted(kWhite));
+  EXPECT_EQ((PointSet{{1, 1}, {0, 0}, {2, 0}}), c.painted(kIconWhite));
   // Without its transparent index the icon draws nothing.
   const ICON none{px.data(), nullptr, 3, 2, ICON_TRANSPARENT_COLOR};
-  Canvas d(10, 10, kWhite);
+  Canvas d(10, 10, kIconWhite);
   G_ICON_vPut(&d.bmp, &none, &at);
-  EXPECT_TRUE(d.painted(kWhite).empty());
+  EXPECT_TRUE(d.painted(kIconWhite).empty());
   // The same nibbles run-length coded draw the same.
   const std::vector<U8> code = pack({1, 5, 6, 5, 8, 5, 10});  // marker 1 (absent), then literals
   const ICON coded{code.data(), &transparent, 3, 2, ICON_RLE_TRANSPARENT_COLOR};
-  Canvas e(10, 10, kWhite);
+  Canvas e(10, 10, kIconWhite);
   G_ICON_vPut(&e.bmp, &coded, &at);
-  EXPECT_EQ(c.painted(kWhite), e.painted(kWhite));
+  EXPECT_EQ(c.painted(kIconWhite), e.painted(kIconWhite));
   const ICON coded_none{code.data(), nullptr, 3, 2, ICON_RLE_TRANSPARENT_COLOR};
-  Canvas f(10, 10, kWhite);
+  Canvas f(10, 10, kIconWhite);
   G_ICON_vPut(&f.bmp, &coded_none, &at);
-  EXPECT_TRUE(f.painted(kWhite).empty());
+  EXPECT_TRUE(f.painted(kIconWhite).empty());
 }
 
 TEST_F(IconTest, RunLengthIconWithCodedMask) {
@@ -180,11 +180,11 @@ TEST_F(IconTest, RunLengthIconWithCodedMask) {
   mask_code.insert(mask_code.end(), mask_nib.begin(), mask_nib.end());  // literals
   const std::vector<U8> px = pack(px_code), mask = pack(mask_code);
   const ICON icon{px.data(), mask.data(), 4, 4, ICON_RLE_BUFFERS};
-  Canvas c(10, 10, kWhite);
+  Canvas c(10, 10, kIconWhite);
   const POINT at{1, 1};
   G_ICON_vPut(&c.bmp, &icon, &at);
-  EXPECT_EQ(12u, c.painted(kWhite).size());
-  for (const auto& p : c.painted(kWhite)) {
+  EXPECT_EQ(12u, c.painted(kIconWhite).size());
+  for (const auto& p : c.painted(kIconWhite)) {
     EXPECT_GT(p.first, 1);
     EXPECT_EQ(pal(3), c.at(p.first, p.second));
   }
@@ -205,7 +205,7 @@ TEST_F(IconTest, PaddedBitmapsReadEightPixelsAWord) {
     set(x, 1, 12);
   }
   const ICON icon{&bmp, nullptr, 9, 2, ICON_PADDED_BITMAPS};
-  Canvas c(12, 6, kWhite);
+  Canvas c(12, 6, kIconWhite);
   const POINT at{0, 0};
   G_ICON_vPut(&c.bmp, &icon, &at);
   for (int x = 0; x < 9; ++x) {
@@ -228,9 +228,9 @@ TEST_F(IconTest, QuarterTurnsAboutTheAnchor) {
                {G_ICON_ROTATE_270, 0, 2},
                {static_cast<G_ICON_ROTATION>(9), 2, 0}};
   for (const Case& k : cases) {
-    Canvas c(30, 30, kWhite);
+    Canvas c(30, 30, kIconWhite);
     G_ICON_vPutRotated(&c.bmp, &icon, &a, k.rot);
-    EXPECT_EQ(6u, c.painted(kWhite).size());
+    EXPECT_EQ(6u, c.painted(kIconWhite).size());
     EXPECT_EQ(pal(10), c.at(a.x + k.dx, a.y + k.dy)) << k.rot;
     EXPECT_EQ(pal(8), c.at(a.x, a.y)) << k.rot;
   }
@@ -243,9 +243,9 @@ TEST_F(IconTest, AnglesTurnPaletteIconsByWholeQuarterTurns) {
   const ICON icon{px.data(), nullptr, 3, 2, ICON_UNPADDED_BUFFERS};
   const POINT a{10, 10}, centre{50, 50};  // the centre is not used by palette icons
   const auto drawn = [&](auto&& f) {
-    Canvas c(30, 30, kWhite);
+    Canvas c(30, 30, kIconWhite);
     f(c);
-    return c.painted(kWhite);
+    return c.painted(kIconWhite);
   };
   const auto rot = [&](G_ICON_ROTATION r) {
     return drawn([&](Canvas& c) { G_ICON_vPutRotated(&c.bmp, &icon, &a, r); });
@@ -289,11 +289,11 @@ TEST_F(IconTest, SizesAndEmptyIcons) {
   EXPECT_EQ(0u, G_ICON_u32GetWidth(nullptr));
   EXPECT_EQ(0u, G_ICON_u32GetHeight(nullptr));
   const POINT at{0, 0};
-  Canvas c(10, 10, kWhite);
+  Canvas c(10, 10, kIconWhite);
   G_ICON_vPut(&c.bmp, nullptr, &at);
   const ICON unknown{nullptr, nullptr, 3, 3, static_cast<ICON_COMPRESSION>(17)};
   G_ICON_vPut(&c.bmp, &unknown, &at);
-  EXPECT_TRUE(c.painted(kWhite).empty());
+  EXPECT_TRUE(c.painted(kIconWhite).empty());
 }
 
 // ---- The pictures built from assets/images ----

@@ -22,15 +22,6 @@ namespace nav_test {
 inline constexpr POINT kBoat{-9346567, 4048494};
 inline constexpr S32 kOnePixelPerMetre = 1048576;
 
-inline void set_float(const char (&item)[5], float value, DATA_TYPE type = D_UNKNOWN) {
-  H_DATABASE_bUpdateEverythingFloat(FOURCC(item), value, P_NORMAL, type, nullptr, DB_NEVER_EXPIRES);
-}
-inline float get_float(const char (&item)[5], float absent = -12345.0f) {
-  float v = absent;
-  H_DATABASE_bFetchFloat(FOURCC(item), &v, nullptr, nullptr);
-  return v;
-}
-inline bool has(const char (&item)[5]) { return H_DATABASE_bFetch(FOURCC(item), nullptr, nullptr, nullptr) != FALSE; }
 inline void remove(const char (&item)[5]) { H_DATABASE_vDeleteEntry(FOURCC(item)); }
 inline POINT cursor_point() { return POINT{get_s32("ICLN"), get_s32("ICLT")}; }
 

@@ -90,6 +90,19 @@ inline S32 get_s32(const char (&item)[5], S32 absent = -12345) {
   return v;
 }
 
+inline void set_float(const char (&item)[5], float value, DATA_TYPE type = D_UNKNOWN) {
+  H_DATABASE_bUpdateEverythingFloat(FOURCC(item), value, P_NORMAL, type, nullptr, DB_NEVER_EXPIRES);
+}
+inline float get_float(const char (&item)[5], float absent = -12345.0f) {
+  float v = absent;
+  H_DATABASE_bFetchFloat(FOURCC(item), &v, nullptr, nullptr);
+  return v;
+}
+inline bool has(const char (&item)[5]) {
+  DB_DATA_TYPE v{};
+  return H_DATABASE_bFetch(FOURCC(item), &v, nullptr, nullptr) != FALSE;
+}
+
 // Free blocks of message memory, all partitions.
 inline S32 free_blocks() {
   // Message memory is laid out at its first use.

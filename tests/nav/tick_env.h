@@ -25,18 +25,6 @@ inline POINT at(double lat, double lon) {
   return pt;
 }
 
-inline void set_float(const char (&item)[5], float value, DATA_TYPE type = D_UNKNOWN) {
-  H_DATABASE_bUpdateEverythingFloat(FOURCC(item), value, P_NORMAL, type, nullptr, DB_NEVER_EXPIRES);
-}
-inline bool has(const char (&item)[5]) {
-  DB_DATA_TYPE v{};
-  return H_DATABASE_bFetch(FOURCC(item), &v, nullptr, nullptr) != FALSE;
-}
-inline float get_float(const char (&item)[5], float absent = -12345.0f) {
-  float v = absent;
-  H_DATABASE_bFetchFloat(FOURCC(item), &v, nullptr, nullptr);
-  return v;
-}
 inline BOOLEAN get_bool(const char (&item)[5], BOOLEAN absent = 7) {
   BOOLEAN v = absent;
   H_DATABASE_bFetchBoolean(FOURCC(item), &v, nullptr, nullptr);

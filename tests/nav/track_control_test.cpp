@@ -40,7 +40,7 @@ std::vector<MenuMessage> menu_traffic() {
 }
 
 // Key claims and give-backs: "+8@16" claimed by mailbox 16, "-8@16" given back.
-std::string key_traffic() {
+std::string track_key_traffic() {
   std::string s;
   while (MSGHEADER* msg = L_MBOX_Receive(M_KEYB)) {
     const auto* g = reinterpret_cast<const GENERIC_MESSAGE*>(msg);
@@ -278,7 +278,7 @@ TEST_F(NavTrackControl, TheRoomWarningBounds) {
     clear_all();
     T_NAV_vCheckTrackMemory(c.interval, c.points);
     EXPECT_EQ(layers(), c.raised ? "+268" : "");
-    EXPECT_EQ(key_traffic(), c.raised ? "+8@16" : "");
+    EXPECT_EQ(track_key_traffic(), c.raised ? "+8@16" : "");
     EXPECT_EQ(T_NAV_trackWarningState().bRaised, c.raised ? TRUE : FALSE);
   }
 }
@@ -296,7 +296,7 @@ TEST_F(NavTrackControl, TheWarningShowsForTenDecisionsAndComesBackAfterRoom) {
     T_NAV_vHandleUpdateTimer();
     const std::string l = layers();
     if (!l.empty()) shown += std::to_string(decision) + l + " ";
-    EXPECT_EQ(key_traffic(), decision == 1 ? "+8@16" : decision == 11 ? "-8@16" : "") << decision;
+    EXPECT_EQ(track_key_traffic(), decision == 1 ? "+8@16" : decision == 11 ? "-8@16" : "") << decision;
   }
   EXPECT_EQ(shown, "1+268 11-268 ");
   // Room of 600 and more lowers it; the next shortage raises it again.
@@ -312,13 +312,13 @@ TEST_F(NavTrackControl, TheWarningShowsForTenDecisionsAndComesBackAfterRoom) {
 TEST_F(NavTrackControl, AnyKeyTakesTheShownWarningDown) {
   T_NAV_vCheckTrackMemory(1, 21500);
   clear_all();
-  key_traffic();
+  track_key_traffic();
   MSG_KEY_CHANGE key{};
   key.key = KEY_BIT_MENU;
   key.state = KEY_DOWN;
   T_NAV_vHandleKeys(&key);
   EXPECT_EQ(layers(), "-268");
-  EXPECT_EQ(key_traffic(), "-8@16");
+  EXPECT_EQ(track_key_traffic(), "-8@16");
   EXPECT_EQ(T_NAV_trackWarningState().bDisplayed, FALSE);
   EXPECT_EQ(count_calls("key 4"), 0) << "the key does nothing else";
   hooks_.install();

@@ -49,7 +49,7 @@ constexpr U16 kNo = 0xFFFF;
 
 // The traffic to a mailbox since the last look: "+337"/"-337" layers,
 // "K1ffef/7", "R10/7" key claims (mask, usage; R with repeat), "U1fffe" give-backs.
-std::string traffic(MBOX m) {
+std::string mailbox_traffic(MBOX m) {
   std::string s;
   char b[64];
   while (MSGHEADER* msg = L_MBOX_Receive(m)) {
@@ -74,7 +74,7 @@ std::string traffic(MBOX m) {
 }
 
 // What the doubles saw; the import runs in a thread of its own.
-struct Seen {
+struct ImportSeen {
   std::mutex m;
   std::vector<std::string> notes;  // as shown (wide notes as their bytes)
   bool loadingAtNote = false;
@@ -83,7 +83,7 @@ struct Seen {
   int refresh = 0, hide = 0, counter = 0;
   std::string removeOnFind;  // a file deleted at the first waypoint search
 };
-Seen* g_seen = nullptr;
+ImportSeen* g_import_seen = nullptr;
 
 std::string wide_bytes(const char* p) { return std::string(p, U_WSTRING_u32w_strlen(p, TRUE)); }
 
@@ -91,7 +91,7 @@ class NavImport : public StreamFixture {
  protected:
   void SetUp() override {
     StreamFixture::SetUp();
-    g_seen = &seen_;
+    g_import_seen = &seen_;
     card_ = host("/mnt/mmc1/TORVEX");
     L_MBOX_DefineSema(M_VIEW, SEMA_MBOX_VIEW);
     L_MBOX_DefineSema(M_KEYB, SEMA_MBOX_KEYB);
@@ -105,33 +105,33 @@ class NavImport : public StreamFixture {
       return p;
     };
     hooks_.table.setNavUIRawNote = [](const char* text) {
-      std::lock_guard<std::mutex> l(g_seen->m);
-      g_seen->notes.push_back(U_WSTRING_bIsUnicodeLanguage() ? wide_bytes(text) : std::string(text));
-      g_seen->loadingAtNote = T_NAV_DATA_vGetMMCLoading() != FALSE;
-      g_seen->bufferAtNote = T_NAV_pGetWaypointDataSpaceOnMMC() != nullptr;
-      g_seen->viewAtNote = traffic(M_VIEW);
-      g_seen->keysAtNote = traffic(M_KEYB);
+      std::lock_guard<std::mutex> l(g_import_seen->m);
+      g_import_seen->notes.push_back(U_WSTRING_bIsUnicodeLanguage() ? wide_bytes(text) : std::string(text));
+      g_import_seen->loadingAtNote = T_NAV_DATA_vGetMMCLoading() != FALSE;
+      g_import_seen->bufferAtNote = T_NAV_pGetWaypointDataSpaceOnMMC() != nullptr;
+      g_import_seen->viewAtNote = mailbox_traffic(M_VIEW);
+      g_import_seen->keysAtNote = mailbox_traffic(M_KEYB);
     };
-    hooks_.table.refreshDirectory = [] { ++g_seen->refresh; };
-    hooks_.table.activateUpdateHideStatus = [] { ++g_seen->hide; };
-    hooks_.table.updateGroupNameCounter = [] { ++g_seen->counter; };
+    hooks_.table.refreshDirectory = [] { ++g_import_seen->refresh; };
+    hooks_.table.activateUpdateHideStatus = [] { ++g_import_seen->hide; };
+    hooks_.table.updateGroupNameCounter = [] { ++g_import_seen->counter; };
     hooks_.table.findWaypoint = [](const WAYPOINT* w) {
-      if (!g_seen->removeOnFind.empty()) {
-        fs::remove(g_seen->removeOnFind);
-        g_seen->removeOnFind.clear();
+      if (!g_import_seen->removeOnFind.empty()) {
+        fs::remove(g_import_seen->removeOnFind);
+        g_import_seen->removeOnFind.clear();
       }
       return NAVDATA_defaultHooks().findWaypoint(w);
     };
     hooks_.install();
     g_folder = card_;
-    traffic(M_VIEW);
-    traffic(M_KEYB);
+    mailbox_traffic(M_VIEW);
+    mailbox_traffic(M_KEYB);
   }
   void TearDown() override {
-    traffic(M_VIEW);
-    traffic(M_KEYB);
+    mailbox_traffic(M_VIEW);
+    mailbox_traffic(M_KEYB);
     T_MESSAGEBOX_vResetConfState();
-    g_seen = nullptr;
+    g_import_seen = nullptr;
     StreamFixture::TearDown();
   }
 
@@ -262,12 +262,12 @@ class NavImport : public StreamFixture {
   void export_all() {
     H_DATABASE_bUpdateValueBoolean(NAV_ITEM_EXPORT_RUNNING, TRUE, P_NORMAL);
     T_NAV_DATA_vExportAllTracksWaypointsRoutes();
-    traffic(M_VIEW);
+    mailbox_traffic(M_VIEW);
   }
 
   static inline std::string g_folder;
   std::string card_;
-  Seen seen_;
+  ImportSeen seen_;
 };
 
 // ---- JSON of the writer's records ----
@@ -380,7 +380,7 @@ TEST_F(NavImport, WhileItRunsTheLayerIsUpAndTheKeysBelongToTheNavigationTask) {
   fill_store();
   export_all();
   T_NAV_vDeleteAllTracksWaypointsRoutes(TRUE);
-  traffic(M_KEYB);
+  mailbox_traffic(M_KEYB);
   const std::vector<U64> sleeps = import();
   ASSERT_EQ(seen_.notes.size(), 1u);
   // The reading: 100 ms, the view update, 500 ms; once more for each track
@@ -392,7 +392,7 @@ TEST_F(NavImport, WhileItRunsTheLayerIsUpAndTheKeysBelongToTheNavigationTask) {
   const std::string nav = "@" + std::to_string(static_cast<int>(M_NAV)) + " ";
   EXPECT_EQ(seen_.keysAtNote, "K1ffef/7" + nav + "R10/7" + nav);
   // After it everything is given back and the buffer freed.
-  EXPECT_EQ(traffic(M_KEYB), "U1fffe" + nav);
+  EXPECT_EQ(mailbox_traffic(M_KEYB), "U1fffe" + nav);
   EXPECT_FALSE(T_NAV_DATA_vGetMMCLoading());
   EXPECT_EQ(T_NAV_pGetWaypointDataSpaceOnMMC(), nullptr);
   EXPECT_EQ(seen_.refresh, 1);
@@ -776,9 +776,9 @@ TEST_F(NavImport, TheLoadingStateStepsOnlyWhileAnImportRuns) {
   import();
   EXPECT_EQ(steps, (std::vector<int>{2, 3, 1, 2}));
   EXPECT_FALSE(T_NAV_DATA_vGetMMCLoading());
-  traffic(M_KEYB);
+  mailbox_traffic(M_KEYB);
   T_NAV_DATA_vStopDisplayMMCLoading();
-  EXPECT_EQ(traffic(M_KEYB), "U1fffe@" + std::to_string(static_cast<int>(M_NAV)) + " ");
+  EXPECT_EQ(mailbox_traffic(M_KEYB), "U1fffe@" + std::to_string(static_cast<int>(M_NAV)) + " ");
   s_steps = nullptr;
 }
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-struct Point {
+struct RingPoint {
   POINT pt;
   U16 depth;
   TRACKPOINT_TYPE type;
@@ -21,15 +21,15 @@ struct Point {
 
 std::unique_ptr<TRACK> empty_track() { return std::make_unique<TRACK>(); }
 
-std::vector<Point> points_of(const TRACK& t) {
-  std::vector<Point> out;
+std::vector<RingPoint> ring_points_of(const TRACK& t) {
+  std::vector<RingPoint> out;
   U16 it = 0;
   POINT p{};
   U16 depth = 0;
   for (;;) {
     const TRACKPOINT_TYPE type = U_NAV_eScanTrack(&t, &it, &p, &depth);
     if (type == TRACKPOINT_INVALID) break;
-    out.push_back(Point{p, depth, type});
+    out.push_back(RingPoint{p, depth, type});
   }
   return out;
 }
@@ -39,7 +39,7 @@ const TRACK_DELTA_DEPTH_TRIPLE& entry(const TRACK& t, U32 offset) {
 }
 
 // First point at the origin, then n normal points zig-zagging 1 m east and back.
-void fill(TRACK* t, U32 n) {
+void fill_ring(TRACK* t, U32 n) {
   for (U32 i = 0; i < n; ++i) U_NAV_vAddTrackPoint(t, POINT{static_cast<S32>(i % 2), 0}, 5, FALSE);
 }
 
@@ -53,7 +53,7 @@ TEST(TrackRing, FirstPointStoresNoStep) {
   EXPECT_EQ(t->header.ptLast.y, -2000);
   EXPECT_EQ(t->header.ptLowerLeft.x, 1000);
   EXPECT_EQ(t->header.ptUpperRight.y, -2000);
-  const auto pts = points_of(*t);
+  const auto pts = ring_points_of(*t);
   ASSERT_EQ(pts.size(), 1u);
   EXPECT_EQ(pts[0].depth, 0) << "the first point reports depth 0";
   EXPECT_EQ(pts[0].type, TRACKPOINT_NORMAL);
@@ -87,7 +87,7 @@ TEST(TrackRing, HalvedGapJumpMakesEveryStepAGapPoint) {
   U_NAV_vAddTrackPoint(t.get(), POINT{0, 0}, 0, FALSE);
   U_NAV_vAddTrackPoint(t.get(), POINT{0, -50000}, 9, TRUE);
   EXPECT_EQ(t->header.u16Count, 1 + 2 * 3);
-  const auto pts = points_of(*t);
+  const auto pts = ring_points_of(*t);
   ASSERT_EQ(pts.size(), 3u);
   EXPECT_EQ(pts[1].type, TRACKPOINT_GAP);
   EXPECT_EQ(pts[1].pt.y, -25000);
@@ -102,7 +102,7 @@ TEST(TrackRing, StepAcrossTheDateLineGoesTheShortWay) {
   ASSERT_EQ(t->header.u16Count, 2);
   EXPECT_EQ(entry(*t, 0).x, 600);
   EXPECT_EQ(t->header.ptLast.x, -20038300 + 300);
-  const auto pts = points_of(*t);
+  const auto pts = ring_points_of(*t);
   EXPECT_EQ(pts[1].pt.x, -20038300 + 300);
   // And back west.
   U_NAV_vAddTrackPoint(t.get(), POINT{20038300 - 100, 0}, 0, FALSE);
@@ -143,7 +143,7 @@ TEST(TrackRing, GapPointUsesThreeEntriesAndIteratesOnce) {
   EXPECT_EQ(entry(*t, 2).x, 10);
   EXPECT_EQ(entry(*t, 2).u16Depth, 111);
   EXPECT_TRUE(U_NAV_bTrackDeltaIsGapPoint(t.get(), t->header.u16FirstDelta));
-  const auto pts = points_of(*t);
+  const auto pts = ring_points_of(*t);
   ASSERT_EQ(pts.size(), 2u);
   EXPECT_EQ(pts[1].type, TRACKPOINT_GAP);
   EXPECT_EQ(pts[1].pt.x, 10);
@@ -158,7 +158,7 @@ TEST(TrackRing, MarkerTestNeedsThePairAndItsStepInsideTheTrack) {
   U_NAV_vAddTrackPoint(t.get(), POINT{32767, 32767 + 5}, 0, FALSE);
   // (32767, 32767) followed by an ordinary step is an ordinary step.
   EXPECT_FALSE(U_NAV_bTrackDeltaIsGapPoint(t.get(), 0));
-  EXPECT_EQ(points_of(*t).size(), 3u);
+  EXPECT_EQ(ring_points_of(*t).size(), 3u);
   // A pair written as the newest entries, without its step, is no gap.
   t->aDelta[2] = TRACK_DELTA_DEPTH_TRIPLE{0x7FFF, 0x7FFF, 0};
   t->aDelta[3] = TRACK_DELTA_DEPTH_TRIPLE{-32768, -32768, 0};
@@ -173,7 +173,7 @@ TEST(TrackRing, MarkerTestNeedsThePairAndItsStepInsideTheTrack) {
 
 TEST(TrackRing, FullRingKeepsItsCountForANormalPoint) {
   auto t = empty_track();
-  fill(t.get(), NAV_TRACK_FULL_COUNT);
+  fill_ring(t.get(), NAV_TRACK_FULL_COUNT);
   ASSERT_EQ(t->header.u16Count, NAV_TRACK_FULL_COUNT);
   ASSERT_EQ(t->header.u16FirstDelta, 0);
   U_NAV_vAddTrackPoint(t.get(), POINT{0, 3}, 0, FALSE);
@@ -183,7 +183,7 @@ TEST(TrackRing, FullRingKeepsItsCountForANormalPoint) {
   EXPECT_EQ(t->header.ptLast.y, 3);
   // One below full: nothing is dropped.
   auto u = empty_track();
-  fill(u.get(), NAV_TRACK_FULL_COUNT - 1);
+  fill_ring(u.get(), NAV_TRACK_FULL_COUNT - 1);
   U_NAV_vAddTrackPoint(u.get(), POINT{0, 3}, 0, FALSE);
   EXPECT_EQ(u->header.u16Count, NAV_TRACK_FULL_COUNT);
   EXPECT_EQ(u->header.u16FirstDelta, 0);
@@ -196,7 +196,7 @@ TEST(TrackRing, FullRingDropsToMakeRoomForAGapPoint) {
   };
   for (const Case c : {Case{NAV_TRACK_FULL_COUNT, 21833}, Case{21834, 21833}, Case{21833, 21833}, Case{21832, 21832}}) {
     auto t = empty_track();
-    fill(t.get(), c.count);
+    fill_ring(t.get(), c.count);
     U_NAV_vAddTrackPoint(t.get(), POINT{0, 9}, 0, TRUE);
     EXPECT_EQ(t->header.u16Count, c.droppedTo + 3) << c.count;
     EXPECT_EQ(t->header.u16FirstDelta, c.count - c.droppedTo) << c.count;
@@ -214,16 +214,16 @@ TEST(TrackRing, OldestMarkerPairGoesWithItsStep) {
   EXPECT_EQ(t->header.u16FirstDelta, 3);
   EXPECT_EQ(t->header.u16Count, NAV_TRACK_FULL_COUNT - 2);
   EXPECT_EQ(t->header.ptFirst.x, 500);
-  const auto pts = points_of(*t);
+  const auto pts = ring_points_of(*t);
   EXPECT_EQ(pts.front().type, TRACKPOINT_NORMAL);
   EXPECT_EQ(pts.back().pt.y, 1);
 }
 
 TEST(TrackRing, RingWrapsAndIterationFollowsIt) {
   auto t = empty_track();
-  fill(t.get(), NAV_TRACK_FULL_COUNT);
+  fill_ring(t.get(), NAV_TRACK_FULL_COUNT);
   for (S32 i = 1; i <= 100; ++i) U_NAV_vAddTrackPoint(t.get(), POINT{0, i}, static_cast<U16>(i), i % 7 == 0);
-  const auto pts = points_of(*t);
+  const auto pts = ring_points_of(*t);
   ASSERT_FALSE(pts.empty());
   EXPECT_EQ(pts.back().pt.y, 100);
   EXPECT_EQ(pts.back().depth, 100);
@@ -304,11 +304,11 @@ TEST(TrackRing, RandomTracksEndAtTheirNewestPoint) {
       ASSERT_EQ(t->header.ptLast.x, p.x);
       ASSERT_EQ(t->header.ptLast.y, p.y);
     }
-    const auto pts = points_of(*t);
+    const auto pts = ring_points_of(*t);
     ASSERT_FALSE(pts.empty());
     EXPECT_EQ(pts.back().pt.x, p.x);
     EXPECT_EQ(pts.back().pt.y, p.y);
-    for (const Point& q : pts) {
+    for (const RingPoint& q : pts) {
       EXPECT_GE(q.pt.y, t->header.ptLowerLeft.y);
       EXPECT_LE(q.pt.y, t->header.ptUpperRight.y);
       EXPECT_LE(q.pt.x, NV_X_LIMIT);

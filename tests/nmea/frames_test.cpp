@@ -11,7 +11,7 @@
 namespace {
 
 template <size_t N>
-std::vector<U8> bytes(const std::array<U8, N>& a) {
+std::vector<U8> frame_bytes(const std::array<U8, N>& a) {
   return {a.begin(), a.end()};
 }
 
@@ -49,8 +49,8 @@ unsigned expect_sirf(const std::vector<U8>& f) {
 }
 
 TEST(FixedFrames, GnssConfigurationForBothGlonassChoices) {
-  const std::vector<U8> off = bytes(NMEA_aGnssConfig(FALSE));
-  const std::vector<U8> on = bytes(NMEA_aGnssConfig(TRUE));
+  const std::vector<U8> off = frame_bytes(NMEA_aGnssConfig(FALSE));
+  const std::vector<U8> on = frame_bytes(NMEA_aGnssConfig(TRUE));
   expect_ubx(off, 0x06, 0x3E);
   expect_ubx(on, 0x06, 0x3E);
   ASSERT_EQ(off.size(), 52u);
@@ -69,7 +69,7 @@ TEST(FixedFrames, GnssConfigurationForBothGlonassChoices) {
 }
 
 TEST(FixedFrames, SirfFramesAndUbxCommands) {
-  const std::vector<U8> sw = bytes(kNMEA_SirfSwitchToNmea);
+  const std::vector<U8> sw = frame_bytes(kNMEA_SirfSwitchToNmea);
   ASSERT_EQ(sw.size(), 32u);
   EXPECT_EQ(expect_sirf(sw), 0x0127u);
   const std::vector<U8> head = {0xA0, 0xA2, 0x00, 0x18, 0x81, 0x02};
@@ -77,18 +77,18 @@ TEST(FixedFrames, SirfFramesAndUbxCommands) {
   // 38400 baud, big-endian, at the end of the payload.
   EXPECT_EQ(sw[26] * 256u + sw[27], 38400u);
 
-  const std::vector<U8> dgps = bytes(kNMEA_SirfDgpsSource);
+  const std::vector<U8> dgps = frame_bytes(kNMEA_SirfDgpsSource);
   ASSERT_EQ(dgps.size(), 15u);
   EXPECT_EQ(expect_sirf(dgps), 0x86u);
   EXPECT_EQ(dgps[4], 0x85);
   EXPECT_EQ(dgps[5], 0x01);
 
-  const std::vector<U8> program = bytes(kNMEA_UbxProgramOtp);
+  const std::vector<U8> program = frame_bytes(kNMEA_UbxProgramOtp);
   const std::vector<U8> program_expected = {0xB5, 0x62, 0x06, 0x41, 0x0C, 0x00, 0x00, 0x00, 0x03, 0x1F,
                                             0xC6, 0xFF, 0xB0, 0xDD, 0xFF, 0x76, 0xF2, 0xFF, 0x2D, 0xE7};
   EXPECT_EQ(program, program_expected);
   expect_ubx(program, 0x06, 0x41);
-  const std::vector<U8> reset = bytes(kNMEA_UbxReset);
+  const std::vector<U8> reset = frame_bytes(kNMEA_UbxReset);
   const std::vector<U8> reset_expected = {0xB5, 0x62, 0x06, 0x04, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0E, 0x64};
   EXPECT_EQ(reset, reset_expected);
   expect_ubx(reset, 0x06, 0x04);

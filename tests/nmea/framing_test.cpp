@@ -33,7 +33,7 @@ std::string sentence(const std::string& body) { return "$" + body + "*" + xor_su
 
 // A UBX frame from its rules: sync, class, id, little-endian length, payload,
 // Fletcher sum over class to payload end.
-std::string ubx(U8 cls, U8 id, const std::vector<U8>& payload) {
+std::string framed_ubx(U8 cls, U8 id, const std::vector<U8>& payload) {
   std::string f = {'\xB5', '\x62', static_cast<char>(cls), static_cast<char>(id),
                    static_cast<char>(payload.size() & 0xFF), static_cast<char>(payload.size() >> 8)};
   for (U8 b : payload) f.push_back(static_cast<char>(b));
@@ -172,13 +172,13 @@ std::vector<U8> posllh(U32 hacc, size_t length = 28) {
 
 TEST_F(Framing, PositionAccuracyOfAUbxFrame) {
   const FOURCHARID iepe = FOURCC("IEPE");
-  std::string bad = ubx(0x01, 0x02, posllh(2500));
+  std::string bad = framed_ubx(0x01, 0x02, posllh(2500));
   bad.back() = static_cast<char>(bad.back() ^ 0x01);
   feed(bad);
   EXPECT_FALSE(H_DATABASE_bFetch(iepe, nullptr, nullptr, nullptr));
   EXPECT_EQ(g_seen.detected, 0);
 
-  feed(ubx(0x01, 0x02, posllh(2500)));
+  feed(framed_ubx(0x01, 0x02, posllh(2500)));
   float v = 0;
   ASSERT_TRUE(H_DATABASE_bFetchFloat(iepe, &v, nullptr, nullptr));
   EXPECT_FLOAT_EQ(v, 2.5f);
@@ -186,14 +186,14 @@ TEST_F(Framing, PositionAccuracyOfAUbxFrame) {
   EXPECT_EQ(g_seen.detected, 1);
 
   // A frame too short to hold the field publishes nothing of an earlier frame.
-  feed(ubx(0x01, 0x02, posllh(0, 20)));
+  feed(framed_ubx(0x01, 0x02, posllh(0, 20)));
   ASSERT_TRUE(H_DATABASE_bFetchFloat(iepe, &v, nullptr, nullptr));
   EXPECT_FLOAT_EQ(v, 2.5f);
   EXPECT_EQ(g_seen.detected, 2);
 }
 
 TEST_F(Framing, AnEmptyUbxPayloadDoesNotStallTheFraming) {
-  feed(ubx(0x06, 0x41, {}) + sentence(kPubx));
+  feed(framed_ubx(0x06, 0x41, {}) + sentence(kPubx));
   EXPECT_EQ(g_seen.detected, 1);
   ASSERT_EQ(g_seen.sentences.size(), 1u);
 }
@@ -230,7 +230,7 @@ TEST_F(Framing, CourseFromVelocitySmoothsByWeight) {
     H_DATABASE_bUpdateEverythingFloat(FOURCC("IHDG"), 123.f, P_HIGHEST, D_HEADING, nullptr, 4);
     H_DATABASE_vRelinquishOwnership(FOURCC("IHDG"));
     port_->fLastCOG = c.last;
-    feed(ubx(0x01, 0x12, velned(c.n, c.e, c.acc)));
+    feed(framed_ubx(0x01, 0x12, velned(c.n, c.e, c.acc)));
     EXPECT_NEAR(port_->fLastCOG, c.expect_cog, 1e-3) << c.what;
     EXPECT_TRUE(port_->bReceivedVELNED) << c.what;
     float hdg = 0;
@@ -243,12 +243,12 @@ TEST_F(Framing, CourseFromVelocitySmoothsByWeight) {
   // Course from velocity off: the frame is accepted but no course is made.
   port_->bCalculateCOG = FALSE;
   port_->bReceivedVELNED = FALSE;
-  feed(ubx(0x01, 0x12, velned(200, 0, 0)));
+  feed(framed_ubx(0x01, 0x12, velned(200, 0, 0)));
   EXPECT_FALSE(port_->bReceivedVELNED);
   // A short frame is not read.
   port_->bCalculateCOG = TRUE;
   port_->fLastCOG = 77.f;
-  feed(ubx(0x01, 0x12, velned(0, 0, 0, 20)));
+  feed(framed_ubx(0x01, 0x12, velned(0, 0, 0, 20)));
   EXPECT_FALSE(port_->bReceivedVELNED);
   EXPECT_FLOAT_EQ(port_->fLastCOG, 77.f);
 }
@@ -256,18 +256,18 @@ TEST_F(Framing, CourseFromVelocitySmoothsByWeight) {
 TEST_F(Framing, ConfigurationDumpsStopAtTheirRoom) {
   std::vector<U8> payload(142);
   for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<U8>(i);
-  feed(ubx(0x06, 0x41, payload));
+  feed(framed_ubx(0x06, 0x41, payload));
   const std::string otp = T_NMEA_pcEfuseOtpString();
   EXPECT_EQ(otp.size(), 411u);
   EXPECT_EQ(otp.substr(0, 18), "b5 62 06 41 8e 00 ");
-  feed(ubx(0x06, 0x0D, payload));
+  feed(framed_ubx(0x06, 0x0D, payload));
   const std::string llc = T_NMEA_pcEfuseLlcString();
   EXPECT_EQ(llc.size(), 99u);
   EXPECT_EQ(llc.substr(0, 12), "b5 62 06 0d ");
   EXPECT_EQ(g_seen.detected, 2);
   // A payload of 143 bytes no longer fits: dropped.
   payload.push_back(0);
-  feed(ubx(0x06, 0x41, payload));
+  feed(framed_ubx(0x06, 0x41, payload));
   EXPECT_EQ(g_seen.detected, 2);
 }
 

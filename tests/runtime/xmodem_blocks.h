@@ -8,6 +8,9 @@
 
 namespace xmodem_test {
 
+// The line's control bytes.
+constexpr U8 SOH = 0x01, STX = 0x02, EOT = 0x04, ACK = 0x06, NAK = 0x15, CAN = 0x18;
+
 // CRC-16/XMODEM, bit by bit.
 inline U16 crc_xmodem(const std::vector<U8>& data) {
   U16 crc = 0;

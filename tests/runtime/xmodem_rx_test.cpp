@@ -13,7 +13,12 @@ namespace {
 using xmodem_test::block;
 using xmodem_test::crc_xmodem;
 
-constexpr U8 SOH = 0x01, STX = 0x02, EOT = 0x04, ACK = 0x06, NAK = 0x15, CAN = 0x18;
+using xmodem_test::ACK;
+using xmodem_test::CAN;
+using xmodem_test::EOT;
+using xmodem_test::NAK;
+using xmodem_test::SOH;
+using xmodem_test::STX;
 
 std::vector<U8> pattern(size_t n, U8 seed) {
   std::vector<U8> v(n);

@@ -22,7 +22,12 @@ using xmodem_test::crc_xmodem;
 
 using test_support::eventually;
 
-constexpr U8 SOH = 0x01, STX = 0x02, EOT = 0x04, ACK = 0x06, NAK = 0x15, CAN = 0x18;
+using xmodem_test::ACK;
+using xmodem_test::CAN;
+using xmodem_test::EOT;
+using xmodem_test::NAK;
+using xmodem_test::SOH;
+using xmodem_test::STX;
 
 // The PC's side of channel 0: what it sends goes into the unit's receive
 // queue, what the unit sends comes out of its transmit queue.
@@ -57,7 +62,7 @@ struct Pc {
   bool await_start() { return recv() == 'C'; }
 };
 
-std::vector<U8> pattern(size_t n, U8 seed) {
+std::vector<U8> pc_pattern(size_t n, U8 seed) {
   std::vector<U8> v(n);
   for (size_t i = 0; i < n; ++i) v[i] = static_cast<U8>(seed + i * 13 + (i >> 8));
   return v;
@@ -111,7 +116,7 @@ class XmodemTest : public ::testing::Test {
 };
 
 TEST_F(XmodemTest, BufferGoesAsThreeOneKilobyteBlocksThenEot) {
-  std::vector<U8> data = pattern(2500, 5);
+  std::vector<U8> data = pc_pattern(2500, 5);
   start([&] { return U_XMODEM_bTransmit(0, data.data(), static_cast<S32>(data.size()), nullptr, nullptr); });
   pc_.send('C');
   const size_t counts[] = {1024, 1024, 452};
@@ -216,7 +221,7 @@ TEST_F(XmodemTest, EotNeverAnsweredGivesFalse) {
 }
 
 TEST_F(XmodemTest, CanDuringABlockEndsTheTransmission) {
-  std::vector<U8> data = pattern(100, 1);
+  std::vector<U8> data = pc_pattern(100, 1);
   start([&] { return U_XMODEM_bTransmit(0, data.data(), 100, nullptr, nullptr); });
   pc_.send('C');
   ASSERT_EQ(pc_.recv_n(1029).size(), 1029u);
@@ -244,7 +249,7 @@ TEST_F(XmodemTest, PcThatNeverSendsStartGivesUp120SecondsAfterItsLastCharacter) 
 
 TEST_F(XmodemTest, NakIsNotAnsweredAtOnceButAfterTheTenReadsRunOut) {
   svc_clock::use_virtual();
-  std::vector<U8> data = pattern(10, 2);
+  std::vector<U8> data = pc_pattern(10, 2);
   start([&] { return U_XMODEM_bTransmit(0, data.data(), 10, nullptr, nullptr); });
   pc_.send('C');
   ASSERT_EQ(pc_.recv_n(1029).size(), 1029u);
@@ -269,7 +274,7 @@ TEST_F(XmodemTest, ReceivesBlocksOfBothSizesIntoTheBuffer) {
   S32 size = static_cast<S32>(buffer.size());
   start([&] { return U_XMODEM_bReceive(0, buffer.data(), &size, nullptr, nullptr); });
   ASSERT_TRUE(pc_.await_start());
-  const std::vector<U8> a = pattern(1024, 3), b = pattern(128, 4);
+  const std::vector<U8> a = pc_pattern(1024, 3), b = pc_pattern(128, 4);
   pc_.send(block(STX, 1, a));
   EXPECT_EQ(pc_.recv(), ACK);
   pc_.send(block(SOH, 2, b));
@@ -289,7 +294,7 @@ TEST_F(XmodemTest, RepeatedBlockAfterALostAckIsAcknowledgedAndDropped) {
   S32 size = static_cast<S32>(buffer.size());
   start([&] { return U_XMODEM_bReceive(0, buffer.data(), &size, nullptr, nullptr); });
   ASSERT_TRUE(pc_.await_start());
-  const std::vector<U8> a = pattern(1024, 7), b = pattern(1024, 9);
+  const std::vector<U8> a = pc_pattern(1024, 7), b = pc_pattern(1024, 9);
   pc_.send(block(STX, 1, a));
   EXPECT_EQ(pc_.recv(), ACK);
   pc_.send(block(STX, 1, a));  // our ACK was lost on the way
@@ -311,7 +316,7 @@ TEST_F(XmodemTest, BadCrcIsNakedOnceTheLineIsQuietAndTheEleventhErrorCancels) {
   S32 size = static_cast<S32>(buffer.size());
   start([&] { return U_XMODEM_bReceive(0, buffer.data(), &size, nullptr, nullptr); });
   ASSERT_TRUE(pc_.await_start());
-  const std::vector<U8> a = pattern(1024, 1);
+  const std::vector<U8> a = pc_pattern(1024, 1);
   for (int i = 1; i <= 10; ++i) {
     pc_.send(block(STX, 1, a, false));
     EXPECT_GE(advance_until(answered, 100, 10000), 1000u) << i;
@@ -352,7 +357,7 @@ TEST_F(XmodemTest, EndsWithoutAConfirmedEotAreFailures) {
     S32 size = static_cast<S32>(buffer.size());
     start([&] { return U_XMODEM_bReceive(0, buffer.data(), &size, nullptr, nullptr); });
     ASSERT_TRUE(pc_.await_start());
-    pc_.send(block(STX, 1, pattern(1024, 2)));
+    pc_.send(block(STX, 1, pc_pattern(1024, 2)));
     ASSERT_EQ(pc_.recv(), ACK);
     pc_.send(c.ending);
     if (c.ending[0] == EOT) {
@@ -400,7 +405,7 @@ TEST_F(XmodemTest, CallbackGetsEachGoodBlockOnceThenTheEnd) {
   Sink sink;
   start([&] { return U_XMODEM_bReceive(0, buffer.data(), &size, Sink::take, &sink); });
   ASSERT_TRUE(pc_.await_start());
-  const std::vector<U8> a = pattern(1024, 11), b = pattern(128, 12), c = pattern(1024, 13);
+  const std::vector<U8> a = pc_pattern(1024, 11), b = pc_pattern(128, 12), c = pc_pattern(1024, 13);
   pc_.send(block(STX, 1, a));
   EXPECT_EQ(pc_.recv(), ACK);
   pc_.send(block(SOH, 2, b, false));
@@ -428,9 +433,9 @@ TEST_F(XmodemTest, BlockLargerThanTheRoomLeftIsCancelled) {
   S32 size = static_cast<S32>(buffer.size());
   start([&] { return U_XMODEM_bReceive(0, buffer.data(), &size, nullptr, nullptr); });
   ASSERT_TRUE(pc_.await_start());
-  pc_.send(block(STX, 1, pattern(1024, 1)));
+  pc_.send(block(STX, 1, pc_pattern(1024, 1)));
   ASSERT_EQ(pc_.recv(), ACK);
-  pc_.send(block(STX, 2, pattern(1024, 2)));
+  pc_.send(block(STX, 2, pc_pattern(1024, 2)));
   EXPECT_EQ(pc_.recv_n(8), std::vector<U8>(8, CAN));
   EXPECT_EQ(finish(), FALSE);
   EXPECT_EQ(size, 1024);

@@ -7,16 +7,19 @@
 #include <vector>
 
 #include "runtime/u_xmodem_tx.h"
+#include "xmodem_blocks.h"
 
 namespace {
 
-constexpr U8 ACK = 0x06, NAK = 0x15, CAN = 0x18;
+using xmodem_test::ACK;
+using xmodem_test::CAN;
+using xmodem_test::NAK;
 constexpr int kTimeout = -1;
 
 // One transfer of `blocks` blocks: the answers are fed to every read in
 // order (past them, reads time out); the deeds come back as a text:
 // 'B' and the block number for a block, 'P' a pause, 'E' an EOT.
-struct Session {
+struct SendSession {
   XMODEM_TX tx{};
   XMODEM_TX_STEP step{};
   std::string deeds;
@@ -94,14 +97,14 @@ TEST(XmodemTx, AnswersAndTheirDeeds) {
       {"no C at all", 1, {}, 0, FALSE, ""},
   };
   for (const Case& c : cases) {
-    Session s;
+    SendSession s;
     EXPECT_EQ(s.run(c.blocks, c.answers, c.failSend), c.result) << c.name;
     EXPECT_EQ(s.deeds, c.deeds) << c.name;
   }
 }
 
 TEST(XmodemTx, TenAttemptsAtMost) {
-  Session s;
+  SendSession s;
   std::vector<int> answers{'C'};
   for (int i = 0; i < 12; ++i) answers = seq({answers, times(10, NAK)});
   EXPECT_EQ(s.run(1, answers), FALSE);
@@ -109,7 +112,7 @@ TEST(XmodemTx, TenAttemptsAtMost) {
 }
 
 TEST(XmodemTx, TheWaitsAndTheBlockNumbersWrap) {
-  Session s;
+  SendSession s;
   std::vector<int> answers{'C'};
   answers = seq({answers, times(257, ACK)});
   EXPECT_EQ(s.run(256, answers), TRUE);

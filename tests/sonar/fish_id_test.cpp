@@ -240,7 +240,7 @@ TEST(FishIdDeathTest, APingOfAnotherBeamIsFatal) {
   EXPECT_NE(dir.fatal_log().find("Invalid beam"), std::string::npos);
 }
 
-FISH_TARGET fish(U32 depth, U8 size, BEAM beam, bool ignore = false) {
+FISH_TARGET id_fish(U32 depth, U8 size, BEAM beam, bool ignore = false) {
   FISH_TARGET t{};
   t.u32DepthInSamples = depth;
   t.u8Size = size;
@@ -262,8 +262,8 @@ TEST_F(FishId, MergeJoinsFishWithinHalfAFootOfEachOther) {
     U8 count;
   };
   for (const Case& c : {Case{6, 1}, Case{7, 1}, Case{8, 2}, Case{9, 2}}) {
-    FISH_TARGET_LIST existing = list_of({fish(100, 0, BEAM_LOW_FREQUENCY)});
-    const FISH_TARGET_LIST incoming = list_of({fish(100 + c.apart, 2, BEAM_200KHZ)});
+    FISH_TARGET_LIST existing = list_of({id_fish(100, 0, BEAM_LOW_FREQUENCY)});
+    const FISH_TARGET_LIST incoming = list_of({id_fish(100 + c.apart, 2, BEAM_200KHZ)});
     S_FISHID_vMergeFishTargetLists(&existing, &incoming);
     ASSERT_EQ(existing.u8NumberOfTargets, c.count) << c.apart;
     EXPECT_EQ(existing.target[0].u32DepthInSamples, 100u);
@@ -277,9 +277,9 @@ TEST_F(FishId, MergeJoinsFishWithinHalfAFootOfEachOther) {
   }
   // Ignored fish neither match nor absorb; the list holds at most six; a
   // simulated list makes the merged one simulated.
-  FISH_TARGET_LIST existing = list_of({fish(100, 1, 1, true), fish(300, 0, 0)});
+  FISH_TARGET_LIST existing = list_of({id_fish(100, 1, 1, true), id_fish(300, 0, 0)});
   const FISH_TARGET_LIST incoming = list_of(
-      {fish(102, 0, 0), fish(304, 2, 1), fish(500, 0, 0), fish(600, 0, 0), fish(700, 0, 0), fish(800, 0, 0)}, true);
+      {id_fish(102, 0, 0), id_fish(304, 2, 1), id_fish(500, 0, 0), id_fish(600, 0, 0), id_fish(700, 0, 0), id_fish(800, 0, 0)}, true);
   S_FISHID_vMergeFishTargetLists(&existing, &incoming);
   ASSERT_EQ(existing.u8NumberOfTargets, 6);
   EXPECT_EQ(existing.target[0].u8Size, 1);
@@ -296,7 +296,7 @@ TEST_F(FishId, MergeJoinsFishWithinHalfAFootOfEachOther) {
 }
 
 TEST_F(FishId, CompareSortsByDescendingPeak) {
-  FISH_TARGET a = fish(1, 0, 0), b = fish(2, 0, 0);
+  FISH_TARGET a = id_fish(1, 0, 0), b = id_fish(2, 0, 0);
   a.u8Peak = 80;
   b.u8Peak = 120;
   EXPECT_EQ(iCompareTargets(&a, &b), 40);

@@ -20,11 +20,11 @@ using history_test::HistoryEnv;
 using history_test::set_u32;
 using UiHookDouble = test_support::HookDouble<UI_HOOKS, UI_defaultHooks, UI_vSetHooks>;
 
-constexpr COLOR kPage = 0x7BEF;
-constexpr COLOR kBg = 0x1111;
+constexpr COLOR kDualPage = 0x7BEF;
+constexpr COLOR kDualBg = 0x1111;
 constexpr COLOR kLeft = 0x4321;   // the low-frequency history
 constexpr COLOR kRight = 0x1234;  // the 200 kHz history
-constexpr COLOR kWhite = 0xFFDF;
+constexpr COLOR kDualWhite = 0xFFDF;
 constexpr COLOR kDivider = 0x0003;
 
 U32& origin() {
@@ -37,10 +37,10 @@ class SideViews : public HistoryEnv {
   void SetUp() override {
     HistoryEnv::SetUp();
     page = G_BUFFERS_pCreateBitmap(800, 480, &pageHeader, pageBuffer.data());
-    G_BMP_vSet(page, kPage);
-    gCOLOR_pcolColorTable[VIEW_ENTRY_WHITE] = kWhite;
+    G_BMP_vSet(page, kDualPage);
+    gCOLOR_pcolColorTable[VIEW_ENTRY_WHITE] = kDualWhite;
     gCOLOR_pcolColorTable[VIEW_ENTRY_DIVIDER] = kDivider;
-    BackGroundColor.store(kBg);
+    BackGroundColor.store(kDualBg);
     savedChirp = s_ChirpInfo;
     savedDataBoxes = s_eDataBoxOption;
     savedAnyBox = s_bAtLeastOneDataboxOn;
@@ -89,9 +89,9 @@ class SideViews : public HistoryEnv {
     return {a, b};
   }
   void expect_divider(S32 x) const {
-    EXPECT_EQ(at(x, 240), kWhite) << x;
+    EXPECT_EQ(at(x, 240), kDualWhite) << x;
     EXPECT_EQ(at(x + 1, 240), kDivider) << x;
-    EXPECT_EQ(at(x + 2, 240), kWhite) << x;
+    EXPECT_EQ(at(x + 2, 240), kDualWhite) << x;
   }
 
   std::vector<U32> pageBuffer = std::vector<U32>(800 * 480 / 2);
@@ -118,7 +118,7 @@ TEST_F(SideViews, DualBeamWithoutDataBoxesSplitsTheScreenAt398To400) {
   EXPECT_NE(at(0, 1), kLeft);
   EXPECT_EQ(at(200, 1), kLeft);
   EXPECT_NE(at(401, 1), kRight);
-  EXPECT_EQ(at(400, 1), kWhite);
+  EXPECT_EQ(at(400, 1), kDualWhite);
   EXPECT_EQ(at(600, 1), kRight);
   EXPECT_EQ(CursorWindow.s32ClipRight, 799);
 }
@@ -130,13 +130,13 @@ TEST_F(SideViews, DualBeamBesideTheDataBoxColumn) {
   set_up(SONAR_DUAL_BEAM_VIEW_PRIORITY);
   draw(T_N_HISTORY_vDrawDualBeamView, SONAR_DUAL_BEAM_VIEW_PRIORITY);
   // l = 160, split x 480: the column 0..159 in the background.
-  EXPECT_EQ(run(kBg, 240), std::make_pair(S32{0}, S32{159}));
+  EXPECT_EQ(run(kDualBg, 240), std::make_pair(S32{0}, S32{159}));
   EXPECT_EQ(run(kLeft, 240), std::make_pair(S32{160}, S32{477}));
   expect_divider(478);
   EXPECT_EQ(run(kRight, 240), std::make_pair(S32{481}, S32{799}));
   // A column setting without a box in use keeps the whole width.
   s_bAtLeastOneDataboxOn = FALSE;
-  G_BMP_vSet(page, kPage);
+  G_BMP_vSet(page, kDualPage);
   draw(T_N_HISTORY_vDrawDualBeamView, SONAR_DUAL_BEAM_VIEW_PRIORITY);
   EXPECT_EQ(run(kLeft, 240), std::make_pair(S32{0}, S32{397}));
 }
@@ -181,7 +181,7 @@ TEST_F(SideViews, BigDigitsStripOf100LeavesPictureDividerAndStrip) {
   EXPECT_EQ(run(kRight, 240), std::make_pair(S32{0}, S32{696}));
   expect_divider(697);
   // The mono strip of a beam without pings: background only.
-  EXPECT_EQ(run(kBg, 240, 700), std::make_pair(S32{700}, S32{799}));
+  EXPECT_EQ(run(kDualBg, 240, 700), std::make_pair(S32{700}, S32{799}));
   EXPECT_NE(history_test::fetch_u32("CCLO"), 77u);  // the frequency label was placed
 }
 
@@ -191,14 +191,14 @@ TEST_F(SideViews, BigDigitsWithoutStripFillsTheWidthWithoutALabel) {
     SonarViewInfo.RTSBeam = beam;
     SonarViewInfo.u32RTSWidth = beam == BEAM_200KHZ ? 0 : 100;
     H_DATABASE_bUpdateValueU32(FOURCC("CCLO"), 77, P_NORMAL);
-    G_BMP_vSet(page, kPage);
+    G_BMP_vSet(page, kDualPage);
     draw(T_N_HISTORY_vDrawVexaDigitsScreenSonar, VEXA_DIGIT_VIEW_PRIORITY);
     if (beam == BEAM_200KHZ) {
       EXPECT_EQ(run(kRight, 240), std::make_pair(S32{0}, S32{799}));
     } else {
       // A composite strip beam: the picture leaves room, no strip is drawn.
       EXPECT_EQ(run(kRight, 240), std::make_pair(S32{0}, S32{696}));
-      EXPECT_EQ(at(750, 240), kPage);
+      EXPECT_EQ(at(750, 240), kDualPage);
     }
     EXPECT_EQ(history_test::fetch_u32("CCLO"), 77u) << int{beam};
   }

@@ -30,8 +30,8 @@ namespace {
 using history_test::HistoryEnv;
 using history_test::set_u32;
 
-constexpr COLOR kPage = 0xFFFF;
-constexpr COLOR kWhite = 0xFFDF;   // entry 35
+constexpr COLOR kFlashPage = 0xFFFF;
+constexpr COLOR kFlashWhite = 0xFFDF;   // entry 35
 constexpr COLOR kRed = 0xF801;     // entry 36
 constexpr COLOR kOrange = 0xFC01;  // entry 241
 
@@ -41,8 +41,8 @@ class Flasher : public HistoryEnv {
     HistoryEnv::SetUp();
     ASSERT_EQ(TRUE, G_TRUETYPE_bInit());
     page = G_BUFFERS_pCreateBitmap(800, 480, &pageHeader, pageBuffer.data());
-    G_BMP_vSet(page, kPage);
-    gCOLOR_pcolColorTable[35] = kWhite;
+    G_BMP_vSet(page, kFlashPage);
+    gCOLOR_pcolColorTable[35] = kFlashWhite;
     gCOLOR_pcolColorTable[36] = kRed;
     gCOLOR_pcolColorTable[241] = kOrange;
     T_N_HISTORY_vResetFlasherForTests();
@@ -115,10 +115,10 @@ TEST_F(Flasher, EveryRingPixelTakesTheSampleOfItsAngleFromTwelveOclock) {
       const COLOR c = at(cx + dx, cy + dy);
       const bool inBand = d2 >= ri * ri && d2 <= ro * ro && std::abs(dx) < ro && std::abs(dy) < ro;
       if (!inBand) {
-        ASSERT_EQ(c, kPage) << dx << "," << dy;
+        ASSERT_EQ(c, kFlashPage) << dx << "," << dy;
         continue;
       }
-      ASSERT_NE(c, kPage) << dx << "," << dy;
+      ASSERT_NE(c, kFlashPage) << dx << "," << dy;
       double degrees = std::atan2(static_cast<double>(dx), static_cast<double>(dy)) * 180.0 / M_PI;
       if (degrees < 0) degrees += 360.0;
       const double s = degrees / (360.0 / 1024.0);
@@ -144,14 +144,14 @@ TEST_F(Flasher, ARingLeavingTheClipRectangleIsNotDrawnAtAll) {
   // The square of +-235 about (400, 240): x 165..635, y 5..475.
   for (const Case& c : {Case{165, 475, 635, 5, true}, Case{166, 475, 635, 5, false}, Case{165, 474, 635, 5, false},
                         Case{165, 475, 634, 5, false}, Case{165, 475, 635, 6, false}, Case{0, 479, 799, 0, true}}) {
-    G_BMP_vSet(page, kPage);
+    G_BMP_vSet(page, kFlashPage);
     page->s32ClipLeft = c.left;
     page->s32ClipTop = c.top;
     page->s32ClipRight = c.right;
     page->s32ClipBottom = c.bottom;
     T_N_HISTORY_vDrawFlasherRing(page, 400, 240, 182, 53, colours.data(), nullptr);
-    EXPECT_EQ(at(400, 440) != kPage, c.drawn) << c.left << " " << c.top << " " << c.right << " " << c.bottom;
-    EXPECT_EQ(count(kPage, 0, 0, 799, 479) == 800 * 480, !c.drawn);
+    EXPECT_EQ(at(400, 440) != kFlashPage, c.drawn) << c.left << " " << c.top << " " << c.right << " " << c.bottom;
+    EXPECT_EQ(count(kFlashPage, 0, 0, 799, 479) == 800 * 480, !c.drawn);
   }
 }
 
@@ -162,8 +162,8 @@ TEST_F(Flasher, AScopeBarsLimitTheRingAlongTheNearerAxis) {
   bars[256] = {210, 220};  // 3 o'clock
   T_N_HISTORY_vDrawFlasherRing(page, 400, 240, 182, 53, colours.data(), bars.data());
   for (S32 d : {189, 190, 200, 201}) {
-    EXPECT_EQ(at(400, 240 + d) != kPage, d >= 190 && d <= 200) << d;
-    EXPECT_EQ(at(400 + d + 20, 240) != kPage, d + 20 >= 210 && d + 20 <= 220) << d;
+    EXPECT_EQ(at(400, 240 + d) != kFlashPage, d >= 190 && d <= 200) << d;
+    EXPECT_EQ(at(400 + d + 20, 240) != kFlashPage, d + 20 >= 210 && d + 20 <= 220) << d;
   }
   // A full bar leaves its sample like the full style.
   EXPECT_EQ(at(400, 40), 513);
@@ -480,7 +480,7 @@ TEST_F(Flasher, HalfViewBatteryIsRedBelowTwentyOnePercent) {
     bool red;
   };
   for (const Case& c : {Case{20, true}, Case{21, false}, Case{0, true}, Case{100, false}}) {
-    G_BMP_vSet(page, kPage);
+    G_BMP_vSet(page, kFlashPage);
     set_u32("IBAT", c.percent);
     T_N_HISTORY_vDrawFlasherDashboard(page, FALSE, 0, 20, U_FEET, 1);
     // The value ends at x 483, row 427 up.
@@ -488,7 +488,7 @@ TEST_F(Flasher, HalfViewBatteryIsRedBelowTwentyOnePercent) {
     const int green = count(0x56E1, 400, 425, 483, 448);
     EXPECT_EQ(red > 0, c.red) << c.percent;
     EXPECT_EQ(green > 0, !c.red) << c.percent;
-    EXPECT_GT(count(kWhite, 400, 450, 483, 470), 0) << "caption";
+    EXPECT_GT(count(kFlashWhite, 400, 450, 483, 470), 0) << "caption";
   }
 }
 
@@ -504,20 +504,20 @@ TEST_F(Flasher, AMissingDepthBlinksAndAPositiveOneStays) {
     if (c.blinkOn) T_INFO_vHandle(SEMA_TIMER_INFO);
     ASSERT_EQ(T_INFO_bBlinkState() != FALSE, c.blinkOn);
     s_fCurrentDepth = c.depth;
-    G_BMP_vSet(page, kPage);
+    G_BMP_vSet(page, kFlashPage);
     T_N_HISTORY_vDrawFlasherDashboard(page, TRUE, 0, 20, U_METRES, 1);
     // The big digits around x 400 from row 217 up (the range sits at 287..).
-    EXPECT_EQ(count(kWhite, 330, 217, 470, 280) > 0, c.shown) << c.depth << " " << c.blinkOn;
+    EXPECT_EQ(count(kFlashWhite, 330, 217, 470, 280) > 0, c.shown) << c.depth << " " << c.blinkOn;
   }
 }
 
 TEST_F(Flasher, AClockOfZeroShowsNoTimeOrDate) {
   for (U32 seconds : {0u, 1709647629u}) {
-    G_BMP_vSet(page, kPage);
+    G_BMP_vSet(page, kFlashPage);
     set_u32("IDTM", seconds);
     set_u32("SITF", 4);
     T_N_HISTORY_vDrawFlasherDashboard(page, TRUE, 0, 20, U_METRES, 1);
-    EXPECT_EQ(count(kWhite, 20, 405, 200, 475) > 0, seconds != 0) << seconds;
+    EXPECT_EQ(count(kFlashWhite, 20, 405, 200, 475) > 0, seconds != 0) << seconds;
   }
 }
 
@@ -529,7 +529,7 @@ TEST_F(Flasher, NothingIsDrawnOutsideIceMode) {
   w.drawWindow = {0, 479, 799, 0};
   s_bFlasherICEOn.store(FALSE);
   T_N_HISTORY_vDrawCircularFlasher(page, &w);
-  EXPECT_EQ(count(kPage, 0, 0, 799, 479), 800 * 480);
+  EXPECT_EQ(count(kFlashPage, 0, 0, 799, 479), 800 * 480);
 }
 
 TEST_F(Flasher, TheFullViewDrawsRingFrameCursorAndZoomRange) {
@@ -553,8 +553,8 @@ TEST_F(Flasher, TheFullViewDrawsRingFrameCursorAndZoomRange) {
   EXPECT_EQ(at(400, 240 + 200), expected);  // 12 o'clock in the band
   EXPECT_EQ(at(400 - 200, 240), expected);
   EXPECT_EQ(at(400 + 200, 240), FLASHER_CURSOR_COLOR);  // the cursor at 3 o'clock
-  EXPECT_NE(at(5, 5), kPage);                           // the frame covers the rest
-  EXPECT_NE(at(400, 240), kPage);
+  EXPECT_NE(at(5, 5), kFlashPage);                           // the frame covers the rest
+  EXPECT_NE(at(400, 240), kFlashPage);
   // The zoom range readout at the lower right in 0xFFE0.
   EXPECT_GT(count(0xFFE0, 650, 410, 775, 440), 0);
 }
@@ -583,8 +583,8 @@ TEST_F(Flasher, TheHalfViewInTheAScopeStyleFillsItsPaneAndDrawsTheBarsOnly) {
   EXPECT_EQ(at(247, 240 + 208), expected);
   EXPECT_EQ(at(247, 240 + 200), kBg);
   EXPECT_EQ(at(247 + 220, 240), kBg);
-  EXPECT_EQ(count(kPage, 496, 0, 799, 479), 304 * 480);
-  EXPECT_NE(at(5, 240), kPage);
+  EXPECT_EQ(count(kFlashPage, 496, 0, 799, 479), 304 * 480);
+  EXPECT_NE(at(5, 240), kFlashPage);
   EXPECT_NE(at(5, 240), kBg);  // the frame
 }
 

@@ -29,7 +29,7 @@ using history_test::HistoryEnv;
 using history_test::pixel;
 using history_test::set_u32;
 
-constexpr COLOR kMarker = 0x5555;
+constexpr COLOR kTaskMarker = 0x5555;
 
 int& end_fills_done() {
   static int n = 0;
@@ -133,7 +133,7 @@ TEST_F(HistoryTask, TheLookUpReadsTheColumnAtTheHistorysEdge) {
 TEST_F(HistoryTask, EndFillEmptiesTheHistoryAndPublishesItsPositionOnce) {
   BackGroundColor.store(0x0000);
   for (SONAR_WINDOW& w : SonarViewInfo.Window) {
-    G_BMP_vSet(w.ScreenHistory.pBmp, kMarker);
+    G_BMP_vSet(w.ScreenHistory.pBmp, kTaskMarker);
     w.ScreenHistory.u16NextFreeColumn = 33;
   }
   for (U32 b = 0; b < NUMBER_OF_BEAMS; ++b) {
@@ -210,7 +210,7 @@ TEST_F(HistoryTask, TheEndFillReportsItsEndWhenTheReferenceStoreIsAlmostEmpty) {
 TEST_F(HistoryTask, PreparingForPlaybackEmptiesTheWholeHistory) {
   BackGroundColor.store(0xFFFF);
   for (SONAR_WINDOW& w : SonarViewInfo.Window) {
-    G_BMP_vSet(w.ScreenHistory.pBmp, kMarker);
+    G_BMP_vSet(w.ScreenHistory.pBmp, kTaskMarker);
     w.ScreenHistory.u16NextFreeColumn = 100;
   }
   for (U32 b = 0; b < NUMBER_OF_BEAMS; ++b) {
@@ -568,7 +568,7 @@ TEST_F(HistoryTask, EachPingOfTheStripIsOneViewUpdateAndTheMailboxIsDrained) {
 
 TEST_F(HistoryTask, ANewPaletteClearsTheColourColumnsOfBothTwoDBeams) {
   for (U32 b = 0; b < NUMBER_OF_BEAMS; ++b)
-    std::fill(std::begin(s_aColorColumnMain[b]), std::end(s_aColorColumnMain[b]), kMarker);
+    std::fill(std::begin(s_aColorColumnMain[b]), std::end(s_aColorColumnMain[b]), kTaskMarker);
   set_u32("SSPL", 8);
   history_test::clear(SEMA_VIEW_UPDATE);
   notice("SSPL", 8);
@@ -576,7 +576,7 @@ TEST_F(HistoryTask, ANewPaletteClearsTheColourColumnsOfBothTwoDBeams) {
   EXPECT_EQ(s_aColorColumnMain[0][0], 0x0000);
   EXPECT_EQ(s_aColorColumnMain[1][799], 0x0000);
   EXPECT_EQ(s_aColorColumnZoom[1][5], 0x0000);
-  EXPECT_EQ(s_aColorColumnMain[2][0], kMarker);
+  EXPECT_EQ(s_aColorColumnMain[2][0], kTaskMarker);
   EXPECT_TRUE(bForceResample.load());
   EXPECT_TRUE(SonarViewInfo.Window[0].bTriggerTotalScreenUpdate);
   EXPECT_TRUE(history_test::signalled(SEMA_VIEW_UPDATE));

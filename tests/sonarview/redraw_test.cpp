@@ -14,9 +14,9 @@ namespace {
 using history_test::HistoryEnv;
 using history_test::pixel;
 
-constexpr COLOR kBg = 0xFFFF;
+constexpr COLOR kRedrawBg = 0xFFFF;
 constexpr COLOR kMarker = 0x5555;
-constexpr COLOR kBlack = 0x0021;    // colour-table entry 32
+constexpr COLOR kRedrawBlack = 0x0021;    // colour-table entry 32
 constexpr COLOR kImaging = 0x0042;  // colour-table entry 35
 
 COLOR colour_of(U32 v) { return static_cast<COLOR>(0x1000 + v); }
@@ -25,10 +25,10 @@ class Redraw : public HistoryEnv {
  protected:
   void SetUp() override {
     HistoryEnv::SetUp();
-    BackGroundColor.store(kBg);
+    BackGroundColor.store(kRedrawBg);
     for (U32 v = 0; v < 256; ++v) StandardBeamGrayScaleTable.acColor[v] = colour_of(v);
     StandardBeamGrayScaleTable.ePostProcessMode = POST_PROCESS_NONE;
-    gCOLOR_pcolColorTable[DEPTH_LINE_2D_ENTRY] = kBlack;
+    gCOLOR_pcolColorTable[DEPTH_LINE_2D_ENTRY] = kRedrawBlack;
     gCOLOR_pcolColorTable[DEPTH_LINE_IMAGING_ENTRY] = kImaging;
     show(BEAM_200KHZ);
   }
@@ -119,8 +119,8 @@ TEST_F(Redraw, EmptyStoreColumnsKeepOldPixelsOrShowBackgroundInTheComposite) {
   win().ScreenHistory.u16NextFreeColumn = 300;
   redraw(20);
   for (U32 h = 280; h < 300; ++h) {
-    EXPECT_EQ(pixel(win(), h, 100), h < 295 ? kBg : colour_of(60)) << h;
-    EXPECT_EQ(pixel(win(), h, 479), h < 295 ? kBg : colour_of(60)) << h;
+    EXPECT_EQ(pixel(win(), h, 100), h < 295 ? kRedrawBg : colour_of(60)) << h;
+    EXPECT_EQ(pixel(win(), h, 479), h < 295 ? kRedrawBg : colour_of(60)) << h;
   }
   EXPECT_EQ(pixel(win(), 279, 100), kMarker);
 }
@@ -136,12 +136,12 @@ TEST_F(Redraw, BottomBlackHoldsTheLastBottomForExactlyFiveColumns) {
   redraw(9, POST_PROCESS_BOTTOM_BLACK);
   for (U32 h = 0; h <= 5; ++h) {
     EXPECT_EQ(pixel(win(), h, 239), colour_of(70)) << h;
-    EXPECT_EQ(pixel(win(), h, 240), kBlack) << h;
-    EXPECT_EQ(pixel(win(), h, 479), kBlack) << h;
+    EXPECT_EQ(pixel(win(), h, 240), kRedrawBlack) << h;
+    EXPECT_EQ(pixel(win(), h, 479), kRedrawBlack) << h;
   }
   EXPECT_EQ(pixel(win(), 6, 479), colour_of(70)) << "the sixth column without a bottom";
   EXPECT_EQ(pixel(win(), 7, 119), colour_of(70));
-  EXPECT_EQ(pixel(win(), 7, 120), kBlack);
+  EXPECT_EQ(pixel(win(), 7, 120), kRedrawBlack);
   EXPECT_EQ(pixel(win(), 8, 479), colour_of(70));
 
   // The side-imaging slots draw no bottom black.
@@ -180,10 +180,10 @@ TEST_F(Redraw, DepthLineIsThreeRowsJoinedToThePreviousColumn) {
   win().ScreenHistory.u16NextFreeColumn = 2;
   redraw(2);
   EXPECT_EQ(pixel(win(), 0, 103), colour_of(20));
-  for (U32 r = 104; r <= 106; ++r) EXPECT_EQ(pixel(win(), 0, r), kBlack) << r;
+  for (U32 r = 104; r <= 106; ++r) EXPECT_EQ(pixel(win(), 0, r), kRedrawBlack) << r;
   EXPECT_EQ(pixel(win(), 0, 107), colour_of(20));
   EXPECT_EQ(pixel(win(), 1, 104), colour_of(20));
-  for (U32 r = 105; r <= 159; ++r) EXPECT_EQ(pixel(win(), 1, r), kBlack) << r;
+  for (U32 r = 105; r <= 159; ++r) EXPECT_EQ(pixel(win(), 1, r), kRedrawBlack) << r;
   EXPECT_EQ(pixel(win(), 1, 160), colour_of(20));
 }
 
@@ -195,7 +195,7 @@ TEST_F(Redraw, EqualUpperAndLowerSamplesDrawNoDepthLine) {
   next_free(BEAM_200KHZ, 1);
   win().ScreenHistory.u16NextFreeColumn = 1;
   redraw(1);
-  for (U32 r = 0; r < 480; ++r) ASSERT_NE(pixel(win(), 0, r), kBlack) << r;
+  for (U32 r = 0; r < 480; ++r) ASSERT_NE(pixel(win(), 0, r), kRedrawBlack) << r;
   EXPECT_EQ(pixel(win(), 0, 0), colour_of(0)) << "an empty sample window resamples to 0";
 }
 
@@ -224,7 +224,7 @@ TEST_F(Redraw, CompositeShowsThe200KhzBeamAbove220MetresAndTheLowBeamBelow) {
       const bool shallow = g * i / 256 < c.bound;
       (shallow ? above : below)++;
       ASSERT_EQ(pixel(win(), 0, i), shallow ? colour_of(200) : colour_of(100)) << c.speed << " row " << i;
-      ASSERT_EQ(pixel(win(), 1, i), shallow ? colour_of(200) : kBg) << c.speed << " row " << i << ", noisy low beam";
+      ASSERT_EQ(pixel(win(), 1, i), shallow ? colour_of(200) : kRedrawBg) << c.speed << " row " << i << ", noisy low beam";
     }
     EXPECT_GT(above, 200u);
     EXPECT_GT(below, 200u);
@@ -255,7 +255,7 @@ TEST_F(Redraw, WindowsThatShowNothingDrawNothing) {
     redraw(800);
   }
   // Composite 6 has no contributing slot: background only.
-  EXPECT_EQ(pixel(win(), 0, 0), kBg);
+  EXPECT_EQ(pixel(win(), 0, 0), kRedrawBg);
   win().Beam = BEAM_NONE;
   G_BMP_vSet(win().ScreenHistory.pBmp, kMarker);
   redraw(800);
@@ -263,7 +263,7 @@ TEST_F(Redraw, WindowsThatShowNothingDrawNothing) {
 }
 
 TEST(Blend, BeamsEnterTheCompositeByDepthAndNoise) {
-  BackGroundColor.store(kBg);
+  BackGroundColor.store(kRedrawBg);
   struct Case {
     U32 speed;
     U32 sample;
@@ -272,11 +272,11 @@ TEST(Blend, BeamsEnterTheCompositeByDepthAndNoise) {
   for (const Case& c : {Case{1463, 11566, true}, Case{1463, 11567, false}, Case{1463, 11568, false},
                         Case{1500, 11281, true}, Case{1500, 11282, false}, Case{1463, 0, true}}) {
     g_u32SpeedOfSoundInWater = c.speed;
-    EXPECT_EQ(colorBlend200(0x1234, c.sample, TRUE), c.shown ? 0x1234 : kBg) << c.speed << " " << c.sample;
+    EXPECT_EQ(colorBlend200(0x1234, c.sample, TRUE), c.shown ? 0x1234 : kRedrawBg) << c.speed << " " << c.sample;
   }
   g_u32SpeedOfSoundInWater = SPEED_OF_SOUND_FRESH;
   EXPECT_EQ(colorBlend83(0x1234, 50000, FALSE), 0x1234);
-  EXPECT_EQ(colorBlend83(0x1234, 5, TRUE), kBg);
+  EXPECT_EQ(colorBlend83(0x1234, 5, TRUE), kRedrawBg);
   EXPECT_EQ(colorBlendDILeft(0x1234, 99999, TRUE), 0x1234);
   EXPECT_EQ(colorBlendDIRight(0x4321, 0, FALSE), 0x4321);
   BackGroundColor.store(0);

@@ -32,12 +32,12 @@ using history_test::HistoryEnv;
 using history_test::set_u32;
 using UiHookDouble = test_support::HookDouble<UI_HOOKS, UI_defaultHooks, UI_vSetHooks>;
 
-constexpr COLOR kPage = 0x7BEF;     // the page before drawing
-constexpr COLOR kBg = 0x1111;       // the sonar background
+constexpr COLOR kViewPage = 0x7BEF;     // the page before drawing
+constexpr COLOR kViewBg = 0x1111;       // the sonar background
 constexpr COLOR kHistory = 0x4321;  // every pixel of the history ring
-constexpr COLOR kBlack = 0x0021;    // colour-table entry 32
-constexpr COLOR kWhite = 0xFFDF;    // entry 35
-constexpr COLOR kDivider = 0x0003;  // entry 131
+constexpr COLOR kViewBlack = 0x0021;    // colour-table entry 32
+constexpr COLOR kViewWhite = 0xFFDF;    // entry 35
+constexpr COLOR kViewDivider = 0x0003;  // entry 131
 COLOR palette(U32 k) { return static_cast<COLOR>(0x2000 + k * 0x41); }
 
 class View2D : public HistoryEnv {
@@ -45,12 +45,12 @@ class View2D : public HistoryEnv {
   void SetUp() override {
     HistoryEnv::SetUp();
     page = G_BUFFERS_pCreateBitmap(800, 480, &pageHeader, pageBuffer.data());
-    G_BMP_vSet(page, kPage);
+    G_BMP_vSet(page, kViewPage);
     for (U32 k = 0; k < 32; ++k) gCOLOR_pcolColorTable[k] = palette(k);
-    gCOLOR_pcolColorTable[VIEW_ENTRY_BLACK] = kBlack;
-    gCOLOR_pcolColorTable[VIEW_ENTRY_WHITE] = kWhite;
-    gCOLOR_pcolColorTable[VIEW_ENTRY_DIVIDER] = kDivider;
-    BackGroundColor.store(kBg);
+    gCOLOR_pcolColorTable[VIEW_ENTRY_BLACK] = kViewBlack;
+    gCOLOR_pcolColorTable[VIEW_ENTRY_WHITE] = kViewWhite;
+    gCOLOR_pcolColorTable[VIEW_ENTRY_DIVIDER] = kViewDivider;
+    BackGroundColor.store(kViewBg);
     for (U32 v = 0; v < 256; ++v) StandardBeamGrayScaleTable.acColor[v] = static_cast<COLOR>(0x3000 + v);
     savedChirp = s_ChirpInfo;
     savedCone = s_eConeAngleSelection;
@@ -132,17 +132,17 @@ TEST_F(View2D, StripAndColourBarShareTheRightEdge) {
     show_2d();
     SonarViewInfo.u32RTSWidth = c.strip;
     SonarViewInfo.bColorIntensityBar = c.bar;
-    G_BMP_vSet(page, kPage);
+    G_BMP_vSet(page, kViewPage);
     draw();
     // A middle row away from the depth labels.
     EXPECT_EQ(run(kHistory, 240), std::make_pair(S32{0}, c.lastHistory));
     const S32 right = c.bar ? 766 : 800;
     if (c.strip != 0) {
       // Divider, then the mono strip (no samples: all background).
-      EXPECT_EQ(at(c.lastHistory + 1, 240), kWhite);
-      EXPECT_EQ(at(c.lastHistory + 2, 240), kDivider);
-      EXPECT_EQ(at(c.lastHistory + 3, 240), kWhite);
-      EXPECT_EQ(run(kBg, 240, c.lastHistory + 4), std::make_pair(right - 100, right - 1));
+      EXPECT_EQ(at(c.lastHistory + 1, 240), kViewWhite);
+      EXPECT_EQ(at(c.lastHistory + 2, 240), kViewDivider);
+      EXPECT_EQ(at(c.lastHistory + 3, 240), kViewWhite);
+      EXPECT_EQ(run(kViewBg, 240, c.lastHistory + 4), std::make_pair(right - 100, right - 1));
     }
     if (c.bar) {
       for (U32 k : {0u, 16u, 31u}) {
@@ -150,10 +150,10 @@ TEST_F(View2D, StripAndColourBarShareTheRightEdge) {
         EXPECT_EQ(at(769, static_cast<S32>(15 * k)), palette(k));
         EXPECT_EQ(at(769, static_cast<S32>(15 * k + 14)), palette(k));
       }
-      EXPECT_EQ(at(799, 100), kWhite);
-      EXPECT_EQ(at(768, 100), kWhite);
-      EXPECT_EQ(at(767, 100), kDivider);
-      EXPECT_EQ(at(766, 100), kWhite);
+      EXPECT_EQ(at(799, 100), kViewWhite);
+      EXPECT_EQ(at(768, 100), kViewWhite);
+      EXPECT_EQ(at(767, 100), kViewDivider);
+      EXPECT_EQ(at(766, 100), kViewWhite);
       EXPECT_EQ(CursorWindow.s32ClipRight, c.lastHistory);
     } else {
       EXPECT_EQ(CursorWindow.s32ClipRight, c.lastHistory);
@@ -182,7 +182,7 @@ TEST_F(View2D, NoBeamOrNoBitmapDrawsNothing) {
   show_2d();
   s_beamSelect = 255;
   draw();
-  EXPECT_EQ(run(kPage, 240), std::make_pair(S32{0}, S32{799}));
+  EXPECT_EQ(run(kViewPage, 240), std::make_pair(S32{0}, S32{799}));
 }
 
 // The full redraw runs once per trigger, never in an expedited redraw.
@@ -198,8 +198,8 @@ TEST_F(View2D, TheTriggerRedrawsOnceAndNeverExpedited) {
   draw();
   EXPECT_FALSE(win().bTriggerTotalScreenUpdate);
   // The composite redraw of empty stores leaves the background.
-  EXPECT_EQ(history_test::pixel(win(), 399, 100), kBg);
-  EXPECT_EQ(at(799, 240), kBg);
+  EXPECT_EQ(history_test::pixel(win(), 399, 100), kViewBg);
+  EXPECT_EQ(at(799, 240), kViewBg);
 }
 
 // ---- History copy ----
@@ -229,7 +229,7 @@ TEST_F(Copy, TheNewestColumnLandsAtTheOffsetAndTheRestComesFromTheRingsEnd) {
   for (const Case& c : {Case{0, 800, 799}, Case{0, 10, 9}, Case{100, 300, 299}, Case{500, 300, 599},
                         Case{799, 800, 799}, Case{1, 2, 5}}) {
     SCOPED_TRACE(c.next * 100000 + c.D);
-    G_BMP_vSet(page, kPage);
+    G_BMP_vSet(page, kViewPage);
     win().ScreenHistory.u16NextFreeColumn = c.next;
     vCopyHistoryToBitmap(page, &win().ScreenHistory, c.D, c.X);
     for (U32 j = 0; j < c.D; ++j) {
@@ -239,10 +239,10 @@ TEST_F(Copy, TheNewestColumnLandsAtTheOffsetAndTheRestComesFromTheRingsEnd) {
       ASSERT_EQ(at(static_cast<S32>(c.X - j), 479), static_cast<COLOR>(ring + 1)) << j;
     }
     if (c.X + 1 < 800) {
-      EXPECT_EQ(at(static_cast<S32>(c.X + 1), 100), kPage);
+      EXPECT_EQ(at(static_cast<S32>(c.X + 1), 100), kViewPage);
     }
     if (c.X >= c.D) {
-      EXPECT_EQ(at(static_cast<S32>(c.X - c.D), 100), kPage);
+      EXPECT_EQ(at(static_cast<S32>(c.X - c.D), 100), kViewPage);
     }
   }
 }
@@ -283,18 +283,18 @@ TEST_F(View2D, DepthLinesFallOnTheirRowsAndRoundAboveHalfTheHeight) {
                         {239, 3, {120, 240, 360}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lower);
-    G_BMP_vSet(page, kPage);
+    G_BMP_vSet(page, kViewPage);
     vDrawDepthLines(page, c.lines, 0, 799, 480, 0, c.lower, FALSE, 0);
     std::vector<S32> found;
     for (S32 y = 0; y < 480; ++y) {
-      if (at(100, y) == kWhite) found.push_back(y);
+      if (at(100, y) == kViewWhite) found.push_back(y);
     }
     std::vector<S32> want = c.rows;
     std::sort(want.begin(), want.end());
     EXPECT_EQ(found, want);
     for (S32 y : want) {
-      EXPECT_EQ(at(100, y - 1), kBg);
-      EXPECT_EQ(at(100, y + 1), kBg);
+      EXPECT_EQ(at(100, y - 1), kViewBg);
+      EXPECT_EQ(at(100, y + 1), kViewBg);
     }
   }
 }
@@ -310,16 +310,16 @@ TEST_F(View2D, DepthLineLabelsShowTenthsOnlyWhenNotZero) {
   };
   for (const Case& c : {Case{20, 120, "15"}, Case{20, 360, "5"}, Case{230, 360, "57.5"}, Case{3, 112, "2.3"}}) {
     SCOPED_TRACE(c.label);
-    G_BMP_vSet(page, kPage);
+    G_BMP_vSet(page, kViewPage);
     vDrawDepthLines(page, 3, 0, 799, 480, 0, c.lower, FALSE, 0);
     const S32 tw = static_cast<S32>(G_STRING_u32GetWidth(font, reinterpret_cast<const BYTE*>(c.label)));
-    EXPECT_EQ(run(kWhite, c.row), std::make_pair(S32{0}, 799 - tw - 5));
+    EXPECT_EQ(run(kViewWhite, c.row), std::make_pair(S32{0}, 799 - tw - 5));
   }
   // 0.5 for a lone tenth: 0..2 with 3 lines gives 1.5, 1 and 0.5.
-  G_BMP_vSet(page, kPage);
+  G_BMP_vSet(page, kViewPage);
   vDrawDepthLines(page, 3, 0, 799, 480, 0, 2, FALSE, 0);
   const S32 tw = static_cast<S32>(G_STRING_u32GetWidth(font, reinterpret_cast<const BYTE*>("0.5")));
-  EXPECT_EQ(run(kWhite, 360).second, 799 - tw - 5);
+  EXPECT_EQ(run(kViewWhite, 360).second, 799 - tw - 5);
 }
 
 TEST_F(View2D, DepthLineLabelsBelowOneUnit) {
@@ -341,10 +341,10 @@ TEST_F(View2D, DepthLineLabelsBelowOneUnit) {
   };
   for (const Case& c : {Case{4, 96, ".8"}, Case{4, 192, ".6"}, Case{4, 384, ".2"}, Case{1, 240, "0.5"}}) {
     SCOPED_TRACE(c.label);
-    G_BMP_vSet(page, kPage);
+    G_BMP_vSet(page, kViewPage);
     vDrawDepthLines(page, c.lines, 0, 799, 480, 0, 1, FALSE, 0);
     const S32 tw = static_cast<S32>(G_STRING_u32GetWidth(font, reinterpret_cast<const BYTE*>(c.label)));
-    EXPECT_EQ(run(kWhite, c.row), std::make_pair(S32{0}, 799 - tw - 5));
+    EXPECT_EQ(run(kViewWhite, c.row), std::make_pair(S32{0}, 799 - tw - 5));
   }
 }
 
@@ -353,21 +353,21 @@ TEST_F(View2D, SimplifiedIceDisplayDrawsNoLinesOrLabelBoxes) {
   set_u32("SICS", 1);
   vDrawDepthLines(page, 3, 0, 799, 480, 0, 20, FALSE, 0);
   vDrawDepthScale(page, 0, 799, 0, 20, 480, FALSE, FALSE, FALSE, 0);
-  for (S32 y : {120, 240, 360, 470, 5}) EXPECT_EQ(run(kPage, y), std::make_pair(S32{0}, S32{799})) << y;
+  for (S32 y : {120, 240, 360, 470, 5}) EXPECT_EQ(run(kViewPage, y), std::make_pair(S32{0}, S32{799})) << y;
   // The same in view 21, or with "SICS" 0, draws them.
   set_u32("CVEW", 21);
   vDrawDepthLines(page, 3, 0, 799, 480, 0, 20, FALSE, 0);
-  EXPECT_EQ(at(100, 120), kWhite);
+  EXPECT_EQ(at(100, 120), kViewWhite);
   set_u32("CVEW", 69);
   set_u32("SICS", 0);
-  G_BMP_vSet(page, kPage);
+  G_BMP_vSet(page, kViewPage);
   vDrawDepthLines(page, 3, 0, 799, 480, 0, 20, FALSE, 0);
-  EXPECT_EQ(at(100, 120), kWhite);
+  EXPECT_EQ(at(100, 120), kViewWhite);
   // No lines, or an upside-down range, draw nothing.
-  G_BMP_vSet(page, kPage);
+  G_BMP_vSet(page, kViewPage);
   vDrawDepthLines(page, 0, 0, 799, 480, 0, 20, FALSE, 0);
   vDrawDepthLines(page, 3, 0, 799, 480, 20, 20, FALSE, 0);
-  EXPECT_EQ(run(kPage, 120), std::make_pair(S32{0}, S32{799}));
+  EXPECT_EQ(run(kViewPage, 120), std::make_pair(S32{0}, S32{799}));
 }
 
 TEST_F(View2D, ManualRangeShowsItsIconLeftOfTheLowerLabel) {
@@ -375,7 +375,7 @@ TEST_F(View2D, ManualRangeShowsItsIconLeftOfTheLowerLabel) {
   BITMAP refHeader{};
   std::vector<U32> ref(800 * 480 / 2);
   BITMAP* r = G_BUFFERS_pCreateBitmap(800, 480, &refHeader, ref.data());
-  G_BMP_vSet(r, kPage);
+  G_BMP_vSet(r, kViewPage);
   const FONT_DEF* font = myriad_pro_bold_size21_font_def_ptr;
   const S32 lw = static_cast<S32>(G_STRING_u32GetWidth(font, reinterpret_cast<const BYTE*>("20")));
   const POINT iconAt{799 - lw - 1 - 3 - manual_icon.nWidth, 0};
@@ -387,7 +387,7 @@ TEST_F(View2D, ManualRangeShowsItsIconLeftOfTheLowerLabel) {
   for (S32 y = 0; y < manual_icon.nHeight; ++y) {
     for (S32 x = iconAt.x; x < iconAt.x + manual_icon.nWidth; ++x) {
       const size_t i = static_cast<size_t>(479 - y) * 800 + static_cast<size_t>(x);
-      if (want[i] == kPage) continue;
+      if (want[i] == kViewPage) continue;
       ++drawn;
       same += got[i] == want[i] ? 1 : 0;
     }
@@ -405,16 +405,16 @@ TEST_F(View2D, MonoAScopeBarsFollowTheSample) {
   samples[200] = 128;
   vDrawMonoAScopeRTS(page, samples.data(), 700, 100);
   // Trace in entry 32 on the default (light) palette.
-  EXPECT_EQ(run(kBlack, 479 - 100, 700), std::make_pair(S32{700}, S32{799}));
-  EXPECT_EQ(run(kBlack, 479 - 200, 700), std::make_pair(S32{700}, S32{750}));
-  EXPECT_EQ(run(kBg, 479 - 0, 600), std::make_pair(S32{700}, S32{799}));
+  EXPECT_EQ(run(kViewBlack, 479 - 100, 700), std::make_pair(S32{700}, S32{799}));
+  EXPECT_EQ(run(kViewBlack, 479 - 200, 700), std::make_pair(S32{700}, S32{750}));
+  EXPECT_EQ(run(kViewBg, 479 - 0, 600), std::make_pair(S32{700}, S32{799}));
   // 180 reaches x + 70, in the TVG view x + 99.
   samples[300] = 180;
   vDrawMonoAScopeRTS(page, samples.data(), 700, 100);
-  EXPECT_EQ(run(kBlack, 479 - 300, 700), std::make_pair(S32{700}, S32{770}));
+  EXPECT_EQ(run(kViewBlack, 479 - 300, 700), std::make_pair(S32{700}, S32{770}));
   s_bSelectTvgView = TRUE;
   vDrawMonoAScopeRTS(page, samples.data(), 700, 100);
-  EXPECT_EQ(run(kBlack, 479 - 300, 700), std::make_pair(S32{700}, S32{799}));
+  EXPECT_EQ(run(kViewBlack, 479 - 300, 700), std::make_pair(S32{700}, S32{799}));
 }
 
 TEST_F(View2D, ColourAScopeBarsAreCentredByTheirLevel) {
@@ -431,10 +431,10 @@ TEST_F(View2D, ColourAScopeBarsAreCentredByTheirLevel) {
   EXPECT_EQ(run(0x3000 + 31 * 8, 469, 600), std::make_pair(S32{600}, S32{699}));
   // 136 x 100 / 256 = 53 pixels, from 600 + (100 - 53) / 2 = 623.
   EXPECT_EQ(run(0x3000 + 16 * 8, 459, 600), std::make_pair(S32{623}, S32{675}));
-  EXPECT_EQ(at(622, 459), kBg);
-  EXPECT_EQ(at(676, 459), kBg);
+  EXPECT_EQ(at(622, 459), kViewBg);
+  EXPECT_EQ(at(676, 459), kViewBg);
   // Level 0 with a colour that is not 0: the whole row white.
-  EXPECT_EQ(run(kWhite, 449, 600), std::make_pair(S32{600}, S32{699}));
+  EXPECT_EQ(run(kViewWhite, 449, 600), std::make_pair(S32{600}, S32{699}));
 }
 
 TEST_F(View2D, FullColourColumnAndUnknownStyles) {
@@ -442,9 +442,9 @@ TEST_F(View2D, FullColourColumnAndUnknownStyles) {
   for (U32 i = 0; i < RTS_SAMPLES; ++i) samples[i] = static_cast<U8>(i % 256);
   T_N_HISTORY_vDrawRtsStyle(page, 66, samples.data(), 800, 66, BEAM_200KHZ);
   EXPECT_EQ(run(static_cast<COLOR>(0x3000 + 7), 479 - 7, 700), std::make_pair(S32{734}, S32{799}));
-  G_BMP_vSet(page, kPage);
+  G_BMP_vSet(page, kViewPage);
   T_N_HISTORY_vDrawRtsStyle(page, 50, samples.data(), 800, 66, BEAM_200KHZ);
-  EXPECT_EQ(run(kPage, 100), std::make_pair(S32{0}, S32{799}));
+  EXPECT_EQ(run(kViewPage, 100), std::make_pair(S32{0}, S32{799}));
 }
 
 TEST_F(View2D, TheSampleFetchReadsZerosInEndFillAndTheStoreInReverseScroll) {
@@ -555,26 +555,26 @@ TEST_F(View2D, TheLabelIsDrawnOnlyWhenItEndsBeforeTheScaleBox) {
   };
   for (const Case& c : {Case{20 + 10 + tw - 1, FALSE}, Case{20 + 10 + tw, TRUE}, Case{20 + 10 + tw + 1, TRUE}}) {
     SCOPED_TRACE(c.end);
-    G_BMP_vSet(page, kPage);
+    G_BMP_vSet(page, kViewPage);
     set_u32("CCLO", 7);
     T_N_HISTORY_vDrawSonar2DFreqency(page, 20, 0, c.end, 10);
     EXPECT_EQ(history_test::fetch_u32("CCLO"), static_cast<U32>(c.shown));
-    EXPECT_EQ(at(22, 2) != kPage, c.shown != FALSE);
+    EXPECT_EQ(at(22, 2) != kViewPage, c.shown != FALSE);
   }
   // Beam selection 2: no label and "CCLO" FALSE.
   set_u32("SSSV", 2);
   set_u32("CCLO", 7);
-  G_BMP_vSet(page, kPage);
+  G_BMP_vSet(page, kViewPage);
   T_N_HISTORY_vDrawSonar2DFreqency(page, 20, 0, 700, 10);
   EXPECT_EQ(history_test::fetch_u32("CCLO"), 0u);
-  EXPECT_EQ(run(kPage, 2), std::make_pair(S32{0}, S32{799}));
+  EXPECT_EQ(run(kViewPage, 2), std::make_pair(S32{0}, S32{799}));
   // The label setting off: nothing, "CCLO" untouched.
   set_u32("SSSV", 0);
   set_u32("SCFB", 0);
   set_u32("CCLO", 7);
   T_N_HISTORY_vDrawSonar2DFreqency(page, 20, 0, 700, 10);
   EXPECT_EQ(history_test::fetch_u32("CCLO"), 7u);
-  EXPECT_EQ(run(kPage, 2), std::make_pair(S32{0}, S32{799}));
+  EXPECT_EQ(run(kViewPage, 2), std::make_pair(S32{0}, S32{799}));
 }
 
 // While the readouts' man-overboard bar runs along the bottom edge, the
@@ -614,13 +614,13 @@ TEST_F(View2D, IceChirpTransducerShowsItsRejectionIcon) {
   for (size_t i = 0; i < 5; ++i) {
     SCOPED_TRACE(rejection[i]);
     s_eInterferenceRejection = rejection[i];
-    G_BMP_vSet(page, kPage);
+    G_BMP_vSet(page, kViewPage);
     set_u32("CCLO", 7);
     T_N_HISTORY_vDrawSonar2DFreqency(page, 10, 10, 700, 10);
     BITMAP refHeader{};
     std::vector<U32> ref(800 * 480 / 2);
     BITMAP* r = G_BUFFERS_pCreateBitmap(800, 480, &refHeader, ref.data());
-    G_BMP_vSet(r, kPage);
+    G_BMP_vSet(r, kViewPage);
     const POINT p{10, 10};
     if (rejection[i] != 0) {
       G_ICON_vPut(r, icons[i], &p);
@@ -661,14 +661,14 @@ class Dromels : public View2D {
     BITMAP refHeader{};
     std::vector<U32> ref(800 * 480 / 2);
     BITMAP* r = G_BUFFERS_pCreateBitmap(800, 480, &refHeader, ref.data());
-    G_BMP_vSet(r, kPage);
+    G_BMP_vSet(r, kViewPage);
     const POINT p{x, y};
     G_ICON_vPut(r, icon, &p);
     const auto* want = reinterpret_cast<const COLOR*>(r->pBuffer);
     const auto* got = reinterpret_cast<const COLOR*>(page->pBuffer);
     int drawn = 0;
     for (size_t i = 0; i < 800 * 480; ++i) {
-      if (want[i] == kPage) continue;
+      if (want[i] == kViewPage) continue;
       ++drawn;
       if (got[i] != want[i]) return false;
     }
@@ -696,10 +696,10 @@ TEST_F(Dromels, TwoDownriggersTakeA69PixelStripWithTheirMarks) {
   // 800 - 69 - 3 columns of history, the divider, then the strip (row 300:
   // away from the weights' moving lines).
   EXPECT_EQ(run(kHistory, 300), std::make_pair(S32{0}, S32{727}));
-  EXPECT_EQ(at(729, 300), kDivider);
+  EXPECT_EQ(at(729, 300), kViewDivider);
   // Device 2 at 797 - 33, device 4 at 797 - 66: y = 480 (1 - d / 20) - 11
   // (drawn on an empty page, where the icons' edges blend alike).
-  G_BMP_vSet(page, kPage);
+  G_BMP_vSet(page, kViewPage);
   T_N_HISTORY_vResetDromelsForTests();
   vDrawDromelWeight(page, &d, 797, 0.0f, 20.0f);
   EXPECT_TRUE(icon_at(&WSVGA_Dromel_Depth_Indicator_2, 764, 349));
@@ -717,7 +717,7 @@ TEST_F(Dromels, AFailedDepthFetchStillCountsAndMarksAtZero) {
   // The icon's top rows are clipped off the page: its visible pixels sit at
   // the top of the page from x 731.
   bool any = false;
-  for (S32 x = 731; x < 761; ++x) any = any || at(x, 475) != kPage;
+  for (S32 x = 731; x < 761; ++x) any = any || at(x, 475) != kViewPage;
   EXPECT_TRUE(any);
 }
 
@@ -728,7 +728,7 @@ TEST_F(Dromels, WithTheSettingOffNothingIsMarkedAndTheStripStays) {
   T_N_HISTORY_vScanDromels(&d, FOURCC("SCW0"), FOURCC("SCH0"));
   EXPECT_FALSE(d.bCwEnable);
   vDrawDromelWeight(page, &d, 797, 0.0f, 20.0f);
-  EXPECT_EQ(run(kPage, 349), std::make_pair(S32{0}, S32{799}));
+  EXPECT_EQ(run(kViewPage, 349), std::make_pair(S32{0}, S32{799}));
   show_2d();
   SonarViewInfo.u32RTSWidth = 100;
   draw();
@@ -748,12 +748,12 @@ TEST_F(Dromels, AMoveDrawsTheLineOnThatRedrawAndTheNextEight) {
   d.bCwEnable = TRUE;
   const auto line_shown = [&](float metres) {
     d.fDepth[0] = metres;
-    G_BMP_vSet(page, kPage);
+    G_BMP_vSet(page, kViewPage);
     vDrawDromelWeight(page, &d, 797, 0.0f, 20.0f);
     const S32 y = static_cast<S32>(480.0f * (1.0f - metres / 20.0f) - 11.0f);
     // The overlay colour (entry 32 by default) on rows y + 11, y + 12, the
     // outline (entry 35) on y + 10 and y + 13.
-    return at(0, y + 11) == kBlack && at(0, y + 12) == kBlack && at(0, y + 10) == kWhite && at(0, y + 13) == kWhite;
+    return at(0, y + 11) == kViewBlack && at(0, y + 12) == kViewBlack && at(0, y + 10) == kViewWhite && at(0, y + 13) == kViewWhite;
   };
   // Settle: the first sighting is a move; nine still redraws end it.
   for (int i = 0; i < 9; ++i) EXPECT_TRUE(line_shown(10.0f)) << i;
@@ -789,11 +789,11 @@ TEST_F(View2D, ComboInsetDrawsItsLinesOnceAcrossWindowAndStrip) {
   // 734..799.
   const COLOR history = palette(0);
   EXPECT_EQ(run(history, 300, 600), std::make_pair(S32{667}, S32{730}));
-  EXPECT_EQ(run(kPage, 300), std::make_pair(S32{0}, S32{666}));
-  EXPECT_EQ(at(731, 300), kPage);
-  EXPECT_EQ(at(732, 300), kDivider);
-  EXPECT_EQ(at(732, 0), kDivider);
-  EXPECT_EQ(at(733, 300), kPage);
+  EXPECT_EQ(run(kViewPage, 300), std::make_pair(S32{0}, S32{666}));
+  EXPECT_EQ(at(731, 300), kViewPage);
+  EXPECT_EQ(at(732, 300), kViewDivider);
+  EXPECT_EQ(at(732, 0), kViewDivider);
+  EXPECT_EQ(at(733, 300), kViewPage);
   // The deepest line crosses window and strip (drawn after the strip).
   const SONAR_WINDOW& w = win();
   ASSERT_LT(w.u32UpperDigits, w.u32LowerDigits);
@@ -801,8 +801,8 @@ TEST_F(View2D, ComboInsetDrawsItsLinesOnceAcrossWindowAndStrip) {
   U64 d = w.u32UpperDigits * 10ull + (3 * R * 10 + 2) / 4;
   if (R > 240) d = (d + 5) / 10 * 10;
   const S32 y = static_cast<S32>((480 * (w.u32LowerDigits * 10ull - d) + R * 5) / (R * 10));
-  EXPECT_EQ(at(670, y), kWhite) << y;
-  EXPECT_EQ(at(745, y), kWhite) << y;
+  EXPECT_EQ(at(670, y), kViewWhite) << y;
+  EXPECT_EQ(at(745, y), kViewWhite) << y;
 }
 
 TEST_F(View2D, ComboInsetWithoutRoomForAPictureShowsTheStripAlone) {
@@ -818,7 +818,7 @@ TEST_F(View2D, ComboInsetWithoutRoomForAPictureShowsTheStripAlone) {
     SonarViewInfo.u32RTSWidth = 66;
     db_u32ComboViewSonarWindowWidth = c.width;
     db_u32ComboViewSonarWindowHeight = c.height;
-    G_BMP_vSet(page, kPage);
+    G_BMP_vSet(page, kViewPage);
     WINDOW_SPECIFICATION window{};
     window.currentLayer = static_cast<LAYER_ID>(52);
     window.drawWindow = {0, 479, 799, 0};
@@ -865,7 +865,7 @@ class Temperature : public View2D {
   // The trace's column x at its reading T (tenths) on the scale 14..24.
   bool traced(S32 x, S32 tenths) const {
     const S32 y = 392 + (4 * (tenths - 140)) / 10;
-    return at(x, y) == kBlack && at(x, y - 5) == kBlack && at(x, y - 1) == kWhite && at(x, y - 4) == kWhite;
+    return at(x, y) == kViewBlack && at(x, y - 5) == kViewBlack && at(x, y - 1) == kViewWhite && at(x, y - 4) == kViewWhite;
   }
 };
 
@@ -903,20 +903,20 @@ TEST_F(Temperature, TheTraceLeavesOutLabelsMissingReadingsAndTheScaleEnds) {
   fTemperatureReading[4] = 24.0f;  // on the upper end: left out
   T_N_HISTORY_vDrawTemperatureGraph(page, 800);
   EXPECT_TRUE(traced(799, 190));
-  EXPECT_EQ(at(798, 412), kPage);
+  EXPECT_EQ(at(798, 412), kViewPage);
   EXPECT_TRUE(traced(796, 141));
   for (S32 y = 380; y < 440; ++y) {
-    EXPECT_EQ(at(797, y), kPage) << y;
-    EXPECT_EQ(at(795, y), kPage) << y;
+    EXPECT_EQ(at(797, y), kViewPage) << y;
+    EXPECT_EQ(at(795, y), kViewPage) << y;
   }
   // Without a data-box column the columns left of 18 stay free.
   EXPECT_TRUE(traced(18, 190));
-  EXPECT_EQ(at(17, 412), kPage);
+  EXPECT_EQ(at(17, 412), kViewPage);
   // A history narrower than the page leaves its first reading out.
-  G_BMP_vSet(page, kPage);
+  G_BMP_vSet(page, kViewPage);
   T_N_HISTORY_vDrawTemperatureGraph(page, 697);
-  EXPECT_EQ(at(697, 412), kPage);
-  EXPECT_EQ(at(696, 412), kPage);
+  EXPECT_EQ(at(697, 412), kViewPage);
+  EXPECT_EQ(at(696, 412), kViewPage);
   EXPECT_TRUE(traced(694, 141));
   EXPECT_TRUE(traced(600, 190));
 }
@@ -935,11 +935,11 @@ TEST_F(Temperature, TheDataBoxColumnKeepsItsColumnsFree) {
     static S32 s_width;
     s_width = c.width;
     ui.table.T_INFO_nBoxWidth_SonarView = [](S32, S32) { return s_width; };
-    G_BMP_vSet(page, kPage);
+    G_BMP_vSet(page, kViewPage);
     T_N_HISTORY_vDrawTemperatureGraph(page, 800);
-    EXPECT_EQ(at(c.lastFree, 412), kPage);
+    EXPECT_EQ(at(c.lastFree, 412), kViewPage);
     EXPECT_TRUE(traced(c.lastFree + 1, 190));
-    EXPECT_EQ(at(c.firstFree, 412), kPage);
+    EXPECT_EQ(at(c.firstFree, 412), kViewPage);
     if (c.firstFree > 0) {
       EXPECT_TRUE(traced(c.firstFree - 1, 190));
     }
@@ -966,7 +966,7 @@ TEST_F(View2D, TheIceSplitPaneHasItsLabelsOnTheLeftAndNoFrequencyLabel) {
   EXPECT_EQ(s_u32ScaleBoxLeft.load(), 300u);
   // The lower label's box at the pane's left edge; nothing left of the pane.
   EXPECT_NE(at(301, 2), kHistory);
-  EXPECT_EQ(run(kPage, 2), std::make_pair(S32{0}, S32{299}));
+  EXPECT_EQ(run(kViewPage, 2), std::make_pair(S32{0}, S32{299}));
 }
 
 // A label whose box a band of a frame would cross moves inside the frame;

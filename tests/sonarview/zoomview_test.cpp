@@ -19,25 +19,25 @@ namespace {
 using history_test::HistoryEnv;
 using UiHookDouble = test_support::HookDouble<UI_HOOKS, UI_defaultHooks, UI_vSetHooks>;
 
-constexpr COLOR kPage = 0x7BEF;
-constexpr COLOR kBg = 0x1111;
+constexpr COLOR kZoomPage = 0x7BEF;
+constexpr COLOR kZoomBg = 0x1111;
 constexpr COLOR kMain = 0x4321;  // the main window's ring
 constexpr COLOR kZoom = 0x5432;  // the zoom window's ring
-constexpr COLOR kBlack = 0x0021;
-constexpr COLOR kWhite = 0xFFDF;
-constexpr COLOR kDivider = 0x0003;
+constexpr COLOR kZoomBlack = 0x0021;
+constexpr COLOR kZoomWhite = 0xFFDF;
+constexpr COLOR kZoomDivider = 0x0003;
 
 class ZoomView : public HistoryEnv {
  protected:
   void SetUp() override {
     HistoryEnv::SetUp();
     page = G_BUFFERS_pCreateBitmap(800, 480, &pageHeader, pageBuffer.data());
-    G_BMP_vSet(page, kPage);
+    G_BMP_vSet(page, kZoomPage);
     for (U32 k = 0; k < 32; ++k) gCOLOR_pcolColorTable[k] = static_cast<COLOR>(0x2000 + k * 0x41);
-    gCOLOR_pcolColorTable[VIEW_ENTRY_BLACK] = kBlack;
-    gCOLOR_pcolColorTable[VIEW_ENTRY_WHITE] = kWhite;
-    gCOLOR_pcolColorTable[VIEW_ENTRY_DIVIDER] = kDivider;
-    BackGroundColor.store(kBg);
+    gCOLOR_pcolColorTable[VIEW_ENTRY_BLACK] = kZoomBlack;
+    gCOLOR_pcolColorTable[VIEW_ENTRY_WHITE] = kZoomWhite;
+    gCOLOR_pcolColorTable[VIEW_ENTRY_DIVIDER] = kZoomDivider;
+    BackGroundColor.store(kZoomBg);
     savedUnzoomed = s_u32UnZoomedWidth;
     savedStrip = s_u32SonarZoomRtsWidth;
     savedMult = s_fZoomViewRtsWidthMultiplier;
@@ -84,7 +84,7 @@ class ZoomView : public HistoryEnv {
     WINDOW_SPECIFICATION window{};
     window.currentLayer = layer;
     window.drawWindow = {0, 479, 799, 0};
-    G_BMP_vSet(page, kPage);
+    G_BMP_vSet(page, kZoomPage);
     T_N_HISTORY_vDrawZoomSonar(page, &window);
   }
   static SONAR_WINDOW& main() { return SonarViewInfo.Window[0]; }
@@ -111,18 +111,18 @@ TEST_F(ZoomView, NarrowWithoutStrip) {
   draw();
   const S32 y = 300;  // above the zoom box (rows 192..239), away from the labels
   EXPECT_EQ(run(kZoom, y), std::make_pair(S32{0}, S32{476}));
-  EXPECT_EQ(at(477, y), kWhite);
-  EXPECT_EQ(at(478, y), kDivider);
-  EXPECT_EQ(at(479, y), kWhite);
+  EXPECT_EQ(at(477, y), kZoomWhite);
+  EXPECT_EQ(at(478, y), kZoomDivider);
+  EXPECT_EQ(at(479, y), kZoomWhite);
   EXPECT_EQ(run(kMain, y, 480), std::make_pair(S32{480}, S32{799}));
   // The zoom box: outlines from x 479, 321 wide, rows 192 .. 239.
-  EXPECT_EQ(run(kWhite, 192, 479), std::make_pair(S32{479}, S32{799}));
-  EXPECT_EQ(at(799, 200), kWhite);
-  EXPECT_EQ(at(480, 200), kBlack);
-  EXPECT_EQ(at(481, 200), kBlack);
-  EXPECT_EQ(at(482, 200), kWhite);
+  EXPECT_EQ(run(kZoomWhite, 192, 479), std::make_pair(S32{479}, S32{799}));
+  EXPECT_EQ(at(799, 200), kZoomWhite);
+  EXPECT_EQ(at(480, 200), kZoomBlack);
+  EXPECT_EQ(at(481, 200), kZoomBlack);
+  EXPECT_EQ(at(482, 200), kZoomWhite);
   EXPECT_EQ(at(483, 200), kMain);
-  EXPECT_EQ(at(600, 239), kWhite);
+  EXPECT_EQ(at(600, 239), kZoomWhite);
   EXPECT_EQ(at(600, 240), kMain);
   EXPECT_EQ(at(600, 191), kMain);
   EXPECT_EQ(CursorWindow.s32ClipRight, 800);
@@ -135,18 +135,18 @@ TEST_F(ZoomView, MediumWithAStrip) {
   EXPECT_EQ(run(kZoom, y), std::make_pair(S32{0}, S32{426}));
   // The zoom window's label divider 427..429, its strip from 429 to the
   // divider 494..496, the unzoomed picture 497..733 and its strip 734..799.
-  EXPECT_EQ(at(427, y), kWhite);
-  EXPECT_EQ(at(428, y), kDivider);
-  EXPECT_EQ(run(kBg, y, 429), std::make_pair(S32{429}, S32{493}));
-  EXPECT_EQ(at(494, y), kWhite);
-  EXPECT_EQ(at(495, y), kBlack);
-  EXPECT_EQ(at(496, y), kWhite);
+  EXPECT_EQ(at(427, y), kZoomWhite);
+  EXPECT_EQ(at(428, y), kZoomDivider);
+  EXPECT_EQ(run(kZoomBg, y, 429), std::make_pair(S32{429}, S32{493}));
+  EXPECT_EQ(at(494, y), kZoomWhite);
+  EXPECT_EQ(at(495, y), kZoomBlack);
+  EXPECT_EQ(at(496, y), kZoomWhite);
   // The main window's labels end at the strip with their own divider.
   EXPECT_EQ(run(kMain, y, 497), std::make_pair(S32{497}, S32{730}));
-  EXPECT_EQ(at(731, y), kWhite);
-  EXPECT_EQ(at(732, y), kDivider);
-  EXPECT_EQ(at(733, y), kWhite);
-  EXPECT_EQ(run(kBg, y, 734), std::make_pair(S32{734}, S32{799}));
+  EXPECT_EQ(at(731, y), kZoomWhite);
+  EXPECT_EQ(at(732, y), kZoomDivider);
+  EXPECT_EQ(at(733, y), kZoomWhite);
+  EXPECT_EQ(run(kZoomBg, y, 734), std::make_pair(S32{734}, S32{799}));
   EXPECT_EQ(CursorWindow.s32ClipRight, 734);
   const ZOOM_LAYOUT l = T_N_HISTORY_sZoomLayout(SONAR_ZOOM_VIEW_PRIORITY, 240, 66);
   EXPECT_EQ(l.s32U, 303);
@@ -178,10 +178,10 @@ TEST_F(ZoomView, TheZoomBoxIsCutAtTheMainLowerEdge) {
   show_zoom(320, 0);
   set_range(zoom(), 95, 110);
   draw();
-  EXPECT_EQ(at(600, 0), kWhite);
-  EXPECT_EQ(at(600, 23), kWhite);
+  EXPECT_EQ(at(600, 0), kZoomWhite);
+  EXPECT_EQ(at(600, 23), kZoomWhite);
   EXPECT_EQ(at(600, 24), kMain);
-  EXPECT_EQ(at(600, 3), kWhite);  // the innermost outline
+  EXPECT_EQ(at(600, 3), kZoomWhite);  // the innermost outline
   EXPECT_EQ(at(600, 4), kMain);
 }
 
@@ -224,10 +224,10 @@ TEST_F(BottomLock, TheBracketsTicksAreLeftOutAtTheEdges) {
     draw();
     // Ticks: 14 x 4 from x 786, core in the divider entry; the bar at 794..798.
     if (c.yb >= 2) {
-      EXPECT_EQ(at(788, c.yb - 2) == kDivider, c.lowerTick);
+      EXPECT_EQ(at(788, c.yb - 2) == kZoomDivider, c.lowerTick);
     }
     if (c.yt < 479) {
-      EXPECT_EQ(at(788, c.yt + 1), kDivider);
+      EXPECT_EQ(at(788, c.yt + 1), kZoomDivider);
     }
     if (!c.upperTick) {
       EXPECT_EQ(at(788, 478), kMain);
@@ -235,9 +235,9 @@ TEST_F(BottomLock, TheBracketsTicksAreLeftOutAtTheEdges) {
     // The bar's core and right edge (its left edge lies under the "0"
     // label; the bottom and top rows under the main window's labels).
     if (c.yb > 40 && c.yt < 440) {
-      EXPECT_EQ(at(796, c.yb + 2), kDivider);
-      EXPECT_EQ(at(798, c.yb + 1), kWhite);
-      EXPECT_EQ(at(798, c.yt - 1), kWhite);
+      EXPECT_EQ(at(796, c.yb + 2), kZoomDivider);
+      EXPECT_EQ(at(798, c.yb + 1), kZoomWhite);
+      EXPECT_EQ(at(798, c.yt - 1), kZoomWhite);
       EXPECT_EQ(at(796, c.yt + 4), kMain);
     }
     EXPECT_EQ(at(799, 200), kMain);
@@ -272,9 +272,9 @@ TEST_F(BottomLock, TheBottomRowIsLabelledAndTheBandCaptioned) {
   draw();
   // "0" left of the bar at the bottom's row 280, "Bottom Lock" and the upper
   // distance boxed at the top left, the divider of three lines at x 479.
-  EXPECT_EQ(at(477, 300), kWhite);
-  EXPECT_EQ(at(478, 300), kDivider);
-  EXPECT_EQ(at(479, 300), kWhite);
+  EXPECT_EQ(at(477, 300), kZoomWhite);
+  EXPECT_EQ(at(478, 300), kZoomDivider);
+  EXPECT_EQ(at(479, 300), kZoomWhite);
   bool label = false;
   for (S32 x = 760; x < 794 && !label; ++x) label = at(x, 280) != kMain;
   EXPECT_TRUE(label);
@@ -310,14 +310,14 @@ TEST_F(ZoomView, TheChartPlus2DPaneDrawsTheMainWindowInItsHalf) {
     window.drawWindowType = SPLIT_LEFT_WINDOW;
     window.drawWindow = {0, 479, 399, 0};
     CursorWindow = WINDOW_LOCATION{};
-    G_BMP_vSet(page, kPage);
+    G_BMP_vSet(page, kZoomPage);
     T_N_HISTORY_vDrawSonarSplit(page, &window);
     const S32 R = strip != 0 ? 399 - 50 - 3 : 399;
     EXPECT_EQ(run(kMain, 300), std::make_pair(S32{0}, strip != 0 ? R + 0 : S32{399})) << strip;
     if (strip != 0) {
-      EXPECT_EQ(run(kBg, 300, R + 1), std::make_pair(S32{350}, S32{399}));
+      EXPECT_EQ(run(kZoomBg, 300, R + 1), std::make_pair(S32{350}, S32{399}));
     }
-    EXPECT_EQ(at(403, 300), kPage);
+    EXPECT_EQ(at(403, 300), kZoomPage);
     EXPECT_EQ(CursorWindow.s32ClipRight, 399);
   }
 }

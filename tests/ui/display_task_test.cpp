@@ -43,10 +43,10 @@ constexpr COLOR kOrange = 0xFDC4;  // entry 241
 constexpr COLOR kWhite = 0xFFFF;
 constexpr COLOR kPaper = 0x001F;
 
-struct Screen {
+struct TaskScreen {
   BITMAP bmp{};
   std::vector<U32> words;
-  Screen() {
+  TaskScreen() {
     words.assign(800 * 480 / 2 + 2, 0);
     G_BUFFERS_pCreateBitmap(800, 480, &bmp, words.data());
     G_BMP_vSet(&bmp, kPaper);
@@ -181,8 +181,8 @@ class DisplayTask : public ui_test::UiTest {
     posted(M_KEYB);
   }
   // One redraw of the layer, change notices served afterwards.
-  static Screen draw() {
-    Screen s;
+  static TaskScreen draw() {
+    TaskScreen s;
     T_DISPLAY_vDrawLayer(&s.bmp, nullptr);
     pump();
     return s;
@@ -332,7 +332,7 @@ TEST_F(DisplayTask, RowsFollowTheAccessoriesAndIceMode) {
 TEST_F(DisplayTask, MoreTabShowsOnlyWhenRowsAreHidden) {
   open_menu();
   // Four rows: the frame's black outline starts at yb + 8 = 262.
-  Screen four = draw();
+  TaskScreen four = draw();
   const S32 left = four.span(kOrange, 430, 470).first;  // the highlight's left edge, x0 + 8
   ASSERT_GT(left, 0);
   EXPECT_EQ(four.at(left - 1, 262), 0x0000);
@@ -340,7 +340,7 @@ TEST_F(DisplayTask, MoreTabShowsOnlyWhenRowsAreHidden) {
   // Seven rows, six visible: 24 pixels more for the tab under yb + 8 = 154.
   set("SOFC", 1);
   set("SICE", TRUE);
-  Screen seven = draw();
+  TaskScreen seven = draw();
   EXPECT_EQ(seven.at(left - 1, 131), 0x0000);
   EXPECT_NE(seven.at(left - 1, 129), 0x0000);
   const T_DISPLAY_MENU_STATE s = T_DISPLAY_sMenuState();
@@ -594,7 +594,7 @@ TEST_F(DisplayTask, JigChargeCountsDownOnTheVirtualClock) {
   std::vector<int> seen;
   for (int step = 0; step < 120 && T_DISPLAY_sMenuState().bJigChargeOn; ++step) {
     if (ui_test::signalled(SEMA_VIEW_UPDATE)) L_SEMA_Wait(SEMA_VIEW_UPDATE);
-    Screen s = draw();
+    TaskScreen s = draw();
     if (T_DISPLAY_sMenuState().bJigChargeOn) {
       // Each frame of the countdown asks for the next one.
       EXPECT_TRUE(ui_test::signalled(SEMA_VIEW_UPDATE)) << step;
@@ -645,7 +645,7 @@ TEST_F(DisplayTask, JigChargeScreenLayout) {
   pump();
   open_menu();
   T_DISPLAY_vJigChargeMode();
-  Screen s = draw();
+  TaskScreen s = draw();
   // "Jig Charge" centred on x 399 from y 447.
   const auto title = s.span(kWhite, 447, 475);
   ASSERT_NE(title.first, -1);
@@ -666,7 +666,7 @@ TEST_F(DisplayTask, JigChargeScreenLayout) {
 
 TEST_F(DisplayTask, GeometryFollowsTheDataBoxColumn) {
   open_menu();
-  Screen at0 = draw();
+  TaskScreen at0 = draw();
   // The highlighted row 0: outlines in entry 241 from (x0 + 8, 425), 54 high.
   const S32 left = at0.span(kOrange, 440, 470).first;
   ASSERT_NE(left, -1);
@@ -676,14 +676,14 @@ TEST_F(DisplayTask, GeometryFollowsTheDataBoxColumn) {
   EXPECT_EQ(at0.at(left + 2, 427), kOrange);  // the third outline
   // Rows 54 apart: standby, the fourth row, has its base at 425 - 3 * 54.
   highlight(PwrMnu_Standby);
-  Screen standby = draw();
+  TaskScreen standby = draw();
   EXPECT_EQ(standby.at(left, 263), kOrange);
   EXPECT_NE(standby.at(left, 262), kOrange);
   EXPECT_EQ(standby.at(left, 316), kOrange);
 
   // With the data-box column 160 wide the menu moves 80 to the right.
   hooks.table.T_INFO_u32XOrigin = [] { return U32{160}; };
-  Screen moved = draw();
+  TaskScreen moved = draw();
   EXPECT_EQ(moved.span(kOrange, 270, 300).first, left + 80);
   EXPECT_EQ(moved.at(left + 80, 263), kOrange);
 }
@@ -698,7 +698,7 @@ TEST_F(DisplayTask, TheHintBarStaysOneLineRightOfEveryReadoutColumn) {
   for (U32 origin : {0u, 160u, 300u}) {
     SCOPED_TRACE(origin);
     s_origin = origin;
-    Screen s = draw();
+    TaskScreen s = draw();
     const BANNER_GEOMETRY b = *U_DIALOG_pLastBanner();
     EXPECT_EQ(b.u32Lines, 1u);
     EXPECT_EQ(b.u32Height, 34u);
@@ -741,7 +741,7 @@ TEST_F(DisplayTask, TheLayerAndTheKeysShareTheMenuStateUnderOneLock) {
   // The view task's part: redraws while the list grows and shrinks.
   std::thread view([&] {
     while (!stop.load()) {
-      Screen s;
+      TaskScreen s;
       T_DISPLAY_vDrawLayer(&s.bmp, nullptr);
       draws.fetch_add(1);
     }

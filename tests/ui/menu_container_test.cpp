@@ -14,7 +14,7 @@ using menu_test::MenuTest;
 using menu_test::pump;
 using menu_test::titles;
 
-void noop() {}
+void container_noop() {}
 
 class MenuContainerTest : public MenuTest {
  protected:
@@ -26,7 +26,7 @@ class MenuContainerTest : public MenuTest {
     pump();
   }
   void action(MENU_TITLE title, MENU_PRIORITY priority) {
-    ASSERT_TRUE(U_MENU_bRegisterMainActionMenu(title, tab_, priority, noop, FALSE, M_BASIC));
+    ASSERT_TRUE(U_MENU_bRegisterMainActionMenu(title, tab_, priority, container_noop, FALSE, M_BASIC));
     pump();
   }
   MENU_TAB& tab() { return g_menu.mainMenuTabs[SETUP_TAB_PRIORITY]; }
@@ -81,7 +81,7 @@ TEST_F(MenuContainerTest, TheSameTitleIsReplacedInPlace) {
 
 TEST_F(MenuContainerTest, ALineForAnUnregisteredTabIsDropped) {
   const MENU_TITLE other = phrases_.make("Sonar");
-  ASSERT_TRUE(U_MENU_bRegisterMainActionMenu(phrases_.make("x"), other, MENU_PRIORITY_1, noop, FALSE, M_BASIC));
+  ASSERT_TRUE(U_MENU_bRegisterMainActionMenu(phrases_.make("x"), other, MENU_PRIORITY_1, container_noop, FALSE, M_BASIC));
   pump();
   for (const MENU_TAB& t : g_menu.mainMenuTabs) EXPECT_EQ(t.pTabTitle == other, false);
   EXPECT_EQ(tab().numMenuItems, 0);
@@ -89,7 +89,7 @@ TEST_F(MenuContainerTest, ALineForAnUnregisteredTabIsDropped) {
 
 TEST_F(MenuContainerTest, ALineForEveryExpressMenuReachesOnlyMenusThatExistAndLaterOnes) {
   const MENU_TITLE early = phrases_.make("early"), late = phrases_.make("late");
-  ASSERT_TRUE(U_MENU_bRegisterHotActionMenu(early, nullptr, MENU_PRIORITY_1, noop, FALSE, M_BASIC, USED_BY_ALL,
+  ASSERT_TRUE(U_MENU_bRegisterHotActionMenu(early, nullptr, MENU_PRIORITY_1, container_noop, FALSE, M_BASIC, USED_BY_ALL,
                                             SPLIT_FULL_WINDOW));
   pump();
   EXPECT_EQ(g_menu.savedHotMenuItems.pFirstItem, nullptr);
@@ -99,7 +99,7 @@ TEST_F(MenuContainerTest, ALineForEveryExpressMenuReachesOnlyMenusThatExistAndLa
   pump();
   EXPECT_TRUE(titles(express(static_cast<LAYER_ID>(21), SPLIT_FULL_WINDOW)->pFirstItem).empty());
 
-  ASSERT_TRUE(U_MENU_bRegisterHotActionMenu(late, nullptr, MENU_PRIORITY_1, noop, FALSE, M_BASIC, USED_BY_ALL,
+  ASSERT_TRUE(U_MENU_bRegisterHotActionMenu(late, nullptr, MENU_PRIORITY_1, container_noop, FALSE, M_BASIC, USED_BY_ALL,
                                             SPLIT_FULL_WINDOW));
   ASSERT_TRUE(U_MENU_bRegisterExpressMenu(static_cast<LAYER_ID>(52), SPLIT_RIGHT_WINDOW));
   pump();
@@ -127,19 +127,19 @@ TEST_F(MenuContainerTest, ALineForEveryExpressMenuReachesOnlyMenusThatExistAndLa
 TEST_F(MenuContainerTest, ExpressLinesByViewAndPane) {
   const MENU_TITLE line = phrases_.make("line");
   // A line for a view without express menu creates it.
-  ASSERT_TRUE(U_MENU_bRegisterHotActionMenu(line, nullptr, MENU_PRIORITY_1, noop, FALSE, M_BASIC,
+  ASSERT_TRUE(U_MENU_bRegisterHotActionMenu(line, nullptr, MENU_PRIORITY_1, container_noop, FALSE, M_BASIC,
                                             static_cast<LAYER_ID>(30), SPLIT_LEFT_WINDOW));
   pump();
   ASSERT_NE(express(static_cast<LAYER_ID>(30), SPLIT_LEFT_WINDOW), nullptr);
   // A line for another pane of that view is dropped; no second menu is made.
-  ASSERT_TRUE(U_MENU_bRegisterHotActionMenu(phrases_.make("right"), nullptr, MENU_PRIORITY_1, noop, FALSE, M_BASIC,
+  ASSERT_TRUE(U_MENU_bRegisterHotActionMenu(phrases_.make("right"), nullptr, MENU_PRIORITY_1, container_noop, FALSE, M_BASIC,
                                             static_cast<LAYER_ID>(30), SPLIT_RIGHT_WINDOW));
   pump();
   EXPECT_EQ(express(static_cast<LAYER_ID>(30), SPLIT_RIGHT_WINDOW), nullptr);
   EXPECT_EQ(express(static_cast<LAYER_ID>(30), SPLIT_LEFT_WINDOW)->numMenuItems, 1);
   // Registering the right pane's menu and its line, then removing by the full window: both panes lose it.
   ASSERT_TRUE(U_MENU_bRegisterExpressMenu(static_cast<LAYER_ID>(30), SPLIT_RIGHT_WINDOW));
-  ASSERT_TRUE(U_MENU_bRegisterHotActionMenu(line, nullptr, MENU_PRIORITY_1, noop, FALSE, M_BASIC,
+  ASSERT_TRUE(U_MENU_bRegisterHotActionMenu(line, nullptr, MENU_PRIORITY_1, container_noop, FALSE, M_BASIC,
                                             static_cast<LAYER_ID>(30), SPLIT_RIGHT_WINDOW));
   pump();
   EXPECT_EQ(express(static_cast<LAYER_ID>(30), SPLIT_RIGHT_WINDOW)->numMenuItems, 1);
@@ -159,7 +159,7 @@ TEST_F(MenuContainerTest, AFifthFloatingMenuReusesSlotThree) {
   MENU_TITLE names[5];
   for (int i = 0; i < 5; ++i) names[i] = phrases_.make("float " + std::to_string(i));
   for (int i = 0; i < 4; ++i) ASSERT_TRUE(U_MENU_bRegisterFloatingMenu(names[i], nullptr, nullptr, FALSE, nullptr));
-  ASSERT_TRUE(U_MENU_bRegisterFloatingActionMenu(names[3], phrases_.make("line"), nullptr, MENU_PRIORITY_1, noop, FALSE,
+  ASSERT_TRUE(U_MENU_bRegisterFloatingActionMenu(names[3], phrases_.make("line"), nullptr, MENU_PRIORITY_1, container_noop, FALSE,
                                                  M_BASIC));
   pump();
   ASSERT_EQ(g_menu.floatingMenus[3].numMenuItems, 1);
@@ -175,7 +175,7 @@ TEST_F(MenuContainerTest, AFifthFloatingMenuReusesSlotThree) {
   EXPECT_STREQ(g_menu.floatingMenus[3].aStrAltName, "Alt");
 
   // The same name again empties its own slot.
-  ASSERT_TRUE(U_MENU_bRegisterFloatingActionMenu(names[1], phrases_.make("l1"), nullptr, MENU_PRIORITY_1, noop, FALSE,
+  ASSERT_TRUE(U_MENU_bRegisterFloatingActionMenu(names[1], phrases_.make("l1"), nullptr, MENU_PRIORITY_1, container_noop, FALSE,
                                                  M_BASIC));
   ASSERT_TRUE(U_MENU_bRegisterFloatingMenu(names[1], nullptr, nullptr, FALSE, nullptr));
   pump();
@@ -187,8 +187,8 @@ TEST_F(MenuContainerTest, FloatingRemovalsActOnlyWhileAFloatingMenuIsOpenAndNeve
   const MENU_TITLE shown = phrases_.make("shown"), other = phrases_.make("other"), line = phrases_.make("line");
   U_MENU_bRegisterFloatingMenu(shown, nullptr, nullptr, FALSE, nullptr);
   U_MENU_bRegisterFloatingMenu(other, nullptr, nullptr, FALSE, nullptr);
-  U_MENU_bRegisterFloatingActionMenu(shown, line, nullptr, MENU_PRIORITY_1, noop, FALSE, M_BASIC);
-  U_MENU_bRegisterFloatingActionMenu(other, line, nullptr, MENU_PRIORITY_1, noop, FALSE, M_BASIC);
+  U_MENU_bRegisterFloatingActionMenu(shown, line, nullptr, MENU_PRIORITY_1, container_noop, FALSE, M_BASIC);
+  U_MENU_bRegisterFloatingActionMenu(other, line, nullptr, MENU_PRIORITY_1, container_noop, FALSE, M_BASIC);
   pump();
   // No floating menu open: dropped.
   U_MENU_bUnregisterFloatingMenuItem(other, line);
@@ -233,14 +233,14 @@ TEST_F(MenuContainerTest, SubMenuLinesCreateOneSubMenuPerChoiceAndReuseThem) {
 
   ASSERT_TRUE(U_MENU_bRegisterMainSubMenu(line, tab_, MENU_PRIORITY_1, names, names, nullptr, 3, M_BASIC));
   ASSERT_TRUE(
-      U_MENU_bRegisterSubMenuActionMenu(phrases_.make("in B"), b, nullptr, MENU_PRIORITY_1, noop, FALSE, M_BASIC));
+      U_MENU_bRegisterSubMenuActionMenu(phrases_.make("in B"), b, nullptr, MENU_PRIORITY_1, container_noop, FALSE, M_BASIC));
   pump();
   EXPECT_EQ(tab().pFirstItem->pNextMenu->parameters.submenu.subMenuID, 1);
   EXPECT_FALSE(g_menu.subMenus[4].menuRegistered);
   EXPECT_EQ(g_menu.subMenus[2].numMenuItems, 1);
   // A line for a sub-menu that does not exist is dropped.
   ASSERT_TRUE(U_MENU_bRegisterSubMenuActionMenu(phrases_.make("x"), phrases_.make("none"), nullptr, MENU_PRIORITY_1,
-                                                noop, FALSE, M_BASIC));
+                                                container_noop, FALSE, M_BASIC));
   pump();
   for (const SUB_MENU& s : g_menu.subMenus) EXPECT_LE(s.numMenuItems, 1);
 }
@@ -256,11 +256,11 @@ TEST_F(MenuContainerTest, ASubMenuLineWithoutChoicesHoldsTheLinesOfItsTitle) {
   const MENU_TITLE config = phrases_.make("Config");
   const MENU_TITLE spectrum = phrases_.make("Spectrum");
   ASSERT_TRUE(U_MENU_bRegisterMainSubMenu(config, tab_, MENU_PRIORITY_1, nullptr, nullptr, nullptr, 0, M_BASIC));
-  ASSERT_TRUE(U_MENU_bRegisterSubMenuActionMenu(phrases_.make("Reset"), config, nullptr, MENU_PRIORITY_1, noop, FALSE,
+  ASSERT_TRUE(U_MENU_bRegisterSubMenuActionMenu(phrases_.make("Reset"), config, nullptr, MENU_PRIORITY_1, container_noop, FALSE,
                                                 M_BASIC));
   ASSERT_TRUE(
       U_MENU_bRegisterSubMenuSubMenu(spectrum, config, nullptr, MENU_PRIORITY_2, nullptr, nullptr, nullptr, 0, M_BASIC));
-  ASSERT_TRUE(U_MENU_bRegisterSubMenuActionMenu(phrases_.make("Band"), spectrum, nullptr, MENU_PRIORITY_1, noop, FALSE,
+  ASSERT_TRUE(U_MENU_bRegisterSubMenuActionMenu(phrases_.make("Band"), spectrum, nullptr, MENU_PRIORITY_1, container_noop, FALSE,
                                                 M_BASIC));
   pump();
   const MENU_ITEM* line = tab().pFirstItem->pNextMenu;
@@ -316,9 +316,9 @@ TEST_F(MenuContainerTest, TabbedMenuSlotsTabsAndLines) {
 
   const MENU_TITLE line = phrases_.make("line");
   ASSERT_TRUE(
-      U_MENU_bRegisterTabMenuActionMenu(line, menu, tabNames[1], nullptr, MENU_PRIORITY_1, noop, FALSE, M_BASIC));
+      U_MENU_bRegisterTabMenuActionMenu(line, menu, tabNames[1], nullptr, MENU_PRIORITY_1, container_noop, FALSE, M_BASIC));
   ASSERT_TRUE(U_MENU_bRegisterTabMenuActionMenu(phrases_.make("no tab"), menu, phrases_.make("T9"), nullptr,
-                                                MENU_PRIORITY_1, noop, FALSE, M_BASIC));
+                                                MENU_PRIORITY_1, container_noop, FALSE, M_BASIC));
   pump();
   EXPECT_EQ(titles(g_menu.tabMenus[0].tabs[1].pFirstItem), (std::vector<MENU_TITLE>{line}));
   EXPECT_EQ(g_menu.tabMenus[0].tabs[1].numMenuItems, 0);  // tab lists keep no count
@@ -375,8 +375,8 @@ TEST_F(MenuContainerTest, InfoMenusTakeFourSlotsAndKeepTheirLines) {
   pump();
   for (int i = 0; i < 4; ++i) EXPECT_EQ(g_menu.infoMenus[i].pInfoMenuName, names[i]);
   EXPECT_EQ(g_menu.infoMenuIndex, 3);
-  U_MENU_bRegisterInfoActionMenu(phrases_.make("l"), names[2], MENU_PRIORITY_1, noop, FALSE, M_BASIC);
-  U_MENU_bRegisterInfoActionMenu(phrases_.make("l"), names[4], MENU_PRIORITY_1, noop, FALSE, M_BASIC);
+  U_MENU_bRegisterInfoActionMenu(phrases_.make("l"), names[2], MENU_PRIORITY_1, container_noop, FALSE, M_BASIC);
+  U_MENU_bRegisterInfoActionMenu(phrases_.make("l"), names[4], MENU_PRIORITY_1, container_noop, FALSE, M_BASIC);
   pump();
   EXPECT_EQ(g_menu.infoMenus[2].numMenuItems, 1);
 }
@@ -445,12 +445,12 @@ TEST_F(MenuContainerTest, BuildingAnEntryCopiesOnlyTheFieldsOfItsControl) {
   MENU_DESCRIPTOR lr{};
   lr.pMenuName = phrases_.make("lr");
   lr.control = M_LEFT_RIGHT_ACTION;
-  lr.parameters.leftRightAction.left = {phrases_.make("L"), TRUE, noop, noop};
-  lr.parameters.leftRightAction.right = {phrases_.make("R"), TRUE, noop, nullptr};
+  lr.parameters.leftRightAction.left = {phrases_.make("L"), TRUE, container_noop, container_noop};
+  lr.parameters.leftRightAction.right = {phrases_.make("R"), TRUE, container_noop, nullptr};
   item = T_MENU_pMenuItemInitEntry(&lr, nullptr);
   EXPECT_FALSE(item->parameters.leftRightAction.left.bContinuousAction);
   EXPECT_FALSE(item->parameters.leftRightAction.right.bContinuousAction);
-  EXPECT_EQ(item->parameters.leftRightAction.left.fnRelease, noop);
+  EXPECT_EQ(item->parameters.leftRightAction.left.fnRelease, container_noop);
   H_MEMORY_vFree(item);
 
   static const ICON* const kIcon = reinterpret_cast<const ICON*>(&kLimits);

@@ -40,12 +40,12 @@ constexpr COLOR kBlack = 0x0000;     // entry 32
 constexpr COLOR kMenuGrey = 0x5ACB;  // entry 237
 constexpr COLOR kPaper = 0x001F;     // the canvas: a blue no menu uses
 
-void act() {}
+void draw_act() {}
 
-struct Screen {
+struct DrawScreen {
   BITMAP bmp{};
   std::vector<U32> words;
-  explicit Screen(U32 w = 800, U32 h = 480, COLOR paper = kPaper) {
+  explicit DrawScreen(U32 w = 800, U32 h = 480, COLOR paper = kPaper) {
     words.assign((w * h) / 2 + 2, 0);
     G_BUFFERS_pCreateBitmap(w, h, &bmp, words.data());
     G_BMP_vSet(&bmp, paper);
@@ -141,7 +141,7 @@ TEST_F(MenuDrawTest, SliderUnderTheCursorIsCentredFourPixelsRightInATripleOrange
   T_MENU_vActivateMainMenu();
   highlight(0);
   ASSERT_EQ(g_menu.activeMenuList[0]->dataFormat, DF_FLOAT);
-  Screen s;
+  DrawScreen s;
   T_MENU_vDrawMainMenuLayer(&s.bmp, nullptr);
   const S32 ax = g_menu.activeItemAnchor.x;
   const S32 ay = g_menu.activeItemAnchor.y;
@@ -172,7 +172,7 @@ TEST_F(MenuDrawTest, SliderFillFollowsTheValueAndIsEmptyAtTheMinimum) {
   };
   const Case cases[] = {{0, 0, 10, 0}, {5, 0, 10, 63}, {10, 0, 10, 126}, {4, 4, 4, 0}, {12, 0, 10, 126}};
   for (const Case& c : cases) {
-    Screen s(300, 80);
+    DrawScreen s(300, 80);
     M_SLIDER_PARAMETERS p{};
     p.minValue = DB_FLOAT(c.min);
     p.maxValue = DB_FLOAT(c.max);
@@ -184,7 +184,7 @@ TEST_F(MenuDrawTest, SliderFillFollowsTheValueAndIsEmptyAtTheMinimum) {
 
 TEST_F(MenuDrawTest, TriangleArrowsAreOddAndSolid) {
   using Points = std::set<std::pair<int, int>>;
-  auto painted = [](const Screen& s) {
+  auto painted = [](const DrawScreen& s) {
     Points out;
     for (S32 y = 0; y < 40; ++y) {
       for (S32 x = 0; x < 40; ++x) {
@@ -193,17 +193,17 @@ TEST_F(MenuDrawTest, TriangleArrowsAreOddAndSolid) {
     }
     return out;
   };
-  Screen l(40, 40, 0);
+  DrawScreen l(40, 40, 0);
   U_MENU_vDrawArrowLeft(&l.bmp, POINT{10, 10}, 6, 0xFFFF);
   EXPECT_EQ(painted(l), (Points{{10, 10}, {10, 11}, {10, 12}, {10, 13}, {10, 14}, {9, 11}, {9, 12}, {9, 13}, {8, 12}}));
-  Screen r(40, 40, 0);
+  DrawScreen r(40, 40, 0);
   U_MENU_vDrawArrowRight(&r.bmp, POINT{10, 10}, 5, 0xFFFF);
   EXPECT_EQ(painted(r),
             (Points{{10, 10}, {10, 11}, {10, 12}, {10, 13}, {10, 14}, {11, 11}, {11, 12}, {11, 13}, {12, 12}}));
-  Screen u(40, 40, 0);
+  DrawScreen u(40, 40, 0);
   U_MENU_vDrawArrowUp(&u.bmp, POINT{10, 10}, 4, 0xFFFF);
   EXPECT_EQ(painted(u), (Points{{10, 10}, {11, 10}, {12, 10}, {11, 11}}));
-  Screen d(40, 40, 0);
+  DrawScreen d(40, 40, 0);
   U_MENU_vDrawArrowDown(&d.bmp, POINT{10, 10}, 3, 0xFFFF);
   EXPECT_EQ(painted(d), (Points{{10, 10}, {11, 10}, {12, 10}, {11, 9}}));
 }
@@ -216,16 +216,16 @@ TEST_F(MenuDrawTest, NumericEntryAtItsMinimumShowsItsTextAndNoLeftArrow) {
   p.maxValue = DB_S32(100);
   p.pCtrlTextLeft = off;
   const COLOR arrow = 0x0008;  // entry 67
-  Screen atMin(400, 120);
+  DrawScreen atMin(400, 120);
   U_MENU_vDrawControlNumericEntry(&atMin.bmp, POINT{200, 40}, DB_S32(0), &p, DF_SIGNED32, 60, 30);
   EXPECT_NE(atMin.at(196, 55), arrow);   // no left arrow
   EXPECT_EQ(atMin.at(261, 55), arrow);   // the right one
   EXPECT_EQ(atMin.at(200, 40), arrow);   // box outline
   EXPECT_EQ(atMin.at(230, 42), 0x2210);  // box fill, entry 66
-  Screen mid(400, 120);
+  DrawScreen mid(400, 120);
   U_MENU_vDrawControlNumericEntry(&mid.bmp, POINT{200, 40}, DB_S32(50), &p, DF_SIGNED32, 60, 30);
   EXPECT_EQ(mid.at(196, 55), arrow);
-  Screen atMax(400, 120);
+  DrawScreen atMax(400, 120);
   U_MENU_vDrawControlNumericEntry(&atMax.bmp, POINT{200, 40}, DB_S32(100), &p, DF_SIGNED32, 60, 30);
   EXPECT_NE(atMax.at(261, 55), arrow);
 }
@@ -239,7 +239,7 @@ TEST_F(MenuDrawTest, AnActionListNearTheRightEdgeEndsAtColumn799) {
   p.pActionListChoices = choices;
   p.numberChoices = 3;
   p.bIsActive = TRUE;
-  Screen s;
+  DrawScreen s;
   U_MENU_vDrawControlActionList(&s.bmp, POINT{300, 200}, 1, &p, 450, 27);
   // The list's frame: its right column is 799, the fill inside it.
   const S32 y = 200 + 53 - 39 * 3 + 20;
@@ -247,7 +247,7 @@ TEST_F(MenuDrawTest, AnActionListNearTheRightEdgeEndsAtColumn799) {
   EXPECT_NE(s.at(798, y), kBlack);
   // Not opened: only the action arrow, at the right of the row.
   p.bIsActive = FALSE;
-  Screen closed;
+  DrawScreen closed;
   U_MENU_vDrawControlActionList(&closed.bmp, POINT{100, 200}, 0, &p, 300, 27);
   EXPECT_FALSE(closed.any_in(401, 0, 799, 479, kBlack));
   EXPECT_TRUE(closed.any_in(368, 200, 397, 229, 0xFFFF));
@@ -260,7 +260,7 @@ TEST_F(MenuDrawTest, AnExpressMenuOfNineLinesWithTheCursorOnTheEighthShowsTwoToE
   pump();
   for (int i = 0; i < 9; ++i) {
     U_MENU_bRegisterHotActionMenu(phrases_.make("Line " + std::to_string(i)), nullptr,
-                                  static_cast<MENU_PRIORITY>(10 + i), act, FALSE, M_BASIC, static_cast<LAYER_ID>(20),
+                                  static_cast<MENU_PRIORITY>(10 + i), draw_act, FALSE, M_BASIC, static_cast<LAYER_ID>(20),
                                   SPLIT_FULL_WINDOW);
   }
   pump();
@@ -269,7 +269,7 @@ TEST_F(MenuDrawTest, AnExpressMenuOfNineLinesWithTheCursorOnTheEighthShowsTwoToE
   ASSERT_EQ(g_menu.numActiveMenuItems, 9);
   for (int i = 0; i < 8; ++i) T_MENU_vHandleCursorKey(1, CURSOR_SOUTH);
   ASSERT_EQ(g_menu.activeMenuItemIndex, 8);
-  Screen s;
+  DrawScreen s;
   T_MENU_vDrawHotMenuLayer(&s.bmp, nullptr);
   EXPECT_EQ(g_menu.topMenuItem, 2);
   EXPECT_EQ(g_menu.bottomMenuItem, 8);
@@ -292,7 +292,7 @@ TEST_F(MenuDrawTest, AnExpressMenuOfNineLinesWithTheCursorOnTheEighthShowsTwoToE
   T_MENU_vActivateHotMenu();
   ASSERT_EQ(g_menu.numActiveMenuItems, 3);
   g_menu.activeMenuItemIndex = 2;
-  Screen t;
+  DrawScreen t;
   T_MENU_vDrawHotMenuLayer(&t.bmp, nullptr);
   EXPECT_EQ(g_menu.bottomMenuItem, 2);
 }
@@ -309,7 +309,7 @@ TEST_F(MenuDrawTest, AQuickSetUpMenuOfFiveLinesShowsFourInAFrameForFour) {
   pump();
   T_MENU_vActivateQuickMenu();
   ASSERT_EQ(g_menu.numActiveMenuItems, 5);
-  Screen s;
+  DrawScreen s;
   T_MENU_vDrawQuickMenuLayer(&s.bmp, nullptr);
   const S32 x0 = std::max(T_MENU_s32FindLeftMenuAnchor(), 0);
   EXPECT_EQ(s.at(x0 + 5, 438 - 54 * 4), kBlack);  // the frame's lower edge, for four lines
@@ -319,7 +319,7 @@ TEST_F(MenuDrawTest, AQuickSetUpMenuOfFiveLinesShowsFourInAFrameForFour) {
   // The cursor on the fifth line: lines 2..5 are drawn.
   for (int i = 0; i < 4; ++i) T_MENU_vHandleCursorKey(1, CURSOR_SOUTH);
   ASSERT_EQ(g_menu.activeMenuItemIndex, 4);
-  Screen t;
+  DrawScreen t;
   T_MENU_vDrawQuickMenuLayer(&t.bmp, nullptr);
   EXPECT_EQ(g_menu.activeItemAnchor.y, 386 - 54 * 3);
 }
@@ -333,7 +333,7 @@ TEST_F(MenuDrawTest, TheMaskUnderAMenuLeavesTheViewBeneathAsItWas) {
     SCOPED_TRACE(view);
     item(FOURCC("CVEW"), DB_S32(view));
     ASSERT_EQ(view, U_VIEW_eCurrentView());
-    Screen s;
+    DrawScreen s;
     s.sea();
     const std::vector<U32> before = s.words;
     T_MENU_vDrawMaskBackground(&s.bmp);
@@ -345,7 +345,7 @@ TEST_F(MenuDrawTest, TheMaskUnderAMenuLeavesTheViewBeneathAsItWas) {
 
 TEST_F(MenuDrawTest, AnEmptyMainMenuShowsNoMenusAvailableInsideTheTabWidth) {
   T_MENU_vActivateMainMenu();
-  Screen s;
+  DrawScreen s;
   T_MENU_vDrawMainMenuLayer(&s.bmp, nullptr);
   const U32 text =
       G_STRING_u32GetWidth(myriad_pro_size17_font_def_ptr, reinterpret_cast<const BYTE*>("No Menus Available"));
@@ -373,7 +373,7 @@ TEST_F(MenuDrawTest, SeparatorsFollowTheBoldRuleByPriority) {
       {MENU_PRIORITY(100), FALSE, {}, true},
   };
   for (const Case& c : cases) {
-    Screen s(400, 200);
+    DrawScreen s(400, 200);
     MENU_ITEM item{};
     item.priority = c.priority;
     T_MENU_vDrawSeparator(&s.bmp, &item, 20, 60, 300, c.sub);
@@ -394,7 +394,7 @@ TEST_F(MenuDrawTest, ComboBoxDividersAndPressedIcons) {
   p.eUnitType = U_NONE;
   p.bDisplayNumeric = TRUE;
   for (U32 lastKey : {0u, 7u, 3u}) {
-    Screen s;
+    DrawScreen s;
     U_MENU_vDrawControlComboBox(&s.bmp, POINT{100, 100}, DB_FLOAT(2.5f), &p, DF_FLOAT, 300, 200, TRUE, lastKey, FALSE);
     const S32 cx = 250, cy = 200;
     EXPECT_EQ(s.at(cx - 45, cy), 0x8410);
@@ -441,7 +441,7 @@ class MenuScreensTest : public MenuDrawTest {
     units[0] = phrases_.make("Units");
     unitsMenu_ = units[0];
     U_MENU_bRegisterMainSubMenu(phrases_.make("Units"), setup_, MENU_PRIORITY(130), units, units, nullptr, 1, M_BASIC);
-    U_MENU_bRegisterMainActionMenu(phrases_.make("Restore Defaults"), setup_, MENU_PRIORITY(140), act, TRUE, M_BASIC);
+    U_MENU_bRegisterMainActionMenu(phrases_.make("Restore Defaults"), setup_, MENU_PRIORITY(140), draw_act, TRUE, M_BASIC);
     pump();
     U_MENU_bRegisterSubMenuSelectorMenu(phrases_.make("Depth"), unitsMenu_, nullptr, MENU_PRIORITY(5), FOURCC("SLNM"),
                                         3, choices, values, M_BASIC);
@@ -458,7 +458,7 @@ TEST_F(MenuScreensTest, MainMenuWithTabs) {
   g_menu.activeTab = SETUP_TAB_PRIORITY;
   T_MENU_vActivateMainMenu();
   highlight(0);
-  Screen s;
+  DrawScreen s;
   s.sea();
   T_MENU_vDrawMainMenuLayer(&s.bmp, nullptr);
   s.png("main");
@@ -488,7 +488,7 @@ TEST_F(MenuScreensTest, SubMenu) {
   ASSERT_TRUE(T_MENU_bActivateSubMenu(g_menu.activeMenuList[3]->parameters.submenu.subMenuID));
   ASSERT_EQ(g_menu.activeMenu, MAIN_SUB_MENU);
   T_MENU_vHandleCursorKey(1, CURSOR_SOUTH);  // onto the numeric entry
-  Screen s;
+  DrawScreen s;
   s.sea();
   T_MENU_vDrawMainMenuLayer(&s.bmp, nullptr);  // draws nothing under a sub-menu
   T_MENU_vDrawSubMenuLayer(&s.bmp, nullptr);
@@ -518,13 +518,13 @@ TEST_F(MenuScreensTest, ExpressMenu) {
                                 nullptr, nullptr, nullptr, M_BASIC, static_cast<LAYER_ID>(20), SPLIT_FULL_WINDOW);
   U_MENU_bRegisterHotSelectorMenu(phrases_.make("Fish ID"), nullptr, MENU_PRIORITY(11), FOURCC("SLNM"), 3, choices,
                                   values, M_BASIC, static_cast<LAYER_ID>(20), SPLIT_FULL_WINDOW);
-  U_MENU_bRegisterHotActionMenu(phrases_.make("Start Recording"), nullptr, MENU_PRIORITY(12), act, FALSE, M_BASIC,
+  U_MENU_bRegisterHotActionMenu(phrases_.make("Start Recording"), nullptr, MENU_PRIORITY(12), draw_act, FALSE, M_BASIC,
                                 static_cast<LAYER_ID>(20), SPLIT_FULL_WINDOW);
   pump();
   T_MENU_vActivateHotMenu();
   ASSERT_EQ(g_menu.activeMenu, EXPRESS_MENU);
   T_MENU_vHandleCursorKey(1, CURSOR_SOUTH);
-  Screen s;
+  DrawScreen s;
   s.sea();
   T_MENU_vDrawHotMenuLayer(&s.bmp, nullptr);
   s.png("express");
@@ -550,7 +550,7 @@ TEST_F(MenuScreensTest, SplitViewExpressMenu) {
   T_MENU_vActivateHotMenu();
   ASSERT_EQ(g_menu.activeMenu, EXPRESS_MENU);
   T_MENU_vHandleCursorKey(1, CURSOR_SOUTH);  // onto the slider
-  Screen s;
+  DrawScreen s;
   s.sea();
   T_MENU_vDrawHotMenuLayer(&s.bmp, nullptr);
   s.png("split_express");
@@ -570,7 +570,7 @@ TEST_F(MenuScreensTest, Confirmation) {
   ASSERT_EQ(g_menu.activeMenuList[4]->control, M_ACTION);
   T_MENU_vAskConfirmation();
   ASSERT_TRUE(g_menu.bConfirmActive);
-  Screen s;
+  DrawScreen s;
   s.sea();
   T_MENU_vDrawMainMenuLayer(&s.bmp, nullptr);
   T_MENU_vDrawConfirmMenuLayer(&s.bmp, nullptr);

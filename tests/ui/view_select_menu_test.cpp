@@ -40,7 +40,7 @@ const bool registered_flags = test_state::add_check(
     test_state::Check{"a views-menu row left registered: clear it with GUI_vSetViewRegisteration(layer, FALSE)",
                       flags_clear, clear_flags});
 
-void draw_nothing(BITMAP*, WINDOW_SPECIFICATION*) {}
+void select_draw_nothing(BITMAP*, WINDOW_SPECIFICATION*) {}
 
 FOURCHARID id_of(const char* s) { return MAKE_FOURCHARID(s[0], s[1], s[2], s[3]); }
 
@@ -162,7 +162,7 @@ class ViewSelectMenu : public ui_test::UiTest {
     MSG_REGISTER_LAYER msg{};
     msg.layer = static_cast<LAYER_ID>(layer);
     msg.where_used = USED_BY_NONE;
-    msg.pDrawFunction = draw_nothing;
+    msg.pDrawFunction = select_draw_nothing;
     msg.fcidDisplayFlag = id_of(id);
     msg.bDisplay = TRUE;
     msg.eLocation = SPLIT_FULL_WINDOW;

@@ -15,7 +15,7 @@ namespace {
 
 using info_test::id;
 
-constexpr COLOR kBack = 0x0001;
+constexpr COLOR kBoxBack = 0x0001;
 constexpr COLOR kBar = 0xF800;
 constexpr COLOR kText = 0xFFFF;
 
@@ -57,7 +57,7 @@ TEST_F(InfoBox, BarAtTheBottomKeepsItsHeightAndAboveItGrowsByOneEachWay) {
   };
   const Case cases[] = {{0, 0, 9}, {1, 0, 11}, {2, 1, 12}, {-20, 29, 40}};  // -20: 20 below the top of 50
   for (const Case& c : cases) {
-    Canvas canvas(40, 50, kBack);
+    Canvas canvas(40, 50, kBoxBack);
     T_INFO_vDrawInfoBar(&canvas.bmp, 10, 10, 5, c.y, IBS_BLACK_BAR);
     const std::vector<int> rows = rows_of(canvas, 7, kBar);
     ASSERT_FALSE(rows.empty()) << c.y;
@@ -65,15 +65,15 @@ TEST_F(InfoBox, BarAtTheBottomKeepsItsHeightAndAboveItGrowsByOneEachWay) {
     EXPECT_EQ(rows.back(), c.last) << c.y;
     EXPECT_EQ(static_cast<int>(rows.size()), c.last - c.first + 1) << c.y;
     // Width 10 from x 5.
-    EXPECT_EQ(canvas.at(4, c.first), kBack);
+    EXPECT_EQ(canvas.at(4, c.first), kBoxBack);
     EXPECT_EQ(canvas.at(5, c.first), kBar);
     EXPECT_EQ(canvas.at(14, c.first), kBar);
-    EXPECT_EQ(canvas.at(15, c.first), kBack);
+    EXPECT_EQ(canvas.at(15, c.first), kBoxBack);
   }
   // A negative x counts from the right edge.
-  Canvas canvas(40, 50, kBack);
+  Canvas canvas(40, 50, kBoxBack);
   T_INFO_vDrawInfoBar(&canvas.bmp, 10, 10, -10, 0, IBS_BLACK_BAR);
-  EXPECT_EQ(canvas.at(29, 0), kBack);
+  EXPECT_EQ(canvas.at(29, 0), kBoxBack);
   EXPECT_EQ(canvas.at(30, 0), kBar);
   EXPECT_EQ(canvas.at(39, 0), kBar);
 }
@@ -102,10 +102,10 @@ TEST_F(InfoBox, EveryStyleFillsWithItsEntryOrNothing) {
   };
   for (const Case& c : cases) {
     if (c.entry != 0) gCOLOR_pcolColorTable[c.entry] = static_cast<COLOR>(0x1234 + c.entry);
-    Canvas canvas(60, 60, kBack);
+    Canvas canvas(60, 60, kBoxBack);
     T_INFO_vDrawInfoBar(&canvas.bmp, 40, 40, 10, 0, c.style);
     if (c.entry == 0) {
-      EXPECT_TRUE(canvas.painted(kBack).empty()) << c.style;
+      EXPECT_TRUE(canvas.painted(kBoxBack).empty()) << c.style;
     } else {
       EXPECT_EQ(canvas.at(30, 20), gCOLOR_pcolColorTable[c.entry]) << c.style;
     }
@@ -113,7 +113,7 @@ TEST_F(InfoBox, EveryStyleFillsWithItsEntryOrNothing) {
   // The rounded border: its outline in entry 130, the fill inside.
   gCOLOR_pcolColorTable[130] = 0x0F0F;
   gCOLOR_pcolColorTable[128] = 0x7777;
-  Canvas canvas(60, 60, kBack);
+  Canvas canvas(60, 60, kBoxBack);
   T_INFO_vDrawInfoBar(&canvas.bmp, 40, 40, 10, 0, IBS_GRAY_ROUNDED_BORDER);
   EXPECT_EQ(canvas.at(10, 20), 0x0F0F);
   EXPECT_EQ(canvas.at(12, 20), 0x0F0F);
@@ -130,7 +130,7 @@ TEST_F(InfoBox, EveryStyleFillsWithItsEntryOrNothing) {
 
 TEST_F(InfoBox, FiveCharacterValueStepsTheFontDown) {
   put_float("IVLT", 123.4f, D_VOLTAGE);
-  Canvas canvas(400, 120, kBack);
+  Canvas canvas(400, 120, kBoxBack);
   // Large tenths: the tenths follow the value font, so the width is the text's.
   const S32 w = T_INFO_nDrawDigitsInfoBox(&canvas.bmp, 0, 100, 0, 0, FOURCC("IVLT"), T_INFO_pFont(71), T_INFO_pFont(14),
                                           T_INFO_pFont(71), LARGE_TENTHS, IBS_NONE, INSTRUMENTATION_JUSTIFY_RIGHT, 0);
@@ -155,7 +155,7 @@ TEST_F(InfoBox, FiveCharacterValueStepsTheFontDown) {
 }
 
 TEST_F(InfoBox, AbsentItemShowsThePlaceholder) {
-  Canvas canvas(300, 100, kBack);
+  Canvas canvas(300, 100, kBoxBack);
   const S32 w =
       T_INFO_nDrawDigitsInfoBox(&canvas.bmp, 0, 80, 0, 0, FOURCC("INON"), T_INFO_pFont(44), T_INFO_pFont(14),
                                 T_INFO_pFont(44), SMALL_TENTHS, IBS_NONE, INSTRUMENTATION_JUSTIFY_RIGHT_NO_TICK, 0);
@@ -175,7 +175,7 @@ TEST_F(InfoBox, PropSpeedBoxesShowNoUnits) {
   // value's end and the title at x 98.
   for (const char* item : {"ISPD", "IPPT"}) {
     put_float(item, 5.0f, D_SPEED);
-    Canvas canvas(300, 60, kBack);
+    Canvas canvas(300, 60, kBoxBack);
     T_INFO_nDrawDigitsInfoBox(&canvas.bmp, 0, 50, 0, 0, id(item), T_INFO_pFont(26), T_INFO_pFont(14), T_INFO_pFont(26),
                               NO_TENTHS, IBS_NONE, JUSTIFY_LEFT, 0);
     const int from = 4 + static_cast<int>(text_width(26, "5")) + 1;
@@ -216,21 +216,21 @@ TEST_F(InfoBox, TitlesByTheItemShown) {
   EXPECT_STREQ((*T_INFO_pBoxTitle(FOURCC("IETF")))[0], "ETA");
   EXPECT_STREQ((*T_INFO_pBoxTitle(FOURCC("IPPT")))[0], "Prop Speed");
   EXPECT_EQ(T_INFO_pBoxTitle(FOURCC("IXYZ")), nullptr);
-  Canvas canvas(200, 40, kBack);
+  Canvas canvas(200, 40, kBoxBack);
   POINT at{0, 0};
   T_INFO_vDrawInfoBoxTitle(&canvas.bmp, &at, FOURCC("IXYZ"), T_INFO_pFont(14), 0);
-  EXPECT_TRUE(canvas.painted(kBack).empty());
+  EXPECT_TRUE(canvas.painted(kBoxBack).empty());
   T_INFO_vDrawInfoBoxTitle(&canvas.bmp, &at, FOURCC("IDEP"), T_INFO_pFont(14), 0);
-  EXPECT_FALSE(canvas.painted(kBack).empty());
+  EXPECT_FALSE(canvas.painted(kBoxBack).empty());
 }
 
 TEST_F(InfoBox, TextRightEndsAtTheGivenXAndNeverStartsLeftOfZero) {
-  Canvas canvas(200, 40, kBack);
+  Canvas canvas(200, 40, kBoxBack);
   T_INFO_vDrawTextRight(&canvas.bmp, 150, 10, &Info_Depth, T_INFO_pFont(14), 0);
   const U32 w = text_width(14, "Depth");
   EXPECT_EQ(count(canvas, 151, 0, 199, 39, kBar), 0);
   EXPECT_GT(count(canvas, 150 - static_cast<int>(w), 0, 150, 39, kBar), 10);
-  Canvas narrow(200, 40, kBack);
+  Canvas narrow(200, 40, kBoxBack);
   T_INFO_vDrawTextRight(&narrow.bmp, 5, 10, &Info_Depth, T_INFO_pFont(14), 0);
   EXPECT_GT(count(narrow, static_cast<int>(w) - 3, 0, static_cast<int>(w) + 2, 39, kBar), 0);
 }
