@@ -589,18 +589,18 @@ TEST_F(View2D, TheLowestLabelsStandAboveTheManOverboardBar) {
     static U32 s_bar = 0;
     s_bar = bar;
     ui.table.T_INFO_u32NavigationBarHeight = [] { return s_bar; };
-    G_BMP_vSet(page, kPage);
+    G_BMP_vSet(page, kViewPage);
     vDrawDepthScale(page, 0, 799, 0, 20, 480, FALSE, FALSE, FALSE, 0);
     T_N_HISTORY_vDrawSonar2DFreqency(page, 20, 0, 700, 10);
     const S32 y = static_cast<S32>(bar);
     // Each label's box begins on the bar's top row and nothing is drawn
     // under it.
-    EXPECT_NE(at(797, y), kPage) << "depth label";
-    EXPECT_NE(at(22, y), kPage) << "frequency label";
+    EXPECT_NE(at(797, y), kViewPage) << "depth label";
+    EXPECT_NE(at(22, y), kViewPage) << "frequency label";
     if (y > 0) {
-      EXPECT_EQ(at(797, y - 1), kPage) << "depth label";
-      EXPECT_EQ(at(22, y - 1), kPage) << "frequency label";
-      EXPECT_EQ(run(kPage, 0), std::make_pair(S32{0}, S32{799}));
+      EXPECT_EQ(at(797, y - 1), kViewPage) << "depth label";
+      EXPECT_EQ(at(22, y - 1), kViewPage) << "frequency label";
+      EXPECT_EQ(run(kViewPage, 0), std::make_pair(S32{0}, S32{799}));
     }
   }
 }

@@ -22,7 +22,7 @@ constexpr SINT kW = 1024, kH = 768;
 constexpr COLOR kWater = 0x0010;
 
 vc2::Feature area(Points ring, std::uint8_t flags = 2) { return vc2::Feature{{vc2::Vector{flags, std::move(ring)}}}; }
-vc2::Feature line(Points pts, std::uint8_t flags = 2) { return vc2::Feature{{vc2::Vector{flags, std::move(pts)}}}; }
+vc2::Feature drawn_line(Points pts, std::uint8_t flags = 2) { return vc2::Feature{{vc2::Vector{flags, std::move(pts)}}}; }
 
 // A coast running north-south at x 2000 on a map of 4096 x 2048 native
 // pixels: land to the west (its map-border edges hidden), a lake in it, the
@@ -32,7 +32,7 @@ std::vector<vc2::Layer> coast() {
   land.features.push_back(vc2::Feature{{vc2::Vector{3, {{2000, 2048}, {0, 2048}, {0, 0}, {2000, 0}}},
                                         vc2::Vector{0, {{2000, 0}, {2000, 2048}}}}});
   vc2::Layer lake{58, 25, 1, {area({{1700, 900}, {1800, 900}, {1800, 1000}, {1700, 1000}, {1700, 900}})}};
-  vc2::Layer shore{61, 27, 1, {line({{2000, 0}, {2000, 2048}})}};
+  vc2::Layer shore{61, 27, 1, {drawn_line({{2000, 0}, {2000, 2048}})}};
   vc2::Layer islets{60, 26, 1, {vc2::Feature{{vc2::Vector{2, {{2200, 1000}, {2300, 1100}}}}}}};
   return {land, lake, shore, islets};
 }
@@ -158,7 +158,7 @@ TEST_F(Draw, ACheckpointAnsweringTrueStopsAtTheNextStep) {
     const int x = 1600 + 100 * i;
     land.features.push_back(area({{x, 1000}, {x + 40, 1000}, {x + 40, 1040}, {x, 1040}, {x, 1000}}));
   }
-  vc2::Layer shore{61, 27, 1, {line({{1000, 500}, {3000, 1500}})}};
+  vc2::Layer shore{61, 27, 1, {drawn_line({{1000, 500}, {3000, 1500}})}};
   for (int stopAt : {1, 3, 6}) {
     SCOPED_TRACE(stopAt);
     pixels_.assign(pixels_.size(), kWater);
@@ -186,7 +186,7 @@ TEST_F(Draw, HiddenVectorsDrawNothingAndTheirTwinsDo) {
   for (std::uint8_t flags : {3, 2}) {
     SCOPED_TRACE(static_cast<int>(flags));
     pixels_.assign(pixels_.size(), kWater);
-    vc2::Layer shore{61, 27, 1, {line({{1800, 900}, {2200, 1100}, {2200, 1200}}, flags)}};
+    vc2::Layer shore{61, 27, 1, {drawn_line({{1800, 900}, {2200, 1100}, {2200, 1200}}, flags)}};
     view({shore});
     EXPECT_EQ(draw_all(), std::vector<ERRORCODE>{VENDOR_END});
     EXPECT_EQ(count(colour(27)), flags == 3 ? 0 : 201 + 50);
@@ -222,7 +222,7 @@ TEST_F(Draw, LayerListsChooseTheLayersAndGroups) {
 
 TEST_F(Draw, CreekBedsAndNatureOfSeabedDrawOnlyWhileSwitchedOn) {
   std::vector<vc2::Layer> layers{
-      vc2::Layer{PL_LAYER_CREEK_BEDS, 30, 1, {line({{1900, 1000}, {2100, 1000}})}},
+      vc2::Layer{PL_LAYER_CREEK_BEDS, 30, 1, {drawn_line({{1900, 1000}, {2100, 1000}})}},
       vc2::Layer{PL_LAYER_NATURE_OF_SEABED, 31, 1, {area({{2100, 800}, {2200, 800}, {2200, 900}, {2100, 800}})}}};
   for (BOOL on : {FALSE, TRUE}) {
     SCOPED_TRACE(on);

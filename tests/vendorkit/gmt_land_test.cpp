@@ -33,8 +33,8 @@ struct Region {
 
 void PrintTo(const Region& r, std::ostream* os) { *os << r.name; }
 
-constexpr SINT kW = 1024, kH = 768;
-constexpr COLOR kWater = 0x0001;
+constexpr SINT kGmtW = 1024, kGmtH = 768;
+constexpr COLOR kGmtWater = 0x0001;
 
 class GmtLand : public ::testing::TestWithParam<Region> {};
 
@@ -60,24 +60,24 @@ TEST_P(GmtLand, LandAndWaterMatchGmtSelectAwayFromTheShore) {
   POINT centre{};
   ASSERT_EQ(nv_DegrToMeter(&centreDeg, &centre), NV_OK);
   MAPCONTEXT2 map{};
-  ASSERT_TRUE(guarded([&] { ASSERT_EQ(chart_view::on(&map, header, zoom, centre, kW, kH), VENDOR_OK); }));
+  ASSERT_TRUE(guarded([&] { ASSERT_EQ(chart_view::on(&map, header, zoom, centre, kGmtW, kGmtH), VENDOR_OK); }));
   POINT centreRel{};
   POINT centrePixel{};
   ASSERT_EQ(ch2_MeterToPixel(&map, &centre, &centrePixel), VENDOR_OK);
   ASSERT_EQ(ch2_RelativePixels(&map, &centrePixel, &centreRel), VENDOR_OK);
 
   static std::vector<COLOR> pixels;
-  pixels.assign(static_cast<size_t>(kW * kH), kWater);
+  pixels.assign(static_cast<size_t>(kGmtW * kGmtH), kGmtWater);
   static std::array<COLOR, GR_PALETTE_ENTRIES> palette;
   for (U32 i = 0; i < GR_PALETTE_ENTRIES; ++i) palette[i] = static_cast<COLOR>(0x100 + i);
   vendor_kit::reset();
   ASSERT_EQ(gr_SetColorPalette(palette.data()), VENDOR_OK);
   GR_CONTEXT gc{};
-  ASSERT_EQ(gr_InitGC(&gc, kW, kH, pixels.data()), VENDOR_OK);
+  ASSERT_EQ(gr_InitGC(&gc, kGmtW, kGmtH, pixels.data()), VENDOR_OK);
   GP_ROTCONTEXT rot{};
   gr_ResetRotationContext(&rot);
   PLTK_WINDOWINFO win{};
-  const POINT offset{kW / 2, kH / 2};
+  const POINT offset{kGmtW / 2, kGmtH / 2};
   ASSERT_EQ(pltr_InitWL(&win, &gc, &rot, &centreRel, &offset), VENDOR_OK);
   ASSERT_EQ(plt_SetLayerOnOff(&win, &map, 2, nullptr, nullptr), VENDOR_OK);
   int layers = 0;
@@ -123,8 +123,8 @@ TEST_P(GmtLand, LandAndWaterMatchGmtSelectAwayFromTheShore) {
     return mm;
   };
   std::vector<std::pair<int, int>> samples;
-  for (int y = 5; y < kH; y += 16) {
-    for (int x = 5; x < kW; x += 16) samples.emplace_back(x, y);
+  for (int y = 5; y < kGmtH; y += 16) {
+    for (int x = 5; x < kGmtW; x += 16) samples.emplace_back(x, y);
   }
   const POINT lb = metres_of(0, 0);
   const double pixel = static_cast<double>(header.slTopInMercatorMeters - header.slBottomInMercatorMeters) /
@@ -136,7 +136,7 @@ TEST_P(GmtLand, LandAndWaterMatchGmtSelectAwayFromTheShore) {
       const double a = angle(rng), d = away(rng);
       const int x = static_cast<int>(std::lround((p.x - lb.x) / pixel + d * std::cos(a)));
       const int y = static_cast<int>(std::lround((p.y - lb.y) / pixel + d * std::sin(a)));
-      if (x >= 0 && x < kW && y >= 0 && y < kH) samples.emplace_back(x, y);
+      if (x >= 0 && x < kGmtW && y >= 0 && y < kGmtH) samples.emplace_back(x, y);
     }
   }
   // Away from every shoreline by more than a native pixel.
@@ -163,7 +163,7 @@ TEST_P(GmtLand, LandAndWaterMatchGmtSelectAwayFromTheShore) {
     POSITION deg{};
     ASSERT_EQ(nv_MeterToDegr(&m, &deg), NV_OK);
     query << deg.lon << ' ' << deg.lat << ' ' << kept.size() << '\n';
-    const COLOR c = pixels[static_cast<size_t>((kH - 1 - y) * kW + x)];
+    const COLOR c = pixels[static_cast<size_t>((kGmtH - 1 - y) * kGmtW + x)];
     ours.push_back(c == 0x100 + 26 ? 1 : 0);  // land or islet; water and lakes are wet
     kept.emplace_back(x, y);
   }
