@@ -23,9 +23,12 @@ constexpr U64 kVirtualPollNs = 1000000;  // 1 ms
 // Deadlines of the threads in a virtual sleep, and of those in a timed wait
 // on a condition; both guarded by s_sleepers_mutex (a leaf lock: it is taken
 // under the waiter's own mutex and nothing is taken under it).
+// Both tables outlive the process's static destructors (never freed): a task
+// thread may still be in a virtual sleep or wait when the process ends, and
+// must not then touch a destroyed table.
 std::mutex s_sleepers_mutex;
-std::multiset<U64> s_sleepers;
-std::multimap<U64, pthread_t> s_waiters;
+std::multiset<U64>& s_sleepers = *new std::multiset<U64>;
+std::multimap<U64, pthread_t>& s_waiters = *new std::multimap<U64, pthread_t>;
 
 U64 host_mono_ns() {
   timespec ts{};

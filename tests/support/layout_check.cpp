@@ -54,10 +54,8 @@ int later_fill_holding(const std::vector<DrawRecord>& r, size_t after, const Box
 }  // namespace
 
 bool covering_layer(int layer) {
-  // The menu and dialog layers up to the power-key menu, the status bar that
-  // blinks over the view ("Simulation", "Playback", "Recording") and the
-  // date dialog.
-  return (layer >= 283 && layer <= 343) || layer == 345 || layer == 351;
+  // The menu and dialog layers up to the power-key menu, and the date dialog.
+  return (layer >= 283 && layer <= 343) || layer == 351;
 }
 
 bool parse_draw_log(const std::string& body, DrawLog* out, std::string* error) {

@@ -10,10 +10,10 @@
 //    layer runs through, or a line that another layer (not a menu's) drew
 //    over it, where the line is still on the screen;
 //  - a text that a later opaque fill cuts ("a bar that hides another"),
-//    unless the fill belongs to a menu, dialog or the blinking status bar
-//    drawn over another layer's picture (a menu covers the view under it by
-//    design) or the fill is of the text's own layer and holds all of it (the
-//    layer paints that part again, as the line under a menu's cursor does);
+//    unless the fill belongs to a menu or dialog layer drawn over another
+//    layer's picture (a menu covers the view under it by design) or the
+//    fill is of the text's own layer and holds all of it (the layer paints
+//    that part again, as the line under a menu's cursor does);
 //  - a menu or dialog layer that puts a picture beyond the box of its own
 //    fills, lines and texts (it hides the view where it shows no menu);
 //  - pixels of the screen that nothing painted in the frame: they still
@@ -56,8 +56,7 @@ std::uint64_t screen_checksum(const DecodedPng& img);
 // The faults of one frame, one line each (empty: none).
 std::vector<std::string> layout_faults(const DrawLog& log, const DecodedPng& img);
 
-// Layers drawn over others by design: menus, dialogs, notes, the power-key
-// menu and the blinking status bar.
+// Layers drawn over others by design: menus, dialogs, notes and the power-key menu.
 bool covering_layer(int layer);
 
 // Reads the screen PNG and the log until both are of one frame and `ready`
