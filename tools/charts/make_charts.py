@@ -382,20 +382,20 @@ def _write_one(args):
 
 def write_pyramid(outdir, only=None, jobs=1, log=sys.stderr):
     os.makedirs(outdir, exist_ok=True)
-    todo = [(n, r, b, outdir) for n, r, b in PYRAMID if not only or n in only]
+    pending = [(n, r, b, outdir) for n, r, b in PYRAMID if not only or n in only]
     unknown = set(only or []) - {n for n, _, _ in PYRAMID}
     if unknown:
         raise SystemExit("make_charts.py: no chart named %s" % ", ".join(sorted(unknown)))
     # Longest first, so that parallel jobs end together.
-    todo.sort(key=lambda t: ("high", "intermediate", "low", "crude").index(t[1]))
+    pending.sort(key=lambda t: ("high", "intermediate", "low", "crude").index(t[1]))
     results = []
     if jobs > 1:
         with multiprocessing.get_context("fork").Pool(jobs) as pool:
-            for r in pool.imap_unordered(_write_one, todo):
+            for r in pool.imap_unordered(_write_one, pending):
                 print("%s: %d bytes in %.1f s" % r, file=log)
                 results.append(r)
     else:
-        for t in todo:
+        for t in pending:
             r = _write_one(t)
             print("%s: %d bytes in %.1f s" % r, file=log)
             results.append(r)
