@@ -82,15 +82,20 @@ ERRORCODE read_map(SINT iChartId, const FILE_HEADER& h, SINT texts, SINT index, 
   return VENDOR_OK;
 }
 
+// The file's header with its counts of maps and texts.
+ERRORCODE read_directory(SINT iChartId, FILE_HEADER* h, SINT* maps, SINT* texts) {
+  const ERRORCODE code = read_header(iChartId, h);
+  if (code != VENDOR_OK) return code;
+  return read_counts(iChartId, *h, maps, texts);
+}
+
 }  // namespace
 
 ERRORCODE ch2_GetMapDirectoryCount(SINT iChartId, SINT* piCount) {
   if (piCount == nullptr) return VENDOR_ERR_ARGUMENT;
   FILE_HEADER h;
-  ERRORCODE code = read_header(iChartId, &h);
-  if (code != VENDOR_OK) return code;
   SINT maps = 0, texts = 0;
-  code = read_counts(iChartId, h, &maps, &texts);
+  ERRORCODE code = read_directory(iChartId, &h, &maps, &texts);
   if (code != VENDOR_OK) return code;
   *piCount = maps;
   return VENDOR_OK;
@@ -107,10 +112,8 @@ ERRORCODE ch2_LoadMapDirectory(SINT iChartId, MAPDIRECTORY2* pDir, SINT iFirst) 
     return VENDOR_ERR_ARGUMENT;
   }
   FILE_HEADER h;
-  ERRORCODE code = read_header(iChartId, &h);
-  if (code != VENDOR_OK) return code;
   SINT maps = 0, texts = 0;
-  code = read_counts(iChartId, h, &maps, &texts);
+  ERRORCODE code = read_directory(iChartId, &h, &maps, &texts);
   if (code != VENDOR_OK) return code;
   SINT n = 0;
   for (SINT i = iFirst; i < maps && n < pDir->iMaxMaps; ++i, ++n) {
