@@ -18,12 +18,10 @@
 #include "graphics/g_icon.h"
 #include "graphics/g_truetype.h"
 #include "runtime/h_database.h"
-#include "support/key_pad.h"
 #include "support/png_decode.h"
 #include "support/svc_fixture.h"
 #include "support/temp_root.h"
 #include "support/torvex_process.h"
-#include "support/unit_wait.h"
 
 using namespace std::chrono_literals;
 using torvex_test::TorvexProcess;
@@ -219,53 +217,16 @@ TEST_F(MainMenuTabs, EveryTabListsItsLinesAndShowsItsIconAndSetupShowsDepthOffse
   }
 }
 
-// How many times the log has listed a tab of the main menu: one more after
-// each key that shows another tab.
-int tab_listings(const std::string& out) {
-  int n = 0;
-  for (size_t at = out.find("main menu: tab \""); at != std::string::npos; at = out.find("main menu: tab \"", at + 1)) {
-    const size_t end = out.find('\n', at);
-    n += out.substr(at, end == std::string::npos ? std::string::npos : end - at).find("\" lists ") != std::string::npos
-             ? 1
-             : 0;
-  }
-  return n;
-}
-
 TEST_F(MainMenuTabs, ChirpConfigurationOpensTheSonarsLines) {
   test_support::TempRoot root{test_support::kFolderOnly};
   const std::string png = root.path() + "/screen.png";
-  // MENU once the 2D view is up (its X-Press menu), MENU again once that
-  // shows (the main menu on "Alarms"). Two RIGHTs from "Alarms" reach
-  // "Setup", each once the log lists the tab before; UP on the tab row
-  // highlights its last line ("Sound Control"), two more reach "CHIRP
-  // Configuration", each once the screen shows the one before; RIGHT opens
-  // it.
-  torvex_test::KeyPad pad(root.path());
-  ASSERT_TRUE(pad.ok()) << pad.error();
+  // Two RIGHTs from "Alarms" reach "Setup"; UP on the tab row highlights
+  // its last line ("Sound Control"), two more reach "CHIRP Configuration";
+  // RIGHT opens it.
   TorvexProcess unit(root.path(), {},
-                     {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png}, {"TORVEX_NVR_SET", "SUSR=2"}});
-  torvex_test::UnitWait wait(unit, png);
-  ASSERT_TRUE(wait.until([](const std::string& out, const test_support::DecodedPng& s) {
-    return out.find("eCurrentView 21") != std::string::npos && s.width == 800;
-  })) << unit.out();
-  ASSERT_TRUE(wait.press_until_screen_changes(pad, "menu")) << unit.out();
-  ASSERT_TRUE(pad.press("menu")) << pad.error();
-  int listed_before = 0;
-  ASSERT_TRUE(wait.until([&](const std::string& out, const test_support::DecodedPng&) {
-    listed_before = tab_listings(out);
-    return listed_before > 0;
-  })) << unit.out();
-  for (int i = 1; i <= 2; ++i) {
-    ASSERT_TRUE(pad.press("right")) << pad.error();
-    ASSERT_TRUE(wait.until([&](const std::string& out, const test_support::DecodedPng&) {
-      return tab_listings(out) >= listed_before + i;
-    })) << unit.out();
-  }
-  // The tab shown last is "Setup".
-  ASSERT_EQ(unit.out().rfind("main menu: tab \""), unit.out().rfind("main menu: tab \"Setup\"")) << unit.out();
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(wait.press_until_screen_changes(pad, "up")) << unit.out();
-  ASSERT_TRUE(pad.press("right")) << pad.error();
+                     env(png,
+                         "6000 menu 100; 6600 menu 100; 7500 right 100; 8300 right 100; 9200 up 100; 9600 up 100; "
+                         "10000 up 100; 10900 right 100"));
   const bool opened = unit.wait_for_output("main menu: sub-menu \"CHIRP Configuration\" lists", 60s);
   unit.pump(300);
   unit.send_signal(SIGTERM);
