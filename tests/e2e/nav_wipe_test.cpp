@@ -87,6 +87,9 @@ TEST(NavWipe, FormatNavDirectoriesWipesTheNavigationFlash) {
     for (const char* key : {"menu", "down", "down", "down", "right", "down", "down", "down", "right"}) {
       EXPECT_TRUE(wait.press_until_screen_changes(pad, key)) << key << "\n" << unit.out();
     }
+    // The question's dialog takes the keys a moment after it shows: the
+    // answer goes once it holds them.
+    EXPECT_TRUE(wait.output("keyboard: M_MESSAGEBOX claims cursor")) << unit.out();
     EXPECT_TRUE(pad.press("right")) << pad.error();
     // The notice shows while the flash is wiped, until the unit ends: look
     // for it in the screen while the unit runs, and in its last screen.
