@@ -14,14 +14,14 @@
 
 namespace {
 
-using image32_rows_check::expect_rows_match_reference;
+using image32_rows_check::rows_differ_from_reference;
 
 TEST(Image32Rows, EveryIconOfThePictureListMatchesThePixelDrawingAtEveryEdge) {
   ASSERT_GT(std::size(g_apAllImage32Icons), 100u);
   for (const ICON* icon : g_apAllImage32Icons) {
     ASSERT_NE(nullptr, icon);
     ASSERT_EQ(ICON_PNG_IMAGE32, icon->eCompression);
-    expect_rows_match_reference(*icon, "icon " + std::to_string(&icon - g_apAllImage32Icons));
+    EXPECT_EQ(rows_differ_from_reference(*icon, "icon " + std::to_string(&icon - g_apAllImage32Icons)), "");
   }
 }
 
@@ -57,7 +57,7 @@ TEST(Image32Rows, RandomRecordsWithRunsMatchThePixelDrawingAtEveryEdge) {
     const S32 w = wd(rng), h = hd(rng);
     const std::vector<U8> records = random_records(rng, w, h);
     const ICON icon{records.data(), nullptr, w, h, ICON_PNG_IMAGE32};
-    expect_rows_match_reference(icon, "random picture " + std::to_string(i));
+    EXPECT_EQ(rows_differ_from_reference(icon, "random picture " + std::to_string(i)), "");
   }
 }
 

@@ -36,7 +36,7 @@ TEST(FlasherIconRows, EveryFlasherPictureMatchesThePixelDrawingAtEveryEdge) {
   for (size_t k = 0; k < icons.size(); ++k) {
     const ICON* icon = icons[k];
     if (icon == nullptr || icon->eCompression != ICON_PNG_IMAGE32 || icon->pBitmap == nullptr) continue;
-    image32_rows_check::expect_rows_match_reference(*icon, "flasher picture " + std::to_string(k));
+    EXPECT_EQ(image32_rows_check::rows_differ_from_reference(*icon, "flasher picture " + std::to_string(k)), "");
     ++checked;
   }
   // The frames and the ring at least are pictures of records.

@@ -84,8 +84,9 @@ inline std::vector<S32> positions(S32 size, S32 lo, S32 hi) {
 
 // Draws the icon by rows and by the reference at every edge position of the
 // clip rectangle (along x at three heights, along y at three columns: below
-// or left of, inside, above or right of) and wants the same page each time.
-inline void expect_rows_match_reference(const ICON& icon, const std::string& name) {
+// or left of, inside, above or right of): the positions where the pages
+// differ (the first three, and how many), empty when every page is the same.
+inline std::string rows_differ_from_reference(const ICON& icon, const std::string& name) {
   const S32 w = icon.nWidth;
   const S32 h = icon.nHeight;
   const S32 margin = 3;
@@ -102,6 +103,7 @@ inline void expect_rows_match_reference(const ICON& icon, const std::string& nam
     for (S32 x : {L - w / 2, L + 1, R - w / 2 + 1}) at.push_back(POINT{x, y});
   Page rows(pw, ph, margin), ref(pw, ph, margin);
   int failures = 0;
+  std::string why;
   for (const POINT& p : at) {
     rows.words = base.words;
     ref.words = base.words;
@@ -110,10 +112,12 @@ inline void expect_rows_match_reference(const ICON& icon, const std::string& nam
     G_IMAGE32_vPutOld(&rows.bmp, &icon, &p);
     reference_put(&ref.bmp, &icon, &p);
     if (rows.words != ref.words && ++failures <= 3) {
-      ADD_FAILURE() << name << " (" << w << " x " << h << ") at (" << p.x << ", " << p.y << ") differs";
+      why += name + " (" + std::to_string(w) + " x " + std::to_string(h) + ") at (" + std::to_string(p.x) + ", " +
+             std::to_string(p.y) + ") differs\n";
     }
   }
-  EXPECT_EQ(0, failures) << name;
+  if (failures > 3) why += name + ": " + std::to_string(failures) + " positions differ\n";
+  return why;
 }
 
 }  // namespace image32_rows_check
