@@ -441,29 +441,23 @@ SINT ch2_ReadWord(CHARTCONTEXT2* pChartContext) {
 UINT32 ch2_ReadLong(CHARTCONTEXT2* pChartContext) { return read_value(pChartContext, 4); }
 
 // The older cursor goes through a new one; its address advances with it.
+template <typename Read>
+auto through_cursor(CHART_CONTEXT* pChartContext, Read read) {
+  CHARTCONTEXT2 c{pChartContext->ChartId, pChartContext->Address};
+  const auto v = read(&c);
+  pChartContext->Address = c.Address;
+  return v;
+}
+
 void ch_ReadBlock(CHART_CONTEXT* pChartContext, UINT NumberOfBytes, UCHAR* Buffer) {
-  CHARTCONTEXT2 c{pChartContext->ChartId, pChartContext->Address};
-  ch2_ReadBlock(Buffer, static_cast<SINT>(NumberOfBytes), &c);
-  pChartContext->Address = c.Address;
+  through_cursor(pChartContext, [&](CHARTCONTEXT2* c) {
+    ch2_ReadBlock(Buffer, static_cast<SINT>(NumberOfBytes), c);
+    return 0;
+  });
 }
-SINT ch_ReadByte(CHART_CONTEXT* pChartContext) {
-  CHARTCONTEXT2 c{pChartContext->ChartId, pChartContext->Address};
-  const SINT v = ch2_ReadByte(&c);
-  pChartContext->Address = c.Address;
-  return v;
-}
-SINT ch_ReadWord(CHART_CONTEXT* pChartContext) {
-  CHARTCONTEXT2 c{pChartContext->ChartId, pChartContext->Address};
-  const SINT v = ch2_ReadWord(&c);
-  pChartContext->Address = c.Address;
-  return v;
-}
-UINT32 ch_GetChUDblWord(CHART_CONTEXT* pChartContext) {
-  CHARTCONTEXT2 c{pChartContext->ChartId, pChartContext->Address};
-  const UINT32 v = ch2_ReadLong(&c);
-  pChartContext->Address = c.Address;
-  return v;
-}
+SINT ch_ReadByte(CHART_CONTEXT* pChartContext) { return through_cursor(pChartContext, ch2_ReadByte); }
+SINT ch_ReadWord(CHART_CONTEXT* pChartContext) { return through_cursor(pChartContext, ch2_ReadWord); }
+UINT32 ch_GetChUDblWord(CHART_CONTEXT* pChartContext) { return through_cursor(pChartContext, ch2_ReadLong); }
 SLONG ch_GetChSDblWord(CHART_CONTEXT* pChartContext) {
   return static_cast<SLONG>(ch_GetChUDblWord(pChartContext));
 }
