@@ -22,6 +22,7 @@
 #include "card/t_mmc_record.h"
 #include "card/t_mmc_profile.h"
 #include "card/t_mmc_update.h"
+#include "chart/t_chart_images.h"
 #include "chart/u_chart_cache.h"
 #include "graphics/g_color.h"
 #include "graphics/g_buffers.h"
@@ -446,7 +447,8 @@ void wire_unit() {
       .ASTRO_bGetDateTomorrow = d.ASTRO_bGetDateTomorrow,
       // Not built: the chart task.
       .T_CHART_u32SourceMode = d.T_CHART_u32SourceMode,
-      .T_CHART_vpAlloc = d.T_CHART_vpAlloc,
+      // The chart image cache's buffer, which the flash maintenance borrows.
+      .T_CHART_vpAlloc = T_CHART_vpAlloc,
       .T_CHART_LAYER_vSetupDatabaseItems = d.T_CHART_LAYER_vSetupDatabaseItems,
   };
   UNIT_vSetHooks(&table);
