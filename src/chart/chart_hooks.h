@@ -1,0 +1,71 @@
+// The chart area's calls up and across: into the chart sources not built yet
+// (the chart layer list, the lake-chart source and its library, the in-house
+// engine) and up into the navigation overlay and the live map.
+//
+// One table of hooks. Each default does the least its caller needs and never
+// pretends to more (every entry says what its default does). The unit's
+// table is installed by src/app/wiring.cpp before the tasks start; tests
+// install doubles that start from CHART_defaultHooks() and restore the
+// defaults on teardown.
+#pragma once
+
+#include "chart/chart_types.h"
+#include "chart/nav_view_info.h"
+#include "runtime/types.h"
+
+struct CHART_HOOKS {
+  // ---- Lake-chart source ----
+  // U_CHART_GENERIC_vChartCardOpen: switches to the lake-chart library on
+  // entry u32Index of the chart layer list (after closing the current
+  // source). Default: nothing opened (the mode stays what the close left).
+  void (*chartCardOpenShoalcraft)(U32 u32Index, U32 nMapX, U32 nMapY, BOOLEAN bBaseMap);
+  // A lake-chart instance is open. Default: FALSE (no lake-chart source).
+  BOOLEAN (*shoalcraftInstanceOpen)();
+  // U_CHART_GENERIC_vRenderChart_Shoalcraft: renders the view into
+  // pNVI->pBitmap with the open lake-chart instance (bRight: the second
+  // pane's settings). Default: CHART_STOPPED, nothing drawn.
+  ERRORCODE (*renderChartShoalcraft)(NAV_VIEW_INFO* pNVI, BOOLEAN bRight);
+  // The lake-chart close: destroys the instance, clears the layer list's
+  // path id, the palette, the private heap and the object-text enumeration.
+  // Default: nothing (no instance is ever open).
+  void (*closeShoalcraft)();
+  // ClChartCardName: the card name from the setup file of a card folder, at
+  // most len bytes; 1 on success. Default: 0, dst emptied (no library).
+  S32 (*ClChartCardName)(const char* pDeviceFolder, char* dst, U32 len);
+  // ClAdjustToClosestScale: the nearest scale (metres per pixel) the open
+  // card offers. Default: the scale asked for (no correction).
+  double (*ClAdjustToClosestScale)(double dMetresPerPixel);
+
+  // ---- In-house engine source ----
+  // U_CHART_GENERIC_bHasTovrineData: in-house map data are present.
+  // Default: FALSE (no engine).
+  BOOLEAN (*hasTovrineData)();
+  // Asks for a map-data re-initialisation at the next in-house render
+  // (bAddMapData). Default: nothing.
+  void (*requestTovrineMapData)();
+  // U_CHART_GENERIC_vRenderChart_Tovrine: renders the view with the engine;
+  // *pRenderingPercentage carries the previous completion in and the new
+  // one out. Default: CHART_STOPPED, nothing drawn, the percentage as it was.
+  ERRORCODE (*renderChartTovrine)(NAV_VIEW_INFO* pNVI, BOOLEAN bRight, S32* pRenderingPercentage);
+  // vCloseDuzChart: releases the engine's view and render states. Default:
+  // nothing (nothing open).
+  void (*closeTovrine)();
+
+  // ---- Navigation overlay ----
+  // T_NAV_pGetScaleBarLengths: the scale-bar row of a scale step for the
+  // user's distance unit. Default: null (no row, no bar).
+  const SCALE_BAR_LENGTHS* (*T_NAV_pGetScaleBarLengths)(S32 nChartScale);
+
+  // ---- Live map ----
+  // T_NAV_bWillRenderMWLColorBar: the live-map colour bar will be drawn
+  // beside the right-hand scale bar. Default: FALSE.
+  BOOLEAN (*T_NAV_bWillRenderMWLColorBar)();
+};
+
+// The table in force (never null).
+const CHART_HOOKS& CHART_hooks();
+// Installs a table (an atomic pointer; the table must outlive its use; null
+// restores the defaults).
+void CHART_vSetHooks(const CHART_HOOKS* pHooks);
+// The defaults, for the wiring and for doubles that change a few entries.
+const CHART_HOOKS& CHART_defaultHooks();
