@@ -269,8 +269,8 @@ void border_edge(NAV_VIEW_INFO* view, POINT a, POINT b, S32 lim) {
 }  // namespace
 
 CHART_IMAGE* T_CHART_pGetChartImage(POINT* pptCenterMM, S32 nChartRotation, S32 nChartScale, POINT* pptCenterRel,
-                                    BOOLEAN* pbCovered, BOOLEAN bHasOffset, char* ChartPathString,
-                                    U8 ChartTransparency, U8 Chart_Type, BOOLEAN bOldEyes) {
+                                    BOOLEAN* pbCovered, BOOLEAN bHasOffset, char* ChartPathString, U8 ChartTransparency,
+                                    U8 Chart_Type, BOOLEAN bOldEyes) {
   const U8 type = Chart_Type == CHART_TYPE_POPUP ? static_cast<U8>(CHART_TYPE_MAIN) : Chart_Type;
   const S32 width = static_cast<S32>(CHART_IMAGE_WIDTH);
   const S32 height = static_cast<S32>(CHART_IMAGE_HEIGHT);

@@ -44,8 +44,8 @@ inline constexpr S32 T_CHART_OVERZOOM_OTHER = 24;
 // *pptCenterRel gets the view centre's pixel in the image. The image
 // returned becomes the newest.
 CHART_IMAGE* T_CHART_pGetChartImage(POINT* pptCenterMM, S32 nChartRotation, S32 nChartScale, POINT* pptCenterRel,
-                                    BOOLEAN* pbCovered, BOOLEAN bHasOffset, char* ChartPathString,
-                                    U8 ChartTransparency, U8 Chart_Type, BOOLEAN bOldEyes);
+                                    BOOLEAN* pbCovered, BOOLEAN bHasOffset, char* ChartPathString, U8 ChartTransparency,
+                                    U8 Chart_Type, BOOLEAN bOldEyes);
 
 // TRUE when no new render is needed for the view: the existing image (may be
 // null; bCoveredByImage whether it covers the pane) is as suitable as the

@@ -143,9 +143,15 @@ TEST_F(ImageChoice, TableOfCases) {
       {"older complete and more suitable", {{.suitability = 1}, {.suitability = 0}}, REQUEST{}, 0, TRUE},
       {"older incomplete, more suitable", {{.complete = FALSE, .suitability = 1}, {}}, REQUEST{}, 1, TRUE},
       {"newer incomplete over older complete of equal suitability",
-       {{.complete = TRUE}, {.complete = FALSE}}, REQUEST{}, 1, TRUE},
+       {{.complete = TRUE}, {.complete = FALSE}},
+       REQUEST{},
+       1,
+       TRUE},
       {"unless the older one is closer in rotation",
-       {{.rotation = 10, .complete = TRUE}, {.rotation = 30, .complete = FALSE}}, REQUEST{}, 0, TRUE},
+       {{.rotation = 10, .complete = TRUE}, {.rotation = 30, .complete = FALSE}},
+       REQUEST{},
+       0,
+       TRUE},
       {"older equally close in rotation", {{.rotation = 30}, {.rotation = 30}}, REQUEST{}, 1, TRUE},
       {"centre on the image's left edge", {{.dx = -512}}, REQUEST{}, -1, TRUE},
       {"centre one pixel inside", {{.dx = -511}}, REQUEST{}, 0, FALSE},
@@ -291,7 +297,13 @@ TEST_F(ChartChoice, TableOfCases) {
       {"overzoom one past its limit", {fine}, 10, middle, 1, -1, 0, TRUE},
       {"on a card: no penalty", {{.L = 14, .removable = true}}, 14, middle, 6, 0, 0, TRUE},
       {"a card map keeps its place against a finer-fitting flash map",
-       {{.L = 13, .removable = true}, {.L = 14}}, 14, middle, 6, 0, -1, TRUE},
+       {{.L = 13, .removable = true}, {.L = 14}},
+       14,
+       middle,
+       6,
+       0,
+       -1,
+       TRUE},
       {"a card map replaces a flash map", {{.L = 13}, {.L = 14, .removable = true}}, 14, middle, 6, 1, 0, TRUE},
       {"left border just covered", {mid}, 14, {1600, 50000}, 6, 0, -25, TRUE},
       {"left border one metre short", {mid}, 14, {1599, 50000}, 6, 0, 14 - 125, FALSE},
@@ -303,11 +315,22 @@ TEST_F(ChartChoice, TableOfCases) {
       {"centre on the map's edge", {mid}, 14, {0, 50000}, 6, 0, -111, FALSE},
       {"centre outside every map", {mid}, 14, {-1, 50000}, 6, -1, 0, TRUE},
       {"map across 180: east of its left edge",
-       {{.left = 19900000, .size = 300000}}, 14, {20000000, 50000}, 6, 0, -25, TRUE},
+       {{.left = 19900000, .size = 300000}},
+       14,
+       {20000000, 50000},
+       6,
+       0,
+       -25,
+       TRUE},
       {"map across 180: west of its right edge",
-       {{.left = 19900000, .size = 300000}}, 14, {-19950000, 50000}, 6, 0, -25, TRUE},
-      {"map across 180: not between its edges",
-       {{.left = 19900000, .size = 300000}}, 14, {0, 50000}, 6, -1, 0, TRUE},
+       {{.left = 19900000, .size = 300000}},
+       14,
+       {-19950000, 50000},
+       6,
+       0,
+       -25,
+       TRUE},
+      {"map across 180: not between its edges", {{.left = 19900000, .size = 300000}}, 14, {0, 50000}, 6, -1, 0, TRUE},
   };
   for (const VIEW_CASE& c : cases) {
     SCOPED_TRACE(c.what);
@@ -413,7 +436,8 @@ TEST_F(ChartChoice, TheUsersMapSourceFiltersVendorCharts) {
     SCOPED_TRACE(c.what);
     drop_charts();
     H_DATABASE_vInit();
-    std::vector<choice_test::LOADED*> loaded = load({{.L = 12}, {.L = 13, .removable = true}, {.L = 14, .removable = true}});
+    std::vector<choice_test::LOADED*> loaded =
+        load({{.L = 12}, {.L = 13, .removable = true}, {.L = 14, .removable = true}});
     t_chart::s_eMapPickerFileType[loaded[0]->id] = CHART_SELECT_INTERNAL;
     t_chart::s_eMapPickerFileType[loaded[1]->id] = CHART_SELECT_CHART;
     t_chart::s_eMapPickerFileType[loaded[2]->id] = CHART_SELECT_FISHINGCHIP;
@@ -463,9 +487,9 @@ TEST_F(ChartChoice, AnExistingImageStaysWhileANewRenderWouldNotBeBetter) {
     view.nChartScale = 14;
     view.ptOffsetCenterMM = POINT{50000, 50000};
     view.nChartRotation = 0;
-    EXPECT_EQ(T_CHART_bIsChartImageSuitable(&view, &image, c.existing ? &existing : nullptr, 1000, FALSE,
-                                            c.coveredByImage),
-              c.expected);
+    EXPECT_EQ(
+        T_CHART_bIsChartImageSuitable(&view, &image, c.existing ? &existing : nullptr, 1000, FALSE, c.coveredByImage),
+        c.expected);
     EXPECT_EQ(image.MapContext.bHeaderSet, TRUE) << "the choice for the view is set up in the new image";
     POINT rel{};
     T_CHART_vConvertMMtoRelPixel(&image.MapContext, &view.ptOffsetCenterMM, &rel);

@@ -82,8 +82,8 @@ class ChoiceTest : public chart_test::ChartCacheTest {
                     bool removable, CHART_FILETYPE type = CHART_FILETYPE_VC2) {
     const std::string path = card_file(name);
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     LOADED& c = charts_.emplace_back();
     c.id = U_CHART_CACHE_u32OpenChartFile(DEVICE_MMC, path.c_str(), type);
     EXPECT_NE(c.id, U_CHART_CACHE_NO_FILE);

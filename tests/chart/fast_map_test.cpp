@@ -26,8 +26,8 @@ namespace {
 
 constexpr SINT kW = 1024, kH = 768;
 constexpr COLOR kBackground = 0x0001;
-constexpr COLOR kLine = 0xF800;      // kit colour 0
-constexpr COLOR kBorder = 0x07E0;    // kit colour 24
+constexpr COLOR kLine = 0xF800;    // kit colour 0
+constexpr COLOR kBorder = 0x07E0;  // kit colour 24
 
 // The outer Stockholm archipelago at GSHHG's high resolution.
 constexpr double kWest = 18.35, kSouth = 59.30, kEast = 18.85, kNorth = 59.50;
@@ -56,10 +56,10 @@ MAPCONTEXT2* s_pMap = nullptr;
 
 // Read doubles: the cache's reads with the virtual clock moved on.
 struct CLOCK_PLAN {
-  U16 layerCode = 0;     // the layer in which the jump comes
-  U32 fromVector = 0;    // at the first read with at least this many vectors taken
+  U16 layerCode = 0;   // the layer in which the jump comes
+  U32 fromVector = 0;  // at the first read with at least this many vectors taken
   U32 jumpMs = 0;
-  U32 everyReads = 0;    // or: a jump of jumpMs every this many reads
+  U32 everyReads = 0;  // or: a jump of jumpMs every this many reads
   // What happened.
   bool jumped = false;
   U32 vectorsAtJump = 0;
@@ -121,9 +121,9 @@ class FastMap : public choice_test::ChoiceTest {
     POSITION deg{kLat, kLon};
     ASSERT_EQ(nv_DegrToMeter(&deg, &centre_), NV_OK);
     map_ = MAPCONTEXT2{};
-    ASSERT_EQ(T_CHART_eChooseView(CHART_FILETYPE_VC2, step_, &centre_, &map_, &view_.ptCenterRel, 6, nullptr, nullptr,
-                                  FALSE),
-              VENDOR_OK);
+    ASSERT_EQ(
+        T_CHART_eChooseView(CHART_FILETYPE_VC2, step_, &centre_, &map_, &view_.ptCenterRel, 6, nullptr, nullptr, FALSE),
+        VENDOR_OK);
     fresh_view();
   }
   // The vectors of a layer that reach the view, walked by the kit alone.
@@ -177,7 +177,8 @@ class FastMap : public choice_test::ChoiceTest {
 };
 
 TEST_F(FastMap, ItsLinesLieOnGmtsShorelines) {
-  if (!generator::have_gmt()) GTEST_SKIP() << "gmt is not installed (scripts/deps.sh installs it): nothing to compare with";
+  if (!generator::have_gmt())
+    GTEST_SKIP() << "gmt is not installed (scripts/deps.sh installs it): nothing to compare with";
   view_stockholm();
   const std::vector<ERRORCODE> results = draw(1);
   ASSERT_EQ(results, std::vector<ERRORCODE>{VENDOR_OK});

@@ -281,7 +281,8 @@ TEST_F(SourceSwitch, PointOfSaleModeNeedsBothItemsValid) {
     SCOPED_TRACE(testing::Message() << "state " << c.state << " ipcg " << int{c.ipcg});
     H_DATABASE_vInit();
     if (c.stateWritten) set_state(c.state);
-    if (c.ipcgWritten) H_DATABASE_bUpdateEverythingBoolean(kIPCG, c.ipcg, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    if (c.ipcgWritten)
+      H_DATABASE_bUpdateEverythingBoolean(kIPCG, c.ipcg, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
     EXPECT_EQ(U_CHART_GENERIC_bIsPOSMode(), c.expected);
   }
 }
@@ -348,7 +349,7 @@ TEST_F(SourceSwitch, ACardIsValidWhenItsSlotsKindIsAboveZero) {
     S32 kind;
     U32 device;
     BOOLEAN valid;
-  } cases[] = {{0, UNKNOWN, 0, FALSE}, {0, VENDOR, 0, FALSE}, {0, SATVIEW, 0, TRUE}, {0, TOVRIEN_MAP, 0, TRUE},
+  } cases[] = {{0, UNKNOWN, 0, FALSE},   {0, VENDOR, 0, FALSE},    {0, SATVIEW, 0, TRUE}, {0, TOVRIEN_MAP, 0, TRUE},
                {1, SHOALCRAFT, 1, TRUE}, {1, SHOALCRAFT, 5, TRUE}, {1, VENDOR, 5, FALSE}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "slot " << c.slot << " kind " << c.kind << " device " << c.device);
