@@ -17,10 +17,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 
-#include "../support/ratio_main.h"
 #include "../support/services.h"
 #include "chart/t_chart_choice.h"
 #include "chart/t_chart_state.h"
@@ -83,9 +83,10 @@ void view_task() {
   }
 }
 
-}  // namespace
-
-void bench_support::before_run() {
+// The chart, the view task and the view, once, at the first run (the
+// program's set-up belongs to the cache's benchmark, whose cache this one
+// shares: one more file in it).
+void prepare() {
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/torvex_fast_map_bench_XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) std::abort();
@@ -101,7 +102,6 @@ void bench_support::before_run() {
   s_tasks[VIEWTASK - 1].TParamStartFunction = view_task;
   TASK_vSetTable(s_tasks.data());
   bench_support::start_service_tables();
-  U_CHART_CACHE_vInit();
   const U32 id = U_CHART_CACHE_u32OpenChartFile(DEVICE_MOVINAND, path.c_str(), CHART_FILETYPE_VC2);
   if (id == U_CHART_CACHE_NO_FILE) std::abort();
   s_readers = VENDORKIT_defaultHooks();
@@ -132,9 +132,9 @@ void bench_support::before_run() {
   if (L_TASK_Start(VIEWTASK) != 0) std::abort();
 }
 
-namespace {
-
 void BM_FastMapDenseCoast(benchmark::State& state) {
+  static std::once_flag once;
+  std::call_once(once, prepare);
   for (auto _ : state) {
     const int request = s_requests.fetch_add(1) + 1;
     while (s_done.load() != request) std::this_thread::yield();
