@@ -253,6 +253,11 @@ void U_CHART_GENERIC_vChartCardOpenTovrine(U32 /*u32Index*/, U32 /*nMapX*/, U32 
   H_DATABASE_bUpdateValueU32(kIPCS, s_ChartInstanceType.load(), P_NORMAL);
 }
 
+void U_CHART_GENERIC_vChartCardOpen(U32 u32Index, U32 nMapX, U32 nMapY, BOOLEAN bBaseMap) {
+  U_CHART_GENERIC_vChartCardClose();
+  CHART_hooks().chartCardOpenShoalcraft(u32Index, nMapX, nMapY, bBaseMap);
+}
+
 BOOLEAN U_CHART_GENERIC_bIsChartCardValid(U32 u32Device) {
   MutexGuard lock(RES_CHART_GENERIC);
   S32 kind = UNKNOWN;

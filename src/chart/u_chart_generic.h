@@ -70,6 +70,11 @@ void U_CHART_GENERIC_vChartCardClose();
 // "IPCS" gets the mode either way. The arguments are not used.
 void U_CHART_GENERIC_vChartCardOpenTovrine(U32 u32Index, U32 nMapX, U32 nMapY, BOOLEAN bBaseMap);
 
+// Closes the current card, then opens entry u32Index of the chart layer list
+// with the lake-chart library, which switches to CSM_SHOALCRAFT when it
+// succeeds; otherwise the mode stays what the close left.
+void U_CHART_GENERIC_vChartCardOpen(U32 u32Index, U32 nMapX, U32 nMapY, BOOLEAN bBaseMap);
+
 // ---- Cards ----
 // TRUE when the slot's card kind ("CSL0" for slot 0, "CSL1" for any other
 // value) can be read and is above 0.

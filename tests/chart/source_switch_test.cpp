@@ -263,6 +263,31 @@ TEST_F(SourceSwitch, PointOfSaleWithIpcgInvalidRendersTheSource) {
   EXPECT_EQ(L_MBOX_Receive(M_MMC), nullptr);
 }
 
+// The lake-chart open of the double: the entry it was given; entry 9 fails.
+U32 g_openedIndex = 0;
+void open_shoalcraft(U32 u32Index, U32, U32, BOOLEAN) {
+  g_openedIndex = u32Index;
+  if (u32Index != 9) U_CHART_GENERIC_vSetChartSourceMode(CSM_SHOALCRAFT);
+}
+
+TEST_F(SourceSwitch, LakeChartOpenClosesFirstAndLeavesTheModeToTheLibrary) {
+  hooks_.table.chartCardOpenShoalcraft = open_shoalcraft;
+  U_CHART_GENERIC_vChartCardOpen(2, 0, 0, FALSE);
+  EXPECT_EQ(g_calls.tovrineCloses, 1) << "the in-house source closed first";
+  EXPECT_EQ(g_openedIndex, 2u);
+  EXPECT_EQ(U_CHART_GENERIC_eGetChartSourceMode(), CSM_SHOALCRAFT);
+  EXPECT_EQ(ipcs(), static_cast<U32>(CSM_SHOALCRAFT));
+  U_CHART_GENERIC_vChartCardOpen(9, 0, 0, FALSE);
+  EXPECT_EQ(g_calls.shoalcraftCloses, 1);
+  EXPECT_EQ(U_CHART_GENERIC_eGetChartSourceMode(), CSM_TOVRINEBASEMAP) << "a failed open keeps the close's mode";
+  EXPECT_EQ(ipcs(), static_cast<U32>(CSM_TOVRINEBASEMAP));
+  // Without a lake-chart source nothing opens.
+  hooks_.table.chartCardOpenShoalcraft = CHART_defaultHooks().chartCardOpenShoalcraft;
+  U_CHART_GENERIC_vSetChartSourceVendor();
+  U_CHART_GENERIC_vChartCardOpen(2, 0, 0, FALSE);
+  EXPECT_EQ(U_CHART_GENERIC_eGetChartSourceMode(), CSM_NORMAL);
+}
+
 struct PosCase {
   bool stateWritten;
   U32 state;
