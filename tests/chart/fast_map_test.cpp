@@ -210,6 +210,8 @@ TEST_F(FastMap, ItsLinesLieOnGmtsShorelines) {
     }
     near += found ? 1 : 0;
   }
+  RecordProperty("shore_points", points);
+  RecordProperty("shore_points_near", near);
   ASSERT_GT(points, 300) << "a coastal view";
   EXPECT_GE(near * 100, points * 95) << near << " of " << points << " shoreline points have a drawn pixel within 2";
   // And the map is not drawn everywhere: most of the pane is untouched.
