@@ -25,6 +25,7 @@
 #include "chart/chart_hooks.h"
 #include "chart/t_chart_images.h"
 #include "chart/u_chart_cache.h"
+#include "chart/u_chart_generic.h"
 #include "graphics/g_color.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_icon.h"
@@ -235,7 +236,8 @@ void wire_ui() {
       .U_NAV_vFormatMercatorPosition = format_mercator_position,
       // Not built: the navigation task's MARK and the chart engine's demo display.
       .T_NAV_vHandleMarkKey = d.T_NAV_vHandleMarkKey,
-      .U_CHART_GENERIC_vSetPOSMode = d.U_CHART_GENERIC_vSetPOSMode,
+      // The chart-source switch's point-of-sale picture.
+      .U_CHART_GENERIC_vSetPOSMode = U_CHART_GENERIC_vSetPOSMode,
       // Not built: the chart engine.
       .U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber = d.U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber,
       .U_CHART_GENERIC_u32GetUpdateMapdataPercent = d.U_CHART_GENERIC_u32GetUpdateMapdataPercent,
@@ -400,6 +402,9 @@ const ICON* waypoint_icon(U32 u32Waypoint) {
   return picture != nullptr ? picture : g_NAV_Icons_Large[0];
 }
 
+// The readouts ask for the chart-source mode as a number.
+U32 chart_source_mode() { return U_CHART_GENERIC_eGetChartSourceMode(); }
+
 void wire_unit() {
   const UNIT_HOOKS& d = UNIT_defaultHooks();
   static const UNIT_HOOKS table = {
@@ -446,8 +451,8 @@ void wire_unit() {
       .ASTRO_bGetSunriseSunsetTimes = d.ASTRO_bGetSunriseSunsetTimes,
       .ASTRO_bGetNextMoonPhase = d.ASTRO_bGetNextMoonPhase,
       .ASTRO_bGetDateTomorrow = d.ASTRO_bGetDateTomorrow,
-      // Not built: the chart task.
-      .T_CHART_u32SourceMode = d.T_CHART_u32SourceMode,
+      // The chart-source switch's mode.
+      .T_CHART_u32SourceMode = chart_source_mode,
       // The chart image cache's buffer, which the flash maintenance borrows.
       .T_CHART_vpAlloc = T_CHART_vpAlloc,
       .T_CHART_LAYER_vSetupDatabaseItems = d.T_CHART_LAYER_vSetupDatabaseItems,
@@ -676,8 +681,9 @@ void wire_nav() {
       .selectWaypointIconForMark = d.selectWaypointIconForMark,
       .selectWaypointIconForVesselMark = d.selectWaypointIconForVesselMark,
       // Not built: the chart task, the fishing-spot search, live mapping.
-      .isChartTovrine = d.isChartTovrine,
-      .isChartShoalcraft = d.isChartShoalcraft,
+      // The chart-source switch.
+      .isChartTovrine = U_CHART_GENERIC_bIsChartTovrine,
+      .isChartShoalcraft = U_CHART_GENERIC_bIsChartShoalcraft,
       .chartPortInfoMenu = d.chartPortInfoMenu,
       .chartInfoRequest = d.chartInfoRequest,
       .chartInfoSetup = d.chartInfoSetup,
@@ -730,9 +736,9 @@ void wire_inlinetest() {
 void wire_accessory() {
   const ACCESSORY_HOOKS& d = ACCESSORY_defaultHooks();
   static const ACCESSORY_HOOKS table = {
-      // Not built: the chart task and its chart sources.
-      .isChartShoalcraft = d.isChartShoalcraft,
-      .isChartTovrine = d.isChartTovrine,
+      // The chart-source switch; not built: the chart task's declutter.
+      .isChartShoalcraft = U_CHART_GENERIC_bIsChartShoalcraft,
+      .isChartTovrine = U_CHART_GENERIC_bIsChartTovrine,
       .chartDeclutter = d.chartDeclutter,
   };
   ACCESSORY_vSetHooks(&table);

@@ -17,6 +17,7 @@
 #include "chart/chart_hooks.h"
 #include "chart/t_chart_images.h"
 #include "chart/u_chart_cache.h"
+#include "chart/u_chart_generic.h"
 #include "graphics/g_color.h"
 #include "inlinetest/inlinetest_hooks.h"
 #include "nav/nav_hooks.h"
@@ -243,7 +244,9 @@ TEST_F(Wiring, UnitTableIsInstalledWithItsUnbuiltPartsAtTheirDefaults) {
   // The chart cursor panes are the navigation task's.
   EXPECT_EQ(UNIT_hooks().T_NAV_bIsMyChartCursorView(CHART_VIEW_PRIORITY), TRUE);
   EXPECT_EQ(UNIT_hooks().T_NAV_bIsMyChartCursorView(SONAR_VIEW_PRIORITY), FALSE);
-  EXPECT_EQ(UNIT_hooks().T_CHART_u32SourceMode(), 0u);
+  // The chart-source mode: the in-house engine before any card is opened.
+  EXPECT_NE(UNIT_hooks().T_CHART_u32SourceMode, UNIT_defaultHooks().T_CHART_u32SourceMode);
+  EXPECT_EQ(UNIT_hooks().T_CHART_u32SourceMode(), static_cast<U32>(CSM_TOVRINEBASEMAP));
   time_t rise = 0;
   time_t set = 0;
   EXPECT_EQ(UNIT_hooks().ASTRO_bGetSunriseSunsetTimes(45.0, -93.0, 0, &rise, &set), FALSE);
@@ -405,8 +408,11 @@ TEST_F(Wiring, WaypointIconSnapshotPreviewAndTheInlineTestAndAccessoryTables) {
   EXPECT_EQ(INLINETEST_hooks().stopLiveMap, INLINETEST_defaultHooks().stopLiveMap);
   EXPECT_NE(&ACCESSORY_hooks(), &ACCESSORY_defaultHooks());
   EXPECT_EQ(empty_entries(ACCESSORY_hooks()), 0);
-  EXPECT_EQ(ACCESSORY_hooks().isChartShoalcraft, ACCESSORY_defaultHooks().isChartShoalcraft);
-  EXPECT_EQ(ACCESSORY_hooks().isChartTovrine, ACCESSORY_defaultHooks().isChartTovrine);
+  EXPECT_EQ(ACCESSORY_hooks().isChartShoalcraft, &U_CHART_GENERIC_bIsChartShoalcraft);
+  EXPECT_EQ(ACCESSORY_hooks().isChartTovrine, &U_CHART_GENERIC_bIsChartTovrine);
+  EXPECT_EQ(NAV_hooks().isChartShoalcraft, &U_CHART_GENERIC_bIsChartShoalcraft);
+  EXPECT_EQ(NAV_hooks().isChartTovrine, &U_CHART_GENERIC_bIsChartTovrine);
+  EXPECT_EQ(UI_hooks().U_CHART_GENERIC_vSetPOSMode, &U_CHART_GENERIC_vSetPOSMode);
   EXPECT_EQ(ACCESSORY_hooks().chartDeclutter, ACCESSORY_defaultHooks().chartDeclutter);
   EXPECT_EQ(empty_entries(NAV_hooks()), 0);
   test_support::end_virtual_clock();
