@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <random>
@@ -422,14 +423,30 @@ TEST_F(ChartImagesTest, ListsFollowAModelThroughRandomOperations) {
   }
 }
 
-// The chart task takes and returns while the view thread walks the lists:
-// both under the mutex, the lists stay whole.
-TEST_F(ChartImagesTest, TakingAndReturningFromTwoThreadsKeepsTheListsWhole) {
-  auto worker = [](unsigned seed) {
+// Several threads take and return at once (the chart task and the view
+// thread share the lists): under the mutex the lists stay whole, which each
+// thread checks now and then while it holds the mutex itself.
+bool pool_whole() {
+  int seen = 0;
+  const CHART_IMAGE* newer = nullptr;
+  for (const CHART_IMAGE* p = s_pNewest; p != nullptr && seen <= 40; p = p->pOlder, ++seen) {
+    if (p->pNewer != newer) return false;
+    newer = p;
+  }
+  if (s_pOldest != newer) return false;
+  for (const CHART_IMAGE* p = s_pUnused; p != nullptr && seen <= 40; p = p->pOlder, ++seen) {
+    if (p->pNewer != nullptr) return false;
+  }
+  return seen == s_nChartImageCount;
+}
+
+TEST_F(ChartImagesTest, TakingAndReturningFromSeveralThreadsKeepsTheListsWhole) {
+  std::atomic<int> broken{0};
+  auto worker = [&broken](unsigned seed) {
     std::mt19937 rng(seed);
     std::vector<CHART_IMAGE*> mine;
-    for (int i = 0; i < 3000; ++i) {
-      if (mine.size() < 3 && rng() % 2 == 0) {
+    for (int i = 0; i < 20000; ++i) {
+      if (mine.size() < 6 && rng() % 2 == 0) {
         mine.push_back(T_CHART_pGetUnusedChartImage());
       } else if (!mine.empty()) {
         CHART_IMAGE* p = mine.back();
@@ -438,15 +455,25 @@ TEST_F(ChartImagesTest, TakingAndReturningFromTwoThreadsKeepsTheListsWhole) {
         // Another thread may have recycled it as its own; return it only
         // while it is still in the recency list.
         bool listed = false;
-        for (CHART_IMAGE* q = s_pNewest; q != nullptr; q = q->pOlder) listed = listed || q == p;
+        int steps = 0;
+        for (CHART_IMAGE* q = s_pNewest; q != nullptr && steps <= 40; q = q->pOlder, ++steps) {
+          listed = listed || q == p;
+        }
         if (listed) T_CHART_vReturnUnusedChartImage(p);
+      }
+      if (i % 64 == 0) {
+        MutexGuard lock(RES_CHART_IMAGES);
+        if (!pool_whole()) {
+          broken.fetch_add(1);
+          return;
+        }
       }
     }
   };
-  std::thread one(worker, 1u);
-  std::thread two(worker, 2u);
-  one.join();
-  two.join();
+  std::vector<std::thread> threads;
+  for (unsigned t = 1; t <= 4; ++t) threads.emplace_back(worker, t);
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(broken.load(), 0);
   expect_each_image_once();
 }
 
