@@ -52,7 +52,9 @@ bool bar_of(const NAV_VIEW_INFO* pNVI, S32 nYPosition, Bar* bar) {
   if (pNVI == nullptr || !scale_covered(pNVI->nChartScale)) return false;
   const SCALE_BAR_LENGTHS* row = CHART_hooks().T_NAV_pGetScaleBarLengths(pNVI->nChartScale);
   if (row == nullptr) return false;
-  // Unsigned 32-bit throughout: the rows and scales keep it in range.
+  // Unsigned 32-bit, as the bar's rule has it: the rows of steps 8 to 25
+  // keep every product below 2^32, even with the enlarged chart's doubled
+  // scale at 80 degrees.
   const U32 L = ((static_cast<U32>(pNVI->nPixelsPerMMM) * row->nMeters + 512u) >> 10) *
                     static_cast<U32>(U_NAV_u16ScalingMMPerKm(pNVI->ptCenterMM.y)) +
                 0x80000u;
@@ -80,8 +82,8 @@ void shadow(BITMAP* pBitmap, S32 x, S32 y, U32 w, U32 h) {
 }
 
 // The bar's shadow, its two lines and ticks. `dir` is +1 when the ticks
-// point right (the bar on the left side), -1 when they point left; `line0`
-// is the column of the light line, the dark one lies `dir` beside it.
+// point right (the bar on the left side), -1 when they point left; x is the
+// column of the light line, the dark one lies `dir` beside it.
 void draw_bar(BITMAP* pBitmap, S32 x, S32 dir, const Bar& bar) {
   const S32 y0 = bar.y0;
   const S32 len = bar.len;

@@ -1,9 +1,9 @@
 // What a chart view shows: the chart's rotation for the orientation setting,
 // the vessel offset that moves the boat off the centre so that more chart
 // lies ahead, the scale that fits the boat and the destination (auto range),
-// the scale chosen from the boat's speed (auto zoom) with its speed ranges,
-// Mercator metres to pixels of a kit map view, and the reset of a kit map
-// context.
+// the scale chosen from the boat's speed (auto zoom) with its speed ranges;
+// with chart/t_chart_convert.h, Mercator metres to pixels of a kit map view
+// and the reset of a kit map context.
 //
 // The chart panes call these in the view task's thread and the chart task in
 // its own. The orientation's statics are atomics; the speed-range history is
@@ -21,8 +21,11 @@
 #pragma once
 
 #include "chart/nav_view_info.h"
+// Mercator metres to pixels of a kit map view and the map context's reset
+// (T_CHART_vConvertMMtoRelPixel, T_CHART_vInitializeMapContext) belong to the
+// view geometry too; the chart choice shares them from there.
+#include "chart/t_chart_convert.h"
 #include "runtime/types.h"
-#include "vendorkit/ch2_chart.h"
 
 // An offset angle at or below this means no offset is in use.
 inline constexpr float T_CHART_NO_OFFSET_ANGLE = -380.0f;
@@ -70,14 +73,6 @@ S32 T_CHART_s32GetAutoZoomScale();
 // The chart task's auto-zoom check: TRUE once, on the third check in a row
 // in a new range adjacent to the old one; FALSE with auto zoom off.
 BOOLEAN T_CHART_bCrossSpeedRange();
-
-// Mercator metres to pixels of the context's map view (relative to its left
-// bottom), the x distance wrapped east across the date line.
-void T_CHART_vConvertMMtoRelPixel(const MAPCONTEXT2* pMapContext, const POINT* pptMM, POINT* pptRel);
-
-// A map context cleared for a new view of nSizeX x nSizeY pixels, every
-// layer off.
-void T_CHART_vInitializeMapContext(MAPCONTEXT2* pMapContext, S32 nSizeX, S32 nSizeY);
 
 // This module's statics back at their start values (a fresh run; tests).
 void T_CHART_vResetGeometry();

@@ -542,6 +542,34 @@ TEST_F(ChartGridTest, NothingOutsideTheStepsOfTheTables) {
   EXPECT_FALSE(kit_blank());
 }
 
+TEST_F(ChartGridTest, TheGridEndsAtTheMercatorLatitudes) {
+  // Near the top of the Mercator plane, and with a square far larger than
+  // the world, each direction still ends at the first pair beyond 80 degrees.
+  const POINT top{-20038000, MERCATOR_Y_LIMIT - 100};
+  POSITION nearTop{};
+  ASSERT_EQ(nv_MeterToDegr(&top, &nearTop), NV_OK);
+  for (S32 step = 8; step <= 25; ++step) {
+    for (BOOLEAN cartography : {FALSE, TRUE}) {
+      clear();
+      scale(step);
+      view_.ptCenterMM = top;
+      T_CHART_vRenderLatLonLines(&view_, cartography);
+      EXPECT_FALSE(kit_blank()) << step;
+    }
+  }
+  // A centre beyond the plane's limit has no latitude: nothing is drawn.
+  clear();
+  view_.ptCenterMM = POINT{0, MERCATOR_Y_LIMIT + 1};
+  T_CHART_vRenderLatLonLines(&view_, FALSE);
+  EXPECT_TRUE(kit_blank());
+  clear();
+  scale(25);
+  view_.nPixelsPerMMM = 1;  // lim = 800 x 2^20 Mercator metres
+  view_.ptCenterMM = at(0.0, 0.0);
+  T_CHART_vRenderLatLonLines(&view_, FALSE);
+  EXPECT_FALSE(kit_blank());
+}
+
 TEST_F(ChartGridTest, NothingInPointOfSaleOrWithTheInHouseSource) {
   g_pointOfSale = true;
   grid(33.3, 7.7, 20, FALSE);
