@@ -542,6 +542,32 @@ TEST_F(ChartGridTest, NothingOutsideTheStepsOfTheTables) {
   EXPECT_FALSE(kit_blank());
 }
 
+TEST_F(ChartGridTest, TheGridTurnsWithTheChart) {
+  grid(33.3, 7.7, 20, FALSE);
+  const std::vector<S32> cols = meridians();
+  const std::vector<S32> rows = parallels();
+  ASSERT_FALSE(cols.empty());
+  ASSERT_FALSE(rows.empty());
+  // A quarter turn: the meridians run across the pane, the parallels up it.
+  ASSERT_EQ(gr_SetRotationAngle(&view_.RotContext, 90.0), VENDOR_OK);
+  grid(33.3, 7.7, 20, FALSE);
+  const std::vector<S32> turnedRows = parallels();
+  const std::vector<S32> turnedCols = meridians();
+  std::vector<S32> fromCentre;
+  for (S32 c : cols) fromCentre.push_back(std::abs(c - kW / 2));
+  std::vector<S32> turnedFromCentre;
+  for (S32 r : turnedRows) turnedFromCentre.push_back(std::abs(r - kH / 2));
+  std::sort(fromCentre.begin(), fromCentre.end());
+  std::sort(turnedFromCentre.begin(), turnedFromCentre.end());
+  // Only the meridians within the pane's height show after the turn.
+  ASSERT_FALSE(turnedFromCentre.empty());
+  for (S32 d : turnedFromCentre) {
+    const bool match = std::any_of(fromCentre.begin(), fromCentre.end(), [d](S32 e) { return std::abs(e - d) <= 1; });
+    EXPECT_TRUE(match) << d;
+  }
+  EXPECT_FALSE(turnedCols.empty());
+}
+
 TEST_F(ChartGridTest, TheGridEndsAtTheMercatorLatitudes) {
   // Near the top of the Mercator plane, and with a square far larger than
   // the world, each direction still ends at the first pair beyond 80 degrees.
