@@ -687,7 +687,8 @@ void wire_nav() {
       .chartPortInfoMenu = d.chartPortInfoMenu,
       .chartInfoRequest = d.chartInfoRequest,
       .chartInfoSetup = d.chartInfoSetup,
-      .chartReRenderAll = d.chartReRenderAll,
+      // The map offset's change throws the chart images away.
+      .chartReRenderAll = T_CHART_vReRenderAll,
       .isCatchSignalCard = d.isCatchSignalCard,
       .loadCatchSignalLakeList = d.loadCatchSignalLakeList,
       .iceModeRecord = d.iceModeRecord,
@@ -765,6 +766,11 @@ void wire_chart() {
       .T_NAV_pGetScaleBarLengths = d.T_NAV_pGetScaleBarLengths,
       // Not built: the live map.
       .T_NAV_bWillRenderMWLColorBar = d.T_NAV_bWillRenderMWLColorBar,
+      // Not built beside the decorations yet: the source switch's point of
+      // sale and in-house queries (U_CHART_GENERIC_bIsPOSMode,
+      // U_CHART_GENERIC_bIsChartTovrine belong here once it is).
+      .U_CHART_GENERIC_bIsPOSMode = d.U_CHART_GENERIC_bIsPOSMode,
+      .U_CHART_GENERIC_bIsChartTovrine = d.U_CHART_GENERIC_bIsChartTovrine,
   };
   CHART_vSetHooks(&table);
 }

@@ -17,6 +17,8 @@ BOOLEAN no_data() { return FALSE; }
 ERRORCODE render_nothing_engine(NAV_VIEW_INFO*, BOOLEAN, S32*) { return CHART_STOPPED; }
 const SCALE_BAR_LENGTHS* no_row(S32) { return nullptr; }
 BOOLEAN no_colour_bar() { return FALSE; }
+BOOLEAN not_point_of_sale() { return FALSE; }
+BOOLEAN not_in_house() { return FALSE; }
 
 const CHART_HOOKS kDefaults = {
     .chartCardOpenShoalcraft = open_nothing,
@@ -31,6 +33,8 @@ const CHART_HOOKS kDefaults = {
     .closeTovrine = nothing,
     .T_NAV_pGetScaleBarLengths = no_row,
     .T_NAV_bWillRenderMWLColorBar = no_colour_bar,
+    .U_CHART_GENERIC_bIsPOSMode = not_point_of_sale,
+    .U_CHART_GENERIC_bIsChartTovrine = not_in_house,
 };
 
 std::atomic<const CHART_HOOKS*> s_hooks{&kDefaults};

@@ -60,6 +60,14 @@ struct CHART_HOOKS {
   // T_NAV_bWillRenderMWLColorBar: the live-map colour bar will be drawn
   // beside the right-hand scale bar. Default: FALSE.
   BOOLEAN (*T_NAV_bWillRenderMWLColorBar)();
+
+  // ---- Source switch, for the decorations until it is built beside them ----
+  // U_CHART_GENERIC_bIsPOSMode: the point-of-sale chart picture is wanted (no
+  // scale bar, no grid). Default: FALSE.
+  BOOLEAN (*U_CHART_GENERIC_bIsPOSMode)();
+  // U_CHART_GENERIC_bIsChartTovrine: the in-house engine is the active
+  // source (it draws its own grid). Default: FALSE.
+  BOOLEAN (*U_CHART_GENERIC_bIsChartTovrine)();
 };
 
 // The table in force (never null).

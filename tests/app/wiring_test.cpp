@@ -474,6 +474,14 @@ TEST_F(Wiring, ChartTableAndTheChartMemory) {
   EXPECT_EQ(CHART_hooks().T_NAV_bWillRenderMWLColorBar(), FALSE);
 }
 
+// The map offset re-renders every chart image; the decorations ask the
+// source switch through the chart table, whose entries wait for it.
+TEST_F(Wiring, ChartImagesRedrawnForTheMapOffset) {
+  EXPECT_EQ(NAV_hooks().chartReRenderAll, &T_CHART_vReRenderAll);
+  EXPECT_EQ(CHART_hooks().U_CHART_GENERIC_bIsPOSMode(), FALSE);
+  EXPECT_EQ(CHART_hooks().U_CHART_GENERIC_bIsChartTovrine(), FALSE);
+}
+
 TEST_F(Wiring, NullRestoresTheDefaults) {
   BOARD_vSetHooks(nullptr);
   EXPECT_EQ(&BOARD_hooks(), &BOARD_defaultHooks());
