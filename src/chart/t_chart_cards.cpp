@@ -188,13 +188,17 @@ void load_entry(S32 i, const CHART_LANGUAGE_CODES& codes) {
   context->iChartId = id;
   context->iLanguage = 0;
   s_pResourceContext[i] = context;
-  if (ch2_LoadLanguageDirectory(id, context, s_MapDirectory[i]) == VENDOR_OK) {
+  // Port-page and photo files are no chart files: their languages are not
+  // asked for (the read would run past a short file's end).
+  const CHART_FILETYPE type = U_CHART_CACHE_eGetChartFileType(id);
+  const bool chartFile = type != CHART_FILETYPE_BP2 && type != CHART_FILETYPE_AP;
+  if (chartFile && ch2_LoadLanguageDirectory(id, context, s_MapDirectory[i]) == VENDOR_OK) {
     for (const char* code : {"LL", codes.pcChartText, "EN"}) {
       if (ch2_SetLanguage(context, code) == VENDOR_OK) break;
     }
     ch2_LoadTextResourceTable(context);
   }
-  if (U_CHART_CACHE_eGetChartFileType(id) == CHART_FILETYPE_VC2) {
+  if (type == CHART_FILETYPE_VC2) {
     const S32 bp2 = U_CHART_CACHE_s32GetBP2ChartId(id);
     if (bp2 != -1) g_pBluePagesTable2[i] = port_table(BP_STATUS_BP2, 0, bp2, codes.iPortPages);
     BPDIRECTORY2 directory{};
@@ -489,8 +493,10 @@ void T_CHART_vSetupLegacyCharts(BOOLEAN bUseSavedBaseIndex, BOOLEAN bUseSavedOve
     }
   } else {
     const U32 records = hooks.layerRecords();
-    if (fetch_u32(FOURCC("CLMB"), 0) >= records || static_cast<U32>(fetch_s32(FOURCC("CLMO"), 0)) >= records ||
-        static_cast<U32>(fetch_s32(FOURCC("CLRO"), 0)) >= records) {
+    // The overlays' -1 (none) lies inside the list.
+    const S64 count = records;
+    if (fetch_s32(FOURCC("CLMB"), 0) >= count || fetch_s32(FOURCC("CLMO"), -1) >= count ||
+        fetch_s32(FOURCC("CLRO"), -1) >= count) {
       hooks.resetLayerIndices();
     }
     base = s_u32BaseLayerIndex;
