@@ -22,6 +22,7 @@
 #include "card/t_mmc_record.h"
 #include "card/t_mmc_profile.h"
 #include "card/t_mmc_update.h"
+#include "chart/t_chart_cards.h"
 #include "chart/t_chart_images.h"
 #include "chart/u_chart_cache.h"
 #include "graphics/g_color.h"
@@ -696,9 +697,9 @@ void wire_nav() {
       .groupHandleNewData = d.groupHandleNewData,
       .groupSetup = d.groupSetup,
       .waypointSettingsSetup = d.waypointSettingsSetup,
-      .qvVectorCardAvailable = d.qvVectorCardAvailable,
-      .qvLegacyCardAvailable = d.qvLegacyCardAvailable,
-      .registerMapPickerMenuItem = d.registerMapPickerMenuItem,
+      .qvVectorCardAvailable = T_CHART_bQVVectorCardAvailable,
+      .qvLegacyCardAvailable = T_CHART_bQVLegacyCardAvailable,
+      .registerMapPickerMenuItem = T_CHART_vCallRegisterMapPickerMenuItem,
       .chartSelectUp = d.chartSelectUp,
       .chartSelectCleanUp = d.chartSelectCleanUp,
       .setupMapPicker = d.setupMapPicker,

@@ -324,7 +324,8 @@ SC_MAP_CARD_TYPE T_CHART_eProbeSlot(U32 slot) {
   std::string setupName = setup;
   const char* prefix = hooks.setupPrefix(setupName.data());
   std::string minfo;
-  if (prefix != nullptr) {
+  // A prefix with a zero byte names no file (the name would end in the folder).
+  if (prefix != nullptr && prefix[0] != 0 && prefix[1] != 0) {
     char name[32];
     std::snprintf(name, sizeof name, "ScMaster/%c%cminfo.txt", prefix[0], prefix[1]);
     minfo = on_card(root + name);

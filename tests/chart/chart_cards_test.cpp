@@ -13,10 +13,10 @@
 namespace cards_test {
 namespace {
 
-// A setup file whose map prefix (bytes 8 and 9) is "AB".
-std::vector<std::uint8_t> setup_file() {
+// A setup file whose map prefix (bytes 8 and 9) is `prefix`.
+std::vector<std::uint8_t> setup_file(const std::string& prefix = "AB") {
   std::vector<std::uint8_t> b(24, 0);
-  std::memcpy(b.data() + 8, "AB", 2);
+  std::memcpy(b.data() + 8, prefix.data(), 2);
   return b;
 }
 
@@ -34,6 +34,7 @@ TEST_F(SlotKindsTest, KindFollowsTheCardFolders) {
     std::vector<std::string> folders;
     std::vector<std::pair<std::string, std::string>> files;  // path, contents
     S32 kind;
+    std::string prefix = "AB";
   };
   const std::string setup = "ScMaster/setup.bin";
   const CASE cases[] = {
@@ -61,6 +62,12 @@ TEST_F(SlotKindsTest, KindFollowsTheCardFolders) {
       {"set-up file in upper case", {}, {{"SCMASTER/SETUP.BIN", ""}}, SHOALCRAFT},
       {"no set-up file", {"aer/Scmaster"}, {{"ScMaster/mwgrddef.bin", ""}}, UNKNOWN},
       {"empty card", {}, {}, UNKNOWN},
+      {"prefix with a zero byte names no info file",
+       {},
+       {{setup, ""}, {"lakes/lakelist.txt", ""}, {"lakes/scqvcg.bin", ""}},
+       CATCHSIGNAL,
+       std::string("\0A", 2)},
+      {"short set-up file: no prefix", {}, {{setup, ""}, {"ScMaster/mwgrddef.bin", ""}}, EDGEMARKS, "short"},
   };
   for (const CASE& c : cases) {
     std::filesystem::remove_all(card(""));
@@ -68,7 +75,9 @@ TEST_F(SlotKindsTest, KindFollowsTheCardFolders) {
     for (const std::string& f : c.folders) std::filesystem::create_directories(card(f));
     for (const auto& [path, text] : c.files) {
       if (path.find("setup") != std::string::npos || path.find("SETUP") != std::string::npos) {
-        write_file(card(path), setup_file());
+        std::vector<std::uint8_t> bytes = setup_file(c.prefix == "short" ? "AB" : c.prefix);
+        if (c.prefix == "short") bytes.resize(9);
+        write_file(card(path), bytes);
       } else {
         write_file(card(path), std::vector<std::uint8_t>(text.begin(), text.end()));
       }
