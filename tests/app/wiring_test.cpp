@@ -14,6 +14,7 @@
 #include "card/t_mmc_list.h"
 #include "card/t_mmc_devices.h"
 #include "card/t_mmc_playback.h"
+#include "chart/t_chart_cards.h"
 #include "chart/u_chart_cache.h"
 #include "graphics/g_color.h"
 #include "inlinetest/inlinetest_hooks.h"
@@ -461,3 +462,11 @@ TEST_F(Wiring, NullRestoresTheDefaults) {
 }
 
 }  // namespace
+
+// The navigation task asks the chart cards whether a vector or lake-chart
+// card is there and has them register the map picker's menu entry.
+TEST_F(Wiring, NavigationAsksTheChartCards) {
+  EXPECT_EQ(NAV_hooks().qvVectorCardAvailable, &T_CHART_bQVVectorCardAvailable);
+  EXPECT_EQ(NAV_hooks().qvLegacyCardAvailable, &T_CHART_bQVLegacyCardAvailable);
+  EXPECT_EQ(NAV_hooks().registerMapPickerMenuItem, &T_CHART_vCallRegisterMapPickerMenuItem);
+}

@@ -574,3 +574,65 @@ TEST_F(CardsTest, BothSlotsTheLargerKindDecides) {
 
 }  // namespace
 }  // namespace cards_test
+
+namespace cards_test {
+namespace {
+
+// The chart hooks the card set-up calls, at their defaults: the least each
+// caller needs.
+TEST_F(CardsTest, CardHookDefaults) {
+  const CHART_HOOKS& d = CHART_defaultHooks();
+  EXPECT_EQ(d.layerRecords(), 0u);
+  EXPECT_EQ(d.cardTypeFromIndex(0), UNKNOWN);
+  EXPECT_EQ(d.chartCacheID(0), nullptr);
+  EXPECT_EQ(d.mapPickerGroups(), 0u);
+  char folder[] = "/mnt/mmc0/";
+  EXPECT_EQ(d.hasTovrineBasemap(folder), FALSE);
+  EXPECT_EQ(d.hasTovrineMap(folder), FALSE);
+  EXPECT_EQ(d.tovrineChartDataValid(), FALSE);
+  EXPECT_EQ(d.chartCardName(0), nullptr);
+  EXPECT_EQ(d.chartSourceMode(), CSM_TOVRINEBASEMAP);
+  MAPCONTEXT2 map{};
+  POINT centre{0, 0}, relative{0, 0};
+  EXPECT_EQ(d.chooseView(CHART_FILETYPE_VC2, 12, &centre, &map, &relative, 6, nullptr, nullptr, FALSE), CHART_NO_VIEW);
+  U32 base = 3;
+  S32 overlay = 4;
+  d.findClosestLake(&base, &overlay);
+  EXPECT_EQ(base, 3u);
+  EXPECT_EQ(overlay, 4);
+  // The set-up file's prefix: bytes 8 and 9; a file too short or missing
+  // has none.
+  for (const std::size_t size : {std::size_t{9}, std::size_t{10}, std::size_t{24}}) {
+    std::vector<std::uint8_t> bytes(size, 'x');
+    if (size >= 10) std::memcpy(bytes.data() + 8, "QZ", 2);
+    write_file(card("setup.bin"), bytes);
+    std::string path = card("setup.bin");
+    const char* prefix = d.setupPrefix(path.data());
+    if (size < 10) {
+      EXPECT_EQ(prefix, nullptr) << size;
+    } else {
+      ASSERT_NE(prefix, nullptr) << size;
+      EXPECT_EQ(std::string(prefix, 2), "QZ") << size;
+    }
+  }
+  std::string missing = card("none.bin");
+  EXPECT_EQ(d.setupPrefix(missing.data()), nullptr);
+  // A slot's card kind: 'CSL0' for slot 0, 'CSL1' for any other.
+  struct CASE {
+    S32 csl0, csl1;
+    U32 device;
+    BOOLEAN valid;
+  };
+  const CASE cases[] = {{1, 0, 0, TRUE},   {0, 1, 0, FALSE},  {-1, 6, 1, TRUE},
+                        {4, -1, 1, FALSE}, {4, 8, 7, TRUE},   {4, 0, 7, FALSE}};
+  for (const CASE& c : cases) {
+    H_DATABASE_bUpdateEverythingS32(FOURCC("CSL0"), c.csl0, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverythingS32(FOURCC("CSL1"), c.csl1, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    EXPECT_EQ(d.isChartCardValid(c.device), c.valid) << c.csl0 << " " << c.csl1 << " " << c.device;
+  }
+  H_DATABASE_vInit();
+  EXPECT_EQ(d.isChartCardValid(0), FALSE);  // no kind yet
+}
+
+}  // namespace
+}  // namespace cards_test
