@@ -25,6 +25,8 @@
 #include "runtime/svc_clock.h"
 #include "runtime/u_file.h"
 
+using namespace t_chart;
+
 #define CHART_NAME_PHRASE(name, text)                                                                  \
   const ARRAY_OF_STRING_PTRS name = {text, text, text, text, text, text, text, text, text,  \
                                      text, text, text, text, text, text, text, text, text,  \

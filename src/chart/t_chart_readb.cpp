@@ -18,6 +18,8 @@
 #include "runtime/ls_fs.h"
 #include "runtime/u_file.h"
 
+using namespace t_chart;
+
 const std::array<const char*, T_CHART_INTERNAL_CHARTS> T_CHART_READB_acInternalChartNames = {
     "TVWC.VC2",   "TVWL.VC2",   "TVWI1.VC2",  "TVWI2.VC2",  "TVWI3.VC2",  "TVWH01.VC2", "TVWH02.VC2",
     "TVWH03.VC2", "TVWH04.VC2", "TVWH05.VC2", "TVWH06.VC2", "TVWH07.VC2", "TVWH08.VC2", "TVWH09.VC2",

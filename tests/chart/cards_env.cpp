@@ -6,6 +6,8 @@
 #include "chart/t_chart_images.h"
 #include "runtime/l_mutex.h"
 
+using namespace t_chart;
+
 namespace cards_test {
 
 std::vector<std::uint8_t> port_section(const std::vector<Site>& sites, std::uint16_t languages) {

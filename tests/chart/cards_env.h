@@ -18,12 +18,15 @@
 #include "chart/t_chart_state.h"
 #include "chart_env.h"
 #include "runtime/h_database.h"
-#include "support/hook_double.h"
+#include "support/chart_hook_double.h"
 #include "vc2_writer.h"
 
 namespace cards_test {
 
-using ChartHookDouble = test_support::HookDouble<CHART_HOOKS, CHART_defaultHooks, CHART_vSetHooks>;
+// The chart task's statics.
+using namespace t_chart;
+
+using ChartHookDouble = test_support::ChartHookDouble;
 using VendorKitHookDouble = test_support::HookDouble<VENDORKIT_HOOKS, VENDORKIT_defaultHooks, VENDORKIT_vSetHooks>;
 
 struct Site {
