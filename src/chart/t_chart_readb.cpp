@@ -148,6 +148,7 @@ void scan_card(U32 slot, CHARTCONFIG2* list, MAPDIRECTORY2** directories, S32* n
       break;
     }
   }
+  // The folder with its final "/" (a resolved name keeps the one it was given).
   const std::string folder = on_card(root + kChartFolder);
   S32 taken = 0;
   for (const auto& [name, attr] : listing(folder, nullptr)) {
@@ -155,7 +156,7 @@ void scan_card(U32 slot, CHARTCONFIG2* list, MAPDIRECTORY2** directories, S32* n
     CHART_FILETYPE type = CHART_FILETYPE_UNKNOWN;
     UCHAR entryType = 0;
     if (attr == FS_ATTR_DIRECTORY || !kind_of(name.c_str(), &type, &entryType)) continue;
-    const std::string path = folder + "/" + name;
+    const std::string path = folder + name;
     const U32 opened = U_CHART_CACHE_u32OpenChartFile(DEVICE_MMC, path.c_str(), type);
     const S32 id = opened == U_CHART_CACHE_NO_FILE ? -1 : static_cast<S32>(opened);
     CHARTCONFIG2& e = list[*n];
