@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cards_env.h"
+#include "generator.h"
 #include "support/log_capture.h"
 #include "support/svc_fixture.h"
 
@@ -321,6 +322,37 @@ TEST_F(ChartLoadTest, ChartTextLanguageFallsBackToEnglish) {
             : std::string();
     EXPECT_EQ(chosen, c.chosen) << c.ui;
   }
+}
+
+}  // namespace
+}  // namespace cards_test
+
+namespace cards_test {
+namespace {
+
+// A basemap chart as the generator writes the flash's: one map at its best
+// step, its name text, found by the scan of the flash.
+TEST_F(ChartLoadTest, GeneratedBasemapChartLoadsFromTheFlash) {
+  std::filesystem::create_directories(flash("VENDOR/CHARTS"));
+  ASSERT_EQ(generator::region(flash("VENDOR/CHARTS/TVWL.VC2"), 18.0, 59.0, 19.0, 59.5, "low"), "");
+  load(13);  // Swedish: the chart has English texts alone
+  ASSERT_EQ(s_nNumCharts, 1);
+  const CHARTCONFIG2& entry = T_CHART_pGetChartList()[0];
+  EXPECT_EQ(entry.ucMapPickerFileType, CHART_SELECT_INTERNAL);
+  EXPECT_EQ(entry.bDeviceIsRemovable, 0);
+  const MAPDIRECTORY2* directory = s_MapDirectory[0];
+  ASSERT_NE(directory, nullptr);
+  ASSERT_EQ(directory->iNumOfMaps, 1);
+  const MAPHEADER2& map = directory->sMapHeader[0];
+  // 18 to 19 degrees east in Mercator metres, to a native pixel of 64 m.
+  EXPECT_NEAR(map.slLeftInMercatorMeters, 18.0 * 111323.8715697006, 64.0);
+  EXPECT_NEAR(map.slRightInMercatorMeters, 19.0 * 111323.8715697006, 64.0);
+  EXPECT_EQ(s_nBestChartScale[0][0], 20);
+  const RESOURCECONTEXT2* text = s_pResourceContext[0];
+  ASSERT_NE(text, nullptr);
+  ASSERT_GE(text->iLanguage, 0);
+  EXPECT_EQ(std::string(text->acCodes[text->iLanguage], 2), "EN");
+  EXPECT_EQ(s_eMapPickerFileType[static_cast<std::size_t>(entry.iChartId)], CHART_SELECT_INTERNAL);
 }
 
 }  // namespace
