@@ -147,17 +147,29 @@ TEST_F(ChartLoadTest, UnreadableCardChartIsCountedWithoutTables) {
   EXPECT_EQ(T_CHART_READB_bIsChartCard(0), TRUE);
 }
 
-TEST_F(ChartLoadTest, FileThatDoesNotOpenTakesNoEntry) {
+TEST_F(ChartLoadTest, ChartFileThatDoesNotOpenTakesNoEntryPortAndPhotoFilesDo) {
   card_present(0);
   write_file(card("VENDOR/CHARTS/A.VC2"), chart_bytes(16));
+  write_empty(card("VENDOR/CHARTS/B.BP2"), 1);
+  write_empty(card("VENDOR/CHARTS/C.AP"), 1);
   std::filesystem::create_directories(card("VENDOR/CHARTS/D.VC2"));  // a folder: skipped
-  write_file(card("VENDOR/CHARTS/E.VC2"), chart_bytes(16));
-  std::filesystem::permissions(card("VENDOR/CHARTS/E.VC2"), std::filesystem::perms::none);
-  const bool unreadable = std::fopen(card("VENDOR/CHARTS/E.VC2").c_str(), "rb") == nullptr;
   load();
-  EXPECT_EQ(s_nNumCharts, unreadable ? 1 : 2);
-  EXPECT_NE(T_CHART_pGetChartList()[0].iChartId, -1);
-  std::filesystem::permissions(card("VENDOR/CHARTS/E.VC2"), std::filesystem::perms::owner_all);
+  EXPECT_EQ(s_nNumCharts, 3);
+  // With every entry of the file table taken no file opens.
+  U_CHART_CACHE_vCloseAllChartFiles();
+  write_empty(card("filler"), 1);
+  for (U32 i = 0; i < U_CHART_CACHE_MAX_FILES; ++i) {
+    ASSERT_NE(U_CHART_CACHE_u32OpenChartFile(DEVICE_MMC, card("filler").c_str(), CHART_FILETYPE_VC2),
+              U_CHART_CACHE_NO_FILE);
+  }
+  load();
+  ASSERT_EQ(s_nNumCharts, 2);  // B.BP2 and C.AP, without ids
+  const CHARTCONFIG2* list = T_CHART_pGetChartList();
+  for (const S32 i : {0, 1}) {
+    EXPECT_EQ(list[i].iChartId, -1) << i;
+    EXPECT_EQ(list[i].bDeviceIsRemovable, 1) << i;
+  }
+  EXPECT_EQ(T_CHART_READB_bIsChartCard(0), FALSE);
 }
 
 TEST_F(ChartLoadTest, NoCardChartsLeaveOnlyTheFlash) {
