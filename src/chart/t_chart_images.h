@@ -127,6 +127,8 @@ void* T_CHART_vpAlloc();
 void T_CHART_vReturnUnusedChartImage(CHART_IMAGE* p);
 // Takes an image for a new render: a free one, else the oldest (an only
 // image is reused in place); it becomes the newest, not yet matchable.
+// Null while the allocator has left no whole slice: nothing is rendered
+// until the memory comes back.
 CHART_IMAGE* T_CHART_pGetUnusedChartImage();
 // Frees every usable image at once, image 0 at the head of the free list.
 // The caller holds RES_CHART_IMAGES.
