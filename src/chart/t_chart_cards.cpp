@@ -28,8 +28,8 @@
 using namespace t_chart;
 
 #define CHART_NAME_PHRASE(name, text)                                                                  \
-  const ARRAY_OF_STRING_PTRS name = {text, text, text, text, text, text, text, text, text,  \
-                                     text, text, text, text, text, text, text, text, text,  \
+  const ARRAY_OF_STRING_PTRS name = {text, text, text, text, text,    text,    text,    text,    text, \
+                                     text, text, text, text, text,    text,    text,    text,    text, \
                                      text, text, text, text, nullptr, nullptr, nullptr, nullptr, nullptr}
 
 CHART_NAME_PHRASE(Bathorix, "Bathorix");
@@ -41,11 +41,11 @@ constexpr const char* kSource = "T_CHART";
 
 // Rows 0 (the default) to 25.
 constexpr std::array<CHART_LANGUAGE_CODES, 26> kLanguageCodes = {{
-    {"EN", 1, 0},                                                        // default
-    {"DA", 1, 5},  {"NL", 1, 6}, {"FI", 1, 8}, {"FR", 3, 1},  {"DE", 4, 3}, {"EL", 1, 10}, {"HU", 1, 0},
-    {"IT", 2, 4},  {"NO", 1, 7}, {"PL", 1, 0}, {"PT", 1, 0},  {"ES", 5, 2}, {"SV", 1, 9},  {"CS", 1, 0},
-    {"EN", 1, 0},  {"EN", 1, 0}, {"EN", 1, 0}, {"EN", 1, 0},  {"EN", 1, 0}, {"EN", 1, 0},  {"EN", 1, 0},
-    {"EN", 1, 0},  {"EN", 1, 0}, {"EN", 1, 0}, {"EN", 1, 0},
+    {"EN", 1, 0},  // default
+    {"DA", 1, 5}, {"NL", 1, 6}, {"FI", 1, 8}, {"FR", 3, 1}, {"DE", 4, 3}, {"EL", 1, 10}, {"HU", 1, 0},
+    {"IT", 2, 4}, {"NO", 1, 7}, {"PL", 1, 0}, {"PT", 1, 0}, {"ES", 5, 2}, {"SV", 1, 9},  {"CS", 1, 0},
+    {"EN", 1, 0}, {"EN", 1, 0}, {"EN", 1, 0}, {"EN", 1, 0}, {"EN", 1, 0}, {"EN", 1, 0},  {"EN", 1, 0},
+    {"EN", 1, 0}, {"EN", 1, 0}, {"EN", 1, 0}, {"EN", 1, 0},
 }};
 
 // The chart list of the last scan.
@@ -110,8 +110,7 @@ bool saved_choice_holds(FOURCHARID index, FOURCHARID kind, FOURCHARID cacheId, U
   if (hooks.cardTypeFromIndex(static_cast<U32>(i)) != fetch_s32(kind, UNKNOWN - 1)) return false;
   void* saved = nullptr;
   BOOLEAN valid = FALSE;
-  if (H_DATABASE_bFetchVoidPointer(cacheId, &saved, &valid, nullptr) == FALSE || valid == FALSE ||
-      saved == nullptr) {
+  if (H_DATABASE_bFetchVoidPointer(cacheId, &saved, &valid, nullptr) == FALSE || valid == FALSE || saved == nullptr) {
     return false;
   }
   const char* current = hooks.chartCacheID(static_cast<U32>(i));
@@ -550,8 +549,8 @@ BOOLEAN T_CHART_bGetMapDirectory(MAPDIRECTORY2** pMapDirectory, int nChartId) {
   return *pMapDirectory != nullptr ? TRUE : FALSE;
 }
 
-BOOLEAN T_CHART_bGetCurrentMapContext(CHART_FILETYPE eChartFileType, const POINT* pptCenterMM,
-                                      MAPCONTEXT2* pMapContext, RESOURCECONTEXT2** ppResourceContext) {
+BOOLEAN T_CHART_bGetCurrentMapContext(CHART_FILETYPE eChartFileType, const POINT* pptCenterMM, MAPCONTEXT2* pMapContext,
+                                      RESOURCECONTEXT2** ppResourceContext) {
   if (pMapContext == nullptr || pptCenterMM == nullptr) return FALSE;
   ch2_ClearMapHeader(pMapContext);
   ch2_ClearMapZoom(pMapContext);
@@ -561,8 +560,8 @@ BOOLEAN T_CHART_bGetCurrentMapContext(CHART_FILETYPE eChartFileType, const POINT
   pMapContext->sVideoSize = VIDEOSIZE2{1024, 768};
   BOOLEAN oldEyes = FALSE;
   H_DATABASE_bFetchBoolean(FOURCC("SCOE"), &oldEyes, nullptr, nullptr);
-  const bool left = T_NAV_bIsMyChartPlusChartLeftView(static_cast<LAYER_ID>(-3),
-                                                      static_cast<SPLIT_WINDOW_TYPE>(-3)) != FALSE;
+  const bool left =
+      T_NAV_bIsMyChartPlusChartLeftView(static_cast<LAYER_ID>(-3), static_cast<SPLIT_WINDOW_TYPE>(-3)) != FALSE;
   bool ok = false;
   const S32 scale = fetch_s32(left ? FOURCC("SNCL") : FOURCC("SNCS"), 0, &ok);
   if (!ok || scale < CHART_SCALE_FINEST) return FALSE;

@@ -65,8 +65,8 @@ S32 T_CHART_s32BestChartScale(const MAPHEADER2& header);
 BOOLEAN T_CHART_bGetResourceContext(RESOURCECONTEXT2** pResourceContext, SINT nChartId);
 BOOLEAN T_CHART_bGetMapDirectory(MAPDIRECTORY2** pMapDirectory, int nChartId);
 // The map context of the current chart view at a centre.
-BOOLEAN T_CHART_bGetCurrentMapContext(CHART_FILETYPE eChartFileType, const POINT* pptCenterMM,
-                                      MAPCONTEXT2* pMapContext, RESOURCECONTEXT2** ppResourceContext);
+BOOLEAN T_CHART_bGetCurrentMapContext(CHART_FILETYPE eChartFileType, const POINT* pptCenterMM, MAPCONTEXT2* pMapContext,
+                                      RESOURCECONTEXT2** ppResourceContext);
 // The chart list of the last scan (T_CHART_MAX_CHARTS entries).
 const CHARTCONFIG2* T_CHART_pGetChartList();
 // Which source the automatic choice took: 4 in-house, 5 lake chart, 6 vendor.

@@ -56,9 +56,12 @@ bool kind_of(const char* name, CHART_FILETYPE* type, UCHAR* entryType) {
     UCHAR entry;
   };
   static constexpr KIND kKinds[] = {
-      {"VC2", CHART_FILETYPE_VC2, CHART_SELECT_CHART}, {"VC3", CHART_FILETYPE_VC2, CHART_SELECT_FISHINGCHIP},
-      {"BP2", CHART_FILETYPE_BP2, 0},                  {"PSG", CHART_FILETYPE_PSG, 0},
-      {"PP", CHART_FILETYPE_PP, 0},                    {"AP", CHART_FILETYPE_AP, 0},
+      {"VC2", CHART_FILETYPE_VC2, CHART_SELECT_CHART},
+      {"VC3", CHART_FILETYPE_VC2, CHART_SELECT_FISHINGCHIP},
+      {"BP2", CHART_FILETYPE_BP2, 0},
+      {"PSG", CHART_FILETYPE_PSG, 0},
+      {"PP", CHART_FILETYPE_PP, 0},
+      {"AP", CHART_FILETYPE_AP, 0},
   };
   for (const KIND& k : kKinds) {
     if (U_FILE_bCheckExtension(name, k.extension) != FALSE) {
@@ -88,8 +91,8 @@ BOOLEAN load_directory(S32 id, MAPDIRECTORY2** ppDirectory) {
   auto* directory = static_cast<MAPDIRECTORY2*>(T_CHART_pvMalloc(record_bytes(sizeof(MAPDIRECTORY2))));
   directory->iNumOfMaps = 0;
   directory->iMaxMaps = count;
-  directory->sMapHeader = static_cast<MAPHEADER2*>(
-      T_CHART_pvMalloc(record_bytes(sizeof(MAPHEADER2) * static_cast<std::size_t>(count))));
+  directory->sMapHeader =
+      static_cast<MAPHEADER2*>(T_CHART_pvMalloc(record_bytes(sizeof(MAPHEADER2) * static_cast<std::size_t>(count))));
   *ppDirectory = directory;
   ch2_ClearMapDirectory(directory);
   if (ch2_LoadMapDirectory(id, directory, 0) != VENDOR_OK) {

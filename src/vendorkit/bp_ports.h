@@ -62,13 +62,13 @@ struct BPSITE {
 
 // A chart's port services table.
 struct BPTABLE {
-  UINT32 ulStatus;       // BP_STATUS
-  SLONG slSiteFilter;    // the caller's site filters, -1 while none is set
+  UINT32 ulStatus;     // BP_STATUS
+  SLONG slSiteFilter;  // the caller's site filters, -1 while none is set
   SLONG slSubFilter;
-  UINT32 ulAddress;      // the section's address in its file
-  SINT iChartId;         // the file read, -1 before a read
-  SINT iLanguage;        // port-page language, 1 to 5
-  UINT32 ulLanguages;    // bit n: the section has pages in language n
+  UINT32 ulAddress;    // the section's address in its file
+  SINT iChartId;       // the file read, -1 before a read
+  SINT iLanguage;      // port-page language, 1 to 5
+  UINT32 ulLanguages;  // bit n: the section has pages in language n
   SINT iNoOfSites;
   BPSITE aSites[BP_MAX_SITES];
 };

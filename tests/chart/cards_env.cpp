@@ -97,8 +97,8 @@ void install_doubles(CHART_HOOKS& t) {
   t.setSatelliteLayer = [](U32 b, S32 o, BOOLEAN r) {
     calls().log.push_back("satellite " + std::to_string(b) + " " + std::to_string(o) + " " + std::to_string(r));
   };
-  t.chooseView = [](CHART_FILETYPE, S32 scale, const POINT*, MAPCONTEXT2* context, POINT*, S32 overzoom, S32*,
-                    BOOLEAN*, BOOLEAN) {
+  t.chooseView = [](CHART_FILETYPE, S32 scale, const POINT*, MAPCONTEXT2* context, POINT*, S32 overzoom, S32*, BOOLEAN*,
+                    BOOLEAN) {
     calls().scaleAsked = scale;
     calls().overzoomAsked = overzoom;
     context->sMapHeader.iChartId = calls().viewChartId;

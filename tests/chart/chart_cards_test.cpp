@@ -147,8 +147,8 @@ TEST(ChartLanguages, EachUiLanguageHasItsCodes) {
     SINT ports;
     SINT objects;
   };
-  const CASE cases[] = {{0, "EN", 1, 0},  {1, "DA", 1, 5},  {4, "FR", 3, 1},  {5, "DE", 4, 3},   {6, "EL", 1, 10},
-                        {8, "IT", 2, 4},  {12, "ES", 5, 2}, {13, "SV", 1, 9}, {14, "CS", 1, 0},  {15, "EN", 1, 0},
+  const CASE cases[] = {{0, "EN", 1, 0},  {1, "DA", 1, 5},  {4, "FR", 3, 1},   {5, "DE", 4, 3},  {6, "EL", 1, 10},
+                        {8, "IT", 2, 4},  {12, "ES", 5, 2}, {13, "SV", 1, 9},  {14, "CS", 1, 0}, {15, "EN", 1, 0},
                         {25, "EN", 1, 0}, {26, "EN", 1, 0}, {1000, "EN", 1, 0}};
   for (const CASE& c : cases) {
     const CHART_LANGUAGE_CODES& codes = T_CHART_rGetLanguageCodes(c.language);
@@ -159,7 +159,9 @@ TEST(ChartLanguages, EachUiLanguageHasItsCodes) {
 }
 
 // The log term of a map, as the loading computes it.
-double log_term(float minField) { return std::log(static_cast<double>(minField) * 0.00026993904776301513) * 1.4426950420544162; }
+double log_term(float minField) {
+  return std::log(static_cast<double>(minField) * 0.00026993904776301513) * 1.4426950420544162;
+}
 
 TEST(BestScale, LogTermJustBelowAHalfRoundsDownJustAboveUp) {
   for (const int k : {-3, 0, 2}) {
@@ -213,7 +215,7 @@ TEST_F(CardsTest, GpsNoFixTable) {
       H_DATABASE_bUpdateEverythingU32(FOURCC("IPFI"), c.fix < 0 ? 1u : static_cast<U32>(c.fix), P_NORMAL, D_UNKNOWN,
                                       nullptr, c.fix == -2 ? 1 : DB_NEVER_EXPIRES);
     }
-    const auto put = [](const char (&id)[5], bool valid) {
+    const auto put = [](const char(&id)[5], bool valid) {
       H_DATABASE_bUpdateEverythingS32(FOURCC(id), 100, P_NORMAL, D_UNKNOWN, nullptr, valid ? DB_NEVER_EXPIRES : 1);
     };
     put("ILAT", c.lat);
@@ -349,9 +351,12 @@ TEST_F(CardsTest, SavedBaseIndexIsRestoredOnlyInsideTheList) {
     bool restored;
   };
   const CASE cases[] = {
-      {"index -1", -1, MAPPICKER, kSameText, false},  {"index 0", 0, MAPPICKER, kSameText, true},
-      {"last index", 2, MAPPICKER, kSameText, true},  {"index equal to the count", 3, MAPPICKER, kSameText, false},
-      {"other card kind", 1, SHOALCRAFT, kSameText, false}, {"other cache id", 1, MAPPICKER, kOther, false},
+      {"index -1", -1, MAPPICKER, kSameText, false},
+      {"index 0", 0, MAPPICKER, kSameText, true},
+      {"last index", 2, MAPPICKER, kSameText, true},
+      {"index equal to the count", 3, MAPPICKER, kSameText, false},
+      {"other card kind", 1, SHOALCRAFT, kSameText, false},
+      {"other cache id", 1, MAPPICKER, kOther, false},
       {"no cache id", 1, MAPPICKER, nullptr, false},
   };
   for (const CASE& c : cases) {
@@ -442,14 +447,17 @@ TEST_F(CardsTest, SourceFollowsTheChoice) {
 // the task sleeps between its looks at 'CSLR'.
 class SetupWaitTest : public CardsTest {
  protected:
-  void start_setup() { start_in(CHARTTASK, [] { T_CHART_vSetupCharts(0); }); }
+  void start_setup() {
+    start_in(CHARTTASK, [] { T_CHART_vSetupCharts(0); });
+  }
   // Waits until the set-up sleeps towards a time after now (true) or has
   // ended (false).
   bool sleeping() {
     U64 deadline = 0;
     return test_support::eventually([&] {
-      return (svc_clock::next_sleep_deadline(&deadline) && deadline > svc_clock::mono_ns()) || done();
-    }) && !done();
+             return (svc_clock::next_sleep_deadline(&deadline) && deadline > svc_clock::mono_ns()) || done();
+           }) &&
+           !done();
   }
   bool done() { return !TASK_psBlock(CHARTTASK)->bAlive.load(); }
 };
@@ -623,8 +631,8 @@ TEST_F(CardsTest, CardHookDefaults) {
     U32 device;
     BOOLEAN valid;
   };
-  const CASE cases[] = {{1, 0, 0, TRUE},   {0, 1, 0, FALSE},  {-1, 6, 1, TRUE},
-                        {4, -1, 1, FALSE}, {4, 8, 7, TRUE},   {4, 0, 7, FALSE}};
+  const CASE cases[] = {{1, 0, 0, TRUE},   {0, 1, 0, FALSE}, {-1, 6, 1, TRUE},
+                        {4, -1, 1, FALSE}, {4, 8, 7, TRUE},  {4, 0, 7, FALSE}};
   for (const CASE& c : cases) {
     H_DATABASE_bUpdateEverythingS32(FOURCC("CSL0"), c.csl0, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
     H_DATABASE_bUpdateEverythingS32(FOURCC("CSL1"), c.csl1, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);

@@ -47,7 +47,7 @@ TEST_F(ChartLoadTest, CardAndFlashChartsFillTheTables) {
   write_file(card("VENDOR/CHARTS/C.VC3"), chart_bytes(14));
   write_empty(card("VENDOR/CHARTS/notes.txt"), 10);
   test_support::LogCapture log;
-  load(5);  // German
+  load(5);                     // German
   ASSERT_EQ(s_nNumCharts, 5);  // A.BP2, A.VC2, C.VC3, TVWC, TVWL
   const CHARTCONFIG2* list = T_CHART_pGetChartList();
   const S32 a = position_of("A.VC2"), bp2 = position_of("A.BP2"), c = position_of("C.VC3");
@@ -298,7 +298,8 @@ TEST_F(ChartLoadTest, ReadErrorsRestartTheLoadingThreeTimesThenTheFlashAlone) {
   load();
   EXPECT_EQ(log.count("chart read error while loading"), 4);
   EXPECT_TRUE(log.contains("charts loaded from the flash alone"));
-  EXPECT_EQ(calls().log, std::vector<std::string>({"close", "reset", "close", "reset", "close", "reset", "close", "reset"}));
+  EXPECT_EQ(calls().log,
+            std::vector<std::string>({"close", "reset", "close", "reset", "close", "reset", "close", "reset"}));
   ASSERT_EQ(s_nNumCharts, 2);
   EXPECT_EQ(position_of("TVWC.VC2"), 0);
   EXPECT_EQ(position_of("A.VC2"), -1);
@@ -314,10 +315,9 @@ TEST_F(ChartLoadTest, ChartTextLanguageFallsBackToEnglish) {
     const char* chosen;
   };
   const CASE cases[] = {
-      {{"EN", "LL", "DE"}, 5, "LL"},  // the chart's own first
-      {{"EN", "DE"}, 5, "DE"},
-      {{"DE", "EN"}, 4, "EN"},        // French missing
-      {{"FR", "DE"}, 13, ""},         // neither Swedish nor English: no language
+      {{"EN", "LL", "DE"}, 5, "LL"},                           // the chart's own first
+      {{"EN", "DE"}, 5, "DE"},       {{"DE", "EN"}, 4, "EN"},  // French missing
+      {{"FR", "DE"}, 13, ""},                                  // neither Swedish nor English: no language
       {{"EN", "SV"}, 13, "SV"},
   };
   for (const CASE& c : cases) {
@@ -328,10 +328,9 @@ TEST_F(ChartLoadTest, ChartTextLanguageFallsBackToEnglish) {
     ASSERT_EQ(s_nNumCharts, 1);
     const RESOURCECONTEXT2* text = s_pResourceContext[0];
     ASSERT_NE(text, nullptr);
-    const std::string chosen =
-        text->iLanguage >= 0 && text->iLanguage < text->iNoOfLanguages
-            ? std::string(text->acCodes[text->iLanguage], 2)
-            : std::string();
+    const std::string chosen = text->iLanguage >= 0 && text->iLanguage < text->iNoOfLanguages
+                                   ? std::string(text->acCodes[text->iLanguage], 2)
+                                   : std::string();
     EXPECT_EQ(chosen, c.chosen) << c.ui;
   }
 }

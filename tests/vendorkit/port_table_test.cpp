@@ -133,7 +133,7 @@ TEST_F(PortTableTest, StatusMustNameWhereTheSectionLies) {
 TEST_F(PortTableTest, BrokenSectionsLeaveNoSites) {
   struct CASE {
     const char* what;
-    std::size_t at;      // byte patched
+    std::size_t at;  // byte patched
     std::uint8_t value;
     ERRORCODE expected;
   };
