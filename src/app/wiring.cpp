@@ -23,6 +23,8 @@
 #include "card/t_mmc_profile.h"
 #include "card/t_mmc_update.h"
 #include "chart/chart_hooks.h"
+#include "chart/t_chart_cards.h"
+#include "chart/t_chart_choice.h"
 #include "chart/t_chart_images.h"
 #include "chart/u_chart_cache.h"
 #include "chart/u_chart_generic.h"
@@ -704,9 +706,9 @@ void wire_nav() {
       .groupHandleNewData = d.groupHandleNewData,
       .groupSetup = d.groupSetup,
       .waypointSettingsSetup = d.waypointSettingsSetup,
-      .qvVectorCardAvailable = d.qvVectorCardAvailable,
-      .qvLegacyCardAvailable = d.qvLegacyCardAvailable,
-      .registerMapPickerMenuItem = d.registerMapPickerMenuItem,
+      .qvVectorCardAvailable = T_CHART_bQVVectorCardAvailable,
+      .qvLegacyCardAvailable = T_CHART_bQVLegacyCardAvailable,
+      .registerMapPickerMenuItem = T_CHART_vCallRegisterMapPickerMenuItem,
       .chartSelectUp = d.chartSelectUp,
       .chartSelectCleanUp = d.chartSelectCleanUp,
       .setupMapPicker = d.setupMapPicker,
@@ -766,11 +768,34 @@ void wire_chart() {
       .T_NAV_pGetScaleBarLengths = d.T_NAV_pGetScaleBarLengths,
       // Not built: the live map.
       .T_NAV_bWillRenderMWLColorBar = d.T_NAV_bWillRenderMWLColorBar,
-      // Not built beside the decorations yet: the source switch's point of
-      // sale and in-house queries (U_CHART_GENERIC_bIsPOSMode,
-      // U_CHART_GENERIC_bIsChartTovrine belong here once it is).
-      .U_CHART_GENERIC_bIsPOSMode = d.U_CHART_GENERIC_bIsPOSMode,
-      .U_CHART_GENERIC_bIsChartTovrine = d.U_CHART_GENERIC_bIsChartTovrine,
+      // The source switch and the view choice, for the decorations and the
+      // card set-up.
+      .U_CHART_GENERIC_bIsPOSMode = U_CHART_GENERIC_bIsPOSMode,
+      .U_CHART_GENERIC_bIsChartTovrine = U_CHART_GENERIC_bIsChartTovrine,
+      // Not built: the chart layer list and the in-house engine's card flags.
+      .layerRecords = d.layerRecords,
+      .cardTypeFromIndex = d.cardTypeFromIndex,
+      .chartCacheID = d.chartCacheID,
+      .setupPrefix = d.setupPrefix,
+      .firstLayerOfType = d.firstLayerOfType,
+      .groupingFromIndex = d.groupingFromIndex,
+      .mapPickerGroups = d.mapPickerGroups,
+      .findClosestLake = d.findClosestLake,
+      .hasTovrineBasemap = d.hasTovrineBasemap,
+      .hasTovrineMap = d.hasTovrineMap,
+      .tovrineChartDataValid = d.tovrineChartDataValid,
+      .isChartCardValid = U_CHART_GENERIC_bIsChartCardValid,
+      .chartCardName = U_CHART_GENERIC_pcChartCardName,
+      .chartCardClose = U_CHART_GENERIC_vChartCardClose,
+      .chartCardOpenTovrine = U_CHART_GENERIC_vChartCardOpenTovrine,
+      .setChartSourceVendor = U_CHART_GENERIC_vSetChartSourceVendor,
+      .chartSourceMode = U_CHART_GENERIC_eGetChartSourceMode,
+      // The layer-code settings (T_CHART_vRegisterMapPickerMenuItem,
+      // ..vResetLayerIndices, ..vSetSatelliteLayer) take these as they land.
+      .registerMapPickerMenuItem = d.registerMapPickerMenuItem,
+      .resetLayerIndices = d.resetLayerIndices,
+      .setSatelliteLayer = d.setSatelliteLayer,
+      .chooseView = T_CHART_eChooseView,
   };
   CHART_vSetHooks(&table);
 }

@@ -1,6 +1,9 @@
 #include "chart/chart_hooks.h"
 
 #include <atomic>
+#include <cstdio>
+
+#include "runtime/h_database.h"
 
 namespace {
 
@@ -20,6 +23,44 @@ BOOLEAN no_colour_bar() { return FALSE; }
 BOOLEAN not_point_of_sale() { return FALSE; }
 BOOLEAN not_in_house() { return FALSE; }
 
+// ---- Chart cards ----
+U32 no_records() { return 0; }
+S32 no_card_type(U32) { return UNKNOWN; }
+const char* no_cache_id(U32) { return nullptr; }
+const char* prefix_of_setup_file(char* pFile) {
+  // Storage that stays valid after the call, one per thread.
+  thread_local char prefix[3] = {};
+  FILE* file = pFile != nullptr ? std::fopen(pFile, "rb") : nullptr;
+  if (file == nullptr) return nullptr;
+  unsigned char bytes[10];
+  const std::size_t n = std::fread(bytes, 1, sizeof bytes, file);
+  std::fclose(file);
+  if (n < sizeof bytes) return nullptr;
+  prefix[0] = static_cast<char>(bytes[8]);
+  prefix[1] = static_cast<char>(bytes[9]);
+  return prefix;
+}
+U32 first_record(S32) { return 0; }
+U32 no_grouping(U32) { return 0; }
+U32 no_groups() { return 0; }
+void lake_as_is(U32*, S32*) {}
+BOOLEAN no_engine_flag(char*) { return FALSE; }
+BOOLEAN slot_kind_above_0(U32 u32Device) {
+  S32 kind = -1;
+  BOOLEAN valid = FALSE;
+  return H_DATABASE_bFetchS32(u32Device == 0 ? FOURCC("CSL0") : FOURCC("CSL1"), &kind, &valid, nullptr) != FALSE &&
+                 valid != FALSE && kind > 0
+             ? TRUE
+             : FALSE;
+}
+char* no_name(U32) { return nullptr; }
+void source_as_is() {}
+U_CHART_GENERIC_CHART_SOURCE_MODE starting_mode() { return CSM_TOVRINEBASEMAP; }
+void no_satellite_layer(U32, S32, BOOLEAN) {}
+ERRORCODE no_view(CHART_FILETYPE, S32, const POINT*, MAPCONTEXT2*, POINT*, S32, S32*, BOOLEAN*, BOOLEAN) {
+  return CHART_NO_VIEW;
+}
+
 const CHART_HOOKS kDefaults = {
     .chartCardOpenShoalcraft = open_nothing,
     .shoalcraftInstanceOpen = no_instance,
@@ -35,6 +76,27 @@ const CHART_HOOKS kDefaults = {
     .T_NAV_bWillRenderMWLColorBar = no_colour_bar,
     .U_CHART_GENERIC_bIsPOSMode = not_point_of_sale,
     .U_CHART_GENERIC_bIsChartTovrine = not_in_house,
+    .layerRecords = no_records,
+    .cardTypeFromIndex = no_card_type,
+    .chartCacheID = no_cache_id,
+    .setupPrefix = prefix_of_setup_file,
+    .firstLayerOfType = first_record,
+    .groupingFromIndex = no_grouping,
+    .mapPickerGroups = no_groups,
+    .findClosestLake = lake_as_is,
+    .hasTovrineBasemap = no_engine_flag,
+    .hasTovrineMap = no_engine_flag,
+    .tovrineChartDataValid = no_data,
+    .isChartCardValid = slot_kind_above_0,
+    .chartCardName = no_name,
+    .chartCardClose = nothing,
+    .chartCardOpenTovrine = open_nothing,
+    .setChartSourceVendor = source_as_is,
+    .chartSourceMode = starting_mode,
+    .registerMapPickerMenuItem = nothing,
+    .resetLayerIndices = nothing,
+    .setSatelliteLayer = no_satellite_layer,
+    .chooseView = no_view,
 };
 
 std::atomic<const CHART_HOOKS*> s_hooks{&kDefaults};

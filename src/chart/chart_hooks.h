@@ -11,6 +11,8 @@
 
 #include "chart/chart_types.h"
 #include "chart/nav_view_info.h"
+#include "chart/u_chart_cache.h"
+#include "vendorkit/ch2_chart.h"
 #include "runtime/types.h"
 
 struct CHART_HOOKS {
@@ -68,6 +70,64 @@ struct CHART_HOOKS {
   // U_CHART_GENERIC_bIsChartTovrine: the in-house engine is the active
   // source (it draws its own grid). Default: FALSE.
   BOOLEAN (*U_CHART_GENERIC_bIsChartTovrine)();
+  // ---- Chart cards: the chart layer list and the in-house engine's card
+  // flags (sources not built yet), and the source switch, the layer-code
+  // settings and the view choice that the card set-up calls ----
+  // U_CHART_GENERIC_u32NumOfRecords: records of the chart layer list.
+  // Default: 0 (no list).
+  U32 (*layerRecords)();
+  // U_CHART_GENERIC_eGetCardTypeFromIndex: the card kind of a record.
+  // Default: UNKNOWN.
+  S32 (*cardTypeFromIndex)(U32 u32Index);
+  // U_CHART_GENERIC_pGetChartCacheID: the cache id of a record. Default: null.
+  const char* (*chartCacheID)(U32 u32Index);
+  // U_CHART_GENERIC_pGetPrefix: the two-character map prefix of a setup
+  // file (its bytes 8 and 9), in storage that stays valid. Default: exactly
+  // that, read from the file; null when it cannot be read.
+  const char* (*setupPrefix)(char* pFile);
+  // U_CHART_GENERIC_u32FirstLayerOfType: the first record of a card kind.
+  // Default: 0.
+  U32 (*firstLayerOfType)(S32 eType);
+  // U_CHART_GENERIC_u32GetGroupingFromIndex. Default: 0.
+  U32 (*groupingFromIndex)(U32 u32Index);
+  // U_CHART_GENERIC_u32GetMapPickerGroups: lake groups of a map-picker
+  // card. Default: 0.
+  U32 (*mapPickerGroups)();
+  // U_CHART_GENERIC_vFindClosestLake: base and overlay records for the boat
+  // position. Default: both left as they are.
+  void (*findClosestLake)(U32* pu32BaseLayer, S32* ps32OverlayLayer);
+  // U_CHART_GENERIC_bHasTovrineBasemap / ..bHasTovrineMap: the in-house
+  // basemap (detail map) flag of "/mnt/mmc0/" or "/mnt/mmc1/". Default: FALSE.
+  BOOLEAN (*hasTovrineBasemap)(char* pcPath);
+  BOOLEAN (*hasTovrineMap)(char* pcPath);
+  // U_CHART_GENERIC_bIsChartCardValid_TovrineChartData: the engine's map-data
+  // check. Default: FALSE (no map data).
+  BOOLEAN (*tovrineChartDataValid)();
+  // U_CHART_GENERIC_bIsChartCardValid: the slot's card kind ("CSL0" for 0,
+  // "CSL1" otherwise) can be read and is above 0. Default: exactly that.
+  BOOLEAN (*isChartCardValid)(U32 u32Device);
+  // U_CHART_GENERIC_pcChartCardName: the card name of a slot. Default: null.
+  char* (*chartCardName)(U32 u32Device);
+  // U_CHART_GENERIC_vChartCardClose. Default: nothing (nothing open).
+  void (*chartCardClose)();
+  // U_CHART_GENERIC_vChartCardOpenTovrine. Default: nothing.
+  void (*chartCardOpenTovrine)(U32 u32Index, U32 nMapX, U32 nMapY, BOOLEAN bBaseMap);
+  // U_CHART_GENERIC_vSetChartSourceVendor. Default: nothing.
+  void (*setChartSourceVendor)();
+  // U_CHART_GENERIC_eGetChartSourceMode. Default: CSM_TOVRINEBASEMAP (the
+  // mode before any card is opened).
+  U_CHART_GENERIC_CHART_SOURCE_MODE (*chartSourceMode)();
+  // T_CHART_vRegisterMapPickerMenuItem. Default: nothing.
+  void (*registerMapPickerMenuItem)();
+  // T_CHART_vResetLayerIndices. Default: nothing.
+  void (*resetLayerIndices)();
+  // T_CHART_vSetSatelliteLayer. Default: nothing.
+  void (*setSatelliteLayer)(U32 u32Base, S32 s32Overlay, BOOLEAN bRight);
+  // T_CHART_eChooseView: the vendor chart and zoom for a view. Default:
+  // CHART_NO_VIEW (no chart fits).
+  ERRORCODE (*chooseView)(CHART_FILETYPE eChartFileType, S32 nChartScale, const POINT* pptCenterMM,
+                          MAPCONTEXT2* pMapContext, POINT* pptCenterRel, S32 nAllowedOverzoomLevels,
+                          S32* pnSuitability, BOOLEAN* pbCovered, BOOLEAN bOldEyes);
 };
 
 // The table in force (never null).

@@ -15,6 +15,8 @@
 #include "card/t_mmc_devices.h"
 #include "card/t_mmc_playback.h"
 #include "chart/chart_hooks.h"
+#include "chart/t_chart_choice.h"
+#include "chart/t_chart_cards.h"
 #include "chart/t_chart_images.h"
 #include "chart/u_chart_cache.h"
 #include "chart/u_chart_generic.h"
@@ -474,12 +476,19 @@ TEST_F(Wiring, ChartTableAndTheChartMemory) {
   EXPECT_EQ(CHART_hooks().T_NAV_bWillRenderMWLColorBar(), FALSE);
 }
 
-// The map offset re-renders every chart image; the decorations ask the
-// source switch through the chart table, whose entries wait for it.
+// The map offset re-renders every chart image; the decorations and the card
+// set-up ask the source switch and the view choice through the chart table.
 TEST_F(Wiring, ChartImagesRedrawnForTheMapOffset) {
   EXPECT_EQ(NAV_hooks().chartReRenderAll, &T_CHART_vReRenderAll);
-  EXPECT_EQ(CHART_hooks().U_CHART_GENERIC_bIsPOSMode(), FALSE);
-  EXPECT_EQ(CHART_hooks().U_CHART_GENERIC_bIsChartTovrine(), FALSE);
+  EXPECT_EQ(CHART_hooks().U_CHART_GENERIC_bIsPOSMode, &U_CHART_GENERIC_bIsPOSMode);
+  EXPECT_EQ(CHART_hooks().U_CHART_GENERIC_bIsChartTovrine, &U_CHART_GENERIC_bIsChartTovrine);
+  EXPECT_EQ(CHART_hooks().isChartCardValid, &U_CHART_GENERIC_bIsChartCardValid);
+  EXPECT_EQ(CHART_hooks().chartCardName, &U_CHART_GENERIC_pcChartCardName);
+  EXPECT_EQ(CHART_hooks().chartCardClose, &U_CHART_GENERIC_vChartCardClose);
+  EXPECT_EQ(CHART_hooks().chartCardOpenTovrine, &U_CHART_GENERIC_vChartCardOpenTovrine);
+  EXPECT_EQ(CHART_hooks().setChartSourceVendor, &U_CHART_GENERIC_vSetChartSourceVendor);
+  EXPECT_EQ(CHART_hooks().chartSourceMode, &U_CHART_GENERIC_eGetChartSourceMode);
+  EXPECT_EQ(CHART_hooks().chooseView, &T_CHART_eChooseView);
 }
 
 TEST_F(Wiring, NullRestoresTheDefaults) {
@@ -491,3 +500,11 @@ TEST_F(Wiring, NullRestoresTheDefaults) {
 }
 
 }  // namespace
+
+// The navigation task asks the chart cards whether a vector or lake-chart
+// card is there and has them register the map picker's menu entry.
+TEST_F(Wiring, NavigationAsksTheChartCards) {
+  EXPECT_EQ(NAV_hooks().qvVectorCardAvailable, &T_CHART_bQVVectorCardAvailable);
+  EXPECT_EQ(NAV_hooks().qvLegacyCardAvailable, &T_CHART_bQVLegacyCardAvailable);
+  EXPECT_EQ(NAV_hooks().registerMapPickerMenuItem, &T_CHART_vCallRegisterMapPickerMenuItem);
+}
