@@ -185,7 +185,9 @@ TEST_F(FastMap, ItsLinesLieOnGmtsShorelines) {
 
   std::ostringstream coast;
   coast.precision(10);
-  coast << "gmt coast -R" << kWest << '/' << kEast << '/' << kSouth << '/' << kNorth << " -Dh -W -M";
+  // In a folder of the test's: GMT leaves its history file where it runs.
+  test_support::TempRoot gmt_dir(test_support::kFolderOnly);
+  coast << "cd '" << gmt_dir.path() << "' && gmt coast -R" << kWest << '/' << kEast << '/' << kSouth << '/' << kNorth << " -Dh -W -M";
   int status = 0;
   const std::string lines = generator::run(coast.str(), &status);
   ASSERT_EQ(status, 0) << coast.str();
