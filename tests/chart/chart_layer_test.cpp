@@ -20,7 +20,7 @@
 #include "text/phrases.h"
 #include "vendorkit/pltr_draw.h"
 
-namespace {
+namespace chart_layer_test {
 
 using ChartHookDouble = test_support::HookDouble<CHART_HOOKS, CHART_defaultHooks, CHART_vSetHooks>;
 
@@ -394,4 +394,4 @@ TEST_F(ChartLayerTest, CustomMenuIsAddedAndRemovedOnce) {
   EXPECT_TRUE(chart_test::take_menu_messages().empty());
 }
 
-}  // namespace
+}  // namespace chart_layer_test
