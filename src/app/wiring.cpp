@@ -22,6 +22,7 @@
 #include "card/t_mmc_record.h"
 #include "card/t_mmc_profile.h"
 #include "card/t_mmc_update.h"
+#include "chart/chart_hooks.h"
 #include "chart/t_chart_images.h"
 #include "chart/u_chart_cache.h"
 #include "graphics/g_color.h"
@@ -737,6 +738,31 @@ void wire_accessory() {
   ACCESSORY_vSetHooks(&table);
 }
 
+// ---- chart: the chart sources still to come, the navigation overlay and
+// the live map ----
+void wire_chart() {
+  const CHART_HOOKS& d = CHART_defaultHooks();
+  static const CHART_HOOKS table = {
+      // Not built: the lake-chart source and its library.
+      .chartCardOpenShoalcraft = d.chartCardOpenShoalcraft,
+      .shoalcraftInstanceOpen = d.shoalcraftInstanceOpen,
+      .renderChartShoalcraft = d.renderChartShoalcraft,
+      .closeShoalcraft = d.closeShoalcraft,
+      .ClChartCardName = d.ClChartCardName,
+      .ClAdjustToClosestScale = d.ClAdjustToClosestScale,
+      // Not built: the in-house engine source.
+      .hasTovrineData = d.hasTovrineData,
+      .requestTovrineMapData = d.requestTovrineMapData,
+      .renderChartTovrine = d.renderChartTovrine,
+      .closeTovrine = d.closeTovrine,
+      // Not built: the navigation overlay's scale-bar rows.
+      .T_NAV_pGetScaleBarLengths = d.T_NAV_pGetScaleBarLengths,
+      // Not built: the live map.
+      .T_NAV_bWillRenderMWLColorBar = d.T_NAV_bWillRenderMWLColorBar,
+  };
+  CHART_vSetHooks(&table);
+}
+
 }  // namespace
 
 void WIRING_vInstall() {
@@ -753,4 +779,5 @@ void WIRING_vInstall() {
   wire_nav();
   wire_inlinetest();
   wire_accessory();
+  wire_chart();
 }

@@ -1,5 +1,7 @@
 #include "chart/t_chart_state.h"
 
+namespace t_chart {
+
 std::atomic<BOOLEAN> s_bChartsAvailable{FALSE};
 std::atomic<BOOLEAN> s_bAbortDetailedRender{FALSE};
 std::atomic<BOOLEAN> s_bChartDeclutterEnable{FALSE};
@@ -55,3 +57,5 @@ std::atomic<S32> s_nBorderPixelsBottom{0};
 std::atomic<S32> s_nBorderPixelsTop{0};
 std::atomic<BOOLEAN> s_bHasChartInPopupWindow{FALSE};
 POINT s_ChartInPopupWindowCenterMM{};
+
+}  // namespace t_chart

@@ -3,6 +3,9 @@
 // lake-chart layer choice, the pane's last view and border distances.
 // Defined in t_chart_state.cpp at their start values.
 //
+// The names sit in namespace t_chart: other areas keep file statics of the
+// same names (their own copies of "SDBO", the slot kinds).
+//
 // Threads: the chart task writes the task state and the chart tables (the
 // tables only while s_bChartsAvailable is FALSE or from within the task);
 // the view thread writes the pane statics. Flags read across threads are
@@ -25,6 +28,8 @@ struct BPTABLE;
 
 // Entries of the chart list and of the tables indexed by chart id.
 inline constexpr U32 CHART_MAX_CHARTS = 472;
+
+namespace t_chart {
 
 // ---- Chart task state ----
 // Charts are loaded; FALSE during a reload (nothing is rendered meanwhile).
@@ -122,3 +127,5 @@ extern std::atomic<S32> s_nBorderPixelsTop;
 // s_ChartInPopupWindowCenterMM.
 extern std::atomic<BOOLEAN> s_bHasChartInPopupWindow;
 extern POINT s_ChartInPopupWindowCenterMM;
+
+}  // namespace t_chart

@@ -14,6 +14,8 @@
 #include "card/t_mmc_list.h"
 #include "card/t_mmc_devices.h"
 #include "card/t_mmc_playback.h"
+#include "chart/chart_hooks.h"
+#include "chart/t_chart_images.h"
 #include "chart/u_chart_cache.h"
 #include "graphics/g_color.h"
 #include "inlinetest/inlinetest_hooks.h"
@@ -88,6 +90,7 @@ class Wiring : public ::testing::Test {
     NAV_vSetHooks(nullptr);
     INLINETEST_vSetHooks(nullptr);
     ACCESSORY_vSetHooks(nullptr);
+    CHART_vSetHooks(nullptr);
   }
 };
 
@@ -450,6 +453,19 @@ TEST_F(Wiring, KitPortingCallsReachTheCacheAndTheNavigationGeometry) {
   const POINT far{0, 20000000};
   EXPECT_EQ(h.nv_MeterToDegr(&far, &lat, &lon), NV_ERR_LATITUDE);
   EXPECT_EQ(h.nv_DegrToMeter(85.0, 0.0, &through), NV_ERR_LATITUDE);
+}
+
+// The chart area's table is installed whole; the flash maintenance borrows
+// the chart image cache's buffer.
+TEST_F(Wiring, ChartTableAndTheChartMemory) {
+  EXPECT_NE(&CHART_hooks(), &CHART_defaultHooks());
+  EXPECT_EQ(empty_entries(CHART_hooks()), 0);
+  EXPECT_EQ(empty_entries(CHART_defaultHooks()), 0);
+  EXPECT_EQ(UNIT_hooks().T_CHART_vpAlloc, &T_CHART_vpAlloc);
+  EXPECT_EQ(UNIT_hooks().T_CHART_vpAlloc(), static_cast<void*>(s_aChartBitmapBuffer));
+  // The sources and the overlay above are not built: no row, no bar.
+  EXPECT_EQ(CHART_hooks().T_NAV_pGetScaleBarLengths(17), nullptr);
+  EXPECT_EQ(CHART_hooks().T_NAV_bWillRenderMWLColorBar(), FALSE);
 }
 
 TEST_F(Wiring, NullRestoresTheDefaults) {
