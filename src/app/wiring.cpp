@@ -23,7 +23,9 @@
 #include "card/t_mmc_profile.h"
 #include "card/t_mmc_update.h"
 #include "chart/chart_hooks.h"
+#include "chart/t_chart_defaults.h"
 #include "chart/t_chart_images.h"
+#include "chart/t_chart_layer.h"
 #include "chart/u_chart_cache.h"
 #include "graphics/g_color.h"
 #include "graphics/g_buffers.h"
@@ -450,7 +452,8 @@ void wire_unit() {
       .T_CHART_u32SourceMode = d.T_CHART_u32SourceMode,
       // The chart image cache's buffer, which the flash maintenance borrows.
       .T_CHART_vpAlloc = T_CHART_vpAlloc,
-      .T_CHART_LAYER_vSetupDatabaseItems = d.T_CHART_LAYER_vSetupDatabaseItems,
+      // The chart's layer switches and SLAY, which a restored profile completes.
+      .T_CHART_LAYER_vSetupDatabaseItems = T_CHART_LAYER_vSetupDatabaseItems,
   };
   UNIT_vSetHooks(&table);
 }
@@ -704,7 +707,8 @@ void wire_nav() {
       .chartSelectCleanUp = d.chartSelectCleanUp,
       .setupMapPicker = d.setupMapPicker,
       .addChartCard = d.addChartCard,
-      .resetLayerIndices = d.resetLayerIndices,
+      // The lake-chart layer choice of both panes back to its start values.
+      .resetLayerIndices = T_CHART_vResetLayerIndices,
       .groupingFromIndex = d.groupingFromIndex,
       .lakeListRecords = d.lakeListRecords,
       .setDepthHighlight = d.setDepthHighlight,
@@ -759,6 +763,21 @@ void wire_chart() {
       .T_NAV_pGetScaleBarLengths = d.T_NAV_pGetScaleBarLengths,
       // Not built: the live map.
       .T_NAV_bWillRenderMWLColorBar = d.T_NAV_bWillRenderMWLColorBar,
+      // Not built here: the chart loading's card queries and the built-in
+      // chart's name, the grid of the decorations, the in-house engine's map
+      // check, the chart layer list and the kit's port-table calls.
+      .T_CHART_READB_bIsChartCard = d.T_CHART_READB_bIsChartCard,
+      .T_CHART_READB_bIsFishingChipCard = d.T_CHART_READB_bIsFishingChipCard,
+      .T_CHART_sGetInternalMapString = d.T_CHART_sGetInternalMapString,
+      .T_CHART_vRenderLatLonLines = d.T_CHART_vRenderLatLonLines,
+      .U_CHART_GENERIC_bHasTovrineMap = d.U_CHART_GENERIC_bHasTovrineMap,
+      .U_CHART_GENERIC_pGetLayerID = d.U_CHART_GENERIC_pGetLayerID,
+      .U_CHART_GENERIC_u32GetGroupDisplayIDFromIndex = d.U_CHART_GENERIC_u32GetGroupDisplayIDFromIndex,
+      .U_CHART_GENERIC_pGetLayerType = d.U_CHART_GENERIC_pGetLayerType,
+      .bp_SetSiteFilters = d.bp_SetSiteFilters,
+      .bp_GetNumberOfSites = d.bp_GetNumberOfSites,
+      .bp_GetSiteQualifier = d.bp_GetSiteQualifier,
+      .bp_GetPortCoord = d.bp_GetPortCoord,
   };
   CHART_vSetHooks(&table);
 }

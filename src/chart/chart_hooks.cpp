@@ -6,6 +6,9 @@
 #include "text/phrases.h"
 #include "vendorkit/vendor_kit.h"
 
+// The chart task's shared statics.
+using namespace t_chart;
+
 namespace {
 
 void open_nothing(U32, U32, U32, BOOLEAN) {}

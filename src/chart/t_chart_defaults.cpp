@@ -30,6 +30,9 @@
 #include "vendorkit/gr_polyfill.h"
 #include "vendorkit/iit_image.h"
 
+// The chart task's shared statics.
+using namespace t_chart;
+
 namespace {
 
 // ---- Chart images and their photo buffers ----

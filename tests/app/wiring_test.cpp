@@ -15,6 +15,8 @@
 #include "card/t_mmc_devices.h"
 #include "card/t_mmc_playback.h"
 #include "chart/chart_hooks.h"
+#include "chart/t_chart_defaults.h"
+#include "chart/t_chart_layer.h"
 #include "chart/t_chart_images.h"
 #include "chart/u_chart_cache.h"
 #include "graphics/g_color.h"
@@ -466,6 +468,16 @@ TEST_F(Wiring, ChartTableAndTheChartMemory) {
   // The sources and the overlay above are not built: no row, no bar.
   EXPECT_EQ(CHART_hooks().T_NAV_pGetScaleBarLengths(17), nullptr);
   EXPECT_EQ(CHART_hooks().T_NAV_bWillRenderMWLColorBar(), FALSE);
+}
+
+// The chart's layer switches complete a restored profile; the navigation task
+// resets the lake-chart layer choice through the chart.
+TEST_F(Wiring, ChartLayerSwitchesAndLayerChoiceReset) {
+  EXPECT_EQ(UNIT_hooks().T_CHART_LAYER_vSetupDatabaseItems, &T_CHART_LAYER_vSetupDatabaseItems);
+  EXPECT_EQ(NAV_hooks().resetLayerIndices, &T_CHART_vResetLayerIndices);
+  // Not there yet: no vendor card, no port sites.
+  EXPECT_EQ(CHART_hooks().T_CHART_READB_bIsChartCard(0), FALSE);
+  EXPECT_EQ(CHART_hooks().bp_GetNumberOfSites(nullptr), 0);
 }
 
 TEST_F(Wiring, NullRestoresTheDefaults) {

@@ -24,6 +24,9 @@
 #include "vendorkit/gr_raster.h"
 #include "vendorkit/vendorkit_hooks.h"
 
+// The chart task's shared statics.
+using namespace t_chart;
+
 namespace chart_callbacks_test {
 
 using ChartHookDouble = test_support::HookDouble<CHART_HOOKS, CHART_defaultHooks, CHART_vSetHooks>;
