@@ -117,6 +117,9 @@ void draw_photo(const PHOTO_PASS& pass, const AP_TOPDOWN_INFO& photo) {
   if (x1 <= x0 || y1 <= y0) return;
   const S64 x0c = std::max<S64>(x0, pass.lowerLeft.ilongitude), y0c = std::max<S64>(y0, pass.lowerLeft.ilatitude);
   const S64 x1c = std::min<S64>(x1, pass.upperRight.ilongitude), y1c = std::min<S64>(y1, pass.upperRight.ilatitude);
+  // Nothing of the photo inside the query area (an area across ±180° meets
+  // it on the far side): no rectangle to read.
+  if (x1c <= x0c || y1c <= y0c) return;
   const U64 w = photo.usXResolution, h = photo.usYResolution;
   // Source rectangle in photo pixels, in unsigned arithmetic.
   const IIT_RECT source{static_cast<S32>(static_cast<U64>(x0c - x0) * w / static_cast<U64>(x1 - x0)),
