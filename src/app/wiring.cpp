@@ -702,7 +702,8 @@ void wire_nav() {
       .waypointSettingsSetup = d.waypointSettingsSetup,
       .qvVectorCardAvailable = d.qvVectorCardAvailable,
       .qvLegacyCardAvailable = d.qvLegacyCardAvailable,
-      .registerMapPickerMenuItem = d.registerMapPickerMenuItem,
+      // The "Map Source" selector of the Chart tab, checked against the cards.
+      .registerMapPickerMenuItem = T_CHART_vRegisterMapPickerMenuItem,
       .chartSelectUp = d.chartSelectUp,
       .chartSelectCleanUp = d.chartSelectCleanUp,
       .setupMapPicker = d.setupMapPicker,

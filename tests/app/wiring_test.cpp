@@ -471,10 +471,12 @@ TEST_F(Wiring, ChartTableAndTheChartMemory) {
 }
 
 // The chart's layer switches complete a restored profile; the navigation task
-// resets the lake-chart layer choice through the chart.
+// resets the lake-chart layer choice and registers the map source selector
+// through the chart.
 TEST_F(Wiring, ChartLayerSwitchesAndLayerChoiceReset) {
   EXPECT_EQ(UNIT_hooks().T_CHART_LAYER_vSetupDatabaseItems, &T_CHART_LAYER_vSetupDatabaseItems);
   EXPECT_EQ(NAV_hooks().resetLayerIndices, &T_CHART_vResetLayerIndices);
+  EXPECT_EQ(NAV_hooks().registerMapPickerMenuItem, &T_CHART_vRegisterMapPickerMenuItem);
   // Not there yet: no vendor card, no port sites.
   EXPECT_EQ(CHART_hooks().T_CHART_READB_bIsChartCard(0), FALSE);
   EXPECT_EQ(CHART_hooks().bp_GetNumberOfSites(nullptr), 0);
