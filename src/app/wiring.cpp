@@ -25,7 +25,11 @@
 #include "chart/chart_hooks.h"
 #include "chart/t_chart_cards.h"
 #include "chart/t_chart_choice.h"
+#include "chart/t_chart_decor.h"
+#include "chart/t_chart_defaults.h"
 #include "chart/t_chart_images.h"
+#include "chart/t_chart_layer.h"
+#include "chart/t_chart_readb.h"
 #include "chart/u_chart_cache.h"
 #include "chart/u_chart_generic.h"
 #include "graphics/g_color.h"
@@ -457,7 +461,8 @@ void wire_unit() {
       .T_CHART_u32SourceMode = chart_source_mode,
       // The chart image cache's buffer, which the flash maintenance borrows.
       .T_CHART_vpAlloc = T_CHART_vpAlloc,
-      .T_CHART_LAYER_vSetupDatabaseItems = d.T_CHART_LAYER_vSetupDatabaseItems,
+      // The chart's layer switches and SLAY, which a restored profile completes.
+      .T_CHART_LAYER_vSetupDatabaseItems = T_CHART_LAYER_vSetupDatabaseItems,
   };
   UNIT_vSetHooks(&table);
 }
@@ -713,7 +718,8 @@ void wire_nav() {
       .chartSelectCleanUp = d.chartSelectCleanUp,
       .setupMapPicker = d.setupMapPicker,
       .addChartCard = d.addChartCard,
-      .resetLayerIndices = d.resetLayerIndices,
+      // The lake-chart layer choice of both panes back to its start values.
+      .resetLayerIndices = T_CHART_vResetLayerIndices,
       .groupingFromIndex = d.groupingFromIndex,
       .lakeListRecords = d.lakeListRecords,
       .setDepthHighlight = d.setDepthHighlight,
@@ -790,12 +796,27 @@ void wire_chart() {
       .chartCardOpenTovrine = U_CHART_GENERIC_vChartCardOpenTovrine,
       .setChartSourceVendor = U_CHART_GENERIC_vSetChartSourceVendor,
       .chartSourceMode = U_CHART_GENERIC_eGetChartSourceMode,
-      // The layer-code settings (T_CHART_vRegisterMapPickerMenuItem,
-      // ..vResetLayerIndices, ..vSetSatelliteLayer) take these as they land.
-      .registerMapPickerMenuItem = d.registerMapPickerMenuItem,
-      .resetLayerIndices = d.resetLayerIndices,
-      .setSatelliteLayer = d.setSatelliteLayer,
+      // The layer-code settings.
+      .registerMapPickerMenuItem = T_CHART_vRegisterMapPickerMenuItem,
+      .resetLayerIndices = T_CHART_vResetLayerIndices,
+      .setSatelliteLayer = T_CHART_vSetSatelliteLayer,
       .chooseView = T_CHART_eChooseView,
+      // The chart loading's card queries and the built-in chart's name, the
+      // grid of the decorations.
+      .T_CHART_READB_bIsChartCard = T_CHART_READB_bIsChartCard,
+      .T_CHART_READB_bIsFishingChipCard = T_CHART_READB_bIsFishingChipCard,
+      .T_CHART_sGetInternalMapString = T_CHART_sGetInternalMapString,
+      .T_CHART_vRenderLatLonLines = T_CHART_vRenderLatLonLines,
+      // Not built: the in-house engine's map check, the chart layer list and
+      // the kit's port-site calls.
+      .U_CHART_GENERIC_bHasTovrineMap = d.U_CHART_GENERIC_bHasTovrineMap,
+      .U_CHART_GENERIC_pGetLayerID = d.U_CHART_GENERIC_pGetLayerID,
+      .U_CHART_GENERIC_u32GetGroupDisplayIDFromIndex = d.U_CHART_GENERIC_u32GetGroupDisplayIDFromIndex,
+      .U_CHART_GENERIC_pGetLayerType = d.U_CHART_GENERIC_pGetLayerType,
+      .bp_SetSiteFilters = d.bp_SetSiteFilters,
+      .bp_GetNumberOfSites = d.bp_GetNumberOfSites,
+      .bp_GetSiteQualifier = d.bp_GetSiteQualifier,
+      .bp_GetPortCoord = d.bp_GetPortCoord,
   };
   CHART_vSetHooks(&table);
 }

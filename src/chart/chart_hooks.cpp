@@ -5,6 +5,13 @@
 
 #include "runtime/h_database.h"
 
+#include "chart/t_chart_state.h"
+#include "text/phrases.h"
+#include "vendorkit/vendor_kit.h"
+
+// The chart task's shared statics.
+using namespace t_chart;
+
 namespace {
 
 void open_nothing(U32, U32, U32, BOOLEAN) {}
@@ -60,6 +67,19 @@ void no_satellite_layer(U32, S32, BOOLEAN) {}
 ERRORCODE no_view(CHART_FILETYPE, S32, const POINT*, MAPCONTEXT2*, POINT*, S32, S32*, BOOLEAN*, BOOLEAN) {
   return CHART_NO_VIEW;
 }
+BOOLEAN no_card(U32) { return FALSE; }
+const ARRAY_OF_STRING_PTRS* internal_map_name() {
+  return s_bMovinandBathorix != FALSE ? &Map_Source_Bathorix : &Map_Source_Korvel;
+}
+void no_grid(NAV_VIEW_INFO*, BOOLEAN) {}
+BOOLEAN no_map(const char*) { return FALSE; }
+const void* no_entry(U32) { return nullptr; }
+U32 no_display_type(U32) { return 0; }
+const char* no_layer_type(U32) { return nullptr; }
+ERRORCODE no_site_filters(BPTABLE*, SINT, SINT, const void*) { return VENDOR_ERR_UNAVAILABLE; }
+SINT no_sites(const BPTABLE*) { return 0; }
+ERRORCODE no_qualifier(const BPTABLE*, SINT, SINT*) { return VENDOR_ERR_UNAVAILABLE; }
+ERRORCODE no_coord(const BPTABLE*, SINT, POINT*) { return VENDOR_ERR_UNAVAILABLE; }
 
 const CHART_HOOKS kDefaults = {
     .chartCardOpenShoalcraft = open_nothing,
@@ -97,6 +117,18 @@ const CHART_HOOKS kDefaults = {
     .resetLayerIndices = nothing,
     .setSatelliteLayer = no_satellite_layer,
     .chooseView = no_view,
+    .T_CHART_READB_bIsChartCard = no_card,
+    .T_CHART_READB_bIsFishingChipCard = no_card,
+    .T_CHART_sGetInternalMapString = internal_map_name,
+    .T_CHART_vRenderLatLonLines = no_grid,
+    .U_CHART_GENERIC_bHasTovrineMap = no_map,
+    .U_CHART_GENERIC_pGetLayerID = no_entry,
+    .U_CHART_GENERIC_u32GetGroupDisplayIDFromIndex = no_display_type,
+    .U_CHART_GENERIC_pGetLayerType = no_layer_type,
+    .bp_SetSiteFilters = no_site_filters,
+    .bp_GetNumberOfSites = no_sites,
+    .bp_GetSiteQualifier = no_qualifier,
+    .bp_GetPortCoord = no_coord,
 };
 
 std::atomic<const CHART_HOOKS*> s_hooks{&kDefaults};

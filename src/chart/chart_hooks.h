@@ -13,7 +13,12 @@
 #include "chart/nav_view_info.h"
 #include "chart/u_chart_cache.h"
 #include "vendorkit/ch2_chart.h"
+#include "runtime/language.h"
 #include "runtime/types.h"
+#include "vendorkit/vendor_kit_geometry.h"
+
+// The kit's port-services table.
+struct BPTABLE;
 
 struct CHART_HOOKS {
   // ---- Lake-chart source ----
@@ -128,6 +133,39 @@ struct CHART_HOOKS {
   ERRORCODE (*chooseView)(CHART_FILETYPE eChartFileType, S32 nChartScale, const POINT* pptCenterMM,
                           MAPCONTEXT2* pMapContext, POINT* pptCenterRel, S32 nAllowedOverzoomLevels,
                           S32* pnSuitability, BOOLEAN* pbCovered, BOOLEAN bOldEyes);
+  // ---- Layer groups, defaults and layer-code callbacks ----
+  // The card queries of the chart loading (filled by the wiring from it).
+  // T_CHART_READB_bIsChartCard: the card in slot `device` held vendor charts
+  // at the last scan. Default: FALSE (no vendor card).
+  BOOLEAN (*T_CHART_READB_bIsChartCard)(U32 device);
+  // T_CHART_READB_bIsFishingChipCard: the card held a vendor fishing chip.
+  // Default: FALSE.
+  BOOLEAN (*T_CHART_READB_bIsFishingChipCard)(U32 device);
+  // T_CHART_sGetInternalMapString: the name of the internal flash's chart.
+  // Default: "Bathorix" while s_bMovinandBathorix, else "Korvel".
+  const ARRAY_OF_STRING_PTRS* (*T_CHART_sGetInternalMapString)();
+  // T_CHART_vRenderLatLonLines: the latitude/longitude grid over the view's
+  // bitmap (bDetailed: into a detailed image). Default: nothing drawn.
+  void (*T_CHART_vRenderLatLonLines)(NAV_VIEW_INFO* pNVI, BOOLEAN bDetailed);
+  // U_CHART_GENERIC_bHasTovrineMap: the card folder ("/mnt/mmc0/",
+  // "/mnt/mmc1/") holds in-house map data. Default: FALSE (no engine).
+  BOOLEAN (*U_CHART_GENERIC_bHasTovrineMap)(const char* pFolder);
+  // The chart layer list's entry `index`: U_CHART_GENERIC_pGetLayerID, its
+  // identity (default: null, no such entry); its group's display type
+  // (U_CHART_GENERIC_u32GetGroupDisplayIDFromIndex, 2 aerial; default: 0);
+  // its layer type text such as "2D" (default: null).
+  const void* (*U_CHART_GENERIC_pGetLayerID)(U32 index);
+  U32 (*U_CHART_GENERIC_u32GetGroupDisplayIDFromIndex)(U32 index);
+  const char* (*U_CHART_GENERIC_pGetLayerType)(U32 index);
+  // The kit's port tables (filled by the wiring from the kit's port calls):
+  // bp_SetSiteFilters chooses the sites a table walks (default:
+  // VENDOR_ERR_UNAVAILABLE, no sites); bp_GetNumberOfSites (default: 0);
+  // bp_GetSiteQualifier, the kind of site iSite; bp_GetPortCoord, its
+  // Mercator metres (defaults: VENDOR_ERR_UNAVAILABLE, nothing written).
+  ERRORCODE (*bp_SetSiteFilters)(BPTABLE* pTable, SINT iSiteFilter, SINT iSubFilter, const void* pReserved);
+  SINT (*bp_GetNumberOfSites)(const BPTABLE* pTable);
+  ERRORCODE (*bp_GetSiteQualifier)(const BPTABLE* pTable, SINT iSite, SINT* piQualifier);
+  ERRORCODE (*bp_GetPortCoord)(const BPTABLE* pTable, SINT iSite, POINT* pptMM);
 };
 
 // The table in force (never null).

@@ -17,6 +17,10 @@
 #include "chart/chart_hooks.h"
 #include "chart/t_chart_choice.h"
 #include "chart/t_chart_cards.h"
+#include "chart/t_chart_defaults.h"
+#include "chart/t_chart_readb.h"
+#include "chart/t_chart_decor.h"
+#include "chart/t_chart_layer.h"
 #include "chart/t_chart_images.h"
 #include "chart/u_chart_cache.h"
 #include "chart/u_chart_generic.h"
@@ -489,6 +493,24 @@ TEST_F(Wiring, ChartImagesRedrawnForTheMapOffset) {
   EXPECT_EQ(CHART_hooks().setChartSourceVendor, &U_CHART_GENERIC_vSetChartSourceVendor);
   EXPECT_EQ(CHART_hooks().chartSourceMode, &U_CHART_GENERIC_eGetChartSourceMode);
   EXPECT_EQ(CHART_hooks().chooseView, &T_CHART_eChooseView);
+}
+
+// The chart's layer switches complete a restored profile; the navigation task
+// resets the lake-chart layer choice and registers the map source selector
+// through the chart.
+TEST_F(Wiring, ChartLayerSwitchesAndLayerChoiceReset) {
+  EXPECT_EQ(UNIT_hooks().T_CHART_LAYER_vSetupDatabaseItems, &T_CHART_LAYER_vSetupDatabaseItems);
+  EXPECT_EQ(NAV_hooks().resetLayerIndices, &T_CHART_vResetLayerIndices);
+  EXPECT_EQ(NAV_hooks().registerMapPickerMenuItem, &T_CHART_vCallRegisterMapPickerMenuItem);
+  EXPECT_EQ(CHART_hooks().registerMapPickerMenuItem, &T_CHART_vRegisterMapPickerMenuItem);
+  EXPECT_EQ(CHART_hooks().resetLayerIndices, &T_CHART_vResetLayerIndices);
+  EXPECT_EQ(CHART_hooks().setSatelliteLayer, &T_CHART_vSetSatelliteLayer);
+  EXPECT_EQ(CHART_hooks().T_CHART_READB_bIsChartCard, &T_CHART_READB_bIsChartCard);
+  EXPECT_EQ(CHART_hooks().T_CHART_READB_bIsFishingChipCard, &T_CHART_READB_bIsFishingChipCard);
+  EXPECT_EQ(CHART_hooks().T_CHART_sGetInternalMapString, &T_CHART_sGetInternalMapString);
+  EXPECT_EQ(CHART_hooks().T_CHART_vRenderLatLonLines, &T_CHART_vRenderLatLonLines);
+  // Not there yet: no port sites.
+  EXPECT_EQ(CHART_hooks().bp_GetNumberOfSites(nullptr), 0);
 }
 
 TEST_F(Wiring, NullRestoresTheDefaults) {
