@@ -794,7 +794,9 @@ TEST_F(CaptureReview, BottomBarsTakeTheStatusBannersRowsWhileItsMessageRuns) {
     EXPECT_EQ(rows, bar + 35);
     EXPECT_NE(at(400, static_cast<S32>(rows) - 1), 0x0841) << "the banner's top line";
     EXPECT_EQ(at(400, static_cast<S32>(rows)), 0x0841) << "nothing of the banner above its rows";
-    if (bar != 0) EXPECT_EQ(at(400, static_cast<S32>(bar) - 1), 0x0841) << "the banner stands on the bar";
+    if (bar != 0) {
+      EXPECT_EQ(at(400, static_cast<S32>(bar) - 1), 0x0841) << "the banner stands on the bar";
+    }
   }
   s_navigationBar = 0;
   for (int tick = 0; tick < 3; ++tick) T_VIEW_vHandleSimTimer();
