@@ -6,6 +6,7 @@
 
 #include <csetjmp>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -140,19 +141,22 @@ class ChartCallbacksTest : public chart_test::ChartCacheTest {
     win_.LayerCodeCallback = T_CHART_vLayerCodeCallbackDrawAerialPhotos;
     win_.LayerCodeCallback(&win_, code);
   }
-  // Every pixel: inside one of `rects` the blend, elsewhere the chart.
-  void expect_only(const std::vector<Rect>& rects, COLOR inside) {
-    int wrong = 0;
+  // Every pixel: inside one of `rects` the blend, elsewhere the chart. The
+  // first few pixels that differ, or "" when none does.
+  std::string wrong_pixels(const std::vector<Rect>& rects, COLOR inside) const {
+    std::ostringstream wrong;
+    int count = 0;
     for (U32 y = 0; y < kH; ++y) {
       for (U32 x = 0; x < kW; ++x) {
         bool in = false;
         for (const Rect& r : rects) in = in || r.holds(x, y);
-        if (pixels_[y * kW + x] != (in ? inside : kChart) && ++wrong < 5) {
-          ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex << pixels_[y * kW + x];
+        if (pixels_[y * kW + x] != (in ? inside : kChart) && ++count < 5) {
+          wrong << "pixel " << x << "," << y << " is " << std::hex << pixels_[y * kW + x] << std::dec << "; ";
         }
       }
     }
-    EXPECT_EQ(wrong, 0);
+    if (count > 0) wrong << count << " pixels differ";
+    return wrong.str();
   }
   std::vector<COLOR> pixels_;
   BITMAP bitmap_{};
@@ -171,9 +175,9 @@ TEST_F(ChartCallbacksTest, LandStyleBlendsAtSixtyPercentAndLeavesTheRestExactly)
   companion({at(-100, -50, 100, 50, 10, 10, "P0.TPG")});
   photos_at(62);  // the land layer itself: not yet
   EXPECT_EQ(win_.LayerCodeCallback, T_CHART_vLayerCodeCallbackDrawAerialPhotos);
-  expect_only({}, 0);
+  EXPECT_EQ(wrong_pixels({}, 0), "");
   photos_at(60);
-  expect_only({kMiddle}, blend(kPhoto, kChart, 153));
+  EXPECT_EQ(wrong_pixels({kMiddle}, blend(kPhoto, kChart, 153)), "");
   // Fill (no mask), grid, and the last link publish at this point layer.
   EXPECT_EQ(win_.LayerCodeCallback, nullptr);
   EXPECT_EQ(image_.nChartScale, 12);
@@ -192,7 +196,7 @@ TEST_F(ChartCallbacksTest, AlphaFollowsThePhotoTransparency) {
     H_DATABASE_vInit();
     if (c.spot >= 0) H_DATABASE_bUpdateValueU32(FOURCC("SPOT"), static_cast<U32>(c.spot), P_NORMAL);
     photos_at(60);
-    expect_only({kMiddle}, c.inside);
+    EXPECT_EQ(wrong_pixels({kMiddle}, c.inside), "");
   }
 }
 
@@ -207,9 +211,9 @@ TEST_F(ChartCallbacksTest, OtherRangesAreTriedUpToEightTimesBothWays) {
     companion({at(-100, -50, 100, 50, c.range, c.range, "P0.TPG")});
     photos_at(60);
     if (c.drawn) {
-      expect_only({kMiddle}, blend(kPhoto, kChart, 153));
+      EXPECT_EQ(wrong_pixels({kMiddle}, blend(kPhoto, kChart, 153)), "");
     } else {
-      expect_only({}, 0);
+      EXPECT_EQ(wrong_pixels({}, 0), "");
     }
     EXPECT_EQ(win_.LayerCodeCallback, nullptr) << c.range;  // the chain moved on either way
   }
@@ -222,14 +226,14 @@ TEST_F(ChartCallbacksTest, MorePhotosFollowInTheNextBatch) {
   photos.push_back(at(200, 100, 300, 150, 10, 10, "P10.TPG"));
   companion(photos);
   photos_at(60);
-  expect_only({kMiddle, Rect{712, 234, 812, 284}}, blend(kPhoto, kChart, 153));
+  EXPECT_EQ(wrong_pixels({kMiddle, Rect{712, 234, 812, 284}}, blend(kPhoto, kChart, 153)), "");
 }
 
 TEST_F(ChartCallbacksTest, APhotoWithoutWidthOrHeightIsSkipped) {
   companion({at(50, -50, 50, 50, 10, 10, "THIN.TPG"), at(-100, 20, 100, 20, 10, 10, "FLAT.TPG"),
              at(-100, -50, 100, 50, 10, 10, "P0.TPG")});
   photos_at(60);
-  expect_only({kMiddle}, blend(kPhoto, kChart, 153));
+  EXPECT_EQ(wrong_pixels({kMiddle}, blend(kPhoto, kChart, 153)), "");
 }
 
 TEST_F(ChartCallbacksTest, APhotoReachingOutOfTheViewIsCutToIt) {
@@ -237,7 +241,7 @@ TEST_F(ChartCallbacksTest, APhotoReachingOutOfTheViewIsCutToIt) {
   // columns 912..1023, rows 0..83.
   companion({at(400, 300, 700, 500, 10, 10, "P0.TPG")});
   photos_at(60);
-  expect_only({Rect{912, 0, 1024, 84}}, blend(kPhoto, kChart, 153));
+  EXPECT_EQ(wrong_pixels({Rect{912, 0, 1024, 84}}, blend(kPhoto, kChart, 153)), "");
 }
 
 TEST_F(ChartCallbacksTest, ARotatedViewTurnsThePhotosAndFillsTheRestWithTheBackground) {
@@ -276,7 +280,7 @@ TEST_F(ChartCallbacksTest, ARotatedViewTurnsThePhotosAndFillsTheRestWithTheBackg
 
 TEST_F(ChartCallbacksTest, WithoutPhotoCompanionNothingIsDrawnAndTheChainMovesOn) {
   photos_at(60);
-  expect_only({}, 0);
+  EXPECT_EQ(wrong_pixels({}, 0), "");
   EXPECT_EQ(win_.LayerCodeCallback, nullptr);
   EXPECT_EQ(image_.nChartScale, 12);
 }
@@ -286,12 +290,12 @@ TEST_F(ChartCallbacksTest, LandAndWaterStyleWaitsForALayerThatIsNotAnArea) {
   H_DATABASE_bUpdateValueU32(FOURCC("SCLG"), TRUE, P_NORMAL);
   companion({at(-100, -50, 100, 50, 10, 10, "P0.TPG")});
   photos_at(58);  // lakes: an area layer
-  expect_only({}, 0);
+  EXPECT_EQ(wrong_pixels({}, 0), "");
   EXPECT_EQ(win_.LayerCodeCallback, T_CHART_vLayerCodeCallbackDrawAerialPhotos);
   // The shoreline: photos, then the grid, then the last link, which waits
   // past code 61.
   win_.LayerCodeCallback(&win_, 61);
-  expect_only({kMiddle}, blend(kPhoto, kChart, 153));
+  EXPECT_EQ(wrong_pixels({kMiddle}, blend(kPhoto, kChart, 153)), "");
   EXPECT_EQ(g_gridCalls, 1);
   EXPECT_EQ(g_gridView, &nvi_);
   EXPECT_EQ(win_.LayerCodeCallback, T_CHART_vLayerCodeCallbackHidden);
@@ -302,7 +306,7 @@ TEST_F(ChartCallbacksTest, HiddenStyleNeverDrawsPhotos) {
   s_eOverlayStyle = DIRAROVA_OVERLAY_HIDDEN;
   companion({at(-100, -50, 100, 50, 10, 10, "P0.TPG")});
   photos_at(60);
-  expect_only({}, 0);
+  EXPECT_EQ(wrong_pixels({}, 0), "");
   EXPECT_EQ(win_.LayerCodeCallback, T_CHART_vLayerCodeCallbackDrawAerialPhotos);
 }
 
@@ -362,7 +366,7 @@ TEST_F(ChartCallbacksTest, TheFillPaintsWhatTheMaskLeftEmptyAndIsUsedOnce) {
     win_.LayerCodeCallback = T_CHART_vLayerCodeCallbackFillUnfilledAreas;
     win_.LayerCodeCallback(&win_, code);
     EXPECT_EQ(win_.LayerCodeCallback, T_CHART_vLayerCodeCallbackFillUnfilledAreas);
-    expect_only({}, 0);
+    EXPECT_EQ(wrong_pixels({}, 0), "");
   }
   win_.LayerCodeCallback(&win_, 58);  // an area: the fill acts, the grid and the last link wait
   EXPECT_EQ(s_PolyFill_Chart.inversefillmask, nullptr);
