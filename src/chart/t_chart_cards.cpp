@@ -78,20 +78,7 @@ void put_u32(FOURCHARID id, U32 v) {
 }
 
 // A device folder (host path) of a card slot; "" when it cannot be made.
-std::string card_folder(U32 slot) {
-  char* name = U_FILE_psCreateDeviceName("mmc", static_cast<int>(slot));
-  if (name == nullptr) return {};
-  std::string folder = name;
-  H_MEMORY_vFree(name);
-  return folder;
-}
-
-// A path on a card with its parts matched without regard to case.
-std::string on_card(const std::string& path) {
-  char resolved[512];
-  if (!U_FILE_bResolveCardName(path.c_str(), resolved, sizeof resolved)) return path;
-  return resolved;
-}
+std::string card_folder(U32 slot) { return t_chart::device_folder("mmc", static_cast<int>(slot)); }
 
 U8 attributes(const std::string& path) { return FS_GetFileAttributes(path.c_str()); }
 bool exists(const std::string& path) { return attributes(path) != FS_ATTR_NONE; }

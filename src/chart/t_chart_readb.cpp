@@ -31,21 +31,6 @@ namespace {
 constexpr const char* kSource = "T_CHART_READB_nInitCharts";
 constexpr const char* kChartFolder = "VENDOR/CHARTS/";
 
-// A device folder (a name block) as a string; "" when it could not be made.
-std::string device_folder(const char* device, int unit) {
-  char* name = U_FILE_psCreateDeviceName(device, unit);
-  if (name == nullptr) return {};
-  std::string folder = name;
-  H_MEMORY_vFree(name);
-  return folder;
-}
-
-// A card path with its folders and file matched without regard to case.
-std::string on_card(const std::string& path) {
-  char resolved[512];
-  if (!U_FILE_bResolveCardName(path.c_str(), resolved, sizeof resolved)) return path;
-  return resolved;
-}
 
 // The chart file kind and list entry type an extension gives; false for a
 // name the scan skips.
@@ -215,6 +200,26 @@ void scan_flash(CHARTCONFIG2* list, MAPDIRECTORY2** directories, S32* n) {
 }
 
 }  // namespace
+
+namespace t_chart {
+
+// A device folder (a name block) as a string; "" when it could not be made.
+std::string device_folder(const char* device, int unit) {
+  char* name = U_FILE_psCreateDeviceName(device, unit);
+  if (name == nullptr) return {};
+  std::string folder = name;
+  H_MEMORY_vFree(name);
+  return folder;
+}
+
+// A card path with its folders and file matched without regard to case.
+std::string on_card(const std::string& path) {
+  char resolved[512];
+  if (!U_FILE_bResolveCardName(path.c_str(), resolved, sizeof resolved)) return path;
+  return resolved;
+}
+
+}  // namespace t_chart
 
 void T_CHART_READB_vCardNameOf(const char* pcFileName, char* out) {
   std::size_t i = 0;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 
 #include "chart/chart_types.h"
 #include "chart/t_chart_state.h"
@@ -46,3 +47,12 @@ const char* T_CHART_READB_pcCardName(U32 device);
 // The card name a file name gives: the part before the first "." (at most 8
 // characters), upper case, into `out` (9 bytes).
 void T_CHART_READB_vCardNameOf(const char* pcFileName, char* out);
+
+namespace t_chart {
+// A device folder (a name block such as "/mnt/mmc0/", mapped) as a string; ""
+// when it could not be made.
+std::string device_folder(const char* device, int unit);
+// A card path with its folders and file matched without regard to case (as
+// on FAT); the path as given when nothing matches.
+std::string on_card(const std::string& path);
+}  // namespace t_chart
