@@ -809,7 +809,6 @@ void wire_chart() {
       .T_CHART_vRenderLatLonLines = T_CHART_vRenderLatLonLines,
       // Not built: the in-house engine's map check, the chart layer list and
       // the kit's port-site calls.
-      .U_CHART_GENERIC_bHasTovrineMap = d.U_CHART_GENERIC_bHasTovrineMap,
       .U_CHART_GENERIC_pGetLayerID = d.U_CHART_GENERIC_pGetLayerID,
       .U_CHART_GENERIC_u32GetGroupDisplayIDFromIndex = d.U_CHART_GENERIC_u32GetGroupDisplayIDFromIndex,
       .U_CHART_GENERIC_pGetLayerType = d.U_CHART_GENERIC_pGetLayerType,

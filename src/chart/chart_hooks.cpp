@@ -72,7 +72,6 @@ const ARRAY_OF_STRING_PTRS* internal_map_name() {
   return s_bMovinandBathorix != FALSE ? &Map_Source_Bathorix : &Map_Source_Korvel;
 }
 void no_grid(NAV_VIEW_INFO*, BOOLEAN) {}
-BOOLEAN no_map(const char*) { return FALSE; }
 const void* no_entry(U32) { return nullptr; }
 U32 no_display_type(U32) { return 0; }
 const char* no_layer_type(U32) { return nullptr; }
@@ -121,7 +120,6 @@ const CHART_HOOKS kDefaults = {
     .T_CHART_READB_bIsFishingChipCard = no_card,
     .T_CHART_sGetInternalMapString = internal_map_name,
     .T_CHART_vRenderLatLonLines = no_grid,
-    .U_CHART_GENERIC_bHasTovrineMap = no_map,
     .U_CHART_GENERIC_pGetLayerID = no_entry,
     .U_CHART_GENERIC_u32GetGroupDisplayIDFromIndex = no_display_type,
     .U_CHART_GENERIC_pGetLayerType = no_layer_type,

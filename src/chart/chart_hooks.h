@@ -147,9 +147,6 @@ struct CHART_HOOKS {
   // T_CHART_vRenderLatLonLines: the latitude/longitude grid over the view's
   // bitmap (bDetailed: into a detailed image). Default: nothing drawn.
   void (*T_CHART_vRenderLatLonLines)(NAV_VIEW_INFO* pNVI, BOOLEAN bDetailed);
-  // U_CHART_GENERIC_bHasTovrineMap: the card folder ("/mnt/mmc0/",
-  // "/mnt/mmc1/") holds in-house map data. Default: FALSE (no engine).
-  BOOLEAN (*U_CHART_GENERIC_bHasTovrineMap)(const char* pFolder);
   // The chart layer list's entry `index`: U_CHART_GENERIC_pGetLayerID, its
   // identity (default: null, no such entry); its group's display type
   // (U_CHART_GENERIC_u32GetGroupDisplayIDFromIndex, 2 aerial; default: 0);

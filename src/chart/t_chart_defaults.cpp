@@ -9,6 +9,7 @@
 
 #include "chart/chart_hooks.h"
 #include "chart/nav_view_info.h"
+#include "chart/t_chart_cards.h"
 #include "chart/t_chart_images.h"
 #include "chart/t_chart_layer.h"
 #include "chart/t_chart_state.h"
@@ -297,13 +298,8 @@ constexpr U32 kSelectTovrineBasemap = 7;
 // Kinds of a lake-chart card: edge marks to shoalcraft plus.
 bool legacy_kind(S32 kind) { return kind >= 2 && kind <= 6; }
 
-BOOLEAN has_tovrine_map() {
-  const CHART_HOOKS& hooks = CHART_hooks();
-  return hooks.U_CHART_GENERIC_bHasTovrineMap("/mnt/mmc0/") != FALSE ||
-                 hooks.U_CHART_GENERIC_bHasTovrineMap("/mnt/mmc1/") != FALSE
-             ? TRUE
-             : FALSE;
-}
+// In-house map data on either card: the card query of the chart loading.
+BOOLEAN has_tovrine_map() { return T_CHART_bQVVectorCardAvailable(); }
 
 BOOLEAN slot0_vendor() {
   const CHART_HOOKS& hooks = CHART_hooks();

@@ -301,7 +301,7 @@ class MapSourceTest : public ChartDefaultsTest {
  protected:
   void SetUp() override {
     ChartDefaultsTest::SetUp();
-    hooks_.table.U_CHART_GENERIC_bHasTovrineMap = [](const char* folder) {
+    hooks_.table.hasTovrineMap = [](char* folder) {
       return g_cards.vx && std::strcmp(folder, "/mnt/mmc1/") == 0 ? TRUE : FALSE;
     };
     hooks_.table.T_CHART_READB_bIsChartCard = [](U32 d) { return d == 0 && g_cards.chart ? TRUE : FALSE; };
