@@ -774,10 +774,6 @@ void wire_chart() {
       .T_NAV_pGetScaleBarLengths = d.T_NAV_pGetScaleBarLengths,
       // Not built: the live map.
       .T_NAV_bWillRenderMWLColorBar = d.T_NAV_bWillRenderMWLColorBar,
-      // The source switch and the view choice, for the decorations and the
-      // card set-up.
-      .U_CHART_GENERIC_bIsPOSMode = U_CHART_GENERIC_bIsPOSMode,
-      .U_CHART_GENERIC_bIsChartTovrine = U_CHART_GENERIC_bIsChartTovrine,
       // Not built: the chart layer list and the in-house engine's card flags.
       .layerRecords = d.layerRecords,
       .cardTypeFromIndex = d.cardTypeFromIndex,
@@ -790,32 +786,10 @@ void wire_chart() {
       .hasTovrineBasemap = d.hasTovrineBasemap,
       .hasTovrineMap = d.hasTovrineMap,
       .tovrineChartDataValid = d.tovrineChartDataValid,
-      .isChartCardValid = U_CHART_GENERIC_bIsChartCardValid,
-      .chartCardName = U_CHART_GENERIC_pcChartCardName,
-      .chartCardClose = U_CHART_GENERIC_vChartCardClose,
-      .chartCardOpenTovrine = U_CHART_GENERIC_vChartCardOpenTovrine,
-      .setChartSourceVendor = U_CHART_GENERIC_vSetChartSourceVendor,
-      .chartSourceMode = U_CHART_GENERIC_eGetChartSourceMode,
-      // The layer-code settings.
-      .registerMapPickerMenuItem = T_CHART_vRegisterMapPickerMenuItem,
-      .resetLayerIndices = T_CHART_vResetLayerIndices,
-      .setSatelliteLayer = T_CHART_vSetSatelliteLayer,
-      .chooseView = T_CHART_eChooseView,
-      // The chart loading's card queries and the built-in chart's name, the
-      // grid of the decorations.
-      .T_CHART_READB_bIsChartCard = T_CHART_READB_bIsChartCard,
-      .T_CHART_READB_bIsFishingChipCard = T_CHART_READB_bIsFishingChipCard,
-      .T_CHART_sGetInternalMapString = T_CHART_sGetInternalMapString,
-      .T_CHART_vRenderLatLonLines = T_CHART_vRenderLatLonLines,
-      // Not built: the in-house engine's map check, the chart layer list and
-      // the kit's port-site calls.
+      // Not built: the chart layer list's entries.
       .U_CHART_GENERIC_pGetLayerID = d.U_CHART_GENERIC_pGetLayerID,
       .U_CHART_GENERIC_u32GetGroupDisplayIDFromIndex = d.U_CHART_GENERIC_u32GetGroupDisplayIDFromIndex,
       .U_CHART_GENERIC_pGetLayerType = d.U_CHART_GENERIC_pGetLayerType,
-      .bp_SetSiteFilters = d.bp_SetSiteFilters,
-      .bp_GetNumberOfSites = d.bp_GetNumberOfSites,
-      .bp_GetSiteQualifier = d.bp_GetSiteQualifier,
-      .bp_GetPortCoord = d.bp_GetPortCoord,
   };
   CHART_vSetHooks(&table);
 }

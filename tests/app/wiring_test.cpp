@@ -480,19 +480,18 @@ TEST_F(Wiring, ChartTableAndTheChartMemory) {
   EXPECT_EQ(CHART_hooks().T_NAV_bWillRenderMWLColorBar(), FALSE);
 }
 
-// The map offset re-renders every chart image; the decorations and the card
-// set-up ask the source switch and the view choice through the chart table.
+// The map offset re-renders every chart image; the chart layer list, the
+// lake-chart library and the in-house engine are not built, so their entries
+// keep the defaults (the chart area calls its own modules directly).
 TEST_F(Wiring, ChartImagesRedrawnForTheMapOffset) {
   EXPECT_EQ(NAV_hooks().chartReRenderAll, &T_CHART_vReRenderAll);
-  EXPECT_EQ(CHART_hooks().U_CHART_GENERIC_bIsPOSMode, &U_CHART_GENERIC_bIsPOSMode);
-  EXPECT_EQ(CHART_hooks().U_CHART_GENERIC_bIsChartTovrine, &U_CHART_GENERIC_bIsChartTovrine);
-  EXPECT_EQ(CHART_hooks().isChartCardValid, &U_CHART_GENERIC_bIsChartCardValid);
-  EXPECT_EQ(CHART_hooks().chartCardName, &U_CHART_GENERIC_pcChartCardName);
-  EXPECT_EQ(CHART_hooks().chartCardClose, &U_CHART_GENERIC_vChartCardClose);
-  EXPECT_EQ(CHART_hooks().chartCardOpenTovrine, &U_CHART_GENERIC_vChartCardOpenTovrine);
-  EXPECT_EQ(CHART_hooks().setChartSourceVendor, &U_CHART_GENERIC_vSetChartSourceVendor);
-  EXPECT_EQ(CHART_hooks().chartSourceMode, &U_CHART_GENERIC_eGetChartSourceMode);
-  EXPECT_EQ(CHART_hooks().chooseView, &T_CHART_eChooseView);
+  const CHART_HOOKS& d = CHART_defaultHooks();
+  EXPECT_EQ(CHART_hooks().layerRecords, d.layerRecords);
+  EXPECT_EQ(CHART_hooks().chartCacheID, d.chartCacheID);
+  EXPECT_EQ(CHART_hooks().hasTovrineData, d.hasTovrineData);
+  EXPECT_EQ(CHART_hooks().hasTovrineMap, d.hasTovrineMap);
+  EXPECT_EQ(CHART_hooks().chartCardOpenShoalcraft, d.chartCardOpenShoalcraft);
+  EXPECT_EQ(CHART_hooks().U_CHART_GENERIC_pGetLayerID, d.U_CHART_GENERIC_pGetLayerID);
 }
 
 // The chart's layer switches complete a restored profile; the navigation task
@@ -502,15 +501,6 @@ TEST_F(Wiring, ChartLayerSwitchesAndLayerChoiceReset) {
   EXPECT_EQ(UNIT_hooks().T_CHART_LAYER_vSetupDatabaseItems, &T_CHART_LAYER_vSetupDatabaseItems);
   EXPECT_EQ(NAV_hooks().resetLayerIndices, &T_CHART_vResetLayerIndices);
   EXPECT_EQ(NAV_hooks().registerMapPickerMenuItem, &T_CHART_vCallRegisterMapPickerMenuItem);
-  EXPECT_EQ(CHART_hooks().registerMapPickerMenuItem, &T_CHART_vRegisterMapPickerMenuItem);
-  EXPECT_EQ(CHART_hooks().resetLayerIndices, &T_CHART_vResetLayerIndices);
-  EXPECT_EQ(CHART_hooks().setSatelliteLayer, &T_CHART_vSetSatelliteLayer);
-  EXPECT_EQ(CHART_hooks().T_CHART_READB_bIsChartCard, &T_CHART_READB_bIsChartCard);
-  EXPECT_EQ(CHART_hooks().T_CHART_READB_bIsFishingChipCard, &T_CHART_READB_bIsFishingChipCard);
-  EXPECT_EQ(CHART_hooks().T_CHART_sGetInternalMapString, &T_CHART_sGetInternalMapString);
-  EXPECT_EQ(CHART_hooks().T_CHART_vRenderLatLonLines, &T_CHART_vRenderLatLonLines);
-  // Not there yet: no port sites.
-  EXPECT_EQ(CHART_hooks().bp_GetNumberOfSites(nullptr), 0);
 }
 
 TEST_F(Wiring, NullRestoresTheDefaults) {
