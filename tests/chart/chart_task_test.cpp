@@ -3,6 +3,7 @@
 // and at a render's checkpoint (the handler called with TRUE).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <functional>
@@ -16,6 +17,9 @@
 #include "navdata/t_nav_declutter.h"
 #include "runtime/h_memory.h"
 #include "runtime/l_mbox.h"
+#include "runtime/l_mutex.h"
+#include "runtime/l_sema.h"
+#include "runtime/l_task.h"
 #include "runtime/svc_clock.h"
 #include "support/log_capture.h"
 #include "support/svc_fixture.h"
@@ -96,6 +100,11 @@ class ChartTaskFixture : public CardsTest {
     test_support::took_signal(SEMA_KEYCLICK_GOOD);
   }
   void TearDown() override {
+    // A loop left running by a failed test ends before the next test.
+    if (TASK_psBlock(CHARTTASK)->bAlive.load()) {
+      T_CHART_vRequestStop();
+      EXPECT_TRUE(test_support::eventually([] { return !TASK_psBlock(CHARTTASK)->bAlive.load(); }, 60000));
+    }
     T_CHART_vResetForTests();
     drain();
     COLOR_vResetForTests();
@@ -221,7 +230,7 @@ TEST_F(ChartTaskFixture, ReactionsDuringARenderStopItOnlyWhenTheyNeedNewPictures
       {"SNCL", 15, true, true, true, false, true},
       {"INCN", 16, true, true, true, false, false},
       {"SUDS", 2, false, false, true, false, false},  // from (i): no stop
-      {"SPOT", 1, true, true, true, false, false},
+      {"SCOE", 1, true, true, true, false, false},
       {"SCLO", 1, true, true, true, false, false},
       {"SPAL", 1, true, true, true, false, false},
   };
@@ -282,7 +291,7 @@ TEST_F(ChartTaskFixture, FullRefreshStepsWriteTheirCopies) {
     bool savedReset;  // "CSMR" written FALSE
   } cases[] = {
       {"SCHD", 2.5F, "SCOD", false, true}, {"SCHR", 3.5F, "SCOQ", false, true}, {"SCHZ", 4.5F, "SCOZ", false, true},
-      {"SLNG", 1.0F, nullptr, true, true}, {"SPCO", 1.0F, nullptr, false, false},
+      {"SLNG", 1.0F, nullptr, true, true},
   };
   for (const auto& c : cases) {
     clear_flags();
@@ -301,6 +310,16 @@ TEST_F(ChartTaskFixture, FullRefreshStepsWriteTheirCopies) {
     EXPECT_EQ(get_u32("CSMR") == 0, c.savedReset) << c.id;
     drain();
   }
+  // The overlay style joins at (g): "CSMR" stays (it is subscribed at the
+  // system's start, as here by hand).
+  H_DATABASE_bRegisterForDataWithConditions(FOURCC("SPCO"), M_CHART, TRUE, FALSE, FALSE);
+  put_u32("CSMR", 1);
+  drain();
+  put_u32("SPCO", 2);
+  handle(FALSE);
+  EXPECT_EQ(s_eOverlayStyle, static_cast<DIRAROVA_OVERLAY_STYLE>(2));
+  EXPECT_EQ(get_u32("CSMR"), 1u);
+  EXPECT_TRUE(s_stateLeft.bInvalidateSavedBitmap.load());
   // "SCCL" copies into "SCOL" and goes on at (e).
   clear_flags();
   put_u32("SCCL", 1);
@@ -347,22 +366,21 @@ TEST_F(ChartTaskFixture, PaletteThreeLoadsTheBlackTablesAndAnyOtherTheWhite) {
   EXPECT_EQ(acCartographyPaletteBlackBackground[33], 0x0000);
 }
 
-TEST_F(ChartTaskFixture, CourseUpFreezesTheHeadingOnce) {
+TEST_F(ChartTaskFixture, CourseUpFreezesTheHeadingTheCompassCorrectionFirst) {
   put_float("IHDG", 40.0F);
   put_s32("SCOR", 2);
   handle();
   EXPECT_TRUE(s_bGrabInstaneousHeading.load());
   EXPECT_FLOAT_EQ(s_fGrabInstaneousHeading.load(), 40.0F);
-  // Frozen: a later heading does not move it.
-  put_float("IHDG", 80.0F);
-  put_s32("SCOR", 1);
-  put_s32("SCOR", 2);
-  handle();
-  EXPECT_FLOAT_EQ(s_fGrabInstaneousHeading.load(), 80.0F);
-  put_float("IHDG", 90.0F);
   put_s32("SCOR", 0);
   handle();
   EXPECT_FALSE(s_bGrabInstaneousHeading.load());
+  put_float("IHDG", 80.0F);
+  put_float("IHDC", 75.0F);
+  put_s32("SCOR", 2);
+  handle();
+  EXPECT_TRUE(s_bGrabInstaneousHeading.load());
+  EXPECT_FLOAT_EQ(s_fGrabInstaneousHeading.load(), 75.0F);
 }
 
 TEST_F(ChartTaskFixture, BasemapUpdateStartsTheRemount) {
@@ -538,6 +556,86 @@ TEST_F(ChartTaskFixture, LakeEntryThatCannotOpenWithACardRedoesTheSlotsAndReload
   EXPECT_TRUE(s_bAbortDetailedRender.load());
 }
 
+TEST_F(ChartTaskFixture, CardWithANewerBasemapIsOfferedForItsSlot) {
+  const struct {
+    const char* what;
+    U32 flash[3];
+    U32 card[3];
+    S32 slot;
+  } cases[] = {
+      {"same part, newer minor", {590843, 1, 100}, {590843, 2, 100}, 0},
+      {"same part, other software", {590843, 1, 100}, {590843, 1, 101}, 0},
+      {"same version", {590843, 1, 100}, {590843, 1, 100}, -1},
+      {"other part", {590843, 1, 100}, {590844, 2, 100}, -1},
+      {"flash without a basemap, the engine's part", {0, 0, 0}, {590843, 1, 100}, 0},
+      {"flash without a basemap, another part", {0, 0, 0}, {590842, 1, 100}, -1},
+  };
+  for (const auto& c : cases) {
+    s_s32BaseMapSlot = -1;
+    task_calls().cardBasemap = TRUE;
+    std::copy(std::begin(c.flash), std::end(c.flash), task_calls().flash);
+    std::copy(std::begin(c.card), std::end(c.card), task_calls().card);
+    put_u32("CSD0", TRUE);
+    in_chart_task_answering([] { T_CHART_vHandleMail(FALSE); });
+    EXPECT_EQ(s_s32BaseMapSlot, c.slot) << c.what;
+    EXPECT_FALSE(s_bBasemapUpdatePopuped) << c.what;
+    EXPECT_TRUE(logged("detail menu")) << c.what;
+    EXPECT_TRUE(s_bChartsAvailable.load()) << c.what;
+    put_u32("CSD0", FALSE);
+    s_s32BaseMapSlot = -1;
+    in_chart_task_answering([] { T_CHART_vHandleMail(FALSE); });
+    task_calls().log.clear();
+  }
+}
+
+TEST_F(ChartTaskFixture, CardRemovedDuringAnUpdateWaitsUpToTenSeconds) {
+  const struct {
+    U32 update;
+    U64 waitedMs;
+  } cases[] = {{0, 0}, {1, 10000}};
+  for (const auto& c : cases) {
+    put_u32("CSD1", TRUE);
+    in_chart_task_answering([] { T_CHART_vHandleMail(FALSE); });
+    s_s32BaseMapSlot = 1;
+    put_u32("IBMU", c.update);
+    drain();
+    put_u32("CSD1", FALSE);
+    const U64 start = svc_clock::mono_ms();
+    in_chart_task_answering([] { T_CHART_vHandleMail(FALSE); });
+    const U64 waited = svc_clock::mono_ms() - start;
+    EXPECT_GE(waited, c.waitedMs) << c.update;
+    // Only the layer-list answers' few milliseconds come on top.
+    EXPECT_LT(waited, c.waitedMs + 100) << c.update;
+    EXPECT_EQ(s_s32BaseMapSlot, -1) << c.update;
+  }
+}
+
+TEST_F(ChartTaskFixture, SystemStartOffersTheLastQualifyingSlotsBasemap) {
+  task_calls().cardBasemap = TRUE;
+  const U32 flash[3] = {590843, 1, 100};
+  const U32 card[3] = {590843, 2, 100};
+  std::copy(std::begin(flash), std::end(flash), task_calls().flash);
+  std::copy(std::begin(card), std::end(card), task_calls().card);
+  post(CMD_ID_RUN_SYSTEM);
+  in_chart_task_answering([] { T_CHART_vHandleMail(FALSE); });
+  EXPECT_EQ(s_s32BaseMapSlot, 1);
+  EXPECT_TRUE(s_bBasemapUpdatePopuped);
+  EXPECT_TRUE(T_CHART_bRedrawTimerRunning());
+  EXPECT_TRUE(s_bChartsAvailable.load());
+}
+
+TEST_F(ChartTaskFixture, SystemStartOffersNothingForACardWithoutSoftwareNumber) {
+  task_calls().cardBasemap = TRUE;
+  const U32 flash[3] = {590843, 1, 100};
+  const U32 card[3] = {590843, 2, 0};
+  std::copy(std::begin(flash), std::end(flash), task_calls().flash);
+  std::copy(std::begin(card), std::end(card), task_calls().card);
+  post(CMD_ID_RUN_SYSTEM);
+  in_chart_task_answering([] { T_CHART_vHandleMail(FALSE); });
+  EXPECT_EQ(s_s32BaseMapSlot, -1);
+  EXPECT_FALSE(s_bBasemapUpdatePopuped);
+}
+
 // ---- The loop on the virtual clock ----
 
 TEST_F(ChartTaskFixture, WakeUpAloneRendersNothingBeforeTheNextTick) {
@@ -570,8 +668,19 @@ TEST_F(ChartTaskFixture, WakeUpAloneRendersNothingBeforeTheNextTick) {
   svc_clock::advance_ms(800);
   test_support::settle();
   EXPECT_EQ(T_CHART_u32RedrawTicks(), 3u);
-  T_CHART_vRequestStop();
+}
+
+TEST_F(ChartTaskFixture, InlineTestTakeOverEndsTheTaskAndFreesTheLocks) {
+  start_in(CHARTTASK, [] { T_CHART_vMain(); });
+  // The loop waits once the start-up has published the mailbox again.
+  ASSERT_TRUE(test_support::eventually([] { return L_SEMA_GetWaitingTaskID(SEMA_MBOX_CHART) == CHARTTASK; }));
+  T_CHART_vStopChartTask();
   EXPECT_TRUE(test_support::eventually([] { return !TASK_psBlock(CHARTTASK)->bAlive.load(); }, 60000));
+  EXPECT_TRUE(chart_test::mutex_free());
+  for (MUTEX m : {RES_FS_FOP, RES_NAND_HDWR, RES_MMC_HDWR, RES_CHART_IMAGES, RES_DATABASE}) {
+    MutexGuard lock(m, 1);
+    EXPECT_TRUE(lock.held()) << m;
+  }
 }
 
 }  // namespace
