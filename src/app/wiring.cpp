@@ -744,7 +744,6 @@ void wire_inlinetest() {
 
 // ---- accessory: the chart task the wireless remote asks about ----
 void wire_accessory() {
-  const ACCESSORY_HOOKS& d = ACCESSORY_defaultHooks();
   static const ACCESSORY_HOOKS table = {
       // The chart-source switch and the chart task's declutter.
       .isChartShoalcraft = U_CHART_GENERIC_bIsChartShoalcraft,

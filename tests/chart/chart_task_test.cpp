@@ -131,10 +131,9 @@ class ChartTaskFixture : public CardsTest {
     test_support::took_signal(SEMA_VIEW_UPDATE);
     task_calls().log.clear();
   }
-  // Runs `body` in the chart task, answering the layer-list request ("CSLR")
-  // as the navigation task does whenever the set-up sleeps on it, until
-  // `finished` holds (the body's end when none is given).
-  void in_chart_task_answering(const std::function<void()>& body, const std::function<bool()>& finished = {}) {
+  // Runs `body` in the chart task, answering the layer-list request as the
+  // navigation task does, until the body has ended.
+  void in_chart_task_answering(const std::function<void()>& body) {
     static std::atomic<bool> s_ended{false};
     static std::function<void()> s_run;
     s_ended = false;
@@ -143,7 +142,12 @@ class ChartTaskFixture : public CardsTest {
       s_run();
       s_ended = true;
     });
-    const std::function<bool()> done = finished ? finished : [] { return s_ended.load(); };
+    answer_until([] { return s_ended.load(); });
+    ASSERT_TRUE(ended(CHARTTASK));
+  }
+  // Answers the layer-list request ("CSLR") whenever the chart set-up sleeps
+  // on it, moving the virtual clock to the end of that sleep, until `done`.
+  static void answer_until(const std::function<bool()>& done) {
     ASSERT_TRUE(test_support::eventually(
         [&] {
           if (done()) return true;
@@ -155,7 +159,20 @@ class ChartTaskFixture : public CardsTest {
           return false;
         },
         60000));
-    if (!finished) ASSERT_TRUE(ended(CHARTTASK));
+  }
+  // Starts the task's loop and waits until it waits on its semaphores.
+  // The mailbox is bound to the task's semaphore as the unit's start binds it
+  // (the service tables of the next test unbind it again).
+  void start_loop() {
+    ASSERT_EQ(L_MBOX_DefineSema(M_CHART, SEMA_MBOX_CHART), 0);
+    start_in(CHARTTASK, [] { T_CHART_vMain(); });
+    ASSERT_TRUE(test_support::eventually([] { return L_SEMA_GetWaitingTaskID(SEMA_MBOX_CHART) == CHARTTASK; }));
+  }
+  // The card slots' items, which the task subscribes at the system's start.
+  static void subscribe_cards() {
+    for (const FOURCHARID id : {FOURCC("CSD0"), FOURCC("CSD1")}) {
+      H_DATABASE_bRegisterForDataWithConditions(id, M_CHART, TRUE, FALSE, FALSE);
+    }
   }
   bool logged(const std::string& call) const {
     for (const std::string& c : task_calls().log)
@@ -226,9 +243,10 @@ TEST_F(ChartTaskFixture, ReactionsDuringARenderStopItOnlyWhenTheyNeedNewPictures
   } cases[] = {
       {"SDH0", 1, false, true, false, false, false},  // a chart-look item: the images only
       {"SNSC", 1, false, true, false, false, false},
-      {"SNCS", 14, true, true, true, true, false},
-      {"SNCL", 15, true, true, true, false, true},
-      {"INCN", 16, true, true, true, false, false},
+      // The scales join at (h): the cached images stay.
+      {"SNCS", 14, true, false, true, true, false},
+      {"SNCL", 15, true, false, true, false, true},
+      {"INCN", 16, true, false, true, false, false},
       {"SUDS", 2, false, false, true, false, false},  // from (i): no stop
       {"SCOE", 1, true, true, true, false, false},
       {"SCLO", 1, true, true, true, false, false},
@@ -505,6 +523,7 @@ TEST_F(ChartTaskFixture, OverlayWithoutCacheIdIsDroppedWithoutACard) {
 TEST_F(ChartTaskFixture, NoOverlayPickedByHandClearsItsItems) {
   calls().records = 3;
   task_calls().manual = TRUE;
+  put_s32("CLMO", 1);
   put_s32("SCO1", 2);
   put_s32("SCO2", 3);
   drain();
@@ -570,6 +589,7 @@ TEST_F(ChartTaskFixture, CardWithANewerBasemapIsOfferedForItsSlot) {
       {"flash without a basemap, the engine's part", {0, 0, 0}, {590843, 1, 100}, 0},
       {"flash without a basemap, another part", {0, 0, 0}, {590842, 1, 100}, -1},
   };
+  subscribe_cards();
   for (const auto& c : cases) {
     s_s32BaseMapSlot = -1;
     task_calls().cardBasemap = TRUE;
@@ -593,6 +613,7 @@ TEST_F(ChartTaskFixture, CardRemovedDuringAnUpdateWaitsUpToTenSeconds) {
     U32 update;
     U64 waitedMs;
   } cases[] = {{0, 0}, {1, 10000}};
+  subscribe_cards();
   for (const auto& c : cases) {
     put_u32("CSD1", TRUE);
     in_chart_task_answering([] { T_CHART_vHandleMail(FALSE); });
@@ -640,8 +661,9 @@ TEST_F(ChartTaskFixture, SystemStartOffersNothingForACardWithoutSoftwareNumber) 
 
 TEST_F(ChartTaskFixture, WakeUpAloneRendersNothingBeforeTheNextTick) {
   test_support::LogCapture log;
+  start_loop();
   post(CMD_ID_RUN_SYSTEM);
-  in_chart_task_answering([] { T_CHART_vMain(); }, [] { return T_CHART_u32RedrawTicks() >= 1; });
+  answer_until([] { return T_CHART_u32RedrawTicks() >= 1; });
   // The redraw timer's first expiry is at once.
   EXPECT_EQ(T_CHART_u32RedrawTicks(), 1u);
   EXPECT_TRUE(T_CHART_bRedrawTimerRunning());
@@ -671,9 +693,7 @@ TEST_F(ChartTaskFixture, WakeUpAloneRendersNothingBeforeTheNextTick) {
 }
 
 TEST_F(ChartTaskFixture, InlineTestTakeOverEndsTheTaskAndFreesTheLocks) {
-  start_in(CHARTTASK, [] { T_CHART_vMain(); });
-  // The loop waits once the start-up has published the mailbox again.
-  ASSERT_TRUE(test_support::eventually([] { return L_SEMA_GetWaitingTaskID(SEMA_MBOX_CHART) == CHARTTASK; }));
+  start_loop();
   T_CHART_vStopChartTask();
   EXPECT_TRUE(test_support::eventually([] { return !TASK_psBlock(CHARTTASK)->bAlive.load(); }, 60000));
   EXPECT_TRUE(chart_test::mutex_free());
