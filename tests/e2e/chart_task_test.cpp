@@ -33,7 +33,7 @@ bool write_chart(const std::string& path) {
 
 TEST(ChartTask, NoCardsFlashChartsLoadedOnTheChartView) {
   test_support::TempRoot root{test_support::kFolderOnly};
-  ASSERT_TRUE(write_chart(root.path() + "/usr/torvex/VENDOR/CHARTS/COAST.VC2"));
+  ASSERT_TRUE(write_chart(root.path() + "/usr/torvex/VENDOR/CHARTS/TVWC.VC2"));
   const std::string png = root.path() + "/screen.png";
   // The splash's MENU opens the start-up options: down to "Simulator",
   // right chooses it; once the receiver is set up VIEW steps to the chart
