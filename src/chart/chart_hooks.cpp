@@ -45,6 +45,16 @@ const void* no_entry(U32) { return nullptr; }
 U32 no_display_type(U32) { return 0; }
 const char* no_layer_type(U32) { return nullptr; }
 
+// ---- The chart task's calls into sources and menus not built yet ----
+BOOLEAN never_manual(U32) { return FALSE; }
+void no_manual_flag(U32) {}
+BOOLEAN no_lake_entry(S32, U32, U32) { return FALSE; }
+U32 nothing_done() { return 0; }
+BOOLEAN no_basemap(char*) { return FALSE; }
+U32 no_slot_number(char*) { return 0; }
+U32 no_flash_number() { return 0; }
+S32 basemap_part_number() { return 590843; }
+
 const CHART_HOOKS kDefaults = {
     .chartCardOpenShoalcraft = open_nothing,
     .shoalcraftInstanceOpen = no_instance,
@@ -72,6 +82,20 @@ const CHART_HOOKS kDefaults = {
     .U_CHART_GENERIC_pGetLayerID = no_entry,
     .U_CHART_GENERIC_u32GetGroupDisplayIDFromIndex = no_display_type,
     .U_CHART_GENERIC_pGetLayerType = no_layer_type,
+    .T_CHART_SELECT_bIsManual = never_manual,
+    .T_CHART_SELECT_vResetManual = no_manual_flag,
+    .U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath = no_lake_entry,
+    .U_CHART_GENERIC_u32InitTovrineLibrary = nothing_done,
+    .U_CHART_GENERIC_bIsChartCardValid_TvChartBaseMapInPath = no_basemap,
+    .U_CHART_GENERIC_u32GetTovrineDataBasemapPartNumber = no_slot_number,
+    .U_CHART_GENERIC_u32GetTovrineDataBasemapVersionNumber = no_slot_number,
+    .U_CHART_GENERIC_u32GetTovrineDataBasemapSoftwareNumber = no_slot_number,
+    .U_CHART_GENERIC_u32GetTovrineDataCurrentPartNumber = no_flash_number,
+    .U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber = no_flash_number,
+    .U_CHART_GENERIC_u32GetTovrineDataCurrentSoftwareNumber = no_flash_number,
+    .U_CHART_GENERIC_s32GetTovrineBaseMapPartNumber = basemap_part_number,
+    .U_CHART_GENERIC_u32InitUpdateMapdata = nothing_done,
+    .T_NAV_vRegisterChartDetailMenuItem = nothing,
 };
 
 std::atomic<const CHART_HOOKS*> s_hooks{&kDefaults};
