@@ -816,6 +816,13 @@ void wire_chart() {
       .bp_GetNumberOfSites = d.bp_GetNumberOfSites,
       .bp_GetSiteQualifier = d.bp_GetSiteQualifier,
       .bp_GetPortCoord = d.bp_GetPortCoord,
+      // Not built: the background render's calls into the lake-chart
+      // library, the chart layer list and the in-house engine.
+      .currentPathName = d.currentPathName,
+      .openShoalcraftDualPath = d.openShoalcraftDualPath,
+      .setTovrineGPSTime = d.setTovrineGPSTime,
+      .setOverlayInProgressSC = d.setOverlayInProgressSC,
+      .clSetLayerType = d.clSetLayerType,
   };
   CHART_vSetHooks(&table);
 }

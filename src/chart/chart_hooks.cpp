@@ -80,6 +80,15 @@ SINT no_sites(const BPTABLE*) { return 0; }
 ERRORCODE no_qualifier(const BPTABLE*, SINT, SINT*) { return VENDOR_ERR_UNAVAILABLE; }
 ERRORCODE no_coord(const BPTABLE*, SINT, POINT*) { return VENDOR_ERR_UNAVAILABLE; }
 
+// ---- The background render's calls (sources not built yet) ----
+void no_path_name(char* pcName) {
+  if (pcName != nullptr) pcName[0] = '\0';
+}
+BOOLEAN no_dual_open(S32, U32, U32) { return FALSE; }
+BOOLEAN no_engine_time(U32) { return FALSE; }
+void no_overlay_mode(BOOLEAN) {}
+void no_layer_type_set(U32) {}
+
 const CHART_HOOKS kDefaults = {
     .chartCardOpenShoalcraft = open_nothing,
     .shoalcraftInstanceOpen = no_instance,
@@ -127,6 +136,11 @@ const CHART_HOOKS kDefaults = {
     .bp_GetNumberOfSites = no_sites,
     .bp_GetSiteQualifier = no_qualifier,
     .bp_GetPortCoord = no_coord,
+    .currentPathName = no_path_name,
+    .openShoalcraftDualPath = no_dual_open,
+    .setTovrineGPSTime = no_engine_time,
+    .setOverlayInProgressSC = no_overlay_mode,
+    .clSetLayerType = no_layer_type_set,
 };
 
 std::atomic<const CHART_HOOKS*> s_hooks{&kDefaults};

@@ -163,6 +163,24 @@ struct CHART_HOOKS {
   SINT (*bp_GetNumberOfSites)(const BPTABLE* pTable);
   ERRORCODE (*bp_GetSiteQualifier)(const BPTABLE* pTable, SINT iSite, SINT* piQualifier);
   ERRORCODE (*bp_GetPortCoord)(const BPTABLE* pTable, SINT iSite, POINT* pptMM);
+  // ---- The background render's calls into the lake-chart library, the
+  // chart layer list and the in-house engine (sources not built yet) ----
+  // U_CHART_GENERIC_vGetCurrentPathName: the current card path name (up to
+  // 8 characters and its end) into pcName. Default: "" (no card path).
+  void (*currentPathName)(char* pcName);
+  // U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath: reopens entry
+  // s32Index of the chart layer list for a render of nMapX x nMapY; TRUE when
+  // it opened. Default: FALSE (no lake-chart library).
+  BOOLEAN (*openShoalcraftDualPath)(S32 s32Index, U32 nMapX, U32 nMapY);
+  // U_CHART_GENERIC_bSetTovrineGPSTimeInSec: hands the engine the GPS time;
+  // TRUE when time-dependent content changed. Default: FALSE (no engine).
+  BOOLEAN (*setTovrineGPSTime)(U32 u32Seconds);
+  // SetOverlayInProgressSC: the lake-chart library renders the overlay
+  // layer (TRUE) or the base. Default: nothing (no library).
+  void (*setOverlayInProgressSC)(BOOLEAN bOn);
+  // ClSetLayerType: the satellite option of the lake-chart layer to draw.
+  // Default: nothing (no library).
+  void (*clSetLayerType)(U32 u32Type);
 };
 
 // The table in force (never null).
