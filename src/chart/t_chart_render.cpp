@@ -222,9 +222,10 @@ void render_view(RENDER& r, CHART_IMAGE* image, bool bLookForExisting) {
   // 1. An existing image of this view.
   CHART_IMAGE* existing = nullptr;
   BOOLEAN bCoveredByImage = FALSE;
+  POINT rel{};  // the image's pixel of the centre: not used here
   if (bLookForExisting) {
     POINT centre = nvi.ptCenterMM;
-    existing = T_CHART_pGetChartImage(&centre, nvi.nChartRotation, r.nChartScale, nullptr, &bCoveredByImage,
+    existing = T_CHART_pGetChartImage(&centre, nvi.nChartRotation, r.nChartScale, &rel, &bCoveredByImage,
                                       r.bHasOffset, r.sel.PathID, r.sel.u8Transparency, r.imageType, nvi.bOldEyes);
   }
   // 2. The chart for the view.
@@ -341,10 +342,11 @@ bool overlay_pass(RENDER& r, CHART_IMAGE* image, S32 pass, bool* pbFailed) {
   S32 nSuitability = 0;
   BOOLEAN bCoveredByView = FALSE;
   BOOLEAN bCoveredByImage = FALSE;
+  POINT rel{};  // the images' pixel of the centre: not used here
   auto find = [&](char* id, U8 alpha, U8 type) {
     POINT centre = nvi.ptCenterMM;
     BOOLEAN covered = FALSE;
-    CHART_IMAGE* p = T_CHART_pGetChartImage(&centre, nvi.nChartRotation, r.nChartScale, nullptr, &covered, r.bHasOffset,
+    CHART_IMAGE* p = T_CHART_pGetChartImage(&centre, nvi.nChartRotation, r.nChartScale, &rel, &covered, r.bHasOffset,
                                             id, alpha, type, nvi.bOldEyes);
     if (p != nullptr && p->bRenderComplete == FALSE) p = nullptr;
     return p;
@@ -352,7 +354,7 @@ bool overlay_pass(RENDER& r, CHART_IMAGE* image, S32 pass, bool* pbFailed) {
   // 1. The combined image.
   if (pass == 1) {
     POINT centre = nvi.ptCenterMM;
-    CHART_IMAGE* combined = T_CHART_pGetChartImage(&centre, nvi.nChartRotation, r.nChartScale, nullptr,
+    CHART_IMAGE* combined = T_CHART_pGetChartImage(&centre, nvi.nChartRotation, r.nChartScale, &rel,
                                                    &bCoveredByImage, r.bHasOffset, r.sel.PathID, r.sel.u8Alpha,
                                                    static_cast<U8>(r.eChartType), nvi.bOldEyes);
     if (combined != nullptr) {
@@ -375,7 +377,7 @@ bool overlay_pass(RENDER& r, CHART_IMAGE* image, S32 pass, bool* pbFailed) {
     blend_images(r, image, overlay, base, nSuitability, bCoveredByView, bCoveredByImage);
     POINT centre = nvi.ptCenterMM;
     BOOLEAN covered = FALSE;
-    if (T_CHART_pGetChartImage(&centre, nvi.nChartRotation, r.nChartScale, nullptr, &covered, r.bHasOffset,
+    if (T_CHART_pGetChartImage(&centre, nvi.nChartRotation, r.nChartScale, &rel, &covered, r.bHasOffset,
                                r.sel.PathID, r.sel.u8Alpha, static_cast<U8>(r.eChartType), nvi.bOldEyes) != nullptr) {
       T_CHART_vSignalBitmapUpdate();
       return true;
@@ -644,7 +646,8 @@ ERRORCODE T_CHART_eRenderDetailedMap(MAPCONTEXT2* pMapContext, RESOURCECONTEXT2*
     return VENDOR_ERR_ARGUMENT;
   }
   // 1. A failed chart-file read comes back here.
-  if (setjmp(*U_CHART_CACHE_pJumpBuffer()) != 0) return CHART_STOPPED;
+  U_CHART_CACHE_JUMP_ARMING arming;
+  if (setjmp(arming.buffer()) != 0) return CHART_STOPPED;
   // 2. Units and detail.
   const UNIT_TYPE depthUnits = H_DATABASE_CurrentUnits(static_cast<DATA_TYPE>(7));
   U32 detail = kDefaultDetailLevel;
