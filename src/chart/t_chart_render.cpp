@@ -160,8 +160,10 @@ struct RENDER {
 };
 
 void copy_path_id(char (&dst)[8], const char* src) {
+  // Eight characters at most, without an end when all eight are used.
   std::memset(dst, 0, sizeof dst);
-  if (src != nullptr) std::strncpy(dst, src, sizeof dst);
+  if (src == nullptr) return;
+  for (std::size_t i = 0; i < sizeof dst && src[i] != '\0'; ++i) dst[i] = src[i];
 }
 
 // The image's graphics, rotation and map context for a new render.
