@@ -320,7 +320,8 @@ void blend_images(RENDER& r, CHART_IMAGE* image, const CHART_IMAGE* overlay, con
   }
   nvi.nPixelsPerMMM = static_cast<S32>(ppm);
   centre_on_view(r, image);
-  describe_image(r, image, image->nSuitability, r.sel.PathID, r.sel.u8Alpha, static_cast<U8>(r.eChartType), nullptr);
+  // A pop-up's images are main-pane images, as its look-ups take them.
+  describe_image(r, image, image->nSuitability, r.sel.PathID, r.sel.u8Alpha, r.imageType, nullptr);
   T_CHART_vBlendOverlay(reinterpret_cast<COLOR*>(image->pBitmap->pBuffer),
                         reinterpret_cast<const COLOR*>(overlay->pBitmap->pBuffer),
                         reinterpret_cast<const COLOR*>(base->pBitmap->pBuffer), CHART_IMAGE_WIDTH * CHART_IMAGE_HEIGHT,
@@ -399,7 +400,7 @@ bool overlay_pass(RENDER& r, CHART_IMAGE* image, S32 pass, bool* pbFailed) {
   s_bDetailedRenderingInProgress = TRUE;
   BOOLEAN opened = FALSE;
   if (pass == 1 || overlay == nullptr) {
-    component.imageType = static_cast<U8>(r.eChartType);
+    component.imageType = r.imageType;
     hooks.setOverlayInProgressSC(TRUE);
     component.sel.u8Transparency = r.sel.u8Alpha;
     hooks.clSetLayerType(satellite);

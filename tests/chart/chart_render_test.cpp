@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "vendorkit/gr_raster.h"
 #include "vendorkit/pltr_draw.h"
 #include "vendorkit/xp_objects.h"
+#include "support/chart_hook_double.h"
 
 namespace render_test {
 namespace {
@@ -107,6 +109,18 @@ std::vector<std::uint8_t> area_and_line_chart() {
   return vc2::write(chart);
 }
 
+// The lake-chart library's side of an overlay render, recorded.
+std::vector<S32> s_opened;
+std::vector<BOOLEAN> s_overlayModes;
+BOOLEAN s_openSucceeds = TRUE;
+BOOLEAN open_entry(S32 index, U32 x, U32 y) {
+  EXPECT_EQ(x, 1024u);
+  EXPECT_EQ(y, 768u);
+  s_opened.push_back(index);
+  return s_openSucceeds;
+}
+void overlay_mode(BOOLEAN on) { s_overlayModes.push_back(on); }
+
 class Render : public choice_test::ChoiceTest {
  protected:
   void SetUp() override {
@@ -128,8 +142,16 @@ class Render : public choice_test::ChoiceTest {
     t_chart::s_bAbortDetailedRender = FALSE;
     t_chart::s_s32OverlayLayerIndex = -1;
     t_chart::s_s32OverlayLayerIndexR = -1;
+    s_opened.clear();
+    s_overlayModes.clear();
+    s_openSucceeds = TRUE;
   }
   void TearDown() override {
+    t_chart::s_s32OverlayLayerIndex = -1;
+    t_chart::s_u8MapWeaverUserDataAlpha = 0;
+    t_chart::s_u32BaseLayerIndex = 0;
+    t_chart::s_pBaseCacheID = nullptr;
+    t_chart::s_pOverlayCacheID = nullptr;
     s_pWalked = nullptr;
     s_atLines = AT_LINES::Nothing;
     t_chart::s_bAbortDetailedRender = FALSE;
@@ -484,6 +506,67 @@ TEST_F(Render, AStoppedRenderIsRenderedAgainAtTheNextTick) {
   ASSERT_EQ(background(kStep), TRUE);
   EXPECT_EQ(rendered_images(), std::vector<S32>{0});
   EXPECT_EQ(newest(), again);
+}
+
+// ---- The overlay blend of two cached images ----
+
+TEST_F(Render, AnOverlayRendersBothEntriesThenBlendsThem) {
+  load_chart();
+  set_up_popup(0.0f);
+  test_support::ChartHookDouble hooks;
+  hooks.table.openShoalcraftDualPath = open_entry;
+  hooks.table.setOverlayInProgressSC = overlay_mode;
+  hooks.install();
+  t_chart::s_s32OverlayLayerIndex = 4;
+  t_chart::s_u32BaseLayerIndex = 2;
+  t_chart::s_u8MapWeaverUserDataAlpha = 255;
+  t_chart::s_pBaseCacheID = "BAS";
+  t_chart::s_pOverlayCacheID = "OVL";
+  ASSERT_EQ(background(kStep), TRUE);
+  // The overlay entry first, the base entry next, each rendered into an image of its own.
+  EXPECT_EQ(s_opened, (std::vector<S32>{4, 2}));
+  EXPECT_EQ(s_overlayModes, (std::vector<BOOLEAN>{FALSE, TRUE, FALSE}));
+  const CHART_IMAGE* overlay = nullptr;
+  const CHART_IMAGE* base = nullptr;
+  const CHART_IMAGE* combined = nullptr;
+  for (const CHART_IMAGE* image = newest(); image != nullptr; image = image->pOlder) {
+    const std::string id(image->PathID, strnlen(image->PathID, sizeof image->PathID));
+    if (id == "OVL") overlay = image;
+    if (id == "BAS") base = image;
+    if (id == "BASOVLO") combined = image;
+  }
+  ASSERT_NE(overlay, nullptr);
+  ASSERT_NE(base, nullptr);
+  ASSERT_NE(combined, nullptr);
+  EXPECT_EQ(overlay->MapWeaverTransparency, 255);
+  EXPECT_EQ(base->MapWeaverTransparency, 0);
+  EXPECT_EQ(combined->MapWeaverTransparency, 255);
+  EXPECT_EQ(combined->bRenderComplete, TRUE);
+  EXPECT_EQ(combined->nChartScale, kStep);
+  // Two equal pictures at alpha 255: (b + 255 x b) >> 8 is b in every channel.
+  const COLOR* c = reinterpret_cast<const COLOR*>(combined->pBitmap->pBuffer);
+  const COLOR* b = reinterpret_cast<const COLOR*>(base->pBitmap->pBuffer);
+  EXPECT_TRUE(std::equal(c, c + 1024 * 768, b));
+  EXPECT_GT(std::count(c, c + 1024 * 768, kArea), 1024 * 700);
+  // The next tick shows the combined image without a render.
+  s_opened.clear();
+  ASSERT_EQ(background(kStep), TRUE);
+  EXPECT_TRUE(s_opened.empty());
+}
+
+TEST_F(Render, AnEntryThatDoesNotOpenRendersNothing) {
+  load_chart();
+  set_up_popup(0.0f);
+  test_support::ChartHookDouble hooks;
+  hooks.table.openShoalcraftDualPath = open_entry;
+  hooks.install();
+  s_openSucceeds = FALSE;
+  t_chart::s_s32OverlayLayerIndex = 1;
+  t_chart::s_pBaseCacheID = "BAS";
+  t_chart::s_pOverlayCacheID = "OVL";
+  EXPECT_EQ(background(kStep), FALSE);
+  EXPECT_EQ(s_opened, std::vector<S32>{1});
+  EXPECT_EQ(newest(), nullptr) << "the taken image went back";
 }
 
 }  // namespace
