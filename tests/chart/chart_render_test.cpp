@@ -496,8 +496,8 @@ TEST_F(Render, AStoppedRenderIsRenderedAgainAtTheNextTick) {
   EXPECT_EQ(stopped->nChartScale, CHART_IMAGE_SCALE_SUPERSEDED);
   EXPECT_EQ(stopped->bRenderComplete, FALSE);
   CHART_IMAGE* again = nullptr;
-  for (CHART_IMAGE& image : s_aChartImage) {
-    if (&image != stopped && image.nChartScale == kStep) again = &image;
+  for (CHART_IMAGE* image = newest(); image != nullptr; image = image->pOlder) {
+    if (image != stopped && image->nChartScale == kStep) again = image;
   }
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->s32RenderingPercentage, 100);
