@@ -21,6 +21,7 @@
 #include "chart/u_chart_generic.h"
 #include "choice_env.h"
 #include "graphics/g_color.h"
+#include "nav/t_nav_keys.h"
 #include "runtime/h_database.h"
 #include "runtime/l_utils.h"
 #include "runtime/lsvc_gen.h"
@@ -445,6 +446,20 @@ TEST_F(Render, ScalesBelow8AndUnknownPanesRenderNothing) {
   EXPECT_EQ(image->nChartScale, kStep);
   EXPECT_EQ(image->Chart_Type, 0) << "a pop-up renders main-pane images";
   EXPECT_EQ(s_bDetailedRenderingInProgress.load(), FALSE);
+}
+
+TEST_F(Render, PanesTheCurrentViewDoesNotShowRenderNothing) {
+  load_chart();
+  set_up_popup(0.0f);
+  ASSERT_EQ(T_NAV_bIsMyChartView(UNKNOWN_VIEW), FALSE) << "the tests start outside the chart views";
+  for (CHART_TYPE pane : {CHART_TYPE_MAIN, CHART_TYPE_LEFT}) {
+    SCOPED_TRACE(pane);
+    BOOLEAN result = TRUE;
+    run_in(CHARTTASK, [&] { result = T_CHART_bBackgroundRender(kStep, pane); });
+    EXPECT_EQ(result, FALSE);
+    EXPECT_EQ(newest(), nullptr) << "no image taken";
+  }
+  EXPECT_EQ(background(kStep), TRUE) << "the pop-up pane has no view test";
 }
 
 TEST_F(Render, AnImageTurnedByLessThan6DegreesIsReused) {
