@@ -807,6 +807,12 @@ void wire_chart() {
       .U_CHART_GENERIC_s32GetTovrineBaseMapPartNumber = d.U_CHART_GENERIC_s32GetTovrineBaseMapPartNumber,
       .U_CHART_GENERIC_u32InitUpdateMapdata = d.U_CHART_GENERIC_u32InitUpdateMapdata,
       .T_NAV_vRegisterChartDetailMenuItem = d.T_NAV_vRegisterChartDetailMenuItem,
+      // Not built: the background render's calls into the lake-chart
+      // library, the chart layer list and the in-house engine.
+      .currentPathName = d.currentPathName,
+      .setTovrineGPSTime = d.setTovrineGPSTime,
+      .setOverlayInProgressSC = d.setOverlayInProgressSC,
+      .clSetLayerType = d.clSetLayerType,
   };
   CHART_vSetHooks(&table);
 }

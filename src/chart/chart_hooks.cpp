@@ -55,6 +55,14 @@ U32 no_slot_number(char*) { return 0; }
 U32 no_flash_number() { return 0; }
 S32 basemap_part_number() { return 590843; }
 
+// ---- The background render's calls (sources not built yet) ----
+void no_path_name(char* pcName) {
+  if (pcName != nullptr) pcName[0] = '\0';
+}
+BOOLEAN no_engine_time(U32) { return FALSE; }
+void no_overlay_mode(BOOLEAN) {}
+void no_layer_type_set(U32) {}
+
 const CHART_HOOKS kDefaults = {
     .chartCardOpenShoalcraft = open_nothing,
     .shoalcraftInstanceOpen = no_instance,
@@ -96,6 +104,10 @@ const CHART_HOOKS kDefaults = {
     .U_CHART_GENERIC_s32GetTovrineBaseMapPartNumber = basemap_part_number,
     .U_CHART_GENERIC_u32InitUpdateMapdata = nothing_done,
     .T_NAV_vRegisterChartDetailMenuItem = nothing,
+    .currentPathName = no_path_name,
+    .setTovrineGPSTime = no_engine_time,
+    .setOverlayInProgressSC = no_overlay_mode,
+    .clSetLayerType = no_layer_type_set,
 };
 
 std::atomic<const CHART_HOOKS*> s_hooks{&kDefaults};

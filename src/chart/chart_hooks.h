@@ -142,6 +142,20 @@ struct CHART_HOOKS {
   // T_NAV_vRegisterChartDetailMenuItem: registers the chart detail level
   // selector ("SCDL"). Default: nothing registered.
   void (*T_NAV_vRegisterChartDetailMenuItem)();
+  // ---- The background render's calls into the lake-chart library, the
+  // chart layer list and the in-house engine (sources not built yet) ----
+  // U_CHART_GENERIC_vGetCurrentPathName: the current card path name (up to
+  // 8 characters and its end) into pcName. Default: "" (no card path).
+  void (*currentPathName)(char* pcName);
+  // U_CHART_GENERIC_bSetTovrineGPSTimeInSec: hands the engine the GPS time;
+  // TRUE when time-dependent content changed. Default: FALSE (no engine).
+  BOOLEAN (*setTovrineGPSTime)(U32 u32Seconds);
+  // SetOverlayInProgressSC: the lake-chart library renders the overlay
+  // layer (TRUE) or the base. Default: nothing (no library).
+  void (*setOverlayInProgressSC)(BOOLEAN bOn);
+  // ClSetLayerType: the satellite option of the lake-chart layer to draw.
+  // Default: nothing (no library).
+  void (*clSetLayerType)(U32 u32Type);
 };
 
 // The table in force (never null).
