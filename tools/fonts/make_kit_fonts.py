@@ -47,11 +47,15 @@ def glyph_rows(font, ch, width, height):
     x = (width - advance) / 2.0
     draw.text((x, 0), ch, fill=255, font=font)
     stride = (width + 7) // 8
+    # A small mark (a full stop at 9 pixels) may cover no pixel by half: its
+    # most covered pixels are set then, so that no visible character vanishes.
+    peak = max(image.getpixel((px, y)) for y in range(height) for px in range(width))
+    threshold = min(128, peak) if peak > 0 else 256
     rows = []
     for y in range(height):
         row = [0] * stride
         for px in range(width):
-            if image.getpixel((px, y)) >= 128:
+            if image.getpixel((px, y)) >= threshold:
                 row[px // 8] |= 0x80 >> (px % 8)
         rows.extend(row)
     return rows
