@@ -556,6 +556,7 @@ BOOLEAN T_HTML_bLoadPage(U32 id, char* pUrlPath, HTML_DEVICE eDevice, char* pSea
       if (e == VENDOR_OK && b->PageInfo.num_display_elements == 0) {
         empty = true;
       } else if (e == VENDOR_OK) {
+        log_me("[%d]%s: pilot book page %s loaded", __LINE__, "T_HTML_bLoadPage", local);
         loaded = TRUE;
       } else {
         log_me("[%d]%s: page %s not loaded (0x%08X)", __LINE__, "T_HTML_bLoadPage", local, static_cast<unsigned>(e));
