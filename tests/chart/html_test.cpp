@@ -621,6 +621,13 @@ TEST_F(HtmlTest, PaneShowsTheEmptyColourUntilAPageIsDrawnThenThePage) {
 
 // ---- Page-file calls ----
 
+// Leaves the stack below the caller full of 0xFF bytes, so that a read into
+// a local that is not wholly written shows as high bits in its result.
+__attribute__((noinline)) void dirty_stack() {
+  volatile unsigned char junk[4096];
+  for (unsigned char& b : const_cast<unsigned char(&)[4096]>(junk)) b = 0xFF;
+}
+
 class PageFileTest : public ::testing::Test {
  protected:
   void SetUp() override { root_.activate(); }
@@ -663,6 +670,7 @@ TEST_F(PageFileTest, ReadsAssembleLittleEndianAndMoveTheRecordOn) {
   EXPECT_EQ(pb_readbyte(&f), 0xAB);
   EXPECT_EQ(f.offset, 3u);
   // Four bytes in 32 bits: nothing of the host's wider long beyond them.
+  dirty_stack();
   EXPECT_EQ(pb_readlong(&f), 0x04030201ul);
   EXPECT_EQ(f.offset, 7u);
   EXPECT_EQ(pb_readlong(&f), 0xFFFFFFFFul);
