@@ -33,6 +33,8 @@
 #include "chart/t_chart_task.h"
 #include "chart/u_chart_cache.h"
 #include "chart/u_chart_generic.h"
+#include "chart/t_html.h"
+#include "chart/t_html_fileio.h"
 #include "graphics/g_color.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_icon.h"
@@ -164,6 +166,13 @@ void wire_vendorkit() {
       .U_POLY_eClipSegment = U_POLY_eClipSegment,
       .nv_DegrToMeter = degrees_to_metres,
       .nv_MeterToDegr = metres_to_degrees,
+      // The page toolkit reads the pilot book's page files on the cards.
+      .pb_fileopen = pb_fileopen,
+      .pb_fileclose = pb_fileclose,
+      .pb_readbyte = pb_readbyte,
+      .pb_readword = pb_readword,
+      .pb_readlong = pb_readlong,
+      .pb_readblock = pb_readblock,
   };
   VENDORKIT_vSetHooks(&table);
 }
@@ -626,6 +635,13 @@ BITMAP* request_snapshot_image(const char* pName) {
   return nullptr;
 }
 
+// The panes the navigation task registers: the pilot book's pane; every other
+// drawing as the defaults have it.
+DRAW_FUNCTION* nav_draw_function(NAV_DRAW eDraw) {
+  if (eDraw == NAV_DRAW_PILOT_BOOK) return T_HTML_vDrawHtmlView;
+  return NAV_defaultHooks().drawFunction(eDraw);
+}
+
 void wire_nav() {
   const NAV_HOOKS& d = NAV_defaultHooks();
   static const NAV_HOOKS table = {
@@ -705,7 +721,7 @@ void wire_nav() {
       // vector engine's highlights, the live map and the fishing-spot overlay.
       .chartSettings = d.chartSettings,
       .adjustRange = d.adjustRange,
-      .drawFunction = d.drawFunction,
+      .drawFunction = nav_draw_function,
       .editReset = d.editReset,
       .groupReset = d.groupReset,
       .chartInfoReset = d.chartInfoReset,

@@ -25,6 +25,8 @@
 #include "chart/t_chart_images.h"
 #include "chart/u_chart_cache.h"
 #include "chart/u_chart_generic.h"
+#include "chart/t_html.h"
+#include "chart/t_html_fileio.h"
 #include "graphics/g_color.h"
 #include "inlinetest/inlinetest_hooks.h"
 #include "nav/nav_hooks.h"
@@ -537,4 +539,18 @@ TEST_F(Wiring, NavigationAsksTheChartCards) {
   EXPECT_EQ(NAV_hooks().qvVectorCardAvailable, &T_CHART_bQVVectorCardAvailable);
   EXPECT_EQ(NAV_hooks().qvLegacyCardAvailable, &T_CHART_bQVLegacyCardAvailable);
   EXPECT_EQ(NAV_hooks().registerMapPickerMenuItem, &T_CHART_vCallRegisterMapPickerMenuItem);
+}
+
+// The navigation task registers the pilot book's pane with the page task's
+// draw callback, and the kit's page toolkit reads page files through the
+// page task's file calls.
+TEST_F(Wiring, PilotBookPaneAndPageFilesAreConnected) {
+  EXPECT_EQ(NAV_hooks().drawFunction(NAV_DRAW_PILOT_BOOK), &T_HTML_vDrawHtmlView);
+  EXPECT_EQ(VENDORKIT_hooks().pb_fileopen, &pb_fileopen);
+  EXPECT_EQ(VENDORKIT_hooks().pb_fileclose, &pb_fileclose);
+  EXPECT_EQ(VENDORKIT_hooks().pb_readbyte, &pb_readbyte);
+  EXPECT_EQ(VENDORKIT_hooks().pb_readword, &pb_readword);
+  EXPECT_EQ(VENDORKIT_hooks().pb_readlong, &pb_readlong);
+  EXPECT_EQ(VENDORKIT_hooks().pb_readblock, &pb_readblock);
+  EXPECT_NE(VENDORKIT_defaultHooks().pb_fileopen, &pb_fileopen);
 }
