@@ -24,6 +24,7 @@
 #include "nav/t_nav_keys.h"
 #include "runtime/h_database.h"
 #include "runtime/l_utils.h"
+#include "runtime/l_mutex.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
 #include "vendorkit/gr_raster.h"
