@@ -30,6 +30,7 @@
 #include "chart/t_chart_images.h"
 #include "chart/t_chart_layer.h"
 #include "chart/t_chart_readb.h"
+#include "chart/t_chart_view.h"
 #include "chart/u_chart_cache.h"
 #include "chart/u_chart_generic.h"
 #include "graphics/g_color.h"
@@ -625,6 +626,13 @@ BITMAP* request_snapshot_image(const char* pName) {
   return nullptr;
 }
 
+// The chart pane's layer function for the chart views; the other panes as
+// the navigation task's defaults give them.
+DRAW_FUNCTION* chart_draw_function(NAV_DRAW eDraw) {
+  if (eDraw == NAV_DRAW_CHART) return T_CHART_vDrawChartView;
+  return NAV_defaultHooks().drawFunction(eDraw);
+}
+
 void wire_nav() {
   const NAV_HOOKS& d = NAV_defaultHooks();
   static const NAV_HOOKS table = {
@@ -704,7 +712,7 @@ void wire_nav() {
       // vector engine's highlights, the live map and the fishing-spot overlay.
       .chartSettings = d.chartSettings,
       .adjustRange = d.adjustRange,
-      .drawFunction = d.drawFunction,
+      .drawFunction = chart_draw_function,
       .editReset = d.editReset,
       .groupReset = d.groupReset,
       .chartInfoReset = d.chartInfoReset,

@@ -80,6 +80,18 @@ SINT no_sites(const BPTABLE*) { return 0; }
 ERRORCODE no_qualifier(const BPTABLE*, SINT, SINT*) { return VENDOR_ERR_UNAVAILABLE; }
 ERRORCODE no_coord(const BPTABLE*, SINT, POINT*) { return VENDOR_ERR_UNAVAILABLE; }
 
+// The chart pane's neighbours: nothing drawn, nothing recording, no
+// fishing spots, no path id.
+void no_overlay(NAV_VIEW_INFO*, BOOLEAN, BOOLEAN) {}
+void no_selected_items(NAV_VIEW_INFO*, U16*) {}
+void no_live_map(NAV_VIEW_INFO*, BITMAP*, int, int, int, int, int, int, BOOLEAN) {}
+BOOLEAN not_recording() { return FALSE; }
+BOOLEAN centre_ignored(double, double) { return FALSE; }
+BOOLEAN no_live_map_flag() { return FALSE; }
+BOOLEAN no_fishing_spots(S32) { return FALSE; }
+void no_fishing_overlay(NAV_VIEW_INFO*, BITMAP*, S32, S32, S32, S32, S32, S32, S32*) {}
+void no_path_id(char*) {}
+
 const CHART_HOOKS kDefaults = {
     .chartCardOpenShoalcraft = open_nothing,
     .shoalcraftInstanceOpen = no_instance,
@@ -127,6 +139,15 @@ const CHART_HOOKS kDefaults = {
     .bp_GetNumberOfSites = no_sites,
     .bp_GetSiteQualifier = no_qualifier,
     .bp_GetPortCoord = no_coord,
+    .T_NAV_vDrawChartOverlay = no_overlay,
+    .T_NAV_vDrawChartTwrSelected = no_selected_items,
+    .T_NAV_vRenderMWL = no_live_map,
+    .U_LIVEMAPPER_bIsRecordingOn = not_recording,
+    .U_LIVEMAPPER_vUpdateChartCenterPosition = centre_ignored,
+    .U_MAPGENERATOR_bSetMwlUpdated = no_live_map_flag,
+    .Cfs_bRenderOverlay = no_fishing_spots,
+    .T_Cfs_vRenderCfsOverlay = no_fishing_overlay,
+    .currentPathName = no_path_id,
 };
 
 std::atomic<const CHART_HOOKS*> s_hooks{&kDefaults};
