@@ -824,6 +824,17 @@ void wire_chart() {
       .bp_GetNumberOfSites = d.bp_GetNumberOfSites,
       .bp_GetSiteQualifier = d.bp_GetSiteQualifier,
       .bp_GetPortCoord = d.bp_GetPortCoord,
+      // Not built: the navigation overlay over the chart panes, the live
+      // depth map, the fishing-spot overlay and the chart layer list's path id.
+      .T_NAV_vDrawChartOverlay = d.T_NAV_vDrawChartOverlay,
+      .T_NAV_vDrawChartTwrSelected = d.T_NAV_vDrawChartTwrSelected,
+      .T_NAV_vRenderMWL = d.T_NAV_vRenderMWL,
+      .U_LIVEMAPPER_bIsRecordingOn = d.U_LIVEMAPPER_bIsRecordingOn,
+      .U_LIVEMAPPER_vUpdateChartCenterPosition = d.U_LIVEMAPPER_vUpdateChartCenterPosition,
+      .U_MAPGENERATOR_bSetMwlUpdated = d.U_MAPGENERATOR_bSetMwlUpdated,
+      .Cfs_bRenderOverlay = d.Cfs_bRenderOverlay,
+      .T_Cfs_vRenderCfsOverlay = d.T_Cfs_vRenderCfsOverlay,
+      .currentPathName = d.currentPathName,
   };
   CHART_vSetHooks(&table);
 }
