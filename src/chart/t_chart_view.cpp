@@ -66,6 +66,8 @@ S32 s32MWDataUpdateTimeOut = 0;
 // The GPS gate.
 GPS_STATE s_GPSState = GPS_STATE_NONE;
 U8 s_u8ErrorCnt = 0;
+// The corner texts of the last draw (diagnostics).
+std::array<const ARRAY_OF_STRING_PTRS*, 3> s_apCornerText{};
 // The image placement's look at the cursor.
 POINT ptLastCursorMM{};
 S32 s32CursorPositionChangeTimeout = 0;
@@ -375,7 +377,8 @@ void corner_texts(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWindowSpec, S32 nWind
   }
   const bool overzoom = *st.pbOverzoom != FALSE && U_CHART_GENERIC_bIsChartVendor() != FALSE &&
                         U_CHART_GENERIC_bIsPOSMode() == FALSE;
-  T_CHART_vDrawUpperRightStrings(pBitmap, psWindowSpec, nWindowWidth, s1, s2, overzoom ? &Overzoom : nullptr);
+  s_apCornerText = {s1, s2, overzoom ? &Overzoom : nullptr};
+  T_CHART_vDrawUpperRightStrings(pBitmap, psWindowSpec, nWindowWidth, s1, s2, s_apCornerText[2]);
 }
 
 // The image placement's test whether the cursor moves.
@@ -1085,6 +1088,9 @@ void T_CHART_vDrawChartInPopupWindow(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWi
 
 const NAV_VIEW_INFO& T_CHART_rLastPaneView(U32 nChartType) { return s_aNVI[nChartType == CHART_TYPE_LEFT ? 1 : 0]; }
 const NAV_VIEW_INFO& T_CHART_rLastPopupView() { return popup::s_NVI; }
+const ARRAY_OF_STRING_PTRS* T_CHART_pLastCornerText(U32 nLine) {
+  return nLine >= 1 && nLine <= s_apCornerText.size() ? s_apCornerText[nLine - 1] : nullptr;
+}
 GPS_STATE T_CHART_eGpsState() { return s_GPSState; }
 U8 T_CHART_u8GpsErrorCount() { return s_u8ErrorCnt; }
 
@@ -1109,6 +1115,7 @@ void T_CHART_vResetChartView() {
   s32MWDataUpdateTimeOut = 0;
   s_GPSState = GPS_STATE_NONE;
   s_u8ErrorCnt = 0;
+  s_apCornerText = {};
   ptLastCursorMM = POINT{};
   s32CursorPositionChangeTimeout = 0;
   s_s32hasMapWeaverOnChartImageMain.store(0);

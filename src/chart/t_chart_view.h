@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include "chart/nav_view_info.h"
+#include "runtime/language.h"
 #include "runtime/types.h"
 #include "ui/t_view.h"
 
@@ -76,6 +77,9 @@ extern BOOLEAN b_hasMapWeaverOnChartImageRight;
 // two-chart view never take each other's geometry), and of the pop-up chart.
 const NAV_VIEW_INFO& T_CHART_rLastPaneView(U32 nChartType);
 const NAV_VIEW_INFO& T_CHART_rLastPopupView();
+// The corner texts (1 to 3) handed to the decorations by the last draw of a
+// pane or of the pop-up; null for none (diagnostics).
+const ARRAY_OF_STRING_PTRS* T_CHART_pLastCornerText(U32 nLine);
 // The GPS gate's state and its count of bad readings in a row.
 GPS_STATE T_CHART_eGpsState();
 U8 T_CHART_u8GpsErrorCount();
