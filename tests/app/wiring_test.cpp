@@ -19,6 +19,7 @@
 #include "chart/t_chart_cards.h"
 #include "chart/t_chart_defaults.h"
 #include "chart/t_chart_readb.h"
+#include "chart/t_chart_view.h"
 #include "chart/t_chart_decor.h"
 #include "chart/t_chart_layer.h"
 #include "chart/t_chart_images.h"
@@ -529,4 +530,23 @@ TEST_F(Wiring, NavigationAsksTheChartCards) {
   EXPECT_EQ(NAV_hooks().qvVectorCardAvailable, &T_CHART_bQVVectorCardAvailable);
   EXPECT_EQ(NAV_hooks().qvLegacyCardAvailable, &T_CHART_bQVLegacyCardAvailable);
   EXPECT_EQ(NAV_hooks().registerMapPickerMenuItem, &T_CHART_vCallRegisterMapPickerMenuItem);
+}
+
+// The chart views draw with the chart pane's layer function; the other
+// panes keep the navigation task's defaults, and the chart pane's
+// neighbours (overlay, live map, fishing spots, path id) keep theirs.
+TEST_F(Wiring, ChartViewsDrawWithTheChartPane) {
+  EXPECT_EQ(NAV_hooks().drawFunction(NAV_DRAW_CHART), &T_CHART_vDrawChartView);
+  EXPECT_EQ(NAV_hooks().drawFunction(NAV_DRAW_CHART_3D), NAV_defaultHooks().drawFunction(NAV_DRAW_CHART_3D));
+  EXPECT_EQ(NAV_hooks().drawFunction(NAV_DRAW_PILOT_BOOK), NAV_defaultHooks().drawFunction(NAV_DRAW_PILOT_BOOK));
+  const CHART_HOOKS& d = CHART_defaultHooks();
+  EXPECT_EQ(CHART_hooks().T_NAV_vDrawChartOverlay, d.T_NAV_vDrawChartOverlay);
+  EXPECT_EQ(CHART_hooks().T_NAV_vRenderMWL, d.T_NAV_vRenderMWL);
+  EXPECT_EQ(CHART_hooks().U_LIVEMAPPER_bIsRecordingOn(), FALSE);
+  EXPECT_EQ(CHART_hooks().U_LIVEMAPPER_vUpdateChartCenterPosition(59.4, 18.6), FALSE);
+  EXPECT_EQ(CHART_hooks().U_MAPGENERATOR_bSetMwlUpdated(), FALSE);
+  EXPECT_EQ(CHART_hooks().Cfs_bRenderOverlay(0), FALSE);
+  char path[9] = {};
+  CHART_hooks().currentPathName(path);
+  EXPECT_STREQ(path, "");
 }
