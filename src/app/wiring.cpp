@@ -628,7 +628,7 @@ BITMAP* request_snapshot_image(const char* pName) {
 
 // The chart pane's layer function for the chart views; the other panes as
 // the navigation task's defaults give them.
-DRAW_FUNCTION* chart_draw_function(NAV_DRAW eDraw) {
+DRAW_FUNCTION* nav_draw_function(NAV_DRAW eDraw) {
   if (eDraw == NAV_DRAW_CHART) return T_CHART_vDrawChartView;
   return NAV_defaultHooks().drawFunction(eDraw);
 }
@@ -712,7 +712,7 @@ void wire_nav() {
       // vector engine's highlights, the live map and the fishing-spot overlay.
       .chartSettings = d.chartSettings,
       .adjustRange = d.adjustRange,
-      .drawFunction = chart_draw_function,
+      .drawFunction = nav_draw_function,
       .editReset = d.editReset,
       .groupReset = d.groupReset,
       .chartInfoReset = d.chartInfoReset,
