@@ -158,6 +158,8 @@ class ChartView : public choice_test::ChoiceTest {
       m.sMapHeader.slResolutionX = 1000000;
       m.sMapHeader.slResolutionY = 1000000;
       m.sMapView.sLeftBottomInMM = POINT{0, 0};
+      m.bHeaderSet = TRUE;
+      m.bZoomSet = TRUE;
       m.sChartView.iScaling = d.iScaling;
       p->ptCenterRel = POINT{kBoat.x / d.metres - d.dx, kBoat.y / d.metres};
       gr_ResetRotationContext(&p->RotContext);
@@ -639,6 +641,102 @@ TEST_F(ChartView, AChartThatCannotBeReadInTheFastMapsChoiceGivesNoChart) {
   EXPECT_EQ(text(T_CHART_pLastCornerText(2)), "No Chart");
   EXPECT_TRUE(signalled(SEMA_CHART_SLEEP));
   EXPECT_TRUE(signalled(SEMA_CHART_AWAKE)) << "the chart task continues";
+}
+
+// ---- Fishing spots and the live depth map on a placed image ----
+
+struct CFS_CALL {
+  S32 cx, cy, left, bottom, right, top;
+};
+std::vector<CFS_CALL> g_cfs;
+std::vector<BITMAP*> g_liveMap;
+int g_mwlUpdated = 0;
+constexpr COLOR kLive = 0xF81F;
+
+TEST_F(ChartView, FishingSpotsWhileTheCursorRestsAndTheLiveMapOverAWorkingCopy) {
+  g_cfs.clear();
+  g_liveMap.clear();
+  g_mwlUpdated = 0;
+  hooks_.table.Cfs_bRenderOverlay = [](S32) { return TRUE; };
+  hooks_.table.T_Cfs_vRenderCfsOverlay = [](NAV_VIEW_INFO*, BITMAP*, S32 cx, S32 cy, S32 l, S32 b, S32 r, S32 t,
+                                            S32* seq) {
+    g_cfs.push_back({cx, cy, l, b, r, t});
+    *seq = 7;
+  };
+  hooks_.table.U_MAPGENERATOR_bSetMwlUpdated = [] {
+    ++g_mwlUpdated;
+    return TRUE;
+  };
+  // The live map draws its overlay over the whole working copy.
+  hooks_.table.T_NAV_vRenderMWL = [](NAV_VIEW_INFO*, BITMAP* b, int, int, int, int, int, int, BOOLEAN) {
+    g_liveMap.push_back(b);
+    const U32 pair = static_cast<U32>(kLive) | (static_cast<U32>(kLive) << 16);
+    std::fill(b->pBuffer, b->pBuffer + CHART_IMAGE_BYTES / 4, pair);
+    s_s32hasMapWeaverOnChartImageMain.store(T_CHART_MWL_DRAWN);
+  };
+  std::vector<CHART_IMAGE*> images = cache({{}});
+  NAV_VIEW_INFO v{};
+  v.pBitmap = &bitmap_;
+  v.ptCenterMM = v.ptOffsetCenterMM = kBoat;
+  v.nChartScale = kScale;
+  v.CenterOffset = POINT{400, 240};
+  v.nWindowWidth = kW;
+  v.nWindowHeight = kH;
+  t_chart::s_nBorderPixelsLeft = 400;
+  t_chart::s_nBorderPixelsRight = 400;
+  t_chart::s_nBorderPixelsBottom = 240;
+  t_chart::s_nBorderPixelsTop = 240;
+  auto place = [&] {
+    BOOLEAN covered = FALSE;
+    EXPECT_EQ(T_CHART_bRenderingAvailable(&v, 0, 0, nullptr, &covered, nullptr, FALSE, CHART_TYPE_MAIN), TRUE);
+    EXPECT_EQ(covered, TRUE);
+  };
+  // No cursor: it rests. The spots go into the cached image over the
+  // image's extents, twice its size around its centre.
+  place();
+  ASSERT_EQ(g_cfs.size(), 1u);
+  EXPECT_EQ(g_cfs[0].cx, kBoat.x);
+  EXPECT_EQ(g_cfs[0].cy, kBoat.y);
+  EXPECT_EQ(g_cfs[0].left, kBoat.x - 1024);
+  EXPECT_EQ(g_cfs[0].right, kBoat.x + 1024);
+  EXPECT_EQ(g_cfs[0].bottom, kBoat.y - 768);
+  EXPECT_EQ(g_cfs[0].top, kBoat.y + 768);
+  EXPECT_EQ(images[0]->s32CfsSequenceNo, 7);
+  ASSERT_EQ(g_liveMap.size(), 1u);
+  EXPECT_EQ(g_liveMap[0], s_aChartImageMWLMain.pBitmap) << "drawn over the working copy";
+  EXPECT_EQ(b_hasMapWeaverOnChartImageMain, TRUE);
+  EXPECT_EQ(at(400, 240), kLive) << "the working copy is placed";
+  EXPECT_EQ(images[0]->pBitmap->pBuffer[0] & 0xFFFF, kNew) << "the cached image keeps no live map";
+  EXPECT_EQ(g_mwlUpdated, 0);
+
+  // The cursor moves: no spots and no new copy; the copy of the same view
+  // carrying the live map is placed again.
+  v.bCursorActive = TRUE;
+  H_DATABASE_bUpdateValueS32(FOURCC("ICLT"), kBoat.y + 50, P_NORMAL);
+  H_DATABASE_bUpdateValueS32(FOURCC("ICLN"), kBoat.x + 50, P_NORMAL);
+  paint(kPainted);
+  place();
+  EXPECT_EQ(g_cfs.size(), 1u);
+  EXPECT_EQ(g_mwlUpdated, 1) << "the picture is refreshed once the cursor rests";
+  EXPECT_EQ(g_liveMap.size(), 1u);
+  EXPECT_EQ(at(400, 240), kLive);
+  // Still moving 1000 ms after it last moved; resting 1 ms later.
+  svc_clock::advance_ms(1000);
+  place();
+  EXPECT_EQ(g_cfs.size(), 1u);
+  EXPECT_EQ(g_mwlUpdated, 2);
+  svc_clock::advance_ms(1);
+  place();
+  EXPECT_EQ(g_cfs.size(), 2u);
+  EXPECT_EQ(g_liveMap.size(), 2u);
+  // A moving cursor over a copy of another view shows the cached image.
+  H_DATABASE_bUpdateValueS32(FOURCC("ICLT"), kBoat.y + 60, P_NORMAL);
+  s_aChartImageMWLMain.nChartScale = kScale + 1;
+  paint(kPainted);
+  place();
+  EXPECT_EQ(at(400, 240), kNew);
+  EXPECT_EQ(b_hasMapWeaverOnChartImageMain, FALSE);
+  EXPECT_EQ(s_aChartImageMWLMain.ptCenterRel.x, 0);
 }
 
 // ---- Two chart panes ----
