@@ -4,6 +4,7 @@
 #include "app/ended_tasks.h"
 #include "card/t_mmc.h"
 #include "card/t_pcc.h"
+#include "chart/t_chart_task.h"
 #include "inlinetest/t_inlinetest.h"
 #include "nav/t_nav.h"
 #include "nmea/t_nmea.h"
@@ -42,7 +43,7 @@ const std::array<ROSTER_ROW, ntasks> g_ROSTER_rows = {{
     {10, "INFOTASK", 1024, 100, T_INFO_vMain, "T_INFO_vMain"},
     {11, "PROCESSTASK", 2048, 81, T_N_PROCESS_vMain, "T_N_PROCESS_vMain"},
     {12, "PINGTASK", 2048, 100, T_N_PING_vMain, "T_N_PING_vMain"},
-    {13, "CHARTTASK", 61440, 100, nullptr, "T_CHART_vMain"},
+    {13, "CHARTTASK", 61440, 100, T_CHART_vMain, "T_CHART_vMain"},
     {14, "NVRTASK", 1024, 100, T_NVRAM_vMain, "T_NVRAM_vMain"},
     {15, "MENUTASK", 4098, 98, T_MENU_vMain, "T_MENU_vMain"},
     {16, "NAVTASK", 16384, 98, T_NAV_vMain, "T_NAV_vMain"},

@@ -31,6 +31,7 @@
 #include "chart/t_chart_layer.h"
 #include "chart/t_chart_readb.h"
 #include "chart/t_chart_view.h"
+#include "chart/t_chart_task.h"
 #include "chart/u_chart_cache.h"
 #include "chart/u_chart_generic.h"
 #include "graphics/g_color.h"
@@ -741,9 +742,9 @@ void wire_nav() {
 void wire_inlinetest() {
   const INLINETEST_HOOKS& d = INLINETEST_defaultHooks();
   static const INLINETEST_HOOKS table = {
-      // Not built: the chart task and the live depth map. The chart task's
-      // stop takes g_U_CHART_CACHE_mutex (chart/u_chart_cache.h) first.
-      .stopChartTask = d.stopChartTask,
+      // The chart task's stop, under the chart-cache lock and the mutexes
+      // its comment lists; not built: the live depth map.
+      .stopChartTask = T_CHART_vStopChartTask,
       .stopLiveMap = d.stopLiveMap,
   };
   INLINETEST_vSetHooks(&table);
@@ -751,12 +752,11 @@ void wire_inlinetest() {
 
 // ---- accessory: the chart task the wireless remote asks about ----
 void wire_accessory() {
-  const ACCESSORY_HOOKS& d = ACCESSORY_defaultHooks();
   static const ACCESSORY_HOOKS table = {
-      // The chart-source switch; not built: the chart task's declutter.
+      // The chart-source switch and the chart task's declutter.
       .isChartShoalcraft = U_CHART_GENERIC_bIsChartShoalcraft,
       .isChartTovrine = U_CHART_GENERIC_bIsChartTovrine,
-      .chartDeclutter = d.chartDeclutter,
+      .chartDeclutter = T_CHART_vChartDeclutter,
   };
   ACCESSORY_vSetHooks(&table);
 }
@@ -835,6 +835,23 @@ void wire_chart() {
       .Cfs_bRenderOverlay = d.Cfs_bRenderOverlay,
       .T_Cfs_vRenderCfsOverlay = d.T_Cfs_vRenderCfsOverlay,
       .currentPathName = d.currentPathName,
+      // Not built: the chart selection, the lake-chart source, the in-house
+      // engine's basemap versions and the overlay's detail-level menu, which
+      // the chart task calls.
+      .T_CHART_SELECT_bIsManual = d.T_CHART_SELECT_bIsManual,
+      .T_CHART_SELECT_vResetManual = d.T_CHART_SELECT_vResetManual,
+      .U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath = d.U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath,
+      .U_CHART_GENERIC_u32InitTovrineLibrary = d.U_CHART_GENERIC_u32InitTovrineLibrary,
+      .U_CHART_GENERIC_bIsChartCardValid_TvChartBaseMapInPath = d.U_CHART_GENERIC_bIsChartCardValid_TvChartBaseMapInPath,
+      .U_CHART_GENERIC_u32GetTovrineDataBasemapPartNumber = d.U_CHART_GENERIC_u32GetTovrineDataBasemapPartNumber,
+      .U_CHART_GENERIC_u32GetTovrineDataBasemapVersionNumber = d.U_CHART_GENERIC_u32GetTovrineDataBasemapVersionNumber,
+      .U_CHART_GENERIC_u32GetTovrineDataBasemapSoftwareNumber = d.U_CHART_GENERIC_u32GetTovrineDataBasemapSoftwareNumber,
+      .U_CHART_GENERIC_u32GetTovrineDataCurrentPartNumber = d.U_CHART_GENERIC_u32GetTovrineDataCurrentPartNumber,
+      .U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber = d.U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber,
+      .U_CHART_GENERIC_u32GetTovrineDataCurrentSoftwareNumber = d.U_CHART_GENERIC_u32GetTovrineDataCurrentSoftwareNumber,
+      .U_CHART_GENERIC_s32GetTovrineBaseMapPartNumber = d.U_CHART_GENERIC_s32GetTovrineBaseMapPartNumber,
+      .U_CHART_GENERIC_u32InitUpdateMapdata = d.U_CHART_GENERIC_u32InitUpdateMapdata,
+      .T_NAV_vRegisterChartDetailMenuItem = d.T_NAV_vRegisterChartDetailMenuItem,
   };
   CHART_vSetHooks(&table);
 }

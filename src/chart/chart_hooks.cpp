@@ -91,6 +91,15 @@ BOOLEAN no_live_map_flag() { return FALSE; }
 BOOLEAN no_fishing_spots(S32) { return FALSE; }
 void no_fishing_overlay(NAV_VIEW_INFO*, BITMAP*, S32, S32, S32, S32, S32, S32, S32*) {}
 void no_path_id(char*) {}
+// ---- The chart task's calls into sources and menus not built yet ----
+BOOLEAN never_manual(U32) { return FALSE; }
+void no_manual_flag(U32) {}
+BOOLEAN no_lake_entry(S32, U32, U32) { return FALSE; }
+U32 nothing_done() { return 0; }
+BOOLEAN no_basemap(char*) { return FALSE; }
+U32 no_slot_number(char*) { return 0; }
+U32 no_flash_number() { return 0; }
+S32 basemap_part_number() { return 590843; }
 
 const CHART_HOOKS kDefaults = {
     .chartCardOpenShoalcraft = open_nothing,
@@ -148,6 +157,20 @@ const CHART_HOOKS kDefaults = {
     .Cfs_bRenderOverlay = no_fishing_spots,
     .T_Cfs_vRenderCfsOverlay = no_fishing_overlay,
     .currentPathName = no_path_id,
+    .T_CHART_SELECT_bIsManual = never_manual,
+    .T_CHART_SELECT_vResetManual = no_manual_flag,
+    .U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath = no_lake_entry,
+    .U_CHART_GENERIC_u32InitTovrineLibrary = nothing_done,
+    .U_CHART_GENERIC_bIsChartCardValid_TvChartBaseMapInPath = no_basemap,
+    .U_CHART_GENERIC_u32GetTovrineDataBasemapPartNumber = no_slot_number,
+    .U_CHART_GENERIC_u32GetTovrineDataBasemapVersionNumber = no_slot_number,
+    .U_CHART_GENERIC_u32GetTovrineDataBasemapSoftwareNumber = no_slot_number,
+    .U_CHART_GENERIC_u32GetTovrineDataCurrentPartNumber = no_flash_number,
+    .U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber = no_flash_number,
+    .U_CHART_GENERIC_u32GetTovrineDataCurrentSoftwareNumber = no_flash_number,
+    .U_CHART_GENERIC_s32GetTovrineBaseMapPartNumber = basemap_part_number,
+    .U_CHART_GENERIC_u32InitUpdateMapdata = nothing_done,
+    .T_NAV_vRegisterChartDetailMenuItem = nothing,
 };
 
 std::atomic<const CHART_HOOKS*> s_hooks{&kDefaults};

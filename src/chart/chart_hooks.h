@@ -197,6 +197,43 @@ struct CHART_HOOKS {
   // chart layer into the caller's 8 bytes. Default: nothing written (the
   // caller's zeroed buffer stays empty).
   void (*currentPathName)(char* ChartPathString);
+  // ---- The chart task's calls into the chart selection, the chart layer
+  // list, the lake-chart source, the in-house engine and the navigation
+  // overlay's menus (not built yet) ----
+  // T_CHART_SELECT_bIsManual: the base (0), overlay (1) or right-pane
+  // overlay (2) was picked by hand in the chart selection. Default: FALSE
+  // (no selection overlay, no manual pick).
+  BOOLEAN (*T_CHART_SELECT_bIsManual)(U32 eLayer);
+  // T_CHART_SELECT_vResetManual: clears that manual flag. Default: nothing.
+  void (*T_CHART_SELECT_vResetManual)(U32 eLayer);
+  // U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath: points the open
+  // lake-chart instance at entry s32Index of the chart layer list; TRUE when
+  // done. Default: FALSE (no lake-chart library, nothing opened).
+  BOOLEAN (*U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath)(S32 s32Index, U32 nMapX, U32 nMapY);
+  // U_CHART_GENERIC_u32InitTovrineLibrary. Default: 0, nothing done.
+  U32 (*U_CHART_GENERIC_u32InitTovrineLibrary)();
+  // U_CHART_GENERIC_bIsChartCardValid_TvChartBaseMapInPath: scans a folder
+  // for an in-house basemap and records it. Default: FALSE (no in-house
+  // data).
+  BOOLEAN (*U_CHART_GENERIC_bIsChartCardValid_TvChartBaseMapInPath)(char* cPath);
+  // The recorded basemap of a card slot ("/mnt/mmc0/", "/mnt/mmc1/"): its
+  // part, minor version and software number. Defaults: 0 (none recorded).
+  U32 (*U_CHART_GENERIC_u32GetTovrineDataBasemapPartNumber)(char* cPath);
+  U32 (*U_CHART_GENERIC_u32GetTovrineDataBasemapVersionNumber)(char* cPath);
+  U32 (*U_CHART_GENERIC_u32GetTovrineDataBasemapSoftwareNumber)(char* cPath);
+  // The same numbers of the flash's basemap. Defaults: 0 (none recorded).
+  U32 (*U_CHART_GENERIC_u32GetTovrineDataCurrentPartNumber)();
+  U32 (*U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber)();
+  U32 (*U_CHART_GENERIC_u32GetTovrineDataCurrentSoftwareNumber)();
+  // U_CHART_GENERIC_s32GetTovrineBaseMapPartNumber: the part number a
+  // basemap must carry. Default: 590843, the engine's constant.
+  S32 (*U_CHART_GENERIC_s32GetTovrineBaseMapPartNumber)();
+  // U_CHART_GENERIC_u32InitUpdateMapdata: readies a basemap update.
+  // Default: 0, nothing readied.
+  U32 (*U_CHART_GENERIC_u32InitUpdateMapdata)();
+  // T_NAV_vRegisterChartDetailMenuItem: registers the chart detail level
+  // selector ("SCDL"). Default: nothing registered.
+  void (*T_NAV_vRegisterChartDetailMenuItem)();
 };
 
 // The table in force (never null).

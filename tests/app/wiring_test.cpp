@@ -22,6 +22,7 @@
 #include "chart/t_chart_view.h"
 #include "chart/t_chart_decor.h"
 #include "chart/t_chart_layer.h"
+#include "chart/t_chart_task.h"
 #include "chart/t_chart_images.h"
 #include "chart/u_chart_cache.h"
 #include "chart/u_chart_generic.h"
@@ -411,7 +412,7 @@ TEST_F(Wiring, WaypointIconSnapshotPreviewAndTheInlineTestAndAccessoryTables) {
 
   EXPECT_NE(&INLINETEST_hooks(), &INLINETEST_defaultHooks());
   EXPECT_EQ(empty_entries(INLINETEST_hooks()), 0);
-  EXPECT_EQ(INLINETEST_hooks().stopChartTask, INLINETEST_defaultHooks().stopChartTask);
+  EXPECT_EQ(INLINETEST_hooks().stopChartTask, &T_CHART_vStopChartTask);
   EXPECT_EQ(INLINETEST_hooks().stopLiveMap, INLINETEST_defaultHooks().stopLiveMap);
   EXPECT_NE(&ACCESSORY_hooks(), &ACCESSORY_defaultHooks());
   EXPECT_EQ(empty_entries(ACCESSORY_hooks()), 0);
@@ -420,7 +421,7 @@ TEST_F(Wiring, WaypointIconSnapshotPreviewAndTheInlineTestAndAccessoryTables) {
   EXPECT_EQ(NAV_hooks().isChartShoalcraft, &U_CHART_GENERIC_bIsChartShoalcraft);
   EXPECT_EQ(NAV_hooks().isChartTovrine, &U_CHART_GENERIC_bIsChartTovrine);
   EXPECT_EQ(UI_hooks().U_CHART_GENERIC_vSetPOSMode, &U_CHART_GENERIC_vSetPOSMode);
-  EXPECT_EQ(ACCESSORY_hooks().chartDeclutter, ACCESSORY_defaultHooks().chartDeclutter);
+  EXPECT_EQ(ACCESSORY_hooks().chartDeclutter, &T_CHART_vChartDeclutter);
   EXPECT_EQ(empty_entries(NAV_hooks()), 0);
   test_support::end_virtual_clock();
 }
@@ -512,6 +513,23 @@ TEST_F(Wiring, ChartLayerSwitchesAndLayerChoiceReset) {
   EXPECT_EQ(CHART_hooks().T_CHART_vRenderLatLonLines, &T_CHART_vRenderLatLonLines);
   // Not there yet: no port sites.
   EXPECT_EQ(CHART_hooks().bp_GetNumberOfSites(nullptr), 0);
+}
+
+// The chart task's calls into the chart selection, the lake-chart source,
+// the in-house engine and the overlay's menus: none is built, so the unit
+// keeps their defaults (no manual pick, nothing opened, no basemap).
+TEST_F(Wiring, ChartTaskCallsKeepTheirDefaultsUntilTheirModulesLand) {
+  const CHART_HOOKS& h = CHART_hooks();
+  const CHART_HOOKS& d = CHART_defaultHooks();
+  EXPECT_EQ(h.T_CHART_SELECT_bIsManual, d.T_CHART_SELECT_bIsManual);
+  EXPECT_EQ(h.T_CHART_SELECT_bIsManual(0), FALSE);
+  EXPECT_EQ(h.U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath(0, 1024, 768), FALSE);
+  char path[] = "/mnt/mmc0/";
+  EXPECT_EQ(h.U_CHART_GENERIC_bIsChartCardValid_TvChartBaseMapInPath(path), FALSE);
+  EXPECT_EQ(h.U_CHART_GENERIC_u32GetTovrineDataBasemapSoftwareNumber(path), 0u);
+  EXPECT_EQ(h.U_CHART_GENERIC_u32GetTovrineDataCurrentSoftwareNumber(), 0u);
+  EXPECT_EQ(h.U_CHART_GENERIC_s32GetTovrineBaseMapPartNumber(), 590843);
+  EXPECT_EQ(h.T_NAV_vRegisterChartDetailMenuItem, d.T_NAV_vRegisterChartDetailMenuItem);
 }
 
 TEST_F(Wiring, NullRestoresTheDefaults) {
