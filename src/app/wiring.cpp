@@ -825,7 +825,7 @@ void wire_chart() {
       .bp_GetSiteQualifier = d.bp_GetSiteQualifier,
       .bp_GetPortCoord = d.bp_GetPortCoord,
       // Not built: the navigation overlay over the chart panes, the live
-      // depth map, the fishing-spot overlay and the chart layer list's path id.
+      // depth map and the fishing-spot overlay.
       .T_NAV_vDrawChartOverlay = d.T_NAV_vDrawChartOverlay,
       .T_NAV_vDrawChartTwrSelected = d.T_NAV_vDrawChartTwrSelected,
       .T_NAV_vRenderMWL = d.T_NAV_vRenderMWL,
@@ -834,7 +834,6 @@ void wire_chart() {
       .U_MAPGENERATOR_bSetMwlUpdated = d.U_MAPGENERATOR_bSetMwlUpdated,
       .Cfs_bRenderOverlay = d.Cfs_bRenderOverlay,
       .T_Cfs_vRenderCfsOverlay = d.T_Cfs_vRenderCfsOverlay,
-      .currentPathName = d.currentPathName,
       // Not built: the chart selection, the lake-chart source, the in-house
       // engine's basemap versions and the overlay's detail-level menu, which
       // the chart task calls.
@@ -852,6 +851,13 @@ void wire_chart() {
       .U_CHART_GENERIC_s32GetTovrineBaseMapPartNumber = d.U_CHART_GENERIC_s32GetTovrineBaseMapPartNumber,
       .U_CHART_GENERIC_u32InitUpdateMapdata = d.U_CHART_GENERIC_u32InitUpdateMapdata,
       .T_NAV_vRegisterChartDetailMenuItem = d.T_NAV_vRegisterChartDetailMenuItem,
+      // Not built: the background render's calls into the lake-chart
+      // library, the chart layer list and the in-house engine.
+      .currentPathName = d.currentPathName,
+      .openShoalcraftDualPath = d.openShoalcraftDualPath,
+      .setTovrineGPSTime = d.setTovrineGPSTime,
+      .setOverlayInProgressSC = d.setOverlayInProgressSC,
+      .clSetLayerType = d.clSetLayerType,
   };
   CHART_vSetHooks(&table);
 }

@@ -81,7 +81,7 @@ ERRORCODE no_qualifier(const BPTABLE*, SINT, SINT*) { return VENDOR_ERR_UNAVAILA
 ERRORCODE no_coord(const BPTABLE*, SINT, POINT*) { return VENDOR_ERR_UNAVAILABLE; }
 
 // The chart pane's neighbours: nothing drawn, nothing recording, no
-// fishing spots, no path id.
+// fishing spots.
 void no_overlay(NAV_VIEW_INFO*, BOOLEAN, BOOLEAN) {}
 void no_selected_items(NAV_VIEW_INFO*, U16*) {}
 void no_live_map(NAV_VIEW_INFO*, BITMAP*, int, int, int, int, int, int, BOOLEAN) {}
@@ -90,7 +90,6 @@ BOOLEAN centre_ignored(double, double) { return FALSE; }
 BOOLEAN no_live_map_flag() { return FALSE; }
 BOOLEAN no_fishing_spots(S32) { return FALSE; }
 void no_fishing_overlay(NAV_VIEW_INFO*, BITMAP*, S32, S32, S32, S32, S32, S32, S32*) {}
-void no_path_id(char*) {}
 // ---- The chart task's calls into sources and menus not built yet ----
 BOOLEAN never_manual(U32) { return FALSE; }
 void no_manual_flag(U32) {}
@@ -100,6 +99,14 @@ BOOLEAN no_basemap(char*) { return FALSE; }
 U32 no_slot_number(char*) { return 0; }
 U32 no_flash_number() { return 0; }
 S32 basemap_part_number() { return 590843; }
+// ---- The background render's calls (sources not built yet) ----
+void no_path_name(char* pcName) {
+  if (pcName != nullptr) pcName[0] = '\0';
+}
+BOOLEAN no_dual_open(S32, U32, U32) { return FALSE; }
+BOOLEAN no_engine_time(U32) { return FALSE; }
+void no_overlay_mode(BOOLEAN) {}
+void no_layer_type_set(U32) {}
 
 const CHART_HOOKS kDefaults = {
     .chartCardOpenShoalcraft = open_nothing,
@@ -156,7 +163,6 @@ const CHART_HOOKS kDefaults = {
     .U_MAPGENERATOR_bSetMwlUpdated = no_live_map_flag,
     .Cfs_bRenderOverlay = no_fishing_spots,
     .T_Cfs_vRenderCfsOverlay = no_fishing_overlay,
-    .currentPathName = no_path_id,
     .T_CHART_SELECT_bIsManual = never_manual,
     .T_CHART_SELECT_vResetManual = no_manual_flag,
     .U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath = no_lake_entry,
@@ -171,6 +177,11 @@ const CHART_HOOKS kDefaults = {
     .U_CHART_GENERIC_s32GetTovrineBaseMapPartNumber = basemap_part_number,
     .U_CHART_GENERIC_u32InitUpdateMapdata = nothing_done,
     .T_NAV_vRegisterChartDetailMenuItem = nothing,
+    .currentPathName = no_path_name,
+    .openShoalcraftDualPath = no_dual_open,
+    .setTovrineGPSTime = no_engine_time,
+    .setOverlayInProgressSC = no_overlay_mode,
+    .clSetLayerType = no_layer_type_set,
 };
 
 std::atomic<const CHART_HOOKS*> s_hooks{&kDefaults};

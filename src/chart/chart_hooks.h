@@ -164,7 +164,7 @@ struct CHART_HOOKS {
   ERRORCODE (*bp_GetSiteQualifier)(const BPTABLE* pTable, SINT iSite, SINT* piQualifier);
   ERRORCODE (*bp_GetPortCoord)(const BPTABLE* pTable, SINT iSite, POINT* pptMM);
   // ---- The chart pane's neighbours: navigation overlay, live map, fishing
-  // spots, and the chart layer list's path id ----
+  // spots ----
   // T_NAV_vDrawChartOverlay: the navigation overlay (boat, cursor, tracks,
   // waypoints, routes) over a chart pane. Default: nothing drawn.
   void (*T_NAV_vDrawChartOverlay)(NAV_VIEW_INFO* pNVI, BOOLEAN bRenderCursorWaypoint, BOOLEAN bLeftPane);
@@ -193,10 +193,6 @@ struct CHART_HOOKS {
   // stores the sequence number drawn. Default: nothing drawn.
   void (*T_Cfs_vRenderCfsOverlay)(NAV_VIEW_INFO* pNVI, BITMAP* pBitmap, S32 cx, S32 cy, S32 left, S32 bottom,
                                   S32 right, S32 top, S32* ps32SequenceNo);
-  // U_CHART_GENERIC_vGetCurrentPathName: the 8-byte path id of the open
-  // chart layer into the caller's 8 bytes. Default: nothing written (the
-  // caller's zeroed buffer stays empty).
-  void (*currentPathName)(char* ChartPathString);
   // ---- The chart task's calls into the chart selection, the chart layer
   // list, the lake-chart source, the in-house engine and the navigation
   // overlay's menus (not built yet) ----
@@ -234,6 +230,24 @@ struct CHART_HOOKS {
   // T_NAV_vRegisterChartDetailMenuItem: registers the chart detail level
   // selector ("SCDL"). Default: nothing registered.
   void (*T_NAV_vRegisterChartDetailMenuItem)();
+  // ---- The background render's calls into the lake-chart library, the
+  // chart layer list and the in-house engine (sources not built yet) ----
+  // U_CHART_GENERIC_vGetCurrentPathName: the current card path name (up to
+  // 8 characters and its end) into pcName. Default: "" (no card path).
+  void (*currentPathName)(char* pcName);
+  // U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath: reopens entry
+  // s32Index of the chart layer list for a render of nMapX x nMapY; TRUE when
+  // it opened. Default: FALSE (no lake-chart library).
+  BOOLEAN (*openShoalcraftDualPath)(S32 s32Index, U32 nMapX, U32 nMapY);
+  // U_CHART_GENERIC_bSetTovrineGPSTimeInSec: hands the engine the GPS time;
+  // TRUE when time-dependent content changed. Default: FALSE (no engine).
+  BOOLEAN (*setTovrineGPSTime)(U32 u32Seconds);
+  // SetOverlayInProgressSC: the lake-chart library renders the overlay
+  // layer (TRUE) or the base. Default: nothing (no library).
+  void (*setOverlayInProgressSC)(BOOLEAN bOn);
+  // ClSetLayerType: the satellite option of the lake-chart layer to draw.
+  // Default: nothing (no library).
+  void (*clSetLayerType)(U32 u32Type);
 };
 
 // The table in force (never null).

@@ -21,3 +21,8 @@ ERRORCODE T_CHART_eRenderDetailedMap(MAPCONTEXT2* pMapContext, RESOURCECONTEXT2*
 BOOL T_CHART_bCheckpointDetailed();
 // TRUE while a handled mail asks the running render to stop (not cleared).
 BOOL T_CHART_bAbortDetailedRender();
+// The blend of a lake-chart overlay image over its base image, pixel by
+// pixel (RGB565): the overlay's magenta key 0xF81F shows the base pixel,
+// any other pixel gives ((256 - alpha) x base + alpha x overlay) >> 8 per
+// channel.
+void T_CHART_vBlendOverlay(COLOR* pResult, const COLOR* pOverlay, const COLOR* pBase, U32 u32Pixels, U32 u32Alpha);
