@@ -21,6 +21,7 @@
 #include "graphics/g_truetype.h"
 #include "runtime/h_memory.h"
 #include "runtime/l_mbox.h"
+#include "runtime/l_mutex.h"
 #include "runtime/l_sema.h"
 #include "runtime/svc_clock.h"
 #include "support/chart_hook_double.h"
