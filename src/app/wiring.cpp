@@ -30,6 +30,7 @@
 #include "chart/t_chart_images.h"
 #include "chart/t_chart_layer.h"
 #include "chart/t_chart_readb.h"
+#include "chart/t_chart_view.h"
 #include "chart/t_chart_task.h"
 #include "chart/u_chart_cache.h"
 #include "chart/u_chart_generic.h"
@@ -635,9 +636,10 @@ BITMAP* request_snapshot_image(const char* pName) {
   return nullptr;
 }
 
-// The panes the navigation task registers: the pilot book's pane; every other
-// drawing as the defaults have it.
+// The panes the navigation task registers: the chart views' pane and the
+// pilot book's pane; every other drawing as the defaults have it.
 DRAW_FUNCTION* nav_draw_function(NAV_DRAW eDraw) {
+  if (eDraw == NAV_DRAW_CHART) return T_CHART_vDrawChartView;
   if (eDraw == NAV_DRAW_PILOT_BOOK) return T_HTML_vDrawHtmlView;
   return NAV_defaultHooks().drawFunction(eDraw);
 }
@@ -806,6 +808,16 @@ void wire_chart() {
       .U_CHART_GENERIC_pGetLayerID = d.U_CHART_GENERIC_pGetLayerID,
       .U_CHART_GENERIC_u32GetGroupDisplayIDFromIndex = d.U_CHART_GENERIC_u32GetGroupDisplayIDFromIndex,
       .U_CHART_GENERIC_pGetLayerType = d.U_CHART_GENERIC_pGetLayerType,
+      // Not built: the navigation overlay over the chart panes, the live
+      // depth map and the fishing-spot overlay.
+      .T_NAV_vDrawChartOverlay = d.T_NAV_vDrawChartOverlay,
+      .T_NAV_vDrawChartTwrSelected = d.T_NAV_vDrawChartTwrSelected,
+      .T_NAV_vRenderMWL = d.T_NAV_vRenderMWL,
+      .U_LIVEMAPPER_bIsRecordingOn = d.U_LIVEMAPPER_bIsRecordingOn,
+      .U_LIVEMAPPER_vUpdateChartCenterPosition = d.U_LIVEMAPPER_vUpdateChartCenterPosition,
+      .U_MAPGENERATOR_bSetMwlUpdated = d.U_MAPGENERATOR_bSetMwlUpdated,
+      .Cfs_bRenderOverlay = d.Cfs_bRenderOverlay,
+      .T_Cfs_vRenderCfsOverlay = d.T_Cfs_vRenderCfsOverlay,
       // Not built: the chart selection, the lake-chart source, the in-house
       // engine's basemap versions and the overlay's detail-level menu, which
       // the chart task calls.

@@ -45,6 +45,16 @@ const void* no_entry(U32) { return nullptr; }
 U32 no_display_type(U32) { return 0; }
 const char* no_layer_type(U32) { return nullptr; }
 
+// The chart pane's neighbours: nothing drawn, nothing recording, no
+// fishing spots.
+void no_overlay(NAV_VIEW_INFO*, BOOLEAN, BOOLEAN) {}
+void no_selected_items(NAV_VIEW_INFO*, U16*) {}
+void no_live_map(NAV_VIEW_INFO*, BITMAP*, int, int, int, int, int, int, BOOLEAN) {}
+BOOLEAN not_recording() { return FALSE; }
+BOOLEAN centre_ignored(double, double) { return FALSE; }
+BOOLEAN no_live_map_flag() { return FALSE; }
+BOOLEAN no_fishing_spots(S32) { return FALSE; }
+void no_fishing_overlay(NAV_VIEW_INFO*, BITMAP*, S32, S32, S32, S32, S32, S32, S32*) {}
 // ---- The chart task's calls into sources and menus not built yet ----
 BOOLEAN never_manual(U32) { return FALSE; }
 void no_manual_flag(U32) {}
@@ -90,6 +100,14 @@ const CHART_HOOKS kDefaults = {
     .U_CHART_GENERIC_pGetLayerID = no_entry,
     .U_CHART_GENERIC_u32GetGroupDisplayIDFromIndex = no_display_type,
     .U_CHART_GENERIC_pGetLayerType = no_layer_type,
+    .T_NAV_vDrawChartOverlay = no_overlay,
+    .T_NAV_vDrawChartTwrSelected = no_selected_items,
+    .T_NAV_vRenderMWL = no_live_map,
+    .U_LIVEMAPPER_bIsRecordingOn = not_recording,
+    .U_LIVEMAPPER_vUpdateChartCenterPosition = centre_ignored,
+    .U_MAPGENERATOR_bSetMwlUpdated = no_live_map_flag,
+    .Cfs_bRenderOverlay = no_fishing_spots,
+    .T_Cfs_vRenderCfsOverlay = no_fishing_overlay,
     .T_CHART_SELECT_bIsManual = never_manual,
     .T_CHART_SELECT_vResetManual = no_manual_flag,
     .U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath = no_lake_entry,

@@ -105,6 +105,36 @@ struct CHART_HOOKS {
   const void* (*U_CHART_GENERIC_pGetLayerID)(U32 index);
   U32 (*U_CHART_GENERIC_u32GetGroupDisplayIDFromIndex)(U32 index);
   const char* (*U_CHART_GENERIC_pGetLayerType)(U32 index);
+  // ---- The chart pane's neighbours: navigation overlay, live map, fishing
+  // spots ----
+  // T_NAV_vDrawChartOverlay: the navigation overlay (boat, cursor, tracks,
+  // waypoints, routes) over a chart pane. Default: nothing drawn.
+  void (*T_NAV_vDrawChartOverlay)(NAV_VIEW_INFO* pNVI, BOOLEAN bRenderCursorWaypoint, BOOLEAN bLeftPane);
+  // T_NAV_vDrawChartTwrSelected: the selected tracks, waypoints and routes
+  // over the pop-up chart. Default: nothing drawn.
+  void (*T_NAV_vDrawChartTwrSelected)(NAV_VIEW_INFO* pNVI, U16* pTwrItemsToShow);
+  // T_NAV_vRenderMWL: the live depth map into a chart image; sets the pane's
+  // live-map state (T_CHART_s32HasMapWeaverOnChartImage...). Default:
+  // nothing drawn, the state left at 0.
+  void (*T_NAV_vRenderMWL)(NAV_VIEW_INFO* pNVI, BITMAP* pBitmap, int ChartRelativeCenterX, int ChartRelativeCenterY,
+                           int s32ScreenClipXLeft, int s32ScreenClipYBottom, int s32ScreenClipWidth,
+                           int s32ScreenClipHeight, BOOLEAN bLeftPane);
+  // U_LIVEMAPPER_bIsRecordingOn: live depth recording is on. Default: FALSE.
+  BOOLEAN (*U_LIVEMAPPER_bIsRecordingOn)();
+  // U_LIVEMAPPER_vUpdateChartCenterPosition: where the chart is centred;
+  // TRUE when a re-map was asked for. Default: ignored (FALSE).
+  BOOLEAN (*U_LIVEMAPPER_vUpdateChartCenterPosition)(double dLat, double dLong);
+  // U_MAPGENERATOR_bSetMwlUpdated: raises the live-map data-changed flag.
+  // Default: nothing raised (FALSE).
+  BOOLEAN (*U_MAPGENERATOR_bSetMwlUpdated)();
+  // Cfs_bRenderOverlay: the fishing-spot overlay has something newer than
+  // sequence number s32SequenceNo to draw. Default: FALSE.
+  BOOLEAN (*Cfs_bRenderOverlay)(S32 s32SequenceNo);
+  // T_Cfs_vRenderCfsOverlay: draws the fishing spots of the Mercator box
+  // (left, bottom, right, top) into a chart image centred on (cx, cy);
+  // stores the sequence number drawn. Default: nothing drawn.
+  void (*T_Cfs_vRenderCfsOverlay)(NAV_VIEW_INFO* pNVI, BITMAP* pBitmap, S32 cx, S32 cy, S32 left, S32 bottom,
+                                  S32 right, S32 top, S32* ps32SequenceNo);
   // ---- The chart task's calls into the chart selection, the chart layer
   // list, the lake-chart source, the in-house engine and the navigation
   // overlay's menus (not built yet) ----

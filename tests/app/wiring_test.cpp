@@ -19,6 +19,7 @@
 #include "chart/t_chart_cards.h"
 #include "chart/t_chart_defaults.h"
 #include "chart/t_chart_readb.h"
+#include "chart/t_chart_view.h"
 #include "chart/t_chart_decor.h"
 #include "chart/t_chart_layer.h"
 #include "chart/t_chart_task.h"
@@ -553,4 +554,22 @@ TEST_F(Wiring, PilotBookPaneAndPageFilesAreConnected) {
   EXPECT_EQ(VENDORKIT_hooks().pb_readlong, &pb_readlong);
   EXPECT_EQ(VENDORKIT_hooks().pb_readblock, &pb_readblock);
   EXPECT_NE(VENDORKIT_defaultHooks().pb_fileopen, &pb_fileopen);
+}
+
+// The chart views draw with the chart pane's layer function; the 3-D
+// pane keeps the navigation task's default, and the chart pane's
+// neighbours (overlay, live map, fishing spots, path id) keep theirs.
+TEST_F(Wiring, ChartViewsDrawWithTheChartPane) {
+  EXPECT_EQ(NAV_hooks().drawFunction(NAV_DRAW_CHART), &T_CHART_vDrawChartView);
+  EXPECT_EQ(NAV_hooks().drawFunction(NAV_DRAW_CHART_3D), NAV_defaultHooks().drawFunction(NAV_DRAW_CHART_3D));
+  const CHART_HOOKS& d = CHART_defaultHooks();
+  EXPECT_EQ(CHART_hooks().T_NAV_vDrawChartOverlay, d.T_NAV_vDrawChartOverlay);
+  EXPECT_EQ(CHART_hooks().T_NAV_vRenderMWL, d.T_NAV_vRenderMWL);
+  EXPECT_EQ(CHART_hooks().U_LIVEMAPPER_bIsRecordingOn(), FALSE);
+  EXPECT_EQ(CHART_hooks().U_LIVEMAPPER_vUpdateChartCenterPosition(59.4, 18.6), FALSE);
+  EXPECT_EQ(CHART_hooks().U_MAPGENERATOR_bSetMwlUpdated(), FALSE);
+  EXPECT_EQ(CHART_hooks().Cfs_bRenderOverlay(0), FALSE);
+  char path[9] = {};
+  CHART_hooks().currentPathName(path);
+  EXPECT_STREQ(path, "");
 }

@@ -23,6 +23,7 @@
 #include "graphics/g_color.h"
 #include "nav/t_nav_keys.h"
 #include "runtime/h_database.h"
+#include "runtime/l_mutex.h"
 #include "runtime/l_utils.h"
 #include "runtime/l_mutex.h"
 #include "runtime/lsvc_gen.h"
