@@ -167,8 +167,14 @@ void T_CHART_vDrawUpperRightStrings(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWin
     top -= unicode ? T_CHART_CURSOR_BOX_DROP_UNICODE : T_CHART_CURSOR_BOX_DROP;
   }
 
+  // The active pane of a split view under its menu gets the highlight frame:
+  // the texts keep inside it.
+  S32 right = psWindowSpec->drawWindow.s32ClipLeft + nWindowWidth - 4;
+  if (T_VIEW_bPaneGetsHighlight(psWindowSpec) != FALSE) {
+    top -= T_VIEW_HIGHLIGHT_TOP;
+    right -= T_VIEW_HIGHLIGHT_RIGHT;
+  }
   const U32 language = nCurrentLanguage() % LANGUAGE_COUNT;
-  const S32 right = psWindowSpec->drawWindow.s32ClipLeft + nWindowWidth - 4;
   S32 k = 0;
   for (const ARRAY_OF_STRING_PTRS* phrase : {pString1, pString2, pString3}) {
     if (phrase == nullptr) continue;

@@ -78,8 +78,17 @@ std::vector<std::pair<int, int>> samples() {
   return out;
 }
 
-void chart_view_run(const Region& r) {
-  if (!have_gmt()) GTEST_SKIP() << "gmt is not installed (scripts/deps.sh installs it): nothing to compare with";
+// What a run on the chart view showed: the first screen with the fast map's
+// outlines and the first with the detailed image (-1: none), and how many
+// sampled pixels of the detailed image agree with GMT on land and water.
+struct ViewRun {
+  int fastAt = -1;
+  int detailedAt = -1;
+  int agree = 0;
+  int sampled = 0;
+};
+
+void chart_view_run(const Region& r, ViewRun* result) {
   test_support::TempRoot root{test_support::kFolderOnly};
   const std::string charts = root.path() + "/usr/torvex/VENDOR/CHARTS";
   std::filesystem::create_directories(charts);
@@ -99,7 +108,7 @@ void chart_view_run(const Region& r) {
   const std::string png = root.path() + "/screen.png";
   std::ostringstream nvr;
   nvr << "SENU=12345,SQCD=0,SVEW=32,SCOR=0,SVOS=0,SNLT=" << mm.y << ",SNLN=" << mm.x;
-  TorvexProcess unit(root.path(), {"nodisclaimer", "quit_sec", "120"},
+  TorvexProcess unit(root.path(), {"nodisclaimer", "quit_sec", "200"},
                      {{"TORVEX_HEADLESS", "1"},
                       {"TORVEX_SCREEN_PNG", png},
                       {"TORVEX_NVR_SET", nvr.str()},
@@ -113,7 +122,10 @@ void chart_view_run(const Region& r) {
   const auto landFill = test_support::rgb565_to_rgb888(0xFFF5);
   int fastAt = -1, detailedAt = -1;
   std::vector<Shot> shots;
-  for (int i = 0; i < 600 && detailedAt < 0; ++i) {
+  // A deadline that holds on a loaded machine: the VIEW press comes 40 s in,
+  // the render after it.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(170);
+  for (int i = 0; detailedAt < 0 && std::chrono::steady_clock::now() < end; ++i) {
     unit.pump(100);
     if (unit.out().find("update CVEW to 40") == std::string::npos) continue;
     const std::string copy = root.path() + "/shot.png";
@@ -135,6 +147,9 @@ void chart_view_run(const Region& r) {
     if (land > 2000) detailedAt = i;
     shots.push_back(std::move(s));
   }
+  result->fastAt = fastAt;
+  result->detailedAt = detailedAt;
+  ASSERT_GE(detailedAt, 0) << "no detailed image in 170 s\n" << unit.out();
   // Land and water of the detailed image against GMT.
   const Shot& d = shots.back();
   double lat = 0, lon = 0, ppm = 0;
@@ -169,18 +184,29 @@ void chart_view_run(const Region& r) {
     }
   }
   const std::uint32_t landColour = landFill;
-  int agree = 0;
-  for (size_t i = 0; i < colours.size(); ++i) agree += (colours[i] == landColour) == (land[i] != 0) ? 1 : 0;
-  EXPECT_GE(agree * 100, static_cast<int>(colours.size()) * 95)
-      << agree << " of " << colours.size() << " agree in " << r.name;
+  for (size_t i = 0; i < colours.size(); ++i) result->agree += (colours[i] == landColour) == (land[i] != 0) ? 1 : 0;
+  result->sampled = static_cast<int>(colours.size());
+}
+
+// The pane shows the fast map's outlines before the detailed image, whose
+// land and water agree with GMT at 95 % of the sampled pixels or more.
+void expect_chart_view(const Region& r) {
+  ViewRun run;
+  chart_view_run(r, &run);
+  EXPECT_GE(run.fastAt, 0) << r.name << ": no screen with the fast map's outlines alone";
+  EXPECT_LT(run.fastAt, run.detailedAt) << r.name;
+  EXPECT_GT(run.sampled, 1000) << r.name;
+  EXPECT_GE(run.agree * 100, run.sampled * 95) << run.agree << " of " << run.sampled << " agree in " << r.name;
 }
 
 TEST(ChartViewE2e, FastMapThenDetailedImageAgreeingWithGmt) {
-  chart_view_run(Region{"Miami", 25.76, -80.17, {{-80.6, 25.4, -79.8, 26.1}}});
+  if (!have_gmt()) GTEST_SKIP() << "gmt is not installed (scripts/deps.sh installs it): nothing to compare with";
+  expect_chart_view(Region{"Miami", 25.76, -80.17, {{-80.6, 25.4, -79.8, 26.1}}});
 }
 
 TEST(ChartViewE2e, AcrossThe180thMeridian) {
-  chart_view_run(Region{"Taveuni", -16.82, 179.99, {{179.5, -17.2, 180.0, -16.5}, {-180.0, -17.2, -179.5, -16.5}}});
+  if (!have_gmt()) GTEST_SKIP() << "gmt is not installed (scripts/deps.sh installs it): nothing to compare with";
+  expect_chart_view(Region{"Chukotka", 65.0, 179.99, {{179.5, 64.6, 180.0, 65.4}, {-180.0, 64.6, -179.5, 65.4}}});
 }
 
 }  // namespace
