@@ -499,6 +499,26 @@ void T_HTML_vDrawHtmlView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindow
 
 // ---- The task ----
 
+// What the toolkit made of a page file.
+enum PAGE_LOAD { PAGE_LOAD_DONE, PAGE_LOAD_EMPTY, PAGE_LOAD_REFUSED, PAGE_LOAD_READ_FAILED };
+
+// The toolkit's load of `local` with the task's jump buffer armed, in a frame
+// of its own: a card read failing inside the toolkit comes back here and
+// leaves the caller's variables as they were.
+[[gnu::noinline]] static PAGE_LOAD load_page_under_jump(HTML_BROWSER_INFO* b, const char* local) {
+  U_CHART_CACHE_JUMP_ARMING arming;
+  if (setjmp(arming.buffer()) != 0) return PAGE_LOAD_READ_FAILED;
+  const ERRORCODE e =
+      htk_loadPage(b->GrContext.width, b->GrContext.height, reinterpret_cast<const unsigned char*>(local), &b->PageInfo);
+  if (e != VENDOR_OK) {
+    log_me("[%d]%s: page %s not loaded (0x%08X)", __LINE__, "T_HTML_bLoadPage", local, static_cast<unsigned>(e));
+    return PAGE_LOAD_REFUSED;
+  }
+  if (b->PageInfo.num_display_elements == 0) return PAGE_LOAD_EMPTY;
+  log_me("[%d]%s: pilot book page %s loaded", __LINE__, "T_HTML_bLoadPage", local);
+  return PAGE_LOAD_DONE;
+}
+
 BOOLEAN T_HTML_bLoadPage(U32 id, char* pUrlPath, HTML_DEVICE eDevice, char* pSearchComment, BOOLEAN bRelative) {
   HTML_BROWSER_INFO* b = browser(id);
   char* url = pUrlPath;
@@ -545,27 +565,13 @@ BOOLEAN T_HTML_bLoadPage(U32 id, char* pUrlPath, HTML_DEVICE eDevice, char* pSea
   d.left_margin = b->s32LeftBitmapMargin + kPageLeftMargin;
   d.right_margin = b->s32RightBitmapMargin + kPageRightMargin;
 
-  // A card read failing inside the toolkit comes back here.
-  volatile BOOLEAN loaded = FALSE;
-  volatile bool empty = false;
-  {
-    U_CHART_CACHE_JUMP_ARMING arming;
-    if (setjmp(arming.buffer()) == 0) {
-      const ERRORCODE e = htk_loadPage(b->GrContext.width, b->GrContext.height,
-                                       reinterpret_cast<const unsigned char*>(local), &b->PageInfo);
-      if (e == VENDOR_OK && b->PageInfo.num_display_elements == 0) {
-        empty = true;
-      } else if (e == VENDOR_OK) {
-        log_me("[%d]%s: pilot book page %s loaded", __LINE__, "T_HTML_bLoadPage", local);
-        loaded = TRUE;
-      } else {
-        log_me("[%d]%s: page %s not loaded (0x%08X)", __LINE__, "T_HTML_bLoadPage", local, static_cast<unsigned>(e));
-      }
-    } else {
-      log_me("[%d]%s: card read failed loading %s", __LINE__, "T_HTML_bLoadPage", local);
-      htk_initHtml_Page_Info(&b->PageInfo);
-    }
+  const PAGE_LOAD outcome = load_page_under_jump(b, local);
+  if (outcome == PAGE_LOAD_READ_FAILED) {
+    log_me("[%d]%s: card read failed loading %s", __LINE__, "T_HTML_bLoadPage", local);
+    htk_initHtml_Page_Info(&b->PageInfo);
   }
+  const BOOLEAN loaded = outcome == PAGE_LOAD_DONE ? TRUE : FALSE;
+  const bool empty = outcome == PAGE_LOAD_EMPTY;
   H_MEMORY_vFree(local);
   htk_garbageCollect();
   if (empty) {
