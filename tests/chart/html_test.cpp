@@ -588,11 +588,11 @@ TEST_F(HtmlTest, PaneShowsTheEmptyColourUntilAPageIsDrawnThenThePage) {
   BITMAP* screen = G_BUFFERS_pCreateFullScreenBitmap();
   ASSERT_NE(screen, nullptr);
   G_BMP_vSet(screen, 0x0001);
-  WINDOW_SPECIFICATION spec{};
-  spec.currentLayer = CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY;
-  spec.drawWindowType = SPLIT_RIGHT_WINDOW;
-  spec.drawWindow = WINDOW_LOCATION{400, 479, 799, 0};
-  T_HTML_vDrawHtmlView(screen, &spec);
+  WINDOW_SPECIFICATION pane{};
+  pane.currentLayer = CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY;
+  pane.drawWindowType = SPLIT_RIGHT_WINDOW;
+  pane.drawWindow = WINDOW_LOCATION{400, 479, 799, 0};
+  T_HTML_vDrawHtmlView(screen, &pane);
   EXPECT_EQ(pixel(*screen, 400, 100), 0x4321);
   EXPECT_EQ(pixel(*screen, 799, 479), 0x4321);
   EXPECT_EQ(pixel(*screen, 399, 100), 0x0001) << "the left pane is left alone";
@@ -603,7 +603,7 @@ TEST_F(HtmlTest, PaneShowsTheEmptyColourUntilAPageIsDrawnThenThePage) {
   T_HTML_vDrawPage(0);
   const HTML_BROWSER_INFO& b = T_HTML_rBrowserForTests();
   ASSERT_EQ(b.bActiveBitmapValid, TRUE);
-  T_HTML_vDrawHtmlView(screen, &spec);
+  T_HTML_vDrawHtmlView(screen, &pane);
   for (const S32 y : {0, 19, 300, 479}) {
     for (const S32 x : {0, 100, b.s32ScreenBitmapWidth - 1}) {
       EXPECT_EQ(pixel(*screen, 400 + x, y), pixel(b.HtmlActiveBitmap, x + (b.s32LeftBitmapMargin == 1 ? 1 : 0), y));
@@ -611,8 +611,8 @@ TEST_F(HtmlTest, PaneShowsTheEmptyColourUntilAPageIsDrawnThenThePage) {
   }
   EXPECT_TRUE(drain().empty());
   // The pane moved: the task is asked to rebuild its context and reload.
-  spec.drawWindow = WINDOW_LOCATION{300, 479, 799, 0};
-  T_HTML_vDrawHtmlView(screen, &spec);
+  pane.drawWindow = WINDOW_LOCATION{300, 479, 799, 0};
+  T_HTML_vDrawHtmlView(screen, &pane);
   const auto loads = drain();
   ASSERT_EQ(loads.size(), 1u);
   EXPECT_FALSE(loads[0].hasUrl);
