@@ -222,6 +222,9 @@ inline std::ostream& operator<<(std::ostream& os, const LINE& l) {
   return os << "(" << l.from.x << "," << l.from.y << ")->(" << l.to.x << "," << l.to.y << ") colour 0x" << std::hex
             << l.colour << std::dec << " width " << l.width << (l.dashed ? " dashed" : "");
 }
+inline LINE line(POINT from, POINT to, U32 colour, SINT width = 1, bool dashed = false) {
+  return LINE{from, to, colour, width, dashed};
+}
 inline std::vector<LINE> lines_of(const GR_PEN_RECORD& record) {
   std::vector<LINE> out;
   for (const GR_PEN_CALL& c : record.lines()) {

@@ -11,10 +11,6 @@ using ActiveRoute = RouteDrawTest;
 using SavedRoute = RouteDrawTest;
 using RouteLabel = RouteDrawTest;
 
-LINE line(POINT from, POINT to, U32 colour, SINT width = 1, bool dashed = false) {
-  return LINE{from, to, colour, width, dashed};
-}
-
 // The pane centre lies 800 pixels from the box's sides; a pixel row or
 // column 0 and a first point on a centre line are the zero rules.
 TEST_F(Polyline, ClipsToTheBoxAndKeepsItsZeroRules) {
