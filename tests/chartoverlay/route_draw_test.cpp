@@ -167,6 +167,19 @@ TEST_F(Navigated, TheLineInItsThreePartsAndTheRubberBand) {
   }
 }
 
+// A final waypoint beyond the box: the rubber band starts where the line from
+// the cursor to it leaves the box.
+TEST_F(Navigated, TheRubberBandFromAFarWaypointStartsOnTheBoxEdge) {
+  put_waypoint(14, 2000, 0, "FAR");
+  navigate(10, {11, 14});
+  view_.bCursorActive = TRUE;
+  GR_PEN_RECORD record;
+  T_NAV_vRenderRoute(&view_);
+  const std::vector<LINE> lines = lines_of(record);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), line(px(799, 0), kCentrePx, direct(35), 1, true));
+}
+
 // A route started at its third waypoint: the navigated route leaves out the
 // saved route's first two, whose legs are drawn in the skipped colour.
 TEST_F(Navigated, LegsToSkippedWaypoints) {
@@ -345,9 +358,12 @@ TEST_F(SavedRoute, AStoredZeroKeepsItsLegsOut) {
   ROUTE r = route_of({40, 41, 42});
   GR_PEN_RECORD record;
   T_NAV_vRenderSavedRoute(&r, &view_, FALSE, FALSE);
-  for (const LINE& l : lines_of(record)) {
-    EXPECT_FALSE(l.to.x == px(40, -30).x && l.to.y == px(40, -30).y) << l;
-  }
+  // Only the leg toward the unconverted point, cut at the box; none from it.
+  const std::vector<LINE> lines = lines_of(record);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].from.x, px(-30, -20).x);
+  EXPECT_EQ(lines[0].from.y, px(-30, -20).y);
+  EXPECT_GE(lines[0].to.y, px(0, 799).y);
 }
 
 TEST_F(SavedRoute, PopupColourByPalette) {
