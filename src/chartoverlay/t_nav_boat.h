@@ -13,6 +13,7 @@
 
 #include "chart/chart_types.h"
 #include "chart/nav_view_info.h"
+#include "nmea/nmea_types.h"
 #include "runtime/language.h"
 #include "runtime/types.h"
 
@@ -29,8 +30,6 @@ enum COURSE_PROJECTION : U32 {
   COURSE_PROJECTION_COG_SOG = 3,
 };
 
-// The GPS receiver type ("GPSC") of a receiver with a heading compass.
-inline constexpr U32 GPS_TYPE_COMPASS = 5;
 // Below this speed over ground (m/s) the boat counts as lying still.
 inline constexpr float BOAT_STATIONARY_SPEED = 0.25f;
 
