@@ -479,15 +479,21 @@ TEST_F(BoatTest, SouthboundOnANorthUpChartTheTextsChangeSides) {
     const auto texts = texts_of_drawing();
     const auto* time = find(texts, "13.4");
     const auto* distance = find(texts, "1.0");
+    const auto* unit = find(texts, "sm");
     ASSERT_NE(time, nullptr);
     ASSERT_NE(distance, nullptr);
+    ASSERT_NE(unit, nullptr);
     const S32 mx = boat().x;
     if (orientation == 0) {
       EXPECT_GE(time->left, mx + 18);
       EXPECT_LE(distance->right, mx - 19);
+      // At the bow the unit ends 9 pixels left of the heading.
+      EXPECT_LE(unit->right, mx - 9);
+      EXPECT_GE(unit->right, mx - 14);
     } else {
       EXPECT_LT(time->left, mx);
       EXPECT_GT(distance->right, mx);
+      EXPECT_GE(unit->right, mx + 12);
     }
   }
 }
@@ -497,14 +503,32 @@ TEST_F(BoatTest, SouthboundOnANorthUpChartTheTextsChangeSides) {
 TEST_F(BoatTest, ABoatOffTheScreenShowsMarksOnlyHeadingIntoTheView) {
   set_u32("SCCP", COURSE_PROJECTION_COG_SOG);
   scale(20);
-  view_.ptBoatMM = POINT{view_.ptCenterMM.x + 150000, view_.ptCenterMM.y};
-  ASSERT_GT(boat().x, kW);
-  for (const float heading : {200.0f, 270.0f, 45.0f}) {
-    SCOPED_TRACE(heading);
-    view_.fBoatHeading = heading;
+  struct Case {
+    S32 dx, dy;  // the boat from the pane centre, Mercator metres
+    float heading;
+    bool marks;
+  } const cases[] = {
+      // East of the screen: the bearings to the corners lie near west.
+      {150000, 0, 200.0f, false},
+      {150000, 0, 270.0f, true},
+      {150000, 0, 45.0f, true},
+      // South of it: both bearings lie either side of north, about 0.95
+      // degrees from it.
+      {0, -100000, 0.0f, true},
+      {0, -100000, 359.5f, true},
+      {0, -100000, 0.5f, true},
+      {0, -100000, 2.0f, false},
+      {0, -100000, 45.0f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.dx << ", " << c.dy << " heading " << c.heading);
+    view_.ptBoatMM = POINT{view_.ptCenterMM.x + c.dx, view_.ptCenterMM.y + c.dy};
+    const POINT b = boat();
+    ASSERT_TRUE(b.x > kW || b.y < 0);
+    view_.fBoatHeading = c.heading;
     GR_PEN_RECORD record;
     T_NAV_vRenderBoat(&view_);
-    EXPECT_EQ(record.lines().size(), heading == 200.0f ? 0u : 1u);
+    EXPECT_EQ(record.lines().size(), c.marks ? 1u : 0u);
   }
 }
 
