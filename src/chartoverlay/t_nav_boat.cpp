@@ -367,6 +367,7 @@ void render_projection(NAV_VIEW_INFO* pNVI, POINT boat, float fRelHeading, S32 s
 }
 
 float relative_to_chart(float heading, S32 nChartRotation) {
+  if (!std::isfinite(heading)) return 0.0f;  // a heading that is not a number counts as north
   if (nChartRotation == 0) return heading;
   return static_cast<float>(std::fmod(static_cast<double>(heading) - nChartRotation + 360.0, 360.0));
 }

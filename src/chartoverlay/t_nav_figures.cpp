@@ -65,8 +65,12 @@ struct FIGURE_FRAME {
     mmPerKm = U_NAV_u16ScalingMMPerKm(pNVI->ptCenterMM.y);
   }
 
-  // True metres to shifted Mercator metres at the pane centre.
-  S64 metres(float m) const { return (S64{static_cast<S32>(m)} * mmPerKm / 1024) << shift; }
+  // True metres to shifted Mercator metres at the pane centre (a distance
+  // beyond 32 bits is held at the largest).
+  S64 metres(float m) const {
+    const S32 whole = static_cast<S32>(std::clamp(static_cast<double>(m), -2147483647.0, 2147483647.0));
+    return (S64{whole} * mmPerKm / 1024) << shift;
+  }
 
   FPOINT offset(POINT abs) const {
     return FPOINT{wrap_x(S64{abs.x} - nvi->ptCenterMM.x) << shift, (S64{abs.y} - nvi->ptCenterMM.y) << shift};
@@ -183,7 +187,7 @@ void T_NAV_vRenderDriftCircle(NAV_VIEW_INFO* pNVI) {
   if (pNVI == nullptr || pNVI->nPixelsPerMMM <= 0) return;
   float distance = 0.0f;
   S32 lat = 0, lon = 0;
-  if (!fetch_float("CNDA", &distance) || !(distance > 0.0f)) return;
+  if (!fetch_float("CNDA", &distance) || !(distance > 0.0f) || !std::isfinite(distance)) return;
   if (!fetch_s32("IDLT", &lat) || !fetch_s32("IDLN", &lon)) return;
   const FIGURE_FRAME f(pNVI);
   const FIGURE_PEN pen(&pNVI->GrContext, NAV_FIGURE_KIT_COLOR);
@@ -196,6 +200,9 @@ void T_NAV_vRenderArrivalAndOffCourse(NAV_VIEW_INFO* pNVI) {
   float offCourse = 0.0f, arrival = 0.0f;
   U32 target = 0;
   if (!fetch_float("SNAO", &offCourse) || !fetch_float("SNAA", &arrival)) return;
+  // A distance that is not a number draws no figure.
+  if (!std::isfinite(offCourse)) offCourse = 0.0f;
+  if (!std::isfinite(arrival)) arrival = 0.0f;
   if (!fetch_u32("INIP", &target) || target == 0) return;
   BOOLEAN arrived = FALSE;
   if (fetch_bool("CCNC", &arrived) && arrived != FALSE) return;
@@ -218,7 +225,8 @@ void T_NAV_vRenderArrivalAndOffCourse(NAV_VIEW_INFO* pNVI) {
   }
   float course = 0.0f;
   fetch_float("ITRK", &course);
-  const S32 t = static_cast<S32>(course);
+  // Whole degrees of the course, taken modulo a turn.
+  const S32 t = std::isfinite(course) ? static_cast<S32>(std::fmod(course, 360.0f)) : 0;
   const S64 W = f.metres(offCourse);
   const FPOINT O = f.offset(origin), D = f.offset(destination);
   draw_arc(f, D, W, t - 90, t + 90);
@@ -264,6 +272,7 @@ void T_NAV_vRenderBirdsEyeOutline(NAV_VIEW_INFO* pNVI) {
     if (U_VIEW_eCurrentSplit() == SPLIT_LEFT_WINDOW && cursor != FALSE && fetch_s32("ICLN", &lon) &&
         fetch_s32("ICLT", &lat)) {
       fetch_float("ICHD", &heading);
+      if (!std::isfinite(heading)) heading = 0.0f;
       NVI_3D.ptCenterMM = POINT{lon, lat};
       NVI_3D.fHeading = heading;
     } else {

@@ -22,6 +22,7 @@ inline constexpr S32 NAV_FIGURE_PRECISION_LIMIT = 0xFFFF;
 
 // The bird's-eye pane's view description and the 3-D renderer's state as
 // the last outline drawing took them (the 3-D task hands out copies).
+// Written by the outline drawing under RES_NAV_DATA, which the overlay holds.
 extern NAV_VIEW_INFO NVI_3D;
 extern tsDisplay Display_3D;
 

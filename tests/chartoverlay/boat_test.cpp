@@ -183,6 +183,27 @@ TEST_F(BoatTest, HeadingSensorTurnsTheStillBoatAndDrawsTheHeadingLineWhenOn) {
   }
 }
 
+// A sensor or boat heading that is not a number counts as north.
+TEST_F(BoatTest, AHeadingThatIsNotANumberCountsAsNorth) {
+  scale(13);
+  set_float("ISOG", 0.2f);
+  set_u32("GPSC", GPS_TYPE_COMPASS);
+  set_bool("SNHL", TRUE);
+  set_float("IHDC", std::nanf(""));
+  T_NAV_vRenderBoat(&view_);
+  const POINT b = boat();
+  const S32 half = static_cast<S32>(G_ICON_u32GetHeight(&boat_icon_stationary)) / 2;
+  EXPECT_EQ(pane_.at(b.x, b.y + half + 20), kHeadingLine);
+  EXPECT_EQ(pane_.at(b.x, kH - 1), kHeadingLine);
+  pane_.clear();
+  set_u32("GPSC", 0);
+  set_float("ISOG", 2.0f);
+  view_.fBoatHeading = std::nanf("");
+  T_NAV_vRenderBoat(&view_);
+  expect_image(boat_icon_0, 0);
+  EXPECT_EQ(differences(), 0);
+}
+
 // Without a usable fix the boat is the no-fix icon, still or moving.
 TEST_F(BoatTest, WithoutAFixTheNoFixIconStillOrMoving) {
   H_DATABASE_bUpdateValueU32(FOURCC("IPFI"), 0, P_NORMAL);

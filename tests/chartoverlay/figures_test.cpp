@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "chartoverlay/t_nav_figures.h"
@@ -201,6 +202,38 @@ TEST_F(FigureTest, ArrivalCircleAndCorridorEachByItsOwnDistance) {
     for (const PenPoint& p : sides) EXPECT_NEAR(std::abs(p.y - o[1]), side, 1.0);
     EXPECT_NEAR(std::min(sides[0].x, sides[1].x), o[0], 1.0);
     EXPECT_NEAR(std::max(sides[0].x, sides[1].x), d[0], 1.0);
+  }
+}
+
+// Distances and courses that are not numbers, or too large for 32 bits,
+// draw no figure or a sane one, never a crash.
+TEST_F(FigureTest, BadDistancesAndCoursesDrawNothingOrASaneFigure) {
+  const float nan = std::nanf("");
+  const float inf = std::numeric_limits<float>::infinity();
+  set_s32("IDLN", view_.ptCenterMM.x);
+  set_s32("IDLT", view_.ptCenterMM.y);
+  for (const float distance : {nan, inf, -inf, 1e12f, 3e9f}) {
+    SCOPED_TRACE(distance);
+    set_float("CNDA", distance);
+    GR_PEN_RECORD record;
+    T_NAV_vRenderDriftCircle(&view_);
+    EXPECT_TRUE(record.lines().empty());
+  }
+  struct Case {
+    float arrival, offCourse, course;
+    size_t lines;
+  } const cases[] = {
+      {nan, 50.0f, 90.0f, 74}, {30.0f, nan, 90.0f, 72},   {inf, inf, 90.0f, 0},
+      {30.0f, 50.0f, nan, 72 + 74}, {30.0f, 50.0f, 1e30f, 72 + 74}, {30.0f, 50.0f, -inf, 72 + 74},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.arrival << " " << c.offCourse << " " << c.course);
+    set_float("SNAA", c.arrival);
+    set_float("SNAO", c.offCourse);
+    set_float("ITRK", c.course);
+    GR_PEN_RECORD record;
+    T_NAV_vRenderArrivalAndOffCourse(&view_);
+    EXPECT_EQ(record.lines().size(), c.lines);
   }
 }
 
