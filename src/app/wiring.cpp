@@ -37,6 +37,7 @@
 #include "chart/t_html.h"
 #include "chart/t_html_fileio.h"
 #include "chartoverlay/chartoverlay_hooks.h"
+#include "chartoverlay/t_nav_boat.h"
 #include "graphics/g_color.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_icon.h"
@@ -789,8 +790,8 @@ void wire_chart() {
       .requestTovrineMapData = d.requestTovrineMapData,
       .renderChartTovrine = d.renderChartTovrine,
       .closeTovrine = d.closeTovrine,
-      // Not built: the navigation overlay's scale-bar rows.
-      .T_NAV_pGetScaleBarLengths = d.T_NAV_pGetScaleBarLengths,
+      // The navigation overlay's scale-bar rows.
+      .T_NAV_pGetScaleBarLengths = T_NAV_pGetScaleBarLengths,
       // Not built: the live map.
       .T_NAV_bWillRenderMWLColorBar = d.T_NAV_bWillRenderMWLColorBar,
       // Not built: the chart layer list and the in-house engine's card flags.

@@ -29,6 +29,7 @@
 #include "chart/t_html.h"
 #include "chart/t_html_fileio.h"
 #include "chartoverlay/chartoverlay_hooks.h"
+#include "chartoverlay/t_nav_boat.h"
 #include "graphics/g_color.h"
 #include "inlinetest/inlinetest_hooks.h"
 #include "nav/nav_hooks.h"
@@ -481,8 +482,11 @@ TEST_F(Wiring, ChartTableAndTheChartMemory) {
   EXPECT_EQ(empty_entries(CHART_defaultHooks()), 0);
   EXPECT_EQ(UNIT_hooks().T_CHART_vpAlloc, &T_CHART_vpAlloc);
   EXPECT_EQ(UNIT_hooks().T_CHART_vpAlloc(), static_cast<void*>(s_aChartBitmapBuffer));
-  // The sources and the overlay above are not built: no row, no bar.
-  EXPECT_EQ(CHART_hooks().T_NAV_pGetScaleBarLengths(17), nullptr);
+  // The navigation overlay answers the scale-bar rows (scales 8 to 25 only);
+  // the live map above is not built: no bar.
+  EXPECT_EQ(CHART_hooks().T_NAV_pGetScaleBarLengths, &T_NAV_pGetScaleBarLengths);
+  ASSERT_NE(CHART_hooks().T_NAV_pGetScaleBarLengths(17), nullptr);
+  EXPECT_EQ(CHART_hooks().T_NAV_pGetScaleBarLengths(7), nullptr);
   EXPECT_EQ(CHART_hooks().T_NAV_bWillRenderMWLColorBar(), FALSE);
 }
 
