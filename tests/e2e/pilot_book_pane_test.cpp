@@ -363,12 +363,12 @@ TEST_F(PilotBookPane, ShownByTheViewsTabAndVIEWItsKeysMoveTheSelectionAndFollowL
   ASSERT_TRUE(pad.press("right")) << pad.error();
   ASSERT_TRUE(wait.until([&](const std::string&, const DecodedPng& s) {
     const std::vector<int> rows = highlight_rows(s);
-    return s.width == 800 && !rows.empty() && mean(rows) > mean(first) + 10;
+    return s.width == 800 && !rows.empty() && mean(rows) > mean(first) + 10 &&
+           buttons_are(icons_, s, kUnavail, kUnavail, kUnavail);
   }, limit)) << "the highlight moved down a line from row " << mean(first) << "\n" << unit.out();
   keep(png, "pilot_book_second_link.png");
   const std::vector<int> second = highlight_rows(wait.screen());
   EXPECT_GT(second.front(), first.back()) << "one link highlighted at a time";
-  EXPECT_TRUE(buttons_are(icons_, wait.screen(), kUnavail, kUnavail, kUnavail));
 
   // GO-TO follows it: page 2, with a page before and after it.
   ASSERT_TRUE(pad.press("goto")) << pad.error();
