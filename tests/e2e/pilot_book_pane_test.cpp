@@ -278,13 +278,29 @@ TEST_F(PilotBookPane, ShownByTheViewsTabAndVIEWItsKeysMoveTheSelectionAndFollowL
                       {"TORVEX_WATCH", "IPPB,SVCH,CVEW,CMNU"}});
   torvex_test::UnitWait wait(unit, png);
   const auto limit = 120s;
+  // A key is taken when the unit answers it with its key click. A press the
+  // key reader never saw (on a loaded machine its poll can miss a whole
+  // press) brings no click within 15 s, and is pressed again.
+  torvex_test::UnitWait clicks(unit, "");
+  const auto taken = [&](const char* key) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const int before = occurrences(unit.out(), "buzzer 1010 Hz");
+      if (!pad.press(key)) return false;
+      if (clicks.until([before](const std::string& out, const DecodedPng&) {
+            return occurrences(out, "buzzer 1010 Hz") > before;
+          }, 15s)) {
+        return true;
+      }
+    }
+    return false;
+  };
   ASSERT_TRUE(wait.until([](const std::string& out, const DecodedPng& s) {
     return out.find("keyboard: M_STARTUP claims") != std::string::npos && s.width == 800;
   }, limit)) << unit.out();
   for (const char* key : {"menu", "down"}) {
-    ASSERT_TRUE(wait.press_until_screen_changes(pad, key, limit)) << key << unit.out();
+    ASSERT_TRUE(taken(key)) << key << unit.out();
   }
-  ASSERT_TRUE(pad.press("right")) << pad.error();
+  ASSERT_TRUE(taken("right")) << "right" << unit.out();
   ASSERT_TRUE(wait.output("system started (state 4)", limit)) << unit.out();
   // The card's index found and loaded, the view registered, and the
   // simulated receiver's navigation set up (it claims keys of its own).
@@ -294,14 +310,14 @@ TEST_F(PilotBookPane, ShownByTheViewsTabAndVIEWItsKeysMoveTheSelectionAndFollowL
 
   // MENU twice: the view's X-Press menu, then the main menu; RIGHT on the tab
   // row until the "Views" tab is shown.
-  ASSERT_TRUE(pad.press("menu")) << pad.error();
+  ASSERT_TRUE(taken("menu")) << "menu" << unit.out();
   ASSERT_TRUE(wait.until([](const std::string& out, const DecodedPng&) { return watched(out, "CMNU") > 0; }, limit))
       << unit.out();
-  ASSERT_TRUE(pad.press("menu")) << pad.error();
+  ASSERT_TRUE(taken("menu")) << "menu" << unit.out();
   ASSERT_TRUE(wait.output("main menu: tab \"", limit)) << unit.out();
   for (int i = 0; i < 6 && unit.out().find("main menu: tab \"Views\" lists") == std::string::npos; ++i) {
     const int tabs = occurrences(unit.out(), "main menu: tab \"");
-    ASSERT_TRUE(pad.press("right")) << pad.error();
+    ASSERT_TRUE(taken("right")) << "right" << unit.out();
     ASSERT_TRUE(wait.until([tabs](const std::string& out, const DecodedPng&) {
       return occurrences(out, "main menu: tab \"") > tabs;
     }, limit)) << unit.out();
@@ -311,20 +327,20 @@ TEST_F(PilotBookPane, ShownByTheViewsTabAndVIEWItsKeysMoveTheSelectionAndFollowL
   ASSERT_NE(line, views.end()) << unit.out();
   // DOWN from the tab row to that line, RIGHT turns the view on.
   for (auto i = views.begin(); i <= line; ++i) {
-    ASSERT_TRUE(wait.press_until_screen_changes(pad, "down", limit)) << unit.out();
+    ASSERT_TRUE(taken("down")) << unit.out();
   }
-  ASSERT_TRUE(pad.press("right")) << pad.error();
+  ASSERT_TRUE(taken("right")) << "right" << unit.out();
   ASSERT_TRUE(wait.output("watch SVCH = 1", limit)) << unit.out();
   // EXIT twice: from the line to the tab row, and out of the menus (the
   // menu task takes the keys in order). Then VIEW, one view at a time, until
   // the view is shown.
-  ASSERT_TRUE(pad.press("exit")) << pad.error();
-  ASSERT_TRUE(pad.press("exit")) << pad.error();
+  ASSERT_TRUE(taken("exit")) << "exit" << unit.out();
+  ASSERT_TRUE(taken("exit")) << "exit" << unit.out();
   ASSERT_TRUE(wait.until([](const std::string& out, const DecodedPng&) { return watched(out, "CMNU") == 0; }, limit))
       << unit.out();
   for (int i = 0; i < 16 && watched(unit.out(), "CVEW") != 50; ++i) {
     const int views_seen = occurrences(unit.out(), "watch CVEW = ");
-    ASSERT_TRUE(pad.press("view")) << pad.error();
+    ASSERT_TRUE(taken("view")) << "view" << unit.out();
     ASSERT_TRUE(wait.until([views_seen](const std::string& out, const DecodedPng&) {
       return occurrences(out, "watch CVEW = ") > views_seen;
     }, limit)) << unit.out();
@@ -354,13 +370,13 @@ TEST_F(PilotBookPane, ShownByTheViewsTabAndVIEWItsKeysMoveTheSelectionAndFollowL
 
   // RIGHT: the first link ("Harbour 1") highlighted; RIGHT again: the next
   // one, a line lower.
-  ASSERT_TRUE(pad.press("right")) << pad.error();
+  ASSERT_TRUE(taken("right")) << "right" << unit.out();
   ASSERT_TRUE(wait.until([&](const std::string&, const DecodedPng& s) {
     return s.width == 800 && !highlight_rows(s).empty();
   }, limit)) << unit.out();
   const std::vector<int> first = highlight_rows(wait.screen());
   keep(png, "pilot_book_first_link.png");
-  ASSERT_TRUE(pad.press("right")) << pad.error();
+  ASSERT_TRUE(taken("right")) << "right" << unit.out();
   ASSERT_TRUE(wait.until([&](const std::string&, const DecodedPng& s) {
     const std::vector<int> rows = highlight_rows(s);
     return s.width == 800 && !rows.empty() && mean(rows) > mean(first) + 10 &&
@@ -371,7 +387,7 @@ TEST_F(PilotBookPane, ShownByTheViewsTabAndVIEWItsKeysMoveTheSelectionAndFollowL
   EXPECT_GT(second.front(), first.back()) << "one link highlighted at a time";
 
   // GO-TO follows it: page 2, with a page before and after it.
-  ASSERT_TRUE(pad.press("goto")) << pad.error();
+  ASSERT_TRUE(taken("goto")) << "goto" << unit.out();
   ASSERT_TRUE(wait.output("pilot book page /mnt/mmc1/vendor/charts/pb/2.pbp loaded", limit)) << unit.out();
   const auto page_two = [&](const std::string&, const DecodedPng& s) {
     return s.width == 800 && buttons_are(icons_, s, kPlain, kPlain, kPlain) && highlight_rows(s).empty();
@@ -386,7 +402,7 @@ TEST_F(PilotBookPane, ShownByTheViewsTabAndVIEWItsKeysMoveTheSelectionAndFollowL
   EXPECT_EQ(thumb, 49);
 
   // DOWN scrolls it by 19 rows: the text moves up, the thumb down.
-  ASSERT_TRUE(pad.press("down")) << pad.error();
+  ASSERT_TRUE(taken("down")) << "down" << unit.out();
   ASSERT_TRUE(wait.until([&](const std::string&, const DecodedPng& s) {
     return s.width == 800 && thumb_top(s) > thumb && buttons_are(icons_, s, kPlain, kPlain, kPlain);
   }, limit)) << unit.out();
@@ -395,12 +411,12 @@ TEST_F(PilotBookPane, ShownByTheViewsTabAndVIEWItsKeysMoveTheSelectionAndFollowL
 
   // RIGHT: no link visible, so the previous-page button; GO-TO loads page 1,
   // which has no page before it.
-  ASSERT_TRUE(pad.press("right")) << pad.error();
+  ASSERT_TRUE(taken("right")) << "right" << unit.out();
   ASSERT_TRUE(wait.until([&](const std::string&, const DecodedPng& s) {
     return s.width == 800 && buttons_are(icons_, s, kSel, kPlain, kPlain);
   }, limit)) << unit.out();
   keep(png, "pilot_book_previous_selected.png");
-  ASSERT_TRUE(pad.press("goto")) << pad.error();
+  ASSERT_TRUE(taken("goto")) << "goto" << unit.out();
   ASSERT_TRUE(wait.output("pilot book page /mnt/mmc1/vendor/charts/pb/1.pbp loaded", limit)) << unit.out();
   ASSERT_TRUE(wait.until([&](const std::string&, const DecodedPng& s) {
     return s.width == 800 && buttons_are(icons_, s, kUnavail, kPlain, kPlain);
@@ -411,13 +427,13 @@ TEST_F(PilotBookPane, ShownByTheViewsTabAndVIEWItsKeysMoveTheSelectionAndFollowL
 
   // RIGHT passes the unavailable previous button to HOME; GO-TO brings the
   // index back as it was first shown.
-  ASSERT_TRUE(pad.press("right")) << pad.error();
+  ASSERT_TRUE(taken("right")) << "right" << unit.out();
   ASSERT_TRUE(wait.until([&](const std::string&, const DecodedPng& s) {
     return s.width == 800 && buttons_are(icons_, s, kUnavail, kSel, kPlain);
   }, limit)) << unit.out();
   keep(png, "pilot_book_home_selected.png");
   const int loads = occurrences(unit.out(), "pilot book page /mnt/mmc1/vendor/charts/pb/index.pbp loaded");
-  ASSERT_TRUE(pad.press("goto")) << pad.error();
+  ASSERT_TRUE(taken("goto")) << "goto" << unit.out();
   ASSERT_TRUE(wait.until([loads](const std::string& out, const DecodedPng&) {
     return occurrences(out, "pilot book page /mnt/mmc1/vendor/charts/pb/index.pbp loaded") > loads;
   }, limit)) << unit.out();
@@ -427,7 +443,7 @@ TEST_F(PilotBookPane, ShownByTheViewsTabAndVIEWItsKeysMoveTheSelectionAndFollowL
 
   // VIEW on: the next view has no page pane.
   const int views_seen = occurrences(unit.out(), "watch CVEW = ");
-  ASSERT_TRUE(pad.press("view")) << pad.error();
+  ASSERT_TRUE(taken("view")) << "view" << unit.out();
   ASSERT_TRUE(wait.until([views_seen](const std::string& out, const DecodedPng&) {
     return occurrences(out, "watch CVEW = ") > views_seen;
   }, limit)) << unit.out();
