@@ -308,13 +308,19 @@ TEST_F(PilotBookPane, ShownByTheViewsTabAndVIEWItsKeysMoveTheSelectionAndFollowL
   ASSERT_TRUE(wait.output("pilot book page /mnt/mmc1/vendor/charts/pb/index.pbp loaded", limit)) << unit.out();
   ASSERT_TRUE(wait.output("navigation set up for the receiver", limit)) << unit.out();
 
-  // MENU twice: the view's X-Press menu, then the main menu; RIGHT on the tab
-  // row until the "Views" tab is shown.
+  // MENU: the view's X-Press menu, and MENU again the main menu (a view whose
+  // X-Press menu has no lines yet opens the main menu at once); RIGHT on the
+  // tab row until the "Views" tab is shown.
+  constexpr long long kMainMenu = 3;
   ASSERT_TRUE(taken("menu")) << "menu" << unit.out();
   ASSERT_TRUE(wait.until([](const std::string& out, const DecodedPng&) { return watched(out, "CMNU") > 0; }, limit))
       << unit.out();
-  ASSERT_TRUE(taken("menu")) << "menu" << unit.out();
-  ASSERT_TRUE(wait.output("main menu: tab \"", limit)) << unit.out();
+  if (watched(unit.out(), "CMNU") != kMainMenu) {
+    ASSERT_TRUE(taken("menu")) << "menu" << unit.out();
+  }
+  ASSERT_TRUE(wait.until([](const std::string& out, const DecodedPng&) {
+    return watched(out, "CMNU") == kMainMenu && out.find("main menu: tab \"") != std::string::npos;
+  }, limit)) << unit.out();
   for (int i = 0; i < 6 && unit.out().find("main menu: tab \"Views\" lists") == std::string::npos; ++i) {
     const int tabs = occurrences(unit.out(), "main menu: tab \"");
     ASSERT_TRUE(taken("right")) << "right" << unit.out();
