@@ -82,7 +82,8 @@ TEST(TonesAndAlarms, DepthAlarmShowsItsBannerAndSoundsUntilExit) {
   // machine delays; looked for until the EXIT at 20 s.
   test_support::DecodedPng banner;
   bool drawn = false;
-  for (int i = 0; i < 12 && !drawn; ++i) {
+  // 30 s at most: each look used to take a second of decoding as well.
+  for (int i = 0; i < 60 && !drawn; ++i) {
     unit.pump(500);
     drawn = test_support::grab_screen(png, &banner) && tones_count(banner, 0, 0, 799, 60, kGold) > 15000;
   }
