@@ -8,7 +8,9 @@
 #include <fstream>
 #include <sstream>
 #include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "support/key_pad.h"
 #include "support/png_decode.h"
@@ -63,10 +65,19 @@ class UnitWait {
     }
     const test_support::DecodedPng before = screen_;
     const size_t from = unit_.out().size();
+    // A menu drops LEFT and RIGHT for 501 ms after it opened or stepped up
+    // or down (a user's sideways slip while scrolling): such a key waits out
+    // the hold-off, counted from when this test saw the step handled, which
+    // is after the unit took its time.
+    if ((key == "left" || key == "right") && stepped_) {
+      std::this_thread::sleep_until(*stepped_ + kMenuSidewaysHoldOff);
+    }
     if (!pad.press(key)) return false;
-    return poll([&](const std::string& out, const test_support::DecodedPng& s) {
+    const bool done = poll([&](const std::string& out, const test_support::DecodedPng& s) {
       return handled(out, from, key, mailbox) && (png_.empty() || (s.width == 800 && s.rgb != before.rgb));
     }, limit, !png_.empty());
+    if (done && (key == "up" || key == "down" || key == "menu")) stepped_ = std::chrono::steady_clock::now();
+    return done;
   }
   // Holds `key` down until the output holds `text` (a long press whose length
   // the unit measures and logs), then releases it.
@@ -134,7 +145,10 @@ class UnitWait {
     screen_ = std::move(img);
   }
 
+  static constexpr std::chrono::milliseconds kMenuSidewaysHoldOff{501};
+
   TorvexProcess& unit_;
+  std::optional<std::chrono::steady_clock::time_point> stepped_;
   std::string raw_;
   std::string png_;
   test_support::DecodedPng screen_;
