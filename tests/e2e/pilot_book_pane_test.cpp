@@ -19,7 +19,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "assets/images.h"
@@ -278,21 +280,21 @@ TEST_F(PilotBookPane, ShownByTheViewsTabAndVIEWItsKeysMoveTheSelectionAndFollowL
                       {"TORVEX_WATCH", "IPPB,SVCH,CVEW,CMNU"}});
   torvex_test::UnitWait wait(unit, png);
   const auto limit = 120s;
-  // A key is taken when the unit answers it with its key click. A press the
-  // key reader never saw (on a loaded machine its poll can miss a whole
-  // press) brings no click within 15 s, and is pressed again.
+  // A key is taken when the unit answers it with its key click. A menu drops
+  // LEFT and RIGHT for 501 ms after it opened or stepped up or down (without
+  // a click): such a key waits that out, counted from the click of the step.
   torvex_test::UnitWait clicks(unit, "");
+  std::optional<std::chrono::steady_clock::time_point> stepped;
   const auto taken = [&](const char* key) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      const int before = occurrences(unit.out(), "buzzer 1010 Hz");
-      if (!pad.press(key)) return false;
-      if (clicks.until([before](const std::string& out, const DecodedPng&) {
-            return occurrences(out, "buzzer 1010 Hz") > before;
-          }, 15s)) {
-        return true;
-      }
-    }
-    return false;
+    const std::string k = key;
+    if ((k == "left" || k == "right") && stepped) std::this_thread::sleep_until(*stepped + 501ms);
+    const int before = occurrences(unit.out(), "buzzer 1010 Hz");
+    if (!pad.press(key)) return false;
+    const bool clicked = clicks.until([before](const std::string& out, const DecodedPng&) {
+      return occurrences(out, "buzzer 1010 Hz") > before;
+    }, limit);
+    if (clicked && (k == "up" || k == "down" || k == "menu")) stepped = std::chrono::steady_clock::now();
+    return clicked;
   };
   ASSERT_TRUE(wait.until([](const std::string& out, const DecodedPng& s) {
     return out.find("keyboard: M_STARTUP claims") != std::string::npos && s.width == 800;
