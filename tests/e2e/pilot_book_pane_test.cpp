@@ -280,21 +280,29 @@ TEST_F(PilotBookPane, ShownByTheViewsTabAndVIEWItsKeysMoveTheSelectionAndFollowL
                       {"TORVEX_WATCH", "IPPB,SVCH,CVEW,CMNU"}});
   torvex_test::UnitWait wait(unit, png);
   const auto limit = 120s;
-  // A key is taken when the unit answers it with its key click. A menu drops
-  // LEFT and RIGHT for 501 ms after it opened or stepped up or down (without
-  // a click): such a key waits that out, counted from the click of the step.
-  torvex_test::UnitWait clicks(unit, "");
+  // A key is taken when the keyboard task has sent its press to an owner
+  // and the owner has handled it (the key click is no sign: none sounds
+  // over the start burst). A menu drops LEFT and RIGHT for 501 ms after it
+  // opened or stepped up or down: such a key waits that out, counted from
+  // when the step was seen handled.
+  torvex_test::UnitWait handled(unit, "");
   std::optional<std::chrono::steady_clock::time_point> stepped;
   const auto taken = [&](const char* key) {
     const std::string k = key;
     if ((k == "left" || k == "right") && stepped) std::this_thread::sleep_until(*stepped + 501ms);
-    const int before = occurrences(unit.out(), "buzzer 1010 Hz");
+    const size_t from = unit.out().size();
     if (!pad.press(key)) return false;
-    const bool clicked = clicks.until([before](const std::string& out, const DecodedPng&) {
-      return occurrences(out, "buzzer 1010 Hz") > before;
+    const bool done = handled.until([&](const std::string& out, const DecodedPng&) {
+      const std::string sent = "keyboard: " + k + " pressed, to ";
+      const size_t at = out.find(sent, from);
+      if (at == std::string::npos) return false;
+      const size_t end = out.find_first_of("\r\n", at);
+      if (end == std::string::npos) return false;
+      const std::string owner = out.substr(at + sent.size(), end - at - sent.size());
+      return out.find(" " + owner + ": " + k + " pressed, handled", at) != std::string::npos;
     }, limit);
-    if (clicked && (k == "up" || k == "down" || k == "menu")) stepped = std::chrono::steady_clock::now();
-    return clicked;
+    if (done && (k == "up" || k == "down" || k == "menu")) stepped = std::chrono::steady_clock::now();
+    return done;
   };
   ASSERT_TRUE(wait.until([](const std::string& out, const DecodedPng& s) {
     return out.find("keyboard: M_STARTUP claims") != std::string::npos && s.width == 800;
@@ -370,7 +378,9 @@ TEST_F(PilotBookPane, ShownByTheViewsTabAndVIEWItsKeysMoveTheSelectionAndFollowL
   EXPECT_GT(count(index, kTextLeft, kPageTop, kTextRight, kPageBottom,
                   [](std::uint32_t c) { return c != kPageBackground; }), 500)
       << "the page's text";
-  EXPECT_EQ(count(index, 0, kPageTop, 390, kPageBottom, [](std::uint32_t c) { return c == kPageBackground; }), 0)
+  // The chart pane holds no page: at most the scale bar's label box, which
+  // shares the page's colour (a page drawn there covered some 150,000 pixels).
+  EXPECT_LT(count(index, 0, kPageTop, 390, kPageBottom, [](std::uint32_t c) { return c == kPageBackground; }), 2000)
       << "the chart pane holds no page";
   EXPECT_TRUE(highlight_rows(index).empty());
   // The page was loaded once: the pane is not reloaded at every refresh.
