@@ -103,6 +103,8 @@ TEST_F(NavRouteTravel, StartedInTheMiddleOnlyPastTheFirstDestination) {
       {"reverse from w3", 103, TRUE, 2, TRUE},
   };
   for (const Case& c : cases) {
+    // Each travel and end posts menu lines; no menu task takes them here.
+    menu_events();
     T_NAV_vCancelNavigation();
     T_NAV_vResetRouteTravelForTests();
     T_NAV_vSetTravelState(NAV_TRAVEL_STATE{FALSE, FALSE, -1});
@@ -124,6 +126,7 @@ TEST_F(NavRouteTravel, StartedInTheMiddleOnlyPastTheFirstDestination) {
   // The ends of navigation clear it.
   void (*const ends[])() = {T_NAV_vEndNavigationNow, T_NAV_vEndNavigationOnly, T_NAV_vSaveRouteAndEndNavigation};
   for (void (*end)() : ends) {
+    menu_events();
     T_NAV_vSetTravelState(NAV_TRAVEL_STATE{FALSE, FALSE, -1});
     set_u32("ICWP", 102);
     T_NAV_vForwardFromPoint0();
