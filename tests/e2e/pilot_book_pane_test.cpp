@@ -31,6 +31,7 @@
 #include "runtime/h_database.h"
 #include "support/key_pad.h"
 #include "support/png_decode.h"
+#include "support/solid_pixels.h"
 #include "support/svc_fixture.h"
 #include "support/temp_root.h"
 #include "support/test_paths.h"
@@ -60,57 +61,16 @@ constexpr int kScrollLeft = 790;
 
 const std::uint32_t kPageBackground = test_support::rgb565_to_rgb888(0x3A08);
 
-// The pixels of an icon that do not depend on what lies beneath it, relative
-// to its lower-left anchor; searched for in a screen PNG.
-struct Solid {
-  struct Px {
-    int dx, dy;  // right and up from the anchor
-    std::uint32_t rgb;
-  };
-  std::vector<Px> px;
-
-  static Solid of(const ICON* icon) {
-    Canvas a{100, 100, 0x0000};
-    Canvas b{100, 100, 0xFFFF};
-    const POINT at{10, 10};
-    G_ICON_vPut(&a.bmp, icon, &at);
-    G_ICON_vPut(&b.bmp, icon, &at);
-    Solid s;
-    const int w = static_cast<int>(G_ICON_u32GetWidth(icon));
-    const int h = static_cast<int>(G_ICON_u32GetHeight(icon));
-    for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x) {
-        const COLOR ca = a.at(at.x + x, at.y + y);
-        if (ca == b.at(at.x + x, at.y + y)) s.px.push_back({x, y, test_support::rgb565_to_rgb888(ca)});
-      }
-    }
-    return s;
-  }
-
-  // Whether the icon stands with its anchor at x in [x0, x1] and (bottom-up)
-  // y in [y0, y1].
-  bool found_in(const DecodedPng& img, int x0, int x1, int y0, int y1) const {
-    for (int ay = y0; ay <= y1; ++ay) {
-      for (int ax = x0; ax <= x1; ++ax) {
-        bool all = true;
-        for (const Px& p : px) {
-          const int x = ax + p.dx;
-          const int row = 479 - (ay + p.dy);
-          if (x < 0 || x >= img.width || row < 0 || row >= img.height || img.at(x, row) != p.rgb) {
-            all = false;
-            break;
-          }
-        }
-        if (all) return true;
-      }
-    }
-    return false;
-  }
-};
+// An icon's pixels that do not depend on what lies beneath it.
+test_support::SolidPixels solid_icon(const ICON* icon) {
+  return test_support::SolidPixels::of([icon](BITMAP* b, const POINT& at) { G_ICON_vPut(b, icon, &at); },
+                                       static_cast<int>(G_ICON_u32GetWidth(icon)),
+                                       static_cast<int>(G_ICON_u32GetHeight(icon)));
+}
 
 // The three forms of the three buttons.
 struct ButtonIcons {
-  Solid form[3][3];  // [previous, home, next][plain, sel, unavail]
+  test_support::SolidPixels form[3][3];  // [previous, home, next][plain, sel, unavail]
 };
 enum Button { kPrevious, kHome, kNext };
 enum Form { kPlain, kSel, kUnavail };
@@ -248,7 +208,7 @@ class PilotBookPane : public ::testing::Test {
         {&next_arrow_icon, &next_arrow_sel_icon, &next_arrow_unavail_icon},
     };
     for (int b = 0; b < 3; ++b) {
-      for (int f = 0; f < 3; ++f) icons_.form[b][f] = Solid::of(table[b][f]);
+      for (int f = 0; f < 3; ++f) icons_.form[b][f] = solid_icon(table[b][f]);
     }
   }
   void TearDown() override {
