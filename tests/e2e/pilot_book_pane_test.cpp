@@ -19,9 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "assets/images.h"
@@ -240,30 +238,10 @@ TEST_F(PilotBookPane, ShownByTheViewsTabAndVIEWItsKeysMoveTheSelectionAndFollowL
                       {"TORVEX_WATCH", "IPPB,SVCH,CVEW,CMNU"}});
   torvex_test::UnitWait wait(unit, png);
   const auto limit = 120s;
-  // A key is taken when the keyboard task has sent its press to an owner
-  // and the owner has handled it (the key click is no sign: none sounds
-  // over the start burst). A menu drops LEFT and RIGHT for 501 ms after it
-  // opened or stepped up or down: such a key waits that out, counted from
-  // when the step was seen handled.
+  // A key is taken when its owner has handled it (the key click is no sign:
+  // none sounds over the start burst).
   torvex_test::UnitWait handled(unit, "");
-  std::optional<std::chrono::steady_clock::time_point> stepped;
-  const auto taken = [&](const char* key) {
-    const std::string k = key;
-    if ((k == "left" || k == "right") && stepped) std::this_thread::sleep_until(*stepped + 501ms);
-    const size_t from = unit.out().size();
-    if (!pad.press(key)) return false;
-    const bool done = handled.until([&](const std::string& out, const DecodedPng&) {
-      const std::string sent = "keyboard: " + k + " pressed, to ";
-      const size_t at = out.find(sent, from);
-      if (at == std::string::npos) return false;
-      const size_t end = out.find_first_of("\r\n", at);
-      if (end == std::string::npos) return false;
-      const std::string owner = out.substr(at + sent.size(), end - at - sent.size());
-      return out.find(" " + owner + ": " + k + " pressed, handled", at) != std::string::npos;
-    }, limit);
-    if (done && (k == "up" || k == "down" || k == "menu")) stepped = std::chrono::steady_clock::now();
-    return done;
-  };
+  const auto taken = [&](const char* key) { return handled.press_taken(pad, key, limit); };
   ASSERT_TRUE(wait.until([](const std::string& out, const DecodedPng& s) {
     return out.find("keyboard: M_STARTUP claims") != std::string::npos && s.width == 800;
   }, limit)) << unit.out();

@@ -69,14 +69,31 @@ class UnitWait {
     // or down (a user's sideways slip while scrolling): such a key waits out
     // the hold-off, counted from when this test saw the step handled, which
     // is after the unit took its time.
-    if ((key == "left" || key == "right") && stepped_) {
-      std::this_thread::sleep_until(*stepped_ + kMenuSidewaysHoldOff);
-    }
+    wait_out_hold_off(key);
     if (!pad.press(key)) return false;
     const bool done = poll([&](const std::string& out, const test_support::DecodedPng& s) {
       return handled(out, from, key, mailbox) && (png_.empty() || (s.width == 800 && s.rgb != before.rgb));
     }, limit, !png_.empty());
-    if (done && (key == "up" || key == "down" || key == "menu")) stepped_ = std::chrono::steady_clock::now();
+    note_step(key, done);
+    return done;
+  }
+  // Presses `key` and waits until the keyboard task has sent the press to
+  // an owner, whoever it is, and that owner has handled it (the screen is
+  // not read); the menu's sideways hold-off is waited out as above.
+  bool press_taken(KeyPad& pad, const std::string& key, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+    wait_out_hold_off(key);
+    const size_t from = unit_.out().size();
+    if (!pad.press(key)) return false;
+    const bool done = poll([&](const std::string& out, const test_support::DecodedPng&) {
+      const std::string sent = "keyboard: " + key + " pressed, to ";
+      const size_t at = out.find(sent, from);
+      if (at == std::string::npos) return false;
+      const size_t end = out.find_first_of("\r\n", at);
+      if (end == std::string::npos) return false;
+      const std::string owner = out.substr(at + sent.size(), end - at - sent.size());
+      return out.find(" " + owner + ": " + key + " pressed, handled", at) != std::string::npos;
+    }, limit, false);
+    note_step(key, done);
     return done;
   }
   // Holds `key` down until the output holds `text` (a long press whose length
@@ -89,6 +106,13 @@ class UnitWait {
   }
 
  private:
+  void wait_out_hold_off(const std::string& key) const {
+    if ((key == "left" || key == "right") && stepped_) std::this_thread::sleep_until(*stepped_ + kMenuSidewaysHoldOff);
+  }
+  void note_step(const std::string& key, bool handled) {
+    if (handled && (key == "up" || key == "down" || key == "menu")) stepped_ = std::chrono::steady_clock::now();
+  }
+
   // Whether the key lines after `from` show one press and release of `key`
   // sent to `mailbox` (at least one of the two) and nowhere else, and
   // handled there. A cursor key is pressed by its direction ("left") and
