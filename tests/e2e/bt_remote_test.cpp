@@ -9,16 +9,19 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/key_pad.h"
 #include "support/png_decode.h"
 #include "support/serial_peer.h"
 #include "support/temp_root.h"
 #include "support/torvex_process.h"
 #include "support/test_paths.h"
+#include "support/unit_wait.h"
 
 using namespace std::chrono_literals;
 using torvex_test::TorvexProcess;
@@ -27,28 +30,69 @@ namespace {
 
 std::string peer_tool() { return "/usr/bin/python3 " + std::string(TORVEX_SOURCE_DIR) + "/tools/btremote/dongle_peer.py"; }
 
+// The peer run with `steps` in a thread of its own, so that the test presses
+// the unit's keys while the peer waits for what they make the unit send.
+class PeerRun {
+ public:
+  PeerRun(const std::string& peer, const std::vector<std::string>& steps) {
+    std::string cmd = peer_tool() + " " + peer;
+    for (const std::string& s : steps) cmd += " '" + s + "'";
+    cmd += " 2>&1";
+    thread_ = std::thread([this, cmd] {
+      FILE* p = ::popen(cmd.c_str(), "r");
+      if (p != nullptr) {
+        char buf[512];
+        size_t n = 0;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out_.append(buf, n);
+        ::pclose(p);
+      }
+      done_ = true;
+    });
+  }
+  ~PeerRun() {
+    if (thread_.joinable()) thread_.join();
+  }
+  PeerRun(const PeerRun&) = delete;
+  PeerRun& operator=(const PeerRun&) = delete;
+  // Drains the unit's output until the peer has ended (at most `limit`); the
+  // peer's output.
+  std::string finish(TorvexProcess& unit, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done_.load() && std::chrono::steady_clock::now() < end) unit.pump(20);
+    thread_.join();
+    return out_;
+  }
+
+ private:
+  std::string out_;
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
+
 // Runs the peer with `steps` while the unit's output is drained; its output.
 std::string run_peer(TorvexProcess& unit, const std::string& peer, const std::vector<std::string>& steps,
                      std::chrono::seconds limit) {
-  std::string cmd = peer_tool() + " " + peer;
-  for (const std::string& s : steps) cmd += " '" + s + "'";
-  cmd += " 2>&1";
-  std::string out;
-  std::atomic<bool> done{false};
-  std::thread t([&] {
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (p != nullptr) {
-      char buf[512];
-      size_t n = 0;
-      while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-      ::pclose(p);
+  return PeerRun(peer, steps).finish(unit, limit);
+}
+
+// The lines the log says the main menu's tab or sub-menu `name` lists, at its
+// last listing.
+std::vector<std::string> remote_menu_lines(const std::string& out, const std::string& name) {
+  std::vector<std::string> lines;
+  for (const char* kind : {"tab", "sub-menu"}) {
+    const std::string head = std::string("main menu: ") + kind + " \"" + name + "\" lists ";
+    const size_t at = out.rfind(head);
+    if (at == std::string::npos) continue;
+    const int n = std::atoi(out.c_str() + at + head.size());
+    for (int i = 1; i <= n; ++i) {
+      const std::string mark = std::string("main menu: ") + kind + " \"" + name + "\" line " + std::to_string(i) + " \"";
+      const size_t l = out.find(mark, at);
+      if (l == std::string::npos) break;
+      const size_t b = l + mark.size();
+      lines.push_back(out.substr(b, out.find('"', b) - b));
     }
-    done = true;
-  });
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done.load() && std::chrono::steady_clock::now() < end) unit.pump(20);
-  t.join();
-  return out;
+  }
+  return lines;
 }
 
 int count(const test_support::DecodedPng& img, int x0, int y0, int x1, int y1,
@@ -85,16 +129,14 @@ size_t occurrences(const std::string& text, const std::string& what) {
 TEST(BtRemote, DongleMenusSyncDataPageAndViewStep) {
   test_support::TempRoot root{test_support::kFolderOnly};
   const std::string png = root.path() + "/screen.png";
-  // The keyboard script, from the keyboard task's start: the main menu (it
-  // opens on "Setup"), two tabs right to "Accessories"; down to "Wireless
-  // Remote", into it, down to "Options", into it, down to "Sync New Remote"
-  // and run it; EXIT closes the sync dialog.
-  const std::string keys =
-      "20000 menu 100; 20400 menu 100; 22000 right 100; 23000 right 100; 30000 down 100; 31000 down 100; "
-      "32000 right 100; 33000 down 100; 34000 down 100; 35000 down 100; 36000 right 100; 37000 down 100; "
-      "38000 right 100; 44000 exit 100";
-  TorvexProcess unit(root.path(), {"quit_sec", "300"},
-                     {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png}, {"TORVEX_KEYS", keys}});
+  torvex_test::KeyPad pad(root.path());
+  ASSERT_TRUE(pad.ok()) << pad.error();
+  // quit_sec only ends a unit the test lost.
+  TorvexProcess unit(root.path(), {"quit_sec", "400"},
+                     {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png}, {"TORVEX_WATCH", "CMNU"}});
+  torvex_test::UnitWait wait(unit, png);
+  // Each key once the unit has handled the one before it.
+  const auto taken = [&](const char* key) { return wait.press_taken(pad, key); };
   std::string peer;
   for (int i = 0; i < 400 && peer.empty(); ++i) {
     peer = test_support::serial_peer_of(root.path(), 2);
@@ -107,27 +149,67 @@ TEST(BtRemote, DongleMenusSyncDataPageAndViewStep) {
   EXPECT_NE(hello.find("$PTSI125,"), std::string::npos) << hello;
   ASSERT_NE(hello.find("$PTSI127,01*07"), std::string::npos) << hello << unit.out();
 
+  // The main menu: MENU opens the view's X-Press menu, and MENU again the
+  // main menu (a view whose X-Press menu has no lines yet opens the main
+  // menu at once). It opens on "Setup"; RIGHT steps the tabs to
+  // "Accessories".
+  ASSERT_TRUE(wait.output("system started")) << unit.out();
+  constexpr long long kMainMenu = 3;
+  const auto menu_kind = [](const std::string& out) {
+    const size_t at = out.rfind("watch CMNU = ");
+    return at == std::string::npos ? -1LL : std::atoll(out.c_str() + at + 13);
+  };
+  ASSERT_TRUE(taken("menu")) << unit.out();
+  ASSERT_TRUE(wait.until([&](const std::string& out, const test_support::DecodedPng&) { return menu_kind(out) > 0; }))
+      << unit.out();
+  if (menu_kind(unit.out()) != kMainMenu) {
+    ASSERT_TRUE(taken("menu")) << unit.out();
+  }
+  ASSERT_TRUE(wait.until([&](const std::string& out, const test_support::DecodedPng&) {
+    return menu_kind(out) == kMainMenu && out.find("main menu: tab \"") != std::string::npos;
+  })) << unit.out();
+  for (int i = 0; i < 6 && unit.out().find("main menu: tab \"Accessories\" lists") == std::string::npos; ++i) {
+    const size_t from = unit.out().size();
+    ASSERT_TRUE(taken("right")) << unit.out();
+    ASSERT_TRUE(wait.until([from](const std::string& out, const test_support::DecodedPng&) {
+      return out.find("main menu: tab \"", from) != std::string::npos;
+    })) << unit.out();
+  }
   // "Accessories": "Screen Snapshot Waypoint" and below it "Wireless Remote",
   // nothing further down.
+  const std::vector<std::string> accessories = remote_menu_lines(unit.out(), "Accessories");
+  ASSERT_EQ(accessories, (std::vector<std::string>{"Screen Snapshot Waypoint", "Wireless Remote"})) << unit.out();
   const auto grey = test_support::rgb565_to_rgb888(0x5ACB);
   const auto white = test_support::rgb565_to_rgb888(0xFFFF);
   test_support::DecodedPng img;
-  const bool accessories = screen_reaches(
-      unit, png,
-      [&](const test_support::DecodedPng& s) {
-        return count(s, 230, 100, 570, 145, [&](std::uint32_t c) { return c == grey; }) > 3000 &&
-               count(s, 230, 100, 570, 125, [&](std::uint32_t c) { return c == white; }) > 100 &&
-               count(s, 230, 160, 570, 220, [&](std::uint32_t c) { return c == grey; }) == 0 &&
-               count(s, 230, 45, 570, 70, [&](std::uint32_t c) { return c == white; }) > 100;
-      },
-      60s, &img);
-  ASSERT_TRUE(accessories) << unit.out();
+  const bool shown = wait.until([&](const std::string&, const test_support::DecodedPng& s) {
+    return s.width == 800 && count(s, 230, 100, 570, 145, [&](std::uint32_t c) { return c == grey; }) > 3000 &&
+           count(s, 230, 100, 570, 125, [&](std::uint32_t c) { return c == white; }) > 100 &&
+           count(s, 230, 160, 570, 220, [&](std::uint32_t c) { return c == grey; }) == 0 &&
+           count(s, 230, 45, 570, 70, [&](std::uint32_t c) { return c == white; }) > 100;
+  });
+  ASSERT_TRUE(shown) << unit.out();
 
-  // "Sync New Remote": the dongle is set to pairing.
-  const std::string sync = run_peer(unit, peer, {"expect:$PTSI126,04*03:40"}, 60s);
+  // Down to "Wireless Remote", into it, down to "Options", into it, down to
+  // "Sync New Remote" and run it: the dongle is set to pairing.
+  for (const char* key : {"down", "down", "right"}) {
+    ASSERT_TRUE(taken(key)) << key << "\n" << unit.out();
+  }
+  ASSERT_TRUE(wait.output("main menu: sub-menu \"Wireless Remote\" lists")) << unit.out();
+  for (const char* key : {"down", "down", "down", "right"}) {
+    ASSERT_TRUE(taken(key)) << key << "\n" << unit.out();
+  }
+  ASSERT_TRUE(wait.output("main menu: sub-menu \"Options\" lists")) << unit.out();
+  ASSERT_TRUE(taken("down")) << unit.out();
+  PeerRun pairing(peer, {"expect:$PTSI126,04*03:40"});
+  ASSERT_TRUE(taken("right")) << unit.out();
+  const std::string sync = pairing.finish(unit, 60s);
   ASSERT_NE(sync.find("$PTSI126,04*03"), std::string::npos) << sync << unit.out();
-  // EXIT closes the dialog.
-  ASSERT_TRUE(unit.wait_for_output("remote: sync dialog closed", 40s)) << unit.out();
+  ASSERT_TRUE(wait.output("remote: sync dialog shown, dongle set to pairing")) << unit.out();
+  // EXIT closes the dialog (the remote's task logs no key it handled: the
+  // dialog's end is the sign).
+  ASSERT_TRUE(pad.press("exit")) << pad.error();
+  ASSERT_TRUE(wait.output("remote: sync dialog closed")) << unit.out();
 
   // A 50 % heartbeat and DATA_BOX: the data page with "Depth" top left and
   // the battery gauge at level 5 (29 pixels), green.
