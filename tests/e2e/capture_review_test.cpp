@@ -9,12 +9,15 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 
+#include "support/key_pad.h"
 #include "support/png_decode.h"
 #include "support/temp_root.h"
 #include "support/torvex_process.h"
+#include "support/unit_wait.h"
 
 using namespace std::chrono_literals;
 using torvex_test::TorvexProcess;
@@ -29,38 +32,90 @@ void keep(const std::string& png, const char* name) {
   }
 }
 
+// The monotonic seconds of the first log line that contains `text`, or -1.
+// The unit's log times are seconds of the monotonic clock, which the test
+// reads as well.
+double capture_time_of(const std::string& out, const std::string& text) {
+  const size_t at = out.find(text);
+  if (at == std::string::npos) return -1;
+  const size_t begin = out.rfind('\n', at);
+  double since_previous = 0, since_start = -1;
+  std::istringstream fields(out.substr(begin == std::string::npos ? 0 : begin + 1));
+  return fields >> since_previous >> since_start ? since_start : -1;
+}
+double capture_monotonic_now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// From the 2D sonar view, once the sonar's task holds the cursor pad, VIEW
+// three times (21, 22, 32) reaches view 155, whose cursor keys are then the
+// newest claim (after the sonar view's). Each VIEW once the one before it
+// was handled.
+void to_capture_view(TorvexProcess& unit, torvex_test::KeyPad& pad, torvex_test::UnitWait& wait) {
+  ASSERT_TRUE(wait.output("eCurrentView 21")) << unit.out() << unit.err();
+  ASSERT_TRUE(wait.output("keyboard: M_HISTORY claims cursor")) << unit.out();
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(wait.press_taken(pad, "view")) << unit.out();
+  }
+  ASSERT_TRUE(wait.output("update CVEW to 155")) << unit.out();
+  const size_t shown = unit.out().find("update CVEW to 155");
+  ASSERT_TRUE(wait.until([shown](const std::string& out, const test_support::DecodedPng&) {
+    return out.find("keyboard: M_VIEW claims cursor", shown) != std::string::npos;
+  })) << unit.out();
+}
+
+// The view's X-Press menu (MENU) and its first line (RIGHT): "Start
+// Recording" or "Stop Recording"; the menu closes.
+void first_xpress_line(TorvexProcess& unit, torvex_test::KeyPad& pad, torvex_test::UnitWait& wait) {
+  const size_t from = unit.out().size();
+  ASSERT_TRUE(wait.press_taken(pad, "menu")) << unit.out();
+  ASSERT_TRUE(wait.until([from](const std::string& out, const test_support::DecodedPng&) {
+    return out.find("keyboard: M_MENU claims", from) != std::string::npos;
+  })) << unit.out();
+  ASSERT_TRUE(wait.press_handled(pad, "right", "M_MENU")) << unit.out();
+}
+
+// Starts the recording; without a GPS fix its start mark shows "GPS Fix
+// required for this operation" in an alarm box, which EXIT acknowledges once
+// the alarm task holds the keys.
+void start_recording(TorvexProcess& unit, torvex_test::KeyPad& pad, torvex_test::UnitWait& wait) {
+  const size_t from = unit.out().size();
+  ASSERT_NO_FATAL_FAILURE(first_xpress_line(unit, pad, wait));
+  ASSERT_TRUE(wait.output("watch CSRE = 1 (valid)")) << unit.out();
+  ASSERT_TRUE(wait.until([from](const std::string& out, const test_support::DecodedPng&) {
+    return out.find("keyboard: M_ALARM claims", from) != std::string::npos;
+  })) << unit.out();
+  ASSERT_TRUE(wait.press_taken(pad, "exit")) << unit.out();
+}
+
 TEST(CaptureReviewRun, RecordAMinuteThenScreenshotAndPlayIt) {
   test_support::TempRoot root{test_support::kFolderOnly};
   fs::create_directories(root.path() + "/cards/sd0");
   const std::string png = root.path() + "/screen.png";
-  // From the 2D sonar view VIEW three times reaches view 155. MENU opens its X-Press menu,
-  // RIGHT takes its first line ("Start Recording") and the menu closes; the
-  // recording marks its start, which without a GPS fix shows "GPS Fix
-  // required for this operation": EXIT acknowledges it. A minute later MENU
-  // and RIGHT take "Stop Recording", and the menu closes again. A long MARK
-  // saves the screen; the list then starts at the new screenshot: DOWN and
-  // RIGHT play the recording when it comes next, else show the screenshot,
-  // and LEFT, DOWN, RIGHT (speed steps once playing) reach the recording.
-  // VIEW three times, once the sonar views are up: 21, 22, 32, then view 155, whose
-  // cursor keys are then the newest claim (after the sonar view's).
-  const std::string keys =
-      "15000 view 100; 16500 view 100; 18000 view 100; "
-      "20500 menu 100; 22000 right 100; 25000 exit 100; 84000 menu 100; 85500 right 100; "
-      "92500 mark 2500; "
-      "102500 down 100; 104000 right 100; 105500 left 100; 107000 down 100; 108500 right 100";
+  // View 155 (the saved view): "Start Recording" from its X-Press menu,
+  // some sixty seconds of the unit's time (the monotonic clock of its log),
+  // then "Stop Recording", and the menu closes again. A long MARK saves the
+  // screen; the list then starts at the new screenshot: DOWN and RIGHT play
+  // the recording when it comes next, else show the screenshot, and LEFT,
+  // DOWN, RIGHT (speed steps once playing) reach the recording. Each key
+  // once the unit has handled the one before it; every wait allows a minute
+  // or more (was 30-60 s), as the unit is seconds late on a loaded machine.
+  torvex_test::KeyPad pad(root.path());
+  ASSERT_TRUE(pad.ok()) << pad.error();
   TorvexProcess unit(root.path(), {},
                      {{"TORVEX_HEADLESS", "1"},
                       {"TORVEX_SCREEN_PNG", png},
-                      {"TORVEX_KEYS", keys},
                       {"TORVEX_WATCH", "CSRE,CCST"}});
-  ASSERT_TRUE(unit.wait_for_output("update CVEW to 32", 60s)) << unit.out() << unit.err();
-  for (int i = 0; i < 600 && unit.out().find("update CVEW to 155", unit.out().find("update CVEW to 32")) ==
-                                 std::string::npos;
-       ++i) {
-    unit.pump(100);
-  }
-  ASSERT_TRUE(unit.wait_for_output("watch CSRE = 1 (valid)", 60s)) << unit.out();
-  ASSERT_TRUE(unit.wait_for_output("watch CSRE = 0 (valid)", 120s)) << unit.out();
+  torvex_test::UnitWait wait(unit, png);
+  ASSERT_NO_FATAL_FAILURE(to_capture_view(unit, pad, wait));
+  ASSERT_NO_FATAL_FAILURE(start_recording(unit, pad, wait));
+  const double started = capture_time_of(unit.out(), "watch CSRE = 1 (valid)");
+  ASSERT_GT(started, 0) << unit.out();
+  ASSERT_TRUE(wait.until([started](const std::string&, const test_support::DecodedPng&) {
+    return capture_monotonic_now() - started >= 62.0;
+  }, 120s)) << unit.out();
+  ASSERT_NO_FATAL_FAILURE(first_xpress_line(unit, pad, wait));
+  ASSERT_TRUE(wait.output("watch CSRE = 0 (valid)", 120s)) << unit.out();
   // The recording's header is written as it closes.
   const std::string rec = root.path() + "/cards/sd0/RECORD/R00001.DAT";
   for (int i = 0; i < 300 && !fs::exists(rec); ++i) unit.pump(100);
@@ -68,24 +123,28 @@ TEST(CaptureReviewRun, RecordAMinuteThenScreenshotAndPlayIt) {
   // The list shows the recording at its top: the recording picture in the
   // top entry, the list's gold frame around it.
   test_support::DecodedPng before;
-  bool listed = false;
-  for (const auto end = std::chrono::steady_clock::now() + 60s; !listed && std::chrono::steady_clock::now() < end;) {
-    unit.pump(50);
-    listed = test_support::grab_screen(png, &before) && before.at(35, 479 - 324) != before.at(150, 479 - 200);
-  }
-  // Just before the long MARK (at 92.5 s) the picture stays as it is: the
-  // screen is taken until the screenshot's file appears (the deadline is a
-  // generous bound of the key script's time, never a wait that must be long
-  // enough).
+  EXPECT_TRUE(wait.until([](const std::string&, const test_support::DecodedPng& s) {
+    return s.width == 800 && s.at(35, 479 - 324) != s.at(150, 479 - 200);
+  })) << unit.out();
+  // A long MARK, held until the screenshot's file appears: the screen is
+  // taken until then, as the picture just before it is what it must hold.
   const std::string shot = root.path() + "/cards/sd0/SNAPSHOT/S00001.PNG";
-  for (const auto end = std::chrono::steady_clock::now() + 180s; std::chrono::steady_clock::now() < end;) {
-    unit.pump(10);
-    if (unit.out().find("Successfully saved") != std::string::npos || fs::exists(shot)) break;
-    if (test_support::grab_screen(png, &before)) keep(png, "capture_list_recording.png");
-  }
-  for (int i = 0; i < 300 && !fs::exists(shot); ++i) unit.pump(100);
-  ASSERT_TRUE(fs::exists(shot)) << unit.out();
-  for (int i = 0; i < 50; ++i) unit.pump(100);  // the file complete
+  before = wait.screen();
+  ASSERT_TRUE(pad.down("mark")) << pad.error();
+  const bool saved_file = wait.until([&](const std::string&, const test_support::DecodedPng& s) {
+    if (fs::exists(shot)) return true;
+    if (s.width == 800) before = s;
+    return false;
+  }, 180s);
+  ASSERT_TRUE(pad.up("mark")) << pad.error();
+  ASSERT_TRUE(saved_file) << unit.out();
+  keep(png, "capture_list_recording.png");
+  // The file complete: it decodes whole.
+  EXPECT_TRUE(wait.until([&shot](const std::string&, const test_support::DecodedPng&) {
+    test_support::DecodedPng whole;
+    std::string why;
+    return test_support::decode_png(shot, &whole, &why) && whole.height == 480;
+  })) << unit.out();
   test_support::DecodedPng saved;
   std::string error;
   ASSERT_TRUE(test_support::decode_png(shot, &saved, &error)) << error;
@@ -97,11 +156,12 @@ TEST(CaptureReviewRun, RecordAMinuteThenScreenshotAndPlayIt) {
       same += test_support::rgb888_to_rgb565(saved.at(x, y)) == test_support::rgb888_to_rgb565(before.at(x, y)) ? 1 : 0;
   EXPECT_GT(same, 800 * 480 * 98 / 100) << "the screenshot holds the screen shown before the press";
   // The recording plays (state 11).
-  ASSERT_TRUE(unit.wait_for_output("watch CCST = 11 (valid)", 60s)) << unit.out();
-  EXPECT_TRUE(unit.wait_for_output("capture review: playing ", 30s)) << unit.out();
-  test_support::DecodedPng played;
-  for (int i = 0; i < 50; ++i) unit.pump(100);
-  if (test_support::grab_screen(png, &played)) keep(png, "capture_playback_run.png");
+  for (const char* key : {"down", "right", "left", "down", "right"}) {
+    ASSERT_TRUE(wait.press_taken(pad, key)) << key << "\n" << unit.out();
+  }
+  ASSERT_TRUE(wait.output("watch CCST = 11 (valid)")) << unit.out();
+  EXPECT_TRUE(wait.output("capture review: playing ")) << unit.out();
+  if (wait.screen_changes(wait.screen())) keep(png, "capture_playback_run.png");
   unit.send_signal(SIGTERM);
   EXPECT_EQ(2, unit.wait_exit(30s)) << unit.err();
 }
@@ -117,11 +177,12 @@ TEST(CaptureReviewRun, ARecordingCutBySigkillPlaysAtTheNextStart) {
   {
     // As above: VIEW three times to view 155, its X-Press menu's "Start
     // Recording", EXIT for the GPS notice.
-    const std::string keys =
-        "15000 view 100; 16500 view 100; 18000 view 100; 20500 menu 100; 22000 right 100; 25000 exit 100";
-    TorvexProcess unit(root.path(), {},
-                       {{"TORVEX_HEADLESS", "1"}, {"TORVEX_KEYS", keys}, {"TORVEX_WATCH", "CSRE"}});
-    ASSERT_TRUE(unit.wait_for_output("watch CSRE = 1 (valid)", 90s)) << unit.out() << unit.err();
+    torvex_test::KeyPad pad(root.path());
+    ASSERT_TRUE(pad.ok()) << pad.error();
+    TorvexProcess unit(root.path(), {}, {{"TORVEX_HEADLESS", "1"}, {"TORVEX_WATCH", "CSRE"}});
+    torvex_test::UnitWait wait(unit, "");
+    ASSERT_NO_FATAL_FAILURE(to_capture_view(unit, pad, wait));
+    ASSERT_NO_FATAL_FAILURE(start_recording(unit, pad, wait));
     for (const auto end = std::chrono::steady_clock::now() + 13s; std::chrono::steady_clock::now() < end;) unit.pump(100);
     ASSERT_EQ(unit.out().find("watch CSRE = 0", unit.out().find("watch CSRE = 1")), std::string::npos)
         << "the recording ran until the cut\n"
@@ -138,11 +199,14 @@ TEST(CaptureReviewRun, ARecordingCutBySigkillPlaysAtTheNextStart) {
   {
     // The next start: VIEW three times to view 155, whose list holds the
     // recording alone; RIGHT plays it.
-    const std::string keys = "15000 view 100; 16500 view 100; 18000 view 100; 21000 right 100";
+    torvex_test::KeyPad pad(root.path());
+    ASSERT_TRUE(pad.ok()) << pad.error();
     TorvexProcess unit(root.path(), {},
-                       {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png}, {"TORVEX_KEYS", keys},
-                        {"TORVEX_WATCH", "CCST"}});
-    ASSERT_TRUE(unit.wait_for_output("capture review: playing ", 90s)) << unit.out() << unit.err();
+                       {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png}, {"TORVEX_WATCH", "CCST"}});
+    torvex_test::UnitWait wait(unit, png);
+    ASSERT_NO_FATAL_FAILURE(to_capture_view(unit, pad, wait));
+    ASSERT_TRUE(wait.press_taken(pad, "right")) << unit.out();
+    ASSERT_TRUE(wait.output("capture review: playing ")) << unit.out() << unit.err();
     EXPECT_TRUE(unit.wait_for_output("watch CCST = 11 (valid)", 30s)) << unit.out();
     EXPECT_EQ(unit.out().find("is damaged"), std::string::npos) << unit.out();
     EXPECT_EQ(unit.out().find("cannot be played"), std::string::npos) << unit.out();
