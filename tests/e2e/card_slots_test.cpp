@@ -3,7 +3,8 @@
 // chart-vendor card in a wide-text language shows its notice on the screen
 // for six seconds; the power-key shutdown unmounts the card. Every wait is
 // bounded and measured on the unit's own log times, so a loaded machine only
-// makes the test slower.
+// makes the test slower; each test stops the unit once it has seen its last
+// condition (quit_sec only ends a unit the test lost).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,10 +16,12 @@
 #include <thread>
 #include <vector>
 
+#include "support/key_pad.h"
 #include "support/png_decode.h"
 #include "support/temp_root.h"
 #include "support/test_paths.h"
 #include "support/torvex_process.h"
+#include "support/unit_wait.h"
 
 using namespace std::chrono_literals;
 using torvex_test::TorvexProcess;
@@ -78,7 +81,7 @@ bool screen_until(TorvexProcess& unit, const std::string& png, bool shown, std::
 
 TEST(CardSlots, CardFolderCreatedAndDeletedIsMountedAndUnmounted) {
   test_support::TempRoot root{test_support::kFolderOnly};
-  TorvexProcess unit(root.path(), {"quit_sec", "90"}, {{"TORVEX_HEADLESS", "1"}});
+  TorvexProcess unit(root.path(), {"quit_sec", "400"}, {{"TORVEX_HEADLESS", "1"}});
   ASSERT_TRUE(unit.wait_for_output("system started", 40s)) << unit.out();
   fs::create_directories(root.path() + "/cards/sd1");
   ASSERT_TRUE(unit.wait_for_output("CBMI to 0, CSD1 to TRUE", 40s)) << unit.out();
@@ -102,10 +105,13 @@ TEST(CardSlots, CardFolderCreatedAndDeletedIsMountedAndUnmounted) {
 TEST(CardSlots, PowerKeyShutdownUnmountsTheCard) {
   test_support::TempRoot root{test_support::kFolderOnly};
   fs::create_directories(root.path() + "/cards/sd1");
-  // The power key held from 20 s on: the card is mounted long before.
-  TorvexProcess unit(root.path(), {"quit_sec", "90"},
-                     {{"TORVEX_HEADLESS", "1"}, {"TORVEX_KEYS", "20000 power 3500"}});
+  torvex_test::KeyPad pad(root.path());
+  ASSERT_TRUE(pad.ok()) << pad.error();
+  // The power key held once the card is mounted, until the unit shuts down.
+  TorvexProcess unit(root.path(), {"quit_sec", "400"}, {{"TORVEX_HEADLESS", "1"}});
+  torvex_test::UnitWait wait(unit, "");
   ASSERT_TRUE(unit.wait_for_output("CBMI to 0, CSD1 to TRUE", 40s)) << unit.out();
+  EXPECT_TRUE(wait.hold_until(pad, "power", "KBDTASK keyboard: shutdown of the system")) << unit.out();
   EXPECT_EQ(unit.wait_exit(60s), 10) << unit.out();
   const double shutdown = time_of(unit.out(), "keyboard: shutdown of the system");
   const double unmounted = time_of(unit.out(), "klv Unmounting /mnt/mmc1, retry = 5, result = 0");
@@ -122,7 +128,7 @@ TEST(CardSlots, VendorNoticeInAWideTextLanguageForSixSeconds) {
   // The default model is an international one; language 26 is wide text.
   // Without the ping task no sonar view is shown, so the page behind the
   // notice has no white of its own.
-  TorvexProcess unit(root.path(), {"quit_sec", "90", "task_rem", "12"},
+  TorvexProcess unit(root.path(), {"quit_sec", "400", "task_rem", "12"},
                      {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png}, {"TORVEX_NVR_SET", "SLNG=26"}});
   ASSERT_TRUE(unit.wait_for_output("vendor card notice shown", 40s)) << unit.out();
   EXPECT_TRUE(unit.wait_for_output("CBMI to 0, CSD1 to TRUE", 10s)) << unit.out();
@@ -140,7 +146,7 @@ TEST(CardSlots, VendorNoticeInAWideTextLanguageForSixSeconds) {
 TEST(CardSlots, VendorCardInEnglishShowsNoNotice) {
   test_support::TempRoot root{test_support::kFolderOnly};
   fs::create_directories(root.path() + "/cards/sd0/VENDOR");
-  TorvexProcess unit(root.path(), {"quit_sec", "90"}, {{"TORVEX_HEADLESS", "1"}});
+  TorvexProcess unit(root.path(), {"quit_sec", "400"}, {{"TORVEX_HEADLESS", "1"}});
   ASSERT_TRUE(unit.wait_for_output("CBMI to 0, CSD0 to TRUE", 40s)) << unit.out();
   unit.pump(1000);
   EXPECT_EQ(unit.out().find("vendor card notice shown"), std::string::npos) << unit.out();
@@ -158,7 +164,7 @@ TEST(PilotBook, CardWithAPilotBookIsFoundLoadedAndWithdrawnWithTheCard) {
   const std::string tool = std::string(TORVEX_SOURCE_DIR) + "/tools/charts/make_pilot_book.py";
   ASSERT_EQ(std::system(("/usr/bin/python3 " + tool + " " + card + " --pages 3").c_str()), 0);
   ASSERT_TRUE(fs::exists(card + "/vendor/charts/pb/index.pbp"));
-  TorvexProcess unit(root.path(), {"quit_sec", "120"}, {{"TORVEX_HEADLESS", "1"}, {"TORVEX_WATCH", "IPPB"}});
+  TorvexProcess unit(root.path(), {"quit_sec", "400"}, {{"TORVEX_HEADLESS", "1"}, {"TORVEX_WATCH", "IPPB"}});
   ASSERT_TRUE(unit.wait_for_output("CSD1 to TRUE", 60s)) << unit.out();
   ASSERT_TRUE(unit.wait_for_output("watch IPPB = 1", 60s)) << unit.out();
   ASSERT_TRUE(unit.wait_for_output("pilot book page /mnt/mmc1/vendor/charts/pb/index.pbp loaded", 60s)) << unit.out();
