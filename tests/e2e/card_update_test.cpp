@@ -11,9 +11,11 @@
 #include <string>
 
 #include "card/update_files.h"
+#include "support/key_pad.h"
 #include "support/png_decode.h"
 #include "support/temp_root.h"
 #include "support/torvex_process.h"
+#include "support/unit_wait.h"
 
 using namespace std::chrono_literals;
 using torvex_test::TorvexProcess;
@@ -47,22 +49,33 @@ TEST(CardUpdate, SignedUpdateAskedAndHandedOver) {
   fs::copy_file(signer.pub(), root.path() + "/usr/torvex/sbin/PublicKey.key");
   const card_test::Bytes update = signer.update(4096, {"model=all", "version=2400"});
   const std::string png = root.path() + "/screen.png";
-  // The answers come late enough for the question to be up on a loaded machine.
-  TorvexProcess unit(root.path(), {"quit_sec", "120"},
-                     {{"TORVEX_HEADLESS", "1"},
-                      {"TORVEX_SCREEN_PNG", png},
-                      {"TORVEX_KEYS", "40000 right 150; 43000 left 150"}});
-  ASSERT_TRUE(unit.wait_for_output("system started", 40s)) << unit.out();
-  unit.pump(1500);
-  test_support::DecodedPng before;
-  ASSERT_TRUE(decode_copy(png, &before));
+  torvex_test::KeyPad pad(root.path());
+  ASSERT_TRUE(pad.ok()) << pad.error();
+  // Each answer is pressed once its question is up and the card task holds
+  // the keys. quit_sec only ends a unit the test lost; each wait allows a
+  // minute (was 35-40 s), as the unit is seconds late on a loaded machine.
+  TorvexProcess unit(root.path(), {"quit_sec", "400"},
+                     {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png}});
+  torvex_test::UnitWait wait(unit, png);
+  ASSERT_TRUE(wait.output("system started")) << unit.out();
+  // The view before the card: a whole screen.
+  ASSERT_TRUE(wait.screen_changes(test_support::DecodedPng{})) << unit.out();
+  const test_support::DecodedPng before = wait.screen();
+  const size_t inserted = unit.out().size();
   card_test::write_bytes(root.path() + "/cards/sd1/UPDATE.BIN", update);
-  ASSERT_TRUE(unit.wait_for_output("update question \"Replacing the software on this unit", 35s)) << unit.out();
-  unit.pump(1500);
-  test_support::DecodedPng asked;
-  ASSERT_TRUE(decode_copy(png, &asked));
-  EXPECT_GT(changed_middle(before, asked), 20000) << "the question's dialog over the view";
-  ASSERT_TRUE(unit.wait_for_output("update question \"Abort software update to version 2.400\"", 40s)) << unit.out();
+  ASSERT_TRUE(wait.output("update question \"Replacing the software on this unit")) << unit.out();
+  // The card task holds the keys for its questions.
+  ASSERT_TRUE(wait.until([inserted](const std::string& out, const test_support::DecodedPng&) {
+    return out.find("keyboard: M_MMC claims", inserted) != std::string::npos;
+  })) << unit.out();
+  EXPECT_TRUE(wait.until([&before](const std::string&, const test_support::DecodedPng& s) {
+    return s.width == 800 && changed_middle(before, s) > 20000;
+  })) << "the question's dialog over the view";
+  // RIGHT ("Yes") asks the second question; LEFT ("No, do not abort") hands
+  // the update over, and the unit ends itself.
+  ASSERT_TRUE(pad.press("right")) << pad.error();
+  ASSERT_TRUE(wait.output("update question \"Abort software update to version 2.400\"")) << unit.out();
+  ASSERT_TRUE(pad.press("left")) << pad.error();
   EXPECT_EQ(unit.wait_exit(40s), 21) << unit.out();
   std::ifstream hand_over(root.path() + "/tmp/up_fname.txt", std::ios::binary);
   const std::string named((std::istreambuf_iterator<char>(hand_over)), std::istreambuf_iterator<char>());
