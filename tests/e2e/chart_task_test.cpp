@@ -2,7 +2,9 @@
 // chart card it reports both slots empty ("update CSL0 -1, CSL1 -1") and
 // loads the charts of the internal flash; the chart view, reached as the
 // navigation set-up reaches it, keeps the unit running without an error. A
-// card holding vendor charts makes slot 0's kind 0.
+// card holding vendor charts makes slot 0's kind 0. Each key is pressed once
+// the unit has handled the one before it; each wait allows a minute (was 30-45
+// s), as the unit is seconds late on a loaded machine.
 #include <signal.h>
 
 #include <chrono>
@@ -12,9 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include "support/key_pad.h"
 #include "support/temp_root.h"
 #include "support/test_paths.h"
 #include "support/torvex_process.h"
+#include "support/unit_wait.h"
 
 using namespace std::chrono_literals;
 using torvex_test::TorvexProcess;
@@ -35,23 +39,30 @@ TEST(ChartTask, NoCardsFlashChartsLoadedOnTheChartView) {
   test_support::TempRoot root{test_support::kFolderOnly};
   ASSERT_TRUE(write_chart(root.path() + "/usr/torvex/VENDOR/CHARTS/TVWC.VC2"));
   const std::string png = root.path() + "/screen.png";
-  // The splash's MENU opens the start-up options: down to "Simulator",
-  // right chooses it; once the receiver is set up VIEW steps to the chart
-  // view.
-  const std::string keys = "2500 menu 100; 4500 down 100; 5500 right 100; 40000 view 100";
-  TorvexProcess unit(root.path(), {"nodisclaimer", "quit_sec", "120"},
+  torvex_test::KeyPad pad(root.path());
+  ASSERT_TRUE(pad.ok()) << pad.error();
+  // quit_sec only ends a unit the test lost.
+  TorvexProcess unit(root.path(), {"nodisclaimer", "quit_sec", "400"},
                      {{"TORVEX_HEADLESS", "1"},
                       {"TORVEX_SCREEN_PNG", png},
                       {"TORVEX_NVR_SET", "SENU=12345,SQCD=0,SVEW=32"},
-                      {"TORVEX_KEYS", keys},
                       {"TORVEX_WATCH", "CSL0,CSL1"}},
                      {}, TorvexProcess::Boot::kFresh);
-  ASSERT_TRUE(unit.wait_for_output("system started (state 4)", 30s)) << unit.out();
-  ASSERT_TRUE(unit.wait_for_output("update CSL0 -1, CSL1 -1", 30s)) << unit.out();
+  torvex_test::UnitWait wait(unit, png);
+  // The splash's MENU opens the start-up options: down to "Simulator",
+  // right chooses it. Each key once the one before it was handled.
+  ASSERT_TRUE(wait.output("keyboard: M_STARTUP claims menu")) << unit.out();
+  for (const char* key : {"menu", "down", "right"}) {
+    ASSERT_TRUE(wait.press_handled(pad, key, "M_STARTUP")) << key << "\n" << unit.out();
+  }
+  ASSERT_TRUE(wait.output("system started (state 4)")) << unit.out();
+  ASSERT_TRUE(wait.output("update CSL0 -1, CSL1 -1")) << unit.out();
   // The flash's chart, loaded once the slots are known.
-  ASSERT_TRUE(unit.wait_for_output("1 charts loaded", 30s)) << unit.out();
-  ASSERT_TRUE(unit.wait_for_output("navigation set up for the receiver", 40s)) << unit.out();
-  ASSERT_TRUE(unit.wait_for_output("update CVEW to 40", 45s)) << unit.out();
+  ASSERT_TRUE(wait.output("1 charts loaded")) << unit.out();
+  // Once the receiver is set up VIEW steps to the chart view.
+  ASSERT_TRUE(wait.output("navigation set up for the receiver")) << unit.out();
+  ASSERT_TRUE(wait.press_handled(pad, "view", "M_VIEWKEY")) << unit.out();
+  ASSERT_TRUE(wait.output("update CVEW to 40")) << unit.out();
   // A few seconds on the chart view: the redraw ticks run on.
   unit.pump(3000);
   const std::string& out = unit.out();
@@ -65,7 +76,8 @@ TEST(ChartTask, NoCardsFlashChartsLoadedOnTheChartView) {
 TEST(ChartTask, CardWithVendorChartsIsSlotKindZero) {
   test_support::TempRoot root{test_support::kFolderOnly};
   ASSERT_TRUE(write_chart(root.path() + "/cards/sd0/VENDOR/CHARTS/COAST.VC2"));
-  TorvexProcess unit(root.path(), {"quit_sec", "60"},
+  // quit_sec only ends a unit the test lost.
+  TorvexProcess unit(root.path(), {"quit_sec", "400"},
                      {{"TORVEX_HEADLESS", "1"}, {"TORVEX_WATCH", "CSL0"}});
   ASSERT_TRUE(unit.wait_for_output("watch CSL0 = 0", 40s)) << unit.out();
   ASSERT_TRUE(unit.wait_for_output("update CSL0 0, CSL1 -1", 20s)) << unit.out();
