@@ -19,9 +19,11 @@
 
 #include "navdata/nv_math.h"
 #include "support/png_decode.h"
+#include "support/key_pad.h"
 #include "support/temp_root.h"
 #include "support/test_paths.h"
 #include "support/torvex_process.h"
+#include "support/unit_wait.h"
 
 using namespace std::chrono_literals;
 using torvex_test::TorvexProcess;
@@ -108,25 +110,47 @@ void chart_view_run(const Region& r, ViewRun* result) {
   const std::string png = root.path() + "/screen.png";
   std::ostringstream nvr;
   nvr << "SENU=12345,SQCD=0,SVEW=32,SCOR=0,SVOS=0,SNLT=" << mm.y << ",SNLN=" << mm.x;
-  TorvexProcess unit(root.path(), {"nodisclaimer", "quit_sec", "200"},
+  torvex_test::KeyPad pad(root.path());
+  ASSERT_TRUE(pad.ok()) << pad.error();
+  // quit_sec only ends a unit the test lost.
+  TorvexProcess unit(root.path(), {"nodisclaimer", "quit_sec", "400"},
                      {{"TORVEX_HEADLESS", "1"},
                       {"TORVEX_SCREEN_PNG", png},
                       {"TORVEX_NVR_SET", nvr.str()},
-                      {"TORVEX_KEYS", "2500 menu 100; 4500 down 100; 5500 right 100; 40000 view 100"},
                       {"TORVEX_WATCH", "ILAT,ILON,ICPM"}},
                      {}, TorvexProcess::Boot::kFresh);
+  torvex_test::UnitWait wait(unit, png);
+  // The splash's MENU opens the start-up options: down to "Simulator",
+  // right chooses it; once the receiver is set up VIEW steps to the chart
+  // view. Each key once the one before it was handled.
+  ASSERT_TRUE(wait.output("keyboard: M_STARTUP claims menu")) << unit.out();
+  for (const char* key : {"menu", "down", "right"}) {
+    ASSERT_TRUE(wait.press_handled(pad, key, "M_STARTUP")) << key << "\n" << unit.out();
+  }
+  ASSERT_TRUE(wait.output("system started (state 4)")) << unit.out();
+  ASSERT_TRUE(wait.output("navigation set up for the receiver")) << unit.out();
   // The screens from the chart view on, until one shows the detailed image:
   // the fast map is outlines on the blank pane, the detailed image fills
-  // the land.
+  // the land. They are looked at from the VIEW press on, which the loop
+  // releases after the key pad's hold, as the fast map may stand for a
+  // moment only.
   const auto blank = test_support::rgb565_to_rgb888(0xFFFF);
   const auto landFill = test_support::rgb565_to_rgb888(0xFFF5);
   int fastAt = -1, detailedAt = -1;
   std::vector<Shot> shots;
-  // A deadline that holds on a loaded machine: the VIEW press comes 40 s in,
-  // the render after it.
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(170);
+  // A deadline that holds on a loaded machine, counted from the VIEW press
+  // (it was 170 s from the start, of which the press took 40).
+  const auto pressed = std::chrono::steady_clock::now();
+  const auto end = pressed + std::chrono::seconds(170);
+  ASSERT_TRUE(pad.down("view")) << pad.error();
+  bool released = false;
   for (int i = 0; detailedAt < 0 && std::chrono::steady_clock::now() < end; ++i) {
     unit.pump(100);
+    if (!released &&
+        std::chrono::steady_clock::now() - pressed >= std::chrono::milliseconds(torvex_test::KeyPad::kHoldMs)) {
+      ASSERT_TRUE(pad.up("view")) << pad.error();
+      released = true;
+    }
     if (unit.out().find("update CVEW to 40") == std::string::npos) continue;
     const std::string copy = root.path() + "/shot.png";
     std::error_code ec;
