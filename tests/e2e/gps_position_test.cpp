@@ -18,9 +18,11 @@
 
 #include "navdata/nv_math.h"
 #include "support/gpsd_oracle.h"
+#include "support/key_pad.h"
 #include "support/serial_peer.h"
 #include "support/temp_root.h"
 #include "support/torvex_process.h"
+#include "support/unit_wait.h"
 
 using namespace std::chrono_literals;
 using torvex_test::TorvexProcess;
@@ -51,8 +53,11 @@ TEST(GpsPosition, TheLastPositionOfAnExternalGpsSurvivesARestart) {
 
   test_support::TempRoot root{test_support::kFolderOnly};
   {
-    TorvexProcess unit(root.path(), {},
-                       {{"TORVEX_HEADLESS", "1"}, {"TORVEX_KEYS", "20000 power 4000"}, {"TORVEX_WATCH", "SLAT,IDTM"}});
+    // The power key is held once the whole track has reached the database,
+    // until the unit shuts down.
+    torvex_test::KeyPad pad(root.path());
+    ASSERT_TRUE(pad.ok()) << pad.error();
+    TorvexProcess unit(root.path(), {}, {{"TORVEX_HEADLESS", "1"}, {"TORVEX_WATCH", "SLAT,IDTM"}});
     int fd = -1;
     for (int i = 0; i < 2000 && fd < 0; ++i) {
       const std::string peer = test_support::serial_peer_of(root.path(), 2);
@@ -105,6 +110,8 @@ TEST(GpsPosition, TheLastPositionOfAnExternalGpsSurvivesARestart) {
     ASSERT_TRUE(unit.wait_for_output("watch IDTM = 1749988811 ", 15s)) << unit.out();
     EXPECT_NE(std::string::npos, unit.out().find("watch IDTM = 1749988800 ")) << unit.out();
     EXPECT_EQ(std::string::npos, unit.out().find("power key held")) << "the sentences came too late";
+    torvex_test::UnitWait wait(unit, "");
+    EXPECT_TRUE(wait.hold_until(pad, "power", "KBDTASK keyboard: shutdown of the system")) << unit.out();
     ASSERT_TRUE(unit.wait_for_output("power key held: \"Shutting Down...\"", 30s)) << unit.out() << unit.err();
     EXPECT_EQ(10, unit.wait_exit(30s)) << unit.out();
     close(fd);
