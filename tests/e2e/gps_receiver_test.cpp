@@ -10,7 +10,9 @@
 
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 
 #include "nmea/t_nmea_frames.h"
 #include "nmea/t_nmea_gps.h"
+#include "support/key_pad.h"
 #include "support/png_decode.h"
 #include "support/serial_peer.h"
 #include "support/temp_root.h"
@@ -62,20 +65,46 @@ int gps_count(const test_support::DecodedPng& img, int x0, int y0, int x1, int y
   return n;
 }
 
+// Presses `key` as the key pad does (down, then up, each for its hold),
+// while `serve` keeps the receiver's line and the unit's output going.
+bool press_serving(torvex_test::KeyPad& pad, const std::string& key, const std::function<void()>& serve) {
+  const auto hold = std::chrono::milliseconds(torvex_test::KeyPad::kHoldMs);
+  if (!pad.down(key)) return false;
+  for (const auto end = std::chrono::steady_clock::now() + hold; std::chrono::steady_clock::now() < end;) serve();
+  if (!pad.up(key)) return false;
+  for (const auto end = std::chrono::steady_clock::now() + hold; std::chrono::steady_clock::now() < end;) serve();
+  return true;
+}
+
+// Whether the keyboard task sent a press of `key` logged after `from` to an
+// owner, and that owner has handled it.
+bool press_taken_since(const std::string& out, size_t from, const std::string& key) {
+  const std::string sent = "keyboard: " + key + " pressed, to ";
+  const size_t at = out.find(sent, from);
+  if (at == std::string::npos) return false;
+  const size_t end = out.find_first_of("\r\n", at);
+  if (end == std::string::npos) return false;
+  const std::string owner = out.substr(at + sent.size(), end - at - sent.size());
+  return out.find(" " + owner + ": " + key + " pressed, handled", at) != std::string::npos;
+}
+
 TEST(GpsReceiver, AUbloxOnTheInternalChannelIsFoundConfiguredAndWatched) {
   test_support::TempRoot root{test_support::kFolderOnly};
   const std::string png = root.path() + "/screen.png";
   // The 2D sonar view as the saved view: MENU opens the main menu there
   // (the default chart/sonar view, which the receiver's set-up brings,
-  // would open its hot menu). The chart view the found receiver brings
-  // says "No GPS Position Fix" in an alarm box until a fix: EXIT closes it
-  // before the second MENU.
+  // would open its hot menu), and EXIT closes it. The chart view the found
+  // receiver brings says "No GPS Position Fix" in an alarm box until a fix:
+  // EXIT closes it before the second MENU. Each key once the unit is ready
+  // for it and has handled the one before it; the waits for the screen allow
+  // a minute (was 30-35 s), as the unit is seconds late on a loaded machine.
+  torvex_test::KeyPad pad(root.path());
+  ASSERT_TRUE(pad.ok()) << pad.error();
   TorvexProcess unit(root.path(), {"task_rem", "12"},
                      {{"TORVEX_HEADLESS", "1"},
                       {"TORVEX_SCREEN_PNG", png},
                       {"TORVEX_NVR_SET", "SVEW=21"},
-                      {"TORVEX_KEYS", "1500 menu 100; 4000 exit 100; 28500 exit 100; 30000 menu 100"},
-                      {"TORVEX_WATCH", "GPSI"}});
+                      {"TORVEX_WATCH", "GPSI,CMNU"}});
   int fd = -1;
   for (int i = 0; i < 2000 && fd < 0; ++i) {
     const std::string peer = test_support::serial_peer_of(root.path(), 1);
@@ -84,6 +113,26 @@ TEST(GpsReceiver, AUbloxOnTheInternalChannelIsFoundConfiguredAndWatched) {
   }
   ASSERT_GE(fd, 0) << unit.out() << unit.err();
   test_support::UbloxPeer receiver(fd, 9600);
+  bool talk = false;
+  const auto serve = [&] {
+    receiver.poll(talk);
+    unit.pump(5);
+  };
+  // Presses `key` once `ready` holds, and waits until its owner has handled
+  // it; the receiver is served all along.
+  const auto press_when = [&](const char* key, const std::function<bool()>& ready) {
+    for (const auto end = std::chrono::steady_clock::now() + 60s; !ready();) {
+      if (std::chrono::steady_clock::now() >= end) return false;
+      serve();
+    }
+    const size_t from = unit.out().size();
+    if (!press_serving(pad, key, serve)) return false;
+    for (const auto end = std::chrono::steady_clock::now() + 60s; !press_taken_since(unit.out(), from, key);) {
+      if (std::chrono::steady_clock::now() >= end) return false;
+      serve();
+    }
+    return true;
+  };
 
   const auto grey = test_support::rgb565_to_rgb888(0x5ACB);
   const auto white = test_support::rgb565_to_rgb888(0xFFFF);
@@ -93,13 +142,13 @@ TEST(GpsReceiver, AUbloxOnTheInternalChannelIsFoundConfiguredAndWatched) {
            gps_count(*img, 250, 45, 550, 90, grey) > 3000;
   };
   // The menu before any receiver talks.
+  ASSERT_TRUE(press_when("menu", [&] { return unit.out().find("system started") != std::string::npos; }))
+      << unit.out();
   test_support::DecodedPng before;
-  const auto until_menu = std::chrono::steady_clock::now() + 30s;
-  while (!menu_open(&before) && std::chrono::steady_clock::now() < until_menu) {
-    receiver.poll(false);
-    unit.pump(5);
-  }
+  const auto until_menu = std::chrono::steady_clock::now() + 60s;
+  while (!menu_open(&before) && std::chrono::steady_clock::now() < until_menu) serve();
   ASSERT_TRUE(menu_open(&before)) << unit.out();
+  ASSERT_TRUE(press_when("exit", [] { return true; })) << unit.out();
   // At the run command the unit asks the receiver, at each rate in turn, to
   // move to 38400 baud; the peer hears it at its own rate and follows.
   const auto until_rate = std::chrono::steady_clock::now() + 30s;
@@ -131,17 +180,34 @@ TEST(GpsReceiver, AUbloxOnTheInternalChannelIsFoundConfiguredAndWatched) {
   EXPECT_NE(receiver.heard().find(init, probed + probe.size()), std::string::npos)
       << "then the initialisation, byte for byte";
 
-  // The second MENU shows the "Nav" tab beside the others.
+  // The alarm box's EXIT, then the main menu again: MENU opens the chart
+  // view's X-Press menu, and MENU again the main menu (a view whose X-Press
+  // menu has no lines yet opens the main menu at once). It shows the "Nav"
+  // tab beside the others.
+  talk = true;
+  const size_t found = unit.out().find("watch GPSI = 2");
+  ASSERT_TRUE(press_when("exit", [&] { return unit.out().find("keyboard: M_ALARM claims", found) != std::string::npos; }))
+      << unit.out();
+  constexpr long long kMainMenu = 3;
+  const auto menu_kind = [&unit] {
+    const size_t at = unit.out().rfind("watch CMNU = ");
+    return at == std::string::npos ? -1LL : std::atoll(unit.out().c_str() + at + 13);
+  };
+  ASSERT_TRUE(press_when("menu", [&] { return menu_kind() == 0; })) << unit.out();
+  for (const auto end = std::chrono::steady_clock::now() + 60s;
+       menu_kind() <= 0 && std::chrono::steady_clock::now() < end;) {
+    serve();
+  }
+  ASSERT_GT(menu_kind(), 0) << unit.out();
+  if (menu_kind() != kMainMenu) {
+    ASSERT_TRUE(press_when("menu", [] { return true; })) << unit.out();
+  }
   test_support::DecodedPng after;
-  const auto until_second = std::chrono::steady_clock::now() + 35s;
-  bool closed = false;
+  const auto until_second = std::chrono::steady_clock::now() + 60s;
   while (std::chrono::steady_clock::now() < until_second) {
-    receiver.poll(true);
-    unit.pump(5);
+    serve();
     test_support::DecodedPng shot;
-    const bool open = menu_open(&shot);
-    closed = closed || !open;
-    if (closed && open) {
+    if (menu_kind() == kMainMenu && menu_open(&shot)) {
       after = shot;
       break;
     }
