@@ -21,6 +21,7 @@
 #include "graphics/g_color.h"
 #include "navdata/u_nav_geometry.h"
 #include "support/gpsd_oracle.h"
+#include "support/key_pad.h"
 #include "support/png_decode.h"
 #include "support/serial_peer.h"
 #include "support/temp_root.h"
@@ -70,13 +71,12 @@ TEST(GpsView, TheDiagnosticViewShowsTheSkyAndChannelTwoCarriesTheOutput) {
 
   test_support::TempRoot root{test_support::kFolderOnly};
   const std::string png = root.path() + "/screen.png";
-  std::string keys;
-  for (int t = 15000; t <= 45000; t += 6000) keys += std::to_string(t) + " view 100; ";
+  torvex_test::KeyPad pad(root.path());
+  ASSERT_TRUE(pad.ok()) << pad.error();
   TorvexProcess unit(root.path(), {"task_rem", "12"},
                      {{"TORVEX_HEADLESS", "1"},
                       {"TORVEX_SCREEN_PNG", png},
                       {"TORVEX_NVR_SET", "SVGD=1,SNOE=1"},
-                      {"TORVEX_KEYS", keys},
                       {"TORVEX_WATCH", "GPSI,CVEW"}});
   int fd = -1, out_fd = -1;
   for (int i = 0; i < 2000 && (fd < 0 || out_fd < 0); ++i) {
@@ -96,6 +96,37 @@ TEST(GpsView, TheDiagnosticViewShowsTheSkyAndChannelTwoCarriesTheOutput) {
     while ((n = read(out_fd, buf, sizeof buf)) > 0) heard.append(buf, static_cast<size_t>(n));
   };
 
+  const auto serve = [&] {
+    receiver.poll(true);
+    listen();
+    unit.pump(5);
+  };
+  // The receiver's first detection brings the diagnostic view; then VIEW,
+  // one view at a time (each press once the one before it has moved the
+  // view), until it is shown. The peer is served all along.
+  const auto until_detected = std::chrono::steady_clock::now() + 60s;
+  while (unit.out().find("watch GPSI = 2") == std::string::npos && std::chrono::steady_clock::now() < until_detected) {
+    serve();
+  }
+  ASSERT_NE(unit.out().find("watch GPSI = 2"), std::string::npos) << unit.out();
+  const auto views_seen = [&] {
+    int n = 0;
+    for (size_t at = unit.out().find("watch CVEW = "); at != std::string::npos;
+         at = unit.out().find("watch CVEW = ", at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+  for (int i = 0; i < 16 && unit.out().find("watch CVEW = 152") == std::string::npos; ++i) {
+    const int seen = views_seen();
+    const auto hold = std::chrono::milliseconds(torvex_test::KeyPad::kHoldMs);
+    ASSERT_TRUE(pad.down("view")) << pad.error();
+    for (const auto end = std::chrono::steady_clock::now() + hold; std::chrono::steady_clock::now() < end;) serve();
+    ASSERT_TRUE(pad.up("view")) << pad.error();
+    const auto until_moved = std::chrono::steady_clock::now() + 60s;
+    while (views_seen() == seen && std::chrono::steady_clock::now() < until_moved) serve();
+    ASSERT_GT(views_seen(), seen) << "VIEW moved no view\n" << unit.out();
+  }
   const std::uint32_t band = test_support::rgb565_to_rgb888(gCOLOR_pcolColorTable[237]);
   const std::uint32_t dot = test_support::rgb565_to_rgb888(gCOLOR_pcolColorTable[35]);
   test_support::DecodedPng shot;
