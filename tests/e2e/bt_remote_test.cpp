@@ -135,7 +135,9 @@ TEST(BtRemote, DongleMenusSyncDataPageAndViewStep) {
   TorvexProcess unit(root.path(), {"quit_sec", "400"},
                      {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png}, {"TORVEX_WATCH", "CMNU"}});
   torvex_test::UnitWait wait(unit, png);
-  // Each key once the unit has handled the one before it.
+  // Each key once the unit has handled the one before it; each wait allows a
+  // minute (the dialog's end was 40 s), as the unit is seconds late on a
+  // loaded machine.
   const auto taken = [&](const char* key) { return wait.press_taken(pad, key); };
   std::string peer;
   for (int i = 0; i < 400 && peer.empty(); ++i) {
