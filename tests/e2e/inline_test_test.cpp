@@ -33,6 +33,25 @@ namespace {
 const char* const kKeypadOrder[] = {"view",     "menu",    "exit", "power", "goto",  "mark", "info",
                                     "zoom_out", "zoom_in", "up",   "down",  "right", "left"};
 
+// One event of the keypad check: `key` put down (or let up), then waited for
+// until the in-line test task has handled it and the screen shows what
+// follows. The drawing of that screen sends the station its next prompt
+// ("Release INFO Key"): an event before that drawing would skip the prompt.
+bool keypad_event(TorvexProcess& unit, torvex_test::UnitWait& wait, torvex_test::KeyPad& pad, const std::string& key,
+                  bool down) {
+  if (!wait.until([](const std::string&, const test_support::DecodedPng& s) { return s.width == 800; })) return false;
+  const test_support::DecodedPng before = wait.screen();
+  const size_t from = unit.out().size();
+  // A cursor key is pressed by its direction ("left") and released as "cursor".
+  const bool cursor = key == "up" || key == "down" || key == "left" || key == "right";
+  const std::string line =
+      " M_INLINETEST: " + (down || !cursor ? key : std::string("cursor")) + (down ? " pressed" : " released") + ", handled";
+  if (!(down ? pad.down(key) : pad.up(key))) return false;
+  return wait.until([&](const std::string& out, const test_support::DecodedPng& s) {
+    return out.find(line, from) != std::string::npos && s.width == 800 && s.rgb != before.rgb;
+  });
+}
+
 // The station run with `steps` on a thread of its own, its lines collected,
 // while the test presses keys and pumps the unit's output.
 class Station {
@@ -112,7 +131,7 @@ TEST(InlineTestStation, TakesTheUnitOverAndDrivesTheTests) {
                      {{"TORVEX_HEADLESS", "1"},
                       {"TORVEX_SCREEN_PNG", png},
                       {"TORVEX_WATCH", "CCST,CVEW,STTP"}});
-  torvex_test::UnitWait wait(unit, "");
+  torvex_test::UnitWait wait(unit, png);
   ASSERT_TRUE(unit.wait_for_output("system started", 60s)) << unit.out();
   std::string peer;
   for (int i = 0; i < 200 && peer.empty(); ++i) {
@@ -129,13 +148,18 @@ TEST(InlineTestStation, TakesTheUnitOverAndDrivesTheTests) {
                         R"(All Conflicting tasks shut down\r\nUnit Ready for Test--)"),
             std::string::npos)
       << out[0];
-  // The keypad check: each key once the check has begun and the key before
-  // it was handled by the in-line test task.
+  // The keypad check: each key put down and let up once the check has begun
+  // and the event before was handled and its screen drawn.
   {
+    ASSERT_TRUE(wait.until([](const std::string&, const test_support::DecodedPng& s) { return s.width == 800; }))
+        << unit.out();
+    const test_support::DecodedPng status = wait.screen();
     Station keypad(peer, {"until:#t1,150000\\r:Pass\\r\\n:170", "frame:#dHello\\r"});
     ASSERT_TRUE(wait.output("in-line test: keypad check started", 120s)) << unit.out();
+    ASSERT_TRUE(wait.screen_changes(status)) << "the first prompt drawn\n" << unit.out();
     for (const char* key : kKeypadOrder) {
-      ASSERT_TRUE(wait.press_handled(pad, key, "M_INLINETEST")) << key << "\n" << unit.out();
+      ASSERT_TRUE(keypad_event(unit, wait, pad, key, true)) << key << "\n" << unit.out();
+      ASSERT_TRUE(keypad_event(unit, wait, pad, key, false)) << key << "\n" << unit.out();
     }
     out = keypad.finish(unit, 200s);
   }
