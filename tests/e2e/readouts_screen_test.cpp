@@ -47,6 +47,16 @@ long long readout_watched(const std::string& out, const std::string& item) {
   return at == std::string::npos ? -1 : std::atoll(out.c_str() + at + key.size());
 }
 
+// Whether a "watch ITEM = v (valid)" line has come.
+bool readout_valid(const std::string& out, const std::string& item) {
+  const std::string key = "watch " + item + " = ";
+  for (size_t at = out.find(key); at != std::string::npos; at = out.find(key, at + 1)) {
+    const size_t end = out.find('\r', at);
+    if (end != std::string::npos && out.substr(at, end - at).find(" (valid)") != std::string::npos) return true;
+  }
+  return false;
+}
+
 // Runs the unit with the settings given, opens the menu of the 2D sonar view
 // (its X-Press menu: MENU is pressed once the view is up, the sonar pings
 // and the depth readout has a value, so both runs measure the same menu)
@@ -65,7 +75,10 @@ Span menu_span(const std::string& settings, std::string* log) {
   constexpr long long kExpressMenu = 2;
   Span span;
   const bool ready = wait.output("update CVEW to 21") && wait.output("eCurrentView") &&
-                     wait.output("watch IDEP = ") && wait.press_taken(pad, "menu") &&
+                     wait.until([](const std::string& out, const test_support::DecodedPng&) {
+                       return readout_valid(out, "IDEP");
+                     }) &&
+                     wait.press_taken(pad, "menu") &&
                      wait.until([](const std::string& out, const test_support::DecodedPng&) {
                        return readout_watched(out, "CMNU") > 0;
                      });
