@@ -61,6 +61,17 @@ int bottom_position(const std::vector<std::uint32_t>& c) {
   return -1;
 }
 
+// Waits until the view-key task has restored the saved view (none saved:
+// 52, which the view task leaves at its next refresh) and `view` is current
+// after it: a VIEW before that steps on from 52.
+bool view_set_after_restore(torvex_test::UnitWait& wait, int view) {
+  const std::string shown = "update CVEW to " + std::to_string(view) + "\r";
+  return wait.until([&shown](const std::string& out, const test_support::DecodedPng&) {
+    const size_t restored = out.find("update CVEW to 52\r");
+    return restored != std::string::npos && out.find(shown, restored) != std::string::npos;
+  });
+}
+
 // The sample of a depth at the fresh-water speed of sound.
 double sample_of(double metres) {
   return static_cast<double>((static_cast<unsigned>(metres * 2000000.0 / 1463.0) + 13) / 26);
@@ -88,7 +99,7 @@ TEST(SonarFlasher, InIceModeTheRingShowsTheBottomAtItsDialPosition) {
   ASSERT_TRUE(wait.output("update CVEW to 3\r")) << unit.out();
   ASSERT_TRUE(wait.output("eCurrentView")) << unit.out();
   ASSERT_TRUE(wait.press_taken(pad, "exit")) << unit.out();
-  ASSERT_TRUE(wait.output("update CVEW to 66")) << unit.out();
+  ASSERT_TRUE(view_set_after_restore(wait, 66)) << unit.out();
   ASSERT_TRUE(wait.press_taken(pad, "view")) << unit.out();
   ASSERT_TRUE(wait.output("update CVEW to 67")) << unit.out();
   ASSERT_TRUE(wait.press_taken(pad, "view")) << unit.out();
@@ -136,7 +147,9 @@ TEST(SonarFlasher, InOpenWaterViewReachesTheDualBeamView) {
                       {"TORVEX_SIM_BOTTOM", "8.5"},
                       {"TORVEX_NVR_SET", "SVSS=1"}});
   torvex_test::UnitWait wait(unit, "");
-  for (const char* view : {"update CVEW to 21", "update CVEW to 22", "update CVEW to 32"}) {
+  ASSERT_TRUE(view_set_after_restore(wait, 21)) << unit.out();
+  ASSERT_TRUE(wait.press_taken(pad, "view")) << unit.out();
+  for (const char* view : {"update CVEW to 22", "update CVEW to 32"}) {
     ASSERT_TRUE(wait.output(view)) << unit.out();
     ASSERT_TRUE(wait.press_taken(pad, "view")) << unit.out();
   }
