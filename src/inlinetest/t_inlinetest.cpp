@@ -624,6 +624,7 @@ void T_INLINETEST_vHandleMailbox() {
         T_INLINETEST_vHandleTestKey(reinterpret_cast<const MSG_KEY_CHANGE*>(msg));
       }
       redraw();
+      U_KEYBOARD_vLogHandled(M_INLINETEST, reinterpret_cast<const MSG_KEY_CHANGE*>(msg));
     } else if (generic->Cmd == CMD_ID_RUN_SYSTEM) {
       U32 st = 0;
       if (H_DATABASE_bFetchU32(FOURCC("CCST"), &st, nullptr, nullptr) != FALSE && st == STATE_BURN_IN) {

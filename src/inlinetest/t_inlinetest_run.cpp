@@ -484,7 +484,10 @@ BOOLEAN T_INLINETEST_bRunTest(U8* pu8Buffer) {
         s.eCurrentTest = TESTING_KEYPAD;
         s.eCurrentKey = TESTING_KEY_VIEW_DOWN;
       }
-      start_timer(static_cast<U32>(p[1] > 0 ? p[1] : 2000), 0);
+      const U32 limit = static_cast<U32>(p[1] > 0 ? p[1] : 2000);
+      start_timer(limit, 0);
+      // Said in the log too: a key pressed before this line counts for nothing.
+      log_me("in-line test: keypad check started, %u ms to pass", static_cast<unsigned>(limit));
       pu8Buffer[0] = 0;
       redraw();
       break;

@@ -1,8 +1,8 @@
 // End to end: a factory test station (our python station) on the peer side
 // of channel 2 takes a running unit over with '?' and drives the in-line
 // test: the status line and the display test on the screen (PNG), the keypad
-// check by a key script, measurements, cards, the Bluetooth peer, and the
-// exit.
+// check with each key pressed once the unit has taken the one before,
+// measurements, cards, the Bluetooth peer, and the exit.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,11 +15,13 @@
 #include <thread>
 #include <vector>
 
+#include "support/key_pad.h"
 #include "support/png_decode.h"
 #include "support/serial_peer.h"
 #include "support/temp_root.h"
 #include "support/torvex_process.h"
 #include "support/test_paths.h"
+#include "support/unit_wait.h"
 
 using namespace std::chrono_literals;
 using torvex_test::TorvexProcess;
@@ -27,54 +29,79 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The keypad check's 26 steps, `times` times from `from` ms on, every `every` ms.
-std::string key_script(int from, int every, int times) {
-  const char* keys[] = {"view",     "menu",    "exit", "power", "goto",  "mark", "info",
-                        "zoom_out", "zoom_in", "up",   "down",  "right", "left"};
-  std::string s;
-  for (int t = 0; t < times; ++t) {
-    int at = from + t * every;
-    for (const char* k : keys) {
-      s += std::to_string(at) + " " + k + " 100; ";
-      at += 250;
-    }
-  }
-  return s;
+// The keypad check's keys in its order: each pressed and released.
+const char* const kKeypadOrder[] = {"view",     "menu",    "exit", "power", "goto",  "mark", "info",
+                                    "zoom_out", "zoom_in", "up",   "down",  "right", "left"};
+
+// One event of the keypad check: `key` put down (or let up), then waited for
+// until the in-line test task has handled it and the screen shows what
+// follows. The drawing of that screen sends the station its next prompt
+// ("Release INFO Key"): an event before that drawing would skip the prompt.
+bool keypad_event(TorvexProcess& unit, torvex_test::UnitWait& wait, torvex_test::KeyPad& pad, const std::string& key,
+                  bool down) {
+  if (!wait.until([](const std::string&, const test_support::DecodedPng& s) { return s.width == 800; })) return false;
+  const test_support::DecodedPng before = wait.screen();
+  const size_t from = unit.out().size();
+  // A cursor key is pressed by its direction ("left") and released as "cursor".
+  const bool cursor = key == "up" || key == "down" || key == "left" || key == "right";
+  const std::string line =
+      " M_INLINETEST: " + (down || !cursor ? key : std::string("cursor")) + (down ? " pressed" : " released") + ", handled";
+  if (!(down ? pad.down(key) : pad.up(key))) return false;
+  return wait.until([&](const std::string& out, const test_support::DecodedPng& s) {
+    return out.find(line, from) != std::string::npos && s.width == 800 && s.rgb != before.rgb;
+  });
 }
 
-// The NMEA task gives channel 2 back only after 20 s without NMEA input, so
-// the take-over is done some 25 s after the start; the key script begins
-// well after that and repeats, so that a full walk-through follows the start
-// of the keypad check on a slow machine too.
+// The station run with `steps` on a thread of its own, its lines collected,
+// while the test presses keys and pumps the unit's output.
+class Station {
+ public:
+  Station(const std::string& peer, const std::vector<std::string>& steps) {
+    std::string cmd = "/usr/bin/python3 " + std::string(TORVEX_SOURCE_DIR) + "/tools/inlinetest/station.py " + peer;
+    for (const std::string& s : steps) cmd += " '" + s + "'";
+    thread_ = std::thread([this, cmd] {
+      FILE* p = ::popen(cmd.c_str(), "r");
+      if (p != nullptr) {
+        std::string cur;
+        int c;
+        while ((c = std::fgetc(p)) != EOF) {
+          if (c == '\n') {
+            lines_.push_back(cur);
+            cur.clear();
+          } else {
+            cur.push_back(static_cast<char>(c));
+          }
+        }
+        ::pclose(p);
+      }
+      done_ = true;
+    });
+  }
+  // The station ends by its own limits; a test that stopped early waits for it.
+  ~Station() {
+    if (thread_.joinable()) thread_.join();
+  }
+  Station(const Station&) = delete;
+  Station& operator=(const Station&) = delete;
+
+  // Pumps the unit until the station has ended (at most `limit`); its lines.
+  std::vector<std::string> finish(TorvexProcess& unit, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done_.load() && std::chrono::steady_clock::now() < end) unit.pump(20);
+    thread_.join();
+    return lines_;
+  }
+
+ private:
+  std::vector<std::string> lines_;  // written by the thread until done_
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
 
 // Runs the station with `steps` while the unit's output is pumped; its lines.
 std::vector<std::string> station(TorvexProcess& unit, const std::string& peer, const std::vector<std::string>& steps,
                                  std::chrono::seconds limit) {
-  std::string cmd = "/usr/bin/python3 " + std::string(TORVEX_SOURCE_DIR) + "/tools/inlinetest/station.py " + peer;
-  for (const std::string& s : steps) cmd += " '" + s + "'";
-  std::vector<std::string> lines;
-  std::atomic<bool> done{false};
-  std::thread t([&] {
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (p != nullptr) {
-      std::string cur;
-      int c;
-      while ((c = std::fgetc(p)) != EOF) {
-        if (c == '\n') {
-          lines.push_back(cur);
-          cur.clear();
-        } else {
-          cur.push_back(static_cast<char>(c));
-        }
-      }
-      ::pclose(p);
-    }
-    done = true;
-  });
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done.load() && std::chrono::steady_clock::now() < end) unit.pump(20);
-  t.join();
-  return lines;
+  return Station(peer, steps).finish(unit, limit);
 }
 
 // Waits until the screen PNG satisfies `ok`.
@@ -98,11 +125,13 @@ TEST(InlineTestStation, TakesTheUnitOverAndDrivesTheTests) {
   std::ofstream(root.path() + "/cards/sd1.readonly") << "\n";
   fs::create_directories(root.path() + "/sys/class/bluetooth/peers");
   std::ofstream(root.path() + "/sys/class/bluetooth/peers/00:11:22:33:44:55") << "-48 echo\n";
+  torvex_test::KeyPad pad(root.path());
+  ASSERT_TRUE(pad.ok()) << pad.error();
   TorvexProcess unit(root.path(), {"quit_sec", "600"},
                      {{"TORVEX_HEADLESS", "1"},
                       {"TORVEX_SCREEN_PNG", png},
-                      {"TORVEX_WATCH", "CCST,CVEW,STTP"},
-                      {"TORVEX_KEYS", key_script(45000, 4500, 8)}});
+                      {"TORVEX_WATCH", "CCST,CVEW,STTP"}});
+  torvex_test::UnitWait wait(unit, png);
   ASSERT_TRUE(unit.wait_for_output("system started", 60s)) << unit.out();
   std::string peer;
   for (int i = 0; i < 200 && peer.empty(); ++i) {
@@ -111,18 +140,34 @@ TEST(InlineTestStation, TakesTheUnitOverAndDrivesTheTests) {
   }
   ASSERT_FALSE(peer.empty());
 
-  // Take-over, then the keypad check by the key script.
-  std::vector<std::string> out =
-      station(unit, peer, {"take-over", "until:#t1,150000\\r:Pass\\r\\n:170", "frame:#dHello\\r"}, 320s);
-  ASSERT_EQ(out.size(), 3u) << unit.out();
+  // Take-over (the NMEA task gives channel 2 back only after 20 s without
+  // NMEA input).
+  std::vector<std::string> out = station(unit, peer, {"take-over"}, 200s);
+  ASSERT_EQ(out.size(), 1u) << unit.out();
   EXPECT_NE(out[0].find(R"(#ACK\r\nWaiting for Coprocessor\r\nCoprocessor Ready\r\nShutting down Tasks\r\n)"
                         R"(All Conflicting tasks shut down\r\nUnit Ready for Test--)"),
             std::string::npos)
       << out[0];
-  EXPECT_NE(out[1].find(R"(Press VIEW Key\r\n)"), std::string::npos) << out[1];
-  EXPECT_NE(out[1].find(R"(Release INFO Key\r\n)"), std::string::npos) << out[1];
-  EXPECT_NE(out[1].find(R"(Cursor Key--Released\r\nPass\r\n)"), std::string::npos) << out[1];
-  EXPECT_EQ(out[2], R"(["frame:#dHello\\r", "Command received--processing\r\nHello\r\n"])");
+  // The keypad check: each key put down and let up once the check has begun
+  // and the event before was handled and its screen drawn.
+  {
+    ASSERT_TRUE(wait.until([](const std::string&, const test_support::DecodedPng& s) { return s.width == 800; }))
+        << unit.out();
+    const test_support::DecodedPng status = wait.screen();
+    Station keypad(peer, {"until:#t1,150000\\r:Pass\\r\\n:170", "frame:#dHello\\r"});
+    ASSERT_TRUE(wait.output("in-line test: keypad check started", 120s)) << unit.out();
+    ASSERT_TRUE(wait.screen_changes(status)) << "the first prompt drawn\n" << unit.out();
+    for (const char* key : kKeypadOrder) {
+      ASSERT_TRUE(keypad_event(unit, wait, pad, key, true)) << key << "\n" << unit.out();
+      ASSERT_TRUE(keypad_event(unit, wait, pad, key, false)) << key << "\n" << unit.out();
+    }
+    out = keypad.finish(unit, 200s);
+  }
+  ASSERT_EQ(out.size(), 2u) << unit.out();
+  EXPECT_NE(out[0].find(R"(Press VIEW Key\r\n)"), std::string::npos) << out[0];
+  EXPECT_NE(out[0].find(R"(Release INFO Key\r\n)"), std::string::npos) << out[0];
+  EXPECT_NE(out[0].find(R"(Cursor Key--Released\r\nPass\r\n)"), std::string::npos) << out[0];
+  EXPECT_EQ(out[1], R"(["frame:#dHello\\r", "Command received--processing\r\nHello\r\n"])");
   EXPECT_NE(unit.out().find("watch CCST = 9"), std::string::npos);
   EXPECT_NE(unit.out().find("watch CVEW = 349"), std::string::npos);
   // The status line as a dialog in the middle of the screen.

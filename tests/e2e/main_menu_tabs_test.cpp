@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,11 +20,13 @@
 #include "graphics/g_icon.h"
 #include "graphics/g_truetype.h"
 #include "runtime/h_database.h"
+#include "support/key_pad.h"
 #include "support/png_decode.h"
 #include "support/solid_pixels.h"
 #include "support/svc_fixture.h"
 #include "support/temp_root.h"
 #include "support/torvex_process.h"
+#include "support/unit_wait.h"
 
 using namespace std::chrono_literals;
 using torvex_test::TorvexProcess;
@@ -88,10 +92,59 @@ bool has(const std::vector<std::string>& lines, const std::string& line) {
   return false;
 }
 
-// The unit in advanced user mode, MENU twice (the 2D view's X-Press menu,
-// then the main menu on its "Setup" tab) once the sonar has registered.
-std::vector<TorvexProcess::EnvChange> env(const std::string& png, const std::string& keys) {
-  return {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png}, {"TORVEX_KEYS", keys}, {"TORVEX_NVR_SET", "SUSR=2"}};
+// How often `text` stands in `out`.
+int tab_lines_seen(const std::string& out, const std::string& text) {
+  int n = 0;
+  for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++n;
+  return n;
+}
+
+// The value of the last "watch ITEM = v" line, or -1.
+long long menu_watched(const std::string& out, const std::string& item) {
+  const std::string key = "watch " + item + " = ";
+  const size_t at = out.rfind(key);
+  return at == std::string::npos ? -1 : std::atoll(out.c_str() + at + key.size());
+}
+
+// The tab the main menu showed last, from its log; empty before any.
+std::string shown_tab(const std::string& out) {
+  const std::string head = "main menu: tab \"";
+  const size_t at = out.rfind(head);
+  if (at == std::string::npos) return {};
+  const size_t b = at + head.size();
+  return out.substr(b, out.find('"', b) - b);
+}
+
+// The unit in advanced user mode; "CMNU" says which menu is open.
+std::vector<TorvexProcess::EnvChange> env(const std::string& png) {
+  return {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png}, {"TORVEX_NVR_SET", "SUSR=2"}, {"TORVEX_WATCH", "CMNU"}};
+}
+
+// Once the sonar pings (its menu lines are registered), MENU opens the 2D
+// view's X-Press menu and MENU again the main menu; a view whose X-Press
+// menu has no lines yet opens the main menu at once. Each key once the one
+// before it was handled.
+void open_main_menu(TorvexProcess& unit, torvex_test::UnitWait& wait, torvex_test::KeyPad& pad) {
+  constexpr long long kMainMenu = 3;
+  ASSERT_TRUE(wait.output("eCurrentView")) << unit.out();
+  ASSERT_TRUE(wait.press_taken(pad, "menu")) << unit.out();
+  ASSERT_TRUE(wait.until([](const std::string& out, const test_support::DecodedPng&) { return menu_watched(out, "CMNU") > 0; }))
+      << unit.out();
+  if (menu_watched(unit.out(), "CMNU") != kMainMenu) {
+    ASSERT_TRUE(wait.press_taken(pad, "menu")) << unit.out();
+  }
+  ASSERT_TRUE(wait.until([](const std::string& out, const test_support::DecodedPng&) {
+    return menu_watched(out, "CMNU") == kMainMenu && !shown_tab(out).empty();
+  })) << unit.out();
+}
+
+// RIGHT on the tab row, once handled and the next tab listed.
+void next_tab(TorvexProcess& unit, torvex_test::UnitWait& wait, torvex_test::KeyPad& pad) {
+  const int tabs = tab_lines_seen(unit.out(), "main menu: tab \"");
+  ASSERT_TRUE(wait.press_taken(pad, "right")) << unit.out();
+  ASSERT_TRUE(wait.until([tabs](const std::string& out, const test_support::DecodedPng&) {
+    return tab_lines_seen(out, "main menu: tab \"") > tabs;
+  })) << unit.out();
 }
 
 TEST_F(MainMenuTabs, EveryTabListsItsLinesAndShowsItsIconAndSetupShowsDepthOffset) {
@@ -109,11 +162,12 @@ TEST_F(MainMenuTabs, EveryTabListsItsLinesAndShowsItsIconAndSetupShowsDepthOffse
 
   test_support::TempRoot root{test_support::kFolderOnly};
   const std::string png = root.path() + "/screen.png";
-  // The main menu opens on its first tab, "Alarms"; RIGHT on the tab row
-  // steps through all five tabs and on to "Setup" again.
-  std::string keys = "6000 menu 100; 6600 menu 100";
-  for (int i = 0; i < 7; ++i) keys += "; " + std::to_string(7500 + 800 * i) + " right 100";
-  TorvexProcess unit(root.path(), {}, env(png, keys));
+  torvex_test::KeyPad pad(root.path());
+  ASSERT_TRUE(pad.ok()) << pad.error();
+  TorvexProcess unit(root.path(), {}, env(png));
+  torvex_test::UnitWait wait(unit, png);
+  open_main_menu(unit, wait, pad);
+  if (HasFatalFailure()) return;
 
   const char* const kTabs[] = {"Alarms", "Sonar", "Setup", "Views", "Accessories"};
   const auto all_listed = [&] {
@@ -122,6 +176,12 @@ TEST_F(MainMenuTabs, EveryTabListsItsLinesAndShowsItsIconAndSetupShowsDepthOffse
     }
     return true;
   };
+  // RIGHT on the tab row steps through all five tabs and on to "Setup"
+  // again (the main menu opens on its first tab, "Alarms").
+  for (int i = 0; i < 12 && !(all_listed() && shown_tab(unit.out()) == "Setup"); ++i) {
+    next_tab(unit, wait, pad);
+    if (HasFatalFailure()) return;
+  }
   const auto shows_everything = [&](const test_support::DecodedPng& img) {
     if (!depth_offset.found_in(img, 150, 650, 130, 420)) return false;
     for (const TabIcon& t : icons) {
@@ -129,19 +189,11 @@ TEST_F(MainMenuTabs, EveryTabListsItsLinesAndShowsItsIconAndSetupShowsDepthOffse
     }
     return true;
   };
-  bool shown = false;
-  test_support::DecodedPng last;
-  const auto until = std::chrono::steady_clock::now() + 60s;
-  while (!shown && std::chrono::steady_clock::now() < until) {
-    test_support::DecodedPng img;
-    std::string error;
-    // The last "Setup" shown: after every tab was.
-    if (all_listed() && test_support::decode_png(png, &img, &error) && img.width == 800) {
-      last = img;
-      shown = shows_everything(img);
-    }
-    if (!shown) unit.pump(50);
-  }
+  // The last "Setup" shown: after every tab was.
+  const bool shown = all_listed() && wait.until([&](const std::string&, const test_support::DecodedPng& s) {
+    return s.width == 800 && shows_everything(s);
+  });
+  const test_support::DecodedPng last = wait.screen();
   unit.send_signal(SIGTERM);
   EXPECT_EQ(2, unit.wait_exit(30s)) << unit.out() << unit.err();
   const std::string& out = unit.out();
@@ -173,15 +225,29 @@ TEST_F(MainMenuTabs, EveryTabListsItsLinesAndShowsItsIconAndSetupShowsDepthOffse
 TEST_F(MainMenuTabs, ChirpConfigurationOpensTheSonarsLines) {
   test_support::TempRoot root{test_support::kFolderOnly};
   const std::string png = root.path() + "/screen.png";
-  // Two RIGHTs from "Alarms" reach "Setup"; UP on the tab row highlights
-  // its last line ("Sound Control"), two more reach "CHIRP Configuration";
-  // RIGHT opens it.
-  TorvexProcess unit(root.path(), {},
-                     env(png,
-                         "6000 menu 100; 6600 menu 100; 7500 right 100; 8300 right 100; 9200 up 100; 9600 up 100; "
-                         "10000 up 100; 10900 right 100"));
-  const bool opened = unit.wait_for_output("main menu: sub-menu \"CHIRP Configuration\" lists", 60s);
-  unit.pump(300);
+  torvex_test::KeyPad pad(root.path());
+  ASSERT_TRUE(pad.ok()) << pad.error();
+  TorvexProcess unit(root.path(), {}, env(png));
+  torvex_test::UnitWait wait(unit, png);
+  open_main_menu(unit, wait, pad);
+  if (HasFatalFailure()) return;
+  // RIGHT from "Alarms" to "Setup"; UP on the tab row highlights its last
+  // line ("Sound Control"), each UP more the line above, up to "CHIRP
+  // Configuration"; RIGHT opens it.
+  for (int i = 0; i < 6 && shown_tab(unit.out()) != "Setup"; ++i) {
+    next_tab(unit, wait, pad);
+    if (HasFatalFailure()) return;
+  }
+  ASSERT_EQ(shown_tab(unit.out()), "Setup") << unit.out();
+  const std::vector<std::string> setup = listed(unit.out(), "tab", "Setup");
+  const auto chirp = std::find(setup.begin(), setup.end(), "CHIRP Configuration");
+  ASSERT_NE(chirp, setup.end()) << unit.out();
+  ASSERT_EQ(setup.back(), "Sound Control") << unit.out();
+  for (auto line = setup.end(); line != chirp; --line) {
+    ASSERT_TRUE(wait.press_handled(pad, "up", "M_MENU")) << unit.out();
+  }
+  ASSERT_TRUE(wait.press_taken(pad, "right")) << unit.out();
+  const bool opened = wait.output("main menu: sub-menu \"CHIRP Configuration\" lists");
   unit.send_signal(SIGTERM);
   EXPECT_EQ(2, unit.wait_exit(30s)) << unit.out() << unit.err();
   ASSERT_TRUE(opened) << unit.out();

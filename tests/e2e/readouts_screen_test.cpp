@@ -10,9 +10,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/key_pad.h"
 #include "support/png_decode.h"
 #include "support/temp_root.h"
 #include "support/torvex_process.h"
+#include "support/unit_wait.h"
 
 using namespace std::chrono_literals;
 using torvex_test::TorvexProcess;
@@ -38,33 +40,55 @@ Span grey_span(const test_support::DecodedPng& img, int row) {
   return s;
 }
 
+// The value of the last "watch ITEM = v" line, or -1.
+long long readout_watched(const std::string& out, const std::string& item) {
+  const std::string key = "watch " + item + " = ";
+  const size_t at = out.rfind(key);
+  return at == std::string::npos ? -1 : std::atoll(out.c_str() + at + key.size());
+}
+
+// Whether a "watch ITEM = v (valid)" line has come.
+bool readout_valid(const std::string& out, const std::string& item) {
+  const std::string key = "watch " + item + " = ";
+  for (size_t at = out.find(key); at != std::string::npos; at = out.find(key, at + 1)) {
+    const size_t end = out.find('\r', at);
+    if (end != std::string::npos && out.substr(at, end - at).find(" (valid)") != std::string::npos) return true;
+  }
+  return false;
+}
+
 // Runs the unit with the settings given, opens the menu of the 2D sonar view
-// (its X-Press menu: MENU is pressed long after the view is up, so both runs
-// measure the same menu even on a loaded machine) and returns the grey span
-// of a row inside the menu once it shows (at most 60 s). A second MENU later
-// opens a menu should a loaded machine have lost the first (the span is taken
-// at the first sight of a menu, before that press).
+// (its X-Press menu: MENU is pressed once the view is up, the sonar pings
+// and the depth readout has a value, so both runs measure the same menu)
+// and returns the grey span of a row inside the menu once it shows.
 Span menu_span(const std::string& settings, std::string* log) {
   test_support::TempRoot root{test_support::kFolderOnly};
   const std::string png = root.path() + "/screen.png";
+  torvex_test::KeyPad pad(root.path());
+  EXPECT_TRUE(pad.ok()) << pad.error();
   TorvexProcess unit(root.path(), {},
                      {{"TORVEX_HEADLESS", "1"},
                       {"TORVEX_SCREEN_PNG", png},
-                      {"TORVEX_KEYS", "10000 menu 100; 30000 menu 100"},
+                      {"TORVEX_WATCH", "CMNU,IDEP"},
                       {"TORVEX_NVR_SET", settings, settings.empty()}});
+  torvex_test::UnitWait wait(unit, png);
+  constexpr long long kExpressMenu = 2;
   Span span;
-  const auto until = std::chrono::steady_clock::now() + 60s;
-  while (std::chrono::steady_clock::now() < until) {
-    test_support::DecodedPng img;
-    std::string error;
-    if (test_support::decode_png(png, &img, &error) && img.width == 800) {
-      const Span s = grey_span(img, 60);
-      if (s.left >= 0 && s.right - s.left > 100) {
-        span = s;
-        break;
-      }
-    }
-    unit.pump(20);
+  const bool ready = wait.output("update CVEW to 21") && wait.output("eCurrentView") &&
+                     wait.until([](const std::string& out, const test_support::DecodedPng&) {
+                       return readout_valid(out, "IDEP");
+                     }) &&
+                     wait.press_taken(pad, "menu") &&
+                     wait.until([](const std::string& out, const test_support::DecodedPng&) {
+                       return readout_watched(out, "CMNU") > 0;
+                     });
+  EXPECT_TRUE(ready) << unit.out();
+  EXPECT_EQ(readout_watched(unit.out(), "CMNU"), kExpressMenu) << unit.out();
+  if (ready && wait.until([](const std::string&, const test_support::DecodedPng& s) {
+        const Span g = grey_span(s, 60);
+        return s.width == 800 && g.left >= 0 && g.right - g.left > 100;
+      })) {
+    span = grey_span(wait.screen(), 60);
   }
   unit.send_signal(SIGTERM);
   EXPECT_EQ(2, unit.wait_exit(30s)) << unit.out() << unit.err();

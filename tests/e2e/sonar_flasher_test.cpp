@@ -8,6 +8,7 @@
 //    setting, VIEW reaches the dual-beam view, whose divider stands at x
 //    398..400.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <cmath>
@@ -20,6 +21,7 @@
 #include "support/png_decode.h"
 #include "support/temp_root.h"
 #include "support/torvex_process.h"
+#include "support/unit_wait.h"
 
 using namespace std::chrono_literals;
 using torvex_test::TorvexProcess;
@@ -59,6 +61,17 @@ int bottom_position(const std::vector<std::uint32_t>& c) {
   return -1;
 }
 
+// Waits until the view-key task has restored the saved view (none saved:
+// 52, which the view task leaves at its next refresh) and `view` is current
+// after it: a VIEW before that steps on from 52.
+bool view_set_after_restore(torvex_test::UnitWait& wait, int view) {
+  const std::string shown = "update CVEW to " + std::to_string(view) + "\r";
+  return wait.until([&shown](const std::string& out, const test_support::DecodedPng&) {
+    const size_t restored = out.find("update CVEW to 52\r");
+    return restored != std::string::npos && out.find(shown, restored) != std::string::npos;
+  });
+}
+
 // The sample of a depth at the fresh-water speed of sound.
 double sample_of(double metres) {
   return static_cast<double>((static_cast<unsigned>(metres * 2000000.0 / 1463.0) + 13) / 26);
@@ -67,19 +80,30 @@ double sample_of(double metres) {
 TEST(SonarFlasher, InIceModeTheRingShowsTheBottomAtItsDialPosition) {
   test_support::TempRoot root{test_support::kFolderOnly};
   const std::string png = root.path() + "/screen.png";
-  // EXIT puts away the note that the unit is in ice mode (or, pressed
-  // before the note, starts the unit at once). The ice views start with the
-  // 2D-plus-flasher split (66); VIEW steps to the zoom split (67) and to the
-  // full flasher (68), well after the split is on the screen.
-  TorvexProcess unit(root.path(), {"quit_sec", "60"},
+  // EXIT puts away the note that the unit is in ice mode (view 3) and
+  // starts it: pressed once the note is up and the sonar has set up its
+  // transducer's views (the history task names the view then); a start
+  // before that takes another ice view, the first to register (69 or 74),
+  // for its first view. The ice views start with the 2D-plus-flasher split
+  // (66); VIEW steps to the zoom split (67) and to the full flasher (68),
+  // each once the view before it is set. quit_sec only ends a unit the test
+  // lost.
+  torvex_test::KeyPad pad(root.path());
+  ASSERT_TRUE(pad.ok()) << pad.error();
+  TorvexProcess unit(root.path(), {"quit_sec", "400"},
                      {{"TORVEX_HEADLESS", "1"},
                       {"TORVEX_SCREEN_PNG", png},
                       {"TORVEX_SIM_BOTTOM", "6"},
-                      {"TORVEX_NVR_SET", "SICE=1,SUDP=11"},
-                      {"TORVEX_KEYS", "8000 exit 100; 20000 view 100; 22000 view 100"}});
-  ASSERT_TRUE(unit.wait_for_output("update CVEW to 66", 45s)) << unit.out();
-  ASSERT_TRUE(unit.wait_for_output("update CVEW to 67", 45s)) << unit.out();
-  ASSERT_TRUE(unit.wait_for_output("update CVEW to 68", 45s)) << unit.out();
+                      {"TORVEX_NVR_SET", "SICE=1,SUDP=11"}});
+  torvex_test::UnitWait wait(unit, "");
+  ASSERT_TRUE(wait.output("update CVEW to 3\r")) << unit.out();
+  ASSERT_TRUE(wait.output("eCurrentView")) << unit.out();
+  ASSERT_TRUE(wait.press_taken(pad, "exit")) << unit.out();
+  ASSERT_TRUE(view_set_after_restore(wait, 66)) << unit.out();
+  ASSERT_TRUE(wait.press_taken(pad, "view")) << unit.out();
+  ASSERT_TRUE(wait.output("update CVEW to 67")) << unit.out();
+  ASSERT_TRUE(wait.press_taken(pad, "view")) << unit.out();
+  ASSERT_TRUE(wait.output("update CVEW to 68")) << unit.out();
   // 6 m of 0..23 ft on the dial: the bottom's first sample.
   const double expected = 1024.0 * sample_of(6.0) / sample_of(23.0 * 0.3048);
   test_support::DecodedPng img;
@@ -106,6 +130,8 @@ TEST(SonarFlasher, InIceModeTheRingShowsTheBottomAtItsDialPosition) {
   // The flasher stayed the view throughout.
   const std::string out = unit.out();
   EXPECT_EQ(out.find("update CVEW to", out.find("update CVEW to 68") + 1), std::string::npos) << out;
+  unit.send_signal(SIGTERM);
+  EXPECT_EQ(2, unit.wait_exit(30s)) << unit.out() << unit.err();
 }
 
 TEST(SonarFlasher, InOpenWaterViewReachesTheDualBeamView) {
@@ -115,16 +141,19 @@ TEST(SonarFlasher, InOpenWaterViewReachesTheDualBeamView) {
   // and the dual-beam view (33), each once the view before it is set.
   torvex_test::KeyPad pad(root.path());
   ASSERT_TRUE(pad.ok()) << pad.error();
-  TorvexProcess unit(root.path(), {"quit_sec", "50"},
+  TorvexProcess unit(root.path(), {"quit_sec", "400"},
                      {{"TORVEX_HEADLESS", "1"},
                       {"TORVEX_SCREEN_PNG", png},
                       {"TORVEX_SIM_BOTTOM", "8.5"},
                       {"TORVEX_NVR_SET", "SVSS=1"}});
-  for (const char* view : {"update CVEW to 21", "update CVEW to 22", "update CVEW to 32"}) {
-    ASSERT_TRUE(unit.wait_for_output(view, 45s)) << unit.out();
-    ASSERT_TRUE(pad.press("view")) << pad.error();
+  torvex_test::UnitWait wait(unit, "");
+  ASSERT_TRUE(view_set_after_restore(wait, 21)) << unit.out();
+  ASSERT_TRUE(wait.press_taken(pad, "view")) << unit.out();
+  for (const char* view : {"update CVEW to 22", "update CVEW to 32"}) {
+    ASSERT_TRUE(wait.output(view)) << unit.out();
+    ASSERT_TRUE(wait.press_taken(pad, "view")) << unit.out();
   }
-  ASSERT_TRUE(unit.wait_for_output("update CVEW to 33", 45s)) << unit.out();
+  ASSERT_TRUE(wait.output("update CVEW to 33")) << unit.out();
   test_support::DecodedPng img;
   int dividerRows = 0;
   // 30 s at most: each look used to take a second of decoding as well.
@@ -143,6 +172,8 @@ TEST(SonarFlasher, InOpenWaterViewReachesTheDualBeamView) {
   }
   EXPECT_GE(dividerRows, 380) << unit.out();
   EXPECT_EQ(unit.out().find("update CVEW to 72"), std::string::npos);
+  unit.send_signal(SIGTERM);
+  EXPECT_EQ(2, unit.wait_exit(30s)) << unit.out() << unit.err();
 }
 
 }  // namespace

@@ -19,6 +19,11 @@ namespace {
 
 using Env = std::vector<TorvexProcess::EnvChange>;
 
+// How long the unit may take to start and say its first lines: a loaded
+// machine starts the sanitizer build's many tasks slowly (20 s did not always
+// hold beside a parallel test run).
+constexpr auto kStart = 60s;
+
 int count_of(const std::string& text, const std::string& needle) {
   int n = 0;
   for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
@@ -28,7 +33,7 @@ int count_of(const std::string& text, const std::string& needle) {
 TEST(StartChecks, HelpPrintsTheCommandLineWords) {
   TempDir root{test_support::kFolderOnly};
   TorvexProcess unit(root.path(), {"quit_sec", "3", "--help"});
-  EXPECT_EQ(0, unit.wait_exit(20s));
+  EXPECT_EQ(0, unit.wait_exit(kStart));
   EXPECT_EQ(0u, unit.out().find("usage: torvex [word [value]] ...\n")) << unit.out();
   EXPECT_NE(std::string::npos, unit.out().find("  fake_key N            press contact N (0 to 12)")) << unit.out();
   EXPECT_EQ(std::string::npos, unit.out().find("MAINTHREAD")) << "no log line: nothing started";
@@ -47,7 +52,7 @@ TEST(StartChecks, UnusableRootIsNamedBeforeAnythingElseFails) {
   };
   for (const Case& c : cases) {
     TorvexProcess unit(c.root, {}, {{"TORVEX_HEADLESS", "1"}}, dir.path());
-    EXPECT_EQ(1, unit.wait_exit(20s)) << unit.out();
+    EXPECT_EQ(1, unit.wait_exit(kStart)) << unit.out();
     EXPECT_EQ(1, count_of(unit.out(), c.line)) << unit.out();
     // The second line, right after the model's start line: nothing failed before.
     const size_t first_end = unit.out().find("\r\n");
@@ -65,25 +70,28 @@ TEST(StartChecks, InvalidValuesFromOutsideAreReportedOneLineEach) {
                       {"TORVEX_UART0", root.path() + "/no-such-device"},
                       {"TORVEX_NVR_SET", "SUDS=,SCFO=7,SUDS=12x"},
                       {"TORVEX_KEYS", "100 vi\x1b[2Jew 50;200 view 50"}});
-  ASSERT_TRUE(unit.wait_for_output("system started", 20s)) << unit.out() << unit.err();
-  ASSERT_TRUE(unit.wait_for_output("NVRAM test: SCFO set to 7", 20s)) << unit.out();
+  // Each line the unit is to log once, from whichever task logs it: the
+  // unit is stopped when the last has come, not at a moment fixed before.
+  const std::string once[] = {
+      "start: data folder " + root.path() + "/data, root " + root.path() + "\r\n",
+      "display: TORVEX_FB \"simulated\" is neither sim nor dev: the device at /dev/fb0 decides",
+      "uart 0: TORVEX_UART0 \"" + root.path() + "/no-such-device\" names nothing that exists: the simulated line is used",
+      "NVRAM test: TORVEX_NVR_SET item \"SUDS=\" refused: the value is missing",
+      "NVRAM test: TORVEX_NVR_SET item \"SUDS=12x\" refused: the value is not a decimal number",
+      // The escape byte of the refused entry is shown, not sent to the terminal.
+      "key script: entry 1 refused: \"100 vi\\x1B[2Jew 50\"",
+      // The script is read by the keyboard task.
+      "KBDTASK key script: 2 contact changes",
+  };
+  ASSERT_TRUE(unit.wait_for_output("system started", kStart)) << unit.out() << unit.err();
+  ASSERT_TRUE(unit.wait_for_output("NVRAM test: SCFO set to 7", kStart)) << unit.out();
+  for (const std::string& line : once) EXPECT_TRUE(unit.wait_for_output(line, kStart)) << line << "\n" << unit.out();
   unit.send_signal(SIGTERM);
   EXPECT_EQ(2, unit.wait_exit(30s));
   const std::string& out = unit.out();
-  EXPECT_EQ(1, count_of(out, "start: data folder " + root.path() + "/data, root " + root.path() + "\r\n")) << out;
-  EXPECT_EQ(1, count_of(out, "display: TORVEX_FB \"simulated\" is neither sim nor dev: the device at /dev/fb0 decides"))
-      << out;
-  EXPECT_EQ(1, count_of(out, "uart 0: TORVEX_UART0 \"" + root.path() +
-                              "/no-such-device\" names nothing that exists: the simulated line is used"))
-      << out;
-  EXPECT_EQ(1, count_of(out, "NVRAM test: TORVEX_NVR_SET item \"SUDS=\" refused: the value is missing")) << out;
-  EXPECT_EQ(1, count_of(out, "NVRAM test: TORVEX_NVR_SET item \"SUDS=12x\" refused: the value is not a decimal number"))
-      << out;
+  for (const std::string& line : once) EXPECT_EQ(1, count_of(out, line)) << line << "\n" << out;
   EXPECT_EQ(0, count_of(out, "SUDS set to")) << out;
-  // The escape byte of the refused entry is shown, not sent to the terminal.
-  EXPECT_EQ(1, count_of(out, "key script: entry 1 refused: \"100 vi\\x1B[2Jew 50\"")) << out;
   EXPECT_EQ(0, count_of(out, "\x1b")) << out;
-  EXPECT_EQ(1, count_of(out, "key script: 2 contact changes")) << out;
   // Nothing was mounted: no unmount is reported.
   EXPECT_EQ(0, count_of(out, "klv Unmounting")) << out;
 }
@@ -91,8 +99,8 @@ TEST(StartChecks, InvalidValuesFromOutsideAreReportedOneLineEach) {
 TEST(StartChecks, EndlessKeyScriptFileIsReadUpToItsBound) {
   TempDir root{test_support::kFolderOnly};
   TorvexProcess unit(root.path(), {}, {{"TORVEX_HEADLESS", "1"}, {"TORVEX_KEYS_FILE", "/dev/zero"}});
-  ASSERT_TRUE(unit.wait_for_output("system started", 20s)) << unit.out() << unit.err();
-  ASSERT_TRUE(unit.wait_for_output("key script: /dev/zero is longer than 65536 bytes: the rest is ignored", 20s))
+  ASSERT_TRUE(unit.wait_for_output("system started", kStart)) << unit.out() << unit.err();
+  ASSERT_TRUE(unit.wait_for_output("key script: /dev/zero is longer than 65536 bytes: the rest is ignored", kStart))
       << unit.out();
   unit.send_signal(SIGTERM);
   EXPECT_EQ(2, unit.wait_exit(30s));

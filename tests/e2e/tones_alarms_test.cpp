@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "support/key_pad.h"
 #include "support/png_decode.h"
 #include "support/temp_root.h"
 #include "support/torvex_process.h"
+#include "support/unit_wait.h"
 
 using namespace std::chrono_literals;
 using torvex_test::TorvexProcess;
@@ -42,6 +44,19 @@ int tones_count(const test_support::DecodedPng& img, int x0, int y0, int x1, int
     for (int x = x0; x <= x1; ++x) n += img.at(x, y) == rgb ? 1 : 0;
   }
   return n;
+}
+
+// How often `text` stands in `out`.
+int alarm_lines(const std::string& out, const std::string& text) {
+  int n = 0;
+  for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++n;
+  return n;
+}
+
+// The unit's log times are seconds of the monotonic clock, which the test
+// reads as well.
+double alarm_clock_now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 const auto kGold = test_support::rgb565_to_rgb888(0xFDC4);  // the alarm banner's fill (entry 241)
@@ -77,32 +92,44 @@ TEST(TonesAndAlarms, NotoneKeepsTheBuzzerSilent) {
 TEST(TonesAndAlarms, DepthAlarmShowsItsBannerAndSoundsUntilExit) {
   test_support::TempRoot root{test_support::kFolderOnly};
   const std::string png = root.path() + "/screen.png";
+  torvex_test::KeyPad pad(root.path());
+  ASSERT_TRUE(pad.ok()) << pad.error();
   // "SSDA" 20.0 m (its float's bits): deeper than the simulated bottom.
-  TorvexProcess unit(root.path(), {"quit_sec", "30"},
+  // quit_sec only ends a unit the test lost.
+  TorvexProcess unit(root.path(), {"quit_sec", "400"},
                      {{"TORVEX_HEADLESS", "1"},
                       {"TORVEX_SCREEN_PNG", png},
-                      {"TORVEX_NVR_SET", "SSDA=1101004800"},
-                      {"TORVEX_KEYS", "20000 exit 100"}});
-  ASSERT_TRUE(unit.wait_for_output("buzzer 2500 Hz", 19s)) << unit.out();
+                      {"TORVEX_NVR_SET", "SSDA=1101004800"}});
+  torvex_test::UnitWait wait(unit, png);
+  ASSERT_TRUE(wait.output("buzzer 2500 Hz")) << unit.out();
   // The banner across the top of the screen (PNG rows run down), with its
   // text in black on the gold: drawn at the next refresh, which a busy
-  // machine delays; looked for until the EXIT at 20 s.
-  test_support::DecodedPng banner;
-  bool drawn = false;
-  // 30 s at most: each look used to take a second of decoding as well.
-  for (int i = 0; i < 60 && !drawn; ++i) {
-    unit.pump(500);
-    drawn = test_support::grab_screen(png, &banner) && tones_count(banner, 0, 0, 799, 60, kGold) > 15000;
-  }
-  ASSERT_TRUE(drawn) << unit.out();
+  // machine delays.
+  ASSERT_TRUE(wait.until([](const std::string&, const test_support::DecodedPng& s) {
+    return s.width == 800 && tones_count(s, 0, 0, 799, 60, kGold) > 15000;
+  })) << unit.out();
+  const test_support::DecodedPng banner = wait.screen();
   EXPECT_GT(tones_count(banner, 250, 0, 550, 60, kBlack), 100);
-  EXPECT_EQ(unit.wait_exit(40s), 4) << unit.out();
+  // EXIT once the tone has sounded again twice (reminders come 1.5 s apart).
+  ASSERT_TRUE(wait.until([](const std::string& out, const test_support::DecodedPng&) {
+    return alarm_lines(out, "buzzer 2500 Hz") >= 3;
+  })) << unit.out();
+  ASSERT_TRUE(wait.press_taken(pad, "exit")) << unit.out();
+  ASSERT_TRUE(wait.output("alarm 3 acknowledged")) << unit.out();
+  // Ten seconds of the unit's clock (its log times are monotonic seconds)
+  // with the bottom still shallower, and the banner gone.
+  const double acked = times_of(unit.out(), "alarm 3 acknowledged").front();
+  ASSERT_TRUE(wait.until([acked](const std::string&, const test_support::DecodedPng& s) {
+    return alarm_clock_now() - acked >= 10.0 && s.width == 800 && tones_count(s, 0, 0, 799, 60, kGold) == 0;
+  })) << unit.out();
+  unit.send_signal(SIGTERM);
+  EXPECT_EQ(unit.wait_exit(30s), 2) << unit.out();
   const std::string& out = unit.out();
   const auto ack = times_of(out, "alarm 3 acknowledged");
   ASSERT_EQ(ack.size(), 1u) << out;
-  // The initial tone and the reminders until then, none after. Reminders
-  // come 1.5 s apart; one the alarm task asked for just before the EXIT is
-  // logged by the tone task a moment later, even after the acknowledgement.
+  // The initial tone and the reminders until then, none after. One the
+  // alarm task asked for just before the EXIT is logged by the tone task a
+  // moment later, even after the acknowledgement.
   const auto tones = times_of(out, "buzzer 2500 Hz");
   ASSERT_GE(tones.size(), 3u) << out;
   EXPECT_LT(tones.back(), ack.front() + 0.5) << out;

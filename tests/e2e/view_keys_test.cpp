@@ -1,6 +1,6 @@
-// End to end: the unit headless with scripted keys. VIEW and EXIT reach the
-// view-key task, the power key held counts down and powers the unit down,
-// and the screen PNG shows what the view task composed.
+// End to end: the unit headless, its keys pressed as it takes them. VIEW and
+// EXIT reach the view-key task, the power key held counts down and powers the
+// unit down, and the screen PNG shows what the view task composed.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -12,9 +12,11 @@
 #include <string>
 
 #include "graphics/g_color.h"
+#include "support/key_pad.h"
 #include "support/png_decode.h"
 #include "support/temp_root.h"
 #include "support/torvex_process.h"
+#include "support/unit_wait.h"
 
 using namespace std::chrono_literals;
 using torvex_test::TorvexProcess;
@@ -40,22 +42,30 @@ bool in_order(const std::string& text, std::initializer_list<const char*> parts)
   return true;
 }
 
-TEST(ViewKeys, ScriptedKeysStepViewsAndHoldingPowerShutsDown) {
+TEST(ViewKeys, KeysStepViewsAndHoldingPowerShutsDown) {
   test_support::TempRoot root{test_support::kFolderOnly};
   const std::string png = root.path() + "/screen.png";
+  torvex_test::KeyPad pad(root.path());
+  ASSERT_TRUE(pad.ok()) << pad.error();
   ScopedEnv headless("TORVEX_HEADLESS", "1");
   ScopedEnv screen("TORVEX_SCREEN_PNG", png);
-  // MENU opens the (empty) main menu and the second EXIT closes it again.
-  ScopedEnv keys("TORVEX_KEYS", "600 view 100; 1000 exit 100; 1400 menu 100; 1700 exit 100; 2000 power 4000");
   // Without the ping task no sonar view is registered, and with the capture
   // review hidden ("SVCR" 0) the views stay empty.
   ScopedEnv hidden("TORVEX_NVR_SET", "SVCR=0");
   TorvexProcess unit(root.path(), {"task_rem", "12"});
-  ASSERT_TRUE(unit.wait_for_output("power key held: \"Shutting Down...\"", 30s)) << unit.out() << unit.err();
-  EXPECT_EQ(10, unit.wait_exit(20s)) << unit.out();
+  torvex_test::UnitWait wait(unit, "");
+  // Each key once the one before it was handled, from when the view task
+  // has moved to no view: VIEW, EXIT, then MENU opens the (empty) main menu
+  // and the second EXIT closes it again. The power key held until the unit
+  // says it shuts down.
+  ASSERT_TRUE(wait.output("]T_VIEW_vSetNextBackgroundLayer: call T_VIEWKEY_vSetBackgroundLayer(-2)")) << unit.out();
+  for (const char* key : {"view", "exit", "menu", "exit"}) {
+    ASSERT_TRUE(wait.press_taken(pad, key)) << key << "\n" << unit.out();
+  }
+  ASSERT_TRUE(wait.hold_until(pad, "power", "power key held: \"Shutting Down...\"")) << unit.out() << unit.err();
+  EXPECT_EQ(10, unit.wait_exit(30s)) << unit.out();
   const std::string& out = unit.out();
 
-  EXPECT_NE(std::string::npos, out.find("KBDTASK key script: 10 contact changes")) << out;
   // The run command restores the view (no saved one: 52); nothing is
   // registered, so the view task moves to no view at its first refresh.
   EXPECT_TRUE(

@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -24,19 +25,34 @@ struct RestoreRun {
   std::string out;
 };
 
-// One run on `root` powered off by holding the power key 10 s after the
-// keyboard task starts (the sonar's views are registered, taken away and
-// registered again within its first seconds), with the saved view and every
-// change of the current one logged.
-RestoreRun power_off_run(const std::string& root, const std::string& nvr_set) {
-  std::vector<TorvexProcess::EnvChange> env = {{"TORVEX_HEADLESS", "1"},
-                                               {"TORVEX_KEYS", "10000 power 4000"},
-                                               {"TORVEX_WATCH", "CVEW"},
-                                               {"TORVEX_NVR_SHOW", "SVEW"}};
+// The value of the last "watch CVEW = v" line, or -100 when none.
+int restored_view(const std::string& out) {
+  const std::string mark = "watch CVEW = ";
+  const size_t at = out.rfind(mark);
+  return at == std::string::npos ? -100 : std::atoi(out.c_str() + at + mark.size());
+}
+
+// One run on `root`, with the saved view and every change of the current one
+// logged, powered off by holding the power key until the unit says it shuts
+// down: held once the sonar pings (its views were registered, taken away and
+// registered again as its transducer setting arrived, in its first seconds)
+// and the current view is `view`.
+RestoreRun power_off_run(const std::string& root, const std::string& nvr_set, int view) {
+  RestoreRun r;
+  torvex_test::KeyPad pad(root);
+  EXPECT_TRUE(pad.ok()) << pad.error();
+  std::vector<TorvexProcess::EnvChange> env = {
+      {"TORVEX_HEADLESS", "1"}, {"TORVEX_WATCH", "CVEW"}, {"TORVEX_NVR_SHOW", "SVEW"}};
   if (!nvr_set.empty()) env.push_back({"TORVEX_NVR_SET", nvr_set});
   TorvexProcess unit(root, {}, env);
-  RestoreRun r;
-  r.status = unit.wait_exit(90s);
+  torvex_test::UnitWait wait(unit, "");
+  const bool held = wait.output("eCurrentView") &&
+                    wait.until([view](const std::string& out, const test_support::DecodedPng&) {
+                      return restored_view(out) == view;
+                    }) &&
+                    wait.hold_until(pad, "power", "power key held: \"Shutting Down...\"");
+  EXPECT_TRUE(held) << unit.out();
+  r.status = unit.wait_exit(60s);
   r.out = unit.out() + unit.err();
   return r;
 }
@@ -64,12 +80,12 @@ TEST_P(ViewRestore, ThePowerKeyOffComesBackOnTheViewItWasLeftOn) {
   const Case& c = GetParam();
   test_support::TempRoot root{test_support::kFolderOnly};
   // The first run is left on the view (saved as if chosen before).
-  const RestoreRun first = power_off_run(root.path(), "SVEW=" + std::to_string(c.view));
+  const RestoreRun first = power_off_run(root.path(), "SVEW=" + std::to_string(c.view), c.view);
   ASSERT_EQ(10, first.status) << first.out;
   EXPECT_EQ(c.view, view_before_power_off(first.out)) << first.out;
   for (int start = 1; start <= c.restarts; ++start) {
     SCOPED_TRACE(start);
-    const RestoreRun r = power_off_run(root.path(), "");
+    const RestoreRun r = power_off_run(root.path(), "", c.view);
     ASSERT_EQ(10, r.status) << r.out;
     EXPECT_NE(std::string::npos, r.out.find("NVRAM test: SVEW = " + std::to_string(c.view))) << r.out;
     EXPECT_NE(std::string::npos, r.out.find("update CVEW to " + std::to_string(c.view))) << r.out;
@@ -104,8 +120,8 @@ TEST(ViewRestoreKeys, StartedOnTheCaptureReviewTheCursorKeysStayWithIt) {
     // says they were served.
     ASSERT_TRUE(wait.output("update CVEW to " + std::to_string(c.view))) << unit.out();
     ASSERT_TRUE(wait.output("eCurrentView")) << unit.out();
-    ASSERT_TRUE(pad.press("down")) << pad.error();
-    ASSERT_TRUE(pad.press("down")) << pad.error();
+    ASSERT_TRUE(wait.press_taken(pad, "down")) << unit.out();
+    ASSERT_TRUE(wait.press_taken(pad, "down")) << unit.out();
     EXPECT_TRUE(wait.hold_until(pad, "view", "view key held: view-select menu")) << unit.out();
     unit.send_signal(SIGTERM);
     EXPECT_EQ(2, unit.wait_exit(30s)) << unit.out() << unit.err();

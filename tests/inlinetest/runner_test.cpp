@@ -295,6 +295,26 @@ TEST_F(InlineRunner, KeypadClicksAndPasses) {
   EXPECT_STREQ(T_INLINETEST_sState().acLastKeyAction, "");
 }
 
+// The log says when the keypad check began and each key the task handled,
+// before the check, in it and after it: a station that presses keys as the
+// unit takes them waits for these lines.
+TEST_F(InlineRunner, KeypadCheckLogsItsStartAndEachKeyHandled) {
+  test_support::LogCapture log;
+  key(KEY_BIT_VIEW, KEY_DOWN);
+  EXPECT_EQ(log.count(" M_INLINETEST: view pressed, handled\r\n"), 1) << log.text();
+  EXPECT_EQ(log.count("in-line test: keypad check started"), 0) << log.text();
+  EXPECT_EQ(frame("#t1,60000\r"), kRx + "\r\n");
+  EXPECT_EQ(log.count("in-line test: keypad check started, 60000 ms to pass\r\n"), 1) << log.text();
+  EXPECT_EQ(frame("#t1,0\r"), kRx + "\r\n");
+  EXPECT_EQ(log.count("in-line test: keypad check started, 2000 ms to pass\r\n"), 1) << log.text();
+  EXPECT_EQ(key(KEY_BIT_VIEW, KEY_DOWN), "View Key--Pressed\r\n");
+  EXPECT_EQ(log.count(" M_INLINETEST: view pressed, handled\r\n"), 2) << log.text();
+  key(KEY_BIT_CURSOR, KEY_DOWN, CURSOR_WEST);
+  EXPECT_EQ(log.count(" M_INLINETEST: left pressed, handled\r\n"), 1) << log.text();
+  key(KEY_BIT_VIEW, KEY_UP);
+  EXPECT_EQ(log.count(" M_INLINETEST: view released, handled\r\n"), 1) << log.text();
+}
+
 // ---- Sonar on the simulated coprocessor ----
 
 class InlineSonar : public InlineRunner {
