@@ -38,6 +38,7 @@
 #include "chart/t_html_fileio.h"
 #include "chartoverlay/chartoverlay_hooks.h"
 #include "chartoverlay/t_nav_boat.h"
+#include "chartoverlay/t_nav_overlay.h"
 #include "graphics/g_color.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_icon.h"
@@ -810,9 +811,10 @@ void wire_chart() {
       .U_CHART_GENERIC_pGetLayerID = d.U_CHART_GENERIC_pGetLayerID,
       .U_CHART_GENERIC_u32GetGroupDisplayIDFromIndex = d.U_CHART_GENERIC_u32GetGroupDisplayIDFromIndex,
       .U_CHART_GENERIC_pGetLayerType = d.U_CHART_GENERIC_pGetLayerType,
-      // Not built: the navigation overlay over the chart panes, the live
-      // depth map and the fishing-spot overlay.
-      .T_NAV_vDrawChartOverlay = d.T_NAV_vDrawChartOverlay,
+      // The navigation overlay over the chart panes.
+      .T_NAV_vDrawChartOverlay = T_NAV_vDrawChartOverlay,
+      // Not built: the selected items over the pop-up chart, the live depth
+      // map and the fishing-spot overlay.
       .T_NAV_vDrawChartTwrSelected = d.T_NAV_vDrawChartTwrSelected,
       .T_NAV_vRenderMWL = d.T_NAV_vRenderMWL,
       .U_LIVEMAPPER_bIsRecordingOn = d.U_LIVEMAPPER_bIsRecordingOn,

@@ -30,6 +30,7 @@
 #include "chart/t_html_fileio.h"
 #include "chartoverlay/chartoverlay_hooks.h"
 #include "chartoverlay/t_nav_boat.h"
+#include "chartoverlay/t_nav_overlay.h"
 #include "graphics/g_color.h"
 #include "inlinetest/inlinetest_hooks.h"
 #include "nav/nav_hooks.h"
@@ -562,14 +563,15 @@ TEST_F(Wiring, PilotBookPaneAndPageFilesAreConnected) {
   EXPECT_NE(VENDORKIT_defaultHooks().pb_fileopen, &pb_fileopen);
 }
 
-// The chart views draw with the chart pane's layer function; the 3-D
-// pane keeps the navigation task's default, and the chart pane's
-// neighbours (overlay, live map, fishing spots, path id) keep theirs.
+// The chart views draw with the chart pane's layer function and the
+// navigation overlay over it; the 3-D pane keeps the navigation task's
+// default, and the chart pane's other neighbours (live map, fishing spots,
+// path id) keep theirs.
 TEST_F(Wiring, ChartViewsDrawWithTheChartPane) {
   EXPECT_EQ(NAV_hooks().drawFunction(NAV_DRAW_CHART), &T_CHART_vDrawChartView);
   EXPECT_EQ(NAV_hooks().drawFunction(NAV_DRAW_CHART_3D), NAV_defaultHooks().drawFunction(NAV_DRAW_CHART_3D));
   const CHART_HOOKS& d = CHART_defaultHooks();
-  EXPECT_EQ(CHART_hooks().T_NAV_vDrawChartOverlay, d.T_NAV_vDrawChartOverlay);
+  EXPECT_EQ(CHART_hooks().T_NAV_vDrawChartOverlay, &T_NAV_vDrawChartOverlay);
   EXPECT_EQ(CHART_hooks().T_NAV_vRenderMWL, d.T_NAV_vRenderMWL);
   EXPECT_EQ(CHART_hooks().U_LIVEMAPPER_bIsRecordingOn(), FALSE);
   EXPECT_EQ(CHART_hooks().U_LIVEMAPPER_vUpdateChartCenterPosition(59.4, 18.6), FALSE);
