@@ -860,6 +860,13 @@ void wire_chartoverlay() {
       .T_NAV_EDIT_vRenderWyptRteTrkName = d.T_NAV_EDIT_vRenderWyptRteTrkName,
       .T_NAV_EDIT_u32GetWidthWaypointName = d.T_NAV_EDIT_u32GetWidthWaypointName,
       .T_NAV_EDIT_u32GetWidthChineseWypt = d.T_NAV_EDIT_u32GetWidthChineseWypt,
+      // Not built: the live depth map's shared tiles and colour bar.
+      .U_SOCIALDATAMNG_bDisplayChartTiles = d.U_SOCIALDATAMNG_bDisplayChartTiles,
+      .U_SOCIALDATAMNG_s32EnumerateChartTiles = d.U_SOCIALDATAMNG_s32EnumerateChartTiles,
+      .U_SOCIALDATAMNG_u32GetNextChartTile = d.U_SOCIALDATAMNG_u32GetNextChartTile,
+      .T_NAV_vRenderMWLColorBar = d.T_NAV_vRenderMWLColorBar,
+      // Not built: the navigation manager's visible groups.
+      .T_NAV_GROUP_bCheckWaypointIsInVisibleGroup = d.T_NAV_GROUP_bCheckWaypointIsInVisibleGroup,
   };
   CHARTOVERLAY_vSetHooks(&table);
 }
