@@ -594,3 +594,18 @@ TEST_F(Wiring, ChartOverlayTableKeepsItsDefaultsUntilItsNeighboursLand) {
   EXPECT_EQ(CHARTOVERLAY_hooks().T_NAV_EDIT_vRenderWyptRteTrkName, d.T_NAV_EDIT_vRenderWyptRteTrkName);
   EXPECT_EQ(CHARTOVERLAY_hooks().T_NAV_EDIT_u32GetWidthChineseWypt, d.T_NAV_EDIT_u32GetWidthChineseWypt);
 }
+
+// The live depth map and the navigation manager are not built: no tile
+// frames, no colour bar, every waypoint that can exist in a visible group.
+TEST_F(Wiring, ChartOverlayLiveMapAndGroupEntriesKeepTheirDefaults) {
+  const CHARTOVERLAY_HOOKS& d = CHARTOVERLAY_defaultHooks();
+  const CHARTOVERLAY_HOOKS& h = CHARTOVERLAY_hooks();
+  EXPECT_EQ(h.U_SOCIALDATAMNG_bDisplayChartTiles, d.U_SOCIALDATAMNG_bDisplayChartTiles);
+  EXPECT_EQ(h.U_SOCIALDATAMNG_s32EnumerateChartTiles, d.U_SOCIALDATAMNG_s32EnumerateChartTiles);
+  EXPECT_EQ(h.U_SOCIALDATAMNG_u32GetNextChartTile, d.U_SOCIALDATAMNG_u32GetNextChartTile);
+  EXPECT_EQ(h.T_NAV_vRenderMWLColorBar, d.T_NAV_vRenderMWLColorBar);
+  EXPECT_EQ(h.T_NAV_GROUP_bCheckWaypointIsInVisibleGroup, d.T_NAV_GROUP_bCheckWaypointIsInVisibleGroup);
+  EXPECT_EQ(h.U_SOCIALDATAMNG_bDisplayChartTiles(1 << 16), FALSE);
+  EXPECT_EQ(h.T_NAV_GROUP_bCheckWaypointIsInVisibleGroup(2999), TRUE);
+  EXPECT_EQ(h.T_NAV_GROUP_bCheckWaypointIsInVisibleGroup(3000), FALSE);
+}
