@@ -8,7 +8,11 @@
 #include "chartoverlay/chartoverlay_hooks.h"
 #include "chartoverlay/t_nav_boat.h"
 #include "chartoverlay/t_nav_figures.h"
+#include "chartoverlay/t_nav_pattern_draw.h"
+#include "chartoverlay/t_nav_proximity.h"
 #include "chartoverlay/t_nav_route_draw.h"
+#include "chartoverlay/t_nav_social_frames.h"
+#include "chartoverlay/t_nav_waypoint_draw.h"
 #include "graphics/g_color.h"
 #include "graphics/g_fonts.h"
 #include "graphics/g_icon.h"
@@ -102,6 +106,33 @@ void overlay_cursor_route(NAV_VIEW_INFO* pNVI, S32 travelled) {
   T_NAV_vRenderSavedRoute(route, pNVI, TRUE, FALSE);
 }
 
+// Step 15: every waypoint of the table that is shown, each with the pane's
+// declutter value; a temporary waypoint whatever its group.
+void overlay_waypoints(NAV_VIEW_INFO* pNVI, const S32* declutter) {
+  const CHARTOVERLAY_HOOKS& hooks = CHARTOVERLAY_hooks();
+  S32 index = -1;
+  WAYPOINT* waypoint = nullptr;
+  while (T_NAV_bScanWaypoints(&index, &waypoint, FALSE) != FALSE) {
+    if (waypoint == nullptr || WAYPOINT_bHide(*waypoint) != FALSE) continue;
+    if (WAYPOINT_u8Status(*waypoint) != NAV_SLOT_TEMPORARY_WAYPOINT &&
+        hooks.T_NAV_GROUP_bCheckWaypointIsInVisibleGroup(static_cast<U32>(index)) == FALSE) {
+      continue;
+    }
+    const S32 room = declutter != nullptr ? declutter[index] : 0;
+    T_NAV_vRenderWaypoint(index, waypoint, pNVI, room, FALSE);
+  }
+}
+
+// Step 21: the live map's colour bar of the pane whose live map this is.
+void overlay_colour_bar(BOOLEAN bLeftPane, bool twoCharts) {
+  const CHARTOVERLAY_HOOKS& hooks = CHARTOVERLAY_hooks();
+  if (!twoCharts || bLeftPane != FALSE) {
+    if (s_s32hasMapWeaverOnChartImageMain.load() > 0) hooks.T_NAV_vRenderMWLColorBar(FALSE);
+  } else if (s_s32hasMapWeaverOnChartImageRight.load() > 0) {
+    hooks.T_NAV_vRenderMWLColorBar(TRUE);
+  }
+}
+
 // Step 20's label, inside the north-arrow box left of the arrow.
 void overlay_orientation_label(NAV_VIEW_INFO* pNVI) {
   U32 orientation = 0;
@@ -160,6 +191,12 @@ void T_NAV_vDrawChartOverlay(NAV_VIEW_INFO* pNVI, BOOLEAN bRenderCursorWaypoint,
   {
     // 1.
     MutexGuard navData(RES_NAV_DATA);
+    T_NAV_vClearProximityList();
+    // 2: in a chart-plus-chart view each pane has its own live-map settings.
+    T_NAV_vRenderSocialFrames(pNVI, twoCharts ? bLeftPane : TRUE);
+    // 4 and 5.
+    T_NAV_vRenderTargetRings(pNVI);
+    T_NAV_vRenderWaypointGrid(pNVI);
     // 6 and 7: the outline checks its views itself.
     T_NAV_vRenderBirdsEyeOutline(pNVI);
     T_NAV_vRenderDriftCircle(pNVI);
@@ -174,11 +211,16 @@ void T_NAV_vDrawChartOverlay(NAV_VIEW_INFO* pNVI, BOOLEAN bRenderCursorWaypoint,
     H_DATABASE_bFetchU32(FOURCC("SNCC"), &colour, nullptr, nullptr);
     T_NAV_vRenderTrack(T_NAV_pGetCurrentTrackPtr(), pNVI, TRUE, style, colour);
     // 11.
+    const S32* declutter = T_NAV_TWR_pGetDeclutterWaypointTable(bLeftPane);
     const S32 travelled = overlay_fetch_s32("CCRT", kOverlayNoRouteTravelled);
     // 12 to 14.
     overlay_saved_routes(pNVI, travelled);
     overlay_cursor_route(pNVI, travelled);
     T_NAV_vRenderRoute(pNVI);
+    // 15 to 17.
+    overlay_waypoints(pNVI, declutter);
+    T_NAV_vRenderProximityFlags(pNVI);
+    if (bRenderCursorWaypoint != FALSE) T_NAV_vRenderCursorWaypoint(pNVI, FALSE);
     // 18: RES_NAV_DATA released.
   }
   // 19.
@@ -190,5 +232,8 @@ void T_NAV_vDrawChartOverlay(NAV_VIEW_INFO* pNVI, BOOLEAN bRenderCursorWaypoint,
     T_NAV_vRenderNupArrow(pNVI);
     overlay_orientation_label(pNVI);
   }
-  (void)bRenderCursorWaypoint;
+  // 21.
+  overlay_colour_bar(bLeftPane, twoCharts);
+  // 22.
+  if (bRenderCursorWaypoint != FALSE) T_NAV_vHandOverSnapshotPreview(pNVI);
 }

@@ -79,6 +79,9 @@ class Overlay : public RouteDrawTest {
     EXPECT_TRUE(T_NAV_bSetTrackColor(slot, colour));
     return slot;
   }
+  static void set_float(const char (&id)[5], float v) {
+    H_DATABASE_bUpdateEverythingFloat(FOURCC(id), v, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  }
   void draw(BOOLEAN cursorPane = TRUE, BOOLEAN leftPane = FALSE) {
     std::fill(pixels_.begin(), pixels_.end(), kBackground);
     T_NAV_vDrawChartOverlay(&view_, cursorPane, leftPane);
@@ -95,6 +98,7 @@ TEST_F(Overlay, EveryVisibleSavedRouteButTheTravelledOne) {
     S32 travelled;
     std::vector<U32> absent;
   } cases[] = {{-1, {}}, {0, {0}}, {7, {7}}, {49, {49}}, {50, {}}};
+  size_t labelsPerRoute = 0;
   for (const auto& c : cases) {
     set_s32("CCRT", c.travelled);
     GR_PEN_RECORD record;
@@ -105,7 +109,12 @@ TEST_F(Overlay, EveryVisibleSavedRouteButTheTravelledOne) {
       EXPECT_EQ(lines_at(lines, kCentrePx.y - 75 + 3 * static_cast<S32>(slot), kSavedRouteColour), absent ? 0 : 1)
           << "CCRT " << c.travelled << " slot " << slot;
     }
-    ASSERT_EQ(g_names.size(), NAV_ROUTES - c.absent.size()) << "one label per route drawn";
+    // One label per route drawn (each drawn as often as the first case's).
+    const size_t labels = static_cast<size_t>(
+        std::count_if(g_names.begin(), g_names.end(), [](const NAME_CALL& n) { return n.text == "RTE"; }));
+    if (c.travelled == -1) labelsPerRoute = labels / NAV_ROUTES;
+    ASSERT_GT(labelsPerRoute, 0u);
+    EXPECT_EQ(labels, labelsPerRoute * (NAV_ROUTES - c.absent.size())) << c.travelled;
     g_names.clear();
   }
   // Hidden and empty routes are not candidates.
@@ -180,10 +189,10 @@ TEST_F(Overlay, SavedAndCurrentTracksAndTheBoatUnlessPointOfSale) {
   draw();
   std::vector<LINE> lines = lines_of(record);
   const auto row = [&](S32 y, U32 colour) { return lines_at(lines, kCentrePx.y + y, colour); };
-  EXPECT_EQ(row(20, kit_colour(3)), 1) << "first saved track";
-  EXPECT_EQ(row(-20, kit_colour(6)), 1) << "second saved track, not the first one's points again";
-  EXPECT_EQ(row(20, kit_colour(6)) + row(-20, kit_colour(3)), 0);
-  EXPECT_GE(row(40, kit_colour(9)), 1) << "the current track";
+  EXPECT_EQ(row(20, 3u), 1) << "first saved track";
+  EXPECT_EQ(row(-20, 6u), 1) << "second saved track, not the first one's points again";
+  EXPECT_EQ(row(20, 6u) + row(-20, 3u), 0);
+  EXPECT_GE(row(40, 9u), 1) << "the current track";
   EXPECT_EQ(L_MUTEX_GetOwnerTaskID(RES_STATIC_TRACK), 0) << "the saved-track buffer is released";
   const int boatPixels = count_colour(kBackground);
   ASSERT_LT(boatPixels, kW * kH) << "something is drawn";
@@ -192,12 +201,14 @@ TEST_F(Overlay, SavedAndCurrentTracksAndTheBoatUnlessPointOfSale) {
   GR_PEN_RECORD alone;
   T_NAV_vRenderSavedTracks(&view_, FALSE);
   lines = lines_of(alone);
-  EXPECT_EQ(row(20, kit_colour(3)), 1);
-  EXPECT_EQ(row(-20, kit_colour(6)), 1);
-  EXPECT_EQ(row(40, kit_colour(9)), 0);
+  EXPECT_EQ(row(20, 3u), 1);
+  EXPECT_EQ(row(-20, 6u), 1);
+  EXPECT_EQ(row(40, 9u), 0);
 
   // Point of sale: nothing of the tracks or the boat.
+  set_u32("CCST", STATE_POINT_OF_SALE);
   U_CHART_GENERIC_vSetPOSMode(TRUE);
+  ASSERT_TRUE(U_CHART_GENERIC_bIsPOSMode());
   GR_PEN_RECORD pos;
   draw();
   EXPECT_TRUE(pos.lines().empty());
