@@ -486,6 +486,42 @@ TEST_F(AisDrawTest, TheLabelShowsTheCallSignOrTheMMSIUpToScale17) {
   }
 }
 
+// In a Unicode language the label is widened (16-bit units, high byte
+// first) and drawn with the Unicode face.
+TEST_F(AisDrawTest, InAUnicodeLanguageTheLabelIsWideInTheUnicodeFace) {
+  language_env::set_language(LANGUAGE_JAPANESE);
+  set_bool("SLBL", TRUE);
+  scale(15);
+  const POINT p{200, 300};
+  show_at(target_mm(), p.x, p.y);
+  for (const char* callSign : {"", "JA7XYZ"}) {
+    SCOPED_TRACE(callSign);
+    T_NMEA_vAisResetForTest();
+    pane_.clear();
+    ais_DeviceInfo& t = add_target();
+    t.aisInfo.MMSI = 431000123u;
+    std::memcpy(t.aisInfo.CallSign, callSign, std::strlen(callSign) + 1);
+    draw();
+    const std::string narrow = callSign[0] != 0 ? callSign : "431000123";
+    std::string wide;
+    for (char ch : narrow) wide += std::string{'\0', ch};
+    wide += std::string(2, '\0');
+    expected_.clear();
+    POINT at{p.x + cargo_boat_0.nWidth / 2 + 1, p.y - 9};
+    G_STRING_vPut(&expected_.bitmap, kLabel, &at, arialuni_size14_font_def_ptr,
+                  reinterpret_cast<const BYTE*>(wide.data()));
+    S32 diff = 0, ink = 0;
+    for (S32 y = p.y - 40; y < p.y + 40; ++y) {
+      for (S32 x = p.x + cargo_boat_0.nWidth / 2; x < kW; ++x) {
+        diff += pane_.at(x, y) != expected_.at(x, y) ? 1 : 0;
+        ink += expected_.at(x, y) != kBack ? 1 : 0;
+      }
+    }
+    EXPECT_GT(ink, 0);
+    EXPECT_EQ(diff, 0);
+  }
+}
+
 // A target is drawn only when both offsets from the centre lie strictly
 // within +-L (x taken the short way round the world); a position the
 // Mercator conversion refuses is skipped.
