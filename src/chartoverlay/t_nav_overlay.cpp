@@ -6,6 +6,7 @@
 #include "chart/t_chart_view.h"
 #include "chart/u_chart_generic.h"
 #include "chartoverlay/chartoverlay_hooks.h"
+#include "chartoverlay/t_nav_ais_draw.h"
 #include "chartoverlay/t_nav_boat.h"
 #include "chartoverlay/t_nav_figures.h"
 #include "chartoverlay/t_nav_pattern_draw.h"
@@ -113,7 +114,9 @@ void overlay_waypoints(NAV_VIEW_INFO* pNVI, const S32* declutter) {
   S32 index = -1;
   WAYPOINT* waypoint = nullptr;
   while (T_NAV_bScanWaypoints(&index, &waypoint, FALSE) != FALSE) {
-    if (waypoint == nullptr || WAYPOINT_bHide(*waypoint) != FALSE) continue;
+    // Free and group slots draw nothing: they need no group look-up either.
+    if (waypoint == nullptr || NAV_SLOT_bIsWaypoint(waypoint->u8StatusBits) == FALSE) continue;
+    if (WAYPOINT_bHide(*waypoint) != FALSE) continue;
     if (WAYPOINT_u8Status(*waypoint) != NAV_SLOT_TEMPORARY_WAYPOINT &&
         hooks.T_NAV_GROUP_bCheckWaypointIsInVisibleGroup(static_cast<U32>(index)) == FALSE) {
       continue;
@@ -194,6 +197,12 @@ void T_NAV_vDrawChartOverlay(NAV_VIEW_INFO* pNVI, BOOLEAN bRenderCursorWaypoint,
     T_NAV_vClearProximityList();
     // 2: in a chart-plus-chart view each pane has its own live-map settings.
     T_NAV_vRenderSocialFrames(pNVI, twoCharts ? bLeftPane : TRUE);
+    // 3: the pool is locked inside the navigation data, and only here.
+    {
+      const BOOLEAN shown = overlay_fetch_bool("SAIS", FALSE);
+      MutexGuard aisData(RES_AIS_DATA);
+      if (shown != FALSE) T_NAV_vRenderAisTargets(pNVI);
+    }
     // 4 and 5.
     T_NAV_vRenderTargetRings(pNVI);
     T_NAV_vRenderWaypointGrid(pNVI);

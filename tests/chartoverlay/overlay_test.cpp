@@ -14,6 +14,12 @@
 #include "chartoverlay/t_nav_boat.h"
 #include "graphics/g_icon.h"
 #include "navdata/t_nav_nvram.h"
+#include "navdata/nv_math.h"
+#include "nmea/ais/t_nmea_ais.h"
+#include "chartoverlay/t_nav_ais_draw.h"
+#include "chartoverlay/t_nav_proximity.h"
+#include "chartoverlay/t_nav_waypoint_draw.h"
+#include "chart/t_chart_view.h"
 #include "route_draw_env.h"
 #include "runtime/svc_clock.h"
 #include "runtime/u_wstring.h"
@@ -43,11 +49,15 @@ class Overlay : public RouteDrawTest {
     U_NAV_vClearTrack(&T_NAV_pGetCurrentTrackPtr()->header);
     U_CHART_GENERIC_vSetPOSMode(FALSE);
     g_overlayLocksSeen.clear();
+    expectedPixels_.assign(pixels_.size(), kBackground);
+    G_BUFFERS_pCreateBitmap(kW, kH, &expectedBitmap_, reinterpret_cast<const U32*>(expectedPixels_.data()));
+    T_NMEA_vAisResetForTest();
     // The boat far outside the pane and no cursor: it draws nothing.
     view_.ptBoatMM = at(5000, 5000);
     set_s32("CVEW", 1);
   }
   void TearDown() override {
+    T_NMEA_vAisResetForTest();
     U_CHART_GENERIC_vSetPOSMode(FALSE);
     U_NAV_vClearTrack(&T_NAV_pGetCurrentTrackPtr()->header);
     std::memset(T_NAV_pTrackHeaderTable(), 0, sizeof(TRACK_HEADER) * NAV_TRACKS);
@@ -86,6 +96,20 @@ class Overlay : public RouteDrawTest {
     std::fill(pixels_.begin(), pixels_.end(), kBackground);
     T_NAV_vDrawChartOverlay(&view_, cursorPane, leftPane);
   }
+  // The pane's view drawing into the expected picture (its kit context too).
+  NAV_VIEW_INFO expected_view() {
+    NAV_VIEW_INFO v = view_;
+    v.pBitmap = &expectedBitmap_;
+    EXPECT_EQ(gr_InitGC(&v.GrContext, kW, kH, expectedPixels_.data()), VENDOR_OK);
+    return v;
+  }
+  int differences() const {
+    int n = 0;
+    for (size_t i = 0; i < pixels_.size(); ++i) n += pixels_[i] != expectedPixels_[i] ? 1 : 0;
+    return n;
+  }
+  std::vector<COLOR> expectedPixels_;
+  BITMAP expectedBitmap_{};
 };
 
 constexpr U32 kSavedRouteColour = GR_DIRECT_COLOR | T_NAV_SAVED_ROUTE_RGB;
@@ -224,8 +248,6 @@ class OverlayLabel : public Overlay {
  protected:
   void SetUp() override {
     Overlay::SetUp();
-    expectedPixels_.assign(pixels_.size(), kBackground);
-    G_BUFFERS_pCreateBitmap(kW, kH, &expectedBitmap_, reinterpret_cast<const U32*>(expectedPixels_.data()));
     set_bool("SNUP", TRUE);
   }
   // The expected picture: the box and, unless null, the label at its anchor.
@@ -243,13 +265,6 @@ class OverlayLabel : public Overlay {
     G_STRING_vPut(&expectedBitmap_, entry_colour(35), &at, myriad_pro_bold_size14_font_def_ptr,
                   reinterpret_cast<const BYTE*>(label));
   }
-  int differences() const {
-    int n = 0;
-    for (size_t i = 0; i < pixels_.size(); ++i) n += pixels_[i] != expectedPixels_[i] ? 1 : 0;
-    return n;
-  }
-  std::vector<COLOR> expectedPixels_;
-  BITMAP expectedBitmap_{};
 };
 
 TEST_F(OverlayLabel, TextByOrientationAndHeading) {
@@ -333,6 +348,199 @@ TEST_F(Overlay, NavigationDataAreReadUnderTheirMutex) {
   }
   EXPECT_EQ(L_MUTEX_GetOwnerTaskID(RES_NAV_DATA), 0);
   EXPECT_EQ(L_MUTEX_GetOwnerTaskID(RES_AIS_DATA), 0);
+}
+
+// One object of each kind at the same place: the overlay's picture is the
+// AIS target, then the waypoint over it, then the boat over both.
+TEST_F(Overlay, DrawOrderAisThenWaypointThenBoat) {
+  set_bool("SAIS", TRUE);
+  set_s32("STCL", 0);
+  set_bool("SLBL", FALSE);
+  set_float("ISOG", 0.0f);
+  POSITION where{};
+  const POINT target = at(0, 0);
+  nv_MeterToDegr(&target, &where);
+  AISPOOL* pool = T_NMEA_pAisPool();
+  ais_DeviceInfo& t = pool->TargetStruct[pool->NumOfTargets++];
+  t = ais_DeviceInfo{};
+  t.aisInfo.validTarget = TRUE;
+  t.aisInfo.MMSI = 366000001u;
+  t.aisInfo.Latitude = where.lat;
+  t.aisInfo.Longitude = where.lon;
+  t.aisInfo.ShipType = 70;
+  t.aisInfo.validityFlag[SHIPPOS_FLAG_INDEX] = TRUE;
+  put_waypoint(9, 2, -3, "W9");
+  view_.ptBoatMM = at(6, 4);
+
+  draw();
+  NAV_VIEW_INFO v = expected_view();
+  const auto piece = [&](int which) {
+    if (which == 0) T_NAV_vRenderAisTargets(&v);
+    if (which == 1) T_NAV_vRenderWaypoint(9, &T_NAV_pWaypointTable()[9], &v, 0, FALSE);
+    if (which == 2) T_NAV_vRenderBoat(&v);
+  };
+  const auto compose = [&](std::initializer_list<int> order) {
+    std::fill(expectedPixels_.begin(), expectedPixels_.end(), kBackground);
+    for (int which : order) piece(which);
+    return differences();
+  };
+  EXPECT_EQ(compose({0, 1, 2}), 0);
+  // The pieces overlap, so another order is another picture.
+  EXPECT_GT(compose({1, 0, 2}), 0) << "the waypoint over the AIS target";
+  EXPECT_GT(compose({0, 2, 1}), 0) << "the boat over the waypoint";
+  // "SAIS" off: no target.
+  set_bool("SAIS", FALSE);
+  draw();
+  EXPECT_EQ(compose({1, 2}), 0);
+}
+
+// A waypoint for the visibility cases: its name tells it in the names the
+// overlay asked to draw.
+std::vector<U32> g_hiddenGroupWaypoints;
+BOOLEAN overlay_test_group_visible(U32 index) {
+  return std::find(g_hiddenGroupWaypoints.begin(), g_hiddenGroupWaypoints.end(), index) == g_hiddenGroupWaypoints.end()
+             ? TRUE
+             : FALSE;
+}
+
+// A hidden waypoint, or a non-temporary one in a hidden group, is neither
+// drawn nor a proximity candidate; a temporary one is drawn whatever its
+// group.
+TEST_F(Overlay, HiddenWaypointsAndGroups) {
+  set_bool("SNWP", TRUE);
+  set_float("ISPD", 0.0f);
+  view_.nChartScale = 12;
+  const struct {
+    U16 index;
+    U8 kind;
+    bool hide;
+    bool groupHidden;
+    bool shown;
+  } cases[] = {
+      {1, NAV_SLOT_WAYPOINT, false, false, true},
+      {2, NAV_SLOT_WAYPOINT, true, false, false},
+      {3, NAV_SLOT_WAYPOINT, false, true, false},
+      {4, NAV_SLOT_TEMPORARY_WAYPOINT, false, true, true},
+      {5, NAV_SLOT_TEMPORARY_WAYPOINT, true, true, false},
+      {6, NAV_SLOT_MOB_WAYPOINT, false, true, false},
+      {7, NAV_SLOT_MOB_WAYPOINT, false, false, true},
+  };
+  g_hiddenGroupWaypoints.clear();
+  for (const auto& c : cases) {
+    const std::string name = "W" + std::to_string(c.index);
+    put_waypoint(c.index, -60 + 15 * c.index, 0, name.c_str());
+    WAYPOINT_vSetStatus(T_NAV_pWaypointTable()[c.index], c.kind);
+    WAYPOINT_vSetHide(T_NAV_pWaypointTable()[c.index], c.hide ? TRUE : FALSE);
+    if (c.groupHidden) g_hiddenGroupWaypoints.push_back(c.index);
+  }
+  hooks_.table.T_NAV_GROUP_bCheckWaypointIsInVisibleGroup = overlay_test_group_visible;
+  hooks_.install();
+  draw();
+  std::vector<U16> listed;
+  for (U32 i = 0; i < T_NAV_u32GetProximityCount(); ++i) listed.push_back(T_NAV_u16GetProximityEntry(i));
+  for (const auto& c : cases) {
+    const std::string name = "W" + std::to_string(c.index);
+    const bool drawn =
+        std::any_of(g_names.begin(), g_names.end(), [&](const NAME_CALL& n) { return n.text == name; });
+    EXPECT_EQ(drawn, c.shown) << name;
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), c.index), c.shown ? 1 : 0) << name;
+  }
+  g_hiddenGroupWaypoints.clear();
+}
+
+// What the steps saw of the two mutexes.
+std::atomic<int> g_framesAsked{0};
+std::atomic<int> g_groupsAsked{0};
+std::atomic<int> g_barsDrawn{0};
+std::vector<LOCK_SEEN> g_framesLocks, g_groupLocks, g_barLocks;
+BOOLEAN overlay_test_frames(S32) {
+  g_framesLocks.push_back(LOCK_SEEN{L_MUTEX_GetOwnerTaskID(RES_NAV_DATA), L_MUTEX_GetOwnerTaskID(RES_AIS_DATA)});
+  ++g_framesAsked;
+  return FALSE;
+}
+BOOLEAN overlay_test_group(U32) {
+  g_groupLocks.push_back(LOCK_SEEN{L_MUTEX_GetOwnerTaskID(RES_NAV_DATA), L_MUTEX_GetOwnerTaskID(RES_AIS_DATA)});
+  ++g_groupsAsked;
+  return TRUE;
+}
+void overlay_test_bar(BOOLEAN) {
+  g_barLocks.push_back(LOCK_SEEN{L_MUTEX_GetOwnerTaskID(RES_NAV_DATA), L_MUTEX_GetOwnerTaskID(RES_AIS_DATA)});
+  ++g_barsDrawn;
+}
+
+// RES_NAV_DATA is held from the frames to the waypoints and free for the
+// colour bar; RES_AIS_DATA is taken inside it between the frames and the
+// waypoints: while another thread holds the pool, the overlay waits there
+// with the navigation data held.
+TEST_F(Overlay, TheAisPoolIsLockedInsideTheNavigationData) {
+  set_u32("SACE", 1);
+  set_bool("SAIS", TRUE);
+  put_waypoint(1, 10, 10, "W1");
+  g_framesAsked = 0;
+  g_groupsAsked = 0;
+  g_barsDrawn = 0;
+  g_framesLocks.clear();
+  g_groupLocks.clear();
+  g_barLocks.clear();
+  hooks_.table.U_SOCIALDATAMNG_bDisplayChartTiles = overlay_test_frames;
+  hooks_.table.T_NAV_GROUP_bCheckWaypointIsInVisibleGroup = overlay_test_group;
+  hooks_.table.T_NAV_vRenderMWLColorBar = overlay_test_bar;
+  hooks_.install();
+  s_s32hasMapWeaverOnChartImageMain = 1;
+
+  ASSERT_EQ(L_MUTEX_LockWait(RES_AIS_DATA), 0);
+  std::thread pane([&] { T_NAV_vDrawChartOverlay(&view_, TRUE, FALSE); });
+  const bool waiting = test_support::eventually([] { return MUTEX_u32Waiters(RES_AIS_DATA) == 1; }, 20000);
+  EXPECT_TRUE(waiting);
+  if (waiting) {
+    EXPECT_EQ(g_framesAsked.load(), 1) << "the frames come before the AIS targets";
+    EXPECT_EQ(g_groupsAsked.load(), 0) << "the waypoints come after them";
+    EXPECT_NE(L_MUTEX_GetOwnerTaskID(RES_NAV_DATA), 0) << "held while the pool is awaited";
+  }
+  L_MUTEX_Unlock(RES_AIS_DATA);
+  pane.join();
+  s_s32hasMapWeaverOnChartImageMain = 0;
+
+  ASSERT_EQ(g_groupLocks.size(), 1u) << "one waypoint";
+  ASSERT_EQ(g_framesLocks.size(), 1u);
+  ASSERT_EQ(g_barLocks.size(), 1u);
+  // (The test itself held the pool during the frames.)
+  EXPECT_NE(g_framesLocks[0].navData, 0);
+  EXPECT_NE(g_groupLocks[0].navData, 0);
+  EXPECT_EQ(g_groupLocks[0].aisData, 0) << "the pool is released before the waypoints";
+  EXPECT_EQ(g_barLocks[0].navData, 0) << "the colour bar comes after the release";
+  EXPECT_EQ(L_MUTEX_GetOwnerTaskID(RES_NAV_DATA), 0);
+  EXPECT_EQ(L_MUTEX_GetOwnerTaskID(RES_AIS_DATA), 0);
+}
+
+// The colour bar of each pane: the main pane's live map in every view but
+// the right pane of a chart-plus-chart view, which shows the right one's.
+std::vector<int> g_barPanes;
+void overlay_test_bar_pane(BOOLEAN bRightPane) { g_barPanes.push_back(bRightPane != FALSE ? 1 : 0); }
+
+TEST_F(Overlay, ColourBarOfEachPane) {
+  hooks_.table.T_NAV_vRenderMWLColorBar = overlay_test_bar_pane;
+  hooks_.install();
+  const struct {
+    S32 view;
+    BOOLEAN leftPane;
+    S32 main, right;
+    std::vector<int> bars;
+  } cases[] = {
+      {1, FALSE, 1, 1, {0}},  {1, TRUE, 1, 0, {0}},   {1, FALSE, 0, 1, {}},   {46, TRUE, 1, 0, {0}},
+      {46, TRUE, 0, 1, {}},   {46, FALSE, 1, 0, {}},  {46, FALSE, 0, 1, {1}}, {76, FALSE, 0, 2, {1}},
+      {76, TRUE, 2, 2, {0}},  {47, FALSE, 1, 1, {0}},
+  };
+  for (const auto& c : cases) {
+    set_s32("CVEW", c.view);
+    s_s32hasMapWeaverOnChartImageMain = c.main;
+    s_s32hasMapWeaverOnChartImageRight = c.right;
+    g_barPanes.clear();
+    draw(TRUE, c.leftPane);
+    EXPECT_EQ(g_barPanes, c.bars) << c.view << " " << int{c.leftPane} << " " << c.main << " " << c.right;
+  }
+  s_s32hasMapWeaverOnChartImageMain = 0;
+  s_s32hasMapWeaverOnChartImageRight = 0;
 }
 
 }  // namespace
