@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cstdio>
 #include <thread>
 
 #include "assets/images.h"
@@ -541,6 +542,50 @@ TEST_F(Overlay, ColourBarOfEachPane) {
   }
   s_s32hasMapWeaverOnChartImageMain = 0;
   s_s32hasMapWeaverOnChartImageRight = 0;
+}
+
+// The overlay draws while another thread adds and deletes waypoints and
+// routes through the store (which takes RES_NAV_DATA for each change): every
+// drawing reads the tables under the mutex, so ThreadSanitizer finds no race
+// and nothing is drawn from a half-written record.
+TEST_F(Overlay, DrawsWhileTheStoreChanges) {
+  set_bool("SNWP", TRUE);
+  set_float("ISPD", 0.0f);
+  view_.nChartScale = 12;
+  for (U32 slot = 0; slot < 5; ++slot) saved_route(slot, -40 + 20 * static_cast<S32>(slot));
+  std::atomic<bool> stop{false};
+  std::atomic<int> changes{0};
+  std::thread store([&] {
+    for (int round = 0; !stop.load(); ++round) {
+      WAYPOINT w{};
+      WAYPOINT_vSetStatus(w, NAV_SLOT_WAYPOINT);
+      w.pt = at(-70 + round % 140, 30 - round % 60);
+      std::snprintf(w.sName, sizeof w.sName, "T%d", round % 1000);
+      const U16 index = T_NAV_u16WaypointAdd(&w, FALSE, FALSE);
+      ROUTE r = route_of({0, 1, 2});
+      const U16 slot = T_NAV_u16RouteAdd(&r);
+      if (slot != 0xFFFF) T_NAV_bDeleteRoute(slot, FALSE);
+      if (index != 0xFFFF) T_NAV_bDeleteWaypoint(index, FALSE);
+      drain();
+      ++changes;
+    }
+  });
+  int drawings = 0;
+  const bool enough = test_support::eventually([&] {
+    draw();
+    ++drawings;
+    return drawings >= 40 && changes.load() >= 40;
+  }, 120000);
+  stop = true;
+  store.join();
+  drain();
+  EXPECT_TRUE(enough) << drawings << " drawings, " << changes.load() << " changes";
+  EXPECT_EQ(L_MUTEX_GetOwnerTaskID(RES_NAV_DATA), 0);
+  // The saved routes are still drawn whole.
+  GR_PEN_RECORD record;
+  draw();
+  const std::vector<LINE> lines = lines_of(record);
+  for (S32 slot = 0; slot < 5; ++slot) EXPECT_EQ(lines_at(lines, kCentrePx.y - 40 + 20 * slot, kSavedRouteColour), 1);
 }
 
 }  // namespace
