@@ -522,6 +522,39 @@ TEST_F(AisDrawTest, InAUnicodeLanguageTheLabelIsWideInTheUnicodeFace) {
   }
 }
 
+// On a chart turned to a course (heading up), the target's place turns with
+// the chart: with the chart turned by 90 degrees a target east of the centre
+// is drawn above it, and its vector along 90 points up.
+TEST_F(AisDrawTest, OnATurnedChartTheTargetTurnsWithIt) {
+  const struct {
+    S32 rotation;
+    POINT offsetPx;  // east, north of the centre
+    POINT drawn;
+  } cases[] = {
+      {0, {100, 0}, {500, 240}},  {90, {100, 0}, {400, 340}}, {180, {100, 0}, {300, 240}},
+      {270, {100, 0}, {400, 140}}, {90, {0, 100}, {300, 240}},
+  };
+  set_s32("STCL", 60);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "rotation " << c.rotation << " offset " << c.offsetPx.x << "," << c.offsetPx.y);
+    T_NMEA_vAisResetForTest();
+    view_.nChartRotation = c.rotation;
+    gr_ResetRotationContext(&view_.RotContext);
+    gr_SetRotationAngle(&view_.RotContext, c.rotation);
+    const POINT mm = target_mm();
+    view_.ptCenterMM = POINT{mm.x - c.offsetPx.x * mm_per_pixel(), mm.y - c.offsetPx.y * mm_per_pixel()};
+    set_course(add_target(), 90, 20.0);
+    const std::vector<KIT_LINE> lines = draw();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NEAR(lines[0].from.x, c.drawn.x, 1);
+    EXPECT_NEAR(lines[0].from.y, c.drawn.y, 1);
+    // 20 kn for 60 s: int(617.3) = 617 m along the course less the rotation.
+    const POINT V = along(POINT{lines[0].from.x, lines[0].from.y}, pixels_of_metres(617), 90 - c.rotation);
+    EXPECT_EQ(lines[0].to.x, V.x);
+    EXPECT_EQ(lines[0].to.y, V.y);
+  }
+}
+
 // A target is drawn only when both offsets from the centre lie strictly
 // within +-L (x taken the short way round the world); a position the
 // Mercator conversion refuses is skipped.
