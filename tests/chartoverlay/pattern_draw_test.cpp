@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "chartoverlay/t_nav_boat.h"
 #include "chartoverlay/t_nav_pattern_draw.h"
 #include "graphics/g_fonts.h"
 #include "navdata/nav_records.h"
