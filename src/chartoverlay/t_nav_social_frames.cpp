@@ -25,7 +25,7 @@ namespace {
 
 // The width of Waypointcursor_icon, the cursor's mark on a waypoint: the
 // preview keeps half of it clear of the waypoint.
-constexpr S32 kSocialCursorIconWidth = 32;
+constexpr S32 kSocialCursorIconWidth = 24;
 // The preview's view in which the box sits to the upper right of the
 // waypoint (the chart beside the sonar and its instruments).
 constexpr LAYER_ID kSocialPreviewUpperRightView = CHART_PLUS_SI_VIEW_PRIORITY;

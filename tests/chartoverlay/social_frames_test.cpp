@@ -210,7 +210,7 @@ TEST_F(SocialFrames, NeighbouringTilesShareTheirEdgesEachDrawnOnce) {
 
 constexpr COLOR kSocialFrame = 0x0010;   // entry 128
 constexpr COLOR kSocialRim = 0x0400;     // entry 131
-constexpr S32 kSocialHalfIcon = 16;      // half the cursor icon's width
+constexpr S32 kSocialHalfIcon = 12;      // half the cursor icon's width (24)
 
 // Every pixel of the thumbnail tells its row and column: row << 8 | column.
 COLOR social_gradient(S32 row, S32 column) { return static_cast<COLOR>((row << 8) | column); }
@@ -280,7 +280,7 @@ TEST_F(SnapshotPreview, BoxHangsBelowTheWaypointWithItsConnector) {
   preview_at(400, 300);
   GR_PEN_RECORD record;
   draw();
-  // B = (x - 107, y - 16 - 134).
+  // B = (x - 107, y - 12 - 134).
   expect_box_at(400 - 107, 300 - kSocialHalfIcon - 134);
   const auto lines = record.lines();
   ASSERT_EQ(lines.size(), 1u);
@@ -315,7 +315,7 @@ TEST_F(SnapshotPreview, InTheChartPlusSonarViewTheBoxSitsToTheRight) {
   preview_at(200, 240);
   GR_PEN_RECORD record;
   draw();
-  // A = (x + 16 + 107, y + 16 + 67), B = A - (107, 16 + 134).
+  // A = (x + 12 + 107, y + 12 + 67), B = A - (107, 12 + 134).
   expect_box_at(200 + kSocialHalfIcon, 240 + 67 - 134);
   const auto lines = record.lines();
   ASSERT_EQ(lines.size(), 1u);
@@ -329,11 +329,12 @@ TEST_F(SnapshotPreview, InTheChartPlusSonarViewTheBoxSitsToTheRight) {
 TEST_F(SnapshotPreview, PixelsOffTheBitmapAreNotWritten) {
   preview_at(50, 100);
   draw();
-  // B = (-57, -50): the thumbnail's lower left at (-50, -43).
-  EXPECT_EQ(pane_.at(0, 0), social_gradient(43, 50));
-  EXPECT_EQ(pane_.at(0, 76), social_gradient(119, 50));
-  EXPECT_EQ(pane_.at(0, 77), kSocialFrame);
-  EXPECT_EQ(pane_.at(149, 0), social_gradient(43, 199));
+  // B = (50 - 107, 100 - 12 - 134) = (-57, -46): the thumbnail's lower left
+  // at (-50, -39).
+  EXPECT_EQ(pane_.at(0, 0), social_gradient(39, 50));
+  EXPECT_EQ(pane_.at(0, 80), social_gradient(119, 50));
+  EXPECT_EQ(pane_.at(0, 81), kSocialFrame);
+  EXPECT_EQ(pane_.at(149, 0), social_gradient(39, 199));
   EXPECT_EQ(pane_.at(150, 0), kSocialFrame);
 }
 
