@@ -103,10 +103,12 @@ void T_NAV_vRenderSocialFrames(NAV_VIEW_INFO* pNVI, BOOLEAN bLeftPane) {
   // The area in view: the centre plus and minus half the larger side.
   const S64 side = std::max(pNVI->pBitmap->pixels_wide, pNVI->pBitmap->pixels_high);
   const S64 half = ((side << 20) / pNVI->nPixelsPerMMM) / 2;
-  const POINT lowerLeftMM{static_cast<S32>(std::max<S64>(S64{pNVI->ptCenterMM.x} - half, -MERCATOR_HALF_TURN)),
-                          static_cast<S32>(S64{pNVI->ptCenterMM.y} - half)};
-  const POINT upperRightMM{static_cast<S32>(std::min<S64>(S64{pNVI->ptCenterMM.x} + half, MERCATOR_HALF_TURN)),
-                           static_cast<S32>(S64{pNVI->ptCenterMM.y} + half)};
+  // Held within the world's Mercator bounds, where degrees exist.
+  auto within = [](S64 v, S64 limit) { return static_cast<S32>(std::clamp(v, -limit, limit)); };
+  const POINT lowerLeftMM{within(S64{pNVI->ptCenterMM.x} - half, MERCATOR_HALF_TURN),
+                          within(S64{pNVI->ptCenterMM.y} - half, MERCATOR_Y_LIMIT)};
+  const POINT upperRightMM{within(S64{pNVI->ptCenterMM.x} + half, MERCATOR_HALF_TURN),
+                           within(S64{pNVI->ptCenterMM.y} + half, MERCATOR_Y_LIMIT)};
   POSITION lowerLeft{};
   POSITION upperRight{};
   nv_MeterToDegr(&lowerLeftMM, &lowerLeft);
@@ -146,7 +148,7 @@ void T_NAV_vRenderSocialFrames(NAV_VIEW_INFO* pNVI, BOOLEAN bLeftPane) {
 }
 
 void T_NAV_vDrawPreviewThumbnail(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER /*psWindowSpec*/) {
-  if (pBitmap == nullptr || s_pSnapshotThumbnailPreview == nullptr) return;
+  if (pBitmap == nullptr) return;
   POINT p{};
   POINT s{};
   {

@@ -12,6 +12,7 @@
 
 #include "chartoverlay/t_nav_boat.h"
 #include "chartoverlay/t_nav_pattern_draw.h"
+#include "graphics/g_box.h"
 #include "graphics/g_fonts.h"
 #include "navdata/nav_records.h"
 #include "navdata/t_nav_twr.h"
@@ -465,6 +466,38 @@ TEST_F(PatternDraw, GridNeedsItsWaypointAndAngle) {
     GR_PEN_RECORD record;
     draw_grid();
     EXPECT_EQ(record.lines().size(), c.drawn ? 14u : 0u);
+  }
+}
+
+// A label by itself: the box and the text exactly as drawn by hand, the text
+// widened and measured in the Unicode face in a Unicode language.
+TEST_F(PatternDraw, LabelIsABoxWithItsTextInTheLanguagesFace) {
+  std::string wide;
+  for (char ch : std::string("0.25")) wide += std::string{'\0', ch};
+  wide += std::string(2, '\0');
+  const struct {
+    U32 language;
+    const FONT_DEF* const* font;
+    std::string text;
+  } cases[] = {
+      {LANGUAGE_ENGLISH, &myriad_pro_bold_size14_font_def_ptr, "0.25"},
+      {LANGUAGE_JAPANESE, &arialuni_size14_font_def_ptr, wide},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    language_env::set_language(c.language);
+    pane_.clear();
+    T_NAV_vDrawPatternLabel(&pane_.bitmap, 300, 200, "0.25");
+    const BYTE* text = reinterpret_cast<const BYTE*>(c.text.data());
+    const S32 w = static_cast<S32>(G_STRING_u32GetWidth(*c.font, text));
+    EXPECT_GT(w, 10);
+    expected_.clear();
+    const POINT box{300 + 4 - w / 2, 200 - 3};
+    G_BOX_vDrawFilled(&expected_.bitmap, kPatternBoxColour, &box, static_cast<U32>(w + 8), 19);
+    POINT anchor{300 + 8 - w / 2, 200 + 1};
+    G_STRING_vPut(&expected_.bitmap, kEntry35, &anchor, *c.font, text);
+    EXPECT_GT(expected_.count(kEntry35), 20);
+    EXPECT_EQ(differences(), 0);
   }
 }
 
