@@ -113,16 +113,20 @@ void T_NAV_vRenderSocialFrames(NAV_VIEW_INFO* pNVI, BOOLEAN bLeftPane) {
   POSITION upperRight{};
   nv_MeterToDegr(&lowerLeftMM, &lowerLeft);
   nv_MeterToDegr(&upperRightMM, &upperRight);
-  if (hooks.U_SOCIALDATAMNG_s32EnumerateChartTiles(lowerLeft.lat, upperRight.lat, lowerLeft.lon, upperRight.lon) <= 0) {
-    return;
-  }
+  const S32 count =
+      hooks.U_SOCIALDATAMNG_s32EnumerateChartTiles(lowerLeft.lat, upperRight.lat, lowerLeft.lon, upperRight.lon);
+  if (count <= 0) return;
 
   GR_CONTEXT* gc = &pNVI->GrContext;
   gr_SetDrawingTool(gc, 0);
   gr_SetPixelSize(gc, 1);
   gr_SetColor(gc, T_NAV_SOCIAL_FRAME_COLOR);
   U32 flags = 0;
+  // The store marks its last tile; a store that never does still ends after
+  // the count it reported.
+  S32 fetched = 0;
   do {
+    ++fetched;
     double latMin = 0.0, latMax = 0.0, lonMin = 0.0, lonMax = 0.0;
     flags = hooks.U_SOCIALDATAMNG_u32GetNextChartTile(&latMin, &latMax, &lonMin, &lonMax);
     if ((flags & T_NAV_TILE_DRAW) == 0) continue;
@@ -141,7 +145,7 @@ void T_NAV_vRenderSocialFrames(NAV_VIEW_INFO* pNVI, BOOLEAN bLeftPane) {
     gr_DrawAbsLine(gc, br.x, br.y);
     gr_DrawAbsLine(gc, bl.x, bl.y);
     if ((flags & T_NAV_TILE_LEFT_EDGE) != 0) gr_DrawAbsLine(gc, tl.x, tl.y);
-  } while ((flags & T_NAV_TILE_LAST) == 0);
+  } while ((flags & T_NAV_TILE_LAST) == 0 && fetched < count);
   gr_SetPatternStatus(gc, FALSE);
   gr_SetDrawingTool(gc, 0);
   gr_SetPixelSize(gc, 1);

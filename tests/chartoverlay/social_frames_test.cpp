@@ -206,6 +206,18 @@ TEST_F(SocialFrames, NeighbouringTilesShareTheirEdgesEachDrawnOnce) {
   EXPECT_EQ(calls.back().arg0, 1);
 }
 
+// A store that never marks its last tile is asked no more often than the
+// count it reported.
+TEST_F(SocialFrames, FetchingEndsAfterTheReportedCount) {
+  const double d = 0.01;
+  g_socialTiles = {{0.0, d, 0.0, d, T_NAV_TILE_DRAW | 12}, {-d, 0.0, 0.0, d, T_NAV_TILE_DRAW | 12},
+                   {-d, 0.0, -d, 0.0, T_NAV_TILE_DRAW | 12}};
+  GR_PEN_RECORD record;
+  draw(TRUE);
+  EXPECT_EQ(g_socialFetches, 3);
+  EXPECT_EQ(record.lines().size(), 12u);
+}
+
 // ---- The snapshot preview ----
 
 constexpr COLOR kSocialFrame = 0x0010;   // entry 128
