@@ -440,6 +440,38 @@ TEST_F(PatternDraw, GridLinesOutsideTheExtentAreNotDrawn) {
   }
 }
 
+// Across the 180th meridian a pattern just east of it is drawn on the near
+// side of a pane centred just west of it.
+TEST_F(PatternDraw, PatternsAcrossTheDateLineAreDrawnOnTheNearSide) {
+  scale(16);
+  view_.ptCenterMM = overlay_test::mercator(0.0, 179.999);
+  put_waypoint(kPatternTarget, overlay_test::mercator(0.0, -179.999));
+  put_waypoint(kPatternGrid, overlay_test::mercator(0.0, -179.999));
+  set_u32("ITWP", kPatternTarget);
+  set_u32("IGWP", kPatternGrid);
+  set_float("SNGA", 0.0f);
+  // 0.002 degrees east: some 14 pixels right of the centre.
+  const S32 cx = pixel_of(view_.ptCenterMM).x + static_cast<S32>(std::lround(pixels(223)));
+  {
+    GR_PEN_RECORD record;
+    draw_rings();
+    const auto rings = strokes(record);
+    ASSERT_EQ(rings.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(rings[i][18].x - cx, (i + 1) * pixels(1000), 2.0) << i;
+  }
+  {
+    GR_PEN_RECORD record;
+    draw_grid();
+    const auto lines = record.lines();
+    ASSERT_EQ(lines.size(), 14u);
+    S32 vertical = 0;
+    for (const GR_PEN_CALL& l : lines) {
+      if (l.fromX == l.arg0 && std::abs(l.fromX - cx) <= 1) ++vertical;
+    }
+    EXPECT_EQ(vertical, 1) << "the middle column runs through the waypoint";
+  }
+}
+
 // The grid needs its waypoint and its angle; navigation need not be active
 // (nothing here starts it).
 TEST_F(PatternDraw, GridNeedsItsWaypointAndAngle) {

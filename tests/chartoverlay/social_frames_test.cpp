@@ -206,6 +206,25 @@ TEST_F(SocialFrames, NeighbouringTilesShareTheirEdgesEachDrawnOnce) {
   EXPECT_EQ(calls.back().arg0, 1);
 }
 
+// Across the 180th meridian a tile just east of it is drawn on the near
+// side: right of a pane centred just west of it.
+TEST_F(SocialFrames, TilesAcrossTheDateLineAreDrawnOnTheNearSide) {
+  scale(16);
+  view_.ptCenterMM = overlay_test::mercator(0.0, 179.995);
+  g_socialTiles = {{0.0, 0.001, -179.999, -179.998, T_NAV_TILE_DRAW | T_NAV_TILE_LAST | 12}};
+  GR_PEN_RECORD record;
+  draw(TRUE);
+  const auto lines = record.lines();
+  ASSERT_EQ(lines.size(), 4u);
+  for (const GR_PEN_CALL& l : lines) {
+    // 0.006 to 0.007 degrees east: some 42 to 49 pixels right of the centre.
+    EXPECT_GE(l.arg0, 400 + 40);
+    EXPECT_LE(l.arg0, 400 + 52);
+    EXPECT_GE(l.arg1, 240 - 1);
+    EXPECT_LE(l.arg1, 240 + 8);
+  }
+}
+
 // A store that never marks its last tile is asked no more often than the
 // count it reported.
 TEST_F(SocialFrames, FetchingEndsAfterTheReportedCount) {
