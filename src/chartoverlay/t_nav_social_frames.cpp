@@ -189,25 +189,39 @@ void T_NAV_vDrawPreviewThumbnail(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER /
 }
 
 BOOLEAN T_NAV_bRefreshSnapshotPreview() {
-  MutexGuard lock(RES_NAV_DATA);
   char name[U_FILE_NAME_SIZE] = {};
-  if (T_NAV_bCursorSnapshot(name, sizeof name) == FALSE) {
-    s_pSnapshotThumbnailPreview = nullptr;
-    s_acSocialPreviewName[0] = 0;
-    return FALSE;
+  const bool present = T_NAV_bCursorSnapshot(name, sizeof name) != FALSE;
+  {
+    MutexGuard lock(RES_NAV_DATA);
+    if (!present) {
+      s_pSnapshotThumbnailPreview = nullptr;
+      s_acSocialPreviewName[0] = 0;
+      return FALSE;
+    }
+    if (std::strncmp(name, s_acSocialPreviewName, sizeof name) == 0) {
+      return s_pSnapshotThumbnailPreview != nullptr ? TRUE : FALSE;
+    }
   }
-  if (std::strncmp(name, s_acSocialPreviewName, sizeof name) == 0) return s_pSnapshotThumbnailPreview != nullptr ? TRUE : FALSE;
-  std::memcpy(s_acSocialPreviewName, name, sizeof name);
-  s_pSnapshotThumbnailPreview = nullptr;
-  s_SocialPreviewRecord = THUMBNAIL_HEADER_TYPE{};
-  s_SocialPreviewData = THUMBNAIL_DATA_FILE{};
-  s_SocialPreviewRecord.snapshot = &s_SocialPreviewData;
-  // The load releases its name as message memory.
+  // The file is read outside the navigation lock (the card's calls take
+  // their own), into a staging record that only the view task, the one
+  // caller, touches. The load releases its name as message memory.
+  static THUMBNAIL_DATA_FILE s_SocialStagingData;
+  THUMBNAIL_HEADER_TYPE loaded{};
+  loaded.snapshot = &s_SocialStagingData;
   auto* owned = static_cast<char*>(H_MEMORY_pvCalloc(1, U_FILE_NAME_SIZE));
   if (owned == nullptr) return FALSE;
   std::memcpy(owned, name, sizeof name);
-  T_MMC_vLoad_Snapshot_Thumbnail(owned, &s_SocialPreviewRecord);
-  if (s_SocialPreviewRecord.bWrongSizeThumbnail != FALSE) return FALSE;
+  T_MMC_vLoad_Snapshot_Thumbnail(owned, &loaded);
+
+  MutexGuard lock(RES_NAV_DATA);
+  std::memcpy(s_acSocialPreviewName, name, sizeof name);
+  s_pSnapshotThumbnailPreview = nullptr;
+  // A thumbnail of the wrong size is not shown (and not read again for the
+  // same snapshot).
+  if (loaded.bWrongSizeThumbnail != FALSE) return FALSE;
+  s_SocialPreviewData = s_SocialStagingData;
+  s_SocialPreviewRecord = loaded;
+  s_SocialPreviewRecord.snapshot = &s_SocialPreviewData;
   std::memcpy(s_SocialPreviewRecord.sName, name, sizeof s_SocialPreviewRecord.sName);
   s_pSnapshotThumbnailPreview = &s_SocialPreviewRecord;
   return TRUE;
