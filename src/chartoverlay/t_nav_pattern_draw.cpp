@@ -109,6 +109,13 @@ const FONT_DEF* pattern_font() {
 
 }  // namespace
 
+BOOLEAN T_NAV_bPatternLabelInReach(const BITMAP* pBitmap, S64 x, S64 y) {
+  if (pBitmap == nullptr) return FALSE;
+  const bool near = x >= -kPatternLabelMargin && x <= S64{pBitmap->pixels_wide} + kPatternLabelMargin &&
+                    y >= -kPatternLabelMargin && y <= S64{pBitmap->pixels_high} + kPatternLabelMargin;
+  return near ? TRUE : FALSE;
+}
+
 void T_NAV_vDrawPatternLabel(BITMAP* pBitmap, S32 x, S32 y, const char* pText) {
   if (pBitmap == nullptr || pText == nullptr || gCOLOR_pcolColorTable == nullptr) return;
   char wide[64] = {};
@@ -186,9 +193,7 @@ void T_NAV_vRenderTargetRings(NAV_VIEW_INFO* pNVI) {
     const S64 down = downShift >= 0 ? (r * scale) >> downShift : (r * scale) << -downShift;
     const S64 lx = centre.x;
     const S64 ly = centre.y - down;
-    const BITMAP* b = pNVI->pBitmap;
-    if (lx >= -kPatternLabelMargin && lx <= b->pixels_wide + kPatternLabelMargin && ly >= -kPatternLabelMargin &&
-        ly <= b->pixels_high + kPatternLabelMargin) {
+    if (T_NAV_bPatternLabelInReach(pNVI->pBitmap, lx, ly) != FALSE) {
       T_NAV_vDrawPatternLabel(pNVI->pBitmap, static_cast<S32>(lx), static_cast<S32>(ly), pattern_label(row, ring));
     }
   }

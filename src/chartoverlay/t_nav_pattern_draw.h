@@ -25,6 +25,9 @@ void T_NAV_vRenderTargetRings(NAV_VIEW_INFO* pNVI);
 // one, two and three spacings below it. Nothing when "IGWP" or "SNGA" is
 // missing, "IGWP" is 0xFFFF or its slot holds no waypoint.
 void T_NAV_vRenderWaypointGrid(NAV_VIEW_INFO* pNVI);
+// Whether a ring's label point (x, y) lies near enough the bitmap to be
+// labelled: within 32 pixels of each of its sides, inclusive.
+BOOLEAN T_NAV_bPatternLabelInReach(const BITMAP* pBitmap, S64 x, S64 y);
 // A label at pixel (x, y): a filled box in entry 238 with its lower-left
 // corner at (x + 4 - w/2, y - 3), w + 8 wide and 19 high, w the width of the
 // widened text in the 14-point font, and the text on it in entry 35 at

@@ -25,7 +25,7 @@ namespace {
 
 // The width of Waypointcursor_icon, the cursor's mark on a waypoint: the
 // preview keeps half of it clear of the waypoint.
-constexpr S32 kSocialCursorIconWidth = 32;
+constexpr S32 kSocialCursorIconWidth = 24;
 // The preview's view in which the box sits to the upper right of the
 // waypoint (the chart beside the sonar and its instruments).
 constexpr LAYER_ID kSocialPreviewUpperRightView = CHART_PLUS_SI_VIEW_PRIORITY;
@@ -103,24 +103,30 @@ void T_NAV_vRenderSocialFrames(NAV_VIEW_INFO* pNVI, BOOLEAN bLeftPane) {
   // The area in view: the centre plus and minus half the larger side.
   const S64 side = std::max(pNVI->pBitmap->pixels_wide, pNVI->pBitmap->pixels_high);
   const S64 half = ((side << 20) / pNVI->nPixelsPerMMM) / 2;
-  const POINT lowerLeftMM{static_cast<S32>(std::max<S64>(S64{pNVI->ptCenterMM.x} - half, -MERCATOR_HALF_TURN)),
-                          static_cast<S32>(S64{pNVI->ptCenterMM.y} - half)};
-  const POINT upperRightMM{static_cast<S32>(std::min<S64>(S64{pNVI->ptCenterMM.x} + half, MERCATOR_HALF_TURN)),
-                           static_cast<S32>(S64{pNVI->ptCenterMM.y} + half)};
+  // Held within the world's Mercator bounds, where degrees exist.
+  auto within = [](S64 v, S64 limit) { return static_cast<S32>(std::clamp(v, -limit, limit)); };
+  const POINT lowerLeftMM{within(S64{pNVI->ptCenterMM.x} - half, MERCATOR_HALF_TURN),
+                          within(S64{pNVI->ptCenterMM.y} - half, MERCATOR_Y_LIMIT)};
+  const POINT upperRightMM{within(S64{pNVI->ptCenterMM.x} + half, MERCATOR_HALF_TURN),
+                           within(S64{pNVI->ptCenterMM.y} + half, MERCATOR_Y_LIMIT)};
   POSITION lowerLeft{};
   POSITION upperRight{};
   nv_MeterToDegr(&lowerLeftMM, &lowerLeft);
   nv_MeterToDegr(&upperRightMM, &upperRight);
-  if (hooks.U_SOCIALDATAMNG_s32EnumerateChartTiles(lowerLeft.lat, upperRight.lat, lowerLeft.lon, upperRight.lon) <= 0) {
-    return;
-  }
+  const S32 count =
+      hooks.U_SOCIALDATAMNG_s32EnumerateChartTiles(lowerLeft.lat, upperRight.lat, lowerLeft.lon, upperRight.lon);
+  if (count <= 0) return;
 
   GR_CONTEXT* gc = &pNVI->GrContext;
   gr_SetDrawingTool(gc, 0);
   gr_SetPixelSize(gc, 1);
   gr_SetColor(gc, T_NAV_SOCIAL_FRAME_COLOR);
   U32 flags = 0;
+  // The store marks its last tile; a store that never does still ends after
+  // the count it reported.
+  S32 fetched = 0;
   do {
+    ++fetched;
     double latMin = 0.0, latMax = 0.0, lonMin = 0.0, lonMax = 0.0;
     flags = hooks.U_SOCIALDATAMNG_u32GetNextChartTile(&latMin, &latMax, &lonMin, &lonMax);
     if ((flags & T_NAV_TILE_DRAW) == 0) continue;
@@ -139,14 +145,14 @@ void T_NAV_vRenderSocialFrames(NAV_VIEW_INFO* pNVI, BOOLEAN bLeftPane) {
     gr_DrawAbsLine(gc, br.x, br.y);
     gr_DrawAbsLine(gc, bl.x, bl.y);
     if ((flags & T_NAV_TILE_LEFT_EDGE) != 0) gr_DrawAbsLine(gc, tl.x, tl.y);
-  } while ((flags & T_NAV_TILE_LAST) == 0);
+  } while ((flags & T_NAV_TILE_LAST) == 0 && fetched < count);
   gr_SetPatternStatus(gc, FALSE);
   gr_SetDrawingTool(gc, 0);
   gr_SetPixelSize(gc, 1);
 }
 
 void T_NAV_vDrawPreviewThumbnail(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER /*psWindowSpec*/) {
-  if (pBitmap == nullptr || s_pSnapshotThumbnailPreview == nullptr) return;
+  if (pBitmap == nullptr) return;
   POINT p{};
   POINT s{};
   {
@@ -183,25 +189,39 @@ void T_NAV_vDrawPreviewThumbnail(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER /
 }
 
 BOOLEAN T_NAV_bRefreshSnapshotPreview() {
-  MutexGuard lock(RES_NAV_DATA);
   char name[U_FILE_NAME_SIZE] = {};
-  if (T_NAV_bCursorSnapshot(name, sizeof name) == FALSE) {
-    s_pSnapshotThumbnailPreview = nullptr;
-    s_acSocialPreviewName[0] = 0;
-    return FALSE;
+  const bool present = T_NAV_bCursorSnapshot(name, sizeof name) != FALSE;
+  {
+    MutexGuard lock(RES_NAV_DATA);
+    if (!present) {
+      s_pSnapshotThumbnailPreview = nullptr;
+      s_acSocialPreviewName[0] = 0;
+      return FALSE;
+    }
+    if (std::strncmp(name, s_acSocialPreviewName, sizeof name) == 0) {
+      return s_pSnapshotThumbnailPreview != nullptr ? TRUE : FALSE;
+    }
   }
-  if (std::strncmp(name, s_acSocialPreviewName, sizeof name) == 0) return s_pSnapshotThumbnailPreview != nullptr ? TRUE : FALSE;
-  std::memcpy(s_acSocialPreviewName, name, sizeof name);
-  s_pSnapshotThumbnailPreview = nullptr;
-  s_SocialPreviewRecord = THUMBNAIL_HEADER_TYPE{};
-  s_SocialPreviewData = THUMBNAIL_DATA_FILE{};
-  s_SocialPreviewRecord.snapshot = &s_SocialPreviewData;
-  // The load releases its name as message memory.
+  // The file is read outside the navigation lock (the card's calls take
+  // their own), into a staging record that only the view task, the one
+  // caller, touches. The load releases its name as message memory.
+  static THUMBNAIL_DATA_FILE s_SocialStagingData;
+  THUMBNAIL_HEADER_TYPE loaded{};
+  loaded.snapshot = &s_SocialStagingData;
   auto* owned = static_cast<char*>(H_MEMORY_pvCalloc(1, U_FILE_NAME_SIZE));
   if (owned == nullptr) return FALSE;
   std::memcpy(owned, name, sizeof name);
-  T_MMC_vLoad_Snapshot_Thumbnail(owned, &s_SocialPreviewRecord);
-  if (s_SocialPreviewRecord.bWrongSizeThumbnail != FALSE) return FALSE;
+  T_MMC_vLoad_Snapshot_Thumbnail(owned, &loaded);
+
+  MutexGuard lock(RES_NAV_DATA);
+  std::memcpy(s_acSocialPreviewName, name, sizeof name);
+  s_pSnapshotThumbnailPreview = nullptr;
+  // A thumbnail of the wrong size is not shown (and not read again for the
+  // same snapshot).
+  if (loaded.bWrongSizeThumbnail != FALSE) return FALSE;
+  s_SocialPreviewData = s_SocialStagingData;
+  s_SocialPreviewRecord = loaded;
+  s_SocialPreviewRecord.snapshot = &s_SocialPreviewData;
   std::memcpy(s_SocialPreviewRecord.sName, name, sizeof s_SocialPreviewRecord.sName);
   s_pSnapshotThumbnailPreview = &s_SocialPreviewRecord;
   return TRUE;

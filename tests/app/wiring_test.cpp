@@ -609,3 +609,41 @@ TEST_F(Wiring, ChartOverlayLiveMapAndGroupEntriesKeepTheirDefaults) {
   EXPECT_EQ(h.T_NAV_GROUP_bCheckWaypointIsInVisibleGroup(2999), TRUE);
   EXPECT_EQ(h.T_NAV_GROUP_bCheckWaypointIsInVisibleGroup(3000), FALSE);
 }
+
+// The card's snapshot search asks the store for a waypoint's point: a slot
+// that holds a waypoint (of any kind) gives it, a free or group slot and an
+// index past the table give none; without a card the cursor's thumbnail
+// search finds no snapshot.
+TEST_F(Wiring, SnapshotSearchReadsTheStoresWaypointPoints) {
+  WAYPOINT* table = T_NAV_pWaypointTable();
+  std::vector<WAYPOINT> saved(table, table + NAV_WAYPOINT_SLOTS);
+  const struct {
+    U8 kind;
+    BOOLEAN found;
+  } cases[] = {{NAV_SLOT_FREE, FALSE},
+               {NAV_SLOT_WAYPOINT, TRUE},
+               {NAV_SLOT_TEMPORARY_WAYPOINT, TRUE},
+               {NAV_SLOT_MOB_WAYPOINT, TRUE},
+               {NAV_SLOT_GROUP_HEADER, FALSE},
+               {NAV_SLOT_GROUP_BODY, FALSE}};
+  for (U32 index : {0u, 2999u}) {
+    for (const auto& c : cases) {
+      table[index] = WAYPOINT{};
+      table[index].u8StatusBits = NAV_SLOT_u8MakeByte0(c.kind, FALSE, FALSE);
+      table[index].pt = POINT{1234567, -7654321};
+      POINT at{-1, -1};
+      EXPECT_EQ(CARD_hooks().getWaypointPosition(index, &at), c.found) << index << " kind " << int{c.kind};
+      EXPECT_EQ(at.x, c.found ? 1234567 : -1) << index << " kind " << int{c.kind};
+      EXPECT_EQ(at.y, c.found ? -7654321 : -1) << index << " kind " << int{c.kind};
+    }
+  }
+  POINT at{-1, -1};
+  EXPECT_EQ(CARD_hooks().getWaypointPosition(3000, &at), FALSE);
+  EXPECT_EQ(CARD_hooks().getWaypointPosition(0, nullptr), FALSE);
+  EXPECT_EQ(at.x, -1);
+  char name[64] = "unchanged";
+  BOOLEAN wrong = TRUE;
+  EXPECT_EQ(NAV_hooks().findThumbnail(2999, name, sizeof name, &wrong), FALSE);
+  EXPECT_STREQ(name, "unchanged");
+  std::copy(saved.begin(), saved.end(), table);
+}
