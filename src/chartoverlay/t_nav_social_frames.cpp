@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "assets/images.h"
 #include "card/t_mmc_snapshot.h"
 #include "chart/chart_types.h"
 #include "chartoverlay/chartoverlay_hooks.h"
 #include "graphics/g_box.h"
 #include "graphics/g_color.h"
+#include "graphics/g_icon.h"
 #include "nav/t_nav_keys.h"
 #include "navdata/nv_math.h"
 #include "navdata/u_nav_geometry.h"
@@ -23,9 +25,6 @@ THUMBNAIL_HEADER_TYPE* s_pSnapshotThumbnailPreview = nullptr;
 
 namespace {
 
-// The width of Waypointcursor_icon, the cursor's mark on a waypoint: the
-// preview keeps half of it clear of the waypoint.
-constexpr S32 kSocialCursorIconWidth = 24;
 // The preview's view in which the box sits to the upper right of the
 // waypoint (the chart beside the sonar and its instruments).
 constexpr LAYER_ID kSocialPreviewUpperRightView = CHART_PLUS_SI_VIEW_PRIORITY;
@@ -159,7 +158,8 @@ void T_NAV_vDrawPreviewThumbnail(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER /
     MutexGuard lock(RES_NAV_DATA);
     const THUMBNAIL_HEADER_TYPE* preview = s_pSnapshotThumbnailPreview;
     if (preview == nullptr || preview->snapshot == nullptr || s_SnapshotNVI.nPixelsPerMMM <= 0) return;
-    const S32 q = kSocialCursorIconWidth / 2;
+    // Half the cursor's mark on a waypoint stays clear of the waypoint.
+    const S32 q = static_cast<S32>(G_ICON_u32GetWidth(&Waypointcursor_icon)) / 2;
     const THUMBNAIL_WAYPOINT& at = preview->snapshot->Image_Waypoint;
     p = social_pixel(POINT{at.s32X, at.s32Y}, s_SnapshotNVI);
     POINT a{};
