@@ -15,6 +15,7 @@
 #include "navdata/nav_icons.h"
 #include "navdata/nv_math.h"
 #include "navdata/t_nav_declutter.h"
+#include "navdata/t_nav_twr.h"
 #include "navdata/t_nav_wpt.h"
 #include "navdata/u_nav_geometry.h"
 #include "runtime/h_database.h"
@@ -83,10 +84,14 @@ const ICON* wpt_large_icon(U8 u8Icon) {
 }
 
 // The first 10 bytes of the stored name up to its end; the record is not
-// changed.
+// changed. In a Unicode language a name the store has not widened yet is
+// widened in the copy first, as the store would widen its field.
 void wpt_limited_name(const WAYPOINT& w, char (&name)[kWptNameBytes]) {
+  char field[NAV_WAYPOINT_NAME_BYTES];
+  std::memcpy(field, w.sName, sizeof field);
+  T_NAV_vWidenNameField(field, sizeof field);
   std::memset(name, 0, sizeof name);
-  std::memcpy(name, w.sName, T_NAV_WAYPOINT_NAME_DRAWN_BYTES);
+  std::memcpy(name, field, T_NAV_WAYPOINT_NAME_DRAWN_BYTES);
 }
 
 U32 wpt_palette() {

@@ -310,6 +310,15 @@ TEST_F(WaypointDrawTest, WideNamesAreShortenedByUnitsMeasuredByTheirLowByte) {
   }
 }
 
+TEST_F(WaypointDrawTest, NarrowRecordInAUnicodeLanguageIsWidenedInTheCopyOnly) {
+  language_env::set_language(LANGUAGE_CHINESE_SIMPLIFIED);
+  put_waypoint(kIndex, 0, 0, "ABCDEFGHIJKL");
+  draw(0);
+  // Widened as the store widens a field: five units and the zero unit.
+  EXPECT_EQ(texts(), std::vector<std::string>{wide("ABCDE")});
+  EXPECT_EQ(std::string(waypoint().sName, NAV_WAYPOINT_NAME_BYTES), "ABCDEFGHIJKL");
+}
+
 TEST_F(WaypointDrawTest, FixedNameFirstUnitIsMeasuredAsAFixedNameOnInternationalModels) {
   language_env::set_language(LANGUAGE_CHINESE_SIMPLIFIED);
   set_u32("SNWD", 1);
@@ -318,8 +327,8 @@ TEST_F(WaypointDrawTest, FixedNameFirstUnitIsMeasuredAsAFixedNameOnInternational
   U_WSTRING_vAscii2Unicode(ellipsis, "...", 16, FALSE);
   const S32 E = static_cast<S32>(
       G_STRING_u32GetWidth(arialuni_size14_font_def_ptr, reinterpret_cast<const BYTE*>(ellipsis)));
-  const std::string name = std::string("\xFD\x03", 2) + wide("XY");
-  g_wptFixedNameWidth = 30;  // far from the width of the low byte 0x03
+  const std::string name = std::string("\xFD\xD3", 2) + wide("XY");
+  g_wptFixedNameWidth = 30;  // far from the width of the low byte 0xD3
   struct Case {
     bool international4;
     U32 language;
@@ -342,7 +351,7 @@ TEST_F(WaypointDrawTest, FixedNameFirstUnitIsMeasuredAsAFixedNameOnInternational
     draw(c.room);
     ASSERT_EQ(texts().size(), 1u) << c.international4 << " " << c.language;
     const std::string shown = texts()[0];
-    EXPECT_EQ(shown.compare(0, 2, std::string("\xFD\x03", 2)) == 0, c.firstKept)
+    EXPECT_EQ(shown.compare(0, 2, std::string("\xFD\xD3", 2)) == 0, c.firstKept)
         << c.international4 << " " << c.language;
     EXPECT_EQ(shown.substr(shown.size() - 6), wide("..."));
   }
