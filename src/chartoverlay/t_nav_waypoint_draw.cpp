@@ -99,8 +99,12 @@ U32 wpt_palette() {
   return H_DATABASE_bFetchU32(FOURCC("SPAL"), &v, nullptr, nullptr) != FALSE ? v : 0;
 }
 
-const FONT_DEF* wpt_font14(bool wide) { return wide ? arialuni_size14_font_def_ptr : myriad_pro_bold_size14_font_def_ptr; }
-const FONT_DEF* wpt_font17(bool wide) { return wide ? arialuni_size17_font_def_ptr : myriad_pro_bold_size17_font_def_ptr; }
+const FONT_DEF* wpt_font14(bool wide) {
+  return wide ? arialuni_size14_font_def_ptr : myriad_pro_bold_size14_font_def_ptr;
+}
+const FONT_DEF* wpt_font17(bool wide) {
+  return wide ? arialuni_size17_font_def_ptr : myriad_pro_bold_size17_font_def_ptr;
+}
 
 // The name through the edit dialogs' drawing, which may widen the text in
 // place and moves the anchor: each copy gets its own.
@@ -267,9 +271,9 @@ void T_NAV_vDrawCastingRings(NAV_VIEW_INFO* pNVI, POINT* pt) {
   // length at the pane's latitude: 2 r pixels-per-Mercator-metre in single
   // precision, the rest in double.
   const float first = 2.0f * radius * static_cast<float>(pNVI->nPixelsPerMMM);
-  const double d = static_cast<double>(first) * (1.0 / 1048576.0) * static_cast<double>((m * k) >> 10) /
-                       static_cast<double>(m) +
-                   0.5;
+  const double d =
+      static_cast<double>(first) * (1.0 / 1048576.0) * static_cast<double>((m * k) >> 10) / static_cast<double>(m) +
+      0.5;
   if (!(d >= 1.0) || d > 0x7FFFFFFF) return;
   const U32 diameter = static_cast<U32>(static_cast<S32>(d));
   for (U32 i = 0; i < 4; ++i) {
