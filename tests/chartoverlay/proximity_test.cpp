@@ -306,6 +306,28 @@ TEST_F(ProximityTest, FewerThanTenCandidatesAllGetFlagsAndNoneLeavesTheListAlone
   EXPECT_EQ(differences(), 0);
 }
 
+// A waypoint just across the date line from the pane centre is flagged at
+// its pixel east of the centre, at its short distance.
+TEST_F(ProximityTest, FlagOfAWaypointAcrossTheDateLineIsPlacedEastOfTheCentre) {
+  view_.ptCenterMM = overlay_test::mercator(10.0, 179.99);
+  view_.ptBoatMM = view_.ptCenterMM;
+  const POINT across = overlay_test::mercator(10.0, -179.99);
+  ASSERT_LT(across.x, 0);
+  put_mm(9, across);
+  ASSERT_TRUE(T_NAV_bAddProximityCandidate(9));
+  T_NAV_vRenderProximityFlags(&view_);
+  const S64 eastMM = S64{across.x} + NV_X_WRAP - view_.ptCenterMM.x;
+  ASSERT_GT(eastMM, 0);
+  const float metres = T_NAV_fProximityDistance(view_.ptBoatMM, across);
+  EXPECT_NEAR(metres, 0.02 * 60 * 1852 * std::cos(10.0 * 3.14159265358979 / 180), 25.0);
+  POINT p{view_.CenterOffset.x + static_cast<S32>((eastMM * view_.nPixelsPerMMM + 0x80000) >> 20), view_.CenterOffset.y};
+  NAV_VIEW_INFO v = view_;
+  v.pBitmap = &expected_.bitmap;
+  T_NAV_vDrawProximityFlag(&v, &p, metres);
+  EXPECT_FALSE(expected_.blank());
+  EXPECT_EQ(differences(), 0);
+}
+
 // GeographicLib's rhumb-line solution picks the same ten (candidates at
 // least 2 % apart) and agrees with each flag's distance within 1 %.
 TEST_F(ProximityTest, ChoiceAndDistancesAgreeWithRhumbSolve) {
