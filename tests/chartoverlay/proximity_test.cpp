@@ -320,7 +320,8 @@ TEST_F(ProximityTest, FlagOfAWaypointAcrossTheDateLineIsPlacedEastOfTheCentre) {
   ASSERT_GT(eastMM, 0);
   const float metres = T_NAV_fProximityDistance(view_.ptBoatMM, across);
   EXPECT_NEAR(metres, 0.02 * 60 * 1852 * std::cos(10.0 * 3.14159265358979 / 180), 25.0);
-  POINT p{view_.CenterOffset.x + static_cast<S32>((eastMM * view_.nPixelsPerMMM + 0x80000) >> 20), view_.CenterOffset.y};
+  POINT p{view_.CenterOffset.x + static_cast<S32>((eastMM * view_.nPixelsPerMMM + 0x80000) >> 20),
+          view_.CenterOffset.y};
   NAV_VIEW_INFO v = view_;
   v.pBitmap = &expected_.bitmap;
   T_NAV_vDrawProximityFlag(&v, &p, metres);
