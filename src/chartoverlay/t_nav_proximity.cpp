@@ -110,16 +110,32 @@ void T_NAV_vFormatProximityDistance(float fMetres, char* pText, U32 nSize) {
   };
   switch (unit) {
     case U_STAT_MILES:
-      d * kProxFeetPerMetre < 1000.0 ? put("%3.0fft", U_FEET) : put("%.2fsm", U_STAT_MILES);
+      if (d * kProxFeetPerMetre < 1000.0) {
+        put("%3.0fft", U_FEET);
+      } else {
+        put("%.2fsm", U_STAT_MILES);
+      }
       break;
     case U_KM:
-      d < 1000.0 ? put("%3.0fm", U_METRES) : put("%.2fkm", U_KM);
+      if (d < 1000.0) {
+        put("%3.0fm", U_METRES);
+      } else {
+        put("%.2fkm", U_KM);
+      }
       break;
     case U_NAUT_MILES_M:
-      d < 1000.0 ? put("%3.0fm", U_METRES) : put("%.2fnm", U_NAUT_MILES);
+      if (d < 1000.0) {
+        put("%3.0fm", U_METRES);
+      } else {
+        put("%.2fnm", U_NAUT_MILES);
+      }
       break;
     case U_NAUT_MILES_FT:
-      d * kProxNmFtNearFactor < 1000.0 ? put("%3.0fft", U_FEET) : put("%.2fnm", U_NAUT_MILES);
+      if (d * kProxNmFtNearFactor < 1000.0) {
+        put("%3.0fft", U_FEET);
+      } else {
+        put("%.2fnm", U_NAUT_MILES);
+      }
       break;
     default:
       put("%.2fkm", U_KM);

@@ -15,6 +15,7 @@
 #include "navdata/nav_icons.h"
 #include "navdata/nv_math.h"
 #include "navdata/t_nav_declutter.h"
+#include "navdata/t_nav_twr.h"
 #include "navdata/t_nav_wpt.h"
 #include "navdata/u_nav_geometry.h"
 #include "runtime/h_database.h"
@@ -83,10 +84,14 @@ const ICON* wpt_large_icon(U8 u8Icon) {
 }
 
 // The first 10 bytes of the stored name up to its end; the record is not
-// changed.
+// changed. In a Unicode language a name the store has not widened yet is
+// widened in the copy first, as the store would widen its field.
 void wpt_limited_name(const WAYPOINT& w, char (&name)[kWptNameBytes]) {
+  char field[NAV_WAYPOINT_NAME_BYTES];
+  std::memcpy(field, w.sName, sizeof field);
+  T_NAV_vWidenNameField(field, sizeof field);
   std::memset(name, 0, sizeof name);
-  std::memcpy(name, w.sName, T_NAV_WAYPOINT_NAME_DRAWN_BYTES);
+  std::memcpy(name, field, T_NAV_WAYPOINT_NAME_DRAWN_BYTES);
 }
 
 U32 wpt_palette() {
@@ -94,8 +99,12 @@ U32 wpt_palette() {
   return H_DATABASE_bFetchU32(FOURCC("SPAL"), &v, nullptr, nullptr) != FALSE ? v : 0;
 }
 
-const FONT_DEF* wpt_font14(bool wide) { return wide ? arialuni_size14_font_def_ptr : myriad_pro_bold_size14_font_def_ptr; }
-const FONT_DEF* wpt_font17(bool wide) { return wide ? arialuni_size17_font_def_ptr : myriad_pro_bold_size17_font_def_ptr; }
+const FONT_DEF* wpt_font14(bool wide) {
+  return wide ? arialuni_size14_font_def_ptr : myriad_pro_bold_size14_font_def_ptr;
+}
+const FONT_DEF* wpt_font17(bool wide) {
+  return wide ? arialuni_size17_font_def_ptr : myriad_pro_bold_size17_font_def_ptr;
+}
 
 // The name through the edit dialogs' drawing, which may widen the text in
 // place and moves the anchor: each copy gets its own.
@@ -262,9 +271,9 @@ void T_NAV_vDrawCastingRings(NAV_VIEW_INFO* pNVI, POINT* pt) {
   // length at the pane's latitude: 2 r pixels-per-Mercator-metre in single
   // precision, the rest in double.
   const float first = 2.0f * radius * static_cast<float>(pNVI->nPixelsPerMMM);
-  const double d = static_cast<double>(first) * (1.0 / 1048576.0) * static_cast<double>((m * k) >> 10) /
-                       static_cast<double>(m) +
-                   0.5;
+  const double d =
+      static_cast<double>(first) * (1.0 / 1048576.0) * static_cast<double>((m * k) >> 10) / static_cast<double>(m) +
+      0.5;
   if (!(d >= 1.0) || d > 0x7FFFFFFF) return;
   const U32 diameter = static_cast<U32>(static_cast<S32>(d));
   for (U32 i = 0; i < 4; ++i) {
