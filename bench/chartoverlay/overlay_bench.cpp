@@ -21,6 +21,7 @@
 #include "navdata/t_nav_declutter.h"
 #include "navdata/t_nav_route.h"
 #include "navdata/t_nav_twr.h"
+#include "navdata/t_nav_wpt.h"
 #include "navdata/u_nav_geometry.h"
 #include "runtime/h_database.h"
 #include "runtime/l_utils.h"
