@@ -6,6 +6,9 @@
 // defaults here; it never edits a lower area's defaults.
 #include "app/wiring.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "app/app_main.h"
 #include "accessory/accessory_hooks.h"
 #include "accessory/t_btremote.h"
@@ -38,6 +41,7 @@
 #include "chart/t_html_fileio.h"
 #include "chartoverlay/chartoverlay_hooks.h"
 #include "chartoverlay/t_nav_boat.h"
+#include "chartoverlay/t_nav_overlay.h"
 #include "graphics/g_color.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_icon.h"
@@ -612,8 +616,15 @@ void wire_card() {
       .isMyChartView = [](S32 s32View) { return T_NAV_bIsMyChartView(static_cast<LAYER_ID>(s32View)); },
       .isMyBirdsEyeView = [](S32 s32View) { return T_NAV_bIsMyBirdsEyeView(static_cast<LAYER_ID>(s32View)); },
       .handleMark = T_NAV_vHandleMark,
-      // Not built: the navigation task's waypoint lookup.
-      .getWaypointPosition = d.getWaypointPosition,
+      // The store's point of a slot that holds a waypoint.
+      .getWaypointPosition = [](U32 u32Index, POINT* pPosition) -> BOOLEAN {
+        if (u32Index >= NAV_WAYPOINT_SLOTS || pPosition == nullptr) return FALSE;
+        WAYPOINT w{};
+        T_NAV_vCopyWaypoint(u32Index, &w);
+        if (NAV_SLOT_bIsWaypoint(w.u8StatusBits) == FALSE) return FALSE;
+        T_NAV_vCopyWaypointPoint(u32Index, pPosition);
+        return TRUE;
+      },
       // The sonar history: its clearing before playback and the columns' ping times.
       .historyPrepareForPlayback = T_N_HISTORY_vPrepareForPlayback,
       .historyLookupColumnPingTimeStamps = lookup_stamps,
@@ -680,8 +691,15 @@ void wire_nav() {
       .editResetState = d.editResetState,
       .currentTrackAppearanceSetup = d.currentTrackAppearanceSetup,
       .trackDefaultsSetup = d.trackDefaultsSetup,
-      // Not built: the thumbnail search by waypoint.
-      .findThumbnail = d.findThumbnail,
+      // The snapshot taken at a waypoint, by the card's list: its full name
+      // (none when it does not fit the room) and whether it has the wrong size.
+      .findThumbnail = [](U16 u16Waypoint, char* pName, U32 u32Room, BOOLEAN* pbWrongSize) -> BOOLEAN {
+        const THUMBNAIL_HEADER_TYPE* found = T_MMC_pFindThumbNailInListByLocation(u16Waypoint);
+        if (found == nullptr || pName == nullptr || strnlen(found->sName, sizeof found->sName) >= u32Room) return FALSE;
+        std::snprintf(pName, u32Room, "%s", found->sName);
+        if (pbWrongSize != nullptr) *pbWrongSize = found->bWrongSizeThumbnail;
+        return TRUE;
+      },
       // The capture review's full-size image and its preview frame.
       .requestSnapshotImage = request_snapshot_image,
       .drawSnapshotPreviewBorder = T_VIEW_vDrawSnapshotPreviewBorder,
@@ -810,9 +828,10 @@ void wire_chart() {
       .U_CHART_GENERIC_pGetLayerID = d.U_CHART_GENERIC_pGetLayerID,
       .U_CHART_GENERIC_u32GetGroupDisplayIDFromIndex = d.U_CHART_GENERIC_u32GetGroupDisplayIDFromIndex,
       .U_CHART_GENERIC_pGetLayerType = d.U_CHART_GENERIC_pGetLayerType,
-      // Not built: the navigation overlay over the chart panes, the live
-      // depth map and the fishing-spot overlay.
-      .T_NAV_vDrawChartOverlay = d.T_NAV_vDrawChartOverlay,
+      // The navigation overlay over the chart panes.
+      .T_NAV_vDrawChartOverlay = T_NAV_vDrawChartOverlay,
+      // Not built: the selected items over the pop-up chart, the live depth
+      // map and the fishing-spot overlay.
       .T_NAV_vDrawChartTwrSelected = d.T_NAV_vDrawChartTwrSelected,
       .T_NAV_vRenderMWL = d.T_NAV_vRenderMWL,
       .U_LIVEMAPPER_bIsRecordingOn = d.U_LIVEMAPPER_bIsRecordingOn,
@@ -860,6 +879,13 @@ void wire_chartoverlay() {
       .T_NAV_EDIT_vRenderWyptRteTrkName = d.T_NAV_EDIT_vRenderWyptRteTrkName,
       .T_NAV_EDIT_u32GetWidthWaypointName = d.T_NAV_EDIT_u32GetWidthWaypointName,
       .T_NAV_EDIT_u32GetWidthChineseWypt = d.T_NAV_EDIT_u32GetWidthChineseWypt,
+      // Not built: the live depth map's shared tiles and colour bar.
+      .U_SOCIALDATAMNG_bDisplayChartTiles = d.U_SOCIALDATAMNG_bDisplayChartTiles,
+      .U_SOCIALDATAMNG_s32EnumerateChartTiles = d.U_SOCIALDATAMNG_s32EnumerateChartTiles,
+      .U_SOCIALDATAMNG_u32GetNextChartTile = d.U_SOCIALDATAMNG_u32GetNextChartTile,
+      .T_NAV_vRenderMWLColorBar = d.T_NAV_vRenderMWLColorBar,
+      // Not built: the navigation manager's visible groups.
+      .T_NAV_GROUP_bCheckWaypointIsInVisibleGroup = d.T_NAV_GROUP_bCheckWaypointIsInVisibleGroup,
   };
   CHARTOVERLAY_vSetHooks(&table);
 }

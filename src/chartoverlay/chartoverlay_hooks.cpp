@@ -27,6 +27,12 @@ U32 plain_width(const FONT_DEF* pFont, const BYTE* pString) {
   return pFont != nullptr ? G_STRING_u32GetWidth(pFont, pString) : 0;
 }
 U32 unknown_fixed_name_width(const FONT_DEF*, U16) { return 2; }
+BOOLEAN no_tile_frames(S32) { return FALSE; }
+S32 no_tiles(double, double, double, double) { return 0; }
+U32 last_tile_undrawn(double*, double*, double*, double*) { return 1; }
+void no_colour_bar(BOOLEAN) {}
+// Without the manager every waypoint that can exist is in a visible group.
+BOOLEAN every_group_visible(U32 u32Index) { return u32Index < 3000 ? TRUE : FALSE; }
 
 const CHARTOVERLAY_HOOKS kDefaults = {
     .T_CHART_3D_bGetCopyOfActiveNVIAndDisplay = no_3d_frame,
@@ -36,6 +42,11 @@ const CHARTOVERLAY_HOOKS kDefaults = {
     .T_NAV_EDIT_vRenderWyptRteTrkName = plain_name,
     .T_NAV_EDIT_u32GetWidthWaypointName = plain_width,
     .T_NAV_EDIT_u32GetWidthChineseWypt = unknown_fixed_name_width,
+    .U_SOCIALDATAMNG_bDisplayChartTiles = no_tile_frames,
+    .U_SOCIALDATAMNG_s32EnumerateChartTiles = no_tiles,
+    .U_SOCIALDATAMNG_u32GetNextChartTile = last_tile_undrawn,
+    .T_NAV_vRenderMWLColorBar = no_colour_bar,
+    .T_NAV_GROUP_bCheckWaypointIsInVisibleGroup = every_group_visible,
 };
 
 std::atomic<const CHARTOVERLAY_HOOKS*> s_hooks{&kDefaults};

@@ -1,6 +1,8 @@
 // The navigation overlay's calls up and across: into the 3-D chart view (its
 // task is not built yet) and up into the navigation edit dialogs, which own
-// the drawing and measuring of waypoint, route and track names.
+// the drawing and measuring of waypoint, route and track names; into the live
+// depth map (shared-tile frames, its colour bar) and the navigation manager
+// (visible waypoint groups).
 //
 // One table of hooks. Each default does the least its caller needs and never
 // pretends to more (every entry says what its default does). The unit's
@@ -52,6 +54,31 @@ struct CHARTOVERLAY_HOOKS {
   // given by its id in the current language. Default: 2 (the width of an id
   // that no table holds).
   U32 (*T_NAV_EDIT_u32GetWidthChineseWypt)(const FONT_DEF* pFont, U16 u16Id);
+
+  // ---- The live depth map's shared tiles and colour bar ----
+  // U_SOCIALDATAMNG_bDisplayChartTiles: whether the frames of the shared
+  // tiles are shown at this scale (pixels per 2^20 Mercator metres).
+  // Default: FALSE (no shared tiles, no frames).
+  BOOLEAN (*U_SOCIALDATAMNG_bDisplayChartTiles)(S32 nPixelsPerMMM);
+  // U_SOCIALDATAMNG_s32EnumerateChartTiles: starts enumerating the shared
+  // tiles that cover an area (degrees) and returns their count. Default: 0
+  // (no tiles).
+  S32 (*U_SOCIALDATAMNG_s32EnumerateChartTiles)(double dLatMin, double dLatMax, double dLonMin, double dLonMax);
+  // U_SOCIALDATAMNG_u32GetNextChartTile: the next tile's bounds (degrees)
+  // and its flag word: bit 0 last tile, bit 1 draw the tile, bit 2 draw its
+  // left edge, bit 3 draw its top edge. Default: 1 (the last tile, nothing
+  // drawn), the bounds left as they are.
+  U32 (*U_SOCIALDATAMNG_u32GetNextChartTile)(double* pdLatMin, double* pdLatMax, double* pdLonMin,
+                                              double* pdLonMax);
+  // T_NAV_vRenderMWLColorBar: draws the live map's depth colour bar of the
+  // main pane (FALSE) or the right pane (TRUE). Default: nothing (no bar).
+  void (*T_NAV_vRenderMWLColorBar)(BOOLEAN bRightPane);
+
+  // ---- The navigation manager window ----
+  // T_NAV_GROUP_bCheckWaypointIsInVisibleGroup: TRUE when the waypoint of
+  // this index lies in a visible group. Default: TRUE for an index below
+  // 3000 (every waypoint is shown), FALSE from 3000 (no such waypoint).
+  BOOLEAN (*T_NAV_GROUP_bCheckWaypointIsInVisibleGroup)(U32 u32Index);
 };
 
 // The table in force (never null).

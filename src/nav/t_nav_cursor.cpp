@@ -617,6 +617,8 @@ BOOLEAN T_NAV_bCursorSnapshot(char* pName, U32 u32Room) {
 
 BOOLEAN T_NAV_bRegisterThumbnailLayerPending() { return s_bRegisterThumbnailLayer.load(); }
 
+BOOLEAN T_NAV_bTakeRegisterThumbnailLayerPending() { return s_bRegisterThumbnailLayer.exchange(FALSE); }
+
 void T_NAV_vResetCursorForTests() {
   s_bCursorKeyBeep.store(TRUE);
   s_nSnapCount = 0;

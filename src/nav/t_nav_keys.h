@@ -92,6 +92,9 @@ S32* T_NAV_ps32RoutesUnderCursor();
 // thumbnail layer waits for the next view pass.
 BOOLEAN T_NAV_bCursorSnapshot(char* pName, U32 u32Room);
 BOOLEAN T_NAV_bRegisterThumbnailLayerPending();
+// Takes the pending registration: TRUE (and the flag cleared in the same
+// step) when the thumbnail layer waited, so one pane registers it once.
+BOOLEAN T_NAV_bTakeRegisterThumbnailLayerPending();
 
 // A fishing-spot card is in use (its search available).
 BOOLEAN T_NAV_bCatchSignalCardInUse();

@@ -30,6 +30,7 @@
 #include "chart/t_html_fileio.h"
 #include "chartoverlay/chartoverlay_hooks.h"
 #include "chartoverlay/t_nav_boat.h"
+#include "chartoverlay/t_nav_overlay.h"
 #include "graphics/g_color.h"
 #include "inlinetest/inlinetest_hooks.h"
 #include "nav/nav_hooks.h"
@@ -562,14 +563,15 @@ TEST_F(Wiring, PilotBookPaneAndPageFilesAreConnected) {
   EXPECT_NE(VENDORKIT_defaultHooks().pb_fileopen, &pb_fileopen);
 }
 
-// The chart views draw with the chart pane's layer function; the 3-D
-// pane keeps the navigation task's default, and the chart pane's
-// neighbours (overlay, live map, fishing spots, path id) keep theirs.
+// The chart views draw with the chart pane's layer function and the
+// navigation overlay over it; the 3-D pane keeps the navigation task's
+// default, and the chart pane's other neighbours (live map, fishing spots,
+// path id) keep theirs.
 TEST_F(Wiring, ChartViewsDrawWithTheChartPane) {
   EXPECT_EQ(NAV_hooks().drawFunction(NAV_DRAW_CHART), &T_CHART_vDrawChartView);
   EXPECT_EQ(NAV_hooks().drawFunction(NAV_DRAW_CHART_3D), NAV_defaultHooks().drawFunction(NAV_DRAW_CHART_3D));
   const CHART_HOOKS& d = CHART_defaultHooks();
-  EXPECT_EQ(CHART_hooks().T_NAV_vDrawChartOverlay, d.T_NAV_vDrawChartOverlay);
+  EXPECT_EQ(CHART_hooks().T_NAV_vDrawChartOverlay, &T_NAV_vDrawChartOverlay);
   EXPECT_EQ(CHART_hooks().T_NAV_vRenderMWL, d.T_NAV_vRenderMWL);
   EXPECT_EQ(CHART_hooks().U_LIVEMAPPER_bIsRecordingOn(), FALSE);
   EXPECT_EQ(CHART_hooks().U_LIVEMAPPER_vUpdateChartCenterPosition(59.4, 18.6), FALSE);
@@ -591,4 +593,57 @@ TEST_F(Wiring, ChartOverlayTableKeepsItsDefaultsUntilItsNeighboursLand) {
   EXPECT_EQ(CHARTOVERLAY_hooks().T_CHART_3D_bIn3DView, d.T_CHART_3D_bIn3DView);
   EXPECT_EQ(CHARTOVERLAY_hooks().T_NAV_EDIT_vRenderWyptRteTrkName, d.T_NAV_EDIT_vRenderWyptRteTrkName);
   EXPECT_EQ(CHARTOVERLAY_hooks().T_NAV_EDIT_u32GetWidthChineseWypt, d.T_NAV_EDIT_u32GetWidthChineseWypt);
+}
+
+// The live depth map and the navigation manager are not built: no tile
+// frames, no colour bar, every waypoint that can exist in a visible group.
+TEST_F(Wiring, ChartOverlayLiveMapAndGroupEntriesKeepTheirDefaults) {
+  const CHARTOVERLAY_HOOKS& d = CHARTOVERLAY_defaultHooks();
+  const CHARTOVERLAY_HOOKS& h = CHARTOVERLAY_hooks();
+  EXPECT_EQ(h.U_SOCIALDATAMNG_bDisplayChartTiles, d.U_SOCIALDATAMNG_bDisplayChartTiles);
+  EXPECT_EQ(h.U_SOCIALDATAMNG_s32EnumerateChartTiles, d.U_SOCIALDATAMNG_s32EnumerateChartTiles);
+  EXPECT_EQ(h.U_SOCIALDATAMNG_u32GetNextChartTile, d.U_SOCIALDATAMNG_u32GetNextChartTile);
+  EXPECT_EQ(h.T_NAV_vRenderMWLColorBar, d.T_NAV_vRenderMWLColorBar);
+  EXPECT_EQ(h.T_NAV_GROUP_bCheckWaypointIsInVisibleGroup, d.T_NAV_GROUP_bCheckWaypointIsInVisibleGroup);
+  EXPECT_EQ(h.U_SOCIALDATAMNG_bDisplayChartTiles(1 << 16), FALSE);
+  EXPECT_EQ(h.T_NAV_GROUP_bCheckWaypointIsInVisibleGroup(2999), TRUE);
+  EXPECT_EQ(h.T_NAV_GROUP_bCheckWaypointIsInVisibleGroup(3000), FALSE);
+}
+
+// The card's snapshot search asks the store for a waypoint's point: a slot
+// that holds a waypoint (of any kind) gives it, a free or group slot and an
+// index past the table give none; without a card the cursor's thumbnail
+// search finds no snapshot.
+TEST_F(Wiring, SnapshotSearchReadsTheStoresWaypointPoints) {
+  WAYPOINT* table = T_NAV_pWaypointTable();
+  std::vector<WAYPOINT> saved(table, table + NAV_WAYPOINT_SLOTS);
+  const struct {
+    U8 kind;
+    BOOLEAN found;
+  } cases[] = {{NAV_SLOT_FREE, FALSE},
+               {NAV_SLOT_WAYPOINT, TRUE},
+               {NAV_SLOT_TEMPORARY_WAYPOINT, TRUE},
+               {NAV_SLOT_MOB_WAYPOINT, TRUE},
+               {NAV_SLOT_GROUP_HEADER, FALSE},
+               {NAV_SLOT_GROUP_BODY, FALSE}};
+  for (U32 index : {0u, 2999u}) {
+    for (const auto& c : cases) {
+      table[index] = WAYPOINT{};
+      table[index].u8StatusBits = NAV_SLOT_u8MakeByte0(c.kind, FALSE, FALSE);
+      table[index].pt = POINT{1234567, -7654321};
+      POINT at{-1, -1};
+      EXPECT_EQ(CARD_hooks().getWaypointPosition(index, &at), c.found) << index << " kind " << int{c.kind};
+      EXPECT_EQ(at.x, c.found ? 1234567 : -1) << index << " kind " << int{c.kind};
+      EXPECT_EQ(at.y, c.found ? -7654321 : -1) << index << " kind " << int{c.kind};
+    }
+  }
+  POINT at{-1, -1};
+  EXPECT_EQ(CARD_hooks().getWaypointPosition(3000, &at), FALSE);
+  EXPECT_EQ(CARD_hooks().getWaypointPosition(0, nullptr), FALSE);
+  EXPECT_EQ(at.x, -1);
+  char name[64] = "unchanged";
+  BOOLEAN wrong = TRUE;
+  EXPECT_EQ(NAV_hooks().findThumbnail(2999, name, sizeof name, &wrong), FALSE);
+  EXPECT_STREQ(name, "unchanged");
+  std::copy(saved.begin(), saved.end(), table);
 }

@@ -120,4 +120,32 @@ TEST(ChartoverlayHookDefaults, DoubleIsInForceAndNullRestoresTheDefaults) {
   EXPECT_EQ(&CHARTOVERLAY_hooks(), &CHARTOVERLAY_defaultHooks());
 }
 
+// Without the live depth map no shared tile is offered: no frames at any
+// scale, an enumeration of none whose first fetch is the last tile and is not
+// drawn, the bounds untouched; the colour bar draws nothing.
+TEST(ChartoverlayHookDefaults, NoSharedTilesAndNoColourBar) {
+  const CHARTOVERLAY_HOOKS& d = CHARTOVERLAY_defaultHooks();
+  for (S32 scale : {1, 0xFFFF, 0x10000, 0x7FFFFFFF}) EXPECT_EQ(d.U_SOCIALDATAMNG_bDisplayChartTiles(scale), FALSE);
+  EXPECT_EQ(d.U_SOCIALDATAMNG_s32EnumerateChartTiles(59.0, 60.0, 17.0, 19.0), 0);
+  double lat0 = 1.5, lat1 = 2.5, lon0 = 3.5, lon1 = 4.5;
+  EXPECT_EQ(d.U_SOCIALDATAMNG_u32GetNextChartTile(&lat0, &lat1, &lon0, &lon1), 1u);
+  EXPECT_EQ(lat0, 1.5);
+  EXPECT_EQ(lat1, 2.5);
+  EXPECT_EQ(lon0, 3.5);
+  EXPECT_EQ(lon1, 4.5);
+  d.T_NAV_vRenderMWLColorBar(FALSE);
+  d.T_NAV_vRenderMWLColorBar(TRUE);
+}
+
+// Without the manager every waypoint index that can exist (below 3000) is in
+// a visible group; one from 3000 on is in none.
+TEST(ChartoverlayHookDefaults, EveryExistingWaypointIsInAVisibleGroup) {
+  const CHARTOVERLAY_HOOKS& d = CHARTOVERLAY_defaultHooks();
+  const struct {
+    U32 index;
+    BOOLEAN visible;
+  } cases[] = {{0, TRUE}, {1, TRUE}, {2998, TRUE}, {2999, TRUE}, {3000, FALSE}, {3001, FALSE}, {0xFFFFFFFFu, FALSE}};
+  for (const auto& c : cases) EXPECT_EQ(d.T_NAV_GROUP_bCheckWaypointIsInVisibleGroup(c.index), c.visible) << c.index;
+}
+
 }  // namespace
