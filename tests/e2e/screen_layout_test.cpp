@@ -419,13 +419,35 @@ std::vector<std::string> fills_over(const test_support::DrawLog& log, int layer,
   return out;
 }
 
+// The full chart view's layer (its map and the navigation overlay on it) and
+// the man-overboard bar's.
+constexpr int kChartViewLayer = 40, kManOverboardBarLayer = 240;
+
+// The faults less the chart's own texts under the man-overboard bar or the
+// "Simulation" bar. Both bars lie over the view's bottom edge, and the chart
+// under them is the map: the navigation overlay's labels go wherever their
+// objects lie (a target ring's number), and the north-arrow box with its
+// orientation label sits 25 pixels above the pane's bottom, as on the unit,
+// so the bars hide them as they hide the map.
+std::vector<std::string> beside_chart_under_bars(std::vector<std::string> faults) {
+  const std::string chart = "(layer " + std::to_string(kChartViewLayer) + ")";
+  std::erase_if(faults, [&chart](const std::string& f) {
+    if (f.rfind("text ", 0) != 0 || f.find(chart) == std::string::npos) return false;
+    for (int bar : {kManOverboardBarLayer, kSimulationBarLayer}) {
+      if (f.find("is cut by a later fill of layer " + std::to_string(bar) + " ") != std::string::npos) return true;
+    }
+    return false;
+  });
+  return faults;
+}
+
 // The simulator (the start-up options' "Simulator") with its blinking
 // "Simulation" bar, then man overboard (GO-TO held) with its bar along the
 // bottom edge: the screens with the "Simulation" bar, and with the
 // man-overboard bar both with the "Simulation" bar blinked on and off. The
-// checker excuses neither bar: the blinking bar hides none of the view's
-// labels and readouts (the clock among them), and it stacks above the
-// man-overboard bar, none of its fills over it.
+// checker excuses neither bar but for the chart under them: the blinking bar
+// hides none of the view's labels and readouts (the clock among them), and it
+// stacks above the man-overboard bar, none of its fills over it.
 TEST(ScreenLayout, TheManOverboardBarAndTheBlinkingSimulationBarInTheSimulator) {
   Unit u({{"TORVEX_NVR_SET", "SENU=12345,SQCD=0"}}, false, {"nodisclaimer"}, TorvexProcess::Boot::kFresh);
   // MENU on the splash opens the start-up options (view 2); DOWN to
@@ -459,7 +481,7 @@ TEST(ScreenLayout, TheManOverboardBarAndTheBlinkingSimulationBarInTheSimulator) 
   ASSERT_TRUE(u.screen([&](const test_support::DrawLog& l) { return l.view > 9 && simulation(l); }, &img, &log, 60s))
       << "no \"Simulation\" bar\n"
       << u.process().out();
-  found["simulation"] = test_support::layout_faults(log, img);
+  found["simulation"] = beside_chart_under_bars(test_support::layout_faults(log, img));
   u.keep("simulation");
 
   // The long GO-TO press starts man overboard: its bar comes.
@@ -469,13 +491,13 @@ TEST(ScreenLayout, TheManOverboardBarAndTheBlinkingSimulationBarInTheSimulator) 
   ASSERT_TRUE(u.screen([&](const test_support::DrawLog& l) { return mob(l) && simulation(l); }, &img, &log))
       << "no man-overboard bar with the \"Simulation\" bar\n"
       << u.process().out();
-  found["mob+simulation"] = test_support::layout_faults(log, img);
+  found["mob+simulation"] = beside_chart_under_bars(test_support::layout_faults(log, img));
   for (const std::string& f : fills_over(log, kSimulationBarLayer, bar)) found["mob+simulation"].push_back(f);
   u.keep("mob_simulation");
   ASSERT_TRUE(u.screen([&](const test_support::DrawLog& l) { return mob(l) && !simulation(l); }, &img, &log))
       << "the \"Simulation\" bar did not blink off over the man-overboard bar\n"
       << u.process().out();
-  found["mob"] = test_support::layout_faults(log, img);
+  found["mob"] = beside_chart_under_bars(test_support::layout_faults(log, img));
   u.keep("mob");
   EXPECT_EQ(unclean(found, {}), "");
 }
