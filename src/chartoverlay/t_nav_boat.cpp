@@ -9,6 +9,7 @@
 #include "assets/images.h"
 #include "chart/t_chart_cards.h"
 #include "chart/u_chart_generic.h"
+#include "chartoverlay/overlay_items.h"
 #include "graphics/g_circle.h"
 #include "graphics/g_color.h"
 #include "graphics/g_fonts.h"
@@ -121,22 +122,10 @@ constexpr COLOR kHeadingLineColor = 0x9192;
 constexpr double kStatuteToNautical = 0.86897624190065;
 constexpr double kPi = 3.14159265358979323846;
 
-U32 fetch_u32(const char (&id)[5], U32 fallback) {
-  U32 v = fallback;
-  return H_DATABASE_bFetchU32(FOURCC(id), &v, nullptr, nullptr) != FALSE ? v : fallback;
-}
-S32 fetch_s32(const char (&id)[5], S32 fallback) {
-  S32 v = fallback;
-  return H_DATABASE_bFetchS32(FOURCC(id), &v, nullptr, nullptr) != FALSE ? v : fallback;
-}
-float fetch_float(const char (&id)[5], float fallback) {
-  float v = fallback;
-  return H_DATABASE_bFetchFloat(FOURCC(id), &v, nullptr, nullptr) != FALSE ? v : fallback;
-}
-BOOLEAN fetch_bool(const char (&id)[5], BOOLEAN fallback) {
-  BOOLEAN v = fallback;
-  return H_DATABASE_bFetchBoolean(FOURCC(id), &v, nullptr, nullptr) != FALSE ? v : fallback;
-}
+using overlay_items::fetch_bool;
+using overlay_items::fetch_float;
+using overlay_items::fetch_s32;
+using overlay_items::fetch_u32;
 
 COLOR table_color(U32 entry) { return gCOLOR_pcolColorTable != nullptr ? gCOLOR_pcolColorTable[entry] : 0; }
 

@@ -6,6 +6,7 @@
 #include "chart/t_chart_view.h"
 #include "chart/u_chart_generic.h"
 #include "chartoverlay/chartoverlay_hooks.h"
+#include "chartoverlay/overlay_items.h"
 #include "chartoverlay/t_nav_ais_draw.h"
 #include "chartoverlay/t_nav_boat.h"
 #include "chartoverlay/t_nav_figures.h"
@@ -40,19 +41,9 @@ constexpr S32 kOverlayRouteSlotsEnd = static_cast<S32>(NAV_ROUTES);
 // The label's colour-table entry.
 constexpr U32 kOverlayLabelEntry = 35;
 
-S32 overlay_fetch_s32(const char (&id)[5], S32 fallback) {
-  S32 v = fallback;
-  return H_DATABASE_bFetchS32(FOURCC(id), &v, nullptr, nullptr) != FALSE ? v : fallback;
-}
-
-BOOLEAN overlay_fetch_bool(const char (&id)[5], BOOLEAN fallback) {
-  BOOLEAN v = fallback;
-  return H_DATABASE_bFetchBoolean(FOURCC(id), &v, nullptr, nullptr) != FALSE ? v : fallback;
-}
-
 // "CVEW" as stored (-2 when it cannot be read) and the view it names (-3
 // asks the view task).
-S32 overlay_stored_view() { return overlay_fetch_s32("CVEW", -2); }
+S32 overlay_stored_view() { return overlay_items::fetch_s32("CVEW", -2); }
 S32 overlay_current_view() {
   const S32 cvew = overlay_stored_view();
   return cvew == -3 ? static_cast<S32>(U_VIEW_eCurrentView()) : cvew;
@@ -97,7 +88,7 @@ void overlay_saved_routes(NAV_VIEW_INFO* pNVI, S32 travelled) {
 // Step 13: the newest route that starts at the waypoint under the cursor,
 // highlighted.
 void overlay_cursor_route(NAV_VIEW_INFO* pNVI, S32 travelled) {
-  const S32 cursor = overlay_fetch_s32("ICWP", kOverlayNoCursorWaypoint);
+  const S32 cursor = overlay_items::fetch_s32("ICWP", kOverlayNoCursorWaypoint);
   if (cursor == kOverlayNoCursorWaypoint) return;
   const S32 index = T_NAV_TWR_s32GetIndexOfLastRouteStartingAt(cursor);
   if (index < 0) return;
@@ -199,7 +190,7 @@ void T_NAV_vDrawChartOverlay(NAV_VIEW_INFO* pNVI, BOOLEAN bRenderCursorWaypoint,
     T_NAV_vRenderSocialFrames(pNVI, twoCharts ? bLeftPane : TRUE);
     // 3: the pool is locked inside the navigation data, and only here.
     {
-      const BOOLEAN shown = overlay_fetch_bool("SAIS", FALSE);
+      const BOOLEAN shown = overlay_items::fetch_bool("SAIS", FALSE);
       MutexGuard aisData(RES_AIS_DATA);
       if (shown != FALSE) T_NAV_vRenderAisTargets(pNVI);
     }
@@ -221,7 +212,7 @@ void T_NAV_vDrawChartOverlay(NAV_VIEW_INFO* pNVI, BOOLEAN bRenderCursorWaypoint,
     T_NAV_vRenderTrack(T_NAV_pGetCurrentTrackPtr(), pNVI, TRUE, style, colour);
     // 11.
     const S32* declutter = T_NAV_TWR_pGetDeclutterWaypointTable(bLeftPane);
-    const S32 travelled = overlay_fetch_s32("CCRT", kOverlayNoRouteTravelled);
+    const S32 travelled = overlay_items::fetch_s32("CCRT", kOverlayNoRouteTravelled);
     // 12 to 14.
     overlay_saved_routes(pNVI, travelled);
     overlay_cursor_route(pNVI, travelled);
@@ -235,7 +226,7 @@ void T_NAV_vDrawChartOverlay(NAV_VIEW_INFO* pNVI, BOOLEAN bRenderCursorWaypoint,
   // 19.
   T_NAV_vRenderBoat(pNVI);
   // 20.
-  BOOLEAN northUp = overlay_fetch_bool("SNUP", FALSE);
+  BOOLEAN northUp = overlay_items::fetch_bool("SNUP", FALSE);
   if (twoCharts && bLeftPane != FALSE) northUp = FALSE;
   if (northUp != FALSE) {
     T_NAV_vRenderNupArrow(pNVI);
