@@ -128,11 +128,7 @@ TEST(ChartOverlay, BoatWaypointLegAndNameOnTheChartView) {
                       {"TORVEX_WATCH", "ILAT,ILON,ICPM,CLWC,INIP"}},
                      {}, TorvexProcess::Boot::kFresh);
   torvex_test::UnitWait wait(unit, png);
-  ASSERT_TRUE(wait.output("keyboard: M_STARTUP claims menu")) << unit.out();
-  for (const char* key : {"menu", "down", "right"}) {
-    ASSERT_TRUE(wait.press_handled(pad, key, "M_STARTUP")) << key << "\n" << unit.out();
-  }
-  ASSERT_TRUE(wait.output("system started (state 4)")) << unit.out();
+  ASSERT_TRUE(wait.start_in_simulator(pad)) << unit.out();
   ASSERT_TRUE(wait.output("navigation set up for the receiver")) << unit.out();
   ASSERT_TRUE(wait.press_handled(pad, "view", "M_VIEWKEY")) << unit.out();
   ASSERT_TRUE(wait.output("update CVEW to 40")) << unit.out();

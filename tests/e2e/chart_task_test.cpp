@@ -49,13 +49,7 @@ TEST(ChartTask, NoCardsFlashChartsLoadedOnTheChartView) {
                       {"TORVEX_WATCH", "CSL0,CSL1"}},
                      {}, TorvexProcess::Boot::kFresh);
   torvex_test::UnitWait wait(unit, png);
-  // The splash's MENU opens the start-up options: down to "Simulator",
-  // right chooses it. Each key once the one before it was handled.
-  ASSERT_TRUE(wait.output("keyboard: M_STARTUP claims menu")) << unit.out();
-  for (const char* key : {"menu", "down", "right"}) {
-    ASSERT_TRUE(wait.press_handled(pad, key, "M_STARTUP")) << key << "\n" << unit.out();
-  }
-  ASSERT_TRUE(wait.output("system started (state 4)")) << unit.out();
+  ASSERT_TRUE(wait.start_in_simulator(pad)) << unit.out();
   ASSERT_TRUE(wait.output("update CSL0 -1, CSL1 -1")) << unit.out();
   // The flash's chart, loaded once the slots are known.
   ASSERT_TRUE(wait.output("1 charts loaded")) << unit.out();

@@ -120,14 +120,9 @@ void chart_view_run(const Region& r, ViewRun* result) {
                       {"TORVEX_WATCH", "ILAT,ILON,ICPM"}},
                      {}, TorvexProcess::Boot::kFresh);
   torvex_test::UnitWait wait(unit, png);
-  // The splash's MENU opens the start-up options: down to "Simulator",
-  // right chooses it; once the receiver is set up VIEW steps to the chart
-  // view. Each key once the one before it was handled.
-  ASSERT_TRUE(wait.output("keyboard: M_STARTUP claims menu")) << unit.out();
-  for (const char* key : {"menu", "down", "right"}) {
-    ASSERT_TRUE(wait.press_handled(pad, key, "M_STARTUP")) << key << "\n" << unit.out();
-  }
-  ASSERT_TRUE(wait.output("system started (state 4)")) << unit.out();
+  // In the simulator, once the receiver is set up VIEW steps to the chart
+  // view, each key once the one before it was handled.
+  ASSERT_TRUE(wait.start_in_simulator(pad)) << unit.out();
   ASSERT_TRUE(wait.output("navigation set up for the receiver")) << unit.out();
   // The screens from the chart view on, until one shows the detailed image:
   // the fast map is outlines on the blank pane, the detailed image fills

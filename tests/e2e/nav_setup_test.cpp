@@ -110,13 +110,7 @@ TEST(NavSetup, ChartViewMarkGoToAndArrivalInTheSimulator) {
                       {"TORVEX_WATCH", "CLWC,INIP"}},
                      {}, TorvexProcess::Boot::kFresh);
   torvex_test::UnitWait wait(unit, png);
-  // The splash's MENU opens the start-up options: down to "Simulator",
-  // right chooses it. Each key once the one before it was handled.
-  ASSERT_TRUE(wait.output("keyboard: M_STARTUP claims menu")) << unit.out();
-  for (const char* key : {"menu", "down", "right"}) {
-    ASSERT_TRUE(wait.press_handled(pad, key, "M_STARTUP")) << key << "\n" << unit.out();
-  }
-  ASSERT_TRUE(wait.output("system started (state 4)")) << unit.out();
+  ASSERT_TRUE(wait.start_in_simulator(pad)) << unit.out();
   // The unit starts in the zoom view; once the receiver is set up the chart
   // view is in the rotation: VIEW from the zoom view reaches it.
   ASSERT_TRUE(wait.output("navigation set up for the receiver")) << unit.out();

@@ -96,6 +96,17 @@ class UnitWait {
     note_step(key, done);
     return done;
   }
+  // Starts a freshly booted unit in its simulator: the splash's MENU opens
+  // the start-up options, DOWN steps to "Simulator" and RIGHT chooses it,
+  // each key once the one before it was handled; true once the system has
+  // started.
+  bool start_in_simulator(KeyPad& pad, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+    if (!output("keyboard: M_STARTUP claims menu", limit)) return false;
+    for (const char* key : {"menu", "down", "right"}) {
+      if (!press_handled(pad, key, "M_STARTUP", limit)) return false;
+    }
+    return output("system started (state 4)", limit);
+  }
   // Holds `key` down until the output holds `text` (a long press whose length
   // the unit measures and logs), then releases it.
   bool hold_until(KeyPad& pad, const std::string& key, const std::string& text,
