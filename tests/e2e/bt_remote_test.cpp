@@ -156,6 +156,9 @@ TEST(BtRemote, DongleMenusSyncDataPageAndViewStep) {
   // menu at once). It opens on "Setup"; RIGHT steps the tabs to
   // "Accessories".
   ASSERT_TRUE(wait.output("system started")) << unit.out();
+  // MENU once the menu task holds it (it claims it just after the start; a
+  // press between the two has no owner).
+  ASSERT_TRUE(wait.output("keyboard: M_MENU claims menu")) << unit.out();
   constexpr long long kMainMenu = 3;
   const auto menu_kind = [](const std::string& out) {
     const size_t at = out.rfind("watch CMNU = ");

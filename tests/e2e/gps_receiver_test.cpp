@@ -141,8 +141,10 @@ TEST(GpsReceiver, AUbloxOnTheInternalChannelIsFoundConfiguredAndWatched) {
     return test_support::decode_png(png, img, &error) && img->width == 800 &&
            gps_count(*img, 250, 45, 550, 90, grey) > 3000;
   };
-  // The menu before any receiver talks.
-  ASSERT_TRUE(press_when("menu", [&] { return unit.out().find("system started") != std::string::npos; }))
+  // The menu before any receiver talks, once the menu task holds MENU (it
+  // claims it just after the system has started; a press between the two
+  // has no owner).
+  ASSERT_TRUE(press_when("menu", [&] { return unit.out().find("keyboard: M_MENU claims menu") != std::string::npos; }))
       << unit.out();
   test_support::DecodedPng before;
   const auto until_menu = std::chrono::steady_clock::now() + 60s;
