@@ -14,6 +14,9 @@
 # Every other word is passed to torvex (e.g. "quit_sec 30").
 # TORVEX_BIN: a torvex binary to run instead of building the release build
 # (a test build's, say); its build tree's recorded scene is used.
+# TORVEX_CHARTS: a folder whose basemap charts (*.VC2) are installed instead of
+# the generated world pyramid (a test's few charts, or none), so that nothing
+# is generated into the checkout.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -62,16 +65,24 @@ fi
 # The vendor basemap charts of the internal flash ("VENDOR/CHARTS/"): the
 # chart generator writes the world pyramid once into build/charts (about four
 # minutes on two cores, 37 MB) and again only when the generator changes.
-charts="$here/build/charts"
-made_by="$(cat "$here/tools/charts/make_charts.py" "$here/tools/charts/vc2.py" "$here/tools/gshhg/gshhg.py" |
-  sha256sum | cut -c1-16)"
-if [[ "$(cat "$charts/.made-by" 2>/dev/null)" != "$made_by" ]]; then
-  echo "run.sh: writing the world basemap charts into $charts (a few minutes, once)" >&2
-  /usr/bin/python3 "$here/tools/charts/make_charts.py" world "$charts" --jobs "$("$here/scripts/jobs.sh")"
-  echo "$made_by" >"$charts/.made-by"
+if [[ -n "${TORVEX_CHARTS:-}" ]]; then
+  charts="$TORVEX_CHARTS"
+  [[ -d "$charts" ]] || { echo "run.sh: TORVEX_CHARTS $charts is not a folder" >&2; exit 1; }
+else
+  charts="$here/build/charts"
+  made_by="$(cat "$here/tools/charts/make_charts.py" "$here/tools/charts/vc2.py" "$here/tools/gshhg/gshhg.py" |
+    sha256sum | cut -c1-16)"
+  if [[ "$(cat "$charts/.made-by" 2>/dev/null)" != "$made_by" ]]; then
+    echo "run.sh: writing the world basemap charts into $charts (a few minutes, once)" >&2
+    /usr/bin/python3 "$here/tools/charts/make_charts.py" world "$charts" --jobs "$("$here/scripts/jobs.sh")"
+    echo "$made_by" >"$charts/.made-by"
+  fi
 fi
 mkdir -p "$flash/VENDOR/CHARTS"
-cp -u "$charts/"*.VC2 "$flash/VENDOR/CHARTS/"
+shopt -s nullglob
+maps=("$charts/"*.VC2)
+shopt -u nullglob
+if ((${#maps[@]})); then cp -u "${maps[@]}" "$flash/VENDOR/CHARTS/"; fi
 
 # The NVRAM task's settings file: present once the unit has run on this root.
 if ((!factory)) && [[ ! -e "$TORVEX_CWD/nvr_entries.dat" ]]; then

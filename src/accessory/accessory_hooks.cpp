@@ -23,6 +23,6 @@ const ACCESSORY_HOOKS& ACCESSORY_hooks() { return *s_pHooks.load(); }
 void ACCESSORY_vSetHooks(const ACCESSORY_HOOKS* pHooks) { s_pHooks.store(pHooks != nullptr ? pHooks : &kDefaults); }
 const ACCESSORY_HOOKS& ACCESSORY_defaultHooks() { return kDefaults; }
 
-BOOLEAN U_CHART_GENERIC_bIsChartShoalcraft() { return ACCESSORY_hooks().isChartShoalcraft(); }
-BOOLEAN U_CHART_GENERIC_bIsChartTovrine() { return ACCESSORY_hooks().isChartTovrine(); }
-void T_CHART_vChartDeclutter() { ACCESSORY_hooks().chartDeclutter(); }
+BOOLEAN ACCESSORY_bIsChartShoalcraft() { return ACCESSORY_hooks().isChartShoalcraft(); }
+BOOLEAN ACCESSORY_bIsChartTovrine() { return ACCESSORY_hooks().isChartTovrine(); }
+void ACCESSORY_vChartDeclutter() { ACCESSORY_hooks().chartDeclutter(); }

@@ -27,7 +27,9 @@ const ACCESSORY_HOOKS& ACCESSORY_hooks();
 void ACCESSORY_vSetHooks(const ACCESSORY_HOOKS* pHooks);
 const ACCESSORY_HOOKS& ACCESSORY_defaultHooks();
 
-// The calls through the table, under the names the remote's tables use.
-BOOLEAN U_CHART_GENERIC_bIsChartShoalcraft();
-BOOLEAN U_CHART_GENERIC_bIsChartTovrine();
-void T_CHART_vChartDeclutter();
+// The calls through the table that the remote's tables use. Named for this
+// area: the chart side defines U_CHART_GENERIC_bIsChartShoalcraft,
+// U_CHART_GENERIC_bIsChartTovrine and T_CHART_vChartDeclutter themselves.
+BOOLEAN ACCESSORY_bIsChartShoalcraft();
+BOOLEAN ACCESSORY_bIsChartTovrine();
+void ACCESSORY_vChartDeclutter();

@@ -56,7 +56,7 @@ bool menu_task_up() {
 }
 
 REMOTE_KEY_VIEW chart_class() {
-  return U_CHART_GENERIC_bIsChartShoalcraft() != FALSE || U_CHART_GENERIC_bIsChartTovrine() != FALSE
+  return ACCESSORY_bIsChartShoalcraft() != FALSE || ACCESSORY_bIsChartTovrine() != FALSE
              ? REMOTE_VIEW_CHART_QOR
              : REMOTE_VIEW_CHART_NAV;
 }

@@ -64,7 +64,7 @@ REMOTE_KEY_ACTION s_KeyActionChartNav_PlusMinus[3] = {
 };
 REMOTE_KEY_ACTION s_KeyActionChartNav_Menu[7] = {
     item(&BTR_Chart_Detail_Level, "SCDL", VISUAL_CONF_MESSAGEBOX, &BTR_Chart),
-    {TRUE, T_CHART_vChartDeclutter, 0, VISUAL_CONF_MESSAGEBOX, &BTR_Chart_Declutter, nullptr, 0},
+    {TRUE, ACCESSORY_vChartDeclutter, 0, VISUAL_CONF_MESSAGEBOX, &BTR_Chart_Declutter, nullptr, 0},
     item(&BTR_Chart_Orientation, "SCOR", VISUAL_CONF_MESSAGEBOX, &BTR_Chart),
     item(&BTR_Chart_Aerial_Overlay, "SPCO", VISUAL_CONF_MESSAGEBOX, &BTR_Dirarova, 3),
     item(&BTR_Waypoint_Proximity_Flags, "SNWP", VISUAL_CONF_MESSAGEBOX, &UI_Nav, 9),
@@ -424,7 +424,7 @@ void T_BTREMOTE_vSetupChartQuorvellinMenu(BOOLEAN bEnable) {
     remove_menu(&BTR_Chart_Qor_Menu, kQor, 3);
     return;
   }
-  const bool highlights = U_CHART_GENERIC_bIsChartShoalcraft() != FALSE || U_CHART_GENERIC_bIsChartTovrine() == FALSE;
+  const bool highlights = ACCESSORY_bIsChartShoalcraft() != FALSE || ACCESSORY_bIsChartTovrine() == FALSE;
   if (!highlights && fetch_u32(FOURCC("SK52"), 0) > 1) force_row(19);
   add_menu(&BTR_Chart_Qor_Menu, 6);
   for (const SUB_MENU_ROWS& sub : kQor) {

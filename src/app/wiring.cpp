@@ -22,7 +22,16 @@
 #include "card/t_mmc_record.h"
 #include "card/t_mmc_profile.h"
 #include "card/t_mmc_update.h"
+#include "chart/chart_hooks.h"
+#include "chart/t_chart_cards.h"
+#include "chart/t_chart_choice.h"
+#include "chart/t_chart_decor.h"
+#include "chart/t_chart_defaults.h"
+#include "chart/t_chart_images.h"
+#include "chart/t_chart_layer.h"
+#include "chart/t_chart_readb.h"
 #include "chart/u_chart_cache.h"
+#include "chart/u_chart_generic.h"
 #include "graphics/g_color.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_icon.h"
@@ -233,7 +242,8 @@ void wire_ui() {
       .U_NAV_vFormatMercatorPosition = format_mercator_position,
       // Not built: the navigation task's MARK and the chart engine's demo display.
       .T_NAV_vHandleMarkKey = d.T_NAV_vHandleMarkKey,
-      .U_CHART_GENERIC_vSetPOSMode = d.U_CHART_GENERIC_vSetPOSMode,
+      // The chart-source switch's point-of-sale picture.
+      .U_CHART_GENERIC_vSetPOSMode = U_CHART_GENERIC_vSetPOSMode,
       // Not built: the chart engine.
       .U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber = d.U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber,
       .U_CHART_GENERIC_u32GetUpdateMapdataPercent = d.U_CHART_GENERIC_u32GetUpdateMapdataPercent,
@@ -398,6 +408,9 @@ const ICON* waypoint_icon(U32 u32Waypoint) {
   return picture != nullptr ? picture : g_NAV_Icons_Large[0];
 }
 
+// The readouts ask for the chart-source mode as a number.
+U32 chart_source_mode() { return U_CHART_GENERIC_eGetChartSourceMode(); }
+
 void wire_unit() {
   const UNIT_HOOKS& d = UNIT_defaultHooks();
   static const UNIT_HOOKS table = {
@@ -444,10 +457,12 @@ void wire_unit() {
       .ASTRO_bGetSunriseSunsetTimes = d.ASTRO_bGetSunriseSunsetTimes,
       .ASTRO_bGetNextMoonPhase = d.ASTRO_bGetNextMoonPhase,
       .ASTRO_bGetDateTomorrow = d.ASTRO_bGetDateTomorrow,
-      // Not built: the chart task.
-      .T_CHART_u32SourceMode = d.T_CHART_u32SourceMode,
-      .T_CHART_vpAlloc = d.T_CHART_vpAlloc,
-      .T_CHART_LAYER_vSetupDatabaseItems = d.T_CHART_LAYER_vSetupDatabaseItems,
+      // The chart-source switch's mode.
+      .T_CHART_u32SourceMode = chart_source_mode,
+      // The chart image cache's buffer, which the flash maintenance borrows.
+      .T_CHART_vpAlloc = T_CHART_vpAlloc,
+      // The chart's layer switches and SLAY, which a restored profile completes.
+      .T_CHART_LAYER_vSetupDatabaseItems = T_CHART_LAYER_vSetupDatabaseItems,
   };
   UNIT_vSetHooks(&table);
 }
@@ -673,12 +688,14 @@ void wire_nav() {
       .selectWaypointIconForMark = d.selectWaypointIconForMark,
       .selectWaypointIconForVesselMark = d.selectWaypointIconForVesselMark,
       // Not built: the chart task, the fishing-spot search, live mapping.
-      .isChartTovrine = d.isChartTovrine,
-      .isChartShoalcraft = d.isChartShoalcraft,
+      // The chart-source switch.
+      .isChartTovrine = U_CHART_GENERIC_bIsChartTovrine,
+      .isChartShoalcraft = U_CHART_GENERIC_bIsChartShoalcraft,
       .chartPortInfoMenu = d.chartPortInfoMenu,
       .chartInfoRequest = d.chartInfoRequest,
       .chartInfoSetup = d.chartInfoSetup,
-      .chartReRenderAll = d.chartReRenderAll,
+      // The map offset's change throws the chart images away.
+      .chartReRenderAll = T_CHART_vReRenderAll,
       .isCatchSignalCard = d.isCatchSignalCard,
       .loadCatchSignalLakeList = d.loadCatchSignalLakeList,
       .iceModeRecord = d.iceModeRecord,
@@ -694,14 +711,15 @@ void wire_nav() {
       .groupHandleNewData = d.groupHandleNewData,
       .groupSetup = d.groupSetup,
       .waypointSettingsSetup = d.waypointSettingsSetup,
-      .qvVectorCardAvailable = d.qvVectorCardAvailable,
-      .qvLegacyCardAvailable = d.qvLegacyCardAvailable,
-      .registerMapPickerMenuItem = d.registerMapPickerMenuItem,
+      .qvVectorCardAvailable = T_CHART_bQVVectorCardAvailable,
+      .qvLegacyCardAvailable = T_CHART_bQVLegacyCardAvailable,
+      .registerMapPickerMenuItem = T_CHART_vCallRegisterMapPickerMenuItem,
       .chartSelectUp = d.chartSelectUp,
       .chartSelectCleanUp = d.chartSelectCleanUp,
       .setupMapPicker = d.setupMapPicker,
       .addChartCard = d.addChartCard,
-      .resetLayerIndices = d.resetLayerIndices,
+      // The lake-chart layer choice of both panes back to its start values.
+      .resetLayerIndices = T_CHART_vResetLayerIndices,
       .groupingFromIndex = d.groupingFromIndex,
       .lakeListRecords = d.lakeListRecords,
       .setDepthHighlight = d.setDepthHighlight,
@@ -727,12 +745,79 @@ void wire_inlinetest() {
 void wire_accessory() {
   const ACCESSORY_HOOKS& d = ACCESSORY_defaultHooks();
   static const ACCESSORY_HOOKS table = {
-      // Not built: the chart task and its chart sources.
-      .isChartShoalcraft = d.isChartShoalcraft,
-      .isChartTovrine = d.isChartTovrine,
+      // The chart-source switch; not built: the chart task's declutter.
+      .isChartShoalcraft = U_CHART_GENERIC_bIsChartShoalcraft,
+      .isChartTovrine = U_CHART_GENERIC_bIsChartTovrine,
       .chartDeclutter = d.chartDeclutter,
   };
   ACCESSORY_vSetHooks(&table);
+}
+
+// ---- chart: the chart sources still to come, the navigation overlay and
+// the live map ----
+void wire_chart() {
+  const CHART_HOOKS& d = CHART_defaultHooks();
+  static const CHART_HOOKS table = {
+      // Not built: the lake-chart source and its library.
+      .chartCardOpenShoalcraft = d.chartCardOpenShoalcraft,
+      .shoalcraftInstanceOpen = d.shoalcraftInstanceOpen,
+      .renderChartShoalcraft = d.renderChartShoalcraft,
+      .closeShoalcraft = d.closeShoalcraft,
+      .ClChartCardName = d.ClChartCardName,
+      .ClAdjustToClosestScale = d.ClAdjustToClosestScale,
+      // Not built: the in-house engine source.
+      .hasTovrineData = d.hasTovrineData,
+      .requestTovrineMapData = d.requestTovrineMapData,
+      .renderChartTovrine = d.renderChartTovrine,
+      .closeTovrine = d.closeTovrine,
+      // Not built: the navigation overlay's scale-bar rows.
+      .T_NAV_pGetScaleBarLengths = d.T_NAV_pGetScaleBarLengths,
+      // Not built: the live map.
+      .T_NAV_bWillRenderMWLColorBar = d.T_NAV_bWillRenderMWLColorBar,
+      // The source switch and the view choice, for the decorations and the
+      // card set-up.
+      .U_CHART_GENERIC_bIsPOSMode = U_CHART_GENERIC_bIsPOSMode,
+      .U_CHART_GENERIC_bIsChartTovrine = U_CHART_GENERIC_bIsChartTovrine,
+      // Not built: the chart layer list and the in-house engine's card flags.
+      .layerRecords = d.layerRecords,
+      .cardTypeFromIndex = d.cardTypeFromIndex,
+      .chartCacheID = d.chartCacheID,
+      .setupPrefix = d.setupPrefix,
+      .firstLayerOfType = d.firstLayerOfType,
+      .groupingFromIndex = d.groupingFromIndex,
+      .mapPickerGroups = d.mapPickerGroups,
+      .findClosestLake = d.findClosestLake,
+      .hasTovrineBasemap = d.hasTovrineBasemap,
+      .hasTovrineMap = d.hasTovrineMap,
+      .tovrineChartDataValid = d.tovrineChartDataValid,
+      .isChartCardValid = U_CHART_GENERIC_bIsChartCardValid,
+      .chartCardName = U_CHART_GENERIC_pcChartCardName,
+      .chartCardClose = U_CHART_GENERIC_vChartCardClose,
+      .chartCardOpenTovrine = U_CHART_GENERIC_vChartCardOpenTovrine,
+      .setChartSourceVendor = U_CHART_GENERIC_vSetChartSourceVendor,
+      .chartSourceMode = U_CHART_GENERIC_eGetChartSourceMode,
+      // The layer-code settings.
+      .registerMapPickerMenuItem = T_CHART_vRegisterMapPickerMenuItem,
+      .resetLayerIndices = T_CHART_vResetLayerIndices,
+      .setSatelliteLayer = T_CHART_vSetSatelliteLayer,
+      .chooseView = T_CHART_eChooseView,
+      // The chart loading's card queries and the built-in chart's name, the
+      // grid of the decorations.
+      .T_CHART_READB_bIsChartCard = T_CHART_READB_bIsChartCard,
+      .T_CHART_READB_bIsFishingChipCard = T_CHART_READB_bIsFishingChipCard,
+      .T_CHART_sGetInternalMapString = T_CHART_sGetInternalMapString,
+      .T_CHART_vRenderLatLonLines = T_CHART_vRenderLatLonLines,
+      // Not built: the in-house engine's map check, the chart layer list and
+      // the kit's port-site calls.
+      .U_CHART_GENERIC_pGetLayerID = d.U_CHART_GENERIC_pGetLayerID,
+      .U_CHART_GENERIC_u32GetGroupDisplayIDFromIndex = d.U_CHART_GENERIC_u32GetGroupDisplayIDFromIndex,
+      .U_CHART_GENERIC_pGetLayerType = d.U_CHART_GENERIC_pGetLayerType,
+      .bp_SetSiteFilters = d.bp_SetSiteFilters,
+      .bp_GetNumberOfSites = d.bp_GetNumberOfSites,
+      .bp_GetSiteQualifier = d.bp_GetSiteQualifier,
+      .bp_GetPortCoord = d.bp_GetPortCoord,
+  };
+  CHART_vSetHooks(&table);
 }
 
 }  // namespace
@@ -751,4 +836,5 @@ void WIRING_vInstall() {
   wire_nav();
   wire_inlinetest();
   wire_accessory();
+  wire_chart();
 }

@@ -67,6 +67,17 @@ constexpr float kFishSpan = 40.0f;
 // A fish is never louder than this many steps under the bottom's return.
 constexpr float kFishUnderBottom = 8.0f;
 
+// Surface clutter: patches of bubbles and plankton just under the surface
+// that come and go from one moment to the next (a new set every
+// kClutterSlotMs, some moments none at all), between kClutterTop and
+// kClutterBottom. They stay within the top four feet and under
+// kClutterLoudest, what the unit's bottom search passes over near the
+// surface, so that they never stand in for the bottom.
+constexpr U64 kClutterSlotMs = 120;
+constexpr float kClutterTop = 0.3f;
+constexpr float kClutterBottom = 1.1f;
+constexpr float kClutterLoudest = 198.0f;
+
 
 }  // namespace
 
@@ -92,6 +103,7 @@ void SimDsp::reset(U32 seed) {
   m_hardness = 0.8f;
   m_fish.clear();
   m_passingFish = true;
+  m_surfaceClutter = true;
   m_noiseLevel = 6;
   m_speed = 1463;
   m_request.fill(0);
@@ -181,6 +193,11 @@ void SimDsp::set_fish(const std::vector<SimFish>& fish) {
 void SimDsp::set_noise_level(U8 level) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_noiseLevel = level;
+}
+
+void SimDsp::set_surface_clutter(bool on) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_surfaceClutter = on;
 }
 
 void SimDsp::set_speed_of_sound(U32 metresPerSecond) {
@@ -358,6 +375,25 @@ long SimDsp::make_block(const Sequence& seq, U8* out, std::size_t len) {
       add_fish(range, kFishBase + kFishSpan * strength - kPassEdgeLossSteps * off * off);
     }
   }
+  struct Patch {
+    float centre, half, level;
+  };
+  std::array<Patch, 3> patches{};
+  std::size_t patchCount = 0;
+  if (m_surfaceClutter) {
+    const U32 h = mix(static_cast<U32>(sinceMs / kClutterSlotMs) + 7919u, m_seed ^ 0xC1u);
+    // One moment in four is clear; the others hold one to three patches.
+    if ((h & 3u) != 0) {
+      patchCount = 1 + (h >> 2) % 3u;
+      for (std::size_t k = 0; k < patchCount; ++k) {
+        const U32 g = mix(h, static_cast<U32>(k) + 1u);
+        const float half = 0.04f + 0.12f * static_cast<float>(g & 255u) / 255.0f;
+        const float span = kClutterBottom - kClutterTop - 2.0f * half;
+        patches[k] = {kClutterTop + half + span * static_cast<float>((g >> 8) & 1023u) / 1023.0f, half,
+                      kClutterLoudest - 35.0f * static_cast<float>((g >> 18) & 255u) / 255.0f};
+      }
+    }
+  }
   // A fish's echo is the pulse spread by its body: about ten pulse lengths
   // (of the pulse sent, however short) above the water around it, strongest
   // in the middle.
@@ -368,6 +404,14 @@ long SimDsp::make_block(const Sequence& seq, U8* out, std::size_t len) {
     const float r = static_cast<float>(i) * metresPerSample;
     float v = static_cast<float>(rand_u32() % (m_noiseLevel + 1u));
     if (r < 2.5f) v += 150.0f * std::exp(-r / 0.45f) * (0.7f + 0.3f * static_cast<float>(rand_u32() % 100) / 100.0f);
+    for (std::size_t k = 0; k < patchCount; ++k) {
+      const float x = (r - patches[k].centre) / patches[k].half;
+      if (x > -1.0f && x < 1.0f) {
+        // Grainy: each sample of a patch a little weaker or stronger.
+        const float grain = 12.0f * static_cast<float>(rand_u32() % 100) / 100.0f;
+        v = std::max(v, patches[k].level - 30.0f * x * x - grain);
+      }
+    }
     // Echoes overlay the noise: the strongest one shows.
     const S64 si = static_cast<S64>(i);
     if (b0 >= 0 && si >= b0) v = std::max(v, level0 - fadePerSample * static_cast<float>(si - b0));

@@ -12,7 +12,8 @@
 // The echoes come from a scene of its own: a bottom whose depth and hardness
 // drift slowly, fish that the boat passes over (each heard for a second or
 // so, its range shortest under the boat: an arc in the picture), patchy
-// surface clutter in the top two metres and noise, in the receiver's
+// surface clutter that comes and goes in the top four feet (never as loud
+// as an echo the bottom search takes there) and noise, in the receiver's
 // logarithmic units (255 steps for 90 dB), all weakened with range the more
 // the higher the frequency. The fish are loud enough for the unit's fish
 // identification at its default sensitivity, and never as loud as the
@@ -95,6 +96,8 @@ class SimDsp final : public SonarPort {
   // passing fish of the natural scene (an empty list: no fish at all).
   void set_fish(const std::vector<SimFish>& fish);
   void set_noise_level(U8 level);  // largest noise byte
+  // The surface clutter of the natural scene on (the default) or off.
+  void set_surface_clutter(bool on);
   void set_speed_of_sound(U32 metresPerSecond);
   void set_pacing(bool on);
   void set_faults(const SimDspFaults& faults);
@@ -153,6 +156,7 @@ class SimDsp final : public SonarPort {
   float m_hardness = 0.8f;
   std::vector<SimFish> m_fish;
   bool m_passingFish = true;  // the natural scene's passing fish
+  bool m_surfaceClutter = true;
   U8 m_noiseLevel = 6;
   U32 m_speed = 1463;
   std::array<U8, kRequestSize> m_request{};

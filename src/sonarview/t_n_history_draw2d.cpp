@@ -29,6 +29,7 @@
 #include "sonarview/t_n_history_view.h"
 #include "sonarview/t_n_history_zoomview.h"
 #include "text/phrases.h"
+#include "ui/t_view_capture.h"
 #include "ui/ui_hooks.h"
 
 std::atomic<U32> s_u32ScaleBoxLeft{799};
@@ -314,9 +315,9 @@ void vDrawDepthScale(BITMAP* pBitmap, U32 u32LeftPixel, U32 u32RightPixel, U32 u
   S32 ux = left;
   S32 lx = left;
   S32 uy = 450 + a;
-  // The lowest label stands above the readouts' navigation bar while one
-  // runs along the bottom edge (it would hide the range's end).
-  S32 ly = std::max<S32>(480 - H, static_cast<S32>(UI_hooks().T_INFO_u32NavigationBarHeight()));
+  // The lowest label stands above the bars along the bottom edge (man
+  // overboard, the status banner), which would hide the range's end.
+  S32 ly = std::max<S32>(480 - H, static_cast<S32>(T_VIEW_u32BottomBarsHeight()));
   if (!bDrawOnLeft) {
     ux = right - uw - 1;
     lx = right - lw - 1;

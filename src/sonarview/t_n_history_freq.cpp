@@ -17,6 +17,7 @@
 #include "sonarview/t_n_history_view.h"
 #include "text/phrases.h"
 #include "ui/t_menu_phrases.h"
+#include "ui/t_view_capture.h"
 #include "ui/ui_hooks.h"
 
 std::atomic<BOOLEAN> s_bFrequencyLabelOn{TRUE};
@@ -149,8 +150,8 @@ void T_N_HISTORY_vDrawSonar2DFreqency(BITMAP* pBitmap, U32 u32x, U32 u32y, U32 u
   if (pBitmap == nullptr) return;
   s_bFrequencyLabelOn.store(fetch_u32(FOURCC("SCFB"), TRUE) != 0 ? TRUE : FALSE);
   if (!s_bFrequencyLabelOn.load() || T_N_HISTORY_bSimplifiedIceDisplay()) return;
-  // Above the readouts' navigation bar while one runs along the bottom edge.
-  const U32 bar = UI_hooks().T_INFO_u32NavigationBarHeight();
+  // Above the bars along the bottom edge (man overboard, the status banner).
+  const U32 bar = T_VIEW_u32BottomBarsHeight();
   if (u32y < bar) u32y = bar;
   const POINT at{static_cast<S32>(u32x), static_cast<S32>(u32y)};
   if (s_bFlasherICEOn.load() && s_eInterferenceRejection != 0 &&

@@ -72,6 +72,8 @@ std::atomic<U32> s_u32PlaybackSpeedMenu{PLAYBACK_MENU_FULL};
 
 // Status message.
 std::atomic<BOOLEAN> s_bDisplaySimMessage{FALSE};
+// Which message layer 345 draws while it is registered (either blink phase).
+std::atomic<STATUS_MESSAGE> s_eStatusMessage{STATUS_MESSAGE_NONE};
 std::atomic<U32> s_state{0};
 std::atomic<BOOLEAN> s_bSimPlaybackMsgEnabled{TRUE};
 TIMER_INFO* s_pSimMessageTimer = nullptr;
@@ -478,6 +480,7 @@ void T_VIEW_vStartSimDisplay() {
   start_timer();
   U_VIEW_bRegisterLayer(T_VIEW_vDrawSimMessage, SIMULATION_MESSAGE_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr, nullptr,
                         nullptr);
+  s_eStatusMessage.store(STATUS_MESSAGE_MODE);
   s_bDisplaySimMessage.store(TRUE);
   L_SEMA_Signal(SEMA_VIEW_UPDATE);
 }
@@ -485,6 +488,7 @@ void T_VIEW_vStartSimDisplay() {
 void T_VIEW_vStopSimDisplay() {
   if (s_pSimMessageTimer != nullptr) L_TIMER_Stop(s_pSimMessageTimer);
   U_VIEW_bUnRegisterLayer(SIMULATION_MESSAGE_LAYER);
+  s_eStatusMessage.store(STATUS_MESSAGE_NONE);
   s_bDisplaySimMessage.store(FALSE);
   L_SEMA_Signal(SEMA_VIEW_UPDATE);
 }
@@ -498,6 +502,7 @@ void T_VIEW_vStartRecordingDisplay() {
   start_timer();
   U_VIEW_bRegisterLayer(T_VIEW_vDrawRecordingMessage, SIMULATION_MESSAGE_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr,
                         nullptr, nullptr);
+  s_eStatusMessage.store(STATUS_MESSAGE_RECORDING);
   s_bDisplaySimMessage.store(TRUE);
   L_SEMA_Signal(SEMA_VIEW_UPDATE);
 }
@@ -506,6 +511,7 @@ void T_VIEW_vStopRecordingDisplay() {
   T_VIEW_vSetSRViewState(SR_VIEW_THUMBNAILS);
   if (s_pSimMessageTimer != nullptr) L_TIMER_Stop(s_pSimMessageTimer);
   U_VIEW_bUnRegisterLayer(SIMULATION_MESSAGE_LAYER);
+  s_eStatusMessage.store(STATUS_MESSAGE_NONE);
   s_bDisplaySimMessage.store(FALSE);
   if (s_bSimPlaybackMsgEnabled.load() != FALSE && state_calls_for_message(s_state.load())) T_VIEW_vStartSimDisplay();
   L_SEMA_Signal(SEMA_VIEW_UPDATE);
@@ -1043,6 +1049,8 @@ void T_VIEW_vScreenCapture() {
 
 void T_VIEW_vResetViewScreenshot() { release_file_image(); }
 
+STATUS_MESSAGE T_VIEW_eStatusMessage() { return s_eStatusMessage.load(); }
+
 void T_VIEW_vHandleSimTimer() {
   ++s_u32SimTicks;
   const BOOLEAN shown = s_bDisplaySimMessage.load();
@@ -1162,6 +1170,7 @@ void T_VIEW_vResetCaptureForTests() {
   s_bOkToCapture.store(TRUE);
   s_u32PlaybackSpeedMenu.store(PLAYBACK_MENU_FULL);
   s_bDisplaySimMessage.store(FALSE);
+  s_eStatusMessage.store(STATUS_MESSAGE_NONE);
   s_state.store(0);
   s_bSimPlaybackMsgEnabled.store(TRUE);
   s_pSimMessageTimer = nullptr;

@@ -140,6 +140,18 @@ void T_VIEW_vDrawScrollBar(BITMAP* pBitmap);
 void T_VIEW_vDrawSimMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWindowSpec);
 void T_VIEW_vDrawRecordingMessage(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWindowSpec);
 
+// The status message that layer 345 draws while it is registered: the
+// mode's note (simulation, point of sale, playback) or "Recording".
+enum STATUS_MESSAGE : U32 { STATUS_MESSAGE_NONE = 0, STATUS_MESSAGE_MODE = 1, STATUS_MESSAGE_RECORDING = 2 };
+STATUS_MESSAGE T_VIEW_eStatusMessage();
+// The rows along the bottom edge of the free area that its bars take: the
+// readouts' navigation bar (man overboard) and, stacked above it, the
+// status message's banner while that message runs, in its hidden blink
+// phase too. What the views and readouts write near the bottom edge stands
+// above these rows, so the blinking banner never hides it and nothing
+// moves with the blink.
+U32 T_VIEW_u32BottomBarsHeight();
+
 // ---- Read by tests and the drawing ----
 struct CAPTURE_REVIEW_VIEW {
   THUMBNAIL_HEADER_TYPE* pTop;

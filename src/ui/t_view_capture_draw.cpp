@@ -622,14 +622,12 @@ const LAYER_ITEM* current_member() {
   }
   return nullptr;
 }
-}  // namespace
 
-void T_VIEW_vDrawSimMessage(BITMAP* b, WINDOW_SPECIFICATION* /*psWindowSpec*/) {
-  BOOLEAN cdsm = FALSE;
-  H_DATABASE_bFetchBoolean(FOURCC("CDSM"), &cdsm, nullptr, nullptr);
-  if (cdsm != FALSE || T_VIEW_sCaptureReview().bDisplaySimMessage == FALSE) return;
+// The text of the mode's note for the current view, or null when the
+// state or the view has none.
+const char* mode_message() {
   const LAYER_ITEM* member = current_member();
-  if (member == nullptr) return;
+  if (member == nullptr) return nullptr;
   const U32 state = fetch_u32("CCST", 0);
   const ARRAY_OF_STRING_PTRS* t = nullptr;
   if (state == STATE_POINT_OF_SALE) {
@@ -644,8 +642,39 @@ void T_VIEW_vDrawSimMessage(BITMAP* b, WINDOW_SPECIFICATION* /*psWindowSpec*/) {
   } else if (state == STATE_SIMULATION) {
     t = member->pSimString;
   }
-  if (t == nullptr) return;
-  U_DIALOG_vDrawDialogGenericNotification(b, (*t)[nCurrentLanguage()]);
+  return t != nullptr ? (*t)[nCurrentLanguage()] : nullptr;
+}
+
+// The store demo's own screens go without the message.
+bool demo_screen() {
+  BOOLEAN cdsm = FALSE;
+  H_DATABASE_bFetchBoolean(FOURCC("CDSM"), &cdsm, nullptr, nullptr);
+  return cdsm != FALSE;
+}
+
+U32 status_message_height() {
+  const char* text = nullptr;
+  switch (T_VIEW_eStatusMessage()) {
+    case STATUS_MESSAGE_MODE:
+      if (!demo_screen()) text = mode_message();
+      break;
+    case STATUS_MESSAGE_RECORDING:
+      if (current_member() != nullptr) text = CR_Recording[nCurrentLanguage()];
+      break;
+    default:
+      break;
+  }
+  return text != nullptr ? U_DIALOG_u32NotificationHeight(text) : 0;
+}
+}  // namespace
+
+U32 T_VIEW_u32BottomBarsHeight() { return UI_hooks().T_INFO_u32NavigationBarHeight() + status_message_height(); }
+
+void T_VIEW_vDrawSimMessage(BITMAP* b, WINDOW_SPECIFICATION* /*psWindowSpec*/) {
+  if (demo_screen() || T_VIEW_sCaptureReview().bDisplaySimMessage == FALSE) return;
+  const char* text = mode_message();
+  if (text == nullptr) return;
+  U_DIALOG_vDrawDialogGenericNotification(b, text);
 }
 
 void T_VIEW_vDrawRecordingMessage(BITMAP* b, WINDOW_SPECIFICATION* /*psWindowSpec*/) {

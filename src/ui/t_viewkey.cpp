@@ -82,7 +82,13 @@ void T_VIEWKEY_vHandleKeys(const MSG_KEY_CHANGE* msg) {
       s_bHoldOpenedMenu = false;
     } else if (msg->state == KEY_UP) {
       L_TIMER_Stop(s_pQuickViewMenuTimer);
+      // A release whose press this task never saw is not a press of VIEW:
+      // the press went to the key's owner before (the disclaimer or a menu,
+      // which the VIEW press closed), and stepping now would move the view
+      // the user just reached.
+      const bool pressed_here = s_eViewKeyState == KEY_DOWN;
       s_eViewKeyState = KEY_UP;
+      if (!pressed_here) return;
       if (s_bHoldOpenedMenu) {
         // The release of a long press: the view-select menu was its answer.
         s_bHoldOpenedMenu = false;

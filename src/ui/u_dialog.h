@@ -163,6 +163,9 @@ void U_DIALOG_vDrawMessageBlockOutlined(BITMAP* pBitmap, const char* pString, co
                                         COLOR colorBackground, COLOR colorForeground, COLOR colorOutline);
 void U_DIALOG_vDrawDialogAlarm(BITMAP* pBitmap, const char* pString);
 void U_DIALOG_vDrawDialogGenericNotification(BITMAP* pBitmap, const char* pString);
+// The rows the notification banner of pString takes above its base, its
+// frame's top line included (35 for one line).
+U32 U_DIALOG_u32NotificationHeight(const char* pString);
 void U_DIALOG_vDrawDialogGenericNotificationWithIcon(BITMAP* pBitmap, const char* pString, INFO_ICON_TYPE eIcon);
 
 // The geometry of the last banner drawn (lower-left corner, size, line count).

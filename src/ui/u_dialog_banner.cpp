@@ -215,22 +215,40 @@ void U_DIALOG_vDrawDialogAlarm(BITMAP* pBitmap, const char* pString) {
   centred_lines(pBitmap, lines, n, x, width, s_lastBanner.s32FirstBaseline, color(DIALOG_BLACK), banner_font());
 }
 
-void U_DIALOG_vDrawDialogGenericNotification(BITMAP* pBitmap, const char* pString) {
-  const S32 origin = static_cast<S32>(UI_hooks().T_INFO_u32XOrigin());
-  const S32 width = SCREEN_PIXELS_WIDE - origin;
-  const S32 base = notification_base();
+namespace {
+// The lines of a notification in the free area `width` wide, and the face
+// they are drawn in.
+U32 notification_lines(const char* pString, S32 width, LINEOFTEXT* lines, const FONT_DEF** face) {
   const U16 wrap = static_cast<U16>(std::max(width - 30, 1));
-  LINEOFTEXT lines[U_DIALOG_MAX_LINES];
-  const FONT_DEF* f = banner_font();
-  U32 n = pString != nullptr ? U_DIALOG_u16ExtractTextIntoLines(pString, lines, f, wrap, FALSE) : 0;
+  *face = banner_font();
+  U32 n = pString != nullptr ? U_DIALOG_u16ExtractTextIntoLines(pString, lines, *face, wrap, FALSE) : 0;
   if (n > 1) {
     LINEOFTEXT one[U_DIALOG_MAX_LINES];
     if (U_DIALOG_u16ExtractTextIntoLines(pString, one, banner_narrow_font(), wrap, FALSE) == 1) {
-      f = banner_narrow_font();
+      *face = banner_narrow_font();
       n = 1;
       lines[0] = one[0];
     }
   }
+  return n;
+}
+}  // namespace
+
+U32 U_DIALOG_u32NotificationHeight(const char* pString) {
+  const S32 width = SCREEN_PIXELS_WIDE - static_cast<S32>(UI_hooks().T_INFO_u32XOrigin());
+  LINEOFTEXT lines[U_DIALOG_MAX_LINES];
+  const FONT_DEF* f = nullptr;
+  // The frame's black line lies on the row just above the banner's height.
+  return static_cast<U32>(banner_size(notification_lines(pString, width, lines, &f)).height + 1);
+}
+
+void U_DIALOG_vDrawDialogGenericNotification(BITMAP* pBitmap, const char* pString) {
+  const S32 origin = static_cast<S32>(UI_hooks().T_INFO_u32XOrigin());
+  const S32 width = SCREEN_PIXELS_WIDE - origin;
+  const S32 base = notification_base();
+  LINEOFTEXT lines[U_DIALOG_MAX_LINES];
+  const FONT_DEF* f = nullptr;
+  const U32 n = notification_lines(pString, width, lines, &f);
   const BannerSize s = banner_size(n);
   notification_frame(pBitmap, origin, base, width, s);
   s_lastBanner.s32FirstBaseline = base + s.inner + s.offset - 21;

@@ -46,8 +46,9 @@ void T_INFO_vDrawInfoLayer_Instrumentation_Bare(BITMAP* pBitmap, WINDOW_SPECIFIC
 void T_INFO_vDrawInfoLayer_Instrumentation_NMEA2000_VIEW(BITMAP* pBitmap);
 void T_INFO_vDrawInfoLayer_WaypointIndicatorBar(BITMAP* pBitmap, POINT* ppt);
 // The height of the man-overboard bar along the bottom edge while it is
-// drawn (navigating, a man-overboard in progress), else 0. The overlay
-// stacks start above it, and the notification banner stacks above it.
+// drawn (navigating, a man-overboard in progress), else 0. The notification
+// banner stacks above it, and the overlay stacks above both
+// (T_VIEW_u32BottomBarsHeight).
 U32 T_INFO_u32NavigationBarHeight();
 // "DDB1".."DDB6" as boxes from the top; no view registers it.
 void T_INFO_vDrawInfoLayer_Debug(BITMAP* pBitmap, INFO_JUSTIFICATION eJustify, U32 nLang);

@@ -10,6 +10,7 @@
 #include "assets/images.h"
 #include "navdata/u_convert.h"
 #include "text/phrases.h"
+#include "ui/t_view_capture.h"
 #include "unit/t_info_draw.h"
 #include "unit/unit_hooks.h"
 
@@ -175,9 +176,10 @@ S32 chirp_base(S32 base, S32 extra) {
          extra;
 }
 
-// The stacks start above the man-overboard bar while it is drawn along the
-// bottom edge (it would hide their lowest line, the clock).
-S32 bar_height() { return static_cast<S32>(T_INFO_u32NavigationBarHeight()); }
+// The stacks start above the bars along the bottom edge (the man-overboard
+// bar, the status message's banner), which would hide their lowest line, the
+// clock.
+S32 bar_height() { return static_cast<S32>(T_VIEW_u32BottomBarsHeight()); }
 
 bool sonar_palette_dark(U32 lastDark) {
   const U32 p = setting(FOURCC("SSPL"), 0);

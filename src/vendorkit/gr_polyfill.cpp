@@ -143,3 +143,10 @@ ERRORCODE gr_PolyFillInverse(GL_POLYFILL* fill, GR_CONTEXT* gc) {
   }
   return VENDOR_OK;
 }
+
+ERRORCODE gr_PolyFillDrawInverseMask(GL_POLYFILL* fill, GR_CONTEXT* gc, U32 color, const void* pReserved) {
+  if (pReserved != nullptr || gc == nullptr) return VENDOR_ERR_ARGUMENT;
+  const ERRORCODE code = gr_SetColor(gc, color);
+  if (code != VENDOR_OK) return code;
+  return gr_PolyFillInverse(fill, gc);
+}

@@ -18,3 +18,6 @@ ERRORCODE gr_PolyFillInit(GL_POLYFILL* fill, SINT width, SINT height, SINT* vsme
 ERRORCODE gr_PolyFillClearInverseMask(GL_POLYFILL* fill);
 ERRORCODE gr_PolyFillDraw(GL_POLYFILL* fill, GR_CONTEXT* gc);
 ERRORCODE gr_PolyFillInverse(GL_POLYFILL* fill, GR_CONTEXT* gc);
+// The same in kit colour `color` (the context keeps that colour afterwards);
+// pReserved must be null.
+ERRORCODE gr_PolyFillDrawInverseMask(GL_POLYFILL* fill, GR_CONTEXT* gc, U32 color, const void* pReserved);

@@ -14,7 +14,16 @@
 #include "card/t_mmc_list.h"
 #include "card/t_mmc_devices.h"
 #include "card/t_mmc_playback.h"
+#include "chart/chart_hooks.h"
+#include "chart/t_chart_choice.h"
+#include "chart/t_chart_cards.h"
+#include "chart/t_chart_defaults.h"
+#include "chart/t_chart_readb.h"
+#include "chart/t_chart_decor.h"
+#include "chart/t_chart_layer.h"
+#include "chart/t_chart_images.h"
 #include "chart/u_chart_cache.h"
+#include "chart/u_chart_generic.h"
 #include "graphics/g_color.h"
 #include "inlinetest/inlinetest_hooks.h"
 #include "nav/nav_hooks.h"
@@ -88,6 +97,7 @@ class Wiring : public ::testing::Test {
     NAV_vSetHooks(nullptr);
     INLINETEST_vSetHooks(nullptr);
     ACCESSORY_vSetHooks(nullptr);
+    CHART_vSetHooks(nullptr);
   }
 };
 
@@ -240,7 +250,9 @@ TEST_F(Wiring, UnitTableIsInstalledWithItsUnbuiltPartsAtTheirDefaults) {
   // The chart cursor panes are the navigation task's.
   EXPECT_EQ(UNIT_hooks().T_NAV_bIsMyChartCursorView(CHART_VIEW_PRIORITY), TRUE);
   EXPECT_EQ(UNIT_hooks().T_NAV_bIsMyChartCursorView(SONAR_VIEW_PRIORITY), FALSE);
-  EXPECT_EQ(UNIT_hooks().T_CHART_u32SourceMode(), 0u);
+  // The chart-source mode: the in-house engine before any card is opened.
+  EXPECT_NE(UNIT_hooks().T_CHART_u32SourceMode, UNIT_defaultHooks().T_CHART_u32SourceMode);
+  EXPECT_EQ(UNIT_hooks().T_CHART_u32SourceMode(), static_cast<U32>(CSM_TOVRINEBASEMAP));
   time_t rise = 0;
   time_t set = 0;
   EXPECT_EQ(UNIT_hooks().ASTRO_bGetSunriseSunsetTimes(45.0, -93.0, 0, &rise, &set), FALSE);
@@ -402,8 +414,11 @@ TEST_F(Wiring, WaypointIconSnapshotPreviewAndTheInlineTestAndAccessoryTables) {
   EXPECT_EQ(INLINETEST_hooks().stopLiveMap, INLINETEST_defaultHooks().stopLiveMap);
   EXPECT_NE(&ACCESSORY_hooks(), &ACCESSORY_defaultHooks());
   EXPECT_EQ(empty_entries(ACCESSORY_hooks()), 0);
-  EXPECT_EQ(ACCESSORY_hooks().isChartShoalcraft, ACCESSORY_defaultHooks().isChartShoalcraft);
-  EXPECT_EQ(ACCESSORY_hooks().isChartTovrine, ACCESSORY_defaultHooks().isChartTovrine);
+  EXPECT_EQ(ACCESSORY_hooks().isChartShoalcraft, &U_CHART_GENERIC_bIsChartShoalcraft);
+  EXPECT_EQ(ACCESSORY_hooks().isChartTovrine, &U_CHART_GENERIC_bIsChartTovrine);
+  EXPECT_EQ(NAV_hooks().isChartShoalcraft, &U_CHART_GENERIC_bIsChartShoalcraft);
+  EXPECT_EQ(NAV_hooks().isChartTovrine, &U_CHART_GENERIC_bIsChartTovrine);
+  EXPECT_EQ(UI_hooks().U_CHART_GENERIC_vSetPOSMode, &U_CHART_GENERIC_vSetPOSMode);
   EXPECT_EQ(ACCESSORY_hooks().chartDeclutter, ACCESSORY_defaultHooks().chartDeclutter);
   EXPECT_EQ(empty_entries(NAV_hooks()), 0);
   test_support::end_virtual_clock();
@@ -452,6 +467,52 @@ TEST_F(Wiring, KitPortingCallsReachTheCacheAndTheNavigationGeometry) {
   EXPECT_EQ(h.nv_DegrToMeter(85.0, 0.0, &through), NV_ERR_LATITUDE);
 }
 
+// The chart area's table is installed whole; the flash maintenance borrows
+// the chart image cache's buffer.
+TEST_F(Wiring, ChartTableAndTheChartMemory) {
+  EXPECT_NE(&CHART_hooks(), &CHART_defaultHooks());
+  EXPECT_EQ(empty_entries(CHART_hooks()), 0);
+  EXPECT_EQ(empty_entries(CHART_defaultHooks()), 0);
+  EXPECT_EQ(UNIT_hooks().T_CHART_vpAlloc, &T_CHART_vpAlloc);
+  EXPECT_EQ(UNIT_hooks().T_CHART_vpAlloc(), static_cast<void*>(s_aChartBitmapBuffer));
+  // The sources and the overlay above are not built: no row, no bar.
+  EXPECT_EQ(CHART_hooks().T_NAV_pGetScaleBarLengths(17), nullptr);
+  EXPECT_EQ(CHART_hooks().T_NAV_bWillRenderMWLColorBar(), FALSE);
+}
+
+// The map offset re-renders every chart image; the decorations and the card
+// set-up ask the source switch and the view choice through the chart table.
+TEST_F(Wiring, ChartImagesRedrawnForTheMapOffset) {
+  EXPECT_EQ(NAV_hooks().chartReRenderAll, &T_CHART_vReRenderAll);
+  EXPECT_EQ(CHART_hooks().U_CHART_GENERIC_bIsPOSMode, &U_CHART_GENERIC_bIsPOSMode);
+  EXPECT_EQ(CHART_hooks().U_CHART_GENERIC_bIsChartTovrine, &U_CHART_GENERIC_bIsChartTovrine);
+  EXPECT_EQ(CHART_hooks().isChartCardValid, &U_CHART_GENERIC_bIsChartCardValid);
+  EXPECT_EQ(CHART_hooks().chartCardName, &U_CHART_GENERIC_pcChartCardName);
+  EXPECT_EQ(CHART_hooks().chartCardClose, &U_CHART_GENERIC_vChartCardClose);
+  EXPECT_EQ(CHART_hooks().chartCardOpenTovrine, &U_CHART_GENERIC_vChartCardOpenTovrine);
+  EXPECT_EQ(CHART_hooks().setChartSourceVendor, &U_CHART_GENERIC_vSetChartSourceVendor);
+  EXPECT_EQ(CHART_hooks().chartSourceMode, &U_CHART_GENERIC_eGetChartSourceMode);
+  EXPECT_EQ(CHART_hooks().chooseView, &T_CHART_eChooseView);
+}
+
+// The chart's layer switches complete a restored profile; the navigation task
+// resets the lake-chart layer choice and registers the map source selector
+// through the chart.
+TEST_F(Wiring, ChartLayerSwitchesAndLayerChoiceReset) {
+  EXPECT_EQ(UNIT_hooks().T_CHART_LAYER_vSetupDatabaseItems, &T_CHART_LAYER_vSetupDatabaseItems);
+  EXPECT_EQ(NAV_hooks().resetLayerIndices, &T_CHART_vResetLayerIndices);
+  EXPECT_EQ(NAV_hooks().registerMapPickerMenuItem, &T_CHART_vCallRegisterMapPickerMenuItem);
+  EXPECT_EQ(CHART_hooks().registerMapPickerMenuItem, &T_CHART_vRegisterMapPickerMenuItem);
+  EXPECT_EQ(CHART_hooks().resetLayerIndices, &T_CHART_vResetLayerIndices);
+  EXPECT_EQ(CHART_hooks().setSatelliteLayer, &T_CHART_vSetSatelliteLayer);
+  EXPECT_EQ(CHART_hooks().T_CHART_READB_bIsChartCard, &T_CHART_READB_bIsChartCard);
+  EXPECT_EQ(CHART_hooks().T_CHART_READB_bIsFishingChipCard, &T_CHART_READB_bIsFishingChipCard);
+  EXPECT_EQ(CHART_hooks().T_CHART_sGetInternalMapString, &T_CHART_sGetInternalMapString);
+  EXPECT_EQ(CHART_hooks().T_CHART_vRenderLatLonLines, &T_CHART_vRenderLatLonLines);
+  // Not there yet: no port sites.
+  EXPECT_EQ(CHART_hooks().bp_GetNumberOfSites(nullptr), 0);
+}
+
 TEST_F(Wiring, NullRestoresTheDefaults) {
   BOARD_vSetHooks(nullptr);
   EXPECT_EQ(&BOARD_hooks(), &BOARD_defaultHooks());
@@ -461,3 +522,11 @@ TEST_F(Wiring, NullRestoresTheDefaults) {
 }
 
 }  // namespace
+
+// The navigation task asks the chart cards whether a vector or lake-chart
+// card is there and has them register the map picker's menu entry.
+TEST_F(Wiring, NavigationAsksTheChartCards) {
+  EXPECT_EQ(NAV_hooks().qvVectorCardAvailable, &T_CHART_bQVVectorCardAvailable);
+  EXPECT_EQ(NAV_hooks().qvLegacyCardAvailable, &T_CHART_bQVLegacyCardAvailable);
+  EXPECT_EQ(NAV_hooks().registerMapPickerMenuItem, &T_CHART_vCallRegisterMapPickerMenuItem);
+}

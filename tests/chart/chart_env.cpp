@@ -43,11 +43,18 @@ void ChartTaskTest::TearDown() {
 }
 
 void ChartTaskTest::run_in(TASK task, const std::function<void()>& body) {
+  start_in(task, body);
+  ASSERT_TRUE(ended(task)) << "task " << task << " did not end";
+}
+
+void ChartTaskTest::start_in(TASK task, const std::function<void()>& body) {
   s_body = body;
   s_done = false;
   ASSERT_EQ(L_TASK_Start(task), 0);
-  ASSERT_TRUE(test_support::eventually([task] { return s_done.load() && !TASK_psBlock(task)->bAlive.load(); }, 60000))
-      << "task " << task << " did not end";
+}
+
+bool ChartTaskTest::ended(TASK task) {
+  return test_support::eventually([task] { return s_done.load() && !TASK_psBlock(task)->bAlive.load(); }, 60000);
 }
 
 }  // namespace chart_test

@@ -58,6 +58,10 @@ class ChartTaskTest : public ::testing::Test {
   void TearDown() override;
   // Runs `body` as task `task` and waits (in real time) until it has ended.
   void run_in(TASK task, const std::function<void()>& body);
+  // Starts `body` as task `task` without waiting; ended() tells (waiting up
+  // to a generous real time) when it has run to its end.
+  void start_in(TASK task, const std::function<void()>& body);
+  bool ended(TASK task);
   std::array<TASK_PARAM, ntasks> table_{};
 };
 

@@ -69,18 +69,20 @@ TEST(CaptureReviewRun, RecordAMinuteThenScreenshotAndPlayIt) {
   // top entry, the list's gold frame around it.
   test_support::DecodedPng before;
   bool listed = false;
-  for (int i = 0; i < 100 && !listed; ++i) {
-    std::this_thread::sleep_for(50ms);
+  for (const auto end = std::chrono::steady_clock::now() + 60s; !listed && std::chrono::steady_clock::now() < end;) {
+    unit.pump(50);
     listed = test_support::grab_screen(png, &before) && before.at(35, 479 - 324) != before.at(150, 479 - 200);
   }
-  // Just before the long MARK (at 92.5 s) the picture stays as it is.
-  for (int i = 0; i < 600 && unit.out().find("KBDTASK") != std::string::npos; ++i) {
-    unit.pump(10);
-    if (test_support::grab_screen(png, &before)) keep(png, "capture_list_recording.png");
-    if (unit.out().find("Successfully saved") != std::string::npos) break;
-    if (fs::exists(root.path() + "/cards/sd0/SNAPSHOT/S00001.PNG")) break;
-  }
+  // Just before the long MARK (at 92.5 s) the picture stays as it is: the
+  // screen is taken until the screenshot's file appears (the deadline is a
+  // generous bound of the key script's time, never a wait that must be long
+  // enough).
   const std::string shot = root.path() + "/cards/sd0/SNAPSHOT/S00001.PNG";
+  for (const auto end = std::chrono::steady_clock::now() + 180s; std::chrono::steady_clock::now() < end;) {
+    unit.pump(10);
+    if (unit.out().find("Successfully saved") != std::string::npos || fs::exists(shot)) break;
+    if (test_support::grab_screen(png, &before)) keep(png, "capture_list_recording.png");
+  }
   for (int i = 0; i < 300 && !fs::exists(shot); ++i) unit.pump(100);
   ASSERT_TRUE(fs::exists(shot)) << unit.out();
   for (int i = 0; i < 50; ++i) unit.pump(100);  // the file complete

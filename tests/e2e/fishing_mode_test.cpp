@@ -35,6 +35,9 @@ TEST(FishingMode, IceFishingFromTheSonarTabRestartsTheUnitInIceMode) {
     for (const char* key : {"menu", "menu", "left", "up", "right"}) {
       EXPECT_TRUE(wait.press_until_screen_changes(pad, key)) << key << "\n" << unit.out();
     }
+    // "Yes" once the confirmation box holds the cursor keys: the screen shows
+    // the box a moment before its claim is in force.
+    EXPECT_TRUE(wait.output("keyboard: M_MESSAGEBOX claims cursor")) << unit.out();
     EXPECT_TRUE(pad.press("right")) << pad.error();
     const int status = unit.wait_exit(60s);
     EXPECT_EQ(status, 25) << unit.out() << unit.err();

@@ -119,6 +119,15 @@ int last_view(const std::string& out) {
 
 std::string script(const char* name) { return std::string(TORVEX_SOURCE_DIR) + "/scripts/" + name; }
 
+// The basemap charts run.sh installs: an empty folder of the test's, so that
+// the script generates no world pyramid into the checkout (minutes of work
+// nothing here looks at).
+std::string test_charts(const test_support::TempRoot& root) {
+  const std::string charts = root.path() + "/charts";
+  mkdir(charts.c_str(), 0700);
+  return charts;
+}
+
 TEST(RunScript, AFreshRootBootsAsAnOwnersUnitToThe2DViewWithoutBurnIn) {
   test_support::TempRoot root{test_support::kFolderOnly};
   KeyDevice keys(root.path());
@@ -126,6 +135,7 @@ TEST(RunScript, AFreshRootBootsAsAnOwnersUnitToThe2DViewWithoutBurnIn) {
   const std::string png = root.path() + "/screen.png";
   TorvexProcess unit(TorvexProcess::Command{{script("run.sh")}}, root.path(),
                      {{"TORVEX_BIN", TORVEX_EXE},
+                      {"TORVEX_CHARTS", test_charts(root)},
                       {"TORVEX_HEADLESS", "1"},
                       {"TORVEX_SCREEN_PNG", png},
                       {"TORVEX_WATCH", "CVEW"},
@@ -157,6 +167,7 @@ TEST(RunScript, AFreshRootBootsAsAnOwnersUnitToThe2DViewWithoutBurnIn) {
   unit.send_signal(SIGTERM);
   EXPECT_EQ(2, unit.wait_exit(60s)) << unit.out();
   EXPECT_NE(unit.err().find("serial number programmed"), std::string::npos) << unit.err();
+  EXPECT_EQ(unit.err().find("writing the world basemap"), std::string::npos) << unit.err();
   EXPECT_NE(unit.out().find("NVRAM test: SENU set to 1001"), std::string::npos);
   EXPECT_EQ(unit.out().find("STARTUP: start state 2"), std::string::npos) << "burn-in";
   EXPECT_EQ(unit.out().find("Burn-In"), std::string::npos);
@@ -166,7 +177,8 @@ TEST(RunScript, AFreshRootBootsAsAnOwnersUnitToThe2DViewWithoutBurnIn) {
 
   // A second run on this root boots as it is: no serial number programmed again.
   TorvexProcess again(TorvexProcess::Command{{script("run.sh"), "quit_sec", "3"}}, root.path(),
-                      {{"TORVEX_BIN", TORVEX_EXE}, {"TORVEX_HEADLESS", "1"}, {"TORVEX_CWD", "", true},
+                      {{"TORVEX_BIN", TORVEX_EXE},
+                      {"TORVEX_CHARTS", test_charts(root)}, {"TORVEX_HEADLESS", "1"}, {"TORVEX_CWD", "", true},
                        {"TORVEX_NVR_SET", "", true}});
   EXPECT_EQ(4, again.wait_exit(60s)) << again.out() << again.err();
   EXPECT_EQ(again.err().find("serial number programmed"), std::string::npos) << again.err();
@@ -179,6 +191,7 @@ TEST(RunScript, FactoryBootsTheBurnInWithoutAnMd5sumComplaint) {
   ASSERT_TRUE(keys.ok());
   TorvexProcess unit(TorvexProcess::Command{{script("run.sh"), "--factory"}}, root.path(),
                      {{"TORVEX_BIN", TORVEX_EXE},
+                      {"TORVEX_CHARTS", test_charts(root)},
                       {"TORVEX_HEADLESS", "1"},
                       {"TORVEX_WATCH", "CVEW"},
                       {"TORVEX_CWD", "", true},

@@ -45,6 +45,9 @@ namespace {
 const std::string kPower = "power", kMenu = "menu", kExit = "exit", kView = "view";
 
 constexpr int kPowerKeyMenuLayer = 343;
+constexpr int kSimulationBarLayer = 345;
+// The readouts' layers over the views (the man-overboard bar among them).
+constexpr int kFirstReadoutLayer = 210, kLastReadoutLayer = 272;
 
 bool has_layer(const test_support::DrawLog& log, const std::function<bool(int)>& which) {
   for (const auto& r : log.records) {
@@ -113,6 +116,18 @@ class Unit {
     while (std::chrono::steady_clock::now() < until) pump();
     EXPECT_TRUE(keys_.up(key)) << keys_.error();
   }
+  // Holds `key` until a screen for which `ready` holds (a long press the
+  // unit times itself); false when none came within `limit`.
+  bool hold_until(const std::string& key, const std::function<bool(const test_support::DrawLog&)>& ready,
+                  std::chrono::milliseconds limit) {
+    EXPECT_TRUE(keys_.down(key)) << keys_.error();
+    test_support::DecodedPng img;
+    test_support::DrawLog log;
+    const bool seen = screen(ready, &img, &log, limit);
+    EXPECT_TRUE(keys_.up(key)) << keys_.error();
+    return seen;
+  }
+
   // The latest screen with its log for which `ready` holds, within `limit`.
   bool screen(const std::function<bool(const test_support::DrawLog&)>& ready, test_support::DecodedPng* img,
               test_support::DrawLog* log, std::chrono::milliseconds limit = 30s) {
@@ -364,6 +379,99 @@ TEST(ScreenLayout, TheIceZoomViewAloneAndUnderItsMenus) {
   Findings found;
   ice_round({70}, &found);
   EXPECT_EQ(unclean(found, {70}), "");
+}
+
+// The box of the first fill of a readout layer that holds the text `text`
+// of that layer; false when there is none.
+bool bar_of(const test_support::DrawLog& log, const std::string& text, test_support::DrawRecord* bar) {
+  for (const auto& t : log.records) {
+    if (t.kind != test_support::DrawRecord::kText || t.layer < kFirstReadoutLayer || t.layer > kLastReadoutLayer ||
+        t.text != text) {
+      continue;
+    }
+    for (const auto& f : log.records) {
+      if (f.kind == test_support::DrawRecord::kFill && f.layer == t.layer && f.left <= t.left && f.top <= t.top &&
+          f.right >= t.right && f.bottom >= t.bottom) {
+        *bar = f;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// The fills of `layer` that meet `box`, one line each.
+std::vector<std::string> fills_over(const test_support::DrawLog& log, int layer, const test_support::DrawRecord& box) {
+  std::vector<std::string> out;
+  for (const auto& f : log.records) {
+    if (f.kind != test_support::DrawRecord::kFill || f.layer != layer) continue;
+    if (f.right < box.left || f.left > box.right || f.bottom < box.top || f.top > box.bottom) continue;
+    out.push_back("a fill of layer " + std::to_string(layer) + " at (" + std::to_string(f.left) + "," +
+                  std::to_string(f.top) + ")-(" + std::to_string(f.right) + "," + std::to_string(f.bottom) +
+                  ") lies over the man-overboard bar");
+  }
+  return out;
+}
+
+// The simulator (the start-up options' "Simulator") with its blinking
+// "Simulation" bar, then man overboard (GO-TO held) with its bar along the
+// bottom edge: the screens with the "Simulation" bar, and with the
+// man-overboard bar both with the "Simulation" bar blinked on and off. The
+// checker excuses neither bar: the blinking bar hides none of the view's
+// labels and readouts (the clock among them), and it stacks above the
+// man-overboard bar, none of its fills over it.
+TEST(ScreenLayout, TheManOverboardBarAndTheBlinkingSimulationBarInTheSimulator) {
+  Unit u({{"TORVEX_NVR_SET", "SENU=12345,SQCD=0"}}, false, {"nodisclaimer"}, TorvexProcess::Boot::kFresh);
+  // MENU on the splash opens the start-up options (view 2); DOWN to
+  // "Simulator" (the options' picture changes), RIGHT chooses it, within the
+  // five seconds after which the options choose "Normal" by themselves.
+  ASSERT_TRUE(u.said("STARTUP: start state", 60s)) << u.process().out();
+  test_support::DecodedPng img;
+  test_support::DrawLog log;
+  constexpr int kStartupOptions = 2;
+  const auto options = [](const test_support::DrawLog& l) { return l.view == kStartupOptions; };
+  ASSERT_TRUE(u.press_until("menu", options)) << "no start-up options\n" << u.process().out();
+  ASSERT_TRUE(u.screen(options, &img, &log));
+  const std::uint64_t before = log.checksum;
+  u.press("down");
+  ASSERT_TRUE(u.screen([&](const test_support::DrawLog& l) { return options(l) && l.checksum != before; }, &img, &log,
+                       5s))
+      << "DOWN changed nothing on the start-up options\n"
+      << u.process().out();
+  u.press("right");
+  ASSERT_TRUE(u.said("system started (state 4)", 30s)) << u.process().out();
+  // The first views come and go as the unit starts: the view that stays.
+  ASSERT_TRUE(u.running()) << u.process().out();
+  const auto until = std::chrono::steady_clock::now() + 3s;
+  while (std::chrono::steady_clock::now() < until) u.pump();
+
+  Findings found;
+  // The bar's layer draws only while the bar shows.
+  const auto simulation = [](const test_support::DrawLog& l) {
+    return has_layer(l, [](int layer) { return layer == kSimulationBarLayer; });
+  };
+  ASSERT_TRUE(u.screen([&](const test_support::DrawLog& l) { return l.view > 9 && simulation(l); }, &img, &log, 60s))
+      << "no \"Simulation\" bar\n"
+      << u.process().out();
+  found["simulation"] = test_support::layout_faults(log, img);
+  u.keep("simulation");
+
+  // The long GO-TO press starts man overboard: its bar comes.
+  test_support::DrawRecord bar;
+  const auto mob = [&bar](const test_support::DrawLog& l) { return bar_of(l, "MOB at:", &bar); };
+  ASSERT_TRUE(u.hold_until("goto", mob, 30s)) << "no man-overboard bar\n" << u.process().out();
+  ASSERT_TRUE(u.screen([&](const test_support::DrawLog& l) { return mob(l) && simulation(l); }, &img, &log))
+      << "no man-overboard bar with the \"Simulation\" bar\n"
+      << u.process().out();
+  found["mob+simulation"] = test_support::layout_faults(log, img);
+  for (const std::string& f : fills_over(log, kSimulationBarLayer, bar)) found["mob+simulation"].push_back(f);
+  u.keep("mob_simulation");
+  ASSERT_TRUE(u.screen([&](const test_support::DrawLog& l) { return mob(l) && !simulation(l); }, &img, &log))
+      << "the \"Simulation\" bar did not blink off over the man-overboard bar\n"
+      << u.process().out();
+  found["mob"] = test_support::layout_faults(log, img);
+  u.keep("mob");
+  EXPECT_EQ(unclean(found, {}), "");
 }
 
 TEST(ScreenLayout, TheIceFlasherViewAloneAndUnderItsMenus) {

@@ -1,5 +1,7 @@
 // End to end: in a normal run the 2D sonar view shows the fish of the
-// simulated coprocessor's scene as arcs above the bottom within a minute.
+// simulated coprocessor's scene as arcs above the bottom within a minute,
+// and its surface clutter near the surface, in some columns and not in
+// others, as it comes and goes.
 //
 // The screen PNG is polled and searched for arcs: connected marks of echo
 // colour (the colours of the colour bar) between the surface clutter and the
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -33,6 +36,10 @@ constexpr int kArcsLeft = 180;
 constexpr int kArcsRight = 730;
 constexpr int kArcsTop = 100;
 constexpr int kArcsBottom = 470;
+// The rows of the surface clutter (about a foot to four feet down) at the
+// ranges the unit chooses for the scene, below the transducer's ring-down.
+constexpr int kClutterTop = 14;
+constexpr int kClutterBottom = 45;
 // The colour bar at the right edge shows every echo colour.
 constexpr int kBarX = 785;
 constexpr int kBarTop = 30;
@@ -75,6 +82,19 @@ class ArcFinder {
     return img_.at(x, y) == 0x000000 && y > 0 && y < 479 && (echo(x, y - 1) || echo(x, y + 1));
   }
   bool usable() const { return echo_.size() >= 16 && oldest_ < kArcsRight - 100; }
+
+  // The complete columns of the picture (clear of the newest and of the
+  // oldest), and those with echo in the rows of the surface clutter.
+  void clutter(int* columns, int* cluttered) const {
+    *columns = 0;
+    *cluttered = 0;
+    for (int x = oldest_ + 3; x < kArcsRight - 2; ++x) {
+      ++*columns;
+      bool any = false;
+      for (int y = kClutterTop; y <= kClutterBottom && !any; ++y) any = echo(x, y);
+      *cluttered += any ? 1 : 0;
+    }
+  }
 
   std::vector<Arc> arcs() const {
     std::vector<std::vector<bool>> seen(800, std::vector<bool>(480, false));
@@ -158,10 +178,12 @@ TEST(SonarFishArcs, ANormalRunShowsFishArcsAboveTheBottomWithinAMinute) {
   const auto start = std::chrono::steady_clock::now();
   test_support::DecodedPng img;
   std::vector<Arc> found;
-  int looks = 0;
+  int looks = 0, columns = 0, cluttered = 0;
   // Looked at about once a second against the minute: a decode costs the
   // core the unit needs on a busy machine.
-  while (found.size() < 3 && std::chrono::steady_clock::now() < start + 60s) {
+  // Until three arcs and a picture of 250 columns, for a fair share of the
+  // clutter's moments.
+  while ((found.size() < 3 || columns < 250) && std::chrono::steady_clock::now() < start + 60s) {
     unit.pump(1000);  // its output drained, so it never waits on a full pipe
     struct stat st{};
     if (::stat(png.c_str(), &st) != 0 || !test_support::snapshot_screen(png, root.path() + "/look.png", &img)) continue;
@@ -169,6 +191,12 @@ TEST(SonarFishArcs, ANormalRunShowsFishArcsAboveTheBottomWithinAMinute) {
     if (!finder.usable()) continue;
     ++looks;
     found = finder.arcs();
+    finder.clutter(&columns, &cluttered);
+  }
+  if (const char* dir = std::getenv("TORVEX_UI_PNG_DIR")) {
+    std::error_code ec;
+    std::filesystem::copy_file(root.path() + "/look.png", std::string(dir) + "/sonar_2d_normal_run.png",
+                               std::filesystem::copy_options::overwrite_existing, ec);
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ASSERT_GE(found.size(), 3u) << found.size() << " arcs after " << seconds << " s and " << looks
@@ -178,6 +206,12 @@ TEST(SonarFishArcs, ANormalRunShowsFishArcsAboveTheBottomWithinAMinute) {
     std::printf("arc x %d..%d, y %d..%d\n", a.left, a.right, a.top, a.bottom);
   }
   std::printf("%zu arcs after %.1f s\n", found.size(), seconds);
+  // The clutter comes and goes: drawn in a twentieth of the columns at
+  // least, clear in a tenth at least.
+  std::printf("surface clutter in %d of %d columns\n", cluttered, columns);
+  ASSERT_GE(columns, 100) << "the picture of the 2D view did not fill\n" << unit.out() << unit.err();
+  EXPECT_GE(cluttered * 20, columns) << "too little surface clutter";
+  EXPECT_LE(cluttered * 10, columns * 9) << "surface clutter that does not come and go";
 }
 
 }  // namespace

@@ -283,7 +283,9 @@ TEST_F(DepthSounder, FishAndBottomLandInTheAccumulatorAtTheirDepths) {
 
 // The natural scene, as the unit runs it: the fish the boat passes over are
 // found by the unit's fish identification at the default fish sensitivity,
-// each for a stretch of pings, between the surface and the bottom.
+// each for a stretch of pings, between the surface and the bottom; the
+// surface clutter is drawn now and then near the surface and never taken
+// for a fish.
 TEST_F(DepthSounder, TheNaturalScenesFishAreFoundAtTheDefaultSensitivity) {
   sim.reset(3);
   sim.set_speed_of_sound(SPEED_OF_SOUND_FRESH);
@@ -302,6 +304,7 @@ TEST_F(DepthSounder, TheNaturalScenesFishAreFoundAtTheDefaultSensitivity) {
     U32 columns = 0;
     U32 withFish = 0;
     U32 strayFish = 0;
+    std::string strays;  // "depth/bottom" in samples of each stray fish
     U32 cluttered = 0;
     U32 runs = 0;  // stretches of columns with a fish: the passes
     bool last = false;
@@ -335,6 +338,7 @@ TEST_F(DepthSounder, TheNaturalScenesFishAreFoundAtTheDefaultSensitivity) {
               any = true;
             } else {
               ++s.strayFish;
+              s.strays += " " + std::to_string(d) + "/" + std::to_string(bottom);
             }
           }
           s.withFish += any ? 1 : 0;
@@ -355,7 +359,14 @@ TEST_F(DepthSounder, TheNaturalScenesFishAreFoundAtTheDefaultSensitivity) {
     // changes least, under the boat.
     EXPECT_GE(s.runs, 6u) << int(beams[b]);
     EXPECT_GE(s.withFish * 20, s.columns) << int(beams[b]);
-    EXPECT_EQ(s.strayFish, 0u) << int(beams[b]);
+    EXPECT_EQ(s.strayFish, 0u) << int(beams[b]) << ":" << s.strays;
+  }
+  // The 2D view's 200 kHz picture at its default sensitivity shows the
+  // surface clutter coming and going: in some columns, not in all.
+  {
+    const Seen& s = seen[1];
+    EXPECT_GE(s.cluttered * 10, s.columns) << "surface clutter in too few columns";
+    EXPECT_LE(s.cluttered * 10, s.columns * 9) << "surface clutter that does not flicker";
   }
 }
 

@@ -264,6 +264,45 @@ TEST_F(SimDspTest, FishShowBetweenSurfaceAndBottom) {
   EXPECT_LT(*std::max_element(s + SONAR_u32DepthToSamples(4.0f, 1463), s + SONAR_u32DepthToSamples(8.0f, 1463)), 10);
 }
 
+// Surface clutter comes and goes near the surface, and stays within what
+// the bottom search passes over there (at most 210 steps in the top four
+// feet, nothing of it deeper); switched off, the top is the transducer's
+// ring-down alone.
+TEST_F(SimDspTest, SurfaceClutterFlickersInTheTopFourFeetBelowTheBottomSearchsLevel) {
+  svc_clock::use_virtual();
+  sim.reset(3);
+  sim.set_pacing(false);
+  const int h = open_data();
+  sim.set_bottom(20.0f);
+  sim.set_fish({});
+  const auto req = request({{0, 200, 2000, 0}});
+  sim.write(h, req.data(), req.size());
+  const U8* s = buf.data() + 38;
+  const U32 top = SONAR_u32DepthToSamples(0.3f, 1463), fourFeet = SONAR_u32DepthToSamples(1.2192f, 1463);
+  const U32 below = SONAR_u32DepthToSamples(1.5f, 1463), quiet = SONAR_u32DepthToSamples(3.0f, 1463);
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on);
+    sim.set_surface_clutter(on);
+    int with = 0, without = 0;
+    for (int moment = 0; moment < 200; ++moment) {
+      svc_clock::advance_ms(60);
+      ASSERT_EQ(sim.read(h, buf.data(), buf.size()), 38 + 2000);
+      const U8 loudest = *std::max_element(s + top, s + fourFeet);
+      ASSERT_LE(loudest, 210) << "at moment " << moment;
+      ASSERT_LT(*std::max_element(s + below, s + quiet), 60) << "clutter deeper than four feet, moment " << moment;
+      with += loudest > 150 ? 1 : 0;
+      without += loudest < 100 ? 1 : 0;
+    }
+    if (on) {
+      EXPECT_GE(with, 40) << "clutter at too few moments";
+      EXPECT_GE(without, 20) << "clutter that never clears";
+    } else {
+      EXPECT_EQ(with, 0);
+      EXPECT_EQ(without, 200);
+    }
+  }
+}
+
 TEST_F(SimDspTest, TheSameSeedRepeatsTheSameEchoes) {
   svc_clock::use_virtual();
   std::vector<U8> first;

@@ -756,6 +756,76 @@ TEST_F(CaptureReview, StatusMessageTextByStateAndNothingWithCDSM) {
   T_VIEW_vToggleRecordingState();
 }
 
+// The rows the bars take along the bottom edge: the navigation bar's, and
+// above them the status banner's while its message runs, in the hidden
+// phase too (what stands above does not move with the blink), none when it
+// draws nothing (the store demo's screens) or has stopped.
+TEST_F(CaptureReview, BottomBarsTakeTheStatusBannersRowsWhileItsMessageRuns) {
+  MSG_REGISTER_LAYER reg{};
+  reg.layer = CAPTURE_REVIEW_VIEW_PRIORITY;
+  reg.where_used = USED_BY_NONE;
+  reg.pDrawFunction = T_VIEW_vDrawCaptureReviewView;
+  reg.bDisplay = TRUE;
+  reg.pPlaybackString = &CR_Playback;
+  reg.pSimString = &CR_Simulation;
+  reg.pPOSString = &CR_Simulation;
+  reg.eLocation = SPLIT_FULL_WINDOW;
+  ASSERT_EQ(TRUE, T_VIEW_bInsertLayer(&reg));
+  T_VIEW_vUpdateView(CAPTURE_REVIEW_VIEW_PRIORITY);
+  static U32 s_navigationBar;
+  s_navigationBar = 0;
+  test_support::ui_hooks().table.T_INFO_u32NavigationBarHeight = [] { return s_navigationBar; };
+  test_support::ui_hooks().install();
+  EXPECT_EQ(T_VIEW_u32BottomBarsHeight(), 0u) << "no message runs in a normal run";
+
+  H_DATABASE_bUpdateValueU32(FOURCC("CCST"), STATE_SIMULATION, P_NORMAL);
+  MESSAGE_NEW_DATA msg{};
+  msg.FourCharId = FOURCC("CCST");
+  msg.dbValue.u32Val = STATE_SIMULATION;
+  T_VIEW_bHandleCaptureNewData(&msg);
+  ASSERT_EQ(STATUS_MESSAGE_MODE, T_VIEW_eStatusMessage());
+  for (U32 bar : {0u, 48u}) {
+    SCOPED_TRACE(bar);
+    s_navigationBar = bar;
+    // The banner's highest painted row is the last of the rows counted.
+    G_BMP_vSet(page_, 0x0841);
+    T_VIEW_vDrawSimMessage(page_, nullptr);
+    const U32 rows = T_VIEW_u32BottomBarsHeight();
+    EXPECT_EQ(rows, bar + 35);
+    EXPECT_NE(at(400, static_cast<S32>(rows) - 1), 0x0841) << "the banner's top line";
+    EXPECT_EQ(at(400, static_cast<S32>(rows)), 0x0841) << "nothing of the banner above its rows";
+    if (bar != 0) {
+      EXPECT_EQ(at(400, static_cast<S32>(bar) - 1), 0x0841) << "the banner stands on the bar";
+    }
+  }
+  s_navigationBar = 0;
+  for (int tick = 0; tick < 3; ++tick) T_VIEW_vHandleSimTimer();
+  ASSERT_EQ(FALSE, T_VIEW_sCaptureReview().bDisplaySimMessage);
+  EXPECT_EQ(T_VIEW_u32BottomBarsHeight(), 35u) << "the hidden phase keeps the rows";
+  H_DATABASE_bUpdateValueBoolean(FOURCC("CDSM"), TRUE, P_NORMAL);
+  EXPECT_EQ(T_VIEW_u32BottomBarsHeight(), 0u) << "no banner on the store demo's screens";
+  H_DATABASE_bUpdateValueBoolean(FOURCC("CDSM"), FALSE, P_NORMAL);
+
+  // "Recording" takes the same rows; when it ends the mode's note runs again.
+  T_VIEW_vToggleRecordingState();
+  msg.FourCharId = FOURCC("CSRE");
+  msg.dbValue.u32Val = 1;
+  T_VIEW_bHandleCaptureNewData(&msg);
+  EXPECT_EQ(STATUS_MESSAGE_RECORDING, T_VIEW_eStatusMessage());
+  EXPECT_EQ(T_VIEW_u32BottomBarsHeight(), 35u);
+  T_VIEW_vToggleRecordingState();
+  msg.dbValue.u32Val = 0;
+  T_VIEW_bHandleCaptureNewData(&msg);
+  EXPECT_EQ(STATUS_MESSAGE_MODE, T_VIEW_eStatusMessage());
+
+  H_DATABASE_bUpdateValueU32(FOURCC("CCST"), STATE_NORMAL_RUN, P_NORMAL);
+  msg.FourCharId = FOURCC("CCST");
+  msg.dbValue.u32Val = STATE_NORMAL_RUN;
+  T_VIEW_bHandleCaptureNewData(&msg);
+  EXPECT_EQ(STATUS_MESSAGE_NONE, T_VIEW_eStatusMessage());
+  EXPECT_EQ(T_VIEW_u32BottomBarsHeight(), 0u) << "the message stopped";
+}
+
 // ---- Cards ----
 
 TEST_F(CaptureReview, TakingOutTheCardBeingPlayedReturnsToTheList) {

@@ -137,6 +137,24 @@ TEST_F(ViewKey, ViewAndExitStepThroughTheVisibleViews) {
   EXPECT_TRUE(ui_test::signalled(SEMA_KEYCLICK_BAD));
 }
 
+// The VIEW press that closes the disclaimer goes to the start-up task; its
+// release reaches this task, which claimed VIEW in between, and steps no view.
+// A whole press after it steps as usual.
+TEST_F(ViewKey, AReleaseWithoutItsPressStepsNoView) {
+  T_VIEWKEY_vSetBackgroundLayer(SONAR_VIEW_PRIORITY);
+  test_support::took_signal(SEMA_KEYCLICK_GOOD);
+  send_key(KEY_BIT_VIEW, KEY_UP);
+  EXPECT_EQ(SONAR_VIEW_PRIORITY, current_view());
+  EXPECT_FALSE(ui_test::signalled(SEMA_KEYCLICK_GOOD));
+  send_key(KEY_BIT_VIEW, KEY_UP);
+  EXPECT_EQ(SONAR_VIEW_PRIORITY, current_view()) << "a second release alone";
+  send_key(KEY_BIT_VIEW, KEY_DOWN);
+  send_key(KEY_BIT_VIEW, KEY_UP);
+  EXPECT_EQ(CHART_VIEW_PRIORITY, current_view());
+  send_key(KEY_BIT_VIEW, KEY_UP);
+  EXPECT_EQ(CHART_VIEW_PRIORITY, current_view()) << "the same press released twice steps once";
+}
+
 TEST_F(ViewKey, HiddenCurrentViewStepsToTheFirstVisibleAfterIt) {
   H_DATABASE_bUpdateEverythingBoolean(FOURCC("SV46"), TRUE, P_NORMAL, D_UNKNOWN, kChartName, DB_NEVER_EXPIRES);
   reg_view(CHART_PLUS_CHART_VIEW_PRIORITY, FOURCC("SV46"));

@@ -94,7 +94,8 @@ TEST_P(GmtLand, LandAndWaterMatchGmtSelectAwayFromTheShore) {
   // GMT's shorelines near the view, in Mercator metres.
   std::ostringstream coast;
   coast.precision(10);
-  coast << "gmt coast -R" << r.west << '/' << r.east << '/' << r.south << '/' << r.north << " -Dh -W -M";
+  // In the test's folder: GMT leaves its history file where it runs.
+  coast << "cd '" << dir.path() << "' && gmt coast -R" << r.west << '/' << r.east << '/' << r.south << '/' << r.north << " -Dh -W -M";
   const std::string lines = run(coast.str(), &status);
   ASSERT_EQ(status, 0) << coast.str();
   std::vector<std::vector<POINT>> shores(1);

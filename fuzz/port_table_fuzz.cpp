@@ -1,0 +1,107 @@
+// The kit's port sections: the input as a ".BP2" file, and the same bytes
+// as the port section of a chart file found through its header. The input
+// is served through the kit's read hook as the chart-file cache serves it: a
+// read beyond the end jumps back out, as a read error does in the unit. A
+// table read must end in success with every site inside its limits, or in an
+// error with no sites; never a read out of bounds or a crash.
+#include <csetjmp>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "fuzz_env.h"
+#include "vendorkit/bp_ports.h"
+
+namespace {
+
+std::vector<uint8_t> s_file;
+std::jmp_buf s_back;
+
+void read_block(UCHAR* buffer, SINT n, CHARTCONTEXT2* ctx) {
+  if (n < 0 || ctx->ChartId != 0 || uint64_t{ctx->Address} + static_cast<uint64_t>(n) > s_file.size()) {
+    std::longjmp(s_back, 1);
+  }
+  std::memcpy(buffer, s_file.data() + ctx->Address, static_cast<size_t>(n));
+  ctx->Address += static_cast<UINT32>(n);
+}
+
+BPTABLE s_table;
+
+void check_table(ERRORCODE code) {
+  FUZZ_CHECK(code == VENDOR_OK || code == VENDOR_ERR_FORMAT);
+  if (code != VENDOR_OK) {
+    FUZZ_CHECK(s_table.iNoOfSites == 0);
+    return;
+  }
+  FUZZ_CHECK(s_table.iNoOfSites >= 0 && s_table.iNoOfSites <= BP_MAX_SITES);
+  FUZZ_CHECK((s_table.ulLanguages & 2u) != 0 && (s_table.ulLanguages & ~0x3Eu) == 0);
+  for (SINT i = 0; i < s_table.iNoOfSites; ++i) {
+    const BPSITE& s = s_table.aSites[i];
+    FUZZ_CHECK(s.slX >= -20038300 && s.slX <= 20038300 && s.slY >= -15433198 && s.slY <= 15433198);
+    FUZZ_CHECK(s.iQualifier >= PORT && s.iQualifier <= CURRENT_STATION);
+    FUZZ_CHECK(std::memchr(s.acName, 0, BP_NAME_BYTES) != nullptr);
+  }
+  for (SINT language = 0; language <= 6; ++language) {
+    const SINT before = s_table.iLanguage;
+    const ERRORCODE set = bp_SetLanguage(&s_table, language);
+    const bool there = language >= 1 && language <= 5 && (s_table.ulLanguages & (1u << language)) != 0;
+    FUZZ_CHECK((set == VENDOR_OK) == there);
+    FUZZ_CHECK(s_table.iLanguage == (there ? language : before));
+  }
+}
+
+void as_bp2() {
+  bp_ResetBPTable(&s_table);
+  FUZZ_CHECK(bp_SetBluePagesStatus(&s_table, BP_STATUS_BP2, 0) == VENDOR_OK);
+  check_table(bp_ReadBPTableAddr(&s_table, 0));
+}
+
+void as_chart() {
+  BPDIRECTORY2 directory{};
+  const ERRORCODE code = ch2_LoadBluePagesDirectory(0, &directory);
+  FUZZ_CHECK(code == VENDOR_OK || (code & 0xF0000000u) == 0);
+  UINT32 address = 0;
+  if (code != VENDOR_OK) {
+    FUZZ_CHECK(ch2_GetBluePagesAddress(&directory, &address, 1) != VENDOR_OK);
+    return;
+  }
+  FUZZ_CHECK(ch2_GetBluePagesAddress(&directory, &address, 1) == VENDOR_OK);
+  FUZZ_CHECK(address >= 32 && uint64_t{address} + 16 <= s_file.size());
+  bp_ResetBPTable(&s_table);
+  FUZZ_CHECK(bp_SetBluePagesStatus(&s_table, BP_STATUS_IN_CHART, address) == VENDOR_OK);
+  check_table(bp_ReadBPTableAddr(&s_table, 0));
+}
+
+VENDORKIT_HOOKS s_hooks;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz_env::start_services();
+  s_hooks = VENDORKIT_defaultHooks();
+  s_hooks.ch2_ReadBlock = read_block;
+  VENDORKIT_vSetHooks(&s_hooks);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  s_file.assign(data, data + size);
+  if (setjmp(s_back) == 0) as_bp2();
+  // The same bytes behind a chart header that names them: a section at 32.
+  std::vector<uint8_t> chart(32, 0);
+  std::memcpy(chart.data(), "TVKC", 4);
+  chart[4] = 1;
+  chart[6] = 32;
+  const uint32_t total = static_cast<uint32_t>(32 + size);
+  for (int i = 0; i < 4; ++i) {
+    chart[8 + i] = static_cast<uint8_t>(total >> (8 * i));
+    chart[28 + i] = static_cast<uint8_t>(32u >> (8 * i));
+  }
+  // Every other section at 32 too, empty: the header's checks pass.
+  for (const int at : {12, 16, 20}) chart[at] = 32;
+  chart.insert(chart.end(), data, data + size);
+  s_file = chart;
+  if (setjmp(s_back) == 0) as_chart();
+  return 0;
+}

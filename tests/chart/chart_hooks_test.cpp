@@ -1,0 +1,79 @@
+// The chart area's hook defaults and the start values of the chart task's
+// shared statics.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "chart/chart_hooks.h"
+#include "chart/t_chart_state.h"
+#include "support/chart_hook_double.h"
+
+namespace {
+
+using namespace t_chart;
+
+TEST(ChartHookDefaults, EachDefaultDoesTheLeastAndNeverPretends) {
+  const CHART_HOOKS& d = CHART_defaultHooks();
+  EXPECT_EQ(&CHART_hooks(), &d);
+  EXPECT_EQ(d.shoalcraftInstanceOpen(), FALSE);
+  NAV_VIEW_INFO view{};
+  EXPECT_EQ(d.renderChartShoalcraft(&view, FALSE), CHART_STOPPED);
+  S32 percentage = 37;
+  EXPECT_EQ(d.renderChartTovrine(&view, TRUE, &percentage), CHART_STOPPED);
+  EXPECT_EQ(percentage, 37);
+  char name[14];
+  std::memset(name, 'x', sizeof name);
+  EXPECT_EQ(d.ClChartCardName("/mnt/mmc0/", name, sizeof name), 0);
+  EXPECT_EQ(name[0], '\0');
+  EXPECT_EQ(d.ClAdjustToClosestScale(12.5), 12.5);
+  EXPECT_EQ(d.hasTovrineData(), FALSE);
+  EXPECT_EQ(d.T_NAV_pGetScaleBarLengths(17), nullptr);
+  EXPECT_EQ(d.T_NAV_bWillRenderMWLColorBar(), FALSE);
+  // The ones that do nothing can be called.
+  d.chartCardOpenShoalcraft(0, 0, 0, FALSE);
+  d.closeShoalcraft();
+  d.requestTovrineMapData();
+  d.closeTovrine();
+}
+
+BOOLEAN colour_bar_shown() { return TRUE; }
+
+TEST(ChartHookDefaults, DoubleIsInForceAndNullRestoresTheDefaults) {
+  {
+    test_support::ChartHookDouble hooks;
+    hooks.table.T_NAV_bWillRenderMWLColorBar = colour_bar_shown;
+    hooks.install();
+    EXPECT_EQ(CHART_hooks().T_NAV_bWillRenderMWLColorBar(), TRUE);
+  }
+  EXPECT_EQ(&CHART_hooks(), &CHART_defaultHooks());
+  EXPECT_EQ(CHART_hooks().T_NAV_bWillRenderMWLColorBar(), FALSE);
+}
+
+// The statics a fresh chart task starts from.
+TEST(ChartStateStart, StaticsHoldTheirStartValues) {
+  EXPECT_EQ(s_bChartsAvailable.load(), FALSE);
+  EXPECT_EQ(s_bAbortDetailedRender.load(), FALSE);
+  EXPECT_EQ(s_s32BaseMapSlot, -1);
+  EXPECT_EQ(s_eSlotType[0], UNKNOWN);
+  EXPECT_EQ(s_eSlotType[1], UNKNOWN);
+  EXPECT_EQ(s_MapPicker, static_cast<U32>(CHART_SELECT_AUTO));
+  EXPECT_EQ(s_eDataBoxOption.load(), DATA_BOXES_OFF);
+  EXPECT_EQ(s_eOverlayStyle, DIRAROVA_OVERLAY_HIDDEN);
+  EXPECT_EQ(s_u8MapWeaverUserDataAlpha, 255);
+  EXPECT_EQ(s_u8MapWeaverUserDataAlphaR, 255);
+  EXPECT_EQ(s_s32OverlayLayerIndex, -1);
+  EXPECT_EQ(s_s32OverlayLayerIndexR, -1);
+  EXPECT_EQ(s_u32BaseLayerIndex, 0u);
+  EXPECT_EQ(s_pBaseCacheID, nullptr);
+  EXPECT_EQ(s_pOverlayCacheIDR, nullptr);
+  EXPECT_EQ(s_nNumCharts, 0);
+  for (U32 i = 0; i < CHART_MAX_CHARTS; ++i) {
+    EXPECT_EQ(s_MapDirectory[i], nullptr);
+    EXPECT_EQ(s_nBestChartScale[i], nullptr);
+    EXPECT_EQ(s_pResourceContext[i], nullptr);
+  }
+  EXPECT_EQ(s_eView, UNKNOWN_VIEW);
+  EXPECT_EQ(s_bHasChartInPopupWindow.load(), FALSE);
+}
+
+}  // namespace
