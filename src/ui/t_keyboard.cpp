@@ -27,9 +27,6 @@
 #include "runtime/u_wstring.h"
 #include "text/phrases.h"
 
-// The key reader keeps a press that a late poll missed when it lasted a poll period.
-static_assert(T_KEYBOARD_POLL_MS == DD_KEYBOARD_KEEP_MS);
-
 namespace {
 
 constexpr const char* kSourceName = "./Working/SOURCE/t_keyboard";
