@@ -80,3 +80,13 @@ add_custom_command(
   DEPENDS "${CMAKE_SOURCE_DIR}/tools/images/make_images.py" asset_raster "${IMAGE_MANIFEST}" ${IMAGE_FILES}
   COMMENT "Pictures of assets/images")
 target_sources(torvex_graphics PRIVATE "${GEN}/assets/images.cpp" "${GEN}/assets/images.h")
+
+# ---- The chart kit's six bitmap fonts (vendorkit) ----
+# Glyphs drawn from DejaVu Sans at each font's cell size (needs Debian's PIL).
+add_custom_command(
+  OUTPUT "${GEN}/fonts/kit_fonts.cpp"
+  COMMAND ${TORVEX_PYTHON} "${CMAKE_SOURCE_DIR}/tools/fonts/make_kit_fonts.py"
+          "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf" "${GEN}/fonts/kit_fonts.cpp"
+  DEPENDS "${CMAKE_SOURCE_DIR}/tools/fonts/make_kit_fonts.py" "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+  COMMENT "Kit fonts from DejaVu Sans")
+target_sources(torvex_vendorkit PRIVATE "${GEN}/fonts/kit_fonts.cpp")

@@ -49,6 +49,26 @@ void check_table(ERRORCODE code) {
     FUZZ_CHECK((set == VENDOR_OK) == there);
     FUZZ_CHECK(s_table.iLanguage == (there ? language : before));
   }
+  // The site walk: every kind, then each kind alone; the walks of the kinds
+  // add up to the whole, and each site reads back as loaded.
+  FUZZ_CHECK(bp_SetSiteFilters(&s_table, GENERIC_SITE, ALL_SITES, nullptr) == VENDOR_OK);
+  FUZZ_CHECK(bp_GetNumberOfSites(&s_table) == s_table.iNoOfSites);
+  SINT sum = 0;
+  for (SINT kind = PORT; kind <= CURRENT_STATION; ++kind) {
+    FUZZ_CHECK(bp_SetSiteFilters(&s_table, kind, ALL_SITES, nullptr) == VENDOR_OK);
+    const SINT n = bp_GetNumberOfSites(&s_table);
+    sum += n;
+    for (SINT j = 0; j < n; ++j) {
+      SINT qualifier = 0;
+      POINT pt{0, 0};
+      FUZZ_CHECK(bp_GetSiteQualifier(&s_table, j, &qualifier) == VENDOR_OK && qualifier == kind);
+      FUZZ_CHECK(bp_GetPortCoord(&s_table, j, &pt) == VENDOR_OK);
+      const BPSITE& s = s_table.aSites[s_table.aiWalk[j]];
+      FUZZ_CHECK(pt.x == s.slX && pt.y == s.slY);
+    }
+    FUZZ_CHECK(bp_GetSiteQualifier(&s_table, n, &sum) == VENDOR_ERR_ARGUMENT);
+  }
+  FUZZ_CHECK(sum == s_table.iNoOfSites);
 }
 
 void as_bp2() {

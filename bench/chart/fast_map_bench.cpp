@@ -4,7 +4,8 @@
 // shorelines, islets and lakes are in the 1024 x 768 view. The chart is read
 // through the chart-file block cache, as in the unit, and the map is drawn in
 // the view task (whose chart-cache jump buffer it arms), slice after slice
-// until complete. Given as a ratio to a memcpy of one 768,000-byte page;
+// until complete, and one slice alone. Given as ratios to a memcpy of one
+// 768,000-byte page;
 // the counter "slices" is the number of 100 ms slices one map takes.
 #include <benchmark/benchmark.h>
 
@@ -48,10 +49,14 @@ std::array<COLOR, GR_PALETTE_ENTRIES> s_palette;
 std::atomic<int> s_requests{0};
 std::atomic<int> s_done{0};
 std::atomic<bool> s_stop{false};
+// Requests for the first slice only (the pane's first redraw of a fast map).
+std::atomic<bool> s_oneSlice{false};
 double s_seconds = 0;
 int s_slices = 0;
 
 VENDORKIT_HOOKS s_readers;
+// The program's chart and view task are set up once for both benchmarks.
+std::once_flag s_prepared;
 
 void remove_folder() {
   s_stop = true;
@@ -73,9 +78,13 @@ void view_task() {
     const auto start = std::chrono::steady_clock::now();
     int slices = 1;
     BOOLEAN more = FALSE;
-    while (T_CHART_eRenderFastMap(&s_map, &s_view, more) == 0x8100u) {
-      more = TRUE;
-      ++slices;
+    if (s_oneSlice.load()) {
+      T_CHART_eRenderFastMap(&s_map, &s_view, FALSE);
+    } else {
+      while (T_CHART_eRenderFastMap(&s_map, &s_view, more) == 0x8100u) {
+        more = TRUE;
+        ++slices;
+      }
     }
     s_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     s_slices = slices;
@@ -133,8 +142,7 @@ void prepare() {
 }
 
 void BM_FastMapDenseCoast(benchmark::State& state) {
-  static std::once_flag once;
-  std::call_once(once, prepare);
+  std::call_once(s_prepared, prepare);
   for (auto _ : state) {
     const int request = s_requests.fetch_add(1) + 1;
     while (s_done.load() != request) std::this_thread::yield();
@@ -143,5 +151,19 @@ void BM_FastMapDenseCoast(benchmark::State& state) {
   state.counters["slices"] = s_slices;
 }
 BENCHMARK(BM_FastMapDenseCoast)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// One slice of the same map: what a redraw that starts the fast map spends
+// in it (at most about 100 ms, less when the map ends first).
+void BM_FastMapSlice(benchmark::State& state) {
+  std::call_once(s_prepared, prepare);
+  s_oneSlice = true;
+  for (auto _ : state) {
+    const int request = s_requests.fetch_add(1) + 1;
+    while (s_done.load() != request) std::this_thread::yield();
+    state.SetIterationTime(s_seconds);
+  }
+  s_oneSlice = false;
+}
+BENCHMARK(BM_FastMapSlice)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

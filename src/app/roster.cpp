@@ -3,7 +3,9 @@
 #include "accessory/t_btremote.h"
 #include "app/ended_tasks.h"
 #include "card/t_mmc.h"
+#include "chart/t_html.h"
 #include "card/t_pcc.h"
+#include "chart/t_chart_task.h"
 #include "inlinetest/t_inlinetest.h"
 #include "nav/t_nav.h"
 #include "nmea/t_nmea.h"
@@ -42,7 +44,7 @@ const std::array<ROSTER_ROW, ntasks> g_ROSTER_rows = {{
     {10, "INFOTASK", 1024, 100, T_INFO_vMain, "T_INFO_vMain"},
     {11, "PROCESSTASK", 2048, 81, T_N_PROCESS_vMain, "T_N_PROCESS_vMain"},
     {12, "PINGTASK", 2048, 100, T_N_PING_vMain, "T_N_PING_vMain"},
-    {13, "CHARTTASK", 61440, 100, nullptr, "T_CHART_vMain"},
+    {13, "CHARTTASK", 61440, 100, T_CHART_vMain, "T_CHART_vMain"},
     {14, "NVRTASK", 1024, 100, T_NVRAM_vMain, "T_NVRAM_vMain"},
     {15, "MENUTASK", 4098, 98, T_MENU_vMain, "T_MENU_vMain"},
     {16, "NAVTASK", 16384, 98, T_NAV_vMain, "T_NAV_vMain"},
@@ -68,7 +70,7 @@ const std::array<ROSTER_ROW, ntasks> g_ROSTER_rows = {{
     {36, "RENDER3DTASK", 4096, 100, T_3D_HISTORY_RENDER_vMain, "T_3D_HISTORY_RENDER_vMain"},
     {37, "BATHYMETRYTASK", 2048, 100, T_BATHYMETRY_vMain, "T_BATHYMETRY_vMain"},
     {38, "CHART3DTASK", 32768, 100, nullptr, "T_CHART_3D_vMain"},
-    {39, "HTMLTASK", 8192, 100, nullptr, "T_HTML_vMain"},
+    {39, "HTMLTASK", 8192, 100, T_HTML_vMain, "T_HTML_vMain"},
     {40, "ETHERNETTASK", 2048, 80, T_ETHERNET_vMain, "T_ETHERNET_vMain"},
     {41, "SOUNDTASK", 1024, 92, T_SOUND_vMain, "T_SOUND_vMain"},
     {42, "SLPDTASK", 16384, 90, T_SLPD_vMain, "T_SLPD_vMain"},

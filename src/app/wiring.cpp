@@ -30,8 +30,12 @@
 #include "chart/t_chart_images.h"
 #include "chart/t_chart_layer.h"
 #include "chart/t_chart_readb.h"
+#include "chart/t_chart_view.h"
+#include "chart/t_chart_task.h"
 #include "chart/u_chart_cache.h"
 #include "chart/u_chart_generic.h"
+#include "chart/t_html.h"
+#include "chart/t_html_fileio.h"
 #include "graphics/g_color.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_icon.h"
@@ -163,6 +167,13 @@ void wire_vendorkit() {
       .U_POLY_eClipSegment = U_POLY_eClipSegment,
       .nv_DegrToMeter = degrees_to_metres,
       .nv_MeterToDegr = metres_to_degrees,
+      // The page toolkit reads the pilot book's page files on the cards.
+      .pb_fileopen = pb_fileopen,
+      .pb_fileclose = pb_fileclose,
+      .pb_readbyte = pb_readbyte,
+      .pb_readword = pb_readword,
+      .pb_readlong = pb_readlong,
+      .pb_readblock = pb_readblock,
   };
   VENDORKIT_vSetHooks(&table);
 }
@@ -625,6 +636,14 @@ BITMAP* request_snapshot_image(const char* pName) {
   return nullptr;
 }
 
+// The panes the navigation task registers: the chart views' pane and the
+// pilot book's pane; every other drawing as the defaults have it.
+DRAW_FUNCTION* nav_draw_function(NAV_DRAW eDraw) {
+  if (eDraw == NAV_DRAW_CHART) return T_CHART_vDrawChartView;
+  if (eDraw == NAV_DRAW_PILOT_BOOK) return T_HTML_vDrawHtmlView;
+  return NAV_defaultHooks().drawFunction(eDraw);
+}
+
 void wire_nav() {
   const NAV_HOOKS& d = NAV_defaultHooks();
   static const NAV_HOOKS table = {
@@ -704,7 +723,7 @@ void wire_nav() {
       // vector engine's highlights, the live map and the fishing-spot overlay.
       .chartSettings = d.chartSettings,
       .adjustRange = d.adjustRange,
-      .drawFunction = d.drawFunction,
+      .drawFunction = nav_draw_function,
       .editReset = d.editReset,
       .groupReset = d.groupReset,
       .chartInfoReset = d.chartInfoReset,
@@ -733,9 +752,9 @@ void wire_nav() {
 void wire_inlinetest() {
   const INLINETEST_HOOKS& d = INLINETEST_defaultHooks();
   static const INLINETEST_HOOKS table = {
-      // Not built: the chart task and the live depth map. The chart task's
-      // stop takes g_U_CHART_CACHE_mutex (chart/u_chart_cache.h) first.
-      .stopChartTask = d.stopChartTask,
+      // The chart task's stop, under the chart-cache lock and the mutexes
+      // its comment lists; not built: the live depth map.
+      .stopChartTask = T_CHART_vStopChartTask,
       .stopLiveMap = d.stopLiveMap,
   };
   INLINETEST_vSetHooks(&table);
@@ -743,12 +762,11 @@ void wire_inlinetest() {
 
 // ---- accessory: the chart task the wireless remote asks about ----
 void wire_accessory() {
-  const ACCESSORY_HOOKS& d = ACCESSORY_defaultHooks();
   static const ACCESSORY_HOOKS table = {
-      // The chart-source switch; not built: the chart task's declutter.
+      // The chart-source switch and the chart task's declutter.
       .isChartShoalcraft = U_CHART_GENERIC_bIsChartShoalcraft,
       .isChartTovrine = U_CHART_GENERIC_bIsChartTovrine,
-      .chartDeclutter = d.chartDeclutter,
+      .chartDeclutter = T_CHART_vChartDeclutter,
   };
   ACCESSORY_vSetHooks(&table);
 }
@@ -774,10 +792,6 @@ void wire_chart() {
       .T_NAV_pGetScaleBarLengths = d.T_NAV_pGetScaleBarLengths,
       // Not built: the live map.
       .T_NAV_bWillRenderMWLColorBar = d.T_NAV_bWillRenderMWLColorBar,
-      // The source switch and the view choice, for the decorations and the
-      // card set-up.
-      .U_CHART_GENERIC_bIsPOSMode = U_CHART_GENERIC_bIsPOSMode,
-      .U_CHART_GENERIC_bIsChartTovrine = U_CHART_GENERIC_bIsChartTovrine,
       // Not built: the chart layer list and the in-house engine's card flags.
       .layerRecords = d.layerRecords,
       .cardTypeFromIndex = d.cardTypeFromIndex,
@@ -790,32 +804,43 @@ void wire_chart() {
       .hasTovrineBasemap = d.hasTovrineBasemap,
       .hasTovrineMap = d.hasTovrineMap,
       .tovrineChartDataValid = d.tovrineChartDataValid,
-      .isChartCardValid = U_CHART_GENERIC_bIsChartCardValid,
-      .chartCardName = U_CHART_GENERIC_pcChartCardName,
-      .chartCardClose = U_CHART_GENERIC_vChartCardClose,
-      .chartCardOpenTovrine = U_CHART_GENERIC_vChartCardOpenTovrine,
-      .setChartSourceVendor = U_CHART_GENERIC_vSetChartSourceVendor,
-      .chartSourceMode = U_CHART_GENERIC_eGetChartSourceMode,
-      // The layer-code settings.
-      .registerMapPickerMenuItem = T_CHART_vRegisterMapPickerMenuItem,
-      .resetLayerIndices = T_CHART_vResetLayerIndices,
-      .setSatelliteLayer = T_CHART_vSetSatelliteLayer,
-      .chooseView = T_CHART_eChooseView,
-      // The chart loading's card queries and the built-in chart's name, the
-      // grid of the decorations.
-      .T_CHART_READB_bIsChartCard = T_CHART_READB_bIsChartCard,
-      .T_CHART_READB_bIsFishingChipCard = T_CHART_READB_bIsFishingChipCard,
-      .T_CHART_sGetInternalMapString = T_CHART_sGetInternalMapString,
-      .T_CHART_vRenderLatLonLines = T_CHART_vRenderLatLonLines,
-      // Not built: the in-house engine's map check, the chart layer list and
-      // the kit's port-site calls.
+      // Not built: the chart layer list's entries.
       .U_CHART_GENERIC_pGetLayerID = d.U_CHART_GENERIC_pGetLayerID,
       .U_CHART_GENERIC_u32GetGroupDisplayIDFromIndex = d.U_CHART_GENERIC_u32GetGroupDisplayIDFromIndex,
       .U_CHART_GENERIC_pGetLayerType = d.U_CHART_GENERIC_pGetLayerType,
-      .bp_SetSiteFilters = d.bp_SetSiteFilters,
-      .bp_GetNumberOfSites = d.bp_GetNumberOfSites,
-      .bp_GetSiteQualifier = d.bp_GetSiteQualifier,
-      .bp_GetPortCoord = d.bp_GetPortCoord,
+      // Not built: the navigation overlay over the chart panes, the live
+      // depth map and the fishing-spot overlay.
+      .T_NAV_vDrawChartOverlay = d.T_NAV_vDrawChartOverlay,
+      .T_NAV_vDrawChartTwrSelected = d.T_NAV_vDrawChartTwrSelected,
+      .T_NAV_vRenderMWL = d.T_NAV_vRenderMWL,
+      .U_LIVEMAPPER_bIsRecordingOn = d.U_LIVEMAPPER_bIsRecordingOn,
+      .U_LIVEMAPPER_vUpdateChartCenterPosition = d.U_LIVEMAPPER_vUpdateChartCenterPosition,
+      .U_MAPGENERATOR_bSetMwlUpdated = d.U_MAPGENERATOR_bSetMwlUpdated,
+      .Cfs_bRenderOverlay = d.Cfs_bRenderOverlay,
+      .T_Cfs_vRenderCfsOverlay = d.T_Cfs_vRenderCfsOverlay,
+      // Not built: the chart selection, the lake-chart source, the in-house
+      // engine's basemap versions and the overlay's detail-level menu, which
+      // the chart task calls.
+      .T_CHART_SELECT_bIsManual = d.T_CHART_SELECT_bIsManual,
+      .T_CHART_SELECT_vResetManual = d.T_CHART_SELECT_vResetManual,
+      .U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath = d.U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath,
+      .U_CHART_GENERIC_u32InitTovrineLibrary = d.U_CHART_GENERIC_u32InitTovrineLibrary,
+      .U_CHART_GENERIC_bIsChartCardValid_TvChartBaseMapInPath = d.U_CHART_GENERIC_bIsChartCardValid_TvChartBaseMapInPath,
+      .U_CHART_GENERIC_u32GetTovrineDataBasemapPartNumber = d.U_CHART_GENERIC_u32GetTovrineDataBasemapPartNumber,
+      .U_CHART_GENERIC_u32GetTovrineDataBasemapVersionNumber = d.U_CHART_GENERIC_u32GetTovrineDataBasemapVersionNumber,
+      .U_CHART_GENERIC_u32GetTovrineDataBasemapSoftwareNumber = d.U_CHART_GENERIC_u32GetTovrineDataBasemapSoftwareNumber,
+      .U_CHART_GENERIC_u32GetTovrineDataCurrentPartNumber = d.U_CHART_GENERIC_u32GetTovrineDataCurrentPartNumber,
+      .U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber = d.U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber,
+      .U_CHART_GENERIC_u32GetTovrineDataCurrentSoftwareNumber = d.U_CHART_GENERIC_u32GetTovrineDataCurrentSoftwareNumber,
+      .U_CHART_GENERIC_s32GetTovrineBaseMapPartNumber = d.U_CHART_GENERIC_s32GetTovrineBaseMapPartNumber,
+      .U_CHART_GENERIC_u32InitUpdateMapdata = d.U_CHART_GENERIC_u32InitUpdateMapdata,
+      .T_NAV_vRegisterChartDetailMenuItem = d.T_NAV_vRegisterChartDetailMenuItem,
+      // Not built: the background render's calls into the lake-chart
+      // library, the chart layer list and the in-house engine.
+      .currentPathName = d.currentPathName,
+      .setTovrineGPSTime = d.setTovrineGPSTime,
+      .setOverlayInProgressSC = d.setOverlayInProgressSC,
+      .clSetLayerType = d.clSetLayerType,
   };
   CHART_vSetHooks(&table);
 }

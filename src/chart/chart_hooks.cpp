@@ -3,15 +3,6 @@
 #include <atomic>
 #include <cstdio>
 
-#include "runtime/h_database.h"
-
-#include "chart/t_chart_state.h"
-#include "text/phrases.h"
-#include "vendorkit/vendor_kit.h"
-
-// The chart task's shared statics.
-using namespace t_chart;
-
 namespace {
 
 void open_nothing(U32, U32, U32, BOOLEAN) {}
@@ -27,8 +18,6 @@ BOOLEAN no_data() { return FALSE; }
 ERRORCODE render_nothing_engine(NAV_VIEW_INFO*, BOOLEAN, S32*) { return CHART_STOPPED; }
 const SCALE_BAR_LENGTHS* no_row(S32) { return nullptr; }
 BOOLEAN no_colour_bar() { return FALSE; }
-BOOLEAN not_point_of_sale() { return FALSE; }
-BOOLEAN not_in_house() { return FALSE; }
 
 // ---- Chart cards ----
 U32 no_records() { return 0; }
@@ -52,33 +41,37 @@ U32 no_grouping(U32) { return 0; }
 U32 no_groups() { return 0; }
 void lake_as_is(U32*, S32*) {}
 BOOLEAN no_engine_flag(char*) { return FALSE; }
-BOOLEAN slot_kind_above_0(U32 u32Device) {
-  S32 kind = -1;
-  BOOLEAN valid = FALSE;
-  return H_DATABASE_bFetchS32(u32Device == 0 ? FOURCC("CSL0") : FOURCC("CSL1"), &kind, &valid, nullptr) != FALSE &&
-                 valid != FALSE && kind > 0
-             ? TRUE
-             : FALSE;
-}
-char* no_name(U32) { return nullptr; }
-void source_as_is() {}
-U_CHART_GENERIC_CHART_SOURCE_MODE starting_mode() { return CSM_TOVRINEBASEMAP; }
-void no_satellite_layer(U32, S32, BOOLEAN) {}
-ERRORCODE no_view(CHART_FILETYPE, S32, const POINT*, MAPCONTEXT2*, POINT*, S32, S32*, BOOLEAN*, BOOLEAN) {
-  return CHART_NO_VIEW;
-}
-BOOLEAN no_card(U32) { return FALSE; }
-const ARRAY_OF_STRING_PTRS* internal_map_name() {
-  return s_bMovinandBathorix != FALSE ? &Map_Source_Bathorix : &Map_Source_Korvel;
-}
-void no_grid(NAV_VIEW_INFO*, BOOLEAN) {}
 const void* no_entry(U32) { return nullptr; }
 U32 no_display_type(U32) { return 0; }
 const char* no_layer_type(U32) { return nullptr; }
-ERRORCODE no_site_filters(BPTABLE*, SINT, SINT, const void*) { return VENDOR_ERR_UNAVAILABLE; }
-SINT no_sites(const BPTABLE*) { return 0; }
-ERRORCODE no_qualifier(const BPTABLE*, SINT, SINT*) { return VENDOR_ERR_UNAVAILABLE; }
-ERRORCODE no_coord(const BPTABLE*, SINT, POINT*) { return VENDOR_ERR_UNAVAILABLE; }
+
+// The chart pane's neighbours: nothing drawn, nothing recording, no
+// fishing spots.
+void no_overlay(NAV_VIEW_INFO*, BOOLEAN, BOOLEAN) {}
+void no_selected_items(NAV_VIEW_INFO*, U16*) {}
+void no_live_map(NAV_VIEW_INFO*, BITMAP*, int, int, int, int, int, int, BOOLEAN) {}
+BOOLEAN not_recording() { return FALSE; }
+BOOLEAN centre_ignored(double, double) { return FALSE; }
+BOOLEAN no_live_map_flag() { return FALSE; }
+BOOLEAN no_fishing_spots(S32) { return FALSE; }
+void no_fishing_overlay(NAV_VIEW_INFO*, BITMAP*, S32, S32, S32, S32, S32, S32, S32*) {}
+// ---- The chart task's calls into sources and menus not built yet ----
+BOOLEAN never_manual(U32) { return FALSE; }
+void no_manual_flag(U32) {}
+BOOLEAN no_lake_entry(S32, U32, U32) { return FALSE; }
+U32 nothing_done() { return 0; }
+BOOLEAN no_basemap(char*) { return FALSE; }
+U32 no_slot_number(char*) { return 0; }
+U32 no_flash_number() { return 0; }
+S32 basemap_part_number() { return 590843; }
+
+// ---- The background render's calls (sources not built yet) ----
+void no_path_name(char* pcName) {
+  if (pcName != nullptr) pcName[0] = '\0';
+}
+BOOLEAN no_engine_time(U32) { return FALSE; }
+void no_overlay_mode(BOOLEAN) {}
+void no_layer_type_set(U32) {}
 
 const CHART_HOOKS kDefaults = {
     .chartCardOpenShoalcraft = open_nothing,
@@ -93,8 +86,6 @@ const CHART_HOOKS kDefaults = {
     .closeTovrine = nothing,
     .T_NAV_pGetScaleBarLengths = no_row,
     .T_NAV_bWillRenderMWLColorBar = no_colour_bar,
-    .U_CHART_GENERIC_bIsPOSMode = not_point_of_sale,
-    .U_CHART_GENERIC_bIsChartTovrine = not_in_house,
     .layerRecords = no_records,
     .cardTypeFromIndex = no_card_type,
     .chartCacheID = no_cache_id,
@@ -106,27 +97,35 @@ const CHART_HOOKS kDefaults = {
     .hasTovrineBasemap = no_engine_flag,
     .hasTovrineMap = no_engine_flag,
     .tovrineChartDataValid = no_data,
-    .isChartCardValid = slot_kind_above_0,
-    .chartCardName = no_name,
-    .chartCardClose = nothing,
-    .chartCardOpenTovrine = open_nothing,
-    .setChartSourceVendor = source_as_is,
-    .chartSourceMode = starting_mode,
-    .registerMapPickerMenuItem = nothing,
-    .resetLayerIndices = nothing,
-    .setSatelliteLayer = no_satellite_layer,
-    .chooseView = no_view,
-    .T_CHART_READB_bIsChartCard = no_card,
-    .T_CHART_READB_bIsFishingChipCard = no_card,
-    .T_CHART_sGetInternalMapString = internal_map_name,
-    .T_CHART_vRenderLatLonLines = no_grid,
     .U_CHART_GENERIC_pGetLayerID = no_entry,
     .U_CHART_GENERIC_u32GetGroupDisplayIDFromIndex = no_display_type,
     .U_CHART_GENERIC_pGetLayerType = no_layer_type,
-    .bp_SetSiteFilters = no_site_filters,
-    .bp_GetNumberOfSites = no_sites,
-    .bp_GetSiteQualifier = no_qualifier,
-    .bp_GetPortCoord = no_coord,
+    .T_NAV_vDrawChartOverlay = no_overlay,
+    .T_NAV_vDrawChartTwrSelected = no_selected_items,
+    .T_NAV_vRenderMWL = no_live_map,
+    .U_LIVEMAPPER_bIsRecordingOn = not_recording,
+    .U_LIVEMAPPER_vUpdateChartCenterPosition = centre_ignored,
+    .U_MAPGENERATOR_bSetMwlUpdated = no_live_map_flag,
+    .Cfs_bRenderOverlay = no_fishing_spots,
+    .T_Cfs_vRenderCfsOverlay = no_fishing_overlay,
+    .T_CHART_SELECT_bIsManual = never_manual,
+    .T_CHART_SELECT_vResetManual = no_manual_flag,
+    .U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath = no_lake_entry,
+    .U_CHART_GENERIC_u32InitTovrineLibrary = nothing_done,
+    .U_CHART_GENERIC_bIsChartCardValid_TvChartBaseMapInPath = no_basemap,
+    .U_CHART_GENERIC_u32GetTovrineDataBasemapPartNumber = no_slot_number,
+    .U_CHART_GENERIC_u32GetTovrineDataBasemapVersionNumber = no_slot_number,
+    .U_CHART_GENERIC_u32GetTovrineDataBasemapSoftwareNumber = no_slot_number,
+    .U_CHART_GENERIC_u32GetTovrineDataCurrentPartNumber = no_flash_number,
+    .U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber = no_flash_number,
+    .U_CHART_GENERIC_u32GetTovrineDataCurrentSoftwareNumber = no_flash_number,
+    .U_CHART_GENERIC_s32GetTovrineBaseMapPartNumber = basemap_part_number,
+    .U_CHART_GENERIC_u32InitUpdateMapdata = nothing_done,
+    .T_NAV_vRegisterChartDetailMenuItem = nothing,
+    .currentPathName = no_path_name,
+    .setTovrineGPSTime = no_engine_time,
+    .setOverlayInProgressSC = no_overlay_mode,
+    .clSetLayerType = no_layer_type_set,
 };
 
 std::atomic<const CHART_HOOKS*> s_hooks{&kDefaults};

@@ -17,9 +17,6 @@
 #include "runtime/types.h"
 #include "vendorkit/vendor_kit_geometry.h"
 
-// The kit's port-services table.
-struct BPTABLE;
-
 struct CHART_HOOKS {
   // ---- Lake-chart source ----
   // U_CHART_GENERIC_vChartCardOpen: switches to the lake-chart library on
@@ -68,16 +65,8 @@ struct CHART_HOOKS {
   // beside the right-hand scale bar. Default: FALSE.
   BOOLEAN (*T_NAV_bWillRenderMWLColorBar)();
 
-  // ---- Source switch, for the decorations until it is built beside them ----
-  // U_CHART_GENERIC_bIsPOSMode: the point-of-sale chart picture is wanted (no
-  // scale bar, no grid). Default: FALSE.
-  BOOLEAN (*U_CHART_GENERIC_bIsPOSMode)();
-  // U_CHART_GENERIC_bIsChartTovrine: the in-house engine is the active
-  // source (it draws its own grid). Default: FALSE.
-  BOOLEAN (*U_CHART_GENERIC_bIsChartTovrine)();
   // ---- Chart cards: the chart layer list and the in-house engine's card
-  // flags (sources not built yet), and the source switch, the layer-code
-  // settings and the view choice that the card set-up calls ----
+  // flags (sources not built yet) ----
   // U_CHART_GENERIC_u32NumOfRecords: records of the chart layer list.
   // Default: 0 (no list).
   U32 (*layerRecords)();
@@ -108,45 +97,7 @@ struct CHART_HOOKS {
   // U_CHART_GENERIC_bIsChartCardValid_TovrineChartData: the engine's map-data
   // check. Default: FALSE (no map data).
   BOOLEAN (*tovrineChartDataValid)();
-  // U_CHART_GENERIC_bIsChartCardValid: the slot's card kind ("CSL0" for 0,
-  // "CSL1" otherwise) can be read and is above 0. Default: exactly that.
-  BOOLEAN (*isChartCardValid)(U32 u32Device);
-  // U_CHART_GENERIC_pcChartCardName: the card name of a slot. Default: null.
-  char* (*chartCardName)(U32 u32Device);
-  // U_CHART_GENERIC_vChartCardClose. Default: nothing (nothing open).
-  void (*chartCardClose)();
-  // U_CHART_GENERIC_vChartCardOpenTovrine. Default: nothing.
-  void (*chartCardOpenTovrine)(U32 u32Index, U32 nMapX, U32 nMapY, BOOLEAN bBaseMap);
-  // U_CHART_GENERIC_vSetChartSourceVendor. Default: nothing.
-  void (*setChartSourceVendor)();
-  // U_CHART_GENERIC_eGetChartSourceMode. Default: CSM_TOVRINEBASEMAP (the
-  // mode before any card is opened).
-  U_CHART_GENERIC_CHART_SOURCE_MODE (*chartSourceMode)();
-  // T_CHART_vRegisterMapPickerMenuItem. Default: nothing.
-  void (*registerMapPickerMenuItem)();
-  // T_CHART_vResetLayerIndices. Default: nothing.
-  void (*resetLayerIndices)();
-  // T_CHART_vSetSatelliteLayer. Default: nothing.
-  void (*setSatelliteLayer)(U32 u32Base, S32 s32Overlay, BOOLEAN bRight);
-  // T_CHART_eChooseView: the vendor chart and zoom for a view. Default:
-  // CHART_NO_VIEW (no chart fits).
-  ERRORCODE (*chooseView)(CHART_FILETYPE eChartFileType, S32 nChartScale, const POINT* pptCenterMM,
-                          MAPCONTEXT2* pMapContext, POINT* pptCenterRel, S32 nAllowedOverzoomLevels,
-                          S32* pnSuitability, BOOLEAN* pbCovered, BOOLEAN bOldEyes);
   // ---- Layer groups, defaults and layer-code callbacks ----
-  // The card queries of the chart loading (filled by the wiring from it).
-  // T_CHART_READB_bIsChartCard: the card in slot `device` held vendor charts
-  // at the last scan. Default: FALSE (no vendor card).
-  BOOLEAN (*T_CHART_READB_bIsChartCard)(U32 device);
-  // T_CHART_READB_bIsFishingChipCard: the card held a vendor fishing chip.
-  // Default: FALSE.
-  BOOLEAN (*T_CHART_READB_bIsFishingChipCard)(U32 device);
-  // T_CHART_sGetInternalMapString: the name of the internal flash's chart.
-  // Default: "Bathorix" while s_bMovinandBathorix, else "Korvel".
-  const ARRAY_OF_STRING_PTRS* (*T_CHART_sGetInternalMapString)();
-  // T_CHART_vRenderLatLonLines: the latitude/longitude grid over the view's
-  // bitmap (bDetailed: into a detailed image). Default: nothing drawn.
-  void (*T_CHART_vRenderLatLonLines)(NAV_VIEW_INFO* pNVI, BOOLEAN bDetailed);
   // The chart layer list's entry `index`: U_CHART_GENERIC_pGetLayerID, its
   // identity (default: null, no such entry); its group's display type
   // (U_CHART_GENERIC_u32GetGroupDisplayIDFromIndex, 2 aerial; default: 0);
@@ -154,15 +105,87 @@ struct CHART_HOOKS {
   const void* (*U_CHART_GENERIC_pGetLayerID)(U32 index);
   U32 (*U_CHART_GENERIC_u32GetGroupDisplayIDFromIndex)(U32 index);
   const char* (*U_CHART_GENERIC_pGetLayerType)(U32 index);
-  // The kit's port tables (filled by the wiring from the kit's port calls):
-  // bp_SetSiteFilters chooses the sites a table walks (default:
-  // VENDOR_ERR_UNAVAILABLE, no sites); bp_GetNumberOfSites (default: 0);
-  // bp_GetSiteQualifier, the kind of site iSite; bp_GetPortCoord, its
-  // Mercator metres (defaults: VENDOR_ERR_UNAVAILABLE, nothing written).
-  ERRORCODE (*bp_SetSiteFilters)(BPTABLE* pTable, SINT iSiteFilter, SINT iSubFilter, const void* pReserved);
-  SINT (*bp_GetNumberOfSites)(const BPTABLE* pTable);
-  ERRORCODE (*bp_GetSiteQualifier)(const BPTABLE* pTable, SINT iSite, SINT* piQualifier);
-  ERRORCODE (*bp_GetPortCoord)(const BPTABLE* pTable, SINT iSite, POINT* pptMM);
+  // ---- The chart pane's neighbours: navigation overlay, live map, fishing
+  // spots ----
+  // T_NAV_vDrawChartOverlay: the navigation overlay (boat, cursor, tracks,
+  // waypoints, routes) over a chart pane. Default: nothing drawn.
+  void (*T_NAV_vDrawChartOverlay)(NAV_VIEW_INFO* pNVI, BOOLEAN bRenderCursorWaypoint, BOOLEAN bLeftPane);
+  // T_NAV_vDrawChartTwrSelected: the selected tracks, waypoints and routes
+  // over the pop-up chart. Default: nothing drawn.
+  void (*T_NAV_vDrawChartTwrSelected)(NAV_VIEW_INFO* pNVI, U16* pTwrItemsToShow);
+  // T_NAV_vRenderMWL: the live depth map into a chart image; sets the pane's
+  // live-map state (T_CHART_s32HasMapWeaverOnChartImage...). Default:
+  // nothing drawn, the state left at 0.
+  void (*T_NAV_vRenderMWL)(NAV_VIEW_INFO* pNVI, BITMAP* pBitmap, int ChartRelativeCenterX, int ChartRelativeCenterY,
+                           int s32ScreenClipXLeft, int s32ScreenClipYBottom, int s32ScreenClipWidth,
+                           int s32ScreenClipHeight, BOOLEAN bLeftPane);
+  // U_LIVEMAPPER_bIsRecordingOn: live depth recording is on. Default: FALSE.
+  BOOLEAN (*U_LIVEMAPPER_bIsRecordingOn)();
+  // U_LIVEMAPPER_vUpdateChartCenterPosition: where the chart is centred;
+  // TRUE when a re-map was asked for. Default: ignored (FALSE).
+  BOOLEAN (*U_LIVEMAPPER_vUpdateChartCenterPosition)(double dLat, double dLong);
+  // U_MAPGENERATOR_bSetMwlUpdated: raises the live-map data-changed flag.
+  // Default: nothing raised (FALSE).
+  BOOLEAN (*U_MAPGENERATOR_bSetMwlUpdated)();
+  // Cfs_bRenderOverlay: the fishing-spot overlay has something newer than
+  // sequence number s32SequenceNo to draw. Default: FALSE.
+  BOOLEAN (*Cfs_bRenderOverlay)(S32 s32SequenceNo);
+  // T_Cfs_vRenderCfsOverlay: draws the fishing spots of the Mercator box
+  // (left, bottom, right, top) into a chart image centred on (cx, cy);
+  // stores the sequence number drawn. Default: nothing drawn.
+  void (*T_Cfs_vRenderCfsOverlay)(NAV_VIEW_INFO* pNVI, BITMAP* pBitmap, S32 cx, S32 cy, S32 left, S32 bottom,
+                                  S32 right, S32 top, S32* ps32SequenceNo);
+  // ---- The chart task's calls into the chart selection, the chart layer
+  // list, the lake-chart source, the in-house engine and the navigation
+  // overlay's menus (not built yet) ----
+  // T_CHART_SELECT_bIsManual: the base (0), overlay (1) or right-pane
+  // overlay (2) was picked by hand in the chart selection. Default: FALSE
+  // (no selection overlay, no manual pick).
+  BOOLEAN (*T_CHART_SELECT_bIsManual)(U32 eLayer);
+  // T_CHART_SELECT_vResetManual: clears that manual flag. Default: nothing.
+  void (*T_CHART_SELECT_vResetManual)(U32 eLayer);
+  // U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath: points the open
+  // lake-chart instance at entry s32Index of the chart layer list; TRUE when
+  // done. Default: FALSE (no lake-chart library, nothing opened).
+  BOOLEAN (*U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath)(S32 s32Index, U32 nMapX, U32 nMapY);
+  // U_CHART_GENERIC_u32InitTovrineLibrary. Default: 0, nothing done.
+  U32 (*U_CHART_GENERIC_u32InitTovrineLibrary)();
+  // U_CHART_GENERIC_bIsChartCardValid_TvChartBaseMapInPath: scans a folder
+  // for an in-house basemap and records it. Default: FALSE (no in-house
+  // data).
+  BOOLEAN (*U_CHART_GENERIC_bIsChartCardValid_TvChartBaseMapInPath)(char* cPath);
+  // The recorded basemap of a card slot ("/mnt/mmc0/", "/mnt/mmc1/"): its
+  // part, minor version and software number. Defaults: 0 (none recorded).
+  U32 (*U_CHART_GENERIC_u32GetTovrineDataBasemapPartNumber)(char* cPath);
+  U32 (*U_CHART_GENERIC_u32GetTovrineDataBasemapVersionNumber)(char* cPath);
+  U32 (*U_CHART_GENERIC_u32GetTovrineDataBasemapSoftwareNumber)(char* cPath);
+  // The same numbers of the flash's basemap. Defaults: 0 (none recorded).
+  U32 (*U_CHART_GENERIC_u32GetTovrineDataCurrentPartNumber)();
+  U32 (*U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber)();
+  U32 (*U_CHART_GENERIC_u32GetTovrineDataCurrentSoftwareNumber)();
+  // U_CHART_GENERIC_s32GetTovrineBaseMapPartNumber: the part number a
+  // basemap must carry. Default: 590843, the engine's constant.
+  S32 (*U_CHART_GENERIC_s32GetTovrineBaseMapPartNumber)();
+  // U_CHART_GENERIC_u32InitUpdateMapdata: readies a basemap update.
+  // Default: 0, nothing readied.
+  U32 (*U_CHART_GENERIC_u32InitUpdateMapdata)();
+  // T_NAV_vRegisterChartDetailMenuItem: registers the chart detail level
+  // selector ("SCDL"). Default: nothing registered.
+  void (*T_NAV_vRegisterChartDetailMenuItem)();
+  // ---- The background render's calls into the lake-chart library, the
+  // chart layer list and the in-house engine (sources not built yet) ----
+  // U_CHART_GENERIC_vGetCurrentPathName: the current card path name (up to
+  // 8 characters and its end) into pcName. Default: "" (no card path).
+  void (*currentPathName)(char* pcName);
+  // U_CHART_GENERIC_bSetTovrineGPSTimeInSec: hands the engine the GPS time;
+  // TRUE when time-dependent content changed. Default: FALSE (no engine).
+  BOOLEAN (*setTovrineGPSTime)(U32 u32Seconds);
+  // SetOverlayInProgressSC: the lake-chart library renders the overlay
+  // layer (TRUE) or the base. Default: nothing (no library).
+  void (*setOverlayInProgressSC)(BOOLEAN bOn);
+  // ClSetLayerType: the satellite option of the lake-chart layer to draw.
+  // Default: nothing (no library).
+  void (*clSetLayerType)(U32 u32Type);
 };
 
 // The table in force (never null).

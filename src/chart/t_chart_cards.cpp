@@ -11,9 +11,12 @@
 #include <string>
 
 #include "chart/chart_hooks.h"
+#include "chart/t_chart_choice.h"
+#include "chart/t_chart_defaults.h"
 #include "chart/t_chart_images.h"
 #include "chart/t_chart_readb.h"
 #include "chart/t_chart_state.h"
+#include "chart/u_chart_generic.h"
 #include "nav/nav_hooks.h"
 #include "nav/t_nav_keys.h"
 #include "runtime/h_database.h"
@@ -219,9 +222,8 @@ void undo_loading() {
   U_CHART_CACHE_vCloseAllChartFiles();
   clear_tables();
   s_nNumCharts = 0;
-  const CHART_HOOKS& hooks = CHART_hooks();
-  hooks.chartCardClose();
-  hooks.resetLayerIndices();
+  U_CHART_GENERIC_vChartCardClose();
+  T_CHART_vResetLayerIndices();
   T_CHART_vResetChartMemory();
   MutexGuard lock(RES_CHART_IMAGES);
   T_CHART_vInvalidateChartImages();
@@ -265,8 +267,8 @@ BOOLEAN closest_lake(U32* base, S32* overlay) {
   s_u32BaseLayerIndexR = *base;
   s_s32OverlayLayerIndex = *overlay;
   s_s32OverlayLayerIndexR = *overlay;
-  hooks.setSatelliteLayer(*base, *overlay, FALSE);
-  hooks.setSatelliteLayer(*base, *overlay, TRUE);
+  T_CHART_vSetSatelliteLayer(*base, *overlay, FALSE);
+  T_CHART_vSetSatelliteLayer(*base, *overlay, TRUE);
   return TRUE;
 }
 
@@ -375,15 +377,15 @@ void T_CHART_vSetupCharts(U32 nLanguage) {
   const BOOLEAN restored = restore_saved_choice();
   T_CHART_vLoadCharts(nLanguage);
   hooks.tovrineChartDataValid();
-  hooks.registerMapPickerMenuItem();
+  T_CHART_vRegisterMapPickerMenuItem();
   switch (s_MapPicker) {
     case CHART_SELECT_QV_VX:
     case CHART_SELECT_TOVRINE_BASEMAP:
-      hooks.chartCardOpenTovrine(s_u32BaseLayerIndex, 1024, 768, FALSE);
+      U_CHART_GENERIC_vChartCardOpenTovrine(s_u32BaseLayerIndex, 1024, 768, FALSE);
       break;
     case CHART_SELECT_INTERNAL:
     case CHART_SELECT_VENDOR:
-      hooks.setChartSourceVendor();
+      U_CHART_GENERIC_vSetChartSourceVendor();
       break;
     case CHART_SELECT_QV_LEGACY:
       T_CHART_vSetupLegacyCharts(restored, restored, restored);
@@ -398,18 +400,18 @@ void T_CHART_vSetupCharts(U32 nLanguage) {
       std::snprintf(folder0, sizeof folder0, "%s", kSlotFolder[0]);
       std::snprintf(folder1, sizeof folder1, "%s", kSlotFolder[1]);
       if (hooks.hasTovrineMap(folder0) != FALSE || hooks.hasTovrineMap(folder1) != FALSE) {
-        hooks.chartCardOpenTovrine(s_u32BaseLayerIndex, 1024, 768, FALSE);
+        U_CHART_GENERIC_vChartCardOpenTovrine(s_u32BaseLayerIndex, 1024, 768, FALSE);
         s_s32AutoSetting = 4;
       } else if (kind_between(s_eSlotType[0], EDGEMARKS, SHOALCRAFT_PLUS)) {
         T_CHART_vSetupLegacyCharts(restored, restored, restored);
         s_s32AutoSetting = 5;
       } else if (T_CHART_bVendorCardAvailable() != FALSE) {
-        hooks.setChartSourceVendor();
+        U_CHART_GENERIC_vSetChartSourceVendor();
         s_s32AutoSetting = 6;
       } else if (hooks.hasTovrineData() != FALSE) {
-        hooks.chartCardOpenTovrine(s_u32BaseLayerIndex, 1024, 768, FALSE);
-      } else if (hooks.chartSourceMode() != CSM_SHOALCRAFT) {
-        hooks.setChartSourceVendor();
+        U_CHART_GENERIC_vChartCardOpenTovrine(s_u32BaseLayerIndex, 1024, 768, FALSE);
+      } else if (U_CHART_GENERIC_eGetChartSourceMode() != CSM_SHOALCRAFT) {
+        U_CHART_GENERIC_vSetChartSourceVendor();
       }
       break;
     }
@@ -475,7 +477,7 @@ void T_CHART_vSetupLegacyCharts(BOOLEAN bUseSavedBaseIndex, BOOLEAN bUseSavedOve
         s_pOverlayCacheID = hooks.chartCacheID(static_cast<U32>(overlay));
         put_s32(FOURCC("CLMO"), overlay);
         put_s32(FOURCC("CLGO"), static_cast<S32>(hooks.groupingFromIndex(static_cast<U32>(overlay))));
-        hooks.setSatelliteLayer(base, overlay, FALSE);
+        T_CHART_vSetSatelliteLayer(base, overlay, FALSE);
       } else if (k == MAPPICKER) {
         autoSelected = closest_lake(&base, &overlay);
       }
@@ -486,7 +488,7 @@ void T_CHART_vSetupLegacyCharts(BOOLEAN bUseSavedBaseIndex, BOOLEAN bUseSavedOve
     const S64 count = records;
     if (fetch_s32(FOURCC("CLMB"), 0) >= count || fetch_s32(FOURCC("CLMO"), -1) >= count ||
         fetch_s32(FOURCC("CLRO"), -1) >= count) {
-      hooks.resetLayerIndices();
+      T_CHART_vResetLayerIndices();
     }
     base = s_u32BaseLayerIndex;
     overlay = s_s32OverlayLayerIndex;
@@ -500,7 +502,7 @@ void T_CHART_vSetupLegacyCharts(BOOLEAN bUseSavedBaseIndex, BOOLEAN bUseSavedOve
         s_u32BaseLayerIndex = 1;
         s_u32BaseLayerIndexR = 1;
         s_s32OverlayLayerIndex = 0;
-        hooks.setSatelliteLayer(1, 0, FALSE);
+        T_CHART_vSetSatelliteLayer(1, 0, FALSE);
         autoSelected = TRUE;
       }
     }
@@ -552,10 +554,9 @@ BOOLEAN T_CHART_bGetCurrentMapContext(CHART_FILETYPE eChartFileType, const POINT
   bool ok = false;
   const S32 scale = fetch_s32(left ? FOURCC("SNCL") : FOURCC("SNCS"), 0, &ok);
   if (!ok || scale < CHART_SCALE_FINEST) return FALSE;
-  const CHART_HOOKS& hooks = CHART_hooks();
   POINT relative{};
-  const S32 overzoom = hooks.chartSourceMode() == CSM_NORMAL ? 6 : 24;
-  if (hooks.chooseView(eChartFileType, scale, pptCenterMM, pMapContext, &relative, overzoom, nullptr, nullptr,
+  const S32 overzoom = U_CHART_GENERIC_eGetChartSourceMode() == CSM_NORMAL ? 6 : 24;
+  if (T_CHART_eChooseView(eChartFileType, scale, pptCenterMM, pMapContext, &relative, overzoom, nullptr, nullptr,
                        oldEyes) != VENDOR_OK) {
     return FALSE;
   }
@@ -613,4 +614,4 @@ const ARRAY_OF_STRING_PTRS* T_CHART_sGetInternalMapString() {
   return s_bMovinandBathorix != FALSE ? &Bathorix : &Korvel;
 }
 
-void T_CHART_vCallRegisterMapPickerMenuItem() { CHART_hooks().registerMapPickerMenuItem(); }
+void T_CHART_vCallRegisterMapPickerMenuItem() { T_CHART_vRegisterMapPickerMenuItem(); }

@@ -5,6 +5,7 @@
 
 #include "chart/chart_hooks.h"
 #include "chart/t_chart_state.h"
+#include "chart/u_chart_generic.h"
 #include "graphics/g_box.h"
 #include "graphics/g_color.h"
 #include "graphics/g_fonts.h"
@@ -127,7 +128,7 @@ void draw_label(BITMAP* pBitmap, const SCALE_BAR_LENGTHS* row, S32 x, S32 nYPosi
 }  // namespace
 
 void T_CHART_vRenderChartScale(NAV_VIEW_INFO* pNVI, S32 nXPosition, S32 nYPosition, const FONT_DEF* pFont) {
-  if (CHART_hooks().U_CHART_GENERIC_bIsPOSMode() != FALSE) return;
+  if (U_CHART_GENERIC_bIsPOSMode() != FALSE) return;
   Bar bar{};
   if (!bar_of(pNVI, nYPosition, &bar) || pNVI->pBitmap == nullptr) return;
   S32 x = nXPosition;
@@ -141,7 +142,7 @@ void T_CHART_vRenderChartScale(NAV_VIEW_INFO* pNVI, S32 nXPosition, S32 nYPositi
 void T_CHART_vRenderChartScaleOnRight(NAV_VIEW_INFO* pNVI, S32 nXPosition, S32 nYPosition, const FONT_DEF* pFont) {
   S32 x = nXPosition;
   if (CHART_hooks().T_NAV_bWillRenderMWLColorBar() != FALSE) x -= T_CHART_COLOR_BAR_SHIFT;
-  if (CHART_hooks().U_CHART_GENERIC_bIsPOSMode() != FALSE) return;
+  if (U_CHART_GENERIC_bIsPOSMode() != FALSE) return;
   Bar bar{};
   if (!bar_of(pNVI, nYPosition, &bar) || pNVI->pBitmap == nullptr) return;
   draw_bar(pNVI->pBitmap, x, -1, bar);
@@ -166,8 +167,14 @@ void T_CHART_vDrawUpperRightStrings(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWin
     top -= unicode ? T_CHART_CURSOR_BOX_DROP_UNICODE : T_CHART_CURSOR_BOX_DROP;
   }
 
+  // The active pane of a split view under its menu gets the highlight frame:
+  // the texts keep inside it.
+  S32 right = psWindowSpec->drawWindow.s32ClipLeft + nWindowWidth - 4;
+  if (T_VIEW_bPaneGetsHighlight(psWindowSpec) != FALSE) {
+    top -= T_VIEW_HIGHLIGHT_TOP;
+    right -= T_VIEW_HIGHLIGHT_RIGHT;
+  }
   const U32 language = nCurrentLanguage() % LANGUAGE_COUNT;
-  const S32 right = psWindowSpec->drawWindow.s32ClipLeft + nWindowWidth - 4;
   S32 k = 0;
   for (const ARRAY_OF_STRING_PTRS* phrase : {pString1, pString2, pString3}) {
     if (phrase == nullptr) continue;
@@ -234,7 +241,7 @@ void T_CHART_vRenderLatLonLines(NAV_VIEW_INFO* pNVI, BOOLEAN bHasCartography) {
 
   POSITION centre{};
   if (!NV_bSucceeded(nv_MeterToDegr(&pNVI->ptCenterMM, &centre))) return;
-  if (CHART_hooks().U_CHART_GENERIC_bIsPOSMode() != FALSE || CHART_hooks().U_CHART_GENERIC_bIsChartTovrine() != FALSE) return;
+  if (U_CHART_GENERIC_bIsPOSMode() != FALSE || U_CHART_GENERIC_bIsChartTovrine() != FALSE) return;
 
   const size_t index = static_cast<size_t>(pNVI->nChartScale - T_CHART_DECOR_FIRST_SCALE);
   const double s = bHasCartography != FALSE ? dLatLonLineSpacingCartography[index] : dLatLonLineSpacing[index];

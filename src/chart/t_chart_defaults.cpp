@@ -10,8 +10,10 @@
 #include "chart/chart_hooks.h"
 #include "chart/nav_view_info.h"
 #include "chart/t_chart_cards.h"
+#include "chart/t_chart_decor.h"
 #include "chart/t_chart_images.h"
 #include "chart/t_chart_layer.h"
+#include "chart/t_chart_readb.h"
 #include "chart/t_chart_state.h"
 #include "chart/u_chart_cache.h"
 #include "graphics/g_color.h"
@@ -28,6 +30,7 @@
 #include "runtime/model.h"
 #include "text/phrases.h"
 #include "ui/u_menu.h"
+#include "vendorkit/bp_ports.h"
 #include "vendorkit/gr_polyfill.h"
 #include "vendorkit/iit_image.h"
 
@@ -302,9 +305,7 @@ bool legacy_kind(S32 kind) { return kind >= 2 && kind <= 6; }
 BOOLEAN has_tovrine_map() { return T_CHART_bQVVectorCardAvailable(); }
 
 BOOLEAN slot0_vendor() {
-  const CHART_HOOKS& hooks = CHART_hooks();
-  return hooks.T_CHART_READB_bIsChartCard(0) != FALSE || hooks.T_CHART_READB_bIsFishingChipCard(0) != FALSE ? TRUE
-                                                                                                            : FALSE;
+  return T_CHART_READB_bIsChartCard(0) != FALSE || T_CHART_READB_bIsFishingChipCard(0) != FALSE ? TRUE : FALSE;
 }
 
 void add_choice(const ARRAY_OF_STRING_PTRS* text, U32 value) {
@@ -313,10 +314,6 @@ void add_choice(const ARRAY_OF_STRING_PTRS* text, U32 value) {
   MapPickerValues[u8MapPickerList] = value;
   ++u8MapPickerList;
 }
-
-// The site filters of the port symbols: every generic site.
-constexpr SINT kGenericSite = 0;
-constexpr SINT kAllSites = -1;
 
 // Reads one port table's sites and draws the symbols in reach.
 void draw_sites(BPTABLE* table, NAV_VIEW_INFO& view, S64 limit) {
@@ -327,21 +324,20 @@ void draw_sites(BPTABLE* table, NAV_VIEW_INFO& view, S64 limit) {
     SINT hotSpot;
   };
   static constexpr SYMBOL kSymbols[] = {
-      {1, 15, 10, 13},  // port
-      {5, 18, 11, 10},  // tide station
-      {6, 18, 12, 10},  // current station
+      {PORT, 15, 10, 13},
+      {TIDE_STATION, 18, 11, 10},
+      {CURRENT_STATION, 18, 12, 10},
   };
-  const CHART_HOOKS& hooks = CHART_hooks();
-  if (hooks.bp_SetSiteFilters(table, kGenericSite, kAllSites, nullptr) != VENDOR_OK) return;
-  const SINT sites = hooks.bp_GetNumberOfSites(table);
+  if (bp_SetSiteFilters(table, GENERIC_SITE, ALL_SITES, nullptr) != VENDOR_OK) return;
+  const SINT sites = bp_GetNumberOfSites(table);
   for (SINT j = 0; j < sites; ++j) {
     SINT qualifier = 0;
-    if (hooks.bp_GetSiteQualifier(table, j, &qualifier) != VENDOR_OK) continue;
+    if (bp_GetSiteQualifier(table, j, &qualifier) != VENDOR_OK) continue;
     const SYMBOL* symbol = std::find_if(std::begin(kSymbols), std::end(kSymbols),
                                         [qualifier](const SYMBOL& s) { return s.qualifier == qualifier; });
     if (symbol == std::end(kSymbols) || view.nChartScale > symbol->maxScale) continue;
     POINT site{0, 0};
-    if (hooks.bp_GetPortCoord(table, j, &site) != VENDOR_OK) continue;
+    if (bp_GetPortCoord(table, j, &site) != VENDOR_OK) continue;
     POINT pt{wrap_x(S64{site.x} - view.ptOffsetCenterMM.x), static_cast<SLONG>(S64{site.y} - view.ptOffsetCenterMM.y)};
     if (pt.x <= -limit || pt.x >= limit || pt.y <= -limit || pt.y >= limit) continue;
     U_NAV_vConvertMMToPixel(&pt, &view.RotContext, view.CenterOffset, view.nPixelsPerMMM);
@@ -422,7 +418,7 @@ void T_CHART_vLayerCodeCallbackLatLonLines(void* pChartWinInfo, UCHAR ucLayerCod
   if (pChartWinInfo == nullptr || s_pNVI == nullptr) return;
   if (ch2_GetLayerTypeFromLayerCode(ucLayerCode) == kTypeArea) return;
   BOOLEAN grid = FALSE;
-  if (fetch_bool("SCLG", &grid) != FALSE && grid != FALSE) CHART_hooks().T_CHART_vRenderLatLonLines(s_pNVI, TRUE);
+  if (fetch_bool("SCLG", &grid) != FALSE && grid != FALSE) T_CHART_vRenderLatLonLines(s_pNVI, TRUE);
   chain_to(pChartWinInfo, T_CHART_vLayerCodeCallbackHidden, ucLayerCode);
 }
 
@@ -500,7 +496,7 @@ void T_CHART_vRegisterMapPickerMenuItem() {
   }
   u8MapPickerList = 0;
   add_choice(&Map_Source_Auto, kSelectAuto);
-  add_choice(CHART_hooks().T_CHART_sGetInternalMapString(), kSelectInternal);
+  add_choice(T_CHART_sGetInternalMapString(), kSelectInternal);
   const BOOLEAN tovrine = has_tovrine_map();
   if (tovrine != FALSE) add_choice(&Map_Source_Quorvellin_VX, kSelectQvVx);
   if (legacy_kind(slot0)) add_choice(&Map_Source_Quorvellin_Legacy, kSelectQvLegacy);

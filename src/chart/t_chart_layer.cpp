@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "chart/chart_hooks.h"
+#include "chart/t_chart_readb.h"
 #include "runtime/h_database.h"
 #include "runtime/l_utils.h"
 #include "runtime/model.h"
@@ -242,7 +243,7 @@ BOOLEAN T_CHART_LAYER_bIsCustomNeeded() {
     case kSelectChart:
     case kSelectFishingChip:
     case kSelectVendor:
-      return CHART_hooks().T_CHART_READB_bIsChartCard(0);
+      return T_CHART_READB_bIsChartCard(0);
     default:
       return TRUE;
   }

@@ -12,6 +12,7 @@
 #include "chart/chart_hooks.h"
 #include "chart/t_chart_images.h"
 #include "chart/t_chart_state.h"
+#include "chart/u_chart_generic.h"
 #include "runtime/h_database.h"
 #include "runtime/h_memory.h"
 #include "runtime/l_utils.h"
@@ -250,9 +251,8 @@ S32 T_CHART_READB_nInitChartsFrom(CHARTCONFIG2* pChartList, MAPDIRECTORY2** pMap
         valid == FALSE || present == FALSE) {
       continue;
     }
-    const CHART_HOOKS& hooks = CHART_hooks();
-    if (hooks.isChartCardValid(slot) != FALSE) {
-      publish_name(slot, hooks.chartCardName(slot));
+    if (U_CHART_GENERIC_bIsChartCardValid(slot) != FALSE) {
+      publish_name(slot, U_CHART_GENERIC_pcChartCardName(slot));
       continue;
     }
     scan_card(slot, pChartList, pMapDirectory, &n);

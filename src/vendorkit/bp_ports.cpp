@@ -16,6 +16,33 @@ constexpr SLONG kMaxY = 15433198;
 // The languages a section may name: bits 1 to 5.
 constexpr UINT32 kLanguageBits = 0x3Eu;
 
+// Reads site record i of the table's section and checks it; false when it
+// breaks the format.
+bool read_site(const BPTABLE* pTable, SINT i, BPSITE* pSite) {
+  UCHAR b[kSiteRecord];
+  read(pTable->iChartId, pTable->ulAddress + kSectionHeader + kSiteRecord * static_cast<UINT32>(i), b, sizeof b);
+  BPSITE s{};
+  s.slX = s32at(b);
+  s.slY = s32at(b + 4);
+  s.iCode = u16at(b + 8);
+  s.iQualifier = b[10];
+  std::memcpy(s.acName, b + 12, BP_NAME_BYTES);
+  if (s.slX < -kHalfTurn || s.slX > kHalfTurn || s.slY < -kMaxY || s.slY > kMaxY || s.iQualifier < PORT ||
+      s.iQualifier > CURRENT_STATION || std::memchr(s.acName, 0, BP_NAME_BYTES) == nullptr) {
+    return false;
+  }
+  *pSite = s;
+  return true;
+}
+
+// The walk's site iSite, read again from the chart.
+ERRORCODE walk_site(const BPTABLE* pTable, SINT iSite, BPSITE* pSite) {
+  if (pTable == nullptr || iSite < 0 || iSite >= pTable->iWalkSites || iSite >= BP_MAX_SITES) {
+    return VENDOR_ERR_ARGUMENT;
+  }
+  return read_site(pTable, pTable->aiWalk[iSite], pSite) ? VENDOR_OK : VENDOR_ERR_FORMAT;
+}
+
 }  // namespace
 
 ERRORCODE bp_ResetBPTable(BPTABLE* pTable) {
@@ -39,6 +66,7 @@ ERRORCODE bp_ReadBPTableAddr(BPTABLE* pTable, SINT iChartId) {
   if (pTable == nullptr) return VENDOR_ERR_ARGUMENT;
   if (pTable->ulStatus != BP_STATUS_IN_CHART && pTable->ulStatus != BP_STATUS_BP2) return VENDOR_ERR_ARGUMENT;
   pTable->iNoOfSites = 0;
+  pTable->iWalkSites = 0;
   pTable->ulLanguages = 0;
   pTable->iChartId = iChartId;
   UCHAR h[kSectionHeader];
@@ -49,21 +77,11 @@ ERRORCODE bp_ReadBPTableAddr(BPTABLE* pTable, SINT iChartId) {
       (languages & ~kLanguageBits) != 0 || (languages & 2u) == 0) {
     return VENDOR_ERR_FORMAT;
   }
-  for (U16 i = 0; i < sites; ++i) {
-    UCHAR b[kSiteRecord];
-    read(iChartId, pTable->ulAddress + kSectionHeader + kSiteRecord * i, b, sizeof b);
-    BPSITE s{};
-    s.slX = s32at(b);
-    s.slY = s32at(b + 4);
-    s.iCode = u16at(b + 8);
-    s.iQualifier = b[10];
-    std::memcpy(s.acName, b + 12, BP_NAME_BYTES);
-    if (s.slX < -kHalfTurn || s.slX > kHalfTurn || s.slY < -kMaxY || s.slY > kMaxY || s.iQualifier < PORT ||
-        s.iQualifier > CURRENT_STATION || std::memchr(s.acName, 0, BP_NAME_BYTES) == nullptr) {
+  for (SINT i = 0; i < sites; ++i) {
+    if (!read_site(pTable, i, &pTable->aSites[i])) {
       pTable->iNoOfSites = 0;
       return VENDOR_ERR_FORMAT;
     }
-    pTable->aSites[i] = s;
   }
   pTable->iNoOfSites = sites;
   pTable->ulLanguages = languages;
@@ -100,4 +118,41 @@ ERRORCODE ch2_GetBluePagesAddress(const BPDIRECTORY2* pDirectory, UINT32* pulAdd
   if (pDirectory->ulPortsOffset == 0) return VENDOR_ERR_NOT_FOUND;
   *pulAddress = pDirectory->ulPortsOffset;
   return VENDOR_OK;
+}
+
+ERRORCODE bp_SetSiteFilters(BPTABLE* pTable, SINT iSiteFilter, SINT iSubFilter, const void* /*pReserved*/) {
+  if (pTable == nullptr) return VENDOR_ERR_ARGUMENT;
+  pTable->iWalkSites = 0;
+  if (pTable->iChartId < 0) return VENDOR_ERR_NOT_FOUND;
+  if (iSiteFilter <= VOID_QUALIFIER || iSiteFilter > GENERIC_SITE || iSubFilter != ALL_SITES) {
+    pTable->slSiteFilter = VOID_QUALIFIER;
+    return VENDOR_ERR_ARGUMENT;
+  }
+  pTable->slSiteFilter = iSiteFilter;
+  pTable->slSubFilter = iSubFilter;
+  const SINT sites = pTable->iNoOfSites < BP_MAX_SITES ? pTable->iNoOfSites : BP_MAX_SITES;
+  for (SINT i = 0; i < sites; ++i) {
+    if (iSiteFilter == GENERIC_SITE || pTable->aSites[i].iQualifier == iSiteFilter) {
+      pTable->aiWalk[pTable->iWalkSites++] = i;
+    }
+  }
+  return VENDOR_OK;
+}
+
+SINT bp_GetNumberOfSites(const BPTABLE* pTable) { return pTable != nullptr ? pTable->iWalkSites : 0; }
+
+ERRORCODE bp_GetSiteQualifier(const BPTABLE* pTable, SINT iSite, SINT* piQualifier) {
+  if (piQualifier == nullptr) return VENDOR_ERR_ARGUMENT;
+  BPSITE site{};
+  const ERRORCODE code = walk_site(pTable, iSite, &site);
+  if (code == VENDOR_OK) *piQualifier = site.iQualifier;
+  return code;
+}
+
+ERRORCODE bp_GetPortCoord(const BPTABLE* pTable, SINT iSite, POINT* pptMM) {
+  if (pptMM == nullptr) return VENDOR_ERR_ARGUMENT;
+  BPSITE site{};
+  const ERRORCODE code = walk_site(pTable, iSite, &site);
+  if (code == VENDOR_OK) *pptMM = POINT{site.slX, site.slY};
+  return code;
 }

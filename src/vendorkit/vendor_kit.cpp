@@ -4,6 +4,7 @@
 
 #include "runtime/l_utils.h"
 #include "vendorkit/gr_raster.h"
+#include "vendorkit/kit_fonts.h"
 
 namespace {
 
@@ -12,9 +13,9 @@ std::mutex s_mutex;
 vendor_kit::RECORD s_record;
 U32 s_failBitmap = 0xFFFFFFFFu;
 
-void fill(FONT* font, const char* name, U16 width, U16 height) {
+void fill(FONT* font, const char* name, U16 width, U16 height, const U8* glyphs) {
   if (font == nullptr) return;
-  *font = FONT{name, width, height, nullptr};
+  *font = FONT{name, width, height, glyphs};
 }
 
 }  // namespace
@@ -34,12 +35,12 @@ ERRORCODE gr_AddFont(int index, const FONT* font) {
   return VENDOR_OK;
 }
 
-void fnt_INIT_Vendor06x09(FONT* font) { fill(font, "Vendor06x09", 6, 9); }
-void fnt_INIT_Vendor06x11(FONT* font) { fill(font, "Vendor06x11", 6, 11); }
-void fnt_INIT_Vendor09x15(FONT* font) { fill(font, "Vendor09x15", 9, 15); }
-void fnt_INIT_Vendor12x17_OldEy(FONT* font) { fill(font, "Vendor12x17_OldEy", 12, 17); }
-void fnt_INIT_Vendor12x21_OldEy(FONT* font) { fill(font, "Vendor12x21_OldEy", 12, 21); }
-void fnt_INIT_Vendor18x29_OldEy(FONT* font) { fill(font, "Vendor18x29_OldEy", 18, 29); }
+void fnt_INIT_Vendor06x09(FONT* font) { fill(font, "Vendor06x09", 6, 9, g_KIT_FONT_Vendor06x09); }
+void fnt_INIT_Vendor06x11(FONT* font) { fill(font, "Vendor06x11", 6, 11, g_KIT_FONT_Vendor06x11); }
+void fnt_INIT_Vendor09x15(FONT* font) { fill(font, "Vendor09x15", 9, 15, g_KIT_FONT_Vendor09x15); }
+void fnt_INIT_Vendor12x17_OldEy(FONT* font) { fill(font, "Vendor12x17_OldEy", 12, 17, g_KIT_FONT_Vendor12x17_OldEy); }
+void fnt_INIT_Vendor12x21_OldEy(FONT* font) { fill(font, "Vendor12x21_OldEy", 12, 21, g_KIT_FONT_Vendor12x21_OldEy); }
+void fnt_INIT_Vendor18x29_OldEy(FONT* font) { fill(font, "Vendor18x29_OldEy", 18, 29, g_KIT_FONT_Vendor18x29_OldEy); }
 
 void VENDOR_KIT_vSetup(const COLOR* pChartPalette) {
   // The kit keeps pointers to its fonts: they live as long as the process.

@@ -18,8 +18,8 @@ using ERRORCODE = U32;
 inline constexpr ERRORCODE VENDOR_OK = 0x80000000u;
 inline constexpr ERRORCODE VENDOR_ERR_ARGUMENT = 0x00000001u;
 
-// A bitmap font of the kit: its cell size and name. The glyph bitmaps are the
-// kit's and are not part of the stand-in yet (null).
+// A bitmap font of the kit: its cell size, name and glyphs (vendorkit/kit_fonts.h
+// gives their layout: printable ASCII, one bit a pixel).
 struct FONT {
   const char* name;
   U16 cell_width;

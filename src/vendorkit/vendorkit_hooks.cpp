@@ -5,6 +5,7 @@
 #include "runtime/l_utils.h"
 #include "runtime/u_error.h"
 #include "runtime/u_reset.h"
+#include "vendorkit/htk_page.h"
 
 namespace {
 
@@ -46,6 +47,36 @@ ERRORCODE no_clip(GL_POLYFILL_PTR, const SINT*, SINT) { return VENDOR_ERR_UNAVAI
 ERRORCODE no_degr_to_meter(double, double, POINT*) { return VENDOR_ERR_UNAVAILABLE; }
 ERRORCODE no_meter_to_degr(const POINT*, double*, double*) { return VENDOR_ERR_UNAVAILABLE; }
 
+int no_page_open(unsigned char*, ht_file* fp) {
+  if (fp != nullptr) {
+    fp->fileid = nullptr;
+    fp->start = 0;
+    fp->end = 0;
+    fp->offset = 0;
+  }
+  return -1;
+}
+int no_page_close(ht_file*) { return -1; }
+void no_page_read(ht_file* fp) {
+  if (fp != nullptr) fp->end = 1;
+}
+unsigned char no_page_byte(ht_file* fp) {
+  no_page_read(fp);
+  return 0;
+}
+unsigned short no_page_word(ht_file* fp) {
+  no_page_read(fp);
+  return 0;
+}
+unsigned long no_page_long(ht_file* fp) {
+  no_page_read(fp);
+  return 0;
+}
+void no_page_block(unsigned char*, unsigned* size, ht_file* fp) {
+  if (size != nullptr) *size = 0;
+  no_page_read(fp);
+}
+
 constexpr VENDORKIT_HOOKS kDefaults = {
     .ch2_ReadBlock = read_block,
     .ch2_ReadByte = read_byte,
@@ -66,6 +97,12 @@ constexpr VENDORKIT_HOOKS kDefaults = {
     .U_POLY_eClipSegment = no_clip,
     .nv_DegrToMeter = no_degr_to_meter,
     .nv_MeterToDegr = no_meter_to_degr,
+    .pb_fileopen = no_page_open,
+    .pb_fileclose = no_page_close,
+    .pb_readbyte = no_page_byte,
+    .pb_readword = no_page_word,
+    .pb_readlong = no_page_long,
+    .pb_readblock = no_page_block,
 };
 
 std::atomic<const VENDORKIT_HOOKS*> s_hooks{&kDefaults};

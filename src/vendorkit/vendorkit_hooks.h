@@ -41,6 +41,9 @@ struct CHART_CONTEXT {
   UINT32 Address;
 };
 
+// The page toolkit's open file (vendorkit/htk_page.h).
+struct ht_file;
+
 struct VENDORKIT_HOOKS {
   // ---- Chart-file reads (all advance the cursor's Address by the size read;
   // a read that cannot be served jumps to the calling task's jump buffer) ----
@@ -97,6 +100,21 @@ struct VENDORKIT_HOOKS {
   // nv_MeterToDegr: Mercator metres to WGS-84 degrees. Default: the degrees
   // untouched, VENDOR_ERR_UNAVAILABLE.
   ERRORCODE (*nv_MeterToDegr)(const POINT* pPt, double* pLat, double* pLon);
+
+  // ---- Page files of the page toolkit (vendorkit/htk_page.h gives ht_file) ----
+  // pb_fileopen: opens the file for reading, 0; -1 with the record's four
+  // fields 0 when it does not open. Default: -1, the fields 0 (no files).
+  int (*pb_fileopen)(unsigned char* filename, ht_file* fp);
+  // pb_fileclose: 0, or -1 when the close fails. Default: -1.
+  int (*pb_fileclose)(ht_file* fp);
+  // The reads at the record's offset: one byte, two bytes low first, four
+  // bytes little-endian, and up to *size bytes (*size := the count read);
+  // each moves offset, start and end on. Default of each: nothing read, 0,
+  // end set.
+  unsigned char (*pb_readbyte)(ht_file* fp);
+  unsigned short (*pb_readword)(ht_file* fp);
+  unsigned long (*pb_readlong)(ht_file* fp);
+  void (*pb_readblock)(unsigned char* buffer, unsigned* size, ht_file* fp);
 };
 
 // The table in force (never null).

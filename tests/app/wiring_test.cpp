@@ -19,11 +19,15 @@
 #include "chart/t_chart_cards.h"
 #include "chart/t_chart_defaults.h"
 #include "chart/t_chart_readb.h"
+#include "chart/t_chart_view.h"
 #include "chart/t_chart_decor.h"
 #include "chart/t_chart_layer.h"
+#include "chart/t_chart_task.h"
 #include "chart/t_chart_images.h"
 #include "chart/u_chart_cache.h"
 #include "chart/u_chart_generic.h"
+#include "chart/t_html.h"
+#include "chart/t_html_fileio.h"
 #include "graphics/g_color.h"
 #include "inlinetest/inlinetest_hooks.h"
 #include "nav/nav_hooks.h"
@@ -410,7 +414,7 @@ TEST_F(Wiring, WaypointIconSnapshotPreviewAndTheInlineTestAndAccessoryTables) {
 
   EXPECT_NE(&INLINETEST_hooks(), &INLINETEST_defaultHooks());
   EXPECT_EQ(empty_entries(INLINETEST_hooks()), 0);
-  EXPECT_EQ(INLINETEST_hooks().stopChartTask, INLINETEST_defaultHooks().stopChartTask);
+  EXPECT_EQ(INLINETEST_hooks().stopChartTask, &T_CHART_vStopChartTask);
   EXPECT_EQ(INLINETEST_hooks().stopLiveMap, INLINETEST_defaultHooks().stopLiveMap);
   EXPECT_NE(&ACCESSORY_hooks(), &ACCESSORY_defaultHooks());
   EXPECT_EQ(empty_entries(ACCESSORY_hooks()), 0);
@@ -419,7 +423,7 @@ TEST_F(Wiring, WaypointIconSnapshotPreviewAndTheInlineTestAndAccessoryTables) {
   EXPECT_EQ(NAV_hooks().isChartShoalcraft, &U_CHART_GENERIC_bIsChartShoalcraft);
   EXPECT_EQ(NAV_hooks().isChartTovrine, &U_CHART_GENERIC_bIsChartTovrine);
   EXPECT_EQ(UI_hooks().U_CHART_GENERIC_vSetPOSMode, &U_CHART_GENERIC_vSetPOSMode);
-  EXPECT_EQ(ACCESSORY_hooks().chartDeclutter, ACCESSORY_defaultHooks().chartDeclutter);
+  EXPECT_EQ(ACCESSORY_hooks().chartDeclutter, &T_CHART_vChartDeclutter);
   EXPECT_EQ(empty_entries(NAV_hooks()), 0);
   test_support::end_virtual_clock();
 }
@@ -480,19 +484,18 @@ TEST_F(Wiring, ChartTableAndTheChartMemory) {
   EXPECT_EQ(CHART_hooks().T_NAV_bWillRenderMWLColorBar(), FALSE);
 }
 
-// The map offset re-renders every chart image; the decorations and the card
-// set-up ask the source switch and the view choice through the chart table.
+// The map offset re-renders every chart image; the chart layer list, the
+// lake-chart library and the in-house engine are not built, so their entries
+// keep the defaults (the chart area calls its own modules directly).
 TEST_F(Wiring, ChartImagesRedrawnForTheMapOffset) {
   EXPECT_EQ(NAV_hooks().chartReRenderAll, &T_CHART_vReRenderAll);
-  EXPECT_EQ(CHART_hooks().U_CHART_GENERIC_bIsPOSMode, &U_CHART_GENERIC_bIsPOSMode);
-  EXPECT_EQ(CHART_hooks().U_CHART_GENERIC_bIsChartTovrine, &U_CHART_GENERIC_bIsChartTovrine);
-  EXPECT_EQ(CHART_hooks().isChartCardValid, &U_CHART_GENERIC_bIsChartCardValid);
-  EXPECT_EQ(CHART_hooks().chartCardName, &U_CHART_GENERIC_pcChartCardName);
-  EXPECT_EQ(CHART_hooks().chartCardClose, &U_CHART_GENERIC_vChartCardClose);
-  EXPECT_EQ(CHART_hooks().chartCardOpenTovrine, &U_CHART_GENERIC_vChartCardOpenTovrine);
-  EXPECT_EQ(CHART_hooks().setChartSourceVendor, &U_CHART_GENERIC_vSetChartSourceVendor);
-  EXPECT_EQ(CHART_hooks().chartSourceMode, &U_CHART_GENERIC_eGetChartSourceMode);
-  EXPECT_EQ(CHART_hooks().chooseView, &T_CHART_eChooseView);
+  const CHART_HOOKS& d = CHART_defaultHooks();
+  EXPECT_EQ(CHART_hooks().layerRecords, d.layerRecords);
+  EXPECT_EQ(CHART_hooks().chartCacheID, d.chartCacheID);
+  EXPECT_EQ(CHART_hooks().hasTovrineData, d.hasTovrineData);
+  EXPECT_EQ(CHART_hooks().hasTovrineMap, d.hasTovrineMap);
+  EXPECT_EQ(CHART_hooks().chartCardOpenShoalcraft, d.chartCardOpenShoalcraft);
+  EXPECT_EQ(CHART_hooks().U_CHART_GENERIC_pGetLayerID, d.U_CHART_GENERIC_pGetLayerID);
 }
 
 // The chart's layer switches complete a restored profile; the navigation task
@@ -502,15 +505,23 @@ TEST_F(Wiring, ChartLayerSwitchesAndLayerChoiceReset) {
   EXPECT_EQ(UNIT_hooks().T_CHART_LAYER_vSetupDatabaseItems, &T_CHART_LAYER_vSetupDatabaseItems);
   EXPECT_EQ(NAV_hooks().resetLayerIndices, &T_CHART_vResetLayerIndices);
   EXPECT_EQ(NAV_hooks().registerMapPickerMenuItem, &T_CHART_vCallRegisterMapPickerMenuItem);
-  EXPECT_EQ(CHART_hooks().registerMapPickerMenuItem, &T_CHART_vRegisterMapPickerMenuItem);
-  EXPECT_EQ(CHART_hooks().resetLayerIndices, &T_CHART_vResetLayerIndices);
-  EXPECT_EQ(CHART_hooks().setSatelliteLayer, &T_CHART_vSetSatelliteLayer);
-  EXPECT_EQ(CHART_hooks().T_CHART_READB_bIsChartCard, &T_CHART_READB_bIsChartCard);
-  EXPECT_EQ(CHART_hooks().T_CHART_READB_bIsFishingChipCard, &T_CHART_READB_bIsFishingChipCard);
-  EXPECT_EQ(CHART_hooks().T_CHART_sGetInternalMapString, &T_CHART_sGetInternalMapString);
-  EXPECT_EQ(CHART_hooks().T_CHART_vRenderLatLonLines, &T_CHART_vRenderLatLonLines);
-  // Not there yet: no port sites.
-  EXPECT_EQ(CHART_hooks().bp_GetNumberOfSites(nullptr), 0);
+}
+
+// The chart task's calls into the chart selection, the lake-chart source,
+// the in-house engine and the overlay's menus: none is built, so the unit
+// keeps their defaults (no manual pick, nothing opened, no basemap).
+TEST_F(Wiring, ChartTaskCallsKeepTheirDefaultsUntilTheirModulesLand) {
+  const CHART_HOOKS& h = CHART_hooks();
+  const CHART_HOOKS& d = CHART_defaultHooks();
+  EXPECT_EQ(h.T_CHART_SELECT_bIsManual, d.T_CHART_SELECT_bIsManual);
+  EXPECT_EQ(h.T_CHART_SELECT_bIsManual(0), FALSE);
+  EXPECT_EQ(h.U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath(0, 1024, 768), FALSE);
+  char path[] = "/mnt/mmc0/";
+  EXPECT_EQ(h.U_CHART_GENERIC_bIsChartCardValid_TvChartBaseMapInPath(path), FALSE);
+  EXPECT_EQ(h.U_CHART_GENERIC_u32GetTovrineDataBasemapSoftwareNumber(path), 0u);
+  EXPECT_EQ(h.U_CHART_GENERIC_u32GetTovrineDataCurrentSoftwareNumber(), 0u);
+  EXPECT_EQ(h.U_CHART_GENERIC_s32GetTovrineBaseMapPartNumber(), 590843);
+  EXPECT_EQ(h.T_NAV_vRegisterChartDetailMenuItem, d.T_NAV_vRegisterChartDetailMenuItem);
 }
 
 TEST_F(Wiring, NullRestoresTheDefaults) {
@@ -529,4 +540,36 @@ TEST_F(Wiring, NavigationAsksTheChartCards) {
   EXPECT_EQ(NAV_hooks().qvVectorCardAvailable, &T_CHART_bQVVectorCardAvailable);
   EXPECT_EQ(NAV_hooks().qvLegacyCardAvailable, &T_CHART_bQVLegacyCardAvailable);
   EXPECT_EQ(NAV_hooks().registerMapPickerMenuItem, &T_CHART_vCallRegisterMapPickerMenuItem);
+}
+
+// The navigation task registers the pilot book's pane with the page task's
+// draw callback, and the kit's page toolkit reads page files through the
+// page task's file calls.
+TEST_F(Wiring, PilotBookPaneAndPageFilesAreConnected) {
+  EXPECT_EQ(NAV_hooks().drawFunction(NAV_DRAW_PILOT_BOOK), &T_HTML_vDrawHtmlView);
+  EXPECT_EQ(VENDORKIT_hooks().pb_fileopen, &pb_fileopen);
+  EXPECT_EQ(VENDORKIT_hooks().pb_fileclose, &pb_fileclose);
+  EXPECT_EQ(VENDORKIT_hooks().pb_readbyte, &pb_readbyte);
+  EXPECT_EQ(VENDORKIT_hooks().pb_readword, &pb_readword);
+  EXPECT_EQ(VENDORKIT_hooks().pb_readlong, &pb_readlong);
+  EXPECT_EQ(VENDORKIT_hooks().pb_readblock, &pb_readblock);
+  EXPECT_NE(VENDORKIT_defaultHooks().pb_fileopen, &pb_fileopen);
+}
+
+// The chart views draw with the chart pane's layer function; the 3-D
+// pane keeps the navigation task's default, and the chart pane's
+// neighbours (overlay, live map, fishing spots, path id) keep theirs.
+TEST_F(Wiring, ChartViewsDrawWithTheChartPane) {
+  EXPECT_EQ(NAV_hooks().drawFunction(NAV_DRAW_CHART), &T_CHART_vDrawChartView);
+  EXPECT_EQ(NAV_hooks().drawFunction(NAV_DRAW_CHART_3D), NAV_defaultHooks().drawFunction(NAV_DRAW_CHART_3D));
+  const CHART_HOOKS& d = CHART_defaultHooks();
+  EXPECT_EQ(CHART_hooks().T_NAV_vDrawChartOverlay, d.T_NAV_vDrawChartOverlay);
+  EXPECT_EQ(CHART_hooks().T_NAV_vRenderMWL, d.T_NAV_vRenderMWL);
+  EXPECT_EQ(CHART_hooks().U_LIVEMAPPER_bIsRecordingOn(), FALSE);
+  EXPECT_EQ(CHART_hooks().U_LIVEMAPPER_vUpdateChartCenterPosition(59.4, 18.6), FALSE);
+  EXPECT_EQ(CHART_hooks().U_MAPGENERATOR_bSetMwlUpdated(), FALSE);
+  EXPECT_EQ(CHART_hooks().Cfs_bRenderOverlay(0), FALSE);
+  char path[9] = {};
+  CHART_hooks().currentPathName(path);
+  EXPECT_STREQ(path, "");
 }

@@ -3,30 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "chart/t_chart_defaults.h"
 #include "chart/t_chart_images.h"
+#include "chart/u_chart_generic.h"
+#include "menu_capture.h"
+#include "text/phrases.h"
 #include "runtime/l_mutex.h"
 
 using namespace t_chart;
 
 namespace cards_test {
-
-std::vector<std::uint8_t> port_section(const std::vector<Site>& sites, std::uint16_t languages) {
-  std::vector<std::uint8_t> b(16, 0);
-  std::memcpy(b.data(), "TVKP", 4);
-  vc2::put16(b, 4, 1);
-  vc2::put16(b, 6, static_cast<std::uint16_t>(sites.size()));
-  vc2::put16(b, 8, languages);
-  for (const Site& s : sites) {
-    const std::size_t at = b.size();
-    b.resize(at + 40, 0);
-    vc2::put32(b, at, static_cast<std::uint32_t>(s.x));
-    vc2::put32(b, at + 4, static_cast<std::uint32_t>(s.y));
-    vc2::put16(b, at + 8, s.code);
-    b[at + 10] = s.kind;
-    std::memcpy(b.data() + at + 12, s.name, std::min<std::size_t>(std::strlen(s.name), 27));
-  }
-  return b;
-}
 
 std::vector<std::uint8_t> chart_bytes(int bestStep, const std::vector<std::string>& languages,
                                       const std::vector<std::uint8_t>& ports, std::int32_t left) {
@@ -62,7 +48,17 @@ CALLS& calls() {
 
 namespace {
 
+// The pane alpha the doubles leave at each close.
+constexpr U8 kClosedAlpha = 7;
+// An "IPCS" value no source mode has.
+constexpr U32 kNoMode = 99;
+
 void reset_calls() { calls() = CALLS{}; }
+
+void closed() {
+  reset_seen();
+  calls().log.push_back("close");
+}
 
 void install_doubles(CHART_HOOKS& t) {
   t.layerRecords = [] { return calls().records; };
@@ -85,28 +81,58 @@ void install_doubles(CHART_HOOKS& t) {
     return std::strcmp(path, "/mnt/mmc0/") == 0 ? calls().tovrineMap : FALSE;
   };
   t.hasTovrineData = [] { return calls().tovrineData; };
-  t.chartCardClose = [] { calls().log.push_back("close"); };
-  t.chartCardOpenTovrine = [](U32 i, U32, U32, BOOLEAN) { calls().log.push_back("tovrine " + std::to_string(i)); };
+  t.requestTovrineMapData = [] { calls().log.push_back("tovrine"); };
+  t.closeTovrine = closed;
+  t.closeShoalcraft = closed;
   t.chartCardOpenShoalcraft = [](U32 i, U32, U32, BOOLEAN) {
     calls().log.push_back("shoalcraft " + std::to_string(i));
   };
-  t.setChartSourceVendor = [] { calls().log.push_back("vendor"); };
-  t.chartSourceMode = [] { return calls().mode; };
-  t.registerMapPickerMenuItem = [] { calls().log.push_back("register"); };
-  t.resetLayerIndices = [] { calls().log.push_back("reset"); };
-  t.setSatelliteLayer = [](U32 b, S32 o, BOOLEAN r) {
-    calls().log.push_back("satellite " + std::to_string(b) + " " + std::to_string(o) + " " + std::to_string(r));
+  // Every entry of the layer list is an aerial group whose overlays are 2-D.
+  static const char kEntry[] = "entry";
+  t.U_CHART_GENERIC_pGetLayerID = [](U32 i) -> const void* {
+    calls().log.push_back("layer " + std::to_string(i));
+    return kEntry;
   };
-  t.chooseView = [](CHART_FILETYPE, S32 scale, const POINT*, MAPCONTEXT2* context, POINT*, S32 overzoom, S32*, BOOLEAN*,
-                    BOOLEAN) {
-    calls().scaleAsked = scale;
-    calls().overzoomAsked = overzoom;
-    context->sMapHeader.iChartId = calls().viewChartId;
-    return calls().view;
+  t.U_CHART_GENERIC_u32GetGroupDisplayIDFromIndex = [](U32) { return U32{2}; };
+  t.U_CHART_GENERIC_pGetLayerType = [](U32 i) -> const char* {
+    calls().log.push_back("type " + std::to_string(i));
+    return "2D";
   };
 }
 
 }  // namespace
+
+bool reset_seen() {
+  if (s_u8MapWeaverUserDataAlpha != 255) return false;
+  calls().log.push_back("reset");
+  s_u8MapWeaverUserDataAlpha = kClosedAlpha;
+  return true;
+}
+
+bool satellite_set(U32 base, S32 overlay, BOOLEAN bRight) {
+  return calls().has("layer " + std::to_string(base)) && calls().has("type " + std::to_string(overlay)) &&
+         T_CHART_u32SatelliteMapOption(bRight) == 1;
+}
+
+bool map_source_registered() {
+  bool registered = false;
+  for (const chart_test::MenuMessage& m : chart_test::take_menu_messages()) {
+    registered = registered || (m.cmd == CMD_ID_REGISTER_MENU_ITEM && m.title == &Map_Source && m.tab == &Chart &&
+                                m.fcid == FOURCC("SCSL"));
+  }
+  return registered;
+}
+
+void source_mode(U_CHART_GENERIC_CHART_SOURCE_MODE mode) {
+  U_CHART_GENERIC_vSetChartSourceMode(mode);
+  H_DATABASE_bUpdateEverythingU32(FOURCC("IPCS"), kNoMode, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+}
+
+bool vendor_chosen() {
+  U32 written = kNoMode;
+  H_DATABASE_bFetchU32(FOURCC("IPCS"), &written, nullptr, nullptr);
+  return written == CSM_NORMAL && U_CHART_GENERIC_eGetChartSourceMode() == CSM_NORMAL;
+}
 
 void reset_chart_state() {
   s_eSlotType = {UNKNOWN, UNKNOWN};
@@ -130,6 +156,10 @@ void reset_chart_state() {
   s_bVendorDataFromSdCard = FALSE;
   std::memset(cFirstChartName, 0, sizeof cFirstChartName);
   s_s32AutoSetting = 0;
+  s_u8MapWeaverUserDataAlpha = kClosedAlpha;
+  T_CHART_vSetSatelliteLayer(0, -1, FALSE);
+  T_CHART_vSetSatelliteLayer(0, -1, TRUE);
+  U_CHART_GENERIC_vResetForTests();
   T_CHART_vResetChartMemory();
 }
 
@@ -137,9 +167,11 @@ void CardsTest::SetUp() {
   ChartCacheTest::SetUp();
   H_DATABASE_vInit();
   reset_calls();
-  reset_chart_state();
   install_doubles(hooks_.table);
   hooks_.install();
+  reset_chart_state();
+  reset_calls();
+  chart_test::publish_menu_mailbox();
   kit_.table.ch2_ReadBlock = ch2_ReadBlock;
   kit_.table.ch2_ReadByte = ch2_ReadByte;
   kit_.table.ch2_ReadWord = ch2_ReadWord;
@@ -149,6 +181,7 @@ void CardsTest::SetUp() {
 }
 
 void CardsTest::TearDown() {
+  chart_test::take_menu_messages();
   hooks_.uninstall();
   kit_.uninstall();
   U_CHART_CACHE_vCloseAllChartFiles();

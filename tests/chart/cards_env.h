@@ -19,6 +19,7 @@
 #include "chart_env.h"
 #include "runtime/h_database.h"
 #include "support/chart_hook_double.h"
+#include "support/port_section.h"
 #include "vc2_writer.h"
 
 namespace cards_test {
@@ -29,15 +30,9 @@ using namespace t_chart;
 using ChartHookDouble = test_support::ChartHookDouble;
 using VendorKitHookDouble = test_support::HookDouble<VENDORKIT_HOOKS, VENDORKIT_defaultHooks, VENDORKIT_vSetHooks>;
 
-struct Site {
-  std::int32_t x, y;
-  std::uint16_t code;
-  std::uint8_t kind;
-  const char* name;
-};
-
-// A port section of the kit's format.
-std::vector<std::uint8_t> port_section(const std::vector<Site>& sites, std::uint16_t languages = 0x2);
+// A site of a port section, and the section's writer.
+using Site = test_support::PortSite;
+using test_support::port_section;
 // A chart of one map at best step `bestStep` (4 x 4 native pixels at
 // `left`), with texts in the given languages and, when `ports` is not empty,
 // a port section of its own.
@@ -47,15 +42,17 @@ void write_file(const std::string& path, const std::vector<std::uint8_t>& bytes)
 // A file of `size` zero bytes (folders made as needed).
 void write_empty(const std::string& path, std::size_t size = 0);
 
-// What the doubles were asked.
+// What the doubles of the parts not built yet were asked, and what the
+// chart area's own modules did that the card set-up calls.
 struct CALLS {
-  std::vector<std::string> log;  // "vendor", "tovrine 3", "shoalcraft 1", "close", "reset", "register",
-                                 // "satellite 1 0 0", "lake"
+  std::vector<std::string> log;  // "tovrine" (the in-house engine asked for its map data), "shoalcraft 1",
+                                 // "close" (an open source closed), "reset" (the layer choice reset, noted
+                                 // at the next close or by reset_seen()), "layer 1" and "type 0" (the
+                                 // satellite option asked about base 1 and overlay 0), "lake"
   std::string probedPath;        // the last path the in-house probes were given
   BOOLEAN tovrineBasemap = FALSE;
   BOOLEAN tovrineMap = FALSE;
   BOOLEAN tovrineData = FALSE;
-  U_CHART_GENERIC_CHART_SOURCE_MODE mode = CSM_TOVRINEBASEMAP;
   U32 records = 0;
   S32 kind = UNKNOWN;
   const char* cacheId = nullptr;
@@ -63,13 +60,23 @@ struct CALLS {
   U32 firstOfType = 0;
   U32 lakeBase = 0;
   S32 lakeOverlay = -1;
-  ERRORCODE view = CHART_NO_VIEW;
-  S32 viewChartId = -1;
-  S32 overzoomAsked = -1;
-  S32 scaleAsked = -1;
   bool has(const std::string& call) const;
 };
 CALLS& calls();
+
+// The layer choice was reset since the last close: its pane alpha is back at
+// 255 (the doubles set it to 7 at each close). Logs "reset" once.
+bool reset_seen();
+// The satellite option of the pane (bRight) was set for base and overlay:
+// the layer list was asked about both and the option is 1.
+bool satellite_set(U32 base, S32 overlay, BOOLEAN bRight);
+// The map-source selector was registered with the menu task since the last
+// look (its messages are taken).
+bool map_source_registered();
+// The source switch's mode, with its item "IPCS" set to a value no mode has,
+// so that vendor_chosen() sees whether the vendor source was set since.
+void source_mode(U_CHART_GENERIC_CHART_SOURCE_MODE mode);
+bool vendor_chosen();
 
 class CardsTest : public chart_test::ChartCacheTest {
  protected:

@@ -11,16 +11,20 @@
 #include <vector>
 
 #include "chart/chart_hooks.h"
+#include "chart/t_chart_decor.h"
 #include "chart/t_chart_defaults.h"
 #include "chart/t_chart_images.h"
 #include "chart/t_chart_state.h"
 #include "chart/u_chart_cache.h"
+#include "chart/u_chart_generic.h"
 #include "chart_env.h"
 #include "graphics/g_color.h"
 #include "runtime/h_database.h"
 #include "runtime/lsvc_gen.h"
 #include "support/hook_double.h"
 #include "support/photo_writer.h"
+#include "support/port_section.h"
+#include "vendorkit/bp_ports.h"
 #include "vendorkit/gr_polyfill.h"
 #include "vendorkit/gr_raster.h"
 #include "vendorkit/vendorkit_hooks.h"
@@ -48,8 +52,9 @@ COLOR blend(COLOR photo, COLOR chart, U32 a) {
 }
 
 // Grid calls seen by the double.
-int g_gridCalls = 0;
-NAV_VIEW_INFO* g_gridView = nullptr;
+// A colour index no link of the chain sets: the grid's colours (16 to 18)
+// replace it in the image's context when the grid is drawn there.
+constexpr U32 kNoGridColour = 99;
 
 // Rows top-down, columns: a rectangle of the image.
 struct Rect {
@@ -89,20 +94,24 @@ class ChartCallbacksTest : public chart_test::ChartCacheTest {
     s_stateLeft.bBitmapUpdateAvailable = FALSE;
     vendor_.table.ch2_ReadBlock = ::ch2_ReadBlock;
     vendor_.install();
-    g_gridCalls = 0;
-    g_gridView = nullptr;
-    hooks_.table.T_CHART_vRenderLatLonLines = [](NAV_VIEW_INFO* pNVI, BOOLEAN bDetailed) {
-      ++g_gridCalls;
-      g_gridView = bDetailed != FALSE ? pNVI : nullptr;
-    };
     hooks_.install();
+    // The grid draws with the vendor charts as the source; its lines take the
+    // chart's own colour so that the photo checks see only the photos.
+    U_CHART_GENERIC_vSetChartSourceMode(CSM_NORMAL);
+    nvi_.GrContext.color = kNoGridColour;
+    // The grid's centre half a spacing (1/240 degree at step 12) from a line
+    // both ways: its nearest lines pass about 232 pixels from the middle,
+    // clear of the photos there.
+    nvi_.ptCenterMM = POINT{232, 231};
     for (U32 i = 0; i < 108; ++i) palette_[i] = static_cast<COLOR>(0x0841 * (i % 31) + i);
+    for (U32 i : {T_CHART_GRID_DEGREE_COLOR, T_CHART_GRID_MINUTE_COLOR, T_CHART_GRID_OTHER_COLOR}) palette_[i] = kChart;
     gr_SetColorPalette(palette_);
     test_support::took_signal(SEMA_VIEW_UPDATE);
   }
   void TearDown() override {
     s_pChartImage = nullptr;
     s_pNVI = nullptr;
+    U_CHART_GENERIC_vResetForTests();
     s_eOverlayStyle = DIRAROVA_OVERLAY_HIDDEN;
     s_PolyFill_Chart = GL_POLYFILL{};
     s_nNumCharts = 0;
@@ -157,6 +166,12 @@ class ChartCallbacksTest : public chart_test::ChartCacheTest {
     }
     if (count > 0) wrong << count << " pixels differ";
     return wrong.str();
+  }
+  // The grid was drawn into the image's own context: its colour is one of
+  // the grid's.
+  bool grid_drawn() const {
+    const U32 c = nvi_.GrContext.color;
+    return c == T_CHART_GRID_DEGREE_COLOR || c == T_CHART_GRID_MINUTE_COLOR || c == T_CHART_GRID_OTHER_COLOR;
   }
   std::vector<COLOR> pixels_;
   BITMAP bitmap_{};
@@ -296,8 +311,7 @@ TEST_F(ChartCallbacksTest, LandAndWaterStyleWaitsForALayerThatIsNotAnArea) {
   // past code 61.
   win_.LayerCodeCallback(&win_, 61);
   EXPECT_EQ(wrong_pixels({kMiddle}, blend(kPhoto, kChart, 153)), "");
-  EXPECT_EQ(g_gridCalls, 1);
-  EXPECT_EQ(g_gridView, &nvi_);
+  EXPECT_TRUE(grid_drawn());
   EXPECT_EQ(win_.LayerCodeCallback, T_CHART_vLayerCodeCallbackHidden);
   EXPECT_EQ(image_.nChartScale, 7);
 }
@@ -344,10 +358,10 @@ TEST_F(ChartCallbacksTest, TheGridLinkDrawsOnlyWhenSwitchedOnAndWaitsPastAreas) 
   for (const Case& c : cases) {
     H_DATABASE_vInit();
     if (c.sclg >= 0) H_DATABASE_bUpdateValueU32(FOURCC("SCLG"), static_cast<U32>(c.sclg), P_NORMAL);
-    g_gridCalls = 0;
+    nvi_.GrContext.color = kNoGridColour;
     win_.LayerCodeCallback = T_CHART_vLayerCodeCallbackLatLonLines;
     win_.LayerCodeCallback(&win_, c.code);
-    EXPECT_EQ(g_gridCalls, c.calls) << static_cast<int>(c.code);
+    EXPECT_EQ(grid_drawn(), c.calls == 1) << static_cast<int>(c.code);
     EXPECT_EQ(win_.LayerCodeCallback != T_CHART_vLayerCodeCallbackLatLonLines, c.moved) << static_cast<int>(c.code);
   }
 }
@@ -390,35 +404,44 @@ struct Site {
   SINT qualifier;
   POINT mm;
 };
-std::vector<Site> g_sites;
-bool g_failRead = false;
-BPTABLE* const kTable = reinterpret_cast<BPTABLE*>(&g_sites);
 
 class PortSymbolsTest : public ChartCallbacksTest {
  protected:
   void SetUp() override {
     ChartCallbacksTest::SetUp();
     vendor_kit::install_own_bitmaps();
-    g_failRead = false;
-    hooks_.table.bp_SetSiteFilters = [](BPTABLE* t, SINT, SINT, const void*) {
-      return t == kTable ? VENDOR_OK : VENDOR_ERR_ARGUMENT;
-    };
-    hooks_.table.bp_GetNumberOfSites = [](const BPTABLE*) { return static_cast<SINT>(g_sites.size()); };
-    hooks_.table.bp_GetSiteQualifier = [](const BPTABLE*, SINT j, SINT* q) {
-      *q = g_sites[static_cast<size_t>(j)].qualifier;
-      return VENDOR_OK;
-    };
-    hooks_.table.bp_GetPortCoord = [](const BPTABLE*, SINT j, POINT* p) {
-      if (g_failRead) {
-        CHARTCONTEXT2 ctx{300, 0};  // no such file: the read jumps back
-        ch2_ReadByte(&ctx);
-      }
-      *p = g_sites[static_cast<size_t>(j)].mm;
-      return VENDOR_OK;
-    };
-    hooks_.install();
     s_nNumCharts = 2;
-    g_pBluePagesTable[1] = kTable;
+  }
+  void TearDown() override {
+    U_CHART_CACHE_vCloseAllChartFiles();
+    ChartCallbacksTest::TearDown();
+  }
+  // The sites as a ".BP2" file on the card, opened in the chart-file cache
+  // and read into a table at `position` of the chart list; the cache's id.
+  U32 table_at(std::size_t position, const std::vector<Site>& sites) {
+    std::vector<test_support::PortSite> section;
+    for (const Site& site : sites) {
+      section.push_back({site.mm.x, site.mm.y, static_cast<std::uint16_t>(section.size() + 1),
+                         static_cast<std::uint8_t>(site.qualifier), "Site"});
+    }
+    const std::string path = card_file("P" + std::to_string(++files_) + ".BP2");
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    const std::vector<std::uint8_t> bytes = test_support::port_section(section);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    const U32 id = U_CHART_CACHE_u32OpenChartFile(DEVICE_MMC, path.c_str(), CHART_FILETYPE_BP2);
+    EXPECT_NE(id, U_CHART_CACHE_NO_FILE);
+    BPTABLE& table = tables_[position];
+    ERRORCODE code = VENDOR_ERR_ARGUMENT;
+    run_in(CHARTTASK, [&] {
+      if (setjmp(*U_CHART_CACHE_pJumpBuffer()) != 0) return;
+      bp_ResetBPTable(&table);
+      bp_SetBluePagesStatus(&table, BP_STATUS_BP2, 0);
+      code = bp_ReadBPTableAddr(&table, static_cast<SINT>(id));
+    });
+    EXPECT_EQ(code, VENDOR_OK);
+    g_pBluePagesTable[position] = &table;
+    return id;
   }
   // Pixels changed in the 30 x 30 square around (x, y), y up.
   int changed_near(S32 x, S32 y) const {
@@ -436,12 +459,14 @@ class PortSymbolsTest : public ChartCallbacksTest {
     run_in(CHARTTASK, [&] { code = T_CHART_eRenderBluePageInfo(&nvi_); });
     return code;
   }
+  std::array<BPTABLE, 3> tables_{};
+  int files_ = 0;
 };
 
 TEST_F(PortSymbolsTest, PortsToStepFifteenStationsToEighteen) {
   // A port 100 m east, a tide station 100 m west, a current station 100 m
   // north, a point of interest 100 m south.
-  g_sites = {{1, {kCx + 100, kCy}}, {5, {kCx - 100, kCy}}, {6, {kCx, kCy + 100}}, {2, {kCx, kCy - 100}}};
+  table_at(1, {{1, {kCx + 100, kCy}}, {5, {kCx - 100, kCy}}, {6, {kCx, kCy + 100}}, {2, {kCx, kCy - 100}}});
   struct Case {
     S32 scale;
     bool port, stations;
@@ -465,10 +490,10 @@ TEST_F(PortSymbolsTest, SitesOnTheClipLimitAreLeftOut) {
   nvi_.nPixelsPerMMM = 1 << 18;
   nvi_.CenterOffset = POINT{-100, -700};
   nvi_.nChartScale = 12;
-  g_sites = {{1, {kCx + 4096, kCy + 4000}},   // x on the limit: (924, 300)
-             {1, {kCx + 4092, kCy + 3600}},   // x one pixel inside: (923, 200)
-             {1, {kCx + 2000, kCy + 4096}},   // y on the limit: (400, 324)
-             {1, {kCx + 3000, kCy + 4092}}};  // y one pixel inside: (650, 323)
+  table_at(1, {{1, {kCx + 4096, kCy + 4000}},    // x on the limit: (924, 300)
+               {1, {kCx + 4092, kCy + 3600}},    // x one pixel inside: (923, 200)
+               {1, {kCx + 2000, kCy + 4096}},    // y on the limit: (400, 324)
+               {1, {kCx + 3000, kCy + 4092}}});  // y one pixel inside: (650, 323)
   EXPECT_EQ(render(), VENDOR_OK);
   EXPECT_EQ(changed_near(924, 300), 0);
   EXPECT_GT(changed_near(923, 200), 0);
@@ -477,24 +502,34 @@ TEST_F(PortSymbolsTest, SitesOnTheClipLimitAreLeftOut) {
 }
 
 TEST_F(PortSymbolsTest, AReadFailureEndsWithTheStopCodeKeepingWhatWasDrawn) {
-  g_sites = {{1, {kCx + 100, kCy}}, {5, {kCx - 100, kCy}}};
+  // The first table's port is drawn; the second table's card has gone since
+  // its load, so reading its site jumps back.
+  table_at(0, {{1, {kCx + 100, kCy}}});
+  const U32 gone = table_at(1, {{5, {kCx - 100, kCy}}});
+  U_CHART_CACHE_vCloseChartFile(gone);
   nvi_.nChartScale = 12;
-  hooks_.table.bp_GetPortCoord = [](const BPTABLE*, SINT j, POINT* p) {
-    if (j == 1) {
-      CHARTCONTEXT2 ctx{300, 0};  // no such file: the read jumps back
-      ch2_ReadByte(&ctx);
-    }
-    *p = g_sites[static_cast<size_t>(j)].mm;
-    return VENDOR_OK;
-  };
-  hooks_.install();
   EXPECT_EQ(render(), 0x8100u);
   EXPECT_GT(changed_near(612, 384), 0);
   EXPECT_EQ(changed_near(412, 384), 0);
 }
 
+TEST_F(PortSymbolsTest, EverySiteKindIsWalkedWithTheGenericFilter) {
+  // Sites of kinds the symbols skip, between those they draw: the walk must
+  // take every kind, so that the port and the stations after them are drawn.
+  table_at(1, {{4, {kCx + 200, kCy}}, {1, {kCx + 100, kCy}}, {3, {kCx, kCy - 200}}, {6, {kCx, kCy + 100}},
+               {2, {kCx - 200, kCy}}, {5, {kCx - 100, kCy}}});
+  nvi_.nChartScale = 12;
+  EXPECT_EQ(render(), VENDOR_OK);
+  EXPECT_GT(changed_near(612, 384), 0);
+  EXPECT_GT(changed_near(412, 384), 0);
+  EXPECT_GT(changed_near(512, 484), 0);
+  EXPECT_EQ(changed_near(712, 384), 0);
+  EXPECT_EQ(changed_near(312, 384), 0);
+  EXPECT_EQ(changed_near(512, 184), 0);
+}
+
 TEST_F(PortSymbolsTest, TablesBeyondTheChartsInUseAndEmptyEntriesAreNotRead) {
-  g_sites = {{1, {kCx + 100, kCy}}};
+  table_at(1, {{1, {kCx + 100, kCy}}});
   nvi_.nChartScale = 12;
   s_nNumCharts = 1;  // the table sits at position 1
   EXPECT_EQ(render(), VENDOR_OK);

@@ -1,11 +1,15 @@
 // The card slots' kinds, the set-up's wait, saved choice and source pick,
 // the lake-chart layer set-up, and the card questions and getters.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "cards_env.h"
+#include "chart/t_chart_choice.h"
+#include "chart/t_chart_defaults.h"
+#include "chart/u_chart_generic.h"
 #include "runtime/svc_clock.h"
 #include "support/log_capture.h"
 #include "support/svc_fixture.h"
@@ -260,7 +264,7 @@ TEST_F(CardsTest, ChartsAreLoadedFollowsTheTaskFlag) {
 
 TEST_F(CardsTest, RegisterMapPickerMenuItemIsForwarded) {
   T_CHART_vCallRegisterMapPickerMenuItem();
-  EXPECT_TRUE(calls().has("register"));
+  EXPECT_TRUE(map_source_registered());
 }
 
 TEST_F(CardsTest, GettersOfTheChartTables) {
@@ -297,33 +301,55 @@ TEST_F(CardsTest, GettersOfTheChartTables) {
 }
 
 TEST_F(CardsTest, CurrentMapContextOfTheView) {
-  RESOURCECONTEXT2 context{};
-  context.iChartId = 11;
-  s_pResourceContext[30] = &context;
-  const POINT centre{1000, 2000};
+  // A chart of one map, 1000 native pixels square at the origin, with a
+  // shoreline of one short line.
+  vc2::Chart chart;
+  chart.maps.push_back(vc2::map_at(0, 0, 1000, 1000, 16));
+  vc2::Layer shore;
+  shore.code = 61;
+  shore.colour = 27;
+  vc2::Vector line;
+  line.points = {{0, 0}, {1, 1}};
+  shore.features.push_back(vc2::Feature{{line}});
+  chart.maps.back().layers.push_back(shore);
+  card_present(0);
+  write_file(card("VENDOR/CHARTS/A.VC2"), vc2::write(chart));
+  in_chart_task([] { T_CHART_vLoadCharts(0); });
+  ASSERT_EQ(s_nNumCharts, 1);
+  ASSERT_NE(s_pResourceContext[0], nullptr);
+  ASSERT_NE(s_nBestChartScale[0], nullptr);
+  // The best step of the chart's map.
+  const S32 best = s_nBestChartScale[0][0];
+  ASSERT_GE(best, CHART_SCALE_FINEST + 7);
+  const POINT centre{100, 100};
   MAPCONTEXT2 map{};
   RESOURCECONTEXT2* out = nullptr;
-  // No scale yet.
-  EXPECT_EQ(T_CHART_bGetCurrentMapContext(CHART_FILETYPE_VC2, &centre, &map, &out), FALSE);
-  for (const S32 scale : {7, 8}) {
+  const auto context_at = [&](S32 scale) {
     H_DATABASE_bUpdateEverythingS32(FOURCC("SNCS"), scale, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
-    calls().view = VENDOR_OK;
-    calls().viewChartId = 11;
-    calls().scaleAsked = -1;
-    EXPECT_EQ(T_CHART_bGetCurrentMapContext(CHART_FILETYPE_VC2, &centre, &map, &out), scale >= 8 ? TRUE : FALSE);
-    EXPECT_EQ(calls().scaleAsked, scale >= 8 ? scale : -1);
-  }
-  EXPECT_EQ(out, &context);
+    out = nullptr;
+    return T_CHART_bGetCurrentMapContext(CHART_FILETYPE_VC2, &centre, &map, &out);
+  };
+  // No scale yet; below the finest step nothing is chosen.
+  EXPECT_EQ(T_CHART_bGetCurrentMapContext(CHART_FILETYPE_VC2, &centre, &map, &out), FALSE);
+  EXPECT_EQ(context_at(CHART_SCALE_FINEST - 1), FALSE);
+  // Another source than the vendor's allows 24 steps of over-zoom.
+  source_mode(CSM_TOVRINEBASEMAP);
+  EXPECT_EQ(context_at(std::max(CHART_SCALE_FINEST, best - 24)), TRUE);
+  EXPECT_EQ(out, s_pResourceContext[0]);
+  EXPECT_EQ(map.sMapHeader.iChartId, s_pResourceContext[0]->iChartId);
   EXPECT_EQ(map.sVideoSize.iWidth, 1024);
   EXPECT_EQ(map.sVideoSize.iHeight, 768);
-  EXPECT_EQ(calls().overzoomAsked, 24);
-  calls().mode = CSM_NORMAL;
-  calls().viewChartId = 12;
-  EXPECT_EQ(T_CHART_bGetCurrentMapContext(CHART_FILETYPE_VC2, &centre, &map, &out), TRUE);
-  EXPECT_EQ(calls().overzoomAsked, 6);
+  EXPECT_EQ(context_at(best - 7), TRUE);
+  // The vendor's own charts six: one step more finds no chart.
+  source_mode(CSM_NORMAL);
+  EXPECT_EQ(context_at(best - 6), TRUE);
+  EXPECT_EQ(context_at(best - 7), FALSE);
+  // A chart without a resource context of its own gives none.
+  RESOURCECONTEXT2* kept = s_pResourceContext[0];
+  s_pResourceContext[0] = nullptr;
+  EXPECT_EQ(context_at(best), TRUE);
   EXPECT_EQ(out, nullptr);
-  calls().view = CHART_NO_VIEW;
-  EXPECT_EQ(T_CHART_bGetCurrentMapContext(CHART_FILETYPE_VC2, &centre, &map, &out), FALSE);
+  s_pResourceContext[0] = kept;
 }
 
 // ---- Set-up ----
@@ -402,42 +428,68 @@ TEST_F(CardsTest, SourceFollowsTheChoice) {
     S32 slot0;
     bool tovrineMap, tovrineData, vendorCard;
     U_CHART_GENERIC_CHART_SOURCE_MODE mode;
-    const char* call;  // the source call made, "" none
+    const char* call;  // the source opened, "" none
     S32 autoSetting;
+    U32 choiceAfter;  // the choice once the map-source check has run
   };
+  // "tovrine": the in-house engine opened (it has data in every such row, so
+  // that it asks for them); "vendor": the vendor source set. A choice whose
+  // source is gone falls back to Auto before the source is opened.
   const CASE cases[] = {
-      {"in-house vector", CHART_SELECT_QV_VX, UNKNOWN, false, false, false, CSM_NORMAL, "tovrine 4", 0},
-      {"in-house basemap", CHART_SELECT_TOVRINE_BASEMAP, UNKNOWN, false, false, false, CSM_NORMAL, "tovrine 4", 0},
-      {"internal", CHART_SELECT_INTERNAL, UNKNOWN, true, true, false, CSM_TOVRINEBASEMAP, "vendor", 0},
-      {"vendor", CHART_SELECT_VENDOR, UNKNOWN, false, false, false, CSM_TOVRINEBASEMAP, "vendor", 0},
-      {"lake chart", CHART_SELECT_QV_LEGACY, SHOALCRAFT, false, false, false, CSM_NORMAL, "shoalcraft 4", 0},
-      {"lake chart without card", CHART_SELECT_QV_LEGACY, UNKNOWN, false, false, false, CSM_NORMAL, "", 0},
-      {"card chart", CHART_SELECT_CHART, SHOALCRAFT, true, true, true, CSM_NORMAL, "", 0},
-      {"fishing chip", CHART_SELECT_FISHINGCHIP, SHOALCRAFT, true, true, true, CSM_NORMAL, "", 0},
-      {"auto: in-house map", CHART_SELECT_AUTO, SHOALCRAFT, true, true, true, CSM_NORMAL, "tovrine 4", 4},
-      {"auto: lake-chart card", CHART_SELECT_AUTO, EDGEMARKS, false, true, true, CSM_NORMAL, "shoalcraft 4", 5},
-      {"auto: satellite card", CHART_SELECT_AUTO, SATVIEW, false, false, false, CSM_TOVRINEBASEMAP, "vendor", 0},
-      {"auto: vendor card", CHART_SELECT_AUTO, VENDOR, false, true, true, CSM_TOVRINEBASEMAP, "vendor", 6},
-      {"auto: in-house data", CHART_SELECT_AUTO, UNKNOWN, false, true, false, CSM_NORMAL, "tovrine 4", 0},
-      {"auto: lake chart already", CHART_SELECT_AUTO, UNKNOWN, false, false, false, CSM_SHOALCRAFT, "", 0},
-      {"auto: nothing", CHART_SELECT_AUTO, UNKNOWN, false, false, false, CSM_TOVRINEBASEMAP, "vendor", 0},
+      {"in-house vector", CHART_SELECT_QV_VX, UNKNOWN, true, true, false, CSM_NORMAL, "tovrine", 0,
+       CHART_SELECT_QV_VX},
+      {"in-house vector without a card", CHART_SELECT_QV_VX, UNKNOWN, false, true, false, CSM_NORMAL, "tovrine", 0,
+       CHART_SELECT_AUTO},
+      {"in-house basemap", CHART_SELECT_TOVRINE_BASEMAP, UNKNOWN, false, true, false, CSM_NORMAL, "tovrine", 0,
+       CHART_SELECT_TOVRINE_BASEMAP},
+      {"internal", CHART_SELECT_INTERNAL, UNKNOWN, true, true, false, CSM_TOVRINEBASEMAP, "vendor", 0,
+       CHART_SELECT_INTERNAL},
+      {"vendor", CHART_SELECT_VENDOR, UNKNOWN, false, false, true, CSM_TOVRINEBASEMAP, "vendor", 0,
+       CHART_SELECT_VENDOR},
+      {"vendor without a card", CHART_SELECT_VENDOR, UNKNOWN, false, false, false, CSM_SHOALCRAFT, "", 0,
+       CHART_SELECT_AUTO},
+      {"lake chart", CHART_SELECT_QV_LEGACY, SHOALCRAFT, false, false, false, CSM_NORMAL, "shoalcraft 4", 0,
+       CHART_SELECT_QV_LEGACY},
+      {"lake chart without card", CHART_SELECT_QV_LEGACY, UNKNOWN, false, false, false, CSM_NORMAL, "vendor", 0,
+       CHART_SELECT_AUTO},
+      {"card chart", CHART_SELECT_CHART, SHOALCRAFT, true, true, true, CSM_NORMAL, "", 0, CHART_SELECT_CHART},
+      {"fishing chip", CHART_SELECT_FISHINGCHIP, SHOALCRAFT, true, true, true, CSM_NORMAL, "", 0,
+       CHART_SELECT_FISHINGCHIP},
+      {"auto: in-house map", CHART_SELECT_AUTO, SHOALCRAFT, true, true, true, CSM_NORMAL, "tovrine", 4,
+       CHART_SELECT_AUTO},
+      {"auto: lake-chart card", CHART_SELECT_AUTO, EDGEMARKS, false, true, true, CSM_NORMAL, "shoalcraft 4", 5,
+       CHART_SELECT_AUTO},
+      {"auto: satellite card", CHART_SELECT_AUTO, SATVIEW, false, false, false, CSM_TOVRINEBASEMAP, "vendor", 0,
+       CHART_SELECT_AUTO},
+      {"auto: vendor card", CHART_SELECT_AUTO, VENDOR, false, true, true, CSM_TOVRINEBASEMAP, "vendor", 6,
+       CHART_SELECT_AUTO},
+      {"auto: in-house data", CHART_SELECT_AUTO, UNKNOWN, false, true, false, CSM_NORMAL, "tovrine", 0,
+       CHART_SELECT_AUTO},
+      {"auto: lake chart already", CHART_SELECT_AUTO, UNKNOWN, false, false, false, CSM_SHOALCRAFT, "", 0,
+       CHART_SELECT_AUTO},
+      {"auto: nothing", CHART_SELECT_AUTO, UNKNOWN, false, false, false, CSM_TOVRINEBASEMAP, "vendor", 0,
+       CHART_SELECT_AUTO},
   };
   for (const CASE& c : cases) {
     reset_chart_state();
     calls() = CALLS{};
     calls().tovrineMap = c.tovrineMap ? TRUE : FALSE;
     calls().tovrineData = c.tovrineData ? TRUE : FALSE;
-    calls().mode = c.mode;
+    calls().records = 5;  // the base index 4 lies inside the layer list
+    source_mode(c.mode);
     s_MapPicker = c.choice;
+    H_DATABASE_bUpdateEverythingU32(FOURCC("SCSL"), c.choice, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
     s_eSlotType[0] = static_cast<SC_MAP_CARD_TYPE>(c.slot0);
     s_u32BaseLayerIndex = 4;
     std::filesystem::remove_all(card(""));
     card_present(0, c.vendorCard ? TRUE : FALSE);
     if (c.vendorCard) write_file(card("VENDOR/CHARTS/A.VC2"), chart_bytes(16));
     in_chart_task([] { T_CHART_vSetupCharts(0); });
-    const std::vector<std::string> sources = {"tovrine 4", "vendor", "shoalcraft 4"};
-    for (const std::string& s : sources) EXPECT_EQ(calls().has(s), s == c.call) << c.what << ": " << s;
-    EXPECT_TRUE(calls().has("register")) << c.what;
+    EXPECT_EQ(calls().has("tovrine"), std::string(c.call) == "tovrine") << c.what;
+    EXPECT_EQ(vendor_chosen(), std::string(c.call) == "vendor") << c.what;
+    EXPECT_EQ(calls().has("shoalcraft 4"), std::string(c.call) == "shoalcraft 4") << c.what;
+    EXPECT_TRUE(map_source_registered()) << c.what;
+    EXPECT_EQ(s_MapPicker, c.choiceAfter) << c.what;
     EXPECT_EQ(T_CHART_s32GetAutoSetting(), c.autoSetting) << c.what;
     U_CHART_CACHE_vCloseAllChartFiles();
   }
@@ -479,7 +531,7 @@ TEST_F(SetupWaitTest, UnansweredLayerListRequestEndsAfter10Seconds) {
   ASSERT_TRUE(ended(CHARTTASK));
   EXPECT_EQ(svc_clock::mono_ns() - start, U64{10000} * 1000000u);
   EXPECT_TRUE(log.contains("no answer to CSLR in 10000 ms"));
-  EXPECT_TRUE(calls().has("register"));
+  EXPECT_TRUE(map_source_registered());
 }
 
 TEST_F(SetupWaitTest, AnsweredLayerListRequestGoesOnAtTheNextLook) {
@@ -489,18 +541,19 @@ TEST_F(SetupWaitTest, AnsweredLayerListRequestGoesOnAtTheNextLook) {
   ASSERT_TRUE(sleeping());
   svc_clock::advance_ms(2);
   ASSERT_TRUE(sleeping());
-  EXPECT_FALSE(calls().has("register"));
+  EXPECT_FALSE(map_source_registered());
   H_DATABASE_bUpdateEverythingS32(FOURCC("CSLR"), 0, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
   svc_clock::advance_ms(2);
   ASSERT_TRUE(ended(CHARTTASK));
   EXPECT_FALSE(log.contains("no answer to CSLR"));
-  EXPECT_TRUE(calls().has("register"));
+  EXPECT_TRUE(map_source_registered());
 }
 
 // ---- Lake-chart layer set-up ----
 
 TEST_F(CardsTest, LakeChartSetupWithoutCardsDoesNothing) {
   T_CHART_vSetupLegacyCharts(FALSE, FALSE, FALSE);
+  EXPECT_FALSE(reset_seen());
   EXPECT_TRUE(calls().log.empty());
 }
 
@@ -510,7 +563,8 @@ TEST_F(CardsTest, AerialCardTakesBase1Overlay0) {
   calls().cacheId = kId;
   s_eSlotType[0] = SHOALCRAFT_PLUS;
   T_CHART_vSetupLegacyCharts(FALSE, FALSE, FALSE);
-  EXPECT_TRUE(calls().has("satellite 1 0 0"));
+  EXPECT_TRUE(satellite_set(1, 0, FALSE));
+  EXPECT_EQ(T_CHART_u32SatelliteMapOption(TRUE), 0u);
   EXPECT_TRUE(calls().has("shoalcraft 1"));
   EXPECT_EQ(s_u32BaseLayerIndex, 1u);
   EXPECT_EQ(s_u32BaseLayerIndexR, 1u);
@@ -534,6 +588,7 @@ TEST_F(CardsTest, SavedIndicesOutsideTheListAreReset) {
     calls().log.clear();
     put_index("CLMB", base);
     T_CHART_vSetupLegacyCharts(TRUE, FALSE, FALSE);
+    reset_seen();
     EXPECT_EQ(calls().has("reset"), base >= 2) << base;
   }
 }
@@ -546,8 +601,8 @@ TEST_F(CardsTest, MapPickerCardTakesTheClosestLake) {
   s_eSlotType[0] = MAPPICKER;
   T_CHART_vSetupLegacyCharts(FALSE, FALSE, FALSE);
   EXPECT_TRUE(calls().has("lake"));
-  EXPECT_TRUE(calls().has("satellite 3 5 0"));
-  EXPECT_TRUE(calls().has("satellite 3 5 1"));
+  EXPECT_TRUE(satellite_set(3, 5, FALSE));
+  EXPECT_TRUE(satellite_set(3, 5, TRUE));
   EXPECT_TRUE(calls().has("shoalcraft 3"));
   EXPECT_EQ(s_s32OverlayLayerIndexR, 5);
   EXPECT_EQ(fetch_s32("CLRO"), 5);
@@ -573,7 +628,7 @@ TEST_F(CardsTest, BothSlotsTheLargerKindDecides) {
   test_support::LogCapture log;
   T_CHART_vSetupLegacyCharts(FALSE, FALSE, FALSE);
   EXPECT_TRUE(log.contains("CLMB to 0"));
-  EXPECT_TRUE(calls().has("satellite 5 4 0"));
+  EXPECT_TRUE(satellite_set(5, 4, FALSE));
   EXPECT_TRUE(calls().has("shoalcraft 5"));
   EXPECT_EQ(fetch_s32("CLMB"), 5);
   EXPECT_EQ(fetch_s32("CLMO"), 4);
@@ -598,11 +653,15 @@ TEST_F(CardsTest, CardHookDefaults) {
   EXPECT_EQ(d.hasTovrineBasemap(folder), FALSE);
   EXPECT_EQ(d.hasTovrineMap(folder), FALSE);
   EXPECT_EQ(d.tovrineChartDataValid(), FALSE);
-  EXPECT_EQ(d.chartCardName(0), nullptr);
-  EXPECT_EQ(d.chartSourceMode(), CSM_TOVRINEBASEMAP);
+  // The source switch and the view choice the set-up calls, before any card:
+  // no name, the starting mode, no chart for a view.
+  ASSERT_NE(U_CHART_GENERIC_pcChartCardName(0), nullptr);
+  EXPECT_STREQ(U_CHART_GENERIC_pcChartCardName(0), "");
+  EXPECT_EQ(U_CHART_GENERIC_eGetChartSourceMode(), CSM_TOVRINEBASEMAP);
   MAPCONTEXT2 map{};
   POINT centre{0, 0}, relative{0, 0};
-  EXPECT_EQ(d.chooseView(CHART_FILETYPE_VC2, 12, &centre, &map, &relative, 6, nullptr, nullptr, FALSE), CHART_NO_VIEW);
+  EXPECT_EQ(T_CHART_eChooseView(CHART_FILETYPE_VC2, 12, &centre, &map, &relative, 6, nullptr, nullptr, FALSE),
+            CHART_NO_VIEW);
   U32 base = 3;
   S32 overlay = 4;
   d.findClosestLake(&base, &overlay);
@@ -636,10 +695,10 @@ TEST_F(CardsTest, CardHookDefaults) {
   for (const CASE& c : cases) {
     H_DATABASE_bUpdateEverythingS32(FOURCC("CSL0"), c.csl0, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
     H_DATABASE_bUpdateEverythingS32(FOURCC("CSL1"), c.csl1, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
-    EXPECT_EQ(d.isChartCardValid(c.device), c.valid) << c.csl0 << " " << c.csl1 << " " << c.device;
+    EXPECT_EQ(U_CHART_GENERIC_bIsChartCardValid(c.device), c.valid) << c.csl0 << " " << c.csl1 << " " << c.device;
   }
   H_DATABASE_vInit();
-  EXPECT_EQ(d.isChartCardValid(0), FALSE);  // no kind yet
+  EXPECT_EQ(U_CHART_GENERIC_bIsChartCardValid(0), FALSE);  // no kind yet
 }
 
 }  // namespace

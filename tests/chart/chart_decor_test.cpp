@@ -15,6 +15,7 @@
 #include "chart/chart_hooks.h"
 #include "chart/t_chart_decor.h"
 #include "chart/t_chart_state.h"
+#include "chart/u_chart_generic.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_color.h"
 #include "graphics/g_fonts.h"
@@ -23,6 +24,7 @@
 #include "navdata/nv_math.h"
 #include "navdata/u_nav_geometry.h"
 #include "runtime/h_database.h"
+#include "runtime/system_states.h"
 #include "runtime/u_wstring.h"
 #include "scale_bar_rows.h"
 #include "support/chart_hook_double.h"
@@ -55,8 +57,15 @@ constexpr COLOR kOther = 0x8003;
 constexpr U32 kInternationalModel = 622;
 
 std::atomic<bool> g_colourBar{false};
-std::atomic<bool> g_pointOfSale{false};
-std::atomic<bool> g_inHouse{false};
+// The point-of-sale picture as the source switch reads it: the unit in its
+// point-of-sale state with the picture asked for.
+void point_of_sale(bool on) {
+  H_DATABASE_bUpdateEverythingU32(FOURCC("CCST"), on ? STATE_POINT_OF_SALE : 0, P_NORMAL, D_UNKNOWN, nullptr,
+                                  DB_NEVER_EXPIRES);
+  U_CHART_GENERIC_vSetPOSMode(on ? TRUE : FALSE);
+}
+// The in-house engine as the active source, or the vendor's charts.
+void in_house(bool on) { U_CHART_GENERIC_vSetChartSourceMode(on ? CSM_TOVRINEBASEMAP : CSM_NORMAL); }
 
 POINT at(double lat, double lon) {
   const POSITION p{lat, lon};
@@ -101,13 +110,11 @@ class ChartDecorTest : public ::testing::Test {
     ASSERT_EQ(gr_SetColorPalette(palette_.data()), VENDOR_OK);
 
     g_colourBar = false;
-    g_pointOfSale = false;
-    g_inHouse = false;
+    point_of_sale(false);
+    in_house(false);
     hooks_.fresh();
     hooks_.table.T_NAV_pGetScaleBarLengths = chart_test::scale_bar_rows;
     hooks_.table.T_NAV_bWillRenderMWLColorBar = [] { return g_colourBar.load() ? TRUE : FALSE; };
-    hooks_.table.U_CHART_GENERIC_bIsPOSMode = [] { return g_pointOfSale.load() ? TRUE : FALSE; };
-    hooks_.table.U_CHART_GENERIC_bIsChartTovrine = [] { return g_inHouse.load() ? TRUE : FALSE; };
 
     pixels_.assign(static_cast<size_t>(kW * kH), kBackground);
     G_BUFFERS_pCreateBitmap(kW, kH, &bitmap_, reinterpret_cast<const U32*>(pixels_.data()));
@@ -132,6 +139,7 @@ class ChartDecorTest : public ::testing::Test {
     std::copy(saved_.begin(), saved_.end(), gCOLOR_pcolColorTable);
     language_env::set_language(LANGUAGE_ENGLISH);
     G_TRUETYPE_vResetForTests();
+    U_CHART_GENERIC_vResetForTests();
     H_DATABASE_vInit();
     test_support::end_virtual_clock();
   }
@@ -326,12 +334,12 @@ TEST_F(ChartScaleBarTest, LeftBarMovesPastTheDataBoxes) {
 }
 
 TEST_F(ChartScaleBarTest, NothingInPointOfSaleOrWithoutARow) {
-  g_pointOfSale = true;
+  point_of_sale(true);
   left();
   EXPECT_TRUE(pane_blank());
   right();
   EXPECT_TRUE(pane_blank());
-  g_pointOfSale = false;
+  point_of_sale(false);
   for (S32 step : {7, 26, 0, -1}) {
     scale(step);
     left();
@@ -597,14 +605,14 @@ TEST_F(ChartGridTest, TheGridEndsAtTheMercatorLatitudes) {
 }
 
 TEST_F(ChartGridTest, NothingInPointOfSaleOrWithTheInHouseSource) {
-  g_pointOfSale = true;
+  point_of_sale(true);
   grid(33.3, 7.7, 20, FALSE);
   EXPECT_TRUE(kit_blank());
-  g_pointOfSale = false;
-  g_inHouse = true;
+  point_of_sale(false);
+  in_house(true);
   grid(33.3, 7.7, 20, TRUE);
   EXPECT_TRUE(kit_blank());
-  g_inHouse = false;
+  in_house(false);
   grid(33.3, 7.7, 20, TRUE);
   EXPECT_FALSE(kit_blank());
   EXPECT_TRUE(pane_blank()) << "the grid draws through the kit context only";

@@ -304,13 +304,12 @@ class MapSourceTest : public ChartDefaultsTest {
     hooks_.table.hasTovrineMap = [](char* folder) {
       return g_cards.vx && std::strcmp(folder, "/mnt/mmc1/") == 0 ? TRUE : FALSE;
     };
-    hooks_.table.T_CHART_READB_bIsChartCard = [](U32 d) { return d == 0 && g_cards.chart ? TRUE : FALSE; };
-    hooks_.table.T_CHART_READB_bIsFishingChipCard = [](U32 d) { return d == 0 && g_cards.chip ? TRUE : FALSE; };
     hooks_.install();
     chart_test::publish_menu_mailbox();
     H_DATABASE_bUpdateEverythingU32(FOURCC("TALR"), M_ALARM, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
   }
   void TearDown() override {
+    s_aChartDeviceType[0] = CHART_DEVICE_TYPE{FALSE, FALSE};
     s_eSlotType = {UNKNOWN, UNKNOWN};
     s_MapPicker = 0;
     s_bMovinandBathorix = FALSE;
@@ -344,6 +343,7 @@ TEST_F(MapSourceTest, AChoiceWhoseSourceIsGoneFallsBackToAutoWithANote) {
   };
   for (const Case& c : cases) {
     g_cards = c.cards;
+    s_aChartDeviceType[0] = CHART_DEVICE_TYPE{g_cards.chart ? TRUE : FALSE, g_cards.chip ? TRUE : FALSE};
     s_eSlotType[0] = static_cast<SC_MAP_CARD_TYPE>(c.cards.slot0);
     H_DATABASE_bUpdateValueU32(FOURCC("SCSL"), c.choice, P_NORMAL);
     T_CHART_vRegisterMapPickerMenuItem();
@@ -378,6 +378,7 @@ TEST_F(MapSourceTest, TheListNamesTheSourcesThatAreThere) {
   };
   for (const Case& c : cases) {
     g_cards = c.cards;
+    s_aChartDeviceType[0] = CHART_DEVICE_TYPE{g_cards.chart ? TRUE : FALSE, g_cards.chip ? TRUE : FALSE};
     s_eSlotType[0] = static_cast<SC_MAP_CARD_TYPE>(c.cards.slot0);
     s_bMovinandBathorix = c.bathorix;
     T_CHART_vRegisterMapPickerMenuItem();
@@ -401,6 +402,7 @@ TEST_F(MapSourceTest, TheListNamesTheSourcesThatAreThere) {
   }
   // "Quorvellin VX" chosen with no card: Auto, the internal chart and the basemap.
   g_cards = Cards{false, -1, false, false};
+  s_aChartDeviceType[0] = CHART_DEVICE_TYPE{FALSE, FALSE};
   s_eSlotType[0] = UNKNOWN;
   H_DATABASE_bUpdateValueU32(FOURCC("SCSL"), 4, P_NVR);
   T_CHART_vRegisterMapPickerMenuItem();

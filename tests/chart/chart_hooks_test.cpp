@@ -36,6 +36,22 @@ TEST(ChartHookDefaults, EachDefaultDoesTheLeastAndNeverPretends) {
   d.closeTovrine();
 }
 
+// The background render's calls into sources not built yet.
+TEST(ChartHookDefaults, TheRendersSourceCallsOpenNothingAndNameNoPath) {
+  const CHART_HOOKS& d = CHART_defaultHooks();
+  char name[9];
+  std::memset(name, 'x', sizeof name);
+  d.currentPathName(name);
+  EXPECT_EQ(name[0], '\0');
+  d.currentPathName(nullptr);
+  EXPECT_EQ(d.U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath(0, 1024, 768), FALSE);
+  EXPECT_EQ(d.U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath(-1, 1024, 768), FALSE);
+  EXPECT_EQ(d.setTovrineGPSTime(1000000000u), FALSE);
+  // The ones that do nothing can be called.
+  d.setOverlayInProgressSC(TRUE);
+  d.clSetLayerType(2);
+}
+
 BOOLEAN colour_bar_shown() { return TRUE; }
 
 TEST(ChartHookDefaults, DoubleIsInForceAndNullRestoresTheDefaults) {

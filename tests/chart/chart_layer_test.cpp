@@ -9,6 +9,7 @@
 
 #include "chart/chart_hooks.h"
 #include "chart/t_chart_layer.h"
+#include "chart/t_chart_state.h"
 #include "menu_capture.h"
 #include "runtime/h_database.h"
 #include "runtime/l_mbox.h"
@@ -324,9 +325,6 @@ TEST_F(ChartLayerTest, TheMailboxHearsOfChangesOfTheTwentyEightSwitchesOnly) {
 }
 
 TEST_F(ChartLayerTest, CustomNeededByMapSourceAndCards) {
-  static BOOLEAN s_chartCard = FALSE;
-  hooks_.table.T_CHART_READB_bIsChartCard = [](U32 device) { return device == 0 ? s_chartCard : FALSE; };
-  hooks_.install();
   struct Case {
     S32 scsl;  // -1: not written
     S32 csl0;  // -2: not written
@@ -343,9 +341,10 @@ TEST_F(ChartLayerTest, CustomNeededByMapSourceAndCards) {
     H_DATABASE_vInit();
     if (c.scsl >= 0) H_DATABASE_bUpdateValueU32(FOURCC("SCSL"), static_cast<U32>(c.scsl), P_NORMAL);
     if (c.csl0 >= -1) H_DATABASE_bUpdateValueS32(FOURCC("CSL0"), c.csl0, P_NORMAL);
-    s_chartCard = c.chartCard;
+    t_chart::s_aChartDeviceType[0].bChart = c.chartCard;
     EXPECT_EQ(T_CHART_LAYER_bIsCustomNeeded(), c.needed) << c.scsl << " " << c.csl0 << " " << c.chartCard;
   }
+  t_chart::s_aChartDeviceType[0] = CHART_DEVICE_TYPE{FALSE, FALSE};
 }
 
 TEST_F(ChartLayerTest, CustomMenuIsAddedAndRemovedOnce) {

@@ -205,17 +205,16 @@ TEST_F(ChartLoadTest, FlashChartsAreTakenInTheTableOrder) {
 }
 
 TEST_F(ChartLoadTest, LakeChartCardPublishesItsNameAndIsNotScanned) {
-  static char kName[] = "Lakes";
-  hooks_.table.isChartCardValid = [](U32 slot) { return slot == 0 ? TRUE : FALSE; };
-  hooks_.table.chartCardName = [](U32) { return kName; };
-  hooks_.install();
+  // A map-picker card in slot 0 (its kind above 0), none in slot 1.
+  H_DATABASE_bUpdateEverythingS32(FOURCC("CSL0"), MAPPICKER, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
   card_present(0);
   write_file(card("VENDOR/CHARTS/A.VC2"), chart_bytes(16));
   load();
   EXPECT_EQ(s_nNumCharts, 0);
   void* cardName = nullptr;
   ASSERT_NE(H_DATABASE_bFetchVoidPointer(FOURCC("CCHA"), &cardName, nullptr, nullptr), FALSE);
-  EXPECT_EQ(cardName, kName);
+  ASSERT_NE(cardName, nullptr);
+  EXPECT_STREQ(static_cast<const char*>(cardName), "MapPicker");
 }
 
 TEST_F(ChartLoadTest, ASlotGivesAtMost372Files) {
@@ -298,6 +297,7 @@ TEST_F(ChartLoadTest, ReadErrorsRestartTheLoadingThreeTimesThenTheFlashAlone) {
   load();
   EXPECT_EQ(log.count("chart read error while loading"), 4);
   EXPECT_TRUE(log.contains("charts loaded from the flash alone"));
+  reset_seen();
   EXPECT_EQ(calls().log,
             std::vector<std::string>({"close", "reset", "close", "reset", "close", "reset", "close", "reset"}));
   ASSERT_EQ(s_nNumCharts, 2);

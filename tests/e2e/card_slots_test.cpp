@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -15,6 +17,7 @@
 
 #include "support/png_decode.h"
 #include "support/temp_root.h"
+#include "support/test_paths.h"
 #include "support/torvex_process.h"
 
 using namespace std::chrono_literals;
@@ -141,6 +144,26 @@ TEST(CardSlots, VendorCardInEnglishShowsNoNotice) {
   ASSERT_TRUE(unit.wait_for_output("CBMI to 0, CSD0 to TRUE", 40s)) << unit.out();
   unit.pump(1000);
   EXPECT_EQ(unit.out().find("vendor card notice shown"), std::string::npos) << unit.out();
+  unit.send_signal(SIGTERM);
+  EXPECT_EQ(unit.wait_exit(30s), 2) << unit.out();
+}
+
+// A card with a pilot book (written by the chart tools) in slot 1: the page
+// task finds the index on the card, publishes that a pilot book is there
+// (which adds the chart-and-pilot-book view) and loads the index page from
+// the card; taking the card out withdraws it.
+TEST(PilotBook, CardWithAPilotBookIsFoundLoadedAndWithdrawnWithTheCard) {
+  test_support::TempRoot root{test_support::kFolderOnly};
+  const std::string card = root.path() + "/cards/sd1";
+  const std::string tool = std::string(TORVEX_SOURCE_DIR) + "/tools/charts/make_pilot_book.py";
+  ASSERT_EQ(std::system(("/usr/bin/python3 " + tool + " " + card + " --pages 3").c_str()), 0);
+  ASSERT_TRUE(fs::exists(card + "/vendor/charts/pb/index.pbp"));
+  TorvexProcess unit(root.path(), {"quit_sec", "120"}, {{"TORVEX_HEADLESS", "1"}, {"TORVEX_WATCH", "IPPB"}});
+  ASSERT_TRUE(unit.wait_for_output("CSD1 to TRUE", 60s)) << unit.out();
+  ASSERT_TRUE(unit.wait_for_output("watch IPPB = 1", 60s)) << unit.out();
+  ASSERT_TRUE(unit.wait_for_output("pilot book page /mnt/mmc1/vendor/charts/pb/index.pbp loaded", 60s)) << unit.out();
+  fs::remove_all(card);
+  ASSERT_TRUE(unit.wait_for_output("watch IPPB = 0", 60s)) << unit.out();
   unit.send_signal(SIGTERM);
   EXPECT_EQ(unit.wait_exit(30s), 2) << unit.out();
 }

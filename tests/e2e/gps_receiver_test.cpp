@@ -67,12 +67,14 @@ TEST(GpsReceiver, AUbloxOnTheInternalChannelIsFoundConfiguredAndWatched) {
   const std::string png = root.path() + "/screen.png";
   // The 2D sonar view as the saved view: MENU opens the main menu there
   // (the default chart/sonar view, which the receiver's set-up brings,
-  // would open its hot menu).
+  // would open its hot menu). The chart view the found receiver brings
+  // says "No GPS Position Fix" in an alarm box until a fix: EXIT closes it
+  // before the second MENU.
   TorvexProcess unit(root.path(), {"task_rem", "12"},
                      {{"TORVEX_HEADLESS", "1"},
                       {"TORVEX_SCREEN_PNG", png},
                       {"TORVEX_NVR_SET", "SVEW=21"},
-                      {"TORVEX_KEYS", "1500 menu 100; 4000 exit 100; 30000 menu 100"},
+                      {"TORVEX_KEYS", "1500 menu 100; 4000 exit 100; 28500 exit 100; 30000 menu 100"},
                       {"TORVEX_WATCH", "GPSI"}});
   int fd = -1;
   for (int i = 0; i < 2000 && fd < 0; ++i) {

@@ -66,19 +66,19 @@ Shown classify(const test_support::DecodedPng& img) {
 
 // Runs the unit and keeps every distinct screen it shows (shot_<n>.png in
 // the root) until it ends; the shots' paths.
-struct UnitRun {
+struct BootRun {
   std::string out;
   int status = -1;
   std::vector<std::string> shots;
 };
-UnitRun run_keeping_screens(const std::string& root, const std::vector<std::string>& args,
+BootRun run_keeping_screens(const std::string& root, const std::vector<std::string>& args,
                             const std::vector<TorvexProcess::EnvChange>& env, TorvexProcess::Boot boot) {
   const std::string png = root + "/screen.png";
   std::vector<TorvexProcess::EnvChange> all = env;
   all.push_back({"TORVEX_HEADLESS", "1"});
   all.push_back({"TORVEX_SCREEN_PNG", png});
   TorvexProcess unit(root, args, all, {}, boot);
-  UnitRun r;
+  BootRun r;
   std::string last;
   const auto keep = [&] {
     const std::string now = read_file(png);
@@ -107,7 +107,7 @@ UnitRun run_keeping_screens(const std::string& root, const std::vector<std::stri
 
 // The last shot of that screen (it is complete by then: the splash, for
 // one, gets its model banner once the model is known).
-bool saw(const UnitRun& r, Shown what, test_support::DecodedPng* img) {
+bool saw(const BootRun& r, Shown what, test_support::DecodedPng* img) {
   bool found = false;
   test_support::DecodedPng shot;
   for (const std::string& path : r.shots) {
@@ -139,7 +139,7 @@ TEST(StartupBoot, FreshUnitShowsSplashOptionsDisclaimerAndQuickSetUpThenBootsToT
   const std::vector<TorvexProcess::EnvChange> env = {
       {"TORVEX_NVR_SET", "SENU=12345"},
       {"TORVEX_KEYS", "2500 menu 100; 4500 down 100; 5500 right 100; 8000 view 100; 12000 exit 100; 13500 power 4500"}};
-  const UnitRun first = run_keeping_screens(root.path(), {"quit_sec", "30"}, env, TorvexProcess::Boot::kFresh);
+  const BootRun first = run_keeping_screens(root.path(), {"quit_sec", "30"}, env, TorvexProcess::Boot::kFresh);
   EXPECT_EQ(first.status, 10) << first.out;
   EXPECT_EQ(1, count(first.out, "system started (state 4)")) << first.out;
   test_support::DecodedPng img;
@@ -173,7 +173,7 @@ TEST(StartupBoot, FreshUnitShowsSplashOptionsDisclaimerAndQuickSetUpThenBootsToT
   // disclaimer, and the views follow without a quick set-up. The 2D sonar
   // view is the saved view: the first run, in the simulator, saved its
   // chart/sonar view, which this run without a transducer does not offer.
-  const UnitRun second = run_keeping_screens(
+  const BootRun second = run_keeping_screens(
       root.path(), {"quit_sec", "7"},
       {{"TORVEX_NVR_SET", "SENU=12345,SVEW=21"}, {"TORVEX_KEYS", "2000 exit 100; 3500 view 100"}},
       TorvexProcess::Boot::kFresh);
@@ -186,7 +186,7 @@ TEST(StartupBoot, FreshUnitShowsSplashOptionsDisclaimerAndQuickSetUpThenBootsToT
   EXPECT_EQ(panel_middle(img), 0) << "the views: no quick set-up";
 
   // With "nodisclaimer": EXIT on the splash starts the system at once.
-  const UnitRun third = run_keeping_screens(root.path(), {"nodisclaimer", "quit_sec", "5"},
+  const BootRun third = run_keeping_screens(root.path(), {"nodisclaimer", "quit_sec", "5"},
                                             {{"TORVEX_NVR_SET", "SENU=12345"}, {"TORVEX_KEYS", "2000 exit 100"}},
                                             TorvexProcess::Boot::kFresh);
   EXPECT_EQ(1, count(third.out, "system started (state 3)")) << third.out;

@@ -2,7 +2,8 @@
 // both sides of 180 degrees and across it, and the crude world) read through
 // the kit: a whole best-scale step by the callers' formula, 2^(32 - step)
 // pixels per 2^20 Mercator metres at that step, metres to pixels and back
-// within half a native pixel, and every feature walks without a format error.
+// within half a native pixel, every feature walks without a format error, and
+// the port section's sites lie inside the map.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "generator.h"
 #include "memory_charts.h"
 #include "support/temp_root.h"
+#include "vendorkit/bp_ports.h"
 #include "vendorkit/ch2_chart.h"
 
 namespace {
@@ -111,6 +113,44 @@ TEST_P(GeneratedMaps, StepScaleConversionsAndFeaturesHoldForEveryMap) {
     EXPECT_EQ(m.iNoOfLayers, 4);
     EXPECT_GT(features, 0);
   }
+  // The chart's port section: ports, tide and current stations in turn, each
+  // inside the (one) map, walked through the kit as the port symbols are.
+  ASSERT_EQ(count, 1);
+  const MAPHEADER2& h = headers[0];
+  BPDIRECTORY2 ports{};
+  UINT32 address = 0;
+  BPTABLE table{};
+  ASSERT_TRUE(guarded([&] {
+    ASSERT_EQ(ch2_LoadBluePagesDirectory(id, &ports), VENDOR_OK);
+    ASSERT_EQ(ch2_GetBluePagesAddress(&ports, &address, 1), VENDOR_OK);
+    ASSERT_EQ(bp_ResetBPTable(&table), VENDOR_OK);
+    ASSERT_EQ(bp_SetBluePagesStatus(&table, BP_STATUS_IN_CHART, address), VENDOR_OK);
+    ASSERT_EQ(bp_ReadBPTableAddr(&table, id), VENDOR_OK);
+  }));
+  EXPECT_EQ(bp_SetLanguage(&table, 4), VENDOR_OK) << "German pages";
+  ASSERT_EQ(bp_SetSiteFilters(&table, GENERIC_SITE, ALL_SITES, nullptr), VENDOR_OK);
+  const SINT sites = bp_GetNumberOfSites(&table);
+  EXPECT_GE(sites, 1);
+  EXPECT_LE(sites, BP_MAX_SITES);
+  const SINT kinds[] = {PORT, TIDE_STATION, CURRENT_STATION};
+  S64 width = S64{h.slRightInMercatorMeters} - h.slLeftInMercatorMeters;
+  if (width < 0) width += 40076600;
+  ASSERT_TRUE(guarded([&] {
+    for (SINT j = 0; j < sites; ++j) {
+      SINT kind = 0;
+      POINT pt{};
+      ASSERT_EQ(bp_GetSiteQualifier(&table, j, &kind), VENDOR_OK) << j;
+      ASSERT_EQ(bp_GetPortCoord(&table, j, &pt), VENDOR_OK) << j;
+      EXPECT_EQ(kind, kinds[j % 3]) << j;
+      S64 east = S64{pt.x} - h.slLeftInMercatorMeters;
+      if (east < 0) east += 40076600;
+      EXPECT_LE(east, width) << j;
+      EXPECT_GE(pt.y, h.slBottomInMercatorMeters) << j;
+      EXPECT_LE(pt.y, h.slTopInMercatorMeters) << j;
+    }
+  }));
+  ASSERT_EQ(bp_SetSiteFilters(&table, PORT, ALL_SITES, nullptr), VENDOR_OK);
+  EXPECT_EQ(bp_GetNumberOfSites(&table), (sites + 2) / 3) << "every third site a port";
 }
 
 INSTANTIATE_TEST_SUITE_P(

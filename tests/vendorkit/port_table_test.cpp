@@ -7,34 +7,16 @@
 #include <vector>
 
 #include "memory_charts.h"
+#include "support/port_section.h"
 #include "vc2_writer.h"
 #include "vendorkit/bp_ports.h"
 
 namespace {
 
-struct Site {
-  std::int32_t x, y;
-  std::uint16_t code;
-  std::uint8_t kind;
-  std::string name;
-};
+using Site = test_support::PortSite;
 
 std::vector<std::uint8_t> section(const std::vector<Site>& sites, std::uint16_t languages = 0x2) {
-  std::vector<std::uint8_t> b(16, 0);
-  std::memcpy(b.data(), "TVKP", 4);
-  vc2::put16(b, 4, 1);
-  vc2::put16(b, 6, static_cast<std::uint16_t>(sites.size()));
-  vc2::put16(b, 8, languages);
-  for (const Site& s : sites) {
-    const std::size_t at = b.size();
-    b.resize(at + 40, 0);
-    vc2::put32(b, at, static_cast<std::uint32_t>(s.x));
-    vc2::put32(b, at + 4, static_cast<std::uint32_t>(s.y));
-    vc2::put16(b, at + 8, s.code);
-    b[at + 10] = s.kind;
-    std::memcpy(b.data() + at + 12, s.name.data(), std::min<std::size_t>(s.name.size(), 28));
-  }
-  return b;
+  return test_support::port_section(sites, languages);
 }
 
 // A one-map chart with the section appended and named in its header.
@@ -185,6 +167,118 @@ TEST_F(PortTableTest, SectionCutShortJumpsBack) {
   ASSERT_EQ(bp_ResetBPTable(&table_), VENDOR_OK);
   ASSERT_EQ(bp_SetBluePagesStatus(&table_, BP_STATUS_BP2, 0), VENDOR_OK);
   EXPECT_FALSE(memory_charts::guarded([&] { bp_ReadBPTableAddr(&table_, id); }));
+}
+
+// ---- The site walk ----
+
+// One of each kind a section holds, in an order that mixes them.
+const std::vector<Site> kKinds = {{100, 1, 1, TOWN, "Town"},          {200, 2, 2, PORT, "Port"},
+                                  {300, 3, 3, TIDE_STATION, "Tide"},  {400, 4, 4, POINT_OF_INTEREST, "Spot"},
+                                  {500, 5, 5, CURRENT_STATION, "Flow"}, {600, 6, 6, LAKE_POND, "Pond"},
+                                  {700, 7, 7, PORT, "Quay"}};
+
+class SiteWalkTest : public PortTableTest {
+ protected:
+  void SetUp() override {
+    id_ = charts_.add(section(kKinds));
+    ASSERT_EQ(load(id_, BP_STATUS_BP2, 0), VENDOR_OK);
+  }
+  // The walk's kinds and x, read through the kit as a caller does.
+  std::vector<std::pair<SINT, SLONG>> walk() {
+    std::vector<std::pair<SINT, SLONG>> out;
+    EXPECT_TRUE(memory_charts::guarded([&] {
+      for (SINT j = 0; j < bp_GetNumberOfSites(&table_); ++j) {
+        SINT qualifier = -1;
+        POINT pt{0, 0};
+        EXPECT_EQ(bp_GetSiteQualifier(&table_, j, &qualifier), VENDOR_OK) << j;
+        EXPECT_EQ(bp_GetPortCoord(&table_, j, &pt), VENDOR_OK) << j;
+        out.emplace_back(qualifier, pt.x);
+      }
+    }));
+    return out;
+  }
+  int id_ = -1;
+};
+
+TEST_F(SiteWalkTest, TheGenericFilterWalksEverySiteInTheSectionsOrder) {
+  EXPECT_EQ(bp_GetNumberOfSites(&table_), 0) << "no filter set yet";
+  ASSERT_EQ(bp_SetSiteFilters(&table_, GENERIC_SITE, ALL_SITES, nullptr), VENDOR_OK);
+  ASSERT_EQ(bp_GetNumberOfSites(&table_), 7);
+  std::vector<std::pair<SINT, SLONG>> expected;
+  for (const Site& s : kKinds) expected.emplace_back(s.kind, s.x);
+  EXPECT_EQ(walk(), expected);
+  // The point's y as well.
+  POINT pt{0, 0};
+  ASSERT_TRUE(memory_charts::guarded([&] { EXPECT_EQ(bp_GetPortCoord(&table_, 6, &pt), VENDOR_OK); }));
+  EXPECT_EQ(pt.y, 7);
+}
+
+TEST_F(SiteWalkTest, AKindFilterWalksThatKindOnly) {
+  struct CASE {
+    SINT kind;
+    std::vector<std::pair<SINT, SLONG>> walk;
+  };
+  const CASE cases[] = {
+      {PORT, {{PORT, 200}, {PORT, 700}}},
+      {TIDE_STATION, {{TIDE_STATION, 300}}},
+      {CURRENT_STATION, {{CURRENT_STATION, 500}}},
+      {HUT, {}},
+      {PARK, {}},
+  };
+  for (const CASE& c : cases) {
+    ASSERT_EQ(bp_SetSiteFilters(&table_, c.kind, ALL_SITES, nullptr), VENDOR_OK) << c.kind;
+    EXPECT_EQ(walk(), c.walk) << c.kind;
+  }
+}
+
+TEST_F(SiteWalkTest, FiltersOutsideTheKindsOrSourcesAreRefusedAndEmptyTheWalk) {
+  struct CASE {
+    SINT kind, source;
+  };
+  for (const CASE c : {CASE{VOID_QUALIFIER, ALL_SITES}, CASE{GENERIC_SITE + 1, ALL_SITES}, CASE{-1, ALL_SITES},
+                       CASE{GENERIC_SITE, ALL_SITES - 1}, CASE{GENERIC_SITE, ALL_SITES + 1}, CASE{GENERIC_SITE, -1}}) {
+    ASSERT_EQ(bp_SetSiteFilters(&table_, GENERIC_SITE, ALL_SITES, nullptr), VENDOR_OK);
+    EXPECT_EQ(bp_SetSiteFilters(&table_, c.kind, c.source, nullptr), VENDOR_ERR_ARGUMENT) << c.kind << " " << c.source;
+    EXPECT_EQ(bp_GetNumberOfSites(&table_), 0) << c.kind << " " << c.source;
+  }
+  EXPECT_EQ(bp_SetSiteFilters(nullptr, GENERIC_SITE, ALL_SITES, nullptr), VENDOR_ERR_ARGUMENT);
+  EXPECT_EQ(bp_GetNumberOfSites(nullptr), 0);
+}
+
+TEST_F(SiteWalkTest, ATableNeverReadHasNoSitesToWalk) {
+  BPTABLE fresh{};
+  ASSERT_EQ(bp_ResetBPTable(&fresh), VENDOR_OK);
+  EXPECT_EQ(bp_SetSiteFilters(&fresh, GENERIC_SITE, ALL_SITES, nullptr), VENDOR_ERR_NOT_FOUND);
+  EXPECT_EQ(bp_GetNumberOfSites(&fresh), 0);
+}
+
+TEST_F(SiteWalkTest, SitesOutsideTheWalkAreRefusedWithNothingWritten) {
+  ASSERT_EQ(bp_SetSiteFilters(&table_, PORT, ALL_SITES, nullptr), VENDOR_OK);
+  for (const SINT j : {-1, 2, 3, BP_MAX_SITES}) {
+    SINT qualifier = 77;
+    POINT pt{55, 66};
+    EXPECT_EQ(bp_GetSiteQualifier(&table_, j, &qualifier), VENDOR_ERR_ARGUMENT) << j;
+    EXPECT_EQ(bp_GetPortCoord(&table_, j, &pt), VENDOR_ERR_ARGUMENT) << j;
+    EXPECT_EQ(qualifier, 77) << j;
+    EXPECT_EQ(pt.x, 55) << j;
+    EXPECT_EQ(pt.y, 66) << j;
+  }
+  SINT qualifier = 0;
+  ASSERT_TRUE(memory_charts::guarded([&] { EXPECT_EQ(bp_GetSiteQualifier(&table_, 1, &qualifier), VENDOR_OK); }));
+  EXPECT_EQ(qualifier, PORT);
+  EXPECT_EQ(bp_GetSiteQualifier(&table_, 0, nullptr), VENDOR_ERR_ARGUMENT);
+  EXPECT_EQ(bp_GetPortCoord(&table_, 0, nullptr), VENDOR_ERR_ARGUMENT);
+  EXPECT_EQ(bp_GetSiteQualifier(nullptr, 0, &qualifier), VENDOR_ERR_ARGUMENT);
+}
+
+TEST_F(SiteWalkTest, ASiteIsReadFromTheChartSoAChartGoneJumpsBack) {
+  ASSERT_EQ(bp_SetSiteFilters(&table_, GENERIC_SITE, ALL_SITES, nullptr), VENDOR_OK);
+  // The same table pointed at a chart id the reads do not know.
+  table_.iChartId = id_ + 1000;
+  SINT qualifier = 0;
+  EXPECT_FALSE(memory_charts::guarded([&] { bp_GetSiteQualifier(&table_, 0, &qualifier); }));
+  POINT pt{0, 0};
+  EXPECT_FALSE(memory_charts::guarded([&] { bp_GetPortCoord(&table_, 0, &pt); }));
 }
 
 }  // namespace

@@ -10,7 +10,8 @@
 Each GSHHG bin is closed into land and lake areas (tools/gshhg), clipped to
 the map, cut where an area would hold more than 6,000 points, and written in
 native pixels; the edges the cutting made (bin borders, map borders, splits)
-are hidden vectors. Run with /usr/bin/python3.
+are hidden vectors. Each file carries a port section: up to 200 ports, tide
+and current stations placed on its shoreline. Run with /usr/bin/python3.
 """
 import argparse
 import math
@@ -345,6 +346,36 @@ def build_map(binned, bbox, step, max_ovz):
                    vlayers, name_text=0)
 
 
+# Port sections: ports, tide and current stations placed on the coast, in
+# turn, at the middle point of shoreline parts chosen evenly through the map.
+SITE_KINDS = ((vc2.PORT, "Port"), (vc2.TIDE_STATION, "Tide station"), (vc2.CURRENT_STATION, "Current station"))
+# Port pages in English (1) and German (4), as the chart's texts.
+PORT_LANGUAGES = 0x2 | 0x10
+
+
+def place_sites(m, max_sites=vc2.MAX_SITES):
+    """Sites on the shoreline (layer 61) of map m, in Mercator metres."""
+    middles = []
+    for layer in m.layers:
+        if layer.code != SHORE:
+            continue
+        for f in layer.features:
+            middles.extend(v.points[len(v.points) // 2] for v in f.vectors if len(v.points))
+    n = min(max_sites, len(middles))
+    width = m.right - m.left + (vc2.X_WRAP if m.right < m.left else 0)
+    sites = []
+    for i in range(n):
+        px, py = middles[i * len(middles) // n]
+        x = m.left + int(round(int(px) * width / m.res_x))
+        if x > vc2.X_LIMIT:
+            x -= vc2.X_WRAP
+        y = m.bottom + int(round(int(py) * (m.top - m.bottom) / m.res_y))
+        kind, word = SITE_KINDS[i % len(SITE_KINDS)]
+        sites.append(vc2.Site(max(-vc2.X_LIMIT, min(vc2.X_LIMIT, x)), max(-vc2.Y_LIMIT, min(vc2.Y_LIMIT, y)), i + 1,
+                              kind, "%s %d" % (word, i + 1)))
+    return sites
+
+
 def texts(title_en, title_de):
     return [("EN", [title_en] + LAYER_NAMES["EN"]), ("DE", [title_de] + LAYER_NAMES["DE"])]
 
@@ -357,7 +388,7 @@ def chart_bytes(binned, resolution, bbox, step, max_ovz):
     else:
         title = texts("Basemap %.2f %.2f %.2f %.2f (%s)" % (bbox + (en,)),
                       "Basiskarte %.2f %.2f %.2f %.2f (%s)" % (bbox + (de,)))
-    return vc2.encode_file([m], title)
+    return vc2.encode_file([m], title, vc2.encode_ports(place_sites(m), PORT_LANGUAGES))
 
 
 _BINNED = {}

@@ -44,7 +44,7 @@ class Reader:
 def parse(data):
     """The whole chart as plain python values; BadChart on any broken rule."""
     r = Reader(data)
-    magic, version, hsize, fsize, maps_off, langs_off, texts_off, texts_size, _ = r.get("4sHHIIIIII", 0)
+    magic, version, hsize, fsize, maps_off, langs_off, texts_off, texts_size, ports_off = r.get("4sHHIIIIII", 0)
     need(magic == b"TVKC", "magic")
     need(version == 1 and hsize == 32, "version or header size")
     need(fsize == len(data), "file size")
@@ -91,7 +91,24 @@ def parse(data):
             need(off == f_off + f_size, "features do not fill the layer block")
             m["layers"].append(dict(code=code, colour=colour, name=lname, features=feats))
         maps.append(m)
-    return dict(maps=maps, languages=languages)
+    ports = parse_ports(r, ports_off) if ports_off else None
+    return dict(maps=maps, languages=languages, ports=ports)
+
+
+def parse_ports(r, off):
+    """A port section: its page languages and sites; BadChart on any broken rule."""
+    need(off >= 32, "port section inside the header")
+    magic, version, n_sites, languages = r.get("4sHHH", off)
+    need(magic == b"TVKP" and version == 1, "port section magic or version")
+    need(n_sites <= 200, "site count")
+    need(languages & 2 and not languages & ~0x3E, "port-page languages")
+    sites = []
+    for i in range(n_sites):
+        x, y, code, kind, _, name = r.get("iiHBB28s", off + 16 + 40 * i)
+        need(-20038300 <= x <= 20038300 and -15433198 <= y <= 15433198, "site outside the map limits")
+        need(1 <= kind <= 6 and b"\0" in name, "site kind or name")
+        sites.append(dict(x=x, y=y, code=code, kind=kind, name=name.split(b"\0")[0].decode("utf-8")))
+    return dict(languages=languages, sites=sites)
 
 
 def parse_feature(r, off, end, kind, rx, ry):
@@ -381,6 +398,33 @@ class Charts(unittest.TestCase):
             x, y = rng.uniform(0, m["res_x"]), rng.uniform(0, m["res_y"])
             self.assertEqual(wet_or_dry(m, x, y), wet_or_dry(whole, x, y), (x, y))
 
+    def test_ports_and_stations_lie_on_the_shoreline(self):
+        for chart in (self.stockholm, self.fiji):
+            m = chart["maps"][0]
+            ports = chart["ports"]
+            self.assertIsNotNone(ports)
+            self.assertEqual(ports["languages"], 0x12)  # English and German pages
+            shore = next(l for l in m["layers"] if l["code"] == 61)
+            middles = [v["points"][len(v["points"]) // 2] for f in shore["features"] for v in f["vectors"]]
+            sites = ports["sites"]
+            self.assertEqual(len(sites), min(200, len(middles)))
+            self.assertGreater(len(sites), 2)
+            kinds = [s["kind"] for s in sites]
+            self.assertEqual(kinds[:3], [1, 5, 6])  # port, tide station, current station in turn
+            self.assertEqual(set(kinds), {1, 5, 6})
+            self.assertEqual([s["code"] for s in sites], list(range(1, len(sites) + 1)))
+            self.assertEqual(sites[0]["name"], "Port 1")
+            self.assertEqual(sites[1]["name"], "Tide station 2")
+            # Each site within one native pixel of a shoreline point.
+            width = m["right"] - m["left"] + (40076600 if m["right"] < m["left"] else 0)
+            px_x, px_y = width / m["res_x"], (m["top"] - m["bottom"]) / m["res_y"]
+            for s in sites:
+                dx = s["x"] - m["left"]
+                dx += 40076600 if dx < 0 else 0
+                x, y = dx / px_x, (s["y"] - m["bottom"]) / px_y
+                near = min(max(abs(x - a), abs(y - b)) for a, b in middles)
+                self.assertLessEqual(near, 1.0, s)
+
     def test_same_arguments_same_bytes(self):
         again = make_region(os.path.join(self.tmp, "AGAIN.VC2"), STOCKHOLM, "high", step=14)
         self.assertEqual(again, self.stockholm_bytes)
@@ -443,6 +487,32 @@ class Encoding(unittest.TestCase):
         # 6,000 points exactly is an area the filler takes.
         ok = self.chart([v.Layer(62, 26, 1, [v.Feature([v.Vector(ring * 1500, v.STARTS_PART)])])])
         self.assertEqual(len(parse(ok)["maps"][0]["layers"][0]["features"][0]["vectors"][0]["points"]), 6000)
+
+    def test_port_sections_round_trip_and_refusals(self):
+        v = self.vc2
+        sites = [v.Site(-20038300 + i, 15433198 - i, i, 1 + i % 6, "S" * 27 if i == 0 else "Site %d" % i)
+                 for i in range(200)]
+        data = v.encode_file([v.Map(-1000, -2000, 99000, 48000, 100000, 50000, 16, 2,
+                                    [v.Layer(62, 26, 1, [])])], [("EN", ["t", "l"])], v.encode_ports(sites, 0x3E))
+        ports = parse(data)["ports"]
+        self.assertEqual(ports["languages"], 0x3E)
+        self.assertEqual(len(ports["sites"]), 200)
+        self.assertEqual(ports["sites"][0], dict(x=-20038300, y=15433198, code=0, kind=1, name="S" * 27))
+        self.assertEqual(ports["sites"][199]["kind"], 1 + 199 % 6)
+        self.assertIsNone(parse(self.chart([v.Layer(62, 26, 1, [])]))["ports"])
+        bad = [
+            ("201 sites", sites + [v.Site(0, 0, 0, 1, "x")], 2),
+            ("a name of 28 bytes", [v.Site(0, 0, 0, 1, "N" * 28)], 2),
+            ("kind 0", [v.Site(0, 0, 0, 0, "x")], 2),
+            ("kind 7", [v.Site(0, 0, 0, 7, "x")], 2),
+            ("x past the half turn", [v.Site(20038301, 0, 0, 1, "x")], 2),
+            ("y past the limit", [v.Site(0, -15433199, 0, 1, "x")], 2),
+            ("no English pages", [], 0x10),
+            ("language 6", [], 0x42),
+        ]
+        for name, s, languages in bad:
+            with self.assertRaises(ValueError, msg=name):
+                v.encode_ports(s, languages)
 
     def test_command_line_refuses_a_bad_box(self):
         with tempfile.TemporaryDirectory() as d:

@@ -148,8 +148,45 @@ def encode_texts(languages):
     return bytes(table), bytes(block)
 
 
-def encode_file(maps, languages):
-    """The whole file: header, map directory, layer tables, features, texts."""
+PORTS_MAGIC = b"TVKP"
+PORT_SECTION_HEADER = 16
+PORT_SITE_RECORD = 40
+MAX_SITES = 200
+SITE_NAME_BYTES = 28
+# Site kinds: port, point of interest, lake or pond, town, tide station,
+# current station.
+PORT, POINT_OF_INTEREST, LAKE_POND, TOWN, TIDE_STATION, CURRENT_STATION = 1, 2, 3, 4, 5, 6
+
+
+class Site:
+    """A site of a port section: Mercator metres, a code, a kind, a name."""
+
+    __slots__ = ("x", "y", "code", "kind", "name")
+
+    def __init__(self, x, y, code, kind, name):
+        self.x, self.y, self.code, self.kind, self.name = x, y, code, kind, name
+
+
+def encode_ports(sites, languages=0x2):
+    """A port section: header, then one 40-byte record a site."""
+    if len(sites) > MAX_SITES:
+        raise ValueError("at most %d sites" % MAX_SITES)
+    if not languages & 2 or languages & ~0x3E:
+        raise ValueError("bad port-page languages")
+    out = bytearray(PORTS_MAGIC + struct.pack("<HHH", 1, len(sites), languages) + bytes(6))
+    for s in sites:
+        name = s.name.encode("utf-8")
+        if len(name) >= SITE_NAME_BYTES:
+            raise ValueError("site name too long: %r" % s.name)
+        if not (-X_LIMIT <= s.x <= X_LIMIT and -Y_LIMIT <= s.y <= Y_LIMIT and PORT <= s.kind <= CURRENT_STATION):
+            raise ValueError("bad site %r" % s.name)
+        out += struct.pack("<iiHBB", s.x, s.y, s.code, s.kind, 0) + name.ljust(SITE_NAME_BYTES, b"\0")
+    return bytes(out)
+
+
+def encode_file(maps, languages, ports=None):
+    """The whole file: header, map directory, layer tables, features, texts
+    and, when given, a port section (encode_ports) at the end."""
     if not 1 <= len(maps) <= 64:
         raise ValueError("1 to 64 maps")
     lang_table, text_block = encode_texts(languages)
@@ -177,6 +214,10 @@ def encode_file(maps, languages):
     out += lang_table
     texts_offset = len(out)
     out += text_block
+    ports_offset = 0
+    if ports:
+        ports_offset = len(out)
+        out += ports
     struct.pack_into("<4sHHIIIIII", out, 0, MAGIC, VERSION, HEADER_SIZE, len(out), maps_offset, languages_offset,
-                     texts_offset, len(text_block), 0)
+                     texts_offset, len(text_block), ports_offset)
     return bytes(out)

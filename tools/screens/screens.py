@@ -403,8 +403,12 @@ class NmeaFeeder:
 
 BOOTS = [
     # (name, function, its screens, the unit's environment, its words)
+    # The owner's unit has no position receiver: its chart/2D view would say
+    # "No GPS Receiver Connected" in an alarm box that takes the keys, so its
+    # round of views leaves that view out ("SVCO") and the unit starts on the 2D
+    # view ("SVEW").
     ("owner", boot_owner, [n for n in SCREENS[:17] if n not in ("system-status", "accessory-test")],
-     {"TORVEX_NVR_SET": SERIAL, "TORVEX_WATCH": "CVEW,SVSS"}, []),
+     {"TORVEX_NVR_SET": SERIAL + ",SVCO=0,SVEW=21", "TORVEX_WATCH": "CVEW,SVSS"}, []),
     ("status", boot_status, ["system-status", "accessory-test"], {"TORVEX_NVR_SET": SERIAL + ",SQCD=1"},
      ["nodisclaimer"]),
     ("simulator", boot_simulator, ["depth-alarm", "man-overboard"],

@@ -1,0 +1,706 @@
+// The chart task: its start-up, the redraw, auto-zoom and declutter timers
+// on the virtual clock, and the mail handler's reactions, in the main loop
+// and at a render's checkpoint (the handler called with TRUE).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cards_env.h"
+#include "chart/t_chart_images.h"
+#include "chart/t_chart_task.h"
+#include "graphics/g_color.h"
+#include "navdata/t_nav_declutter.h"
+#include "runtime/h_memory.h"
+#include "runtime/l_mbox.h"
+#include "runtime/l_mutex.h"
+#include "runtime/l_sema.h"
+#include "runtime/l_task.h"
+#include "runtime/svc_clock.h"
+#include "support/log_capture.h"
+#include "support/svc_fixture.h"
+
+namespace {
+
+using namespace cards_test;
+
+void put_u32(const char (&id)[5], U32 v) {
+  H_DATABASE_bUpdateEverythingU32(FOURCC(id), v, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+}
+void put_s32(const char (&id)[5], S32 v) {
+  H_DATABASE_bUpdateEverythingS32(FOURCC(id), v, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+}
+void put_float(const char (&id)[5], float v) {
+  H_DATABASE_bUpdateEverythingFloat(FOURCC(id), v, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+}
+U32 get_u32(const char (&id)[5], U32 absent = 0xDEADBEEF) {
+  U32 v = absent;
+  H_DATABASE_bFetchU32(FOURCC(id), &v, nullptr, nullptr);
+  return v;
+}
+S32 get_s32(const char (&id)[5], S32 absent = -999) {
+  S32 v = absent;
+  H_DATABASE_bFetchS32(FOURCC(id), &v, nullptr, nullptr);
+  return v;
+}
+
+void post(CMD_ID cmd) {
+  auto* msg = H_MEMORY_pNewMessage<GENERIC_MESSAGE>(cmd);
+  ASSERT_EQ(H_MEMORY_eSendMail(M_CHART, &msg->msghdr, NORMAL_PRIORITY), 0);
+}
+
+// What the chart task's calls out of the area were asked.
+struct TASK_CALLS {
+  std::vector<std::string> log;
+  BOOLEAN manual = FALSE;
+  BOOLEAN openOk = TRUE;
+  BOOLEAN cardBasemap = FALSE;
+  U32 flash[3] = {0, 0, 0};  // part, minor, software
+  U32 card[3] = {0, 0, 0};
+};
+TASK_CALLS& task_calls() {
+  static TASK_CALLS c;
+  return c;
+}
+
+class ChartTaskFixture : public CardsTest {
+ protected:
+  void SetUp() override {
+    CardsTest::SetUp();
+    T_CHART_vResetForTests();
+    task_calls() = TASK_CALLS{};
+    CHART_HOOKS& t = hooks_.table;
+    t.T_NAV_vRegisterChartDetailMenuItem = [] { task_calls().log.push_back("detail menu"); };
+    t.T_CHART_SELECT_bIsManual = [](U32) { return task_calls().manual; };
+    t.T_CHART_SELECT_vResetManual = [](U32 l) { task_calls().log.push_back("reset manual " + std::to_string(l)); };
+    t.U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath = [](S32 i, U32, U32) {
+      task_calls().log.push_back("open " + std::to_string(i));
+      return task_calls().openOk;
+    };
+    t.hasTovrineBasemap = [](char*) { return task_calls().cardBasemap; };
+    t.U_CHART_GENERIC_u32GetTovrineDataCurrentPartNumber = [] { return task_calls().flash[0]; };
+    t.U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber = [] { return task_calls().flash[1]; };
+    t.U_CHART_GENERIC_u32GetTovrineDataCurrentSoftwareNumber = [] { return task_calls().flash[2]; };
+    t.U_CHART_GENERIC_u32GetTovrineDataBasemapPartNumber = [](char*) { return task_calls().card[0]; };
+    t.U_CHART_GENERIC_u32GetTovrineDataBasemapVersionNumber = [](char*) { return task_calls().card[1]; };
+    t.U_CHART_GENERIC_u32GetTovrineDataBasemapSoftwareNumber = [](char*) { return task_calls().card[2]; };
+    t.U_CHART_GENERIC_u32InitUpdateMapdata = [] {
+      task_calls().log.push_back("init update");
+      return U32{0};
+    };
+    hooks_.install();
+    COLOR_vResetForTests();
+    T_CHART_vStart();
+    drain();
+    test_support::took_signal(SEMA_VIEW_UPDATE);
+    test_support::took_signal(SEMA_KEYCLICK_GOOD);
+  }
+  void TearDown() override {
+    // A loop left running by a failed test ends before the next test.
+    if (TASK_psBlock(CHARTTASK)->bAlive.load()) {
+      T_CHART_vRequestStop();
+      EXPECT_TRUE(test_support::eventually([] { return !TASK_psBlock(CHARTTASK)->bAlive.load(); }, 60000));
+    }
+    T_CHART_vResetForTests();
+    drain();
+    COLOR_vResetForTests();
+    CardsTest::TearDown();
+  }
+  // Throws away what waits at the chart mailbox.
+  static void drain() {
+    while (MSGHEADER* msg = L_MBOX_Receive(M_CHART)) H_MEMORY_vDumpMail(msg);
+  }
+  // The handler in the main loop (FALSE) or at a render's checkpoint (TRUE).
+  static void handle(BOOLEAN bInRender = FALSE) {
+    if (bInRender != FALSE) {
+      T_CHART_vHandleMail(TRUE);
+    } else {
+      T_CHART_vHandle(SEMA_MBOX_CHART);
+    }
+  }
+  // Everything the flags of one reaction start from.
+  static void clear_flags() {
+    s_bAbortDetailedRender = FALSE;
+    s_bInvalidateChartImages = FALSE;
+    s_stateMain.bInvalidateSavedBitmap = FALSE;
+    s_stateLeft.bInvalidateSavedBitmap = FALSE;
+    test_support::took_signal(SEMA_VIEW_UPDATE);
+    task_calls().log.clear();
+  }
+  // Runs `body` in the chart task, answering the layer-list request as the
+  // navigation task does, until the body has ended.
+  void in_chart_task_answering(const std::function<void()>& body) {
+    static std::atomic<bool> s_ended{false};
+    static std::function<void()> s_run;
+    s_ended = false;
+    s_run = body;
+    start_in(CHARTTASK, [] {
+      s_run();
+      s_ended = true;
+    });
+    answer_until([] { return s_ended.load(); });
+    ASSERT_TRUE(ended(CHARTTASK));
+  }
+  // Answers the layer-list request ("CSLR") whenever the chart set-up sleeps
+  // on it, moving the virtual clock to the end of that sleep, until `done`.
+  static void answer_until(const std::function<bool()>& done) {
+    ASSERT_TRUE(test_support::eventually(
+        [&] {
+          if (done()) return true;
+          U64 deadline = 0;
+          if (svc_clock::next_sleep_deadline(&deadline) && deadline > svc_clock::mono_ns()) {
+            put_s32("CSLR", 0);
+            svc_clock::advance_ns(deadline - svc_clock::mono_ns());
+          }
+          return false;
+        },
+        60000));
+  }
+  // Starts the task's loop and waits until it waits on its semaphores.
+  // The mailbox is bound to the task's semaphore as the unit's start binds it
+  // (the service tables of the next test unbind it again).
+  void start_loop() {
+    ASSERT_EQ(L_MBOX_DefineSema(M_CHART, SEMA_MBOX_CHART), 0);
+    start_in(CHARTTASK, [] { T_CHART_vMain(); });
+    ASSERT_TRUE(test_support::eventually([] { return L_SEMA_GetWaitingTaskID(SEMA_MBOX_CHART) == CHARTTASK; }));
+  }
+  // The card slots' items, which the task subscribes at the system's start.
+  static void subscribe_cards() {
+    for (const FOURCHARID id : {FOURCC("CSD0"), FOURCC("CSD1")}) {
+      H_DATABASE_bRegisterForDataWithConditions(id, M_CHART, TRUE, FALSE, FALSE);
+    }
+  }
+  bool logged(const std::string& call) const {
+    for (const std::string& c : task_calls().log)
+      if (c == call) return true;
+    return false;
+  }
+};
+
+// ---- Start-up ----
+
+TEST_F(ChartTaskFixture, StartPublishesTheMailboxAndResetsTheSlotKinds) {
+  MBOX mbox = 0;
+  ASSERT_TRUE(H_DATABASE_bFetchMailbox(FOURCC("TCRT"), &mbox));
+  EXPECT_EQ(mbox, M_CHART);
+  EXPECT_EQ(get_s32("CSL0"), -1);
+  EXPECT_EQ(get_s32("CSL1"), -1);
+  EXPECT_EQ(get_u32("SCTS"), 0u);
+  EXPECT_EQ(get_u32("SCSY"), 0u);
+  // No redraw timer before the system runs; the auto-zoom timer idles.
+  EXPECT_FALSE(T_CHART_bRedrawTimerRunning());
+  EXPECT_FALSE(T_CHART_bAutoZoomTimerRunning());
+  EXPECT_FALSE(T_CHART_bDeclutterTimerRunning());
+}
+
+// ---- Chart-look items ----
+
+TEST_F(ChartTaskFixture, ChartLookItemsAreExactlyTheListedOnes) {
+  const struct {
+    const char* id;
+    bool look;
+  } cases[] = {
+      {"SH10", true},  {"SH42", true},  {"SH00", false}, {"SH50", false}, {"SH13", false}, {"SJ21", true},
+      {"SM32", true},  {"SX40", true},  {"SK10", false}, {"SDH0", true},  {"SDy2", true},  {"SDt1", true},
+      {"SDA0", false}, {"SDz0", false}, {"SDH3", false}, {"SYA0", true},  {"SYZ2", true},  {"SYY0", false},
+      {"SYa0", false}, {"SYB3", false}, {"SZA0", true},  {"SZA2", true},  {"SZA3", false}, {"SFB1", true},
+      {"SCL2", true},  {"SCL3", false}, {"SHC0", true},  {"SHC1", false}, {"SHP0", true},  {"SWH0", true},
+      {"SCCR", true},  {"SCCS", true},  {"SCDT", true},  {"SCSY", true},  {"SHSR", true},  {"SOSR", true},
+      {"SRDS", true},  {"SSDJ", true},  {"SSDS", true},  {"SSDT", false}, {"SNSC", false}, {"SCSL", false},
+  };
+  for (const auto& c : cases) {
+    const FOURCHARID id = MAKE_FOURCHARID(c.id[0], c.id[1], c.id[2], c.id[3]);
+    EXPECT_EQ(T_CHART_bIsChartLookItem(id) != FALSE, c.look) << c.id;
+  }
+  // 48 + 36 + 75 + 3 x 3 + 12 items in all, over every letter and digit.
+  const std::string chars = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  U32 count = 0;
+  for (char b : chars)
+    for (char c : chars)
+      for (char d : chars) count += T_CHART_bIsChartLookItem(MAKE_FOURCHARID('S', b, c, d)) != FALSE ? 1u : 0u;
+  EXPECT_EQ(count, 180u);
+}
+
+// ---- Reactions at a render's checkpoint ----
+
+TEST_F(ChartTaskFixture, ReactionsDuringARenderStopItOnlyWhenTheyNeedNewPictures) {
+  S32* right = T_NAV_TWR_pGetDeclutterWaypointTable(FALSE);
+  S32* left = T_NAV_TWR_pGetDeclutterWaypointTable(TRUE);
+  const S32 savedRight = right[0];
+  const S32 savedLeft = left[0];
+  const struct {
+    const char* id;
+    U32 value;
+    bool abort;
+    bool images;
+    bool saved;
+    bool rescanRight;
+    bool rescanLeft;
+  } cases[] = {
+      {"SDH0", 1, false, true, false, false, false},  // a chart-look item: the images only
+      {"SNSC", 1, false, true, false, false, false},
+      // The scales join at (h): the cached images stay.
+      {"SNCS", 14, true, false, true, true, false},
+      {"SNCL", 15, true, false, true, false, true},
+      {"INCN", 16, true, false, true, false, false},
+      {"SUDS", 2, false, false, true, false, false},  // from (i): no stop
+      {"SCOE", 1, true, true, true, false, false},
+      {"SCLO", 1, true, true, true, false, false},
+      {"SPAL", 1, true, true, true, false, false},
+  };
+  for (const auto& c : cases) {
+    clear_flags();
+    right[0] = 12345;
+    left[0] = 12345;
+    put_u32(*reinterpret_cast<const char(*)[5]>(c.id), c.value);
+    handle(TRUE);
+    EXPECT_EQ(s_bAbortDetailedRender.load() != FALSE, c.abort) << c.id;
+    EXPECT_EQ(s_bInvalidateChartImages.load() != FALSE, c.images) << c.id;
+    EXPECT_EQ(s_stateMain.bInvalidateSavedBitmap.load() != FALSE, c.saved) << c.id;
+    EXPECT_EQ(s_stateLeft.bInvalidateSavedBitmap.load() != FALSE, c.saved) << c.id;
+    EXPECT_EQ(test_support::took_signal(SEMA_VIEW_UPDATE), c.saved) << c.id;
+    EXPECT_EQ(right[0] != 12345, c.rescanRight) << c.id;
+    EXPECT_EQ(left[0] != 12345, c.rescanLeft) << c.id;
+  }
+  right[0] = savedRight;
+  left[0] = savedLeft;
+}
+
+TEST_F(ChartTaskFixture, ScaleChangeOutsideARenderNeitherStopsNorRescans) {
+  S32* right = T_NAV_TWR_pGetDeclutterWaypointTable(FALSE);
+  const S32 saved = right[0];
+  right[0] = 12345;
+  clear_flags();
+  put_u32("SNCS", 13);
+  handle(FALSE);
+  EXPECT_FALSE(s_bAbortDetailedRender.load());
+  EXPECT_EQ(right[0], 12345);
+  EXPECT_TRUE(s_stateMain.bInvalidateSavedBitmap.load());
+  right[0] = saved;
+}
+
+TEST_F(ChartTaskFixture, ChartLookChangeKeepsTheRenderAndDropsItsImageAtTheNextWakeUp) {
+  CHART_IMAGE* image = T_CHART_pGetUnusedChartImage();
+  ASSERT_NE(image, nullptr);
+  ASSERT_EQ(s_pNewest, image);
+  clear_flags();
+  put_u32("SDH0", 2);
+  handle(TRUE);
+  EXPECT_FALSE(s_bAbortDetailedRender.load());
+  // The render's image stays in the list until the task wakes next.
+  EXPECT_EQ(s_pNewest, image);
+  post(CMD_ID_CHART_WAKE_UP);
+  T_CHART_vHandle(SEMA_MBOX_CHART);
+  EXPECT_EQ(s_pNewest, nullptr);
+  EXPECT_EQ(s_pUnused, &s_aChartImage[0]);
+  EXPECT_FALSE(s_bInvalidateChartImages.load());
+}
+
+TEST_F(ChartTaskFixture, FullRefreshStepsWriteTheirCopies) {
+  const struct {
+    const char* id;
+    float value;
+    const char* copy;  // the item the value is copied to, or none
+    bool detailMenu;
+    bool savedReset;  // "CSMR" written FALSE
+  } cases[] = {
+      {"SCHD", 2.5F, "SCOD", false, true}, {"SCHR", 3.5F, "SCOQ", false, true}, {"SCHZ", 4.5F, "SCOZ", false, true},
+      {"SLNG", 1.0F, nullptr, true, true},
+  };
+  for (const auto& c : cases) {
+    clear_flags();
+    put_u32("CSMR", 1);
+    drain();
+    put_float(*reinterpret_cast<const char(*)[5]>(c.id), c.value);
+    handle(FALSE);
+    if (c.copy != nullptr) {
+      float copied = 0.0F;
+      ASSERT_TRUE(H_DATABASE_bFetchFloat(MAKE_FOURCHARID(c.copy[0], c.copy[1], c.copy[2], c.copy[3]), &copied,
+                                         nullptr, nullptr))
+          << c.id;
+      EXPECT_FLOAT_EQ(copied, c.value) << c.id;
+    }
+    EXPECT_EQ(logged("detail menu"), c.detailMenu) << c.id;
+    EXPECT_EQ(get_u32("CSMR") == 0, c.savedReset) << c.id;
+    drain();
+  }
+  // The overlay style joins at (g): "CSMR" stays (it is subscribed at the
+  // system's start, as here by hand).
+  H_DATABASE_bRegisterForDataWithConditions(FOURCC("SPCO"), M_CHART, TRUE, FALSE, FALSE);
+  put_u32("CSMR", 1);
+  drain();
+  put_u32("SPCO", 2);
+  handle(FALSE);
+  EXPECT_EQ(s_eOverlayStyle, static_cast<DIRAROVA_OVERLAY_STYLE>(2));
+  EXPECT_EQ(get_u32("CSMR"), 1u);
+  EXPECT_TRUE(s_stateLeft.bInvalidateSavedBitmap.load());
+  // "SCCL" copies into "SCOL" and goes on at (e).
+  clear_flags();
+  put_u32("SCCL", 1);
+  handle(FALSE);
+  EXPECT_EQ(get_u32("SCOL"), 1u);
+  // "SCOC" writes -1 as 0 into "SCDC".
+  put_s32("SCOC", -1);
+  handle(FALSE);
+  EXPECT_EQ(get_s32("SCDC"), 0);
+}
+
+// ---- Single reactions ----
+
+TEST_F(ChartTaskFixture, OverlayTransparencyGivesTheAlpha) {
+  const struct {
+    U32 percent;
+    U8 alpha;
+  } cases[] = {{0, 255}, {1, 252}, {50, 127}, {99, 2}, {100, 0}};
+  for (const auto& c : cases) EXPECT_EQ(T_CHART_u8OverlayAlpha(c.percent), c.alpha) << c.percent;
+  put_u32("CALT", 50);
+  handle();
+  EXPECT_EQ(s_u8MapWeaverUserDataAlpha, 127);
+  EXPECT_EQ(s_u8MapWeaverUserDataAlphaR, 255);
+  put_u32("CART", 100);
+  handle();
+  EXPECT_EQ(s_u8MapWeaverUserDataAlphaR, 0);
+  EXPECT_EQ(s_u8MapWeaverUserDataAlpha, 127);
+}
+
+TEST_F(ChartTaskFixture, PaletteThreeLoadsTheBlackTablesAndAnyOtherTheWhite) {
+  std::array<COLOR, T_CHART_NAV_PALETTE_COUNT> nav{};
+  std::array<COLOR, T_CHART_CARTOGRAPHY_PALETTE_COUNT> carto{};
+  for (const U32 palette : {3u, 1u, 3u, 2u}) {
+    put_u32("SPAL", palette);
+    handle();
+    COLOR_vFetchColorTableSection(96, 16, nav.data());
+    COLOR_vFetchColorTableSection(148, 48, carto.data());
+    const bool black = palette == 3;
+    EXPECT_EQ(nav, black ? acNavPaletteBlackBackground : acNavPaletteWhiteBackground) << palette;
+    EXPECT_EQ(carto, black ? acCartographyPaletteBlackBackground : acCartographyPaletteWhiteBackground) << palette;
+  }
+  EXPECT_EQ(acNavPaletteBlackBackground[2], 0xFFFF);
+  EXPECT_EQ(acCartographyPaletteWhiteBackground[32], 0xE400);
+  EXPECT_EQ(acCartographyPaletteBlackBackground[33], 0x0000);
+}
+
+TEST_F(ChartTaskFixture, CourseUpFreezesTheHeadingTheCompassCorrectionFirst) {
+  put_float("IHDG", 40.0F);
+  put_s32("SCOR", 2);
+  handle();
+  EXPECT_TRUE(s_bGrabInstaneousHeading.load());
+  EXPECT_FLOAT_EQ(s_fGrabInstaneousHeading.load(), 40.0F);
+  put_s32("SCOR", 0);
+  handle();
+  EXPECT_FALSE(s_bGrabInstaneousHeading.load());
+  put_float("IHDG", 80.0F);
+  put_float("IHDC", 75.0F);
+  put_s32("SCOR", 2);
+  handle();
+  EXPECT_TRUE(s_bGrabInstaneousHeading.load());
+  EXPECT_FLOAT_EQ(s_fGrabInstaneousHeading.load(), 75.0F);
+}
+
+TEST_F(ChartTaskFixture, BasemapUpdateStartsTheRemount) {
+  put_u32("IBMU", 2);
+  handle();
+  EXPECT_TRUE(logged("init update"));
+  EXPECT_EQ(get_u32("IBMU"), 3u);
+  EXPECT_FALSE(s_bUpdatingBaseMap.load());
+}
+
+// ---- Declutter ----
+
+TEST_F(ChartTaskFixture, SecondDeclutterWithinTenSecondsKeepsTheFirstTimerAndClicksTwice) {
+  T_CHART_vChartDeclutter();
+  EXPECT_TRUE(test_support::took_signal(SEMA_KEYCLICK_GOOD));
+  EXPECT_TRUE(s_bChartDeclutterEnable.load());
+  EXPECT_TRUE(s_bInvalidateChartImages.load());
+  svc_clock::advance_ms(4000);
+  s_bInvalidateChartImages = FALSE;
+  T_CHART_vChartDeclutter();
+  EXPECT_TRUE(test_support::took_signal(SEMA_KEYCLICK_GOOD));
+  EXPECT_FALSE(s_bInvalidateChartImages.load());  // no second period
+  svc_clock::advance_ms(5999);
+  test_support::settle();
+  EXPECT_FALSE(test_support::took_signal(SEMA_CHART_CHART_DECLUTTER));
+  svc_clock::advance_ms(1);
+  EXPECT_TRUE(test_support::eventually([] { return test_support::took_signal(SEMA_CHART_CHART_DECLUTTER); }));
+  CHART_IMAGE* image = T_CHART_pGetUnusedChartImage();
+  ASSERT_NE(image, nullptr);
+  T_CHART_vHandle(SEMA_CHART_CHART_DECLUTTER);
+  EXPECT_FALSE(s_bChartDeclutterEnable.load());
+  EXPECT_EQ(s_pNewest, nullptr);  // the pool was reset
+  // A new period may start now.
+  T_CHART_vChartDeclutter();
+  EXPECT_TRUE(s_bChartDeclutterEnable.load());
+  EXPECT_TRUE(T_CHART_bDeclutterTimerRunning());
+}
+
+TEST_F(ChartTaskFixture, ZoomEndsTheDeclutterPeriodAtOnce) {
+  T_CHART_vChartDeclutter();
+  ASSERT_TRUE(T_CHART_bDeclutterTimerRunning());
+  test_support::LogCapture log;
+  T_CHART_vChartDeclutterHandleZoom();
+  EXPECT_FALSE(s_bChartDeclutterEnable.load());
+  EXPECT_FALSE(T_CHART_bDeclutterTimerRunning());
+  EXPECT_TRUE(log.contains("done"));
+}
+
+// ---- Auto zoom ----
+
+TEST_F(ChartTaskFixture, TwentiethCheckAfterAManualZoomAsksForTheAutomaticScale) {
+  put_u32("SAZM", TRUE);
+  handle();
+  EXPECT_TRUE(T_CHART_bAutoZoomTimerRunning());
+  EXPECT_TRUE(s_bUpdateAutoZoomScale.load());
+  EXPECT_EQ(get_u32("KZMC"), 0u);
+  s_bUpdateAutoZoomScale = FALSE;
+  put_u32("KZMC", 1);
+  put_u32("KTMC", 0);
+  drain();
+  for (U32 check = 1; check < 20; ++check) {
+    T_CHART_vHandle(SEMA_CHART_AUTOZOOM_CHECK);
+    ASSERT_FALSE(s_bUpdateAutoZoomScale.load()) << check;
+    ASSERT_EQ(get_u32("KTMC"), check);
+    ASSERT_EQ(get_u32("KZMC"), 1u);
+  }
+  T_CHART_vHandle(SEMA_CHART_AUTOZOOM_CHECK);
+  EXPECT_TRUE(s_bUpdateAutoZoomScale.load());
+  EXPECT_EQ(get_u32("KZMC"), 0u);
+  EXPECT_EQ(get_u32("KTMC"), 0u);
+  // The left pane counts only after its own zoom.
+  EXPECT_EQ(get_u32("KTLC"), 0u);
+  put_u32("SAZM", FALSE);
+  handle();
+  EXPECT_FALSE(T_CHART_bAutoZoomTimerRunning());
+}
+
+// ---- Lake-chart layers ----
+
+TEST_F(ChartTaskFixture, BaseLayerPickedByHandIsRecordedAndTheRightPaneFollows) {
+  calls().records = 3;
+  calls().kind = MAPPICKER;
+  calls().cacheId = "LK01";
+  task_calls().manual = TRUE;
+  put_u32("CLMB", 2);
+  handle();
+  EXPECT_TRUE(logged("open 2"));
+  EXPECT_EQ(s_u32BaseLayerIndex, 2u);
+  EXPECT_STREQ(s_pBaseCacheID, "LK01");
+  EXPECT_EQ(s_u32BaseLayerIndexR, 2u);
+  EXPECT_EQ(s_pBaseCacheIDR, s_pBaseCacheID);
+  EXPECT_EQ(get_u32("SCB1"), 2u);
+  EXPECT_EQ(get_s32("SCB2"), static_cast<S32>(MAPPICKER));
+  void* recorded = nullptr;
+  ASSERT_TRUE(H_DATABASE_bFetchVoidPointer(FOURCC("SCB3"), &recorded, nullptr, nullptr));
+  EXPECT_EQ(recorded, static_cast<const void*>(s_pBaseCacheID));
+  EXPECT_TRUE(logged("reset manual 0"));
+  // An index on the list's end is outside it: no entry, no cache id.
+  put_u32("CLMB", 3);
+  handle();
+  EXPECT_FALSE(logged("open 3"));
+  EXPECT_EQ(s_pBaseCacheID, nullptr);
+  EXPECT_EQ(s_pBaseCacheIDR, nullptr);
+}
+
+TEST_F(ChartTaskFixture, OverlayWithoutCacheIdIsDroppedWithoutACard) {
+  calls().records = 3;
+  calls().cacheId = nullptr;
+  put_s32("CLMO", 1);
+  handle();
+  EXPECT_EQ(s_s32OverlayLayerIndex, -1);
+  EXPECT_EQ(s_s32OverlayLayerIndexR, -1);
+  // No overlay on an empty list: the base is put back to the first entry.
+  calls().records = 0;
+  put_u32("CLMB", 7);
+  put_s32("CLRO", -1);
+  handle();
+  EXPECT_EQ(get_u32("CLMB"), 0u);
+  EXPECT_EQ(get_u32("CLGB"), 0u);
+}
+
+TEST_F(ChartTaskFixture, NoOverlayPickedByHandClearsItsItems) {
+  calls().records = 3;
+  task_calls().manual = TRUE;
+  put_s32("CLMO", 1);
+  put_s32("SCO1", 2);
+  put_s32("SCO2", 3);
+  drain();
+  test_support::LogCapture log;
+  put_s32("CLMO", -1);
+  handle();
+  EXPECT_TRUE(logged("open 0"));  // the base entry reopened
+  EXPECT_EQ(get_s32("SCO1"), -1);
+  EXPECT_EQ(get_s32("SCO2"), -1);
+  EXPECT_TRUE(logged("reset manual 1"));
+  EXPECT_TRUE(log.contains("set SCO1 to -1"));
+}
+
+// ---- Reloads and card changes (in the chart task, which loads charts) ----
+
+TEST_F(ChartTaskFixture, SlotKindChangeAtACheckpointReloadsAndStopsTheRender) {
+  test_support::LogCapture log;
+  put_s32("CSLR", 0);
+  put_s32("CSL0", 0);
+  put_u32("IPEN", TRUE);
+  in_chart_task([] { T_CHART_vHandleMail(TRUE); });
+  EXPECT_EQ(s_eSlotType[0], 0);
+  EXPECT_TRUE(log.contains("CSL0 0, CSL1 -1"));
+  EXPECT_TRUE(s_bChartsAvailable.load());
+  EXPECT_EQ(get_u32("IPEN"), 0u);
+  EXPECT_TRUE(s_bAbortDetailedRender.load());
+}
+
+TEST_F(ChartTaskFixture, SlotKindChangeInTheLoopReloadsWithoutAStop) {
+  put_s32("CSLR", 0);
+  put_s32("CSL1", 5);
+  in_chart_task([] { T_CHART_vHandleMail(FALSE); });
+  EXPECT_EQ(s_eSlotType[1], 5);
+  EXPECT_TRUE(s_bChartsAvailable.load());
+  EXPECT_FALSE(s_bAbortDetailedRender.load());
+}
+
+TEST_F(ChartTaskFixture, LakeEntryThatCannotOpenWithACardRedoesTheSlotsAndReloads) {
+  put_s32("CSLR", 0);
+  s_eSlotType[0] = SATVIEW;
+  calls().records = 3;
+  task_calls().openOk = FALSE;
+  put_u32("CLMB", 1);
+  in_chart_task_answering([] { T_CHART_vHandleMail(TRUE); });
+  // The forced detection probed the slots again (no card folder: -1).
+  EXPECT_EQ(s_eSlotType[0], UNKNOWN);
+  EXPECT_EQ(get_s32("CSL0"), -1);
+  EXPECT_TRUE(s_bChartsAvailable.load());
+  EXPECT_TRUE(s_bAbortDetailedRender.load());
+}
+
+TEST_F(ChartTaskFixture, CardWithANewerBasemapIsOfferedForItsSlot) {
+  const struct {
+    const char* what;
+    U32 flash[3];
+    U32 card[3];
+    S32 slot;
+  } cases[] = {
+      {"same part, newer minor", {590843, 1, 100}, {590843, 2, 100}, 0},
+      {"same part, other software", {590843, 1, 100}, {590843, 1, 101}, 0},
+      {"same version", {590843, 1, 100}, {590843, 1, 100}, -1},
+      {"other part", {590843, 1, 100}, {590844, 2, 100}, -1},
+      {"flash without a basemap, the engine's part", {0, 0, 0}, {590843, 1, 100}, 0},
+      {"flash without a basemap, another part", {0, 0, 0}, {590842, 1, 100}, -1},
+  };
+  subscribe_cards();
+  for (const auto& c : cases) {
+    s_s32BaseMapSlot = -1;
+    task_calls().cardBasemap = TRUE;
+    std::copy(std::begin(c.flash), std::end(c.flash), task_calls().flash);
+    std::copy(std::begin(c.card), std::end(c.card), task_calls().card);
+    put_u32("CSD0", TRUE);
+    in_chart_task_answering([] { T_CHART_vHandleMail(FALSE); });
+    EXPECT_EQ(s_s32BaseMapSlot, c.slot) << c.what;
+    EXPECT_FALSE(s_bBasemapUpdatePopuped) << c.what;
+    EXPECT_TRUE(logged("detail menu")) << c.what;
+    EXPECT_TRUE(s_bChartsAvailable.load()) << c.what;
+    put_u32("CSD0", FALSE);
+    s_s32BaseMapSlot = -1;
+    in_chart_task_answering([] { T_CHART_vHandleMail(FALSE); });
+    task_calls().log.clear();
+  }
+}
+
+TEST_F(ChartTaskFixture, CardRemovedDuringAnUpdateWaitsUpToTenSeconds) {
+  const struct {
+    U32 update;
+    U64 waitedMs;
+  } cases[] = {{0, 0}, {1, 10000}};
+  subscribe_cards();
+  for (const auto& c : cases) {
+    put_u32("CSD1", TRUE);
+    in_chart_task_answering([] { T_CHART_vHandleMail(FALSE); });
+    s_s32BaseMapSlot = 1;
+    put_u32("IBMU", c.update);
+    drain();
+    put_u32("CSD1", FALSE);
+    const U64 start = svc_clock::mono_ms();
+    in_chart_task_answering([] { T_CHART_vHandleMail(FALSE); });
+    const U64 waited = svc_clock::mono_ms() - start;
+    EXPECT_GE(waited, c.waitedMs) << c.update;
+    // Only the layer-list answers' few milliseconds come on top.
+    EXPECT_LT(waited, c.waitedMs + 100) << c.update;
+    EXPECT_EQ(s_s32BaseMapSlot, -1) << c.update;
+  }
+}
+
+TEST_F(ChartTaskFixture, SystemStartOffersTheLastQualifyingSlotsBasemap) {
+  task_calls().cardBasemap = TRUE;
+  const U32 flash[3] = {590843, 1, 100};
+  const U32 card[3] = {590843, 2, 100};
+  std::copy(std::begin(flash), std::end(flash), task_calls().flash);
+  std::copy(std::begin(card), std::end(card), task_calls().card);
+  post(CMD_ID_RUN_SYSTEM);
+  in_chart_task_answering([] { T_CHART_vHandleMail(FALSE); });
+  EXPECT_EQ(s_s32BaseMapSlot, 1);
+  EXPECT_TRUE(s_bBasemapUpdatePopuped);
+  EXPECT_TRUE(T_CHART_bRedrawTimerRunning());
+  EXPECT_TRUE(s_bChartsAvailable.load());
+}
+
+TEST_F(ChartTaskFixture, SystemStartOffersNothingForACardWithoutSoftwareNumber) {
+  task_calls().cardBasemap = TRUE;
+  const U32 flash[3] = {590843, 1, 100};
+  const U32 card[3] = {590843, 2, 0};
+  std::copy(std::begin(flash), std::end(flash), task_calls().flash);
+  std::copy(std::begin(card), std::end(card), task_calls().card);
+  post(CMD_ID_RUN_SYSTEM);
+  in_chart_task_answering([] { T_CHART_vHandleMail(FALSE); });
+  EXPECT_EQ(s_s32BaseMapSlot, -1);
+  EXPECT_FALSE(s_bBasemapUpdatePopuped);
+}
+
+// ---- The loop on the virtual clock ----
+
+TEST_F(ChartTaskFixture, WakeUpAloneRendersNothingBeforeTheNextTick) {
+  test_support::LogCapture log;
+  start_loop();
+  post(CMD_ID_RUN_SYSTEM);
+  answer_until([] { return T_CHART_u32RedrawTicks() >= 1; });
+  // The redraw timer's first expiry is at once.
+  EXPECT_EQ(T_CHART_u32RedrawTicks(), 1u);
+  EXPECT_TRUE(T_CHART_bRedrawTimerRunning());
+  EXPECT_TRUE(s_bChartsAvailable.load());
+  EXPECT_TRUE(log.contains("update CSL0 -1, CSL1 -1"));
+  // A wake-up is handled (the change behind it shows it) without a render.
+  post(CMD_ID_CHART_WAKE_UP);
+  put_u32("CALT", 50);
+  ASSERT_TRUE(test_support::eventually([] { return s_u8MapWeaverUserDataAlpha == 127; }));
+  test_support::settle();
+  EXPECT_EQ(T_CHART_u32RedrawTicks(), 1u);
+  svc_clock::advance_ms(399);
+  put_u32("CALT", 0);
+  ASSERT_TRUE(test_support::eventually([] { return s_u8MapWeaverUserDataAlpha == 255; }));
+  test_support::settle();
+  EXPECT_EQ(T_CHART_u32RedrawTicks(), 1u);
+  svc_clock::advance_ms(1);
+  EXPECT_TRUE(test_support::eventually([] { return T_CHART_u32RedrawTicks() == 2u; }));
+  svc_clock::advance_ms(400);
+  EXPECT_TRUE(test_support::eventually([] { return T_CHART_u32RedrawTicks() == 3u; }));
+  // The shutdown stops the redraw: no tick after it.
+  post(CMD_ID_SHUTDOWN);
+  ASSERT_TRUE(test_support::eventually([] { return T_CHART_bRedrawTimerRunning() == FALSE; }));
+  svc_clock::advance_ms(800);
+  test_support::settle();
+  EXPECT_EQ(T_CHART_u32RedrawTicks(), 3u);
+}
+
+TEST_F(ChartTaskFixture, InlineTestTakeOverEndsTheTaskAndFreesTheLocks) {
+  start_loop();
+  T_CHART_vStopChartTask();
+  EXPECT_TRUE(test_support::eventually([] { return !TASK_psBlock(CHARTTASK)->bAlive.load(); }, 60000));
+  EXPECT_TRUE(chart_test::mutex_free());
+  for (MUTEX m : {RES_FS_FOP, RES_NAND_HDWR, RES_MMC_HDWR, RES_CHART_IMAGES, RES_DATABASE}) {
+    MutexGuard lock(m, 1);
+    EXPECT_TRUE(lock.held()) << m;
+  }
+}
+
+}  // namespace
