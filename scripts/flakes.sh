@@ -6,6 +6,7 @@
 # loop per core, and prints each test that failed with how often. Exits non-zero
 # when any failed. CI does not run it: it is the tool to show that a change made
 # no test flaky. Extra arguments go to ctest (e.g. -R 'NmeaOut' to narrow it).
+# The CTest output of a run with a failure is kept as build/test/flakes/run<N>.log.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 repeats="${1:-5}"
@@ -33,12 +34,18 @@ for ((i = 0; i < cores; ++i)); do
 done
 
 cd "$here/build/test"
+rm -rf flakes
 for ((r = 1; r <= repeats; ++r)); do
   echo "== flakes: run $r of $repeats (ctest -j $((2 * jobs)) -L realtime, $cores busy loops)"
   ctest -j "$((2 * jobs))" -L realtime --output-on-failure "$@" >"$work/run$r.log" 2>&1 || true
   grep -E '^[[:space:]]*[0-9]+ - .* \((Failed|Timeout|SEGFAULT|Subprocess aborted|Exception|Not Run)' \
     "$work/run$r.log" | sed -E 's/^[[:space:]]*[0-9]+ - ([^ ]+).*/\1/' >>"$work/failed.txt" || true
   tail -n 3 "$work/run$r.log" | grep -E 'tests passed|Total Test time' || true
+  if ! grep -q '100% tests passed' "$work/run$r.log"; then
+    mkdir -p flakes
+    cp "$work/run$r.log" "flakes/run$r.log"
+    echo "   (its output: build/test/flakes/run$r.log)"
+  fi
   if grep -q 'No tests were found' "$work/run$r.log"; then
     echo "flakes.sh: no test carries the label realtime" >&2
     exit 2

@@ -36,6 +36,8 @@
 #include "chart/u_chart_generic.h"
 #include "chart/t_html.h"
 #include "chart/t_html_fileio.h"
+#include "chartoverlay/chartoverlay_hooks.h"
+#include "chartoverlay/t_nav_boat.h"
 #include "graphics/g_color.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_icon.h"
@@ -788,8 +790,8 @@ void wire_chart() {
       .requestTovrineMapData = d.requestTovrineMapData,
       .renderChartTovrine = d.renderChartTovrine,
       .closeTovrine = d.closeTovrine,
-      // Not built: the navigation overlay's scale-bar rows.
-      .T_NAV_pGetScaleBarLengths = d.T_NAV_pGetScaleBarLengths,
+      // The navigation overlay's scale-bar rows.
+      .T_NAV_pGetScaleBarLengths = T_NAV_pGetScaleBarLengths,
       // Not built: the live map.
       .T_NAV_bWillRenderMWLColorBar = d.T_NAV_bWillRenderMWLColorBar,
       // Not built: the chart layer list and the in-house engine's card flags.
@@ -845,6 +847,23 @@ void wire_chart() {
   CHART_vSetHooks(&table);
 }
 
+// ---- chartoverlay: the 3-D chart view and the navigation edit dialogs ----
+void wire_chartoverlay() {
+  const CHARTOVERLAY_HOOKS& d = CHARTOVERLAY_defaultHooks();
+  static const CHARTOVERLAY_HOOKS table = {
+      // Not built: the 3-D chart view.
+      .T_CHART_3D_bGetCopyOfActiveNVIAndDisplay = d.T_CHART_3D_bGetCopyOfActiveNVIAndDisplay,
+      .T_CHART_3D_vProjectPoint = d.T_CHART_3D_vProjectPoint,
+      .T_CHART_3D_bIn3DView = d.T_CHART_3D_bIn3DView,
+      .T_CHART_3D_bClipLineTo3DView = d.T_CHART_3D_bClipLineTo3DView,
+      // Not built: the navigation edit dialogs' name drawing and widths.
+      .T_NAV_EDIT_vRenderWyptRteTrkName = d.T_NAV_EDIT_vRenderWyptRteTrkName,
+      .T_NAV_EDIT_u32GetWidthWaypointName = d.T_NAV_EDIT_u32GetWidthWaypointName,
+      .T_NAV_EDIT_u32GetWidthChineseWypt = d.T_NAV_EDIT_u32GetWidthChineseWypt,
+  };
+  CHARTOVERLAY_vSetHooks(&table);
+}
+
 }  // namespace
 
 void WIRING_vInstall() {
@@ -862,4 +881,5 @@ void WIRING_vInstall() {
   wire_inlinetest();
   wire_accessory();
   wire_chart();
+  wire_chartoverlay();
 }

@@ -45,9 +45,43 @@ static_assert(KEY_C == 46 && KEY_M == 50 && KEY_A == 30 && KEY_ENTER == 28 && KE
 
 namespace {
 
-// Written by the reader thread (and the simulated keypad), one byte at a
-// time; read whole by the keyboard task's poll.
-std::array<std::atomic<BOOLEAN>, DKEY_NUM_KEYS> s_state{};
+// One contact as the writers (the reader thread, the simulated keypad, the
+// fake key) leave it for the keyboard task's poll.
+struct Contact {
+  BOOLEAN level = FALSE;   // pressed now
+  BOOLEAN unseen = FALSE;  // pressed, and no read has reported it yet
+  BOOLEAN kept = FALSE;    // a press of at least DD_KEYBOARD_KEEP_MS that ended before any read saw it
+  U64 downMs = 0;          // when the press began (monotonic ms)
+};
+
+// s_stateMutex guards s_state: a poll that comes late must not see a press
+// half recorded.
+pthread_mutex_t s_stateMutex = PTHREAD_MUTEX_INITIALIZER;
+std::array<Contact, DKEY_NUM_KEYS> s_state{};
+
+void set_contact(U32 contact, BOOLEAN bPressed) {
+  const U64 now = svc_clock::mono_ms();
+  pthread_mutex_lock(&s_stateMutex);
+  Contact& c = s_state[contact];
+  if (bPressed != FALSE && c.level == FALSE) {
+    c.level = TRUE;
+    c.unseen = TRUE;
+    c.downMs = now;
+  } else if (bPressed == FALSE && c.level != FALSE) {
+    c.level = FALSE;
+    // A press the poll would have seen had it come on time reads pressed
+    // once; a shorter one is lost as it is between polls that are on time.
+    if (c.unseen != FALSE && now - c.downMs >= DD_KEYBOARD_KEEP_MS) c.kept = TRUE;
+    c.unseen = FALSE;
+  }
+  pthread_mutex_unlock(&s_stateMutex);
+}
+
+void clear_contacts() {
+  pthread_mutex_lock(&s_stateMutex);
+  s_state.fill(Contact{});
+  pthread_mutex_unlock(&s_stateMutex);
+}
 
 // Fake-key timing; belongs to the thread that polls (the keyboard task).
 constexpr TICKS fk_timeouts[2] = {DD_KEYBOARD_FAKE_RELEASED_MS, DD_KEYBOARD_FAKE_PRESSED_MS};
@@ -129,7 +163,7 @@ void* reader_main(void* arg) {
     const Read r = read_record(fd, wake, record);
     if (r == Read::kRecord) {
       const DD_KEYBOARD_EVENT e = DD_KEYBOARD_sDecodeRecord(record, sizeof record);
-      if (e.bContact != FALSE) s_state[e.contact].store(e.bPressed);
+      if (e.bContact != FALSE) set_contact(e.contact, e.bPressed);
       continue;
     }
     // A pipe whose writer closed it waits for the next writer: opened again,
@@ -162,7 +196,7 @@ void DD_KEYBOARD_vInit() {
     return;
   }
   s_started = true;
-  for (auto& s : s_state) s.store(FALSE);
+  clear_contacts();
   if (pipe2(s_wake, O_CLOEXEC) != 0) {
     log_me("key thread: no stop pipe (%s), not started", std::strerror(errno));
     s_wake[0] = s_wake[1] = -1;
@@ -189,11 +223,18 @@ void DD_KEYBOARD_vGetState(BOOLEAN* pbList) {
     const U64 now = svc_clock::mono_ms();
     if (now > fk_lasttime) {
       fk_currstate ^= 1u;
-      s_state[fake].store(static_cast<BOOLEAN>(fk_currstate));
+      set_contact(fake, static_cast<BOOLEAN>(fk_currstate));
       fk_lasttime = now + fk_timeouts[fk_currstate];
     }
   }
-  for (U32 i = 0; i < DKEY_NUM_KEYS; ++i) pbList[i] = s_state[i].load();
+  pthread_mutex_lock(&s_stateMutex);
+  for (U32 i = 0; i < DKEY_NUM_KEYS; ++i) {
+    Contact& c = s_state[i];
+    pbList[i] = c.level != FALSE || c.kept != FALSE ? TRUE : FALSE;
+    c.kept = FALSE;
+    if (c.level != FALSE) c.unseen = FALSE;
+  }
+  pthread_mutex_unlock(&s_stateMutex);
 }
 
 void DD_KEYBOARD_vPhasedScan() {}
@@ -241,7 +282,7 @@ size_t DD_KEYBOARD_u32ApplyRecords(const U8* pu8Bytes, size_t size, BOOLEAN abSt
 BOOLEAN DD_KEYBOARD_bPostInputEvent(U16 u16Type, U16 u16Code, S32 s32Value) {
   const DD_KEYBOARD_EVENT e = decode(u16Type, u16Code, s32Value);
   if (e.bContact == FALSE) return FALSE;
-  s_state[e.contact].store(e.bPressed);
+  set_contact(e.contact, e.bPressed);
   return TRUE;
 }
 
@@ -268,7 +309,7 @@ void DD_KEYBOARD_vResetForTests() {
   pthread_mutex_lock(&s_readerMutex);
   s_started = false;
   pthread_mutex_unlock(&s_readerMutex);
-  for (auto& s : s_state) s.store(FALSE);
+  clear_contacts();
   fk_lasttime = 200;
   fk_currstate = 0;
 }

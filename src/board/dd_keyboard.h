@@ -14,6 +14,12 @@
 // feeds the same key events from the window's keyboard and from a script
 // through DD_KEYBOARD_bPostInputEvent, so both paths share one rule.
 //
+// The keyboard task polls the states every DD_KEYBOARD_KEEP_MS. A press and
+// release both between two polls are lost when the press was shorter than
+// that period, as they would be between polls on time; a longer press that
+// no poll saw (the poll came late on a busy unit) reads pressed at the next
+// poll and released at the one after, as from a keypad that queues its events.
+//
 // The "fake_key" option (opt_fakekey, a contact index 0 to 12) makes
 // DD_KEYBOARD_vGetState press that contact by itself: 100 ms pressed, 250 ms
 // released, again and again.
@@ -48,6 +54,9 @@ extern const U16 g_DD_KEYBOARD_au16InputCode[DKEY_NUM_KEYS];
 // The input device of the keypad, before mapping.
 inline constexpr const char* DD_KEYBOARD_DEVICE = "/dev/input/event6";
 
+// The keyboard task's poll period: the shortest press kept for a late poll.
+inline constexpr U64 DD_KEYBOARD_KEEP_MS = 25;
+
 // Fake key timing: released 250 ms, pressed 100 ms (indexed by the new state).
 inline constexpr TICKS DD_KEYBOARD_FAKE_RELEASED_MS = 250;
 inline constexpr TICKS DD_KEYBOARD_FAKE_PRESSED_MS = 100;
@@ -55,8 +64,8 @@ inline constexpr TICKS DD_KEYBOARD_FAKE_PRESSED_MS = 100;
 // Clears the thirteen states and starts the reader thread once (later calls
 // do nothing).
 void DD_KEYBOARD_vInit();
-// Copies the thirteen states into pbList (13 bytes, TRUE = pressed); drives
-// the fake key first.
+// Copies the thirteen states into pbList (13 bytes, TRUE = pressed; a kept
+// press reads pressed once); drives the fake key first.
 void DD_KEYBOARD_vGetState(BOOLEAN* pbList);
 // Does nothing.
 void DD_KEYBOARD_vPhasedScan();

@@ -36,6 +36,7 @@ const TONE_DEVICE_OPS& ops() {
 // Only the tone task calls the facade: no lock.
 int s_handle = -1;
 const TONE_DEVICE_OPS* s_ops = nullptr;
+bool s_silenced = false;
 
 void write_frequency(U32 frequency) { s_ops->write(s_handle, &frequency, sizeof frequency); }
 
@@ -46,7 +47,13 @@ void H_TONE_vInit(void) {}
 void H_TONE_vStartTone(float fFrequency) {
   const U32 frequency = fFrequency <= 0.0f ? 0u : static_cast<U32>(fFrequency);
   if (opt_notone.load()) {
-    if (s_handle >= 0) write_frequency(frequency);
+    if (s_handle >= 0) {
+      write_frequency(frequency);
+    } else if (frequency > 0 && !s_silenced) {
+      // Said once, at the first tone kept silent (the start burst).
+      s_silenced = true;
+      log_me("notone: a tone of %u Hz and every later one stay silent", frequency);
+    }
     return;
   }
   if (s_handle >= 0) {

@@ -357,6 +357,12 @@ void start_panel() {
     // The window (or its absence) is settled before the device answers.
     while (ready->load() == 0) std::this_thread::yield();
     std::atexit(panel_at_exit);
+    // An exit through lm_exit skips atexit: the panel's last picture is
+    // kept there too (the progress screen of a software hand-over, say),
+    // captured as at a power-down, without waiting for the panel thread.
+    lm_set_exit_hook([] {
+      if (!s_panel.pngPath.empty()) write_png_if_changed();
+    });
   });
 }
 

@@ -234,6 +234,7 @@ void handle_message(MSGHEADER* msg) {
     }
     case CMD_ID_KEY_CHANGE:
       if (reinterpret_cast<const MSG_KEY_CHANGE*>(msg)->key == KEY_BIT_EXIT) T_MMC_vHandleExitKey();
+      U_KEYBOARD_vLogHandled(M_MMC, reinterpret_cast<const MSG_KEY_CHANGE*>(msg));
       break;
     case CMD_ID_EXPORT_NAV_DATA:
       put_bool(FOURCC("CSNE"), TRUE);

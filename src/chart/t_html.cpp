@@ -772,6 +772,7 @@ void T_HTML_vHandle(MSGHEADER* pMsg) {
       break;
     case CMD_ID_KEY_CHANGE:
       handle_key(*reinterpret_cast<const MSG_KEY_CHANGE*>(pMsg));
+      U_KEYBOARD_vLogHandled(M_HTML, reinterpret_cast<const MSG_KEY_CHANGE*>(pMsg));
       break;
     case CMD_ID_HTML_LOAD_URL: {
       const auto* m = reinterpret_cast<const MSG_HTML_LOAD_URL*>(pMsg);

@@ -32,6 +32,7 @@
 #include "runtime/u_error.h"
 #include "runtime/u_reset.h"
 #include "text/phrases.h"
+#include "ui/u_keyboard.h"
 #include "ui/u_menu.h"
 #include "ui/u_menu_priority.h"
 
@@ -337,6 +338,7 @@ void T_NAV_vHandleMessage(MSGHEADER* pMsg) {
       break;
     case CMD_ID_KEY_CHANGE:
       T_NAV_vHandleKeys(reinterpret_cast<const MSG_KEY_CHANGE*>(pMsg));
+      U_KEYBOARD_vLogHandled(M_NAV, reinterpret_cast<const MSG_KEY_CHANGE*>(pMsg));
       break;
     case CMD_ID_RUN_SYSTEM:
       T_NAV_vHandleRunSystem();

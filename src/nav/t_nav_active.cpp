@@ -62,6 +62,9 @@ std::atomic<BOOLEAN> s_bCurrentRouteIsInReverse{FALSE};
 std::atomic<BOOLEAN> s_bShortenedRoute{FALSE};
 std::atomic<BOOLEAN> s_bInitialTravelBackwards{FALSE};
 std::atomic<S32> s_s32MiddleWPIndex{-1};
+// Route travel began past the route's first point: the overlay draws the
+// current leg from the start of the line.
+std::atomic<BOOLEAN> s_bStartedRouteInMiddle{FALSE};
 
 ROUTE& route() { return *T_NAV_pGetCurrentRoute(); }
 S32 count() { return static_cast<S32>(ROUTE_nCount(route())); }
@@ -535,6 +538,7 @@ void T_NAV_vEndNavigationNow() {
   ROUTE_vSetRtNotShared(route(), TRUE);
   s_pCurrentRoute.store(nullptr);
   s_bCurrentRouteIsInReverse.store(FALSE);
+  s_bStartedRouteInMiddle.store(FALSE);
   T_NAV_vUnregister_Current_Traveling_Route_Menu();
   put_bool("CCNC", FALSE);
   // 8.
@@ -752,6 +756,8 @@ void T_NAV_vSetRouteStartWPIndex(S16 s16Index) { s_s16RouteStartWPIndex.store(s1
 void T_NAV_vSetCurrentRouteHasChanged(BOOLEAN bChanged) { s_bCurrentRouteHasChanged.store(bChanged); }
 void T_NAV_vSetUnifiedRouteSave(U16 u16Index) { s_s16UnifiedRouteSave.store(u16Index); }
 void T_NAV_vSetRecalculate(BOOLEAN bRecalculate) { s_bRecalculate.store(bRecalculate); }
+BOOLEAN T_NAV_bStartedRouteInMiddle() { return s_bStartedRouteInMiddle.load(); }
+void T_NAV_vSetStartedRouteInMiddle(BOOLEAN bInMiddle) { s_bStartedRouteInMiddle.store(bInMiddle); }
 
 void T_NAV_vResetActiveForTests() {
   std::memset(s_ptRoutePoint, 0, sizeof s_ptRoutePoint);
@@ -770,4 +776,5 @@ void T_NAV_vResetActiveForTests() {
   s_bShortenedRoute.store(FALSE);
   s_bInitialTravelBackwards.store(FALSE);
   s_s32MiddleWPIndex.store(-1);
+  s_bStartedRouteInMiddle.store(FALSE);
 }

@@ -90,5 +90,10 @@ void T_NAV_vSetRouteStartWPIndex(S16 s16Index);
 void T_NAV_vSetCurrentRouteHasChanged(BOOLEAN bChanged);
 void T_NAV_vSetUnifiedRouteSave(U16 u16Index);
 void T_NAV_vSetRecalculate(BOOLEAN bRecalculate);
+// Route travel began past the saved route's first point (set by the build,
+// cleared by every end of navigation): the current leg is then drawn from
+// the line's first point to the point steered to ("INIP").
+BOOLEAN T_NAV_bStartedRouteInMiddle();
+void T_NAV_vSetStartedRouteInMiddle(BOOLEAN bInMiddle);
 
 void T_NAV_vResetActiveForTests();

@@ -36,6 +36,7 @@
 #include "ui/u_menu.h"
 #include "ui/u_menu_priority.h"
 #include "ui/u_view.h"
+#include "unit/t_info_layers.h"
 
 namespace {
 
@@ -533,8 +534,10 @@ void T_NAV_vHandleNewData(const MESSAGE_NEW_DATA* pMessage) {
                                    &Nav_Playback, &Nav_Simulation, &Nav_Simulation, SPLIT_LEFT_WINDOW, FOURCC("SZCH"));
         U_VIEW_bRegisterLayerSplit(book, CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY, USED_BY_NONE, 0, FOURCC("SVCH"), FALSE,
                                    &Nav_Playback, &Nav_Simulation, &Nav_Simulation, SPLIT_RIGHT_WINDOW, FOURCC("SZCH"));
-        U_VIEW_bRegisterLayer(book, INFO_CHART_PILOT_BOOK_LAYER, CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY, 0, 0, TRUE,
-                              nullptr, nullptr, nullptr);
+        // The view's data boxes, as over the other split chart views; the page
+        // is drawn by its pane alone.
+        U_VIEW_bRegisterLayer(T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView, INFO_CHART_PILOT_BOOK_LAYER,
+                              CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY, 0x333333, 0, TRUE, nullptr, nullptr, nullptr);
       } else if (v.u32Val == 0) {
         if (U_VIEW_eCurrentView() == CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY) put_s32("CVEW", CHART_VIEW_PRIORITY);
         U_VIEW_bUnRegisterLayer(INFO_CHART_PILOT_BOOK_LAYER);

@@ -174,6 +174,8 @@ BOOLEAN T_NAV_vTravelMemoryRoute(ROUTE* pRoute, U32 u32StartAt, BOOLEAN bReverse
         H_DATABASE_bUpdateEverythingU32(FOURCC("IDWP"), current().anWaypoint[target], P_NORMAL, D_WAYPOINT, nullptr,
                                         DB_NEVER_EXPIRES);
         T_NAV_vRecalculate();
+        // Past the first point of the line: the legs before it are not travelled.
+        if (target > 1) T_NAV_vSetStartedRouteInMiddle(TRUE);
       }
       log_me("[%d]%s: start %d, %d of %d points, target %d\n", __LINE__, "T_NAV_vTravelMemoryRoute",
              static_cast<int>(u32StartAt), static_cast<int>(c), static_cast<int>(n), static_cast<int>(target));

@@ -455,8 +455,13 @@ void bail_out(const char* msg, ...) {
   lm_exit(kThisFile, kBailOutLine, 1);
 }
 
+std::atomic<void (*)()> s_exitHook{nullptr};
+
+void lm_set_exit_hook(void (*pfnBeforeExit)()) { s_exitHook.store(pfnBeforeExit); }
+
 void lm_exit(const char* fname, int lineno, int status) {
   s_exiting.store(true);
+  if (void (*hook)() = s_exitHook.exchange(nullptr)) hook();
   log_me("exit from file %s line #%d status %d", fname, lineno, status);
   std::fflush(nullptr);
   // _Exit: other threads still run, so static destructors must not.

@@ -105,6 +105,10 @@ size_t L_UTILS_uEscapeForLog(const char* pcText, char* pcOut, size_t uOutBytes);
 
 // Logs "exit from file %s line #%d status %d" and ends the process with `status`.
 [[noreturn]] void lm_exit(const char* fname, int lineno, int status);
+// A function lm_exit calls before it ends the process (null: none): the
+// simulated panel keeps the picture it shows at that moment, as a real
+// panel goes on showing it.
+void lm_set_exit_hook(void (*pfnBeforeExit)());
 
 // The monotonic clock (time since the system started) in milliseconds, cut to
 // 32 bits; also fills `tv` with the same time when given.

@@ -419,6 +419,7 @@ void T_N_HISTORY_vHandleMessage(MSGHEADER* pMsg) {
           vAutoSelectLowerDepthRange();
           vCalculateDisplayedDepthRanges(FALSE);
         }
+        U_KEYBOARD_vLogHandled(M_HISTORY, reinterpret_cast<const MSG_KEY_CHANGE*>(pMsg));
         break;
       case CMD_ID_RUN_SYSTEM:
         vSetupZoomLevelOrBottomRangeMenu();

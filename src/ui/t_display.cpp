@@ -382,6 +382,7 @@ void handle_message(MSGHEADER* header) {
     }
     case CMD_ID_KEY_CHANGE:
       T_DISPLAY_vHandleKeyChange(reinterpret_cast<const MSG_KEY_CHANGE*>(header));
+      U_KEYBOARD_vLogHandled(M_DISPLAY, reinterpret_cast<const MSG_KEY_CHANGE*>(header));
       break;
     case CMD_ID_RUN_SYSTEM:
       U_PALETTE_vRegisterMenuItem();

@@ -20,12 +20,16 @@
 #include "runtime/u_reset.h"
 #include "runtime/u_shutdown.h"
 #include "ui/t_keyboard_pos.h"
+#include "ui/u_keyboard.h"
 #include "ui/u_dialog.h"
 #include "ui/u_menu.h"
 #include "ui/ui_hooks.h"
 #include "graphics/g_fonts.h"
 #include "runtime/u_wstring.h"
 #include "text/phrases.h"
+
+// The key reader keeps a press that a late poll missed when it lasted a poll period.
+static_assert(T_KEYBOARD_POLL_MS == DD_KEYBOARD_KEEP_MS);
 
 namespace {
 
@@ -195,6 +199,22 @@ void handle_unregister(const MSG_UNREGISTER_FOR_KEYS* msg) {
 
 // ---- Routing ----
 
+// One line per event (a press, each repeat of a held key, a release), so that
+// whoever watches the log knows where each key went:
+//   keyboard: <key> pressed, to <mailbox>         posted to the key's owner
+//   keyboard: <key> released, not for <mailbox>   the owner takes no releases
+//   keyboard: <key> pressed, no owner
+// The owner logs its own line once it has acted on the event (ui/u_keyboard.h).
+void log_route(HKEY_ID key, KEY_STATE state, CURSOR_POSITION cursor, const KEY_USER* head, bool sent) {
+  const char* name = U_KEYBOARD_pcEventName(s_crossKey[key].KeyName, cursor);
+  const char* word = U_KEYBOARD_pcStateWord(state);
+  if (head == nullptr) {
+    log_me("keyboard: %s %s, no owner", name, word);
+    return;
+  }
+  log_me("keyboard: %s %s, %s %s", name, word, sent ? "to" : "not for", get_mailbox_name(static_cast<U32>(head->mailbox)));
+}
+
 void route(HKEY_ID key, KEY_STATE state, U32 count, CURSOR_POSITION cursor) {
   if (key == HKEY_GOTO && state == KEY_DOWN && count < 2) goto_timer = now_ms();
   if (key == HKEY_MARK && state == KEY_DOWN && count < 2) mark_key_timer = now_ms();
@@ -207,11 +227,13 @@ void route(HKEY_ID key, KEY_STATE state, U32 count, CURSOR_POSITION cursor) {
 
   const KEY_USER* head = *s_crossKey[key].pListHead;
   if (head == nullptr) {
+    log_route(key, state, cursor, head, false);
     if (state == KEY_DOWN) L_SEMA_Signal(SEMA_KEYCLICK_BAD);
     return;
   }
   const bool wanted = state == KEY_UP ? (head->state == KEY_UP || head->state == KEY_CHANGE)
                                       : (head->state == KEY_DOWN || head->state == KEY_CHANGE);
+  log_route(key, state, cursor, head, wanted);
   if (!wanted) return;
   auto* msg = H_MEMORY_pNewMessage<MSG_KEY_CHANGE>(CMD_ID_KEY_CHANGE);
   msg->key = head->key_ID;
@@ -336,6 +358,7 @@ void handle_message(MSGHEADER* header) {
       break;
     case CMD_ID_KEY_CHANGE:
       T_POS_bHandleKey(reinterpret_cast<const MSG_KEY_CHANGE*>(header));
+      U_KEYBOARD_vLogHandled(M_KEYB, reinterpret_cast<const MSG_KEY_CHANGE*>(header));
       break;
     default:
       break;

@@ -3,7 +3,9 @@
 //
 // It polls the keys every 25 ms (board/h_keyboard.h) and routes each event,
 // as a key-change message (ui/u_keyboard.h), to the head of that key's list
-// of claimants: the newest claim of the highest usage. It also measures the
+// of claimants: the newest claim of the highest usage. Each claim in force
+// and each event, with where it went, is one log line ("keyboard: menu
+// pressed, to M_MENU"); the owner logs when it has handled it. It also measures the
 // long presses of go-to, mark and power, shows the power-off countdown
 // (layer SHUTDOWN_LAYER), runs the shutdown of the whole system, and offers
 // "Restore Factory Defaults".

@@ -25,6 +25,7 @@
 #include "runtime/u_wstring.h"
 #include "ui/t_menu.h"
 #include "ui/t_menu_phrases.h"
+#include "ui/u_keyboard.h"
 #include "ui/u_menu.h"
 #include "text/phrases.h"
 
@@ -318,6 +319,7 @@ void T_MENU_vHandleMessage(GENERIC_MESSAGE* pMsg) {
       break;
     case CMD_ID_KEY_CHANGE:
       handle_key_change(reinterpret_cast<const MSG_KEY_CHANGE*>(pMsg));
+      U_KEYBOARD_vLogHandled(M_MENU, reinterpret_cast<const MSG_KEY_CHANGE*>(pMsg));
       break;
     case CMD_ID_RUN_SYSTEM:
       handle_run_system();

@@ -215,6 +215,7 @@ void T_MESSAGEBOX_vHandleMessage(MSGHEADER* pMsg) {
       break;
     case CMD_ID_KEY_CHANGE:
       T_MESSAGEBOX_vHandleKeys(reinterpret_cast<const MSG_KEY_CHANGE*>(pMsg));
+      U_KEYBOARD_vLogHandled(M_MESSAGEBOX, reinterpret_cast<const MSG_KEY_CHANGE*>(pMsg));
       break;
     default:
       break;

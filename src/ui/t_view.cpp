@@ -240,6 +240,7 @@ void handle_message(MSGHEADER* header) {
     case CMD_ID_KEY_CHANGE:
       T_VIEW_vHandleCaptureKey(reinterpret_cast<const MSG_KEY_CHANGE*>(header));
       L_SEMA_Signal(SEMA_VIEW_UPDATE);
+      U_KEYBOARD_vLogHandled(M_VIEW, reinterpret_cast<const MSG_KEY_CHANGE*>(header));
       break;
     case CMD_ID_RUN_SYSTEM:
       T_VIEW_vHandleRunSystem();

@@ -162,6 +162,7 @@ void handle_message(MSGHEADER* header) {
       break;
     case CMD_ID_KEY_CHANGE:
       T_VIEWKEY_vHandleKeys(reinterpret_cast<const MSG_KEY_CHANGE*>(header));
+      U_KEYBOARD_vLogHandled(M_VIEWKEY, reinterpret_cast<const MSG_KEY_CHANGE*>(header));
       break;
     case CMD_ID_SHUTDOWN:
       T_VIEW_vStopPlayback();

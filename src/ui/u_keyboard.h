@@ -67,3 +67,22 @@ struct MSG_KEY_CHANGE {
 BOOLEAN U_KEYBOARD_bRegisterKeys(MBOX mboxOwner, U32 u32Keys, KEY_STATE state, BOOLEAN bRepeat, BOOLEAN bAccelerate,
                                  CURSOR_MODE cursorMode, KEY_USAGE usage);
 BOOLEAN U_KEYBOARD_bUnregisterKeys(MBOX mboxOwner, U32 u32Keys);
+
+// The name of a key event as the key scripts give it: the cursor key by its
+// direction ("up", "right", "up-left" ...; "cursor" once released), every
+// other key by its own name ("menu", "zoom_in"); "unknown" for a bit that is
+// no key.
+const char* U_KEYBOARD_pcEventName(U32 u32KeyBit, CURSOR_POSITION cursor);
+
+// "pressed" for KEY_DOWN, "released" otherwise: the word of the key lines in
+// the log.
+const char* U_KEYBOARD_pcStateWord(KEY_STATE state);
+
+// The owner's half of the key lines in the log (the keyboard task logs where
+// each event went, ui/t_keyboard.h): once the owner `mboxSelf` has acted on
+// the event, "<mailbox>: <key> pressed, handled" ("released" for a release),
+// so that whoever watches the log (an end-to-end test before its next key)
+// knows the key was taken and whatever it made the owner do, claims and
+// give-backs posted included, is done. Each repeat of a held key logs its
+// line too.
+void U_KEYBOARD_vLogHandled(MBOX mboxSelf, const MSG_KEY_CHANGE* pKey);

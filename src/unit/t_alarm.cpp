@@ -286,6 +286,7 @@ bool handle_message(MSGHEADER* msg) {
       return false;
     case CMD_ID_KEY_CHANGE:
       if (processing) keys(reinterpret_cast<const MSG_KEY_CHANGE*>(msg));
+      U_KEYBOARD_vLogHandled(M_ALARM, reinterpret_cast<const MSG_KEY_CHANGE*>(msg));
       return false;
     case CMD_ID_RESET_POS:
       factory_reset();

@@ -866,6 +866,7 @@ void T_STARTUP_vHandleMessage(MSGHEADER* pMsg) {
     switch (g->Cmd) {
       case CMD_ID_KEY_CHANGE:
         handle_key(reinterpret_cast<const MSG_KEY_CHANGE*>(pMsg));
+        U_KEYBOARD_vLogHandled(M_STARTUP, reinterpret_cast<const MSG_KEY_CHANGE*>(pMsg));
         break;
       case CMD_ID_NEW_DATA:
         handle_new_data(reinterpret_cast<const MESSAGE_NEW_DATA*>(pMsg));

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "vendorkit/gr_graphics.h"
+#include "vendorkit/gr_pen_record.h"
 #include "vendorkit/gr_raster.h"
 
 namespace {
@@ -114,8 +115,9 @@ void install_own_bitmaps() {
 
 }  // namespace vendor_kit
 
-ERRORCODE gr_PrintBitmapWithType(GR_CONTEXT* gc, U32 type, U32 /*flags*/) {
+ERRORCODE gr_PrintBitmapWithType(GR_CONTEXT* gc, U32 type, U32 flags) {
   if (gc == nullptr || gc->pixels == nullptr) return VENDOR_ERR_ARGUMENT;
+  GR_PEN_RECORD::note(GR_PEN_OP::PRINT_BITMAP, gc, type, flags);
   static thread_local vendor_kit::KIT_BITMAP b;
   if (!vendor_kit::find_bitmap(type, &b)) return VENDOR_ERR_ARGUMENT;
   const U32 row = row_bytes(b.width);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "vendorkit/gr_graphics.h"
+#include "vendorkit/gr_pen_record.h"
 #include "vendorkit/gr_raster.h"
 
 ERRORCODE gr_InitGC(GR_CONTEXT* gc, SINT width, SINT height, COLOR* pixels) {
@@ -44,6 +45,7 @@ ERRORCODE gr_SetColor(GR_CONTEXT* gc, U32 color) {
   if (code != VENDOR_OK) return code;
   gc->color = color;
   gc->rgb = rgb;
+  GR_PEN_RECORD::note(GR_PEN_OP::SET_COLOR, gc, color);
   return VENDOR_OK;
 }
 
@@ -56,36 +58,42 @@ ERRORCODE gr_SetPixel(GR_CONTEXT* gc, SINT x, SINT y) {
 ERRORCODE gr_SetDrawingTool(GR_CONTEXT* gc, SINT tool) {
   if (gc == nullptr || tool < 0 || tool > 1) return VENDOR_ERR_ARGUMENT;
   gc->tool = tool;
+  GR_PEN_RECORD::note(GR_PEN_OP::DRAWING_TOOL, gc, tool);
   return VENDOR_OK;
 }
 
 ERRORCODE gr_SetPixelSize(GR_CONTEXT* gc, SINT size) {
   if (gc == nullptr || size < 1 || size > GR_MAX_PIXEL_SIZE) return VENDOR_ERR_ARGUMENT;
   gc->pixelSize = size;
+  GR_PEN_RECORD::note(GR_PEN_OP::PIXEL_SIZE, gc, size);
   return VENDOR_OK;
 }
 
 ERRORCODE gr_SetPatternType(GR_CONTEXT* gc, U32 type) {
   if (gc == nullptr) return VENDOR_ERR_ARGUMENT;
   gc->patternType = type;
+  GR_PEN_RECORD::note(GR_PEN_OP::PATTERN_TYPE, gc, type);
   return VENDOR_OK;
 }
 
 ERRORCODE gr_SetPatternIndex(GR_CONTEXT* gc, U32 index) {
   if (gc == nullptr) return VENDOR_ERR_ARGUMENT;
   gc->patternIndex = index;
+  GR_PEN_RECORD::note(GR_PEN_OP::PATTERN_INDEX, gc, index);
   return VENDOR_OK;
 }
 
 ERRORCODE gr_ResetPattern(GR_CONTEXT* gc) {
   if (gc == nullptr) return VENDOR_ERR_ARGUMENT;
   gc->patternPhase = 0;
+  GR_PEN_RECORD::note(GR_PEN_OP::RESET_PATTERN, gc);
   return VENDOR_OK;
 }
 
 ERRORCODE gr_SetPatternStatus(GR_CONTEXT* gc, U32 on) {
   if (gc == nullptr) return VENDOR_ERR_ARGUMENT;
   gc->patternOn = on != 0 ? TRUE : FALSE;
+  GR_PEN_RECORD::note(GR_PEN_OP::PATTERN_STATUS, gc, on);
   return VENDOR_OK;
 }
 
@@ -93,6 +101,7 @@ ERRORCODE gr_SetAbsPenPos(GR_CONTEXT* gc, SINT x, SINT y) {
   if (gc == nullptr) return VENDOR_ERR_ARGUMENT;
   gc->penX = x;
   gc->penY = y;
+  GR_PEN_RECORD::note(GR_PEN_OP::PEN_POS, gc, x, y);
   return VENDOR_OK;
 }
 
@@ -121,6 +130,7 @@ ERRORCODE gr_ResetRotationContext(GP_ROTCONTEXT* rc) {
   rc->IntAngle = 0;
   rc->IntCosAngle = 1024;
   rc->IntSinAngle = 0;
+  rc->AngleRad = 0.0;
   return VENDOR_OK;
 }
 
@@ -130,5 +140,6 @@ ERRORCODE gr_SetRotationAngle(GP_ROTCONTEXT* rc, double degrees) {
   rc->IntAngle = static_cast<SLONG>(std::lround(degrees));
   rc->IntCosAngle = static_cast<SLONG>(std::lround(std::cos(radians) * 1024.0));
   rc->IntSinAngle = static_cast<SLONG>(std::lround(std::sin(radians) * 1024.0));
+  rc->AngleRad = radians;
   return VENDOR_OK;
 }

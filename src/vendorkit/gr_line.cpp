@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "vendorkit/gr_graphics.h"
+#include "vendorkit/gr_pen_record.h"
 #include "vendorkit/gr_raster.h"
 
 namespace {
@@ -55,6 +56,7 @@ bool visible_steps(const GR_CONTEXT& gc, S64 x0, S64 y0, S64 x1, S64 y1, SINT pe
 
 ERRORCODE gr_DrawAbsLine(GR_CONTEXT* gc, SINT x, SINT y) {
   if (gc == nullptr || gc->pixels == nullptr) return VENDOR_ERR_ARGUMENT;
+  GR_PEN_RECORD::note(GR_PEN_OP::DRAW_LINE, gc, x, y);
   const S64 x0 = gc->penX, y0 = gc->penY, x1 = x, y1 = y;
   gc->penX = x;
   gc->penY = y;

@@ -13,11 +13,13 @@ using SINT = int;
 using SLONG = S32;
 
 // The kit's rotation record. The navigation geometry reads only the cosine
-// and sine of the view rotation, both scaled by 1024.
+// and sine of the view rotation, both scaled by 1024; icons turned with the
+// view (the north arrow, the course ticks) read the angle in radians.
 struct GP_ROTCONTEXT {
   SLONG IntAngle;  // the rotation in whole degrees (for whoever fills the record)
   SLONG IntCosAngle;
   SLONG IntSinAngle;
+  double AngleRad = 0.0;  // the rotation in radians, as set
 };
 
 // The filler's screen box: x minimum, y minimum, x maximum, y maximum.

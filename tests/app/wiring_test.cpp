@@ -28,6 +28,8 @@
 #include "chart/u_chart_generic.h"
 #include "chart/t_html.h"
 #include "chart/t_html_fileio.h"
+#include "chartoverlay/chartoverlay_hooks.h"
+#include "chartoverlay/t_nav_boat.h"
 #include "graphics/g_color.h"
 #include "inlinetest/inlinetest_hooks.h"
 #include "nav/nav_hooks.h"
@@ -102,6 +104,7 @@ class Wiring : public ::testing::Test {
     INLINETEST_vSetHooks(nullptr);
     ACCESSORY_vSetHooks(nullptr);
     CHART_vSetHooks(nullptr);
+    CHARTOVERLAY_vSetHooks(nullptr);
   }
 };
 
@@ -479,8 +482,11 @@ TEST_F(Wiring, ChartTableAndTheChartMemory) {
   EXPECT_EQ(empty_entries(CHART_defaultHooks()), 0);
   EXPECT_EQ(UNIT_hooks().T_CHART_vpAlloc, &T_CHART_vpAlloc);
   EXPECT_EQ(UNIT_hooks().T_CHART_vpAlloc(), static_cast<void*>(s_aChartBitmapBuffer));
-  // The sources and the overlay above are not built: no row, no bar.
-  EXPECT_EQ(CHART_hooks().T_NAV_pGetScaleBarLengths(17), nullptr);
+  // The navigation overlay answers the scale-bar rows (scales 8 to 25 only);
+  // the live map above is not built: no bar.
+  EXPECT_EQ(CHART_hooks().T_NAV_pGetScaleBarLengths, &T_NAV_pGetScaleBarLengths);
+  ASSERT_NE(CHART_hooks().T_NAV_pGetScaleBarLengths(17), nullptr);
+  EXPECT_EQ(CHART_hooks().T_NAV_pGetScaleBarLengths(7), nullptr);
   EXPECT_EQ(CHART_hooks().T_NAV_bWillRenderMWLColorBar(), FALSE);
 }
 
@@ -572,4 +578,17 @@ TEST_F(Wiring, ChartViewsDrawWithTheChartPane) {
   char path[9] = {};
   CHART_hooks().currentPathName(path);
   EXPECT_STREQ(path, "");
+}
+
+// The navigation overlay's table is installed whole; the 3-D chart view and
+// the edit dialogs are not built, so their entries keep the defaults.
+TEST_F(Wiring, ChartOverlayTableKeepsItsDefaultsUntilItsNeighboursLand) {
+  EXPECT_NE(&CHARTOVERLAY_hooks(), &CHARTOVERLAY_defaultHooks());
+  EXPECT_EQ(empty_entries(CHARTOVERLAY_hooks()), 0);
+  EXPECT_EQ(empty_entries(CHARTOVERLAY_defaultHooks()), 0);
+  const CHARTOVERLAY_HOOKS& d = CHARTOVERLAY_defaultHooks();
+  EXPECT_EQ(CHARTOVERLAY_hooks().T_CHART_3D_bGetCopyOfActiveNVIAndDisplay, d.T_CHART_3D_bGetCopyOfActiveNVIAndDisplay);
+  EXPECT_EQ(CHARTOVERLAY_hooks().T_CHART_3D_bIn3DView, d.T_CHART_3D_bIn3DView);
+  EXPECT_EQ(CHARTOVERLAY_hooks().T_NAV_EDIT_vRenderWyptRteTrkName, d.T_NAV_EDIT_vRenderWyptRteTrkName);
+  EXPECT_EQ(CHARTOVERLAY_hooks().T_NAV_EDIT_u32GetWidthChineseWypt, d.T_NAV_EDIT_u32GetWidthChineseWypt);
 }

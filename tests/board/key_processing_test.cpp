@@ -176,6 +176,22 @@ TEST_F(KeyProcessing, PendingEventsComeOutByKeyIdAndAShortTapIsLost) {
   EXPECT_TRUE(poll_for(25).empty());
 }
 
+TEST_F(KeyProcessing, APressThatALatePollMissedGivesItsPressAndItsRelease) {
+  // 150 ms held, and the poll that should have seen it came after the release.
+  press(DKEY_MENU, true);
+  svc_clock::advance_ms(150);
+  press(DKEY_MENU, false);
+  const auto events = poll_for(25);
+  ASSERT_EQ(1u, events.size());
+  EXPECT_EQ(HKEY_MENU, events[0].second.key);
+  EXPECT_EQ(KEY_DOWN, events[0].second.state);
+  const auto after = poll_for(25);
+  ASSERT_EQ(1u, after.size());
+  EXPECT_EQ(HKEY_MENU, after[0].second.key);
+  EXPECT_EQ(KEY_UP, after[0].second.state);
+  EXPECT_TRUE(poll_for(50).empty());
+}
+
 TEST_F(KeyProcessing, KeyHeldAtStartCountsFromItsNextPress) {
   press(DKEY_VIEW, true);
   H_KEYBOARD_vInit();

@@ -200,6 +200,53 @@ TEST_F(KeyReader, EachContactHasItsWiredInputCode) {
   }
 }
 
+TEST_F(KeyReader, APressNoReadSawReadsPressedOnceWhenItLastedAPollPeriod) {
+  // Down and up both between two reads (the poll came late): a press of a
+  // poll period or more reads pressed at the next read and released at the
+  // one after; a shorter one is lost, as between polls on time.
+  struct Case {
+    U64 heldMs;
+    BOOLEAN first;
+  };
+  const Case cases[] = {{0, FALSE},
+                        {DD_KEYBOARD_KEEP_MS - 1, FALSE},
+                        {DD_KEYBOARD_KEEP_MS, TRUE},
+                        {DD_KEYBOARD_KEEP_MS + 1, TRUE},
+                        {150, TRUE}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(TRUE, DD_KEYBOARD_bPostInputEvent(EV_KEY, KEY_M, 1));
+    svc_clock::advance_ms(c.heldMs);
+    ASSERT_EQ(TRUE, DD_KEYBOARD_bPostInputEvent(EV_KEY, KEY_M, 0));
+    const auto first = contacts();
+    EXPECT_EQ(c.first, first[DKEY_MENU]) << c.heldMs;
+    for (U32 i = 0; i < DKEY_NUM_KEYS; ++i) {
+      if (i != DKEY_MENU) {
+        EXPECT_EQ(FALSE, first[i]) << c.heldMs << " contact " << i;
+      }
+    }
+    EXPECT_EQ(FALSE, contacts()[DKEY_MENU]) << c.heldMs;
+    EXPECT_EQ(FALSE, contacts()[DKEY_MENU]) << c.heldMs;
+    svc_clock::advance_ms(100);
+  }
+}
+
+TEST_F(KeyReader, APressAReadSawIsNotReportedAgainAfterItsRelease) {
+  // Seen pressed, then released long after: the release reads at once.
+  ASSERT_EQ(TRUE, DD_KEYBOARD_bPostInputEvent(EV_KEY, KEY_O, 1));
+  EXPECT_EQ(TRUE, contacts()[DKEY_INFO]);
+  svc_clock::advance_ms(200);
+  EXPECT_EQ(TRUE, contacts()[DKEY_INFO]);
+  ASSERT_EQ(TRUE, DD_KEYBOARD_bPostInputEvent(EV_KEY, KEY_O, 0));
+  EXPECT_EQ(FALSE, contacts()[DKEY_INFO]);
+  // A repeated press record of a held contact does not restart its press.
+  ASSERT_EQ(TRUE, DD_KEYBOARD_bPostInputEvent(EV_KEY, KEY_O, 1));
+  EXPECT_EQ(TRUE, contacts()[DKEY_INFO]);
+  svc_clock::advance_ms(100);
+  ASSERT_EQ(TRUE, DD_KEYBOARD_bPostInputEvent(EV_KEY, KEY_O, 1));
+  ASSERT_EQ(TRUE, DD_KEYBOARD_bPostInputEvent(EV_KEY, KEY_O, 0));
+  EXPECT_EQ(FALSE, contacts()[DKEY_INFO]);
+}
+
 TEST_F(KeyReader, FakeKeyTogglesItsContactPressed100Released250) {
   opt_fakekey.store(DKEY_VIEW);
   std::vector<std::pair<U64, BOOLEAN>> changes;

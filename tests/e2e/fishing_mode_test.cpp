@@ -24,8 +24,8 @@ TEST(FishingMode, IceFishingFromTheSonarTabRestartsTheUnitInIceMode) {
     // machine) MENU opens its X-Press menu, MENU again the main menu on
     // "Setup"; LEFT goes to the "Sonar" tab, UP from the tab row to its last
     // line, "Ice Fishing"; RIGHT chooses it and RIGHT answers "Yes" in the
-    // confirmation box. Each key once the screen changed for the one before
-    // it.
+    // confirmation box. Each key once the menu task has handled the one
+    // before it and the screen has changed.
     const std::string png = root.path() + "/screen.png";
     torvex_test::KeyPad pad(root.path());
     ASSERT_TRUE(pad.ok()) << pad.error();
@@ -33,7 +33,7 @@ TEST(FishingMode, IceFishingFromTheSonarTabRestartsTheUnitInIceMode) {
     torvex_test::UnitWait wait(unit, png);
     EXPECT_TRUE(wait.output("eCurrentView 21")) << unit.out();
     for (const char* key : {"menu", "menu", "left", "up", "right"}) {
-      EXPECT_TRUE(wait.press_until_screen_changes(pad, key)) << key << "\n" << unit.out();
+      EXPECT_TRUE(wait.press_handled(pad, key, "M_MENU")) << key << "\n" << unit.out();
     }
     // "Yes" once the confirmation box holds the cursor keys: the screen shows
     // the box a moment before its claim is in force.

@@ -19,6 +19,7 @@
 #include "graphics/g_truetype.h"
 #include "runtime/h_database.h"
 #include "support/png_decode.h"
+#include "support/solid_pixels.h"
 #include "support/svc_fixture.h"
 #include "support/temp_root.h"
 #include "support/torvex_process.h"
@@ -28,55 +29,7 @@ using torvex_test::TorvexProcess;
 
 namespace {
 
-// The pixels of a picture that do not depend on what lies beneath it (drawn
-// twice, on two backgrounds, they come out the same), relative to where it
-// was drawn; searched for in a screen PNG.
-struct Solid {
-  struct Px {
-    int dx, dy;  // right and up from the anchor
-    std::uint32_t rgb;
-  };
-  std::vector<Px> px;
-  int width = 0, height = 0;
-
-  static Solid of(const std::function<void(BITMAP*, const POINT&)>& draw, int w, int h) {
-    Canvas a{200, 100, 0x0000};
-    Canvas b{200, 100, 0xFFFF};
-    const POINT at{20, 20};
-    draw(&a.bmp, at);
-    draw(&b.bmp, at);
-    Solid s;
-    s.width = w;
-    s.height = h;
-    for (int y = 0; y < h + 10; ++y) {
-      for (int x = 0; x < w + 10; ++x) {
-        const COLOR ca = a.at(at.x + x, at.y + y);
-        if (ca == b.at(at.x + x, at.y + y)) s.px.push_back({x, y, test_support::rgb565_to_rgb888(ca)});
-      }
-    }
-    return s;
-  }
-
-  // Whether the picture stands anywhere with its anchor at x in [x0, x1] and
-  // (bottom-up) y in [y0, y1].
-  bool found_in(const test_support::DecodedPng& img, int x0, int x1, int y0, int y1) const {
-    for (int ay = y0; ay <= y1; ++ay) {
-      for (int ax = x0; ax <= x1; ++ax) {
-        bool all = true;
-        for (const Px& p : px) {
-          const int x = ax + p.dx;
-          const int row = 479 - (ay + p.dy);
-          if (x < 0 || x >= img.width || row < 0 || row >= img.height || img.at(x, row) != p.rgb) {
-            all = false;
-            break;
-          }
-        }
-        if (all) return true;
-      }
-    }
-    return false;
-  }
-};
+using Solid = test_support::SolidPixels;
 
 class MainMenuTabs : public ::testing::Test {
  protected:

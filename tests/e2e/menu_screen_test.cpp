@@ -24,7 +24,8 @@ namespace {
 int menu_count(const test_support::DecodedPng& img, int x0, int y0, int x1, int y1, std::uint32_t rgb);
 
 // Runs the unit, presses `keys` once every task has started (each key but
-// the last once the screen changed for the one before it), reads its screen
+// the last once the menu task has handled the one before it and the screen
+// has changed), reads its screen
 // PNG until `shown` holds for it (at most 30 s), then stops the unit.
 // Waiting for the screen instead of a fixed quit time keeps the test right on
 // a slow machine.
@@ -46,7 +47,7 @@ bool screen_reaches(std::initializer_list<const char*> keys,
       EXPECT_TRUE(pad.press(key)) << pad.error();
       break;
     }
-    EXPECT_TRUE(wait.press_until_screen_changes(pad, key)) << key << unit.out();
+    EXPECT_TRUE(wait.press_handled(pad, key, "M_MENU")) << key << unit.out();
     // `shown` sees the screens met on the way too (one that waits for a
     // sequence of screens must see the early ones).
     if (wait.screen().width == 800) static_cast<void>(shown(wait.screen()));

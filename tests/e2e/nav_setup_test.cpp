@@ -1,8 +1,8 @@
 // End to end: the unit started in its simulator sets up the navigation once
 // the simulated receiver is told of: the chart view joins the view rotation,
 // MARK there makes waypoint WP001 ("Waypoint WP001 Created"), and some 40 s
-// later the chart view's hot menu "WP001" (the last waypoint) and its "Go To"
-// start the navigation toward it ("Navigation started toward waypoint
+// of the unit's time later the chart view's hot menu "WP001" (the last
+// waypoint) and its "Go To" start the navigation toward it ("Navigation started toward waypoint
 // WP001"). The simulated boat steers back to it: the "Arrival Alarm" banner
 // comes up with its tone, and is gone again five seconds later, when the
 // navigation ends by itself.
@@ -19,7 +19,9 @@
 
 #include "support/png_decode.h"
 #include "support/temp_root.h"
+#include "support/key_pad.h"
 #include "support/torvex_process.h"
+#include "support/unit_wait.h"
 
 using namespace std::chrono_literals;
 using torvex_test::TorvexProcess;
@@ -39,6 +41,12 @@ double time_of(const std::string& out, const std::string& text, size_t from_pos 
   std::string line = out.substr(from, end - from);
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return std::regex_match(line, m, kLine) ? std::stod(m[1].str()) : -1;
+}
+
+// The unit's log times are seconds of the monotonic clock, which the test
+// reads as well.
+double monotonic_now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 // The gold pixels of the banner row across the top of the screen.
@@ -93,38 +101,50 @@ double await_banner(TorvexProcess& unit, const std::string& png, const std::stri
 TEST(NavSetup, ChartViewMarkGoToAndArrivalInTheSimulator) {
   test_support::TempRoot root{test_support::kFolderOnly};
   const std::string png = root.path() + "/screen.png";
-  // The splash's MENU opens the start-up options: down to "Simulator",
-  // right chooses it. The unit starts in the zoom view; once the receiver
-  // is set up VIEW steps to the chart view and MARK marks the boat. Forty
-  // seconds later MENU opens the chart view's hot menu: down twice to the
-  // last waypoint, right opens its choices, down twice to "Go To", right.
-  const std::string keys =
-      "2500 menu 100; 4500 down 100; 5500 right 100; 40000 view 100; 42000 mark 100; 82000 menu 100; "
-      "83000 down 100; 84000 down 100; 85000 right 100; 86000 down 100; 87000 down 100; 88000 right 100";
-  TorvexProcess unit(root.path(), {"nodisclaimer", "quit_sec", "200"},
+  torvex_test::KeyPad pad(root.path());
+  ASSERT_TRUE(pad.ok()) << pad.error();
+  TorvexProcess unit(root.path(), {"nodisclaimer", "quit_sec", "400"},
                      {{"TORVEX_HEADLESS", "1"},
                       {"TORVEX_SCREEN_PNG", png},
                       {"TORVEX_NVR_SET", "SENU=12345,SQCD=0,SVEW=32"},
-                      {"TORVEX_KEYS", keys},
                       {"TORVEX_WATCH", "CLWC,INIP"}},
                      {}, TorvexProcess::Boot::kFresh);
-  ASSERT_TRUE(unit.wait_for_output("system started (state 4)", 30s)) << unit.out();
-  ASSERT_TRUE(unit.wait_for_output("navigation set up for the receiver", 40s)) << unit.out();
-  // The chart view is in the rotation: VIEW from the zoom view reaches it.
-  ASSERT_TRUE(unit.wait_for_output("update CVEW to 40", 45s)) << unit.out();
-  // The key script's times count from the keyboard task's start.
-  const double start = time_of(unit.out(), "contact changes");
-  const double setUp = time_of(unit.out(), "navigation set up for the receiver");
-  ASSERT_GT(start, 0) << unit.out().substr(0, 4000);
-  EXPECT_LT(setUp - start, 39.0) << "the receiver came after the VIEW key\n" << unit.out();
+  torvex_test::UnitWait wait(unit, png);
+  // The splash's MENU opens the start-up options: down to "Simulator",
+  // right chooses it. Each key once the one before it was handled.
+  ASSERT_TRUE(wait.output("keyboard: M_STARTUP claims menu")) << unit.out();
+  for (const char* key : {"menu", "down", "right"}) {
+    ASSERT_TRUE(wait.press_handled(pad, key, "M_STARTUP")) << key << "\n" << unit.out();
+  }
+  ASSERT_TRUE(wait.output("system started (state 4)")) << unit.out();
+  // The unit starts in the zoom view; once the receiver is set up the chart
+  // view is in the rotation: VIEW from the zoom view reaches it.
+  ASSERT_TRUE(wait.output("navigation set up for the receiver")) << unit.out();
+  ASSERT_TRUE(wait.press_handled(pad, "view", "M_VIEWKEY")) << unit.out();
+  ASSERT_TRUE(wait.output("update CVEW to 40")) << unit.out();
+  EXPECT_LT(time_of(unit.out(), "navigation set up for the receiver"), time_of(unit.out(), "keyboard: view pressed"))
+      << "the receiver came after the VIEW key\n" << unit.out();
 
-  // MARK: the waypoint and its note.
-  ASSERT_TRUE(unit.wait_for_output("watch CLWC = ", 10s)) << unit.out();
-  EXPECT_GE(await_banner(unit, png, root.path(), "marked.png", true, 4s), 0);
+  // MARK: the waypoint and its note (the note comes with the next frame: 30 s
+  // holds on a loaded machine, where 4 s did not).
+  ASSERT_TRUE(wait.press_handled(pad, "mark", "M_NAV")) << unit.out();
+  ASSERT_TRUE(wait.output("watch CLWC = ")) << unit.out();
+  EXPECT_GE(await_banner(unit, png, root.path(), "marked.png", true, 30s), 0);
+  const double marked = time_of(unit.out(), "watch CLWC = ");
 
-  // The hot menu's "Go To": navigation toward it, with its note.
+  // Forty seconds of the unit's time after the mark (the simulated boat has
+  // left the waypoint) and with the note gone, the chart view's hot menu:
+  // down twice to the last waypoint, right opens its choices, down twice to
+  // "Go To", right starts the navigation toward it, with its note.
+  ASSERT_GE(await_banner(unit, png, root.path(), "unmarked.png", false, 120s), 0) << unit.out();
+  ASSERT_TRUE(wait.until([&](const std::string&, const test_support::DecodedPng&) {
+    return monotonic_now() - marked >= 40.0;
+  }, 120s)) << unit.out();
+  for (const char* key : {"menu", "down", "down", "right", "down", "down", "right"}) {
+    ASSERT_TRUE(wait.press_handled(pad, key, "M_MENU")) << key << "\n" << unit.out();
+  }
   ASSERT_TRUE(unit.wait_for_output("watch INIP = 1 (valid)", 60s)) << unit.out();
-  EXPECT_GE(await_banner(unit, png, root.path(), "started.png", true, 4s), 0);
+  EXPECT_GE(await_banner(unit, png, root.path(), "started.png", true, 30s), 0);
   const double go = time_of(unit.out(), "watch INIP = 1 (valid)");
 
   // The arrival: its tone and banner within two minutes.

@@ -76,8 +76,9 @@ TEST(NavWipe, FormatNavDirectoriesWipesTheNavigationFlash) {
     // Without the ping task the Setup tab is short: MENU, down to "User
     // Mode" and right (the advanced lines appear), down past "Language" and
     // "Restore Factory Defaults" to "Format Nav Directories", right, and
-    // right again answers the question with yes. Each key once the screen
-    // changed for the one before it, the first once every task has started
+    // right again answers the question with yes. Each key once the menu task
+    // has handled the one before it and the screen has changed, the first
+    // once every task has started
     // (the menus' lines are registered by then).
     torvex_test::KeyPad pad(root.path());
     ASSERT_TRUE(pad.ok()) << pad.error();
@@ -85,7 +86,7 @@ TEST(NavWipe, FormatNavDirectoriesWipesTheNavigationFlash) {
     torvex_test::UnitWait wait(unit, png);
     EXPECT_TRUE(wait.output("starting task 72 ZENLITHNETWORKTASK")) << unit.out();
     for (const char* key : {"menu", "down", "down", "down", "right", "down", "down", "down", "right"}) {
-      EXPECT_TRUE(wait.press_until_screen_changes(pad, key)) << key << "\n" << unit.out();
+      EXPECT_TRUE(wait.press_handled(pad, key, "M_MENU")) << key << "\n" << unit.out();
     }
     // The question's dialog takes the keys a moment after it shows: the
     // answer goes once it holds them.

@@ -36,7 +36,8 @@ std::string power_read_file(const std::string& path) {
 }
 
 // Runs the unit and presses `keys` once its 2D view is up, each key but the
-// last once the screen has changed for the one before it; the unit quits by
+// last once the display task (the power menu's owner) has handled the one
+// before it and the screen has changed; the unit quits by
 // itself `quit` seconds after its start.
 UnitRun run_with_keys(std::initializer_list<const char*> keys, const char* quit) {
   test_support::TempRoot root{test_support::kFolderOnly};
@@ -51,7 +52,7 @@ UnitRun run_with_keys(std::initializer_list<const char*> keys, const char* quit)
   EXPECT_TRUE(wait.output("eCurrentView 21")) << unit.out();
   size_t left = keys.size();
   for (const char* key : keys) {
-    EXPECT_TRUE(--left == 0 ? pad.press(key) : wait.press_until_screen_changes(pad, key)) << key << unit.out();
+    EXPECT_TRUE(--left == 0 ? pad.press(key) : wait.press_handled(pad, key, "M_DISPLAY")) << key << unit.out();
   }
   const int status = unit.wait_exit(60s);
   EXPECT_EQ(4, status) << unit.out() << unit.err();

@@ -79,14 +79,20 @@ class Unit {
   }
   TorvexProcess& process() { return *unit_; }
   const std::string& root() const { return root_.path(); }
-  // Waits until the unit runs: the system state out of the start-up (1).
+  // Waits until the unit runs: the system state out of the start-up (1) and
+  // the sonar pinging. The views a transducer brings or takes away (the ice
+  // views replace the chart and sonar view) change when the ping task has
+  // found it, which can be seconds after the start on a loaded machine.
   bool running() {
     const auto until = std::chrono::steady_clock::now() + 90s;
     const std::string mark = "watch CCST = ";
     while (std::chrono::steady_clock::now() < until) {
       const std::string& out = unit_->out();
       const size_t at = out.rfind(mark);
-      if (at != std::string::npos && out.compare(at + mark.size(), 2, "1 ") != 0) return true;
+      if (at != std::string::npos && out.compare(at + mark.size(), 2, "1 ") != 0 &&
+          out.find("T_N_PING_vMain: running, state") != std::string::npos) {
+        return true;
+      }
       pump();
     }
     return false;

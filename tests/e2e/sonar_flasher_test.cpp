@@ -84,7 +84,8 @@ TEST(SonarFlasher, InIceModeTheRingShowsTheBottomAtItsDialPosition) {
   const double expected = 1024.0 * sample_of(6.0) / sample_of(23.0 * 0.3048);
   test_support::DecodedPng img;
   int position = -1;
-  for (int i = 0; i < 80 && position < 0; ++i) {
+  // 60 s at most: each look used to take a second of decoding as well.
+  for (int i = 0; i < 240 && position < 0; ++i) {
     std::this_thread::sleep_for(250ms);
     unit.pump(0);
     if (!test_support::snapshot_screen(png, root.path() + "/a.png", &img)) continue;
@@ -126,7 +127,8 @@ TEST(SonarFlasher, InOpenWaterViewReachesTheDualBeamView) {
   ASSERT_TRUE(unit.wait_for_output("update CVEW to 33", 45s)) << unit.out();
   test_support::DecodedPng img;
   int dividerRows = 0;
-  for (int i = 0; i < 40 && dividerRows < 380; ++i) {
+  // 30 s at most: each look used to take a second of decoding as well.
+  for (int i = 0; i < 120 && dividerRows < 380; ++i) {
     std::this_thread::sleep_for(250ms);
     unit.pump(0);
     if (!test_support::snapshot_screen(png, root.path() + "/b.png", &img)) continue;

@@ -26,9 +26,9 @@ struct UnitRun {
 };
 
 // Runs the unit and presses `keys` once the 2D view is up (the sonar history
-// has set the transducer up), each key once the screen changed for the one
-// before it; once the output holds `done` (and the screen changed for the
-// last key) the unit is stopped.
+// has set the transducer up), each key once the menu task has handled the
+// one before it and the screen has changed; once the output holds `done`
+// (and the last key is handled) the unit is stopped.
 UnitRun run_with_keys(const std::vector<const char*>& keys, const std::string& done, const char* nvr_set = nullptr) {
   test_support::TempRoot root{test_support::kFolderOnly};
   const std::string png = root.path() + "/screen.png";
@@ -39,7 +39,7 @@ UnitRun run_with_keys(const std::vector<const char*>& keys, const std::string& d
   TorvexProcess unit(root.path(), {}, env);
   torvex_test::UnitWait wait(unit, png);
   EXPECT_TRUE(wait.output("eCurrentView 21")) << unit.out();
-  for (const char* key : keys) EXPECT_TRUE(wait.press_until_screen_changes(pad, key)) << key << "\n" << unit.out();
+  for (const char* key : keys) EXPECT_TRUE(wait.press_handled(pad, key, "M_MENU")) << key << "\n" << unit.out();
   EXPECT_TRUE(wait.output(done)) << unit.out();
   unit.send_signal(SIGTERM);
   const int status = unit.wait_exit(40s);

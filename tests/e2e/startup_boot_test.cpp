@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "support/png_decode.h"
 #include "support/temp_root.h"
 #include "support/torvex_process.h"
+#include "support/unit_wait.h"
 
 using namespace std::chrono_literals;
 using torvex_test::TorvexProcess;
@@ -64,46 +66,79 @@ Shown classify(const test_support::DecodedPng& img) {
   return Shown::kOther;
 }
 
-// Runs the unit and keeps every distinct screen it shows (shot_<n>.png in
-// the root) until it ends; the shots' paths.
+// A unit run that keeps every distinct screen it shows (shot_<n>.png in the
+// root) while the test waits for each screen or log line before its next
+// key, then ends it with the power key held until the unit shuts down.
 struct BootRun {
   std::string out;
   int status = -1;
   std::vector<std::string> shots;
 };
-BootRun run_keeping_screens(const std::string& root, const std::vector<std::string>& args,
-                            const std::vector<TorvexProcess::EnvChange>& env, TorvexProcess::Boot boot) {
-  const std::string png = root + "/screen.png";
-  std::vector<TorvexProcess::EnvChange> all = env;
-  all.push_back({"TORVEX_HEADLESS", "1"});
-  all.push_back({"TORVEX_SCREEN_PNG", png});
-  TorvexProcess unit(root, args, all, {}, boot);
-  BootRun r;
-  std::string last;
-  const auto keep = [&] {
-    const std::string now = read_file(png);
-    if (now.size() < 8 || now == last) return;
-    last = now;
-    const std::string path = root + "/shot_" + std::to_string(r.shots.size()) + ".png";
-    std::ofstream(path, std::ios::binary) << now;
-    r.shots.push_back(path);
-  };
-  const auto end = std::chrono::steady_clock::now() + 90s;
-  // Until the process has ended (a zombie, or gone).
-  const auto running = [&] {
-    const std::string stat = read_file("/proc/" + std::to_string(unit.pid()) + "/stat");
-    const size_t paren = stat.rfind(')');
-    return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z';
-  };
-  while (std::chrono::steady_clock::now() < end && running()) {
-    keep();
-    unit.pump(50);
+class KeptRun {
+ public:
+  KeptRun(const std::string& root, const std::vector<std::string>& args, std::vector<TorvexProcess::EnvChange> env)
+      : root_(root), png_(root + "/screen.png"), pad_(root), unit_(root, args, with_png(std::move(env), png_), {},
+                                                                    TorvexProcess::Boot::kFresh),
+        wait_(unit_, png_) {}
+  bool pad_ok() const { return pad_.ok(); }
+  const std::string& pad_error() const { return pad_.error(); }
+  TorvexProcess& unit() { return unit_; }
+  const test_support::DecodedPng& screen() const { return wait_.screen(); }
+
+  // Until the latest screen satisfies `ready` (kept on the way).
+  bool screen(const std::function<bool(const test_support::DecodedPng&)>& ready) {
+    return wait_.until([&](const std::string&, const test_support::DecodedPng& s) {
+      keep();
+      return s.width == 800 && ready(s);
+    });
   }
-  keep();
-  r.status = unit.wait_exit(30s);
-  r.out = unit.out();
-  return r;
-}
+  bool output(const std::string& text) {
+    return wait_.until([&](const std::string& out, const test_support::DecodedPng&) {
+      keep();
+      return out.find(text) != std::string::npos;
+    });
+  }
+  bool press(const std::string& key) { return pad_.press(key); }
+  // Keeps no further screens: the views that follow change every frame, and
+  // each kept shot is decoded again by the checks.
+  void stop_keeping() { keeping_ = false; }
+  // Holds the power key until the unit shuts down and waits for its end.
+  BootRun power_down() {
+    const bool down = wait_.hold_until(pad_, "power", "KBDTASK keyboard: shutdown of the system");
+    keep();
+    r_.status = unit_.wait_exit(30s);
+    keep();
+    r_.out = unit_.out();
+    if (!down) r_.out += "\n(the power key held gave no shutdown)";
+    return r_;
+  }
+
+ private:
+  static std::vector<TorvexProcess::EnvChange> with_png(std::vector<TorvexProcess::EnvChange> env,
+                                                        const std::string& png) {
+    env.push_back({"TORVEX_HEADLESS", "1"});
+    env.push_back({"TORVEX_SCREEN_PNG", png});
+    return env;
+  }
+  void keep() {
+    if (!keeping_) return;
+    const std::string now = read_file(png_);
+    if (now.size() < 8 || now == last_) return;
+    last_ = now;
+    const std::string path = root_ + "/shot_" + std::to_string(r_.shots.size()) + ".png";
+    std::ofstream(path, std::ios::binary) << now;
+    r_.shots.push_back(path);
+  }
+
+  std::string root_;
+  std::string png_;
+  torvex_test::KeyPad pad_;
+  TorvexProcess unit_;
+  torvex_test::UnitWait wait_;
+  std::string last_;
+  bool keeping_ = true;
+  BootRun r_;
+};
 
 // The last shot of that screen (it is complete by then: the splash, for
 // one, gets its model banner once the model is known).
@@ -135,11 +170,38 @@ TEST(StartupBoot, FreshUnitShowsSplashOptionsDisclaimerAndQuickSetUpThenBootsToT
   // A unit with its serial number programmed (else it would enter burn-in)
   // and nothing else set. MENU on the splash, down to Simulator, right to
   // choose it, a key on the disclaimer; EXIT leaves the quick set-up and the
-  // power key, held, powers the unit down (the settings are saved).
-  const std::vector<TorvexProcess::EnvChange> env = {
-      {"TORVEX_NVR_SET", "SENU=12345"},
-      {"TORVEX_KEYS", "2500 menu 100; 4500 down 100; 5500 right 100; 8000 view 100; 12000 exit 100; 13500 power 4500"}};
-  const BootRun first = run_keeping_screens(root.path(), {"quit_sec", "30"}, env, TorvexProcess::Boot::kFresh);
+  // power key, held, powers the unit down (the settings are saved). Each key
+  // waits for the screen it belongs to.
+  BootRun first;
+  {
+    KeptRun run(root.path(), {}, {{"TORVEX_NVR_SET", "SENU=12345"}});
+    ASSERT_TRUE(run.pad_ok()) << run.pad_error();
+    // The splash is complete once its model banner's plate is on it.
+    ASSERT_TRUE(run.screen([](const test_support::DecodedPng& s) {
+      return classify(s) == Shown::kSplash && s.at(400, 479 - 200) != s.at(5, 479 - 200);
+    })) << run.unit().out();
+    ASSERT_TRUE(run.press("menu"));
+    ASSERT_TRUE(run.screen([](const test_support::DecodedPng& s) { return classify(s) == Shown::kOptions; }))
+        << run.unit().out();
+    // Down moves the cursor: the options' picture changes, and it is still the options.
+    const test_support::DecodedPng options = run.screen();
+    ASSERT_TRUE(run.press("down"));
+    ASSERT_TRUE(run.screen([&](const test_support::DecodedPng& s) {
+      return classify(s) == Shown::kOptions && s.rgb != options.rgb;
+    })) << run.unit().out();
+    ASSERT_TRUE(run.press("right"));
+    ASSERT_TRUE(run.screen([](const test_support::DecodedPng& s) { return classify(s) == Shown::kDisclaimer; }))
+        << run.unit().out();
+    ASSERT_TRUE(run.press("view"));
+    ASSERT_TRUE(run.output("system started (state 4)")) << run.unit().out();
+    ASSERT_TRUE(run.screen([](const test_support::DecodedPng& s) { return panel_middle(s) > 2000; }))
+        << run.unit().out();
+    run.stop_keeping();
+    ASSERT_TRUE(run.press("exit"));
+    ASSERT_TRUE(run.screen([](const test_support::DecodedPng& s) { return panel_middle(s) <= 2000; }))
+        << run.unit().out();
+    first = run.power_down();
+  }
   EXPECT_EQ(first.status, 10) << first.out;
   EXPECT_EQ(1, count(first.out, "system started (state 4)")) << first.out;
   test_support::DecodedPng img;
@@ -173,32 +235,60 @@ TEST(StartupBoot, FreshUnitShowsSplashOptionsDisclaimerAndQuickSetUpThenBootsToT
   // disclaimer, and the views follow without a quick set-up. The 2D sonar
   // view is the saved view: the first run, in the simulator, saved its
   // chart/sonar view, which this run without a transducer does not offer.
-  const BootRun second = run_keeping_screens(
-      root.path(), {"quit_sec", "7"},
-      {{"TORVEX_NVR_SET", "SENU=12345,SVEW=21"}, {"TORVEX_KEYS", "2000 exit 100; 3500 view 100"}},
-      TorvexProcess::Boot::kFresh);
-  EXPECT_EQ(second.status, 4) << second.out;
+  // The views are up once a view's task holds the cursor keys; the
+  // quick set-up would have claimed them for its menu before that.
+  BootRun second;
+  {
+    KeptRun run(root.path(), {}, {{"TORVEX_NVR_SET", "SENU=12345,SVEW=21"}});
+    ASSERT_TRUE(run.pad_ok()) << run.pad_error();
+    ASSERT_TRUE(run.screen([](const test_support::DecodedPng& s) { return classify(s) == Shown::kSplash; }))
+        << run.unit().out();
+    ASSERT_TRUE(run.press("exit"));
+    ASSERT_TRUE(run.screen([](const test_support::DecodedPng& s) { return classify(s) == Shown::kDisclaimer; }))
+        << run.unit().out();
+    ASSERT_TRUE(run.press("view"));
+    ASSERT_TRUE(run.output("system started (state 3)")) << run.unit().out();
+    ASSERT_TRUE(run.output(" claims cursor (view")) << run.unit().out();
+    ASSERT_TRUE(run.screen([](const test_support::DecodedPng& s) { return classify(s) == Shown::kOther; }))
+        << run.unit().out();
+    EXPECT_EQ(panel_middle(run.screen()), 0) << "the views: no quick set-up";
+    run.stop_keeping();
+    second = run.power_down();
+  }
+  EXPECT_EQ(second.status, 10) << second.out;
   EXPECT_EQ(1, count(second.out, "system started (state 3)")) << second.out;
+  EXPECT_EQ(0, count(second.out, "keyboard: M_MENU claims cursor")) << "no quick set-up menu\n" << second.out;
   EXPECT_TRUE(saw(second, Shown::kDisclaimer, &img));
-  ASSERT_FALSE(second.shots.empty());
-  std::string error;
-  ASSERT_TRUE(test_support::decode_png(second.shots.back(), &img, &error)) << error;
-  EXPECT_EQ(panel_middle(img), 0) << "the views: no quick set-up";
 
   // With "nodisclaimer": EXIT on the splash starts the system at once.
-  const BootRun third = run_keeping_screens(root.path(), {"nodisclaimer", "quit_sec", "5"},
-                                            {{"TORVEX_NVR_SET", "SENU=12345"}, {"TORVEX_KEYS", "2000 exit 100"}},
-                                            TorvexProcess::Boot::kFresh);
+  BootRun third;
+  {
+    KeptRun run(root.path(), {"nodisclaimer"}, {{"TORVEX_NVR_SET", "SENU=12345"}});
+    ASSERT_TRUE(run.pad_ok()) << run.pad_error();
+    ASSERT_TRUE(run.screen([](const test_support::DecodedPng& s) { return classify(s) == Shown::kSplash; }))
+        << run.unit().out();
+    ASSERT_TRUE(run.press("exit"));
+    ASSERT_TRUE(run.output("system started (state 3)")) << run.unit().out();
+    ASSERT_TRUE(run.output(" claims cursor (view")) << run.unit().out();
+    third = run.power_down();
+  }
+  EXPECT_EQ(third.status, 10) << third.out;
   EXPECT_EQ(1, count(third.out, "system started (state 3)")) << third.out;
   EXPECT_FALSE(saw(third, Shown::kDisclaimer, &img));
 }
 
 TEST(StartupBoot, TestsBootStraightToTheViewsByDefault) {
   test_support::TempRoot root{test_support::kFolderOnly};
-  // quit_sec leaves a loaded machine the time to start every later task.
-  TorvexProcess unit(root.path(), {"quit_sec", "20"}, {{"TORVEX_HEADLESS", "1"}});
-  EXPECT_TRUE(unit.wait_for_output("system started (state 3)", 30s)) << unit.out();
-  EXPECT_EQ(unit.wait_exit(30s), 4);
+  // Once the last of the later tasks has started, the power key held shuts
+  // the unit down.
+  torvex_test::KeyPad pad(root.path());
+  ASSERT_TRUE(pad.ok()) << pad.error();
+  TorvexProcess unit(root.path(), {}, {{"TORVEX_HEADLESS", "1"}});
+  torvex_test::UnitWait wait(unit, "");
+  EXPECT_TRUE(wait.output("system started (state 3)")) << unit.out();
+  ASSERT_TRUE(wait.output("starting task 72 ZENLITHNETWORKTASK")) << unit.out();
+  EXPECT_TRUE(wait.hold_until(pad, "power", "KBDTASK keyboard: shutdown of the system")) << unit.out();
+  EXPECT_EQ(unit.wait_exit(30s), 10);
   const std::string& out = unit.out();
   EXPECT_EQ(0, count(out, "STARTUP: start state 2")) << "not burn-in";
   // The core tasks in their order, all before the first of the later tasks,

@@ -3,6 +3,7 @@
 // banner "Depth Alarm" with its 2500 Hz tone until EXIT acknowledges it; no
 // new alarm comes while the bottom stays shallower.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <cstdint>
@@ -48,8 +49,11 @@ const auto kBlack = test_support::rgb565_to_rgb888(0x0000);
 
 TEST(TonesAndAlarms, StartBurstSoundsFiftyMilliseconds) {
   test_support::TempRoot root{test_support::kFolderOnly};
-  TorvexProcess unit(root.path(), {"quit_sec", "3"}, {{"TORVEX_HEADLESS", "1"}});
-  EXPECT_EQ(unit.wait_exit(30s), 4) << unit.out();
+  // The burst has ended once the buzzer is off; the unit is then stopped.
+  TorvexProcess unit(root.path(), {}, {{"TORVEX_HEADLESS", "1"}});
+  ASSERT_TRUE(unit.wait_for_output("buzzer 0 Hz", 60s)) << unit.out();
+  unit.send_signal(SIGTERM);
+  EXPECT_EQ(unit.wait_exit(30s), 2) << unit.out();
   const auto on = times_of(unit.out(), "buzzer 1000 Hz");
   ASSERT_EQ(on.size(), 1u) << unit.out();
   const auto off = times_of(unit.out(), "buzzer 0 Hz");
@@ -61,9 +65,12 @@ TEST(TonesAndAlarms, StartBurstSoundsFiftyMilliseconds) {
 
 TEST(TonesAndAlarms, NotoneKeepsTheBuzzerSilent) {
   test_support::TempRoot root{test_support::kFolderOnly};
-  TorvexProcess unit(root.path(), {"notone", "quit_sec", "3"}, {{"TORVEX_HEADLESS", "1"}});
-  EXPECT_EQ(unit.wait_exit(30s), 4) << unit.out();
-  EXPECT_EQ(unit.out().find("buzzer "), std::string::npos) << unit.out();
+  // The start burst is the first tone: kept silent, and said so once.
+  TorvexProcess unit(root.path(), {"notone"}, {{"TORVEX_HEADLESS", "1"}});
+  ASSERT_TRUE(unit.wait_for_output("notone: a tone of 1000 Hz and every later one stay silent", 60s)) << unit.out();
+  unit.send_signal(SIGTERM);
+  EXPECT_EQ(unit.wait_exit(30s), 2) << unit.out();
+  EXPECT_FALSE(std::regex_search(unit.out(), std::regex(R"(buzzer \d+ Hz)"))) << unit.out();
   EXPECT_NE(unit.out().find("starting task 19 TONETASK"), std::string::npos) << unit.out();
 }
 
@@ -82,7 +89,8 @@ TEST(TonesAndAlarms, DepthAlarmShowsItsBannerAndSoundsUntilExit) {
   // machine delays; looked for until the EXIT at 20 s.
   test_support::DecodedPng banner;
   bool drawn = false;
-  for (int i = 0; i < 12 && !drawn; ++i) {
+  // 30 s at most: each look used to take a second of decoding as well.
+  for (int i = 0; i < 60 && !drawn; ++i) {
     unit.pump(500);
     drawn = test_support::grab_screen(png, &banner) && tones_count(banner, 0, 0, 799, 60, kGold) > 15000;
   }

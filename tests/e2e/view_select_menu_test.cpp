@@ -88,8 +88,8 @@ void hold_view_for_the_selector(TorvexProcess& unit, torvex_test::KeyPad& pad, c
 }
 
 // In the open selector: down twice to "System", open it, enter it and
-// choose its first line, each key once the menu holds the keys and the
-// screen has shown the key before.
+// choose its first line, each key once the menu holds the keys, has handled
+// the key before and the screen has changed.
 void choose_system_status(TorvexProcess& unit, torvex_test::KeyPad& pad, const std::string& png) {
   torvex_test::UnitWait wait(unit, png);
   ASSERT_TRUE(wait.until([](const std::string& out, const test_support::DecodedPng& s) {
@@ -97,7 +97,7 @@ void choose_system_status(TorvexProcess& unit, torvex_test::KeyPad& pad, const s
            s.width == 800 && selector_shown(s);
   })) << unit.out();
   for (const char* key : {"down", "down", "right", "right"}) {
-    ASSERT_TRUE(wait.press_until_screen_changes(pad, key)) << key << unit.out();
+    ASSERT_TRUE(wait.press_handled(pad, key, "M_MENU")) << key << unit.out();
   }
   ASSERT_TRUE(pad.press("right")) << pad.error();
 }
@@ -208,8 +208,9 @@ TEST(ViewSelectMenu, SystemStatusFromTheStartUpOptionsShowsAReadoutInTheColumnBe
   const std::string png = root.path() + "/screen.png";
   const std::string voltage = std::to_string(FOURCC("BVLT"));
   // MENU on the splash once the start-up task holds the keys; down twice to
-  // System Status and right to choose it, each once the options screen has
-  // shown the key before. quit_sec only ends a unit the test lost.
+  // System Status and right to choose it, each once the start-up task has
+  // handled the key before and the options screen has changed. quit_sec only
+  // ends a unit the test lost.
   torvex_test::KeyPad pad(root.path());
   ASSERT_TRUE(pad.ok()) << pad.error();
   TorvexProcess unit(root.path(), {"quit_sec", "120"},
@@ -222,7 +223,7 @@ TEST(ViewSelectMenu, SystemStatusFromTheStartUpOptionsShowsAReadoutInTheColumnBe
     return out.find("keyboard: M_STARTUP claims") != std::string::npos && s.width == 800;
   })) << unit.out();
   for (const char* key : {"menu", "down", "down"}) {
-    ASSERT_TRUE(wait.press_until_screen_changes(pad, key)) << key << unit.out();
+    ASSERT_TRUE(wait.press_handled(pad, key, "M_STARTUP")) << key << unit.out();
   }
   ASSERT_TRUE(pad.press("right")) << pad.error();
   ASSERT_TRUE(unit.wait_for_output("system started (state 7)", 40s)) << unit.out();

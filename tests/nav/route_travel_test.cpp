@@ -81,6 +81,61 @@ TEST_F(NavRouteTravel, ReverseFromTheCursorWaypoint) {
   EXPECT_TRUE(T_NAV_travelState().bInitialTravelBackwards);
 }
 
+// A travel that steers first to a point past the line's first destination
+// started in the middle of the route; every end of navigation forgets it.
+TEST_F(NavRouteTravel, StartedInTheMiddleOnlyPastTheFirstDestination) {
+  const U16 r = route_of(5, "RT5");
+  set_u32("IRT0", r);
+  struct Case {
+    const char* what;
+    U32 cursor;  // ICWP; 0 travels the whole route
+    BOOLEAN reverse;
+    U32 inip;
+    BOOLEAN middle;
+  } cases[] = {
+      {"whole, forward", 0, FALSE, 1, FALSE},
+      {"whole, reverse", 0, TRUE, 1, FALSE},
+      {"forward from w0", 100, FALSE, 1, FALSE},
+      {"forward from w1", 101, FALSE, 2, TRUE},
+      {"forward from w2", 102, FALSE, 3, TRUE},
+      {"forward from w4", 104, FALSE, 5, TRUE},
+      {"reverse from w4", 104, TRUE, 1, FALSE},
+      {"reverse from w3", 103, TRUE, 2, TRUE},
+  };
+  for (const Case& c : cases) {
+    // Each travel and end posts menu lines; no menu task takes them here.
+    menu_events();
+    T_NAV_vCancelNavigation();
+    T_NAV_vResetRouteTravelForTests();
+    T_NAV_vSetTravelState(NAV_TRAVEL_STATE{FALSE, FALSE, -1});
+    T_NAV_vSetStartedRouteInMiddle(FALSE);
+    if (c.cursor == 0) {
+      T_NAV_vTravelSavedRoute(r, 0, c.reverse);
+    } else {
+      set_u32("ICWP", c.cursor);
+      if (c.reverse != FALSE) {
+        T_NAV_vReverseFromPoint0();
+      } else {
+        T_NAV_vForwardFromPoint0();
+      }
+    }
+    ASSERT_EQ(route_count(), 6u) << c.what;
+    EXPECT_EQ(get_u32("INIP"), c.inip) << c.what;
+    EXPECT_EQ(T_NAV_bStartedRouteInMiddle(), c.middle) << c.what;
+  }
+  // The ends of navigation clear it.
+  void (*const ends[])() = {T_NAV_vEndNavigationNow, T_NAV_vEndNavigationOnly, T_NAV_vSaveRouteAndEndNavigation};
+  for (void (*end)() : ends) {
+    menu_events();
+    T_NAV_vSetTravelState(NAV_TRAVEL_STATE{FALSE, FALSE, -1});
+    set_u32("ICWP", 102);
+    T_NAV_vForwardFromPoint0();
+    ASSERT_TRUE(T_NAV_bStartedRouteInMiddle());
+    end();
+    EXPECT_FALSE(T_NAV_bStartedRouteInMiddle());
+  }
+}
+
 TEST_F(NavRouteTravel, ReverseWhileSteeringToW3AfterAForwardStart) {
   const U16 r = route_of(5, "RT5");
   T_NAV_vTravelSavedRoute(r, 0, FALSE);

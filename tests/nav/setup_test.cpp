@@ -12,6 +12,7 @@
 #include "nav/t_nav_setup.h"
 #include "nav/t_nav_small.h"
 #include "nav/t_nav_tick.h"
+#include "unit/t_info_layers.h"
 #include "navdata/u_nav_track.h"
 #include "runtime/model.h"
 #include "ui/t_menu_phrases.h"
@@ -381,6 +382,67 @@ TEST_F(NavSetup, DetectionRegistersTheInfoBoxesAndTheChartView) {
 }
 
 // ---- Chart views ----
+
+// A pilot book on a card: view 50 is the chart on the left and the page on
+// the right, and its data-box layer draws the data boxes, not the page a
+// second time (which would cover the chart and, drawn in two windows, make
+// the page task rebuild and reload its page at every refresh). The book gone,
+// the view and its layer are removed and the unit leaves the view.
+void chart_pane(BITMAP*, WINDOW_SPECIFICATION_POINTER) {}
+void book_pane(BITMAP*, WINDOW_SPECIFICATION_POINTER) {}
+
+TEST_F(NavSetup, APilotBookAddsTheChartAndPageViewWithItsDataBoxes) {
+  hooks_.table.drawFunction = [](NAV_DRAW d) -> DRAW_FUNCTION* {
+    if (d == NAV_DRAW_CHART) return chart_pane;
+    if (d == NAV_DRAW_PILOT_BOOK) return book_pane;
+    return nullptr;
+  };
+  clear_all();
+  changed_u32("IPPB", TRUE);
+  struct Registered {
+    S32 layer, where, location;
+    DRAW_FUNCTION* draw;
+    U32 user;
+    FOURCHARID display, split;
+  };
+  std::vector<Registered> got;
+  while (MSGHEADER* msg = L_MBOX_Receive(M_VIEW)) {
+    const auto* g = reinterpret_cast<const GENERIC_MESSAGE*>(msg);
+    if (g->Cmd == CMD_ID_REGISTER_LAYER) {
+      const auto* r = reinterpret_cast<const MSG_REGISTER_LAYER*>(msg);
+      got.push_back({r->layer, r->where_used, r->eLocation, r->pDrawFunction, r->user, r->fcidDisplayFlag,
+                     r->fcidSplitControl});
+    }
+    H_MEMORY_vDumpMail(msg);
+  }
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].layer, CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY);
+  EXPECT_EQ(got[0].location, SPLIT_LEFT_WINDOW);
+  EXPECT_EQ(got[0].draw, &chart_pane);
+  EXPECT_EQ(got[1].layer, CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY);
+  EXPECT_EQ(got[1].location, SPLIT_RIGHT_WINDOW);
+  EXPECT_EQ(got[1].draw, &book_pane);
+  for (int i : {0, 1}) {
+    EXPECT_EQ(got[i].where, USED_BY_NONE) << i;
+    EXPECT_EQ(got[i].display, FOURCC("SVCH")) << i;
+    EXPECT_EQ(got[i].split, FOURCC("SZCH")) << i;
+  }
+  EXPECT_EQ(got[2].layer, INFO_CHART_PILOT_BOOK_LAYER);
+  EXPECT_EQ(got[2].where, CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY);
+  EXPECT_EQ(got[2].location, SPLIT_FULL_WINDOW);
+  EXPECT_EQ(got[2].draw, &T_INFO_vDrawInfoLayer_Instrumentation_TrackChartView);
+  EXPECT_NE(got[2].draw, &book_pane);
+  EXPECT_EQ(got[2].user, 0x333333u);
+  EXPECT_EQ(got[2].display, 0u);
+
+  set_view(CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW);
+  clear_all();
+  changed_u32("IPPB", FALSE);
+  EXPECT_EQ(get_s32("CVEW"), CHART_VIEW_PRIORITY);
+  const std::string t = layers();
+  EXPECT_TRUE(has_layer(t, '-', INFO_CHART_PILOT_BOOK_LAYER)) << t;
+  EXPECT_TRUE(has_layer(t, '-', CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY)) << t;
+}
 
 TEST_F(NavSetup, BirdsEyeViewsFollowTheChartSource) {
   const struct {

@@ -289,6 +289,29 @@ TEST_F(LUtils, ExitLogsItsLine) {
       Search(R"(^ *\d+\.\d{3} +\d+\.\d{3} 74 MAINTHREAD exit from file \./Working/SOURCE/foo line #77 status 9\r\n$)"));
 }
 
+TEST_F(LUtils, ExitRunsItsHookOnceBeforeTheLine) {
+  // The hook (the simulated panel keeping its last picture) runs before the
+  // exit line and the end of the process; a hook put back to null is not run.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);
+        lm_set_exit_hook([] { log_me("hook ran"); });
+        lm_exit("./Working/SOURCE/foo", 78, 21);
+      },
+      ::testing::ExitedWithCode(21),
+      Search(R"(MAINTHREAD hook ran\r\n *\d+\.\d{3} +\d+\.\d{3} 74 MAINTHREAD exit from file \./Working/SOURCE/foo line #78 status 21\r\n$)"));
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);
+        lm_set_exit_hook([] { log_me("hook ran"); });
+        lm_set_exit_hook(nullptr);
+        lm_exit("./Working/SOURCE/foo", 79, 3);
+      },
+      ::testing::ExitedWithCode(3),
+      Search(R"(^ *\d+\.\d{3} +\d+\.\d{3} 74 MAINTHREAD exit from file \./Working/SOURCE/foo line #79 status 3\r\n$)"));
+}
+
 TEST_F(LUtils, DebugWatchdogEndsASilentProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(

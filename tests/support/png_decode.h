@@ -1,4 +1,5 @@
-// Test helper: a PNG decoder independent of libpng (Python's zlib and struct, tests/support/png_decode.py).
+// Test helper: a PNG decoder of our own, independent of libpng (only zlib inflates), so that a test
+// checks a PNG written by libpng with a reader that shares none of its code.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +19,9 @@ struct DecodedPng {
   }
 };
 
-// Decodes pngPath with /usr/bin/python3; false (with the reason in *error)
-// when the decoder refuses the file.
+// Decodes an 8-bit RGB PNG without interlace (every chunk's CRC checked, the
+// five row filters undone); false, with the reason in *error, for anything
+// else.
 bool decode_png(const std::string& pngPath, DecodedPng* out, std::string* error);
 
 // A copy of the running unit's 800 x 480 screen PNG at `png`, made at `copy`

@@ -8,7 +8,9 @@
 #include <fstream>
 #include <sstream>
 #include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "support/key_pad.h"
 #include "support/png_decode.h"
@@ -45,16 +47,54 @@ class UnitWait {
   }
   const test_support::DecodedPng& screen() const { return screen_; }
 
-  // Presses `key` and waits until the screen has changed from the one before
-  // the press: the key has been taken, and the next key is a press of its
-  // own. False when the key was not written or nothing changed in `limit`.
-  bool press_until_screen_changes(KeyPad& pad, const std::string& key,
-                                  std::chrono::milliseconds limit = std::chrono::seconds(60)) {
-    if (!until([](const std::string&, const test_support::DecodedPng& s) { return s.width == 800; }, limit)) {
+  // Presses `key` and waits until the task behind `mailbox` (its name in the
+  // log, "M_MENU") has handled it and the screen has changed from the one
+  // before the press: the keyboard task logged the press and the release of
+  // this key, at least one of them went to `mailbox` and to nobody else, and
+  // the owner logged that it was done with each event it was sent. Only
+  // then are the claims the key made the owner post (a menu taking the
+  // cursor keys) ahead of the next key; a changed screen alone is no sign
+  // of it, as a scrolling view changes the screen by itself. False when the
+  // key was not written or that did not all happen in `limit`. A test that
+  // reads no screen waits for the handling alone.
+  bool press_handled(KeyPad& pad, const std::string& key, const std::string& mailbox,
+                     std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+    if (!png_.empty() &&
+        !until([](const std::string&, const test_support::DecodedPng& s) { return s.width == 800; }, limit)) {
       return false;
     }
     const test_support::DecodedPng before = screen_;
-    return pad.press(key) && screen_changes(before, limit);
+    const size_t from = unit_.out().size();
+    // A menu drops LEFT and RIGHT for 501 ms after it opened or stepped up
+    // or down (a user's sideways slip while scrolling): such a key waits out
+    // the hold-off, counted from when this test saw the step handled, which
+    // is after the unit took its time.
+    wait_out_hold_off(key);
+    if (!pad.press(key)) return false;
+    const bool done = poll([&](const std::string& out, const test_support::DecodedPng& s) {
+      return handled(out, from, key, mailbox) && (png_.empty() || (s.width == 800 && s.rgb != before.rgb));
+    }, limit, !png_.empty());
+    note_step(key, done);
+    return done;
+  }
+  // Presses `key` and waits until the keyboard task has sent the press to
+  // an owner, whoever it is, and that owner has handled it (the screen is
+  // not read); the menu's sideways hold-off is waited out as above.
+  bool press_taken(KeyPad& pad, const std::string& key, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+    wait_out_hold_off(key);
+    const size_t from = unit_.out().size();
+    if (!pad.press(key)) return false;
+    const bool done = poll([&](const std::string& out, const test_support::DecodedPng&) {
+      const std::string sent = "keyboard: " + key + " pressed, to ";
+      const size_t at = out.find(sent, from);
+      if (at == std::string::npos) return false;
+      const size_t end = out.find_first_of("\r\n", at);
+      if (end == std::string::npos) return false;
+      const std::string owner = out.substr(at + sent.size(), end - at - sent.size());
+      return out.find(" " + owner + ": " + key + " pressed, handled", at) != std::string::npos;
+    }, limit, false);
+    note_step(key, done);
+    return done;
   }
   // Holds `key` down until the output holds `text` (a long press whose length
   // the unit measures and logs), then releases it.
@@ -66,6 +106,42 @@ class UnitWait {
   }
 
  private:
+  void wait_out_hold_off(const std::string& key) const {
+    if ((key == "left" || key == "right") && stepped_) std::this_thread::sleep_until(*stepped_ + kMenuSidewaysHoldOff);
+  }
+  void note_step(const std::string& key, bool handled) {
+    if (handled && (key == "up" || key == "down" || key == "menu")) stepped_ = std::chrono::steady_clock::now();
+  }
+
+  // Whether the key lines after `from` show one press and release of `key`
+  // sent to `mailbox` (at least one of the two) and nowhere else, and
+  // handled there. A cursor key is pressed by its direction ("left") and
+  // released as "cursor".
+  static bool handled(const std::string& out, size_t from, const std::string& key, const std::string& mailbox) {
+    static const char* const kDirections[] = {"up", "down", "left", "right"};
+    bool cursor = false;
+    for (const char* d : kDirections) cursor = cursor || key == d;
+    const std::string events[2][2] = {{key, "pressed"}, {cursor ? "cursor" : key, "released"}};
+    bool sent = false;
+    for (const auto& event : events) {
+      const std::string head = "keyboard: " + event[0] + " " + event[1] + ", ";
+      const size_t at = out.find(head, from);
+      if (at == std::string::npos) return false;
+      const size_t end = out.find('\r', at);
+      if (end == std::string::npos) return false;
+      const std::string where = out.substr(at + head.size(), end - at - head.size());
+      if (where == "to " + mailbox) {
+        if (out.find(" " + mailbox + ": " + event[0] + " " + event[1] + ", handled\r", end) == std::string::npos) {
+          return false;
+        }
+        sent = true;
+      } else if (where.rfind("to ", 0) == 0) {
+        return false;  // went to another owner: the next key would meet the wrong one
+      }
+    }
+    return sent;
+  }
+
   bool poll(const Ready& ready, std::chrono::milliseconds limit, bool read_screen) {
     const auto end = std::chrono::steady_clock::now() + limit;
     for (;;) {
@@ -93,7 +169,10 @@ class UnitWait {
     screen_ = std::move(img);
   }
 
+  static constexpr std::chrono::milliseconds kMenuSidewaysHoldOff{501};
+
   TorvexProcess& unit_;
+  std::optional<std::chrono::steady_clock::time_point> stepped_;
   std::string raw_;
   std::string png_;
   test_support::DecodedPng screen_;

@@ -22,6 +22,7 @@
 #include "support/log_capture.h"
 #include "support/svc_fixture.h"
 #include "ui/t_keyboard.h"
+#include "ui/u_keyboard.h"
 #include "ui/ui_hooks.h"
 #include "ui_env.h"
 
@@ -254,6 +255,115 @@ TEST_F(KeyboardTask, EdgesTheHeadDoesNotWantAreDropped) {
   EXPECT_EQ(KEY_UP, got[0].state);
   EXPECT_TRUE(key_changes(M_VIEW).empty());
   EXPECT_FALSE(ui_test::signalled(SEMA_KEYCLICK_BAD));
+}
+
+// Each event is logged with where it went, before it is posted: whoever
+// watches the log (an end-to-end test before its next key) learns which
+// owner got the key, and the owner's own line says when it was done with it.
+TEST_F(KeyboardTask, EachEventIsLoggedWithWhereItWent) {
+  claim(M_MENU, KEY_BIT_CURSOR, KEY_CHANGE, REGISTER_MENU);
+  claim(M_STARTUP, KEY_BIT_EXIT, KEY_UP, REGISTER_STARTUP);
+  struct Case {
+    DKEY_ID contact;
+    const char* press;
+    const char* release;
+  };
+  const Case cases[] = {
+      {DKEY_CURSOR_LEFT, "keyboard: left pressed, to M_MENU\r\n", "keyboard: cursor released, to M_MENU\r\n"},
+      {DKEY_CURSOR_UP, "keyboard: up pressed, to M_MENU\r\n", "keyboard: cursor released, to M_MENU\r\n"},
+      {DKEY_EXIT, "keyboard: exit pressed, not for M_STARTUP\r\n", "keyboard: exit released, to M_STARTUP\r\n"},
+      {DKEY_ZOOM_IN, "keyboard: zoom_in pressed, no owner\r\n", "keyboard: zoom_in released, no owner\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.press);
+    test_support::LogCapture log;
+    contact(c.contact, true);
+    poll_ms(25);
+    EXPECT_EQ(1, log.count(c.press)) << log.text();
+    EXPECT_EQ(0, log.count(c.release)) << log.text();
+    contact(c.contact, false);
+    poll_ms(25);
+    EXPECT_EQ(1, log.count(c.release)) << log.text();
+    EXPECT_EQ(2, log.count("keyboard: ")) << log.text();
+  }
+  static_cast<void>(key_changes(M_MENU));
+  static_cast<void>(key_changes(M_STARTUP));
+  static_cast<void>(ui_test::take_signal(SEMA_KEYCLICK_BAD));
+  // A held key logs each repeat it routes.
+  claim(M_VIEW, KEY_BIT_MARK, KEY_DOWN, REGISTER_VIEW, TRUE);
+  test_support::LogCapture log;
+  contact(DKEY_MARK, true);
+  poll_ms(H_KEYBOARD_FIRST_REPEAT_MS + 2 * H_KEYBOARD_REPEAT_MS);
+  contact(DKEY_MARK, false);
+  poll_ms(25);
+  const int routed = static_cast<int>(key_changes(M_VIEW).size());
+  EXPECT_GE(routed, 2);
+  EXPECT_EQ(routed, log.count("keyboard: mark pressed, to M_VIEW\r\n")) << log.text();
+  EXPECT_EQ(1, log.count("keyboard: mark released, not for M_VIEW\r\n")) << log.text();
+}
+
+TEST(KeyboardLines, AnEventIsNamedAsTheKeyScriptsNameItsKey) {
+  struct Case {
+    U32 bit;
+    CURSOR_POSITION cursor;
+    const char* name;
+  };
+  const Case cases[] = {
+      {KEY_BIT_POWER, CURSOR_UP, "power"},
+      {KEY_BIT_VIEW, CURSOR_UP, "view"},
+      {KEY_BIT_MENU, CURSOR_UP, "menu"},
+      {KEY_BIT_EXIT, CURSOR_UP, "exit"},
+      {KEY_BIT_ZOOM_IN, CURSOR_UP, "zoom_in"},
+      {KEY_BIT_ZOOM_OUT, CURSOR_UP, "zoom_out"},
+      {KEY_BIT_MARK, CURSOR_UP, "mark"},
+      {KEY_BIT_GOTO, CURSOR_UP, "goto"},
+      {KEY_BIT_INFO, CURSOR_UP, "info"},
+      {KEY_BIT_INFO, CURSOR_NORTH, "info"},  // only the cursor key goes by its direction
+      {KEY_BIT_CURSOR, static_cast<CURSOR_POSITION>(0), "cursor"},
+      {KEY_BIT_CURSOR, CURSOR_NORTH, "up"},
+      {KEY_BIT_CURSOR, CURSOR_NORTH_EAST, "up-right"},
+      {KEY_BIT_CURSOR, CURSOR_EAST, "right"},
+      {KEY_BIT_CURSOR, CURSOR_SOUTH_EAST, "down-right"},
+      {KEY_BIT_CURSOR, CURSOR_SOUTH, "down"},
+      {KEY_BIT_CURSOR, CURSOR_SOUTH_WEST, "down-left"},
+      {KEY_BIT_CURSOR, CURSOR_WEST, "left"},
+      {KEY_BIT_CURSOR, CURSOR_NORTH_WEST, "up-left"},
+      {KEY_BIT_CURSOR, CURSOR_UP, "cursor"},
+      {KEY_BIT_CURSOR, CURSOR_ILLEGAL, "cursor"},
+      {0, CURSOR_UP, "unknown"},
+      {KEY_BIT_MENU | KEY_BIT_EXIT, CURSOR_UP, "unknown"},
+      {1024, CURSOR_UP, "unknown"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_STREQ(c.name, U_KEYBOARD_pcEventName(c.bit, c.cursor)) << c.bit << " " << c.cursor;
+  }
+}
+
+TEST(KeyboardLines, TheOwnerLogsEachEventItHandled) {
+  struct Case {
+    MBOX self;
+    U32 bit;
+    KEY_STATE state;
+    CURSOR_POSITION cursor;
+    const char* line;
+  };
+  const Case cases[] = {
+      {M_MENU, KEY_BIT_MENU, KEY_DOWN, CURSOR_UP, " M_MENU: menu pressed, handled\r\n"},
+      {M_DISPLAY, KEY_BIT_CURSOR, KEY_DOWN, CURSOR_SOUTH, " M_DISPLAY: down pressed, handled\r\n"},
+      {M_DISPLAY, KEY_BIT_CURSOR, KEY_UP, CURSOR_UP, " M_DISPLAY: cursor released, handled\r\n"},
+      {M_STARTUP, KEY_BIT_EXIT, KEY_UP, CURSOR_UP, " M_STARTUP: exit released, handled\r\n"},
+  };
+  for (const Case& c : cases) {
+    test_support::LogCapture log;
+    MSG_KEY_CHANGE msg{};
+    msg.header.Cmd = CMD_ID_KEY_CHANGE;
+    msg.key = c.bit;
+    msg.state = c.state;
+    msg.count = 1;
+    msg.cursor = c.cursor;
+    U_KEYBOARD_vLogHandled(c.self, &msg);
+    EXPECT_EQ(1, log.count(c.line)) << log.text();
+  }
 }
 
 TEST_F(KeyboardTask, PowerHeldCountsDownAndShutsTheUnitDown) {
