@@ -36,9 +36,9 @@ pthread_cond_t s_cond;
 std::vector<TIMER_INFO*>& s_armed = *new std::vector<TIMER_INFO*>;
 std::deque<TIMER_INFO*>& s_queue = *new std::deque<TIMER_INFO*>;
 bool s_hold = false;
-// The deadline the timer thread sleeps to (~0: it waits to be woken). A timer
-// armed for later than this needs no wake-up: the thread looks at the armed
-// list when it wakes anyway.
+// The deadline the timer thread sleeps to (~0: it waits to be woken; 0: it
+// is awake). A timer armed for later than this on the same clock needs no
+// wake-up: the thread looks at the armed list when it wakes anyway.
 U64 s_sleepsTo = 0;
 
 std::atomic<U32> s_firedTotal{0};
@@ -234,7 +234,10 @@ TIMER_INFO* L_TIMER_Start(TIMER_INFO* t, TICKS tStart, TICKS tRecur, SEMA sema) 
     t->u64Period = ms_to_ns(tRecur);
     t->bArmed = true;
     s_armed.push_back(t);
-    if (t->u64Deadline < s_sleepsTo) pthread_cond_broadcast(&s_cond);
+    // On the virtual clock the thread is always woken: it may still sleep
+    // towards a deadline of the host's clock, taken before the clock turned
+    // virtual, which a virtual deadline cannot be compared with.
+    if (t->u64Deadline < s_sleepsTo || svc_clock::is_virtual()) pthread_cond_broadcast(&s_cond);
   }
   pthread_mutex_unlock(&s_mutex);
   // No first delay: the semaphore is signalled now (the period, if any,
