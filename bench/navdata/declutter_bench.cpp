@@ -1,4 +1,4 @@
-// Speed of a rescan of both waypoint declutter tables over 300, 1000 and
+// Speed of a rescan of both waypoint declutter tables over 300 to
 // 3000 waypoints (compare with the page memcpy of this program): clustered
 // (all within a few screens, many pairs compared to the pixel) and spread
 // (over an ocean, nearly every pair rejected before any multiplication).
@@ -58,8 +58,17 @@ void BM_DeclutterRescanClustered(benchmark::State& state) {
     benchmark::DoNotOptimize(T_NAV_TWR_pGetDeclutterWaypointTable(FALSE));
   }
 }
-// 300, 1000 and 3000 waypoints in the same area: the growth of the cost with n.
-BENCHMARK(BM_DeclutterRescanClustered)->Arg(300)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
+// 300 to 3000 waypoints in the same area: the growth of the cost with n, in
+// steps fine enough between 1000 and 3000 to show where it bends.
+BENCHMARK(BM_DeclutterRescanClustered)
+    ->Arg(300)
+    ->Arg(1000)
+    ->Arg(1500)
+    ->Arg(2000)
+    ->Arg(2250)
+    ->Arg(2500)
+    ->Arg(3000)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_DeclutterRescanSpread(benchmark::State& state) {
   start();

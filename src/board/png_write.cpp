@@ -1,6 +1,7 @@
 #include "board/png_write.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <csetjmp>
@@ -28,8 +29,12 @@ bool write_rows(FILE* fp, const COLOR* pcolPixels, U32 w, U32 h, U32 stride, std
     return false;
   }
   png_init_io(png, fp);
-  // Screens are written often (every change while asked): favour speed.
+  // Screens are written often (every change while asked): favour speed. The
+  // one cheap row filter instead of libpng's trial of all five per row, and
+  // zlib's run-length strategy, which suits a screen of flat colour runs.
   png_set_compression_level(png, 1);
+  png_set_compression_strategy(png, Z_RLE);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
   png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);

@@ -304,8 +304,11 @@ void panel_main(bool wantWindow, std::shared_ptr<std::atomic<int>> ready) {
   U64 lastPngMs = 0;
   pthread_mutex_lock(&s_panel.stopMutex);
   while (!s_panel.stop.load()) {
-    const U64 now = svc_clock::mono_ns();
-    const U64 next = (now / kFrameNs + 1) * kFrameNs;
+    // The next frame; without a window, the first frame at which the PNG is
+    // due (no frame before it has anything to do).
+    U64 from = svc_clock::mono_ns();
+    if (!haveWindow) from = std::max<U64>(from, (lastPngMs + SIM_FB_PNG_PERIOD_MS) * 1000000ull - 1);
+    const U64 next = (from / kFrameNs + 1) * kFrameNs;
     while (!s_panel.stop.load() && svc_clock::wait_until(&s_panel.stopCond, &s_panel.stopMutex, next)) {
     }
     if (s_panel.stop.load()) break;

@@ -167,14 +167,37 @@ void rescan(S32* t, U32 scale) {
     const S64 dy = S64{q.y} - p.y;
     return dy <= bandRows && dy >= -bandRows;
   };
+  // Where each waypoint's x falls in its own band and the bands beside it:
+  // the waypoints come in x order within a band, so each position only moves
+  // on, from the band's start, as long as the band stays the same.
+  struct Cursor {
+    U32 span = ~0u;
+    U32 at = 0;
+  };
+  Cursor cursors[3];
+  const auto position = [&](Cursor& cur, U32 span, S32 u) {
+    if (cur.span != span) cur = Cursor{span, 0};
+    const Entry* first = s_entry + s_span[span].begin;
+    const U32 size = s_span[span].end - s_span[span].begin;
+    while (cur.at < size && first[cur.at].u < u) ++cur.at;
+    return cur.at;
+  };
   for (U32 i = 0; i < n; ++i) {
     const Entry& me = s_entry[i];
     const U32 own = s_spanOf[i];
     U32 near[3];
+    U32 nearAt[3];
     U32 nearCount = 0;
-    if (own > 0 && s_span[own - 1].band + 1 == me.band) near[nearCount++] = own - 1;
+    if (own > 0 && s_span[own - 1].band + 1 == me.band) {
+      nearAt[nearCount] = position(cursors[0], own - 1, me.u);
+      near[nearCount++] = own - 1;
+    }
+    nearAt[nearCount] = position(cursors[1], own, me.u);
     near[nearCount++] = own;
-    if (own + 1 < spans && s_span[own + 1].band == me.band + 1u) near[nearCount++] = own + 1;
+    if (own + 1 < spans && s_span[own + 1].band == me.band + 1u) {
+      nearAt[nearCount] = position(cursors[2], own + 1, me.u);
+      near[nearCount++] = own + 1;
+    }
 
     // Overlap: any other waypoint within `hide` along the circle whose rows overlap.
     bool hidden = false;
@@ -182,8 +205,7 @@ void rescan(S32* t, U32 scale) {
       const Span& sp = s_span[near[k]];
       const U32 size = sp.end - sp.begin;
       const Entry* first = s_entry + sp.begin;
-      const U32 at = static_cast<U32>(
-          std::lower_bound(first, first + size, me.u, [](const Entry& e, S32 u) { return e.u < u; }) - first);
+      const U32 at = nearAt[k];
       // Eastward (and at the same x), then westward, each at most once round.
       for (U32 step = 0; step < size && !hidden; ++step) {
         const Entry& q = first[(at + step) % size];
@@ -211,8 +233,7 @@ void rescan(S32* t, U32 scale) {
       const Span& sp = s_span[near[k]];
       const U32 size = sp.end - sp.begin;
       const Entry* first = s_entry + sp.begin;
-      const U32 at = static_cast<U32>(
-          std::lower_bound(first, first + size, me.u, [](const Entry& e, S32 u) { return e.u < u; }) - first);
+      const U32 at = nearAt[k];
       for (U32 step = 0; step < size; ++step) {
         const Entry& q = first[(at + step) % size];
         S64 c = S64{q.u} - me.u;

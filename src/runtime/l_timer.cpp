@@ -36,6 +36,10 @@ pthread_cond_t s_cond;
 std::vector<TIMER_INFO*>& s_armed = *new std::vector<TIMER_INFO*>;
 std::deque<TIMER_INFO*>& s_queue = *new std::deque<TIMER_INFO*>;
 bool s_hold = false;
+// The deadline the timer thread sleeps to (~0: it waits to be woken; 0: it
+// is awake). A timer armed for later than this on the same clock needs no
+// wake-up: the thread looks at the armed list when it wakes anyway.
+U64 s_sleepsTo = 0;
 
 std::atomic<U32> s_firedTotal{0};
 std::atomic<U32> s_queuedTotal{0};
@@ -141,10 +145,13 @@ void* timer_thread(void*) {
     U64 next = ~0ull;
     for (const TIMER_INFO* t : s_armed) next = std::min(next, t->u64Deadline);
     if (next == ~0ull || (s_hold && s_armed.empty())) {
+      s_sleepsTo = ~0ull;
       pthread_cond_wait(&s_cond, &s_mutex);
     } else {
+      s_sleepsTo = next;
       svc_clock::wait_until(&s_cond, &s_mutex, next);
     }
+    s_sleepsTo = 0;
   }
   return nullptr;
 }
@@ -227,7 +234,10 @@ TIMER_INFO* L_TIMER_Start(TIMER_INFO* t, TICKS tStart, TICKS tRecur, SEMA sema) 
     t->u64Period = ms_to_ns(tRecur);
     t->bArmed = true;
     s_armed.push_back(t);
-    pthread_cond_broadcast(&s_cond);
+    // On the virtual clock the thread is always woken: it may still sleep
+    // towards a deadline of the host's clock, taken before the clock turned
+    // virtual, which a virtual deadline cannot be compared with.
+    if (t->u64Deadline < s_sleepsTo || svc_clock::is_virtual()) pthread_cond_broadcast(&s_cond);
   }
   pthread_mutex_unlock(&s_mutex);
   // No first delay: the semaphore is signalled now (the period, if any,

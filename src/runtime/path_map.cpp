@@ -6,8 +6,11 @@
 namespace path_map {
 namespace {
 
-std::mutex s_mutex;
-std::string s_root;
+// Guards the cached root. Neither is ever destroyed: a detached thread (the
+// key reader, the serial relay) may map a path while the process ends, after
+// the static destructors have run.
+std::mutex& s_mutex = *new std::mutex;
+std::string& s_root = *new std::string;
 bool s_loaded = false;
 
 void load_locked() {
@@ -29,9 +32,15 @@ const std::string& root() {
 
 std::string map(std::string_view unit_path) {
   if (unit_path.empty() || unit_path.front() != '/') return std::string(unit_path);
-  const std::string& r = root();
-  if (r == "/") return std::string(unit_path);
-  std::string out = r;
+  std::string out;
+  {
+    // Copied under the lock: a test's reset may load another root while a
+    // thread of the unit maps a path.
+    std::lock_guard<std::mutex> lock(s_mutex);
+    load_locked();
+    if (s_root == "/") return std::string(unit_path);
+    out = s_root;
+  }
   out.append(unit_path);
   return out;
 }

@@ -109,6 +109,11 @@ void S_DEPTH_vMedianThresholdDepthDep2018b(const PING_DESCRIPTOR* pPing, U8* pu8
 void S_DEPTH_vMedianThreshold(const PING_DESCRIPTOR* pPing, U8* pu8Threshold, const U8* pData);
 void S_DEPTH_vMemCopyWithStep(U8* pu8Window, const U8* pData, U32 u32Start, U32 u32Skip, U32 u32Samples);
 U8 S_DEPTH_u8GetKthSmallest(U8* pu8Array, U32 u32Length, U32 u32K);
+// The 13th smallest of each window of 25 samples, window i starting at
+// pu32Starts[i] with a step of pu32Skips[i] (samples past the end count as 0,
+// as S_DEPTH_vMemCopyWithStep copies them), into pu8Medians[i].
+void S_DEPTH_vWindowMedians(const U8* pData, U32 u32Samples, const U32* pu32Starts, const U32* pu32Skips, U32 u32Count,
+                            U8* pu8Medians);
 
 // ---- The 2D tracker (s_depth_tracker.cpp) ----
 U8 S_DEPTH_u8DepthAlgorithmsWindowTest2018(TARGETCANDIDATE* pCandidates, const PING_DESCRIPTOR* pPing,

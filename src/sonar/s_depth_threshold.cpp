@@ -13,7 +13,67 @@ constexpr U32 kWindowPlaces = 25;
 constexpr U32 kMedianPlace = 12;
 constexpr U8 kFloor = 10;
 
-U8 u8Array2018[31];   // window of the depth-dependent builder
+// The medians of the depth-dependent curve are taken many windows at a time
+// through a fixed network of compare-exchanges (Batcher's odd-even merge sort
+// of 32 wires, keeping the comparators among the first 25: the other seven
+// stand for values above all others and never move). Each comparator works on
+// one byte of every window of a batch at once, so it vectorises and never
+// branches on the data.
+constexpr U32 kBatch = 16;
+// One byte of each of kBatch windows: a vector of the machine (SSE2, NEON).
+using Lanes = U8 __attribute__((vector_size(kBatch)));
+
+struct Comparator {
+  U8 lo;
+  U8 hi;
+};
+
+constexpr U32 count_comparators(bool store, Comparator* out) {
+  constexpr U32 n = 32;
+  U32 count = 0;
+  for (U32 p = 1; p < n; p <<= 1) {
+    for (U32 k = p; k >= 1; k >>= 1) {
+      for (U32 j = k % p; j + k < n; j += 2 * k) {
+        for (U32 i = 0; i < k && i + j + k < n; ++i) {
+          const U32 a = i + j;
+          const U32 b = i + j + k;
+          if (a / (2 * p) != b / (2 * p) || b >= kWindowPlaces) continue;
+          if (store) out[count] = Comparator{static_cast<U8>(a), static_cast<U8>(b)};
+          ++count;
+        }
+      }
+    }
+  }
+  return count;
+}
+
+constexpr U32 kAllComparators = count_comparators(false, nullptr);
+
+// Only the comparators on which the median's wire depends (found backwards
+// from it) are kept.
+struct MedianNetwork {
+  Comparator c[kAllComparators]{};
+  U32 count = 0;
+  constexpr MedianNetwork() {
+    Comparator all[kAllComparators]{};
+    count_comparators(true, all);
+    bool needed[kWindowPlaces]{};
+    needed[kMedianPlace] = true;
+    bool keep[kAllComparators]{};
+    for (U32 i = kAllComparators; i-- > 0;) {
+      if (!needed[all[i].lo] && !needed[all[i].hi]) continue;
+      keep[i] = true;
+      needed[all[i].lo] = needed[all[i].hi] = true;
+    }
+    for (U32 i = 0; i < kAllComparators; ++i) {
+      if (keep[i]) c[count++] = all[i];
+    }
+  }
+};
+
+constexpr MedianNetwork kMedianNetwork{};
+static_assert(kAllComparators > 100 && kMedianNetwork.count < kAllComparators);
+
 U8 u8ArrayFixed[31];  // window of the fixed-window builder
 
 U8 clamp_u8(S32 v) { return static_cast<U8>(std::clamp<S32>(v, 0, 255)); }
@@ -64,20 +124,60 @@ U8 S_DEPTH_u8GetKthSmallest(U8* a, U32 length, U32 k) {
   return a[want];
 }
 
+void S_DEPTH_vWindowMedians(const U8* data, U32 n, const U32* starts, const U32* skips, U32 count, U8* medians) {
+  // Lane l of w[k] holds element k of window `first + l`.
+  Lanes w[kWindowPlaces];
+  for (U32 first = 0; first < count; first += kBatch) {
+    const U32 lanes = std::min(kBatch, count - first);
+    for (U32 k = 0; k < kWindowPlaces; ++k) w[k] = Lanes{};
+    for (U32 l = 0; l < lanes; ++l) {
+      const U32 start = starts[first + l];
+      const U64 skip = skips[first + l];
+      if (start < n && (kWindowPlaces - 1) * skip < n - start) {
+        const U8* from = data + start;
+        for (U32 k = 0; k < kWindowPlaces; ++k) w[k][l] = from[k * skip];
+      } else {
+        for (U32 k = 0; k < kWindowPlaces; ++k) {
+          const U64 offset = k * skip;
+          w[k][l] = (start < n && offset < n - start) ? data[start + offset] : 0;
+        }
+      }
+    }
+    for (U32 i = 0; i < kMedianNetwork.count; ++i) {
+      const Lanes a = w[kMedianNetwork.c[i].lo];
+      const Lanes b = w[kMedianNetwork.c[i].hi];
+      const auto less = a < b;
+      w[kMedianNetwork.c[i].lo] = less ? a : b;
+      w[kMedianNetwork.c[i].hi] = less ? b : a;
+    }
+    for (U32 l = 0; l < lanes; ++l) medians[first + l] = w[kMedianPlace][l];
+  }
+}
+
 void S_DEPTH_vMedianThresholdDepthDep2018b(const PING_DESCRIPTOR* p, U8* thr, const U8* D) {
   const S32 n = static_cast<S32>(std::min(p->u32NumberOfSamples, MAX_SAMPLES_PER_PING));
   const U8* R = p->pu8RawSonarData;
   const U32 un = static_cast<U32>(n);
 
-  const U8 first = std::max(window_median(u8Array2018, D, 0, 10, un), kFloor);
-  std::fill(thr, thr + 122, first);
-
-  S32 skip = 10, half = 120, length = 250, step = 20, prev = 120, t = 140;
+  // Where the windows lie depends on the ping's length only: they are laid
+  // out first, their medians taken together, and the curve drawn through them.
+  // Window 0 is the first one, of the element before the curve starts.
+  constexpr U32 kMostWindows = MAX_SAMPLES_PER_PING / 20 + 2;
+  static U32 starts[kMostWindows];
+  static U32 skips[kMostWindows];
+  static S32 centres[kMostWindows];
+  static S32 steps[kMostWindows];
+  static U8 medians[kMostWindows];
+  starts[0] = 0;
+  skips[0] = 10;
+  U32 windows = 1;
+  S32 skip = 10, half = 120, length = 250, step = 20, t = 140;
   while (t < n - half) {
-    const U8 v =
-        std::max(window_median(u8Array2018, D, static_cast<U32>(t - half), static_cast<U32>(skip), un), kFloor);
-    thr[t] = v;
-    interpolate(thr, prev, t, step);
+    starts[windows] = static_cast<U32>(t - half);
+    skips[windows] = static_cast<U32>(skip);
+    centres[windows] = t;
+    steps[windows] = step;
+    ++windows;
     if (t < n / 2) {
       // The window widens with depth, down to half the ping.
       if (step != 50) step = std::min(((t - 120) * 30 - 600) / 360 + 20, 50);
@@ -89,8 +189,17 @@ void S_DEPTH_vMedianThresholdDepthDep2018b(const PING_DESCRIPTOR* p, U8* thr, co
       half = 12 * skip;
       length = 25 * skip;
     }
-    prev = t;
     t += step;
+  }
+  S_DEPTH_vWindowMedians(D, un, starts, skips, windows, medians);
+
+  const U8 first = std::max(medians[0], kFloor);
+  std::fill(thr, thr + 122, first);
+  S32 prev = 120;
+  for (U32 i = 1; i < windows; ++i) {
+    thr[centres[i]] = std::max(medians[i], kFloor);
+    interpolate(thr, prev, centres[i], steps[i]);
+    prev = centres[i];
   }
   for (S32 i = prev + 1; i < n; ++i) thr[i] = thr[prev];
 

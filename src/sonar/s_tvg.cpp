@@ -37,6 +37,20 @@ class CurveWalk {
     }
   }
   U32 time() const { return m_t; }
+  // The samples from this one on (at most `limit`) that keep this
+  // attenuation: all of them on the curve's last run.
+  U32 samples_at_this_attenuation(U32 periodUs, U32 limit) const {
+    if (m_index + 1 >= m_curve->u32TableLength || periodUs == 0) return limit;
+    if (m_t > m_end) return 1;
+    const U32 left = (m_end - m_t) / periodUs + 1;
+    return left < limit ? left : limit;
+  }
+  // Moves the time on by `count` sample periods: what `count` steps do
+  // when the first count - 1 of them stay on this run.
+  void step_over(U32 count, U32 periodUs) {
+    m_t += (count - 1) * periodUs;
+    step(periodUs);
+  }
 
  private:
   U32 scaled(U8 a) const { return m_scale != 0 ? (static_cast<U32>(a) * m_scale) >> 10 : a; }
@@ -105,12 +119,17 @@ void S_TVG_TvgRawSonar(PING_DESCRIPTOR* pPing, const U8* pu8RawData, U8* pu8Tvgd
       walk.step(period);
     }
   }
-  // Fast path: the attenuation is constant within a run.
-  for (; i < n; ++i) {
+  // Fast path: the attenuation is constant within a run, which is taken
+  // whole (a subtraction that stops at 0, vectorised).
+  while (i < n) {
+    const U32 count = walk.samples_at_this_attenuation(period, n - i);
     const U32 a = walk.attenuation();
-    const U32 raw = pu8RawData[i];
-    pu8TvgdData[i] = raw > a ? static_cast<U8>(raw - a) : 0;
-    walk.step(period);
+    for (U32 j = i; j < i + count; ++j) {
+      const U32 raw = pu8RawData[j];
+      pu8TvgdData[j] = raw > a ? static_cast<U8>(raw - a) : 0;
+    }
+    i += count;
+    walk.step_over(count, period);
   }
 }
 

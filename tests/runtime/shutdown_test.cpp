@@ -115,7 +115,8 @@ TEST_F(ShutdownTest, WalksTheTasksOneByOneWithTheNvramTaskLast) {
     for (const Published& t : tasks) {
       fakes.push_back(std::make_unique<FakeTask>(t.mbox, t.answers, &receipts, &receipts_mutex));
     }
-    const U64 start = svc_clock::mono_ms();
+    const U64 start_ns = svc_clock::mono_ns();
+    const U64 start = start_ns / 1000000u;
     std::atomic<bool> done{false};
     std::thread walker([&] {
       U_SHUTDOWN_vShutdown(noKill);
@@ -134,7 +135,18 @@ TEST_F(ShutdownTest, WalksTheTasksOneByOneWithTheNvramTaskLast) {
     };
     EXPECT_TRUE(test_support::eventually(silent_got_it, 30000));
     EXPECT_FALSE(done.load());
-    svc_clock::advance_ms(SHUTDOWN_ACK_TICKS);
+    // The walk reads the clock for its time limit after the send, so the
+    // receipt can be seen before the walk waits: a move made then would be
+    // lost and the walk would wait for ever. The clock moves once the walk
+    // is in its wait, to exactly that wait's end.
+    const pthread_t walker_thread = walker.native_handle();
+    U64 wait_end = 0;
+    const bool waits = test_support::eventually(
+        [&] { return svc_clock::next_wait_deadline_of(walker_thread, &wait_end); }, 30000);
+    EXPECT_TRUE(waits);
+    if (!waits) wait_end = start_ns + SHUTDOWN_ACK_TICKS * 1000000ull;
+    EXPECT_EQ(wait_end, start_ns + SHUTDOWN_ACK_TICKS * 1000000ull);
+    svc_clock::advance_ns(wait_end - svc_clock::mono_ns());
     EXPECT_TRUE(test_support::eventually([&] { return done.load(); }, 30000));
     walker.join();
     const U64 elapsed = svc_clock::mono_ms() - start;

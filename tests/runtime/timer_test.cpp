@@ -70,6 +70,48 @@ TEST_F(TimerTest, FirstDelayThenEveryPeriodOnTheVirtualClock) {
   EXPECT_TRUE(stays_quiet(SEMA_TIMER_NAV));
 }
 
+// On the real clock the timer thread sleeps to its earliest deadline. A timer
+// armed for sooner wakes it (fires in milliseconds, not after the minute the
+// thread sleeps towards); one armed for later than the sleep fires in its turn
+// once the sooner one has woken the thread.
+TEST_F(TimerTest, TimerThreadWakesForASoonerTimerAndKeepsALaterOne) {
+  svc_clock::use_real();
+  TIMER_INFO* minute = L_TIMER_Start(nullptr, 60000, 0, SEMA_TIMER_NAV);
+  ASSERT_NE(minute, nullptr);
+  settle();  // the thread now sleeps towards the minute
+  TIMER_INFO* soon = L_TIMER_Start(nullptr, 30, 0, SEMA_TIMER_KEYB);
+  ASSERT_NE(soon, nullptr);
+  settle();  // ... and now towards the 30 ms
+  TIMER_INFO* later = L_TIMER_Start(nullptr, 300, 0, SEMA_TIMER_INFO);
+  ASSERT_NE(later, nullptr);
+  ASSERT_TRUE(becomes_signalled(SEMA_TIMER_KEYB));
+  ASSERT_TRUE(becomes_signalled(SEMA_TIMER_INFO));
+  EXPECT_FALSE(signalled(SEMA_TIMER_NAV));
+  EXPECT_EQ(minute->u8TimerState.load(), TMRST_RUNNING);
+  EXPECT_EQ(L_TIMER_Release(minute), 0);
+  EXPECT_EQ(L_TIMER_Release(soon), 0);
+  EXPECT_EQ(L_TIMER_Release(later), 0);
+}
+
+// The timer thread asleep towards a deadline of the host's clock when the
+// clock turns virtual: a timer armed on the virtual clock wakes it even when
+// the virtual time stands past that deadline (it fires in milliseconds once
+// the virtual clock reaches it, not when the host's minute is over).
+TEST_F(TimerTest, ATimerOnTheVirtualClockWakesAThreadAsleepOnTheHostsClock) {
+  svc_clock::use_real();
+  TIMER_INFO* minute = L_TIMER_Start(nullptr, 60000, 0, SEMA_TIMER_NAV);
+  ASSERT_NE(minute, nullptr);
+  settle();  // the thread now sleeps towards the host's minute
+  svc_clock::use_virtual(svc_clock::mono_ns() + 120ull * 1000000000ull);
+  TIMER_INFO* soon = L_TIMER_Start(nullptr, 10, 0, SEMA_TIMER_KEYB);
+  ASSERT_NE(soon, nullptr);
+  svc_clock::advance_ms(10);
+  EXPECT_TRUE(becomes_signalled(SEMA_TIMER_KEYB));
+  EXPECT_EQ(soon->u8TimerState.load(), TMRST_IDLE);
+  EXPECT_EQ(L_TIMER_Release(minute), 0);
+  EXPECT_EQ(L_TIMER_Release(soon), 0);
+}
+
 TEST_F(TimerTest, OneShotKeepsItsSemaphoreAndEndsIdle) {
   TIMER_INFO* t = L_TIMER_Start(nullptr, 10, 0, SEMA_TIMER_ALARM);
   ASSERT_NE(t, nullptr);

@@ -140,6 +140,50 @@ TEST_F(Gain, SuppressionTotalsAboveTheByteGiveZeroAndBelowZeroCountAsZero) {
   EXPECT_EQ(r.out[0], 55);
 }
 
+// The gain taken a run of the curve at a time against the curve walked sample
+// by sample (each sample at the attenuation of the first run whose end is not
+// before its time, the last run's past the curve's end): every curve, sample
+// periods shorter and longer than the runs, scales, and after the surface
+// clutter's first 8192 microseconds when that is suppressed.
+TEST_F(Gain, GainByRunsIsTheGainSampleBySample) {
+  struct Curve {
+    U32 hz;
+    BOOLEAN ice;
+    BOOLEAN clear;
+  };
+  const Curve curves[] = {{50000, FALSE, FALSE}, {83000, FALSE, FALSE}, {83000, TRUE, FALSE},
+                          {200000, FALSE, FALSE}, {200000, FALSE, TRUE}, {200000, TRUE, FALSE},
+                          {455000, FALSE, FALSE}, {800000, FALSE, FALSE}};
+  std::mt19937 rng(78);
+  for (const Curve& c : curves) {
+    S_TVG_vSetIceMode(c.ice);
+    S_TVG_TvgRawSonarSet2DMode(c.clear);
+    const RLE_TVG_DESCRIPTOR* curve = S_TVG_pSelectCurve(c.hz);
+    for (const U32 period : {1u, 26u, 27u, 333u, 5000u}) {
+      for (const U32 scale : {0u, 700u, 1024u, 1500u}) {
+        for (const BOOLEAN suppression : {FALSE, TRUE}) {
+          Ping p(c.hz, period < 100 ? MAX_SAMPLES_PER_PING : 3001, period);
+          for (U32 i = 0; i < p.d.u32NumberOfSamples; ++i) p.raw[i] = static_cast<U8>(rng());
+          p.gain(5, suppression, scale);
+          const auto scaled = [scale](U8 a) { return scale != 0 ? (static_cast<U32>(a) * scale) >> 10 : a; };
+          U32 index = 0;
+          U32 end = curve->pAttDepthTable[0].u32RunLengthMicroSeconds;
+          U32 t = 0;
+          for (U32 i = 0; i < p.d.u32NumberOfSamples; ++i, t += period) {
+            while (t > end && index + 1 < curve->u32TableLength) {
+              end += curve->pAttDepthTable[++index].u32RunLengthMicroSeconds;
+            }
+            if (suppression && t < 8192) continue;
+            const U32 a = scaled(curve->pAttDepthTable[index].u8Attenuation);
+            const U8 want = p.raw[i] > a ? static_cast<U8>(p.raw[i] - a) : 0;
+            ASSERT_EQ(want, p.out[i]) << c.hz << " Hz, period " << period << ", scale " << scale << ", sample " << i;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST_F(Gain, ReverseAddsTheAttenuationBackAndKeepsZero) {
   Ping p(83000, 3);
   p.out[0] = 0;

@@ -307,8 +307,11 @@ class HeldCursorKey : public KeysAndCursor {
   void TearDown() override {
     release_arms();
     T_KEYBOARD_vResetForTests();
-    DD_KEYBOARD_vResetForTests();
     H_KEYBOARD_vInit();
+    // Last: the key reader that the set-up started ends here, before the
+    // root it maps its device path in is unset; one left running could still
+    // be starting when the program ends.
+    DD_KEYBOARD_vResetForTests();
     while (MSGHEADER* m = L_MBOX_Receive(M_HISTORY)) H_MEMORY_vDumpMail(m);
     ::unsetenv("TORVEX_ROOT");
     path_map::reset_for_tests();
