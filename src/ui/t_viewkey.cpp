@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "board/h_keyboard.h"
 #include "runtime/h_database.h"
 #include "runtime/h_memory.h"
 #include "runtime/l_mbox.h"
@@ -113,6 +114,11 @@ void T_VIEWKEY_vHandleKeys(const MSG_KEY_CHANGE* msg) {
 }
 
 void T_VIEWKEY_vHandleHoldTimer() {
+  // A press whose release went to another owner (one that claimed the keys
+  // between the two, an alarm box coming up) leaves this task's state down
+  // though the key is up: the key itself says whether it is still held, so
+  // such a press opens no view-select menu over the alarm.
+  if (s_eViewKeyState == KEY_DOWN && H_KEYBOARD_bIsDown(HKEY_VIEW) == FALSE) s_eViewKeyState = KEY_UP;
   if (s_eViewKeyState == KEY_DOWN) {
     U32 state = 0;
     BOOLEAN clicks = FALSE;

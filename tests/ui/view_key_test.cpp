@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "board/h_keyboard.h"
 #include "runtime/h_database.h"
 #include "runtime/h_memory.h"
 #include "runtime/l_sema.h"
@@ -53,7 +54,10 @@ void send_command(MBOX mbox, CMD_ID cmd) {
   ASSERT_EQ(0, L_MBOX_Send(mbox, &msg->msghdr, NORMAL_PRIORITY, 0));
 }
 
-void send_key(U32 bit, KEY_STATE state) {
+// The key's own state as the keyboard's poll leaves it, then its event to
+// the view-key task (the task's owner got it).
+void set_view_contact(KEY_STATE state) { H_KEYBOARD_bCheck(HKEY_VIEW, state == KEY_DOWN ? TRUE : FALSE); }
+void send_view_key_event(U32 bit, KEY_STATE state) {
   auto* msg = static_cast<MSG_KEY_CHANGE*>(H_MEMORY_pvMalloc(sizeof(MSG_KEY_CHANGE)));
   *msg = MSG_KEY_CHANGE{};
   msg->header.Cmd = CMD_ID_KEY_CHANGE;
@@ -63,6 +67,10 @@ void send_key(U32 bit, KEY_STATE state) {
   msg->cursor = CURSOR_UP;
   ASSERT_EQ(0, L_MBOX_Send(M_VIEWKEY, &msg->header.msghdr, EXTREMELY_HIGH_PRIORITY, 0));
   T_VIEWKEY_vHandle(SEMA_MBOX_VIEWKEY);
+}
+void send_key(U32 bit, KEY_STATE state) {
+  if (bit == KEY_BIT_VIEW) set_view_contact(state);
+  send_view_key_event(bit, state);
 }
 
 // The requests to open an express menu that reached the menu task's
@@ -92,6 +100,7 @@ class ViewKey : public ui_test::UiTest {
  protected:
   void TearDown() override {
     take_menu_requests();
+    set_view_contact(KEY_UP);
     UiTest::TearDown();
   }
   void SetUp() override {
@@ -185,6 +194,24 @@ TEST_F(ViewKey, HoldingViewForOneSecondOpensTheViewSelectMenu) {
   T_VIEWKEY_vHandle(SEMA_TIMER_QUICK_VIEW);
   EXPECT_EQ(1, menus_opened());
   EXPECT_EQ(static_cast<U32>(VIRTUAL_DISPLAY_VIEW_LAYER), menu_view());
+}
+
+// An alarm box claims the keys between VIEW's press and its release: the
+// release goes to the box, and the key is up when the hold's second is over.
+// No view-select menu opens; the next press steps the view.
+TEST_F(ViewKey, APressWhoseReleaseWentToAnotherOwnerOpensNoMenu) {
+  T_VIEWKEY_vSetBackgroundLayer(SONAR_VIEW_PRIORITY);
+  send_key(KEY_BIT_VIEW, KEY_DOWN);
+  set_view_contact(KEY_UP);
+  svc_clock::advance_ms(T_VIEWKEY_HOLD_MS);
+  ASSERT_TRUE(ui_test::take_signal(SEMA_TIMER_QUICK_VIEW));
+  T_VIEWKEY_vHandle(SEMA_TIMER_QUICK_VIEW);
+  EXPECT_EQ(0, menus_opened());
+  EXPECT_EQ(SONAR_VIEW_PRIORITY, current_view());
+  send_key(KEY_BIT_VIEW, KEY_DOWN);
+  send_key(KEY_BIT_VIEW, KEY_UP);
+  EXPECT_EQ(CHART_VIEW_PRIORITY, current_view());
+  EXPECT_EQ(0, menus_opened());
 }
 
 TEST_F(ViewKey, ReleaseOfTheHoldThatAskedForTheMenuStepsNoView) {
