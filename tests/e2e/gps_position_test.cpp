@@ -58,19 +58,16 @@ TEST(GpsPosition, TheLastPositionOfAnExternalGpsSurvivesARestart) {
     torvex_test::KeyPad pad(root.path());
     ASSERT_TRUE(pad.ok()) << pad.error();
     TorvexProcess unit(root.path(), {}, {{"TORVEX_HEADLESS", "1"}, {"TORVEX_WATCH", "SLAT,IDTM"}});
-    int fd = -1;
-    for (int i = 0; i < 2000 && fd < 0; ++i) {
-      const std::string peer = test_support::serial_peer_of(root.path(), 2);
-      if (!peer.empty()) fd = test_support::open_serial_raw(peer);
-      unit.pump(5);
-    }
+    const int fd = test_support::open_serial_peer(root.path(), 2, 60s, [&unit] { unit.pump(5); });
     ASSERT_GE(fd, 0) << unit.out() << unit.err();
     ASSERT_TRUE(unit.wait_for_output("system started", 30s)) << unit.out() << unit.err();
     // The NMEA task takes the line at the run command and first sends its
     // 32-byte switch-to-NMEA frame; input counts from then on.
     std::string got;
     char buf[256];
-    for (int i = 0; i < 1000 && got.size() < 32; ++i) {
+    // Deadlines of the clock: a pump returns early when the unit logs, so a
+    // count of pumps is no measure of time.
+    for (const auto end = std::chrono::steady_clock::now() + 60s; got.size() < 32 && std::chrono::steady_clock::now() < end;) {
       const ssize_t n = read(fd, buf, sizeof buf);
       if (n > 0) got.append(buf, static_cast<size_t>(n));
       unit.pump(10);
@@ -85,7 +82,7 @@ TEST(GpsPosition, TheLastPositionOfAnExternalGpsSurvivesARestart) {
       for (size_t at = got.find(last_round); at != std::string::npos; at = got.find(last_round, at + 1)) ++n;
       return n;
     };
-    for (int i = 0; i < 1000 && rounds() < 3; ++i) {
+    for (const auto end = std::chrono::steady_clock::now() + 60s; rounds() < 3 && std::chrono::steady_clock::now() < end;) {
       const ssize_t n = read(fd, buf, sizeof buf);
       if (n > 0) got.append(buf, static_cast<size_t>(n));
       unit.pump(10);

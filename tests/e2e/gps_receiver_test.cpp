@@ -105,12 +105,7 @@ TEST(GpsReceiver, AUbloxOnTheInternalChannelIsFoundConfiguredAndWatched) {
                       {"TORVEX_SCREEN_PNG", png},
                       {"TORVEX_NVR_SET", "SVEW=21"},
                       {"TORVEX_WATCH", "GPSI,CMNU"}});
-  int fd = -1;
-  for (int i = 0; i < 2000 && fd < 0; ++i) {
-    const std::string peer = test_support::serial_peer_of(root.path(), 1);
-    if (!peer.empty()) fd = test_support::open_serial_raw(peer);
-    unit.pump(5);
-  }
+  const int fd = test_support::open_serial_peer(root.path(), 1, 60s, [&unit] { unit.pump(5); });
   ASSERT_GE(fd, 0) << unit.out() << unit.err();
   test_support::UbloxPeer receiver(fd, 9600);
   bool talk = false;

@@ -39,12 +39,10 @@ namespace {
 // Opens channel 2's peer and waits until the NMEA task has sent its switch
 // frame and its three rounds of rate commands: input counts from then on.
 int open_gps_line(TorvexProcess& unit, const std::string& root) {
-  int fd = -1;
-  for (int i = 0; i < 2000 && fd < 0; ++i) {
-    const std::string peer = test_support::serial_peer_of(root, 2);
-    if (!peer.empty()) fd = test_support::open_serial_raw(peer);
-    unit.pump(5);
-  }
+  // Deadlines of the clock, not counts of pumps: a pump returns early when
+  // the unit logs, so 2000 of them ran out before the rounds on a loaded
+  // machine.
+  const int fd = test_support::open_serial_peer(root, 2, 60s, [&unit] { unit.pump(5); });
   if (fd < 0 || !unit.wait_for_output("system started", 30s)) return -1;
   std::string got;
   char buf[256];
@@ -54,7 +52,7 @@ int open_gps_line(TorvexProcess& unit, const std::string& root) {
     for (size_t at = got.find(last_round); at != std::string::npos; at = got.find(last_round, at + 1)) ++n;
     return n;
   };
-  for (int i = 0; i < 2000 && rounds() < 3; ++i) {
+  for (const auto end = std::chrono::steady_clock::now() + 60s; rounds() < 3 && std::chrono::steady_clock::now() < end;) {
     const ssize_t n = read(fd, buf, sizeof buf);
     if (n > 0) got.append(buf, static_cast<size_t>(n));
     unit.pump(10);

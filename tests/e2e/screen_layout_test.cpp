@@ -307,11 +307,7 @@ void open_water_round(bool withReceiver, const std::set<int>& checked, Findings*
   if (withReceiver) {
     const std::vector<std::string> epochs = test_support::generate_track("--epochs 1");
     ASSERT_EQ(epochs.size(), 1u);
-    for (int i = 0; i < 2000 && fd < 0; ++i) {
-      const std::string peer = test_support::serial_peer_of(u.root(), 1);
-      if (!peer.empty()) fd = test_support::open_serial_raw(peer);
-      u.process().pump(5);
-    }
+    fd = test_support::open_serial_peer(u.root(), 1, 60s, [&u] { u.process().pump(5); });
     ASSERT_GE(fd, 0) << u.process().out() << u.process().err();
     receiver = std::make_unique<test_support::UbloxPeer>(fd, 9600);
     receiver->set_talk(epochs[0]);

@@ -29,6 +29,20 @@ int open_serial_raw(const std::string& path) {
   return fd;
 }
 
+int open_serial_peer(const std::string& root, int port, std::chrono::milliseconds limit,
+                     const std::function<void()>& wait) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    const std::string peer = serial_peer_of(root, port);
+    if (!peer.empty()) {
+      const int fd = open_serial_raw(peer);
+      if (fd >= 0) return fd;
+    }
+    if (std::chrono::steady_clock::now() >= end) return -1;
+    wait();
+  }
+}
+
 int write_serial_all(int fd, const std::string& bytes, std::chrono::milliseconds limit,
                      const std::function<void()>& wait) {
   const auto end = std::chrono::steady_clock::now() + limit;

@@ -16,6 +16,12 @@ std::string serial_peer_of(const std::string& root, int port);
 // failure.
 int open_serial_raw(const std::string& path);
 
+// Opens channel `port`'s peer device as soon as the unit has listed it,
+// running `wait` (say, draining the unit's output) between looks, for at
+// most `limit`; -1 when it was not listed and opened in that time.
+int open_serial_peer(const std::string& root, int port, std::chrono::milliseconds limit,
+                     const std::function<void()>& wait);
+
 // Writes all of `bytes` to a non-blocking peer device. While the line's
 // buffer is full (a busy unit reads it late) `wait` runs (say, draining the
 // unit's output) and the write goes on, for at most `limit`. 0 when all was
