@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -154,14 +155,15 @@ class RouteDrawTest : public ::testing::Test {
     w = WAYPOINT{};
     w.u8StatusBits = NAV_SLOT_u8MakeByte0(NAV_SLOT_WAYPOINT, FALSE, FALSE);
     w.pt = at(dx, dy);
-    std::strncpy(w.sName, name, NAV_WAYPOINT_NAME_BYTES);
+    // A name of the field's whole length has no terminator (the store's form).
+    std::memcpy(w.sName, name, std::min<size_t>(std::strlen(name), NAV_WAYPOINT_NAME_BYTES));
     T_NAV_TWR_vRecountMaxUsedWaypointIndex();
   }
   static ROUTE route_of(const std::vector<U16>& ids, const char* name = "RTE") {
     ROUTE r{};
     for (size_t i = 0; i < ids.size() && i < NAV_ROUTE_POINTS; ++i) r.anWaypoint[i] = ids[i];
     ROUTE_vSetCount(r, static_cast<U32>(ids.size()));
-    std::strncpy(r.sName, name, NAV_ROUTE_NAME_BYTES);
+    std::memcpy(r.sName, name, std::min<size_t>(std::strlen(name), NAV_ROUTE_NAME_BYTES));
     r.u32DateTime = 1750000000u;
     return r;
   }
