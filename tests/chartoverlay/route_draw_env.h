@@ -58,6 +58,21 @@ inline void record_name(BITMAP*, COLOR colour, POINT* pAnchor, const FONT_DEF* p
 }
 inline U32 fixed_width(const FONT_DEF*, const BYTE*) { return g_nameWidth; }
 
+// Binds the mailboxes the navigation task's operations post to (the menu,
+// alarm and view tasks') to their semaphores and database items.
+inline void bind_nav_mailboxes() {
+  const struct {
+    MBOX m;
+    SEMA s;
+    const char* id;
+  } bindings[] = {{M_MENU, SEMA_MBOX_MENU, "TMNU"}, {M_ALARM, SEMA_MBOX_ALARM, "TALR"}, {M_VIEW, SEMA_MBOX_VIEW, "TVUE"}};
+  for (const auto& b : bindings) {
+    L_MBOX_DefineSema(b.m, b.s);
+    H_DATABASE_bUpdateEverythingU32(MAKE_FOURCHARID(b.id[0], b.id[1], b.id[2], b.id[3]), b.m, P_NORMAL, D_MAILBOX,
+                                    nullptr, DB_NEVER_EXPIRES);
+  }
+}
+
 class RouteDrawTest : public ::testing::Test {
  protected:
   static constexpr S32 kW = 200;
@@ -71,17 +86,7 @@ class RouteDrawTest : public ::testing::Test {
     test_support::init_service_tables();
     H_DATABASE_vInit();
     language_env::set_language(LANGUAGE_ENGLISH);
-    // The mailboxes the navigation task's operations post to.
-    const struct {
-      MBOX m;
-      SEMA s;
-      const char* id;
-    } bindings[] = {{M_MENU, SEMA_MBOX_MENU, "TMNU"}, {M_ALARM, SEMA_MBOX_ALARM, "TALR"}, {M_VIEW, SEMA_MBOX_VIEW, "TVUE"}};
-    for (const auto& b : bindings) {
-      L_MBOX_DefineSema(b.m, b.s);
-      H_DATABASE_bUpdateEverythingU32(MAKE_FOURCHARID(b.id[0], b.id[1], b.id[2], b.id[3]), b.m, P_NORMAL, D_MAILBOX,
-                                      nullptr, DB_NEVER_EXPIRES);
-    }
+    bind_nav_mailboxes();
     set_u32("CCST", STATE_NORMAL_RUN);
     clear_store();
     T_NAV_vResetActiveForTests();

@@ -21,6 +21,7 @@
 #include "navdata/t_nav_twr.h"
 #include "navdata/t_nav_wpt.h"
 #include "overlay_pane.h"
+#include "route_draw_env.h"
 #include "runtime/h_database.h"
 #include "runtime/h_memory.h"
 #include "runtime/l_mbox.h"
@@ -283,24 +284,28 @@ class SnapshotPreview : public overlay_test::OverlayPane {
 
   // The box with its lower-left corner at B: the frame, the rim, the
   // thumbnail's frame and the thumbnail with row 0 at the bottom.
-  void expect_box_at(S32 bx, S32 by) {
-    SCOPED_TRACE("box at " + std::to_string(bx) + "," + std::to_string(by));
-    EXPECT_EQ(pane_.at(bx, by), kSocialFrame);
-    EXPECT_EQ(pane_.at(bx + 213, by + 133), kSocialFrame);
-    if (bx > 0) {
-      EXPECT_EQ(pane_.at(bx - 1, by + 50), kBack);
-    }
-    if (bx + 214 < overlay_test::kW) {
-      EXPECT_EQ(pane_.at(bx + 214, by + 50), kBack);
-    }
-    EXPECT_EQ(pane_.at(bx + 1, by + 1), kSocialRim);
-    EXPECT_EQ(pane_.at(bx + 5, by + 5), kSocialRim);
-    EXPECT_EQ(pane_.at(bx + 212, by + 132), kSocialRim);
-    EXPECT_EQ(pane_.at(bx + 6, by + 6), kSocialFrame);
-    EXPECT_EQ(pane_.at(bx + 207, by + 127), kSocialFrame);
+  // The preview box with its top-left corner at (bx, by): frame, rim,
+  // background beside it and the thumbnail's gradient inside; each pixel that
+  // differs is named.
+  ::testing::AssertionResult box_at(S32 bx, S32 by) {
+    std::string wrong;
+    const auto want = [&](S32 x, S32 y, COLOR c) {
+      if (pane_.at(x, y) != c) wrong += " (" + std::to_string(x) + "," + std::to_string(y) + ")";
+    };
+    want(bx, by, kSocialFrame);
+    want(bx + 213, by + 133, kSocialFrame);
+    if (bx > 0) want(bx - 1, by + 50, kBack);
+    if (bx + 214 < overlay_test::kW) want(bx + 214, by + 50, kBack);
+    want(bx + 1, by + 1, kSocialRim);
+    want(bx + 5, by + 5, kSocialRim);
+    want(bx + 212, by + 132, kSocialRim);
+    want(bx + 6, by + 6, kSocialFrame);
+    want(bx + 207, by + 127, kSocialFrame);
     for (const auto& [i, c] : {std::pair<S32, S32>{0, 0}, {0, 199}, {119, 0}, {119, 199}, {60, 100}, {1, 2}}) {
-      EXPECT_EQ(pane_.at(bx + 7 + c, by + 7 + i), social_gradient(i, c)) << "row " << i << " column " << c;
+      want(bx + 7 + c, by + 7 + i, social_gradient(i, c));
     }
+    if (wrong.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "box at " << bx << "," << by << ": pixels not as drawn:" << wrong;
   }
 };
 
@@ -312,7 +317,7 @@ TEST_F(SnapshotPreview, BoxHangsBelowTheWaypointWithItsConnector) {
   GR_PEN_RECORD record;
   draw();
   // B = (x - 107, y - 12 - 134).
-  expect_box_at(400 - 107, 300 - kSocialHalfIcon - 134);
+  EXPECT_TRUE(box_at(400 - 107, 300 - kSocialHalfIcon - 134));
   const auto lines = record.lines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].fromX, 400);
@@ -335,7 +340,7 @@ TEST_F(SnapshotPreview, NearTheRightEdgeTheBoxEndsAtTheClipRight) {
     pane_.clear();
     preview_at(c.x, 300);
     draw();
-    expect_box_at(c.boxLeft, 300 - kSocialHalfIcon - 134);
+    EXPECT_TRUE(box_at(c.boxLeft, 300 - kSocialHalfIcon - 134));
   }
 }
 
@@ -347,7 +352,7 @@ TEST_F(SnapshotPreview, InTheChartPlusSonarViewTheBoxSitsToTheRight) {
   GR_PEN_RECORD record;
   draw();
   // A = (x + 12 + 107, y + 12 + 67), B = A - (107, 12 + 134).
-  expect_box_at(200 + kSocialHalfIcon, 240 + 67 - 134);
+  EXPECT_TRUE(box_at(200 + kSocialHalfIcon, 240 + 67 - 134));
   const auto lines = record.lines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].fromX, 200 + kSocialHalfIcon + 1);
@@ -422,16 +427,7 @@ class PreviewHandOver : public SnapshotPreview {
     SnapshotPreview::SetUp();
     root_.activate();
     // The mailboxes the cursor's menus and the layer registration post to.
-    const struct {
-      MBOX m;
-      SEMA s;
-      const char* id;
-    } bindings[] = {{M_MENU, SEMA_MBOX_MENU, "TMNU"}, {M_ALARM, SEMA_MBOX_ALARM, "TALR"}, {M_VIEW, SEMA_MBOX_VIEW, "TVUE"}};
-    for (const auto& b : bindings) {
-      L_MBOX_DefineSema(b.m, b.s);
-      H_DATABASE_bUpdateEverythingU32(MAKE_FOURCHARID(b.id[0], b.id[1], b.id[2], b.id[3]), b.m, P_NORMAL, D_MAILBOX,
-                                      nullptr, DB_NEVER_EXPIRES);
-    }
+    route_draw_test::bind_nav_mailboxes();
     drain();
     std::memset(T_NAV_pWaypointTable(), 0, sizeof(WAYPOINT) * NAV_WAYPOINT_SLOTS);
     WAYPOINT& w = T_NAV_pWaypointTable()[kSocialWaypoint];
@@ -504,7 +500,7 @@ TEST_F(PreviewHandOver, LoadsTheCursorsSnapshotAndRegistersItsLayerOnce) {
   EXPECT_EQ(T_NAV_bRegisterThumbnailLayerPending(), FALSE);
   // The registered layer draws the thumbnail below the waypoint.
   draw();
-  expect_box_at(400 - 107, 300 - kSocialHalfIcon - 134);
+  EXPECT_TRUE(box_at(400 - 107, 300 - kSocialHalfIcon - 134));
 
   // A second pass: no second registration, the copy follows the pane.
   view_.ptCenterMM.x += 1600;
