@@ -139,11 +139,7 @@ TEST(BtRemote, DongleMenusSyncDataPageAndViewStep) {
   // minute (the dialog's end was 40 s), as the unit is seconds late on a
   // loaded machine.
   const auto taken = [&](const char* key) { return wait.press_taken(pad, key); };
-  std::string peer;
-  for (int i = 0; i < 400 && peer.empty(); ++i) {
-    peer = test_support::serial_peer_of(root.path(), 2);
-    unit.pump(10);
-  }
+  const std::string peer = test_support::wait_serial_peer(root.path(), 2, 60s, [&unit] { unit.pump(10); });
   ASSERT_FALSE(peer.empty()) << unit.out();
 
   // The greeting: acknowledged, then the status request {STATUS, 1}.

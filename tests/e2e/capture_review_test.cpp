@@ -118,7 +118,8 @@ TEST(CaptureReviewRun, RecordAMinuteThenScreenshotAndPlayIt) {
   ASSERT_TRUE(wait.output("watch CSRE = 0 (valid)", 120s)) << unit.out();
   // The recording's header is written as it closes.
   const std::string rec = root.path() + "/cards/sd0/RECORD/R00001.DAT";
-  for (int i = 0; i < 300 && !fs::exists(rec); ++i) unit.pump(100);
+  for (const auto end = std::chrono::steady_clock::now() + 60s; !fs::exists(rec) && std::chrono::steady_clock::now() < end;)
+    unit.pump(100);
   EXPECT_TRUE(fs::exists(rec));
   // The list shows the recording at its top: the recording picture in the
   // top entry, the list's gold frame around it.

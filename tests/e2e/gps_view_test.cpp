@@ -78,12 +78,8 @@ TEST(GpsView, TheDiagnosticViewShowsTheSkyAndChannelTwoCarriesTheOutput) {
                       {"TORVEX_SCREEN_PNG", png},
                       {"TORVEX_NVR_SET", "SVGD=1,SNOE=1"},
                       {"TORVEX_WATCH", "GPSI,CVEW"}});
-  int fd = -1, out_fd = -1;
-  for (int i = 0; i < 2000 && (fd < 0 || out_fd < 0); ++i) {
-    if (fd < 0 && !test_support::serial_peer_of(root.path(), 1).empty()) fd = test_support::open_serial_raw(test_support::serial_peer_of(root.path(), 1));
-    if (out_fd < 0 && !test_support::serial_peer_of(root.path(), 2).empty()) out_fd = test_support::open_serial_raw(test_support::serial_peer_of(root.path(), 2));
-    unit.pump(5);
-  }
+  const int fd = test_support::open_serial_peer(root.path(), 1, 60s, [&unit] { unit.pump(5); });
+  const int out_fd = test_support::open_serial_peer(root.path(), 2, 60s, [&unit] { unit.pump(5); });
   ASSERT_GE(fd, 0) << unit.out() << unit.err();
   ASSERT_GE(out_fd, 0) << unit.out() << unit.err();
   test_support::UbloxPeer receiver(fd, 9600);

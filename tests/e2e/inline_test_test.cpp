@@ -107,7 +107,7 @@ std::vector<std::string> station(TorvexProcess& unit, const std::string& peer, c
 // Waits until the screen PNG satisfies `ok`.
 bool screen_shows(TorvexProcess& unit, const std::string& png,
                   const std::function<bool(const test_support::DecodedPng&)>& ok) {
-  for (int i = 0; i < 150; ++i) {
+  for (const auto end = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < end;) {
     test_support::DecodedPng img;
     std::string error;
     if (test_support::decode_png(png, &img, &error) && img.width == 800 && img.height == 480 && ok(img)) return true;
@@ -133,11 +133,7 @@ TEST(InlineTestStation, TakesTheUnitOverAndDrivesTheTests) {
                       {"TORVEX_WATCH", "CCST,CVEW,STTP"}});
   torvex_test::UnitWait wait(unit, png);
   ASSERT_TRUE(unit.wait_for_output("system started", 60s)) << unit.out();
-  std::string peer;
-  for (int i = 0; i < 200 && peer.empty(); ++i) {
-    peer = test_support::serial_peer_of(root.path(), 2);
-    unit.pump(10);
-  }
+  const std::string peer = test_support::wait_serial_peer(root.path(), 2, 60s, [&unit] { unit.pump(10); });
   ASSERT_FALSE(peer.empty());
 
   // Take-over (the NMEA task gives channel 2 back only after 20 s without

@@ -149,7 +149,9 @@ TEST(NavSetup, ChartViewMarkGoToAndArrivalInTheSimulator) {
 
   // Five ticks later the navigation ends and the banner is gone.
   const size_t going = unit.out().find("watch INIP = 1");
-  for (int i = 0; i < 150 && unit.out().find("watch INIP = 0 (valid)", going) == std::string::npos; ++i) unit.pump(100);
+  for (const auto end = std::chrono::steady_clock::now() + 60s;
+       unit.out().find("watch INIP = 0 (valid)", going) == std::string::npos && std::chrono::steady_clock::now() < end;)
+    unit.pump(100);
   const double ended = time_of(unit.out(), "watch INIP = 0 (valid)", going);
   ASSERT_GT(ended, 0) << unit.out();
   EXPECT_NEAR(ended - arrival, 5.0, 1.5);

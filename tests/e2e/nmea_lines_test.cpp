@@ -36,14 +36,7 @@ TEST(NmeaLines, EachReceiverLineFirstReadsTheSwitchToNmeaFrame) {
   test_support::TempRoot root{test_support::kFolderOnly};
   TorvexProcess unit(root.path(), {}, {{"TORVEX_HEADLESS", "1"}});
   int fds[3] = {-1, -1, -1};
-  for (int i = 0; i < 2000 && (fds[1] < 0 || fds[2] < 0); ++i) {
-    for (int port : {1, 2}) {
-      if (fds[port] >= 0) continue;
-      const std::string peer = test_support::serial_peer_of(root.path(), port);
-      if (!peer.empty()) fds[port] = test_support::open_serial_raw(peer);
-    }
-    unit.pump(5);
-  }
+  for (int port : {1, 2}) fds[port] = test_support::open_serial_peer(root.path(), port, 60s, [&unit] { unit.pump(5); });
   ASSERT_GE(fds[1], 0) << unit.out() << unit.err();
   ASSERT_GE(fds[2], 0) << unit.out() << unit.err();
   ASSERT_TRUE(unit.wait_for_output("system started", 30s)) << unit.out() << unit.err();
@@ -51,7 +44,8 @@ TEST(NmeaLines, EachReceiverLineFirstReadsTheSwitchToNmeaFrame) {
                           "\x00\x01\x00\x01\x00\x01\x00\x01\x00\x00\x96\x00\x01\x27\xB0\xB3",
                           32);
   std::string got[3];
-  for (int i = 0; i < 1000 && (got[1].size() < 32 || got[2].size() < 32); ++i) {
+  for (const auto end = std::chrono::steady_clock::now() + 60s;
+       (got[1].size() < 32 || got[2].size() < 32) && std::chrono::steady_clock::now() < end;) {
     for (int port : {1, 2}) got[port] += read_some(fds[port]);
     unit.pump(10);
   }

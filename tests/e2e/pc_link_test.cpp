@@ -54,12 +54,7 @@ std::string tool(const std::string& rel) {
 
 // The peer side of channel 2 once the unit has listed it.
 std::string channel2_peer(TorvexProcess& unit, const std::string& root) {
-  std::string peer;
-  for (int i = 0; i < 200 && peer.empty(); ++i) {
-    peer = test_support::serial_peer_of(root, 2);
-    unit.pump(10);
-  }
-  return peer;
+  return test_support::wait_serial_peer(root, 2, 60s, [&unit] { unit.pump(10); });
 }
 
 // Runs the python client with `steps` in `work` while the unit's output is
@@ -140,11 +135,7 @@ TEST(PcLink, FramesAndTheModeThroughTheUnit) {
   TorvexProcess unit(root.path(), {"quit_sec", "400"},
                      {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png}, {"TORVEX_WATCH", "CCST,SVPC"}});
   ASSERT_TRUE(unit.wait_for_output("system started", 40s)) << unit.out();
-  std::string peer;
-  for (int i = 0; i < 200 && peer.empty(); ++i) {
-    peer = test_support::serial_peer_of(root.path(), 2);
-    unit.pump(10);
-  }
+  const std::string peer = test_support::wait_serial_peer(root.path(), 2, 60s, [&unit] { unit.pump(10); });
   ASSERT_FALSE(peer.empty());
   const std::vector<std::string> steps = {"connect",       "frame:#V\\r\\n", "frame:#X",    "frame:\\r",
                                           "frame:#M#V\\r", "frame:#T\\r",    "frame:#C\\r", "frame:#c\\r",

@@ -108,8 +108,8 @@ TEST(SonarFlasher, InIceModeTheRingShowsTheBottomAtItsDialPosition) {
   const double expected = 1024.0 * sample_of(6.0) / sample_of(23.0 * 0.3048);
   test_support::DecodedPng img;
   int position = -1;
-  // 60 s at most: each look used to take a second of decoding as well.
-  for (int i = 0; i < 240 && position < 0; ++i) {
+  // A deadline of the clock: the automatic range settles within seconds.
+  for (const auto end = std::chrono::steady_clock::now() + 90s; position < 0 && std::chrono::steady_clock::now() < end;) {
     std::this_thread::sleep_for(250ms);
     unit.pump(0);
     if (!test_support::snapshot_screen(png, root.path() + "/a.png", &img)) continue;
@@ -156,8 +156,8 @@ TEST(SonarFlasher, InOpenWaterViewReachesTheDualBeamView) {
   ASSERT_TRUE(wait.output("update CVEW to 33")) << unit.out();
   test_support::DecodedPng img;
   int dividerRows = 0;
-  // 30 s at most: each look used to take a second of decoding as well.
-  for (int i = 0; i < 120 && dividerRows < 380; ++i) {
+  for (const auto end = std::chrono::steady_clock::now() + 60s;
+       dividerRows < 380 && std::chrono::steady_clock::now() < end;) {
     std::this_thread::sleep_for(250ms);
     unit.pump(0);
     if (!test_support::snapshot_screen(png, root.path() + "/b.png", &img)) continue;

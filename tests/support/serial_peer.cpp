@@ -29,6 +29,16 @@ int open_serial_raw(const std::string& path) {
   return fd;
 }
 
+std::string wait_serial_peer(const std::string& root, int port, std::chrono::milliseconds limit,
+                             const std::function<void()>& wait) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    std::string peer = serial_peer_of(root, port);
+    if (!peer.empty() || std::chrono::steady_clock::now() >= end) return peer;
+    wait();
+  }
+}
+
 int open_serial_peer(const std::string& root, int port, std::chrono::milliseconds limit,
                      const std::function<void()>& wait) {
   const auto end = std::chrono::steady_clock::now() + limit;

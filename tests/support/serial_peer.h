@@ -16,6 +16,12 @@ std::string serial_peer_of(const std::string& root, int port);
 // failure.
 int open_serial_raw(const std::string& path);
 
+// The peer device of channel `port` once the unit has listed it, running
+// `wait` (say, draining the unit's output) between looks, for at most
+// `limit` of the clock; "" when it was not listed in that time.
+std::string wait_serial_peer(const std::string& root, int port, std::chrono::milliseconds limit,
+                             const std::function<void()>& wait);
+
 // Opens channel `port`'s peer device as soon as the unit has listed it,
 // running `wait` (say, draining the unit's output) between looks, for at
 // most `limit`; -1 when it was not listed and opened in that time.
