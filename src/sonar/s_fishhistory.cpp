@@ -1,6 +1,7 @@
 #include "sonar/s_fishhistory.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "graphics/g_box.h"
 #include "graphics/g_fonts.h"
 #include "graphics/g_icon.h"
+#include "graphics/g_image32_sprite.h"
 #include "navdata/u_convert.h"
 #include "runtime/l_mutex.h"
 #include "runtime/l_sema.h"
@@ -136,6 +138,24 @@ const ICON* icon_of(const FISH_TARGET& f) {
   return FishIconsHorizontal[f.beam][f.u8Size];
 }
 
+// A fish symbol at `at`: the pane draws thousands a frame, so each picture
+// is decoded once into a sprite (a picture that cannot be is drawn as is).
+void put_fish(BITMAP* b, const FISH_TARGET& f, const ICON* icon, const POINT& at) {
+  using Row = std::array<G_IMAGE32_SPRITE, 3>;
+  static const std::array<Row, NUMBER_OF_BEAMS> sprites = [] {
+    std::array<Row, NUMBER_OF_BEAMS> all{};
+    for (size_t beam = 0; beam < all.size(); ++beam)
+      for (size_t size = 0; size < 3; ++size) G_IMAGE32_bMakeSprite(FishIconsHorizontal[beam][size], &all[beam][size]);
+    return all;
+  }();
+  const G_IMAGE32_SPRITE& sprite = sprites[f.beam][f.u8Size];
+  if (sprite.pIcon != nullptr) {
+    G_IMAGE32_vPutSprite(b, &sprite, &at);
+  } else {
+    G_ICON_vPut(b, icon, &at);
+  }
+}
+
 // The clip of the copy the symbols are drawn into: the pane's rectangle
 // within the bitmap's own clip, so that columns or heights beyond the page
 // never reach memory outside it.
@@ -254,7 +274,7 @@ void S_FISHID_vDrawStandardFishHistory(const BITMAP* pBmp, const FISH_TARGET_HIS
       const U32 rows = static_cast<U32>(top - bottom + 1);
       const S32 y = (top + 1) - static_cast<S32>(static_cast<U64>(d - upper) * rows / (lower - upper));
       const POINT at{x - static_cast<S32>(G_ICON_u32GetWidth(icon) / 2), y + 1};
-      G_ICON_vPut(&b, icon, &at);
+      put_fish(&b, f, icon, at);
       if (f.bIdPlusThisFish != FALSE)
         draw_label(&b, x, y, G_ICON_u32GetHeight(icon), metres_of_samples(static_cast<S64>(d)), units, colour);
     }
@@ -291,7 +311,7 @@ void S_FISHID_vDrawBottomLockFishHistory(const BITMAP* pBmp, const FISH_TARGET_H
       const U64 fromTop = U64{d} + upper - bottom;
       const S32 y = 480 - static_cast<S32>(U64{height} * fromTop / (U64{upper} + lower));
       const POINT at{x - static_cast<S32>(G_ICON_u32GetWidth(icon) / 2), y + 1};
-      G_ICON_vPut(&b, icon, &at);
+      put_fish(&b, f, icon, at);
       if (f.bIdPlusThisFish != FALSE) {
         const S64 above = static_cast<S64>(bottom) - static_cast<S64>(d);
         draw_label(&b, x, y, G_ICON_u32GetHeight(icon), metres_of_samples(above), units, colour);

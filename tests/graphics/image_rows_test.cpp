@@ -18,10 +18,11 @@ using image32_rows_check::rows_differ_from_reference;
 
 TEST(Image32Rows, EveryIconOfThePictureListMatchesThePixelDrawingAtEveryEdge) {
   ASSERT_GT(std::size(g_apAllImage32Icons), 100u);
-  for (const ICON* icon : g_apAllImage32Icons) {
+  for (size_t i = 0; i < std::size(g_apAllImage32Icons); ++i) {
+    const ICON* icon = g_apAllImage32Icons[i];
     ASSERT_NE(nullptr, icon);
     ASSERT_EQ(ICON_PNG_IMAGE32, icon->eCompression);
-    EXPECT_EQ(rows_differ_from_reference(*icon, "icon " + std::to_string(&icon - g_apAllImage32Icons)), "");
+    EXPECT_EQ(rows_differ_from_reference(*icon, "icon " + std::to_string(i)), "");
   }
 }
 
@@ -84,6 +85,54 @@ TEST(Image32Rows, ClipBoundsOnAndBesideEachEdge) {
     if (c.drawn) {
       EXPECT_EQ(0xF800, G_PIXEL_pcolRow(&p.bmp, G_PIXEL_s32Row(&p.bmp, 4))[4]);
     }
+  }
+}
+
+// Sprites, the pictures a pane repeats by the thousand decoded once: every
+// icon of the picture list and random records with runs of every kind draw
+// what the reference draws at every edge position, wholly inside the clip
+// (the path without tests) as well as across each edge.
+TEST(Image32Sprite, EveryIconAndRandomRecordsMatchThePixelDrawingAtEveryEdge) {
+  for (size_t i = 0; i < std::size(g_apAllImage32Icons); ++i) {
+    const ICON* icon = g_apAllImage32Icons[i];
+    G_IMAGE32_SPRITE sprite;
+    const bool small = icon->nWidth <= 255 && icon->nHeight <= 255;
+    ASSERT_EQ(small ? TRUE : FALSE, G_IMAGE32_bMakeSprite(icon, &sprite)) << "icon " << i;
+    if (!small) continue;
+    EXPECT_EQ(rows_differ_from_reference(*icon, "sprite of icon " + std::to_string(i), &sprite), "");
+  }
+  std::mt19937 rng(1978);
+  std::uniform_int_distribution<int> wd(1, 40), hd(1, 30);
+  for (int i = 0; i < 60; ++i) {
+    const S32 w = wd(rng), h = hd(rng);
+    const std::vector<U8> records = random_records(rng, w, h);
+    const ICON icon{records.data(), nullptr, w, h, ICON_PNG_IMAGE32};
+    G_IMAGE32_SPRITE sprite;
+    ASSERT_EQ(TRUE, G_IMAGE32_bMakeSprite(&icon, &sprite));
+    EXPECT_EQ(rows_differ_from_reference(icon, "sprite of random picture " + std::to_string(i), &sprite), "");
+  }
+}
+
+// Only IMAGE32 pictures of at most 255 pixels a side make sprites (a row and
+// a column are kept in a byte); what does not draws nothing.
+TEST(Image32Sprite, OnlyImage32PicturesUpTo255PixelsASideMakeSprites) {
+  std::vector<U8> records;
+  const U8 red[4] = {255, 0, 0, 255};
+  for (int i = 0; i < 256; ++i) records.insert(records.end(), red, red + 4);
+  struct Case {
+    S32 w, h;
+    ICON_COMPRESSION kind;
+    BOOLEAN made;
+  } cases[] = {{255, 1, ICON_PNG_IMAGE32, TRUE},  {256, 1, ICON_PNG_IMAGE32, FALSE}, {1, 255, ICON_PNG_IMAGE32, TRUE},
+               {1, 256, ICON_PNG_IMAGE32, FALSE}, {0, 1, ICON_PNG_IMAGE32, FALSE},   {16, 16, ICON_RLE_BUFFERS, FALSE}};
+  for (const Case& c : cases) {
+    const ICON icon{records.data(), nullptr, c.w, c.h, c.kind};
+    G_IMAGE32_SPRITE sprite;
+    EXPECT_EQ(c.made, G_IMAGE32_bMakeSprite(&icon, &sprite)) << c.w << " x " << c.h;
+    image32_rows_check::Page page(8, 8, 0), drawn(8, 8, 0);
+    const POINT at{0, 0};
+    G_IMAGE32_vPutSprite(&drawn.bmp, &sprite, &at);
+    EXPECT_EQ(c.made == TRUE, drawn.words != page.words) << c.w << " x " << c.h;
   }
 }
 

@@ -15,6 +15,7 @@
 #include "graphics/g_icon.h"
 #include "graphics/g_image32.h"
 #include "graphics/g_image32_records.h"
+#include "graphics/g_image32_sprite.h"
 #include "graphics/g_pixel.h"
 
 namespace image32_rows_check {
@@ -82,11 +83,12 @@ inline std::vector<S32> positions(S32 size, S32 lo, S32 hi) {
   return out;
 }
 
-// Draws the icon by rows and by the reference at every edge position of the
-// clip rectangle (along x at three heights, along y at three columns: below
+// Draws the icon by rows (or, given `sprite`, the sprite made of it) and by
+// the reference at every edge position of the clip rectangle (along x at three heights, along y at three columns: below
 // or left of, inside, above or right of): the positions where the pages
 // differ (the first three, and how many), empty when every page is the same.
-inline std::string rows_differ_from_reference(const ICON& icon, const std::string& name) {
+inline std::string rows_differ_from_reference(const ICON& icon, const std::string& name,
+                                              const G_IMAGE32_SPRITE* sprite = nullptr) {
   const S32 w = icon.nWidth;
   const S32 h = icon.nHeight;
   const S32 margin = 3;
@@ -109,7 +111,11 @@ inline std::string rows_differ_from_reference(const ICON& icon, const std::strin
     ref.words = base.words;
     rows.bmp.pBuffer = rows.words.data();
     ref.bmp.pBuffer = ref.words.data();
-    G_IMAGE32_vPutOld(&rows.bmp, &icon, &p);
+    if (sprite != nullptr) {
+      G_IMAGE32_vPutSprite(&rows.bmp, sprite, &p);
+    } else {
+      G_IMAGE32_vPutOld(&rows.bmp, &icon, &p);
+    }
     reference_put(&ref.bmp, &icon, &p);
     if (rows.words != ref.words && ++failures <= 3) {
       why += name + " (" + std::to_string(w) + " x " + std::to_string(h) + ") at (" + std::to_string(p.x) + ", " +
