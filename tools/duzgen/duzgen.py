@@ -269,7 +269,8 @@ class Builder:
         recs = b""
         for lay in self.layers[1:]:
             cov = b""
-            if lay.get("coverage", True):
+            # A record stored shorter than its TileCoverageSize field carries no coverage.
+            if lay.get("coverage", True) and lay.get("header_size", 60) >= 48:
                 cells = self.coverage_cells(lay["number"], lay)
                 if cells:
                     cov = R.coverage_map(cells[1], cells[0])

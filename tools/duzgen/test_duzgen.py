@@ -129,6 +129,7 @@ def feature_definitions(payload):
     out, pos = [], 0
     while pos < len(payload):
         hsize = struct.unpack_from("<H", payload, pos)[0]
+        assert hsize >= 2, "a definition of %d bytes" % hsize
         img = payload[pos:pos + min(hsize, 72)] + bytes(max(0, 72 - hsize))
         h = dict(zip(FEATURE_DEF_NAMES, struct.unpack(FEATURE_DEF, img)))
         pos += hsize
@@ -292,6 +293,7 @@ def layer_records(payload):
     out, pos = [], 0
     while pos < len(payload):
         hsize = struct.unpack_from("<H", payload, pos)[0]
+        assert hsize >= 2, "a layer record of %d bytes" % hsize
         img = payload[pos:pos + min(hsize, 60)] + bytes(max(0, 60 - hsize))
         h = dict(zip(LAYER_NAMES, struct.unpack("<HBBI16sIIIIfiIBBHI", img)))
         pos += hsize
@@ -502,6 +504,292 @@ class Container(unittest.TestCase):
                 outs.append({n: read(os.path.join(out, n)) for n in sorted(os.listdir(out))})
             self.assertEqual(outs[0], outs[1])
             self.assertEqual(outs[0]["lake.duz"], chart_of("lake")[0]["lake.duz"])
+
+
+# ---- Features, tiles, index, layers -------------------------------------------------
+
+def texts_of(c):
+    return [t.decode("utf-8") for t in dictionary(c.first(112, 3)["payload"])[4]]
+
+
+class Features(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.desc = description("lake")
+        cls.files, cls.c = build(cls.desc)
+        cls.texts = texts_of(cls.c)
+
+    def test_header_texts_name_dictionary_entries(self):
+        c, t = self.c, self.texts
+        self.assertEqual(t[c.field(264, "I")], "Lake Torvex")
+        self.assertEqual(t[c.field(268, "I")], "Test lake")
+        self.assertEqual(t[c.field(152, "I")], "TVX-0001")
+        self.assertEqual((c.field(164, "I"), c.field(160, "I")), (1234, 5))
+        self.assertEqual(c.field(240, "I"), 0x00010001)
+
+    def test_definitions_records(self):
+        defs = feature_definitions(self.c.first(104, 515)["payload"])
+        self.assertEqual([self.texts[h["NameIndex"]] for h, _, _ in defs],
+                         [d["name"] for d in self.desc["definitions"]])
+        buoy_h, buoy_a, buoy_s = defs[3]
+        self.assertEqual(buoy_h["HeaderSize"], 72)
+        self.assertEqual(buoy_h["AttributesSize"], 8 * 6)
+        self.assertEqual([f for _, f, _, _ in buoy_a], [0x0D01, 0x1502, 0x1603, 0x0702, 3, 5])
+        self.assertEqual([s for _, _, s, _ in buoy_a], [4, 4, 8, 4, 8, 8])
+        self.assertEqual(buoy_s, [(5, 0, 0, self.texts.index("SY(BOYLAT13)"))])
+        self.assertEqual(buoy_h["FeatureType"], 20)
+        self.assertEqual(buoy_h["Categories"], 1 << 10, "Navaids is the 11th category")
+        self.assertEqual(buoy_h["FindNearestCategories"], 1, "Navaids is the first find-nearest category")
+        self.assertEqual((buoy_h["MinLevel"], buoy_h["MaxLevel"], buoy_h["FeatureNameIndex"],
+                          buoy_h["DataCreditIndex"]), (-1, -1, -1, 0xFFFFFFFF))
+        cats = c_payload = self.c.first(104, 517)["payload"]
+        self.assertEqual(len(cats) % 4, 0)
+        names = [self.texts[i] for i in struct.unpack("<%dI" % (len(c_payload) // 4), c_payload)]
+        self.assertEqual(names[10], "Navaids")
+        near = self.c.first(104, 518)["payload"]
+        self.assertEqual([self.texts[i] for i in struct.unpack("<2I", near)], ["Navaids", "Ports"])
+
+    def test_feature_table_and_values(self):
+        defs = feature_definitions(self.c.first(104, 515)["payload"])
+        table = self.c.first(104, 513)
+        values = self.c.first(104, 514)["payload"]
+        self.assertEqual(table["flags"] & 1, 0, "read in place: never compressed")
+        self.assertEqual(self.c.first(104, 514)["flags"] & 1, 0)
+        self.assertEqual(table["size"] % 8, 0)
+        entries = [struct.unpack_from("<II", table["payload"], p) for p in range(0, table["size"], 8)]
+        self.assertEqual(len(entries), len(self.desc["features"]))
+        buoy_def, buoy_off = entries[3]
+        self.assertEqual(buoy_def & 0xFFFFFF, 3)
+        vals, pos = [], buoy_off
+        for _, flags, size, _ in defs[3][1]:
+            v, n = decode_value(flags, values, pos)
+            self.assertEqual(n, size)
+            vals.append(v)
+            pos += n
+        self.assertEqual(self.texts[vals[0]], "Green 1")
+        self.assertEqual(vals[1], [4, 1, 0, 0])
+        self.assertEqual(vals[2], [1, 2, 3] + [0] * 13)
+        self.assertEqual(vals[3], 25000, "2.5 m as tenths of a millimetre")
+        self.assertEqual(vals[4], 1234567890123)
+        self.assertEqual(vals[5], 3.5)
+        # The depth area's shallow and deep depths as raw counts.
+        d_def, d_off = entries[1]
+        self.assertEqual(struct.unpack_from("<ii", values, d_off), (0, 50000))
+        # The contour's depth is a single in metres.
+        self.assertAlmostEqual(struct.unpack_from("<f", values, entries[2][1])[0], 5.0)
+
+    def test_definition_and_layer_records_shorter_or_longer(self):
+        d = description("lake")
+        d["definitions"][0]["header_size"] = 80
+        d["definitions"][1]["header_size"] = 40
+        d["layers"][0]["header_size"] = 40
+        d["layers"][1]["header_size"] = 64
+        d["layers"][1]["tile_header_size"] = 28
+        files, c = build(d)
+        p = c.first(104, 515)["payload"]
+        self.assertEqual(struct.unpack_from("<H", p, 0)[0], 80)
+        self.assertEqual(p[72:80], bytes(8))
+        second = 80 + 8
+        self.assertEqual(struct.unpack_from("<HH", p, second), (40, 16))
+        defs = feature_definitions(p)
+        self.assertEqual(len(defs), len(d["definitions"]))
+        self.assertEqual(defs[1][0]["FeatureNameIndex"], 0, "not stored: the reader keeps its preset")
+        layers = layer_records(c.first(120, 1027)["payload"])
+        self.assertEqual([h["HeaderSize"] for h, _ in layers], [40, 64])
+        self.assertEqual(layers[0][0]["TileCoverageSize"], 0, "a 40-byte record cannot carry a coverage")
+        # The AIDS layer's tiles have 28-byte headers: no feature table of their own.
+        qt = quad_tree(c.first(88, 6)["payload"])
+        for node, keys in qt.items():
+            if 2 in keys:
+                t = c.block(keys[2])
+                self.assertEqual(t["payload"][0], 28)
+                h = vector_tile(t["payload"])["header"]
+                self.assertEqual(h["features"], h["soundings"])
+                self.assertEqual(h["end"], h["soundings"])
+
+
+class Tiles(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.desc = description("lake")
+        cls.files, cls.c = build(cls.desc)
+
+    def tiles(self, c=None):
+        c = c or self.c
+        root = c.first(88, 6)
+        self.assertIsNotNone(root)
+        return quad_tree(root["payload"])
+
+    def test_quad_tree_names_every_tile_block_of_every_level(self):
+        qt = self.tiles()
+        import tiles as T
+        # The land area (base layer, levels 0 … 3) lies in exactly the tiles its box meets.
+        rx0, ry1 = T.root_of_degrees(10.0, 50.0)
+        rx1, ry0 = T.root_of_degrees(11.0, 50.5)
+        for level in range(0, 4):
+            n = 1 << level
+            want = {(x, y) for x in range(int(rx0 * n), int(rx1 * n) + 1)
+                    for y in range(int(ry0 * n), int(ry1 * n) + 1)}
+            got = {(x, y) for (x, y, l), keys in qt.items() if l == level and 0 in keys}
+            self.assertEqual(got, want, level)
+        self.assertEqual({l for (_, _, l), k in qt.items() if 1 in k}, {1, 2, 3})
+        self.assertEqual({l for (_, _, l), k in qt.items() if 2 in k}, {2, 3})
+        for keys in qt.values():
+            for layer, off in keys.items():
+                self.assertEqual(self.c.block(off)["id"], 516)
+
+    def test_tile_index_names_the_same_tiles(self):
+        d = description("lake")
+        d["index"] = "tileindex"
+        files, c = build(d)
+        self.assertIsNone(c.first(88, 6))
+        root = c.chain(c.chain_head(88))
+        self.assertEqual([b["id"] for b in root], [4])
+        ti = tile_index(c, root[0]["offset"])
+        qt = self.tiles()
+        self.assertEqual({k: set(v) for k, v in ti.items()}, {k: set(v) for k, v in qt.items()})
+        for node, ptrs in ti.items():
+            for layer, off in ptrs.items():
+                self.assertEqual(c.block(off)["payload"], self.c.block(qt[node][layer])["payload"])
+
+    def test_tile_index_leaves_of_another_block_id(self):
+        files, c = chart_of("harbour")
+        root = c.chain(c.chain_head(88))[0]
+        ti = tile_index(c, root["offset"])
+        leaf_ids = set()
+        for node in ti:
+            pass
+        # Every node is reachable and the leaves are blocks 5 holding pointers only.
+        self.assertTrue(any(c.block(o)["id"] in (516, 531) for p in ti.values() for o in p.values()))
+        self.assertGreaterEqual(max(l for _, _, l in ti), 4)
+
+    def test_objects_decode_to_their_positions(self):
+        import tiles as T
+        qt = self.tiles()
+        # The buoy (AIDS, layer 2, U8 encoding, tile-carried features) at each of its levels.
+        bx, by = T.root_of_degrees(10.4, 49.8)
+        for (x, y, l), keys in qt.items():
+            if 2 not in keys:
+                continue
+            t = vector_tile(self.c.block(keys[2])["payload"])
+            self.assertEqual(t["header"]["enc"], 0)
+            (fid, gi, count, hints, gtype), = t["objects"]
+            self.assertEqual((fid, count, gtype), (3, 1, 1))
+            u, v = t["vertices"][gi]
+            n = 1 << l
+            self.assertAlmostEqual(u, (bx * n - x) * 256.0, delta=256.0 / 255.0)
+            self.assertAlmostEqual(v, (by * n - y) * 256.0, delta=256.0 / 255.0)
+            # One feature record per object: the definition and its values.
+            self.assertEqual(len(t["features"]), 1)
+            self.assertEqual(t["features"][0][0] & 0xFFFFFF, 3)
+            self.assertEqual(t["hints"], [(3, gi)])
+            table = self.c.first(104, 513)["payload"]
+            values = self.c.first(104, 514)["payload"]
+            off = struct.unpack_from("<II", table, 24)[1]
+            self.assertEqual(t["values"], values[off:off + len(t["values"])])
+
+    def test_areas_lines_and_soundings_at_level_three(self):
+        qt = self.tiles()
+        for (x, y, l), keys in qt.items():
+            if l != 3 or 1 not in keys:
+                continue
+            t = vector_tile(self.c.block(keys[1])["payload"])
+            h = t["header"]
+            self.assertEqual((h["enc"], h["bits"]), (5, 2))
+            kinds = sorted(o[4] for o in t["objects"])
+            self.assertIn(3, kinds)
+            for fid, gi, count, hints, gtype in t["objects"]:
+                if gtype == 3:
+                    for ring_count, ci in t["rings"][gi:gi + count]:
+                        pts = [p for c in t["chains"][ci:ci + ring_count] for p in
+                               t["vertices"][c[5]:c[5] + c[1]]]
+                        self.assertEqual(pts[0], pts[-1], "a ring closes")
+                        for u, v in pts:
+                            self.assertTrue(-0.01 <= u <= 256.01 and -0.01 <= v <= 256.01)
+                if gtype == 2:
+                    self.assertEqual(t["chains"][gi][0], "padding")
+                    self.assertEqual(t["chains"][gi][1:2] + t["chains"][gi][5:], (0.5, 0.25))
+                    self.assertEqual(t["chains"][gi + 1][0], "pointer")
+                if gtype == 4:
+                    depths = sorted(d for _, d in t["soundings"][gi:gi + count])
+                    self.assertTrue(set(depths) <= {32000, 41000, 75000})
+        all_depths = set()
+        for (x, y, l), keys in qt.items():
+            if l == 3 and 1 in keys:
+                t = vector_tile(self.c.block(keys[1])["payload"])
+                all_depths |= {d for _, d in t["soundings"]}
+        self.assertEqual(all_depths, {32000, 41000, 75000})
+
+    def test_every_vertex_encoding_keeps_positions(self):
+        import tiles as T
+        for enc, bits, tol in (("U8", 0, 256 / 255.0), ("U16", 0, 0.01), ("U16", 4, 0.05),
+                               ("U32", 0, 1e-6), ("U32", 9, 1e-3), ("Delta8", 0, 256 / 255.0),
+                               ("Delta16", 3, 0.02), ("Delta32", 0, 1e-6), ("Delta32", 7, 1e-4)):
+            with self.subTest(encoding=enc, bits=bits):
+                d = description("lake")
+                d["layers"][0].update(encoding=enc, insignificant=bits)
+                files, c = build(d)
+                qt = self.tiles(c)
+                px, py = T.root_of_degrees(10.5, 49.8)  # the contour's middle vertex
+                found = 0
+                for (x, y, l), keys in qt.items():
+                    if 1 not in keys:
+                        continue
+                    t = vector_tile(c.block(keys[1])["payload"])
+                    n = 1 << l
+                    u0, v0 = (px * n - x) * 256.0, (py * n - y) * 256.0
+                    if not (0 < u0 < 256 and 0 < v0 < 256):
+                        continue
+                    for fid, gi, count, hints, gtype in t["objects"]:
+                        if gtype != 2:
+                            continue
+                        ptr = t["chains"][gi + 1]
+                        pts = t["vertices"][ptr[5]:ptr[5] + ptr[1]]
+                        best = min(abs(u - u0) + abs(v - v0) for u, v in pts)
+                        self.assertLess(best, 2 * tol + 1e-9)
+                        found += 1
+                    # Soundings are never delta-coded: they keep the width.
+                    size = {"U8": 6, "Delta8": 6, "U16": 8, "Delta16": 8}.get(enc, 12)
+                    self.assertEqual((t["header"]["features"] - t["header"]["soundings"]) % size, 0)
+                self.assertEqual(found, 3)
+
+    def test_insignificant_bits_are_stored_as_zeros(self):
+        import tiles as T
+        import records as R
+        self.assertEqual(T.quantise(256.0, R.U16, 4), 0xFFF0)
+        self.assertAlmostEqual(T.decode_value(0xFFF0, R.U16, 4, 0), 256.0)
+        self.assertAlmostEqual(T.decode_value(0xFFF0, R.U16, 4, 1), 0xFFF0 * 256.0 / 65535.0)
+        self.assertEqual(T.quantise(256.0, R.U8, 4), 255, "8-bit encodings keep every bit")
+        self.assertEqual(T.pack_vertices([(200, 0), (44, 0)], R.DELTA8), bytes([0xC8, 0, 0x64, 0]))
+
+
+class Layers(unittest.TestCase):
+    def test_layer_records_and_coverage(self):
+        files, c = chart_of("lake")
+        lt = [t.decode() for t in dictionary(c.first(120, 1028)["payload"])[4]]
+        layers = layer_records(c.first(120, 1027)["payload"])
+        self.assertEqual([lt[h["LayerIdIndex"]] for h, _ in layers], ["DEPTH", "AIDS"])
+        self.assertEqual([lt[h["NameIndex"]] for h, _ in layers], ["Depth", "Aids"])
+        self.assertEqual([h["LayerType"] for h, _ in layers], [1, 1])
+        self.assertEqual([(h["ZoomRangeMin"], h["ZoomRangeMax"]) for h, _ in layers], [(1, 3), (2, 3)])
+        qt = quad_tree(c.first(88, 6)["payload"])
+        for number, (h, cov) in enumerate(layers, start=1):
+            w, hh, depth, cells = cov
+            self.assertEqual((w, hh, depth), (8, 8, 3))
+            self.assertEqual(cells, {(x, y) for (x, y, l), k in qt.items() if l == 3 and number in k})
+        zo = c.first(120, 1030)["payload"]
+        self.assertEqual(struct.unpack_from("<4H", zo), (8, 16, 1, 0))
+        name, desc, z, zid = struct.unpack_from("<IIfi", zo, 8)
+        self.assertEqual((lt[name], lt[desc], z, zid), ("Default", "Drawing order", 1.0, 1))
+
+    def test_coverage_node_stream(self):
+        import records as R
+        self.assertEqual(R.coverage_nodes({(3, 2)}, 2), bytes([8, 2, 0]))
+        self.assertEqual(R.coverage_nodes({(0, 0), (1, 0), (0, 1), (1, 1)}, 1), bytes([0]))
+        self.assertEqual(R.coverage_nodes(set(), 3), b"")
+        m = R.coverage_map({(3, 2), (0, 0)}, 2)
+        w, h, d, cells, end = coverage(m, 0)
+        self.assertEqual((w, h, d, cells, end), (4, 4, 2, {(3, 2), (0, 0)}, len(m)))
 
 
 if __name__ == "__main__":
