@@ -247,15 +247,17 @@ def missing_segment(chart, files, name):
 
 
 def bad_compression(chart, files, name):
-    comp = [b for b in chart.blocks if b.compress and b.offset < chart.segment_size]
+    comp = [b for b in chart.blocks if b.compress]
     if not comp:
-        raise ValueError("the chart has no compressed block in its main file")
+        raise ValueError("the chart has no compressed block")
     b = comp[0]
-    data = bytearray(files[name])
+    n = b.offset // chart.segment_size
+    seg = K.segment_file_name(name, n)
+    data = bytearray(files[seg])
     # Keep the framing's length but spoil the zlib stream's check bytes.
-    end = b.payload_offset + len(b.stored)
+    end = b.payload_offset - n * chart.segment_size + len(b.stored)
     data[end - 4:end] = bytes(x ^ 0xFF for x in data[end - 4:end])
-    files[name] = bytes(data)
+    files[seg] = bytes(data)
 
 
 def feature_table_compressed(builder):

@@ -656,9 +656,6 @@ class Tiles(unittest.TestCase):
         files, c = chart_of("harbour")
         root = c.chain(c.chain_head(88))[0]
         ti = tile_index(c, root["offset"])
-        leaf_ids = set()
-        for node in ti:
-            pass
         # Every node is reachable and the leaves are blocks 5 holding pointers only.
         self.assertTrue(any(c.block(o)["id"] in (516, 531) for p in ti.values() for o in p.values()))
         self.assertGreaterEqual(max(l for _, _, l in ti), 4)
@@ -790,6 +787,115 @@ class Layers(unittest.TestCase):
         m = R.coverage_map({(3, 2), (0, 0)}, 2)
         w, h, d, cells, end = coverage(m, 0)
         self.assertEqual((w, h, d, cells, end), (4, 4, 2, {(3, 2), (0, 0)}, len(m)))
+
+
+# ---- Damaged variants -------------------------------------------------------------------
+
+class Damaged(unittest.TestCase):
+    def check(self, name, variant, fault):
+        d = description(name)
+        good_files, good = build(d)
+        files, c = build(description(name), variant)
+        self.assertNotEqual(files, good_files, variant)
+        fault(self, files, c, good)
+
+    def test_each_variant_spoils_what_it_names(self):
+        def header_fault(pred):
+            return lambda t, f, c, g: t.assertTrue(pred(c))
+
+        def raises(exc, probe):
+            def f(t, files, c, good):
+                with t.assertRaises(exc):
+                    probe(c, good)
+            return f
+
+        def table_entry(c):
+            return struct.unpack_from("<II", c.first(104, 513)["payload"], 0)
+
+        cases = [
+            ("lake", "bad_magic", header_fault(lambda c: c.magic != b"enirvoT\0")),
+            ("lake", "short_file", lambda t, f, c, g: t.assertLess(len(f["lake.duz"]), 72)),
+            ("lake", "old_version", header_fault(lambda c: c.field(56, "q") == 4)),
+            ("lake", "new_minimum_version", header_fault(lambda c: c.field(64, "q") == 13)),
+            ("lake", "truncated_payload", raises(EOFError, lambda c, g: _reads_all_blocks(c))),
+            ("lake", "truncated_header", raises((EOFError, struct.error), lambda c, g: _reads_all_blocks(c))),
+            ("lake", "chain_loop", raises(AssertionError, lambda c, g: c.chain(c.chain_head(112)))),
+            ("lake", "offset_past_end", raises(EOFError, lambda c, g: c.chain(c.chain_head(104)))),
+            ("lake", "next_past_end", raises(EOFError, lambda c, g: c.chain(c.chain_head(112)))),
+            ("lake", "negative_data_size", lambda t, f, c, g: t.assertEqual(
+                struct.unpack_from("<i", f["lake.duz"], c.chain_head(112) + 4)[0], -1)),
+            ("lake", "feature_table_compressed", lambda t, f, c, g: t.assertEqual(c.first(104, 513)["flags"] & 1, 1)),
+            ("lake", "feature_table_ragged", lambda t, f, c, g: t.assertNotEqual(
+                struct.unpack_from("<i", c.raw(_offset_of(c, 104, 513) + 4, 4))[0] % 8, 0)),
+            ("lake", "definition_index_past_table", lambda t, f, c, g: t.assertGreaterEqual(
+                table_entry(c)[0] & 0xFFFFFF, len(feature_definitions(c.first(104, 515)["payload"])))),
+            ("lake", "value_offset_past_table", lambda t, f, c, g: t.assertGreater(
+                table_entry(c)[1], len(c.first(104, 514)["payload"]))),
+            ("lake", "dictionary_count_too_large", raises(struct.error, lambda c, g: dictionary(c.first(112, 3)["payload"]))),
+            ("lake", "dictionary_offsets_past_text", raises(AssertionError, lambda c, g: dictionary(c.first(112, 3)["payload"]))),
+            ("lake", "quad_child_past_block", raises(struct.error, lambda c, g: quad_tree(c.first(88, 6)["payload"]))),
+            ("lake", "tile_offsets_past_payload", lambda t, f, c, g: t.assertTrue(_tile_past_payload(c))),
+            ("lake", "tile_object_count_too_large", lambda t, f, c, g: t.assertTrue(_object_count_too_large(c))),
+            ("lake", "attributes_size_not_multiple", raises(AssertionError, lambda c, g: feature_definitions(c.first(104, 515)["payload"]))),
+            ("lake", "zorder_count_too_large", lambda t, f, c, g: t.assertGreater(
+                8 + 16 * struct.unpack_from("<H", c.first(120, 1030)["payload"], 4)[0], len(c.first(120, 1030)["payload"]))),
+            ("lake", "coverage_past_record", raises(IndexError, lambda c, g: layer_records(c.first(120, 1027)["payload"]))),
+            ("harbour", "tile_pointer_cut", raises(AssertionError, lambda c, g: tile_index(c, c.chain_head(88)))),
+            ("harbour", "missing_segment", raises(KeyError, lambda c, g: _reads_all_blocks(c))),
+            ("harbour", "bad_compression", raises(zlib.error, lambda c, g: _reads_all_blocks(c))),
+        ]
+        import damage
+        self.assertEqual(sorted(v for _, v, _ in cases), damage.VARIANTS, "every variant is tested")
+        for name, variant, fault in cases:
+            with self.subTest(variant=variant):
+                self.check(name, variant, fault)
+                # The undamaged chart passes the same probe.
+                files, c = build(description(name))
+                _reads_all_blocks(c)
+
+    def test_unknown_variant_is_refused(self):
+        with self.assertRaises(ValueError):
+            build(description("lake"), "no_such_damage")
+
+
+def _offset_of(c, field, bid):
+    return c.first(field, bid)["offset"]
+
+
+def _reads_all_blocks(c):
+    """Every chain and every tile and index block, read whole."""
+    for field in (88, 96, 104, 112, 120, 200, 216):
+        for b in c.chain(c.chain_head(field)):
+            if b["id"] == 6:
+                for keys in quad_tree(b["payload"]).values():
+                    for off in keys.values():
+                        c.block(off)
+            if b["id"] == 4:
+                for ptrs in tile_index(c, b["offset"]).values():
+                    for off in ptrs.values():
+                        c.block(off)
+
+
+def _tiles_of(c):
+    qt = quad_tree(c.first(88, 6)["payload"])
+    return [c.block(o)["payload"] for keys in qt.values() for o in keys.values()]
+
+
+def _tile_past_payload(c):
+    for p in _tiles_of(c):
+        offs = struct.unpack_from("<9i", p, 4)
+        if max(offs) > len(p):
+            return True
+    return False
+
+
+def _object_count_too_large(c):
+    for p in _tiles_of(c):
+        objs_at, rings_at = struct.unpack_from("<ii", p, 4)
+        for o in range(objs_at, rings_at, 12):
+            if struct.unpack_from("<H", p, o + 8)[0] == 0xFFFF:
+                return True
+    return False
 
 
 if __name__ == "__main__":
