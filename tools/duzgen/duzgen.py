@@ -60,8 +60,15 @@ class Builder:
                              _int(desc.get("header", {}).get("HeaderSize", K.HEADER_SIZE)))
 
     # -- blocks --
+    # Blocks that readers read in place from the file (dictionaries, the
+    # feature table and values, the quad tree): the chart-wide form never
+    # compresses them; only a form given for the id itself can.
+    IN_PLACE = {3, 2048, 1028, 784, 788, 789, 790, 791, 793, 2304, 2306, 6, 513, 514, 529, 530}
+
     def block(self, block_id, payload, chain="auto", **over):
         form = dict(self.default_form)
+        if block_id in self.IN_PLACE:
+            form.pop("compress", None)
         form.update(self.forms.get(block_id, {}))
         form.update(over)
         uuid = form.get("uuid")

@@ -491,6 +491,16 @@ class Container(unittest.TestCase):
             self.assertTrue({b["id"] for b in chain} <= ids, field)
             self.assertEqual(chain[-1]["next"], 0)
 
+    def test_blocks_read_in_place_are_never_compressed_by_the_chart_wide_form(self):
+        files, c = chart_of("short_header")
+        ids = {}
+        for field in (88, 104, 112):
+            for b in c.chain(c.chain_head(field)):
+                ids[b["id"]] = b["flags"]
+        self.assertEqual({i: f & 1 for i, f in ids.items()}, {6: 0, 3: 0, 513: 0, 514: 0, 515: 1, 517: 1})
+        tile = c.block(next(iter(quad_tree(c.first(88, 6)["payload"])[(0, 0, 0)].values())))
+        self.assertEqual((tile["flags"], tile["hl"]), (1 | 4 | 32, 24))
+
     def test_the_same_description_gives_the_same_bytes(self):
         a, _ = chart_of("harbour")
         b, _ = chart_of("harbour")
