@@ -25,6 +25,8 @@ RASTER_IDS = {"png": 256, "jpeg": 257}
 
 
 def _geometry(f):
+    if "root_shape" in f:  # a shapely geometry already in root coordinates
+        return f["root_shape"]
     g = f["geometry"]
     return T.to_root(shape(g), g.get("crs", "deg"))
 
@@ -33,7 +35,7 @@ def layer_objects(builder, lay):
     """[(feature index in its table, enc, feature, root geometry)] of a layer."""
     out = []
     for enc, idx, f in builder.features:
-        if "geometry" not in f:
+        if "geometry" not in f and "root_shape" not in f:
             continue
         if f.get("layer", "BASE_LAYER") != lay["id"]:
             continue
@@ -51,17 +53,29 @@ def write_tiles(builder):
         encoding = R.ENCODINGS[enc_name]
         insignificant = lay.get("insignificant", 0)
         kind = lay.get("type", "vector")
+        simplify = lay.get("simplify", builder.d.get("simplify", False))
+        skip_full = lay.get("skip_full", builder.d.get("skip_full", False))
+        skipped = set()  # tiles below a tile that one area covers whole
         for level in range(lo, hi + 1):
             cells = {}
+            tol = 0.5 / (256.0 * (1 << level))
             for idx, enc, f, g in objs:
                 if level < f.get("min_level", 0) or level > f.get("max_level", 99):
                     continue
+                if simplify and "depths" not in f and g.geom_type != "Point":
+                    g = g.simplify(tol, preserve_topology=True)
+                    if not g.is_valid:
+                        g = g.buffer(0)
                 for tx, ty in T.tiles_over(g.bounds, level):
+                    if (tx >> 1, ty >> 1, level - 1) in skipped:
+                        continue
                     part = (soundings_in_tile(g, f["depths"], tx, ty, level) if "depths" in f
                             else T.clip_to_tile(g, tx, ty, level))
                     if part is not None:
                         cells.setdefault((tx, ty), []).append((idx, enc, f, part))
             for (tx, ty), items in sorted(cells.items(), key=lambda kv: (kv[0][1], kv[0][0])):
+                if skip_full and _covers_whole_tile(items):
+                    skipped.add((tx, ty, level))
                 if kind == "raster":
                     fmt = lay.get("format", "png")
                     payload = raster_tile(items, fmt, lay)
@@ -71,6 +85,22 @@ def write_tiles(builder):
                     payload = vector_tile(builder, items, encoding, insignificant, lay)
                     block = builder.block(531 if kind == "enc" else 516, payload, chain=None)
                 builder.tile_blocks.setdefault((tx, ty, level), {})[lay["number"]] = block
+            # A tile skipped at this level hides its own children too.
+            skipped |= {(x2, y2, level) for (x, y, l) in list(skipped) if l == level - 1
+                        for x2 in (2 * x, 2 * x + 1) for y2 in (2 * y, 2 * y + 1)}
+
+
+def _covers_whole_tile(items):
+    """Areas only (of features that do not overlap, as land cut into bins),
+    whose parts fill the whole tile square."""
+    total = 0.0
+    for item in items:
+        kind, parts = item[3]
+        if kind != "area":
+            return False
+        for poly in parts:
+            total += abs(T.ring_area(poly[0])) - sum(abs(T.ring_area(h)) for h in poly[1:])
+    return total > 256.0 * 256.0 * (1 - 1e-6)
 
 
 R_OPAQUE = 64

@@ -104,6 +104,8 @@ def attribute_value(flags, value, texts=None):
     its text (texts() gives it); lists (byte and nibble lists) are packed
     lowest entry first; the rest by the value type."""
     base = flags & 0x7FFF
+    if base in (0x1502, 0x1503, 0x1602, 0x1603) and isinstance(value, int):
+        value = [value]
     if base in (0x1502, 0x1503):
         n = 4 if base == 0x1502 else 8
         v = 0

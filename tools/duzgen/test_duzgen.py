@@ -908,5 +908,120 @@ def _object_count_too_large(c):
     return False
 
 
+# ---- Demo charts -------------------------------------------------------------------------
+
+class DemoCharts(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        import demo
+        cls.demo = demo
+        cls.s57 = demo.S57()
+        cls.area, cls.land, cls.sea, cls.coast = demo.card_geometry()
+        cls.desc = demo.card_description()
+        cls.files, cls.c = build(cls.desc)
+
+    def test_s57_codes_are_gdal_datas(self):
+        s = self.s57
+        self.assertEqual([s.cls(a) for a in ("DEPARE", "LIGHTS", "WRECKS")], [42, 75, 159])
+        self.assertEqual([s.attr(a) for a in ("DRVAL1", "VALSOU", "WATLEV")], [87, 179, 187])
+        self.assertEqual(s.value("WATLEV", "always under water"), 3)
+        # The chart's ENC definitions carry those codes as written.
+        defs = feature_definitions(self.c.first(104, 528)["payload"])
+        by_code = {h["SourceId"]: [a[0] for a in attrs] for h, attrs, _ in defs}
+        self.assertEqual(by_code[42], [87, 88])
+        self.assertEqual(by_code[159], [179, 187, s.attr("CATWRK")])
+        self.assertIn(75, by_code)
+        self.assertTrue(all(a[1] & 0x8000 for _, attrs, _ in defs for a in attrs))
+        enc = [t.decode() for t in dictionary(self.c.first(112, 2048)["payload"])[4]]
+        self.assertEqual((enc[42], enc[75], enc[159], enc[187]), ("DEPARE", "LIGHTS", "WRECKS", "WATLEV"))
+
+    def test_depth_areas_cover_the_sea_without_gaps_or_overlaps(self):
+        from shapely.ops import unary_union
+        bands = self.demo.depth_bands(self.land, self.sea)
+        self.assertEqual(len(bands), 4)
+        union = unary_union([b[2] for b in bands])
+        self.assertAlmostEqual(union.area, self.sea.area, delta=self.sea.area * 1e-9)
+        self.assertAlmostEqual(union.symmetric_difference(self.sea).area, 0.0, delta=self.sea.area * 1e-9)
+        for i in range(len(bands)):
+            for j in range(i + 1, len(bands)):
+                self.assertLess(bands[i][2].intersection(bands[j][2]).area, self.sea.area * 1e-9)
+        self.assertEqual([(b[0], b[1]) for b in bands], [(0.0, 2.0), (2.0, 5.0), (5.0, 10.0), (10.0, 20.0)])
+
+    def test_card_chart_holds_every_object_class_in_enc_tiles(self):
+        self.assertEqual(self.c.field(240, "I"), 0x00030001)
+        qt = quad_tree(self.c.first(88, 6)["payload"])
+        defs = feature_definitions(self.c.first(104, 528)["payload"])
+        table = self.c.first(104, 529)["payload"]
+        codes = set()
+        levels = set()
+        for (x, y, l), keys in qt.items():
+            for layer, off in keys.items():
+                b = self.c.block(off)
+                self.assertEqual((layer, b["id"]), (1, 531))
+                levels.add(l)
+                for fid, gi, count, hints, gtype in vector_tile(b["payload"])["objects"]:
+                    di = struct.unpack_from("<I", table, 8 * fid)[0] & 0xFFFFFF
+                    codes.add(defs[di][0]["SourceId"])
+        want = {self.s57.cls(a) for a in ("LNDARE", "COALNE", "DEPARE", "DEPCNT", "SOUNDG", "LIGHTS", "BOYLAT",
+                                          "BOYCAR", "TOPMAR", "WRECKS", "OBSTRN", "UWTROC", "SLCONS", "RESARE")}
+        self.assertEqual(codes, want)
+        self.assertEqual(levels, set(range(6, 13)))
+
+    def test_demo_coast_land_agrees_with_gmt_high(self):
+        import numpy as np
+        from shapely.geometry import Point
+        w, s, e, n = self.demo.CARD_AREA
+        rng = np.random.default_rng(42)
+        pts = [(rng.uniform(w, e), rng.uniform(s, n)) for _ in range(2000)]
+        # Dense along the shore: points up to about 3 km off it on either side.
+        shore = max(getattr(self.coast, "geoms", [self.coast]), key=lambda g: g.length)
+        for k in range(2000):
+            p = shore.interpolate(k / 2000.0, normalized=True)
+            pts.append((p.x + rng.uniform(-0.04, 0.04), p.y + rng.uniform(-0.025, 0.025)))
+        text = "".join("%.9f %.9f %d\n" % (lon, lat, i) for i, (lon, lat) in enumerate(pts))
+        out = subprocess.run(["gmt", "select", "-Dh", "-Ns/k", "-A0"], input=text, text=True,
+                             capture_output=True, check=True).stdout
+        dry = set(int(float(line.split()[2])) for line in out.splitlines() if line.strip() and line[0] != ">")
+        km_lat = 1.0 / 111.2
+        checked = wrong = 0
+        for i, (lon, lat) in enumerate(pts):
+            p = Point(lon, lat)
+            # Within one kilometre of a shore the two may differ: in degrees a
+            # kilometre is longest east-west, 1/111.2/cos(lat).
+            if self.land.boundary.distance(p) < km_lat / np.cos(np.radians(lat)) or not self.area.contains(p):
+                continue
+            checked += 1
+            wrong += self.land.contains(p) != (i in dry)
+        self.assertGreater(checked, 1500)
+        self.assertGreater(len(dry), 300)
+        self.assertEqual(wrong, 0)
+
+    def test_world_basemap_at_its_first_levels(self):
+        d = self.demo.world_description(max_level=2)
+        files, c = build(d)
+        self.assertEqual(c.field(240, "I"), 0)
+        self.assertEqual(c.field(40, "16s").hex(), "3a6f1d58c204e74b9e217db055c8a316")
+        qt = quad_tree(c.first(88, 6)["payload"])
+        self.assertEqual({l for _, _, l in qt}, {0, 1, 2})
+        self.assertEqual(len([k for k in qt if k[2] == 1]), 4)
+        # Paris lies in a land object of its level-2 tile; the Gulf of Guinea's 0°, 0° in none.
+        import tiles as T
+        from shapely.geometry import Point, Polygon
+        for lon, lat, land in ((2.35, 48.86, True), (21.0, 5.0, True), (0.0, 0.0, False), (-30.0, 30.0, False)):
+            rx, ry = T.root_of_degrees(lon, lat)
+            x, y = int(rx * 4), int(ry * 4)
+            p = Point((rx * 4 - x) * 256.0, (ry * 4 - y) * 256.0)
+            t = vector_tile(c.block(qt[(x, y, 2)][0])["payload"])
+            inside = False
+            for fid, gi, count, hints, gtype in t["objects"]:
+                if gtype != 3:
+                    continue
+                for rc, ci in t["rings"][gi:gi + count]:
+                    pts = [v for ch in t["chains"][ci:ci + rc] for v in t["vertices"][ch[5]:ch[5] + ch[1]]]
+                    if len(pts) >= 4 and Polygon(pts).buffer(0).contains(p):
+                        inside = True
+            self.assertEqual(inside, land, (lon, lat))
+
+
 if __name__ == "__main__":
     unittest.main()

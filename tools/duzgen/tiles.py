@@ -15,7 +15,6 @@ import struct
 
 from shapely.geometry import (GeometryCollection, LineString, MultiLineString, MultiPoint,
                               MultiPolygon, Point, Polygon, box)
-from shapely.geometry.polygon import orient
 
 import records as R
 
@@ -107,6 +106,18 @@ def quantise(u, encoding, insignificant=0):
     return v
 
 
+def quantiser(encoding, insignificant=0):
+    """quantise() for one encoding, as a fast closure."""
+    k = full_scale(encoding) / 256.0
+    hi = (1 << WIDTH[encoding]) - 1
+    keep = ~((1 << insignificant) - 1) if 0 < insignificant < WIDTH[encoding] and WIDTH[encoding] > 8 else -1
+
+    def q(u):
+        v = int(round(u * k))
+        return (0 if v < 0 else hi if v > hi else v) & keep
+    return q
+
+
 def decode_value(v, encoding, insignificant=0, other=0):
     """What a reader makes of a stored value (with its partner coordinate's
     value, for the insignificant-bit rule): tile units."""
@@ -173,7 +184,8 @@ def clip_to_tile(geom, tx, ty, level):
     n = float(1 << level)
 
     def local(coords):
-        return [((x * n - tx) * 256.0, (y * n - ty) * 256.0) for x, y in coords]
+        ox, oy, k = tx * 256.0, ty * 256.0, n * 256.0
+        return [(x * k - ox, y * k - oy) for x, y in coords]
 
     if isinstance(geom, (Point, MultiPoint)):
         pts = [p for p in (geom.geoms if isinstance(geom, MultiPoint) else [geom])
@@ -193,9 +205,20 @@ def clip_to_tile(geom, tx, ty, level):
     out = []
     for p in polys:
         # Exterior anticlockwise in root coordinates (y down), holes the other way.
-        p = orient(p, 1.0)
-        out.append([local(p.exterior.coords)] + [local(r.coords) for r in p.interiors])
+        rings = [local(p.exterior.coords)] + [local(r.coords) for r in p.interiors]
+        for i, r in enumerate(rings):
+            if (ring_area(r) > 0) != (i == 0):
+                r.reverse()
+        out.append(rings)
     return ("area", out)
+
+
+def ring_area(pts):
+    """Signed area of a closed ring (positive anticlockwise with x right, y up)."""
+    a = 0.0
+    for (x0, y0), (x1, y1) in zip(pts, pts[1:]):
+        a += x0 * y1 - x1 * y0
+    return a / 2.0
 
 
 def _flat(g):
@@ -236,10 +259,11 @@ def encode_tile(objects, encoding, insignificant=0, header_size=40, tile_feature
     that a reader must ignore the tile's own features."""
     obj_recs, rings, chains, verts, hints, sounds = [], [], [], [], [], []
 
+    q = quantiser(encoding, insignificant)
+
     def add_chain(points, flags=0):
         vi = len(verts)
-        verts.extend((quantise(x, encoding, insignificant), quantise(y, encoding, insignificant))
-                     for x, y in points)
+        verts.extend((q(x), q(y)) for x, y in points)
         chains.append(R.chain_pointer(len(points), vi, flags))
 
     for o in objects:
