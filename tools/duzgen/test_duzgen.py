@@ -770,6 +770,29 @@ class Tiles(unittest.TestCase):
         self.assertEqual(T.pack_vertices([(200, 0), (44, 0)], R.DELTA8), bytes([0xC8, 0, 0x64, 0]))
 
 
+    def test_png_and_jpeg_tiles(self):
+        import io
+        from PIL import Image
+        files, c = chart_of("raster")
+        qt = self.tiles(c)
+        layers = layer_records(c.first(120, 1027)["payload"])
+        self.assertEqual([h["LayerType"] for h, _ in layers], [2, 2])
+        kinds = {1: (257, b"\xff\xd8", "JPEG", 64), 2: (256, b"\x89PNG\r\n\x1a\n", "PNG", 0)}
+        seen = set()
+        for (x, y, l), keys in qt.items():
+            for layer, off in keys.items():
+                if layer == 0:
+                    continue
+                bid, magic, fmt, flags = kinds[layer]
+                b = c.block(off)
+                self.assertEqual((b["id"], b["flags"] & 64), (bid, flags))
+                self.assertTrue(b["payload"].startswith(magic))
+                img = Image.open(io.BytesIO(b["payload"]))
+                self.assertEqual((img.format, img.size), (fmt, (256, 256)))
+                seen.add((layer, l))
+        self.assertEqual(seen, {(1, 1), (1, 2), (2, 2)})
+
+
 class Layers(unittest.TestCase):
     def test_layer_records_and_coverage(self):
         files, c = chart_of("lake")
