@@ -812,6 +812,19 @@ class Layers(unittest.TestCase):
         name, desc, z, zid = struct.unpack_from("<IIfi", zo, 8)
         self.assertEqual((lt[name], lt[desc], z, zid), ("Default", "Drawing order", 1.0, 1))
 
+    def test_zorder_block_with_longer_header_and_entries(self):
+        d = description("lake")
+        d["zorders"].append({"name": "Night", "zorder": 2.5, "id": 7})
+        d.update(zorder_header_size=12, zorder_entry_size=20)
+        files, c = build(d)
+        lt = [t.decode() for t in dictionary(c.first(120, 1028)["payload"])[4]]
+        zo = c.first(120, 1030)["payload"]
+        self.assertEqual(struct.unpack_from("<4H", zo), (12, 20, 2, 0))
+        self.assertEqual(len(zo), 12 + 2 * 20)
+        name, _, z, zid = struct.unpack_from("<IIfi", zo, 12 + 20)
+        self.assertEqual((lt[name], z, zid), ("Night", 2.5, 7))
+        self.assertEqual(zo[12 + 16:12 + 20], bytes(4))
+
     def test_coverage_node_stream(self):
         import records as R
         self.assertEqual(R.coverage_nodes({(3, 2)}, 2), bytes([8, 2, 0]))
