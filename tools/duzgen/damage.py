@@ -142,8 +142,15 @@ def quad_child_past_block(chart):
     _set_payload(b, bytes(p))
 
 
+def _vector_tile(chart):
+    bs = _blocks(chart, 516) or _blocks(chart, 531)
+    if not bs:
+        raise ValueError("the chart has no vector tile to damage")
+    return bs[0]
+
+
 def tile_offsets_past_payload(chart):
-    b = (_blocks(chart, 516) or _blocks(chart, 531))[0]
+    b = _vector_tile(chart)
     p = bytearray(b.payload)
     if p[0] >= 40:
         struct.pack_into("<i", p, 36, len(p) + 100000)
@@ -152,7 +159,7 @@ def tile_offsets_past_payload(chart):
 
 
 def tile_object_count_too_large(chart):
-    b = (_blocks(chart, 516) or _blocks(chart, 531))[0]
+    b = _vector_tile(chart)
     p = bytearray(b.payload)
     obj = struct.unpack_from("<i", p, 4)[0]
     struct.pack_into("<H", p, obj + 8, 0xFFFF)

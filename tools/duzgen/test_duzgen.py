@@ -899,6 +899,26 @@ class Damaged(unittest.TestCase):
                 files, c = build(description(name))
                 _reads_all_blocks(c)
 
+    def test_fixtures_and_seeds_of_every_description(self):
+        import fixtures
+        names = sorted(os.path.splitext(n)[0] for n in os.listdir(DESCRIPTIONS) if n.endswith(".json"))
+        with tempfile.TemporaryDirectory() as t:
+            fixtures.write_fixtures(DESCRIPTIONS, os.path.join(t, "duz"))
+            made = os.listdir(os.path.join(t, "duz"))
+            for n in names:
+                self.assertIn(n, made)
+                self.assertTrue(os.path.isfile(os.path.join(t, "duz", n, n + ".duz")))
+                self.assertGreater(len([m for m in made if m.startswith(n + "@")]), 10, n)
+            self.assertIn("lake@chain_loop", made)
+            self.assertTrue(os.path.isfile(os.path.join(t, "duz", "lake", "duz.ini")))
+            fixtures.write_seeds(DESCRIPTIONS, os.path.join(t, "seeds"))
+            seeds = os.listdir(os.path.join(t, "seeds"))
+            self.assertIn("tiny.duz", seeds)
+            self.assertIn("tiny@chain_loop.duz", seeds)
+            self.assertNotIn("harbour.duz", seeds, "a chart of several segments is no seed")
+            for s in seeds:
+                self.assertLessEqual(os.path.getsize(os.path.join(t, "seeds", s)), 8192, s)
+
     def test_unknown_variant_is_refused(self):
         with self.assertRaises(ValueError):
             build(description("lake"), "no_such_damage")
