@@ -727,6 +727,35 @@ class Tiles(unittest.TestCase):
                 all_depths |= {d for _, d in t["soundings"]}
         self.assertEqual(all_depths, {32000, 41000, 75000})
 
+    def test_area_chains_along_the_tile_border_are_masked(self):
+        # An island across the prime meridian and the equator: cut by the
+        # borders of every level's tiles.
+        d = {"name": "cut", "levels": [1, 3], "definitions": [{"name": "Land", "type": 100, "area": 0}],
+             "features": [{"definition": "Land", "geometry": {"type": "Polygon", "coordinates": [
+                 [[-5.0, -4.0], [6.0, -5.0], [4.0, 5.0], [-6.0, 3.0], [-5.0, -4.0]]]}}]}
+        files, c = build(d)
+        qt = self.tiles(c)
+        masked = unmasked = 0
+        for (x, y, l), keys in qt.items():
+            if 0 not in keys:
+                continue
+            t = vector_tile(c.block(keys[0])["payload"])
+            for fid, gi, count, hints, gtype in t["objects"]:
+                if gtype != 3:
+                    continue
+                for rc, ci in t["rings"][gi:gi + count]:
+                    for ch in t["chains"][ci:ci + rc]:
+                        pts = t["vertices"][ch[5]:ch[5] + ch[1]]
+                        on_border = [min(abs(u), abs(u - 256), abs(v), abs(v - 256)) < 0.01 for u, v in pts]
+                        if ch[3] & 1:
+                            masked += 1
+                            self.assertTrue(all(on_border), "a masked chain runs along the border")
+                        else:
+                            unmasked += 1
+                            self.assertFalse(all(on_border), "an outline chain leaves the border")
+        self.assertGreater(masked, 0)
+        self.assertGreater(unmasked, 0)
+
     def test_every_vertex_encoding_keeps_positions(self):
         import tiles as T
         for enc, bits, tol in (("U8", 0, 256 / 255.0), ("U16", 0, 0.01), ("U16", 4, 0.05),
