@@ -864,6 +864,43 @@ class Layers(unittest.TestCase):
         self.assertEqual((w, h, d, cells, end), (4, 4, 2, {(3, 2), (0, 0)}, len(m)))
 
 
+class Presentation(unittest.TestCase):
+    def test_themes_colour_tables_and_definitions(self):
+        d = description("lake")
+        d["presentation"]["definition_sizes"] = {"lines": 44, "areas": 8}
+        files, c = build(d)
+        texts = texts_of(c)
+        chain = c.chain(c.chain_head(96))
+        tables = {}
+        for b in chain:
+            if b["id"] == 768:
+                p = b["payload"]
+                self.assertEqual(len(p), 4 + 4 * 6)
+                theme = texts[struct.unpack_from("<i", p, 0)[0]]
+                tables[theme] = [struct.unpack_from("<I", p, 4 + 4 * i)[0] for i in range(6)]
+        self.assertEqual(sorted(tables), ["Day", "Night"])
+        names = [t.decode() for t in dictionary(c.first(96, 778)["payload"])[4]]
+        self.assertEqual(names, ["NODTA", "LANDA", "DEPVS", "DEPDW", "CSTLN", "CHBLK"])
+        self.assertEqual(tables["Day"][names.index("LANDA")], 0xFFC9B97A)
+        self.assertEqual(tables["Night"][names.index("CHBLK")], 0x803C3C3C)
+        self.assertEqual(tables["Day"][0], 0xFF000000, "a colour a theme does not give is black")
+        pts = c.first(96, 771)["payload"]
+        self.assertEqual(struct.unpack_from("<ii", pts, 0), (8, 20))
+        self.assertEqual(struct.unpack_from("<iiiii", pts, 8)[:3], (-1, 0, 1))
+        self.assertEqual(texts[struct.unpack_from("<i", pts, 20)[0]], "Buoy")
+        lines = c.first(96, 772)["payload"]
+        self.assertEqual(struct.unpack_from("<ii", lines, 0), (8, 44))
+        self.assertEqual(len(lines), 8 + 44)
+        rec = struct.unpack_from("<iiiiiHHHBBiII", lines, 8)
+        self.assertEqual(rec[1:6], (names.index("CSTLN"), 2, names.index("CHBLK"), 0, 0xFFFF))
+        self.assertEqual(texts[rec[10]], "Contour")
+        self.assertEqual(lines[48:52], bytes(4))
+        areas = c.first(96, 773)["payload"]
+        self.assertEqual(struct.unpack_from("<ii", areas, 0), (8, 8))
+        self.assertEqual(len(areas), 8 + 2 * 8)
+        self.assertEqual(struct.unpack_from("<ii", areas, 16), (-1, names.index("DEPVS")))
+
+
 # ---- Damaged variants -------------------------------------------------------------------
 
 class Damaged(unittest.TestCase):
