@@ -75,6 +75,20 @@ S52 = {
     "DEPCNT": [("CS", "CS(DEPCNT03)")], "SOUNDG": [("CS", "CS(SOUNDG03)")],
     "LNDARE": [("AC", "AC(LANDA)")], "COALNE": [("LS", "LS(SOLD,1,CSTLN)")],
 }
+# S-52 colour tokens with day and night colours of our own choosing.
+COLOURS = [
+    ("NODTA", [163, 180, 183], [20, 24, 25]), ("LANDA", [201, 185, 122], [36, 33, 21]),
+    ("CSTLN", [82, 90, 92], [60, 66, 68]), ("DEPIT", [151, 199, 172], [22, 32, 26]),
+    ("DEPVS", [115, 182, 239], [12, 24, 36]), ("DEPMS", [152, 197, 242], [9, 18, 30]),
+    ("DEPMD", [186, 213, 225], [6, 12, 20]), ("DEPDW", [212, 234, 238], [0, 0, 0]),
+    ("DEPCN", [125, 137, 140], [40, 45, 47]), ("SNDG1", [125, 137, 140], [50, 55, 57]),
+    ("SNDG2", [7, 7, 7], [120, 120, 120]), ("CHBLK", [7, 7, 7], [80, 80, 80]),
+    ("CHGRD", [125, 137, 140], [45, 50, 52]), ("CHMGD", [197, 69, 195], [70, 25, 70]),
+    ("CHMGF", [211, 166, 233], [50, 40, 55]), ("LITRD", [241, 84, 105], [90, 30, 40]),
+    ("LITGN", [104, 228, 86], [35, 80, 30]), ("LITYW", [244, 218, 72], [90, 80, 25]),
+    ("CHRED", [241, 84, 105], [90, 30, 40]), ("CHGRN", [104, 228, 86], [35, 80, 30]),
+    ("CHYLW", [244, 218, 72], [90, 80, 25]), ("CHWHT", [212, 234, 238], [70, 70, 70]),
+]
 ATTRIBUTE_FLAGS = {"E": "Integer", "I": "Integer", "F": "Double", "A": "String", "S": "String", "L": "ByteList32"}
 
 
@@ -247,6 +261,14 @@ def card_description():
         f["root_shape"] = T.to_root(f.pop("geometry_shape"), "deg")
     return {
         "name": "solent", "family": "card", "chart_name": "The Solent and the Isle of Wight",
+        "presentation": {"colours": [c for c, _, _ in COLOURS],
+                         "themes": {"Day": {c: d for c, d, _ in COLOURS},
+                                    "Night": {c: n for c, _, n in COLOURS}},
+                         "areas": [{"colour": "LANDA", "display_name": "Land"},
+                                   {"colour": "DEPDW", "display_name": "Depth area"}],
+                         "lines": [{"colour": "CSTLN", "thickness": 2, "display_name": "Coastline"},
+                                   {"colour": "DEPCN", "thickness": 1, "display_name": "Depth contour"}]},
+        "settings": {"default_theme": "Day"},
         "levels": [6, 12], "encoding": "U16", "simplify": True,
         "block_form": {"compress": True},
         "definitions": defs,

@@ -1057,6 +1057,16 @@ class DemoCharts(unittest.TestCase):
         enc = [t.decode() for t in dictionary(self.c.first(112, 2048)["payload"])[4]]
         self.assertEqual((enc[42], enc[75], enc[159], enc[187]), ("DEPARE", "LIGHTS", "WRECKS", "WATLEV"))
 
+    def test_card_chart_has_day_and_night_themes_and_names_day_the_default(self):
+        texts = texts_of(self.c)
+        themes = [texts[struct.unpack_from("<i", b["payload"], 0)[0]]
+                  for b in self.c.chain(self.c.chain_head(96)) if b["id"] == 768]
+        self.assertEqual(themes, ["Day", "Night"])
+        names = [t.decode() for t in dictionary(self.c.first(96, 778)["payload"])[4]]
+        self.assertTrue({"LANDA", "DEPDW", "CSTLN", "LITRD", "LITGN"} <= set(names))
+        self.assertIn("default_theme=Day", self.files["duz.ini"].decode().splitlines())
+        self.assertEqual(self.files["duz.ini"].decode().splitlines()[0], "[DuzLib]")
+
     def test_depth_areas_cover_the_sea_without_gaps_or_overlaps(self):
         from shapely.ops import unary_union
         bands = self.demo.depth_bands(self.land, self.sea)
