@@ -44,6 +44,9 @@ PACKAGES=(
   # the chart generator (tools/charts, tools/gshhg): GSHHG shorelines, their
   # reader and geometry, and GMT's gmt select as the tests' land/water oracle
   gmt gmt-gshhg-low gmt-gshhg-high python3-netcdf4 python3-shapely
+  # the vector chart writer (tools/duzgen): S-57 object, attribute and value
+  # codes of its demo card chart, looked up in gdal-data's tables
+  gdal-data
   # the pilot-book pages: the URI parser resolving their links, and PIL drawing
   # the chart kit's bitmap fonts from DejaVu Sans at build time
   liburiparser-dev python3-pil
