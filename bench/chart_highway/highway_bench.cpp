@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -54,6 +55,7 @@ std::atomic<int> s_requests{0};
 std::atomic<int> s_done{0};
 std::atomic<bool> s_stop{false};
 double s_seconds = 0;
+long s_drawn = 0;
 
 void remove_folder() {
   s_stop = true;
@@ -86,6 +88,7 @@ void view_task() {
     const auto start = std::chrono::steady_clock::now();
     render();
     s_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    s_drawn = static_cast<long>(std::count_if(s_pixels.begin(), s_pixels.end(), [](COLOR c) { return c != 0; }));
     s_done.store(served);
   }
 }
@@ -149,6 +152,8 @@ void BM_HighwayRenderDenseCoast(benchmark::State& state) {
     while (s_done.load() != request) std::this_thread::yield();
     state.SetIterationTime(s_seconds);
   }
+  // Pixels the render drew (land, outlines, grid, aids): not an empty view.
+  state.counters["drawn"] = static_cast<double>(s_drawn);
 }
 BENCHMARK(BM_HighwayRenderDenseCoast)->UseManualTime()->Unit(benchmark::kMillisecond);
 
