@@ -109,7 +109,7 @@ ERRORCODE pass_land(MAPCONTEXT2* pMap, NAV_VIEW_INFO* pNVI) {
     eye = static_cast<S32>(std::min<S64>(S64{eye} * 16, 0x7FFFFFFF / 5));
     pixels /= 16;
   }
-  static MAPDATA2 data;
+  MAPDATA2 data{};
   for (ERRORCODE e = ch2_GetLayer(pMap, TRUE); e != VENDOR_END; e = ch2_GetLayer(pMap, FALSE)) {
     if (e != VENDOR_OK) return e;
     const SINT code = pMap->sLayer.usLayerCode;
@@ -200,8 +200,9 @@ ERRORCODE pass_lines(MAPCONTEXT2* pMap, NAV_VIEW_INFO* pNVI, void* pBlock) {
   NAVAID_GROUPDATA* navaids = static_cast<NAVAID_GROUPDATA*>(pBlock);
   LIGHT_GROUPDATA* lights = pBlock != nullptr ? reinterpret_cast<LIGHT_GROUPDATA*>(navaids + 1) : nullptr;
   GR_CONTEXT* gc = &pNVI->GrContext;
-  static MAPDATA2 data;
-  static std::array<POINT, CH2_MAPDATA_VALUES / 2> rel;
+  // Locals: the 3-D chart task draws aids while the view task draws lines.
+  MAPDATA2 data{};
+  std::array<POINT, CH2_MAPDATA_VALUES / 2> rel{};
   for (ERRORCODE e = ch2_GetLayer(pMap, TRUE); e != VENDOR_END; e = ch2_GetLayer(pMap, FALSE)) {
     if (e != VENDOR_OK) return e;
     const SINT code = pMap->sLayer.usLayerCode;
