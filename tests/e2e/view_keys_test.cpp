@@ -59,6 +59,9 @@ TEST(ViewKeys, KeysStepViewsAndHoldingPowerShutsDown) {
   // and the second EXIT closes it again. The power key held until the unit
   // says it shuts down.
   ASSERT_TRUE(wait.output("]T_VIEW_vSetNextBackgroundLayer: call T_VIEWKEY_vSetBackgroundLayer(-2)")) << unit.out();
+  // The view-key task claims VIEW and EXIT once it has seen that move; a
+  // press before its claim has no owner.
+  ASSERT_TRUE(wait.output("keyboard: M_VIEWKEY claims exit view")) << unit.out();
   for (const char* key : {"view", "exit", "menu", "exit"}) {
     ASSERT_TRUE(wait.press_taken(pad, key)) << key << "\n" << unit.out();
   }
