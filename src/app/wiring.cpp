@@ -886,6 +886,21 @@ void wire_chartoverlay() {
       .T_NAV_vRenderMWLColorBar = d.T_NAV_vRenderMWLColorBar,
       // Not built: the navigation manager's visible groups.
       .T_NAV_GROUP_bCheckWaypointIsInVisibleGroup = d.T_NAV_GROUP_bCheckWaypointIsInVisibleGroup,
+      // Not built: the chart task's layer selection and lake list of the
+      // other chart sources, the edit dialogs' lake lists and the
+      // fishing-spot search.
+      .T_CHART_SELECT_vSetupMenuBase = d.T_CHART_SELECT_vSetupMenuBase,
+      .T_CHART_SELECT_vSetupMenuOverlayMain = d.T_CHART_SELECT_vSetupMenuOverlayMain,
+      .T_CHART_SELECT_vSetupMenuOverlayExpress = d.T_CHART_SELECT_vSetupMenuOverlayExpress,
+      .U_CHART_GENERIC_nLakeListGetNumberOfRecords = d.U_CHART_GENERIC_nLakeListGetNumberOfRecords,
+      .T_NAV_EDIT_bSelectLakeListSetup = d.T_NAV_EDIT_bSelectLakeListSetup,
+      .T_NAV_EDIT_bSelectCGLakeListSetup = d.T_NAV_EDIT_bSelectCGLakeListSetup,
+      .T_NAV_vCopyLakeListPoint = d.T_NAV_vCopyLakeListPoint,
+      .T_CATCH_SIGNAL_vSetupCatchSignalMenu = d.T_CATCH_SIGNAL_vSetupCatchSignalMenu,
+      .Cfs_IsLakeLoaded = d.Cfs_IsLakeLoaded,
+      .vGetCfsStatus = d.vGetCfsStatus,
+      .U_CFS_s32ExistingLakeIndex = d.U_CFS_s32ExistingLakeIndex,
+      .U_CFS_bLoadLakeList = d.U_CFS_bLoadLakeList,
   };
   CHARTOVERLAY_vSetHooks(&table);
 }
