@@ -712,6 +712,8 @@ void T_NAV_vHandleNewData(const MESSAGE_NEW_DATA* pMessage) {
 float T_NAV_fLakeChartContourInterval() { return s_lakeInterval.value.load(); }
 float T_NAV_fLiveMapContourInterval() { return s_liveInterval.value.load(); }
 float T_NAV_fLiveMapRightContourInterval() { return s_liveRightInterval.value.load(); }
+void T_NAV_vSetDepthHighLightOn(BOOLEAN bOn) { s_bDepthHighLightOn.store(bOn != FALSE ? TRUE : FALSE); }
+BOOLEAN T_NAV_bDepthHighLightOn() { return s_bDepthHighLightOn.load(); }
 BOOLEAN T_NAV_bChartKeysRegistered() { return s_bKeysRegistered.load(); }
 void T_NAV_vSetOpenPilotBook(BOOLEAN bOpen) { s_bOpenPilotBook.store(bOpen); }
 BOOLEAN T_NAV_bOpenPilotBook() { return s_bOpenPilotBook.load(); }
