@@ -41,6 +41,8 @@
 #include "chart/t_html_fileio.h"
 #include "chartoverlay/chartoverlay_hooks.h"
 #include "chartoverlay/t_nav_boat.h"
+#include "chartoverlay/t_nav_chart_menus.h"
+#include "chartoverlay/t_nav_chart_settings.h"
 #include "chartoverlay/t_nav_overlay.h"
 #include "graphics/g_color.h"
 #include "graphics/g_buffers.h"
@@ -738,10 +740,12 @@ void wire_nav() {
       .isCatchSignalCard = d.isCatchSignalCard,
       .loadCatchSignalLakeList = d.loadCatchSignalLakeList,
       .iceModeRecord = d.iceModeRecord,
-      // Not built: the chart settings menus, the chart task and its panes,
-      // the navigation info boxes, the dialogs, the manager window, the
-      // vector engine's highlights, the live map and the fishing-spot overlay.
-      .chartSettings = d.chartSettings,
+      // The chart settings menus of the navigation overlay (the live-map
+      // calls among them do nothing).
+      .chartSettings = T_NAV_vChartSettings,
+      // Not built: the chart task and its panes, the navigation info boxes,
+      // the dialogs, the manager window, the vector engine's highlights, the
+      // live map and the fishing-spot overlay.
       .adjustRange = d.adjustRange,
       .drawFunction = nav_draw_function,
       .editReset = d.editReset,
@@ -855,7 +859,7 @@ void wire_chart() {
       .U_CHART_GENERIC_u32GetTovrineDataCurrentSoftwareNumber = d.U_CHART_GENERIC_u32GetTovrineDataCurrentSoftwareNumber,
       .U_CHART_GENERIC_s32GetTovrineBaseMapPartNumber = d.U_CHART_GENERIC_s32GetTovrineBaseMapPartNumber,
       .U_CHART_GENERIC_u32InitUpdateMapdata = d.U_CHART_GENERIC_u32InitUpdateMapdata,
-      .T_NAV_vRegisterChartDetailMenuItem = d.T_NAV_vRegisterChartDetailMenuItem,
+      .T_NAV_vRegisterChartDetailMenuItem = T_NAV_vRegisterChartDetailMenuItem,
       // Not built: the background render's calls into the lake-chart
       // library, the chart layer list and the in-house engine.
       .currentPathName = d.currentPathName,

@@ -257,7 +257,9 @@ void handle_card_choice(BOOLEAN requested) {
     H_DATABASE_bUpdateValueS32(i == 0 ? FOURCC("CSL0") : FOURCC("CSL1"), 3, P_NORMAL);
     log_me(i == 0 ? "[%d]%s: update CSL0 %d" : "[%d]%s: update CSL1 %d", __LINE__, kSource, 3);
   }
-  if (cfs[0] != FALSE || cfs[1] != FALSE) hooks.chartSettings(NAV_CS_LOAD_CFS_LAKELIST, 0);
+  if (cfs[0] != FALSE || cfs[1] != FALSE) {
+    hooks.chartSettings(NAV_CS_LOAD_CFS_LAKELIST, (cfs[0] != FALSE ? 1 : 0) | (cfs[1] != FALSE ? 2 : 0));
+  }
   for (U32 i = 0; i < 2; ++i) {
     if (type[i] > 0 && type[i] != 3) hooks.addChartCard(type[i], i);
   }

@@ -30,6 +30,8 @@
 #include "chart/t_html_fileio.h"
 #include "chartoverlay/chartoverlay_hooks.h"
 #include "chartoverlay/t_nav_boat.h"
+#include "chartoverlay/t_nav_chart_menus.h"
+#include "chartoverlay/t_nav_chart_settings.h"
 #include "chartoverlay/t_nav_overlay.h"
 #include "graphics/g_color.h"
 #include "inlinetest/inlinetest_hooks.h"
@@ -514,9 +516,10 @@ TEST_F(Wiring, ChartLayerSwitchesAndLayerChoiceReset) {
   EXPECT_EQ(NAV_hooks().registerMapPickerMenuItem, &T_CHART_vCallRegisterMapPickerMenuItem);
 }
 
-// The chart task's calls into the chart selection, the lake-chart source,
-// the in-house engine and the overlay's menus: none is built, so the unit
-// keeps their defaults (no manual pick, nothing opened, no basemap).
+// The chart task's calls into the chart selection, the lake-chart source and
+// the in-house engine: none is built, so the unit keeps their defaults (no
+// manual pick, nothing opened, no basemap); the overlay's chart detail
+// selector is its own.
 TEST_F(Wiring, ChartTaskCallsKeepTheirDefaultsUntilTheirModulesLand) {
   const CHART_HOOKS& h = CHART_hooks();
   const CHART_HOOKS& d = CHART_defaultHooks();
@@ -528,7 +531,7 @@ TEST_F(Wiring, ChartTaskCallsKeepTheirDefaultsUntilTheirModulesLand) {
   EXPECT_EQ(h.U_CHART_GENERIC_u32GetTovrineDataBasemapSoftwareNumber(path), 0u);
   EXPECT_EQ(h.U_CHART_GENERIC_u32GetTovrineDataCurrentSoftwareNumber(), 0u);
   EXPECT_EQ(h.U_CHART_GENERIC_s32GetTovrineBaseMapPartNumber(), 590843);
-  EXPECT_EQ(h.T_NAV_vRegisterChartDetailMenuItem, d.T_NAV_vRegisterChartDetailMenuItem);
+  EXPECT_EQ(h.T_NAV_vRegisterChartDetailMenuItem, &T_NAV_vRegisterChartDetailMenuItem);
 }
 
 TEST_F(Wiring, NullRestoresTheDefaults) {
@@ -647,6 +650,13 @@ TEST_F(Wiring, ChartOverlayLakeListAndFishingDataEntriesKeepTheirDefaults) {
   EXPECT_EQ(searching, FALSE);
   EXPECT_LT(h.U_CFS_s32ExistingLakeIndex(name, -1), 0);
   EXPECT_EQ(h.U_CFS_bLoadLakeList(CFS_BOTH), FALSE);
+}
+
+// The navigation task's chart settings calls reach the overlay's one
+// dispatcher.
+TEST_F(Wiring, NavigationChartSettingsReachTheOverlaysDispatcher) {
+  EXPECT_EQ(NAV_hooks().chartSettings, &T_NAV_vChartSettings);
+  EXPECT_NE(NAV_hooks().chartSettings, NAV_defaultHooks().chartSettings);
 }
 
 // The card's snapshot search asks the store for a waypoint's point: a slot
