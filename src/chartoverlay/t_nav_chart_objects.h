@@ -16,7 +16,9 @@ void T_NAV_vSetupDepthDataSourceMenus(BOOLEAN bEnable);
 // The rows that hang on one switch of the current preset, shown or removed
 // after it changed: 'A' ("Navaid Labels", "Light Sectors", "Light
 // Descriptions"), 'G' ("Soundings Filter"), 'M' ("Rock Filter"), 'W' ("POI
-// Labels"). Any other letter: nothing.
+// Labels"). Any other letter: nothing. `bShow` is the value the caller
+// heard; the rows follow the current preset's own switch, since the notice
+// may be of another preset's.
 void T_NAV_vShowChartObjectFamily(char cSwitch, BOOLEAN bShow);
 // "HD Boundaries" after a change of the current preset's fishing bathymetry.
 void T_NAV_vShowHdBoundariesMenu(BOOLEAN bShow);
