@@ -39,7 +39,19 @@ TEST_F(ChartMenus, FirstUpdateRemovesNothingAndStillBuildsDetailAndQVChart) {
                                    M_BASIC);
   U_CHART_GENERIC_vSetChartSourceMode(CSM_NORMAL);
   EXPECT_EQ(T_NAV_eCurrentMapSource(), CSM_UNKNOWN);
+  // The view task's mailbox, to see the bird's-eye views registered.
+  H_DATABASE_bUpdateEverythingU32(FOURCC("TVUE"), M_VIEW, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
   T_NAV_vUpdateChartMenu();
+  bool birdsEye = false;
+  while (MSGHEADER* m = L_MBOX_Receive(M_VIEW)) {
+    const auto* g = reinterpret_cast<const GENERIC_MESSAGE*>(m);
+    if (g->Cmd == CMD_ID_REGISTER_LAYER &&
+        reinterpret_cast<const MSG_REGISTER_LAYER*>(m)->layer == BIRDS_EYE_VIEW_PRIORITY) {
+      birdsEye = true;
+    }
+    H_MEMORY_vDumpMail(m);
+  }
+  EXPECT_TRUE(birdsEye) << "the bird's-eye views were not refreshed";
   auto chart = tab_lines(&Chart);
   EXPECT_TRUE(has(chart, &Text_Size)) << "the first rebuild removed a line";
   for (MENU_TITLE t : {&Spot_Soundings, &n3D_View_Outline, &Map_Datum, &Easy_View_Text, &Map_Borders, &Shaded_Depth,
@@ -67,6 +79,7 @@ TEST_F(ChartMenus, FirstUpdateRemovesNothingAndStillBuildsDetailAndQVChart) {
   EXPECT_TRUE(has(chart, &Navaids_on_Birds_Eye_View));
   EXPECT_TRUE(has(chart, &Lat_Lon_Grid));
   EXPECT_EQ(T_NAV_eCurrentMapSource(), CSM_SHOALCRAFT);
+  while (MSGHEADER* m = L_MBOX_Receive(M_VIEW)) H_MEMORY_vDumpMail(m);
 }
 
 // The lines of each source on the "Chart" tab, with their settings,
