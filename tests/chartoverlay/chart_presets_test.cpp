@@ -227,6 +227,13 @@ TEST_F(ChartPresetsTest, ThePresetMenusCarryTheRestoreActionOfTheirPreset) {
       EXPECT_EQ(l->control, M_ACTION);
       EXPECT_EQ(l->priority, MENU_RESTORE_PRESET);
       EXPECT_EQ(l->level, M_BASIC);
+      // The restore asks first and runs the restore action.
+      for (const MENU_ITEM* p = g_menu.mainMenuTabs[QV_CARTOGRAPHY_TAB_PRIORITY].pFirstItem; p != nullptr;
+           p = p->pNextMenu) {
+        if (p->pMenuTitle != actions[other]) continue;
+        EXPECT_EQ(p->parameters.action.confirm, TRUE) << preset;
+        EXPECT_EQ(p->parameters.action.pt2Function, &T_NAV_vRestorePreset) << preset;
+      }
     }
     for (MENU_TITLE m : {&Chart_Objects, &Safe_Depth, &Depth_Contours}) EXPECT_TRUE(find(tab, m).has_value()) << preset;
     EXPECT_TRUE(find(sub(&Depth_Contours), &Depth_Contour_Source).has_value());
