@@ -41,6 +41,8 @@
 #include "chart/t_html_fileio.h"
 #include "chartoverlay/chartoverlay_hooks.h"
 #include "chartoverlay/t_nav_boat.h"
+#include "chartoverlay/t_nav_chart_menus.h"
+#include "chartoverlay/t_nav_chart_settings.h"
 #include "chartoverlay/t_nav_overlay.h"
 #include "graphics/g_color.h"
 #include "graphics/g_buffers.h"
@@ -738,10 +740,12 @@ void wire_nav() {
       .isCatchSignalCard = d.isCatchSignalCard,
       .loadCatchSignalLakeList = d.loadCatchSignalLakeList,
       .iceModeRecord = d.iceModeRecord,
-      // Not built: the chart settings menus, the chart task and its panes,
-      // the navigation info boxes, the dialogs, the manager window, the
-      // vector engine's highlights, the live map and the fishing-spot overlay.
-      .chartSettings = d.chartSettings,
+      // The chart settings menus of the navigation overlay (the live-map
+      // calls among them do nothing).
+      .chartSettings = T_NAV_vChartSettings,
+      // Not built: the chart task and its panes, the navigation info boxes,
+      // the dialogs, the manager window, the vector engine's highlights, the
+      // live map and the fishing-spot overlay.
       .adjustRange = d.adjustRange,
       .drawFunction = nav_draw_function,
       .editReset = d.editReset,
@@ -855,7 +859,7 @@ void wire_chart() {
       .U_CHART_GENERIC_u32GetTovrineDataCurrentSoftwareNumber = d.U_CHART_GENERIC_u32GetTovrineDataCurrentSoftwareNumber,
       .U_CHART_GENERIC_s32GetTovrineBaseMapPartNumber = d.U_CHART_GENERIC_s32GetTovrineBaseMapPartNumber,
       .U_CHART_GENERIC_u32InitUpdateMapdata = d.U_CHART_GENERIC_u32InitUpdateMapdata,
-      .T_NAV_vRegisterChartDetailMenuItem = d.T_NAV_vRegisterChartDetailMenuItem,
+      .T_NAV_vRegisterChartDetailMenuItem = T_NAV_vRegisterChartDetailMenuItem,
       // Not built: the background render's calls into the lake-chart
       // library, the chart layer list and the in-house engine.
       .currentPathName = d.currentPathName,
@@ -896,6 +900,21 @@ void wire_chartoverlay() {
       .T_NAV_vRenderMWLColorBar = d.T_NAV_vRenderMWLColorBar,
       // Not built: the navigation manager's visible groups.
       .T_NAV_GROUP_bCheckWaypointIsInVisibleGroup = d.T_NAV_GROUP_bCheckWaypointIsInVisibleGroup,
+      // Not built: the chart task's layer selection and lake list of the
+      // other chart sources, the edit dialogs' lake lists and the
+      // fishing-spot search.
+      .T_CHART_SELECT_vSetupMenuBase = d.T_CHART_SELECT_vSetupMenuBase,
+      .T_CHART_SELECT_vSetupMenuOverlayMain = d.T_CHART_SELECT_vSetupMenuOverlayMain,
+      .T_CHART_SELECT_vSetupMenuOverlayExpress = d.T_CHART_SELECT_vSetupMenuOverlayExpress,
+      .U_CHART_GENERIC_nLakeListGetNumberOfRecords = d.U_CHART_GENERIC_nLakeListGetNumberOfRecords,
+      .T_NAV_EDIT_bSelectLakeListSetup = d.T_NAV_EDIT_bSelectLakeListSetup,
+      .T_NAV_EDIT_bSelectCGLakeListSetup = d.T_NAV_EDIT_bSelectCGLakeListSetup,
+      .T_NAV_vCopyLakeListPoint = d.T_NAV_vCopyLakeListPoint,
+      .T_CATCH_SIGNAL_vSetupCatchSignalMenu = d.T_CATCH_SIGNAL_vSetupCatchSignalMenu,
+      .Cfs_IsLakeLoaded = d.Cfs_IsLakeLoaded,
+      .vGetCfsStatus = d.vGetCfsStatus,
+      .U_CFS_s32ExistingLakeIndex = d.U_CFS_s32ExistingLakeIndex,
+      .U_CFS_bLoadLakeList = d.U_CFS_bLoadLakeList,
   };
   CHARTOVERLAY_vSetHooks(&table);
 }

@@ -33,6 +33,20 @@ U32 last_tile_undrawn(double*, double*, double*, double*) { return 1; }
 void no_colour_bar(BOOLEAN) {}
 // Without the manager every waypoint that can exist is in a visible group.
 BOOLEAN every_group_visible(U32 u32Index) { return u32Index < 3000 ? TRUE : FALSE; }
+void no_layer_selection() {}
+S32 no_lake_records(S32) { return 0; }
+BOOLEAN no_lake_list(LAKE_LIST_SELECT_FUNCTION, MENU_TITLE, MENU_TITLE) { return FALSE; }
+BOOLEAN no_cg_lake_list(CG_LAKE_LIST_SELECT_FUNCTION, MENU_TITLE, MENU_TITLE) { return FALSE; }
+void no_lake_point(U32, POINT*, S32*) {}
+void no_catch_signal_lake(U32) {}
+BOOLEAN no_lake_loaded() { return FALSE; }
+void nothing_loaded(char* pLakeName, U32 u32NameSize, BOOLEAN* pbLoading, BOOLEAN* pbSearching) {
+  if (pLakeName != nullptr && u32NameSize > 0) pLakeName[0] = '\0';
+  if (pbLoading != nullptr) *pbLoading = FALSE;
+  if (pbSearching != nullptr) *pbSearching = FALSE;
+}
+S32 lake_not_found(char*, S32) { return -1; }
+BOOLEAN no_cfs_list_loaded(CFS_CARD_LOCATION) { return FALSE; }
 
 const CHARTOVERLAY_HOOKS kDefaults = {
     .T_CHART_3D_bGetCopyOfActiveNVIAndDisplay = no_3d_frame,
@@ -47,6 +61,18 @@ const CHARTOVERLAY_HOOKS kDefaults = {
     .U_SOCIALDATAMNG_u32GetNextChartTile = last_tile_undrawn,
     .T_NAV_vRenderMWLColorBar = no_colour_bar,
     .T_NAV_GROUP_bCheckWaypointIsInVisibleGroup = every_group_visible,
+    .T_CHART_SELECT_vSetupMenuBase = no_layer_selection,
+    .T_CHART_SELECT_vSetupMenuOverlayMain = no_layer_selection,
+    .T_CHART_SELECT_vSetupMenuOverlayExpress = no_layer_selection,
+    .U_CHART_GENERIC_nLakeListGetNumberOfRecords = no_lake_records,
+    .T_NAV_EDIT_bSelectLakeListSetup = no_lake_list,
+    .T_NAV_EDIT_bSelectCGLakeListSetup = no_cg_lake_list,
+    .T_NAV_vCopyLakeListPoint = no_lake_point,
+    .T_CATCH_SIGNAL_vSetupCatchSignalMenu = no_catch_signal_lake,
+    .Cfs_IsLakeLoaded = no_lake_loaded,
+    .vGetCfsStatus = nothing_loaded,
+    .U_CFS_s32ExistingLakeIndex = lake_not_found,
+    .U_CFS_bLoadLakeList = no_cfs_list_loaded,
 };
 
 std::atomic<const CHARTOVERLAY_HOOKS*> s_hooks{&kDefaults};

@@ -16,7 +16,17 @@
 #include "graphics/tsdisplay.h"
 #include "runtime/bitmap.h"
 #include "runtime/types.h"
+#include "ui/u_menu_msg.h"
 #include "vendorkit/vendor_kit_geometry.h"
+
+// Where the fishing-data lake list is read from: the first slot, the second,
+// or both.
+enum CFS_CARD_LOCATION : U32 { CFS_MMC0 = 0, CFS_MMC1 = 1, CFS_BOTH = 2 };
+
+// The callbacks a lake list dialog calls with the chosen entry: an index of
+// the lake-chart list, or of the fishing-data list.
+using LAKE_LIST_SELECT_FUNCTION = void (*)(U32 nIndex);
+using CG_LAKE_LIST_SELECT_FUNCTION = void (*)(S32 s32Index);
 
 struct CHARTOVERLAY_HOOKS {
   // ---- The 3-D chart view ----
@@ -79,6 +89,53 @@ struct CHARTOVERLAY_HOOKS {
   // this index lies in a visible group. Default: TRUE for an index below
   // 3000 (every waypoint is shown), FALSE from 3000 (no such waypoint).
   BOOLEAN (*T_NAV_GROUP_bCheckWaypointIsInVisibleGroup)(U32 u32Index);
+
+  // ---- The chart task's layer selection and lake list (other sources) ----
+  // T_CHART_SELECT_vSetupMenuBase, ..vSetupMenuOverlayMain,
+  // ..vSetupMenuOverlayExpress: open the base layer list, the main pane's
+  // overlay list, the right pane's overlay list (menu actions). Default:
+  // nothing opens (no layer selection).
+  void (*T_CHART_SELECT_vSetupMenuBase)();
+  void (*T_CHART_SELECT_vSetupMenuOverlayMain)();
+  void (*T_CHART_SELECT_vSetupMenuOverlayExpress)();
+  // U_CHART_GENERIC_nLakeListGetNumberOfRecords: the records of the
+  // lake-chart card's lake list (0: the first list). Default: 0 (no records).
+  S32 (*U_CHART_GENERIC_nLakeListGetNumberOfRecords)(S32 nList);
+
+  // ---- The navigation edit dialogs' lake lists ----
+  // T_NAV_EDIT_bSelectLakeListSetup: opens the lake-chart lake list dialog,
+  // which calls pSelect with the chosen index; pConfirmation (null: none)
+  // and pTitle are its texts. FALSE when there is no list to show. Default:
+  // FALSE (no list, so the caller says "Lake List Empty").
+  BOOLEAN (*T_NAV_EDIT_bSelectLakeListSetup)(LAKE_LIST_SELECT_FUNCTION pSelect, MENU_TITLE pConfirmation,
+                                             MENU_TITLE pTitle);
+  // T_NAV_EDIT_bSelectCGLakeListSetup: the same for the fishing-data lake
+  // list. Default: FALSE (no list).
+  BOOLEAN (*T_NAV_EDIT_bSelectCGLakeListSetup)(CG_LAKE_LIST_SELECT_FUNCTION pSelect, MENU_TITLE pConfirmation,
+                                               MENU_TITLE pTitle);
+  // T_NAV_vCopyLakeListPoint: the lake's point (Mercator metres) and the
+  // chart scale that shows it. Default: nothing (no list): both left as they
+  // are.
+  void (*T_NAV_vCopyLakeListPoint)(U32 nIndex, POINT* ppt, S32* pnChartScale);
+
+  // ---- The fishing-spot search ----
+  // T_CATCH_SIGNAL_vSetupCatchSignalMenu: loads that lake of the
+  // fishing-data list and builds its menus. Default: nothing (no lake).
+  void (*T_CATCH_SIGNAL_vSetupCatchSignalMenu)(U32 u32Index);
+  // Cfs_IsLakeLoaded: a fishing-data lake is loaded. Default: FALSE (no lake
+  // loaded).
+  BOOLEAN (*Cfs_IsLakeLoaded)();
+  // vGetCfsStatus: the loaded lake's name (a text of at most u32NameSize
+  // bytes with its end), whether it is loading and whether a search runs.
+  // Default: an empty name, neither (nothing loaded).
+  void (*vGetCfsStatus)(char* pLakeName, U32 u32NameSize, BOOLEAN* pbLoading, BOOLEAN* pbSearching);
+  // U_CFS_s32ExistingLakeIndex: the index of the named lake in the
+  // fishing-data list at or after s32Index + 1, negative when absent.
+  // Default: -1 (not found).
+  S32 (*U_CFS_s32ExistingLakeIndex)(char* cNewLake, S32 s32Index);
+  // U_CFS_bLoadLakeList: loads the fishing-data lake list from a slot or
+  // both; TRUE when it loaded. Default: FALSE (nothing loaded).
+  BOOLEAN (*U_CFS_bLoadLakeList)(CFS_CARD_LOCATION eCardLocation);
 };
 
 // The table in force (never null).

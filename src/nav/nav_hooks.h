@@ -60,7 +60,7 @@ enum NAV_CHART_SETTINGS : U32 {
   NAV_CS_MWL_BOTTOM_OPTIONS_MENU = 15,       // T_NAV_vMWLBottomOptionsMenu
   NAV_CS_MWL_CONTOUR_INTERVALS_MENU = 16,    // T_NAV_vMWLContourIntervalsMenu
   NAV_CS_RESET_BASE_OVERLAY = 17,            // T_NAV_vResetBaseOverlaySelections
-  NAV_CS_LOAD_CFS_LAKELIST = 18,             // T_NAV_vLoadCfsLakelist
+  NAV_CS_LOAD_CFS_LAKELIST = 18,             // T_NAV_vLoadCfsLakelist (bit 0, bit 1: fishing-data cards)
   NAV_CS_MWL_SAVE_LOCATIONS = 19,            // T_NAV_vAddMWLSaveLocationsMenu (bit 0, bit 1: slots)
   NAV_CS_MWL_FLOATING_MENUS = 20,            // T_NAV_vRegisterMWLFloatingMenus
   NAV_CS_MWL_RIGHT_CHART_FLOATING_MENUS = 21,  // T_NAV_vRegisterMWLRighChartFloatingMenus

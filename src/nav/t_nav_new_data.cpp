@@ -257,7 +257,9 @@ void handle_card_choice(BOOLEAN requested) {
     H_DATABASE_bUpdateValueS32(i == 0 ? FOURCC("CSL0") : FOURCC("CSL1"), 3, P_NORMAL);
     log_me(i == 0 ? "[%d]%s: update CSL0 %d" : "[%d]%s: update CSL1 %d", __LINE__, kSource, 3);
   }
-  if (cfs[0] != FALSE || cfs[1] != FALSE) hooks.chartSettings(NAV_CS_LOAD_CFS_LAKELIST, 0);
+  if (cfs[0] != FALSE || cfs[1] != FALSE) {
+    hooks.chartSettings(NAV_CS_LOAD_CFS_LAKELIST, (cfs[0] != FALSE ? 1 : 0) | (cfs[1] != FALSE ? 2 : 0));
+  }
   for (U32 i = 0; i < 2; ++i) {
     if (type[i] > 0 && type[i] != 3) hooks.addChartCard(type[i], i);
   }
@@ -712,6 +714,8 @@ void T_NAV_vHandleNewData(const MESSAGE_NEW_DATA* pMessage) {
 float T_NAV_fLakeChartContourInterval() { return s_lakeInterval.value.load(); }
 float T_NAV_fLiveMapContourInterval() { return s_liveInterval.value.load(); }
 float T_NAV_fLiveMapRightContourInterval() { return s_liveRightInterval.value.load(); }
+void T_NAV_vSetDepthHighLightOn(BOOLEAN bOn) { s_bDepthHighLightOn.store(bOn != FALSE ? TRUE : FALSE); }
+BOOLEAN T_NAV_bDepthHighLightOn() { return s_bDepthHighLightOn.load(); }
 BOOLEAN T_NAV_bChartKeysRegistered() { return s_bKeysRegistered.load(); }
 void T_NAV_vSetOpenPilotBook(BOOLEAN bOpen) { s_bOpenPilotBook.store(bOpen); }
 BOOLEAN T_NAV_bOpenPilotBook() { return s_bOpenPilotBook.load(); }

@@ -38,6 +38,10 @@ void T_NAV_vHandleNewData(const MESSAGE_NEW_DATA* pMessage);
 float T_NAV_fLakeChartContourInterval();
 float T_NAV_fLiveMapContourInterval();
 float T_NAV_fLiveMapRightContourInterval();
+// The depth-highlight switch of the vector chart menus: "SDH0" as the chart
+// menu family last fetched it (on for the lake-chart family).
+void T_NAV_vSetDepthHighLightOn(BOOLEAN bOn);
+BOOLEAN T_NAV_bDepthHighLightOn();
 // The chart keys of the current view are registered.
 BOOLEAN T_NAV_bChartKeysRegistered();
 // A pilot-book page is being opened: the next view or pane change keeps the

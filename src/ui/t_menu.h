@@ -463,6 +463,10 @@ BOOLEAN T_MENU_bDecrementValue(DATA_TYPE dataType, DB_DATA_TYPE* value, DB_DATA_
                                DATA_FORMAT dataFormat, UNIT_TYPE currentUnits, DB_DATA_TYPE minValue,
                                DB_DATA_TYPE maxValue, DB_DATA_TYPE stepValue, U32 u32Count);
 U32 T_MENU_eGetStepLevel(MENU_ITEM* pItem, U32* increment, BOOLEAN bUp);
+// The step of a variable-step slider's line: the level's multiplier
+// (T_MENU_eGetStepLevel, which may cut *increment to 1) times the increment
+// of the line's limits row for its units.
+DB_DATA_TYPE T_MENU_variableStep(MENU_ITEM* pItem, U32* increment, BOOLEAN bUp);
 STEP_LEVEL T_MENU_eFindCurStepLevel(float v, const MENU_STEP_LEVELS& levels);
 BOOLEAN T_MENU_bMoveUpMenuList(U8 u8MaxMenuItems);
 BOOLEAN T_MENU_bMoveDownMenuList(U8 u8MaxMenuItems);

@@ -222,10 +222,7 @@ void slide(MENU_ITEM* item, bool east, U32 count) {
 void slide_variable_step(MENU_ITEM* item, bool east, U32 count) {
   CONTROL_PARAMETERS& p = item->parameters;
   U32 steps = T_MENU_u32StepCount(count);
-  const U32 size = T_MENU_eGetStepLevel(item, &steps, east ? TRUE : FALSE);
-  p.slider.stepValue = item->dataFormat == DF_FLOAT        ? DB_FLOAT(static_cast<float>(size))
-                       : item->dataFormat == DF_UNSIGNED32 ? DB_U32(size)
-                                                           : DB_S32(static_cast<S32>(size));
+  p.slider.stepValue = T_MENU_variableStep(item, &steps, east ? TRUE : FALSE);
   const Range r = range_of(item);
   const bool moved = east ? T_MENU_bIncrementValue(item->DataType, &item->value, &item->unitsValue, item->dataFormat,
                                                    item->units, *r.max, p.slider.stepValue, steps)
@@ -677,6 +674,20 @@ U32 T_MENU_eGetStepLevel(MENU_ITEM* pItem, U32* increment, BOOLEAN bUp) {
     *increment = 1;
   }
   return step;
+}
+
+DB_DATA_TYPE T_MENU_variableStep(MENU_ITEM* pItem, U32* increment, BOOLEAN bUp) {
+  const M_SLIDER_PARAMETERS& s = pItem->parameters.slider;
+  const U32 size = T_MENU_eGetStepLevel(pItem, increment, bUp);
+  // The increment of the limits row of the line's units (the U_NONE row
+  // ends the scan): a row stepping by 0.25 steps by 0.25 x the multiplier.
+  double rowIncrement = 1.0;
+  if (s.pLimits != nullptr) {
+    const MENU_LIMITS* row = s.pLimits;
+    while (row->Units != pItem->units && row->Units != U_NONE) ++row;
+    rowIncrement = row->fIncrement;
+  }
+  return from_double(static_cast<double>(size) * rowIncrement, pItem->dataFormat);
 }
 
 BOOLEAN T_MENU_bMoveUpMenuList(U8 u8MaxMenuItems) {

@@ -52,7 +52,7 @@ MENU_PHRASE(Chirp_Frequencies, "2D CHIRP Frequency Spectrum");
 MENU_PHRASE(CHIRP_Imaging_SI_Spectrum, "SI CHIRP Frequency Spectrum");
 MENU_PHRASE(CHIRP_Imaging_DI_Spectrum, "DI CHIRP Frequency Spectrum");
 MENU_PHRASE(CHIRP_Imaging_Spectrum, "Imaging CHIRP Frequency Spectrum");
-MENU_PHRASE(Depth_Contours, "Depth Contours");
+MENU_PHRASE(Depth_Contours, "Depth/Contours");
 MENU_PHRASE(Depth_Highlights, "Depth Highlights");
 MENU_PHRASE(EdgeMark_Source, "EdgeMark Source");
 MENU_PHRASE(Trigger_Delays, "Trigger Delays");

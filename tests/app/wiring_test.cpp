@@ -30,6 +30,8 @@
 #include "chart/t_html_fileio.h"
 #include "chartoverlay/chartoverlay_hooks.h"
 #include "chartoverlay/t_nav_boat.h"
+#include "chartoverlay/t_nav_chart_menus.h"
+#include "chartoverlay/t_nav_chart_settings.h"
 #include "chartoverlay/t_nav_overlay.h"
 #include "graphics/g_color.h"
 #include "inlinetest/inlinetest_hooks.h"
@@ -514,9 +516,10 @@ TEST_F(Wiring, ChartLayerSwitchesAndLayerChoiceReset) {
   EXPECT_EQ(NAV_hooks().registerMapPickerMenuItem, &T_CHART_vCallRegisterMapPickerMenuItem);
 }
 
-// The chart task's calls into the chart selection, the lake-chart source,
-// the in-house engine and the overlay's menus: none is built, so the unit
-// keeps their defaults (no manual pick, nothing opened, no basemap).
+// The chart task's calls into the chart selection, the lake-chart source and
+// the in-house engine: none is built, so the unit keeps their defaults (no
+// manual pick, nothing opened, no basemap); the overlay's chart detail
+// selector is its own.
 TEST_F(Wiring, ChartTaskCallsKeepTheirDefaultsUntilTheirModulesLand) {
   const CHART_HOOKS& h = CHART_hooks();
   const CHART_HOOKS& d = CHART_defaultHooks();
@@ -528,7 +531,7 @@ TEST_F(Wiring, ChartTaskCallsKeepTheirDefaultsUntilTheirModulesLand) {
   EXPECT_EQ(h.U_CHART_GENERIC_u32GetTovrineDataBasemapSoftwareNumber(path), 0u);
   EXPECT_EQ(h.U_CHART_GENERIC_u32GetTovrineDataCurrentSoftwareNumber(), 0u);
   EXPECT_EQ(h.U_CHART_GENERIC_s32GetTovrineBaseMapPartNumber(), 590843);
-  EXPECT_EQ(h.T_NAV_vRegisterChartDetailMenuItem, d.T_NAV_vRegisterChartDetailMenuItem);
+  EXPECT_EQ(h.T_NAV_vRegisterChartDetailMenuItem, &T_NAV_vRegisterChartDetailMenuItem);
 }
 
 TEST_F(Wiring, NullRestoresTheDefaults) {
@@ -608,6 +611,52 @@ TEST_F(Wiring, ChartOverlayLiveMapAndGroupEntriesKeepTheirDefaults) {
   EXPECT_EQ(h.U_SOCIALDATAMNG_bDisplayChartTiles(1 << 16), FALSE);
   EXPECT_EQ(h.T_NAV_GROUP_bCheckWaypointIsInVisibleGroup(2999), TRUE);
   EXPECT_EQ(h.T_NAV_GROUP_bCheckWaypointIsInVisibleGroup(3000), FALSE);
+}
+
+// The layer selection and lake list of the other chart sources, the edit
+// dialogs' lake lists and the fishing-spot search are not built: nothing
+// opens, no records, no list, no lake loaded, none found, nothing loaded.
+TEST_F(Wiring, ChartOverlayLakeListAndFishingDataEntriesKeepTheirDefaults) {
+  const CHARTOVERLAY_HOOKS& d = CHARTOVERLAY_defaultHooks();
+  const CHARTOVERLAY_HOOKS& h = CHARTOVERLAY_hooks();
+  EXPECT_EQ(h.T_CHART_SELECT_vSetupMenuBase, d.T_CHART_SELECT_vSetupMenuBase);
+  EXPECT_EQ(h.T_CHART_SELECT_vSetupMenuOverlayMain, d.T_CHART_SELECT_vSetupMenuOverlayMain);
+  EXPECT_EQ(h.T_CHART_SELECT_vSetupMenuOverlayExpress, d.T_CHART_SELECT_vSetupMenuOverlayExpress);
+  EXPECT_EQ(h.U_CHART_GENERIC_nLakeListGetNumberOfRecords, d.U_CHART_GENERIC_nLakeListGetNumberOfRecords);
+  EXPECT_EQ(h.T_NAV_EDIT_bSelectLakeListSetup, d.T_NAV_EDIT_bSelectLakeListSetup);
+  EXPECT_EQ(h.T_NAV_EDIT_bSelectCGLakeListSetup, d.T_NAV_EDIT_bSelectCGLakeListSetup);
+  EXPECT_EQ(h.T_NAV_vCopyLakeListPoint, d.T_NAV_vCopyLakeListPoint);
+  EXPECT_EQ(h.T_CATCH_SIGNAL_vSetupCatchSignalMenu, d.T_CATCH_SIGNAL_vSetupCatchSignalMenu);
+  EXPECT_EQ(h.Cfs_IsLakeLoaded, d.Cfs_IsLakeLoaded);
+  EXPECT_EQ(h.vGetCfsStatus, d.vGetCfsStatus);
+  EXPECT_EQ(h.U_CFS_s32ExistingLakeIndex, d.U_CFS_s32ExistingLakeIndex);
+  EXPECT_EQ(h.U_CFS_bLoadLakeList, d.U_CFS_bLoadLakeList);
+  EXPECT_EQ(h.U_CHART_GENERIC_nLakeListGetNumberOfRecords(0), 0);
+  EXPECT_EQ(h.T_NAV_EDIT_bSelectLakeListSetup(nullptr, nullptr, nullptr), FALSE);
+  EXPECT_EQ(h.T_NAV_EDIT_bSelectCGLakeListSetup(nullptr, nullptr, nullptr), FALSE);
+  POINT pt = {7, 9};
+  S32 scale = 5;
+  h.T_NAV_vCopyLakeListPoint(0, &pt, &scale);
+  EXPECT_EQ(pt.x, 7);
+  EXPECT_EQ(pt.y, 9);
+  EXPECT_EQ(scale, 5);
+  EXPECT_EQ(h.Cfs_IsLakeLoaded(), FALSE);
+  char name[8] = "Erie";
+  BOOLEAN loading = TRUE;
+  BOOLEAN searching = TRUE;
+  h.vGetCfsStatus(name, sizeof name, &loading, &searching);
+  EXPECT_STREQ(name, "");
+  EXPECT_EQ(loading, FALSE);
+  EXPECT_EQ(searching, FALSE);
+  EXPECT_LT(h.U_CFS_s32ExistingLakeIndex(name, -1), 0);
+  EXPECT_EQ(h.U_CFS_bLoadLakeList(CFS_BOTH), FALSE);
+}
+
+// The navigation task's chart settings calls reach the overlay's one
+// dispatcher.
+TEST_F(Wiring, NavigationChartSettingsReachTheOverlaysDispatcher) {
+  EXPECT_EQ(NAV_hooks().chartSettings, &T_NAV_vChartSettings);
+  EXPECT_NE(NAV_hooks().chartSettings, NAV_defaultHooks().chartSettings);
 }
 
 // The card's snapshot search asks the store for a waypoint's point: a slot

@@ -259,6 +259,34 @@ TEST_F(MenuKeysTest, VariableStepIsCutToOneStepBeforeTheNextBand) {
   EXPECT_EQ(n, 1u);
 }
 
+// A variable-step line steps by its level's multiplier times the increment
+// of its limits row: the row of its units, else the closing U_NONE row.
+TEST_F(MenuKeysTest, VariableStepIsTheMultiplierTimesTheRowsIncrement) {
+  static const MENU_LIMITS kLimits[] = {{U_METRES, 0, 5400, 0.25f}, {U_FEET, 0, 18000, 1}, {U_NONE, 0, 100, 0.5f}};
+  MENU_ITEM item{};
+  item.control = M_SLIDER_VARIABLE_STEP;
+  item.dataFormat = DF_FLOAT;
+  item.parameters.slider.pLimits = kLimits;
+  item.parameters.slider.accelStep1 = DB_FLOAT(30);
+  item.parameters.slider.accelStep2 = DB_FLOAT(300);
+  item.parameters.slider.accelStep3 = DB_FLOAT(3000);
+  item.parameters.slider.multipliers = MENU_STEP_MULTIPLIER{U_NONE, 1, 2, 120, 1200};
+  struct Case {
+    UNIT_TYPE units;
+    float value;
+    float step;
+  };
+  for (const Case& c : {Case{U_METRES, 0, 0.25f}, Case{U_METRES, 29.75f, 0.25f}, Case{U_METRES, 30, 0.5f},
+                        Case{U_METRES, 300, 30}, Case{U_METRES, 2999, 30}, Case{U_METRES, 3000, 300},
+                        Case{U_FEET, 10, 1}, Case{U_FEET, 3000, 1200}, Case{U_FATHOMS, 10, 0.5f},
+                        Case{U_FATHOMS, 30, 1}}) {
+    item.units = c.units;
+    item.unitsValue = DB_FLOAT(c.value);
+    U32 n = 1;
+    EXPECT_FLOAT_EQ(T_MENU_variableStep(&item, &n, TRUE).fVal, c.step) << c.units << " " << c.value;
+  }
+}
+
 TEST_F(MenuKeysTest, SelectionItemsKeepTheirUpperBits) {
   struct Case {
     FOURCHARID id;
