@@ -42,6 +42,7 @@
 #include "chartoverlay/chartoverlay_hooks.h"
 #include "chartoverlay/t_nav_boat.h"
 #include "chartoverlay/t_nav_overlay.h"
+#include "chartoverlay/t_nav_popup_selected.h"
 #include "graphics/g_color.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_icon.h"
@@ -830,9 +831,9 @@ void wire_chart() {
       .U_CHART_GENERIC_pGetLayerType = d.U_CHART_GENERIC_pGetLayerType,
       // The navigation overlay over the chart panes.
       .T_NAV_vDrawChartOverlay = T_NAV_vDrawChartOverlay,
-      // Not built: the selected items over the pop-up chart, the live depth
-      // map and the fishing-spot overlay.
-      .T_NAV_vDrawChartTwrSelected = d.T_NAV_vDrawChartTwrSelected,
+      // The selected items over the pop-up chart.
+      .T_NAV_vDrawChartTwrSelected = T_NAV_vDrawChartTwrSelected,
+      // Not built: the live depth map and the fishing-spot overlay.
       .T_NAV_vRenderMWL = d.T_NAV_vRenderMWL,
       .U_LIVEMAPPER_bIsRecordingOn = d.U_LIVEMAPPER_bIsRecordingOn,
       .U_LIVEMAPPER_vUpdateChartCenterPosition = d.U_LIVEMAPPER_vUpdateChartCenterPosition,

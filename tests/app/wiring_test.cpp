@@ -31,6 +31,7 @@
 #include "chartoverlay/chartoverlay_hooks.h"
 #include "chartoverlay/t_nav_boat.h"
 #include "chartoverlay/t_nav_overlay.h"
+#include "chartoverlay/t_nav_popup_selected.h"
 #include "graphics/g_color.h"
 #include "inlinetest/inlinetest_hooks.h"
 #include "nav/nav_hooks.h"
@@ -646,4 +647,11 @@ TEST_F(Wiring, SnapshotSearchReadsTheStoresWaypointPoints) {
   EXPECT_EQ(NAV_hooks().findThumbnail(2999, name, sizeof name, &wrong), FALSE);
   EXPECT_STREQ(name, "unchanged");
   std::copy(saved.begin(), saved.end(), table);
+}
+
+// The pop-up chart draws the manager's selected items through the navigation
+// overlay's own drawing.
+TEST_F(Wiring, PopupChartDrawsTheSelectedItems) {
+  EXPECT_EQ(CHART_hooks().T_NAV_vDrawChartTwrSelected, &T_NAV_vDrawChartTwrSelected);
+  EXPECT_NE(CHART_defaultHooks().T_NAV_vDrawChartTwrSelected, &T_NAV_vDrawChartTwrSelected);
 }
