@@ -42,6 +42,7 @@
 #include "chartoverlay/chartoverlay_hooks.h"
 #include "chartoverlay/t_nav_boat.h"
 #include "chartoverlay/t_nav_overlay.h"
+#include "chartoverlay/t_nav_highway_overlay.h"
 #include "chartoverlay/t_nav_popup_selected.h"
 #include "graphics/g_color.h"
 #include "graphics/g_buffers.h"
@@ -863,6 +864,16 @@ void wire_chart() {
       .setTovrineGPSTime = d.setTovrineGPSTime,
       .setOverlayInProgressSC = d.setOverlayInProgressSC,
       .clSetLayerType = d.clSetLayerType,
+      // The navigation overlay in perspective.
+      .T_NAV_vDrawHighwayOverlay = T_NAV_vDrawHighwayOverlay,
+      .T_NAV_vDrawHighwayCompass = T_NAV_vDrawHighwayCompass,
+      // Not built: the 3-D view's geometry and the 3-D chart task.
+      .T_CHART_3D_bIn3DView = d.T_CHART_3D_bIn3DView,
+      .T_CHART_3D_vProjectPoint = d.T_CHART_3D_vProjectPoint,
+      .T_CHART_3D_bClipLineTo3DView = d.T_CHART_3D_bClipLineTo3DView,
+      .T_CHART_3D_vSetColor = d.T_CHART_3D_vSetColor,
+      .T_CHART_3D_bDrawClippedLine = d.T_CHART_3D_bDrawClippedLine,
+      .T_CHART_3D_vGetTilesInCurrentDataset = d.T_CHART_3D_vGetTilesInCurrentDataset,
   };
   CHART_vSetHooks(&table);
 }
