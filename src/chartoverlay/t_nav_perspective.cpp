@@ -279,6 +279,8 @@ BOOLEAN T_NAV_bPerspectiveClip(const T_NAV_PERSPECTIVE& view, POINT* p0, POINT* 
   return U_NAV_bClipLineToHighwayView(p0, p1, &pNVI->RotContext, view.nEyeOffsetMM);
 }
 
+void T_NAV_vResetPerspectiveForTests() { s_perspectiveToldLongRoute.store(false); }
+
 void T_NAV_vRenderPerspectivePolyLineMM(POINT* pptBuffer, S32 nPointCount, NAV_VIEW_INFO* pNVI) {
   if (pptBuffer == nullptr || pNVI == nullptr || nPointCount < 2) return;
   const T_NAV_PERSPECTIVE view = T_NAV_perspectiveOf(pNVI);

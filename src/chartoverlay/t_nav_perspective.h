@@ -73,3 +73,6 @@ void T_NAV_vRenderPerspectiveTrack(TRACK* pTrack, NAV_VIEW_INFO* pNVI, BOOLEAN b
 // being navigated was taken from) that lead to or from a waypoint the route
 // being navigated leaves out.
 void T_NAV_vRenderPerspectiveSkipedLeg(ROUTE* pRoute, NAV_VIEW_INFO* pNVI);
+// A damaged route (more points than a route holds) is said once a run; this
+// forgets that it was said (tests).
+void T_NAV_vResetPerspectiveForTests();

@@ -336,13 +336,17 @@ TEST_F(Perspective, SkippedLegsOfADamagedOrThinnedRoute) {
   navigate(1, {4});
   ROUTE stored = route_of({1, 2, 3, 4});
   ROUTE_vSetCount(stored, NAV_ROUTE_POINTS + 1);
-  test_support::LogCapture log;
-  for (int round = 0; round < 2; ++round) {
-    GR_PEN_RECORD record;
-    T_NAV_vRenderPerspectiveSkipedLeg(&stored, &view_);
-    EXPECT_TRUE(record.lines().empty());
+  T_NAV_vResetPerspectiveForTests();
+  {
+    test_support::LogCapture log;
+    for (int round = 0; round < 2; ++round) {
+      GR_PEN_RECORD record;
+      T_NAV_vRenderPerspectiveSkipedLeg(&stored, &view_);
+      EXPECT_TRUE(record.lines().empty());
+    }
+    EXPECT_EQ(log.count("route of 51 points skipped"), 1);
   }
-  EXPECT_EQ(log.count("route of 51 points skipped"), 1);
+  T_NAV_vResetPerspectiveForTests();
 
   ROUTE_vSetCount(stored, 4);
   T_NAV_pWaypointTable()[2] = WAYPOINT{};  // waypoint 2 deleted
