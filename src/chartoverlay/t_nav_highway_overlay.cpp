@@ -305,6 +305,7 @@ void highway_drift_circle(NAV_VIEW_INFO* pNVI) {
     return;
   }
   const S64 R = highway_metres(pNVI, distance);
+  if (R <= 0) return;
   const HIGHWAY_FRAME f = highway_frame(pNVI, {R});
   const POINT c = T_NAV_ptOffsetFromCentre(POINT{lon, lat}, pNVI);
   GR_CONTEXT* gc = &pNVI->GrContext;
@@ -599,7 +600,10 @@ S32 T_NAV_nCompassRadiusMM(S32 nChartScale) {
 }
 
 void T_NAV_vDrawHighwayOverlay(NAV_VIEW_INFO* pNVI) {
-  if (pNVI == nullptr || pNVI->pBitmap == nullptr || pNVI->nPixelsPerMMM <= 0) return;
+  // The highway projection needs its pixel scale; the 3-D view projects
+  // without it.
+  if (pNVI == nullptr || pNVI->pBitmap == nullptr) return;
+  if (pNVI->bDirarovaRender == FALSE && pNVI->nPixelsPerMMM <= 0) return;
   {
     // 1.
     MutexGuard navData(RES_NAV_DATA);
