@@ -82,9 +82,11 @@ class PerspectiveTest : public route_draw_test::RouteDrawTest {
     view_.fHeading = static_cast<float>(heading);
     view_.bDirarovaRender = FALSE;
   }
-  // The bird's-eye view through the linear 3-D double.
+  // The bird's-eye view through the linear 3-D double (which needs no
+  // pixel scale of the highway projection).
   void linear_3d() {
     view_.bDirarovaRender = TRUE;
+    view_.nPixelsPerMMM = 0;
     hooks_.table.T_CHART_3D_vProjectPoint = LINEAR_3D::project;
     hooks_.table.T_CHART_3D_bIn3DView = LINEAR_3D::in_view;
     hooks_.table.T_CHART_3D_bClipLineTo3DView = LINEAR_3D::clip;
