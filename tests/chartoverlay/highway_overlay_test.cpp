@@ -18,6 +18,7 @@
 #include "nmea/ais/t_nmea_ais.h"
 #include "perspective_env.h"
 #include "ui/u_view.h"
+#include "unit/t_info.h"
 
 namespace perspective_test {
 namespace {
@@ -214,38 +215,44 @@ TEST_F(HighwayOverlay, RingsCrossingTheSideEndWithinOneDegreeOfIt) {
 
 // The heading scale at heading 2 with a magnetic variation of 10 ("SUHD" 31,
 // the heading minus the offset -8): posts from 315 to 035, labels 315, 330,
-// 345, "N", 015, 030; each post at the true bearing on the circle, lowered by
-// 79 pixels (no data-box column) and moved left by one; the large post and
-// its label at multiples of 15.
+// 345, "N", 015, 030; each post at the true bearing on the circle, moved
+// left by one and lowered by 79 pixels when no data-box column is shown (not
+// lowered beside one); the large post and its label at multiples of 15.
 TEST_F(HighwayOverlay, CompassLabelsAroundTheHeading) {
   highway(16, 2.0);
   view_.fHeading = 2.0f;
   set_u32("SUHD", 31);
   set_float("IMGV", 10.0f);
-  T_NAV_vDrawHighwayCompass(&view_);
   const std::map<S32, std::string> labels = {{315, "315"}, {330, "330"}, {345, "345"},
                                              {0, "N"},     {15, "015"},  {30, "030"}};
   const S32 radius = T_NAV_nCompassRadiusMM(16);
   ASSERT_EQ(radius, 4096);
-  U32 lowest = T_NAV_BIRDEYE_EDGE_START;
-  int posts = 0;
-  for (S32 k = 0; k < 17; ++k) {
-    const S32 b = (315 + 5 * k) % 360;
-    const S32 a = b + 10;
-    const POINT ground = projected((S64{radius} * U_NAV_nIntSin(a)) >> 16, (S64{radius} * U_NAV_nIntCos(a)) >> 16);
-    EXPECT_TRUE(near(ground, formula(radius * std::sin(a * M_PI / 180), radius * std::cos(a * M_PI / 180))));
-    lowest = std::min(lowest, static_cast<U32>(ground.y));
-    const POINT at{ground.x - 1, ground.y - 79};
-    const auto label = labels.find(b);
-    G_ICON_vPut(&expectedBitmap_, label != labels.end() ? &PostLrg_icon : &PostSm_icon, &at);
-    if (label != labels.end()) {
-      expect_text(label->second.c_str(), at.x + 5, at.y + 21 + 4, entry_colour(35));
+  const struct {
+    S32 view;
+    U32 xOrigin;
+    S32 drop;
+  } cases[] = {{BIRDS_EYE_VIEW_PRIORITY, 0, 79}, {VEXA_DIGIT_VIEW_PRIORITY, 300, 0}};
+  for (const auto& c : cases) {
+    set_s32("CVEW", c.view);
+    ASSERT_EQ(T_INFO_u32XOrigin(), c.xOrigin);
+    clear_screens();
+    T_NAV_vResetBirdeyeEdgeForTests();
+    T_NAV_vDrawHighwayCompass(&view_);
+    U32 lowest = T_NAV_BIRDEYE_EDGE_START;
+    for (S32 k = 0; k < 17; ++k) {
+      const S32 b = (315 + 5 * k) % 360;
+      const S32 a = b + 10;
+      const POINT ground = projected((S64{radius} * U_NAV_nIntSin(a)) >> 16, (S64{radius} * U_NAV_nIntCos(a)) >> 16);
+      EXPECT_TRUE(near(ground, formula(radius * std::sin(a * M_PI / 180), radius * std::cos(a * M_PI / 180))));
+      lowest = std::min(lowest, static_cast<U32>(ground.y));
+      const POINT at{ground.x - 1, ground.y - c.drop};
+      const auto label = labels.find(b);
+      G_ICON_vPut(&expectedBitmap_, label != labels.end() ? &PostLrg_icon : &PostSm_icon, &at);
+      if (label != labels.end()) expect_text(label->second.c_str(), at.x + 5, at.y + 21 + 4, entry_colour(35));
     }
-    ++posts;
+    EXPECT_EQ(screen_differences(), 0) << "view " << c.view;
+    EXPECT_EQ(T_NAV_u32BirdeyeEdge(), lowest) << "the lowest post's ground row";
   }
-  EXPECT_EQ(posts, 17);
-  EXPECT_EQ(screen_differences(), 0);
-  EXPECT_EQ(T_NAV_u32BirdeyeEdge(), lowest) << "the lowest post's ground row";
 }
 
 // The first label: the heading less the magnetic offset, rounded toward zero

@@ -203,9 +203,12 @@ TEST_F(Perspective, CurrentTrackEndsAtTheBoat) {
       const std::vector<LINE> lines = lines_of(record);
       ASSERT_EQ(lines.size(), c.lines) << c.points.size() << " current " << int{c.current} << " shown "
                                        << int{c.shown} << " style " << style;
-      if (c.toBoat) EXPECT_TRUE(same(lines.back().to, boat)) << lines.back();
-      if (!c.toBoat && !lines.empty()) EXPECT_FALSE(same(lines.back().to, boat));
-      if (c.lines == 0 && c.points.size() == 1 && c.current == FALSE) EXPECT_TRUE(record.calls().empty());
+      if (!lines.empty()) {
+        EXPECT_EQ(same(lines.back().to, boat), c.toBoat) << lines.back();
+      }
+      if (c.lines == 0 && c.points.size() == 1 && c.current == FALSE) {
+        EXPECT_TRUE(record.calls().empty());
+      }
     }
   }
 }
