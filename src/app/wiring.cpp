@@ -44,6 +44,8 @@
 #include "chartoverlay/t_nav_chart_menus.h"
 #include "chartoverlay/t_nav_chart_settings.h"
 #include "chartoverlay/t_nav_overlay.h"
+#include "chartoverlay/t_nav_highway_overlay.h"
+#include "chartoverlay/t_nav_popup_selected.h"
 #include "graphics/g_color.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_icon.h"
@@ -834,9 +836,9 @@ void wire_chart() {
       .U_CHART_GENERIC_pGetLayerType = d.U_CHART_GENERIC_pGetLayerType,
       // The navigation overlay over the chart panes.
       .T_NAV_vDrawChartOverlay = T_NAV_vDrawChartOverlay,
-      // Not built: the selected items over the pop-up chart, the live depth
-      // map and the fishing-spot overlay.
-      .T_NAV_vDrawChartTwrSelected = d.T_NAV_vDrawChartTwrSelected,
+      // The selected items over the pop-up chart.
+      .T_NAV_vDrawChartTwrSelected = T_NAV_vDrawChartTwrSelected,
+      // Not built: the live depth map and the fishing-spot overlay.
       .T_NAV_vRenderMWL = d.T_NAV_vRenderMWL,
       .U_LIVEMAPPER_bIsRecordingOn = d.U_LIVEMAPPER_bIsRecordingOn,
       .U_LIVEMAPPER_vUpdateChartCenterPosition = d.U_LIVEMAPPER_vUpdateChartCenterPosition,
@@ -866,10 +868,10 @@ void wire_chart() {
       .setTovrineGPSTime = d.setTovrineGPSTime,
       .setOverlayInProgressSC = d.setOverlayInProgressSC,
       .clSetLayerType = d.clSetLayerType,
-      // Not built: the navigation overlay in perspective, the 3-D view's
-      // geometry and the 3-D chart task.
-      .T_NAV_vDrawHighwayOverlay = d.T_NAV_vDrawHighwayOverlay,
-      .T_NAV_vDrawHighwayCompass = d.T_NAV_vDrawHighwayCompass,
+      // The navigation overlay in perspective.
+      .T_NAV_vDrawHighwayOverlay = T_NAV_vDrawHighwayOverlay,
+      .T_NAV_vDrawHighwayCompass = T_NAV_vDrawHighwayCompass,
+      // Not built: the 3-D view's geometry and the 3-D chart task.
       .T_CHART_3D_bIn3DView = d.T_CHART_3D_bIn3DView,
       .T_CHART_3D_vProjectPoint = d.T_CHART_3D_vProjectPoint,
       .T_CHART_3D_bClipLineTo3DView = d.T_CHART_3D_bClipLineTo3DView,

@@ -33,6 +33,8 @@
 #include "chartoverlay/t_nav_chart_menus.h"
 #include "chartoverlay/t_nav_chart_settings.h"
 #include "chartoverlay/t_nav_overlay.h"
+#include "chartoverlay/t_nav_highway_overlay.h"
+#include "chartoverlay/t_nav_popup_selected.h"
 #include "graphics/g_color.h"
 #include "inlinetest/inlinetest_hooks.h"
 #include "nav/nav_hooks.h"
@@ -697,18 +699,32 @@ TEST_F(Wiring, SnapshotSearchReadsTheStoresWaypointPoints) {
   std::copy(saved.begin(), saved.end(), table);
 }
 
-// The perspective views' neighbours: the navigation overlay in perspective
-// and the 3-D view and task are not built here, so their entries keep the
-// defaults (nothing drawn, nothing visible, no dataset tiles).
+// The perspective views' neighbours: the 3-D view and task are not built
+// here, so their entries keep the defaults (nothing visible, no dataset
+// tiles).
 TEST_F(Wiring, ChartPerspectiveNeighboursKeepTheirDefaultsUntilTheyLand) {
   const CHART_HOOKS& h = CHART_hooks();
   const CHART_HOOKS& d = CHART_defaultHooks();
-  EXPECT_EQ(h.T_NAV_vDrawHighwayOverlay, d.T_NAV_vDrawHighwayOverlay);
-  EXPECT_EQ(h.T_NAV_vDrawHighwayCompass, d.T_NAV_vDrawHighwayCompass);
   EXPECT_EQ(h.T_CHART_3D_bIn3DView, d.T_CHART_3D_bIn3DView);
   EXPECT_EQ(h.T_CHART_3D_vProjectPoint, d.T_CHART_3D_vProjectPoint);
   EXPECT_EQ(h.T_CHART_3D_bClipLineTo3DView, d.T_CHART_3D_bClipLineTo3DView);
   EXPECT_EQ(h.T_CHART_3D_vSetColor, d.T_CHART_3D_vSetColor);
   EXPECT_EQ(h.T_CHART_3D_bDrawClippedLine, d.T_CHART_3D_bDrawClippedLine);
   EXPECT_EQ(h.T_CHART_3D_vGetTilesInCurrentDataset, d.T_CHART_3D_vGetTilesInCurrentDataset);
+}
+
+// The pop-up chart draws the manager's selected items through the navigation
+// overlay's own drawing.
+TEST_F(Wiring, PopupChartDrawsTheSelectedItems) {
+  EXPECT_EQ(CHART_hooks().T_NAV_vDrawChartTwrSelected, &T_NAV_vDrawChartTwrSelected);
+  EXPECT_NE(CHART_defaultHooks().T_NAV_vDrawChartTwrSelected, &T_NAV_vDrawChartTwrSelected);
+}
+
+// The perspective views draw the navigation overlay and the heading scale
+// through the overlay's own drawing.
+TEST_F(Wiring, PerspectiveViewsDrawTheNavigationOverlayAndCompass) {
+  EXPECT_EQ(CHART_hooks().T_NAV_vDrawHighwayOverlay, &T_NAV_vDrawHighwayOverlay);
+  EXPECT_EQ(CHART_hooks().T_NAV_vDrawHighwayCompass, &T_NAV_vDrawHighwayCompass);
+  EXPECT_NE(CHART_defaultHooks().T_NAV_vDrawHighwayOverlay, &T_NAV_vDrawHighwayOverlay);
+  EXPECT_NE(CHART_defaultHooks().T_NAV_vDrawHighwayCompass, &T_NAV_vDrawHighwayCompass);
 }
