@@ -130,8 +130,9 @@ U32 T_CHART_3D_u32GetTextureCache(S32 s32TileIdx);
 void T_CHART_3D_vRenderFrame(NAV_VIEW_INFO* pNVI);
 // Builds the texture of a loaded tile into cache node u32Node.
 void T_CHART_3D_vReadTexture(S32 s32TileIdx, U32 u32Node);
-// Fuses the work maps (and the photo, when one was read) into a texture.
-void T_CHART_3D_vFuseShadeHeight(u16* pTexture, BOOLEAN bPhoto);
+// Fuses the work maps (and the photo, when one was read; bEnlarge: a
+// 256 x 256 photo, each pixel covering 2 x 2 texels) into a texture.
+void T_CHART_3D_vFuseShadeHeight(u16* pTexture, BOOLEAN bPhoto, BOOLEAN bEnlarge);
 
 // ---- For tests ----
 // Ends the main loop after its current wait.
