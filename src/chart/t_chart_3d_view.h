@@ -9,9 +9,11 @@
 // renderer takes single points and the camera in metres x 256 and vertex
 // arrays in metres x 8.
 //
-// Everything runs in the 3-D chart task's thread on its renderer (the display
-// T_CHART_3D_pDisplay gives); T_CHART_3D_vProjectPoint also runs in the view
-// task on a copy of it. No locks.
+// Everything runs in the 3-D chart task's thread on its renderer, the current
+// display g_CurDisplay (the task sets it at its start; its UpdateOpenGlMatrix
+// is the update flag the task raises around its view update);
+// T_CHART_3D_vProjectPoint also runs in the view task on a copy of it given
+// by the caller. No locks.
 #pragma once
 
 #include "chart/nav_view_info.h"
@@ -48,8 +50,6 @@ inline constexpr U32 T_CHART_3D_CLIP_LEFT = 4;
 inline constexpr U32 T_CHART_3D_CLIP_BACK = 0x12;
 inline constexpr U32 T_CHART_3D_CLIP_ALL = 0x7F;
 
-// The task's renderer (s_Display).
-tsDisplay* T_CHART_3D_pDisplay(void);
 // The stack back to its one entry, the task's own view description (cleared,
 // bDirarovaRender TRUE), copies freed; clip-factor cache and last tile query
 // forgotten. The task calls it once at its start (tests before each case).
@@ -87,7 +87,7 @@ NAV_VIEW_INFO* T_CHART_3D_pPop3DView(void);
 // else the renderer's clip planes of the mask (0x7F: and the horizon test).
 BOOLEAN T_CHART_3D_bIn3DView(const POINT* ppt, U32 u32ClipMask, NAV_VIEW_INFO* pNVI);
 // Projects a centre-relative point at an altitude (metres) in place to pane
-// pixels (x, 479 - row) on pDisplay (the task's renderer when null).
+// pixels (x, 479 - row) on pDisplay (g_CurDisplay when null).
 void T_CHART_3D_vProjectPoint(POINT* ppt, S32 nAltitude, POINT* pptOffsetCenterMM, POINT* pptDataOrigin,
                               tsDisplay* pDisplay);
 // The renderer's drawing colour.
