@@ -26,6 +26,7 @@
 #include "card/t_mmc_profile.h"
 #include "card/t_mmc_update.h"
 #include "chart/chart_hooks.h"
+#include "chart/t_chart_3d.h"
 #include "chart/t_chart_cards.h"
 #include "chart/t_chart_choice.h"
 #include "chart/t_chart_decor.h"
@@ -131,7 +132,7 @@ void wire_board() {
       .vSetIconPalette = icon_palette,
       .vChartCacheInit = U_CHART_CACHE_vInit,
       .vVendorSetup = VENDOR_KIT_vSetup,
-      .vInitImageToolkit = d.vInitImageToolkit,  // not built: the 3-D chart view
+      .vInitImageToolkit = T_CHART_3D_vInitImageToolkit,
       .dSpeedToInternal = U_CONVERT_dKnotsToInternalSpeed,
   };
   BOARD_vSetHooks(&table);
@@ -649,11 +650,13 @@ BITMAP* request_snapshot_image(const char* pName) {
   return nullptr;
 }
 
-// The panes the navigation task registers: the chart views' pane and the
-// pilot book's pane; every other drawing as the defaults have it.
+// The panes the navigation task registers: the chart views' pane, the
+// bird's-eye (3-D chart) pane and the pilot book's pane; every other drawing
+// as the defaults have it.
 DRAW_FUNCTION* nav_draw_function(NAV_DRAW eDraw) {
   if (eDraw == NAV_DRAW_CHART) return T_CHART_vDrawChartView;
   if (eDraw == NAV_DRAW_PILOT_BOOK) return T_HTML_vDrawHtmlView;
+  if (eDraw == NAV_DRAW_CHART_3D) return T_CHART_3D_vDrawDirarova;
   return NAV_defaultHooks().drawFunction(eDraw);
 }
 
@@ -870,8 +873,8 @@ void wire_chart() {
 void wire_chartoverlay() {
   const CHARTOVERLAY_HOOKS& d = CHARTOVERLAY_defaultHooks();
   static const CHARTOVERLAY_HOOKS table = {
-      // Not built: the 3-D chart view.
-      .T_CHART_3D_bGetCopyOfActiveNVIAndDisplay = d.T_CHART_3D_bGetCopyOfActiveNVIAndDisplay,
+      // The 3-D chart task's last frame; not built: the 3-D view geometry.
+      .T_CHART_3D_bGetCopyOfActiveNVIAndDisplay = T_CHART_3D_bGetCopyOfActiveNVIAndDisplay,
       .T_CHART_3D_vProjectPoint = d.T_CHART_3D_vProjectPoint,
       .T_CHART_3D_bIn3DView = d.T_CHART_3D_bIn3DView,
       .T_CHART_3D_bClipLineTo3DView = d.T_CHART_3D_bClipLineTo3DView,

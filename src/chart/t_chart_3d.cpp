@@ -67,9 +67,6 @@ constexpr U32 kIitLevels = 3;
 constexpr U32 kDamLibBytes = 1u << 20;
 constexpr U32 kBlockCacheBytes = 16u << 20;
 constexpr U32 kDamLibParameter = 4096;
-// Texture types of the dataset library.
-constexpr S32 kHeightTexture = 1;
-constexpr S32 kShadeTexture = 2;
 
 // ---- Module state ----
 // The dataset directory and the dataset in use: the task's own.
@@ -135,11 +132,10 @@ std::atomic<BOOLEAN> s_bGuiActivity{FALSE};
 std::atomic<bool> s_bStop{false};
 TIMER_INFO* s_pNewRenderTimer = nullptr;
 TIMER_INFO* s_pCursorTimer = nullptr;
-// Tiles whose load failed, for the log.
-U32 s_u32TileLoadFailures = 0;
-
-// The corner texture coordinates of a tile, 16.16: (0, 0), (1, 0), (0, 1), (1, 1).
-std::array<S32, 8> s_TileTexCoords = {0, 0, 0x10000, 0, 0, 0x10000, 0x10000, 0x10000};
+// Tiles whose load failed, and frames drawn (both for the tests).
+std::atomic<U32> s_u32TileLoadFailures{0};
+std::atomic<U32> s_u32Frames{0};
+std::atomic<U32> s_u32TexturesBuilt{0};
 
 // ---- Small helpers ----
 bool fetch_s32(const char (&id)[5], S32* value) {
@@ -207,7 +203,7 @@ U32 node_index(const TEXTURE_CACHE_NODE* n) { return static_cast<U32>(n - s_Text
 void draw_tile(TEXTURE_CACHE_NODE& node) {
   tsDisplay* d = &s_Display;
   tsDisplay_VertexPointer(d, 3, TS_FIXED, 12, node.tileFixedVertices.data());
-  tsDisplay_TexCoordPointer(d, 2, TS_FIXED, 8, s_TileTexCoords.data());
+  tsDisplay_TexCoordPointer(d, 2, TS_FIXED, 8, T_CHART_3D_ps32TileCornerTexCoords());
   if (tsDisplay_ProcessVertices(d, 0, 4) == FALSE) return;
   d->CurTexturePtr = node.pData;
   std::array<i32, 4> indices = {0, 1, 3, 2};
@@ -461,18 +457,18 @@ void T_CHART_3D_vClearDatasetTileExtents() {
 void T_CHART_3D_vLoadDatasetTileExtents(CHART_3D_DIR_ENTRY* pEntry) {
   MutexGuard tiles(RES_DAMTILES);
   const BOX_BOUNDS& b = pEntry->sChartBounds;
-  const double rect[4] = {static_cast<double>(b.s32West), static_cast<double>(b.s32South),
-                          static_cast<double>(b.s32East), static_cast<double>(b.s32North)};
-  const int found = GetTilesInRect(rect, 0, s_DatasetTiles.data(), T_CHART_3D_MAX_DATASET_TILES);
-  s_nDatasetTileCount = std::clamp(found, 0, T_CHART_3D_MAX_DATASET_TILES);
+  const DAM_RECT rect{static_cast<double>(b.s32West), static_cast<double>(b.s32South), static_cast<double>(b.s32East),
+                      static_cast<double>(b.s32North)};
+  const S32 found = GetTilesInRect(&rect, DAM_RECT_ABSOLUTE, s_DatasetTiles.data(), T_CHART_3D_MAX_DATASET_TILES);
+  s_nDatasetTileCount = std::clamp<S32>(found, 0, T_CHART_3D_MAX_DATASET_TILES);
   for (int i = 0; i < s_nDatasetTileCount; ++i) {
-    double west = 0, south = 0, east = 0, north = 0;
-    GetTileExtents(s_DatasetTiles[static_cast<size_t>(i)], &west, &south, &east, &north);
+    DAM_RECT e{};
+    GetTileExtents(s_DatasetTiles[static_cast<size_t>(i)], &e);
     BOX_BOUNDS& t = s_DatasetTileBounds[static_cast<size_t>(i)];
-    t.s32West = wrap_x(static_cast<S64>(west) + pEntry->ptOrigin.x);
-    t.s32East = wrap_x(static_cast<S64>(east) + pEntry->ptOrigin.x);
-    t.s32South = static_cast<S32>(static_cast<S64>(south) + pEntry->ptOrigin.y);
-    t.s32North = static_cast<S32>(static_cast<S64>(north) + pEntry->ptOrigin.y);
+    t.s32West = wrap_x(static_cast<S64>(e.dWest) + pEntry->ptOrigin.x);
+    t.s32East = wrap_x(static_cast<S64>(e.dEast) + pEntry->ptOrigin.x);
+    t.s32South = static_cast<S32>(static_cast<S64>(e.dSouth) + pEntry->ptOrigin.y);
+    t.s32North = static_cast<S32>(static_cast<S64>(e.dNorth) + pEntry->ptOrigin.y);
   }
 }
 
@@ -505,14 +501,14 @@ void T_CHART_3D_vSetup3dCharts() {
       if (U_FILE_bCheckExtension(name, "DDS") == FALSE) continue;
       char* path = U_FILE_psComposeFileName(folder.c_str(), name);
       if (path == nullptr) continue;
-      double west = 0, south = 0, east = 0, north = 0;
-      if (ReadDatasetExtents(path, &west, &south, &east, &north) == FALSE) {
+      DAM_RECT r{};
+      if (ReadDatasetExtents(path, &r) != VENDOR_OK) {
         H_MEMORY_vFree(path);
         continue;
       }
       CHART_3D_DIR_ENTRY& e = s_Chart3dDirectory[s_u32Num3dCharts++];
-      e.sChartBounds = BOX_BOUNDS{static_cast<S32>(south), static_cast<S32>(west), static_cast<S32>(north),
-                                  static_cast<S32>(east)};
+      e.sChartBounds = BOX_BOUNDS{static_cast<S32>(r.dSouth), static_cast<S32>(r.dWest), static_cast<S32>(r.dNorth),
+                                  static_cast<S32>(r.dEast)};
       e.filename = path;
       e.nDevice = slot;
     }
@@ -522,23 +518,21 @@ void T_CHART_3D_vSetup3dCharts() {
 }
 
 BOOLEAN T_CHART_3D_bLoadDataset(CHART_3D_DIR_ENTRY* pEntry) {
-  bool ok = pEntry != nullptr && pEntry->filename != nullptr && OpenDataset(pEntry->filename) != FALSE;
+  bool ok = pEntry != nullptr && pEntry->filename != nullptr && OpenDataset(pEntry->filename) == VENDOR_OK;
   if (ok) {
     std::string link = pEntry->filename;
     if (link.size() >= 3) link.replace(link.size() - 3, 3, "D2T");
-    ok = OpenTextureLinkFile(t_chart::on_card(link).c_str()) != FALSE;
+    ok = OpenTextureLinkFile(t_chart::on_card(link).c_str()) == VENDOR_OK;
   }
+  double x = 0;
+  double y = 0;
+  if (ok) ok = GetDatasetOrigin(&x, &y) == VENDOR_OK;
   if (ok) {
-    double x = 0;
-    double y = 0;
-    GetDatasetOrigin(&x, &y);
     pEntry->ptOrigin = POINT{static_cast<S32>(x), static_cast<S32>(y)};
-    char path[DAM_MAX_PATH];
-    GetDataPath(path, sizeof path);
-    std::string data = std::string(path) + "3D/";
-    SetDataPath(data.c_str());
-    return TRUE;
+    const std::string data = t_chart::on_card(std::string(GetDataPath()) + "3D/");
+    ok = SetDataPath(data.back() == '/' ? data.c_str() : (data + "/").c_str()) == VENDOR_OK;
   }
+  if (ok) return TRUE;
   log_me("[%d]%s: dataset %s not opened", __LINE__, "T_CHART_3D_bLoadDataset",
          pEntry != nullptr && pEntry->filename != nullptr ? pEntry->filename : "(none)");
   close_dataset();
@@ -603,15 +597,16 @@ void T_CHART_3D_vReadTexture(S32 s32TileIdx, U32 u32Node) {
   BOOLEAN photo = FALSE;
   BOOLEAN enlarge = FALSE;
   if (fetch_flag("SP3O")) {
+    const U32 tile = static_cast<U32>(s32TileIdx);
     DAM_TEXTURE_LINK link{};
-    if (GetTextureLink(s32TileIdx, 2, &link) != FALSE || GetTextureLink(s32TileIdx, 1, &link) != FALSE) {
-      if (link.name[0] != '\0' && link.u32Size != 0 && link.u32Size <= T_CHART_3D_MAP_SIDE) {
-        char data[DAM_MAX_PATH];
-        GetDataPath(data, sizeof data);
-        std::string path = data;
+    if (GetTextureLink(tile, DAM_LINK_PRIMARY, &link) == VENDOR_OK ||
+        GetTextureLink(tile, DAM_LINK_SECONDARY, &link) == VENDOR_OK) {
+      link.cName[DAM_LINK_NAME - 1] = '\0';
+      if (link.cName[0] != '\0' && link.u32Size != 0 && link.u32Size <= T_CHART_3D_MAP_SIDE) {
+        std::string path = GetDataPath();
         path.resize(path.size() >= 3 ? path.size() - 3 : 0);
         path += "TopDown/";
-        path += link.name;
+        path += link.cName;
         path += ".tpg";
         const U32 n = link.u32Size;
         IIT_IMAGE image{s_PhotoMap.data(), n, n, 2, static_cast<U32>(sizeof s_PhotoMap)};
@@ -622,12 +617,16 @@ void T_CHART_3D_vReadTexture(S32 s32TileIdx, U32 u32Node) {
       }
     }
   }
+  const U32 tile = static_cast<U32>(s32TileIdx);
   DAM_TEXTURE_INFO info{};
-  if (GetTextureInfo(s32TileIdx, kShadeTexture, &info) != FALSE) ReadTexture(s32TileIdx, kShadeTexture, s_ShadeMap.data());
-  if (GetTextureInfo(s32TileIdx, kHeightTexture, &info) != FALSE) {
-    ReadTexture(s32TileIdx, kHeightTexture, s_HeightMap.data());
+  if (GetTextureInfo(tile, DAM_TEXTURE_SHADE, &info) == VENDOR_OK) {
+    ReadTexture(tile, DAM_TEXTURE_SHADE, s_ShadeMap.data(), static_cast<U32>(s_ShadeMap.size()));
+  }
+  if (GetTextureInfo(tile, DAM_TEXTURE_HEIGHT, &info) == VENDOR_OK) {
+    ReadTexture(tile, DAM_TEXTURE_HEIGHT, s_HeightMap.data(), static_cast<U32>(s_HeightMap.size()));
   }
   T_CHART_3D_vFuseShadeHeight(node.pData, photo, enlarge);
+  s_u32TexturesBuilt.fetch_add(1);
 }
 
 void T_CHART_3D_vFuseShadeHeight(u16* pTexture, BOOLEAN bPhoto, BOOLEAN bEnlarge) {
@@ -657,21 +656,21 @@ void T_CHART_3D_vRenderFrame(NAV_VIEW_INFO* pNVI) {
     }
     stopped = true;
     if (s_bGuiActivity.load() != FALSE) break;
-    if (LoadTile(tile) == FALSE) {
-      ++s_u32TileLoadFailures;
+    if (LoadTile(static_cast<U32>(tile)) != VENDOR_OK) {
+      s_u32TileLoadFailures.fetch_add(1);
       break;
     }
     node = T_CHART_3D_u32GetTextureCache(tile);
     TEXTURE_CACHE_NODE& n = s_TextureCacheNodes[node];
-    double west = 0, south = 0, east = 0, north = 0;
-    GetTileExtents(static_cast<U32>(tile), &west, &south, &east, &north);
-    const S32 w = static_cast<S32>(west * 8);
-    const S32 s = static_cast<S32>(south * 8);
-    const S32 e = static_cast<S32>(east * 8);
-    const S32 nn = static_cast<S32>(north * 8);
+    DAM_RECT x{};
+    GetTileExtents(static_cast<U32>(tile), &x);
+    const S32 w = static_cast<S32>(x.dWest * 8);
+    const S32 s = static_cast<S32>(x.dSouth * 8);
+    const S32 e = static_cast<S32>(x.dEast * 8);
+    const S32 nn = static_cast<S32>(x.dNorth * 8);
     n.tileFixedVertices = {{{w, s, 0}, {e, s, 0}, {w, nn, 0}, {e, nn, 0}}};
     T_CHART_3D_vReadTexture(tile, node);
-    ReleaseTile(tile);
+    ReleaseTile(static_cast<U32>(tile));
     draw_tile(n);
     ++s_IterTile;
     stopped = s_IterTile < count;
@@ -691,6 +690,7 @@ void T_CHART_3D_vRenderFrame(NAV_VIEW_INFO* pNVI) {
     s_ActiveNVI = *pNVI;
     s_ActiveDisplay = s_Display;
   }
+  s_u32Frames.fetch_add(1);
   L_SEMA_Signal(SEMA_VIEW_UPDATE);
   if (!stopped) end_refinement();
 }
@@ -761,8 +761,12 @@ void T_CHART_3D_vInit() {
   }
   s_pNewRenderTimer = L_TIMER_Allocate();
   s_pCursorTimer = L_TIMER_Allocate();
-  T_CHART_3D_pTop3DView()->bDirarovaRender = TRUE;
-  InitDamLib(s_u8DamLibBuffer, kDamLibBytes, kDamLibParameter, kDamLibParameter, s_u8BlockCache, kBlockCacheBytes);
+  T_CHART_3D_vInitViewStack();
+  const ERRORCODE dam =
+      InitDamLib(s_u8DamLibBuffer, kDamLibBytes, kDamLibParameter, kDamLibParameter, s_u8BlockCache, kBlockCacheBytes);
+  if (dam != VENDOR_OK) {
+    log_me("[%d]%s: dataset library not started (0x%08X)", __LINE__, "T_CHART_3D_vInit", static_cast<unsigned>(dam));
+  }
   T_CHART_3D_vInitTextureCache();
   tsDisplay_Init(&s_Display, kScreenWidth, kScreenHeight, s_FrontBuffer.data(), s_BackBuffer.data(), nullptr);
   g_CurDisplay = &s_Display;
@@ -848,9 +852,15 @@ void T_CHART_3D_vResetForTests() {
   s_b3DDataAvailable.store(FALSE);
   s_bGuiActivity.store(FALSE);
   s_bStop.store(false);
-  s_pNewRenderTimer = nullptr;
-  s_pCursorTimer = nullptr;
-  s_u32TileLoadFailures = 0;
+  for (TIMER_INFO** timer : {&s_pNewRenderTimer, &s_pCursorTimer}) {
+    if (*timer == nullptr) continue;
+    L_TIMER_Stop(*timer);
+    L_TIMER_Release(*timer);
+    *timer = nullptr;
+  }
+  s_u32TileLoadFailures.store(0);
+  s_u32Frames.store(0);
+  s_u32TexturesBuilt.store(0);
   if (g_CurDisplay == &s_Display) g_CurDisplay = nullptr;
 }
 
@@ -867,3 +877,6 @@ BOOLEAN T_CHART_3D_b3DDataAvailable() { return s_b3DDataAvailable.load(); }
 BOOLEAN T_CHART_3D_bRenderInProgress() { return s_bRenderInProgress.load(); }
 BOOLEAN T_CHART_3D_bGuiActivity() { return s_bGuiActivity.load(); }
 tsDisplay* T_CHART_3D_pDisplay() { return &s_Display; }
+U32 T_CHART_3D_u32Frames() { return s_u32Frames.load(); }
+U32 T_CHART_3D_u32TileLoadFailures() { return s_u32TileLoadFailures.load(); }
+U32 T_CHART_3D_u32TexturesBuilt() { return s_u32TexturesBuilt.load(); }

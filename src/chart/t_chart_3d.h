@@ -147,3 +147,8 @@ BOOLEAN T_CHART_3D_b3DDataAvailable();
 BOOLEAN T_CHART_3D_bRenderInProgress();
 BOOLEAN T_CHART_3D_bGuiActivity();
 tsDisplay* T_CHART_3D_pDisplay();
+// Frames drawn, textures built and tile loads that failed since the last
+// reset.
+U32 T_CHART_3D_u32Frames();
+U32 T_CHART_3D_u32TexturesBuilt();
+U32 T_CHART_3D_u32TileLoadFailures();

@@ -263,16 +263,16 @@ TEST_F(RosterStart, DisabledAndUnbuiltTasksDoNotStart) {
   task_disabled[DUMMYTASK - 1] = TRUE;
   testing::internal::CaptureStdout();
   EXPECT_EQ(ROSTER_eStart(DUMMYTASK), 0);
-  EXPECT_EQ(ROSTER_eStart(CHART3DTASK), 0);
+  EXPECT_EQ(ROSTER_eStart(CHARTINFOTASK), 0);
   EXPECT_EQ(ROSTER_eStart(0), -lsTASK_INVALID);
   EXPECT_EQ(ROSTER_eStart(74), -lsTASK_INVALID);
   const std::string out = testing::internal::GetCapturedStdout();
   // A disabled task is skipped silently; one not built says so.
   EXPECT_EQ(out.find("DUMMYTASK"), std::string::npos) << out;
-  EXPECT_NE(out.find(" 74 MAINTHREAD task 38 CHART3DTASK is not built\r\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(" 74 MAINTHREAD task 32 CHARTINFOTASK is not built\r\n"), std::string::npos) << out;
   EXPECT_EQ(TASK_psBlock(DUMMYTASK)->ThreadID.load(), 0u);
-  EXPECT_EQ(TASK_psBlock(CHART3DTASK)->ThreadID.load(), 0u);
-  EXPECT_FALSE(TASK_psBlock(CHART3DTASK)->bAlive.load());
+  EXPECT_EQ(TASK_psBlock(CHARTINFOTASK)->ThreadID.load(), 0u);
+  EXPECT_FALSE(TASK_psBlock(CHARTINFOTASK)->bAlive.load());
 }
 
 TEST_F(RosterStart, DuringADumpOtherTasksWaitSixtySecondsPerLine) {
