@@ -865,6 +865,16 @@ void wire_chart() {
       .setTovrineGPSTime = d.setTovrineGPSTime,
       .setOverlayInProgressSC = d.setOverlayInProgressSC,
       .clSetLayerType = d.clSetLayerType,
+      // Not built: the navigation overlay in perspective, the 3-D view's
+      // geometry and the 3-D chart task.
+      .T_NAV_vDrawHighwayOverlay = d.T_NAV_vDrawHighwayOverlay,
+      .T_NAV_vDrawHighwayCompass = d.T_NAV_vDrawHighwayCompass,
+      .T_CHART_3D_bIn3DView = d.T_CHART_3D_bIn3DView,
+      .T_CHART_3D_vProjectPoint = d.T_CHART_3D_vProjectPoint,
+      .T_CHART_3D_bClipLineTo3DView = d.T_CHART_3D_bClipLineTo3DView,
+      .T_CHART_3D_vSetColor = d.T_CHART_3D_vSetColor,
+      .T_CHART_3D_bDrawClippedLine = d.T_CHART_3D_bDrawClippedLine,
+      .T_CHART_3D_vGetTilesInCurrentDataset = d.T_CHART_3D_vGetTilesInCurrentDataset,
   };
   CHART_vSetHooks(&table);
 }

@@ -73,6 +73,18 @@ BOOLEAN no_engine_time(U32) { return FALSE; }
 void no_overlay_mode(BOOLEAN) {}
 void no_layer_type_set(U32) {}
 
+// ---- The perspective views' neighbours (not built yet) ----
+void no_highway_drawing(NAV_VIEW_INFO*) {}
+BOOLEAN not_in_3d_view(const POINT*, U32, NAV_VIEW_INFO*) { return FALSE; }
+void point_left_as_is(POINT*, S32, POINT*, POINT*, tsDisplay*) {}
+BOOLEAN nothing_of_it_in_3d_view(POINT*, POINT*, GP_ROTCONTEXT*, NAV_VIEW_INFO*) { return FALSE; }
+void no_3d_colour(COLOR) {}
+BOOLEAN no_3d_line(POINT*, S32, POINT*, S32, NAV_VIEW_INFO*) { return FALSE; }
+void no_dataset_tiles(BOX_BOUNDS** ppBounds, int* pnCount) {
+  if (ppBounds != nullptr) *ppBounds = nullptr;
+  if (pnCount != nullptr) *pnCount = 0;
+}
+
 const CHART_HOOKS kDefaults = {
     .chartCardOpenShoalcraft = open_nothing,
     .shoalcraftInstanceOpen = no_instance,
@@ -126,6 +138,14 @@ const CHART_HOOKS kDefaults = {
     .setTovrineGPSTime = no_engine_time,
     .setOverlayInProgressSC = no_overlay_mode,
     .clSetLayerType = no_layer_type_set,
+    .T_NAV_vDrawHighwayOverlay = no_highway_drawing,
+    .T_NAV_vDrawHighwayCompass = no_highway_drawing,
+    .T_CHART_3D_bIn3DView = not_in_3d_view,
+    .T_CHART_3D_vProjectPoint = point_left_as_is,
+    .T_CHART_3D_bClipLineTo3DView = nothing_of_it_in_3d_view,
+    .T_CHART_3D_vSetColor = no_3d_colour,
+    .T_CHART_3D_bDrawClippedLine = no_3d_line,
+    .T_CHART_3D_vGetTilesInCurrentDataset = no_dataset_tiles,
 };
 
 std::atomic<const CHART_HOOKS*> s_hooks{&kDefaults};

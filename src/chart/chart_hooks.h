@@ -12,6 +12,7 @@
 #include "chart/chart_types.h"
 #include "chart/nav_view_info.h"
 #include "chart/u_chart_cache.h"
+#include "graphics/tsdisplay.h"
 #include "vendorkit/ch2_chart.h"
 #include "runtime/language.h"
 #include "runtime/types.h"
@@ -186,6 +187,37 @@ struct CHART_HOOKS {
   // ClSetLayerType: the satellite option of the lake-chart layer to draw.
   // Default: nothing (no library).
   void (*clSetLayerType)(U32 u32Type);
+  // ---- The perspective views' neighbours: the navigation overlay in
+  // perspective, the 3-D view's geometry and the 3-D chart task (not built
+  // yet) ----
+  // T_NAV_vDrawHighwayOverlay: the navigation objects (rings, grid, circles,
+  // route, tracks, waypoints, AIS targets, boat arrow) in the perspective of
+  // pNVI. Default: nothing drawn.
+  void (*T_NAV_vDrawHighwayOverlay)(NAV_VIEW_INFO* pNVI);
+  // T_NAV_vDrawHighwayCompass: the heading scale across the perspective
+  // view. Default: nothing drawn.
+  void (*T_NAV_vDrawHighwayCompass)(NAV_VIEW_INFO* pNVI);
+  // T_CHART_3D_bIn3DView: a centre-relative point passes the clip planes of
+  // the mask (8 right, 4 left, 0x12 back, 0x7F all; 0 the horizon alone).
+  // Default: FALSE (no 3-D view, nothing visible in it).
+  BOOLEAN (*T_CHART_3D_bIn3DView)(const POINT* ppt, U32 u32ClipMask, NAV_VIEW_INFO* pNVI);
+  // T_CHART_3D_vProjectPoint: replaces a centre-relative point at an
+  // altitude by its pane pixel (null display: the 3-D view's own). Default:
+  // nothing (the point is left as it is).
+  void (*T_CHART_3D_vProjectPoint)(POINT* ppt, S32 nAltitude, POINT* pptOffsetCenterMM, POINT* pptDataOrigin,
+                                   tsDisplay* pDisplay);
+  // T_CHART_3D_bClipLineTo3DView: clips a centre-relative segment in place
+  // to the visible ground. Default: FALSE, both ends left as they are.
+  BOOLEAN (*T_CHART_3D_bClipLineTo3DView)(POINT* ppt0, POINT* ppt1, GP_ROTCONTEXT* pRotContext, NAV_VIEW_INFO* pNVI);
+  // T_CHART_3D_vSetColor: the 3-D renderer's drawing colour. Default:
+  // nothing.
+  void (*T_CHART_3D_vSetColor)(COLOR nColor);
+  // T_CHART_3D_bDrawClippedLine: a 3-D line between two centre-relative
+  // points at altitudes; TRUE when drawn. Default: FALSE, nothing drawn.
+  BOOLEAN (*T_CHART_3D_bDrawClippedLine)(POINT* ppt1, S32 nAlt1, POINT* ppt2, S32 nAlt2, NAV_VIEW_INFO* pNVI);
+  // T_CHART_3D_vGetTilesInCurrentDataset: the tile bounds of the open 3-D
+  // dataset and their count. Default: count 0, bounds null (no dataset).
+  void (*T_CHART_3D_vGetTilesInCurrentDataset)(BOX_BOUNDS** ppBounds, int* pnCount);
 };
 
 // The table in force (never null).

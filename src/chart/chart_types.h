@@ -93,3 +93,11 @@ inline constexpr S32 CHART_SCALE_COARSEST = 25;
 inline constexpr S32 MERCATOR_HALF_TURN = 20038300;
 inline constexpr S32 MERCATOR_FULL_TURN = 40076600;
 inline constexpr S32 MERCATOR_Y_LIMIT = 15433198;
+
+// A rectangle of Mercator metres (a 3-D dataset's extent, one of its tiles).
+struct BOX_BOUNDS {
+  S32 s32South;
+  S32 s32West;
+  S32 s32North;
+  S32 s32East;
+};

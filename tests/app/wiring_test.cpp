@@ -649,3 +649,19 @@ TEST_F(Wiring, SnapshotSearchReadsTheStoresWaypointPoints) {
   EXPECT_STREQ(name, "unchanged");
   std::copy(saved.begin(), saved.end(), table);
 }
+
+// The perspective views' neighbours: the navigation overlay in perspective
+// and the 3-D view and task are not built here, so their entries keep the
+// defaults (nothing drawn, nothing visible, no dataset tiles).
+TEST_F(Wiring, ChartPerspectiveNeighboursKeepTheirDefaultsUntilTheyLand) {
+  const CHART_HOOKS& h = CHART_hooks();
+  const CHART_HOOKS& d = CHART_defaultHooks();
+  EXPECT_EQ(h.T_NAV_vDrawHighwayOverlay, d.T_NAV_vDrawHighwayOverlay);
+  EXPECT_EQ(h.T_NAV_vDrawHighwayCompass, d.T_NAV_vDrawHighwayCompass);
+  EXPECT_EQ(h.T_CHART_3D_bIn3DView, d.T_CHART_3D_bIn3DView);
+  EXPECT_EQ(h.T_CHART_3D_vProjectPoint, d.T_CHART_3D_vProjectPoint);
+  EXPECT_EQ(h.T_CHART_3D_bClipLineTo3DView, d.T_CHART_3D_bClipLineTo3DView);
+  EXPECT_EQ(h.T_CHART_3D_vSetColor, d.T_CHART_3D_vSetColor);
+  EXPECT_EQ(h.T_CHART_3D_bDrawClippedLine, d.T_CHART_3D_bDrawClippedLine);
+  EXPECT_EQ(h.T_CHART_3D_vGetTilesInCurrentDataset, d.T_CHART_3D_vGetTilesInCurrentDataset);
+}

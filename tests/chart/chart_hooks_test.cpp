@@ -52,6 +52,35 @@ TEST(ChartHookDefaults, TheRendersSourceCallsOpenNothingAndNameNoPath) {
   d.clSetLayerType(2);
 }
 
+// The perspective views' neighbours: nothing drawn, nothing visible, no
+// tiles; a point and a segment are left as they were.
+TEST(ChartHookDefaults, ThePerspectiveNeighboursDrawNothingAndSeeNothing) {
+  const CHART_HOOKS& d = CHART_defaultHooks();
+  NAV_VIEW_INFO view{};
+  d.T_NAV_vDrawHighwayOverlay(&view);
+  d.T_NAV_vDrawHighwayCompass(&view);
+  const POINT centre{0, 0};
+  EXPECT_EQ(d.T_CHART_3D_bIn3DView(&centre, 0x7F, &view), FALSE);
+  POINT p{123, -456};
+  POINT origin{}, data{};
+  d.T_CHART_3D_vProjectPoint(&p, 0, &origin, &data, nullptr);
+  EXPECT_EQ(p.x, 123);
+  EXPECT_EQ(p.y, -456);
+  POINT q{789, 1011};
+  GP_ROTCONTEXT rc{};
+  EXPECT_EQ(d.T_CHART_3D_bClipLineTo3DView(&p, &q, &rc, &view), FALSE);
+  EXPECT_EQ(p.x, 123);
+  EXPECT_EQ(q.y, 1011);
+  d.T_CHART_3D_vSetColor(0xFFFF);
+  EXPECT_EQ(d.T_CHART_3D_bDrawClippedLine(&p, 0, &q, 0, &view), FALSE);
+  BOX_BOUNDS box{};
+  BOX_BOUNDS* bounds = &box;
+  int count = 7;
+  d.T_CHART_3D_vGetTilesInCurrentDataset(&bounds, &count);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(bounds, nullptr);
+}
+
 BOOLEAN colour_bar_shown() { return TRUE; }
 
 TEST(ChartHookDefaults, DoubleIsInForceAndNullRestoresTheDefaults) {
