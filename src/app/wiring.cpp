@@ -865,8 +865,8 @@ void wire_chart() {
       .setTovrineGPSTime = d.setTovrineGPSTime,
       .setOverlayInProgressSC = d.setOverlayInProgressSC,
       .clSetLayerType = d.clSetLayerType,
-      // Not built: the navigation overlay in perspective, the 3-D view's
-      // geometry and the 3-D chart task.
+      // Not built: the navigation overlay in perspective and the 3-D view's
+      // geometry. The 3-D chart task's open dataset gives its tiles.
       .T_NAV_vDrawHighwayOverlay = d.T_NAV_vDrawHighwayOverlay,
       .T_NAV_vDrawHighwayCompass = d.T_NAV_vDrawHighwayCompass,
       .T_CHART_3D_bIn3DView = d.T_CHART_3D_bIn3DView,
@@ -874,7 +874,7 @@ void wire_chart() {
       .T_CHART_3D_bClipLineTo3DView = d.T_CHART_3D_bClipLineTo3DView,
       .T_CHART_3D_vSetColor = d.T_CHART_3D_vSetColor,
       .T_CHART_3D_bDrawClippedLine = d.T_CHART_3D_bDrawClippedLine,
-      .T_CHART_3D_vGetTilesInCurrentDataset = d.T_CHART_3D_vGetTilesInCurrentDataset,
+      .T_CHART_3D_vGetTilesInCurrentDataset = T_CHART_3D_vGetTilesInCurrentDataset,
   };
   CHART_vSetHooks(&table);
 }

@@ -11,6 +11,7 @@
 
 #include <array>
 
+#include "chart/chart_types.h"
 #include "chart/nav_view_info.h"
 #include "graphics/tsdisplay.h"
 #include "runtime/bitmap.h"
@@ -18,14 +19,6 @@
 #include "runtime/l_mbox.h"
 #include "runtime/types.h"
 #include "ui/u_view.h"
-
-// A rectangle of Mercator metres.
-struct BOX_BOUNDS {
-  S32 s32South;
-  S32 s32West;
-  S32 s32North;
-  S32 s32East;
-};
 
 // A vertex of a tile corner: Mercator metres x 8 relative to the dataset's
 // origin (x east, y north, z up).

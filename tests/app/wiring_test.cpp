@@ -651,8 +651,8 @@ TEST_F(Wiring, SnapshotSearchReadsTheStoresWaypointPoints) {
 }
 
 // The perspective views' neighbours: the navigation overlay in perspective
-// and the 3-D view and task are not built here, so their entries keep the
-// defaults (nothing drawn, nothing visible, no dataset tiles).
+// and the 3-D view are not built here, so their entries keep the defaults
+// (nothing drawn, nothing visible); the 3-D chart task gives its tiles.
 TEST_F(Wiring, ChartPerspectiveNeighboursKeepTheirDefaultsUntilTheyLand) {
   const CHART_HOOKS& h = CHART_hooks();
   const CHART_HOOKS& d = CHART_defaultHooks();
@@ -663,5 +663,5 @@ TEST_F(Wiring, ChartPerspectiveNeighboursKeepTheirDefaultsUntilTheyLand) {
   EXPECT_EQ(h.T_CHART_3D_bClipLineTo3DView, d.T_CHART_3D_bClipLineTo3DView);
   EXPECT_EQ(h.T_CHART_3D_vSetColor, d.T_CHART_3D_vSetColor);
   EXPECT_EQ(h.T_CHART_3D_bDrawClippedLine, d.T_CHART_3D_bDrawClippedLine);
-  EXPECT_EQ(h.T_CHART_3D_vGetTilesInCurrentDataset, d.T_CHART_3D_vGetTilesInCurrentDataset);
+  EXPECT_EQ(h.T_CHART_3D_vGetTilesInCurrentDataset, &T_CHART_3D_vGetTilesInCurrentDataset);
 }

@@ -20,6 +20,7 @@
 #include "runtime/l_mbox.h"
 #include "runtime/l_sema.h"
 #include "runtime/l_task.h"
+#include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
 #include "support/svc_fixture.h"
 #include "support/temp_root.h"
@@ -207,7 +208,9 @@ TEST_F(Chart3DTask, TextureCacheChainsAllNodesAndHandsOutTheLeastRecentlyUsed) {
   for (U32 i = 0; i < T_CHART_3D_CACHE_NODES; ++i) {
     const TEXTURE_CACHE_NODE* n = T_CHART_3D_pTextureNode(i);
     EXPECT_EQ(n->s32TileIdx, -1);
-    if (i % 32 != 0) EXPECT_EQ(n->pData - T_CHART_3D_pTextureNode(i - 1)->pData, 512 * 512) << i;
+    if (i % 32 != 0) {
+      EXPECT_EQ(n->pData - T_CHART_3D_pTextureNode(i - 1)->pData, 512 * 512) << i;
+    }
   }
   EXPECT_EQ(T_CHART_3D_u32CheckTextureCache(7), T_CHART_3D_CACHE_NODES);
   // The tail goes to the head with the tile.
