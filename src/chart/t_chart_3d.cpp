@@ -558,6 +558,8 @@ CHART_3D_DIR_ENTRY* T_CHART_3D_pGetCurrentChart(NAV_VIEW_INFO* pNVI) {
   }
   if (found != s_pChart3DCurrentChart) {
     s_pChart3DCurrentChart = nullptr;
+    // Tile indexes are the dataset's own: another dataset's textures go.
+    T_CHART_3D_vInitTextureCache();
     if (T_CHART_3D_bLoadDataset(found) == FALSE) return nullptr;
     T_CHART_3D_vLoadDatasetTileExtents(found);
     s_pChart3DCurrentChart = found;
