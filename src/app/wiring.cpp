@@ -39,6 +39,7 @@
 #include "chart/u_chart_generic.h"
 #include "chart/t_html.h"
 #include "chart/t_html_fileio.h"
+#include "chart/t_chart_3d_view.h"
 #include "chartoverlay/chartoverlay_hooks.h"
 #include "chartoverlay/t_nav_boat.h"
 #include "chartoverlay/t_nav_overlay.h"
@@ -872,9 +873,9 @@ void wire_chartoverlay() {
   static const CHARTOVERLAY_HOOKS table = {
       // Not built: the 3-D chart view.
       .T_CHART_3D_bGetCopyOfActiveNVIAndDisplay = d.T_CHART_3D_bGetCopyOfActiveNVIAndDisplay,
-      .T_CHART_3D_vProjectPoint = d.T_CHART_3D_vProjectPoint,
-      .T_CHART_3D_bIn3DView = d.T_CHART_3D_bIn3DView,
-      .T_CHART_3D_bClipLineTo3DView = d.T_CHART_3D_bClipLineTo3DView,
+      .T_CHART_3D_vProjectPoint = T_CHART_3D_vProjectPoint,
+      .T_CHART_3D_bIn3DView = T_CHART_3D_bIn3DView,
+      .T_CHART_3D_bClipLineTo3DView = T_CHART_3D_bClipLineTo3DView,
       // Not built: the navigation edit dialogs' name drawing and widths.
       .T_NAV_EDIT_vRenderWyptRteTrkName = d.T_NAV_EDIT_vRenderWyptRteTrkName,
       .T_NAV_EDIT_u32GetWidthWaypointName = d.T_NAV_EDIT_u32GetWidthWaypointName,

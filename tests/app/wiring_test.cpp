@@ -28,6 +28,7 @@
 #include "chart/u_chart_generic.h"
 #include "chart/t_html.h"
 #include "chart/t_html_fileio.h"
+#include "chart/t_chart_3d_view.h"
 #include "chartoverlay/chartoverlay_hooks.h"
 #include "chartoverlay/t_nav_boat.h"
 #include "chartoverlay/t_nav_overlay.h"
@@ -590,7 +591,6 @@ TEST_F(Wiring, ChartOverlayTableKeepsItsDefaultsUntilItsNeighboursLand) {
   EXPECT_EQ(empty_entries(CHARTOVERLAY_defaultHooks()), 0);
   const CHARTOVERLAY_HOOKS& d = CHARTOVERLAY_defaultHooks();
   EXPECT_EQ(CHARTOVERLAY_hooks().T_CHART_3D_bGetCopyOfActiveNVIAndDisplay, d.T_CHART_3D_bGetCopyOfActiveNVIAndDisplay);
-  EXPECT_EQ(CHARTOVERLAY_hooks().T_CHART_3D_bIn3DView, d.T_CHART_3D_bIn3DView);
   EXPECT_EQ(CHARTOVERLAY_hooks().T_NAV_EDIT_vRenderWyptRteTrkName, d.T_NAV_EDIT_vRenderWyptRteTrkName);
   EXPECT_EQ(CHARTOVERLAY_hooks().T_NAV_EDIT_u32GetWidthChineseWypt, d.T_NAV_EDIT_u32GetWidthChineseWypt);
 }
@@ -646,4 +646,12 @@ TEST_F(Wiring, SnapshotSearchReadsTheStoresWaypointPoints) {
   EXPECT_EQ(NAV_hooks().findThumbnail(2999, name, sizeof name, &wrong), FALSE);
   EXPECT_STREQ(name, "unchanged");
   std::copy(saved.begin(), saved.end(), table);
+}
+
+// The 3-D view geometry is built: the overlay projects, tests and clips
+// through it.
+TEST_F(Wiring, ChartOverlayThreeDGeometryEntriesAreTheViewGeometry) {
+  EXPECT_EQ(CHARTOVERLAY_hooks().T_CHART_3D_vProjectPoint, &T_CHART_3D_vProjectPoint);
+  EXPECT_EQ(CHARTOVERLAY_hooks().T_CHART_3D_bIn3DView, &T_CHART_3D_bIn3DView);
+  EXPECT_EQ(CHARTOVERLAY_hooks().T_CHART_3D_bClipLineTo3DView, &T_CHART_3D_bClipLineTo3DView);
 }
