@@ -40,6 +40,7 @@
 #include "chart/u_chart_generic.h"
 #include "chart/t_html.h"
 #include "chart/t_html_fileio.h"
+#include "chart/t_chart_3d_view.h"
 #include "chartoverlay/chartoverlay_hooks.h"
 #include "chartoverlay/t_nav_boat.h"
 #include "chartoverlay/t_nav_overlay.h"
@@ -865,15 +866,15 @@ void wire_chart() {
       .setTovrineGPSTime = d.setTovrineGPSTime,
       .setOverlayInProgressSC = d.setOverlayInProgressSC,
       .clSetLayerType = d.clSetLayerType,
-      // Not built: the navigation overlay in perspective and the 3-D view's
-      // geometry. The 3-D chart task's open dataset gives its tiles.
+      // Not built: the navigation overlay in perspective. The 3-D view's
+      // geometry and the 3-D chart task's open dataset.
       .T_NAV_vDrawHighwayOverlay = d.T_NAV_vDrawHighwayOverlay,
       .T_NAV_vDrawHighwayCompass = d.T_NAV_vDrawHighwayCompass,
-      .T_CHART_3D_bIn3DView = d.T_CHART_3D_bIn3DView,
-      .T_CHART_3D_vProjectPoint = d.T_CHART_3D_vProjectPoint,
-      .T_CHART_3D_bClipLineTo3DView = d.T_CHART_3D_bClipLineTo3DView,
-      .T_CHART_3D_vSetColor = d.T_CHART_3D_vSetColor,
-      .T_CHART_3D_bDrawClippedLine = d.T_CHART_3D_bDrawClippedLine,
+      .T_CHART_3D_bIn3DView = T_CHART_3D_bIn3DView,
+      .T_CHART_3D_vProjectPoint = T_CHART_3D_vProjectPoint,
+      .T_CHART_3D_bClipLineTo3DView = T_CHART_3D_bClipLineTo3DView,
+      .T_CHART_3D_vSetColor = T_CHART_3D_vSetColor,
+      .T_CHART_3D_bDrawClippedLine = T_CHART_3D_bDrawClippedLine,
       .T_CHART_3D_vGetTilesInCurrentDataset = T_CHART_3D_vGetTilesInCurrentDataset,
   };
   CHART_vSetHooks(&table);
@@ -883,11 +884,11 @@ void wire_chart() {
 void wire_chartoverlay() {
   const CHARTOVERLAY_HOOKS& d = CHARTOVERLAY_defaultHooks();
   static const CHARTOVERLAY_HOOKS table = {
-      // The 3-D chart task's last frame; not built: the 3-D view geometry.
+      // The 3-D chart task's last frame and the 3-D view's geometry.
       .T_CHART_3D_bGetCopyOfActiveNVIAndDisplay = T_CHART_3D_bGetCopyOfActiveNVIAndDisplay,
-      .T_CHART_3D_vProjectPoint = d.T_CHART_3D_vProjectPoint,
-      .T_CHART_3D_bIn3DView = d.T_CHART_3D_bIn3DView,
-      .T_CHART_3D_bClipLineTo3DView = d.T_CHART_3D_bClipLineTo3DView,
+      .T_CHART_3D_vProjectPoint = T_CHART_3D_vProjectPoint,
+      .T_CHART_3D_bIn3DView = T_CHART_3D_bIn3DView,
+      .T_CHART_3D_bClipLineTo3DView = T_CHART_3D_bClipLineTo3DView,
       // Not built: the navigation edit dialogs' name drawing and widths.
       .T_NAV_EDIT_vRenderWyptRteTrkName = d.T_NAV_EDIT_vRenderWyptRteTrkName,
       .T_NAV_EDIT_u32GetWidthWaypointName = d.T_NAV_EDIT_u32GetWidthWaypointName,

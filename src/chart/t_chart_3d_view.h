@@ -65,7 +65,8 @@ const U32* T_CHART_3D_pu32TileOrder(void);
 // (1, 1) in 16.16: the table textured quads and the 3-D line point the
 // renderer's texture-coordinate pointer at.
 S32* T_CHART_3D_ps32TileCornerTexCoords(void);
-// An x difference wrapped across the date line into -20038300 .. 20038299.
+// An x difference wrapped across the date line: one turn (40076600) off when
+// beyond +-20038300.
 S32 T_CHART_3D_s32WrapX(S64 s64Dx);
 
 // Sets the renderer's projection and camera for the view and refreshes the

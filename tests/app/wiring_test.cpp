@@ -29,6 +29,7 @@
 #include "chart/u_chart_generic.h"
 #include "chart/t_html.h"
 #include "chart/t_html_fileio.h"
+#include "chart/t_chart_3d_view.h"
 #include "chartoverlay/chartoverlay_hooks.h"
 #include "chartoverlay/t_nav_boat.h"
 #include "chartoverlay/t_nav_overlay.h"
@@ -592,7 +593,6 @@ TEST_F(Wiring, ChartOverlayTableKeepsItsDefaultsUntilItsNeighboursLand) {
   EXPECT_EQ(empty_entries(CHARTOVERLAY_defaultHooks()), 0);
   const CHARTOVERLAY_HOOKS& d = CHARTOVERLAY_defaultHooks();
   EXPECT_EQ(CHARTOVERLAY_hooks().T_CHART_3D_bGetCopyOfActiveNVIAndDisplay, &T_CHART_3D_bGetCopyOfActiveNVIAndDisplay);
-  EXPECT_EQ(CHARTOVERLAY_hooks().T_CHART_3D_bIn3DView, d.T_CHART_3D_bIn3DView);
   EXPECT_EQ(CHARTOVERLAY_hooks().T_NAV_EDIT_vRenderWyptRteTrkName, d.T_NAV_EDIT_vRenderWyptRteTrkName);
   EXPECT_EQ(CHARTOVERLAY_hooks().T_NAV_EDIT_u32GetWidthChineseWypt, d.T_NAV_EDIT_u32GetWidthChineseWypt);
 }
@@ -651,17 +651,25 @@ TEST_F(Wiring, SnapshotSearchReadsTheStoresWaypointPoints) {
 }
 
 // The perspective views' neighbours: the navigation overlay in perspective
-// and the 3-D view are not built here, so their entries keep the defaults
-// (nothing drawn, nothing visible); the 3-D chart task gives its tiles.
-TEST_F(Wiring, ChartPerspectiveNeighboursKeepTheirDefaultsUntilTheyLand) {
+// is not built here, so its entries keep the defaults (nothing drawn); the
+// 3-D view's geometry and the 3-D chart task's tiles are the built ones.
+TEST_F(Wiring, ChartPerspectiveNeighboursAreTheThreeDViewAndTask) {
   const CHART_HOOKS& h = CHART_hooks();
   const CHART_HOOKS& d = CHART_defaultHooks();
   EXPECT_EQ(h.T_NAV_vDrawHighwayOverlay, d.T_NAV_vDrawHighwayOverlay);
   EXPECT_EQ(h.T_NAV_vDrawHighwayCompass, d.T_NAV_vDrawHighwayCompass);
-  EXPECT_EQ(h.T_CHART_3D_bIn3DView, d.T_CHART_3D_bIn3DView);
-  EXPECT_EQ(h.T_CHART_3D_vProjectPoint, d.T_CHART_3D_vProjectPoint);
-  EXPECT_EQ(h.T_CHART_3D_bClipLineTo3DView, d.T_CHART_3D_bClipLineTo3DView);
-  EXPECT_EQ(h.T_CHART_3D_vSetColor, d.T_CHART_3D_vSetColor);
-  EXPECT_EQ(h.T_CHART_3D_bDrawClippedLine, d.T_CHART_3D_bDrawClippedLine);
+  EXPECT_EQ(h.T_CHART_3D_bIn3DView, &T_CHART_3D_bIn3DView);
+  EXPECT_EQ(h.T_CHART_3D_vProjectPoint, &T_CHART_3D_vProjectPoint);
+  EXPECT_EQ(h.T_CHART_3D_bClipLineTo3DView, &T_CHART_3D_bClipLineTo3DView);
+  EXPECT_EQ(h.T_CHART_3D_vSetColor, &T_CHART_3D_vSetColor);
+  EXPECT_EQ(h.T_CHART_3D_bDrawClippedLine, &T_CHART_3D_bDrawClippedLine);
   EXPECT_EQ(h.T_CHART_3D_vGetTilesInCurrentDataset, &T_CHART_3D_vGetTilesInCurrentDataset);
+}
+
+// The 3-D view geometry is built: the overlay projects, tests and clips
+// through it.
+TEST_F(Wiring, ChartOverlayThreeDGeometryEntriesAreTheViewGeometry) {
+  EXPECT_EQ(CHARTOVERLAY_hooks().T_CHART_3D_vProjectPoint, &T_CHART_3D_vProjectPoint);
+  EXPECT_EQ(CHARTOVERLAY_hooks().T_CHART_3D_bIn3DView, &T_CHART_3D_bIn3DView);
+  EXPECT_EQ(CHARTOVERLAY_hooks().T_CHART_3D_bClipLineTo3DView, &T_CHART_3D_bClipLineTo3DView);
 }
