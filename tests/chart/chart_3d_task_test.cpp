@@ -87,6 +87,7 @@ class Chart3DTask : public ::testing::Test {
     test_support::init_service_tables(table_.data());
     COLOR_vResetForTests();
     T_CHART_3D_vResetForTests();
+    drain();
     s_loop_ended = false;
     card_ = root_.host("/mnt/mmc0/VENDOR/CHARTS");
     std::filesystem::create_directories(card_);
@@ -99,10 +100,16 @@ class Chart3DTask : public ::testing::Test {
     }
     ShutDownDamLib();
     T_CHART_3D_vResetForTests();
+    drain();
     COLOR_vResetForTests();
     test_support::end_virtual_clock();
   }
 
+  // Throws away what waits at the task's mailbox: a loop stopped with mail
+  // waiting would leave the next test's mailbox without its signal.
+  static void drain() {
+    while (MSGHEADER* msg = L_MBOX_Receive(M_CHART3D)) H_MEMORY_vDumpMail(msg);
+  }
   // The unit's items of a bird's-eye view of the boat at the dataset's
   // origin plus (dx, dy), heading north, with 3-D on at scale `scale`.
   static void birds_eye_items(S32 scale = 18, S32 dx = 100, S32 dy = 100) {
@@ -131,6 +138,9 @@ class Chart3DTask : public ::testing::Test {
   // The loop in the task, the system run (its directory scanned), waiting
   // for mail.
   void start_loop() {
+    // Changes an earlier test's subscriptions posted while the mailbox had
+    // no semaphore would keep its first message from signalling.
+    drain();
     ASSERT_EQ(L_MBOX_DefineSema(M_CHART3D, SEMA_MBOX_CHART3D), 0);
     ASSERT_EQ(L_TASK_Start(CHART3DTASK), 0);
     L_SEMA_Signal(SEMA_CHART3D_SETUP);
@@ -562,6 +572,7 @@ TEST_F(Chart3DTask, ShutdownStopsTheLibraryAndTheImageToolkit) {
 
 TEST_F(Chart3DTask, TaskPublishesItsMailboxAndIdlesWithoutDatasets) {
   birds_eye_items();
+  drain();
   ASSERT_EQ(L_MBOX_DefineSema(M_CHART3D, SEMA_MBOX_CHART3D), 0);
   ASSERT_EQ(L_TASK_Start(CHART3DTASK), 0);
   ASSERT_TRUE(test_support::eventually(waiting, 60000));

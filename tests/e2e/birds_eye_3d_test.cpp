@@ -81,11 +81,11 @@ int ground_pixels_of(const test_support::DecodedPng& s, const std::set<std::uint
 
 TEST(BirdsEye3D, HighwayViewThenTerrainFrameOverA3DCard) {
   test_support::TempRoot root{test_support::kFolderOnly};
-  const std::string charts = root.path() + "/cards/sd0/VENDOR/CHARTS";
-  std::filesystem::create_directories(charts);
+  const std::string card = root.path() + "/cards/sd0";
+  std::filesystem::create_directories(card);
   std::ostringstream cmd;
-  cmd << "/usr/bin/python3 '" << test_support::source_dir() << "/tools/charts/make_charts.py' terrain '" << charts
-      << "' --center " << kStartX << ' ' << kStartY << " 2>&1";
+  cmd << "/usr/bin/python3 '" << test_support::source_dir() << "/tools/charts/make_terrain.py' '" << card
+      << "' --mercator " << kStartX << ' ' << kStartY << " --tiles 3 2>&1";
   int status = 0;
   const std::string made = birds_eye_run(cmd.str(), &status);
   ASSERT_EQ(status, 0) << made;
