@@ -90,10 +90,7 @@ inline constexpr U32 T_CHART_HIGHWAY_BLANK = 100;
 // The sky.
 inline constexpr COLOR T_CHART_HIGHWAY_SKY = 0x3B51;
 inline constexpr std::array<U32, 10> au32SkyStepX = {328, 308, 288, 269, 245, 218, 188, 154, 172, 36};
-// Grid spacing in degrees for the scales 8 to 25.
-inline constexpr std::array<double, 18> dLatLonLineSpacing = {
-    1.0 / 7200, 1.0 / 3600, 1.0 / 3600, 1.0 / 1800, 1.0 / 720, 1.0 / 360, 1.0 / 240, 1.0 / 120, 1.0 / 60,
-    1.0 / 30,   1.0 / 12,   1.0 / 6,    0.25,       0.5,       1.0,       2.0,       5.0,       10.0};
+// Grid spacing: dLatLonLineSpacing of the chart decorations (t_chart_decor.h).
 // The polygon fill's work area, signed words.
 inline constexpr U32 T_CHART_HIGHWAY_FILL_WORDS = 12000;
 

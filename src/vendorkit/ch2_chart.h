@@ -121,6 +121,7 @@ struct LAYERCONTEXT2 {
   POINT sLast;                // last native point delivered
   POINT sViewPoint;           // a point feature's view coordinates
   BOOLEAN bHaveLast;
+  U16 usObjectWord;           // the feature header's object word (pl_navaids.h)
   UINT32 ulWindowAddress;     // file address of window[0]
   U16 usWindowBytes;
   UCHAR window[1024];

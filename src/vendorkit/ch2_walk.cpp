@@ -179,6 +179,7 @@ ERRORCODE ch2_GetFeature(MAPCONTEXT2* pMap, SINT iFilter) {
     l.ulRecordEnd = at + size;
     l.usVectorsLeft = static_cast<U16>(vectors - 1);
     l.ulRecordPoints = 0;
+    l.usObjectWord = u16at(b + 6);
     const ERRORCODE code = begin_vector(pMap, true);
     if (code != VENDOR_OK) return code;
     l.iState = LAYERSTATE_INRECORD2;

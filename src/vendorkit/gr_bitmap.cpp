@@ -6,6 +6,7 @@
 #include "vendorkit/gr_graphics.h"
 #include "vendorkit/gr_pen_record.h"
 #include "vendorkit/gr_raster.h"
+#include "vendorkit/pl_navaids.h"
 
 namespace {
 
@@ -111,6 +112,7 @@ void install_own_bitmaps() {
     own.draw(&b);
     store_bitmap(own.id, own.width, own.height, b.data);
   }
+  install_navaid_bitmaps();
 }
 
 }  // namespace vendor_kit

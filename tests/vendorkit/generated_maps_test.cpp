@@ -93,6 +93,8 @@ TEST_P(GeneratedMaps, StepScaleConversionsAndFeaturesHoldForEveryMap) {
     // Every feature of every layer walks to its end.
     ERRORCODE code = VENDOR_OK;
     long features = 0;
+    bool shore = false;
+    bool aids = false;
     ASSERT_TRUE(guarded([&] {
       code = ch2_CountLayers(&m);
       for (SINT first = TRUE; code == VENDOR_OK; first = FALSE) {
@@ -101,6 +103,8 @@ TEST_P(GeneratedMaps, StepScaleConversionsAndFeaturesHoldForEveryMap) {
         MAPDATA2 data{};
         while ((code = ch2_GetFeature(&m, 0)) == VENDOR_OK) {
           ++features;
+          shore = shore || m.sLayer.usLayerCode == 61;
+          aids = aids || m.sLayer.usLayerCode == 88;
           while ((m.sLayer.usLayerCode & 3) != 0 && code == VENDOR_OK && m.sLayer.iState != LAYERSTATE_ENDOF_RECORD2) {
             code = ch2_GetVector(&m, &data);
           }
@@ -110,7 +114,9 @@ TEST_P(GeneratedMaps, StepScaleConversionsAndFeaturesHoldForEveryMap) {
       }
     }));
     EXPECT_EQ(code, VENDOR_END);
-    EXPECT_EQ(m.iNoOfLayers, 4);
+    // The four basemap layers, and the navigation aids along a shoreline.
+    EXPECT_EQ(aids, shore);
+    EXPECT_EQ(m.iNoOfLayers, aids ? 5 : 4);
     EXPECT_GT(features, 0);
   }
   // The chart's port section: ports, tide and current stations in turn, each

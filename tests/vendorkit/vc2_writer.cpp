@@ -56,7 +56,7 @@ std::vector<std::uint8_t> feature_bytes(const Feature& f) {
   Out f2;
   f2.u32(static_cast<std::uint32_t>(24 + body.b.size()));
   f2.u16(static_cast<std::uint16_t>(f.vectors.size()));
-  f2.u16(0);
+  f2.u16(f.object);
   f2.s32(minX);
   f2.s32(minY);
   f2.s32(maxX);

@@ -16,6 +16,9 @@ struct Vector {
 
 struct Feature {
   std::vector<Vector> vectors;
+  // The header's object word: kind (low byte) and colour (high byte) of a
+  // navigation aid; 0 for every other feature.
+  std::uint16_t object = 0;
 };
 
 struct Layer {

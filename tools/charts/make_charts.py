@@ -39,12 +39,18 @@ LAT_FACTOR_INVERSE = 1.0067642927
 METRES_PER_DEGREE_LON = 111323.8715697006
 
 # Layers of the basemap: code, vendor colour, text index of the name.
-LAND, LAKES, SHORE, ISLETS = 62, 58, 61, 60
+LAND, LAKES, SHORE, ISLETS, NAVAIDS = 62, 58, 61, 60, 88
 BASEMAP_LAYERS = ((LAND, 26, 1), (LAKES, 25, 2), (SHORE, 27, 3), (ISLETS, 26, 4))
+NAVAID_LAYER = (NAVAIDS, 0, 5)
 LAYER_NAMES = {
-    "EN": ["Land", "Lakes", "Shoreline", "Islets"],
-    "DE": ["Land", "Seen", "Uferlinie", "Inselchen"],
+    "EN": ["Land", "Lakes", "Shoreline", "Islets", "Navigation aids"],
+    "DE": ["Land", "Seen", "Uferlinie", "Inselchen", "Seezeichen"],
 }
+# Navigation aids along the coast, in turn: (S-57 class, S-57 colour) of a
+# white light, a red and a green lateral buoy, a yellow cardinal buoy and a
+# black beacon; the feature's object word is class | colour << 8.
+AID_KINDS = ((71, 1), (17, 3), (17, 4), (14, 6), (7, 2))
+MAX_AIDS = 64
 RESOLUTION_NAMES = {
     "crude": ("crude", "grob"),
     "low": ("low", "niedrig"),
@@ -342,8 +348,25 @@ def build_map(binned, bbox, step, max_ovz):
         for code, feats in bin_features(binned, b, frame).items():
             layers[code].extend(feats)
     vlayers = [vc2.Layer(code, colour, text, layers[code]) for code, colour, text in BASEMAP_LAYERS]
+    aids = place_aids(layers[SHORE])
+    if aids:
+        code, colour, text = NAVAID_LAYER
+        vlayers.append(vc2.Layer(code, colour, text, aids))
     return vc2.Map(frame.left, frame.bottom, frame.right, frame.top, frame.res_x, frame.res_y, step, max_ovz,
                    vlayers, name_text=0)
+
+
+def place_aids(shore_features, max_aids=MAX_AIDS):
+    """Navigation aids (one point feature each) at the middle points of
+    shoreline parts chosen evenly through the map, the kinds in turn."""
+    middles = [v.points[len(v.points) // 2] for f in shore_features for v in f.vectors if len(v.points)]
+    n = min(max_aids, len(middles))
+    aids = []
+    for i in range(n):
+        px, py = middles[i * len(middles) // n]
+        kind, colour = AID_KINDS[i % len(AID_KINDS)]
+        aids.append(vc2.Feature([vc2.Vector([[int(px), int(py)]], vc2.STARTS_PART)], kind | colour << 8))
+    return aids
 
 
 # Port sections: ports, tide and current stations placed on the coast, in

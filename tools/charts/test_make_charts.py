@@ -112,7 +112,7 @@ def parse_ports(r, off):
 
 
 def parse_feature(r, off, end, kind, rx, ry):
-    size, n_vec, _, x0, y0, x1, y1 = r.get("IHHiiii", off)
+    size, n_vec, obj, x0, y0, x1, y1 = r.get("IHHiiii", off)
     need(size >= 36 and off + size <= end and n_vec >= 1, "feature header")
     need(x0 <= x1 and y0 <= y1, "bounding box")
     vectors, p = [], off + 24
@@ -141,7 +141,7 @@ def parse_feature(r, off, end, kind, rx, ry):
     need(p == off + size, "vectors do not fill the feature")
     if kind == 2:
         need(sum(len(v["points"]) for v in vectors) <= 6000, "area above 6,000 points")
-    return dict(size=size, bbox=(x0, y0, x1, y1), vectors=vectors)
+    return dict(size=size, object=obj, bbox=(x0, y0, x1, y1), vectors=vectors)
 
 
 def parts(feature):
@@ -258,9 +258,11 @@ class Charts(unittest.TestCase):
 
     def test_layers_texts_and_colours(self):
         m = self.stockholm["maps"][0]
-        self.assertEqual([(l["code"], l["colour"]) for l in m["layers"]], [(62, 26), (58, 25), (61, 27), (60, 26)])
+        self.assertEqual([(l["code"], l["colour"]) for l in m["layers"]],
+                         [(62, 26), (58, 25), (61, 27), (60, 26), (88, 0)])
         en, de = self.stockholm["languages"]["EN"], self.stockholm["languages"]["DE"]
-        self.assertEqual([en[l["name"]] for l in m["layers"]], ["Land", "Lakes", "Shoreline", "Islets"])
+        self.assertEqual([en[l["name"]] for l in m["layers"]],
+                         ["Land", "Lakes", "Shoreline", "Islets", "Navigation aids"])
         self.assertEqual(de[m["layers"][1]["name"]], "Seen")
         self.assertIn("high", en[m["name"]])
         for code in (62, 58, 61):
@@ -424,6 +426,28 @@ class Charts(unittest.TestCase):
                 x, y = dx / px_x, (s["y"] - m["bottom"]) / px_y
                 near = min(max(abs(x - a), abs(y - b)) for a, b in middles)
                 self.assertLessEqual(near, 1.0, s)
+
+    def test_navigation_aids_lie_on_the_shoreline_in_turn(self):
+        for chart in (self.stockholm, self.fiji):
+            m = chart["maps"][0]
+            shore = next(l for l in m["layers"] if l["code"] == 61)
+            aids = next(l for l in m["layers"] if l["code"] == 88)["features"]
+            middles = [v["points"][len(v["points"]) // 2] for f in shore["features"] for v in f["vectors"]]
+            self.assertEqual(len(aids), min(64, len(middles)))
+            self.assertGreater(len(aids), 4)
+            # A white light, a red and a green lateral buoy, a yellow cardinal
+            # buoy and a black beacon, in turn.
+            words = [71 | 1 << 8, 17 | 3 << 8, 17 | 4 << 8, 14 | 6 << 8, 7 | 2 << 8]
+            self.assertEqual([a["object"] for a in aids], [words[i % 5] for i in range(len(aids))])
+            for a in aids:
+                self.assertEqual(len(a["vectors"]), 1)
+                self.assertEqual(len(a["vectors"][0]["points"]), 1)
+                x, y = a["vectors"][0]["points"][0]
+                self.assertLessEqual(min(max(abs(x - p), abs(y - q)) for p, q in middles), 1)
+            # Every other feature keeps the object word 0.
+            for l in m["layers"]:
+                if l["code"] != 88:
+                    self.assertTrue(all(f["object"] == 0 for f in l["features"]), l["code"])
 
     def test_same_arguments_same_bytes(self):
         again = make_region(os.path.join(self.tmp, "AGAIN.VC2"), STOCKHOLM, "high", step=14)

@@ -51,10 +51,12 @@ class Vector:
 
 
 class Feature:
-    __slots__ = ("vectors",)
+    __slots__ = ("vectors", "object")
 
-    def __init__(self, vectors):
+    def __init__(self, vectors, object_word=0):
         self.vectors = vectors
+        # A navigation aid's kind (low byte) and colour (high byte); 0 else.
+        self.object = object_word
 
     def point_count(self):
         return sum(len(v.points) for v in self.vectors)
@@ -124,7 +126,10 @@ def encode_feature(feature, res_x, res_y, kind):
     if kind == KIND_AREAS and feature.point_count() > MAX_AREA_POINTS:
         raise ValueError("an area of %d points" % feature.point_count())
     size = FEATURE_HEADER_SIZE + len(body)
-    head = struct.pack("<IHHiiii", size, len(feature.vectors), 0, int(lo[0]), int(lo[1]), int(hi[0]), int(hi[1]))
+    if not 0 <= feature.object <= 0xFFFF:
+        raise ValueError("an object word of %r" % (feature.object,))
+    head = struct.pack("<IHHiiii", size, len(feature.vectors), feature.object, int(lo[0]), int(lo[1]), int(hi[0]),
+                       int(hi[1]))
     return head + bytes(body)
 
 
