@@ -15,6 +15,7 @@
 #include "chart/t_chart_3d_view.h"
 #include "dam_files.h"
 #include "graphics/g_color.h"
+#include "graphics/g_truetype.h"
 #include "runtime/h_database.h"
 #include "runtime/h_memory.h"
 #include "runtime/l_mbox.h"
@@ -685,6 +686,7 @@ TEST_F(Chart3DTask, PaneShowsTheHighwayViewWithoutATerrainPicture) {
 }
 
 TEST_F(Chart3DTask, APaneOfAnotherWidthShowsLoadingUntilAFrameOfThatWidth) {
+  ASSERT_TRUE(G_TRUETYPE_bInit());
   write_grid_dataset();
   birds_eye_items();
   put_s32("SZCB", 50);
