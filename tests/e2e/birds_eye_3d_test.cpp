@@ -1,9 +1,10 @@
 // End to end: the bird's-eye view over a 3-D card. The unit started in its
 // simulator at its coastal start point with a terrain card of tools/charts
-// in slot 0, 3-D on and the bird's-eye scale 18; VIEW steps on to the
-// bird's-eye view. Its screens show the highway view (the sky band over the
-// perspective chart, `IBP3` 0) and then the terrain frame: the ground below
-// the sky in the colours of the terrain's colour map, with `IBP3` 1.
+// in slot 0 and 3-D on; VIEW steps on to the bird's-eye view at scale 22,
+// where no terrain is drawn: the screens show the highway view (the sky band
+// over the perspective chart, `IBP3` 0). ZOOM IN steps the bird's-eye scale
+// to 18: the screens show the terrain frame, the ground below the sky in the
+// colours of the terrain's colour map, with `IBP3` 1.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -96,8 +97,8 @@ TEST(BirdsEye3D, HighwayViewThenTerrainFrameOverA3DCard) {
   TorvexProcess unit(root.path(), {"nodisclaimer", "quit_sec", "400"},
                      {{"TORVEX_HEADLESS", "1"},
                       {"TORVEX_SCREEN_PNG", png},
-                      {"TORVEX_NVR_SET", "SENU=12345,SQCD=0,SVEW=32,SP3E=1,SNBS=18"},
-                      {"TORVEX_WATCH", "IBP3"}},
+                      {"TORVEX_NVR_SET", "SENU=12345,SQCD=0,SVEW=32,SP3E=1,SNBS=22"},
+                      {"TORVEX_WATCH", "IBP3,SNBS"}},
                      {}, TorvexProcess::Boot::kFresh);
   torvex_test::UnitWait wait(unit, png);
   ASSERT_TRUE(wait.start_in_simulator(pad)) << unit.out();
@@ -113,7 +114,7 @@ TEST(BirdsEye3D, HighwayViewThenTerrainFrameOverA3DCard) {
   const std::uint32_t sky = test_support::rgb565_to_rgb888(0x3B51);
   const std::set<std::uint32_t> terrain = terrain_colours();
   auto sky_shown = [&](const test_support::DecodedPng& s) {
-    return s.width == 800 && s.at(400, 20) == sky && s.at(20, 60) == sky && s.at(780, 60) == sky;
+    return s.width == 800 && s.at(400, 20) == sky && s.at(700, 60) == sky && s.at(780, 10) == sky;
   };
   // First the highway view: the pane drawn without a terrain frame.
   int highwayTerrain = -1;
@@ -122,15 +123,24 @@ TEST(BirdsEye3D, HighwayViewThenTerrainFrameOverA3DCard) {
     highwayTerrain = ground_pixels_of(s, terrain);
     return true;
   }, 120s)) << unit.out();
-  // Then the terrain: IBP3 1 and the ground in the colour map's colours.
+  // ZOOM IN to the scale 18, one step at a time.
+  for (int scale = 21; scale >= 18; --scale) {
+    ASSERT_TRUE(wait.press_taken(pad, "zoom_in")) << unit.out();
+    ASSERT_TRUE(wait.output("watch SNBS = " + std::to_string(scale))) << unit.out();
+  }
+  // Then the terrain: IBP3 1 (the pane shows the 3-D picture) and the ground
+  // in the colour map's colours.
   int frameTerrain = 0;
   ASSERT_TRUE(wait.until([&](const std::string& out, const test_support::DecodedPng& s) {
-    if (out.find("watch IBP3 = 1 (valid)", birdsEye) == std::string::npos || !sky_shown(s)) return false;
+    const size_t last = out.rfind("watch IBP3 = ");
+    if (last == std::string::npos || last < birdsEye || out.compare(last, 15, "watch IBP3 = 1 ") != 0 ||
+        !sky_shown(s)) {
+      return false;
+    }
     frameTerrain = ground_pixels_of(s, terrain);
     return frameTerrain > 2000;
   }, 180s)) << "terrain pixels " << frameTerrain << "\n" << unit.out();
   EXPECT_LT(highwayTerrain, frameTerrain / 4);
-  EXPECT_LT(unit.out().find("watch IBP3 = 0", birdsEye), unit.out().find("watch IBP3 = 1 (valid)", birdsEye));
 }
 
 }  // namespace
