@@ -368,6 +368,38 @@ TEST_F(Chart3DTask, ACentreOnADatasetsEdgeIsOutsideIt) {
   }
 }
 
+TEST_F(Chart3DTask, AnotherDatasetTakesTheCentreWithAnEmptyTextureCache) {
+  // Two datasets side by side; the second one's tiles are fewer.
+  write_grid_dataset("WEST");
+  const S32 eastX = kOriginX + 2 * kReach;
+  dam_files::write_dataset(card_, "EAST", eastX, kOriginY, eastX - kReach, kOriginY - kReach, eastX + kReach,
+                           kOriginY + kReach, {{-kReach, -kReach, kReach, kReach}});
+  init_and_scan();
+  ASSERT_EQ(T_CHART_3D_u32NumDatasets(), 2u);
+  NAV_VIEW_INFO view{};
+  view.ptOffsetCenterMM = POINT{kOriginX, kOriginY};
+  const CHART_3D_DIR_ENTRY* west = T_CHART_3D_pGetCurrentChart(&view);
+  ASSERT_NE(west, nullptr);
+  for (S32 t = 0; t < 3; ++t) T_CHART_3D_u32GetTextureCache(t);
+  // Still inside: the same dataset, the cache kept.
+  view.ptOffsetCenterMM.x = kOriginX + kReach - 1;
+  EXPECT_EQ(T_CHART_3D_pGetCurrentChart(&view), west);
+  EXPECT_EQ(cached_tiles(), 3u);
+  // Across the shared edge: the other dataset, its own tiles, no textures.
+  view.ptOffsetCenterMM.x = kOriginX + kReach + 1;
+  const CHART_3D_DIR_ENTRY* east = T_CHART_3D_pGetCurrentChart(&view);
+  ASSERT_NE(east, nullptr);
+  EXPECT_NE(east, west);
+  EXPECT_EQ(east->ptOrigin.x, eastX);
+  EXPECT_EQ(cached_tiles(), 0u);
+  int count = -1;
+  T_CHART_3D_vGetTilesInCurrentDataset(nullptr, &count);
+  EXPECT_EQ(count, 1);
+  // On the shared edge itself neither dataset holds the centre.
+  view.ptOffsetCenterMM.x = kOriginX + kReach;
+  EXPECT_EQ(T_CHART_3D_pGetCurrentChart(&view), nullptr);
+}
+
 TEST_F(Chart3DTask, ADatasetWithoutItsLinkFileStaysClosed) {
   write_grid_dataset();
   std::filesystem::remove(card_ / "TERRAIN.D2T");
