@@ -27,7 +27,8 @@ constexpr U32 kPassLandColour = 26;
 constexpr U32 kPassLakeColour = 25;
 constexpr U32 kPassLineColour = 27;
 constexpr S32 kPassPrescaleAbove = 0x40000;
-// A vector's points, with room for the ring's first point put in front.
+// A vector's points, with room for the ring's first point put in front (the
+// closing point follows them).
 constexpr SINT kPassVertices = CH2_MAPDATA_VALUES / 2 + 1;
 
 // The polygon fill of the land pass and its work area.
@@ -63,6 +64,12 @@ ERRORCODE pass_fill_piece(const MAPCONTEXT2* pMap, NAV_VIEW_INFO* pNVI, const MA
   for (SINT i = 0; i + 1 < data.iNoOfValues && n < kPassVertices; i += 2) {
     add(pass_relative(pMap, POINT{data.aiValues[i], data.aiValues[i + 1]}, pNVI->ptOffsetCenterMM));
   }
+  // The clip walks an open chain: the piece is closed on its first point.
+  if (n < 2) return VENDOR_OK;
+  const POINT first{v[0], v[1]};
+  v[static_cast<size_t>(2 * n)] = first.x;
+  v[static_cast<size_t>(2 * n + 1)] = first.y;
+  ++n;
   const SINT e = nEye;
   n = U_POLY_nClip(-5 * e, 5 * e, 5 * e, -5 * e, v.data(), n, POLY_CLIP_MAX_VERTICES);
   if (n < 2) return VENDOR_OK;
@@ -102,7 +109,7 @@ ERRORCODE pass_land(MAPCONTEXT2* pMap, NAV_VIEW_INFO* pNVI) {
     eye = static_cast<S32>(std::min<S64>(S64{eye} * 16, 0x7FFFFFFF / 5));
     pixels /= 16;
   }
-  static MAPDATA2 data;
+  MAPDATA2 data{};
   for (ERRORCODE e = ch2_GetLayer(pMap, TRUE); e != VENDOR_END; e = ch2_GetLayer(pMap, FALSE)) {
     if (e != VENDOR_OK) return e;
     const SINT code = pMap->sLayer.usLayerCode;
@@ -193,8 +200,9 @@ ERRORCODE pass_lines(MAPCONTEXT2* pMap, NAV_VIEW_INFO* pNVI, void* pBlock) {
   NAVAID_GROUPDATA* navaids = static_cast<NAVAID_GROUPDATA*>(pBlock);
   LIGHT_GROUPDATA* lights = pBlock != nullptr ? reinterpret_cast<LIGHT_GROUPDATA*>(navaids + 1) : nullptr;
   GR_CONTEXT* gc = &pNVI->GrContext;
-  static MAPDATA2 data;
-  static std::array<POINT, CH2_MAPDATA_VALUES / 2> rel;
+  // Locals: the 3-D chart task draws aids while the view task draws lines.
+  MAPDATA2 data{};
+  std::array<POINT, CH2_MAPDATA_VALUES / 2> rel{};
   for (ERRORCODE e = ch2_GetLayer(pMap, TRUE); e != VENDOR_END; e = ch2_GetLayer(pMap, FALSE)) {
     if (e != VENDOR_OK) return e;
     const SINT code = pMap->sLayer.usLayerCode;

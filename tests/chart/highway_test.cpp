@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "chart/chart_hooks.h"
@@ -170,11 +171,16 @@ class Highway : public choice_test::ChoiceTest {
     U16 object;
   };
   void chart_around(POINT boat, S32 x0, S32 y0, S32 x1, S32 y1, const std::vector<AID>& aids) {
-    vc2::Map m = vc2::map_at(boat.x - kHalfMap, boat.y - kHalfMap, 2 * kHalfMap / kPixelMetres,
-                             2 * kHalfMap / kPixelMetres, 16);
     auto px = [](S32 rel) { return (rel + kHalfMap) / kPixelMetres; };
     vc2::Vector ring;
     ring.points = {{px(x0), px(y0)}, {px(x1), px(y0)}, {px(x1), px(y1)}, {px(x0), px(y1)}, {px(x0), px(y0)}};
+    chart_of_ring(boat, ring, aids);
+  }
+  void chart_of_ring(POINT boat, const vc2::Vector& ring, const std::vector<AID>& aids,
+                     const std::string& name = "HIGHWAY.VC2") {
+    vc2::Map m = vc2::map_at(boat.x - kHalfMap, boat.y - kHalfMap, 2 * kHalfMap / kPixelMetres,
+                             2 * kHalfMap / kPixelMetres, 16);
+    auto px = [](S32 rel) { return (rel + kHalfMap) / kPixelMetres; };
     vc2::Layer land;
     land.code = 62;
     land.colour = 26;
@@ -195,7 +201,7 @@ class Highway : public choice_test::ChoiceTest {
     if (!aids.empty()) m.layers.push_back(navaids);
     vc2::Chart chart;
     chart.maps.push_back(m);
-    add_chart("HIGHWAY.VC2", vc2::write(chart), {16}, true);
+    add_chart(name, vc2::write(chart), {16}, true);
     t_chart::s_bChartsAvailable.store(TRUE);
   }
 
@@ -558,6 +564,49 @@ TEST_F(Highway, LandAndNavigationAidsAheadAreDrawnInPerspective) {
   // The one behind the eye would be drawn at (0, 0).
   for (S32 y = 0; y < 16; ++y) {
     for (S32 x = 0; x < 16; ++x) EXPECT_NE(at(x, y), kit(3)) << x << " " << y;
+  }
+}
+
+// A land ring longer than one vector (the kit hands it out in pieces of 64
+// points) fills as one ring: inside in every direction is land, just outside
+// is not; also where the ring runs beyond the view's side and is clipped.
+TEST_F(Highway, LandRingOfManyPiecesFillsAsOneRing) {
+  struct Case {
+    POINT centre;
+    double r;
+    std::vector<POINT> in, out;
+  };
+  const Case cases[] = {
+      {{0, kE}, kE / 2.0, {{0, kE}, {kE / 3, kE}, {-kE / 3, kE}, {0, kE + kE / 3}, {0, kE - kE / 3}},
+       {{kE / 3 * 2, kE}, {-kE / 3 * 2, kE}, {0, kE / 3}}},
+      {{5 * kE / 2, kE}, 2.0 * kE, {{4 * kE / 5, 3 * kE / 2}, {4 * kE / 5, kE}, {kE, 3 * kE / 2}},
+       {{-3 * kE / 10, kE}, {0, kE / 4}, {2 * kE / 5, kE}}},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    vc2::Vector ring;
+    for (int i = 0; i <= 300; ++i) {
+      const double a = 2.0 * 3.141592653589793 * (i % 300) / 300.0;
+      ring.points.emplace_back((static_cast<S32>(c.centre.x + c.r * std::cos(a)) + kHalfMap) / kPixelMetres,
+                               (static_cast<S32>(c.centre.y + c.r * std::sin(a)) + kHalfMap) / kPixelMetres);
+    }
+    // The previous case's chart leaves the chart choice.
+    if (!charts_.empty()) t_chart::s_MapDirectory[charts_.back().id] = nullptr;
+    chart_of_ring(kBoat, ring, {}, "RING" + std::to_string(index++) + ".VC2");
+    T_CHART_vResetHighwayView();
+    s_stateMain.bInvalidateSavedBitmap.store(TRUE);
+    draw();
+    NAV_VIEW_INFO nvi = view();
+    for (POINT p : c.in) {
+      ASSERT_NE(T_CHART_HIGHWAY_bVisible(&nvi, p), FALSE);
+      T_CHART_HIGHWAY_vProject(&nvi, &p);
+      EXPECT_TRUE(near(p, kit(26))) << index << ": " << p.x << " " << p.y;
+    }
+    for (POINT p : c.out) {
+      ASSERT_NE(T_CHART_HIGHWAY_bVisible(&nvi, p), FALSE);
+      T_CHART_HIGHWAY_vProject(&nvi, &p);
+      EXPECT_FALSE(near(p, kit(26))) << index << ": " << p.x << " " << p.y;
+    }
   }
 }
 
