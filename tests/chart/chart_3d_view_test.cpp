@@ -283,7 +283,7 @@ TEST_F(View3d, TwoPushesAndOnePopRestoreTheFirstPushedView) {
   ASSERT_NE(first, v);
   EXPECT_EQ(first->nClipLeftBottom, v->nClipLeftBottom) << "a copy of the top";
   EXPECT_TRUE(first->bDirarovaRender);
-  // The copy's block holds the whole record (it is larger on this host).
+  // The copy's block holds the whole record.
   EXPECT_GE(H_MEMORY_u32UsableSize(H_MEMORY_GetMap(first)), sizeof(NAV_VIEW_INFO));
   first->nWindowWidth = 600;  // its factors are now those of 800
   first->CenterOffset.x = 300;
