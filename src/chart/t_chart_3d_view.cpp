@@ -263,7 +263,7 @@ NAV_VIEW_INFO* T_CHART_3D_pPush3DView(void) {
     tsDisplay_PushMatrix(d);
     tsDisplay_MatrixMode(d, mode);
   }
-  // A block of the record's own size (the record is larger on this host).
+  // A block of the record's own size, whatever the host makes of it.
   auto* const copy = static_cast<NAV_VIEW_INFO*>(H_MEMORY_pvMalloc(sizeof(NAV_VIEW_INFO)));
   std::memcpy(static_cast<void*>(copy), s_NVIStack[s_nNVIStackPtr], sizeof(NAV_VIEW_INFO));
   s_NVIStack[++s_nNVIStackPtr] = copy;
