@@ -127,7 +127,6 @@ COLOR* color_table() { return gCOLOR_pcolColorTable; }
 void icon_palette(COLOR* palette) { G_ICON_vSetIconPalette(palette); }
 
 void wire_board() {
-  const BOARD_HOOKS& d = BOARD_defaultHooks();
   static const BOARD_HOOKS table = {
       .pcolColorTable = color_table,
       .vSetIconPalette = icon_palette,
