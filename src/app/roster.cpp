@@ -3,6 +3,7 @@
 #include "accessory/t_btremote.h"
 #include "app/ended_tasks.h"
 #include "card/t_mmc.h"
+#include "chart/t_chart_3d.h"
 #include "chart/t_html.h"
 #include "card/t_pcc.h"
 #include "chart/t_chart_task.h"
@@ -69,7 +70,7 @@ const std::array<ROSTER_ROW, ntasks> g_ROSTER_rows = {{
     {35, "DEVELOPMENTTASK", 1024, 100, T_DEVELOPMENT_vMain, "T_DEVELOPMENT_vMain"},
     {36, "RENDER3DTASK", 4096, 100, T_3D_HISTORY_RENDER_vMain, "T_3D_HISTORY_RENDER_vMain"},
     {37, "BATHYMETRYTASK", 2048, 100, T_BATHYMETRY_vMain, "T_BATHYMETRY_vMain"},
-    {38, "CHART3DTASK", 32768, 100, nullptr, "T_CHART_3D_vMain"},
+    {38, "CHART3DTASK", 32768, 100, T_CHART_3D_vMain, "T_CHART_3D_vMain"},
     {39, "HTMLTASK", 8192, 100, T_HTML_vMain, "T_HTML_vMain"},
     {40, "ETHERNETTASK", 2048, 80, T_ETHERNET_vMain, "T_ETHERNET_vMain"},
     {41, "SOUNDTASK", 1024, 92, T_SOUND_vMain, "T_SOUND_vMain"},

@@ -26,6 +26,7 @@
 #include "card/t_mmc_profile.h"
 #include "card/t_mmc_update.h"
 #include "chart/chart_hooks.h"
+#include "chart/t_chart_3d.h"
 #include "chart/t_chart_cards.h"
 #include "chart/t_chart_choice.h"
 #include "chart/t_chart_decor.h"
@@ -39,6 +40,7 @@
 #include "chart/u_chart_generic.h"
 #include "chart/t_html.h"
 #include "chart/t_html_fileio.h"
+#include "chart/t_chart_3d_view.h"
 #include "chartoverlay/chartoverlay_hooks.h"
 #include "chartoverlay/t_nav_boat.h"
 #include "chartoverlay/t_nav_chart_menus.h"
@@ -129,13 +131,12 @@ COLOR* color_table() { return gCOLOR_pcolColorTable; }
 void icon_palette(COLOR* palette) { G_ICON_vSetIconPalette(palette); }
 
 void wire_board() {
-  const BOARD_HOOKS& d = BOARD_defaultHooks();
   static const BOARD_HOOKS table = {
       .pcolColorTable = color_table,
       .vSetIconPalette = icon_palette,
       .vChartCacheInit = U_CHART_CACHE_vInit,
       .vVendorSetup = VENDOR_KIT_vSetup,
-      .vInitImageToolkit = d.vInitImageToolkit,  // not built: the 3-D chart view
+      .vInitImageToolkit = T_CHART_3D_vInitImageToolkit,
       .dSpeedToInternal = U_CONVERT_dKnotsToInternalSpeed,
   };
   BOARD_vSetHooks(&table);
@@ -653,11 +654,13 @@ BITMAP* request_snapshot_image(const char* pName) {
   return nullptr;
 }
 
-// The panes the navigation task registers: the chart views' pane and the
-// pilot book's pane; every other drawing as the defaults have it.
+// The panes the navigation task registers: the chart views' pane, the
+// bird's-eye (3-D chart) pane and the pilot book's pane; every other drawing
+// as the defaults have it.
 DRAW_FUNCTION* nav_draw_function(NAV_DRAW eDraw) {
   if (eDraw == NAV_DRAW_CHART) return T_CHART_vDrawChartView;
   if (eDraw == NAV_DRAW_PILOT_BOOK) return T_HTML_vDrawHtmlView;
+  if (eDraw == NAV_DRAW_CHART_3D) return T_CHART_3D_vDrawDirarova;
   return NAV_defaultHooks().drawFunction(eDraw);
 }
 
@@ -868,16 +871,16 @@ void wire_chart() {
       .setTovrineGPSTime = d.setTovrineGPSTime,
       .setOverlayInProgressSC = d.setOverlayInProgressSC,
       .clSetLayerType = d.clSetLayerType,
-      // The navigation overlay in perspective.
+      // The navigation overlay in perspective, the 3-D view's geometry and
+      // the 3-D chart task's open dataset.
       .T_NAV_vDrawHighwayOverlay = T_NAV_vDrawHighwayOverlay,
       .T_NAV_vDrawHighwayCompass = T_NAV_vDrawHighwayCompass,
-      // Not built: the 3-D view's geometry and the 3-D chart task.
-      .T_CHART_3D_bIn3DView = d.T_CHART_3D_bIn3DView,
-      .T_CHART_3D_vProjectPoint = d.T_CHART_3D_vProjectPoint,
-      .T_CHART_3D_bClipLineTo3DView = d.T_CHART_3D_bClipLineTo3DView,
-      .T_CHART_3D_vSetColor = d.T_CHART_3D_vSetColor,
-      .T_CHART_3D_bDrawClippedLine = d.T_CHART_3D_bDrawClippedLine,
-      .T_CHART_3D_vGetTilesInCurrentDataset = d.T_CHART_3D_vGetTilesInCurrentDataset,
+      .T_CHART_3D_bIn3DView = T_CHART_3D_bIn3DView,
+      .T_CHART_3D_vProjectPoint = T_CHART_3D_vProjectPoint,
+      .T_CHART_3D_bClipLineTo3DView = T_CHART_3D_bClipLineTo3DView,
+      .T_CHART_3D_vSetColor = T_CHART_3D_vSetColor,
+      .T_CHART_3D_bDrawClippedLine = T_CHART_3D_bDrawClippedLine,
+      .T_CHART_3D_vGetTilesInCurrentDataset = T_CHART_3D_vGetTilesInCurrentDataset,
   };
   CHART_vSetHooks(&table);
 }
@@ -886,11 +889,11 @@ void wire_chart() {
 void wire_chartoverlay() {
   const CHARTOVERLAY_HOOKS& d = CHARTOVERLAY_defaultHooks();
   static const CHARTOVERLAY_HOOKS table = {
-      // Not built: the 3-D chart view.
-      .T_CHART_3D_bGetCopyOfActiveNVIAndDisplay = d.T_CHART_3D_bGetCopyOfActiveNVIAndDisplay,
-      .T_CHART_3D_vProjectPoint = d.T_CHART_3D_vProjectPoint,
-      .T_CHART_3D_bIn3DView = d.T_CHART_3D_bIn3DView,
-      .T_CHART_3D_bClipLineTo3DView = d.T_CHART_3D_bClipLineTo3DView,
+      // The 3-D chart task's last frame and the 3-D view's geometry.
+      .T_CHART_3D_bGetCopyOfActiveNVIAndDisplay = T_CHART_3D_bGetCopyOfActiveNVIAndDisplay,
+      .T_CHART_3D_vProjectPoint = T_CHART_3D_vProjectPoint,
+      .T_CHART_3D_bIn3DView = T_CHART_3D_bIn3DView,
+      .T_CHART_3D_bClipLineTo3DView = T_CHART_3D_bClipLineTo3DView,
       // Not built: the navigation edit dialogs' name drawing and widths.
       .T_NAV_EDIT_vRenderWyptRteTrkName = d.T_NAV_EDIT_vRenderWyptRteTrkName,
       .T_NAV_EDIT_u32GetWidthWaypointName = d.T_NAV_EDIT_u32GetWidthWaypointName,

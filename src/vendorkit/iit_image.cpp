@@ -120,3 +120,50 @@ ERRORCODE itlRotateImage(const IIT_IMAGE* pSrc, IIT_IMAGE* pDst, POINT srcCentre
   }
   return VENDOR_OK;
 }
+
+namespace {
+
+// The toolkit's working memory as started. The buffers stay their owner's;
+// the reader above needs none of them, so stopping changes no read.
+struct IIT_TOOLKIT {
+  void* pLoadBuffer = nullptr;
+  U32 u32LoadSize = 0;
+  U32 u32Levels = 0;
+  U32 au32TileSize[IIT_MAX_LEVELS] = {};
+  U32 au32TileNum[IIT_MAX_LEVELS] = {};
+  void* apTileCache[IIT_MAX_LEVELS] = {};
+};
+IIT_TOOLKIT s_iitToolkit;
+
+}  // namespace
+
+ERRORCODE iitInitToolkit(void* pLoadBuffer, U32 u32LoadSize, U32 u32Levels, const U32* pTileSizes,
+                         const U32* pTileNum, void* const* pTileCache) {
+  if (pLoadBuffer == nullptr || u32LoadSize == 0 || u32Levels == 0 || u32Levels > IIT_MAX_LEVELS ||
+      pTileSizes == nullptr || pTileNum == nullptr || pTileCache == nullptr) {
+    return VENDOR_ERR_ARGUMENT;
+  }
+  for (U32 k = 0; k < u32Levels; ++k) {
+    if (pTileSizes[k] == 0 || pTileNum[k] == 0 || pTileCache[k] == nullptr) return VENDOR_ERR_ARGUMENT;
+  }
+  IIT_TOOLKIT t;
+  t.pLoadBuffer = pLoadBuffer;
+  t.u32LoadSize = u32LoadSize;
+  t.u32Levels = u32Levels;
+  for (U32 k = 0; k < u32Levels; ++k) {
+    t.au32TileSize[k] = pTileSizes[k];
+    t.au32TileNum[k] = pTileNum[k];
+    t.apTileCache[k] = pTileCache[k];
+  }
+  s_iitToolkit = t;
+  return VENDOR_OK;
+}
+
+ERRORCODE iitShutdown() {
+  s_iitToolkit = IIT_TOOLKIT{};
+  return VENDOR_OK;
+}
+
+BOOLEAN iitIsStarted() { return s_iitToolkit.u32Levels != 0 ? TRUE : FALSE; }
+U32 iitLoadBufferSize() { return s_iitToolkit.u32LoadSize; }
+U32 iitLevels() { return s_iitToolkit.u32Levels; }

@@ -53,3 +53,23 @@ ERRORCODE iitReadImage(const char* pName, IIT_IMAGE* pDest, const IIT_RECT* pSrc
 // u32Flags must be 0.
 ERRORCODE itlRotateImage(const IIT_IMAGE* pSrc, IIT_IMAGE* pDst, POINT srcCentre, POINT dstCentre, float fAngle,
                          U32 u32Flags);
+
+// ---- The toolkit's working memory ----
+// Levels of tile caches the toolkit takes at most.
+inline constexpr U32 IIT_MAX_LEVELS = 3;
+// Starts the toolkit with its load buffer of u32LoadSize bytes and u32Levels
+// tile caches: level k holds pTileNum[k] tiles of pTileSizes[k] x
+// pTileSizes[k] pixels at pTileCache[k], each 2 bytes a pixel plus
+// IIT_TILE_OVERHEAD bytes. VENDOR_ERR_ARGUMENT for a missing buffer, no
+// level or more than IIT_MAX_LEVELS, a zero size or count (nothing kept);
+// a second start replaces the first.
+inline constexpr U32 IIT_TILE_OVERHEAD = 300;
+ERRORCODE iitInitToolkit(void* pLoadBuffer, U32 u32LoadSize, U32 u32Levels, const U32* pTileSizes,
+                         const U32* pTileNum, void* const* pTileCache);
+// Forgets the working memory (the buffers stay their owner's).
+ERRORCODE iitShutdown();
+// TRUE while the toolkit is started; the bytes of its load buffer and the
+// number of its levels (0 when stopped).
+BOOLEAN iitIsStarted();
+U32 iitLoadBufferSize();
+U32 iitLevels();

@@ -16,6 +16,7 @@
 #include "card/t_mmc_playback.h"
 #include "chart/chart_hooks.h"
 #include "chart/t_chart_choice.h"
+#include "chart/t_chart_3d.h"
 #include "chart/t_chart_cards.h"
 #include "chart/t_chart_defaults.h"
 #include "chart/t_chart_readb.h"
@@ -28,6 +29,7 @@
 #include "chart/u_chart_generic.h"
 #include "chart/t_html.h"
 #include "chart/t_html_fileio.h"
+#include "chart/t_chart_3d_view.h"
 #include "chartoverlay/chartoverlay_hooks.h"
 #include "chartoverlay/t_nav_boat.h"
 #include "chartoverlay/t_nav_chart_menus.h"
@@ -181,8 +183,8 @@ TEST_F(Wiring, BuiltAreasAboveAreConnected) {
   // The chart-file cache is emptied and the kit set up at platform set-up.
   EXPECT_EQ(BOARD_hooks().vChartCacheInit, &U_CHART_CACHE_vInit);
   EXPECT_EQ(BOARD_hooks().vVendorSetup, &VENDOR_KIT_vSetup);
-  // Not built: the defaults stand.
-  EXPECT_EQ(BOARD_hooks().vInitImageToolkit, BOARD_defaultHooks().vInitImageToolkit);
+  // The 3-D chart view's image toolkit is started at platform set-up.
+  EXPECT_EQ(BOARD_hooks().vInitImageToolkit, &T_CHART_3D_vInitImageToolkit);
   EXPECT_EQ(BOARD_hooks().dSpeedToInternal, &U_CONVERT_dKnotsToInternalSpeed);
   EXPECT_EQ(BOARD_defaultHooks().dSpeedToInternal(12.5), 12.5);
   EXPECT_EQ(UI_hooks().dConvertFromInternal, &dConvertFromInternal);
@@ -569,12 +571,12 @@ TEST_F(Wiring, PilotBookPaneAndPageFilesAreConnected) {
 }
 
 // The chart views draw with the chart pane's layer function and the
-// navigation overlay over it; the 3-D pane keeps the navigation task's
-// default, and the chart pane's other neighbours (live map, fishing spots,
+// navigation overlay over it; the bird's-eye views with the 3-D chart
+// pane, and the chart pane's other neighbours (live map, fishing spots,
 // path id) keep theirs.
 TEST_F(Wiring, ChartViewsDrawWithTheChartPane) {
   EXPECT_EQ(NAV_hooks().drawFunction(NAV_DRAW_CHART), &T_CHART_vDrawChartView);
-  EXPECT_EQ(NAV_hooks().drawFunction(NAV_DRAW_CHART_3D), NAV_defaultHooks().drawFunction(NAV_DRAW_CHART_3D));
+  EXPECT_EQ(NAV_hooks().drawFunction(NAV_DRAW_CHART_3D), &T_CHART_3D_vDrawDirarova);
   const CHART_HOOKS& d = CHART_defaultHooks();
   EXPECT_EQ(CHART_hooks().T_NAV_vDrawChartOverlay, &T_NAV_vDrawChartOverlay);
   EXPECT_EQ(CHART_hooks().T_NAV_vRenderMWL, d.T_NAV_vRenderMWL);
@@ -587,15 +589,15 @@ TEST_F(Wiring, ChartViewsDrawWithTheChartPane) {
   EXPECT_STREQ(path, "");
 }
 
-// The navigation overlay's table is installed whole; the 3-D chart view and
-// the edit dialogs are not built, so their entries keep the defaults.
+// The navigation overlay's table is installed whole; it reads the 3-D chart
+// task's last frame; the edit dialogs are not built, so their entries keep
+// the defaults.
 TEST_F(Wiring, ChartOverlayTableKeepsItsDefaultsUntilItsNeighboursLand) {
   EXPECT_NE(&CHARTOVERLAY_hooks(), &CHARTOVERLAY_defaultHooks());
   EXPECT_EQ(empty_entries(CHARTOVERLAY_hooks()), 0);
   EXPECT_EQ(empty_entries(CHARTOVERLAY_defaultHooks()), 0);
   const CHARTOVERLAY_HOOKS& d = CHARTOVERLAY_defaultHooks();
-  EXPECT_EQ(CHARTOVERLAY_hooks().T_CHART_3D_bGetCopyOfActiveNVIAndDisplay, d.T_CHART_3D_bGetCopyOfActiveNVIAndDisplay);
-  EXPECT_EQ(CHARTOVERLAY_hooks().T_CHART_3D_bIn3DView, d.T_CHART_3D_bIn3DView);
+  EXPECT_EQ(CHARTOVERLAY_hooks().T_CHART_3D_bGetCopyOfActiveNVIAndDisplay, &T_CHART_3D_bGetCopyOfActiveNVIAndDisplay);
   EXPECT_EQ(CHARTOVERLAY_hooks().T_NAV_EDIT_vRenderWyptRteTrkName, d.T_NAV_EDIT_vRenderWyptRteTrkName);
   EXPECT_EQ(CHARTOVERLAY_hooks().T_NAV_EDIT_u32GetWidthChineseWypt, d.T_NAV_EDIT_u32GetWidthChineseWypt);
 }
@@ -699,18 +701,24 @@ TEST_F(Wiring, SnapshotSearchReadsTheStoresWaypointPoints) {
   std::copy(saved.begin(), saved.end(), table);
 }
 
-// The perspective views' neighbours: the 3-D view and task are not built
-// here, so their entries keep the defaults (nothing visible, no dataset
-// tiles).
-TEST_F(Wiring, ChartPerspectiveNeighboursKeepTheirDefaultsUntilTheyLand) {
+// The perspective views' neighbours: the 3-D view's geometry and the 3-D
+// chart task's tiles are the built ones.
+TEST_F(Wiring, ChartPerspectiveNeighboursAreTheThreeDViewAndTask) {
   const CHART_HOOKS& h = CHART_hooks();
-  const CHART_HOOKS& d = CHART_defaultHooks();
-  EXPECT_EQ(h.T_CHART_3D_bIn3DView, d.T_CHART_3D_bIn3DView);
-  EXPECT_EQ(h.T_CHART_3D_vProjectPoint, d.T_CHART_3D_vProjectPoint);
-  EXPECT_EQ(h.T_CHART_3D_bClipLineTo3DView, d.T_CHART_3D_bClipLineTo3DView);
-  EXPECT_EQ(h.T_CHART_3D_vSetColor, d.T_CHART_3D_vSetColor);
-  EXPECT_EQ(h.T_CHART_3D_bDrawClippedLine, d.T_CHART_3D_bDrawClippedLine);
-  EXPECT_EQ(h.T_CHART_3D_vGetTilesInCurrentDataset, d.T_CHART_3D_vGetTilesInCurrentDataset);
+  EXPECT_EQ(h.T_CHART_3D_bIn3DView, &T_CHART_3D_bIn3DView);
+  EXPECT_EQ(h.T_CHART_3D_vProjectPoint, &T_CHART_3D_vProjectPoint);
+  EXPECT_EQ(h.T_CHART_3D_bClipLineTo3DView, &T_CHART_3D_bClipLineTo3DView);
+  EXPECT_EQ(h.T_CHART_3D_vSetColor, &T_CHART_3D_vSetColor);
+  EXPECT_EQ(h.T_CHART_3D_bDrawClippedLine, &T_CHART_3D_bDrawClippedLine);
+  EXPECT_EQ(h.T_CHART_3D_vGetTilesInCurrentDataset, &T_CHART_3D_vGetTilesInCurrentDataset);
+}
+
+// The 3-D view geometry is built: the overlay projects, tests and clips
+// through it.
+TEST_F(Wiring, ChartOverlayThreeDGeometryEntriesAreTheViewGeometry) {
+  EXPECT_EQ(CHARTOVERLAY_hooks().T_CHART_3D_vProjectPoint, &T_CHART_3D_vProjectPoint);
+  EXPECT_EQ(CHARTOVERLAY_hooks().T_CHART_3D_bIn3DView, &T_CHART_3D_bIn3DView);
+  EXPECT_EQ(CHARTOVERLAY_hooks().T_CHART_3D_bClipLineTo3DView, &T_CHART_3D_bClipLineTo3DView);
 }
 
 // The pop-up chart draws the manager's selected items through the navigation
