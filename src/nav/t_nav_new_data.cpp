@@ -16,6 +16,7 @@
 #include "nav/t_nav_hot_menus.h"
 #include "nav/t_nav_keys.h"
 #include "nav/t_nav_setup.h"
+#include "nav/t_nav_small.h"
 #include "navdata/t_nav_nvram.h"
 #include "navdata/u_convert.h"
 #include "navdata/u_nav_track.h"
@@ -569,6 +570,9 @@ void T_NAV_vHandleNewData(const MESSAGE_NEW_DATA* pMessage) {
       cache_interval(s_lakeInterval, v.u32Val, s_fContourIntervalsFt, s_fContourIntervalsFa, s_fContourIntervalsM);
       return;
     case FOURCC("SCSL"):
+      // The chart views and menus are the navigation side's, which a unit
+      // has only once a receiver was found (its set-up builds them then).
+      if (T_NAV_bGPSDetected() == FALSE) return;
       T_NAV_vRefreshBirdsEyeViews();
       hooks.chartSettings(NAV_CS_UPDATE_CHART_MENU, 0);
       return;
@@ -588,7 +592,9 @@ void T_NAV_vHandleNewData(const MESSAGE_NEW_DATA* pMessage) {
         U_MENU_bUnregisterSubMenuItem(&MapWeaver_Options, &Shoreline_Reference);
         hooks.chartSettings(NAV_CS_EDGE_MARK_SOURCE_MENUS, 0);
       }
-      hooks.chartSettings(NAV_CS_UPDATE_CHART_MENU, 0);
+      // The chart menus (and with them the bird's-eye views) only once a
+      // receiver was found, as for the chart source above.
+      if (T_NAV_bGPSDetected() != FALSE) hooks.chartSettings(NAV_CS_UPDATE_CHART_MENU, 0);
       return;
     }
     case FOURCC("SCDC"):

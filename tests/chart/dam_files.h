@@ -1,15 +1,18 @@
-// Writes the kit's terrain datasets as src/vendorkit/dam_format.h describes
-// them (a ".DDS" dataset, its ".D2T" link file, one tile file a tile in the
-// "3D/" folder beside them, top-down photos in "TopDown/"), for the 3-D chart
-// task's tests. Written from the format description; it shares no code with
-// the reader.
+// The 3-D chart task's tests' terrain datasets, in the shorthand those tests
+// use (every tile flat: one height and one shade byte; tiles named after the
+// dataset and their place): a ".DDS" dataset, its ".D2T" link file, one tile
+// file a tile in the "3D/" folder beside them, top-down photos in
+// "TopDown/". The bytes are the shared test writers' (support/dam_writer.h,
+// support/photo_writer.h).
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include "support/dam_writer.h"
+#include "support/photo_writer.h"
 
 namespace dam_files {
 
@@ -19,87 +22,59 @@ struct Tile {
   std::uint8_t shade = 200;               // every shade byte
 };
 
-struct Link {
-  std::uint32_t tile;
-  std::uint32_t type;  // 1 secondary, 2 primary
-  std::uint32_t size;  // 256 or 512
-  std::string name;
-};
+using Link = dam_writer::Link;
 
-inline void put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-inline void put_name(std::vector<std::uint8_t>& b, const std::string& name, std::size_t width) {
-  for (std::size_t i = 0; i < width; ++i) b.push_back(i < name.size() ? static_cast<std::uint8_t>(name[i]) : 0);
-}
 inline void write(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
   std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  dam_writer::write_file(path, bytes);
 }
 
 inline std::string tile_file(const std::string& dataset, std::size_t i) { return dataset + "_" + std::to_string(i); }
+
+inline dam_writer::Tile writer_tile(const Tile& t, const std::string& file, bool maps) {
+  return dam_writer::Tile{t.west, t.south, t.east, t.north, file, maps ? dam_writer::flat_map(t.height) : std::vector<std::uint8_t>{},
+                          maps ? dam_writer::flat_map(t.shade) : std::vector<std::uint8_t>{}};
+}
+
+inline dam_writer::Dataset dataset_of(const std::string& name, std::int32_t ox, std::int32_t oy, std::int32_t west,
+                                      std::int32_t south, std::int32_t east, std::int32_t north,
+                                      const std::vector<Tile>& tiles, bool maps, const std::vector<Link>& links = {}) {
+  dam_writer::Dataset d;
+  d.originX = ox;
+  d.originY = oy;
+  d.west = west;
+  d.south = south;
+  d.east = east;
+  d.north = north;
+  for (std::size_t i = 0; i < tiles.size(); ++i) d.tiles.push_back(writer_tile(tiles[i], tile_file(name, i), maps));
+  d.links = links;
+  return d;
+}
 
 // The dataset header and tile table only (what the directory scan reads).
 inline std::vector<std::uint8_t> dataset_bytes(const std::string& name, std::int32_t ox, std::int32_t oy,
                                                std::int32_t west, std::int32_t south, std::int32_t east,
                                                std::int32_t north, const std::vector<Tile>& tiles) {
-  std::vector<std::uint8_t> b = {'T', 'V', 'D', 'S'};
-  put32(b, 1);
-  for (std::int32_t v : {ox, oy, west, south, east, north}) put32(b, static_cast<std::uint32_t>(v));
-  put32(b, static_cast<std::uint32_t>(tiles.size()));
-  for (std::size_t i = 0; i < tiles.size(); ++i) {
-    const Tile& t = tiles[i];
-    for (std::int32_t v : {t.west, t.south, t.east, t.north}) put32(b, static_cast<std::uint32_t>(v));
-    put_name(b, tile_file(name, i), 16);
-  }
-  return b;
+  return dam_writer::dataset_bytes(dataset_of(name, ox, oy, west, south, east, north, tiles, false));
 }
 
 inline std::vector<std::uint8_t> link_bytes(const std::vector<Link>& links) {
-  std::vector<std::uint8_t> b = {'T', 'V', 'D', 'L'};
-  put32(b, 1);
-  put32(b, static_cast<std::uint32_t>(links.size()));
-  for (const Link& l : links) {
-    put32(b, l.tile);
-    put32(b, l.type);
-    put32(b, l.size);
-    put_name(b, l.name, 28);
-  }
-  return b;
-}
-
-// A tile file with both maps, each byte the tile's height and shade.
-inline std::vector<std::uint8_t> tile_bytes(const Tile& t) {
-  std::vector<std::uint8_t> b = {'T', 'V', 'D', 'T'};
-  put32(b, 1);
-  put32(b, 3);
-  b.insert(b.end(), 512 * 512, t.height);
-  b.insert(b.end(), 512 * 512, t.shade);
-  return b;
+  dam_writer::Dataset d;
+  d.links = links;
+  return dam_writer::links_bytes(d);
 }
 
 // A whole dataset "<folder>/<name>.DDS" with its link file and tile files.
 inline void write_dataset(const std::filesystem::path& folder, const std::string& name, std::int32_t ox,
                           std::int32_t oy, std::int32_t west, std::int32_t south, std::int32_t east,
                           std::int32_t north, const std::vector<Tile>& tiles, const std::vector<Link>& links = {}) {
-  write(folder / (name + ".DDS"), dataset_bytes(name, ox, oy, west, south, east, north, tiles));
-  write(folder / (name + ".D2T"), link_bytes(links));
-  for (std::size_t i = 0; i < tiles.size(); ++i) write(folder / "3D" / tile_file(name, i), tile_bytes(tiles[i]));
+  dam_writer::write(folder, name, dataset_of(name, ox, oy, west, south, east, north, tiles, true, links));
 }
 
-// A top-down photo of side n, every pixel `pixel`, as the kit's image files
-// are ("TVKI", version 1, width, height, RGB565 pixels top row first).
+// A top-down photo of side n, every pixel `pixel`.
 inline void write_photo(const std::filesystem::path& folder, const std::string& name, std::uint32_t n,
                         std::uint16_t pixel) {
-  std::vector<std::uint8_t> b = {'T', 'V', 'K', 'I', 1, 0, 0, 0};
-  put32(b, n);
-  put32(b, n);
-  for (std::uint32_t i = 0; i < n * n; ++i) {
-    b.push_back(static_cast<std::uint8_t>(pixel));
-    b.push_back(static_cast<std::uint8_t>(pixel >> 8));
-  }
-  write(folder / "TopDown" / (name + ".tpg"), b);
+  write(folder / "TopDown" / (name + ".tpg"), photo_writer::image(n, n, std::vector<std::uint16_t>(n * n, pixel)));
 }
 
 }  // namespace dam_files

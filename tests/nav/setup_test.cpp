@@ -461,6 +461,27 @@ TEST_F(NavSetup, BirdsEyeViewsFollowTheChartSource) {
   }
 }
 
+// The chart views and menus belong to the navigation side, which exists
+// once a receiver was found: before that, a new chart source or card kind
+// (the chart task publishes both at start) registers no bird's-eye view and
+// asks for no chart menus; afterwards both do.
+TEST_F(NavSetup, ChartSourceAndCardKindsBuildChartViewsAndMenusOnlyOnceAReceiverWasFound) {
+  hooks_.table.chartSettings = [](NAV_CHART_SETTINGS e, S32) { note("chart settings " + std::to_string(e)); };
+  set_u32("IPCS", 2);
+  const std::string update = "chart settings " + std::to_string(NAV_CS_UPDATE_CHART_MENU);
+  for (const bool found : {false, true}) {
+    T_NAV_vSetGPSDetected(found ? TRUE : FALSE);
+    layers();
+    const int before = count_calls(update);
+    changed_u32("SCSL", 0);
+    changed_s32("CSL0", -1);
+    const std::string t = layers();
+    EXPECT_EQ(has_layer(t, '+', BIRDS_EYE_VIEW_PRIORITY), found) << found << " " << t;
+    EXPECT_EQ(count_calls(update) - before, found ? 2 : 0) << found;
+  }
+  T_NAV_vSetGPSDetected(FALSE);
+}
+
 TEST_F(NavSetup, SonarOffRemovesTheSonarCombinations) {
   set_bool("SSEN", TRUE);
   set_u32("SSTS", 1);
