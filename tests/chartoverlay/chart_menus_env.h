@@ -38,41 +38,14 @@
 #include "ui/t_menu.h"
 #include "ui/t_menu_phrases.h"
 #include "ui/u_menu.h"
+#include "support/menu_lines.h"
 
 namespace chart_menus_test {
 
 // One line of a container as the menu task keeps it.
-struct LINE {
-  MENU_TITLE title;
-  MENU_CONTROL control;
-  MENU_PRIORITY priority;
-  FOURCHARID item;  // the bound setting, 0 for actions and sub-menus
-  MENU_USER_LEVEL level;
-  const MENU_ITEM* entry;
-};
+using LINE = test_support::MenuLine;
 
-inline FOURCHARID bound_item(const MENU_ITEM& m) {
-  switch (m.control) {
-    case M_SLIDER:
-    case M_SLIDER_VARIABLE_STEP:
-    case M_SLIDER_IMMEDIATE:
-      return m.parameters.slider.FourCharId;
-    case M_SELECTION_BOX:
-      return m.parameters.selector.FourCharId;
-    case M_CHECK_MARK:
-      return m.parameters.checkMark.FourCharId;
-    default:
-      return 0;
-  }
-}
-
-inline std::vector<LINE> lines_of(const MENU_ITEM* head) {
-  std::vector<LINE> out;
-  for (const MENU_ITEM* p = head; p != nullptr; p = p->pNextMenu) {
-    out.push_back(LINE{p->pMenuTitle, p->control, p->priority, bound_item(*p), p->activeLevel, p});
-  }
-  return out;
-}
+inline std::vector<LINE> lines_of(const MENU_ITEM* head) { return test_support::menu_lines(head); }
 
 // Hands every message queued for the menu task to its handlers.
 inline int pump() {

@@ -29,41 +29,15 @@
 #include "ui/t_menu.h"
 #include "ui/t_menu_phrases.h"
 #include "ui/u_menu.h"
+#include "support/menu_lines.h"
 #include "ui/ui_hooks.h"
 
 namespace vector_menus_test {
 
 // One line of a container as the menu task keeps it.
-struct Line {
-  MENU_TITLE title;
-  MENU_CONTROL control;
-  S32 priority;
-  FOURCHARID item;  // the bound setting, 0 for actions and sub-menus
-  MENU_USER_LEVEL level;
-};
+using Line = test_support::MenuLine;
 
-inline FOURCHARID bound_item(const MENU_ITEM& i) {
-  switch (i.control) {
-    case M_SLIDER:
-    case M_SLIDER_VARIABLE_STEP:
-    case M_SLIDER_IMMEDIATE:
-      return i.parameters.slider.FourCharId;
-    case M_SELECTION_BOX:
-      return i.parameters.selector.FourCharId;
-    case M_CHECK_MARK:
-      return i.parameters.checkMark.FourCharId;
-    default:
-      return 0;
-  }
-}
-
-inline std::vector<Line> lines(const MENU_ITEM* head) {
-  std::vector<Line> out;
-  for (const MENU_ITEM* p = head; p != nullptr; p = p->pNextMenu) {
-    out.push_back({p->pMenuTitle, p->control, static_cast<S32>(p->priority), bound_item(*p), p->activeLevel});
-  }
-  return out;
-}
+inline std::vector<Line> lines(const MENU_ITEM* head) { return test_support::menu_lines(head); }
 
 inline std::vector<MENU_TITLE> titles(const std::vector<Line>& ls) {
   std::vector<MENU_TITLE> out;

@@ -23,6 +23,7 @@
 #include "support/solid_pixels.h"
 #include "support/svc_fixture.h"
 #include "support/temp_root.h"
+#include "support/text_screen_test.h"
 #include "support/torvex_process.h"
 #include "support/unit_wait.h"
 
@@ -33,20 +34,8 @@ namespace {
 
 using ChartMenusSolid = test_support::SolidPixels;
 
-class ChartMenusE2e : public ::testing::Test {
+class ChartMenusE2e : public test_support::TextScreenTest {
  protected:
-  void SetUp() override {
-    test_support::init_service_tables(nullptr, test_support::Clock::AsIs);
-    H_DATABASE_vInit();
-    COLOR_vResetForTests();
-    G_TRUETYPE_vResetForTests();
-    ASSERT_TRUE(G_TRUETYPE_bInit());
-  }
-  void TearDown() override {
-    G_TRUETYPE_vResetForTests();
-    COLOR_vResetForTests();
-    test_support::end_virtual_clock();
-  }
   // A menu line's text as the main menu draws it: regular 17 in entry 35.
   static ChartMenusSolid line_text(const char* text) {
     const FONT_DEF* f = myriad_pro_size17_font_def_ptr;

@@ -25,6 +25,7 @@
 #include "support/solid_pixels.h"
 #include "support/svc_fixture.h"
 #include "support/temp_root.h"
+#include "support/text_screen_test.h"
 #include "support/torvex_process.h"
 #include "support/unit_wait.h"
 
@@ -35,21 +36,8 @@ namespace {
 
 using Solid = test_support::SolidPixels;
 
-class MainMenuTabs : public ::testing::Test {
+class MainMenuTabs : public test_support::TextScreenTest {
  protected:
-  void SetUp() override {
-    test_support::init_service_tables(nullptr, test_support::Clock::AsIs);
-    H_DATABASE_vInit();
-    COLOR_vResetForTests();
-    G_TRUETYPE_vResetForTests();
-    ASSERT_TRUE(G_TRUETYPE_bInit());
-  }
-  void TearDown() override {
-    G_TRUETYPE_vResetForTests();
-    COLOR_vResetForTests();
-    test_support::end_virtual_clock();
-  }
-
   static Solid icon(const ICON* i) {
     return Solid::of([i](BITMAP* b, const POINT& at) { G_ICON_vPut(b, i, &at); },
                      static_cast<int>(G_ICON_u32GetWidth(i)), static_cast<int>(G_ICON_u32GetHeight(i)));

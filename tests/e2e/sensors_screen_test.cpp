@@ -21,6 +21,7 @@
 #include "support/png_decode.h"
 #include "support/svc_fixture.h"
 #include "support/temp_root.h"
+#include "support/text_screen_test.h"
 #include "support/torvex_process.h"
 #include "support/unit_wait.h"
 
@@ -63,20 +64,11 @@ struct Expected {
   }
 };
 
-class SensorsScreen : public ::testing::Test {
+class SensorsScreen : public test_support::TextScreenTest {
  protected:
   void SetUp() override {
-    test_support::init_service_tables(nullptr, test_support::Clock::AsIs);
-    H_DATABASE_vInit();
+    TextScreenTest::SetUp();
     H_DATABASE_bUpdateValueU32(FOURCC("SMDL"), 622, P_NORMAL);
-    COLOR_vResetForTests();
-    G_TRUETYPE_vResetForTests();
-    ASSERT_TRUE(G_TRUETYPE_bInit());
-  }
-  void TearDown() override {
-    G_TRUETYPE_vResetForTests();
-    COLOR_vResetForTests();
-    test_support::end_virtual_clock();
   }
 };
 
