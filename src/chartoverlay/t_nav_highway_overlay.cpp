@@ -13,7 +13,7 @@
 #include "chartoverlay/overlay_items.h"
 #include "chartoverlay/t_nav_ais_draw.h"
 #include "chartoverlay/t_nav_boat.h"
-#include "chartoverlay/t_nav_perspective.h"
+#include "chartoverlay/t_nav_highway_lines.h"
 #include "chartoverlay/t_nav_route_draw.h"
 #include "graphics/g_color.h"
 #include "graphics/g_fonts.h"

@@ -16,7 +16,7 @@
 #include "graphics/g_image32.h"
 #include "navdata/nv_math.h"
 #include "nmea/ais/t_nmea_ais.h"
-#include "perspective_env.h"
+#include "highway_lines_env.h"
 #include "ui/u_view.h"
 #include "unit/t_info.h"
 

@@ -324,13 +324,13 @@ def _sample(flags):
     return {R.T_STRING: R.NO_INDEX, R.T_INTEGER: 0, R.T_INT64: 0, R.T_SINGLE: 0.0, R.T_DOUBLE: 0.0}.get(t, 0)
 
 
-def _payload_of(spec):
-    if "hex" in spec:
-        return bytes.fromhex(spec["hex"])
-    if "text" in spec:
-        return spec["text"].encode("utf-8")
-    if "dictionary" in spec:
-        return R.dictionary_payload(spec["dictionary"], spec.get("language", R.LANG_ENGLISH))
+def _payload_of(entry):
+    if "hex" in entry:
+        return bytes.fromhex(entry["hex"])
+    if "text" in entry:
+        return entry["text"].encode("utf-8")
+    if "dictionary" in entry:
+        return R.dictionary_payload(entry["dictionary"], entry.get("language", R.LANG_ENGLISH))
     return b""
 
 

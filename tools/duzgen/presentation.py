@@ -24,10 +24,10 @@ def _cut(rec, size):
 
 
 class Presentation:
-    def __init__(self, spec, builder):
-        self.p = spec
+    def __init__(self, entry, builder):
+        self.p = entry
         self.b = builder
-        self.colours = list(spec.get("colours", []))
+        self.colours = list(entry.get("colours", []))
 
     def colour_index(self, name):
         if isinstance(name, int):

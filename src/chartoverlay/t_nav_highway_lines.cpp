@@ -1,4 +1,4 @@
-#include "chartoverlay/t_nav_perspective.h"
+#include "chartoverlay/t_nav_highway_lines.h"
 
 #include <algorithm>
 #include <array>

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "chartoverlay/t_nav_route_draw.h"
-#include "perspective_env.h"
+#include "highway_lines_env.h"
 #include "support/log_capture.h"
 
 namespace perspective_test {

@@ -12,7 +12,7 @@
 #include <functional>
 #include <vector>
 
-#include "chartoverlay/t_nav_perspective.h"
+#include "chartoverlay/t_nav_highway_lines.h"
 #include "graphics/g_buffers.h"
 #include "navdata/u_nav_geometry.h"
 #include "route_draw_env.h"
