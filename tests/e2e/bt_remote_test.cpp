@@ -19,8 +19,9 @@
 #include "support/png_decode.h"
 #include "support/serial_peer.h"
 #include "support/temp_root.h"
-#include "support/torvex_process.h"
 #include "support/test_paths.h"
+#include "support/text_count.h"
+#include "support/torvex_process.h"
 #include "support/unit_wait.h"
 
 using namespace std::chrono_literals;
@@ -95,15 +96,6 @@ std::vector<std::string> remote_menu_lines(const std::string& out, const std::st
   return lines;
 }
 
-int count(const test_support::DecodedPng& img, int x0, int y0, int x1, int y1,
-          const std::function<bool(std::uint32_t)>& match) {
-  int n = 0;
-  for (int y = y0; y <= y1; ++y) {
-    for (int x = x0; x <= x1; ++x) n += match(img.at(x, y)) ? 1 : 0;
-  }
-  return n;
-}
-
 // Polls the screen PNG until `shown` holds (at most `limit`).
 bool screen_reaches(TorvexProcess& unit, const std::string& png,
                     const std::function<bool(const test_support::DecodedPng&)>& shown, std::chrono::seconds limit,
@@ -119,12 +111,6 @@ bool screen_reaches(TorvexProcess& unit, const std::string& png,
 
 // Pixel (x, y) of the unit's drawing coordinates (origin lower left).
 std::uint32_t px(const test_support::DecodedPng& img, int x, int y) { return img.at(x, 479 - y); }
-
-size_t occurrences(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
 
 TEST(BtRemote, DongleMenusSyncDataPageAndViewStep) {
   test_support::TempRoot root{test_support::kFolderOnly};
@@ -184,10 +170,10 @@ TEST(BtRemote, DongleMenusSyncDataPageAndViewStep) {
   const auto white = test_support::rgb565_to_rgb888(0xFFFF);
   test_support::DecodedPng img;
   const bool shown = wait.until([&](const std::string&, const test_support::DecodedPng& s) {
-    return s.width == 800 && count(s, 230, 100, 570, 145, [&](std::uint32_t c) { return c == grey; }) > 3000 &&
-           count(s, 230, 100, 570, 125, [&](std::uint32_t c) { return c == white; }) > 100 &&
-           count(s, 230, 160, 570, 220, [&](std::uint32_t c) { return c == grey; }) == 0 &&
-           count(s, 230, 45, 570, 70, [&](std::uint32_t c) { return c == white; }) > 100;
+    return s.width == 800 && test_support::count_pixels(s, 230, 100, 570, 145, grey) > 3000 &&
+           test_support::count_pixels(s, 230, 100, 570, 125, white) > 100 &&
+           test_support::count_pixels(s, 230, 160, 570, 220, grey) == 0 &&
+           test_support::count_pixels(s, 230, 45, 570, 70, white) > 100;
   });
   ASSERT_TRUE(shown) << unit.out();
 
@@ -229,16 +215,16 @@ TEST(BtRemote, DongleMenusSyncDataPageAndViewStep) {
   EXPECT_NE(px(img, 791, 445), g3);
   // "Depth": the title's pixels in the top-left slot, on the page's background.
   const std::uint32_t back = px(img, 200, 300);
-  EXPECT_GT(count(img, 13, 479 - 470, 250, 479 - 430, [&](std::uint32_t c) { return c != back; }), 200);
+  EXPECT_GT(test_support::count_pixels(img, 13, 479 - 470, 250, 479 - 430, [&](std::uint32_t c) { return c != back; }), 200);
 
   // VIEW2 steps the view.
-  const size_t before = occurrences(unit.out(), "update CVEW to");
+  const int before = test_support::occurrences(unit.out(), "update CVEW to");
   run_peer(unit, peer, {"click:view2", "sleep:2"}, 30s);
   const auto end = std::chrono::steady_clock::now() + 20s;
-  while (occurrences(unit.out(), "update CVEW to") == before && std::chrono::steady_clock::now() < end) {
+  while (test_support::occurrences(unit.out(), "update CVEW to") == before && std::chrono::steady_clock::now() < end) {
     unit.pump(50);
   }
-  EXPECT_GT(occurrences(unit.out(), "update CVEW to"), before) << unit.out();
+  EXPECT_GT(test_support::occurrences(unit.out(), "update CVEW to"), before) << unit.out();
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "support/solid_pixels.h"
 #include "support/svc_fixture.h"
 #include "support/temp_root.h"
+#include "support/text_count.h"
 #include "support/text_screen_test.h"
 #include "support/torvex_process.h"
 #include "support/unit_wait.h"
@@ -83,11 +84,6 @@ std::string chart_menus_shown_tab(const std::string& out) {
   const size_t b = at + head.size();
   return out.substr(b, out.find('"', b) - b);
 }
-int chart_menus_count(const std::string& out, const std::string& text) {
-  int n = 0;
-  for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++n;
-  return n;
-}
 
 // The unit in its simulator, advanced user mode, with `nvr` set, MENU to the
 // main menu and RIGHT to the "QV Chart" tab; its lines from the log and the
@@ -137,11 +133,11 @@ QvTab open_qv_chart_tab(const std::string& nvr,
   constexpr long long kMainMenu = 3;
   for (int i = 0; i < 4 && chart_menus_watched(unit.out(), "CMNU") != kMainMenu; ++i) {
     const size_t from = unit.out().size();
-    const int menus = chart_menus_count(unit.out(), "watch CMNU = ");
+    const int menus = test_support::occurrences(unit.out(), "watch CMNU = ");
     if (!wait.press_taken(pad, "menu")) return fail("MENU not taken");
     if (unit.out().find("menu pressed, to M_ALARM", from) != std::string::npos) continue;
     if (!wait.until([menus](const std::string& out, const test_support::DecodedPng&) {
-          return chart_menus_count(out, "watch CMNU = ") > menus;
+          return test_support::occurrences(out, "watch CMNU = ") > menus;
         })) {
       return fail("no menu opened");
     }
@@ -152,10 +148,10 @@ QvTab open_qv_chart_tab(const std::string& nvr,
     return fail("no main menu");
   }
   for (int i = 0; i < 14 && chart_menus_shown_tab(unit.out()) != "QV Chart"; ++i) {
-    const int tabs = chart_menus_count(unit.out(), "main menu: tab \"");
+    const int tabs = test_support::occurrences(unit.out(), "main menu: tab \"");
     if (!wait.press_taken(pad, "right")) return fail("RIGHT not taken");
     if (!wait.until([tabs](const std::string& out, const test_support::DecodedPng&) {
-          return chart_menus_count(out, "main menu: tab \"") > tabs;
+          return test_support::occurrences(out, "main menu: tab \"") > tabs;
         })) {
       return fail("no next tab");
     }

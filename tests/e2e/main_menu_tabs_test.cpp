@@ -25,6 +25,7 @@
 #include "support/solid_pixels.h"
 #include "support/svc_fixture.h"
 #include "support/temp_root.h"
+#include "support/text_count.h"
 #include "support/text_screen_test.h"
 #include "support/torvex_process.h"
 #include "support/unit_wait.h"
@@ -80,13 +81,6 @@ bool has(const std::vector<std::string>& lines, const std::string& line) {
   return false;
 }
 
-// How often `text` stands in `out`.
-int tab_lines_seen(const std::string& out, const std::string& text) {
-  int n = 0;
-  for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++n;
-  return n;
-}
-
 // The value of the last "watch ITEM = v" line, or -1.
 long long menu_watched(const std::string& out, const std::string& item) {
   const std::string key = "watch " + item + " = ";
@@ -128,10 +122,10 @@ void open_main_menu(TorvexProcess& unit, torvex_test::UnitWait& wait, torvex_tes
 
 // RIGHT on the tab row, once handled and the next tab listed.
 void next_tab(TorvexProcess& unit, torvex_test::UnitWait& wait, torvex_test::KeyPad& pad) {
-  const int tabs = tab_lines_seen(unit.out(), "main menu: tab \"");
+  const int tabs = test_support::occurrences(unit.out(), "main menu: tab \"");
   ASSERT_TRUE(wait.press_taken(pad, "right")) << unit.out();
   ASSERT_TRUE(wait.until([tabs](const std::string& out, const test_support::DecodedPng&) {
-    return tab_lines_seen(out, "main menu: tab \"") > tabs;
+    return test_support::occurrences(out, "main menu: tab \"") > tabs;
   })) << unit.out();
 }
 

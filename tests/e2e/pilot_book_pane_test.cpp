@@ -33,6 +33,7 @@
 #include "support/svc_fixture.h"
 #include "support/temp_root.h"
 #include "support/test_paths.h"
+#include "support/text_count.h"
 #include "support/torvex_process.h"
 #include "support/unit_wait.h"
 
@@ -85,17 +86,9 @@ bool buttons_are(const ButtonIcons& icons, const DecodedPng& img, Form previous,
   return true;
 }
 
-int count(const DecodedPng& img, int x0, int y0, int x1, int y1, const std::function<bool(std::uint32_t)>& is) {
-  int n = 0;
-  for (int y = y0; y <= y1; ++y) {
-    for (int x = x0; x <= x1; ++x) n += is(img.at(x, y)) ? 1 : 0;
-  }
-  return n;
-}
-
 // The share of the page background in the right pane's page area.
 double page_share(const DecodedPng& img) {
-  const int n = count(img, kTextLeft, kPageTop + 10, kTextRight, kPageBottom - 10,
+  const int n = test_support::count_pixels(img, kTextLeft, kPageTop + 10, kTextRight, kPageBottom - 10,
                       [](std::uint32_t c) { return c == kPageBackground; });
   return static_cast<double>(n) / ((kTextRight - kTextLeft + 1) * (kPageBottom - 10 - kPageTop - 10 + 1));
 }
@@ -127,7 +120,7 @@ double mean(const std::vector<int>& v) {
 int thumb_top(const DecodedPng& img) {
   const std::uint32_t light = test_support::rgb565_to_rgb888(gCOLOR_pcolColorTable[240]);
   for (int y = kTitleLine + 2; y < kBarTop; ++y) {
-    if (count(img, kScrollLeft, y, kPaneRight, y, [light](std::uint32_t c) { return c == light; }) >= 5) return y;
+    if (test_support::count_pixels(img, kScrollLeft, y, kPaneRight, y, light) >= 5) return y;
   }
   return -1;
 }
@@ -151,13 +144,6 @@ int differing(const DecodedPng& a, const DecodedPng& b) {
   for (int y = kPageTop; y <= kPageBottom; ++y) {
     for (int x = kTextLeft; x <= kTextRight; ++x) n += a.at(x, y) != b.at(x, y) ? 1 : 0;
   }
-  return n;
-}
-
-// How often `text` stands in `out`.
-int occurrences(const std::string& out, const std::string& text) {
-  int n = 0;
-  for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++n;
   return n;
 }
 
@@ -270,10 +256,10 @@ TEST_F(PilotBookPane, ShownByTheViewsTabAndVIEWItsKeysMoveTheSelectionAndFollowL
     return watched(out, "CMNU") == kMainMenu && out.find("main menu: tab \"") != std::string::npos;
   }, limit)) << unit.out();
   for (int i = 0; i < 6 && unit.out().find("main menu: tab \"Views\" lists") == std::string::npos; ++i) {
-    const int tabs = occurrences(unit.out(), "main menu: tab \"");
+    const int tabs = test_support::occurrences(unit.out(), "main menu: tab \"");
     ASSERT_TRUE(taken("right")) << "right" << unit.out();
     ASSERT_TRUE(wait.until([tabs](const std::string& out, const DecodedPng&) {
-      return occurrences(out, "main menu: tab \"") > tabs;
+      return test_support::occurrences(out, "main menu: tab \"") > tabs;
     }, limit)) << unit.out();
   }
   const std::vector<std::string> views = tab_lines(unit.out(), "Views");
@@ -293,10 +279,10 @@ TEST_F(PilotBookPane, ShownByTheViewsTabAndVIEWItsKeysMoveTheSelectionAndFollowL
   ASSERT_TRUE(wait.until([](const std::string& out, const DecodedPng&) { return watched(out, "CMNU") == 0; }, limit))
       << unit.out();
   for (int i = 0; i < 16 && watched(unit.out(), "CVEW") != 50; ++i) {
-    const int views_seen = occurrences(unit.out(), "watch CVEW = ");
+    const int views_seen = test_support::occurrences(unit.out(), "watch CVEW = ");
     ASSERT_TRUE(taken("view")) << "view" << unit.out();
     ASSERT_TRUE(wait.until([views_seen](const std::string& out, const DecodedPng&) {
-      return occurrences(out, "watch CVEW = ") > views_seen;
+      return test_support::occurrences(out, "watch CVEW = ") > views_seen;
     }, limit)) << unit.out();
   }
   ASSERT_EQ(watched(unit.out(), "CVEW"), 50) << unit.out();
@@ -311,18 +297,18 @@ TEST_F(PilotBookPane, ShownByTheViewsTabAndVIEWItsKeysMoveTheSelectionAndFollowL
   ASSERT_TRUE(wait.until(index_shown, limit)) << unit.out();
   keep(png, "pilot_book_index.png");
   const DecodedPng index = wait.screen();
-  EXPECT_GT(count(index, kPaneLeft, 0, kPaneRight, kPageTop - 8, [title](std::uint32_t c) { return c == title; }), 100)
+  EXPECT_GT(test_support::count_pixels(index, kPaneLeft, 0, kPaneRight, kPageTop - 8, title), 100)
       << "the title \"Pilot Book\"";
-  EXPECT_GT(count(index, kTextLeft, kPageTop, kTextRight, kPageBottom,
+  EXPECT_GT(test_support::count_pixels(index, kTextLeft, kPageTop, kTextRight, kPageBottom,
                   [](std::uint32_t c) { return c != kPageBackground; }), 500)
       << "the page's text";
   // The chart pane holds no page: at most the scale bar's label box, which
   // shares the page's colour (a page drawn there covered some 150,000 pixels).
-  EXPECT_LT(count(index, 0, kPageTop, 390, kPageBottom, [](std::uint32_t c) { return c == kPageBackground; }), 2000)
+  EXPECT_LT(test_support::count_pixels(index, 0, kPageTop, 390, kPageBottom, [](std::uint32_t c) { return c == kPageBackground; }), 2000)
       << "the chart pane holds no page";
   EXPECT_TRUE(highlight_rows(index).empty());
   // The page was loaded once: the pane is not reloaded at every refresh.
-  EXPECT_EQ(occurrences(unit.out(), "pbp loaded"), 1) << unit.out();
+  EXPECT_EQ(test_support::occurrences(unit.out(), "pbp loaded"), 1) << unit.out();
 
   // RIGHT: the first link ("Harbour 1") highlighted; RIGHT again: the next
   // one, a line lower.
@@ -388,20 +374,20 @@ TEST_F(PilotBookPane, ShownByTheViewsTabAndVIEWItsKeysMoveTheSelectionAndFollowL
     return s.width == 800 && buttons_are(icons_, s, kUnavail, kSel, kPlain);
   }, limit)) << unit.out();
   keep(png, "pilot_book_home_selected.png");
-  const int loads = occurrences(unit.out(), "pilot book page /mnt/mmc1/vendor/charts/pb/index.pbp loaded");
+  const int loads = test_support::occurrences(unit.out(), "pilot book page /mnt/mmc1/vendor/charts/pb/index.pbp loaded");
   ASSERT_TRUE(taken("goto")) << "goto" << unit.out();
   ASSERT_TRUE(wait.until([loads](const std::string& out, const DecodedPng&) {
-    return occurrences(out, "pilot book page /mnt/mmc1/vendor/charts/pb/index.pbp loaded") > loads;
+    return test_support::occurrences(out, "pilot book page /mnt/mmc1/vendor/charts/pb/index.pbp loaded") > loads;
   }, limit)) << unit.out();
   ASSERT_TRUE(wait.until(index_shown, limit)) << unit.out();
   keep(png, "pilot_book_index_again.png");
   EXPECT_EQ(differing(index, wait.screen()), 0) << "the index as at first";
 
   // VIEW on: the next view has no page pane.
-  const int views_seen = occurrences(unit.out(), "watch CVEW = ");
+  const int views_seen = test_support::occurrences(unit.out(), "watch CVEW = ");
   ASSERT_TRUE(taken("view")) << "view" << unit.out();
   ASSERT_TRUE(wait.until([views_seen](const std::string& out, const DecodedPng&) {
-    return occurrences(out, "watch CVEW = ") > views_seen;
+    return test_support::occurrences(out, "watch CVEW = ") > views_seen;
   }, limit)) << unit.out();
   EXPECT_NE(watched(unit.out(), "CVEW"), 50);
   EXPECT_TRUE(wait.until([](const std::string&, const DecodedPng& s) { return s.width == 800 && page_share(s) < 0.05; },

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/temp_root.h"
+#include "support/text_count.h"
 #include "support/torvex_process.h"
 
 using namespace std::chrono_literals;
@@ -23,12 +24,6 @@ using Env = std::vector<TorvexProcess::EnvChange>;
 // machine starts the sanitizer build's many tasks slowly (20 s did not always
 // hold beside a parallel test run).
 constexpr auto kStart = 60s;
-
-int count_of(const std::string& text, const std::string& needle) {
-  int n = 0;
-  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
-  return n;
-}
 
 TEST(StartChecks, HelpPrintsTheCommandLineWords) {
   TempDir root{test_support::kFolderOnly};
@@ -53,7 +48,7 @@ TEST(StartChecks, UnusableRootIsNamedBeforeAnythingElseFails) {
   for (const Case& c : cases) {
     TorvexProcess unit(c.root, {}, {{"TORVEX_HEADLESS", "1"}}, dir.path());
     EXPECT_EQ(1, unit.wait_exit(kStart)) << unit.out();
-    EXPECT_EQ(1, count_of(unit.out(), c.line)) << unit.out();
+    EXPECT_EQ(1, test_support::occurrences(unit.out(), c.line)) << unit.out();
     // The second line, right after the model's start line: nothing failed before.
     const size_t first_end = unit.out().find("\r\n");
     ASSERT_NE(std::string::npos, first_end) << unit.out();
@@ -89,11 +84,11 @@ TEST(StartChecks, InvalidValuesFromOutsideAreReportedOneLineEach) {
   unit.send_signal(SIGTERM);
   EXPECT_EQ(2, unit.wait_exit(30s));
   const std::string& out = unit.out();
-  for (const std::string& line : once) EXPECT_EQ(1, count_of(out, line)) << line << "\n" << out;
-  EXPECT_EQ(0, count_of(out, "SUDS set to")) << out;
-  EXPECT_EQ(0, count_of(out, "\x1b")) << out;
+  for (const std::string& line : once) EXPECT_EQ(1, test_support::occurrences(out, line)) << line << "\n" << out;
+  EXPECT_EQ(0, test_support::occurrences(out, "SUDS set to")) << out;
+  EXPECT_EQ(0, test_support::occurrences(out, "\x1b")) << out;
   // Nothing was mounted: no unmount is reported.
-  EXPECT_EQ(0, count_of(out, "klv Unmounting")) << out;
+  EXPECT_EQ(0, test_support::occurrences(out, "klv Unmounting")) << out;
 }
 
 TEST(StartChecks, EndlessKeyScriptFileIsReadUpToItsBound) {

@@ -17,6 +17,7 @@
 #include "graphics/g_color.h"
 #include "support/png_decode.h"
 #include "support/temp_root.h"
+#include "support/text_count.h"
 #include "support/torvex_process.h"
 #include "support/unit_wait.h"
 
@@ -30,12 +31,6 @@ std::string read_file(const std::string& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-int count(const std::string& text, const std::string& needle) {
-  int n = 0;
-  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
-  return n;
 }
 
 std::uint32_t entry(unsigned i) { return test_support::rgb565_to_rgb888(gCOLOR_pcolColorTable[i]); }
@@ -203,7 +198,7 @@ TEST(StartupBoot, FreshUnitShowsSplashOptionsDisclaimerAndQuickSetUpThenBootsToT
     first = run.power_down();
   }
   EXPECT_EQ(first.status, 10) << first.out;
-  EXPECT_EQ(1, count(first.out, "system started (state 4)")) << first.out;
+  EXPECT_EQ(1, test_support::occurrences(first.out, "system started (state 4)")) << first.out;
   test_support::DecodedPng img;
   ASSERT_TRUE(saw(first, Shown::kSplash, &img)) << first.out;
   // The hint block across the bottom, the banner's plate in the middle.
@@ -256,8 +251,8 @@ TEST(StartupBoot, FreshUnitShowsSplashOptionsDisclaimerAndQuickSetUpThenBootsToT
     second = run.power_down();
   }
   EXPECT_EQ(second.status, 10) << second.out;
-  EXPECT_EQ(1, count(second.out, "system started (state 3)")) << second.out;
-  EXPECT_EQ(0, count(second.out, "keyboard: M_MENU claims cursor")) << "no quick set-up menu\n" << second.out;
+  EXPECT_EQ(1, test_support::occurrences(second.out, "system started (state 3)")) << second.out;
+  EXPECT_EQ(0, test_support::occurrences(second.out, "keyboard: M_MENU claims cursor")) << "no quick set-up menu\n" << second.out;
   EXPECT_TRUE(saw(second, Shown::kDisclaimer, &img));
 
   // With "nodisclaimer": EXIT on the splash starts the system at once.
@@ -273,7 +268,7 @@ TEST(StartupBoot, FreshUnitShowsSplashOptionsDisclaimerAndQuickSetUpThenBootsToT
     third = run.power_down();
   }
   EXPECT_EQ(third.status, 10) << third.out;
-  EXPECT_EQ(1, count(third.out, "system started (state 3)")) << third.out;
+  EXPECT_EQ(1, test_support::occurrences(third.out, "system started (state 3)")) << third.out;
   EXPECT_FALSE(saw(third, Shown::kDisclaimer, &img));
 }
 
@@ -290,7 +285,7 @@ TEST(StartupBoot, TestsBootStraightToTheViewsByDefault) {
   EXPECT_TRUE(wait.hold_until(pad, "power", "KBDTASK keyboard: shutdown of the system")) << unit.out();
   EXPECT_EQ(unit.wait_exit(30s), 10);
   const std::string& out = unit.out();
-  EXPECT_EQ(0, count(out, "STARTUP: start state 2")) << "not burn-in";
+  EXPECT_EQ(0, test_support::occurrences(out, "STARTUP: start state 2")) << "not burn-in";
   // The core tasks in their order, all before the first of the later tasks,
   // which Main starts only once the start-up task has set up.
   const char* order[] = {"starting task 18 STARTTASK",  "starting task 4 DISPTASK",

@@ -14,6 +14,7 @@
 #include "support/key_pad.h"
 #include "support/png_decode.h"
 #include "support/temp_root.h"
+#include "support/text_count.h"
 #include "support/torvex_process.h"
 #include "support/unit_wait.h"
 
@@ -43,13 +44,6 @@ int tones_count(const test_support::DecodedPng& img, int x0, int y0, int x1, int
   for (int y = y0; y <= y1; ++y) {
     for (int x = x0; x <= x1; ++x) n += img.at(x, y) == rgb ? 1 : 0;
   }
-  return n;
-}
-
-// How often `text` stands in `out`.
-int alarm_lines(const std::string& out, const std::string& text) {
-  int n = 0;
-  for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++n;
   return n;
 }
 
@@ -112,7 +106,7 @@ TEST(TonesAndAlarms, DepthAlarmShowsItsBannerAndSoundsUntilExit) {
   EXPECT_GT(tones_count(banner, 250, 0, 550, 60, kBlack), 100);
   // EXIT once the tone has sounded again twice (reminders come 1.5 s apart).
   ASSERT_TRUE(wait.until([](const std::string& out, const test_support::DecodedPng&) {
-    return alarm_lines(out, "buzzer 2500 Hz") >= 3;
+    return test_support::occurrences(out, "buzzer 2500 Hz") >= 3;
   })) << unit.out();
   ASSERT_TRUE(wait.press_taken(pad, "exit")) << unit.out();
   ASSERT_TRUE(wait.output("alarm 3 acknowledged")) << unit.out();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,20 @@ struct DecodedPng {
     return (std::uint32_t{rgb[i]} << 16) | (std::uint32_t{rgb[i + 1]} << 8) | rgb[i + 2];
   }
 };
+
+// The pixels of columns x0..x1 and rows y0..y1 (from the top, both ends
+// counted) that `is` accepts, or that equal `rgb`.
+inline int count_pixels(const DecodedPng& img, int x0, int y0, int x1, int y1,
+                        const std::function<bool(std::uint32_t)>& is) {
+  int n = 0;
+  for (int y = y0; y <= y1; ++y) {
+    for (int x = x0; x <= x1; ++x) n += is(img.at(x, y)) ? 1 : 0;
+  }
+  return n;
+}
+inline int count_pixels(const DecodedPng& img, int x0, int y0, int x1, int y1, std::uint32_t rgb) {
+  return count_pixels(img, x0, y0, x1, y1, [rgb](std::uint32_t c) { return c == rgb; });
+}
 
 // Decodes an 8-bit RGB PNG without interlace (every chunk's CRC checked, the
 // five row filters undone); false, with the reason in *error, for anything
