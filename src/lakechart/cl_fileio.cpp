@@ -1,6 +1,7 @@
 #include "lakechart/cl_fileio.h"
 
 #include <cctype>
+#include <cstdint>
 #include <climits>
 #include <cstring>
 
@@ -50,10 +51,16 @@ enum IndexField { kSlot = 0, kOffset = 1, kAsked = 2, kRead = 3, kWhere = 4 };
 
 // The buffers are taken on the first buffered open after a reset.
 bool s_bFirstUse = true;
+// The heap the buffers came from: after the heap was released (and perhaps
+// the same block installed again) they are forgotten, never given back.
+std::uint32_t s_u32BufferHeap = 0;
 
 int* entry(int i) { return pReadBufferIndex + i * READ_INDEX_FIELDS; }
 
-bool cache_on() { return READ_BUFFER_SIZE > 0 && pReadBufferIndex != nullptr && pReadBuffer != nullptr; }
+bool cache_on() {
+  return READ_BUFFER_SIZE > 0 && pReadBufferIndex != nullptr && pReadBuffer != nullptr &&
+         s_u32BufferHeap == clheap::heapGeneration;
+}
 
 bool valid_slot(int slot) { return slot >= 0 && slot <= MAX_OPENED_FILES; }
 
@@ -81,8 +88,10 @@ void keep_only(int slot, int pos) {
 }
 
 void free_buffers() {
-  if (pReadBufferIndex != nullptr) cl_free(pReadBufferIndex);
-  if (pReadBuffer != nullptr) cl_free(pReadBuffer);
+  if (clheap::heap != nullptr && s_u32BufferHeap == clheap::heapGeneration) {
+    if (pReadBufferIndex != nullptr) cl_free(pReadBufferIndex);
+    if (pReadBuffer != nullptr) cl_free(pReadBuffer);
+  }
   pReadBufferIndex = nullptr;
   pReadBuffer = nullptr;
 }
@@ -252,6 +261,7 @@ void InitReadBuffer(int reset) {
   BufferRepeatBytes = 0;
   actualRead = 0;
   if (READ_BUFFER_SIZE == 0) return;
+  s_u32BufferHeap = clheap::heapGeneration;
   pReadBufferIndex = static_cast<int*>(lm_malloc(kIndexBytes));
   pReadBuffer = pReadBufferIndex != nullptr ? static_cast<char*>(lm_malloc(READ_BUFFER_SIZE)) : nullptr;
   if (pReadBufferIndex == nullptr || pReadBuffer == nullptr) {

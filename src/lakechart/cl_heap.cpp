@@ -17,6 +17,7 @@ Header base = {kBase, 0};
 Header* freep = nullptr;
 std::uint32_t unNumAllocUnits = 0;
 std::uint32_t ulMaxUnitsAllocated = 0;
+std::uint32_t heapGeneration = 0;
 
 Header* at(std::uint32_t offset) {
   if (offset == kBase) return &base;
@@ -71,6 +72,7 @@ int ClSetHeap(void* block, unsigned size) {
   if (size - skip <= 15) return 0;
   const unsigned usable = size - skip;
   s_pGivenBlock = block;
+  ++heapGeneration;
   heap = static_cast<unsigned char*>(block) + skip;
   heapStart = heap;
   heapSize = usable / kUnit;
@@ -89,6 +91,7 @@ int ClSetHeap(void* block, unsigned size) {
 int ClReleaseHeap(void** pBlock) {
   if (pBlock != nullptr) *pBlock = heap != nullptr ? s_pGivenBlock : nullptr;
   s_pGivenBlock = nullptr;
+  ++heapGeneration;
   heap = nullptr;
   heapStart = nullptr;
   heapEnd = nullptr;
@@ -175,6 +178,8 @@ void cl_free(void* ptr) {
     if (poff >= noff && (boff > poff || boff < noff)) break;
     p = next_of(p);
   }
+  // Inside the free block before it: given back already (and merged).
+  if (p != &base && static_cast<std::uint64_t>(offset_of(p)) + p->size > boff) return;
   unNumAllocUnits -= b->size;
 
   if (boff + b->size == p->next) {

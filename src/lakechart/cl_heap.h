@@ -60,6 +60,9 @@ extern Header base;               // the list head: size 0
 extern Header* freep;             // where the next search starts; null until first use
 extern std::uint32_t unNumAllocUnits;      // units allocated now, headers included
 extern std::uint32_t ulMaxUnitsAllocated;  // the most units allocated at once
+// Counts installs and releases: a holder of blocks that sees it changed knows
+// its blocks belong to a heap that is gone and must not be given back.
+extern std::uint32_t heapGeneration;
 
 // The header at a unit offset (kBase: the head).
 Header* at(std::uint32_t offset);
