@@ -306,4 +306,51 @@ TEST(ClHeapDeathTest, MisuseEndsTheUnitWithTheCheckInFatalLog) {
   }
 }
 
+// A damaged free list is fatal after the dump; the dump's sleep runs on the
+// virtual clock, moved on by a helper thread of the child.
+enum class Damage { NextOutsideTheHeap, SizeBeyondTheHeap };
+
+void damage_and_allocate(Damage what) {
+  dup2(2, 1);
+  svc_clock::use_virtual();
+  std::thread([] {
+    for (;;) {
+      U64 deadline = 0;
+      if (svc_clock::next_sleep_deadline(&deadline) && deadline > svc_clock::mono_ns()) {
+        svc_clock::advance_ns(deadline - svc_clock::mono_ns());
+      }
+      std::this_thread::yield();
+    }
+  }).detach();
+  static std::uint64_t block[100];
+  ClSetHeap(block, sizeof block);
+  void* low = cl_malloc(600);  // leaves the free block at offset 0 of 24 units
+  (void)low;
+  clheap::Header* first = clheap::at(0);
+  if (what == Damage::NextOutsideTheHeap) {
+    first->next = clheap::heapSize + 5;
+    cl_malloc(8);  // the walk passes the head, the block, then the bad offset
+    cl_malloc(400);
+  } else {
+    first->size = clheap::heapSize + 1;  // reaches past the heap's end
+    cl_malloc(8);
+  }
+}
+
+TEST(ClHeapDeathTest, ADamagedFreeListIsFatalAfterTheDump) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const struct {
+    Damage what;
+    const char* line;
+  } cases[] = {
+      {Damage::NextOutsideTheHeap, "error: null ptr in free list in ClMalloc.c at 610\n"},
+      {Damage::SizeBeyondTheHeap, "error: invalid ptr free list in ClMalloc.c at 633\n"},
+  };
+  for (const auto& c : cases) {
+    test_support::FatalLogFolder dir;
+    EXPECT_EXIT(damage_and_allocate(c.what), ::testing::ExitedWithCode(10), "Free List");
+    EXPECT_NE(std::string::npos, dir.log().find(c.line)) << c.line << dir.log();
+  }
+}
+
 }  // namespace
