@@ -261,8 +261,8 @@ bool s_bCellLoaded = false;
 
 int LLTranParseHeader(const char* bytes, std::size_t len, LLTRANHEADER* out) {
   char text[LLTRAN_HEADER_BYTES + 1];
-  const std::size_t n = len < LLTRAN_HEADER_BYTES ? len : LLTRAN_HEADER_BYTES;
-  std::memcpy(text, bytes, n);
+  const std::size_t n = bytes == nullptr ? 0 : (len < LLTRAN_HEADER_BYTES ? len : LLTRAN_HEADER_BYTES);
+  if (n > 0) std::memcpy(text, bytes, n);
   text[n] = '\0';
   const char* p = text;
   LLTRANHEADER h{};
@@ -295,7 +295,7 @@ int LLTranRecordOffset(const LLTRANHEADER* h, double x, double y, long* offset) 
 
 int LLTranParseRecord(const char* bytes, std::size_t len, LLTRANCELL* out) {
   char text[LLTRAN_RECORD_MAX + 1];
-  if (len < 3 || len > LLTRAN_RECORD_MAX) return 0;
+  if (bytes == nullptr || len < 3 || len > LLTRAN_RECORD_MAX) return 0;
   std::memcpy(text, bytes, len);
   text[len] = '\0';
   const char* p = text + 2;
