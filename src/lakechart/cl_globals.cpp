@@ -1,0 +1,4 @@
+#include "lakechart/cl_globals.h"
+
+char SCFPath[128] = {};
+int Dbug = 0;
