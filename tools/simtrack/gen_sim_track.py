@@ -45,7 +45,7 @@ FIXED = {
 # Where the mean of the samples lies, in metres north and east of the reference.
 MEAN_NORTH, MEAN_EAST = -5.0, -6.0
 # Along-track kernel (samples) over which a given row pulls its neighbours.
-PULL = 25.0
+PULL = 50.0
 
 
 def to_metres(lat, lon):
@@ -60,7 +60,7 @@ def steps():
     """Distances between successive samples: about 2.5 m, slower and faster in turns."""
     i = np.arange(ROWS - 1, dtype=float)
     wave = np.sin(0.071 * i) + 0.6 * np.sin(0.173 * i + 1.0) + 0.4 * np.sin(0.391 * i + 2.0)
-    s = np.exp(0.21 * wave)
+    s = np.exp(0.26 * wave)
     s *= 2.5 / np.median(s)
     s[640] = 13.6  # a gap in the fixes
     s[800] = 0.55  # a stop in a turn
@@ -72,10 +72,10 @@ def steps():
 
 # The figure: frequencies east and north, phases, sweep widths and how they
 # swell.
-FIGURE = dict(a=9.0, b=10.0, pe=0.9, pn=0.35, ae=38.0, me=50.0, fe=1.3, qe=0.15,
-              an=45.0, mn=65.0, fn=1.1, qn=0.6, sharp=3)
-# How near the figure must pass a given row to serve as its place (metres).
-NEAR = 12.0
+FIGURE = dict(a=13.0, b=14.0, pe=0.9, pn=0.35, ae=30.0, me=45.0, fe=1.3, qe=0.15,
+              an=38.0, mn=60.0, fn=1.1, qn=0.6, sharp=2)
+# How near the figure must run to the first given row to serve as the start (metres).
+NEAR = 25.0
 
 
 def figure(centre, fig=FIGURE):
@@ -92,60 +92,34 @@ def figure(centre, fig=FIGURE):
     return north, east, length
 
 
-def passes_near(north, east, target):
-    """Indices of the figure's closest point on each of its passes near the target."""
-    d = np.hypot(north - target[0], east - target[1])
-    near = np.flatnonzero(d < NEAR)
-    if near.size == 0:
-        return []
-    out, run = [], [near[0]]
-    for i in near[1:]:
-        if i - run[-1] > 50:
-            out.append(min(run, key=lambda j: d[j]))
-            run = []
-        run.append(i)
-    out.append(min(run, key=lambda j: d[j]))
-    return out
-
-
-def heading_cost(north, east, c, r0, r1):
-    """How far the figure's heading at c turns from the given rows' heading (radians)."""
-    a = to_metres(*FIXED[r0][:2])
-    b = to_metres(*FIXED[r1][:2])
-    want = math.atan2(b[1] - a[1], b[0] - a[0])
-    have = math.atan2(east[c + 20] - east[c - 20], north[c + 20] - north[c - 20])
-    return abs(math.remainder(have - want, 2 * math.pi))
-
-
 def timing(s, north, east, length):
-    """Distances along the figure of every sample: the given rows placed where
-    the figure passes nearest them, the steps between stretched to fit."""
-    anchors = [0, DEPTH_MAX_ROW, DEPTH_MIN_ROW, ROWS - 1]
+    """Distances along the figure of every sample: the start placed where the
+    figure runs nearest the given rows (start, deepest, shallowest and end
+    rows, and the heading at both ends), the steps as they are."""
     at = np.concatenate(([0.0], np.cumsum(s)))
-    cands = [passes_near(north, east, to_metres(*FIXED[r][:2])) for r in anchors]
-    best = None
-    for c0 in cands[0]:
-        for c1 in cands[1]:
-            for c2 in cands[2]:
-                for c3 in cands[3]:
-                    pos = [length[c] for c in (c0, c1, c2, c3)]
-                    if not pos[0] < pos[1] < pos[2] < pos[3]:
-                        continue
-                    cost = heading_cost(north, east, c0, 0, 2) + heading_cost(north, east, c3, ROWS - 3, ROWS - 1)
-                    for k in range(3):
-                        want = at[anchors[k + 1]] - at[anchors[k]]
-                        cost += abs(math.log((pos[k + 1] - pos[k]) / want))
-                    if best is None or cost < best[0]:
-                        best = (cost, pos)
-    if best is None:
-        raise SystemExit("the figure passes no given row in order")
-    out = np.empty(ROWS)
-    pos = best[1]
-    for k in range(3):
-        lo, hi = anchors[k], anchors[k + 1]
-        seg = at[lo:hi + 1] - at[lo]
-        out[lo:hi + 1] = pos[k] + seg * (pos[k + 1] - pos[k]) / seg[-1]
-    return out
+    p0 = np.array(to_metres(*FIXED[0][:2]))
+    near = np.flatnonzero(np.hypot(north - p0[0], east - p0[1]) < NEAR)
+    near = near[length[near] + at[-1] < length[-1]]
+    if near.size == 0:
+        raise SystemExit("the figure passes no start")
+    starts = length[near]
+    cost = np.zeros(near.size)
+    for r in (0, DEPTH_MAX_ROW, DEPTH_MIN_ROW, ROWS - 1):
+        want = np.array(to_metres(*FIXED[r][:2]))
+        n = np.interp(starts + at[r], length, north)
+        e = np.interp(starts + at[r], length, east)
+        cost += np.hypot(n - want[0], e - want[1])
+    for r0, r1 in ((0, 2), (ROWS - 3, ROWS - 1)):
+        a = to_metres(*FIXED[r0][:2])
+        b = to_metres(*FIXED[r1][:2])
+        want = math.atan2(b[1] - a[1], b[0] - a[0])
+        lo = starts + at[r0] - 10.0
+        hi = starts + at[r1] + 10.0
+        have = np.arctan2(np.interp(hi, length, east) - np.interp(lo, length, east),
+                          np.interp(hi, length, north) - np.interp(lo, length, north))
+        turn = np.abs(np.remainder(have - want + math.pi, 2 * math.pi) - math.pi)
+        cost += 40.0 * turn
+    return starts[int(np.argmin(cost))] + at
 
 
 def curve(s, centre, fig=FIGURE):
@@ -223,13 +197,22 @@ def bottom(north, east):
 
 
 def depths(north, east):
+    # The easing onto the given rows moves the mean: aim again until it holds.
+    aim = DEPTH_MEAN
+    for _ in range(4):
+        z = depths_for_mean(north, east, aim)
+        aim += DEPTH_MEAN - z.mean()
+    return z
+
+
+def depths_for_mean(north, east, aim):
     g = bottom(north, east)
     span = DEPTH_MAX - DEPTH_MIN
     # The exponent that gives the mean depth (bisection on a monotone mean).
     lo, hi = 0.2, 5.0
     for _ in range(60):
         mid = 0.5 * (lo + hi)
-        if (DEPTH_MIN + span * g**mid).mean() > DEPTH_MEAN:
+        if (DEPTH_MIN + span * g**mid).mean() > aim:
             lo = mid
         else:
             hi = mid
