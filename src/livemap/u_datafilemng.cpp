@@ -139,6 +139,45 @@ void set_path(char (&out)[DATAFILEMNG_PATH_SIZE], const char* folder, const char
   datafilemng::join(out, sizeof out, folder, name);
 }
 
+// TRUE when a dated log of the date in the folder is already what filing the
+// active log would write: the same completed header, then the same bytes as
+// the active log's from its sub-header on. A power loss between naming the
+// dated log and deleting the active log leaves both; the next filing then
+// only deletes the active log instead of filing its points twice.
+BOOLEAN already_filed(const char* folder, const char* date, const U8 (&header)[DATAFILEMNG_HEADER_SIZE], FILE* active,
+                      S32 records) {
+  const long length = static_cast<long>(DATAFILEMNG_V11_DATA_OFFSET + DATAFILEMNG_RECORD_SIZE * static_cast<size_t>(records));
+  DIR* dir = opendir(datafilemng::host(folder).c_str());
+  if (dir == nullptr) return FALSE;
+  BOOLEAN found = FALSE;
+  while (found == FALSE) {
+    const dirent* e = readdir(dir);
+    if (e == nullptr) break;
+    if (is_dated_name(e->d_name) == FALSE || std::strncmp(e->d_name, date, 6) != 0) continue;
+    char path[DATAFILEMNG_PATH_SIZE];
+    if (datafilemng::join(path, sizeof path, folder, e->d_name) == FALSE) continue;
+    FILE* fp = std::fopen(datafilemng::host(path).c_str(), "rb");
+    if (fp == nullptr) continue;
+    U8 head[DATAFILEMNG_HEADER_SIZE];
+    BOOLEAN same = FS_GetFileSize(fp) == static_cast<U32>(length) &&
+                   std::fread(head, 1, sizeof head, fp) == sizeof head && std::memcmp(head, header, sizeof head) == 0;
+    if (same != FALSE && std::fseek(active, static_cast<long>(DATAFILEMNG_HEADER_SIZE), SEEK_SET) == 0) {
+      U8 a[512], b[512];
+      for (long left = length - static_cast<long>(DATAFILEMNG_HEADER_SIZE); same != FALSE && left > 0;) {
+        const size_t n = static_cast<size_t>(left < 512 ? left : 512);
+        same = std::fread(a, 1, n, active) == n && std::fread(b, 1, n, fp) == n && std::memcmp(a, b, n) == 0;
+        left -= static_cast<long>(n);
+      }
+    } else {
+      same = FALSE;
+    }
+    std::fclose(fp);
+    found = same;
+  }
+  closedir(dir);
+  return found;
+}
+
 }  // namespace
 
 namespace datafilemng {
@@ -357,6 +396,12 @@ BOOLEAN U_DATAFILEMNG_bCheckTransferLog() {
 
   char date[7];
   local_date(static_cast<time_t>(header.u32Ts), date);
+  if (already_filed(d.cBasePath, date, d.u8HeaderBuffer8, active, s32DataVer) != FALSE) {
+    DFM_LOG("active log was filed already\n");
+    std::fclose(active);
+    std::remove(activePath.c_str());
+    return TRUE;
+  }
   U_DATAFILEMNG_vVerifyNextSequence(d.cBasePath, date);
   DFM_LOG("new filename: %s%s%02X.mwu\n", d.cBasePath, date, static_cast<unsigned>(s_s32NextSequence & 0xFF));
 

@@ -13,7 +13,7 @@ DataFileMng_IndexStruct DataFileMng_Index;
 namespace {
 
 constexpr const char* kIndexName = "index.aic";
-// The image of a full index, read or written in one piece.
+// The image of a full index, read or written in one go.
 U8 s_u8IndexImage[4 + 40 * DATAFILEMNG_INDEX_MAX + 1];
 
 void index_path() {

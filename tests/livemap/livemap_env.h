@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -22,6 +24,7 @@
 #include "runtime/svc_clock.h"
 #include "support/livemap_hook_double.h"
 #include "support/log_capture.h"
+#include "support/scoped_zone.h"
 #include "support/svc_fixture.h"
 #include "support/temp_root.h"
 
@@ -148,30 +151,5 @@ class StoreTest : public ::testing::Test {
   test_support::LogCapture log_;
 };
 
-// A time zone for the life of the object.
-class Zone {
- public:
-  explicit Zone(const char* tz) {
-    const char* old = std::getenv("TZ");
-    had_ = old != nullptr;
-    if (had_) saved_ = old;
-    ::setenv("TZ", tz, 1);
-    ::tzset();
-  }
-  ~Zone() {
-    if (had_) {
-      ::setenv("TZ", saved_.c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    ::tzset();
-  }
-  Zone(const Zone&) = delete;
-  Zone& operator=(const Zone&) = delete;
-
- private:
-  bool had_ = false;
-  std::string saved_;
-};
 
 }  // namespace livemap_test

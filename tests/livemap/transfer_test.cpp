@@ -62,7 +62,7 @@ TEST_F(Transfer, DateIsTheLocalDateOfTheLogsCreation) {
     const char* name;
   };
   for (const Case c : {Case{"UTC", "26031400.mwu"}, Case{"XXX-2", "26031500.mwu"}}) {
-    livemap_test::Zone zone(c.tz);
+    test_support::ScopedZone zone(c.tz);
     put_active(ts, 2);
     ASSERT_EQ(U_DATAFILEMNG_bCheckTransferLog(), TRUE) << c.tz;
     EXPECT_TRUE(fs::exists(internal() + "/" + c.name)) << c.tz;
@@ -161,6 +161,23 @@ TEST_F(Transfer, WithEveryNameOfTheDateTakenTheLogStays) {
     ASSERT_EQ(read_file(internal() + "/" + n), std::vector<U8>{1}) << n;
   }
   EXPECT_FALSE(fs::exists(internal() + "/mwtransf.tmp"));
+}
+
+TEST_F(Transfer, LogFiledBeforeALossIsNotFiledTwice) {
+  // A loss between naming the dated log and deleting the active log leaves both.
+  put_active(1600000000, 3);
+  const std::vector<U8> leftover = read_file(active());
+  ASSERT_EQ(U_DATAFILEMNG_bCheckTransferLog(), TRUE);
+  write_file(active(), leftover);
+  EXPECT_EQ(U_DATAFILEMNG_bCheckTransferLog(), TRUE);
+  EXPECT_EQ(names(internal()), std::vector<std::string>{"20091300.mwu"});
+  EXPECT_TRUE(log_.contains("active log was filed already"));
+  // The same header over other records is another log.
+  std::vector<U8> other = leftover;
+  other[64 + 16] ^= 0x01;  // a depth of the first record
+  write_file(active(), other);
+  ASSERT_EQ(U_DATAFILEMNG_bCheckTransferLog(), TRUE);
+  EXPECT_EQ(names(internal()), (std::vector<std::string>{"20091300.mwu", "20091301.mwu"}));
 }
 
 TEST_F(Transfer, SuccessiveLogsOfADayCountUp) {
