@@ -1,0 +1,56 @@
+// The live depth map's calls up and across: into the navigation overlay's
+// live-map layer menus (their owner is not built yet), into the shared-tile
+// manager and into the shoreline reader of the edge-mark card (both parts of
+// this area that are not built yet).
+//
+// One table of hooks. Each default does the least its caller needs and never
+// pretends to more (every entry says what its default does). The unit's table
+// is installed by src/app/wiring.cpp before the tasks start; tests install
+// doubles (tests/support/livemap_hook_double.h) that start from
+// LIVEMAP_defaultHooks() and restore the defaults on teardown.
+#pragma once
+
+#include "runtime/types.h"
+
+struct LIVEMAP_HOOKS {
+  // ---- The navigation overlay's live-map menus ----
+  // T_NAV_vUpdateMapweaver_Live_LayerMenu: registers or removes the layer
+  // selector and the community-borders item of the live-map sub-menu, as
+  // shared tiles are present or not. Default: nothing (no such menu items
+  // are registered, so there is nothing to add or remove).
+  void (*T_NAV_vUpdateMapweaver_Live_LayerMenu)();
+  // T_NAV_vUpdateMapweaver_Live_FloatingLayerMenu: the same two items of the
+  // floating menu. Default: nothing.
+  void (*T_NAV_vUpdateMapweaver_Live_FloatingLayerMenu)();
+
+  // ---- Shared tiles of a card ----
+  // U_SOCIALDATAMNG_vSetCardFolders: the shared-tile manager's folders for
+  // the card in the slot ("/mnt/mmc%d/mwsocial/", "/mnt/mmc%d/",
+  // "/mnt/mmc%d/mwdata/"). Default: nothing (no manager to tell).
+  void (*U_SOCIALDATAMNG_vSetCardFolders)(S32 s32DeviceNum);
+  // U_SOCIALDATAMNG_s32ScanSocialData: scans the card's shared-tile packages
+  // and returns the number of tiles found. Default: 0 (no tiles).
+  S32 (*U_SOCIALDATAMNG_s32ScanSocialData)();
+  // U_SOCIALDATAMNG_s32ClearSocialData: forgets the shared-tile inventory;
+  // returns 0. Default: 0 (nothing was known).
+  S32 (*U_SOCIALDATAMNG_s32ClearSocialData)();
+  // U_SOCIALDATAMNG_vResetInventory: lowers the manager's "has inventory" and
+  // "display frames" flags. Default: nothing (the flags do not exist yet).
+  void (*U_SOCIALDATAMNG_vResetInventory)();
+
+  // ---- Shoreline of an edge-mark card ----
+  // U_SHORELINEEXTRACTOR_bVerifyMWZeroCard: examines the card's root folder
+  // for edge-mark shoreline data; TRUE when it holds some. Default: FALSE (no
+  // card data).
+  BOOLEAN (*U_SHORELINEEXTRACTOR_bVerifyMWZeroCard)(const char* pcRootPath, S32 s32DeviceNum);
+  // U_SHORELINEEXTRACTOR_bInvalidateMWZeroCard: forgets the card examined
+  // last; TRUE when one was known. Default: FALSE (none was).
+  BOOLEAN (*U_SHORELINEEXTRACTOR_bInvalidateMWZeroCard)();
+};
+
+// The table in force.
+const LIVEMAP_HOOKS& LIVEMAP_hooks();
+// Installs a table (null: the defaults). The table must outlive its use.
+void LIVEMAP_vSetHooks(const LIVEMAP_HOOKS* pHooks);
+// The defaults, for doubles to start from.
+const LIVEMAP_HOOKS& LIVEMAP_defaultHooks();
