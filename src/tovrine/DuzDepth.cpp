@@ -14,15 +14,6 @@ namespace {
 constexpr Int32 kInvalid = std::numeric_limits<Int32>::min();
 constexpr Int32 kMax = std::numeric_limits<Int32>::max();
 
-// Reciprocals of the counts per unit: reads multiply by these.
-constexpr double kPerInch = 0.003937007874015748;
-constexpr double kPerFoot = 0.00032808398950131233;
-constexpr double kPerYard = 0.00010936132983377078;
-constexpr double kPerFathom = 5.468066491688539e-05;
-constexpr double kPerMillimeter = 0.1;
-constexpr double kPerCentimeter = 0.01;
-constexpr double kPerMeter = 0.0001;
-
 // A double rounded half away from zero to a count. NaN is the invalid count;
 // what lies beyond the 32-bit range saturates at +-2147483647 (never the
 // invalid count); inside it, the rounding may land on the invalid count.
@@ -31,16 +22,6 @@ Int32 roundCount(double v) {
   if (v >= 2147483647.5) return kMax;
   if (v <= -2147483648.5) return -kMax;
   return static_cast<Int32>(std::lround(v));
-}
-
-double readCount(Int32 count, double perUnit) {
-  if (count == kInvalid) return std::numeric_limits<double>::quiet_NaN();
-  return static_cast<double>(count) * perUnit;
-}
-
-Int32 writeCount(double v, Int32 unitsPerUnit) {
-  if (std::isnan(v)) return kInvalid;
-  return roundCount(v * static_cast<double>(unitsPerUnit));
 }
 
 // Wrapping 32-bit integer arithmetic.
@@ -77,31 +58,22 @@ Int32 unitsOf(DuzDepthUnits units) {
 
 }  // namespace
 
+// ---- Counts in units ---------------------------------------------------------------
+
+double DuzCount::Read(Int32 count, double perUnit) {
+  if (count == kInvalid) return std::numeric_limits<double>::quiet_NaN();
+  return static_cast<double>(count) * perUnit;
+}
+
+Int32 DuzCount::Write(double v, Int32 unitsPerUnit) {
+  if (std::isnan(v)) return kInvalid;
+  return roundCount(v * static_cast<double>(unitsPerUnit));
+}
+
 // ---- DuzDepth -------------------------------------------------------------------
 
-DuzDepth::DuzDepth(double count) noexcept : m_value(roundCount(count)) {}
+DuzDepth::DuzDepth(double count) noexcept : DuzLengthCount(roundCount(count)) {}
 
-double DuzDepth::Inches() const { return readCount(m_value, kPerInch); }
-double DuzDepth::Feet() const { return readCount(m_value, kPerFoot); }
-double DuzDepth::Yards() const { return readCount(m_value, kPerYard); }
-double DuzDepth::Fathoms() const { return readCount(m_value, kPerFathom); }
-double DuzDepth::Millimeters() const { return readCount(m_value, kPerMillimeter); }
-double DuzDepth::Centimeters() const { return readCount(m_value, kPerCentimeter); }
-double DuzDepth::Meters() const { return readCount(m_value, kPerMeter); }
-void DuzDepth::setInches(double v) { m_value = writeCount(v, UnitsPerInch); }
-void DuzDepth::setFeet(double v) { m_value = writeCount(v, UnitsPerFoot); }
-void DuzDepth::setYards(double v) { m_value = writeCount(v, UnitsPerYard); }
-void DuzDepth::setFathoms(double v) { m_value = writeCount(v, UnitsPerFathom); }
-void DuzDepth::setMillimeters(double v) { m_value = writeCount(v, UnitsPerMillimeter); }
-void DuzDepth::setCentimeters(double v) { m_value = writeCount(v, UnitsPerCentimeter); }
-void DuzDepth::setMeters(double v) { m_value = writeCount(v, UnitsPerMeter); }
-DuzDepth DuzDepth::FromInches(double v) { DuzDepth d; d.setInches(v); return d; }
-DuzDepth DuzDepth::FromFeet(double v) { DuzDepth d; d.setFeet(v); return d; }
-DuzDepth DuzDepth::FromYards(double v) { DuzDepth d; d.setYards(v); return d; }
-DuzDepth DuzDepth::FromFathoms(double v) { DuzDepth d; d.setFathoms(v); return d; }
-DuzDepth DuzDepth::FromMillimeters(double v) { DuzDepth d; d.setMillimeters(v); return d; }
-DuzDepth DuzDepth::FromCentimeters(double v) { DuzDepth d; d.setCentimeters(v); return d; }
-DuzDepth DuzDepth::FromMeters(double v) { DuzDepth d; d.setMeters(v); return d; }
 
 double DuzDepth::ToUnit(DuzDepthUnits units) const {
   if (units == DuzDepthUnits_Meters) return Meters();
@@ -190,31 +162,10 @@ QString DuzDepth::ToStringFractional(DuzDepthUnits units, int precision) const {
 
 // ---- DuzHeight ------------------------------------------------------------------
 
-DuzHeight::DuzHeight(double count) noexcept : m_value(roundCount(count)) {}
+DuzHeight::DuzHeight(double count) noexcept : DuzLengthCount(roundCount(count)) {}
 DuzHeight::DuzHeight(const DuzDepth& depth) noexcept
-    : m_value(depth.IsInvalid() ? kInvalid : wrapSub(0, depth.ToInt())) {}
+    : DuzLengthCount(depth.IsInvalid() ? kInvalid : wrapSub(0, depth.ToInt())) {}
 
-double DuzHeight::Inches() const { return readCount(m_value, kPerInch); }
-double DuzHeight::Feet() const { return readCount(m_value, kPerFoot); }
-double DuzHeight::Yards() const { return readCount(m_value, kPerYard); }
-double DuzHeight::Fathoms() const { return readCount(m_value, kPerFathom); }
-double DuzHeight::Millimeters() const { return readCount(m_value, kPerMillimeter); }
-double DuzHeight::Centimeters() const { return readCount(m_value, kPerCentimeter); }
-double DuzHeight::Meters() const { return readCount(m_value, kPerMeter); }
-void DuzHeight::setInches(double v) { m_value = writeCount(v, UnitsPerInch); }
-void DuzHeight::setFeet(double v) { m_value = writeCount(v, UnitsPerFoot); }
-void DuzHeight::setYards(double v) { m_value = writeCount(v, UnitsPerYard); }
-void DuzHeight::setFathoms(double v) { m_value = writeCount(v, UnitsPerFathom); }
-void DuzHeight::setMillimeters(double v) { m_value = writeCount(v, UnitsPerMillimeter); }
-void DuzHeight::setCentimeters(double v) { m_value = writeCount(v, UnitsPerCentimeter); }
-void DuzHeight::setMeters(double v) { m_value = writeCount(v, UnitsPerMeter); }
-DuzHeight DuzHeight::FromInches(double v) { DuzHeight h; h.setInches(v); return h; }
-DuzHeight DuzHeight::FromFeet(double v) { DuzHeight h; h.setFeet(v); return h; }
-DuzHeight DuzHeight::FromYards(double v) { DuzHeight h; h.setYards(v); return h; }
-DuzHeight DuzHeight::FromFathoms(double v) { DuzHeight h; h.setFathoms(v); return h; }
-DuzHeight DuzHeight::FromMillimeters(double v) { DuzHeight h; h.setMillimeters(v); return h; }
-DuzHeight DuzHeight::FromCentimeters(double v) { DuzHeight h; h.setCentimeters(v); return h; }
-DuzHeight DuzHeight::FromMeters(double v) { DuzHeight h; h.setMeters(v); return h; }
 
 DuzHeight DuzHeight::operator+(const DuzHeight& other) const { return DuzHeight(wrapAdd(m_value, other.m_value)); }
 DuzHeight DuzHeight::operator+(int count) const { return DuzHeight(wrapAdd(m_value, count)); }

@@ -33,8 +33,16 @@ enum DuzSpeedUnits : byte {
   DuzSpeedUnits_Knots = 2,
 };
 
-// A depth as a count of tenths of a millimetre; larger is deeper.
-class DuzDepth {
+// What depths and heights share: a count of tenths of a millimetre with its
+// unit constants, reads and writes in units (a read of the invalid count is
+// NaN; a write of NaN stores it), per-unit factories and multiple tests.
+namespace DuzCount {
+double Read(Int32 count, double perUnit);
+Int32 Write(double v, Int32 unitsPerUnit);
+}  // namespace DuzCount
+
+template <typename Derived>
+class DuzLengthCount {
  public:
   static constexpr Int32 UnitsPerInch = 254;
   static constexpr Int32 UnitsPerFoot = 3048;
@@ -44,37 +52,29 @@ class DuzDepth {
   static constexpr Int32 UnitsPerCentimeter = 100;
   static constexpr Int32 UnitsPerMeter = 10000;
   static constexpr Int32 invalidValue = std::numeric_limits<Int32>::min();
-  static constexpr Int32 maxDepthValue = std::numeric_limits<Int32>::max();
 
-  constexpr DuzDepth() noexcept : m_value(invalidValue) {}
-  constexpr explicit DuzDepth(int count) noexcept : m_value(count) {}
-  explicit DuzDepth(double count) noexcept;
-  constexpr DuzDepth(const DuzDepth&) noexcept = default;
-  constexpr DuzDepth& operator=(const DuzDepth&) noexcept = default;
-
-  double Inches() const;
-  double Feet() const;
-  double Yards() const;
-  double Fathoms() const;
-  double Millimeters() const;
-  double Centimeters() const;
-  double Meters() const;
-  void setInches(double v);
-  void setFeet(double v);
-  void setYards(double v);
-  void setFathoms(double v);
-  void setMillimeters(double v);
-  void setCentimeters(double v);
-  void setMeters(double v);
-  static DuzDepth FromInches(double v);
-  static DuzDepth FromFeet(double v);
-  static DuzDepth FromYards(double v);
-  static DuzDepth FromFathoms(double v);
-  static DuzDepth FromMillimeters(double v);
-  static DuzDepth FromCentimeters(double v);
-  static DuzDepth FromMeters(double v);
-  // Meters() for code 1, Fathoms() for 2, Feet() for every other code.
-  double ToUnit(DuzDepthUnits units) const;
+  // Reads multiply by the double nearest to 1 / count per unit.
+  double Inches() const { return DuzCount::Read(m_value, 0.003937007874015748); }
+  double Feet() const { return DuzCount::Read(m_value, 0.00032808398950131233); }
+  double Yards() const { return DuzCount::Read(m_value, 0.00010936132983377078); }
+  double Fathoms() const { return DuzCount::Read(m_value, 5.468066491688539e-05); }
+  double Millimeters() const { return DuzCount::Read(m_value, 0.1); }
+  double Centimeters() const { return DuzCount::Read(m_value, 0.01); }
+  double Meters() const { return DuzCount::Read(m_value, 0.0001); }
+  void setInches(double v) { m_value = DuzCount::Write(v, UnitsPerInch); }
+  void setFeet(double v) { m_value = DuzCount::Write(v, UnitsPerFoot); }
+  void setYards(double v) { m_value = DuzCount::Write(v, UnitsPerYard); }
+  void setFathoms(double v) { m_value = DuzCount::Write(v, UnitsPerFathom); }
+  void setMillimeters(double v) { m_value = DuzCount::Write(v, UnitsPerMillimeter); }
+  void setCentimeters(double v) { m_value = DuzCount::Write(v, UnitsPerCentimeter); }
+  void setMeters(double v) { m_value = DuzCount::Write(v, UnitsPerMeter); }
+  static Derived FromInches(double v) { return Derived(DuzCount::Write(v, UnitsPerInch)); }
+  static Derived FromFeet(double v) { return Derived(DuzCount::Write(v, UnitsPerFoot)); }
+  static Derived FromYards(double v) { return Derived(DuzCount::Write(v, UnitsPerYard)); }
+  static Derived FromFathoms(double v) { return Derived(DuzCount::Write(v, UnitsPerFathom)); }
+  static Derived FromMillimeters(double v) { return Derived(DuzCount::Write(v, UnitsPerMillimeter)); }
+  static Derived FromCentimeters(double v) { return Derived(DuzCount::Write(v, UnitsPerCentimeter)); }
+  static Derived FromMeters(double v) { return Derived(DuzCount::Write(v, UnitsPerMeter)); }
 
   bool IsInches() const { return m_value % UnitsPerInch == 0; }
   bool IsFeet() const { return m_value % UnitsPerFoot == 0; }
@@ -85,10 +85,31 @@ class DuzDepth {
   bool IsMeters() const { return m_value % UnitsPerMeter == 0; }
   constexpr bool IsValid() const { return m_value != invalidValue; }
   constexpr bool IsInvalid() const { return m_value == invalidValue; }
+  constexpr int ToInt() const { return m_value; }
+
+ protected:
+  constexpr explicit DuzLengthCount(Int32 count) noexcept : m_value(count) {}
+
+  Int32 m_value;
+};
+
+// A depth as a count of tenths of a millimetre; larger is deeper.
+class DuzDepth : public DuzLengthCount<DuzDepth> {
+ public:
+  static constexpr Int32 maxDepthValue = std::numeric_limits<Int32>::max();
+
+  constexpr DuzDepth() noexcept : DuzLengthCount(invalidValue) {}
+  constexpr explicit DuzDepth(int count) noexcept : DuzLengthCount(count) {}
+  explicit DuzDepth(double count) noexcept;
+  constexpr DuzDepth(const DuzDepth&) noexcept = default;
+  constexpr DuzDepth& operator=(const DuzDepth&) noexcept = default;
+
+  // Meters() for code 1, Fathoms() for 2, Feet() for every other code.
+  double ToUnit(DuzDepthUnits units) const;
+
   constexpr bool IsMaxDepth() const { return m_value == maxDepthValue; }
   static constexpr DuzDepth InvalidDepth() { return DuzDepth(); }
   static constexpr DuzDepth MaxDepth() { return DuzDepth(maxDepthValue); }
-  constexpr int ToInt() const { return m_value; }
 
   // Sums saturate and keep the invalid depth invalid.
   DuzDepth operator+(const DuzDepth& other) const;
@@ -137,68 +158,26 @@ class DuzDepth {
 
  private:
   bool ordered(Int32 other) const { return m_value != invalidValue && other != invalidValue; }
-
-  Int32 m_value;
 };
 static_assert(sizeof(DuzDepth) == 4);
 
 // A height as a count of tenths of a millimetre; larger is higher. Its
 // arithmetic and comparisons are all on the raw counts.
-class DuzHeight {
+class DuzHeight : public DuzLengthCount<DuzHeight> {
  public:
-  static constexpr Int32 UnitsPerInch = 254;
-  static constexpr Int32 UnitsPerFoot = 3048;
-  static constexpr Int32 UnitsPerYard = 9144;
-  static constexpr Int32 UnitsPerFathom = 18288;
-  static constexpr Int32 UnitsPerMillimeter = 10;
-  static constexpr Int32 UnitsPerCentimeter = 100;
-  static constexpr Int32 UnitsPerMeter = 10000;
-  static constexpr Int32 invalidValue = std::numeric_limits<Int32>::min();
   static constexpr Int32 maxHeightValue = std::numeric_limits<Int32>::max();
 
-  constexpr DuzHeight() noexcept : m_value(invalidValue) {}
-  constexpr explicit DuzHeight(int count) noexcept : m_value(count) {}
+  constexpr DuzHeight() noexcept : DuzLengthCount(invalidValue) {}
+  constexpr explicit DuzHeight(int count) noexcept : DuzLengthCount(count) {}
   explicit DuzHeight(double count) noexcept;
   // The negated count of the depth: a depth of 3 m is a height of -3 m.
   explicit DuzHeight(const DuzDepth& depth) noexcept;
   constexpr DuzHeight(const DuzHeight&) noexcept = default;
   constexpr DuzHeight& operator=(const DuzHeight&) noexcept = default;
 
-  double Inches() const;
-  double Feet() const;
-  double Yards() const;
-  double Fathoms() const;
-  double Millimeters() const;
-  double Centimeters() const;
-  double Meters() const;
-  void setInches(double v);
-  void setFeet(double v);
-  void setYards(double v);
-  void setFathoms(double v);
-  void setMillimeters(double v);
-  void setCentimeters(double v);
-  void setMeters(double v);
-  static DuzHeight FromInches(double v);
-  static DuzHeight FromFeet(double v);
-  static DuzHeight FromYards(double v);
-  static DuzHeight FromFathoms(double v);
-  static DuzHeight FromMillimeters(double v);
-  static DuzHeight FromCentimeters(double v);
-  static DuzHeight FromMeters(double v);
-
-  bool IsInches() const { return m_value % UnitsPerInch == 0; }
-  bool IsFeet() const { return m_value % UnitsPerFoot == 0; }
-  bool IsYards() const { return m_value % UnitsPerYard == 0; }
-  bool IsFathoms() const { return m_value % UnitsPerFathom == 0; }
-  bool IsMillimeters() const { return m_value % UnitsPerMillimeter == 0; }
-  bool IsCentimeters() const { return m_value % UnitsPerCentimeter == 0; }
-  bool IsMeters() const { return m_value % UnitsPerMeter == 0; }
-  constexpr bool IsValid() const { return m_value != invalidValue; }
-  constexpr bool IsInvalid() const { return m_value == invalidValue; }
   constexpr bool IsMaxHeight() const { return m_value == maxHeightValue; }
   static constexpr DuzHeight InvalidHeight() { return DuzHeight(); }
   static constexpr DuzHeight MaxHeight() { return DuzHeight(maxHeightValue); }
-  constexpr int ToInt() const { return m_value; }
 
   DuzHeight operator+(const DuzHeight& other) const;
   DuzHeight operator+(int count) const;
@@ -222,9 +201,6 @@ class DuzHeight {
   bool operator>(const DuzHeight& other) const { return m_value > other.m_value; }
   bool operator>(int count) const { return m_value > count; }
   bool operator>(double v) const { return static_cast<double>(m_value) > v; }
-
- private:
-  Int32 m_value;
 };
 static_assert(sizeof(DuzHeight) == 4);
 

@@ -91,7 +91,7 @@ bool ReadFixed(T& record, const DuzDevicePtr& device) {
 
 // A record whose first field (of SizeT's width) is its own size: the prefix is
 // peeked, the device put back, and the size rule applied with it, so the
-// record, prefix included, is read in one piece. `checkSeekBack` makes a
+// record, prefix included, is read at once. `checkSeekBack` makes a
 // failed return to the start a failure.
 template <typename T, typename SizeT>
 bool ReadPeeked(T& record, const DuzDevicePtr& device, bool checkSeekBack) {
