@@ -74,7 +74,6 @@ Int32 DuzCount::Write(double v, Int32 unitsPerUnit) {
 
 DuzDepth::DuzDepth(double count) noexcept : DuzLengthCount(roundCount(count)) {}
 
-
 double DuzDepth::ToUnit(DuzDepthUnits units) const {
   if (units == DuzDepthUnits_Meters) return Meters();
   if (units == DuzDepthUnits_Fathoms) return Fathoms();
@@ -165,7 +164,6 @@ QString DuzDepth::ToStringFractional(DuzDepthUnits units, int precision) const {
 DuzHeight::DuzHeight(double count) noexcept : DuzLengthCount(roundCount(count)) {}
 DuzHeight::DuzHeight(const DuzDepth& depth) noexcept
     : DuzLengthCount(depth.IsInvalid() ? kInvalid : wrapSub(0, depth.ToInt())) {}
-
 
 DuzHeight DuzHeight::operator+(const DuzHeight& other) const { return DuzHeight(wrapAdd(m_value, other.m_value)); }
 DuzHeight DuzHeight::operator+(int count) const { return DuzHeight(wrapAdd(m_value, count)); }
