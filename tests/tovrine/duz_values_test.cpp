@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/scoped_zone.h"
 #include "support/temp_root.h"
 #include "tovrine/DuzDepth.h"
 #include "tovrine/WebMercator.h"
@@ -306,31 +307,9 @@ TEST(DuzSpeedValues, ConvertsBetweenTheThreeUnits) {
   }
 }
 
-// The TZ of the process for the life of the object.
-class DuzScopedZone {
- public:
-  explicit DuzScopedZone(const char* zone) {
-    if (const char* was = std::getenv("TZ"); was != nullptr) saved_ = was, had_ = true;
-    ::setenv("TZ", zone, 1);
-    ::tzset();
-  }
-  ~DuzScopedZone() {
-    if (had_) {
-      ::setenv("TZ", saved_.c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    ::tzset();
-  }
-
- private:
-  std::string saved_;
-  bool had_ = false;
-};
-
 TEST(DuzTimeValues, InstantsPrintInUtcInEveryZone) {
   for (const char* zone : {"UTC", "Asia/Kolkata", "America/St_Johns"}) {
-    DuzScopedZone tz(zone);
+    test_support::ScopedZone tz(zone);
     EXPECT_EQ(DuzDateTime(0).toString(), QStringLiteral("1970-01-01 00:00:00")) << zone;
     EXPECT_EQ(DuzDateTime(86400000).toString(), QStringLiteral("1970-01-02 00:00:00")) << zone;
     EXPECT_EQ(DuzDateTime(86400999).toString(), QStringLiteral("1970-01-02 00:00:00")) << zone;

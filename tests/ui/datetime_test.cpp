@@ -16,6 +16,7 @@
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
 #include "support/png_decode.h"
+#include "support/scoped_zone.h"
 #include "support/temp_root.h"
 #include "graphics/g_fonts.h"
 #include "text/phrases.h"
@@ -46,27 +47,7 @@ long long python_timegm(int y, int mo, int d, int h, int mi, int s) {
   return v;
 }
 
-// The TZ of the process for the life of the object.
-class ScopedZone {
- public:
-  explicit ScopedZone(const char* zone) {
-    if (const char* was = std::getenv("TZ"); was != nullptr) saved_ = was, had_ = true;
-    ::setenv("TZ", zone, 1);
-    ::tzset();
-  }
-  ~ScopedZone() {
-    if (had_) {
-      ::setenv("TZ", saved_.c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    ::tzset();
-  }
-
- private:
-  std::string saved_;
-  bool had_ = false;
-};
+using test_support::ScopedZone;
 
 class DateTime : public ::testing::Test {
  protected:
