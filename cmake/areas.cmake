@@ -21,6 +21,8 @@ endfunction()
 
 # One GoogleTest program per area: every .cpp of tests/<area>/.
 #   REALTIME_ALL        every test of the program runs in real time (the end-to-end tests)
+#   NO_PCH              the program does not reuse the shared precompiled header (one
+#                       compiled with other code-generation flags, such as Qt's -fPIC)
 #   REALTIME Suite ...  the suites whose tests run in real time: peers on pseudo-terminals,
 #                       gpsd, lrzsz, the key reader, the window under Xvfb, card hot-plug
 # A test in real time carries the label "realtime" and takes TORVEX_REALTIME_SLOTS of
@@ -65,7 +67,7 @@ function(torvex_test_unity_sources name out_var)
   set(${out_var} ${units} PARENT_SCOPE)
 endfunction()
 function(torvex_test_area name)
-  cmake_parse_arguments(A "REALTIME_ALL" "" "LIBS;REALTIME" ${ARGN})
+  cmake_parse_arguments(A "REALTIME_ALL;NO_PCH" "" "LIBS;REALTIME" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp")
   if(NOT srcs)
     return()
@@ -78,7 +80,7 @@ function(torvex_test_area name)
   # (of a header, that is a fault); in a batch unit every test file is included.
   target_include_directories(${name}_tests PRIVATE "${CMAKE_SOURCE_DIR}")
   target_compile_options(${name}_tests PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
-  if(NOT TORVEX_TSAN)
+  if(NOT TORVEX_TSAN AND NOT A_NO_PCH)
     target_precompile_headers(${name}_tests REUSE_FROM torvex_test_support)
   endif()
   # Every test carries one label that begins with its area's name ("nmea", or
