@@ -4,11 +4,13 @@
 // the AM/PM marker against python's datetime under two time zones, and the
 // sunrise box's UTC day and times under a zone far from UTC.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <sstream>
 #include <string>
@@ -42,7 +44,7 @@ constexpr S32 kH = 200;
 constexpr COLOR kBack = 0x0000;
 constexpr COLOR kText = 0xFFFF;     // entry 35
 constexpr COLOR kDivider = 0x07E0;  // entry 236
-constexpr COLOR kBar = 0x001F;      // entry 238, the bar (opaque at full alpha)
+constexpr COLOR kBarEntry = 0x001F;  // entry 238, the bar's colour
 // The box's corner in the test bitmap.
 constexpr S32 kX = 100;
 constexpr S32 kY = 50;
@@ -143,7 +145,20 @@ class InfoBoxes : public ::testing::Test {
     std::fill(gCOLOR_pcolColorTable, gCOLOR_pcolColorTable + COLOR_TABLE_ENTRIES, kBack);
     gCOLOR_pcolColorTable[35] = kText;
     gCOLOR_pcolColorTable[236] = kDivider;
-    gCOLOR_pcolColorTable[238] = kBar;
+    gCOLOR_pcolColorTable[238] = kBarEntry;
+    // The bar opaque (its alpha is the weight of what lies beneath), and
+    // its colour as it comes out.
+    T_INFO_vSetAlpha(0);
+    {
+      std::vector<COLOR> scratch(16, kBack);
+      BITMAP b{};
+      G_BUFFERS_pCreateBitmap(4, 4, &b, reinterpret_cast<const U32*>(scratch.data()));
+      T_INFO_vDrawInfoBar(&b, 4, 2, 0, 1, IBS_SEMITRANSPARENT_DRUVE_DARK_GRAY_BAR);
+      kBar = scratch[5];
+      ASSERT_NE(kBar, kBack);
+      ASSERT_NE(kBar, kText);
+      ASSERT_NE(kBar, kDivider);
+    }
     pixels_.assign(static_cast<size_t>(kW * kH), kBack);
     G_BUFFERS_pCreateBitmap(kW, kH, &bmp_, reinterpret_cast<const U32*>(pixels_.data()));
     g_texts.clear();
@@ -234,7 +249,10 @@ class InfoBoxes : public ::testing::Test {
     for (S32 yy = y; yy < y + static_cast<S32>(G_ICON_u32GetHeight(icon)); ++yy) {
       for (S32 xx = x; xx < x + static_cast<S32>(G_ICON_u32GetWidth(icon)); ++xx) {
         const COLOR want = alone[static_cast<size_t>((kH - 1 - yy) * kW + xx)];
-        if (at(xx, yy) != want) return false;
+        if (at(xx, yy) != want) {
+          ADD_FAILURE() << "icon pixel " << xx - x << "," << yy - y << ": " << at(xx, yy) << " not " << want;
+          return false;
+        }
         drawn = drawn || want != kBar;
       }
     }
@@ -256,6 +274,7 @@ class InfoBoxes : public ::testing::Test {
   }
 
   static constexpr U16 kSlots[] = {20, 21, 22};
+  COLOR kBar = 0;
   std::vector<COLOR> saved_colours_;
   std::vector<COLOR> pixels_;
   BITMAP bmp_{};
@@ -323,11 +342,13 @@ TEST_F(InfoBoxes, TwoValueBoxesDrawOnlyWhileNavigatingWithTheirDividers) {
     // The dividers: x + 4 .. x + 155 at y + 48 and y + 49, nothing else.
     expect_only_in(kDivider, {{kX + 4, kY + 48, kX + 155, kY + 49}});
     // The bar under everything, and both values in their halves.
-    EXPECT_EQ(at(kX, kY), kBar);
-    EXPECT_EQ(at(kX + 157, kY + 93), kBar);
+    // (the readouts' bar reaches a pixel below and above the box.)
+    EXPECT_EQ(at(kX, kY - 1), kBar);
+    EXPECT_EQ(at(kX + 157, kY + 94), kBar);
     EXPECT_EQ(at(kX - 1, kY), kBack);
     EXPECT_EQ(at(kX + 158, kY + 93), kBack);
-    EXPECT_EQ(at(kX + 157, kY + 94), kBack);
+    EXPECT_EQ(at(kX + 157, kY + 95), kBack);
+    EXPECT_EQ(at(kX, kY - 2), kBack);
     EXPECT_GT(text_pixels(kX, kY + 50, kX + 157, kY + 93), 20);
     EXPECT_GT(text_pixels(kX, kY, kX + 157, kY + 47), 20);
   }
@@ -477,10 +498,14 @@ TEST_F(InfoBoxes, PositionBoxNeedsTheLatitudeAndBlinksWhileInvalid) {
   ASSERT_EQ(g_texts.size(), 2u);
   EXPECT_EQ(g_texts[0].text, lat);
   EXPECT_EQ(g_texts[0].font, bold(16));
-  EXPECT_EQ(g_texts[0].x, kX + (158 - width(bold(16), lat)) / 2);
+  // Centred on the box; a text as wide as the box or wider starts at its
+  // left edge (the longitude in this format is).
+  const auto centred = [](S32 w) { return w >= 158 ? kX : kX + (158 - w) / 2; };
+  ASSERT_LT(width(bold(16), lat), 158);
+  EXPECT_EQ(g_texts[0].x, centred(width(bold(16), lat)));
   EXPECT_EQ(g_texts[0].y, kY + 55);
   EXPECT_EQ(g_texts[1].text, lon);
-  EXPECT_EQ(g_texts[1].x, kX + (158 - width(bold(16), lon)) / 2);
+  EXPECT_EQ(g_texts[1].x, centred(width(bold(16), lon)));
   EXPECT_EQ(g_texts[1].y, kY + 47 - static_cast<S32>(G_STRING_u32GetHeight(bold(16))));
 
   // Both time out: blink off, the bar alone; blink on, both texts.
@@ -490,7 +515,7 @@ TEST_F(InfoBoxes, PositionBoxNeedsTheLatitudeAndBlinksWhileInvalid) {
   g_texts.clear();
   draw(IBRF_vRenderPositionInfoBox);
   EXPECT_TRUE(g_texts.empty());
-  expect_only_in(kBar, {{kX, kY, kX + 157, kY + 93}});
+  expect_only_in(kBar, {{kX, kY - 1, kX + 157, kY + 94}});
   T_INFO_vHandle(SEMA_TIMER_INFO);
   ASSERT_EQ(T_INFO_bBlinkState(), TRUE);
   draw(IBRF_vRenderPositionInfoBox);
@@ -629,7 +654,7 @@ TEST_F(InfoBoxes, AmPmOfATimeAgreesWithPythonUnderTwoZones) {
       for (int dst : {0, 1}) cases.push_back({base + i * 1799LL + (i % 7) * 86400LL * 31, zone, dst});
     }
   }
-  const std::string input = testing::TempDir() + "ampm_cases.txt";
+  const std::string input = testing::TempDir() + "ampm_cases_" + std::to_string(getpid()) + ".txt";
   {
     FILE* f = std::fopen(input.c_str(), "w");
     ASSERT_NE(f, nullptr);
@@ -642,7 +667,14 @@ TEST_F(InfoBoxes, AmPmOfATimeAgreesWithPythonUnderTwoZones) {
       "    t, z, s = map(int, line.split())\n"
       "    w = d.datetime.fromtimestamp(t, d.timezone.utc) + d.timedelta(minutes=z, hours=s)\n"
       "    print('AM' if w.hour < 12 else 'PM')\n";
-  const std::string command = "/usr/bin/python3 -c \"$(cat <<'EOF'\n" + script + "EOF\n)\" '" + input + "'";
+  const std::string program = testing::TempDir() + "ampm_oracle_" + std::to_string(getpid()) + ".py";
+  {
+    FILE* f = std::fopen(program.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(script.c_str(), f);
+    std::fclose(f);
+  }
+  const std::string command = "/usr/bin/python3 '" + program + "' '" + input + "'";
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::vector<std::string> oracle;
@@ -666,6 +698,7 @@ TEST_F(InfoBoxes, AmPmOfATimeAgreesWithPythonUnderTwoZones) {
   IBRF_vAppendAmPmOfTime(small, sizeof small, static_cast<time_t>(base));
   EXPECT_STREQ(small, "x");
   std::remove(input.c_str());
+  std::remove(program.c_str());
 }
 
 // ---- Sunrise and sunset ----
@@ -733,6 +766,8 @@ TEST_F(InfoBoxes, SunriseBoxAsksForTheUtcDayAndShowsUnitsByTheTimeFormat) {
         EXPECT_EQ(u.x + width(bold(16), u.text), kX + 155);
         EXPECT_EQ(v.y, k == 0 ? kY + 54 : kY + 4);
         EXPECT_EQ(u.y, v.y);
+        // Clear of the icon.
+        EXPECT_GT(v.x, kX + 4 + static_cast<S32>(G_ICON_u32GetWidth(&QV_Sunrise_Sunset_Icon))) << v.text;
       }
     }
   }

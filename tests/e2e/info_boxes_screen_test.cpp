@@ -134,8 +134,15 @@ TEST_F(InfoBoxesScreen, TimeDateAndPositionShowInTheDataBoxColumn) {
   EXPECT_LT(time->bottom, date->top);
   EXPECT_LT(lat->bottom, lon->top);
   // The texts are the simulator's clock as the watch saw it.
+  // (the watch line of the frame's time may still be on its way: read on
+  // until it is there, or for ten seconds.)
   std::set<std::string> dates;
-  const std::set<std::string> times = watched_times(unit.out(), &dates);
+  std::set<std::string> times = watched_times(unit.out(), &dates);
+  const auto until = std::chrono::steady_clock::now() + 10s;
+  while (times.count(time->text) == 0 && std::chrono::steady_clock::now() < until) {
+    unit.pump(50);
+    times = watched_times(unit.out(), &dates);
+  }
   EXPECT_EQ(times.count(time->text), 1u) << time->text << "\n" << unit.out();
   EXPECT_EQ(dates.count(date->text), 1u) << date->text << "\n" << unit.out();
   // Each text's ink is on the screen in the text colour.
