@@ -1,10 +1,10 @@
 // End to end: the navigation info boxes in the data-box column. The unit
 // runs in its simulator with the readout column on ("SDBO" 2) and the
 // second and third slots holding "Time+Date" ("BTIM") and "Position"
-// ("BPOS"); once the simulated receiver is set up, the screen shows the
-// simulator's time and date in the second slot and its position in the
-// third. The drawing log of the screen PNG names the texts and their boxes
-// of ink; the PNG holds their pixels in the text colour.
+// ("BPOS") in decimal degrees; once the simulated receiver is set up, the
+// screen shows the simulator's time and date in the second slot and its
+// position in the third. The drawing log of the screen PNG names the texts
+// and their boxes of ink; the PNG holds their pixels in the text colour.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -103,7 +103,7 @@ TEST_F(InfoBoxesScreen, TimeDateAndPositionShowInTheDataBoxColumn) {
     return std::to_string(static_cast<U32>(MAKE_FOURCHARID(s[0], s[1], s[2], s[3])));
   };
   const std::string settings = "SENU=12345,SQCD=0,SDBO=2,SIS2=" + id("BTIM") + ",SIS3=" + id("BPOS") +
-                               ",SITF=4,SIDF=0,SLTZ=0,SDST=0";
+                               ",SITF=4,SIDF=0,SLTZ=0,SDST=0,SIPF=5";
   TorvexProcess unit(root.path(), {"nodisclaimer", "quit_sec", "300"},
                      {{"TORVEX_HEADLESS", "1"},
                       {"TORVEX_SCREEN_PNG", png},
@@ -112,7 +112,13 @@ TEST_F(InfoBoxesScreen, TimeDateAndPositionShowInTheDataBoxColumn) {
                       {"TORVEX_WATCH", "IDTM"}},
                      {}, TorvexProcess::Boot::kFresh);
   torvex_test::UnitWait wait(unit, png);
-  ASSERT_TRUE(wait.start_in_simulator(pad)) << unit.out();
+  // The splash's MENU opens the start-up options, DOWN steps to
+  // "Simulator", RIGHT chooses it (its release may reach the tasks that
+  // claim the keys once the system runs: only the start counts).
+  ASSERT_TRUE(wait.output("keyboard: M_STARTUP claims menu")) << unit.out();
+  for (const char* key : {"menu", "down"}) ASSERT_TRUE(wait.press_handled(pad, key, "M_STARTUP")) << unit.out();
+  ASSERT_TRUE(pad.press("right")) << pad.error();
+  ASSERT_TRUE(wait.output("system started (state 4)")) << unit.out();
   ASSERT_TRUE(wait.output("navigation set up for the receiver")) << unit.out();
 
   // Slot 1 (the second) shows time over date, slot 2 (the third) latitude
