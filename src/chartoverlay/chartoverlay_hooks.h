@@ -143,17 +143,17 @@ struct CHARTOVERLAY_HOOKS {
   // UTC), the hour and minute of sunrise, of sunset and of the next sunrise.
   // TRUE when the almanac gives the times. Default: FALSE, nothing stored
   // (no almanac: the sunrise and moon boxes draw nothing).
-  BOOLEAN (*ASTRO_bGetSunriseSunsetTimes)(double dLatitude, double dLongitude, S32 nYear, S32 nMonth, S32 nDay,
-                                          double dTimeZone, S32* pnRiseHour, S32* pnRiseMinute, S32* pnSetHour,
-                                          S32* pnSetMinute, S32* pnNextRiseHour, S32* pnNextRiseMinute);
+  BOOLEAN (*ASTRO_bGetSunriseSunsetTimes)
+  (double dLatitude, double dLongitude, S32 nYear, S32 nMonth, S32 nDay, double dTimeZone, S32* pnRiseHour,
+   S32* pnRiseMinute, S32* pnSetHour, S32* pnSetMinute, S32* pnNextRiseHour, S32* pnNextRiseMinute);
   // ASTRO_bGetMoonPhaseDates: the same position, date and zone; the month
   // and day of the next new moon, full moon, first quarter and last
   // quarter. TRUE when computed. Default: FALSE, nothing stored (no
   // almanac).
-  BOOLEAN (*ASTRO_bGetMoonPhaseDates)(double dLatitude, double dLongitude, S32 nYear, S32 nMonth, S32 nDay,
-                                      double dTimeZone, S32* pnNewMonth, S32* pnNewDay, S32* pnFullMonth,
-                                      S32* pnFullDay, S32* pnFirstMonth, S32* pnFirstDay, S32* pnLastMonth,
-                                      S32* pnLastDay);
+  BOOLEAN (*ASTRO_bGetMoonPhaseDates)
+  (double dLatitude, double dLongitude, S32 nYear, S32 nMonth, S32 nDay, double dTimeZone, S32* pnNewMonth,
+   S32* pnNewDay, S32* pnFullMonth, S32* pnFullDay, S32* pnFirstMonth, S32* pnFirstDay, S32* pnLastMonth,
+   S32* pnLastDay);
 };
 
 // The table in force (never null).

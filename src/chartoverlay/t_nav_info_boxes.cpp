@@ -130,10 +130,9 @@ struct SunTimes {
   S32 riseHour = 0, riseMinute = 0, setHour = 0, setMinute = 0, nextRiseHour = 0, nextRiseMinute = 0;
 };
 bool sun_times(const AlmanacDay& a, SunTimes* s) {
-  return CHARTOVERLAY_hooks().ASTRO_bGetSunriseSunsetTimes(a.lat, a.lon, a.day.tm_year + 1900, a.day.tm_mon + 1,
-                                                           a.day.tm_mday, 0.0, &s->riseHour, &s->riseMinute,
-                                                           &s->setHour, &s->setMinute, &s->nextRiseHour,
-                                                           &s->nextRiseMinute) != FALSE;
+  return CHARTOVERLAY_hooks().ASTRO_bGetSunriseSunsetTimes(
+             a.lat, a.lon, a.day.tm_year + 1900, a.day.tm_mon + 1, a.day.tm_mday, 0.0, &s->riseHour, &s->riseMinute,
+             &s->setHour, &s->setMinute, &s->nextRiseHour, &s->nextRiseMinute) != FALSE;
 }
 
 // One almanac event (UTC hour and minute of the day) as value and unit,
@@ -199,8 +198,7 @@ const std::array<T_NAV_INFOBOX_ENTRY, T_NAV_INFOBOX_COUNT> T_NAV_INFOBOX_aBoxes 
     {NAV_DRAW_BOX_TIME, FOURCC("BTMO"), &Info_Time, IBRF_vRenderTimeOnlyInfoBox},
     {NAV_DRAW_BOX_SUN, FOURCC("BSUN"), &Info_Sunrise_Sunset, IBRF_vRenderSunriseSunsetInfoBox},
     {NAV_DRAW_BOX_MOON, FOURCC("BMPH"), &Info_Moon_Phase, IBRF_vRenderMoonPhaseInfoBox},
-    {NAV_DRAW_BOX_XTE_DTG, FOURCC("QCTD"), &Info_XTE_Over_Distance,
-     IBRF_vRenderCrossTrackOverErrorDistanceToGoInfoBox},
+    {NAV_DRAW_BOX_XTE_DTG, FOURCC("QCTD"), &Info_XTE_Over_Distance, IBRF_vRenderCrossTrackOverErrorDistanceToGoInfoBox},
     {NAV_DRAW_BOX_TTG_SPEED, FOURCC("QTSP"), &Info_TTG_Over_Speed, IBRF_vRenderTimeToGoOverSpeedInfoBox},
     {NAV_DRAW_BOX_CMG_SMG, FOURCC("QCOS"), &Info_CMGOverSMG, IBRF_vRenderCourseMadeGoodOverSpeedMadeGoodInfoBox},
     {NAV_DRAW_BOX_TRK_CMG, FOURCC("QTOC"), &Info_TRKOverCMG, IBRF_vRenderCurrentTrackOverCourseMadeGoodInfoBox},
@@ -311,10 +309,9 @@ void IBRF_vRenderMoonPhaseInfoBox(BITMAP* pBitmap, POINT* ppt, VIB_DIRECTION, U3
   MonthDay newMoon, fullMoon, firstQuarter, lastQuarter;
   // Without the phases' dates there is nothing to show (the cells would
   // otherwise show dates the almanac never gave).
-  if (CHARTOVERLAY_hooks().ASTRO_bGetMoonPhaseDates(a.lat, a.lon, a.day.tm_year + 1900, a.day.tm_mon + 1,
-                                                    a.day.tm_mday, 0.0, &newMoon.month, &newMoon.day,
-                                                    &fullMoon.month, &fullMoon.day, &firstQuarter.month,
-                                                    &firstQuarter.day, &lastQuarter.month,
+  if (CHARTOVERLAY_hooks().ASTRO_bGetMoonPhaseDates(a.lat, a.lon, a.day.tm_year + 1900, a.day.tm_mon + 1, a.day.tm_mday,
+                                                    0.0, &newMoon.month, &newMoon.day, &fullMoon.month, &fullMoon.day,
+                                                    &firstQuarter.month, &firstQuarter.day, &lastQuarter.month,
                                                     &lastQuarter.day) == FALSE) {
     return;
   }
@@ -325,8 +322,8 @@ void IBRF_vRenderMoonPhaseInfoBox(BITMAP* pBitmap, POINT* ppt, VIB_DIRECTION, U3
   divider(pBitmap, x + 78, y + 2, 2, 89);
   struct Cell {
     const ICON* icon;
-    S32 column;    // 0 left, 1 right
-    S32 iconTop;   // the icon's top edge above y
+    S32 column;   // 0 left, 1 right
+    S32 iconTop;  // the icon's top edge above y
     S32 dateY;
     MonthDay date;
   };

@@ -42,8 +42,8 @@ namespace info_boxes_cases {
 constexpr S32 kW = 400;
 constexpr S32 kH = 200;
 constexpr COLOR kBack = 0x0000;
-constexpr COLOR kText = 0xFFFF;     // entry 35
-constexpr COLOR kDivider = 0x07E0;  // entry 236
+constexpr COLOR kText = 0xFFFF;      // entry 35
+constexpr COLOR kDivider = 0x07E0;   // entry 236
 constexpr COLOR kBarEntry = 0x001F;  // entry 238, the bar's colour
 // The box's corner in the test bitmap.
 constexpr S32 kX = 100;
@@ -429,8 +429,8 @@ TEST_F(InfoBoxes, ThreeRowBoxesNavigatingNameTheNextOrTheRoutesLastWaypoint) {
   g_texts.clear();
   draw(IBRF_vRenderDistanceToGoOverTimeToGoFinalInfoBox);
   EXPECT_NE(text("---"), nullptr);
-  EXPECT_TRUE(icon_at(g_NAV_Icons_Large[0], kX + 2,
-                      kY + 47 - static_cast<S32>(G_ICON_u32GetHeight(g_NAV_Icons_Large[0])) / 2));
+  EXPECT_TRUE(
+      icon_at(g_NAV_Icons_Large[0], kX + 2, kY + 47 - static_cast<S32>(G_ICON_u32GetHeight(g_NAV_Icons_Large[0])) / 2));
 }
 
 TEST_F(InfoBoxes, ThreeRowLayoutSkipsAnIconNumberWithoutPicture) {
@@ -789,7 +789,8 @@ TEST_F(InfoBoxes, MoonBoxPutsFourCellsInTwoColumns) {
   hooks_.table.ASTRO_bGetMoonPhaseDates = moon_ok;
   hooks_.install();
   draw(IBRF_vRenderMoonPhaseInfoBox);
-  expect_only_in(kDivider, {{kX + 4, kY + 46, kX + 155, kY + 47}, {kX + 78, kY + 2, kX + 79, kY + 45},
+  expect_only_in(kDivider, {{kX + 4, kY + 46, kX + 155, kY + 47},
+                            {kX + 78, kY + 2, kX + 79, kY + 45},
                             {kX + 78, kY + 48, kX + 79, kY + 90}});
   const struct {
     const char* date;

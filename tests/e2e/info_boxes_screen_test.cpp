@@ -60,8 +60,12 @@ bool digits_at(const std::string& s, std::initializer_list<size_t> at) {
   }
   return true;
 }
-bool is_time(const std::string& s) { return s.size() == 8 && s[2] == ':' && s[5] == ':' && digits_at(s, {0, 1, 3, 4, 6, 7}); }
-bool is_date(const std::string& s) { return s.size() == 8 && s[2] == '/' && s[5] == '/' && digits_at(s, {0, 1, 3, 4, 6, 7}); }
+bool is_time(const std::string& s) {
+  return s.size() == 8 && s[2] == ':' && s[5] == ':' && digits_at(s, {0, 1, 3, 4, 6, 7});
+}
+bool is_date(const std::string& s) {
+  return s.size() == 8 && s[2] == '/' && s[5] == '/' && digits_at(s, {0, 1, 3, 4, 6, 7});
+}
 bool is_lat(const std::string& s) { return s.rfind("N 25", 0) == 0; }
 bool is_lon(const std::string& s) { return s.rfind("W 80", 0) == 0 || s.rfind("W 080", 0) == 0; }
 
@@ -102,8 +106,8 @@ TEST_F(InfoBoxesScreen, TimeDateAndPositionShowInTheDataBoxColumn) {
   const auto id = [](const char* s) {
     return std::to_string(static_cast<U32>(MAKE_FOURCHARID(s[0], s[1], s[2], s[3])));
   };
-  const std::string settings = "SENU=12345,SQCD=0,SDBO=2,SIS2=" + id("BTIM") + ",SIS3=" + id("BPOS") +
-                               ",SITF=4,SIDF=0,SLTZ=0,SDST=0,SIPF=5";
+  const std::string settings =
+      "SENU=12345,SQCD=0,SDBO=2,SIS2=" + id("BTIM") + ",SIS3=" + id("BPOS") + ",SITF=4,SIDF=0,SLTZ=0,SDST=0,SIPF=5";
   TorvexProcess unit(root.path(), {"nodisclaimer", "quit_sec", "300"},
                      {{"TORVEX_HEADLESS", "1"},
                       {"TORVEX_SCREEN_PNG", png},
