@@ -33,6 +33,7 @@
 #include "runtime/svc_clock.h"
 #include "support/chartoverlay_hook_double.h"
 #include "support/language_env.h"
+#include "support/scoped_zone.h"
 #include "support/svc_fixture.h"
 #include "text/phrases.h"
 #include "unit/t_info.h"
@@ -106,29 +107,6 @@ BOOLEAN moon_none(double, double, S32, S32, S32, double, S32*, S32*, S32*, S32*,
   return FALSE;
 }
 
-// The zone of the process for a test, put back after it.
-class ScopedTz {
- public:
-  explicit ScopedTz(const char* tz) {
-    const char* old = std::getenv("TZ");
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~ScopedTz() {
-    if (had_) {
-      setenv("TZ", old_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  bool had_ = false;
-  std::string old_;
-};
 
 class InfoBoxes : public ::testing::Test {
  protected:
@@ -684,7 +662,7 @@ TEST_F(InfoBoxes, AmPmOfATimeAgreesWithPythonUnderTwoZones) {
   ASSERT_EQ(oracle.size(), cases.size());
   set_u32("SITF", F_12HOUR);
   for (const char* tz : {"UTC", "Pacific/Auckland"}) {
-    ScopedTz zone(tz);
+    test_support::ScopedZone zone(tz);
     for (size_t i = 0; i < cases.size(); ++i) {
       set_s32("SLTZ", cases[i].zone);
       set_u32("SDST", static_cast<U32>(cases[i].dst));
@@ -736,7 +714,7 @@ TEST_F(InfoBoxes, SunriseBoxAsksForTheUtcDayAndShowsUnitsByTheTimeFormat) {
       {F_12HOUR, 300, 1, "12:30", "PM", "12:05", "AM"},
   };
   for (const char* tz : {"UTC", "Pacific/Auckland"}) {
-    ScopedTz zone(tz);
+    test_support::ScopedZone zone(tz);
     for (const auto& c : cases) {
       set_u32("SITF", c.format);
       set_s32("SLTZ", c.zone);
