@@ -107,7 +107,6 @@ BOOLEAN moon_none(double, double, S32, S32, S32, double, S32*, S32*, S32*, S32*,
   return FALSE;
 }
 
-
 class InfoBoxes : public ::testing::Test {
  protected:
   void SetUp() override {
