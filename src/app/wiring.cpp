@@ -47,6 +47,7 @@
 #include "chartoverlay/t_nav_chart_settings.h"
 #include "chartoverlay/t_nav_overlay.h"
 #include "chartoverlay/t_nav_highway_overlay.h"
+#include "chartoverlay/t_nav_info_boxes.h"
 #include "chartoverlay/t_nav_popup_selected.h"
 #include "graphics/g_color.h"
 #include "graphics/g_buffers.h"
@@ -433,6 +434,12 @@ const ICON* waypoint_icon(U32 u32Waypoint) {
 // The readouts ask for the chart-source mode as a number.
 U32 chart_source_mode() { return U_CHART_GENERIC_eGetChartSourceMode(); }
 
+// The big-digit views' time row: the info boxes' large time in the row.
+void large_time_row(BITMAP* pBitmap, POINT* pptCorner, U32 nLang, S32 nWidth, S32 nHeight) {
+  IBRF_vRenderTimeOnlyVexaInfoBox(pBitmap, pptCorner, nLang, nWidth > 0 ? static_cast<U32>(nWidth) : 0,
+                                  nHeight > 0 ? static_cast<U32>(nHeight) : 0);
+}
+
 void wire_unit() {
   const UNIT_HOOKS& d = UNIT_defaultHooks();
   static const UNIT_HOOKS table = {
@@ -472,9 +479,10 @@ void wire_unit() {
       .T_NAV_pWaypointIcon = waypoint_icon,
       // Not built: the navigation task's manager window.
       .T_NAV_GROUP_bIsWPMWindowUp = d.T_NAV_GROUP_bIsWPMWindowUp,
-      // Not built: the navigation overlay's readout renderers.
-      .IBRF_vRenderTimeOnlyVexaInfoBox = d.IBRF_vRenderTimeOnlyVexaInfoBox,
-      .IBRF_vAddAmPm = d.IBRF_vAddAmPm,
+      // The navigation info boxes' large time and AM/PM marker (of a UTC
+      // time on the user's clock).
+      .IBRF_vRenderTimeOnlyVexaInfoBox = large_time_row,
+      .IBRF_vAddAmPm = IBRF_vAppendAmPmOfTime,
       // Not built: tides and astronomy.
       .ASTRO_bGetSunriseSunsetTimes = d.ASTRO_bGetSunriseSunsetTimes,
       .ASTRO_bGetNextMoonPhase = d.ASTRO_bGetNextMoonPhase,
@@ -655,12 +663,18 @@ BITMAP* request_snapshot_image(const char* pName) {
 }
 
 // The panes the navigation task registers: the chart views' pane, the
-// bird's-eye (3-D chart) pane and the pilot book's pane; every other drawing
-// as the defaults have it.
+// bird's-eye (3-D chart) pane, the pilot book's pane and the bird's-eye data
+// boxes; the info boxes' renderers, which the task stores as the values of
+// their box items (the data-box column calls them as box renderers); every
+// other drawing as the defaults have it.
 DRAW_FUNCTION* nav_draw_function(NAV_DRAW eDraw) {
   if (eDraw == NAV_DRAW_CHART) return T_CHART_vDrawChartView;
   if (eDraw == NAV_DRAW_PILOT_BOOK) return T_HTML_vDrawHtmlView;
   if (eDraw == NAV_DRAW_CHART_3D) return T_CHART_3D_vDrawDirarova;
+  if (eDraw == NAV_DRAW_BIG_DIGITS) return T_NAV_INFOBOX_vDrawInfoLayer_Instrumentation_BigDigitsViews;
+  if (INFO_BOX_RENDERING_FUNCTION box = T_NAV_INFOBOX_pfnRenderer(eDraw)) {
+    return reinterpret_cast<DRAW_FUNCTION*>(reinterpret_cast<void*>(box));
+  }
   return NAV_defaultHooks().drawFunction(eDraw);
 }
 
@@ -920,6 +934,9 @@ void wire_chartoverlay() {
       .vGetCfsStatus = d.vGetCfsStatus,
       .U_CFS_s32ExistingLakeIndex = d.U_CFS_s32ExistingLakeIndex,
       .U_CFS_bLoadLakeList = d.U_CFS_bLoadLakeList,
+      // Not built: the almanac (the sunrise and moon boxes draw nothing).
+      .ASTRO_bGetSunriseSunsetTimes = d.ASTRO_bGetSunriseSunsetTimes,
+      .ASTRO_bGetMoonPhaseDates = d.ASTRO_bGetMoonPhaseDates,
   };
   CHARTOVERLAY_vSetHooks(&table);
 }

@@ -47,6 +47,10 @@ void nothing_loaded(char* pLakeName, U32 u32NameSize, BOOLEAN* pbLoading, BOOLEA
 }
 S32 lake_not_found(char*, S32) { return -1; }
 BOOLEAN no_cfs_list_loaded(CFS_CARD_LOCATION) { return FALSE; }
+BOOLEAN no_sun_times(double, double, S32, S32, S32, double, S32*, S32*, S32*, S32*, S32*, S32*) { return FALSE; }
+BOOLEAN no_moon_dates(double, double, S32, S32, S32, double, S32*, S32*, S32*, S32*, S32*, S32*, S32*, S32*) {
+  return FALSE;
+}
 
 const CHARTOVERLAY_HOOKS kDefaults = {
     .T_CHART_3D_bGetCopyOfActiveNVIAndDisplay = no_3d_frame,
@@ -73,6 +77,9 @@ const CHARTOVERLAY_HOOKS kDefaults = {
     .vGetCfsStatus = nothing_loaded,
     .U_CFS_s32ExistingLakeIndex = lake_not_found,
     .U_CFS_bLoadLakeList = no_cfs_list_loaded,
+    // ---- The almanac ----
+    .ASTRO_bGetSunriseSunsetTimes = no_sun_times,
+    .ASTRO_bGetMoonPhaseDates = no_moon_dates,
 };
 
 std::atomic<const CHARTOVERLAY_HOOKS*> s_hooks{&kDefaults};

@@ -2,7 +2,7 @@
 // task is not built yet) and up into the navigation edit dialogs, which own
 // the drawing and measuring of waypoint, route and track names; into the live
 // depth map (shared-tile frames, its colour bar) and the navigation manager
-// (visible waypoint groups).
+// (visible waypoint groups); into the almanac for the info boxes.
 //
 // One table of hooks. Each default does the least its caller needs and never
 // pretends to more (every entry says what its default does). The unit's
@@ -136,6 +136,24 @@ struct CHARTOVERLAY_HOOKS {
   // U_CFS_bLoadLakeList: loads the fishing-data lake list from a slot or
   // both; TRUE when it loaded. Default: FALSE (nothing loaded).
   BOOLEAN (*U_CFS_bLoadLakeList)(CFS_CARD_LOCATION eCardLocation);
+
+  // ---- The almanac (tides and astronomy), for the info boxes ----
+  // ASTRO_bGetSunriseSunsetTimes: at a position (degrees) on a date (year,
+  // month 1..12, day 1..31) in a time zone (hours; the boxes pass 0 and get
+  // UTC), the hour and minute of sunrise, of sunset and of the next sunrise.
+  // TRUE when the almanac gives the times. Default: FALSE, nothing stored
+  // (no almanac: the sunrise and moon boxes draw nothing).
+  BOOLEAN (*ASTRO_bGetSunriseSunsetTimes)
+  (double dLatitude, double dLongitude, S32 nYear, S32 nMonth, S32 nDay, double dTimeZone, S32* pnRiseHour,
+   S32* pnRiseMinute, S32* pnSetHour, S32* pnSetMinute, S32* pnNextRiseHour, S32* pnNextRiseMinute);
+  // ASTRO_bGetMoonPhaseDates: the same position, date and zone; the month
+  // and day of the next new moon, full moon, first quarter and last
+  // quarter. TRUE when computed. Default: FALSE, nothing stored (no
+  // almanac).
+  BOOLEAN (*ASTRO_bGetMoonPhaseDates)
+  (double dLatitude, double dLongitude, S32 nYear, S32 nMonth, S32 nDay, double dTimeZone, S32* pnNewMonth,
+   S32* pnNewDay, S32* pnFullMonth, S32* pnFullDay, S32* pnFirstMonth, S32* pnFirstDay, S32* pnLastMonth,
+   S32* pnLastDay);
 };
 
 // The table in force (never null).

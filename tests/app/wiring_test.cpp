@@ -36,6 +36,7 @@
 #include "chartoverlay/t_nav_chart_settings.h"
 #include "chartoverlay/t_nav_overlay.h"
 #include "chartoverlay/t_nav_highway_overlay.h"
+#include "chartoverlay/t_nav_info_boxes.h"
 #include "chartoverlay/t_nav_popup_selected.h"
 #include "graphics/g_color.h"
 #include "inlinetest/inlinetest_hooks.h"
@@ -600,6 +601,24 @@ TEST_F(Wiring, ChartOverlayTableKeepsItsDefaultsUntilItsNeighboursLand) {
   EXPECT_EQ(CHARTOVERLAY_hooks().T_CHART_3D_bGetCopyOfActiveNVIAndDisplay, &T_CHART_3D_bGetCopyOfActiveNVIAndDisplay);
   EXPECT_EQ(CHARTOVERLAY_hooks().T_NAV_EDIT_vRenderWyptRteTrkName, d.T_NAV_EDIT_vRenderWyptRteTrkName);
   EXPECT_EQ(CHARTOVERLAY_hooks().T_NAV_EDIT_u32GetWidthChineseWypt, d.T_NAV_EDIT_u32GetWidthChineseWypt);
+}
+
+// The navigation task stores the info boxes' renderers and registers the
+// bird's-eye data boxes; the readouts draw the large time and the AM/PM
+// marker with the info boxes; the almanac is not built, so its entries keep
+// the defaults (the sunrise and moon boxes draw nothing).
+TEST_F(Wiring, InfoBoxesAreTheNavigationTasksBoxRenderers) {
+  for (const T_NAV_INFOBOX_ENTRY& e : T_NAV_INFOBOX_aBoxes) {
+    EXPECT_EQ(reinterpret_cast<void*>(NAV_hooks().drawFunction(e.eDraw)), reinterpret_cast<void*>(e.pfnRender))
+        << e.eDraw;
+  }
+  EXPECT_EQ(NAV_hooks().drawFunction(NAV_DRAW_BIG_DIGITS),
+            &T_NAV_INFOBOX_vDrawInfoLayer_Instrumentation_BigDigitsViews);
+  EXPECT_NE(UNIT_hooks().IBRF_vRenderTimeOnlyVexaInfoBox, UNIT_defaultHooks().IBRF_vRenderTimeOnlyVexaInfoBox);
+  EXPECT_EQ(UNIT_hooks().IBRF_vAddAmPm, &IBRF_vAppendAmPmOfTime);
+  const CHARTOVERLAY_HOOKS& d = CHARTOVERLAY_defaultHooks();
+  EXPECT_EQ(CHARTOVERLAY_hooks().ASTRO_bGetSunriseSunsetTimes, d.ASTRO_bGetSunriseSunsetTimes);
+  EXPECT_EQ(CHARTOVERLAY_hooks().ASTRO_bGetMoonPhaseDates, d.ASTRO_bGetMoonPhaseDates);
 }
 
 // The live depth map and the navigation manager are not built: no tile

@@ -149,3 +149,20 @@ TEST(ChartoverlayHookDefaults, EveryExistingWaypointIsInAVisibleGroup) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without the almanac there are no times and no phase dates: FALSE, and the
+// caller's values are left as they were.
+TEST(ChartoverlayHookDefaults, NoAlmanacAnswers) {
+  const CHARTOVERLAY_HOOKS& d = CHARTOVERLAY_defaultHooks();
+  S32 v[8] = {-7, -7, -7, -7, -7, -7, -7, -7};
+  EXPECT_EQ(d.ASTRO_bGetSunriseSunsetTimes(45.0, -93.0, 2026, 6, 21, 0.0, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]),
+            FALSE);
+  EXPECT_EQ(
+      d.ASTRO_bGetMoonPhaseDates(45.0, -93.0, 2026, 6, 21, 0.0, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]),
+      FALSE);
+  for (S32 x : v) EXPECT_EQ(x, -7);
+}
+
+}  // namespace

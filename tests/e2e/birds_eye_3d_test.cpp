@@ -97,7 +97,10 @@ TEST(BirdsEye3D, HighwayViewThenTerrainFrameOverA3DCard) {
   TorvexProcess unit(root.path(), {"nodisclaimer", "quit_sec", "400"},
                      {{"TORVEX_HEADLESS", "1"},
                       {"TORVEX_SCREEN_PNG", png},
-                      {"TORVEX_NVR_SET", "SENU=12345,SQCD=0,SVEW=32,SP3E=1,SNBS=22"},
+                      // Readouts off: the bird's-eye view's data-box layer
+                      // would write its outlined figures over the ground
+                      // counted here.
+                      {"TORVEX_NVR_SET", "SENU=12345,SQCD=0,SVEW=32,SP3E=1,SNBS=22,SDBO=0"},
                       {"TORVEX_WATCH", "IBP3,SNBS"}},
                      {}, TorvexProcess::Boot::kFresh);
   torvex_test::UnitWait wait(unit, png);
