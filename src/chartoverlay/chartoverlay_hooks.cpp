@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "graphics/g_fonts.h"
+#include "runtime/l_utils.h"
 
 namespace {
 
@@ -48,6 +49,15 @@ void nothing_loaded(char* pLakeName, U32 u32NameSize, BOOLEAN* pbLoading, BOOLEA
 S32 lake_not_found(char*, S32) { return -1; }
 BOOLEAN no_cfs_list_loaded(CFS_CARD_LOCATION) { return FALSE; }
 
+BOOLEAN no_social_data() { return FALSE; }
+void nothing_deleted(double, double, double) {}
+void prompt_logged(MWL_MESSAGES eMessage) {
+  log_me("[%d]%s: live-map prompt %u not shown (no live map)", __LINE__, "T_MAPWEAVER_LIVE_vAddMessage",
+         static_cast<unsigned>(eMessage));
+}
+void no_overlays_to_rebuild() {}
+void no_chart_info_entry() {}
+
 const CHARTOVERLAY_HOOKS kDefaults = {
     .T_CHART_3D_bGetCopyOfActiveNVIAndDisplay = no_3d_frame,
     .T_CHART_3D_vProjectPoint = point_as_is,
@@ -73,6 +83,11 @@ const CHARTOVERLAY_HOOKS kDefaults = {
     .vGetCfsStatus = nothing_loaded,
     .U_CFS_s32ExistingLakeIndex = lake_not_found,
     .U_CFS_bLoadLakeList = no_cfs_list_loaded,
+    .U_SOCIALDATAMNG_bHasSocialData = no_social_data,
+    .U_LIVEMAPPER_vDeleteDataAndRefresh = nothing_deleted,
+    .T_MAPWEAVER_LIVE_vAddMessage = prompt_logged,
+    .T_NAV_vRebuildMWLOverlays = no_overlays_to_rebuild,
+    .T_CHART_INFO_vAddNearestTargetVessel = no_chart_info_entry,
 };
 
 std::atomic<const CHARTOVERLAY_HOOKS*> s_hooks{&kDefaults};
