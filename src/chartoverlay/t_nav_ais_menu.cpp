@@ -31,8 +31,7 @@ void T_NAV_vSetupAISMenuItems() {
   U_MENU_bRegisterMainSubMenu(&AIS, tab, MENU_AIS, kPage, kPage, nullptr, 1, M_BASIC);
   U_MENU_bRegisterSubMenuSelectorMenu(&Track_Target, &AIS, nullptr, MENU_AIS_TRACK_OPTION, FOURCC("SAIS"), 2, kOffOn,
                                       kZeroOne, M_BASIC);
-  U_MENU_bRegisterSubMenuActionMenu(&CPA_Limits, &AIS, nullptr, MENU_AIS_CPA_LIMIT, T_NAV_vAisCPALimit, FALSE,
-                                    M_BASIC);
+  U_MENU_bRegisterSubMenuActionMenu(&CPA_Limits, &AIS, nullptr, MENU_AIS_CPA_LIMIT, T_NAV_vAisCPALimit, FALSE, M_BASIC);
   U_MENU_bRegisterSubMenuActionMenu(&Target_List, &AIS, nullptr, MENU_AIS_TARGET_LIST, T_NAV_vAisTargetList, FALSE,
                                     M_BASIC);
   U_MENU_bRegisterSubMenuSliderMenu(&Target_Course_Line, &AIS, nullptr, MENU_AIS_COURSE_LINE, FOURCC("STCL"),

@@ -53,15 +53,15 @@ const U32 kContourColourValues[] = {1, 2, 3, 4};
 const U32 kHardnessValues[NAV_MWL_HARDNESS_PALETTES] = {1, 2, 3, 4, 5, 6};
 const U32 kVegetationValues[NAV_MWL_VEGETATION_PALETTES] = {1, 2, 3, 4, 5, 6, 7};
 const U32 kIntervalValues[NAV_MWL_INTERVAL_CHOICES] = {0, 1, 2, 3, 4, 5, 6};
-const MENU_TITLE kIntervalsFt[NAV_MWL_INTERVAL_CHOICES] = {
-    &MWL_Interval_Ft0, &MWL_Interval_Ft1, &MWL_Interval_Ft2, &MWL_Interval_Ft3,
-    &MWL_Interval_Ft4, &MWL_Interval_Ft5, &MWL_Interval_Ft6};
+const MENU_TITLE kIntervalsFt[NAV_MWL_INTERVAL_CHOICES] = {&MWL_Interval_Ft0, &MWL_Interval_Ft1, &MWL_Interval_Ft2,
+                                                           &MWL_Interval_Ft3, &MWL_Interval_Ft4, &MWL_Interval_Ft5,
+                                                           &MWL_Interval_Ft6};
 const MENU_TITLE kIntervalsM[NAV_MWL_INTERVAL_CHOICES] = {&MWL_Interval_M0, &MWL_Interval_M1, &MWL_Interval_M2,
                                                           &MWL_Interval_M3, &MWL_Interval_M4, &MWL_Interval_M5,
                                                           &MWL_Interval_M6};
-const MENU_TITLE kIntervalsFa[NAV_MWL_INTERVAL_CHOICES] = {
-    &MWL_Interval_Fa0, &MWL_Interval_Fa1, &MWL_Interval_Fa2, &MWL_Interval_Fa3,
-    &MWL_Interval_Fa4, &MWL_Interval_Fa5, &MWL_Interval_Fa6};
+const MENU_TITLE kIntervalsFa[NAV_MWL_INTERVAL_CHOICES] = {&MWL_Interval_Fa0, &MWL_Interval_Fa1, &MWL_Interval_Fa2,
+                                                           &MWL_Interval_Fa3, &MWL_Interval_Fa4, &MWL_Interval_Fa5,
+                                                           &MWL_Interval_Fa6};
 
 // One bottom-option set of the "MapWeaver" submenu.
 struct BOTTOM_SET {
@@ -81,14 +81,32 @@ struct BOTTOM_SET {
 };
 const MENU_TITLE kHardnessPage[] = {&Hardness_Options};
 const MENU_TITLE kVegetationPage[] = {&Vegetation_Options};
-const BOTTOM_SET kHardnessSet = {&Hardness_Transparency, FOURCC("SAHL"), &Hardness_Options, kHardnessPage,
-                                 &Min_Hardness,           FOURCC("SABI"), &Max_Hardness,
-                                 FOURCC("SABA"),          &Hardness_Color, FOURCC("SABC"),
-                                 NAV_MWL_HARDNESS_PALETTES, g_MWL_Menu_Hardness_Palette, kHardnessValues};
-const BOTTOM_SET kVegetationSet = {&Vegetation_Transparency, FOURCC("SAVL"), &Vegetation_Options, kVegetationPage,
-                                   &Min_Vegetation,           FOURCC("SAVI"), &Max_Vegetation,
-                                   FOURCC("SAVA"),            &Vegetation_Color, FOURCC("SAVC"),
-                                   NAV_MWL_VEGETATION_PALETTES, g_MWL_Menu_Vegetation_Palette, kVegetationValues};
+const BOTTOM_SET kHardnessSet = {&Hardness_Transparency,
+                                 FOURCC("SAHL"),
+                                 &Hardness_Options,
+                                 kHardnessPage,
+                                 &Min_Hardness,
+                                 FOURCC("SABI"),
+                                 &Max_Hardness,
+                                 FOURCC("SABA"),
+                                 &Hardness_Color,
+                                 FOURCC("SABC"),
+                                 NAV_MWL_HARDNESS_PALETTES,
+                                 g_MWL_Menu_Hardness_Palette,
+                                 kHardnessValues};
+const BOTTOM_SET kVegetationSet = {&Vegetation_Transparency,
+                                   FOURCC("SAVL"),
+                                   &Vegetation_Options,
+                                   kVegetationPage,
+                                   &Min_Vegetation,
+                                   FOURCC("SAVI"),
+                                   &Max_Vegetation,
+                                   FOURCC("SAVA"),
+                                   &Vegetation_Color,
+                                   FOURCC("SAVC"),
+                                   NAV_MWL_VEGETATION_PALETTES,
+                                   g_MWL_Menu_Vegetation_Palette,
+                                   kVegetationValues};
 const BOTTOM_SET* set_of(U32 type) {
   if (type == NAV_MWL_BOTTOM_HARDNESS) return &kHardnessSet;
   if (type == NAV_MWL_BOTTOM_VEGETATION) return &kVegetationSet;
@@ -185,8 +203,8 @@ void lmm_refresh_interval() {
 // Registers the save-location selector with one or two choices.
 void lmm_save_location(const MENU_TITLE* choices, const U32* values, U32 count) {
   U_MENU_bUnregisterSubMenuItem(&MapWeaver, &Save_Location);
-  U_MENU_bRegisterSubMenuSelectorMenu(&Save_Location, &MapWeaver, nullptr, MENU_MAPWEAVER_SAVE_LOCATION,
-                                      FOURCC("SACS"), count, choices, values, M_BASIC);
+  U_MENU_bRegisterSubMenuSelectorMenu(&Save_Location, &MapWeaver, nullptr, MENU_MAPWEAVER_SAVE_LOCATION, FOURCC("SACS"),
+                                      count, choices, values, M_BASIC);
 }
 void lmm_save_only(U32 location) {
   static const MENU_TITLE kNames[] = {&SD_Card_1, &SD_Card_2, &Save_Internal};
@@ -263,18 +281,17 @@ void T_NAV_vMWLRightBottomTypeMenus(U32 u32BottomType) {
     s_u32RighPaneBottomOptionRegisterStatus = NAV_MWL_BOTTOM_NONE;
     return;
   }
-  U_MENU_bRegisterFloatingSelectorMenu(&MapWeaver, &Bottom_Type, nullptr, MENU_MAPWEAVER_BOTTOM_TYPE, FOURCC("SABT"),
-                                       2, kBottomTypes, kBottomTypeValues, M_BASIC);
+  U_MENU_bRegisterFloatingSelectorMenu(&MapWeaver, &Bottom_Type, nullptr, MENU_MAPWEAVER_BOTTOM_TYPE, FOURCC("SABT"), 2,
+                                       kBottomTypes, kBottomTypeValues, M_BASIC);
   // A type change takes the other type's pair out first.
   if (s_u32RighPaneBottomOptionRegisterStatus != NAV_MWL_BOTTOM_NONE &&
       s_u32RighPaneBottomOptionRegisterStatus != type) {
     lmm_remove_right_type(s_u32RighPaneBottomOptionRegisterStatus);
   }
   const bool vegetation = type == NAV_MWL_BOTTOM_VEGETATION;
-  U_MENU_bRegisterFloatingMenuSliderItem(&MapWeaver, lmm_right_transparency(type), nullptr,
-                                         MENU_MAPWEAVER_HARDNESS_VEGETATION_LAYER,
-                                         vegetation ? FOURCC("SARV") : FOURCC("SARH"), kTransparency, nullptr, nullptr,
-                                         nullptr, M_BASIC);
+  U_MENU_bRegisterFloatingMenuSliderItem(
+      &MapWeaver, lmm_right_transparency(type), nullptr, MENU_MAPWEAVER_HARDNESS_VEGETATION_LAYER,
+      vegetation ? FOURCC("SARV") : FOURCC("SARH"), kTransparency, nullptr, nullptr, nullptr, M_BASIC);
   U_MENU_bRegisterFloatingActionMenu(&MapWeaver, lmm_right_options(type), nullptr,
                                      MENU_MAPWEAVER_HARDNESS_VEGETATION_OPTIONS,
                                      T_NAV_vRegisterMWLBottomOptionsFloatingMenus, FALSE, M_BASIC);
@@ -344,9 +361,8 @@ void T_NAV_vRegisterMWLOptionsFloatingMenus() {
 void T_NAV_vMWLContourIntervalsMenu() {
   const MENU_TITLE* labels = T_NAV_pMWLIntervalLabels(lmm_depth_unit());
   U_MENU_bUnregisterSubMenuItem(&MapWeaver, &Contour_Intervals);
-  U_MENU_bRegisterSubMenuSelectorMenu(&Contour_Intervals, &MapWeaver_Options, nullptr,
-                                      MENU_MAPWEAVER_CONTOUR_INTERVALS, FOURCC("SACI"), NAV_MWL_INTERVAL_CHOICES,
-                                      labels, kIntervalValues, M_BASIC);
+  U_MENU_bRegisterSubMenuSelectorMenu(&Contour_Intervals, &MapWeaver_Options, nullptr, MENU_MAPWEAVER_CONTOUR_INTERVALS,
+                                      FOURCC("SACI"), NAV_MWL_INTERVAL_CHOICES, labels, kIntervalValues, M_BASIC);
   lmm_refresh_interval();
 }
 
@@ -393,9 +409,9 @@ void T_NAV_vAddMWLSaveLocationsMenu(const U32* u32MWLCardIn) {
       const U32 location = in1 ? NAV_MWL_SAVE_CARD_1 : NAV_MWL_SAVE_CARD_2;
       lmm_save_only(location);
       lmm_write_save(location);
-      log_me(in1 ? "[%d]%s: left cards in, new save location = %d\n"
-                 : "[%d]%s: right cards in, new save location = %d\n",
-             __LINE__, __func__, static_cast<int>(location));
+      log_me(
+          in1 ? "[%d]%s: left cards in, new save location = %d\n" : "[%d]%s: right cards in, new save location = %d\n",
+          __LINE__, __func__, static_cast<int>(location));
       return;
     }
     // A locked card: recordings go to the internal flash.
@@ -449,8 +465,8 @@ void T_NAV_vSetupEdgeMarkSourceMenus(BOOLEAN bEnable) {
     static const MENU_TITLE kPage[] = {&Shoreline_Source};
     U_MENU_bRegisterSubMenuSubMenu(&Shoreline_Source, &MapWeaver_Options, nullptr, MENU_MAPWEAVER_SHORELINE_OPTIONS,
                                    kPage, kPage, nullptr, 1, M_BASIC);
-    U_MENU_bRegisterSubMenuCheckMarkMenu(&MapWeaver_PC, &Shoreline_Source, MENU_MAPWEAVER_SHORELINE_PC,
-                                         FOURCC("SZLP"), M_BASIC);
+    U_MENU_bRegisterSubMenuCheckMarkMenu(&MapWeaver_PC, &Shoreline_Source, MENU_MAPWEAVER_SHORELINE_PC, FOURCC("SZLP"),
+                                         M_BASIC);
     U_MENU_bRegisterSubMenuCheckMarkMenu(&FleetPool, &Shoreline_Source, MENU_MAPWEAVER_SHORELINE_FLEETPOOL,
                                          FOURCC("SZLL"), M_BASIC);
     U_MENU_bRegisterSubMenuCheckMarkMenu(&Edge_Mark_SD_Card, &Shoreline_Source, MENU_MAPWEAVER_SHORELINE_CARD,

@@ -130,10 +130,26 @@ struct SetLines {
   const char *minId, *maxId, *colourId;
   U32 palettes;
 };
-const SetLines kHardness = {&Hardness_Transparency, "SAHL", &Hardness_Options, &Min_Hardness, &Max_Hardness,
-                            &Hardness_Color,        "SABI", "SABA",            "SABC",        6};
-const SetLines kVegetation = {&Vegetation_Transparency, "SAVL", &Vegetation_Options, &Min_Vegetation, &Max_Vegetation,
-                              &Vegetation_Color,        "SAVI", "SAVA",              "SAVC",          7};
+const SetLines kHardness = {&Hardness_Transparency,
+                            "SAHL",
+                            &Hardness_Options,
+                            &Min_Hardness,
+                            &Max_Hardness,
+                            &Hardness_Color,
+                            "SABI",
+                            "SABA",
+                            "SABC",
+                            6};
+const SetLines kVegetation = {&Vegetation_Transparency,
+                              "SAVL",
+                              &Vegetation_Options,
+                              &Min_Vegetation,
+                              &Max_Vegetation,
+                              &Vegetation_Color,
+                              "SAVI",
+                              "SAVA",
+                              "SAVC",
+                              7};
 
 // The set is in the submenu with its page filled, every line at its
 // priority and bound item.
@@ -248,9 +264,9 @@ TEST_F(LiveMapMenusTest, TheIntervalIsTheTableEntryOfTheUnitAndTheLabelsFollowTh
     double internal;
     const char* label;
   } cases[] = {
-      {U_FEET, 4, 3.048, "10ft"},          {U_METRES, 4, 3.0, "3m"},        {U_FATHOMS, 4, 3.6576, "1.5fthm"},
-      {U_FEET, 0, 0.3048, "1ft"},          {U_METRES, 0, 0.25, "0.25m"},    {U_FATHOMS, 0, 0.36576, ".15fthm"},
-      {U_FEET, 6, 9.144, "100ft"},         {U_METRES, 6, 10.0, "30m"},      {U_FATHOMS, 6, 9.144, "17fthm"},
+      {U_FEET, 4, 3.048, "10ft"},  {U_METRES, 4, 3.0, "3m"},     {U_FATHOMS, 4, 3.6576, "1.5fthm"},
+      {U_FEET, 0, 0.3048, "1ft"},  {U_METRES, 0, 0.25, "0.25m"}, {U_FATHOMS, 0, 0.36576, ".15fthm"},
+      {U_FEET, 6, 9.144, "100ft"}, {U_METRES, 6, 10.0, "30m"},   {U_FATHOMS, 6, 9.144, "17fthm"},
       {U_NONE, 4, 3.0, "3m"},
   };
   for (const auto& c : cases) {
@@ -363,7 +379,7 @@ TEST_F(LiveMapMenusTest, TheMaximumIsKeptAStepAboveTheMinimum) {
       {U_METRES, "SX10", 10, 10, 10.25},
       {U_METRES, "SX10", 10.25, 10, 10.25},
       {U_METRES, "SX10", 10.5, 10, 10.5},
-      {U_METRES, "SX10", 40, 40, 40.5},     // from 30: twice the increment
+      {U_METRES, "SX10", 40, 40, 40.5},      // from 30: twice the increment
       {U_METRES, "SX10", 5300, 5400, 5400},  // 5400 + 1200 x 0.25 is capped
       {U_METRES, "SDW2", 1, 3, 3.25},
       // Feet: 1 ft below 100, 5 ft up to 1000.
@@ -394,13 +410,11 @@ TEST_F(LiveMapMenusTest, TheMinimumIsKeptAStepBelowTheMaximum) {
     double max;
     double minAfter;
   } cases[] = {
-      {U_METRES, "SM10", 10, 10, 9.75},
-      {U_METRES, "SM10", 9.75, 10, 9.75},
-      {U_METRES, "SM10", 0.1, 0, 0},        // not below the limit's 0
-      {U_METRES, "SM10", 30, 30, 29.75},    // on the step bound: the lower multiplier
-      {U_METRES, "SM10", 31, 31, 30.5},     // above it: twice the increment
-      {U_FEET, "SDX1", 100, 100, 99},
-      {U_METRES, "SACN", 20, 20, 19},
+      {U_METRES, "SM10", 10, 10, 9.75},  {U_METRES, "SM10", 9.75, 10, 9.75},
+      {U_METRES, "SM10", 0.1, 0, 0},      // not below the limit's 0
+      {U_METRES, "SM10", 30, 30, 29.75},  // on the step bound: the lower multiplier
+      {U_METRES, "SM10", 31, 31, 30.5},   // above it: twice the increment
+      {U_FEET, "SDX1", 100, 100, 99},    {U_METRES, "SACN", 20, 20, 19},
       {U_METRES, "SACN", 0.5, 0, 0},
   };
   for (const auto& c : cases) {
@@ -445,30 +459,162 @@ struct SaveCase {
 
 TEST_F(LiveMapMenusTest, TheSaveLocationFollowsTheCardsPresentAndWritable) {
   const std::vector<SaveCase> cases = {
-      {"both writable", true, true, true, true, 1, true, true, {&SD_Card_1, &SD_Card_2}, {0, 1}, 1,
-       {"both cards in, current save location = 1"}, {}},
-      {"both, slot 2 locked", true, true, true, false, 2, true, true, {&SD_Card_1}, {0}, 0,
-       {"SD card 2 locked", "left cards in, new save location = 0"}, {}},
-      {"both, slot 1 locked", true, true, false, true, 0, true, true, {&SD_Card_2}, {1}, 1,
-       {"SD card 1 locked", "right cards in, new save location = 1"}, {}},
-      {"both locked", true, true, false, false, 1, true, false, {}, {}, 1, {"both cards are locked"},
+      {"both writable",
+       true,
+       true,
+       true,
+       true,
+       1,
+       true,
+       true,
+       {&SD_Card_1, &SD_Card_2},
+       {0, 1},
+       1,
+       {"both cards in, current save location = 1"},
+       {}},
+      {"both, slot 2 locked",
+       true,
+       true,
+       true,
+       false,
+       2,
+       true,
+       true,
+       {&SD_Card_1},
+       {0},
+       0,
+       {"SD card 2 locked", "left cards in, new save location = 0"},
+       {}},
+      {"both, slot 1 locked",
+       true,
+       true,
+       false,
+       true,
+       0,
+       true,
+       true,
+       {&SD_Card_2},
+       {1},
+       1,
+       {"SD card 1 locked", "right cards in, new save location = 1"},
+       {}},
+      {"both locked",
+       true,
+       true,
+       false,
+       false,
+       1,
+       true,
+       false,
+       {},
+       {},
+       1,
+       {"both cards are locked"},
        {MWL_CARD_LOCKED}},
-      {"slot 1 writable", true, false, true, false, 2, true, true, {&SD_Card_1}, {0}, 0,
-       {"left cards in, new save location = 0"}, {}},
-      {"slot 1 locked", true, false, false, true, 0, true, true, {&Save_Internal}, {2}, 2, {"SD card 1 locked"},
+      {"slot 1 writable",
+       true,
+       false,
+       true,
+       false,
+       2,
+       true,
+       true,
+       {&SD_Card_1},
+       {0},
+       0,
+       {"left cards in, new save location = 0"},
+       {}},
+      {"slot 1 locked",
+       true,
+       false,
+       false,
+       true,
+       0,
+       true,
+       true,
+       {&Save_Internal},
+       {2},
+       2,
+       {"SD card 1 locked"},
        {MWL_CARD_LOCKED}},
-      {"slot 1 locked, already internal", true, false, false, false, 2, true, false, {}, {}, 2,
-       {"SD card 1 locked"}, {MWL_CARD_LOCKED}},
-      {"slot 2 writable", false, true, false, true, 0, true, true, {&SD_Card_2}, {1}, 1,
-       {"right cards in, new save location = 1"}, {}},
-      {"slot 2 locked", false, true, true, false, 1, true, true, {&Save_Internal}, {2}, 2, {"SD card 2 locked"},
+      {"slot 1 locked, already internal",
+       true,
+       false,
+       false,
+       false,
+       2,
+       true,
+       false,
+       {},
+       {},
+       2,
+       {"SD card 1 locked"},
        {MWL_CARD_LOCKED}},
-      {"no cards, after a receiver", false, false, true, true, 0, true, true, {&Save_Internal}, {2}, 2,
-       {"no cards in, current save location = 2"}, {MWL_CARD_REMOVED}},
-      {"no cards, no receiver yet", false, false, true, true, 1, false, true, {&Save_Internal}, {2}, 2,
-       {"no cards in, current save location = 2"}, {}},
-      {"no cards, internal already", false, false, false, false, 2, true, true, {&Save_Internal}, {2}, 2,
-       {"no cards in, current save location = 2"}, {}},
+      {"slot 2 writable",
+       false,
+       true,
+       false,
+       true,
+       0,
+       true,
+       true,
+       {&SD_Card_2},
+       {1},
+       1,
+       {"right cards in, new save location = 1"},
+       {}},
+      {"slot 2 locked",
+       false,
+       true,
+       true,
+       false,
+       1,
+       true,
+       true,
+       {&Save_Internal},
+       {2},
+       2,
+       {"SD card 2 locked"},
+       {MWL_CARD_LOCKED}},
+      {"no cards, after a receiver",
+       false,
+       false,
+       true,
+       true,
+       0,
+       true,
+       true,
+       {&Save_Internal},
+       {2},
+       2,
+       {"no cards in, current save location = 2"},
+       {MWL_CARD_REMOVED}},
+      {"no cards, no receiver yet",
+       false,
+       false,
+       true,
+       true,
+       1,
+       false,
+       true,
+       {&Save_Internal},
+       {2},
+       2,
+       {"no cards in, current save location = 2"},
+       {}},
+      {"no cards, internal already",
+       false,
+       false,
+       false,
+       false,
+       2,
+       true,
+       true,
+       {&Save_Internal},
+       {2},
+       2,
+       {"no cards in, current save location = 2"},
+       {}},
   };
   for (const SaveCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -560,11 +706,11 @@ TEST_F(LiveMapMenusTest, SharedDataBringsTheLayerAndBorderItems) {
     MENU_PRIORITY priority;
     const char* id;
     U32 choices;
-  } rows[] = {{mapweaver(), &MW_Layer, MENU_MAPWEAVER_LAYER, "SACC", 3},
-              {page(&MapWeaver_Options), &FleetPool_Data_Borders, MENU_MAPWEAVER_COMMUNITY_CHART_BORDERS, "SACE", 2},
-              {floating_of(&MapWeaver), &MW_Layer, MENU_MAPWEAVER_LAYER, "SACC", 3},
-              {floating_of(&MapWeaver_Options), &FleetPool_Data_Borders, MENU_MAPWEAVER_COMMUNITY_CHART_BORDERS,
-               "SARE", 2}};
+  } rows[] = {
+      {mapweaver(), &MW_Layer, MENU_MAPWEAVER_LAYER, "SACC", 3},
+      {page(&MapWeaver_Options), &FleetPool_Data_Borders, MENU_MAPWEAVER_COMMUNITY_CHART_BORDERS, "SACE", 2},
+      {floating_of(&MapWeaver), &MW_Layer, MENU_MAPWEAVER_LAYER, "SACC", 3},
+      {floating_of(&MapWeaver_Options), &FleetPool_Data_Borders, MENU_MAPWEAVER_COMMUNITY_CHART_BORDERS, "SARE", 2}};
   for (const auto& r : rows) {
     const auto l = find(r.lines, r.title);
     ASSERT_TRUE(l.has_value()) << english(r.title) << " " << r.id;
@@ -624,8 +770,8 @@ TEST_F(LiveMapMenusTest, TheRightPaneMenuWithoutItsLayersHasNoTransparencyOrBott
   set_bool(FOURCC("SARO"), false);
   T_NAV_vRegisterMWLRighChartFloatingMenus();
   const auto lines = floating_of(&MapWeaver);
-  EXPECT_EQ(titles(lines), (std::vector<MENU_TITLE>{&Record, &MapWeaver, &MapWeaver_Options, &Bottom_Layer,
-                                                    &MapWeaver_Color_Bar}));
+  EXPECT_EQ(titles(lines),
+            (std::vector<MENU_TITLE>{&Record, &MapWeaver, &MapWeaver_Options, &Bottom_Layer, &MapWeaver_Color_Bar}));
 }
 
 TEST_F(LiveMapMenusTest, WithTheVectorSourceTheCheckMarkIsTheRightPresetsItem) {

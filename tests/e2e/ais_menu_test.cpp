@@ -1,6 +1,6 @@
-// End to end: the unit started in its simulator reads one AIS sentence on
-// the external serial line (channel 2); the "Accessories" tab of the main
-// menu then lists "AIS", and the screen shows the line.
+// End to end: the unit reads one AIS sentence on the external serial line
+// (channel 2); the "Accessories" tab of the main menu then lists "AIS", and
+// the screen shows the line.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -80,25 +80,28 @@ TEST_F(AisMenuE2e, OneAisSentenceBringsTheAisMenuIntoAccessories) {
   torvex_test::KeyPad pad(root.path());
   ASSERT_TRUE(pad.ok()) << pad.error();
   // quit_sec only ends a unit the test lost.
-  TorvexProcess unit(root.path(), {"nodisclaimer", "quit_sec", "400"},
-                     {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png}, {"TORVEX_WATCH", "CMNU"}}, {},
-                     TorvexProcess::Boot::kFresh);
+  TorvexProcess unit(root.path(), {"quit_sec", "400"},
+                     {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png}, {"TORVEX_WATCH", "CMNU"}});
   torvex_test::UnitWait wait(unit, png);
   const int fd = test_support::open_serial_peer(root.path(), 2, 60s, [&unit] { unit.pump(10); });
   ASSERT_GE(fd, 0) << unit.out();
 
-  // The simulator: MENU, DOWN to it, RIGHT starts it (the release of RIGHT
-  // may go to the navigation task: only the presses are waited for).
-  ASSERT_TRUE(wait.output("keyboard: M_STARTUP claims menu")) << unit.out();
-  for (const char* key : {"menu", "down", "right"}) ASSERT_TRUE(wait.press_taken(pad, key)) << key << unit.out();
-  ASSERT_TRUE(wait.output("system started (state 4)")) << unit.out();
-  ASSERT_TRUE(wait.output("navigation set up for the receiver")) << unit.out();
+  // A normal start (in the simulator the NMEA task only counts the
+  // sentences it reads).
+  ASSERT_TRUE(wait.output("system started")) << unit.out();
   EXPECT_EQ(unit.out().find("AIS menu items registered"), std::string::npos);
 
-  // One position report on the external line.
+  // One position report on the external line. The NMEA task purges the
+  // line while it tries the line's rates, at moments a busy machine may
+  // delay: the sentence goes again until the unit has taken it.
   const std::string sentence = ais_sentence("AIVDM,1,1,,A,13u?etPv2;0n:dDPwUM1U1Cb069D,0");
-  ASSERT_EQ(test_support::write_serial_all(fd, sentence, 60s, [&unit] { unit.pump(10); }), 0);
-  ASSERT_TRUE(wait.output("T_NAV_vSetupAISMenuItems: AIS menu items registered")) << unit.out();
+  bool taken = false;
+  for (const auto end = std::chrono::steady_clock::now() + 120s; !taken && std::chrono::steady_clock::now() < end;) {
+    ASSERT_EQ(test_support::write_serial_all(fd, sentence, 60s, [&unit] { unit.pump(10); }), 0);
+    taken = unit.wait_for_output("T_NAV_vSetupAISMenuItems: AIS menu items registered", 2s);
+  }
+  ASSERT_TRUE(taken) << unit.out();
+  EXPECT_EQ(unit.out().find("AIS menu items registered"), unit.out().rfind("AIS menu items registered"));
 
   // MENU opens the view's X-Press menu or, when it has no lines, the main
   // menu (3 in "CMNU"); MENU again from the X-Press menu the main menu.
@@ -129,7 +132,8 @@ TEST_F(AisMenuE2e, OneAisSentenceBringsTheAisMenuIntoAccessories) {
   // The screen: the line drawn in the tab's window.
   EXPECT_TRUE(wait.until([&text](const std::string&, const test_support::DecodedPng& s) {
     return s.width == 800 && text.found_in(s, 10, 780, 10, 460);
-  })) << "\"AIS\" not drawn\n" << unit.out();
+  })) << "\"AIS\" not drawn\n"
+      << unit.out();
   close(fd);
   unit.send_signal(SIGTERM);
   EXPECT_EQ(2, unit.wait_exit(30s)) << unit.err();

@@ -72,13 +72,6 @@ class KeyDevice {
 constexpr std::uint16_t kExit = KEY_A;
 constexpr std::uint16_t kView = KEY_ENTER;
 
-int count(const test_support::DecodedPng& img, int x0, int y0, int x1, int y1, std::uint32_t rgb) {
-  int n = 0;
-  for (int y = y0; y <= y1; ++y)
-    for (int x = x0; x <= x1; ++x) n += img.at(x, y) == rgb ? 1 : 0;
-  return n;
-}
-
 const std::uint32_t kPanel = test_support::rgb565_to_rgb888(0x5ACB);  // the dialogs' and menus' grey
 
 // Waits up to `limit` for `done`, keeping the unit's pipes drained.
@@ -151,7 +144,7 @@ TEST(RunScript, AFreshRootBootsAsAnOwnersUnitToThe2DViewWithoutBurnIn) {
   // The first boot's quick set-up: its panel over the views; EXIT leaves it.
   test_support::DecodedPng img;
   const auto quick_setup = [&] {
-    return screen(png, &img) && count(img, 200, 100, 599, 379, kPanel) > 2000;
+    return screen(png, &img) && test_support::count_rgb(img, 200, 100, 599, 379, kPanel) > 2000;
   };
   ASSERT_TRUE(wait_until(unit, quick_setup, 60s)) << unit.out();
   ASSERT_TRUE(press_until(unit, keys, kExit, [&] { return screen(png, &img) && !quick_setup(); })) << unit.out();
@@ -163,7 +156,8 @@ TEST(RunScript, AFreshRootBootsAsAnOwnersUnitToThe2DViewWithoutBurnIn) {
   }
   EXPECT_EQ(21, last_view(unit.out())) << unit.out();
   // The picture of the 2D view: no panel left over it.
-  ASSERT_TRUE(wait_until(unit, [&] { return screen(png, &img) && count(img, 0, 0, 799, 479, kPanel) < 500; }, 30s));
+  ASSERT_TRUE(wait_until(
+      unit, [&] { return screen(png, &img) && test_support::count_rgb(img, 0, 0, 799, 479, kPanel) < 500; }, 30s));
   unit.send_signal(SIGTERM);
   EXPECT_EQ(2, unit.wait_exit(60s)) << unit.out();
   EXPECT_NE(unit.err().find("serial number programmed"), std::string::npos) << unit.err();

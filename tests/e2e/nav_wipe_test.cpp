@@ -31,13 +31,6 @@ int files_in(const fs::path& dir) {
   return n;
 }
 
-int count(const test_support::DecodedPng& png, int x0, int y0, int x1, int y1, std::uint32_t rgb) {
-  int n = 0;
-  for (int y = y0; y <= y1; ++y)
-    for (int x = x0; x <= x1; ++x) n += png.at(x, y) == rgb ? 1 : 0;
-  return n;
-}
-
 TEST(NavWipe, FormatNavDirectoriesWipesTheNavigationFlash) {
   test_support::TempRoot root{test_support::kFolderOnly};
   // The unit's data folder of the navigation files exists on the unit.
@@ -69,7 +62,7 @@ TEST(NavWipe, FormatNavDirectoriesWipesTheNavigationFlash) {
     test_support::DecodedPng shown;
     std::string error;
     return test_support::decode_png(png, &shown, &error) && shown.width == 800 &&
-           count(shown, 250, 200, 550, 280, grey) > 5000;
+           test_support::count_rgb(shown, 250, 200, 550, 280, grey) > 5000;
   };
   bool notice = false;
   {

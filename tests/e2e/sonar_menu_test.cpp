@@ -51,14 +51,6 @@ UnitRun run_with_keys(const std::vector<const char*>& keys, const std::string& d
   return r;
 }
 
-int count(const test_support::DecodedPng& img, int x0, int y0, int x1, int y1, std::uint32_t rgb) {
-  int n = 0;
-  for (int y = y0; y <= y1; ++y) {
-    for (int x = x0; x <= x1; ++x) n += img.at(x, y) == rgb ? 1 : 0;
-  }
-  return n;
-}
-
 // The line the simulated coprocessor logs when the requests change shape,
 // searched from a position of the log on.
 std::size_t request_line(const std::string& log, const std::string& shape, std::size_t from = 0) {
@@ -76,10 +68,10 @@ TEST(SonarMenu, TheSonarTabFollowsTheConnectedTransducer) {
     // sonar tab.
     const UnitRun r = run_with_keys({"menu", "menu", "left"}, "u32CurrentTransducer 1");
     // The first line, "2D CHIRP Display Frequency", shows its value.
-    EXPECT_GT(count(r.img, 400, 64, 550, 90, value), 40);
+    EXPECT_GT(test_support::count_rgb(r.img, 400, 64, 550, 90, value), 40);
     // Four lines of the sonar tab below the tab strip: the panel reaches
     // far below the single line of an empty menu.
-    EXPECT_GT(count(r.img, 250, 150, 550, 250, grey), 5000);
+    EXPECT_GT(test_support::count_rgb(r.img, 250, 150, 550, 250, grey), 5000);
     EXPECT_NE(r.log.find("u32CurrentTransducer 1"), std::string::npos);
   }
   {
@@ -90,11 +82,11 @@ TEST(SonarMenu, TheSonarTabFollowsTheConnectedTransducer) {
     EXPECT_NE(r.log.find("u32CurrentTransducer 29"), std::string::npos) << r.log;
     const std::size_t four = r.log.find("u32CurrentTransducer 4");
     ASSERT_NE(four, std::string::npos) << r.log;
-    EXPECT_GT(count(r.img, 250, 150, 550, 250, grey), 3000);
+    EXPECT_GT(test_support::count_rgb(r.img, 250, 150, 550, 250, grey), 3000);
     // The open tab is redrawn for transducer 4: its first line is the
     // display frequency again, as for transducer 1, not the spectrum line
     // transducer 29 had there.
-    EXPECT_GT(count(r.img, 400, 64, 550, 90, value), 40);
+    EXPECT_GT(test_support::count_rgb(r.img, 400, 64, 550, 90, value), 40);
     // Its requests then use the 200 kHz band the history gives transducer 4
     // (the ice transducer 29 left the beam selection on the 200 kHz beam).
     EXPECT_NE(r.log.find("SIM DSP: requests now 1 sequences: 180-220 kHz", four), std::string::npos) << r.log;

@@ -24,22 +24,16 @@ using torvex_test::TorvexProcess;
 
 namespace {
 
-int count(const test_support::DecodedPng& img, int x0, int y0, int x1, int y1, std::uint32_t rgb) {
-  int n = 0;
-  for (int y = y0; y <= y1; ++y) {
-    for (int x = x0; x <= x1; ++x) n += img.at(x, y) == rgb ? 1 : 0;
-  }
-  return n;
-}
-
 const std::uint32_t kMenuGrey = test_support::rgb565_to_rgb888(0x5ACB);  // the menu's lines
 const std::uint32_t kWhite = test_support::rgb565_to_rgb888(0xFFFF);     // their text
 
 // The views selector as it stands on the screen (y from the top): its three
 // family lines, one below the other, at the top centre.
 bool selector_shown(const test_support::DecodedPng& img) {
-  return count(img, 200, 42, 600, 200, kMenuGrey) > 20000 && count(img, 200, 42, 400, 70, kWhite) > 60 &&
-         count(img, 200, 96, 400, 124, kWhite) > 60 && count(img, 200, 150, 400, 178, kWhite) > 60;
+  return test_support::count_rgb(img, 200, 42, 600, 200, kMenuGrey) > 20000 &&
+         test_support::count_rgb(img, 200, 42, 400, 70, kWhite) > 60 &&
+         test_support::count_rgb(img, 200, 96, 400, 124, kWhite) > 60 &&
+         test_support::count_rgb(img, 200, 150, 400, 178, kWhite) > 60;
 }
 
 // Reads the screen PNG until `shown` holds (at most 30 s); the last picture
@@ -117,11 +111,11 @@ TEST(ViewSelectMenu, HoldingViewOneSecondOpensTheViewsSelector) {
   // of the screen is the page of no view.
   const auto gold = img.at(196, 60);
   EXPECT_NE(gold, kMenuGrey);
-  EXPECT_GT(count(img, 196, 40, 600, 42, gold), 1000) << "the highlight's top edge";
-  EXPECT_EQ(count(img, 196, 94, 600, 96, gold), 0) << "no highlight on the second line";
+  EXPECT_GT(test_support::count_rgb(img, 196, 40, 600, 42, gold), 1000) << "the highlight's top edge";
+  EXPECT_EQ(test_support::count_rgb(img, 196, 94, 600, 96, gold), 0) << "no highlight on the second line";
   const auto page = img.at(50, 400);
-  EXPECT_EQ(count(img, 0, 0, 150, 479, page), 151 * 480);
-  EXPECT_EQ(count(img, 0, 260, 799, 479, page), 800 * 220);
+  EXPECT_EQ(test_support::count_rgb(img, 0, 0, 150, 479, page), 151 * 480);
+  EXPECT_EQ(test_support::count_rgb(img, 0, 260, 799, 479, page), 800 * 220);
   // The release of the long press stepped no view.
   EXPECT_EQ(std::string::npos, unit.out().find("T_VIEW_vSetNextBackgroundLayer", unit.out().find("view key held")));
   unit.send_signal(SIGTERM);
@@ -149,12 +143,13 @@ TEST(ViewSelectMenu, SystemStatusChosenFromTheSystemFamilyIsShownAndSwitchedOn) 
     ASSERT_TRUE(screen_reaches(
         unit, png,
         [&](const test_support::DecodedPng& shot) {
-          return !selector_shown(shot) && count(shot, 0, 0, 799, 479, page_of_no_view) < 800 * 480 / 2;
+          return !selector_shown(shot) &&
+                 test_support::count_rgb(shot, 0, 0, 799, 479, page_of_no_view) < 800 * 480 / 2;
         },
         &img))
         << unit.out();
     keep(png, "view_151.png");
-    EXPECT_EQ(count(img, 200, 42, 600, 200, kMenuGrey), 0) << "the menus closed";
+    EXPECT_EQ(test_support::count_rgb(img, 200, 42, 600, 200, kMenuGrey), 0) << "the menus closed";
     torvex_test::UnitWait wait(unit, "");
     ASSERT_TRUE(wait.hold_until(pad, "power", "KBDTASK keyboard: shutdown of the system")) << unit.out();
     EXPECT_EQ(10, unit.wait_exit(30s)) << unit.out();
@@ -187,15 +182,16 @@ TEST(ViewSelectMenu, SystemStatusShowsTheDepthOfTheSimulatedSonarInTheReadoutCol
   const std::uint32_t white = test_support::rgb565_to_rgb888(0xFFFF);
   // The box spans rows 0..94 from the top; its digits are white on entry 238.
   const auto depth_shown = [&](const test_support::DecodedPng& img) {
-    return img.at(2, 60) == column && img.at(157, 60) == column && count(img, 0, 20, 157, 94, white) > 400;
+    return img.at(2, 60) == column && img.at(157, 60) == column &&
+           test_support::count_rgb(img, 0, 20, 157, 94, white) > 400;
   };
   test_support::DecodedPng img;
   ASSERT_TRUE(screen_reaches(unit, png, depth_shown, &img)) << unit.out();
   keep(png, "system_status_readouts.png");
-  EXPECT_GT(count(img, 0, 0, 157, 19, white), 50) << "the title \"Depth\"";
-  EXPECT_EQ(count(img, 158, 0, 159, 94, column), 0) << "the line right of the box";
+  EXPECT_GT(test_support::count_rgb(img, 0, 0, 157, 19, white), 50) << "the title \"Depth\"";
+  EXPECT_EQ(test_support::count_rgb(img, 158, 0, 159, 94, column), 0) << "the line right of the box";
   EXPECT_EQ(img.at(159, 479), column) << "the column, to x 159";
-  EXPECT_EQ(count(img, 160, 0, 799, 479, column), 0) << "the panel from x 160";
+  EXPECT_EQ(test_support::count_rgb(img, 160, 0, 799, 479, column), 0) << "the panel from x 160";
   unit.send_signal(SIGTERM);
   EXPECT_EQ(2, unit.wait_exit(30s)) << unit.out() << unit.err();
 }
@@ -230,14 +226,14 @@ TEST(ViewSelectMenu, SystemStatusFromTheStartUpOptionsShowsAReadoutInTheColumnBe
   const std::uint32_t column = test_support::rgb565_to_rgb888(gCOLOR_pcolColorTable[238]);
   const std::uint32_t white = test_support::rgb565_to_rgb888(0xFFFF);
   const auto value_shown = [&](const test_support::DecodedPng& img) {
-    return img.at(2, 60) == column && count(img, 0, 20, 157, 94, white) > 400;
+    return img.at(2, 60) == column && test_support::count_rgb(img, 0, 20, 157, 94, white) > 400;
   };
   test_support::DecodedPng img;
   ASSERT_TRUE(screen_reaches(unit, png, value_shown, &img)) << unit.out();
   keep(png, "system_status_startup_readouts.png");
-  EXPECT_EQ(count(img, 158, 0, 159, 94, column), 0) << "the line right of the box";
+  EXPECT_EQ(test_support::count_rgb(img, 158, 0, 159, 94, column), 0) << "the line right of the box";
   EXPECT_EQ(img.at(159, 479), column) << "the column, to x 159";
-  EXPECT_EQ(count(img, 160, 0, 799, 479, column), 0) << "the panel from x 160";
+  EXPECT_EQ(test_support::count_rgb(img, 160, 0, 799, 479, column), 0) << "the panel from x 160";
   unit.send_signal(SIGTERM);
   EXPECT_EQ(2, unit.wait_exit(30s)) << unit.out() << unit.err();
 }

@@ -35,6 +35,16 @@ inline std::uint32_t rgb565_to_rgb888(std::uint16_t c) {
   return (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | ((b << 3) | (b >> 2));
 }
 
+// The pixels of colour `rgb` (0xRRGGBB) in the rectangle x0..x1, y0..y1 of
+// the picture (rows from the top), bounds included.
+inline int count_rgb(const DecodedPng& img, int x0, int y0, int x1, int y1, std::uint32_t rgb) {
+  int n = 0;
+  for (int y = y0; y <= y1; ++y) {
+    for (int x = x0; x <= x1; ++x) n += img.at(x, y) == rgb ? 1 : 0;
+  }
+  return n;
+}
+
 // 0xRRGGBB narrowed to RGB565.
 inline std::uint32_t rgb888_to_rgb565(std::uint32_t rgb) {
   return ((rgb >> 19) & 0x1F) << 11 | ((rgb >> 10) & 0x3F) << 5 | ((rgb >> 3) & 0x1F);
