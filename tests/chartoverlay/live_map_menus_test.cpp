@@ -49,6 +49,7 @@ HookRecord g_record;
 // Hands what was posted to the menu task to its handlers; an activation of a
 // floating menu is carried out as the menu task does, and its menu noted.
 std::vector<MENU_TITLE> g_activated;
+int g_clears = 0;
 void pump() {
   while (MSGHEADER* msg = L_MBOX_Receive(M_MENU)) {
     auto* g = reinterpret_cast<GENERIC_MESSAGE*>(msg);
@@ -56,6 +57,8 @@ void pump() {
       const auto* a = reinterpret_cast<const MSG_ACTIVATE_FLOATING_MENU*>(msg);
       g_activated.push_back(a->pFloatingMenuName);
       T_MENU_vActivateFloatingMenu(a);
+    } else if (g->Cmd == CMD_ID_CLEAR_MENU) {
+      ++g_clears;
     } else {
       T_MENU_bHandleRegistration(g);
     }
@@ -69,6 +72,7 @@ class LiveMapMenusTest : public VectorMenusTest {
     VectorMenusTest::SetUp();
     g_record = HookRecord{};
     g_activated.clear();
+    g_clears = 0;
     overlay_.table.T_MAPWEAVER_LIVE_vAddMessage = [](MWL_MESSAGES m) { g_record.prompts.push_back(m); };
     overlay_.table.U_LIVEMAPPER_vDeleteDataAndRefresh = [](double a, double b, double c) {
       g_record.deleted.emplace_back(a, b, c);
@@ -667,6 +671,38 @@ TEST_F(LiveMapMenusTest, TheDispatcherPassesTheCardBits) {
 }
 
 // ---- Shoreline source, shared data ----
+
+// Taking the page down closes the menus only while that page is the one open
+// two levels below a tab.
+TEST_F(LiveMapMenusTest, TakingTheShorelinePageDownClosesItOnlyWhenItIsOpen) {
+  const struct {
+    U32 state;
+    MENU_TITLE open;
+    int clears;
+  } cases[] = {{MAIN_SUB_MENU_2, &Shoreline_Source, 1},
+               {MAIN_SUB_MENU_2, &MapWeaver_Options, 0},
+               {MAIN_MENU, &Shoreline_Source, 0}};
+  for (const auto& c : cases) {
+    T_NAV_vSetupEdgeMarkSourceMenus(TRUE);
+    pump();
+    S32 slot = -1;
+    for (U32 i = 0; i < NUM_SUB_MENUS; ++i) {
+      if (g_menu.subMenus[i].menuRegistered && g_menu.subMenus[i].pSubMenuName == c.open) slot = static_cast<S32>(i);
+    }
+    ASSERT_GE(slot, 0) << english(c.open);
+    g_menu.activeMenu = static_cast<ACTIVE_MENU>(c.state);
+    g_menu.menuLevel = 1;
+    g_menu.activeSubMenu[0] = slot;
+    set_u32(FOURCC("CMNU"), c.state);
+    g_clears = 0;
+    T_NAV_vSetupEdgeMarkSourceMenus(FALSE);
+    g_menu.activeMenu = NO_MENU;
+    g_menu.menuLevel = 0;
+    pump();
+    EXPECT_EQ(g_clears, c.clears) << c.state << " " << english(c.open);
+    EXPECT_TRUE(page(&Shoreline_Source).empty());
+  }
+}
 
 TEST_F(LiveMapMenusTest, TheShorelinePageComesWithItsThreeCheckMarksAndGoesWithThem) {
   T_NAV_vChartSettings(NAV_CS_EDGE_MARK_SOURCE_MENUS, 1);
