@@ -371,64 +371,50 @@ TEST_F(LiveMapMenusTest, RawOrMapFromAnUnexpectedModeGoesToRawAndOffersTheMap) {
 
 // ---- Ranges ----
 
-TEST_F(LiveMapMenusTest, TheMaximumIsKeptAStepAboveTheMinimum) {
+// A maximum is kept at least a step above the minimum (bMaximum TRUE), a
+// minimum a step below the maximum; values in the unit of "SUDP".
+TEST_F(LiveMapMenusTest, TheRangeEndsAreKeptAStepApart) {
   const struct {
+    bool maximum;
     U32 unit;
     const char* id;
-    double maxBefore;  // in the unit
-    double min;        // in the unit
-    double maxAfter;   // in the unit
+    double before;  // the item corrected
+    double other;   // the other end
+    double after;
   } cases[] = {
       // Metres: 0.25 steps below 30, capped at 5400.
-      {U_METRES, "SX10", 10, 10, 10.25},
-      {U_METRES, "SX10", 10.25, 10, 10.25},
-      {U_METRES, "SX10", 10.5, 10, 10.5},
-      {U_METRES, "SX10", 40, 40, 40.5},      // from 30: twice the increment
-      {U_METRES, "SX10", 5300, 5400, 5400},  // 5400 + 1200 x 0.25 is capped
-      {U_METRES, "SDW2", 1, 3, 3.25},
+      {true, U_METRES, "SX10", 10, 10, 10.25},
+      {true, U_METRES, "SX10", 10.25, 10, 10.25},
+      {true, U_METRES, "SX10", 10.5, 10, 10.5},
+      {true, U_METRES, "SX10", 40, 40, 40.5},      // from 30: twice the increment
+      {true, U_METRES, "SX10", 5300, 5400, 5400},  // 5400 + 1200 x 0.25 is capped
+      {true, U_METRES, "SDW2", 1, 3, 3.25},
       // Feet: 1 ft below 100, 5 ft up to 1000.
-      {U_FEET, "SX20", 10, 10, 11},
-      {U_FEET, "SX20", 150, 150, 155},
+      {true, U_FEET, "SX20", 10, 10, 11},
+      {true, U_FEET, "SX20", 150, 150, 155},
       // The live map's own range: one step of 1 in every unit, capped.
-      {U_METRES, "SACX", 5, 5, 6},
-      {U_METRES, "SACX", 500, 500, 500},
-      {U_FEET, "SACX", 1499, 1499, 1500},
-      {U_FATHOMS, "SACX", 20, 20, 21},
+      {true, U_METRES, "SACX", 5, 5, 6},
+      {true, U_METRES, "SACX", 500, 500, 500},
+      {true, U_FEET, "SACX", 1499, 1499, 1500},
+      {true, U_FATHOMS, "SACX", 20, 20, 21},
+      // Minimums.
+      {false, U_METRES, "SM10", 10, 10, 9.75},
+      {false, U_METRES, "SM10", 9.75, 10, 9.75},
+      {false, U_METRES, "SM10", 0.1, 0, 0},      // not below the limit's 0
+      {false, U_METRES, "SM10", 30, 30, 29.75},  // on the step bound: the lower multiplier
+      {false, U_METRES, "SM10", 31, 31, 30.5},   // above it: twice the increment
+      {false, U_FEET, "SDX1", 100, 100, 99},
+      {false, U_METRES, "SACN", 20, 20, 19},
+      {false, U_METRES, "SACN", 0.5, 0, 0},
   };
   for (const auto& c : cases) {
     const auto unit = static_cast<UNIT_TYPE>(c.unit);
     set_u32(FOURCC("SUDP"), c.unit);
     const FOURCHARID id = MAKE_FOURCHARID(c.id[0], c.id[1], c.id[2], c.id[3]);
-    set_depth(id, static_cast<float>(dConvertToInternal(c.maxBefore, D_DEPTH, unit)));
-    T_NAV_vAdjustRange(TRUE, id, static_cast<float>(dConvertToInternal(c.min, D_DEPTH, unit)));
-    EXPECT_NEAR(dConvertFromInternal(get_float(id), D_DEPTH, unit), c.maxAfter, 1e-3)
-        << c.id << " " << c.maxBefore << " " << c.min;
-  }
-}
-
-TEST_F(LiveMapMenusTest, TheMinimumIsKeptAStepBelowTheMaximum) {
-  const struct {
-    U32 unit;
-    const char* id;
-    double minBefore;
-    double max;
-    double minAfter;
-  } cases[] = {
-      {U_METRES, "SM10", 10, 10, 9.75},  {U_METRES, "SM10", 9.75, 10, 9.75},
-      {U_METRES, "SM10", 0.1, 0, 0},      // not below the limit's 0
-      {U_METRES, "SM10", 30, 30, 29.75},  // on the step bound: the lower multiplier
-      {U_METRES, "SM10", 31, 31, 30.5},   // above it: twice the increment
-      {U_FEET, "SDX1", 100, 100, 99},    {U_METRES, "SACN", 20, 20, 19},
-      {U_METRES, "SACN", 0.5, 0, 0},
-  };
-  for (const auto& c : cases) {
-    const auto unit = static_cast<UNIT_TYPE>(c.unit);
-    set_u32(FOURCC("SUDP"), c.unit);
-    const FOURCHARID id = MAKE_FOURCHARID(c.id[0], c.id[1], c.id[2], c.id[3]);
-    set_depth(id, static_cast<float>(dConvertToInternal(c.minBefore, D_DEPTH, unit)));
-    T_NAV_vAdjustRange(FALSE, id, static_cast<float>(dConvertToInternal(c.max, D_DEPTH, unit)));
-    EXPECT_NEAR(dConvertFromInternal(get_float(id), D_DEPTH, unit), c.minAfter, 1e-3)
-        << c.id << " " << c.minBefore << " " << c.max;
+    set_depth(id, static_cast<float>(dConvertToInternal(c.before, D_DEPTH, unit)));
+    T_NAV_vAdjustRange(c.maximum ? TRUE : FALSE, id, static_cast<float>(dConvertToInternal(c.other, D_DEPTH, unit)));
+    EXPECT_NEAR(dConvertFromInternal(get_float(id), D_DEPTH, unit), c.after, 1e-3)
+        << c.id << " " << c.before << " " << c.other;
   }
 }
 

@@ -15,6 +15,7 @@
 #include "graphics/g_fonts.h"
 #include "graphics/g_truetype.h"
 #include "support/key_pad.h"
+#include "support/menu_log.h"
 #include "support/png_decode.h"
 #include "support/serial_peer.h"
 #include "support/solid_pixels.h"
@@ -36,24 +37,6 @@ std::string ais_sentence(const std::string& body) {
   char tail[8];
   std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
   return "!" + body + tail;
-}
-
-// The lines the log says the main menu's tab `name` lists, at its last
-// listing.
-std::vector<std::string> ais_tab_lines(const std::string& out, const std::string& name) {
-  const std::string head = "main menu: tab \"" + name + "\" lists ";
-  const size_t at = out.rfind(head);
-  std::vector<std::string> lines;
-  if (at == std::string::npos) return lines;
-  const int n = std::atoi(out.c_str() + at + head.size());
-  for (int i = 1; i <= n; ++i) {
-    const std::string mark = "main menu: tab \"" + name + "\" line " + std::to_string(i) + " \"";
-    const size_t l = out.find(mark, at);
-    if (l == std::string::npos) break;
-    const size_t b = l + mark.size();
-    lines.push_back(out.substr(b, out.find('"', b) - b));
-  }
-  return lines;
 }
 
 long long ais_menu_kind(const std::string& out) {
@@ -125,7 +108,7 @@ TEST_F(AisMenuE2e, OneAisSentenceBringsTheAisMenuIntoAccessories) {
       return out.find("main menu: tab \"", from) != std::string::npos;
     })) << unit.out();
   }
-  const std::vector<std::string> lines = ais_tab_lines(unit.out(), "Accessories");
+  const std::vector<std::string> lines = test_support::main_menu_tab_lines(unit.out(), "Accessories");
   bool listed = false;
   for (const std::string& l : lines) listed = listed || l == "AIS";
   EXPECT_TRUE(listed) << unit.out();
