@@ -42,9 +42,11 @@
 #include "chart/t_html_fileio.h"
 #include "chart/t_chart_3d_view.h"
 #include "chartoverlay/chartoverlay_hooks.h"
+#include "chartoverlay/t_nav_ais_menu.h"
 #include "chartoverlay/t_nav_boat.h"
 #include "chartoverlay/t_nav_chart_menus.h"
 #include "chartoverlay/t_nav_chart_settings.h"
+#include "chartoverlay/t_nav_live_map_menus.h"
 #include "chartoverlay/t_nav_overlay.h"
 #include "chartoverlay/t_nav_highway_overlay.h"
 #include "chartoverlay/t_nav_info_boxes.h"
@@ -534,8 +536,8 @@ void wire_nmea() {
       // Not built: the remote-control task.
       // The remote-control task.
       .postRemote = T_BTREMOTE_vPost,
-      // Not built: the navigation task's AIS menus.
-      .setupAISMenuItems = d.setupAISMenuItems,
+      // The AIS menu, registered on the first AIS sentence.
+      .setupAISMenuItems = T_NAV_vSetupAISMenuItems,
       // The navigation task's views.
       .isMyChartView = T_NAV_bIsMyChartView,
       .isMyBirdsEyeView = T_NAV_bIsMyBirdsEyeView,
@@ -732,11 +734,11 @@ void wire_nav() {
       .selectTWRPointSetup = d.selectTWRPointSetup,
       .aisTargetListSetup = d.aisTargetListSetup,
       .aisLimitsSetup = d.aisLimitsSetup,
-      // The go-to menus; not built: the AIS menus.
+      // The go-to menus and the AIS menu's state.
       .goToCommon = T_NAV_vHandleGoTo_Common,
       .activateGoToMenu = T_NAV_vActivateGoToMenu,
       .goToCursorPosition = T_NAV_vHandleGoTo_GoToCursorPosition,
-      .aisMenusRegistered = d.aisMenusRegistered,
+      .aisMenusRegistered = T_NAV_bIsAISAvailable,
       // Not built: the edit dialogs, the manager window and the chart info
       // window.
       .editHandleKeys = d.editHandleKeys,
@@ -759,13 +761,13 @@ void wire_nav() {
       .isCatchSignalCard = d.isCatchSignalCard,
       .loadCatchSignalLakeList = d.loadCatchSignalLakeList,
       .iceModeRecord = d.iceModeRecord,
-      // The chart settings menus of the navigation overlay (the live-map
-      // calls among them do nothing).
+      // The chart settings and live-map menus of the navigation overlay.
       .chartSettings = T_NAV_vChartSettings,
+      // The minimum and maximum depth settings kept a slider step apart.
+      .adjustRange = T_NAV_vAdjustRange,
       // Not built: the chart task and its panes, the navigation info boxes,
       // the dialogs, the manager window, the vector engine's highlights, the
       // live map and the fishing-spot overlay.
-      .adjustRange = d.adjustRange,
       .drawFunction = nav_draw_function,
       .editReset = d.editReset,
       .groupReset = d.groupReset,
@@ -937,6 +939,13 @@ void wire_chartoverlay() {
       // Not built: the almanac (the sunrise and moon boxes draw nothing).
       .ASTRO_bGetSunriseSunsetTimes = d.ASTRO_bGetSunriseSunsetTimes,
       .ASTRO_bGetMoonPhaseDates = d.ASTRO_bGetMoonPhaseDates,
+      // Not built: the live map's shared data, its recorded points, its
+      // prompts and overlays; the chart-information window's AIS entry.
+      .U_SOCIALDATAMNG_bHasSocialData = d.U_SOCIALDATAMNG_bHasSocialData,
+      .U_LIVEMAPPER_vDeleteDataAndRefresh = d.U_LIVEMAPPER_vDeleteDataAndRefresh,
+      .T_MAPWEAVER_LIVE_vAddMessage = d.T_MAPWEAVER_LIVE_vAddMessage,
+      .T_NAV_vRebuildMWLOverlays = d.T_NAV_vRebuildMWLOverlays,
+      .T_CHART_INFO_vAddNearestTargetVessel = d.T_CHART_INFO_vAddNearestTargetVessel,
   };
   CHARTOVERLAY_vSetHooks(&table);
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "graphics/g_fonts.h"
+#include "runtime/l_utils.h"
 
 namespace {
 
@@ -52,6 +53,15 @@ BOOLEAN no_moon_dates(double, double, S32, S32, S32, double, S32*, S32*, S32*, S
   return FALSE;
 }
 
+BOOLEAN no_social_data() { return FALSE; }
+void nothing_deleted(double, double, double) {}
+void prompt_logged(MWL_MESSAGES eMessage) {
+  log_me("[%d]%s: live-map prompt %u not shown (no live map)", __LINE__, "T_MAPWEAVER_LIVE_vAddMessage",
+         static_cast<unsigned>(eMessage));
+}
+void no_overlays_to_rebuild() {}
+void no_chart_info_entry() {}
+
 const CHARTOVERLAY_HOOKS kDefaults = {
     .T_CHART_3D_bGetCopyOfActiveNVIAndDisplay = no_3d_frame,
     .T_CHART_3D_vProjectPoint = point_as_is,
@@ -80,6 +90,11 @@ const CHARTOVERLAY_HOOKS kDefaults = {
     // ---- The almanac ----
     .ASTRO_bGetSunriseSunsetTimes = no_sun_times,
     .ASTRO_bGetMoonPhaseDates = no_moon_dates,
+    .U_SOCIALDATAMNG_bHasSocialData = no_social_data,
+    .U_LIVEMAPPER_vDeleteDataAndRefresh = nothing_deleted,
+    .T_MAPWEAVER_LIVE_vAddMessage = prompt_logged,
+    .T_NAV_vRebuildMWLOverlays = no_overlays_to_rebuild,
+    .T_CHART_INFO_vAddNearestTargetVessel = no_chart_info_entry,
 };
 
 std::atomic<const CHARTOVERLAY_HOOKS*> s_hooks{&kDefaults};

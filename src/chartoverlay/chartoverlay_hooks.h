@@ -28,6 +28,9 @@ enum CFS_CARD_LOCATION : U32 { CFS_MMC0 = 0, CFS_MMC1 = 1, CFS_BOTH = 2 };
 using LAKE_LIST_SELECT_FUNCTION = void (*)(U32 nIndex);
 using CG_LAKE_LIST_SELECT_FUNCTION = void (*)(S32 s32Index);
 
+// The live map's prompts that its menus ask for.
+enum MWL_MESSAGES : U32 { MWL_CARD_LOCKED = 1, MWL_CARD_REMOVED = 2 };
+
 struct CHARTOVERLAY_HOOKS {
   // ---- The 3-D chart view ----
   // T_CHART_3D_bGetCopyOfActiveNVIAndDisplay: copies the last finished 3-D
@@ -154,6 +157,26 @@ struct CHARTOVERLAY_HOOKS {
   (double dLatitude, double dLongitude, S32 nYear, S32 nMonth, S32 nDay, double dTimeZone, S32* pnNewMonth,
    S32* pnNewDay, S32* pnFullMonth, S32* pnFullDay, S32* pnFirstMonth, S32* pnFirstDay, S32* pnLastMonth,
    S32* pnLastDay);
+
+  // ---- The live depth map's menus and the AIS menu ----
+  // U_SOCIALDATAMNG_bHasSocialData: shared (community) map tiles are
+  // present. Default: FALSE (no shared data, so no shared-data items).
+  BOOLEAN (*U_SOCIALDATAMNG_bHasSocialData)();
+  // U_LIVEMAPPER_vDeleteDataAndRefresh: deletes the recorded points inside
+  // the circle (degrees, diameter in metres) and asks for a new map when any
+  // went. Default: nothing deleted (no recorded data).
+  void (*U_LIVEMAPPER_vDeleteDataAndRefresh)(double dLat, double dLong, double dDiameter);
+  // T_MAPWEAVER_LIVE_vAddMessage: shows a live-mapping prompt. Default: one
+  // log line naming the prompt, nothing shown.
+  void (*T_MAPWEAVER_LIVE_vAddMessage)(MWL_MESSAGES eMessage);
+  // T_NAV_vRebuildMWLOverlays: zeroes the sequence numbers of both panes'
+  // depth and bottom-type overlays and raises the map generator's update
+  // flags, so that the next chart frame redraws them from the data.
+  // Default: nothing (no live-map overlays to rebuild).
+  void (*T_NAV_vRebuildMWLOverlays)();
+  // T_CHART_INFO_vAddNearestTargetVessel: the chart-information window's
+  // nearest-AIS-target entry. Default: nothing (no such window).
+  void (*T_CHART_INFO_vAddNearestTargetVessel)();
 };
 
 // The table in force (never null).

@@ -248,12 +248,16 @@ void T_NAV_vRestorePreset() {
   NAV_hooks().chartSettings(NAV_CS_SETUP_QV_CHART_MENUS, 1);
 }
 
+FOURCHARID T_NAV_RightPaneLiveMapItem() {
+  if (T_NAV_bVectorSourceInEffect() == FALSE) return FOURCC("SARO");
+  const U32 right = psps_fetch_u32(FOURCC("SCCR"), NAV_PRESET_FISHING);
+  return psps_id('S', 'D', 'U', right < NAV_PRESET_COUNT ? right : NAV_PRESET_FISHING);
+}
+
 void T_NAV_vBindLiveMapCheckMark(U32 chartStyle) {
-  FOURCHARID floating = FOURCC("SARO");
+  const FOURCHARID floating = T_NAV_RightPaneLiveMapItem();
   FOURCHARID sub = FOURCC("SACH");
   if (T_NAV_bVectorSourceInEffect() != FALSE) {
-    const U32 right = psps_fetch_u32(FOURCC("SCCR"), NAV_PRESET_FISHING);
-    floating = psps_id('S', 'D', 'U', right < NAV_PRESET_COUNT ? right : NAV_PRESET_FISHING);
     sub = psps_id('S', 'D', 'z', chartStyle < NAV_PRESET_COUNT ? chartStyle : NAV_PRESET_FISHING);
   }
   U_MENU_bRegisterFloatingCheckMarkMenu(&MapWeaver, &MapWeaver, nullptr, MENU_MAPWEAVER_LIVE, floating, M_BASIC);

@@ -57,6 +57,10 @@ void T_NAV_vChangeChartStyle();
 // "MapWeaver", bound to the presets' items with the in-house vector source in
 // effect, else to "SARO" and "SACH".
 void T_NAV_vBindLiveMapCheckMark(U32 chartStyle);
+// The item the right pane's live-map check mark is bound to: SDUr of the
+// right pane's preset r ("SCCR") with the in-house vector source in effect,
+// else "SARO".
+FOURCHARID T_NAV_RightPaneLiveMapItem();
 
 // The in-house vector source is in effect: "SCSL" 4, or 0 with an in-house
 // vector card present.

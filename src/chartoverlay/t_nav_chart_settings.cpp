@@ -5,6 +5,7 @@
 #include "chartoverlay/t_nav_chart_presets.h"
 #include "chartoverlay/t_nav_depth_menus.h"
 #include "chartoverlay/t_nav_lake_lists.h"
+#include "chartoverlay/t_nav_live_map_menus.h"
 #include "runtime/l_utils.h"
 
 void T_NAV_vChartSettings(NAV_CHART_SETTINGS eCall, S32 s32Arg) {
@@ -90,15 +91,33 @@ void T_NAV_vChartSettings(NAV_CHART_SETTINGS eCall, S32 s32Arg) {
       T_NAV_vShowChartObjectFamily(static_cast<char>(s32Arg & 0xFF), (s32Arg & 0x100) != 0 ? TRUE : FALSE);
       break;
     case NAV_CS_RAW_OR_MAP_DATA:
+      T_NAV_vRawOrMapData();
+      break;
     case NAV_CS_EDGE_MARK_SOURCE_MENUS:
+      T_NAV_vSetupEdgeMarkSourceMenus(on);
+      break;
     case NAV_CS_MWL_BOTTOM_OPTIONS_MENU:
+      T_NAV_vMWLBottomOptionsMenu();
+      break;
     case NAV_CS_MWL_CONTOUR_INTERVALS_MENU:
-    case NAV_CS_MWL_SAVE_LOCATIONS:
+      T_NAV_vMWLContourIntervalsMenu();
+      break;
+    case NAV_CS_MWL_SAVE_LOCATIONS: {
+      const U32 cards[2] = {(s32Arg & 1) != 0 ? 1U : 0U, (s32Arg & 2) != 0 ? 1U : 0U};
+      T_NAV_vAddMWLSaveLocationsMenu(cards);
+      break;
+    }
     case NAV_CS_MWL_FLOATING_MENUS:
+      T_NAV_vRegisterMWLFloatingMenus();
+      break;
     case NAV_CS_MWL_RIGHT_CHART_FLOATING_MENUS:
+      T_NAV_vRegisterMWLRighChartFloatingMenus();
+      break;
     case NAV_CS_RIGHT_TRANSPARENCY_SLIDER:
+      T_NAV_vShowMWLRightTransparencySlider(on);
+      break;
     case NAV_CS_BOTTOM_TYPE_MENUS:
-      // The live-map menus are not built here.
+      T_NAV_vMWLRightBottomTypeMenus(static_cast<U32>(s32Arg));
       break;
     default:
       log_me("[%d]%s: unknown chart settings call %u, ignored", __LINE__, __func__, static_cast<U32>(eCall));

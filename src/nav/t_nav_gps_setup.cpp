@@ -31,6 +31,11 @@
 #include "ui/u_view.h"
 #include "unit/t_startup_text.h"
 
+const MENU_LIMITS g_T_NAV_aMWLMinRangeLimits[NAV_MWL_RANGE_LIMITS] = {
+    {U_FEET, 0, 1490, 1}, {U_METRES, 0, 497, 1}, {U_FATHOMS, 0, 248, 1}, {U_NONE, 0, 1490, 1}};
+const MENU_LIMITS g_T_NAV_aMWLMaxRangeLimits[NAV_MWL_RANGE_LIMITS] = {
+    {U_FEET, 5, 1500, 1}, {U_METRES, 1, 500, 1}, {U_FATHOMS, 1, 250, 1}, {U_NONE, 5, 1500, 1}};
+
 namespace {
 
 std::atomic<BOOLEAN> s_bTabsRegistered{FALSE};
@@ -56,10 +61,8 @@ constexpr MENU_LIMITS kTrackDistanceLimits[] = {{U_METRES, 1, 100, 1}, {U_FEET, 
 constexpr MENU_LIMITS kGridLimits[] = {{U_NONE, 0, 89, 1}};
 constexpr MENU_LIMITS kLevelOffsetLimits[] = {
     {U_METRES, -60, 20, 0.25f}, {U_FEET, -200, 60, 1}, {U_FATHOMS, -33, 10, 1}, {U_NONE, -60, 20, 1}};
-constexpr MENU_LIMITS kMinRangeLimits[] = {
-    {U_FEET, 0, 1490, 1}, {U_METRES, 0, 497, 1}, {U_FATHOMS, 0, 248, 1}, {U_NONE, 0, 1490, 1}};
-constexpr MENU_LIMITS kMaxRangeLimits[] = {
-    {U_FEET, 5, 1500, 1}, {U_METRES, 1, 500, 1}, {U_FATHOMS, 1, 250, 1}, {U_NONE, 5, 1500, 1}};
+constexpr const MENU_LIMITS* kMinRangeLimits = g_T_NAV_aMWLMinRangeLimits;
+constexpr const MENU_LIMITS* kMaxRangeLimits = g_T_NAV_aMWLMaxRangeLimits;
 
 void group_setup() { L_SEMA_Signal(NAV_hooks().groupSetup() != FALSE ? SEMA_KEYCLICK_GOOD : SEMA_KEYCLICK_BAD); }
 void waypoint_settings() {

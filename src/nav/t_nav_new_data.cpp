@@ -74,14 +74,14 @@ INTERVAL s_lakeInterval, s_liveInterval, s_liveRightInterval;
 // outside the table (a settings file of another version) leaves the cached
 // interval as it was.
 template <size_t N>
-void cache_interval(INTERVAL& into, U32 n, const float (&ft)[N], const float (&fa)[N], const float (&m)[N]) {
+void cache_interval(INTERVAL& into, U32 n, const float (&ft)[N], const float (&fa)[N], const float (&m)[N],
+                    U32 unit = s_u32DepthUnit.load()) {
   if (n >= N) {
     log_me("[%d]%s: contour interval index %u outside its %u entries, kept", __LINE__, kSource,
            static_cast<unsigned>(n), static_cast<unsigned>(N));
     return;
   }
   into.index.store(n);
-  const U32 unit = s_u32DepthUnit.load();
   if (unit == U_FEET) {
     into.value.store(static_cast<float>(dConvertToInternal(ft[n], D_DEPTH, U_FEET)));
   } else if (unit == U_FATHOMS) {
@@ -720,6 +720,10 @@ void T_NAV_vHandleNewData(const MESSAGE_NEW_DATA* pMessage) {
 float T_NAV_fLakeChartContourInterval() { return s_lakeInterval.value.load(); }
 float T_NAV_fLiveMapContourInterval() { return s_liveInterval.value.load(); }
 float T_NAV_fLiveMapRightContourInterval() { return s_liveRightInterval.value.load(); }
+void T_NAV_vRefreshLiveMapContourInterval(U32 u32Index, U32 u32DepthUnit) {
+  cache_interval(s_liveInterval, u32Index, kLiveMapFt, kLiveMapFa, kLiveMapM, u32DepthUnit);
+}
+U32 T_NAV_u32LiveMapContourIntervalIndex() { return s_liveInterval.index.load(); }
 void T_NAV_vSetDepthHighLightOn(BOOLEAN bOn) { s_bDepthHighLightOn.store(bOn != FALSE ? TRUE : FALSE); }
 BOOLEAN T_NAV_bDepthHighLightOn() { return s_bDepthHighLightOn.load(); }
 BOOLEAN T_NAV_bChartKeysRegistered() { return s_bKeysRegistered.load(); }

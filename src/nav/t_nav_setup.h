@@ -10,6 +10,7 @@
 #include "navdata/nav_records.h"
 #include "runtime/h_database.h"
 #include "runtime/types.h"
+#include "ui/u_menu_msg.h"
 
 // ---- Defaults ----
 // Every setting's default at priority 15 (a normal start: persisted values
@@ -31,6 +32,12 @@ inline constexpr U32 NAV_FIRST_ICE_ICON = WAYPOINT_ICE_ICON;
 inline constexpr U32 NAV_LAKE_CHART_SOURCE = 1;
 inline constexpr U32 NAV_VECTOR_CHART_SOURCE = 4;
 
+// The live map's "Min Range" ("SACN") and "Max Range" ("SACX") limits in
+// the order feet, metres, fathoms, U_NONE.
+inline constexpr U32 NAV_MWL_RANGE_LIMITS = 4;
+extern const MENU_LIMITS g_T_NAV_aMWLMinRangeLimits[NAV_MWL_RANGE_LIMITS];
+extern const MENU_LIMITS g_T_NAV_aMWLMaxRangeLimits[NAV_MWL_RANGE_LIMITS];
+
 // ---- Database changes ----
 void T_NAV_vHandleNewData(const MESSAGE_NEW_DATA* pMessage);
 // The contour intervals in force (internal depth units for feet and fathoms,
@@ -38,6 +45,11 @@ void T_NAV_vHandleNewData(const MESSAGE_NEW_DATA* pMessage);
 float T_NAV_fLakeChartContourInterval();
 float T_NAV_fLiveMapContourInterval();
 float T_NAV_fLiveMapRightContourInterval();
+// The live map's main-pane interval again from the index's entry for that
+// depth unit (U_FEET, U_FATHOMS, else metres); an index outside the tables
+// leaves the interval and its index as they were (logged).
+void T_NAV_vRefreshLiveMapContourInterval(U32 u32Index, U32 u32DepthUnit);
+U32 T_NAV_u32LiveMapContourIntervalIndex();
 // The depth-highlight switch of the vector chart menus: "SDH0" as the chart
 // menu family last fetched it (on for the lake-chart family).
 void T_NAV_vSetDepthHighLightOn(BOOLEAN bOn);

@@ -33,7 +33,9 @@
 #include "chartoverlay/chartoverlay_hooks.h"
 #include "chartoverlay/t_nav_boat.h"
 #include "chartoverlay/t_nav_chart_menus.h"
+#include "chartoverlay/t_nav_ais_menu.h"
 #include "chartoverlay/t_nav_chart_settings.h"
+#include "chartoverlay/t_nav_live_map_menus.h"
 #include "chartoverlay/t_nav_overlay.h"
 #include "chartoverlay/t_nav_highway_overlay.h"
 #include "chartoverlay/t_nav_info_boxes.h"
@@ -680,6 +682,22 @@ TEST_F(Wiring, ChartOverlayLakeListAndFishingDataEntriesKeepTheirDefaults) {
 TEST_F(Wiring, NavigationChartSettingsReachTheOverlaysDispatcher) {
   EXPECT_EQ(NAV_hooks().chartSettings, &T_NAV_vChartSettings);
   EXPECT_NE(NAV_hooks().chartSettings, NAV_defaultHooks().chartSettings);
+}
+
+// The first AIS sentence registers the AIS menu, whose state the navigation
+// task's keys read; the range corrections reach the live-map menus' adjuster;
+// the live map's own entries stay at their defaults until it lands.
+TEST_F(Wiring, AisMenuAndRangeAdjustersAreConnected) {
+  EXPECT_EQ(NMEA_hooks().setupAISMenuItems, &T_NAV_vSetupAISMenuItems);
+  EXPECT_EQ(NAV_hooks().aisMenusRegistered, &T_NAV_bIsAISAvailable);
+  EXPECT_EQ(NAV_hooks().adjustRange, &T_NAV_vAdjustRange);
+  const CHARTOVERLAY_HOOKS& d = CHARTOVERLAY_defaultHooks();
+  const CHARTOVERLAY_HOOKS& h = CHARTOVERLAY_hooks();
+  EXPECT_EQ(h.U_SOCIALDATAMNG_bHasSocialData, d.U_SOCIALDATAMNG_bHasSocialData);
+  EXPECT_EQ(h.U_LIVEMAPPER_vDeleteDataAndRefresh, d.U_LIVEMAPPER_vDeleteDataAndRefresh);
+  EXPECT_EQ(h.T_MAPWEAVER_LIVE_vAddMessage, d.T_MAPWEAVER_LIVE_vAddMessage);
+  EXPECT_EQ(h.T_NAV_vRebuildMWLOverlays, d.T_NAV_vRebuildMWLOverlays);
+  EXPECT_EQ(h.T_CHART_INFO_vAddNearestTargetVessel, d.T_CHART_INFO_vAddNearestTargetVessel);
 }
 
 // The card's snapshot search asks the store for a waypoint's point: a slot

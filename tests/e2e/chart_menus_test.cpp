@@ -19,6 +19,7 @@
 #include "graphics/g_truetype.h"
 #include "runtime/h_database.h"
 #include "support/key_pad.h"
+#include "support/menu_log.h"
 #include "support/png_decode.h"
 #include "support/solid_pixels.h"
 #include "support/svc_fixture.h"
@@ -52,19 +53,7 @@ class ChartMenusE2e : public test_support::TextScreenTest {
 
 // The lines the log says the tab `name` lists, at its last listing.
 std::vector<std::string> chart_menus_listed(const std::string& out, const std::string& name) {
-  const std::string head = "main menu: tab \"" + name + "\" lists ";
-  const size_t at = out.rfind(head);
-  std::vector<std::string> lines;
-  if (at == std::string::npos) return lines;
-  const int n = std::stoi(out.substr(at + head.size()));
-  for (int i = 1; i <= n; ++i) {
-    const std::string mark = "main menu: tab \"" + name + "\" line " + std::to_string(i) + " \"";
-    const size_t l = out.find(mark, at);
-    if (l == std::string::npos) break;
-    const size_t b = l + mark.size();
-    lines.push_back(out.substr(b, out.find('"', b) - b));
-  }
-  return lines;
+  return test_support::main_menu_tab_lines(out, name);
 }
 bool chart_menus_has(const std::vector<std::string>& lines, const std::string& line) {
   for (const std::string& l : lines) {
