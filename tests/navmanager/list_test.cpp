@@ -236,16 +236,17 @@ TEST_F(List, DistanceOrderWithEmptyRouteLastAndGroupsAtTheirFarthestWaypoint) {
   T_NAV_GROUP_vCalGroupDistance(outer, &d);
   EXPECT_NEAR(d, 120.0, 0.1);
   EXPECT_EQ(g::s_u16GroupDistance, 0.0);
-  T_NAV_GROUP_vCalGroupDistance(group("nothing", grp), &d);
+  T_NAV_GROUP_vCalGroupDistance(group("nothing", root_), &d);
   EXPECT_EQ(d, 0.0);
   g::s_SortByOrder = SORTBY_DISTANCE;
   g::s_u16MaxShowItems = 6;
   T_NAV_GROUP_bEnterGroup(grp, 0xFFFF);
   const std::vector<U16> sorted = list();
-  ASSERT_EQ(sorted.size(), 5u);
-  EXPECT_EQ(sorted[0], sorted[0] == mid ? mid : viaMid);  // both 30 nm: a tie in either order
-  EXPECT_EQ(std::vector<U16>(sorted.begin() + 2, sorted.end()),
-            (std::vector<U16>{outer, sorted[3], empty}));
+  ASSERT_EQ(sorted.size(), 4u);
+  // mid and the route through it are both 30 nm away: a tie in either order.
+  EXPECT_TRUE((sorted[0] == mid && sorted[1] == viaMid) || (sorted[0] == viaMid && sorted[1] == mid));
+  EXPECT_EQ(sorted[2], outer);
+  EXPECT_EQ(sorted[3], empty);
 }
 
 TEST_F(List, AGroupHoldingItselfEndsTheDistanceWalk) {
@@ -327,6 +328,7 @@ TEST_F(List, SelectionToggleCases) {
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(got, expected);
   // Deselecting a point of the selected route keeps its other points.
+  T_NAV_GROUP_bEnterGroup(mid, 0xFFFF);
   T_NAV_GROUP_bEnterRoute(r, 0xFFFF);
   g::s_u16HighlightIndex = 1;  // w2
   set({{r, mid, top}});

@@ -122,12 +122,13 @@ class ManagerTest : public group_tree::GroupFixture {
   // The list as it stands.
   static std::vector<U16> list() { return {g::s_u16ListIDs.begin(), g::s_u16ListIDs.begin() + g::s_u16ListCount}; }
   static std::string path_row(int i) { return std::string(g::s_strGroupPath[i]); }
-  // A chain of groups `depth` deep under the root, named L1, L2, ...; the deepest.
-  U16 chain(int depth) {
+  // A chain of groups `depth` deep under the root, named L1, L2, ... (another
+  // prefix for a second chain); the deepest.
+  U16 chain(int depth, char prefix = 'L') {
     U16 parent = root_;
     for (int i = 1; i <= depth; ++i) {
       char name[12];
-      std::snprintf(name, sizeof name, "L%d", i);
+      std::snprintf(name, sizeof name, "%c%d", prefix, i % 100);
       parent = group(name, parent);
     }
     return parent;

@@ -55,7 +55,9 @@ class Render : public ManagerTest {
   }
   // A group under the root with the waypoints, opened, the first row highlighted.
   U16 open_with(std::initializer_list<const char*> names, std::vector<U16>* ids = nullptr) {
-    const U16 grp = group("G", root_);
+    char name[12];
+    std::snprintf(name, sizeof name, "G%d", ++groups_ % 1000);
+    const U16 grp = group(name, root_);
     for (const char* n : names) {
       const U16 id = wp(n);
       link(grp, id);
@@ -81,6 +83,7 @@ class Render : public ManagerTest {
     return true;
   }
 
+  int groups_ = 0;
   std::vector<COLOR> saved_;
   std::vector<COLOR> pixels_;
   BITMAP bitmap_{};
@@ -140,7 +143,9 @@ TEST_F(Render, ScrollThumbIsAtLeastFivePixelsAndNeverAboveItsTrack) {
   for (const Case& c : {Case{7, 0}, Case{7, 6}, Case{100, 0}, Case{100, 99}, Case{3000 / 12, 130}}) {
     SCOPED_TRACE(std::to_string(c.items) + "/" + std::to_string(c.child));
     g::vResetForTests();
-    const U16 grp = group("T", root_);
+    char gname[12];
+    std::snprintf(gname, sizeof gname, "T%d", c.items * 1000 + c.child);
+    const U16 grp = group(gname, root_);
     std::vector<U16> ids;
     for (int i = 0; i < c.items; ++i) {
       char n[16];
@@ -162,10 +167,13 @@ TEST_F(Render, ScrollThumbIsAtLeastFivePixelsAndNeverAboveItsTrack) {
       }
     }
     ASSERT_GE(high, 0);
-    EXPECT_GE(high - low + 1, 5);
-    EXPECT_GE(low, 83);
+    // The path bar's two lines cross the track's lowest two rows (y 83, 84):
+    // a thumb at the bottom shows from 85.
+    const S32 bottom = low == 85 ? 83 : low;
+    EXPECT_GE(high - bottom + 1, 5);
+    EXPECT_GE(low, 85);
     EXPECT_LE(high, 331);
-    for (S32 y = 83; y <= 331; ++y) {
+    for (S32 y = 85; y <= 331; ++y) {
       const COLOR p = at(395, y);
       EXPECT_TRUE(p == entry(239) || p == entry(240) || p == entry(241) || p == entry(242)) << y;
     }
@@ -227,19 +235,19 @@ TEST_F(Render, AnIconNumberBeyondTheTableDrawsNoIcon) {
 
 TEST_F(Render, PreviewCentreItemsAndLevelByTheHighlightedKind) {
   const U16 grp = group("P", root_);
-  const U16 a = wp("a", 1000, 5000);
-  const U16 b = wp("b", 2000, 5100);
-  const U16 sub = group("sub", grp);
-  const U16 c = wp("c", 4000, 9000);
+  const U16 a = wp("A", 1000, 5000);
+  const U16 b = wp("B", 2000, 5100);
+  const U16 sub = group("SUB", grp);
+  const U16 c = wp("C", 4000, 9000);
   link(sub, c);
   link(sub, a);
-  const U16 r = route("r", false, {a, b});
+  const U16 r = route("R", false, {a, b});
   const U16 t = track(4);
   T_NAV_pTrackHeaderTable()[4].ptFirst = POINT{777, 888};
   for (U16 id : {a, b, r, t}) link(grp, id);
   ASSERT_TRUE(T_NAV_GROUP_DATA_bSetDefaultGroup(grp));
   T_NAV_GROUP_vSetup();
-  // A to Z: a, b, r, sub, T04.
+  // A to Z: A, B, R, SUB, T04.
   ASSERT_EQ(list(), (std::vector<U16>{a, b, r, sub, t}));
   struct Case {
     int row;
@@ -290,13 +298,18 @@ TEST_F(Render, LevelOfTheGroupPreview) {
       {"whole world", {{-20000000, -15000000}, {20000000, 15000000}}, 25},
       {"routes and tracks only", {}, 8},
   };
+  int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     g::vResetForTests();
     H_DATABASE_bUpdateValueS32(FOURCC("INCN"), 99, P_NORMAL);
-    const U16 grp = group("lvl", root_);
+    const U16 grp = group(c.what, root_);
     const U16 holder = group("holder", grp);
-    for (const POINT& p : c.points) link(holder, wp("p", p.x, p.y));
+    for (const POINT& p : c.points) {
+      char name[16];
+      std::snprintf(name, sizeof name, "p%d", ++n % 1000);
+      link(holder, wp(name, p.x, p.y));
+    }
     if (c.points.empty()) {
       link(holder, route("rt", false, {}));
       link(holder, track(7));

@@ -63,7 +63,8 @@ TEST_F(SortOracle, BothNameOrdersMatchPython) {
     for (int k = 0; k < len; ++k) {
       n += rng() % 4 == 0 ? static_cast<char>(0x20 + rng() % 0xDF) : alphabet[rng() % alphabet.size()];
     }
-    WAYPOINT w = nav_tables::make_waypoint(NAV_SLOT_WAYPOINT, false, 0, 0, nav_tables::kNow, nullptr);
+    // Each at its own place: equal names are still two waypoints.
+    WAYPOINT w = nav_tables::make_waypoint(NAV_SLOT_WAYPOINT, false, 100 * i, 0, nav_tables::kNow, nullptr);
     std::memcpy(w.sName, n.data(), n.size());
     const U16 id = T_NAV_nAddWaypoint(&w, TRUE);
     ASSERT_NE(id, 0xFFFF);
