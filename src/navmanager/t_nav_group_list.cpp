@@ -36,30 +36,6 @@ double s_u16GroupDistance = 0.0;
 
 namespace {
 
-// Marks of the slots one walk has met: a walk takes a fresh serial, so that
-// nothing needs clearing between walks.
-class SlotMarks {
- public:
-  U32 begin() {
-    if (++m_serial == 0) {
-      m_mark.fill(0);
-      m_serial = 1;
-    }
-    return m_serial;
-  }
-  // False when the slot was met already in the walk `serial`.
-  bool visit(U16 id, U32 serial) {
-    const U16 slot = NAV_ITEM_u16GroupIndex(id);
-    if (slot >= NAV_WAYPOINT_SLOTS || m_mark[slot] == serial) return false;
-    m_mark[slot] = serial;
-    return true;
-  }
-
- private:
-  std::array<U32, NAV_WAYPOINT_SLOTS> m_mark{};
-  U32 m_serial = 0;
-};
-
 SlotMarks s_listBodies;
 SlotMarks s_distanceGroups;
 SlotMarks s_distanceBodies;

@@ -180,6 +180,30 @@ extern U16 s_u16ShowGroupListCount;
 extern std::array<U16, kListMax + 1> s_u16ItemsToDisplayOnChart;
 extern POINT positionChartCenter;
 
+// Marks of the slots one walk of the group tree has met: a walk takes a fresh
+// serial, so that nothing needs clearing between walks.
+class SlotMarks {
+ public:
+  U32 begin() {
+    if (++m_serial == 0) {
+      m_mark.fill(0);
+      m_serial = 1;
+    }
+    return m_serial;
+  }
+  // False when the group slot of the id was met already in the walk `serial`.
+  bool visit(U16 id, U32 serial) {
+    const U16 slot = NAV_ITEM_u16GroupIndex(id);
+    if (slot >= NAV_WAYPOINT_SLOTS || m_mark[slot] == serial) return false;
+    m_mark[slot] = serial;
+    return true;
+  }
+
+ private:
+  std::array<U32, NAV_WAYPOINT_SLOTS> m_mark{};
+  U32 m_serial = 0;
+};
+
 // Everything back to the values of a fresh start (tests).
 void vResetForTests();
 

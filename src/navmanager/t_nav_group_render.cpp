@@ -42,29 +42,9 @@ constexpr U32 kRowHeight = 41;
 constexpr U32 kNameCutWidth = 232;
 constexpr U32 kNameCutChars = 9;
 
-// Marks of the slots met by the preview's walk of a group tree.
-class Marks {
- public:
-  U32 begin() {
-    if (++m_serial == 0) {
-      m_mark.fill(0);
-      m_serial = 1;
-    }
-    return m_serial;
-  }
-  bool visit(U16 id, U32 serial) {
-    const U16 slot = NAV_ITEM_u16GroupIndex(id);
-    if (slot >= NAV_WAYPOINT_SLOTS || m_mark[slot] == serial) return false;
-    m_mark[slot] = serial;
-    return true;
-  }
-
- private:
-  std::array<U32, NAV_WAYPOINT_SLOTS> m_mark{};
-  U32 m_serial = 0;
-};
-Marks s_previewGroups;
-Marks s_previewBodies;
+// The slots met by the preview's walk of a group tree.
+SlotMarks s_previewGroups;
+SlotMarks s_previewBodies;
 
 // One level of the preview walk: the body being taken and the next place.
 struct Frame {
