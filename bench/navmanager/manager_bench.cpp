@@ -94,8 +94,8 @@ void BM_OpenToFirstFrame(benchmark::State& state) {
   G_BUFFERS_pCreateBitmap(800, 480, &bitmap, pixels.data());
   for (auto _ : state) {
     T_NAV_GROUP_vSetup();
-    WINDOW_SPECIFICATION spec{};
-    T_NAV_GROUP_vRender(&bitmap, &spec);
+    WINDOW_SPECIFICATION window{};
+    T_NAV_GROUP_vRender(&bitmap, &window);
     state.PauseTiming();
     T_NAV_GROUP_vShutdown();
     state.ResumeTiming();

@@ -10,9 +10,9 @@ namespace {
 void no_popup_chart(BOOLEAN) {}
 
 // No chart to draw: the preview rectangle in entry 100.
-void fill_preview(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWindowSpec, POINT*, U16*) {
-  if (pBitmap == nullptr || psWindowSpec == nullptr || gCOLOR_pcolColorTable == nullptr) return;
-  const WINDOW_LOCATION& w = psWindowSpec->drawWindow;
+void fill_preview(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWindow, POINT*, U16*) {
+  if (pBitmap == nullptr || psWindow == nullptr || gCOLOR_pcolColorTable == nullptr) return;
+  const WINDOW_LOCATION& w = psWindow->drawWindow;
   if (w.s32ClipRight < w.s32ClipLeft || w.s32ClipTop < w.s32ClipBottom) return;
   const POINT anchor{w.s32ClipLeft, w.s32ClipBottom};
   G_BOX_vDrawFilled(pBitmap, gCOLOR_pcolColorTable[100], &anchor, static_cast<U32>(w.s32ClipRight - w.s32ClipLeft + 1),

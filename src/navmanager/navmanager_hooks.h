@@ -18,9 +18,9 @@ struct NAVMANAGER_HOOKS {
   void (*T_CHART_vEnableChartInPopupWindow)(BOOLEAN bEnable);
   // T_CHART_vDrawChartInPopupWindow: the pop-up chart around the centre
   // (Mercator metres) at the level "INCN", with the 0xFFFF-terminated items
-  // and the boat, inside psWindowSpec->drawWindow. Default: the rectangle
+  // and the boat, inside psWindow->drawWindow. Default: the rectangle
   // filled with colour entry 100, as when no chart can be drawn.
-  void (*T_CHART_vDrawChartInPopupWindow)(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWindowSpec, POINT* pCentre,
+  void (*T_CHART_vDrawChartInPopupWindow)(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWindow, POINT* pCentre,
                                           U16* pu16ItemsToShow);
 };
 

@@ -51,5 +51,5 @@ void T_NAV_GROUP_vCalDistance(POINT pt, double* pdDistance);
 void T_NAV_GROUP_vCalGroupDistance(U16 u16GroupId, double* pdDistance);
 
 // ---- Drawing and the chart preview ----
-void T_NAV_GROUP_vRender(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWindowSpec);
+void T_NAV_GROUP_vRender(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWindow);
 void T_NAV_GROUP_vComputeChartScale();

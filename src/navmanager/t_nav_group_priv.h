@@ -242,7 +242,7 @@ void T_NAV_GROUP_vDrawAlarmMessage(POPUP_WINDOW* pWindow, BITMAP* pBitmap);
 void T_NAV_GROUP_vDrawAlarmMessageLeft(POPUP_WINDOW* pWindow, BITMAP* pBitmap);
 BOOLEAN T_NAV_GROUP_vExitAlarmMessage();
 void T_NAV_GROUP_vExitDialog(POPUP_WINDOW* pWindow);
-void T_NAV_GROUP_vDrawMainFrame(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWindowSpec);
+void T_NAV_GROUP_vDrawMainFrame(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWindow);
 void T_NAV_GROUP_vDrawItemList(BITMAP* pBitmap, POINT* pptAnchor, U32 nWidth, U32 nHeight);
 void T_NAV_GROUP_vShowGroupList(U16 indexGroup);
 void T_NAV_GROUP_vComputeCenterPosition(POINT* pPosition, POINT* pPositionMin, POINT* pPositionMax);

@@ -328,13 +328,13 @@ void draw_item_information(BITMAP* b, S32 R, S32 right) {
   }
 }
 
-void draw_preview(BITMAP* b, WINDOW_SPECIFICATION* spec, S32 x0, S32 W, S32 H2) {
+void draw_preview(BITMAP* b, WINDOW_SPECIFICATION* window, S32 x0, S32 W, S32 H2) {
   const U16 id = s_u16HighlightIndex < s_u16ShowItemsCount ? s_u16ShowItemIDs[s_u16HighlightIndex] : kNone;
   if (bIsWaypoint(id) != FALSE) T_NAV_vCopyWaypointPoint(id, &positionChartCenter);
   const S32 left = x0 + H2 + 21;
   const S32 right = x0 + W - 22;
-  spec->drawWindow = WINDOW_LOCATION{left, 418, right, 278};
-  WINDOW_SPECIFICATION copy = *spec;
+  window->drawWindow = WINDOW_LOCATION{left, 418, right, 278};
+  WINDOW_SPECIFICATION copy = *window;
   copy.currentLayer = NAV_GROUP_MAIN_LAYER;
   box(b, 32, x0 + H2 + 19, 276, W / 2 - 38, 145, false);
   box(b, 32, x0 + H2 + 20, 277, W / 2 - 40, 143, false);
@@ -515,7 +515,7 @@ void T_NAV_GROUP_vDrawItemList(BITMAP* pBitmap, POINT* pptAnchor, U32 nWidth, U3
   hline(b, 239, x, 798, y - 2);
 }
 
-void T_NAV_GROUP_vDrawMainFrame(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWindowSpec) {
+void T_NAV_GROUP_vDrawMainFrame(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWindow) {
   BITMAP* b = pBitmap;
   const S32 x0 = static_cast<S32>(T_INFO_u32XOrigin());
   const S32 W = 800 - x0;
@@ -588,7 +588,7 @@ void T_NAV_GROUP_vDrawMainFrame(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWindowS
   vline(b, 239, R + H2 - 2, 0, 439);
   vline(b, 236, R, 82, 439);
   vline(b, 32, R - 1, 83, 439);
-  draw_preview(b, psWindowSpec, x0, W, H2);
+  draw_preview(b, psWindow, x0, W, H2);
   if (s_InputState == STATE_ITEM_LIST) {
     draw_item_information(b, R, x0 + W - 15);
   } else {
@@ -660,8 +660,8 @@ void T_NAV_GROUP_vComputeChartScale() {
   H_DATABASE_bUpdateValueS32(FOURCC("INCN"), level, P_NORMAL);
 }
 
-void T_NAV_GROUP_vRender(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWindowSpec) {
-  if (s_InputState == STATE_SLEEP || pBitmap == nullptr || psWindowSpec == nullptr) return;
+void T_NAV_GROUP_vRender(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWindow) {
+  if (s_InputState == STATE_SLEEP || pBitmap == nullptr || psWindow == nullptr) return;
   MutexGuard lock(RES_NAV_DATA);
   if (s_InputState == STATE_SLEEP) return;
   const U16 current = s_u16CurrentGroupID;
@@ -680,7 +680,7 @@ void T_NAV_GROUP_vRender(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWindowSpec) {
     }
     if (s_InputState != STATE_ITEM_LIST) s_u16HighlightIndex = kNone;
   }
-  T_NAV_GROUP_vDrawMainFrame(pBitmap, psWindowSpec);
+  T_NAV_GROUP_vDrawMainFrame(pBitmap, psWindow);
   if (s_pPopupAlarmWindow != nullptr && s_pPopupAlarmWindow->parent.bActive != FALSE &&
       s_pPopupAlarmWindow->parent.pDrawFunc != nullptr) {
     s_pPopupAlarmWindow->parent.pDrawFunc(&s_pPopupAlarmWindow->parent, pBitmap);

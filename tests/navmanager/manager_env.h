@@ -56,9 +56,9 @@ class ManagerTest : public group_tree::GroupFixture {
     g_chartCalls.clear();
     g_enableCalls.clear();
     chart_.table.T_CHART_vEnableChartInPopupWindow = [](BOOLEAN b) { g_enableCalls.push_back(b); };
-    chart_.table.T_CHART_vDrawChartInPopupWindow = [](BITMAP*, WINDOW_SPECIFICATION* spec, POINT* centre,
+    chart_.table.T_CHART_vDrawChartInPopupWindow = [](BITMAP*, WINDOW_SPECIFICATION* window, POINT* centre,
                                                       U16* items) {
-      ChartCall c{spec->drawWindow, spec->currentLayer, *centre, {}};
+      ChartCall c{window->drawWindow, window->currentLayer, *centre, {}};
       for (U32 i = 0; i < 3101 && items[i] != 0xFFFF; ++i) c.items.push_back(items[i]);
       g_chartCalls.push_back(c);
     };

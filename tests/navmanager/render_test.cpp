@@ -40,10 +40,10 @@ class Render : public ManagerTest {
   static COLOR entry(U32 i) { return static_cast<COLOR>(0x8000 | i); }
   COLOR at(S32 x, S32 y) const { return pixels_[static_cast<size_t>((kH - 1 - y) * kW + x)]; }
   void draw() {
-    WINDOW_SPECIFICATION spec{};
-    spec.currentLayer = CHART_VIEW_PRIORITY;
-    T_NAV_GROUP_vRender(&bitmap_, &spec);
-    lastSpec_ = spec;
+    WINDOW_SPECIFICATION window{};
+    window.currentLayer = CHART_VIEW_PRIORITY;
+    T_NAV_GROUP_vRender(&bitmap_, &window);
+    lastWindow_ = window;
   }
   // The views' left origin 160: data boxes on a chart view with one readout.
   static void origin_160() {
@@ -87,7 +87,7 @@ class Render : public ManagerTest {
   std::vector<COLOR> saved_;
   std::vector<COLOR> pixels_;
   BITMAP bitmap_{};
-  WINDOW_SPECIFICATION lastSpec_{};
+  WINDOW_SPECIFICATION lastWindow_{};
 };
 
 TEST_F(Render, NothingIsDrawnWhileAsleep) {
@@ -124,7 +124,7 @@ TEST_F(Render, RowZeroFrameAndPreviewRectangleAtBothOrigins) {
     EXPECT_EQ(w.s32ClipBottom, 278);
     EXPECT_EQ(w.s32ClipTop, 418);
     EXPECT_EQ(g_chartCalls[0].layer, NAV_GROUP_MAIN_LAYER);
-    EXPECT_EQ(lastSpec_.drawWindow.s32ClipLeft, c.left);
+    EXPECT_EQ(lastWindow_.drawWindow.s32ClipLeft, c.left);
     // The 2-pixel black frame around the preview.
     EXPECT_EQ(at(c.left - 2, 300), entry(32));
     EXPECT_EQ(at(c.left - 1, 300), entry(32));
