@@ -3,6 +3,7 @@
 // confirmed removal and discard of the edit modes.
 #include "navmanager/t_nav_group.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -76,7 +77,7 @@ S16 s_s16SortByMenuSelection = 0;
 U16 s_u16NewMarkedWpUid = kNone;
 U16 s_u16HighLightSearchResultListIndex = 0;
 U16 s_u16SearchResultListCount = 0;
-BOOLEAN s_bWPMWindowUp = FALSE;
+std::atomic<BOOLEAN> s_bWPMWindowUp{FALSE};
 U32 s_u32NavTimerCount = 0;
 
 namespace {
@@ -321,7 +322,10 @@ BOOLEAN T_NAV_GROUP_vExitAlarmMessage() {
 }
 
 void T_NAV_GROUP_vExitDialog(POPUP_WINDOW*) {
-  s_InputState = STATE_SLEEP;
+  {
+    MutexGuard lock(RES_NAV_DATA);
+    s_InputState = STATE_SLEEP;
+  }
   unregister_window();
 }
 
@@ -382,9 +386,17 @@ void T_NAV_GROUP_vSetup() {
   signal(SEMA_KEYCLICK_GOOD);
 }
 
-void T_NAV_GROUP_vReset(U32) {
-  if (s_InputState == STATE_SLEEP) return;
+// Asleep: FALSE. Otherwise the state becomes asleep (under the mutex the
+// view task draws under) and TRUE.
+static bool fall_asleep() {
+  MutexGuard lock(RES_NAV_DATA);
+  if (s_InputState == STATE_SLEEP) return false;
   s_InputState = STATE_SLEEP;
+  return true;
+}
+
+void T_NAV_GROUP_vReset(U32) {
+  if (!fall_asleep()) return;
   T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(T_NAV_GROUP_DATA_nGetRootGroup());
   NAVMANAGER_hooks().T_CHART_vEnableChartInPopupWindow(FALSE);
   unregister_window();
@@ -392,16 +404,23 @@ void T_NAV_GROUP_vReset(U32) {
   T_MENU_vUpdateActivateMenu(NO_MENU);
 }
 
+// Called by the menu task too: only the state change takes the mutex, so that
+// the menu task's own lock is never held under it.
 void T_NAV_GROUP_vShutdown() {
-  if (s_InputState == STATE_SLEEP) return;
-  s_InputState = STATE_SLEEP;
+  if (!fall_asleep()) return;
   unregister_window();
   NAVMANAGER_hooks().T_CHART_vEnableChartInPopupWindow(FALSE);
 }
 
-BOOLEAN T_NAV_GROUP_bIsWPMWindowUp() { return s_bWPMWindowUp; }
-BOOLEAN T_NAV_GROUP_vWindowExist() { return s_InputState != STATE_SLEEP ? TRUE : FALSE; }
-BOOLEAN T_NAV_GROUP_vKeepInputStateMode() { return s_InputState == STATE_SLEEP ? TRUE : FALSE; }
+BOOLEAN T_NAV_GROUP_bIsWPMWindowUp() { return s_bWPMWindowUp.load(); }
+BOOLEAN T_NAV_GROUP_vWindowExist() {
+  MutexGuard lock(RES_NAV_DATA);
+  return s_InputState != STATE_SLEEP ? TRUE : FALSE;
+}
+BOOLEAN T_NAV_GROUP_vKeepInputStateMode() {
+  MutexGuard lock(RES_NAV_DATA);
+  return s_InputState == STATE_SLEEP ? TRUE : FALSE;
+}
 
 void T_NAV_GROUP_vReturnToBrowseState() {
   T_NAV_GROUP_vSwitchToBrowseMode();

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 
 #include "graphics/g_bmp.h"
 #include "navdata/nav_group_records.h"
@@ -167,7 +168,7 @@ extern S16 s_s16SortByMenuSelection;
 extern U16 s_u16NewMarkedWpUid;
 extern U16 s_u16HighLightSearchResultListIndex;
 extern U16 s_u16SearchResultListCount;
-extern BOOLEAN s_bWPMWindowUp;
+extern std::atomic<BOOLEAN> s_bWPMWindowUp;  // read by the readouts' task
 extern U32 s_u32NavTimerCount;
 extern std::array<BOOLEAN, NAV_ROUTE_POINTS> s_bSelectedWaypointInRoute;
 extern std::array<CMP_DATA, kListMax> s_CmpDataList;

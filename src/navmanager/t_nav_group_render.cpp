@@ -661,7 +661,7 @@ void T_NAV_GROUP_vComputeChartScale() {
 }
 
 void T_NAV_GROUP_vRender(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWindow) {
-  if (s_InputState == STATE_SLEEP || pBitmap == nullptr || psWindow == nullptr) return;
+  if (pBitmap == nullptr || psWindow == nullptr) return;
   MutexGuard lock(RES_NAV_DATA);
   if (s_InputState == STATE_SLEEP) return;
   const U16 current = s_u16CurrentGroupID;
