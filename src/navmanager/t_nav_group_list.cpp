@@ -73,6 +73,20 @@ void empty_list_focus() {
   if (s_InputState != STATE_SLEEP) s_InputState = STATE_OPTIONS_MENU;
 }
 
+// The page of the child to highlight (else the first, its first row), the
+// preview for it, or the empty list's focus.
+void show_first_page(U16 u16Child) {
+  s_u16HighlightIndex = 0;
+  s_u16FirstShowItemIndexInList = 0;
+  vPlaceHighlight(u16Child);
+  vRebuildShowItems();
+  if (s_u16ShowItemsCount > 0) {
+    T_NAV_GROUP_vComputeChartScale();
+  } else {
+    empty_list_focus();
+  }
+}
+
 // A name of the item, zero-ended (two zero bytes), or empty.
 void item_name(U16 id, char* pDest, U32 room) {
   std::memset(pDest, 0, room);
@@ -481,15 +495,7 @@ BOOLEAN T_NAV_GROUP_bEnterGroup(U16 u16GroupId, U16 u16ChildToHighlight) {
       s_u16CurrentGrandParentID[i] = s_u16ParentGroupID;
     }
     T_NAV_GROUP_vSortByOrder(s_SortByOrder);
-    s_u16HighlightIndex = 0;
-    s_u16FirstShowItemIndexInList = 0;
-    vPlaceHighlight(u16ChildToHighlight);
-    vRebuildShowItems();
-    if (s_u16ShowItemsCount > 0) {
-      T_NAV_GROUP_vComputeChartScale();
-    } else {
-      empty_list_focus();
-    }
+    show_first_page(u16ChildToHighlight);
   }
   set_text(s_strHighSelectionBarText, sizeof s_strHighSelectionBarText, &Sort_By);
   if (bIsRoute(s_u16CurrentGroupID) == FALSE) vRebuildPath(s_u16CurrentGroupID);
@@ -515,15 +521,7 @@ BOOLEAN T_NAV_GROUP_bEnterRoute(U16 u16RouteId, U16 u16ChildToHighlight) {
       s_u16CurrentGrandParentID[i] = s_u16ParentGroupID;
     }
     s_u16ListCount = n;
-    s_u16HighlightIndex = 0;
-    s_u16FirstShowItemIndexInList = 0;
-    vPlaceHighlight(u16ChildToHighlight);
-    vRebuildShowItems();
-    if (s_u16ShowItemsCount == 0) {
-      empty_list_focus();
-    } else {
-      T_NAV_GROUP_vComputeChartScale();
-    }
+    show_first_page(u16ChildToHighlight);
   }
   set_text(s_strHighSelectionBarText, sizeof s_strHighSelectionBarText, &Reverse);
   if (bIsRoute(s_u16CurrentGroupID) == FALSE) vRebuildPath(s_u16CurrentGroupID);
