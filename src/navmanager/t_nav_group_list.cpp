@@ -440,14 +440,16 @@ void T_NAV_GROUP_vSortByOrder(SORTBY_ORDER order) {
   std::memset(s_CmpDataList.data(), 0, sizeof(CMP_DATA) * kListMax);
   if (order != SORTBY_ICON) return;
   // Each run of one icon by name: every later entry of the same icon whose
-  // name compares lower is exchanged with the entry at the position.
+  // name compares lower is exchanged with the entry at the position. The
+  // list is in icon order, so one icon's entries stand together and the
+  // search ends with the run.
   char current[NAV_ROUTE_NAME_BYTES + 2];
   char other[NAV_ROUTE_NAME_BYTES + 2];
   for (U16 i = 0; i < out; ++i) {
     const U8 icon = item_icon(s_u16ListIDs[i]);
     item_name(s_u16ListIDs[i], current, sizeof current);
     for (U16 j = static_cast<U16>(i + 1); j < out; ++j) {
-      if (item_icon(s_u16ListIDs[j]) != icon) continue;
+      if (item_icon(s_u16ListIDs[j]) != icon) break;
       item_name(s_u16ListIDs[j], other, sizeof other);
       if (U_WSTRING_s32w_strncmp(other, current, 0) < 0) {
         std::swap(s_u16ListIDs[i], s_u16ListIDs[j]);
