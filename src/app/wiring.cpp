@@ -80,6 +80,8 @@
 #include "navdata/u_convert.h"
 #include "navdata/u_nav.h"
 #include "navdata/u_poly.h"
+#include "navmanager/navmanager_hooks.h"
+#include "navmanager/t_nav_group.h"
 #include "nmea/ais/t_nmea_ais.h"
 #include "nmea/nmea_hooks.h"
 #include "nmea/t_nmea_device.h"
@@ -240,7 +242,8 @@ void wire_ui() {
           },
       .T_NAV_vGoToWaypointInMenu = T_NAV_vGoToWaypointInMenuKey,
       .T_NAV_bGPSDetected = T_NAV_bGPSDetected,
-      .T_NAV_GROUP_vShutdown = d.T_NAV_GROUP_vShutdown,
+      // The navigation manager window.
+      .T_NAV_GROUP_vShutdown = T_NAV_GROUP_vShutdown,
       // The unit-conversion tables.
       .dConvertFromInternal = dConvertFromInternal,
       .dConvertToInternal = dConvertToInternal,
@@ -301,10 +304,10 @@ void wire_navdata() {
       .findWaypoint = d.findWaypoint,
       .copyContentForAddLink = d.copyContentForAddLink,
       // The navigation task's note with its own time-out.
-      .setNavUIRawNoteWithTimeout = [](const char* pString,
-                                       U32 u32Seconds) { T_NAV_ALARM_vSetNavUIRawNoteWithTimeout(pString, static_cast<S32>(u32Seconds)); },
-      .keepInputStateMode = d.keepInputStateMode,
-      .refreshManagerData = d.refreshManagerData,
+      // The navigation manager window: its note, its state and its list.
+      .setNavUIRawNoteWithTimeout = T_NAV_GROUP_vSetNavUIRawNoteWithTimeout,
+      .keepInputStateMode = T_NAV_GROUP_vKeepInputStateMode,
+      .refreshManagerData = T_NAV_GROUP_vRefreshData,
       // The AIS target pool.
       .scanAisPoints = T_NMEA_bScanAisPoints,
       .aisTargetPosition = T_NMEA_bAisTargetPosition,
@@ -312,13 +315,15 @@ void wire_navdata() {
       .deviceMakeDirectory = T_MMC_pcDeviceMakeDirectory,
       // Not built: the group manager's selection.
       .exportSelectedDataItems = d.exportSelectedDataItems,
-      .returnToBrowseState = d.returnToBrowseState,
+      // The navigation manager window back to browsing.
+      .returnToBrowseState = T_NAV_GROUP_vReturnToBrowseState,
       // The navigation task's notes and its waypoint-visibility update.
       .setNavUINote = T_NAV_vSetNavUINote,
       .activateUpdateHideStatus = T_NAV_vActivateUpdateHideStatus,
       .setNavUIRawNote = T_NAV_ALARM_vSetNavUIRawNote,
-      // Not built: the group manager.
-      .refreshDirectory = d.refreshDirectory,
+      // The navigation manager window lists the store again.
+      .refreshDirectory = T_NAV_GROUP_vRefreshDirectory,
+      // Not built: the group manager's name counter.
       .updateGroupNameCounter = d.updateGroupNameCounter,
   };
   NAVDATA_vSetHooks(&table);
@@ -479,8 +484,8 @@ void wire_unit() {
       .T_NAV_bIsMOBInProgress = T_NAV_bIsMOBInProgress,
       // The waypoint table's icons.
       .T_NAV_pWaypointIcon = waypoint_icon,
-      // Not built: the navigation task's manager window.
-      .T_NAV_GROUP_bIsWPMWindowUp = d.T_NAV_GROUP_bIsWPMWindowUp,
+      // The navigation manager window.
+      .T_NAV_GROUP_bIsWPMWindowUp = T_NAV_GROUP_bIsWPMWindowUp,
       // The navigation info boxes' large time and AM/PM marker (of a UTC
       // time on the user's clock).
       .IBRF_vRenderTimeOnlyVexaInfoBox = large_time_row,
@@ -704,12 +709,15 @@ void wire_nav() {
       .clSetUnitType = d.clSetUnitType,
       .clearSocialData = d.clearSocialData,
       .setMWLSimulationPosition = d.setMWLSimulationPosition,
-      // Not built: the manager window and the edit dialogs.
-      .handleUpdateNAVUITimer = d.handleUpdateNAVUITimer,
+      // The navigation manager window's note count-down.
+      .handleUpdateNAVUITimer = T_NAV_vHandleUpdateNAVUITimer,
+      // Not built: the manager's visible-waypoint table.
       .checkWaypointInVisibleGroup = d.checkWaypointInVisibleGroup,
-      .groupShutdown = d.groupShutdown,
-      .groupWindowExist = d.groupWindowExist,
-      .groupRefreshDirectory = d.groupRefreshDirectory,
+      // The navigation manager window: its shutdown, whether it is open, its list.
+      .groupShutdown = T_NAV_GROUP_vShutdown,
+      .groupWindowExist = []() -> U32 { return T_NAV_GROUP_vWindowExist() != FALSE ? 1u : 0u; },
+      .groupRefreshDirectory = T_NAV_GROUP_vRefreshDirectory,
+      // Not built: the manager's route names and the edit dialogs.
       .defaultRouteName = d.defaultRouteName,
       .editResetState = d.editResetState,
       .currentTrackAppearanceSetup = d.currentTrackAppearanceSetup,
@@ -746,7 +754,8 @@ void wire_nav() {
       .chartInfoHandleKeys = d.chartInfoHandleKeys,
       .selectWaypointSetup = d.selectWaypointSetup,
       .setWaypointVisible = d.setWaypointVisible,
-      .setCurrentHighlight = d.setCurrentHighlight,
+      // The navigation manager window highlights the new mark.
+      .setCurrentHighlight = T_NAV_GROUP_vSetCurrentHighlight,
       .selectWaypointIconForMark = d.selectWaypointIconForMark,
       .selectWaypointIconForVesselMark = d.selectWaypointIconForVesselMark,
       // Not built: the chart task, the fishing-spot search, live mapping.
@@ -770,10 +779,21 @@ void wire_nav() {
       // live map and the fishing-spot overlay.
       .drawFunction = nav_draw_function,
       .editReset = d.editReset,
-      .groupReset = d.groupReset,
+      // The navigation manager window.
+      .groupReset = T_NAV_GROUP_vReset,
       .chartInfoReset = d.chartInfoReset,
-      .groupHandleNewData = d.groupHandleNewData,
-      .groupSetup = d.groupSetup,
+      // The navigation manager window: a new waypoint, and its opening.
+      .groupHandleNewData =
+          [] {
+            MESSAGE_NEW_DATA msg{};
+            msg.FourCharId = FOURCC("CLWC");
+            T_NAV_GROUP_vHandleNewData(&msg);
+          },
+      .groupSetup =
+          []() -> BOOLEAN {
+            T_NAV_GROUP_vSetup();
+            return TRUE;
+          },
       .waypointSettingsSetup = d.waypointSettingsSetup,
       .qvVectorCardAvailable = T_CHART_bQVVectorCardAvailable,
       .qvLegacyCardAvailable = T_CHART_bQVLegacyCardAvailable,
@@ -950,6 +970,17 @@ void wire_chartoverlay() {
   CHARTOVERLAY_vSetHooks(&table);
 }
 
+// ---- navmanager: the chart task's pop-up chart of the manager's preview ----
+void wire_navmanager() {
+  const NAVMANAGER_HOOKS& d = NAVMANAGER_defaultHooks();
+  static const NAVMANAGER_HOOKS table = {
+      // Not built: the chart task's pop-up chart (the preview shows entry 100).
+      .T_CHART_vEnableChartInPopupWindow = d.T_CHART_vEnableChartInPopupWindow,
+      .T_CHART_vDrawChartInPopupWindow = d.T_CHART_vDrawChartInPopupWindow,
+  };
+  NAVMANAGER_vSetHooks(&table);
+}
+
 }  // namespace
 
 void WIRING_vInstall() {
@@ -968,4 +999,5 @@ void WIRING_vInstall() {
   wire_accessory();
   wire_chart();
   wire_chartoverlay();
+  wire_navmanager();
 }

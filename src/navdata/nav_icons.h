@@ -1,5 +1,4 @@
-// The large waypoint icons, one per tag_NAV_ICON_TYPE value; an icon not
-// drawn yet is null (the overlay then draws the first one).
+// The large waypoint icons, one per tag_NAV_ICON_TYPE value, every one drawn.
 #pragma once
 
 #include "graphics/g_icon.h"

@@ -1,0 +1,55 @@
+// The navigation manager window: the full-screen browser of the navigation
+// store's group tree (groups, waypoints, routes and tracks), opened from the
+// main menu's "Waypoints, Routes, Tracks".
+//
+// It has no task of its own: every entry runs in the navigation task
+// (mailbox 16) except the layer function, which the view task calls with
+// RES_NAV_DATA held for the whole frame. The navigation task holds the same
+// (recursive) mutex while the entries below change the list, so that a
+// frame never sees a list half rebuilt.
+#pragma once
+
+#include "graphics/g_bmp.h"
+#include "runtime/h_database.h"
+#include "runtime/types.h"
+#include "ui/u_keyboard.h"
+#include "ui/u_view.h"
+
+// ---- Life cycle, modes and notes ----
+void T_NAV_GROUP_vSetup();
+void T_NAV_GROUP_vReset(U32 u32Priority);
+void T_NAV_GROUP_vShutdown();
+BOOLEAN T_NAV_GROUP_bIsWPMWindowUp();
+BOOLEAN T_NAV_GROUP_vWindowExist();
+BOOLEAN T_NAV_GROUP_vKeepInputStateMode();
+void T_NAV_GROUP_vHandleNewData(const MESSAGE_NEW_DATA* pMsg);
+void T_NAV_vHandleUpdateNAVUITimer();
+// The text is not copied: it must outlive the note.
+void T_NAV_GROUP_vSetNavUIRawNoteWithTimeout(const char* pString, U32 u32Countdown);
+void T_NAV_GROUP_vSetNavUIRawNoteLeftWithTimeout(const char* pString, U32 u32Countdown);
+void T_NAV_GROUP_vSwitchToBrowseMode();
+void T_NAV_GROUP_vReturnToBrowseState();
+void T_NAV_GROUP_vRemoveItemConfirm();
+void T_NAV_GROUP_vDiscardChangesConfirm();
+void T_NAV_vCheckShowItemExist(U16 u16Id);
+BOOLEAN T_NAV_GROUP_vNavGroup();
+
+// ---- The list: groups, routes, paths, sorts, distances, selection ----
+BOOLEAN T_NAV_GROUP_bEnterGroup(U16 u16GroupId, U16 u16ChildToHighlight);
+BOOLEAN T_NAV_GROUP_bEnterRoute(U16 u16RouteId, U16 u16ChildToHighlight);
+void T_NAV_GROUP_vOpenDirectory(U32 u32Unused);
+void T_NAV_GROUP_vGetRootPath();
+void T_NAV_GROUP_vRefreshData();
+void T_NAV_GROUP_vRefreshDirectory();
+void T_NAV_GROUP_vUpdateDefaultGroup();
+void T_NAV_GROUP_vSetAsDefaultGroup(U32 u32Unused);
+void T_NAV_GROUP_vSetCurrentHighlight(U16 u16Id);
+void T_NAV_GROUP_vSelectItem(U32 u32Unused);
+void T_NAV_GROUP_vSetDirectoryForRender();
+// Distance from the boat in the user's distance unit ("SUDS").
+void T_NAV_GROUP_vCalDistance(POINT pt, double* pdDistance);
+void T_NAV_GROUP_vCalGroupDistance(U16 u16GroupId, double* pdDistance);
+
+// ---- Drawing and the chart preview ----
+void T_NAV_GROUP_vRender(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWindow);
+void T_NAV_GROUP_vComputeChartScale();

@@ -1,0 +1,253 @@
+// What the modules of the navigation manager window share: its modes, input
+// states and pop-up records, the file-level state of the window, the sort
+// records, and the functions the modules call across. Not for other areas
+// (tests read it to check the state).
+//
+// The state is written by the navigation task and read by the view task's
+// layer function; both hold RES_NAV_DATA while they do (the navigation task
+// while it changes the list, the view task for the whole frame).
+#pragma once
+
+#include <array>
+#include <atomic>
+
+#include "graphics/g_bmp.h"
+#include "navdata/nav_group_records.h"
+#include "navdata/nav_records.h"
+#include "navmanager/t_nav_group.h"
+#include "runtime/language.h"
+#include "runtime/lsvc_gen.h"
+#include "runtime/types.h"
+#include "ui/u_keyboard.h"
+#include "ui/u_view.h"
+
+enum GROUP_MGR_MODE : U32 {
+  MODE_INVALID = 0,
+  MODE_BROWSE = 1,
+  MODE_EDIT_GROUP = 2,
+  MODE_EDIT_ROUTE = 3,
+  MODE_MULTI_SELECT = 4,
+  MODE_SEARCH = 5,
+  MODE_PASTE = 6,
+  MODE_WAYPOINTSETTINGS = 7,
+  MODE_REORDER_WAYPOINT_IN_ROUTE = 8,
+};
+
+enum GROUP_MGR_INPUT_STATE : U32 {
+  STATE_SLEEP = 0,
+  STATE_ITEM_LIST = 1,
+  STATE_OPTIONS_MENU = 2,
+  STATE_SORTBY_MENU = 3,
+};
+
+enum GROUP_MGR_MULTI_SELECT_MODE : U32 {
+  GROUP_MULTI_SELECT_INVALID = 0,
+  GROUP_MULTI_SELECT_DELETE = 1,
+  GROUP_MULTI_SELECT_EXPORT = 2,
+  GROUP_MULTI_SELECT_DUPLICATE = 3,
+  GROUP_MULTI_SELECT_MOVE = 4,
+  GROUP_MULTI_SELECT_SHARE = 5,
+  GROUP_MULTI_SELECT_LOCK = 6,
+  GROUP_MULTI_SELECT_SHOW = 7,
+  GROUP_MULTI_SELECT_HIDE = 8,
+  GROUP_MULTI_SELECT_SETWAYPOINTICON = 9,
+};
+
+enum SORTBY_ORDER : U32 {
+  SORTBY_ATOZ = 0,
+  SORTBY_ZTOA = 1,
+  SORTBY_NEWEST = 2,
+  SORTBY_OLDEST = 3,
+  SORTBY_DISTANCE = 4,
+  SORTBY_ICON = 5,
+};
+
+// The generic pop-up: the first member of every pop-up of the manager.
+struct POPUP_WINDOW {
+  const ARRAY_OF_STRING_PTRS* strTitle;
+  BOOLEAN bActive;
+  POINT ptAnchor;
+  S32 nWidth;
+  S32 nHeight;
+  const char** ppStrFooter;
+  void (*pDrawFunc)(POPUP_WINDOW* pWindow, BITMAP* pBitmap);
+  BOOLEAN (*pKeyHandleFunc)(POPUP_WINDOW* pWindow, const MSG_KEY_CHANGE* pMsg);
+  // Called with RES_NAV_DATA held when the pop-up closes.
+  void (*pDestoryFunc)(POPUP_WINDOW* pWindow);
+  void* pData;
+};
+
+// The note pop-up.
+struct POPUP_ALARMWINDOW {
+  POPUP_WINDOW parent;
+  const char* pStrMessage;   // narrow or wide by the current language; not owned
+  U32 nUINoteCountdown;      // ticks of 1 s; 0 and above 0xFFFE: no count-down
+  BOOLEAN (*pExitHandleFunc)();
+};
+
+// One sort record.
+struct CMP_DATA {
+  union {
+    const char* pBuff;
+    U8 u8Buff;
+    U32 u32Buff;
+    float fBuff;
+  } puff;
+  U16 u16ListIDs;
+};
+
+namespace t_nav_group {
+
+inline constexpr U16 kNone = 0xFFFF;
+inline constexpr U16 kListMax = 3100;
+inline constexpr U16 kShowMax = 32;
+inline constexpr U16 kPathRows = 16;
+inline constexpr U16 kPathBytes = 20;
+inline constexpr U32 kUndoMax = 3100;
+// A walk up the parents gives up after this many steps (the table has 3000 slots).
+inline constexpr U32 kParentSteps = 3000;
+// A route with no waypoints sorts by distance as the Earth's circumference.
+inline constexpr double kNoDistance = 40075004.0;
+// Icon bytes of the other kinds in the icon order.
+inline constexpr U8 kGroupIcon = 200;
+inline constexpr U8 kRouteIcon = 201;
+inline constexpr U8 kTrackIcon = 202;
+inline constexpr MBOX kMailbox = M_NAV;
+inline constexpr U32 kKeysButCursor = 0x1FFEF;
+inline constexpr U32 kKeysCursor = 16;
+inline constexpr U32 kKeysRelease = 0x1FFFE;
+
+// ---- Modes and input ----
+extern GROUP_MGR_INPUT_STATE s_InputState;
+extern GROUP_MGR_MODE s_GroupMgrMode;
+extern GROUP_MGR_MULTI_SELECT_MODE s_GroupMultiSelectMode;
+extern void (*s_FuncPtr_MultiSelectDone)(U32);
+extern void (*s_FuncPtr_NavConf_Yes)();
+extern void (*s_FuncPtr_NavConf_No)();
+extern POPUP_WINDOW* s_pPopupWindow;
+extern POPUP_ALARMWINDOW* s_pPopupAlarmWindow;
+extern POPUP_ALARMWINDOW s_AlarmWindow;      // the centred note
+extern POPUP_ALARMWINDOW s_AlarmWindowLeft;  // the left-aligned note
+
+// ---- The list ----
+extern U16 s_u16CurrentGroupID;
+extern U16 s_u16ParentGroupID;
+extern U16 s_u16CurrentEditGroupID;
+extern std::array<U16, kListMax> s_u16ListIDs;
+extern U16 s_u16ListCount;
+extern std::array<U16, kListMax> s_u16CurrentParentID;
+extern std::array<U16, kListMax> s_u16CurrentGrandParentID;
+extern U16 s_u16MaxShowItems;
+extern U16 s_u16FirstShowItemIndexInList;
+extern U16 s_u16ShowItemsCount;
+extern std::array<U16, kShowMax> s_u16ShowItemIDs;
+extern std::array<U16, kListMax> s_u16ShowCurrentParentID;
+extern U16 s_u16HighlightIndex;
+extern U16 s_u16CurrentGroupPathDepth;
+extern char s_strGroupPath[kPathRows][kPathBytes];
+extern char s_strInstructionText[256];
+extern char s_strHighSelectionBarText[64];
+extern char s_strLowSelectionBarText[64];
+extern POINT s_PtItemListRightClickMenu;
+
+// ---- Selection, clipboard and edit backups ----
+extern std::array<U16, kListMax> s_u16SelectedIDs;
+extern std::array<U16, kListMax> s_u16SelectedIDParents;
+extern std::array<U16, kListMax> s_u16SelectedIDGrandparents;
+extern U16 s_u16SelectedCount;
+extern BOOLEAN s_bCutSelectedItems;
+extern std::array<U32, kUndoMax> s_GroupEditUndoList;
+extern U32 s_u32GroupEditUndoListCount;
+extern U16 s_u16GroupIndexBackupForDelete;
+extern U16 s_u16RouteIndexBackupForEdit;
+extern ROUTE s_RouteBackupForEdit;
+extern U16 s_u16RouteIndexBackupForDelete;
+extern U16 s_u16NewAddedItemParentGroupID;
+extern SORTBY_ORDER s_SortByOrder;
+extern S16 s_s16SortByMenuSelection;
+extern U16 s_u16NewMarkedWpUid;
+extern U16 s_u16HighLightSearchResultListIndex;
+extern U16 s_u16SearchResultListCount;
+extern std::atomic<BOOLEAN> s_bWPMWindowUp;  // read by the readouts' task
+extern U32 s_u32NavTimerCount;
+extern std::array<BOOLEAN, NAV_ROUTE_POINTS> s_bSelectedWaypointInRoute;
+extern std::array<CMP_DATA, kListMax> s_CmpDataList;
+extern double s_u16GroupDistance;
+
+// ---- The preview ----
+extern U32 s_u32XOriginOffset;
+extern std::array<U16, kListMax> s_u16ShowGroupListIDs;
+extern U16 s_u16ShowGroupListCount;
+extern std::array<U16, kListMax + 1> s_u16ItemsToDisplayOnChart;
+extern POINT positionChartCenter;
+
+// Marks of the slots one walk of the group tree has met: a walk takes a fresh
+// serial, so that nothing needs clearing between walks.
+class SlotMarks {
+ public:
+  U32 begin() {
+    if (++m_serial == 0) {
+      m_mark.fill(0);
+      m_serial = 1;
+    }
+    return m_serial;
+  }
+  // False when the group slot of the id was met already in the walk `serial`.
+  bool visit(U16 id, U32 serial) {
+    const U16 slot = NAV_ITEM_u16GroupIndex(id);
+    if (slot >= NAV_WAYPOINT_SLOTS || m_mark[slot] == serial) return false;
+    m_mark[slot] = serial;
+    return true;
+  }
+
+ private:
+  std::array<U32, NAV_WAYPOINT_SLOTS> m_mark{};
+  U32 m_serial = 0;
+};
+
+// Everything back to the values of a fresh start (tests).
+void vResetForTests();
+
+// ---- Item kinds, as the manager tests them ----
+BOOLEAN bIsGroup(U16 id);
+BOOLEAN bIsWaypoint(U16 id);
+BOOLEAN bIsRoute(U16 id);
+BOOLEAN bIsTrack(U16 id);
+// The route index for the store: id AND 0x37FF for a route, else 0xFFFF.
+U32 u32RouteIndex(U16 id);
+
+// The group header of a group id, null when its slot holds none.
+const GROUP_HEADER* pGroupHeader(U16 id);
+
+// ---- Across the modules ----
+// The visible rows from the first visible index.
+void vRebuildShowItems();
+// Places the child at its page and row when it is in the list.
+void vPlaceHighlight(U16 u16Child);
+// The title path from a group: at most 16 levels, those nearest to it.
+void vRebuildPath(U16 u16GroupId);
+// Copies a name of at most `bytes` bytes into a zero-ended buffer of bytes + 2.
+void vCopyName(char* pDest, const char* pName, U32 bytes);
+void T_NAV_GROUP_vSortByOrder(SORTBY_ORDER order);
+int T_NAV_GROUP_iCmpA2Z(const void* pX, const void* pY);
+int T_NAV_GROUP_iiCmpZ2A(const void* pX, const void* pY);
+int T_NAV_GROUP_iCmpNewest(const void* pX, const void* pY);
+int T_NAV_GROUP_iCmpOldest(const void* pX, const void* pY);
+int T_NAV_GROUP_iCmpDistance(const void* pX, const void* pY);
+int T_NAV_GROUP_iCmpIcon(const void* pX, const void* pY);
+// The phrase of a table in the current language.
+const char* pcPhrase(const ARRAY_OF_STRING_PTRS* pTable);
+
+// ---- Drawing ----
+void T_NAV_GROUP_vDrawAlarmMessage(POPUP_WINDOW* pWindow, BITMAP* pBitmap);
+void T_NAV_GROUP_vDrawAlarmMessageLeft(POPUP_WINDOW* pWindow, BITMAP* pBitmap);
+BOOLEAN T_NAV_GROUP_vExitAlarmMessage();
+void T_NAV_GROUP_vExitDialog(POPUP_WINDOW* pWindow);
+void T_NAV_GROUP_vDrawMainFrame(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWindow);
+void T_NAV_GROUP_vDrawItemList(BITMAP* pBitmap, POINT* pptAnchor, U32 nWidth, U32 nHeight);
+void T_NAV_GROUP_vShowGroupList(U16 indexGroup);
+void T_NAV_GROUP_vComputeCenterPosition(POINT* pPosition, POINT* pPositionMin, POINT* pPositionMax);
+// The waypoint icon categories: the category (1..8) of an icon, 0 "All".
+U32 u32IconCategory(U8 u8Icon);
+
+}  // namespace t_nav_group
