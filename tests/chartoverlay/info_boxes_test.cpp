@@ -410,9 +410,10 @@ TEST_F(InfoBoxes, ThreeRowBoxesNavigatingNameTheNextOrTheRoutesLastWaypoint) {
       icon_at(g_NAV_Icons_Large[0], kX + 2, kY + 47 - static_cast<S32>(G_ICON_u32GetHeight(g_NAV_Icons_Large[0])) / 2));
 }
 
-TEST_F(InfoBoxes, ThreeRowLayoutSkipsAnIconNumberWithoutPicture) {
-  // Icon 1 has no picture, 200 is past the table: no icon pixels at all.
-  for (U8 icon : {static_cast<U8>(1), static_cast<U8>(200)}) {
+TEST_F(InfoBoxes, ThreeRowLayoutSkipsAnIconNumberPastTheTable) {
+  // The first number past the icon table, and one far past it: no icon
+  // pixels at all.
+  for (U8 icon : {static_cast<U8>(NAV_ICON_COUNT), static_cast<U8>(200)}) {
     std::fill(pixels_.begin(), pixels_.end(), kBack);
     POINT corner{kX, kY};
     IBRF_vRender3RowWaypointInfoBox955(&bmp_, &corner, LANGUAGE_ENGLISH, "NEXT", "", FOURCC("ITTG"), FOURCC("IDTG"),
