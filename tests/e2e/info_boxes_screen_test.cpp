@@ -116,13 +116,7 @@ TEST_F(InfoBoxesScreen, TimeDateAndPositionShowInTheDataBoxColumn) {
                       {"TORVEX_WATCH", "IDTM"}},
                      {}, TorvexProcess::Boot::kFresh);
   torvex_test::UnitWait wait(unit, png);
-  // The splash's MENU opens the start-up options, DOWN steps to
-  // "Simulator", RIGHT chooses it (its release may reach the tasks that
-  // claim the keys once the system runs: only the start counts).
-  ASSERT_TRUE(wait.output("keyboard: M_STARTUP claims menu")) << unit.out();
-  for (const char* key : {"menu", "down"}) ASSERT_TRUE(wait.press_handled(pad, key, "M_STARTUP")) << unit.out();
-  ASSERT_TRUE(pad.press("right")) << pad.error();
-  ASSERT_TRUE(wait.output("system started (state 4)")) << unit.out();
+  ASSERT_TRUE(wait.start_in_simulator(pad)) << unit.out();
   ASSERT_TRUE(wait.output("navigation set up for the receiver")) << unit.out();
 
   // Slot 1 (the second) shows time over date, slot 2 (the third) latitude

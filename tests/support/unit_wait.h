@@ -99,13 +99,21 @@ class UnitWait {
   // Starts a freshly booted unit in its simulator: the splash's MENU opens
   // the start-up options, DOWN steps to "Simulator" and RIGHT chooses it,
   // each key once the one before it was handled; true once the system has
-  // started.
+  // started and RIGHT's release was dealt out. That release may reach a task
+  // that claims the keys once the system runs, so its owner is not asked.
   bool start_in_simulator(KeyPad& pad, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
     if (!output("keyboard: M_STARTUP claims menu", limit)) return false;
-    for (const char* key : {"menu", "down", "right"}) {
+    for (const char* key : {"menu", "down"}) {
       if (!press_handled(pad, key, "M_STARTUP", limit)) return false;
     }
-    return output("system started (state 4)", limit);
+    wait_out_hold_off("right");
+    const size_t from = unit_.out().size();
+    if (!pad.press("right")) return false;
+    return poll([from](const std::string& out, const test_support::DecodedPng&) {
+      return out.find("keyboard: right pressed, to M_STARTUP", from) != std::string::npos &&
+             out.find("system started (state 4)", from) != std::string::npos &&
+             out.find("keyboard: cursor released", from) != std::string::npos;
+    }, limit, false);
   }
   // Holds `key` down until the output holds `text` (a long press whose length
   // the unit measures and logs), then releases it.
