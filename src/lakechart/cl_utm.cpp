@@ -95,7 +95,12 @@ int LLtoUTM(int ellipsoidIndex, double lat, double lon, double* northing, double
   const double lonRad = lonTemp * kDeg2Rad;
 
   if (zoneText != nullptr) {
-    std::snprintf(zoneText, 8, "%d%c", natural_zone(lat, lonTemp), UTMLetterDesignator(lat));
+    // The zone text's room is 8 bytes: formatted apart, then cut to it.
+    char text[16];
+    std::snprintf(text, sizeof text, "%d%c", natural_zone(lat, lonTemp), UTMLetterDesignator(lat));
+    const size_t n = strnlen(text, 7);
+    std::memcpy(zoneText, text, n);
+    zoneText[n] = '\0';
   }
   const double lonOriginRad = central_meridian(zone) * kDeg2Rad;
 

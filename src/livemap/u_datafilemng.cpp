@@ -97,8 +97,10 @@ int rename_no_replace(const std::string& from, const std::string& to) {
   return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
-void dated_name(char (&out)[DATAFILEMNG_PATH_SIZE], const char* folder, const char* date, S32 seq) {
-  std::snprintf(out, sizeof out, "%s%.6s%02X.mwu", folder, date, static_cast<unsigned>(seq & 0xFF));
+// FALSE when the folder leaves no room for the whole name (never a cut name).
+bool dated_name(char (&out)[DATAFILEMNG_PATH_SIZE], const char* folder, const char* date, S32 seq) {
+  const int n = std::snprintf(out, sizeof out, "%s%.6s%02X.mwu", folder, date, static_cast<unsigned>(seq & 0xFF));
+  return n > 0 && static_cast<size_t>(n) < sizeof out;
 }
 
 // Gives the finished file `temp` (unit path) the dated name of `date` in the
@@ -111,7 +113,10 @@ S32 place_dated(const char* temp, const char* folder, const char* date, S32 firs
   for (S32 step = 0; step <= kLastSequence; ++step) {
     const S32 seq = (first + step) % (kLastSequence + 1);
     char target[DATAFILEMNG_PATH_SIZE];
-    dated_name(target, folder, date, seq);
+    if (!dated_name(target, folder, date, seq)) {
+      DFM_LOG("no room for a dated name in %s\n", folder);
+      break;
+    }
     const int result = rename_no_replace(from, datafilemng::host(target));
     if (result == 0) return seq;
     if (result != EEXIST) {
@@ -514,7 +519,7 @@ void U_DATAFILEMNG_vMoveFilesToMMC() {
     const BOOLEAN ofToday = std::strncmp(e->d_name, date, 6) == 0 ? TRUE : FALSE;
     char target[DATAFILEMNG_PATH_SIZE];
     if (ofToday != FALSE) {
-      dated_name(target, d.cBasePath, date, s_s32NextSequence);
+      if (!dated_name(target, d.cBasePath, date, s_s32NextSequence)) continue;
     } else {
       set_path(target, d.cBasePath, e->d_name);
     }

@@ -53,7 +53,7 @@ void U_DATAFILEMNG_vClearIndexFlags() {
 
 U64 U_DATAFILEMNG_u64GetStrHash(const char* pcName) {
   char bytes[8] = {};
-  if (pcName != nullptr) std::strncpy(bytes, pcName, sizeof bytes);
+  if (pcName != nullptr) std::memcpy(bytes, pcName, strnlen(pcName, sizeof bytes));
   U64 key = 0;
   std::memcpy(&key, bytes, sizeof key);
   return key;
