@@ -322,6 +322,17 @@ void TASK_vExitSelf() {
 
 void TASK_Exit(int /*signo*/) { TASK_vExitSelf(); }
 
+void L_TASK_vReapEnded() {
+  pthread_mutex_lock(&s_startMutex);
+  for (size_t slot = 0; slot < s_joinable.size(); ++slot) {
+    if (s_joinable[slot] && !s_blocks[slot].bAlive.load()) {
+      pthread_join(s_threads[slot], nullptr);
+      s_joinable[slot] = false;
+    }
+  }
+  pthread_mutex_unlock(&s_startMutex);
+}
+
 ERC L_TASK_Start(TASK task) {
   if (!s_initialized.load(std::memory_order_acquire)) return -lsTASK_INVALID;
   if (task == 0) task = TASK_tOwnerId();

@@ -59,6 +59,10 @@ void TASK_vSetTable(const TASK_PARAM* table);
 // The calling thread becomes block 74 (MAINTHREAD).
 void TASK_Init();
 ERC L_TASK_Start(TASK task);
+// Joins the threads of tasks that have ended (a task's thread is otherwise
+// joined when the task starts again): a test that ran a task to its end
+// leaves no ended thread behind.
+void L_TASK_vReapEnded();
 // The id of the task run by `thread` (0: the calling thread); 74 for a thread
 // that is not a task, and before TASK_Init.
 TASK L_TASK_GetID(pthread_t thread);

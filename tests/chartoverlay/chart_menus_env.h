@@ -168,6 +168,7 @@ class ChartMenusTest : public ::testing::Test {
     pump();
     T_MENU_vResetState();
     H_DATABASE_vInit();
+    L_TASK_vReapEnded();
     test_support::end_virtual_clock();
   }
   // Runs `body` as the navigation task and waits (in real time) until it has
