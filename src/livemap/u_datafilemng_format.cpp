@@ -27,10 +27,11 @@ double get_f64(const U8* p) { return std::bit_cast<double>(get_u64(p)); }
 void put_f32(U8* p, float f) { put_u32(p, std::bit_cast<U32>(f)); }
 float get_f32(const U8* p) { return std::bit_cast<float>(get_u32(p)); }
 
-// |value| × weight truncated toward zero, modulo 2^32; not a number counts 0.
+// |value| × weight truncated toward zero, modulo 2^32; not a number and an
+// infinite product count 0.
 U32 weighted(double value, U32 weight) {
   const double product = std::fabs(value) * static_cast<double>(weight);
-  if (!(product >= 0.0)) return 0;
+  if (!std::isfinite(product)) return 0;
   if (product < 4294967296.0) return static_cast<U32>(product);
   const double reduced = std::fmod(std::trunc(product), 4294967296.0);
   return static_cast<U32>(reduced);

@@ -78,11 +78,14 @@ TEST(LogFormat, CheckValueOfADamagedBoxIsDefined) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   const DataFileMng_LogHeader h = {11, 5, 10, 1, nan, inf, 1e300, -1e20, 0, 1};
-  // Not a number counts 0; a product beyond 32 bits is taken modulo 2^32.
+  // Not a number and an infinite product count 0; a product beyond 32 bits
+  // is taken modulo 2^32.
   const U32 v = U_DATAFILEMNG_u32CheckValue(h);
   EXPECT_EQ(v, U_DATAFILEMNG_u32CheckValue(h));
   const DataFileMng_LogHeader zero = {11, 5, 10, 1, nan, 0.0, 0.0, 0.0, 0, 1};
   EXPECT_EQ(U_DATAFILEMNG_u32CheckValue(zero), 5u);
+  const DataFileMng_LogHeader infinite = {11, 5, 10, 1, 0.0, inf, -inf, 0.0, 0, 1};
+  EXPECT_EQ(U_DATAFILEMNG_u32CheckValue(infinite), 5u);
 }
 
 TEST(LogFormat, ReadsTheRecordsAHeaderClaims) {
