@@ -75,15 +75,15 @@ TEST_F(GridShift, APointInsideItsCellMovesByTheAffineRule) {
   write_good();
   double point[2] = {300, 400};
   ConvertUTMtoLatLon_grid(point, 1);
-  expect_shift(kCell00, 300, 400, point);
+  ASSERT_NO_FATAL_FAILURE(expect_shift(kCell00, 300, 400, point));
   // Another cell of the file.
   double upper[2] = {250, 1500};
   ConvertUTMtoLatLon_grid(upper, 1);
-  expect_shift(kCell10, 250, 1500, upper);
+  ASSERT_NO_FATAL_FAILURE(expect_shift(kCell10, 250, 1500, upper));
   // The cell's edges count as inside.
   double edge[2] = {0, 1000};
   ConvertUTMtoLatLon_grid(edge, 1);
-  expect_shift(kCell10, 0, 1000, edge);
+  ASSERT_NO_FATAL_FAILURE(expect_shift(kCell10, 0, 1000, edge));
 }
 
 TEST_F(GridShift, NothingHappensBeforeACellWasLoaded) {

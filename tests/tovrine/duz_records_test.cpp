@@ -46,32 +46,32 @@ void ExpectSizeRule(const char* what, SizeT n, int available, bool expectOk, qin
 
 TEST(DuzSizeRule, TableOverRecordsAndSizes) {
   // Int32 sizes: S = 20 for a point definition.
-  ExpectSizeRule<DuzPointDefinitionStruct, Int32>("point, shorter", 16, 64, true, 16, 16);
-  ExpectSizeRule<DuzPointDefinitionStruct, Int32>("point, one short of whole", 19, 64, true, 19, 19);
-  ExpectSizeRule<DuzPointDefinitionStruct, Int32>("point, whole", 20, 64, true, 20, 20);
-  ExpectSizeRule<DuzPointDefinitionStruct, Int32>("point, one longer", 21, 64, true, 21, 20);
-  ExpectSizeRule<DuzPointDefinitionStruct, Int32>("point, 8 longer", 28, 64, true, 28, 20);
-  ExpectSizeRule<DuzPointDefinitionStruct, Int32>("point, nothing", 0, 64, true, 0, 0);
-  ExpectSizeRule<DuzPointDefinitionStruct, Int32>("point, short device", 20, 12, false, 12, 12);
-  ExpectSizeRule<DuzPointDefinitionStruct, Int32>("point, longer on a short device", 28, 12, false, 12, 12);
+  ASSERT_NO_FATAL_FAILURE((ExpectSizeRule<DuzPointDefinitionStruct, Int32>("point, shorter", 16, 64, true, 16, 16)));
+  ASSERT_NO_FATAL_FAILURE((ExpectSizeRule<DuzPointDefinitionStruct, Int32>("point, one short of whole", 19, 64, true, 19, 19)));
+  ASSERT_NO_FATAL_FAILURE((ExpectSizeRule<DuzPointDefinitionStruct, Int32>("point, whole", 20, 64, true, 20, 20)));
+  ASSERT_NO_FATAL_FAILURE((ExpectSizeRule<DuzPointDefinitionStruct, Int32>("point, one longer", 21, 64, true, 21, 20)));
+  ASSERT_NO_FATAL_FAILURE((ExpectSizeRule<DuzPointDefinitionStruct, Int32>("point, 8 longer", 28, 64, true, 28, 20)));
+  ASSERT_NO_FATAL_FAILURE((ExpectSizeRule<DuzPointDefinitionStruct, Int32>("point, nothing", 0, 64, true, 0, 0)));
+  ASSERT_NO_FATAL_FAILURE((ExpectSizeRule<DuzPointDefinitionStruct, Int32>("point, short device", 20, 12, false, 12, 12)));
+  ASSERT_NO_FATAL_FAILURE((ExpectSizeRule<DuzPointDefinitionStruct, Int32>("point, longer on a short device", 28, 12, false, 12, 12)));
   // A negative Int32 size counts as larger than any record: the whole
   // record is read and the (impossible) skip is not examined.
-  ExpectSizeRule<DuzPointDefinitionStruct, Int32>("point, negative", -1, 64, true, 20, 20);
-  ExpectSizeRule<DuzLineDefinitionStruct, Int32>("line, 28", 28, 64, true, 28, 28);
-  ExpectSizeRule<DuzTextDefinitionStruct, Int32>("text, 24", 24, 64, true, 24, 24);
-  ExpectSizeRule<DuzTideStationStruct, Int32>("station, 72", 72, 128, true, 72, 64);
-  ExpectSizeRule<DuzTideStationStruct, Int32>("station, 36", 36, 128, true, 36, 36);
-  ExpectSizeRule<DuzContourIntervalStruct, Int32>("interval, 8", 8, 64, true, 8, 8);
-  ExpectSizeRule<DuzEnumHeaderStruct, Int32>("enum, 8", 8, 64, true, 8, 8);
+  ASSERT_NO_FATAL_FAILURE((ExpectSizeRule<DuzPointDefinitionStruct, Int32>("point, negative", -1, 64, true, 20, 20)));
+  ASSERT_NO_FATAL_FAILURE((ExpectSizeRule<DuzLineDefinitionStruct, Int32>("line, 28", 28, 64, true, 28, 28)));
+  ASSERT_NO_FATAL_FAILURE((ExpectSizeRule<DuzTextDefinitionStruct, Int32>("text, 24", 24, 64, true, 24, 24)));
+  ASSERT_NO_FATAL_FAILURE((ExpectSizeRule<DuzTideStationStruct, Int32>("station, 72", 72, 128, true, 72, 64)));
+  ASSERT_NO_FATAL_FAILURE((ExpectSizeRule<DuzTideStationStruct, Int32>("station, 36", 36, 128, true, 36, 36)));
+  ASSERT_NO_FATAL_FAILURE((ExpectSizeRule<DuzContourIntervalStruct, Int32>("interval, 8", 8, 64, true, 8, 8)));
+  ASSERT_NO_FATAL_FAILURE((ExpectSizeRule<DuzEnumHeaderStruct, Int32>("enum, 8", 8, 64, true, 8, 8)));
   // Int64 sizes: S = 32 for a dictionary header, 20 for a quad-tree node.
-  ExpectSizeRule<DictionaryHeaderStruct, Int64>("dictionary, whole", 32, 64, true, 32, 32);
-  ExpectSizeRule<DictionaryHeaderStruct, Int64>("dictionary, longer", 40, 64, true, 40, 32);
-  ExpectSizeRule<DictionaryHeaderStruct, Int64>("dictionary, negative", -1, 64, false, 0, 0);
-  ExpectSizeRule<DuzQuadTreeNodeHeader, Int64>("node, shorter", 16, 64, true, 16, 16);
-  ExpectSizeRule<DuzQuadTreeNodeHeader, Int64>("node, huge", Int64{1} << 62, 64, true, 20, 20);
+  ASSERT_NO_FATAL_FAILURE((ExpectSizeRule<DictionaryHeaderStruct, Int64>("dictionary, whole", 32, 64, true, 32, 32)));
+  ASSERT_NO_FATAL_FAILURE((ExpectSizeRule<DictionaryHeaderStruct, Int64>("dictionary, longer", 40, 64, true, 40, 32)));
+  ASSERT_NO_FATAL_FAILURE((ExpectSizeRule<DictionaryHeaderStruct, Int64>("dictionary, negative", -1, 64, false, 0, 0)));
+  ASSERT_NO_FATAL_FAILURE((ExpectSizeRule<DuzQuadTreeNodeHeader, Int64>("node, shorter", 16, 64, true, 16, 16)));
+  ASSERT_NO_FATAL_FAILURE((ExpectSizeRule<DuzQuadTreeNodeHeader, Int64>("node, huge", Int64{1} << 62, 64, true, 20, 20)));
   // UInt16 and byte sizes.
-  ExpectSizeRule<DuzFeatureDefinitionHeaderStruct, UInt16>("definition, 80", 80, 128, true, 80, 72);
-  ExpectSizeRule<VectorTileHeaderStruct, byte>("tile header, 255", 255, 300, true, 255, 40);
+  ASSERT_NO_FATAL_FAILURE((ExpectSizeRule<DuzFeatureDefinitionHeaderStruct, UInt16>("definition, 80", 80, 128, true, 80, 72)));
+  ASSERT_NO_FATAL_FAILURE((ExpectSizeRule<VectorTileHeaderStruct, byte>("tile header, 255", 255, 300, true, 255, 40)));
 }
 
 TEST(DuzSizeRule, NullAndClosedDevicesFail) {
