@@ -416,21 +416,32 @@ std::vector<std::string> fills_over(const test_support::DrawLog& log, int layer,
 }
 
 // The full chart view's layer (its map and the navigation overlay on it) and
-// the man-overboard bar's.
-constexpr int kChartViewLayer = 40, kManOverboardBarLayer = 240;
+// the layer of its readouts: the man-overboard bar and the stack of values
+// along the left edge.
+constexpr int kChartViewLayer = 40, kChartReadoutLayer = 240;
 
-// The faults less the chart's own texts under the man-overboard bar or the
-// "Simulation" bar. Both bars lie over the view's bottom edge, and the chart
+// The faults less the chart's own texts under the readouts or the
+// "Simulation" bar. The bars lie over the view's bottom edge, and the chart
 // under them is the map: the navigation overlay's labels go wherever their
 // objects lie (a target ring's number), and the north-arrow box with its
 // orientation label sits 25 pixels above the pane's bottom, as on the unit,
-// so the bars hide them as they hide the map.
+// so the bars hide them as they hide the map. During man overboard the value
+// stack gains the distance to go and stands above the bar, so it reaches the
+// range-scale label at the left edge's middle and covers it: whether the
+// checker finds the label cut by the stack or overlapping its digits
+// depends on the values of the moment.
 std::vector<std::string> beside_chart_under_bars(std::vector<std::string> faults) {
-  const std::string chart = "(layer " + std::to_string(kChartViewLayer) + ")";
+  const std::string chart = "(layer " + std::to_string(kChartViewLayer) + ") at";
   std::erase_if(faults, [&chart](const std::string& f) {
-    if (f.rfind("text ", 0) != 0 || f.find(chart) == std::string::npos) return false;
-    for (int bar : {kManOverboardBarLayer, kSimulationBarLayer}) {
-      if (f.find("is cut by a later fill of layer " + std::to_string(bar) + " ") != std::string::npos) return true;
+    if (f.find(chart) == std::string::npos) return false;
+    for (int over : {kChartReadoutLayer, kSimulationBarLayer}) {
+      if (f.rfind("text ", 0) == 0 &&
+          f.find("is cut by a later fill of layer " + std::to_string(over) + " ") != std::string::npos) {
+        return true;
+      }
+      if (f.rfind("texts ", 0) == 0 && f.find("(layer " + std::to_string(over) + ") at") != std::string::npos) {
+        return true;
+      }
     }
     return false;
   });
