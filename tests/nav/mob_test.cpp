@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "nav_env.h"
+#include "support/scoped_zone.h"
 #include "nav/t_nav_keys.h"
 #include "navdata/t_nav_group_data.h"
 #include "ui/u_menu_priority.h"
@@ -13,36 +14,7 @@
 namespace nav_test {
 namespace {
 
-class NavMOB : public NavTest {
- protected:
-  void TearDown() override {
-    set_zone(nullptr);
-    NavTest::TearDown();
-  }
-  // The host's zone for the C library's conversions (null: as it was).
-  void set_zone(const char* zone) {
-    if (zone != nullptr) {
-      if (!saved_) {
-        const char* tz = std::getenv("TZ");
-        had_ = tz != nullptr;
-        old_ = had_ ? tz : "";
-        saved_ = true;
-      }
-      ::setenv("TZ", zone, 1);
-    } else if (saved_) {
-      if (had_) {
-        ::setenv("TZ", old_.c_str(), 1);
-      } else {
-        ::unsetenv("TZ");
-      }
-      saved_ = false;
-    }
-    ::tzset();
-  }
-  bool saved_ = false;
-  bool had_ = false;
-  std::string old_;
-};
+class NavMOB : public NavTest {};
 
 std::string name_of(const char* raw) {
   size_t n = 0;
@@ -83,7 +55,7 @@ TEST_F(NavMOB, NameFromTheLocalTimeOfTheItems) {
     SCOPED_TRACE(c.what);
     H_DATABASE_vInit();
     language_env::set_language(c.language);
-    set_zone(c.hostZone);
+    const test_support::ScopedZone host(c.hostZone);
     if (c.time) set_u32("IDTM", 1565800200u);  // 2019-08-14 16:30:00 UTC
     if (c.zoneItems) {
       set_s32("SLTZ", -300);

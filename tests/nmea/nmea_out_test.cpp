@@ -30,6 +30,7 @@
 #include "runtime/language.h"
 #include "support/gpsd_oracle.h"
 #include "support/language_env.h"
+#include "support/scoped_zone.h"
 
 namespace {
 
@@ -500,9 +501,8 @@ TEST_F(NmeaOut, ASentenceThatDoesNotFitGoesOutEmpty) {
 }
 
 TEST_F(NmeaOut, TheBytesDoNotDependOnTheHostZone) {
-  const char* before = std::getenv("TZ");
-  const std::string saved = before != nullptr ? before : "";
-  auto run = [&] {
+  auto run = [&](const char* zone) {
+    const test_support::ScopedZone host(zone);
     T_NMEA_vResetOutputForTest();
     fix();
     switches(1, 1, 0);
@@ -510,18 +510,8 @@ TEST_F(NmeaOut, TheBytesDoNotDependOnTheHostZone) {
     for (int r = 0; r < 4; ++r) all += round();
     return all;
   };
-  setenv("TZ", "UTC", 1);
-  tzset();
-  const std::string utc = run();
-  setenv("TZ", "America/St_Johns", 1);
-  tzset();
-  const std::string newfoundland = run();
-  if (before != nullptr) {
-    setenv("TZ", saved.c_str(), 1);
-  } else {
-    unsetenv("TZ");
-  }
-  tzset();
+  const std::string utc = run("UTC");
+  const std::string newfoundland = run("America/St_Johns");
   EXPECT_EQ(utc, newfoundland);
   EXPECT_NE(utc.find("$INGLL," + text_of(kOwn) + ",123456,A*"), std::string::npos);
 }

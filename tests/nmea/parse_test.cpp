@@ -23,6 +23,7 @@
 #include "runtime/l_sema.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
+#include "support/scoped_zone.h"
 
 namespace {
 
@@ -400,21 +401,12 @@ TEST_F(Parser, RmcDateSetsTheApplicationClockOnlyBeyondAnHour) {
 }
 
 TEST_F(Parser, RmcTimeIsUtcWhateverTheHostZone) {
-  const char* old = std::getenv("TZ");
-  const std::string saved = old != nullptr ? old : "";
   for (const char* zone : {"UTC", "Asia/Kathmandu"}) {
-    setenv("TZ", zone, 1);
-    tzset();
+    const test_support::ScopedZone host(zone);
     H_DATABASE_vDeleteEntry(FOURCC("IDTM"));
     parse(rmc("120000", 'A', kPosA, "1.0", "10.0", "150625"), ext_);
     EXPECT_EQ(u32("IDTM"), 1749988800u) << zone;
   }
-  if (old != nullptr) {
-    setenv("TZ", saved.c_str(), 1);
-  } else {
-    unsetenv("TZ");
-  }
-  tzset();
 }
 
 TEST_F(Parser, RmcDateWakesTheChartView) {

@@ -23,6 +23,7 @@
 #include "sonarview/t_n_history_keys.h"
 #include "sonarview/t_n_history_view.h"
 #include "support/database_env.h"
+#include "support/scoped_zone.h"
 #include "unit/t_info.h"
 
 namespace {
@@ -433,8 +434,6 @@ TEST(FlasherDashboard, TheConeAngleByTransducerSelectionAndRejection) {
 TEST(FlasherClock, TimeAndDateByTheirFormatsInAnyHostZone) {
   test_support::init_service_tables();
   H_DATABASE_vInit();
-  const char* saved = std::getenv("TZ");
-  const std::string savedZone = saved != nullptr ? saved : "";
   // 2024-03-05 14:07:09 UTC.
   constexpr U32 kTime = 1709647629;
   struct Case {
@@ -444,8 +443,7 @@ TEST(FlasherClock, TimeAndDateByTheirFormatsInAnyHostZone) {
     const char *time, *ampm, *date;
   };
   for (const char* host : {"UTC", "America/New_York", "Asia/Kolkata"}) {
-    ::setenv("TZ", host, 1);
-    ::tzset();
+    const test_support::ScopedZone zone(host);
     for (const Case& c :
          {Case{4, 1, 0, 0, "14:07", "", "05.03.24"}, Case{3, 2, 0, 0, "2:07", "PM", "24.03.05"},
           Case{0, 0, 0, 0, "2:07", "", "03/05/24"}, Case{4, 0, -300, 1, "10:07", "", "03/05/24"},
@@ -463,12 +461,6 @@ TEST(FlasherClock, TimeAndDateByTheirFormatsInAnyHostZone) {
   }
   char time[32], ampm[32], date[32];
   EXPECT_FALSE(T_N_HISTORY_bFlasherClockTexts(0, time, ampm, date, 32));
-  if (saved != nullptr) {
-    ::setenv("TZ", savedZone.c_str(), 1);
-  } else {
-    ::unsetenv("TZ");
-  }
-  ::tzset();
   test_support::end_virtual_clock();
 }
 

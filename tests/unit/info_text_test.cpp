@@ -17,6 +17,7 @@
 #include "navdata/u_nav.h"
 #include "runtime/svc_clock.h"
 #include "text/phrases.h"
+#include "support/scoped_zone.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -341,19 +342,7 @@ INSTANTIATE_TEST_SUITE_P(Languages, InfoText, ::testing::Values(LANGUAGE_ENGLISH
                          });
 
 // ---- Against python3's datetime ----
-class ClockOracle : public info_test::InfoTest {
- protected:
-  void TearDown() override {
-    if (saved_.empty()) {
-      ::unsetenv("TZ");
-    } else {
-      ::setenv("TZ", saved_.c_str(), 1);
-    }
-    ::tzset();
-    InfoTest::TearDown();
-  }
-  std::string saved_ = std::getenv("TZ") != nullptr ? std::getenv("TZ") : "";
-};
+class ClockOracle : public info_test::InfoTest {};
 
 TEST_F(ClockOracle, TimesAndDatesMatchAnIndependentFormatter) {
   const time_t instants[] = {
@@ -402,8 +391,7 @@ TEST_F(ClockOracle, TimesAndDatesMatchAnIndependentFormatter) {
   ASSERT_EQ(expected.size(), cases.size());
   // The process's own zone changes nothing.
   for (const char* tz : {"UTC", "America/St_Johns", "Asia/Kathmandu"}) {
-    ::setenv("TZ", tz, 1);
-    ::tzset();
+    const test_support::ScopedZone host(tz);
     int wrong = 0;
     for (size_t i = 0; i < cases.size(); ++i) {
       const Case& c = cases[i];
