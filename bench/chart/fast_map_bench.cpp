@@ -22,6 +22,7 @@
 #include <string>
 #include <thread>
 
+#include "../support/region_chart.h"
 #include "../support/services.h"
 #include "chart/t_chart_choice.h"
 #include "chart/t_chart_state.h"
@@ -35,10 +36,7 @@ namespace {
 
 constexpr SINT kW = 1024, kH = 768;
 
-std::string s_folder;
 std::array<TASK_PARAM, ntasks> s_tasks{};
-std::array<MAPHEADER2, CH2_MAX_MAPS> s_headers{};
-MAPDIRECTORY2 s_directory{0, CH2_MAX_MAPS, s_headers.data()};
 S32 s_bestStep = 0;
 MAPCONTEXT2 s_map;
 NAV_VIEW_INFO s_view;
@@ -54,16 +52,8 @@ std::atomic<bool> s_oneSlice{false};
 double s_seconds = 0;
 int s_slices = 0;
 
-VENDORKIT_HOOKS s_readers;
 // The program's chart and view task are set up once for both benchmarks.
 std::once_flag s_prepared;
-
-void remove_folder() {
-  s_stop = true;
-  U_CHART_CACHE_vCloseAllChartFiles();
-  std::error_code ignored;
-  std::filesystem::remove_all(s_folder, ignored);
-}
 
 // The view task: one whole fast map per request.
 void view_task() {
@@ -96,35 +86,13 @@ void view_task() {
 // program's set-up belongs to the cache's benchmark, whose cache this one
 // shares: one more file in it).
 void prepare() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/torvex_fast_map_bench_XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) std::abort();
-  s_folder = pattern;
-  std::atexit(remove_folder);
-  const std::string path = s_folder + "/REGION.VC2";
-  const std::string cmd = std::string("/usr/bin/python3 ") + TORVEX_SOURCE_PATH +
-                          "/tools/charts/make_charts.py region " + path +
-                          " --bbox 18.35 59.30 18.85 59.50 --resolution high >/dev/null 2>&1";
-  if (std::system(cmd.c_str()) != 0) std::abort();
+  const std::string path = bench_support::make_region_chart("fast_map", &s_stop);
 
   for (TASK_PARAM& row : s_tasks) row = TASK_PARAM{16384, 100, nullptr};
   s_tasks[VIEWTASK - 1].TParamStartFunction = view_task;
   TASK_vSetTable(s_tasks.data());
   bench_support::start_service_tables();
-  const U32 id = U_CHART_CACHE_u32OpenChartFile(DEVICE_MOVINAND, path.c_str(), CHART_FILETYPE_VC2);
-  if (id == U_CHART_CACHE_NO_FILE) std::abort();
-  s_readers = VENDORKIT_defaultHooks();
-  s_readers.ch2_ReadBlock = ::ch2_ReadBlock;
-  s_readers.ch2_ReadByte = ::ch2_ReadByte;
-  s_readers.ch2_ReadWord = ::ch2_ReadWord;
-  s_readers.ch2_ReadLong = ::ch2_ReadLong;
-  VENDORKIT_vSetHooks(&s_readers);
-  if (ch2_LoadMapDirectory(static_cast<SINT>(id), &s_directory, 0) != VENDOR_OK) std::abort();
-  const MAPHEADER2& h = s_headers[0];
-  s_bestStep = h.sEnvLim.iMaxOvz + 15 + static_cast<S32>(std::lrint(std::log2(h.fMinField * 0.00026993904776301513)));
-  t_chart::s_MapDirectory[id] = &s_directory;
-  t_chart::s_nBestChartScale[id] = &s_bestStep;
-  t_chart::s_nNumCharts = static_cast<S32>(id) + 1;
+  bench_support::open_region_chart(path, &s_bestStep);
 
   const POSITION centre{59.4, 18.6};
   POINT mm{};

@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "../support/ratio_main.h"
+#include "../support/region_chart.h"
 #include "../support/services.h"
 #include "chart/t_chart_convert.h"
 #include "chart/t_chart_choice.h"
@@ -40,29 +41,18 @@ namespace {
 constexpr SINT kW = 800, kH = 480;
 constexpr S32 kScale = 18;
 
-std::string s_folder;
 std::array<TASK_PARAM, ntasks> s_tasks{};
-std::array<MAPHEADER2, CH2_MAX_MAPS> s_headers{};
-MAPDIRECTORY2 s_directory{0, CH2_MAX_MAPS, s_headers.data()};
 S32 s_bestStep = 0;
 MAPCONTEXT2 s_map;
 NAV_VIEW_INFO s_view;
 std::array<COLOR, static_cast<size_t>(kW* kH)> s_pixels;
 std::array<COLOR, GR_PALETTE_ENTRIES> s_palette;
-VENDORKIT_HOOKS s_readers;
 
 std::atomic<int> s_requests{0};
 std::atomic<int> s_done{0};
 std::atomic<bool> s_stop{false};
 double s_seconds = 0;
 long s_drawn = 0;
-
-void remove_folder() {
-  s_stop = true;
-  U_CHART_CACHE_vCloseAllChartFiles();
-  std::error_code ignored;
-  std::filesystem::remove_all(s_folder, ignored);
-}
 
 // One render as the view draws it afresh.
 void render() {
@@ -96,36 +86,14 @@ void view_task() {
 }  // namespace
 
 void bench_support::before_run() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/torvex_highway_bench_XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) std::abort();
-  s_folder = pattern;
-  std::atexit(remove_folder);
-  const std::string path = s_folder + "/REGION.VC2";
-  const std::string cmd = std::string("/usr/bin/python3 ") + TORVEX_SOURCE_PATH +
-                          "/tools/charts/make_charts.py region " + path +
-                          " --bbox 18.35 59.30 18.85 59.50 --resolution high >/dev/null 2>&1";
-  if (std::system(cmd.c_str()) != 0) std::abort();
+  const std::string path = bench_support::make_region_chart("highway", &s_stop);
 
   for (TASK_PARAM& row : s_tasks) row = TASK_PARAM{16384, 100, nullptr};
   s_tasks[VIEWTASK - 1].TParamStartFunction = view_task;
   TASK_vSetTable(s_tasks.data());
   bench_support::start_services();
   U_CHART_CACHE_vInit();
-  const U32 id = U_CHART_CACHE_u32OpenChartFile(DEVICE_MOVINAND, path.c_str(), CHART_FILETYPE_VC2);
-  if (id == U_CHART_CACHE_NO_FILE) std::abort();
-  s_readers = VENDORKIT_defaultHooks();
-  s_readers.ch2_ReadBlock = ::ch2_ReadBlock;
-  s_readers.ch2_ReadByte = ::ch2_ReadByte;
-  s_readers.ch2_ReadWord = ::ch2_ReadWord;
-  s_readers.ch2_ReadLong = ::ch2_ReadLong;
-  VENDORKIT_vSetHooks(&s_readers);
-  if (ch2_LoadMapDirectory(static_cast<SINT>(id), &s_directory, 0) != VENDOR_OK) std::abort();
-  const MAPHEADER2& h = s_headers[0];
-  s_bestStep = h.sEnvLim.iMaxOvz + 15 + static_cast<S32>(std::lrint(std::log2(h.fMinField * 0.00026993904776301513)));
-  t_chart::s_MapDirectory[id] = &s_directory;
-  t_chart::s_nBestChartScale[id] = &s_bestStep;
-  t_chart::s_nNumCharts = static_cast<S32>(id) + 1;
+  bench_support::open_region_chart(path, &s_bestStep);
 
   const POSITION centre{59.4, 18.6};
   if (nv_DegrToMeter(&centre, &s_view.ptCenterMM) != NV_OK) std::abort();

@@ -52,11 +52,7 @@ Pane& pane() {
 
 void start() {
   static const bool started = [] {
-    opt_nolog.store(TRUE);
-    char tmpl[] = "/tmp/overlay_bench.XXXXXX";
-    if (::mkdtemp(tmpl) == nullptr) std::abort();
-    ::setenv("TORVEX_ROOT", tmpl, 1);
-    path_map::reset_for_tests();
+    bench_support::use_own_root("overlay_bench");
     bench_support::start_services();
     H_DATABASE_bUpdateValueU32(FOURCC("CCST"), STATE_NORMAL_RUN, P_HIGHEST);
     H_DATABASE_bUpdateValueBoolean(FOURCC("SNWP"), TRUE, P_NORMAL);

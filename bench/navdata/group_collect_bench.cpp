@@ -32,6 +32,7 @@
 #include "runtime/l_utils.h"
 #include "runtime/path_map.h"
 #include "runtime/system_states.h"
+#include "../support/nav_store.h"
 #include "../support/services.h"
 
 namespace {
@@ -40,24 +41,9 @@ U32 s_used = 0;
 
 void start() {
   static const bool started = [] {
-    opt_nolog.store(TRUE);
-    // A root of its own: the flash files of the store are never written
-    // outside it (and not at all in the point-of-sale state).
-    char tmpl[] = "/tmp/group_collect_bench.XXXXXX";
-    if (::mkdtemp(tmpl) == nullptr) std::abort();
-    ::setenv("TORVEX_ROOT", tmpl, 1);
-    path_map::reset_for_tests();
+    bench_support::use_own_root("group_collect_bench");
     bench_support::start_service_tables();
-    H_DATABASE_bUpdateValueU32(FOURCC("CCST"), STATE_POINT_OF_SALE, P_HIGHEST);
-    H_DATABASE_bUpdateValueU32(FOURCC("IDTM"), 1700000000, P_NORMAL);
-    // The table starts empty whatever ran before in this program (the
-    // declutter benchmark fills every slot).
-    for (U16 i = 0; i < NAV_WAYPOINT_SLOTS; ++i) T_NAV_pWaypointTable()[i] = WAYPOINT{};
-    T_NAV_TWR_vRecountMaxUsedWaypointIndex();
-
-    T_NAV_TWR_vStatisticWaypointStore(TRUE);
-    T_NAV_TWR_vStatisticRouteStore(TRUE);
-    T_NAV_GROUP_DATA_vInitGroups();
+    bench_support::start_empty_nav_store();
     const U16 root = T_NAV_GROUP_DATA_nGetRootGroup();
     // Groups 0..49 shared, 50..59 locked.
     U16 groups[60];

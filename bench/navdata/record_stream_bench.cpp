@@ -40,11 +40,7 @@ namespace {
 
 void start() {
   static const bool started = [] {
-    opt_nolog.store(TRUE);
-    char tmpl[] = "/tmp/record_stream_bench.XXXXXX";
-    if (::mkdtemp(tmpl) == nullptr) std::abort();
-    ::setenv("TORVEX_ROOT", tmpl, 1);
-    path_map::reset_for_tests();
+    bench_support::use_own_root("record_stream_bench");
     bench_support::start_service_tables();
     H_DATABASE_bUpdateValueU32(FOURCC("CCST"), STATE_NORMAL_RUN, P_HIGHEST);
     T_NAV_NVRAM_vInit();

@@ -24,6 +24,7 @@
 #include "runtime/l_utils.h"
 #include "runtime/path_map.h"
 #include "runtime/system_states.h"
+#include "../support/nav_store.h"
 #include "../support/services.h"
 
 namespace {
@@ -33,21 +34,10 @@ U32 s_waypoints = 0;
 
 void start() {
   static const bool started = [] {
-    opt_nolog.store(TRUE);
-    // A root of its own; the point-of-sale state writes no flash files.
-    char tmpl[] = "/tmp/navmanager_bench.XXXXXX";
-    if (::mkdtemp(tmpl) == nullptr) std::abort();
-    ::setenv("TORVEX_ROOT", tmpl, 1);
-    path_map::reset_for_tests();
+    bench_support::use_own_root("navmanager_bench");
     bench_support::start_services();
     if (G_TRUETYPE_bInit() == FALSE) return false;
-    H_DATABASE_bUpdateValueU32(FOURCC("CCST"), STATE_POINT_OF_SALE, P_HIGHEST);
-    H_DATABASE_bUpdateValueU32(FOURCC("IDTM"), 1700000000, P_NORMAL);
-    for (U16 i = 0; i < NAV_WAYPOINT_SLOTS; ++i) T_NAV_pWaypointTable()[i] = WAYPOINT{};
-    T_NAV_TWR_vRecountMaxUsedWaypointIndex();
-    T_NAV_TWR_vStatisticWaypointStore(TRUE);
-    T_NAV_TWR_vStatisticRouteStore(TRUE);
-    T_NAV_GROUP_DATA_vInitGroups();
+    bench_support::start_empty_nav_store();
     GROUP_HEADER h{};
     h.u8StatusBits = NAV_SLOT_u8MakeByte0(NAV_SLOT_GROUP_HEADER, FALSE, FALSE);
     h.u16ParentIndex = 0xFFFF;
