@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -37,7 +38,8 @@ const U16 g_DD_KEYBOARD_au16InputCode[DKEY_NUM_KEYS] = {
 static_assert(sizeof(input_event) == DD_KEYBOARD_RECORD_SIZE &&
                   offsetof(input_event, type) == DD_KEYBOARD_RECORD_TYPE &&
                   offsetof(input_event, code) == DD_KEYBOARD_RECORD_CODE &&
-                  offsetof(input_event, value) == DD_KEYBOARD_RECORD_VALUE,
+                  offsetof(input_event, value) == DD_KEYBOARD_RECORD_VALUE &&
+                  offsetof(input_event, time) == DD_KEYBOARD_RECORD_TIME && sizeof(input_event::time) == 16,
               "the key-event record of a 64-bit host");
 static_assert(KEY_C == 46 && KEY_M == 50 && KEY_A == 30 && KEY_ENTER == 28 && KEY_RIGHT == 106 && KEY_UP == 103 &&
               KEY_J == 36 && KEY_E == 18 && KEY_O == 24 && KEY_LEFT == 105 && KEY_DOWN == 108 && KEY_I == 23 &&
@@ -52,6 +54,7 @@ struct Contact {
   BOOLEAN unseen = FALSE;  // pressed, and no read has reported it yet
   BOOLEAN kept = FALSE;    // a press of at least DD_KEYBOARD_KEEP_MS that ended before any read saw it
   U64 downMs = 0;          // when the press began (monotonic ms)
+  U64 downStampMs = 0;     // the device's stamp of the press record (0: none)
 };
 
 // s_stateMutex guards s_state: a poll that comes late must not see a press
@@ -59,7 +62,8 @@ struct Contact {
 pthread_mutex_t s_stateMutex = PTHREAD_MUTEX_INITIALIZER;
 std::array<Contact, DKEY_NUM_KEYS> s_state{};
 
-void set_contact(U32 contact, BOOLEAN bPressed) {
+// `stampMs`: the device's time of the change (0: none, timed now).
+void set_contact(U32 contact, BOOLEAN bPressed, U64 stampMs = 0) {
   const U64 now = svc_clock::mono_ms();
   pthread_mutex_lock(&s_stateMutex);
   Contact& c = s_state[contact];
@@ -67,11 +71,16 @@ void set_contact(U32 contact, BOOLEAN bPressed) {
     c.level = TRUE;
     c.unseen = TRUE;
     c.downMs = now;
+    c.downStampMs = stampMs;
   } else if (bPressed == FALSE && c.level != FALSE) {
     c.level = FALSE;
+    // Both records stamped: the press lasted what the device says, however
+    // late they were read; else what the reads saw.
+    const bool stamped = stampMs != 0 && c.downStampMs != 0;
+    const U64 heldMs = stamped ? (stampMs > c.downStampMs ? stampMs - c.downStampMs : 0) : now - c.downMs;
     // A press the poll would have seen had it come on time reads pressed
     // once; a shorter one is lost as it is between polls that are on time.
-    if (c.unseen != FALSE && now - c.downMs >= DD_KEYBOARD_KEEP_MS) c.kept = TRUE;
+    if (c.unseen != FALSE && heldMs >= DD_KEYBOARD_KEEP_MS) c.kept = TRUE;
     c.unseen = FALSE;
   }
   pthread_mutex_unlock(&s_stateMutex);
@@ -162,8 +171,7 @@ void* reader_main(void* arg) {
   while (fd > 0) {
     const Read r = read_record(fd, wake, record);
     if (r == Read::kRecord) {
-      const DD_KEYBOARD_EVENT e = DD_KEYBOARD_sDecodeRecord(record, sizeof record);
-      if (e.bContact != FALSE) set_contact(e.contact, e.bPressed);
+      DD_KEYBOARD_bTakeRecord(record, sizeof record);
       continue;
     }
     // A pipe whose writer closed it waits for the next writer: opened again,
@@ -267,6 +275,25 @@ DD_KEYBOARD_EVENT DD_KEYBOARD_sDecodeRecord(const U8* pu8Record, size_t size) {
   std::memcpy(&code, pu8Record + DD_KEYBOARD_RECORD_CODE, sizeof code);
   std::memcpy(&value, pu8Record + DD_KEYBOARD_RECORD_VALUE, sizeof value);
   return decode(type, code, value);
+}
+
+U64 DD_KEYBOARD_u64RecordTimeMs(const U8* pu8Record, size_t size) {
+  if (pu8Record == nullptr || size != DD_KEYBOARD_RECORD_SIZE) return 0;
+  std::int64_t sec = 0;
+  std::int64_t usec = 0;
+  std::memcpy(&sec, pu8Record + DD_KEYBOARD_RECORD_TIME, sizeof sec);
+  std::memcpy(&usec, pu8Record + DD_KEYBOARD_RECORD_TIME + sizeof sec, sizeof usec);
+  // A stamp the kernel would never give (before the epoch, microseconds out
+  // of range, beyond what milliseconds hold) counts as none.
+  if (sec < 0 || usec < 0 || usec >= 1000000 || sec > std::int64_t{1} << 40) return 0;
+  return static_cast<U64>(sec) * 1000u + static_cast<U64>(usec) / 1000u;
+}
+
+BOOLEAN DD_KEYBOARD_bTakeRecord(const U8* pu8Record, size_t size) {
+  const DD_KEYBOARD_EVENT e = DD_KEYBOARD_sDecodeRecord(pu8Record, size);
+  if (e.bContact == FALSE) return FALSE;
+  set_contact(e.contact, e.bPressed, DD_KEYBOARD_u64RecordTimeMs(pu8Record, size));
+  return TRUE;
 }
 
 size_t DD_KEYBOARD_u32ApplyRecords(const U8* pu8Bytes, size_t size, BOOLEAN abStates[DKEY_NUM_KEYS]) {

@@ -19,6 +19,9 @@
 // that period, as they would be between polls on time; a longer press that
 // no poll saw (the poll came late on a busy unit) reads pressed at the next
 // poll and released at the one after, as from a keypad that queues its events.
+// A press is as long as the device's own time stamps of its two records say,
+// so a reader that came late and took both at once still knows it; records
+// without a stamp are timed as they are read.
 //
 // The "fake_key" option (opt_fakekey, a contact index 0 to 12) makes
 // DD_KEYBOARD_vGetState press that contact by itself: 100 ms pressed, 250 ms
@@ -81,6 +84,7 @@ BOOLEAN DD_KEYBOARD_bPostInputEvent(U16 u16Type, U16 u16Code, S32 s32Value);
 // One key-event record of the input device in the host's layout (struct
 // input_event: the time, then type, code and value).
 inline constexpr size_t DD_KEYBOARD_RECORD_SIZE = 24;
+inline constexpr size_t DD_KEYBOARD_RECORD_TIME = 0;    // seconds (S64), then microseconds (S64)
 inline constexpr size_t DD_KEYBOARD_RECORD_TYPE = 16;   // U16
 inline constexpr size_t DD_KEYBOARD_RECORD_CODE = 18;   // U16
 inline constexpr size_t DD_KEYBOARD_RECORD_VALUE = 20;  // S32
@@ -96,6 +100,13 @@ struct DD_KEYBOARD_EVENT {
 // the host's byte order): the rule of DD_KEYBOARD_bPostInputEvent without
 // touching any state. A record of another size sets no contact.
 DD_KEYBOARD_EVENT DD_KEYBOARD_sDecodeRecord(const U8* pu8Record, size_t size);
+// The record's time stamp in milliseconds; 0 when the device left it unset
+// (or for a record of another size, or a stamp before the epoch).
+U64 DD_KEYBOARD_u64RecordTimeMs(const U8* pu8Record, size_t size);
+// What the reader thread does with one record read from the device: decodes
+// it and stores a contact's change, timed by the record's stamp when it has
+// one. Returns TRUE when a contact was set.
+BOOLEAN DD_KEYBOARD_bTakeRecord(const U8* pu8Record, size_t size);
 // Applies a stream of records to the thirteen states (TRUE = pressed); a
 // trailing partial record is left for the next read. Returns the bytes used
 // (whole records).

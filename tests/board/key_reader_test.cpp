@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -228,6 +230,79 @@ TEST_F(KeyReader, APressNoReadSawReadsPressedOnceWhenItLastedAPollPeriod) {
     EXPECT_EQ(FALSE, contacts()[DKEY_MENU]) << c.heldMs;
     svc_clock::advance_ms(100);
   }
+}
+
+// A record as the device writes it: stamped `ms` milliseconds into the
+// epoch (0: unstamped).
+std::array<U8, DD_KEYBOARD_RECORD_SIZE> stamped(U16 code, S32 value, U64 ms) {
+  input_event ev = key_record(code, value);
+  ev.time.tv_sec = static_cast<time_t>(ms / 1000);
+  ev.time.tv_usec = static_cast<suseconds_t>((ms % 1000) * 1000);
+  std::array<U8, DD_KEYBOARD_RECORD_SIZE> bytes{};
+  std::memcpy(bytes.data(), &ev, sizeof ev);
+  return bytes;
+}
+
+TEST_F(KeyReader, AStampedPressReadLateIsAsLongAsItsStampsSay) {
+  // Both records of a press taken at once (the reader came late): the
+  // device's stamps time the press, not the reads; a record without a stamp
+  // is timed as it is read.
+  constexpr U64 kDown = 1700000000123;
+  struct Case {
+    U64 downStamp, upStamp;
+    BOOLEAN first;
+  };
+  const Case cases[] = {{kDown, kDown, FALSE},
+                        {kDown, kDown + DD_KEYBOARD_KEEP_MS - 1, FALSE},
+                        {kDown, kDown + DD_KEYBOARD_KEEP_MS, TRUE},
+                        {kDown, kDown + DD_KEYBOARD_KEEP_MS + 1, TRUE},
+                        {kDown, kDown + 150, TRUE},
+                        // A stamp going back reads as no time at all.
+                        {kDown, kDown - 150, FALSE},
+                        // Either record unstamped: timed by the reads.
+                        {0, 0, FALSE},
+                        {kDown, 0, FALSE},
+                        {0, kDown + 150, FALSE}};
+  for (const Case& c : cases) {
+    const auto down = stamped(KEY_M, 1, c.downStamp);
+    const auto up = stamped(KEY_M, 0, c.upStamp);
+    ASSERT_EQ(TRUE, DD_KEYBOARD_bTakeRecord(down.data(), down.size()));
+    ASSERT_EQ(TRUE, DD_KEYBOARD_bTakeRecord(up.data(), up.size()));
+    EXPECT_EQ(c.first, contacts()[DKEY_MENU]) << c.downStamp << " " << c.upStamp;
+    EXPECT_EQ(FALSE, contacts()[DKEY_MENU]) << c.downStamp << " " << c.upStamp;
+  }
+  // Stamps 5 ms apart read 100 ms apart: the stamps hold, a bounce is lost.
+  const auto down = stamped(KEY_M, 1, kDown);
+  const auto up = stamped(KEY_M, 0, kDown + 5);
+  ASSERT_EQ(TRUE, DD_KEYBOARD_bTakeRecord(down.data(), down.size()));
+  svc_clock::advance_ms(100);
+  ASSERT_EQ(TRUE, DD_KEYBOARD_bTakeRecord(up.data(), up.size()));
+  EXPECT_EQ(FALSE, contacts()[DKEY_MENU]);
+  // A record of no contact sets nothing.
+  const auto other = stamped(KEY_Z, 1, kDown);
+  EXPECT_EQ(FALSE, DD_KEYBOARD_bTakeRecord(other.data(), other.size()));
+}
+
+TEST_F(KeyReader, ARecordsStampIsReadInMillisecondsAndAnImpossibleOneIsNone) {
+  struct Case {
+    std::int64_t sec, usec;
+    U64 ms;
+  };
+  const Case cases[] = {{0, 0, 0},        {0, 999, 0},          {0, 1000, 1},
+                        {1, 999999, 1999}, {1, 1000000, 0},      {-1, 0, 0},
+                        {1, -1, 0},       {std::int64_t{1} << 40, 0, (U64{1} << 40) * 1000},
+                        {(std::int64_t{1} << 40) + 1, 0, 0}};
+  for (const Case& c : cases) {
+    std::array<U8, DD_KEYBOARD_RECORD_SIZE> bytes{};
+    std::memcpy(bytes.data() + DD_KEYBOARD_RECORD_TIME, &c.sec, sizeof c.sec);
+    std::memcpy(bytes.data() + DD_KEYBOARD_RECORD_TIME + sizeof c.sec, &c.usec, sizeof c.usec);
+    EXPECT_EQ(c.ms, DD_KEYBOARD_u64RecordTimeMs(bytes.data(), bytes.size())) << c.sec << " " << c.usec;
+  }
+  std::array<U8, DD_KEYBOARD_RECORD_SIZE> bytes{};
+  const std::int64_t sec = 5;
+  std::memcpy(bytes.data(), &sec, sizeof sec);
+  EXPECT_EQ(0u, DD_KEYBOARD_u64RecordTimeMs(bytes.data(), bytes.size() - 1));
+  EXPECT_EQ(0u, DD_KEYBOARD_u64RecordTimeMs(nullptr, bytes.size()));
 }
 
 TEST_F(KeyReader, APressAReadSawIsNotReportedAgainAfterItsRelease) {

@@ -25,6 +25,7 @@
 #include <fcntl.h>
 #include <linux/input.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -97,6 +98,9 @@ class KeyPad {
       return false;
     }
     input_event ev{};
+    // Stamped as the kernel stamps a key event: the unit times a press by
+    // its records' stamps, however late it reads them.
+    gettimeofday(&ev.time, nullptr);
     ev.type = EV_KEY;
     ev.code = g_DD_KEYBOARD_au16InputCode[contact];
     ev.value = value;
