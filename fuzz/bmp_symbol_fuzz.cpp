@@ -7,23 +7,15 @@
 #include <vector>
 
 #include "fuzz_env.h"
+#include "lake_heap_env.h"
 #include "lakechart/cl_bitmap.h"
 #include "lakechart/cl_heap.h"
 #include "lakechart/cl_palette.h"
 #include "lakechart/cl_stretch.h"
 
-namespace {
-
-std::vector<std::uint64_t>& heap_block() {
-  static std::vector<std::uint64_t> block((1u << 20) / 8);
-  return block;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_env::quiet();
-  ClSetHeap(heap_block().data(), static_cast<unsigned>(heap_block().size() * 8));
+  fuzz_env::install_lake_heap(1u << 20);
   return 0;
 }
 

@@ -10,11 +10,6 @@
 
 namespace {
 
-std::uint32_t le32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
 // The information header's fields that the load uses.
 struct BmpHeader {
   std::uint32_t pixelOffset;
@@ -29,13 +24,13 @@ bool read_header(FILE* f, BmpHeader* h) {
   if (std::fseek(f, BM_PIXEL_OFFSET_AT, SEEK_SET) != 0) return false;
   if (std::fread(offset, 1, sizeof offset, f) != sizeof offset) return false;
   if (std::fread(info, 1, sizeof info, f) != sizeof info) return false;
-  h->pixelOffset = le32(offset);
+  h->pixelOffset = cl_le32(offset);
   swap32(&h->pixelOffset);
-  h->width = static_cast<std::int32_t>(le32(info + 4));
+  h->width = static_cast<std::int32_t>(cl_le32(info + 4));
   swap32(&h->width);
-  h->height = static_cast<std::int32_t>(le32(info + 8));
+  h->height = static_cast<std::int32_t>(cl_le32(info + 8));
   swap32(&h->height);
-  h->colorsUsed = le32(info + 32);
+  h->colorsUsed = cl_le32(info + 32);
   swap32(&h->colorsUsed);
   return true;
 }

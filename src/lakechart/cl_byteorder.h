@@ -3,6 +3,7 @@
 // from the bytes so the host's own order never matters.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 
 #include "lakechart/chartlib.h"
@@ -20,3 +21,16 @@ int cl_freadS32(FILE* f);
 double cl_freadF64(FILE* f);
 // Calls of cl_freadS32 so far.
 extern int nCalls;
+
+// The little-endian 32-bit value at p, from its bytes.
+inline std::uint32_t cl_le32(const unsigned char* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+// A 64-bit intermediate held to the int range.
+inline int cl_clamp_int(std::int64_t v) {
+  if (v > INT32_MAX) return INT32_MAX;
+  if (v < INT32_MIN) return INT32_MIN;
+  return static_cast<int>(v);
+}

@@ -1,18 +1,13 @@
 #include "lakechart/cl_stretch.h"
 
 #include "lakechart/cl_bitmap.h"
+#include "lakechart/cl_byteorder.h"
 #include "lakechart/cl_instance.h"
 #include "lakechart/cl_palette.h"
 
 namespace {
 
 using i64 = std::int64_t;
-
-int clamp_int(i64 v) {
-  if (v > INT32_MAX) return INT32_MAX;
-  if (v < INT32_MIN) return INT32_MIN;
-  return static_cast<int>(v);
-}
 
 // The ceiling of a / b for b > 0.
 i64 ceil_div(i64 a, i64 b) { return a >= 0 ? (a + b - 1) / b : -((-a) / b); }
@@ -62,8 +57,8 @@ void stretch(BmBitmap* target, int xDst, int yDst, int wDst, int hDst, int xSrc,
              CL_BOOL bTransparent, const unsigned char* pTransparent) {
   if (target == nullptr || BmIsValid(target) == FALSE || pBits == nullptr || pQuads == nullptr) return;
   if (wSrc <= 0 || hSrc <= 0 || wDst <= 0 || hDst <= 0) return;
-  CL_RECT src{xSrc, ySrc, clamp_int(static_cast<i64>(xSrc) + wSrc), clamp_int(static_cast<i64>(ySrc) + hSrc)};
-  CL_RECT dst{xDst, yDst, clamp_int(static_cast<i64>(xDst) + wDst), clamp_int(static_cast<i64>(yDst) + hDst)};
+  CL_RECT src{xSrc, ySrc, cl_clamp_int(static_cast<i64>(xSrc) + wSrc), cl_clamp_int(static_cast<i64>(ySrc) + hSrc)};
+  CL_RECT dst{xDst, yDst, cl_clamp_int(static_cast<i64>(xDst) + wDst), cl_clamp_int(static_cast<i64>(yDst) + hDst)};
   const int tw = target->iWidth;
   const int th = target->iHeight;
   if (src.right < 0 || src.left > srcWidth || src.bottom < 0 || src.top > srcHeight) return;
@@ -73,8 +68,8 @@ void stretch(BmBitmap* target, int xDst, int yDst, int wDst, int hDst, int xSrc,
   // the fine mode) would divide by zero: one step is the least.
   const bool fine = wSrc * 3LL / 2 < wDst;
   const int bits = fine ? 14 : 8;
-  int rx = clamp_int((static_cast<i64>(wSrc) << bits) / wDst);
-  int ry = clamp_int((static_cast<i64>(hSrc) << bits) / hDst);
+  int rx = cl_clamp_int((static_cast<i64>(wSrc) << bits) / wDst);
+  int ry = cl_clamp_int((static_cast<i64>(hSrc) << bits) / hDst);
   if (rx < 1) rx = 1;
   if (ry < 1) ry = 1;
   if (fine) {
@@ -116,35 +111,35 @@ void stretch(BmBitmap* target, int xDst, int yDst, int wDst, int hDst, int xSrc,
 void ClipRectangles(CL_RECT* src, CL_RECT* dst, int srcHeight, int srcWidth, int dstHeight, int dstWidth, int rx,
                     int ry) {
   if (src->left < 0) {
-    dst->left = clamp_int(dst->left + (((-static_cast<i64>(src->left)) * 65536 / rx) >> 8));
+    dst->left = cl_clamp_int(dst->left + (((-static_cast<i64>(src->left)) * 65536 / rx) >> 8));
     src->left = 0;
   }
   if (src->right > srcWidth) {
-    dst->right = clamp_int(dst->right - (((static_cast<i64>(src->right) - srcWidth) * 65536 / rx) >> 8));
+    dst->right = cl_clamp_int(dst->right - (((static_cast<i64>(src->right) - srcWidth) * 65536 / rx) >> 8));
     src->right = srcWidth;
   }
   if (src->top < 0) {
-    dst->top = clamp_int(dst->top + (((-static_cast<i64>(src->top)) * 65536 / ry) >> 8));
+    dst->top = cl_clamp_int(dst->top + (((-static_cast<i64>(src->top)) * 65536 / ry) >> 8));
     src->top = 0;
   }
   if (src->bottom > srcHeight) {
-    dst->bottom = clamp_int(dst->bottom - (((static_cast<i64>(src->bottom) - srcHeight) * 65536 / ry) >> 8));
+    dst->bottom = cl_clamp_int(dst->bottom - (((static_cast<i64>(src->bottom) - srcHeight) * 65536 / ry) >> 8));
     src->bottom = srcHeight;
   }
   if (dst->left < 0) {
-    src->left = clamp_int(src->left + (((-static_cast<i64>(dst->left)) * rx) >> 8));
+    src->left = cl_clamp_int(src->left + (((-static_cast<i64>(dst->left)) * rx) >> 8));
     dst->left = 0;
   }
   if (dst->right > dstWidth) {
-    src->right = clamp_int(src->right - ((static_cast<i64>(rx) * (static_cast<i64>(dst->right) - dstWidth)) >> 8));
+    src->right = cl_clamp_int(src->right - ((static_cast<i64>(rx) * (static_cast<i64>(dst->right) - dstWidth)) >> 8));
     dst->right = dstWidth;
   }
   if (dst->top < 0) {
-    src->top = clamp_int(src->top + (((-static_cast<i64>(dst->top)) * ry) >> 8));
+    src->top = cl_clamp_int(src->top + (((-static_cast<i64>(dst->top)) * ry) >> 8));
     dst->top = 0;
   }
   if (dst->bottom > dstHeight) {
-    src->bottom = clamp_int(src->bottom - ((static_cast<i64>(ry) * (static_cast<i64>(dst->bottom) - dstHeight)) >> 8));
+    src->bottom = cl_clamp_int(src->bottom - ((static_cast<i64>(ry) * (static_cast<i64>(dst->bottom) - dstHeight)) >> 8));
     dst->bottom = dstHeight;
   }
 }
@@ -153,35 +148,35 @@ void ClipRectanglesOZ(CL_RECT* src, CL_RECT* dst, int srcHeight, int srcWidth, i
                       int ry) {
   constexpr i64 kMove = 1LL << 22;
   if (src->left < 0) {
-    dst->left = clamp_int(dst->left + (((-static_cast<i64>(src->left)) * kMove / rx) >> 8));
+    dst->left = cl_clamp_int(dst->left + (((-static_cast<i64>(src->left)) * kMove / rx) >> 8));
     src->left = 0;
   }
   if (src->right > srcWidth) {
-    dst->right = clamp_int(dst->right - (((static_cast<i64>(src->right) - srcWidth) * kMove / rx) >> 8));
+    dst->right = cl_clamp_int(dst->right - (((static_cast<i64>(src->right) - srcWidth) * kMove / rx) >> 8));
     src->right = srcWidth;
   }
   if (src->top < 0) {
-    dst->top = clamp_int(dst->top + (((-static_cast<i64>(src->top)) * kMove / ry) >> 8));
+    dst->top = cl_clamp_int(dst->top + (((-static_cast<i64>(src->top)) * kMove / ry) >> 8));
     src->top = 0;
   }
   if (src->bottom > srcHeight) {
-    dst->bottom = clamp_int(dst->bottom - (((static_cast<i64>(src->bottom) - srcHeight) * kMove / ry) >> 8));
+    dst->bottom = cl_clamp_int(dst->bottom - (((static_cast<i64>(src->bottom) - srcHeight) * kMove / ry) >> 8));
     src->bottom = srcHeight;
   }
   if (dst->left < 0) {
-    src->left = clamp_int(src->left + (ceil_div(-static_cast<i64>(dst->left) * rx, 64) >> 8));
+    src->left = cl_clamp_int(src->left + (ceil_div(-static_cast<i64>(dst->left) * rx, 64) >> 8));
     dst->left = 0;
   }
   if (dst->right > dstWidth) {
-    src->right = clamp_int(src->right - (((static_cast<i64>(dst->right) - dstWidth) * rx) >> 14));
+    src->right = cl_clamp_int(src->right - (((static_cast<i64>(dst->right) - dstWidth) * rx) >> 14));
     dst->right = dstWidth;
   }
   if (dst->top < 0) {
-    src->top = clamp_int(src->top + (ceil_div(-static_cast<i64>(dst->top) * ry, 64) >> 8));
+    src->top = cl_clamp_int(src->top + (ceil_div(-static_cast<i64>(dst->top) * ry, 64) >> 8));
     dst->top = 0;
   }
   if (dst->bottom > dstHeight) {
-    src->bottom = clamp_int(src->bottom - (((static_cast<i64>(dst->bottom) - dstHeight) * ry) >> 14));
+    src->bottom = cl_clamp_int(src->bottom - (((static_cast<i64>(dst->bottom) - dstHeight) * ry) >> 14));
     dst->bottom = dstHeight;
   }
 }

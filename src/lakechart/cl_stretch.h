@@ -2,7 +2,8 @@
 // picture (bottom row first, colours as blue, green, red, reserved quads)
 // painted into a rectangle of a bitmap, shrunk or enlarged in 8.8 fixed
 // point (14 fraction bits beyond 1.5 times across), its colours found in or
-// added to the bitmap's palette. Rectangles count y from the top.
+// added to the bitmap's palette. Rectangles count y from the top. A source's
+// quad table holds 256 quads, whatever colorCount says.
 #pragma once
 
 #include <cstdint>

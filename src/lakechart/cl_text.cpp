@@ -20,10 +20,7 @@ constexpr int kReadCategory = 0;
 // No glyph of a card is this large; a record claiming more is damaged.
 constexpr std::int32_t kMaxGlyphSide = 4096;
 
-std::int32_t le32(const unsigned char* p) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-                                   static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
-}
+std::int32_t le32(const unsigned char* p) { return static_cast<std::int32_t>(cl_le32(p)); }
 
 // folder + name in 128 bytes, at most 127 characters.
 void join(char (&out)[FONT_NAME_BYTES], const char* folder, const char* name) {
@@ -56,12 +53,6 @@ LineSize line_size(const TextImages* ti, const char* text, int length, int from)
     if (g->height > s.height) s.height = g->height;
   }
   return s;
-}
-
-int clamp_int(i64 v) {
-  if (v > INT32_MAX) return INT32_MAX;
-  if (v < INT32_MIN) return INT32_MIN;
-  return static_cast<int>(v);
 }
 
 void plot(BmBitmap* bm, i64 col, i64 row, unsigned char index) {
@@ -281,17 +272,17 @@ int TextRender(TextImages* ti, BmBitmap* bm, const char* text, int length, CL_BO
     from = line.end + 1;
   }
   const i64 r = static_cast<i64>(bm->iHeight) - y;
-  const int penX = clamp_int(bCentre != FALSE ? x - widest / 2 : x);
-  const int penY = clamp_int(r + totalHeight / 2);
-  const int row = clamp_int(r);
+  const int penX = cl_clamp_int(bCentre != FALSE ? x - widest / 2 : x);
+  const int penY = cl_clamp_int(r + totalHeight / 2);
+  const int row = cl_clamp_int(r);
   if (haloColor != 0) {
     int haloIndex = 0;
     PaletteColorAdd(&bm->palette, haloColor, &haloIndex);
     const auto halo = static_cast<unsigned char>(haloIndex);
-    DrawText(ti, x, row, bm, clamp_int(static_cast<i64>(penX) + 1), penY, angle, text, length, halo);
-    DrawText(ti, x, row, bm, clamp_int(static_cast<i64>(penX) - 1), penY, angle, text, length, halo);
-    DrawText(ti, x, row, bm, penX, clamp_int(static_cast<i64>(penY) + 1), angle, text, length, halo);
-    DrawText(ti, x, row, bm, penX, clamp_int(static_cast<i64>(penY) - 1), angle, text, length, halo);
+    DrawText(ti, x, row, bm, cl_clamp_int(static_cast<i64>(penX) + 1), penY, angle, text, length, halo);
+    DrawText(ti, x, row, bm, cl_clamp_int(static_cast<i64>(penX) - 1), penY, angle, text, length, halo);
+    DrawText(ti, x, row, bm, penX, cl_clamp_int(static_cast<i64>(penY) + 1), angle, text, length, halo);
+    DrawText(ti, x, row, bm, penX, cl_clamp_int(static_cast<i64>(penY) - 1), angle, text, length, halo);
   }
   DrawText(ti, x, row, bm, penX, penY, angle, text, length, static_cast<unsigned char>(textIndex));
   return 0;
