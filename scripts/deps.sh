@@ -48,7 +48,8 @@ PACKAGES=(
   # codes of its demo card chart, looked up in gdal-data's tables
   gdal-data
   # the pilot-book pages: the URI parser resolving their links, and PIL drawing
-  # the chart kit's bitmap fonts from DejaVu Sans at build time
+  # the chart kit's bitmap fonts from DejaVu Sans at build time; PIL also
+  # writes the lake cards' fonts and symbol BMPs (tools/lakecard)
   liburiparser-dev python3-pil
 )
 
