@@ -174,6 +174,17 @@ U64 ms_to_ns(TICKS ms) { return static_cast<U64>(ms) * 1000000u; }
 
 }  // namespace
 
+BOOLEAN TIMER_bSettledAt(U64 now_ns) {
+  pthread_mutex_lock(&s_mutex);
+  // The thread sets its next deadline only once it has delivered what was
+  // due and is about to wait (0 while it runs); a timer armed since, due
+  // already, is not yet taken.
+  bool settled = s_sleepsTo > now_ns && s_queue.empty();
+  for (const TIMER_INFO* t : s_armed) settled = settled && t->u64Deadline > now_ns;
+  pthread_mutex_unlock(&s_mutex);
+  return settled ? TRUE : FALSE;
+}
+
 void TIMER_Init() {
   static bool thread_running = false;
   std::call_once(s_once, [] {

@@ -47,6 +47,10 @@ TICKS L_TIMER_GetElapsed(TICKS* ptrTicks);
 ERC L_TIMER_InitTimer(TIMER_INFO* timer, TASK owner);
 void L_TIMER_Debug();
 
+// Test aid: TRUE when the timer thread has delivered every expiry due at
+// `now_ns` (the virtual clock's time after an advance) and waits for a later
+// deadline or for none, so a test knows every semaphore due is signalled.
+BOOLEAN TIMER_bSettledAt(U64 now_ns);
 // Test aid: while held, expiries are counted and queued but not delivered,
 // as when the timer thread has not yet run after an expiry.
 void TIMER_vHoldDeliveries(bool hold);

@@ -22,6 +22,7 @@
 #include "runtime/l_mbox.h"
 #include "runtime/l_queue.h"
 #include "runtime/l_sema.h"
+#include "runtime/l_timer.h"
 #include "runtime/lsvc.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
@@ -142,22 +143,16 @@ class InlineTest : public ::testing::Test {
     return sent();
   }
   // The timer's wake-ups of the next `ms` virtual milliseconds, each served.
-  // After each step the timer thread gets a few real milliseconds to signal.
+  // After each step the timer thread delivers what fell due before the
+  // semaphore is looked at, however long a loaded machine keeps it waiting.
   std::string run_timer(U64 ms) {
-    auto serve = [](int realMs) {
-      for (int i = 0; i < realMs; ++i) {
-        if (L_SEMA_WaitTicks(SEMA_TIMER_SONAR_TEST, 0) == 0) {
-          handle(SEMA_TIMER_SONAR_TEST);
-          return;
-        }
-        test_clock::real_pause_ms(1);
-      }
-    };
     for (U64 t = 0; t < ms; t += 10) {
       svc_clock::advance_ms(10);
-      serve(3);
+      const U64 now = svc_clock::mono_ns();
+      EXPECT_TRUE(test_support::eventually([now] { return TIMER_bSettledAt(now) == TRUE; }, 10000))
+          << "the timer thread did not deliver what fell due";
+      if (L_SEMA_WaitTicks(SEMA_TIMER_SONAR_TEST, 0) == 0) handle(SEMA_TIMER_SONAR_TEST);
     }
-    serve(20);
     return sent();
   }
   static bool signalled(SEMA s) { return L_SEMA_WaitTicks(s, 0) == 0; }
