@@ -140,8 +140,9 @@ QString DuzFileSourceFile::offsetToSegmentKey(Int64 offset) const {
 
 QString DuzFileSourceFile::SegmentFileName(const QString& key) const {
   if (key == FIRST_SEGMENT_KEY) return m_fileName;
+  // The extension is the main file's own: a '.' in a folder's name is none.
   const qsizetype dot = m_fileName.lastIndexOf('.');
-  if (dot < 0) return m_fileName + "." + key;
+  if (dot < 0 || dot < m_fileName.lastIndexOf('/')) return m_fileName + "." + key;
   return m_fileName.left(dot + 1) + key;
 }
 

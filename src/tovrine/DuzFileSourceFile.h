@@ -4,7 +4,7 @@
 // and two lower-case hexadecimal digits up to segment 255, and "kx" and
 // segment - 256 in lower-case hexadecimal without leading zeros from there
 // (kx0 ... kx9, kxa ... kxf, kx10 ... kxff). The segment file's name is the
-// main file's with everything after its last '.' replaced by the key.
+// main file's with everything after the last '.' of its own name replaced by the key.
 //
 // One recursive mutex guards the shared segment handles: every block read
 // and chain walk holds it, through the block processors a walk feeds (they
