@@ -5,13 +5,18 @@
 // the snippet prints comes back (the python oracles' answers).
 #pragma once
 
+#include <QString>
+
 #include <cstdio>
+#include <map>
+#include <sstream>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "support/temp_root.h"
 #include "support/test_paths.h"
+#include "tovrine/DuzException.h"
 
 namespace duz_test {
 
@@ -58,5 +63,33 @@ class ChartFolder {
  private:
   test_support::TempRoot folder_;
 };
+
+
+inline QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// "name value" pairs a writer snippet printed.
+inline std::map<std::string, std::string> Words(const std::string& printed) {
+  std::map<std::string, std::string> out;
+  std::istringstream in(printed);
+  std::string name;
+  std::string value;
+  while (in >> name >> value) out[name] = value;
+  return out;
+}
+
+inline long long At(const std::map<std::string, std::string>& words, const std::string& name) {
+  return std::stoll(words.at(name));
+}
+
+// The message of the DuzException f throws.
+template <typename F>
+std::string ThrownBy(F f) {
+  try {
+    f();
+  } catch (const DuzLib::DuzException& e) {
+    return e.what();
+  }
+  return "(nothing thrown)";
+}
 
 }  // namespace duz_test

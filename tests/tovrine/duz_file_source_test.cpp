@@ -14,11 +14,13 @@
 #include "tovrine/DuzFileSourceFile.h"
 
 using namespace DuzLib;
+using duz_test::At;
 using duz_test::ChartFolder;
+using duz_test::Q;
+using duz_test::ThrownBy;
+using duz_test::Words;
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // "name value" lines printed by a writer snippet.
 std::map<std::string, long long> Numbers(const std::string& printed) {
@@ -28,16 +30,6 @@ std::map<std::string, long long> Numbers(const std::string& printed) {
   long long value = 0;
   while (in >> name >> value) out[name] = value;
   return out;
-}
-
-template <typename F>
-std::string ThrownBy(F f) {
-  try {
-    f();
-  } catch (const DuzException& e) {
-    return e.what();
-  }
-  return "(nothing thrown)";
 }
 
 TEST(DuzFileSourceOpen, ValidityOfHeaders) {
@@ -376,7 +368,7 @@ TEST(DuzFileSourceDictionary, DictionariesInASegmentFile) {
   bool ok = false;
   const auto n = Numbers(charts.Write(
       "c = K.Chart(segment_size=4096, header_fields={'ChartNameIndex': 0})\n"
-      "c.add(1024, b'i' * 3500)\n"
+      "c.add(1024, b'i' * 3800)\n"
       "d = c.add(3, R.dictionary_payload(['Far away']))\n"
       "save(c, 'seg.duz')\n"
       "print('segment', d.offset // 4096)\n",
