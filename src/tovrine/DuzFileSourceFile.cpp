@@ -204,20 +204,23 @@ void DuzFileSourceFile::WalkChain(Int64 offset, Visit visit) {
   }
 }
 
+Int64 DuzFileSourceFile::FindInChain(Int64 offset, DuzBlockId blockId, DuzBlockHeaderStruct* last) {
+  Int64 found = -1;
+  WalkChain(offset, [&](Int64 at, const DuzBlockHeaderStruct& header) {
+    *last = header;
+    if (blockId != DuzBlockId_ANY && header.CompactBlockHeader.BlockId != blockId) return true;
+    found = at;
+    return false;
+  });
+  return found;
+}
+
 DuzBlockPtr DuzFileSourceFile::GetBlock(Int64 offset, DuzBlockId blockId) {
   std::lock_guard<std::recursive_mutex> lock(*m_fileMutex);
-  Int64 found = -1;
-  if (blockId == DuzBlockId_ANY) {
-    if (offset <= 0) return {};
-    found = offset;
-  } else {
-    WalkChain(offset, [&](Int64 at, const DuzBlockHeaderStruct& header) {
-      if (header.CompactBlockHeader.BlockId != blockId) return true;
-      found = at;
-      return false;
-    });
-    if (found < 0) return {};
-  }
+  if (offset <= 0) return {};
+  DuzBlockHeaderStruct header;
+  const Int64 found = blockId == DuzBlockId_ANY ? offset : FindInChain(offset, blockId, &header);
+  if (found < 0) return {};
   return QSharedPointer<DuzBlock>::create(seek(found));
 }
 
@@ -242,17 +245,11 @@ void DuzFileSourceFile::GetBlocks(Int64 offset, DuzBlockProcessorPtr blockProces
 DuzQFilePtr DuzFileSourceFile::findBlockHeader(DuzBlockHeaderStruct* pheader, Int64 offset, DuzBlockId blockId) {
   std::lock_guard<std::recursive_mutex> lock(*m_fileMutex);
   if (offset <= 0) return {};
-  Int64 found = -1;
+  Int64 found = offset;
   if (blockId == DuzBlockId_ANY) {
     if (!pheader->Read(seek(offset))) throw DuzException("Error reading block header");
-    found = offset;
   } else {
-    WalkChain(offset, [&](Int64 at, const DuzBlockHeaderStruct& header) {
-      *pheader = header;
-      if (header.CompactBlockHeader.BlockId != blockId) return true;
-      found = at;
-      return false;
-    });
+    found = FindInChain(offset, blockId, pheader);
     if (found < 0) return {};
   }
   return seek(found + pheader->StoredSize());
@@ -279,14 +276,12 @@ Int64 DuzFileSourceFile::getOffset(Int64 offset, DuzBlockId blockId, Int32& data
 
 Int64 DuzFileSourceFile::getOffset(Int64 offset, DuzBlockId blockId, Int32& dataSize, int& headerSize) {
   std::lock_guard<std::recursive_mutex> lock(*m_fileMutex);
-  Int64 found = -1;
-  WalkChain(offset, [&](Int64 at, const DuzBlockHeaderStruct& header) {
-    if (blockId != DuzBlockId_ANY && header.CompactBlockHeader.BlockId != blockId) return true;
-    found = at;
+  DuzBlockHeaderStruct header;
+  const Int64 found = FindInChain(offset, blockId, &header);
+  if (found >= 0) {
     dataSize = header.CompactBlockHeader.DataSize;
     headerSize = header.StoredSize();
-    return false;
-  });
+  }
   return found;
 }
 

@@ -126,6 +126,9 @@ class DuzFileSourceFile : public DuzFileSource {
   // when the chain comes back to a block it passed. The caller holds the mutex.
   template <typename Visit>
   void WalkChain(Int64 offset, Visit visit);
+  // The offset of the chain's first block of the id (any id matches
+  // DuzBlockId_ANY), or -1; `last` is left holding the last header read.
+  Int64 FindInChain(Int64 offset, DuzBlockId blockId, DuzBlockHeaderStruct* last);
 
   DuzQMutexPtr m_fileMutex;
   QString m_fileName;
