@@ -401,3 +401,60 @@ TEST(DuzFileSourceOpen, ACopyIsAnIndependentSource) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DuzFileSourceOpen, SeparateHandlesOnSegments) {
+  ChartFolder charts;
+  bool ok = false;
+  charts.Write(
+      "put('lake.duz', K.file_header({'FileSegmentSize': 4096}) + b'main bytes')\n"
+      "put('lake.k01', b'0123456789')\n"
+      "put('short.duz', K.file_header({'FileSegmentSize': 4096})[:71])\n",
+      &ok);
+  ASSERT_TRUE(ok);
+  const auto source = DuzFileSourceFile::Create(Q(charts.file("lake.duz")));
+  EXPECT_TRUE(source->getBlockQFilePtr(0).isNull());
+  EXPECT_TRUE(source->getBlockQFilePtr(-4096).isNull());
+  const DuzQFilePtr own = source->getBlockQFilePtr(4096 + 3);
+  ASSERT_FALSE(own.isNull());
+  EXPECT_EQ(own->read(3).toStdString(), "345");
+  // The handle is its own: reading through the source does not move it.
+  EXPECT_EQ(source->GetBlockData(4096, 2, 0).toStdString(), "01");
+  EXPECT_EQ(own->read(2).toStdString(), "67");
+  EXPECT_EQ(ThrownBy([&] { source->getBlockQFilePtr(2 * 4096); }), "can't open " + charts.file("lake.k02"));
+
+  const struct {
+    Int64 offset;
+    const char* bytes;  // nullptr: no handle
+  } cases[] = {
+      {272, "main"}, {4096 + 9, "9"}, {4096 + 10, ""}, {4096 + 11, nullptr}, {2 * 4096, nullptr}, {512 * 4096, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.offset);
+    const DuzQFilePtr handle = source->createSegmentFile(c.offset);
+    if (c.bytes == nullptr) {
+      EXPECT_TRUE(handle.isNull());
+    } else {
+      ASSERT_FALSE(handle.isNull());
+      EXPECT_EQ(handle->read(4).toStdString(), c.bytes);
+    }
+  }
+  EXPECT_TRUE(dirExists(Q(charts.path())));
+  EXPECT_FALSE(dirExists(Q(charts.file("lake.duz"))));
+  EXPECT_FALSE(dirExists(Q(charts.file("absent"))));
+
+  auto shortFile = QSharedPointer<QFile>::create(Q(charts.file("short.duz")));
+  ASSERT_TRUE(shortFile->open(QIODevice::ReadOnly));
+  EXPECT_EQ(ThrownBy([&] { DuzFileSourceHeaderStruct header(shortFile); }), "Unable to read DuzFileSourceHeaderStruct");
+  EXPECT_EQ(ThrownBy([&] { DuzFileSourceHeaderStruct header{QSharedPointer<QFile>()}; }),
+            "Unable to read DuzFileSourceHeaderStruct");
+  auto whole = QSharedPointer<QFile>::create(Q(charts.file("lake.duz")));
+  ASSERT_TRUE(whole->open(QIODevice::ReadOnly));
+  const DuzFileSourceHeaderStruct header(whole);
+  EXPECT_EQ(header.FormatId, DuzFileFormatId);
+  EXPECT_EQ(header.FileSegmentSize, 4096);
+  EXPECT_EQ(whole->pos(), 72);
+}
+
+}  // namespace
