@@ -186,7 +186,7 @@ class DuzBlock {
 
  private:
   QByteArray m_data;
-  DuzFile* m_owner = nullptr;  // never set here
+  [[maybe_unused]] DuzFile* m_owner = nullptr;  // the owning chart: no constructor sets it
   DuzBlockHeaderStruct m_header{};
 };
 using DuzBlockPtr = QSharedPointer<DuzBlock>;
