@@ -124,6 +124,12 @@ TEST(DuzDictionaryReading, OffsetsTheFileCannotBackGiveEmptyEntries) {
   Reader huge(DictionaryBytes({0, 0xFFFFFFF0u}, "abcdef"));
   EXPECT_TRUE(huge.reader.Lookup(0).isEmpty());
   EXPECT_TRUE(huge.reader.GetBytes(0).isEmpty());
+  // Index Count would pair the table's last offset (2) with the text area's
+  // first four bytes (5): a span the text holds, yet no entry.
+  Reader count(DictionaryBytes({0, 2}, QByteArray("\x05\x00\x00\x00Hi", 6)));
+  EXPECT_EQ(count.reader.GetBytes(0), QByteArray("\x05\x00", 2));
+  EXPECT_TRUE(count.reader.GetBytes(1).isEmpty());
+  EXPECT_TRUE(count.reader.Lookup(1).isEmpty());
   // A table cut short: missing offsets read as 0, an empty entry.
   Reader cut(DictionaryBytes({0, 3}, "", 1, 5));
   EXPECT_EQ(cut.reader.Count(), 5);
