@@ -1,5 +1,7 @@
 #include "tovrine/DuzFileStructs.h"
 
+#include "tovrine/DuzBlock.h"
+
 #include <cstring>
 
 namespace DuzLib {
@@ -60,6 +62,38 @@ DuzFeatureDefinitionHeaderStruct::DuzFeatureDefinitionHeaderStruct(const DuzDevi
 
 bool DuzFeatureDefinitionHeaderStruct::Read(const DuzDevicePtr& device) {
   return ReadPeeked<DuzFeatureDefinitionHeaderStruct, UInt16>(*this, device, false);
+}
+
+
+// ---- The file header ------------------------------------------------------------------
+
+const Guid basemapV2010Uuid = [] {
+  Guid g{};
+  std::memcpy(g.data, basemapV2010id, sizeof g.data);
+  return g;
+}();
+
+DuzFileSourceHeaderStruct::DuzFileSourceHeaderStruct(const QSharedPointer<QFile>& file) {
+  if (!Read(file)) throw DuzException("Unable to read DuzFileSourceHeaderStruct");
+}
+
+bool DuzFileSourceHeaderStruct::Read(const QSharedPointer<QFile>& file) { return ReadFixed(*this, DuzDevicePtr(file)); }
+
+Int64 DuzFileHeaderStruct::getChainOffset(DuzBlockId blockId) const {
+  const unsigned id = blockId;
+  if (id == 3 || id == 2048) return DictionaryOffset;
+  if (id == 4 || id == 6) return TileOffset;
+  if ((id >= 512 && id <= 515) || id == 517 || id == 518 || (id >= 528 && id <= 530) || (id >= 752 && id <= 754)) {
+    return FeatureOffset;
+  }
+  if ((id >= 768 && id <= 781) || (id >= 784 && id <= 793) || id == 800) return PresentationOffset;
+  if ((id >= 1024 && id <= 1031) || id == 1279) return InfoOffset;
+  if (id == 1536) return DownloadStateOffset;
+  if (id == 1792 || id == 1793) return EmbeddedFilesOffset;
+  if (id >= 2304 && id <= 2307) return TidesAndCurrentsOffset;
+  if (id == 2816) return MetadataOffset;
+  if (id == 65025) return ReservedSegmentsOffset;
+  throw DuzException("Unrecognized block ID");
 }
 
 }  // namespace DuzLib

@@ -168,6 +168,103 @@ struct DuzFeatureDefinitionHeaderStruct {
 };
 DUZ_RECORD_SIZE(DuzFeatureDefinitionHeaderStruct, 72);
 
+
+// ---- The file header ----------------------------------------------------------------
+
+// The eight bytes "enirvoT\0" in file order, as the little-endian Int64 they form.
+inline constexpr Int64 DuzFileFormatId = 0x00546F7672696E65;
+
+enum DuzProductFamily : UInt32 {
+  DuzProductFamily_InternalBaseMap = 0,
+  DuzProductFamily_Test = 0x00010001,
+  DuzProductFamily_ChartProductionFile = 0x00020001,
+  DuzProductFamily_ChartCard = 0x00030001,
+  DuzProductFamily_MapPicker = 0x00030002,
+  DuzProductFamily_GroupMask = 0xFFFF0000,
+};
+
+// The built-in basemap's identity (the GUID 581d6f3a-04c2-4be7-9e21-7db055c8a316
+// in the Windows byte layout), and its copy as a Guid.
+inline constexpr byte basemapV2010id[16] = {0x3a, 0x6f, 0x1d, 0x58, 0xc2, 0x04, 0xe7, 0x4b,
+                                            0x9e, 0x21, 0x7d, 0xb0, 0x55, 0xc8, 0xa3, 0x16};
+extern const Guid basemapV2010Uuid;
+
+// The first 72 bytes of a chart's main file: what is needed to check it and
+// to find its segments.
+struct DuzFileSourceHeaderStruct {
+  static constexpr char kLayout[] = "88888g88";
+  DuzFileSourceHeaderStruct() = default;
+  // 72 bytes where the file stands; throws "Unable to read DuzFileSourceHeaderStruct".
+  explicit DuzFileSourceHeaderStruct(const QSharedPointer<QFile>& file);
+  bool Read(const QSharedPointer<QFile>& file);
+
+  Int64 FormatId = 0;
+  Int64 HeaderSize = 0;
+  Int64 BlockHeaderSize = 0;
+  Int64 FileSegmentSize = 0;
+  Int64 FileSegmentCount = 0;
+  Guid Uuid{};
+  Int64 Version = 0;
+  Int64 MinimumVersion = 0;
+};
+DUZ_RECORD_SIZE(DuzFileSourceHeaderStruct, 72);
+
+using DuzFileSourceHeaderPtr = QSharedPointer<DuzFileSourceHeaderStruct>;
+
+enum DuzBlockId : UInt16;
+
+// The whole file header: the 72 bytes above, the first offsets of the block
+// chains, the chart's identity texts (dictionary indices) and its family.
+struct DuzFileHeaderStruct {
+  static constexpr char kLayout[] = "88888g88" "8888888" "4444" "444444" "11111111" "g" "888888" "44" "88" "44";
+  DuzFileHeaderStruct() = default;
+
+  // The header field that starts the chain of blocks of this id; throws
+  // "Unrecognized block ID" for an id in no chain.
+  Int64 getChainOffset(DuzBlockId blockId) const;
+
+  Int64 FormatId = DuzFileFormatId;
+  Int64 HeaderSize = 272;
+  Int64 BlockHeaderSize = 0;
+  Int64 FileSegmentSize = 0;
+  Int64 FileSegmentCount = 0;
+  Guid Uuid{};
+  Int64 Version = 0;
+  Int64 MinimumVersion = 0;
+  Int64 Flags = 0;
+  Int64 TileSize = 0;
+  Int64 TileOffset = 0;
+  Int64 PresentationOffset = 0;
+  Int64 FeatureOffset = 0;
+  Int64 DictionaryOffset = 0;
+  Int64 InfoOffset = 0;
+  Int32 SoftwareVersionMajor = 0;
+  Int32 SoftwareVersionMinor = 0;
+  Int32 SoftwareVersionBuild = 0;
+  Int32 SoftwareVersionRevision = 0;
+  UInt32 BuildNumberIndex = 0;
+  UInt32 EngineeringRevIndex = 0;
+  UInt32 PartNumberTextIndex = 0xFFFFFFFF;
+  UInt32 BuildNumber = 0;
+  UInt32 PartNumberMinor = 0;
+  UInt32 PartNumberMajor = 0;
+  byte Reserved1[8] = {};
+  byte Reserved2[16] = {};
+  Int64 DownloadStateOffset = 0;
+  Int64 EmbeddedFilesOffset = 0;
+  Int64 ReservedSegmentsOffset = 0;
+  Int64 TidesAndCurrentsOffset = 0;
+  Int64 BuildInfoOffset = 0;
+  Int64 MetadataOffset = 0;
+  UInt32 ProductFamily = DuzProductFamily_InternalBaseMap;
+  UInt32 Reserved = 0;
+  DuzDateTimeStruct CreationTime{0};
+  DuzDateTimeStruct ModificationTime{0};
+  UInt32 ChartNameIndex = 0xFFFFFFFF;
+  UInt32 PartNameIndex = 0xFFFFFFFF;
+};
+DUZ_RECORD_SIZE(DuzFileHeaderStruct, 272);
+
 }  // namespace DuzLib
 
 #include "tovrine/DuzPresentationStructs.h"
