@@ -81,6 +81,13 @@ void copy_name(char (&field)[N], const char* name) {
   field[N - 1] = '\0';
 }
 
+bool declares_entities(xmlDocPtr doc) {
+  for (xmlDtdPtr dtd : {doc->intSubset, doc->extSubset}) {
+    if (dtd != nullptr && (dtd->entities != nullptr || dtd->pentities != nullptr)) return true;
+  }
+  return false;
+}
+
 void start_parser() {
   static std::once_flag once;
   std::call_once(once, [] { xmlInitParser(); });
@@ -119,10 +126,16 @@ void CFishSpeciesFile::vParseFishSearchInfo(char* docname) {
 void CFishSpeciesFile::vParseFishSearchInfoMemory(const char* pcBytes, std::size_t len) {
   if (pcBytes == nullptr || len == 0 || len > CFS_FISH_FILE_MAX_BYTES) return;
   start_parser();
-  xmlDocPtr doc = xmlParseMemory(pcBytes, static_cast<int>(len));
+  // libxml2 refuses a document in memory past 10,000,000 bytes unless told
+  // that it may be huge: the file is read up to the full buffer. Nothing is
+  // fetched from the network, and the parser's messages stay out of the log.
+  xmlDocPtr doc = xmlReadMemory(pcBytes, static_cast<int>(len), nullptr, nullptr,
+                                XML_PARSE_HUGE | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
   if (doc == nullptr) return;
   xmlNodePtr root = xmlDocGetRootElement(doc);
-  if (root == nullptr || xmlStrcmp(root->name, X(FISH_ELEMENT)) != 0) {
+  // A species file declares no entities: one that does is refused, so that no
+  // text or name read below can expand into more than the file holds.
+  if (declares_entities(doc) || root == nullptr || xmlStrcmp(root->name, X(FISH_ELEMENT)) != 0) {
     xmlFreeDoc(doc);
     return;
   }
