@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "fishspot/CFishSearch.h"
+#include "fishspot/CReadGridFile.h"
+#include "fishspot/cfs_utm.h"
 #include "fishspot_env.h"
 #include "support/temp_root.h"
 
@@ -200,6 +205,59 @@ TEST(CfsPackage, FileNamesAndPathsThroughTheMapping) {
   EXPECT_EQ(root.path() + "/mnt/mmc1/lakes/Mille/data.cg", CFS_sPackageFilePath("/mnt/mmc1/lakes", "Mille"));
   EXPECT_EQ(root.path() + "/usr/torvex/cgtest/Ada/grid.txt",
             CFS_sLakeFilePath(pcLakeTestPathOnUnit, "Ada", pcLakeGridFileName));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CfsPackageFiles, TestLakesAndCardReadThroughEveryReader) {
+  test_support::TempRoot root;
+  ASSERT_TRUE(fishspot_test::generate("testlakes", "{}", root.host(pcLakeTestPathOnUnit)));
+  for (const char* lake : {"Ada", "Mille"}) {
+    const std::string gridPath = std::string(pcLakeTestPathOnUnit) + "/" + lake + "/" + pcLakeGridFileName;
+    CReadGridFile::Lake_Data grid{};
+    ASSERT_TRUE(CReadGridFile().bGetLakeDataFromGrid(gridPath.c_str(), grid)) << lake;
+    EXPECT_TRUE(grid.bUtmProjection);
+    EXPECT_EQ(15, grid.s32UtmZone);
+    EXPECT_EQ(30, grid.s32CellSize);
+    const std::vector<unsigned char> package = read_bytes(CFS_sPackageFilePath(pcLakeTestPathOnUnit, lake));
+    CFishSearch::COutputHeader h{};
+    ASSERT_TRUE(CFS_bReadOutputHeader(package.data(), package.size(), &h));
+    EXPECT_EQ(grid.iNumberCols, h.width) << lake;
+    EXPECT_EQ(grid.iNumberRows, h.height) << lake;
+    std::vector<unsigned char> cells(h.uncompress_filesize);
+    uLongf size = cells.size();
+    ASSERT_EQ(Z_OK, uncompress(cells.data(), &size, package.data() + CFS_OUTPUT_HEADER_BYTES, h.compress_filesize));
+    const auto placed = walk(cells);
+    ASSERT_FALSE(placed.empty());
+    EXPECT_LT(placed.back().first, static_cast<U64>(h.width) * static_cast<U64>(h.height)) << lake;
+  }
+
+  // A card: its list's lower-left corner is the grid's, as the unit converts it.
+  const std::string desc = R"({"lakes": [{"name": "Mille", "rows": 250, "cols": 300, "cell_size": 30, "xll": 433015,
+      "yll": 5105015, "zone": 15}, {"name": "Ada", "display": "Ada (Cass) ", "rows": 30, "cols": 40, "cell_size": 30,
+      "xll": 376015, "yll": 5210015, "zone": -15}]})";
+  ASSERT_TRUE(generate("card", desc, root.host("/mnt/mmc0")));
+  EXPECT_TRUE(std::filesystem::exists(root.host("/mnt/mmc0/lakes/scqvcg.bin")));
+  std::ifstream list(root.host("/mnt/mmc0/lakes/lakelist.txt"));
+  std::string line;
+  std::vector<std::string> names;
+  while (std::getline(list, line)) {
+    char name[128] = {};
+    double v[8] = {};
+    ASSERT_EQ(9, std::sscanf(line.c_str(), "%127[^|]| %lf | %lf | %lf | %lf | %lf | %lf | %lf | %lf", name, &v[0], &v[1],
+                             &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]))
+        << line;
+    names.emplace_back(name);
+    const bool ada = names.back() == "Ada (Cass)  ";
+    double lat = 0;
+    double lon = 0;
+    ConvertUTMtoLatLonDouble(ada ? 376000 : 433000, ada ? 5210000 : 5105000, &lat, &lon, ada ? -15 : 15);
+    EXPECT_NEAR(lon, v[0], 1e-6) << line;
+    EXPECT_NEAR(lat, v[1], 1e-6) << line;
+  }
+  EXPECT_EQ((std::vector<std::string>{"Ada (Cass)  ", "Mille "}), names);
 }
 
 }  // namespace

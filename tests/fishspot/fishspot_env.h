@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -38,6 +39,7 @@ inline std::string python() { return "/usr/bin/python3"; }
 // (written beside OUT); TRUE when it ran.
 inline bool generate(const std::string& command, const std::string& json, const std::string& out) {
   const std::string desc = out + ".json";
+  std::filesystem::create_directories(std::filesystem::path(desc).parent_path());
   write_text(desc, json);
   const std::string line = python() + " " + quoted(tool("make_lake_package.py")) + " " + command + " " + quoted(desc) +
                            " " + quoted(out);

@@ -20,7 +20,14 @@ Commands:
   lakeinfo DESC OUT      lakeinfo.txt alone
   species DESC OUT       fish.xml alone (DESC: {"root": "fish", "species": [...]}
                          or {"raw": "text"})
+  card DESC OUTDIR       a fishing-data card's lakes folder OUTDIR/lakes/ from
+                         {"lakes": [DESC, ...]}: each package, "lakelist.txt"
+                         (name and the grid's four corners, lower-left first)
+                         and the marker "scqvcg.bin"
+  testlakes - OUTDIR     the unit's test packages "Ada" and "Mille" in OUTDIR
+                         (the unit's "/usr/torvex/cgtest")
 """
+import math
 import json
 import os
 import struct
@@ -150,6 +157,70 @@ def png(width, height):
             chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
 
+def utm_to_geographic(easting, northing, zone, south=False):
+    """(longitude, latitude) in degrees of a WGS-84 UTM position (the series
+    of the USGS transverse Mercator, enough for a lake list's corners)."""
+    a, e2, k0 = 6378137.0, 0.00669438, 0.9996
+    ep2 = e2 / (1 - e2)
+    x = easting - 500000.0
+    y = northing - (10000000.0 if south else 0.0)
+    m = y / k0
+    mu = m / (a * (1 - e2 / 4 - 3 * e2 ** 2 / 64 - 5 * e2 ** 3 / 256))
+    e1 = (1 - math.sqrt(1 - e2)) / (1 + math.sqrt(1 - e2))
+    phi = (mu + (3 * e1 / 2 - 27 * e1 ** 3 / 32) * math.sin(2 * mu) +
+           (21 * e1 ** 2 / 16 - 55 * e1 ** 4 / 32) * math.sin(4 * mu) + (151 * e1 ** 3 / 96) * math.sin(6 * mu))
+    n = a / math.sqrt(1 - e2 * math.sin(phi) ** 2)
+    t = math.tan(phi) ** 2
+    c = ep2 * math.cos(phi) ** 2
+    r = a * (1 - e2) / (1 - e2 * math.sin(phi) ** 2) ** 1.5
+    d = x / (n * k0)
+    lat = phi - (n * math.tan(phi) / r) * (d ** 2 / 2 - (5 + 3 * t + 10 * c - 4 * c ** 2 - 9 * ep2) * d ** 4 / 24 +
+                                          (61 + 90 * t + 298 * c + 45 * t ** 2 - 252 * ep2 - 3 * c ** 2) * d ** 6 / 720)
+    lon = (d - (1 + 2 * t + c) * d ** 3 / 6 + (5 - 2 * c + 28 * t - 3 * c ** 2 + 8 * ep2 + 24 * t ** 2) * d ** 5 / 120)
+    return zone * 6 - 183 + math.degrees(lon / math.cos(phi)), math.degrees(lat)
+
+
+def corners(desc):
+    """The grid's corners, lower-left, lower-right, upper-right, upper-left."""
+    size = desc.get("cell_size", 30)
+    x0 = desc.get("xll", 0) - size / 2
+    y0 = desc.get("yll", 0) - size / 2
+    x1 = x0 + desc["cols"] * size
+    y1 = y0 + desc["rows"] * size
+    zone = desc.get("zone", 15)
+    return [utm_to_geographic(x, y, abs(zone), zone < 0) for x, y in ((x0, y0), (x1, y0), (x1, y1), (x0, y1))]
+
+
+def lake_list(lakes):
+    lines = []
+    for desc in sorted(lakes, key=lambda d: d["name"]):
+        numbers = " | ".join("%.8f | %.8f" % (lon, lat) for lon, lat in corners(desc))
+        lines.append("%s | %s\r\n" % (desc.get("display", desc["name"]), numbers))
+    return "".join(lines).encode("utf-8")
+
+
+def cell(pos, depth, **fields):
+    return dict(pos=pos, depth=depth, **fields)
+
+
+def test_lakes():
+    """The unit's two test packages: small lakes of every kind of cell."""
+    ada_cells = [cell(r * 40 + c, 2 + (r * 7 + c * 3) % 38, plan=c % 16, prof=r % 16, aspect=(r + c) % 9,
+                      slope=(r * c) % 6, shorelineDist=c % 10, region=r % 5, springMorning=c % 4)
+                 for r in range(30) for c in range(40) if (r - 15) ** 2 + (c - 20) ** 2 < 200]
+    mille_cells = [cell(r * 300 + c, 5 + (r + c) % 60, deepDist=r % 16, summerMidday=(r + c) % 4)
+                   for r in range(250) for c in range(300) if (r * c) % 97 < 40 and abs(r - 125) < 120]
+    species = [{"name": "Bass", "seasons": [{"name": "Summer", "times": [{"name": "Morning", "conditions": [
+        {"name": "none", "strs": [{"text": "5,20,0,15,0,15,1,5,0,3,0,4"}]},
+        {"name": "Cold Front", "strs": [{"name": "changeInDepth", "text": "5"}]}]}]}]}]
+    return [
+        {"name": "Ada", "display": "Ada (Cass) ", "rows": 30, "cols": 40, "cell_size": 30,
+         "xll": 376015, "yll": 5210015, "zone": 15, "cells": ada_cells, "species": species},
+        {"name": "Mille", "display": "Mille", "rows": 250, "cols": 300, "cell_size": 30,
+         "xll": 433015, "yll": 5105015, "zone": 15, "cells": mille_cells, "species": species},
+    ]
+
+
 def write(path, data):
     os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
     with open(path, "wb") as f:
@@ -167,18 +238,32 @@ def lake_files(desc):
     return files
 
 
+def write_package(desc, out):
+    folder = os.path.join(out, desc["name"])
+    for name, data in lake_files(desc).items():
+        write(os.path.join(folder, name), data)
+    write(os.path.join(folder, "data.cg"), package_file(desc))
+
+
 def main(argv):
     if len(argv) != 4:
         sys.stderr.write(__doc__)
         return 2
     command, desc_path, out = argv[1:]
+    if command == "testlakes":
+        for desc in test_lakes():
+            write_package(desc, out)
+        return 0
     with open(desc_path, encoding="utf-8") as f:
         desc = json.load(f)
-    if command == "package":
-        folder = os.path.join(out, desc["name"])
-        for name, data in lake_files(desc).items():
-            write(os.path.join(folder, name), data)
-        write(os.path.join(folder, "data.cg"), package_file(desc))
+    if command == "card":
+        lakes = os.path.join(out, "lakes")
+        for lake in desc["lakes"]:
+            write_package(lake, lakes)
+        write(os.path.join(lakes, "lakelist.txt"), lake_list(desc["lakes"]))
+        write(os.path.join(lakes, "scqvcg.bin"), b"")
+    elif command == "package":
+        write_package(desc, out)
     elif command == "installed":
         folder = os.path.join(out, desc["name"])
         for name, data in lake_files(desc).items():
