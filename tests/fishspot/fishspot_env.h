@@ -48,7 +48,7 @@ inline bool generate(const std::string& command, const std::string& json, const 
 
 // The standard output of the species file's own reader on a file.
 inline std::optional<std::string> read_species_oracle(const std::string& path) {
-  const std::string line = python() + " " + quoted(tool("read_species.py")) + " " + quoted(path);
+  const std::string line = python() + " " + quoted(tool("read_fish_info.py")) + " " + quoted(path);
   std::FILE* pipe = ::popen(line.c_str(), "r");
   if (pipe == nullptr) return std::nullopt;
   std::string out;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "fishspot/cfs_species.h"
+#include "fishspot/cfs_fish_info.h"
 #include "fishspot_env.h"
 #include "support/log_capture.h"
 #include "support/temp_root.h"

@@ -1,4 +1,4 @@
-#include "fishspot/cfs_species.h"
+#include "fishspot/cfs_fish_info.h"
 
 #include <libxml/parser.h>
 #include <strings.h>

@@ -5,7 +5,7 @@ line a entry:
 
   species NAME / season NAME / time NAME / regular F1,...,F12 / other CHANGE NAME
 
-Usage: read_species.py FILE
+Usage: read_fish_info.py FILE
 """
 import re
 import sys

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "fishspot/cfs_species.h"
+#include "fishspot/cfs_fish_info.h"
 #include "fuzz_env.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
