@@ -77,8 +77,9 @@ bool name_fits(const XmlText& name, std::size_t max) { return name.size() >= 1 &
 // Copies a text that fits (checked by the caller) with its terminating zero.
 template <std::size_t N>
 void copy_name(char (&field)[N], const char* name) {
-  std::strncpy(field, name, N - 1);
-  field[N - 1] = '\0';
+  const std::size_t n = strnlen(name, N - 1);
+  std::memcpy(field, name, n);
+  field[n] = '\0';
 }
 
 bool declares_entities(xmlDocPtr doc) {
