@@ -125,6 +125,37 @@ TEST_F(CfsPackageFiles, CellsArePlacedByTheirDistancesAndSkipRecords) {
   EXPECT_EQ(farWant, walk(far));
 }
 
+TEST_F(CfsPackageFiles, GeneratorCellsDecodeFieldForField) {
+  // Each nibble field its own value where sixteen allow, each 2-bit field as well.
+  const char* const nibbles[] = {"plan",          "prof",        "aspect",          "slope",         "dropoffDist",
+                                 "shorelineDist", "boatrampDist", "vegetationDist", "shallowDist",   "deepDist",
+                                 "pointsDist",    "insidebendsDist", "ledgesDist",  "sharpslopeDist", "inletsDist",
+                                 "covesDist",     "mainlakeDist", "region"};
+  const char* const suns[] = {"springMorning", "springMidday",    "springAfternoon", "summerMorning", "summerMidday",
+                              "summerAfternoon", "autumnMorning", "autumnMidday",    "autumnAfternoon"};
+  for (int shift = 0; shift < 4; ++shift) {
+    std::string cell = R"({"pos": 3, "depth": )" + std::to_string(65000 + shift) + R"(, "unused": 252)";
+    for (int i = 0; i < 18; ++i) cell += ", \"" + std::string(nibbles[i]) + "\": " + std::to_string((i + shift) % 16);
+    for (int i = 0; i < 9; ++i) cell += ", \"" + std::string(suns[i]) + "\": " + std::to_string((i + shift) % 4);
+    const std::string path = dir_.path() + "/one.dec";
+    ASSERT_TRUE(generate("cells", R"({"name": "One", "rows": 1, "cols": 9, "cells": [)" + cell + "}]}", path));
+    const std::vector<unsigned char> file = read_bytes(path);
+    ASSERT_EQ(16u, file.size());
+    const CFishSearch::CCfsData d = CFS_sDecodeCell(file.data());
+    EXPECT_EQ(3, d.delta);
+    EXPECT_EQ(65000 + shift, d.depth);
+    const U8 gotNibbles[] = {d.plan,        d.prof,           d.aspect,     d.slope,          d.dropoffDist,
+                             d.shorelineDist, d.boatrampDist, d.vegetationDist, d.shallowDist, d.deepDist,
+                             d.pointsDist,  d.insidebendsDist, d.ledgesDist, d.sharpslopeDist, d.inletsDist,
+                             d.covesDist,   d.mainlakeDist,   d.region};
+    for (int i = 0; i < 18; ++i) EXPECT_EQ((i + shift) % 16, gotNibbles[i]) << nibbles[i] << " " << shift;
+    const U8 gotSuns[] = {d.springMorning,   d.springMidday,  d.springAfternoon, d.summerMorning,  d.summerMidday,
+                          d.summerAfternoon, d.autumnMorning, d.autumnMidday,    d.autumnAfternoon};
+    for (int i = 0; i < 9; ++i) EXPECT_EQ((i + shift) % 4, gotSuns[i]) << suns[i] << " " << shift;
+    EXPECT_EQ(0xFC, file[15] & 0xFC);  // the unused bits were set
+  }
+}
+
 TEST_F(CfsPackageFiles, PackageInflatesToTheInstalledCellFile) {
   const std::string desc = R"({"name": "Ada", "display": "Ada (Cass) ", "rows": 30, "cols": 7000, "cells": [
       {"pos": 0, "depth": 3, "plan": 4, "autumnAfternoon": 2}, {"pos": 69999, "depth": 40},
