@@ -9,6 +9,7 @@ readers). A description is JSON:
    "line_end": "\\r\\n",
    "cells": [{"pos": 0, "depth": 12, "plan": 3, ...}, ...],
    "max_depth": 40,           # optional: lakeinfo's stored depth
+   "preview_width": 8, "preview_height": 6, "preview_bits": 24,  # optional
    "species": [...]}          # optional: fish.xml as in species_xml()
 
 Commands:
@@ -140,13 +141,39 @@ def _named(node):
     return {} if node.get("name") is None else {"name": node["name"]}
 
 
-def bmp(width, height):
-    """A 24-bit BMP of water blue."""
-    row = (width * 3 + 3) & ~3
-    pixels = (b"\xc8\x80\x30" * width).ljust(row, b"\0") * height
-    header = struct.pack("<2sIHHI", b"BM", 54 + len(pixels), 0, 0, 54)
-    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
-    return header + info + pixels
+def bmp(width, height, bits=24):
+    """A BMP of 24, 8 or 4 bits a pixel: a water-blue lake on a land-green
+    ground, rows of the padded width (a multiple of four pixels), palettes of
+    256 (8 bits) or 16 entries (4 bits, pixel data at offset 118)."""
+    padded = (width + 3) & ~3
+    def pixel(x, y):
+        inside = (x - width / 2) ** 2 + (y - height / 2) ** 2 < (min(width, height) / 2) ** 2
+        return 1 if inside else 2
+    palette_colours = {1: (0xC8, 0x80, 0x30), 2: (0x40, 0xA0, 0x50)}  # blue, green, red bytes
+    if bits == 24:
+        rows = []
+        for y in range(height):
+            row = b"".join(bytes(palette_colours[pixel(x, y)]) if x < width else b"\0\0\0" for x in range(padded))
+            rows.append(row)
+        palette, used = b"", 0
+    elif bits == 8:
+        rows = [bytes(pixel(x, y) if x < width else 0 for x in range(padded)) for y in range(height)]
+        entries = [bytes(palette_colours.get(i, (i, i, i))) + b"\0" for i in range(256)]
+        palette, used = b"".join(entries), 256
+    elif bits == 4:
+        rows = []
+        for y in range(height):
+            values = [pixel(x, y) if x < width else 0 for x in range(padded)]
+            rows.append(bytes((values[i] << 4) | values[i + 1] for i in range(0, padded, 2)))
+        entries = [bytes(palette_colours.get(i, (i * 16, i * 16, i * 16))) + b"\0" for i in range(16)]
+        palette, used = b"".join(entries), 16
+    else:
+        raise ValueError("bits must be 24, 8 or 4")
+    pixels = b"".join(rows)
+    offset = 54 + len(palette)
+    header = struct.pack("<2sIHHI", b"BM", offset + len(pixels), 0, 0, offset)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, len(pixels), 2835, 2835, used, 0)
+    return header + info + palette + pixels
 
 
 def png(width, height):
@@ -230,7 +257,7 @@ def write(path, data):
 def lake_files(desc):
     files = {
         "grid.txt": grid_text(desc),
-        "preview.bmp": bmp(8, 6),
+        "preview.bmp": bmp(desc.get("preview_width", 8), desc.get("preview_height", 6), desc.get("preview_bits", 24)),
         "preview.png": png(8, 6),
     }
     if "species" in desc or "raw" in desc:
