@@ -126,6 +126,8 @@ class CFishSearch {
   };
 };
 using S_SingleLakeInfo = CFishSearch::singleLakeInfo;
+// The record in memory has the file's layout too (read field by field all the same).
+static_assert(sizeof(S_SingleLakeInfo) == CFS_LAKE_INFO_BYTES);
 
 // The package header from the first CFS_OUTPUT_HEADER_BYTES of `len`; FALSE
 // when fewer are given.
