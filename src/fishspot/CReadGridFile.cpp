@@ -1,7 +1,6 @@
 #include "fishspot/CReadGridFile.h"
 
-#include <cerrno>
-#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -19,7 +18,6 @@ constexpr std::size_t kValueMax = 19;
 
 // A base-10 integer from the start of a text, as atoi reads it, held to 32 bits.
 S32 read_int(const std::string& text) {
-  errno = 0;
   const long v = std::strtol(text.c_str(), nullptr, 10);
   if (v > INT32_MAX) return INT32_MAX;
   if (v < INT32_MIN) return INT32_MIN;
