@@ -6,10 +6,9 @@
 #include <algorithm>
 
 #include "livemap/u_mapgenerator.h"
+#include "livemap/u_mapgenerator_internal.h"
 
 namespace {
-
-using SubArray = S16[MAPGENERATOR_SUB_SIZE][MAPGENERATOR_SUB_SIZE];
 
 S16 mean2(S16 a, S16 b) { return static_cast<S16>((static_cast<S32>(a) + b) >> 1); }
 
@@ -21,6 +20,10 @@ bool cancelled() {
   MapGenerator.bThreadOn = FALSE;
   return true;
 }
+
+}  // namespace
+
+namespace mapgenerator_detail {
 
 // Step 1: the cells between two computed cells of a computed column.
 void fill_vertical(SubArray& a, const MapGenerator_Tile_Struct& t) {
@@ -57,6 +60,12 @@ void fill_centres(SubArray& a, const MapGenerator_Tile_Struct& t) {
   }
 }
 
+}  // namespace mapgenerator_detail
+
+namespace {
+
+using namespace mapgenerator_detail;
+
 // Steps 1 to 3 with a cancel check after each; false when cancelled.
 bool fill(SubArray& a, const MapGenerator_Tile_Struct& t) {
   fill_vertical(a, t);
@@ -66,6 +75,10 @@ bool fill(SubArray& a, const MapGenerator_Tile_Struct& t) {
   fill_centres(a, t);
   return !cancelled();
 }
+
+}  // namespace
+
+namespace mapgenerator_detail {
 
 // Step 5: each cell averaged with its already smoothed neighbour, forward then
 // backward, columns first, then rows.
@@ -103,6 +116,12 @@ void shave() {
     }
   }
 }
+
+}  // namespace mapgenerator_detail
+
+namespace {
+
+using namespace mapgenerator_detail;
 
 // Step 8: cut, offsets, covered range, placement and corners.
 void place() {
