@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -52,6 +53,15 @@ class GridderTest : public SvcFixture {
  protected:
   void SetUp() override {
     SvcFixture::SetUp();
+    // The shared grid's published fields as a fresh process has them (the
+    // arrays are set by the initialisation or cleared by the first switch).
+    MWShmGrid.bValid = FALSE;
+    MWShmGrid.bValidBT = FALSE;
+    MWShmGrid.bSurfaceIsRawData = FALSE;
+    MWShmGrid.s32CurrentArray = 0;
+    MWShmGrid.u32SequencyNo = 0;
+    std::fill(std::begin(MWShmGrid.s16UpdateRangeLast), std::end(MWShmGrid.s16UpdateRangeLast), S16{0});
+    std::fill(std::begin(MWShmGrid.s16UpdateRangeTotalInTile), std::end(MWShmGrid.s16UpdateRangeTotalInTile), S16{0});
     U_MAPGENERATOR_vInit();
     U_MAPGENERATOR_vMappingPrepare(0.0, 0.0);
     MapGenerator.s16TileProcessing = 0;
