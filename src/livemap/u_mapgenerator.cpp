@@ -1,6 +1,7 @@
 // The gridder: frame geometry, window set-up and the sliced inverse-distance
 // weighting of every other cell of a sub-tile's working arrays.
 #include "livemap/u_mapgenerator.h"
+#include "livemap/u_mapgenerator_internal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,12 +33,7 @@ void fill_minus_one(S16 (*pArray)[MAPGENERATOR_SUB_SIZE]) {
   }
 }
 
-// The band's mix of data decides who contributes to a cell.
-struct BandKind {
-  bool bDepth = false;      // a depth above 0.1 m
-  bool bShoreline = false;  // a depth within ±0.1 m
-  bool bBottom = false;     // a bottom-type value above 0
-};
+using mapgenerator_detail::BandKind;
 
 // One computed cell from the band entries [0, m): entries behind the row
 // leave the band for good (m shrinks).
@@ -102,8 +98,10 @@ void grid_cell(S32 kx, S32 ky, S32& m, const BandKind& kind) {
   }
 }
 
-// The band of column kx: points 30 m or more west leave the working set for
-// good, the rest within ±29.9 m are listed. Returns the band's size.
+}  // namespace
+
+namespace mapgenerator_detail {
+
 S32 build_band(S32 kx, BandKind& kind) {
   MapGenerator_Struct& g = MapGenerator;
   const S32 refx = (kx - MapGenerator_Tile.s32MidIndex) * 10;
@@ -137,14 +135,15 @@ S32 build_band(S32 kx, BandKind& kind) {
   return m;
 }
 
-// Ends a sub-tile on a cancel request.
-void honour_cancel() {
+bool cancelled() {
+  if (!MapGenerator.bThreadCancelFlag) return false;
   MapGenerator.bThreadCancelFlag = FALSE;
   MapGenerator.s16TileNext = 1000;
   MapGenerator.bThreadOn = FALSE;
+  return true;
 }
 
-}  // namespace
+}  // namespace mapgenerator_detail
 
 double U_MAPGENERATOR_dM2DegLat(double dMetres) { return dMetres * kMetresToDegLat; }
 
@@ -271,15 +270,12 @@ BOOLEAN U_MAPGENERATOR_bTileMapper_V2_RunGridder(S32 s32TimeInMs) {
   for (; kx < t.s16xmax; kx += 2) {
     if (t.s32Data <= 0) continue;
     BandKind kind;
-    S32 m = build_band(kx, kind);
+    S32 m = mapgenerator_detail::build_band(kx, kind);
     if (!kind.bDepth && !kind.bBottom) continue;
     for (S32 ky = t.s16ymin; ky < t.s16ymax; ky += 2) grid_cell(kx, ky, m, kind);
     t.s16xmin_next = static_cast<S16>(kx + 2);
     t.bGridderDone = t.s16xmin_next >= t.s16xmax ? TRUE : FALSE;
-    if (MapGenerator.bThreadCancelFlag) {
-      honour_cancel();
-      return TRUE;
-    }
+    if (mapgenerator_detail::cancelled()) return TRUE;
     // Elapsed time, safe across the clock's wrap; a budget of 0 stops after
     // this column.
     const U32 u32Elapsed = H_TICK_u32ReadFreeRunningTimerInMilliSeconds() - u32Start;

@@ -12,14 +12,6 @@ namespace {
 
 S16 mean2(S16 a, S16 b) { return static_cast<S16>((static_cast<S32>(a) + b) >> 1); }
 
-// TRUE (and the sub-tile ended) when a cancel was asked for.
-bool cancelled() {
-  if (!MapGenerator.bThreadCancelFlag) return false;
-  MapGenerator.bThreadCancelFlag = FALSE;
-  MapGenerator.s16TileNext = 1000;
-  MapGenerator.bThreadOn = FALSE;
-  return true;
-}
 
 }  // namespace
 
@@ -189,33 +181,15 @@ void place() {
   g.bMapAvailable = TRUE;
 }
 
-// The single call's gridding: every band point within 30 m weighs in with
+// The single call's gridding: the same band pass; every band point within 30 m weighs in with
 // its depth, no classification, no bottom type. False when cancelled.
 bool grid_depth_only() {
   MapGenerator_Struct& g = MapGenerator;
   MapGenerator_Tile_Struct& t = MapGenerator_Tile;
   const S32 mid = t.s32MidIndex;
   for (S32 kx = t.s16xmin_next; kx < t.s16xmax; kx += 2) {
-    const S32 refx = (kx - mid) * 10;
-    S32 n = t.s32Data;
-    S32 m = 0;
-    for (S32 i = 0; i < n;) {
-      const S64 dx = static_cast<S64>(g.s32MapDataX[i]) - refx;
-      if (dx < -299) {
-        g.s32MapDataX[i] = g.s32MapDataX[n - 1];
-        g.s32MapDataY[i] = g.s32MapDataY[n - 1];
-        g.fMapDataDpt[i] = g.fMapDataDpt[n - 1];
-        g.fMapDataBT[i] = g.fMapDataBT[n - 1];
-        --n;
-        continue;
-      }
-      if (dx <= 299) {
-        g.s32SquareArray[i] = static_cast<S32>(dx * dx);
-        g.s32IndArray[m++] = i;
-      }
-      ++i;
-    }
-    t.s32Data = n;
+    BandKind unused;  // the single call does not classify
+    const S32 m = build_band(kx, unused);
     for (S32 ky = t.s16ymin; ky < t.s16ymax; ky += 2) {
       const S32 refy = (ky - mid) * 10;
       float fSum = 0.0F;
