@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <thread>
 
 #include "gridder_env.h"
 #include "runtime/h_tick.h"
@@ -334,6 +335,37 @@ TEST_F(GridderTest, AnySequenceOfBudgetsGivesTheArraysOfOneLongCall) {
       ASSERT_LT(++calls, MAPGENERATOR_SUB_SIZE);
       svc_clock::advance_ms(static_cast<U64>(step(rng)));
     }
+    EXPECT_EQ(std::memcmp(wantA, MapGenerator.s16SubArrayA, sizeof wantA), 0) << "round " << round;
+    EXPECT_EQ(std::memcmp(wantBT, MapGenerator.s16SubArrayA_bt, sizeof wantBT), 0) << "round " << round;
+  }
+}
+
+TEST_F(GridderTest, SlicesCutWhileTheClockMovesGiveTheArraysOfOneLongCall) {
+  // Another thread moves the virtual clock on while the gridder works, so
+  // slices of a few milliseconds end after columns that no test chooses: the
+  // arrays must not depend on where they end.
+  static S16 wantA[MAPGENERATOR_SUB_SIZE][MAPGENERATOR_SUB_SIZE];
+  static S16 wantBT[MAPGENERATOR_SUB_SIZE][MAPGENERATOR_SUB_SIZE];
+  std::mt19937 rng(8080);
+  std::uniform_int_distribution<int> budget(1, 4);
+  for (int round = 0; round < 4; ++round) {
+    const std::vector<Pt> pts = random_points(rng, 2000);
+    load(pts);
+    U_MAPGENERATOR_vTileMapper_V2_Setup();
+    ASSERT_TRUE(U_MAPGENERATOR_bTileMapper_V2_RunGridder(1000000));
+    std::memcpy(wantA, MapGenerator.s16SubArrayA, sizeof wantA);
+    std::memcpy(wantBT, MapGenerator.s16SubArrayA_bt, sizeof wantBT);
+
+    load(pts);
+    U_MAPGENERATOR_vTileMapper_V2_Setup();
+    std::atomic<bool> stop{false};
+    std::thread ticker([&] {
+      while (!stop.load()) svc_clock::advance_ms(1);
+    });
+    while (!U_MAPGENERATOR_bTileMapper_V2_RunGridder(budget(rng))) {
+    }
+    stop.store(true);
+    ticker.join();
     EXPECT_EQ(std::memcmp(wantA, MapGenerator.s16SubArrayA, sizeof wantA), 0) << "round " << round;
     EXPECT_EQ(std::memcmp(wantBT, MapGenerator.s16SubArrayA_bt, sizeof wantBT), 0) << "round " << round;
   }
