@@ -9,6 +9,7 @@
 #include <random>
 
 #include "gridder_env.h"
+#include "support/command_output.h"
 #include "support/temp_root.h"
 #include "support/test_paths.h"
 
@@ -81,13 +82,8 @@ TEST_F(GridderTest, ComputedCellsAgreeWithTheBruteForceOracle) {
   cases.close();
   const std::string cmd =
       std::string("/usr/bin/python3 ") + TORVEX_SOURCE_DIR + "/tests/livemap/gridder_oracle.py " + path + " 2>&1";
-  FILE* pipe = popen(cmd.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
   std::string report;
-  std::array<char, 4096> chunk{};
-  std::size_t got = 0;
-  while ((got = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0) report.append(chunk.data(), got);
-  EXPECT_EQ(pclose(pipe), 0) << report;
+  EXPECT_EQ(test_support::command_output(cmd, &report), 0) << report;
   EXPECT_EQ(report, "");
 }
 
