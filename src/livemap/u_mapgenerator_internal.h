@@ -1,0 +1,38 @@
+// The gridder's band pass, the cancel check and the finishing passes one by
+// one, for the module's files and its tests.
+#pragma once
+
+#include "livemap/u_mapgenerator.h"
+
+namespace mapgenerator_detail {
+
+using SubArray = S16[MAPGENERATOR_SUB_SIZE][MAPGENERATOR_SUB_SIZE];
+
+// The band's mix of data decides who contributes to a cell.
+struct BandKind {
+  bool bDepth = false;      // a depth above 0.1 m
+  bool bShoreline = false;  // a depth within ±0.1 m
+  bool bBottom = false;     // a bottom-type value above 0
+};
+
+// The band of column kx: points 30 m or more west leave the working set for
+// good (the last point takes their slot), the rest within ±29.9 m are listed
+// in s32IndArray with their dx² and classified. Returns the band's size.
+S32 build_band(S32 kx, BandKind& kind);
+// TRUE, and the sub-tile ended (flag cleared, s16TileNext 1000, bThreadOn
+// FALSE), when a cancel was asked for.
+bool cancelled();
+
+// The cells between two valid computed cells of a computed column: their mean.
+void fill_vertical(SubArray& a, const MapGenerator_Tile_Struct& t);
+// The same along the computed rows.
+void fill_horizontal(SubArray& a, const MapGenerator_Tile_Struct& t);
+// A centre cell from at least two valid of its four neighbours.
+void fill_centres(SubArray& a, const MapGenerator_Tile_Struct& t);
+// Forward and backward running means, columns first, then rows.
+void smooth(SubArray& a, const MapGenerator_Tile_Struct& t);
+// Depth cells of the window shallower than the shaving offset, with their
+// bottom-type cells, become -1.
+void shave();
+
+}  // namespace mapgenerator_detail
