@@ -245,6 +245,10 @@ void discard_route_edit() {
 
 }  // namespace
 
+void vAppendText(char* pDest, U32 room, const char* pText) { append(pDest, room, pText); }
+U16 u16HighlightedId() { return highlighted_id(); }
+void vReenterCurrent(U16 u16Child) { reenter(u16Child); }
+
 void vResetForTests() {
   MutexGuard lock(RES_NAV_DATA);
   s_InputState = STATE_SLEEP;
