@@ -330,7 +330,9 @@ BOOLEAN T_NAV_GROUP_bMenuDraw(BITMAP* pBitmap, GROUP_MGR_MENU_ITEM* pFirst, POIN
   const S32 w = content < 178 ? 208 : content + 30;
   const S32 R = kRow * n;
   const S32 dy = ptAnchor.y < R + 2 ? R + 2 - ptAnchor.y : 0;
-  const S32 dx = ptAnchor.x + w >= 800 ? ptAnchor.x + w - 799 : 0;
+  // Moved left so that the whole frame (two pixels wider than the inside,
+  // from one right of the anchor) ends on the screen's last column.
+  const S32 dx = ptAnchor.x + w + 2 >= 800 ? ptAnchor.x + w + 2 - 799 : 0;
   const S32 x0 = ptAnchor.x - dx;
   outline(pBitmap, 32, ptAnchor.x + 1 - dx, ptAnchor.y - R + dy - 1, w + 2, R + 2);
   filled(pBitmap, 237, x0 + 2, ptAnchor.y - R + dy, w, R);
