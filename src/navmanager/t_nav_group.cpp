@@ -299,6 +299,7 @@ void vResetForTests() {
   s_u16ShowGroupListCount = 0;
   s_u16ItemsToDisplayOnChart.fill(kNone);
   positionChartCenter = POINT{};
+  vClearVisibleTable();
 }
 
 const char* pcPhrase(const ARRAY_OF_STRING_PTRS* pTable) {

@@ -141,6 +141,11 @@ void not_available(const char* pWhat) {
 }
 
 }  // namespace
+
+void vClearVisibleTable() {
+  for (auto& entry : s_bWaypointInVisibleGroup) entry.store(FALSE, std::memory_order_relaxed);
+}
+
 }  // namespace t_nav_group
 
 using namespace t_nav_group;
@@ -154,11 +159,11 @@ void T_NAV_GROUP_vWaypointCursorTo(U32) {
   if (!waypoint_row(id)) return;
   T_NAV_vCursorToWaypoint(id & 0x0FFFu);
   leave_for_chart();
-  U32 view = 0;
-  if (H_DATABASE_bFetchU32(FOURCC("CVEW"), &view, nullptr, nullptr) == FALSE) return;
+  S32 view = 0;
+  if (H_DATABASE_bFetchS32(FOURCC("CVEW"), &view, nullptr, nullptr) == FALSE) return;
   BOOLEAN ice = FALSE;
   H_DATABASE_bFetchBoolean(FOURCC("SICE"), &ice, nullptr, nullptr);
-  H_DATABASE_bUpdateValueU32(FOURCC("CVEW"), ice != FALSE ? CHART_ICE_VIEW_PRIORITY : CHART_VIEW_PRIORITY, P_NORMAL);
+  H_DATABASE_bUpdateValueS32(FOURCC("CVEW"), ice != FALSE ? CHART_ICE_VIEW_PRIORITY : CHART_VIEW_PRIORITY, P_NORMAL);
 }
 
 void T_NAV_GROUP_vTravelRouteForward(U32) { route_action(FALSE); }

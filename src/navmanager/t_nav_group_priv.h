@@ -329,5 +329,7 @@ void vOpenMenuWindow(POPUP_MENU_WINDOW* pWindow, GROUP_MGR_MENU_ITEM* pMenu, POI
 
 // ---- The visible-waypoint table ----
 inline constexpr U32 kScanSlots = 3050;
+// Every entry FALSE, as before the first rebuild (tests).
+void vClearVisibleTable();
 
 }  // namespace t_nav_group
