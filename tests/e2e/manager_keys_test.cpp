@@ -3,7 +3,8 @@
 // twenty waypoints). DOWN seven times scrolls the list by two rows with the
 // frame on the last row; UP past the list's top reaches the high bar, RIGHT
 // sorts Z to A; a group's menu opens on RIGHT and "Open" lists it, LEFT comes
-// back with it highlighted; EXIT from the low bar closes it; reopened, a
+// back with it highlighted; MARK makes a waypoint listed and framed; EXIT
+// from the low bar closes the manager; reopened, a
 // waypoint's "Go To" closes the manager and starts navigation. Each step is
 // waited for on the log's key lines and the screen, never for a fixed time.
 #include <gtest/gtest.h>
@@ -130,6 +131,28 @@ TEST_F(ManagerKeys, BrowsesSortsOpensAGroupAndGoesToAWaypoint) {
   EXPECT_TRUE(wait.until([&](const std::string&, const test_support::DecodedPng& img) {
     return mgrkeys_rows(img, g, first, 3);
   })) << unit.out();
+
+  // MARK (taken on its press while the manager is open) makes a waypoint at
+  // the boat, "WP001": listed last, on the fourth page, framed.
+  const size_t marking = unit.out().size();
+  press("mark", 1);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(wait.until([marking](const std::string& out, const test_support::DecodedPng&) {
+    return out.find("nav group: mark from the manager", marking) != std::string::npos;
+  })) << unit.out();
+  const std::vector<NavWinText> marked = mgrkeys_texts({"MARINA15", "MARINA16", "WP001"});
+  EXPECT_TRUE(wait.until([&](const std::string&, const test_support::DecodedPng& img) {
+    return mgrkeys_rows(img, g, marked, 2);
+  })) << unit.out();
+  // The navigation task's note of the new mark takes the keys: EXIT
+  // acknowledges it.
+  ASSERT_TRUE(wait.until([marking](const std::string& out, const test_support::DecodedPng&) {
+    return out.find("keyboard: M_ALARM claims", marking) != std::string::npos;
+  })) << unit.out();
+  const size_t acknowledging = unit.out().size();
+  press("exit", 1);
+  if (HasFatalFailure()) return;
+  ASSERT_NE(unit.out().find("keyboard: exit pressed, to M_ALARM", acknowledging), std::string::npos) << unit.out();
 
   // EXIT moves to the low bar and EXIT there closes the manager.
   press("exit", 1);
