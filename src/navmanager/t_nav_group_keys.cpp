@@ -52,13 +52,7 @@ bool is_mob_waypoint(U16 id) {
 void append_name(char* pDest, U32 room, U16 id) {
   char name[48];
   vItemName(id, name, sizeof name);
-  const BOOLEAN w = U_WSTRING_bIsUnicodeLanguage();
-  const U32 used = U_WSTRING_u32w_strlen(pDest, w);
-  const U32 add = U_WSTRING_u32w_strlen(name, w);
-  if (used + add + 2 > room) return;
-  std::memcpy(pDest + used, name, add);
-  pDest[used + add] = '\0';
-  pDest[used + add + 1] = '\0';
+  vAppendRawText(pDest, room, name);
 }
 
 void depth_down() {

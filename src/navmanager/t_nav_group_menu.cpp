@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "assets/images.h"
-#include "graphics/g_box.h"
 #include "graphics/g_color.h"
 #include "graphics/g_font_def.h"
 #include "graphics/g_fonts.h"
@@ -236,16 +235,8 @@ void item_text(const ITEM* pItem, char* pDest, U32 room) {
   if (pItem->strName != nullptr) U_WSTRING_vAscii2Unicode(pDest, pcPhrase(pItem->strName), room - 4, FALSE);
 }
 
-void outline(BITMAP* b, U32 entry, S32 x, S32 y, S32 w, S32 h) {
-  if (w <= 0 || h <= 0) return;
-  const POINT a{x, y};
-  G_BOX_vDraw(b, colour(entry), &a, static_cast<U32>(w), static_cast<U32>(h));
-}
-void filled(BITMAP* b, U32 entry, S32 x, S32 y, S32 w, S32 h) {
-  if (w <= 0 || h <= 0) return;
-  const POINT a{x, y};
-  G_BOX_vDrawFilled(b, colour(entry), &a, static_cast<U32>(w), static_cast<U32>(h));
-}
+void outline(BITMAP* b, U32 entry, S32 x, S32 y, S32 w, S32 h) { vBox(b, entry, x, y, w, h, false); }
+void filled(BITMAP* b, U32 entry, S32 x, S32 y, S32 w, S32 h) { vBox(b, entry, x, y, w, h, true); }
 void run(BITMAP* b, U32 entry, S32 x, S32 y, S32 length) {
   if (length <= 0) return;
   POINT a{x, y};

@@ -279,6 +279,10 @@ U32 u32IconCategory(U8 u8Icon);
 bool bCountsAsSelected(U16 id);
 
 // ---- Shared by the keys, menus and actions ----
+// A box of the colour entry, filled or its outline; nothing when empty.
+void vBox(BITMAP* pBitmap, U32 entry, S32 x, S32 y, S32 w, S32 h, bool filled);
+// A text already in the language's form appended within `room` bytes.
+void vAppendRawText(char* pDest, U32 room, const char* pText);
 // A text in the language's form appended within `room` bytes (a text that
 // does not fit is left out whole).
 void vAppendText(char* pDest, U32 room, const char* pText);

@@ -182,6 +182,8 @@ bool reaches_root(U16 id) {
 
 }  // namespace
 
+void vBox(BITMAP* pBitmap, U32 entry, S32 x, S32 y, S32 w, S32 h, bool filled) { box(pBitmap, entry, x, y, w, h, filled); }
+
 bool bCountsAsSelected(U16 id) {
   if (s_GroupMgrMode != MODE_MULTI_SELECT && s_GroupMgrMode != MODE_PASTE) return false;
   for (U16 i = 0; i < s_u16SelectedCount; ++i) {

@@ -258,4 +258,13 @@ inline void navwin_open(torvex_test::UnitWait& wait, torvex_test::KeyPad& pad, t
   })) << unit.out();
 }
 
+// A freshly booted unit started in its simulator, then the manager opened.
+inline void navwin_start_and_open(torvex_test::UnitWait& wait, torvex_test::KeyPad& pad,
+                                  torvex_test::TorvexProcess& unit) {
+  ASSERT_TRUE(wait.start_in_simulator(pad)) << unit.out();
+  ASSERT_TRUE(wait.output("navigation set up for the receiver")) << unit.out();
+  ASSERT_TRUE(wait.output("keyboard: M_MENU claims menu")) << unit.out();
+  navwin_open(wait, pad, unit);
+}
+
 }  // namespace nav_manager_env

@@ -66,10 +66,7 @@ TEST_F(NavManagerWindow, OpensFromTheNavTabWithTheDefaultGroupsRows) {
                       {"TORVEX_WATCH", "CLWC,CMNU"}},
                      {}, TorvexProcess::Boot::kFresh);
   torvex_test::UnitWait wait(unit, png);
-  ASSERT_TRUE(wait.start_in_simulator(pad)) << unit.out();
-  ASSERT_TRUE(wait.output("navigation set up for the receiver")) << unit.out();
-  ASSERT_TRUE(wait.output("keyboard: M_MENU claims menu")) << unit.out();
-  navwin_open(wait, pad, unit);
+  navwin_start_and_open(wait, pad, unit);
   if (HasFatalFailure()) return;
 
   // The list panel starts at x 2 without data boxes, at 160 beside them; the
