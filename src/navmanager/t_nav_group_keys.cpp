@@ -124,8 +124,10 @@ bool to_parent() {
   }
   if (bIsRoute(s_u16CurrentGroupID) == FALSE) return false;
   depth_down();
-  if (bIsGroup(s_u16ParentGroupID) != FALSE || bIsRoute(s_u16ParentGroupID) != FALSE) {
-    enter_as_child(s_u16ParentGroupID);
+  if (bIsRoute(s_u16ParentGroupID) != FALSE) {
+    T_NAV_GROUP_bEnterRoute(s_u16ParentGroupID, s_u16CurrentGroupID);
+  } else if (bIsGroup(s_u16ParentGroupID) != FALSE) {
+    T_NAV_GROUP_bEnterGroup(s_u16ParentGroupID, s_u16CurrentGroupID);
   }
   return true;
 }
