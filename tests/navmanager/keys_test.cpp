@@ -143,6 +143,22 @@ TEST_F(Keys, TheListScrollsByRowsAndStopsAtItsEnds) {
   EXPECT_EQ(g::s_u16HighlightIndex, 0xFFFF);
 }
 
+// In reorder mode the top of the list keeps the focus: a click only (the
+// route editor, not built yet, is offered the move first and refuses it).
+TEST_F(Keys, UpAtTheTopInReorderModeOnlyClicks) {
+  open_waypoints(3);
+  g::s_GroupMgrMode = MODE_REORDER_WAYPOINT_IN_ROUTE;
+  const Pressed p = up();
+  EXPECT_EQ(p.used, TRUE);
+  EXPECT_TRUE(p.good);
+  EXPECT_EQ(g::s_InputState, STATE_ITEM_LIST);
+  EXPECT_EQ(g::s_u16HighlightIndex, 0);
+  // LEFT neither goes to the parent.
+  const U16 current = g::s_u16CurrentGroupID;
+  EXPECT_TRUE(bad(left()));
+  EXPECT_EQ(g::s_u16CurrentGroupID, current);
+}
+
 TEST_F(Keys, DownOnTheLowBarOfAnEmptyListKeepsTheFocus) {
   open_group("Empty", {});
   ASSERT_EQ(g::s_InputState, STATE_OPTIONS_MENU);
