@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "keys_env.h"
+#include "nav/t_nav.h"
 #include "navdata/t_nav_route.h"
 
 namespace keys_test {
@@ -231,6 +232,29 @@ TEST_F(Keys, RightOnTheHighBarOfARouteReversesAndStoresIt) {
   // Left on a route's bar does nothing.
   EXPECT_TRUE(bad(left()));
   EXPECT_EQ(list(), (std::vector<U16>{c, b, a}));
+}
+
+TEST_F(Keys, ARouteBeingNavigatedIsNotReversed) {
+  const U16 a = wp("A");
+  const U16 b = wp("B");
+  const U16 r = route("R1", false, {a, b});
+  open_group("Routes", {r});
+  ASSERT_TRUE(good(right()));
+  ASSERT_TRUE(good(right()));  // "Open"
+  ASSERT_EQ(g::s_u16CurrentGroupID, r);
+  // The navigated route holds its points.
+  ROUTE* current = T_NAV_pGetCurrentRoute();
+  ASSERT_NE(current, nullptr);
+  const ROUTE saved = *current;
+  *current = ROUTE{};
+  current->anWaypoint[0] = a;
+  current->anWaypoint[1] = b;
+  ROUTE_vSetCount(*current, 2);
+  g::s_InputState = STATE_SORTBY_MENU;
+  EXPECT_TRUE(bad(right()));
+  *current = saved;
+  EXPECT_EQ(list(), (std::vector<U16>{a, b}));
+  EXPECT_EQ(T_NAV_pGetRoute(NAV_ITEM_u16RouteIndex(r))->anWaypoint[0], a);
 }
 
 TEST_F(Keys, SearchModeNeitherSortsNorGoesToTheParent) {
