@@ -711,8 +711,8 @@ void wire_nav() {
       .setMWLSimulationPosition = d.setMWLSimulationPosition,
       // The navigation manager window's note count-down.
       .handleUpdateNAVUITimer = T_NAV_vHandleUpdateNAVUITimer,
-      // Not built: the manager's visible-waypoint table.
-      .checkWaypointInVisibleGroup = d.checkWaypointInVisibleGroup,
+      // The navigation manager's visible-waypoint table.
+      .checkWaypointInVisibleGroup = T_NAV_GROUP_vCheckWaypointInVisibleGroup,
       // The navigation manager window: its shutdown, whether it is open, its list.
       .groupShutdown = T_NAV_GROUP_vShutdown,
       .groupWindowExist = []() -> U32 { return T_NAV_GROUP_vWindowExist() != FALSE ? 1u : 0u; },
@@ -747,13 +747,14 @@ void wire_nav() {
       .activateGoToMenu = T_NAV_vActivateGoToMenu,
       .goToCursorPosition = T_NAV_vHandleGoTo_GoToCursorPosition,
       .aisMenusRegistered = T_NAV_bIsAISAvailable,
-      // Not built: the edit dialogs, the manager window and the chart info
-      // window.
+      // Not built: the edit dialogs and the chart info window.
       .editHandleKeys = d.editHandleKeys,
-      .groupHandleKeys = d.groupHandleKeys,
+      // The navigation manager window's keys.
+      .groupHandleKeys = T_NAV_GROUP_bHandleKeys,
       .chartInfoHandleKeys = d.chartInfoHandleKeys,
       .selectWaypointSetup = d.selectWaypointSetup,
-      .setWaypointVisible = d.setWaypointVisible,
+      // A new mark is visible in the manager's table at once.
+      .setWaypointVisible = [](U16 u16Index) { T_NAV_GROUP_vSetWaypointVisible(u16Index); },
       // The navigation manager window highlights the new mark.
       .setCurrentHighlight = T_NAV_GROUP_vSetCurrentHighlight,
       .selectWaypointIconForMark = d.selectWaypointIconForMark,
@@ -939,8 +940,8 @@ void wire_chartoverlay() {
       .U_SOCIALDATAMNG_s32EnumerateChartTiles = d.U_SOCIALDATAMNG_s32EnumerateChartTiles,
       .U_SOCIALDATAMNG_u32GetNextChartTile = d.U_SOCIALDATAMNG_u32GetNextChartTile,
       .T_NAV_vRenderMWLColorBar = d.T_NAV_vRenderMWLColorBar,
-      // Not built: the navigation manager's visible groups.
-      .T_NAV_GROUP_bCheckWaypointIsInVisibleGroup = d.T_NAV_GROUP_bCheckWaypointIsInVisibleGroup,
+      // The navigation manager's visible-waypoint table.
+      .T_NAV_GROUP_bCheckWaypointIsInVisibleGroup = T_NAV_GROUP_bCheckWaypointIsInVisibleGroup,
       // Not built: the chart task's layer selection and lake list of the
       // other chart sources, the edit dialogs' lake lists and the
       // fishing-spot search.

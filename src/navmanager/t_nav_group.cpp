@@ -110,16 +110,20 @@ void set_note(POPUP_ALARMWINDOW* pWindow, void (*pDraw)(POPUP_WINDOW*, BITMAP*),
 
 // A text in the language's form appended to the buffer (room: bytes, with
 // the two zero bytes of a wide end kept free).
+void append_raw(char* pDest, U32 room, const char* pText) {
+  const BOOLEAN w = unicode();
+  const U32 used = U_WSTRING_u32w_strlen(pDest, w);
+  const U32 add = U_WSTRING_u32w_strlen(pText, w);
+  if (used + add + 2 > room) return;
+  std::memcpy(pDest + used, pText, add);
+  pDest[used + add] = '\0';
+  pDest[used + add + 1] = '\0';
+}
+
 void append(char* pDest, U32 room, const char* pText) {
   char wide[300];
   U_WSTRING_vAscii2Unicode(wide, pText, sizeof wide - 2, FALSE);
-  const BOOLEAN w = unicode();
-  const U32 used = U_WSTRING_u32w_strlen(pDest, w);
-  const U32 add = U_WSTRING_u32w_strlen(wide, w);
-  if (used + add + 2 > room) return;
-  std::memcpy(pDest + used, wide, add);
-  pDest[used + add] = '\0';
-  pDest[used + add + 1] = '\0';
+  append_raw(pDest, room, wide);
 }
 
 // The default group's path, "Home/Lakes", walked up through the parents and
@@ -245,6 +249,11 @@ void discard_route_edit() {
 
 }  // namespace
 
+void vAppendText(char* pDest, U32 room, const char* pText) { append(pDest, room, pText); }
+void vAppendRawText(char* pDest, U32 room, const char* pText) { append_raw(pDest, room, pText); }
+U16 u16HighlightedId() { return highlighted_id(); }
+void vReenterCurrent(U16 u16Child) { reenter(u16Child); }
+
 void vResetForTests() {
   MutexGuard lock(RES_NAV_DATA);
   s_InputState = STATE_SLEEP;
@@ -295,6 +304,7 @@ void vResetForTests() {
   s_u16ShowGroupListCount = 0;
   s_u16ItemsToDisplayOnChart.fill(kNone);
   positionChartCenter = POINT{};
+  vClearVisibleTable();
 }
 
 const char* pcPhrase(const ARRAY_OF_STRING_PTRS* pTable) {

@@ -53,3 +53,48 @@ void T_NAV_GROUP_vCalGroupDistance(U16 u16GroupId, double* pdDistance);
 // ---- Drawing and the chart preview ----
 void T_NAV_GROUP_vRender(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWindow);
 void T_NAV_GROUP_vComputeChartScale();
+
+// ---- Keys (navigation task) ----
+// TRUE when the manager used the key; FALSE lets the navigation task handle it.
+BOOLEAN T_NAV_GROUP_bHandleKeys(const MSG_KEY_CHANGE* pMsg);
+// The low selection bar's keys; always TRUE.
+BOOLEAN T_NAV_GROUP_bLowSelectionBarHandleKeys(U32 u32Key, const CURSOR_POSITION* pCursor);
+// The confirmations' relay (message-box task): runs the pending yes or no
+// action under RES_NAV_DATA and clears it.
+void T_NAV_GROUP_vNavConfYes();
+void T_NAV_GROUP_vNavConfNo();
+
+// ---- Hand-over to navigation: the menus' actions on the highlighted row ----
+void T_NAV_GROUP_vWaypointGoTo(U32 u32Unused);
+void T_NAV_GROUP_vWaypointCursorTo(U32 u32Unused);
+void T_NAV_GROUP_vWaypointTarget(U32 u32Unused);
+void T_NAV_GROUP_vWaypointGrid(U32 u32Unused);
+void T_NAV_GROUP_vTravelRouteForward(U32 u32Unused);
+void T_NAV_GROUP_vTravelRouteReverse(U32 u32Unused);
+
+// ---- The visible-waypoint table ----
+// Rebuilds the table from the root (navigation task, on its hide-status timer).
+void T_NAV_GROUP_vCheckWaypointInVisibleGroup();
+// Scans one group and what it reaches.
+void T_NAV_GROUP_vCheckWPVisible(U16 uidGroup);
+// A new mark is visible at once; indexes of 3000 or more are ignored.
+void T_NAV_GROUP_vSetWaypointVisible(S32 nIndex);
+// FALSE for an index of 3000 or more, and before the first rebuild.
+BOOLEAN T_NAV_GROUP_bCheckWaypointIsInVisibleGroup(U32 u32Index);
+
+// ---- Menu actions of dialogs and modes not built yet ----
+// The one stand-in of every such item: one log line and the bad click.
+void T_NAV_GROUP_vActionNotAvailable(U32 u32Unused);
+// Actions after which the menu collects the group tree's garbage; until
+// they are built each runs the stand-in above.
+void T_NAV_GROUP_vDeleteSelectedItems(U32 u32Unused);
+void T_NAV_GROUP_vShareSelectedItems(U32 u32Unused);
+void T_NAV_GROUP_vNoShareSelectedItems(U32 u32Unused);
+void T_NAV_GROUP_vHideSelectedItems(U32 u32Unused);
+void T_NAV_GROUP_vShowSelectedItems(U32 u32Unused);
+void T_NAV_GROUP_vSelectAllAndShare(U32 u32Unused);
+void T_NAV_GROUP_vSelectAllAndLock(U32 u32Unused);
+void T_NAV_GROUP_vSelectAllAndShow(U32 u32Unused);
+void T_NAV_GROUP_vSelectAllAndHide(U32 u32Unused);
+void T_NAV_GROUP_vRouteEditDelete(U32 u32Unused);
+void T_NAV_GROUP_vDeleteAllInstancesTrack(U32 u32Unused);

@@ -282,6 +282,8 @@ void deselect_inside(U16 g, U16 x, U16 c, U16 p) {
 
 }  // namespace
 
+void vItemName(U16 id, char* pDest, U32 room) { item_name(id, pDest, room); }
+
 BOOLEAN bIsGroup(U16 id) { return NAV_ITEM_bIsGroup(id) != FALSE && (id & 0x0FFFu) < NAV_WAYPOINT_SLOTS ? TRUE : FALSE; }
 BOOLEAN bIsWaypoint(U16 id) { return NAV_ITEM_bIsWaypoint(id); }
 BOOLEAN bIsRoute(U16 id) { return NAV_ITEM_bIsRoute(id); }

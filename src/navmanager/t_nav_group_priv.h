@@ -96,6 +96,31 @@ struct CMP_DATA {
   U16 u16ListIDs;
 };
 
+// One node of an option menu's tree.
+enum GROUP_MGR_MENU_ITEM_STATE : U32 {
+  GROUP_MGR_MENU_ITEM_STATE_IDLE = 0,
+  GROUP_MGR_MENU_ITEM_STATE_HIGHLIGHTED = 1,  // the item the cursor is on
+  GROUP_MGR_MENU_ITEM_STATE_EXPANDED = 2,     // its sub-menu is open
+};
+
+struct GROUP_MGR_MENU_ITEM {
+  GROUP_MGR_MENU_ITEM_STATE status;
+  const ARRAY_OF_STRING_PTRS* strName;
+  GROUP_MGR_MENU_ITEM* parent;       // null at the top level
+  GROUP_MGR_MENU_ITEM* first_child;  // null for an action item
+  void (*p2Function)(U32);           // the action, called with 0
+  GROUP_MGR_MENU_ITEM* last;         // previous item of the level
+  GROUP_MGR_MENU_ITEM* next;         // next item of the level
+};
+
+// A pop-up showing a menu tree from its first top-level item.
+struct POPUP_MENU_WINDOW {
+  POPUP_WINDOW parent;  // ptAnchor: where the top-left corner hangs
+  GROUP_MGR_MENU_ITEM* pMenu;
+  BOOLEAN bVeticalCentered;
+  void* pData;
+};
+
 namespace t_nav_group {
 
 inline constexpr U16 kNone = 0xFFFF;
@@ -249,5 +274,66 @@ void T_NAV_GROUP_vShowGroupList(U16 indexGroup);
 void T_NAV_GROUP_vComputeCenterPosition(POINT* pPosition, POINT* pPositionMin, POINT* pPositionMax);
 // The waypoint icon categories: the category (1..8) of an icon, 0 "All".
 U32 u32IconCategory(U8 u8Icon);
+// In multi-select or paste mode: whether the id (a row of the current list)
+// counts as selected, itself or through the current group or an ancestor.
+bool bCountsAsSelected(U16 id);
+
+// ---- Shared by the keys, menus and actions ----
+// A box of the colour entry, filled or its outline; nothing when empty.
+void vBox(BITMAP* pBitmap, U32 entry, S32 x, S32 y, S32 w, S32 h, bool filled);
+// A text already in the language's form appended within `room` bytes.
+void vAppendRawText(char* pDest, U32 room, const char* pText);
+// A text in the language's form appended within `room` bytes (a text that
+// does not fit is left out whole).
+void vAppendText(char* pDest, U32 room, const char* pText);
+// The item's name in the language's form (zero-ended), or empty.
+void vItemName(U16 id, char* pDest, U32 room);
+// The id of the highlighted row, 0xFFFF without one.
+U16 u16HighlightedId();
+// The current group or route listed again, the child highlighted.
+void vReenterCurrent(U16 u16Child);
+
+// ---- The option menus ----
+extern GROUP_MGR_MENU_ITEM s_MenuNew, s_MenuNewGroup, s_MenuNewWaypoint, s_MenuNewRoute;
+extern GROUP_MGR_MENU_ITEM s_MenuSelectMultipleItems, s_MenuSelectMultipleAndDelete, s_MenuSelectMultipleAndExport,
+    s_MenuSelectMultipleAndDuplicate, s_MenuSelectMultipleAndMove, s_MenuSelectMultipleAndShow,
+    s_MenuSelectMultipleAndHide, s_MenuSelectMultipleAndSetWaypointIcon;
+extern GROUP_MGR_MENU_ITEM s_MenuSearchBy, s_MenuSearchByName, s_MenuSearchByDistance, s_MenuSearchByDate,
+    s_MenuSearchByIcon, s_MenuSearchByIconCategory;
+extern GROUP_MGR_MENU_ITEM s_MenuSelectAllAnd, s_MenuSelectAllAndDelete, s_MenuSelectAllAndExport,
+    s_MenuSelectAllAndShow, s_MenuSelectAllAndHide, s_MenuSetAsDefault;
+extern GROUP_MGR_MENU_ITEM s_GroupMenuOpen, s_GroupMenuAddRemove, s_GroupMenuEdit, s_GroupMenuDelete, s_GroupMenuMove;
+extern GROUP_MGR_MENU_ITEM s_WaypointMenuEdit, s_WaypointMenuDelete, s_WaypointMenuSelected,
+    s_WaypointMenuAllInstances, s_WaypointMenuDuplicate, s_WaypointMenuSaveAs, s_WaypointMenuMove,
+    s_WaypointMenuCursorTo, s_WaypointMenuGoTo, s_WaypointMenuTarget, s_WaypointMenuGrid;
+extern GROUP_MGR_MENU_ITEM s_WaypointMenuReorderInRoute, s_WaypointMenuEditInRoute, s_WaypointMenuDeleteInRoute,
+    s_WaypointMenuSelectedInRoute, s_WaypointMenuAllInstancesInRoute, s_WaypointMenuDuplicateInRoute,
+    s_WaypointMenuSaveAsInRoute, s_WaypointMenuMoveInRoute, s_WaypointMenuCursorToInRoute, s_WaypointMenuGoToInRoute,
+    s_WaypointMenuTargetInRoute, s_WaypointMenuGridInRoute;
+extern GROUP_MGR_MENU_ITEM s_RouteMenuOpen, s_RouteMenuTravel, s_RouteMenuTravelForward, s_RouteMenuTravelReverse,
+    s_RouteMenuAddRemove, s_RouteMenuEdit, s_RouteMenuDelete, s_RouteMenuSelected, s_RouteMenuAllInstances,
+    s_RouteMenuDuplicate, s_RouteMenuSaveAs, s_RouteMenuMove, s_RouteMenuInfo;
+extern GROUP_MGR_MENU_ITEM s_TrackMenuEdit, s_TrackMenuDelete, s_TrackMenuSelected, s_TrackMenuAllInstances,
+    s_TrackMenuDuplicate, s_TrackMenuSaveAs, s_TrackMenuMove;
+extern GROUP_MGR_MENU_ITEM s_RouteEditMenuReorder, s_RouteEditMenuDelete;
+extern GROUP_MGR_MENU_ITEM s_MenuMSBOpen, s_MenuMSBSelect, s_MenuMSBDeSelect, s_MenuMSBOpenForDuplicate,
+    s_MenuMSBSelectForShareOrLock, s_MenuMSBDeselectForShareOrLock;
+extern GROUP_MGR_MENU_ITEM s_GroupSearchJumpTo, s_GroupSearchDelete;
+// The windows of the opening places.
+extern POPUP_MENU_WINDOW s_OptionsMenuWindow;     // the low bar's main option menu
+extern POPUP_MENU_WINDOW s_ItemMenuWindow;        // the item menus of the list
+extern POPUP_MENU_WINDOW s_RouteEditMenuWindow;   // the edited route's waypoint menu
+
+void T_NAV_GROUP_vMenuWindowDraw(POPUP_WINDOW* pWindow, BITMAP* pBitmap);
+BOOLEAN T_NAV_GROUP_bMenuDraw(BITMAP* pBitmap, GROUP_MGR_MENU_ITEM* pFirst, POINT ptAnchor);
+BOOLEAN T_NAV_GROUP_bMenuWindowHandleKeys(POPUP_WINDOW* pWindow, const MSG_KEY_CHANGE* pMsg);
+// Opens the window on the tree at the anchor, its first item highlighted,
+// as the manager's pop-up.
+void vOpenMenuWindow(POPUP_MENU_WINDOW* pWindow, GROUP_MGR_MENU_ITEM* pMenu, POINT ptAnchor, BOOLEAN bCentred);
+
+// ---- The visible-waypoint table ----
+inline constexpr U32 kScanSlots = 3050;
+// Every entry FALSE, as before the first rebuild (tests).
+void vClearVisibleTable();
 
 }  // namespace t_nav_group

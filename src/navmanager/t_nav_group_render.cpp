@@ -180,7 +180,11 @@ bool reaches_root(U16 id) {
   return false;
 }
 
-bool row_selected(U16 id) {
+}  // namespace
+
+void vBox(BITMAP* pBitmap, U32 entry, S32 x, S32 y, S32 w, S32 h, bool filled) { box(pBitmap, entry, x, y, w, h, filled); }
+
+bool bCountsAsSelected(U16 id) {
   if (s_GroupMgrMode != MODE_MULTI_SELECT && s_GroupMgrMode != MODE_PASTE) return false;
   for (U16 i = 0; i < s_u16SelectedCount; ++i) {
     const U16 e = s_u16SelectedIDs[i];
@@ -197,6 +201,8 @@ bool row_selected(U16 id) {
   }
   return false;
 }
+
+namespace {
 
 void append_show(U16 id) {
   if (s_u16ShowGroupListCount < kListMax) s_u16ShowGroupListIDs[s_u16ShowGroupListCount++] = id;
@@ -489,7 +495,7 @@ void T_NAV_GROUP_vDrawItemList(BITMAP* pBitmap, POINT* pptAnchor, U32 nWidth, U3
     cut_name(shownName, sizeof shownName, name, regular());
     text(b, x + 64, y + 262 - 41 * i, regular(), shownName);
     const bool highlighted = i == s_u16HighlightIndex;
-    if (highlighted || row_selected(id)) accent_frames(b, x, y + 248 - 41 * i, w - off, 41);
+    if (highlighted || bCountsAsSelected(id)) accent_frames(b, x, y + 248 - 41 * i, w - off, 41);
     if (highlighted) {
       icon(b, &QV_Druve_Action_Arrow, x - off + w - 33, y + 253 - 41 * i);
       s_PtItemListRightClickMenu = POINT{x + w - 3, y + 289 - 41 * i};

@@ -43,6 +43,7 @@
 #include "graphics/g_color.h"
 #include "inlinetest/inlinetest_hooks.h"
 #include "nav/nav_hooks.h"
+#include "navmanager/t_nav_group.h"
 #include "nav/t_nav.h"
 #include "nav/t_nav_active.h"
 #include "nav/t_nav_patterns.h"
@@ -623,19 +624,32 @@ TEST_F(Wiring, InfoBoxesAreTheNavigationTasksBoxRenderers) {
   EXPECT_EQ(CHARTOVERLAY_hooks().ASTRO_bGetMoonPhaseDates, d.ASTRO_bGetMoonPhaseDates);
 }
 
-// The live depth map and the navigation manager are not built: no tile
-// frames, no colour bar, every waypoint that can exist in a visible group.
-TEST_F(Wiring, ChartOverlayLiveMapAndGroupEntriesKeepTheirDefaults) {
+// The live depth map is not built: no tile frames, no colour bar. The
+// overlay asks the navigation manager's visible-waypoint table.
+TEST_F(Wiring, ChartOverlayLiveMapKeepsItsDefaultsAndAsksTheManagersVisibleTable) {
   const CHARTOVERLAY_HOOKS& d = CHARTOVERLAY_defaultHooks();
   const CHARTOVERLAY_HOOKS& h = CHARTOVERLAY_hooks();
   EXPECT_EQ(h.U_SOCIALDATAMNG_bDisplayChartTiles, d.U_SOCIALDATAMNG_bDisplayChartTiles);
   EXPECT_EQ(h.U_SOCIALDATAMNG_s32EnumerateChartTiles, d.U_SOCIALDATAMNG_s32EnumerateChartTiles);
   EXPECT_EQ(h.U_SOCIALDATAMNG_u32GetNextChartTile, d.U_SOCIALDATAMNG_u32GetNextChartTile);
   EXPECT_EQ(h.T_NAV_vRenderMWLColorBar, d.T_NAV_vRenderMWLColorBar);
-  EXPECT_EQ(h.T_NAV_GROUP_bCheckWaypointIsInVisibleGroup, d.T_NAV_GROUP_bCheckWaypointIsInVisibleGroup);
   EXPECT_EQ(h.U_SOCIALDATAMNG_bDisplayChartTiles(1 << 16), FALSE);
+  EXPECT_EQ(h.T_NAV_GROUP_bCheckWaypointIsInVisibleGroup, &T_NAV_GROUP_bCheckWaypointIsInVisibleGroup);
+  // The navigation task's entries of the manager: its keys, the table's
+  // rebuild and the new mark's entry, which the overlay then reads.
+  EXPECT_EQ(NAV_hooks().groupHandleKeys, &T_NAV_GROUP_bHandleKeys);
+  EXPECT_EQ(NAV_hooks().checkWaypointInVisibleGroup, &T_NAV_GROUP_vCheckWaypointInVisibleGroup);
+  NAV_hooks().setWaypointVisible(2999);
   EXPECT_EQ(h.T_NAV_GROUP_bCheckWaypointIsInVisibleGroup(2999), TRUE);
   EXPECT_EQ(h.T_NAV_GROUP_bCheckWaypointIsInVisibleGroup(3000), FALSE);
+  // No group holds it: the next rebuild clears the entry again.
+  NAV_hooks().checkWaypointInVisibleGroup();
+  EXPECT_EQ(h.T_NAV_GROUP_bCheckWaypointIsInVisibleGroup(2999), FALSE);
+  // A closed manager declines every key.
+  MSG_KEY_CHANGE key{};
+  key.key = KEY_BIT_EXIT;
+  key.state = KEY_DOWN;
+  EXPECT_EQ(NAV_hooks().groupHandleKeys(&key), FALSE);
 }
 
 // The layer selection and lake list of the other chart sources, the edit
