@@ -146,20 +146,31 @@ TEST(NavTrack, AGpsTrackIsRecordedIntoTheJournalAndTheDriftAlarmSounds) {
     const int fd = open_gps_line(unit, root.path());
     ASSERT_GE(fd, 0) << unit.out() << unit.err();
     sail(unit, fd, epochs);
-    unit.pump(1500);
+    // A loaded machine leaves the unit behind the epochs: the tone, the
+    // banner and the journal are waited for against deadlines.
     // The drift alarm's tone (pulses of 2600 Hz) and its banner across the
     // top of the screen (PNG rows run down).
-    EXPECT_NE(unit.out().find("buzzer 2600 Hz"), std::string::npos) << unit.out();
-    test_support::DecodedPng screen;
-    std::string error;
-    ASSERT_TRUE(test_support::decode_png(png, &screen, &error)) << error;
+    EXPECT_TRUE(unit.wait_for_output("buzzer 2600 Hz", 60s)) << unit.out();
     const auto gold = test_support::rgb565_to_rgb888(0xFDC4);
     int banner = 0;
-    for (int y = 0; y <= 60; ++y) {
-      for (int x = 0; x < 800; ++x) banner += screen.at(x, y) == gold ? 1 : 0;
+    for (const auto end = std::chrono::steady_clock::now() + 60s;
+         banner <= 15000 && std::chrono::steady_clock::now() < end;) {
+      unit.pump(200);
+      test_support::DecodedPng screen;
+      std::string error;
+      if (!test_support::decode_png(png, &screen, &error)) continue;  // being written
+      banner = 0;
+      for (int y = 0; y <= 60; ++y) {
+        for (int x = 0; x < 800; ++x) banner += screen.at(x, y) == gold ? 1 : 0;
+      }
     }
     EXPECT_GT(banner, 15000) << unit.out();
-    const std::vector<Point> recorded = journal_points(root.path());
+    std::vector<Point> recorded = journal_points(root.path());
+    for (const auto end = std::chrono::steady_clock::now() + 60s;
+         recorded.size() < 10u && std::chrono::steady_clock::now() < end;) {
+      unit.pump(200);
+      recorded = journal_points(root.path());
+    }
     ASSERT_GE(recorded.size(), 10u) << unit.out();
     EXPECT_FALSE(recorded.front().gap);
     // gpsd reports from its third epoch or so on: points before its first
@@ -195,8 +206,12 @@ TEST(NavTrack, AGpsTrackIsRecordedIntoTheJournalAndTheDriftAlarmSounds) {
     const int fd = open_gps_line(unit, root.path());
     ASSERT_GE(fd, 0) << unit.out() << unit.err();
     sail(unit, fd, more);
-    unit.pump(1500);
-    const std::vector<Point> after = journal_points(root.path());
+    std::vector<Point> after = journal_points(root.path());
+    for (const auto end = std::chrono::steady_clock::now() + 60s;
+         after.size() <= before + 2 && std::chrono::steady_clock::now() < end;) {
+      unit.pump(200);
+      after = journal_points(root.path());
+    }
     ASSERT_GT(after.size(), before + 2) << unit.out();
     for (size_t i = 0; i < before; ++i) EXPECT_FALSE(after[i].gap) << i;
     EXPECT_TRUE(after[before].gap) << "the first point after the start begins a new line";

@@ -159,8 +159,12 @@ TEST_F(Actions, RouteTravelHandsTheRouteOverAndCloses) {
   const U16 b = wp("B");
   const U16 r = route("R1", false, {a, b});
   open_on(r, {r});
+  ASSERT_EQ(T_NAV_pTravelledRoute(), nullptr);
   T_NAV_GROUP_vTravelRouteForward(0);
   expect_left_for_chart();
+  // Navigation travels the saved route, forward.
+  EXPECT_EQ(T_NAV_pTravelledRoute(), &T_NAV_pRouteTable()[NAV_ITEM_u16RouteIndex(r)]);
+  EXPECT_EQ(T_NAV_bCurrentRouteIsInReverse(), FALSE);
 }
 
 // ---- The visible-waypoint table ----
