@@ -973,11 +973,10 @@ void wire_chartoverlay() {
 
 // ---- navmanager: the chart task's pop-up chart of the manager's preview ----
 void wire_navmanager() {
-  const NAVMANAGER_HOOKS& d = NAVMANAGER_defaultHooks();
   static const NAVMANAGER_HOOKS table = {
-      // Not built: the chart task's pop-up chart (the preview shows entry 100).
-      .T_CHART_vEnableChartInPopupWindow = d.T_CHART_vEnableChartInPopupWindow,
-      .T_CHART_vDrawChartInPopupWindow = d.T_CHART_vDrawChartInPopupWindow,
+      // The chart task's pop-up chart draws the preview.
+      .T_CHART_vEnableChartInPopupWindow = T_CHART_vEnableChartInPopupWindow,
+      .T_CHART_vDrawChartInPopupWindow = T_CHART_vDrawChartInPopupWindow,
   };
   NAVMANAGER_vSetHooks(&table);
 }

@@ -43,6 +43,7 @@
 #include "graphics/g_color.h"
 #include "inlinetest/inlinetest_hooks.h"
 #include "nav/nav_hooks.h"
+#include "navmanager/navmanager_hooks.h"
 #include "navmanager/t_nav_group.h"
 #include "nav/t_nav.h"
 #include "nav/t_nav_active.h"
@@ -772,9 +773,11 @@ TEST_F(Wiring, ChartOverlayThreeDGeometryEntriesAreTheViewGeometry) {
   EXPECT_EQ(CHARTOVERLAY_hooks().T_CHART_3D_bClipLineTo3DView, &T_CHART_3D_bClipLineTo3DView);
 }
 
-// The pop-up chart draws the manager's selected items through the navigation
-// overlay's own drawing.
-TEST_F(Wiring, PopupChartDrawsTheSelectedItems) {
+// The manager's preview is the chart task's pop-up chart, which draws the
+// manager's selected items through the navigation overlay's own drawing.
+TEST_F(Wiring, PopupChartDrawsTheManagersPreviewAndItsSelectedItems) {
+  EXPECT_EQ(NAVMANAGER_hooks().T_CHART_vEnableChartInPopupWindow, &T_CHART_vEnableChartInPopupWindow);
+  EXPECT_EQ(NAVMANAGER_hooks().T_CHART_vDrawChartInPopupWindow, &T_CHART_vDrawChartInPopupWindow);
   EXPECT_EQ(CHART_hooks().T_NAV_vDrawChartTwrSelected, &T_NAV_vDrawChartTwrSelected);
   EXPECT_NE(CHART_defaultHooks().T_NAV_vDrawChartTwrSelected, &T_NAV_vDrawChartTwrSelected);
 }

@@ -3,7 +3,8 @@
 // twenty waypoints). DOWN seven times scrolls the list by two rows with the
 // frame on the last row; UP past the list's top reaches the high bar, RIGHT
 // sorts Z to A; a group's menu opens on RIGHT and "Open" lists it, LEFT comes
-// back with it highlighted; MARK makes a waypoint listed and framed; EXIT
+// back with it highlighted; MARK makes a waypoint listed and framed, "Created" in
+// the item panel; EXIT
 // from the low bar closes the manager; reopened, a
 // waypoint's "Go To" closes the manager and starts navigation. Each step is
 // waited for on the log's key lines and the screen, never for a fixed time.
@@ -137,9 +138,14 @@ TEST_F(ManagerKeys, BrowsesSortsOpensAGroupAndGoesToAWaypoint) {
   ASSERT_TRUE(wait.until([marking](const std::string& out, const test_support::DecodedPng&) {
     return out.find("nav group: mark from the manager", marking) != std::string::npos;
   })) << unit.out();
+  // The item panel beside it tells of the new waypoint: "Created" with its
+  // time, and its name at the panel's right edge.
   const std::vector<NavWinText> marked = mgrkeys_texts({"MARINA15", "MARINA16", "WP001"});
+  const NavWinText created = NavWinText::of("Created: ", false, 35);
+  const NavWinText name = NavWinText::of("WP001", false, 241);
   EXPECT_TRUE(wait.until([&](const std::string&, const test_support::DecodedPng& img) {
-    return mgrkeys_rows(img, g, marked, 2);
+    return mgrkeys_rows(img, g, marked, 2) && created.near(img, g.x0 + g.H2 + 16, 82, 1) &&
+           name.near(img, g.x0 + g.W - 15 - name.width, 244, 1);
   })) << unit.out();
   // The navigation task's note of the new mark takes the keys: EXIT
   // acknowledges it.

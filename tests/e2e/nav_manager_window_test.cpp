@@ -6,10 +6,11 @@
 // holds the title, "Default Group: Home", the highlighted row's accent frame
 // and the first page's names in A to Z order, each where the text engine
 // draws it, in the manager's font and colour, over a background of another
-// colour.
+// colour; the preview panel holds the chart task's pop-up chart.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -94,6 +95,30 @@ TEST_F(NavManagerWindow, OpensFromTheNavTabWithTheDefaultGroupsRows) {
   };
   EXPECT_TRUE(wait.until(shown, 60s)) << "missing:" << missing << "\n" << unit.out();
   EXPECT_TRUE(origin == 0 || origin == 160);
+
+  // The preview panel at the right, (x0 + W / 2 + 21, 278) to (778, 418),
+  // holds the pop-up chart around the highlighted route: its grid, range
+  // scale, boat and route over the chart's background, where a unit without
+  // the pop-up chart leaves the panel in one colour (palette entry 100).
+  if (origin >= 0) {
+    const int left = origin + (800 - origin) / 2 + 21;
+    const std::uint32_t fill = test_support::rgb565_to_rgb888(gCOLOR_pcolColorTable[100]);
+    std::string seen;
+    const auto chart = [&](const std::string&, const test_support::DecodedPng& img) {
+      if (img.width != 800) return false;
+      std::vector<std::uint32_t> colours;
+      int other = 0;
+      for (int y = 278; y <= 418; ++y)
+        for (int x = left; x <= 778; ++x) {
+          const std::uint32_t c = img.at(x, 479 - y);
+          if (c != fill) ++other;
+          if (std::find(colours.begin(), colours.end(), c) == colours.end()) colours.push_back(c);
+        }
+      seen = std::to_string(other) + " pixels not in the fill, " + std::to_string(colours.size()) + " colours";
+      return other >= 1000 && colours.size() >= 12;
+    };
+    EXPECT_TRUE(wait.until(chart, 30s)) << seen;
+  }
 
   // The manager's keys, MARK among them: manager_keys_test.cpp.
   unit.send_signal(SIGTERM);
