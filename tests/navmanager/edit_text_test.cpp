@@ -25,6 +25,7 @@
 #include "navmanager/t_nav_edit_text.h"
 #include "support/command_output.h"
 #include "support/language_env.h"
+#include "support/temp_root.h"
 #include "support/test_paths.h"
 #include "text/phrases.h"
 #include "ui/u_unicode.h"
@@ -150,7 +151,8 @@ TEST(EditTextCompare, AgreesWithPythonOverRandomBytes) {
     };
     input += hex(p.a) + " " + hex(p.b) + " " + std::to_string(p.n) + "\n";
   }
-  const std::string path = ::testing::TempDir() + "edit_text_cmp_pairs.txt";
+  const test_support::TempRoot folder(test_support::kFolderOnly);
+  const std::string path = folder.path() + "/pairs.txt";
   std::ofstream(path) << input;
   const std::string script =
       "import sys\n"
@@ -159,7 +161,7 @@ TEST(EditTextCompare, AgreesWithPythonOverRandomBytes) {
       "for line in open(sys.argv[1]):\n"
       "  a, b, n = line.split(); a, b, n = h(a).lower(), h(b).lower(), max(int(n), 1)\n"
       "  print(s(a, b), s(a[:n], b[:n]))\n";
-  const std::string spath = ::testing::TempDir() + "edit_text_cmp.py";
+  const std::string spath = folder.path() + "/compare.py";
   std::ofstream(spath) << script;
   std::string out;
   ASSERT_EQ(test_support::command_output("/usr/bin/python3 " + spath + " " + path, &out), 0);
