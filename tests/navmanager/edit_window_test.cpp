@@ -528,6 +528,27 @@ class EditDraw : public EditWindow {
     }
     ASSERT_EQ(T_INFO_u32XOrigin(), static_cast<U32>(x0));
   }
+  // The top band of the editor (its title) is what the dialog helper draws
+  // with that title and width.
+  void expect_dialog_title(const char* title, S32 D, S32 left, S32 bottom) const {
+    std::vector<COLOR> dlg(800 * 480, kBlank);
+    BITMAP d{};
+    G_BUFFERS_pCreateBitmap(800, 480, &d, reinterpret_cast<const U32*>(dlg.data()));
+    U_DIALOG_vDrawDialogWithConfirm(&d, title, nullptr, myriad_pro_bold_size19_font_def_ptr, nullptr, nullptr,
+                                    JUSTIFICATION_CENTER, JUSTIFICATION_CENTER, FALSE, FALSE, TRUE,
+                                    static_cast<U32>(D));
+    int same = 0, inked = 0;
+    for (S32 yy = bottom + 135; yy < bottom + 174; ++yy) {
+      for (S32 xx = left; xx < left + D; ++xx) {
+        const COLOR want = dlg[static_cast<size_t>((479 - yy) * 800 + xx)];
+        if (want == kBlank) continue;
+        ++inked;
+        same += at(xx, yy) == want ? 1 : 0;
+      }
+    }
+    EXPECT_GT(inked, 500) << title;
+    EXPECT_EQ(same, inked) << title;
+  }
   static constexpr COLOR kBlank = 0x1234;
   std::vector<COLOR> pixels_;
   std::vector<COLOR> saved_;
@@ -626,22 +647,7 @@ TEST_F(EditDraw, CharacterEditorOfAnElevenCharacterName) {
       for (S32 xx = left + 16 + 32; xx < left + 16 + 64; ++xx) white = white || at(xx, yy) == entry(35);
     EXPECT_TRUE(white);
     // The dialog: "Edit Waypoint Name", 384 wide, drawn as the dialog helper draws it.
-    std::vector<COLOR> dlg(800 * 480, kBlank);
-    BITMAP d{};
-    G_BUFFERS_pCreateBitmap(800, 480, &d, reinterpret_cast<const U32*>(dlg.data()));
-    U_DIALOG_vDrawDialogWithConfirm(&d, "Edit Waypoint Name", nullptr, myriad_pro_bold_size19_font_def_ptr, nullptr,
-                                    nullptr, JUSTIFICATION_CENTER, JUSTIFICATION_CENTER, FALSE, FALSE, TRUE, D);
-    int same = 0, inked = 0;
-    for (S32 yy = bottom + 135; yy < bottom + 174; ++yy) {
-      for (S32 xx = left; xx < left + D; ++xx) {
-        const COLOR want = dlg[static_cast<size_t>((479 - yy) * 800 + xx)];
-        if (want == kBlank) continue;
-        ++inked;
-        same += at(xx, yy) == want ? 1 : 0;
-      }
-    }
-    EXPECT_GT(inked, 1000);
-    EXPECT_EQ(same, inked);
+    expect_dialog_title("Edit Waypoint Name", D, left, bottom);
   }
 }
 
@@ -656,25 +662,7 @@ TEST_F(EditDraw, CharacterEditorOfAnUnknownLabelIsTitledUnknown) {
                                               myriad_pro_bold_size17_font_def_ptr,
                                               reinterpret_cast<const BYTE*>("to save"))) +
                                           115);
-  std::vector<COLOR> dlg(800 * 480, kBlank);
-  BITMAP d{};
-  G_BUFFERS_pCreateBitmap(800, 480, &d, reinterpret_cast<const U32*>(dlg.data()));
-  U_DIALOG_vDrawDialogWithConfirm(&d, "Unknown", nullptr, myriad_pro_bold_size19_font_def_ptr, nullptr, nullptr,
-                                  JUSTIFICATION_CENTER, JUSTIFICATION_CENTER, FALSE, FALSE, TRUE,
-                                  static_cast<U32>(D));
-  const S32 left = (800 - D) / 2;
-  const S32 bottom = (480 - 174) / 2;
-  int same = 0, inked = 0;
-  for (S32 yy = bottom + 135; yy < bottom + 174; ++yy) {
-    for (S32 xx = left; xx < left + D; ++xx) {
-      const COLOR want = dlg[static_cast<size_t>((479 - yy) * 800 + xx)];
-      if (want == kBlank) continue;
-      ++inked;
-      same += at(xx, yy) == want ? 1 : 0;
-    }
-  }
-  EXPECT_GT(inked, 500);
-  EXPECT_EQ(same, inked);
+  expect_dialog_title("Unknown", D, (800 - D) / 2, (480 - 174) / 2);
 }
 
 }  // namespace

@@ -96,34 +96,29 @@ def small_letters(cldr, locale, script):
     return seen
 
 
+def in_page(pages, ch, page):
+    try:
+        pages.encode(ch, page)
+    except ValueError:
+        return False
+    return True
+
+
 def entry(pages, cldr, locale, page, script):
     """(text, left-out letters) of one language."""
     small = small_letters(cldr, locale, script)
     # A letter whose capital is no single letter (sharp s) has none here.
     capitals = [c for c in (upper(ch, locale) for ch in small) if len(c) == 1]
-    left_out = []
+    held = [c for c in small if in_page(pages, c, page)]
     caps = []
     for c in capitals:
-        try:
-            pages.encode(c, page)
-        except ValueError:
-            left_out.append(c)
-            continue
-        if c not in caps:
+        if in_page(pages, c, page) and c not in caps:
             caps.append(c)
-    smalls = []
-    for c in small:
-        try:
-            pages.encode(c, page)
-        except ValueError:
-            left_out.append(c)
-            continue
-        smalls.append(c)
-    left_out = [c for c in small if c not in smalls] + [c for c in capitals if c in left_out]
+    left_out = [c for c in small if c not in held] + [c for c in capitals if not in_page(pages, c, page)]
     if script == "greek":
         return ENGLISH, left_out
     signs = " +/-" if locale == "bg" else " -/+"
-    return "".join(caps) + "".join(smalls) + DIGITS + signs, left_out
+    return "".join(caps) + "".join(held) + DIGITS + signs, left_out
 
 
 def build(code_pages_txt, cldr):
