@@ -31,6 +31,8 @@ const std::array<CHINESE_WPT_TYPE, T_NAV_EDIT_FIXED_ENTRIES> s_ChineseWptTable =
 static_assert(T_NAV_EDIT_FIXED_LAST - T_NAV_EDIT_FIXED_FIRST + 1 == G_STRING_WAYPOINT_PREFIXES);
 
 constexpr U32 kNameRoom = 128;
+// The in-place widening works within 1024 bytes.
+constexpr U32 kWideRoom = 1024;
 // A name narrowed for a narrow language: at most 20 bytes of it.
 constexpr U32 kNarrowNameBytes = 20;
 
@@ -183,14 +185,20 @@ void T_NAV_EDIT_vRenderWyptRteTrkName(BITMAP* pDest, COLOR colorFont, POINT* pAn
                                       BYTE* pString) {
   if (pDest == nullptr || pAnchor == nullptr || pFont == nullptr || pString == nullptr) return;
   pAnchor->y += 3;
-  if (wide()) U_WSTRING_vReplaceNarrowWithWide(reinterpret_cast<char*>(pString));
   if (clipped_out(pDest, pAnchor)) return;
   if (wide()) {
+    // Widened in a buffer of its own: the caller's name buffer need not
+    // hold twice its text.
+    std::array<char, kWideRoom + 4> name{};
+    const U32 n = std::min(U_WSTRING_u32TextWideLength(reinterpret_cast<const char*>(pString)), kNameRoom * 2);
+    std::memcpy(name.data(), pString, n);
+    U_WSTRING_vReplaceNarrowWithWide(name.data());
+    const BYTE* text = reinterpret_cast<const BYTE*>(name.data());
     // The whole name as it will be drawn, its fixed word included, so that
     // a name is drawn whole or not at all.
-    const U32 width = G_STRING_u32GetWidth(pFont, pString);
+    const U32 width = G_STRING_u32GetWidth(pFont, text);
     if (static_cast<S64>(pAnchor->x) + width > pDest->s32ClipRight) return;
-    G_STRING_vPut(pDest, colorFont, pAnchor, pFont, pString);
+    G_STRING_vPut(pDest, colorFont, pAnchor, pFont, text);
     return;
   }
   // A 16-bit name narrowed to at most 20 bytes; a byte name stays as it is.

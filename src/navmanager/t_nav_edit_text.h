@@ -37,8 +37,8 @@ void T_NAV_vDrawMoreDownTab(BITMAP* pBitmap, const POINT* pAnchor, BOOLEAN bUp, 
 
 // ---- Names ----
 // Draws a name whole or not at all: the anchor's y rises by 3 (the caller's
-// point changes); in a wide-text language the name is widened in place, so
-// its buffer must hold the widened name.
+// point changes); in a wide-text language a byte name is drawn widened (the
+// caller's buffer is left as it is).
 void T_NAV_EDIT_vRenderWyptRteTrkName(BITMAP* pDest, COLOR colorFont, POINT* pAnchor, const FONT_DEF* pFont,
                                       BYTE* pString);
 U32 T_NAV_EDIT_u32GetWidthWaypointName(const FONT_DEF* pFont, const BYTE* pString);

@@ -289,13 +289,19 @@ TEST_F(Canvas, WideLanguageNameCrossingTheEdgeIsNotDrawn) {
   POINT b{300 - w, 100};
   T_NAV_EDIT_vRenderWyptRteTrkName(&bitmap_, entry(35), &b, f, reinterpret_cast<BYTE*>(name.data()));
   EXPECT_FALSE(untouched());
-  // A byte name is widened in place before it is drawn.
-  char narrow[32] = "AB";
+  // A byte name is drawn widened; its buffer (the text and two zero bytes) is left as it is.
+  make(800);
+  std::vector<char> narrow = {'W', 'P', ' ', '0', '0', '0', '0', '0', '0', '0', '1', '2', 0, 0};
+  const std::vector<char> before = narrow;
   POINT c{20, 200};
-  T_NAV_EDIT_vRenderWyptRteTrkName(&bitmap_, entry(35), &c, f, reinterpret_cast<BYTE*>(narrow));
-  EXPECT_EQ(narrow[0], 0);
-  EXPECT_EQ(narrow[1], 'A');
-  EXPECT_EQ(narrow[3], 'B');
+  T_NAV_EDIT_vRenderWyptRteTrkName(&bitmap_, entry(35), &c, f, reinterpret_cast<BYTE*>(narrow.data()));
+  EXPECT_EQ(narrow, before);
+  const std::vector<char> widened = wide_ascii("WP 000000012");
+  const auto want = reference([&](BITMAP* b) {
+    POINT r{20, 203};
+    G_STRING_vPut(b, entry(35), &r, f, bytes(widened.data()));
+  });
+  EXPECT_EQ(pixels_, want);
 }
 
 // ---- Title box, scroll tab, more tab ----
