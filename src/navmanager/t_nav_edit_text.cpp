@@ -154,8 +154,8 @@ void T_NAV_vDrawScrollTab(BITMAP* pBitmap, const POINT* pAnchor, U32 u32Width, B
   const S32 w = static_cast<S32>(u32Width);
   hline(pBitmap, 236, pAnchor->x, pAnchor->x + w, pAnchor->y);
   const ICON* icon = (bUp != FALSE && bDown != FALSE) ? &QV_Druve_Footer_Both
-                     : bUp != FALSE                  ? &QV_Druve_Footer_Up
-                                                     : &QV_Druve_Footer_Down;
+                     : bUp != FALSE                   ? &QV_Druve_Footer_Up
+                                                      : &QV_Druve_Footer_Down;
   const S32 iw = static_cast<S32>(G_ICON_u32GetWidth(icon));
   const S32 ih = static_cast<S32>(G_ICON_u32GetHeight(icon));
   const POINT at{pAnchor->x + (w - iw) / 2, pAnchor->y - ih};

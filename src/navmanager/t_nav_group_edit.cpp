@@ -97,13 +97,20 @@ POPUP_EDIT_WINDOW* active_window() { return reinterpret_cast<POPUP_EDIT_WINDOW*>
 
 const char* candidates(char mask) {
   switch (mask) {
-    case EDIT_TYPE_00: return " 0123456789";
-    case EDIT_TYPE_01: return "01";
-    case EDIT_TYPE_03: return "0123";
-    case EDIT_TYPE_05: return "012345";
-    case EDIT_TYPE_07: return "01234567";
-    case EDIT_TYPE_09: return "0123456789";
-    default: return nullptr;
+    case EDIT_TYPE_00:
+      return " 0123456789";
+    case EDIT_TYPE_01:
+      return "01";
+    case EDIT_TYPE_03:
+      return "0123";
+    case EDIT_TYPE_05:
+      return "012345";
+    case EDIT_TYPE_07:
+      return "01234567";
+    case EDIT_TYPE_09:
+      return "0123456789";
+    default:
+      return nullptr;
   }
 }
 
@@ -175,8 +182,8 @@ void changed(POPUP_EDIT_WINDOW* pWin, EDIT_FIELD& f) {
 
 void step_char(POPUP_EDIT_WINDOW* pWin, EDIT_FIELD& f, U32 i, bool forward) {
   const U16 old = u16CharAt(f, i);
-  const U16 v = T_NAV_GROUP_cEditWindowStepValue(old, static_cast<GROUP_MGR_EDIT_TYPE>(cMaskAt(f, i)),
-                                                 forward ? TRUE : FALSE);
+  const U16 v =
+      T_NAV_GROUP_cEditWindowStepValue(old, static_cast<GROUP_MGR_EDIT_TYPE>(cMaskAt(f, i)), forward ? TRUE : FALSE);
   vSetCharAt(f, i, v);
   changed(pWin, f);
 }
@@ -232,10 +239,12 @@ void close(POPUP_EDIT_WINDOW* pWin) {
 void restore_name_counters() {
   if (s_bNewGroupCreated != FALSE) {
     s_bNewGroupCreated = FALSE;
-    H_DATABASE_bUpdateEverythingS32(MAKE_FOURCHARID('S', 'G', 'I', 'D'), s_s32OldGroupCount2Name, 2, D_UNKNOWN, nullptr, 0xFFFFFFFFu);
+    H_DATABASE_bUpdateEverythingS32(MAKE_FOURCHARID('S', 'G', 'I', 'D'), s_s32OldGroupCount2Name, 2, D_UNKNOWN, nullptr,
+                                    0xFFFFFFFFu);
   } else if (s_bNewWaypointCreated != FALSE) {
     s_bNewWaypointCreated = FALSE;
-    H_DATABASE_bUpdateEverythingS32(MAKE_FOURCHARID('S', 'W', 'I', 'D'), s_s32OldWaypointCount2Name, 2, D_UNKNOWN, nullptr, 0xFFFFFFFFu);
+    H_DATABASE_bUpdateEverythingS32(MAKE_FOURCHARID('S', 'W', 'I', 'D'), s_s32OldWaypointCount2Name, 2, D_UNKNOWN,
+                                    nullptr, 0xFFFFFFFFu);
   } else {
     s_bNewRouteCreated = FALSE;
   }
@@ -495,19 +504,34 @@ BOOLEAN T_NAV_GROUP_bEditWindowHandleKeys(POPUP_WINDOW* pWin, const MSG_KEY_CHAN
   switch (pMsg->key) {
     case KEY_BIT_CURSOR:
       switch (pMsg->cursor) {
-        case CURSOR_NORTH: key_up_down(win, f, true); break;
-        case CURSOR_SOUTH: key_up_down(win, f, false); break;
-        case CURSOR_EAST: key_right(win, f); break;
-        case CURSOR_WEST: key_left(win, f); break;
-        default: break;
+        case CURSOR_NORTH:
+          key_up_down(win, f, true);
+          break;
+        case CURSOR_SOUTH:
+          key_up_down(win, f, false);
+          break;
+        case CURSOR_EAST:
+          key_right(win, f);
+          break;
+        case CURSOR_WEST:
+          key_left(win, f);
+          break;
+        default:
+          break;
       }
       break;
-    case KEY_BIT_EXIT: key_exit(win, f); break;
+    case KEY_BIT_EXIT:
+      key_exit(win, f);
+      break;
     case KEY_BIT_INFO:
       if (s_bEditMenuChange != FALSE) key_exit(win, f);
       break;
-    case KEY_BIT_MARK: key_mark(win); break;
-    default: bad(); break;
+    case KEY_BIT_MARK:
+      key_mark(win);
+      break;
+    default:
+      bad();
+      break;
   }
   return TRUE;
 }

@@ -29,12 +29,12 @@ constexpr S32 kArrow = 29;  // the selection arrows are 29 x 29
 constexpr S32 kEditorHeight = 174;
 
 const std::array<const ICON*, 17> kColourSwatches = {
-    &QV_Druve_Track_Color_Black,   &QV_Druve_Track_Color_Dark_Red,    &QV_Druve_Track_Color_Light_Green,
-    &QV_Druve_Track_Color_Beige,   &QV_Druve_Track_Color_Navy,        &QV_Druve_Track_Color_Maroon,
-    &QV_Druve_Track_Color_Light_Blue, &QV_Druve_Track_Color_Grey,     &QV_Druve_Track_Color_Dark_Grey,
-    &QV_Druve_Track_Color_Red,     &QV_Druve_Track_Color_Lime,        &QV_Druve_Track_Color_Yellow,
-    &QV_Druve_Track_Color_Bright_Blue, &QV_Druve_Track_Color_Magenta, &QV_Druve_Track_Color_Teal,
-    &QV_Druve_Track_Color_White,   &QV_Druve_Track_Color_Orange,
+    &QV_Druve_Track_Color_Black,       &QV_Druve_Track_Color_Dark_Red, &QV_Druve_Track_Color_Light_Green,
+    &QV_Druve_Track_Color_Beige,       &QV_Druve_Track_Color_Navy,     &QV_Druve_Track_Color_Maroon,
+    &QV_Druve_Track_Color_Light_Blue,  &QV_Druve_Track_Color_Grey,     &QV_Druve_Track_Color_Dark_Grey,
+    &QV_Druve_Track_Color_Red,         &QV_Druve_Track_Color_Lime,     &QV_Druve_Track_Color_Yellow,
+    &QV_Druve_Track_Color_Bright_Blue, &QV_Druve_Track_Color_Magenta,  &QV_Druve_Track_Color_Teal,
+    &QV_Druve_Track_Color_White,       &QV_Druve_Track_Color_Orange,
 };
 const std::array<const ICON*, 4> kTrackStyles = {
     &QV_Druve_Track_Style_Dot_Large,
@@ -44,8 +44,12 @@ const std::array<const ICON*, 4> kTrackStyles = {
 };
 
 const FONT_DEF* regular17() { return bWideLanguage() ? arialuni_size17_font_def_ptr : myriad_pro_size17_font_def_ptr; }
-const FONT_DEF* bold17() { return bWideLanguage() ? arialuni_size17_font_def_ptr : myriad_pro_bold_size17_font_def_ptr; }
-const FONT_DEF* bold19() { return bWideLanguage() ? arialuni_size19_font_def_ptr : myriad_pro_bold_size19_font_def_ptr; }
+const FONT_DEF* bold17() {
+  return bWideLanguage() ? arialuni_size17_font_def_ptr : myriad_pro_bold_size17_font_def_ptr;
+}
+const FONT_DEF* bold19() {
+  return bWideLanguage() ? arialuni_size19_font_def_ptr : myriad_pro_bold_size19_font_def_ptr;
+}
 
 COLOR colour(U32 entry) { return gCOLOR_pcolColorTable != nullptr ? gCOLOR_pcolColorTable[entry] : 0; }
 S32 iw(const ICON* i) { return static_cast<S32>(G_ICON_u32GetWidth(i)); }
@@ -119,8 +123,7 @@ void draw_value(BITMAP* b, const POPUP_EDIT_WINDOW& w, const EDIT_FIELD& f, cons
         const U16 code = u16CharAt(f, 0);
         POINT at{fr.xv + 6, fr.yTop - 34 - 48 * (k + 1)};
         if (code != T_NAV_EDIT_FIXED_NONE) {
-          T_NAV_EDIT_vPutChineseWypt(b, colour(35), &at,
-                                     regular17(), code);
+          T_NAV_EDIT_vPutChineseWypt(b, colour(35), &at, regular17(), code);
         }
         if (f.value_string[2] != 0 || f.value_string[3] != 0) vText(b, at.x, at.y, regular17(), f.value_string + 2, 35);
         return;
@@ -234,7 +237,9 @@ void draw_editor(BITMAP* b, const POPUP_EDIT_WINDOW& w, const EDIT_FIELD& f) {
   const U16 first = f.value_string != nullptr ? u16CharAt(f, 0) : 0;
   const bool fixed = f.type == EDIT_TYPE_MIXED_CHAR && wideText && is_fixed_code(first);
   S32 wordW = 0;
-  if (fixed) wordW = first == T_NAV_EDIT_FIXED_NONE ? c - 16 : static_cast<S32>(T_NAV_EDIT_u32GetWidthChineseWypt(regular17(), first));
+  if (fixed)
+    wordW = first == T_NAV_EDIT_FIXED_NONE ? c - 16
+                                           : static_cast<S32>(T_NAV_EDIT_u32GetWidthChineseWypt(regular17(), first));
   S32 D = fixed ? c * len + wordW + 16 + (first == T_NAV_EDIT_FIXED_NONE ? c : 0) : c * (len + 1);
   const char* title = pcPhrase(editor_title(w, f));
   const char* press = pcPhrase(&Press);
@@ -255,8 +260,7 @@ void draw_editor(BITMAP* b, const POPUP_EDIT_WINDOW& w, const EDIT_FIELD& f) {
     if (i == 0 && fixed) {
       if (first != T_NAV_EDIT_FIXED_NONE) {
         POINT at{cellX + 8, bottom + 47 + 33};
-        T_NAV_EDIT_vPutChineseWypt(b, colour(entry), &at,
-                                   regular17(), first);
+        T_NAV_EDIT_vPutChineseWypt(b, colour(entry), &at, regular17(), first);
       }
       shift = wordW + 16 - c;
       continue;
@@ -312,7 +316,8 @@ void T_NAV_GROUP_vEditWindowDraw(POPUP_WINDOW* pWin, BITMAP* pBitmap) {
     F = kFooterLine * n;
     vBox(pBitmap, 32, x, y1, W, F + 1, false);
     vBox(pBitmap, 239, x + 1, y1 + 1, W - 2, F - 1, true);
-    for (S32 i = 0; i < n; ++i) vText(pBitmap, x + 10, y1 + 12 + kFooterLine * i, regular17(), pWin->ppStrFooter[i], 35);
+    for (S32 i = 0; i < n; ++i)
+      vText(pBitmap, x + 10, y1 + 12 + kFooterLine * i, regular17(), pWin->ppStrFooter[i], 35);
     bevel(pBitmap, x, W, y1, y1 + F);
   }
 

@@ -110,10 +110,9 @@ struct CmpCase {
 
 TEST(EditTextCompare, TableOfCases) {
   const CmpCase cases[] = {
-      {"abc", "ABD", -1, -1}, {"Lake", "lake", -1, 0}, {"a", "", -1, 1},     {"", "a", -1, -1},
-      {"", "", -1, 0},        {"abc", "abd", 2, 0},    {"abc", "abd", 3, -1}, {"x", "y", 0, -1},
-      {"x", "X", 0, 0},       {"[", "{", -1, -1},      {"Z", "[", -1, 1},     {"\xE9", "\xC9", -1, 1},
-      {"ab", "abc", 2, 0},    {"ab", "abc", 3, -1},
+      {"abc", "ABD", -1, -1}, {"Lake", "lake", -1, 0}, {"a", "", -1, 1},    {"", "a", -1, -1},    {"", "", -1, 0},
+      {"abc", "abd", 2, 0},   {"abc", "abd", 3, -1},   {"x", "y", 0, -1},   {"x", "X", 0, 0},     {"[", "{", -1, -1},
+      {"Z", "[", -1, 1},      {"\xE9", "\xC9", -1, 1}, {"ab", "abc", 2, 0}, {"ab", "abc", 3, -1},
   };
   for (const CmpCase& c : cases) {
     const S32 got = c.n < 0 ? T_NAV_EDIT_s32StrcmpIgnoreCase(c.a, c.b)
@@ -412,7 +411,8 @@ TEST(EditTextAlphabet, EnglishSteps) {
 TEST(EditTextAlphabet, JapaneseIsTheKatakanaTextAndSteps) {
   language_env::set_language(LANGUAGE_JAPANESE);
   const std::string text =
-      "アイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤユヨラリルレロワヲンガギグゲゴザジズゼゾダヂヅデド"
+      "アイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤユヨラリルレロワヲンガギグゲゴザジズゼゾ"
+      "ダヂヅデド"
       "バビブベボパピプペポァィゥェォッャュョ0123456789 -/+";
   std::string out;
   ASSERT_EQ(test_support::command_output("printf '%s' '" + text + "' | iconv -f UTF-8 -t UTF-16BE", &out), 0);
@@ -469,8 +469,9 @@ TEST(EditTextAlphabet, EveryNarrowEntryReadsBackAsTheToolsLetters) {
       for (char c = 'A'; c <= 'Z'; ++c) EXPECT_NE(e.find(c), std::string::npos) << c;
       for (char c = 'a'; c <= 'z'; ++c) EXPECT_NE(e.find(c), std::string::npos) << c;
     } else {
-      EXPECT_EQ(std::count_if(e.begin(), e.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }),
-                0);
+      EXPECT_EQ(
+          std::count_if(e.begin(), e.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }),
+          0);
     }
     std::vector<UCHAR16> u(e.size() + 2, 0);
     U_UNICODE_vFromQV(u.data(), e.c_str(), static_cast<int>(u.size()), lang);

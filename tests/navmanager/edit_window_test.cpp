@@ -35,7 +35,7 @@ using keys_env::KeysTest;
 struct Table {
   ARRAY_OF_STRING_PTRS t;
 };
-#define EW_TABLE(name, text) \
+#define EW_TABLE(name, text)                                                                               \
   const Table name = {{text, text, text, text, text, text, text, text, text, text, text, text, text, text, \
                        text, text, text, text, text, text, text, text, text, text, text, text, text}}
 EW_TABLE(kName, "Name");
@@ -165,19 +165,20 @@ struct StepCase {
 
 TEST_F(EditWindow, SteppingAsATable) {
   const StepCase cases[] = {
-      {'7', '7', true, '0'},   {'7', '0', false, '7'},  {'7', '3', true, '4'},  {'1', '1', true, '0'},
-      {'3', '3', true, '0'},   {'5', '0', false, '5'},  {'9', '9', true, '0'},  {'0', '9', true, ' '},
-      {'0', ' ', true, '0'},   {'9', 'x', true, '0'},   {'C', 'A', false, '+'}, {'C', '+', true, 'A'},
-      {'C', 'Z', true, 'a'},   {'C', '#', true, 'A'},   {'C', '#', false, 'A'}, {'C', 0, true, '-'},
-      {'S', 'N', true, 'S'},   {'S', 'S', false, 'N'},  {'S', 'x', true, 'x'},  {'W', 'E', true, 'W'},
-      {'W', 'W', true, 'E'},   {'B', 2, true, 0},       {'B', 0, true, 1},      {'B', 1, false, 0},
-      {'I', 71, true, 0},      {'I', 0, false, 71},     {'I', 5, true, 6},      {'O', 15, true, 0},
-      {'O', 0, false, 15},     {'T', 3, true, 0},       {'T', 0, false, 3},     {'X', 1, true, 255},
-      {' ', 1, true, 255},     {10, 1, true, 255},      {0, 1, true, 255},
+      {'7', '7', true, '0'}, {'7', '0', false, '7'}, {'7', '3', true, '4'},  {'1', '1', true, '0'},
+      {'3', '3', true, '0'}, {'5', '0', false, '5'}, {'9', '9', true, '0'},  {'0', '9', true, ' '},
+      {'0', ' ', true, '0'}, {'9', 'x', true, '0'},  {'C', 'A', false, '+'}, {'C', '+', true, 'A'},
+      {'C', 'Z', true, 'a'}, {'C', '#', true, 'A'},  {'C', '#', false, 'A'}, {'C', 0, true, '-'},
+      {'S', 'N', true, 'S'}, {'S', 'S', false, 'N'}, {'S', 'x', true, 'x'},  {'W', 'E', true, 'W'},
+      {'W', 'W', true, 'E'}, {'B', 2, true, 0},      {'B', 0, true, 1},      {'B', 1, false, 0},
+      {'I', 71, true, 0},    {'I', 0, false, 71},    {'I', 5, true, 6},      {'O', 15, true, 0},
+      {'O', 0, false, 15},   {'T', 3, true, 0},      {'T', 0, false, 3},     {'X', 1, true, 255},
+      {' ', 1, true, 255},   {10, 1, true, 255},     {0, 1, true, 255},
   };
   for (const StepCase& c : cases) {
-    EXPECT_EQ(T_NAV_GROUP_cEditWindowStepValue(c.old, static_cast<GROUP_MGR_EDIT_TYPE>(c.mask), c.forward ? TRUE : FALSE),
-              c.want)
+    EXPECT_EQ(
+        T_NAV_GROUP_cEditWindowStepValue(c.old, static_cast<GROUP_MGR_EDIT_TYPE>(c.mask), c.forward ? TRUE : FALSE),
+        c.want)
         << "mask '" << c.mask << "' from " << c.old << (c.forward ? " forward" : " backward");
   }
 }
@@ -656,12 +657,12 @@ TEST_F(EditDraw, CharacterEditorOfAnUnknownLabelIsTitledUnknown) {
   open({field(kOdd, EDIT_TYPE_CHAR, name_, "CCC", 3)}, kCreateWaypoint);
   fields_[0].highlight = 1;
   draw("char_editor_unknown.png");
-  const S32 D = std::max<S32>(32 * 4, static_cast<S32>(G_STRING_u32GetWidth(myriad_pro_bold_size17_font_def_ptr,
-                                                                            reinterpret_cast<const BYTE*>("Press"))) +
-                                          static_cast<S32>(G_STRING_u32GetWidth(
-                                              myriad_pro_bold_size17_font_def_ptr,
-                                              reinterpret_cast<const BYTE*>("to save"))) +
-                                          115);
+  const S32 D =
+      std::max<S32>(32 * 4, static_cast<S32>(G_STRING_u32GetWidth(myriad_pro_bold_size17_font_def_ptr,
+                                                                  reinterpret_cast<const BYTE*>("Press"))) +
+                                static_cast<S32>(G_STRING_u32GetWidth(myriad_pro_bold_size17_font_def_ptr,
+                                                                      reinterpret_cast<const BYTE*>("to save"))) +
+                                115);
   expect_dialog_title("Unknown", D, (800 - D) / 2, (480 - 174) / 2);
 }
 
