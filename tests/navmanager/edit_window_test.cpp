@@ -248,11 +248,15 @@ TEST_F(EditWindow, RightOverAPositionSkipsTheSeparators) {
   EXPECT_STREQ(pos_, "S 45 30 123 ");
 }
 
-// Left on an unedited position row goes to its last digit (never onto the
-// closing separator) and steps it forward.
+// Left on a position row with the editor closed goes to its last digit
+// (never onto the closing separator) and steps it forward; on the unedited
+// row it is refused.
 TEST_F(EditWindow, LeftOnAPositionStepsItsLastDigitNotTheSeparator) {
   std::strcpy(pos_, "N 45 30 123 ");
   open({field(kLatitude, EDIT_TYPE_CHAR, pos_, "S 79 59 999 ", 12)});
+  EXPECT_TRUE(is_bad(l()));
+  EXPECT_EQ(fields_[0].highlight, 0);
+  fields_[0].highlight = 3;
   EXPECT_TRUE(is_good(l()));
   EXPECT_EQ(fields_[0].highlight, 11);
   EXPECT_STREQ(pos_, "N 45 30 124 ");
