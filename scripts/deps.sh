@@ -23,6 +23,8 @@ PACKAGES=(
   qt6-base-dev qt6-svg-dev
   # fonts compiled into the unit and the tool that converts them
   fonts-dejavu-core fonts-wqy-microhei python3-fonttools
+  # the name editors' alphabets: CLDR's exemplar characters (tools/alphabets)
+  unicode-cldr-core
   # oracles of the sonar column resampling, the battery percentage and the
   # 3-D renderer's photo textures
   python3-numpy

@@ -81,6 +81,7 @@
 #include "navdata/u_nav.h"
 #include "navdata/u_poly.h"
 #include "navmanager/navmanager_hooks.h"
+#include "navmanager/t_nav_edit_text.h"
 #include "navmanager/t_nav_group.h"
 #include "nmea/ais/t_nmea_ais.h"
 #include "nmea/nmea_hooks.h"
@@ -931,10 +932,10 @@ void wire_chartoverlay() {
       .T_CHART_3D_vProjectPoint = T_CHART_3D_vProjectPoint,
       .T_CHART_3D_bIn3DView = T_CHART_3D_bIn3DView,
       .T_CHART_3D_bClipLineTo3DView = T_CHART_3D_bClipLineTo3DView,
-      // Not built: the navigation edit dialogs' name drawing and widths.
-      .T_NAV_EDIT_vRenderWyptRteTrkName = d.T_NAV_EDIT_vRenderWyptRteTrkName,
-      .T_NAV_EDIT_u32GetWidthWaypointName = d.T_NAV_EDIT_u32GetWidthWaypointName,
-      .T_NAV_EDIT_u32GetWidthChineseWypt = d.T_NAV_EDIT_u32GetWidthChineseWypt,
+      // The navigation dialogs' name drawing and widths.
+      .T_NAV_EDIT_vRenderWyptRteTrkName = T_NAV_EDIT_vRenderWyptRteTrkName,
+      .T_NAV_EDIT_u32GetWidthWaypointName = T_NAV_EDIT_u32GetWidthWaypointName,
+      .T_NAV_EDIT_u32GetWidthChineseWypt = T_NAV_EDIT_u32GetWidthChineseWypt,
       // Not built: the live depth map's shared tiles and colour bar.
       .U_SOCIALDATAMNG_bDisplayChartTiles = d.U_SOCIALDATAMNG_bDisplayChartTiles,
       .U_SOCIALDATAMNG_s32EnumerateChartTiles = d.U_SOCIALDATAMNG_s32EnumerateChartTiles,

@@ -12,6 +12,8 @@
 #include <atomic>
 
 #include "graphics/g_bmp.h"
+#include "graphics/g_font_def.h"
+#include "graphics/g_icon.h"
 #include "navdata/nav_group_records.h"
 #include "navdata/nav_records.h"
 #include "navmanager/t_nav_group.h"
@@ -120,6 +122,81 @@ struct POPUP_MENU_WINDOW {
   BOOLEAN bVeticalCentered;
   void* pData;
 };
+
+// ---- Edit windows: one table-driven pop-up for every item dialog ----
+
+// Row kind and mask character in one: the enumerators are the characters.
+enum GROUP_MGR_EDIT_TYPE : U8 {
+  EDIT_TYPE_INVALID = 0,
+  EDIT_TYPE_SAVE = 10,
+  EDIT_TYPE_STATIC = ' ',
+  EDIT_TYPE_00 = '0',
+  EDIT_TYPE_01 = '1',
+  EDIT_TYPE_03 = '3',
+  EDIT_TYPE_05 = '5',
+  EDIT_TYPE_07 = '7',
+  EDIT_TYPE_09 = '9',
+  EDIT_TYPE_CHAR = 'C',
+  EDIT_TYPE_CHAR_U = 'U',
+  EDIT_TYPE_MIXED_CHAR = 'M',
+  EDIT_TYPE_NS = 'S',
+  EDIT_TYPE_EW = 'W',
+  EDIT_TYPE_YESNO = 'B',
+  EDIT_TYPE_ICON = 'I',
+  EDIT_TYPE_ICON_ARRAY = 'A',
+  EDIT_TYPE_ICON_VAR = 'V',
+  EDIT_TYPE_STRING_LIST = 'L',
+  EDIT_TYPE_COLOR = 'O',
+  EDIT_TYPE_TRACKSTYLE = 'T',
+};
+
+struct POPUP_EDIT_WINDOW;
+
+// One row of an edit window; a list ends at the first row without a name.
+struct EDIT_FIELD {
+  const ARRAY_OF_STRING_PTRS* name;
+  // -1 not focused, 0 focused, k > 0 focused with the cursor on character k-1.
+  S16 highlight;
+  GROUP_MGR_EDIT_TYPE type;
+  U16 string_len;
+  char* value_string;          // bytes, wide units, or one byte of a number
+  const char* candidate_mask;  // one mask character per position
+  S16 left_part_percent;       // 0 means 40
+  BOOLEAN bInactive;           // hidden: not drawn, takes no row
+  void (*pHookDataFunc)(POPUP_EDIT_WINDOW* pWindow);
+  const void* const* pDisplayList;
+  U16 nDisplayList;
+  BOOLEAN bDisabled;  // drawn, never focused
+};
+
+struct POPUP_EDIT_WINDOW {
+  POPUP_WINDOW parent;
+  EDIT_FIELD* pEditFields;
+  BOOLEAN bDirty;
+  BOOLEAN (*pUpdateDataFunc)(POPUP_EDIT_WINDOW* pWindow);  // FALSE keeps the window open
+  void (*pSaveFunc)(void* pData, U32 u32Index);
+  void (*pCancelFunc)(U32 u32Index);
+  void* pData;
+  U16 u32Index;  // the item edited, 0xFFFF for a new one
+  BOOLEAN bOutside;
+};
+
+enum SEARCHBY_MENU_MODE : U32 {
+  SEARCHBY_NAME = 0,
+  SEARCHBY_DATE = 1,
+  SEARCHBY_DISTANCE = 2,
+  SEARCHBY_ICON = 3,
+  SEARCHBY_ICON_CATEGORY = 4,
+};
+
+void T_NAV_GROUP_vEditWindowDraw(POPUP_WINDOW* pWin, BITMAP* pBitmap);
+BOOLEAN T_NAV_GROUP_bEditWindowHandleKeys(POPUP_WINDOW* pWin, const MSG_KEY_CHANGE* pMsg);
+// The step of one value under one mask character; 255 for an unknown one.
+// The list kinds read the focused row of the active window.
+U16 T_NAV_GROUP_cEditWindowStepValue(U16 u16oldValue, GROUP_MGR_EDIT_TYPE type, BOOLEAN bForward);
+// "Yes" and "No" of "Save Changes?" (run by the relay under RES_NAV_DATA).
+void T_NAV_GROUP_vEditWindowSaveAndExit();
+void T_NAV_GROUP_vEditWindowCancelAndExit();
 
 namespace t_nav_group {
 
@@ -281,6 +358,13 @@ bool bCountsAsSelected(U16 id);
 // ---- Shared by the keys, menus and actions ----
 // A box of the colour entry, filled or its outline; nothing when empty.
 void vBox(BITMAP* pBitmap, U32 entry, S32 x, S32 y, S32 w, S32 h, bool filled);
+// One-pixel lines, a text of the language's form (its anchor the baseline
+// start) and its width, an icon by its lower-left corner.
+void vHLine(BITMAP* pBitmap, U32 entry, S32 x0, S32 x1, S32 y);
+void vVLine(BITMAP* pBitmap, U32 entry, S32 x, S32 y0, S32 y1);
+void vText(BITMAP* pBitmap, S32 x, S32 y, const FONT_DEF* pFont, const char* pText, U32 entry);
+U32 u32TextWidth(const FONT_DEF* pFont, const char* pText);
+void vIcon(BITMAP* pBitmap, const ICON* pIcon, S32 x, S32 y);
 // A text already in the language's form appended within `room` bytes.
 void vAppendRawText(char* pDest, U32 room, const char* pText);
 // A text in the language's form appended within `room` bytes (a text that
@@ -330,6 +414,31 @@ BOOLEAN T_NAV_GROUP_bMenuWindowHandleKeys(POPUP_WINDOW* pWindow, const MSG_KEY_C
 // Opens the window on the tree at the anchor, its first item highlighted,
 // as the manager's pop-up.
 void vOpenMenuWindow(POPUP_MENU_WINDOW* pWindow, GROUP_MGR_MENU_ITEM* pMenu, POINT ptAnchor, BOOLEAN bCentred);
+
+// ---- Edit windows ----
+extern BOOLEAN s_bEditMenuChange;  // the character editor is shown
+extern BOOLEAN s_bMarkFlag;        // the window was opened by MARK
+extern BOOLEAN s_bNewGroupCreated;
+extern BOOLEAN s_bNewWaypointCreated;
+extern BOOLEAN s_bNewRouteCreated;
+extern S32 s_s32OldGroupCount2Name;
+extern S32 s_s32OldWaypointCount2Name;
+extern SEARCHBY_MENU_MODE s_SearchbyFlag;
+extern S16 s_s16SearchByIconCategorySelection;
+void vResetEditWindowForTests();
+// Shared by the edit window's keys and drawing.
+bool bWideLanguage();
+EDIT_FIELD* pFocusedField(POPUP_EDIT_WINDOW* pWin);
+// A text row shown in the character editor while its cursor is on it.
+bool bEditorRow(const EDIT_FIELD& f);
+// Character i of a row: a big-endian unit of an editor row in a wide
+// language, else byte i.
+U16 u16CharAt(const EDIT_FIELD& f, U32 i);
+void vSetCharAt(EDIT_FIELD& f, U32 i, U16 c);
+// Mask character i; a blank (fixed position) past the mask.
+char cMaskAt(const EDIT_FIELD& f, U32 i);
+// The English text of a table, by which titles and labels are told apart.
+const char* pcEnglish(const ARRAY_OF_STRING_PTRS* pTable);
 
 // ---- The visible-waypoint table ----
 inline constexpr U32 kScanSlots = 3050;

@@ -183,6 +183,13 @@ bool reaches_root(U16 id) {
 }  // namespace
 
 void vBox(BITMAP* pBitmap, U32 entry, S32 x, S32 y, S32 w, S32 h, bool filled) { box(pBitmap, entry, x, y, w, h, filled); }
+void vHLine(BITMAP* pBitmap, U32 entry, S32 x0, S32 x1, S32 y) { hline(pBitmap, entry, x0, x1, y); }
+void vVLine(BITMAP* pBitmap, U32 entry, S32 x, S32 y0, S32 y1) { vline(pBitmap, entry, x, y0, y1); }
+void vText(BITMAP* pBitmap, S32 x, S32 y, const FONT_DEF* pFont, const char* pText, U32 entry) {
+  text(pBitmap, x, y, pFont, pText, entry);
+}
+U32 u32TextWidth(const FONT_DEF* pFont, const char* pText) { return width(pFont, pText); }
+void vIcon(BITMAP* pBitmap, const ICON* pIcon, S32 x, S32 y) { icon(pBitmap, pIcon, x, y); }
 
 bool bCountsAsSelected(U16 id) {
   if (s_GroupMgrMode != MODE_MULTI_SELECT && s_GroupMgrMode != MODE_PASTE) return false;

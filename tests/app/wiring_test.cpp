@@ -44,6 +44,7 @@
 #include "inlinetest/inlinetest_hooks.h"
 #include "nav/nav_hooks.h"
 #include "navmanager/navmanager_hooks.h"
+#include "navmanager/t_nav_edit_text.h"
 #include "navmanager/t_nav_group.h"
 #include "nav/t_nav.h"
 #include "nav/t_nav_active.h"
@@ -595,16 +596,16 @@ TEST_F(Wiring, ChartViewsDrawWithTheChartPane) {
 }
 
 // The navigation overlay's table is installed whole; it reads the 3-D chart
-// task's last frame; the edit dialogs are not built, so their entries keep
-// the defaults.
-TEST_F(Wiring, ChartOverlayTableKeepsItsDefaultsUntilItsNeighboursLand) {
+// task's last frame and draws and measures names with the navigation
+// dialogs' helpers.
+TEST_F(Wiring, ChartOverlayTableReadsTheChartTaskAndTheNameHelpers) {
   EXPECT_NE(&CHARTOVERLAY_hooks(), &CHARTOVERLAY_defaultHooks());
   EXPECT_EQ(empty_entries(CHARTOVERLAY_hooks()), 0);
   EXPECT_EQ(empty_entries(CHARTOVERLAY_defaultHooks()), 0);
-  const CHARTOVERLAY_HOOKS& d = CHARTOVERLAY_defaultHooks();
   EXPECT_EQ(CHARTOVERLAY_hooks().T_CHART_3D_bGetCopyOfActiveNVIAndDisplay, &T_CHART_3D_bGetCopyOfActiveNVIAndDisplay);
-  EXPECT_EQ(CHARTOVERLAY_hooks().T_NAV_EDIT_vRenderWyptRteTrkName, d.T_NAV_EDIT_vRenderWyptRteTrkName);
-  EXPECT_EQ(CHARTOVERLAY_hooks().T_NAV_EDIT_u32GetWidthChineseWypt, d.T_NAV_EDIT_u32GetWidthChineseWypt);
+  EXPECT_EQ(CHARTOVERLAY_hooks().T_NAV_EDIT_vRenderWyptRteTrkName, &T_NAV_EDIT_vRenderWyptRteTrkName);
+  EXPECT_EQ(CHARTOVERLAY_hooks().T_NAV_EDIT_u32GetWidthWaypointName, &T_NAV_EDIT_u32GetWidthWaypointName);
+  EXPECT_EQ(CHARTOVERLAY_hooks().T_NAV_EDIT_u32GetWidthChineseWypt, &T_NAV_EDIT_u32GetWidthChineseWypt);
 }
 
 // The navigation task stores the info boxes' renderers and registers the
