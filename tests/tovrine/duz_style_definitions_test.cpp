@@ -366,12 +366,16 @@ TEST(DuzDefinitions, LineRecordsMustFillThePayload) {
     ASSERT_EQ(lines.Count(), 1);
     EXPECT_EQ(lines.at(0).TextIndex, 4);
   }
-  for (const int spare : {1, 39}) {
-    SCOPED_TRACE(spare);
+  const struct {
+    Int32 size;
+    int spare;
+  } cuts[] = {{40, 1}, {40, 39}, {44, 43}};
+  for (const auto& c : cuts) {
+    SCOPED_TRACE(c.spare);
     Bytes b;
-    b.i32(8).i32(40);
+    b.i32(8).i32(c.size);
     DefsLine{}.Put(b);
-    b.zeros(spare);
+    b.zeros(c.size - 40 + c.spare);
     EXPECT_EQ(ThrownBy([&] { DuzLineDefinition l(StyleBlock(DuzBlockId_LineDefinitions, b.get())); }),
               "Error reading Line Definition.");
   }

@@ -155,6 +155,8 @@ TEST_F(DuzTextStyles, RefusedBlocks) {
       {"short header has no record size", Bytes().i32(8).u32(0).zeros(28).get(),
        "Error reading Text Definition Block Header."},
       {"last record short", Bytes().i32(12).u32(0).i32(28).zeros(28 + 27).get(), "Error reading Text Definition."},
+      {"one short of a longer record", Bytes().i32(12).u32(0).i32(32).zeros(32 + 31).get(),
+       "Error reading Text Definition."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

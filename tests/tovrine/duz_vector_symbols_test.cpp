@@ -111,6 +111,8 @@ TEST(DuzVectorOptionsBlock, RefusedBlocks) {
       {"size -20", Bytes().i32(8).i32(-20).zeros(20).get(), "Error reading Vector Options Block Header."},
       {"record cut", Bytes().i32(8).i32(20).zeros(19).get(), "Error reading Vector Options."},
       {"declared beyond the payload", Bytes().i32(8).i32(24).zeros(20).get(), "Error reading Vector Options."},
+      // Longer than the record and one byte short: the spare bytes must be there too.
+      {"one short of a longer record", Bytes().i32(8).i32(24).zeros(23).get(), "Error reading Vector Options."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -191,6 +193,8 @@ TEST(DuzVectorSymbolTableBlock, RefusedBlocks) {
       {"short header leaves no record size", Bytes().i32(8).u32(0).u8(8).u8(1).i16(0).zeros(8).get(),
        "Error in DuzVectorSymbol"},
       {"last record short", SymbolBlock(1, {{1, 1}}).append(QByteArray(7, 0)), "Error reading vector symbol record"},
+      {"one short of a longer record", SymbolBlock(1, {{1, 1}}, 12, 12).append(QByteArray(11, 0)),
+       "Error reading vector symbol record"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
