@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QStringList>
+#include <QtGlobal>
 
 #include "tovrine/DuzBlock.h"
 
@@ -35,5 +37,26 @@ inline void EnsureGuiApplication() {
     qunsetenv("QT_QPA_PLATFORM");
   }
 }
+
+// Collects the lines of Qt's message channel while it lives, then puts the
+// previous handler back.
+class QtMessages {
+ public:
+  QtMessages() { previous_ = qInstallMessageHandler(&QtMessages::Take); }
+  ~QtMessages() {
+    qInstallMessageHandler(previous_);
+    Lines().clear();
+  }
+  QtMessages(const QtMessages&) = delete;
+  QtMessages& operator=(const QtMessages&) = delete;
+  static QStringList& Lines() {
+    static QStringList lines;
+    return lines;
+  }
+
+ private:
+  static void Take(QtMsgType, const QMessageLogContext&, const QString& text) { Lines().append(text); }
+  QtMessageHandler previous_ = nullptr;
+};
 
 }  // namespace duz_test

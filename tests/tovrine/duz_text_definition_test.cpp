@@ -20,6 +20,7 @@
 
 using namespace DuzLib;
 using duz_test::Bytes;
+using duz_test::QtMessages;
 using duz_test::StyleBlock;
 using duz_test::ThrownBy;
 
@@ -56,24 +57,6 @@ DuzColorTablePtr TextColours() {
   return DuzColorTablePtr::create(
       StyleBlock(DuzBlockId_ColorTable, Bytes().i32(0).u32(0xFF0000FF).u32(0xFFFF0000).get()));
 }
-
-// Collects what Qt's message channel carries while it lives.
-class TextMessages {
- public:
-  TextMessages() { previous_ = qInstallMessageHandler(&TextMessages::Take); }
-  ~TextMessages() {
-    qInstallMessageHandler(previous_);
-    Lines().clear();
-  }
-  static QStringList& Lines() {
-    static QStringList lines;
-    return lines;
-  }
-
- private:
-  static void Take(QtMsgType, const QMessageLogContext&, const QString& text) { Lines().append(text); }
-  QtMessageHandler previous_ = nullptr;
-};
 
 class DuzTextStyles : public ::testing::Test {
  protected:
@@ -250,13 +233,13 @@ TEST_F(DuzTextStyles, WeightValuesWithoutAWeight) {
                {2, "Bad font style: 167", false, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.index);
-    TextMessages messages;
+    QtMessages messages;
     const QFontPtr font = table.GetFont(c.index, 3780);
     ASSERT_FALSE(font.isNull());
     EXPECT_EQ(font->weight(), QFont::Normal);  // the font's own
     EXPECT_EQ(font->italic(), c.italic);
     EXPECT_EQ(font->underline(), c.underline);
-    EXPECT_EQ(TextMessages::Lines(), QStringList{QString::fromLatin1(c.line)});
+    EXPECT_EQ(QtMessages::Lines(), QStringList{QString::fromLatin1(c.line)});
   }
 }
 

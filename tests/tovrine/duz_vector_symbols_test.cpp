@@ -17,6 +17,7 @@
 
 using namespace DuzLib;
 using duz_test::Bytes;
+using duz_test::QtMessages;
 using duz_test::StyleBlock;
 using duz_test::ThrownBy;
 
@@ -52,24 +53,6 @@ QByteArray SymbolBlock(byte type, std::vector<SymbolRecord> records, Int32 heade
 DuzVectorSymbolTablePtr SymbolTable(const QByteArray& payload, DuzDictionaryPtr names = DuzDictionaryPtr(new SymbolNames)) {
   return DuzVectorSymbolTablePtr::create(StyleBlock(DuzBlockId_VectorSymbolTable, payload), names);
 }
-
-// Collects Qt's messages while it lives.
-class SymbolMessages {
- public:
-  SymbolMessages() { previous_ = qInstallMessageHandler(&SymbolMessages::Take); }
-  ~SymbolMessages() {
-    qInstallMessageHandler(previous_);
-    Lines().clear();
-  }
-  static QStringList& Lines() {
-    static QStringList lines;
-    return lines;
-  }
-
- private:
-  static void Take(QtMsgType, const QMessageLogContext&, const QString& text) { Lines().append(text); }
-  QtMessageHandler previous_ = nullptr;
-};
 
 // ---- Vector options -----------------------------------------------------------------
 
@@ -160,14 +143,14 @@ TEST(DuzVectorSymbolTableBlock, ALaterRecordWins) {
 TEST(DuzVectorSymbolTableBlock, MissingSymbolsAnswerZero) {
   const auto table = SymbolTable(SymbolBlock(DuzVectorSymbolType_Line, {{1, 10}}));
   {
-    SymbolMessages messages;
+    QtMessages messages;
     EXPECT_EQ(table->GetSvgIndex(9u), 0u);
-    EXPECT_EQ(SymbolMessages::Lines(), QStringList{"GetSvgIndex Couldn't find nameIndex \"9\""});
+    EXPECT_EQ(QtMessages::Lines(), QStringList{"GetSvgIndex Couldn't find nameIndex \"9\""});
   }
   {
-    SymbolMessages messages;
+    QtMessages messages;
     EXPECT_EQ(table->GetSvgIndex(QStringLiteral("sym9")), 0u);
-    EXPECT_EQ(SymbolMessages::Lines(), QStringList{"GetSvgIndex Type: 2 Couldn't find name: \"sym9\""});
+    EXPECT_EQ(QtMessages::Lines(), QStringList{"GetSvgIndex Type: 2 Couldn't find name: \"sym9\""});
   }
   // Asking by name adds nothing.
   EXPECT_EQ(table->m_nameToSvgIndexTable.size(), 1);
