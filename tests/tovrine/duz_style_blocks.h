@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <string>
+
 #include "tovrine/DuzBlock.h"
 
 namespace duz_test {
@@ -16,6 +18,13 @@ namespace duz_test {
 inline DuzLib::DuzBlockPtr StyleBlock(DuzLib::DuzBlockId id, const QByteArray& payload) {
   return DuzLib::DuzBlockPtr::create(payload, id, DuzLib::DuzBlockFlags_None, 0);
 }
+
+// One payload a reader must refuse, and the text it refuses it with.
+struct Refusal {
+  const char* what;
+  QByteArray bytes;
+  std::string error;
+};
 
 // Made on first use and kept to the end of the process (Qt allows one, and
 // it cannot be destroyed safely while Qt's own statics go). The platform

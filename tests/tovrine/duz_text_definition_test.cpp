@@ -123,11 +123,7 @@ TEST_F(DuzTextStyles, BlockLayout) {
 }
 
 TEST_F(DuzTextStyles, RefusedBlocks) {
-  const struct {
-    const char* what;
-    QByteArray bytes;
-    std::string error;
-  } cases[] = {
+  const duz_test::Refusal cases[] = {
       {"no size word", Bytes().u16(12).get(), "Error reading Text Definition Block Header."},
       {"header cut", Bytes().i32(12).u32(0).get(), "Error reading Text Definition Block Header."},
       {"negative header", Bytes().i32(-4).u32(0).i32(28).get(), "Error reading Text Definition Block Header."},

@@ -84,11 +84,7 @@ TEST(DuzVectorOptionsBlock, TheRecordAtEachDeclaredSize) {
 }
 
 TEST(DuzVectorOptionsBlock, RefusedBlocks) {
-  const struct {
-    const char* what;
-    QByteArray bytes;
-    std::string error;
-  } cases[] = {
+  const duz_test::Refusal cases[] = {
       {"header cut", Bytes().i32(8).u16(20).get(), "Error reading Vector Options Block Header."},
       {"size 0", Bytes().i32(8).i32(0).zeros(20).get(), "Error reading Vector Options Block Header."},
       {"size -20", Bytes().i32(8).i32(-20).zeros(20).get(), "Error reading Vector Options Block Header."},
@@ -161,11 +157,7 @@ TEST(DuzVectorSymbolTableBlock, MissingSymbolsAnswerZero) {
 }
 
 TEST(DuzVectorSymbolTableBlock, RefusedBlocks) {
-  const struct {
-    const char* what;
-    QByteArray bytes;
-    std::string error;
-  } cases[] = {
+  const duz_test::Refusal cases[] = {
       {"no size word", Bytes().u16(12).get(), "Error reading DuzVectorSymbolTableHeaderStruct"},
       {"header cut", Bytes().i32(12).u32(0).get(), "Error reading DuzVectorSymbolTableHeaderStruct"},
       {"header past the end", Bytes().i32(16).u32(0).u8(8).u8(1).i16(0).get(),
