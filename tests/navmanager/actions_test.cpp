@@ -4,6 +4,7 @@
 // table over a table of trees.
 #include "keys_env.h"
 #include "nav/t_nav_active.h"
+#include "nav/t_nav_alarm.h"
 #include "nav/t_nav_mob.h"
 
 namespace actions_test {
@@ -141,9 +142,13 @@ TEST_F(Actions, RouteTravelIsRefusedDuringManOverboardNavigation) {
   ASSERT_EQ(current_menu_text(), "Travel");
   ASSERT_TRUE(good(right()));
   ASSERT_EQ(current_menu_text(), "Forward");
+  // The alarm task's mailbox takes the note the refusal posts.
+  H_DATABASE_bUpdateEverythingU32(FOURCC("TALR"), M_ALARM, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
   const Pressed p = right();
+  drain(M_ALARM);
   EXPECT_EQ(p.used, TRUE);
   EXPECT_TRUE(p.bad);
+  EXPECT_STREQ(T_NAV_ALARM_pcNoteText(), "MOB navigation is in progress");
   EXPECT_FALSE(menu_open());
   expect_still_open();
   EXPECT_EQ(T_NAV_bIsRouteActive(NAV_ITEM_u16RouteIndex(r)), FALSE);

@@ -6,6 +6,7 @@
 
 #include "keys_env.h"
 #include "nav/t_nav.h"
+#include "nav/t_nav_alarm.h"
 #include "navdata/t_nav_route.h"
 
 namespace keys_test {
@@ -251,7 +252,11 @@ TEST_F(Keys, ARouteBeingNavigatedIsNotReversed) {
   current->anWaypoint[1] = b;
   ROUTE_vSetCount(*current, 2);
   g::s_InputState = STATE_SORTBY_MENU;
+  // The alarm task's mailbox takes the note the refusal posts.
+  H_DATABASE_bUpdateEverythingU32(FOURCC("TALR"), M_ALARM, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
   EXPECT_TRUE(bad(right()));
+  drain(M_ALARM);
+  EXPECT_STREQ(T_NAV_ALARM_pcNoteText(), "The selected data is in use and cannot be edited");
   *current = saved;
   EXPECT_EQ(list(), (std::vector<U16>{a, b}));
   EXPECT_EQ(T_NAV_pGetRoute(NAV_ITEM_u16RouteIndex(r))->anWaypoint[0], a);
