@@ -220,17 +220,23 @@ TEST_F(Render, NamesFromTwoHundredThirtyTwoPixelsAreCutToNineCharactersAndDots) 
 TEST_F(Render, AnIconNumberBeyondTheTableDrawsNoIcon) {
   std::vector<U16> ids;
   open_with({"A", "B"}, &ids);
-  T_NAV_pWaypointTable()[ids[1]].u8Icon = 90;
-  draw();
-  // Row 1's icon place left of its separator: the window's background.
-  for (S32 y = 42 + 249 - 41; y < 42 + 247 - 41 + 24; ++y)
-    for (S32 x = 2; x < 12; ++x) ASSERT_EQ(at(x, y), entry(237)) << x << "," << y;
-  T_NAV_pWaypointTable()[ids[1]].u8Icon = 0;
-  draw();
-  bool drawn = false;
-  for (S32 y = 42 + 249 - 41; y < 42 + 247 - 41 + 24; ++y)
-    for (S32 x = 2; x < 12; ++x) drawn = drawn || at(x, y) != entry(237);
-  EXPECT_TRUE(drawn);
+  // Row 1's icon place left of its separator: the window's background unless
+  // an icon is drawn there.
+  const auto icon_drawn = [&] {
+    bool drawn = false;
+    for (S32 y = 42 + 249 - 41; y < 42 + 247 - 41 + 24; ++y)
+      for (S32 x = 2; x < 12; ++x) drawn = drawn || at(x, y) != entry(237);
+    return drawn;
+  };
+  const struct {
+    U32 icon;
+    bool drawn;
+  } cases[] = {{0, true}, {NAV_ICON_COUNT - 1, true}, {NAV_ICON_COUNT, false}, {NAV_ICON_COUNT + 1, false}, {255, false}};
+  for (const auto& c : cases) {
+    T_NAV_pWaypointTable()[ids[1]].u8Icon = static_cast<U8>(c.icon);
+    draw();
+    EXPECT_EQ(icon_drawn(), c.drawn) << "icon " << c.icon;
+  }
 }
 
 TEST_F(Render, PreviewCentreItemsAndLevelByTheHighlightedKind) {
