@@ -296,6 +296,29 @@ TEST(DuzTideCurrents, TurnWithoutSlackInsertsOneOnceEachWay) {
   EXPECT_EQ(p->LastPredictionDateTime(), DuzDateTime(kT0 + 6000000));
 }
 
+TEST(DuzTideCurrents, SlackSplitsTheIntervalByTheSpeeds) {
+  const struct {
+    int from, to, interval;
+    int slackAt;  // intervals after the first event
+  } cases[] = {
+      {4, -12, 100, 25}, {5, -10, 100, 34}, {-10, 5, 100, 67}, {-1, 127, 1000, 8},
+      {3, -3, 7, 4},     {60, -60, -10, -5}, {-128, 1, 32767, 32513},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.from * 1000 + c.to);
+    const auto p = DuzTideCurrentPredictor::Create(CurrentBlob({{0, c.from}, {c.interval, c.to}, {1, 0}}));
+    p->GetFirst();
+    const auto slack = p->GetNext();
+    EXPECT_EQ(slack.m_flags, DuzTideCurrentFlags_Slack);
+    EXPECT_EQ(slack.m_dateTime, DuzDateTime(kT0 + c.slackAt * 60000LL));
+    const auto turned = p->GetNext();
+    EXPECT_EQ(turned.m_dateTime, DuzDateTime(kT0 + c.interval * 60000LL));  // the total is kept
+    EXPECT_EQ(p->LastPredictionDateTime(), DuzDateTime(kT0 + (c.interval + 1) * 60000LL));
+    EXPECT_EQ(p->GetPrevious().m_dateTime, slack.m_dateTime);
+    EXPECT_EQ(p->PredictionCount(), 4);
+  }
+}
+
 TEST(DuzTideCurrents, FirstAfterPassesTheTurnOnceAndStepsBackOverIt) {
   const auto p = DuzTideCurrentPredictor::Create(CurrentBlob({{0, 4}, {100, -12}, {50, -3}}));
   p->GetFirst();
