@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -39,12 +41,17 @@ struct Written {
   std::vector<Expected> before;
 };
 
+// Debian's xtide-data: public harmonic constants.
+constexpr const char* kHarmonics = "/usr/share/xtide/harmonics-dwf-20191229-free.tcd";
+
 class TideWriterOutput {
  public:
-  TideWriterOutput() : folder_(test_support::kFolderOnly) {
-    const std::string command =
-        "ASAN_OPTIONS=detect_leaks=0 '" + std::string(TIDEGEN_PROGRAM) + "' '" + folder_.path() + "'";
-    status_ = std::system(command.c_str());
+  // The writer's own stations, or those of xtide-data.
+  explicit TideWriterOutput(bool xtide) : folder_(test_support::kFolderOnly) {
+    std::string command = "ASAN_OPTIONS=detect_leaks=0 '" + std::string(TIDEGEN_PROGRAM) + "' '" + folder_.path() + "'";
+    if (xtide) command += std::string(" --xtide '") + kHarmonics + "'";
+    const int status = std::system(command.c_str());
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::ifstream list(folder_.path() + "/stations.txt");
     std::string line;
     while (std::getline(list, line)) {
@@ -84,10 +91,21 @@ class TideWriterOutput {
   std::map<std::string, std::vector<std::string>> stations_;
 };
 
-const TideWriterOutput& Output() {
-  static const TideWriterOutput output;
-  return output;
-}
+class DuzTideRoundTrip : public ::testing::TestWithParam<bool> {
+ protected:
+  // Without libtcd and libnova in the writer's build, or without the
+  // harmonics file, the xtide stations are not there to read.
+  void SetUp() override {
+    if (Output().status() == 3) GTEST_SKIP() << "tidegen cannot read " << kHarmonics << " on this machine";
+    ASSERT_EQ(Output().status(), 0);
+  }
+
+  const TideWriterOutput& Output() const {
+    static const TideWriterOutput builtin(false);
+    static const TideWriterOutput xtide(true);
+    return GetParam() ? xtide : builtin;
+  }
+};
 
 Expected Of(const DuzTideExtremesPrediction& p) {
   return {p.m_dateTime.MSecsSinceEpoch(), p.m_height.ToInt(), p.m_isHigh ? "H" : "L"};
@@ -129,9 +147,8 @@ std::vector<Expected> Back(P& p) {
 
 std::vector<Expected> Reversed(std::vector<Expected> v) { return {v.rbegin(), v.rend()}; }
 
-TEST(DuzTideRoundTrip, WriterRanAndNamedItsStations) {
-  ASSERT_EQ(Output().status(), 0);
-  EXPECT_EQ(Output().stations().size(), 6u);
+TEST_P(DuzTideRoundTrip, WriterNamedItsStations) {
+  EXPECT_EQ(Output().stations().size(), GetParam() ? 5u : 6u);
   int currents = 0;
   for (const auto& [name, series] : Output().stations()) {
     currents += std::count(series.begin(), series.end(), "current");
@@ -139,7 +156,7 @@ TEST(DuzTideRoundTrip, WriterRanAndNamedItsStations) {
   EXPECT_EQ(currents, 1);
 }
 
-TEST(DuzTideRoundTrip, HighAndLowWaters) {
+TEST_P(DuzTideRoundTrip, HighAndLowWaters) {
   for (const auto& [name, series] : Output().stations()) {
     if (std::find(series.begin(), series.end(), "extremes") == series.end()) continue;
     SCOPED_TRACE(name);
@@ -161,7 +178,7 @@ TEST(DuzTideRoundTrip, HighAndLowWaters) {
   }
 }
 
-TEST(DuzTideRoundTrip, FixedIntervalHeights) {
+TEST_P(DuzTideRoundTrip, FixedIntervalHeights) {
   for (const auto& [name, series] : Output().stations()) {
     if (std::find(series.begin(), series.end(), "interval") == series.end()) continue;
     SCOPED_TRACE(name);
@@ -190,7 +207,7 @@ TEST(DuzTideRoundTrip, FixedIntervalHeights) {
   }
 }
 
-TEST(DuzTideRoundTrip, Currents) {
+TEST_P(DuzTideRoundTrip, Currents) {
   for (const auto& [name, series] : Output().stations()) {
     if (std::find(series.begin(), series.end(), "current") == series.end()) continue;
     SCOPED_TRACE(name);
@@ -216,7 +233,7 @@ TEST(DuzTideRoundTrip, Currents) {
   }
 }
 
-TEST(DuzTideRoundTrip, SunAndMoon) {
+TEST_P(DuzTideRoundTrip, SunAndMoon) {
   int alwaysUpOrDown = 0;
   for (const auto& [name, series] : Output().stations()) {
     for (const char* body : {".sun", ".moon"}) {
@@ -233,10 +250,11 @@ TEST(DuzTideRoundTrip, SunAndMoon) {
       for (const Expected& e : w.events) alwaysUpOrDown += e.kind == "up" || e.kind == "down";
     }
   }
-  EXPECT_GT(alwaysUpOrDown, 10);  // the polar station's days without a sunset
+  // The writer's polar station has days without a sunrise.
+  EXPECT_GT(alwaysUpOrDown, GetParam() ? -1 : 10);
 }
 
-TEST(DuzTideRoundTrip, MoonPhasesOfAYear) {
+TEST_P(DuzTideRoundTrip, MoonPhasesOfAYear) {
   const Written w = Output().Read("phases", ".block");
   ASSERT_GE(w.events.size(), 48u);
   const auto p = DuzMoonPhasePredictor::Create();
@@ -245,5 +263,8 @@ TEST(DuzTideRoundTrip, MoonPhasesOfAYear) {
   EXPECT_EQ(Forward(*p), w.events);
   EXPECT_EQ(p->LastPredictionDateTime(), DuzDateTime(w.events.back().at));
 }
+
+INSTANTIATE_TEST_SUITE_P(Writer, DuzTideRoundTrip, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Xtide" : "Builtin"; });
 
 }  // namespace

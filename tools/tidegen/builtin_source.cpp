@@ -24,6 +24,7 @@ constexpr double M2 = 28.9841042, S2 = 30.0, N2 = 28.4397295, K1 = 15.0410686, O
 Station Tide(const char* name, double lat, double lon, double datum, std::vector<Constituent> c) {
   Station s;
   s.name = name;
+  s.label = std::string("tidegen ") + name;
   s.latitude = lat;
   s.longitude = lon;
   s.datum = datum;

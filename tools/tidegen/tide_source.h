@@ -23,7 +23,8 @@ struct Constituent {
 };
 
 struct Station {
-  std::string name;
+  std::string name;   // the station's files are named after it
+  std::string label;  // the station's own name, in names.txt
   bool current = false;  // a current station: its level is a speed in knots, flood positive
   double latitude = 0;
   double longitude = 0;

@@ -8,7 +8,7 @@
 //
 // Files: <station>.<series>.blob and .txt for the series interval, extremes,
 // current, sun and moon; phases.block and phases.txt; stations.txt naming
-// each station and its series. The built-in stations are used unless --xtide
+// each station and its series, names.txt each station's own name. The built-in stations are used unless --xtide
 // names Debian's xtide-data harmonics (a build with libtcd and libnova).
 #include "tide_source.h"
 
@@ -314,7 +314,7 @@ int Run(int argc, char** argv) {
   }
   const std::string dir = argv[1];
   std::string harmonics;
-  Ms from = 1746835200000;  // 2025-05-10 00:00 UTC: the polar station's sun stops setting within the period
+  Ms from = 1762732800000;  // 2025-11-10 00:00 UTC: the polar station's sun stops rising within the period
   int days = 40;
   for (int i = 2; i + 1 < argc; i += 2) {
     const std::string opt = argv[i];
@@ -326,13 +326,19 @@ int Run(int argc, char** argv) {
   from = from / kDay * kDay;
   const Ms to = from + days * kDay;
   std::unique_ptr<Source> source = harmonics.empty() ? BuiltinSource() : XtideSource(harmonics);
-  if (!source) Fail("cannot read " + harmonics + " (this tidegen was built without libtcd and libnova, or the file is not there)");
+  if (!source) {
+    std::fprintf(stderr, "tidegen: cannot read %s (built without libtcd and libnova, or no such file)\n",
+                 harmonics.c_str());
+    return 3;
+  }
 
   std::ofstream list(dir + "/stations.txt");
+  std::ofstream labels(dir + "/names.txt");
   int n = 0;
   for (const Station& s : source->Stations(from, to)) {
     const bool odd = (n++ % 2) == 1;
     list << s.name;
+    labels << s.name << ' ' << s.label << '\n';
     if (s.current) {
       Save(dir, s.name + ".current", CurrentSeries(s, from, to, !odd));
       list << " current";
