@@ -7,6 +7,9 @@
 #include "tovrine/DuzTideExtremesPredictor.h"
 #include "tovrine/DuzTideIntervalPredictor.h"
 
+#include "tovrine/DuzFileSourceFile.h"
+
+#include "duz_chart_writer.h"
 #include "support/temp_root.h"
 
 #include <QFile>
@@ -262,6 +265,26 @@ TEST_P(DuzTideRoundTrip, MoonPhasesOfAYear) {
   EXPECT_EQ(p->PredictionCount() + 1, static_cast<int>(w.events.size()));
   EXPECT_EQ(Forward(*p), w.events);
   EXPECT_EQ(p->LastPredictionDateTime(), DuzDateTime(w.events.back().at));
+}
+
+TEST_P(DuzTideRoundTrip, MoonPhasesInAChartFile) {
+  // The chart writer carries the phase table as the tide chain's block 2307,
+  // the block itself compressed too.
+  const Written w = Output().Read("phases", ".block");
+  duz_test::ChartFolder chart;
+  bool ok = false;
+  const auto words = duz_test::Words(chart.Write(
+      "c = K.Chart(segment_size=1 << 20)\n"
+      "c.add(3, R.dictionary_payload(['x'], 0))\n"
+      "b = c.add(2307, bytes.fromhex('" + w.blob.toHex().toStdString() + "'), compress=True)\n"
+      "save(c, 'phases.duz')\n"
+      "print('tides', b.offset)\n",
+      &ok));
+  ASSERT_TRUE(ok);
+  const auto source = DuzFileSourceFile::Create(duz_test::Q(chart.file("phases.duz")));
+  const auto p = source->GetMoonPhases(duz_test::At(words, "tides"));
+  ASSERT_FALSE(p.isNull());
+  EXPECT_EQ(Forward(*p), w.events);
 }
 
 INSTANTIATE_TEST_SUITE_P(Writer, DuzTideRoundTrip, ::testing::Values(false, true),
