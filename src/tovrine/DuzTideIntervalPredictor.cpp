@@ -103,7 +103,8 @@ void DuzTideIntervalPredictor::decodeInterval001(const QByteArray& blob) {
 }
 
 void DuzTideIntervalPredictor::decodeInterval001(const QByteArray& blob, Int64 readLimit) {
-  const qsizetype limit = static_cast<qsizetype>(std::clamp<Int64>(readLimit, 0, blob.size()));
+  // The limit counts bytes of the expanded payload, which may outgrow the blob.
+  const qsizetype limit = static_cast<qsizetype>(std::max<Int64>(readLimit, 0));
   if ((m_header.Flags & DuzTidePredictionsFlags_qCompressed) != 0) {
     m_deltaData = DuzTidePayload(blob, m_header.HeaderSize, m_header.Flags).left(limit);
   } else if (m_header.HeaderSize < blob.size()) {

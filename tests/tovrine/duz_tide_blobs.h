@@ -6,6 +6,7 @@
 #include "tovrine/DuzTideStructs.h"
 
 #include "duz_bytes.h"
+#include "duz_chart_writer.h"
 
 #include <QByteArray>
 
@@ -81,6 +82,19 @@ std::string TideThrownBy(F f) {
     return std::string("engine: ") + e.what();
   }
   return "(nothing thrown)";
+}
+
+// The bytes zlib.compress of python3 gives for `payload`, after a 4-byte
+// big-endian length: the framing the chart file's writer puts on a blob.
+inline QByteArray PythonCompressed(const QByteArray& payload) {
+  duz_test::ChartFolder folder;
+  bool ok = false;
+  const std::string hex = folder.Write(
+      "d = bytes.fromhex('" + payload.toHex().toStdString() +
+          "')\nprint((len(d).to_bytes(4, 'big') + zlib.compress(d)).hex())\n",
+      &ok);
+  if (!ok) return {};
+  return QByteArray::fromHex(QByteArray::fromStdString(hex).trimmed());
 }
 
 }  // namespace duz_tide_test

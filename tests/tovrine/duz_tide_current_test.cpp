@@ -196,18 +196,7 @@ TEST(DuzTideFormat, RiseSetWithoutFirstFlagBuildsThenRefusesToWalk) {
 
 // ---- Compressed payloads -------------------------------------------------------------
 
-// The bytes zlib.compress of python3 gives for `payload`, after a 4-byte
-// big-endian length: the framing the chart file's writer puts on a blob.
-QByteArray PythonCompressed(const QByteArray& payload) {
-  duz_test::ChartFolder folder;
-  bool ok = false;
-  const std::string hex = folder.Write(
-      "d = bytes.fromhex('" + payload.toHex().toStdString() +
-          "')\nprint((len(d).to_bytes(4, 'big') + zlib.compress(d)).hex())\n",
-      &ok);
-  EXPECT_TRUE(ok);
-  return QByteArray::fromHex(QByteArray::fromStdString(hex).trimmed());
-}
+using duz_tide_test::PythonCompressed;
 
 TEST(DuzTideCompression, PythonZlibPayloadsDecode) {
   Bytes records;

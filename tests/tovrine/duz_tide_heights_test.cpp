@@ -393,4 +393,20 @@ TEST(DuzTideInterval, CompressedPayloadWithReadLimit) {
   EXPECT_EQ(k - 1, 60);
 }
 
+TEST(DuzTideInterval, ReadLimitCountsExpandedBytes) {
+  // 3000 steps of +1 compress to far fewer bytes than a window needs.
+  TideHeader h = IntervalHeader();
+  h.flags = DuzTidePredictionsFlags_qCompressed;
+  h.heightFactor = 1;
+  const QByteArray packed = duz_tide_test::PythonCompressed(QByteArray(3000, '\x01'));
+  ASSERT_LT(packed.size(), 200);
+  const QByteArray blob = h.bytes().raw(packed).get();
+  const auto w = DuzTideIntervalPredictor::Create(blob, DuzDateTime(kStart + 1500 * kSix), DuzTimeSpan(500 * kSix),
+                                                  DuzTimeSpan(500 * kSix));
+  EXPECT_EQ(w->FirstPredictionDateTime(), DuzDateTime(kStart + 999 * kSix));
+  int k = 999;
+  for (auto s = w->GetFirst(); s.m_isValid; s = w->GetNext(), ++k) ASSERT_EQ(s.m_height.ToInt(), 10250 + k);
+  EXPECT_EQ(k - 1, 2000);
+}
+
 }  // namespace
