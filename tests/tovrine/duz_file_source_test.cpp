@@ -12,6 +12,7 @@
 
 #include "tests/tovrine/duz_chart_writer.h"
 #include "tovrine/DuzFileSourceFile.h"
+#include "tovrine/DuzMoonPhasePredictor.h"
 
 using namespace DuzLib;
 using duz_test::At;
