@@ -4,6 +4,17 @@
 
 namespace DuzLib {
 
+namespace {
+
+constexpr DuzMoonSunSeries::FirstKinds kFirstPhase{{
+    {DuzTidePredictionsFlags_FirstNew, DuzMoonSunEventFlags_New},
+    {DuzTidePredictionsFlags_FirstFirstQuarter, DuzMoonSunEventFlags_FirstQuarter},
+    {DuzTidePredictionsFlags_FirstFull, DuzMoonSunEventFlags_Full},
+    {DuzTidePredictionsFlags_FirstThirdQuarter, DuzMoonSunEventFlags_ThirdQuarter},
+}};
+
+}  // namespace
+
 DuzMoonPhasePredictorPtr DuzMoonPhasePredictor::Create() {
   DuzMoonPhasePredictorPtr p(new DuzMoonPhasePredictor());
   p->m_self = p;
@@ -45,48 +56,26 @@ DuzDateTime DuzMoonPhasePredictor::LastPredictionDateTime() {
 }
 
 DuzMoonSunPrediction DuzMoonPhasePredictor::GetFirst() {
-  const UInt32 flags = m_header.Flags;
-  DuzMoonSunEventFlags kind = DuzMoonSunEventFlags_None;
-  if ((flags & DuzTidePredictionsFlags_FirstNew) != 0) {
-    kind = DuzMoonSunEventFlags_New;
-  } else if ((flags & DuzTidePredictionsFlags_FirstFirstQuarter) != 0) {
-    kind = DuzMoonSunEventFlags_FirstQuarter;
-  } else if ((flags & DuzTidePredictionsFlags_FirstFull) != 0) {
-    kind = DuzMoonSunEventFlags_Full;
-  } else if ((flags & DuzTidePredictionsFlags_FirstThirdQuarter) != 0) {
-    kind = DuzMoonSunEventFlags_ThirdQuarter;
-  } else {
+  if (!DuzMoonSunSeries::Begin({m_previousPrediction, m_cumulativeInterval, m_previousPredictionIndex}, m_header.Flags,
+                               kFirstPhase, m_firstPredictionDateTime)) {
     throw DuzException("no first phase for moon?");
   }
-  m_cumulativeInterval = DuzTimeSpan(0);
-  m_previousPrediction.m_isValid = true;
-  m_previousPrediction.m_dateTime = m_firstPredictionDateTime;
-  m_previousPrediction.m_flags = kind;
-  m_previousPredictionIndex = 0;
   return m_previousPrediction;
 }
 
 DuzMoonSunPrediction DuzMoonPhasePredictor::GetNext() {
-  const Int32 i = m_previousPredictionIndex;
-  if (i < 0 || i >= m_predictionCount) {
-    m_previousPrediction = {};
-    return m_previousPrediction;
+  const DuzMoonSunEventFlags from = m_previousPrediction.m_flags;
+  UInt16 interval = 0;
+  if (DuzMoonSunSeries::Step({m_previousPrediction, m_cumulativeInterval, m_previousPredictionIndex}, m_moonPhaseData,
+                             m_predictionCount, m_deltaFactor, m_positiveDeltaFactor, false, interval)) {
+    switch (from) {
+      case DuzMoonSunEventFlags_New: m_previousPrediction.m_flags = DuzMoonSunEventFlags_FirstQuarter; break;
+      case DuzMoonSunEventFlags_FirstQuarter: m_previousPrediction.m_flags = DuzMoonSunEventFlags_Full; break;
+      case DuzMoonSunEventFlags_Full: m_previousPrediction.m_flags = DuzMoonSunEventFlags_ThirdQuarter; break;
+      case DuzMoonSunEventFlags_ThirdQuarter: m_previousPrediction.m_flags = DuzMoonSunEventFlags_New; break;
+      default: throw DuzException("can't figure out next moon phase");
+    }
   }
-  DuzMoonSunEventFlags next = DuzMoonSunEventFlags_None;
-  switch (m_previousPrediction.m_flags) {
-    case DuzMoonSunEventFlags_New: next = DuzMoonSunEventFlags_FirstQuarter; break;
-    case DuzMoonSunEventFlags_FirstQuarter: next = DuzMoonSunEventFlags_Full; break;
-    case DuzMoonSunEventFlags_Full: next = DuzMoonSunEventFlags_ThirdQuarter; break;
-    case DuzMoonSunEventFlags_ThirdQuarter: next = DuzMoonSunEventFlags_New; break;
-    default: throw DuzException("can't figure out next moon phase");
-  }
-  DuzMoonPhase001Prediction r;
-  r.Read(m_moonPhaseData, i);
-  m_previousPrediction.m_dateTime = DuzMoonSunSeries::Next(m_previousPrediction.m_dateTime, m_cumulativeInterval,
-                                                           r.Interval, m_deltaFactor, m_positiveDeltaFactor, false);
-  m_previousPrediction.m_flags = next;
-  m_previousPrediction.m_isValid = true;
-  m_previousPredictionIndex = i + 1;
   return m_previousPrediction;
 }
 

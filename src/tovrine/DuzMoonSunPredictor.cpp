@@ -37,7 +37,47 @@ DuzDateTime Last(const QByteArray& records, Int32 count, DuzDateTime first, Int3
   return t;
 }
 
+bool Begin(const Walk& walk, UInt32 flags, const FirstKinds& kinds, DuzDateTime first) {
+  for (const FirstKind& k : kinds) {
+    if ((flags & k.flag) == 0) continue;
+    walk.running = DuzTimeSpan(0);
+    walk.at.m_isValid = true;
+    walk.at.m_dateTime = first;
+    walk.at.m_flags = k.kind;
+    walk.index = 0;
+    return true;
+  }
+  return false;
+}
+
+bool Step(const Walk& walk, const QByteArray& records, Int32 count, Int32 deltaFactor, DuzTimeSpan positiveDeltaFactor,
+          bool riseSet, UInt16& interval) {
+  const Int32 i = walk.index;
+  if (i < 0 || i >= count) {
+    walk.at = {};
+    return false;
+  }
+  DuzMoonSun001Prediction r;
+  r.Read(records, i);
+  interval = r.Interval;
+  walk.at.m_dateTime = Next(walk.at.m_dateTime, walk.running, interval, deltaFactor, positiveDeltaFactor, riseSet);
+  walk.at.m_isValid = true;
+  walk.index = i + 1;
+  return true;
+}
+
 }  // namespace DuzMoonSunSeries
+
+namespace {
+
+constexpr DuzMoonSunSeries::FirstKinds kFirstRiseSet{{
+    {DuzTidePredictionsFlags_FirstRise, DuzMoonSunEventFlags_Rise},
+    {DuzTidePredictionsFlags_FirstSet, DuzMoonSunEventFlags_Set},
+    {DuzTidePredictionsFlags_FirstUp, DuzMoonSunEventFlags_AlwaysUp},
+    {DuzTidePredictionsFlags_FirstDown, DuzMoonSunEventFlags_AlwaysDown},
+}};
+
+}  // namespace
 
 DuzMoonSunPredictorPtr DuzMoonSunPredictor::Create(const QByteArray& blob) {
   if (blob.isEmpty()) return {};
@@ -70,45 +110,24 @@ DuzDateTime DuzMoonSunPredictor::LastPredictionDateTime() {
 }
 
 DuzMoonSunPrediction DuzMoonSunPredictor::GetFirst() {
-  const UInt32 flags = m_header.Flags;
-  DuzMoonSunEventFlags kind = DuzMoonSunEventFlags_None;
-  if ((flags & DuzTidePredictionsFlags_FirstRise) != 0) {
-    kind = DuzMoonSunEventFlags_Rise;
-  } else if ((flags & DuzTidePredictionsFlags_FirstSet) != 0) {
-    kind = DuzMoonSunEventFlags_Set;
-  } else if ((flags & DuzTidePredictionsFlags_FirstUp) != 0) {
-    kind = DuzMoonSunEventFlags_AlwaysUp;
-  } else if ((flags & DuzTidePredictionsFlags_FirstDown) != 0) {
-    kind = DuzMoonSunEventFlags_AlwaysDown;
-  } else {
+  if (!DuzMoonSunSeries::Begin({m_previousPrediction, m_cumulativeInterval, m_previousPredictionIndex}, m_header.Flags,
+                               kFirstRiseSet, m_firstPredictionDateTime)) {
     throw DuzException("no first flag for sun?");
   }
-  m_cumulativeInterval = DuzTimeSpan(0);
-  m_previousPrediction.m_isValid = true;
-  m_previousPrediction.m_dateTime = m_firstPredictionDateTime;
-  m_previousPrediction.m_flags = kind;
-  m_previousPredictionIndex = 0;
   return m_previousPrediction;
 }
 
 DuzMoonSunPrediction DuzMoonSunPredictor::GetNext() {
-  const Int32 i = m_previousPredictionIndex;
-  if (i < 0 || i >= m_predictionCount) {
-    m_previousPrediction = {};
-    return m_previousPrediction;
-  }
-  DuzMoonSun001Prediction r;
-  r.Read(m_sunData, i);
   const bool up = (m_previousPrediction.m_flags & (DuzMoonSunEventFlags_Rise | DuzMoonSunEventFlags_AlwaysUp)) != 0;
-  m_previousPrediction.m_dateTime = DuzMoonSunSeries::Next(m_previousPrediction.m_dateTime, m_cumulativeInterval,
-                                                           r.Interval, m_deltaFactor, m_positiveDeltaFactor, true);
-  if (r.Interval == DuzMoonSunSeries::kNoEventDay) {
-    m_previousPrediction.m_flags = up ? DuzMoonSunEventFlags_AlwaysUp : DuzMoonSunEventFlags_AlwaysDown;
-  } else {
-    m_previousPrediction.m_flags = up ? DuzMoonSunEventFlags_Set : DuzMoonSunEventFlags_Rise;
+  UInt16 interval = 0;
+  if (DuzMoonSunSeries::Step({m_previousPrediction, m_cumulativeInterval, m_previousPredictionIndex}, m_sunData,
+                             m_predictionCount, m_deltaFactor, m_positiveDeltaFactor, true, interval)) {
+    if (interval == DuzMoonSunSeries::kNoEventDay) {
+      m_previousPrediction.m_flags = up ? DuzMoonSunEventFlags_AlwaysUp : DuzMoonSunEventFlags_AlwaysDown;
+    } else {
+      m_previousPrediction.m_flags = up ? DuzMoonSunEventFlags_Set : DuzMoonSunEventFlags_Rise;
+    }
   }
-  m_previousPrediction.m_isValid = true;
-  m_previousPredictionIndex = i + 1;
   return m_previousPrediction;
 }
 

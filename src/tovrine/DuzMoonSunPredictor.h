@@ -12,6 +12,8 @@
 #include <QSharedPointer>
 #include <QWeakPointer>
 
+#include <array>
+
 namespace DuzLib {
 
 enum DuzMoonSunEventFlags {
@@ -52,6 +54,30 @@ DuzDateTime Next(DuzDateTime current, DuzTimeSpan& running, UInt16 interval, Int
 // The time of the last event of `count` records from event 0 at `first`.
 DuzDateTime Last(const QByteArray& records, Int32 count, DuzDateTime first, Int32 deltaFactor,
                  DuzTimeSpan positiveDeltaFactor, bool riseSet);
+
+// Which header flag names which kind of event 0, in the order they are tested.
+struct FirstKind {
+  UInt32 flag;
+  DuzMoonSunEventFlags kind;
+};
+using FirstKinds = std::array<FirstKind, 4>;
+
+// The walking position of either series, over its predictor's members.
+struct Walk {
+  DuzMoonSunPrediction& at;  // the event handed out last
+  DuzTimeSpan& running;      // the interval between it and the one before
+  Int32& index;              // its number; -1 before the walk begins
+};
+
+// Stands the walk on event 0, of the kind the first of `kinds` set in
+// `flags` names; false, and nothing changed, when none is set.
+bool Begin(const Walk& walk, UInt32 flags, const FirstKinds& kinds, DuzDateTime first);
+
+// Moves the walk to the next event's time by its record (left in
+// `interval`); the kind is the caller's. Past the end (or before the walk
+// begins) the invalid prediction is stored and false answered.
+bool Step(const Walk& walk, const QByteArray& records, Int32 count, Int32 deltaFactor, DuzTimeSpan positiveDeltaFactor,
+          bool riseSet, UInt16& interval);
 
 }  // namespace DuzMoonSunSeries
 
