@@ -73,6 +73,15 @@ TEST(DuzTideFormat, SpeedsOfRecordsDecode) {
   }
 }
 
+TEST(DuzTideFormat, SpeedFactorOfZeroGivesNoKnots) {
+  CurrentHeader h;
+  h.speedFactor = 0;
+  const auto p = DuzTideCurrentPredictor::Create(CurrentBlob({{0, 20}, {10, -20}}, h));
+  const auto e = p->GetFirst();
+  EXPECT_EQ(e.m_speed, 20);
+  EXPECT_EQ(e.m_knots, 0.0f);
+}
+
 TEST(DuzTideFormat, BlobOneByteShortOfItsHeaderThrowsItsText) {
   const QByteArray tide = TideHeader{}.bytes().get();
   TideHeader interval;

@@ -253,6 +253,8 @@ TEST(DuzTideInterval, FirstAfterAtAndAroundSamples) {
       {-10 * kSix, 0}, {-kSix - 1, 0}, {-kSix, 0}, {-1, 0},     {0, 0},        {1, 1},
       {kSix, 1},       {kSix + 1, 2},  {17 * kSix, 17},         {17 * kSix + 1, 18}, {18 * kSix, 18},
       {18 * kSix + 1, -1},             {19 * kSix, -1},         {100 * kSix, -1},
+      // Counts of intervals beyond 32 bits are not cut to their low bits.
+      {((Int64{1} << 32) + 5) * kSix, -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.when);

@@ -211,6 +211,17 @@ TEST(DuzMoonPhases, EmptyPredictorAndLaterBlocks) {
             "tide: Error reading sun/moon header struct.");
   EXPECT_EQ(p->PredictionCount(), 1);
   EXPECT_EQ(p->GetFirst().m_dateTime, DuzDateTime(5));
+  MoonSunHeader riseSet;  // a sun series' header in the phase table's place
+  riseSet.start = 77;
+  EXPECT_EQ(TideThrownBy([&] {
+              p->ProcessBlock(DuzBlockPtr::create(riseSet.bytes().u16(1).get(), DuzBlockId_MoonPhaseTable,
+                                                  DuzBlockFlags_None, 0),
+                              0, {});
+            }),
+            "engine: can't understand encoding");
+  EXPECT_EQ(p->PredictionCount(), 1);
+  EXPECT_EQ(p->GetFirst().m_dateTime, DuzDateTime(5));
+  EXPECT_EQ(p->GetFirst().m_flags, DuzMoonSunEventFlags_Full);
 }
 
 // ---- Through the chart file --------------------------------------------------------
