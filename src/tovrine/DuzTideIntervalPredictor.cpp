@@ -165,8 +165,9 @@ DuzTideIntervalPrediction DuzTideIntervalPredictor::GetFirstAfter(DuzDateTime wh
     m_previousPredictionIndex = m_predictionCount;
     return {};
   }
-  Int32 limit = static_cast<Int32>(q + 1);
-  if (limit <= 0) limit = m_predictionCount > 0 ? 1 : m_predictionCount;
+  // Sample 0 for any time more than an interval before it (q + 1 <= 0,
+  // compared before it is narrowed to the sample count's width).
+  const Int32 limit = q + 1 > 0 ? static_cast<Int32>(q + 1) : (m_predictionCount > 0 ? 1 : m_predictionCount);
   DuzTideIntervalPrediction p = GetFirst();
   for (Int32 k = 1; k < limit; ++k) {
     p.m_dateTime = p.m_dateTime + m_interval;

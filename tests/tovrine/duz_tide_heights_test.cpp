@@ -255,6 +255,7 @@ TEST(DuzTideInterval, FirstAfterAtAndAroundSamples) {
       {18 * kSix + 1, -1},             {19 * kSix, -1},         {100 * kSix, -1},
       // Counts of intervals beyond 32 bits are not cut to their low bits.
       {((Int64{1} << 32) + 5) * kSix, -1},
+      {-((Int64{1} << 32) - 5) * kSix, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.when);
