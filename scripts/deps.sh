@@ -49,6 +49,9 @@ PACKAGES=(
   # the vector chart writer (tools/duzgen): S-57 object, attribute and value
   # codes of its demo card chart, looked up in gdal-data's tables
   gdal-data
+  # the tide chain's writer (tools/tidegen): xtide-data's public harmonic
+  # constants read with libtcd, the sun and moon from libnova
+  xtide-data libtcd-dev libnova-dev
   # the pilot-book pages: the URI parser resolving their links, and PIL drawing
   # the chart kit's bitmap fonts from DejaVu Sans at build time; PIL also
   # writes the lake cards' fonts and symbol BMPs (tools/lakecard)

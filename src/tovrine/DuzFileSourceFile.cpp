@@ -1,6 +1,7 @@
 #include "tovrine/DuzFileSourceFile.h"
 
 #include "tovrine/DuzException.h"
+#include "tovrine/DuzMoonPhasePredictor.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -329,6 +330,12 @@ QString DuzFileSourceFile::GetDictionaryEntry(Int32 index) {
 
 DuzTideStationReaderPtr DuzFileSourceFile::GetTideStationReader(Int64 /*offset*/) { return {}; }
 
-DuzMoonPhasePredictorPtr DuzFileSourceFile::GetMoonPhases(Int64 /*offset*/) { return {}; }
+DuzMoonPhasePredictorPtr DuzFileSourceFile::GetMoonPhases(Int64 offset) {
+  // Files before version 8 carry no tide chain.
+  if (!m_psourceHeader || m_psourceHeader->Version < 8) return {};
+  const DuzMoonPhasePredictorPtr phases = DuzMoonPhasePredictor::Create();
+  GetBlocks(offset, phases);
+  return phases;
+}
 
 }  // namespace DuzLib

@@ -95,9 +95,12 @@ class DuzFileSourceFile : public DuzFileSource {
   QString GetDictionaryEntry(Int32 index) override;
 
   // ---- Tides ----
-  // Neither reader is in the engine yet: both answer null, as for a chart
-  // without tides (a file below version 8).
+  // The station reader is not in the engine yet: it answers null, as for a
+  // chart without tides (a file below version 8).
   DuzTideStationReaderPtr GetTideStationReader(Int64 offset) override;
+  // The moon phases of the tide chain at `offset` (the last block 2307 of
+  // it; none without one); null for a file below version 8. Exceptions of
+  // the block pass to the caller.
   DuzMoonPhasePredictorPtr GetMoonPhases(Int64 offset) override;
 
   // ---- Segments ----

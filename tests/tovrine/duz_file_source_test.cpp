@@ -12,6 +12,7 @@
 
 #include "tests/tovrine/duz_chart_writer.h"
 #include "tovrine/DuzFileSourceFile.h"
+#include "tovrine/DuzMoonPhasePredictor.h"
 
 using namespace DuzLib;
 using duz_test::At;
@@ -285,7 +286,9 @@ TEST(DuzFileSourceHeader, GettersAndTheBasemapIdentity) {
   EXPECT_TRUE(card->GetDictionaryEntry(0).isEmpty());
   EXPECT_TRUE(card->GetDictionary().isNull());
   EXPECT_TRUE(card->GetTideStationReader(0).isNull());
-  EXPECT_TRUE(card->GetMoonPhases(0).isNull());
+  // No tide chain: a phase table without phases.
+  ASSERT_FALSE(card->GetMoonPhases(0).isNull());
+  EXPECT_EQ(card->GetMoonPhases(0)->PredictionCount(), 0);
   try {
     card->GetDictionary(DuzBlockId_Dictionary, DictionaryLanguage_English);
     ADD_FAILURE() << "nothing thrown";

@@ -1,0 +1,36 @@
+# tidegen (tools/tidegen): the tide chain's writer for the chart engine's
+# tests. With libtcd and libnova (libtcd-dev, libnova-dev) it also reads
+# xtide-data's harmonic constants (--xtide); without them, or when their
+# source does not compile against the installed headers (said at configure
+# time), it writes its own stations only.
+find_package(ZLIB REQUIRED)
+add_executable(tidegen "${CMAKE_SOURCE_DIR}/tools/tidegen/tidegen.cpp"
+                       "${CMAKE_SOURCE_DIR}/tools/tidegen/builtin_source.cpp"
+                       "${CMAKE_SOURCE_DIR}/tools/tidegen/xtide_source.cpp")
+target_link_libraries(tidegen PRIVATE ZLIB::ZLIB)
+find_path(TIDEGEN_TCD_INCLUDE tcd.h)
+find_library(TIDEGEN_TCD_LIBRARY tcd)
+find_path(TIDEGEN_NOVA_INCLUDE libnova/libnova.h)
+find_library(TIDEGEN_NOVA_LIBRARY nova)
+set(tidegen_xtide OFF)
+if(TIDEGEN_TCD_INCLUDE AND TIDEGEN_TCD_LIBRARY AND TIDEGEN_NOVA_INCLUDE AND TIDEGEN_NOVA_LIBRARY)
+  set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+  try_compile(tidegen_xtide "${CMAKE_BINARY_DIR}/tidegen_xtide_check"
+              SOURCES "${CMAKE_SOURCE_DIR}/tools/tidegen/xtide_stations.cpp"
+              COMPILE_DEFINITIONS -DTIDEGEN_WITH_XTIDE
+              CMAKE_FLAGS "-DINCLUDE_DIRECTORIES=${TIDEGEN_TCD_INCLUDE};${TIDEGEN_NOVA_INCLUDE};${CMAKE_SOURCE_DIR}/tools/tidegen"
+              CXX_STANDARD 20
+              OUTPUT_VARIABLE tidegen_xtide_log)
+  unset(CMAKE_TRY_COMPILE_TARGET_TYPE)
+  if(NOT tidegen_xtide)
+    message(STATUS "tidegen: the xtide source does not compile here; its own stations only")
+  endif()
+else()
+  message(STATUS "tidegen: no libtcd and libnova; its own stations only")
+endif()
+if(tidegen_xtide)
+  target_sources(tidegen PRIVATE "${CMAKE_SOURCE_DIR}/tools/tidegen/xtide_stations.cpp")
+  target_compile_definitions(tidegen PRIVATE TIDEGEN_WITH_XTIDE)
+  target_include_directories(tidegen PRIVATE "${TIDEGEN_TCD_INCLUDE}" "${TIDEGEN_NOVA_INCLUDE}")
+  target_link_libraries(tidegen PRIVATE "${TIDEGEN_TCD_LIBRARY}" "${TIDEGEN_NOVA_LIBRARY}")
+endif()
