@@ -12,23 +12,26 @@ find_path(TIDEGEN_TCD_INCLUDE tcd.h)
 find_library(TIDEGEN_TCD_LIBRARY tcd)
 find_path(TIDEGEN_NOVA_INCLUDE libnova/libnova.h)
 find_library(TIDEGEN_NOVA_LIBRARY nova)
-set(tidegen_xtide OFF)
+# With the libraries present the xtide source must compile: a silent fallback
+# would skip the round trip over xtide-data's stations for good.
+set(TIDEGEN_XTIDE OFF)
 if(TIDEGEN_TCD_INCLUDE AND TIDEGEN_TCD_LIBRARY AND TIDEGEN_NOVA_INCLUDE AND TIDEGEN_NOVA_LIBRARY)
   set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
-  try_compile(tidegen_xtide "${CMAKE_BINARY_DIR}/tidegen_xtide_check"
+  try_compile(tidegen_xtide_compiles "${CMAKE_BINARY_DIR}/tidegen_xtide_check"
               SOURCES "${CMAKE_SOURCE_DIR}/tools/tidegen/xtide_stations.cpp"
               COMPILE_DEFINITIONS -DTIDEGEN_WITH_XTIDE
               CMAKE_FLAGS "-DINCLUDE_DIRECTORIES=${TIDEGEN_TCD_INCLUDE};${TIDEGEN_NOVA_INCLUDE};${CMAKE_SOURCE_DIR}/tools/tidegen"
               CXX_STANDARD 20
               OUTPUT_VARIABLE tidegen_xtide_log)
   unset(CMAKE_TRY_COMPILE_TARGET_TYPE)
-  if(NOT tidegen_xtide)
-    message(STATUS "tidegen: the xtide source does not compile here; its own stations only")
+  if(NOT tidegen_xtide_compiles)
+    message(FATAL_ERROR "tidegen: tools/tidegen/xtide_stations.cpp does not compile against the installed libtcd and libnova:\n${tidegen_xtide_log}")
   endif()
+  set(TIDEGEN_XTIDE ON)
 else()
-  message(STATUS "tidegen: no libtcd and libnova; its own stations only")
+  message(STATUS "tidegen: no libtcd and libnova (scripts/deps.sh installs them); its own stations only")
 endif()
-if(tidegen_xtide)
+if(TIDEGEN_XTIDE)
   target_sources(tidegen PRIVATE "${CMAKE_SOURCE_DIR}/tools/tidegen/xtide_stations.cpp")
   target_compile_definitions(tidegen PRIVATE TIDEGEN_WITH_XTIDE)
   target_include_directories(tidegen PRIVATE "${TIDEGEN_TCD_INCLUDE}" "${TIDEGEN_NOVA_INCLUDE}")

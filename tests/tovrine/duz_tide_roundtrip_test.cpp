@@ -23,6 +23,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -67,6 +68,14 @@ class TideWriterOutput {
 
   int status() const { return status_; }
   const std::map<std::string, std::vector<std::string>>& stations() const { return stations_; }
+
+  // The flood and ebb directions the writer gave a current station.
+  std::pair<int, int> Directions(const std::string& name) const {
+    std::ifstream in(folder_.path() + "/" + name + ".current.directions");
+    int flood = -1, ebb = -1;
+    in >> flood >> ebb;
+    return {flood, ebb};
+  }
 
   Written Read(const std::string& name, const char* suffix = ".blob") const {
     Written w;
@@ -221,8 +230,11 @@ TEST_P(DuzTideRoundTrip, Currents) {
     EXPECT_EQ(p->PredictionCount(), static_cast<int>(w.events.size()));  // every slack was written
     EXPECT_EQ(Back(*p), Reversed(w.events));
     EXPECT_EQ(p->LastPredictionDateTime(), DuzDateTime(w.events.back().at));
+    const auto [flood, ebb] = Output().Directions(name);
+    ASSERT_GE(flood, 0);
+    ASSERT_GE(ebb, 0);
     for (auto e = p->GetFirst(); e.m_isValid; e = p->GetNext()) {
-      const int expect = e.m_flags == DuzTideCurrentFlags_Ebb ? 215 : e.m_flags == DuzTideCurrentFlags_Flood ? 35 : 0xFFFF;
+      const int expect = e.m_flags == DuzTideCurrentFlags_Ebb ? ebb : e.m_flags == DuzTideCurrentFlags_Flood ? flood : 0xFFFF;
       ASSERT_EQ(p->GetDirection(e), expect);
     }
     const Int64 mid = w.events[w.events.size() / 2].at;

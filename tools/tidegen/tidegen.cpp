@@ -7,7 +7,8 @@
 //   tidegen OUTDIR [--xtide HARMONICS.tcd] [--from MS] [--days N]
 //
 // Files: <station>.<series>.blob and .txt for the series interval, extremes,
-// current, sun and moon; phases.block and phases.txt; stations.txt naming
+// current, sun and moon; <station>.current.directions the current's flood
+// and ebb directions in degrees; phases.block and phases.txt; stations.txt naming
 // each station and its series, names.txt each station's own name. The built-in stations are used unless --xtide
 // names Debian's xtide-data harmonics (a build with libtcd and libnova).
 #include "tide_source.h"
@@ -341,6 +342,7 @@ int Run(int argc, char** argv) {
     labels << s.name << ' ' << s.label << '\n';
     if (s.current) {
       Save(dir, s.name + ".current", CurrentSeries(s, from, to, !odd));
+      std::ofstream(dir + "/" + s.name + ".current.directions") << s.floodDirection << ' ' << s.ebbDirection << '\n';
       list << " current";
     } else {
       // Every other station states its datum apart (MLLW offset) and has its

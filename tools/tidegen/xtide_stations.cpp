@@ -56,14 +56,18 @@ class Xtide : public Source {
  public:
   explicit Xtide(std::string file) : file_(std::move(file)) {}
 
-  bool Open() { return open_tide_db(file_.c_str()) != 0; }
+  bool Open() { return open_tide_db(file_.data()) != 0; }
   ~Xtide() override { close_tide_db(); }
 
   std::vector<Station> Stations(Ms from, Ms) override {
     const DB_HEADER_PUBLIC db = get_tide_db_header();
     const int year = YearOf(from);
-    const NV_INT32 m2 = find_constituent("M2"), s2 = find_constituent("S2"), k1 = find_constituent("K1"),
-                   o1 = find_constituent("O1");
+    // Node factors and equilibrium arguments exist for the file's years only.
+    if (year < db.start_year || year - db.start_year >= static_cast<int>(db.number_of_years)) return {};
+    // libtcd takes its names as writable strings.
+    char nameM2[] = "M2", nameS2[] = "S2", nameK1[] = "K1", nameO1[] = "O1";
+    const NV_INT32 m2 = find_constituent(nameM2), s2 = find_constituent(nameS2), k1 = find_constituent(nameK1),
+                   o1 = find_constituent(nameO1);
     const char* kinds[] = {"semidiurnal", "mixed", "diurnal", "range", "current"};
     std::vector<Station> chosen(5);
     std::vector<bool> found(5, false);
@@ -81,7 +85,7 @@ class Xtide : public Source {
         if (rec.amplitude[m2] >= 1.0f) kind = 4;
       } else if (rec.amplitude[m2] * scale > largestM2) {
         largestM2 = rec.amplitude[m2] * scale;
-        chosen[3] = Make(rec, scale, year, db.constituents, kinds[3]);
+        chosen[3] = Make(rec, scale, year - db.start_year, db.constituents, kinds[3]);
         found[3] = true;
       }
       if (!current) {
@@ -90,7 +94,7 @@ class Xtide : public Source {
         else if (form > 3) kind = 2;
       }
       if (kind >= 0 && !found[kind]) {
-        chosen[kind] = Make(rec, scale, year, db.constituents, kinds[kind]);
+        chosen[kind] = Make(rec, scale, year - db.start_year, db.constituents, kinds[kind]);
         found[kind] = true;
       }
     }
@@ -138,7 +142,9 @@ class Xtide : public Source {
   }
 
  private:
-  static Station Make(const TIDE_RECORD& rec, double scale, int year, NV_U_INT32 constituents, const char* name) {
+  // `yearIndex`: the period's year counted from the file's first year, as
+  // libtcd indexes its node factors and equilibrium arguments.
+  static Station Make(const TIDE_RECORD& rec, double scale, int yearIndex, NV_U_INT32 constituents, const char* name) {
     Station s;
     s.name = name;
     s.label = rec.header.name;
@@ -146,14 +152,14 @@ class Xtide : public Source {
     s.latitude = rec.header.latitude;
     s.longitude = rec.header.longitude;
     s.datum = rec.datum_offset * scale;
-    s.reference = StartOfYear(year);
+    s.reference = StartOfYear(yearIndex + static_cast<int>(get_tide_db_header().start_year));
     s.floodDirection = rec.max_direction >= 0 && rec.max_direction < 360 ? rec.max_direction : 0;
     s.ebbDirection = rec.min_direction >= 0 && rec.min_direction < 360 ? rec.min_direction : 180;
     for (NV_U_INT32 c = 0; c < constituents; ++c) {
       const auto n = static_cast<NV_INT32>(c);
       if (rec.amplitude[c] == 0) continue;
-      s.constituents.push_back({get_speed(n), rec.amplitude[c] * get_node_factor(n, year) * scale,
-                                get_equilibrium(n, year) - rec.epoch[c]});
+      s.constituents.push_back({get_speed(n), rec.amplitude[c] * get_node_factor(n, yearIndex) * scale,
+                                get_equilibrium(n, yearIndex) - rec.epoch[c]});
     }
     return s;
   }
