@@ -332,3 +332,11 @@ DuzTideStationReaderPtr DuzFileSourceFile::GetTideStationReader(Int64 /*offset*/
 DuzMoonPhasePredictorPtr DuzFileSourceFile::GetMoonPhases(Int64 /*offset*/) { return {}; }
 
 }  // namespace DuzLib
+
+namespace DuzLib {
+
+DuzEnumCollectionPtr DuzFileSourceFile::GetDuzEnumCollection(DuzBlockPtr block, DuzDictionaryPtr dictionary) {
+  return DuzEnumCollectionPtr::create(block, dictionary);
+}
+
+}  // namespace DuzLib
