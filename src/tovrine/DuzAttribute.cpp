@@ -69,44 +69,6 @@ bool anyLowByte(const QVariant& value, unsigned char v) { return isListValue(val
 
 }  // namespace
 
-// ---- Packed lists ----------------------------------------------------------------------
-
-int ByteList32::at(int i) const {
-  if (i < 0 || i > 3) throw DuzException("Index out of range");
-  return static_cast<int>((static_cast<UInt32>(m_data) >> (8 * i)) & 0xFF);
-}
-
-bool ByteList32::contains(unsigned char v) const {
-  for (int i = 0; i < 4; ++i) {
-    if (at(i) == v) return true;
-  }
-  return false;
-}
-
-int NibbleList32::at(int i) const {
-  if (i < 0 || i > 7) throw DuzException("Index out of range");
-  return static_cast<int>((static_cast<UInt32>(m_data) >> (4 * i)) & 0xF);
-}
-
-bool NibbleList32::contains(unsigned char v) const {
-  for (int i = 0; i < 8; ++i) {
-    if (at(i) == v) return true;
-  }
-  return false;
-}
-
-int NibbleList64::at(int i) const {
-  if (i < 0 || i > 15) throw DuzException("Index out of range");
-  return static_cast<int>((static_cast<UInt64>(m_data) >> (4 * i)) & 0xF);
-}
-
-bool NibbleList64::contains(unsigned char v) const {
-  for (int i = 0; i < 16; ++i) {
-    if (at(i) == v) return true;
-  }
-  return false;
-}
-
 // ---- The base ---------------------------------------------------------------------------
 
 QVariant DuzAttributeBase::decodeAttributeValue(QDataStream& stream, DuzDictionaryPtr dictionary) {

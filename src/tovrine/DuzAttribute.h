@@ -9,6 +9,7 @@
 #include "tovrine/DuzDepth.h"
 #include "tovrine/DuzDictionaryReader.h"
 #include "tovrine/DuzEncAttributeAcronym.h"
+#include "tovrine/DuzException.h"
 #include "tovrine/DuzFileStructs.h"
 #include "tovrine/DuzTypes.h"
 
@@ -20,6 +21,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <type_traits>
 #include <vector>
 
 namespace DuzLib {
@@ -76,37 +78,39 @@ class AttributeList {
   virtual ~AttributeList() = default;
 };
 
-// Four bytes, lowest first.
-class ByteList32 : public AttributeList {
+// Count groups of Bits bits packed in one integer, lowest first. at()
+// throws "Index out of range" outside 0..Count - 1.
+template <typename Data, int Count, int Bits>
+class PackedAttributeList : public AttributeList {
  public:
-  explicit ByteList32(Int32 data) : m_data(data) {}
-  // Throws "Index out of range" outside 0..3.
-  int at(int i) const override;
-  bool contains(unsigned char v) const override;
+  explicit PackedAttributeList(Data data) : m_data(data) {}
+  int at(int i) const override {
+    if (i < 0 || i >= Count) throw DuzException("Index out of range");
+    using Raw = std::make_unsigned_t<Data>;
+    return static_cast<int>((static_cast<Raw>(m_data) >> (Bits * i)) & ((Raw{1} << Bits) - 1));
+  }
+  bool contains(unsigned char v) const override {
+    for (int i = 0; i < Count; ++i) {
+      if (at(i) == v) return true;
+    }
+    return false;
+  }
 
-  Int32 m_data;
+  Data m_data;
 };
 
-// Eight 4-bit groups, lowest first.
-class NibbleList32 : public AttributeList {
+// Four bytes, eight 4-bit groups, sixteen 4-bit groups.
+class ByteList32 : public PackedAttributeList<Int32, 4, 8> {
  public:
-  explicit NibbleList32(Int32 data) : m_data(data) {}
-  // Throws "Index out of range" outside 0..7.
-  int at(int i) const override;
-  bool contains(unsigned char v) const override;
-
-  Int32 m_data;
+  using PackedAttributeList::PackedAttributeList;
 };
-
-// Sixteen 4-bit groups, lowest first.
-class NibbleList64 : public AttributeList {
+class NibbleList32 : public PackedAttributeList<Int32, 8, 4> {
  public:
-  explicit NibbleList64(Int64 data) : m_data(data) {}
-  // Throws "Index out of range" outside 0..15.
-  int at(int i) const override;
-  bool contains(unsigned char v) const override;
-
-  Int64 m_data;
+  using PackedAttributeList::PackedAttributeList;
+};
+class NibbleList64 : public PackedAttributeList<Int64, 16, 4> {
+ public:
+  using PackedAttributeList::PackedAttributeList;
 };
 
 // ---- S-57 attribute value lists ----
@@ -266,7 +270,7 @@ class DuzAttribute : public DuzAttributeBase {
   QString m_name;
   QVariant m_value;
   UInt32 m_nameIndex;
-  Int32 m_index = -1;
+  [[maybe_unused]] Int32 m_index = -1;  // kept as read; the attribute does not use it
   DuzDictionaryPtr m_dictionary;
   int m_dictionaryIndex = -1;
 };
@@ -308,7 +312,7 @@ class DuzEncAttribute : public DuzAttributeBase {
   QVariant m_value;
   UInt32 m_nameIndex;
   QSet<int> m_decodedValues;
-  Int32 m_index = -1;
+  [[maybe_unused]] Int32 m_index = -1;  // kept as read; the attribute does not use it
   DuzDictionaryPtr m_dictionary;
   DuzDictionaryPtr m_encDictionary;
   int m_dictionaryIndex = -1;
