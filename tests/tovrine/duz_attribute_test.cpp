@@ -506,7 +506,8 @@ TEST(DuzEnumCollectionTest, ToStringJoinsTextsAndFallsBackToThePlainValue) {
   EXPECT_EQ(Decode(0x8002, Bytes().i32(1).get(), nullptr, 76)->toString(c), "1");
   EXPECT_EQ(Decode(0x8002, Bytes().i32(1).get(), nullptr, 75)->toString(DuzEnumCollectionPtr()), "1");
   // A string value splits at every ",", an empty part being code 0.
-  auto values = MakeDictionary({{4, "1,,2"}, {5, "x"}});
+  auto values = MakeDictionary({{4, "1,,2"}, {5, "x"}, {6, "1,9,2"}});
+  EXPECT_EQ(Decode(0x8001, Bytes().i32(6).get(), nullptr, 75, values)->toString(c), "white,black");
   EXPECT_EQ(Decode(0x8001, Bytes().i32(4).get(), nullptr, 75, values)->toString(c), "white,zero,black");
   EXPECT_EQ(Decode(0x8001, Bytes().i32(5).get(), nullptr, 75, values)->toString(c), "zero");
   // A plain attribute ignores the collection.
