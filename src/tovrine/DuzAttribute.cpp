@@ -125,6 +125,20 @@ QSet<int> DuzAttributeBase::toQSet(const QString& text) {
 
 bool DuzAttributeBase::isList() const { return isListFlags(flags()); }
 
+void DuzAttributeBase::readValue(QDataStream& stream, const DuzDictionaryPtr& dictionary, QVariant& value,
+                                 DuzDictionaryPtr& held, int& dictionaryIndex) {
+  if ((m_flags & DuzAttributeFlag_ValueType) == DuzAttributeFlag_String) {
+    held = dictionary;
+    value = QVariant(QString());
+    int got = 0;
+    const Int32 index = readInt32(stream, got);
+    dictionaryIndex = got == 4 ? index : -1;  // a cut-off index names no text
+    return;
+  }
+  value = decodeAttributeValue(stream, dictionary);
+  dictionaryIndex = -1;
+}
+
 bool DuzAttributeBase::isNaN() {
   if (isDouble()) return std::isnan(toDouble());
   if (isSingle()) return std::isnan(toFloat());
@@ -141,16 +155,7 @@ bool DuzAttributeBase::isNaN() {
 DuzAttribute::DuzAttribute(DuzAttributeStruct definition, QDataStream& stream, DuzDictionaryPtr dictionary)
     : DuzAttributeBase(definition.Flags, static_cast<DuzAttributeProcessingFlag>(definition.ProcessingFlags)),
       m_nameIndex(definition.NameIndex) {
-  if ((m_flags & DuzAttributeFlag_ValueType) == DuzAttributeFlag_String) {
-    m_dictionary = dictionary;
-    m_value = QVariant(QString());
-    int got = 0;
-    const Int32 index = readInt32(stream, got);
-    m_dictionaryIndex = got == 4 ? index : -1;
-    return;
-  }
-  m_value = decodeAttributeValue(stream, dictionary);
-  m_dictionaryIndex = -1;
+  readValue(stream, dictionary, m_value, m_dictionary, m_dictionaryIndex);
 }
 
 QString DuzAttribute::name() {
@@ -221,16 +226,7 @@ DuzEncAttribute::DuzEncAttribute(DuzAttributeStruct definition, QDataStream& str
     : DuzAttributeBase(definition.Flags, static_cast<DuzAttributeProcessingFlag>(definition.ProcessingFlags)),
       m_nameIndex(definition.NameIndex),
       m_encDictionary(encDictionary) {
-  if ((m_flags & DuzAttributeFlag_ValueType) == DuzAttributeFlag_String) {
-    m_dictionary = dictionary;
-    m_value = QVariant(QString());
-    int got = 0;
-    const Int32 index = readInt32(stream, got);
-    m_dictionaryIndex = got == 4 ? index : -1;
-    return;
-  }
-  m_value = decodeAttributeValue(stream, dictionary);
-  m_dictionaryIndex = -1;
+  readValue(stream, dictionary, m_value, m_dictionary, m_dictionaryIndex);
 }
 
 QString DuzEncAttribute::name() {

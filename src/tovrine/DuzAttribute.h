@@ -230,6 +230,10 @@ class DuzAttributeBase {
  protected:
   DuzAttributeBase(DuzAttributeFlag flags, DuzAttributeProcessingFlag processingFlags)
       : m_flags(flags), m_processingFlags(processingFlags) {}
+  // The value as built: a String keeps its dictionary index (and the
+  // dictionary in `held`) for the first use; any other type is decoded now.
+  void readValue(QDataStream& stream, const DuzDictionaryPtr& dictionary, QVariant& value, DuzDictionaryPtr& held,
+                 int& dictionaryIndex);
 
   DuzAttributeFlag m_flags;
   DuzAttributeProcessingFlag m_processingFlags;
