@@ -3,6 +3,7 @@
 // block processors reach a chart's blocks, header and dictionaries.
 #pragma once
 
+#include "tovrine/DuzAttribute.h"
 #include "tovrine/DuzBlock.h"
 #include "tovrine/DuzDepth.h"
 #include "tovrine/DuzDictionaryReader.h"
@@ -37,6 +38,7 @@ class DuzFileSource {
   virtual DuzTideStationReaderPtr GetTideStationReader(Int64 offset) = 0;
   virtual DuzMoonPhasePredictorPtr GetMoonPhases(Int64 offset) = 0;
   virtual DuzSettingsPtr GetDuzSettings() = 0;
+  virtual DuzEnumCollectionPtr GetDuzEnumCollection(DuzBlockPtr block, DuzDictionaryPtr dictionary) = 0;
   virtual QString GetFilename() const = 0;
   virtual Int32 SoftwareVersionMajor() = 0;
   virtual Int32 SoftwareVersionMinor() = 0;

@@ -339,3 +339,11 @@ DuzMoonPhasePredictorPtr DuzFileSourceFile::GetMoonPhases(Int64 offset) {
 }
 
 }  // namespace DuzLib
+
+namespace DuzLib {
+
+DuzEnumCollectionPtr DuzFileSourceFile::GetDuzEnumCollection(DuzBlockPtr block, DuzDictionaryPtr dictionary) {
+  return DuzEnumCollectionPtr::create(block, dictionary);
+}
+
+}  // namespace DuzLib
