@@ -129,8 +129,7 @@ CL_BOOL ParseGridFileHeader(const unsigned char* bytes, GRIDFILEHEADER* h) {
   v.NumIndexLevs = le32(bytes + 12);
   v.FirstIndexLoc = le32(bytes + 16);
   v.NumRecs = le32(bytes + 20);
-  if (v.TileWidth <= 0 || v.TileHeight <= 0 || v.TileWidth > MAX_TILE_PIXELS || v.TileHeight > MAX_TILE_PIXELS ||
-      static_cast<std::int64_t>(v.TileWidth) * v.TileHeight > MAX_TILE_PIXELS) {
+  if (v.TileWidth <= 0 || v.TileHeight <= 0 || v.TileWidth > MAX_TILE_SIDE || v.TileHeight > MAX_TILE_SIDE) {
     return FALSE;
   }
   if (v.NumPerIndexRec < 0 || v.NumPerIndexRec > MAX_INDEX_PER_BLOCK) return FALSE;

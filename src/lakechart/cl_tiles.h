@@ -50,7 +50,7 @@ inline constexpr int IDLENGTH_BYTES = 8;
 // Bytes of the decoded BMP before its pixels: header and colour table.
 inline constexpr int BMP_HEADER_BYTES = 54;
 inline constexpr int BMP_PIXELS_AT = 1078;
-inline constexpr int MAX_TILE_PIXELS = 256 * 256;
+inline constexpr int MAX_TILE_SIDE = 256;  // the image tile buffer's entries hold 256 × 256
 
 // A decoded tile: one heap allocation of the record followed by its decoded
 // BMP (1078 + TileWidth × TileHeight bytes).
@@ -122,7 +122,7 @@ int InitLZO();
 
 // ---- Shared by the readers of this file and of tiles by cell ----
 // Reads a header from its 24 bytes; FALSE for one the readers cannot follow
-// (tile size outside 1 … 256 × 256, more than 64 entries a block, more than
+// (a tile side outside 1 … 256, more than 64 entries a block, more than
 // 32 index levels, a negative index offset).
 CL_BOOL ParseGridFileHeader(const unsigned char* bytes, GRIDFILEHEADER* h);
 // Reads and checks the header at the end of an open tile file.

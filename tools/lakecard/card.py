@@ -207,9 +207,10 @@ def tile_file(records, per_block, per_run, width, height):
     body = bytearray()
     leaves = []
     for start in range(0, len(records), per_run):
-        run = records[start:start + per_run]
-        leaves.append((run[0][0], len(body)))
-        for cell, packed in run:
+        # Every record has its own index entry: a search for a cell without
+        # a tile goes on at the next entry's cell.
+        for cell, packed in records[start:start + per_run]:
+            leaves.append((cell, len(body)))
             body += struct.pack("<ii", cell, len(packed)) + packed
         body += struct.pack("<ii", -1, -1)
     entries, levels = leaves, 0

@@ -29,8 +29,8 @@ then the masks, width x height bytes each, bottom row first, 0 for ink and
       source image of every tile (PNG), "tiles.txt" listing them (grid index,
       grid id, letter, cell, PNG) and "points.txt" (UTM points inside one
       depth band with the band's depths).
-  lakecard.py same DECODED.bmp SOURCE.png
-      Exit 0 when Pillow reads the same picture from both.
+  lakecard.py same DECODED.bmp SOURCE.png [DECODED.bmp SOURCE.png ...]
+      Exit 0 when Pillow reads the same picture from both of every pair.
 """
 import argparse
 import os
@@ -174,8 +174,7 @@ def main(argv):
     card_cmd.add_argument("--symlst", action="store_true")
     card_cmd.add_argument("--oracle")
     same = sub.add_parser("same")
-    same.add_argument("decoded")
-    same.add_argument("source")
+    same.add_argument("pairs", nargs="+")
     args = parser.parse_args(argv)
     if args.command == "card":
         sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -184,7 +183,12 @@ def main(argv):
     elif args.command == "same":
         sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
         import card
-        return 0 if card.same_image(args.decoded, args.source) else 1
+        if len(args.pairs) % 2:
+            parser.error("same takes pairs of files")
+        bad = [a for a, b in zip(args.pairs[::2], args.pairs[1::2]) if not card.same_image(a, b)]
+        for a in bad:
+            print("differs: " + a)
+        return 1 if bad else 0
     elif args.command == "fonts":
         write_fonts(args.folder, [int(s) for s in args.sizes.split(",") if s], args.fallback)
     else:
