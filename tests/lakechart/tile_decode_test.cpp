@@ -270,6 +270,38 @@ TEST_F(CardTiles, EveryDecodedTileIsItsSourceImage) {
   EXPECT_TRUE(lakecard_test::lakecard("same" + args));
 }
 
+TEST_F(CardTiles, TheIndexNamesTheNextTileOfACellWithout) {
+  // The finest level's west file holds cells 27, 34, 35, 42, 43, 50, 51, 58, 59 and 67.
+  FILE* f = std::fopen((lakecard_tiles_test::card_folder() + "mn27A.bin").c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  GRIDFILEHEADER h{};
+  ASSERT_EQ(ReadGridFileHeader(f, &h), TRUE);
+  EXPECT_EQ(h.NumIndexLevs, 2);
+  const struct {
+    int id;
+    IndexSearch result;
+    int next;
+  } cases[] = {
+      {0, kIndexJump, 27},  {26, kIndexJump, 27}, {27, kIndexFound, -1}, {28, kIndexJump, 34},
+      {35, kIndexFound, -1}, {36, kIndexJump, 42}, {44, kIndexJump, 50},  {59, kIndexFound, -1},
+      {60, kIndexJump, 67}, {67, kIndexFound, -1}, {68, kIndexMiss, -1},  {95, kIndexMiss, -1},
+  };
+  for (const auto& c : cases) {
+    std::int32_t length = 0;
+    std::int32_t next = -5;
+    EXPECT_EQ(SearchTileIndex(f, &h, c.id, FALSE, &length, &next), c.result) << c.id;
+    if (c.result == kIndexJump) {
+      EXPECT_EQ(next, c.next) << c.id;
+    }
+    if (c.result == kIndexFound) {
+      EXPECT_GT(length, 0);
+      unsigned char first = 0;
+      EXPECT_EQ(std::fread(&first, 1, 1, f), 1u) << "placed at the record's bytes";
+    }
+  }
+  std::fclose(f);
+}
+
 TEST_F(CardTiles, SubFileBoundsEndTheLetters) {
   const MNMXCORL everywhere{0, 0, 2000000000, 2000000000};
   char letter = 'A';
