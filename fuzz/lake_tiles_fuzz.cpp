@@ -13,6 +13,7 @@
 #include "lakechart/cl_card.h"
 #include "lakechart/cl_compose.h"
 #include "lakechart/cl_fileio.h"
+#include "lakechart/cl_globals.h"
 #include "lakechart/cl_heap.h"
 #include "lakechart/cl_tilecell.h"
 #include "lakechart/cl_tiles.h"
