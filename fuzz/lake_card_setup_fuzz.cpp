@@ -22,13 +22,6 @@ namespace {
 const char* const kNames[] = {"setup.bin", "mngrddef.bin", "QVParm.txt", "mnsymls2.bin"};
 std::string g_folder;
 
-void write(const std::string& path, const uint8_t* data, size_t n) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) std::abort();
-  if (n > 0) std::fwrite(data, 1, n, f);
-  std::fclose(f);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -54,10 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (n > size - at) n = size - at;
       }
     }
-    write(g_folder + kNames[part], data + at, n);
+    fuzz_env::write_file(g_folder + kNames[part], data + at, n);
     at += n;
   }
-  write(g_folder + "mn20A.bin", data, 0);
+  fuzz_env::write_file(g_folder + "mn20A.bin", data, 0);
 
   static ClInstance instance;
   std::snprintf(instance.szPath, sizeof instance.szPath, "%s", g_folder.c_str());

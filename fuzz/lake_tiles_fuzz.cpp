@@ -22,13 +22,6 @@ namespace {
 
 std::string g_folder;
 
-void write(const std::string& path, const void* data, size_t n) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) std::abort();
-  if (n > 0) std::fwrite(data, 1, n, f);
-  std::fclose(f);
-}
-
 void check(const ImageTile* t) {
   FUZZ_CHECK(t->TileWidth >= 1 && t->TileWidth <= MAX_TILE_SIDE);
   FUZZ_CHECK(t->TileHeight >= 1 && t->TileHeight <= MAX_TILE_SIDE);
@@ -46,12 +39,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   g_folder = path_map::map("/card/ScMaster") + "/";
   fuzz_env::install_lake_heap(8u << 20);
   const std::int32_t bounds[4] = {497952, 4998464, 498976, 5001536};
-  write(g_folder + "mn27X.bin", bounds, sizeof bounds);
+  fuzz_env::write_file(g_folder + "mn27X.bin", bounds, sizeof bounds);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  write(g_folder + "mn27A.bin", data, size);
+  fuzz_env::write_file(g_folder + "mn27A.bin", data, size);
   std::snprintf(SCFPath, sizeof SCFPath, "%s", g_folder.c_str());
   std::strcpy(MapPrefix, "mn");
   MaxSubFileID = 'A';
