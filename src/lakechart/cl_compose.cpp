@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "lakechart/cl_byteorder.h"
 #include "lakechart/cl_card.h"
 #include "lakechart/cl_fileio.h"
 #include "lakechart/cl_grid.h"
@@ -48,11 +49,8 @@ void reset_file_statistics() {
 void set_image_bounds(int width, int height, int centerX, int centerY, double scale) {
   const auto xh = static_cast<std::int64_t>(width * 0.5 * scale);
   const auto yh = static_cast<std::int64_t>(height * 0.5 * scale);
-  auto clamp = [](std::int64_t v) -> std::int32_t {
-    return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : static_cast<std::int32_t>(v));
-  };
-  QVImageBounds = MNMXCORL{clamp(centerX - 1 - xh), clamp(centerY - 1 - yh), clamp(centerX + 1 + xh),
-                           clamp(centerY + 1 + yh)};
+  QVImageBounds = MNMXCORL{cl_clamp_int(centerX - 1 - xh), cl_clamp_int(centerY - 1 - yh),
+                           cl_clamp_int(centerX + 1 + xh), cl_clamp_int(centerY + 1 + yh)};
 }
 
 // Pixels of a tile's screen rectangle inside the buffer.

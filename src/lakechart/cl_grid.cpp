@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "lakechart/cl_byteorder.h"
 #include "lakechart/cl_card.h"
 #include "lakechart/cl_tiles.h"
 
@@ -34,12 +35,6 @@ int MinDistBetweenShields = 0;
 namespace {
 
 int round_away(double v) { return static_cast<int>(std::lround(v)); }
-
-int to_int(std::int64_t v) {
-  if (v > INT32_MAX) return INT32_MAX;
-  if (v < INT32_MIN) return INT32_MIN;
-  return static_cast<int>(v);
-}
 
 // A tile's extent, never 0 (its bounds are a grid cell's).
 std::int64_t extent(std::int32_t lo, std::int32_t hi) {
@@ -75,22 +70,22 @@ int GridCellID(int x, int y) {
   if (col >= nGridCol) return -1;
   const std::int64_t row = (static_cast<std::int64_t>(y) - GridMinY) / GridHeight;
   if (row >= nGridRow) return -1;
-  return to_int(col + static_cast<std::int64_t>(nGridCol) * row);
+  return cl_clamp_int(col + static_cast<std::int64_t>(nGridCol) * row);
 }
 
 int GridCellRow(int, int y) {
   if (GridHeight <= 0) return -1;
-  return to_int((static_cast<std::int64_t>(y) - GridMinY - 1) / GridHeight);
+  return cl_clamp_int((static_cast<std::int64_t>(y) - GridMinY - 1) / GridHeight);
 }
 
 int GetGridBounds(int id, MNMXCORL* b) {
   if (nGridCol == 0) return 0;
   const std::int64_t xmn = GridMinX + static_cast<std::int64_t>(id % nGridCol) * GridWidth;
   const std::int64_t ymn = GridMinY + static_cast<std::int64_t>(id / nGridCol) * GridHeight;
-  b->xmn = to_int(xmn);
-  b->ymn = to_int(ymn);
-  b->xmx = to_int(xmn + GridWidth);
-  b->ymx = to_int(ymn + GridHeight);
+  b->xmn = cl_clamp_int(xmn);
+  b->ymn = cl_clamp_int(ymn);
+  b->xmx = cl_clamp_int(xmn + GridWidth);
+  b->ymx = cl_clamp_int(ymn + GridHeight);
   return 1;
 }
 
@@ -108,23 +103,23 @@ void GetGridPoint(CL_POINT* pt, int id) {
 void TilePointToWorldPoint(CL_POINT* out, int tx, int ty, const MNMXCORL* b) {
   const std::int64_t w = static_cast<std::int64_t>(b->xmx) - b->xmn;
   const std::int64_t h = static_cast<std::int64_t>(b->ymx) - b->ymn;
-  out->x = to_int(b->xmn + (w * (tx / 10)) / 1000);
-  out->y = to_int(b->ymn + (((10000 - ty) / 10) * h) / 1000);
+  out->x = cl_clamp_int(b->xmn + (w * (tx / 10)) / 1000);
+  out->y = cl_clamp_int(b->ymn + (((10000 - ty) / 10) * h) / 1000);
 }
 
 void TilePointToImagePoint(CL_POINT* out, int tx, int ty, const MNMXCORL* b) {
   const std::int64_t w = static_cast<std::int64_t>(b->xmx) - b->xmn;
   const std::int64_t h = static_cast<std::int64_t>(b->ymx) - b->ymn;
   const std::int64_t mpp = MetersPerPixel_100000 != 0 ? MetersPerPixel_100000 : 1;
-  out->x = to_int(((100LL * b->xmn + w * tx / 100 - QVImageCenterWorld_100[0]) * 1000) / mpp + QVImageCenter.x);
-  out->y = to_int(((QVImageCenterWorld_100[1] + h * ty / 100 - 100LL * b->ymx) * 1000) / mpp + QVImageCenter.y);
+  out->x = cl_clamp_int(((100LL * b->xmn + w * tx / 100 - QVImageCenterWorld_100[0]) * 1000) / mpp + QVImageCenter.x);
+  out->y = cl_clamp_int(((QVImageCenterWorld_100[1] + h * ty / 100 - 100LL * b->ymx) * 1000) / mpp + QVImageCenter.y);
 }
 
 void WorldPointToImagePoint(CL_POINT* out, int x, int y) {
   const double dx = (static_cast<double>(QVImageCenterWorld.x) - x) / MetersPerPixel;
   const double dy = (static_cast<double>(QVImageCenterWorld.y) - y) / MetersPerPixel;
-  out->x = to_int(QVImageCenter.x - static_cast<std::int64_t>(dx));
-  out->y = to_int(QVImageCenter.y + static_cast<std::int64_t>(dy));
+  out->x = cl_clamp_int(QVImageCenter.x - static_cast<std::int64_t>(dx));
+  out->y = cl_clamp_int(QVImageCenter.y + static_cast<std::int64_t>(dy));
 }
 
 void WorldPointToScreenPoint(CL_POINT* out, int x, int y) { WorldPointToImagePoint(out, x, y); }
@@ -164,8 +159,8 @@ void TilePointToWorldPoint64(CL_POINT* out, int tx, int ty, const ImageTile* t) 
 }
 
 void WorldPoint64ToTilePoint(CL_POINT* out, int x, int y, const ImageTile* t) {
-  out->x = to_int(((static_cast<std::int64_t>(x) - t->bounds.xmn) * t->TileWidth) / extent(t->bounds.xmn, t->bounds.xmx));
-  out->y = to_int(((static_cast<std::int64_t>(y) - t->bounds.ymn) * t->TileHeight) / extent(t->bounds.ymn, t->bounds.ymx));
+  out->x = cl_clamp_int(((static_cast<std::int64_t>(x) - t->bounds.xmn) * t->TileWidth) / extent(t->bounds.xmn, t->bounds.xmx));
+  out->y = cl_clamp_int(((static_cast<std::int64_t>(y) - t->bounds.ymn) * t->TileHeight) / extent(t->bounds.ymn, t->bounds.ymx));
 }
 
 void WorldPointToTilePoint(CL_POINT* out, double x, double y, const ImageTile* t) {
@@ -184,10 +179,10 @@ CL_BOOL BoundsInBound(const MNMXCORL* a, const MNMXCORL* b, int mode) {
 }
 
 void InflateMnMxL(MNMXCORL* b, int d) {
-  b->xmn = to_int(static_cast<std::int64_t>(b->xmn) - d);
-  b->ymn = to_int(static_cast<std::int64_t>(b->ymn) - d);
-  b->xmx = to_int(static_cast<std::int64_t>(b->xmx) + d);
-  b->ymx = to_int(static_cast<std::int64_t>(b->ymx) + d);
+  b->xmn = cl_clamp_int(static_cast<std::int64_t>(b->xmn) - d);
+  b->ymn = cl_clamp_int(static_cast<std::int64_t>(b->ymn) - d);
+  b->xmx = cl_clamp_int(static_cast<std::int64_t>(b->xmx) + d);
+  b->ymx = cl_clamp_int(static_cast<std::int64_t>(b->ymx) + d);
 }
 
 void SetShowContourLines(int value) { ShowContourLines = value; }

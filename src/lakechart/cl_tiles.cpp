@@ -29,12 +29,6 @@ constexpr int kRecordCategory = 4;
 
 std::int32_t le32(const unsigned char* p) { return static_cast<std::int32_t>(cl_le32(p)); }
 
-std::int32_t clamp32(std::int64_t v) {
-  if (v > INT32_MAX) return INT32_MAX;
-  if (v < INT32_MIN) return INT32_MIN;
-  return static_cast<std::int32_t>(v);
-}
-
 int seek(FILE* f, long offset, int whence, CL_BOOL buffered) {
   return buffered != FALSE ? db_fseek(f, offset, whence) : std::fseek(f, offset, whence);
 }
@@ -76,14 +70,14 @@ bool cell_meets_view(int id) {
 bool step_east(CL_POINT* tp, int* id) {
   std::int64_t x = static_cast<std::int64_t>(tp->x) + GridWidth;
   if (x < GridMinX) x = GridMinX;
-  tp->x = clamp32(x);
+  tp->x = cl_clamp_int(x);
   return cell_of(tp->x, tp->y, id) && cell_meets_view(*id);
 }
 
 bool next_row(CL_POINT* tp, int* id) {
   tp->x = QVImageBounds.xmn > GridMinX ? QVImageBounds.xmn : GridMinX;
   const std::int64_t y = static_cast<std::int64_t>(tp->y) + GridHeight;
-  tp->y = clamp32(y > GridMinY ? y : GridMinY);
+  tp->y = cl_clamp_int(y > GridMinY ? y : GridMinY);
   return cell_of(tp->x, tp->y, id) && cell_meets_view(*id);
 }
 
@@ -99,20 +93,20 @@ void jump_to(CL_POINT* tp, int c) {
     tp->y = b.ymn;
     tp->x = b.xmx < QVImageBounds.xmn ? QVImageBounds.xmn : b.xmn;
   }
-  tp->x = clamp32(static_cast<std::int64_t>(tp->x) - GridWidth);
+  tp->x = cl_clamp_int(static_cast<std::int64_t>(tp->x) - GridWidth);
 }
 
 int trunc_div(double a, double s) {
   const double v = a / s;
   if (!std::isfinite(v)) return 0;
-  return clamp32(static_cast<std::int64_t>(v > 4e18 ? 4e18 : (v < -4e18 ? -4e18 : v)));
+  return cl_clamp_int(static_cast<std::int64_t>(v > 4e18 ? 4e18 : (v < -4e18 ? -4e18 : v)));
 }
 
 }  // namespace
 
 MNMXCORL Bounds64(const MNMXCORL& b) {
-  return MNMXCORL{clamp32(static_cast<std::int64_t>(b.xmn) * 64), clamp32(static_cast<std::int64_t>(b.ymn) * 64),
-                  clamp32(static_cast<std::int64_t>(b.xmx) * 64), clamp32(static_cast<std::int64_t>(b.ymx) * 64)};
+  return MNMXCORL{cl_clamp_int(static_cast<std::int64_t>(b.xmn) * 64), cl_clamp_int(static_cast<std::int64_t>(b.ymn) * 64),
+                  cl_clamp_int(static_cast<std::int64_t>(b.xmx) * 64), cl_clamp_int(static_cast<std::int64_t>(b.ymx) * 64)};
 }
 
 void ResetReadBufferState() {
@@ -250,7 +244,7 @@ int GetSCFImageInit(int width, int height, int centerX, int centerY, double scal
   SameDepthFilter = trunc_div(scale * SameDepthFilterBase, 1.0);
   DiffDepthFilter = trunc_div(scale * DiffDepthFilterBase, 1.0);
   if (tilePoint != nullptr) {
-    tilePoint->x = clamp32(static_cast<std::int64_t>(QVImageBounds.xmn) - GridWidth);
+    tilePoint->x = cl_clamp_int(static_cast<std::int64_t>(QVImageBounds.xmn) - GridWidth);
     tilePoint->y = QVImageBounds.ymn;
   }
 
