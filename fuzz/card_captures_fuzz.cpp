@@ -23,17 +23,6 @@
 #include "runtime/h_memory.h"
 #include "runtime/path_map.h"
 
-namespace {
-
-void put(const std::string& path, const uint8_t* data, size_t n) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) std::abort();
-  if (n > 0) std::fwrite(data, 1, n, f);
-  std::fclose(f);
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_env::start_services();
   H_DATABASE_vInit();
@@ -62,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     }
     case 1: {
-      put(snap + "/S00001.DAT", bytes, n);
-      put(rec + "/R00001.DAT", bytes, n);
+      fuzz_env::write_file(snap + "/S00001.DAT", bytes, n);
+      fuzz_env::write_file(rec + "/R00001.DAT", bytes, n);
       T_MMC_vInvalidateThumbNailList();
       FUZZ_CHECK(T_MMC_u32ThumbNailsInList() <= 2);
       char name[U_FILE_NAME_SIZE];

@@ -63,6 +63,14 @@ inline void use_temp_root(std::initializer_list<const char*> folders, std::initi
   });
 }
 
+// Writes a file of exactly the given bytes (a file the target reads back).
+inline void write_file(const std::string& path, const void* data, size_t n) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) std::abort();
+  if (n > 0) std::fwrite(data, 1, n, f);
+  std::fclose(f);
+}
+
 // For code under test that sleeps or sends on a serial channel: a thread
 // that moves the virtual clock on to every sleeper's deadline and empties the
 // transmit queues of channels 0 to 2 as the serial-port task would. A sleep

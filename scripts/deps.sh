@@ -56,6 +56,8 @@ PACKAGES=(
   # the chart kit's bitmap fonts from DejaVu Sans at build time; PIL also
   # writes the lake cards' fonts and symbol BMPs (tools/lakecard)
   liburiparser-dev python3-pil
+  # the lake cards' tiles are LZO1X-packed by the card builder (tools/lakecard)
+  python3-lzo
 )
 
 missing=()

@@ -1,7 +1,8 @@
 // Every lake-chart test leaves no heap installed, the read cache at its
-// default size and no file current.
+// default size, no file current and no tile file or tile buffer held.
 #include "lakechart/cl_fileio.h"
 #include "lakechart/cl_heap.h"
+#include "lakechart/cl_tilecell.h"
 #include "support/state_guard.h"
 
 namespace {
@@ -20,6 +21,26 @@ const bool registered_cache = test_state::add_check(test_state::Check{
     [] {
       READ_BUFFER_SIZE = 1048576;
       CurrentOpenFile = -1;
+    }});
+
+}  // namespace
+
+namespace {
+
+const bool registered_tiles = test_state::add_check(test_state::Check{
+    "a lake-chart tile file, tile buffer or image tile buffer left behind (lakecard_tiles_test::CardGlobals)",
+    [] {
+      for (ImageTile* t : pSCFTileBuffer) {
+        if (t != nullptr) return false;
+      }
+      return FidIndex == nullptr && ImageTileBuffer == nullptr;
+    },
+    [] {
+      if (FidIndex != nullptr) std::fclose(FidIndex);
+      FidIndex = nullptr;
+      for (ImageTile*& t : pSCFTileBuffer) t = nullptr;
+      ImageTileBuffer = nullptr;
+      MAXBUFFEREDIMAGETILES = 0;
     }});
 
 }  // namespace

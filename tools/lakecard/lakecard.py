@@ -21,6 +21,16 @@ Font image file (32-bit little-endian numbers): L, the bytes after it; n, the
 glyph records; n records (code, offset from the file's start, width, height);
 then the masks, width x height bytes each, bottom row first, 0 for ink and
 255 for background.
+  lakecard.py card SLOT [--prefix mn] [--index-entries 4] [--run-records 3]
+                    [--symlst] [--oracle DIR]
+      The card folder SLOT/ScMaster/ of our synthetic lake (card.py): set-up,
+      grid definitions, parameters, the depth-symbol list, sub-file bounds
+      and the LZO1X-packed tile files of eight levels. --oracle writes the
+      source image of every tile (PNG), "tiles.txt" listing them (grid index,
+      grid id, letter, cell, PNG) and "points.txt" (UTM points inside one
+      depth band with the band's depths).
+  lakecard.py same DECODED.bmp SOURCE.png [DECODED.bmp SOURCE.png ...]
+      Exit 0 when Pillow reads the same picture from both of every pair.
 """
 import argparse
 import os
@@ -156,8 +166,30 @@ def main(argv):
     symbol.add_argument("--top-down", action="store_true")
     symbol.add_argument("--colors-used-zero", action="store_true")
     symbol.add_argument("--oracle")
+    card_cmd = sub.add_parser("card")
+    card_cmd.add_argument("slot")
+    card_cmd.add_argument("--prefix", default="mn")
+    card_cmd.add_argument("--index-entries", type=int, default=4)
+    card_cmd.add_argument("--run-records", type=int, default=3)
+    card_cmd.add_argument("--symlst", action="store_true")
+    card_cmd.add_argument("--oracle")
+    same = sub.add_parser("same")
+    same.add_argument("pairs", nargs="+")
     args = parser.parse_args(argv)
-    if args.command == "fonts":
+    if args.command == "card":
+        sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+        import card
+        card.write_card(args.slot, args.prefix, args.index_entries, args.run_records, args.symlst, args.oracle)
+    elif args.command == "same":
+        sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+        import card
+        if len(args.pairs) % 2:
+            parser.error("same takes pairs of files")
+        bad = [a for a, b in zip(args.pairs[::2], args.pairs[1::2]) if not card.same_image(a, b)]
+        for a in bad:
+            print("differs: " + a)
+        return 1 if bad else 0
+    elif args.command == "fonts":
         write_fonts(args.folder, [int(s) for s in args.sizes.split(",") if s], args.fallback)
     else:
         if not 1 <= args.colors <= 256:
