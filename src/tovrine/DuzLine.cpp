@@ -2,6 +2,7 @@
 
 #include "tovrine/DuzException.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -136,13 +137,17 @@ bool DuzPolygon::containsPoint(const DuzVertex& point, FillRule rule) const {
   if (rule == WindingFill) throw DuzNotImplementedException("Not supported!");
   const double px = point.m_x;
   const double py = point.m_y;
-  // A ray from left of every vertex met so far to the point.
-  DuzLine ray(m_points.front().m_x - 1.0, py, px, py);
+  // The ray starts 1 left of the ring's leftmost vertex. Started left of the
+  // first vertex only and moved left as vertices further left came up, it
+  // would run backwards for a point left of that start, count the edges
+  // between the two, and make the answer depend on where the ring starts.
+  double left = m_points.front().m_x;
+  for (const DuzVertex& v : m_points) left = std::min(left, v.m_x);
+  const DuzLine ray(left - 1.0, py, px, py);
   int count = 0;
   for (std::size_t i = 1; i < m_points.size(); ++i) {
     const DuzVertex& from = m_points[i - 1];
     const DuzVertex& to = m_points[i];
-    if (to.m_x < ray.m_start.m_x) ray = DuzLine(to.m_x - 1.0, py, px, py);
     DuzVertex crossing;
     if (ray.intersect(DuzLine(from, to), crossing) != BoundedIntersection) continue;
     if (crossing.Equals(px, py)) return true;
