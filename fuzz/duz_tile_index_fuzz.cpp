@@ -17,15 +17,16 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include "duz_engine_env.h"
 #include "fuzz_env.h"
 #include "tovrine/DuzFileSourceFile.h"
 #include "tovrine/DuzTileIndexQuadTree.h"
 
 using namespace DuzLib;
+using duz_fuzz::dropQtMessages;
+using duz_fuzz::engine;
 
 namespace {
-
-void dropQtMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 std::string& chartPath() {
   static std::string path;
@@ -40,15 +41,6 @@ class WholeLevel : public DuzTileRange {
   bool DateLineCrossWtoE() const override { return false; }
   QPointF CenterRoot() override { return QPointF(0.3, 0.6); }
 };
-
-template <typename F>
-void engine(F f) {
-  try {
-    f();
-  } catch (const DuzException&) {
-  } catch (const DuzNotImplementedException&) {
-  }
-}
 
 }  // namespace
 

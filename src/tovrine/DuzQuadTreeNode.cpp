@@ -54,7 +54,7 @@ Int64 DuzQuadTreeNode::getLayerOffset(Int32 layerId) const {
 }
 
 QString DuzQuadTreeFrameTile::ToString() const {
-  return QStringLiteral("[%1,%2]").arg(m_node->getTileId().ToString(), m_frameTileIdPtr->ToString());
+  return QStringLiteral("[%1,%2]").arg(m_node->getTileId().ToString(), m_frameTileId->ToString());
 }
 
 }  // namespace DuzLib

@@ -5,6 +5,7 @@
 // (layer in bits 48-63, tile block offset in bits 0-47), little-endian.
 #pragma once
 
+#include "tovrine/DuzFrameTileBase.h"
 #include "tovrine/DuzQuadTreeInterface.h"
 #include "tovrine/DuzTileId.h"
 #include "tovrine/DuzTileStructs.h"
@@ -56,47 +57,15 @@ class DuzQuadTreeNode : public DuzQuadTreeNodeInterface {
 };
 
 // A frame tile of the file quad tree.
-class DuzQuadTreeFrameTile : public DuzFrameTileInterface {
+class DuzQuadTreeFrameTile : public DuzFrameTileBase {
  public:
   DuzQuadTreeFrameTile(DuzFileWeakPtr file, DuzQuadTreeNodePtr const& node, DuzCommonAncestorPtr const& ancestor,
                        DuzTileId frameTileId, float distanceSqr, bool loadTile, int layer)
-      : m_file(std::move(file)),
-        m_node(node),
-        m_ancestor(ancestor),
-        m_frameTileIdPtr(TileIdPtr::create(frameTileId)),
-        m_distanceSqr(distanceSqr),
-        m_loadTile(loadTile),
-        m_layer(layer) {}
+      : DuzFrameTileBase(std::move(file), node, ancestor, frameTileId, distanceSqr, loadTile, layer) {}
 
-  DuzTileId getFrameTileId() const override { return *m_frameTileIdPtr; }
-  TileIdPtr getFrameTileIdPtr() const override { return m_frameTileIdPtr; }
-  DuzTileId getSourceTileId() const override { return m_node->getTileId(); }
-  TileIdPtr getSourceTileIdPtr() const override { return m_node->getTileIdPtr(); }
-  Int64 getOffset(int layer) const override { return m_node->getLayerOffset(layer); }
-  Int64 getOffset() const override { return m_node->getLayerOffset(m_layer); }
-  DuzTilePtr getTile() const override { return DuzCommonAncestor::TileOf(m_ancestor); }
-  DuzFileWeakPtr getFile() const override { return m_file; }
-  void setTile(DuzTilePtr tile) override { DuzCommonAncestor::Store(m_ancestor, std::move(tile)); }
-  bool sourceTileLoaded() const override { return !DuzCommonAncestor::TileOf(m_ancestor).isNull(); }
-  bool loadTile() const override { return m_loadTile; }
-  bool isSubtile() const override { return !(*m_frameTileIdPtr == m_node->getTileId()); }
   bool isLeaf() const override { return m_node->isLeaf(); }
-  DuzCommonAncestorPtr getAncestor() const override { return m_ancestor; }
-  void setAncestor(DuzCommonAncestorPtr ancestor) override { m_ancestor = std::move(ancestor); }
-  void removeAncestor() override { m_ancestor.reset(); }
-  int layer() const override { return m_layer; }
-  void setLayer(int layer) override { m_layer = layer; }
-  float getDistanceSqr() const override { return m_distanceSqr; }
   // "[source,frame]" of the two ids' texts.
   QString ToString() const override;
-
-  DuzFileWeakPtr m_file;
-  DuzQuadTreeNodePtr m_node;
-  DuzCommonAncestorPtr m_ancestor;
-  TileIdPtr m_frameTileIdPtr;
-  float m_distanceSqr;
-  bool m_loadTile;
-  int m_layer;
 };
 
 }  // namespace DuzLib

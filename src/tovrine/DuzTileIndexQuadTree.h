@@ -6,6 +6,7 @@
 #pragma once
 
 #include "tovrine/DuzFileSource.h"
+#include "tovrine/DuzFrameTileBase.h"
 #include "tovrine/DuzQuadTreeInterface.h"
 #include "tovrine/DuzTileIndex.h"
 
@@ -52,48 +53,17 @@ class DuzTileIndexQuadTree : public DuzQuadTreeInterface {
 };
 
 // A frame tile of the tile-index tree.
-class DuzTileIndexFrameTile : public DuzFrameTileInterface {
+class DuzTileIndexFrameTile : public DuzFrameTileBase {
  public:
   DuzTileIndexFrameTile(DuzQuadTreeNodePtr node, DuzCommonAncestorPtr const& ancestor, DuzTileId frameTileId,
                         float distanceSqr, DuzFileWeakPtr file, bool loadTile, int layer)
-      : m_file(std::move(file)),
-        m_node(std::move(node)),
-        m_ancestor(ancestor),
-        m_frameTileId(TileIdPtr::create(frameTileId)),
-        m_distanceSqr(distanceSqr),
-        m_loadTile(loadTile),
-        m_layer(layer) {}
+      : DuzFrameTileBase(std::move(file), std::move(node), ancestor, frameTileId, distanceSqr, loadTile, layer) {}
+  // Lets go of the chart file first.
   ~DuzTileIndexFrameTile() override;
 
-  DuzTileId getFrameTileId() const override { return *m_frameTileId; }
-  TileIdPtr getFrameTileIdPtr() const override { return m_frameTileId; }
-  DuzTileId getSourceTileId() const override { return m_node->getTileId(); }
-  TileIdPtr getSourceTileIdPtr() const override { return m_node->getTileIdPtr(); }
-  Int64 getOffset(int layer) const override { return m_node->getLayerOffset(layer); }
-  Int64 getOffset() const override { return m_node->getLayerOffset(m_layer); }
-  DuzTilePtr getTile() const override { return DuzCommonAncestor::TileOf(m_ancestor); }
-  DuzFileWeakPtr getFile() const override { return m_file; }
-  void setTile(DuzTilePtr tile) override { DuzCommonAncestor::Store(m_ancestor, std::move(tile)); }
-  bool sourceTileLoaded() const override { return !DuzCommonAncestor::TileOf(m_ancestor).isNull(); }
-  bool loadTile() const override { return m_loadTile; }
-  bool isSubtile() const override { return !(*m_frameTileId == m_node->getTileId()); }
   // The tile-index tree does not tell its frame tiles' sources apart.
   bool isLeaf() const override { return false; }
-  DuzCommonAncestorPtr getAncestor() const override { return m_ancestor; }
-  void setAncestor(DuzCommonAncestorPtr ancestor) override { m_ancestor = std::move(ancestor); }
-  void removeAncestor() override { m_ancestor.reset(); }
-  int layer() const override { return m_layer; }
-  void setLayer(int layer) override { m_layer = layer; }
-  float getDistanceSqr() const override { return m_distanceSqr; }
   QString ToString() const override { return m_frameTileId->ToString(); }
-
-  DuzFileWeakPtr m_file;
-  DuzQuadTreeNodePtr m_node;
-  DuzCommonAncestorPtr m_ancestor;
-  TileIdPtr m_frameTileId;
-  float m_distanceSqr;
-  bool m_loadTile;
-  int m_layer;
 };
 
 }  // namespace DuzLib
