@@ -443,6 +443,8 @@ TEST_F(TileIndexTree, FileSourceLooksUpTheNodeOfATile) {
       {{0, 0, 0}, 1, a},           {{1, 1, 2}, 1, At("n03")}, {{0, 0, 1}, 2, At("n0")}, {{1, 0, 1}, 1, At("n1")},
       {{3, 3, 2}, 1, 0},           {{3, 3, 2}, 2, 0},        {{2, 0, 2}, 1, 0},        {{1, 1, 1}, 2, At("n3")},
       {{1, 1, 1}, 1, At("n3")},    {{0, 0, 1}, 9, 0},        {{1, 0, 1}, 1, At("n1")},
+      // Columns of another world copy name no quadrant of the root: no node.
+      {{-1, 0, 1}, 1, 0},          {{9, 0, 2}, 1, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Text(c.tile) + " layer " + std::to_string(c.layer));
@@ -451,6 +453,7 @@ TEST_F(TileIndexTree, FileSourceLooksUpTheNodeOfATile) {
   EXPECT_EQ(source_->tileIndex(DuzTileId(1, 1, 2), 1, 0), 0);
   EXPECT_EQ(source_->tileIndex(DuzTileId(1, 1, 2), 1, -5), 0);
   EXPECT_EQ(source_->tileIndex(DuzTileId(0, 0, 0), 1, 77), 77);
+  EXPECT_EQ(duz_test::ThrownBy([&] { source_->tileIndex(DuzTileId(), 1, a); }), "Cannot find quadrant of root tile");
 
   using TileIdIndex = DuzFileSourceFile::TileIdIndex;
   const auto near = QSharedPointer<TileIdIndex>::create(source_->GetBlock(a, DuzBlockId_TileIndex), DuzTileId(), 0.5);
