@@ -7,10 +7,12 @@
 #include <QRectF>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/duz_tile_double.h"
@@ -431,6 +433,33 @@ TEST_F(TileIndexTree, DamagedChildReachesTheCaller) {
   EXPECT_EQ(tree.getLeafNode({0.9, 0.9}, 1)->getTileId(), DuzTileId::Root());
   auto east = QSharedPointer<TileFilterDouble>::create(QRectF(0.6, 0, 0.4, 1), 1, QPointF(0.9, 0.1));
   EXPECT_EQ(tree.GetFrameTiles(east, 1).size(), 2U);
+}
+
+// The tree keeps no state: the drawing and the query threads walk it at once
+// and each sees what a walk alone sees.
+TEST_F(TileIndexTree, TwoThreadsWalkOneTree) {
+  auto tree = Tree("a");
+  const auto Frames = [&tree] {
+    std::multiset<std::string> out;
+    for (const auto& t : tree.GetFrameTiles(Everything(3, QPointF(0.2, 0.7)), 1)) {
+      out.insert(Text(t->getFrameTileId()) + " from " + Text(t->getSourceTileId()));
+    }
+    return out;
+  };
+  const std::multiset<std::string> alone = Frames();
+  ASSERT_EQ(alone.size(), 64U);
+  std::atomic<int> differing{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 2; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 25; ++i) {
+        if (t == 0 && Frames() != alone) ++differing;
+        if (t == 1 && tree.getLeafNode({0.3, 0.3}, 1)->getTileId() != DuzTileId(1, 1, 2)) ++differing;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(differing.load(), 0);
 }
 
 TEST_F(TileIndexTree, FileSourceLooksUpTheNodeOfATile) {
