@@ -17,14 +17,15 @@
 #include <QFile>
 #include <QtGlobal>
 
+#include "duz_engine_env.h"
 #include "fuzz_env.h"
 #include "tovrine/DuzFileSourceFile.h"
 
 using namespace DuzLib;
+using duz_fuzz::dropQtMessages;
+using duz_fuzz::engine;
 
 namespace {
-
-void dropQtMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 std::string& folder() {
   static std::string path;
@@ -59,15 +60,6 @@ void lookUp(const DuzDictionaryPtr& dictionary) {
     dictionary->GetBytes(i);
   }
   dictionary->Lookup(count > 0 ? count - 1 : 0x7FFFFFFF);
-}
-
-template <typename F>
-void engine(F f) {
-  try {
-    f();
-  } catch (const DuzException&) {
-  } catch (const DuzNotImplementedException&) {
-  }
 }
 
 }  // namespace

@@ -46,6 +46,8 @@ PACKAGES=(
   # the chart generator (tools/charts, tools/gshhg): GSHHG shorelines, their
   # reader and geometry, and GMT's gmt select as the tests' land/water oracle
   gmt gmt-gshhg-low gmt-gshhg-high python3-netcdf4 python3-shapely
+  # oracle of the chart engine's tile metres: pyproj turning Web Mercator into degrees
+  python3-pyproj
   # the vector chart writer (tools/duzgen): S-57 object, attribute and value
   # codes of its demo card chart, looked up in gdal-data's tables
   gdal-data

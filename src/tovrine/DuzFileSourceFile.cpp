@@ -346,4 +346,17 @@ DuzEnumCollectionPtr DuzFileSourceFile::GetDuzEnumCollection(DuzBlockPtr block, 
   return DuzEnumCollectionPtr::create(block, dictionary);
 }
 
+// ---- Tile index ---------------------------------------------------------------------
+
+Int64 DuzFileSourceFile::tileIndex(DuzTileId tileId, int layer, Int64 offset) {
+  // Each step goes one level up, so the walk ends whatever the file holds.
+  while (offset > 0 && tileId.GetLevel() != 0) {
+    const DuzTileIndex node(GetBlock(offset, DuzBlockId_TileIndex));
+    if (!node.ContainsLayer(layer)) return 0;
+    offset = node.Child(tileId.GetRootQuadrant());
+    tileId = *tileId.RelativeTileId(1);
+  }
+  return offset <= 0 ? 0 : offset;
+}
+
 }  // namespace DuzLib

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "tovrine/DuzFileSource.h"
+#include "tovrine/DuzTileIndex.h"
 
 #include <QFile>
 #include <QMap>
@@ -117,6 +118,27 @@ class DuzFileSourceFile : public DuzFileSource {
   DuzQFilePtr createSegmentFile(Int64 offset) const;
 
   void SetSelf(const QWeakPointer<DuzFileSourceFile>& self) { m_self = self; }
+
+  // ---- Tile index ----
+  // A tile-index node with the tile it stands for and a squared distance.
+  class TileIdIndex : public DuzTileIndex {
+   public:
+    TileIdIndex() = default;
+    TileIdIndex(const DuzBlockPtr& block, const DuzTileId& tileId, double distanceSqr)
+        : DuzTileIndex(block), m_tileId(tileId), m_distanceSqr(distanceSqr) {}
+    DuzTileId GetTileId() const { return m_tileId; }
+
+    DuzTileId m_tileId;
+    double m_distanceSqr = 0.0;
+  };
+  // The smaller squared distance first.
+  static bool compareTileIdIndex(const QSharedPointer<TileIdIndex>& left, const QSharedPointer<TileIdIndex>& right) {
+    return left->m_distanceSqr < right->m_distanceSqr;
+  }
+  // The offset of the tile-index node of a tile for a layer, descending from
+  // the node block (4) at `offset`; 0 when the path ends before the tile or a
+  // node on it lacks the layer. A tile of level 0 answers `offset`.
+  Int64 tileIndex(DuzTileId tileId, int layer, Int64 offset);
 
   const QString KEY_PREFIX_K{"k"};
   const QString KEY_PREFIX_KX{"kx"};
