@@ -31,9 +31,6 @@ static_assert(T_NAV_PresetId(FOURCC("SDz0"), 1) == FOURCC("SDz1"));
 // The 25 switches of one preset in id order SYA..SYG, SYI..SYM, SYO..SYZ,
 // SZA; the two depth filters SYH and SYN have their own table.
 constexpr U32 kPresetObjectSwitches = 25;
-constexpr std::array<char, kPresetObjectSwitches> kPresetSwitchLetters = {
-    'A', 'B', 'C', 'D', 'E', 'F', 'G', 'I', 'J', 'K', 'L', 'M', 'O',
-    'P', 'Q', 'R', 'S', 'T', 'U', 'V', 'W', 'X', 'Y', 'Z', 'a'};  // 'a': SZA
 constexpr U8 kPresetObjectDefaults[NAV_PRESET_COUNT][kPresetObjectSwitches] = {
     // A  B  C  D  E  F  G  I  J  K  L  M  O  P  Q  R  S  T  U  V  W  X  Y  Z  ZA
     {1, 0, 1, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 0},  // Fishing
