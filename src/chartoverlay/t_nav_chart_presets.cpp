@@ -4,7 +4,6 @@
 // preset-dependent menus follow "SCCS".
 #include "chartoverlay/t_nav_chart_presets.h"
 
-#include <array>
 
 #include "chart/t_chart_cards.h"
 #include "chartoverlay/t_nav_chart_objects.h"
