@@ -1,7 +1,7 @@
 // End to end: the navigation manager by keys, on the seeded store of the
 // manager window's test ("Home" with "Lakes", two routes, a track and
 // twenty waypoints). DOWN seven times scrolls the list by two rows with the
-// frame on the last row; UP past the list's top reaches the high bar, RIGHT
+// frame on the last row and the thumb lower; UP past the list's top reaches the high bar, RIGHT
 // sorts Z to A; a group's menu opens on RIGHT and "Open" lists it, LEFT comes
 // back with it highlighted; MARK makes a waypoint listed and framed, "Created" in
 // the item panel; EXIT
@@ -45,6 +45,19 @@ bool mgrkeys_rows(const test_support::DecodedPng& img, const MgrKeysLayout& g, c
   return framed < 0 || navwin_accent_frame(img, g.L, 290 - 41 * framed, g.w - g.off, 41);
 }
 
+// The top row (bottom-up) of the scroll thumb, or -1: the highest pixel of
+// the thumb's colours (palette entries 240 to 242) in the track's column.
+int mgrkeys_thumb_top(const test_support::DecodedPng& img, const MgrKeysLayout& g) {
+  if (img.width != 800) return -1;
+  const int x = g.x0 + g.H2 - 5;
+  for (int y = 331; y >= 83; --y) {
+    const std::uint32_t c = img.at(x, 479 - y);
+    for (const U32 entry : {240U, 241U, 242U})
+      if (c == test_support::rgb565_to_rgb888(gCOLOR_pcolColorTable[entry])) return y;
+  }
+  return -1;
+}
+
 std::vector<NavWinText> mgrkeys_texts(std::initializer_list<const char*> names) {
   std::vector<NavWinText> out;
   for (const char* n : names) out.push_back(NavWinText::of(n, false, 35));
@@ -80,18 +93,26 @@ TEST_F(ManagerKeys, BrowsesSortsOpensAGroupAndGoesToAWaypoint) {
     return origin >= 0;
   })) << unit.out();
   const MgrKeysLayout g = MgrKeysLayout::at(origin);
+  int thumbAtTop = -1;
+  ASSERT_TRUE(wait.until([&](const std::string&, const test_support::DecodedPng& img) {
+    thumbAtTop = mgrkeys_thumb_top(img, g);
+    return thumbAtTop >= 0;
+  })) << unit.out();
   auto press = [&](const char* key, int times) {
     for (int i = 0; i < times; ++i) ASSERT_TRUE(wait.press_taken(pad, key)) << key << " " << i << "\n" << unit.out();
   };
 
-  // DOWN x7: five rows down the page, then the list scrolls by two.
+  // DOWN x7: five rows down the page, then the list scrolls by two and the
+  // thumb moves down its track.
   press("down", 7);
   if (HasFatalFailure()) return;
   const std::vector<NavWinText> scrolled =
       mgrkeys_texts({"Creek Track", "Lakes", "MARINA01", "MARINA02", "MARINA03", "MARINA04"});
+  int thumbScrolled = -1;
   EXPECT_TRUE(wait.until([&](const std::string&, const test_support::DecodedPng& img) {
-    return mgrkeys_rows(img, g, scrolled, 5);
-  })) << unit.out();
+    thumbScrolled = mgrkeys_thumb_top(img, g);
+    return mgrkeys_rows(img, g, scrolled, 5) && thumbScrolled >= 0 && thumbScrolled < thumbAtTop;
+  })) << "thumb top " << thumbAtTop << " then " << thumbScrolled << "\n" << unit.out();
 
   // UP x9: back up the page, the list back to its top, the low bar, the high
   // bar; RIGHT sorts Z to A.

@@ -11,9 +11,9 @@
 //
 // The unit samples the contacts every 25 ms, so a press must stay down for
 // more than one sample and up again for more than one before the next:
-// press() holds the key down 150 ms and then up 150 ms, six samples each, so
-// that two presses in a row stay two even when the unit's keyboard task is
-// kept waiting. Better still, a test waits between two keys for what the
+// press() writes a press of 150 ms (its two records stamped that far apart)
+// and waits 300 ms before it returns, so that two presses in a row stay two
+// even when the unit's keyboard task is kept waiting. Better still, a test waits between two keys for what the
 // first one did. A hold whose length matters (the power key's countdown, a
 // long press) is not timed here: down(), wait for the unit's own log line of
 // the held key, then up().
@@ -79,33 +79,44 @@ class KeyPad {
   // for an unknown name or a record not written whole.
   bool down(const std::string& key) { return post(key, 1); }
   bool up(const std::string& key) { return post(key, 0); }
-  // Down for `hold_ms` milliseconds (at least that long), then up for as
-  // long before it returns.
+  // A press `hold_ms` milliseconds long, then up for as long before it
+  // returns. The down and up records go in one write, stamped `hold_ms`
+  // apart, as a keypad stamps a press of that length: the unit times a press
+  // by its records' stamps, so a test kept waiting between the two (a loaded
+  // machine) cannot stretch the press into a long one that repeats.
   bool press(const std::string& key, int hold_ms = kHoldMs) {
-    if (!down(key)) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(hold_ms));
-    if (!up(key)) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(hold_ms));
+    input_event events[2] = {};
+    if (!record(key, 1, &events[0]) || !record(key, 0, &events[1])) return false;
+    timeval hold{hold_ms / 1000, (hold_ms % 1000) * 1000};
+    timeradd(&events[0].time, &hold, &events[1].time);
+    if (!put(key, events, sizeof events)) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 * hold_ms));
     return true;
   }
   static constexpr int kHoldMs = 150;
 
  private:
-  bool post(const std::string& key, int value) {
+  // A key record stamped now, as the kernel stamps a key event.
+  bool record(const std::string& key, int value, input_event* ev) {
     DKEY_ID contact = DKEY_NUM_KEYS;
     if (SIM_KEYS_bContactOfName(key, &contact) == FALSE) {
       error_ = "no key \"" + key + "\"";
       return false;
     }
+    *ev = input_event{};
+    gettimeofday(&ev->time, nullptr);
+    ev->type = EV_KEY;
+    ev->code = g_DD_KEYBOARD_au16InputCode[contact];
+    ev->value = value;
+    return true;
+  }
+  bool post(const std::string& key, int value) {
     input_event ev{};
-    // Stamped as the kernel stamps a key event: the unit times a press by
-    // its records' stamps, however late it reads them.
-    gettimeofday(&ev.time, nullptr);
-    ev.type = EV_KEY;
-    ev.code = g_DD_KEYBOARD_au16InputCode[contact];
-    ev.value = value;
-    // A record is far below the pipe's atomic size: it goes in whole or not.
-    if (fd_ < 0 || write(fd_, &ev, sizeof ev) != static_cast<ssize_t>(sizeof ev)) {
+    return record(key, value, &ev) && put(key, &ev, sizeof ev);
+  }
+  // Records far below the pipe's atomic size go in whole or not at all.
+  bool put(const std::string& key, const void* bytes, size_t size) {
+    if (fd_ < 0 || write(fd_, bytes, size) != static_cast<ssize_t>(size)) {
       error_ = "key \"" + key + "\" not written: " + (fd_ < 0 ? error_ : std::string(std::strerror(errno)));
       return false;
     }
