@@ -117,7 +117,7 @@ EDIT_FIELD category_row(char* value, S16 leftPercent) {
 EDIT_FIELD icon_row(const ARRAY_OF_STRING_PTRS* name, char* value, S16 leftPercent) {
   EDIT_FIELD f = row(name, EDIT_TYPE_ICON_ARRAY, value, "A", leftPercent);
   f.pDisplayList = as_list(ICONCATEGORY_DEFAULT_ARRAY.data());
-  f.nDisplayList = ICONCATEGORY_DEFAULT_ARRAY.size();
+  f.nDisplayList = static_cast<U16>(ICONCATEGORY_DEFAULT_ARRAY.size());
   return f;
 }
 
@@ -325,7 +325,7 @@ BOOLEAN T_NAV_GROUP_vUpdateEditWaypointIcon(POPUP_EDIT_WINDOW* pWindow) {
 }
 
 void T_NAV_GROUP_vSaveWaypointIcon(void* pData, U32) {
-  const U8 icon = pData != nullptr ? *static_cast<const U8*>(pData) : WAYPOINT1_ICON;
+  const U8 icon = pData != nullptr ? *static_cast<const U8*>(pData) : static_cast<U8>(WAYPOINT1_ICON);
   T_NAV_TWR_vTemporarilyEnableCLWCUpdateForAllModels(TRUE);
   T_NAV_vHandleNamedMarkWithoutUpdatingPos(nullptr, icon, &posSavedBeforeMark, nullptr);
   T_NAV_TWR_vTemporarilyEnableCLWCUpdateForAllModels(FALSE);

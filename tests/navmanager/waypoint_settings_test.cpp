@@ -93,7 +93,7 @@ TEST(IconCategories, TablesHoldTheirIconsInOrder) {
   }
   // "All": every icon in order, the position-hold point replaced by the plain waypoint.
   const g::ICON_CATEGORY_LIST& all = g::s_IconCategoryLists[0];
-  for (U16 i = 0; i < all.nCount; ++i) EXPECT_EQ(all.pIcons[i], i == IHELMO_HOLDFAST_ICON ? WAYPOINT1_ICON : i) << i;
+  for (U16 i = 0; i < all.nCount; ++i) EXPECT_EQ(all.pIcons[i], i == IHELMO_HOLDFAST_ICON ? U16{WAYPOINT1_ICON} : i) << i;
   EXPECT_STREQ(g::pcEnglish(static_cast<const ARRAY_OF_STRING_PTRS*>(g::s_StringListIconCategory[6])), "Alerts");
   EXPECT_STREQ(g::pcEnglish(static_cast<const ARRAY_OF_STRING_PTRS*>(g::s_StringListIconCategory[8])),
                "Ice Fishing");
@@ -214,13 +214,22 @@ TEST_F(WaypointSettings, CategoryFishAndSavingStoresTheIconValue) {
 TEST_F(WaypointSettings, CategoryHookTakesTheFirstListRowFollowedByIcons) {
   char category = 0, icon = 5, other = 3;
   std::array<EDIT_FIELD, 4> rows{};
-  rows[0] = {&Icon, -1, EDIT_TYPE_STRING_LIST, 1, &other, "L"};
-  rows[1] = {&Icon_Category, 0, EDIT_TYPE_STRING_LIST, 1, &category, "L"};
-  rows[2] = {&Icon, -1, EDIT_TYPE_ICON_ARRAY, 1, &icon, "A"};
+  const auto list_row = [](const ARRAY_OF_STRING_PTRS* name, S16 highlight, GROUP_MGR_EDIT_TYPE type, char* value) {
+    EDIT_FIELD f{};
+    f.name = name;
+    f.highlight = highlight;
+    f.type = type;
+    f.string_len = 1;
+    f.value_string = value;
+    return f;
+  };
+  rows[0] = list_row(&Icon, -1, EDIT_TYPE_STRING_LIST, &other);
+  rows[1] = list_row(&Icon_Category, 0, EDIT_TYPE_STRING_LIST, &category);
+  rows[2] = list_row(&Icon, -1, EDIT_TYPE_ICON_ARRAY, &icon);
   POPUP_EDIT_WINDOW w{};
   w.pEditFields = rows.data();
-  for (char c : {8, 1, 0}) {
-    category = c;
+  for (int c : {8, 1, 0}) {
+    category = static_cast<char>(c);
     icon = 5;
     T_NAV_GROUP_vEditIconCategoryChange(&w);
     EXPECT_EQ(rows[2].pDisplayList, reinterpret_cast<const void* const*>(g::s_IconCategoryLists[c].pIcons));
