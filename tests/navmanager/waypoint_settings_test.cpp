@@ -323,5 +323,35 @@ TEST_F(WaypointSettings, SecondMarkSavesAtOnceAndExitMarksNothing) {
   EXPECT_EQ(w->u8Icon, BASS_ICON);
 }
 
+// The layer without the manager draws the note, then the pop-up, each only
+// when active; without a bitmap or window it draws nothing.
+std::string g_drawn;
+TEST_F(WaypointSettings, LayerDrawsOnlyThePopUps) {
+  POPUP_ALARMWINDOW note{};
+  note.parent.pDrawFunc = [](POPUP_WINDOW*, BITMAP*) { g_drawn += "n"; };
+  POPUP_WINDOW popup{};
+  popup.pDrawFunc = [](POPUP_WINDOW*, BITMAP*) { g_drawn += "p"; };
+  g::s_pPopupAlarmWindow = &note;
+  g::s_pPopupWindow = &popup;
+  BITMAP b{};
+  WINDOW_SPECIFICATION w{};
+  const struct {
+    BOOLEAN note, popup;
+    const char* drawn;
+  } cases[] = {{TRUE, TRUE, "np"}, {FALSE, TRUE, "p"}, {TRUE, FALSE, "n"}, {FALSE, FALSE, ""}};
+  for (const auto& c : cases) {
+    note.parent.bActive = c.note;
+    popup.bActive = c.popup;
+    g_drawn.clear();
+    T_NAV_GROUP_vWaypointSettingsRender(&b, &w);
+    EXPECT_EQ(g_drawn, c.drawn);
+  }
+  g_drawn.clear();
+  T_NAV_GROUP_vWaypointSettingsRender(nullptr, &w);
+  T_NAV_GROUP_vWaypointSettingsRender(&b, nullptr);
+  EXPECT_EQ(g_drawn, "");
+  g::s_pPopupAlarmWindow = nullptr;
+}
+
 }  // namespace
 }  // namespace waypoint_settings_test
