@@ -758,8 +758,8 @@ void wire_nav() {
       .setWaypointVisible = [](U16 u16Index) { T_NAV_GROUP_vSetWaypointVisible(u16Index); },
       // The navigation manager window highlights the new mark.
       .setCurrentHighlight = T_NAV_GROUP_vSetCurrentHighlight,
-      .selectWaypointIconForMark = d.selectWaypointIconForMark,
-      .selectWaypointIconForVesselMark = d.selectWaypointIconForVesselMark,
+      .selectWaypointIconForMark = T_NAV_GROUP_vSelectWaypointIconForMark,
+      .selectWaypointIconForVesselMark = T_NAV_GROUP_vSelectWaypointIconForVesselMark,
       // Not built: the chart task, the fishing-spot search, live mapping.
       // The chart-source switch.
       .isChartTovrine = U_CHART_GENERIC_bIsChartTovrine,
@@ -796,7 +796,11 @@ void wire_nav() {
             T_NAV_GROUP_vSetup();
             return TRUE;
           },
-      .waypointSettingsSetup = d.waypointSettingsSetup,
+      .waypointSettingsSetup =
+          []() -> BOOLEAN {
+            T_NAV_GROUP_vWaypointSettings_Setup();
+            return TRUE;
+          },
       .qvVectorCardAvailable = T_CHART_bQVVectorCardAvailable,
       .qvLegacyCardAvailable = T_CHART_bQVLegacyCardAvailable,
       .registerMapPickerMenuItem = T_CHART_vCallRegisterMapPickerMenuItem,

@@ -257,6 +257,7 @@ void vReenterCurrent(U16 u16Child) { reenter(u16Child); }
 void vResetForTests() {
   MutexGuard lock(RES_NAV_DATA);
   vResetEditWindowForTests();
+  vResetWaypointSettingsForTests();
   s_InputState = STATE_SLEEP;
   s_GroupMgrMode = MODE_INVALID;
   s_GroupMultiSelectMode = GROUP_MULTI_SELECT_INVALID;

@@ -72,6 +72,17 @@ void T_NAV_GROUP_vWaypointGrid(U32 u32Unused);
 void T_NAV_GROUP_vTravelRouteForward(U32 u32Unused);
 void T_NAV_GROUP_vTravelRouteReverse(U32 u32Unused);
 
+// ---- Waypoint settings and the icon pickers of MARK ----
+// The "Waypoint Settings" entry of the navigation menus.
+void T_NAV_GROUP_vWaypointSettings_Setup();
+// MARK with "New Waypoint Icon" on "Select": the icon first, then the mark
+// at the position MARK was pressed (cursor or boat; the boat for a vessel
+// mark). Nothing opens when there is no position.
+void T_NAV_GROUP_vSelectWaypointIconForMark();
+void T_NAV_GROUP_vSelectWaypointIconForVesselMark();
+// The layer of these windows while the manager is not open: the pop-ups only.
+void T_NAV_GROUP_vWaypointSettingsRender(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWindow);
+
 // ---- The visible-waypoint table ----
 // Rebuilds the table from the root (navigation task, on its hide-status timer).
 void T_NAV_GROUP_vCheckWaypointInVisibleGroup();

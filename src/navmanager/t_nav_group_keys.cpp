@@ -98,7 +98,7 @@ void post_pending_confirm() {
 void exit_search() { T_NAV_GROUP_vActionNotAvailable(0); }
 void paste_selected() { T_NAV_GROUP_vActionNotAvailable(0); }
 void change_waypoint_order(U32, BOOLEAN) { T_NAV_GROUP_vActionNotAvailable(0); }
-void waypoint_settings() { T_NAV_GROUP_vActionNotAvailable(0); }
+void waypoint_settings() { T_NAV_GROUP_vEditWaypointSettingsDiag(); }
 
 void rebuild_rows() {
   vRebuildShowItems();

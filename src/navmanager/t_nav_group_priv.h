@@ -197,6 +197,18 @@ U16 T_NAV_GROUP_cEditWindowStepValue(U16 u16oldValue, GROUP_MGR_EDIT_TYPE type, 
 // "Yes" and "No" of "Save Changes?" (run by the relay under RES_NAV_DATA).
 void T_NAV_GROUP_vEditWindowSaveAndExit();
 void T_NAV_GROUP_vEditWindowCancelAndExit();
+// The waypoint settings' and pickers' windows, and the row hooks of icon
+// categories and track styles.
+void T_NAV_GROUP_vEditWaypointSettingsDiag();
+BOOLEAN T_NAV_GROUP_bEditWaypointSettingsWindowHandleKeys(POPUP_WINDOW* pWindow, const MSG_KEY_CHANGE* pMsg);
+BOOLEAN T_NAV_GROUP_vUpdateEditWaypointSettings(POPUP_EDIT_WINDOW* pWindow);
+void T_NAV_GROUP_vSaveWaypointSettings(void* pData, U32 u32Index);
+BOOLEAN T_NAV_GROUP_vUpdateEditWaypointIcon(POPUP_EDIT_WINDOW* pWindow);
+void T_NAV_GROUP_vSaveWaypointIcon(void* pData, U32 u32Index);
+// Sets the icon row after the first list row to the chosen category's list.
+void T_NAV_GROUP_vEditIconCategoryChange(POPUP_EDIT_WINDOW* pWindow);
+// The fourth row ("Color") only for styles 1 to 3.
+void T_NAV_GROUP_vEditTrackStyleChange(POPUP_EDIT_WINDOW* pWindow);
 
 namespace t_nav_group {
 
@@ -439,6 +451,23 @@ void vSetCharAt(EDIT_FIELD& f, U32 i, U16 c);
 char cMaskAt(const EDIT_FIELD& f, U32 i);
 // The English text of a table, by which titles and labels are told apart.
 const char* pcEnglish(const ARRAY_OF_STRING_PTRS* pTable);
+
+// ---- Waypoint settings and the icon pickers of MARK ----
+struct ICON_CATEGORY_LIST {
+  const U16* pIcons;
+  U16 nCount;
+};
+// The category names and their icon lists, "All" (0) to "Ice Fishing" (8).
+extern const std::array<const void*, 9> s_StringListIconCategory;
+extern const ICON_CATEGORY_LIST s_IconCategoryLists[9];
+extern U8 s_u8DefaultWaypointIcon;          // the copy of "SWDI"
+extern BOOLEAN s_bTurnOnSelectionForMark;   // the copy of "STOS"
+extern U8 s_u8WaypointIconUsed;             // the default icon when a picker opened
+// The position a picker's mark will take.
+POINT pGetPosSavedBeforeMark();
+void vResetWaypointSettingsForTests();
+// The note and the current pop-up, each when present and active.
+void vDrawPopups(BITMAP* pBitmap);
 
 // ---- The visible-waypoint table ----
 inline constexpr U32 kScanSlots = 3050;

@@ -289,12 +289,8 @@ void draw_item_information(BITMAP* b, S32 R, S32 right) {
     draw_label_value(b, lx, right, base + 68, &Wpm_Longitude, lon);
     draw_label_value(b, lx, right, base + 95, &Wpm_Latitude, lat);
     draw_label_value(b, lx, right, base + 122, &Wpm_Visibility, visibility(WAYPOINT_bHide(*w)));
-    static const ARRAY_OF_STRING_PTRS* const kCategories[] = {
-        &Icon_Category_All,      &Icon_Category_Environment, &Icon_Category_Fish,
-        &Icon_Category_Recreation, &Icon_Category_Navigation, &Icon_Category_Supplies,
-        &Icon_Category_Alerts,   &Icon_Category_Geometry,    &Icon_Category_Ice_Fishing};
     char category[64];
-    language_text(category, sizeof category, pcPhrase(kCategories[u32IconCategory(w->u8Icon)]), false);
+    language_text(category, sizeof category, pcPhrase(static_cast<const ARRAY_OF_STRING_PTRS*>(s_StringListIconCategory[u32IconCategory(w->u8Icon)])), false);
     draw_label_value(b, lx, right, base + 149, &Wpm_Icon_Category, category);
     draw_label_value(b, lx, right, base + 176, &Icon, nullptr);
     const ICON* i = large_icon(w->u8Icon);
@@ -384,27 +380,21 @@ void draw_preview(BITMAP* b, WINDOW_SPECIFICATION* window, S32 x0, S32 W, S32 H2
 }  // namespace
 
 U32 u32IconCategory(U8 u8Icon) {
-  static const std::initializer_list<U8> kLists[] = {
-      {DUCK1_ICON, TIMBER_ICON, WEED1_ICON, WRECK1_ICON, STUMP_ICON, DROP_OFF_ICON, REEF_ICON_ICON, GOOD_CATCH_ICON,
-       SAND_BAR_ICON, ROCKS1_ICON, GRAVEL_ICON, SAND_ICON, TURKEY_ICON, GROUSE_ICON, MUD_ICON, GRASS_ICON},
-      {FISH1_ICON, BASS_ICON, PANFISH_ICON, TROUT_ICON, STRIPER_ICON, REDFISH_ICON, SAILFISH_ICON, MACKERAL_ICON,
-       LOBSTER_ICON},
-      {CAMP1_ICON, RESTAURANT1_ICON, PLAYGROUND_ICON, BEACH_ICON, WATER_SKI_ICON, SWIM_AREA_ICON, PICNIC_ICON},
-      {ANCHOR1_ICON, AIRPORT1_ICON, BOATRAMP1_ICON, BRIDGE_ICON_ICON, BUOY1_ICON, HOME1_ICON, MOOR1_ICON, PIER1_ICON,
-       SLIP1_ICON, COAST_GUARD_ICON, CAR_ICON, DAM_ICON, INFORMATION_ICON, BEACON_ICON, WAYPOINT_SNAPSHOT_ICON,
-       WAYPOINT_RECORDING_ICON, WAYPOINT1_ICON},
-      {BEVERAGE1_ICON, GAS1_ICON, PHONE1_ICON, SHOWER_ICON, WATER_ICON},
-      {DANGER1_ICON, ROCKS1_ICON, NO_ANCHOR_ICON, NO_HORN_ICON, MOB_ICON, RESTRICTED_AREA_ICON},
-      {WAYPOINT1_ICON, CIRCLE_ICON, CROSS1_ICON, FINE_CROSS_ICON, DIAMOND_ICON, FLAG_ICON, PATTERN_ICON},
-      {WAYPOINT_ICE_ICON, BAD_ICE_HOLE_ICON, CRACK_IN_ICE_ICON, ICE_ICON, THIN_ICE_ICON, ATV_ICON, SNOWMOBILE_ICON,
-       SNOWFLAKE_ICON, ICE_SHACK_ICON, GOOD_ICE_HOLE_ICON, ICE_TROUT_ICON, ICE_CRAPPIE_ICON, ICE_PERCH_ICON,
-       ICE_PIKE_ICON, ICE_WALLEYE_ICON, ICE_FISHING_ICON},
-  };
-  for (U32 c = 0; c < std::size(kLists); ++c) {
-    for (U8 i : kLists[c])
-      if (i == u8Icon) return c + 1;
+  for (U32 c = 1; c < std::size(s_IconCategoryLists); ++c) {
+    for (U32 i = 0; i < s_IconCategoryLists[c].nCount; ++i)
+      if (s_IconCategoryLists[c].pIcons[i] == u8Icon) return c;
   }
   return 0;
+}
+
+void vDrawPopups(BITMAP* pBitmap) {
+  if (s_pPopupAlarmWindow != nullptr && s_pPopupAlarmWindow->parent.bActive != FALSE &&
+      s_pPopupAlarmWindow->parent.pDrawFunc != nullptr) {
+    s_pPopupAlarmWindow->parent.pDrawFunc(&s_pPopupAlarmWindow->parent, pBitmap);
+  }
+  if (s_pPopupWindow != nullptr && s_pPopupWindow->bActive != FALSE && s_pPopupWindow->pDrawFunc != nullptr) {
+    s_pPopupWindow->pDrawFunc(s_pPopupWindow, pBitmap);
+  }
 }
 
 void T_NAV_GROUP_vShowGroupList(U16 indexGroup) {
@@ -694,11 +684,5 @@ void T_NAV_GROUP_vRender(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWindow) {
     if (s_InputState != STATE_ITEM_LIST) s_u16HighlightIndex = kNone;
   }
   T_NAV_GROUP_vDrawMainFrame(pBitmap, psWindow);
-  if (s_pPopupAlarmWindow != nullptr && s_pPopupAlarmWindow->parent.bActive != FALSE &&
-      s_pPopupAlarmWindow->parent.pDrawFunc != nullptr) {
-    s_pPopupAlarmWindow->parent.pDrawFunc(&s_pPopupAlarmWindow->parent, pBitmap);
-  }
-  if (s_pPopupWindow != nullptr && s_pPopupWindow->bActive != FALSE && s_pPopupWindow->pDrawFunc != nullptr) {
-    s_pPopupWindow->pDrawFunc(s_pPopupWindow, pBitmap);
-  }
+  vDrawPopups(pBitmap);
 }

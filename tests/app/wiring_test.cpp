@@ -377,6 +377,10 @@ TEST_F(Wiring, NavdataTableIsInstalledWithItsDefaults) {
   EXPECT_EQ(NAV_hooks().cursorStop, &T_NAV_vCursorStop);
   EXPECT_EQ(NAV_hooks().initSimulation, &T_NAV_vInitSimulation);
   EXPECT_EQ(NAV_hooks().restartSimulatorPattern, &T_NAV_vRestartSimulatorPattern);
+  // MARK with "Select" and the "Waypoint Settings" entry are served by the manager.
+  EXPECT_EQ(NAV_hooks().selectWaypointIconForMark, &T_NAV_GROUP_vSelectWaypointIconForMark);
+  EXPECT_EQ(NAV_hooks().selectWaypointIconForVesselMark, &T_NAV_GROUP_vSelectWaypointIconForVesselMark);
+  EXPECT_NE(NAV_hooks().waypointSettingsSetup, NAV_defaultHooks().waypointSettingsSetup);
   EXPECT_NE(NAV_hooks().handleGPSDetected, NAV_defaultHooks().handleGPSDetected);
   // The cursor waypoint, the marks and the views for the areas below.
   EXPECT_NE(NAVDATA_hooks().updateCursorWaypoint, NAVDATA_defaultHooks().updateCursorWaypoint);
