@@ -247,30 +247,19 @@ DuzPixelPointF DuzView::rootToPixel(double x, double y) const {
 
 DuzPixelPointF DuzView::RootToPixel(DuzRootPointF& root) { return rootToPixel(root.x, root.y); }
 
-DuzPixelPointF DuzView::TopLeftPixel(TileIdPtr tile) {
-  const TileRect rect = rectOf(*tile);
-  return rootToPixel(rect.left, rect.top);
+DuzPixelPointF DuzView::cornerPixel(const DuzTileId& tile, int right, int down) const {
+  const double size = std::ldexp(1.0, tile.GetLevel());
+  return rootToPixel((tile.GetX() + right) / size, (tile.GetY() + down) / size);
 }
 
-DuzPixelPointF DuzView::TopRightPixel(TileIdPtr tile) {
-  const TileRect rect = rectOf(*tile);
-  return rootToPixel(rect.right, rect.top);
-}
-
-DuzPixelPointF DuzView::BottomLeftPixel(TileIdPtr tile) {
-  const TileRect rect = rectOf(*tile);
-  return rootToPixel(rect.left, rect.bottom);
-}
-
-DuzPixelPointF DuzView::BottomRightPixel(TileIdPtr tile) {
-  const TileRect rect = rectOf(*tile);
-  return rootToPixel(rect.right, rect.bottom);
-}
+DuzPixelPointF DuzView::TopLeftPixel(TileIdPtr tile) { return cornerPixel(*tile, 0, 0); }
+DuzPixelPointF DuzView::TopRightPixel(TileIdPtr tile) { return cornerPixel(*tile, 1, 0); }
+DuzPixelPointF DuzView::BottomLeftPixel(TileIdPtr tile) { return cornerPixel(*tile, 0, 1); }
+DuzPixelPointF DuzView::BottomRightPixel(TileIdPtr tile) { return cornerPixel(*tile, 1, 1); }
 
 QTransform DuzView::getTileTransform(DuzTileId tileId) {
-  const TileRect rect = rectOf(tileId);
-  const DuzPixelPointF a = rootToPixel(rect.left, rect.top);
-  const DuzPixelPointF b = rootToPixel(rect.right, rect.top);
+  const DuzPixelPointF a = cornerPixel(tileId, 0, 0);
+  const DuzPixelPointF b = cornerPixel(tileId, 1, 0);
   const double side = single(std::hypot(b.x - a.x, b.y - a.y));
   QTransform transform;
   transform.translate(single(a.x), single(a.y));

@@ -131,6 +131,8 @@ class DuzView : public DuzTileFilterInterface {
   void updateTransforms();
   void updateLevel();
   DuzPixelPointF rootToPixel(double x, double y) const;
+  // The pixel of a tile corner: right and down are 0 or 1.
+  DuzPixelPointF cornerPixel(const DuzTileId& tile, int right, int down) const;
   void collectNativeTiles(const DuzTileId& tile, int nativeLevel, std::vector<DuzTileId>& tiles);
 
   double m_mmpp = 1.0;
