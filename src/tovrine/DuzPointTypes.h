@@ -24,3 +24,23 @@ struct DuzMMPointF {
 };
 
 }  // namespace DuzLib
+
+namespace DuzLib {
+
+// Web Mercator metres in whole numbers.
+struct DuzMMPoint {
+  int x = 0;
+  int y = 0;
+};
+
+// Frame pixels: origin at the frame's top-left corner, y downward.
+struct DuzPixelPoint {
+  int x = 0;
+  int y = 0;
+};
+struct DuzPixelPointF {
+  double x = 0.0;
+  double y = 0.0;
+};
+
+}  // namespace DuzLib
