@@ -55,6 +55,7 @@
 #include "graphics/g_buffers.h"
 #include "graphics/g_icon.h"
 #include "inlinetest/inlinetest_hooks.h"
+#include "lakechart/cl_render.h"
 #include "nav/nav_hooks.h"
 #include "nav/t_nav.h"
 #include "nav/t_nav_active.h"
@@ -706,8 +707,9 @@ void wire_nav() {
       .unregisterRoutesUnderCursorMenu = T_NAV_vUnregister_Routes_Under_Cursor_Menu,
       .registerRoutesUnderCursorMenu = T_NAV_vRegister_Routes_Under_Cursor_Menu,
       .travelRoute = T_NAV_vTravelRoute,
-      // Not built: the lake-chart library and live depth mapping.
-      .clSetUnitType = d.clSetUnitType,
+      // The lake-chart library's depth-label unit.
+      .clSetUnitType = [](U32 u32Type) { ClSetUnitType(static_cast<int>(u32Type)); },
+      // Not built: live depth mapping.
       .clearSocialData = d.clearSocialData,
       .setMWLSimulationPosition = d.setMWLSimulationPosition,
       // The navigation manager window's note count-down.

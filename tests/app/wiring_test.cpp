@@ -42,6 +42,7 @@
 #include "chartoverlay/t_nav_popup_selected.h"
 #include "graphics/g_color.h"
 #include "inlinetest/inlinetest_hooks.h"
+#include "lakechart/cl_render.h"
 #include "nav/nav_hooks.h"
 #include "navmanager/navmanager_hooks.h"
 #include "navmanager/t_nav_edit_text.h"
@@ -366,6 +367,15 @@ TEST_F(Wiring, NavdataTableIsInstalledWithItsDefaults) {
   // starts the tick (which steps the simulator itself).
   EXPECT_NE(&NAV_hooks(), &NAV_defaultHooks());
   EXPECT_EQ(NAV_hooks().menuAction, &T_NAV_vMenuAction);
+  {
+    // The depth unit the navigation task passes reaches the lake-chart labels.
+    const int unit = g_eUnitType.load();
+    for (const U32 type : {1u, 2u, 0u}) {
+      NAV_hooks().clSetUnitType(type);
+      EXPECT_EQ(static_cast<int>(type), g_eUnitType.load());
+    }
+    g_eUnitType = unit;
+  }
   EXPECT_EQ(NAV_hooks().travelRoute, &T_NAV_vTravelRoute);
   EXPECT_EQ(NAV_hooks().routesUnderCursorSlot, &T_NAV_s32RoutesUnderCursorSlot);
   EXPECT_EQ(NAV_hooks().registerRoutesUnderCursorMenu, &T_NAV_vRegister_Routes_Under_Cursor_Menu);

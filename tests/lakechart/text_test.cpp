@@ -16,43 +16,15 @@
 #include "lakechart/cl_palette.h"
 #include "lakechart/cl_text.h"
 #include "lakechart_env.h"
+#include "font_env.h"
 #include "support/temp_root.h"
 
 namespace {
 
 using lakecard_test::put32;
-
-struct TxGlyph {
-  int code;
-  int width;
-  int height;
-  std::vector<std::uint8_t> mask;  // bottom row first, 0 ink
-};
-
-// A solid glyph (every byte ink).
-TxGlyph tx_solid(int code, int width, int height) {
-  return TxGlyph{code, width, height, std::vector<std::uint8_t>(static_cast<size_t>(width * height), 0)};
-}
-
-// The bytes of a font image file; `offsetShift` moves every record's offset.
-std::vector<std::uint8_t> tx_font(const std::vector<TxGlyph>& glyphs, int offsetShift = 0) {
-  std::vector<std::uint8_t> body;
-  put32(body, static_cast<std::int64_t>(glyphs.size()));
-  std::int64_t offset = 8 + 16 * static_cast<std::int64_t>(glyphs.size());
-  std::vector<std::uint8_t> masks;
-  for (const auto& g : glyphs) {
-    put32(body, g.code);
-    put32(body, offset + static_cast<std::int64_t>(masks.size()) + offsetShift);
-    put32(body, g.width);
-    put32(body, g.height);
-    masks.insert(masks.end(), g.mask.begin(), g.mask.end());
-  }
-  body.insert(body.end(), masks.begin(), masks.end());
-  std::vector<std::uint8_t> file;
-  put32(file, static_cast<std::int64_t>(body.size()));
-  file.insert(file.end(), body.begin(), body.end());
-  return file;
-}
+using lakefont_test::TxGlyph;
+using lakefont_test::tx_font;
+using lakefont_test::tx_solid;
 
 class ClText : public ::testing::Test {
  protected:
