@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_heap.h"
 #include "lakechart/cl_bitmap.h"
 #include "lakechart/cl_card.h"
 #include "lakechart/cl_compose.h"
@@ -27,11 +28,10 @@ namespace {
 
 constexpr int kSide = 932;
 
-// The card, the heap and the instance, once for the program.
+// The card and the instance on the program's heap, once for the program.
 ClInstance* card_up() {
   static ClInstance* inst = [] {
-    static std::vector<std::uint64_t> block((16u << 20) / 8);
-    if (ClSetHeap(block.data(), static_cast<unsigned>(block.size() * 8)) != 1) std::abort();
+    lakechart_bench::heap_up();
     static char slot[] = "/tmp/lakecard_bench_XXXXXX";
     if (mkdtemp(slot) == nullptr) std::abort();
     const std::string cmd = std::string("/usr/bin/python3 '") + TORVEX_SOURCE_PATH +

@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "bench_heap.h"
 #include "lakechart/cl_bitmap.h"
 #include "lakechart/cl_heap.h"
 #include "lakechart/cl_instance.h"
@@ -20,12 +21,7 @@ namespace {
 
 constexpr int kSide = 932;
 
-// The library's heap for the whole run: the render buffer and a little more.
-void heap_up() {
-  static std::vector<std::uint64_t> block((2u << 20) / 8);
-  static const bool installed = ClSetHeap(block.data(), static_cast<unsigned>(block.size() * 8)) == 1;
-  if (!installed) std::abort();
-}
+using lakechart_bench::heap_up;
 
 void fill_buffer(BmBitmap* bm) {
   if (BmCreate(bm, kSide, kSide, nullptr) == FALSE) std::abort();
