@@ -17,12 +17,13 @@
 #include "fuzz_env.h"
 #include "tovrine/DuzAttribute.h"
 #include "tovrine/DuzFeatureDefinition.h"
+#include "duz_engine_env.h"
 
 using namespace DuzLib;
 
 namespace {
 
-void dropQtMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
+using duz_fuzz::dropQtMessages;
 
 // Texts "t<index>" for indices 0..63, empty beyond.
 class SmallDictionary : public DuzDictionaryInterface {

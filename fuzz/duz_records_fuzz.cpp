@@ -18,12 +18,13 @@
 #include "fuzz_env.h"
 #include "tovrine/DuzFileStructs.h"
 #include "tovrine/DuzSounding.h"
+#include "duz_engine_env.h"
 
 using namespace DuzLib;
 
 namespace {
 
-void dropQtMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
+using duz_fuzz::dropQtMessages;
 
 QSharedPointer<QBuffer> open(const QByteArray& bytes) {
   auto buffer = QSharedPointer<QBuffer>::create();

@@ -22,12 +22,13 @@
 #include "tovrine/DuzTextDefinitionTable.h"
 #include "tovrine/DuzVectorOptions.h"
 #include "tovrine/DuzVectorSymbolTable.h"
+#include "duz_engine_env.h"
 
 using namespace DuzLib;
 
 namespace {
 
-void dropQtMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
+using duz_fuzz::dropQtMessages;
 
 // Names for the first few indices, empty for the rest.
 class FuzzNames : public DuzDictionaryInterface {

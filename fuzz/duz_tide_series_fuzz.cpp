@@ -19,12 +19,13 @@
 #include "tovrine/DuzTideCurrentPredictor.h"
 #include "tovrine/DuzTideExtremesPredictor.h"
 #include "tovrine/DuzTideIntervalPredictor.h"
+#include "duz_engine_env.h"
 
 using namespace DuzLib;
 
 namespace {
 
-void dropQtMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
+using duz_fuzz::dropQtMessages;
 
 constexpr int kSteps = 64;
 // A current series that turns at every record inserts a slack per record,
