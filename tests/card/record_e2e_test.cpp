@@ -7,6 +7,8 @@
 // published live over the same pings.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <algorithm>
 #include <atomic>
 #include <array>
@@ -176,7 +178,10 @@ class RecordEndToEnd : public ::testing::Test {
     }
     for (TASK t : {PINGTASK, PROCESSTASK}) L_TASK_Terminate(t);
     const auto alive = [] { return TASK_psBlock(PINGTASK)->bAlive.load() || TASK_psBlock(PROCESSTASK)->bAlive.load(); };
-    for (int i = 0; i < 200 || (alive() && i < 20000); ++i) {
+    // At least 200 turns; then until the tasks are gone, within a minute of
+    // real time (a loaded machine may keep them from running for seconds).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int i = 0; i < 200 || (alive() && std::chrono::steady_clock::now() < deadline); ++i) {
       svc_clock::advance_ms(50);
       real_pause_us(200);
     }
@@ -224,7 +229,8 @@ class RecordEndToEnd : public ::testing::Test {
     stop_.store(true);
     std::atomic<bool> joined{false};
     std::thread clock([&] {
-      for (int i = 0; i < 20000 && !joined.load(); ++i) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (!joined.load() && std::chrono::steady_clock::now() < deadline) {
         svc_clock::advance_ms(10);
         real_pause_us(100);
       }
@@ -292,7 +298,8 @@ TEST_F(RecordEndToEnd, AMinuteOverARampPlaysBackWithTheSameDepths) {
     g_lastDepth = -1.0f;
   }
   put_u32("CCST", STATE_PLAYBACK);
-  for (int i = 0; i < 20000 && U_PING_bGetPlayback() == FALSE; ++i) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (U_PING_bGetPlayback() == FALSE && std::chrono::steady_clock::now() < deadline) {
     svc_clock::advance_ms(1);
     real_pause_us(50);
   }

@@ -5,6 +5,8 @@
 // the clock and waits (really) only for the two tasks to catch up.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -72,7 +74,10 @@ class DepthSounder : public ::testing::Test {
     // their next wait. The next test must not find them still running: they
     // would race with its resets of the sonar's state.
     const auto alive = [] { return TASK_psBlock(PINGTASK)->bAlive.load() || TASK_psBlock(PROCESSTASK)->bAlive.load(); };
-    for (int i = 0; i < 200 || (alive() && i < 20000); ++i) {
+    // At least 200 turns; then until the tasks are gone, within a minute of
+    // real time (a loaded machine may keep them from running for seconds).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int i = 0; i < 200 || (alive() && std::chrono::steady_clock::now() < deadline); ++i) {
       svc_clock::advance_ms(50);
       real_pause_us(200);
     }

@@ -4,6 +4,8 @@
 // clock; the test steps the clock to each wake-up once both are at rest.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -80,7 +82,10 @@ class RecordingReplay : public ::testing::Test {
     L_TASK_Terminate(PINGTASK);
     L_TASK_Terminate(PROCESSTASK);
     const auto alive = [] { return TASK_psBlock(PINGTASK)->bAlive.load() || TASK_psBlock(PROCESSTASK)->bAlive.load(); };
-    for (int i = 0; i < 200 || (alive() && i < 20000); ++i) {
+    // At least 200 turns; then until the tasks are gone, within a minute of
+    // real time (a loaded machine may keep them from running for seconds).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int i = 0; i < 200 || (alive() && std::chrono::steady_clock::now() < deadline); ++i) {
       svc_clock::advance_ms(50);
       real_pause_us(200);
     }

@@ -5,6 +5,8 @@
 // removal, deferred deletions and the snapshot image request.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -674,7 +676,8 @@ TEST_F(CaptureWithCard, SnapshotImageRequestIsSentAndItsAnswerAwaited) {
     std::string name;
     std::thread card([&name] {
       MSGHEADER* msg = nullptr;
-      for (int i = 0; i < 20000 && (msg = ui_test::take(M_NVRAM)) == nullptr; ++i) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while ((msg = ui_test::take(M_NVRAM)) == nullptr && std::chrono::steady_clock::now() < deadline) {
         timespec ts{0, 100000};
         nanosleep(&ts, nullptr);
       }
