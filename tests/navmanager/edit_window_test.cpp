@@ -7,6 +7,7 @@
 
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "assets/images.h"
@@ -545,7 +546,9 @@ class EditDraw : public EditWindow {
   }
   // The top band of the editor (its title) is what the dialog helper draws
   // with that title and width.
-  void expect_dialog_title(const char* title, S32 D, S32 left, S32 bottom) const {
+  // How many inked pixels of the dialog frame drawn alone with `title` the
+  // screen matches: {matching, inked}.
+  std::pair<int, int> dialog_title_match(const char* title, S32 D, S32 left, S32 bottom) const {
     std::vector<COLOR> dlg(800 * 480, kBlank);
     BITMAP d{};
     G_BUFFERS_pCreateBitmap(800, 480, &d, reinterpret_cast<const U32*>(dlg.data()));
@@ -561,8 +564,7 @@ class EditDraw : public EditWindow {
         same += at(xx, yy) == want ? 1 : 0;
       }
     }
-    EXPECT_GT(inked, 500) << title;
-    EXPECT_EQ(same, inked) << title;
+    return {same, inked};
   }
   static constexpr COLOR kBlank = 0x1234;
   std::vector<COLOR> pixels_;
@@ -662,7 +664,9 @@ TEST_F(EditDraw, CharacterEditorOfAnElevenCharacterName) {
       for (S32 xx = left + 16 + 32; xx < left + 16 + 64; ++xx) white = white || at(xx, yy) == entry(35);
     EXPECT_TRUE(white);
     // The dialog: "Edit Waypoint Name", 384 wide, drawn as the dialog helper draws it.
-    expect_dialog_title("Edit Waypoint Name", D, left, bottom);
+    const auto [same, inked] = dialog_title_match("Edit Waypoint Name", D, left, bottom);
+    EXPECT_GT(inked, 500);
+    EXPECT_EQ(same, inked);
   }
 }
 
@@ -677,7 +681,9 @@ TEST_F(EditDraw, CharacterEditorOfAnUnknownLabelIsTitledUnknown) {
                                 static_cast<S32>(G_STRING_u32GetWidth(myriad_pro_bold_size17_font_def_ptr,
                                                                       reinterpret_cast<const BYTE*>("to save"))) +
                                 115);
-  expect_dialog_title("Unknown", D, (800 - D) / 2, (480 - 174) / 2);
+  const auto [same, inked] = dialog_title_match("Unknown", D, (800 - D) / 2, (480 - 174) / 2);
+  EXPECT_GT(inked, 500);
+  EXPECT_EQ(same, inked);
 }
 
 }  // namespace
