@@ -54,6 +54,8 @@ PACKAGES=(
   # the tide chain's writer (tools/tidegen): xtide-data's public harmonic
   # constants read with libtcd, the sun and moon from libnova
   xtide-data libtcd-dev libnova-dev
+  # the tide stations' oracle dumps xtide-data's constants as text (restore_tide_db)
+  tcd-utils
   # the pilot-book pages: the URI parser resolving their links, and PIL drawing
   # the chart kit's bitmap fonts from DejaVu Sans at build time; PIL also
   # writes the lake cards' fonts and symbol BMPs (tools/lakecard)
