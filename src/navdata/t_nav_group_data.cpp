@@ -482,7 +482,10 @@ BOOLEAN T_NAV_bSetGroupSlot(U16 slotIndex, GROUP_SLOT* pGroupSlot) {
   if (pGroupSlot == nullptr) return FALSE;
   const U8 kind = NAV_SLOT_u8Kind(pGroupSlot->body.u8StatusBits);
   if (kind != NAV_SLOT_GROUP_HEADER && kind != NAV_SLOT_GROUP_BODY) return FALSE;
-  if (group_slot_index(pGroupSlot->body.u16NextIndex) == slot) {
+  // Only a body has a next link: a header's bytes there are its depth,
+  // which must not refuse the header (the collection's repairs of it would
+  // be lost).
+  if (kind == NAV_SLOT_GROUP_BODY && group_slot_index(pGroupSlot->body.u16NextIndex) == slot) {
     note(kNoteItself);
     return FALSE;
   }

@@ -157,6 +157,25 @@ TEST_F(GroupCollect, AChainLoopingBackIsCutItsItemsStayAndASecondRunFollows) {
   }
 }
 
+TEST_F(GroupCollect, ARootHeaderWithADamagedFirstLinkAndDepthIsRepaired) {
+  // The root's first body names a waypoint and its depth bytes read as the
+  // root's own group id (0xD000 is group slot 0): the collection must still
+  // write the repaired header, or its chain keeps naming a freed slot.
+  const U16 root = start();
+  ASSERT_EQ(root, 0xC000);
+  const U16 g = group("G", root);
+  const U16 w = waypoint("W");
+  ASSERT_TRUE(T_NAV_GROUP_DATA_bAddLink(g, w));
+  slot(root).header.u16FirstBodyIndex = 0x0001;
+  slot(root).header.u16Depth = 0xD000;
+  collect();
+  collect();
+  const std::vector<U16> chain = bodies(root);
+  ASSERT_FALSE(chain.empty());
+  for (U16 b : chain) EXPECT_EQ(kind(NAV_ITEM_u16GroupIndex(b)), NAV_SLOT_GROUP_BODY);
+  EXPECT_EQ(chain.front(), 0xCFFF);  // the locked chain is kept
+}
+
 TEST_F(GroupCollect, ARouteNamingADeletedWaypointLeavesItsGroupNowAndTheTableNextTime) {
   const U16 root = start();
   const U16 g = group("G", root);

@@ -176,6 +176,20 @@ TEST_F(GroupTree, WritingABodyLinkedToItselfOrAnInvalidIdIsRefusedWithANote) {
   EXPECT_EQ(g_notes.size(), 3u);  // no note for a record of another kind
 }
 
+TEST_F(GroupTree, AHeaderWhoseDepthReadsAsItsOwnIdIsWritten) {
+  // A header has no next link: its depth bytes stand where a body's link
+  // does, and any value there is just a depth.
+  start();
+  for (const U16 depth : {U16{0xC000}, U16{0xD000}, U16{0xCFFF}}) {
+    SCOPED_TRACE(depth);
+    GROUP_SLOT root = slot(0xC000);
+    root.header.u16Depth = depth;
+    EXPECT_TRUE(T_NAV_bSetGroupSlot(0xC000, &root));
+    EXPECT_EQ(slot(0xC000).header.u16Depth, depth);
+  }
+  EXPECT_TRUE(g_notes.empty());
+}
+
 TEST_F(GroupTree, SlotsAreAllocatedOnTheirSideAndReleasedWithTheirFile) {
   start();
   const U16 shared = T_NAV_nAllocGroupSlot(FALSE);
