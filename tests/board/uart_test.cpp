@@ -17,6 +17,7 @@
 #include "board/sim_serial.h"
 #include "runtime/l_sema.h"
 #include "runtime/lsvc_gen.h"
+#include "support/command_output.h"
 #include "support/svc_fixture.h"
 #include "support/temp_root.h"
 
@@ -115,11 +116,8 @@ TEST_F(UartTest, FullRingMakesTheReaderWaitAndLosesNothing) {
 // stty's view of the peer side of channel 0.
 std::string peer_stty() {
   const std::string cmd = "stty -a -F " + sim_serial::peer_path(0) + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
   std::string out;
-  char buf[512];
-  while (p != nullptr && fgets(buf, sizeof buf, p) != nullptr) out += buf;
-  if (p != nullptr) pclose(p);
+  test_support::command_output(cmd, &out);
   return out;
 }
 

@@ -8,6 +8,7 @@
 
 #include "livemap_env.h"
 #include "runtime/h_database.h"
+#include "support/command_output.h"
 
 namespace {
 
@@ -26,12 +27,8 @@ std::string python_header(const std::string& path) {
       "/usr/bin/python3 -c \"import struct,sys; d=open(sys.argv[1],'rb').read(); "
       "print(len(d)); [print(repr(v)) for v in struct.unpack('<IIII4dIiBBBBf', d[:64])]\" '" +
       path + "'";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return "";
   std::string out;
-  char buf[256];
-  while (std::fgets(buf, sizeof buf, p) != nullptr) out += buf;
-  pclose(p);
+  test_support::command_output(cmd, &out);
   return out;
 }
 

@@ -26,6 +26,7 @@
 #include "runtime/l_task.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
+#include "support/command_output.h"
 #include "support/database_env.h"
 #include "support/svc_fixture.h"
 #include "support/temp_root.h"
@@ -54,11 +55,8 @@ std::string rx_queue(QUEUE q) {
 
 std::string peer_speed_now(U8 port) {
   const std::string cmd = "stty -F " + sim_serial::peer_path(port) + " speed 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
   std::string out;
-  char buf[128];
-  while (p != nullptr && fgets(buf, sizeof buf, p) != nullptr) out += buf;
-  if (p != nullptr) pclose(p);
+  test_support::command_output(cmd, &out);
   while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
   return out;
 }

@@ -18,6 +18,7 @@
 #include "runtime/u_crc16.h"
 #include "runtime/u_crcst.h"
 #include "runtime/u_hex.h"
+#include "support/command_output.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -49,19 +50,8 @@ std::string field(const std::string& f) { return f == "-" ? std::string() : f; }
 // Runs the reference script and parses its table; fails the test on any error.
 std::vector<Reference> load_references() {
   const std::string cmd = std::string("/usr/bin/python3 ") + TORVEX_SOURCE_DIR + "/tools/checksum_reference.py";
-  FILE* pipe = popen(cmd.c_str(), "r");
-  if (pipe == nullptr) {
-    ADD_FAILURE() << "cannot run " << cmd;
-    return {};
-  }
   std::string output;
-  std::array<char, 4096> chunk{};
-  std::size_t got = 0;
-  while ((got = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0) {
-    output.append(chunk.data(), got);
-  }
-  const int status = pclose(pipe);
-  EXPECT_EQ(status, 0) << cmd;
+  EXPECT_EQ(test_support::command_output(cmd, &output), 0) << cmd;
 
   std::vector<Reference> refs;
   std::istringstream lines(output);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runtime/u_median.h"
+#include "support/command_output.h"
 #include "support/temp_root.h"
 #include "support/test_paths.h"
 
@@ -116,13 +117,8 @@ TEST(Median, EveryWindowAgreesWithScipy) {
   cases.close();
   const std::string cmd =
       std::string("/usr/bin/python3 ") + TORVEX_SOURCE_DIR + "/tests/runtime/median_oracle.py " + path;
-  FILE* pipe = popen(cmd.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
   std::string report;
-  std::array<char, 4096> chunk{};
-  size_t got = 0;
-  while ((got = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0) report.append(chunk.data(), got);
-  EXPECT_EQ(pclose(pipe), 0) << report;
+  EXPECT_EQ(test_support::command_output(cmd, &report), 0) << report;
   EXPECT_EQ(report, "");
 }
 

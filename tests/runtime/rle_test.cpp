@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runtime/u_rle.h"
+#include "support/command_output.h"
 #include "support/temp_root.h"
 #include "support/test_paths.h"
 
@@ -147,13 +148,8 @@ TEST(Rle, AnIndependentDecoderReadsTheStreams) {
   for (const Bytes& row : sample_rows()) cases << hex(compress(row)) << ' ' << hex(row) << '\n';
   cases.close();
   const std::string cmd = std::string("/usr/bin/python3 ") + TORVEX_SOURCE_DIR + "/tests/runtime/rle_oracle.py " + path;
-  FILE* pipe = popen(cmd.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
   std::string report;
-  std::array<char, 4096> chunk{};
-  size_t got = 0;
-  while ((got = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0) report.append(chunk.data(), got);
-  EXPECT_EQ(pclose(pipe), 0) << report;
+  EXPECT_EQ(test_support::command_output(cmd, &report), 0) << report;
   EXPECT_EQ(report, "");
 }
 

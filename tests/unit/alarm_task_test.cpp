@@ -22,6 +22,7 @@
 #include "ui/u_view.h"
 #include "unit/unit_hooks.h"
 #include "unit_env.h"
+#include "support/command_output.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -137,12 +138,8 @@ TEST_F(AlarmTask, DepthAlarmToneTraceAndItsWaveMeasured) {
   const std::string wav = root.path() + "/depth_alarm.wav";
   ASSERT_TRUE(sim_buzzer::write_wav(wav, svc_clock::mono_ms()));
   const std::string cmd = std::string("/usr/bin/python3 ") + TORVEX_SOURCE_DIR + "/tests/unit/buzzer_wav.py " + wav;
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
   std::string out;
-  char line[256];
-  while (std::fgets(line, sizeof line, p) != nullptr) out += line;
-  ASSERT_EQ(pclose(p), 0) << out;
+  ASSERT_EQ(test_support::command_output(cmd, &out), 0) << out;
   std::istringstream in(out);
   std::vector<std::array<double, 3>> measured;
   double a, b, c;
@@ -169,11 +166,14 @@ TEST_F(AlarmTask, GoodClickMeasuredFromItsWave) {
   run_for(200);
   const std::string wav = root.path() + "/click.wav";
   ASSERT_TRUE(sim_buzzer::write_wav(wav, svc_clock::mono_ms()));
-  FILE* p = popen((std::string("/usr/bin/python3 ") + TORVEX_SOURCE_DIR + "/tests/unit/buzzer_wav.py " + wav).c_str(), "r");
-  ASSERT_NE(p, nullptr);
+  std::string out;
+  ASSERT_EQ(test_support::command_output(
+                std::string("/usr/bin/python3 ") + TORVEX_SOURCE_DIR + "/tests/unit/buzzer_wav.py " + wav, &out),
+            0)
+      << out;
   double at = -1, ms = -1, hz = -1;
-  ASSERT_EQ(std::fscanf(p, "%lf %lf %lf", &at, &ms, &hz), 3);
-  pclose(p);
+  std::istringstream in(out);
+  ASSERT_TRUE(in >> at >> ms >> hz) << out;
   EXPECT_NEAR(at, 0.0, 2.0);
   EXPECT_NEAR(ms, 70.0, 2.0);
   EXPECT_NEAR(hz, 1010.0, 10.1);
