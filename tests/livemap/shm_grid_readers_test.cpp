@@ -39,9 +39,12 @@ TEST_F(GridderTest, AReaderUnderTheMutexSeesPlacementsWhole) {
     while (!done.load()) check();
     check();
   });
-  for (int map = 0; map < 3; ++map) {
+  // No ASSERT before the join: returning with the reader running would
+  // end the whole program.
+  bool sequenced = true;
+  for (int map = 0; map < 3 && sequenced; ++map) {
     U_MAPGENERATOR_vMappingPrepare(0.0, 0.0);
-    for (S16 tile = 0; tile < MAPGENERATOR_TILES; ++tile) {
+    for (S16 tile = 0; tile < MAPGENERATOR_TILES && sequenced; ++tile) {
       const U32 next = MapGenerator.u32SequenceNo + (MapGenerator.bMapAvailable ? 1 : 10);
       for (auto& col : MapGenerator.s16SubArrayA) std::fill(std::begin(col), std::end(col), static_cast<S16>(next));
       MapGenerator_Tile.s16xmin = MapGenerator_Tile.s16ymin = 0;
@@ -49,7 +52,8 @@ TEST_F(GridderTest, AReaderUnderTheMutexSeesPlacementsWhole) {
       MapGenerator.s16TileProcessing = tile;
       MapGenerator.bThreadOn = TRUE;
       U_MAPGENERATOR_vTileMapper_V2_Finalize();
-      ASSERT_EQ(MapGenerator.u32SequenceNo, next);
+      sequenced = MapGenerator.u32SequenceNo == next;
+      EXPECT_EQ(MapGenerator.u32SequenceNo, next);
     }
   }
   done.store(true);
