@@ -2,7 +2,8 @@
 // chart's header, dictionary, tile index, layers and tide readers. Creation
 // does a fixed amount of work in a fixed order (header, dictionary language,
 // tile index, tide and moon readers); the layers load on first use and are
-// kept for the chart's life.
+// kept for the chart's life. The presentation (and the settings' default
+// theme), the feature tables and the vector tiles join with their classes.
 //
 // The chart takes no lock: calls that may load a member (the layers) must
 // not run at once on one chart. Members set at creation are only read later.
