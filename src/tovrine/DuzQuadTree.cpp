@@ -1,31 +1,15 @@
 #include "tovrine/DuzQuadTree.h"
 
 #include "tovrine/DuzFile.h"
+#include "tovrine/DuzPointDescent.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace DuzLib {
 
 namespace {
 
 constexpr Int64 kNodeHeaderSize = 20;
-
-// Both bounds included; NaN lies outside.
-bool InsideTile(DuzTilePointF p, const DuzTileId& id) {
-  const double side = std::ldexp(1.0, id.GetLevel());
-  const double x = id.GetX();
-  const double y = id.GetY();
-  return x / side <= p.x && p.x <= (x + 1.0) / side && y / side <= p.y && p.y <= (y + 1.0) / side;
-}
-
-// A point on a centre line goes to the lower-numbered side (west, north).
-Quadrant QuadrantOf(DuzTilePointF p, const DuzTileId& id) {
-  const double side = std::ldexp(1.0, id.GetLevel());
-  const double cx = ((id.GetX() + (id.GetX() + 1.0)) / side) * 0.5;
-  const double cy = ((id.GetY() + (id.GetY() + 1.0)) / side) * 0.5;
-  return (p.y > cy ? 2 : 0) + (p.x > cx ? 1 : 0);
-}
 
 // The quadrant of the target below a node `below` levels above the level
 // just under it.
@@ -95,26 +79,12 @@ DuzQuadTreeNodePtr DuzQuadTree::getNode(DuzTileId tileId, int layer) {
 // ---- Point descent --------------------------------------------------------------------
 
 QVector<DuzQuadTreeNodePtr> DuzQuadTree::descend(DuzTilePointF location, int layer, bool keepPath) {
-  QVector<DuzQuadTreeNodePtr> path;
-  DuzTileId id = DuzTileId::Root();
-  if (!InsideTile(location, id)) return path;
-  DuzQuadTreeNodePtr node = getNode(0, id, 0.0F);
-  path.push_back(node);
-  while (id.GetLevel() < DuzTileMaxLevel) {
-    const Quadrant q = QuadrantOf(location, id);
-    if (!node->hasChild(q)) break;
-    const DuzTileId child = id.Child(q);
-    const DuzQuadTreeNodePtr next = getNode(node->getChildOffset(q), child, 0.0F);
-    if (!next->containsLayer(layer)) break;
-    node = next;
-    id = child;
-    if (keepPath) {
-      path.push_back(node);
-    } else {
-      path.back() = node;
-    }
-  }
-  return path;
+  if (!DuzPointInTile(location, DuzTileId::Root())) return {};
+  // The root is taken whatever its layers.
+  return DuzDescendToPoint(getNode(0, DuzTileId::Root(), 0.0F), location, layer, keepPath,
+                           [this](const DuzQuadTreeNodePtr& node, Quadrant q, const DuzTileId& child) {
+                             return getNode(node->getChildOffset(q), child, 0.0F);
+                           });
 }
 
 DuzQuadTreeNodePtr DuzQuadTree::getLeafNode(DuzTilePointF location, int layer) {
