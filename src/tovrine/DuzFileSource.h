@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QSharedPointer>
 #include <QString>
+#include <QWeakPointer>
 
 namespace DuzLib {
 
@@ -21,12 +22,18 @@ class DuzTideStationReader;
 using DuzTideStationReaderPtr = QSharedPointer<DuzTideStationReader>;
 class DuzMoonPhasePredictor;
 using DuzMoonPhasePredictorPtr = QSharedPointer<DuzMoonPhasePredictor>;
+class DuzFile;
+using DuzFileWeakPtr = QWeakPointer<DuzFile>;
+class DuzQuadTreeInterface;
+using DuzQuadTreePtr = QSharedPointer<DuzQuadTreeInterface>;
 
 class DuzFileSource {
  public:
   virtual DuzBlockPtr GetBlock(Int64 offset, DuzBlockId blockId) = 0;
   virtual QByteArray GetBlockData(Int64 offset, int max, int start) = 0;
   virtual void GetBlocks(Int64 offset, DuzBlockProcessorPtr blockProcessor) = 0;
+  // The file quad tree of the chain's first quad-tree block, or null.
+  virtual DuzQuadTreePtr GetQuadTree(DuzFileWeakPtr duzFile, Int64 offset) = 0;
   virtual DuzBlockHeaderStruct GetBlockHeader(Int64 offset, DuzBlockId blockId) = 0;
   virtual void GetFileHeader(DuzFileHeaderStruct* header, int headerSize) = 0;
   virtual DictionaryLanguage SetLanguage(Int64 offset, DictionaryLanguage language) = 0;

@@ -2,6 +2,7 @@
 
 #include "tovrine/DuzException.h"
 #include "tovrine/DuzMoonPhasePredictor.h"
+#include "tovrine/DuzQuadTree.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -261,6 +262,17 @@ DuzBlockHeaderStruct DuzFileSourceFile::GetBlockHeader(Int64 offset, DuzBlockId 
   DuzBlockHeaderStruct header;
   findBlockHeader(&header, offset, blockId);
   return header;
+}
+
+DuzQuadTreePtr DuzFileSourceFile::GetQuadTree(DuzFileWeakPtr duzFile, Int64 offset) {
+  std::lock_guard<std::recursive_mutex> lock(*m_fileMutex);
+  if (offset <= 0) return {};
+  DuzBlockHeaderStruct header;
+  const Int64 found = FindInChain(offset, DuzBlockId_QuadTree, &header);
+  if (found < 0) return {};
+  const DuzQFilePtr handle = createSegmentFile(found + header.StoredSize());
+  if (handle.isNull()) return {};
+  return QSharedPointer<DuzQuadTree>::create(std::move(duzFile), handle);
 }
 
 Int64 DuzFileSourceFile::getOffset(Int64 offset, DuzBlockId blockId) {

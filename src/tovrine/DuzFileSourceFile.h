@@ -57,6 +57,10 @@ class DuzFileSourceFile : public DuzFileSource {
   QByteArray GetBlockData(Int64 offset, int max, int start) override;
   void GetBlocks(Int64 offset, DuzBlockProcessorPtr blockProcessor) override;
   DuzBlockHeaderStruct GetBlockHeader(Int64 offset, DuzBlockId blockId) override;
+  // The file quad tree over a handle of its own at the first payload byte of
+  // the chain's first quad-tree block (6); null for an offset of 0 or less, a
+  // chain without one, or a segment file missing or too short.
+  DuzQuadTreePtr GetQuadTree(DuzFileWeakPtr duzFile, Int64 offset) override;
   DuzQFilePtr findBlockHeader(DuzBlockHeaderStruct* pheader, Int64 offset, DuzBlockId blockId);
   Int64 getOffset(Int64 offset, DuzBlockId blockId);
   Int64 getOffset(Int64 offset, DuzBlockId blockId, Int32& dataSize);

@@ -1,5 +1,7 @@
 #include "tovrine/DuzTileIndexQuadTree.h"
 
+#include "tovrine/DuzPointDescent.h"
+
 #include <algorithm>
 
 namespace DuzLib {
@@ -112,31 +114,14 @@ DuzQuadTreeNodePtr DuzTileIndexQuadTree::getNode(DuzTileId& tileId) { return Des
 DuzQuadTreeNodePtr DuzTileIndexQuadTree::getNode(DuzTileId tileId, int layer) { return DescendToTile(tileId, &layer); }
 
 QVector<DuzQuadTreeNodePtr> DuzTileIndexQuadTree::DescendToPoint(DuzTilePointF p, int layer, bool keepPath) {
-  QVector<DuzQuadTreeNodePtr> path;
-  if (!InsideRoot(p.x) || !InsideRoot(p.y)) return path;
+  if (!InsideRoot(p.x) || !InsideRoot(p.y)) return {};
   DuzTileId id = DuzTileId::Root();
-  DuzQuadTreeNodePtr node = getNode(m_rootOffset, id, 0.0F);
-  if (!node->containsLayer(layer)) return path;
-  path.push_back(node);
-  while (id.GetLevel() < DuzTileMaxLevel) {
-    // A point on a centre line goes to the west or north half.
-    const double size = static_cast<double>(1 << (id.GetLevel() + 1));
-    const double cx = (2.0 * id.GetX() + 1.0) / size;
-    const double cy = (2.0 * id.GetY() + 1.0) / size;
-    const Quadrant q = (cx < p.x ? 1 : 0) + (cy < p.y ? 2 : 0);
-    if (!node->hasChild(q)) break;
-    DuzTileId child = id.Child(q);
-    const DuzQuadTreeNodePtr next = getNode(node->getChildOffset(q), child, 0.0F);
-    if (!next->containsLayer(layer)) break;
-    node = next;
-    id = child;
-    if (keepPath) {
-      path.push_back(node);
-    } else {
-      path.back() = node;
-    }
-  }
-  return path;
+  const DuzQuadTreeNodePtr node = getNode(m_rootOffset, id, 0.0F);
+  if (!node->containsLayer(layer)) return {};
+  return DuzDescendToPoint(node, p, layer, keepPath,
+                           [this](const DuzQuadTreeNodePtr& from, Quadrant q, DuzTileId child) {
+                             return getNode(from->getChildOffset(q), child, 0.0F);
+                           });
 }
 
 DuzQuadTreeNodePtr DuzTileIndexQuadTree::getLeafNode(DuzTilePointF location, int layer) {

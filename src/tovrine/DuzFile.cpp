@@ -1,0 +1,194 @@
+#include "tovrine/DuzFile.h"
+
+#include "tovrine/DuzFileSourceFile.h"
+#include "tovrine/DuzTileIndexQuadTree.h"
+
+namespace DuzLib {
+
+namespace {
+
+constexpr int kFileHeaderSize = 272;
+
+}  // namespace
+
+DuzFilePtr DuzFile::Make() {
+  DuzFilePtr file(new DuzFile());
+  file->m_self = file;
+  return file;
+}
+
+DuzFilePtr DuzFile::Create() { return Make(); }
+
+DuzFilePtr DuzFile::Create(DuzFileSourcePtr fileSource) {
+  DuzFilePtr file = Make();
+  file->m_pfileSource = std::move(fileSource);
+  if (file->m_pfileSource.isNull()) return file;
+  DuzFileSource& source = *file->m_pfileSource;
+  source.GetFileHeader(&file->m_fileHeader, kFileHeaderSize);
+  // The dictionary exists before anything is built over it.
+  source.SetLanguage(file->m_fileHeader.DictionaryOffset, DictionaryLanguage_Any);
+  file->m_dictionary = source.GetDictionary();
+  file->m_quadTree = file->GetQuadTree();
+  file->m_tideStationReader = source.GetTideStationReader(file->m_fileHeader.TidesAndCurrentsOffset);
+  file->m_moonPhasePredictor = source.GetMoonPhases(file->m_fileHeader.TidesAndCurrentsOffset);
+  return file;
+}
+
+DuzFileHeaderPtr DuzFile::getFileHeader(const QString& duzFileName) {
+  const DuzFileSourcePtr source = DuzFileSourceFile::Create(duzFileName);
+  if (source.isNull()) return {};
+  auto header = DuzFileHeaderPtr::create();
+  source->GetFileHeader(header.data(), kFileHeaderSize);
+  return header;
+}
+
+DuzQuadTreePtr DuzFile::GetQuadTree() {
+  if (!m_quadTree.isNull()) return m_quadTree;
+  if (m_pfileSource.isNull()) return {};
+  Int64 offset = m_fileHeader.TileOffset;
+  if (const DuzQuadTreePtr tree = m_pfileSource->GetQuadTree(m_self, offset)) return tree;
+  // The source's search has walked the chain and refused one that loops.
+  while (offset > 0) {
+    const DuzBlockHeaderStruct header = m_pfileSource->GetBlockHeader(offset, DuzBlockId_ANY);
+    if (header.CompactBlockHeader.BlockId == DuzBlockId_TileIndex) {
+      return QSharedPointer<DuzTileIndexQuadTree>::create(m_pfileSource, offset, m_self);
+    }
+    offset = header.NextBlockOffset;
+  }
+  return {};
+}
+
+// ---- Tides ----------------------------------------------------------------------------
+
+// The station reader is not linked yet: a chart answers as one without tides.
+int DuzFile::GetTideStationCount() const { return 0; }
+
+QSharedPointer<DuzTideStation> DuzFile::GetTideStation(int /*index*/) const { return {}; }
+
+QSharedPointer<DuzTideStation> DuzFile::GetTideStation(int /*index*/, DuzDateTime /*dateTime*/,
+                                                       DuzTimeSpan /*before*/, DuzTimeSpan /*after*/) const {
+  return {};
+}
+
+// ---- Frame tiles ----------------------------------------------------------------------
+
+std::vector<DuzFrameTilePtr> DuzFile::GetFrameTiles(DuzTileFilterPtr tileFilter, int layer) {
+  const DuzQuadTreePtr tree = GetQuadTree();
+  if (tree.isNull()) return {};
+  DuzTileId root = DuzTileId::Root();
+  std::vector<DuzFrameTilePtr> result = tree->GetFrameTiles(tileFilter, layer, root);
+  const auto append = [&](DuzTileId repeat) {
+    const std::vector<DuzFrameTilePtr> more = tree->GetFrameTiles(tileFilter, layer, repeat);
+    result.insert(result.end(), more.begin(), more.end());
+  };
+  if (tileFilter->DateLineCrossEtoW()) append(DuzTileId(-1, 0, 0));
+  if (tileFilter->DateLineCrossWtoE()) append(DuzTileId(1, 0, 0));
+  return result;
+}
+
+std::vector<QMap<DuzLayerTileId, DuzFrameTilePtr>> DuzFile::GetLayeredFrameTiles(
+    DuzTileFilterPtr tileFilter, QMultiMap<float, DuzTileId>& tilesDistanceMap) {
+  ensureLayers();
+  std::vector<QMap<DuzLayerTileId, DuzFrameTilePtr>> result;
+  for (const DuzLayerInfoPtr& layer : m_layers.m_layers) {
+    if (!layer->enabled()) continue;
+    QMap<DuzLayerTileId, DuzFrameTilePtr> tiles;
+    for (const DuzFrameTilePtr& tile : GetFrameTiles(tileFilter, layer->index())) {
+      if (tile.isNull()) continue;
+      tiles.insert(DuzLayerTileId{tile->getFrameTileIdPtr(), layer->index()}, tile);
+      const float distance = tile->getDistanceSqr();
+      const DuzTileId id = tile->getFrameTileId();
+      if (!tilesDistanceMap.contains(distance, id)) tilesDistanceMap.insert(distance, id);
+    }
+    if (!tiles.isEmpty()) result.push_back(tiles);
+  }
+  return result;
+}
+
+// ---- Layers ---------------------------------------------------------------------------
+
+void DuzFile::loadLayerInfo() {
+  m_fileLayers = DuzFileLayers(m_fileHeader.InfoOffset, m_pfileSource);
+  m_layers = DuzTileLayers(m_fileLayers);
+}
+
+void DuzFile::ensureLayers() {
+  if (m_layers.m_layers.isEmpty()) loadLayerInfo();
+}
+
+void DuzFile::resetTileLayers() {
+  ensureLayers();
+  m_layers = DuzTileLayers(m_fileLayers);
+}
+
+DuzFileLayers DuzFile::GetTileLayers() {
+  ensureLayers();
+  return m_layers;
+}
+
+std::vector<QString> DuzFile::GetTileLayerNames() {
+  ensureLayers();
+  return m_layers.names();
+}
+
+int DuzFile::GetTileLayerCount() {
+  ensureLayers();
+  return static_cast<int>(m_layers.m_layers.size());
+}
+
+int DuzFile::GetLayerIndex(const QString& name) {
+  ensureLayers();
+  return m_layers.index(name);
+}
+
+float DuzFile::GetLayerZOrder(const QString& name) {
+  ensureLayers();
+  return m_layers.zOrder(name);
+}
+
+float DuzFile::GetLayerZOrder(int index) {
+  ensureLayers();
+  return m_layers.zOrder(index);
+}
+
+void DuzFile::setZOrder(const QString& name, float zOrder) {
+  ensureLayers();
+  m_layers.setZOrder(name, zOrder);
+}
+
+void DuzFile::setZOrder(int index, float zOrder) {
+  ensureLayers();
+  m_layers.setZOrder(index, zOrder);
+}
+
+void DuzFile::setLayersEnabled() {
+  ensureLayers();
+  m_layers.setEnabledAll();
+}
+
+void DuzFile::setLayerEnabled(const QString& name) {
+  ensureLayers();
+  m_layers.setEnabled(name, true);
+}
+
+void DuzFile::setLayerEnabled(int index) {
+  ensureLayers();
+  m_layers.setEnabled(index, true);
+}
+
+void DuzFile::setLayerDisabled(const QString& name) {
+  ensureLayers();
+  m_layers.setEnabled(name, false);
+}
+
+void DuzFile::setLayerDisabled(int index) {
+  ensureLayers();
+  m_layers.setEnabled(index, false);
+}
+
+bool DuzFile::layerEnabled(int index) {
+  ensureLayers();
+  return m_layers.enabled(index);
+}
+
+}  // namespace DuzLib
