@@ -14,6 +14,7 @@
 
 FILE* FidIndexCT = nullptr;
 CTextFileHeader CTextHeader = {};
+char CTextSubFileID = 'A';
 
 namespace {
 
@@ -86,6 +87,7 @@ void GetSCFCTextInit(int width, int height, int centerX, int centerY, double sca
   ImageHeight = height;
 
   GetSCFCTextTerminate();
+  CTextSubFileID = subFile;
   char name[300];
   const int n = std::snprintf(name, sizeof name, "%s%sctext%c.bin", SCFPath, MapPrefix, subFile);
   if (n <= 0 || n >= static_cast<int>(sizeof name)) return;
@@ -159,7 +161,7 @@ CTextTile* GetSCFCTextTile(CL_POINT* tp) {
       }
     }
     tile->cellId = id;
-    tile->subFileId = currentSubFileID;
+    tile->subFileId = CTextSubFileID;
     tile->count = count;
     tile->tilePoint = *tp;
     GetGridBounds(id, &tile->bounds);

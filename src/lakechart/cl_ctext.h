@@ -67,6 +67,7 @@ inline const CTextEntry* CTextEntries(const CTextTile* t) { return reinterpret_c
 // ---- Reader state ----
 extern FILE* FidIndexCT;             // the open label file, null when none
 extern CTextFileHeader CTextHeader;  // its trailer, the level index in the first word
+extern char CTextSubFileID;          // the letter of the open label file
 
 // Opens the label file of `subFile` for a view of width × height pixels
 // centred on (centerX, centerY) at `scale` metres a pixel, sets the image
