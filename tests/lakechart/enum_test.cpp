@@ -586,3 +586,31 @@ TEST(ClObjlst, TheIdMustBeFollowedByAComma) {
 }
 
 }  // namespace cl_enum_test
+
+namespace cl_enum_test {
+
+TEST_F(ClEnumFiles, WithoutADepthTheQueryGoesOnToTheSymbols) {
+  // No tile files here: the lookup at the deepest layer finds no depth.
+  std::vector<std::uint8_t> recs;
+  for (const auto& r : {point_rec(17, 0, 5000, 5000, ""), point_rec(99, 0, 5000, 5000, ""),
+                        point_rec(17, 0, 5000, 5000, "Ramp north")}) {
+    recs.insert(recs.end(), r.begin(), r.end());
+  }
+  write("pnts.bin", object_file(5, recs));
+  const std::string objlst = "|17,Boat ramp\r\n|18,Dock\r\n";
+  write("objlst.txt", std::vector<std::uint8_t>(objlst.begin(), objlst.end()));
+  CurSubFileLev = -1;
+  SCFTextEnum* h = nullptr;
+  ASSERT_EQ(1, SCFBeginEnumObjectsText(498976 + 512, 4999488 + 512, 100.0, 4.0, &h));
+  char buf[64];
+  const char* want[] = {"Boat ramp", ""};
+  for (const char* w : want) {
+    ASSERT_EQ(1, SCFEnumNextObjectText(h, buf, 63));
+    EXPECT_STREQ(w, buf) << "a symbol's type name, none for an unknown type";
+  }
+  EXPECT_EQ(0, h->textState);
+  EXPECT_EQ(0, SCFEnumNextObjectText(h, buf, 63)) << "the named symbol is a text, not a symbol";
+  SCFEndEnumObjectsText(h);
+}
+
+}  // namespace cl_enum_test
