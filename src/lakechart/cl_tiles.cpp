@@ -109,6 +109,10 @@ MNMXCORL Bounds64(const MNMXCORL& b) {
                   cl_clamp_int(static_cast<std::int64_t>(b.xmx) * 64), cl_clamp_int(static_cast<std::int64_t>(b.ymx) * 64)};
 }
 
+CL_BOOL NextViewCell(CL_POINT* tp, int* id) { return step_east(tp, id) || next_row(tp, id) ? TRUE : FALSE; }
+
+void JumpToViewCell(CL_POINT* tp, int cell) { jump_to(tp, cell); }
+
 void ResetReadBufferState() {
   ReadBufferLength = 0;
   nInBuffer = 0;

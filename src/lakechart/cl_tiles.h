@@ -144,3 +144,10 @@ IndexSearch SearchTileIndex(FILE* f, const GRIDFILEHEADER* h, int id, CL_BOOL bu
 ImageTile* DecodeTileRecord(const unsigned char* record, int length, const GRIDFILEHEADER* h, CL_BOOL* decodeFailed);
 // Empties the file layer's read buffer: buffered bytes, reads and names.
 void ResetReadBufferState();
+// Moves the tile point to the next cell of the current level that meets the
+// view (QVImageBounds), east along its row and then up a row; FALSE when the
+// view has no further cell.
+CL_BOOL NextViewCell(CL_POINT* tilePoint, int* id);
+// Places the tile point so that NextViewCell lands on `cell` (or on the first
+// cell of the view on its row).
+void JumpToViewCell(CL_POINT* tilePoint, int cell);

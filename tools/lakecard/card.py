@@ -290,6 +290,8 @@ def write_card(slot, prefix="mn", per_block=4, per_run=3, symlst=False, oracle=N
         with open(os.path.join(oracle, "tiles.txt"), "w") as f:
             f.write("\n".join(listing) + "\n")
         write_points(os.path.join(oracle, "points.txt"))
+    import objects
+    objects.write_objects(folder, prefix, per_block, per_run, oracle)
 
 
 def write_points(path):

@@ -25,7 +25,12 @@ then the masks, width x height bytes each, bottom row first, 0 for ink and
                     [--symlst] [--oracle DIR]
       The card folder SLOT/ScMaster/ of our synthetic lake (card.py): set-up,
       grid definitions, parameters, the depth-symbol list, sub-file bounds
-      and the LZO1X-packed tile files of eight levels. --oracle writes the
+      and the LZO1X-packed tile files of eight levels; the map objects
+      (objects.py): contour label files "ctext%c.bin" with "ctextX.bin",
+      "pnts.bin", "cities.bin", "lnames.bin", the shield files "%iS.bin",
+      "text.bin" and "objlst.txt", with "objects.txt" and "labels.txt" in
+      the oracle.
+      --oracle writes the
       source image of every tile (PNG), "tiles.txt" listing them (grid index,
       grid id, letter, cell, PNG) and "points.txt" (UTM points inside one
       depth band with the band's depths).
