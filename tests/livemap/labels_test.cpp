@@ -110,6 +110,18 @@ TEST_F(LabelTest, AfterALabelAtOffsets2And28TheNextSearchWalks27Rings) {
   s32LastStartSearchX = 2;
   s32LastStartSearchY = 28;
   EXPECT_EQ(search(&c), FALSE);
+  // The start is (StartX + 2, StartY + 15): of two deep cells, the one near
+  // it is found, not the one near (StartX + 2, StartY + 28).
+  set(c.s32StartX + 30, cy, 100);
+  set(c.s32StartX + 1, c.s32StartY + 17, 200);
+  set(c.s32StartX + 1, c.s32StartY + 28, 200);
+  s32LastStartSearchX = 2;
+  s32LastStartSearchY = 28;
+  ASSERT_EQ(search(&c), TRUE);
+  EXPECT_LE(c.s32LabelY, c.s32StartY + 18);
+  EXPECT_LE(c.s32LabelX, c.s32StartX + 2);
+  set(c.s32StartX + 1, c.s32StartY + 17, 100);
+  set(c.s32StartX + 1, c.s32StartY + 28, 100);
   // A start near the corner still reaches the centre.
   s32LastStartSearchX = 15;
   s32LastStartSearchY = 15;
