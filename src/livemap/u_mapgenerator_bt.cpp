@@ -26,6 +26,20 @@ U8 encode(const BT_OVERLAY* p, S32 v, S32 t) {
   return static_cast<U8>((v - p->m_s32RangeMin0) * 8 * t / (p->m_s32RangeMax - p->m_s32RangeMin));
 }
 
+// A kind's four settings against their InUse copies: all copied and TRUE
+// when any differs.
+bool take_kind(double dOpacity, double& dOpacityInUse, S32 s32Min, S32& s32MinInUse, S32 s32Max, S32& s32MaxInUse,
+               S32 s32Palette, S32& s32PaletteInUse) {
+  if (dOpacity == dOpacityInUse && s32Min == s32MinInUse && s32Max == s32MaxInUse && s32Palette == s32PaletteInUse) {
+    return false;
+  }
+  dOpacityInUse = dOpacity;
+  s32MinInUse = s32Min;
+  s32MaxInUse = s32Max;
+  s32PaletteInUse = s32Palette;
+  return true;
+}
+
 }  // namespace
 
 void U_MAPGENERATOR_bInitBtOverlay(BT_OVERLAY* p, char* pBtData) {
@@ -64,25 +78,13 @@ BOOLEAN U_MAPGENERATOR_bUpdateBTBuffer(BT_OVERLAY* p, BOOLEAN bFrequentUpdate) {
     full = true;
   }
   if (p->s32BtType == 1) {
-    if (p->m_dBTBHTransparency != p->m_dBTBHTransparencyInUse || p->m_s32BTBHMinRange != p->m_s32BTBHMinRangeInUse ||
-        p->m_s32BTBHMaxRange != p->m_s32BTBHMaxRangeInUse ||
-        p->m_s32BTBHColorPalette != p->m_s32BTBHColorPaletteInUse) {
-      p->m_dBTBHTransparencyInUse = p->m_dBTBHTransparency;
-      p->m_s32BTBHMinRangeInUse = p->m_s32BTBHMinRange;
-      p->m_s32BTBHMaxRangeInUse = p->m_s32BTBHMaxRange;
-      p->m_s32BTBHColorPaletteInUse = p->m_s32BTBHColorPalette;
-      full = true;
-    }
+    full |= take_kind(p->m_dBTBHTransparency, p->m_dBTBHTransparencyInUse, p->m_s32BTBHMinRange,
+                      p->m_s32BTBHMinRangeInUse, p->m_s32BTBHMaxRange, p->m_s32BTBHMaxRangeInUse,
+                      p->m_s32BTBHColorPalette, p->m_s32BTBHColorPaletteInUse);
   } else if (p->s32BtType == 2) {
-    if (p->m_dBTVegTransparency != p->m_dBTVegTransparencyInUse ||
-        p->m_s32BTVegMinRange != p->m_s32BTVegMinRangeInUse || p->m_s32BTVegMaxRange != p->m_s32BTVegMaxRangeInUse ||
-        p->m_s32BTVegColorPalette != p->m_s32BTVegColorPaletteInUse) {
-      p->m_dBTVegTransparencyInUse = p->m_dBTVegTransparency;
-      p->m_s32BTVegMinRangeInUse = p->m_s32BTVegMinRange;
-      p->m_s32BTVegMaxRangeInUse = p->m_s32BTVegMaxRange;
-      p->m_s32BTVegColorPaletteInUse = p->m_s32BTVegColorPalette;
-      full = true;
-    }
+    full |= take_kind(p->m_dBTVegTransparency, p->m_dBTVegTransparencyInUse, p->m_s32BTVegMinRange,
+                      p->m_s32BTVegMinRangeInUse, p->m_s32BTVegMaxRange, p->m_s32BTVegMaxRangeInUse,
+                      p->m_s32BTVegColorPalette, p->m_s32BTVegColorPaletteInUse);
   }
   const U32 seq = MWShmGrid.u32SequencyNo;
   const U32 last = p->u32SequencyNoLast;

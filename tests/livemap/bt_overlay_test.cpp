@@ -153,6 +153,15 @@ TEST_F(BtTest, OneStepRewritesTheLastRangePlusOneCellTwoStepsRedrawInFull) {
   EXPECT_EQ(bt->ps32BtBuffer[0], 1);
 }
 
+TEST_F(BtTest, ACounterThatStartedAgainIsDrawnInFull) {
+  fill_bt([](S32, S32) { return S16{50}; });
+  ASSERT_TRUE(update());
+  pBTOverlay[0] = 1;
+  MWShmGrid.u32SequencyNo = 3;
+  ASSERT_TRUE(update());
+  EXPECT_EQ(pBTOverlay[0], 176);
+}
+
 TEST_F(BtTest, TypeThreeDrawsAsVegetationButIgnoresVegetationChanges) {
   fill_bt([](S32, S32) { return S16{50}; });
   bt->s32BtType = 3;

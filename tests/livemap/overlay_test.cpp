@@ -169,6 +169,16 @@ TEST_F(RenderTest, AMoveDuringAFrequentUpdateEmptiesTheWindowAndPaintsNothing) {
   EXPECT_EQ(update(TRUE), TRUE);
 }
 
+TEST_F(RenderTest, ACounterThatStartedAgainIsDrawnInFull) {
+  fill_depth(slope);
+  ASSERT_TRUE(update());
+  pMapWeaverOverlay[0] = 0xAB;
+  MWShmGrid.u32SequencyNo = 3;  // the gridder was initialised again
+  EXPECT_EQ(update(), TRUE);
+  EXPECT_EQ(pMapWeaverOverlay[0], 20);
+  EXPECT_EQ(p->u32SequencyNoLast, 3u);
+}
+
 TEST_F(RenderTest, NoValidGridClearsThePictureAndTheLabelFlag) {
   fill_depth(slope);
   ASSERT_TRUE(update());
