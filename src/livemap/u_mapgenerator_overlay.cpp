@@ -114,6 +114,8 @@ void place_box(MWL_OVERLAY* p, const GRID_BOX& g, double s) {
 // TRUE when the rotated view runs past an edge of the picture beyond which
 // the grid goes on.
 bool view_leaves_box(const MWL_OVERLAY* p, const GRID_BOX& g) {
+  // A box without extent (no scale set yet) has no edge to run past.
+  if (!(p->dLongMax - p->dLongMin > 0.0) || !(p->dLatMax - p->dLatMin > 0.0)) return false;
   const S32 hw = p->s32ScreenW / 2;
   const S32 hh = p->s32ScreenH / 2;
   const double co = std::cos(p->dChartRot);
@@ -397,7 +399,9 @@ BOOLEAN U_MAPGENERATOR_bUpdateMWLBufferResample_V2(MWL_OVERLAY* p, BOOLEAN bFreq
 
   // ---- Pixels over the range ----
   WINDOW win{0, 0, 0, 0};
-  if (p->dScale > 0.0) {  // without a scale no pixel covers a cell
+  // Without a sane scale and box no pixel covers a cell (and no grid index
+  // may overflow).
+  if (p->dScale > 0.0 && p->dScale < 1000.0 && std::fabs(p->dIGrid2BaseX) < 1e6 && std::fabs(p->dIGrid2BaseY) < 1e6) {
     const auto to_pixel = [&](S32 cell, double base) {
       return static_cast<S32>(std::clamp((cell - base) / p->dScale + 0.5, -1.0, 1e6));
     };

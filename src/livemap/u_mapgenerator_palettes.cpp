@@ -290,12 +290,13 @@ void setup_bt_table(const BT_KIND& kind, const Union_CLR* pSource, double* pPane
   pBt->u16BTTransparency = opaque_or(alpha);
 }
 
-}  // namespace
-
-void U_MAPGENERATOR_vFillPalette(Union_CLR* pPalette, const U32* pRgb, S32 s32Count) {
+// A palette from rrggbb words, closed by its end mark.
+void fill_palette(Union_CLR* pPalette, const U32* pRgb, S32 s32Count) {
   for (S32 k = 0; k < s32Count && k < MWL_PALETTE_SIZE; ++k) pPalette[k] = rgb(pRgb[k], 0xFF);
   if (s32Count < MWL_PALETTE_SIZE) pPalette[s32Count].vSetU32(MWL_PALETTE_END);
 }
+
+}  // namespace
 
 Union_CLR* U_MAPGENERATOR_pDepthPalette(S32 s32Palette) { return s_Palettes[depth_palette_id(s32Palette)]; }
 
@@ -318,7 +319,7 @@ Union_CLR* U_MAPGENERATOR_pVegPalette(S32 s32Palette) {
 Union_CLR* U_MAPGENERATOR_pVegPaletteWithoutPane() { return s_Palettes[PAL_BT_DEFAULT]; }
 
 void U_MAPGENERATOR_vInitMapWeaverRendering() {
-  for (S32 p = 0; p < PAL_COUNT; ++p) U_MAPGENERATOR_vFillPalette(s_Palettes[p], kSources[p].pRgb, kSources[p].s32Count);
+  for (S32 p = 0; p < PAL_COUNT; ++p) fill_palette(s_Palettes[p], kSources[p].pRgb, kSources[p].s32Count);
   U_MAPGENERATOR_vUpdateBTBHColorPallette(nullptr);
   U_MAPGENERATOR_vUpdateBTVegColorPallette(nullptr);
   std::fill(std::begin(s16LatestMwlDepthBufferV2), std::end(s16LatestMwlDepthBufferV2), static_cast<S16>(-1));

@@ -215,6 +215,3 @@ extern Union_CLR m_BTVegColor[MWL_PALETTE_SIZE];
 extern S32 s32BTBHTransparentColorIndex, s32BTBHActiveColorNumber, s32BTvegTransparentColorIndex,
     s32BTVegActiveColorNumber;
 extern double m_dBTBHTransparency, m_dBTVegTransparency;
-// A palette filled from rrggbb words and its end mark (a test may build its
-// own, e.g. one without an end mark).
-void U_MAPGENERATOR_vFillPalette(Union_CLR* pPalette, const U32* pRgb, S32 s32Count);

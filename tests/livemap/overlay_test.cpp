@@ -179,6 +179,16 @@ TEST_F(RenderTest, ACounterThatStartedAgainIsDrawnInFull) {
   EXPECT_EQ(p->u32SequencyNoLast, 3u);
 }
 
+TEST_F(RenderTest, APaneWithoutAScaleDrawsNothingAndStaysPut) {
+  fill_depth(slope);
+  view(0.0, kLat, kLong);
+  EXPECT_EQ(update(), TRUE);
+  EXPECT_EQ(std::count(pMapWeaverOverlay, pMapWeaverOverlay + MWL_PIC_BYTES, U8{20}), MWL_PIC_BYTES);
+  EXPECT_EQ(p->s32FrameMinX, kPic);
+  EXPECT_EQ(update(TRUE), TRUE);
+  EXPECT_EQ(update(), TRUE);
+}
+
 TEST_F(RenderTest, NoValidGridClearsThePictureAndTheLabelFlag) {
   fill_depth(slope);
   ASSERT_TRUE(update());
@@ -216,7 +226,7 @@ TEST_F(RenderTest, InconsistentRangesAreRepairedAndStoredBack) {
   }
 }
 
-TEST_F(RenderTest, PaletteNumbersChooseTheirTablesWithTheSpecialEntries) {
+TEST_F(RenderTest, PaletteNumbersChooseTheirTablesWithTheExtraEntries) {
   struct Case {
     S32 number;
     S32 n;
@@ -246,7 +256,7 @@ TEST_F(RenderTest, PaletteNumbersChooseTheirTablesWithTheSpecialEntries) {
   }
 }
 
-TEST_F(RenderTest, SpecialColoursFollowTheirChoices) {
+TEST_F(RenderTest, LineHighlightAndHazardColoursFollowTheirChoices) {
   struct Case {
     S32 choice;
     U32 contour, highlight, hazard;
