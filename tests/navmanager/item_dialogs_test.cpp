@@ -15,6 +15,8 @@
 #include "navdata/t_nav_wpt.h"
 #include "navdata/u_nav.h"
 #include "runtime/l_mbox.h"
+#include "runtime/l_mem.h"
+#include "runtime/l_mutex.h"
 #include "text/phrases.h"
 #include "ui/u_alarm_msg.h"
 
@@ -624,6 +626,186 @@ TEST_F(ItemDialogs, OutsideEntriesOpenWithoutTheManagerAndLinkNothing) {
   EXPECT_TRUE(good(key(KEY_BIT_EXIT)));
   EXPECT_EQ(g::s_InputState, STATE_SLEEP);
   EXPECT_EQ(T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup(49), FALSE) << "an empty route slot";
+}
+
+
+// ---- Save as ----
+
+using SaveAs = ItemDialogs;
+
+TEST_F(SaveAs, TheSourcesOwnNameIsRefusedAndACopyIsStored) {
+  const U16 a = wp("Home", 700, 800);
+  const U16 r = route("Trip", false, {a});
+  const U16 t = saved_track("Evening");
+  const U16 grp = open_group("Lakes", {a, r, t});
+  struct Case {
+    U16 id;
+    void (*open)(U32);
+    const char* title;
+    S32 width;
+    S16 left;
+    const char* source;
+  };
+  const Case cases[] = {{a, T_NAV_GROUP_vSaveAsWaypoint, "Save as Waypoint", 410, 0, "Home"},
+                        {r, T_NAV_GROUP_vSaveAsRoute, "Save as Route", 420, 21, "Trip"},
+                        {t, T_NAV_GROUP_vSaveAsTrack, "Save as Track", 420, 21, "Evening"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    T_NAV_GROUP_bEnterGroup(grp, c.id);
+    highlight(c.id);
+    c.open(0);
+    ASSERT_EQ(title(), c.title);
+    EXPECT_EQ(window()->parent.nWidth, c.width);
+    EXPECT_EQ(window()->parent.nHeight, 148);
+    EXPECT_EQ(window()->parent.ptAnchor.y, (480 - 148) / 2);
+    EXPECT_EQ(window()->parent.ppStrFooter, nullptr);
+    EXPECT_EQ(window()->u32Index, c.id);
+    EXPECT_EQ(field(0).left_part_percent, c.left);
+    EXPECT_EQ(field(1).type, EDIT_TYPE_SAVE);
+    EXPECT_EQ(row_text(0), c.source);
+    const std::vector<U16> before = items(grp);
+    // The own name, also followed by blanks: refused, the window stays.
+    for (const std::string& name : {std::string(c.source), std::string(c.source) + "  "}) {
+      set_row_text(0, name.c_str());
+      drain_alarms();
+      EXPECT_TRUE(bad(save()));
+      ASSERT_NE(window(), nullptr);
+      EXPECT_TRUE(alarmed("You must specify a new name"));
+    }
+    EXPECT_EQ(items(grp), before);
+    set_row_text(0, "Copy");
+    EXPECT_TRUE(good(right()));
+    EXPECT_EQ(window(), nullptr);
+    const std::vector<U16> after = items(grp);
+    ASSERT_EQ(after.size(), before.size() + 1);
+    const U16 copy = after.back();
+    EXPECT_NE(copy, c.id);
+    char name[32] = {};
+    g::vItemName(copy, name, sizeof name);
+    EXPECT_STREQ(name, "Copy");
+    EXPECT_EQ(g::s_InputState, STATE_ITEM_LIST);
+  }
+  // The copies take everything else from their sources.
+  const std::vector<U16> all = items(grp);
+  const WAYPOINT* wc = T_NAV_pGetWaypoint(all[3]);
+  EXPECT_EQ(wc->pt.x, 700);
+  EXPECT_EQ(wc->pt.y, 800);
+  const ROUTE* rc = T_NAV_pGetRoute(NAV_ITEM_u16RouteIndex(all[4]));
+  EXPECT_EQ(ROUTE_nCount(*rc), 1u);
+  EXPECT_EQ(rc->anWaypoint[0], a);
+  EXPECT_EQ(g::s_u16RouteIndexBackupForEdit, all[4]);
+  const TRACK_HEADER* tc = T_NAV_pGetTrackHeader(NAV_ITEM_u16TrackIndex(all[5]));
+  EXPECT_EQ(tc->u16Count, 3);
+  EXPECT_STREQ(T_NAV_pGetTrackHeader(NAV_ITEM_u16TrackIndex(t))->sName, "Evening");
+}
+
+TEST_F(SaveAs, CopiesKeepTheLockedSideAndManOverboard) {
+  const U16 locked = waypoint("LW", true);
+  WAYPOINT m = nav_tables::make_waypoint(NAV_SLOT_MOB_WAYPOINT, true, 500, 600, nav_tables::kNow, "MOB");
+  m.u8Icon = MOB_ICON;
+  const U16 mob = T_NAV_nAddWaypoint(&m, TRUE);
+  const U16 lockedRt = route("LR", true, {locked});
+  const U16 grp = group("Vault", root_, true);
+  link(grp, locked);
+  link(grp, mob);
+  link(grp, lockedRt);
+  ASSERT_TRUE(T_NAV_GROUP_DATA_bSetDefaultGroup(grp));
+  T_NAV_GROUP_vSetup();
+  for (U16 id : {locked, mob}) {
+    T_NAV_GROUP_bEnterGroup(grp, id);
+    highlight(id);
+    T_NAV_GROUP_vSaveAsWaypoint();
+    set_row_text(0, id == mob ? "MOB2" : "LW2");
+    ASSERT_TRUE(good(save()));
+  }
+  highlight(lockedRt);
+  T_NAV_GROUP_vSaveAsRoute();
+  set_row_text(0, "LR2");
+  ASSERT_TRUE(good(save()));
+  int found = 0;
+  for (U16 id : items(grp)) {
+    char name[32] = {};
+    g::vItemName(id, name, sizeof name);
+    if (std::string(name) == "LW2") {
+      ++found;
+      EXPECT_EQ(WAYPOINT_bWpNotShared(*T_NAV_pGetWaypoint(id)), TRUE);
+      EXPECT_EQ(WAYPOINT_u8Status(*T_NAV_pGetWaypoint(id)), NAV_SLOT_WAYPOINT);
+    } else if (std::string(name) == "MOB2") {
+      ++found;
+      EXPECT_EQ(WAYPOINT_u8Status(*T_NAV_pGetWaypoint(id)), NAV_SLOT_MOB_WAYPOINT);
+      EXPECT_EQ(T_NAV_pGetWaypoint(id)->u8Icon, MOB_ICON);
+    } else if (std::string(name) == "LR2") {
+      ++found;
+      EXPECT_EQ(ROUTE_bRtNotShared(*T_NAV_pGetRoute(NAV_ITEM_u16RouteIndex(id))), TRUE);
+    }
+  }
+  EXPECT_EQ(found, 3);
+}
+
+TEST_F(SaveAs, ATrackCopyKeepsStyleColourAndVisibility) {
+  const U16 t = saved_track("Dusk");
+  const U32 src = NAV_ITEM_u16TrackIndex(t);
+  T_NAV_bSetTrackStyle(src, 2);
+  T_NAV_bSetTrackColor(src, 7);
+  T_NAV_vSetTrackVisibility(src, FALSE);
+  const U16 grp = open_group("Lakes", {t});
+  highlight(t);
+  T_NAV_GROUP_vSaveAsTrack();
+  set_row_text(0, "Dawn");
+  ASSERT_TRUE(good(save()));
+  const std::vector<U16> after = items(grp);
+  ASSERT_EQ(after.size(), 2u);
+  const U32 copy = NAV_ITEM_u16TrackIndex(after[1]);
+  EXPECT_NE(copy, src);
+  EXPECT_STREQ(T_NAV_pGetTrackHeader(copy)->sName, "Dawn");
+  EXPECT_EQ(T_NAV_nGetTrackStyle(copy), 2u);
+  EXPECT_EQ(T_NAV_nGetTrackColor(copy), 7u);
+  EXPECT_EQ(T_NAV_bGetTrackVisibility(copy), FALSE);
+}
+
+TEST_F(SaveAs, WithFiftySavedTracksNothingIsStoredLinkedOrStyled) {
+  const U16 t = saved_track("Full");
+  for (U16 i = 1; i < NAV_TRACKS; ++i) track(i);
+  const U16 grp = open_group("Lakes", {t});
+  std::vector<U32> styles, colours;
+  for (U16 i = 0; i < NAV_TRACKS; ++i) {
+    styles.push_back(T_NAV_nGetTrackStyle(i));
+    colours.push_back(T_NAV_nGetTrackColor(i));
+  }
+  T_NAV_bSetTrackStyle(0, 3);
+  T_NAV_bSetTrackColor(0, 9);
+  styles[0] = 3;
+  colours[0] = 9;
+  highlight(t);
+  T_NAV_GROUP_vSaveAsTrack();
+  set_row_text(0, "More");
+  EXPECT_TRUE(good(save()));
+  EXPECT_EQ(window(), nullptr);
+  EXPECT_EQ(items(grp), std::vector<U16>{t});
+  for (U16 i = 0; i < NAV_TRACKS; ++i) {
+    EXPECT_EQ(T_NAV_nGetTrackStyle(i), styles[i]) << i;
+    EXPECT_EQ(T_NAV_nGetTrackColor(i), colours[i]) << i;
+    EXPECT_STRNE(T_NAV_pGetTrackHeader(i)->sName, "More") << i;
+  }
+}
+
+TEST_F(SaveAs, ATrackThatDoesNotLoadFreesItsBlockAndReleasesTheLocks) {
+  const U16 t = track(3);  // a header without a file
+  const U16 grp = open_group("Lakes", {t});
+  void* probe = H_MEMORY_pvMalloc(sizeof(TRACK));
+  const MAP map = H_MEMORY_GetMap(probe);
+  H_MEMORY_vFree(probe);
+  const ERC freeBefore = L_MEM_GetAvailable(map);
+  ASSERT_GT(freeBefore, 0);
+  highlight(t);
+  T_NAV_GROUP_vSaveAsTrack();
+  set_row_text(0, "Nothing");
+  EXPECT_TRUE(good(save()));
+  EXPECT_EQ(window(), nullptr);
+  EXPECT_EQ(L_MEM_GetAvailable(map), freeBefore) << "the track block is given back";
+  EXPECT_EQ(L_MUTEX_GetOwnerTaskID(RES_NAV_DATA), 0) << "the store and the manager are free";
+  EXPECT_EQ(L_MUTEX_GetOwnerTaskID(RES_STATIC_TRACK), 0) << "the store's track buffer is released";
+  EXPECT_EQ(items(grp), std::vector<U16>{t});
 }
 
 }  // namespace
