@@ -248,6 +248,15 @@ void header_rows(ITEM_DIALOG& d, NameKind kind, const ARRAY_OF_STRING_PTRS* acti
 
 bool current_is_group() { return bIsGroup(s_u16CurrentGroupID) != FALSE; }
 
+// The boat's position when both items are present and valid.
+bool boat_fix(POINT* pBoat) {
+  BOOLEAN latValid = FALSE;
+  BOOLEAN lonValid = FALSE;
+  const BOOLEAN hasLat = H_DATABASE_bFetchS32(kILAT, &pBoat->y, &latValid, nullptr);
+  const BOOLEAN hasLon = H_DATABASE_bFetchS32(kILON, &pBoat->x, &lonValid, nullptr);
+  return hasLat != FALSE && hasLon != FALSE && latValid != FALSE && lonValid != FALSE;
+}
+
 // ---- Waypoints ----
 
 // The rows of a waypoint dialog over the record's icon and position.
@@ -447,6 +456,11 @@ void vOpenEditWindow(POPUP_EDIT_WINDOW& w, const ARRAY_OF_STRING_PTRS* title, S3
   fields[0].highlight = 0;
 }
 
+U16 u16HighlightedLocked() {
+  MutexGuard lock(RES_NAV_DATA);
+  return u16HighlightedId();
+}
+
 void vReenterContainer(U16 u16Child) {
   if (bIsGroup(s_u16CurrentGroupID) != FALSE) {
     T_NAV_GROUP_bEnterGroup(s_u16CurrentGroupID, u16Child);
@@ -515,10 +529,7 @@ void T_NAV_GROUP_vNewGroup(U32) {
 }
 
 void T_NAV_GROUP_vEditGroup(U32) {
-  const U16 id = [] {
-    MutexGuard lock(RES_NAV_DATA);
-    return u16HighlightedId();
-  }();
+  const U16 id = u16HighlightedLocked();
   const GROUP_HEADER* stored = pGroupHeader(id);
   if (stored == nullptr) {
     bad();
@@ -590,13 +601,8 @@ void T_NAV_GROUP_vNewWaypoint(U32) {
   ITEM_DIALOG& d = s_NewWaypoint;
   d.waypoint = WAYPOINT{};
   std::memset(d.name, 0, sizeof d.name);
-  S32 lat = 0;
-  S32 lon = 0;
-  BOOLEAN latValid = FALSE;
-  BOOLEAN lonValid = FALSE;
-  const BOOLEAN hasLat = H_DATABASE_bFetchS32(kILAT, &lat, &latValid, nullptr);
-  const BOOLEAN hasLon = H_DATABASE_bFetchS32(kILON, &lon, &lonValid, nullptr);
-  if (hasLat == FALSE || hasLon == FALSE || latValid == FALSE || lonValid == FALSE) {
+  POINT boat{};
+  if (!boat_fix(&boat)) {
     T_NAV_vSetNavUIError(&Fix_Required);
     bad();
     return;
@@ -606,7 +612,7 @@ void T_NAV_GROUP_vNewWaypoint(U32) {
     bad();
     return;
   }
-  d.waypoint.pt = POINT{lon, lat};
+  d.waypoint.pt = boat;
   default_waypoint_name(d.name, NAV_WAYPOINT_NAME_BYTES + 2);
   U32 icon = 0;
   BOOLEAN iconValid = FALSE;
@@ -624,10 +630,7 @@ void T_NAV_GROUP_vNewWaypoint(U32) {
 }
 
 void T_NAV_GROUP_vEditWaypoint(U32) {
-  const U16 id = [] {
-    MutexGuard lock(RES_NAV_DATA);
-    return u16HighlightedId();
-  }();
+  const U16 id = u16HighlightedLocked();
   if (bIsWaypoint(id) == FALSE) {
     bad();
     return;
@@ -716,13 +719,8 @@ BOOLEAN T_NAV_GROUP_bVerifyAndEditSpecifiedWaypoint_Setup(U16 u16Index) {
 
 void T_NAV_GROUP_vNewRoute(U32) {
   ITEM_DIALOG& d = s_NewRoute;
-  S32 lat = 0;
-  S32 lon = 0;
-  BOOLEAN latValid = FALSE;
-  BOOLEAN lonValid = FALSE;
-  const BOOLEAN hasLat = H_DATABASE_bFetchS32(kILAT, &lat, &latValid, nullptr);
-  const BOOLEAN hasLon = H_DATABASE_bFetchS32(kILON, &lon, &lonValid, nullptr);
-  if (hasLat == FALSE || hasLon == FALSE || latValid == FALSE || lonValid == FALSE) {
+  POINT boat{};
+  if (!boat_fix(&boat)) {
     T_NAV_vSetNavUIError(&Fix_Required);
     bad();
     return;
@@ -746,10 +744,7 @@ void T_NAV_GROUP_vNewRoute(U32) {
 }
 
 void T_NAV_GROUP_vEditRoute(U32) {
-  const U16 id = [] {
-    MutexGuard lock(RES_NAV_DATA);
-    return u16HighlightedId();
-  }();
+  const U16 id = u16HighlightedLocked();
   if (bIsRoute(id) == FALSE) {
     bad();
     return;
@@ -830,10 +825,7 @@ BOOLEAN T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup(U16 u16Index) {
 // ---- Tracks ----
 
 void T_NAV_GROUP_vEditTrack(U32) {
-  const U16 id = [] {
-    MutexGuard lock(RES_NAV_DATA);
-    return u16HighlightedId();
-  }();
+  const U16 id = u16HighlightedLocked();
   const U16 index = NAV_ITEM_u16TrackIndex(id);
   const TRACK_HEADER* stored = bIsTrack(id) != FALSE ? T_NAV_pGetTrackHeader(index) : nullptr;
   if (stored == nullptr) {

@@ -78,6 +78,8 @@ void vOpenEditWindow(POPUP_EDIT_WINDOW& w, const ARRAY_OF_STRING_PTRS* title, S3
 // Keys, layer, input state and mode of a window opened without the manager,
 // and the good click.
 void vRegisterOutsideWindow();
+// The highlighted row's id (0xFFFF without one), read under RES_NAV_DATA.
+U16 u16HighlightedLocked();
 // The re-entry of the current group or route with the child highlighted;
 // nothing when the current container is neither.
 void vReenterContainer(U16 u16Child);

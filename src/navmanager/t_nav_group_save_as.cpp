@@ -31,13 +31,11 @@ ITEM_DIALOG s_SaveAsWaypoint{}, s_SaveAsRoute{}, s_SaveAsTrack{};
 
 void bad() { L_SEMA_Signal(SEMA_KEYCLICK_BAD); }
 
-U16 highlighted() {
-  MutexGuard lock(RES_NAV_DATA);
-  return u16HighlightedId();
-}
-
+// The window for the source item, its name in the row.
 void open(ITEM_DIALOG& d, NameKind kind, const ARRAY_OF_STRING_PTRS* title, S32 width, void* pData, U16 id,
-          BOOLEAN (*pUpdate)(POPUP_EDIT_WINDOW*), void (*pSave)(void*, U32)) {
+          const char* pSourceName, BOOLEAN (*pUpdate)(POPUP_EDIT_WINDOW*), void (*pSave)(void*, U32)) {
+  std::memset(d.name, 0, sizeof d.name);
+  std::memcpy(d.name, pSourceName, u32NameBytes(kind));
   const S16 left = kind == NameKind::Waypoint ? 0 : kLongLeft;
   d.fields = {};
   d.fields[0] = vNameRow(kind, d.name, left);
@@ -76,7 +74,7 @@ using namespace t_nav_group;
 // ---- Waypoints ----
 
 void T_NAV_GROUP_vSaveAsWaypoint(U32) {
-  const U16 id = highlighted();
+  const U16 id = u16HighlightedLocked();
   const WAYPOINT* w = bIsWaypoint(id) != FALSE ? T_NAV_pGetWaypoint(id) : nullptr;
   if (w == nullptr || NAV_SLOT_bIsPersistedWaypoint(w->u8StatusBits) == FALSE) {
     bad();
@@ -84,9 +82,7 @@ void T_NAV_GROUP_vSaveAsWaypoint(U32) {
   }
   ITEM_DIALOG& d = s_SaveAsWaypoint;
   d.waypoint = WAYPOINT{};
-  std::memset(d.name, 0, sizeof d.name);
-  std::memcpy(d.name, w->sName, NAV_WAYPOINT_NAME_BYTES);
-  open(d, NameKind::Waypoint, &Save_as_Waypoint, 410, &d.waypoint, id, T_NAV_GROUP_vUpdateSaveAsDataWaypoint,
+  open(d, NameKind::Waypoint, &Save_as_Waypoint, 410, &d.waypoint, id, w->sName, T_NAV_GROUP_vUpdateSaveAsDataWaypoint,
        T_NAV_GROUP_vWaypointSaveAs);
 }
 
@@ -122,7 +118,7 @@ void T_NAV_GROUP_vWaypointSaveAs(void* pData, U32 u32Index) {
 // ---- Routes ----
 
 void T_NAV_GROUP_vSaveAsRoute(U32) {
-  const U16 id = highlighted();
+  const U16 id = u16HighlightedLocked();
   const ROUTE* r = bIsRoute(id) != FALSE ? T_NAV_pGetRoute(u32RouteIndex(id)) : nullptr;
   if (r == nullptr || ROUTE_bIsFree(*r) != FALSE) {
     bad();
@@ -130,9 +126,7 @@ void T_NAV_GROUP_vSaveAsRoute(U32) {
   }
   ITEM_DIALOG& d = s_SaveAsRoute;
   d.route = ROUTE{};
-  std::memset(d.name, 0, sizeof d.name);
-  std::memcpy(d.name, r->sName, NAV_ROUTE_NAME_BYTES);
-  open(d, NameKind::Route, &Save_as_Route, 420, &d.route, id, T_NAV_GROUP_bUpdateSaveAsDataRoute,
+  open(d, NameKind::Route, &Save_as_Route, 420, &d.route, id, r->sName, T_NAV_GROUP_bUpdateSaveAsDataRoute,
        T_NAV_GROUP_vSaveAsRouteHeader);
 }
 
@@ -168,7 +162,7 @@ void T_NAV_GROUP_vSaveAsRouteHeader(void* pData, U32 u32Index) {
 // ---- Tracks ----
 
 void T_NAV_GROUP_vSaveAsTrack(U32) {
-  const U16 id = highlighted();
+  const U16 id = u16HighlightedLocked();
   const TRACK_HEADER* h = bIsTrack(id) != FALSE ? T_NAV_pGetTrackHeader(NAV_ITEM_u16TrackIndex(id)) : nullptr;
   if (h == nullptr) {
     bad();
@@ -177,9 +171,7 @@ void T_NAV_GROUP_vSaveAsTrack(U32) {
   ITEM_DIALOG& d = s_SaveAsTrack;
   d.track = TRACK_SCRATCH{};
   d.track.header = *h;
-  std::memset(d.name, 0, sizeof d.name);
-  std::memcpy(d.name, h->sName, NAV_TRACK_NAME_BYTES);
-  open(d, NameKind::Track, &Save_as_Track, 420, &d.track.header, id, T_NAV_GROUP_bUpdateEditDataSaveAsTrack,
+  open(d, NameKind::Track, &Save_as_Track, 420, &d.track.header, id, h->sName, T_NAV_GROUP_bUpdateEditDataSaveAsTrack,
        T_NAV_GROUP_vDoSaveAsTrack);
 }
 
