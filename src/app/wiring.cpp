@@ -300,9 +300,10 @@ void wire_navdata() {
       .unregisterLastSavedRouteMenu = T_NAV_vUnregister_Last_Saved_Route_Menu,
       .getCurrentRoute = T_NAV_pGetCurrentRoute,
       .updateCurrentRouteArray = T_NAV_vUpdateCurrentRouteArray,
-      // Not built: the group manager.
-      .defaultWaypointName = d.defaultWaypointName,
-      .defaultWaypointNameForUnicode = d.defaultWaypointNameForUnicode,
+      // The manager's automatic names, its counters kept for EXIT.
+      .defaultWaypointName = T_NAV_GROUP_pGetDefaultWaypointName,
+      .defaultWaypointNameForUnicode = T_NAV_GROUP_pGetDefaultWaypointNameForUNICODE,
+      // Not built: the group manager's waypoint search.
       .findWaypoint = d.findWaypoint,
       .copyContentForAddLink = d.copyContentForAddLink,
       // The navigation task's note with its own time-out.
@@ -325,8 +326,7 @@ void wire_navdata() {
       .setNavUIRawNote = T_NAV_ALARM_vSetNavUIRawNote,
       // The navigation manager window lists the store again.
       .refreshDirectory = T_NAV_GROUP_vRefreshDirectory,
-      // Not built: the group manager's name counter.
-      .updateGroupNameCounter = d.updateGroupNameCounter,
+      .updateGroupNameCounter = T_NAV_GROUP_vUpdateGroupNameCounter,
   };
   NAVDATA_vSetHooks(&table);
 }
@@ -720,8 +720,8 @@ void wire_nav() {
       .groupShutdown = T_NAV_GROUP_vShutdown,
       .groupWindowExist = []() -> U32 { return T_NAV_GROUP_vWindowExist() != FALSE ? 1u : 0u; },
       .groupRefreshDirectory = T_NAV_GROUP_vRefreshDirectory,
-      // Not built: the manager's route names and the edit dialogs.
-      .defaultRouteName = d.defaultRouteName,
+      .defaultRouteName = T_NAV_GROUP_pGetDefaultRouteName,
+      // Not built: the edit dialogs.
       .editResetState = d.editResetState,
       .currentTrackAppearanceSetup = d.currentTrackAppearanceSetup,
       .trackDefaultsSetup = d.trackDefaultsSetup,
@@ -737,10 +737,11 @@ void wire_nav() {
       // The capture review's full-size image and its preview frame.
       .requestSnapshotImage = request_snapshot_image,
       .drawSnapshotPreviewBorder = T_VIEW_vDrawSnapshotPreviewBorder,
-      // Not built: the manager's editors and links, the point selection
-      // and the AIS dialogs.
-      .editSpecifiedWaypoint = d.editSpecifiedWaypoint,
-      .editSpecifiedRoute = d.editSpecifiedRoute,
+      // The hot menus' "Edit": the manager's waypoint and route dialogs.
+      .editSpecifiedWaypoint = T_NAV_GROUP_bVerifyAndEditSpecifiedWaypoint_Setup,
+      .editSpecifiedRoute = T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup,
+      // Not built: the manager's links, the point selection and the AIS
+      // dialogs.
       .deleteAllInstancesFromGroup = d.deleteAllInstancesFromGroup,
       .selectTWRPointSetup = d.selectTWRPointSetup,
       .aisTargetListSetup = d.aisTargetListSetup,

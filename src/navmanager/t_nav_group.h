@@ -109,3 +109,30 @@ void T_NAV_GROUP_vSelectAllAndShow(U32 u32Unused);
 void T_NAV_GROUP_vSelectAllAndHide(U32 u32Unused);
 void T_NAV_GROUP_vRouteEditDelete(U32 u32Unused);
 void T_NAV_GROUP_vDeleteAllInstancesTrack(U32 u32Unused);
+
+// ---- Item dialogs: new and edit (menu actions; the argument is unused) ----
+// Each opens its edit window over the manager for the highlighted item (or
+// a new one in the current group), or reports why not with the bad click.
+void T_NAV_GROUP_vNewGroup(U32 u32Unused = 0);
+void T_NAV_GROUP_vEditGroup(U32 u32Unused = 0);
+void T_NAV_GROUP_vNewWaypoint(U32 u32Unused = 0);
+void T_NAV_GROUP_vEditWaypoint(U32 u32Unused = 0);
+void T_NAV_GROUP_vNewRoute(U32 u32Unused = 0);
+void T_NAV_GROUP_vEditRoute(U32 u32Unused = 0);
+void T_NAV_GROUP_vEditTrack(U32 u32Unused = 0);
+// The chart's hot menus: the Edit Waypoint or Edit Route window without the
+// manager; TRUE when it opened.
+BOOLEAN T_NAV_GROUP_bVerifyAndEditSpecifiedWaypoint_Setup(U16 u16Index);
+BOOLEAN T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup(U16 u16Index);
+// Automatic names: "WP013" (advancing "SWID"), its wide digits, "RT004" of
+// the first free route slot (null when none), and the group counter "SGID"
+// grown by one. The texts are static.
+char* T_NAV_GROUP_pGetDefaultWaypointName();
+char* T_NAV_GROUP_pGetDefaultWaypointNameForUNICODE();
+char* T_NAV_GROUP_pGetDefaultRouteName();
+void T_NAV_GROUP_vUpdateGroupNameCounter();
+
+// ---- Save as: a copy of the highlighted waypoint, route or track ----
+void T_NAV_GROUP_vSaveAsWaypoint(U32 u32Unused = 0);
+void T_NAV_GROUP_vSaveAsRoute(U32 u32Unused = 0);
+void T_NAV_GROUP_vSaveAsTrack(U32 u32Unused = 0);

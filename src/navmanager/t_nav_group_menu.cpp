@@ -32,9 +32,9 @@ constexpr void (*kNotYet)(U32) = T_NAV_GROUP_vActionNotAvailable;
 
 // ---- The main option menu ----
 ITEM s_MenuNew = {kIdle, &Mgr_New, nullptr, &s_MenuNewGroup, nullptr, nullptr, &s_MenuSelectMultipleItems};
-ITEM s_MenuNewGroup = {kIdle, &Mgr_New_Group, &s_MenuNew, nullptr, kNotYet, nullptr, &s_MenuNewWaypoint};
-ITEM s_MenuNewWaypoint = {kIdle, &Mgr_New_Waypoint, &s_MenuNew, nullptr, kNotYet, &s_MenuNewGroup, &s_MenuNewRoute};
-ITEM s_MenuNewRoute = {kIdle, &Mgr_New_Route, &s_MenuNew, nullptr, kNotYet, &s_MenuNewWaypoint, nullptr};
+ITEM s_MenuNewGroup = {kIdle, &Mgr_New_Group, &s_MenuNew, nullptr, T_NAV_GROUP_vNewGroup, nullptr, &s_MenuNewWaypoint};
+ITEM s_MenuNewWaypoint = {kIdle, &Mgr_New_Waypoint, &s_MenuNew, nullptr, T_NAV_GROUP_vNewWaypoint, &s_MenuNewGroup, &s_MenuNewRoute};
+ITEM s_MenuNewRoute = {kIdle, &Mgr_New_Route, &s_MenuNew, nullptr, T_NAV_GROUP_vNewRoute, &s_MenuNewWaypoint, nullptr};
 ITEM s_MenuSelectMultipleItems = {kIdle,        &Mgr_Select_Multiple_And, nullptr, &s_MenuSelectMultipleAndDelete,
                                   nullptr,      &s_MenuNew,               &s_MenuSearchBy};
 ITEM s_MenuSelectMultipleAndDelete = {kIdle,   &Delete,  &s_MenuSelectMultipleItems, nullptr,
@@ -84,12 +84,12 @@ ITEM s_MenuSetAsDefault = {
 // ---- A group ----
 ITEM s_GroupMenuOpen = {kIdle, &Mgr_Open, nullptr, nullptr, T_NAV_GROUP_vOpenDirectory, nullptr, &s_GroupMenuAddRemove};
 ITEM s_GroupMenuAddRemove = {kIdle, &Mgr_Add_Remove, nullptr, nullptr, kNotYet, &s_GroupMenuOpen, &s_GroupMenuEdit};
-ITEM s_GroupMenuEdit = {kIdle, &Edit, nullptr, nullptr, kNotYet, &s_GroupMenuAddRemove, &s_GroupMenuDelete};
+ITEM s_GroupMenuEdit = {kIdle, &Edit, nullptr, nullptr, T_NAV_GROUP_vEditGroup, &s_GroupMenuAddRemove, &s_GroupMenuDelete};
 ITEM s_GroupMenuDelete = {kIdle, &Delete, nullptr, nullptr, kNotYet, &s_GroupMenuEdit, &s_GroupMenuMove};
 ITEM s_GroupMenuMove = {kIdle, &Mgr_Move, nullptr, nullptr, kNotYet, &s_GroupMenuDelete, nullptr};
 
 // ---- A waypoint in a group ----
-ITEM s_WaypointMenuEdit = {kIdle, &Edit, nullptr, nullptr, kNotYet, nullptr, &s_WaypointMenuDelete};
+ITEM s_WaypointMenuEdit = {kIdle, &Edit, nullptr, nullptr, T_NAV_GROUP_vEditWaypoint, nullptr, &s_WaypointMenuDelete};
 ITEM s_WaypointMenuDelete = {kIdle,   &Delete, nullptr, &s_WaypointMenuSelected, nullptr, &s_WaypointMenuEdit,
                              &s_WaypointMenuDuplicate};
 ITEM s_WaypointMenuSelected = {kIdle,   &Mgr_Selected, &s_WaypointMenuDelete, nullptr,
@@ -99,7 +99,7 @@ ITEM s_WaypointMenuAllInstances = {kIdle,   &Mgr_All_Instances,      &s_Waypoint
 ITEM s_WaypointMenuDuplicate = {kIdle,   &Mgr_Duplicate,        nullptr, nullptr,
                                 kNotYet, &s_WaypointMenuDelete, &s_WaypointMenuSaveAs};
 ITEM s_WaypointMenuSaveAs = {kIdle,   &Mgr_Save_As,             nullptr, nullptr,
-                             kNotYet, &s_WaypointMenuDuplicate, &s_WaypointMenuMove};
+                             T_NAV_GROUP_vSaveAsWaypoint, &s_WaypointMenuDuplicate, &s_WaypointMenuMove};
 ITEM s_WaypointMenuMove = {kIdle, &Mgr_Move, nullptr, nullptr, kNotYet, &s_WaypointMenuSaveAs, &s_WaypointMenuCursorTo};
 ITEM s_WaypointMenuCursorTo = {kIdle,
                                &Mgr_Cursor_To,
@@ -117,7 +117,7 @@ ITEM s_WaypointMenuGrid = {kIdle, &Grid, nullptr, nullptr, T_NAV_GROUP_vWaypoint
 // ---- A waypoint in a route ----
 ITEM s_WaypointMenuReorderInRoute = {kIdle, &Mgr_Reorder, nullptr, nullptr, kNotYet, nullptr,
                                      &s_WaypointMenuEditInRoute};
-ITEM s_WaypointMenuEditInRoute = {kIdle,   &Edit,    nullptr, nullptr, kNotYet, &s_WaypointMenuReorderInRoute,
+ITEM s_WaypointMenuEditInRoute = {kIdle,   &Edit,    nullptr, nullptr, T_NAV_GROUP_vEditWaypoint, &s_WaypointMenuReorderInRoute,
                                   &s_WaypointMenuDeleteInRoute};
 ITEM s_WaypointMenuDeleteInRoute = {kIdle,   &Delete,                    nullptr, &s_WaypointMenuSelectedInRoute,
                                     nullptr, &s_WaypointMenuEditInRoute, &s_WaypointMenuDuplicateInRoute};
@@ -128,7 +128,7 @@ ITEM s_WaypointMenuAllInstancesInRoute = {kIdle,   &Mgr_All_Instances,          
 ITEM s_WaypointMenuDuplicateInRoute = {kIdle,   &Mgr_Duplicate,               nullptr, nullptr,
                                        kNotYet, &s_WaypointMenuDeleteInRoute, &s_WaypointMenuSaveAsInRoute};
 ITEM s_WaypointMenuSaveAsInRoute = {kIdle,   &Mgr_Save_As,                    nullptr, nullptr,
-                                    kNotYet, &s_WaypointMenuDuplicateInRoute, &s_WaypointMenuMoveInRoute};
+                                    T_NAV_GROUP_vSaveAsWaypoint, &s_WaypointMenuDuplicateInRoute, &s_WaypointMenuMoveInRoute};
 ITEM s_WaypointMenuMoveInRoute = {kIdle,   &Mgr_Move,                    nullptr, nullptr,
                                   kNotYet, &s_WaypointMenuSaveAsInRoute, &s_WaypointMenuCursorToInRoute};
 ITEM s_WaypointMenuCursorToInRoute = {kIdle,
@@ -169,7 +169,7 @@ ITEM s_RouteMenuTravelReverse = {kIdle,
                                  &s_RouteMenuTravelForward,
                                  nullptr};
 ITEM s_RouteMenuAddRemove = {kIdle, &Mgr_Add_Remove, nullptr, nullptr, kNotYet, &s_RouteMenuTravel, &s_RouteMenuEdit};
-ITEM s_RouteMenuEdit = {kIdle, &Edit, nullptr, nullptr, kNotYet, &s_RouteMenuAddRemove, &s_RouteMenuDelete};
+ITEM s_RouteMenuEdit = {kIdle, &Edit, nullptr, nullptr, T_NAV_GROUP_vEditRoute, &s_RouteMenuAddRemove, &s_RouteMenuDelete};
 ITEM s_RouteMenuDelete = {kIdle,   &Delete,          nullptr, &s_RouteMenuSelected,
                           nullptr, &s_RouteMenuEdit, &s_RouteMenuDuplicate};
 ITEM s_RouteMenuSelected = {kIdle,   &Mgr_Selected, &s_RouteMenuDelete, nullptr,
@@ -177,12 +177,12 @@ ITEM s_RouteMenuSelected = {kIdle,   &Mgr_Selected, &s_RouteMenuDelete, nullptr,
 ITEM s_RouteMenuAllInstances = {kIdle,   &Mgr_All_Instances,   &s_RouteMenuDelete, nullptr,
                                 kNotYet, &s_RouteMenuSelected, nullptr};
 ITEM s_RouteMenuDuplicate = {kIdle, &Mgr_Duplicate, nullptr, nullptr, kNotYet, &s_RouteMenuDelete, &s_RouteMenuSaveAs};
-ITEM s_RouteMenuSaveAs = {kIdle, &Mgr_Save_As, nullptr, nullptr, kNotYet, &s_RouteMenuDuplicate, &s_RouteMenuMove};
+ITEM s_RouteMenuSaveAs = {kIdle, &Mgr_Save_As, nullptr, nullptr, T_NAV_GROUP_vSaveAsRoute, &s_RouteMenuDuplicate, &s_RouteMenuMove};
 ITEM s_RouteMenuMove = {kIdle, &Mgr_Move, nullptr, nullptr, kNotYet, &s_RouteMenuSaveAs, &s_RouteMenuInfo};
 ITEM s_RouteMenuInfo = {kIdle, &Mgr_Info, nullptr, nullptr, kNotYet, &s_RouteMenuMove, nullptr};
 
 // ---- A track ----
-ITEM s_TrackMenuEdit = {kIdle, &Edit, nullptr, nullptr, kNotYet, nullptr, &s_TrackMenuDelete};
+ITEM s_TrackMenuEdit = {kIdle, &Edit, nullptr, nullptr, T_NAV_GROUP_vEditTrack, nullptr, &s_TrackMenuDelete};
 ITEM s_TrackMenuDelete = {kIdle,   &Delete,          nullptr, &s_TrackMenuSelected,
                           nullptr, &s_TrackMenuEdit, &s_TrackMenuDuplicate};
 ITEM s_TrackMenuSelected = {kIdle, &Mgr_Selected, &s_TrackMenuDelete, nullptr, kNotYet, nullptr,
@@ -190,7 +190,7 @@ ITEM s_TrackMenuSelected = {kIdle, &Mgr_Selected, &s_TrackMenuDelete, nullptr, k
 ITEM s_TrackMenuAllInstances = {kIdle,   &Mgr_All_Instances,   &s_TrackMenuDelete, nullptr,
                                 T_NAV_GROUP_vDeleteAllInstancesTrack, &s_TrackMenuSelected, nullptr};
 ITEM s_TrackMenuDuplicate = {kIdle, &Mgr_Duplicate, nullptr, nullptr, kNotYet, &s_TrackMenuDelete, &s_TrackMenuSaveAs};
-ITEM s_TrackMenuSaveAs = {kIdle, &Mgr_Save_As, nullptr, nullptr, kNotYet, &s_TrackMenuDuplicate, &s_TrackMenuMove};
+ITEM s_TrackMenuSaveAs = {kIdle, &Mgr_Save_As, nullptr, nullptr, T_NAV_GROUP_vSaveAsTrack, &s_TrackMenuDuplicate, &s_TrackMenuMove};
 ITEM s_TrackMenuMove = {kIdle, &Mgr_Move, nullptr, nullptr, kNotYet, &s_TrackMenuSaveAs, nullptr};
 
 // ---- The other modes ----

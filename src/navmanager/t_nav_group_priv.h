@@ -209,6 +209,23 @@ void T_NAV_GROUP_vSaveWaypointIcon(void* pData, U32 u32Index);
 void T_NAV_GROUP_vEditIconCategoryChange(POPUP_EDIT_WINDOW* pWindow);
 // The fourth row ("Color") only for styles 1 to 3.
 void T_NAV_GROUP_vEditTrackStyleChange(POPUP_EDIT_WINDOW* pWindow);
+// The item dialogs' update functions (FALSE keeps the window open) and
+// save functions (scratch record, item id or 0xFFFF for a new item).
+BOOLEAN T_NAV_GROUP_bUpdateEditDataGroup(POPUP_EDIT_WINDOW* pWindow);
+BOOLEAN T_NAV_GROUP_vUpdateEditDataWaypoint(POPUP_EDIT_WINDOW* pWindow);
+BOOLEAN T_NAV_GROUP_bUpdateEditDataRoute(POPUP_EDIT_WINDOW* pWindow);
+BOOLEAN T_NAV_GROUP_bUpdateEditDataTrack(POPUP_EDIT_WINDOW* pWindow);
+void T_NAV_GROUP_vSaveGroupHeader(void* pData, U32 u32Index);
+void T_NAV_GROUP_vSaveWaypoint(void* pData, U32 u32Index);
+void T_NAV_GROUP_vSaveRouteHeader(void* pData, U32 u32Index);
+void T_NAV_GROUP_vSaveTrack(void* pData, U32 u32Index);
+// Save as: the updates and saves (scratch record, source item id).
+BOOLEAN T_NAV_GROUP_vUpdateSaveAsDataWaypoint(POPUP_EDIT_WINDOW* pWindow);
+BOOLEAN T_NAV_GROUP_bUpdateSaveAsDataRoute(POPUP_EDIT_WINDOW* pWindow);
+BOOLEAN T_NAV_GROUP_bUpdateEditDataSaveAsTrack(POPUP_EDIT_WINDOW* pWindow);
+void T_NAV_GROUP_vWaypointSaveAs(void* pData, U32 u32Index);
+void T_NAV_GROUP_vSaveAsRouteHeader(void* pData, U32 u32Index);
+void T_NAV_GROUP_vDoSaveAsTrack(void* pData, U32 u32Index);
 
 namespace t_nav_group {
 

@@ -15,6 +15,7 @@
 #include "navdata/nav_records.h"
 #include "navdata/t_nav_wpt.h"
 #include "navmanager/t_nav_group.h"
+#include "navmanager/t_nav_group_dialogs_priv.h"
 #include "navmanager/t_nav_group_priv.h"
 #include "runtime/h_database.h"
 #include "runtime/l_mutex.h"
@@ -93,59 +94,11 @@ POPUP_EDIT_WINDOW EditWinNewWaypoint{};
 POPUP_EDIT_WINDOW EditWinWaypointIcon{};
 POPUP_EDIT_WINDOW EditWinVesselWaypointIcon{};
 
-EDIT_FIELD row(const ARRAY_OF_STRING_PTRS* name, GROUP_MGR_EDIT_TYPE type, char* value, const char* mask,
-               S16 leftPercent) {
-  EDIT_FIELD f{};
-  f.name = name;
-  f.highlight = -1;
-  f.type = type;
-  f.string_len = mask != nullptr ? 1 : 0;
-  f.value_string = value;
-  f.candidate_mask = mask;
-  f.left_part_percent = leftPercent;
-  return f;
-}
-
-EDIT_FIELD category_row(char* value, S16 leftPercent) {
-  EDIT_FIELD f = row(&Icon_Category, EDIT_TYPE_STRING_LIST, value, "L", leftPercent);
-  f.pHookDataFunc = T_NAV_GROUP_vEditIconCategoryChange;
-  f.pDisplayList = s_StringListIconCategory.data();
-  f.nDisplayList = static_cast<U16>(s_StringListIconCategory.size());
-  return f;
-}
-
-EDIT_FIELD icon_row(const ARRAY_OF_STRING_PTRS* name, char* value, S16 leftPercent) {
-  EDIT_FIELD f = row(name, EDIT_TYPE_ICON_ARRAY, value, "A", leftPercent);
-  f.pDisplayList = as_list(ICONCATEGORY_DEFAULT_ARRAY.data());
-  f.nDisplayList = static_cast<U16>(ICONCATEGORY_DEFAULT_ARRAY.size());
-  return f;
-}
-
 void fill_window(POPUP_EDIT_WINDOW& w, const ARRAY_OF_STRING_PTRS* title, S32 height, EDIT_FIELD* fields,
                  void* pData, BOOLEAN bOutside) {
-  w = POPUP_EDIT_WINDOW{};
-  constexpr S32 kWidth = 410;
-  const S32 x0 = static_cast<S32>(T_INFO_u32XOrigin());
-  w.parent.strTitle = title;
-  w.parent.bActive = TRUE;
-  w.parent.ptAnchor = {x0 + (800 - kWidth - x0) / 2, (480 - height) / 2};
-  w.parent.nWidth = kWidth;
-  w.parent.nHeight = height;
-  w.parent.pDrawFunc = T_NAV_GROUP_vEditWindowDraw;
+  vOpenEditWindow(w, title, 410, height, fields, pData, kNone);
   w.parent.pDestoryFunc = T_NAV_GROUP_vExitDialog;
-  w.pEditFields = fields;
-  w.bDirty = FALSE;
-  w.pData = pData;
-  w.u32Index = kNone;
   w.bOutside = bOutside;
-  fields[0].highlight = 0;
-}
-
-// The first position of the icon in the "All" list, 0 when it is not there.
-char all_position(U8 u8Icon) {
-  for (U32 i = 0; i < ICONCATEGORY_DEFAULT_ARRAY.size(); ++i)
-    if (ICONCATEGORY_DEFAULT_ARRAY[i] == u8Icon) return static_cast<char>(i);
-  return 0;
 }
 
 // The default icon from "SWDI"; a missing or invalid item is replaced by the
@@ -162,25 +115,11 @@ BOOLEAN read_default_icon(U8 u8Fallback, U8* pIcon) {
   return FALSE;
 }
 
-// Keys, layer and mode of a window opened without the manager.
-void register_outside() {
-  U_KEYBOARD_bRegisterKeys(kMailbox, kKeysButCursor, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY, REGISTER_DIALOG_BOX);
-  U_KEYBOARD_bRegisterKeys(kMailbox, kKeysCursor, KEY_DOWN, TRUE, TRUE, CURSOR_4, REGISTER_DIALOG_BOX);
-  U_VIEW_bRegisterLayer(T_NAV_GROUP_vWaypointSettingsRender, NAV_GROUP_MAIN_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr,
-                        nullptr, nullptr);
-  {
-    MutexGuard lock(RES_NAV_DATA);
-    s_InputState = STATE_ITEM_LIST;
-    s_GroupMgrMode = MODE_WAYPOINTSETTINGS;
-  }
-  good();
-}
-
 void open_picker(BOOLEAN bVessel) {
   posSavedBeforeMark = POINT{};
   // On failure the navigation task has given its note and the bad click.
   if (T_NAV_vGetPosBeforeMark(&posSavedBeforeMark, bVessel) == FALSE) return;
-  register_outside();
+  vRegisterOutsideWindow();
   U8 icon = 0;
   read_default_icon(WAYPOINT1_ICON, &icon);
   MutexGuard lock(RES_NAV_DATA);
@@ -191,10 +130,10 @@ void open_picker(BOOLEAN bVessel) {
   auto& fields = vessel ? s_VesselFields : s_MarkFields;
   POPUP_EDIT_WINDOW& w = vessel ? EditWinVesselWaypointIcon : EditWinWaypointIcon;
   *category = 0;
-  *value = all_position(icon);
-  fields[0] = category_row(category, 60);
-  fields[1] = icon_row(&Icon, value, 60);
-  fields[2] = row(&Save, EDIT_TYPE_SAVE, nullptr, nullptr, 60);
+  *value = cAllPosition(icon);
+  fields[0] = vCategoryRow(category, 60);
+  fields[1] = vIconRow(&Icon, value, 60);
+  fields[2] = vRow(&Save, EDIT_TYPE_SAVE, nullptr, nullptr, 60);
   fields[3] = EDIT_FIELD{};
   U8* pIcon = vessel ? &s_u8VesselMarkIcon : &s_u8MarkIcon;
   *pIcon = icon;
@@ -204,14 +143,6 @@ void open_picker(BOOLEAN bVessel) {
   w.parent.pKeyHandleFunc = T_NAV_GROUP_bEditWindowHandleKeys;
   s_pPopupWindow = &w.parent;
   s_bMarkFlag = TRUE;
-}
-
-// The list entry at a list row's value; 0 when the row has no such entry.
-U8 icon_at(const EDIT_FIELD& f) {
-  if (f.value_string == nullptr || f.pDisplayList == nullptr) return 0;
-  const auto v = static_cast<unsigned char>(*f.value_string);
-  if (v >= f.nDisplayList) return 0;
-  return static_cast<U8>(reinterpret_cast<const U16*>(f.pDisplayList)[v]);
 }
 
 }  // namespace
@@ -247,12 +178,67 @@ void vResetWaypointSettingsForTests() {
   s_WaypointSettings = WAYPOINT_SETTINGS{};
 }
 
+
+EDIT_FIELD vRow(const ARRAY_OF_STRING_PTRS* name, GROUP_MGR_EDIT_TYPE type, char* value, const char* mask,
+                S16 leftPercent) {
+  EDIT_FIELD f{};
+  f.name = name;
+  f.highlight = -1;
+  f.type = type;
+  f.string_len = mask != nullptr ? 1 : 0;
+  f.value_string = value;
+  f.candidate_mask = mask;
+  f.left_part_percent = leftPercent;
+  return f;
+}
+
+EDIT_FIELD vCategoryRow(char* value, S16 leftPercent) {
+  EDIT_FIELD f = vRow(&Icon_Category, EDIT_TYPE_STRING_LIST, value, "L", leftPercent);
+  f.pHookDataFunc = T_NAV_GROUP_vEditIconCategoryChange;
+  f.pDisplayList = s_StringListIconCategory.data();
+  f.nDisplayList = static_cast<U16>(s_StringListIconCategory.size());
+  return f;
+}
+
+EDIT_FIELD vIconRow(const ARRAY_OF_STRING_PTRS* name, char* value, S16 leftPercent) {
+  EDIT_FIELD f = vRow(name, EDIT_TYPE_ICON_ARRAY, value, "A", leftPercent);
+  f.pDisplayList = as_list(ICONCATEGORY_DEFAULT_ARRAY.data());
+  f.nDisplayList = static_cast<U16>(ICONCATEGORY_DEFAULT_ARRAY.size());
+  return f;
+}
+
+char cAllPosition(U8 u8Icon) {
+  for (U32 i = 0; i < ICONCATEGORY_DEFAULT_ARRAY.size(); ++i)
+    if (ICONCATEGORY_DEFAULT_ARRAY[i] == u8Icon) return static_cast<char>(i);
+  return 0;
+}
+
+U8 u8IconAt(const EDIT_FIELD& f) {
+  if (f.value_string == nullptr || f.pDisplayList == nullptr) return 0;
+  const auto v = static_cast<unsigned char>(*f.value_string);
+  if (v >= f.nDisplayList) return 0;
+  return static_cast<U8>(reinterpret_cast<const U16*>(f.pDisplayList)[v]);
+}
+
+void vRegisterOutsideWindow() {
+  U_KEYBOARD_bRegisterKeys(kMailbox, kKeysButCursor, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY, REGISTER_DIALOG_BOX);
+  U_KEYBOARD_bRegisterKeys(kMailbox, kKeysCursor, KEY_DOWN, TRUE, TRUE, CURSOR_4, REGISTER_DIALOG_BOX);
+  U_VIEW_bRegisterLayer(T_NAV_GROUP_vWaypointSettingsRender, NAV_GROUP_MAIN_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr,
+                        nullptr, nullptr);
+  {
+    MutexGuard lock(RES_NAV_DATA);
+    s_InputState = STATE_ITEM_LIST;
+    s_GroupMgrMode = MODE_WAYPOINTSETTINGS;
+  }
+  good();
+}
+
 }  // namespace t_nav_group
 
 using namespace t_nav_group;
 
 void T_NAV_GROUP_vWaypointSettings_Setup() {
-  register_outside();
+  vRegisterOutsideWindow();
   T_NAV_GROUP_vEditWaypointSettingsDiag();
 }
 
@@ -272,15 +258,15 @@ void T_NAV_GROUP_vEditWaypointSettingsDiag() {
   s_u8DefaultWaypointIcon = icon;
   s_bTurnOnSelectionForMark = select != FALSE ? TRUE : FALSE;
   s_SettingsCategory = 0;
-  s_SettingsIcon = all_position(icon);
+  s_SettingsIcon = cAllPosition(icon);
   s_SettingsSelect = s_bTurnOnSelectionForMark != FALSE ? 1 : 0;
   s_WaypointSettings = {icon, s_bTurnOnSelectionForMark};
-  s_SettingsFields[0] = category_row(&s_SettingsCategory, -1);
-  s_SettingsFields[1] = icon_row(&Default_Waypoint_Icon, &s_SettingsIcon, -1);
-  s_SettingsFields[2] = row(&New_Waypoint_Icon, EDIT_TYPE_STRING_LIST, &s_SettingsSelect, "L", -1);
+  s_SettingsFields[0] = vCategoryRow(&s_SettingsCategory, -1);
+  s_SettingsFields[1] = vIconRow(&Default_Waypoint_Icon, &s_SettingsIcon, -1);
+  s_SettingsFields[2] = vRow(&New_Waypoint_Icon, EDIT_TYPE_STRING_LIST, &s_SettingsSelect, "L", -1);
   s_SettingsFields[2].pDisplayList = s_StringListDefaultSelect;
   s_SettingsFields[2].nDisplayList = 2;
-  s_SettingsFields[3] = row(&Save, EDIT_TYPE_SAVE, nullptr, nullptr, -1);
+  s_SettingsFields[3] = vRow(&Save, EDIT_TYPE_SAVE, nullptr, nullptr, -1);
   s_SettingsFields[4] = EDIT_FIELD{};
   fill_window(EditWinNewWaypoint, &Waypoint_Settings, 256, s_SettingsFields.data(), &s_WaypointSettings, TRUE);
   EditWinNewWaypoint.pUpdateDataFunc = T_NAV_GROUP_vUpdateEditWaypointSettings;
@@ -297,7 +283,7 @@ BOOLEAN T_NAV_GROUP_bEditWaypointSettingsWindowHandleKeys(POPUP_WINDOW* pWindow,
 BOOLEAN T_NAV_GROUP_vUpdateEditWaypointSettings(POPUP_EDIT_WINDOW* pWindow) {
   if (pWindow == nullptr || pWindow->pData == nullptr) return TRUE;
   auto* s = static_cast<WAYPOINT_SETTINGS*>(pWindow->pData);
-  s->u8DefaultWaypointIcon = icon_at(pWindow->pEditFields[1]);
+  s->u8DefaultWaypointIcon = u8IconAt(pWindow->pEditFields[1]);
   const char* v = pWindow->pEditFields[2].value_string;
   s->s_bTurnOnSelection = v != nullptr && *v == 1 ? TRUE : FALSE;
   return TRUE;
@@ -320,7 +306,7 @@ void T_NAV_GROUP_vSelectWaypointIconForVesselMark() { open_picker(TRUE); }
 
 BOOLEAN T_NAV_GROUP_vUpdateEditWaypointIcon(POPUP_EDIT_WINDOW* pWindow) {
   if (pWindow == nullptr || pWindow->pData == nullptr) return TRUE;
-  *static_cast<U8*>(pWindow->pData) = icon_at(pWindow->pEditFields[1]);
+  *static_cast<U8*>(pWindow->pData) = u8IconAt(pWindow->pEditFields[1]);
   return TRUE;
 }
 

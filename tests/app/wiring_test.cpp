@@ -391,6 +391,13 @@ TEST_F(Wiring, NavdataTableIsInstalledWithItsDefaults) {
   EXPECT_EQ(NAV_hooks().selectWaypointIconForMark, &T_NAV_GROUP_vSelectWaypointIconForMark);
   EXPECT_EQ(NAV_hooks().selectWaypointIconForVesselMark, &T_NAV_GROUP_vSelectWaypointIconForVesselMark);
   EXPECT_NE(NAV_hooks().waypointSettingsSetup, NAV_defaultHooks().waypointSettingsSetup);
+  // The hot menus' "Edit", the automatic names and the group counter are the manager's.
+  EXPECT_EQ(NAV_hooks().editSpecifiedWaypoint, &T_NAV_GROUP_bVerifyAndEditSpecifiedWaypoint_Setup);
+  EXPECT_EQ(NAV_hooks().editSpecifiedRoute, &T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup);
+  EXPECT_EQ(NAV_hooks().defaultRouteName, &T_NAV_GROUP_pGetDefaultRouteName);
+  EXPECT_EQ(NAVDATA_hooks().defaultWaypointName, &T_NAV_GROUP_pGetDefaultWaypointName);
+  EXPECT_EQ(NAVDATA_hooks().defaultWaypointNameForUnicode, &T_NAV_GROUP_pGetDefaultWaypointNameForUNICODE);
+  EXPECT_EQ(NAVDATA_hooks().updateGroupNameCounter, &T_NAV_GROUP_vUpdateGroupNameCounter);
   EXPECT_NE(NAV_hooks().handleGPSDetected, NAV_defaultHooks().handleGPSDetected);
   // The cursor waypoint, the marks and the views for the areas below.
   EXPECT_NE(NAVDATA_hooks().updateCursorWaypoint, NAVDATA_defaultHooks().updateCursorWaypoint);

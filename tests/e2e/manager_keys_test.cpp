@@ -27,24 +27,6 @@ namespace {
 
 using namespace nav_manager_env;
 
-// The list panel's geometry at the view origin x0 (0, or 160 beside data boxes).
-struct MgrKeysLayout {
-  int x0, W, H2, off, L, w;
-  static MgrKeysLayout at(int x0) {
-    const int W = 800 - x0, H2 = W / 2, off = x0 < 1 ? 2 : 0;
-    return {x0, W, H2, off, x0 + off, H2 - 7};
-  }
-};
-
-// Whether the rows' names stand at their anchors and the frame on the row.
-bool mgrkeys_rows(const test_support::DecodedPng& img, const MgrKeysLayout& g, const std::vector<NavWinText>& rows,
-                  int framed) {
-  if (img.width != 800) return false;
-  for (size_t i = 0; i < rows.size(); ++i)
-    if (!rows[i].near(img, g.L + 64, 304 - 41 * static_cast<int>(i), 1)) return false;
-  return framed < 0 || navwin_accent_frame(img, g.L, 290 - 41 * framed, g.w - g.off, 41);
-}
-
 // The top row (bottom-up) of the scroll thumb, or -1: the highest pixel of
 // the thumb's colours (palette entries 240 to 242) in the track's column.
 int mgrkeys_thumb_top(const test_support::DecodedPng& img, const MgrKeysLayout& g) {
@@ -56,12 +38,6 @@ int mgrkeys_thumb_top(const test_support::DecodedPng& img, const MgrKeysLayout& 
       if (c == test_support::rgb565_to_rgb888(gCOLOR_pcolColorTable[entry])) return y;
   }
   return -1;
-}
-
-std::vector<NavWinText> mgrkeys_texts(std::initializer_list<const char*> names) {
-  std::vector<NavWinText> out;
-  for (const char* n : names) out.push_back(NavWinText::of(n, false, 35));
-  return out;
 }
 
 class ManagerKeys : public test_support::TextScreenTest {};

@@ -41,8 +41,9 @@ struct NavWinText {
   std::vector<Px> clear;
   int width = 0;
 
-  static NavWinText of(const char* text, bool bold, U32 entry) {
-    const FONT_DEF* f = bold ? myriad_pro_bold_size17_font_def_ptr : myriad_pro_size17_font_def_ptr;
+  static NavWinText of(const char* text, bool bold, U32 entry, const FONT_DEF* font = nullptr) {
+    const FONT_DEF* f =
+        font != nullptr ? font : bold ? myriad_pro_bold_size17_font_def_ptr : myriad_pro_size17_font_def_ptr;
     const BYTE* s = reinterpret_cast<const BYTE*>(text);
     NavWinText t;
     t.width = static_cast<int>(G_STRING_u32GetWidth(f, s));
@@ -107,6 +108,30 @@ inline bool navwin_accent_frame(const test_support::DecodedPng& img, int x, int 
   }
   // Inside the frames the list's background, not the accent.
   return !is(x + 3, y + 3) && !is(x + w - 4, y + h - 4);
+}
+
+// The list panel's geometry at the view origin x0 (0, or 160 beside data boxes).
+struct MgrKeysLayout {
+  int x0, W, H2, off, L, w;
+  static MgrKeysLayout at(int x0) {
+    const int W = 800 - x0, H2 = W / 2, off = x0 < 1 ? 2 : 0;
+    return {x0, W, H2, off, x0 + off, H2 - 7};
+  }
+};
+
+// Whether the rows' names stand at their anchors and the frame on the row.
+inline bool mgrkeys_rows(const test_support::DecodedPng& img, const MgrKeysLayout& g, const std::vector<NavWinText>& rows,
+                  int framed) {
+  if (img.width != 800) return false;
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (!rows[i].near(img, g.L + 64, 304 - 41 * static_cast<int>(i), 1)) return false;
+  return framed < 0 || navwin_accent_frame(img, g.L, 290 - 41 * framed, g.w - g.off, 41);
+}
+
+inline std::vector<NavWinText> mgrkeys_texts(std::initializer_list<const char*> names) {
+  std::vector<NavWinText> out;
+  for (const char* n : names) out.push_back(NavWinText::of(n, false, 35));
+  return out;
 }
 
 // The value of the last "watch ITEM = v" line, or -1.

@@ -113,8 +113,10 @@ TEST_F(Menu, AnActionRunsAfterTheClose) {
 
 TEST_F(Menu, AnItemOfADialogNotBuiltYetGivesABadClickAndChangesNothing) {
   open_main_menu();
-  ASSERT_TRUE(good(right()));  // "New" opens
-  EXPECT_EQ(current_menu_text(), "New Group");
+  ASSERT_TRUE(good(down()));
+  ASSERT_EQ(current_menu_text(), "Select Multiple and . . .");
+  ASSERT_TRUE(good(right()));
+  EXPECT_EQ(current_menu_text(), "Delete");
   const Pressed p = right();
   EXPECT_EQ(p.used, TRUE);
   EXPECT_TRUE(p.bad);
