@@ -69,7 +69,12 @@ void contour_labels(ClRenderContext* ctx, int width, int height, int centerX, in
     GetSCFCTextInit(width, height, centerX, centerY, scale, &tp, static_cast<char>(letter));
     if (FidIndexCT != nullptr && nGridCol != 0) {
       while (CTextTile* tile = GetSCFCTextTile(&tp)) {
+        // A label of a new size loads its font through the file layer: read
+        // plainly, not as bytes of the label file that is current.
+        const int current = CurrentOpenFile;
+        CurrentOpenFile = -1;
         FormCTextLabels(ctx, tile, DisplayTextChar);
+        CurrentOpenFile = current;
         cl_free(tile);
         if (aborted()) break;
       }
