@@ -1,5 +1,6 @@
 #include "lakechart/cl_enum.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -103,11 +104,13 @@ bool advance(SCFObjectEnum* e) {
   return true;
 }
 
-// Places the scan so that the next advance lands on `cell`.
+// Places the scan so that the next advance lands on `cell`, or on the
+// box's first cell of that row when the cell lies west of the box.
 void jump(SCFObjectEnum* e, int cell) {
   MNMXCORL b;
   if (GetGridBounds(cell, &b) == 0) return;
-  e->scan = CL_POINT{cl_clamp_int(static_cast<std::int64_t>(b.xmn) - GridWidth), b.ymn};
+  const std::int32_t x = b.xmx < e->box.xmn ? e->box.xmn : b.xmn;
+  e->scan = CL_POINT{cl_clamp_int(static_cast<std::int64_t>(x) - GridWidth), b.ymn};
 }
 
 void free_block(SCFObjectEnum* e) {
@@ -234,18 +237,22 @@ bool depth_lookup(ClEnumText* s, char* contour, char* fallback) {
       } else if (here == 1 && fallback[0] == '\0') {
         std::snprintf(fallback, ELEV_TEXT_SIZE, "%s", text);
       }
-      // Square rings around the point, nearest first; a ring wholly outside
-      // the tile finds nothing, and once a ring holds the tile the rest do too.
-      for (int d = 1; d <= rings && d < best; ++d) {
-        const std::int64_t x0 = static_cast<std::int64_t>(px) - d, x1 = static_cast<std::int64_t>(px) + d;
-        const std::int64_t y0 = static_cast<std::int64_t>(py) - d, y1 = static_cast<std::int64_t>(py) + d;
-        if (x1 < 0 || y1 < 0 || x0 >= t->TileWidth || y0 >= t->TileHeight) continue;
-        if (x0 < -1 && y0 < -1 && x1 > t->TileWidth && y1 > t->TileHeight) break;
+      // Square rings around the point, nearest first, from the first that
+      // reaches the tile to the last that still crosses it.
+      const std::int64_t cx = px;
+      const std::int64_t cy = py;
+      const std::int64_t w1 = t->TileWidth - 1;
+      const std::int64_t h1 = t->TileHeight - 1;
+      const std::int64_t first = std::max({std::int64_t{1}, -cx, cx - w1, -cy, cy - h1});
+      const std::int64_t last = std::min<std::int64_t>(rings, std::max({cx, w1 - cx, cy, h1 - cy}));
+      for (std::int64_t d = first; d <= last && d < best; ++d) {
+        const std::int64_t x0 = cx - d, x1 = cx + d;
+        const std::int64_t y0 = cy - d, y1 = cy + d;
         auto probe = [&](std::int64_t i, std::int64_t j) {
           const int x = cl_clamp_int(i);
           const int y = cl_clamp_int(j);
           if (GetTileElevAtPoint(x, y, t, code, text) != 2) return false;
-          take(d, x, y);
+          take(static_cast<int>(d), x, y);
           return true;
         };
         bool hit = false;

@@ -15,7 +15,7 @@
 #include "lakechart/cl_records.h"
 #include "support/temp_root.h"
 
-namespace {
+namespace cl_ctext_test {
 
 using lakecard_test::put32;
 
@@ -333,4 +333,4 @@ TEST_F(ClCTextCard, ATrailerOfMoreThanSixtyFourEntriesABlockIsUnreadable) {
   EXPECT_EQ(0, nGridCol);
 }
 
-}  // namespace
+}  // namespace cl_ctext_test

@@ -319,7 +319,10 @@ TEST_F(CardTiles, SubFileBoundsEndTheLetters) {
   EXPECT_EQ(ImageBoundsInFileBounds(7, &letter, &westOfB), 0);
   EXPECT_EQ(letter, 'B');
   letter = 'A';
-  EXPECT_EQ(ImageBoundsInFileBounds(-2, &letter, &everywhere), 0) << "no contour label files";
+  EXPECT_EQ(ImageBoundsInFileBounds(-2, &letter, &everywhere), 1) << "the contour label files' bounds";
+  letter = 'C';
+  EXPECT_EQ(ImageBoundsInFileBounds(-2, &letter, &everywhere), 0) << "two contour label files";
+  EXPECT_EQ(letter, MaxSubFileID);
   letter = 'A';
   EXPECT_EQ(ImageBoundsInFileBounds(40, &letter, &everywhere), 0);
 }

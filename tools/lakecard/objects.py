@@ -36,6 +36,7 @@ TEXTS = [(1001, b"Fishing pier, open all year"), (1002, b"Unused text")]
 # (population, kind 1 city 2 lake, code, dx, dy, name)
 NAMES = [
     (500, 2, "07", 2048, 1536, "Test Lake"),
+    (50, 2, "02", 2304, 1280, "Bay Arm"),       # shares Test Lake's cell
     (120, 2, "03", 1152, 2304, "Mill Pond"),
     (20, 2, "01", 2816, 896, "Little Pond"),
     (900, 1, "00", 384, 128, "Harbor Town"),
