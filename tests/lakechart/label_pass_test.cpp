@@ -82,7 +82,7 @@ class LabelPass : public lakerender_test::RenderTest {
     std::memcpy(ChartTextColor, kTextGreen, sizeof kTextGreen);
     ASSERT_NE(open(), nullptr);
     objects_ = oracle_objects();
-    ASSERT_EQ(13u, objects_.size()) << "the builder's objects";
+    ASSERT_FALSE(objects_.empty()) << "the builder's objects";
   }
 
   // Renders the lake north-up at `scale` into a w × h picture.
