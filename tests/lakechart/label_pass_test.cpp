@@ -23,6 +23,7 @@
 #include "lakechart/cl_postrot.h"
 #include "lakechart/cl_render.h"
 #include "lakechart/cl_text.h"
+#include "lakecard_objects_env.h"
 #include "render_env.h"
 
 namespace {
@@ -33,28 +34,7 @@ using lakerender_test::request_at;
 constexpr double kLakeE = 500000.0;
 constexpr double kLakeN = 5000000.0;
 
-// One object of the builder's oracle: kind, value, UTM position, text.
-struct Obj {
-  int kind;
-  int value;
-  int e;
-  int n;
-  std::string text;
-};
-
-std::vector<Obj> oracle_objects() {
-  std::vector<Obj> out;
-  std::ifstream in(lakecard_tiles_test::oracle_dir() + "objects.txt");
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream s(line);
-    Obj o{};
-    if (!(s >> o.kind >> o.value >> o.e >> o.n)) continue;
-    std::getline(s >> std::ws, o.text);
-    out.push_back(o);
-  }
-  return out;
-}
+using Obj = lakecard_objects::Placed;
 
 // The colour of a picture file of the builder (pictures.txt).
 int picture_color(const std::string& file) {
@@ -81,7 +61,7 @@ class LabelPass : public lakerender_test::RenderTest {
     RenderTest::SetUp();
     std::memcpy(ChartTextColor, kTextGreen, sizeof kTextGreen);
     ASSERT_NE(open(), nullptr);
-    objects_ = oracle_objects();
+    objects_ = lakecard_objects::placed_objects();
     ASSERT_FALSE(objects_.empty()) << "the builder's objects";
   }
 
@@ -170,7 +150,7 @@ class LabelPass : public lakerender_test::RenderTest {
   int color_in_at(const Obj& o) const {
     int x = 0;
     int yTop = 0;
-    GridToTarget(&target_, o.e, o.n, &x, &yTop);
+    GridToTarget(&target_, o.x, o.y, &x, &yTop);
     const int w = target_.target.iWidth;
     const int h = target_.target.iHeight;
     if (x < 0 || yTop < 0 || x >= w || yTop >= h) return -1;
@@ -277,7 +257,7 @@ TEST_F(LabelPass, MarkersAreDrawnAtThePixelsOfTheirPositions) {
     int markers = 0;
     for (const auto& o : objects_) {
       if (o.kind != 3 || o.value != 7) continue;
-      EXPECT_TRUE(near(o.e, o.n, picture_color("mn7.bmp"))) << o.e << " " << o.n;
+      EXPECT_TRUE(near(o.x, o.y, picture_color("mn7.bmp"))) << o.x << " " << o.y;
       ++markers;
     }
     EXPECT_EQ(2, markers);
