@@ -17,19 +17,10 @@
 
 namespace {
 
-// The builder's card in a slot of its own, once for the program.
+// The builder's card, with the program's heap.
 const std::string& slot() {
-  static const std::string path = [] {
-    lakechart_bench::heap_up();
-    static char dir[] = "/tmp/lakerender_bench_XXXXXX";
-    if (mkdtemp(dir) == nullptr) std::abort();
-    const std::string cmd = std::string("/usr/bin/python3 '") + TORVEX_SOURCE_PATH +
-                            "/tools/lakecard/lakecard.py' card '" + dir + "' >/dev/null";
-    if (std::system(cmd.c_str()) != 0) std::abort();
-    std::atexit([] { std::system((std::string("rm -rf '") + dir + "'").c_str()); });
-    return std::string(dir) + "/";
-  }();
-  return path;
+  lakechart_bench::heap_up();
+  return lakechart_bench::builder_slot();
 }
 
 ClRenderChartParams view() {

@@ -105,20 +105,24 @@ void symbols(ClRenderContext* ctx, int centerX, int centerY, double radius, doub
   GetObjectText(nullptr, nullptr);
 }
 
-// Stages 4 and 7: the point objects of `kind` with a text, offered.
-void point_texts(int kind, int centerX, int centerY, double radius, double scale, const TextStyle& style,
-                 AbortCheck& aborted) {
+using NextObject = int (*)(SCFObjectEnum*, SCFObjectRecord**);
+
+// Stages 4 to 7: every object of `kind` with a text, offered; names take
+// their population as priority, shields their number.
+void offer_texts(int kind, NextObject next, int centerX, int centerY, double radius, double scale,
+                 const TextStyle& style, AbortCheck& aborted) {
   SCFObjectEnum* en = nullptr;
   if (SCFBeginEnumObjects(centerX, centerY, radius, scale, kind, &en) == 0) return;
   SCFObjectRecord* rec = nullptr;
   static char text[kMaxTextChars + 1];
-  while (SCFEnumNextObject(en, &rec) != 0) {
+  while (next(en, &rec) != 0) {
     int x = 0;
     int y = 0;
     const int n = SCFGetChartText(rec, kind, &x, &y, text, kMaxTextChars);
     if (n > 0) {
       TextStyle st = style;
       if (kind == KIND_SHIELD) st.shield = record_symbol(rec);
+      if (next == SCFEnumNextName) st.priority = record_population(rec);
       offer(text, n, x, y, scale, st);
     }
     cl_free(rec);
@@ -127,28 +131,13 @@ void point_texts(int kind, int centerX, int centerY, double radius, double scale
   SCFEndEnumObjects(en);
 }
 
-// Stages 5 and 6: the lake or city names, their population as priority.
+// Stages 5 and 6: the lake or city names, as many a cell and as populous as
+// the scale asks.
 void place_names(int kind, int divisor, int centerX, int centerY, double radius, double scale, int width, int height,
                  const TextStyle& style, AbortCheck& aborted) {
   MaxNamesPerTile = NamesPerTileFor(GridWidth, GridHeight, scale, width, height);
   MinPopulation = MinPopulationFor(scale, divisor);
-  SCFObjectEnum* en = nullptr;
-  if (SCFBeginEnumObjects(centerX, centerY, radius, scale, kind, &en) == 0) return;
-  SCFObjectRecord* rec = nullptr;
-  static char text[kMaxTextChars + 1];
-  while (SCFEnumNextName(en, &rec) != 0) {
-    int x = 0;
-    int y = 0;
-    const int n = SCFGetChartText(rec, kind, &x, &y, text, kMaxTextChars);
-    if (n > 0) {
-      TextStyle st = style;
-      st.priority = record_population(rec);
-      offer(text, n, x, y, scale, st);
-    }
-    cl_free(rec);
-    if (aborted()) break;
-  }
-  SCFEndEnumObjects(en);
+  offer_texts(kind, SCFEnumNextName, centerX, centerY, radius, scale, style, aborted);
 }
 
 bool plain_shield_text(int shield) {
@@ -261,7 +250,7 @@ int SCFPostRotationProcessing(ClRenderContext* ctx, int width, int height, int c
   }
   const TextStyle chartStyle{ChartTextSize, PackedTextColor(ChartTextColor), 0, 0};
   if (!aborted.stopped && scale < MAX_CHARTTEXT_SCALE) {
-    point_texts(KIND_TEXT, centerX, centerY, radius, scale, chartStyle, aborted);
+    offer_texts(KIND_TEXT, SCFEnumNextObject, centerX, centerY, radius, scale, chartStyle, aborted);
   }
   if (!aborted.stopped && scale > MIN_LAKENAME_TEXT_SCALE) {
     place_names(KIND_LAKE, 7, centerX, centerY, radius, scale, width, height,
@@ -271,7 +260,7 @@ int SCFPostRotationProcessing(ClRenderContext* ctx, int width, int height, int c
     place_names(KIND_CITY, 50, centerX, centerY, radius, scale, width, height,
                 TextStyle{CityTextSize, PackedTextColor(CityTextColor), 0, 0}, aborted);
   }
-  if (!aborted.stopped) point_texts(KIND_SHIELD, centerX, centerY, radius, scale, chartStyle, aborted);
+  if (!aborted.stopped) offer_texts(KIND_SHIELD, SCFEnumNextObject, centerX, centerY, radius, scale, chartStyle, aborted);
   if (!aborted.stopped && NamesOnScreenBuffer != nullptr) draw_names(ctx);
 
   if (NamesOnScreenBuffer != nullptr) cl_free(NamesOnScreenBuffer);
