@@ -329,6 +329,40 @@ TEST_F(RenderTest, APixelOfAPositionAgreesWithProjAtHeadingsZeroAndThirtySeven) 
   }
 }
 
+// North up, the picture is turned by the grid convergence although the
+// caller's record holds heading 0: the pixel follows the picture.
+TEST_F(RenderTest, APixelFollowsTheTurnOfTheConvergenceNorthUp) {
+  ASSERT_NE(open(), nullptr);
+  Picture pic(200, 120, 0);
+  ClRenderChartParams p{};
+  p.dblLatitude = 60.0;
+  p.dblLongitude = -100.0;
+  p.dblScale = 10.0;
+  p.bIsNorthUp = TRUE;
+  ASSERT_EQ(clError_Success, ClRenderChart(inst_, &p, &pic.bitmap, nullptr, nullptr));
+  const int r = inst_->lastParams.iHeadingRotation;
+  ASSERT_EQ(ViewRotation(TRUE, 0, GridConvergence(60.0, -100.0, 15, 1)), r);
+  ASSERT_GE(r, 5);
+  ASSERT_LE(r, 7);
+  EXPECT_EQ(0, p.iHeadingRotation);
+  int e0 = 0;
+  int n0 = 0;
+  GeoToBitmapCoord(60.0, -100.0, 15, &e0, &n0);
+  double lat = 0.0;
+  double lon = 0.0;
+  lakerender_test::lat_lon(e0 + 400.5, n0 + 0.5, 15, &lat, &lon);
+  int x = 0;
+  int y = 0;
+  ASSERT_EQ(TRUE, ClCalcPixelCoord(inst_, &p, &pic.bitmap, lat, lon, &x, &y));
+  const double d = 400.0 / p.dblScale;
+  const double t = r * M_PI / 180.0;
+  // The 8.8 angle and the sine table's step take about a degree off a
+  // small turn: 40 pixels out that is most of a pixel.
+  EXPECT_NEAR(100 + d * std::cos(t), x, 1.5);
+  EXPECT_NEAR(60 + d * std::sin(t), y, 1.5);
+  EXPECT_GE(y, 62) << "turned, not level";
+}
+
 TEST_F(RenderTest, PixelsAreClampedFarFromTheView) {
   ASSERT_NE(open(), nullptr);
   Picture pic(100, 60, 0);
