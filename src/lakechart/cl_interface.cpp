@@ -168,6 +168,12 @@ ClError ClGetChartPalette(ClInstanceHandle h, ClPalette** ppPalette) {
 ClError ClRenderChart(ClInstanceHandle h, ClRenderChartParams* params, ClBitmap* bitmap, ClAbortCallback abort,
                       void* pData) {
   if (h == nullptr || h->iZone == 0) return clError_ChartDbAccess;
+  // A request without a position or scale would reach the frame's integer
+  // arithmetic as a value no int holds: refused before anything changes.
+  if (!std::isfinite(params->dblLatitude) || !std::isfinite(params->dblLongitude) ||
+      std::fabs(params->dblLatitude) > 90.0 || !(params->dblScale > 0.0) || !std::isfinite(params->dblScale)) {
+    return clError_InvalidLatLon;
+  }
   BmBitmap& buffer = h->renderBuffer;
 
   const int c = GridConvergence(params->dblLatitude, params->dblLongitude, h->iZone, s_lUTMZoneHemisphere);

@@ -36,7 +36,8 @@ ClError ClGetChartPalette(ClInstanceHandle h, ClPalette** ppPalette);
 // Renders the view of `params` into `bitmap`; rewrites params->dblScale to
 // the grid metres a pixel used. 0, or 2 (buffer beyond the heap's reserve),
 // 3 (a card file failed; also an unusable instance), 13 (stopped, or a pass
-// failed), or the code of a failed font or symbol step.
+// failed), or the code of a failed font or symbol step; 1, with nothing
+// changed, for a position or scale that is no number or out of range.
 ClError ClRenderChart(ClInstanceHandle h, ClRenderChartParams* params, ClBitmap* bitmap, ClAbortCallback abort,
                       void* pData);
 // The pixel (y from the bottom row) of a position in the last render; FALSE

@@ -363,6 +363,25 @@ TEST_F(RenderTest, APixelFollowsTheTurnOfTheConvergenceNorthUp) {
   EXPECT_GE(y, 62) << "turned, not level";
 }
 
+TEST_F(RenderTest, ARequestWithoutAPositionOrScaleIsRefusedUntouched) {
+  ASSERT_NE(open(), nullptr);
+  const double nan = std::nan("");
+  struct Case {
+    double lat, lon, scale;
+  } const cases[] = {{nan, -93.0, 8.0}, {45.0, nan, 8.0},   {45.0, -93.0, nan},     {45.0, -93.0, 0.0},
+                     {45.0, -93.0, -1.0}, {90.5, -93.0, 8.0}, {45.0, INFINITY, 8.0}, {45.0, -93.0, INFINITY}};
+  for (const auto& c : cases) {
+    Picture pic(80, 48, 0x33);
+    ClRenderChartParams p = request_at(kE0, kN0, 8.0);
+    p.dblLatitude = c.lat;
+    p.dblLongitude = c.lon;
+    p.dblScale = c.scale;
+    EXPECT_EQ(clError_InvalidLatLon, ClRenderChart(inst_, &p, &pic.bitmap, nullptr, nullptr)) << c.lat << " " << c.lon;
+    EXPECT_TRUE(pic.all(0x33));
+    EXPECT_EQ(FALSE, BmIsValid(&inst_->renderBuffer));
+  }
+}
+
 TEST_F(RenderTest, PixelsAreClampedFarFromTheView) {
   ASSERT_NE(open(), nullptr);
   Picture pic(100, 60, 0);
