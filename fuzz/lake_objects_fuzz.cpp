@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fuzz_env.h"
+#include "lake_grids_env.h"
 #include "lake_heap_env.h"
 #include "lakechart/cl_card.h"
 #include "lakechart/cl_enum.h"
@@ -37,16 +38,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const char* name : kFiles) fuzz_env::write_file(g_folder + name, data, size);
-  std::snprintf(SCFPath, sizeof SCFPath, "%s", g_folder.c_str());
-  std::strcpy(MapPrefix, "mn");
-  NumGrids = 8;
-  for (int i = 0; i < 8; ++i) {
-    const double mpp = 512.0 / (1 << i);
-    const int cell = static_cast<int>(64 * mpp);
-    GridDefs[i] = GRIDDEF{20 + i, 497952, 4998464, 497952 + 4 * cell, 4998464 + 3 * cell, cell, cell, 4, 3, mpp};
-  }
-  InitReadBuffer(1);
-  InitReadBuffer(0);
+  fuzz_env::use_lake_grids(g_folder);
   WantExtendedText = 1;
   MinPopulation = 0;
   MaxNamesPerTile = 1000;

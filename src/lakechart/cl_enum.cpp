@@ -25,7 +25,6 @@ int MaxNamesPerTile = INT_MAX;
 namespace {
 
 constexpr int kBlockCategory = 7;
-constexpr int kNameCategory = 8;
 
 int abs_kind(int kind) { return kind == INT_MIN ? INT_MAX : std::abs(kind); }
 
@@ -300,64 +299,81 @@ int SCFBeginEnumObjects(int x, int y, double radius, double scale, int kind, SCF
   return 1;
 }
 
-int SCFEnumNextObject(SCFObjectEnum* e, SCFObjectRecord** out) {
+namespace {
+
+// Walks the records of the enumeration's cells from where it stands. `take`
+// looks at one record: it gives the record to hand out, or null to go on,
+// setting *endCell to leave the rest of the cell or *failed to end.
+template <typename Take>
+int walk_records(SCFObjectEnum* e, SCFObjectRecord** out, int recordBytes, Take take) {
   if (out != nullptr) *out = nullptr;
   if (e == nullptr || out == nullptr || e->level < 0) return 0;
   SetGridVals(e->level);
   const int wanted = abs_kind(e->kind);
   for (;;) {
     while (e->records != nullptr && e->next < e->count) {
-      PointObject p;
-      DecodePointRec(&p, e->records + static_cast<std::size_t>(POINT_RECORD_BYTES) * e->next++);
-      const CL_POINT at = position_in(e->cellBounds, p.x, p.y);
-      if (PointInBound(at.x, at.y, &e->box) == FALSE || p.kind != wanted) continue;
-      char* text = nullptr;
-      int len = 0;
-      if (e->kind >= KIND_SYMBOL) len = GetObjectText(&p, &text);
-      SCFObjectRecord* r = new_record(p.kind, p.value, 16, 1, at, text, text != nullptr ? len : 0);
-      if (text != nullptr) cl_free(text);
-      if (r == nullptr) return 0;
-      *out = r;
-      return 1;
+      bool endCell = false;
+      bool failed = false;
+      SCFObjectRecord* r = take(e->records + static_cast<std::size_t>(recordBytes) * e->next++, wanted, &endCell, &failed);
+      if (failed) return 0;
+      if (r != nullptr) {
+        *out = r;
+        return 1;
+      }
+      if (endCell) break;
     }
-    if (!load_block(e, POINT_RECORD_BYTES)) {
+    if (!load_block(e, recordBytes)) {
       free_block(e);
       return 0;
     }
   }
 }
 
+}  // namespace
+
+int SCFEnumNextObject(SCFObjectEnum* e, SCFObjectRecord** out) {
+  return walk_records(e, out, POINT_RECORD_BYTES, [e](const unsigned char* bytes, int wanted, bool*, bool* failed) {
+    PointObject p;
+    DecodePointRec(&p, bytes);
+    const CL_POINT at = position_in(e->cellBounds, p.x, p.y);
+    if (PointInBound(at.x, at.y, &e->box) == FALSE || p.kind != wanted) return static_cast<SCFObjectRecord*>(nullptr);
+    char* text = nullptr;
+    int len = 0;
+    if (e->kind >= KIND_SYMBOL) len = GetObjectText(&p, &text);
+    SCFObjectRecord* r = new_record(p.kind, p.value, 16, 1, at, text, text != nullptr ? len : 0);
+    if (text != nullptr) cl_free(text);
+    *failed = r == nullptr;
+    return r;
+  });
+}
+
 int SCFEnumNextName(SCFObjectEnum* e, SCFObjectRecord** out) {
-  if (out != nullptr) *out = nullptr;
-  if (e == nullptr || out == nullptr || e->level < 0) return 0;
-  SetGridVals(e->level);
-  const int wanted = abs_kind(e->kind);
-  for (;;) {
-    while (e->records != nullptr && e->next < e->count) {
-      if (e->returned >= MaxNamesPerTile) break;
-      NameObject n;
-      DecodeNameRec(&n, e->records + static_cast<std::size_t>(NAME_RECORD_BYTES) * e->next++);
-      const int population = n.population > static_cast<std::uint32_t>(INT_MAX) ? INT_MAX : static_cast<int>(n.population);
-      // Names come most populous first: one below the minimum ends the cell.
-      if (population < MinPopulation) break;
-      const CL_POINT at = position_in(e->cellBounds, n.x, n.y);
-      if (n.kind + 10 != wanted || PointInBound(at.x, at.y, &e->box) == FALSE) continue;
-      // The stored length may claim more than the name holds.
-      int len = static_cast<int>(std::strlen(n.name));
-      if (n.nameLength < len) len = n.nameLength;
-      if (len > PLACE_NAME_BYTES - 1) len = PLACE_NAME_BYTES - 1;
-      const int code = n.kind == 2 ? std::atoi(n.code) : 1;
-      SCFObjectRecord* r = new_record(n.kind + 10, n.kind, population, code, at, n.name, len);
-      if (r == nullptr) return 0;
-      ++e->returned;
-      *out = r;
-      return 1;
+  return walk_records(e, out, NAME_RECORD_BYTES, [e](const unsigned char* bytes, int wanted, bool* endCell, bool* failed) {
+    SCFObjectRecord* none = nullptr;
+    if (e->returned >= MaxNamesPerTile) {
+      *endCell = true;
+      return none;
     }
-    if (!load_block(e, NAME_RECORD_BYTES)) {
-      free_block(e);
-      return 0;
+    NameObject n;
+    DecodeNameRec(&n, bytes);
+    const int population = n.population > static_cast<std::uint32_t>(INT_MAX) ? INT_MAX : static_cast<int>(n.population);
+    // Names come most populous first: one below the minimum ends the cell.
+    if (population < MinPopulation) {
+      *endCell = true;
+      return none;
     }
-  }
+    const CL_POINT at = position_in(e->cellBounds, n.x, n.y);
+    if (n.kind + 10 != wanted || PointInBound(at.x, at.y, &e->box) == FALSE) return none;
+    // The stored length may claim more than the name holds.
+    int len = static_cast<int>(std::strlen(n.name));
+    if (n.nameLength < len) len = n.nameLength;
+    if (len > PLACE_NAME_BYTES - 1) len = PLACE_NAME_BYTES - 1;
+    const int code = n.kind == 2 ? std::atoi(n.code) : 1;
+    SCFObjectRecord* r = new_record(n.kind + 10, n.kind, population, code, at, n.name, len);
+    *failed = r == nullptr;
+    if (r != nullptr) ++e->returned;
+    return r;
+  });
 }
 
 void SCFEndEnumObjects(SCFObjectEnum* e) {

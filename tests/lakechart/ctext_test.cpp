@@ -12,7 +12,9 @@
 #include "lakecard_env.h"
 #include "lakecard_tiles_env.h"
 #include "lakechart/cl_ctext.h"
+#include "lakechart/cl_instance.h"
 #include "lakechart/cl_records.h"
+#include "lakechart/cl_render.h"
 #include "support/temp_root.h"
 
 namespace cl_ctext_test {
@@ -272,6 +274,46 @@ TEST_F(ClCTextCard, OnlyCellsMeetingTheViewAreRead) {
   }
   EXPECT_EQ(QVImageBounds.xmn, 499505 - 1 - 200);
   EXPECT_EQ(QVImageBounds.ymx, 4999816 + 1 + 200);
+}
+
+TEST_F(ClCTextCard, DepthLabelsGoThroughTheDeclutterOfTheirSubFile) {
+  // No fonts: the labels are placed in the declutter table but not drawn.
+  ClInstance inst{};
+  ClRenderContext ctx{};
+  ctx.pInstance = &inst;
+  const int oldOffset = DepthOffset;
+  DepthOffset = 0;
+  struct Case {
+    double scale;
+    int side;
+    bool all;
+  } cases[] = {{0.5, 8000, true}, {4.0, 1000, false}};
+  for (const auto& c : cases) {
+    int recorded = 0;
+    bool exemptRecorded = false;
+    for (const char letter : {'A', 'B'}) {
+      CL_POINT tp{};
+      GetSCFCTextInit(c.side, c.side, 500000, 5000000, c.scale, &tp, letter);
+      while (CTextTile* t = GetSCFCTextTile(&tp)) {
+        FormCTextLabels(&ctx, t, DisplayTextChar);
+        cl_free(t);
+      }
+      for (int i = 0; i < nTextInImage; ++i) {
+        // the exempt 50-foot label at angle 0
+        if (TextInImageBuffer[i].value == 50 && std::abs(TextInImageBuffer[i].y - 5000000) < 3) exemptRecorded = true;
+      }
+      recorded += nTextInImage;
+      GetSCFCTextTerminate();
+    }
+    EXPECT_FALSE(exemptRecorded) << c.scale;
+    if (c.all) {
+      EXPECT_EQ(24, recorded) << "every label but the exempt one, none near another";
+    } else {
+      EXPECT_GT(recorded, 5);
+      EXPECT_LT(recorded, 24) << "the same depth within 1200 m is dropped at 4 m a pixel";
+    }
+  }
+  DepthOffset = oldOffset;
 }
 
 TEST_F(ClCTextCard, OpeningSetsTheViewAndTheTableAndClosingFreesThem) {

@@ -267,6 +267,44 @@ TEST_F(ClEnumCard, ADetailedQueryGivesTheNearestContourThenTheSymbols) {
   SCFEndEnumObjectsText(h);
 }
 
+TEST_F(ClEnumCard, TheDepthLookupStartsAtTheDeepestLayer) {
+  // MaxDepthLayer is level 7 (4 m a pixel); level 6 is 8 m a pixel.
+  ASSERT_EQ(7, MaxDepthLayer);
+  struct Case {
+    double scale;
+    int first;
+    const char* text;
+  } cases[] = {{7.9, 1, "30 feet"}, {4.0, 1, "30 feet"}, {8.0, 0, ""}, {16.0, 0, ""}};
+  for (const auto& c : cases) {
+    SCFTextEnum* h = nullptr;
+    ASSERT_EQ(1, SCFBeginEnumObjectsText(499010, 5000000, 400.0, c.scale, &h));
+    char buf[64] = "junk";
+    EXPECT_EQ(c.first, SCFEnumNextObjectText(h, buf, 63)) << c.scale;
+    EXPECT_EQ(std::string(c.text), std::string(buf).substr(0, std::strlen(c.text))) << c.scale;
+    ASSERT_NE(nullptr, h->sub) << c.scale;
+    EXPECT_EQ(c.first == 1 ? KIND_SYMBOL : KIND_LAKE, h->sub->kind) << "the enumeration that follows";
+    SCFEndEnumObjectsText(h);
+  }
+}
+
+TEST_F(ClEnumCard, ContoursAreSoughtWithinHalfTheRadius) {
+  // About 20 m (5 px) east of the 30-foot contour, in the 30 to 40 band.
+  struct Case {
+    double radius;
+    int state;
+    const char* text;
+  } cases[] = {{36.0, 2, "30 to 40 feet"}, {200.0, 1, "30 feet"}};  // rings of 4 and 25 px
+  for (const auto& c : cases) {
+    SCFTextEnum* h = nullptr;
+    ASSERT_EQ(1, SCFBeginEnumObjectsText(499030, 5000000, c.radius, 4.0, &h));
+    char buf[64];
+    ASSERT_EQ(1, SCFEnumNextObjectText(h, buf, 63));
+    EXPECT_EQ(std::string(c.text), std::string(buf).substr(0, std::strlen(c.text))) << c.radius;
+    EXPECT_EQ(c.state, h->textState) << c.radius;
+    SCFEndEnumObjectsText(h);
+  }
+}
+
 TEST_F(ClEnumCard, AwayFromContoursTheBandAtThePointIsGiven) {
   const auto points = lakecard_tiles_test::oracle_points();
   int tried = 0;
@@ -525,6 +563,34 @@ TEST(ClObjlst, TheIdMustBeFollowedByAComma) {
   EXPECT_EQ(1, FindObjectName(big.data(), 1024, 9, dst, sizeof dst));
   EXPECT_EQ(std::string(15, 'x'), dst);
   EXPECT_EQ(0, FindObjectName(big.data(), 2, 9, dst, sizeof dst)) << "the key reaches past the text";
+}
+
+}  // namespace cl_enum_test
+
+namespace cl_enum_test {
+
+TEST_F(ClEnumFiles, WithoutADepthTheQueryGoesOnToTheSymbols) {
+  // No tile files here: the lookup at the deepest layer finds no depth.
+  std::vector<std::uint8_t> recs;
+  for (const auto& r : {point_rec(17, 0, 5000, 5000, ""), point_rec(99, 0, 5000, 5000, ""),
+                        point_rec(17, 0, 5000, 5000, "Ramp north")}) {
+    recs.insert(recs.end(), r.begin(), r.end());
+  }
+  write("pnts.bin", object_file(5, recs));
+  const std::string objlst = "|17,Boat ramp\r\n|18,Dock\r\n";
+  write("objlst.txt", std::vector<std::uint8_t>(objlst.begin(), objlst.end()));
+  CurSubFileLev = -1;
+  SCFTextEnum* h = nullptr;
+  ASSERT_EQ(1, SCFBeginEnumObjectsText(498976 + 512, 4999488 + 512, 100.0, 4.0, &h));
+  char buf[64];
+  const char* want[] = {"Boat ramp", ""};
+  for (const char* w : want) {
+    ASSERT_EQ(1, SCFEnumNextObjectText(h, buf, 63));
+    EXPECT_STREQ(w, buf) << "a symbol's type name, none for an unknown type";
+  }
+  EXPECT_EQ(0, h->textState);
+  EXPECT_EQ(0, SCFEnumNextObjectText(h, buf, 63)) << "the named symbol is a text, not a symbol";
+  SCFEndEnumObjectsText(h);
 }
 
 }  // namespace cl_enum_test
