@@ -24,9 +24,6 @@ namespace {
 constexpr int kMaxTextChars = 1023;
 constexpr int kDebugFontSize = 16;
 
-int record_symbol(const SCFObjectRecord* rec) { return rec->type; }
-int record_population(const SCFObjectRecord* rec) { return rec->population; }
-
 // The abort callback of one pass: once it has answered TRUE the pass only
 // cleans up.
 struct AbortCheck {
@@ -121,8 +118,8 @@ void offer_texts(int kind, NextObject next, int centerX, int centerY, double rad
     const int n = SCFGetChartText(rec, kind, &x, &y, text, kMaxTextChars);
     if (n > 0) {
       TextStyle st = style;
-      if (kind == KIND_SHIELD) st.shield = record_symbol(rec);
-      if (next == SCFEnumNextName) st.priority = record_population(rec);
+      if (kind == KIND_SHIELD) st.shield = rec->type;
+      if (next == SCFEnumNextName) st.priority = rec->population;
       offer(text, n, x, y, scale, st);
     }
     cl_free(rec);
