@@ -32,17 +32,11 @@ constexpr int kSide = 932;
 ClInstance* card_up() {
   static ClInstance* inst = [] {
     lakechart_bench::heap_up();
-    static char slot[] = "/tmp/lakecard_bench_XXXXXX";
-    if (mkdtemp(slot) == nullptr) std::abort();
-    const std::string cmd = std::string("/usr/bin/python3 '") + TORVEX_SOURCE_PATH +
-                            "/tools/lakecard/lakecard.py' card '" + slot + "' >/dev/null";
-    if (std::system(cmd.c_str()) != 0) std::abort();
     auto* i = static_cast<ClInstance*>(cl_malloc(sizeof(ClInstance)));
     std::memset(i, 0, sizeof(ClInstance));
-    std::snprintf(i->szPath, sizeof i->szPath, "%s/ScMaster/", slot);
+    std::snprintf(i->szPath, sizeof i->szPath, "%sScMaster/", lakechart_bench::builder_slot().c_str());
     if (BmCreate(&i->renderBuffer, kSide, kSide, nullptr) == FALSE) std::abort();
     if (SCFToQVInit(i, nullptr) == 0) std::abort();
-    std::atexit([] { std::system((std::string("rm -rf '") + slot + "'").c_str()); });
     return i;
   }();
   return inst;

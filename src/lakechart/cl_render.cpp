@@ -1,10 +1,14 @@
 #include "lakechart/cl_render.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 
 #include "lakechart/cl_byteorder.h"
 #include "lakechart/cl_fixed.h"
 #include "lakechart/cl_instance.h"
+#include "lakechart/cl_palette.h"
+#include "lakechart/cl_stretch.h"
 #include "lakechart/cl_text.h"
 
 std::atomic<int> g_eUnitType{0};
@@ -61,4 +65,33 @@ ClError QVDisplayTextChar(ClRenderContext* ctx, const char* text, int len, int e
   TextRender(&inst->textImages, &ctx->target, text, len, TRUE, x, y, TextDegrees(angle10, ctx->iRotation), fontSize,
              color, haloColor);
   return clError_Success;
+}
+
+void QVDisplayBitmap(ClRenderContext* ctx, const char* path, int sizePercent, int easting, int northing) {
+  if (path == nullptr) return;
+  if (std::strncmp(path, ctx->szSymbolName, sizeof ctx->szSymbolName) != 0) {
+    BmDestroy(&ctx->symbol);
+    // Forgotten first: a failed load leaves no symbol under the old name.
+    ctx->szSymbolName[0] = '\0';
+    const ClError e = BmLoad(&ctx->symbol, path);
+    if (e != clError_Success) {
+      ctx->bitmapError = e;
+      return;
+    }
+    std::snprintf(ctx->szSymbolName, sizeof ctx->szSymbolName, "%s", path);
+  }
+  if (BmIsValid(&ctx->symbol) == FALSE) return;
+  unsigned char quads[4 * CL_PALETTE_SIZE] = {};
+  PaletteCopyToRgbQuad(quads, CL_PALETTE_SIZE, &ctx->symbol.palette);
+  static constexpr unsigned char kWhite[3] = {255, 255, 255};
+  const std::int64_t p = static_cast<std::int64_t>(sizePercent) * 256 / 100;
+  const int w = static_cast<int>((((static_cast<std::int64_t>(ctx->symbol.iWidth) * 256 * p) >> 8) + 128) >> 8);
+  const int h = static_cast<int>((((static_cast<std::int64_t>(ctx->symbol.iHeight) * 256 * p) >> 8) + 128) >> 8);
+  if (w <= 0 || h <= 0) return;
+  int x = 0;
+  int y = 0;
+  GridToTarget(ctx, easting, northing, &x, &y);
+  TransparentStretchQVBits(&ctx->target, x - w / 2, y - h / 2, w, h, 0, 0, ctx->symbol.iWidth, ctx->symbol.iHeight,
+                           ctx->symbol.pData, ctx->symbol.iHeight, ctx->symbol.iWidth, ctx->symbol.palette.nColorCount,
+                           quads, TRUE, kWhite);
 }

@@ -41,3 +41,9 @@ int TextDegrees(int angle10, int rotation);
 // 0 when the fonts are not set up; the error of a font-size change.
 ClError QVDisplayTextChar(ClRenderContext* ctx, const char* text, int len, int easting, int northing, int angle10,
                           int fontSize, int color, int haloColor);
+
+// Draws the symbol bitmap of file `path` centred on a grid position at
+// `sizePercent` of its size, white transparent. The file is loaded only when
+// it differs from the one loaded last; a load error goes to the context's
+// bitmap error and nothing is drawn.
+void QVDisplayBitmap(ClRenderContext* ctx, const char* path, int sizePercent, int easting, int northing);

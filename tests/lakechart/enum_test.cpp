@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "lakecard_env.h"
+#include "lakecard_objects_env.h"
 #include "lakecard_tiles_env.h"
 #include "lakechart/cl_enum.h"
 #include "lakechart/cl_records.h"
@@ -22,29 +23,8 @@ namespace cl_enum_test {
 
 using lakecard_test::put32;
 
-// One object the builder placed: kind, symbol (or population), position, text.
-struct Placed {
-  int kind;
-  int value;
-  int x;
-  int y;
-  std::string text;
-};
-
-std::vector<Placed> placed_objects() {
-  std::vector<Placed> out;
-  std::ifstream in(lakecard_tiles_test::oracle_dir() + "objects.txt");
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream s(line);
-    Placed p{};
-    s >> p.kind >> p.value >> p.x >> p.y;
-    std::getline(s, p.text);
-    if (!p.text.empty() && p.text[0] == ' ') p.text.erase(0, 1);
-    out.push_back(p);
-  }
-  return out;
-}
+using lakecard_objects::Placed;
+using lakecard_objects::placed_objects;
 
 struct Found {
   int kind;

@@ -29,7 +29,8 @@ then the masks, width x height bytes each, bottom row first, 0 for ink and
       (objects.py): contour label files "ctext%c.bin" with "ctextX.bin",
       "pnts.bin", "cities.bin", "lnames.bin", the shield files "%iS.bin",
       "text.bin" and "objlst.txt", with "objects.txt" and "labels.txt" in
-      the oracle.
+      the oracle; the symbol and shield bitmaps (pictures.py) and the fonts
+      of every size the chart draws with (CHART_FONT_SIZES).
       --oracle writes the
       source image of every tile (PNG), "tiles.txt" listing them (grid index,
       grid id, letter, cell, PNG) and "points.txt" (UTM points inside one
@@ -46,6 +47,9 @@ from PIL import Image, ImageDraw, ImageFont
 
 DEJAVU_SANS = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 CARD_FONT_SIZES = (10, 12, 14, 18, 24)
+# Labels, chart texts and lake names 14, city names and the debug block 16,
+# the set-up 18.
+CHART_FONT_SIZES = (10, 12, 14, 16, 18, 24)
 FALLBACK_CODE = 1
 INK, GROUND = 0, 255
 
@@ -185,6 +189,10 @@ def main(argv):
         sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
         import card
         card.write_card(args.slot, args.prefix, args.index_entries, args.run_records, args.symlst, args.oracle)
+        import pictures
+        folder = os.path.join(args.slot, "ScMaster")
+        pictures.write_pictures(folder, args.prefix, args.oracle)
+        write_fonts(folder, CHART_FONT_SIZES, False)
     elif args.command == "same":
         sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
         import card

@@ -1,0 +1,324 @@
+#include "lakechart/cl_interface.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "lakechart/cl_bitmap.h"
+#include "lakechart/cl_byteorder.h"
+#include "lakechart/cl_card.h"
+#include "lakechart/cl_compose.h"
+#include "lakechart/cl_fixed.h"
+#include "lakechart/cl_heap.h"
+#include "lakechart/cl_instance.h"
+#include "lakechart/cl_palette.h"
+#include "lakechart/cl_postrot.h"
+#include "lakechart/cl_render.h"
+#include "lakechart/cl_text.h"
+#include "lakechart/cl_utm.h"
+
+namespace {
+
+constexpr int kBackground = 0x404040;  // (64, 64, 64)
+constexpr double kDegreesPerRadian = 57.29564553093965;
+constexpr double kHalfMinute = 0.008333333767950535;
+// 1 / (1852 × √2): the grid distance compared with a one-minute square's diagonal.
+constexpr double kDiagonalOfMinute = 0.00038180711727135394;
+
+// The card folder of a slot path; false when the path is too long to take
+// "ScMaster/".
+bool card_folder(const char* path, char* folder) {
+  if (path == nullptr) {
+    std::snprintf(folder, 128, "ScMaster/");
+    return true;
+  }
+  if (std::strlen(path) > static_cast<size_t>(MAX_SLOT_PATH)) return false;
+  std::snprintf(folder, 128, "%sScMaster/", path);
+  return true;
+}
+
+// Points the record at a folder and sets the card up; the zone (0: failed).
+int set_up(ClInstance* inst, const char* path) {
+  if (!card_folder(path, inst->szPath)) {
+    inst->szPath[0] = '\0';
+    return 0;
+  }
+  return SCFToQVInit(inst, nullptr);
+}
+
+void utm(double lat, double lon, int zone, int hemisphere, double* e, double* n) {
+  double point[2] = {lon, lat};
+  char text[8];
+  ConvertLatLontoUTM(point, zone, text, hemisphere);
+  *e = point[0];
+  *n = point[1];
+}
+
+// Whole metres, truncated; a value beyond int (or not a number, from a
+// position that is none) is held to its range.
+int whole_metres(double v) {
+  if (!(v > -2147483648.0)) return INT32_MIN;
+  if (!(v < 2147483647.0)) return INT32_MAX;
+  return static_cast<int>(v);
+}
+
+// The centre of a request in the instance's zone, truncated.
+void centre_of(const ClInstance* inst, double lat, double lon, int* e, int* n) {
+  GeoToBitmapCoord(lat, lon, inst->iZone, e, n);
+}
+
+// The frame has failed: the palette as before the call, no valid render.
+ClError fail_render(ClInstance* inst, const ClPalette& saved, ClError e) {
+  PaletteCopy(&inst->renderBuffer.palette, &saved);
+  inst->bValid = FALSE;
+  return e;
+}
+
+}  // namespace
+
+int GridConvergence(double lat, double lon, int zone, int hemisphere) {
+  double e1 = 0.0;
+  double n1 = 0.0;
+  double e2 = 0.0;
+  double n2 = 0.0;
+  utm(lat, lon - 0.17, zone, hemisphere, &e1, &n1);
+  utm(lat, lon + 0.17, zone, hemisphere, &e2, &n2);
+  const float c = std::atan(static_cast<float>(n2 - n1) / static_cast<float>(e2 - e1)) *
+                  static_cast<float>(kDegreesPerRadian);
+  return static_cast<int>(std::lround(c));
+}
+
+int ViewRotation(CL_BOOL northUp, int heading, int convergence) {
+  int r = northUp != FALSE ? -convergence : heading - convergence;
+  if (r > 360) {
+    r -= 360;
+  } else if (r < 0) {
+    r += 360;
+  }
+  return r;
+}
+
+double GridScale(double lat, double lon, double scale, int zone, int hemisphere) {
+  const double k = (1.0 / 120.0) / std::cos(lat * 0.017453333333333335);
+  double e1 = 0.0;
+  double n1 = 0.0;
+  double e2 = 0.0;
+  double n2 = 0.0;
+  utm(lat + kHalfMinute, lon + k, zone, hemisphere, &e1, &n1);
+  utm(lat - kHalfMinute, lon - k, zone, hemisphere, &e2, &n2);
+  const double d = std::sqrt((e1 - e2) * (e1 - e2) + (n1 - n2) * (n1 - n2));
+  return scale * kDiagonalOfMinute * d;
+}
+
+int RenderBufferSide(int width, int height) {
+  if (width <= 0 || height <= 0) return 0;
+  const std::uint64_t sq = (static_cast<std::uint64_t>(width) * width + static_cast<std::uint64_t>(height) * height) * 256;
+  if (sq > UINT32_MAX) return 0;
+  return FxSqrt(static_cast<unsigned>(sq)) >> 8;
+}
+
+ClInstanceHandle ClCreateInstance(const char* path, const ClCID*) {
+  if (path != nullptr && std::strlen(path) > static_cast<size_t>(MAX_SLOT_PATH)) return nullptr;
+  auto* inst = static_cast<ClInstance*>(cl_malloc(sizeof(ClInstance)));
+  if (inst == nullptr) return nullptr;
+  std::memset(inst, 0, sizeof *inst);
+  BmInit(&inst->renderBuffer);
+  inst->iZone = set_up(inst, path);
+  if (inst->iZone == 0) {
+    SCFToQVClose();
+    BmDestroy(&inst->renderBuffer);
+    cl_free(inst);
+    return nullptr;
+  }
+  return inst;
+}
+
+void ClCreatePath(ClInstanceHandle h, const char* path, const ClCID*) {
+  if (h == nullptr) return;
+  h->iZone = set_up(h, path);
+  if (h->iZone != 0) return;
+  // The caller keeps its handle: the record stays, unusable, until it is
+  // destroyed.
+  SCFToQVClose();
+  BmDestroy(&h->renderBuffer);
+  h->bValid = FALSE;
+}
+
+void ClDestroyInstance(ClInstanceHandle h) {
+  if (h == nullptr) return;
+  SCFToQVClose();
+  BmDestroy(&h->renderBuffer);
+  TextImagesDestroy(&h->textImages);
+  cl_free(h);
+}
+
+CL_BOOL ClChartCardName(const char* path, char* dst, int len) {
+  if (dst != nullptr && len > 0) dst[0] = '\0';
+  char folder[128];
+  if (!card_folder(path, folder)) return FALSE;
+  return SCFGetCardName(folder, dst, len) != 0 ? TRUE : FALSE;
+}
+
+ClError ClGetChartPalette(ClInstanceHandle h, ClPalette** ppPalette) {
+  if (ppPalette != nullptr) *ppPalette = h != nullptr ? &h->renderBuffer.palette : nullptr;
+  return clError_Success;
+}
+
+ClError ClRenderChart(ClInstanceHandle h, ClRenderChartParams* params, ClBitmap* bitmap, ClAbortCallback abort,
+                      void* pData) {
+  if (h == nullptr || h->iZone == 0) return clError_ChartDbAccess;
+  // A request without a position or scale would reach the frame's integer
+  // arithmetic as a value no int holds: refused before anything changes.
+  if (!std::isfinite(params->dblLatitude) || !std::isfinite(params->dblLongitude) ||
+      std::fabs(params->dblLatitude) > 90.0 || !(params->dblScale > 0.0) || !std::isfinite(params->dblScale)) {
+    return clError_InvalidLatLon;
+  }
+  BmBitmap& buffer = h->renderBuffer;
+
+  const int c = GridConvergence(params->dblLatitude, params->dblLongitude, h->iZone, s_lUTMZoneHemisphere);
+  const int rotation = ViewRotation(params->bIsNorthUp, params->iHeadingRotation, c);
+  params->dblScale = GridScale(params->dblLatitude, params->dblLongitude, params->dblScale, h->iZone,
+                               s_lUTMZoneHemisphere);
+
+  ClPalette saved;
+  if (BmIsValid(&buffer) != FALSE) {
+    PaletteCopy(&saved, &buffer.palette);
+  } else {
+    PaletteClear(&saved);
+    int index = 0;
+    PaletteColorAdd(&saved, kBackground, &index);
+  }
+
+  const int s = RenderBufferSide(bitmap->iWidth, bitmap->iHeight);
+  if (s == 0 || bitmap->pData == nullptr) {
+    h->bValid = FALSE;
+    return clError_ChartMemAlloc;
+  }
+  if (BmIsValid(&buffer) == FALSE || buffer.iWidth < s || buffer.iHeight < s) {
+    h->bValid = FALSE;
+    BmDestroy(&buffer);
+    const std::int64_t room = static_cast<std::int64_t>(ClFreeMemorySize()) - RENDER_HEAP_RESERVE;
+    if (room <= 0 || static_cast<std::int64_t>(s) * s > room) return clError_ChartMemAlloc;
+    if (BmCreate(&buffer, s, s, nullptr) == FALSE) return clError_ChartMemAlloc;
+  }
+
+  int centreE = 0;
+  int centreN = 0;
+  centre_of(h, params->dblLatitude, params->dblLongitude, &centreE, &centreN);
+
+  PaletteClear(&buffer.palette);
+  int background = 0;
+  PaletteColorAdd(&buffer.palette, kBackground, &background);
+  BmClear(&buffer, background);
+  int dbError = 0;
+  const int composed = ShoalcraftToQVlinImage(
+      h, s, s, centreE, centreN, &params->dblScale, params->iLakeLevelOffset, params->iHighLightSCLakes,
+      params->iSeamless, rotation, params->iWantDepthColors, params->iWantContourLines, params->iHighlightDepth,
+      params->iHighlightDepthRange, params->bShowSafetyDepths != FALSE ? 1 : 0, params->iSafetyDepth, 0, abort, pData,
+      &dbError);
+  if (dbError != 0) return fail_render(h, saved, clError_ChartDbAccess);
+  if (composed == 0) return fail_render(h, saved, clError_ChartRenderAbort);
+
+  h->bValid = TRUE;
+  const std::int64_t m = static_cast<std::int64_t>(params->dblScale * 256.0);
+  const std::int64_t half = ((static_cast<std::int64_t>(s / 2) * m + 128) >> 8);
+  h->iOriginEasting = cl_clamp_int(centreE - half);
+  h->iOriginNorthing = cl_clamp_int(centreN - half);
+  h->lastParams = *params;
+  h->lastParams.iHeadingRotation = rotation;
+  h->dblLastScale = params->dblScale;
+
+  BmRotateCopy(&buffer, s / 2, s / 2, rotation, bitmap->pData, bitmap->iWidth, bitmap->iHeight);
+
+  ClRenderContext ctx;
+  std::memset(&ctx, 0, sizeof ctx);
+  ctx.pInstance = h;
+  PaletteCopy(&ctx.target.palette, &buffer.palette);
+  ctx.target.iWidth = bitmap->iWidth;
+  ctx.target.iHeight = bitmap->iHeight;
+  ctx.target.pData = bitmap->pData;
+  ctx.iCenterEasting = centreE;
+  ctx.iCenterNorthing = centreN;
+  ctx.iRotation = rotation;
+  BmInit(&ctx.symbol);
+  ctx.textError = clError_Success;
+  ctx.bitmapError = clError_Success;
+
+  const ClError textInit = TextImagesInit(&h->textImages, h->szPath, 18);
+  const int done = SCFPostRotationProcessing(
+      &ctx, s, s, centreE, centreN, h->dblLastScale, params->iLakeLevelOffset, params->iHighLightSCLakes,
+      params->iWantDepthColors, params->iWantContourLines, params->iHighlightDepth, params->iHighlightDepthRange,
+      params->bShowSafetyDepths != FALSE ? 1 : 0, params->iSafetyDepth, abort, pData);
+
+  BmDestroy(&ctx.symbol);
+  TextImagesDestroy(&h->textImages);
+  PaletteCopy(&buffer.palette, &ctx.target.palette);
+
+  ClError result = clError_Success;
+  if (done == 0) {
+    result = clError_ChartRenderAbort;
+  } else if (textInit != clError_Success) {
+    result = textInit;
+  } else if (ctx.textError != clError_Success) {
+    result = ctx.textError;
+  } else if (ctx.bitmapError != clError_Success) {
+    result = ctx.bitmapError;
+  }
+  if (result != clError_Success) h->bValid = FALSE;
+  return result;
+}
+
+CL_BOOL ClCalcPixelCoord(ClInstanceHandle h, const ClRenderChartParams*, const ClBitmap* bitmap, double lat,
+                         double lon, int* px, int* py) {
+  *px = 0;
+  *py = 0;
+  if (h == nullptr || h->bValid == FALSE || h->iZone == 0 || bitmap == nullptr) return FALSE;
+  // The frame of the picture itself: the centre and the rotation the last
+  // render used (the caller's record holds the heading asked, before the
+  // grid convergence was taken off).
+  const ClRenderChartParams& last = h->lastParams;
+  int e0 = 0;
+  int n0 = 0;
+  int e = 0;
+  int n = 0;
+  centre_of(h, last.dblLatitude, last.dblLongitude, &e0, &n0);
+  centre_of(h, lat, lon, &e, &n);
+  std::int64_t m = static_cast<std::int64_t>(h->dblLastScale * 256.0);
+  if (m <= 0) m = 1;
+  const std::int64_t cx = bitmap->iWidth / 2;
+  const std::int64_t cy = bitmap->iHeight / 2;
+  std::int64_t x = cx - ((static_cast<std::int64_t>(e0) - e) * 256) / m;
+  std::int64_t y = cy - ((static_cast<std::int64_t>(n0) - n) * 256) / m;
+  if (last.iHeadingRotation != 0) {
+    const int t = static_cast<int>(((static_cast<std::int64_t>(last.iHeadingRotation) * 256) / 180 * 804) >> 8);
+    const std::int64_t co = FxCos(t);
+    const std::int64_t si = FxSin(t);
+    const std::int64_t X = (x - cx) * 256;
+    const std::int64_t Y = (y - cy) * 256;
+    const std::int64_t rx = (cx * 256 + 128 + ((X * co) >> 8) - ((Y * si) >> 8)) >> 8;
+    const std::int64_t ry = (cy * 256 + 128 + ((X * si) >> 8) + ((Y * co) >> 8)) >> 8;
+    x = rx;
+    y = ry;
+  }
+  auto clamp = [](std::int64_t v) { return static_cast<int>(v < -65536 ? -65536 : (v > 65536 ? 65536 : v)); };
+  *px = clamp(x);
+  *py = clamp(y);
+  return TRUE;
+}
+
+double ClAdjustToClosestScale(double scale) { return AdjustToClosestScale(scale); }
+
+int GeoToBitmapCoord(double lat, double lon, int zone, int* x, int* y) {
+  double easting = 0.0;
+  double northing = 0.0;
+  int natural = 0;
+  Convert_Geodetic_To_UTM(lat, lon, zone, &natural, nullptr, &easting, &northing, s_lUTMZoneHemisphere);
+  *x = whole_metres(easting);
+  *y = whole_metres(northing);
+  return 0;
+}
+
+void ClSetLayerType(int type) { g_eLayerType = type; }
+
+int IsMapWeaverMetric() { return isMetricEncoded != 0 ? TRUE : FALSE; }
