@@ -73,12 +73,13 @@ bool DuzTideStationReader::ProcessBlock(DuzBlockPtr block, Int64 offset, DuzFile
 
 void DuzTideStationReader::ProcessStations(const QByteArray& payload, const DuzDictionaryPtr& stringDictionary,
                                            const DuzDictionaryPtr& binaryDictionary) {
-  m_stringDictionary = stringDictionary;
-  m_binaryDictionary = binaryDictionary;
   auto buffer = QSharedPointer<QBuffer>::create();
   buffer->setData(payload);
   buffer->open(QIODevice::ReadOnly);
+  // A payload too short for one record throws before anything is replaced.
   const DuzTideStationStruct first(buffer, static_cast<Int32>(sizeof(DuzTideStationStruct)));
+  m_stringDictionary = stringDictionary;
+  m_binaryDictionary = binaryDictionary;
   // Stations read before belong to the block replaced.
   m_stationCache.clear();
   m_stationStructs.clear();

@@ -136,9 +136,15 @@ TEST(DuzTideStationReader, APayloadShorterThanOneRecordIsRefused) {
         << size;
     EXPECT_EQ(w.reader->m_count, 0);
   }
+  // A short block after a good one changes nothing.
   ReaderWorld w;
+  w.texts->Add("kept");
   w.reader->ProcessStations(RecordBytes(StationRecord(), 64, 64), w.texts, w.blobs);
   EXPECT_EQ(w.reader->m_count, 1);
+  EXPECT_EQ(ThrownText([&] { w.reader->ProcessStations(QByteArray(63, '\x40'), {}, {}); }),
+            "tide: Error reading tide station struct.");
+  EXPECT_EQ(w.reader->m_count, 1);
+  EXPECT_EQ(w.reader->ReadTideStation(0)->m_id.toStdString(), "kept");
 }
 
 TEST(DuzTideStationReader, IndicesOutsideTheStationsThrowAndLeaveTheCache) {
