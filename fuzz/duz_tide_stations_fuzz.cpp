@@ -22,19 +22,12 @@ using namespace DuzLib;
 namespace {
 
 using duz_fuzz::dropQtMessages;
+using duz_fuzz::tide;
 
 constexpr int kMostStations = 16;
 constexpr Int64 kDay = 86400000;
 constexpr Int64 kSixMinutes = 360000;
 
-template <typename F>
-void guarded(F f) {
-  try {
-    f();
-  } catch (const DuzException&) {
-  } catch (const DuzTideCurrentException&) {
-  }
-}
 
 DuzDictionaryPtr dictionaryOf(const QByteArray& bytes) {
   auto buffer = QSharedPointer<QBuffer>::create();
@@ -83,11 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray blobs(rest + stationBytes + textBytes, static_cast<qsizetype>(left - stationBytes - textBytes));
 
   const DuzTideStationReaderPtr reader = DuzTideStationReader::Create();
-  guarded([&] { reader->ProcessStations(stations, dictionaryOf(texts), dictionaryOf(blobs)); });
+  tide([&] { reader->ProcessStations(stations, dictionaryOf(texts), dictionaryOf(blobs)); });
   FUZZ_CHECK(reader->m_count >= 0);
   const int count = reader->m_count < kMostStations ? reader->m_count : kMostStations;
   for (int i = -1; i <= count; ++i) {
-    guarded([&] {
+    tide([&] {
       const DuzTideStationPtr whole = reader->ReadTideStation(i);
       FUZZ_CHECK(i >= 0 && i < reader->m_count && whole);
       DuzDateTime at(when);

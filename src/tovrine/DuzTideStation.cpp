@@ -20,16 +20,6 @@ QByteArray BlobOf(const DuzDictionaryPtr& dictionary, UInt32 index) {
   return dictionary->GetBytes(index);
 }
 
-// Builds one series; a blob too short for its header leaves it out.
-template <typename Ptr, typename F>
-Ptr Absorbing(F build) {
-  try {
-    return build();
-  } catch (const DuzTideCurrentException&) {
-    return {};
-  }
-}
-
 DuzHeight FromMillimeters(double mm) {
   DuzHeight h;
   h.setMillimeters(mm);
@@ -150,59 +140,42 @@ void DuzTideStation::ReadTexts(const DuzTideStationStruct& station, const DuzDic
 
 DuzTideStation::DuzTideStation(const DuzTideStationStruct& station, const DuzDictionaryPtr& stringDictionary,
                                const DuzDictionaryPtr& binaryDictionary) {
-  ReadTexts(station, stringDictionary);
-  m_location = {station.Latitude, station.Longitude};
-  const auto& d = binaryDictionary;
-  if (station.IntervalPredictionsIndex != kNone) {
-    m_tideIntervalPredictor = Absorbing<DuzTideIntervalPredictorPtr>(
-        [&] { return DuzTideIntervalPredictor::Create(BlobOf(d, station.IntervalPredictionsIndex)); });
-  }
-  if (station.ExtremePredictionsIndex != kNone) {
-    m_tideExtremesPredictor = Absorbing<DuzTideExtremesPredictorPtr>(
-        [&] { return DuzTideExtremesPredictor::Create(BlobOf(d, station.ExtremePredictionsIndex)); });
-  }
-  if (station.CurrentPredictionsIndex != kNone) {
-    m_tideCurrentPredictor = Absorbing<DuzTideCurrentPredictorPtr>(
-        [&] { return DuzTideCurrentPredictor::Create(BlobOf(d, station.CurrentPredictionsIndex)); });
-  }
-  if (station.SunEventsIndex != kNone) {
-    m_sunPredictor = Absorbing<DuzMoonSunPredictorPtr>(
-        [&] { return DuzMoonSunPredictor::Create(BlobOf(d, station.SunEventsIndex)); });
-  }
-  if (station.MoonEventsIndex != kNone) {
-    m_moonPredictor = Absorbing<DuzMoonSunPredictorPtr>(
-        [&] { return DuzMoonSunPredictor::Create(BlobOf(d, station.MoonEventsIndex)); });
-  }
+  Build(station, stringDictionary, binaryDictionary, nullptr);
 }
 
 DuzTideStation::DuzTideStation(const DuzTideStationStruct& station, const DuzDictionaryPtr& stringDictionary,
                                const DuzDictionaryPtr& binaryDictionary, DuzDateTime dateTime, DuzTimeSpan before,
                                DuzTimeSpan after) {
+  const Window window{dateTime, before, after};
+  Build(station, stringDictionary, binaryDictionary, &window);
+}
+
+void DuzTideStation::Build(const DuzTideStationStruct& station, const DuzDictionaryPtr& stringDictionary,
+                           const DuzDictionaryPtr& binaryDictionary, const Window* window) {
   ReadTexts(station, stringDictionary);
   m_location = {station.Latitude, station.Longitude};
-  const auto& d = binaryDictionary;
-  if (station.IntervalPredictionsIndex != kNone) {
-    m_tideIntervalPredictor = Absorbing<DuzTideIntervalPredictorPtr>([&] {
-      return DuzTideIntervalPredictor::Create(BlobOf(d, station.IntervalPredictionsIndex), dateTime, before, after);
-    });
-  }
-  if (station.ExtremePredictionsIndex != kNone) {
-    m_tideExtremesPredictor = Absorbing<DuzTideExtremesPredictorPtr>(
-        [&] { return DuzTideExtremesPredictor::Create(BlobOf(d, station.ExtremePredictionsIndex)); });
-  }
-  if (station.CurrentPredictionsIndex != kNone) {
-    m_tideCurrentPredictor = Absorbing<DuzTideCurrentPredictorPtr>([&] {
-      return DuzTideCurrentPredictor::Create(BlobOf(d, station.CurrentPredictionsIndex), dateTime, before, after);
-    });
-  }
-  if (station.SunEventsIndex != kNone) {
-    m_sunPredictor = Absorbing<DuzMoonSunPredictorPtr>(
-        [&] { return DuzMoonSunPredictor::Create(BlobOf(d, station.SunEventsIndex)); });
-  }
-  if (station.MoonEventsIndex != kNone) {
-    m_moonPredictor = Absorbing<DuzMoonSunPredictorPtr>(
-        [&] { return DuzMoonSunPredictor::Create(BlobOf(d, station.MoonEventsIndex)); });
-  }
+  // Each series in turn; one whose blob is too short for its header is left out.
+  const auto series = [&](UInt32 index, auto create) -> decltype(create(QByteArray())) {
+    if (index == kNone) return {};
+    try {
+      return create(BlobOf(binaryDictionary, index));
+    } catch (const DuzTideCurrentException&) {
+      return {};
+    }
+  };
+  m_tideIntervalPredictor = series(station.IntervalPredictionsIndex, [&](const QByteArray& blob) {
+    return window == nullptr ? DuzTideIntervalPredictor::Create(blob)
+                             : DuzTideIntervalPredictor::Create(blob, window->at, window->before, window->after);
+  });
+  m_tideExtremesPredictor = series(station.ExtremePredictionsIndex,
+                                   [](const QByteArray& blob) { return DuzTideExtremesPredictor::Create(blob); });
+  m_tideCurrentPredictor = series(station.CurrentPredictionsIndex, [&](const QByteArray& blob) {
+    return window == nullptr ? DuzTideCurrentPredictor::Create(blob)
+                             : DuzTideCurrentPredictor::Create(blob, window->at, window->before, window->after);
+  });
+  const auto riseSet = [](const QByteArray& blob) { return DuzMoonSunPredictor::Create(blob); };
+  m_sunPredictor = series(station.SunEventsIndex, riseSet);
+  m_moonPredictor = series(station.MoonEventsIndex, riseSet);
 }
 
 DuzHeight DuzTideStation::GetTidePredictionValues(DuzDateTime dateTime, DuzHeight& heightDelta,

@@ -107,6 +107,14 @@ class DuzTideStation {
   DuzMoonSunPredictorPtr m_moonPredictor;
 
  private:
+  struct Window {
+    DuzDateTime at;
+    DuzTimeSpan before;
+    DuzTimeSpan after;
+  };
+  // The texts, the position and the series; `window` null for complete series.
+  void Build(const DuzTideStationStruct& station, const DuzDictionaryPtr& stringDictionary,
+             const DuzDictionaryPtr& binaryDictionary, const Window* window);
   void ReadTexts(const DuzTideStationStruct& station, const DuzDictionaryPtr& stringDictionary);
 };
 
