@@ -20,4 +20,15 @@ void engine(F f) {
   }
 }
 
+// The same for the tide readers, whose failures are DuzTideCurrentException
+// as well.
+template <typename F>
+void tide(F f) {
+  try {
+    f();
+  } catch (const DuzLib::DuzException&) {
+  } catch (const DuzLib::DuzTideCurrentException&) {
+  }
+}
+
 }  // namespace duz_fuzz

@@ -26,6 +26,7 @@ using namespace DuzLib;
 namespace {
 
 using duz_fuzz::dropQtMessages;
+using duz_fuzz::tide;
 
 constexpr int kSteps = 64;
 // A current series that turns at every record inserts a slack per record,
@@ -34,14 +35,6 @@ constexpr int kSteps = 64;
 // station's real series hold a few thousand events a year).
 constexpr Int32 kLargestSearched = 4096;
 
-template <typename F>
-void guarded(F f) {
-  try {
-    f();
-  } catch (const DuzException&) {
-  } catch (const DuzTideCurrentException&) {
-  }
-}
 
 // The blob with its encoding field set to `encoding` when `force` is set.
 QByteArray withEncoding(const QByteArray& blob, UInt16 encoding, bool force) {
@@ -111,30 +104,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const DuzDateTime at(when);
   const DuzTimeSpan span(half);
 
-  guarded([&] {
+  tide([&] {
     const auto p = DuzTideExtremesPredictor::Create(withEncoding(blob, DuzTideEncoding_Extremes001, force & 1));
     if (p) walkBothWays(*p, at);
   });
-  guarded([&] {
+  tide([&] {
     const auto p = DuzTideIntervalPredictor::Create(withEncoding(blob, DuzTideEncoding_Interval001, force & 2));
     if (p) walkBothWays(*p, at);
   });
-  guarded([&] {
+  tide([&] {
     const auto p =
         DuzTideIntervalPredictor::Create(withEncoding(blob, DuzTideEncoding_Interval001, force & 2), at, span, span);
     if (p) walkBothWays(*p, at);
   });
-  guarded([&] {
+  tide([&] {
     const QByteArray b = withEncoding(blob, DuzTideEncoding_Current001, force & 4);
     const auto whole = DuzTideCurrentPredictor::Create(b);
     currents(whole, at);
     if (whole && whole->PredictionCount() <= kLargestSearched) currents(DuzTideCurrentPredictor::Create(b, at, span, span), at);
   });
-  guarded([&] {
+  tide([&] {
     const auto p = DuzMoonSunPredictor::Create(withEncoding(blob, DuzTideEncoding_RiseSet001, force & 8));
     if (p) walkForward(*p, at);
   });
-  guarded([&] {
+  tide([&] {
     const auto p = DuzMoonPhasePredictor::Create();
     const auto block = DuzBlockPtr::create(withEncoding(blob, DuzTideEncoding_MoonPhase001, force & 16),
                                            DuzBlockId_MoonPhaseTable, DuzBlockFlags_None, 0);

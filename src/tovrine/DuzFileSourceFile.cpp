@@ -3,6 +3,7 @@
 #include "tovrine/DuzException.h"
 #include "tovrine/DuzMoonPhasePredictor.h"
 #include "tovrine/DuzQuadTree.h"
+#include "tovrine/DuzTideStationReader.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -340,7 +341,13 @@ QString DuzFileSourceFile::GetDictionaryEntry(Int32 index) {
 
 // ---- Tides ------------------------------------------------------------------------
 
-DuzTideStationReaderPtr DuzFileSourceFile::GetTideStationReader(Int64 /*offset*/) { return {}; }
+DuzTideStationReaderPtr DuzFileSourceFile::GetTideStationReader(Int64 offset) {
+  // Files before version 8 carry no tide chain.
+  if (!m_psourceHeader || m_psourceHeader->Version < 8) return {};
+  const DuzTideStationReaderPtr reader = DuzTideStationReader::Create();
+  GetBlocks(offset, reader);
+  return reader;
+}
 
 DuzMoonPhasePredictorPtr DuzFileSourceFile::GetMoonPhases(Int64 offset) {
   // Files before version 8 carry no tide chain.

@@ -102,8 +102,9 @@ class DuzFileSourceFile : public DuzFileSource {
   QString GetDictionaryEntry(Int32 index) override;
 
   // ---- Tides ----
-  // The station reader is not in the engine yet: it answers null, as for a
-  // chart without tides (a file below version 8).
+  // The stations of the tide chain at `offset` (a reader without stations
+  // when the chain holds no station block); null for a file below version
+  // 8. Exceptions of the chain's blocks pass to the caller.
   DuzTideStationReaderPtr GetTideStationReader(Int64 offset) override;
   // The moon phases of the tide chain at `offset` (the last block 2307 of
   // it; none without one); null for a file below version 8. Exceptions of

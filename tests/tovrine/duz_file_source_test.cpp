@@ -13,6 +13,7 @@
 #include "tests/tovrine/duz_chart_writer.h"
 #include "tovrine/DuzFileSourceFile.h"
 #include "tovrine/DuzMoonPhasePredictor.h"
+#include "tovrine/DuzTideStationReader.h"
 
 using namespace DuzLib;
 using duz_test::At;
@@ -285,7 +286,9 @@ TEST(DuzFileSourceHeader, GettersAndTheBasemapIdentity) {
   EXPECT_TRUE(card->BuildNumber().isEmpty());
   EXPECT_TRUE(card->GetDictionaryEntry(0).isEmpty());
   EXPECT_TRUE(card->GetDictionary().isNull());
-  EXPECT_TRUE(card->GetTideStationReader(0).isNull());
+  // No tide chain: a station reader without stations.
+  ASSERT_FALSE(card->GetTideStationReader(0).isNull());
+  EXPECT_EQ(card->GetTideStationReader(0)->m_count, 0);
   // No tide chain: a phase table without phases.
   ASSERT_FALSE(card->GetMoonPhases(0).isNull());
   EXPECT_EQ(card->GetMoonPhases(0)->PredictionCount(), 0);
