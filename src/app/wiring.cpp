@@ -458,13 +458,20 @@ void large_time_row(BITMAP* pBitmap, POINT* pptCorner, U32 nLang, S32 nWidth, S3
 
 constexpr time_t kDaySeconds = 86400;
 
-bool utc_date(time_t nDay, U32* pu32Year, U32* pu32Month, U32* pu32Day, time_t* pnMidnight) {
+struct UtcDay {
+  U32 year = 0;
+  U32 month = 0;
+  U32 day = 0;
+  time_t midnight = 0;
+};
+
+bool utc_date(time_t nDay, UtcDay* pDay) {
   struct tm parts {};
   if (gmtime_r(&nDay, &parts) == nullptr) return false;
-  *pu32Year = static_cast<U32>(parts.tm_year + 1900);
-  *pu32Month = static_cast<U32>(parts.tm_mon + 1);
-  *pu32Day = static_cast<U32>(parts.tm_mday);
-  *pnMidnight = nDay - (parts.tm_hour * 3600 + parts.tm_min * 60 + parts.tm_sec);
+  pDay->year = static_cast<U32>(parts.tm_year + 1900);
+  pDay->month = static_cast<U32>(parts.tm_mon + 1);
+  pDay->day = static_cast<U32>(parts.tm_mday);
+  pDay->midnight = nDay - (parts.tm_hour * 3600 + parts.tm_min * 60 + parts.tm_sec);
   return true;
 }
 
@@ -481,27 +488,24 @@ time_t midnight_of(U32 u32Year, U32 u32Month, U32 u32Day) {
 // position's mean noon on that date, and the set follows the rise (at the
 // same hour and minute: a whole day of sun).
 BOOLEAN almanac_sun_times(double dLatitude, double dLongitude, time_t nDay, time_t* pnSunrise, time_t* pnSunset) {
-  U32 year = 0;
-  U32 month = 0;
-  U32 day = 0;
-  time_t midnight = 0;
-  if (!utc_date(nDay, &year, &month, &day, &midnight)) return FALSE;
+  UtcDay d;
+  if (!utc_date(nDay, &d)) return FALSE;
   U32 riseHr = 0;
   U32 riseMin = 0;
   U32 setHr = 0;
   U32 setMin = 0;
   U32 nextHr = 0;
   U32 nextMin = 0;
-  if (ASTRO_bGetSunriseSunsetTimes(dLatitude, dLongitude, year, month, day, 0.0, &riseHr, &riseMin, &setHr, &setMin,
-                                   &nextHr, &nextMin) == FALSE) {
+  if (ASTRO_bGetSunriseSunsetTimes(dLatitude, dLongitude, d.year, d.month, d.day, 0.0, &riseHr, &riseMin, &setHr,
+                                   &setMin, &nextHr, &nextMin) == FALSE) {
     return FALSE;
   }
   const time_t riseOfDay = static_cast<time_t>(riseHr) * 3600 + riseMin * 60;
   const time_t setOfDay = static_cast<time_t>(setHr) * 3600 + setMin * 60;
   time_t daylight = ((setOfDay - riseOfDay) % kDaySeconds + kDaySeconds) % kDaySeconds;
   if (daylight == 0) daylight = kDaySeconds;
-  const time_t noon = midnight + 43200 - static_cast<time_t>(std::lround(dLongitude * 240.0));
-  time_t rise = midnight + riseOfDay;
+  const time_t noon = d.midnight + 43200 - static_cast<time_t>(std::lround(dLongitude * 240.0));
+  time_t rise = d.midnight + riseOfDay;
   while (rise + daylight / 2 >= noon + 43200) rise -= kDaySeconds;
   while (rise + daylight / 2 < noon - 43200) rise += kDaySeconds;
   *pnSunrise = rise;
@@ -512,19 +516,16 @@ BOOLEAN almanac_sun_times(double dLatitude, double dLongitude, time_t nDay, time
 // The moon does not depend on the position: the almanac's cached one
 // serves (the sunrise call before it made it for the boat).
 BOOLEAN almanac_next_moon_phase(time_t nDay, U32* pu32Phase, time_t* pnDate) {
-  U32 year = 0;
-  U32 month = 0;
-  U32 day = 0;
-  time_t midnight = 0;
-  if (!utc_date(nDay, &year, &month, &day, &midnight)) return FALSE;
+  UtcDay d;
+  if (!utc_date(nDay, &d)) return FALSE;
   U32 phase = 0;
   U32 nextMonth = 0;
   U32 nextDay = 0;
-  ASTRO_bGetNextMoonPhase(0.0, 0.0, year, month, day, 0.0, &phase, &nextMonth, &nextDay);
+  ASTRO_bGetNextMoonPhase(0.0, 0.0, d.year, d.month, d.day, 0.0, &phase, &nextMonth, &nextDay);
   if (nextMonth < 1 || nextMonth > 12 || nextDay < 1 || nextDay > 31) return FALSE;
   // The almanac gives month and day: the first such date on or after nDay's.
-  time_t date = midnight_of(year, nextMonth, nextDay);
-  if (date < midnight) date = midnight_of(year + 1, nextMonth, nextDay);
+  time_t date = midnight_of(d.year, nextMonth, nextDay);
+  if (date < d.midnight) date = midnight_of(d.year + 1, nextMonth, nextDay);
   // The readout's icons run from new moon (0) through full moon (4) to new
   // moon again (8): octant n is icon n - 1.
   if (phase < CAstroInfo::AstroQuadrumNewMoon || phase > CAstroInfo::AstroQuadrumWaningCrescent) return FALSE;

@@ -60,6 +60,22 @@ bool phase_date(time_t t0, double q, U32* year, U32* month, U32* day) {
   return true;
 }
 
+// One day's sun as bCalculateAlmanc gives it.
+struct SunDay {
+  double days = 0;
+  double rise = 0;
+  double set = 0;
+  double morning = 0;
+  double evening = 0;
+  bool sun = false;
+};
+
+SunDay sun_day(CAstroInfo& a, bool tomorrow) {
+  SunDay t;
+  t.sun = a.bCalculateAlmanc(tomorrow, &t.days, &t.rise, &t.set, &t.morning, &t.evening);
+  return t;
+}
+
 }  // namespace
 
 CAstroInfo::CAstroInfo(double dLatitude, double dLongitude)
@@ -130,61 +146,45 @@ bool CAstroInfo::bCalculateAlmanac(U32 u32Year, U32 u32Month, U32 u32Day, double
 }
 
 bool CAstroInfo::bCalculateAlmanacToday() {
-  double days = 0;
-  double rise = 0;
-  double set = 0;
-  double morning = 0;
-  double evening = 0;
-  const bool sun = bCalculateAlmanc(false, &days, &rise, &set, &morning, &evening);
-  // A time that does not exist (polar night) or that the calendar cannot
-  // hold stays 0 with its bit clear.
-  struct Event {
-    double hours;
-    U32* h;
-    U32* m;
-    U32* s;
-    U32 bit;
-  };
-  const Event events[] = {
-      {rise, &m_u32SunriseHours, &m_u32SunriseMinutes, &m_u32SunriseSeconds, VALID_SUNRISE},
-      {set, &m_u32SunsetHours, &m_u32SunsetMinutes, &m_u32SunsetSeconds, VALID_SUNSET},
-      {morning, &m_u32MorningTwilightHours, &m_u32MorningTwilightMinutes, &m_u32MorningTwilightSeconds,
+  const SunDay t = sun_day(*this, false);
+  const SunEvent events[] = {
+      {t.rise, &m_u32SunriseHours, &m_u32SunriseMinutes, &m_u32SunriseSeconds, VALID_SUNRISE},
+      {t.set, &m_u32SunsetHours, &m_u32SunsetMinutes, &m_u32SunsetSeconds, VALID_SUNSET},
+      {t.morning, &m_u32MorningTwilightHours, &m_u32MorningTwilightMinutes, &m_u32MorningTwilightSeconds,
        VALID_MORNING_TWILIGHT},
-      {evening, &m_u32EveningTwilightHours, &m_u32EveningTwilightMinutes, &m_u32EveningTwilightSeconds,
+      {t.evening, &m_u32EveningTwilightHours, &m_u32EveningTwilightMinutes, &m_u32EveningTwilightSeconds,
        VALID_EVENING_TWILIGHT},
   };
-  for (const Event& e : events) {
-    *e.h = *e.m = *e.s = 0;
-    if (bConvertHoursAndMinutesFromDouble(e.hours, m_u32Year, m_u32Month, m_u32Day, e.h, e.m, e.s)) {
-      m_u32ValidityFlags |= e.bit;
-    }
-  }
-  vCalculateMoonPhase(days);
+  vConvertEvents(events, m_u32Year, m_u32Month, m_u32Day);
+  vCalculateMoonPhase(t.days);
   m_u32MoonriseHours = m_u32MoonriseMinutes = m_u32MoonriseSeconds = 0;
   m_u32MoonsetHours = m_u32MoonsetMinutes = m_u32MoonsetSeconds = 0;
-  return sun;
+  return t.sun;
 }
 
 bool CAstroInfo::bCalculateAlmanacTomorrow() {
-  double days = 0;
-  double rise = 0;
-  double set = 0;
-  double morning = 0;
-  double evening = 0;
-  const bool sun = bCalculateAlmanc(true, &days, &rise, &set, &morning, &evening);
-  m_u32SunriseTomorrowHours = m_u32SunriseTomorrowMinutes = m_u32SunriseTomorrowSeconds = 0;
-  m_u32SunsetTomorrowHours = m_u32SunsetTomorrowMinutes = m_u32SunsetTomorrowSeconds = 0;
-  if (bConvertHoursAndMinutesFromDouble(rise, m_u32YearTomorrow, m_u32MonthTomorrow, m_u32DayTomorrow,
-                                        &m_u32SunriseTomorrowHours, &m_u32SunriseTomorrowMinutes,
-                                        &m_u32SunriseTomorrowSeconds)) {
-    m_u32ValidityFlags |= VALID_SUNRISE_TOMORROW;
+  const SunDay t = sun_day(*this, true);
+  const SunEvent events[] = {
+      {t.rise, &m_u32SunriseTomorrowHours, &m_u32SunriseTomorrowMinutes, &m_u32SunriseTomorrowSeconds,
+       VALID_SUNRISE_TOMORROW},
+      {t.set, &m_u32SunsetTomorrowHours, &m_u32SunsetTomorrowMinutes, &m_u32SunsetTomorrowSeconds,
+       VALID_SUNSET_TOMORROW},
+  };
+  vConvertEvents(events, m_u32YearTomorrow, m_u32MonthTomorrow, m_u32DayTomorrow);
+  return t.sun;
+}
+
+// A time that does not exist (polar night) or that the calendar cannot hold
+// stays 0 with its bit clear.
+template <std::size_t N>
+void CAstroInfo::vConvertEvents(const SunEvent (&events)[N], U32 u32Year, U32 u32Month, U32 u32Day) {
+  for (const SunEvent& e : events) {
+    *e.pu32Hours = *e.pu32Minutes = *e.pu32Seconds = 0;
+    if (bConvertHoursAndMinutesFromDouble(e.dHours, u32Year, u32Month, u32Day, e.pu32Hours, e.pu32Minutes,
+                                          e.pu32Seconds)) {
+      m_u32ValidityFlags |= e.u32Bit;
+    }
   }
-  if (bConvertHoursAndMinutesFromDouble(set, m_u32YearTomorrow, m_u32MonthTomorrow, m_u32DayTomorrow,
-                                        &m_u32SunsetTomorrowHours, &m_u32SunsetTomorrowMinutes,
-                                        &m_u32SunsetTomorrowSeconds)) {
-    m_u32ValidityFlags |= VALID_SUNSET_TOMORROW;
-  }
-  return sun;
 }
 
 void CAstroInfo::vSetTomorrowDate() {

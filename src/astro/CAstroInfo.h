@@ -8,6 +8,8 @@
 // the day in the time zone given; dates are UTC.
 #pragma once
 
+#include <cstddef>
+
 #include "runtime/types.h"
 
 class CAstroInfo {
@@ -81,6 +83,20 @@ class CAstroInfo {
   double dTwilightHourAngle(double dLatitude, double dDeclination);
   // Every member to standard output (a debugging aid).
   void vPrint();
+
+ private:
+  // One time in hours and the members it is converted into.
+  struct SunEvent {
+    double dHours;
+    U32* pu32Hours;
+    U32* pu32Minutes;
+    U32* pu32Seconds;
+    U32 u32Bit;
+  };
+  template <std::size_t N>
+  void vConvertEvents(const SunEvent (&events)[N], U32 u32Year, U32 u32Month, U32 u32Day);
+
+ public:
 
   double m_dLatitude;
   double m_dLongitude;
