@@ -1,4 +1,5 @@
-// Wall-clock helpers on GTIME (a POSIX timespec): making a time from
+// Wall-clock helpers on GTIME (the C library's seconds and nanoseconds
+// record, tv_sec and tv_nsec): making a time from
 // milliseconds, from hours or from a calendar date, reading and setting the
 // application's calendar, and comparing, adding, subtracting and taking the
 // absolute value of times.

@@ -3,6 +3,7 @@
 // query run as a child without a shell, and the name it refuses.
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -141,9 +142,8 @@ TEST(GtimeArithmetic, AbsoluteValueOfBothFields) {
 // ---- The application clock ----
 
 S64 host_now_ns() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  return static_cast<S64>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
 }
 
 class GtimeClock : public ::testing::Test {
