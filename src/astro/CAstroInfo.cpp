@@ -249,8 +249,9 @@ bool CAstroInfo::bCalculateAlmanc(bool bTomorrow, double* pdDays, double* pdRise
   *pdRise = rise;
   *pdSet = set;
   *pdDays = d;
-  // Without an arcsine (the sun stays below all day) there is no rise or set.
-  return std::isfinite(halfArc);
+  // Without an arcsine (the sun stays below all day) there is no rise or
+  // set; nor at a position or time zone that is no number of hours.
+  return std::isfinite(halfArc) && std::isfinite(transit) && std::fabs(transit) < kMaxHours;
 }
 
 double CAstroInfo::dGetSunEclipticLongitude(double dDays) {

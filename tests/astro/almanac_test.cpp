@@ -373,6 +373,16 @@ TEST_F(Almanac, PolarNightGivesNoTimes) {
     EXPECT_FALSE(s.ok);
     EXPECT_TRUE(std::isnan(s.rise));
   }
+  // A position or zone that is no number gives no times either.
+  for (const double lon : {std::nan(""), static_cast<double>(INFINITY), 1e300}) {
+    U32 w[6] = {21, 22, 23, 24, 25, 26};
+    EXPECT_EQ(ASTRO_bGetSunriseSunsetTimes(10.0, lon, 2021, 3, 1, 0.0, &w[0], &w[1], &w[2], &w[3], &w[4], &w[5]), FALSE);
+    EXPECT_EQ(w[0], 21u);
+    EXPECT_EQ(w[5], 26u);
+  }
+  U32 z[6] = {};
+  EXPECT_EQ(ASTRO_bGetSunriseSunsetTimes(10.0, 10.0, 2021, 3, 1, std::nan(""), &z[0], &z[1], &z[2], &z[3], &z[4], &z[5]),
+            FALSE);
   // South of the polar circle the sun rises on the shortest day.
   U32 v[6] = {};
   EXPECT_EQ(ASTRO_bGetSunriseSunsetTimes(66.0, 15.0, 2021, 12, 21, 0.0, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]),

@@ -163,6 +163,10 @@ TEST(IceAlmanacScreen, IceSonarViewShowsTheNextFullMoonAndTheSunset) {
   }
   EXPECT_LE(std::min(apart, 1440 - apart), 6.0) << sun->text << "\n" << texts;
   EXPECT_LT(sun->bottom, date->top) << "the sun line above the moon line";
+  // The two lines stand clear of the rest of the view.
+  std::string faults;
+  for (const std::string& f : test_support::layout_faults(log, img)) faults += f + "\n";
+  EXPECT_EQ(faults, "");
   unit.send_signal(SIGTERM);
   EXPECT_EQ(2, unit.wait_exit(30s)) << unit.out() << unit.err();
 }
