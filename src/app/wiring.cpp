@@ -6,14 +6,17 @@
 // defaults here; it never edits a lower area's defaults.
 #include "app/wiring.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "app/app_main.h"
 #include "accessory/accessory_hooks.h"
 #include "accessory/t_btremote.h"
 #include "accessory/u_zenlith_control_profile.h"
 #include "app/roster.h"
+#include "astro/CAstro.h"
 #include "board/board_hooks.h"
 #include "board/h_backlight.h"
 #include "board/h_display.h"
@@ -449,6 +452,126 @@ void large_time_row(BITMAP* pBitmap, POINT* pptCorner, U32 nLang, S32 nWidth, S3
                                   nHeight > 0 ? static_cast<U32>(nHeight) : 0);
 }
 
+// ---- The almanac for the readouts: days as time_t, times back as UTC seconds ----
+// The unit's zone is UTC: the day is the UTC date of nDay, and the almanac
+// answers in UTC (time zone 0).
+
+constexpr time_t kDaySeconds = 86400;
+
+struct UtcDay {
+  U32 year = 0;
+  U32 month = 0;
+  U32 day = 0;
+  time_t midnight = 0;
+};
+
+bool utc_date(time_t nDay, UtcDay* pDay) {
+  struct tm parts {};
+  if (gmtime_r(&nDay, &parts) == nullptr) return false;
+  pDay->year = static_cast<U32>(parts.tm_year + 1900);
+  pDay->month = static_cast<U32>(parts.tm_mon + 1);
+  pDay->day = static_cast<U32>(parts.tm_mday);
+  pDay->midnight = nDay - (parts.tm_hour * 3600 + parts.tm_min * 60 + parts.tm_sec);
+  return true;
+}
+
+time_t midnight_of(U32 u32Year, U32 u32Month, U32 u32Day) {
+  struct tm parts {};
+  parts.tm_year = static_cast<int>(u32Year) - 1900;
+  parts.tm_mon = static_cast<int>(u32Month) - 1;
+  parts.tm_mday = static_cast<int>(u32Day);
+  return timegm(&parts);
+}
+
+// The almanac gives hours and minutes of the day; the rise is placed so
+// that the middle of the daylight after it falls within 12 hours of the
+// position's mean noon on that date, and the set follows the rise (at the
+// same hour and minute: a whole day of sun).
+BOOLEAN almanac_sun_times(double dLatitude, double dLongitude, time_t nDay, time_t* pnSunrise, time_t* pnSunset) {
+  UtcDay d;
+  if (!utc_date(nDay, &d)) return FALSE;
+  U32 riseHr = 0;
+  U32 riseMin = 0;
+  U32 setHr = 0;
+  U32 setMin = 0;
+  U32 nextHr = 0;
+  U32 nextMin = 0;
+  if (ASTRO_bGetSunriseSunsetTimes(dLatitude, dLongitude, d.year, d.month, d.day, 0.0, &riseHr, &riseMin, &setHr,
+                                   &setMin, &nextHr, &nextMin) == FALSE) {
+    return FALSE;
+  }
+  const time_t riseOfDay = static_cast<time_t>(riseHr) * 3600 + riseMin * 60;
+  const time_t setOfDay = static_cast<time_t>(setHr) * 3600 + setMin * 60;
+  time_t daylight = ((setOfDay - riseOfDay) % kDaySeconds + kDaySeconds) % kDaySeconds;
+  if (daylight == 0) daylight = kDaySeconds;
+  const time_t noon = d.midnight + 43200 - static_cast<time_t>(std::lround(dLongitude * 240.0));
+  time_t rise = d.midnight + riseOfDay;
+  while (rise + daylight / 2 >= noon + 43200) rise -= kDaySeconds;
+  while (rise + daylight / 2 < noon - 43200) rise += kDaySeconds;
+  *pnSunrise = rise;
+  *pnSunset = rise + daylight;
+  return TRUE;
+}
+
+// The moon does not depend on the position: the almanac's cached one
+// serves (the sunrise call before it made it for the boat).
+BOOLEAN almanac_next_moon_phase(time_t nDay, U32* pu32Phase, time_t* pnDate) {
+  UtcDay d;
+  if (!utc_date(nDay, &d)) return FALSE;
+  U32 phase = 0;
+  U32 nextMonth = 0;
+  U32 nextDay = 0;
+  ASTRO_bGetNextMoonPhase(0.0, 0.0, d.year, d.month, d.day, 0.0, &phase, &nextMonth, &nextDay);
+  if (nextMonth < 1 || nextMonth > 12 || nextDay < 1 || nextDay > 31) return FALSE;
+  // The almanac gives month and day: the first such date on or after nDay's.
+  time_t date = midnight_of(d.year, nextMonth, nextDay);
+  if (date < d.midnight) date = midnight_of(d.year + 1, nextMonth, nextDay);
+  // The readout's icons run from new moon (0) through full moon (4) to new
+  // moon again (8): octant n is icon n - 1.
+  if (phase < CAstroInfo::AstroQuadrumNewMoon || phase > CAstroInfo::AstroQuadrumWaningCrescent) return FALSE;
+  *pu32Phase = phase - 1;
+  *pnDate = date;
+  return TRUE;
+}
+
+BOOLEAN almanac_date_tomorrow(time_t /*nDay: the cached computation's*/, time_t* pnTomorrow) {
+  U32 year = 0;
+  U32 month = 0;
+  U32 day = 0;
+  if (ASTRO_bGetDateTomorrow(&day, &month, &year) == FALSE) return FALSE;
+  *pnTomorrow = midnight_of(year, month, day);
+  return TRUE;
+}
+
+// The info boxes' forms: signed fields, the same entries.
+BOOLEAN info_box_sun_times(double dLatitude, double dLongitude, S32 nYear, S32 nMonth, S32 nDay, double dTimeZone,
+                           S32* pnRiseHour, S32* pnRiseMinute, S32* pnSetHour, S32* pnSetMinute, S32* pnNextRiseHour,
+                           S32* pnNextRiseMinute) {
+  U32 v[6] = {};
+  if (ASTRO_bGetSunriseSunsetTimes(dLatitude, dLongitude, static_cast<U32>(nYear), static_cast<U32>(nMonth),
+                                   static_cast<U32>(nDay), dTimeZone, &v[0], &v[1], &v[2], &v[3], &v[4],
+                                   &v[5]) == FALSE) {
+    return FALSE;
+  }
+  S32* const out[6] = {pnRiseHour, pnRiseMinute, pnSetHour, pnSetMinute, pnNextRiseHour, pnNextRiseMinute};
+  for (int i = 0; i < 6; ++i) *out[i] = static_cast<S32>(v[i]);
+  return TRUE;
+}
+
+BOOLEAN info_box_moon_dates(double dLatitude, double dLongitude, S32 nYear, S32 nMonth, S32 nDay, double dTimeZone,
+                            S32* pnNewMonth, S32* pnNewDay, S32* pnFullMonth, S32* pnFullDay, S32* pnFirstMonth,
+                            S32* pnFirstDay, S32* pnLastMonth, S32* pnLastDay) {
+  U32 v[8] = {};
+  if (ASTRO_bGetMoonPhaseDates(dLatitude, dLongitude, static_cast<U32>(nYear), static_cast<U32>(nMonth),
+                               static_cast<U32>(nDay), dTimeZone, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6],
+                               &v[7]) == FALSE) {
+    return FALSE;
+  }
+  S32* const out[8] = {pnNewMonth, pnNewDay, pnFullMonth, pnFullDay, pnFirstMonth, pnFirstDay, pnLastMonth, pnLastDay};
+  for (int i = 0; i < 8; ++i) *out[i] = static_cast<S32>(v[i]);
+  return TRUE;
+}
+
 void wire_unit() {
   const UNIT_HOOKS& d = UNIT_defaultHooks();
   static const UNIT_HOOKS table = {
@@ -492,10 +615,10 @@ void wire_unit() {
       // time on the user's clock).
       .IBRF_vRenderTimeOnlyVexaInfoBox = large_time_row,
       .IBRF_vAddAmPm = IBRF_vAppendAmPmOfTime,
-      // Not built: tides and astronomy.
-      .ASTRO_bGetSunriseSunsetTimes = d.ASTRO_bGetSunriseSunsetTimes,
-      .ASTRO_bGetNextMoonPhase = d.ASTRO_bGetNextMoonPhase,
-      .ASTRO_bGetDateTomorrow = d.ASTRO_bGetDateTomorrow,
+      // The almanac, for the ice stack's sun and moon lines.
+      .ASTRO_bGetSunriseSunsetTimes = almanac_sun_times,
+      .ASTRO_bGetNextMoonPhase = almanac_next_moon_phase,
+      .ASTRO_bGetDateTomorrow = almanac_date_tomorrow,
       // The chart-source switch's mode.
       .T_CHART_u32SourceMode = chart_source_mode,
       // The chart image cache's buffer, which the flash maintenance borrows.
@@ -965,9 +1088,9 @@ void wire_chartoverlay() {
       .vGetCfsStatus = d.vGetCfsStatus,
       .U_CFS_s32ExistingLakeIndex = d.U_CFS_s32ExistingLakeIndex,
       .U_CFS_bLoadLakeList = d.U_CFS_bLoadLakeList,
-      // Not built: the almanac (the sunrise and moon boxes draw nothing).
-      .ASTRO_bGetSunriseSunsetTimes = d.ASTRO_bGetSunriseSunsetTimes,
-      .ASTRO_bGetMoonPhaseDates = d.ASTRO_bGetMoonPhaseDates,
+      // The almanac, for the sunrise and moon boxes.
+      .ASTRO_bGetSunriseSunsetTimes = info_box_sun_times,
+      .ASTRO_bGetMoonPhaseDates = info_box_moon_dates,
       // Not built: the live map's shared data, its recorded points, its
       // prompts and overlays; the chart-information window's AIS entry.
       .U_SOCIALDATAMNG_bHasSocialData = d.U_SOCIALDATAMNG_bHasSocialData,

@@ -72,6 +72,11 @@ void set_wall_seconds(S64 utc_seconds) {
   s_wall_offset.store(utc_seconds * 1000000000 - now);
 }
 
+void set_wall_ns(S64 utc_ns) {
+  S64 now = wall_ns() - s_wall_offset.load();
+  s_wall_offset.store(utc_ns - now);
+}
+
 int cond_init(pthread_cond_t* cond) {
   pthread_condattr_t attr;
   pthread_condattr_init(&attr);

@@ -30,6 +30,8 @@ S64 wall_ns();
 inline S64 wall_seconds() { return wall_ns() / 1000000000; }
 // Makes the calendar time read `utc_seconds` now, without touching the host.
 void set_wall_seconds(S64 utc_seconds);
+// The same to the nanosecond: the calendar time reads `utc_ns` now.
+void set_wall_ns(S64 utc_ns);
 
 // Waits on `cond` (created for CLOCK_MONOTONIC, see cond_init) with `mutex`
 // held until woken or until the monotonic time reaches `deadline_ns`.

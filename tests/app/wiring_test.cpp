@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ctime>
 
 #include "accessory/accessory_hooks.h"
 #include "accessory/t_btremote.h"
 #include "app/app_main.h"
 #include "app/wiring.h"
+#include "astro/CAstro.h"
 #include "board/board_hooks.h"
 #include "card/card_hooks.h"
 #include "card/t_mmc_list.h"
@@ -274,9 +276,9 @@ TEST_F(Wiring, UnitTableIsInstalledWithItsUnbuiltPartsAtTheirDefaults) {
   // The chart-source mode: the in-house engine before any card is opened.
   EXPECT_NE(UNIT_hooks().T_CHART_u32SourceMode, UNIT_defaultHooks().T_CHART_u32SourceMode);
   EXPECT_EQ(UNIT_hooks().T_CHART_u32SourceMode(), static_cast<U32>(CSM_TOVRINEBASEMAP));
-  time_t rise = 0;
-  time_t set = 0;
-  EXPECT_EQ(UNIT_hooks().ASTRO_bGetSunriseSunsetTimes(45.0, -93.0, 0, &rise, &set), FALSE);
+  // The almanac's entries are the adapters over its C entries (their own
+  // test below).
+  EXPECT_NE(UNIT_hooks().ASTRO_bGetSunriseSunsetTimes, UNIT_defaultHooks().ASTRO_bGetSunriseSunsetTimes);
 }
 
 // Tones and alarms: the process task's depth alarm is the sonar's own; the
@@ -573,6 +575,102 @@ TEST_F(Wiring, NullRestoresTheDefaults) {
   EXPECT_EQ(&RUNTIME_hooks(), &RUNTIME_defaultHooks());
 }
 
+// ---- The almanac behind the readouts and the info boxes ----
+
+time_t utc(int y, int mo, int d, int h, int mi) {
+  struct tm p {};
+  p.tm_year = y - 1900;
+  p.tm_mon = mo - 1;
+  p.tm_mday = d;
+  p.tm_hour = h;
+  p.tm_min = mi;
+  return timegm(&p);
+}
+
+// The ice stack's hooks take a day as time_t and give UTC seconds: Miami's
+// sunrise and sunset on its date (the sunset just before UTC midnight).
+TEST_F(Wiring, IceStackAlmanacHooksGiveUtcSecondsAroundTheDay) {
+  ASTRO_vDropCachedInstance();
+  const UNIT_HOOKS& h = UNIT_hooks();
+  const time_t now = 1565800200;  // 2019-08-14 16:30 UTC
+  time_t rise = 0;
+  time_t set = 0;
+  ASSERT_EQ(h.ASTRO_bGetSunriseSunsetTimes(25.55, -80.23, now, &rise, &set), TRUE);
+  U32 v[6] = {};
+  ASSERT_EQ(ASTRO_bGetSunriseSunsetTimes(25.55, -80.23, 2019, 8, 14, 0.0, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]),
+            TRUE);
+  EXPECT_EQ(rise, utc(2019, 8, 14, static_cast<int>(v[0]), static_cast<int>(v[1])));
+  EXPECT_EQ(set, utc(2019, 8, 14, static_cast<int>(v[2]), static_cast<int>(v[3])));
+  EXPECT_LT(rise, now);
+  EXPECT_GT(set, now);
+  // Far east the sun rises on the UTC day before.
+  ASSERT_EQ(h.ASTRO_bGetSunriseSunsetTimes(-33.9, 151.2, utc(2019, 8, 14, 3, 0), &rise, &set), TRUE);
+  ASSERT_EQ(ASTRO_bGetSunriseSunsetTimes(-33.9, 151.2, 2019, 8, 14, 0.0, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]),
+            TRUE);
+  EXPECT_EQ(rise, utc(2019, 8, 13, static_cast<int>(v[0]), static_cast<int>(v[1])));
+  EXPECT_EQ(set, utc(2019, 8, 14, static_cast<int>(v[2]), static_cast<int>(v[3])));
+  // Tomorrow is the cached computation's, at midnight.
+  time_t tomorrow = 0;
+  ASSERT_EQ(h.ASTRO_bGetDateTomorrow(now, &tomorrow), TRUE);
+  EXPECT_EQ(tomorrow, utc(2019, 8, 15, 0, 0));
+  // The next phase after 2019-08-14 is the full moon of the 15th: icon 4
+  // (the icons run from new moon 0 to full moon 4 and back to 8).
+  U32 phase = 99;
+  time_t date = 0;
+  ASSERT_EQ(h.ASTRO_bGetNextMoonPhase(now, &phase, &date), TRUE);
+  EXPECT_EQ(phase, 4u);
+  EXPECT_LE(std::llabs(static_cast<long long>(date - utc(2019, 8, 15, 0, 0))), 86400);
+  // Polar night: nothing.
+  rise = set = 7;
+  EXPECT_EQ(h.ASTRO_bGetSunriseSunsetTimes(78.0, 15.0, utc(2021, 12, 20, 12, 0), &rise, &set), FALSE);
+  EXPECT_EQ(rise, 7);
+  EXPECT_EQ(set, 7);
+  ASTRO_vDropCachedInstance();
+  EXPECT_EQ(h.ASTRO_bGetDateTomorrow(now, &tomorrow), FALSE);
+}
+
+// A next phase early in the next year carries the year over.
+TEST_F(Wiring, IceStackNextMoonPhaseCrossesTheYear) {
+  ASTRO_vDropCachedInstance();
+  U32 phase = 0;
+  time_t date = 0;
+  ASSERT_EQ(UNIT_hooks().ASTRO_bGetNextMoonPhase(utc(2020, 12, 31, 12, 0), &phase, &date), TRUE);
+  U32 p = 0, m = 0, d = 0;
+  ASTRO_bGetNextMoonPhase(0, 0, 2020, 12, 31, 0.0, &p, &m, &d);
+  EXPECT_EQ(phase, p - 1);
+  const int year = m == 12 ? 2020 : 2021;
+  EXPECT_EQ(date, utc(year, static_cast<int>(m), static_cast<int>(d), 0, 0));
+  EXPECT_GE(date, utc(2020, 12, 31, 0, 0));
+  ASTRO_vDropCachedInstance();
+}
+
+// The info boxes' entries are the almanac's, in signed fields.
+TEST_F(Wiring, InfoBoxAlmanacEntriesAnswerAsTheAlmanac) {
+  ASTRO_vDropCachedInstance();
+  const CHARTOVERLAY_HOOKS& h = CHARTOVERLAY_hooks();
+  S32 s[6] = {};
+  U32 u[6] = {};
+  ASSERT_EQ(h.ASTRO_bGetSunriseSunsetTimes(45.0, -93.0, 2026, 6, 21, 0.0, &s[0], &s[1], &s[2], &s[3], &s[4], &s[5]),
+            TRUE);
+  ASSERT_EQ(ASTRO_bGetSunriseSunsetTimes(45.0, -93.0, 2026, 6, 21, 0.0, &u[0], &u[1], &u[2], &u[3], &u[4], &u[5]), TRUE);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(s[i], static_cast<S32>(u[i])) << i;
+  S32 ms[8] = {};
+  U32 mu[8] = {};
+  ASSERT_EQ(h.ASTRO_bGetMoonPhaseDates(45.0, -93.0, 2026, 6, 21, 0.0, &ms[0], &ms[1], &ms[2], &ms[3], &ms[4], &ms[5],
+                                       &ms[6], &ms[7]),
+            TRUE);
+  ASTRO_bGetMoonPhaseDates(45.0, -93.0, 2026, 6, 21, 0.0, &mu[0], &mu[1], &mu[2], &mu[3], &mu[4], &mu[5], &mu[6], &mu[7]);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(ms[i], static_cast<S32>(mu[i])) << i;
+  EXPECT_GE(ms[1], 1);
+  S32 keep[6] = {1, 2, 3, 4, 5, 6};
+  EXPECT_EQ(h.ASTRO_bGetSunriseSunsetTimes(-80.0, 0.0, 2026, 6, 21, 0.0, &keep[0], &keep[1], &keep[2], &keep[3],
+                                           &keep[4], &keep[5]),
+            FALSE);
+  EXPECT_EQ(keep[0], 1);
+  EXPECT_EQ(keep[5], 6);
+  ASTRO_vDropCachedInstance();
+}
+
 }  // namespace
 
 // The navigation task asks the chart cards whether a vector or lake-chart
@@ -631,8 +729,7 @@ TEST_F(Wiring, ChartOverlayTableReadsTheChartTaskAndTheNameHelpers) {
 
 // The navigation task stores the info boxes' renderers and registers the
 // bird's-eye data boxes; the readouts draw the large time and the AM/PM
-// marker with the info boxes; the almanac is not built, so its entries keep
-// the defaults (the sunrise and moon boxes draw nothing).
+// marker with the info boxes; the sunrise and moon boxes ask the almanac.
 TEST_F(Wiring, InfoBoxesAreTheNavigationTasksBoxRenderers) {
   for (const T_NAV_INFOBOX_ENTRY& e : T_NAV_INFOBOX_aBoxes) {
     EXPECT_EQ(reinterpret_cast<void*>(NAV_hooks().drawFunction(e.eDraw)), reinterpret_cast<void*>(e.pfnRender))
@@ -643,8 +740,8 @@ TEST_F(Wiring, InfoBoxesAreTheNavigationTasksBoxRenderers) {
   EXPECT_NE(UNIT_hooks().IBRF_vRenderTimeOnlyVexaInfoBox, UNIT_defaultHooks().IBRF_vRenderTimeOnlyVexaInfoBox);
   EXPECT_EQ(UNIT_hooks().IBRF_vAddAmPm, &IBRF_vAppendAmPmOfTime);
   const CHARTOVERLAY_HOOKS& d = CHARTOVERLAY_defaultHooks();
-  EXPECT_EQ(CHARTOVERLAY_hooks().ASTRO_bGetSunriseSunsetTimes, d.ASTRO_bGetSunriseSunsetTimes);
-  EXPECT_EQ(CHARTOVERLAY_hooks().ASTRO_bGetMoonPhaseDates, d.ASTRO_bGetMoonPhaseDates);
+  EXPECT_NE(CHARTOVERLAY_hooks().ASTRO_bGetSunriseSunsetTimes, d.ASTRO_bGetSunriseSunsetTimes);
+  EXPECT_NE(CHARTOVERLAY_hooks().ASTRO_bGetMoonPhaseDates, d.ASTRO_bGetMoonPhaseDates);
 }
 
 // The live depth map is not built: no tile frames, no colour bar. The
