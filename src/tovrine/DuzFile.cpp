@@ -1,6 +1,7 @@
 #include "tovrine/DuzFile.h"
 
 #include "tovrine/DuzFileSourceFile.h"
+#include "tovrine/DuzTideStationReader.h"
 #include "tovrine/DuzTileIndexQuadTree.h"
 
 namespace DuzLib {
@@ -60,14 +61,19 @@ DuzQuadTreePtr DuzFile::GetQuadTree() {
 
 // ---- Tides ----------------------------------------------------------------------------
 
-// The station reader is not linked yet: a chart answers as one without tides.
-int DuzFile::GetTideStationCount() const { return 0; }
+// A chart without tides (no reader: a version before 8) has no stations:
+// every index is out of range, as the reader says of its own.
+int DuzFile::GetTideStationCount() const { return m_tideStationReader ? m_tideStationReader->m_count : 0; }
 
-QSharedPointer<DuzTideStation> DuzFile::GetTideStation(int /*index*/) const { return {}; }
+QSharedPointer<DuzTideStation> DuzFile::GetTideStation(int index) const {
+  if (!m_tideStationReader) throw DuzTideCurrentException("Station index out of range.");
+  return m_tideStationReader->ReadTideStation(index);
+}
 
-QSharedPointer<DuzTideStation> DuzFile::GetTideStation(int /*index*/, DuzDateTime /*dateTime*/,
-                                                       DuzTimeSpan /*before*/, DuzTimeSpan /*after*/) const {
-  return {};
+QSharedPointer<DuzTideStation> DuzFile::GetTideStation(int index, DuzDateTime dateTime, DuzTimeSpan before,
+                                                       DuzTimeSpan after) const {
+  if (!m_tideStationReader) throw DuzTideCurrentException("Station index out of range.");
+  return m_tideStationReader->ReadTideStation(index, dateTime, before, after);
 }
 
 // ---- Frame tiles ----------------------------------------------------------------------

@@ -122,9 +122,8 @@ TEST_F(ChartObject, CreationReadsHeaderDictionaryAndIndexButNoPresentation) {
   EXPECT_EQ(file->GetQuadTree(), file->m_quadTree);
   EXPECT_EQ(counting->quadTreeLookups, 1);
   EXPECT_EQ(file->TileSize(), static_cast<int>(file->m_fileHeader.TileSize));
+  // Its version has a tide chain reader, without stations.
   EXPECT_EQ(file->GetTideStationCount(), 0);
-  EXPECT_TRUE(file->GetTideStation(0).isNull());
-  EXPECT_TRUE(file->GetTideStation(0, DuzDateTime(), DuzTimeSpan(), DuzTimeSpan()).isNull());
   // The tree refers back to the chart weakly.
   EXPECT_EQ(file->m_quadTree.dynamicCast<DuzQuadTree>()->m_file.toStrongRef(), file);
 }
@@ -315,7 +314,6 @@ TEST_F(ChartObject, EmptyChartObjects) {
     EXPECT_EQ(file->GetTileLayerCount(), 0);
     EXPECT_EQ(file->GetLayerIndex("Base Layer"), -1);
     EXPECT_EQ(file->GetTideStationCount(), 0);
-    EXPECT_TRUE(file->GetTideStation(0).isNull());
   }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tovrine/DuzException.h"
+#include "tovrine/DuzFile.h"
 #include "tovrine/DuzFileSourceFile.h"
 #include "tovrine/DuzTideStationReader.h"
 
@@ -451,4 +452,37 @@ TEST(DuzTideStationReaderFile, TheChartsStationsWithTheirTextsAndSeries) {
   const DuzTideStationReaderPtr none = ReaderOf(charts, "nostations.duz");
   ASSERT_FALSE(none.isNull());
   EXPECT_EQ(none->m_count, 0);
+}
+
+TEST(DuzTideStationReaderFile, TheChartObjectAnswersThroughItsReader) {
+  duz_test::ChartFolder charts;
+  bool ok = false;
+  // A chart with its dictionary (the chart object needs one) and tides, and
+  // the same of version 7, which has no tides.
+  const std::string tides =
+      "[(3, dic(['w'])), (2305, stations), (2304, texts), (2306, dic([b'', b'']))]";
+  charts.Write(std::string(kStationPy) +
+                   "texts = dic(['8723214', 'Virginia Key', 'Miami Harbor'])\n"
+                   "stations = station(0, 1, 0xFFFFFFFF, 25.73, -80.16) + station(2, 2, 0, 25.77, -80.13)\n" +
+                   TideChart(tides, "chart.duz") + TideChart(tides, "old.duz", 7),
+               &ok);
+  ASSERT_TRUE(ok);
+  const DuzFilePtr chart = DuzFile::Create(DuzFileSourceFile::Create(duz_test::Q(charts.file("chart.duz"))));
+  ASSERT_TRUE(chart);
+  EXPECT_EQ(chart->GetTideStationCount(), 2);
+  EXPECT_EQ(chart->GetTideStation(1)->m_name.toStdString(), "Miami Harbor");
+  EXPECT_EQ(chart->GetTideStation(0, DuzDateTime(kTideMidnight), DuzTimeSpan(kTideDay), DuzTimeSpan(kTideDay))
+                ->m_name.toStdString(),
+            "Virginia Key");
+  for (const int index : {-1, 2}) {
+    EXPECT_EQ(TideThrownBy([&] { chart->GetTideStation(index); }), "tide: Station index out of range.") << index;
+  }
+  const DuzFilePtr old = DuzFile::Create(DuzFileSourceFile::Create(duz_test::Q(charts.file("old.duz"))));
+  ASSERT_TRUE(old);
+  EXPECT_EQ(old->GetTideStationCount(), 0);
+  EXPECT_EQ(TideThrownBy([&] { old->GetTideStation(0); }), "tide: Station index out of range.");
+  EXPECT_EQ(TideThrownBy([&] {
+              old->GetTideStation(0, DuzDateTime(kTideMidnight), DuzTimeSpan(kTideDay), DuzTimeSpan(kTideDay));
+            }),
+            "tide: Station index out of range.");
 }
