@@ -352,6 +352,9 @@ TEST_F(LoadTest, SharedTilesComeFirstAndSliceOnTheClock) {
   set_layer(2);
   for (int i = 0; i < 5; ++i) tile_points.push_back({lat_at(-10.0 * i), kLong, 3.0F});
   ms_per_tile = 50;
+  // Past any start of the millisecond counter that an earlier test in this
+  // process fixed on its own virtual clock.
+  svc_clock::advance_ms(60000);
   put("26010100.mwu", line_log(3, 6.0F));
   ASSERT_EQ(U_DATAFILEMNG_bLoadAddData_Setup(kLat, kLong), TRUE);
   EXPECT_EQ(use_social, TRUE);
@@ -497,11 +500,17 @@ class SimulationLoad : public LoadTest {
  protected:
   void SetUp() override {
     LoadTest::SetUp();
+    U_DATAFILEMNG_vGetSimulationPosition(&saved_lat_, &saved_long_);
     U_DATAFILEMNG_vSetSimulationMode(TRUE);
     U_DATAFILEMNG_vSetSimulationPosition(kLat, kLong);
     U_DATAFILEMNG_vSetActiveLogPath(-1);
     fs::create_directories(host("/usr/torvex/mw_sim"));
   }
+  void TearDown() override {
+    U_DATAFILEMNG_vSetSimulationPosition(saved_lat_, saved_long_);
+    LoadTest::TearDown();
+  }
+  double saved_lat_ = 0, saved_long_ = 0;
   // The samples 0 … 499 inside the load box, as the track holds them.
   static std::vector<Loaded> expected_history() {
     std::vector<Loaded> out;
