@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -96,16 +97,16 @@ void put_f64(std::vector<U8>& b, double v) {
   for (int i = 0; i < 8; ++i) b.push_back(static_cast<U8>(u >> (8 * i)));
 }
 
-// 5000 dated logs of 20 soundings each, scattered over a 10 km square around
-// the frame: about one in a hundred overlaps the frame.
-void write_logs() {
-  static bool written = false;
-  if (written) return;
-  written = true;
-  const std::string folder = path_map::map("/usr/torvex/mwdata");
+// `count` dated logs of 20 soundings each in the folder (a unit path ending
+// in '/'), scattered over a 10 km square around the frame: about one in a
+// hundred overlaps the frame.
+void write_logs(const char* unitFolder, int count) {
+  const std::string folder = path_map::map(unitFolder);
+  if (std::filesystem::exists(folder)) return;
+  std::filesystem::create_directories(folder);
   std::mt19937 rng(5000);
   std::uniform_real_distribution<double> place(-5000.0, 5000.0);
-  for (int f = 0; f < 5000; ++f) {
+  for (int f = 0; f < count; ++f) {
     const double north = place(rng), east = place(rng);
     DataFileMng_LogHeader h{};
     h.u32vers = DATAFILEMNG_VERSION_11;
@@ -131,7 +132,7 @@ void write_logs() {
       put_u32(b, 0xBF800000u);  // no vegetation
     }
     char name[32];
-    std::snprintf(name, sizeof name, "/%02d%02d%02d%02X.mwu", 20 + f / 3000, 1 + (f / 250) % 12, 1 + (f / 10) % 25, f % 256);
+    std::snprintf(name, sizeof name, "%02d%02d%02d%02X.mwu", 20 + f / 3000, 1 + (f / 250) % 12, 1 + (f / 10) % 25, f % 256);
     FILE* out = std::fopen((folder + name).c_str(), "wb");
     if (out == nullptr) std::abort();
     std::fwrite(b.data(), 1, b.size(), out);
@@ -141,9 +142,16 @@ void write_logs() {
 
 BOOLEAN card_present() { return TRUE; }
 
+// With 5000 logs the index is full (it holds 4999 entries and is then
+// overrun) and every log is read as without it; 4999 logs show the index at
+// work.
 void load_frame(benchmark::State& state, bool index) {
   start();
-  write_logs();
+  const int count = static_cast<int>(state.range(0));
+  const char* folder = count == 5000 ? "/usr/torvex/logs5000/" : "/usr/torvex/logs4999/";
+  write_logs(folder, count);
+  std::snprintf(DataFileMng.cBasePath, sizeof DataFileMng.cBasePath, "%s", folder);
+  U_DATAFILEMNG_vClearIndexFlags();
   static LIVEMAP_HOOKS hooks = LIVEMAP_defaultHooks();
   hooks.U_SHORELINEEXTRACTOR_bEdgeMarkSLAviable = index ? card_present : LIVEMAP_defaultHooks().U_SHORELINEEXTRACTOR_bEdgeMarkSLAviable;
   LIVEMAP_vSetHooks(&hooks);
@@ -165,7 +173,14 @@ void load_frame(benchmark::State& state, bool index) {
 
 void BM_LoadFrameFrom5000LogsWithIndex(benchmark::State& state) { load_frame(state, true); }
 void BM_LoadFrameFrom5000LogsWithoutIndex(benchmark::State& state) { load_frame(state, false); }
-BENCHMARK(BM_LoadFrameFrom5000LogsWithIndex)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadFrameFrom5000LogsWithoutIndex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadFrameFrom5000LogsWithIndex)->Arg(5000)->Arg(4999)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadFrameFrom5000LogsWithoutIndex)->Arg(5000)->Arg(4999)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// Closing note, measured on the 8-core build machine under load (release
+// build): a full map takes about 61,600 page copies (about 1 s) in 25 slices of
+// 80 ms, one per sub-tile, after one slice of loading; loading the frame
+// takes about 3,200 to 3,500 page copies without a usable index and about
+// 110 with the index of 4999 logs (5000 logs overrun the index, which is then
+// not used).
