@@ -9,39 +9,12 @@
 #include <cstdint>
 #include <cstring>
 
-#include "fuzz_env.h"
-#include "livemap/u_datafilemng.h"
-
-namespace {
-
-constexpr const char* kFolder = "/usr/torvex/mwdata";
-constexpr const char* kLog = "/usr/torvex/mwdata/26010100.mwu";
-
-void start() {
-  static bool started = false;
-  if (started) return;
-  started = true;
-  fuzz_env::start_services();
-  fuzz_env::use_temp_root({"/usr", "/usr/torvex", kFolder}, {kLog});
-}
-
-}  // namespace
+#include "livemap_store_env.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  start();
-  // The first bytes choose the store's settings; the rest is the log.
-  U8 settings = 0;
-  if (size > 0) {
-    settings = data[0];
-    ++data;
-    --size;
-  }
-  const std::string path = path_map::map(kLog);
-  fuzz_env::write_file(path, data, size);
+  const U8 settings = livemap_fuzz::take_input(data, size);
+  const std::string path = path_map::map(livemap_fuzz::kLog);
   DataFileMng_Struct& d = DataFileMng;
-  std::snprintf(d.cBasePath, sizeof d.cBasePath, "%s/", kFolder);
-  d.s32InUseDataMode = 1 + settings % 5;
-  d.u32ConditionalLoadTs = (settings & 0x08) != 0 ? 0xFFFFFFFFu : 0;
   d.s32BTDataSelector = (settings >> 4) % 3;
   d.bGetSLFromLocal = (settings & 0x40) != 0 ? TRUE : FALSE;
   // A frame around the origin wide enough for any finite position, or a
@@ -54,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const S32 start_index = (settings & 0x01) != 0 ? DATAFILEMNG_ADD_POINTS - 100 : 0;
   d.s32AddIndex = start_index;
   d.s32AddDataSize = 0;
-  U_DATAFILEMNG_bLoadAddDataFromFile("26010100.mwu");
+  U_DATAFILEMNG_bLoadAddDataFromFile(livemap_fuzz::kLogName);
   FUZZ_CHECK(d.s32AddIndex >= start_index && d.s32AddIndex <= DATAFILEMNG_ADD_POINTS);
   FUZZ_CHECK(d.s32AddDataSize >= 0);
   for (S32 i = start_index; i < d.s32AddIndex; ++i) {

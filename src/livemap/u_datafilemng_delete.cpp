@@ -34,6 +34,24 @@ void remove_at(T* a, S32 i, S32 n) {
   std::memmove(a + i, a + i + 1, static_cast<size_t>(n - i - 1) * sizeof(T));
 }
 
+// Removes the points of [first, end) inside the circle from parallel arrays
+// of *ps32Count entries (positions in the first two), walking backwards so
+// that each move concerns only points already examined. Returns the count.
+template <class... Rest>
+S32 remove_within(S32 first, S32 end, S32* ps32Count, double* pdLat, double* pdLong, Rest*... rest) {
+  S32 s32Removed = 0;
+  for (S32 i = end - 1; i >= first; --i) {
+    if (U_DATAFILEMNG_bIsWithinCursor(pdLat[i], pdLong[i]) == FALSE) continue;
+    const S32 n = *ps32Count;
+    remove_at(pdLat, i, n);
+    remove_at(pdLong, i, n);
+    (remove_at(rest, i, n), ...);
+    --*ps32Count;
+    ++s32Removed;
+  }
+  return s32Removed;
+}
+
 // Writes the RAM copy over the active log's records (header and sub-header
 // stay) and cuts the file after the last of them; later points append there.
 void rewrite_active_log() {
@@ -110,19 +128,9 @@ S32 U_DATAFILEMNG_s32DeleteDataFromActiveLog(double dLat, double dLong, double d
   DataFileMng_Struct& d = DataFileMng;
   if (d.s32ActiveLogIndex <= 0) return 0;
   U_DATAFILEMNG_vSetCursor(dLat, dLong, dDiameter);
-  S32 s32Removed = 0;
-  for (S32 i = d.s32ActiveLogIndex - 1; i >= 0; --i) {
-    if (U_DATAFILEMNG_bIsWithinCursor(d.dActiveLogLat[i], d.dActiveLogLong[i]) == FALSE) continue;
-    const S32 n = d.s32ActiveLogIndex;
-    remove_at(d.dActiveLogLat, i, n);
-    remove_at(d.dActiveLogLong, i, n);
-    remove_at(d.fActiveLogDpt, i, n);
-    remove_at(d.fActiveLogHardness, i, n);
-    remove_at(d.fActiveLogWeed, i, n);
-    remove_at(d.u32ActiveLogTimeStampms, i, n);
-    --d.s32ActiveLogIndex;
-    ++s32Removed;
-  }
+  const S32 s32Removed = remove_within(0, d.s32ActiveLogIndex, &d.s32ActiveLogIndex, d.dActiveLogLat,
+                                       d.dActiveLogLong, d.fActiveLogDpt, d.fActiveLogHardness, d.fActiveLogWeed,
+                                       d.u32ActiveLogTimeStampms);
   if (datafilemng::simulation() == FALSE) {
     if (s32Removed > 0 && d.fpActiveLogFile != nullptr) rewrite_active_log();
     DFM_LOG("delete from active log, nos: %d\n", static_cast<int>(s32Removed));
@@ -137,17 +145,8 @@ S32 U_DATAFILEMNG_s32DeleteDataFromAddData(double dLat, double dLong, double dDi
   // Only the points of the unit's own logs: shared-tile and shoreline points stay.
   const S32 first = d.s32AddDataPointsFromSocial < 0 ? 0 : d.s32AddDataPointsFromSocial;
   const S32 end = d.s32AddDataPointsFromFileBeforeSD < d.s32AddIndex ? d.s32AddDataPointsFromFileBeforeSD : d.s32AddIndex;
-  S32 s32Removed = 0;
-  for (S32 i = end - 1; i >= first; --i) {
-    if (U_DATAFILEMNG_bIsWithinCursor(d.dAddLat[i], d.dAddLong[i]) == FALSE) continue;
-    const S32 n = d.s32AddIndex;
-    remove_at(d.dAddLat, i, n);
-    remove_at(d.dAddLong, i, n);
-    remove_at(d.fAddDpt, i, n);
-    remove_at(d.fAddBT, i, n);
-    --d.s32AddIndex;
-    ++s32Removed;
-  }
+  const S32 s32Removed =
+      remove_within(first, end, &d.s32AddIndex, d.dAddLat, d.dAddLong, d.fAddDpt, d.fAddBT);
   d.s32AddDataPointsFromFileBeforeSD -= s32Removed;
   DFM_LOG("deleted in add array: %d\n", static_cast<int>(s32Removed));
   if (datafilemng::simulation() != FALSE) return s32Removed;

@@ -51,39 +51,35 @@ struct Log {
         loMin = std::min(loMin, r.lon);
       }
     }
-    std::vector<U8> b;
-    const auto u32 = [&](U32 v) {
-      for (int i = 0; i < 4; ++i) b.push_back(static_cast<U8>(v >> (8 * i)));
+    // The header as the store's other tests write it; then the sub-header and
+    // the records with the fields chosen here.
+    LogBytes head;
+    head.vers = vers;
+    head.ts = ts;
+    head.latMax = laMax;
+    head.latMin = laMin;
+    head.longMax = loMax;
+    head.longMin = loMin;
+    head.count = static_cast<S32>(count >= 0 ? count : static_cast<S64>(recs.size()));
+    const std::vector<U8> full = head.bytes();
+    std::vector<U8> b(full.begin(), full.begin() + 56);
+    const auto put = [&b](U64 bits, int bytes) {
+      for (int i = 0; i < bytes; ++i) b.push_back(static_cast<U8>(bits >> (8 * i)));
     };
-    const auto f64 = [&](double d) {
-      const U64 v = std::bit_cast<U64>(d);
-      for (int i = 0; i < 8; ++i) b.push_back(static_cast<U8>(v >> (8 * i)));
-    };
-    const auto f32 = [&](float f) { u32(std::bit_cast<U32>(f)); };
-    u32(vers);
-    u32(ts);
-    u32(10);
-    u32(1);
-    f64(laMax);
-    f64(laMin);
-    f64(loMax);
-    f64(loMin);
-    u32(check_value(ts, laMax, laMin, loMax, loMin));
-    u32(static_cast<U32>(count >= 0 ? count : static_cast<S64>(recs.size())));
     if (vers == 11) {
       b.insert(b.end(), {1, 0, 0, fields});
-      f32(1.0F);
+      put(std::bit_cast<U32>(1.0F), 4);
     }
     for (const Rec& r : recs) {
-      f64(r.lat);
-      f64(r.lon);
-      f32(r.depth);
+      put(std::bit_cast<U64>(r.lat), 8);
+      put(std::bit_cast<U64>(r.lon), 8);
+      put(std::bit_cast<U32>(r.depth), 4);
       if (vers != 11) continue;
-      if (fields & 1) u32(1234);
-      if (fields & 2) f32(r.hardness);
-      if (fields & 4) f32(r.weed);
+      if (fields & 1) put(1234, 4);
+      if (fields & 2) put(std::bit_cast<U32>(r.hardness), 4);
+      if (fields & 4) put(std::bit_cast<U32>(r.weed), 4);
       for (int bit = 3; bit < 8; ++bit) {
-        if (fields & (1 << bit)) u32(0xDEADBEEF);
+        if (fields & (1 << bit)) put(0xDEADBEEF, 4);
       }
     }
     return b;
