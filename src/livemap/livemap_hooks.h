@@ -46,6 +46,44 @@ struct LIVEMAP_HOOKS {
   // U_SHORELINEEXTRACTOR_bInvalidateMWZeroCard: forgets the card examined
   // last; TRUE when one was known. Default: FALSE (none was).
   BOOLEAN (*U_SHORELINEEXTRACTOR_bInvalidateMWZeroCard)();
+
+  // ---- What the frame loader asks of the shared tiles and the card ----
+  // U_SHORELINEEXTRACTOR_bEdgeMarkSLAviable: TRUE while a verified edge-mark
+  // card is present. Default: FALSE (no card data).
+  BOOLEAN (*U_SHORELINEEXTRACTOR_bEdgeMarkSLAviable)();
+  // U_SHORELINEEXTRACTOR_bPrepareSLTiling: TRUE when the card's shoreline
+  // covers the box (degrees). Default: FALSE (no shoreline).
+  BOOLEAN (*U_SHORELINEEXTRACTOR_bPrepareSLTiling)(double dLatMin, double dLatMax, double dLongMin, double dLongMax);
+  // U_SHORELINEEXTRACTOR_s32GetSL: writes shoreline points into the four
+  // arrays from s32Index on (at most s32Size in all) and returns how many.
+  // Default: 0 (none written).
+  S32 (*U_SHORELINEEXTRACTOR_s32GetSL)(double* pdLat, double* pdLong, float* pfDpt, float* pfBT, S32 s32Index,
+                                       S32 s32Size);
+  // U_SOCIALDATAMNG_bHasMWSocialData: TRUE when shared tiles are available.
+  // Default: FALSE (no tiles).
+  BOOLEAN (*U_SOCIALDATAMNG_bHasMWSocialData)();
+  // U_SOCIALDATAMNG_s32EnumerateTiles: prepares the walk over the shared
+  // tiles covering the box; returns their number. Default: 0 (no walk).
+  S32 (*U_SOCIALDATAMNG_s32EnumerateTiles)(double dLatMin, double dLatMax, double dLongMin, double dLongMax);
+  // U_SOCIALDATAMNG_bLoadNextTileFile: appends the points of the walk's next
+  // tile at *ps32Index (advancing it, never past s32Size); with bGetSL the
+  // tile's shoreline points, counted in the manager's shoreline count. TRUE
+  // while a tile was processed. Default: FALSE (the walk is over).
+  BOOLEAN (*U_SOCIALDATAMNG_bLoadNextTileFile)(double* pdLat, double* pdLong, float* pfDpt, float* pfBT,
+                                               S32* ps32Index, S32 s32Size, BOOLEAN bGetSL);
+  // U_SOCIALDATAMNG_vSetUseSocialData: raises or lowers the manager's
+  // bUseSocialData (tiles take part in the load under way). Default: nothing.
+  void (*U_SOCIALDATAMNG_vSetUseSocialData)(BOOLEAN bUse);
+  // U_SOCIALDATAMNG_vSetDisplaySocialFrames: the manager's
+  // bDisplaySocialFrames (the chart shows the tile frames). Default: nothing.
+  void (*U_SOCIALDATAMNG_vSetDisplaySocialFrames)(BOOLEAN bDisplay);
+  // U_SOCIALDATAMNG_vResetSLCount / U_SOCIALDATAMNG_s32GetSLCount: the
+  // manager's count of shoreline points delivered. Defaults: nothing; 0.
+  void (*U_SOCIALDATAMNG_vResetSLCount)();
+  S32 (*U_SOCIALDATAMNG_s32GetSLCount)();
+  // U_SOCIALDATAMNG_pcGetBasePath: the manager's shared-tile folder (a unit
+  // path). Default: "" (no folder).
+  const char* (*U_SOCIALDATAMNG_pcGetBasePath)();
 };
 
 // The table in force.

@@ -33,6 +33,16 @@ inline constexpr S32 DATAFILEMNG_ACTIVE_LOG_POINTS = 36000;
 inline constexpr S32 DATAFILEMNG_ADD_POINTS = 432000;
 inline constexpr S32 DATAFILEMNG_PATH_SIZE = 256;
 
+// Which recorded data a map frame is made of, requested by the layer setting
+// SACC and reduced to LOCAL when no shared tiles take part in a load.
+enum MAPWEAVER_DATA_USE_MODE : S32 {
+  MAPWEAVER_DATA_USE_MODE_LOCAL = 1,             // own logs, every depth
+  MAPWEAVER_DATA_USE_MODE_SOCIAL = 2,            // shared tiles; own logs give bottom type only
+  MAPWEAVER_DATA_USE_MODE_SOCIAL_LOCAL = 3,      // shared tiles and own logs, every depth
+  MAPWEAVER_DATA_USE_MODE_SOCIAL_1W_LOCAL = 4,   // own depths of the last 30 days
+  MAPWEAVER_DATA_USE_MODE_SOCIAL_2W_LOCAL = 5,   // own depths of the last 60 days
+};
+
 struct DataFileMng_Struct {
   double dActiveLogLat[DATAFILEMNG_ACTIVE_LOG_POINTS];
   double dActiveLogLong[DATAFILEMNG_ACTIVE_LOG_POINTS];
@@ -160,6 +170,35 @@ BOOLEAN U_DATAFILEMNG_bRealignIndex();
 U64 U_DATAFILEMNG_u64GetStrHash(const char* pcName);
 // Clears bHasIndex, bIndexSyncRequired, bIndexOverrun and the lookup start.
 void U_DATAFILEMNG_vClearIndexFlags();
+
+// ---- Loading a map frame (u_datafilemng_load.cpp) ----
+// The load buffer is filled in slices: set-up once, then GetFiles with a
+// budget in ms until it returns TRUE, then Finalize. A value read from a log
+// that the gridder could not hold is dropped: a point whose position is not
+// finite, a depth that is not finite or of 409.6 m and more, a bottom type
+// that is not finite or of 3276.8 and more (each then -1).
+BOOLEAN U_DATAFILEMNG_bLoadAddData_Setup(double dSetLat, double dSetLong);
+BOOLEAN U_DATAFILEMNG_bLoadAddData_GetFiles(U32 u32TimeOut);
+BOOLEAN U_DATAFILEMNG_bLoadAddData_Finalize();
+// Reads one log of the recording folder into the load buffer; TRUE when it was
+// acceptable and its box overlapped the load box.
+BOOLEAN U_DATAFILEMNG_bLoadAddDataFromFile(const char* cPath);
+// The unit's own logs (or the simulation history) in one call.
+BOOLEAN U_DATAFILEMNG_bLoadAddData(double dSetLat, double dSetLong);
+
+// ---- Deleting recorded data (u_datafilemng_delete.cpp) ----
+// Removes the points within the circle (half the diameter, at most 26 m) from
+// the RAM copy and the active log, from the own-log part of the load buffer
+// and, when that lost points, from the dated logs overlapping the circle. A
+// dated log is rewritten beside itself through a bounded buffer and renamed
+// over the original when complete. Returns the RAM-copy and load-buffer
+// removals.
+S32 U_DATAFILEMNG_s32DeleteData(double dLat, double dLong, double dDiameter);
+void U_DATAFILEMNG_vSetCursor(double dLat, double dLong, double dDiameter);
+BOOLEAN U_DATAFILEMNG_bIsWithinCursor(double dLat, double dLong);
+S32 U_DATAFILEMNG_s32DeleteDataFromActiveLog(double dLat, double dLong, double dDiameter);
+S32 U_DATAFILEMNG_s32DeleteDataFromAddData(double dLat, double dLong, double dDiameter);
+S32 U_DATAFILEMNG_s32DeleteDataFromFile(const char* cPath);
 
 // ---- Simulation ----
 BOOLEAN U_DATAFILEMNG_bGetSimulationMode();

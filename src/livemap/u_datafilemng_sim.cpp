@@ -43,6 +43,29 @@ void reset_simulation_log() {
   DataFileMng.s32SimLogIndex = 0;
 }
 
+S32 append_simulation_history(BOOLEAN bCountServed) {
+  constexpr S32 kHistory = 500;
+  const std::lock_guard<std::mutex> lock(s_simLock);
+  DataFileMng_Struct& d = DataFileMng;
+  if (d.s32SimLogMax <= kHistory) return 0;
+  S32 added = 0;
+  for (S32 i = 0; i < kHistory && d.s32AddIndex < DATAFILEMNG_ADD_POINTS; ++i) {
+    const double dLat = d.dSimLogLat[i];
+    const double dLong = d.dSimLogLong[i];
+    if (dLat < d.dLoadLatMin || dLat > d.dLoadLatMax || dLong < d.dLoadLongMin || dLong > d.dLoadLongMax) continue;
+    d.dAddLat[d.s32AddIndex] = dLat;
+    d.dAddLong[d.s32AddIndex] = dLong;
+    d.fAddDpt[d.s32AddIndex] = d.fSimLogDpt[i];
+    d.fAddBT[d.s32AddIndex] = -1.0F;
+    ++d.s32AddIndex;
+    ++added;
+    if (bCountServed != FALSE) ++d.s32SimLogIndex;
+  }
+  // The live simulated recording goes on after the history loaded here.
+  if (bCountServed == FALSE && d.s32SimLogIndex < 0) d.s32SimLogIndex = kHistory;
+  return added;
+}
+
 }  // namespace datafilemng
 
 BOOLEAN U_DATAFILEMNG_bGetSimulationMode() { return s_bMWLSimulationMode.load(); }

@@ -154,6 +154,26 @@ void U_MAPGENERATOR_vTransferMapResultToShmGrid(BOOLEAN bFirstUD, S16 s16xmin, S
 void U_MAPGENERATOR_vInvalidateBTLayer();
 void U_MAPGENERATOR_vInvalidateMWLayer();
 
+// ---- Map data and raw drawing (u_mapgenerator_data.cpp) ----
+// Collects the points of the current sub-tile's box (or, with bLocalUpdate,
+// the local update's) from the active log and the load buffer, thinning the
+// load buffer's when there are too many. FALSE when the box is to be skipped.
+BOOLEAN U_MAPGENERATOR_bAddMapData(const double* pdActiveLogLat, const double* pdActiveLogLong,
+                                   const float* pfActiveLogDpt, const float* pfActiveLogBT, S32 s32ActiveLogIndex,
+                                   const double* pdAddLat, const double* pdAddLong, const float* pfAddDpt,
+                                   const float* pfAddBT, S32 s32AddIndex, BOOLEAN bUseActiveLog, U32 u32BTType);
+// Places the local-update window on whole metres from the map centre; FALSE
+// when the position is more than 507 m from it in either axis.
+BOOLEAN U_MAPGENERATOR_bSetLUPos(double dLat, double dLong);
+// A new raw surface of the shared grid: each point as a 3 × 3 block.
+void U_MAPGENERATOR_vDrawAllRawData(const double* pdActiveLogLat, const double* pdActiveLogLong,
+                                    const float* pfActiveLogDpt, S32 s32ActiveLogIndex, const double* pdAddLat,
+                                    const double* pdAddLong, const float* pfAddDpt, S32 s32AddIndex,
+                                    BOOLEAN bUseAllData);
+// The active log's newest point added to the current raw surface.
+void U_MAPGENERATOR_vDrawLatestRawData(const double* pdActiveLogLat, const double* pdActiveLogLong,
+                                       const float* pfActiveLogDpt, S32 s32ActiveLogIndex);
+
 // ---- Internals shared by the module's files and tests ----
 // A weighted mean into a cell: truncated, at most 32767, no data (-1) when
 // not finite or below the cell's range.

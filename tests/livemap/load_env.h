@@ -1,0 +1,211 @@
+// Shared set-up of the frame loader's and the deletion's tests: logs of
+// either version written byte by byte with the records' fields chosen, a
+// frame centre, and doubles of the shared tiles and the card shoreline.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <functional>
+
+#include "livemap_env.h"
+
+namespace livemap_test {
+
+// The frame centre of the tests and its load box as the loader forms it.
+inline constexpr double kLat = 45.0;
+inline constexpr double kLong = 10.0;
+inline constexpr double kMetresPerDegree = 111177.4733520388;
+inline constexpr double kLoadHalfLat = 0.004830115164603643;
+inline double load_half_long() { return kLoadHalfLat / std::cos(kLat * 0.017453292519943295); }
+// A position `north` and `east` metres from the centre.
+inline double lat_at(double north) { return kLat + north / kMetresPerDegree; }
+inline double long_at(double east) { return kLong + east / (kMetresPerDegree * std::cos(kLat * 0.017453292519943295)); }
+
+struct Rec {
+  double lat, lon;
+  float depth;
+  float hardness = -1.0F;
+  float weed = -1.0F;
+};
+
+// A log image of version 10 or 11 (sample fields as given); the box is the
+// records' unless set.
+struct Log {
+  U32 vers = 11;
+  U32 ts = 1767225600;  // the tests' calendar start
+  U8 fields = 7;
+  bool box_given = false;
+  double latMax = 0, latMin = 0, longMax = 0, longMin = 0;
+  S64 count = -1;  // the header count: the records' unless given
+  std::vector<Rec> recs;
+
+  std::vector<U8> bytes() const {
+    double laMax = latMax, laMin = latMin, loMax = longMax, loMin = longMin;
+    if (!box_given) {
+      laMax = loMax = -1000;
+      laMin = loMin = 1000;
+      for (const Rec& r : recs) {
+        laMax = std::max(laMax, r.lat);
+        laMin = std::min(laMin, r.lat);
+        loMax = std::max(loMax, r.lon);
+        loMin = std::min(loMin, r.lon);
+      }
+    }
+    // The header as the store's other tests write it; then the sub-header and
+    // the records with the fields chosen here.
+    LogBytes head;
+    head.vers = vers;
+    head.ts = ts;
+    head.latMax = laMax;
+    head.latMin = laMin;
+    head.longMax = loMax;
+    head.longMin = loMin;
+    head.count = static_cast<S32>(count >= 0 ? count : static_cast<S64>(recs.size()));
+    const std::vector<U8> full = head.bytes();
+    std::vector<U8> b(full.begin(), full.begin() + 56);
+    const auto put = [&b](U64 bits, int bytes) {
+      for (int i = 0; i < bytes; ++i) b.push_back(static_cast<U8>(bits >> (8 * i)));
+    };
+    if (vers == 11) {
+      b.insert(b.end(), {1, 0, 0, fields});
+      put(std::bit_cast<U32>(1.0F), 4);
+    }
+    for (const Rec& r : recs) {
+      put(std::bit_cast<U64>(r.lat), 8);
+      put(std::bit_cast<U64>(r.lon), 8);
+      put(std::bit_cast<U32>(r.depth), 4);
+      if (vers != 11) continue;
+      if (fields & 1) put(1234, 4);
+      if (fields & 2) put(std::bit_cast<U32>(r.hardness), 4);
+      if (fields & 4) put(std::bit_cast<U32>(r.weed), 4);
+      for (int bit = 3; bit < 8; ++bit) {
+        if (fields & (1 << bit)) put(0xDEADBEEF, 4);
+      }
+    }
+    return b;
+  }
+};
+
+// One sounding per 5 m northward from the centre, `n` of them.
+inline Log line_log(int n, float depth, float hardness = -1.0F) {
+  Log log;
+  for (int i = 0; i < n; ++i) log.recs.push_back({lat_at(5.0 * i), kLong, depth, hardness});
+  return log;
+}
+
+// The load buffer as a list, for comparisons.
+struct Loaded {
+  double lat, lon;
+  float depth, bt;
+  bool operator==(const Loaded&) const = default;
+};
+inline std::vector<Loaded> load_buffer() {
+  std::vector<Loaded> out;
+  for (S32 i = 0; i < DataFileMng.s32AddIndex; ++i) {
+    out.push_back({DataFileMng.dAddLat[i], DataFileMng.dAddLong[i], DataFileMng.fAddDpt[i], DataFileMng.fAddBT[i]});
+  }
+  return out;
+}
+
+// The store with an internal recording folder and hook doubles of the shared
+// tiles and the card, whose answers the tests set.
+class LoadTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    fs::create_directories(internal());
+    s_self = this;
+    auto& t = hooks_.table;
+    t.U_SHORELINEEXTRACTOR_bEdgeMarkSLAviable = [] { return s_self->card ? TRUE : FALSE; };
+    t.U_SOCIALDATAMNG_bHasMWSocialData = [] { return s_self->tiles ? TRUE : FALSE; };
+    t.U_SOCIALDATAMNG_s32EnumerateTiles = [](double, double, double, double) {
+      s_self->next_tile = 0;
+      ++s_self->enumerations;
+      return static_cast<S32>(s_self->tile_points.size());
+    };
+    t.U_SOCIALDATAMNG_bLoadNextTileFile = [](double* la, double* lo, float* d, float* bt, S32* idx, S32 size,
+                                             BOOLEAN sl) -> BOOLEAN {
+      LoadTest& s = *s_self;
+      if (s.next_tile >= s.tile_points.size()) return FALSE;
+      const Rec r = s.tile_points[s.next_tile++];
+      if (*idx < size) {
+        la[*idx] = r.lat;
+        lo[*idx] = r.lon;
+        d[*idx] = sl != FALSE ? 0.0F : r.depth;
+        bt[*idx] = -1.0F;
+        ++*idx;
+      }
+      if (sl != FALSE) {
+        ++s.shared_sl_tiles;
+        s.manager_sl_count += s.sl_per_tile;
+      } else {
+        ++s.tiles_loaded;
+      }
+      if (s.ms_per_tile > 0) svc_clock::advance_ms(s.ms_per_tile);
+      return TRUE;
+    };
+    t.U_SOCIALDATAMNG_vResetSLCount = [] { s_self->manager_sl_count = 0; };
+    t.U_SOCIALDATAMNG_s32GetSLCount = [] { return s_self->manager_sl_count; };
+    t.U_SOCIALDATAMNG_pcGetBasePath = [] { return s_self->social_folder.c_str(); };
+    t.U_SOCIALDATAMNG_vSetUseSocialData = [](BOOLEAN b) { s_self->use_social = b; };
+    t.U_SHORELINEEXTRACTOR_bPrepareSLTiling = [](double, double, double, double) -> BOOLEAN {
+      ++s_self->card_sl_calls;
+      return s_self->card_sl_points > 0 ? TRUE : FALSE;
+    };
+    t.U_SHORELINEEXTRACTOR_s32GetSL = [](double* la, double* lo, float* d, float* bt, S32 idx, S32 size) -> S32 {
+      S32 n = 0;
+      for (; n < s_self->card_sl_points && idx + n < size; ++n) {
+        la[idx + n] = kLat;
+        lo[idx + n] = kLong;
+        d[idx + n] = 0.0F;
+        bt[idx + n] = -1.0F;
+      }
+      return n;
+    };
+    hooks_.install();
+    U_DATAFILEMNG_vSetBTDataType(1);
+    U_DATAFILEMNG_vSetUseShoreline(0);
+  }
+  void TearDown() override {
+    U_DATAFILEMNG_bLoadAddData_Finalize();
+    s_self = nullptr;
+    StoreTest::TearDown();
+  }
+
+  void put(const std::string& name, const Log& log) { write_file(internal() + "/" + name, log.bytes()); }
+  static void set_layer(U32 sacc) {
+    H_DATABASE_bUpdateEverythingU32(FOURCC("SACC"), sacc, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  }
+  // A whole sliced load around the centre with the given budget per slice;
+  // returns the number of slices.
+  int load(U32 budget = 1000, double lat = kLat, double lon = kLong) {
+    EXPECT_EQ(U_DATAFILEMNG_bLoadAddData_Setup(lat, lon), TRUE);
+    int slices = 1;
+    while (U_DATAFILEMNG_bLoadAddData_GetFiles(budget) == FALSE) {
+      if (++slices > 100000) {
+        ADD_FAILURE() << "the load never completed";
+        break;
+      }
+    }
+    U_DATAFILEMNG_bLoadAddData_Finalize();
+    return slices;
+  }
+
+  bool card = false;
+  bool tiles = false;
+  std::vector<Rec> tile_points;
+  size_t next_tile = 0;
+  int enumerations = 0;
+  int tiles_loaded = 0;
+  int shared_sl_tiles = 0;
+  S32 sl_per_tile = 0;
+  S32 manager_sl_count = 0;
+  U32 ms_per_tile = 0;
+  int card_sl_calls = 0;
+  S32 card_sl_points = 0;
+  BOOLEAN use_social = FALSE;
+  std::string social_folder = "/mnt/mmc0/mwsocial";
+  static inline LoadTest* s_self = nullptr;
+};
+
+}  // namespace livemap_test
