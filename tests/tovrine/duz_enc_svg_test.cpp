@@ -286,10 +286,18 @@ TEST(DuzEncSvgDefinition, RefusedBlocks) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    const duz_test::QtMessages quiet;  // Qt names the seek past the payload
     DuzEncSvgDefinition set;
     EXPECT_EQ(ThrownBy([&] { set.Add(StyleBlock(DuzBlockId_EncSvgSymbols, c.payload), c.id, {}, 2, names); }),
               c.error);
   }
+  // The whole records before a cut one are kept.
+  DuzEncSvgDefinition cut;
+  EXPECT_EQ(ThrownBy([&] { cut.Add(StyleBlock(DuzBlockId_EncSvgSymbols, cases[5].payload), DuzBlockId_EncSvgSymbols,
+                                   {}, 2, names); }),
+            "Error reading ENC SVG symbol information");
+  EXPECT_EQ(cut.NameIndices(), QList<unsigned int>{1});
+
   DuzEncSvgDefinition set;
   EXPECT_EQ(ThrownBy([&] { set.Add(DuzBlockPtr(), DuzBlockId_EncSvgSymbols, {}, 2, names); }),
             "This block is not the block you are looking for...");
