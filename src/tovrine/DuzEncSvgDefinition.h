@@ -45,44 +45,23 @@ class DuzEncSvgDefinition {
   float ScaleFactor(UInt32 nameIndex) const { return Record(nameIndex).ScaleFactor; }
   float ScaleFactor(const QString& name) const { return RecordOfName(name).ScaleFactor; }
 
-  // The Int16 fields, each also scaled: the value × the record's
-  // ScaleFactor × `encScaleFactor` (see scale()).
-  Int16 PivotX(UInt32 nameIndex) const { return Record(nameIndex).PivotX; }
-  Int16 PivotX(const QString& name) const { return RecordOfName(name).PivotX; }
-  Int16 PivotX(UInt32 nameIndex, float encScaleFactor) const { return Scaled<&EncSvgSymbolStruct::PivotX>(nameIndex, encScaleFactor); }
-  Int16 PivotY(UInt32 nameIndex) const { return Record(nameIndex).PivotY; }
-  Int16 PivotY(const QString& name) const { return RecordOfName(name).PivotY; }
-  Int16 PivotY(UInt32 nameIndex, float encScaleFactor) const { return Scaled<&EncSvgSymbolStruct::PivotY>(nameIndex, encScaleFactor); }
-  Int16 BoundingBoxX(UInt32 nameIndex) const { return Record(nameIndex).BoundingBoxX; }
-  Int16 BoundingBoxX(const QString& name) const { return RecordOfName(name).BoundingBoxX; }
-  Int16 BoundingBoxX(UInt32 nameIndex, float encScaleFactor) const {
-    return Scaled<&EncSvgSymbolStruct::BoundingBoxX>(nameIndex, encScaleFactor);
+  // The Int16 fields, each by name index, by name and scaled: the value × the
+  // record's ScaleFactor × `encScaleFactor` (see scale()).
+#define DUZ_ENC_SVG_INT16_FIELD(F)                                                          \
+  Int16 F(UInt32 nameIndex) const { return Record(nameIndex).F; }                          \
+  Int16 F(const QString& name) const { return RecordOfName(name).F; }                      \
+  Int16 F(UInt32 nameIndex, float encScaleFactor) const {                                   \
+    return Scaled<&EncSvgSymbolStruct::F>(nameIndex, encScaleFactor);                       \
   }
-  Int16 BoundingBoxY(UInt32 nameIndex) const { return Record(nameIndex).BoundingBoxY; }
-  Int16 BoundingBoxY(const QString& name) const { return RecordOfName(name).BoundingBoxY; }
-  Int16 BoundingBoxY(UInt32 nameIndex, float encScaleFactor) const {
-    return Scaled<&EncSvgSymbolStruct::BoundingBoxY>(nameIndex, encScaleFactor);
-  }
-  Int16 BoundingBoxWidth(UInt32 nameIndex) const { return Record(nameIndex).BoundingBoxWidth; }
-  Int16 BoundingBoxWidth(const QString& name) const { return RecordOfName(name).BoundingBoxWidth; }
-  Int16 BoundingBoxWidth(UInt32 nameIndex, float encScaleFactor) const {
-    return Scaled<&EncSvgSymbolStruct::BoundingBoxWidth>(nameIndex, encScaleFactor);
-  }
-  Int16 BoundingBoxHeight(UInt32 nameIndex) const { return Record(nameIndex).BoundingBoxHeight; }
-  Int16 BoundingBoxHeight(const QString& name) const { return RecordOfName(name).BoundingBoxHeight; }
-  Int16 BoundingBoxHeight(UInt32 nameIndex, float encScaleFactor) const {
-    return Scaled<&EncSvgSymbolStruct::BoundingBoxHeight>(nameIndex, encScaleFactor);
-  }
-  Int16 MinimumSpacingDistance(UInt32 nameIndex) const { return Record(nameIndex).MinimumSpacingDistance; }
-  Int16 MinimumSpacingDistance(const QString& name) const { return RecordOfName(name).MinimumSpacingDistance; }
-  Int16 MinimumSpacingDistance(UInt32 nameIndex, float encScaleFactor) const {
-    return Scaled<&EncSvgSymbolStruct::MinimumSpacingDistance>(nameIndex, encScaleFactor);
-  }
-  Int16 MaximumSpacingDistance(UInt32 nameIndex) const { return Record(nameIndex).MaximumSpacingDistance; }
-  Int16 MaximumSpacingDistance(const QString& name) const { return RecordOfName(name).MaximumSpacingDistance; }
-  Int16 MaximumSpacingDistance(UInt32 nameIndex, float encScaleFactor) const {
-    return Scaled<&EncSvgSymbolStruct::MaximumSpacingDistance>(nameIndex, encScaleFactor);
-  }
+  DUZ_ENC_SVG_INT16_FIELD(PivotX)
+  DUZ_ENC_SVG_INT16_FIELD(PivotY)
+  DUZ_ENC_SVG_INT16_FIELD(BoundingBoxX)
+  DUZ_ENC_SVG_INT16_FIELD(BoundingBoxY)
+  DUZ_ENC_SVG_INT16_FIELD(BoundingBoxWidth)
+  DUZ_ENC_SVG_INT16_FIELD(BoundingBoxHeight)
+  DUZ_ENC_SVG_INT16_FIELD(MinimumSpacingDistance)
+  DUZ_ENC_SVG_INT16_FIELD(MaximumSpacingDistance)
+#undef DUZ_ENC_SVG_INT16_FIELD
 
   // (Int16)(Int32)(scaleFactor × value × encScaleFactor), multiplied in single
   // precision in that order and truncated toward zero. A product outside the

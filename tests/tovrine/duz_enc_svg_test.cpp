@@ -6,6 +6,7 @@
 
 #include <QStringList>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -372,18 +373,19 @@ TEST(DuzEncSvgDefinition, ScaleInSinglePrecisionTruncatedAndCut) {
 
 // ---- Mariner settings -----------------------------------------------------------------
 
+// The seven values in record order: safety depth, shallow, safety and deep
+// contours, distance and time tags, lights' nominal range.
+std::array<double, 7> Values(const DuzEncMarinerSettings& s) {
+  return {s.m_safetyDepth, s.m_shallowContour, s.m_safetyContour, s.m_deepContour,
+          s.m_distanceTags, s.m_timeTags,      s.m_lightsNominalRange};
+}
+
 TEST(DuzEncMarinerSettings, TheDefaults) {
   const DuzEncMarinerSettings s;
   EXPECT_EQ(s.m_dataSize, 36);
   EXPECT_EQ(s.m_reserved, 0);
   EXPECT_EQ(s.m_flags, 0u);
-  EXPECT_EQ(s.m_safetyDepth, 30.0);
-  EXPECT_EQ(s.m_shallowContour, 2.0);
-  EXPECT_EQ(s.m_safetyContour, 30.0);
-  EXPECT_EQ(s.m_deepContour, 30.0);
-  EXPECT_EQ(s.m_distanceTags, 0.0);
-  EXPECT_EQ(s.m_timeTags, 0.0);
-  EXPECT_EQ(s.m_lightsNominalRange, 9.0);
+  EXPECT_EQ(Values(s), (std::array<double, 7>{30.0, 2.0, 30.0, 30.0, 0.0, 0.0, 9.0}));
 }
 
 TEST(DuzEncMarinerSettings, FromARecordWidened) {
@@ -417,16 +419,18 @@ TEST(DuzEncMarinerSettings, TheRecordAtEachDataSize) {
       " 'deep_contour': 50.0, 'distance_tags': 1.5, 'time_tags': 6.0, 'lights_nominal_range': 2.0";
   const struct {
     int dataSize;
-    double fields[7];
+    std::array<double, 7> values;
     UInt32 flags;
     UInt16 reserved;
   } cases[] = {
       {36, {12.5, 3.0, 10.0, 50.0, 1.5, 6.0, 2.0}, 0x01020304u, 9},
       {40, {12.5, 3.0, 10.0, 50.0, 1.5, 6.0, 2.0}, 0x01020304u, 9},
+      {37, {12.5, 3.0, 10.0, 50.0, 1.5, 6.0, 2.0}, 0x01020304u, 9},
       {35, {12.5, 3.0, 10.0, 50.0, 1.5, 6.0, 0.0}, 0x01020304u, 9},  // 2.0f's high byte not read
       {32, {12.5, 3.0, 10.0, 50.0, 1.5, 6.0, 0.0}, 0x01020304u, 9},
       {12, {12.5, 0, 0, 0, 0, 0, 0}, 0x01020304u, 9},
       {8, {0, 0, 0, 0, 0, 0, 0}, 0x01020304u, 9},
+      {3, {0, 0, 0, 0, 0, 0, 0}, 0u, 9},  // the low byte of `reserved`
       {2, {0, 0, 0, 0, 0, 0, 0}, 0u, 0},
   };
   for (const auto& c : cases) {
@@ -437,9 +441,7 @@ TEST(DuzEncMarinerSettings, TheRecordAtEachDataSize) {
     EXPECT_EQ(s->m_dataSize, c.dataSize);
     EXPECT_EQ(s->m_flags, c.flags);
     EXPECT_EQ(s->m_reserved, c.reserved);
-    const double got[7] = {s->m_safetyDepth,  s->m_shallowContour, s->m_safetyContour, s->m_deepContour,
-                           s->m_distanceTags, s->m_timeTags,       s->m_lightsNominalRange};
-    for (int i = 0; i < 7; ++i) EXPECT_EQ(got[i], c.fields[i]) << "field " << i;
+    EXPECT_EQ(Values(*s), c.values);
   }
 }
 
