@@ -26,6 +26,8 @@ class DuzFile;
 using DuzFileWeakPtr = QWeakPointer<DuzFile>;
 class DuzQuadTreeInterface;
 using DuzQuadTreePtr = QSharedPointer<DuzQuadTreeInterface>;
+class DuzEncMarinerSettings;
+using DuzEncMarinerSettingsPtr = QSharedPointer<DuzEncMarinerSettings>;
 
 class DuzFileSource {
  public:
@@ -45,6 +47,8 @@ class DuzFileSource {
   virtual DuzTideStationReaderPtr GetTideStationReader(Int64 offset) = 0;
   virtual DuzMoonPhasePredictorPtr GetMoonPhases(Int64 offset) = 0;
   virtual DuzSettingsPtr GetDuzSettings() = 0;
+  // New mariner settings read from a block 792.
+  virtual DuzEncMarinerSettingsPtr GetDuzEncMarinerSettings(DuzBlockPtr block) = 0;
   virtual DuzEnumCollectionPtr GetDuzEnumCollection(DuzBlockPtr block, DuzDictionaryPtr dictionary) = 0;
   virtual QString GetFilename() const = 0;
   virtual Int32 SoftwareVersionMajor() = 0;

@@ -1,5 +1,6 @@
 #include "tovrine/DuzFileSourceFile.h"
 
+#include "tovrine/DuzEncMarinerSettings.h"
 #include "tovrine/DuzException.h"
 #include "tovrine/DuzMoonPhasePredictor.h"
 #include "tovrine/DuzQuadTree.h"
@@ -360,6 +361,10 @@ DuzMoonPhasePredictorPtr DuzFileSourceFile::GetMoonPhases(Int64 offset) {
 }  // namespace DuzLib
 
 namespace DuzLib {
+
+DuzEncMarinerSettingsPtr DuzFileSourceFile::GetDuzEncMarinerSettings(DuzBlockPtr block) {
+  return DuzEncMarinerSettingsPtr::create(std::move(block));
+}
 
 DuzEnumCollectionPtr DuzFileSourceFile::GetDuzEnumCollection(DuzBlockPtr block, DuzDictionaryPtr dictionary) {
   return DuzEnumCollectionPtr::create(block, dictionary);

@@ -89,6 +89,8 @@ class DuzFileSourceFile : public DuzFileSource {
   Int64 ChartDataSize() override;
   QString GetFilename() const override { return m_fileName; }
   DuzSettingsPtr GetDuzSettings() override { return m_duzSettings; }
+  // Throws what the mariner settings' reading throws.
+  DuzEncMarinerSettingsPtr GetDuzEncMarinerSettings(DuzBlockPtr block) override;
   // The S-57 attribute value lists of a block 800 over the dictionary.
   DuzEnumCollectionPtr GetDuzEnumCollection(DuzBlockPtr block, DuzDictionaryPtr dictionary) override;
 

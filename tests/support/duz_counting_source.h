@@ -61,6 +61,9 @@ class DuzCountingSource : public DuzLib::DuzFileSource {
     return inner_->GetMoonPhases(offset);
   }
   DuzLib::DuzSettingsPtr GetDuzSettings() override { return inner_->GetDuzSettings(); }
+  DuzLib::DuzEncMarinerSettingsPtr GetDuzEncMarinerSettings(DuzLib::DuzBlockPtr block) override {
+    return inner_->GetDuzEncMarinerSettings(std::move(block));
+  }
   DuzLib::DuzEnumCollectionPtr GetDuzEnumCollection(DuzLib::DuzBlockPtr block,
                                                     DuzLib::DuzDictionaryPtr dictionary) override {
     return inner_->GetDuzEnumCollection(std::move(block), std::move(dictionary));

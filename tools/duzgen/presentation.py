@@ -9,8 +9,20 @@ definitions.
       "points": [{"icon": 0, "flags": 1, "display_name": "Buoy"}],     block 771
       "lines": [{"colour": "CSTLN", "thickness": 2}],                  block 772
       "areas": [{"colour": "LANDA", "display_name": "Land"}],          block 773
-      "definition_sizes": {"points": 20, "lines": 40, "areas": 12}     stored record sizes
+      "definition_sizes": {"points": 20, "lines": 40, "areas": 12},    stored record sizes
+      "enc_svg": [{"kind": "symbols", "palette": 2,                    blocks 785 (symbols),
+                   "header_size": 8, "tail": 0,                        786 (lines), 787 (patterns)
+                   "records": [{"name": "BOYCAR01", "svg": "<svg/>", "flags": 0, "scale": 1.5,
+                                "pivot": [-7, 3], "box": [0, 0, 20, 30], "spacing": [4, 9]}]}],
+      "mariner": {"data_size": 36, "flags": 1, "safety_depth": 10.0, ...}   block 792
     }
+
+An ENC SVG record's "name" and "svg" are texts of the chart's dictionary, or
+numbers stored as they are; "tail" adds that many bytes of a record cut short;
+a "header_size" above 8 pads the header. The mariner record's fields are
+"flags", "reserved" and the floats named in MARINER_FLOATS; "data_size"
+(default 36) is stored in it, and the record is cut to it or padded past 36
+("length" stores another number of bytes).
 
 Colour words are stored blue, green, red, alpha (0xAARRGGBB read little-endian).
 """
@@ -21,6 +33,35 @@ import records as R
 
 def _cut(rec, size):
     return rec[:size] + bytes(max(0, size - len(rec)))
+
+
+ENC_SVG_BLOCKS = {"symbols": 785, "lines": 786, "patterns": 787}
+MARINER_FLOATS = ("safety_depth", "shallow_contour", "safety_contour", "deep_contour",
+                  "distance_tags", "time_tags", "lights_nominal_range")
+
+
+def enc_svg_record(name_index, svg_index, flags=0, scale=1.0, pivot=(0, 0), box=(0, 0, 0, 0),
+                   spacing=(0, 0)):
+    """One 32-byte symbol record: indices, flags, scale, then eight Int16s."""
+    return struct.pack("<IIIf8h", name_index, svg_index, flags, scale, *pivot, *box, *spacing)
+
+
+def enc_svg_payload(palette, records, header_size=8, tail=0):
+    """Header (HeaderSize, palette, two reserved fields) cut or padded to
+    header_size (a negative one stores the 8 bytes), the records, and `tail`
+    bytes of one more record."""
+    header = _cut(struct.pack("<iBBH", header_size, palette, 0, 0), header_size if header_size >= 0 else 8)
+    cut = bytes((0xA5 + i) & 0xFF for i in range(tail))
+    return header + b"".join(records) + cut
+
+
+def mariner_payload(data_size=36, flags=0, reserved=0, floats=(0.0,) * 7, length=None):
+    """The mariner record with DataSize `data_size`, stored as `length` bytes
+    (default: DataSize, but at least the size field): cut, or padded past 36
+    with 0xEE bytes."""
+    rec = struct.pack("<HHI7f", data_size, reserved, flags, *floats)
+    n = max(data_size, 2) if length is None else length
+    return rec[:n] + bytes([0xEE]) * max(0, n - len(rec))
 
 
 class Presentation:
@@ -42,6 +83,11 @@ class Presentation:
                 t(d["display_name"])
             if "name" in d:
                 t(d["name"])
+        for blk in self.p.get("enc_svg", []):
+            for r in blk.get("records", []):
+                for key in ("name", "svg"):
+                    if isinstance(r.get(key), str):
+                        t(r[key])
 
     def colour_table(self, theme):
         cols = self.p["themes"][theme]
@@ -85,6 +131,22 @@ class Presentation:
                 for d in self.p.get("areas", [])]
         return struct.pack("<ii", 8, size) + b"".join(recs)
 
+    def _text_or_number(self, value):
+        return value if isinstance(value, int) else self.b.texts(value)
+
+    def enc_svg(self, blk):
+        recs = [enc_svg_record(self._text_or_number(r.get("name", R.NO_INDEX)),
+                               self._text_or_number(r.get("svg", R.NO_INDEX)), r.get("flags", 0),
+                               r.get("scale", 1.0), r.get("pivot", (0, 0)), r.get("box", (0, 0, 0, 0)),
+                               r.get("spacing", (0, 0)))
+                for r in blk.get("records", [])]
+        return enc_svg_payload(blk.get("palette", 1), recs, blk.get("header_size", 8), blk.get("tail", 0))
+
+    def mariner(self):
+        m = self.p["mariner"]
+        return mariner_payload(m.get("data_size", 36), m.get("flags", 0), m.get("reserved", 0),
+                               tuple(float(m.get(k, 0.0)) for k in MARINER_FLOATS), m.get("length"))
+
     def write(self):
         b = self.b
         for theme in self.p.get("themes", {}):
@@ -97,3 +159,7 @@ class Presentation:
             b.block(772, self.lines())
         if "areas" in self.p:
             b.block(773, self.areas())
+        for blk in self.p.get("enc_svg", []):
+            b.block(ENC_SVG_BLOCKS[blk.get("kind", "symbols")], self.enc_svg(blk))
+        if "mariner" in self.p:
+            b.block(792, self.mariner())

@@ -901,6 +901,51 @@ class Presentation(unittest.TestCase):
         self.assertEqual(struct.unpack_from("<ii", areas, 16), (-1, names.index("DEPVS")))
 
 
+    def test_enc_svg_blocks_and_mariner_settings(self):
+        d = {"name": "encsvg", "presentation": {
+            "enc_svg": [
+                {"kind": "symbols", "palette": 2, "records": [
+                    {"name": "BOYCAR01", "svg": "<svg id='b'/>", "flags": 7, "scale": 1.5,
+                     "pivot": [-7, 3], "box": [-10, -20, 30, 40], "spacing": [5, 900]},
+                    {"name": 4000000000, "svg": 12}]},
+                {"kind": "lines", "palette": 3, "header_size": 12, "tail": 10, "records": [
+                    {"name": "LINE01"}]},
+                {"kind": "patterns", "palette": 1, "header_size": 4, "records": []}],
+            "mariner": {"data_size": 12, "flags": 0x01020304, "safety_depth": 12.5,
+                        "deep_contour": 99.0}}}
+        files, c = build(d)
+        texts = texts_of(c)
+        blocks = {b["id"]: b["payload"] for b in c.chain(c.chain_head(96))}
+        sym = blocks[785]
+        self.assertEqual(len(sym), 8 + 2 * 32)
+        self.assertEqual(struct.unpack_from("<iBBH", sym, 0), (8, 2, 0, 0))
+        rec = struct.unpack_from("<IIIf8h", sym, 8)
+        self.assertEqual(texts[rec[0]], "BOYCAR01")
+        self.assertEqual(texts[rec[1]], "<svg id='b'/>")
+        self.assertEqual(rec[2:], (7, 1.5, -7, 3, -10, -20, 30, 40, 5, 900))
+        self.assertEqual(struct.unpack_from("<IIIf8h", sym, 40),
+                         (4000000000, 12, 0, 1.0, 0, 0, 0, 0, 0, 0, 0, 0))
+        lines = blocks[786]
+        self.assertEqual(len(lines), 12 + 32 + 10)
+        self.assertEqual(struct.unpack_from("<iB", lines, 0), (12, 3))
+        self.assertEqual(lines[8:12], bytes(4), "the longer header is padded")
+        self.assertEqual(texts[struct.unpack_from("<I", lines, 12)[0]], "LINE01")
+        self.assertEqual(lines[44:], bytes(range(0xA5, 0xAF)))
+        self.assertEqual(blocks[787], struct.pack("<i", 4), "a 4-byte header holds HeaderSize only")
+        self.assertEqual(blocks[792], struct.pack("<HHIf", 12, 0, 0x01020304, 12.5))
+
+    def test_mariner_record_sizes(self):
+        import presentation as P
+        floats = tuple(float(i) for i in range(1, 8))
+        whole = P.mariner_payload(36, 5, 6, floats)
+        self.assertEqual(struct.unpack("<HHI7f", whole), (36, 6, 5) + floats)
+        longer = P.mariner_payload(40, 5, 0, floats)
+        self.assertEqual((len(longer), longer[36:]), (40, bytes([0xEE]) * 4))
+        self.assertEqual(P.mariner_payload(1), struct.pack("<H", 1), "the size field is always stored")
+        self.assertEqual(P.mariner_payload(36, length=20), whole[:2] + bytes(2) + bytes(16))
+        self.assertEqual(P.enc_svg_payload(9, [], header_size=0), b"")
+
+
 # ---- Damaged variants -------------------------------------------------------------------
 
 class Damaged(unittest.TestCase):
