@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "render_env.h"
+#include "livemap/u_mapgenerator.h"
 #include "runtime/l_mutex.h"
 #include "runtime/lsvc_gen.h"
 
@@ -15,22 +16,13 @@ namespace {
 using render_test::kGrid;
 using render_test::RenderTest;
 
-// What a raw drawing does to the grid: a few cells of the current surface
-// under the mutex, marked as raw soundings, one step of the counter.
+// One raw sounding drawn as the recording draws its latest point: within
+// about 450 m of the map centre, so always on the grid.
 void draw_raw(S32 s32Seed) {
-  const MutexGuard lock(RES_MWL_BUFFER);
-  S16(*d)[kGrid] = MWShmGrid.s32CurrentArray ? MWShmGrid.s16Depth1 : MWShmGrid.s16Depth0;
-  S16(*b)[kGrid] = MWShmGrid.s32CurrentArray ? MWShmGrid.s16BT1 : MWShmGrid.s16BT0;
-  const S32 x = 100 + (s32Seed * 37) % 800, y = 100 + (s32Seed * 61) % 800;
-  for (S32 k = 0; k < 5; ++k) {
-    d[x + k][y] = static_cast<S16>(200 + 40 * k);
-    b[x + k][y] = static_cast<S16>(10 * k);
-  }
-  MWShmGrid.bSurfaceIsRawData = TRUE;
-  const S16 r[4] = {static_cast<S16>(x), static_cast<S16>(x + 5), static_cast<S16>(y), static_cast<S16>(y + 1)};
-  std::copy_n(r, 4, MWShmGrid.s16UpdateRangeLast);
-  MapGenerator.u32SequenceNo += 1;
-  MWShmGrid.u32SequencyNo = MapGenerator.u32SequenceNo;
+  const double lat = render_test::kLat + 0.002 * ((s32Seed * 61) % 5 - 2);
+  const double lon = render_test::kLong + 0.002 * ((s32Seed * 37) % 5 - 2);
+  const float depth = 2.0F + static_cast<float>(s32Seed % 7);
+  U_MAPGENERATOR_vDrawLatestRawData(&lat, &lon, &depth, 1);
 }
 
 TEST_F(RenderTest, ViewUpdatesRunBesidePlacementsAndRawDrawings) {
