@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "render_env.h"
@@ -63,7 +64,13 @@ TEST_F(RenderTest, ViewUpdatesRunBesidePlacementsAndRawDrawings) {
     lastSeen = p->u32SequencyNoLast;
     U_MAPGENERATOR_bUpdateBTBuffer(bt, FALSE);
   };
-  while (!done.load()) frame();
+  // A pause between frames lets the writer take the grid's mutex: released
+  // and taken again at once, it could go back to this thread every time, and
+  // on a loaded machine the writer waited minutes.
+  while (!done.load()) {
+    frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
   writer.join();
   frame();
   // A last full redraw of the final surface.
