@@ -86,12 +86,16 @@ function(torvex_test_area name)
   # Every test carries one label that begins with its area's name ("nmea", or
   # "nmea-realtime"): ctest -L '^nmea' runs the area alone, ctest -L realtime the
   # tests in real time. (One label: the discovery cannot pass a list.)
+  # CTest lists each program's tests before it runs any (PRE_TEST). On a loaded
+  # machine a sanitized program with Qt's start-up takes longer to list than
+  # the 5 s default, and one late listing stops the whole CTest run: allow the
+  # listing as long as a test.
   set(realtime_properties LABELS "${name}-realtime" PROCESSORS ${TORVEX_REALTIME_SLOTS})
   if(A_REALTIME_ALL)
     # Each runs the unit for seconds to minutes: a high cost starts them before
     # the short tests when CTest has no timings of an earlier run.
     gtest_discover_tests(${name}_tests
-      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
       PROPERTIES ENVIRONMENT "TZ=UTC" TIMEOUT 300 COST 100 ${realtime_properties})
   elseif(A_REALTIME)
     # A suite's tests, and those of its parameterised instances (Prefix/Suite.Test/N).
@@ -101,14 +105,14 @@ function(torvex_test_area name)
     endforeach()
     list(JOIN patterns ":" filter)
     gtest_discover_tests(${name}_tests
-      DISCOVERY_MODE PRE_TEST TEST_FILTER "${filter}"
+      DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300 TEST_FILTER "${filter}"
       PROPERTIES ENVIRONMENT "TZ=UTC" TIMEOUT 300 ${realtime_properties})
     gtest_discover_tests(${name}_tests
-      DISCOVERY_MODE PRE_TEST TEST_FILTER "-${filter}"
+      DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300 TEST_FILTER "-${filter}"
       PROPERTIES ENVIRONMENT "TZ=UTC" TIMEOUT 300 LABELS ${name})
   else()
     gtest_discover_tests(${name}_tests
-      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
       PROPERTIES ENVIRONMENT "TZ=UTC" TIMEOUT 300 LABELS ${name})
   endif()
   if(A_REALTIME_ALL OR A_REALTIME)
