@@ -1,8 +1,8 @@
 // A built-in picture decoded once for drawing many times: the symbols a
 // pane repeats by the thousand (the sonar's fish) skip the record parsing
-// and the transparent pixels, fill their opaque spans and blend their
-// translucent pixels with weights worked out once. What it draws is, pixel
-// for pixel, what G_IMAGE32_vPutOld draws.
+// and the transparent pixels, and blend each row's runs of visible pixels
+// with weights worked out once. What it draws is, pixel for pixel, what
+// G_IMAGE32_vPutOld draws.
 #pragma once
 
 #include <vector>
@@ -15,19 +15,20 @@ struct G_IMAGE32_SPRITE {
   const ICON* pIcon = nullptr;
   S32 nWidth = 0;
   S32 nHeight = 0;
-  // An opaque span of one colour: picture row, first column, length.
-  struct Span {
+  // A run of neighbouring pixels of one picture row that are not wholly
+  // transparent: row, first column, length, and where its pixels start in
+  // the arrays below.
+  struct Run {
     U8 u8Row, u8Col, u8Len;
-    COLOR color;
+    U32 u32First;
   };
-  // A translucent pixel: its row and column, the source's weighted
-  // channels (alpha × the 5-, 6- and 5-bit channel) and 255 − alpha.
-  struct Blend {
-    U8 u8Row, u8Col;
-    U16 u16R, u16G, u16B, u16InvAlpha;
-  };
-  std::vector<Span> spans;
-  std::vector<Blend> blends;
+  std::vector<Run> runs;
+  // Per pixel, in run order: the source's weighted channels (alpha × the
+  // 5-, 6- and 5-bit channel) and 255 − alpha. An opaque pixel is a blend
+  // with nothing of the page (255 × its channels, 0), so that every pixel
+  // of a run goes through one loop over arrays, which the compiler
+  // vectorises.
+  std::vector<U16> weightR, weightG, weightB, invAlpha;
 };
 
 // Decodes `pIcon` (ICON_PNG_IMAGE32 records, at most 255 × 255 pixels);
