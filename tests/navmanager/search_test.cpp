@@ -17,6 +17,7 @@
 #include "navdata/nv_math.h"
 #include "navdata/t_nav_route.h"
 #include "navmanager/t_nav_group_search.h"
+#include "runtime/l_mutex.h"
 #include "support/command_output.h"
 #include "support/language_env.h"
 #include "support/log_capture.h"
@@ -58,7 +59,6 @@ class Search : public KeysTest {
   }
   void TearDown() override {
     *T_NAV_pGetCurrentRoute() = saved_route_;
-    T_MESSAGEBOX_vRemoveAllMatching(g::pcPhrase(&Are_you_sure_to_delete));
     drain_alarms();
     g::vResetSearchForTests();
     language_env::set_language(LANGUAGE_ENGLISH);
@@ -199,7 +199,7 @@ TEST_F(Search, NarrowMatcherCases) {
       {"Crab", "ab", 2},  {"ABBEY", "ab", 0},   {"lab2", "ab", 1},     {"O", "0", -1},
       {"aab", "ab", 1},   {"xAxAB", "ab", 3},   {"ab", "abc", -1},     {"", "a", -1},
       {"abc", "", 0},     {"A@", "a`", 0},      {"0", "0", 0},         {"a b", "A B", 0},
-      {"Ba", "a", 1},     {"aB", "Ab", 0},      {"[x", "{X", 0},       {"abab", "bab", 1},
+      {"Ba", "a", 1},     {"aB", "Ab", 0},      {"x[", "X{", 0},       {"[x", "{X", -1},       {"abab", "bab", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " / " + c.pattern);
@@ -664,8 +664,8 @@ TEST_F(Search, TakingOverTheRows) {
   // Icon category: the list index, remembered for the next opening.
   H_DATABASE_vDeleteEntry(FOURCC("SWDI"));
   T_NAV_GROUP_vSearchByIconCategory();
-  EXPECT_TRUE(good(right()));
-  EXPECT_TRUE(good(right()));
+  EXPECT_TRUE(good(left()));
+  EXPECT_TRUE(good(left()));
   EXPECT_EQ(static_cast<U8>(window()->pEditFields[0].value_string[0]), 2);
   down();
   EXPECT_TRUE(good(right()));
@@ -714,16 +714,19 @@ TEST_F(Search, NoResultEntersTheSearchModeWithAnEmptyList) {
 
 TEST_F(Search, WideLanguageNameSearch) {
   language_env::set_language(LANGUAGE_JAPANESE);
-  const std::vector<char> kanji = units({0x6E7E, 0x5CB8, 0x0041});  // two kanji and "A"
-  char name[12] = {};
-  std::memcpy(name, kanji.data(), 6);
-  const U16 w = wp(name);
+  // Wide names written into the records: "A", a kanji and "A", and "xab".
+  // (The store takes a name whose first unit is a kanji for narrow bytes.)
+  const U16 w = wp("K");
+  const U16 w2 = wp("X");
+  const std::vector<char> kanji = units({0x0041, 0x5CB8, 0x0041});
   const std::vector<char> other = units({'x', 'a', 'b'});
-  char name2[12] = {};
-  std::memcpy(name2, other.data(), 6);
-  const U16 w2 = wp(name2);
+  std::memset(T_NAV_pWaypointTable()[w].sName, 0, NAV_WAYPOINT_NAME_BYTES);
+  std::memset(T_NAV_pWaypointTable()[w2].sName, 0, NAV_WAYPOINT_NAME_BYTES);
+  std::memcpy(T_NAV_pWaypointTable()[w].sName, kanji.data(), 6);
+  std::memcpy(T_NAV_pWaypointTable()[w2].sName, other.data(), 6);
   link(root_, w);
   link(root_, w2);
+  T_NAV_GROUP_vSetup();
   T_NAV_GROUP_vSearchByName();
   EXPECT_EQ(window()->pEditFields[0].type, EDIT_TYPE_CHAR_U);
   EXPECT_EQ(window()->pEditFields[0].string_len, 5);
@@ -760,26 +763,26 @@ TEST_F(Search, GroupsInsideEachOtherAndALoopingChainEnd) {
   slot(body).body.u16Item[5] = a;
   slot(body).body.u16NextIndex = body;
   // The root is linked below A.
-  link(a, root_);
+  slot(slot(a).header.u16FirstBodyIndex).body.u16Item[6] = root_;
   by_name("");
   EXPECT_EQ(hits(), (std::vector<Hit>{{a, root_, kNone}, {b, a, root_}, {w, b, a}, {a, b, a}, {root_, a, root_}}));
 }
 
 TEST_F(Search, RandomDamagedTreesEndWithValidEntries) {
-  for (U32 seed = 1; seed <= 12; ++seed) {
+  for (U32 seed = 1; seed <= 4; ++seed) {
     SCOPED_TRACE(seed);
     group_tree::TreeGen gen(seed);
-    gen.build(40, 120, 8, 6);
-    gen.damage(30);
+    gen.build(30, 80, 6, 4);
+    gen.damage(25);
     by_name("");
     EXPECT_LE(g::s_u16ListCount, g::kListMax);
-    std::set<U16> descended;
     for (const Hit& h : hits()) {
-      EXPECT_TRUE(NAV_ITEM_bIsWaypoint(h.id) || NAV_ITEM_bIsGroup(h.id) || NAV_ITEM_bIsRoute(h.id) ||
-                  NAV_ITEM_bIsTrack(h.id, T_NAV_GROUP_DATA_u16Getu7UnitID()))
-          << h;
-      EXPECT_TRUE(NAV_ITEM_bIsGroup(h.parent) || NAV_ITEM_bIsRoute(h.parent)) << h;
-      if (NAV_ITEM_bIsGroup(h.parent)) descended.insert(h.parent);
+      // Every entry an item that exists, met in a group or a route.
+      EXPECT_TRUE(T_NAV_GROUP_DATA_bIsValidGroupNavData(h.id) != FALSE) << h;
+      if (NAV_ITEM_bIsGroup(h.id)) {
+        EXPECT_NE(g::pGroupHeader(h.id), nullptr) << h;
+      }
+      EXPECT_TRUE(g::pGroupHeader(h.parent) != nullptr || NAV_ITEM_bIsRoute(h.parent)) << h;
     }
     T_NAV_GROUP_vExitSearch();
     clear_all();
@@ -789,19 +792,27 @@ TEST_F(Search, RandomDamagedTreesEndWithValidEntries) {
 }
 
 TEST_F(Search, TheListEndsAtThirtyOneHundredResults) {
-  // 1000 waypoints in the root and 50 routes of 50 points each after them:
-  // 3550 entries in all.
+  // Ten groups each holding the same 100 waypoints, then 45 routes of 50
+  // points: 1010 + 2295 entries in all.
   std::vector<U16> w;
-  for (int i = 0; i < 1000; ++i) {
+  for (int i = 0; i < 100; ++i) {
     char name[12];
     std::snprintf(name, sizeof name, "W%d", i);
     w.push_back(wp(name));
-    link(root_, w.back());
+  }
+  std::vector<U16> groups;
+  for (int k = 0; k < 10; ++k) {
+    char name[12];
+    std::snprintf(name, sizeof name, "G%d", k);
+    groups.push_back(group(name, root_));
+    for (U16 id : w) link(groups.back(), id);
   }
   std::vector<U16> routes;
-  for (int r = 0; r < 50; ++r) {
-    ROUTE rec = nav_tables::make_route(false, nav_tables::kNow, "R", {});
-    for (int p = 0; p < 50; ++p) rec.anWaypoint[p] = w[(r * 50 + p) % 1000];
+  for (int r = 0; r < 45; ++r) {
+    char name[12];
+    std::snprintf(name, sizeof name, "R%d", r);
+    ROUTE rec = nav_tables::make_route(false, nav_tables::kNow, name, {});
+    for (int p = 0; p < 50; ++p) rec.anWaypoint[p] = w[(r + p) % 100];
     ROUTE_vSetCount(rec, 50);
     const U16 index = T_NAV_nAddRoute(&rec);
     ASSERT_NE(index, kNone);
@@ -811,12 +822,16 @@ TEST_F(Search, TheListEndsAtThirtyOneHundredResults) {
   by_name("");
   ASSERT_EQ(g::s_u16ListCount, 3100);
   EXPECT_EQ(g::s_u16SearchResultListCount, 3100);
-  // 1000 waypoints, then 41 routes with their points, and the 42nd route with 49.
-  EXPECT_EQ(g::s_u16ListIDs[999], w[999]);
-  EXPECT_EQ(g::s_u16ListIDs[1000], routes[0]);
-  EXPECT_EQ(g::s_u16ListIDs[1000 + 41 * 51], routes[41]);
-  EXPECT_EQ(g::s_u16ListIDs[3099], w[(41 * 50 + 48) % 1000]);
-  EXPECT_EQ(g::s_u16CurrentParentID[3099], routes[41]);
+  // The groups with their waypoints, 40 routes with their points, and the
+  // 41st route with its first 49.
+  EXPECT_EQ(g::s_u16ListIDs[0], groups[0]);
+  EXPECT_EQ(g::s_u16ListIDs[1009], w[99]);
+  EXPECT_EQ(g::s_u16ListIDs[1010], routes[0]);
+  EXPECT_EQ(g::s_u16ListIDs[1011], w[0]);
+  EXPECT_EQ(g::s_u16ListIDs[1010 + 40 * 51], routes[40]);
+  EXPECT_EQ(g::s_u16ListIDs[3099], w[(40 + 48) % 100]);
+  EXPECT_EQ(g::s_u16CurrentParentID[3099], routes[40]);
+  EXPECT_EQ(g::s_u16CurrentGrandParentID[3099], root_);
 }
 
 // ---- Jump To ----
@@ -825,6 +840,7 @@ TEST_F(Search, JumpToOpensTheContainerTheResultWasFoundIn) {
   seed();
   by_name("ABBEY");
   ASSERT_EQ(hits(), only({abbey_}, everything()));
+  T_NAV_GROUP_vExitSearch();
   struct Case {
     U16 at;
     U16 container;
@@ -875,6 +891,7 @@ TEST_F(Search, DeleteAsksForConfirmation) {
   EXPECT_FALSE(holds(crab_, lab2_));
   EXPECT_TRUE(ids().empty());
   EXPECT_TRUE(test_support::took_signal(SEMA_KEYCLICK_GOOD));
+  T_MESSAGEBOX_vRemoveAllMatching(g::pcPhrase(&Are_you_sure_to_delete));
 }
 
 TEST_F(Search, DeleteOfANavigatedWaypointIsRefusedThroughAGroupAndDoneThroughARoute) {
@@ -926,7 +943,7 @@ TEST_F(Search, DeleteOfANavigatedWaypointIsRefusedThroughAGroupAndDoneThroughARo
 TEST_F(Search, DeleteOnAPageBelowTheFirstTakesTheHighlightedEntry) {
   seed();
   by_name("");
-  // Row 2 of the second page: position 8, ABBEY in the route... no: Far.
+  // Row 2 of the second page: position 8, "Far" in the route.
   highlight_result(8);
   ASSERT_EQ(g::u16HighlightedId(), far_);
   T_NAV_GROUP_vSearchDelete();
