@@ -275,8 +275,7 @@ bool visit_track(U16 id, U16 g, U16 p, SEARCHBY_MENU_MODE mode) {
   if (T_NAV_GROUP_DATA_bIsValidGroupNavData(id) == FALSE) return true;
   const TRACK_HEADER* t = T_NAV_pGetTrackHeader(NAV_ITEM_u16TrackIndex(id));
   if (t == nullptr) return true;
-  return !test(candidate(t->sName, NAV_TRACK_NAME_BYTES, t->u32DateTime, kTrackIcon, mode), mode) ||
-         append(id, g, p);
+  return !test(candidate(t->sName, NAV_TRACK_NAME_BYTES, t->u32DateTime, kTrackIcon, mode), mode) || append(id, g, p);
 }
 
 // The group's frame pushed when it has a body to read and was not entered
@@ -457,8 +456,7 @@ BOOLEAN T_NAV_GROUP_bUpdateSearch(POPUP_EDIT_WINDOW* pEditWin) {
       if (rows[0].value_string == nullptr || rows[1].value_string == nullptr) break;
       r.fDistanceMin = read_distance(rows[0].value_string);
       r.fDistanceMax = read_distance(rows[1].value_string);
-      log_me("[%d]%s: fDistanceMin(nm) %f, fDistanceMax(nm) %f\n", __LINE__, __func__, r.fDistanceMin,
-             r.fDistanceMax);
+      log_me("[%d]%s: fDistanceMin(nm) %f, fDistanceMax(nm) %f\n", __LINE__, __func__, r.fDistanceMin, r.fDistanceMax);
       break;
     case SEARCHBY_ICON:
       if (rows[0].value_string != nullptr) r.u8Icon = static_cast<U8>(rows[0].value_string[0]);
@@ -618,8 +616,7 @@ void T_NAV_GROUP_vSearchDeleteEX(U32) {
     MutexGuard lock(RES_NAV_DATA);
     s_FuncPtr_NavConf_Yes = T_NAV_GROUP_vSearchDelete;
   }
-  T_MESSAGEBOX_vSetupConfMessageWithTitle(pcPhrase(&Are_you_sure_to_delete), nullptr, T_NAV_GROUP_vNavConfYes, TRUE,
-                                          0);
+  T_MESSAGEBOX_vSetupConfMessageWithTitle(pcPhrase(&Are_you_sure_to_delete), nullptr, T_NAV_GROUP_vNavConfYes, TRUE, 0);
 }
 
 void T_NAV_GROUP_vSearchDelete() {

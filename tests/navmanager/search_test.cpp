@@ -196,10 +196,10 @@ TEST_F(Search, NarrowMatcherCases) {
     int at;  // -1: absent
   };
   const Case cases[] = {
-      {"Crab", "ab", 2},  {"ABBEY", "ab", 0},   {"lab2", "ab", 1},     {"O", "0", -1},
-      {"aab", "ab", 1},   {"xAxAB", "ab", 3},   {"ab", "abc", -1},     {"", "a", -1},
-      {"abc", "", 0},     {"A@", "a`", 0},      {"0", "0", 0},         {"a b", "A B", 0},
-      {"Ba", "a", 1},     {"aB", "Ab", 0},      {"x[", "X{", 0},       {"[x", "{X", -1},       {"abab", "bab", 1},
+      {"Crab", "ab", 2},  {"ABBEY", "ab", 0}, {"lab2", "ab", 1}, {"O", "0", -1},  {"aab", "ab", 1},
+      {"xAxAB", "ab", 3}, {"ab", "abc", -1},  {"", "a", -1},     {"abc", "", 0},  {"A@", "a`", 0},
+      {"0", "0", 0},      {"a b", "A B", 0},  {"Ba", "a", 1},    {"aB", "Ab", 0}, {"x[", "X{", 0},
+      {"[x", "{X", -1},   {"abab", "bab", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " / " + c.pattern);
@@ -346,10 +346,9 @@ TEST_F(Search, DistanceTestOnItsBounds) {
   };
   const double e = 1e-9;
   const Case cases[] = {
-      {2, 5, 2, true},       {2, 5, 2 - e, false}, {2, 5, 2 + e, true}, {2, 5, 5, true},
-      {2, 5, 5 + e, false},  {2, 5, 5 - e, true},  {5, 2, 5, true},     {5, 2, 5 - e, false},
-      {5, 2, 1e9, true},     {5, 5, 5, true},      {5, 5, 5 - e, false}, {0, 0, 0, true},
-      {5, 5 + e, 5 + 2 * e, false},
+      {2, 5, 2, true},      {2, 5, 2 - e, false}, {2, 5, 2 + e, true},          {2, 5, 5, true},   {2, 5, 5 + e, false},
+      {2, 5, 5 - e, true},  {5, 2, 5, true},      {5, 2, 5 - e, false},         {5, 2, 1e9, true}, {5, 5, 5, true},
+      {5, 5, 5 - e, false}, {0, 0, 0, true},      {5, 5 + e, 5 + 2 * e, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.min << " " << c.max << " " << c.d);
@@ -482,8 +481,8 @@ TEST_F(Search, AnImpossibleDateClicksBadAndTheSearchRunsAllTheSame) {
     const char* text;
     bool bad;
   };
-  for (const Case& c : {Case{"13/01/19", true}, Case{"02/29/01", true}, Case{"02/29/00", false},
-                        Case{"08/14/19", false}}) {
+  for (const Case& c :
+       {Case{"13/01/19", true}, Case{"02/29/01", true}, Case{"02/29/00", false}, Case{"08/14/19", false}}) {
     SCOPED_TRACE(c.text);
     T_NAV_GROUP_vSearchByDate();
     std::strcpy(window()->pEditFields[0].value_string, c.text);
@@ -519,16 +518,36 @@ TEST_F(Search, DialogsAsTheyOpen) {
     std::vector<GROUP_MGR_EDIT_TYPE> kinds;
   };
   const Case cases[] = {
-      {T_NAV_GROUP_vSearchByName, "Search By Name", 148, SEARCHBY_NAME, {"Name", "Enter"},
+      {T_NAV_GROUP_vSearchByName,
+       "Search By Name",
+       148,
+       SEARCHBY_NAME,
+       {"Name", "Enter"},
        {EDIT_TYPE_CHAR, EDIT_TYPE_SAVE}},
-      {T_NAV_GROUP_vSearchByDate, "Search By Date", 148, SEARCHBY_DATE, {"mm/dd/yy", "Enter"},
+      {T_NAV_GROUP_vSearchByDate,
+       "Search By Date",
+       148,
+       SEARCHBY_DATE,
+       {"mm/dd/yy", "Enter"},
        {EDIT_TYPE_CHAR, EDIT_TYPE_SAVE}},
-      {T_NAV_GROUP_vSearchByDistance, "Search By Distance", 202, SEARCHBY_DISTANCE,
-       {"Dist. Min (nm)", "Dist. Max (nm)", "Enter"}, {EDIT_TYPE_CHAR, EDIT_TYPE_CHAR, EDIT_TYPE_SAVE}},
-      {T_NAV_GROUP_vSearchByIcon, "Search By Icon", 148, SEARCHBY_ICON, {"Icon", "Enter"},
+      {T_NAV_GROUP_vSearchByDistance,
+       "Search By Distance",
+       202,
+       SEARCHBY_DISTANCE,
+       {"Dist. Min (nm)", "Dist. Max (nm)", "Enter"},
+       {EDIT_TYPE_CHAR, EDIT_TYPE_CHAR, EDIT_TYPE_SAVE}},
+      {T_NAV_GROUP_vSearchByIcon,
+       "Search By Icon",
+       148,
+       SEARCHBY_ICON,
+       {"Icon", "Enter"},
        {EDIT_TYPE_ICON, EDIT_TYPE_SAVE}},
-      {T_NAV_GROUP_vSearchByIconCategory, "Search By Icon Category", 148, SEARCHBY_ICON_CATEGORY,
-       {"Category", "Enter"}, {EDIT_TYPE_STRING_LIST, EDIT_TYPE_SAVE}},
+      {T_NAV_GROUP_vSearchByIconCategory,
+       "Search By Icon Category",
+       148,
+       SEARCHBY_ICON_CATEGORY,
+       {"Category", "Enter"},
+       {EDIT_TYPE_STRING_LIST, EDIT_TYPE_SAVE}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
@@ -589,7 +608,8 @@ TEST_F(Search, ValuesWhenOpened) {
   T_NAV_GROUP_vSearchByDate();
   EXPECT_EQ(g::pcEnglish(window()->pEditFields[0].name), std::string("Date"));
   // Distance: "0" and seven blanks in both rows, labels by the unit, values at 55 %.
-  for (const auto& [unit, unitText] : std::vector<std::pair<U32, std::string>>{{2, "sm"}, {3, "nm"}, {4, "km"}, {0, "nm"}}) {
+  for (const auto& [unit, unitText] :
+       std::vector<std::pair<U32, std::string>>{{2, "sm"}, {3, "nm"}, {4, "km"}, {0, "nm"}}) {
     H_DATABASE_bUpdateValueU32(FOURCC("SUDS"), unit, P_NORMAL);
     T_NAV_GROUP_vSearchByDistance();
     for (int i = 0; i < 2; ++i) {
@@ -846,8 +866,8 @@ TEST_F(Search, JumpToOpensTheContainerTheResultWasFoundIn) {
     U16 container;
     std::vector<std::string> path;
   };
-  for (const Case& c : {Case{0, crab_, {"", "Crab"}}, Case{1, sub_, {"", "Crab", "Sub"}},
-                        Case{2, reef_, {"", "Reef"}}}) {
+  for (const Case& c :
+       {Case{0, crab_, {"", "Crab"}}, Case{1, sub_, {"", "Crab", "Sub"}}, Case{2, reef_, {"", "Reef"}}}) {
     SCOPED_TRACE(c.at);
     by_name("ABBEY");
     highlight_result(c.at);
