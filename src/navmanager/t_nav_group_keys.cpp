@@ -15,6 +15,7 @@
 #include "navdata/t_nav_wpt.h"
 #include "navmanager/t_nav_group.h"
 #include "navmanager/t_nav_group_priv.h"
+#include "navmanager/t_nav_group_search.h"
 #include "runtime/h_database.h"
 #include "runtime/l_mutex.h"
 #include "runtime/l_sema.h"
@@ -92,10 +93,9 @@ void post_pending_confirm() {
   if (text != nullptr) T_MESSAGEBOX_vSetupConfMessageWithTitle(pcPhrase(text), nullptr, T_NAV_GROUP_vNavConfYes, TRUE, 0);
 }
 
-// Search, paste, the route editor's reordering and the waypoint settings
-// come with their own dialogs; until then their modes cannot be entered and
-// these run the area's stand-in.
-void exit_search() { T_NAV_GROUP_vActionNotAvailable(0); }
+void exit_search() { T_NAV_GROUP_vExitSearch(); }
+// Paste and the route editor's reordering come with their own dialogs;
+// until then their modes cannot be entered and these run the stand-in.
 void paste_selected() { T_NAV_GROUP_vActionNotAvailable(0); }
 void change_waypoint_order(U32, BOOLEAN) { T_NAV_GROUP_vActionNotAvailable(0); }
 void waypoint_settings() { T_NAV_GROUP_vEditWaypointSettingsDiag(); }

@@ -20,6 +20,7 @@
 #include "navdata/t_nav_wpt.h"
 #include "navmanager/t_nav_group.h"
 #include "navmanager/t_nav_group_priv.h"
+#include "navmanager/t_nav_group_search.h"
 #include "runtime/h_database.h"
 #include "runtime/l_mutex.h"
 #include "runtime/l_utils.h"
@@ -621,6 +622,7 @@ void T_NAV_GROUP_vRefreshData() {
 void T_NAV_GROUP_vRefreshDirectory() {
   {
     MutexGuard lock(RES_NAV_DATA);
+    if (s_GroupMgrMode == MODE_SEARCH) T_NAV_GROUP_vExitSearch();
     if (s_InputState != STATE_SLEEP) s_InputState = STATE_ITEM_LIST;
     const U16 current = s_u16CurrentGroupID;
     const bool gone = bIsRoute(current) != FALSE ? T_NAV_pGetRoute(u32RouteIndex(current)) == nullptr ||
@@ -712,8 +714,7 @@ void T_NAV_GROUP_vSelectItem(U32) {
   if (removed) compact_selection();
 }
 
-void T_NAV_GROUP_vCalDistance(POINT pt, double* pdDistance) {
-  if (pdDistance == nullptr) return;
+double t_nav_group::dBoatDistanceNm(POINT pt) {
   S32 lat = 0;
   S32 lon = 0;
   POINT boat{0, 0};
@@ -729,6 +730,12 @@ void T_NAV_GROUP_vCalDistance(POINT pt, double* pdDistance) {
   nv_MeterToDegr(&pt, &to);
   double d = 0.0;
   nv_CalcDistance(&from, &to, bearing, &d);
+  return d;
+}
+
+void T_NAV_GROUP_vCalDistance(POINT pt, double* pdDistance) {
+  if (pdDistance == nullptr) return;
+  double d = dBoatDistanceNm(pt);
   U32 unit = 3;
   H_DATABASE_bFetchU32(FOURCC("SUDS"), &unit, nullptr, nullptr);
   if (unit == 2) d *= 1.15078;

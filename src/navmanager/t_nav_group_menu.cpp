@@ -13,6 +13,7 @@
 #include "navdata/t_nav_group_data.h"
 #include "navmanager/t_nav_group.h"
 #include "navmanager/t_nav_group_priv.h"
+#include "navmanager/t_nav_group_search.h"
 #include "runtime/l_mutex.h"
 #include "runtime/l_sema.h"
 #include "runtime/u_wstring.h"
@@ -54,15 +55,16 @@ ITEM s_MenuSelectMultipleAndSetWaypointIcon = {kIdle,   &Mgr_Set_Waypoint_Icon, 
                                                nullptr};
 ITEM s_MenuSearchBy = {kIdle, &Mgr_Search_By, nullptr, &s_MenuSearchByName, nullptr, &s_MenuSelectMultipleItems,
                        &s_MenuSelectAllAnd};
-ITEM s_MenuSearchByName = {kIdle, &Wpm_Name, &s_MenuSearchBy, nullptr, kNotYet, nullptr, &s_MenuSearchByDistance};
+ITEM s_MenuSearchByName = {kIdle,   &Wpm_Name, &s_MenuSearchBy, nullptr, T_NAV_GROUP_vSearchByName,
+                           nullptr, &s_MenuSearchByDistance};
 ITEM s_MenuSearchByDistance = {kIdle,   &Distance,           &s_MenuSearchBy, nullptr,
-                               kNotYet, &s_MenuSearchByName, &s_MenuSearchByDate};
-ITEM s_MenuSearchByDate = {kIdle,   &Date, &s_MenuSearchBy, nullptr, kNotYet, &s_MenuSearchByDistance,
+                               T_NAV_GROUP_vSearchByDistance, &s_MenuSearchByName, &s_MenuSearchByDate};
+ITEM s_MenuSearchByDate = {kIdle,   &Date, &s_MenuSearchBy, nullptr, T_NAV_GROUP_vSearchByDate, &s_MenuSearchByDistance,
                            &s_MenuSearchByIcon};
-ITEM s_MenuSearchByIcon = {kIdle,   &Icon, &s_MenuSearchBy, nullptr, kNotYet, &s_MenuSearchByDate,
+ITEM s_MenuSearchByIcon = {kIdle,   &Icon, &s_MenuSearchBy, nullptr, T_NAV_GROUP_vSearchByIcon, &s_MenuSearchByDate,
                            &s_MenuSearchByIconCategory};
 ITEM s_MenuSearchByIconCategory = {kIdle,   &Wpm_Icon_Category,  &s_MenuSearchBy, nullptr,
-                                   kNotYet, &s_MenuSearchByIcon, nullptr};
+                                   T_NAV_GROUP_vSearchByIconCategory, &s_MenuSearchByIcon, nullptr};
 ITEM s_MenuSelectAllAnd = {kIdle, &Mgr_Select_All_And, nullptr, &s_MenuSelectAllAndDelete, nullptr, &s_MenuSearchBy,
                            &s_MenuSetAsDefault};
 ITEM s_MenuSelectAllAndDelete = {kIdle,   &Delete, &s_MenuSelectAllAnd, nullptr,
@@ -205,8 +207,8 @@ ITEM s_MenuMSBOpenForDuplicate = {kIdle, &Mgr_Open, nullptr, nullptr, T_NAV_GROU
 ITEM s_MenuMSBSelectForShareOrLock = {kIdle, &Mgr_Select, nullptr, nullptr, T_NAV_GROUP_vSelectItem, nullptr, nullptr};
 ITEM s_MenuMSBDeselectForShareOrLock = {
     kIdle, &Mgr_Deselect, nullptr, nullptr, T_NAV_GROUP_vSelectItem, nullptr, nullptr};
-ITEM s_GroupSearchJumpTo = {kIdle, &Mgr_Jump_To, nullptr, nullptr, kNotYet, nullptr, &s_GroupSearchDelete};
-ITEM s_GroupSearchDelete = {kIdle, &Delete, nullptr, nullptr, kNotYet, &s_GroupSearchJumpTo, nullptr};
+ITEM s_GroupSearchJumpTo = {kIdle, &Mgr_Jump_To, nullptr, nullptr, T_NAV_GROUP_vSearchJumpTo, nullptr, &s_GroupSearchDelete};
+ITEM s_GroupSearchDelete = {kIdle, &Delete, nullptr, nullptr, T_NAV_GROUP_vSearchDeleteEX, &s_GroupSearchJumpTo, nullptr};
 
 POPUP_MENU_WINDOW s_OptionsMenuWindow{};
 POPUP_MENU_WINDOW s_ItemMenuWindow{};

@@ -357,6 +357,9 @@ void vRebuildShowItems();
 void vPlaceHighlight(U16 u16Child);
 // The title path from a group: at most 16 levels, those nearest to it.
 void vRebuildPath(U16 u16GroupId);
+// The rhumb-line distance in nautical miles from the boat ("ILAT", "ILON";
+// the point (0, 0) without them) to the point.
+double dBoatDistanceNm(POINT pt);
 // Copies a name of at most `bytes` bytes into a zero-ended buffer of bytes + 2.
 void vCopyName(char* pDest, const char* pName, U32 bytes);
 void T_NAV_GROUP_vSortByOrder(SORTBY_ORDER order);

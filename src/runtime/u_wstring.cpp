@@ -373,3 +373,44 @@ BOOLEAN U_WSTRING_bIsStringNull(const char* pString) {
 BOOLEAN U_WSTRING_bIsCharEqual(U16 u16Unicode, U16 u16Char) {
   return (u16Unicode == u16Char || u16Unicode == static_cast<U16>(u16Char + 0xFEE0)) ? TRUE : FALSE;
 }
+
+namespace {
+
+// ASCII capitals to small letters; every other code as it stands.
+U16 fold(U16 c) { return (c >= 'A' && c <= 'Z') ? static_cast<U16>(c + ('a' - 'A')) : c; }
+
+}  // namespace
+
+char* stristr(const char* pstrSource, const char* pStrTofind) {
+  if (pStrTofind[0] == 0) return const_cast<char*>(pstrSource);
+  const auto first = static_cast<U8>(pStrTofind[0]);
+  const char upper = static_cast<char>(first >= 'a' && first <= 'z' ? first - ('a' - 'A') : first);
+  const char lower = static_cast<char>(fold(first));
+  const char* from = pstrSource;
+  for (;;) {
+    const char* u = std::strchr(from, upper);
+    const char* l = std::strchr(from, lower);
+    const char* at = u == nullptr ? l : (l == nullptr || u < l ? u : l);
+    if (at == nullptr) return nullptr;
+    U32 i = 1;
+    while (pStrTofind[i] != 0 && at[i] != 0 && ((static_cast<U8>(at[i]) ^ static_cast<U8>(pStrTofind[i])) & ~0x20u) == 0) {
+      ++i;
+    }
+    if (pStrTofind[i] == 0) return const_cast<char*>(at);
+    from = at + 1;
+  }
+}
+
+char* U_WSTRING_pw_stristr(const char* pstrSource, const char* pStrTofind) {
+  const U32 len = U_WSTRING_u32w_strlen(pStrTofind, FALSE);
+  if (len == 0 || len > 12) return const_cast<char*>(pstrSource);
+  if (bUnicodeLang.load() == FALSE) return stristr(pstrSource, pStrTofind);
+  const U32 units = len / 2;
+  const U32 textUnits = wide_len(pstrSource) / 2;
+  for (U32 start = 0; start + units <= textUnits; ++start) {
+    U32 k = 0;
+    while (k < units && fold(unit_at(pstrSource + 2 * (start + k))) == fold(unit_at(pStrTofind + 2 * k))) ++k;
+    if (k == units) return const_cast<char*>(pstrSource + 2 * start);
+  }
+  return nullptr;
+}

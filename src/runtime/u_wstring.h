@@ -47,6 +47,18 @@ char* U_WSTRING_pw_strchr(const char* pSource, S32 sChar);
 // Narrow: strstr. Wide: the first even offset where pS2 occurs; pS1 for an
 // empty pS2; null when absent or pS2 is longer.
 char* U_WSTRING_pw_strstr(const char* pS1, const char* pS2);
+// Case-blind search of a narrow text: the pattern's first character is
+// looked for as its capital and as its small letter (the earlier occurrence
+// counts); from there each following character matches when the codes differ
+// at most in bit 0x20 and the text has not ended. A mismatch resumes the
+// search one character after the occurrence. Null when absent; pstrSource
+// for an empty pattern.
+char* stristr(const char* pstrSource, const char* pStrTofind);
+// The same in the current language's text form: pstrSource when the pattern
+// is empty or longer than 12 bytes (a wide unit counts two). Wide: units
+// below 256 fold the capitals A-Z to small letters, others compare as units;
+// every start position of the text is tried.
+char* U_WSTRING_pw_stristr(const char* pstrSource, const char* pStrTofind);
 
 // The wide-text test: TRUE when the text is taken as already wide.
 //   first unit u <= 0x007F, u >= 0xFF00, 0x30A0 <= u <= 0x30FF or
