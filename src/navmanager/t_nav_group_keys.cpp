@@ -97,7 +97,6 @@ void post_pending_confirm() {
 // these run the area's stand-in.
 void exit_search() { T_NAV_GROUP_vActionNotAvailable(0); }
 void paste_selected() { T_NAV_GROUP_vActionNotAvailable(0); }
-void change_waypoint_order(U32, BOOLEAN) { T_NAV_GROUP_vActionNotAvailable(0); }
 void waypoint_settings() { T_NAV_GROUP_vEditWaypointSettingsDiag(); }
 
 void rebuild_rows() {
@@ -286,7 +285,7 @@ void high_bar(CURSOR_POSITION dir) {
 
 void list_up() {
   if (s_GroupMgrMode == MODE_REORDER_WAYPOINT_IN_ROUTE) {
-    change_waypoint_order(static_cast<U32>(s_u16FirstShowItemIndexInList + s_u16HighlightIndex), TRUE);
+    T_NAV_GROUP_vRouteEditChangeWaypointOrder(s_u16FirstShowItemIndexInList + s_u16HighlightIndex, TRUE);
   }
   if (s_u16HighlightIndex != kNone && s_u16HighlightIndex > 0) {
     --s_u16HighlightIndex;
@@ -312,7 +311,7 @@ void list_up() {
 
 void list_down() {
   if (s_GroupMgrMode == MODE_REORDER_WAYPOINT_IN_ROUTE) {
-    change_waypoint_order(static_cast<U32>(s_u16FirstShowItemIndexInList + s_u16HighlightIndex), FALSE);
+    T_NAV_GROUP_vRouteEditChangeWaypointOrder(s_u16FirstShowItemIndexInList + s_u16HighlightIndex, FALSE);
   }
   if (s_u16ShowItemsCount > 0 && s_u16HighlightIndex < s_u16ShowItemsCount - 1) {
     ++s_u16HighlightIndex;
