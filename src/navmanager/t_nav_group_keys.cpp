@@ -62,23 +62,7 @@ void depth_up() {
   if (s_u16CurrentGroupPathDepth < kPathRows) ++s_u16CurrentGroupPathDepth;
 }
 
-// The route edit's texts: "Edit Route: <name>, then select Save" and "Save <name>".
-void route_edit_texts() {
-  const U16 route = s_u16CurrentGroupID;
-  if (bIsRoute(route) == FALSE || T_NAV_pGetRoute(u32RouteIndex(route)) == nullptr) return;
-  std::memset(s_strInstructionText, 0, sizeof s_strInstructionText);
-  vAppendText(s_strInstructionText, sizeof s_strInstructionText, pcPhrase(&Mgr_Edit_Route));
-  vAppendText(s_strInstructionText, sizeof s_strInstructionText, ": ");
-  append_name(s_strInstructionText, sizeof s_strInstructionText, route);
-  vAppendText(s_strInstructionText, sizeof s_strInstructionText, ", ");
-  vAppendText(s_strInstructionText, sizeof s_strInstructionText, pcPhrase(&Mgr_Then_Select));
-  vAppendText(s_strInstructionText, sizeof s_strInstructionText, " ");
-  vAppendText(s_strInstructionText, sizeof s_strInstructionText, pcPhrase(&Save));
-  std::memset(s_strLowSelectionBarText, 0, sizeof s_strLowSelectionBarText);
-  vAppendText(s_strLowSelectionBarText, sizeof s_strLowSelectionBarText, pcPhrase(&Save));
-  vAppendText(s_strLowSelectionBarText, sizeof s_strLowSelectionBarText, " ");
-  append_name(s_strLowSelectionBarText, sizeof s_strLowSelectionBarText, route);
-}
+void route_edit_texts() { vRouteEditTexts(s_u16CurrentGroupID); }
 
 void confirm(const ARRAY_OF_STRING_PTRS* pText, void (*pYes)()) {
   MutexGuard lock(RES_NAV_DATA);
@@ -591,6 +575,24 @@ BOOLEAN manager_key(const MSG_KEY_CHANGE* pMsg) {
 }
 
 }  // namespace
+
+// The route edit's texts: "Edit Route: <name>, then select Save" and "Save <name>".
+void vRouteEditTexts(U16 route) {
+  if (bIsRoute(route) == FALSE || T_NAV_pGetRoute(u32RouteIndex(route)) == nullptr) return;
+  std::memset(s_strInstructionText, 0, sizeof s_strInstructionText);
+  vAppendText(s_strInstructionText, sizeof s_strInstructionText, pcPhrase(&Mgr_Edit_Route));
+  vAppendText(s_strInstructionText, sizeof s_strInstructionText, ": ");
+  append_name(s_strInstructionText, sizeof s_strInstructionText, route);
+  vAppendText(s_strInstructionText, sizeof s_strInstructionText, ", ");
+  vAppendText(s_strInstructionText, sizeof s_strInstructionText, pcPhrase(&Mgr_Then_Select));
+  vAppendText(s_strInstructionText, sizeof s_strInstructionText, " ");
+  vAppendText(s_strInstructionText, sizeof s_strInstructionText, pcPhrase(&Save));
+  std::memset(s_strLowSelectionBarText, 0, sizeof s_strLowSelectionBarText);
+  vAppendText(s_strLowSelectionBarText, sizeof s_strLowSelectionBarText, pcPhrase(&Save));
+  vAppendText(s_strLowSelectionBarText, sizeof s_strLowSelectionBarText, " ");
+  append_name(s_strLowSelectionBarText, sizeof s_strLowSelectionBarText, route);
+}
+
 }  // namespace t_nav_group
 
 using namespace t_nav_group;

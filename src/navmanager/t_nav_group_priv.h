@@ -405,6 +405,9 @@ void vItemName(U16 id, char* pDest, U32 room);
 U16 u16HighlightedId();
 // The current group or route listed again, the child highlighted.
 void vReenterCurrent(U16 u16Child);
+// The route edit's texts for the route: "Edit Route: <name>, then select
+// Save" and on the low bar "Save <name>"; nothing for an id not a route.
+void vRouteEditTexts(U16 u16Route);
 
 // ---- The option menus ----
 extern GROUP_MGR_MENU_ITEM s_MenuNew, s_MenuNewGroup, s_MenuNewWaypoint, s_MenuNewRoute;

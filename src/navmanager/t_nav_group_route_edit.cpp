@@ -43,12 +43,6 @@ bool refused_while_navigated(U16 id) {
   return true;
 }
 
-void append_name(char* pDest, U32 room, U16 id) {
-  char name[48];
-  vItemName(id, name, sizeof name);
-  vAppendRawText(pDest, room, name);
-}
-
 // The visible list from the route, the scroll position and highlighted row kept.
 void rebuild_from(U16 id, const ROUTE& r) {
   const U16 row = s_u16CurrentGroupPathDepth > 0 ? static_cast<U16>(s_u16CurrentGroupPathDepth - 1) : 0;
@@ -76,18 +70,7 @@ void T_NAV_GROUP_vAddRemoveRoute(U32) {
   const ROUTE* r = route_of(id);
   if (r == nullptr) return;
   if (refused_while_navigated(id)) return;
-  std::memset(s_strLowSelectionBarText, 0, sizeof s_strLowSelectionBarText);
-  vAppendText(s_strLowSelectionBarText, sizeof s_strLowSelectionBarText, pcPhrase(&Save));
-  vAppendText(s_strLowSelectionBarText, sizeof s_strLowSelectionBarText, " ");
-  append_name(s_strLowSelectionBarText, sizeof s_strLowSelectionBarText, id);
-  std::memset(s_strInstructionText, 0, sizeof s_strInstructionText);
-  vAppendText(s_strInstructionText, sizeof s_strInstructionText, pcPhrase(&Mgr_Edit_Route));
-  vAppendText(s_strInstructionText, sizeof s_strInstructionText, ": ");
-  append_name(s_strInstructionText, sizeof s_strInstructionText, id);
-  vAppendText(s_strInstructionText, sizeof s_strInstructionText, ", ");
-  vAppendText(s_strInstructionText, sizeof s_strInstructionText, pcPhrase(&Mgr_Then_Select));
-  vAppendText(s_strInstructionText, sizeof s_strInstructionText, " ");
-  vAppendText(s_strInstructionText, sizeof s_strInstructionText, pcPhrase(&Save));
+  vRouteEditTexts(id);
   s_GroupMgrMode = MODE_EDIT_ROUTE;
   s_u16CurrentEditGroupID = id;
   s_RouteBackupForEdit = *r;
