@@ -195,6 +195,11 @@ void T_NAV_GROUP_vRouteInfo(U32) {
     MutexGuard lock(RES_NAV_DATA);
     id = u16HighlightedId();
   }
+  {
+    // A row that is not a route must not show the route of an earlier opening.
+    MutexGuard lock(RES_NAV_DATA);
+    s_u16CurrentGroupIDForRouteInfo = kNone;
+  }
   if (bIsRoute(id) != FALSE && u32RouteIndex(id) < NAV_ROUTES) {
     MutexGuard edit(RES_NAV_EDIT);
     if (const ROUTE* r = shown_route(id)) {

@@ -422,6 +422,11 @@ TEST_F(RouteInfo, TheWindowTakesEveryKeyAndExitCloses) {
 }
 
 TEST_F(RouteInfo, ARowThatIsNotARouteOrADeletedRouteDrawsNothingAndExitCloses) {
+  // A route shown before: a later opening on another row does not show it again.
+  open_info("Before", {wp("P0")});
+  draw();
+  EXPECT_FALSE(drawn_nothing());
+  EXPECT_TRUE(good(key(KEY_BIT_EXIT)));
   const U16 w1 = wp("W1");
   open_group("Lakes", {w1});
   g::s_InputState = STATE_ITEM_LIST;
