@@ -222,15 +222,18 @@ void discard_group_edit() {
 }
 
 void discard_route_edit() {
-  if (s_u16RouteIndexBackupForEdit != kNone && s_u16RouteIndexBackupForEdit < NAV_ROUTES) {
-    T_NAV_bStoreOldRoute(s_u16RouteIndexBackupForEdit);
-    T_NAV_bSaveRoute(s_u16RouteIndexBackupForEdit, &s_RouteBackupForEdit, FALSE);
+  // The backups hold route ids (0x8800 | index).
+  const U32 edited = u32RouteIndex(s_u16RouteIndexBackupForEdit);
+  if (edited < NAV_ROUTES) {
+    T_NAV_bStoreOldRoute(edited);
+    T_NAV_bSaveRoute(edited, &s_RouteBackupForEdit, FALSE);
   }
   BOOLEAN deletedCurrent = FALSE;
-  if (s_u16RouteIndexBackupForDelete != kNone && s_u16RouteIndexBackupForDelete < NAV_ROUTES) {
-    const U16 uid = NAV_ITEM_uidRoute(s_u16RouteIndexBackupForDelete);
+  const U32 made = u32RouteIndex(s_u16RouteIndexBackupForDelete);
+  if (made < NAV_ROUTES) {
+    const U16 uid = NAV_ITEM_uidRoute(static_cast<U16>(made));
     if (s_u16NewAddedItemParentGroupID != kNone) T_NAV_GROUP_DATA_bRemoveLink(s_u16NewAddedItemParentGroupID, uid);
-    T_NAV_bDeleteRoute(s_u16RouteIndexBackupForDelete, FALSE);
+    T_NAV_bDeleteRoute(made, FALSE);
     deletedCurrent = uid == s_u16CurrentGroupID ? TRUE : FALSE;
   }
   if (s_InputState != STATE_SLEEP) s_InputState = STATE_ITEM_LIST;
@@ -258,6 +261,7 @@ void vResetForTests() {
   MutexGuard lock(RES_NAV_DATA);
   vResetEditWindowForTests();
   vResetWaypointSettingsForTests();
+  vResetRouteInfoForTests();
   s_InputState = STATE_SLEEP;
   s_GroupMgrMode = MODE_INVALID;
   s_GroupMultiSelectMode = GROUP_MULTI_SELECT_INVALID;

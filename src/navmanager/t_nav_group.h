@@ -107,6 +107,8 @@ void T_NAV_GROUP_vSelectAllAndShare(U32 u32Unused);
 void T_NAV_GROUP_vSelectAllAndLock(U32 u32Unused);
 void T_NAV_GROUP_vSelectAllAndShow(U32 u32Unused);
 void T_NAV_GROUP_vSelectAllAndHide(U32 u32Unused);
+// "Delete" in route editing: the highlighted point's first occurrence leaves
+// the browsed route; the row that took its place is highlighted.
 void T_NAV_GROUP_vRouteEditDelete(U32 u32Unused);
 void T_NAV_GROUP_vDeleteAllInstancesTrack(U32 u32Unused);
 
@@ -131,6 +133,20 @@ char* T_NAV_GROUP_pGetDefaultWaypointName();
 char* T_NAV_GROUP_pGetDefaultWaypointNameForUNICODE();
 char* T_NAV_GROUP_pGetDefaultRouteName();
 void T_NAV_GROUP_vUpdateGroupNameCounter();
+
+// ---- Route information: "Info" on a highlighted route ----
+// Opens the window over the manager (navigation task); a row that is not a
+// route opens a window that draws nothing and only closes.
+void T_NAV_GROUP_vRouteInfo(U32 u32Unused = 0);
+
+// ---- Route editing in the manager (menu actions; the argument is unused) ----
+// "Add/Remove": the route edit mode on the highlighted route.
+void T_NAV_GROUP_vAddRemoveRoute(U32 u32Unused = 0);
+// "Reorder": the reorder mode on the browsed route.
+void T_NAV_GROUP_vRouteEditReorder(U32 u32Unused = 0);
+// One step of the point at Index of the browsed route, up or down; the list
+// is rebuilt in place (the caller moves the highlight with the point).
+void T_NAV_GROUP_vRouteEditChangeWaypointOrder(S32 Index, BOOLEAN IsUp);
 
 // ---- Save as: a copy of the highlighted waypoint, route or track ----
 void T_NAV_GROUP_vSaveAsWaypoint(U32 u32Unused = 0);

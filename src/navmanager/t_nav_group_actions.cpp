@@ -212,5 +212,4 @@ void T_NAV_GROUP_vSelectAllAndShare(U32) { not_available("select all and share")
 void T_NAV_GROUP_vSelectAllAndLock(U32) { not_available("select all and lock"); }
 void T_NAV_GROUP_vSelectAllAndShow(U32) { not_available("select all and show"); }
 void T_NAV_GROUP_vSelectAllAndHide(U32) { not_available("select all and hide"); }
-void T_NAV_GROUP_vRouteEditDelete(U32) { not_available("route edit delete"); }
 void T_NAV_GROUP_vDeleteAllInstancesTrack(U32) { not_available("delete all instances of a track"); }

@@ -63,23 +63,7 @@ void depth_up() {
   if (s_u16CurrentGroupPathDepth < kPathRows) ++s_u16CurrentGroupPathDepth;
 }
 
-// The route edit's texts: "Edit Route: <name>, then select Save" and "Save <name>".
-void route_edit_texts() {
-  const U16 route = s_u16CurrentGroupID;
-  if (bIsRoute(route) == FALSE || T_NAV_pGetRoute(u32RouteIndex(route)) == nullptr) return;
-  std::memset(s_strInstructionText, 0, sizeof s_strInstructionText);
-  vAppendText(s_strInstructionText, sizeof s_strInstructionText, pcPhrase(&Mgr_Edit_Route));
-  vAppendText(s_strInstructionText, sizeof s_strInstructionText, ": ");
-  append_name(s_strInstructionText, sizeof s_strInstructionText, route);
-  vAppendText(s_strInstructionText, sizeof s_strInstructionText, ", ");
-  vAppendText(s_strInstructionText, sizeof s_strInstructionText, pcPhrase(&Mgr_Then_Select));
-  vAppendText(s_strInstructionText, sizeof s_strInstructionText, " ");
-  vAppendText(s_strInstructionText, sizeof s_strInstructionText, pcPhrase(&Save));
-  std::memset(s_strLowSelectionBarText, 0, sizeof s_strLowSelectionBarText);
-  vAppendText(s_strLowSelectionBarText, sizeof s_strLowSelectionBarText, pcPhrase(&Save));
-  vAppendText(s_strLowSelectionBarText, sizeof s_strLowSelectionBarText, " ");
-  append_name(s_strLowSelectionBarText, sizeof s_strLowSelectionBarText, route);
-}
+void route_edit_texts() { vRouteEditTexts(s_u16CurrentGroupID); }
 
 void confirm(const ARRAY_OF_STRING_PTRS* pText, void (*pYes)()) {
   MutexGuard lock(RES_NAV_DATA);
@@ -97,7 +81,6 @@ void exit_search() { T_NAV_GROUP_vExitSearch(); }
 // Paste and the route editor's reordering come with their own dialogs;
 // until then their modes cannot be entered and these run the stand-in.
 void paste_selected() { T_NAV_GROUP_vActionNotAvailable(0); }
-void change_waypoint_order(U32, BOOLEAN) { T_NAV_GROUP_vActionNotAvailable(0); }
 void waypoint_settings() { T_NAV_GROUP_vEditWaypointSettingsDiag(); }
 
 void rebuild_rows() {
@@ -286,7 +269,7 @@ void high_bar(CURSOR_POSITION dir) {
 
 void list_up() {
   if (s_GroupMgrMode == MODE_REORDER_WAYPOINT_IN_ROUTE) {
-    change_waypoint_order(static_cast<U32>(s_u16FirstShowItemIndexInList + s_u16HighlightIndex), TRUE);
+    T_NAV_GROUP_vRouteEditChangeWaypointOrder(s_u16FirstShowItemIndexInList + s_u16HighlightIndex, TRUE);
   }
   if (s_u16HighlightIndex != kNone && s_u16HighlightIndex > 0) {
     --s_u16HighlightIndex;
@@ -312,7 +295,7 @@ void list_up() {
 
 void list_down() {
   if (s_GroupMgrMode == MODE_REORDER_WAYPOINT_IN_ROUTE) {
-    change_waypoint_order(static_cast<U32>(s_u16FirstShowItemIndexInList + s_u16HighlightIndex), FALSE);
+    T_NAV_GROUP_vRouteEditChangeWaypointOrder(s_u16FirstShowItemIndexInList + s_u16HighlightIndex, FALSE);
   }
   if (s_u16ShowItemsCount > 0 && s_u16HighlightIndex < s_u16ShowItemsCount - 1) {
     ++s_u16HighlightIndex;
@@ -592,6 +575,24 @@ BOOLEAN manager_key(const MSG_KEY_CHANGE* pMsg) {
 }
 
 }  // namespace
+
+// The route edit's texts: "Edit Route: <name>, then select Save" and "Save <name>".
+void vRouteEditTexts(U16 route) {
+  if (bIsRoute(route) == FALSE || T_NAV_pGetRoute(u32RouteIndex(route)) == nullptr) return;
+  std::memset(s_strInstructionText, 0, sizeof s_strInstructionText);
+  vAppendText(s_strInstructionText, sizeof s_strInstructionText, pcPhrase(&Mgr_Edit_Route));
+  vAppendText(s_strInstructionText, sizeof s_strInstructionText, ": ");
+  append_name(s_strInstructionText, sizeof s_strInstructionText, route);
+  vAppendText(s_strInstructionText, sizeof s_strInstructionText, ", ");
+  vAppendText(s_strInstructionText, sizeof s_strInstructionText, pcPhrase(&Mgr_Then_Select));
+  vAppendText(s_strInstructionText, sizeof s_strInstructionText, " ");
+  vAppendText(s_strInstructionText, sizeof s_strInstructionText, pcPhrase(&Save));
+  std::memset(s_strLowSelectionBarText, 0, sizeof s_strLowSelectionBarText);
+  vAppendText(s_strLowSelectionBarText, sizeof s_strLowSelectionBarText, pcPhrase(&Save));
+  vAppendText(s_strLowSelectionBarText, sizeof s_strLowSelectionBarText, " ");
+  append_name(s_strLowSelectionBarText, sizeof s_strLowSelectionBarText, route);
+}
+
 }  // namespace t_nav_group
 
 using namespace t_nav_group;

@@ -117,7 +117,7 @@ ITEM s_WaypointMenuTarget = {
 ITEM s_WaypointMenuGrid = {kIdle, &Grid, nullptr, nullptr, T_NAV_GROUP_vWaypointGrid, &s_WaypointMenuTarget, nullptr};
 
 // ---- A waypoint in a route ----
-ITEM s_WaypointMenuReorderInRoute = {kIdle, &Mgr_Reorder, nullptr, nullptr, kNotYet, nullptr,
+ITEM s_WaypointMenuReorderInRoute = {kIdle, &Mgr_Reorder, nullptr, nullptr, T_NAV_GROUP_vRouteEditReorder, nullptr,
                                      &s_WaypointMenuEditInRoute};
 ITEM s_WaypointMenuEditInRoute = {kIdle,   &Edit,    nullptr, nullptr, T_NAV_GROUP_vEditWaypoint, &s_WaypointMenuReorderInRoute,
                                   &s_WaypointMenuDeleteInRoute};
@@ -170,7 +170,8 @@ ITEM s_RouteMenuTravelReverse = {kIdle,
                                  T_NAV_GROUP_vTravelRouteReverse,
                                  &s_RouteMenuTravelForward,
                                  nullptr};
-ITEM s_RouteMenuAddRemove = {kIdle, &Mgr_Add_Remove, nullptr, nullptr, kNotYet, &s_RouteMenuTravel, &s_RouteMenuEdit};
+ITEM s_RouteMenuAddRemove = {kIdle,   &Mgr_Add_Remove,    nullptr,         nullptr, T_NAV_GROUP_vAddRemoveRoute,
+                             &s_RouteMenuTravel, &s_RouteMenuEdit};
 ITEM s_RouteMenuEdit = {kIdle, &Edit, nullptr, nullptr, T_NAV_GROUP_vEditRoute, &s_RouteMenuAddRemove, &s_RouteMenuDelete};
 ITEM s_RouteMenuDelete = {kIdle,   &Delete,          nullptr, &s_RouteMenuSelected,
                           nullptr, &s_RouteMenuEdit, &s_RouteMenuDuplicate};
@@ -181,7 +182,7 @@ ITEM s_RouteMenuAllInstances = {kIdle,   &Mgr_All_Instances,   &s_RouteMenuDelet
 ITEM s_RouteMenuDuplicate = {kIdle, &Mgr_Duplicate, nullptr, nullptr, kNotYet, &s_RouteMenuDelete, &s_RouteMenuSaveAs};
 ITEM s_RouteMenuSaveAs = {kIdle, &Mgr_Save_As, nullptr, nullptr, T_NAV_GROUP_vSaveAsRoute, &s_RouteMenuDuplicate, &s_RouteMenuMove};
 ITEM s_RouteMenuMove = {kIdle, &Mgr_Move, nullptr, nullptr, kNotYet, &s_RouteMenuSaveAs, &s_RouteMenuInfo};
-ITEM s_RouteMenuInfo = {kIdle, &Mgr_Info, nullptr, nullptr, kNotYet, &s_RouteMenuMove, nullptr};
+ITEM s_RouteMenuInfo = {kIdle, &Mgr_Info, nullptr, nullptr, T_NAV_GROUP_vRouteInfo, &s_RouteMenuMove, nullptr};
 
 // ---- A track ----
 ITEM s_TrackMenuEdit = {kIdle, &Edit, nullptr, nullptr, T_NAV_GROUP_vEditTrack, nullptr, &s_TrackMenuDelete};
@@ -196,7 +197,8 @@ ITEM s_TrackMenuSaveAs = {kIdle, &Mgr_Save_As, nullptr, nullptr, T_NAV_GROUP_vSa
 ITEM s_TrackMenuMove = {kIdle, &Mgr_Move, nullptr, nullptr, kNotYet, &s_TrackMenuSaveAs, nullptr};
 
 // ---- The other modes ----
-ITEM s_RouteEditMenuReorder = {kIdle, &Mgr_Reorder, nullptr, nullptr, kNotYet, nullptr, &s_RouteEditMenuDelete};
+ITEM s_RouteEditMenuReorder = {
+    kIdle, &Mgr_Reorder, nullptr, nullptr, T_NAV_GROUP_vRouteEditReorder, nullptr, &s_RouteEditMenuDelete};
 ITEM s_RouteEditMenuDelete = {
     kIdle, &Delete, nullptr, nullptr, T_NAV_GROUP_vRouteEditDelete, &s_RouteEditMenuReorder, nullptr};
 // Its `next` is set by the opener to "Select" or "Deselect".

@@ -408,6 +408,9 @@ void vItemName(U16 id, char* pDest, U32 room);
 U16 u16HighlightedId();
 // The current group or route listed again, the child highlighted.
 void vReenterCurrent(U16 u16Child);
+// The route edit's texts for the route: "Edit Route: <name>, then select
+// Save" and on the low bar "Save <name>"; nothing for an id not a route.
+void vRouteEditTexts(U16 u16Route);
 
 // ---- The option menus ----
 extern GROUP_MGR_MENU_ITEM s_MenuNew, s_MenuNewGroup, s_MenuNewWaypoint, s_MenuNewRoute;
@@ -488,6 +491,27 @@ POINT pGetPosSavedBeforeMark();
 void vResetWaypointSettingsForTests();
 // The note and the current pop-up, each when present and active.
 void vDrawPopups(BITMAP* pBitmap);
+
+// ---- The route information window ----
+inline constexpr U32 kRouteInfoLegs = NAV_ROUTE_POINTS;
+inline constexpr U32 kRouteInfoWidth = 410;
+extern POPUP_EDIT_WINDOW RouteEditWin;
+extern U16 s_u16CurrentGroupIDForRouteInfo;  // 0x8800 | route index, 0xFFFF before the first opening
+extern U16 s_u16ListCountForRouteInfo;       // the route's points + 1
+extern U16 s_u16ShowItemsCountForRouteInfo;  // rows shown, at most 6
+extern U16 s_u16FirstShowItemIndexInListForRouteInfo;
+extern U16 s_u16HighlightIndexForRouteInfo;  // row 0..5
+// Leg k: from point k to point k + 1; bearing in degrees, distance in the
+// internal unit.
+extern std::array<double, kRouteInfoLegs> s_fBRGArray;
+extern std::array<double, kRouteInfoLegs> s_fDTGArray;
+extern U32 s_u32RouteInfoWidth;  // inner width as last drawn
+extern POINT ptFooterSize;
+void T_NAV_GROUP_vRouteInfoWindowDraw(POPUP_WINDOW* pWin, BITMAP* pBitmap);
+// Takes every key while the window is open.
+BOOLEAN T_NAV_GROUP_vRouteInfoHandleKeys(POPUP_WINDOW* pWin, const MSG_KEY_CHANGE* pMsg);
+// Back to the values of a fresh start (tests).
+void vResetRouteInfoForTests();
 
 // ---- The visible-waypoint table ----
 inline constexpr U32 kScanSlots = 3050;

@@ -38,24 +38,16 @@ TEST_F(ManagerItemDialogs, NewWaypointRenamedEditedAndCopiedSurvivesARestart) {
   const std::string png = root.path() + "/screen.png";
   torvex_test::KeyPad pad(root.path());
   ASSERT_TRUE(pad.ok()) << pad.error();
-  std::vector<TorvexProcess::EnvChange> env = {{"TORVEX_HEADLESS", "1"},
-                                               {"TORVEX_SCREEN_PNG", png},
-                                               {"TORVEX_NVR_SET", navwin_settings()},
-                                               {"TORVEX_WATCH", "CMNU"}};
+  std::vector<TorvexProcess::EnvChange> env = navwin_env(png);
   auto unit = std::make_unique<TorvexProcess>(root.path(), std::vector<std::string>{"nodisclaimer", "quit_sec", "400"},
                                               env, std::string{}, TorvexProcess::Boot::kFresh);
   auto wait = std::make_unique<torvex_test::UnitWait>(*unit, png);
   navwin_start_and_open(*wait, pad, *unit);
   if (HasFatalFailure()) return;
 
-  const std::vector<NavWinText> first =
-      mgrkeys_texts({"Bay Route", "Cove Route", "Creek Track", "Lakes", "MARINA01", "MARINA02"});
-  int origin = -1;
-  ASSERT_TRUE(wait->until([&](const std::string&, const test_support::DecodedPng& img) {
-    for (const int x0 : {0, 160})
-      if (mgrkeys_rows(img, MgrKeysLayout::at(x0), first, 0)) origin = x0;
-    return origin >= 0;
-  })) << unit->out();
+  const std::vector<NavWinText> first = navwin_first_rows();
+  const int origin = navwin_origin(*wait, first);
+  ASSERT_GE(origin, 0) << unit->out();
   const MgrKeysLayout g = MgrKeysLayout::at(origin);
   auto press = [&](const char* key, int times) {
     for (int i = 0; i < times; ++i)

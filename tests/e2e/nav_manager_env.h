@@ -244,6 +244,31 @@ inline std::string navwin_settings() {
          ",SAGS=1000,SAGE=1000,SUID=" + std::to_string(kNavWinUnitId);
 }
 
+// The environment of a headless unit on the seeded store, its screen in png.
+inline std::vector<torvex_test::TorvexProcess::EnvChange> navwin_env(const std::string& png) {
+  return {{"TORVEX_HEADLESS", "1"},
+          {"TORVEX_SCREEN_PNG", png},
+          {"TORVEX_NVR_SET", navwin_settings()},
+          {"TORVEX_WATCH", "CMNU"}};
+}
+
+// The seeded root's first rows as the manager opens on it, row 0 highlighted.
+inline std::vector<NavWinText> navwin_first_rows() {
+  return mgrkeys_texts({"Bay Route", "Cove Route", "Creek Track", "Lakes", "MARINA01", "MARINA02"});
+}
+
+// The view origin (0, or 160 beside data boxes) at which the rows stand with
+// row 0 framed; -1 when they never do.
+inline int navwin_origin(torvex_test::UnitWait& wait, const std::vector<NavWinText>& rows) {
+  int origin = -1;
+  wait.until([&](const std::string&, const test_support::DecodedPng& img) {
+    for (const int x0 : {0, 160})
+      if (mgrkeys_rows(img, MgrKeysLayout::at(x0), rows, 0)) origin = x0;
+    return origin >= 0;
+  });
+  return origin;
+}
+
 // From the running simulator to the manager: MENU opens the view's X-Press
 // menu (2) and MENU again the main menu (3), or the main menu at once when
 // the view's menu has no lines; RIGHT steps the tabs to "Nav", UP to
