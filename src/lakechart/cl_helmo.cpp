@@ -4,8 +4,6 @@ IHELMOCONTOUR* iHelmoCreateSelectionImage = nullptr;
 
 int ProcessiHelmoCommand(IHELMOCONTOUR*, double*, double) { return 0; }
 
-void ProcessiHelmoCrossingPoints(IHELMOCONTOUR*, ImageTile*) {}
-
 int iHelmoSelectionMode(const IHELMOCONTOUR*) { return 0; }
 
 CL_RGBQUAD iHelmoSelectionColor(const IHELMOCONTOUR*) { return CL_RGBQUAD{0, 0, 0, 0}; }

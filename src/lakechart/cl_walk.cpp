@@ -1,0 +1,5 @@
+#include "lakechart/cl_walk.h"
+
+#include "lakechart/cl_helmo.h"
+
+void ProcessiHelmoCrossingPoints(IHELMOCONTOUR*, ImageTile*) {}
