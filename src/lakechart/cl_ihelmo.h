@@ -3,6 +3,8 @@
 // request makes a new record and leaves its source unchanged.
 #pragma once
 
+#include <cstdint>
+
 #include "lakechart/cl_types.h"
 
 // Capacity of a record's crossing-point list.
@@ -75,3 +77,9 @@ struct IHELMOCONTOUR {
   int iLoopSplit;               // crossing points that belong to direction 1
   CL_POINT ptHalfLoop;          // closed contour: the pixel half way round, 1/64 m; 0 none
 };
+
+// Milliseconds the module spent, summed while Dbug is set: the phases of a
+// request, pick processing, track processing and per-tile drawing.
+inline constexpr int IHELMO_DEBUG_TIMERS = 7;
+inline constexpr int IHELMO_TIMER_TILE_DRAWING = 6;
+extern std::uint32_t iHelmoDebugTimers[IHELMO_DEBUG_TIMERS];

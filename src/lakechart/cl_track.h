@@ -20,8 +20,8 @@ void OffsetTrackPoints(IHELMOCONTOUR* record);
 // searched. Nothing changes for 3 segments or fewer, a range of 2 or less,
 // or when the heap refuses the working arrays.
 int RemoveKnots(int count, DPOINT** points, double offset, int range);
-// 1 and the crossing point in *out when segment s1→e1 (heading *h1) and
-// segment s2→e2 (heading *h2) cross, else 0.
+// 1 and the crossing point in *out (written only then) when segment s1→e1
+// (heading *h1) and segment s2→e2 (heading *h2) cross, else 0.
 int IntersectLines(const DPOINT* s1, const DPOINT* e1, const double* h1, const DPOINT* s2, const DPOINT* e2,
                    const double* h2, DPOINT* out);
 // Level 0: nothing. Level 1 (or negative): each interior point the mean of

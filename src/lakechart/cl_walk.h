@@ -5,6 +5,8 @@
 // drawing of a pick or a track into every tile the renderer decodes.
 #pragma once
 
+#include <array>
+
 #include "lakechart/cl_ihelmo.h"
 #include "lakechart/cl_tiles.h"
 
@@ -13,11 +15,44 @@
 // (−r, 0) up the west side, along the north, down the east, back along the
 // south and up the west side to (−r, −1).
 inline constexpr int WALK_RINGS = 5;
-extern const int xoff1[8], yoff1[8];
-extern const int xoff2[16], yoff2[16];
-extern const int xoff3[24], yoff3[24];
-extern const int xoff4[32], yoff4[32];
-extern const int xoff5[40], yoff5[40];
+
+template <int R>
+struct RingTable {
+  std::array<int, 8 * R> x;
+  std::array<int, 8 * R> y;
+};
+
+template <int R>
+constexpr RingTable<R> MakeRing() {
+  RingTable<R> t{};
+  int k = 0;
+  auto put = [&](int x, int y) {
+    t.x[k] = x;
+    t.y[k] = y;
+    ++k;
+  };
+  for (int y = 0; y <= R; ++y) put(-R, y);
+  for (int x = -R + 1; x <= R; ++x) put(x, R);
+  for (int y = R - 1; y >= -R; --y) put(R, y);
+  for (int x = R - 1; x >= -R; --x) put(x, -R);
+  for (int y = -R + 1; y <= -1; ++y) put(-R, y);
+  return t;
+}
+
+inline constexpr std::array<int, 8> xoff1 = {-1, 0, 1, 0, -1, 1, 1, -1};
+inline constexpr std::array<int, 8> yoff1 = {0, 1, 0, -1, 1, 1, -1, -1};
+inline constexpr std::array<int, 16> xoff2 = MakeRing<2>().x;
+inline constexpr std::array<int, 16> yoff2 = MakeRing<2>().y;
+inline constexpr std::array<int, 24> xoff3 = MakeRing<3>().x;
+inline constexpr std::array<int, 24> yoff3 = MakeRing<3>().y;
+inline constexpr std::array<int, 32> xoff4 = MakeRing<4>().x;
+inline constexpr std::array<int, 32> yoff4 = MakeRing<4>().y;
+inline constexpr std::array<int, 40> xoff5 = MakeRing<5>().x;
+inline constexpr std::array<int, 40> yoff5 = MakeRing<5>().y;
+static_assert(xoff2[0] == -2 && yoff2[0] == 0 && xoff2[2] == -2 && yoff2[2] == 2 && xoff2[6] == 2 &&
+                  yoff2[6] == 2 && xoff2[10] == 2 && yoff2[10] == -2 && xoff2[15] == -2 && yoff2[15] == -1,
+              "ring 2 runs up the west side, east along the north, down the east, back along the south");
+static_assert(xoff5[39] == -5 && yoff5[39] == -1 && xoff5[5] == -5 && yoff5[5] == 5, "ring 5 ends at (-5, -1)");
 
 // Set to 1 when a walk that may cross tiles finds no next pixel.
 extern int ii;
@@ -47,7 +82,9 @@ void CleariHelmoTileBuffer();
 // half way round a closed contour) or of a track (command 3: one direction,
 // collecting raw points into pInPoints, which holds iInCount ≥ 1 points and
 // room for iMaxTrackPoints), from (iPickPixelX, iPickPixelY) of `pickTile`.
-// `scale` is the grid's metres per pixel. Clears bPickIncomplete.
+// `scale` is the grid's metres per pixel. Clears bPickIncomplete. A closed
+// contour empties the walk's tile buffer and reads the pick tile again: the
+// caller's `pickTile` is then released.
 void iHelmoWalkContour(IHELMOCONTOUR* record, ImageTile* pickTile, double scale);
 // ProcessiHelmoCrossingPoints (the renderer's per-tile call) is declared in
 // lakechart/cl_helmo.h.
