@@ -23,7 +23,6 @@ IHELMOCONTOUR* iHelmoCreateSelectionImage = nullptr;
 IHELMOCONTOUR* activeiHelmos[IHELMO_MAX_ACTIVE] = {};
 int numActiveiHelmos = 0;
 int iHelmoLastCommand = 0;
-U32 iHelmoTimers[IHELMO_TIMER_COUNT] = {};
 
 namespace {
 
@@ -255,8 +254,8 @@ bool finish_track(IHELMOCONTOUR* r, int wantDepths) {
 U32 iHelmoTimerStart() { return Dbug != 0 ? H_TICK_u32ReadFreeRunningTimerInMilliSeconds() : 0; }
 
 void iHelmoAddTime(int timer, U32 start) {
-  if (Dbug == 0 || timer < 0 || timer >= IHELMO_TIMER_COUNT) return;
-  iHelmoTimers[timer] += H_TICK_u32ReadFreeRunningTimerInMilliSeconds() - start;
+  if (Dbug == 0 || timer < 0 || timer >= IHELMO_DEBUG_TIMERS) return;
+  iHelmoDebugTimers[timer] += H_TICK_u32ReadFreeRunningTimerInMilliSeconds() - start;
 }
 
 double iHelmoGridScale(double target, int* grid) {
@@ -312,7 +311,7 @@ IHELMOCONTOUR* SCFiHelmoInit(double easting, double northing, double pickRadius,
   // Incomplete until a walk finishes: a render that never reaches the
   // command leaves no pick behind.
   r->bPickIncomplete = 1;
-  if (Dbug != 0) std::memset(iHelmoTimers, 0, sizeof iHelmoTimers);
+  if (Dbug != 0) std::memset(iHelmoDebugTimers, 0, sizeof iHelmoDebugTimers);
 
   const int savedOffset = DepthOffset;
   DepthOffset = 0;

@@ -32,8 +32,9 @@ extern int numActiveiHelmos;
 // when it changes); 0 before the first.
 extern int iHelmoLastCommand;
 
-// Running times summed while Dbug is set, milliseconds (the debug overlay
-// shows them; SCFiHelmoInit resets them).
+// Running times summed while Dbug is set, milliseconds, in
+// iHelmoDebugTimers (the debug overlay shows them; SCFiHelmoInit resets
+// them); the last, the per-tile drawing, is the walk module's.
 enum IHelmoTimer {
   IHELMO_TIMER_REQUEST = 0,      // a whole track request
   IHELMO_TIMER_REQUEST_RENDER,   // its render
@@ -41,10 +42,8 @@ enum IHelmoTimer {
   IHELMO_TIMER_REQUEST_OUTPUT,   // its depths and longitude/latitude
   IHELMO_TIMER_PICK,             // pick commands
   IHELMO_TIMER_TRACK,            // track commands
-  IHELMO_TIMER_TILE_DRAW,        // drawing into decoded tiles
-  IHELMO_TIMER_COUNT
 };
-extern U32 iHelmoTimers[IHELMO_TIMER_COUNT];
+static_assert(IHELMO_TIMER_TRACK + 1 == IHELMO_TIMER_TILE_DRAWING, "the drawing timer follows");
 // Adds the milliseconds since `start` to a timer while Dbug is set.
 void iHelmoAddTime(int timer, U32 start);
 // The free-running milliseconds while Dbug is set, else 0.

@@ -46,14 +46,14 @@ class HelmoGlobals {
   HelmoGlobals()
       : selection_(iHelmoCreateSelectionImage), active_(numActiveiHelmos), last_(iHelmoLastCommand) {
     std::memcpy(list_, activeiHelmos, sizeof list_);
-    std::memcpy(timers_, iHelmoTimers, sizeof timers_);
+    std::memcpy(timers_, iHelmoDebugTimers, sizeof timers_);
   }
   ~HelmoGlobals() {
     iHelmoCreateSelectionImage = selection_;
     numActiveiHelmos = active_;
     iHelmoLastCommand = last_;
     std::memcpy(activeiHelmos, list_, sizeof list_);
-    std::memcpy(iHelmoTimers, timers_, sizeof timers_);
+    std::memcpy(iHelmoDebugTimers, timers_, sizeof timers_);
   }
   HelmoGlobals(const HelmoGlobals&) = delete;
   HelmoGlobals& operator=(const HelmoGlobals&) = delete;
@@ -63,7 +63,7 @@ class HelmoGlobals {
   int active_;
   int last_;
   IHELMOCONTOUR* list_[IHELMO_MAX_ACTIVE];
-  U32 timers_[IHELMO_TIMER_COUNT];
+  std::uint32_t timers_[IHELMO_DEBUG_TIMERS];
 };
 
 // What SCFiHelmoInit hands out besides the record.

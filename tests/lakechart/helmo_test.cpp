@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "../navdata/oracle.h"
 #include "helmo_env.h"
+#include "render_env.h"
 #include "lakechart/cl_float.h"
 #include "lakechart/cl_interface.h"
 #include "lakechart/cl_track.h"
@@ -44,7 +46,9 @@ TEST_F(HelmoPick, TheDefaultRadiusReachesTwentyPixelsOfTheGrid) {
   for (const Case& k : cases) {
     IHELMOCONTOUR* r = pick(c_.e0 + c_.bigR - k.west, c_.n0);
     EXPECT_EQ(r != nullptr, k.found) << k.west << " m west";
-    if (r != nullptr) EXPECT_EQ(std::strtol(r->szPickText, nullptr, 10), c_.bigFeet);
+    if (r != nullptr) {
+      EXPECT_EQ(std::strtol(r->szPickText, nullptr, 10), c_.bigFeet);
+    }
   }
   // A smaller radius reaches less: 5 m west needs 9 pixels of the caller.
   EXPECT_NE(pick(c_.e0 + c_.bigR - 5, c_.n0, nullptr, 100, 10.0, 9.0), nullptr);
@@ -309,7 +313,9 @@ TEST_F(HelmoRequests, OptionsThatNameNoTrackGiveNull) {
     iHelmoCreateSelectionImage = p;
     IHELMOCONTOUR* r = request(k.src, k.option);
     EXPECT_EQ(r != nullptr, k.made) << "option " << k.option;
-    if (k.src != nullptr) EXPECT_EQ(iHelmoCreateSelectionImage, nullptr) << "a request ends the selection image";
+    if (k.src != nullptr) {
+      EXPECT_EQ(iHelmoCreateSelectionImage, nullptr) << "a request ends the selection image";
+    }
   }
 }
 
@@ -353,7 +359,9 @@ TEST_F(HelmoRequests, MaxTrackPointsBelowOneIsRefused) {
     for (int option : {1, 2, 3, 4}) {
       IHELMOCONTOUR* t = request(p, option);
       EXPECT_EQ(t != nullptr, maxPoints >= 1) << maxPoints << " option " << option;
-      if (t != nullptr) EXPECT_LE(t->nTrackPoints, 1);
+      if (t != nullptr) {
+        EXPECT_LE(t->nTrackPoints, 1);
+      }
     }
   }
 }
@@ -396,12 +404,12 @@ TEST_F(HelmoRequests, ClearingARecordTakesItOutOfTheLists) {
 
 TEST_F(HelmoRequests, DebugTimersRunOnlyWithTheDebugSwitch) {
   Dbug = 0;
-  iHelmoTimers[IHELMO_TIMER_PICK] = 77;
+  iHelmoDebugTimers[IHELMO_TIMER_PICK] = 77;
   ASSERT_NE(pick(c_.e0 + c_.bigR, c_.n0), nullptr);
-  EXPECT_EQ(iHelmoTimers[IHELMO_TIMER_PICK], 77u) << "no timing without the switch";
+  EXPECT_EQ(iHelmoDebugTimers[IHELMO_TIMER_PICK], 77u) << "no timing without the switch";
   Dbug = 1;
   ASSERT_NE(pick(c_.e0 + c_.bigR, c_.n0), nullptr);
-  EXPECT_LT(iHelmoTimers[IHELMO_TIMER_PICK], 77u) << "a pick starts the timers again";
+  EXPECT_LT(iHelmoDebugTimers[IHELMO_TIMER_PICK], 77u) << "a pick starts the timers again";
 }
 
 // ---- Faults: copies when the heap runs short ----
@@ -554,3 +562,100 @@ TEST_F(HelmoRequests, ResampledPointsLieTheTrackLengthOverNApart) {
 }
 
 }  // namespace
+
+// ---- Drawing: the pick on ordinary renders ----
+
+// The circles card in a slot of its own with fonts, opened through the
+// library's public calls.
+class HelmoDrawing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    namespace fs = std::filesystem;
+    ASSERT_TRUE(heap_.installed());
+    ASSERT_TRUE(helmo_test::read_circles(&c_)) << "the circles card is missing: build the lakecard_circles target";
+    slot_ = dir_.path() + "/slot/";
+    fs::create_directories(slot_ + "ScMaster/");
+    for (const auto& e : fs::directory_iterator(helmo_test::circles_folder())) {
+      fs::copy_file(e.path(), slot_ + "ScMaster/" + e.path().filename().string());
+    }
+    lakerender_test::write_fonts(slot_ + "ScMaster/");
+    inst_ = ClCreateInstance(slot_.c_str(), nullptr);
+    ASSERT_NE(inst_, nullptr);
+  }
+  void TearDown() override {
+    SCFiHelmoClear(pick_);
+    ClDestroyInstance(inst_);
+  }
+  struct Seen {
+    int a = 0, b = 0;            // pixels of each colour
+    double aNorth = 0, bNorth = 0;  // sums of their northings from the centre
+    double worst = 0;            // largest distance of one from the circle
+  };
+  // Renders 240 × 240 pixels at 0.5 m about the pick and finds colours A and B.
+  Seen render() {
+    lakerender_test::Picture pic(kSide, kSide, 0);
+    ClRenderChartParams p = lakerender_test::request_at(pick_->dpPick.x, pick_->dpPick.y, c_.mpp);
+    p.iWantContourLines = 1;
+    EXPECT_EQ(ClRenderChart(inst_, &p, &pic.bitmap, nullptr, nullptr), clError_Success);
+    ClPalette* pal = nullptr;
+    EXPECT_EQ(ClGetChartPalette(inst_, &pal), clError_Success);
+    Seen s;
+    if (pal == nullptr) return s;
+    for (int y = 0; y < kSide; ++y) {
+      for (int x = 0; x < kSide; ++x) {
+        const ClColor& c = pal->colors[pic.pixels[static_cast<std::size_t>(y) * kSide + x]];
+        const bool isA = c.ucRed == kColors[0] && c.ucGreen == kColors[1] && c.ucBlue == kColors[2];
+        const bool isB = c.ucRed == kColors[4] && c.ucGreen == kColors[5] && c.ucBlue == kColors[6];
+        if (!isA && !isB) continue;
+        const double e = pick_->dpPick.x + (x - kSide / 2) * c_.mpp;
+        const double n = pick_->dpPick.y + (y - kSide / 2) * c_.mpp;
+        s.worst = std::fmax(s.worst, std::fabs(std::hypot(e - c_.e0, n - c_.n0) - c_.bigR));
+        (isA ? s.a : s.b) += 1;
+        (isA ? s.aNorth : s.bNorth) += n - pick_->dpPick.y;
+      }
+    }
+    return s;
+  }
+
+  static constexpr int kSide = 240;
+  static constexpr unsigned char kColors[8] = {200, 40, 60, 0, 30, 180, 90, 0};
+  lakechart_test::InstalledHeap heap_{24u << 20};
+  lakechart_test::FileLayerState files_;
+  lakecard_tiles_test::CardGlobals globals_;
+  helmo_test::HelmoGlobals helmo_;
+  test_support::TempRoot dir_{test_support::kFolderOnly};
+  helmo_test::Circles c_;
+  std::string slot_;
+  ClInstanceHandle inst_ = nullptr;
+  IHELMOCONTOUR* pick_ = nullptr;
+};
+
+TEST_F(HelmoDrawing, TheSelectionImageShowsBothDirectionsUntilCleared) {
+  PickOut o;
+  pick_ = SCFiHelmoInit(c_.e0 + c_.bigR - 3, c_.n0, 20.0, 100, 10.0, o.text, &o.depth, o.azimuth, o.deeper, o.user);
+  ASSERT_NE(pick_, nullptr);
+  const Seen before = render();
+  EXPECT_EQ(before.a + before.b, 0) << "nothing drawn before the selection image is enabled";
+
+  ASSERT_EQ(SCFiHelmoEnableSelectionImage(pick_, kColors, 2, 0), 1);
+  const Seen solid = render();
+  ASSERT_GT(solid.a, 0);
+  ASSERT_GT(solid.b, 0);
+  EXPECT_LT(solid.worst, 4.0) << "drawn along the contour";
+  // Colour A along direction 1, B along direction 2.
+  const bool firstNorth = std::sin(o.azimuth[0] * kPi / 180.0) > 0;
+  EXPECT_EQ(solid.aNorth > 0, firstNorth);
+  EXPECT_EQ(solid.bNorth > 0, !firstNorth);
+
+  ASSERT_EQ(SCFiHelmoEnableSelectionImage(pick_, kColors, 2, 1), 1);
+  const Seen dashed = render();
+  EXPECT_GT(dashed.b, 0);
+  EXPECT_LT(dashed.b, solid.b) << "B's squares only every other run of 8";
+  EXPECT_EQ(dashed.a, solid.a) << "A is never dashed";
+
+  SCFiHelmoClear(pick_);
+  pick_ = nullptr;
+  EXPECT_EQ(iHelmoCreateSelectionImage, nullptr);
+  const Seen after = render();
+  EXPECT_EQ(after.a + after.b, 0);
+}
