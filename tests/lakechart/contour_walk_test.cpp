@@ -241,6 +241,40 @@ TEST_F(ContourWalk, GapsUpToFourPixelsAreBridgedAndFiveEndTheWalk) {
   }
 }
 
+TEST_F(ContourWalk, ATileWhoseHighlightSlotIsTheContourIndexEndsTheWalk) {
+  // A walk marks its pixels with the slot; were the slot the contour's own
+  // index it would step back and forth without end.
+  auto* t = static_cast<ImageTile*>(cl_malloc(sizeof(ImageTile) + 32 * 16));
+  ASSERT_NE(t, nullptr);
+  HandTile model(32, 16);
+  *t = model.t;
+  t->spareIndex[0] = kLine;
+  t->spareIndex[1] = kLine;
+  t->pPixels = TileData(t);
+  std::memset(t->pPixels, kWater, 32 * 16);
+  for (int x = 2; x <= 29; ++x) t->pPixels[8 * 32 + x] = kLine;
+  EmptySCFTileBuffer();
+  AddTileToBuffer(t);
+  IHELMOCONTOUR r = record(IHELMO_CMD_PICK, 7, 10, 8);
+  iHelmoWalkContour(&r, t, 1.0);
+  EXPECT_EQ(r.bPickIncomplete, 0);
+  EXPECT_EQ(r.nCrossPoints, 2) << "the two starts";
+  EXPECT_EQ(r.nSeeds1, 0);
+  // The drawing of such a tile draws no chain either.
+  HandTile h(32, 16);
+  h.t.spareIndex[0] = kLine;
+  h.t.spareIndex[1] = kLine;
+  for (int x = 2; x <= 29; ++x) h.at(x, 8) = kLine;
+  cross_[0] = CL_POINT{1020 * 64, 2008 * 64};
+  cross_[1] = CL_POINT{900 * 64, 2008 * 64};
+  r.iCommand = IHELMO_CMD_SELECTION;
+  r.nCrossPoints = 2;
+  r.iLoopSplit = 1;
+  ProcessiHelmoCrossingPoints(&r, &h.t);
+  EXPECT_EQ(h.at(20, 8), kLine);
+  EXPECT_EQ(h.at(29, 8), kLine);
+}
+
 TEST_F(ContourWalk, AContourLeavingTheTileRecordsTwoCrossingPointsPerBorder) {
   IHELMOCONTOUR r = record(IHELMO_CMD_PICK, 1, 8, 8);
   pick(&r);
