@@ -277,6 +277,12 @@ bool collect(IHELMOCONTOUR* r, Track* k, const ImageTile* t, int x, int y) {
 void walk(IHELMOCONTOUR* r, int x, int y, ImageTile* tile, unsigned char index, Walk* w, Track* track) {
   const int command = r->iCommand;
   for (int j = 0;; ++j) {
+    // A tile whose highlight slot is the contour's own index cannot mark the
+    // walked pixels: the walk would turn back on itself without end.
+    if (slot_index(tile, w->slot) == index) {
+      w->steps = j;
+      return;
+    }
     pixel(tile, x, y) = slot_index(tile, w->slot);
     SetSurroundingPixels(x, y, tile, r, 0, w->slot, index);
     w->endX = x;
@@ -443,6 +449,7 @@ void ProcessiHelmoCrossingPoints(IHELMOCONTOUR* r, ImageTile* tile) {
       if (!here(k, &x, &y)) continue;
       const bool second = r->iCommand == IHELMO_CMD_SELECTION && k >= r->iLoopSplit;
       const unsigned char v = second ? slotB : slotA;
+      if (v == index) continue;  // the walk could not mark its pixels
       ImageTile* t = tile;
       unsigned char idx = index;
       bool paint = pixel(tile, x, y) == index;  // a start already drawn stays

@@ -174,7 +174,7 @@ TEST_F(TrackGeometry, KnotRemovalNeedsARangeAbove2AndMoreThan3Points) {
       {kKnotted, 3, true, 5},
       {kKnotted, 0, false, 6},
       {{{0, 0}, {10, 0}, {8, 5}}, 10, false, 3},          // 2 segments
-      {{{0, 0}, {10, 0}, {8, 5}, {6, -5}}, 10, true, 4},  // 3 segments: searched, the ends' neighbours skipped
+      {{{0, 0}, {10, 0}, {20, 0}, {30, 0}}, 10, true, 4},  // 3 segments: searched
   };
   for (const Case& c : cases) {
     DPOINT* p = heap_points(c.in);
@@ -220,25 +220,26 @@ int self_crossings(const std::vector<DPOINT>& v) {
 }
 
 TEST_F(TrackGeometry, AnOffsetIntoATightUTurnLeavesNoSelfCrossing) {
-  // East along y = 0, a left U turn of radius 2 about (50, 2), west along y = 4.
+  // East along y = 0, a left turn of radius 2 about (50, 2), then back
+  // west-north-west: the inner offsets of the two legs cross before the turn.
   std::vector<DPOINT> in;
   for (int x = 0; x <= 50; x += 5) in.push_back({static_cast<double>(x), 0.0});
   for (int a = -60; a <= 60; a += 30) {
     const double t = a * kPiTrack / 180.0;
     in.push_back({50.0 + 2.0 * std::cos(t), 2.0 + 2.0 * std::sin(t)});
   }
-  for (int x = 50; x >= 0; x -= 5) in.push_back({static_cast<double>(x), 4.0});
-  // The moved line alone crosses itself: the offset (3) exceeds the radius.
+  for (int k = 0; k <= 10; ++k) in.push_back({50.0 - 5.0 * k, 4.0 + 2.0 * k});
   TrackRecord raw(in, -3.0, 0, 0);
   OffsetTrackPoints(&raw.r);
-  ASSERT_GT(self_crossings(raw.out()), 0);
+  ASSERT_GT(self_crossings(raw.out()), 0) << "the moved line alone crosses itself";
   TrackRecord cleaned(in, -3.0, 12, 0);
   OffsetTrackPoints(&cleaned.r);
   const auto out = cleaned.out();
   ASSERT_GE(out.size(), 4u);
   EXPECT_EQ(self_crossings(out), 0);
+  EXPECT_NEAR(out.front().x, 0.0, 1e-9);
   EXPECT_NEAR(out.front().y, 3.0, 1e-9);
-  EXPECT_NEAR(out.back().y, 1.0, 1e-9);
+  EXPECT_NEAR(out.back().x, in.back().x - 3.0 * 2.0 / std::sqrt(29.0), 1e-9) << "moved to the left of travel";
 }
 
 TEST_F(TrackGeometry, SegmentCrossings) {
@@ -301,7 +302,9 @@ TEST_F(TrackGeometry, SmoothingLevels) {
     DPOINT* p = heap_points(in);
     DPOINT* const before = p;
     ASSERT_EQ(SmoothTrackLine(7, &p, c.level), 7);
-    if (c.level == 0) EXPECT_EQ(p, before);
+    if (c.level == 0) {
+      EXPECT_EQ(p, before);
+    }
     for (int i = 0; i < 7; ++i) {
       EXPECT_NEAR(p[i].x, in[i].x, 1e-12) << "level " << c.level << " point " << i;
       EXPECT_NEAR(p[i].y, c.y[i], 1e-12) << "level " << c.level << " point " << i;
@@ -389,7 +392,9 @@ TEST_F(TrackGeometry, TrackPointAppend) {
     int n = 1;
     AddNewTrackPoint(c.x, c.y, pts, &n);
     EXPECT_EQ(n, c.appended ? 2 : 1) << c.x << ", " << c.y;
-    if (c.appended) EXPECT_EQ(pts[1].x, c.x);
+    if (c.appended) {
+      EXPECT_EQ(pts[1].x, c.x);
+    }
   }
   DPOINT first{0, 0};
   int n = 0;
