@@ -86,6 +86,7 @@ class CirclesCard : public ::testing::Test {
     ASSERT_NE(inst_, nullptr);
     char name[13];
     ASSERT_EQ(SCFToQVInit(inst_, name), c_.zone);
+    inst_->iZone = c_.zone;
   }
   void TearDown() override {
     for (IHELMOCONTOUR* r : kept_) SCFiHelmoClear(r);

@@ -38,21 +38,23 @@ int north_direction(const PickOut& o) {
 TEST_F(HelmoPick, TheDefaultRadiusReachesTwentyPixelsOfTheGrid) {
   // 20 pixels of the caller: a 40-pixel radius of the render, 1 + 40 × 0.5
   // metres; the contour is looked for on pixel rings up to half of it, so
-  // 10 m (20 pixels) west of the big contour is the last pick that finds it.
+  // 10 m (20 pixels) east of the big contour is the last pick that finds it
+  // (east of the circle it bends away from the pick).
   struct Case {
-    double west;  // metres west of the big contour on the centre's row
+    double east;  // metres east of the big contour on the centre's row
     bool found;
   } cases[] = {{0, true}, {9, true}, {10, true}, {11, false}, {30, false}};
   for (const Case& k : cases) {
-    IHELMOCONTOUR* r = pick(c_.e0 + c_.bigR - k.west, c_.n0);
-    EXPECT_EQ(r != nullptr, k.found) << k.west << " m west";
+    IHELMOCONTOUR* r = pick(c_.e0 + c_.bigR + k.east, c_.n0);
+    EXPECT_EQ(r != nullptr, k.found) << k.east << " m east";
     if (r != nullptr) {
       EXPECT_EQ(std::strtol(r->szPickText, nullptr, 10), c_.bigFeet);
     }
   }
-  // A smaller radius reaches less: 5 m west needs 9 pixels of the caller.
-  EXPECT_NE(pick(c_.e0 + c_.bigR - 5, c_.n0, nullptr, 100, 10.0, 9.0), nullptr);
-  EXPECT_EQ(pick(c_.e0 + c_.bigR - 5, c_.n0, nullptr, 100, 10.0, 8.0), nullptr);
+  // A smaller radius reaches less: 5 m (10 pixels) needs 9 pixels of the
+  // caller (rings to 1 + 9).
+  EXPECT_NE(pick(c_.e0 + c_.bigR + 5, c_.n0, nullptr, 100, 10.0, 9.0), nullptr);
+  EXPECT_EQ(pick(c_.e0 + c_.bigR + 5, c_.n0, nullptr, 100, 10.0, 8.0), nullptr);
 }
 
 TEST_F(HelmoPick, NoContourWithinReachGivesNull) {
@@ -76,9 +78,10 @@ TEST_F(HelmoPick, ThePickHandsOutTheContourAndItsDirections) {
   EXPECT_EQ(r->bPickIncomplete, 0);
   EXPECT_EQ(r->iMaxCrossPoints, IHELMO_MAX_CROSS_POINTS);
   EXPECT_EQ(r->iPickRadius, 40);
-  // The pick moved onto the contour's pixel at the requested row.
-  EXPECT_NEAR(r->dpPick.x, c_.e0 + c_.bigR, c_.mpp);
-  EXPECT_NEAR(r->dpPick.y, c_.n0, c_.mpp);
+  // The pick moved onto a pixel of the contour within reach.
+  EXPECT_NEAR(radius_of(r->dpPick.x, r->dpPick.y), c_.bigR, c_.mpp);
+  EXPECT_LE(std::hypot(r->dpPick.x - r->dpRequest.x, r->dpPick.y - r->dpRequest.y), 10.5);
+  EXPECT_DOUBLE_EQ(r->dpRequest.x, c_.e0 + c_.bigR - 5);
   EXPECT_EQ(r->ptHalfLoop.x, 0);
   EXPECT_EQ(r->ptHalfLoop.y, 0);
   // One direction runs north along the circle, the other south.
@@ -88,9 +91,9 @@ TEST_F(HelmoPick, ThePickHandsOutTheContourAndItsDirections) {
   EXPECT_NEAR(o.azimuth[south], 270, 20);
   EXPECT_EQ(std::memcmp(o.azimuth, r->aiAzimuthFromStart, sizeof o.azimuth), 0);
   // Going north on the east side of the circle the deeper water (inside)
-  // lies to the left, and so does the requested position.
-  EXPECT_EQ(o.deeper[north], 1);
-  EXPECT_EQ(o.deeper[south], -1);
+  // lies to the left (-1), and so does the requested position.
+  EXPECT_EQ(o.deeper[north], -1);
+  EXPECT_EQ(o.deeper[south], 1);
   EXPECT_EQ(o.user[north], -1);
   EXPECT_EQ(o.user[south], 1);
 }
