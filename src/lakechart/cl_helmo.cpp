@@ -319,7 +319,6 @@ IHELMOCONTOUR* SCFiHelmoInit(double easting, double northing, double pickRadius,
   DepthOffset = savedOffset;
 
   r->szPickText[IHELMO_PICK_TEXT - 1] = '\0';
-  std::fprintf(stderr, "DBG incomplete=%d\n", r->bPickIncomplete);
   if (r->bPickIncomplete != 0) {
     SCFiHelmoClear(r);
     return nullptr;
@@ -369,7 +368,6 @@ int ProcessiHelmoCommand(IHELMOCONTOUR* r, double*, double scale) {
       r->ptHalfLoop = CL_POINT{0, 0};
       QVImageBounds = around(p, reach);
       const bool found = find_label(r, p, radius, s);
-      std::fprintf(stderr, "DBG pick found=%d grid=%d cell=%d px=%d,%d text=%s s=%f scale=%f\n", found, r->iGridIndex, r->iPickCellID, r->iPickPixelX, r->iPickPixelY, r->szPickText, s, scale);
       ClearImageTileBuffer();
       QVImageBounds = entry;
       if (!found || !valid_grid(r->iGridIndex)) return 0;
@@ -402,7 +400,6 @@ int ProcessiHelmoCommand(IHELMOCONTOUR* r, double*, double scale) {
       CleariHelmoTileBuffer();
       int status = 0;
       tile = GetSCFImageTileFromScaleAndID(r->iGridIndex, r->iPickCellID, r, &status, 1);
-      std::fprintf(stderr, "DBG tile=%p status=%d ngc=%d\n", static_cast<void*>(tile), status, nGridCol);
       if (tile != nullptr) {
         TilePointToWorldPoint2(&r->dpPick, r->iPickPixelX, r->iPickPixelY, tile);
         iHelmoWalkContour(r, tile, s);
@@ -472,8 +469,10 @@ IHELMOCONTOUR* SCFiHelmoRequestTrack(IHELMOCONTOUR* src, int option, double lon,
   } else if (option == 5) {
     r = bare_copy(src);
     if (r != nullptr) {
-      std::memcpy(r->pCrossPoints, src->pCrossPoints,
-                  sizeof(CL_POINT) * static_cast<std::size_t>(src->nCrossPoints < 0 ? 0 : src->nCrossPoints));
+      int n = src->pCrossPoints != nullptr && src->nCrossPoints > 0 ? src->nCrossPoints : 0;
+      if (n > r->iMaxCrossPoints) n = r->iMaxCrossPoints;
+      if (n > 0) std::memcpy(r->pCrossPoints, src->pCrossPoints, sizeof(CL_POINT) * static_cast<std::size_t>(n));
+      r->nCrossPoints = n;
       r->pInPoints = heap_array<DPOINT>(src->iInCount);
       if (r->pInPoints == nullptr) {
         SCFiHelmoClear(r);

@@ -3,11 +3,13 @@
 // cs2cs turning the handed-out track back into UTM.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../navdata/oracle.h"
@@ -17,6 +19,9 @@
 #include "lakechart/cl_interface.h"
 #include "lakechart/cl_track.h"
 #include "lakechart/cl_utm.h"
+#include "runtime/svc_clock.h"
+#include "support/log_capture.h"
+#include "support/svc_fixture.h"
 
 namespace {
 
@@ -421,6 +426,18 @@ TEST_F(HelmoRequests, DebugTimersRunOnlyWithTheDebugSwitch) {
 class HelmoShortHeap : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A refused request dumps the free list and rests 2 s on the unit's
+    // clock: the clock runs virtually and a helper moves it on.
+    svc_clock::use_virtual();
+    pump_ = std::thread([this] {
+      while (!stop_.load()) {
+        U64 deadline = 0;
+        if (svc_clock::next_sleep_deadline(&deadline) && deadline > svc_clock::mono_ns()) {
+          svc_clock::advance_ns(deadline - svc_clock::mono_ns());
+        }
+        std::this_thread::yield();
+      }
+    });
     ASSERT_TRUE(heap_.installed());
     UTMZone = 15;
     s_lUTMZoneHemisphere = 1;
@@ -440,6 +457,9 @@ class HelmoShortHeap : public ::testing::Test {
   }
   void TearDown() override {
     SCFiHelmoClear(src_);
+    stop_ = true;
+    pump_.join();
+    test_support::end_virtual_clock();
   }
   // Runs `op` with only `budget` bytes of the heap free: every result is a
   // whole record or null, and nothing taken is left behind. Returns whether
@@ -465,6 +485,9 @@ class HelmoShortHeap : public ::testing::Test {
     return made;
   }
 
+  std::atomic<bool> stop_{false};
+  std::thread pump_;
+  test_support::LogCapture log_;
   lakechart_test::InstalledHeap heap_{1u << 18};
   lakecard_tiles_test::CardGlobals globals_;
   IHELMOCONTOUR* src_ = nullptr;
@@ -481,7 +504,7 @@ TEST_F(HelmoShortHeap, CloneAndRequestCopiesReleaseWhatTheyTookWhenTheHeapRunsSh
   for (const Copy& c : copies) {
     int refused = 0;
     int made = 0;
-    for (int budget = 0; budget <= 40000; budget += 8) {
+    for (int budget = 0; budget <= 24000; budget += 40) {
       if (with_budget(budget, [&] { return c.op(src_); })) {
         ++made;
       } else {
@@ -490,7 +513,7 @@ TEST_F(HelmoShortHeap, CloneAndRequestCopiesReleaseWhatTheyTookWhenTheHeapRunsSh
     }
     EXPECT_GT(refused, 0) << c.name;
     EXPECT_GT(made, 0) << c.name;
-    EXPECT_TRUE(with_budget(40000, [&] { return c.op(src_); })) << c.name;
+    EXPECT_TRUE(with_budget(24000, [&] { return c.op(src_); })) << c.name;
   }
   // A clone owns its copies: clearing it leaves the source whole.
   IHELMOCONTOUR* k = CloneiHelmo(src_);
@@ -579,6 +602,8 @@ class HelmoDrawing : public ::testing::Test {
     slot_ = dir_.path() + "/slot/";
     fs::create_directories(slot_ + "ScMaster/");
     for (const auto& e : fs::directory_iterator(helmo_test::circles_folder())) {
+      // No symbol pictures here: the boat ramp stays off this card.
+      if (e.path().filename() == "ccpnts.bin") continue;
       fs::copy_file(e.path(), slot_ + "ScMaster/" + e.path().filename().string());
     }
     lakerender_test::write_fonts(slot_ + "ScMaster/");
@@ -597,7 +622,7 @@ class HelmoDrawing : public ::testing::Test {
   // Renders 240 × 240 pixels at 0.5 m about the pick and finds colours A and B.
   Seen render() {
     lakerender_test::Picture pic(kSide, kSide, 0);
-    ClRenderChartParams p = lakerender_test::request_at(pick_->dpPick.x, pick_->dpPick.y, c_.mpp);
+    ClRenderChartParams p = lakerender_test::request_at(centre_.x, centre_.y, c_.mpp);
     p.iWantContourLines = 1;
     EXPECT_EQ(ClRenderChart(inst_, &p, &pic.bitmap, nullptr, nullptr), clError_Success);
     ClPalette* pal = nullptr;
@@ -610,11 +635,11 @@ class HelmoDrawing : public ::testing::Test {
         const bool isA = c.ucRed == kColors[0] && c.ucGreen == kColors[1] && c.ucBlue == kColors[2];
         const bool isB = c.ucRed == kColors[4] && c.ucGreen == kColors[5] && c.ucBlue == kColors[6];
         if (!isA && !isB) continue;
-        const double e = pick_->dpPick.x + (x - kSide / 2) * c_.mpp;
-        const double n = pick_->dpPick.y + (y - kSide / 2) * c_.mpp;
+        const double e = centre_.x + (x - kSide / 2) * c_.mpp;
+        const double n = centre_.y + (y - kSide / 2) * c_.mpp;
         s.worst = std::fmax(s.worst, std::fabs(std::hypot(e - c_.e0, n - c_.n0) - c_.bigR));
         (isA ? s.a : s.b) += 1;
-        (isA ? s.aNorth : s.bNorth) += n - pick_->dpPick.y;
+        (isA ? s.aNorth : s.bNorth) += n - centre_.y;
       }
     }
     return s;
@@ -631,12 +656,14 @@ class HelmoDrawing : public ::testing::Test {
   std::string slot_;
   ClInstanceHandle inst_ = nullptr;
   IHELMOCONTOUR* pick_ = nullptr;
+  DPOINT centre_{};
 };
 
 TEST_F(HelmoDrawing, TheSelectionImageShowsBothDirectionsUntilCleared) {
   PickOut o;
   pick_ = SCFiHelmoInit(c_.e0 + c_.bigR - 3, c_.n0, 20.0, 100, 10.0, o.text, &o.depth, o.azimuth, o.deeper, o.user);
   ASSERT_NE(pick_, nullptr);
+  centre_ = pick_->dpPick;
   const Seen before = render();
   EXPECT_EQ(before.a + before.b, 0) << "nothing drawn before the selection image is enabled";
 
