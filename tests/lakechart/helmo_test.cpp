@@ -15,6 +15,7 @@
 #include "../navdata/oracle.h"
 #include "helmo_env.h"
 #include "render_env.h"
+#include "lakechart/cl_enum.h"
 #include "lakechart/cl_float.h"
 #include "lakechart/cl_interface.h"
 #include "lakechart/cl_track.h"
@@ -79,6 +80,19 @@ TEST_F(HelmoPick, ThePickHandsOutTheContourAndItsDirections) {
   EXPECT_EQ(o.depth, c_.bigFeet);
   EXPECT_STREQ(o.text, "20 feet");
   EXPECT_EQ(std::strtol(r->szPickText, nullptr, 10), c_.bigFeet);
+  // The ramp's name is among the texts of the pick's circle, after the depth.
+  {
+    SCFTextEnum* e = nullptr;
+    ASSERT_EQ(SCFBeginEnumObjectsText(static_cast<int>(c_.e0 + c_.bigR - 5), static_cast<int>(c_.n0), 21.0, c_.mpp, &e),
+              1);
+    std::vector<std::string> texts;
+    char buf[40];
+    while (SCFEnumNextObjectText(e, buf, 32) != 0) texts.push_back(buf);
+    SCFEndEnumObjectsText(e);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(std::strtol(texts[0].c_str(), nullptr, 10), c_.bigFeet);
+    EXPECT_EQ(texts[1], "Boat ramp");
+  }
   EXPECT_EQ(r->iCommand, IHELMO_CMD_SELECTION);
   EXPECT_EQ(r->bPickIncomplete, 0);
   EXPECT_EQ(r->iMaxCrossPoints, IHELMO_MAX_CROSS_POINTS);
