@@ -3,6 +3,7 @@
 // cs2cs turning the handed-out track back into UTM.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -630,6 +631,7 @@ class HelmoDrawing : public ::testing::Test {
   }
   struct Seen {
     int a = 0, b = 0;            // pixels of each colour
+    int markRows = 0;            // rows near the pick with 11 A in a row
     double aNorth = 0, bNorth = 0;  // sums of their northings from the centre
     double worst = 0;            // largest distance of one from the circle
   };
@@ -643,6 +645,16 @@ class HelmoDrawing : public ::testing::Test {
     EXPECT_EQ(ClGetChartPalette(inst_, &pal), clError_Success);
     Seen s;
     if (pal == nullptr) return s;
+    for (int y = kSide / 2 - 12; y <= kSide / 2 + 12; ++y) {
+      int run = 0;
+      int longest = 0;
+      for (int x = kSide / 2 - 12; x <= kSide / 2 + 12; ++x) {
+        const ClColor& c = pal->colors[pic.pixels[static_cast<std::size_t>(y) * kSide + x]];
+        run = c.ucRed == kColors[0] && c.ucGreen == kColors[1] && c.ucBlue == kColors[2] ? run + 1 : 0;
+        longest = std::max(longest, run);
+      }
+      if (longest >= 11) ++s.markRows;
+    }
     for (int y = 0; y < kSide; ++y) {
       for (int x = 0; x < kSide; ++x) {
         const ClColor& c = pal->colors[pic.pixels[static_cast<std::size_t>(y) * kSide + x]];
@@ -680,6 +692,7 @@ TEST_F(HelmoDrawing, TheSelectionImageShowsBothDirectionsUntilCleared) {
   centre_ = pick_->dpPick;
   const Seen before = render();
   EXPECT_EQ(before.a + before.b, 0) << "nothing drawn before the selection image is enabled";
+  EXPECT_EQ(before.markRows, 0);
 
   ASSERT_EQ(SCFiHelmoEnableSelectionImage(pick_, kColors, 2, 0), 1);
   const Seen solid = render();
@@ -690,6 +703,15 @@ TEST_F(HelmoDrawing, TheSelectionImageShowsBothDirectionsUntilCleared) {
   const bool firstNorth = std::sin(o.azimuth[0] * kPi / 180.0) > 0;
   EXPECT_EQ(solid.aNorth > 0, firstNorth);
   EXPECT_EQ(solid.bNorth > 0, !firstNorth);
+
+  // The end mark at the pick: a square of 11 pixels of A (cut at its
+  // tile's edge), with squares and without.
+  EXPECT_GE(solid.markRows, 5);
+  ASSERT_EQ(SCFiHelmoEnableSelectionImage(pick_, kColors, 0, 0), 1);
+  const Seen thin = render();
+  EXPECT_GE(thin.markRows, 5);
+  EXPECT_LT(thin.a, solid.a) << "no squares";
+  EXPECT_LT(thin.b, solid.b) << "no squares";
 
   ASSERT_EQ(SCFiHelmoEnableSelectionImage(pick_, kColors, 2, 1), 1);
   const Seen dashed = render();
