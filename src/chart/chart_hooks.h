@@ -40,6 +40,9 @@ struct CHART_HOOKS {
   // ClAdjustToClosestScale: the nearest scale (metres per pixel) the open
   // card offers. Default: the scale asked for (no correction).
   double (*ClAdjustToClosestScale)(double dMetresPerPixel);
+  // No entry for ClSCFPilotInit: the library's contour-track start
+  // (lakechart/cl_interface.h) is built, and the lake-chart source's
+  // contour-track start, when it is built, calls it directly.
 
   // ---- In-house engine source ----
   // U_CHART_GENERIC_bHasTovrineData: in-house map data are present.

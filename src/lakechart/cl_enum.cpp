@@ -225,6 +225,7 @@ bool depth_lookup(ClEnumText* s, char* contour, char* fallback) {
         best = ring;
         std::snprintf(contour, ELEV_TEXT_SIZE, "%s", text);
         s->depthPixel = CL_POINT{x, y};
+        s->depthCell = t->cellId;
         CL_POINT world;
         TilePointToWorldPoint64(&world, x, y, t);
         s->depthWorld = world;

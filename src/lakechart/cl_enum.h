@@ -69,6 +69,7 @@ struct ClEnumText {
   int level;
   CL_POINT depthWorld;  // where the depth text was found
   CL_POINT depthPixel;  // its tile pixel
+  int depthCell;        // and its tile's cell id
   unsigned char code[4];
   int textState;        // 1 a depth text given, 2 a fallback text given
   int firstCall;

@@ -11,6 +11,7 @@
 #include "lakechart/cl_compose.h"
 #include "lakechart/cl_fixed.h"
 #include "lakechart/cl_heap.h"
+#include "lakechart/cl_helmo.h"
 #include "lakechart/cl_instance.h"
 #include "lakechart/cl_palette.h"
 #include "lakechart/cl_postrot.h"
@@ -317,6 +318,17 @@ int GeoToBitmapCoord(double lat, double lon, int zone, int* x, int* y) {
   *x = whole_metres(easting);
   *y = whole_metres(northing);
   return 0;
+}
+
+IHELMOCONTOUR* ClSCFPilotInit(ClInstanceHandle h, double lat, double lon, double scale, int maxTrackPoints,
+                              double trackPointSpacing, char* pickText, int* pnPickDepth, int* pnazimuthFromStart,
+                              int* pndeeperFlag, int* pnuserPicked) {
+  if (h == nullptr) return nullptr;
+  int e = 0;
+  int n = 0;
+  GeoToBitmapCoord(lat, lon, h->iZone, &e, &n);
+  return SCFiHelmoInit(static_cast<double>(e), static_cast<double>(n), scale, maxTrackPoints, trackPointSpacing,
+                       pickText, pnPickDepth, pnazimuthFromStart, pndeeperFlag, pnuserPicked);
 }
 
 void ClSetLayerType(int type) { g_eLayerType = type; }

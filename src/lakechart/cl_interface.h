@@ -11,6 +11,8 @@
 
 #include "lakechart/chartlib.h"
 
+struct IHELMOCONTOUR;
+
 // Bytes the render leaves free in the heap for its own allocations when it
 // sizes the render buffer.
 inline constexpr int RENDER_HEAP_RESERVE = 259072;
@@ -49,6 +51,13 @@ double ClAdjustToClosestScale(double scale);
 // UTM easting and northing (truncated) of a position in `zone`, in the open
 // card's hemisphere. Always 0.
 int GeoToBitmapCoord(double lat, double lon, int zone, int* x, int* y);
+// Starts a contour track at a position: converted into the instance's zone,
+// truncated to whole metres and passed with the rest to SCFiHelmoInit (the
+// scale as its pick radius). Null for a null instance or when no contour is
+// picked.
+IHELMOCONTOUR* ClSCFPilotInit(ClInstanceHandle h, double lat, double lon, double scale, int maxTrackPoints,
+                              double trackPointSpacing, char* pickText, int* pnPickDepth, int* pnazimuthFromStart,
+                              int* pndeeperFlag, int* pnuserPicked);
 // The satellite option of the layer drawn next.
 void ClSetLayerType(int type);
 // TRUE when the open card's depths are metric-encoded (quarter metres).

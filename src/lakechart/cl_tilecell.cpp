@@ -24,6 +24,11 @@ ImageTile* read_from_subfile(int level, int id, char letter, CL_BOOL* decodeFail
                 letter);
   FILE* f = db_fopen(name, "rb");
   if (f == nullptr) return nullptr;
+  // Straight reads: the file layer's seeks and reads go to a cached file
+  // while one is current (an object enumeration's, or the view's tile
+  // file); that one is current again afterwards.
+  const int current = CurrentOpenFile;
+  CurrentOpenFile = -1;
   GRIDFILEHEADER h;
   std::int32_t length = 0;
   std::int32_t next = -1;
@@ -38,6 +43,7 @@ ImageTile* read_from_subfile(int level, int id, char letter, CL_BOOL* decodeFail
     }
   }
   std::fclose(f);
+  CurrentOpenFile = current;
   return tile;
 }
 

@@ -35,6 +35,13 @@ then the masks, width x height bytes each, bottom row first, 0 for ink and
       source image of every tile (PNG), "tiles.txt" listing them (grid index,
       grid id, letter, cell, PNG) and "points.txt" (UTM points inside one
       depth band with the band's depths).
+  lakecard.py circles SLOT [--prefix cc] [--oracle DIR]
+      The card folder SLOT/ScMaster/ of our lake of circular contours
+      (circles.py): depth bands about one centre with a 30-foot contour
+      closed inside one tile and a 20-foot contour crossing many, their
+      labels, a boat ramp, and the contour-track flag word; --oracle writes
+      "circles.txt" (zone, centre, radius and depth of each contour, the
+      finest metres a pixel; then the ramp) and "labels.txt".
   lakecard.py same DECODED.bmp SOURCE.png [DECODED.bmp SOURCE.png ...]
       Exit 0 when Pillow reads the same picture from both of every pair.
 """
@@ -182,6 +189,10 @@ def main(argv):
     card_cmd.add_argument("--run-records", type=int, default=3)
     card_cmd.add_argument("--symlst", action="store_true")
     card_cmd.add_argument("--oracle")
+    circles_cmd = sub.add_parser("circles")
+    circles_cmd.add_argument("slot")
+    circles_cmd.add_argument("--prefix", default="cc")
+    circles_cmd.add_argument("--oracle")
     same = sub.add_parser("same")
     same.add_argument("pairs", nargs="+")
     args = parser.parse_args(argv)
@@ -193,6 +204,10 @@ def main(argv):
         folder = os.path.join(args.slot, "ScMaster")
         pictures.write_pictures(folder, args.prefix, args.oracle)
         write_fonts(folder, CHART_FONT_SIZES, False)
+    elif args.command == "circles":
+        sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+        import circles
+        circles.write_card(args.slot, args.prefix, args.oracle)
     elif args.command == "same":
         sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
         import card
