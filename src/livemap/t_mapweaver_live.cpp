@@ -27,15 +27,6 @@
 #include "runtime/u_error.h"
 #include "runtime/u_reset.h"
 
-// ---- The shared items of the task (the manager reads and writes them) ----
-std::atomic<BOOLEAN> s_bMapWeaverOn{FALSE};
-std::atomic<S32> s_s32HasLiveDataCnt{0};
-std::atomic<BOOLEAN> s_bPendingMappingTrigger{FALSE};
-std::atomic<S32> s_s32PendingMappingTriggerCntDown{0};
-
-// The mapping manager's state lives with the task.
-LiveMapper_Struct LiveMapper;
-
 namespace mwl_task {
 
 namespace {
@@ -181,6 +172,16 @@ void recording_switch(BOOLEAN bOn) {
   s.s_bPendingDataPathTrigger.store(TRUE);
 }
 
+// The new log of a save-location change: opened once the new folder exists
+// (a card without one gets it from the sequence scan), and, when it cannot be
+// made, recording stops with the locked-card prompt rather than go on with
+// no log.
+void reopen_log() {
+  if (U_LIVEMAPPER_bCreateLog() != FALSE) return;
+  add_message(MWL_CARD_LOCKED);
+  switch_recording_off();
+}
+
 bool simulator_state(U32 u32State) { return u32State == STATE_SIMULATION || u32State == STATE_POINT_OF_SALE; }
 
 void save_location(U32 v) {
@@ -205,22 +206,22 @@ void save_location(U32 v) {
     }
     close_log();
     U_DATAFILEMNG_vSetActiveLogPath(static_cast<S32>(v));
-    if (recording) U_LIVEMAPPER_bCreateLog();
     U_DATAFILEMNG_vSetCurrentDeviceNum(static_cast<S32>(v));
     char folder[32];
     std::snprintf(folder, sizeof folder, "/mnt/mmc%d/mwdata", static_cast<int>(v));
     MWL_LOG("new path = %s\n", folder);
     U_DATAFILEMNG_vFindNextSequence(folder);
     U_DATAFILEMNG_vMoveFilesToMMC();
+    if (recording) reopen_log();
     s.s_bPendingDataPathTrigger.store(TRUE);
   } else if (v == 2) {
     close_log();
     U_DATAFILEMNG_vSetActiveLogPath(-1);
-    if (recording) U_LIVEMAPPER_bCreateLog();
     U_DATAFILEMNG_vSetCurrentDeviceNum(-1);
     const char* folder = "/usr/torvex/mwdata";
     MWL_LOG("new path = %s\n", folder);
     U_DATAFILEMNG_vFindNextSequence(folder);
+    if (recording) reopen_log();
     s.s_bPendingDataPathTrigger.store(TRUE);
   }
   s.s_u32DeviceNum.store(v);
@@ -489,17 +490,16 @@ void handle_request(MSG_MWL_REQUEST* m) {
 }
 
 void handle_message(MSGHEADER* pMsg) {
-  auto* generic = reinterpret_cast<GENERIC_MESSAGE*>(pMsg);
-  switch (generic->Cmd) {
-    case CMD_ID_NEW_DATA: {
-      const auto* news = reinterpret_cast<const MESSAGE_NEW_DATA*>(pMsg);
-      handle_new_data(news->FourCharId, news->dbValue);
-      break;
-    }
-    case CMD_ID_RESET_POS: write_start_items(P_NORMAL); break;
-    case CMD_ID_MAPWEAVER_LIVE_REQUEST: handle_request(reinterpret_cast<MSG_MWL_REQUEST*>(pMsg)); break;
-    default: break;  // shutdown and the rest: only released
+  const CMD_ID cmd = reinterpret_cast<GENERIC_MESSAGE*>(pMsg)->Cmd;
+  if (cmd == CMD_ID_NEW_DATA) {
+    const auto* news = reinterpret_cast<const MESSAGE_NEW_DATA*>(pMsg);
+    handle_new_data(news->FourCharId, news->dbValue);
+  } else if (cmd == CMD_ID_RESET_POS) {
+    write_start_items(P_NORMAL);
+  } else if (cmd == CMD_ID_MAPWEAVER_LIVE_REQUEST) {
+    handle_request(reinterpret_cast<MSG_MWL_REQUEST*>(pMsg));
   }
+  // Shutdown and the rest: only released (which acknowledges them).
   H_MEMORY_vDumpMail(pMsg);
 }
 

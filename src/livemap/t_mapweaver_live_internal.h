@@ -3,12 +3,17 @@
 #pragma once
 
 #include "chartoverlay/chartoverlay_hooks.h"
+#include "runtime/l_mbox.h"
 #include "runtime/l_utils.h"
 #include "runtime/types.h"
 
 #define MWL_LOG(fmt, ...) log_me("[%d]%s: " fmt, __LINE__, __func__ __VA_OPT__(, ) __VA_ARGS__)
 
 namespace mwl_task {
+
+// The command of the work handed to the task: the first value past the
+// shared command list, this task's own (only its mailbox gets it).
+inline constexpr CMD_ID CMD_ID_MAPWEAVER_LIVE_REQUEST = static_cast<CMD_ID>(CMD_ID_COUNT);
 
 // The work another thread hands to the task through its mailbox.
 enum REQUEST : U32 {

@@ -192,13 +192,10 @@ enum CMD_ID : U32 {
   CMD_ID_IHELMO_SCREENSHOT = 145,
   CMD_ID_BLUETOOTH_REMOTE_RX = 146,
   CMD_ID_BLUETOOTH_REMOTE_TX = 147,
-  // Work another thread hands to the live-mapping task (its payload says
-  // which); this system's own command.
-  CMD_ID_MAPWEAVER_LIVE_REQUEST = 148,
 };
-inline constexpr U32 CMD_ID_COUNT = 149;
+inline constexpr U32 CMD_ID_COUNT = 148;
 static_assert(sizeof(CMD_ID) == 4);
-static_assert(CMD_ID_MAPWEAVER_LIVE_REQUEST + 1 == CMD_ID_COUNT);
+static_assert(CMD_ID_BLUETOOTH_REMOTE_TX + 1 == CMD_ID_COUNT);
 
 // The start of every message.
 struct GENERIC_MESSAGE {
