@@ -952,7 +952,6 @@ void wire_nav() {
 
 // ---- inlinetest: the chart task and the live map it stops ----
 void wire_inlinetest() {
-  const INLINETEST_HOOKS& d = INLINETEST_defaultHooks();
   static const INLINETEST_HOOKS table = {
       // The chart task's stop, under the chart-cache lock and the mutexes
       // its comment lists; the live-mapping task's acknowledged stop.

@@ -45,6 +45,8 @@
 #include "graphics/g_color.h"
 #include "inlinetest/inlinetest_hooks.h"
 #include "lakechart/cl_render.h"
+#include "livemap/t_mapweaver_live.h"
+#include "livemap/u_livemapper.h"
 #include "nav/nav_hooks.h"
 #include "navmanager/navmanager_hooks.h"
 #include "navmanager/t_nav_edit_text.h"
@@ -454,7 +456,7 @@ TEST_F(Wiring, WaypointIconSnapshotPreviewAndTheInlineTestAndAccessoryTables) {
   EXPECT_NE(&INLINETEST_hooks(), &INLINETEST_defaultHooks());
   EXPECT_EQ(empty_entries(INLINETEST_hooks()), 0);
   EXPECT_EQ(INLINETEST_hooks().stopChartTask, &T_CHART_vStopChartTask);
-  EXPECT_EQ(INLINETEST_hooks().stopLiveMap, INLINETEST_defaultHooks().stopLiveMap);
+  EXPECT_EQ(INLINETEST_hooks().stopLiveMap, &T_MAPWEAVER_LIVE_vShutdown);
   EXPECT_NE(&ACCESSORY_hooks(), &ACCESSORY_defaultHooks());
   EXPECT_EQ(empty_entries(ACCESSORY_hooks()), 0);
   EXPECT_EQ(ACCESSORY_hooks().isChartShoalcraft, &U_CHART_GENERIC_bIsChartShoalcraft);
@@ -705,8 +707,8 @@ TEST_F(Wiring, ChartViewsDrawWithTheChartPane) {
   const CHART_HOOKS& d = CHART_defaultHooks();
   EXPECT_EQ(CHART_hooks().T_NAV_vDrawChartOverlay, &T_NAV_vDrawChartOverlay);
   EXPECT_EQ(CHART_hooks().T_NAV_vRenderMWL, d.T_NAV_vRenderMWL);
-  EXPECT_EQ(CHART_hooks().U_LIVEMAPPER_bIsRecordingOn(), FALSE);
-  EXPECT_EQ(CHART_hooks().U_LIVEMAPPER_vUpdateChartCenterPosition(59.4, 18.6), FALSE);
+  EXPECT_EQ(CHART_hooks().U_LIVEMAPPER_bIsRecordingOn, &U_LIVEMAPPER_bIsRecordingOn);
+  EXPECT_EQ(CHART_hooks().U_LIVEMAPPER_vUpdateChartCenterPosition, &U_LIVEMAPPER_vUpdateChartCenterPosition);
   EXPECT_EQ(CHART_hooks().U_MAPGENERATOR_bSetMwlUpdated(), FALSE);
   EXPECT_EQ(CHART_hooks().Cfs_bRenderOverlay(0), FALSE);
   char path[9] = {};
@@ -820,7 +822,7 @@ TEST_F(Wiring, NavigationChartSettingsReachTheOverlaysDispatcher) {
 
 // The first AIS sentence registers the AIS menu, whose state the navigation
 // task's keys read; the range corrections reach the live-map menus' adjuster;
-// the live map's own entries stay at their defaults until it lands.
+// the live map's deletion and prompts are handed to the live-mapping task.
 TEST_F(Wiring, AisMenuAndRangeAdjustersAreConnected) {
   EXPECT_EQ(NMEA_hooks().setupAISMenuItems, &T_NAV_vSetupAISMenuItems);
   EXPECT_EQ(NAV_hooks().aisMenusRegistered, &T_NAV_bIsAISAvailable);
@@ -828,10 +830,18 @@ TEST_F(Wiring, AisMenuAndRangeAdjustersAreConnected) {
   const CHARTOVERLAY_HOOKS& d = CHARTOVERLAY_defaultHooks();
   const CHARTOVERLAY_HOOKS& h = CHARTOVERLAY_hooks();
   EXPECT_EQ(h.U_SOCIALDATAMNG_bHasSocialData, d.U_SOCIALDATAMNG_bHasSocialData);
-  EXPECT_EQ(h.U_LIVEMAPPER_vDeleteDataAndRefresh, d.U_LIVEMAPPER_vDeleteDataAndRefresh);
-  EXPECT_EQ(h.T_MAPWEAVER_LIVE_vAddMessage, d.T_MAPWEAVER_LIVE_vAddMessage);
+  EXPECT_EQ(h.U_LIVEMAPPER_vDeleteDataAndRefresh, &T_MAPWEAVER_LIVE_vDeleteDataAndRefresh);
+  EXPECT_EQ(h.T_MAPWEAVER_LIVE_vAddMessage, &T_MAPWEAVER_LIVE_vAddMessage);
   EXPECT_EQ(h.T_NAV_vRebuildMWLOverlays, d.T_NAV_vRebuildMWLOverlays);
   EXPECT_EQ(h.T_CHART_INFO_vAddNearestTargetVessel, d.T_CHART_INFO_vAddNearestTargetVessel);
+}
+
+// The live-mapping task's entries: the card task's close before an unmount,
+// the navigation task's ice mark and simulation track, each handed to the task.
+TEST_F(Wiring, TheLiveMappingTaskTakesTheOtherTasksCalls) {
+  EXPECT_EQ(CARD_hooks().closeLiveMapLog, &T_MAPWEAVER_LIVE_bCloseLog);
+  EXPECT_EQ(NAV_hooks().iceModeRecord, &T_MAPWEAVER_LIVE_vIceModeRecord);
+  EXPECT_EQ(NAV_hooks().setMWLSimulationPosition, &T_MAPWEAVER_LIVE_vSetMWLSimulationPosition);
 }
 
 // The card's snapshot search asks the store for a waypoint's point: a slot
