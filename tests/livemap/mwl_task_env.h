@@ -55,6 +55,8 @@ class TaskTest : public ::testing::Test {
     T_NAV_vSetGPSDetected(TRUE);
   }
   void TearDown() override {
+    // The simulation track back at its start-up position.
+    U_DATAFILEMNG_vSetSimulationPosition(34.10404, -84.20632);
     U_DATAFILEMNG_vExit();
     if (U_DATAFILEMNG_bGetSimulationMode() != FALSE) U_DATAFILEMNG_vSetSimulationMode(FALSE);
     U_DATAFILEMNG_vSetCurrentDeviceNum(-1);
