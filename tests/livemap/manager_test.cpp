@@ -545,6 +545,31 @@ TEST_F(ManagerTest, ChartCancelReplacesAWaitingTrigger) {
   EXPECT_EQ(LiveMapper.bCPosSet, FALSE);  // the cancel was consumed, not the load
 }
 
+// The chart may write its cancel while the task is in the middle of taking
+// a request: here from inside the load set-up that the request starts. The
+// cancel is kept for the next slice instead of being cleared with the request
+// it replaced.
+TEST_F(ManagerTest, ChartCancelWrittenWhileARequestIsTakenIsKept) {
+  map_at_centre();
+  static bool s_chartMoves = false;
+  hooks_.table.U_SHORELINEEXTRACTOR_bEdgeMarkSLAviable = [] {
+    if (s_chartMoves) {
+      s_chartMoves = false;
+      EXPECT_EQ(U_LIVEMAPPER_vUpdateChartCenterPosition(lat_at(-700.0), kLong), TRUE);
+    }
+    return FALSE;
+  };
+  s_chartMoves = true;
+  U_LIVEMAPPER_vSetAutoTrigger();
+  U_LIVEMAPPER_bUpdateManager();
+  EXPECT_FALSE(s_chartMoves);
+  EXPECT_EQ(LiveMapper.s16MapperActionRequest.load(), MAPWEAVER_MAPPING_ACTION_REQUEST_CANCEL);
+  EXPECT_EQ(LiveMapper.bIsMapping, FALSE);  // the load saw the cancel flag
+  U_LIVEMAPPER_bUpdateManager();
+  EXPECT_EQ(LiveMapper.s16MapperActionRequest.load(), 0);
+  EXPECT_EQ(s_bPendingMappingTrigger.load(), TRUE);
+}
+
 // ---- The raw-data look-up of the view thread ----
 
 class RawLookupTest : public ManagerTest {
