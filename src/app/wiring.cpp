@@ -61,6 +61,7 @@
 #include "lakechart/cl_render.h"
 #include "livemap/t_mapweaver_live.h"
 #include "livemap/u_livemapper.h"
+#include "livemap/u_sonarbottomtype.h"
 #include "nav/nav_hooks.h"
 #include "nav/t_nav.h"
 #include "nav/t_nav_active.h"
@@ -383,6 +384,9 @@ void seek_recorded_pings(const U32 au32Stamps[NUMBER_OF_BEAMS]) {
   T_MMC_vSeekPingsInPlaybackFile(stamps);
 }
 
+// The gain setting "SACG" is whole decibels.
+void set_bt_gain(S32 s32GainDb) { SetBTGain(static_cast<double>(s32GainDb)); }
+
 void wire_sonar() {
   const SONAR_HOOKS& d = SONAR_defaultHooks();
   static const SONAR_HOOKS table = {
@@ -410,12 +414,12 @@ void wire_sonar() {
       .readPing = read_recorded_ping,
       .seekPings = seek_recorded_pings,
       .cleanupDatabaseAfterPlayback = T_MMC_vCleanupDatabaseAfterPlayback,
-      // Not built: live depth mapping.
-      .btUpdate = d.btUpdate,
-      .invalidBtData = d.invalidBtData,
-      .setBtGain = d.setBtGain,
-      .getBottomHardness = d.getBottomHardness,
-      .getVegetation = d.getVegetation,
+      // The live map's bottom-type estimator ("ITWE", "ITVE").
+      .btUpdate = BTUpdate,
+      .invalidBtData = InvalidBtData,
+      .setBtGain = set_bt_gain,
+      .getBottomHardness = bGetBtBHValue,
+      .getVegetation = bGetBtVegValue,
       // The depth alarm.
       .compareDepthAgainstAlarm = S_DEPTHALARM_vCompareNewDepthAgainstAlarmSetPoint,
       // The readouts of the sonar views: the instrument layer.

@@ -307,9 +307,7 @@ void U_LIVEMAPPER_vInit() {
   m.dClickLat = m.dClickLong = 0.0;
   m.dSetLat = m.dSetLong = 0.0;
   m.dSetLatMin = m.dSetLongMin = m.dSetLatMax = m.dSetLongMax = 0.0;
-  m.s32MappingLocation = MAPWEAVER_MAPPING_LOCATION_AUTO;
-  m.s32DisplayMap = 1;
-  m.s32DataUsage = MAPWEAVER_DATA_USE_MODE_LOCAL;
+  U_LIVEMAPPER_vSetDefaults();
   m.s16MapperActionRequest = MAPWEAVER_MAPPING_ACTION_REQUEST_NULL;
   m.s16MapperCurrentAction = MAPWEAVER_MAPPING_CURRENTACTION_NULL;
   m.bHasBeenRendered = FALSE;

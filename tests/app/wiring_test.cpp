@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "accessory/accessory_hooks.h"
 #include "accessory/t_btremote.h"
@@ -47,6 +48,7 @@
 #include "lakechart/cl_render.h"
 #include "livemap/t_mapweaver_live.h"
 #include "livemap/u_livemapper.h"
+#include "livemap/u_sonarbottomtype.h"
 #include "nav/nav_hooks.h"
 #include "navmanager/navmanager_hooks.h"
 #include "navmanager/t_nav_edit_text.h"
@@ -182,6 +184,40 @@ TEST_F(Wiring, EveryAreaHasItsTableWithEveryEntrySet) {
   EXPECT_EQ(CARD_hooks().exportSelectedNavData, &T_NAV_DATA_vExportSelectedTracksWaypointsRoutes);
   // The card task's import command asks for the navigation data's import.
   EXPECT_NE(CARD_hooks().importNavData, CARD_defaultHooks().importNavData);
+}
+
+// The ping processing publishes the live map's bottom-type estimates; its
+// whole-decibel gain setting reaches the estimator's gain.
+TEST_F(Wiring, SonarPingsReachTheBottomTypeEstimator) {
+  EXPECT_EQ(SONAR_hooks().btUpdate, &BTUpdate);
+  EXPECT_EQ(SONAR_hooks().invalidBtData, &InvalidBtData);
+  EXPECT_EQ(SONAR_hooks().getBottomHardness, &bGetBtBHValue);
+  EXPECT_EQ(SONAR_hooks().getVegetation, &bGetBtVegValue);
+  const U32 speed = g_u32SpeedOfSoundInWater;
+  g_u32SpeedOfSoundInWater = 1500;
+  std::vector<U8> samples(2000, 90);
+  PING_DESCRIPTOR ping{};
+  ping.u32NumberOfSamples = static_cast<U32>(samples.size());
+  ping.pu8RawSonarData = samples.data();
+  ping.u32SamplePeriodMicroSeconds = 20;
+  const auto value_with_gain = [&](S32 db, double* veg) {
+    U_SONARBOTTOMTYPE_vReset();
+    testing::internal::CaptureStdout();
+    SONAR_hooks().setBtGain(db);
+    testing::internal::GetCapturedStdout();
+    for (int i = 0; i < 11; ++i) SONAR_hooks().btUpdate(&ping, 12.0F, 0);
+    double h = 0;
+    EXPECT_EQ(SONAR_hooks().getBottomHardness(&h), TRUE);
+    EXPECT_EQ(SONAR_hooks().getVegetation(veg), TRUE);
+    return h;
+  };
+  double v0 = 0, v5 = 0;
+  const double h0 = value_with_gain(0, &v0);
+  const double h5 = value_with_gain(-5, &v5);
+  EXPECT_NEAR(h5 / h0, 0.31622776601683794, 1e-12);
+  EXPECT_NEAR(v5 / v0, 0.31622776601683794, 1e-12);
+  U_SONARBOTTOMTYPE_vReset();
+  g_u32SpeedOfSoundInWater = speed;
 }
 
 TEST_F(Wiring, BuiltAreasAboveAreConnected) {
