@@ -8,6 +8,7 @@
 #include "card/t_pcc.h"
 #include "chart/t_chart_task.h"
 #include "inlinetest/t_inlinetest.h"
+#include "livemap/t_mapweaver_live.h"
 #include "nav/t_nav.h"
 #include "nmea/t_nmea.h"
 #include "nmea/t_uart.h"
@@ -97,7 +98,7 @@ const std::array<ROSTER_ROW, ntasks> g_ROSTER_rows = {{
     {62, "IHELMOTASK", 16384, 100, T_IHELMO_vMain, "T_IHELMO_vMain"},
     {63, "BTREMOTETASK", 2048, 90, T_BTREMOTE_vMain, "T_BTREMOTE_vMain"},
     {64, "MESSAGEBOXTASK", 2048, 100, T_MESSAGEBOX_vMain, "T_MESSAGEBOX_vMain"},
-    {65, "MAPWEAVERLIVETASK", 16384, 100, nullptr, "T_MAPWEAVER_LIVE_vMain"},
+    {65, "MAPWEAVERLIVETASK", 16384, 100, T_MAPWEAVER_LIVE_vMain, "T_MAPWEAVER_LIVE_vMain"},
     {66, "CATCHSIGNALTASK", 4096, 126, nullptr, "T_CATCH_SIGNAL_vMain"},
     {67, "IHELMOREMOTETASK", 1024, 126, T_IHELMO_REMOTE_vMain, "T_IHELMO_REMOTE_vMain"},
     {68, "MAPPICKERTASK", 4096, 126, nullptr, "T_CHART_SELECT_vMain"},

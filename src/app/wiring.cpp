@@ -59,6 +59,9 @@
 #include "graphics/g_icon.h"
 #include "inlinetest/inlinetest_hooks.h"
 #include "lakechart/cl_render.h"
+#include "livemap/t_mapweaver_live.h"
+#include "livemap/u_livemapper.h"
+#include "livemap/u_sonarbottomtype.h"
 #include "nav/nav_hooks.h"
 #include "nav/t_nav.h"
 #include "nav/t_nav_active.h"
@@ -381,6 +384,9 @@ void seek_recorded_pings(const U32 au32Stamps[NUMBER_OF_BEAMS]) {
   T_MMC_vSeekPingsInPlaybackFile(stamps);
 }
 
+// The gain setting "SACG" is whole decibels.
+void set_bt_gain(S32 s32GainDb) { SetBTGain(static_cast<double>(s32GainDb)); }
+
 void wire_sonar() {
   const SONAR_HOOKS& d = SONAR_defaultHooks();
   static const SONAR_HOOKS table = {
@@ -408,12 +414,12 @@ void wire_sonar() {
       .readPing = read_recorded_ping,
       .seekPings = seek_recorded_pings,
       .cleanupDatabaseAfterPlayback = T_MMC_vCleanupDatabaseAfterPlayback,
-      // Not built: live depth mapping.
-      .btUpdate = d.btUpdate,
-      .invalidBtData = d.invalidBtData,
-      .setBtGain = d.setBtGain,
-      .getBottomHardness = d.getBottomHardness,
-      .getVegetation = d.getVegetation,
+      // The live map's bottom-type estimator ("ITWE", "ITVE").
+      .btUpdate = BTUpdate,
+      .invalidBtData = InvalidBtData,
+      .setBtGain = set_bt_gain,
+      .getBottomHardness = bGetBtBHValue,
+      .getVegetation = bGetBtVegValue,
       // The depth alarm.
       .compareDepthAgainstAlarm = S_DEPTHALARM_vCompareNewDepthAgainstAlarmSetPoint,
       // The readouts of the sonar views: the instrument layer.
@@ -742,8 +748,9 @@ void wire_card() {
       .invalidateThumbnails = T_MMC_vInvalidateThumbNailList,
       // The internal-flash maintenance a card may carry, checked at each mount.
       .updateMoviNAND = [](U32 u32Slot) { return U_MOVINAND_bUpdateMoviNAND(static_cast<int>(u32Slot)); },
-      // Not built: live depth mapping.
-      .closeLiveMapLog = d.closeLiveMapLog,
+      // The live-mapping task files its active log before the cards unmount
+      // (handed to the task, waited for).
+      .closeLiveMapLog = T_MAPWEAVER_LIVE_bCloseLog,
       // The navigation data's card exports.
       .exportAllNavData = T_NAV_DATA_vExportAllTracksWaypointsRoutes,
       .exportSelectedNavData = T_NAV_DATA_vExportSelectedTracksWaypointsRoutes,
@@ -834,7 +841,8 @@ void wire_nav() {
       .clSetUnitType = [](U32 u32Type) { ClSetUnitType(static_cast<int>(u32Type)); },
       // Not built: live depth mapping.
       .clearSocialData = d.clearSocialData,
-      .setMWLSimulationPosition = d.setMWLSimulationPosition,
+      // The live-mapping task's simulation track (handed to the task).
+      .setMWLSimulationPosition = T_MAPWEAVER_LIVE_vSetMWLSimulationPosition,
       // The navigation manager window's note count-down.
       .handleUpdateNAVUITimer = T_NAV_vHandleUpdateNAVUITimer,
       // The navigation manager's visible-waypoint table.
@@ -897,7 +905,8 @@ void wire_nav() {
       .chartReRenderAll = T_CHART_vReRenderAll,
       .isCatchSignalCard = d.isCatchSignalCard,
       .loadCatchSignalLakeList = d.loadCatchSignalLakeList,
-      .iceModeRecord = d.iceModeRecord,
+      // The live-mapping task's ice mark (handed to the task).
+      .iceModeRecord = T_MAPWEAVER_LIVE_vIceModeRecord,
       // The chart settings and live-map menus of the navigation overlay.
       .chartSettings = T_NAV_vChartSettings,
       // The minimum and maximum depth settings kept a slider step apart.
@@ -947,12 +956,11 @@ void wire_nav() {
 
 // ---- inlinetest: the chart task and the live map it stops ----
 void wire_inlinetest() {
-  const INLINETEST_HOOKS& d = INLINETEST_defaultHooks();
   static const INLINETEST_HOOKS table = {
       // The chart task's stop, under the chart-cache lock and the mutexes
-      // its comment lists; not built: the live depth map.
+      // its comment lists; the live-mapping task's acknowledged stop.
       .stopChartTask = T_CHART_vStopChartTask,
-      .stopLiveMap = d.stopLiveMap,
+      .stopLiveMap = T_MAPWEAVER_LIVE_vShutdown,
   };
   INLINETEST_vSetHooks(&table);
 }
@@ -1011,8 +1019,9 @@ void wire_chart() {
       .T_NAV_vDrawChartTwrSelected = T_NAV_vDrawChartTwrSelected,
       // Not built: the live depth map and the fishing-spot overlay.
       .T_NAV_vRenderMWL = d.T_NAV_vRenderMWL,
-      .U_LIVEMAPPER_bIsRecordingOn = d.U_LIVEMAPPER_bIsRecordingOn,
-      .U_LIVEMAPPER_vUpdateChartCenterPosition = d.U_LIVEMAPPER_vUpdateChartCenterPosition,
+      // The live map's recording switch and its deferred re-centre on the chart.
+      .U_LIVEMAPPER_bIsRecordingOn = U_LIVEMAPPER_bIsRecordingOn,
+      .U_LIVEMAPPER_vUpdateChartCenterPosition = U_LIVEMAPPER_vUpdateChartCenterPosition,
       .U_MAPGENERATOR_bSetMwlUpdated = d.U_MAPGENERATOR_bSetMwlUpdated,
       .Cfs_bRenderOverlay = d.Cfs_bRenderOverlay,
       .T_Cfs_vRenderCfsOverlay = d.T_Cfs_vRenderCfsOverlay,
@@ -1094,8 +1103,10 @@ void wire_chartoverlay() {
       // Not built: the live map's shared data, its recorded points, its
       // prompts and overlays; the chart-information window's AIS entry.
       .U_SOCIALDATAMNG_bHasSocialData = d.U_SOCIALDATAMNG_bHasSocialData,
-      .U_LIVEMAPPER_vDeleteDataAndRefresh = d.U_LIVEMAPPER_vDeleteDataAndRefresh,
-      .T_MAPWEAVER_LIVE_vAddMessage = d.T_MAPWEAVER_LIVE_vAddMessage,
+      // The live map's delete-and-refresh and its prompts (handed to the
+      // live-mapping task).
+      .U_LIVEMAPPER_vDeleteDataAndRefresh = T_MAPWEAVER_LIVE_vDeleteDataAndRefresh,
+      .T_MAPWEAVER_LIVE_vAddMessage = T_MAPWEAVER_LIVE_vAddMessage,
       .T_NAV_vRebuildMWLOverlays = d.T_NAV_vRebuildMWLOverlays,
       .T_CHART_INFO_vAddNearestTargetVessel = d.T_CHART_INFO_vAddNearestTargetVessel,
   };

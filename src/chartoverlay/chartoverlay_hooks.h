@@ -28,8 +28,16 @@ enum CFS_CARD_LOCATION : U32 { CFS_MMC0 = 0, CFS_MMC1 = 1, CFS_BOTH = 2 };
 using LAKE_LIST_SELECT_FUNCTION = void (*)(U32 nIndex);
 using CG_LAKE_LIST_SELECT_FUNCTION = void (*)(S32 s32Index);
 
-// The live map's prompts that its menus ask for.
-enum MWL_MESSAGES : U32 { MWL_CARD_LOCKED = 1, MWL_CARD_REMOVED = 2 };
+// The live map's prompts (the live-mapping task shows them; its menus ask
+// for the first two).
+enum MWL_MESSAGES : U32 {
+  NO_MESSAGE = 0,
+  MWL_CARD_LOCKED = 1,
+  MWL_CARD_REMOVED = 2,
+  MWL_OVERWRITE_CONFIRM = 3,
+  MWL_INTERNAL_LIMIT_REACHED = 4,
+  MWL_SAVE_LOCATION_CHANGE = 5,
+};
 
 struct CHARTOVERLAY_HOOKS {
   // ---- The 3-D chart view ----

@@ -166,23 +166,26 @@ void send_external(const char* fmt, int value) {
 }  // namespace
 
 void T_NMEA_vRebuildReceiverOverride() {
-  static const MENU_TITLE names[3] = {&txtAuto, &txtExternalGps, &txtInternalGps};
-  MENU_TITLE choices[3] = {names[0]};
-  U32 values[3] = {ID_AUTO_SELECT};
-  U32 n = 1;
+  // The menu keeps the lists it is given: one constant pair of lists for
+  // each set of receivers found (lists on the stack would be gone when the
+  // menu reads them).
+  static const MENU_TITLE kChoices[4][3] = {{&txtAuto},
+                                            {&txtAuto, &txtExternalGps},
+                                            {&txtAuto, &txtInternalGps},
+                                            {&txtAuto, &txtExternalGps, &txtInternalGps}};
+  static const U32 kValues[4][3] = {{ID_AUTO_SELECT},
+                                    {ID_AUTO_SELECT, ID_EXTERNAL_GPS},
+                                    {ID_AUTO_SELECT, ID_INTERNAL_GPS},
+                                    {ID_AUTO_SELECT, ID_EXTERNAL_GPS, ID_INTERNAL_GPS}};
+  U32 set = 0;
   U32 v = 0;
   BOOLEAN valid = FALSE;
-  if (H_DATABASE_bFetchU32(FOURCC("GPSE"), &v, &valid, nullptr) != FALSE && valid != FALSE && v != 0) {
-    choices[n] = names[1];
-    values[n++] = ID_EXTERNAL_GPS;
-  }
-  if (H_DATABASE_bFetchU32(FOURCC("GPSI"), &v, &valid, nullptr) != FALSE && valid != FALSE && v != 0) {
-    choices[n] = names[2];
-    values[n++] = ID_INTERNAL_GPS;
-  }
+  if (H_DATABASE_bFetchU32(FOURCC("GPSE"), &v, &valid, nullptr) != FALSE && valid != FALSE && v != 0) set |= 1;
+  if (H_DATABASE_bFetchU32(FOURCC("GPSI"), &v, &valid, nullptr) != FALSE && valid != FALSE && v != 0) set |= 2;
+  const U32 n = set == 3 ? 3 : set == 0 ? 1 : 2;
   U_MENU_bUnregisterMainMenuItem(&txtGpsOverride, &UI_Nav);
-  U_MENU_bRegisterMainSelectorMenu(&txtGpsOverride, &UI_Nav, MENU_GPS_RECEIVER_OVERRIDE, FOURCC("SGPP"), n, choices,
-                                   values, M_ADVANCED);
+  U_MENU_bRegisterMainSelectorMenu(&txtGpsOverride, &UI_Nav, MENU_GPS_RECEIVER_OVERRIDE, FOURCC("SGPP"), n,
+                                   kChoices[set], kValues[set], M_ADVANCED);
 }
 
 namespace {

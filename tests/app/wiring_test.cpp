@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "accessory/accessory_hooks.h"
 #include "accessory/t_btremote.h"
@@ -45,6 +46,9 @@
 #include "graphics/g_color.h"
 #include "inlinetest/inlinetest_hooks.h"
 #include "lakechart/cl_render.h"
+#include "livemap/t_mapweaver_live.h"
+#include "livemap/u_livemapper.h"
+#include "livemap/u_sonarbottomtype.h"
 #include "nav/nav_hooks.h"
 #include "navmanager/navmanager_hooks.h"
 #include "navmanager/t_nav_edit_text.h"
@@ -180,6 +184,40 @@ TEST_F(Wiring, EveryAreaHasItsTableWithEveryEntrySet) {
   EXPECT_EQ(CARD_hooks().exportSelectedNavData, &T_NAV_DATA_vExportSelectedTracksWaypointsRoutes);
   // The card task's import command asks for the navigation data's import.
   EXPECT_NE(CARD_hooks().importNavData, CARD_defaultHooks().importNavData);
+}
+
+// The ping processing publishes the live map's bottom-type estimates; its
+// whole-decibel gain setting reaches the estimator's gain.
+TEST_F(Wiring, SonarPingsReachTheBottomTypeEstimator) {
+  EXPECT_EQ(SONAR_hooks().btUpdate, &BTUpdate);
+  EXPECT_EQ(SONAR_hooks().invalidBtData, &InvalidBtData);
+  EXPECT_EQ(SONAR_hooks().getBottomHardness, &bGetBtBHValue);
+  EXPECT_EQ(SONAR_hooks().getVegetation, &bGetBtVegValue);
+  const U32 speed = g_u32SpeedOfSoundInWater;
+  g_u32SpeedOfSoundInWater = 1500;
+  std::vector<U8> samples(2000, 90);
+  PING_DESCRIPTOR ping{};
+  ping.u32NumberOfSamples = static_cast<U32>(samples.size());
+  ping.pu8RawSonarData = samples.data();
+  ping.u32SamplePeriodMicroSeconds = 20;
+  const auto value_with_gain = [&](S32 db, double* veg) {
+    U_SONARBOTTOMTYPE_vReset();
+    testing::internal::CaptureStdout();
+    SONAR_hooks().setBtGain(db);
+    testing::internal::GetCapturedStdout();
+    for (int i = 0; i < 11; ++i) SONAR_hooks().btUpdate(&ping, 12.0F, 0);
+    double h = 0;
+    EXPECT_EQ(SONAR_hooks().getBottomHardness(&h), TRUE);
+    EXPECT_EQ(SONAR_hooks().getVegetation(veg), TRUE);
+    return h;
+  };
+  double v0 = 0, v5 = 0;
+  const double h0 = value_with_gain(0, &v0);
+  const double h5 = value_with_gain(-5, &v5);
+  EXPECT_NEAR(h5 / h0, 0.31622776601683794, 1e-12);
+  EXPECT_NEAR(v5 / v0, 0.31622776601683794, 1e-12);
+  U_SONARBOTTOMTYPE_vReset();
+  g_u32SpeedOfSoundInWater = speed;
 }
 
 TEST_F(Wiring, BuiltAreasAboveAreConnected) {
@@ -454,7 +492,7 @@ TEST_F(Wiring, WaypointIconSnapshotPreviewAndTheInlineTestAndAccessoryTables) {
   EXPECT_NE(&INLINETEST_hooks(), &INLINETEST_defaultHooks());
   EXPECT_EQ(empty_entries(INLINETEST_hooks()), 0);
   EXPECT_EQ(INLINETEST_hooks().stopChartTask, &T_CHART_vStopChartTask);
-  EXPECT_EQ(INLINETEST_hooks().stopLiveMap, INLINETEST_defaultHooks().stopLiveMap);
+  EXPECT_EQ(INLINETEST_hooks().stopLiveMap, &T_MAPWEAVER_LIVE_vShutdown);
   EXPECT_NE(&ACCESSORY_hooks(), &ACCESSORY_defaultHooks());
   EXPECT_EQ(empty_entries(ACCESSORY_hooks()), 0);
   EXPECT_EQ(ACCESSORY_hooks().isChartShoalcraft, &U_CHART_GENERIC_bIsChartShoalcraft);
@@ -705,8 +743,8 @@ TEST_F(Wiring, ChartViewsDrawWithTheChartPane) {
   const CHART_HOOKS& d = CHART_defaultHooks();
   EXPECT_EQ(CHART_hooks().T_NAV_vDrawChartOverlay, &T_NAV_vDrawChartOverlay);
   EXPECT_EQ(CHART_hooks().T_NAV_vRenderMWL, d.T_NAV_vRenderMWL);
-  EXPECT_EQ(CHART_hooks().U_LIVEMAPPER_bIsRecordingOn(), FALSE);
-  EXPECT_EQ(CHART_hooks().U_LIVEMAPPER_vUpdateChartCenterPosition(59.4, 18.6), FALSE);
+  EXPECT_EQ(CHART_hooks().U_LIVEMAPPER_bIsRecordingOn, &U_LIVEMAPPER_bIsRecordingOn);
+  EXPECT_EQ(CHART_hooks().U_LIVEMAPPER_vUpdateChartCenterPosition, &U_LIVEMAPPER_vUpdateChartCenterPosition);
   EXPECT_EQ(CHART_hooks().U_MAPGENERATOR_bSetMwlUpdated(), FALSE);
   EXPECT_EQ(CHART_hooks().Cfs_bRenderOverlay(0), FALSE);
   char path[9] = {};
@@ -820,7 +858,7 @@ TEST_F(Wiring, NavigationChartSettingsReachTheOverlaysDispatcher) {
 
 // The first AIS sentence registers the AIS menu, whose state the navigation
 // task's keys read; the range corrections reach the live-map menus' adjuster;
-// the live map's own entries stay at their defaults until it lands.
+// the live map's deletion and prompts are handed to the live-mapping task.
 TEST_F(Wiring, AisMenuAndRangeAdjustersAreConnected) {
   EXPECT_EQ(NMEA_hooks().setupAISMenuItems, &T_NAV_vSetupAISMenuItems);
   EXPECT_EQ(NAV_hooks().aisMenusRegistered, &T_NAV_bIsAISAvailable);
@@ -828,10 +866,18 @@ TEST_F(Wiring, AisMenuAndRangeAdjustersAreConnected) {
   const CHARTOVERLAY_HOOKS& d = CHARTOVERLAY_defaultHooks();
   const CHARTOVERLAY_HOOKS& h = CHARTOVERLAY_hooks();
   EXPECT_EQ(h.U_SOCIALDATAMNG_bHasSocialData, d.U_SOCIALDATAMNG_bHasSocialData);
-  EXPECT_EQ(h.U_LIVEMAPPER_vDeleteDataAndRefresh, d.U_LIVEMAPPER_vDeleteDataAndRefresh);
-  EXPECT_EQ(h.T_MAPWEAVER_LIVE_vAddMessage, d.T_MAPWEAVER_LIVE_vAddMessage);
+  EXPECT_EQ(h.U_LIVEMAPPER_vDeleteDataAndRefresh, &T_MAPWEAVER_LIVE_vDeleteDataAndRefresh);
+  EXPECT_EQ(h.T_MAPWEAVER_LIVE_vAddMessage, &T_MAPWEAVER_LIVE_vAddMessage);
   EXPECT_EQ(h.T_NAV_vRebuildMWLOverlays, d.T_NAV_vRebuildMWLOverlays);
   EXPECT_EQ(h.T_CHART_INFO_vAddNearestTargetVessel, d.T_CHART_INFO_vAddNearestTargetVessel);
+}
+
+// The live-mapping task's entries: the card task's close before an unmount,
+// the navigation task's ice mark and simulation track, each handed to the task.
+TEST_F(Wiring, TheLiveMappingTaskTakesTheOtherTasksCalls) {
+  EXPECT_EQ(CARD_hooks().closeLiveMapLog, &T_MAPWEAVER_LIVE_bCloseLog);
+  EXPECT_EQ(NAV_hooks().iceModeRecord, &T_MAPWEAVER_LIVE_vIceModeRecord);
+  EXPECT_EQ(NAV_hooks().setMWLSimulationPosition, &T_MAPWEAVER_LIVE_vSetMWLSimulationPosition);
 }
 
 // The card's snapshot search asks the store for a waypoint's point: a slot

@@ -1,0 +1,255 @@
+// End to end: the live map records. A receiver on serial channel 1 sends a
+// track at 1 Hz, the simulated bottom lies at 8.5 m; "MapWeaver Record" of
+// the "QV Chart" tab's "MapWeaver" sub-menu switches recording on by keys.
+// The active log grows by one 32-byte record per accepted sample, each with
+// a depth on the bottom, and the live map's update flag "CALL" rises;
+// switching off files the log as a dated log; a unit killed while recording
+// files, at its next start, every record written before the kill.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <bit>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/gpsd_oracle.h"
+#include "support/key_pad.h"
+#include "support/serial_peer.h"
+#include "support/temp_root.h"
+#include "support/text_count.h"
+#include "support/torvex_process.h"
+#include "support/ublox_peer.h"
+#include "support/unit_wait.h"
+
+using namespace std::chrono_literals;
+using torvex_test::TorvexProcess;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The log layout as its description gives it: 64 bytes of headers, then
+// records of latitude and longitude (f64), depth (f32), stamp, hardness and
+// vegetation (32 bytes, little-endian).
+constexpr size_t kLogDataOffset = 64;
+constexpr size_t kLogRecord = 32;
+
+std::vector<unsigned char> live_map_read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+float live_map_depth(const std::vector<unsigned char>& b, size_t record) {
+  const size_t at = kLogDataOffset + record * kLogRecord + 16;
+  const std::uint32_t v = static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
+                          static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+  return std::bit_cast<float>(v);
+}
+
+long long live_map_watched(const std::string& out, const std::string& item) {
+  const std::string key = "watch " + item + " = ";
+  const size_t at = out.rfind(key);
+  return at == std::string::npos ? -1 : std::atoll(out.c_str() + at + key.size());
+}
+
+std::string live_map_shown_tab(const std::string& out) {
+  const std::string head = "main menu: tab \"";
+  const size_t at = out.rfind(head);
+  if (at == std::string::npos) return {};
+  const size_t b = at + head.size();
+  return out.substr(b, out.find('"', b) - b);
+}
+
+// The lines the log says the main menu's `kind` ("tab", "sub-menu") `name`
+// lists, at its last listing.
+std::vector<std::string> live_map_listed(const std::string& out, const std::string& kind, const std::string& name) {
+  const std::string head = "main menu: " + kind + " \"" + name + "\" lists ";
+  const size_t at = out.rfind(head);
+  std::vector<std::string> lines;
+  if (at == std::string::npos) return lines;
+  const int n = std::atoi(out.c_str() + at + head.size());
+  for (int i = 1; i <= n; ++i) {
+    const std::string mark = "main menu: " + kind + " \"" + name + "\" line " + std::to_string(i) + " \"";
+    const size_t l = out.find(mark, at);
+    if (l == std::string::npos) break;
+    const size_t b = l + mark.size();
+    lines.push_back(out.substr(b, out.find('"', b) - b));
+  }
+  return lines;
+}
+
+// The dated logs of the folder ("YYMMDDSS.mwu").
+std::vector<std::string> live_map_dated(const std::string& folder) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder, ec)) {
+    const std::string n = e.path().filename().string();
+    if (n.size() == 12 && n.substr(8) == ".mwu") out.push_back(e.path().string());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+class LiveMapRecord : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    epochs_ = test_support::generate_track("--epochs 600 --knots 6 --lat 46.5 --lon 8.25");
+    ASSERT_EQ(epochs_.size(), 600u);
+  }
+  std::vector<TorvexProcess::EnvChange> env() const {
+    return {{"TORVEX_HEADLESS", "1"},
+            {"TORVEX_SCREEN_PNG", root_.path() + "/screen.png"},
+            {"TORVEX_WATCH", "CALL,CMWL,CMNU,GPSI"},
+            {"TORVEX_SIM_BOTTOM", "8.5"}};
+  }
+  std::string folder() const { return root_.path() + "/usr/torvex/mwdata"; }
+  std::string active() const { return folder() + "/actvelog.mwu"; }
+
+  // The receiver: the next epoch of the track each second.
+  void serve(TorvexProcess& unit) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_epoch_ >= 1s) {
+      receiver_->set_talk(epochs_[next_epoch_++ % epochs_.size()]);
+      last_epoch_ = now;
+    }
+    receiver_->poll(true);
+    unit.pump(5);
+  }
+  bool serve_until(TorvexProcess& unit, const std::function<bool()>& done, std::chrono::seconds limit = 120s) {
+    for (const auto end = std::chrono::steady_clock::now() + limit; !done();) {
+      if (std::chrono::steady_clock::now() >= end) return false;
+      serve(unit);
+    }
+    return true;
+  }
+  void attach_receiver(TorvexProcess& unit) {
+    const int fd = test_support::open_serial_peer(root_.path(), 1, 60s, [&unit] { unit.pump(5); });
+    ASSERT_GE(fd, 0) << unit.out() << unit.err();
+    receiver_ = std::make_unique<test_support::UbloxPeer>(fd, 9600);
+  }
+  // The number of records in the active log (0 when there is none).
+  size_t records() const {
+    std::error_code ec;
+    const auto size = fs::file_size(active(), ec);
+    if (ec || size < kLogDataOffset) return 0;
+    return (size - kLogDataOffset) / kLogRecord;
+  }
+
+  test_support::TempRoot root_{test_support::kFolderOnly};
+  std::vector<std::string> epochs_;
+  std::unique_ptr<test_support::UbloxPeer> receiver_;
+  size_t next_epoch_ = 0;
+  std::chrono::steady_clock::time_point last_epoch_{};
+};
+
+// Disabled until the navigation task's menus reach "MapWeaver Record": the
+// "QV Chart" tab's "MapWeaver" line opens only "MapWeaver Options", and the
+// sub-menu "MapWeaver" that holds the record switch is opened from nowhere.
+// The keys up to that point run as written.
+TEST_F(LiveMapRecord, DISABLED_RecordsTheBottomAlongTheTrackFilesTheLogAndSurvivesAKill) {
+  torvex_test::KeyPad pad(root_.path());
+  ASSERT_TRUE(pad.ok()) << pad.error();
+  {
+    TorvexProcess unit(root_.path(), {}, env());
+    torvex_test::UnitWait wait(unit, root_.path() + "/screen.png");
+    attach_receiver(unit);
+    if (HasFatalFailure()) return;
+    // The receiver found: the live map's menus come with it.
+    ASSERT_TRUE(serve_until(unit, [&] { return live_map_watched(unit.out(), "GPSI") == 2; })) << unit.out() << unit.err();
+    ASSERT_TRUE(serve_until(unit, [&] { return unit.out().find("eCurrentView") != std::string::npos; }))
+        << unit.out() << unit.err();
+    // MENU to the main menu (through the view's X-Press menu when it has one).
+    constexpr long long kMainMenu = 3;
+    for (int i = 0; i < 4 && live_map_watched(unit.out(), "CMNU") != kMainMenu; ++i) {
+      const int menus = test_support::occurrences(unit.out(), "watch CMNU = ");
+      ASSERT_TRUE(wait.press_taken(pad, "menu")) << unit.out() << unit.err();
+      ASSERT_TRUE(serve_until(unit, [&] { return test_support::occurrences(unit.out(), "watch CMNU = ") > menus; }))
+          << unit.out() << unit.err();
+    }
+    ASSERT_TRUE(serve_until(unit, [&] { return !live_map_shown_tab(unit.out()).empty(); })) << unit.out() << unit.err();
+    // RIGHT to "QV Chart"; DOWN to its first line, "MapWeaver"; RIGHT opens it.
+    for (int i = 0; i < 14 && live_map_shown_tab(unit.out()) != "QV Chart"; ++i) {
+      const int tabs = test_support::occurrences(unit.out(), "main menu: tab \"");
+      ASSERT_TRUE(wait.press_taken(pad, "right")) << unit.out() << unit.err();
+      ASSERT_TRUE(
+          serve_until(unit, [&] { return test_support::occurrences(unit.out(), "main menu: tab \"") > tabs; }))
+          << unit.out() << unit.err();
+    }
+    ASSERT_EQ(live_map_shown_tab(unit.out()), "QV Chart") << unit.out() << unit.err();
+    const std::vector<std::string> tab = live_map_listed(unit.out(), "tab", "QV Chart");
+    ASSERT_FALSE(tab.empty()) << unit.out() << unit.err();
+    ASSERT_EQ(tab.front(), "MapWeaver") << unit.out() << unit.err();
+    ASSERT_TRUE(wait.press_handled(pad, "down", "M_MENU")) << unit.out() << unit.err();
+    ASSERT_TRUE(wait.press_taken(pad, "right")) << unit.out() << unit.err();
+    ASSERT_TRUE(serve_until(unit, [&] {
+      return unit.out().find("main menu: sub-menu \"MapWeaver\" lists") != std::string::npos;
+    })) << unit.out() << unit.err();
+    const std::vector<std::string> sub = live_map_listed(unit.out(), "sub-menu", "MapWeaver");
+    const auto record_line = std::find(sub.begin(), sub.end(), "MapWeaver Record");
+    ASSERT_NE(record_line, sub.end()) << unit.out() << unit.err();
+    for (auto line = sub.begin(); line != record_line; ++line) {
+      ASSERT_TRUE(wait.press_handled(pad, "down", "M_MENU")) << unit.out() << unit.err();
+    }
+    ASSERT_TRUE(wait.press_taken(pad, "right")) << unit.out() << unit.err();
+    ASSERT_TRUE(serve_until(unit, [&] { return live_map_watched(unit.out(), "CMWL") == 1; })) << unit.out() << unit.err();
+
+    // Recording: the log grows by whole records, each on the bottom.
+    ASSERT_TRUE(serve_until(unit, [&] { return records() >= 3; })) << unit.out() << unit.err();
+    ASSERT_TRUE(serve_until(unit, [&] { return records() >= 8; })) << unit.out() << unit.err();
+    const std::vector<unsigned char> log = live_map_read(active());
+    ASSERT_GE(log.size(), kLogDataOffset + 8 * kLogRecord);
+    EXPECT_EQ((log.size() - kLogDataOffset) % kLogRecord, 0u) << log.size();
+    for (size_t r = 0; r < (log.size() - kLogDataOffset) / kLogRecord; ++r) {
+      EXPECT_NEAR(live_map_depth(log, r), 8.5F, 0.02F) << "record " << r;
+    }
+    EXPECT_TRUE(serve_until(unit, [&] { return live_map_watched(unit.out(), "CALL") == 1; }, 60s)) << unit.out() << unit.err();
+
+    // Off: the log is filed as a dated log holding every record.
+    const size_t before_off = records();
+    ASSERT_TRUE(wait.press_taken(pad, "left")) << unit.out() << unit.err();
+    ASSERT_TRUE(serve_until(unit, [&] { return live_map_watched(unit.out(), "CMWL") == 0; })) << unit.out() << unit.err();
+    ASSERT_TRUE(serve_until(unit, [&] { return !fs::exists(active()) && !live_map_dated(folder()).empty(); }))
+        << unit.out() << unit.err();
+    const std::vector<std::string> dated = live_map_dated(folder());
+    ASSERT_EQ(dated.size(), 1u);
+    const std::vector<unsigned char> filed = live_map_read(dated[0]);
+    EXPECT_GE((filed.size() - kLogDataOffset) / kLogRecord, before_off);
+
+    // On again, then killed while recording.
+    ASSERT_TRUE(wait.press_taken(pad, "right")) << unit.out() << unit.err();
+    ASSERT_TRUE(serve_until(unit, [&] { return live_map_watched(unit.out(), "CMWL") == 1; })) << unit.out() << unit.err();
+    ASSERT_TRUE(serve_until(unit, [&] { return records() >= 4; })) << unit.out() << unit.err();
+    unit.send_signal(SIGKILL);
+    unit.wait_exit(30s);
+  }
+  const std::vector<unsigned char> killed = live_map_read(active());
+  const size_t written = (killed.size() - kLogDataOffset) / kLogRecord;
+  ASSERT_GE(written, 4u);
+  const size_t dated_before = live_map_dated(folder()).size();
+  {
+    TorvexProcess unit(root_.path(), {}, env());
+    attach_receiver(unit);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(serve_until(unit, [&] { return live_map_dated(folder()).size() > dated_before; })) << unit.out() << unit.err();
+    unit.send_signal(SIGTERM);
+    unit.wait_exit(30s);
+  }
+  // The restart filed the killed log: every record written before the kill.
+  std::vector<unsigned char> restored;
+  for (const std::string& path : live_map_dated(folder())) {
+    const std::vector<unsigned char> b = live_map_read(path);
+    if (b.size() >= kLogDataOffset + written * kLogRecord &&
+        std::equal(killed.begin() + kLogDataOffset, killed.begin() + static_cast<long>(kLogDataOffset + written * kLogRecord),
+                   b.begin() + kLogDataOffset)) {
+      restored = b;
+    }
+  }
+  EXPECT_FALSE(restored.empty()) << "no dated log holds the records written before the kill";
+}
+
+}  // namespace
