@@ -34,7 +34,8 @@ class DuzDynamicTextureMap {
   DuzDynamicTextureMap(const QString& characters, QFontPtr font, const QFontMetrics& metrics,
                        QPenPtr foregroundPen, QPenPtr outlinePen);
 
-  // The smallest power of two >= value; 1 for value <= 1.
+  // The smallest power of two >= value; 1 for value <= 1, 0 above 2^30 (no
+  // int holds it).
   static int next2power(int value);
   // n for n <= 1 characters; else the smallest i in 1..n-1 with
   // n < floor(i * i / 2), or n when there is none. Not used by the layout.
