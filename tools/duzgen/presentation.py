@@ -15,7 +15,17 @@ definitions.
                    "records": [{"name": "BOYCAR01", "svg": "<svg/>", "flags": 0, "scale": 1.5,
                                 "pivot": [-7, 3], "box": [0, 0, 20, 30], "spacing": [4, 9]}]}],
       "mariner": {"data_size": 36, "flags": 1, "safety_depth": 10.0, ...}   block 792
+      "icon_tables": [{"theme": "Day", "uuid": true,                   block 769, one per entry
+                       "icons": [{"size": [5, 4], "delta": [-2.5, -4.0]}, {"empty": true}]}]
     }
+
+An icon table's "theme" is a text of the dictionary, a number stored as it is,
+or null (0xFFFFFFFF); "uuid" is the block's uuid (true: made from names, a GUID
+text, absent: the chart's block form). Icons are laid out in one row of the
+atlas (see icon_atlas); an icon may give its "cell" [x, y, w, h, dx, dy] as it
+is stored, without drawing. "atlas" is "png" (default), "jpeg", "garbage" (bytes
+no reader decodes) or "none"; "count" stores another IconCount, "cut" leaves
+that many bytes off the payload's end (the atlas first, then the cells).
 
 An ENC SVG record's "name" and "svg" are texts of the chart's dictionary, or
 numbers stored as they are; "tail" adds that many bytes of a record cut short;
@@ -64,6 +74,57 @@ def mariner_payload(data_size=36, flags=0, reserved=0, floats=(0.0,) * 7, length
     return rec[:n] + bytes([0xEE]) * max(0, n - len(rec))
 
 
+def texture_map_payload(theme_index, cells, atlas=b"", count=None):
+    """Header (theme name index, IconCount: the number of cells or `count`),
+    the 24-byte cells (x, y, w, h as Int32, dx, dy as floats), the atlas."""
+    out = struct.pack("<Ii", theme_index & 0xFFFFFFFF, len(cells) if count is None else count)
+    for x, y, w, h, dx, dy in cells:
+        out += struct.pack("<iiiiff", x, y, w, h, dx, dy)
+    return out + bytes(atlas)
+
+
+def icon_pixel(i, x, y):
+    """Pixel (x, y) of icon i, RGBA: every icon and position its own colour,
+    alpha from 64 to 255 so straight alpha is exercised."""
+    return ((37 * i + 11 * x) & 0xFF, (91 * i + 13 * y) & 0xFF, (7 * x * y + 50 * i) & 0xFF,
+            64 + ((x + 3 * y + 5 * i) % 192))
+
+
+def icon_atlas(icons, fmt="png"):
+    """The cells and the encoded atlas of icon descriptions: drawn icons in one
+    row from x 1, one pixel apart, their top edge at y 1, on a background of
+    (9, 8, 7, 30); an icon's "cell" is stored as given. Returns (cells, bytes)."""
+    from io import BytesIO
+    from PIL import Image
+    cells, x = [], 1
+    for icon in icons:
+        if "cell" in icon:
+            cells.append(tuple(icon["cell"]))
+        elif icon.get("empty"):
+            cells.append((0, 0, 0, 0, 0.0, 0.0))
+        else:
+            w, h = icon["size"]
+            dx, dy = icon.get("delta", (0.0, 0.0))
+            cells.append((x, 1, w, h, float(dx), float(dy)))
+            x += w + 1
+    drawn = [c for c, icon in zip(cells, icons) if "size" in icon and not icon.get("empty")]
+    width = max([x] + [c[0] + c[2] + 1 for c in drawn])
+    height = max([2] + [c[1] + c[3] + 1 for c in drawn])
+    img = Image.new("RGBA", (width, height), (9, 8, 7, 30))
+    for i, (cx, cy, w, h, _dx, _dy) in enumerate(cells):
+        if "size" not in icons[i] or icons[i].get("empty"):
+            continue
+        for yy in range(h):
+            for xx in range(w):
+                img.putpixel((cx + xx, cy + yy), icon_pixel(i, xx, yy))
+    buf = BytesIO()
+    if fmt == "jpeg":
+        img.convert("RGB").save(buf, "JPEG", quality=95)
+    else:
+        img.save(buf, "PNG")
+    return cells, buf.getvalue()
+
+
 class Presentation:
     def __init__(self, entry, builder):
         self.p = entry
@@ -83,6 +144,7 @@ class Presentation:
                 t(d["display_name"])
             if "name" in d:
                 t(d["name"])
+        self.prepare_icon_tables()
         for blk in self.p.get("enc_svg", []):
             for r in blk.get("records", []):
                 for key in ("name", "svg"):
@@ -147,6 +209,33 @@ class Presentation:
         return mariner_payload(m.get("data_size", 36), m.get("flags", 0), m.get("reserved", 0),
                                tuple(float(m.get(k, 0.0)) for k in MARINER_FLOATS), m.get("length"))
 
+    # -- icon tables (769) --
+    def prepare_icon_tables(self):
+        for table in self.p.get("icon_tables", []):
+            if isinstance(table.get("theme"), str):
+                self.b.texts(table["theme"])
+
+    def icon_table_payload(self, table):
+        theme = table.get("theme")
+        index = 0xFFFFFFFF if theme is None else self._text_or_number(theme)
+        fmt = table.get("atlas", "png")
+        icons = table.get("icons", [])
+        if fmt in ("png", "jpeg"):
+            cells, atlas = icon_atlas(icons, fmt)
+        else:
+            cells, _ = icon_atlas(icons)
+            atlas = b"\x00not an image\xff" * 3 if fmt == "garbage" else b""
+        payload = texture_map_payload(index, cells, atlas, table.get("count"))
+        return payload[:len(payload) - table.get("cut", 0)]
+
+    def icon_table_block(self, table):
+        over = {"uuid": table["uuid"]} if "uuid" in table else {}
+        return self.b.block(769, self.icon_table_payload(table), **over)
+
+    def write_icon_tables(self):
+        for table in self.p.get("icon_tables", []):
+            self.icon_table_block(table)
+
     def write(self):
         b = self.b
         for theme in self.p.get("themes", {}):
@@ -163,3 +252,4 @@ class Presentation:
             b.block(ENC_SVG_BLOCKS[blk.get("kind", "symbols")], self.enc_svg(blk))
         if "mariner" in self.p:
             b.block(792, self.mariner())
+        self.write_icon_tables()

@@ -945,6 +945,52 @@ class Presentation(unittest.TestCase):
         self.assertEqual(P.mariner_payload(36, length=20), whole[:2] + bytes(2) + bytes(16))
         self.assertEqual(P.enc_svg_payload(9, [], header_size=0), b"")
 
+    def test_icon_tables(self):
+        import io
+        import uuid as uuidlib
+        from PIL import Image
+        import presentation as P
+        guid = "0badc0de-1234-4567-89ab-cdef01234567"
+        d = {"name": "icons", "presentation": {"icon_tables": [
+            {"theme": "Day", "uuid": guid,
+             "icons": [{"size": [3, 2], "delta": [-1.5, -2.0]}, {"empty": True}, {"size": [2, 4]},
+                       {"cell": [40, 50, 6, 7, 0.25, 0.5]}]},
+            {"theme": None, "atlas": "none", "icons": [{"size": [1, 1]}], "count": 5},
+            {"theme": 77, "atlas": "garbage", "icons": [], "cut": 3}]}}
+        files, c = build(d)
+        texts = texts_of(c)
+        tables = [b for b in c.chain(c.chain_head(96)) if b["id"] == 769]
+        self.assertEqual(len(tables), 3)
+        day = tables[0]
+        self.assertEqual(uuidlib.UUID(bytes_le=day["uuid"]), uuidlib.UUID(guid))
+        self.assertIsNone(tables[1]["uuid"], "no uuid unless asked for")
+        theme, count = struct.unpack_from("<Ii", day["payload"], 0)
+        self.assertEqual((texts[theme], count), ("Day", 4))
+        cells = [struct.unpack_from("<iiiiff", day["payload"], 8 + 24 * i) for i in range(4)]
+        self.assertEqual(cells, [(1, 1, 3, 2, -1.5, -2.0), (0, 0, 0, 0, 0.0, 0.0), (5, 1, 2, 4, 0.0, 0.0),
+                                 (40, 50, 6, 7, 0.25, 0.5)])
+        atlas = Image.open(io.BytesIO(day["payload"][8 + 24 * 4:]))
+        self.assertEqual((atlas.format, atlas.mode, atlas.size), ("PNG", "RGBA", (8, 6)))
+        for i in (0, 2):
+            x, y, w, h = cells[i][:4]
+            for yy in range(h):
+                for xx in range(w):
+                    self.assertEqual(atlas.getpixel((x + xx, y + yy)), P.icon_pixel(i, xx, yy))
+        self.assertEqual(atlas.getpixel((0, 0)), (9, 8, 7, 30))
+        self.assertEqual(tables[1]["payload"], struct.pack("<Ii", 0xFFFFFFFF, 5) + struct.pack("<iiiiff", 1, 1, 1, 1, 0, 0))
+        garbage = tables[2]["payload"]
+        self.assertEqual(struct.unpack_from("<Ii", garbage, 0), (77, 0))
+        self.assertEqual(garbage[8:], (b"\x00not an image\xff" * 3)[:-3])
+
+    def test_texture_map_payload_and_jpeg_atlas(self):
+        import io
+        from PIL import Image
+        import presentation as P
+        self.assertEqual(P.texture_map_payload(-1, [], b"AB", count=-2), struct.pack("<Ii", 0xFFFFFFFF, -2) + b"AB")
+        cells, jpeg = P.icon_atlas([{"size": [4, 4]}], "jpeg")
+        self.assertEqual(cells, [(1, 1, 4, 4, 0.0, 0.0)])
+        self.assertEqual(Image.open(io.BytesIO(jpeg)).format, "JPEG")
+
 
 # ---- Damaged variants -------------------------------------------------------------------
 
