@@ -57,17 +57,19 @@ DuzQImagePtr DuzIconTable::GetIconTextureMap(DuzBlockPtr block) {
 
 DuzQImagePtr getIconImage(QSharedPointer<QImage> textureMap, TextureInfoStruct iconStruct) {
   if (!textureMap) return DuzQImagePtr::create();
+  // No pixels, no icon (the image reader would take a rectangle of no size
+  // for the whole atlas).
+  if (iconStruct.Width <= 0 || iconStruct.Height <= 0) return DuzQImagePtr::create();
   // A cell larger than its atlas is no icon of it; refusing it keeps a damaged
   // cell from asking for an image of any size.
   if (iconStruct.Width > textureMap->width() || iconStruct.Height > textureMap->height()) {
     return DuzQImagePtr::create();
   }
-  // The rectangle's far edges must be ints too.
+  // The image reader adds origin and size: both sums must be ints.
   constexpr Int64 kIntMax = std::numeric_limits<int>::max();
-  constexpr Int64 kIntMin = std::numeric_limits<int>::min();
-  const Int64 right = Int64{iconStruct.OriginX} + iconStruct.Width - 1;
-  const Int64 bottom = Int64{iconStruct.OriginY} + iconStruct.Height - 1;
-  if (right > kIntMax || bottom > kIntMax || right < kIntMin || bottom < kIntMin) return DuzQImagePtr::create();
+  if (Int64{iconStruct.OriginX} + iconStruct.Width > kIntMax || Int64{iconStruct.OriginY} + iconStruct.Height > kIntMax) {
+    return DuzQImagePtr::create();
+  }
   return DuzQImagePtr::create(
       textureMap->copy(iconStruct.OriginX, iconStruct.OriginY, iconStruct.Width, iconStruct.Height));
 }

@@ -35,8 +35,10 @@ class DuzIconTable {
 };
 using DuzIconTablePtr = QSharedPointer<DuzIconTable>;
 
-// A new image of the cell's rectangle copied from the atlas (a null image for
-// a null atlas; parts outside the atlas come out transparent).
+// A new image of the cell's rectangle copied from the atlas; parts outside the
+// atlas come out transparent. A null image for a null atlas, a cell without
+// width or height, one wider or taller than the atlas, or one whose origin
+// plus size no int holds.
 DuzQImagePtr getIconImage(QSharedPointer<QImage> textureMap, TextureInfoStruct iconStruct);
 
 }  // namespace DuzLib
