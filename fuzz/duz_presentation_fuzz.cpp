@@ -37,8 +37,11 @@ constexpr qsizetype kChainOffset = 4096;
 const char* const kNames[] = {"Day",      "Night",    "Night-Text", "Day_Large-Text", "Small-Icons",
                               "BOYCAR01", "NAVARE51", "DIAMOND1",   "svg0",           "svg1",
                               "LANDA",    "CHBLK"};
-// Bounds of the loops over tables, so that a huge count costs no time.
+// Bounds of the loops over tables and icon tables, so that a huge count or
+// a chain of many icon tables (each atlas decoded again after a theme
+// change) costs no time.
 constexpr Int32 kMostAsked = 48;
+constexpr qsizetype kMostUuids = 6;
 
 std::string& folder() {
   static std::string path;
@@ -109,7 +112,7 @@ void askTables(DuzPresentation& p, const DuzFileSourcePtr& source) {
     p.GetSvgText(i);
     p.GetSvgBytes(i);
   }
-  const QList<QUuid> uuids = p.m_uuidToTheme.keys();
+  const QList<QUuid> uuids = p.m_uuidToTheme.keys().mid(0, kMostUuids);
   for (const QUuid& uuid : uuids) {
     engine([&] {
       const Int32 count = p.GetIconCount(source, uuid);
@@ -168,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     engine([&] { p.SelectTheme(QString::fromLatin1(request), source); });
     FUZZ_CHECK((p.m_themeType & 3) == DuzThemeType_Day || (p.m_themeType & 3) == DuzThemeType_Night);
   }
-  const QList<QUuid> uuids = p.m_uuidToTheme.keys();
+  const QList<QUuid> uuids = p.m_uuidToTheme.keys().mid(0, kMostUuids);
   for (const QUuid& uuid : uuids) {
     engine([&] { FUZZ_CHECK(p.SelectTheme(uuid, source)); });
     askTables(p, source);

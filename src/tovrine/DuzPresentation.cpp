@@ -33,6 +33,22 @@ const QColor* Colour(const DuzColorTablePtr& table, Int64 index) {
   return table->Color(static_cast<Int32>(index));
 }
 
+// The member of an ENC dictionary block (784, 788 to 791).
+DuzDictionaryPtr& EncDictionary(DuzPresentation& presentation, DuzBlockId blockId) {
+  switch (blockId) {
+    case DuzBlockId_EncSvgDictionary:
+      return presentation.m_svgDictionary;
+    case DuzBlockId_EncObjectDescriptions:
+      return presentation.m_encObjectDescriptionDictionary;
+    case DuzBlockId_EncObjectAcronyms:
+      return presentation.m_encObjectAcronymDictionary;
+    case DuzBlockId_EncAttributeDescriptions:
+      return presentation.m_encAttributeDescriptionDictionary;
+    default:
+      return presentation.m_encAttributeAcronymDictionary;
+  }
+}
+
 // The ENC SVG set of a block id (785, 786, 787).
 DuzEncSvgDefinitionPtr& SvgDefinitions(DuzPresentation& presentation, DuzBlockId blockId) {
   if (blockId == DuzBlockId_EncSvgSymbols) return presentation.m_svgSymbolDefinitions;
@@ -268,19 +284,11 @@ bool DuzPresentation::ProcessBlock(QSharedPointer<DuzBlock> block, Int64 offset,
       // Accepted; the contour interval sets are read once contours are drawn.
       break;
     case DuzBlockId_EncSvgDictionary:
-      m_svgDictionary = fileSource->GetDictionary(offset, id, DictionaryLanguage_Any);
-      break;
     case DuzBlockId_EncObjectDescriptions:
-      m_encObjectDescriptionDictionary = fileSource->GetDictionary(offset, id, DictionaryLanguage_Any);
-      break;
     case DuzBlockId_EncObjectAcronyms:
-      m_encObjectAcronymDictionary = fileSource->GetDictionary(offset, id, DictionaryLanguage_Any);
-      break;
     case DuzBlockId_EncAttributeDescriptions:
-      m_encAttributeDescriptionDictionary = fileSource->GetDictionary(offset, id, DictionaryLanguage_Any);
-      break;
     case DuzBlockId_EncAttributeAcronyms:
-      m_encAttributeAcronymDictionary = fileSource->GetDictionary(offset, id, DictionaryLanguage_Any);
+      EncDictionary(*this, id) = fileSource->GetDictionary(offset, id, DictionaryLanguage_Any);
       break;
     case DuzBlockId_EncSvgSymbols:
     case DuzBlockId_EncSvgLines:

@@ -167,12 +167,14 @@ class Charts : public ::testing::Test {
   static QSharedPointer<DuzCountingSource> Source(const std::string& chart) {
     return QSharedPointer<DuzCountingSource>::create(DuzFileSourceFile::Create(Q(folder_->file(chart + ".duz"))));
   }
-  // The chart's presentation after the walk of its presentation chain.
-  static DuzPresentationPtr Walk(const DuzFileSourcePtr& source) {
+  // The chart's presentation (or one of a kind derived from it) after the
+  // walk of its presentation chain.
+  template <typename Kind = DuzPresentation>
+  static QSharedPointer<Kind> Walk(const DuzFileSourcePtr& source) {
     DuzFileHeaderStruct header;
     source->GetFileHeader(&header, 272);
     source->SetLanguage(header.DictionaryOffset, DictionaryLanguage_Any);
-    auto presentation = DuzPresentationPtr::create(source->GetDictionary());
+    auto presentation = QSharedPointer<Kind>::create(source->GetDictionary());
     source->GetBlocks(header.PresentationOffset, presentation);
     return presentation;
   }
@@ -582,11 +584,7 @@ class Recording : public DuzPresentation {
 
 TEST_F(Charts, AChainWithoutNamedBlocks) {
   const auto source = Source("unnamed");
-  DuzFileHeaderStruct header;
-  source->GetFileHeader(&header, 272);
-  source->SetLanguage(header.DictionaryOffset, DictionaryLanguage_Any);
-  const auto p = QSharedPointer<Recording>::create(source->GetDictionary());
-  source->GetBlocks(header.PresentationOffset, p);
+  const auto p = Walk<Recording>(source);
 
   EXPECT_EQ(p->m_themeNameIndex, -1);
   // 780 and 781 are taken (and do nothing), 770, 775 and 793 are skipped.
