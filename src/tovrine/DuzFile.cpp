@@ -18,7 +18,13 @@ DuzFilePtr DuzFile::Make() {
   return file;
 }
 
-DuzFilePtr DuzFile::Create() { return Make(); }
+DuzFilePtr DuzFile::Create() {
+  DuzFilePtr file = Make();
+  file->init();
+  return file;
+}
+
+void DuzFile::init() { m_presentation = DuzPresentationPtr::create(m_dictionary); }
 
 DuzFilePtr DuzFile::Create(DuzFileSourcePtr fileSource) {
   DuzFilePtr file = Make();
@@ -29,6 +35,11 @@ DuzFilePtr DuzFile::Create(DuzFileSourcePtr fileSource) {
   // The dictionary exists before anything is built over it.
   source.SetLanguage(file->m_fileHeader.DictionaryOffset, DictionaryLanguage_Any);
   file->m_dictionary = source.GetDictionary();
+  // The configured theme loads the presentation before anything is drawn;
+  // a theme whose blocks are missing keeps the chart from opening.
+  if (const DuzSettingsPtr settings = source.GetDuzSettings(); settings && !settings->m_defaultTheme.isNull()) {
+    file->SelectTheme(settings->m_defaultTheme);
+  }
   file->m_quadTree = file->GetQuadTree();
   file->m_tideStationReader = source.GetTideStationReader(file->m_fileHeader.TidesAndCurrentsOffset);
   file->m_moonPhasePredictor = source.GetMoonPhases(file->m_fileHeader.TidesAndCurrentsOffset);
@@ -57,6 +68,29 @@ DuzQuadTreePtr DuzFile::GetQuadTree() {
     offset = header.NextBlockOffset;
   }
   return {};
+}
+
+// ---- Presentation -------------------------------------------------------------------
+
+DuzPresentationPtr DuzFile::GetPresentation() {
+  if (m_presentation) return m_presentation;
+  // Kept before its blocks are read: after a failure the partly filled
+  // presentation stays and is not read again.
+  m_presentation = DuzPresentationPtr::create(m_dictionary);
+  if (m_pfileSource) m_pfileSource->GetBlocks(m_fileHeader.PresentationOffset, m_presentation);
+  return m_presentation;
+}
+
+bool DuzFile::SelectTheme(const QString& themeName) {
+  return GetPresentation()->SelectTheme(themeName, m_pfileSource);
+}
+
+DuzQImagePtr DuzFile::GetIconImage(QUuid uuid, Int32 index) {
+  return GetPresentation()->GetIconImage(m_pfileSource, uuid, index);
+}
+
+TextureInfoStruct DuzFile::GetIcon(QUuid uuid, Int32 index) {
+  return GetPresentation()->GetIcon(m_pfileSource, uuid, index);
 }
 
 // ---- Tides ----------------------------------------------------------------------------

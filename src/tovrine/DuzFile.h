@@ -2,8 +2,9 @@
 // chart's header, dictionary, tile index, layers and tide readers. Creation
 // does a fixed amount of work in a fixed order (header, dictionary language,
 // tile index, tide and moon readers); the layers load on first use and are
-// kept for the chart's life. The presentation (and the settings' default
-// theme), the feature tables and the vector tiles join with their classes.
+// kept for the chart's life, and so is the presentation, loaded at creation
+// when the settings name a default theme. The feature tables and the vector
+// tiles join with their classes.
 //
 // The chart takes no lock: calls that may load a member (the layers) must
 // not run at once on one chart. Members set at creation are only read later.
@@ -15,12 +16,14 @@
 #include "tovrine/DuzFileStructs.h"
 #include "tovrine/DuzLayerTileId.h"
 #include "tovrine/DuzLayers.h"
+#include "tovrine/DuzPresentation.h"
 #include "tovrine/DuzQuadTreeInterface.h"
 
 #include <QMap>
 #include <QMultiMap>
 #include <QSharedPointer>
 #include <QString>
+#include <QUuid>
 #include <QWeakPointer>
 
 #include <vector>
@@ -36,7 +39,7 @@ class DuzFile {
   // chart is made then ("Dictionary not found" for a chart without one). A
   // null source gives an object with nothing read.
   static DuzFilePtr Create(DuzFileSourcePtr fileSource);
-  // An object without a file source.
+  // An object without a file source; its presentation is empty.
   static DuzFilePtr Create();
   // The 272-byte header of the chart file at the path; null when no source
   // was made. The source's exceptions pass.
@@ -47,6 +50,15 @@ class DuzFile {
   // again: the file quad tree of a quad-tree block, else the tile-index tree
   // of the first tile-index block, else null.
   DuzQuadTreePtr GetQuadTree();
+
+  // The presentation, made and fed the presentation chain on first use.
+  DuzPresentationPtr GetPresentation();
+  // The presentation's theme selection with the chart's source; its
+  // exceptions pass.
+  bool SelectTheme(const QString& themeName);
+  // The presentation's cut icon and icon cell of an icon table.
+  DuzQImagePtr GetIconImage(QUuid uuid, Int32 index);
+  TextureInfoStruct GetIcon(QUuid uuid, Int32 index);
 
   // The chart's tide stations: none until the station reader is linked.
   int GetTideStationCount() const;
@@ -85,6 +97,7 @@ class DuzFile {
   DuzFileSourcePtr m_pfileSource;
   DuzFileHeaderStruct m_fileHeader{};
   DuzDictionaryPtr m_dictionary;
+  DuzPresentationPtr m_presentation;
   DuzQuadTreePtr m_quadTree;
   DuzTideStationReaderPtr m_tideStationReader;
   DuzMoonPhasePredictorPtr m_moonPhasePredictor;
@@ -95,6 +108,8 @@ class DuzFile {
  private:
   DuzFile() = default;
   static DuzFilePtr Make();
+  // The empty presentation of an object without a source.
+  void init();
   // Loads the layers while the working set is empty.
   void ensureLayers();
 };

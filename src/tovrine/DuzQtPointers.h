@@ -1,9 +1,10 @@
 // The shared pointers through which the style tables hand out Qt's drawing
-// objects. An empty pointer means the style draws nothing.
+// objects and images. An empty pointer means the style draws nothing.
 #pragma once
 
 #include <QBrush>
 #include <QFont>
+#include <QImage>
 #include <QPen>
 #include <QSharedPointer>
 
@@ -12,5 +13,7 @@ namespace DuzLib {
 using QPenPtr = QSharedPointer<QPen>;
 using QBrushPtr = QSharedPointer<QBrush>;
 using QFontPtr = QSharedPointer<QFont>;
+// Atlases and icons; a null pointer or a null image both mean no picture.
+using DuzQImagePtr = QSharedPointer<QImage>;
 
 }  // namespace DuzLib

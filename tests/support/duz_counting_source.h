@@ -1,6 +1,6 @@
 // A chart file source for the chart engine's tests that passes every call to
 // a real source and counts the reads a test wants to see: chain walks by
-// their start offset, quad-tree lookups and block-header reads.
+// their start offset, quad-tree lookups, block reads and block-header reads.
 #pragma once
 
 #include <map>
@@ -16,9 +16,11 @@ class DuzCountingSource : public DuzLib::DuzFileSource {
   // GetBlocks calls by chain offset; GetQuadTree and GetBlockHeader calls.
   std::map<DuzLib::Int64, int> walks;
   int quadTreeLookups = 0;
+  int blockReads = 0;  // GetBlock calls
   int blockHeaderReads = 0;
 
   DuzLib::DuzBlockPtr GetBlock(DuzLib::Int64 offset, DuzLib::DuzBlockId blockId) override {
+    ++blockReads;
     return inner_->GetBlock(offset, blockId);
   }
   QByteArray GetBlockData(DuzLib::Int64 offset, int max, int start) override {

@@ -1,6 +1,7 @@
 // Blocks of the style tables for the engine's tests: a block of an id over
-// bytes, and the one Qt GUI application that fonts need, on the offscreen
-// platform (fontconfig stands another face in for a family it lacks).
+// bytes, text style tables, and the one Qt GUI application that fonts need,
+// on the offscreen platform (fontconfig stands another face in for a family
+// it lacks).
 #pragma once
 
 #include <QByteArray>
@@ -9,14 +10,47 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <initializer_list>
 #include <string>
 
+#include "tests/tovrine/duz_bytes.h"
 #include "tovrine/DuzBlock.h"
+#include "tovrine/DuzTextDefinitionTable.h"
 
 namespace duz_test {
 
 inline DuzLib::DuzBlockPtr StyleBlock(DuzLib::DuzBlockId id, const QByteArray& payload) {
   return DuzLib::DuzBlockPtr::create(payload, id, DuzLib::DuzBlockFlags_None, 0);
+}
+
+// A text style record (block 776) and a block of such records after a
+// header of `headerSize` bytes, each stored as `recordSize` bytes.
+struct TextStyle {
+  DuzLib::Int32 font = 4;
+  DuzLib::Int16 colour = 0, outlineColour = 1;
+  DuzLib::byte outlineThickness = 0;
+  DuzLib::Int16 size = 0;
+  DuzLib::sbyte spacing = 0;
+  DuzLib::byte style = 0;
+
+  void Put(Bytes& b) const {
+    b.i32(font).i16(colour).i16(2).i16(3).i16(outlineColour);
+    b.u8(outlineThickness).u8(1).u8(2).u8(3).u8(4).u8(1).u8(1).u8(0);
+    b.i8(5).i8(-5).i8(2).i8(20);
+    b.i16(size).i8(spacing).u8(style);
+  }
+};
+
+inline DuzLib::DuzTextDefinitionTable TextTable(std::initializer_list<TextStyle> styles, DuzLib::Int32 headerSize = 12,
+                                               DuzLib::Int32 recordSize = 28) {
+  Bytes b;
+  b.i32(headerSize).u32(77).i32(recordSize).zeros(headerSize - 12);
+  for (const TextStyle& s : styles) {
+    Bytes one;
+    s.Put(one);
+    b.raw(one.get().left(recordSize)).zeros(recordSize - 28 > 0 ? recordSize - 28 : 0);
+  }
+  return DuzLib::DuzTextDefinitionTable(StyleBlock(DuzLib::DuzBlockId_TextDefinitions, b.get()));
 }
 
 // One payload a reader must refuse, and the text it refuses it with.

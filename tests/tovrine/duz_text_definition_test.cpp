@@ -22,36 +22,11 @@ using namespace DuzLib;
 using duz_test::Bytes;
 using duz_test::QtMessages;
 using duz_test::StyleBlock;
+using duz_test::TextStyle;
+using duz_test::TextTable;
 using duz_test::ThrownBy;
 
 namespace {
-
-struct TextStyle {
-  Int32 font = 4;
-  Int16 colour = 0, outlineColour = 1;
-  byte outlineThickness = 0;
-  Int16 size = 0;
-  sbyte spacing = 0;
-  byte style = 0;
-
-  void Put(Bytes& b) const {
-    b.i32(font).i16(colour).i16(2).i16(3).i16(outlineColour);
-    b.u8(outlineThickness).u8(1).u8(2).u8(3).u8(4).u8(1).u8(1).u8(0);
-    b.i8(5).i8(-5).i8(2).i8(20);
-    b.i16(size).i8(spacing).u8(style);
-  }
-};
-
-DuzTextDefinitionTable TextTable(std::initializer_list<TextStyle> styles, Int32 headerSize = 12, Int32 recordSize = 28) {
-  Bytes b;
-  b.i32(headerSize).u32(77).i32(recordSize).zeros(headerSize - 12);
-  for (const TextStyle& s : styles) {
-    Bytes one;
-    s.Put(one);
-    b.raw(one.get().left(recordSize)).zeros(recordSize - 28 > 0 ? recordSize - 28 : 0);
-  }
-  return DuzTextDefinitionTable(StyleBlock(DuzBlockId_TextDefinitions, b.get()));
-}
 
 DuzColorTablePtr TextColours() {
   return DuzColorTablePtr::create(

@@ -945,6 +945,120 @@ class Presentation(unittest.TestCase):
         self.assertEqual(P.mariner_payload(36, length=20), whole[:2] + bytes(2) + bytes(16))
         self.assertEqual(P.enc_svg_payload(9, [], header_size=0), b"")
 
+    def test_icon_tables(self):
+        import io
+        import uuid as uuidlib
+        from PIL import Image
+        import presentation as P
+        guid = "0badc0de-1234-4567-89ab-cdef01234567"
+        d = {"name": "icons", "presentation": {"icon_tables": [
+            {"theme": "Day", "uuid": guid,
+             "icons": [{"size": [3, 2], "delta": [-1.5, -2.0]}, {"empty": True}, {"size": [2, 4]},
+                       {"cell": [40, 50, 6, 7, 0.25, 0.5]}]},
+            {"theme": None, "atlas": "none", "icons": [{"size": [1, 1]}], "count": 5},
+            {"theme": 77, "atlas": "garbage", "icons": [], "cut": 3}]}}
+        files, c = build(d)
+        texts = texts_of(c)
+        tables = [b for b in c.chain(c.chain_head(96)) if b["id"] == 769]
+        self.assertEqual(len(tables), 3)
+        day = tables[0]
+        self.assertEqual(uuidlib.UUID(bytes_le=day["uuid"]), uuidlib.UUID(guid))
+        self.assertIsNone(tables[1]["uuid"], "no uuid unless asked for")
+        theme, count = struct.unpack_from("<Ii", day["payload"], 0)
+        self.assertEqual((texts[theme], count), ("Day", 4))
+        cells = [struct.unpack_from("<iiiiff", day["payload"], 8 + 24 * i) for i in range(4)]
+        self.assertEqual(cells, [(1, 1, 3, 2, -1.5, -2.0), (0, 0, 0, 0, 0.0, 0.0), (5, 1, 2, 4, 0.0, 0.0),
+                                 (40, 50, 6, 7, 0.25, 0.5)])
+        atlas = Image.open(io.BytesIO(day["payload"][8 + 24 * 4:]))
+        self.assertEqual((atlas.format, atlas.mode, atlas.size), ("PNG", "RGBA", (8, 6)))
+        for i in (0, 2):
+            x, y, w, h = cells[i][:4]
+            for yy in range(h):
+                for xx in range(w):
+                    self.assertEqual(atlas.getpixel((x + xx, y + yy)), P.icon_pixel(i, xx, yy))
+        self.assertEqual(atlas.getpixel((0, 0)), (9, 8, 7, 30))
+        self.assertEqual(tables[1]["payload"], struct.pack("<Ii", 0xFFFFFFFF, 5) + struct.pack("<iiiiff", 1, 1, 1, 1, 0, 0))
+        garbage = tables[2]["payload"]
+        self.assertEqual(struct.unpack_from("<Ii", garbage, 0), (77, 0))
+        self.assertEqual(garbage[8:], (b"\x00not an image\xff" * 3)[:-3])
+
+    def test_texture_map_payload_and_jpeg_atlas(self):
+        import io
+        from PIL import Image
+        import presentation as P
+        self.assertEqual(P.texture_map_payload(-1, [], b"AB", count=-2), struct.pack("<Ii", 0xFFFFFFFF, -2) + b"AB")
+        cells, jpeg = P.icon_atlas([{"size": [4, 4]}], "jpeg")
+        self.assertEqual(cells, [(1, 1, 4, 4, 0.0, 0.0)])
+        self.assertEqual(Image.open(io.BytesIO(jpeg)).format, "JPEG")
+
+
+    def test_theme_blocks_and_shared_tables(self):
+        d = {"name": "themeblocks", "presentation": {
+            "colours": ["NODTA", "LANDA", "DEPDW"],
+            "themes": {"Day": {"LANDA": [1, 2, 3]}, "Night": {}, "": {}},
+            "icon_tables": [{"theme": "Night", "icons": [{"size": [2, 2]}]},
+                            {"theme": "Day", "icons": [{"size": [3, 2]}]}],
+            "texts": {"Day": [{"font": 3, "colour": "LANDA", "outline": "DEPDW", "outline_thickness": 1,
+                               "horizontal_offset": -2, "pyrel_size": 300, "style": 129}],
+                      "Night": [{}, {"font": 29}]},
+            "lines": [{"colour": "LANDA"}],
+            "line_patterns": [[4.0, 2.0], [1.0, 1.0, 3.0]],
+            "vector_options": {"background": "DEPDW", "sounding_radius": 3, "query_theme": "Night",
+                               "sounding_text": 0, "default_text": 1},
+            "vector_symbols": [{"theme": "Day", "kind": "line", "records": [{"name": "NAVARE51", "svg": "s1"}]},
+                               {"theme": "", "kind": 7, "records": []}],
+            "enc_dictionaries": {"svg": ["a"], "attribute_acronyms": ["COLOUR", "CATLIT"]},
+            "attribute_enums": [{"name": "COLOUR", "description": "Colour", "values": ["white", "black"]},
+                                {"name": "EMPTY"}]}}
+        files, c = build(d)
+        texts = texts_of(c)
+        chain = c.chain(c.chain_head(96))
+        ids = [b["id"] for b in chain]
+        # A theme's blocks follow one another: colour table, icon tables, text styles.
+        self.assertEqual(ids[:7], [768, 769, 776, 768, 769, 776, 768])
+        theme_of = lambda b, at: struct.unpack_from("<i", b["payload"], at)[0]
+        self.assertEqual([texts[theme_of(b, 0)] for b in chain[:2]], ["Day", "Day"])
+        self.assertEqual(texts[theme_of(chain[2], 4)], "Day")
+        self.assertEqual(texts[theme_of(chain[4], 0)], "Night")
+        self.assertEqual(theme_of(chain[6], 0), -1, "the theme \"\" is the unnamed one")
+        day_texts = chain[2]["payload"]
+        self.assertEqual(struct.unpack_from("<iIi", day_texts, 0)[::2], (12, 28))
+        self.assertEqual(len(day_texts), 12 + 28)
+        self.assertEqual(struct.unpack_from("<ihhhhBBBBBBBBbbbbhbB", day_texts, 12),
+                         (3, 1, 0, 0, 2, 1, 0, 0, 0, 0, 0, 0, 0, -2, 0, 0, 0, 300, 0, 129))
+        self.assertEqual(len(chain[5]["payload"]), 12 + 2 * 28)
+        blocks = {}
+        for b in chain:
+            blocks.setdefault(b["id"], []).append(b["payload"])
+        self.assertEqual(ids.index(777), ids.index(772) + 1, "the dash patterns follow the line definitions")
+        self.assertEqual(blocks[777][0], struct.pack("<BBBBi2f", 8, 1, 0, 0, 8, 4.0, 2.0)
+                         + struct.pack("<BBBBi3f", 8, 1, 0, 0, 12, 1.0, 1.0, 3.0))
+        night = texts.index("Night")
+        self.assertEqual(blocks[774][0], struct.pack("<ii", 8, 20) + struct.pack("<iiIii", 2, 3, night, 0, 1))
+        line, other = blocks[779]
+        self.assertEqual(struct.unpack_from("<iIBBh", line, 0), (12, texts.index("Day"), 8, 2, 0))
+        self.assertEqual(struct.unpack_from("<II", line, 12), (texts.index("NAVARE51"), texts.index("s1")))
+        self.assertEqual(other, struct.pack("<iIBBh", 12, 0xFFFFFFFF, 8, 7, 0))
+        self.assertEqual([t.decode() for t in dictionary(blocks[784][0])[4]], ["a"])
+        self.assertEqual(dictionary(blocks[791][0])[3], 0xFFFF)
+        self.assertEqual([t.decode() for t in dictionary(blocks[791][0])[4]], ["COLOUR", "CATLIT"])
+        enums = blocks[800][0]
+        self.assertEqual(struct.unpack_from("<3i", enums, 0), (12, 16, 2))
+        self.assertEqual(struct.unpack_from("<IIii", enums, 12),
+                         (texts.index("COLOUR"), texts.index("Colour"), 2, 12 + 32))
+        self.assertEqual(struct.unpack_from("<IIii", enums, 28), (texts.index("EMPTY"), 0xFFFFFFFF, 0, -1))
+        self.assertEqual(struct.unpack_from("<2I", enums, 44), (texts.index("white"), texts.index("black")))
+        self.assertEqual(len(enums), 52)
+
+    def test_shared_table_payloads_cut_and_padded(self):
+        import presentation as P
+        self.assertEqual(P.vector_options_payload(size=12), struct.pack("<ii", 8, 12) + struct.pack("<iiI", -1, 0, 0xFFFFFFFF))
+        self.assertEqual(len(P.vector_options_payload(size=24)), 8 + 24)
+        self.assertEqual(P.text_definitions_payload(5, [P.text_definition_record(font=1)], header_size=8, size=4),
+                         struct.pack("<iI", 8, 5) + struct.pack("<i", 1))
+        self.assertEqual(P.vector_symbol_payload(-1, 1, [(1, 2)], record_size=12),
+                         struct.pack("<iIBBh", 12, 0xFFFFFFFF, 12, 1, 0) + struct.pack("<II", 1, 2) + bytes(4))
+
 
 # ---- Damaged variants -------------------------------------------------------------------
 

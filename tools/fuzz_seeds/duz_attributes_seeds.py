@@ -7,6 +7,9 @@ import os
 import struct
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "duzgen"))
+import presentation as P  # noqa: E402
+
 
 def attribute_stream():
     """Attribute records (flags, processing, name, value size, pad) each followed by its value."""
@@ -33,14 +36,7 @@ def definitions():
 
 def enums():
     entries = [(0, 0, []), (5, 6, [0xFFFFFFFF, 10, 11, 12]), (0, 0, []), (7, 8, [13, 14])]
-    head = struct.pack("<3i", 12, 16, len(entries))
-    offset = 12 + 16 * len(entries)
-    headers, values = b"", b""
-    for name, description, indices in entries:
-        headers += struct.pack("<IIii", name, description, len(indices), offset if indices else -1)
-        offset += 4 * len(indices)
-        values += b"".join(struct.pack("<I", v) for v in indices)
-    return head + headers + values
+    return P.attribute_enums_payload(entries)
 
 
 def main(argv):
