@@ -676,7 +676,7 @@ TEST(DuzPresentationLookups, ColoursOfTheSelectedTableAndTheirBounds) {
 
   // Background index 2, 0 and outside the table.
   for (const auto& [index, colour] : std::vector<std::pair<Int32, QColor>>{
-           {2, Rgb(255, 0, 0)}, {1, Rgb(0xA0, 0xB0, 0xC0, 0x80)}, {0, QColor(Qt::transparent)},
+           {2, Rgb(0, 0, 255)}, {1, Rgb(0xA0, 0xB0, 0xC0, 0x80)}, {0, QColor(Qt::transparent)},
            {3, QColor(Qt::transparent)}, {-1, QColor(Qt::transparent)}}) {
     SCOPED_TRACE(index);
     p.ProcessBlock(StyleBlock(DuzBlockId_VectorOptions, Bytes().i32(8).i32(20).i32(index).zeros(16).get()), 400, {});

@@ -992,6 +992,74 @@ class Presentation(unittest.TestCase):
         self.assertEqual(Image.open(io.BytesIO(jpeg)).format, "JPEG")
 
 
+    def test_theme_blocks_and_shared_tables(self):
+        d = {"name": "themeblocks", "presentation": {
+            "colours": ["NODTA", "LANDA", "DEPDW"],
+            "themes": {"Day": {"LANDA": [1, 2, 3]}, "Night": {}, "": {}},
+            "icon_tables": [{"theme": "Night", "icons": [{"size": [2, 2]}]},
+                            {"theme": "Day", "icons": [{"size": [3, 2]}]}],
+            "texts": {"Day": [{"font": 3, "colour": "LANDA", "outline": "DEPDW", "outline_thickness": 1,
+                               "horizontal_offset": -2, "pyrel_size": 300, "style": 129}],
+                      "Night": [{}, {"font": 29}]},
+            "lines": [{"colour": "LANDA"}],
+            "line_patterns": [[4.0, 2.0], [1.0, 1.0, 3.0]],
+            "vector_options": {"background": "DEPDW", "sounding_radius": 3, "query_theme": "Night",
+                               "sounding_text": 0, "default_text": 1},
+            "vector_symbols": [{"theme": "Day", "kind": "line", "records": [{"name": "NAVARE51", "svg": "s1"}]},
+                               {"theme": "", "kind": 7, "records": []}],
+            "enc_dictionaries": {"svg": ["a"], "attribute_acronyms": ["COLOUR", "CATLIT"]},
+            "attribute_enums": [{"name": "COLOUR", "description": "Colour", "values": ["white", "black"]},
+                                {"name": "EMPTY"}]}}
+        files, c = build(d)
+        texts = texts_of(c)
+        chain = c.chain(c.chain_head(96))
+        ids = [b["id"] for b in chain]
+        # A theme's blocks follow one another: colour table, icon tables, text styles.
+        self.assertEqual(ids[:7], [768, 769, 776, 768, 769, 776, 768])
+        theme_of = lambda b, at: struct.unpack_from("<i", b["payload"], at)[0]
+        self.assertEqual([texts[theme_of(b, 0)] for b in chain[:2]], ["Day", "Day"])
+        self.assertEqual(texts[theme_of(chain[2], 4)], "Day")
+        self.assertEqual(texts[theme_of(chain[4], 0)], "Night")
+        self.assertEqual(theme_of(chain[6], 0), -1, "the theme \"\" is the unnamed one")
+        day_texts = chain[2]["payload"]
+        self.assertEqual(struct.unpack_from("<iIi", day_texts, 0)[::2], (12, 28))
+        self.assertEqual(len(day_texts), 12 + 28)
+        self.assertEqual(struct.unpack_from("<ihhhhBBBBBBBBbbbbhbB", day_texts, 12),
+                         (3, 1, 0, 0, 2, 1, 0, 0, 0, 0, 0, 0, 0, -2, 0, 0, 0, 300, 0, 129))
+        self.assertEqual(len(chain[5]["payload"]), 12 + 2 * 28)
+        blocks = {}
+        for b in chain:
+            blocks.setdefault(b["id"], []).append(b["payload"])
+        self.assertEqual(ids.index(777), ids.index(772) + 1, "the dash patterns follow the line definitions")
+        self.assertEqual(blocks[777][0], struct.pack("<BBBBi2f", 8, 1, 0, 0, 8, 4.0, 2.0)
+                         + struct.pack("<BBBBi3f", 8, 1, 0, 0, 12, 1.0, 1.0, 3.0))
+        night = texts.index("Night")
+        self.assertEqual(blocks[774][0], struct.pack("<ii", 8, 20) + struct.pack("<iiIii", 2, 3, night, 0, 1))
+        line, other = blocks[779]
+        self.assertEqual(struct.unpack_from("<iIBBh", line, 0), (12, texts.index("Day"), 8, 2, 0))
+        self.assertEqual(struct.unpack_from("<II", line, 12), (texts.index("NAVARE51"), texts.index("s1")))
+        self.assertEqual(other, struct.pack("<iIBBh", 12, 0xFFFFFFFF, 8, 7, 0))
+        self.assertEqual([t.decode() for t in dictionary(blocks[784][0])[4]], ["a"])
+        self.assertEqual(dictionary(blocks[791][0])[3], 0xFFFF)
+        self.assertEqual([t.decode() for t in dictionary(blocks[791][0])[4]], ["COLOUR", "CATLIT"])
+        enums = blocks[800][0]
+        self.assertEqual(struct.unpack_from("<3i", enums, 0), (12, 16, 2))
+        self.assertEqual(struct.unpack_from("<IIii", enums, 12),
+                         (texts.index("COLOUR"), texts.index("Colour"), 2, 12 + 32))
+        self.assertEqual(struct.unpack_from("<IIii", enums, 28), (texts.index("EMPTY"), 0xFFFFFFFF, 0, -1))
+        self.assertEqual(struct.unpack_from("<2I", enums, 44), (texts.index("white"), texts.index("black")))
+        self.assertEqual(len(enums), 52)
+
+    def test_shared_table_payloads_cut_and_padded(self):
+        import presentation as P
+        self.assertEqual(P.vector_options_payload(size=12), struct.pack("<ii", 8, 12) + struct.pack("<iiI", -1, 0, 0xFFFFFFFF))
+        self.assertEqual(len(P.vector_options_payload(size=24)), 8 + 24)
+        self.assertEqual(P.text_definitions_payload(5, [P.text_definition_record(font=1)], header_size=8, size=4),
+                         struct.pack("<iI", 8, 5) + struct.pack("<i", 1))
+        self.assertEqual(P.vector_symbol_payload(-1, 1, [(1, 2)], record_size=12),
+                         struct.pack("<iIBBh", 12, 0xFFFFFFFF, 12, 1, 0) + struct.pack("<II", 1, 2) + bytes(4))
+
+
 # ---- Damaged variants -------------------------------------------------------------------
 
 class Damaged(unittest.TestCase):
