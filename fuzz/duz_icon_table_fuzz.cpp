@@ -13,15 +13,21 @@
 #include "duz_engine_env.h"
 
 using namespace DuzLib;
+using duz_fuzz::dropQtMessages;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz_env::quiet();
+  qInstallMessageHandler(dropQtMessages);
+  return 0;
+}
 
 namespace {
-
-using duz_fuzz::dropQtMessages;
 
 // Cells cut per input: each cut copies up to the whole atlas.
 constexpr std::size_t kCutCells = 16;
 
-DuzBlockPtr TextureBlock(const QByteArray& payload, bool withUuid) {
+DuzBlockPtr TextureBlock(const uint8_t* data, size_t size, bool withUuid) {
+  const QByteArray payload(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   DuzBlockHeaderStruct header;
   header.CompactBlockHeader.BlockId = DuzBlockId_TextureMap;
   header.CompactBlockHeader.DataSize = static_cast<Int32>(payload.size());
@@ -34,16 +40,9 @@ DuzBlockPtr TextureBlock(const QByteArray& payload, bool withUuid) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz_env::quiet();
-  qInstallMessageHandler(dropQtMessages);
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const QByteArray payload(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   for (const bool withUuid : {false, true}) {
-    const DuzBlockPtr block = TextureBlock(payload, withUuid);
+    const DuzBlockPtr block = TextureBlock(data, size, withUuid);
     duz_fuzz::engine([&] {
       const DuzIconTable table(block);
       FUZZ_CHECK(table.m_header.IconCount >= 0);
