@@ -93,8 +93,8 @@ TEST_F(ActiveLog, FullRamCopyFilesTheLogAndKeepsThePointInTheNewOne) {
     ASSERT_EQ(U_DATAFILEMNG_bAddPointToActiveLog(lat(n), 11.0, 5.0F, -1.0F, -1.0F), TRUE);
   }
   struct Step {
-    int n;           // the point added
-    S32 index;       // RAM copy afterwards
+    int n;      // the point added
+    S32 index;  // RAM copy afterwards
     BOOLEAN restarted;
     S64 activeSize;  // active log afterwards
   };
