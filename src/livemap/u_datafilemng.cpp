@@ -317,7 +317,8 @@ BOOLEAN U_DATAFILEMNG_bAddPointToActiveLog(double dLat, double dLong, float fDpt
     DFM_LOG("End of act log buffer reached, starting new log\n");
     U_DATAFILEMNG_bStartNewLog();
     d.bActiveLogRestarted = TRUE;
-    return TRUE;
+    // The sample that found the RAM copy full is the first of the new log
+    // (which empties the RAM copy): no sounding is lost at the turn.
   }
   store(d.s32ActiveLogIndex);
   U8 record[DATAFILEMNG_RECORD_SIZE];

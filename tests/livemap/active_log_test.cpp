@@ -8,6 +8,7 @@
 
 #include "livemap_env.h"
 #include "runtime/h_database.h"
+#include "runtime/h_tick.h"
 #include "support/command_output.h"
 
 namespace {
@@ -83,22 +84,59 @@ TEST_F(ActiveLog, EachPointIsOneRecordOfThirtyTwoBytes) {
   EXPECT_EQ(DataFileMng.dActiveLogLat[4], 57.0 + 5e-4);
 }
 
-TEST_F(ActiveLog, FullRamCopyFilesTheLogAndDropsThePoint) {
+// The sample that finds the RAM copy full files the old log away and is the
+// first point of the new one: no sounding is lost at the turn.
+TEST_F(ActiveLog, FullRamCopyFilesTheLogAndKeepsThePointInTheNewOne) {
+  const auto lat = [](int n) { return 57.0 + n * 1e-6; };  // point n, counted from 1
   ASSERT_EQ(U_DATAFILEMNG_bStartNewLog(), TRUE);
-  for (int i = 0; i < DATAFILEMNG_ACTIVE_LOG_POINTS; ++i) {
-    ASSERT_EQ(U_DATAFILEMNG_bAddPointToActiveLog(57.0 + i * 1e-6, 11.0, 5.0F, -1.0F, -1.0F), TRUE);
+  for (int n = 1; n < DATAFILEMNG_ACTIVE_LOG_POINTS - 1; ++n) {
+    ASSERT_EQ(U_DATAFILEMNG_bAddPointToActiveLog(lat(n), 11.0, 5.0F, -1.0F, -1.0F), TRUE);
   }
-  EXPECT_EQ(size_of(active()), 64 + 32 * 36000);
-  EXPECT_EQ(DataFileMng.bActiveLogRestarted, FALSE);
-  EXPECT_EQ(U_DATAFILEMNG_bAddPointToActiveLog(58.0, 12.0, 5.0F, -1.0F, -1.0F), TRUE);
-  EXPECT_EQ(DataFileMng.bActiveLogRestarted, TRUE);
-  EXPECT_EQ(DataFileMng.s32ActiveLogIndex, 0);
-  EXPECT_EQ(size_of(active()), 64);
+  struct Step {
+    int n;      // the point added
+    S32 index;  // RAM copy afterwards
+    BOOLEAN restarted;
+    S64 activeSize;  // active log afterwards
+  };
+  const Step steps[] = {
+      {35999, 35999, FALSE, 64 + 32 * 35999},
+      {36000, 36000, FALSE, 64 + 32 * 36000},
+      {36001, 1, TRUE, 64 + 32},
+      {36002, 2, TRUE, 64 + 64},
+  };
   const std::string dated = internal() + "/26010100.mwu";
-  ASSERT_EQ(size_of(dated), 64 + 32 * 36000);
-  const std::vector<U8> b = read_file(dated);
-  EXPECT_EQ(static_cast<S32>(le32(b, 52)), 36000);
-  EXPECT_EQ(le64f(b, 16), 57.0 + 35999 * 1e-6);  // the dropped point is in no log
+  for (const Step& s : steps) {
+    DataFileMng.bHasNewData = FALSE;
+    svc_clock::advance_ms(1000);
+    EXPECT_EQ(U_DATAFILEMNG_bAddPointToActiveLog(lat(s.n), 12.0 - s.n * 1e-6, 6.0F, 2.0F, 3.0F), TRUE) << s.n;
+    EXPECT_EQ(DataFileMng.s32ActiveLogIndex, s.index) << s.n;
+    EXPECT_EQ(DataFileMng.bActiveLogRestarted, s.restarted) << s.n;
+    EXPECT_EQ(DataFileMng.bHasNewData, TRUE) << s.n;
+    EXPECT_EQ(size_of(active()), s.activeSize) << s.n;
+    EXPECT_EQ(fs::exists(dated), s.restarted != FALSE) << s.n;
+    ASSERT_GE(s.index, 1);
+    EXPECT_EQ(DataFileMng.dActiveLogLat[s.index - 1], lat(s.n)) << s.n;
+    EXPECT_EQ(DataFileMng.u32ActiveLogTimeStampms[s.index - 1], H_TICK_u32ReadFreeRunningTimerInMilliSeconds()) << s.n;
+  }
+  // The filed log ends with the 36000th point; the new one starts with the 36001st.
+  const std::vector<U8> old = read_file(dated);
+  ASSERT_EQ(old.size(), 64u + 32u * 36000u);
+  EXPECT_EQ(static_cast<S32>(le32(old, 52)), 36000);
+  EXPECT_EQ(le64f(old, 16), lat(36000));
+  EXPECT_EQ(le64f(old, 64 + 32 * 35999), lat(36000));
+  const std::vector<U8> b = read_file(active());
+  ASSERT_EQ(b.size(), 64u + 64u);
+  EXPECT_EQ(le32(b, 0), 11u);
+  EXPECT_EQ(le64f(b, 64), lat(36001));
+  EXPECT_EQ(le64f(b, 64 + 8), 12.0 - 36001 * 1e-6);
+  EXPECT_EQ(le32f(b, 64 + 16), 6.0F);
+  EXPECT_EQ(le32(b, 64 + 20), DataFileMng.u32ActiveLogTimeStampms[0]);
+  EXPECT_EQ(le32f(b, 64 + 24), 2.0F);
+  EXPECT_EQ(le32f(b, 64 + 28), 3.0F);
+  EXPECT_EQ(le64f(b, 64 + 32), lat(36002));
+  EXPECT_EQ(DataFileMng.dActiveLogLong[0], 12.0 - 36001 * 1e-6);
+  EXPECT_EQ(DataFileMng.fActiveLogHardness[0], 2.0F);
+  EXPECT_EQ(DataFileMng.fActiveLogWeed[0], 3.0F);
 }
 
 TEST_F(ActiveLog, ShortWriteIsCutBackToTheLastWholeRecord) {
