@@ -67,6 +67,18 @@ const test_support::DrawRecord* sun_time(const test_support::DrawLog& log) {
   return lowest;
 }
 
+// The sonar view's frequency label once the CHIRP band has arrived
+// ("150-220 kHz"): a band, not the single frequency shown before.
+const test_support::DrawRecord* chirp_label(const test_support::DrawLog& log) {
+  for (const auto& r : log.records) {
+    if (r.kind == test_support::DrawRecord::kText && r.layer == 69 && r.text.find("kHz") != std::string::npos &&
+        r.text.find('-') != std::string::npos) {
+      return &r;
+    }
+  }
+  return nullptr;
+}
+
 // The first valid value the watch saw of a float item.
 double watched(const std::string& out, const std::string& item) {
   const std::string key = "watch " + item + " = ";
@@ -119,11 +131,23 @@ TEST(IceAlmanacScreen, IceSonarViewShowsTheNextFullMoonAndTheSunset) {
   }
   ASSERT_TRUE(there) << unit.out();
 
+  // The frame to check: the CHIRP label is shown and the readout stack has
+  // taken it in. The stack learns of the label through the info task's copy
+  // of "CCLO", which the label's own drawing publishes: the frame that first
+  // shows the label (after the start, and again each time the CHIRP setting
+  // arrives and clears "CCLO") still has the stack at its low base, and a
+  // loaded machine may show that frame before the info task catches up. The
+  // stack stands above the label once the copy is in, and stays there; a
+  // stack that never rises keeps this wait from ending.
   test_support::DecodedPng img;
   test_support::DrawLog log;
   const bool shown = test_support::grab_logged_screen(
-      png, drawLog, &img, &log, 90s, [&] { unit.pump(20); },
-      [](const test_support::DrawLog& l) { return l.view == 69 && moon_date(l) != nullptr && sun_time(l) != nullptr; });
+      png, drawLog, &img, &log, 90s, [&] { unit.pump(20); }, [](const test_support::DrawLog& l) {
+        const auto* label = chirp_label(l);
+        const auto* date = moon_date(l);
+        return l.view == 69 && label != nullptr && date != nullptr && sun_time(l) != nullptr &&
+               date->bottom < label->top;
+      });
   ASSERT_TRUE(shown) << unit.out();
   const auto* date = moon_date(log);
   const auto* sun = sun_time(log);
