@@ -147,11 +147,7 @@ class LiveMapRecord : public ::testing::Test {
   std::chrono::steady_clock::time_point last_epoch_{};
 };
 
-// Disabled until the navigation task's menus reach "MapWeaver Record": the
-// "QV Chart" tab's "MapWeaver" line opens only "MapWeaver Options", and the
-// sub-menu "MapWeaver" that holds the record switch is opened from nowhere.
-// The keys up to that point run as written.
-TEST_F(LiveMapRecord, DISABLED_RecordsTheBottomAlongTheTrackFilesTheLogAndSurvivesAKill) {
+TEST_F(LiveMapRecord, RecordsTheBottomAlongTheTrackFilesTheLogAndSurvivesAKill) {
   torvex_test::KeyPad pad(root_.path());
   ASSERT_TRUE(pad.ok()) << pad.error();
   {
