@@ -1,5 +1,5 @@
 // End to end: the live map records. A receiver on serial channel 1 sends a
-// track at 1 Hz, the simulated bottom lies at 8.5 m; "MapWeaver Record" of
+// track at 1 Hz, the simulated bottom lies at 8.5 m; "Record" ("CMWL") of
 // the "QV Chart" tab's "MapWeaver" sub-menu switches recording on by keys.
 // The active log grows by one 32-byte record per accepted sample, each with
 // a depth on the bottom, and the live map's update flag "CALL" rises;
@@ -100,6 +100,8 @@ class LiveMapRecord : public ::testing::Test {
   void SetUp() override {
     epochs_ = test_support::generate_track("--epochs 600 --knots 6 --lat 46.5 --lon 8.25");
     ASSERT_EQ(epochs_.size(), 600u);
+    // The unit's data folder, where the live map keeps its logs.
+    fs::create_directories(root_.path() + "/usr/torvex");
   }
   std::vector<TorvexProcess::EnvChange> env() const {
     return {{"TORVEX_HEADLESS", "1"},
@@ -186,7 +188,7 @@ TEST_F(LiveMapRecord, RecordsTheBottomAlongTheTrackFilesTheLogAndSurvivesAKill) 
       return unit.out().find("main menu: sub-menu \"MapWeaver\" lists") != std::string::npos;
     })) << unit.out() << unit.err();
     const std::vector<std::string> sub = live_map_listed(unit.out(), "sub-menu", "MapWeaver");
-    const auto record_line = std::find(sub.begin(), sub.end(), "MapWeaver Record");
+    const auto record_line = std::find(sub.begin(), sub.end(), "Record");
     ASSERT_NE(record_line, sub.end()) << unit.out() << unit.err();
     for (auto line = sub.begin(); line != record_line; ++line) {
       ASSERT_TRUE(wait.press_handled(pad, "down", "M_MENU")) << unit.out() << unit.err();
