@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cstdlib>
@@ -89,7 +90,11 @@ std::vector<std::string> live_map_dated(const std::string& folder) {
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(folder, ec)) {
     const std::string n = e.path().filename().string();
-    if (n.size() == 12 && n.substr(8) == ".mwu") out.push_back(e.path().string());
+    // Eight digits: the active log "actvelog.mwu" has the same length.
+    if (n.size() == 12 && n.substr(8) == ".mwu" &&
+        std::all_of(n.begin(), n.begin() + 8, [](char c) { return c >= '0' && c <= '9'; })) {
+      out.push_back(e.path().string());
+    }
   }
   std::sort(out.begin(), out.end());
   return out;
@@ -228,12 +233,15 @@ TEST_F(LiveMapRecord, RecordsTheBottomAlongTheTrackFilesTheLogAndSurvivesAKill) 
   const std::vector<unsigned char> killed = live_map_read(active());
   const size_t written = (killed.size() - kLogDataOffset) / kLogRecord;
   ASSERT_GE(written, 4u);
-  const size_t dated_before = live_map_dated(folder()).size();
+  const std::vector<std::string> dated_logs = live_map_dated(folder());
+  const size_t dated_before = dated_logs.size();
   {
     TorvexProcess unit(root_.path(), {}, env());
     attach_receiver(unit);
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(serve_until(unit, [&] { return live_map_dated(folder()).size() > dated_before; })) << unit.out() << unit.err();
+    ASSERT_TRUE(serve_until(unit, [&] { return live_map_dated(folder()).size() > dated_before; }))
+        << "dated logs before the restart: " << testing::PrintToString(dated_logs) << "\n"
+        << unit.out() << unit.err();
     unit.send_signal(SIGTERM);
     unit.wait_exit(30s);
   }
