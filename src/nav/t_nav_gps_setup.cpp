@@ -136,11 +136,13 @@ void register_main_settings() {
 void register_live_map_menus() {
   const MENU_TITLE tab = &QV_Cartography;
   U_MENU_bRegisterTab(tab, QV_CARTOGRAPHY_TAB_PRIORITY, &Quorvellin_Cartography_icon, M_BASIC);
-  static const MENU_TITLE kSubs[] = {&MapWeaver_Options};
-  U_MENU_bRegisterMainSubMenu(&MapWeaver, tab, MENU_MAPWEAVER_LIVE, kSubs, kSubs, nullptr, 1, M_BASIC);
+  // "MapWeaver" opens its own sub-menu (a line without choices), which holds
+  // the record switch, the show entry and the line opening "MapWeaver Options".
+  U_MENU_bRegisterMainSubMenu(&MapWeaver, tab, MENU_MAPWEAVER_LIVE, nullptr, nullptr, nullptr, 0, M_BASIC);
   U_MENU_bRegisterMainSliderMenu(&Lake_Level_Offset, tab, MENU_LAKE_LEVEL_OFFSET, FOURCC("SCLO"), kLevelOffsetLimits,
                                  nullptr, nullptr, nullptr, M_BASIC);
-  U_MENU_bRegisterSubMenu(&MapWeaver_Options, MENU_MAPWEAVER_LIVE_OPTIONS, nullptr, M_BASIC);
+  U_MENU_bRegisterSubMenuSubMenu(&MapWeaver_Options, &MapWeaver, nullptr, MENU_MAPWEAVER_LIVE_OPTIONS, nullptr, nullptr,
+                                 nullptr, 0, M_BASIC);
   U_MENU_bRegisterSubMenuSliderMenu(&Min_Range, &MapWeaver_Options, nullptr, MENU_MAPWEAVER_MIN_RANGE, FOURCC("SACN"),
                                     kMinRangeLimits, nullptr, nullptr, nullptr, M_BASIC);
   U_MENU_bRegisterSubMenuSliderMenu(&Max_Range, &MapWeaver_Options, nullptr, MENU_MAPWEAVER_MAX_RANGE, FOURCC("SACX"),

@@ -1,5 +1,5 @@
 // End to end: the live map records. A receiver on serial channel 1 sends a
-// track at 1 Hz, the simulated bottom lies at 8.5 m; "MapWeaver Record" of
+// track at 1 Hz, the simulated bottom lies at 8.5 m; "Record" ("CMWL") of
 // the "QV Chart" tab's "MapWeaver" sub-menu switches recording on by keys.
 // The active log grows by one 32-byte record per accepted sample, each with
 // a depth on the bottom, and the live map's update flag "CALL" rises;
@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cstdlib>
@@ -89,7 +90,11 @@ std::vector<std::string> live_map_dated(const std::string& folder) {
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(folder, ec)) {
     const std::string n = e.path().filename().string();
-    if (n.size() == 12 && n.substr(8) == ".mwu") out.push_back(e.path().string());
+    // Eight digits: the active log "actvelog.mwu" has the same length.
+    if (n.size() == 12 && n.substr(8) == ".mwu" &&
+        std::all_of(n.begin(), n.begin() + 8, [](char c) { return c >= '0' && c <= '9'; })) {
+      out.push_back(e.path().string());
+    }
   }
   std::sort(out.begin(), out.end());
   return out;
@@ -100,6 +105,8 @@ class LiveMapRecord : public ::testing::Test {
   void SetUp() override {
     epochs_ = test_support::generate_track("--epochs 600 --knots 6 --lat 46.5 --lon 8.25");
     ASSERT_EQ(epochs_.size(), 600u);
+    // The unit's data folder, where the live map keeps its logs.
+    fs::create_directories(root_.path() + "/usr/torvex");
   }
   std::vector<TorvexProcess::EnvChange> env() const {
     return {{"TORVEX_HEADLESS", "1"},
@@ -147,11 +154,7 @@ class LiveMapRecord : public ::testing::Test {
   std::chrono::steady_clock::time_point last_epoch_{};
 };
 
-// Disabled until the navigation task's menus reach "MapWeaver Record": the
-// "QV Chart" tab's "MapWeaver" line opens only "MapWeaver Options", and the
-// sub-menu "MapWeaver" that holds the record switch is opened from nowhere.
-// The keys up to that point run as written.
-TEST_F(LiveMapRecord, DISABLED_RecordsTheBottomAlongTheTrackFilesTheLogAndSurvivesAKill) {
+TEST_F(LiveMapRecord, RecordsTheBottomAlongTheTrackFilesTheLogAndSurvivesAKill) {
   torvex_test::KeyPad pad(root_.path());
   ASSERT_TRUE(pad.ok()) << pad.error();
   {
@@ -190,7 +193,7 @@ TEST_F(LiveMapRecord, DISABLED_RecordsTheBottomAlongTheTrackFilesTheLogAndSurviv
       return unit.out().find("main menu: sub-menu \"MapWeaver\" lists") != std::string::npos;
     })) << unit.out() << unit.err();
     const std::vector<std::string> sub = live_map_listed(unit.out(), "sub-menu", "MapWeaver");
-    const auto record_line = std::find(sub.begin(), sub.end(), "MapWeaver Record");
+    const auto record_line = std::find(sub.begin(), sub.end(), "Record");
     ASSERT_NE(record_line, sub.end()) << unit.out() << unit.err();
     for (auto line = sub.begin(); line != record_line; ++line) {
       ASSERT_TRUE(wait.press_handled(pad, "down", "M_MENU")) << unit.out() << unit.err();
@@ -230,12 +233,15 @@ TEST_F(LiveMapRecord, DISABLED_RecordsTheBottomAlongTheTrackFilesTheLogAndSurviv
   const std::vector<unsigned char> killed = live_map_read(active());
   const size_t written = (killed.size() - kLogDataOffset) / kLogRecord;
   ASSERT_GE(written, 4u);
-  const size_t dated_before = live_map_dated(folder()).size();
+  const std::vector<std::string> dated_logs = live_map_dated(folder());
+  const size_t dated_before = dated_logs.size();
   {
     TorvexProcess unit(root_.path(), {}, env());
     attach_receiver(unit);
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(serve_until(unit, [&] { return live_map_dated(folder()).size() > dated_before; })) << unit.out() << unit.err();
+    ASSERT_TRUE(serve_until(unit, [&] { return live_map_dated(folder()).size() > dated_before; }))
+        << "dated logs before the restart: " << testing::PrintToString(dated_logs) << "\n"
+        << unit.out() << unit.err();
     unit.send_signal(SIGTERM);
     unit.wait_exit(30s);
   }

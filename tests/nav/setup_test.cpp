@@ -15,6 +15,8 @@
 #include "unit/t_info_layers.h"
 #include "navdata/u_nav_track.h"
 #include "runtime/model.h"
+#include "support/menu_lines.h"
+#include "ui/t_menu.h"
 #include "ui/t_menu_phrases.h"
 #include "ui/u_menu_priority.h"
 #include "unit/t_startup_text.h"
@@ -290,6 +292,66 @@ TEST_F(NavSetup, BeforeDetectionNothingExistsAndASecondDetectionAddsNoKeysOrTime
   EXPECT_EQ(count_named(second, &Auto_Zoom), 1);
   EXPECT_EQ(count_named(first, &Min_Range), 1);
   EXPECT_EQ(count_named(second, &Min_Range), 0);
+}
+
+// The menu task's sub-menu a sub-menu line opens (nullptr for any other line).
+const SUB_MENU* opened_by(const MENU_ITEM* line) {
+  if (line == nullptr || line->control != M_SUB_MENU || line->parameters.submenu.numberChoices != 1) return nullptr;
+  const S32 slot = line->parameters.submenu.subMenuID;
+  return slot >= 0 && slot < static_cast<S32>(NUM_SUB_MENUS) ? &g_menu.subMenus[slot] : nullptr;
+}
+const MENU_ITEM* line_titled(const MENU_ITEM* head, MENU_TITLE title) {
+  for (const test_support::MenuLine& l : test_support::menu_lines(head)) {
+    if (l.title == title) return l.entry;
+  }
+  return nullptr;
+}
+
+// Built by the menu task from what the detection registers, the "QV Chart"
+// tab's "MapWeaver" line opens the sub-menu "MapWeaver": there the record
+// switch stands beside the show entry and the line that opens "MapWeaver
+// Options" with the range and colour lines.
+TEST_F(NavSetup, TheLiveMapSubMenuHoldsTheRecordSwitchAndTheOptions) {
+  T_MENU_vResetState();
+  T_NAV_vHandleGPSDetected();
+  while (MSGHEADER* msg = L_MBOX_Receive(M_MENU)) {
+    T_MENU_bHandleRegistration(reinterpret_cast<GENERIC_MESSAGE*>(msg));
+    H_MEMORY_vDumpMail(msg);
+  }
+  const MENU_TAB& tab = g_menu.mainMenuTabs[QV_CARTOGRAPHY_TAB_PRIORITY];
+  ASSERT_EQ(tab.pTabTitle, &QV_Cartography);
+  const MENU_ITEM* entry = line_titled(tab.pFirstItem, &MapWeaver);
+  const SUB_MENU* live = opened_by(entry);
+  ASSERT_NE(live, nullptr);
+  EXPECT_EQ(live->pSubMenuName, &MapWeaver);
+  EXPECT_EQ(entry->priority, MENU_MAPWEAVER_LIVE);
+  const struct {
+    MENU_TITLE title;
+    MENU_CONTROL control;
+    MENU_PRIORITY priority;
+    const char item[5];
+  } held[] = {{&MapWeaver_Record, M_SELECTION_BOX, MENU_MAPWEAVER_RECORD, "CMWL"},
+              {&MapWeaver_Show, M_CHECK_MARK, MENU_MAPWEAVER_LIVE, "SACH"},
+              {&MapWeaver_Options, M_SUB_MENU, MENU_MAPWEAVER_LIVE_OPTIONS, ""},
+              {&Bottom_Layer, M_CHECK_MARK, MENU_MAPWEAVER_BOTTOM_LAYER, "SABL"},
+              {&MapWeaver_Color_Bar, M_SELECTION_BOX, MENU_MAPWEAVER_MWL_COLOR_BAR, "SACB"}};
+  for (const auto& h : held) {
+    SCOPED_TRACE((*h.title)[0]);
+    const MENU_ITEM* line = line_titled(live->pFirstItem, h.title);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->control, h.control);
+    EXPECT_EQ(line->priority, h.priority);
+    EXPECT_EQ(test_support::menu_bound_item(*line),
+              h.item[0] == '\0' ? 0u : MAKE_FOURCHARID(h.item[0], h.item[1], h.item[2], h.item[3]));
+  }
+  EXPECT_EQ(line_titled(tab.pFirstItem, &MapWeaver_Record), nullptr);
+  const SUB_MENU* options = opened_by(line_titled(live->pFirstItem, &MapWeaver_Options));
+  ASSERT_NE(options, nullptr);
+  EXPECT_EQ(options->pSubMenuName, &MapWeaver_Options);
+  for (MENU_TITLE t : {&Min_Range, &Max_Range, &Depth_Colors, &Contour_Lines, &Contour_Colors}) {
+    EXPECT_NE(line_titled(options->pFirstItem, t), nullptr) << (*t)[0];
+  }
+  T_MENU_vResetState();
 }
 
 TEST_F(NavSetup, DetectionWithoutAFixRaisesNoError) {

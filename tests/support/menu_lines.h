@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "ui/t_menu.h"
 #include "ui/u_menu.h"
 
 namespace test_support {
