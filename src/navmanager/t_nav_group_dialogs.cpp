@@ -92,7 +92,8 @@ void put_text(char* pDest, U32 room, const char* pNarrow) {
   if (bWideLanguage()) {
     U_WSTRING_vAscii2Unicode(pDest, pNarrow, room - 2, TRUE);
   } else {
-    std::strncpy(pDest, pNarrow, room - 2);
+    // Cut to the buffer, leaving its two-byte end (a longer text is cut on purpose).
+    std::memcpy(pDest, pNarrow, strnlen(pNarrow, room - 2));
   }
 }
 
