@@ -101,8 +101,17 @@ TEST(DuzDynamicTextureMap, NextPowerOfTwo) {
   const struct {
     int value;
     int power;
-  } cases[] = {{std::numeric_limits<int>::min(), 1}, {-5, 1}, {0, 1}, {1, 1}, {2, 2}, {3, 4}, {1024, 1024},
-               {1025, 2048}, {1 << 30, 1 << 30}, {(1 << 30) + 1, 0}, {std::numeric_limits<int>::max(), 0}};
+  } cases[] = {{std::numeric_limits<int>::min(), 1},
+               {-5, 1},
+               {0, 1},
+               {1, 1},
+               {2, 2},
+               {3, 4},
+               {1024, 1024},
+               {1025, 2048},
+               {1 << 30, 1 << 30},
+               {(1 << 30) + 1, 0},
+               {std::numeric_limits<int>::max(), 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     EXPECT_EQ(DuzDynamicTextureMap::next2power(c.value), c.power);
@@ -114,27 +123,33 @@ TEST(DuzDynamicTextureMap, CharactersPerRow) {
   const struct {
     const char* characters;
     int perRow;
-  } cases[] = {{"", 0},          {"a", 1},           {"ab", 2},           {"abc", 3},
-               {"abcdefgh", 5},  {"0123456789", 5},  {"0123456789-", 5},  {"abcdefghijkl", 6}};
+  } cases[] = {{"", 0},         {"a", 1},          {"ab", 2},          {"abc", 3},
+               {"abcdefgh", 5}, {"0123456789", 5}, {"0123456789-", 5}, {"abcdefghijkl", 6}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.characters);
     EXPECT_EQ(map.charactersPerRow(QString::fromLatin1(c.characters)), c.perRow);
   }
 }
 
-void ExpectBlank(const DuzDynamicTextureMap& map, const QString& characters) {
-  ASSERT_TRUE(map.m_image);
-  EXPECT_EQ(map.m_image->size(), QSize(2, 2));
-  EXPECT_EQ(map.m_image->format(), QImage::Format_ARGB32_Premultiplied);
+// The 2 x 2 transparent map with every character in an empty 1 x 1 cell.
+::testing::AssertionResult IsBlank(const DuzDynamicTextureMap& map, const QString& characters) {
+  if (!map.m_image) return ::testing::AssertionFailure() << "no image";
+  if (map.m_image->size() != QSize(2, 2)) return ::testing::AssertionFailure() << "not 2 x 2";
+  if (map.m_image->format() != QImage::Format_ARGB32_Premultiplied) return ::testing::AssertionFailure() << "format";
   for (int y = 0; y < 2; ++y) {
-    for (int x = 0; x < 2; ++x) EXPECT_EQ(map.m_image->pixel(x, y), 0u);
+    for (int x = 0; x < 2; ++x) {
+      if (map.m_image->pixel(x, y) != 0u) return ::testing::AssertionFailure() << "pixel " << x << "," << y;
+    }
   }
-  EXPECT_EQ(map.m_charMap.size(), characters.size());
+  if (map.m_charMap.size() != characters.size()) return ::testing::AssertionFailure() << "cell count";
   for (const QChar c : characters) {
     const DuzSoundingsTextureInfo cell = map.m_charMap.value(QString(c), DuzSoundingsTextureInfo{9, 9, 9, 9, 9});
-    EXPECT_EQ((std::vector<Int32>{cell.OriginX, cell.OriginY, cell.Width, cell.Height, cell.CharacterWidth}),
-              (std::vector<Int32>{0, 0, 1, 1, 0}));
+    if ((std::vector<Int32>{cell.OriginX, cell.OriginY, cell.Width, cell.Height, cell.CharacterWidth}) !=
+        (std::vector<Int32>{0, 0, 1, 1, 0})) {
+      return ::testing::AssertionFailure() << "the cell of " << static_cast<int>(c.unicode());
+    }
   }
+  return ::testing::AssertionSuccess();
 }
 
 class DuzGlyphAtlas : public ::testing::Test {
@@ -144,13 +159,13 @@ class DuzGlyphAtlas : public ::testing::Test {
 
 TEST_F(DuzGlyphAtlas, TheBlankMapIsTwoByTwoAndTransparent) {
   const QString digits = QStringLiteral("0123456789");
-  ExpectBlank(DuzDynamicTextureMap(digits), digits);
+  EXPECT_TRUE(IsBlank(DuzDynamicTextureMap(digits), digits));
   // Without a font or a foreground pen the layout throws and the blank map stands.
   const QFont font(QStringLiteral("DejaVu Sans"), 20);
-  ExpectBlank(DuzDynamicTextureMap(digits, QFontPtr(), QFontMetrics(font), QPenPtr::create(Qt::blue), QPenPtr()),
-              digits);
-  ExpectBlank(DuzDynamicTextureMap(digits, QFontPtr::create(font), QFontMetrics(font), QPenPtr(), QPenPtr()),
-              digits);
+  EXPECT_TRUE(IsBlank(
+      DuzDynamicTextureMap(digits, QFontPtr(), QFontMetrics(font), QPenPtr::create(Qt::blue), QPenPtr()), digits));
+  EXPECT_TRUE(
+      IsBlank(DuzDynamicTextureMap(digits, QFontPtr::create(font), QFontMetrics(font), QPenPtr(), QPenPtr()), digits));
 }
 
 // The cells the layout numbers give for the font's own boxes.

@@ -70,8 +70,8 @@ struct ThemedChart {
 
   // Vector options naming `queryTheme` (a dictionary index) for queries.
   void SetQueryTheme(UInt32 queryTheme) {
-    presentation->m_vectorOptions = DuzVectorOptionsPtr::create(
-        StyleBlock(DuzBlockId_VectorOptions, Bytes().i32(8).i32(20).i32(0).i32(0).u32(queryTheme).i32(-1).i32(-1).get()));
+    presentation->m_vectorOptions = DuzVectorOptionsPtr::create(StyleBlock(
+        DuzBlockId_VectorOptions, Bytes().i32(8).i32(20).i32(0).i32(0).u32(queryTheme).i32(-1).i32(-1).get()));
   }
 
   duz_test::ChartFolder charts;
@@ -295,21 +295,26 @@ bool HasColour(const QImage& image, QRgb colour) {
   return false;
 }
 
-void ExpectBlankOf(const DuzDynamicTextureMapPtr& map, const QString& characters) {
-  ASSERT_TRUE(map);
-  ASSERT_TRUE(map->m_image);
-  EXPECT_EQ(map->m_image->size(), QSize(2, 2));
-  EXPECT_EQ(map->m_charMap.size(), characters.size());
+// A 2 x 2 map with the characters each in an empty 1 x 1 cell.
+::testing::AssertionResult IsBlankMap(const DuzDynamicTextureMapPtr& map, const QString& characters) {
+  if (!map || !map->m_image) return ::testing::AssertionFailure() << "no map or no image";
+  if (map->m_image->size() != QSize(2, 2)) return ::testing::AssertionFailure() << "not 2 x 2";
+  if (map->m_charMap.size() != characters.size()) return ::testing::AssertionFailure() << "cell count";
   const DuzSoundingsTextureInfo cell = map->m_charMap.value(characters.left(1));
-  EXPECT_EQ((std::vector<Int32>{cell.OriginX, cell.OriginY, cell.Width, cell.Height, cell.CharacterWidth}),
-            (std::vector<Int32>{0, 0, 1, 1, 0}));
+  if ((std::vector<Int32>{cell.OriginX, cell.OriginY, cell.Width, cell.Height, cell.CharacterWidth}) !=
+      (std::vector<Int32>{0, 0, 1, 1, 0})) {
+    return ::testing::AssertionFailure() << "the first cell";
+  }
+  return ::testing::AssertionSuccess();
 }
 
 TEST_F(DuzPresentationGlyphs, AStyleWithoutAFontGivesTheBlankMap) {
-  ExpectBlankOf(presentation->GetTextureMappedCharacters(QStringLiteral("12-"), 2, 1.0, {}, {}), QStringLiteral("12-"));
-  ExpectBlankOf(presentation->GetTextureMappedCharacters(QStringLiteral("12-"), 3, 1.0, {}, {}), QStringLiteral("12-"));
+  EXPECT_TRUE(IsBlankMap(presentation->GetTextureMappedCharacters(QStringLiteral("12-"), 2, 1.0, {}, {}),
+                         QStringLiteral("12-")));
+  EXPECT_TRUE(IsBlankMap(presentation->GetTextureMappedCharacters(QStringLiteral("12-"), 3, 1.0, {}, {}),
+                         QStringLiteral("12-")));
   presentation->m_textDefinitionTable.reset();
-  ExpectBlankOf(presentation->GetTextureMappedDigits(0, 1.0), QStringLiteral("0123456789"));
+  EXPECT_TRUE(IsBlankMap(presentation->GetTextureMappedDigits(0, 1.0), QStringLiteral("0123456789")));
 }
 
 TEST_F(DuzPresentationGlyphs, TheFontIsScaledToATruncatedPointSize) {
@@ -336,7 +341,8 @@ TEST_F(DuzPresentationGlyphs, TheStylesPensAndTheColoursGivenInstead) {
   EXPECT_TRUE(HasColour(*outlined->m_image, qRgba(0, 0, 255, 255)));
   EXPECT_TRUE(HasColour(*outlined->m_image, qRgba(255, 0, 0, 255)));
   EXPECT_EQ(outlined->m_charMap.value(QStringLiteral("0")).OriginX, 0);
-  EXPECT_EQ(outlined->m_charMap.value(QStringLiteral("0")).Width, plain->m_charMap.value(QStringLiteral("0")).Width + 3);
+  EXPECT_EQ(outlined->m_charMap.value(QStringLiteral("0")).Width,
+            plain->m_charMap.value(QStringLiteral("0")).Width + 3);
 
   const DuzDynamicTextureMapPtr given = presentation->GetTextureMappedCharacters(
       digits, 1, 3.0, QPenPtr::create(QColor(0, 200, 0)), QPenPtr::create(QColor(255, 255, 0)));
