@@ -39,8 +39,7 @@ TEST_F(ManagerItemDialogs, NewWaypointRenamedEditedAndCopiedSurvivesARestart) {
   torvex_test::KeyPad pad(root.path());
   ASSERT_TRUE(pad.ok()) << pad.error();
   std::vector<TorvexProcess::EnvChange> env = navwin_env(png);
-  auto unit = std::make_unique<TorvexProcess>(root.path(), std::vector<std::string>{"nodisclaimer", "quit_sec", "400"},
-                                              env, std::string{}, TorvexProcess::Boot::kFresh);
+  auto unit = navwin_launch(root.path(), env);
   auto wait = std::make_unique<torvex_test::UnitWait>(*unit, png);
   navwin_start_and_open(*wait, pad, *unit);
   if (HasFatalFailure()) return;
@@ -130,8 +129,7 @@ TEST_F(ManagerItemDialogs, NewWaypointRenamedEditedAndCopiedSurvivesARestart) {
 
   // Again on the same folder: both listed, the counters logged as loaded.
   env.push_back({"TORVEX_NVR_SHOW", "SWID,SGID"});
-  unit = std::make_unique<TorvexProcess>(root.path(), std::vector<std::string>{"nodisclaimer", "quit_sec", "400"}, env,
-                                         std::string{}, TorvexProcess::Boot::kFresh);
+  unit = navwin_launch(root.path(), env);
   wait = std::make_unique<torvex_test::UnitWait>(*unit, png);
   ASSERT_TRUE(wait->output("NVRAM test: SWID = 1")) << unit->out();
   ASSERT_TRUE(wait->output("NVRAM test: SGID")) << unit->out();

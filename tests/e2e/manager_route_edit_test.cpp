@@ -34,8 +34,7 @@ TEST_F(ManagerRouteEdit, InfoListsTheLegsAndAddRemoveAddsTwoPointsThatSurviveARe
   torvex_test::KeyPad pad(root.path());
   ASSERT_TRUE(pad.ok()) << pad.error();
   const std::vector<TorvexProcess::EnvChange> env = navwin_env(png);
-  auto unit = std::make_unique<TorvexProcess>(root.path(), std::vector<std::string>{"nodisclaimer", "quit_sec", "400"},
-                                              env, std::string{}, TorvexProcess::Boot::kFresh);
+  auto unit = navwin_launch(root.path(), env);
   auto wait = std::make_unique<torvex_test::UnitWait>(*unit, png);
   navwin_start_and_open(*wait, pad, *unit);
   if (HasFatalFailure()) return;
@@ -102,8 +101,7 @@ TEST_F(ManagerRouteEdit, InfoListsTheLegsAndAddRemoveAddsTwoPointsThatSurviveARe
   unit.reset();
 
   // Again on the same folder: "Open" on the route lists its five points.
-  unit = std::make_unique<TorvexProcess>(root.path(), std::vector<std::string>{"nodisclaimer", "quit_sec", "400"}, env,
-                                         std::string{}, TorvexProcess::Boot::kFresh);
+  unit = navwin_launch(root.path(), env);
   wait = std::make_unique<torvex_test::UnitWait>(*unit, png);
   navwin_start_and_open(*wait, pad, *unit);
   if (HasFatalFailure()) return;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -250,6 +251,14 @@ inline std::vector<torvex_test::TorvexProcess::EnvChange> navwin_env(const std::
           {"TORVEX_SCREEN_PNG", png},
           {"TORVEX_NVR_SET", navwin_settings()},
           {"TORVEX_WATCH", "CMNU"}};
+}
+
+// A headless unit started on the seeded root with `env` (a fresh boot that
+// quits by itself after 400 s at the latest).
+inline std::unique_ptr<torvex_test::TorvexProcess> navwin_launch(
+    const std::string& root, const std::vector<torvex_test::TorvexProcess::EnvChange>& env) {
+  return std::make_unique<torvex_test::TorvexProcess>(root, std::vector<std::string>{"nodisclaimer", "quit_sec", "400"},
+                                                      env, std::string{}, torvex_test::TorvexProcess::Boot::kFresh);
 }
 
 // The seeded root's first rows as the manager opens on it, row 0 highlighted.
