@@ -3,7 +3,6 @@
 #include <atomic>
 #include <mutex>
 #include <map>
-#include <set>
 #include <cerrno>
 #include <unistd.h>
 
@@ -27,7 +26,7 @@ constexpr U64 kVirtualPollNs = 1000000;  // 1 ms
 // thread may still be in a virtual sleep or wait when the process ends, and
 // must not then touch a destroyed table.
 std::mutex s_sleepers_mutex;
-std::multiset<U64>& s_sleepers = *new std::multiset<U64>;
+std::multimap<U64, pthread_t>& s_sleepers = *new std::multimap<U64, pthread_t>;
 std::multimap<U64, pthread_t>& s_waiters = *new std::multimap<U64, pthread_t>;
 
 U64 host_mono_ns() {
@@ -116,10 +115,10 @@ void sleep_ns(U64 ns) {
     return;
   }
   const U64 deadline = mono_ns() + ns;
-  std::multiset<U64>::iterator entry;
+  std::multimap<U64, pthread_t>::iterator entry;
   {
     std::lock_guard<std::mutex> lock(s_sleepers_mutex);
-    entry = s_sleepers.insert(deadline);
+    entry = s_sleepers.emplace(deadline, pthread_self());
   }
   while (s_virtual.load(std::memory_order_acquire) && mono_ns() < deadline) {
     timespec ts = to_timespec(kVirtualPollNs);
@@ -132,15 +131,26 @@ void sleep_ns(U64 ns) {
 bool next_sleep_deadline(U64* deadline_ns) {
   std::lock_guard<std::mutex> lock(s_sleepers_mutex);
   if (s_sleepers.empty()) return false;
-  *deadline_ns = *s_sleepers.begin();
+  *deadline_ns = s_sleepers.begin()->first;
   return true;
+}
+
+bool next_sleep_deadline_of(pthread_t thread, U64* deadline_ns) {
+  std::lock_guard<std::mutex> lock(s_sleepers_mutex);
+  for (const auto& [deadline, sleeper] : s_sleepers) {
+    if (pthread_equal(sleeper, thread)) {
+      *deadline_ns = deadline;
+      return true;
+    }
+  }
+  return false;
 }
 
 bool next_deadline(U64* deadline_ns) {
   std::lock_guard<std::mutex> lock(s_sleepers_mutex);
   if (s_sleepers.empty() && s_waiters.empty()) return false;
   U64 first = ~0ull;
-  if (!s_sleepers.empty()) first = *s_sleepers.begin();
+  if (!s_sleepers.empty()) first = s_sleepers.begin()->first;
   if (!s_waiters.empty() && s_waiters.begin()->first < first) first = s_waiters.begin()->first;
   *deadline_ns = first;
   return true;

@@ -68,6 +68,8 @@ void use_real();
 // built on it) on the virtual clock; false when none sleeps. A test that
 // drives a thread through a sleep moves the clock exactly to it.
 bool next_sleep_deadline(U64* deadline_ns);
+// The deadline of `thread`'s virtual sleep, when it is in one.
+bool next_sleep_deadline_of(pthread_t thread, U64* deadline_ns);
 // The earliest deadline of the threads sleeping or in a timed wait on a
 // condition (wait_until) now; false when none. A waiter re-enters its wait
 // every millisecond of real time, so a look may miss it for that moment.

@@ -84,12 +84,18 @@ TEST_F(ClockTest, DeadlinesAreAbsoluteOnTheMonotonicClock) {
 TEST_F(ClockTest, SleepEndsWhenTheVirtualClockPassesIt) {
   std::atomic<bool> woke{false};
   std::atomic<bool> going{false};
+  const U64 start = svc_clock::mono_ns();
   std::thread sleeper([&] {
     going = true;
     L_CLOCK_Sleep(100);
     woke = true;
   });
   ASSERT_TRUE(eventually([&] { return going.load(); }));
+  // The sleep is known by its thread, and only by it, until it ends.
+  U64 deadline = 0;
+  ASSERT_TRUE(eventually([&] { return svc_clock::next_sleep_deadline_of(sleeper.native_handle(), &deadline); }));
+  EXPECT_EQ(deadline, start + 100000000u);
+  EXPECT_FALSE(svc_clock::next_sleep_deadline_of(pthread_self(), &deadline));
   settle();
   svc_clock::advance_ms(99);
   settle();
@@ -97,6 +103,7 @@ TEST_F(ClockTest, SleepEndsWhenTheVirtualClockPassesIt) {
   svc_clock::advance_ms(1);
   EXPECT_TRUE(eventually([&] { return woke.load(); }));
   sleeper.join();
+  EXPECT_FALSE(svc_clock::next_sleep_deadline(&deadline));
 }
 
 TEST(ClockTicks, FineTimersAreRecordedButNeverFire) {

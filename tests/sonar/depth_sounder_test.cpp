@@ -99,25 +99,34 @@ class DepthSounder : public ::testing::Test {
     ASSERT_TRUE(test_support::eventually([] { return T_N_PING_bSystemPinging() != FALSE; }));
   }
 
-  // Lets `ms` of virtual time pass in lockstep with the two tasks: once the
-  // process task has finished every ping handed to it and the ping task
-  // waits for its next echo block, the clock jumps to that block's time;
-  // while either task is busy elsewhere it moves 1 ms at a time. `each`
-  // runs after every step; `at_rest`, when given, runs whenever both tasks
-  // are at rest (every ping handed on is processed, the ping task waits),
-  // the only time a test may read what the tasks write without a lock.
+  // Lets `ms` of virtual time pass in lockstep with the two tasks. They are
+  // at rest once the process task has finished every ping handed to it and
+  // the ping task waits for its next echo block or sleeps between pings;
+  // the clock then jumps to the earlier of the two. Until they are at rest
+  // the clock stands still, however long a loaded machine keeps them busy;
+  // only when they stay busy for seconds of real time (waiting on
+  // something else of the clock's) does it move 1 ms. `each` runs after
+  // every step; `at_rest`, when given, runs whenever both tasks are at
+  // rest, the only time a test may read what the tasks write without a lock.
   template <typename F, typename R>
   void run_ms(U32 ms, F each, R at_rest) {
+    constexpr U64 kNever = ~U64{0};
+    const pthread_t pinger = TASK_psBlock(PINGTASK)->ThreadID.load();
     const U64 end = svc_clock::mono_ns() + static_cast<U64>(ms) * 1000000u;
     for (U64 now = svc_clock::mono_ns(); now < end; now = svc_clock::mono_ns()) {
       U64 due = 0;
-      for (int spin = 0; spin < 150; ++spin) {
-        const U64 waiting = sim.read_waiting_until_ns();
-        const bool processed = processed_pings() == T_N_PING_u32PingsHandedOn();
-        if (waiting > now && T_N_PING_u32DescriptorsOut() <= 1 && processed) {
-          due = waiting;
-          at_rest();
-          break;
+      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (due == 0 && std::chrono::steady_clock::now() < give_up) {
+        if (T_N_PING_u32DescriptorsOut() <= 1 && processed_pings() == T_N_PING_u32PingsHandedOn()) {
+          const U64 reading = sim.read_waiting_until_ns();
+          U64 sleeping = 0;
+          if (!svc_clock::next_sleep_deadline_of(pinger, &sleeping) || sleeping <= now) sleeping = kNever;
+          const U64 next = std::min(reading > now ? reading : kNever, sleeping);
+          if (next != kNever) {
+            due = next;
+            at_rest();
+            break;
+          }
         }
         real_pause_us(20);
       }
@@ -194,10 +203,12 @@ TEST_F(DepthSounder, FollowsARampFrom5To60MetresAndBack) {
     }
   };
   // 55 m in 250 s each way (0.22 m/s): a 1:10 slope under a boat at 4 knots.
+  // Read while the tasks are at rest: every depth of the pings so far is
+  // published, none of the next.
   sim.ramp_bottom(5.0f, 60.0f, 250000);
-  run_ms(250000, check);
+  run_ms(250000, [] {}, check);
   sim.ramp_bottom(60.0f, 5.0f, 250000);
-  run_ms(250000, check);
+  run_ms(250000, [] {}, check);
   EXPECT_GT(checked, 500u);
   EXPECT_LE(worst, 0.02f) << "at " << worstAt << " m: " << worstValue << " at " << worstMs << " ms";
   std::printf("ramp 5 m - 60 m - 5 m: %u depths published, largest error %.2f %% (at %.1f m)\n", checked,
