@@ -46,6 +46,7 @@
 #include "sonar/t_n_process.h"
 #include "sonar/t_read_record_pingdata.h"
 #include "sonar/u_ping.h"
+#include "support/sonar_lockstep.h"
 #include "support/svc_fixture.h"
 #include "support/temp_root.h"
 
@@ -165,6 +166,7 @@ class RecordEndToEnd : public ::testing::Test {
     sim_.reset(3);
     sim_.set_speed_of_sound(SPEED_OF_SOUND_FRESH);
     sim_.set_fish({});
+    lockstep_ = std::make_unique<test_support::SonarLockstep>(sim_);
     put_u32("SSTS", 1);
     put_u32("CCST", STATE_NORMAL_RUN);
   }
@@ -197,24 +199,8 @@ class RecordEndToEnd : public ::testing::Test {
   }
 
   // Lets `ms` of virtual time pass in lockstep with the ping and process
-  // tasks (the clock jumps to the coprocessor's next echo block once both
-  // are at rest, else 1 ms at a time).
-  void run_live_ms(U32 ms) {
-    const U64 end = svc_clock::mono_ns() + static_cast<U64>(ms) * 1000000u;
-    for (U64 now = svc_clock::mono_ns(); now < end; now = svc_clock::mono_ns()) {
-      U64 due = 0;
-      for (int spin = 0; spin < 150; ++spin) {
-        const U64 waiting = sim_.read_waiting_until_ns();
-        if (waiting > now && T_N_PING_u32DescriptorsOut() <= 1) {
-          due = waiting;
-          break;
-        }
-        real_pause_us(20);
-      }
-      const U64 step = due != 0 ? due - now : 1000000u;
-      svc_clock::advance_ns(std::min(step, end - now));
-    }
-  }
+  // tasks.
+  void run_live_ms(U32 ms) { lockstep_->run_ms(ms); }
 
   // The playback reader's loop (the reader task's body) in a thread of the
   // test's own, which it can end.
@@ -246,6 +232,7 @@ class RecordEndToEnd : public ::testing::Test {
   std::array<TASK_PARAM, ntasks> table_{};
   SONAR_HOOKS hooks_{};
   board::SimDsp& sim_ = board::sim_dsp();
+  std::unique_ptr<test_support::SonarLockstep> lockstep_;
 };
 
 TEST_F(RecordEndToEnd, AMinuteOverARampPlaysBackWithTheSameDepths) {

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <ctime>
 #include <set>
 
@@ -37,15 +38,11 @@
 #include "sonar/t_n_process_acc.h"
 #include "sonar/t_n_process_bestdepth.h"
 #include "sonar/u_ping.h"
+#include "support/sonar_lockstep.h"
 #include "support/svc_fixture.h"
 #include "sonar_task_env.h"
 
 namespace {
-
-// Pings the process task has finished since the test began (it places every
-// ping in its beam's accumulator).
-U32 g_placedBefore = 0;
-U32 processed_pings() { return T_N_PROCESS_u32PingsPlaced() - g_placedBefore; }
 
 void real_pause_us(long us) {
   timespec ts{0, us * 1000L};
@@ -58,7 +55,7 @@ class DepthSounder : public ::testing::Test {
     sonar_task_env::start_tables(table);
     sonar_task_env::reset_sonar_on_live_database();
 
-    g_placedBefore = T_N_PROCESS_u32PingsPlaced();
+    lockstep = std::make_unique<test_support::SonarLockstep>(sim);
     SONAR_vSetHooks(nullptr);
     board::set_sonar_port(&sim);
     sim.reset(3);
@@ -99,48 +96,9 @@ class DepthSounder : public ::testing::Test {
     ASSERT_TRUE(test_support::eventually([] { return T_N_PING_bSystemPinging() != FALSE; }));
   }
 
-  // Lets `ms` of virtual time pass in lockstep with the two tasks. They are
-  // at rest once the process task has finished every ping handed to it and
-  // the ping task waits for its next echo block or sleeps between pings;
-  // the clock then jumps to the earlier of the two. Until they are at rest
-  // the clock stands still, however long a loaded machine keeps them busy;
-  // only when they stay busy for seconds of real time (waiting on
-  // something else of the clock's) does it move 1 ms. `each` runs after
-  // every step; `at_rest`, when given, runs whenever both tasks are at
-  // rest, the only time a test may read what the tasks write without a lock.
-  template <typename F, typename R>
-  void run_ms(U32 ms, F each, R at_rest) {
-    constexpr U64 kNever = ~U64{0};
-    const pthread_t pinger = TASK_psBlock(PINGTASK)->ThreadID.load();
-    const U64 end = svc_clock::mono_ns() + static_cast<U64>(ms) * 1000000u;
-    for (U64 now = svc_clock::mono_ns(); now < end; now = svc_clock::mono_ns()) {
-      U64 due = 0;
-      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-      while (due == 0 && std::chrono::steady_clock::now() < give_up) {
-        if (T_N_PING_u32DescriptorsOut() <= 1 && processed_pings() == T_N_PING_u32PingsHandedOn()) {
-          const U64 reading = sim.read_waiting_until_ns();
-          U64 sleeping = 0;
-          if (!svc_clock::next_sleep_deadline_of(pinger, &sleeping) || sleeping <= now) sleeping = kNever;
-          const U64 next = std::min(reading > now ? reading : kNever, sleeping);
-          if (next != kNever) {
-            due = next;
-            at_rest();
-            break;
-          }
-        }
-        real_pause_us(20);
-      }
-      const U64 step = due != 0 ? due - now : 1000000u;
-      svc_clock::advance_ns(std::min(step, end - now));
-      each();
-    }
-  }
-  template <typename F>
-  void run_ms(U32 ms, F each) {
-    run_ms(ms, each, [] {});
-  }
-  void run_ms(U32 ms) {
-    run_ms(ms, [] {});
+  template <typename... A>
+  void run_ms(A... a) {
+    lockstep->run_ms(a...);
   }
 
   bool idep(float* value) {
@@ -150,6 +108,7 @@ class DepthSounder : public ::testing::Test {
 
   std::array<TASK_PARAM, ntasks> table{};
   board::SimDsp& sim = board::sim_dsp();
+  std::unique_ptr<test_support::SonarLockstep> lockstep;
 };
 
 TEST_F(DepthSounder, SettlesWithin2CentimetresOfABottomAt8AndAHalfMetres) {
