@@ -21,6 +21,8 @@ PACKAGES=(
   # libraries of the unit
   libfreetype-dev zlib1g-dev liblzo2-dev libssl-dev libxml2-dev libbluetooth-dev
   qt6-base-dev qt6-svg-dev
+  # oracle of the chart engine's SVG symbol rendering (rsvg-convert)
+  librsvg2-bin
   # fonts compiled into the unit and the tool that converts them
   fonts-dejavu-core fonts-wqy-microhei python3-fonttools
   # the name editors' alphabets: CLDR's exemplar characters (tools/alphabets)
