@@ -94,6 +94,27 @@ struct Entry {
   U16 slot;
 };
 
+// Puts the entries in sweep order: by band, then by u, and among equals in
+// the order they came (slot order). A stable radix sort of band x 2^26 + u,
+// eight bits a pass, skipping a pass whose digit is the same in every key:
+// linear in the count and free of the mispredicted branches of comparisons.
+void sort_entries(Entry* e, U32 n) {
+  static_assert(kCircumference <= (S64{1} << 26), "u takes 26 bits");
+  static Entry s_other[NAV_WAYPOINT_SLOTS];
+  const auto key = [](const Entry& x) { return (U64{x.band} << 26) | static_cast<U32>(x.u); };
+  Entry* from = e;
+  Entry* to = s_other;
+  for (U32 shift = 0; shift < 64; shift += 8) {
+    U32 count[257] = {};
+    for (U32 i = 0; i < n; ++i) ++count[((key(from[i]) >> shift) & 0xFF) + 1];
+    if (n == 0 || count[((key(from[0]) >> shift) & 0xFF) + 1] == n) continue;
+    for (U32 d = 0; d < 256; ++d) count[d + 1] += count[d];
+    for (U32 i = 0; i < n; ++i) to[count[(key(from[i]) >> shift) & 0xFF]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != e) std::copy(from, from + n, e);
+}
+
 // Every pair once, as T_NAV_TWR_vSetDeclutterFlag(i, i + 1) for each slot
 // taking part does, over a compact list of the slots that take part; used
 // when a waypoint lies off the Mercator plane (x beyond the date line), where
@@ -146,9 +167,7 @@ void rescan(S32* t, U32 scale) {
     ++n;
   }
   for (U32 i = 0; i < n; ++i) s_entry[i].band = static_cast<U32>((S64{s_entry[i].y} - yMin) / (bandRows + 1));
-  std::sort(s_entry, s_entry + n, [](const Entry& l, const Entry& r) {
-    return l.band != r.band ? l.band < r.band : l.u != r.u ? l.u < r.u : l.slot < r.slot;
-  });
+  sort_entries(s_entry, n);
   // The spans of the bands, in band order.
   struct Span {
     U32 band;
