@@ -14,6 +14,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <algorithm>
 #include <string>
 
 #include "tests/tovrine/duz_style_blocks.h"
@@ -38,7 +39,7 @@ TEST(DuzTextUtils, StringStripTakesWhatLiesBetweenTheFirstAndLastDelimiter) {
       {"''", "'", ""},
       {"abc'", "'", ""},
       {"", "'", ""},
-      {"<<in>>", ">>", "<in"},
+      {"a--b--c", "--", "-b"},  // the step past the first delimiter is one character
       {"'A'", "a", "'A'"},  // case-sensitive
   };
   for (const auto& c : cases) {
@@ -217,7 +218,7 @@ TEST_F(DuzTextImages, TheFittedImagePlacesTheTextsBoxAtItsTopLeft) {
 }
 
 TEST_F(DuzTextImages, TheOutlineGrowsTheTextByOnePixelInEveryDirectionUnderTheForeground) {
-  for (const QString text : {QStringLiteral("Jetty 12"), QStringLiteral("W"), QStringLiteral("i.")}) {
+  for (const QString& text : {QStringLiteral("Jetty 12"), QStringLiteral("W"), QStringLiteral("i.")}) {
     SCOPED_TRACE(text.toStdString());
     const DuzQImagePtr plain = DuzTextUtils::getTextImage(text, font_, metrics_, foreground_, QPenPtr());
     const DuzQImagePtr outlined = DuzTextUtils::getTextImage(text, font_, metrics_, foreground_, outline_);
@@ -309,7 +310,9 @@ TEST_F(DuzTextImages, TheRectangleFormHonoursTheAlignmentAndOutlines) {
         for (int dy = -1; dy <= 1; ++dy) grown = grown || Opaque(*plain, x + dx, y + dy);
       }
       mismatches += Opaque(*outlined, x, y) != grown ? 1 : 0;
-      if (Opaque(*plain, x, y)) EXPECT_EQ(Raw(*outlined, x, y), Raw(*plain, x, y)) << x << ", " << y;
+      if (Opaque(*plain, x, y)) {
+        EXPECT_EQ(Raw(*outlined, x, y), Raw(*plain, x, y)) << x << ", " << y;
+      }
     }
   }
   EXPECT_EQ(mismatches, 0);
