@@ -17,6 +17,13 @@ bool OverlapsAny(const QVector<QRectF>& occupied, const QRectF& occupies) {
 // precision the painter works in.
 bool WithinSingle(float value, float low, float extent) { return value >= low && value <= low + extent; }
 
+// Check, and Add when admitted, both through the checker's own operations.
+bool CheckThenAdd(DuzTextPlotInterface& checker, const QString& text, const QRectF& occupies) {
+  const bool admitted = checker.Check(text, occupies);
+  if (admitted) checker.Add(text, occupies);
+  return admitted;
+}
+
 }  // namespace
 
 void DuzFrame::RectangleOverlapChecker::Clear() { m_occupied.clear(); }
@@ -28,9 +35,7 @@ bool DuzFrame::RectangleOverlapChecker::Check(const QString& text, QRectF occupi
 }
 
 bool DuzFrame::RectangleOverlapChecker::CheckAndAdd(const QString& text, QRectF occupies) {
-  const bool admitted = Check(text, occupies);
-  if (admitted) Add(text, occupies);
-  return admitted;
+  return CheckThenAdd(*this, text, occupies);
 }
 
 void DuzFrame::RectangleOverlapChecker::Add(const QString& text, QRectF occupies) {
@@ -60,9 +65,7 @@ bool DuzFrame::RotatedRectangleOverlapChecker::Check(const QString& text, QRectF
 }
 
 bool DuzFrame::RotatedRectangleOverlapChecker::CheckAndAdd(const QString& text, QRectF occupies) {
-  const bool admitted = Check(text, occupies);
-  if (admitted) Add(text, occupies);
-  return admitted;
+  return CheckThenAdd(*this, text, occupies);
 }
 
 void DuzFrame::RotatedRectangleOverlapChecker::Add(const QString& text, QRectF occupies) {

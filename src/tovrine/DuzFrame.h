@@ -28,10 +28,10 @@ class DuzFrame {
     bool CheckAndAdd(const QString& text, QRectF occupies) override;
     void Add(const QString& text, QRectF occupies) override;
 
-    QVector<QRectF> m_occupied;   // in insertion order
-    QRectF m_tileBoundary;        // the tile's frame rectangle; recorded, not tested
-    QRectF m_frameBoundary;       // the frame rectangle; recorded, not tested
-    QSet<QString> m_tileStrings;  // texts added while m_onePerTile was set
+    QVector<QRectF> m_occupied;    // in insertion order
+    QRectF m_tileBoundary;         // the tile's frame rectangle; recorded, not tested
+    QRectF m_frameBoundary;        // the frame rectangle; recorded, not tested
+    QSet<QString> m_tileStrings;   // texts added while m_onePerTile was set
     QSet<QString> m_frameStrings;  // texts added while m_onePerFrame was set
     bool m_onePerTile = false;
     bool m_onePerFrame = true;

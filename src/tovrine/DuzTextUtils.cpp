@@ -109,8 +109,8 @@ int DuzTextUtils::ToQtAlignment(DuzTextJustificationType horizontal, DuzTextVert
   return flags;
 }
 
-DuzQImagePtr DuzTextUtils::getTextImage(const QString& text, QFontPtr font, QPenPtr foregroundPen,
-                                        QPenPtr outlinePen, QRectF rect, int flags) {
+DuzQImagePtr DuzTextUtils::getTextImage(const QString& text, QFontPtr font, QPenPtr foregroundPen, QPenPtr outlinePen,
+                                        QRectF rect, int flags) {
   Q_ASSERT(!font.isNull());
   Q_ASSERT(!foregroundPen.isNull());
   DuzQImagePtr image = NewBlankImage(int(rect.width()), int(rect.height()));
