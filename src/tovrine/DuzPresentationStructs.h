@@ -179,6 +179,13 @@ enum DuzTextJustificationType : byte {
   DuzTextJustificationType_Right = 2,
 };
 
+// Where a text sits vertically on its anchor.
+enum DuzTextVerticalJustificationType : byte {
+  DuzTextVerticalJustificationType_Bottom = 0,
+  DuzTextVerticalJustificationType_Centered = 1,
+  DuzTextVerticalJustificationType_Top = 2,
+};
+
 enum DuzTextStyle : byte {
   DuzTextStyle_Light = 0,
   DuzTextStyle_Normal = 1,

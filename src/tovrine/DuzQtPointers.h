@@ -4,6 +4,7 @@
 
 #include <QBrush>
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPen>
 #include <QSharedPointer>
@@ -13,6 +14,7 @@ namespace DuzLib {
 using QPenPtr = QSharedPointer<QPen>;
 using QBrushPtr = QSharedPointer<QBrush>;
 using QFontPtr = QSharedPointer<QFont>;
+using QFontMetricsPtr = QSharedPointer<QFontMetrics>;
 // Atlases and icons; a null pointer or a null image both mean no picture.
 using DuzQImagePtr = QSharedPointer<QImage>;
 
