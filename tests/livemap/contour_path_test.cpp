@@ -8,9 +8,9 @@
 
 #include "livemap/u_mapgenerator_ftc.h"
 #include "livemap/u_mapgenerator_path.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
 
-namespace {
+namespace contour_path_test {
 
 struct Path {
   std::vector<double> x, y;
@@ -253,4 +253,4 @@ TEST(ContourPath, TooShortToSmoothIsLeftAlone) {
   EXPECT_EQ(heading, (std::vector<double>{-1.0, -1.0}));
 }
 
-}  // namespace
+}  // namespace contour_path_test

@@ -11,9 +11,9 @@
 
 #include "livemap/u_mapgenerator_ftc.h"
 #include "livemap/u_mapgenerator_path.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
 
-namespace {
+namespace contour_update_test {
 
 constexpr double kRefLat = 47.0;
 constexpr double kRefLong = 8.0;
@@ -120,7 +120,9 @@ TEST_F(ContourUpdateTest, SegmentOfHalfAMovesToTheDeeperSide) {
   EXPECT_EQ(f.s32IndIndex[0], 0);
   EXPECT_EQ(f.s32IndIndex[f.s32Ind_D_Index - 1], 83);
   for (S32 i = 0; i < f.s32Ind_D_Index; ++i) {
-    if (i > 0) EXPECT_LT(f.s32IndIndex[i - 1], f.s32IndIndex[i]) << i;
+    if (i > 0) {
+      EXPECT_LT(f.s32IndIndex[i - 1], f.s32IndIndex[i]) << i;
+    }
     EXPECT_NEAR(f.dIndY[i], f.s32IndY_A[f.s32IndIndex[i]], 3.0) << i;
   }
 }
@@ -348,4 +350,4 @@ TEST_F(ContourUpdateTest, ContourOfALoopPublishesHalfItsPath) {
   EXPECT_TRUE(log.contains(": FTC HL data, s32Data0: 161, ")) << log.text();
 }
 
-}  // namespace
+}  // namespace contour_update_test
