@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "ftc_env.h"
+#include "livemap/u_livemapper.h"
 #include "livemap/u_mapgenerator_ftc.h"
 #include "livemap/u_mapgenerator_path.h"
 #include "support/log_capture.h"
@@ -351,3 +353,115 @@ TEST_F(ContourUpdateTest, ContourOfALoopPublishesHalfItsPath) {
 }
 
 }  // namespace contour_update_test
+
+namespace contour_update_traced_test {
+
+using ftc_test::FtcTest;
+using ftc_test::lat_of;
+using ftc_test::lon_of;
+
+// Depth 10 m + 0.05 m per metre from (507, 488): the 1 m interval's line
+// through the cursor cell (507, 507) is a ring of about 20 m radius, deeper
+// outside. A gap of no data two rows high (y 488 and 489) west of the centre
+// cuts it into an open line.
+S32 hollow(S32 x, S32 y, bool bGap) {
+  if (bGap && x < 507 && (y == 488 || y == 489)) return -1;
+  const double d = std::hypot(x - 507.0, y - 488.0);
+  return static_cast<S32>((10.0 + 0.05 * d) * 80.0);
+}
+
+class TracedUpdateTest : public FtcTest {
+ protected:
+  void trace(bool bGap) {
+    ftc_test::fill(ftc_test::depth_grid(), [bGap](S32 x, S32 y) { return hollow(x, y, bGap); });
+    test_support::LogCapture log;
+    ASSERT_EQ(U_LIVEMAPPER_s32GetFTCContour(lat_of(507), lon_of(507), 1.0, MW_FOLLOW_CONTOUR_TRACEMODE_2D, 0), 1);
+  }
+  // Distance of a published point from the hollow's centre, metres.
+  static double from_centre(double lat, double lon) {
+    return std::hypot(lon * ftc_test::kK - 0.0, lat * ftc_test::kK - (507 - 488));
+  }
+  static std::vector<double> radii(bool bA) {
+    const MWShmFTCResult_Struct& r = MWShmFTCResult;
+    std::vector<double> out;
+    const S32 n = bA ? r.s32FTCPointsA : r.s32FTCPointsB;
+    for (S32 i = 0; i < n; ++i) out.push_back(from_centre(bA ? r.dLatA[i] : r.dLatB[i], bA ? r.dLonA[i] : r.dLonB[i]));
+    return out;
+  }
+};
+
+TEST_F(TracedUpdateTest, OpenLineHalfAAtTenMetres) {
+  trace(true);
+  ASSERT_EQ(MapGenerator_FTCData.s32Ind_A_Index, 84);
+  ASSERT_EQ(MapGenerator_FTCData.s32Ind_B_Index, 27);
+  test_support::LogCapture log;
+  U_LIVEMAPPER_bUpdateFTCContourSeg(1, 1, 10.0);
+  EXPECT_TRUE(log.contains(": FTC, s32MaxDeLoopRange: 40\n")) << log.text();
+  EXPECT_TRUE(log.contains(": OffsetRoute 10.000000\n")) << log.text();
+  const MWShmFTCResult_Struct& r = MWShmFTCResult;
+  EXPECT_GE(r.s32FTCPointsA, 17);
+  EXPECT_LE(r.s32FTCPointsA, 23);
+  EXPECT_EQ(r.s32FTCPointsA, MapGenerator_FTCData.s32Ind_D_Index);
+  EXPECT_EQ(r.s32FTCPointsB, 0);
+  EXPECT_EQ(r.dFTCRouteOffsetm, 10.0);
+  EXPECT_EQ(r.bFTCRouteHasOffset, TRUE);
+  // The line lies about 20 m from the centre, the path 10 m further out.
+  for (const double d : radii(true)) {
+    EXPECT_GT(d, 28.0);
+    EXPECT_LT(d, 32.0);
+  }
+}
+
+TEST_F(TracedUpdateTest, OpenLineHalfBAtTenMetres) {
+  trace(true);
+  test_support::LogCapture log;
+  U_LIVEMAPPER_bUpdateFTCContourSeg(2, 1, 10.0);
+  EXPECT_TRUE(log.contains(": FTC, s32MaxDeLoopRange: 13\n")) << log.text();
+  EXPECT_TRUE(log.contains(": OffsetRoute -10.000000\n")) << log.text();
+  EXPECT_EQ(MWShmFTCResult.s32FTCPointsA, 0);
+  EXPECT_GT(MWShmFTCResult.s32FTCPointsB, 0);
+  for (const double d : radii(false)) {
+    EXPECT_GT(d, 28.0);
+    EXPECT_LT(d, 32.0);
+  }
+}
+
+// The loop of 113 cells at 5 m: 22 path points, half of them published, and
+// the highlight from the seed to the traced cell of path point 11.
+TEST_F(TracedUpdateTest, LoopAtFiveMetres) {
+  trace(false);
+  ASSERT_EQ(MapGenerator_FTCData.bFTCIsLoop, TRUE);
+  ASSERT_EQ(MapGenerator_FTCData.s32Ind_A_Index, 113);
+  test_support::LogCapture log;
+  U_LIVEMAPPER_bUpdateFTCContourSeg(1, 1, 5.0);
+  const MapGenerator_FTCData_Struct& f = MapGenerator_FTCData;
+  EXPECT_EQ(f.s32Ind_D_Index, 22);
+  EXPECT_EQ(MWShmFTCResult.s32FTCPointsA, 11);
+  EXPECT_TRUE(log.contains(": FTC HL data, s32Data0: " + std::to_string(f.s32IndIndex[11]) + ", ")) << log.text();
+  for (const double d : radii(true)) {
+    EXPECT_GT(d, 23.0);
+    EXPECT_LT(d, 27.0);
+  }
+}
+
+// The contour update of the open line joins both halves, each moved out to
+// the deeper side, and highlights all 111 traced cells.
+TEST_F(TracedUpdateTest, ContourOfTheOpenLine) {
+  trace(true);
+  test_support::LogCapture log;
+  U_LIVEMAPPER_bUpdateFTCContour(1, 10.0, FALSE);
+  const MapGenerator_FTCData_Struct& f = MapGenerator_FTCData;
+  const S32 nO = f.s32Ind_D_Index - MWShmFTCResult.s32FTCPointsA;
+  EXPECT_TRUE(log.contains("FTC, merge processed arrays, total: " + std::to_string(f.s32Ind_D_Index) +
+                           ", inserted points: " + std::to_string(nO) + "\n"))
+      << log.text();
+  EXPECT_TRUE(log.contains(": FTC HL data, s32Data0: 111, ")) << log.text();
+  for (S32 i = 0; i < f.s32Ind_D_Index; ++i) {
+    const double d = std::hypot(f.dIndX[i] - 507.0, f.dIndY[i] - 488.0);
+    EXPECT_GT(d, 28.0) << i;
+    EXPECT_LT(d, 32.0) << i;
+  }
+  EXPECT_LE(MWShmFTCResult.s32FTCPointsHL, 120);
+}
+
+}  // namespace contour_update_traced_test
