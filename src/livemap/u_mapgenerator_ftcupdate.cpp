@@ -101,7 +101,7 @@ void append_highlight(const Half& h, bool bReversed) {
 // Thins the highlight with growing tolerances until at most 1024 points
 // remain, then publishes it: at most as many points as the result holds,
 // evenly sampled over the thinned highlight, its two ends always among them.
-void publish_highlight() {
+void publish_highlight(const char* pFunc) {
   MapGenerator_FTCData_Struct& f = MapGenerator_FTCData;
   MWShmFTCResult_Struct& r = MWShmFTCResult;
   const S32 s32Data0 = f.s32Ind_T_Index;
@@ -113,10 +113,12 @@ void publish_highlight() {
     U_MAPGENERATOR_vDecimateRoute(f.dIndX_T, f.dIndY_T, &f.s32Ind_T_Index, kHighlightMaxDist, dXTEMax);
   }
   const S32 s32DataD = std::clamp(f.s32Ind_T_Index, 0, kHighlightMax);
-  FTC_LOG("FTC HL data, s32Data0: %d, s32DataD: %d, dXTEMax: %f\n", s32Data0, s32DataD, dXTEMax);
+  log_me("[%d]%s: FTC HL data, s32Data0: %d, s32DataD: %d, dXTEMax: %f\n", __LINE__, pFunc, s32Data0, s32DataD,
+         dXTEMax);
   const S32 s32Out = std::min(s32DataD, kPublished);
   for (S32 i = 0; i < s32Out; ++i) {
-    const S32 src = s32DataD <= kPublished ? i : static_cast<S32>(static_cast<S64>(i) * (s32DataD - 1) / (kPublished - 1));
+    const S32 src =
+        s32DataD <= kPublished ? i : static_cast<S32>(static_cast<S64>(i) * (s32DataD - 1) / (kPublished - 1));
     U_MAPGENERATOR_vFTCGridToDeg(f.dIndX_T[src], f.dIndY_T[src], &r.dLatHL[i], &r.dLonHL[i]);
   }
   r.s32FTCPointsHL = s32Out;
@@ -167,7 +169,7 @@ BOOLEAN U_MAPGENERATOR_bUpdateFTCContourSeg(S32 s32Section, S32 s32Direction, do
   f.s32Ind_T_Index = 0;
   const S32 k = m < f.s32Ind_D_Index ? std::clamp(f.s32IndIndex[m], 0, h.n) : h.n;
   append_highlight(Half{h.x, h.y, k}, false);
-  publish_highlight();
+  publish_highlight(__func__);
 
   FTC_LOG("side: %d\n", s32Section);
   return TRUE;
@@ -235,7 +237,7 @@ BOOLEAN U_MAPGENERATOR_bUpdateFTCContour(S32 s32Section, double dOffsetm, BOOLEA
     f.s32Ind_T_Index = 0;
     if (!f.bFTCIsLoop) append_highlight(other, true);
     append_highlight(followed, false);
-    publish_highlight();
+    publish_highlight(__func__);
   }
 
   FTC_LOG("side: %d\n", s32Section);

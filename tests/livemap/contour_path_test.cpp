@@ -39,12 +39,12 @@ std::vector<std::pair<double, double>> line_on_x(int count) {
   return pts;
 }
 
-const std::vector<std::pair<double, double>> kZigzag = {{0, 0},   {1, 1.5}, {2, 0}, {3, 1.5},
-                                                        {4, 0},   {5, 1.5}, {6, 0}, {7, 1.5}};
+const std::vector<std::pair<double, double>> kZigzag = {{0, 0}, {1, 1.5}, {2, 0}, {3, 1.5},
+                                                        {4, 0}, {5, 1.5}, {6, 0}, {7, 1.5}};
 // One loop: the path goes east, turns north, back west across its own line
 // and on to the south-east.
-const std::vector<std::pair<double, double>> kLooped = {{0, 0},    {10, 0},   {20, 0},    {20, 10},
-                                                        {15, 10},  {15, -10}, {30, -10},  {40, -10}};
+const std::vector<std::pair<double, double>> kLooped = {{0, 0},   {10, 0},   {20, 0},   {20, 10},
+                                                        {15, 10}, {15, -10}, {30, -10}, {40, -10}};
 
 // The loop flag that the smoothing reads, set for one test and put back.
 class LoopFlag {

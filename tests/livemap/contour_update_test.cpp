@@ -226,7 +226,9 @@ TEST_F(ContourUpdateTest, WholePathPublishedHighlightsTheWholeHalf) {
   straight_line(84, 27);
   test_support::LogCapture log;
   U_MAPGENERATOR_bUpdateFTCContourSeg(1, 1, 10.0);
-  EXPECT_TRUE(log.contains(": FTC HL data, s32Data0: 84, s32DataD: 5, dXTEMax: 0.500000\n")) << log.text();
+  EXPECT_TRUE(
+      log.contains("]U_MAPGENERATOR_bUpdateFTCContourSeg: FTC HL data, s32Data0: 84, s32DataD: 5, dXTEMax: 0.500000\n"))
+      << log.text();
   const auto hl = highlight();
   ASSERT_EQ(hl.size(), 5u);  // cells 0, 25, 50, 75 and 83 of a straight line
   EXPECT_NEAR(hl.front().y, 506.0, 1e-6);
@@ -305,7 +307,7 @@ TEST_F(ContourUpdateTest, ContourJoinsBothHalvesThroughTheSeed) {
     EXPECT_NEAR(pts[i].y, f.dIndY[nO + i], 1e-6) << i;
   }
   EXPECT_NEAR(pts.front().y, 506.0, 1.0);  // the seed's end of half A
-  EXPECT_TRUE(log.contains(": FTC HL data, s32Data0: 111, ")) << log.text();
+  EXPECT_TRUE(log.contains("]U_MAPGENERATOR_bUpdateFTCContour: FTC HL data, s32Data0: 111, ")) << log.text();
   const auto hl = highlight();
   ASSERT_GE(hl.size(), 2u);
   EXPECT_NEAR(hl.front().y, 506.0 + 26, 1e-6);
@@ -399,8 +401,7 @@ TEST_F(TracedUpdateTest, OpenLineHalfAAtTenMetres) {
   EXPECT_TRUE(log.contains(": FTC, s32MaxDeLoopRange: 40\n")) << log.text();
   EXPECT_TRUE(log.contains(": OffsetRoute 10.000000\n")) << log.text();
   const MWShmFTCResult_Struct& r = MWShmFTCResult;
-  EXPECT_GE(r.s32FTCPointsA, 17);
-  EXPECT_LE(r.s32FTCPointsA, 23);
+  EXPECT_EQ(r.s32FTCPointsA, 20);
   EXPECT_EQ(r.s32FTCPointsA, MapGenerator_FTCData.s32Ind_D_Index);
   EXPECT_EQ(r.s32FTCPointsB, 0);
   EXPECT_EQ(r.dFTCRouteOffsetm, 10.0);
