@@ -129,20 +129,6 @@ TEST_F(ContourUpdateTest, SegmentOfHalfAMovesToTheDeeperSide) {
   }
 }
 
-// Half B runs the other way: shifted by -10 m, which is east again.
-TEST_F(ContourUpdateTest, SegmentOfHalfBShiftsTheOtherWay) {
-  straight_line(84, 27);
-  test_support::LogCapture log;
-  U_MAPGENERATOR_bUpdateFTCContourSeg(2, 1, 10.0);
-  EXPECT_TRUE(log.contains("]U_MAPGENERATOR_bUpdateFTCContourSeg: FTC, s32MaxDeLoopRange: 13\n")) << log.text();
-  EXPECT_TRUE(log.contains("]U_MAPGENERATOR_bUpdateFTCContourSeg: OffsetRoute -10.000000\n")) << log.text();
-  const MWShmFTCResult_Struct& r = MWShmFTCResult;
-  EXPECT_EQ(r.s32FTCPointsA, 0);
-  EXPECT_GT(r.s32FTCPointsB, 0);
-  EXPECT_EQ(r.dFTCRouteOffsetm, -10.0);
-  for (const Point& p : published(false)) EXPECT_NEAR(p.x, 519.0, 1e-6);
-}
-
 // Only whole metres count, and a half needs more than 10 cells to move.
 TEST_F(ContourUpdateTest, SmallOffsetsAndShortHalvesStayOnTheLine) {
   struct Case {
@@ -189,18 +175,32 @@ TEST_F(ContourUpdateTest, NegativeDirectionReversesTheStretch) {
   }
 }
 
-// Section 3 follows half B, but the sign of the offset is half A's.
-TEST_F(ContourUpdateTest, SectionThreeFollowsBWithTheSignOfA) {
-  straight_line(84, 27);
-  test_support::LogCapture log;
-  U_MAPGENERATOR_bUpdateFTCContourSeg(3, 1, 10.0);
-  EXPECT_TRUE(log.contains("OffsetRoute 10.000000\n")) << log.text();
-  EXPECT_TRUE(log.contains("side: 3\n")) << log.text();
-  EXPECT_EQ(MWShmFTCResult.s32FTCPointsA, 0);
-  const auto pts = published(false);
-  ASSERT_FALSE(pts.empty());
-  for (const Point& p : pts) EXPECT_NEAR(p.x, 499.0, 1e-6);
-  EXPECT_LT(pts.front().y, pts.back().y);  // B runs south
+// Any section but 1 follows half B (27 cells: window min(max(9, 40), 13)).
+// Section 2 shifts it by -10 m, to the east, the deeper side of B running
+// south; section 3 keeps half A's sign and moves it west.
+TEST_F(ContourUpdateTest, OtherSectionsFollowHalfB) {
+  struct Case {
+    S32 section;
+    const char* offset_line;
+    double x;
+  };
+  for (const Case c : {Case{2, "OffsetRoute -10.000000\n", 519.0}, Case{3, "OffsetRoute 10.000000\n", 499.0}}) {
+    SCOPED_TRACE(c.section);
+    straight_line(84, 27);
+    test_support::LogCapture log;
+    U_MAPGENERATOR_bUpdateFTCContourSeg(c.section, 1, 10.0);
+    EXPECT_TRUE(log.contains("]U_MAPGENERATOR_bUpdateFTCContourSeg: FTC, s32MaxDeLoopRange: 13\n")) << log.text();
+    EXPECT_TRUE(log.contains(std::string("]U_MAPGENERATOR_bUpdateFTCContourSeg: ") + c.offset_line)) << log.text();
+    EXPECT_TRUE(log.contains("]U_MAPGENERATOR_bUpdateFTCContourSeg: side: " + std::to_string(c.section) + "\n"))
+        << log.text();
+    const MWShmFTCResult_Struct& r = MWShmFTCResult;
+    EXPECT_EQ(r.s32FTCPointsA, 0);
+    EXPECT_EQ(r.dFTCRouteOffsetm, c.x > 509.0 ? -10.0 : 10.0);
+    const auto pts = published(false);
+    ASSERT_FALSE(pts.empty());
+    for (const Point& p : pts) EXPECT_NEAR(p.x, c.x, 1e-6);
+    EXPECT_LT(pts.front().y, pts.back().y);  // B runs south
+  }
 }
 
 // A long half: 60 points go out, and the highlight ends at the traced cell of
