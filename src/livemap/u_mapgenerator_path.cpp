@@ -59,7 +59,7 @@ void remove_loops(double* x, double* y, S32* ps32Index, S32* ps32Data, S32 s32Ra
   S32 n = *ps32Data;
   log_me("[%d]%s: s32Data in: %d\n", __LINE__, pName, n);
   if (n > 4) {
-    S32 w = s32Range;
+    S64 w = s32Range;
     for (S32 k = 2; k <= n - 2; ++k, ++w) {
       const double xA0 = x[k - 2], yA0 = y[k - 2], xA1 = x[k - 1], yA1 = y[k - 1];
       for (S32 j = (w < n - 1 ? w : n - 1); j >= k + 1; --j) {

@@ -164,9 +164,10 @@ TEST(ContourPath, TheLoopIsCutAtItsCrossing) {
 }
 
 // The window ends at s32MaxDeLoopRange for the first segment and grows by
-// one per segment: the crossing (segments 1 and 5) is seen from a range of 4.
+// one per segment: the crossing (segments 1 and 5) is seen from a range of 4;
+// the largest range grows without overflow.
 TEST(ContourPath, TheWindowBoundsTheLookAhead) {
-  for (const auto& [range, out] : {std::pair{3, 8}, std::pair{4, 6}}) {
+  for (const auto& [range, out] : {std::pair{3, 8}, std::pair{4, 6}, std::pair{INT32_MAX, 6}}) {
     SCOPED_TRACE(range);
     Path p(kLooped);
     U_MAPGENERATOR_vRemoveLoops(p.x.data(), p.y.data(), &p.n, range);
