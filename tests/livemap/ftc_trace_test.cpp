@@ -257,6 +257,43 @@ TEST_F(FtcTest, CircularHollowIsAClosedLoop) {
   EXPECT_DOUBLE_EQ(MWShmFTCResult.dLatB[8], lat_of(f.s32IndY_B[56]));
 }
 
+struct GapCase {
+  S32 width;  // rows of missing data across the ring, west of the centre, from row 488
+  bool loop;
+  S32 nA, nB;
+  S32 pointsA, pointsB;
+  const char* log;
+};
+
+TEST_F(FtcTest, GapInTheHollowIsMergedWhenItsEndsAreTwoCellsApart) {
+  const GapCase cases[] = {
+      {1, true, 112, 112, 9, 9, "FTC A, B endpoints are close, merging\n"},
+      {2, false, 84, 27, 13, 5, "FTC, pointsA: 84, points B: 27\n"},
+  };
+  for (const GapCase& c : cases) {
+    fill(depth_grid(), [&](S32 x, S32 y) { return x < 507 && y >= 488 && y < 488 + c.width ? -1 : hollow(x, y); });
+    test_support::LogCapture log;
+    EXPECT_EQ(U_LIVEMAPPER_s32GetFTCContour(lat_of(507), lon_of(507), 1.0, MW_FOLLOW_CONTOUR_TRACEMODE_2D, 0), 1);
+    const MapGenerator_FTCData_Struct& f = MapGenerator_FTCData;
+    EXPECT_TRUE(log.contains(c.log)) << c.width;
+    EXPECT_EQ(log.contains("endpoints are close"), c.loop);
+    EXPECT_EQ(f.bFTCIsLoop, c.loop ? TRUE : FALSE);
+    EXPECT_EQ(f.s32Ind_A_Index, c.nA);
+    EXPECT_EQ(f.s32Ind_B_Index, c.nB);
+    EXPECT_EQ(MWShmFTCResult.s32FTCPointsA, c.pointsA);
+    EXPECT_EQ(MWShmFTCResult.s32FTCPointsB, c.pointsB);
+    // Both halves start on the seed.
+    EXPECT_EQ(f.s32IndX_A[0], f.s32HitX);
+    EXPECT_EQ(f.s32IndX_B[0], f.s32HitX);
+    if (c.loop) {
+      EXPECT_EQ(f.s32IndY_A[c.nA - 1], f.s32HitY);
+    } else {
+      // The open ends lie on either side of the gap, three rows apart.
+      EXPECT_EQ(std::abs(f.s32IndY_A[c.nA - 1] - f.s32IndY_B[c.nB - 1]), 3);
+    }
+  }
+}
+
 TEST_F(FtcTest, CoverageOfEightCellsOrLessIsTooSmall) {
   struct Case {
     S32 block;  // side of a deeper square; the line around it spans block + 1
