@@ -3,7 +3,6 @@
 // sideways offset, publish its first stretch and highlight the traced line.
 #include <algorithm>
 #include <cmath>
-#include <type_traits>
 
 #include "livemap/u_mapgenerator_ftc.h"
 #include "livemap/u_mapgenerator_path.h"
@@ -13,12 +12,10 @@
 
 namespace {
 
-constexpr S32 kCapacity = static_cast<S32>(std::extent_v<decltype(MapGenerator_FTCData_Struct::dIndX)>);
-constexpr S32 kPublished = static_cast<S32>(std::extent_v<decltype(MWShmFTCResult_Struct::dLatHL)>);
-constexpr S32 kStretchMax = 60;
+constexpr S32 kCapacity = FTC_MAX_POINTS;
+constexpr S32 kPublished = FTC_RESULT_POINTS;
+constexpr S32 kStretchMax = FTC_PUBLISH_MAX_POINTS;
 constexpr S32 kHighlightMax = 1024;
-constexpr double kMetresPerDegree = 111177.4733520388;
-constexpr double kDegreesPerMetre = 8.99462786704589e-06;
 constexpr double kRadiansPerDegree = 0.017453292519943295;
 constexpr double kRouteMaxDist = 8.0;
 constexpr double kRouteMaxXTrackError = 1.0;
@@ -75,12 +72,6 @@ S32 stretch_length(S32 n) {
   return std::min(m, kStretchMax);
 }
 
-void to_degrees(double x, double y, double& dLat, double& dLon) {
-  const MapGenerator_FTCData_Struct& f = MapGenerator_FTCData;
-  dLat = f.dFTCRefLat + (507.0 - y) * kDegreesPerMetre;
-  dLon = f.dFTCRefLong + (x - 507.0) / (std::cos(f.dFTCRefLat * kRadiansPerDegree) * kMetresPerDegree);
-}
-
 // The stretch goes to the arrays of the followed half; the other count is 0.
 void publish_stretch(S32 s32First, S32 s32Count, bool bReversed) {
   const MapGenerator_FTCData_Struct& f = MapGenerator_FTCData;
@@ -90,7 +81,7 @@ void publish_stretch(S32 s32First, S32 s32Count, bool bReversed) {
   double* const lon = bA ? r.dLonA : r.dLonB;
   for (S32 i = 0; i < s32Count; ++i) {
     const S32 e = bReversed ? s32Count - 1 - i : i;
-    to_degrees(f.dIndX[s32First + i], f.dIndY[s32First + i], lat[e], lon[e]);
+    U_MAPGENERATOR_vFTCGridToDeg(f.dIndX[s32First + i], f.dIndY[s32First + i], &lat[e], &lon[e]);
   }
   r.s32FTCPointsA = bA ? s32Count : 0;
   r.s32FTCPointsB = bA ? 0 : s32Count;
@@ -126,7 +117,7 @@ void publish_highlight() {
   const S32 s32Out = std::min(s32DataD, kPublished);
   for (S32 i = 0; i < s32Out; ++i) {
     const S32 src = s32DataD <= kPublished ? i : static_cast<S32>(static_cast<S64>(i) * (s32DataD - 1) / (kPublished - 1));
-    to_degrees(f.dIndX_T[src], f.dIndY_T[src], r.dLatHL[i], r.dLonHL[i]);
+    U_MAPGENERATOR_vFTCGridToDeg(f.dIndX_T[src], f.dIndY_T[src], &r.dLatHL[i], &r.dLonHL[i]);
   }
   r.s32FTCPointsHL = s32Out;
 }
