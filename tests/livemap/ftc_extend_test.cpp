@@ -181,7 +181,9 @@ TEST_F(FtcTest, TheStretchAheadFollowsTheSideDirectionAndShapeOfThePath) {
     EXPECT_EQ(log.count("U_MAPGENERATOR_bExtendFTCContour: reverse!"), reverse ? 1 : 0);
     EXPECT_EQ(log.count("s32IndMin: " + std::to_string(c.from) + "\n"), 1);
     EXPECT_EQ(log.count("second lap"), c.lap != nullptr ? 1 : 0);
-    if (c.lap != nullptr) EXPECT_EQ(log.count(std::string("second lap, s32Data: ") + c.lap + "\n"), 1);
+    if (c.lap != nullptr) {
+      EXPECT_EQ(log.count(std::string("second lap, s32Data: ") + c.lap + "\n"), 1);
+    }
     // Fields that belong to the other publications stay as they were.
     EXPECT_EQ(r.s32FTCPointsHL, 5);
     EXPECT_EQ(r.dFTCContourDeptm, 12.5);
