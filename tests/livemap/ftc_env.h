@@ -33,7 +33,7 @@ inline void fill(Grid& g, const std::function<S32(S32, S32)>& value) {
   }
 }
 
-class FtcTest : public gridder_test::GridderTest {
+class TracerTest : public gridder_test::GridderTest {
  protected:
   void SetUp() override {
     GridderTest::SetUp();

@@ -12,7 +12,7 @@
 
 namespace ftc_steps_test {
 
-using ftc_test::FtcTest;
+using ftc_test::TracerTest;
 using ftc_test::trace_map;
 using Cell = std::pair<S32, S32>;
 
@@ -38,13 +38,13 @@ void expect_ring(const std::array<S8, N>& xs, const std::array<S8, N>& ys, S32 r
   EXPECT_EQ((Cell{xs[N - 1], ys[N - 1]}), (Cell{-r, -1}));
 }
 
-TEST_F(FtcTest, SearchRingsFollowTheirRule) {
+TEST_F(TracerTest, SearchRingsFollowTheirRule) {
   expect_ring(ftc_detail::xoff3, ftc_detail::yoff3, 3);
   expect_ring(ftc_detail::xoff4, ftc_detail::yoff4, 4);
   expect_ring(ftc_detail::xoff5, ftc_detail::yoff5, 5);
 }
 
-TEST_F(FtcTest, SearchOrderIsTheSpiralThenTheRingsOverTheWholeBlock) {
+TEST_F(TracerTest, SearchOrderIsTheSpiralThenTheRingsOverTheWholeBlock) {
   const Cell spiral[25] = {{0, 0},  {1, 0},   {1, 1},   {0, 1},   {-1, 1},  {-1, 0},  {-1, -1},
                            {0, -1}, {1, -1},  {2, -1},  {2, 0},   {2, 1},   {2, 2},   {1, 2},
                            {0, 2},  {-1, 2},  {-2, 2},  {-2, 1},  {-2, 0},  {-2, -1}, {-2, -2},
@@ -72,7 +72,7 @@ void mark(const std::vector<Cell>& cells, Cell origin) {
   for (const Cell& c : cells) trace_map()[origin.first + c.first][origin.second + c.second] = 1;
 }
 
-TEST_F(FtcTest, GeneralStepTakesTheFirstMarkedNeighbourInItsOrder) {
+TEST_F(TracerTest, GeneralStepTakesTheFirstMarkedNeighbourInItsOrder) {
   const Cell order[8] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {1, -1}, {1, 1}, {-1, 1}, {-1, -1}};
   const Cell origin{100, 100};
   // Row k: the neighbours from the k-th on are marked; the k-th is taken.
@@ -109,7 +109,7 @@ struct OpeningCase {
   const char* log;
 };
 
-TEST_F(FtcTest, OpeningAndHalvesFromMarkedCells) {
+TEST_F(TracerTest, OpeningAndHalvesFromMarkedCells) {
   const std::vector<OpeningCase> cases = {
       {"lone seed", {}, true, {{0, 0}, {0, 0}}, {{0, 0}, {0, 0}}, true, "endpoints are close, merging"},
       {"only the fan cell (1, 0)",
@@ -199,7 +199,7 @@ struct ChordCase {
   Cell chord;
 };
 
-TEST_F(FtcTest, OrientationChordByHalfLengths) {
+TEST_F(TracerTest, OrientationChordByHalfLengths) {
   MapGenerator_FTCData_Struct& f = MapGenerator_FTCData;
   // A runs east and B south from (100, 100), one cell per step.
   for (S32 i = 0; i < 20; ++i) {
@@ -239,7 +239,7 @@ std::vector<S32> every_seventh(S32 last) {
   return v;
 }
 
-TEST_F(FtcTest, PublishedHalfEverySeventhCellAndItsEnd) {
+TEST_F(TracerTest, PublishedHalfEverySeventhCellAndItsEnd) {
   MapGenerator_FTCData_Struct& f = MapGenerator_FTCData;
   f.dFTCRefLat = 45.0;
   f.dFTCRefLong = -80.0;

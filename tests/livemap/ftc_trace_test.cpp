@@ -16,7 +16,7 @@ namespace ftc_trace_test {
 using ftc_test::bt_grid;
 using ftc_test::depth_grid;
 using ftc_test::fill;
-using ftc_test::FtcTest;
+using ftc_test::TracerTest;
 using ftc_test::lat_of;
 using ftc_test::lon_of;
 using ftc_test::trace_map;
@@ -24,7 +24,7 @@ using ftc_test::trace_map;
 // Depth 3 m + 0.2 m per cell east of x = 400, in 1/80 m.
 S32 ramp(S32 x, S32) { return 240 + 16 * (x - 400); }
 
-TEST_F(FtcTest, RampSeedsBesideTheCursorAndPutsTheDeepSideRightOfA) {
+TEST_F(TracerTest, RampSeedsBesideTheCursorAndPutsTheDeepSideRightOfA) {
   fill(depth_grid(), ramp);
   test_support::LogCapture log;
   EXPECT_EQ(U_LIVEMAPPER_s32GetFTCContour(lat_of(507), lon_of(507), 1.0, MW_FOLLOW_CONTOUR_TRACEMODE_2D, 0), 1);
@@ -77,7 +77,7 @@ struct BandCase {
   double depth;
 };
 
-TEST_F(FtcTest, IntervalAndLakeOffsetBandTheDepth) {
+TEST_F(TracerTest, IntervalAndLakeOffsetBandTheDepth) {
   // 17.4 m west of x = 508, 20 m from it on.
   fill(depth_grid(), [](S32 x, S32) { return x <= 507 ? 1392 : 1600; });
   const BandCase cases[] = {
@@ -100,7 +100,7 @@ TEST_F(FtcTest, IntervalAndLakeOffsetBandTheDepth) {
   }
 }
 
-TEST_F(FtcTest, DepthSeedReachesFiveCellsFromTheCursor) {
+TEST_F(TracerTest, DepthSeedReachesFiveCellsFromTheCursor) {
   // A deeper column at x = cursor + 6 puts the line five cells east.
   fill(depth_grid(), [](S32 x, S32) { return x >= 513 ? 800 : 400; });
   EXPECT_EQ(U_MAPGENERATOR_bHasCloseContour(lat_of(507), lon_of(507), 1.0, 0.0F), TRUE);
@@ -114,7 +114,7 @@ TEST_F(FtcTest, DepthSeedReachesFiveCellsFromTheCursor) {
   EXPECT_EQ(U_MAPGENERATOR_s32GetActiveTraceMode(), MW_FOLLOW_CONTOUR_TRACEMODE_NONE);
 }
 
-TEST_F(FtcTest, DepthSeedRefusesCellsOutsideTheMapAndBadInput) {
+TEST_F(TracerTest, DepthSeedRefusesCellsOutsideTheMapAndBadInput) {
   // A band step every third column: every cell has a line within two cells.
   fill(depth_grid(), [](S32 x, S32) { return 400 + 80 * (x / 3); });
   S16 range[4] = {100, 600, 200, 700};
@@ -150,7 +150,7 @@ struct BtCase {
   bool found;
 };
 
-TEST_F(FtcTest, BottomTypeSeedIsTheCursorCell) {
+TEST_F(TracerTest, BottomTypeSeedIsTheCursorCell) {
   const BtCase cases[] = {
       {17, 10, 12, true},   // at or above the minimum: the cursor
       {17, 17, 12, true},
@@ -186,7 +186,7 @@ TEST_F(FtcTest, BottomTypeSeedIsTheCursorCell) {
   EXPECT_EQ(U_MAPGENERATOR_bHasBTContour(lat_of(507), lon_of(507), 18), FALSE);
 }
 
-TEST_F(FtcTest, BottomTypeLineIsTracedWithItsValue) {
+TEST_F(TracerTest, BottomTypeLineIsTracedWithItsValue) {
   fill(bt_grid(), [](S32 x, S32) { return x <= 507 ? 17 : 30; });
   EXPECT_EQ(U_LIVEMAPPER_s32GetFTCContour(lat_of(507), lon_of(507), 1.0, MW_FOLLOW_CONTOUR_TRACEMODE_BT, 10), 2);
   EXPECT_EQ(MapGenerator_FTCData.dFTCContourDpt, 1.7000000000000002);
@@ -204,7 +204,7 @@ struct ModeCase {
   std::vector<const char*> order;  // the seedings' failure lines, in order, when none exists
 };
 
-TEST_F(FtcTest, TraceModeChoosesWhichSeedingRunsFirst) {
+TEST_F(TracerTest, TraceModeChoosesWhichSeedingRunsFirst) {
   const char* kDepth = "FTC no close contour found in 5x5 patch\n";
   const char* kBt = "FTC no BT contour found \n";
   const ModeCase cases[] = {
@@ -236,7 +236,7 @@ S32 hollow(S32 x, S32 y) {
   return static_cast<S32>((10.0 + 0.05 * d) * 80.0);
 }
 
-TEST_F(FtcTest, CircularHollowIsAClosedLoop) {
+TEST_F(TracerTest, CircularHollowIsAClosedLoop) {
   fill(depth_grid(), hollow);
   test_support::LogCapture log;
   EXPECT_EQ(U_LIVEMAPPER_s32GetFTCContour(lat_of(507), lon_of(507), 1.0, MW_FOLLOW_CONTOUR_TRACEMODE_2D, 0), 1);
@@ -257,7 +257,44 @@ TEST_F(FtcTest, CircularHollowIsAClosedLoop) {
   EXPECT_DOUBLE_EQ(MWShmFTCResult.dLatB[8], lat_of(f.s32IndY_B[56]));
 }
 
-TEST_F(FtcTest, CoverageOfEightCellsOrLessIsTooSmall) {
+struct GapCase {
+  S32 width;  // rows of missing data across the ring, west of the centre, from row 488
+  bool loop;
+  S32 nA, nB;
+  S32 pointsA, pointsB;
+  const char* log;
+};
+
+TEST_F(TracerTest, GapInTheHollowIsMergedWhenItsEndsAreTwoCellsApart) {
+  const GapCase cases[] = {
+      {1, true, 112, 112, 9, 9, "FTC A, B endpoints are close, merging\n"},
+      {2, false, 84, 27, 13, 5, "FTC, pointsA: 84, points B: 27\n"},
+  };
+  for (const GapCase& c : cases) {
+    fill(depth_grid(), [&](S32 x, S32 y) { return x < 507 && y >= 488 && y < 488 + c.width ? -1 : hollow(x, y); });
+    test_support::LogCapture log;
+    EXPECT_EQ(U_LIVEMAPPER_s32GetFTCContour(lat_of(507), lon_of(507), 1.0, MW_FOLLOW_CONTOUR_TRACEMODE_2D, 0), 1);
+    const MapGenerator_FTCData_Struct& f = MapGenerator_FTCData;
+    EXPECT_TRUE(log.contains(c.log)) << c.width;
+    EXPECT_EQ(log.contains("endpoints are close"), c.loop);
+    EXPECT_EQ(f.bFTCIsLoop, c.loop ? TRUE : FALSE);
+    EXPECT_EQ(f.s32Ind_A_Index, c.nA);
+    EXPECT_EQ(f.s32Ind_B_Index, c.nB);
+    EXPECT_EQ(MWShmFTCResult.s32FTCPointsA, c.pointsA);
+    EXPECT_EQ(MWShmFTCResult.s32FTCPointsB, c.pointsB);
+    // Both halves start on the seed.
+    EXPECT_EQ(f.s32IndX_A[0], f.s32HitX);
+    EXPECT_EQ(f.s32IndX_B[0], f.s32HitX);
+    if (c.loop) {
+      EXPECT_EQ(f.s32IndY_A[c.nA - 1], f.s32HitY);
+    } else {
+      // The open ends lie on either side of the gap, three rows apart.
+      EXPECT_EQ(std::abs(f.s32IndY_A[c.nA - 1] - f.s32IndY_B[c.nB - 1]), 3);
+    }
+  }
+}
+
+TEST_F(TracerTest, CoverageOfEightCellsOrLessIsTooSmall) {
   struct Case {
     S32 block;  // side of a deeper square; the line around it spans block + 1
     bool traced;
@@ -292,7 +329,7 @@ void columns(S32 last) {
   });
 }
 
-TEST_F(FtcTest, TraceGivesUpAboveOneCellLessThanTheArrays) {
+TEST_F(TracerTest, TraceGivesUpAboveOneCellLessThanTheArrays) {
   columns(191);  // 8191 marked cells
   ASSERT_EQ(U_LIVEMAPPER_s32GetFTCContour(lat_of(12), lon_of(100), 1.0, MW_FOLLOW_CONTOUR_TRACEMODE_2D, 0), 1);
   const MapGenerator_FTCData_Struct& f = MapGenerator_FTCData;
@@ -313,7 +350,7 @@ TEST_F(FtcTest, TraceGivesUpAboveOneCellLessThanTheArrays) {
   }
 }
 
-TEST_F(FtcTest, AlternatingBandsMarkTooManyCells) {
+TEST_F(TracerTest, AlternatingBandsMarkTooManyCells) {
   fill(depth_grid(), [](S32 x, S32 y) {
     if (x < 200 || x >= 330 || y < 200 || y >= 330) return -1;
     return x % 2 == 0 ? 80 : 800;
@@ -334,7 +371,7 @@ void short_line(S32 side) {
   }
 }
 
-TEST_F(FtcTest, ShortHalvesAreOrientedByTheChordBetweenTheirEnds) {
+TEST_F(TracerTest, ShortHalvesAreOrientedByTheChordBetweenTheirEnds) {
   const MapGenerator_FTCData_Struct& f = MapGenerator_FTCData;
   // Stale cells in B that the chord must not use.
   for (S32 i = 0; i < 8; ++i) {
@@ -362,7 +399,7 @@ TEST_F(FtcTest, ShortHalvesAreOrientedByTheChordBetweenTheirEnds) {
   EXPECT_EQ(f.s32IndX_B[7], 507);
 }
 
-TEST_F(FtcTest, RequestWaitsForTheGridLockBeforeSeeding) {
+TEST_F(TracerTest, RequestWaitsForTheGridLockBeforeSeeding) {
   fill(depth_grid(), ramp);
   trace_map()[600][600] = 77;
   S32 result = -1;
