@@ -358,7 +358,7 @@ TEST_F(ContourUpdateTest, ContourOfALoopPublishesHalfItsPath) {
 
 namespace contour_update_traced_test {
 
-using ftc_test::FtcTest;
+using ftc_test::TracerTest;
 using ftc_test::lat_of;
 using ftc_test::lon_of;
 
@@ -372,7 +372,7 @@ S32 hollow(S32 x, S32 y, bool bGap) {
   return static_cast<S32>((10.0 + 0.05 * d) * 80.0);
 }
 
-class TracedUpdateTest : public FtcTest {
+class TracedUpdateTest : public TracerTest {
  protected:
   void trace(bool bGap) {
     ftc_test::fill(ftc_test::depth_grid(), [bGap](S32 x, S32 y) { return hollow(x, y, bGap); });
