@@ -18,7 +18,7 @@
 #include "support/log_capture.h"
 #include "support/svc_fixture.h"
 
-namespace {
+namespace ftc_extend_test {
 
 constexpr double kRefLat = 47.25;
 constexpr double kRefLong = 8.75;
@@ -42,7 +42,7 @@ std::vector<int> runs(std::initializer_list<std::pair<int, int>> parts) {
   return v;
 }
 
-class FtcTest : public SvcFixture {
+class FtcExtendTest : public SvcFixture {
  protected:
   void SetUp() override {
     SvcFixture::SetUp();
@@ -133,7 +133,7 @@ struct ExtendCase {
   const char* lap;  // the "second lap" numbers, or null when there is none
 };
 
-TEST_F(FtcTest, TheStretchAheadFollowsTheSideDirectionAndShapeOfThePath) {
+TEST_F(FtcExtendTest, TheStretchAheadFollowsTheSideDirectionAndShapeOfThePath) {
   const std::vector<ExtendCase> cases = {
       {"open forward from 10", false, 100, 1, 1, 10, runs({{10, 69}}), nullptr},
       {"open forward from 70", false, 100, 1, 1, 70, runs({{70, 99}}), nullptr},
@@ -192,7 +192,7 @@ TEST_F(FtcTest, TheStretchAheadFollowsTheSideDirectionAndShapeOfThePath) {
   }
 }
 
-TEST_F(FtcTest, TheEndOfAnOpenPathPublishesAnEmptyStretch) {
+TEST_F(FtcExtendTest, TheEndOfAnOpenPathPublishesAnEmptyStretch) {
   const struct {
     const char* name;
     S32 side;
@@ -216,7 +216,7 @@ TEST_F(FtcTest, TheEndOfAnOpenPathPublishesAnEmptyStretch) {
   }
 }
 
-TEST_F(FtcTest, PublishedPointsAreThePathInDegreesAroundTheTracesReference) {
+TEST_F(FtcExtendTest, PublishedPointsAreThePathInDegreesAroundTheTracesReference) {
   open_path(100);
   MapGenerator_FTCData.dIndX[12] = 321.75;
   MapGenerator_FTCData.dIndY[12] = 87.5;
@@ -228,7 +228,7 @@ TEST_F(FtcTest, PublishedPointsAreThePathInDegreesAroundTheTracesReference) {
                    kRefLong - 185.25 / (111177.4733520388 * std::cos(47.25 * 0.017453292519943295)));
 }
 
-TEST_F(FtcTest, TheNearestPointWinsAndTiesGoToTheLowerIndex) {
+TEST_F(FtcExtendTest, TheNearestPointWinsAndTiesGoToTheLowerIndex) {
   open_path(100);
   // The path comes back over point 10 as point 30.
   MapGenerator_FTCData.dIndX[30] = MapGenerator_FTCData.dIndX[10];
@@ -249,7 +249,7 @@ TEST_F(FtcTest, TheNearestPointWinsAndTiesGoToTheLowerIndex) {
   }
 }
 
-TEST_F(FtcTest, AnEmptyLoopPublishesNothingInEitherDirection) {
+TEST_F(FtcExtendTest, AnEmptyLoopPublishesNothingInEitherDirection) {
   loop_path(0);
   for (const S32 direction : {1, -1}) {
     SCOPED_TRACE(direction);
@@ -262,10 +262,10 @@ TEST_F(FtcTest, AnEmptyLoopPublishesNothingInEitherDirection) {
 
 // ---- Traced-point lookup ----
 
-class FtcLookupTest : public FtcTest {
+class FtcOriginalPointTest : public FtcExtendTest {
  protected:
   void SetUp() override {
-    FtcTest::SetUp();
+    FtcExtendTest::SetUp();
     // Half A of 40 cells down a column, half B of 20 along a row; the path
     // of 30 points comes from every other cell of the followed half.
     MapGenerator_FTCData_Struct& d = MapGenerator_FTCData;
@@ -293,7 +293,7 @@ class FtcLookupTest : public FtcTest {
   }
 };
 
-TEST_F(FtcLookupTest, APathPointLeadsBackToTheTracedCellItCameFrom) {
+TEST_F(FtcOriginalPointTest, APathPointLeadsBackToTheTracedCellItCameFrom) {
   const struct {
     S32 side;
     int from;
@@ -318,7 +318,7 @@ TEST_F(FtcLookupTest, APathPointLeadsBackToTheTracedCellItCameFrom) {
   }
 }
 
-TEST_F(FtcLookupTest, TiesGoToTheLowerIndex) {
+TEST_F(FtcOriginalPointTest, TiesGoToTheLowerIndex) {
   MapGenerator_FTCData_Struct& d = MapGenerator_FTCData;
   d.dIndX[25] = d.dIndX[4];
   d.dIndY[25] = d.dIndY[4];
@@ -329,7 +329,7 @@ TEST_F(FtcLookupTest, TiesGoToTheLowerIndex) {
   EXPECT_DOUBLE_EQ(pos.first, lat_of(d.s32IndY_A[3]));
 }
 
-TEST_F(FtcLookupTest, NoSideNoTraceOrAStaleIndexWritesNothing) {
+TEST_F(FtcOriginalPointTest, NoSideNoTraceOrAStaleIndexWritesNothing) {
   const struct {
     const char* name;
     S32 side;
@@ -367,10 +367,10 @@ TEST_F(FtcLookupTest, NoSideNoTraceOrAStaleIndexWritesNothing) {
 
 // ---- Minimum depth ----
 
-class FtcDepthTest : public FtcTest {
+class FtcMinDepthTest : public FtcExtendTest {
  protected:
   void SetUp() override {
-    FtcTest::SetUp();
+    FtcExtendTest::SetUp();
     MWShmGrid.s32CurrentArray = 0;
     U_MAPGENERATOR_vClearArray(MWShmGrid.s16Depth0);
     U_MAPGENERATOR_vClearArray(MWShmGrid.s16Depth1);
@@ -385,7 +385,7 @@ class FtcDepthTest : public FtcTest {
   }
 };
 
-TEST_F(FtcDepthTest, OnlyCellsInsideTheOuterRingWithDepthCount) {
+TEST_F(FtcMinDepthTest, OnlyCellsInsideTheOuterRingWithDepthCount) {
   // Every cell that a point could fall on holds 800 (10 m); the ring's cells
   // too, so a point counts only through the bounds it falls within.
   const struct {
@@ -418,7 +418,7 @@ TEST_F(FtcDepthTest, OnlyCellsInsideTheOuterRingWithDepthCount) {
   }
 }
 
-TEST_F(FtcDepthTest, TheShallowestPositiveValueOfTheCurrentArrayIsTheAnswer) {
+TEST_F(FtcMinDepthTest, TheShallowestPositiveValueOfTheCurrentArrayIsTheAnswer) {
   MWShmGrid.s16Depth0[10][20] = 0;     // no depth
   MWShmGrid.s16Depth0[11][20] = 1000;  // 12.5 m
   MWShmGrid.s16Depth0[12][20] = 243;   // 3.0375 m
@@ -440,7 +440,7 @@ TEST_F(FtcDepthTest, TheShallowestPositiveValueOfTheCurrentArrayIsTheAnswer) {
   EXPECT_EQ(depth, 12.5);
 }
 
-TEST_F(FtcDepthTest, NoDepthUnderThePathWritesZero) {
+TEST_F(FtcMinDepthTest, NoDepthUnderThePathWritesZero) {
   double depth = -1.0;
   EXPECT_EQ(U_MAPGENERATOR_bGetFtcMinimumDepth(&depth), FALSE);  // empty path
   EXPECT_EQ(depth, 0.0);
@@ -451,36 +451,35 @@ TEST_F(FtcDepthTest, NoDepthUnderThePathWritesZero) {
   EXPECT_EQ(depth, 0.0);
 }
 
-// The query reads under RES_MWL_BUFFER: a writer that, under the mutex, fills
-// the inactive array, switches to it and clears the one it left (as the grid
-// writer does) is never seen half-way, so the path always has its depth.
-TEST_F(FtcDepthTest, AGridSwitchedUnderTheMutexIsNeverReadHalfWay) {
+// The query reads under RES_MWL_BUFFER: a writer that, as the grid writer
+// does under the mutex, switches to the other array, clears it and fills it
+// again is never seen half-way, so the path always has its depth.
+TEST_F(FtcMinDepthTest, AGridSwitchedUnderTheMutexIsNeverReadHalfWay) {
   path({{100.0, 100.0}, {900.0, 900.0}});
   MWShmGrid.s16Depth0[100][100] = 800;
   std::atomic<bool> done{false};
   std::thread writer([&] {
     S16 value = 800;
-    while (!done.load()) {
+    for (int i = 0; i < 200; ++i) {
       const MutexGuard lock(RES_MWL_BUFFER);
-      const S32 next = MWShmGrid.s32CurrentArray == 0 ? 1 : 0;
-      S16(*to)[MWSHMGRID_SIZE] = next == 0 ? MWShmGrid.s16Depth0 : MWShmGrid.s16Depth1;
-      S16(*from)[MWSHMGRID_SIZE] = next == 0 ? MWShmGrid.s16Depth1 : MWShmGrid.s16Depth0;
+      MWShmGrid.s32CurrentArray = MWShmGrid.s32CurrentArray == 0 ? 1 : 0;
+      S16(*to)[MWSHMGRID_SIZE] = MWShmGrid.s32CurrentArray == 0 ? MWShmGrid.s16Depth0 : MWShmGrid.s16Depth1;
+      U_MAPGENERATOR_vClearArray(to);
       value = value == 800 ? 400 : 800;
       to[100][100] = value;
       to[900][900] = static_cast<S16>(value + 1);
-      MWShmGrid.s32CurrentArray = next;
-      from[100][100] = -1;
-      from[900][900] = -1;
     }
+    done.store(true);
   });
+  int reads = 0;
   int wrong = 0;
-  for (int i = 0; i < 2000; ++i) {
+  while (!done.load()) {
     double depth = 0.0;
     if (U_MAPGENERATOR_bGetFtcMinimumDepth(&depth) != TRUE || (depth != 10.0 && depth != 5.0)) ++wrong;
+    ++reads;
   }
-  done.store(true);
   writer.join();
-  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(wrong, 0) << "of " << reads;
 }
 
-}  // namespace
+}  // namespace ftc_extend_test
