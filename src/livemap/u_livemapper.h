@@ -136,3 +136,23 @@ void U_LIVEMAPPER_vDeleteDataAndRefresh(double dLat, double dLong, double dDiame
 BOOLEAN U_LIVEMAPPER_bRawDataCloseToCursor(double dLat, double dLong, double dDiameter);
 // The 1015 m square frame box around dSetLat, dSetLong.
 void U_LIVEMAPPER_vSetMapFrame();
+
+// ---- Contour follow (u_livemapper_ftc.cpp) ----
+// The live map's interface for a contour-follow feature; nothing in the unit
+// calls it yet. All run in the requester's thread and publish into
+// MWShmFTCResult (livemap/u_mapgenerator_ftc.h).
+// Seeds and traces a line near the cursor (dContourIntervals in metres,
+// s32TraceMode a MWFollowContourTraceMode, s32BTDisplayMinRange the lowest
+// bottom-type grid value shown) and publishes it. Returns the mode of the
+// traced line (1 depth, 2 bottom type), or 0 when nothing was traced.
+S32 U_LIVEMAPPER_s32GetFTCContour(double dLat, double dLong, double dContourIntervals, S32 s32TraceMode,
+                                  S32 s32BTDisplayMinRange);
+// The offset path of a half from the trace (passed on to the map generator).
+BOOLEAN U_LIVEMAPPER_bUpdateFTCContour(S32 s32Section, double dOffsetm, BOOLEAN bOffsetChange);
+BOOLEAN U_LIVEMAPPER_bUpdateFTCContourSeg(S32 s32Section, S32 s32Direction, double dOffsetm);
+// The next stretch of the path (passed on to the map generator).
+BOOLEAN U_LIVEMAPPER_bExtendFTCContour(double dLat, double dLong, S32 s32Direction);
+// Traces the line again from the traced cell under the position and publishes
+// a new offset path of half s32Section (1 = A, 2 = B). TRUE when published.
+BOOLEAN U_LIVEMAPPER_bExtendFTCContourSeg(double dLat, double dLong, S32 s32Section, double dOffsetm,
+                                          double dContourIntervals);
