@@ -17,6 +17,16 @@ bool HasSlot(const List& list, Int32 index) {
   return index >= 0 && static_cast<std::size_t>(index) < list.size();
 }
 
+// The slot of `index`, filled by `make` while it is empty (a null answer
+// leaves it empty); without a slot, make's answer for this call alone.
+template <typename Ptr, typename Make>
+Ptr Cached(std::vector<Ptr>& list, Int32 index, Make make) {
+  if (!HasSlot(list, index)) return make();
+  Ptr& slot = list[static_cast<std::size_t>(index)];
+  if (!slot) slot = make();
+  return slot;
+}
+
 std::size_t Size(int count) { return count > 0 ? static_cast<std::size_t>(count) : 0; }
 
 }  // namespace
@@ -106,61 +116,44 @@ QFontPtr DuzRenderAssets::TextFont(Int32 index) const {
 
 // ---- Cached getters -------------------------------------------------------------------
 
-QPenPtr DuzRenderAssets::GetPen(Int32 index, qreal scaleFactor) {
+QPenPtr DuzRenderAssets::ScaledPen(Int32 index, qreal scaleFactor, bool background) {
   RequirePresentation();
-  if (!HasSlot(m_foregroundPens, index)) return LinePen(index, scaleFactor, false);
+  auto& lists = background ? m_backgroundPens : m_foregroundPens;
+  if (!HasSlot(lists, index)) return LinePen(index, scaleFactor, background);
   // Keyed by the exact single-precision value: 1.0f and 1.0000001f are two pens.
   const auto scale = static_cast<float>(scaleFactor);
-  auto& byScale = m_foregroundPens[static_cast<std::size_t>(index)];
+  auto& byScale = lists[static_cast<std::size_t>(index)];
   const auto found = byScale.find(scale);
   if (found != byScale.end()) return found->second;
-  QPenPtr pen = LinePen(index, scale, false);
+  QPenPtr pen = LinePen(index, scale, background);
   byScale.emplace(scale, pen);
   return pen;
 }
 
+QPenPtr DuzRenderAssets::GetPen(Int32 index, qreal scaleFactor) { return ScaledPen(index, scaleFactor, false); }
+
 QPenPtr DuzRenderAssets::GetBackgroundPen(Int32 index, qreal scaleFactor) {
-  RequirePresentation();
-  if (!HasSlot(m_backgroundPens, index)) return LinePen(index, scaleFactor, true);
-  const auto scale = static_cast<float>(scaleFactor);
-  auto& byScale = m_backgroundPens[static_cast<std::size_t>(index)];
-  const auto found = byScale.find(scale);
-  if (found != byScale.end()) return found->second;
-  QPenPtr pen = LinePen(index, scale, true);
-  byScale.emplace(scale, pen);
-  return pen;
+  return ScaledPen(index, scaleFactor, true);
 }
 
 QBrushPtr DuzRenderAssets::GetBrush(Int32 index) {
   RequirePresentation();
-  if (!HasSlot(m_brushes, index)) return AreaBrush(index);
-  QBrushPtr& slot = m_brushes[static_cast<std::size_t>(index)];
-  if (!slot) slot = AreaBrush(index);
-  return slot;
+  return Cached(m_brushes, index, [&] { return AreaBrush(index); });
 }
 
 QPenPtr DuzRenderAssets::GetTextPen(Int32 index) {
   RequirePresentation();
-  if (!HasSlot(m_textPens, index)) return TextPen(index, false);
-  QPenPtr& slot = m_textPens[static_cast<std::size_t>(index)];
-  if (!slot) slot = TextPen(index, false);
-  return slot;
+  return Cached(m_textPens, index, [&] { return TextPen(index, false); });
 }
 
 QPenPtr DuzRenderAssets::GetTextOutlinePen(Int32 index) {
   RequirePresentation();
-  if (!HasSlot(m_textOutlinePens, index)) return TextPen(index, true);
-  QPenPtr& slot = m_textOutlinePens[static_cast<std::size_t>(index)];
-  if (!slot) slot = TextPen(index, true);
-  return slot;
+  return Cached(m_textOutlinePens, index, [&] { return TextPen(index, true); });
 }
 
 QFontPtr DuzRenderAssets::GetFont(Int32 index) {
   RequirePresentation();
-  if (!HasSlot(m_fonts, index)) return TextFont(index);
-  QFontPtr& slot = m_fonts[static_cast<std::size_t>(index)];
-  if (!slot) slot = TextFont(index);
-  return slot;
+  return Cached(m_fonts, index, [&] { return TextFont(index); });
 }
 
 QFontMetricsPtr DuzRenderAssets::GetFontMetrics(Int32 index) {

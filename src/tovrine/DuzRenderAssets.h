@@ -96,6 +96,7 @@ class DuzRenderAssets {
 
  private:
   void RequirePresentation() const;
+  QPenPtr ScaledPen(Int32 index, qreal scaleFactor, bool background);
   // The presentation's own answers, asked for an index without a cache slot.
   QPenPtr LinePen(Int32 index, qreal scaleFactor, bool background) const;
   QBrushPtr AreaBrush(Int32 index) const;
