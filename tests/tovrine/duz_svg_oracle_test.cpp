@@ -16,6 +16,7 @@
 #include <QSvgRenderer>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 
 #include "support/test_paths.h"
@@ -46,6 +47,8 @@ struct OracleSymbol {
   const char* file;
   bool onTheGrid;  // every edge on a pixel boundary at the oracle scale
 };
+
+void PrintTo(const OracleSymbol& symbol, std::ostream* os) { *os << symbol.file; }
 
 class DuzSvgOracleTest : public ::testing::TestWithParam<OracleSymbol> {
  protected:
