@@ -56,6 +56,12 @@ class DuzSvgOracleTest : public ::testing::TestWithParam<OracleSymbol> {
 };
 
 TEST_P(DuzSvgOracleTest, AgreesWithRsvgConvert) {
+#if defined(__SANITIZE_THREAD__)
+  // Qt rasterises anti-aliased paths on its pooled threads, whose locks the
+  // uninstrumented Qt hides from ThreadSanitizer: every slanted edge reads as
+  // a race. The comparison runs in the other builds.
+  GTEST_SKIP() << "Qt's pooled rasterisation is not instrumented for ThreadSanitizer";
+#endif
   const QString path = SymbolFolder() + QLatin1Char('/') + QString::fromLatin1(GetParam().file);
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
