@@ -115,6 +115,12 @@ class DuzPresentation : public DuzBlockProcessorInterface {
   // Icon `index` of the selected theme, cut anew; null for an empty cell, an
   // index outside the table, or no table or atlas.
   DuzQImagePtr GetIconImage(Int32 index);
+  // ENC SVG symbol `index` (a symbol name index, or else the dictionary index
+  // of an SVG document) rendered at `scaleFactor`. Untrimmed or offset, the
+  // image is cached under the index alone (the first call's scale and flags
+  // decide it; a null result is made again next time); trimmed without
+  // offset it is rendered anew each time. Null when it cannot be made.
+  DuzQImagePtr GetIconImageFromSvg(UInt32 index, float scaleFactor, bool trimmed, bool offset);
   // Every icon table uuid known, the null uuid of the unnamed theme included.
   QSet<QUuid> GetAllIconTableUuids(DuzFileSourcePtr fileSource);
   // Throw "Theme index %1 not found" for an index no theme has.

@@ -3,6 +3,10 @@
 #include "tovrine/DuzPresentation.h"
 
 #include "tovrine/DuzException.h"
+#include "tovrine/DuzSvg.h"
+
+#include <QDebug>
+#include <optional>
 
 namespace DuzLib {
 
@@ -19,7 +23,51 @@ DuzBlockPtr TextureBlock(const DuzFileSourcePtr& fileSource, Int64 offset, const
   return block;
 }
 
+// The document at dictionary index `svgIndex` at a scale, whole, unshifted.
+// A document the dictionary cannot give renders as nothing (null).
+DuzQImagePtr RenderDictionarySvg(const DuzDictionaryPtr& dictionary, UInt32 svgIndex, float scaleFactor, bool trimmed,
+                                 bool offset) {
+  if (!dictionary) return {};
+  QByteArray document;
+  try {
+    document = dictionary->GetText(svgIndex).toLocal8Bit();
+  } catch (const DuzException&) {
+    return {};
+  }
+  return DuzSvgRenderer::RenderSvg(document, scaleFactor, trimmed, offset, QRectF(0, 0, 1, 1), QRectF(0, 0, 0, 0));
+}
+
+// The dictionary index of ENC SVG symbol `index`, or nothing (with one
+// diagnostic line) when the symbol sets do not hold it or it names no document.
+std::optional<UInt32> SymbolSvgIndex(const DuzEncSvgDefinitionPtr& symbols, UInt32 index) {
+  if (symbols) {
+    try {
+      const UInt32 svgIndex = symbols->GetSymbolStruct(index).SvgIndex;
+      if (svgIndex != 0xFFFFFFFFu) return svgIndex;
+    } catch (const DuzException&) {
+    }
+  }
+  qDebug() << "GetIconImageFromSvg" << "::" << index << "not in enc svg symbols";
+  return std::nullopt;
+}
+
 }  // namespace
+
+// ---- Icons of ENC SVG symbols --------------------------------------------------------
+
+DuzQImagePtr DuzPresentation::GetIconImageFromSvg(UInt32 index, float scaleFactor, bool trimmed, bool offset) {
+  if (trimmed && !offset) {
+    // Not cached: the index as a document first, then as a symbol.
+    if (DuzQImagePtr image = RenderDictionarySvg(m_dictionary, index, scaleFactor, true, false)) return image;
+    const std::optional<UInt32> svgIndex = SymbolSvgIndex(m_svgSymbolDefinitions, index);
+    return svgIndex ? RenderDictionarySvg(m_dictionary, *svgIndex, scaleFactor, true, false) : DuzQImagePtr();
+  }
+  if (const DuzQImagePtr cached = m_svgIconImages.value(index)) return cached;
+  const UInt32 svgIndex = SymbolSvgIndex(m_svgSymbolDefinitions, index).value_or(index);
+  DuzQImagePtr image = RenderDictionarySvg(m_dictionary, svgIndex, scaleFactor, trimmed, offset);
+  if (image) m_svgIconImages.insert(index, image);
+  return image;
+}
 
 // ---- Icon tables and atlases ---------------------------------------------------------
 
