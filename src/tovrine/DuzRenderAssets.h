@@ -30,7 +30,6 @@
 
 namespace DuzLib {
 
-using QFontMetricsPtr = QSharedPointer<QFontMetrics>;
 
 class DuzRenderAssets {
  public:
