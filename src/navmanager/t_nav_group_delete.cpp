@@ -349,13 +349,15 @@ void T_NAV_GROUP_vDeleteAllInstancesTrack(U32) {
 
 // ---- The multiple selection ----
 
+// The low bar runs it with RES_NAV_DATA held: the box is set up by the key
+// handler afterwards.
 void T_NAV_GROUP_vDeleteSelectedConfirm(U32) {
   {
     MutexGuard lock(RES_NAV_DATA);
     s_FuncPtr_NavConf_No = T_NAV_GROUP_vCancelDeleteSelectedItemsEx;
     s_FuncPtr_NavConf_Yes = T_NAV_GROUP_vDeleteSelectedItemsEx;
   }
-  confirm(&Are_you_sure_to_delete, T_NAV_GROUP_vNavConfNo, T_NAV_GROUP_vNavConfYes);
+  vConfirmLater(&Are_you_sure_to_delete, T_NAV_GROUP_vNavConfNo, T_NAV_GROUP_vNavConfYes);
 }
 
 void T_NAV_GROUP_vCancelDeleteSelectedItemsEx() {
@@ -402,8 +404,9 @@ void T_NAV_GROUP_vSelectAllAndDeleteShared(U32) {}
 
 // ---- Export ----
 
+// The low bar (or a menu) runs it; the key handler sets the box up.
 void T_NAV_GROUP_vExportSelectedItems(U32) {
-  confirm(&Chartplotter_save, T_NAV_GROUP_vCancelExportSelectedItems, T_NAV_GROUP_vDoExportSelectedItems);
+  vConfirmLater(&Chartplotter_save, T_NAV_GROUP_vCancelExportSelectedItems, T_NAV_GROUP_vDoExportSelectedItems);
   good();
 }
 

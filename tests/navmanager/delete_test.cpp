@@ -115,15 +115,19 @@ class Delete : public KeysTest {
     }
     g::s_GroupMgrMode = MODE_MULTI_SELECT;
   }
-  // The low bar's done action as the key map runs it: the action, then the
-  // purpose cleared.
+  // The low bar's done action as the key map runs it: the action under the
+  // mutex, the purpose cleared, then the box set up.
   static void done() {
     void (*action)(U32) = g::s_FuncPtr_MultiSelectDone;
     ASSERT_NE(action, nullptr);
-    action(0);
-    MutexGuard lock(RES_NAV_DATA);
-    g::s_GroupMultiSelectMode = GROUP_MULTI_SELECT_INVALID;
-    g::s_FuncPtr_MultiSelectDone = nullptr;
+    {
+      MutexGuard lock(RES_NAV_DATA);
+      action(0);
+      EXPECT_EQ(T_MESSAGEBOX_u32CountConf(), 0u) << "no box while the mutex is held";
+      g::s_GroupMultiSelectMode = GROUP_MULTI_SELECT_INVALID;
+      g::s_FuncPtr_MultiSelectDone = nullptr;
+    }
+    g::vPostPendingConfirm();
   }
   static void start_delete_selection() {
     g::s_FuncPtr_MultiSelectDone = T_NAV_GROUP_vDeleteSelectedConfirm;
