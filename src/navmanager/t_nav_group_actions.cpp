@@ -203,13 +203,21 @@ BOOLEAN T_NAV_GROUP_bCheckWaypointIsInVisibleGroup(U32 u32Index) {
 // ---- Not built yet ----
 
 void T_NAV_GROUP_vActionNotAvailable(U32) { not_available("this menu item"); }
+
+// Delete and export of items.
 void T_NAV_GROUP_vDeleteSelectedItems(U32) { not_available("delete selected"); }
-void T_NAV_GROUP_vShareSelectedItems(U32) { not_available("share selected"); }
-void T_NAV_GROUP_vNoShareSelectedItems(U32) { not_available("unshare selected"); }
-void T_NAV_GROUP_vHideSelectedItems(U32) { not_available("hide selected"); }
-void T_NAV_GROUP_vShowSelectedItems(U32) { not_available("show selected"); }
-void T_NAV_GROUP_vSelectAllAndShare(U32) { not_available("select all and share"); }
-void T_NAV_GROUP_vSelectAllAndLock(U32) { not_available("select all and lock"); }
-void T_NAV_GROUP_vSelectAllAndShow(U32) { not_available("select all and show"); }
-void T_NAV_GROUP_vSelectAllAndHide(U32) { not_available("select all and hide"); }
 void T_NAV_GROUP_vDeleteAllInstancesTrack(U32) { not_available("delete all instances of a track"); }
+void T_NAV_GROUP_vDeleteSelectedConfirm(U32) { not_available("delete selected"); }
+void T_NAV_GROUP_vExportSelectedItems(U32) { not_available("export selected"); }
+void T_NAV_GROUP_vSelectAllAndDeleteShared(U32) { not_available("delete all shared data"); }
+
+// The clipboard. Without copies across the sides a share or lock finds no
+// identical waypoint and has no room for a group's copy.
+void T_NAV_GROUP_vCopySelectedItems(U32) { not_available("duplicate selected"); }
+void T_NAV_GROUP_vCutSelectedItems(U32) { not_available("move selected"); }
+void T_NAV_GROUP_vPasteSelectedItems(U32) { not_available("paste"); }
+U16 T_NAV_GROUP_u16FindWaypoint(WAYPOINT*) { return kNone; }
+U16 T_NAV_GROUP_u16CopySelectedGroupContent(U16, U16, BOOLEAN) {
+  not_available("group copy");
+  return kNone;
+}

@@ -78,9 +78,7 @@ void post_pending_confirm() {
 }
 
 void exit_search() { T_NAV_GROUP_vExitSearch(); }
-// Paste and the route editor's reordering come with their own dialogs;
-// until then their modes cannot be entered and these run the stand-in.
-void paste_selected() { T_NAV_GROUP_vActionNotAvailable(0); }
+void paste_selected() { T_NAV_GROUP_vPasteSelectedItems(0); }
 void waypoint_settings() { T_NAV_GROUP_vEditWaypointSettingsDiag(); }
 
 void rebuild_rows() {
