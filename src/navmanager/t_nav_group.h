@@ -97,12 +97,56 @@ BOOLEAN T_NAV_GROUP_bCheckWaypointIsInVisibleGroup(U32 u32Index);
 // ---- Menu actions of dialogs and modes not built yet ----
 // The one stand-in of every such item: one log line and the bad click.
 void T_NAV_GROUP_vActionNotAvailable(U32 u32Unused);
-// Actions after which the menu collects the group tree's garbage.
-void T_NAV_GROUP_vDeleteSelectedItems(U32 u32Unused);
 // "Delete" in route editing: the highlighted point's first occurrence leaves
 // the browsed route; the row that took its place is highlighted.
 void T_NAV_GROUP_vRouteEditDelete(U32 u32Unused);
-void T_NAV_GROUP_vDeleteAllInstancesTrack(U32 u32Unused);
+
+// ---- Deletes and export ----
+// A delete removes links: the item leaves the group or route it is deleted
+// in, and the collection removes what nothing links any more. The menu
+// actions (the argument is unused) run in the navigation task; the actions
+// behind a confirmation run in the message-box task, the single deletes'
+// and the multiple selection's through the relay (under RES_NAV_DATA).
+// They act on the item highlighted when they run.
+void T_NAV_GROUP_vDeleteWaypointEX(U32 u32Unused = 0);
+void T_NAV_GROUP_vDeleteWaypoint();
+void T_NAV_GROUP_vDeleteRouteEX(U32 u32Unused = 0);
+void T_NAV_GROUP_vDeleteRoute();
+void T_NAV_GROUP_vDeleteTrackEX(U32 u32Unused = 0);
+void T_NAV_GROUP_vDeleteTrack();
+void T_NAV_GROUP_vDeleteGroupEX(U32 u32Unused = 0);
+void T_NAV_GROUP_vDeleteGroup();
+// "All Instances": every link to the item, in every group and route.
+void T_NAV_GROUP_vDeleteAllInstancesWaypoint(U32 u32Unused = 0);
+void T_NAV_GROUP_vDeleteAllInstancesWaypointMsgConfirm();
+void T_NAV_GROUP_vDeleteAllInstancesRoute(U32 u32Unused = 0);
+void T_NAV_GROUP_vDeleteAllInstancesRouteMsgConfirm();
+void T_NAV_GROUP_vDeleteAllInstancesTrack(U32 u32Unused = 0);
+// Every link to the item (not a group) in the group's subtree; saved routes
+// lose every point equal to it.
+void T_NAV_GROUP_vDeleteAllInstancesFromGroup(U16 groupID, U16 itemID);
+// The multiple selection: the done action of the purpose delete (its "No"
+// returns to the selection), and the multi-select options menu's immediate
+// delete.
+void T_NAV_GROUP_vDeleteSelectedConfirm(U32 u32Unused = 0);
+void T_NAV_GROUP_vDeleteSelectedItemsEx();
+void T_NAV_GROUP_vCancelDeleteSelectedItemsEx();
+void T_NAV_GROUP_vDeleteSelectedItems(U32 u32Unused = 0);
+// "Select All and. . .": the navigation task's delete-all and export-all;
+// "Delete All Shared Data" does nothing.
+void T_NAV_GROUP_vSelectAllAndDelete(U32 u32Unused = 0);
+void T_NAV_GROUP_vSelectAllAndExport(U32 u32Unused = 0);
+void T_NAV_GROUP_vSelectAllAndDeleteShared(U32 u32Unused = 0);
+// The export of the selection: confirmation, hand-over to the card task
+// ("No" returns to the selection).
+void T_NAV_GROUP_vExportSelectedItems(U32 u32Unused = 0);
+void T_NAV_GROUP_vDoExportSelectedItems();
+void T_NAV_GROUP_vCancelExportSelectedItems();
+// The card task's read of the handed-over selection: the count (at most
+// 3000) and the ids in selection order, holes (0xFFFF) included; the
+// hand-over is cleared. Returns the record.
+struct SELECT_EXPORT_DATA;
+SELECT_EXPORT_DATA* T_NAV_GROUP_vExportSelectedDataItems(SELECT_EXPORT_DATA* ExportNavData);
 
 // ---- Item dialogs: new and edit (menu actions; the argument is unused) ----
 // Each opens its edit window over the manager for the highlighted item (or
@@ -190,18 +234,3 @@ void T_NAV_GROUP_vDoSetIconOfSelectedItems(void* pData, U32 u32Index);
 void T_NAV_GROUP_vSetWaypointIconForSelectedItems(U32 u32Unused = 0);
 void T_NAV_GROUP_vSaveWaypointIconForMultiSelect(void* pData, U32 u32Index);
 void T_NAV_GROUP_vCancelWaypointIconForMultiSelect(U32 u32Unused = 0);
-
-// ---- Clipboard: the done actions of duplicate and move, and paste ----
-void T_NAV_GROUP_vCopySelectedItems(U32 u32Unused = 0);
-void T_NAV_GROUP_vCutSelectedItems(U32 u32Unused = 0);
-void T_NAV_GROUP_vPasteSelectedItems(U32 u32Unused = 0);
-// The first stored waypoint identical to the record, 0xFFFF when none.
-U16 T_NAV_GROUP_u16FindWaypoint(WAYPOINT* pWaypoint);
-// A group with all it holds copied to one side and linked into a parent:
-// the copy's id, 0xFFFF when no group slot was free.
-U16 T_NAV_GROUP_u16CopySelectedGroupContent(U16 FromIndexGroup, U16 ToParentIndexGroup, BOOLEAN bNotShared);
-
-// ---- Delete and export: the done actions of a selection ----
-void T_NAV_GROUP_vDeleteSelectedConfirm(U32 u32Unused = 0);
-void T_NAV_GROUP_vExportSelectedItems(U32 u32Unused = 0);
-void T_NAV_GROUP_vSelectAllAndDeleteShared(U32 u32Unused = 0);

@@ -78,9 +78,9 @@ ITEM s_MenuSearchByIconCategory = {kIdle,   &Wpm_Icon_Category,  &s_MenuSearchBy
 ITEM s_MenuSelectAllAnd = {kIdle, &Mgr_Select_All_And, nullptr, &s_MenuSelectAllAndDelete, nullptr, &s_MenuSearchBy,
                            &s_MenuSetAsDefault};
 ITEM s_MenuSelectAllAndDelete = {kIdle,   &Delete, &s_MenuSelectAllAnd, nullptr,
-                                 kNotYet, nullptr, &s_MenuSelectAllAndExport};
+                                 T_NAV_GROUP_vSelectAllAndDelete, nullptr, &s_MenuSelectAllAndExport};
 ITEM s_MenuSelectAllAndExport = {kIdle,   &Mgr_Export,               &s_MenuSelectAllAnd, nullptr,
-                                 kNotYet, &s_MenuSelectAllAndDelete, &s_MenuSelectAllAndShow};
+                                 T_NAV_GROUP_vSelectAllAndExport, &s_MenuSelectAllAndDelete, &s_MenuSelectAllAndShow};
 ITEM s_MenuSelectAllAndShow = {kIdle,
                                &Mgr_Show,
                                &s_MenuSelectAllAnd,
@@ -180,7 +180,7 @@ ITEM s_MenuMSOSetIcon = {kIdle, &Set_Icon, nullptr, nullptr, T_NAV_GROUP_vSetIco
 ITEM s_GroupMenuOpen = {kIdle, &Mgr_Open, nullptr, nullptr, T_NAV_GROUP_vOpenDirectory, nullptr, &s_GroupMenuAddRemove};
 ITEM s_GroupMenuAddRemove = {kIdle, &Mgr_Add_Remove, nullptr, nullptr, kNotYet, &s_GroupMenuOpen, &s_GroupMenuEdit};
 ITEM s_GroupMenuEdit = {kIdle, &Edit, nullptr, nullptr, T_NAV_GROUP_vEditGroup, &s_GroupMenuAddRemove, &s_GroupMenuDelete};
-ITEM s_GroupMenuDelete = {kIdle, &Delete, nullptr, nullptr, kNotYet, &s_GroupMenuEdit, &s_GroupMenuMove};
+ITEM s_GroupMenuDelete = {kIdle, &Delete, nullptr, nullptr, T_NAV_GROUP_vDeleteGroupEX, &s_GroupMenuEdit, &s_GroupMenuMove};
 ITEM s_GroupMenuMove = {kIdle, &Mgr_Move, nullptr, nullptr, kNotYet, &s_GroupMenuDelete, nullptr};
 
 // ---- A waypoint in a group ----
@@ -188,9 +188,9 @@ ITEM s_WaypointMenuEdit = {kIdle, &Edit, nullptr, nullptr, T_NAV_GROUP_vEditWayp
 ITEM s_WaypointMenuDelete = {kIdle,   &Delete, nullptr, &s_WaypointMenuSelected, nullptr, &s_WaypointMenuEdit,
                              &s_WaypointMenuDuplicate};
 ITEM s_WaypointMenuSelected = {kIdle,   &Mgr_Selected, &s_WaypointMenuDelete, nullptr,
-                               kNotYet, nullptr,       &s_WaypointMenuAllInstances};
+                               T_NAV_GROUP_vDeleteWaypointEX, nullptr,       &s_WaypointMenuAllInstances};
 ITEM s_WaypointMenuAllInstances = {kIdle,   &Mgr_All_Instances,      &s_WaypointMenuDelete, nullptr,
-                                   kNotYet, &s_WaypointMenuSelected, nullptr};
+                                   T_NAV_GROUP_vDeleteAllInstancesWaypoint, &s_WaypointMenuSelected, nullptr};
 ITEM s_WaypointMenuDuplicate = {kIdle,   &Mgr_Duplicate,        nullptr, nullptr,
                                 kNotYet, &s_WaypointMenuDelete, &s_WaypointMenuSaveAs};
 ITEM s_WaypointMenuSaveAs = {kIdle,   &Mgr_Save_As,             nullptr, nullptr,
@@ -217,9 +217,9 @@ ITEM s_WaypointMenuEditInRoute = {kIdle,   &Edit,    nullptr, nullptr, T_NAV_GRO
 ITEM s_WaypointMenuDeleteInRoute = {kIdle,   &Delete,                    nullptr, &s_WaypointMenuSelectedInRoute,
                                     nullptr, &s_WaypointMenuEditInRoute, &s_WaypointMenuDuplicateInRoute};
 ITEM s_WaypointMenuSelectedInRoute = {kIdle,   &Mgr_Selected, &s_WaypointMenuDeleteInRoute, nullptr,
-                                      kNotYet, nullptr,       &s_WaypointMenuAllInstancesInRoute};
+                                      T_NAV_GROUP_vDeleteWaypointEX, nullptr,       &s_WaypointMenuAllInstancesInRoute};
 ITEM s_WaypointMenuAllInstancesInRoute = {kIdle,   &Mgr_All_Instances,             &s_WaypointMenuDeleteInRoute, nullptr,
-                                          kNotYet, &s_WaypointMenuSelectedInRoute, nullptr};
+                                          T_NAV_GROUP_vDeleteAllInstancesWaypoint, &s_WaypointMenuSelectedInRoute, nullptr};
 ITEM s_WaypointMenuDuplicateInRoute = {kIdle,   &Mgr_Duplicate,               nullptr, nullptr,
                                        kNotYet, &s_WaypointMenuDeleteInRoute, &s_WaypointMenuSaveAsInRoute};
 ITEM s_WaypointMenuSaveAsInRoute = {kIdle,   &Mgr_Save_As,                    nullptr, nullptr,
@@ -269,9 +269,9 @@ ITEM s_RouteMenuEdit = {kIdle, &Edit, nullptr, nullptr, T_NAV_GROUP_vEditRoute, 
 ITEM s_RouteMenuDelete = {kIdle,   &Delete,          nullptr, &s_RouteMenuSelected,
                           nullptr, &s_RouteMenuEdit, &s_RouteMenuDuplicate};
 ITEM s_RouteMenuSelected = {kIdle,   &Mgr_Selected, &s_RouteMenuDelete, nullptr,
-                            kNotYet, nullptr,       &s_RouteMenuAllInstances};
+                            T_NAV_GROUP_vDeleteRouteEX, nullptr,       &s_RouteMenuAllInstances};
 ITEM s_RouteMenuAllInstances = {kIdle,   &Mgr_All_Instances,   &s_RouteMenuDelete, nullptr,
-                                kNotYet, &s_RouteMenuSelected, nullptr};
+                                T_NAV_GROUP_vDeleteAllInstancesRoute, &s_RouteMenuSelected, nullptr};
 ITEM s_RouteMenuDuplicate = {kIdle, &Mgr_Duplicate, nullptr, nullptr, kNotYet, &s_RouteMenuDelete, &s_RouteMenuSaveAs};
 ITEM s_RouteMenuSaveAs = {kIdle, &Mgr_Save_As, nullptr, nullptr, T_NAV_GROUP_vSaveAsRoute, &s_RouteMenuDuplicate, &s_RouteMenuMove};
 ITEM s_RouteMenuMove = {kIdle, &Mgr_Move, nullptr, nullptr, kNotYet, &s_RouteMenuSaveAs, &s_RouteMenuInfo};
@@ -281,7 +281,7 @@ ITEM s_RouteMenuInfo = {kIdle, &Mgr_Info, nullptr, nullptr, T_NAV_GROUP_vRouteIn
 ITEM s_TrackMenuEdit = {kIdle, &Edit, nullptr, nullptr, T_NAV_GROUP_vEditTrack, nullptr, &s_TrackMenuDelete};
 ITEM s_TrackMenuDelete = {kIdle,   &Delete,          nullptr, &s_TrackMenuSelected,
                           nullptr, &s_TrackMenuEdit, &s_TrackMenuDuplicate};
-ITEM s_TrackMenuSelected = {kIdle, &Mgr_Selected, &s_TrackMenuDelete, nullptr, kNotYet, nullptr,
+ITEM s_TrackMenuSelected = {kIdle, &Mgr_Selected, &s_TrackMenuDelete, nullptr, T_NAV_GROUP_vDeleteTrackEX, nullptr,
                             &s_TrackMenuAllInstances};
 ITEM s_TrackMenuAllInstances = {kIdle,   &Mgr_All_Instances,   &s_TrackMenuDelete, nullptr,
                                 T_NAV_GROUP_vDeleteAllInstancesTrack, &s_TrackMenuSelected, nullptr};

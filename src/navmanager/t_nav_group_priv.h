@@ -298,6 +298,9 @@ extern std::array<U16, kListMax> s_u16SelectedIDs;
 extern std::array<U16, kListMax> s_u16SelectedIDParents;
 extern std::array<U16, kListMax> s_u16SelectedIDGrandparents;
 extern U16 s_u16SelectedCount;
+// The size of the selection the last confirmed export handed to the card
+// task (the ids stay in s_u16SelectedIDs); cleared when the card task took it.
+extern U16 s_u16SelectedForExportCount;
 extern BOOLEAN s_bCutSelectedItems;
 extern std::array<U32, kUndoMax> s_GroupEditUndoList;
 extern U32 s_u32GroupEditUndoListCount;
