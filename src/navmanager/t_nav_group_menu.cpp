@@ -12,6 +12,7 @@
 #include "graphics/g_line.h"
 #include "navdata/t_nav_group_data.h"
 #include "navmanager/t_nav_group.h"
+#include "navmanager/t_nav_group_clipboard.h"
 #include "navmanager/t_nav_group_priv.h"
 #include "navmanager/t_nav_group_search.h"
 #include "runtime/l_mutex.h"
@@ -136,12 +137,12 @@ ITEM s_MenuSharedSearchByIconCategory = {kIdle, &Wpm_Icon_Category, &s_MenuShare
                                          T_NAV_GROUP_vSearchByIconCategory, &s_MenuSharedSearchByIcon, nullptr};
 ITEM s_MenuSharedSelectAll = {kIdle, &Mgr_Select_All_And, nullptr, &s_MenuSharedSADelete, nullptr,
                               &s_MenuSharedSearchBy, &s_MenuSharedSetAsDefault};
-ITEM s_MenuSharedSADelete = {kIdle,   &Delete, &s_MenuSharedSelectAll, nullptr, s_MenuSelectAllAndDelete.p2Function,
+ITEM s_MenuSharedSADelete = {kIdle,   &Delete, &s_MenuSharedSelectAll, nullptr, T_NAV_GROUP_vSelectAllAndDelete,
                              nullptr, &s_MenuSharedSADeleteShared};
 ITEM s_MenuSharedSADeleteShared = {kIdle, &Mgr_Delete_All_Shared_Data, &s_MenuSharedSelectAll, nullptr,
                                    T_NAV_GROUP_vSelectAllAndDeleteShared, &s_MenuSharedSADelete,
                                    &s_MenuSharedSAExport};
-ITEM s_MenuSharedSAExport = {kIdle, &Mgr_Export, &s_MenuSharedSelectAll, nullptr, s_MenuSelectAllAndExport.p2Function,
+ITEM s_MenuSharedSAExport = {kIdle, &Mgr_Export, &s_MenuSharedSelectAll, nullptr, T_NAV_GROUP_vSelectAllAndExport,
                              &s_MenuSharedSADeleteShared, &s_MenuSharedSAShare};
 ITEM s_MenuSharedSAShare = {kIdle, &Mgr_Share, &s_MenuSharedSelectAll, nullptr, T_NAV_GROUP_vSelectAllAndShare,
                             &s_MenuSharedSAExport, &s_MenuSharedSALock};

@@ -20,6 +20,7 @@
 #include "navdata/t_nav_twr.h"
 #include "navdata/t_nav_wpt.h"
 #include "navmanager/t_nav_group.h"
+#include "navmanager/t_nav_group_clipboard.h"
 #include "navmanager/t_nav_group_dialogs_priv.h"
 #include "navmanager/t_nav_group_priv.h"
 #include "runtime/l_mutex.h"

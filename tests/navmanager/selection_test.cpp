@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "keys_env.h"
+#include "navmanager/t_nav_group_clipboard.h"
 #include "nav/t_nav.h"
 #include "nav/t_nav_alarm.h"
 #include "navdata/t_nav_partition.h"
@@ -227,21 +228,31 @@ TEST_F(Selection, ShareAndLockStartOnlyInAContainerOfTheirSide) {
 
 // ---- Sharing and locking ----
 
+// The locked copy of a waypoint (the only locked waypoint the root links).
+U16 locked_in_root(U16 root) {
+  U16 found = 0xFFFF;
+  for (U16 id : group_tree::GroupFixture::items(root))
+    if (NAV_ITEM_bIsWaypoint(id) != FALSE && WAYPOINT_bWpNotShared(T_NAV_pWaypointTable()[id]) != FALSE) found = id;
+  return found;
+}
+
 TEST_F(Selection, LockingAWaypointLinkedTwiceReplacesItOnlyWhereItWasSelected) {
-  const U16 a = group("A", root_);
+  // The root holds both sides; a shared group holds only shared items.
   const U16 b = group("B", root_);
   const U16 w = wp("Twice", 1234, 5678, 7);
-  link(a, w);
+  link(root_, w);
   link(b, w);
-  select({{w, a}}, GROUP_MULTI_SELECT_LOCK);
+  select({{w, root_}}, GROUP_MULTI_SELECT_LOCK);
   drive([] { T_NAV_GROUP_vNoShareSelectedItems(0); });
-  ASSERT_EQ(items(a).size(), 1u);
-  const U16 copy = items(a)[0];
+  EXPECT_FALSE(holds(root_, w));
+  const U16 copy = locked_in_root(root_);
+  ASSERT_NE(copy, 0xFFFF);
   EXPECT_NE(copy, w);
-  EXPECT_TRUE(locked(copy));
   EXPECT_EQ(rec(copy).u8Icon, 7);
   EXPECT_EQ(rec(copy).pt.x, 1234);
+  EXPECT_EQ(rec(copy).pt.y, 5678);
   EXPECT_EQ(std::string(rec(copy).sName), "Twice");
+  EXPECT_EQ(WAYPOINT_u8Status(rec(copy)), NAV_SLOT_WAYPOINT);
   EXPECT_EQ(items(b), std::vector<U16>{w});
   EXPECT_FALSE(locked(w));
   EXPECT_EQ(WAYPOINT_u8Status(rec(w)), NAV_SLOT_WAYPOINT) << "the source stays: B still links it";
@@ -253,28 +264,27 @@ TEST_F(Selection, LockingAWaypointLinkedTwiceReplacesItOnlyWhereItWasSelected) {
 }
 
 TEST_F(Selection, AWaypointMovedToTheOtherSideAloneIsDeleted) {
-  const U16 a = group("A", root_);
   const U16 w = wp("Once");
-  link(a, w);
-  EXPECT_EQ(T_NAV_GROUP_s32HandleShareLockSelectedItem(w, a, TRUE), 1);
-  ASSERT_EQ(items(a).size(), 1u);
-  EXPECT_TRUE(locked(items(a)[0]));
+  link(root_, w);
+  EXPECT_EQ(T_NAV_GROUP_s32HandleShareLockSelectedItem(w, root_, TRUE), 1);
+  const U16 copy = locked_in_root(root_);
+  ASSERT_NE(copy, 0xFFFF);
+  EXPECT_FALSE(holds(root_, w));
   EXPECT_EQ(WAYPOINT_u8Status(rec(w)), NAV_SLOT_FREE);
-  // Already on that side, or missing: nothing to do.
+  // Already on that side, missing, or a track: nothing to do.
   const std::vector<U8> before = snapshot();
-  EXPECT_EQ(T_NAV_GROUP_s32HandleShareLockSelectedItem(items(a)[0], a, TRUE), 1);
-  EXPECT_EQ(T_NAV_GROUP_s32HandleShareLockSelectedItem(w, a, FALSE), 1);
-  EXPECT_EQ(T_NAV_GROUP_s32HandleShareLockSelectedItem(track(3), a, TRUE), 1);
+  EXPECT_EQ(T_NAV_GROUP_s32HandleShareLockSelectedItem(copy, root_, TRUE), 1);
+  EXPECT_EQ(T_NAV_GROUP_s32HandleShareLockSelectedItem(w, root_, FALSE), 1);
+  EXPECT_EQ(T_NAV_GROUP_s32HandleShareLockSelectedItem(track(3), root_, TRUE), 1);
   EXPECT_EQ(snapshot(), before);
 }
 
 TEST_F(Selection, AManOverboardWaypointKeepsItsStatusOnTheOtherSide) {
-  const U16 a = group("A", root_);
-  const U16 m = mob("MOB", a);
-  EXPECT_EQ(T_NAV_GROUP_s32HandleShareLockSelectedItem(m, a, TRUE), 1);
-  ASSERT_EQ(items(a).size(), 1u);
-  EXPECT_EQ(WAYPOINT_u8Status(rec(items(a)[0])), NAV_SLOT_MOB_WAYPOINT);
-  EXPECT_TRUE(locked(items(a)[0]));
+  const U16 m = mob("MOB", root_);
+  EXPECT_EQ(T_NAV_GROUP_s32HandleShareLockSelectedItem(m, root_, TRUE), 1);
+  const U16 copy = locked_in_root(root_);
+  ASSERT_NE(copy, 0xFFFF);
+  EXPECT_EQ(WAYPOINT_u8Status(rec(copy)), NAV_SLOT_MOB_WAYPOINT);
 }
 
 TEST_F(Selection, LockingARouteCopiesItsPointsToTheLockedSide) {
@@ -302,11 +312,10 @@ TEST_F(Selection, LockingARouteCopiesItsPointsToTheLockedSide) {
 }
 
 TEST_F(Selection, OutOfRoomStopsTheSelectionAndKeepsWhatMoved) {
-  const U16 a = group("A", root_);
   const U16 b = group("B", root_);
   const U16 w1 = wp("W1", 10);
   const U16 w2 = wp("W2", 20);
-  for (U16 grp : {a, b})
+  for (U16 grp : {root_, b})
     for (U16 w : {w1, w2}) link(grp, w);
   // One free slot: the first locked copy takes it.
   std::vector<U16> free;
@@ -315,14 +324,12 @@ TEST_F(Selection, OutOfRoomStopsTheSelectionAndKeepsWhatMoved) {
   ASSERT_GT(free.size(), 1u);
   for (size_t i = 1; i < free.size(); ++i) nav_tables::put(free[i], NAV_SLOT_WAYPOINT, false, 9, 9, nav_tables::kNow, "F");
   recount();
-  select({{w1, a}, {w2, a}}, GROUP_MULTI_SELECT_LOCK);
+  select({{w1, root_}, {w2, root_}}, GROUP_MULTI_SELECT_LOCK);
   drive([] { T_NAV_GROUP_vNoShareSelectedItems(0); });
-  const std::vector<U16> inA = items(a);
-  ASSERT_EQ(inA.size(), 2u);
-  U32 lockedInA = 0;
-  for (U16 id : inA) lockedInA += locked(id) ? 1 : 0;
-  EXPECT_EQ(lockedInA, 1u) << "the first moved, the second stayed";
-  EXPECT_TRUE(holds(a, w2));
+  EXPECT_FALSE(holds(root_, w1)) << "the first moved";
+  EXPECT_NE(locked_in_root(root_), 0xFFFF);
+  EXPECT_TRUE(holds(root_, w2)) << "the second stayed";
+  EXPECT_EQ(items(b), (std::vector<U16>{w1, w2}));
   EXPECT_EQ(alarms(), std::vector<std::string>{"Out of waypoint/route memory."});
   EXPECT_EQ(T_NAV_ALARM_state().nUINoteCountdown, 5);
   EXPECT_EQ(g::s_GroupMgrMode, MODE_BROWSE);
