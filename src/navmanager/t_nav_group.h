@@ -10,6 +10,7 @@
 #pragma once
 
 #include "graphics/g_bmp.h"
+#include "navdata/nav_records.h"
 #include "runtime/h_database.h"
 #include "runtime/types.h"
 #include "ui/u_keyboard.h"
@@ -96,16 +97,6 @@ BOOLEAN T_NAV_GROUP_bCheckWaypointIsInVisibleGroup(U32 u32Index);
 // ---- Menu actions of dialogs and modes not built yet ----
 // The one stand-in of every such item: one log line and the bad click.
 void T_NAV_GROUP_vActionNotAvailable(U32 u32Unused);
-// Actions after which the menu collects the group tree's garbage; until
-// they are built each runs the stand-in above.
-void T_NAV_GROUP_vShareSelectedItems(U32 u32Unused);
-void T_NAV_GROUP_vNoShareSelectedItems(U32 u32Unused);
-void T_NAV_GROUP_vHideSelectedItems(U32 u32Unused);
-void T_NAV_GROUP_vShowSelectedItems(U32 u32Unused);
-void T_NAV_GROUP_vSelectAllAndShare(U32 u32Unused);
-void T_NAV_GROUP_vSelectAllAndLock(U32 u32Unused);
-void T_NAV_GROUP_vSelectAllAndShow(U32 u32Unused);
-void T_NAV_GROUP_vSelectAllAndHide(U32 u32Unused);
 // "Delete" in route editing: the highlighted point's first occurrence leaves
 // the browsed route; the row that took its place is highlighted.
 void T_NAV_GROUP_vRouteEditDelete(U32 u32Unused);
@@ -197,3 +188,49 @@ void T_NAV_GROUP_vRouteEditChangeWaypointOrder(S32 Index, BOOLEAN IsUp);
 void T_NAV_GROUP_vSaveAsWaypoint(U32 u32Unused = 0);
 void T_NAV_GROUP_vSaveAsRoute(U32 u32Unused = 0);
 void T_NAV_GROUP_vSaveAsTrack(U32 u32Unused = 0);
+
+// ---- Multiple selection (menu actions; the argument is unused) ----
+// Each start empties the selection and enters the multi-select mode for one
+// purpose: the low bar names the action, the instruction reads "Select items
+// to <action>", and the low bar's done action is the purpose's.
+void T_NAV_GROUP_vSelectMultipleAndDelete(U32 u32Unused = 0);
+void T_NAV_GROUP_vSelectMultipleAndExport(U32 u32Unused = 0);
+void T_NAV_GROUP_vSelectMultipleAndDuplicate(U32 u32Unused = 0);
+void T_NAV_GROUP_vSelectMultipleAndMove(U32 u32Unused = 0);
+// Share starts only in the root or a shared group or route, lock only in the
+// root, a locked container or none; otherwise a note and no selection.
+void T_NAV_GROUP_vSelectMultipleAndShare(U32 u32Unused = 0);
+void T_NAV_GROUP_vSelectMultipleAndLock(U32 u32Unused = 0);
+void T_NAV_GROUP_vSelectMultipleAndShow(U32 u32Unused = 0);
+void T_NAV_GROUP_vSelectMultipleAndHide(U32 u32Unused = 0);
+void T_NAV_GROUP_vSelectMultipleAndSetWaypointIcon(U32 u32Unused = 0);
+
+// ---- Sharing and locking ----
+// Every selected item to the shared (locked) side; the root opens after.
+void T_NAV_GROUP_vShareSelectedItems(U32 u32Unused = 0);
+void T_NAV_GROUP_vNoShareSelectedItems(U32 u32Unused = 0);
+// One item linked in one parent to the side bDestNotShared: 1 when done or
+// nothing to do, -1 when the store had no room for the copy.
+S32 T_NAV_GROUP_s32HandleShareLockSelectedItem(U16 uId, U16 uParentGpIndex, BOOLEAN bDestNotShared);
+// Everything linked directly in the root to one side.
+void T_NAV_GROUP_vSelectAllAndShare(U32 u32Unused = 0);
+void T_NAV_GROUP_vSelectAllAndLock(U32 u32Unused = 0);
+
+// ---- Visibility ----
+void T_NAV_GROUP_vSelectAllAndHide(U32 u32Unused = 0);
+void T_NAV_GROUP_vSelectAllAndShow(U32 u32Unused = 0);
+// Sets (clears) the hide flag of one item; 0xFFFF only refreshes.
+void T_NAV_GROUP_vHideOneItem(U16 slotIndex);
+void T_NAV_GROUP_vShowOneItem(U16 slotIndex);
+void T_NAV_GROUP_vHideSelectedItems(U32 u32Unused = 0);
+void T_NAV_GROUP_vShowSelectedItems(U32 u32Unused = 0);
+
+// ---- Icons of a selection ----
+// "Set Icon": the icon of the selected waypoints and groups.
+void T_NAV_GROUP_vSetIconOfSelectedItems(U32 u32Unused = 0);
+void T_NAV_GROUP_vDoSetIconOfSelectedItems(void* pData, U32 u32Index);
+// "New Waypoint Icon": the icon of the selected waypoints; its cancel keeps
+// the selection running.
+void T_NAV_GROUP_vSetWaypointIconForSelectedItems(U32 u32Unused = 0);
+void T_NAV_GROUP_vSaveWaypointIconForMultiSelect(void* pData, U32 u32Index);
+void T_NAV_GROUP_vCancelWaypointIconForMultiSelect(U32 u32Unused = 0);

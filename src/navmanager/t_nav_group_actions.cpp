@@ -16,6 +16,7 @@
 #include "navdata/t_nav_wpt.h"
 #include "navmanager/navmanager_hooks.h"
 #include "navmanager/t_nav_group.h"
+#include "navmanager/t_nav_group_clipboard.h"
 #include "navmanager/t_nav_group_priv.h"
 #include "runtime/h_database.h"
 #include "runtime/l_mutex.h"
@@ -203,11 +204,14 @@ BOOLEAN T_NAV_GROUP_bCheckWaypointIsInVisibleGroup(U32 u32Index) {
 // ---- Not built yet ----
 
 void T_NAV_GROUP_vActionNotAvailable(U32) { not_available("this menu item"); }
-void T_NAV_GROUP_vShareSelectedItems(U32) { not_available("share selected"); }
-void T_NAV_GROUP_vNoShareSelectedItems(U32) { not_available("unshare selected"); }
-void T_NAV_GROUP_vHideSelectedItems(U32) { not_available("hide selected"); }
-void T_NAV_GROUP_vShowSelectedItems(U32) { not_available("show selected"); }
-void T_NAV_GROUP_vSelectAllAndShare(U32) { not_available("select all and share"); }
-void T_NAV_GROUP_vSelectAllAndLock(U32) { not_available("select all and lock"); }
-void T_NAV_GROUP_vSelectAllAndShow(U32) { not_available("select all and show"); }
-void T_NAV_GROUP_vSelectAllAndHide(U32) { not_available("select all and hide"); }
+
+// The clipboard. Without copies across the sides a share or lock finds no
+// identical waypoint and has no room for a group's copy.
+void T_NAV_GROUP_vCopySelectedItems(U32) { not_available("duplicate selected"); }
+void T_NAV_GROUP_vCutSelectedItems(U32) { not_available("move selected"); }
+void T_NAV_GROUP_vPasteSelectedItems() { not_available("paste"); }
+U16 T_NAV_GROUP_u16FindWaypoint(const WAYPOINT*) { return kNone; }
+U16 T_NAV_GROUP_u16CopySelectedGroupContent(U16, U16, BOOLEAN) {
+  not_available("group copy");
+  return kNone;
+}

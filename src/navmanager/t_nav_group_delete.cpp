@@ -93,15 +93,6 @@ void reopen() {
   T_NAV_vActivateUpdateHideStatus();
 }
 
-// The busy notice around a long change: one level of RES_NAV_DATA is let go
-// while the notice is shown (its draw needs the mutex), and taken again when
-// this task held it.
-void busy_on() {
-  const S32 released = L_MUTEX_Unlock(RES_NAV_DATA);
-  T_NAV_vStartBusy();
-  if (released == 0 || released == -23) L_MUTEX_LockWait(RES_NAV_DATA);
-}
-
 // Every selection entry unlinked from its parent; the default group's
 // entries reset the default to the root first.
 void unlink_selection() {
@@ -377,7 +368,7 @@ void T_NAV_GROUP_vDeleteSelectedItemsEx() {
     }
   }
   // The relay's level of the mutex is let go while the notice shows.
-  busy_on();
+  vBusyBracketOn();
   {
     MutexGuard lock(RES_NAV_DATA);
     unlink_selection();
