@@ -14,6 +14,7 @@
 #include "navdata/t_nav_route.h"
 #include "navdata/t_nav_wpt.h"
 #include "navmanager/t_nav_group.h"
+#include "navmanager/t_nav_group_clipboard.h"
 #include "navmanager/t_nav_group_priv.h"
 #include "navmanager/t_nav_group_search.h"
 #include "runtime/h_database.h"
@@ -78,9 +79,7 @@ void post_pending_confirm() {
 }
 
 void exit_search() { T_NAV_GROUP_vExitSearch(); }
-// Paste and the route editor's reordering come with their own dialogs;
-// until then their modes cannot be entered and these run the stand-in.
-void paste_selected() { T_NAV_GROUP_vActionNotAvailable(0); }
+void paste_selected() { T_NAV_GROUP_vPasteSelectedItems(); }
 void waypoint_settings() { T_NAV_GROUP_vEditWaypointSettingsDiag(); }
 
 void rebuild_rows() {
