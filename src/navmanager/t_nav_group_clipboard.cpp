@@ -139,7 +139,7 @@ U16 copy_group(U16 from, U16 toParent, BOOLEAN bNotShared, SlotsMet& met) {
 
   U16 body = firstBody;
   while (body != kNone && body != kRootLockedBody && bIsGroup(body) != FALSE) {
-    const GROUP_SLOT* s = T_NAV_pGetGroupSlot(NAV_ITEM_u16GroupIndex(body));
+    const GROUP_SLOT* s = T_NAV_pGetGroupSlot(body);
     if (s == nullptr || NAV_SLOT_u8Kind(s->body.u8StatusBits) != NAV_SLOT_GROUP_BODY || !meet(met, body)) break;
     // The entries are read first: the copies below change the tables.
     const GROUP_BODY b = s->body;
@@ -264,7 +264,7 @@ void move_into(U16 target, BOOLEAN bTargetLocked) {
         linked = T_NAV_GROUP_DATA_bAddLink(target, r);
       } else if (bIsGroup(id) != FALSE) {
         // The copy is linked into the target as it is made; linking the
-        // source as well would copy it a second time.
+        // source as well would only make a second copy for nothing.
         SlotsMet met{};
         linked = copy_group(id, target, bTargetLocked, met) != kNone ? TRUE : FALSE;
         copied = copied || linked != FALSE;
