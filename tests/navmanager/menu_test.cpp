@@ -111,18 +111,28 @@ TEST_F(Menu, AnActionRunsAfterTheClose) {
   EXPECT_EQ(g::s_MenuSetAsDefault.status, GROUP_MGR_MENU_ITEM_STATE_IDLE);
 }
 
-TEST_F(Menu, AnItemOfADialogNotBuiltYetGivesABadClickAndChangesNothing) {
+TEST_F(Menu, SelectMultipleAndDeleteStartsTheSelection) {
   open_main_menu();
   ASSERT_TRUE(good(down()));
   ASSERT_EQ(current_menu_text(), "Select Multiple and . . .");
   ASSERT_TRUE(good(right()));
   EXPECT_EQ(current_menu_text(), "Delete");
   const Pressed p = right();
-  EXPECT_EQ(p.used, TRUE);
-  EXPECT_TRUE(p.bad);
+  EXPECT_TRUE(good(p));
   EXPECT_FALSE(menu_open());
-  EXPECT_EQ(g::s_GroupMgrMode, MODE_BROWSE);
-  EXPECT_EQ(g::s_InputState, STATE_OPTIONS_MENU);
+  EXPECT_EQ(g::s_GroupMgrMode, MODE_MULTI_SELECT);
+  EXPECT_EQ(g::s_GroupMultiSelectMode, GROUP_MULTI_SELECT_DELETE);
+  EXPECT_EQ(g::s_InputState, STATE_ITEM_LIST);
+}
+
+TEST_F(Menu, TheStandInOfAnItemNotBuiltYetGivesABadClickAndChangesNothing) {
+  const GROUP_MGR_MODE mode = g::s_GroupMgrMode;
+  const GROUP_MGR_INPUT_STATE state = g::s_InputState;
+  T_NAV_GROUP_vActionNotAvailable(0);
+  EXPECT_TRUE(test_support::took_signal(SEMA_KEYCLICK_BAD));
+  EXPECT_FALSE(test_support::took_signal(SEMA_KEYCLICK_GOOD));
+  EXPECT_EQ(g::s_GroupMgrMode, mode);
+  EXPECT_EQ(g::s_InputState, state);
 }
 
 TEST_F(Menu, TheTreesHoldTheirTextsInOrder) {

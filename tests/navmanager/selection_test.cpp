@@ -272,10 +272,11 @@ TEST_F(Selection, AWaypointMovedToTheOtherSideAloneIsDeleted) {
   EXPECT_FALSE(holds(root_, w));
   EXPECT_EQ(WAYPOINT_u8Status(rec(w)), NAV_SLOT_FREE);
   // Already on that side, missing, or a track: nothing to do.
+  const U16 t = track(3);
   const std::vector<U8> before = snapshot();
   EXPECT_EQ(T_NAV_GROUP_s32HandleShareLockSelectedItem(copy, root_, TRUE), 1);
   EXPECT_EQ(T_NAV_GROUP_s32HandleShareLockSelectedItem(w, root_, FALSE), 1);
-  EXPECT_EQ(T_NAV_GROUP_s32HandleShareLockSelectedItem(track(3), root_, TRUE), 1);
+  EXPECT_EQ(T_NAV_GROUP_s32HandleShareLockSelectedItem(t, root_, TRUE), 1);
   EXPECT_EQ(snapshot(), before);
 }
 
@@ -312,24 +313,31 @@ TEST_F(Selection, LockingARouteCopiesItsPointsToTheLockedSide) {
 }
 
 TEST_F(Selection, OutOfRoomStopsTheSelectionAndKeepsWhatMoved) {
+  // A route without points needs no waypoint slot; the waypoint after it
+  // finds none on the locked side.
+  const U16 r = route("Empty", false, {});
   const U16 b = group("B", root_);
   const U16 w1 = wp("W1", 10);
   const U16 w2 = wp("W2", 20);
+  link(root_, r);
   for (U16 grp : {root_, b})
     for (U16 w : {w1, w2}) link(grp, w);
-  // One free slot: the first locked copy takes it.
-  std::vector<U16> free;
   for (U16 s = 0; s < NAV_WAYPOINT_SLOTS; ++s)
-    if (NAV_SLOT_bIsUsed(T_NAV_pWaypointTable()[s].u8StatusBits) == FALSE) free.push_back(s);
-  ASSERT_GT(free.size(), 1u);
-  for (size_t i = 1; i < free.size(); ++i) nav_tables::put(free[i], NAV_SLOT_WAYPOINT, false, 9, 9, nav_tables::kNow, "F");
+    if (NAV_SLOT_bIsUsed(T_NAV_pWaypointTable()[s].u8StatusBits) == FALSE)
+      nav_tables::put(s, NAV_SLOT_WAYPOINT, false, 9, 9, nav_tables::kNow, "F");
   recount();
-  select({{w1, root_}, {w2, root_}}, GROUP_MULTI_SELECT_LOCK);
+  ASSERT_EQ(T_NAV_vRoomForWptOrGroup(TRUE), FALSE);
+  select({{r, root_}, {w1, root_}, {w2, root_}}, GROUP_MULTI_SELECT_LOCK);
   drive([] { T_NAV_GROUP_vNoShareSelectedItems(0); });
-  EXPECT_FALSE(holds(root_, w1)) << "the first moved";
-  EXPECT_NE(locked_in_root(root_), 0xFFFF);
-  EXPECT_TRUE(holds(root_, w2)) << "the second stayed";
-  EXPECT_EQ(items(b), (std::vector<U16>{w1, w2}));
+  EXPECT_FALSE(holds(root_, r)) << "the route moved";
+  U16 lockedRoute = 0xFFFF;
+  for (U16 id : items(root_))
+    if (NAV_ITEM_bIsRoute(id) != FALSE) lockedRoute = id;
+  ASSERT_NE(lockedRoute, 0xFFFF);
+  EXPECT_EQ(ROUTE_bRtNotShared(route_rec(lockedRoute)), TRUE);
+  EXPECT_TRUE(holds(root_, w1)) << "no room: the rest stays";
+  EXPECT_TRUE(holds(root_, w2));
+  EXPECT_EQ(locked_in_root(root_), 0xFFFF);
   EXPECT_EQ(alarms(), std::vector<std::string>{"Out of waypoint/route memory."});
   EXPECT_EQ(T_NAV_ALARM_state().nUINoteCountdown, 5);
   EXPECT_EQ(g::s_GroupMgrMode, MODE_BROWSE);
@@ -537,6 +545,84 @@ TEST_F(Selection, SetIconSetsWaypointsAndGroupsAndSkipsTheManOverboardIcon) {
   EXPECT_EQ(g::s_u16SelectedCount, 0);
   EXPECT_EQ(g::s_u16CurrentGroupID, grp);
   EXPECT_EQ(g::s_InputState, STATE_ITEM_LIST);
+}
+
+}  // namespace
+}  // namespace selection_test
+
+namespace selection_test {
+namespace {
+
+// ---- The trees no key opens ----
+
+// A level of a tree as (English text, action) pairs, first to last.
+std::vector<std::pair<std::string, void (*)(U32)>> level(const GROUP_MGR_MENU_ITEM* first) {
+  std::vector<std::pair<std::string, void (*)(U32)>> out;
+  for (const GROUP_MGR_MENU_ITEM* p = first; p != nullptr && out.size() < 32; p = p->next) {
+    out.emplace_back(t_nav_group::pcEnglish(p->strName), p->p2Function);
+  }
+  return out;
+}
+
+using Level = std::vector<std::pair<std::string, void (*)(U32)>>;
+
+TEST(SelectionMenus, TheSharedItemsTreeHoldsShareAndLockBesideTheMainMenusEntries) {
+  namespace g = t_nav_group;
+  EXPECT_EQ(level(&g::s_MenuNewShared), (Level{{"New", nullptr},
+                                                {"Select Multiple and . . .", nullptr},
+                                                {"Search By", nullptr},
+                                                {"Select All and. . .", nullptr},
+                                                {"Set As Default", T_NAV_GROUP_vSetAsDefaultGroup}}));
+  const GROUP_MGR_MENU_ITEM* multiple = g::s_MenuNewShared.next;
+  EXPECT_EQ(level(multiple->first_child),
+            (Level{{"Delete", T_NAV_GROUP_vSelectMultipleAndDelete},
+                   {"Export", T_NAV_GROUP_vSelectMultipleAndExport},
+                   {"Duplicate", T_NAV_GROUP_vSelectMultipleAndDuplicate},
+                   {"Move", T_NAV_GROUP_vSelectMultipleAndMove},
+                   {"Share", T_NAV_GROUP_vSelectMultipleAndShare},
+                   {"Lock", T_NAV_GROUP_vSelectMultipleAndLock},
+                   {"Show", T_NAV_GROUP_vSelectMultipleAndShow},
+                   {"Hide", T_NAV_GROUP_vSelectMultipleAndHide},
+                   {"Set Waypoint Icon", T_NAV_GROUP_vSelectMultipleAndSetWaypointIcon}}));
+  const GROUP_MGR_MENU_ITEM* all = multiple->next->next;
+  EXPECT_EQ(level(all->first_child), (Level{{"Delete", g::s_MenuSelectAllAndDelete.p2Function},
+                                             {"Delete All Shared Data", T_NAV_GROUP_vSelectAllAndDeleteShared},
+                                             {"Export", g::s_MenuSelectAllAndExport.p2Function},
+                                             {"Share", T_NAV_GROUP_vSelectAllAndShare},
+                                             {"Lock", T_NAV_GROUP_vSelectAllAndLock},
+                                             {"Show", T_NAV_GROUP_vSelectAllAndShow},
+                                             {"Hide", T_NAV_GROUP_vSelectAllAndHide}}));
+  EXPECT_EQ(level(g::s_MenuNewShared.first_child).size(), 3u);
+  EXPECT_EQ(level(multiple->next->first_child).size(), 5u);
+  // The main option menu starts the same selections.
+  EXPECT_EQ(level(g::s_MenuSelectMultipleItems.first_child),
+            (Level{{"Delete", T_NAV_GROUP_vSelectMultipleAndDelete},
+                   {"Export", T_NAV_GROUP_vSelectMultipleAndExport},
+                   {"Duplicate", T_NAV_GROUP_vSelectMultipleAndDuplicate},
+                   {"Move", T_NAV_GROUP_vSelectMultipleAndMove},
+                   {"Show", T_NAV_GROUP_vSelectMultipleAndShow},
+                   {"Hide", T_NAV_GROUP_vSelectMultipleAndHide},
+                   {"Set Waypoint Icon", T_NAV_GROUP_vSelectMultipleAndSetWaypointIcon}}));
+}
+
+TEST(SelectionMenus, TheMultiSelectOptionsTreeActsOnTheSelection) {
+  namespace g = t_nav_group;
+  EXPECT_EQ(level(&g::s_MenuMSODelete), (Level{{"Delete", T_NAV_GROUP_vDeleteSelectedItems},
+                                                {"Export", T_NAV_GROUP_vExportSelectedItems},
+                                                {"Duplicate", T_NAV_GROUP_vCopySelectedItems},
+                                                {"Move", T_NAV_GROUP_vCutSelectedItems},
+                                                {"Share", nullptr},
+                                                {"Visibility", nullptr},
+                                                {"Set Icon", T_NAV_GROUP_vSetIconOfSelectedItems}}));
+  const GROUP_MGR_MENU_ITEM* share = g::s_MenuMSODelete.next->next->next->next;
+  EXPECT_EQ(level(share->first_child),
+            (Level{{"Yes", T_NAV_GROUP_vShareSelectedItems}, {"No", T_NAV_GROUP_vNoShareSelectedItems}}));
+  EXPECT_EQ(level(share->next->first_child),
+            (Level{{"Hide", T_NAV_GROUP_vHideSelectedItems}, {"Show", T_NAV_GROUP_vShowSelectedItems}}));
+  // Every child points back at its parent.
+  for (const GROUP_MGR_MENU_ITEM* p : {share, static_cast<const GROUP_MGR_MENU_ITEM*>(share->next)}) {
+    for (const GROUP_MGR_MENU_ITEM* c = p->first_child; c != nullptr; c = c->next) EXPECT_EQ(c->parent, p);
+  }
 }
 
 }  // namespace
