@@ -90,6 +90,7 @@
 #include "navmanager/navmanager_hooks.h"
 #include "navmanager/t_nav_edit_text.h"
 #include "navmanager/t_nav_group.h"
+#include "navmanager/t_nav_group_clipboard.h"
 #include "nmea/ais/t_nmea_ais.h"
 #include "nmea/nmea_hooks.h"
 #include "nmea/t_nmea_device.h"
@@ -309,9 +310,10 @@ void wire_navdata() {
       // The manager's automatic names, its counters kept for EXIT.
       .defaultWaypointName = T_NAV_GROUP_pGetDefaultWaypointName,
       .defaultWaypointNameForUnicode = T_NAV_GROUP_pGetDefaultWaypointNameForUNICODE,
-      // Not built: the group manager's waypoint search.
-      .findWaypoint = d.findWaypoint,
-      .copyContentForAddLink = d.copyContentForAddLink,
+      // The manager's identical-waypoint search and its copy of an item
+      // linked across the shared and locked sides.
+      .findWaypoint = T_NAV_GROUP_u16FindWaypoint,
+      .copyContentForAddLink = T_NAV_GROUP_u16CopyContentForAddLink,
       // The navigation task's note with its own time-out.
       // The navigation manager window: its note, its state and its list.
       .setNavUIRawNoteWithTimeout = T_NAV_GROUP_vSetNavUIRawNoteWithTimeout,

@@ -204,14 +204,3 @@ BOOLEAN T_NAV_GROUP_bCheckWaypointIsInVisibleGroup(U32 u32Index) {
 // ---- Not built yet ----
 
 void T_NAV_GROUP_vActionNotAvailable(U32) { not_available("this menu item"); }
-
-// The clipboard. Without copies across the sides a share or lock finds no
-// identical waypoint and has no room for a group's copy.
-void T_NAV_GROUP_vCopySelectedItems(U32) { not_available("duplicate selected"); }
-void T_NAV_GROUP_vCutSelectedItems(U32) { not_available("move selected"); }
-void T_NAV_GROUP_vPasteSelectedItems() { not_available("paste"); }
-U16 T_NAV_GROUP_u16FindWaypoint(const WAYPOINT*) { return kNone; }
-U16 T_NAV_GROUP_u16CopySelectedGroupContent(U16, U16, BOOLEAN) {
-  not_available("group copy");
-  return kNone;
-}

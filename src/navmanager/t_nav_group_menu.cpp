@@ -179,10 +179,10 @@ ITEM s_MenuMSOSetIcon = {kIdle, &Set_Icon, nullptr, nullptr, T_NAV_GROUP_vSetIco
 
 // ---- A group ----
 ITEM s_GroupMenuOpen = {kIdle, &Mgr_Open, nullptr, nullptr, T_NAV_GROUP_vOpenDirectory, nullptr, &s_GroupMenuAddRemove};
-ITEM s_GroupMenuAddRemove = {kIdle, &Mgr_Add_Remove, nullptr, nullptr, kNotYet, &s_GroupMenuOpen, &s_GroupMenuEdit};
+ITEM s_GroupMenuAddRemove = {kIdle, &Mgr_Add_Remove, nullptr, nullptr, T_NAV_GROUP_vAddRemoveGroup, &s_GroupMenuOpen, &s_GroupMenuEdit};
 ITEM s_GroupMenuEdit = {kIdle, &Edit, nullptr, nullptr, T_NAV_GROUP_vEditGroup, &s_GroupMenuAddRemove, &s_GroupMenuDelete};
 ITEM s_GroupMenuDelete = {kIdle, &Delete, nullptr, nullptr, T_NAV_GROUP_vDeleteGroupEX, &s_GroupMenuEdit, &s_GroupMenuMove};
-ITEM s_GroupMenuMove = {kIdle, &Mgr_Move, nullptr, nullptr, kNotYet, &s_GroupMenuDelete, nullptr};
+ITEM s_GroupMenuMove = {kIdle, &Mgr_Move, nullptr, nullptr, T_NAV_GROUP_vMoveGroup, &s_GroupMenuDelete, nullptr};
 
 // ---- A waypoint in a group ----
 ITEM s_WaypointMenuEdit = {kIdle, &Edit, nullptr, nullptr, T_NAV_GROUP_vEditWaypoint, nullptr, &s_WaypointMenuDelete};
@@ -193,10 +193,10 @@ ITEM s_WaypointMenuSelected = {kIdle,   &Mgr_Selected, &s_WaypointMenuDelete, nu
 ITEM s_WaypointMenuAllInstances = {kIdle,   &Mgr_All_Instances,      &s_WaypointMenuDelete, nullptr,
                                    T_NAV_GROUP_vDeleteAllInstancesWaypoint, &s_WaypointMenuSelected, nullptr};
 ITEM s_WaypointMenuDuplicate = {kIdle,   &Mgr_Duplicate,        nullptr, nullptr,
-                                kNotYet, &s_WaypointMenuDelete, &s_WaypointMenuSaveAs};
+                                T_NAV_GROUP_vCopyHighlightedItem, &s_WaypointMenuDelete, &s_WaypointMenuSaveAs};
 ITEM s_WaypointMenuSaveAs = {kIdle,   &Mgr_Save_As,             nullptr, nullptr,
                              T_NAV_GROUP_vSaveAsWaypoint, &s_WaypointMenuDuplicate, &s_WaypointMenuMove};
-ITEM s_WaypointMenuMove = {kIdle, &Mgr_Move, nullptr, nullptr, kNotYet, &s_WaypointMenuSaveAs, &s_WaypointMenuCursorTo};
+ITEM s_WaypointMenuMove = {kIdle, &Mgr_Move, nullptr, nullptr, T_NAV_GROUP_vCutHighlightedItem, &s_WaypointMenuSaveAs, &s_WaypointMenuCursorTo};
 ITEM s_WaypointMenuCursorTo = {kIdle,
                                &Mgr_Cursor_To,
                                nullptr,
@@ -222,11 +222,11 @@ ITEM s_WaypointMenuSelectedInRoute = {kIdle,   &Mgr_Selected, &s_WaypointMenuDel
 ITEM s_WaypointMenuAllInstancesInRoute = {kIdle,   &Mgr_All_Instances,             &s_WaypointMenuDeleteInRoute, nullptr,
                                           T_NAV_GROUP_vDeleteAllInstancesWaypoint, &s_WaypointMenuSelectedInRoute, nullptr};
 ITEM s_WaypointMenuDuplicateInRoute = {kIdle,   &Mgr_Duplicate,               nullptr, nullptr,
-                                       kNotYet, &s_WaypointMenuDeleteInRoute, &s_WaypointMenuSaveAsInRoute};
+                                       T_NAV_GROUP_vCopyHighlightedItem, &s_WaypointMenuDeleteInRoute, &s_WaypointMenuSaveAsInRoute};
 ITEM s_WaypointMenuSaveAsInRoute = {kIdle,   &Mgr_Save_As,                    nullptr, nullptr,
                                     T_NAV_GROUP_vSaveAsWaypoint, &s_WaypointMenuDuplicateInRoute, &s_WaypointMenuMoveInRoute};
 ITEM s_WaypointMenuMoveInRoute = {kIdle,   &Mgr_Move,                    nullptr, nullptr,
-                                  kNotYet, &s_WaypointMenuSaveAsInRoute, &s_WaypointMenuCursorToInRoute};
+                                  T_NAV_GROUP_vCutHighlightedItem, &s_WaypointMenuSaveAsInRoute, &s_WaypointMenuCursorToInRoute};
 ITEM s_WaypointMenuCursorToInRoute = {kIdle,
                                       &Mgr_Cursor_To,
                                       nullptr,
@@ -273,9 +273,9 @@ ITEM s_RouteMenuSelected = {kIdle,   &Mgr_Selected, &s_RouteMenuDelete, nullptr,
                             T_NAV_GROUP_vDeleteRouteEX, nullptr,       &s_RouteMenuAllInstances};
 ITEM s_RouteMenuAllInstances = {kIdle,   &Mgr_All_Instances,   &s_RouteMenuDelete, nullptr,
                                 T_NAV_GROUP_vDeleteAllInstancesRoute, &s_RouteMenuSelected, nullptr};
-ITEM s_RouteMenuDuplicate = {kIdle, &Mgr_Duplicate, nullptr, nullptr, kNotYet, &s_RouteMenuDelete, &s_RouteMenuSaveAs};
+ITEM s_RouteMenuDuplicate = {kIdle, &Mgr_Duplicate, nullptr, nullptr, T_NAV_GROUP_vDupicateRoute, &s_RouteMenuDelete, &s_RouteMenuSaveAs};
 ITEM s_RouteMenuSaveAs = {kIdle, &Mgr_Save_As, nullptr, nullptr, T_NAV_GROUP_vSaveAsRoute, &s_RouteMenuDuplicate, &s_RouteMenuMove};
-ITEM s_RouteMenuMove = {kIdle, &Mgr_Move, nullptr, nullptr, kNotYet, &s_RouteMenuSaveAs, &s_RouteMenuInfo};
+ITEM s_RouteMenuMove = {kIdle, &Mgr_Move, nullptr, nullptr, T_NAV_GROUP_vMoveRoute, &s_RouteMenuSaveAs, &s_RouteMenuInfo};
 ITEM s_RouteMenuInfo = {kIdle, &Mgr_Info, nullptr, nullptr, T_NAV_GROUP_vRouteInfo, &s_RouteMenuMove, nullptr};
 
 // ---- A track ----
@@ -286,9 +286,9 @@ ITEM s_TrackMenuSelected = {kIdle, &Mgr_Selected, &s_TrackMenuDelete, nullptr, T
                             &s_TrackMenuAllInstances};
 ITEM s_TrackMenuAllInstances = {kIdle,   &Mgr_All_Instances,   &s_TrackMenuDelete, nullptr,
                                 T_NAV_GROUP_vDeleteAllInstancesTrack, &s_TrackMenuSelected, nullptr};
-ITEM s_TrackMenuDuplicate = {kIdle, &Mgr_Duplicate, nullptr, nullptr, kNotYet, &s_TrackMenuDelete, &s_TrackMenuSaveAs};
+ITEM s_TrackMenuDuplicate = {kIdle, &Mgr_Duplicate, nullptr, nullptr, T_NAV_GROUP_vDupicateTrack, &s_TrackMenuDelete, &s_TrackMenuSaveAs};
 ITEM s_TrackMenuSaveAs = {kIdle, &Mgr_Save_As, nullptr, nullptr, T_NAV_GROUP_vSaveAsTrack, &s_TrackMenuDuplicate, &s_TrackMenuMove};
-ITEM s_TrackMenuMove = {kIdle, &Mgr_Move, nullptr, nullptr, kNotYet, &s_TrackMenuSaveAs, nullptr};
+ITEM s_TrackMenuMove = {kIdle, &Mgr_Move, nullptr, nullptr, T_NAV_GROUP_vMoveTrack, &s_TrackMenuSaveAs, nullptr};
 
 // ---- The other modes ----
 ITEM s_RouteEditMenuReorder = {

@@ -53,6 +53,7 @@
 #include "navmanager/navmanager_hooks.h"
 #include "navmanager/t_nav_edit_text.h"
 #include "navmanager/t_nav_group.h"
+#include "navmanager/t_nav_group_clipboard.h"
 #include "nav/t_nav.h"
 #include "nav/t_nav_active.h"
 #include "nav/t_nav_patterns.h"
@@ -374,7 +375,8 @@ TEST_F(Wiring, StartUpIsConnectedAndItsUnbuiltNeighboursKeepTheirDefaults) {
   EXPECT_EQ(NMEA_hooks().postRemote, &T_BTREMOTE_vPost);
 }
 
-// The navigation data's calls up: the AIS pool's accessors, the card task's
+// The navigation data's calls up: the manager's waypoint search and copy across
+// the sides, the AIS pool's accessors, the card task's
 // folder choice and the navigation task's notes, route and visibility update
 // are connected; every other entry is its documented default, but the table
 // is the wiring's.
@@ -383,8 +385,8 @@ TEST_F(Wiring, NavdataTableIsInstalledWithItsDefaults) {
   EXPECT_EQ(empty_entries(NAVDATA_hooks()), 0);
   EXPECT_EQ(NAVDATA_hooks().scanAisPoints, &T_NMEA_bScanAisPoints);
   EXPECT_EQ(NAVDATA_hooks().aisTargetPosition, &T_NMEA_bAisTargetPosition);
-  EXPECT_EQ(NAVDATA_hooks().findWaypoint, NAVDATA_defaultHooks().findWaypoint);
-  EXPECT_EQ(NAVDATA_hooks().copyContentForAddLink, NAVDATA_defaultHooks().copyContentForAddLink);
+  EXPECT_EQ(NAVDATA_hooks().findWaypoint, &T_NAV_GROUP_u16FindWaypoint);
+  EXPECT_EQ(NAVDATA_hooks().copyContentForAddLink, &T_NAV_GROUP_u16CopyContentForAddLink);
   EXPECT_EQ(NAVDATA_hooks().deviceMakeDirectory, &T_MMC_pcDeviceMakeDirectory);
   EXPECT_EQ(NAVDATA_hooks().exportSelectedDataItems, &T_NAV_GROUP_vExportSelectedDataItems);
   EXPECT_EQ(NAVDATA_hooks().setNavUINote, &T_NAV_vSetNavUINote);
