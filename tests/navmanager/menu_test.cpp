@@ -125,16 +125,6 @@ TEST_F(Menu, SelectMultipleAndDeleteStartsTheSelection) {
   EXPECT_EQ(g::s_InputState, STATE_ITEM_LIST);
 }
 
-TEST_F(Menu, TheStandInOfAnItemNotBuiltYetGivesABadClickAndChangesNothing) {
-  const GROUP_MGR_MODE mode = g::s_GroupMgrMode;
-  const GROUP_MGR_INPUT_STATE state = g::s_InputState;
-  T_NAV_GROUP_vActionNotAvailable(0);
-  EXPECT_TRUE(test_support::took_signal(SEMA_KEYCLICK_BAD));
-  EXPECT_FALSE(test_support::took_signal(SEMA_KEYCLICK_GOOD));
-  EXPECT_EQ(g::s_GroupMgrMode, mode);
-  EXPECT_EQ(g::s_InputState, state);
-}
-
 TEST_F(Menu, TheTreesHoldTheirTextsInOrder) {
   using V = std::vector<std::string>;
   EXPECT_EQ(texts(&g::s_MenuNew), (V{"New", "Select Multiple and . . .", "Search By", "Select All and. . .",

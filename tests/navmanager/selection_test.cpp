@@ -372,6 +372,48 @@ TEST_F(Selection, SelectAllAndLockMovesTheRootsItemsAndSkipsManOverboard) {
   EXPECT_EQ(T_NAV_bIsBusyNotice(), FALSE);
 }
 
+TEST_F(Selection, SharingADefaultGroupCopiesItsSubtreeAndTheCopyBecomesTheDefault) {
+  const U16 lockedGroup = group("Mine", root_, true);
+  const U16 sub = group("Sub", lockedGroup, true);
+  const U16 lw = waypoint("LW", true, 700);
+  link(sub, lw);
+  ASSERT_TRUE(T_NAV_GROUP_DATA_bSetDefaultGroup(lockedGroup));
+  select({{lockedGroup, root_}}, GROUP_MULTI_SELECT_SHARE);
+  drive([] { T_NAV_GROUP_vShareSelectedItems(0); });
+  EXPECT_FALSE(holds(root_, lockedGroup));
+  const U16 copy = T_NAV_GROUP_DATA_nGetDefaultGroup();
+  ASSERT_NE(copy, lockedGroup);
+  ASSERT_TRUE(holds(root_, copy));
+  EXPECT_FALSE(NAV_SLOT_bNotShared(slot(copy).header.u8StatusBits));
+  EXPECT_EQ(std::string(slot(copy).header.sName), "Mine");
+  ASSERT_EQ(items(copy).size(), 1u);
+  const U16 subCopy = items(copy)[0];
+  ASSERT_NE(subCopy, sub);
+  EXPECT_FALSE(NAV_SLOT_bNotShared(slot(subCopy).header.u8StatusBits));
+  ASSERT_EQ(items(subCopy).size(), 1u);
+  EXPECT_FALSE(locked(items(subCopy)[0]));
+  EXPECT_EQ(rec(items(subCopy)[0]).pt.x, 700);
+  EXPECT_EQ(WAYPOINT_u8Status(rec(lw)), NAV_SLOT_FREE) << "the old subtree was collected";
+}
+
+TEST_F(Selection, SharingAWaypointLinksAnIdenticalSharedOneInsteadOfAddingOne) {
+  const U16 b = group("B", root_);
+  const U16 shared = wp("Same", 4321, 2000, 9);
+  link(b, shared);
+  WAYPOINT w = rec(shared);
+  WAYPOINT_vSetWpNotShared(w, TRUE);
+  const U16 lockedTwin = T_NAV_nAddWaypoint(&w, TRUE);
+  ASSERT_NE(lockedTwin, 0xFFFF);
+  link(root_, lockedTwin);
+  const U32 before = used_waypoints();
+  select({{lockedTwin, root_}}, GROUP_MULTI_SELECT_SHARE);
+  drive([] { T_NAV_GROUP_vShareSelectedItems(0); });
+  EXPECT_TRUE(holds(root_, shared));
+  EXPECT_FALSE(holds(root_, lockedTwin));
+  EXPECT_EQ(used_waypoints(), before - 1) << "none added, the locked one deleted";
+  EXPECT_EQ(items(b), std::vector<U16>{shared});
+}
+
 // ---- Visibility ----
 
 TEST_F(Selection, HidingAGroupSetsOnlyItsOwnFlag) {
