@@ -60,25 +60,11 @@ class Selection : public KeysTest {
   void SetUp() override {
     KeysTest::SetUp();
     H_DATABASE_bUpdateEverythingU32(FOURCC("TALR"), M_ALARM, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
-    alarms();
+    drain_alarms();
   }
   void TearDown() override {
-    alarms();
+    drain_alarms();
     KeysTest::TearDown();
-  }
-
-  // The notes posted to the alarm task since the last look.
-  static std::vector<std::string> alarms() {
-    std::vector<std::string> out;
-    while (MSGHEADER* m = L_MBOX_Receive(M_ALARM)) {
-      const auto* gm = reinterpret_cast<const GENERIC_MESSAGE*>(m);
-      if (gm->Cmd == CMD_ID_SET_ALARM) {
-        const auto* a = reinterpret_cast<const ALARM_SET_MESSAGE*>(m);
-        out.emplace_back(a->pMessageString != nullptr ? a->pMessageString : "");
-      }
-      H_MEMORY_vDumpMail(m);
-    }
-    return out;
   }
 
   // Runs the work while the virtual clock is moved to each sleep it enters
@@ -213,16 +199,16 @@ TEST_F(Selection, ShareAndLockStartOnlyInAContainerOfTheirSide) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.container);
     browse(c.container);
-    alarms();
+    drain_alarms();
     T_NAV_GROUP_vSelectMultipleAndShare(0);
     EXPECT_EQ(g::s_GroupMgrMode, c.share ? MODE_MULTI_SELECT : MODE_BROWSE);
     EXPECT_EQ(g::s_GroupMultiSelectMode, c.share ? GROUP_MULTI_SELECT_SHARE : GROUP_MULTI_SELECT_INVALID);
-    EXPECT_EQ(alarms(), c.share ? std::vector<std::string>{} : std::vector<std::string>{"Cannot be shared"});
+    EXPECT_EQ(drain_alarms(), c.share ? std::vector<std::string>{} : std::vector<std::string>{"Cannot be shared"});
     browse(c.container);
     T_NAV_GROUP_vSelectMultipleAndLock(0);
     EXPECT_EQ(g::s_GroupMgrMode, c.lock ? MODE_MULTI_SELECT : MODE_BROWSE);
     EXPECT_EQ(g::s_GroupMultiSelectMode, c.lock ? GROUP_MULTI_SELECT_LOCK : GROUP_MULTI_SELECT_INVALID);
-    EXPECT_EQ(alarms(), c.lock ? std::vector<std::string>{} : std::vector<std::string>{"Cannot be locked"});
+    EXPECT_EQ(drain_alarms(), c.lock ? std::vector<std::string>{} : std::vector<std::string>{"Cannot be locked"});
   }
 }
 
@@ -338,7 +324,7 @@ TEST_F(Selection, OutOfRoomStopsTheSelectionAndKeepsWhatMoved) {
   EXPECT_TRUE(holds(root_, w1)) << "no room: the rest stays";
   EXPECT_TRUE(holds(root_, w2));
   EXPECT_EQ(locked_in_root(root_), 0xFFFF);
-  EXPECT_EQ(alarms(), std::vector<std::string>{"Out of waypoint/route memory."});
+  EXPECT_EQ(drain_alarms(), std::vector<std::string>{"Out of waypoint/route memory."});
   EXPECT_EQ(T_NAV_ALARM_state().nUINoteCountdown, 5);
   EXPECT_EQ(g::s_GroupMgrMode, MODE_BROWSE);
   EXPECT_EQ(g::s_u16SelectedCount, 0);
