@@ -324,8 +324,8 @@ void wire_navdata() {
       .aisTargetPosition = T_NMEA_bAisTargetPosition,
       // The card task's folder choice for the export.
       .deviceMakeDirectory = T_MMC_pcDeviceMakeDirectory,
-      // Not built: the group manager's selection.
-      .exportSelectedDataItems = d.exportSelectedDataItems,
+      // The navigation manager window's selection handed over for export.
+      .exportSelectedDataItems = T_NAV_GROUP_vExportSelectedDataItems,
       // The navigation manager window back to browsing.
       .returnToBrowseState = T_NAV_GROUP_vReturnToBrowseState,
       // The navigation task's notes and its waypoint-visibility update.
@@ -873,9 +873,9 @@ void wire_nav() {
       // The hot menus' "Edit": the manager's waypoint and route dialogs.
       .editSpecifiedWaypoint = T_NAV_GROUP_bVerifyAndEditSpecifiedWaypoint_Setup,
       .editSpecifiedRoute = T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup,
-      // Not built: the manager's links, the point selection and the AIS
-      // dialogs.
-      .deleteAllInstancesFromGroup = d.deleteAllInstancesFromGroup,
+      // The navigation manager window removes every link to a waypoint.
+      .deleteAllInstancesFromGroup = T_NAV_GROUP_vDeleteAllInstancesFromGroup,
+      // Not built: the point selection and the AIS dialogs.
       .selectTWRPointSetup = d.selectTWRPointSetup,
       .aisTargetListSetup = d.aisTargetListSetup,
       .aisLimitsSetup = d.aisLimitsSetup,

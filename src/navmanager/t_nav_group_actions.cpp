@@ -203,13 +203,3 @@ BOOLEAN T_NAV_GROUP_bCheckWaypointIsInVisibleGroup(U32 u32Index) {
 // ---- Not built yet ----
 
 void T_NAV_GROUP_vActionNotAvailable(U32) { not_available("this menu item"); }
-void T_NAV_GROUP_vDeleteSelectedItems(U32) { not_available("delete selected"); }
-void T_NAV_GROUP_vShareSelectedItems(U32) { not_available("share selected"); }
-void T_NAV_GROUP_vNoShareSelectedItems(U32) { not_available("unshare selected"); }
-void T_NAV_GROUP_vHideSelectedItems(U32) { not_available("hide selected"); }
-void T_NAV_GROUP_vShowSelectedItems(U32) { not_available("show selected"); }
-void T_NAV_GROUP_vSelectAllAndShare(U32) { not_available("select all and share"); }
-void T_NAV_GROUP_vSelectAllAndLock(U32) { not_available("select all and lock"); }
-void T_NAV_GROUP_vSelectAllAndShow(U32) { not_available("select all and show"); }
-void T_NAV_GROUP_vSelectAllAndHide(U32) { not_available("select all and hide"); }
-void T_NAV_GROUP_vDeleteAllInstancesTrack(U32) { not_available("delete all instances of a track"); }

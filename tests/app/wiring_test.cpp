@@ -388,7 +388,7 @@ TEST_F(Wiring, NavdataTableIsInstalledWithItsDefaults) {
   EXPECT_EQ(NAVDATA_hooks().findWaypoint, &T_NAV_GROUP_u16FindWaypoint);
   EXPECT_EQ(NAVDATA_hooks().copyContentForAddLink, &T_NAV_GROUP_u16CopyContentForAddLink);
   EXPECT_EQ(NAVDATA_hooks().deviceMakeDirectory, &T_MMC_pcDeviceMakeDirectory);
-  EXPECT_EQ(NAVDATA_hooks().exportSelectedDataItems, NAVDATA_defaultHooks().exportSelectedDataItems);
+  EXPECT_EQ(NAVDATA_hooks().exportSelectedDataItems, &T_NAV_GROUP_vExportSelectedDataItems);
   EXPECT_EQ(NAVDATA_hooks().setNavUINote, &T_NAV_vSetNavUINote);
   EXPECT_EQ(NAVDATA_hooks().getCurrentRoute, &T_NAV_pGetCurrentRoute);
   EXPECT_EQ(NAVDATA_hooks().updateCurrentRouteArray, &T_NAV_vUpdateCurrentRouteArray);
@@ -437,6 +437,8 @@ TEST_F(Wiring, NavdataTableIsInstalledWithItsDefaults) {
   EXPECT_EQ(NAV_hooks().editSpecifiedWaypoint, &T_NAV_GROUP_bVerifyAndEditSpecifiedWaypoint_Setup);
   EXPECT_EQ(NAV_hooks().editSpecifiedRoute, &T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup);
   EXPECT_EQ(NAV_hooks().defaultRouteName, &T_NAV_GROUP_pGetDefaultRouteName);
+  // The cursor waypoint's delete removes it through the manager.
+  EXPECT_EQ(NAV_hooks().deleteAllInstancesFromGroup, &T_NAV_GROUP_vDeleteAllInstancesFromGroup);
   EXPECT_EQ(NAVDATA_hooks().defaultWaypointName, &T_NAV_GROUP_pGetDefaultWaypointName);
   EXPECT_EQ(NAVDATA_hooks().defaultWaypointNameForUnicode, &T_NAV_GROUP_pGetDefaultWaypointNameForUNICODE);
   EXPECT_EQ(NAVDATA_hooks().updateGroupNameCounter, &T_NAV_GROUP_vUpdateGroupNameCounter);
