@@ -15,7 +15,6 @@
 #include "navdata/t_nav_wpt.h"
 #include "navmanager/navmanager_hooks.h"
 #include "navmanager/t_nav_group.h"
-#include "navmanager/t_nav_group_clipboard.h"
 #include "navmanager/t_nav_group_priv.h"
 #include "runtime/h_database.h"
 #include "runtime/l_mutex.h"

@@ -281,13 +281,6 @@ void move_into(U16 target, BOOLEAN bTargetLocked) {
   if (copied) T_NAV_GROUP_DATA_vScanGroupForGarbageCollection(T_NAV_GROUP_DATA_nGetRootGroup());
 }
 
-// The busy notice is shown by the view task, which draws under RES_NAV_DATA:
-// one level is released while the notice starts.
-void busy_on() {
-  const ERC rc = L_MUTEX_Unlock(RES_NAV_DATA);
-  T_NAV_vStartBusy();
-  if (rc == 0 || rc == -lsMUTEX_NESTED) L_MUTEX_LockWait(RES_NAV_DATA);
-}
 
 }  // namespace
 }  // namespace t_nav_group
@@ -324,7 +317,7 @@ void T_NAV_GROUP_vPasteSelectedItems() {
   } else {
     return;
   }
-  busy_on();
+  vBusyBracketOn();
   if (s_bCutSelectedItems == FALSE) {
     duplicate_into(target);
   } else {

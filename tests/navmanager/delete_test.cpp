@@ -28,6 +28,7 @@ namespace delete_test {
 namespace {
 
 using keys_env::KeysTest;
+using manager_env::Posted;
 namespace g = t_nav_group;
 
 constexpr U16 kNone = 0xFFFF;
