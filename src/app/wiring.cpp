@@ -295,7 +295,6 @@ void wire_ui() {
 
 // ---- navdata: the navigation task, the group manager and the AIS pool ----
 void wire_navdata() {
-  const NAVDATA_HOOKS& d = NAVDATA_defaultHooks();
   static const NAVDATA_HOOKS table = {
       // The navigation task's cursor waypoint and its waypoint menus.
       .updateCursorWaypoint = [](U16 nIndex) { T_NAV_vUpdateCursorWaypoint(nIndex); },

@@ -271,6 +271,37 @@ TEST_F(Clipboard, IntoARouteOnlyWaypointsAreDuplicated) {
   }
 }
 
+// The low bar's right key pastes: in the paste mode, and in the selection
+// modes of a duplicate and a move right after their done action.
+TEST_F(Clipboard, TheLowBarPastes) {
+  const U16 w1 = wp("W1");
+  const U16 w2 = wp("W2", 3000);
+  const U16 target = group("T", root_);
+  const U16 src = open_group("S", {w1, w2});
+  const CURSOR_POSITION east = CURSOR_EAST;
+  // "Move" of the highlighted waypoint, then the bar in the target.
+  browse(src);
+  highlight(w1);
+  T_NAV_GROUP_vCutHighlightedItem(0);
+  browse(target);
+  drive([&] { T_NAV_GROUP_bLowSelectionBarHandleKeys(KEY_BIT_CURSOR, &east); });
+  EXPECT_EQ(items(target), std::vector<U16>{w1});
+  EXPECT_EQ(items(src), std::vector<U16>{w2});
+  // "Select Multiple and . . ." "Duplicate": the done action takes the
+  // selection, the paste follows at once.
+  g::s_GroupMgrMode = MODE_MULTI_SELECT;
+  g::s_GroupMultiSelectMode = GROUP_MULTI_SELECT_DUPLICATE;
+  g::s_FuncPtr_MultiSelectDone = T_NAV_GROUP_vCopySelectedItems;
+  select({{w2, src}});
+  browse(target);
+  drive([&] { T_NAV_GROUP_bLowSelectionBarHandleKeys(KEY_BIT_CURSOR, &east); });
+  EXPECT_EQ(items(target), (std::vector<U16>{w1, w2}));
+  EXPECT_EQ(items(src), std::vector<U16>{w2});
+  EXPECT_EQ(notes().last, "Total 1 items copied.");
+  EXPECT_EQ(g::s_GroupMgrMode, MODE_BROWSE);
+  EXPECT_EQ(g::s_GroupMultiSelectMode, GROUP_MULTI_SELECT_INVALID);
+}
+
 // A target that is neither a group nor a route: nothing at all.
 TEST_F(Clipboard, APasteWithoutAContainerDoesNothing) {
   const U16 w = wp("W");
