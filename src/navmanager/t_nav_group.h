@@ -94,9 +94,7 @@ void T_NAV_GROUP_vSetWaypointVisible(S32 nIndex);
 // FALSE for an index of 3000 or more, and before the first rebuild.
 BOOLEAN T_NAV_GROUP_bCheckWaypointIsInVisibleGroup(U32 u32Index);
 
-// ---- Menu actions of dialogs and modes not built yet ----
-// The one stand-in of every such item: one log line and the bad click.
-void T_NAV_GROUP_vActionNotAvailable(U32 u32Unused);
+// ---- Route editing's delete ----
 // "Delete" in route editing: the highlighted point's first occurrence leaves
 // the browsed route; the row that took its place is highlighted.
 void T_NAV_GROUP_vRouteEditDelete(U32 u32Unused);

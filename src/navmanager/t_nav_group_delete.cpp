@@ -93,15 +93,6 @@ void reopen() {
   T_NAV_vActivateUpdateHideStatus();
 }
 
-// The busy notice around a long change: one level of RES_NAV_DATA is let go
-// while the notice is shown (its draw needs the mutex), and taken again when
-// this task held it.
-void busy_on() {
-  const S32 released = L_MUTEX_Unlock(RES_NAV_DATA);
-  T_NAV_vStartBusy();
-  if (released == 0 || released == -23) L_MUTEX_LockWait(RES_NAV_DATA);
-}
-
 // Every selection entry unlinked from its parent; the default group's
 // entries reset the default to the root first.
 void unlink_selection() {
@@ -349,13 +340,15 @@ void T_NAV_GROUP_vDeleteAllInstancesTrack(U32) {
 
 // ---- The multiple selection ----
 
+// The low bar runs it with RES_NAV_DATA held: the box is set up by the key
+// handler afterwards.
 void T_NAV_GROUP_vDeleteSelectedConfirm(U32) {
   {
     MutexGuard lock(RES_NAV_DATA);
     s_FuncPtr_NavConf_No = T_NAV_GROUP_vCancelDeleteSelectedItemsEx;
     s_FuncPtr_NavConf_Yes = T_NAV_GROUP_vDeleteSelectedItemsEx;
   }
-  confirm(&Are_you_sure_to_delete, T_NAV_GROUP_vNavConfNo, T_NAV_GROUP_vNavConfYes);
+  vConfirmLater(&Are_you_sure_to_delete, T_NAV_GROUP_vNavConfNo, T_NAV_GROUP_vNavConfYes);
 }
 
 void T_NAV_GROUP_vCancelDeleteSelectedItemsEx() {
@@ -375,7 +368,7 @@ void T_NAV_GROUP_vDeleteSelectedItemsEx() {
     }
   }
   // The relay's level of the mutex is let go while the notice shows.
-  busy_on();
+  vBusyBracketOn();
   {
     MutexGuard lock(RES_NAV_DATA);
     unlink_selection();
@@ -402,8 +395,9 @@ void T_NAV_GROUP_vSelectAllAndDeleteShared(U32) {}
 
 // ---- Export ----
 
+// The low bar (or a menu) runs it; the key handler sets the box up.
 void T_NAV_GROUP_vExportSelectedItems(U32) {
-  confirm(&Chartplotter_save, T_NAV_GROUP_vCancelExportSelectedItems, T_NAV_GROUP_vDoExportSelectedItems);
+  vConfirmLater(&Chartplotter_save, T_NAV_GROUP_vCancelExportSelectedItems, T_NAV_GROUP_vDoExportSelectedItems);
   good();
 }
 

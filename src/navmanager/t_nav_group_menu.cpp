@@ -26,7 +26,6 @@ namespace {
 
 using ITEM = GROUP_MGR_MENU_ITEM;
 constexpr GROUP_MGR_MENU_ITEM_STATE kIdle = GROUP_MGR_MENU_ITEM_STATE_IDLE;
-constexpr void (*kNotYet)(U32) = T_NAV_GROUP_vActionNotAvailable;
 
 }  // namespace
 

@@ -423,6 +423,11 @@ void vItemName(U16 id, char* pDest, U32 room);
 U16 u16HighlightedId();
 // The current group or route listed again, the child highlighted.
 void vReenterCurrent(U16 u16Child);
+// A confirmation asked while RES_NAV_DATA is held (the low bar's done
+// actions run under it): the message box takes its own lock first, so the
+// key handler sets the box up once it has let the mutex go.
+void vConfirmLater(const ARRAY_OF_STRING_PTRS* pText, void (*pNo)(), void (*pYes)());
+void vPostPendingConfirm();
 // The route edit's texts for the route: "Edit Route: <name>, then select
 // Save" and on the low bar "Save <name>"; nothing for an id not a route.
 void vRouteEditTexts(U16 u16Route);

@@ -131,6 +131,22 @@ bool lockable_container(U16 c) {
   return true;
 }
 
+// Share and lock start only where the container allows them; elsewhere the
+// note, and browsing goes on.
+void start_in_side(bool (*allowed)(U16), const ARRAY_OF_STRING_PTRS* refusal, GROUP_MGR_MULTI_SELECT_MODE mode,
+                   const ARRAY_OF_STRING_PTRS* action, void (*done)(U32)) {
+  bool ok = false;
+  {
+    MutexGuard lock(RES_NAV_DATA);
+    ok = allowed(s_u16CurrentGroupID);
+  }
+  if (!ok) {
+    T_NAV_vSetNavUINote(refusal, nullptr, FALSE);
+    return;
+  }
+  start(mode, &Done, action, done, false);
+}
+
 // A waypoint record on the side: an identical stored one, or the copy added;
 // 0xFFFF when the store has no room. A man-overboard waypoint stays one; any
 // other kind becomes a plain waypoint.
@@ -350,29 +366,13 @@ void T_NAV_GROUP_vSelectMultipleAndMove(U32) {
 }
 
 void T_NAV_GROUP_vSelectMultipleAndShare(U32) {
-  bool allowed = false;
-  {
-    MutexGuard lock(RES_NAV_DATA);
-    allowed = shareable_container(s_u16CurrentGroupID);
-  }
-  if (!allowed) {
-    T_NAV_vSetNavUINote(&Can_not_be_shared, nullptr, FALSE);
-    return;
-  }
-  start(GROUP_MULTI_SELECT_SHARE, &Done, &Mgr_Share, T_NAV_GROUP_vShareSelectedItems, false);
+  start_in_side(shareable_container, &Can_not_be_shared, GROUP_MULTI_SELECT_SHARE, &Mgr_Share,
+                T_NAV_GROUP_vShareSelectedItems);
 }
 
 void T_NAV_GROUP_vSelectMultipleAndLock(U32) {
-  bool allowed = false;
-  {
-    MutexGuard lock(RES_NAV_DATA);
-    allowed = lockable_container(s_u16CurrentGroupID);
-  }
-  if (!allowed) {
-    T_NAV_vSetNavUINote(&can_not_be_locked, nullptr, FALSE);
-    return;
-  }
-  start(GROUP_MULTI_SELECT_LOCK, &Done, &Mgr_Lock, T_NAV_GROUP_vNoShareSelectedItems, false);
+  start_in_side(lockable_container, &can_not_be_locked, GROUP_MULTI_SELECT_LOCK, &Mgr_Lock,
+                T_NAV_GROUP_vNoShareSelectedItems);
 }
 
 void T_NAV_GROUP_vSelectMultipleAndShow(U32) {

@@ -375,11 +375,10 @@ TEST_F(Wiring, StartUpIsConnectedAndItsUnbuiltNeighboursKeepTheirDefaults) {
   EXPECT_EQ(NMEA_hooks().postRemote, &T_BTREMOTE_vPost);
 }
 
-// The navigation data's calls up: the manager's waypoint search and copy across
-// the sides, the AIS pool's accessors, the card task's
-// folder choice and the navigation task's notes, route and visibility update
-// are connected; every other entry is its documented default, but the table
-// is the wiring's.
+// The navigation data's calls up: the manager's waypoint search, copy across
+// the sides and selection for export, the AIS pool's accessors, the card
+// task's folder choice and the navigation task's notes, route and visibility
+// update are connected, in the wiring's own table.
 TEST_F(Wiring, NavdataTableIsInstalledWithItsDefaults) {
   EXPECT_NE(&NAVDATA_hooks(), &NAVDATA_defaultHooks());
   EXPECT_EQ(empty_entries(NAVDATA_hooks()), 0);

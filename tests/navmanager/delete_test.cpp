@@ -28,6 +28,7 @@ namespace delete_test {
 namespace {
 
 using keys_env::KeysTest;
+using manager_env::Posted;
 namespace g = t_nav_group;
 
 constexpr U16 kNone = 0xFFFF;
@@ -100,6 +101,21 @@ class Delete : public KeysTest {
   static void yes() { std::thread([] { T_NAV_GROUP_vNavConfYes(); }).join(); }
   static void no() { std::thread([] { T_NAV_GROUP_vNavConfNo(); }).join(); }
   static bool used(U16 slot) { return kind(slot) != NAV_SLOT_FREE; }
+  static bool route_kept(U16 route) { return ROUTE_nCount(*T_NAV_pGetRoute(NAV_ITEM_u16RouteIndex(route))) != 0; }
+  static bool track_kept(U16 index) { return T_NAV_pTrackHeaderTable()[index].u16Count != 0; }
+  // A link written straight into the group's first free entry, as a damaged
+  // or foreign tree may hold it (the store refuses a second link).
+  static void raw_link(U16 group, U16 item) {
+    for (U16 body : bodies(group)) {
+      for (U16& entry : slot(body).body.u16Item) {
+        if (entry == kNone) {
+          entry = item;
+          return;
+        }
+      }
+    }
+    ADD_FAILURE() << "no free entry";
+  }
   static std::vector<U16> points(U16 route) {
     const ROUTE* r = T_NAV_pGetRoute(NAV_ITEM_u16RouteIndex(route));
     return {r->anWaypoint, r->anWaypoint + ROUTE_nCount(*r)};
@@ -115,15 +131,19 @@ class Delete : public KeysTest {
     }
     g::s_GroupMgrMode = MODE_MULTI_SELECT;
   }
-  // The low bar's done action as the key map runs it: the action, then the
-  // purpose cleared.
+  // The low bar's done action as the key map runs it: the action under the
+  // mutex, the purpose cleared, then the box set up.
   static void done() {
     void (*action)(U32) = g::s_FuncPtr_MultiSelectDone;
     ASSERT_NE(action, nullptr);
-    action(0);
-    MutexGuard lock(RES_NAV_DATA);
-    g::s_GroupMultiSelectMode = GROUP_MULTI_SELECT_INVALID;
-    g::s_FuncPtr_MultiSelectDone = nullptr;
+    {
+      MutexGuard lock(RES_NAV_DATA);
+      action(0);
+      EXPECT_EQ(T_MESSAGEBOX_u32CountConf(), 0u) << "no box while the mutex is held";
+      g::s_GroupMultiSelectMode = GROUP_MULTI_SELECT_INVALID;
+      g::s_FuncPtr_MultiSelectDone = nullptr;
+    }
+    g::vPostPendingConfirm();
   }
   static void start_delete_selection() {
     g::s_FuncPtr_MultiSelectDone = T_NAV_GROUP_vDeleteSelectedConfirm;
@@ -213,8 +233,8 @@ TEST_F(Delete, ConfirmationsOfEachKind) {
   };
   for (const Case& c : {Case{a, T_NAV_GROUP_vDeleteWaypointEX, "Delete Waypoint?", T_NAV_GROUP_vDeleteWaypoint},
                         Case{r, T_NAV_GROUP_vDeleteRouteEX, "Delete Route?", T_NAV_GROUP_vDeleteRoute},
-                        Case{t, T_NAV_GROUP_vDeleteTrackEX, "Delete Track?", T_NAV_GROUP_vDeleteTrack},
-                        Case{sub, T_NAV_GROUP_vDeleteGroupEX, "Delete Group?", T_NAV_GROUP_vDeleteGroup}}) {
+                        Case{sub, T_NAV_GROUP_vDeleteGroupEX, "Delete Group?", T_NAV_GROUP_vDeleteGroup},
+                        Case{t, T_NAV_GROUP_vDeleteTrackEX, "Delete Track?", T_NAV_GROUP_vDeleteTrack}}) {
     SCOPED_TRACE(c.text);
     T_MESSAGEBOX_vResetForTests();
     highlight_in(grp, c.id);
@@ -226,10 +246,10 @@ TEST_F(Delete, ConfirmationsOfEachKind) {
     EXPECT_FALSE(holds(grp, c.id));
   }
   // The route and the group were collected at once; the track's record stays
-  // until a collection.
-  EXPECT_EQ(T_NAV_pGetRoute(NAV_ITEM_u16RouteIndex(r)), nullptr);
+  // until the next collection.
+  EXPECT_FALSE(route_kept(r));
   EXPECT_FALSE(used(NAV_ITEM_u16GroupIndex(sub)));
-  EXPECT_NE(T_NAV_pGetTrackHeader(3), nullptr);
+  EXPECT_TRUE(track_kept(3));
 }
 
 TEST_F(Delete, NavigatedRouteIsRefusedAtTheAnswer) {
@@ -255,7 +275,7 @@ TEST_F(Delete, NavigatedRouteIsRefusedAtTheAnswer) {
     EXPECT_STREQ(T_NAV_ALARM_pcNoteText(), "This Route is in use and cannot be deleted");
     EXPECT_TRUE(test_support::took_signal(SEMA_KEYCLICK_BAD));
     EXPECT_TRUE(holds(grp, r));
-    EXPECT_NE(T_NAV_pGetRoute(NAV_ITEM_u16RouteIndex(r)), nullptr);
+    EXPECT_TRUE(route_kept(r));
   }
 }
 
@@ -268,10 +288,11 @@ TEST_F(Delete, DefaultGroupIsResetToTheRootWhenItsBranchIsDeleted) {
   };
   for (const Case& c : {Case{0, true}, Case{1, true}, Case{2, true}, Case{-1, false}}) {
     SCOPED_TRACE(c.depth);
-    const U16 top = group("Top", root_);
-    const U16 child = group("Child", top);
-    const U16 grandchild = group("Grand", child);
-    const U16 other = group("Other", root_);
+    const std::string n = std::to_string(c.depth + 1);
+    const U16 top = group(("Top" + n).c_str(), root_);
+    const U16 child = group(("Child" + n).c_str(), top);
+    const U16 grandchild = group(("Grand" + n).c_str(), child);
+    const U16 other = group(("Other" + n).c_str(), root_);
     const U16 def = c.depth == 0 ? top : c.depth == 1 ? child : c.depth == 2 ? grandchild : other;
     T_NAV_GROUP_vSetup();
     ASSERT_TRUE(T_NAV_GROUP_DATA_bSetDefaultGroup(def));
@@ -302,7 +323,7 @@ TEST_F(Delete, AllInstancesOfAWaypointLeaveEveryGroupAndRouteThenTheStore) {
   const U16 b = wp("B1");
   const U16 deep = chain(3);
   link(deep, a);
-  link(deep, a);
+  raw_link(deep, a);
   const U16 r = route("R1", false, {a, b, a, a});
   link(deep, r);
   const U16 grp = open_group("G", {a, b});
@@ -329,10 +350,10 @@ TEST_F(Delete, AllInstancesOfATrackRemoveEveryLinkAndLeaveTheRecordForTheClose) 
   EXPECT_EQ(T_MESSAGEBOX_u32CountConf(), 0u) << "no confirmation";
   EXPECT_FALSE(holds(grp, t));
   EXPECT_FALSE(holds(other, t));
-  EXPECT_NE(T_NAV_pGetTrackHeader(4), nullptr);
+  EXPECT_TRUE(track_kept(4));
   // The manager's close collects it.
   T_NAV_GROUP_vReset(0);
-  EXPECT_EQ(T_NAV_pGetTrackHeader(4), nullptr);
+  EXPECT_FALSE(track_kept(4));
 }
 
 TEST_F(Delete, AllInstancesFromAGroupTakesOnlyItsSubtreeAndNoGroups) {
@@ -357,11 +378,10 @@ TEST_F(Delete, AllInstancesEndOnADamagedTree) {
   const U16 a = wp("A1");
   const U16 x = group("X", root_);
   const U16 y = group("Y", x);
-  link(x, a);
   link(y, a);
   // Y holds X and itself.
-  link(y, x);
-  link(y, y);
+  raw_link(y, x);
+  raw_link(y, y);
   // X's chain: two bodies, the second pointing back to the first.
   for (int i = 0; i < NAV_GROUP_BODY_ITEMS; ++i) link(x, wp(("F" + std::to_string(i)).c_str()));
   link(x, a);
@@ -419,7 +439,7 @@ TEST_F(Delete, SelectionDeleteYesUnlinksCollectsAndBrowses) {
   EXPECT_EQ(list(), std::vector<U16>{keep});
   EXPECT_FALSE(used(a));
   EXPECT_FALSE(used(b));
-  EXPECT_EQ(T_NAV_pGetRoute(NAV_ITEM_u16RouteIndex(r)), nullptr);
+  EXPECT_FALSE(route_kept(r));
   EXPECT_EQ(T_NAV_GROUP_DATA_nGetDefaultGroup(), root_);
   EXPECT_EQ(u32("SNDG"), root_);
   EXPECT_EQ(g::s_GroupMgrMode, MODE_BROWSE);

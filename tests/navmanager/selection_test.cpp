@@ -60,25 +60,11 @@ class Selection : public KeysTest {
   void SetUp() override {
     KeysTest::SetUp();
     H_DATABASE_bUpdateEverythingU32(FOURCC("TALR"), M_ALARM, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
-    alarms();
+    drain_alarms();
   }
   void TearDown() override {
-    alarms();
+    drain_alarms();
     KeysTest::TearDown();
-  }
-
-  // The notes posted to the alarm task since the last look.
-  static std::vector<std::string> alarms() {
-    std::vector<std::string> out;
-    while (MSGHEADER* m = L_MBOX_Receive(M_ALARM)) {
-      const auto* gm = reinterpret_cast<const GENERIC_MESSAGE*>(m);
-      if (gm->Cmd == CMD_ID_SET_ALARM) {
-        const auto* a = reinterpret_cast<const ALARM_SET_MESSAGE*>(m);
-        out.emplace_back(a->pMessageString != nullptr ? a->pMessageString : "");
-      }
-      H_MEMORY_vDumpMail(m);
-    }
-    return out;
   }
 
   // Runs the work while the virtual clock is moved to each sleep it enters
@@ -213,16 +199,16 @@ TEST_F(Selection, ShareAndLockStartOnlyInAContainerOfTheirSide) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.container);
     browse(c.container);
-    alarms();
+    drain_alarms();
     T_NAV_GROUP_vSelectMultipleAndShare(0);
     EXPECT_EQ(g::s_GroupMgrMode, c.share ? MODE_MULTI_SELECT : MODE_BROWSE);
     EXPECT_EQ(g::s_GroupMultiSelectMode, c.share ? GROUP_MULTI_SELECT_SHARE : GROUP_MULTI_SELECT_INVALID);
-    EXPECT_EQ(alarms(), c.share ? std::vector<std::string>{} : std::vector<std::string>{"Cannot be shared"});
+    EXPECT_EQ(drain_alarms(), c.share ? std::vector<std::string>{} : std::vector<std::string>{"Cannot be shared"});
     browse(c.container);
     T_NAV_GROUP_vSelectMultipleAndLock(0);
     EXPECT_EQ(g::s_GroupMgrMode, c.lock ? MODE_MULTI_SELECT : MODE_BROWSE);
     EXPECT_EQ(g::s_GroupMultiSelectMode, c.lock ? GROUP_MULTI_SELECT_LOCK : GROUP_MULTI_SELECT_INVALID);
-    EXPECT_EQ(alarms(), c.lock ? std::vector<std::string>{} : std::vector<std::string>{"Cannot be locked"});
+    EXPECT_EQ(drain_alarms(), c.lock ? std::vector<std::string>{} : std::vector<std::string>{"Cannot be locked"});
   }
 }
 
@@ -272,10 +258,11 @@ TEST_F(Selection, AWaypointMovedToTheOtherSideAloneIsDeleted) {
   EXPECT_FALSE(holds(root_, w));
   EXPECT_EQ(WAYPOINT_u8Status(rec(w)), NAV_SLOT_FREE);
   // Already on that side, missing, or a track: nothing to do.
+  const U16 t = track(3);
   const std::vector<U8> before = snapshot();
   EXPECT_EQ(T_NAV_GROUP_s32HandleShareLockSelectedItem(copy, root_, TRUE), 1);
   EXPECT_EQ(T_NAV_GROUP_s32HandleShareLockSelectedItem(w, root_, FALSE), 1);
-  EXPECT_EQ(T_NAV_GROUP_s32HandleShareLockSelectedItem(track(3), root_, TRUE), 1);
+  EXPECT_EQ(T_NAV_GROUP_s32HandleShareLockSelectedItem(t, root_, TRUE), 1);
   EXPECT_EQ(snapshot(), before);
 }
 
@@ -312,25 +299,32 @@ TEST_F(Selection, LockingARouteCopiesItsPointsToTheLockedSide) {
 }
 
 TEST_F(Selection, OutOfRoomStopsTheSelectionAndKeepsWhatMoved) {
+  // A route without points needs no waypoint slot; the waypoint after it
+  // finds none on the locked side.
+  const U16 r = route("Empty", false, {});
   const U16 b = group("B", root_);
   const U16 w1 = wp("W1", 10);
   const U16 w2 = wp("W2", 20);
+  link(root_, r);
   for (U16 grp : {root_, b})
     for (U16 w : {w1, w2}) link(grp, w);
-  // One free slot: the first locked copy takes it.
-  std::vector<U16> free;
   for (U16 s = 0; s < NAV_WAYPOINT_SLOTS; ++s)
-    if (NAV_SLOT_bIsUsed(T_NAV_pWaypointTable()[s].u8StatusBits) == FALSE) free.push_back(s);
-  ASSERT_GT(free.size(), 1u);
-  for (size_t i = 1; i < free.size(); ++i) nav_tables::put(free[i], NAV_SLOT_WAYPOINT, false, 9, 9, nav_tables::kNow, "F");
+    if (NAV_SLOT_bIsUsed(T_NAV_pWaypointTable()[s].u8StatusBits) == FALSE)
+      nav_tables::put(s, NAV_SLOT_WAYPOINT, false, 9, 9, nav_tables::kNow, "F");
   recount();
-  select({{w1, root_}, {w2, root_}}, GROUP_MULTI_SELECT_LOCK);
+  ASSERT_EQ(T_NAV_vRoomForWptOrGroup(TRUE), FALSE);
+  select({{r, root_}, {w1, root_}, {w2, root_}}, GROUP_MULTI_SELECT_LOCK);
   drive([] { T_NAV_GROUP_vNoShareSelectedItems(0); });
-  EXPECT_FALSE(holds(root_, w1)) << "the first moved";
-  EXPECT_NE(locked_in_root(root_), 0xFFFF);
-  EXPECT_TRUE(holds(root_, w2)) << "the second stayed";
-  EXPECT_EQ(items(b), (std::vector<U16>{w1, w2}));
-  EXPECT_EQ(alarms(), std::vector<std::string>{"Out of waypoint/route memory."});
+  EXPECT_FALSE(holds(root_, r)) << "the route moved";
+  U16 lockedRoute = 0xFFFF;
+  for (U16 id : items(root_))
+    if (NAV_ITEM_bIsRoute(id) != FALSE) lockedRoute = id;
+  ASSERT_NE(lockedRoute, 0xFFFF);
+  EXPECT_EQ(ROUTE_bRtNotShared(route_rec(lockedRoute)), TRUE);
+  EXPECT_TRUE(holds(root_, w1)) << "no room: the rest stays";
+  EXPECT_TRUE(holds(root_, w2));
+  EXPECT_EQ(locked_in_root(root_), 0xFFFF);
+  EXPECT_EQ(drain_alarms(), std::vector<std::string>{"Out of waypoint/route memory."});
   EXPECT_EQ(T_NAV_ALARM_state().nUINoteCountdown, 5);
   EXPECT_EQ(g::s_GroupMgrMode, MODE_BROWSE);
   EXPECT_EQ(g::s_u16SelectedCount, 0);
@@ -362,6 +356,48 @@ TEST_F(Selection, SelectAllAndLockMovesTheRootsItemsAndSkipsManOverboard) {
   EXPECT_EQ(g::s_GroupMgrMode, MODE_BROWSE);
   EXPECT_EQ(g::s_u16CurrentGroupID, root_);
   EXPECT_EQ(T_NAV_bIsBusyNotice(), FALSE);
+}
+
+TEST_F(Selection, SharingADefaultGroupCopiesItsSubtreeAndTheCopyBecomesTheDefault) {
+  const U16 lockedGroup = group("Mine", root_, true);
+  const U16 sub = group("Sub", lockedGroup, true);
+  const U16 lw = waypoint("LW", true, 700);
+  link(sub, lw);
+  ASSERT_TRUE(T_NAV_GROUP_DATA_bSetDefaultGroup(lockedGroup));
+  select({{lockedGroup, root_}}, GROUP_MULTI_SELECT_SHARE);
+  drive([] { T_NAV_GROUP_vShareSelectedItems(0); });
+  EXPECT_FALSE(holds(root_, lockedGroup));
+  const U16 copy = T_NAV_GROUP_DATA_nGetDefaultGroup();
+  ASSERT_NE(copy, lockedGroup);
+  ASSERT_TRUE(holds(root_, copy));
+  EXPECT_FALSE(NAV_SLOT_bNotShared(slot(copy).header.u8StatusBits));
+  EXPECT_EQ(std::string(slot(copy).header.sName), "Mine");
+  ASSERT_EQ(items(copy).size(), 1u);
+  const U16 subCopy = items(copy)[0];
+  ASSERT_NE(subCopy, sub);
+  EXPECT_FALSE(NAV_SLOT_bNotShared(slot(subCopy).header.u8StatusBits));
+  ASSERT_EQ(items(subCopy).size(), 1u);
+  EXPECT_FALSE(locked(items(subCopy)[0]));
+  EXPECT_EQ(rec(items(subCopy)[0]).pt.x, 700);
+  EXPECT_EQ(WAYPOINT_u8Status(rec(lw)), NAV_SLOT_FREE) << "the old subtree was collected";
+}
+
+TEST_F(Selection, SharingAWaypointLinksAnIdenticalSharedOneInsteadOfAddingOne) {
+  const U16 b = group("B", root_);
+  const U16 shared = wp("Same", 4321, 2000, 9);
+  link(b, shared);
+  WAYPOINT w = rec(shared);
+  WAYPOINT_vSetWpNotShared(w, TRUE);
+  const U16 lockedTwin = T_NAV_nAddWaypoint(&w, TRUE);
+  ASSERT_NE(lockedTwin, 0xFFFF);
+  link(root_, lockedTwin);
+  const U32 before = used_waypoints();
+  select({{lockedTwin, root_}}, GROUP_MULTI_SELECT_SHARE);
+  drive([] { T_NAV_GROUP_vShareSelectedItems(0); });
+  EXPECT_TRUE(holds(root_, shared));
+  EXPECT_FALSE(holds(root_, lockedTwin));
+  EXPECT_EQ(used_waypoints(), before - 1) << "none added, the locked one deleted";
+  EXPECT_EQ(items(b), std::vector<U16>{shared});
 }
 
 // ---- Visibility ----
@@ -537,6 +573,84 @@ TEST_F(Selection, SetIconSetsWaypointsAndGroupsAndSkipsTheManOverboardIcon) {
   EXPECT_EQ(g::s_u16SelectedCount, 0);
   EXPECT_EQ(g::s_u16CurrentGroupID, grp);
   EXPECT_EQ(g::s_InputState, STATE_ITEM_LIST);
+}
+
+}  // namespace
+}  // namespace selection_test
+
+namespace selection_test {
+namespace {
+
+// ---- The trees no key opens ----
+
+// A level of a tree as (English text, action) pairs, first to last.
+std::vector<std::pair<std::string, void (*)(U32)>> level(const GROUP_MGR_MENU_ITEM* first) {
+  std::vector<std::pair<std::string, void (*)(U32)>> out;
+  for (const GROUP_MGR_MENU_ITEM* p = first; p != nullptr && out.size() < 32; p = p->next) {
+    out.emplace_back(t_nav_group::pcEnglish(p->strName), p->p2Function);
+  }
+  return out;
+}
+
+using Level = std::vector<std::pair<std::string, void (*)(U32)>>;
+
+TEST(SelectionMenus, TheSharedItemsTreeHoldsShareAndLockBesideTheMainMenusEntries) {
+  namespace g = t_nav_group;
+  EXPECT_EQ(level(&g::s_MenuNewShared), (Level{{"New", nullptr},
+                                                {"Select Multiple and . . .", nullptr},
+                                                {"Search By", nullptr},
+                                                {"Select All and. . .", nullptr},
+                                                {"Set As Default", T_NAV_GROUP_vSetAsDefaultGroup}}));
+  const GROUP_MGR_MENU_ITEM* multiple = g::s_MenuNewShared.next;
+  EXPECT_EQ(level(multiple->first_child),
+            (Level{{"Delete", T_NAV_GROUP_vSelectMultipleAndDelete},
+                   {"Export", T_NAV_GROUP_vSelectMultipleAndExport},
+                   {"Duplicate", T_NAV_GROUP_vSelectMultipleAndDuplicate},
+                   {"Move", T_NAV_GROUP_vSelectMultipleAndMove},
+                   {"Share", T_NAV_GROUP_vSelectMultipleAndShare},
+                   {"Lock", T_NAV_GROUP_vSelectMultipleAndLock},
+                   {"Show", T_NAV_GROUP_vSelectMultipleAndShow},
+                   {"Hide", T_NAV_GROUP_vSelectMultipleAndHide},
+                   {"Set Waypoint Icon", T_NAV_GROUP_vSelectMultipleAndSetWaypointIcon}}));
+  const GROUP_MGR_MENU_ITEM* all = multiple->next->next;
+  EXPECT_EQ(level(all->first_child), (Level{{"Delete", g::s_MenuSelectAllAndDelete.p2Function},
+                                             {"Delete All Shared Data", T_NAV_GROUP_vSelectAllAndDeleteShared},
+                                             {"Export", g::s_MenuSelectAllAndExport.p2Function},
+                                             {"Share", T_NAV_GROUP_vSelectAllAndShare},
+                                             {"Lock", T_NAV_GROUP_vSelectAllAndLock},
+                                             {"Show", T_NAV_GROUP_vSelectAllAndShow},
+                                             {"Hide", T_NAV_GROUP_vSelectAllAndHide}}));
+  EXPECT_EQ(level(g::s_MenuNewShared.first_child).size(), 3u);
+  EXPECT_EQ(level(multiple->next->first_child).size(), 5u);
+  // The main option menu starts the same selections.
+  EXPECT_EQ(level(g::s_MenuSelectMultipleItems.first_child),
+            (Level{{"Delete", T_NAV_GROUP_vSelectMultipleAndDelete},
+                   {"Export", T_NAV_GROUP_vSelectMultipleAndExport},
+                   {"Duplicate", T_NAV_GROUP_vSelectMultipleAndDuplicate},
+                   {"Move", T_NAV_GROUP_vSelectMultipleAndMove},
+                   {"Show", T_NAV_GROUP_vSelectMultipleAndShow},
+                   {"Hide", T_NAV_GROUP_vSelectMultipleAndHide},
+                   {"Set Waypoint Icon", T_NAV_GROUP_vSelectMultipleAndSetWaypointIcon}}));
+}
+
+TEST(SelectionMenus, TheMultiSelectOptionsTreeActsOnTheSelection) {
+  namespace g = t_nav_group;
+  EXPECT_EQ(level(&g::s_MenuMSODelete), (Level{{"Delete", T_NAV_GROUP_vDeleteSelectedItems},
+                                                {"Export", T_NAV_GROUP_vExportSelectedItems},
+                                                {"Duplicate", T_NAV_GROUP_vCopySelectedItems},
+                                                {"Move", T_NAV_GROUP_vCutSelectedItems},
+                                                {"Share", nullptr},
+                                                {"Visibility", nullptr},
+                                                {"Set Icon", T_NAV_GROUP_vSetIconOfSelectedItems}}));
+  const GROUP_MGR_MENU_ITEM* share = g::s_MenuMSODelete.next->next->next->next;
+  EXPECT_EQ(level(share->first_child),
+            (Level{{"Yes", T_NAV_GROUP_vShareSelectedItems}, {"No", T_NAV_GROUP_vNoShareSelectedItems}}));
+  EXPECT_EQ(level(share->next->first_child),
+            (Level{{"Hide", T_NAV_GROUP_vHideSelectedItems}, {"Show", T_NAV_GROUP_vShowSelectedItems}}));
+  // Every child points back at its parent.
+  for (const GROUP_MGR_MENU_ITEM* p : {share, static_cast<const GROUP_MGR_MENU_ITEM*>(share->next)}) {
+    for (const GROUP_MGR_MENU_ITEM* c = p->first_child; c != nullptr; c = c->next) EXPECT_EQ(c->parent, p);
+  }
 }
 
 }  // namespace
