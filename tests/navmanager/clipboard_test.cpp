@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "keys_env.h"
-#include "nav/t_nav_alarm.h"
 #include "navdata/t_nav_route.h"
 #include "navdata/t_nav_wpt.h"
 #include "navmanager/t_nav_group_clipboard.h"
@@ -63,14 +62,14 @@ class Clipboard : public KeysTest {
   }
   static void paste() { drive([] { T_NAV_GROUP_vPasteSelectedItems(); }); }
 
-  // The notes posted since the last look, the last one's text.
+  // The notes posted since the last look: how many, and the last one's text.
   struct Notes {
     size_t count;
     std::string last;
   };
   static Notes notes() {
-    const size_t n = drain(M_ALARM).size();
-    return {n, n > 0 ? T_NAV_ALARM_pcNoteText() : ""};
+    const std::vector<std::string> posted = drain_alarms();
+    return {posted.size(), posted.empty() ? "" : posted.back()};
   }
 
   // The manager browsing the group (or the route inside its group).
@@ -237,9 +236,7 @@ TEST_F(Clipboard, GroupsAreNotDuplicated) {
   browse(target);
   paste();
   EXPECT_EQ(items(target), (std::vector<U16>{w1, w2}));
-  const Notes n = notes();
-  EXPECT_EQ(n.count, 1u);
-  EXPECT_EQ(n.last, "All items except groups will be copied");
+  EXPECT_EQ(drain_alarms(), std::vector<std::string>{"All items except groups will be copied"});
   EXPECT_TRUE(holds(src, inner));
 }
 
