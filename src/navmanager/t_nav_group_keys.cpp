@@ -595,12 +595,11 @@ void vPostPendingConfirm() {
 }
 
 // The route edit's texts: "Edit Route: <name>, then select Save" and "Save <name>".
-void vRouteEditTexts(U16 route) {
-  if (bIsRoute(route) == FALSE || T_NAV_pGetRoute(u32RouteIndex(route)) == nullptr) return;
+void vEditTexts(const ARRAY_OF_STRING_PTRS* pTitle, U16 id) {
   std::memset(s_strInstructionText, 0, sizeof s_strInstructionText);
-  vAppendText(s_strInstructionText, sizeof s_strInstructionText, pcPhrase(&Mgr_Edit_Route));
+  vAppendText(s_strInstructionText, sizeof s_strInstructionText, pcPhrase(pTitle));
   vAppendText(s_strInstructionText, sizeof s_strInstructionText, ": ");
-  append_name(s_strInstructionText, sizeof s_strInstructionText, route);
+  append_name(s_strInstructionText, sizeof s_strInstructionText, id);
   vAppendText(s_strInstructionText, sizeof s_strInstructionText, ", ");
   vAppendText(s_strInstructionText, sizeof s_strInstructionText, pcPhrase(&Mgr_Then_Select));
   vAppendText(s_strInstructionText, sizeof s_strInstructionText, " ");
@@ -608,7 +607,12 @@ void vRouteEditTexts(U16 route) {
   std::memset(s_strLowSelectionBarText, 0, sizeof s_strLowSelectionBarText);
   vAppendText(s_strLowSelectionBarText, sizeof s_strLowSelectionBarText, pcPhrase(&Save));
   vAppendText(s_strLowSelectionBarText, sizeof s_strLowSelectionBarText, " ");
-  append_name(s_strLowSelectionBarText, sizeof s_strLowSelectionBarText, route);
+  append_name(s_strLowSelectionBarText, sizeof s_strLowSelectionBarText, id);
+}
+
+void vRouteEditTexts(U16 route) {
+  if (bIsRoute(route) == FALSE || T_NAV_pGetRoute(u32RouteIndex(route)) == nullptr) return;
+  vEditTexts(&Mgr_Edit_Route, route);
 }
 
 }  // namespace t_nav_group

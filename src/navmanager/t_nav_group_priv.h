@@ -431,6 +431,9 @@ void vPostPendingConfirm();
 // The route edit's texts for the route: "Edit Route: <name>, then select
 // Save" and on the low bar "Save <name>"; nothing for an id not a route.
 void vRouteEditTexts(U16 u16Route);
+// The same texts of any container under a title: "<title>: <name>, then
+// select Save" and "Save <name>".
+void vEditTexts(const ARRAY_OF_STRING_PTRS* pTitle, U16 id);
 
 // ---- Multiple selection ----
 // The busy notice of a long action: one level of RES_NAV_DATA is released

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "keys_env.h"
-#include "nav/t_nav_alarm.h"
 #include "navdata/t_nav_route.h"
 #include "navdata/t_nav_wpt.h"
 #include "navmanager/t_nav_group_clipboard.h"
@@ -63,14 +62,14 @@ class Clipboard : public KeysTest {
   }
   static void paste() { drive([] { T_NAV_GROUP_vPasteSelectedItems(); }); }
 
-  // The notes posted since the last look, the last one's text.
+  // The notes posted since the last look: how many, and the last one's text.
   struct Notes {
     size_t count;
     std::string last;
   };
   static Notes notes() {
-    const size_t n = drain(M_ALARM).size();
-    return {n, n > 0 ? T_NAV_ALARM_pcNoteText() : ""};
+    const std::vector<std::string> posted = drain_alarms();
+    return {posted.size(), posted.empty() ? "" : posted.back()};
   }
 
   // The manager browsing the group (or the route inside its group).
@@ -237,9 +236,7 @@ TEST_F(Clipboard, GroupsAreNotDuplicated) {
   browse(target);
   paste();
   EXPECT_EQ(items(target), (std::vector<U16>{w1, w2}));
-  const Notes n = notes();
-  EXPECT_EQ(n.count, 1u);
-  EXPECT_EQ(n.last, "All items except groups will be copied");
+  EXPECT_EQ(drain_alarms(), std::vector<std::string>{"All items except groups will be copied"});
   EXPECT_TRUE(holds(src, inner));
 }
 
@@ -269,6 +266,37 @@ TEST_F(Clipboard, IntoARouteOnlyWaypointsAreDuplicated) {
     EXPECT_EQ(notes().last, k.note);
     EXPECT_EQ(g::s_u16CurrentGroupID, r);
   }
+}
+
+// The low bar's right key pastes: in the paste mode, and in the selection
+// modes of a duplicate and a move right after their done action.
+TEST_F(Clipboard, TheLowBarPastes) {
+  const U16 w1 = wp("W1");
+  const U16 w2 = wp("W2", 3000);
+  const U16 target = group("T", root_);
+  const U16 src = open_group("S", {w1, w2});
+  const CURSOR_POSITION east = CURSOR_EAST;
+  // "Move" of the highlighted waypoint, then the bar in the target.
+  browse(src);
+  highlight(w1);
+  T_NAV_GROUP_vCutHighlightedItem(0);
+  browse(target);
+  drive([&] { T_NAV_GROUP_bLowSelectionBarHandleKeys(KEY_BIT_CURSOR, &east); });
+  EXPECT_EQ(items(target), std::vector<U16>{w1});
+  EXPECT_EQ(items(src), std::vector<U16>{w2});
+  // "Select Multiple and . . ." "Duplicate": the done action takes the
+  // selection, the paste follows at once.
+  g::s_GroupMgrMode = MODE_MULTI_SELECT;
+  g::s_GroupMultiSelectMode = GROUP_MULTI_SELECT_DUPLICATE;
+  g::s_FuncPtr_MultiSelectDone = T_NAV_GROUP_vCopySelectedItems;
+  select({{w2, src}});
+  browse(target);
+  drive([&] { T_NAV_GROUP_bLowSelectionBarHandleKeys(KEY_BIT_CURSOR, &east); });
+  EXPECT_EQ(items(target), (std::vector<U16>{w1, w2}));
+  EXPECT_EQ(items(src), std::vector<U16>{w2});
+  EXPECT_EQ(notes().last, "Total 1 items copied.");
+  EXPECT_EQ(g::s_GroupMgrMode, MODE_BROWSE);
+  EXPECT_EQ(g::s_GroupMultiSelectMode, GROUP_MULTI_SELECT_INVALID);
 }
 
 // A target that is neither a group nor a route: nothing at all.
