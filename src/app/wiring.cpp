@@ -90,6 +90,7 @@
 #include "navmanager/navmanager_hooks.h"
 #include "navmanager/t_nav_edit_text.h"
 #include "navmanager/t_nav_group.h"
+#include "navmanager/t_nav_group_clipboard.h"
 #include "nmea/ais/t_nmea_ais.h"
 #include "nmea/nmea_hooks.h"
 #include "nmea/t_nmea_device.h"
@@ -294,7 +295,6 @@ void wire_ui() {
 
 // ---- navdata: the navigation task, the group manager and the AIS pool ----
 void wire_navdata() {
-  const NAVDATA_HOOKS& d = NAVDATA_defaultHooks();
   static const NAVDATA_HOOKS table = {
       // The navigation task's cursor waypoint and its waypoint menus.
       .updateCursorWaypoint = [](U16 nIndex) { T_NAV_vUpdateCursorWaypoint(nIndex); },
@@ -309,9 +309,10 @@ void wire_navdata() {
       // The manager's automatic names, its counters kept for EXIT.
       .defaultWaypointName = T_NAV_GROUP_pGetDefaultWaypointName,
       .defaultWaypointNameForUnicode = T_NAV_GROUP_pGetDefaultWaypointNameForUNICODE,
-      // Not built: the group manager's waypoint search.
-      .findWaypoint = d.findWaypoint,
-      .copyContentForAddLink = d.copyContentForAddLink,
+      // The manager's identical-waypoint search and its copy of an item
+      // linked across the shared and locked sides.
+      .findWaypoint = T_NAV_GROUP_u16FindWaypoint,
+      .copyContentForAddLink = T_NAV_GROUP_u16CopyContentForAddLink,
       // The navigation task's note with its own time-out.
       // The navigation manager window: its note, its state and its list.
       .setNavUIRawNoteWithTimeout = T_NAV_GROUP_vSetNavUIRawNoteWithTimeout,
@@ -322,8 +323,8 @@ void wire_navdata() {
       .aisTargetPosition = T_NMEA_bAisTargetPosition,
       // The card task's folder choice for the export.
       .deviceMakeDirectory = T_MMC_pcDeviceMakeDirectory,
-      // Not built: the group manager's selection.
-      .exportSelectedDataItems = d.exportSelectedDataItems,
+      // The navigation manager window's selection handed over for export.
+      .exportSelectedDataItems = T_NAV_GROUP_vExportSelectedDataItems,
       // The navigation manager window back to browsing.
       .returnToBrowseState = T_NAV_GROUP_vReturnToBrowseState,
       // The navigation task's notes and its waypoint-visibility update.
@@ -871,9 +872,9 @@ void wire_nav() {
       // The hot menus' "Edit": the manager's waypoint and route dialogs.
       .editSpecifiedWaypoint = T_NAV_GROUP_bVerifyAndEditSpecifiedWaypoint_Setup,
       .editSpecifiedRoute = T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup,
-      // Not built: the manager's links, the point selection and the AIS
-      // dialogs.
-      .deleteAllInstancesFromGroup = d.deleteAllInstancesFromGroup,
+      // The navigation manager window removes every link to a waypoint.
+      .deleteAllInstancesFromGroup = T_NAV_GROUP_vDeleteAllInstancesFromGroup,
+      // Not built: the point selection and the AIS dialogs.
       .selectTWRPointSetup = d.selectTWRPointSetup,
       .aisTargetListSetup = d.aisTargetListSetup,
       .aisLimitsSetup = d.aisLimitsSetup,

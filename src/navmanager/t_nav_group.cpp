@@ -293,6 +293,7 @@ void vResetForTests() {
   s_u16SelectedIDParents.fill(kNone);
   s_u16SelectedIDGrandparents.fill(kNone);
   s_u16SelectedCount = 0;
+  s_u16SelectedForExportCount = 0;
   s_bCutSelectedItems = FALSE;
   s_u32GroupEditUndoListCount = 0;
   s_u16GroupIndexBackupForDelete = s_u16RouteIndexBackupForEdit = kNone;

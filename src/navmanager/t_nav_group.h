@@ -10,6 +10,7 @@
 #pragma once
 
 #include "graphics/g_bmp.h"
+#include "navdata/nav_records.h"
 #include "runtime/h_database.h"
 #include "runtime/types.h"
 #include "ui/u_keyboard.h"
@@ -93,24 +94,57 @@ void T_NAV_GROUP_vSetWaypointVisible(S32 nIndex);
 // FALSE for an index of 3000 or more, and before the first rebuild.
 BOOLEAN T_NAV_GROUP_bCheckWaypointIsInVisibleGroup(U32 u32Index);
 
-// ---- Menu actions of dialogs and modes not built yet ----
-// The one stand-in of every such item: one log line and the bad click.
-void T_NAV_GROUP_vActionNotAvailable(U32 u32Unused);
-// Actions after which the menu collects the group tree's garbage; until
-// they are built each runs the stand-in above.
-void T_NAV_GROUP_vDeleteSelectedItems(U32 u32Unused);
-void T_NAV_GROUP_vShareSelectedItems(U32 u32Unused);
-void T_NAV_GROUP_vNoShareSelectedItems(U32 u32Unused);
-void T_NAV_GROUP_vHideSelectedItems(U32 u32Unused);
-void T_NAV_GROUP_vShowSelectedItems(U32 u32Unused);
-void T_NAV_GROUP_vSelectAllAndShare(U32 u32Unused);
-void T_NAV_GROUP_vSelectAllAndLock(U32 u32Unused);
-void T_NAV_GROUP_vSelectAllAndShow(U32 u32Unused);
-void T_NAV_GROUP_vSelectAllAndHide(U32 u32Unused);
+// ---- Route editing's delete ----
 // "Delete" in route editing: the highlighted point's first occurrence leaves
 // the browsed route; the row that took its place is highlighted.
 void T_NAV_GROUP_vRouteEditDelete(U32 u32Unused);
-void T_NAV_GROUP_vDeleteAllInstancesTrack(U32 u32Unused);
+
+// ---- Deletes and export ----
+// A delete removes links: the item leaves the group or route it is deleted
+// in, and the collection removes what nothing links any more. The menu
+// actions (the argument is unused) run in the navigation task; the actions
+// behind a confirmation run in the message-box task, the single deletes'
+// and the multiple selection's through the relay (under RES_NAV_DATA).
+// They act on the item highlighted when they run.
+void T_NAV_GROUP_vDeleteWaypointEX(U32 u32Unused = 0);
+void T_NAV_GROUP_vDeleteWaypoint();
+void T_NAV_GROUP_vDeleteRouteEX(U32 u32Unused = 0);
+void T_NAV_GROUP_vDeleteRoute();
+void T_NAV_GROUP_vDeleteTrackEX(U32 u32Unused = 0);
+void T_NAV_GROUP_vDeleteTrack();
+void T_NAV_GROUP_vDeleteGroupEX(U32 u32Unused = 0);
+void T_NAV_GROUP_vDeleteGroup();
+// "All Instances": every link to the item, in every group and route.
+void T_NAV_GROUP_vDeleteAllInstancesWaypoint(U32 u32Unused = 0);
+void T_NAV_GROUP_vDeleteAllInstancesWaypointMsgConfirm();
+void T_NAV_GROUP_vDeleteAllInstancesRoute(U32 u32Unused = 0);
+void T_NAV_GROUP_vDeleteAllInstancesRouteMsgConfirm();
+void T_NAV_GROUP_vDeleteAllInstancesTrack(U32 u32Unused = 0);
+// Every link to the item (not a group) in the group's subtree; saved routes
+// lose every point equal to it.
+void T_NAV_GROUP_vDeleteAllInstancesFromGroup(U16 groupID, U16 itemID);
+// The multiple selection: the done action of the purpose delete (its "No"
+// returns to the selection), and the multi-select options menu's immediate
+// delete.
+void T_NAV_GROUP_vDeleteSelectedConfirm(U32 u32Unused = 0);
+void T_NAV_GROUP_vDeleteSelectedItemsEx();
+void T_NAV_GROUP_vCancelDeleteSelectedItemsEx();
+void T_NAV_GROUP_vDeleteSelectedItems(U32 u32Unused = 0);
+// "Select All and. . .": the navigation task's delete-all and export-all;
+// "Delete All Shared Data" does nothing.
+void T_NAV_GROUP_vSelectAllAndDelete(U32 u32Unused = 0);
+void T_NAV_GROUP_vSelectAllAndExport(U32 u32Unused = 0);
+void T_NAV_GROUP_vSelectAllAndDeleteShared(U32 u32Unused = 0);
+// The export of the selection: confirmation, hand-over to the card task
+// ("No" returns to the selection).
+void T_NAV_GROUP_vExportSelectedItems(U32 u32Unused = 0);
+void T_NAV_GROUP_vDoExportSelectedItems();
+void T_NAV_GROUP_vCancelExportSelectedItems();
+// The card task's read of the handed-over selection: the count (at most
+// 3000) and the ids in selection order, holes (0xFFFF) included; the
+// hand-over is cleared. Returns the record.
+struct SELECT_EXPORT_DATA;
+SELECT_EXPORT_DATA* T_NAV_GROUP_vExportSelectedDataItems(SELECT_EXPORT_DATA* ExportNavData);
 
 // ---- Item dialogs: new and edit (menu actions; the argument is unused) ----
 // Each opens its edit window over the manager for the highlighted item (or
@@ -152,3 +186,49 @@ void T_NAV_GROUP_vRouteEditChangeWaypointOrder(S32 Index, BOOLEAN IsUp);
 void T_NAV_GROUP_vSaveAsWaypoint(U32 u32Unused = 0);
 void T_NAV_GROUP_vSaveAsRoute(U32 u32Unused = 0);
 void T_NAV_GROUP_vSaveAsTrack(U32 u32Unused = 0);
+
+// ---- Multiple selection (menu actions; the argument is unused) ----
+// Each start empties the selection and enters the multi-select mode for one
+// purpose: the low bar names the action, the instruction reads "Select items
+// to <action>", and the low bar's done action is the purpose's.
+void T_NAV_GROUP_vSelectMultipleAndDelete(U32 u32Unused = 0);
+void T_NAV_GROUP_vSelectMultipleAndExport(U32 u32Unused = 0);
+void T_NAV_GROUP_vSelectMultipleAndDuplicate(U32 u32Unused = 0);
+void T_NAV_GROUP_vSelectMultipleAndMove(U32 u32Unused = 0);
+// Share starts only in the root or a shared group or route, lock only in the
+// root, a locked container or none; otherwise a note and no selection.
+void T_NAV_GROUP_vSelectMultipleAndShare(U32 u32Unused = 0);
+void T_NAV_GROUP_vSelectMultipleAndLock(U32 u32Unused = 0);
+void T_NAV_GROUP_vSelectMultipleAndShow(U32 u32Unused = 0);
+void T_NAV_GROUP_vSelectMultipleAndHide(U32 u32Unused = 0);
+void T_NAV_GROUP_vSelectMultipleAndSetWaypointIcon(U32 u32Unused = 0);
+
+// ---- Sharing and locking ----
+// Every selected item to the shared (locked) side; the root opens after.
+void T_NAV_GROUP_vShareSelectedItems(U32 u32Unused = 0);
+void T_NAV_GROUP_vNoShareSelectedItems(U32 u32Unused = 0);
+// One item linked in one parent to the side bDestNotShared: 1 when done or
+// nothing to do, -1 when the store had no room for the copy.
+S32 T_NAV_GROUP_s32HandleShareLockSelectedItem(U16 uId, U16 uParentGpIndex, BOOLEAN bDestNotShared);
+// Everything linked directly in the root to one side.
+void T_NAV_GROUP_vSelectAllAndShare(U32 u32Unused = 0);
+void T_NAV_GROUP_vSelectAllAndLock(U32 u32Unused = 0);
+
+// ---- Visibility ----
+void T_NAV_GROUP_vSelectAllAndHide(U32 u32Unused = 0);
+void T_NAV_GROUP_vSelectAllAndShow(U32 u32Unused = 0);
+// Sets (clears) the hide flag of one item; 0xFFFF only refreshes.
+void T_NAV_GROUP_vHideOneItem(U16 slotIndex);
+void T_NAV_GROUP_vShowOneItem(U16 slotIndex);
+void T_NAV_GROUP_vHideSelectedItems(U32 u32Unused = 0);
+void T_NAV_GROUP_vShowSelectedItems(U32 u32Unused = 0);
+
+// ---- Icons of a selection ----
+// "Set Icon": the icon of the selected waypoints and groups.
+void T_NAV_GROUP_vSetIconOfSelectedItems(U32 u32Unused = 0);
+void T_NAV_GROUP_vDoSetIconOfSelectedItems(void* pData, U32 u32Index);
+// "New Waypoint Icon": the icon of the selected waypoints; its cancel keeps
+// the selection running.
+void T_NAV_GROUP_vSetWaypointIconForSelectedItems(U32 u32Unused = 0);
+void T_NAV_GROUP_vSaveWaypointIconForMultiSelect(void* pData, U32 u32Index);
+void T_NAV_GROUP_vCancelWaypointIconForMultiSelect(U32 u32Unused = 0);

@@ -1,7 +1,6 @@
 // The manager's hand-over to navigation ("Go To", "Cursor To", "Target",
 // "Grid", "Travel" forward or reverse, each leaving the manager for the
-// chart), the visible-waypoint table the chart overlay asks, and the one
-// stand-in of the menu items whose dialogs and modes are not built yet.
+// chart), and the visible-waypoint table the chart overlay asks.
 #include <atomic>
 
 #include "nav/t_nav_goto_menu.h"
@@ -135,11 +134,6 @@ void route_action(BOOLEAN bReverse) {
   leave_for_chart();
 }
 
-void not_available(const char* pWhat) {
-  log_me("nav group: %s is not available yet\n", pWhat);
-  L_SEMA_Signal(SEMA_KEYCLICK_BAD);
-}
-
 }  // namespace
 
 void vClearVisibleTable() {
@@ -199,17 +193,3 @@ BOOLEAN T_NAV_GROUP_bCheckWaypointIsInVisibleGroup(U32 u32Index) {
   if (u32Index >= kWaypointSlots) return FALSE;
   return s_bWaypointInVisibleGroup[u32Index].load(std::memory_order_relaxed);
 }
-
-// ---- Not built yet ----
-
-void T_NAV_GROUP_vActionNotAvailable(U32) { not_available("this menu item"); }
-void T_NAV_GROUP_vDeleteSelectedItems(U32) { not_available("delete selected"); }
-void T_NAV_GROUP_vShareSelectedItems(U32) { not_available("share selected"); }
-void T_NAV_GROUP_vNoShareSelectedItems(U32) { not_available("unshare selected"); }
-void T_NAV_GROUP_vHideSelectedItems(U32) { not_available("hide selected"); }
-void T_NAV_GROUP_vShowSelectedItems(U32) { not_available("show selected"); }
-void T_NAV_GROUP_vSelectAllAndShare(U32) { not_available("select all and share"); }
-void T_NAV_GROUP_vSelectAllAndLock(U32) { not_available("select all and lock"); }
-void T_NAV_GROUP_vSelectAllAndShow(U32) { not_available("select all and show"); }
-void T_NAV_GROUP_vSelectAllAndHide(U32) { not_available("select all and hide"); }
-void T_NAV_GROUP_vDeleteAllInstancesTrack(U32) { not_available("delete all instances of a track"); }

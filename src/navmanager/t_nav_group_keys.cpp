@@ -14,6 +14,7 @@
 #include "navdata/t_nav_route.h"
 #include "navdata/t_nav_wpt.h"
 #include "navmanager/t_nav_group.h"
+#include "navmanager/t_nav_group_clipboard.h"
 #include "navmanager/t_nav_group_priv.h"
 #include "navmanager/t_nav_group_search.h"
 #include "runtime/h_database.h"
@@ -39,6 +40,8 @@ char s_strRouteNote[128];
 // A confirmation asked for while RES_NAV_DATA was held: the message box
 // takes its own lock first, so the box is set up once the mutex is released.
 const ARRAY_OF_STRING_PTRS* s_pPendingConfirm = nullptr;
+void (*s_pPendingConfirmNo)() = nullptr;
+void (*s_pPendingConfirmYes)() = nullptr;
 
 void good() { L_SEMA_Signal(SEMA_KEYCLICK_GOOD); }
 void bad() { L_SEMA_Signal(SEMA_KEYCLICK_BAD); }
@@ -68,19 +71,13 @@ void route_edit_texts() { vRouteEditTexts(s_u16CurrentGroupID); }
 void confirm(const ARRAY_OF_STRING_PTRS* pText, void (*pYes)()) {
   MutexGuard lock(RES_NAV_DATA);
   s_FuncPtr_NavConf_Yes = pYes;
-  s_pPendingConfirm = pText;
+  vConfirmLater(pText, nullptr, T_NAV_GROUP_vNavConfYes);
 }
 
-void post_pending_confirm() {
-  const ARRAY_OF_STRING_PTRS* text = s_pPendingConfirm;
-  s_pPendingConfirm = nullptr;
-  if (text != nullptr) T_MESSAGEBOX_vSetupConfMessageWithTitle(pcPhrase(text), nullptr, T_NAV_GROUP_vNavConfYes, TRUE, 0);
-}
+void post_pending_confirm() { vPostPendingConfirm(); }
 
 void exit_search() { T_NAV_GROUP_vExitSearch(); }
-// Paste and the route editor's reordering come with their own dialogs;
-// until then their modes cannot be entered and these run the stand-in.
-void paste_selected() { T_NAV_GROUP_vActionNotAvailable(0); }
+void paste_selected() { T_NAV_GROUP_vPasteSelectedItems(); }
 void waypoint_settings() { T_NAV_GROUP_vEditWaypointSettingsDiag(); }
 
 void rebuild_rows() {
@@ -576,13 +573,33 @@ BOOLEAN manager_key(const MSG_KEY_CHANGE* pMsg) {
 
 }  // namespace
 
+void vConfirmLater(const ARRAY_OF_STRING_PTRS* pText, void (*pNo)(), void (*pYes)()) {
+  MutexGuard lock(RES_NAV_DATA);
+  s_pPendingConfirm = pText;
+  s_pPendingConfirmNo = pNo;
+  s_pPendingConfirmYes = pYes;
+}
+
+void vPostPendingConfirm() {
+  const ARRAY_OF_STRING_PTRS* text = nullptr;
+  void (*no)() = nullptr;
+  void (*yes)() = nullptr;
+  {
+    MutexGuard lock(RES_NAV_DATA);
+    text = s_pPendingConfirm;
+    no = s_pPendingConfirmNo;
+    yes = s_pPendingConfirmYes;
+    s_pPendingConfirm = nullptr;
+  }
+  if (text != nullptr) T_MESSAGEBOX_vSetupConfMessageWithTitle(pcPhrase(text), no, yes, TRUE, 0);
+}
+
 // The route edit's texts: "Edit Route: <name>, then select Save" and "Save <name>".
-void vRouteEditTexts(U16 route) {
-  if (bIsRoute(route) == FALSE || T_NAV_pGetRoute(u32RouteIndex(route)) == nullptr) return;
+void vEditTexts(const ARRAY_OF_STRING_PTRS* pTitle, U16 id) {
   std::memset(s_strInstructionText, 0, sizeof s_strInstructionText);
-  vAppendText(s_strInstructionText, sizeof s_strInstructionText, pcPhrase(&Mgr_Edit_Route));
+  vAppendText(s_strInstructionText, sizeof s_strInstructionText, pcPhrase(pTitle));
   vAppendText(s_strInstructionText, sizeof s_strInstructionText, ": ");
-  append_name(s_strInstructionText, sizeof s_strInstructionText, route);
+  append_name(s_strInstructionText, sizeof s_strInstructionText, id);
   vAppendText(s_strInstructionText, sizeof s_strInstructionText, ", ");
   vAppendText(s_strInstructionText, sizeof s_strInstructionText, pcPhrase(&Mgr_Then_Select));
   vAppendText(s_strInstructionText, sizeof s_strInstructionText, " ");
@@ -590,7 +607,12 @@ void vRouteEditTexts(U16 route) {
   std::memset(s_strLowSelectionBarText, 0, sizeof s_strLowSelectionBarText);
   vAppendText(s_strLowSelectionBarText, sizeof s_strLowSelectionBarText, pcPhrase(&Save));
   vAppendText(s_strLowSelectionBarText, sizeof s_strLowSelectionBarText, " ");
-  append_name(s_strLowSelectionBarText, sizeof s_strLowSelectionBarText, route);
+  append_name(s_strLowSelectionBarText, sizeof s_strLowSelectionBarText, id);
+}
+
+void vRouteEditTexts(U16 route) {
+  if (bIsRoute(route) == FALSE || T_NAV_pGetRoute(u32RouteIndex(route)) == nullptr) return;
+  vEditTexts(&Mgr_Edit_Route, route);
 }
 
 }  // namespace t_nav_group
@@ -618,7 +640,10 @@ BOOLEAN T_NAV_GROUP_bHandleKeys(const MSG_KEY_CHANGE* pMsg) {
     }
   }
   if (popup != nullptr) {
-    if (popup->pKeyHandleFunc(popup, pMsg) == FALSE) return FALSE;
+    const BOOLEAN taken = popup->pKeyHandleFunc(popup, pMsg);
+    // A menu's action may have asked a confirmation.
+    post_pending_confirm();
+    if (taken == FALSE) return FALSE;
     L_SEMA_Signal(SEMA_VIEW_UPDATE);
     return TRUE;
   }

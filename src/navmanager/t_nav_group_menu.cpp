@@ -12,6 +12,7 @@
 #include "graphics/g_line.h"
 #include "navdata/t_nav_group_data.h"
 #include "navmanager/t_nav_group.h"
+#include "navmanager/t_nav_group_clipboard.h"
 #include "navmanager/t_nav_group_priv.h"
 #include "navmanager/t_nav_group_search.h"
 #include "runtime/l_mutex.h"
@@ -25,9 +26,19 @@ namespace {
 
 using ITEM = GROUP_MGR_MENU_ITEM;
 constexpr GROUP_MGR_MENU_ITEM_STATE kIdle = GROUP_MGR_MENU_ITEM_STATE_IDLE;
-constexpr void (*kNotYet)(U32) = T_NAV_GROUP_vActionNotAvailable;
 
 }  // namespace
+
+// The items of the trees that no key opens, for the links before their definitions.
+extern ITEM s_MenuSharedNewGroup, s_MenuSharedNewWaypoint, s_MenuSharedNewRoute, s_MenuSharedSelectMultiple,
+    s_MenuSharedSMDelete, s_MenuSharedSMExport, s_MenuSharedSMDuplicate, s_MenuSharedSMMove, s_MenuSharedSMShare,
+    s_MenuSharedSMLock, s_MenuSharedSMShow, s_MenuSharedSMHide, s_MenuSharedSMSetWaypointIcon, s_MenuSharedSearchBy,
+    s_MenuSharedSearchByName, s_MenuSharedSearchByDistance, s_MenuSharedSearchByDate, s_MenuSharedSearchByIcon,
+    s_MenuSharedSearchByIconCategory, s_MenuSharedSelectAll, s_MenuSharedSADelete, s_MenuSharedSADeleteShared,
+    s_MenuSharedSAExport, s_MenuSharedSAShare, s_MenuSharedSALock, s_MenuSharedSAShow, s_MenuSharedSAHide,
+    s_MenuSharedSetAsDefault;
+extern ITEM s_MenuMSOExport, s_MenuMSODuplicate, s_MenuMSOMove, s_MenuMSOShare, s_MenuMSOShareYes, s_MenuMSOShareNo,
+    s_MenuMSOVisibility, s_MenuMSOHide, s_MenuMSOShow, s_MenuMSOSetIcon;
 
 // Each item: status, text, parent, first child, action, last, next.
 
@@ -39,20 +50,19 @@ ITEM s_MenuNewRoute = {kIdle, &Mgr_New_Route, &s_MenuNew, nullptr, T_NAV_GROUP_v
 ITEM s_MenuSelectMultipleItems = {kIdle,        &Mgr_Select_Multiple_And, nullptr, &s_MenuSelectMultipleAndDelete,
                                   nullptr,      &s_MenuNew,               &s_MenuSearchBy};
 ITEM s_MenuSelectMultipleAndDelete = {kIdle,   &Delete,  &s_MenuSelectMultipleItems, nullptr,
-                                      kNotYet, nullptr, &s_MenuSelectMultipleAndExport};
+                                      T_NAV_GROUP_vSelectMultipleAndDelete, nullptr, &s_MenuSelectMultipleAndExport};
 ITEM s_MenuSelectMultipleAndExport = {kIdle,   &Mgr_Export,                    &s_MenuSelectMultipleItems, nullptr,
-                                      kNotYet, &s_MenuSelectMultipleAndDelete, &s_MenuSelectMultipleAndDuplicate};
+                                      T_NAV_GROUP_vSelectMultipleAndExport, &s_MenuSelectMultipleAndDelete, &s_MenuSelectMultipleAndDuplicate};
 ITEM s_MenuSelectMultipleAndDuplicate = {kIdle,   &Mgr_Duplicate,                 &s_MenuSelectMultipleItems, nullptr,
-                                         kNotYet, &s_MenuSelectMultipleAndExport, &s_MenuSelectMultipleAndMove};
+                                         T_NAV_GROUP_vSelectMultipleAndDuplicate, &s_MenuSelectMultipleAndExport, &s_MenuSelectMultipleAndMove};
 ITEM s_MenuSelectMultipleAndMove = {kIdle,   &Mgr_Move,                         &s_MenuSelectMultipleItems, nullptr,
-                                    kNotYet, &s_MenuSelectMultipleAndDuplicate, &s_MenuSelectMultipleAndShow};
+                                    T_NAV_GROUP_vSelectMultipleAndMove, &s_MenuSelectMultipleAndDuplicate, &s_MenuSelectMultipleAndShow};
 ITEM s_MenuSelectMultipleAndShow = {kIdle,   &Mgr_Show,                    &s_MenuSelectMultipleItems, nullptr,
-                                    kNotYet, &s_MenuSelectMultipleAndMove, &s_MenuSelectMultipleAndHide};
+                                    T_NAV_GROUP_vSelectMultipleAndShow, &s_MenuSelectMultipleAndMove, &s_MenuSelectMultipleAndHide};
 ITEM s_MenuSelectMultipleAndHide = {kIdle,   &Mgr_Hide,                    &s_MenuSelectMultipleItems, nullptr,
-                                    kNotYet, &s_MenuSelectMultipleAndShow, &s_MenuSelectMultipleAndSetWaypointIcon};
+                                    T_NAV_GROUP_vSelectMultipleAndHide, &s_MenuSelectMultipleAndShow, &s_MenuSelectMultipleAndSetWaypointIcon};
 ITEM s_MenuSelectMultipleAndSetWaypointIcon = {kIdle,   &Mgr_Set_Waypoint_Icon,       &s_MenuSelectMultipleItems,
-                                               nullptr, kNotYet,                     &s_MenuSelectMultipleAndHide,
-                                               nullptr};
+                                               nullptr, T_NAV_GROUP_vSelectMultipleAndSetWaypointIcon, &s_MenuSelectMultipleAndHide,nullptr};
 ITEM s_MenuSearchBy = {kIdle, &Mgr_Search_By, nullptr, &s_MenuSearchByName, nullptr, &s_MenuSelectMultipleItems,
                        &s_MenuSelectAllAnd};
 ITEM s_MenuSearchByName = {kIdle,   &Wpm_Name, &s_MenuSearchBy, nullptr, T_NAV_GROUP_vSearchByName,
@@ -68,9 +78,9 @@ ITEM s_MenuSearchByIconCategory = {kIdle,   &Wpm_Icon_Category,  &s_MenuSearchBy
 ITEM s_MenuSelectAllAnd = {kIdle, &Mgr_Select_All_And, nullptr, &s_MenuSelectAllAndDelete, nullptr, &s_MenuSearchBy,
                            &s_MenuSetAsDefault};
 ITEM s_MenuSelectAllAndDelete = {kIdle,   &Delete, &s_MenuSelectAllAnd, nullptr,
-                                 kNotYet, nullptr, &s_MenuSelectAllAndExport};
+                                 T_NAV_GROUP_vSelectAllAndDelete, nullptr, &s_MenuSelectAllAndExport};
 ITEM s_MenuSelectAllAndExport = {kIdle,   &Mgr_Export,               &s_MenuSelectAllAnd, nullptr,
-                                 kNotYet, &s_MenuSelectAllAndDelete, &s_MenuSelectAllAndShow};
+                                 T_NAV_GROUP_vSelectAllAndExport, &s_MenuSelectAllAndDelete, &s_MenuSelectAllAndShow};
 ITEM s_MenuSelectAllAndShow = {kIdle,
                                &Mgr_Show,
                                &s_MenuSelectAllAnd,
@@ -83,26 +93,109 @@ ITEM s_MenuSelectAllAndHide = {
 ITEM s_MenuSetAsDefault = {
     kIdle, &Mgr_Set_As_Default, nullptr, nullptr, T_NAV_GROUP_vSetAsDefaultGroup, &s_MenuSelectAllAnd, nullptr};
 
+// ---- The shared-items option menu (no key opens it) ----
+// An entry without its own action has the main option menu's.
+ITEM s_MenuNewShared = {kIdle, &Mgr_New, nullptr, &s_MenuSharedNewGroup, nullptr, nullptr, &s_MenuSharedSelectMultiple};
+ITEM s_MenuSharedNewGroup = {kIdle,   &Mgr_New_Group, &s_MenuNewShared, nullptr, T_NAV_GROUP_vNewGroup,
+                             nullptr, &s_MenuSharedNewWaypoint};
+ITEM s_MenuSharedNewWaypoint = {kIdle, &Mgr_New_Waypoint, &s_MenuNewShared, nullptr, T_NAV_GROUP_vNewWaypoint,
+                                &s_MenuSharedNewGroup, &s_MenuSharedNewRoute};
+ITEM s_MenuSharedNewRoute = {kIdle, &Mgr_New_Route, &s_MenuNewShared, nullptr, T_NAV_GROUP_vNewRoute,
+                             &s_MenuSharedNewWaypoint, nullptr};
+ITEM s_MenuSharedSelectMultiple = {kIdle,   &Mgr_Select_Multiple_And, nullptr, &s_MenuSharedSMDelete,
+                                   nullptr, &s_MenuNewShared,         &s_MenuSharedSearchBy};
+ITEM s_MenuSharedSMDelete = {kIdle,   &Delete, &s_MenuSharedSelectMultiple, nullptr, T_NAV_GROUP_vSelectMultipleAndDelete,
+                             nullptr, &s_MenuSharedSMExport};
+ITEM s_MenuSharedSMExport = {kIdle, &Mgr_Export, &s_MenuSharedSelectMultiple, nullptr,
+                             T_NAV_GROUP_vSelectMultipleAndExport, &s_MenuSharedSMDelete, &s_MenuSharedSMDuplicate};
+ITEM s_MenuSharedSMDuplicate = {kIdle, &Mgr_Duplicate, &s_MenuSharedSelectMultiple, nullptr,
+                                T_NAV_GROUP_vSelectMultipleAndDuplicate, &s_MenuSharedSMExport, &s_MenuSharedSMMove};
+ITEM s_MenuSharedSMMove = {kIdle, &Mgr_Move, &s_MenuSharedSelectMultiple, nullptr, T_NAV_GROUP_vSelectMultipleAndMove,
+                           &s_MenuSharedSMDuplicate, &s_MenuSharedSMShare};
+ITEM s_MenuSharedSMShare = {kIdle, &Mgr_Share, &s_MenuSharedSelectMultiple, nullptr, T_NAV_GROUP_vSelectMultipleAndShare,
+                            &s_MenuSharedSMMove, &s_MenuSharedSMLock};
+ITEM s_MenuSharedSMLock = {kIdle, &Mgr_Lock, &s_MenuSharedSelectMultiple, nullptr, T_NAV_GROUP_vSelectMultipleAndLock,
+                           &s_MenuSharedSMShare, &s_MenuSharedSMShow};
+ITEM s_MenuSharedSMShow = {kIdle, &Mgr_Show, &s_MenuSharedSelectMultiple, nullptr, T_NAV_GROUP_vSelectMultipleAndShow,
+                           &s_MenuSharedSMLock, &s_MenuSharedSMHide};
+ITEM s_MenuSharedSMHide = {kIdle, &Mgr_Hide, &s_MenuSharedSelectMultiple, nullptr, T_NAV_GROUP_vSelectMultipleAndHide,
+                           &s_MenuSharedSMShow, &s_MenuSharedSMSetWaypointIcon};
+ITEM s_MenuSharedSMSetWaypointIcon = {kIdle, &Mgr_Set_Waypoint_Icon, &s_MenuSharedSelectMultiple, nullptr,
+                                      T_NAV_GROUP_vSelectMultipleAndSetWaypointIcon, &s_MenuSharedSMHide, nullptr};
+ITEM s_MenuSharedSearchBy = {kIdle,   &Mgr_Search_By, nullptr, &s_MenuSharedSearchByName, nullptr,
+                             &s_MenuSharedSelectMultiple, &s_MenuSharedSelectAll};
+ITEM s_MenuSharedSearchByName = {kIdle, &Wpm_Name, &s_MenuSharedSearchBy, nullptr, T_NAV_GROUP_vSearchByName, nullptr,
+                                 &s_MenuSharedSearchByDistance};
+ITEM s_MenuSharedSearchByDistance = {kIdle, &Distance, &s_MenuSharedSearchBy, nullptr, T_NAV_GROUP_vSearchByDistance,
+                                     &s_MenuSharedSearchByName, &s_MenuSharedSearchByDate};
+ITEM s_MenuSharedSearchByDate = {kIdle, &Date, &s_MenuSharedSearchBy, nullptr, T_NAV_GROUP_vSearchByDate,
+                                 &s_MenuSharedSearchByDistance, &s_MenuSharedSearchByIcon};
+ITEM s_MenuSharedSearchByIcon = {kIdle, &Icon, &s_MenuSharedSearchBy, nullptr, T_NAV_GROUP_vSearchByIcon,
+                                 &s_MenuSharedSearchByDate, &s_MenuSharedSearchByIconCategory};
+ITEM s_MenuSharedSearchByIconCategory = {kIdle, &Wpm_Icon_Category, &s_MenuSharedSearchBy, nullptr,
+                                         T_NAV_GROUP_vSearchByIconCategory, &s_MenuSharedSearchByIcon, nullptr};
+ITEM s_MenuSharedSelectAll = {kIdle, &Mgr_Select_All_And, nullptr, &s_MenuSharedSADelete, nullptr,
+                              &s_MenuSharedSearchBy, &s_MenuSharedSetAsDefault};
+ITEM s_MenuSharedSADelete = {kIdle,   &Delete, &s_MenuSharedSelectAll, nullptr, T_NAV_GROUP_vSelectAllAndDelete,
+                             nullptr, &s_MenuSharedSADeleteShared};
+ITEM s_MenuSharedSADeleteShared = {kIdle, &Mgr_Delete_All_Shared_Data, &s_MenuSharedSelectAll, nullptr,
+                                   T_NAV_GROUP_vSelectAllAndDeleteShared, &s_MenuSharedSADelete,
+                                   &s_MenuSharedSAExport};
+ITEM s_MenuSharedSAExport = {kIdle, &Mgr_Export, &s_MenuSharedSelectAll, nullptr, T_NAV_GROUP_vSelectAllAndExport,
+                             &s_MenuSharedSADeleteShared, &s_MenuSharedSAShare};
+ITEM s_MenuSharedSAShare = {kIdle, &Mgr_Share, &s_MenuSharedSelectAll, nullptr, T_NAV_GROUP_vSelectAllAndShare,
+                            &s_MenuSharedSAExport, &s_MenuSharedSALock};
+ITEM s_MenuSharedSALock = {kIdle, &Mgr_Lock, &s_MenuSharedSelectAll, nullptr, T_NAV_GROUP_vSelectAllAndLock,
+                           &s_MenuSharedSAShare, &s_MenuSharedSAShow};
+ITEM s_MenuSharedSAShow = {kIdle, &Mgr_Show, &s_MenuSharedSelectAll, nullptr, T_NAV_GROUP_vSelectAllAndShow,
+                           &s_MenuSharedSALock, &s_MenuSharedSAHide};
+ITEM s_MenuSharedSAHide = {kIdle, &Mgr_Hide, &s_MenuSharedSelectAll, nullptr, T_NAV_GROUP_vSelectAllAndHide,
+                           &s_MenuSharedSAShow, nullptr};
+ITEM s_MenuSharedSetAsDefault = {kIdle,   &Mgr_Set_As_Default,    nullptr, nullptr, T_NAV_GROUP_vSetAsDefaultGroup,
+                                 &s_MenuSharedSelectAll, nullptr};
+
+// ---- The multi-select options menu (no key opens it): on the selection at once ----
+ITEM s_MenuMSODelete = {kIdle, &Delete, nullptr, nullptr, T_NAV_GROUP_vDeleteSelectedItems, nullptr, &s_MenuMSOExport};
+ITEM s_MenuMSOExport = {kIdle, &Mgr_Export, nullptr, nullptr, T_NAV_GROUP_vExportSelectedItems, &s_MenuMSODelete,
+                        &s_MenuMSODuplicate};
+ITEM s_MenuMSODuplicate = {kIdle, &Mgr_Duplicate, nullptr, nullptr, T_NAV_GROUP_vCopySelectedItems, &s_MenuMSOExport,
+                           &s_MenuMSOMove};
+ITEM s_MenuMSOMove = {kIdle, &Mgr_Move, nullptr, nullptr, T_NAV_GROUP_vCutSelectedItems, &s_MenuMSODuplicate,
+                      &s_MenuMSOShare};
+ITEM s_MenuMSOShare = {kIdle, &Mgr_Share, nullptr, &s_MenuMSOShareYes, nullptr, &s_MenuMSOMove, &s_MenuMSOVisibility};
+ITEM s_MenuMSOShareYes = {kIdle,   &Choice_Yes, &s_MenuMSOShare, nullptr, T_NAV_GROUP_vShareSelectedItems,
+                          nullptr, &s_MenuMSOShareNo};
+ITEM s_MenuMSOShareNo = {kIdle, &Choice_No, &s_MenuMSOShare, nullptr, T_NAV_GROUP_vNoShareSelectedItems,
+                         &s_MenuMSOShareYes, nullptr};
+ITEM s_MenuMSOVisibility = {kIdle, &Wpm_Visibility, nullptr, &s_MenuMSOHide, nullptr, &s_MenuMSOShare,
+                            &s_MenuMSOSetIcon};
+ITEM s_MenuMSOHide = {kIdle, &Mgr_Hide, &s_MenuMSOVisibility, nullptr, T_NAV_GROUP_vHideSelectedItems, nullptr,
+                      &s_MenuMSOShow};
+ITEM s_MenuMSOShow = {kIdle, &Mgr_Show, &s_MenuMSOVisibility, nullptr, T_NAV_GROUP_vShowSelectedItems,
+                      &s_MenuMSOHide, nullptr};
+ITEM s_MenuMSOSetIcon = {kIdle, &Set_Icon, nullptr, nullptr, T_NAV_GROUP_vSetIconOfSelectedItems, &s_MenuMSOVisibility,
+                         nullptr};
+
 // ---- A group ----
 ITEM s_GroupMenuOpen = {kIdle, &Mgr_Open, nullptr, nullptr, T_NAV_GROUP_vOpenDirectory, nullptr, &s_GroupMenuAddRemove};
-ITEM s_GroupMenuAddRemove = {kIdle, &Mgr_Add_Remove, nullptr, nullptr, kNotYet, &s_GroupMenuOpen, &s_GroupMenuEdit};
+ITEM s_GroupMenuAddRemove = {kIdle, &Mgr_Add_Remove, nullptr, nullptr, T_NAV_GROUP_vAddRemoveGroup, &s_GroupMenuOpen, &s_GroupMenuEdit};
 ITEM s_GroupMenuEdit = {kIdle, &Edit, nullptr, nullptr, T_NAV_GROUP_vEditGroup, &s_GroupMenuAddRemove, &s_GroupMenuDelete};
-ITEM s_GroupMenuDelete = {kIdle, &Delete, nullptr, nullptr, kNotYet, &s_GroupMenuEdit, &s_GroupMenuMove};
-ITEM s_GroupMenuMove = {kIdle, &Mgr_Move, nullptr, nullptr, kNotYet, &s_GroupMenuDelete, nullptr};
+ITEM s_GroupMenuDelete = {kIdle, &Delete, nullptr, nullptr, T_NAV_GROUP_vDeleteGroupEX, &s_GroupMenuEdit, &s_GroupMenuMove};
+ITEM s_GroupMenuMove = {kIdle, &Mgr_Move, nullptr, nullptr, T_NAV_GROUP_vMoveGroup, &s_GroupMenuDelete, nullptr};
 
 // ---- A waypoint in a group ----
 ITEM s_WaypointMenuEdit = {kIdle, &Edit, nullptr, nullptr, T_NAV_GROUP_vEditWaypoint, nullptr, &s_WaypointMenuDelete};
 ITEM s_WaypointMenuDelete = {kIdle,   &Delete, nullptr, &s_WaypointMenuSelected, nullptr, &s_WaypointMenuEdit,
                              &s_WaypointMenuDuplicate};
 ITEM s_WaypointMenuSelected = {kIdle,   &Mgr_Selected, &s_WaypointMenuDelete, nullptr,
-                               kNotYet, nullptr,       &s_WaypointMenuAllInstances};
+                               T_NAV_GROUP_vDeleteWaypointEX, nullptr,       &s_WaypointMenuAllInstances};
 ITEM s_WaypointMenuAllInstances = {kIdle,   &Mgr_All_Instances,      &s_WaypointMenuDelete, nullptr,
-                                   kNotYet, &s_WaypointMenuSelected, nullptr};
+                                   T_NAV_GROUP_vDeleteAllInstancesWaypoint, &s_WaypointMenuSelected, nullptr};
 ITEM s_WaypointMenuDuplicate = {kIdle,   &Mgr_Duplicate,        nullptr, nullptr,
-                                kNotYet, &s_WaypointMenuDelete, &s_WaypointMenuSaveAs};
+                                T_NAV_GROUP_vCopyHighlightedItem, &s_WaypointMenuDelete, &s_WaypointMenuSaveAs};
 ITEM s_WaypointMenuSaveAs = {kIdle,   &Mgr_Save_As,             nullptr, nullptr,
                              T_NAV_GROUP_vSaveAsWaypoint, &s_WaypointMenuDuplicate, &s_WaypointMenuMove};
-ITEM s_WaypointMenuMove = {kIdle, &Mgr_Move, nullptr, nullptr, kNotYet, &s_WaypointMenuSaveAs, &s_WaypointMenuCursorTo};
+ITEM s_WaypointMenuMove = {kIdle, &Mgr_Move, nullptr, nullptr, T_NAV_GROUP_vCutHighlightedItem, &s_WaypointMenuSaveAs, &s_WaypointMenuCursorTo};
 ITEM s_WaypointMenuCursorTo = {kIdle,
                                &Mgr_Cursor_To,
                                nullptr,
@@ -124,15 +217,15 @@ ITEM s_WaypointMenuEditInRoute = {kIdle,   &Edit,    nullptr, nullptr, T_NAV_GRO
 ITEM s_WaypointMenuDeleteInRoute = {kIdle,   &Delete,                    nullptr, &s_WaypointMenuSelectedInRoute,
                                     nullptr, &s_WaypointMenuEditInRoute, &s_WaypointMenuDuplicateInRoute};
 ITEM s_WaypointMenuSelectedInRoute = {kIdle,   &Mgr_Selected, &s_WaypointMenuDeleteInRoute, nullptr,
-                                      kNotYet, nullptr,       &s_WaypointMenuAllInstancesInRoute};
+                                      T_NAV_GROUP_vDeleteWaypointEX, nullptr,       &s_WaypointMenuAllInstancesInRoute};
 ITEM s_WaypointMenuAllInstancesInRoute = {kIdle,   &Mgr_All_Instances,             &s_WaypointMenuDeleteInRoute, nullptr,
-                                          kNotYet, &s_WaypointMenuSelectedInRoute, nullptr};
+                                          T_NAV_GROUP_vDeleteAllInstancesWaypoint, &s_WaypointMenuSelectedInRoute, nullptr};
 ITEM s_WaypointMenuDuplicateInRoute = {kIdle,   &Mgr_Duplicate,               nullptr, nullptr,
-                                       kNotYet, &s_WaypointMenuDeleteInRoute, &s_WaypointMenuSaveAsInRoute};
+                                       T_NAV_GROUP_vCopyHighlightedItem, &s_WaypointMenuDeleteInRoute, &s_WaypointMenuSaveAsInRoute};
 ITEM s_WaypointMenuSaveAsInRoute = {kIdle,   &Mgr_Save_As,                    nullptr, nullptr,
                                     T_NAV_GROUP_vSaveAsWaypoint, &s_WaypointMenuDuplicateInRoute, &s_WaypointMenuMoveInRoute};
 ITEM s_WaypointMenuMoveInRoute = {kIdle,   &Mgr_Move,                    nullptr, nullptr,
-                                  kNotYet, &s_WaypointMenuSaveAsInRoute, &s_WaypointMenuCursorToInRoute};
+                                  T_NAV_GROUP_vCutHighlightedItem, &s_WaypointMenuSaveAsInRoute, &s_WaypointMenuCursorToInRoute};
 ITEM s_WaypointMenuCursorToInRoute = {kIdle,
                                       &Mgr_Cursor_To,
                                       nullptr,
@@ -176,25 +269,25 @@ ITEM s_RouteMenuEdit = {kIdle, &Edit, nullptr, nullptr, T_NAV_GROUP_vEditRoute, 
 ITEM s_RouteMenuDelete = {kIdle,   &Delete,          nullptr, &s_RouteMenuSelected,
                           nullptr, &s_RouteMenuEdit, &s_RouteMenuDuplicate};
 ITEM s_RouteMenuSelected = {kIdle,   &Mgr_Selected, &s_RouteMenuDelete, nullptr,
-                            kNotYet, nullptr,       &s_RouteMenuAllInstances};
+                            T_NAV_GROUP_vDeleteRouteEX, nullptr,       &s_RouteMenuAllInstances};
 ITEM s_RouteMenuAllInstances = {kIdle,   &Mgr_All_Instances,   &s_RouteMenuDelete, nullptr,
-                                kNotYet, &s_RouteMenuSelected, nullptr};
-ITEM s_RouteMenuDuplicate = {kIdle, &Mgr_Duplicate, nullptr, nullptr, kNotYet, &s_RouteMenuDelete, &s_RouteMenuSaveAs};
+                                T_NAV_GROUP_vDeleteAllInstancesRoute, &s_RouteMenuSelected, nullptr};
+ITEM s_RouteMenuDuplicate = {kIdle, &Mgr_Duplicate, nullptr, nullptr, T_NAV_GROUP_vDupicateRoute, &s_RouteMenuDelete, &s_RouteMenuSaveAs};
 ITEM s_RouteMenuSaveAs = {kIdle, &Mgr_Save_As, nullptr, nullptr, T_NAV_GROUP_vSaveAsRoute, &s_RouteMenuDuplicate, &s_RouteMenuMove};
-ITEM s_RouteMenuMove = {kIdle, &Mgr_Move, nullptr, nullptr, kNotYet, &s_RouteMenuSaveAs, &s_RouteMenuInfo};
+ITEM s_RouteMenuMove = {kIdle, &Mgr_Move, nullptr, nullptr, T_NAV_GROUP_vMoveRoute, &s_RouteMenuSaveAs, &s_RouteMenuInfo};
 ITEM s_RouteMenuInfo = {kIdle, &Mgr_Info, nullptr, nullptr, T_NAV_GROUP_vRouteInfo, &s_RouteMenuMove, nullptr};
 
 // ---- A track ----
 ITEM s_TrackMenuEdit = {kIdle, &Edit, nullptr, nullptr, T_NAV_GROUP_vEditTrack, nullptr, &s_TrackMenuDelete};
 ITEM s_TrackMenuDelete = {kIdle,   &Delete,          nullptr, &s_TrackMenuSelected,
                           nullptr, &s_TrackMenuEdit, &s_TrackMenuDuplicate};
-ITEM s_TrackMenuSelected = {kIdle, &Mgr_Selected, &s_TrackMenuDelete, nullptr, kNotYet, nullptr,
+ITEM s_TrackMenuSelected = {kIdle, &Mgr_Selected, &s_TrackMenuDelete, nullptr, T_NAV_GROUP_vDeleteTrackEX, nullptr,
                             &s_TrackMenuAllInstances};
 ITEM s_TrackMenuAllInstances = {kIdle,   &Mgr_All_Instances,   &s_TrackMenuDelete, nullptr,
                                 T_NAV_GROUP_vDeleteAllInstancesTrack, &s_TrackMenuSelected, nullptr};
-ITEM s_TrackMenuDuplicate = {kIdle, &Mgr_Duplicate, nullptr, nullptr, kNotYet, &s_TrackMenuDelete, &s_TrackMenuSaveAs};
+ITEM s_TrackMenuDuplicate = {kIdle, &Mgr_Duplicate, nullptr, nullptr, T_NAV_GROUP_vDupicateTrack, &s_TrackMenuDelete, &s_TrackMenuSaveAs};
 ITEM s_TrackMenuSaveAs = {kIdle, &Mgr_Save_As, nullptr, nullptr, T_NAV_GROUP_vSaveAsTrack, &s_TrackMenuDuplicate, &s_TrackMenuMove};
-ITEM s_TrackMenuMove = {kIdle, &Mgr_Move, nullptr, nullptr, kNotYet, &s_TrackMenuSaveAs, nullptr};
+ITEM s_TrackMenuMove = {kIdle, &Mgr_Move, nullptr, nullptr, T_NAV_GROUP_vMoveTrack, &s_TrackMenuSaveAs, nullptr};
 
 // ---- The other modes ----
 ITEM s_RouteEditMenuReorder = {

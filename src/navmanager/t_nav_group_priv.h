@@ -55,6 +55,18 @@ enum GROUP_MGR_MULTI_SELECT_MODE : U32 {
   GROUP_MULTI_SELECT_SETWAYPOINTICON = 9,
 };
 
+// What a change of everything in a group does.
+enum CHANGE_ITEM_MODE : U32 {
+  CHANGE_ITEM_TO_SHARE = 0,
+  CHANGE_ITEM_TO_LOCK = 1,
+  CHANGE_ITEM_TO_HIDE = 2,
+  CHANGE_ITEM_TO_SHOW = 3,
+};
+
+// Applies one change to each item linked directly in the group (a group as a
+// whole): 1, or -1 when a share or lock ran out of room.
+S32 T_NAV_GROUP_s32ChangeAllItemShareOrHide(U16 indexGroup, CHANGE_ITEM_MODE changeMode);
+
 enum SORTBY_ORDER : U32 {
   SORTBY_ATOZ = 0,
   SORTBY_ZTOA = 1,
@@ -286,6 +298,9 @@ extern std::array<U16, kListMax> s_u16SelectedIDs;
 extern std::array<U16, kListMax> s_u16SelectedIDParents;
 extern std::array<U16, kListMax> s_u16SelectedIDGrandparents;
 extern U16 s_u16SelectedCount;
+// The size of the selection the last confirmed export handed to the card
+// task (the ids stay in s_u16SelectedIDs); cleared when the card task took it.
+extern U16 s_u16SelectedForExportCount;
 extern BOOLEAN s_bCutSelectedItems;
 extern std::array<U32, kUndoMax> s_GroupEditUndoList;
 extern U32 s_u32GroupEditUndoListCount;
@@ -408,9 +423,29 @@ void vItemName(U16 id, char* pDest, U32 room);
 U16 u16HighlightedId();
 // The current group or route listed again, the child highlighted.
 void vReenterCurrent(U16 u16Child);
+// A confirmation asked while RES_NAV_DATA is held (the low bar's done
+// actions run under it): the message box takes its own lock first, so the
+// key handler sets the box up once it has let the mutex go.
+void vConfirmLater(const ARRAY_OF_STRING_PTRS* pText, void (*pNo)(), void (*pYes)());
+void vPostPendingConfirm();
 // The route edit's texts for the route: "Edit Route: <name>, then select
 // Save" and on the low bar "Save <name>"; nothing for an id not a route.
 void vRouteEditTexts(U16 u16Route);
+// The same texts of any container under a title: "<title>: <name>, then
+// select Save" and "Save <name>".
+void vEditTexts(const ARRAY_OF_STRING_PTRS* pTitle, U16 id);
+
+// ---- Multiple selection ----
+// The busy notice of a long action: one level of RES_NAV_DATA is released
+// while the notice starts (the view task draws it meanwhile) and taken back
+// when this task had held it. T_NAV_vStopBusy ends the notice.
+void vBusyBracketOn();
+// The trees that no key opens: the shared-items option menu and the
+// multi-select options menu.
+extern GROUP_MGR_MENU_ITEM s_MenuNewShared, s_MenuMSODelete;
+// The edit windows of "Set Icon" and "New Waypoint Icon".
+extern POPUP_EDIT_WINDOW s_SetIconWindow;
+extern POPUP_EDIT_WINDOW s_WaypointIconForMultiSelectWindow;
 
 // ---- The option menus ----
 extern GROUP_MGR_MENU_ITEM s_MenuNew, s_MenuNewGroup, s_MenuNewWaypoint, s_MenuNewRoute;

@@ -53,6 +53,7 @@
 #include "navmanager/navmanager_hooks.h"
 #include "navmanager/t_nav_edit_text.h"
 #include "navmanager/t_nav_group.h"
+#include "navmanager/t_nav_group_clipboard.h"
 #include "nav/t_nav.h"
 #include "nav/t_nav_active.h"
 #include "nav/t_nav_patterns.h"
@@ -374,19 +375,19 @@ TEST_F(Wiring, StartUpIsConnectedAndItsUnbuiltNeighboursKeepTheirDefaults) {
   EXPECT_EQ(NMEA_hooks().postRemote, &T_BTREMOTE_vPost);
 }
 
-// The navigation data's calls up: the AIS pool's accessors, the card task's
-// folder choice and the navigation task's notes, route and visibility update
-// are connected; every other entry is its documented default, but the table
-// is the wiring's.
+// The navigation data's calls up: the manager's waypoint search, copy across
+// the sides and selection for export, the AIS pool's accessors, the card
+// task's folder choice and the navigation task's notes, route and visibility
+// update are connected, in the wiring's own table.
 TEST_F(Wiring, NavdataTableIsInstalledWithItsDefaults) {
   EXPECT_NE(&NAVDATA_hooks(), &NAVDATA_defaultHooks());
   EXPECT_EQ(empty_entries(NAVDATA_hooks()), 0);
   EXPECT_EQ(NAVDATA_hooks().scanAisPoints, &T_NMEA_bScanAisPoints);
   EXPECT_EQ(NAVDATA_hooks().aisTargetPosition, &T_NMEA_bAisTargetPosition);
-  EXPECT_EQ(NAVDATA_hooks().findWaypoint, NAVDATA_defaultHooks().findWaypoint);
-  EXPECT_EQ(NAVDATA_hooks().copyContentForAddLink, NAVDATA_defaultHooks().copyContentForAddLink);
+  EXPECT_EQ(NAVDATA_hooks().findWaypoint, &T_NAV_GROUP_u16FindWaypoint);
+  EXPECT_EQ(NAVDATA_hooks().copyContentForAddLink, &T_NAV_GROUP_u16CopyContentForAddLink);
   EXPECT_EQ(NAVDATA_hooks().deviceMakeDirectory, &T_MMC_pcDeviceMakeDirectory);
-  EXPECT_EQ(NAVDATA_hooks().exportSelectedDataItems, NAVDATA_defaultHooks().exportSelectedDataItems);
+  EXPECT_EQ(NAVDATA_hooks().exportSelectedDataItems, &T_NAV_GROUP_vExportSelectedDataItems);
   EXPECT_EQ(NAVDATA_hooks().setNavUINote, &T_NAV_vSetNavUINote);
   EXPECT_EQ(NAVDATA_hooks().getCurrentRoute, &T_NAV_pGetCurrentRoute);
   EXPECT_EQ(NAVDATA_hooks().updateCurrentRouteArray, &T_NAV_vUpdateCurrentRouteArray);
@@ -435,6 +436,8 @@ TEST_F(Wiring, NavdataTableIsInstalledWithItsDefaults) {
   EXPECT_EQ(NAV_hooks().editSpecifiedWaypoint, &T_NAV_GROUP_bVerifyAndEditSpecifiedWaypoint_Setup);
   EXPECT_EQ(NAV_hooks().editSpecifiedRoute, &T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup);
   EXPECT_EQ(NAV_hooks().defaultRouteName, &T_NAV_GROUP_pGetDefaultRouteName);
+  // The cursor waypoint's delete removes it through the manager.
+  EXPECT_EQ(NAV_hooks().deleteAllInstancesFromGroup, &T_NAV_GROUP_vDeleteAllInstancesFromGroup);
   EXPECT_EQ(NAVDATA_hooks().defaultWaypointName, &T_NAV_GROUP_pGetDefaultWaypointName);
   EXPECT_EQ(NAVDATA_hooks().defaultWaypointNameForUnicode, &T_NAV_GROUP_pGetDefaultWaypointNameForUNICODE);
   EXPECT_EQ(NAVDATA_hooks().updateGroupNameCounter, &T_NAV_GROUP_vUpdateGroupNameCounter);

@@ -44,19 +44,6 @@ class ItemDialogs : public KeysTest {
     KeysTest::TearDown();
   }
 
-  // The texts of the notes and errors posted to the alarm task since the last look.
-  static std::vector<std::string> drain_alarms() {
-    std::vector<std::string> out;
-    while (MSGHEADER* m = L_MBOX_Receive(M_ALARM)) {
-      const auto* gm = reinterpret_cast<const GENERIC_MESSAGE*>(m);
-      if (gm->Cmd == CMD_ID_SET_ALARM) {
-        const auto* a = reinterpret_cast<const ALARM_SET_MESSAGE*>(m);
-        out.emplace_back(a->pMessageString != nullptr ? a->pMessageString : "");
-      }
-      H_MEMORY_vDumpMail(m);
-    }
-    return out;
-  }
   static bool alarmed(const char* text) {
     for (const std::string& s : drain_alarms())
       if (s == text) return true;

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "manager_env.h"
 #include "support/svc_fixture.h"
+#include "ui/u_alarm_msg.h"
 
 namespace keys_env {
 
@@ -73,6 +75,20 @@ class KeysTest : public manager_env::ManagerTest {
       p = p->status == GROUP_MGR_MENU_ITEM_STATE_EXPANDED ? p->first_child : p->next;
     }
     return "";
+  }
+  // The texts of the notes and errors posted to the alarm task since the
+  // last look (its mailbox is published by the tests that read it).
+  static std::vector<std::string> drain_alarms() {
+    std::vector<std::string> out;
+    while (MSGHEADER* m = L_MBOX_Receive(M_ALARM)) {
+      const auto* gm = reinterpret_cast<const GENERIC_MESSAGE*>(m);
+      if (gm->Cmd == CMD_ID_SET_ALARM) {
+        const auto* a = reinterpret_cast<const ALARM_SET_MESSAGE*>(m);
+        out.emplace_back(a->pMessageString != nullptr ? a->pMessageString : "");
+      }
+      H_MEMORY_vDumpMail(m);
+    }
+    return out;
   }
   static bool menu_open() { return g::s_pPopupWindow != nullptr && g::s_pPopupWindow->bActive != FALSE; }
   static std::string note() {

@@ -111,18 +111,19 @@ TEST_F(Menu, AnActionRunsAfterTheClose) {
   EXPECT_EQ(g::s_MenuSetAsDefault.status, GROUP_MGR_MENU_ITEM_STATE_IDLE);
 }
 
-TEST_F(Menu, AnItemOfADialogNotBuiltYetGivesABadClickAndChangesNothing) {
+// "Select Multiple and . . .", "Delete" closes the menu and starts the
+// selection whose low bar asks to delete it.
+TEST_F(Menu, ASubMenuItemRunsItsAction) {
   open_main_menu();
   ASSERT_TRUE(good(down()));
   ASSERT_EQ(current_menu_text(), "Select Multiple and . . .");
   ASSERT_TRUE(good(right()));
   EXPECT_EQ(current_menu_text(), "Delete");
-  const Pressed p = right();
-  EXPECT_EQ(p.used, TRUE);
-  EXPECT_TRUE(p.bad);
+  EXPECT_TRUE(good(right()));
   EXPECT_FALSE(menu_open());
-  EXPECT_EQ(g::s_GroupMgrMode, MODE_BROWSE);
-  EXPECT_EQ(g::s_InputState, STATE_OPTIONS_MENU);
+  EXPECT_EQ(g::s_GroupMgrMode, MODE_MULTI_SELECT);
+  EXPECT_EQ(g::s_GroupMultiSelectMode, GROUP_MULTI_SELECT_DELETE);
+  EXPECT_EQ(g::s_FuncPtr_MultiSelectDone, T_NAV_GROUP_vDeleteSelectedConfirm);
 }
 
 TEST_F(Menu, TheTreesHoldTheirTextsInOrder) {

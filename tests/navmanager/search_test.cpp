@@ -65,18 +65,6 @@ class Search : public KeysTest {
     KeysTest::TearDown();
   }
 
-  static std::vector<std::string> drain_alarms() {
-    std::vector<std::string> out;
-    while (MSGHEADER* m = L_MBOX_Receive(M_ALARM)) {
-      const auto* gm = reinterpret_cast<const GENERIC_MESSAGE*>(m);
-      if (gm->Cmd == CMD_ID_SET_ALARM) {
-        const auto* a = reinterpret_cast<const ALARM_SET_MESSAGE*>(m);
-        out.emplace_back(a->pMessageString != nullptr ? a->pMessageString : "");
-      }
-      H_MEMORY_vDumpMail(m);
-    }
-    return out;
-  }
   static void boat_at(POINT p) {
     H_DATABASE_bUpdateValueS32(FOURCC("ILAT"), p.y, P_NORMAL);
     H_DATABASE_bUpdateValueS32(FOURCC("ILON"), p.x, P_NORMAL);
