@@ -80,20 +80,8 @@ class Delete : public KeysTest {
     T_MESSAGEBOX_vCopyHeadStatement(head, sizeof head);
     return head;
   }
-  static std::vector<std::string> alarms() {
-    std::vector<std::string> out;
-    while (MSGHEADER* m = L_MBOX_Receive(M_ALARM)) {
-      const auto* gm = reinterpret_cast<const GENERIC_MESSAGE*>(m);
-      if (gm->Cmd == CMD_ID_SET_ALARM) {
-        const auto* a = reinterpret_cast<const ALARM_SET_MESSAGE*>(m);
-        out.emplace_back(a->pMessageString != nullptr ? a->pMessageString : "");
-      }
-      H_MEMORY_vDumpMail(m);
-    }
-    return out;
-  }
   static bool alarmed(const std::string& text) {
-    const std::vector<std::string> seen = alarms();
+    const std::vector<std::string> seen = drain_alarms();
     return std::find(seen.begin(), seen.end(), text) != seen.end();
   }
   // "Yes" or "No" of the box through the relay, from another thread as the
