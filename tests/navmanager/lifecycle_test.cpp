@@ -313,7 +313,11 @@ TEST_F(Lifecycle, SetAsDefaultTakesAGroupAndRefusesARoute) {
     T_NAV_GROUP_vSetAsDefaultGroup(0);
     done = true;
   });
-  ASSERT_TRUE(test_support::eventually([] { return g::s_pPopupAlarmWindow != nullptr; }));
+  // The note is set under the store's lock, as the view task reads it.
+  ASSERT_TRUE(test_support::eventually([] {
+    MutexGuard lock(RES_NAV_DATA);
+    return g::s_pPopupAlarmWindow != nullptr;
+  }));
   EXPECT_FALSE(test_support::signalled(SEMA_KEYCLICK_BAD));
   EXPECT_TRUE(test_support::eventually([&done] {
     svc_clock::advance_ms(10);
