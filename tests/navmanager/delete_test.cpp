@@ -6,6 +6,7 @@
 // the menu entries, and confirmed deletes against the drawing.
 #include <atomic>
 #include <string>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -598,12 +599,19 @@ TEST_F(Delete, ConfirmedDeletesAgainstTheDrawing) {
   BITMAP bitmap{};
   G_BUFFERS_pCreateBitmap(800, 480, &bitmap, reinterpret_cast<const U32*>(pixels.data()));
   std::atomic<bool> finished{false};
+  // Draws as the view task does: a frame under the store's lock, then a
+  // pause before the next, in which the deletes take the lock. (Drawing
+  // back to back, the thread could keep the lock from the deletes for
+  // minutes: a mutex is not fair.)
   std::thread view([&] {
     while (!finished.load()) {
-      WINDOW_SPECIFICATION window{};
-      window.currentLayer = CHART_VIEW_PRIORITY;
-      MutexGuard lock(RES_NAV_DATA);
-      T_NAV_GROUP_vRender(&bitmap, &window);
+      {
+        WINDOW_SPECIFICATION window{};
+        window.currentLayer = CHART_VIEW_PRIORITY;
+        MutexGuard lock(RES_NAV_DATA);
+        T_NAV_GROUP_vRender(&bitmap, &window);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   });
   for (size_t i = 0; i < ids.size(); ++i) {
