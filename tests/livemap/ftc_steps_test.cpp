@@ -18,30 +18,41 @@ using Cell = std::pair<S32, S32>;
 
 // A ring of radius R walked from (-R, 0) with growing y, then growing x,
 // falling y, falling x and growing y again: unit steps along the square's
-// edge, turning at its corners.
-template <std::size_t N>
-void expect_ring(const std::array<S8, N>& xs, const std::array<S8, N>& ys, S32 r) {
-  ASSERT_EQ(N, static_cast<std::size_t>(8 * r));
-  std::set<Cell> seen;
+// edge, turning at its corners, 8 R cells.
+std::vector<Cell> ring_by_rule(S32 r) {
   const Cell corners[4] = {{-r, r}, {r, r}, {r, -r}, {-r, -r}};
   const Cell dirs[5] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}, {0, 1}};
-  Cell expected{-r, 0};
+  std::vector<Cell> ring;
+  Cell c{-r, 0};
   S32 leg = 0;
-  for (std::size_t i = 0; i < N; ++i) {
-    const Cell c{xs[i], ys[i]};
-    EXPECT_EQ(c, expected) << "radius " << r << " entry " << i;
-    EXPECT_EQ(std::max(std::abs(c.first), std::abs(c.second)), r);
-    EXPECT_TRUE(seen.insert(c).second);
+  for (S32 i = 0; i < 8 * r; ++i) {
+    ring.push_back(c);
     if (leg < 4 && c == corners[leg]) ++leg;
-    expected = {c.first + dirs[leg].first, c.second + dirs[leg].second};
+    c = {c.first + dirs[leg].first, c.second + dirs[leg].second};
   }
-  EXPECT_EQ((Cell{xs[N - 1], ys[N - 1]}), (Cell{-r, -1}));
+  return ring;
+}
+
+template <std::size_t N>
+std::vector<Cell> cells_of(const std::array<S8, N>& xs, const std::array<S8, N>& ys) {
+  std::vector<Cell> cells;
+  for (std::size_t i = 0; i < N; ++i) cells.emplace_back(xs[i], ys[i]);
+  return cells;
 }
 
 TEST_F(TracerTest, SearchRingsFollowTheirRule) {
-  expect_ring(ftc_detail::xoff3, ftc_detail::yoff3, 3);
-  expect_ring(ftc_detail::xoff4, ftc_detail::yoff4, 4);
-  expect_ring(ftc_detail::xoff5, ftc_detail::yoff5, 5);
+  const std::vector<Cell> rings[3] = {cells_of(ftc_detail::xoff3, ftc_detail::yoff3),
+                                      cells_of(ftc_detail::xoff4, ftc_detail::yoff4),
+                                      cells_of(ftc_detail::xoff5, ftc_detail::yoff5)};
+  for (S32 r = 3; r <= 5; ++r) {
+    const std::vector<Cell>& ring = rings[r - 3];
+    EXPECT_EQ(ring, ring_by_rule(r)) << "radius " << r;
+    // Every cell of the square's edge once, ending just below the start.
+    EXPECT_EQ(std::set<Cell>(ring.begin(), ring.end()).size(), static_cast<std::size_t>(8 * r));
+    for (const Cell& c : ring) EXPECT_EQ(std::max(std::abs(c.first), std::abs(c.second)), r) << "radius " << r;
+    ASSERT_FALSE(ring.empty());
+    EXPECT_EQ(ring.back(), (Cell{-r, -1}));
+  }
 }
 
 TEST_F(TracerTest, SearchOrderIsTheSpiralThenTheRingsOverTheWholeBlock) {
