@@ -52,17 +52,7 @@ TEST_F(ManagerItemDialogs, NewWaypointRenamedEditedAndCopiedSurvivesARestart) {
     for (int i = 0; i < times; ++i)
       ASSERT_TRUE(wait->press_taken(pad, key)) << key << " " << i << "\n" << unit->out();
   };
-  const NavWinText press_to_save = NavWinText::of("Press", true, 35);
-  // The editor's title in white (palette entry 0) over its title bar.
-  const NavWinText editor_title = NavWinText::of("Edit Waypoint Name", true, 0, myriad_pro_bold_size19_font_def_ptr);
-  // The character editor with the cursor (palette entry 32) on the letter.
-  auto editor_on = [&](const char* letter) {
-    const NavWinText cursor = NavWinText::of(letter, false, 32);
-    return wait->until([&](const std::string&, const test_support::DecodedPng& img) {
-      return img.width == 800 && editor_title.near(img, 400, 240, 240) && press_to_save.near(img, 400, 240, 240) &&
-             cursor.near(img, 400, 240, 240);
-    });
-  };
+  auto editor_on = [&](const char* letter) { return navwin_editor_on(*wait, letter); };
   // Name changed in the editor: RIGHT, the first letter stepped by UP,
   // EXIT back to the rows, then down to the action and RIGHT.
   auto rename = [&](const char* from, const char* to, int rowsToAction) {

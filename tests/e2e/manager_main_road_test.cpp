@@ -109,15 +109,7 @@ TEST_F(ManagerMainRoad, ItemsAreMadeMovedDeletedAndExportedByKeysAndStayAfterARe
       return img.width == 800 && t.near(img, 400 - t.width / 2, 240, 240);
     });
   };
-  const NavWinText press_to_save = NavWinText::of("Press", true, 35);
-  const NavWinText editor_title = NavWinText::of("Edit Waypoint Name", true, 0, myriad_pro_bold_size19_font_def_ptr);
-  auto editor_on = [&](const char* letter) {
-    const NavWinText cursor = NavWinText::of(letter, false, 32);
-    return wait->until([&](const std::string&, const test_support::DecodedPng& img) {
-      return img.width == 800 && editor_title.near(img, 400, 240, 240) && press_to_save.near(img, 400, 240, 240) &&
-             cursor.near(img, 400, 240, 240);
-    });
-  };
+  auto editor_on = [&](const char* letter) { return navwin_editor_on(*wait, letter); };
   // The name's first letter stepped by UP in the character editor, then
   // down to the window's action and RIGHT.
   auto rename = [&](const char* from, const char* to, int rowsToAction) {

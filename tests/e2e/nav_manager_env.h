@@ -266,6 +266,19 @@ inline std::vector<NavWinText> navwin_first_rows() {
   return mgrkeys_texts({"Bay Route", "Cove Route", "Creek Track", "Lakes", "MARINA01", "MARINA02"});
 }
 
+// True once the waypoint name's character editor shows, with the cursor
+// (palette entry 32) on `letter`: its title in white (entry 0) over the
+// title bar and its "Press" line.
+inline bool navwin_editor_on(torvex_test::UnitWait& wait, const char* letter) {
+  const NavWinText title = NavWinText::of("Edit Waypoint Name", true, 0, myriad_pro_bold_size19_font_def_ptr);
+  const NavWinText press_to_save = NavWinText::of("Press", true, 35);
+  const NavWinText cursor = NavWinText::of(letter, false, 32);
+  return wait.until([&](const std::string&, const test_support::DecodedPng& img) {
+    return img.width == 800 && title.near(img, 400, 240, 240) && press_to_save.near(img, 400, 240, 240) &&
+           cursor.near(img, 400, 240, 240);
+  });
+}
+
 // The view origin (0, or 160 beside data boxes) at which the rows stand with
 // row 0 framed; -1 when they never do.
 inline int navwin_origin(torvex_test::UnitWait& wait, const std::vector<NavWinText>& rows) {
