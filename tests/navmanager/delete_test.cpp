@@ -59,11 +59,7 @@ class Delete : public KeysTest {
   }
   // The navigated route holds these points; INIP says a route is navigated.
   static void navigate(std::initializer_list<U16> points) {
-    ROUTE* current = T_NAV_pGetCurrentRoute();
-    *current = ROUTE{};
-    U32 n = 0;
-    for (U16 p : points) current->anWaypoint[n++] = p;
-    ROUTE_vSetCount(*current, n);
+    set_navigated_route(points);
     H_DATABASE_bUpdateValueU32(FOURCC("INIP"), 1, P_NORMAL);
   }
   // The container listed with the item highlighted.

@@ -3,10 +3,12 @@
 // manager opened on a group of the root.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "manager_env.h"
+#include "nav/t_nav.h"
 #include "support/svc_fixture.h"
 #include "ui/u_alarm_msg.h"
 
@@ -89,6 +91,15 @@ class KeysTest : public manager_env::ManagerTest {
       H_MEMORY_vDumpMail(m);
     }
     return out;
+  }
+  // The route being navigated: these points (the navigation task's current
+  // route, which the test's tear-down restores).
+  static void set_navigated_route(std::initializer_list<U16> points) {
+    ROUTE* current = T_NAV_pGetCurrentRoute();
+    *current = ROUTE{};
+    U32 n = 0;
+    for (U16 p : points) current->anWaypoint[n++] = p;
+    ROUTE_vSetCount(*current, n);
   }
   static bool menu_open() { return g::s_pPopupWindow != nullptr && g::s_pPopupWindow->bActive != FALSE; }
   static std::string note() {

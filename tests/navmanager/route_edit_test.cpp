@@ -34,14 +34,6 @@ class RouteEdit : public KeysTest {
     drain(M_ALARM);
     KeysTest::TearDown();
   }
-  // The navigated route holds these points.
-  static void navigate(std::initializer_list<U16> points) {
-    ROUTE* current = T_NAV_pGetCurrentRoute();
-    *current = ROUTE{};
-    U32 n = 0;
-    for (U16 p : points) current->anWaypoint[n++] = p;
-    ROUTE_vSetCount(*current, n);
-  }
   static std::vector<U16> stored(U16 id) {
     const ROUTE* r = T_NAV_pGetRoute(NAV_ITEM_u16RouteIndex(id));
     return {r->anWaypoint, r->anWaypoint + ROUTE_nCount(*r)};
@@ -123,7 +115,7 @@ TEST_F(RouteEdit, ARouteSharingAPointWithTheNavigatedOneIsRefused) {
   };
   for (const Case& k : {Case{{x, c}, true}, Case{{a, x}, true}, Case{{x}, false}}) {
     g::vResetForTests();
-    navigate(k.navigated);
+    set_navigated_route(k.navigated);
     highlight_route_in_group(r);
     g::s_GroupMgrMode = MODE_BROWSE;
     clear_signals();
