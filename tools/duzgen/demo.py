@@ -25,6 +25,7 @@ from shapely.geometry import MultiPoint, Point, box  # noqa: E402
 from shapely.ops import unary_union  # noqa: E402
 
 import duzgen  # noqa: E402
+import s52symbols  # noqa: E402
 import tiles as T  # noqa: E402
 from gshhg import gshhg  # noqa: E402
 
@@ -88,6 +89,13 @@ COLOURS = [
     ("LITGN", [104, 228, 86], [35, 80, 30]), ("LITYW", [244, 218, 72], [90, 80, 25]),
     ("CHRED", [241, 84, 105], [90, 30, 40]), ("CHGRN", [104, 228, 86], [35, 80, 30]),
     ("CHYLW", [244, 218, 72], [90, 80, 25]), ("CHWHT", [212, 234, 238], [70, 70, 70]),
+]
+# Contour spacing of the card chart: finer where it is shallow, and a coarser
+# set for the overview levels.
+CONTOUR_INTERVALS = [
+    {"units": "meters", "min_level": 6, "max_level": 9, "shallow": 0.0, "intervals": [[0.0, 20.0, 5.0]]},
+    {"units": "meters", "min_level": 10, "max_level": 12, "shallow": 0.0,
+     "intervals": [[0.0, 5.0, 1.0], [5.0, 20.0, 5.0]]},
 ]
 ATTRIBUTE_FLAGS = {"E": "Integer", "I": "Integer", "F": "Double", "A": "String", "S": "String", "L": "ByteList32"}
 
@@ -267,7 +275,9 @@ def card_description():
                          "areas": [{"colour": "LANDA", "display_name": "Land"},
                                    {"colour": "DEPDW", "display_name": "Depth area"}],
                          "lines": [{"colour": "CSTLN", "thickness": 2, "display_name": "Coastline"},
-                                   {"colour": "DEPCN", "thickness": 1, "display_name": "Depth contour"}]},
+                                   {"colour": "DEPCN", "thickness": 1, "display_name": "Depth contour"}],
+                         "enc_svg": s52symbols.enc_svg_blocks(),
+                         "contour_intervals": CONTOUR_INTERVALS},
         "settings": {"default_theme": "Day"},
         "levels": [6, 12], "encoding": "U16", "simplify": True,
         "block_form": {"compress": True},

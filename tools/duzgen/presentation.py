@@ -30,6 +30,12 @@ lists.
                    "records": [{"name": "BOYCAR01", "svg": "<svg/>", "flags": 0, "scale": 1.5,
                                 "pivot": [-7, 3], "box": [0, 0, 20, 30], "spacing": [4, 9]}]}],
       "mariner": {"data_size": 36, "flags": 1, "safety_depth": 10.0, ...}   block 792
+      "theme_aliases": [7, 9],                       block 780 (UInt32 words; the engine
+                                                     accepts the block and reads nothing of it)
+      "contour_intervals": [{"units": "meters", "min_level": 6, "max_level": 12,
+                             "shallow": 2.0,                 block 781: the sets in order,
+                             "intervals": [[0, 10, 2.0]]}],  depths in metres
+      "contour_interval_sizes": {"header": 16, "set": 20, "interval": 12},   stored record sizes
       "icon_tables": [{"theme": "Day", "uuid": true,                   block 769, one per entry
                        "icons": [{"size": [5, 4], "delta": [-2.5, -4.0]}, {"empty": true}]}]
     }
@@ -81,6 +87,33 @@ def enc_svg_payload(palette, records, header_size=8, tail=0):
     header = _cut(struct.pack("<iBBH", header_size, palette, 0, 0), header_size if header_size >= 0 else 8)
     cut = bytes((0xA5 + i) & 0xFF for i in range(tail))
     return header + b"".join(records) + cut
+
+
+DEPTH_UNITS = {"feet": 0, "meters": 1, "fathoms": 2}
+INVALID_DEPTH = -2147483648
+
+
+def duz_depth(metres):
+    """A depth as stored: tenths of a millimetre (None: the invalid depth)."""
+    return INVALID_DEPTH if metres is None else int(round(metres * 10000))
+
+
+def contour_intervals_payload(sets, header_size=16, set_header_size=20, interval_size=12):
+    """Block 781: the collection header (its own size, a set header's size, an
+    interval's size, the number of sets), then each set's header (units, three
+    pad bytes, minimum and maximum level, shallow depth, count) followed by its
+    intervals (minimum, maximum depth, spacing). Sizes other than 16, 20 and 12
+    cut or pad each record as stored."""
+    out = _cut(struct.pack("<iiii", header_size, set_header_size, interval_size, len(sets)), header_size)
+    for s in sets:
+        units = s.get("units", "meters")
+        intervals = s.get("intervals", [])
+        head = struct.pack("<B3xiiii", DEPTH_UNITS.get(units, units), s.get("min_level", -1),
+                           s.get("max_level", -1), duz_depth(s.get("shallow")), len(intervals))
+        out += _cut(head, set_header_size)
+        for lo, hi, step in intervals:
+            out += _cut(struct.pack("<iii", duz_depth(lo), duz_depth(hi), duz_depth(step)), interval_size)
+    return out
 
 
 def mariner_payload(data_size=36, flags=0, reserved=0, floats=(0.0,) * 7, length=None):
@@ -402,4 +435,10 @@ class Presentation:
             b.block(792, self.mariner())
         if "attribute_enums" in self.p:
             b.block(800, self.attribute_enums())
+        if "theme_aliases" in self.p:
+            b.block(780, b"".join(struct.pack("<I", w & 0xFFFFFFFF) for w in self.p["theme_aliases"]))
+        if "contour_intervals" in self.p:
+            sizes = self.p.get("contour_interval_sizes", {})
+            b.block(781, contour_intervals_payload(self.p["contour_intervals"], sizes.get("header", 16),
+                                                   sizes.get("set", 20), sizes.get("interval", 12)))
         self.write_icon_tables()

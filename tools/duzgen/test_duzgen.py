@@ -1060,6 +1060,47 @@ class Presentation(unittest.TestCase):
                          struct.pack("<iIBBh", 12, 0xFFFFFFFF, 12, 1, 0) + struct.pack("<II", 1, 2) + bytes(4))
 
 
+    def test_contour_intervals_and_theme_alias_blocks(self):
+        d = {"name": "contours", "presentation": {
+            "theme_aliases": [7, 0xFFFFFFFF],
+            "contour_intervals": [
+                {"units": "feet", "min_level": 6, "max_level": 9, "shallow": 2.0,
+                 "intervals": [[0.0, 10.0, 2.0], [10.0, 50.5, 5.0]]},
+                {"units": "fathoms", "intervals": []},
+                {"intervals": [[1.25, 2.0, 0.0001]]}]}}
+        files, c = build(d)
+        blocks = {b["id"]: b["payload"] for b in c.chain(c.chain_head(96))}
+        self.assertEqual(blocks[780], struct.pack("<II", 7, 0xFFFFFFFF))
+        p = blocks[781]
+        # The collection header names its own size, a set header's and an interval's.
+        self.assertEqual(struct.unpack_from("<4i", p, 0), (16, 20, 12, 3))
+        pos, sets = 16, []
+        for _ in range(3):
+            units, pad, lo, hi, shallow, count = struct.unpack_from("<B3siiii", p, pos)
+            self.assertEqual(pad, bytes(3))
+            pos += 20
+            intervals = [struct.unpack_from("<3i", p, pos + 12 * k) for k in range(count)]
+            pos += 12 * count
+            sets.append((units, lo, hi, shallow, intervals))
+        self.assertEqual(pos, len(p), "nothing follows the last set")
+        invalid = -2147483648
+        self.assertEqual(sets, [
+            (0, 6, 9, 20000, [(0, 100000, 20000), (100000, 505000, 50000)]),
+            (2, -1, -1, invalid, []),
+            (1, -1, -1, invalid, [(12500, 20000, 1)])])
+
+    def test_contour_interval_records_stored_shorter_or_longer(self):
+        import presentation as P
+        sets = [{"min_level": 3, "max_level": 4, "shallow": 1.0, "intervals": [[0.0, 1.0, 0.5]]}]
+        p = P.contour_intervals_payload(sets, header_size=20, set_header_size=16, interval_size=16)
+        self.assertEqual(struct.unpack_from("<4i", p, 0), (20, 16, 16, 1))
+        self.assertEqual(p[16:20], bytes(4), "the longer header is padded")
+        self.assertEqual(struct.unpack_from("<B3xiii", p, 20), (1, 3, 4, 10000), "the set header loses its count")
+        self.assertEqual(struct.unpack_from("<3i", p, 36), (0, 10000, 5000))
+        self.assertEqual(p[48:], bytes(4))
+        self.assertEqual(len(p), 20 + 16 + 16)
+
+
 # ---- Damaged variants -------------------------------------------------------------------
 
 class Damaged(unittest.TestCase):
@@ -1225,6 +1266,57 @@ class DemoCharts(unittest.TestCase):
         self.assertTrue({"LANDA", "DEPDW", "CSTLN", "LITRD", "LITGN"} <= set(names))
         self.assertIn("default_theme=Day", self.files["duz.ini"].decode().splitlines())
         self.assertEqual(self.files["duz.ini"].decode().splitlines()[0], "[DuzLib]")
+
+    # Every S-52 name the engine's conditional procedures draw with, by kind.
+    PROCEDURE_SYMBOLS = (
+        ["LIGHTS_" + c for c in ("WHITE_RED", "RED", "WHITE_GREEN", "GREEN", "ORANGE", "YELLOW", "WHITE",
+                                 "GENERAL")]
+        + ["LIGHTS81", "LIGHTS82", "ISODGR01", "DANGER01", "DANGER02", "DANGER03", "OBSTRN01", "OBSTRN03",
+           "OBSTRN11", "UWTROC03", "UWTROC04", "WRECKS01", "WRECKS04", "WRECKS05", "TMARDEF1", "TMARDEF2",
+           "ENTRES51", "ENTRES61", "ENTRES71", "ACHRES51", "ACHRES61", "ACHRES71", "FSHRES51", "FSHRES61",
+           "FSHRES71", "CTYARE51", "CTYARE71", "INFARE51", "RSRDEF51"]
+        + ["TOPMAR%02d" % n for n in (2, 4, 5, 6, 7, 8, 10, 12, 13, 14, 16, 17, 18, 22, 24, 25, 26, 27, 28, 30,
+                                      32, 33, 34, 36, 65, 85, 86, 87, 88, 89)])
+    PROCEDURE_LINES = ["ENTRES51", "ACHRES51", "FSHRES51", "CTYARE51"]
+    PROCEDURE_PATTERNS = ["DRGARE01", "FOULAR01"]
+
+    def test_card_chart_carries_a_drawable_svg_for_every_procedure_name(self):
+        import xml.etree.ElementTree as ET
+        from PIL import Image
+        texts = texts_of(self.c)
+        blocks = {b["id"]: b["payload"] for b in self.c.chain(self.c.chain_head(96))}
+        wanted = {785: (self.PROCEDURE_SYMBOLS, (20, 20)), 786: (self.PROCEDURE_LINES, (30, 8)),
+                  787: (self.PROCEDURE_PATTERNS, (16, 16))}
+        with tempfile.TemporaryDirectory() as tmp:
+            for bid, (names, size) in wanted.items():
+                p = blocks[bid]
+                head, palette = struct.unpack_from("<iB", p, 0)
+                self.assertEqual((head, palette), (8, 1), "the palette the presentation selects")
+                self.assertEqual((len(p) - 8) % 32, 0)
+                records = {}
+                for pos in range(8, len(p), 32):
+                    rec = struct.unpack_from("<IIIf8h", p, pos)
+                    records[texts[rec[0]]] = (texts[rec[1]], rec[4:10])
+                self.assertEqual(sorted(set(names) - set(records)), [], "block %d" % bid)
+                for name in names:
+                    svg, (px, py, bx, by, bw, bh) = records[name]
+                    root = ET.fromstring(svg)
+                    self.assertEqual(root.get("viewBox"), "0 0 %d %d" % size, name)
+                    self.assertEqual((bx, by, bw, bh), (0, 0) + size, name)
+                    self.assertTrue(0 <= px <= size[0] and 0 <= py <= size[1], name)
+                    # Drawn by another SVG renderer, each shows something.
+                    src, png = os.path.join(tmp, "s.svg"), os.path.join(tmp, "s.png")
+                    with open(src, "w", encoding="utf-8") as f:
+                        f.write(svg)
+                    subprocess.run(["rsvg-convert", "-o", png, src], check=True)
+                    alpha = Image.open(png).convert("RGBA").getchannel("A")
+                    self.assertGreater(sum(1 for a in alpha.getdata() if a > 0), 3, name)
+
+    def test_card_chart_contour_interval_sets(self):
+        p = self.c.first(96, 781)["payload"]
+        self.assertEqual(struct.unpack_from("<4i", p, 0), (16, 20, 12, 2))
+        self.assertEqual(struct.unpack_from("<B3xiiii", p, 16), (1, 6, 9, 0, 1))
+        self.assertEqual(struct.unpack_from("<3i", p, 36), (0, 200000, 50000))
 
     def test_depth_areas_cover_the_sea_without_gaps_or_overlaps(self):
         from shapely.ops import unary_union
