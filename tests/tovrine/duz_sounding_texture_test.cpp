@@ -165,8 +165,8 @@ TEST_F(SoundingTextureTest, TexturesAreCachedByStyleScaleAndColour) {
   EXPECT_NE(red, plain);
   EXPECT_EQ(presentation->m_soundingTextureUuidMap.value(QStringLiteral("1_1")), plain);
   EXPECT_EQ(presentation->m_soundingTextureUuidMap.value(QStringLiteral("3_1.35_#ff4000")), red);
-  EXPECT_EQ(presentation->GetHazardSoundingTextureUuid(1.0f),
-            presentation->m_soundingTextureUuidMap.value(QStringLiteral("1_1_#ff4000")));
+  const QUuid hazard = presentation->GetHazardSoundingTextureUuid(1.0f);
+  EXPECT_EQ(hazard, presentation->m_soundingTextureUuidMap.value(QStringLiteral("1_1_#ff4000")));
   EXPECT_EQ(presentation->m_soundingTextureMap.size(), 3);
   EXPECT_TRUE(presentation->m_soundingTextureMap.value(plain));
   presentation->clearCache();
