@@ -6,9 +6,13 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QPoint>
+#include <QProcess>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 namespace duz_test {
@@ -56,5 +60,57 @@ inline DecodedPng DecodePng(const QByteArray& bytes) {
 
 // Alpha of a pixel of a straight-alpha ARGB32 image.
 inline int AlphaAt(const QImage& image, int x, int y) { return qAlpha(image.pixel(x, y)); }
+
+// rsvg-convert's PNG of the file at width x height, from its standard output;
+// empty when it cannot be run or fails.
+inline QByteArray RsvgPng(const QString& path, int width, int height) {
+  QProcess rsvg;
+  rsvg.start(QStringLiteral("rsvg-convert"),
+             {QStringLiteral("-w"), QString::number(width), QStringLiteral("-h"), QString::number(height),
+              QStringLiteral("-f"), QStringLiteral("png"), path});
+  if (!rsvg.waitForStarted(-1) || !rsvg.waitForFinished(-1)) return {};
+  if (rsvg.exitStatus() != QProcess::NormalExit || rsvg.exitCode() != 0) return {};
+  return rsvg.readAllStandardOutput();
+}
+
+// How a picture of ours agrees with rsvg-convert's of the same size: pixels
+// whose opaque masks (alpha >= 128) agree, and the largest channel
+// difference over the pixels opaque in both. Where edges do not lie on the
+// pixel grid (onTheGrid false) only pixels wholly covered in both (alpha
+// 255) are compared, since each renderer estimates edge coverage its own way.
+struct OracleAgreement {
+  long agreeing = 0;
+  long opaqueInBoth = 0;
+  long total = 0;
+  int worst = 0;
+  QPoint worstAt;
+};
+
+inline OracleAgreement CompareWithOracle(const QImage& ours, const DecodedPng& theirs, bool onTheGrid) {
+  OracleAgreement a;
+  a.total = static_cast<long>(theirs.width) * theirs.height;
+  for (int y = 0; y < theirs.height; ++y) {
+    for (int x = 0; x < theirs.width; ++x) {
+      const QRgb mine = ours.pixel(x, y);
+      const std::uint8_t* other = theirs.at(x, y);
+      const bool mineOpaque = qAlpha(mine) >= 128;
+      const bool otherOpaque = other[3] >= 128;
+      if (mineOpaque == otherOpaque) ++a.agreeing;
+      if (!mineOpaque || !otherOpaque) continue;
+      if (!onTheGrid && (qAlpha(mine) != 255 || other[3] != 255)) continue;
+      ++a.opaqueInBoth;
+      const int channels[4][2] = {
+          {qRed(mine), other[0]}, {qGreen(mine), other[1]}, {qBlue(mine), other[2]}, {qAlpha(mine), other[3]}};
+      for (const auto& c : channels) {
+        const int d = std::abs(c[0] - c[1]);
+        if (d > a.worst) {
+          a.worst = d;
+          a.worstAt = QPoint(x, y);
+        }
+      }
+    }
+  }
+  return a;
+}
 
 }  // namespace duz_test
