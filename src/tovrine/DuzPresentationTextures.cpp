@@ -3,6 +3,7 @@
 #include "tovrine/DuzPresentation.h"
 
 #include "tovrine/DuzException.h"
+#include "tovrine/DuzSoundingTexture.h"
 #include "tovrine/DuzSvg.h"
 
 #include <QDebug>
@@ -215,6 +216,42 @@ DuzDynamicTextureMapPtr DuzPresentation::GetTextureMappedCharacters(const QStrin
 
 DuzDynamicTextureMapPtr DuzPresentation::GetTextureMappedDigits(Int32 textStyle, double scaleFactor) {
   return GetTextureMappedCharacters(QStringLiteral("0123456789"), textStyle, scaleFactor, QPenPtr(), QPenPtr());
+}
+
+// ---- Sounding digit textures ---------------------------------------------------------
+
+DuzSoundingTexturePtr DuzPresentation::GetSoundingTexture(Int32 textStyle, float scaleFactor, QColor color) {
+  const QPenPtr pen = m_textDefinitionTable ? m_textDefinitionTable->GetPen(textStyle, m_colorTable) : QPenPtr();
+  const QPenPtr outline =
+      m_textDefinitionTable ? m_textDefinitionTable->GetOutlinePen(textStyle, m_colorTable) : QPenPtr();
+  const QColor ownColor = pen ? pen->color() : QColor();
+  if (pen && color.isValid()) pen->setColor(color);
+  // The digits take the sounding style of the vector options; without them
+  // the style asked for stands in.
+  const Int32 soundingStyle = m_vectorOptions ? m_vectorOptions->m_vectorOptions.SoundingTextIndex : textStyle;
+  DuzSoundingTexturePtr texture = DuzSoundingTexturePtr::create(this, soundingStyle, scaleFactor, pen, outline);
+  if (pen) pen->setColor(ownColor);
+  return texture;
+}
+
+QUuid DuzPresentation::GetSoundingTextureUuid(Int32 textStyle, float scaleFactor, QColor color) {
+  QString key = QString::number(textStyle) + QLatin1Char('_') +
+                QString::number(static_cast<double>(scaleFactor), 'g', 6);
+  if (color.isValid()) key += QLatin1Char('_') + color.name();
+  // An absent key is entered (null) before the texture is made.
+  QUuid uuid = m_soundingTextureUuidMap[key];
+  if (uuid.isNull()) {
+    uuid = QUuid::createUuid();
+    m_soundingTextureMap.insert(uuid, GetSoundingTexture(textStyle, scaleFactor, color));
+    m_soundingTextureUuidMap.insert(key, uuid);
+  }
+  return uuid;
+}
+
+QUuid DuzPresentation::GetHazardSoundingTextureUuid(float scaleFactor) {
+  // Without vector options there is no sounding style: style -1 draws nothing.
+  const Int32 style = m_vectorOptions ? m_vectorOptions->m_vectorOptions.SoundingTextIndex : -1;
+  return GetSoundingTextureUuid(style, scaleFactor, QColor(255, 64, 0, 255));
 }
 
 }  // namespace DuzLib
