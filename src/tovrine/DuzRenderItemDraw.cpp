@@ -27,9 +27,10 @@ namespace {
 constexpr double kDegreesPerRadian = 57.29577951308232;
 // Images the engine makes start as this 32-bit value: alpha 0, blue 19.
 constexpr uint kBlankPixel = 19;
-// Contour labels closer than this to a tile edge (in tile fractions) are
-// left to the neighbouring tile, which shows the same contour.
-constexpr double kContourLabelMargin = 0.035;
+// Contour labels outside these bounds (in tile fractions) lie too near a
+// tile edge: the neighbouring tile shows the same contour.
+constexpr double kContourLabelLow = 0.035;
+constexpr double kContourLabelHigh = 0.965;
 
 bool TextTheme(const DuzPresentationPtr& presentation) {
   return !presentation.isNull() && (presentation->m_themeType & DuzThemeType_Text) != 0;
@@ -219,8 +220,8 @@ bool DuzRenderItem::Render(QPainter& painter, QTransform coordinateTransform, Du
     }
 
     if (m_hasContourLabel && drawDepth &&
-        (position.m_location.x < kContourLabelMargin || position.m_location.y < kContourLabelMargin ||
-         position.m_location.x > 1 - kContourLabelMargin || position.m_location.y > 1 - kContourLabelMargin)) {
+        (position.m_location.x < kContourLabelLow || position.m_location.y < kContourLabelLow ||
+         position.m_location.x > kContourLabelHigh || position.m_location.y > kContourLabelHigh)) {
       continue;
     }
 

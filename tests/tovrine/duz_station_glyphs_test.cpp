@@ -13,6 +13,7 @@
 #include <QUuid>
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "tests/tovrine/duz_render_draw_support.h"
@@ -288,8 +289,11 @@ TEST_F(DuzStationGlyphsTest, CurrentArrowTurnsWithTheMapAndTakesItsColour) {
     ASSERT_TRUE(a.prediction.m_isValid);
     ASSERT_EQ(a.direction, 10);
     ASSERT_GT(a.knotsHigh, 0);
-    if (c.colour == kYellow) ASSERT_LT(a.knots / a.knotsHigh, 0.05f);
-    if (c.colour == kBlue) ASSERT_GE(a.knots / a.knotsHigh, 0.05f);
+    if (c.colour == kYellow) {
+      ASSERT_LT(a.knots / a.knotsHigh, 0.05f);
+    } else {
+      ASSERT_GE(a.knots / a.knotsHigh, 0.05f);
+    }
 
     const QImage glyph = Glyph(c.station, DuzFeatureTypes_CurrentStation, 14, 0.5);
     const QImage expected = Drawn(QSize(34, 34), [&](QPainter& p) {
