@@ -30,10 +30,10 @@ using duz_test::TextStyle;
 
 namespace {
 
-constexpr QRgb kDigitInk = 0xFFFF0000, kSubscriptInk = 0xFF00FF00, kIconInk = 0xFF0000FF;
-constexpr double kDegrees = 57.29577951308232;
+constexpr QRgb kDrawDigitInk = 0xFFFF0000, kDrawSubscriptInk = 0xFF00FF00, kDrawIconInk = 0xFF0000FF;
+constexpr double kDrawDegrees = 57.29577951308232;
 
-std::string ThrownText(const std::function<void()>& f) {
+std::string DrawThrown(const std::function<void()>& f) {
   try {
     f();
   } catch (const DuzException& e) {
@@ -92,13 +92,13 @@ class DuzRenderItemDrawTest : public ::testing::Test {
     presentation->m_textDefinitionTable->m_definitions[1].TextType = DuzTextLayoutType_Line;
     assets = DuzRenderAssetsPtr::create(presentation, DuzSettingsPtr::create(), QImage(1, 1, QImage::Format_RGB32));
     assets->SetViewOptions(options);
-    presentation->m_soundingTextureMap.insert(digitsUuid, duz_test::SolidDigitTexture(kDigitInk, kSubscriptInk));
+    presentation->m_soundingTextureMap.insert(digitsUuid, duz_test::SolidDigitTexture(kDrawDigitInk, kDrawSubscriptInk));
 
     // A 6 x 6 atlas icon of the chart whose top-left corner is 3 pixels up
     // and left of its anchor.
     const DuzPresentationPtr chartStyles = file->GetPresentation();
     auto icon = DuzQImagePtr::create(6, 6, QImage::Format_ARGB32);
-    icon->fill(kIconInk);
+    icon->fill(kDrawIconInk);
     chartStyles->m_iconImages[iconUuid][0] = icon;
     auto table = DuzIconTablePtr::create(StyleBlock(DuzBlockId_TextureMap, Bytes().u32(3).i32(0).get()));
     TextureInfoStruct cell;
@@ -194,8 +194,8 @@ TEST_F(DuzRenderItemDrawTest, DepthDigitsAreCopiedFromTheAtlasCentredOnTheOrigin
       smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
     });
     EXPECT_TRUE(smooth);
-    EXPECT_EQ(duz_test::BoxOf(image, kDigitInk), c.whole);
-    EXPECT_EQ(duz_test::BoxOf(image, kSubscriptInk), c.subscript);
+    EXPECT_EQ(duz_test::BoxOf(image, kDrawDigitInk), c.whole);
+    EXPECT_EQ(duz_test::BoxOf(image, kDrawSubscriptInk), c.subscript);
     EXPECT_EQ(duz_test::InkOutside(image, c.whole | c.subscript), 0);
   }
 }
@@ -217,8 +217,8 @@ TEST_F(DuzRenderItemDrawTest, RenderShowsTheFractionBelowThirtyAndNeverInFeet) {
     options->m_depthUnits = c.units;
     DuzRenderItem item = DepthItem(c.meters);
     const QImage image = Rendered(item, 100, 60);
-    EXPECT_EQ(duz_test::BoxOf(image, kDigitInk).width(), (c.wholeDigits - 1) * duz_test::kDigitAdvance + duz_test::kDigitWidth);
-    EXPECT_EQ(duz_test::BoxOf(image, kSubscriptInk).isNull(), !c.fraction);
+    EXPECT_EQ(duz_test::BoxOf(image, kDrawDigitInk).width(), (c.wholeDigits - 1) * duz_test::kDigitAdvance + duz_test::kDigitWidth);
+    EXPECT_EQ(duz_test::BoxOf(image, kDrawSubscriptInk).isNull(), !c.fraction);
   }
 }
 
@@ -243,10 +243,10 @@ TEST_F(DuzRenderItemDrawTest, ContourLabelsNearTheTileEdgeAreLeftOut) {
     DuzRenderItem item = DepthItem(12.4);
     item.m_hasContourLabel = true;
     item.m_positions = At({{{c.x, c.y}, 0}});
-    EXPECT_EQ(duz_test::BoxOf(Rendered(item, 400, 400), kDigitInk).isNull(), !c.drawn);
+    EXPECT_EQ(duz_test::BoxOf(Rendered(item, 400, 400), kDrawDigitInk).isNull(), !c.drawn);
     // Anything but a contour label is drawn at the edge.
     item.m_hasContourLabel = false;
-    EXPECT_FALSE(duz_test::BoxOf(Rendered(item, 400, 400), kDigitInk).isNull());
+    EXPECT_FALSE(duz_test::BoxOf(Rendered(item, 400, 400), kDrawDigitInk).isNull());
   }
 }
 
@@ -272,9 +272,9 @@ TEST_F(DuzRenderItemDrawTest, TextRefusedByTheCheckerTakesItsLinkedIconAlong) {
     auto checker = QSharedPointer<ScriptedChecker>::create(c.placed);
     const QImage image = Rendered(item, 100, 60, 14, 0, checker);
     EXPECT_EQ(checker->texts, QStringList{QStringLiteral("Harbour")});
-    EXPECT_EQ(!duz_test::BoxOf(image, kIconInk).isNull(), c.icon);
+    EXPECT_EQ(!duz_test::BoxOf(image, kDrawIconInk).isNull(), c.icon);
     if (c.icon && !c.text) {
-      EXPECT_EQ(duz_test::BoxOf(image, kIconInk), iconAt);
+      EXPECT_EQ(duz_test::BoxOf(image, kDrawIconInk), iconAt);
     }
     EXPECT_EQ(duz_test::InkOutside(image, iconAt) > 0, c.text);
   }
@@ -287,7 +287,7 @@ TEST_F(DuzRenderItemDrawTest, ItemsWithoutTextAreNotChecked) {
   auto checker = QSharedPointer<ScriptedChecker>::create(false);
   const QImage image = Rendered(item, 100, 60, 14, 0, checker);
   EXPECT_TRUE(checker->asked.isEmpty());
-  EXPECT_EQ(duz_test::BoxOf(image, kIconInk), QRect(47, 27, 6, 6));
+  EXPECT_EQ(duz_test::BoxOf(image, kDrawIconInk), QRect(47, 27, 6, 6));
 }
 
 // ---- Rotation -----------------------------------------------------------------------------
@@ -312,7 +312,7 @@ TEST_F(DuzRenderItemDrawTest, AngledTextIsNeverDrawnUpsideDown) {
     const auto drawnTurned = [&](double radians) {
       return Drawn(120, 120, [&](QPainter& p) {
         p.translate(60, 60);
-        p.rotate(radians * kDegrees);
+        p.rotate(radians * kDrawDegrees);
         DuzRenderItem::RenderText(p, QPointF(0, 0), item.m_textPixelOffset, QStringLiteral("Pier"),
                                   assets->GetFont(1), assets->GetTextPen(1), assets->GetTextOutlinePen(1), {});
       });
@@ -328,7 +328,7 @@ TEST_F(DuzRenderItemDrawTest, AngledTextIsNeverDrawnUpsideDown) {
   const QImage upright = Rendered(item, 120, 120, 14, -2.0);
   EXPECT_NE(upright, Drawn(120, 120, [&](QPainter& p) {
               p.translate(60, 60);
-              p.rotate(2.0 * kDegrees);
+              p.rotate(2.0 * kDrawDegrees);
               DuzRenderItem::RenderText(p, QPointF(0, 0), item.m_textPixelOffset, QStringLiteral("Pier"),
                                         assets->GetFont(1), assets->GetTextPen(1), assets->GetTextOutlinePen(1), {});
             }));
@@ -337,7 +337,7 @@ TEST_F(DuzRenderItemDrawTest, AngledTextIsNeverDrawnUpsideDown) {
 TEST_F(DuzRenderItemDrawTest, NorthUpSymbolsTurnWithTheMapScreenUpOnesOnlyByTheirAngle) {
   auto info = RenderImageInfoPtr::create();
   info->m_image = DuzQImagePtr::create(20, 4, QImage::Format_ARGB32);
-  info->m_image->fill(kIconInk);
+  info->m_image->fill(kDrawIconInk);
   info->m_width = 20;
   info->m_height = 4;
   info->m_x = -10;
@@ -363,7 +363,7 @@ TEST_F(DuzRenderItemDrawTest, NorthUpSymbolsTurnWithTheMapScreenUpOnesOnlyByThei
     const QImage image = Rendered(item, 60, 60, 14, 0.5);
     EXPECT_EQ(image, Drawn(60, 60, [&](QPainter& p) {
                 p.translate(30, 30);
-                p.rotate(c.turn * kDegrees);
+                p.rotate(c.turn * kDrawDegrees);
                 p.drawImage(QRectF(-10, -2, 20, 4), *info->m_image);
               }));
   }
@@ -401,7 +401,7 @@ TEST_F(DuzRenderItemDrawTest, AFailedItemLeavesTheFontAtItsSize) {
   item.m_positions = At({{{0.5, 0.5}, 0}});
   info->m_textJustification = static_cast<DuzTextJustificationType>(7);
   for (int frame = 0; frame < 2; ++frame) {
-    EXPECT_EQ(ThrownText([&] { Rendered(item, 100, 60); }), "invalid text justification");
+    EXPECT_EQ(DrawThrown([&] { Rendered(item, 100, 60); }), "invalid text justification");
     EXPECT_EQ(font->pointSizeF(), 10.0);
   }
   // A presentation text whose style has no font fails when drawn.
@@ -410,7 +410,7 @@ TEST_F(DuzRenderItemDrawTest, AFailedItemLeavesTheFontAtItsSize) {
   presentation->m_textDefinitionTable = DuzTextDefinitionTablePtr::create(duz_test::TextTable({noFont}));
   assets->reset();
   DuzRenderItem orphan = TextItem("Rock", 0);
-  EXPECT_EQ(ThrownText([&] { Rendered(orphan, 100, 60); }), "Font is missing");
+  EXPECT_EQ(DrawThrown([&] { Rendered(orphan, 100, 60); }), "Font is missing");
 }
 
 TEST_F(DuzRenderItemDrawTest, TextThemesKeepTheSizeOfTheirDefinitions) {
@@ -427,29 +427,30 @@ TEST_F(DuzRenderItemDrawTest, TextThemesKeepTheSizeOfTheirDefinitions) {
 
 TEST_F(DuzRenderItemDrawTest, ImagesAreDrawnScaledOrTurnedAboutTheAnchor) {
   DuzRenderItem item;
-  EXPECT_EQ(ThrownText([&] { Drawn(10, 10, [&](QPainter& p) { item.RenderImage(p, QPointF()); }); }),
+  EXPECT_EQ(DrawThrown([&] { Drawn(10, 10, [&](QPainter& p) { item.RenderImage(p, QPointF()); }); }),
             "Image info is not yet set...");
-  EXPECT_EQ(ThrownText([&] { item.GetImage(); }), "Image info is not yet set...");
+  EXPECT_EQ(DrawThrown([&] { item.GetImage(); }), "Image info is not yet set...");
   item.m_renderImageInfo = RenderImageInfoPtr::create();
-  EXPECT_EQ(ThrownText([&] { Drawn(10, 10, [&](QPainter& p) { item.RenderImage(p, QPointF()); }); }),
+  EXPECT_EQ(DrawThrown([&] { Drawn(10, 10, [&](QPainter& p) { item.RenderImage(p, QPointF()); }); }),
             "There is no image present.");
 
   RenderImageInfo& info = *item.m_renderImageInfo;
   info.m_image = DuzQImagePtr::create(4, 2, QImage::Format_ARGB32);
-  info.m_image->fill(kIconInk);
+  info.m_image->fill(kDrawIconInk);
   info.m_width = 8;
   info.m_height = 4;
   info.m_x = -4;
   info.m_y = 0;
   // Unturned: scaled into its rectangle beside the anchor.
-  EXPECT_EQ(duz_test::BoxOf(Drawn(40, 40, [&](QPainter& p) { item.RenderImage(p, QPointF(20, 10)); }), kIconInk),
+  EXPECT_EQ(duz_test::BoxOf(Drawn(40, 40, [&](QPainter& p) { item.RenderImage(p, QPointF(20, 10)); }), kDrawIconInk),
             QRect(16, 10, 8, 4));
   // GetImage draws at (0, 0) of an image of the drawn size, which starts
-  // transparent (value 19).
+  // transparent (value 19): this image, 4 pixels left of its anchor, fills
+  // only the left half.
   const DuzQImagePtr image = item.GetImage();
   ASSERT_EQ(image->size(), QSize(8, 4));
-  EXPECT_EQ(image->pixel(1, 1), 19u);
-  EXPECT_EQ(image->pixel(2, 1), kIconInk);
+  EXPECT_EQ(duz_test::BoxOf(*image, kDrawIconInk), QRect(0, 0, 4, 4));
+  EXPECT_EQ(image->pixel(5, 1), 19u);
   // Turned: the world transform is replaced, the image drawn at its own size
   // centred on the anchor.
   info.m_rotation = 90;
@@ -457,13 +458,13 @@ TEST_F(DuzRenderItemDrawTest, ImagesAreDrawnScaledOrTurnedAboutTheAnchor) {
     p.translate(100, 100);
     item.RenderImage(p, QPointF(20, 10));
   });
-  EXPECT_EQ(duz_test::BoxOf(turned, kIconInk), QRect(20, 6, 2, 4));
+  EXPECT_EQ(duz_test::BoxOf(turned, kDrawIconInk), QRect(20, 6, 2, 4));
 }
 
 TEST_F(DuzRenderItemDrawTest, AtlasCellIsDrawnAtItsDelta) {
   auto atlas = DuzQImagePtr::create(20, 10, QImage::Format_ARGB32);
-  atlas->fill(kDigitInk);
-  QPainter(atlas.data()).fillRect(10, 0, 10, 10, QColor(kIconInk));
+  atlas->fill(kDrawDigitInk);
+  QPainter(atlas.data()).fillRect(10, 0, 10, 10, QColor(kDrawIconInk));
   TextureInfoStruct cell;
   cell.OriginX = 10;
   cell.Width = 10;
@@ -472,8 +473,8 @@ TEST_F(DuzRenderItemDrawTest, AtlasCellIsDrawnAtItsDelta) {
   cell.DeltaY = -2;
   DuzRenderItem item;
   const QImage image = Drawn(40, 40, [&](QPainter& p) { item.RenderIcon(p, QPointF(20, 20), atlas, cell); });
-  EXPECT_EQ(duz_test::BoxOf(image, kIconInk), QRect(15, 18, 10, 10));
-  EXPECT_TRUE(duz_test::BoxOf(image, kDigitInk).isNull());
+  EXPECT_EQ(duz_test::BoxOf(image, kDrawIconInk), QRect(15, 18, 10, 10));
+  EXPECT_TRUE(duz_test::BoxOf(image, kDrawDigitInk).isNull());
 }
 
 TEST_F(DuzRenderItemDrawTest, OutlinedTextTakesOnePixelAllRound) {
@@ -488,7 +489,7 @@ TEST_F(DuzRenderItemDrawTest, OutlinedTextTakesOnePixelAllRound) {
   const QRect outlined = text(QPenPtr::create(QColor(Qt::white)));
   ASSERT_FALSE(plain.isNull());
   EXPECT_EQ(outlined, plain.adjusted(-1, -1, 1, 1));
-  EXPECT_EQ(ThrownText([&] {
+  EXPECT_EQ(DrawThrown([&] {
               Drawn(10, 10, [&](QPainter& p) {
                 DuzRenderItem::RenderText(p, QPointF(), DuzPixelPoint{}, QStringLiteral("x"), QFontPtr(), pen, {}, {});
               });
@@ -541,13 +542,13 @@ TEST_F(DuzRenderItemDrawTest, SvgSymbolsAreCentredOnTheViewBoxAndTheScaleGoesBac
   // The element alone, in its place relative to the centre (10, 5).
   const QImage dot = drawn(QStringLiteral("dot"), &after);
   EXPECT_EQ(after, QTransform::fromTranslate(50, 50));
-  EXPECT_EQ(duz_test::BoxOf(dot, kDigitInk), QRect(58, 44, 8, 8));
-  EXPECT_TRUE(duz_test::BoxOf(dot, kIconInk).isNull());
+  EXPECT_EQ(duz_test::BoxOf(dot, kDrawDigitInk), QRect(58, 44, 8, 8));
+  EXPECT_TRUE(duz_test::BoxOf(dot, kDrawIconInk).isNull());
   // An empty or unknown id draws the whole document.
   for (const QString& id : {QString(), QStringLiteral("nothing")}) {
     const QImage whole = drawn(id, &after);
-    EXPECT_EQ(duz_test::BoxOf(whole, kDigitInk), QRect(58, 44, 8, 8));
-    EXPECT_EQ(duz_test::BoxOf(whole, kIconInk), QRect(30, 40, 8, 8));
+    EXPECT_EQ(duz_test::BoxOf(whole, kDrawDigitInk), QRect(58, 44, 8, 8));
+    EXPECT_EQ(duz_test::BoxOf(whole, kDrawIconInk), QRect(30, 40, 8, 8));
   }
   QSvgRenderer invalid;
   EXPECT_EQ(InkBox(Drawn(100, 100, [&](QPainter& p) {
@@ -587,8 +588,8 @@ TEST_F(DuzRenderItemDrawTest, CursorIconOfImagesAtlasIconsAndSoundings) {
   ASSERT_FALSE(withDigits.isNull());
   EXPECT_EQ(marked.m_iconPixelOffset.x, 30);
   EXPECT_EQ(marked.m_iconPixelOffset.y, 20);
-  EXPECT_EQ(duz_test::BoxOf(*withDigits, kDigitInk), QRect(30 - 12, 20 - 6, 17, 12));
-  EXPECT_EQ(duz_test::BoxOf(*withDigits, kSubscriptInk), QRect(30 + 6, 20 - 1, 6, 8));
+  EXPECT_EQ(duz_test::BoxOf(*withDigits, kDrawDigitInk), QRect(30 - 12, 20 - 6, 17, 12));
+  EXPECT_EQ(duz_test::BoxOf(*withDigits, kDrawSubscriptInk), QRect(30 + 6, 20 - 1, 6, 8));
   EXPECT_TRUE(marked.m_duzDepth.IsInvalid());
   EXPECT_TRUE(marked.m_hasDepth);
   EXPECT_EQ(info->m_image->pixel(30, 20), 0xFF808080u);  // the item's own image is untouched

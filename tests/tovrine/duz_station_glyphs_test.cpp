@@ -31,10 +31,10 @@ using namespace duz_tide_test;
 
 namespace {
 
-constexpr QRgb kBlue = 0xFF0000FF, kRed = 0xFFFF0000, kYellow = 0xFFFFFF00;
-constexpr QRgb kWhite = 0xFFFFFFFF, kBlack = 0xFF000000;
+constexpr QRgb kGlyphBlue = 0xFF0000FF, kGlyphRed = 0xFFFF0000, kGlyphYellow = 0xFFFFFF00;
+constexpr QRgb kGlyphWhite = 0xFFFFFFFF, kGlyphBlack = 0xFF000000;
 // Digit colours unlike any glyph colour.
-constexpr QRgb kDigitInk = 0xFFFF00FF, kSubscriptInk = 0xFF00FF80;
+constexpr QRgb kGlyphDigitInk = 0xFFFF00FF, kGlyphSubscriptInk = 0xFF00FF80;
 
 // One tide cycle of 14 hourly samples (0.1 mm): six hours rising 0.3 m an
 // hour to 1.8 m, an hour standing at high water, six hours falling, an hour
@@ -49,14 +49,19 @@ std::vector<std::int32_t> TideCycles(int cycles) {
 // Hours into the third cycle (two cycles of history for the range).
 DuzDateTime CycleHour(int hour) { return DuzDateTime(kTideMidnight + (28 + hour) * kTideHour); }
 
-enum Station { kCyclingTide, kStanding2m35, kStanding12m35, kSlackingCurrent, kWeakCurrent, kStillCurrent };
+enum GlyphStation { kCyclingTide, kStanding2m35, kStanding12m35, kSlackingCurrent, kWeakCurrent, kStillCurrent };
 
 // Events every 100 minutes for three days: (speed of the even events, of
-// the odd ones) in tenths of a knot, flood at 10 degrees.
-QByteArray CurrentSeries(std::int8_t even, std::int8_t odd) {
-  std::vector<std::pair<std::int16_t, std::int8_t>> events;
-  for (int k = 0; k < 44; ++k) events.emplace_back(k == 0 ? 0 : 100, k % 2 == 0 ? even : odd);
-  return StationCurrentBlob(kTideMidnight, events, DuzTideEncoding_Current001, 10);
+// the odd ones) in tenths of a knot, flood at 10 degrees. A speed factor of
+// 0 keeps the events' directions and gives every speed as 0 knots.
+QByteArray CurrentSeries(std::int8_t even, std::int8_t odd, std::int32_t speedFactor = 10) {
+  CurrentHeader h;
+  h.start = kTideMidnight;
+  h.flood = 10;
+  h.speedFactor = speedFactor;
+  Bytes b = h.bytes();
+  for (int k = 0; k < 44; ++k) b.i16(k == 0 ? 0 : 100).i8(k % 2 == 0 ? even : odd).u8(0);
+  return b.get();
 }
 // The tenth minute after an even event of the middle day.
 DuzDateTime CurrentAt() { return DuzDateTime(kTideMidnight + (20 * 100 + 10) * 60000LL); }
@@ -85,7 +90,7 @@ class DuzStationGlyphsTest : public ::testing::Test {
         tide(heights(std::vector<std::int32_t>(72, 123500))),
         current(CurrentSeries(40, -40)),
         current(CurrentSeries(40, 1)),
-        current(CurrentSeries(0, 0)),
+        current(CurrentSeries(40, 20, 0)),
     };
     QByteArray payload;
     for (const auto& r : records) payload += RecordBytes(r, 64, 64);
@@ -94,10 +99,10 @@ class DuzStationGlyphsTest : public ::testing::Test {
 
     options->setGpsTime(CycleHour(3).MSecsSinceEpoch());
     assets->SetViewOptions(options);
-    presentation->m_soundingTextureMap.insert(digitsUuid, duz_test::SolidDigitTexture(kDigitInk, kSubscriptInk));
+    presentation->m_soundingTextureMap.insert(digitsUuid, duz_test::SolidDigitTexture(kGlyphDigitInk, kGlyphSubscriptInk));
   }
 
-  DuzRenderItem Item(Station station, DuzFeatureTypes type) {
+  DuzRenderItem Item(GlyphStation station, DuzFeatureTypes type) {
     DuzRenderItem item;
     item.m_duzFile = file;
     item.m_tideStationId = station;
@@ -107,7 +112,7 @@ class DuzStationGlyphsTest : public ::testing::Test {
   }
 
   // The glyph image of a station as the cursor information makes it.
-  QImage Glyph(Station station, DuzFeatureTypes type, int maxLevel, double mapRotation = 0) {
+  QImage Glyph(GlyphStation station, DuzFeatureTypes type, int maxLevel, double mapRotation = 0) {
     DuzRenderItem item = Item(station, type);
     const DuzQImagePtr image = DuzRenderItem::RenderTideCurrentStation(assets, item, options, mapRotation, maxLevel);
     return image.isNull() ? QImage() : *image;
@@ -150,9 +155,9 @@ TEST_F(DuzStationGlyphsTest, TideColourArrowAndLevelFollowThePrediction) {
   };
   const Case cases[] = {
       // 0.3 m an hour over a 1.8 m range is four ranges a day.
-      {"half way up", 3, kBlue, kWhite, kBlack, 0, kBlue},
-      {"half way down", 10, kRed, kWhite, 0, kBlack, kRed},
-      {"standing at high water", 6, kYellow, kYellow, 0, 0, kBlack},
+      {"half way up", 3, kGlyphBlue, kGlyphWhite, kGlyphBlack, 0, kGlyphBlue},
+      {"half way down", 10, kGlyphRed, kGlyphWhite, 0, kGlyphBlack, kGlyphRed},
+      {"standing at high water", 6, kGlyphYellow, kGlyphYellow, 0, 0, kGlyphBlack},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -173,7 +178,7 @@ TEST_F(DuzStationGlyphsTest, TideColourArrowAndLevelFollowThePrediction) {
 TEST_F(DuzStationGlyphsTest, TideFillNeverFallsBelowItsFloor) {
   struct Case {
     const char* what;
-    Station station;
+    GlyphStation station;
     DuzDateTime at;
   };
   const Case cases[] = {
@@ -186,9 +191,9 @@ TEST_F(DuzStationGlyphsTest, TideFillNeverFallsBelowItsFloor) {
     options->setGpsTime(c.at.MSecsSinceEpoch());
     const QImage glyph = Glyph(c.station, DuzFeatureTypes_TideStation, 15);
     ASSERT_EQ(glyph.size(), QSize(18, 42));
-    EXPECT_EQ(glyph.pixel(9, 27), kYellow);
-    EXPECT_EQ(glyph.pixel(9, 25), kWhite);
-    EXPECT_EQ(glyph.pixel(9, 21), kBlack);  // standing
+    EXPECT_EQ(glyph.pixel(9, 27), kGlyphYellow);
+    EXPECT_EQ(glyph.pixel(9, 25), kGlyphWhite);
+    EXPECT_EQ(glyph.pixel(9, 21), kGlyphBlack);  // standing
     EXPECT_EQ(qAlpha(glyph.pixel(9, 7)), 0);
     EXPECT_EQ(qAlpha(glyph.pixel(9, 35)), 0);
   }
@@ -196,7 +201,7 @@ TEST_F(DuzStationGlyphsTest, TideFillNeverFallsBelowItsFloor) {
 
 TEST_F(DuzStationGlyphsTest, TideDigitsShowTheFractionBelowTenOnly) {
   struct Case {
-    Station station;
+    GlyphStation station;
     int wholeDigits;
     bool fraction;
   };
@@ -212,10 +217,10 @@ TEST_F(DuzStationGlyphsTest, TideDigitsShowTheFractionBelowTenOnly) {
     // Whole digits centred on the origin with the fraction's advance.
     const int advance = c.wholeDigits * duz_test::kDigitAdvance + (c.fraction ? duz_test::kSubscriptAdvance : 0);
     const int left = 40 - advance / 2;
-    const QRect whole = duz_test::BoxOf(image, kDigitInk);
+    const QRect whole = duz_test::BoxOf(image, kGlyphDigitInk);
     EXPECT_EQ(whole, QRect(left, 40 - duz_test::kDigitHeight / 2,
                            (c.wholeDigits - 1) * duz_test::kDigitAdvance + duz_test::kDigitWidth, duz_test::kDigitHeight));
-    const QRect fraction = duz_test::BoxOf(image, kSubscriptInk);
+    const QRect fraction = duz_test::BoxOf(image, kGlyphSubscriptInk);
     if (c.fraction) {
       EXPECT_EQ(fraction, QRect(left + c.wholeDigits * duz_test::kDigitAdvance, 43 - duz_test::kSubscriptHeight / 2,
                                 duz_test::kSubscriptWidth, duz_test::kSubscriptHeight));
@@ -268,12 +273,12 @@ TEST_F(DuzStationGlyphsTest, CurrentArrowTurnsWithTheMapAndTakesItsColour) {
   options->setGpsTime(CurrentAt().MSecsSinceEpoch());
   struct Case {
     const char* what;
-    Station station;
+    GlyphStation station;
     QRgb colour;
   };
   const Case cases[] = {
-      {"towards a slack", kSlackingCurrent, kBlue},
-      {"weak against the strongest", kWeakCurrent, kYellow},
+      {"towards a slack", kSlackingCurrent, kGlyphBlue},
+      {"weak against the strongest", kWeakCurrent, kGlyphYellow},
   };
   // 10 degrees less 0.5 rad (28.65 degrees), brought into 0..360.
   float angle = static_cast<float>(10 - 0.5 * 57.29577951308232);
@@ -289,7 +294,7 @@ TEST_F(DuzStationGlyphsTest, CurrentArrowTurnsWithTheMapAndTakesItsColour) {
     ASSERT_TRUE(a.prediction.m_isValid);
     ASSERT_EQ(a.direction, 10);
     ASSERT_GT(a.knotsHigh, 0);
-    if (c.colour == kYellow) {
+    if (c.colour == kGlyphYellow) {
       ASSERT_LT(a.knots / a.knotsHigh, 0.05f);
     } else {
       ASSERT_GE(a.knots / a.knotsHigh, 0.05f);
@@ -324,7 +329,7 @@ TEST_F(DuzStationGlyphsTest, LargeCurrentShowsItsSpeedAlongTheArrow) {
   const float textAngle = angle - 270;  // the digits read along the arrow, never upside down
   EXPECT_NEAR(textAngle, 71.35f, 0.01f);
   const QImage expected = Drawn(QSize(80, 80), [&](QPainter& p) {
-    renderCurrent(p, 1.0f, QColor(kBlue), std::max(a.knots / a.knotsHigh, 0.1f), angle, false);
+    renderCurrent(p, 1.0f, QColor(kGlyphBlue), std::max(a.knots / a.knotsHigh, 0.1f), angle, false);
     p.rotate(textAngle);
     DuzDepth speed;
     speed.setMeters(a.knots);
@@ -335,7 +340,7 @@ TEST_F(DuzStationGlyphsTest, LargeCurrentShowsItsSpeedAlongTheArrow) {
   EXPECT_EQ(drawn, expected);
   // The digits are there: without them it is another picture.
   EXPECT_NE(drawn, Drawn(QSize(80, 80), [&](QPainter& p) {
-              renderCurrent(p, 1.0f, QColor(kBlue), std::max(a.knots / a.knotsHigh, 0.1f), angle, false);
+              renderCurrent(p, 1.0f, QColor(kGlyphBlue), std::max(a.knots / a.knotsHigh, 0.1f), angle, false);
             }));
 
   // The small glyph has no digits and no speed.
@@ -343,7 +348,7 @@ TEST_F(DuzStationGlyphsTest, LargeCurrentShowsItsSpeedAlongTheArrow) {
     returned = item.RenderCurrent(p, assets, 1.0f, 0.5f, true, DuzSpeedUnits_Knots, CurrentAt());
   });
   EXPECT_EQ(returned, -1.0f);
-  EXPECT_TRUE(duz_test::BoxOf(small, kDigitInk).isNull());
+  EXPECT_TRUE(duz_test::BoxOf(small, kGlyphDigitInk).isNull());
 }
 
 // A current whose strongest speed is zero has no level: the arrow is drawn
@@ -353,20 +358,14 @@ TEST_F(DuzStationGlyphsTest, ACurrentWithoutStrengthStandsAtItsFloor) {
   CurrentAnswer a;
   a.prediction =
       file->GetTideStation(kStillCurrent)->GetCurrentPredictionValues(CurrentAt(), a.knots, a.knotsHigh, a.direction);
+  ASSERT_TRUE(a.prediction.m_isValid);
   ASSERT_EQ(a.knotsHigh, 0.0f);
+  ASSERT_EQ(a.direction, 10);
   const QImage glyph = Glyph(kStillCurrent, DuzFeatureTypes_CurrentStation, 14, 0.0);
-  if (a.direction == 65535) {
-    // No direction known: the default glyph.
-    const QImage expected = Drawn(QSize(34, 34), [&](QPainter& p) {
-      DuzRenderItem::RenderSvgSymbol(p, assets, 1.0f, CURRENT_DEFAULT, QString());
-    });
-    EXPECT_EQ(glyph, expected);
-  } else {
-    const QImage expected = Drawn(QSize(34, 34), [&](QPainter& p) {
-      renderCurrent(p, 1.0f, a.prediction.m_isValid ? QColor(kYellow) : QColor(), 0.1f, a.direction, true);
-    });
-    EXPECT_EQ(glyph, expected);
-  }
+  const QImage expected = Drawn(QSize(34, 34), [&](QPainter& p) {
+    renderCurrent(p, 1.0f, QColor(kGlyphYellow), 0.1f, 10.0f, true);
+  });
+  EXPECT_EQ(glyph, expected);
 }
 
 // ---- The glyph image --------------------------------------------------------------------------
@@ -403,7 +402,7 @@ TEST_F(DuzStationGlyphsTest, GlyphImageSizeAndKindFollowTheLevel) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.level) + (c.detailed ? " detailed " : " plain ") + std::to_string(c.type));
     options->m_detailedTideStations = c.detailed;
-    const Station station = c.type == DuzFeatureTypes_TideStation ? kCyclingTide : kSlackingCurrent;
+    const GlyphStation station = c.type == DuzFeatureTypes_TideStation ? kCyclingTide : kSlackingCurrent;
     const QImage glyph = Glyph(station, c.type, c.level);
     EXPECT_EQ(glyph.size(), c.size);
     if (c.defaultGlyph != nullptr) {
@@ -489,7 +488,10 @@ class DuzDefaultGlyphOracleTest : public ::testing::TestWithParam<DefaultDocumen
 };
 
 // Drawn centred on the anchor at four times its size, the document agrees
-// with rsvg-convert's rendering of the same text.
+// with rsvg-convert's rendering of the same text: the opaque masks, and the
+// colours inside the flat areas of both (the black rim and letter lie on
+// the white diamond, so their edges are opaque blends of each renderer's
+// own coverage estimate).
 TEST_P(DuzDefaultGlyphOracleTest, AgreesWithRsvgConvert) {
 #if defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "Qt's pooled rasterisation is not instrumented for ThreadSanitizer";
@@ -517,13 +519,13 @@ TEST_P(DuzDefaultGlyphOracleTest, AgreesWithRsvgConvert) {
   ASSERT_EQ(theirs.width, 120);
   ASSERT_EQ(theirs.height, 120);
 
-  const duz_test::OracleAgreement a = duz_test::CompareWithOracle(ours, theirs, false);
+  const duz_test::OracleAgreement a = duz_test::CompareWithOracle(ours, theirs, duz_test::OracleCompare::kFlatInterior);
   EXPECT_GE(a.agreeing * 100, a.total * 98) << a.agreeing << " of " << a.total << " pixels agree";
   EXPECT_LE(a.worst, 3) << "at " << a.worstAt.x() << "," << a.worstAt.y();
-  EXPECT_GT(a.opaqueInBoth * 4, a.total) << a.opaqueInBoth << " opaque pixels of " << a.total;
+  EXPECT_GT(a.opaqueInBoth * 8, a.total) << a.opaqueInBoth << " opaque pixels of " << a.total;
   // The letter is black, the diamond white between the letter and the rim.
-  EXPECT_EQ(ours.pixel(GetParam().letterInk), kBlack);
-  EXPECT_EQ(ours.pixel(60, 28), kWhite);
+  EXPECT_EQ(ours.pixel(GetParam().letterInk), kGlyphBlack);
+  EXPECT_EQ(ours.pixel(60, 28), kGlyphWhite);
 }
 
 INSTANTIATE_TEST_SUITE_P(Glyphs, DuzDefaultGlyphOracleTest,

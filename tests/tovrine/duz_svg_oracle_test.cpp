@@ -67,7 +67,9 @@ TEST_P(DuzSvgOracleTest, AgreesWithRsvgConvert) {
   ASSERT_EQ(theirs.width, ours->width());
   ASSERT_EQ(theirs.height, ours->height());
 
-  const duz_test::OracleAgreement a = duz_test::CompareWithOracle(*ours, theirs, GetParam().onTheGrid);
+  const duz_test::OracleAgreement a = duz_test::CompareWithOracle(
+      *ours, theirs,
+      GetParam().onTheGrid ? duz_test::OracleCompare::kEveryPixel : duz_test::OracleCompare::kWhollyCovered);
   EXPECT_GE(a.agreeing * 100, a.total * 98) << a.agreeing << " of " << a.total << " pixels agree";
   EXPECT_LE(a.worst, 3) << "at " << a.worstAt.x() << "," << a.worstAt.y();
   // The symbol draws something: the comparison is not of two empty pictures.

@@ -73,11 +73,16 @@ inline QByteArray RsvgPng(const QString& path, int width, int height) {
   return rsvg.readAllStandardOutput();
 }
 
+// Which pixels opaque in both pictures have their colours compared: every
+// one (edges on the pixel grid), those wholly covered in both (alpha 255;
+// each renderer estimates the coverage of an edge its own way), or those
+// inside a flat area of both, their eight neighbours of the same colour
+// (edges between two opaque colours are estimated alike differently).
+enum class OracleCompare { kEveryPixel, kWhollyCovered, kFlatInterior };
+
 // How a picture of ours agrees with rsvg-convert's of the same size: pixels
 // whose opaque masks (alpha >= 128) agree, and the largest channel
-// difference over the pixels opaque in both. Where edges do not lie on the
-// pixel grid (onTheGrid false) only pixels wholly covered in both (alpha
-// 255) are compared, since each renderer estimates edge coverage its own way.
+// difference over the compared pixels opaque in both.
 struct OracleAgreement {
   long agreeing = 0;
   long opaqueInBoth = 0;
@@ -86,7 +91,22 @@ struct OracleAgreement {
   QPoint worstAt;
 };
 
-inline OracleAgreement CompareWithOracle(const QImage& ours, const DecodedPng& theirs, bool onTheGrid) {
+inline bool FlatAround(const QImage& ours, const DecodedPng& theirs, int x, int y) {
+  if (x == 0 || y == 0 || x + 1 >= theirs.width || y + 1 >= theirs.height) return false;
+  const std::uint8_t* centre = theirs.at(x, y);
+  for (int dy = -1; dy <= 1; ++dy) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      if (ours.pixel(x + dx, y + dy) != ours.pixel(x, y)) return false;
+      const std::uint8_t* other = theirs.at(x + dx, y + dy);
+      for (int c = 0; c < 4; ++c) {
+        if (other[c] != centre[c]) return false;
+      }
+    }
+  }
+  return true;
+}
+
+inline OracleAgreement CompareWithOracle(const QImage& ours, const DecodedPng& theirs, OracleCompare compare) {
   OracleAgreement a;
   a.total = static_cast<long>(theirs.width) * theirs.height;
   for (int y = 0; y < theirs.height; ++y) {
@@ -97,7 +117,8 @@ inline OracleAgreement CompareWithOracle(const QImage& ours, const DecodedPng& t
       const bool otherOpaque = other[3] >= 128;
       if (mineOpaque == otherOpaque) ++a.agreeing;
       if (!mineOpaque || !otherOpaque) continue;
-      if (!onTheGrid && (qAlpha(mine) != 255 || other[3] != 255)) continue;
+      if (compare != OracleCompare::kEveryPixel && (qAlpha(mine) != 255 || other[3] != 255)) continue;
+      if (compare == OracleCompare::kFlatInterior && !FlatAround(ours, theirs, x, y)) continue;
       ++a.opaqueInBoth;
       const int channels[4][2] = {
           {qRed(mine), other[0]}, {qGreen(mine), other[1]}, {qBlue(mine), other[2]}, {qAlpha(mine), other[3]}};
