@@ -88,21 +88,7 @@ RenderTextInfo::RenderTextInfo(const QString& text, DuzTextJustificationType hor
       m_outlinePen(std::move(outlinePen)) {}
 
 DuzPixelPoint RenderTextInfo::GetTextAnchor(QRect textRect, QFontMetricsPtr fontMetrics) const {
-  const int width = textRect.width();
-  int x = 0;
-  switch (m_textJustification) {
-    case DuzTextJustificationType_Left:
-      x = 0;
-      break;
-    case DuzTextJustificationType_Centered:
-      x = width / 2;
-      break;
-    case DuzTextJustificationType_Right:
-      x = width;
-      break;
-    default:
-      throw DuzException("invalid text justification");
-  }
+  const int x = DuzTextUtils::JustifiedX(m_textJustification, textRect.width());
   const int ascent = fontMetrics ? fontMetrics->ascent() : 0;
   const int height = fontMetrics ? fontMetrics->height() : 0;
   return DuzPixelPoint{x - m_horizontalOffset, m_verticalOffset + (ascent + 1) / 2 - height};

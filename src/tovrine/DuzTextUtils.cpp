@@ -28,24 +28,23 @@ QRect DuzTextUtils::GetTextRectangle(const QString& text, const QFontMetricsPtr 
   return rect.adjusted(-padding, -padding, padding, padding);
 }
 
-DuzPixelPoint DuzTextUtils::GetTextAnchor(const QString& text, QRect textRect, QFontMetricsPtr fontMetrics,
-                                          const DuzTextDefinitionStruct& textDefinition) {
-  (void)text;
-  const int width = textRect.width();
-  int x = 0;
-  switch (textDefinition.TextJustification) {
+int DuzTextUtils::JustifiedX(int justification, int width) {
+  switch (justification) {
     case DuzTextJustificationType_Left:
-      x = 0;
-      break;
+      return 0;
     case DuzTextJustificationType_Centered:
-      x = width / 2;
-      break;
+      return width / 2;
     case DuzTextJustificationType_Right:
-      x = width;
-      break;
+      return width;
     default:
       throw DuzException("invalid text justification");
   }
+}
+
+DuzPixelPoint DuzTextUtils::GetTextAnchor(const QString& text, QRect textRect, QFontMetricsPtr fontMetrics,
+                                          const DuzTextDefinitionStruct& textDefinition) {
+  (void)text;
+  const int x = JustifiedX(textDefinition.TextJustification, textRect.width());
   return DuzPixelPoint{x - textDefinition.HorizontalOffset, textDefinition.VerticalOffset - fontMetrics->ascent() / 2};
 }
 

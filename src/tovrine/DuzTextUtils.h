@@ -40,6 +40,11 @@ class DuzTextUtils {
   // every side.
   static QRect GetTextRectangle(const QString& text, const QFontMetricsPtr fontMetrics, int padding);
 
+  // How far right of a text's origin its justified point lies in a text
+  // `width` pixels wide: 0 (Left), width / 2 truncated (Centered), width
+  // (Right). Throws "invalid text justification" for any other value.
+  static int JustifiedX(int justification, int width);
+
   // The offset to subtract from a point so that the point lands on the
   // justified edge or centre of the text, moved by the definition's offsets,
   // about half the ascent above the baseline. text is not used. Throws

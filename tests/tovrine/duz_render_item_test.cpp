@@ -17,15 +17,13 @@
 #include <vector>
 
 #include "tests/tovrine/duz_bytes.h"
+#include "tests/tovrine/duz_sounding_presentation.h"
 #include "tests/tovrine/duz_style_blocks.h"
 #include "tovrine/DuzException.h"
 #include "tovrine/DuzRenderItem.h"
 #include "tovrine/DuzTextUtils.h"
 
 using namespace DuzLib;
-using duz_test::Bytes;
-using duz_test::StyleBlock;
-using duz_test::TextStyle;
 
 namespace render_item_test {
 
@@ -57,22 +55,6 @@ class FakeDefinition : public DuzFeatureDefinitionInterface {
   QString featureName() override { return {}; }
   DuzFeatureDefinitionHeaderStruct definition() const override { return {}; }
 };
-
-// Two text styles (0 and 1) in the colours of a small table, and vector
-// options naming style 1 as the sounding style.
-DuzPresentationPtr ItemPresentation() {
-  auto p = DuzPresentationPtr::create(DuzDictionaryPtr());
-  Bytes colours;
-  colours.i32(7);
-  for (const QRgb c : {0xFF102030u, 0xFF405060u}) colours.u32(c);
-  p->m_colorTable = DuzColorTablePtr::create(StyleBlock(DuzBlockId_ColorTable, colours.get()));
-  TextStyle outlined;
-  outlined.outlineThickness = 1;
-  p->m_textDefinitionTable = DuzTextDefinitionTablePtr::create(duz_test::TextTable({TextStyle{}, outlined}));
-  p->m_vectorOptions = DuzVectorOptionsPtr::create(StyleBlock(
-      DuzBlockId_VectorOptions, Bytes().i32(8).i32(20).i32(0).i32(0).i32(-1).i32(1).i32(-1).get()));
-  return p;
-}
 
 DuzViewPtr ViewAtLevel(int level) {
   auto view = DuzViewPtr::create();
@@ -213,7 +195,7 @@ TEST_F(RenderItemTest, TextInfoDefaultsAndTheDefinitionForm) {
 }
 
 TEST_F(RenderItemTest, GetTextPrefersThePresentationStyleAndItsUpperCase) {
-  const DuzPresentationPtr presentation = ItemPresentation();
+  const DuzPresentationPtr presentation = duz_test::SoundingStylePresentation();
   DuzRenderItem item;
   item.SetText(QStringLiteral("Harbour"));
   item.m_textStyleIndex = 0;
@@ -232,7 +214,7 @@ TEST_F(RenderItemTest, GetTextPrefersThePresentationStyleAndItsUpperCase) {
 }
 
 TEST_F(RenderItemTest, AngledTextNeedsALineLayoutAndForDepthTypesAText) {
-  const DuzPresentationPtr presentation = ItemPresentation();
+  const DuzPresentationPtr presentation = duz_test::SoundingStylePresentation();
   auto& defs = presentation->m_textDefinitionTable->m_definitions;
   defs[0].TextType = DuzTextLayoutType_Line;
   defs[1].TextType = DuzTextLayoutType_Point;
@@ -410,7 +392,7 @@ TEST_F(RenderItemTest, ReBasingACopyLeavesTheSourceAndAnAssignedItemMovesIt) {
 // ---- Collision rectangle -------------------------------------------------------------
 
 TEST_F(RenderItemTest, TheCollisionRectangleOfAnS52TextSitsAtItsFirstPosition) {
-  const DuzPresentationPtr presentation = ItemPresentation();
+  const DuzPresentationPtr presentation = duz_test::SoundingStylePresentation();
   DuzRenderAssets assets(presentation, DuzSettingsPtr::create(), QImage(1, 1, QImage::Format_RGB32));
   auto font = QFontPtr::create(QStringLiteral("DejaVu Sans"), 11);
   auto info = RenderTextInfoPtr::create(QStringLiteral("Wreck"), DuzTextJustificationType_Left,
@@ -437,7 +419,7 @@ TEST_F(RenderItemTest, TheCollisionRectangleOfAnS52TextSitsAtItsFirstPosition) {
 }
 
 TEST_F(RenderItemTest, AnOutlinedPresentationTextWidensItsCollisionRectangleByOnePixel) {
-  const DuzPresentationPtr presentation = ItemPresentation();
+  const DuzPresentationPtr presentation = duz_test::SoundingStylePresentation();
   DuzRenderAssets assets(presentation, DuzSettingsPtr::create(), QImage(1, 1, QImage::Format_RGB32));
   const QFontMetricsPtr metrics = assets.GetFontMetrics(1);
   ASSERT_TRUE(metrics);
@@ -612,7 +594,7 @@ TEST_F(RenderItemTest, SortByGroupingComparesUnsignedGroups) {
 
 class SoundingItemTest : public RenderItemTest {
  protected:
-  DuzPresentationPtr presentation = ItemPresentation();
+  DuzPresentationPtr presentation = duz_test::SoundingStylePresentation();
   DuzViewOptionsPtr options = DuzViewOptionsPtr::create();
   DuzRenderAssetsPtr assets =
       DuzRenderAssetsPtr::create(presentation, DuzSettingsPtr::create(), QImage(1, 1, QImage::Format_RGB32));

@@ -10,14 +10,12 @@
 #include <string>
 
 #include "tests/tovrine/duz_bytes.h"
+#include "tests/tovrine/duz_sounding_presentation.h"
 #include "tests/tovrine/duz_style_blocks.h"
 #include "tovrine/DuzPresentation.h"
 #include "tovrine/DuzSoundingTexture.h"
 
 using namespace DuzLib;
-using duz_test::Bytes;
-using duz_test::StyleBlock;
-using duz_test::TextStyle;
 
 namespace sounding_texture_test {
 
@@ -34,20 +32,6 @@ DuzDynamicTextureMap Strip(int width, int height, QRgb colour) {
     strip.m_charMap.insert(kDigits.mid(n, 1), DuzSoundingsTextureInfo{3 * n, 1, 3, height - 2, n + 1});
   }
   return strip;
-}
-
-DuzPresentationPtr FontPresentation() {
-  auto p = DuzPresentationPtr::create(DuzDictionaryPtr());
-  Bytes colours;
-  colours.i32(7);
-  for (const QRgb c : {0xFF000000u, 0xFFFFFFFFu}) colours.u32(c);
-  p->m_colorTable = DuzColorTablePtr::create(StyleBlock(DuzBlockId_ColorTable, colours.get()));
-  TextStyle outlined;
-  outlined.outlineThickness = 1;
-  p->m_textDefinitionTable = DuzTextDefinitionTablePtr::create(duz_test::TextTable({TextStyle{}, outlined}));
-  p->m_vectorOptions = DuzVectorOptionsPtr::create(StyleBlock(
-      DuzBlockId_VectorOptions, Bytes().i32(8).i32(20).i32(0).i32(0).i32(-1).i32(1).i32(-1).get()));
-  return p;
 }
 
 class SoundingTextureTest : public ::testing::Test {
@@ -122,7 +106,7 @@ TEST_F(SoundingTextureTest, BothMapsHoldTheDigitsAndTheMinusOnly) {
 }
 
 TEST_F(SoundingTextureTest, AnAtlasInARealFontKeepsEverySubscriptCellBelowTheDigits) {
-  const DuzPresentationPtr presentation = FontPresentation();
+  const DuzPresentationPtr presentation = duz_test::SoundingStylePresentation();
   const DuzDynamicTextureMapPtr digits =
       presentation->GetTextureMappedCharacters(kDigits, 1, 2.0, QPenPtr(), QPenPtr());
   const DuzDynamicTextureMapPtr subscripts =
@@ -157,7 +141,7 @@ TEST_F(SoundingTextureTest, AnAtlasInARealFontKeepsEverySubscriptCellBelowTheDig
 }
 
 TEST_F(SoundingTextureTest, TexturesAreCachedByStyleScaleAndColour) {
-  const DuzPresentationPtr presentation = FontPresentation();
+  const DuzPresentationPtr presentation = duz_test::SoundingStylePresentation();
   const QUuid plain = presentation->GetSoundingTextureUuid(1, 1.0f, QColor());
   EXPECT_FALSE(plain.isNull());
   EXPECT_EQ(presentation->GetSoundingTextureUuid(1, 1.0f, QColor()), plain);
@@ -165,8 +149,8 @@ TEST_F(SoundingTextureTest, TexturesAreCachedByStyleScaleAndColour) {
   EXPECT_NE(red, plain);
   EXPECT_EQ(presentation->m_soundingTextureUuidMap.value(QStringLiteral("1_1")), plain);
   EXPECT_EQ(presentation->m_soundingTextureUuidMap.value(QStringLiteral("3_1.35_#ff4000")), red);
-  EXPECT_EQ(presentation->GetHazardSoundingTextureUuid(1.0f),
-            presentation->m_soundingTextureUuidMap.value(QStringLiteral("1_1_#ff4000")));
+  const QUuid hazard = presentation->GetHazardSoundingTextureUuid(1.0f);
+  EXPECT_EQ(hazard, presentation->m_soundingTextureUuidMap.value(QStringLiteral("1_1_#ff4000")));
   EXPECT_EQ(presentation->m_soundingTextureMap.size(), 3);
   EXPECT_TRUE(presentation->m_soundingTextureMap.value(plain));
   presentation->clearCache();
@@ -175,7 +159,7 @@ TEST_F(SoundingTextureTest, TexturesAreCachedByStyleScaleAndColour) {
 }
 
 TEST_F(SoundingTextureTest, TheColourRecoloursTheDigitsAndLeavesTheStylesPenAlone) {
-  const DuzPresentationPtr presentation = FontPresentation();
+  const DuzPresentationPtr presentation = duz_test::SoundingStylePresentation();
   const DuzSoundingTexturePtr red = presentation->GetSoundingTexture(0, 2.0f, QColor(255, 64, 0));
   const DuzSoundingTexturePtr own = presentation->GetSoundingTexture(0, 2.0f, QColor());
   const auto count = [](const QImage& image, QRgb rgb) {
