@@ -341,8 +341,11 @@ DuzQImagePtr DuzRenderItem::RenderTideCurrentStation(DuzRenderAssetsPtr renderAs
     const QRect vb = renderer.viewBox();
     renderer.render(&painter, QRectF(-0.5 * vb.width(), -0.5 * vb.height(), vb.width(), vb.height()));
   } else {
-    const DuzPresentationPtr presentation = renderAssets->m_presentation;
-    renderItem.m_textureMapUuid = presentation->GetSoundingTextureUuid(SoundingTextStyle(*presentation), scale, QColor());
+    const DuzPresentationPtr presentation = renderAssets.isNull() ? DuzPresentationPtr() : renderAssets->m_presentation;
+    if (!presentation.isNull()) {
+      renderItem.m_textureMapUuid =
+          presentation->GetSoundingTextureUuid(SoundingTextStyle(*presentation), scale, QColor());
+    }
     if (tide) {
       renderItem.RenderTide(painter, renderAssets, scale, small, viewOptions->m_depthUnits, viewOptions->m_gpsDateTime);
     } else {
