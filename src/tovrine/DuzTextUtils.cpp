@@ -20,24 +20,6 @@ DuzQImagePtr NewBlankImage(int width, int height) {
   return image;
 }
 
-// Outlined drawing: the outline pen at the eight one-pixel neighbours (x -1,
-// 0, +1, and for each x the y shifts -1, 0, +1), then the foreground pen at
-// the place itself. Without an outline pen only the foreground is drawn.
-template <typename DrawAt>
-void DrawOutlined(QPainter& painter, const QPenPtr& foregroundPen, const QPenPtr& outlinePen, DrawAt drawAt) {
-  if (!outlinePen.isNull()) {
-    painter.setPen(*outlinePen);
-    for (int dx = -1; dx <= 1; ++dx) {
-      for (int dy = -1; dy <= 1; ++dy) {
-        if (dx == 0 && dy == 0) continue;
-        drawAt(dx, dy);
-      }
-    }
-  }
-  painter.setPen(*foregroundPen);
-  drawAt(0, 0);
-}
-
 }  // namespace
 
 QRect DuzTextUtils::GetTextRectangle(const QString& text, const QFontMetricsPtr fontMetrics, int padding) {

@@ -12,10 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QSvgRenderer>
 
-#include <cstdlib>
 #include <ostream>
 #include <string>
 
@@ -31,17 +29,6 @@ namespace {
 constexpr float kOracleScale = 4.0f;
 
 QString SymbolFolder() { return QString::fromUtf8(TORVEX_SOURCE_DIR) + QStringLiteral("/tests/tovrine/svg_symbols"); }
-
-// rsvg-convert's PNG of the file at width x height, from its standard output.
-QByteArray RsvgPng(const QString& path, int width, int height) {
-  QProcess rsvg;
-  rsvg.start(QStringLiteral("rsvg-convert"),
-             {QStringLiteral("-w"), QString::number(width), QStringLiteral("-h"), QString::number(height),
-              QStringLiteral("-f"), QStringLiteral("png"), path});
-  if (!rsvg.waitForStarted(-1) || !rsvg.waitForFinished(-1)) return {};
-  if (rsvg.exitStatus() != QProcess::NormalExit || rsvg.exitCode() != 0) return {};
-  return rsvg.readAllStandardOutput();
-}
 
 struct OracleSymbol {
   const char* file;
@@ -73,42 +60,20 @@ TEST_P(DuzSvgOracleTest, AgreesWithRsvgConvert) {
   ASSERT_EQ(ours->width(), static_cast<int>(kOracleScale * viewBox.width()));
   ASSERT_EQ(ours->height(), static_cast<int>(kOracleScale * viewBox.height()));
 
-  const QByteArray png = RsvgPng(path, ours->width(), ours->height());
+  const QByteArray png = duz_test::RsvgPng(path, ours->width(), ours->height());
   ASSERT_FALSE(png.isEmpty()) << "rsvg-convert (librsvg2-bin, scripts/deps.sh) gave no picture";
   const duz_test::DecodedPng theirs = duz_test::DecodePng(png);
   ASSERT_TRUE(theirs.ok);
   ASSERT_EQ(theirs.width, ours->width());
   ASSERT_EQ(theirs.height, ours->height());
 
-  long agreeing = 0, opaqueInBoth = 0;
-  int worst = 0;
-  QPoint worstAt;
-  for (int y = 0; y < theirs.height; ++y) {
-    for (int x = 0; x < theirs.width; ++x) {
-      const QRgb mine = ours->pixel(x, y);
-      const std::uint8_t* other = theirs.at(x, y);
-      const bool mineOpaque = qAlpha(mine) >= 128;
-      const bool otherOpaque = other[3] >= 128;
-      if (mineOpaque == otherOpaque) ++agreeing;
-      if (!mineOpaque || !otherOpaque) continue;
-      if (!GetParam().onTheGrid && (qAlpha(mine) != 255 || other[3] != 255)) continue;
-      ++opaqueInBoth;
-      const int channels[4][2] = {
-          {qRed(mine), other[0]}, {qGreen(mine), other[1]}, {qBlue(mine), other[2]}, {qAlpha(mine), other[3]}};
-      for (const auto& c : channels) {
-        const int d = std::abs(c[0] - c[1]);
-        if (d > worst) {
-          worst = d;
-          worstAt = QPoint(x, y);
-        }
-      }
-    }
-  }
-  const long total = static_cast<long>(theirs.width) * theirs.height;
-  EXPECT_GE(agreeing * 100, total * 98) << agreeing << " of " << total << " pixels agree";
-  EXPECT_LE(worst, 3) << "at " << worstAt.x() << "," << worstAt.y();
+  const duz_test::OracleAgreement a = duz_test::CompareWithOracle(
+      *ours, theirs,
+      GetParam().onTheGrid ? duz_test::OracleCompare::kEveryPixel : duz_test::OracleCompare::kWhollyCovered);
+  EXPECT_GE(a.agreeing * 100, a.total * 98) << a.agreeing << " of " << a.total << " pixels agree";
+  EXPECT_LE(a.worst, 3) << "at " << a.worstAt.x() << "," << a.worstAt.y();
   // The symbol draws something: the comparison is not of two empty pictures.
-  EXPECT_GT(opaqueInBoth * 20, total) << opaqueInBoth << " opaque pixels of " << total;
+  EXPECT_GT(a.opaqueInBoth * 20, a.total) << a.opaqueInBoth << " opaque pixels of " << a.total;
 }
 
 INSTANTIATE_TEST_SUITE_P(Symbols, DuzSvgOracleTest,

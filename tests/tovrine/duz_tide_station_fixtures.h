@@ -57,6 +57,17 @@ inline DuzLib::DuzTideStationStruct StationRecord() {
   return s;
 }
 
+// A station record's 64 bytes, cut or grown to `size` (StructSize `declared`).
+inline QByteArray RecordBytes(const DuzLib::DuzTideStationStruct& r, int size, DuzLib::Int32 declared) {
+  Bytes b;
+  b.i32(declared).u32(r.IdStrIndex).u32(r.NameStrIndex).u32(r.ReferenceIdStrIndex).f64(r.Latitude).f64(r.Longitude);
+  b.u16(r.Flags).u16(0).u32(r.DatumIndex).u32(r.IntervalPredictionsIndex).u32(r.ExtremePredictionsIndex);
+  b.u32(r.CurrentPredictionsIndex).u32(r.MoonEventsIndex).u32(r.SunEventsIndex).zeros(4);
+  QByteArray out = b.get();
+  if (size < out.size()) return out.left(size);
+  return out + QByteArray(size - out.size(), '\x55');
+}
+
 // Heights (0.1 mm) every `step` ms from `start`; the last sample is the
 // closing one a forward walk does not reach.
 inline QByteArray StationIntervalBlob(std::int64_t start, std::int64_t step, const std::vector<std::int32_t>& heights,
@@ -96,11 +107,12 @@ inline QByteArray StationExtremesBlob(const std::vector<std::pair<std::int64_t, 
 }
 
 // Current events: (minutes after `start` of the event before, signed speed
-// in tenths of a knot), flood 90 degrees and ebb 270.
+// in tenths of a knot), flood `flood` degrees (90 unless given) and ebb 270.
 inline QByteArray StationCurrentBlob(std::int64_t start, const std::vector<std::pair<std::int16_t, std::int8_t>>& events,
-                              std::uint16_t encoding = DuzLib::DuzTideEncoding_Current001) {
+                              std::uint16_t encoding = DuzLib::DuzTideEncoding_Current001, std::uint16_t flood = 90) {
   CurrentHeader h;
   h.encoding = encoding;
+  h.flood = flood;
   h.start = start;
   Bytes b = h.bytes();
   for (const auto& [minutes, speed] : events) b.i16(minutes).i8(speed).u8(0);

@@ -22,17 +22,6 @@ using namespace duz_tide_test;
 
 namespace {
 
-// A station record's 64 bytes, cut or grown to `size` (StructSize `declared`).
-QByteArray RecordBytes(const DuzTideStationStruct& r, int size, Int32 declared) {
-  Bytes b;
-  b.i32(declared).u32(r.IdStrIndex).u32(r.NameStrIndex).u32(r.ReferenceIdStrIndex).f64(r.Latitude).f64(r.Longitude);
-  b.u16(r.Flags).u16(0).u32(r.DatumIndex).u32(r.IntervalPredictionsIndex).u32(r.ExtremePredictionsIndex);
-  b.u32(r.CurrentPredictionsIndex).u32(r.MoonEventsIndex).u32(r.SunEventsIndex).zeros(4);
-  QByteArray out = b.get();
-  if (size < out.size()) return out.left(size);
-  return out + QByteArray(size - out.size(), '\x55');
-}
-
 struct ReaderWorld {
   QSharedPointer<BlobDictionary> texts = QSharedPointer<BlobDictionary>::create();
   QSharedPointer<BlobDictionary> blobs = QSharedPointer<BlobDictionary>::create();

@@ -1,0 +1,438 @@
+// Drawing a render item over the chart: its ready-made image, its icon or
+// vector symbol, its station glyph and its text or depth digits at each of
+// its anchors, turned with the map where it should be and decluttered
+// through an overlap checker; the icon of an item for the cursor
+// information; and the small helpers (outlined text, depth digits copied
+// from the sounding digit texture, images, atlas cells, SVG documents).
+#include "tovrine/DuzRenderItem.h"
+
+#include "tovrine/DuzException.h"
+#include "tovrine/DuzFile.h"
+#include "tovrine/DuzSoundingTexture.h"
+#include "tovrine/DuzStationGlyphs.h"
+#include "tovrine/DuzTextUtils.h"
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QTransform>
+
+#include <cmath>
+#include <numbers>
+
+namespace DuzLib {
+
+namespace {
+
+constexpr double kDegreesPerRadian = 57.29577951308232;
+// Images the engine makes start as this 32-bit value: alpha 0, blue 19.
+constexpr uint kBlankPixel = 19;
+// Contour labels outside these bounds (in tile fractions) lie too near a
+// tile edge: the neighbouring tile shows the same contour.
+constexpr double kContourLabelLow = 0.035;
+constexpr double kContourLabelHigh = 0.965;
+
+bool TextTheme(const DuzPresentationPtr& presentation) {
+  return !presentation.isNull() && (presentation->m_themeType & DuzThemeType_Text) != 0;
+}
+
+// Items with text or digits follow the text scale (text themes are sized
+// already), all others the symbol scale.
+float ItemScale(const DuzRenderItem& item, const DuzPresentationPtr& presentation, const DuzViewOptions& options) {
+  if (item.m_hasText || item.m_hasEncText || item.m_linkTextAndIcon || item.m_hasDepth) {
+    return TextTheme(presentation) ? 1.0f : options.m_textScaleFactor;
+  }
+  return options.m_symbolScaleFactor;
+}
+
+const DuzViewOptions& OptionsOf(const DuzRenderAssets& renderAssets) {
+  static const DuzViewOptions defaults;
+  return renderAssets.m_viewOptions.isNull() ? defaults : *renderAssets.m_viewOptions;
+}
+
+bool HasTextDefinition(const DuzPresentationPtr& presentation, Int32 index) {
+  return index >= 0 && !presentation.isNull() && !presentation->m_textDefinitionTable.isNull() &&
+         index < presentation->m_textDefinitionTable->m_definitionsCount;
+}
+
+DuzSoundingTexturePtr SoundingTexture(const DuzPresentationPtr& presentation, const QUuid& uuid) {
+  if (presentation.isNull()) return {};
+  return presentation->m_soundingTextureMap[uuid];
+}
+
+bool FractionShown(const DuzDepth& depth, DuzDepthUnits units) {
+  return depth.Meters() < 30 && units != DuzDepthUnits_Feet;
+}
+
+// Angled text is never drawn upside down.
+double FoldUpright(double r) {
+  if (r > std::numbers::pi / 2) return r - std::numbers::pi;
+  if (r < -std::numbers::pi / 2) return r + std::numbers::pi;
+  return r;
+}
+
+// The item scales the shared font in place for its drawing; the size goes
+// back however the drawing ends.
+class FontSizeScope {
+ public:
+  FontSizeScope(QFontPtr font, double scale) : m_font(std::move(font)) {
+    if (m_font.isNull()) return;
+    m_size = m_font->pointSizeF();
+    m_font->setPointSizeF(m_size * scale);
+  }
+  ~FontSizeScope() {
+    if (!m_font.isNull()) m_font->setPointSizeF(m_size);
+  }
+  FontSizeScope(const FontSizeScope&) = delete;
+  FontSizeScope& operator=(const FontSizeScope&) = delete;
+
+ private:
+  QFontPtr m_font;
+  qreal m_size = 0;
+};
+
+// save() now, restore() however the block ends.
+class PainterStateScope {
+ public:
+  explicit PainterStateScope(QPainter& painter) : m_painter(painter) { m_painter.save(); }
+  ~PainterStateScope() { m_painter.restore(); }
+  PainterStateScope(const PainterStateScope&) = delete;
+  PainterStateScope& operator=(const PainterStateScope&) = delete;
+
+ private:
+  QPainter& m_painter;
+};
+
+}  // namespace
+
+bool DuzRenderItem::Render(QPainter& painter, QTransform coordinateTransform, DuzPresentationPtr presentation,
+                           DuzRenderAssetsPtr renderAssets, int maxLevel, double mapRotation,
+                           DuzOverlapCheckCallbackPtr overlapCheck) {
+  Q_ASSERT_X(!renderAssets.isNull(), "DuzRenderItem::Render", "!renderAssets.isNull()");
+  if (renderAssets.isNull()) return false;
+  const DuzViewOptions& options = OptionsOf(*renderAssets);
+  const DuzPresentationPtr assetsPresentation = renderAssets->m_presentation;
+
+  // ---- Preparation ----
+  float scale = ItemScale(*this, presentation, options);
+
+  if (!m_vectorSymbolName.isEmpty() && !assetsPresentation.isNull()) {
+    m_svgSymbolIndex = assetsPresentation->GetSvgVectorSymbol(m_vectorSymbolName);
+  }
+
+  DuzQImagePtr icon;
+  QPointF iconOffset;
+  bool drawIcon = false;
+  if (m_svgSymbolIndex >= 0 && !presentation.isNull()) {
+    icon = presentation->GetIconImageFromSvg(static_cast<UInt32>(m_svgSymbolIndex), scale, true, true);
+    if (!icon.isNull()) {
+      iconOffset = QPointF(-(icon->width() / 2), -(icon->height() / 2));
+      drawIcon = icon->width() != 0 || icon->height() != 0;
+    }
+  }
+  if (m_hasIcon) {
+    const DuzFilePtr file = m_duzFile.toStrongRef();
+    if (!file.isNull()) {
+      // An atlas icon takes the place of a vector symbol.
+      icon = file->GetIconImage(m_textureMapUuid, m_iconIndex);
+      const TextureInfoStruct cell = file->GetIcon(m_textureMapUuid, m_iconIndex);
+      iconOffset = QPointF(cell.DeltaX, cell.DeltaY);
+      drawIcon = (cell.Width != 0 || cell.Height != 0) && !icon.isNull();
+    }
+  }
+
+  const bool hasImage = !m_renderImageInfo.isNull() && !m_renderImageInfo->m_image.isNull();
+
+  QFontPtr font;
+  QPenPtr textPen;
+  QPenPtr outlinePen;
+  DuzTextDefinitionStruct definition;
+  bool levelShown = true;
+  bool angled = false;
+  if (HasTextDefinition(presentation, m_textStyleIndex)) {
+    textPen = renderAssets->GetTextPen(m_textStyleIndex);
+    outlinePen = renderAssets->GetTextOutlinePen(m_textStyleIndex);
+    font = renderAssets->GetFont(m_textStyleIndex);
+    definition = presentation->GetTextDefinition(m_textStyleIndex);
+    levelShown = maxLevel >= definition.MinLevel && (definition.MaxLevel >= maxLevel || definition.MaxLevel < 1);
+    angled = definition.TextType == DuzTextLayoutType_Line || definition.TextType == DuzTextLayoutType_Splined;
+  }
+  if (m_isHazard && !renderAssets->m_settings.isNull()) {
+    textPen = renderAssets->m_settings->getHazardTextPen();
+    outlinePen = renderAssets->m_settings->getHazardTextOutlinePen();
+  }
+  const bool encText = m_hasEncText && !m_renderTextInfo.isNull();
+  QString text;
+  if (encText) {
+    text = m_renderTextInfo->m_text;
+    textPen = m_renderTextInfo->m_fontPen;
+    outlinePen = m_renderTextInfo->m_outlinePen;
+    font = m_renderTextInfo->m_font;
+  }
+
+  const FontSizeScope fontSize(font, scale);
+  QFontMetricsPtr metrics;
+  if (!font.isNull()) metrics = QFontMetricsPtr::create(*font, painter.device());
+
+  bool hasTextToDraw = false;
+  if (encText) {
+    const QFontMetricsPtr measure =
+        metrics.isNull() ? QFontMetricsPtr::create(painter.font(), painter.device()) : metrics;
+    m_textRectangle = measure->boundingRect(QRect(), Qt::AlignLeft | Qt::AlignBottom, text);
+    m_textLocationSet = true;
+    m_textPixelOffset = m_renderTextInfo->GetTextAnchor(m_textRectangle, measure);
+    hasTextToDraw = true;
+  } else if (m_hasText && levelShown) {
+    text = GetText(presentation);
+    hasTextToDraw = true;
+    if (!m_textLocationSet && !metrics.isNull()) SetTextLocation(text, metrics, definition);
+  }
+
+  const bool drawDepth = m_hasDepth && levelShown;
+  const bool small = maxLevel < 16;
+  const DuzDepthUnits depthUnits = options.m_depthUnits;
+
+  // ---- Each anchor ----
+  for (const DuzRenderPosition& position : *m_positions) {
+    const QPointF p = coordinateTransform.map(QPointF(position.m_location.x, position.m_location.y));
+    if (encText && position.m_angleRad != 0) angled = true;
+
+    double r = 0;
+    if (hasTextToDraw) {
+      if (angled) r = FoldUpright(-position.m_angleRad - mapRotation);
+    } else if ((m_pointFlags & DuzPointFlags_ORIENTATION_MASK) == DuzPointFlags_ORIENTATION_NORTH_UP) {
+      r = -position.m_angleRad - mapRotation;
+    } else {
+      r = -position.m_angleRad;
+    }
+
+    bool textPlaced = true;
+    if (hasTextToDraw && !overlapCheck.isNull()) {
+      QRectF rect = m_textLocationSet ? QRectF(p.x() - m_textPixelOffset.x + m_textRectangle.left(),
+                                               p.y() - m_textPixelOffset.y + m_textRectangle.top(),
+                                               m_textRectangle.width(), m_textRectangle.height())
+                                      : QRectF(p.x() - m_textPixelOffset.x, p.y() - m_textPixelOffset.y, 0, 0);
+      if (angled) {
+        const QSizeF turned = QTransform().rotateRadians(r).mapRect(rect).size();
+        rect = QRectF(p.x() - 0.5 * turned.width(), p.y() - 0.5 * turned.height(), turned.width(), turned.height());
+      }
+      textPlaced = overlapCheck->CheckAndAdd(text, rect);
+    }
+
+    if (m_hasContourLabel && drawDepth &&
+        (position.m_location.x < kContourLabelLow || position.m_location.y < kContourLabelLow ||
+         position.m_location.x > kContourLabelHigh || position.m_location.y > kContourLabelHigh)) {
+      continue;
+    }
+
+    const PainterStateScope state(painter);
+    painter.translate(p);
+    if (r != 0) painter.rotate(r * kDegreesPerRadian);
+
+    if (hasImage) RenderImage(painter, QPointF(0, 0));
+
+    if (m_tideStationId >= 0) {
+      const bool tide = m_featureType == DuzFeatureTypes_TideStation;
+      if (!assetsPresentation.isNull()) {
+        m_textureMapUuid = assetsPresentation->GetSoundingTextureUuid(SoundingTextStyle(*assetsPresentation), scale,
+                                                                      QColor());
+      }
+      if (options.m_detailedTideStations && maxLevel > 12) {
+        if (!small) scale = options.m_textScaleFactor;
+        if (tide) {
+          RenderTide(painter, renderAssets, scale, small, depthUnits, options.m_gpsDateTime);
+        } else {
+          RenderCurrent(painter, renderAssets, scale, static_cast<float>(mapRotation), small, options.m_speedUnits,
+                        options.m_gpsDateTime);
+        }
+      } else {
+        RenderSvgSymbol(painter, renderAssets, scale, tide ? TIDE_DEFAULT : CURRENT_DEFAULT, QString());
+      }
+    }
+
+    if (drawIcon && (textPlaced || !m_linkTextAndIcon)) painter.drawImage(iconOffset, *icon);
+
+    if (drawDepth) {
+      RenderDepth(painter, renderAssets, m_duzDepth, depthUnits, SoundingTexture(assetsPresentation, m_textureMapUuid),
+                  scale, FractionShown(m_duzDepth, depthUnits));
+    } else if (hasTextToDraw && textPlaced) {
+      if (encText) {
+        const QRect rect = m_textLocationSet ? m_textRectangle : QRect();
+        RenderText(painter,
+                   QRectF(rect.left() - m_textPixelOffset.x, rect.top() - m_textPixelOffset.y, rect.width(),
+                          rect.height()),
+                   DuzTextUtils::ToQtAlignment(m_renderTextInfo->m_textJustification,
+                                               m_renderTextInfo->m_textVerticalJustification),
+                   text, font, textPen, outlinePen);
+      } else {
+        RenderText(painter, QPointF(0, 0), m_textPixelOffset, text, font, textPen, outlinePen, metrics);
+      }
+    }
+  }
+  return false;
+}
+
+void DuzRenderItem::RenderImage(QPainter& painter, QPointF anchorLocation) const {
+  if (m_renderImageInfo.isNull()) throw DuzException("Image info is not yet set...");
+  const RenderImageInfo& info = *m_renderImageInfo;
+  if (info.m_image.isNull()) throw DuzException("There is no image present.");
+  if (info.m_rotation == 0) {
+    painter.drawImage(QRectF(anchorLocation.x() + info.m_x, anchorLocation.y() + info.m_y, info.m_width, info.m_height),
+                      *info.m_image);
+    return;
+  }
+  const PainterStateScope state(painter);
+  QTransform transform;
+  transform.translate(anchorLocation.x(), anchorLocation.y());
+  transform.rotate(info.m_rotation);
+  painter.setWorldTransform(transform, false);
+  painter.drawImage(QPointF(-(info.m_width / 2), -(info.m_height / 2)), *info.m_image);
+}
+
+DuzQImagePtr DuzRenderItem::GetImage() const {
+  if (m_renderImageInfo.isNull()) throw DuzException("Image info is not yet set...");
+  auto image = DuzQImagePtr::create(m_renderImageInfo->m_width, m_renderImageInfo->m_height, QImage::Format_ARGB32);
+  image->fill(kBlankPixel);
+  QPainter painter(image.data());
+  RenderImage(painter, QPointF(0, 0));
+  return image;
+}
+
+DuzQImagePtr DuzRenderItem::GetIcon(DuzRenderAssetsPtr renderAssets, int mapRotation, int maxLevel) {
+  Q_ASSERT_X(!renderAssets.isNull(), "DuzRenderItem::GetIcon", "!renderAssets.isNull()");
+  if (renderAssets.isNull()) return {};
+  const DuzPresentationPtr presentation = renderAssets->m_presentation;
+  Q_ASSERT_X(!presentation.isNull(), "DuzRenderItem::GetIcon", "!presentation.isNull()");
+  if (presentation.isNull()) return {};
+  const DuzViewOptions& options = OptionsOf(*renderAssets);
+
+  DuzQImagePtr icon;
+  if (m_tideStationId >= 0 && !renderAssets->m_viewOptions.isNull()) {
+    icon = RenderTideCurrentStation(renderAssets, *this, renderAssets->m_viewOptions, mapRotation, maxLevel);
+    if (!icon.isNull()) m_iconPixelOffset = DuzPixelPoint{icon->width() / 2, icon->height() / 2};
+  }
+
+  const float scale = ItemScale(*this, presentation, options);
+  if (!m_vectorSymbolName.isEmpty() && m_svgSymbolIndex < 0) {
+    m_svgSymbolIndex = presentation->GetSvgVectorSymbol(m_vectorSymbolName);
+  }
+  if (m_svgSymbolIndex >= 0) {
+    icon = presentation->GetIconImageFromSvg(static_cast<UInt32>(m_svgSymbolIndex), scale, true, false);
+    if (!icon.isNull()) m_iconPixelOffset = DuzPixelPoint{icon->width() / 2, icon->height() / 2};
+  }
+  if (m_hasIcon) {
+    const DuzFilePtr file = m_duzFile.toStrongRef();
+    if (!file.isNull()) icon = file->GetIconImage(m_textureMapUuid, m_iconIndex);
+  }
+  if (!m_renderImageInfo.isNull() && !m_renderImageInfo->m_image.isNull()) {
+    icon = m_renderImageInfo->m_image;
+    m_iconPixelOffset = DuzPixelPoint{-m_renderImageInfo->m_x, -m_renderImageInfo->m_y};
+  }
+
+  if (m_hasDepth && !icon.isNull()) {
+    auto withDepth = DuzQImagePtr::create(icon->size(), icon->format());
+    withDepth->fill(kBlankPixel);
+    QPainter painter(withDepth.data());
+    painter.drawImage(QPointF(0, 0), *icon);
+    painter.translate(m_iconPixelOffset.x, m_iconPixelOffset.y);
+    RenderDepth(painter, renderAssets, m_duzDepth, options.m_depthUnits,
+                SoundingTexture(presentation, m_textureMapUuid), scale, FractionShown(m_duzDepth, options.m_depthUnits));
+    painter.end();
+    // The digits are in the picture now; the item's depth is spent.
+    m_duzDepth = DuzDepth(DuzDepth::invalidValue);
+    icon = withDepth;
+  }
+  return icon;
+}
+
+void DuzRenderItem::RenderIcon(QPainter& painter, QPointF anchorLocation, DuzQImagePtr iconTextureMap,
+                               TextureInfoStruct textureInfo) {
+  if (iconTextureMap.isNull()) return;
+  painter.drawImage(QRectF(anchorLocation.x() + textureInfo.DeltaX, anchorLocation.y() + textureInfo.DeltaY,
+                           textureInfo.Width, textureInfo.Height),
+                    *iconTextureMap,
+                    QRectF(textureInfo.OriginX, textureInfo.OriginY, textureInfo.Width, textureInfo.Height));
+}
+
+void DuzRenderItem::RenderText(QPainter& painter, QPointF anchorLocation, DuzPixelPoint offset, const QString& text,
+                               QFontPtr font, QPenPtr foregroundPen, QPenPtr outlinePen,
+                               QFontMetricsPtr /*fontMetrics*/) {
+  if (font.isNull()) throw DuzException("Font is missing");
+  painter.setFont(*font);
+  const QPointF origin(anchorLocation.x() - offset.x, anchorLocation.y() - offset.y);
+  DrawOutlined(painter, foregroundPen, outlinePen,
+               [&](int dx, int dy) { painter.drawText(origin + QPointF(dx, dy), text); });
+}
+
+void DuzRenderItem::RenderText(QPainter& painter, QRectF rect, int flags, const QString& text, QFontPtr font,
+                               QPenPtr foregroundPen, QPenPtr outlinePen) {
+  if (!font.isNull()) painter.setFont(*font);
+  DrawOutlined(painter, foregroundPen, outlinePen,
+               [&](int dx, int dy) { painter.drawText(rect.translated(dx, dy), flags, text); });
+}
+
+void DuzRenderItem::RenderDepth(QPainter& painter, DuzRenderAssetsPtr /*renderAssets*/, DuzDepth depth,
+                                DuzDepthUnits depthUnit, DuzSoundingTexturePtr soundingTexture,
+                                float /*scaleFactor*/, bool drawFractional) {
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  if (soundingTexture.isNull()) return;
+  const DuzQImagePtr atlas = soundingTexture->GetImage();
+  if (atlas.isNull()) return;
+
+  const QString whole = depth.ToStringWhole(depthUnit);
+  const QString fraction = drawFractional ? depth.ToStringFractional(depthUnit, 1) : QString();
+  int width = 0;
+  for (const QChar c : whole) width += soundingTexture->GetTextureInfo(QString(c), false).CharacterWidth;
+  for (const QChar c : fraction) width += soundingTexture->GetTextureInfo(QString(c), true).CharacterWidth;
+
+  int x = -(width / 2);
+  const auto draw = [&](const QString& digits, bool subscript, int lower) {
+    for (const QChar c : digits) {
+      const DuzTextureInfo info = soundingTexture->GetTextureInfo(QString(c), subscript);
+      painter.drawImage(QPointF(x, lower - info.Height / 2), *atlas,
+                        QRectF(info.OriginX, info.OriginY, info.Width, info.Height));
+      x += info.CharacterWidth;
+    }
+  };
+  draw(whole, false, 0);
+  // Subscript digits sit three pixels lower than centred.
+  draw(fraction, true, 3);
+}
+
+void DuzRenderItem::RenderDepth(QPainter& painter, QPointF anchorLocation, DuzPixelPoint offset, QFontPtr font,
+                                QFontPtr subscriptFont, QPenPtr foregroundPen, QPenPtr outlinePen,
+                                QFontMetricsPtr fontMetrics, DuzDepthUnits depthUnits, DuzDepth depth,
+                                bool includeFractional) {
+  const QString whole = depth.ToStringWhole(depthUnits);
+  const QString fraction = depth.ToStringFractional(depthUnits, 1);
+  const QPointF origin(anchorLocation.x() - offset.x, anchorLocation.y() - offset.y);
+  const QPointF fractionOrigin(origin.x() + fontMetrics->horizontalAdvance(whole), origin.y() + 2);
+  const auto drawAt = [&](int dx, int dy) {
+    if (!font.isNull()) painter.setFont(*font);
+    painter.drawText(origin + QPointF(dx, dy), whole);
+    if (includeFractional) {
+      if (!subscriptFont.isNull()) painter.setFont(*subscriptFont);
+      painter.drawText(fractionOrigin + QPointF(dx, dy), fraction);
+    }
+  };
+  DrawOutlined(painter, foregroundPen, outlinePen, drawAt);
+}
+
+void DuzRenderItem::RenderSvgSymbol(QPainter& painter, DuzRenderAssetsPtr /*renderAssets*/, float scaleFactor,
+                                    QSvgRenderer& renderer, const QString& id) {
+  if (!renderer.isValid()) return;
+  painter.scale(scaleFactor, scaleFactor);
+  const QRect vb = renderer.viewBox();
+  if (renderer.elementExists(id)) {
+    const QRectF b = renderer.boundsOnElement(id);
+    const QRectF vbf = renderer.viewBoxF();
+    renderer.render(&painter, id,
+                    QRectF(b.x() - vbf.x() - 0.5 * vbf.width(), b.y() - vbf.y() - 0.5 * vbf.height(), b.width(),
+                           b.height()));
+  } else {
+    renderer.render(&painter, QRectF(-0.5 * vb.width(), -0.5 * vb.height(), vb.width(), vb.height()));
+  }
+  painter.scale(1 / scaleFactor, 1 / scaleFactor);
+}
+
+}  // namespace DuzLib
