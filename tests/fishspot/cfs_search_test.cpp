@@ -173,7 +173,7 @@ TEST_F(CfsSearch, SpeciesListsMarkWhatTheOracleMarks) {
       {"one condition, drop-off distance", {{5, 20, 0, 15, 0, 15, 0, 5, 12, 3, 0, 4}}},
       {"type 13: no distance test", {{5, 20, 0, 15, 0, 15, 0, 5, 13, 0, 0, 4}}},
       {"type -1: no distance test", {{0, 44, 2, 9, 1, 12, 1, 4, -1, -1, 1, 3}}},
-      {"bounds met exactly", {{10, 10, 3, 3, 0, 15, 0, 15, 99, 0, 0, 15}, {0, 44, 15, 15, 15, 15, 15, 15, 0, 15, 15, 15}}},
+      {"bounds met exactly", {{10, 10, 0, 15, 0, 15, 0, 15, 99, 0, 0, 15}, {0, 44, 15, 15, 0, 0, 0, 15, 5, 15, 0, 15}}},
       {"only the second condition holds", {{100, 200, 0, 15, 0, 15, 0, 15, 99, 0, 0, 15}, {0, 12, 0, 7, 0, 7, 0, 7, 4, 6, 0, 7}}},
       {"eight conditions",
        {{0, 3, 0, 15, 0, 15, 0, 15, 0, 2, 0, 15}, {4, 6, 0, 15, 0, 15, 0, 15, 1, 2, 0, 15},
@@ -329,7 +329,7 @@ TEST_F(CfsSearch, OddCellFilesPlaceCellsAsTheOracleDoes) {
     std::vector<unsigned char> tail;  // appended to the cell file
     bool quits;                       // the file ends before the last row
   } cases[] = {
-      {"gaps of 0xFFFE and 0xFFFF and more", 400, 500, {{0, {}}, {0xFFFE, {}}, {0xFFFE + 0xFFFF, {}}, {0xFFFE + 0xFFFF + 70000, {}}, {199999, {}}}, {}, true},
+      {"gaps of 0xFFFE and 0xFFFF and more", 500, 500, {{0, {}}, {0xFFFE, {}}, {0xFFFE + 0xFFFF, {}}, {0xFFFE + 0xFFFF + 70000, {}}, {249999, {}}}, {}, true},
       {"first delta 0, later deltas 0 and 1", 6, 7, {{0, {}}, {0, {}}, {1, {}}, {2, {}}, {2, {}}, {40, {}}, {41, {}}}, {}, false},
       {"first cell further on, later at the last position", 6, 7, {{5, {}}, {41, {}}}, {}, true},
       {"the record after a skip record", 6, 7, {{3, {}}, {9, {}, true, 500}, {12, {}, true, 1}, {30, {}}}, {}, true},
