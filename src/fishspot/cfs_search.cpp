@@ -49,6 +49,19 @@ void fill(bool (&table)[16], int from, int to, bool value) {
   for (int i = from; i <= to; ++i) table[i] = value;
 }
 
+// Classes 1 to N accepted by their flags; FALSE when none is set.
+template <std::size_t N>
+bool choose(bool (&table)[16], const S32 (&flags)[N]) {
+  bool any = false;
+  for (std::size_t i = 0; i < N; ++i) {
+    if (flags[i] != 0) {
+      table[i + 1] = true;
+      any = true;
+    }
+  }
+  return any;
+}
+
 }  // namespace
 
 int CFS_s32ProximityClass(const CFishSearch::CCfsData& c, S32 s32Type) {
@@ -242,27 +255,13 @@ bool CFishSearch::bSearchSpieces() {
 void CFishSearch::vSetupAdvancedSearch(CAdvancedSearchData* c) {
   fill(m_bAspect, 0, 15, false);
   m_bAspect[0] = true;  // cells without an aspect pass
-  const S32 aspects[9] = {0, c->bNorth, c->bNortheast, c->bEast, c->bSoutheast, c->bSouth, c->bSouthwest, c->bWest,
+  const S32 aspects[8] = {c->bNorth, c->bNortheast, c->bEast, c->bSoutheast, c->bSouth, c->bSouthwest, c->bWest,
                           c->bNorthwest};
-  bool anyAspect = false;
-  for (int i = 1; i <= 8; ++i) {
-    if (aspects[i] != 0) {
-      m_bAspect[i] = true;
-      anyAspect = true;
-    }
-  }
-  if (!anyAspect) fill(m_bAspect, 1, 9, true);
+  if (!choose(m_bAspect, aspects)) fill(m_bAspect, 1, 9, true);
 
   fill(m_bSlope, 0, 15, false);
-  const S32 slopes[6] = {0, c->bFlat, c->bGradual, c->bModerate, c->bSharp, c->bVerySharp};
-  bool anySlope = false;
-  for (int i = 1; i <= 5; ++i) {
-    if (slopes[i] != 0) {
-      m_bSlope[i] = true;
-      anySlope = true;
-    }
-  }
-  if (!anySlope) fill(m_bSlope, 0, 9, true);
+  const S32 slopes[5] = {c->bFlat, c->bGradual, c->bModerate, c->bSharp, c->bVerySharp};
+  if (!choose(m_bSlope, slopes)) fill(m_bSlope, 0, 9, true);
 
   fill(m_bProximity, 0, 15, false);
   m_bProximity[9] = true;
