@@ -2,8 +2,8 @@
 // program): a species search and an advanced search over a grid of
 // 8192 × 10240 positions (the result bitmap's limit) whose lake, an ellipse,
 // covers a tenth of it. The cell file (about 134 MB) is written once into a
-// temporary root at the start and removed at the end; "ns/position" is the
-// time of one search divided by the grid's positions.
+// temporary root at the start and removed at the end; the time a position is the
+// time of one search divided by the grid's positions ("per_position").
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -98,8 +98,9 @@ void lake_up() {
 }
 
 void per_position(benchmark::State& state) {
-  state.counters["ns/position"] =
-      benchmark::Counter(kPositions * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  // Seconds per position (shown in ns).
+  state.counters["per_position"] =
+      benchmark::Counter(kPositions, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_SpeciesSearch8192x10240(benchmark::State& state) {
