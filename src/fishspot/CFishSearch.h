@@ -244,8 +244,9 @@ class CFishSearch {
   S32 s32GetUtmZone() const { return m_s32UtmZone; }
   int s32GetSequenceNo() const { return m_s32CfsSearchSeqNo.load(); }
 
-  // The preview picture "preview.bmp" (8, 24 or 4 bits a pixel) into the
-  // RGBA buffer; FALSE, the picture before kept, for a file it refuses.
+  // The preview picture "preview.bmp" (8, 24 or 4 bits a pixel; a unit path,
+  // opened through the path mapping) into the RGBA buffer; FALSE, the picture
+  // before kept, for a file it refuses.
   bool bLoadBmpFile(char* pBitmapFile);
   // The same on a file's bytes.
   bool bLoadBmpBytes(const U8* pu8Bytes, std::size_t len);
