@@ -3,7 +3,7 @@
 #   scripts/build.sh release   -> build/release (optimised, the unit only: what scripts/run.sh runs)
 #   scripts/build.sh bench     -> build/release as well, with the Google Benchmark programs (bench/)
 #   scripts/build.sh test      -> build/test (AddressSanitizer + UBSan, tests)
-#   scripts/build.sh tsan      -> build/tsan (ThreadSanitizer: the runtime, ui, sonar, nmea, accessory, chartoverlay, tovrine, livemap and navmanager test programs)
+#   scripts/build.sh tsan      -> build/tsan (ThreadSanitizer: the runtime, ui, sonar, nmea, accessory, chartoverlay, tovrine, livemap, navmanager and fishspot test programs)
 # The job count fits the machine (scripts/jobs.sh; TORVEX_JOBS overrides it).
 # Warnings are errors when CI=true or TORVEX_WERROR=ON.
 set -euo pipefail
@@ -15,7 +15,7 @@ case "$kind" in
   bench)   dir="$here/build/release"; flags=(-DCMAKE_BUILD_TYPE=Release -DTORVEX_SANITIZE=OFF -DTORVEX_TESTS=OFF -DTORVEX_BENCH=ON) ;;
   test)    dir="$here/build/test";    flags=(-DCMAKE_BUILD_TYPE=Debug -DTORVEX_SANITIZE=ON -DTORVEX_TESTS=ON -DTORVEX_BENCH=OFF) ;;
   tsan)    dir="$here/build/tsan";    flags=(-DCMAKE_BUILD_TYPE=Debug -DTORVEX_TSAN=ON -DTORVEX_SANITIZE=OFF -DTORVEX_TESTS=ON -DTORVEX_BENCH=OFF)
-           targets=(runtime_tests ui_tests sonar_tests nmea_tests accessory_tests chartoverlay_tests tovrine_tests livemap_tests navmanager_tests) ;;
+           targets=(runtime_tests ui_tests sonar_tests nmea_tests accessory_tests chartoverlay_tests tovrine_tests livemap_tests navmanager_tests fishspot_tests) ;;
   *) echo "usage: $0 release|bench|test|tsan" >&2; exit 2 ;;
 esac
 

@@ -6,7 +6,7 @@
 #       end-to-end tests each run the unit in a process of their own and are not repeated whole),
 #       the layer order of the includes and the generated service-layer configuration.
 #   scripts/test.sh tsan
-#       the ThreadSanitizer build (build/tsan) of the runtime, ui, sonar, nmea, accessory, chartoverlay, tovrine, livemap and navmanager test programs, each
+#       the ThreadSanitizer build (build/tsan) of the runtime, ui, sonar, nmea, accessory, chartoverlay, tovrine, livemap, navmanager and fishspot test programs, each
 #       run whole; any race reported fails it.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -21,7 +21,7 @@ if [[ "${1:-}" == "tsan" ]]; then
   export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:history_size=4:report_thread_leaks=0}"
   cd "$here/build/tsan"
   status=0
-  for program in runtime_tests ui_tests sonar_tests nmea_tests accessory_tests chartoverlay_tests tovrine_tests livemap_tests navmanager_tests; do
+  for program in runtime_tests ui_tests sonar_tests nmea_tests accessory_tests chartoverlay_tests tovrine_tests livemap_tests navmanager_tests fishspot_tests; do
     echo "== ThreadSanitizer: $program"
     if ! "tests/$program" --gtest_brief=1; then
       echo "== ThreadSanitizer: $program FAILED"

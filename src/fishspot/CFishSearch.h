@@ -7,9 +7,12 @@
 // little-endian, nibbles and 2-bit fields by shifts and masks.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 
+#include "fishspot/CReadGridFile.h"
+#include "fishspot/cfs_fish_info.h"
 #include "runtime/types.h"
 
 // ---- Folders and files ----
@@ -72,6 +75,84 @@ inline constexpr U16 CFS_SKIP_DELTA = 0xFFFF;
 // A stored maximum depth of 0 reads as this.
 inline constexpr S32 CFS_UNKNOWN_MAX_DEPTH = 999;
 
+// The result bitmap: column x, height position y (counted from the southern
+// edge) is bit 7 - (x mod 8) of CfsResult[x / 8][y].
+inline constexpr int CFS_RESULT_COLUMNS = 8192;
+inline constexpr int CFS_RESULT_POSITIONS = 10240;
+// The preview picture: padded width times height at most this many pixels.
+inline constexpr S32 CFS_PREVIEW_MAX_PIXELS = 262144;
+inline constexpr int CFS_TEST_CONDITIONS = 7;
+
+// The advanced-search criteria (32 signed 32-bit fields).
+struct CAdvancedSearchData {
+  S32 bEntireLake;
+  S32 bInlets;
+  S32 bMainLakeChannel;
+  S32 bCovesBaysWithInlets;
+  S32 bCovesBaysSideChannel;
+  S32 s32DepthEnum;  // CS_Depth_Lgb_Type
+  S32 s32DepthLower;   // feet
+  S32 s32DepthHigher;  // feet
+  S32 bFlat;
+  S32 bGradual;
+  S32 bModerate;
+  S32 bSharp;
+  S32 bVerySharp;
+  S32 bNorth;
+  S32 bNortheast;
+  S32 bNorthwest;
+  S32 bSouth;
+  S32 bSoutheast;
+  S32 bSouthwest;
+  S32 bEast;
+  S32 bWest;
+  S32 s32SunExposure;  // 0 to 3
+  S32 s32Season;       // 0 none, 1 spring, 2 summer, 3 autumn
+  S32 s32TimeOfDay;    // 1 morning, 2 midday, 3 afternoon
+  S32 s32ProximityEnum;  // 1 within, 2 beyond, other: any distance
+  S32 s32ProximityDistance;
+  S32 s32ProximitySearchType;  // CS_Proximity_Type
+  S32 bPointsHumps;
+  S32 bInsideBends;
+  S32 bLedgesLips;
+  S32 bBasesOfDropoffs;
+  S32 bSpotsOnSpots;
+};
+static_assert(sizeof(CAdvancedSearchData) == 128);
+
+// The preview file's two headers, read field by field.
+struct CFS_BITMAPFILEHEADER {
+  U16 bfType;
+  U32 bfSize;
+  U16 bfReserved1;
+  U16 bfReserved2;
+  U32 bfOffBits;
+};
+struct CFS_BITMAPINFOHEADER {
+  U32 biSize;
+  S32 biWidth;
+  S32 biHeight;
+  U16 biPlanes;
+  U16 biBitCount;
+  U32 biCompression;
+  U32 biSizeImage;
+  S32 biXPelsPerMeter;
+  S32 biYPelsPerMeter;
+  U32 biClrUsed;
+  U32 biClrImportant;
+};
+struct CFS_BITMAPINFO {
+  CFS_BITMAPINFOHEADER bmiHeader;
+};
+
+// The fishing-spot search engine: the one loaded lake, the species and
+// advanced searches over its cell file, and the result bitmap.
+//
+// Searches run in the caller's thread without a lock. Fields that other
+// threads poll while a search or a load runs are atomics; the bitmap is read by
+// others only after s32GetSequenceNo / bCheckSequenceNo show a finished search
+// (the finished flag is stored after the last mark, so its load orders the
+// marks before the reader's look at the bitmap).
 class CFishSearch {
  public:
   // The header of "data.cg"; a zlib stream that inflates to the cell file follows.
@@ -124,7 +205,134 @@ class CFishSearch {
     char cLakeName[CFS_LAKE_NAME_BYTES];
     S32 s32MaxDepth;  // feet
   };
+
+  static CFishSearch* instance();
+
+  // Species search with the caller's condition list; FALSE when no lake is
+  // loaded or the cell file cannot be read.
+  bool bSearchSpieces(FISH_INFO_SPECIES_SEARCH_INFO* pSpeciesSearchInfo);
+  // The same with the seven conditions of possibleValuesXML.
+  bool bSearchSpieces();
+  // Advanced search: the match count; 0 when no lake or no cell file.
+  int s32AdvancedSearch(CAdvancedSearchData* critieria);
+  void vSetupAdvancedSearch(CAdvancedSearchData* pCriteria);
+  bool bCheckDepth(CAdvancedSearchData* pCriteria, CCfsData* pCell);
+  bool bCheckSunExposure(CAdvancedSearchData* pCriteria, CCfsData* pCell);
+  bool bCheckProximity(CAdvancedSearchData* pCriteria, CCfsData* pCell);
+  bool bChekPlanProof(CAdvancedSearchData* pCriteria, CCfsData* pCell);
+
+  // 1 when the bit of (posX, posY) was clear and is now set; 0 when it was set
+  // or lies outside the bitmap.
+  int s32WriteMatchPixel(int posX, int posY);
+  void vClearSearchResult();
+  void vClearSearchStatusKeepResult();
+  bool bHasSearchResult();
+  bool bCheckSequenceNo(int s32SequenceNo);
+
+  bool bGetLakeBoundary(double* pdLeftLon, double* pdBottomLat, double* pdRightLon, double* pdTopLat);
+  bool bGetLakeBoundaryinUTM(double* pdLeftUtm, double* pdBottomUtm, double* pdRightUtm, double* pdTopUtm);
+  // The first marked cell of a UTM box, as degrees of the tested position.
+  bool bHasFishInBoundary(double dLeftUtm, double dBottomUtm, double dRightUtm, double dTopUtm, double* pdFindLon,
+                          double* pdFindLat);
+  void vGetUtmPosition(double dLat, double dLong, double* pdUtmX, double* pdUtmY);
+
+  bool bIsLakeLoaded() const { return m_bLakeLoaded.load(); }
+  S32 s32GetMaxDepth() const { return m_s32MaxDepth; }
+  U32 u32GetTotalPoints() const { return m_u32TotalPoints.load(); }
+  S32 s32GetMatchingCount() const { return m_s32MatchCount.load(); }
+  S32 s32GetCellSize() const { return m_s32CellSize; }
+  S32 s32GetUtmZone() const { return m_s32UtmZone; }
+  int s32GetSequenceNo() const { return m_s32CfsSearchSeqNo.load(); }
+
+  // The preview picture "preview.bmp" (8, 24 or 4 bits a pixel; a unit path,
+  // opened through the path mapping) into the RGBA buffer; FALSE, the picture
+  // before kept, for a file it refuses.
+  bool bLoadBmpFile(char* pBitmapFile);
+  // The same on a file's bytes.
+  bool bLoadBmpBytes(const U8* pu8Bytes, std::size_t len);
+  // Width, height and RGBA pixels (rows from the bottom up); always TRUE.
+  bool bGetPreViewIcon(int* s32Width, int* s32Height, unsigned char** pData);
+
+  // ---- Lake ----
+  S32 m_s32MaxDepth;
+  std::atomic<U32> m_u32TotalPoints;  // during an install: the compressed size
+  std::atomic<S32> m_s32MatchCount;
+  std::atomic<int> m_s32CfsSearchSeqNo;
+  double m_dUtmLeftBottomX;
+  double m_dUtmLeftBottomY;
+  double m_dUtmRightTopX;
+  double m_dUtmRightTopY;
+  double m_dLeftBottomLat;
+  double m_dLeftBottomLong;
+  double m_dRightTopLat;
+  double m_dRightTopLong;
+  S32 m_s32CellSize;
+  bool m_bUtmProjection;
+  S32 m_s32UtmZone;
+  CReadGridFile::DATUM_PLANE m_eDatum;
+  U32 m_u32Width;
+  U32 m_u32Height;
+  std::atomic<bool> m_bLakeLoaded;
+  std::atomic<bool> m_bLakeSearchFinished;
+  // Classes the advanced search accepts, by the cell's 4-bit value.
+  bool m_bAspect[16];
+  bool m_bSlope[16];
+  bool m_bProximity[16];
+  bool m_bRegion[16];
+  bool m_bPlan[16];
+  bool m_bProof[16];
+  CFS_FISH_SEARCH_INFO m_sFishSearchInfo;
+  char m_pcCurrentLakePathName[CFS_LAKE_NAME_BYTES];
+  char m_pcCurrentLakeName[CFS_LAKE_NAME_BYTES];
+  std::atomic<int> m_LoadingTimeinMs;
+  int m_LoadingTimeStartinMs;
+  std::atomic<int> m_SearchTimeinMs;
+  std::atomic<int> m_LoadingPercentage;
+  std::atomic<int> m_SearchPercentage;
+  singleLakeInfo m_singleLakeInfo;
+
+  // ---- Preview picture ----
+  CFS_BITMAPFILEHEADER m_bmpFileHeader;
+  CFS_BITMAPINFO m_bmpFileInfo;
+  unsigned char* m_pData;  // bitmapBuffer32
+  int m_bitmapWidth;
+  int m_bitmapHeight;
+  int m_bitPerPixel;
+  int m_bytePerPixel;
+  unsigned char m_cPalette[256][4];  // blue, green, red, reserved
+  bool m_bPreviewBitmapLoaded;
+
+ private:
+  CFishSearch();
+  CFishSearch(const CFishSearch&) = delete;
+  CFishSearch& operator=(const CFishSearch&) = delete;
+
+  // The common scan: `prepare` once the first record is read, `test` decides
+  // each placed cell. FALSE when nothing was scanned.
+  template <typename Prepare, typename Test>
+  bool bScan(Prepare&& prepare, Test&& test, U32* pu32Records);
+  bool bSpeciesCellMatches(const FISH_INFO_SPECIES_SEARCH_INFO& info, const CCfsData& cell) const;
+  bool bAdvancedCellMatches(CAdvancedSearchData* pCriteria, CCfsData* pCell);
+  void vMarkCell(U32 u32Column, U32 u32Row);
 };
+
+// The result bitmap (also scratch while "fish.xml" is read and while package
+// files are copied, both before a load clears it).
+extern unsigned char CfsResult[CFS_RESULT_COLUMNS / 8][CFS_RESULT_POSITIONS];
+// The record the running scan looked at last.
+extern CFishSearch::CCfsData bitmapinfo;
+// The condition list of the test search (min depth, max depth, min plan, max
+// plan, min profile, max profile, min slope, max slope, proximity type, max
+// class, min region, max region).
+extern int possibleValuesXML[CFS_TEST_CONDITIONS][CFS_CONDITION_FIELDS];
+// The preview's raw pixel bytes and its RGBA picture.
+inline constexpr std::size_t CFS_PREVIEW_RAW_BYTES = 786432;
+inline constexpr std::size_t CFS_PREVIEW_RGBA_BYTES = 1048576;
+extern unsigned char bitmapBuffer24[CFS_PREVIEW_RAW_BYTES];
+extern unsigned char bitmapBuffer32[CFS_PREVIEW_RGBA_BYTES];
+
+// The distance class of `cell` for a proximity type 0 to 12; -1 for others.
+int CFS_s32ProximityClass(const CFishSearch::CCfsData& cell, S32 s32Type);
 using S_SingleLakeInfo = CFishSearch::singleLakeInfo;
 // The record in memory has the file's layout too (read field by field all the same).
 static_assert(sizeof(S_SingleLakeInfo) == CFS_LAKE_INFO_BYTES);

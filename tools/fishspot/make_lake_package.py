@@ -25,6 +25,10 @@ Commands:
                          {"lakes": [DESC, ...]}: each package, "lakelist.txt"
                          (name and the grid's four corners, lower-left first)
                          and the marker "scqvcg.bin"
+  bmp DESC OUT           a BMP alone from {"width", "height", "bits",
+                         "colours_used" (optional), "rows" (optional: the
+                         pixel indexes, or [blue, green, red] at 24 bits,
+                         one list a row, first row first)}
   testlakes - OUTDIR     the unit's test packages "Ada" and "Mille" in OUTDIR
                          (the unit's "/usr/torvex/cgtest")
 """
@@ -141,30 +145,35 @@ def _named(node):
     return {} if node.get("name") is None else {"name": node["name"]}
 
 
-def bmp(width, height, bits=24):
-    """A BMP of 24, 8 or 4 bits a pixel: a water-blue lake on a land-green
-    ground, rows of the padded width (a multiple of four pixels), palettes of
-    256 (8 bits) or 16 entries (4 bits, pixel data at offset 118)."""
-    padded = (width + 3) & ~3
-    def pixel(x, y):
-        inside = (x - width / 2) ** 2 + (y - height / 2) ** 2 < (min(width, height) / 2) ** 2
-        return 1 if inside else 2
+def bmp(width, height, bits=24, colours_used=None, pixel=None):
+    """A BMP of 24, 8 or 4 bits a pixel: a water-blue lake (index 1) on a
+    land-green ground (index 2), or the indexes pixel(x, y) gives (row 0 the
+    file's first, the bottom row); each row padded with zero bytes to a
+    multiple of four bytes, palettes of 256 (8 bits) or 16 entries (4 bits,
+    pixel data at offset 118). colours_used: the header's count (8 bits)."""
+    if pixel is None:
+        def pixel(x, y):
+            inside = (x - width / 2) ** 2 + (y - height / 2) ** 2 < (min(width, height) / 2) ** 2
+            return 1 if inside else 2
     palette_colours = {1: (0xC8, 0x80, 0x30), 2: (0x40, 0xA0, 0x50)}  # blue, green, red bytes
+
+    def padded(row):
+        return row + b"\0" * (-len(row) % 4)
+
     if bits == 24:
-        rows = []
-        for y in range(height):
-            row = b"".join(bytes(palette_colours[pixel(x, y)]) if x < width else b"\0\0\0" for x in range(padded))
-            rows.append(row)
+        def colour(v):  # an index of the two colours, or [blue, green, red]
+            return bytes(v) if isinstance(v, list) else bytes(palette_colours.get(v, (0, 0, 0)))
+        rows = [padded(b"".join(colour(pixel(x, y)) for x in range(width))) for y in range(height)]
         palette, used = b"", 0
     elif bits == 8:
-        rows = [bytes(pixel(x, y) if x < width else 0 for x in range(padded)) for y in range(height)]
+        rows = [padded(bytes(pixel(x, y) for x in range(width))) for y in range(height)]
         entries = [bytes(palette_colours.get(i, (i, i, i))) + b"\0" for i in range(256)]
-        palette, used = b"".join(entries), 256
+        palette, used = b"".join(entries), 256 if colours_used is None else colours_used
     elif bits == 4:
         rows = []
         for y in range(height):
-            values = [pixel(x, y) if x < width else 0 for x in range(padded)]
-            rows.append(bytes((values[i] << 4) | values[i + 1] for i in range(0, padded, 2)))
+            values = [pixel(x, y) for x in range(width)] + [0]
+            rows.append(padded(bytes((values[i] << 4) | values[i + 1] for i in range(0, width, 2))))
         entries = [bytes(palette_colours.get(i, (i * 16, i * 16, i * 16))) + b"\0" for i in range(16)]
         palette, used = b"".join(entries), 16
     else:
@@ -303,6 +312,10 @@ def main(argv):
         write(out, lake_info(desc))
     elif command == "species":
         write(out, species_xml(desc))
+    elif command == "bmp":
+        rows = desc.get("rows")
+        write(out, bmp(desc["width"], desc["height"], desc.get("bits", 24), desc.get("colours_used"),
+                       None if rows is None else (lambda x, y: rows[y][x])))
     else:
         sys.stderr.write(__doc__)
         return 2
