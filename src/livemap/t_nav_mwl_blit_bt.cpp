@@ -1,0 +1,113 @@
+// The bottom-type blit: one code a grid cell (palette entry code / 8 - 2, the
+// low three bits a fraction between entries), turned with the chart and
+// scaled to the screen; codes are interpolated when a cell covers more than
+// one pixel.
+#include <algorithm>
+#include <cmath>
+
+#include "graphics/g_pixel.h"
+#include "livemap/t_nav_mwl_blit.h"
+#include "livemap/t_nav_mwl_blit_internal.h"
+
+using namespace mwl_blit;
+
+namespace {
+
+constexpr S32 kBtSide = 1024;
+
+// Interpolated code of the cell (ix, iy) at fraction (fx, fy); -1 when the
+// cell lies on the last row or column or touches the transparent code.
+inline S32 smoothed_code(const U8* pSrc, S32 w, S32 h, S64 ix, S64 iy, U32 fx, U32 fy, U32 transparent) {
+  if (ix < 0 || ix >= w - 1 || iy < 0 || iy >= h - 1) return -1;
+  const U8* p = pSrc + iy * w + ix;
+  const U32 a = p[0], b = p[1], c = p[w], d = p[w + 1];
+  if (a == transparent || b == transparent || c == transparent || d == transparent) return -1;
+  const U64 gx = 65536u - fx;
+  const U64 gy = 65536u - fy;
+  const U64 top = (gx * a + fx * b + 511) >> 10;
+  const U64 bottom = (gx * c + fx * d + 511) >> 10;
+  return static_cast<S32>((gy * top + 2097151u + fy * bottom) >> 22);
+}
+
+}  // namespace
+
+void vPutRotatedBT(BITMAP* pDest, const IMAGE32* pImage32, double dRotateAngle, int s32ScreenClipXLeft,
+                   int s32ScreenClipYBottom, int s32ScreenClipWidth, int s32ScreenClipHeight, BT_OVERLAY* pBtOverlay) {
+  if (pBtOverlay == nullptr || pBtOverlay->bValidBT == FALSE) return;
+  if (pDest == nullptr || pDest->pBuffer == nullptr || pImage32 == nullptr || pImage32->data == nullptr) return;
+  const S32 w = pImage32->s32Width;
+  const S32 h = pImage32->s32Height;
+  if (w <= 0 || h <= 0) return;
+  const U32 T = pBtOverlay->u16BTTransparency;
+  if (T == 0) return;  // the colours carry the opacity: nothing would change
+  const double sc = pBtOverlay->dScale;
+  const double cxPic = pBtOverlay->dScrCenterPixX;
+  const double cyPic = pBtOverlay->dScrCenterPixY;
+  // A frame under one pixel leaves no usable scale (zero or infinite).
+  if (!(sc > 0.0) || !std::isfinite(sc) || !std::isfinite(cxPic) || !std::isfinite(cyPic) ||
+      !std::isfinite(dRotateAngle)) {
+    return;
+  }
+  const bool bRotated = std::fabs(dRotateAngle) > 0.001;
+  const double c = std::cos(dRotateAngle);
+  const double s = bRotated ? std::sin(dRotateAngle) : 0.0;  // unrotated: a fixed source row
+  const S32 cx = s32ScreenClipXLeft + s32ScreenClipWidth / 2;
+  const S32 cy = s32ScreenClipYBottom + s32ScreenClipHeight / 2;
+  const double us[2] = {(0 - cxPic) / sc, (kBtSide - 1 - cxPic) / sc};
+  const double vs[2] = {(0 - cyPic) / sc, (kBtSide - 1 - cyPic) / sc};
+  S32 minX = 0, maxX = 0, minY = 0, maxY = 0;
+  for (int k = 0; k < 4; ++k) {
+    const double u = us[k & 1];
+    const double v = vs[k >> 1];
+    const S32 X = cx + s32ToPixel(std::trunc(c * u - s * v + 0.5));
+    const S32 Y = cy + s32ToPixel(std::trunc(s * u + c * v + 0.5));
+    minX = k == 0 ? X : std::min(minX, X);
+    maxX = k == 0 ? X : std::max(maxX, X);
+    minY = k == 0 ? Y : std::min(minY, Y);
+    maxY = k == 0 ? Y : std::max(maxY, Y);
+  }
+  BOX box;
+  if (!bClipBox(pDest, minX, maxX, minY, maxY, s32ScreenClipXLeft, s32ScreenClipYBottom, s32ScreenClipWidth,
+                s32ScreenClipHeight, &box)) {
+    return;
+  }
+  const double dx = box.x0 - cx;
+  const double dy = box.y0 - cy;
+  S64 sx0 = static_cast<S64>(std::clamp((cxPic + sc * (c * dx + s * dy)) * 65536.0, -4.0e15, 4.0e15));
+  S64 sy0 = static_cast<S64>(std::clamp((cyPic + sc * (c * dy - s * dx)) * 65536.0, -4.0e15, 4.0e15));
+  const S64 cosF = static_cast<S64>(c * 65536.0 * sc);
+  const S64 sinF = static_cast<S64>(s * 65536.0 * sc);
+  const bool bSmooth = sc < 1.0;
+  if (!bSmooth) {
+    sx0 += 32767;
+    sy0 += 32767;
+  }
+  const U8* pSrc = static_cast<const U8*>(pImage32->data);
+  const U32 transparent = static_cast<U32>((pBtOverlay->s32BTTransparentColorIndex + 2) * 8);
+  const bool bOpaque = T == 256;
+  for (S32 y = box.y0; y < box.y1; ++y, sx0 += sinF, sy0 += cosF) {
+    COLOR* row = G_PIXEL_pcolRow(pDest, G_PIXEL_s32Row(pDest, y));
+    S64 sx = sx0;
+    S64 sy = sy0;
+    for (S32 x = box.x0; x < box.x1; ++x, sx += cosF, sy -= sinF) {
+      const S64 ix = sx >> 16;
+      const S64 iy = sy >> 16;
+      S32 code;
+      if (bSmooth) {
+        code = smoothed_code(pSrc, w, h, ix, iy, static_cast<U32>(sx - (ix << 16)), static_cast<U32>(sy - (iy << 16)),
+                             transparent);
+      } else {
+        if (ix < 0 || ix >= w || iy < 0 || iy >= h) continue;
+        code = pSrc[iy * w + ix];
+        if (static_cast<U32>(code) == transparent) continue;
+      }
+      if (code <= 15) continue;  // no data (or left out above)
+      const Union_CLR& e = pBtOverlay->BTColor[std::min(code / 8 - 2, MWL_PALETTE_SIZE - 1)];
+      if (bOpaque) {
+        row[x] = static_cast<COLOR>(((e.r & 0xF8u) << 8) | ((e.g & 0xFCu) << 3) | (e.b >> 3));
+      } else {
+        row[x] = colorBlend(row[x], e.r, e.g, e.b, 256 - std::min<U32>(T, 256));
+      }
+    }
+  }
+}
