@@ -1,0 +1,150 @@
+// Speed of the live map on a chart pane (compare with the page memcpy of
+// this program), into an 800 × 480 pane of an 800 × 480 chart image with
+// the frame about 1024 pixels wide:
+// - a whole T_NAV_vRenderMWL frame at 30° with both overlays (depth with
+//   contours and labels, hardness), the map unchanged (blits and labels) and
+//   after a change of the map (the pictures redrawn in full as well);
+// - the depth blit alone, rotated by 30° and unrotated;
+// - the bottom-type blit alone at 0.5 grid cells per pixel, unrotated.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "../support/services.h"
+#include "graphics/g_buffers.h"
+#include "graphics/g_truetype.h"
+#include "livemap/t_nav_mwl_blit.h"
+#include "livemap/t_nav_mwl_render.h"
+#include "livemap/u_mapgenerator.h"
+#include "livemap/u_mapgenerator_render.h"
+#include "nav/t_nav.h"
+#include "navdata/nv_math.h"
+
+namespace {
+
+constexpr double kLat = 45.0;
+constexpr double kLong = 10.0;
+constexpr S32 kW = 800;
+constexpr S32 kH = 480;
+constexpr double kDeg30 = 30.0 * 0.017453292519943295;
+
+std::vector<COLOR> g_pixels(static_cast<size_t>(kW) * kH, 0x39E7);
+BITMAP g_bitmap{};
+NAV_VIEW_INFO g_nvi{};
+POINT g_centre{};
+
+void cache(FOURCHARID id, U32 v) { T_NAV_vCacheLiveMapSetting(id, DB_U32(v)); }
+
+// A whole map of rolling bottom 1 … 25 m with hardness, both overlays on.
+void start() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  bench_support::start_services();
+  (void)G_TRUETYPE_bInit();
+  MapGenerator.dMapCenterLat = kLat;
+  MapGenerator.dMapCenterLong = kLong;
+  U_MAPGENERATOR_vStoreExtent();
+  MWShmGrid.s32CurrentArray = 0;
+  for (S32 x = 0; x < MWSHMGRID_SIZE; ++x) {
+    for (S32 y = 0; y < MWSHMGRID_SIZE; ++y) {
+      const bool in = x >= 4 && x < 1019 && y >= 4 && y < 1019;
+      const double d = 1000 + 700 * std::sin(x / 37.0) * std::cos(y / 53.0) + 300 * std::sin((x + 2 * y) / 91.0);
+      MWShmGrid.s16Depth0[x][y] = in ? static_cast<S16>(d) : S16{-1};
+      MWShmGrid.s16BT0[x][y] = in ? static_cast<S16>((x + y) % 80) : S16{-1};
+    }
+  }
+  const S16 total[4] = {4, 1019, 4, 1019};
+  std::copy_n(total, 4, MWShmGrid.s16UpdateRangeTotalInTile);
+  MWShmGrid.u32SequencyNo = 10;
+  MWShmGrid.bValid = TRUE;
+  MWShmGrid.bValidBT = TRUE;
+  H_DATABASE_bUpdateEverythingU32(FOURCC("SCSL"), 1, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  H_DATABASE_bUpdateEverythingBoolean(FOURCC("SACH"), TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  H_DATABASE_bUpdateEverythingU32(FOURCC("SUDP"), U_METRES, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  cache(FOURCC("SACT"), 20);  // opacity 80
+  cache(FOURCC("SACL"), 1);
+  cache(FOURCC("SACD"), 1);
+  cache(FOURCC("SAC1"), 1);
+  DB_DATA_TYPE max{};
+  max.fVal = 25.0f;
+  T_NAV_vCacheLiveMapSetting(FOURCC("SACX"), max);
+  cache(FOURCC("SABL"), 1);
+  cache(FOURCC("SABT"), 1);
+  cache(FOURCC("SAHL"), 50);
+  cache(FOURCC("SABA"), 8);
+  cache(FOURCC("SABC"), 1);
+  G_BUFFERS_pCreateBitmap(kW, kH, &g_bitmap, reinterpret_cast<const U32*>(g_pixels.data()));
+  const POSITION c{kLat, kLong};
+  nv_DegrToMeter(&c, &g_centre);
+  double w = 0, s = 0, e = 0, n = 0;
+  U_MAPGENERATOR_bGetMapWeaverBoundary(&w, &s, &e, &n);
+  const POSITION sw{s, w};
+  const POSITION se{s, e};
+  POINT a{}, b{};
+  nv_DegrToMeter(&sw, &a);
+  nv_DegrToMeter(&se, &b);
+  g_nvi.pBitmap = &g_bitmap;
+  g_nvi.nChartScale = 10;
+  g_nvi.ptCenterMM = g_centre;
+  g_nvi.nPixelsPerMMM = static_cast<S32>(1024.0 * 1048576.0 / (b.x - a.x));
+  g_nvi.RotContext.AngleRad = kDeg30;
+  g_nvi.nChartRotation = 30;
+  // The pictures, palettes and pane records of both overlays.
+  T_NAV_vRenderMWL(&g_nvi, &g_bitmap, g_centre.x, g_centre.y, 0, 0, kW, kH, TRUE);
+}
+
+void frame() { T_NAV_vRenderMWL(&g_nvi, &g_bitmap, g_centre.x, g_centre.y, 0, 0, kW, kH, TRUE); }
+
+void BM_WholeFrame30DegBothOverlays(benchmark::State& state) {
+  start();
+  for (auto _ : state) {
+    frame();
+    benchmark::DoNotOptimize(g_pixels[kW * kH / 2]);
+  }
+}
+BENCHMARK(BM_WholeFrame30DegBothOverlays)->Unit(benchmark::kMillisecond);
+
+void BM_WholeFrame30DegAfterMapChange(benchmark::State& state) {
+  start();
+  for (auto _ : state) {
+    MWShmGrid.u32SequencyNo = MWShmGrid.u32SequencyNo + 2;  // a jump: both pictures drawn in full
+    frame();
+    benchmark::DoNotOptimize(g_pixels[kW * kH / 2]);
+  }
+}
+BENCHMARK(BM_WholeFrame30DegAfterMapChange)->Unit(benchmark::kMillisecond);
+
+void depth_blit(benchmark::State& state, double angle) {
+  start();
+  frame();
+  MWL_OVERLAY* p = &MapWeaverRenderingOverlay;
+  const IMAGE32 picture{pMapWeaverOverlay, nullptr, MWL_PIC_SIZE, MWL_PIC_SIZE, 0};
+  T_NAV_vUpdateMWLNeonColorPaletteVector(p->m_MapWeaverColor, p->s32MapWeaverActiveColorNumber);
+  for (auto _ : state) {
+    vPutRotatedMWL_V2(&g_bitmap, &picture, angle, 0, 0, kW, kH, p);
+    benchmark::DoNotOptimize(g_pixels[kW * kH / 2]);
+  }
+}
+void BM_DepthBlitRotated30Deg(benchmark::State& state) { depth_blit(state, kDeg30); }
+BENCHMARK(BM_DepthBlitRotated30Deg)->Unit(benchmark::kMillisecond);
+void BM_DepthBlitUnrotated(benchmark::State& state) { depth_blit(state, 0.0); }
+BENCHMARK(BM_DepthBlitUnrotated)->Unit(benchmark::kMillisecond);
+
+void BM_BottomTypeBlitScale05(benchmark::State& state) {
+  start();
+  frame();
+  BT_OVERLAY* bt = &BTRenderingOverlay;
+  const double saved = bt->dScale;
+  bt->dScale = 0.5;
+  const IMAGE32 picture{pBTOverlay, nullptr, 1024, 1024, 0};
+  for (auto _ : state) {
+    vPutRotatedBT(&g_bitmap, &picture, 0.0, 0, 0, kW, kH, bt);
+    benchmark::DoNotOptimize(g_pixels[kW * kH / 2]);
+  }
+  bt->dScale = saved;
+}
+BENCHMARK(BM_BottomTypeBlitScale05)->Unit(benchmark::kMillisecond);
+
+}  // namespace
