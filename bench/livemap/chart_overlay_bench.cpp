@@ -1,11 +1,10 @@
 // Speed of the live map on a chart pane (compare with the page memcpy of
 // this program), into an 800 × 480 pane of an 800 × 480 chart image with
 // the frame about 1024 pixels wide:
-// - a whole T_NAV_vRenderMWL frame at 30° with both overlays (depth with
-//   contours and labels, hardness), the map unchanged (blits and labels) and
-//   after a change of the map (the pictures redrawn in full as well);
-// - the depth blit alone, rotated by 30° and unrotated;
-// - the bottom-type blit alone at 0.5 grid cells per pixel, unrotated.
+// a whole T_NAV_vRenderMWL frame at 30° with both overlays (depth with
+// contours and labels, hardness), the map unchanged (blits and labels) and
+// after a change of the map (the pictures redrawn in full as well). The
+// blits alone are timed by blit_bench.cpp.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -14,7 +13,6 @@
 #include "../support/services.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_truetype.h"
-#include "livemap/t_nav_mwl_blit.h"
 #include "livemap/t_nav_mwl_render.h"
 #include "livemap/u_mapgenerator.h"
 #include "livemap/u_mapgenerator_render.h"
@@ -115,36 +113,5 @@ void BM_WholeFrame30DegAfterMapChange(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WholeFrame30DegAfterMapChange)->Unit(benchmark::kMillisecond);
-
-void depth_blit(benchmark::State& state, double angle) {
-  start();
-  frame();
-  MWL_OVERLAY* p = &MapWeaverRenderingOverlay;
-  const IMAGE32 picture{pMapWeaverOverlay, nullptr, MWL_PIC_SIZE, MWL_PIC_SIZE, 0};
-  T_NAV_vUpdateMWLNeonColorPaletteVector(p->m_MapWeaverColor, p->s32MapWeaverActiveColorNumber);
-  for (auto _ : state) {
-    vPutRotatedMWL_V2(&g_bitmap, &picture, angle, 0, 0, kW, kH, p);
-    benchmark::DoNotOptimize(g_pixels[kW * kH / 2]);
-  }
-}
-void BM_DepthBlitRotated30Deg(benchmark::State& state) { depth_blit(state, kDeg30); }
-BENCHMARK(BM_DepthBlitRotated30Deg)->Unit(benchmark::kMillisecond);
-void BM_DepthBlitUnrotated(benchmark::State& state) { depth_blit(state, 0.0); }
-BENCHMARK(BM_DepthBlitUnrotated)->Unit(benchmark::kMillisecond);
-
-void BM_BottomTypeBlitScale05(benchmark::State& state) {
-  start();
-  frame();
-  BT_OVERLAY* bt = &BTRenderingOverlay;
-  const double saved = bt->dScale;
-  bt->dScale = 0.5;
-  const IMAGE32 picture{pBTOverlay, nullptr, 1024, 1024, 0};
-  for (auto _ : state) {
-    vPutRotatedBT(&g_bitmap, &picture, 0.0, 0, 0, kW, kH, bt);
-    benchmark::DoNotOptimize(g_pixels[kW * kH / 2]);
-  }
-  bt->dScale = saved;
-}
-BENCHMARK(BM_BottomTypeBlitScale05)->Unit(benchmark::kMillisecond);
 
 }  // namespace
