@@ -44,6 +44,22 @@ bool bClipBox(const BITMAP* pDest, S32 s32MinX, S32 s32MaxX, S32 s32MinY, S32 s3
   return pBox->x0 < pBox->x1 && pBox->y0 < pBox->y1;
 }
 
+bool bTurnedBox(const BITMAP* pDest, S32 cx, S32 cy, double c, double s, const double us[2], const double vs[2],
+                int s32ClipXLeft, int s32ClipYBottom, int s32ClipWidth, int s32ClipHeight, BOX* pBox) {
+  S32 minX = 0, maxX = 0, minY = 0, maxY = 0;
+  for (int k = 0; k < 4; ++k) {
+    const double u = us[k & 1];
+    const double v = vs[k >> 1];
+    const S32 X = cx + s32ToPixel(std::trunc(c * u - s * v + 0.5));
+    const S32 Y = cy + s32ToPixel(std::trunc(s * u + c * v + 0.5));
+    minX = k == 0 ? X : std::min(minX, X);
+    maxX = k == 0 ? X : std::max(maxX, X);
+    minY = k == 0 ? Y : std::min(minY, Y);
+    maxY = k == 0 ? Y : std::max(maxY, Y);
+  }
+  return bClipBox(pDest, minX, maxX, minY, maxY, s32ClipXLeft, s32ClipYBottom, s32ClipWidth, s32ClipHeight, pBox);
+}
+
 }  // namespace mwl_blit
 
 using namespace mwl_blit;
@@ -204,20 +220,9 @@ void vPutRotatedMWL_V2(BITMAP* pDest, const IMAGE32* pImage32, double dRotateAng
   const double us[2] = {pMwlOverlay->s32FrameMinX - cxPic, pMwlOverlay->s32FrameMaxX - cxPic};
   const double vs[2] = {MWL_PIC_SIZE - pMwlOverlay->s32FrameMaxY - cyPic,
                         MWL_PIC_SIZE - pMwlOverlay->s32FrameMinY - cyPic};
-  S32 minX = 0, maxX = 0, minY = 0, maxY = 0;
-  for (int k = 0; k < 4; ++k) {
-    const double u = us[k & 1];
-    const double v = vs[k >> 1];
-    const S32 X = cx + s32ToPixel(std::trunc(c * u - s * v + 0.5));
-    const S32 Y = cy + s32ToPixel(std::trunc(s * u + c * v + 0.5));
-    minX = k == 0 ? X : std::min(minX, X);
-    maxX = k == 0 ? X : std::max(maxX, X);
-    minY = k == 0 ? Y : std::min(minY, Y);
-    maxY = k == 0 ? Y : std::max(maxY, Y);
-  }
   BOX box;
-  if (!bClipBox(pDest, minX, maxX, minY, maxY, s32ScreenClipXLeft, s32ScreenClipYBottom, s32ScreenClipWidth,
-                s32ScreenClipHeight, &box)) {
+  if (!bTurnedBox(pDest, cx, cy, c, s, us, vs, s32ScreenClipXLeft, s32ScreenClipYBottom, s32ScreenClipWidth,
+                  s32ScreenClipHeight, &box)) {
     return;
   }
   const double dx = box.x0 - cx;

@@ -55,20 +55,9 @@ void vPutRotatedBT(BITMAP* pDest, const IMAGE32* pImage32, double dRotateAngle, 
   const S32 cy = s32ScreenClipYBottom + s32ScreenClipHeight / 2;
   const double us[2] = {(0 - cxPic) / sc, (kBtSide - 1 - cxPic) / sc};
   const double vs[2] = {(0 - cyPic) / sc, (kBtSide - 1 - cyPic) / sc};
-  S32 minX = 0, maxX = 0, minY = 0, maxY = 0;
-  for (int k = 0; k < 4; ++k) {
-    const double u = us[k & 1];
-    const double v = vs[k >> 1];
-    const S32 X = cx + s32ToPixel(std::trunc(c * u - s * v + 0.5));
-    const S32 Y = cy + s32ToPixel(std::trunc(s * u + c * v + 0.5));
-    minX = k == 0 ? X : std::min(minX, X);
-    maxX = k == 0 ? X : std::max(maxX, X);
-    minY = k == 0 ? Y : std::min(minY, Y);
-    maxY = k == 0 ? Y : std::max(maxY, Y);
-  }
   BOX box;
-  if (!bClipBox(pDest, minX, maxX, minY, maxY, s32ScreenClipXLeft, s32ScreenClipYBottom, s32ScreenClipWidth,
-                s32ScreenClipHeight, &box)) {
+  if (!bTurnedBox(pDest, cx, cy, c, s, us, vs, s32ScreenClipXLeft, s32ScreenClipYBottom, s32ScreenClipWidth,
+                  s32ScreenClipHeight, &box)) {
     return;
   }
   const double dx = box.x0 - cx;

@@ -20,4 +20,10 @@ COLOR colorBlend(COLOR D, U32 u32Red, U32 u32Green, U32 u32Blue, U32 k);
 bool bClipBox(const BITMAP* pDest, S32 s32MinX, S32 s32MaxX, S32 s32MinY, S32 s32MaxY, int s32ClipXLeft,
               int s32ClipYBottom, int s32ClipWidth, int s32ClipHeight, BOX* pBox);
 
+// The box of four corners (u, v) (every pair of us and vs) turned by the
+// cosine c and sine s about the pane centre (cx, cy), each rounded as
+// trunc(value + 0.5), then clipped as above; false when empty.
+bool bTurnedBox(const BITMAP* pDest, S32 cx, S32 cy, double c, double s, const double us[2], const double vs[2],
+                int s32ClipXLeft, int s32ClipYBottom, int s32ClipWidth, int s32ClipHeight, BOX* pBox);
+
 }  // namespace mwl_blit

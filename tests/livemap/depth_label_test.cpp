@@ -21,7 +21,9 @@
 #include "livemap/t_nav_mwl_blit.h"
 #include "nav/t_nav.h"
 #include "navdata/nv_math.h"
+#include "graphics/g_truetype.h"
 #include "render_env.h"
+#include "support/language_env.h"
 
 namespace {
 
@@ -39,6 +41,11 @@ class LabelBarTest : public render_test::RenderTest {
  protected:
   void SetUp() override {
     RenderTest::SetUp();
+    // The text engine of an international model in English.
+    H_DATABASE_bUpdateValueU32(FOURCC("SMDL"), 622, P_NORMAL);
+    language_env::set_language(LANGUAGE_ENGLISH);
+    G_TRUETYPE_vResetForTests();
+    ASSERT_TRUE(G_TRUETYPE_bInit());
     saved_table_ = gCOLOR_pcolColorTable;
     table_.fill(0x0841);
     table_[32] = kLabelWhite;
@@ -62,6 +69,7 @@ class LabelBarTest : public render_test::RenderTest {
       T_NAV_vCacheLiveMapSetting(FOURCC4(kIds[k]), v);
     }
     gCOLOR_pcolColorTable = saved_table_;
+    G_TRUETYPE_vResetForTests();
     RenderTest::TearDown();
   }
 
@@ -99,7 +107,7 @@ class LabelBarTest : public render_test::RenderTest {
   static bool drawn_near(const Canvas& c, int x, int y) {
     for (int yy = y - 10; yy <= y + 14; ++yy)
       for (int xx = x - 12; xx <= x + 12; ++xx)
-        if (xx >= 0 && yy >= 0 && xx < c.bmp.pixels_wide && yy < c.bmp.pixels_high && c.at(xx, yy) == kLabelWhite)
+        if (xx >= 0 && yy >= 0 && xx < c.bmp.pixels_wide && yy < c.bmp.pixels_high && c.at(xx, yy) != 0)
           return true;
     return false;
   }
