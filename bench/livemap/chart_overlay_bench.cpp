@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../support/services.h"
+#include "rolling_map.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_truetype.h"
 #include "livemap/t_nav_mwl_render.h"
@@ -41,23 +42,7 @@ void start() {
   started = true;
   bench_support::start_services();
   (void)G_TRUETYPE_bInit();
-  MapGenerator.dMapCenterLat = kLat;
-  MapGenerator.dMapCenterLong = kLong;
-  U_MAPGENERATOR_vStoreExtent();
-  MWShmGrid.s32CurrentArray = 0;
-  for (S32 x = 0; x < MWSHMGRID_SIZE; ++x) {
-    for (S32 y = 0; y < MWSHMGRID_SIZE; ++y) {
-      const bool in = x >= 4 && x < 1019 && y >= 4 && y < 1019;
-      const double d = 1000 + 700 * std::sin(x / 37.0) * std::cos(y / 53.0) + 300 * std::sin((x + 2 * y) / 91.0);
-      MWShmGrid.s16Depth0[x][y] = in ? static_cast<S16>(d) : S16{-1};
-      MWShmGrid.s16BT0[x][y] = in ? static_cast<S16>((x + y) % 80) : S16{-1};
-    }
-  }
-  const S16 total[4] = {4, 1019, 4, 1019};
-  std::copy_n(total, 4, MWShmGrid.s16UpdateRangeTotalInTile);
-  MWShmGrid.u32SequencyNo = 10;
-  MWShmGrid.bValid = TRUE;
-  MWShmGrid.bValidBT = TRUE;
+  bench_livemap::fill_rolling_map();
   H_DATABASE_bUpdateEverythingU32(FOURCC("SCSL"), 1, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
   H_DATABASE_bUpdateEverythingBoolean(FOURCC("SACH"), TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
   H_DATABASE_bUpdateEverythingU32(FOURCC("SUDP"), U_METRES, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
