@@ -9,6 +9,7 @@
 #include "livemap/u_mapgenerator.h"
 #include "livemap/u_mapgenerator_render.h"
 #include "../support/services.h"
+#include "rolling_map.h"
 
 namespace {
 
@@ -21,25 +22,9 @@ void start() {
   if (started) return;
   started = true;
   bench_support::start_service_tables();
-  MapGenerator.dMapCenterLat = kLat;
-  MapGenerator.dMapCenterLong = kLong;
-  U_MAPGENERATOR_vStoreExtent();
-  MWShmGrid.s32CurrentArray = 0;
-  for (S32 x = 0; x < MWSHMGRID_SIZE; ++x) {
-    for (S32 y = 0; y < MWSHMGRID_SIZE; ++y) {
-      const bool in = x >= 4 && x < 1019 && y >= 4 && y < 1019;
-      const double d = 1000 + 700 * std::sin(x / 37.0) * std::cos(y / 53.0) + 300 * std::sin((x + 2 * y) / 91.0);
-      MWShmGrid.s16Depth0[x][y] = in ? static_cast<S16>(d) : S16{-1};
-      MWShmGrid.s16BT0[x][y] = in ? static_cast<S16>((x + y) % 80) : S16{-1};
-    }
-  }
-  const S16 total[4] = {4, 1019, 4, 1019};
-  std::copy_n(total, 4, MWShmGrid.s16UpdateRangeTotalInTile);
+  bench_livemap::fill_rolling_map();
   const S16 last[4] = {400, 603, 400, 603};  // one sub-tile
   std::copy_n(last, 4, MWShmGrid.s16UpdateRangeLast);
-  MWShmGrid.u32SequencyNo = 10;
-  MWShmGrid.bValid = TRUE;
-  MWShmGrid.bValidBT = TRUE;
   U_MAPGENERATOR_vInitMapWeaverRendering();
   MWL_OVERLAY* p = &MapWeaverRenderingOverlay;
   U_MAPGENERATOR_bInitMwlOverlay(p, reinterpret_cast<char*>(pMapWeaverOverlay));

@@ -60,7 +60,10 @@
 #include "inlinetest/inlinetest_hooks.h"
 #include "lakechart/cl_render.h"
 #include "livemap/t_mapweaver_live.h"
+#include "livemap/t_nav_mwl_blit.h"
+#include "livemap/t_nav_mwl_render.h"
 #include "livemap/u_livemapper.h"
+#include "livemap/u_mapgenerator_render.h"
 #include "livemap/u_sonarbottomtype.h"
 #include "nav/nav_hooks.h"
 #include "nav/t_nav.h"
@@ -949,7 +952,8 @@ void wire_nav() {
       .groupingFromIndex = d.groupingFromIndex,
       .lakeListRecords = d.lakeListRecords,
       .setDepthHighlight = d.setDepthHighlight,
-      .liveMapRegenerate = d.liveMapRegenerate,
+      // The live map drawn again on both chart panes.
+      .liveMapRegenerate = T_NAV_vLiveMapRegenerate,
       .catchSignalReset = d.catchSignalReset,
   };
   NAV_vSetHooks(&table);
@@ -996,8 +1000,8 @@ void wire_chart() {
       .closeTovrine = d.closeTovrine,
       // The navigation overlay's scale-bar rows.
       .T_NAV_pGetScaleBarLengths = T_NAV_pGetScaleBarLengths,
-      // Not built: the live map.
-      .T_NAV_bWillRenderMWLColorBar = d.T_NAV_bWillRenderMWLColorBar,
+      // The live map's colour bar beside the scale bar.
+      .T_NAV_bWillRenderMWLColorBar = T_NAV_bWillRenderMWLColorBar,
       // Not built: the chart layer list and the in-house engine's card flags.
       .layerRecords = d.layerRecords,
       .cardTypeFromIndex = d.cardTypeFromIndex,
@@ -1018,12 +1022,17 @@ void wire_chart() {
       .T_NAV_vDrawChartOverlay = T_NAV_vDrawChartOverlay,
       // The selected items over the pop-up chart.
       .T_NAV_vDrawChartTwrSelected = T_NAV_vDrawChartTwrSelected,
-      // Not built: the live depth map and the fishing-spot overlay.
-      .T_NAV_vRenderMWL = d.T_NAV_vRenderMWL,
+      // The live depth map on the chart panes.
+      .T_NAV_vRenderMWL = T_NAV_vRenderMWL,
       // The live map's recording switch and its deferred re-centre on the chart.
       .U_LIVEMAPPER_bIsRecordingOn = U_LIVEMAPPER_bIsRecordingOn,
       .U_LIVEMAPPER_vUpdateChartCenterPosition = U_LIVEMAPPER_vUpdateChartCenterPosition,
-      .U_MAPGENERATOR_bSetMwlUpdated = d.U_MAPGENERATOR_bSetMwlUpdated,
+      .U_MAPGENERATOR_bSetMwlUpdated =
+          []() -> BOOLEAN {
+            U_MAPGENERATOR_bSetMwlUpdated();
+            return TRUE;
+          },
+      // Not built: the fishing-spot overlay.
       .Cfs_bRenderOverlay = d.Cfs_bRenderOverlay,
       .T_Cfs_vRenderCfsOverlay = d.T_Cfs_vRenderCfsOverlay,
       // Not built: the chart selection, the lake-chart source, the in-house
@@ -1076,11 +1085,12 @@ void wire_chartoverlay() {
       .T_NAV_EDIT_vRenderWyptRteTrkName = T_NAV_EDIT_vRenderWyptRteTrkName,
       .T_NAV_EDIT_u32GetWidthWaypointName = T_NAV_EDIT_u32GetWidthWaypointName,
       .T_NAV_EDIT_u32GetWidthChineseWypt = T_NAV_EDIT_u32GetWidthChineseWypt,
-      // Not built: the live depth map's shared tiles and colour bar.
+      // Not built: the live depth map's shared tiles.
       .U_SOCIALDATAMNG_bDisplayChartTiles = d.U_SOCIALDATAMNG_bDisplayChartTiles,
       .U_SOCIALDATAMNG_s32EnumerateChartTiles = d.U_SOCIALDATAMNG_s32EnumerateChartTiles,
       .U_SOCIALDATAMNG_u32GetNextChartTile = d.U_SOCIALDATAMNG_u32GetNextChartTile,
-      .T_NAV_vRenderMWLColorBar = d.T_NAV_vRenderMWLColorBar,
+      // The live map's colour bar of a pane.
+      .T_NAV_vRenderMWLColorBar = T_NAV_vRenderMWLColorBar,
       // The navigation manager's visible-waypoint table.
       .T_NAV_GROUP_bCheckWaypointIsInVisibleGroup = T_NAV_GROUP_bCheckWaypointIsInVisibleGroup,
       // Not built: the chart task's layer selection and lake list of the
@@ -1108,7 +1118,8 @@ void wire_chartoverlay() {
       // live-mapping task).
       .U_LIVEMAPPER_vDeleteDataAndRefresh = T_MAPWEAVER_LIVE_vDeleteDataAndRefresh,
       .T_MAPWEAVER_LIVE_vAddMessage = T_MAPWEAVER_LIVE_vAddMessage,
-      .T_NAV_vRebuildMWLOverlays = d.T_NAV_vRebuildMWLOverlays,
+      // Both panes' live-map pictures drawn again from the data.
+      .T_NAV_vRebuildMWLOverlays = T_NAV_vRebuildMWLOverlays,
       .T_CHART_INFO_vAddNearestTargetVessel = d.T_CHART_INFO_vAddNearestTargetVessel,
   };
   CHARTOVERLAY_vSetHooks(&table);

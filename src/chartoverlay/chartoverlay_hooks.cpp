@@ -31,7 +31,7 @@ U32 unknown_fixed_name_width(const FONT_DEF*, U16) { return 2; }
 BOOLEAN no_tile_frames(S32) { return FALSE; }
 S32 no_tiles(double, double, double, double) { return 0; }
 U32 last_tile_undrawn(double*, double*, double*, double*) { return 1; }
-void no_colour_bar(BOOLEAN) {}
+void no_colour_bar(NAV_VIEW_INFO*, BOOLEAN) {}
 // Without the manager every waypoint that can exist is in a visible group.
 BOOLEAN every_group_visible(U32 u32Index) { return u32Index < 3000 ? TRUE : FALSE; }
 void no_layer_selection() {}

@@ -92,8 +92,9 @@ struct CHARTOVERLAY_HOOKS {
   U32 (*U_SOCIALDATAMNG_u32GetNextChartTile)(double* pdLatMin, double* pdLatMax, double* pdLonMin,
                                               double* pdLonMax);
   // T_NAV_vRenderMWLColorBar: draws the live map's depth colour bar of the
-  // main pane (FALSE) or the right pane (TRUE). Default: nothing (no bar).
-  void (*T_NAV_vRenderMWLColorBar)(BOOLEAN bRightPane);
+  // main pane (FALSE) or the right pane (TRUE) into pNVI->pBitmap. Default:
+  // nothing (no bar).
+  void (*T_NAV_vRenderMWLColorBar)(NAV_VIEW_INFO* pNVI, BOOLEAN bRightPane);
 
   // ---- The navigation manager window ----
   // T_NAV_GROUP_bCheckWaypointIsInVisibleGroup: TRUE when the waypoint of

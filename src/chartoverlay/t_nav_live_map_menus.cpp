@@ -510,6 +510,7 @@ void T_NAV_vUpdateMapweaver_Live_LayerMenu() {
 }
 
 BOOLEAN T_NAV_bTakeMWLSettingUpdated() { return s_bMWLSettingUpdated.exchange(FALSE); }
+void T_NAV_vSetMWLSettingUpdated() { s_bMWLSettingUpdated.store(TRUE); }
 
 void T_NAV_vAdjustMaxRange(FOURCHARID maxFcid, float fMin, const MENU_LIMITS* limits, const MENU_STEP_LEVELS* steps,
                            const MENU_STEP_MULTIPLIER* multiplier) {

@@ -77,6 +77,8 @@ void T_NAV_vUpdateMapweaver_Live_LayerMenu();
 // A live-map display setting changed since the overlay code last asked
 // (the flag is cleared by asking).
 BOOLEAN T_NAV_bTakeMWLSettingUpdated();
+// Raises that flag (the live map's rebuild, from any thread).
+void T_NAV_vSetMWLSettingUpdated();
 
 // Keeps the maximum `maxFcid` at least one step above fMin (internal depth
 // units), and the minimum `minFcid` at least one step below fMax; the tables

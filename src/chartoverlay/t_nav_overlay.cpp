@@ -118,12 +118,12 @@ void overlay_waypoints(NAV_VIEW_INFO* pNVI, const S32* declutter) {
 }
 
 // Step 21: the live map's colour bar of the pane whose live map this is.
-void overlay_colour_bar(BOOLEAN bLeftPane, bool twoCharts) {
+void overlay_colour_bar(NAV_VIEW_INFO* pNVI, BOOLEAN bLeftPane, bool twoCharts) {
   const CHARTOVERLAY_HOOKS& hooks = CHARTOVERLAY_hooks();
   if (!twoCharts || bLeftPane != FALSE) {
-    if (s_s32hasMapWeaverOnChartImageMain.load() > 0) hooks.T_NAV_vRenderMWLColorBar(FALSE);
+    if (s_s32hasMapWeaverOnChartImageMain.load() > 0) hooks.T_NAV_vRenderMWLColorBar(pNVI, FALSE);
   } else if (s_s32hasMapWeaverOnChartImageRight.load() > 0) {
-    hooks.T_NAV_vRenderMWLColorBar(TRUE);
+    hooks.T_NAV_vRenderMWLColorBar(pNVI, TRUE);
   }
 }
 
@@ -233,7 +233,7 @@ void T_NAV_vDrawChartOverlay(NAV_VIEW_INFO* pNVI, BOOLEAN bRenderCursorWaypoint,
     overlay_orientation_label(pNVI);
   }
   // 21.
-  overlay_colour_bar(bLeftPane, twoCharts);
+  overlay_colour_bar(pNVI, bLeftPane, twoCharts);
   // 22.
   if (bRenderCursorWaypoint != FALSE) T_NAV_vHandOverSnapshotPreview(pNVI);
 }

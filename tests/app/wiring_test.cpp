@@ -47,6 +47,8 @@
 #include "inlinetest/inlinetest_hooks.h"
 #include "lakechart/cl_render.h"
 #include "livemap/t_mapweaver_live.h"
+#include "livemap/t_nav_mwl_blit.h"
+#include "livemap/t_nav_mwl_render.h"
 #include "livemap/u_livemapper.h"
 #include "livemap/u_sonarbottomtype.h"
 #include "nav/nav_hooks.h"
@@ -560,10 +562,11 @@ TEST_F(Wiring, ChartTableAndTheChartMemory) {
   EXPECT_EQ(UNIT_hooks().T_CHART_vpAlloc, &T_CHART_vpAlloc);
   EXPECT_EQ(UNIT_hooks().T_CHART_vpAlloc(), static_cast<void*>(s_aChartBitmapBuffer));
   // The navigation overlay answers the scale-bar rows (scales 8 to 25 only);
-  // the live map above is not built: no bar.
+  // the live map answers for its colour bar (none while no pane carries it).
   EXPECT_EQ(CHART_hooks().T_NAV_pGetScaleBarLengths, &T_NAV_pGetScaleBarLengths);
   ASSERT_NE(CHART_hooks().T_NAV_pGetScaleBarLengths(17), nullptr);
   EXPECT_EQ(CHART_hooks().T_NAV_pGetScaleBarLengths(7), nullptr);
+  EXPECT_EQ(CHART_hooks().T_NAV_bWillRenderMWLColorBar, &T_NAV_bWillRenderMWLColorBar);
   EXPECT_EQ(CHART_hooks().T_NAV_bWillRenderMWLColorBar(), FALSE);
 }
 
@@ -738,17 +741,19 @@ TEST_F(Wiring, PilotBookPaneAndPageFilesAreConnected) {
 
 // The chart views draw with the chart pane's layer function and the
 // navigation overlay over it; the bird's-eye views with the 3-D chart
-// pane, and the chart pane's other neighbours (live map, fishing spots,
-// path id) keep theirs.
+// pane; the live map draws into the panes and its update raises both panes'
+// flags; the other neighbours (fishing spots, path id) keep theirs.
 TEST_F(Wiring, ChartViewsDrawWithTheChartPane) {
   EXPECT_EQ(NAV_hooks().drawFunction(NAV_DRAW_CHART), &T_CHART_vDrawChartView);
   EXPECT_EQ(NAV_hooks().drawFunction(NAV_DRAW_CHART_3D), &T_CHART_3D_vDrawDirarova);
   const CHART_HOOKS& d = CHART_defaultHooks();
   EXPECT_EQ(CHART_hooks().T_NAV_vDrawChartOverlay, &T_NAV_vDrawChartOverlay);
-  EXPECT_EQ(CHART_hooks().T_NAV_vRenderMWL, d.T_NAV_vRenderMWL);
+  EXPECT_EQ(CHART_hooks().T_NAV_vRenderMWL, &T_NAV_vRenderMWL);
+  EXPECT_NE(d.T_NAV_vRenderMWL, &T_NAV_vRenderMWL);
   EXPECT_EQ(CHART_hooks().U_LIVEMAPPER_bIsRecordingOn, &U_LIVEMAPPER_bIsRecordingOn);
   EXPECT_EQ(CHART_hooks().U_LIVEMAPPER_vUpdateChartCenterPosition, &U_LIVEMAPPER_vUpdateChartCenterPosition);
-  EXPECT_EQ(CHART_hooks().U_MAPGENERATOR_bSetMwlUpdated(), FALSE);
+  EXPECT_NE(CHART_hooks().U_MAPGENERATOR_bSetMwlUpdated, d.U_MAPGENERATOR_bSetMwlUpdated);
+  EXPECT_EQ(CHART_hooks().U_MAPGENERATOR_bSetMwlUpdated(), TRUE);
   EXPECT_EQ(CHART_hooks().Cfs_bRenderOverlay(0), FALSE);
   char path[9] = {};
   CHART_hooks().currentPathName(path);
@@ -785,15 +790,16 @@ TEST_F(Wiring, InfoBoxesAreTheNavigationTasksBoxRenderers) {
   EXPECT_NE(CHARTOVERLAY_hooks().ASTRO_bGetMoonPhaseDates, d.ASTRO_bGetMoonPhaseDates);
 }
 
-// The live depth map is not built: no tile frames, no colour bar. The
-// overlay asks the navigation manager's visible-waypoint table.
+// The live depth map's shared tiles are not built: no tile frames; the
+// colour bar is the live map's. The overlay asks the navigation manager's
+// visible-waypoint table.
 TEST_F(Wiring, ChartOverlayLiveMapKeepsItsDefaultsAndAsksTheManagersVisibleTable) {
   const CHARTOVERLAY_HOOKS& d = CHARTOVERLAY_defaultHooks();
   const CHARTOVERLAY_HOOKS& h = CHARTOVERLAY_hooks();
   EXPECT_EQ(h.U_SOCIALDATAMNG_bDisplayChartTiles, d.U_SOCIALDATAMNG_bDisplayChartTiles);
   EXPECT_EQ(h.U_SOCIALDATAMNG_s32EnumerateChartTiles, d.U_SOCIALDATAMNG_s32EnumerateChartTiles);
   EXPECT_EQ(h.U_SOCIALDATAMNG_u32GetNextChartTile, d.U_SOCIALDATAMNG_u32GetNextChartTile);
-  EXPECT_EQ(h.T_NAV_vRenderMWLColorBar, d.T_NAV_vRenderMWLColorBar);
+  EXPECT_EQ(h.T_NAV_vRenderMWLColorBar, &T_NAV_vRenderMWLColorBar);
   EXPECT_EQ(h.U_SOCIALDATAMNG_bDisplayChartTiles(1 << 16), FALSE);
   EXPECT_EQ(h.T_NAV_GROUP_bCheckWaypointIsInVisibleGroup, &T_NAV_GROUP_bCheckWaypointIsInVisibleGroup);
   // The navigation task's entries of the manager: its keys, the table's
@@ -871,7 +877,8 @@ TEST_F(Wiring, AisMenuAndRangeAdjustersAreConnected) {
   EXPECT_EQ(h.U_SOCIALDATAMNG_bHasSocialData, d.U_SOCIALDATAMNG_bHasSocialData);
   EXPECT_EQ(h.U_LIVEMAPPER_vDeleteDataAndRefresh, &T_MAPWEAVER_LIVE_vDeleteDataAndRefresh);
   EXPECT_EQ(h.T_MAPWEAVER_LIVE_vAddMessage, &T_MAPWEAVER_LIVE_vAddMessage);
-  EXPECT_EQ(h.T_NAV_vRebuildMWLOverlays, d.T_NAV_vRebuildMWLOverlays);
+  EXPECT_EQ(h.T_NAV_vRebuildMWLOverlays, &T_NAV_vRebuildMWLOverlays);
+  EXPECT_EQ(NAV_hooks().liveMapRegenerate, &T_NAV_vLiveMapRegenerate);
   EXPECT_EQ(h.T_CHART_INFO_vAddNearestTargetVessel, d.T_CHART_INFO_vAddNearestTargetVessel);
 }
 

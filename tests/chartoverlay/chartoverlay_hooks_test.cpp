@@ -133,8 +133,8 @@ TEST(ChartoverlayHookDefaults, NoSharedTilesAndNoColourBar) {
   EXPECT_EQ(lat1, 2.5);
   EXPECT_EQ(lon0, 3.5);
   EXPECT_EQ(lon1, 4.5);
-  d.T_NAV_vRenderMWLColorBar(FALSE);
-  d.T_NAV_vRenderMWLColorBar(TRUE);
+  d.T_NAV_vRenderMWLColorBar(nullptr, FALSE);
+  d.T_NAV_vRenderMWLColorBar(nullptr, TRUE);
 }
 
 // Without the manager every waypoint index that can exist (below 3000) is in

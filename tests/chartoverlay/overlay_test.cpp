@@ -464,7 +464,7 @@ BOOLEAN overlay_test_group(U32) {
   ++g_groupsAsked;
   return TRUE;
 }
-void overlay_test_bar(BOOLEAN) {
+void overlay_test_bar(NAV_VIEW_INFO*, BOOLEAN) {
   g_barLocks.push_back(LOCK_SEEN{L_MUTEX_GetOwnerTaskID(RES_NAV_DATA), L_MUTEX_GetOwnerTaskID(RES_AIS_DATA)});
   ++g_barsDrawn;
 }
@@ -517,7 +517,7 @@ TEST_F(Overlay, TheAisPoolIsLockedInsideTheNavigationData) {
 // The colour bar of each pane: the main pane's live map in every view but
 // the right pane of a chart-plus-chart view, which shows the right one's.
 std::vector<int> g_barPanes;
-void overlay_test_bar_pane(BOOLEAN bRightPane) { g_barPanes.push_back(bRightPane != FALSE ? 1 : 0); }
+void overlay_test_bar_pane(NAV_VIEW_INFO*, BOOLEAN bRightPane) { g_barPanes.push_back(bRightPane != FALSE ? 1 : 0); }
 
 TEST_F(Overlay, ColourBarOfEachPane) {
   hooks_.table.T_NAV_vRenderMWLColorBar = overlay_test_bar_pane;

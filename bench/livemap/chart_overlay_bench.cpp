@@ -1,0 +1,102 @@
+// Speed of the live map on a chart pane (compare with the page memcpy of
+// this program), into an 800 × 480 pane of an 800 × 480 chart image with
+// the frame about 1024 pixels wide:
+// a whole T_NAV_vRenderMWL frame at 30° with both overlays (depth with
+// contours and labels, hardness), the map unchanged (blits and labels) and
+// after a change of the map (the pictures redrawn in full as well). The
+// blits alone are timed by blit_bench.cpp.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "../support/services.h"
+#include "rolling_map.h"
+#include "graphics/g_buffers.h"
+#include "graphics/g_truetype.h"
+#include "livemap/t_nav_mwl_render.h"
+#include "livemap/u_mapgenerator.h"
+#include "livemap/u_mapgenerator_render.h"
+#include "nav/t_nav.h"
+#include "navdata/nv_math.h"
+
+namespace {
+
+constexpr double kLat = 45.0;
+constexpr double kLong = 10.0;
+constexpr S32 kW = 800;
+constexpr S32 kH = 480;
+constexpr double kDeg30 = 30.0 * 0.017453292519943295;
+
+std::vector<COLOR> g_pixels(static_cast<size_t>(kW) * kH, 0x39E7);
+BITMAP g_bitmap{};
+NAV_VIEW_INFO g_nvi{};
+POINT g_centre{};
+
+void cache(FOURCHARID id, U32 v) { T_NAV_vCacheLiveMapSetting(id, DB_U32(v)); }
+
+// A whole map of rolling bottom 1 … 25 m with hardness, both overlays on.
+void start() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  bench_support::start_services();
+  (void)G_TRUETYPE_bInit();
+  bench_livemap::fill_rolling_map();
+  H_DATABASE_bUpdateEverythingU32(FOURCC("SCSL"), 1, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  H_DATABASE_bUpdateEverythingBoolean(FOURCC("SACH"), TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  H_DATABASE_bUpdateEverythingU32(FOURCC("SUDP"), U_METRES, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  cache(FOURCC("SACT"), 20);  // opacity 80
+  cache(FOURCC("SACL"), 1);
+  cache(FOURCC("SACD"), 1);
+  cache(FOURCC("SAC1"), 1);
+  DB_DATA_TYPE max{};
+  max.fVal = 25.0f;
+  T_NAV_vCacheLiveMapSetting(FOURCC("SACX"), max);
+  cache(FOURCC("SABL"), 1);
+  cache(FOURCC("SABT"), 1);
+  cache(FOURCC("SAHL"), 50);
+  cache(FOURCC("SABA"), 8);
+  cache(FOURCC("SABC"), 1);
+  G_BUFFERS_pCreateBitmap(kW, kH, &g_bitmap, reinterpret_cast<const U32*>(g_pixels.data()));
+  const POSITION c{kLat, kLong};
+  nv_DegrToMeter(&c, &g_centre);
+  double w = 0, s = 0, e = 0, n = 0;
+  U_MAPGENERATOR_bGetMapWeaverBoundary(&w, &s, &e, &n);
+  const POSITION sw{s, w};
+  const POSITION se{s, e};
+  POINT a{}, b{};
+  nv_DegrToMeter(&sw, &a);
+  nv_DegrToMeter(&se, &b);
+  g_nvi.pBitmap = &g_bitmap;
+  g_nvi.nChartScale = 10;
+  g_nvi.ptCenterMM = g_centre;
+  g_nvi.nPixelsPerMMM = static_cast<S32>(1024.0 * 1048576.0 / (b.x - a.x));
+  g_nvi.RotContext.AngleRad = kDeg30;
+  g_nvi.nChartRotation = 30;
+  // The pictures, palettes and pane records of both overlays.
+  T_NAV_vRenderMWL(&g_nvi, &g_bitmap, g_centre.x, g_centre.y, 0, 0, kW, kH, TRUE);
+}
+
+void frame() { T_NAV_vRenderMWL(&g_nvi, &g_bitmap, g_centre.x, g_centre.y, 0, 0, kW, kH, TRUE); }
+
+void BM_WholeFrame30DegBothOverlays(benchmark::State& state) {
+  start();
+  for (auto _ : state) {
+    frame();
+    benchmark::DoNotOptimize(g_pixels[kW * kH / 2]);
+  }
+}
+BENCHMARK(BM_WholeFrame30DegBothOverlays)->Unit(benchmark::kMillisecond);
+
+void BM_WholeFrame30DegAfterMapChange(benchmark::State& state) {
+  start();
+  for (auto _ : state) {
+    MWShmGrid.u32SequencyNo = MWShmGrid.u32SequencyNo + 2;  // a jump: both pictures drawn in full
+    frame();
+    benchmark::DoNotOptimize(g_pixels[kW * kH / 2]);
+  }
+}
+BENCHMARK(BM_WholeFrame30DegAfterMapChange)->Unit(benchmark::kMillisecond);
+
+}  // namespace
