@@ -42,9 +42,12 @@ using DuzEncObjl = UInt16;
   X(UNSARE, 154)              \
   X(WRECKS, 159)
 
-#define DUZ_ENC_OBJL_CONSTANT(acronym, code) DuzEncObjl_##acronym = code,
-enum : DuzEncObjl { DUZ_ENC_OBJL_NAMED(DUZ_ENC_OBJL_CONSTANT) };
+#define DUZ_ENC_OBJL_CONSTANT(acronym, code) inline constexpr DuzEncObjl DuzEncObjl_##acronym = code;
+DUZ_ENC_OBJL_NAMED(DUZ_ENC_OBJL_CONSTANT)
 #undef DUZ_ENC_OBJL_CONSTANT
+
+// No object class: what a feature that is not from an ENC answers.
+inline constexpr DuzEncObjl DuzEncObjl_None = 0xFFFF;
 
 struct DuzEncObjlName {
   const char* acronym;
