@@ -147,6 +147,19 @@ class DuzPresentation : public DuzBlockProcessorInterface {
   // The atlas of "0123456789" in the style's own pens.
   DuzDynamicTextureMapPtr GetTextureMappedDigits(Int32 textStyle, double scaleFactor);
 
+  // ---- Sounding digit textures ----------------------------------------------------
+
+  // A new digit atlas (not cached) in the sounding text style of the vector
+  // options at scaleFactor, drawn with the pens of `textStyle`, the text pen
+  // taking `color` when it is valid.
+  DuzSoundingTexturePtr GetSoundingTexture(Int32 textStyle, float scaleFactor, QColor color);
+  // The uuid under which m_soundingTextureMap keeps the atlas of this style,
+  // scale and colour (an invalid colour: the style's own), made on first use.
+  QUuid GetSoundingTextureUuid(Int32 textStyle, float scaleFactor, QColor color);
+  // The atlas of soundings that are hazards: the sounding text style in RGB
+  // 255, 64, 0.
+  QUuid GetHazardSoundingTextureUuid(float scaleFactor);
+
   // ---- Members --------------------------------------------------------------------
 
   DuzDictionaryPtr m_dictionary;
