@@ -3,6 +3,7 @@
 #include "tovrine/DuzS52SymbologyAssets.h"
 
 #include "tovrine/DuzException.h"
+#include "tovrine/DuzFeature.h"
 #include "tovrine/DuzPresentation.h"
 #include "tovrine/DuzRenderAssets.h"
 #include "tovrine/DuzSvg.h"
@@ -149,6 +150,21 @@ QPenPtr DuzS52SymbologyAssets::DefaultContourPen(DuzRenderAssetsPtr renderAssets
   const QColor colour = shade == Shade::Day ? QColor(0, 45, 100) : QColor(225, 225, 225);
   m_defaultContourPen = QPenPtr::create(QBrush(colour), 0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
   return m_defaultContourPen;
+}
+
+// A feature that is not an ENC feature answers no class (0xFFFF) and keeps
+// the view's orientation, as does no feature at all.
+bool DuzS52SymbologyAssets::forceChartUp(DuzFeaturePtr feature) {
+  if (feature.isNull()) return false;
+  switch (feature->EncObjl()) {
+    case DuzEncObjl_BRIDGE:
+    case DuzEncObjl_CTNARE:
+    case DuzEncObjl_LIGHTS:
+    case DuzEncObjl_PIPOHD:
+      return true;
+    default:
+      return false;
+  }
 }
 
 void DuzS52SymbologyAssets::clear() {

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "tests/tovrine/duz_chart_writer.h"
+#include "tests/tovrine/duz_definition_bytes.h"
+#include "tovrine/DuzFeature.h"
 #include "tovrine/DuzPresentation.h"
 #include "tovrine/DuzRenderAssets.h"
 #include "tovrine/DuzS52SymbologyAssets.h"
@@ -357,4 +359,39 @@ TEST(DuzS52AssetsDefaultSymbol, OrangeCogWithRingHole) {
   }
   EXPECT_EQ(qAlpha(image->pixel(0, 0)), 0);
   EXPECT_EQ(qAlpha(image->pixel(99, 99)), 0);
+}
+
+// Bridges, caution areas, lights and overhead pipelines keep their symbols
+// chart-up; every other class, a feature that is not from an ENC, and no
+// feature at all do not.
+TEST(DuzS52AssetsChartUp, ForcedForFourObjectClasses) {
+  const auto feature = [](Int32 featureType, UInt16 sourceId) {
+    duz_test::DefinitionHeader h;
+    h.featureType = featureType;
+    h.sourceId = sourceId;
+    const auto definition =
+        DuzFeatureDefinitionPtr::create(duz_test::OpenBuffer(duz_test::Definition(h, {})), DuzDictionaryPtr());
+    return DuzFeature::Create(definition, QByteArray(), DuzDictionaryPtr(), DuzDictionaryPtr());
+  };
+  const struct {
+    Int32 type;
+    UInt16 objl;
+    bool chartUp;
+  } cases[] = {
+      {DuzFeatureTypes_ENC_Point, DuzEncObjl_LIGHTS, true},  {DuzFeatureTypes_ENC_LINE, DuzEncObjl_BRIDGE, true},
+      {DuzFeatureTypes_ENC_AREA, DuzEncObjl_CTNARE, true},   {DuzFeatureTypes_ENC, DuzEncObjl_PIPOHD, true},
+      {DuzFeatureTypes_ENC_Point, DuzEncObjl_BOYLAT, false}, {DuzFeatureTypes_ENC_Point, 74, false},
+      {DuzFeatureTypes_ENC_Point, 76, false},                {DuzFeatureTypes_ENC_LINE, 10, false},
+      {DuzFeatureTypes_ENC_LINE, 12, false},                 {DuzFeatureTypes_ENC_AREA, DuzEncObjl_DEPARE, false},
+      {DuzFeatureTypes_ENC_Point, 0xFFFF, false},
+      // The same class codes on a feature that is not an ENC feature.
+      {DuzFeatureTypes_DepthArea, DuzEncObjl_LIGHTS, false}, {DuzFeatureTypes_DepthArea, DuzEncObjl_BRIDGE, false},
+  };
+  const QSharedPointer<DuzS52SymbologyAssets> assets = DuzS52SymbologyAssets::instance();
+  for (const auto& c : cases) {
+    const DuzFeaturePtr f = feature(c.type, c.objl);
+    ASSERT_FALSE(f.isNull());
+    EXPECT_EQ(assets->forceChartUp(f), c.chartUp) << "type " << c.type << " class " << c.objl;
+  }
+  EXPECT_FALSE(assets->forceChartUp(DuzFeaturePtr()));
 }
