@@ -8,31 +8,39 @@ namespace DuzLib {
 
 using DuzEncObjl = UInt16;
 
-inline constexpr DuzEncObjl DuzEncObjl_BCNCAR = 5;
-inline constexpr DuzEncObjl DuzEncObjl_BCNISD = 6;
-inline constexpr DuzEncObjl DuzEncObjl_BCNLAT = 7;
-inline constexpr DuzEncObjl DuzEncObjl_BCNSAW = 8;
-inline constexpr DuzEncObjl DuzEncObjl_BCNSPP = 9;
-inline constexpr DuzEncObjl DuzEncObjl_BRIDGE = 11;
-inline constexpr DuzEncObjl DuzEncObjl_BOYCAR = 14;
-inline constexpr DuzEncObjl DuzEncObjl_BOYINB = 15;
-inline constexpr DuzEncObjl DuzEncObjl_BOYISD = 16;
-inline constexpr DuzEncObjl DuzEncObjl_BOYLAT = 17;
-inline constexpr DuzEncObjl DuzEncObjl_BOYSAW = 18;
-inline constexpr DuzEncObjl DuzEncObjl_BOYSPP = 19;
-inline constexpr DuzEncObjl DuzEncObjl_COALNE = 30;
-inline constexpr DuzEncObjl DuzEncObjl_DAYMAR = 39;
-inline constexpr DuzEncObjl DuzEncObjl_DEPARE = 42;
-inline constexpr DuzEncObjl DuzEncObjl_DEPCNT = 43;
-inline constexpr DuzEncObjl DuzEncObjl_DRGARE = 46;
-inline constexpr DuzEncObjl DuzEncObjl_LNDARE = 71;
-inline constexpr DuzEncObjl DuzEncObjl_LIGHTS = 75;
-inline constexpr DuzEncObjl DuzEncObjl_OBSTRN = 86;
-inline constexpr DuzEncObjl DuzEncObjl_RESARE = 112;
-inline constexpr DuzEncObjl DuzEncObjl_SLCONS = 122;
-inline constexpr DuzEncObjl DuzEncObjl_TOPMAR = 144;
-inline constexpr DuzEncObjl DuzEncObjl_UWTROC = 153;
-inline constexpr DuzEncObjl DuzEncObjl_WRECKS = 159;
+// Every named class, once: X(acronym, code). The constants below are made
+// from it, and a test checks each against the published catalogue.
+#define DUZ_ENC_OBJL_CLASSES(X) \
+  X(BCNCAR, 5) \
+  X(BCNISD, 6) \
+  X(BCNLAT, 7) \
+  X(BCNSAW, 8) \
+  X(BCNSPP, 9) \
+  X(BRIDGE, 11) \
+  X(BOYCAR, 14) \
+  X(BOYINB, 15) \
+  X(BOYISD, 16) \
+  X(BOYLAT, 17) \
+  X(BOYSAW, 18) \
+  X(BOYSPP, 19) \
+  X(COALNE, 30) \
+  X(DAYMAR, 39) \
+  X(DEPARE, 42) \
+  X(DEPCNT, 43) \
+  X(DRGARE, 46) \
+  X(LNDARE, 71) \
+  X(LIGHTS, 75) \
+  X(OBSTRN, 86) \
+  X(RESARE, 112) \
+  X(SLCONS, 122) \
+  X(TOPMAR, 144) \
+  X(UWTROC, 153) \
+  X(WRECKS, 159)
+
+#define DUZ_ENC_OBJL_CONSTANT(name, code) inline constexpr DuzEncObjl DuzEncObjl_##name = code;
+DUZ_ENC_OBJL_CLASSES(DUZ_ENC_OBJL_CONSTANT)
+#undef DUZ_ENC_OBJL_CONSTANT
+
 // No object class: what a feature that is not from an ENC answers.
 inline constexpr DuzEncObjl DuzEncObjl_None = 0xFFFF;
 
