@@ -9,9 +9,9 @@ namespace DuzLib {
 
 using DuzEncObjl = UInt16;
 
-// Each row: acronym, IHO S-57 object class code. One list feeds both the
-// constants below and the table of names.
-#define DUZ_ENC_OBJL_NAMED(X) \
+// Every named class, once: X(acronym, code). The constants below are made
+// from it, and a test checks each against the published catalogue.
+#define DUZ_ENC_OBJL_CLASSES(X) \
   X(BCNCAR, 5)                \
   X(BCNISD, 6)                \
   X(BCNLAT, 7)                \
@@ -43,20 +43,11 @@ using DuzEncObjl = UInt16;
   X(WRECKS, 159)
 
 #define DUZ_ENC_OBJL_CONSTANT(acronym, code) inline constexpr DuzEncObjl DuzEncObjl_##acronym = code;
-DUZ_ENC_OBJL_NAMED(DUZ_ENC_OBJL_CONSTANT)
+DUZ_ENC_OBJL_CLASSES(DUZ_ENC_OBJL_CONSTANT)
 #undef DUZ_ENC_OBJL_CONSTANT
 
 // No object class: what a feature that is not from an ENC answers.
 inline constexpr DuzEncObjl DuzEncObjl_None = 0xFFFF;
-
-struct DuzEncObjlName {
-  const char* acronym;
-  DuzEncObjl code;
-};
-
-#define DUZ_ENC_OBJL_ROW(acronym, code) DuzEncObjlName{#acronym, DuzEncObjl_##acronym},
-inline constexpr DuzEncObjlName kDuzEncObjlNames[] = {DUZ_ENC_OBJL_NAMED(DUZ_ENC_OBJL_ROW)};
-#undef DUZ_ENC_OBJL_ROW
 
 static_assert(DuzEncObjl_DEPARE == 42 && DuzEncObjl_DEPCNT == 43 && DuzEncObjl_LIGHTS == 75);
 

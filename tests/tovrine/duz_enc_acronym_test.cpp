@@ -36,7 +36,7 @@ TEST(DuzEncAttributeAcronymOracle, EveryS57CodeMatchesGdalData) {
   std::getline(csv, line);  // column names
   std::map<std::string, int> theirs;
   while (std::getline(csv, line)) {
-    const std::vector<std::string> f = duz_test::GdalCsvFields(line);
+    const std::vector<std::string> f = duz_test::CsvFields(line);
     if (f.size() < 3) continue;
     const int code = std::stoi(f[0]);
     if (!Wanted(code)) continue;

@@ -1,5 +1,5 @@
-// gdal-data's S-57 tables (/usr/share/gdal/s57*.csv), read at test time as
-// the outside reference for the S-57 codes the engine names.
+// gdal-data's S-57 catalogue tables (/usr/share/gdal/s57*.csv), read at test
+// time as the oracle of the engine's S-57 codes.
 #pragma once
 
 #include <fstream>
@@ -12,7 +12,7 @@ namespace duz_test {
 inline const char kGdalDataDir[] = "/usr/share/gdal/";
 
 // Splits one csv line; quoted fields may hold commas.
-inline std::vector<std::string> GdalCsvFields(const std::string& line) {
+inline std::vector<std::string> CsvFields(const std::string& line) {
   std::vector<std::string> out(1);
   bool quoted = false;
   for (char ch : line) {
@@ -35,7 +35,7 @@ inline std::optional<std::vector<std::vector<std::string>>> GdalCsvRows(const st
   std::string line;
   std::getline(csv, line);  // column names
   std::vector<std::vector<std::string>> rows;
-  while (std::getline(csv, line)) rows.push_back(GdalCsvFields(line));
+  while (std::getline(csv, line)) rows.push_back(CsvFields(line));
   return rows;
 }
 

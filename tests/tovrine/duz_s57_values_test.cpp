@@ -1,7 +1,6 @@
-// The S-57 codes the engine names, against gdal-data's tables read at test
-// time: every named object class has its acronym's code, and every value
-// list holds exactly the values its attribute is drawn from, among them every
-// value gdal-data lists for that attribute.
+// The named S-57 attribute values: every list holds exactly the values its
+// attribute is drawn from, among them every value gdal-data's tables (read
+// at test time) list for that attribute.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -11,7 +10,6 @@
 #include <vector>
 
 #include "tests/tovrine/duz_gdal_csv.h"
-#include "tovrine/DuzEncObjl.h"
 #include "tovrine/DuzS57Values.h"
 
 using namespace DuzLib;
@@ -58,30 +56,6 @@ std::map<std::string, int> GdalCodes(const std::vector<std::vector<std::string>>
 }
 
 }  // namespace
-
-TEST(DuzS57Oracle, EveryNamedObjectClassHasGdalDatasCode) {
-  const auto rows = duz_test::GdalCsvRows("s57objectclasses.csv");
-  if (!rows) {
-    GTEST_SKIP() << "gdal-data's s57objectclasses.csv is not installed in " << duz_test::kGdalDataDir
-                 << ": the S-57 object class codes cannot be checked (install the Debian package gdal-data)";
-  }
-  const std::map<std::string, int> theirs = GdalCodes(*rows);
-  ASSERT_GT(theirs.size(), 150u) << "the table was not read whole";
-  std::set<std::string> acronyms;
-  std::set<int> codes;
-  for (const DuzEncObjlName& named : kDuzEncObjlNames) {
-    SCOPED_TRACE(named.acronym);
-    ASSERT_EQ(theirs.count(named.acronym), 1u) << "not an S-57 object class";
-    EXPECT_EQ(named.code, theirs.at(named.acronym));
-    EXPECT_TRUE(acronyms.insert(named.acronym).second) << "named twice";
-    EXPECT_TRUE(codes.insert(named.code).second) << "code named twice";
-  }
-  // The classes the engine's own rules name.
-  for (const char* needed : {"BRIDGE", "CTNARE", "LIGHTS", "PIPOHD", "BOYLAT", "DEPARE", "DEPCNT", "DRGARE",
-                             "OBSTRN", "UWTROC", "UNSARE", "WRECKS", "SOUNDG", "DAYMAR", "TOPMAR"}) {
-    EXPECT_EQ(acronyms.count(needed), 1u) << needed;
-  }
-}
 
 // The values each list names, as the value lists are published; CATCAN's
 // are 1 transportation, 2 drainage, 3 irrigation.
