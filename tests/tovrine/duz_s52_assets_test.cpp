@@ -43,10 +43,11 @@ struct SharedBrush {
 
 const std::vector<SharedBrush>& SharedBrushes() {
   static const std::vector<SharedBrush> table = {
-      // Band between x + y = 6.4 and 9.6, corners x + y < 1.6 and > 14.4.
-      {"drying", &DuzS52SymbologyAssets::DryingAreaBrush, 8, 1.0f,
-       {{3, 4}, {4, 3}, {0, 0}, {7, 7}}, {{1, 1}, {5, 6}, {6, 5}, {2, 2}}, qRgb(0x9f, 0xcf, 0xb8),
-       qRgb(0x30, 0x3e, 0x37)},
+      // At scale 4 (a 32-pixel tile) the band lies between X + Y = 25.6 and
+      // 38.4 px, the corners below 6.4 and above 57.6.
+      {"drying", &DuzS52SymbologyAssets::DryingAreaBrush, 8, 4.0f,
+       {{13, 14}, {16, 16}, {30, 2}, {2, 30}, {1, 1}, {0, 3}, {30, 30}, {31, 27}},
+       {{4, 4}, {10, 10}, {22, 22}, {20, 26}, {3, 20}}, qRgb(0x9f, 0xcf, 0xb8), qRgb(0x30, 0x3e, 0x37)},
       // 4-unit squares at (0, 0), (8, 8), (0, 8) and (8, 0) of a 16-unit tile.
       {"obstruction", &DuzS52SymbologyAssets::ObstructionBrush, 16, 1.0f,
        {{1, 1}, {9, 9}, {1, 9}, {9, 1}, {3, 3}}, {{5, 1}, {1, 5}, {13, 13}, {5, 5}, {13, 5}},
