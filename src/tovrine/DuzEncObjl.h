@@ -11,30 +11,30 @@ using DuzEncObjl = UInt16;
 // Every named class, once: X(acronym, code). The constants below are made
 // from it, and a test checks each against the published catalogue.
 #define DUZ_ENC_OBJL_CLASSES(X) \
-  X(BCNCAR, 5) \
-  X(BCNISD, 6) \
-  X(BCNLAT, 7) \
-  X(BCNSAW, 8) \
-  X(BCNSPP, 9) \
-  X(BRIDGE, 11) \
-  X(BOYCAR, 14) \
-  X(BOYINB, 15) \
-  X(BOYISD, 16) \
-  X(BOYLAT, 17) \
-  X(BOYSAW, 18) \
-  X(BOYSPP, 19) \
-  X(COALNE, 30) \
-  X(DAYMAR, 39) \
-  X(DEPARE, 42) \
-  X(DEPCNT, 43) \
-  X(DRGARE, 46) \
-  X(LNDARE, 71) \
-  X(LIGHTS, 75) \
-  X(OBSTRN, 86) \
-  X(RESARE, 112) \
-  X(SLCONS, 122) \
-  X(TOPMAR, 144) \
-  X(UWTROC, 153) \
+  X(BCNCAR, 5)                  \
+  X(BCNISD, 6)                  \
+  X(BCNLAT, 7)                  \
+  X(BCNSAW, 8)                  \
+  X(BCNSPP, 9)                  \
+  X(BRIDGE, 11)                 \
+  X(BOYCAR, 14)                 \
+  X(BOYINB, 15)                 \
+  X(BOYISD, 16)                 \
+  X(BOYLAT, 17)                 \
+  X(BOYSAW, 18)                 \
+  X(BOYSPP, 19)                 \
+  X(COALNE, 30)                 \
+  X(DAYMAR, 39)                 \
+  X(DEPARE, 42)                 \
+  X(DEPCNT, 43)                 \
+  X(DRGARE, 46)                 \
+  X(LNDARE, 71)                 \
+  X(LIGHTS, 75)                 \
+  X(OBSTRN, 86)                 \
+  X(RESARE, 112)                \
+  X(SLCONS, 122)                \
+  X(TOPMAR, 144)                \
+  X(UWTROC, 153)                \
   X(WRECKS, 159)
 
 #define DUZ_ENC_OBJL_CONSTANT(name, code) inline constexpr DuzEncObjl DuzEncObjl_##name = code;
