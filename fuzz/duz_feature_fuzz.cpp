@@ -52,7 +52,8 @@ void exercise(const DuzFeaturePtr& f, const DuzContextPtr& context, const DuzGeo
   f->featureName();
   f->textLabel();
   f->dataCreditText({});
-  for (int i = -1; i <= f->attributeCount(); ++i) FUZZ_CHECK(f->attribute(i).isNull() == (i < 0 || i == f->attributeCount()));
+  for (int i = -1; i <= f->attributeCount(); ++i)
+    FUZZ_CHECK(f->attribute(i).isNull() == (i < 0 || i == f->attributeCount()));
 
   FUZZ_CHECK(f->hasEncObjl() == (f->EncObjl() != DuzEncObjl_None));
   FUZZ_CHECK(!f->isEncObjlNavAid() || f->hasEncObjl());
@@ -90,8 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int type = 0; type <= DuzFeatureTypes_ShoalcraftLand; ++type) {
     viewOptions->addDepthFilter(type, DuzDepthRange(DuzDepth(20000), DuzDepth(50000)));
   }
-  const auto context = DuzContextPtr::create(DuzPresentationPtr::create(DuzDictionaryPtr()), viewOptions,
-                                             DuzSettingsPtr::create(), 14);
+  const auto context =
+      DuzContextPtr::create(DuzPresentationPtr::create(DuzDictionaryPtr()), viewOptions, DuzSettingsPtr::create(), 14);
   const DuzGeometryPtr geometry(new PointGeometry(DuzGeometryType_Point));
 
   auto buffer = QSharedPointer<QBuffer>::create();

@@ -56,14 +56,14 @@ DuzFeaturePtr DuzFeature::Create(DuzFeatureDefinitionPtr definition, QDataStream
 
 DuzFeaturePtr DuzFeature::Create(DuzFeatureDefinitionPtr definition, QByteArray attributeData,
                                  DuzDictionaryPtr dictionary, DuzDictionaryPtr encDictionary) {
-  DuzFeaturePtr feature(new DuzFeature(std::move(definition), std::move(attributeData), std::move(dictionary),
-                                       std::move(encDictionary)));
+  DuzFeaturePtr feature(
+      new DuzFeature(std::move(definition), std::move(attributeData), std::move(dictionary), std::move(encDictionary)));
   feature->SetSelf(feature.toWeakRef());
   return feature;
 }
 
-DuzFeature::DuzFeature(DuzFeatureDefinitionPtr definition, QDataStream& attributeStream,
-                       DuzDictionaryPtr dictionary, DuzDictionaryPtr encDictionary)
+DuzFeature::DuzFeature(DuzFeatureDefinitionPtr definition, QDataStream& attributeStream, DuzDictionaryPtr dictionary,
+                       DuzDictionaryPtr encDictionary)
     : m_definition(std::move(definition)),
       m_pointDefinitionIndex(m_definition->pointDefinitionIndex()),
       m_lineDefinitionIndex(m_definition->lineDefinitionIndex()),

@@ -54,8 +54,8 @@ class DuzFeature {
   static DuzFeaturePtr Create(DuzFeatureDefinitionPtr definition, QDataStream& attributeStream,
                               DuzDictionaryPtr dictionary, DuzDictionaryPtr encDictionary);
   // The same with the value bytes given whole.
-  static DuzFeaturePtr Create(DuzFeatureDefinitionPtr definition, QByteArray attributeData,
-                              DuzDictionaryPtr dictionary, DuzDictionaryPtr encDictionary);
+  static DuzFeaturePtr Create(DuzFeatureDefinitionPtr definition, QByteArray attributeData, DuzDictionaryPtr dictionary,
+                              DuzDictionaryPtr encDictionary);
   ~DuzFeature() = default;
   DuzFeature(const DuzFeature&) = delete;
   DuzFeature& operator=(const DuzFeature&) = delete;

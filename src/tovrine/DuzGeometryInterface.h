@@ -32,8 +32,7 @@ class DuzGeometryInterface {
                       DuzTileRenderAssetsPtr tileRenderAssets, DuzContextPtr context, int pass) const = 0;
   // Draws with the resources one S-52 instruction prepared.
   virtual bool Render(QPainter& painter, double scaleFactor, DuzEncRenderAssetsPtr encRenderAssets,
-                      DuzFeaturePtr feature, DuzTileRenderAssetsPtr tileRenderAssets,
-                      DuzContextPtr context) const = 0;
+                      DuzFeaturePtr feature, DuzTileRenderAssetsPtr tileRenderAssets, DuzContextPtr context) const = 0;
   virtual DuzGeometryType Type() const = 0;
   virtual bool isPoint() const = 0;
   virtual bool isLine() const = 0;

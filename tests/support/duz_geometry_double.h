@@ -17,8 +17,8 @@ class GeometryDouble : public DuzLib::DuzGeometryInterface {
               DuzLib::DuzContextPtr, int) const override {
     return false;
   }
-  bool Render(QPainter&, double, DuzLib::DuzEncRenderAssetsPtr, DuzLib::DuzFeaturePtr,
-              DuzLib::DuzTileRenderAssetsPtr, DuzLib::DuzContextPtr) const override {
+  bool Render(QPainter&, double, DuzLib::DuzEncRenderAssetsPtr, DuzLib::DuzFeaturePtr, DuzLib::DuzTileRenderAssetsPtr,
+              DuzLib::DuzContextPtr) const override {
     return false;
   }
   DuzLib::DuzGeometryType Type() const override { return type_; }

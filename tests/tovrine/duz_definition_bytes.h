@@ -55,10 +55,13 @@ inline QByteArray Attr(UInt32 nameIndex, UInt16 flags, byte valueSize, byte proc
   return Bytes().u32(nameIndex).u16(flags).u8(valueSize).u8(processing).get();
 }
 
-inline QByteArray S52(byte command, UInt32 instruction) { return Bytes().u8(command).u8(0).u16(0).u32(instruction).get(); }
+inline QByteArray S52(byte command, UInt32 instruction) {
+  return Bytes().u8(command).u8(0).u16(0).u32(instruction).get();
+}
 
 // A definition with the given attribute records and S-52 records.
-inline QByteArray Definition(DefinitionHeader h, const std::vector<QByteArray>& attributes, const std::vector<QByteArray>& s52 = {}) {
+inline QByteArray Definition(DefinitionHeader h, const std::vector<QByteArray>& attributes,
+                             const std::vector<QByteArray>& s52 = {}) {
   h.attributesSize = static_cast<UInt16>(8 * attributes.size());
   h.s52Count = static_cast<byte>(s52.size());
   QByteArray out = h.bytes();

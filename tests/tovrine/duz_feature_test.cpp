@@ -77,10 +77,9 @@ DuzFeatureDefinitionPtr FeatureDefinition(const DefinitionHeader& h, const std::
   return DuzFeatureDefinitionPtr::create(OpenBuffer(duz_test::Definition(h, records, s52)), dictionary);
 }
 
-DuzFeaturePtr MakeFeature(const DefinitionHeader& h, const std::vector<FeatureAttr>& attrs = {},
-                          int s52Records = 0, DuzDictionaryPtr dictionary = {}) {
-  return DuzFeature::Create(FeatureDefinition(h, attrs, s52Records, dictionary), FeatureValues(attrs), dictionary,
-                            {});
+DuzFeaturePtr MakeFeature(const DefinitionHeader& h, const std::vector<FeatureAttr>& attrs = {}, int s52Records = 0,
+                          DuzDictionaryPtr dictionary = {}) {
+  return DuzFeature::Create(FeatureDefinition(h, attrs, s52Records, dictionary), FeatureValues(attrs), dictionary, {});
 }
 
 DuzDepth Meters(double m) { return DuzDepth::FromMeters(m); }
@@ -188,8 +187,7 @@ TEST(DuzFeatureCreate, TheLastS57AttributeDecidesADepthAreasAreaIndex) {
 
   // Another class, or the same class outside an ENC type, keeps its own index.
   EXPECT_EQ(MakeFeature(FeatureHeader(DuzFeatureTypes_ENC_AREA, DuzEncObjl_DRGARE), attrs)->areaDefinitionIndex(), 50);
-  EXPECT_EQ(MakeFeature(FeatureHeader(DuzFeatureTypes_DepthArea, DuzEncObjl_DEPARE), attrs)->areaDefinitionIndex(),
-            50);
+  EXPECT_EQ(MakeFeature(FeatureHeader(DuzFeatureTypes_DepthArea, DuzEncObjl_DEPARE), attrs)->areaDefinitionIndex(), 50);
 }
 
 TEST(DuzFeatureCreate, StreamAndBytesGiveTheSameFeature) {
@@ -251,9 +249,9 @@ TEST(DuzFeatureQueries, ObjectClassByFeatureType) {
 }
 
 TEST(DuzFeatureQueries, NavigationAidClasses) {
-  const std::pair<UInt16, bool> cases[] = {{4, false},  {5, true},   {9, true},   {10, false},
-                                           {13, false}, {14, true},  {19, true},  {20, false},
-                                           {38, false}, {39, true},  {40, false}, {0xFFFF, false}};
+  const std::pair<UInt16, bool> cases[] = {{4, false},  {5, true},  {9, true},   {10, false},
+                                           {13, false}, {14, true}, {19, true},  {20, false},
+                                           {38, false}, {39, true}, {40, false}, {0xFFFF, false}};
   for (const auto& [objl, navAid] : cases) {
     SCOPED_TRACE(objl);
     EXPECT_EQ(MakeFeature(FeatureHeader(DuzFeatureTypes_ENC_Point, objl))->isEncObjlNavAid(), navAid);
@@ -345,9 +343,9 @@ TEST(DuzFeatureQueries, ContourDepthFromOwnAttributeOrValdco) {
 }
 
 TEST(DuzFeatureQueries, TheFirstS57EntryOfACodeAnswers) {
-  DuzFeaturePtr f = MakeFeature(FeatureHeader(DuzFeatureTypes_ENC_AREA, 112),
-                                {EncDepth(DuzEncAttributeAcronym_DRVAL1, 1.0), EncDepth(DuzEncAttributeAcronym_DRVAL1, 2.0)},
-                                1);
+  DuzFeaturePtr f =
+      MakeFeature(FeatureHeader(DuzFeatureTypes_ENC_AREA, 112),
+                  {EncDepth(DuzEncAttributeAcronym_DRVAL1, 1.0), EncDepth(DuzEncAttributeAcronym_DRVAL1, 2.0)}, 1);
   ASSERT_FALSE(f->encAttribute(DuzEncAttributeAcronym_DRVAL1).isNull());
   EXPECT_DOUBLE_EQ(f->encAttribute(DuzEncAttributeAcronym_DRVAL1)->toDouble(), 1.0);
   EXPECT_EQ(f->duzShallowDepth(), Meters(1.0));
@@ -355,16 +353,17 @@ TEST(DuzFeatureQueries, TheFirstS57EntryOfACodeAnswers) {
 }
 
 TEST(DuzFeatureQueries, HazardDepthsTakeTheFirstAttribute) {
-  DuzFeaturePtr f = MakeFeature(FeatureHeader(DuzFeatureTypes_General),
-                                {IntAttr(DuzAttributeFlag_HazardDuzDepth, 11000),
-                                 IntAttr(DuzAttributeFlag_HazardDuzDepth, 22000)});
+  DuzFeaturePtr f =
+      MakeFeature(FeatureHeader(DuzFeatureTypes_General),
+                  {IntAttr(DuzAttributeFlag_HazardDuzDepth, 11000), IntAttr(DuzAttributeFlag_HazardDuzDepth, 22000)});
   EXPECT_TRUE(f->hasHazardDuzDepth());
   EXPECT_EQ(f->hazardDuzDepth(), DuzDepth(11000));
   EXPECT_FALSE(f->hasHazardDepth());
   EXPECT_TRUE(f->hazardDepth().IsInvalid());
 
-  DuzFeaturePtr g = MakeFeature(FeatureHeader(DuzFeatureTypes_General),
-                                {FloatAttr(DuzAttributeFlag_HazardDepth, 12.5f), FloatAttr(DuzAttributeFlag_HazardDepth, 3.0f)});
+  DuzFeaturePtr g =
+      MakeFeature(FeatureHeader(DuzFeatureTypes_General),
+                  {FloatAttr(DuzAttributeFlag_HazardDepth, 12.5f), FloatAttr(DuzAttributeFlag_HazardDepth, 3.0f)});
   EXPECT_TRUE(g->hasHazardDepth());
   EXPECT_EQ(g->hazardDepth(), Meters(12.5));
   EXPECT_FALSE(g->hasHazardDuzDepth());
@@ -373,8 +372,8 @@ TEST(DuzFeatureQueries, HazardDepthsTakeTheFirstAttribute) {
 
 TEST(DuzFeatureDepth, DepthAttributeThenHazardDepth) {
   const FeatureAttr hazard = FloatAttr(DuzAttributeFlag_HazardDepth, 12.5f);
-  DuzFeaturePtr both = MakeFeature(FeatureHeader(DuzFeatureTypes_General),
-                                   {hazard, FloatAttr(DuzAttributeFlag_Depth, 3.25f)});
+  DuzFeaturePtr both =
+      MakeFeature(FeatureHeader(DuzFeatureTypes_General), {hazard, FloatAttr(DuzAttributeFlag_Depth, 3.25f)});
   EXPECT_TRUE(both->hasDepth());
   EXPECT_DOUBLE_EQ(both->depth(), 3.25);
 
@@ -382,14 +381,14 @@ TEST(DuzFeatureDepth, DepthAttributeThenHazardDepth) {
   EXPECT_FALSE(hazardOnly->hasDepth());
   EXPECT_DOUBLE_EQ(hazardOnly->depth(), 12.5);
 
-  DuzFeaturePtr neither = MakeFeature(FeatureHeader(DuzFeatureTypes_General),
-                                      {IntAttr(DuzAttributeFlag_HazardDuzDepth, 11000)});
+  DuzFeaturePtr neither =
+      MakeFeature(FeatureHeader(DuzFeatureTypes_General), {IntAttr(DuzAttributeFlag_HazardDuzDepth, 11000)});
   EXPECT_EQ(ThrownBy([&] { neither->depth(); }), "no depth??");
 }
 
 TEST(DuzFeatureDepth, TheDepthAttributeMustBeFloatingPoint) {
-  const std::vector<FeatureAttr> attrs = {IntAttr(DuzAttributeFlag_DuzDepth, 70000),
-                                          DoubleAttr(0x0605, 6.5), FloatAttr(DuzAttributeFlag_Depth, 3.25f)};
+  const std::vector<FeatureAttr> attrs = {IntAttr(DuzAttributeFlag_DuzDepth, 70000), DoubleAttr(0x0605, 6.5),
+                                          FloatAttr(DuzAttributeFlag_Depth, 3.25f)};
   EXPECT_EQ(ThrownBy([&] { PinnedDepthFeature(attrs, 0)->depth(); }), "depths must be floating point");
   EXPECT_DOUBLE_EQ(PinnedDepthFeature(attrs, 1)->depth(), 6.5);
   EXPECT_DOUBLE_EQ(PinnedDepthFeature(attrs, 2)->depth(), 3.25);
@@ -420,9 +419,7 @@ namespace {
 
 class DuzFeatureVisibility : public ::testing::Test {
  protected:
-  DuzContextPtr Context(int level = 14) {
-    return DuzContextPtr::create(presentation_, viewOptions_, settings_, level);
-  }
+  DuzContextPtr Context(int level = 14) { return DuzContextPtr::create(presentation_, viewOptions_, settings_, level); }
   bool Visible(const DuzFeaturePtr& f, int level = 14, DuzGeometryType geometry = DuzGeometryType_Line) {
     return f->isVisible(Context(level), MakeGeometry(geometry));
   }
@@ -504,7 +501,8 @@ TEST_F(DuzFeatureVisibility, ByFeatureType) {
     SCOPED_TRACE("type " + std::to_string(c.type) + " sources " + std::to_string(c.sources));
     viewOptions_->m_depthSources = c.sources;
     viewOptions_->m_fishingBoundary = c.fishingBoundary;
-    DuzFeaturePtr f = MakeFeature(FeatureHeader(c.type, DuzEncObjl_DEPCNT), c.hdData ? std::vector{hd} : std::vector<FeatureAttr>{});
+    DuzFeaturePtr f =
+        MakeFeature(FeatureHeader(c.type, DuzEncObjl_DEPCNT), c.hdData ? std::vector{hd} : std::vector<FeatureAttr>{});
     EXPECT_EQ(Visible(f), c.visible);
   }
   viewOptions_->m_tideStationsVisible = true;
@@ -533,6 +531,15 @@ TEST_F(DuzFeatureVisibility, ContoursFollowTheirSwitchAndTheOffset) {
     viewOptions_->addDepthFilter(h.featureType, DuzDepthRange(Meters(0.0), Meters(0.5)));
     EXPECT_TRUE(Visible(at5));
     viewOptions_->clearDepthFilters(h.featureType);
+    viewOptions_->setOffsetMeters(0.0);
+
+    // The offset test reads the contour depth itself, even when a depth
+    // attribute that the filters read instead lies deeper.
+    viewOptions_->setOffsetMeters(-5.1);
+    EXPECT_FALSE(
+        Visible(MakeFeature(h, {IntAttr(DuzAttributeFlag_DuzDepth, 50000), FloatAttr(DuzAttributeFlag_Depth, 8.0f)})));
+    EXPECT_TRUE(
+        Visible(MakeFeature(h, {IntAttr(DuzAttributeFlag_DuzDepth, 51000), FloatAttr(DuzAttributeFlag_Depth, 8.0f)})));
     viewOptions_->setOffsetMeters(0.0);
 
     EXPECT_FALSE(Visible(MakeFeature(h, {IntAttr(DuzAttributeFlag_DuzDepth, -1000)})));
@@ -605,8 +612,7 @@ TEST_F(DuzFeatureVisibility, EncDepthFiltersCompareTheDepthInItsOwnUnits) {
   EXPECT_FALSE(Visible(MakeFeature(h, {IntAttr(DuzAttributeFlag_DuzDepth, 70001)}), 14, DuzGeometryType_Point));
 
   // Without a valid depth the filters do not apply.
-  EXPECT_TRUE(Visible(MakeFeature(h, {IntAttr(DuzAttributeFlag_DuzDepth, kInvalidCount)}), 14,
-                      DuzGeometryType_Point));
+  EXPECT_TRUE(Visible(MakeFeature(h, {IntAttr(DuzAttributeFlag_DuzDepth, kInvalidCount)}), 14, DuzGeometryType_Point));
   EXPECT_TRUE(Visible(MakeFeature(h), 14, DuzGeometryType_Point));
 }
 
