@@ -4,6 +4,7 @@
 #include "tovrine/DuzException.h"
 #include "tovrine/DuzIconTable.h"
 #include "tovrine/DuzLinePattern.h"
+#include "tovrine/DuzS52SymbologyAssets.h"
 
 #include <QDebug>
 
@@ -355,8 +356,8 @@ bool DuzPresentation::SelectTheme(QUuid uuid, DuzFileSourcePtr fileSource) {
   return SelectTheme(it.value(), std::move(fileSource));
 }
 
-// Also what a theme change empties. The process-wide S-52 shared assets join
-// this clearing once they are built.
+// Also what a theme change empties. The process-wide S-52 shared assets go
+// too, so that they are made again in the colours of the theme now selected.
 void DuzPresentation::clearCache() {
   m_iconTables.clear();
   m_textureMaps.clear();
@@ -364,6 +365,7 @@ void DuzPresentation::clearCache() {
   m_svgIconImages.clear();
   m_soundingTextureMap.clear();
   m_soundingTextureUuidMap.clear();
+  DuzS52SymbologyAssets::instance()->clear();
 }
 
 // ---- Style lookups ----------------------------------------------------------------

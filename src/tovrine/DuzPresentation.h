@@ -97,7 +97,8 @@ class DuzPresentation : public DuzBlockProcessorInterface {
   QString GetSvgText(UInt32 index);
   QByteArray GetSvgBytes(UInt32 index);
   void SetDuzContourIntervalSetChecker(DuzContourIntervalSetCheckerPtr intervalChecker);
-  // Empties the icon, atlas, cut-icon, SVG-icon and sounding-texture caches.
+  // Empties the icon, atlas, cut-icon, SVG-icon and sounding-texture caches
+  // and the process-wide S-52 shared assets.
   void clearCache();
 
   // ---- Icon tables and atlases ----------------------------------------------------

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/tovrine/duz_gdal_csv.h"
 #include "tovrine/DuzEncAttributeAcronym.h"
 
 using namespace DuzLib;
@@ -24,22 +25,6 @@ const std::map<std::string, int>& Ours() {
   return table;
 }
 
-// Splits one csv line; quoted fields may hold commas.
-std::vector<std::string> Fields(const std::string& line) {
-  std::vector<std::string> out(1);
-  bool quoted = false;
-  for (char ch : line) {
-    if (ch == '"') {
-      quoted = !quoted;
-    } else if (ch == ',' && !quoted) {
-      out.emplace_back();
-    } else if (ch != '\r') {
-      out.back() += ch;
-    }
-  }
-  return out;
-}
-
 bool Wanted(int code) { return (code >= 1 && code <= 192) || (code >= 300 && code <= 304) || (code >= 400 && code <= 402); }
 
 }  // namespace
@@ -51,7 +36,7 @@ TEST(DuzEncAttributeAcronymOracle, EveryS57CodeMatchesGdalData) {
   std::getline(csv, line);  // column names
   std::map<std::string, int> theirs;
   while (std::getline(csv, line)) {
-    const std::vector<std::string> f = Fields(line);
+    const std::vector<std::string> f = duz_test::CsvFields(line);
     if (f.size() < 3) continue;
     const int code = std::stoi(f[0]);
     if (!Wanted(code)) continue;
