@@ -2,7 +2,6 @@
 // s57objectclasses.csv read at test time: each acronym has the csv's code.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,16 +12,8 @@
 using namespace DuzLib;
 
 TEST(DuzEncObjlOracle, EveryNamedClassMatchesGdalData) {
-  std::ifstream csv("/usr/share/gdal/s57objectclasses.csv");
-  ASSERT_TRUE(csv.good()) << "gdal-data is not installed";
-  std::string line;
-  std::getline(csv, line);  // column names
-  std::map<std::string, int> theirs;
-  while (std::getline(csv, line)) {
-    const std::vector<std::string> f = duz_test::CsvFields(line);
-    if (f.size() < 3 || f[0].empty()) continue;
-    theirs[f[2]] = std::stoi(f[0]);
-  }
+  const std::map<std::string, int> theirs =
+      duz_test::CsvCodesByAcronym("/usr/share/gdal/s57objectclasses.csv");
   ASSERT_GT(theirs.size(), 150u);
 
   const std::map<std::string, int> ours = {
