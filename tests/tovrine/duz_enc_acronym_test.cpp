@@ -3,9 +3,7 @@
 // "_") has the csv's code, and none is missing.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,21 +28,16 @@ bool Wanted(int code) { return (code >= 1 && code <= 192) || (code >= 300 && cod
 }  // namespace
 
 TEST(DuzEncAttributeAcronymOracle, EveryS57CodeMatchesGdalData) {
-  std::ifstream csv("/usr/share/gdal/s57attributes.csv");
-  ASSERT_TRUE(csv.good()) << "gdal-data is not installed";
-  std::string line;
-  std::getline(csv, line);  // column names
+  const std::map<std::string, int> table = duz_test::CsvCodesByAcronym("s57attributes.csv");
+  ASSERT_FALSE(table.empty()) << "gdal-data is not installed";
   std::map<std::string, int> theirs;
-  while (std::getline(csv, line)) {
-    const std::vector<std::string> f = duz_test::CsvFields(line);
-    if (f.size() < 3) continue;
-    const int code = std::stoi(f[0]);
+  for (const auto& [acronym, code] : table) {
     if (!Wanted(code)) continue;
-    std::string acronym = f[2];
-    for (char& ch : acronym) {
+    std::string name = acronym;
+    for (char& ch : name) {
       if (ch == '$') ch = '_';
     }
-    theirs[acronym] = code;
+    theirs[name] = code;
   }
   EXPECT_EQ(theirs.size(), 200u);
   EXPECT_EQ(Ours(), theirs);

@@ -13,14 +13,10 @@
 using namespace DuzLib;
 
 TEST(DuzEncObjlOracle, EveryNamedClassMatchesGdalData) {
-  const auto rows = duz_test::GdalCsvRows("s57objectclasses.csv");
-  if (!rows) {
+  const std::map<std::string, int> theirs = duz_test::CsvCodesByAcronym("s57objectclasses.csv");
+  if (theirs.empty()) {
     GTEST_SKIP() << "gdal-data's s57objectclasses.csv is not installed in " << duz_test::kGdalDataDir
                  << ": the S-57 object class codes cannot be checked (install the Debian package gdal-data)";
-  }
-  std::map<std::string, int> theirs;
-  for (const auto& f : *rows) {
-    if (f.size() >= 3 && !f[0].empty()) theirs[f[2]] = std::stoi(f[0]);
   }
   ASSERT_GT(theirs.size(), 150u) << "the table was not read whole";
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +38,18 @@ inline std::optional<std::vector<std::vector<std::string>>> GdalCsvRows(const st
   std::vector<std::vector<std::string>> rows;
   while (std::getline(csv, line)) rows.push_back(CsvFields(line));
   return rows;
+}
+
+// Acronym (third column) to code (first column) of every row of one table;
+// empty when the table cannot be read.
+inline std::map<std::string, int> CsvCodesByAcronym(const std::string& file) {
+  std::map<std::string, int> out;
+  if (const auto rows = GdalCsvRows(file)) {
+    for (const auto& f : *rows) {
+      if (f.size() >= 3 && !f[0].empty()) out[f[2]] = std::stoi(f[0]);
+    }
+  }
+  return out;
 }
 
 }  // namespace duz_test
