@@ -8,6 +8,7 @@
 #pragma once
 
 #include "tovrine/DuzDepth.h"
+#include "tovrine/DuzEncObjl.h"
 #include "tovrine/DuzFeatureDefinition.h"
 #include "tovrine/DuzTypes.h"
 
@@ -19,8 +20,6 @@
 #include <QSharedPointer>
 
 namespace DuzLib {
-
-using DuzEncObjl = UInt16;
 
 class DuzViewOptions {
  public:
