@@ -2,6 +2,7 @@
 
 #include "tovrine/DuzEncMarinerSettings.h"
 #include "tovrine/DuzException.h"
+#include "tovrine/DuzFeatureTable.h"
 #include "tovrine/DuzMoonPhasePredictor.h"
 #include "tovrine/DuzQuadTree.h"
 #include "tovrine/DuzTideStationReader.h"
@@ -341,6 +342,43 @@ QString DuzFileSourceFile::GetDictionaryEntry(Int32 index) {
 }
 
 // ---- Tides ------------------------------------------------------------------------
+
+// ---- Feature tables ------------------------------------------------------------------
+
+DuzQFilePtr DuzFileSourceFile::FeatureBlockHandle(Int64 offset, DuzBlockId blockId, const char* missing) {
+  const Int64 found = offset > 0 ? getOffset(offset, blockId) : -1;
+  if (found <= 0) throw DuzException(missing);
+  return getBlockQFilePtr(found);
+}
+
+DuzFeatureTablePtr DuzFileSourceFile::GetFeatureTable(Int64 offset, DuzDictionaryPtr encDictionary) {
+  if (!m_dictionary) throw DuzException("Dictionary has not been loaded");
+  std::lock_guard<std::recursive_mutex> lock(*m_fileMutex);
+  const DuzQFilePtr tableFile = FeatureBlockHandle(offset, DuzBlockId_FeatureTable, "Feature table block not found");
+  const DuzQFilePtr valuesFile =
+      FeatureBlockHandle(offset, DuzBlockId_FeatureValues, "Feature values block not found");
+  const DuzFeatureTablePtr table = QSharedPointer<DuzFeatureDefinitionTable>::create(
+      m_dictionary, tableFile, valuesFile, m_psourceHeader->BlockHeaderSize, encDictionary);
+  GetBlocks(offset, table);
+  return table;
+}
+
+DuzFeatureTablePtr DuzFileSourceFile::GetEncFeatureTable(Int64 offset, DuzDictionaryPtr encDictionary) {
+  if (!encDictionary) throw DuzException("Dictionary has not been loaded");
+  std::lock_guard<std::recursive_mutex> lock(*m_fileMutex);
+  try {
+    const DuzQFilePtr tableFile =
+        FeatureBlockHandle(offset, DuzBlockId_EncFeatureTable, "Feature table block not found");
+    const DuzQFilePtr valuesFile =
+        FeatureBlockHandle(offset, DuzBlockId_EncFeatureValues, "Feature values block not found");
+    const DuzFeatureTablePtr table = QSharedPointer<DuzEncFeatureDefinitionTable>::create(
+        m_dictionary, tableFile, valuesFile, m_psourceHeader->BlockHeaderSize, encDictionary);
+    GetBlocks(offset, table);
+    return table;
+  } catch (const DuzException&) {
+    return {};
+  }
+}
 
 DuzTideStationReaderPtr DuzFileSourceFile::GetTideStationReader(Int64 offset) {
   // Files before version 8 carry no tide chain.
