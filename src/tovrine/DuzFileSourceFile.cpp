@@ -341,44 +341,40 @@ QString DuzFileSourceFile::GetDictionaryEntry(Int32 index) {
   return m_dictionary ? m_dictionary->Lookup(index) : QString();
 }
 
-// ---- Tides ------------------------------------------------------------------------
-
 // ---- Feature tables ------------------------------------------------------------------
 
-DuzQFilePtr DuzFileSourceFile::FeatureBlockHandle(Int64 offset, DuzBlockId blockId, const char* missing) {
-  const Int64 found = offset > 0 ? getOffset(offset, blockId) : -1;
-  if (found <= 0) throw DuzException(missing);
-  return getBlockQFilePtr(found);
-}
-
-DuzFeatureTablePtr DuzFileSourceFile::GetFeatureTable(Int64 offset, DuzDictionaryPtr encDictionary) {
-  if (!m_dictionary) throw DuzException("Dictionary has not been loaded");
+template <typename Table>
+DuzFeatureTablePtr DuzFileSourceFile::MakeFeatureTable(Int64 offset, DuzBlockId tableId, DuzBlockId valuesId,
+                                                       DuzDictionaryPtr encDictionary) {
   std::lock_guard<std::recursive_mutex> lock(*m_fileMutex);
-  const DuzQFilePtr tableFile = FeatureBlockHandle(offset, DuzBlockId_FeatureTable, "Feature table block not found");
-  const DuzQFilePtr valuesFile =
-      FeatureBlockHandle(offset, DuzBlockId_FeatureValues, "Feature values block not found");
-  const DuzFeatureTablePtr table = QSharedPointer<DuzFeatureDefinitionTable>::create(
-      m_dictionary, tableFile, valuesFile, m_psourceHeader->BlockHeaderSize, encDictionary);
+  const Int64 tableAt = offset > 0 ? getOffset(offset, tableId) : -1;
+  if (tableAt <= 0) throw DuzException("Feature table block not found");
+  const Int64 valuesAt = getOffset(offset, valuesId);
+  if (valuesAt <= 0) throw DuzException("Feature values block not found");
+  const DuzFeatureTablePtr table = QSharedPointer<Table>::create(
+      m_dictionary, getBlockQFilePtr(tableAt), getBlockQFilePtr(valuesAt), m_psourceHeader->BlockHeaderSize,
+      encDictionary);
   GetBlocks(offset, table);
   return table;
 }
 
+DuzFeatureTablePtr DuzFileSourceFile::GetFeatureTable(Int64 offset, DuzDictionaryPtr encDictionary) {
+  if (!m_dictionary) throw DuzException("Dictionary has not been loaded");
+  return MakeFeatureTable<DuzFeatureDefinitionTable>(offset, DuzBlockId_FeatureTable, DuzBlockId_FeatureValues,
+                                                     encDictionary);
+}
+
 DuzFeatureTablePtr DuzFileSourceFile::GetEncFeatureTable(Int64 offset, DuzDictionaryPtr encDictionary) {
   if (!encDictionary) throw DuzException("Dictionary has not been loaded");
-  std::lock_guard<std::recursive_mutex> lock(*m_fileMutex);
   try {
-    const DuzQFilePtr tableFile =
-        FeatureBlockHandle(offset, DuzBlockId_EncFeatureTable, "Feature table block not found");
-    const DuzQFilePtr valuesFile =
-        FeatureBlockHandle(offset, DuzBlockId_EncFeatureValues, "Feature values block not found");
-    const DuzFeatureTablePtr table = QSharedPointer<DuzEncFeatureDefinitionTable>::create(
-        m_dictionary, tableFile, valuesFile, m_psourceHeader->BlockHeaderSize, encDictionary);
-    GetBlocks(offset, table);
-    return table;
+    return MakeFeatureTable<DuzEncFeatureDefinitionTable>(offset, DuzBlockId_EncFeatureTable,
+                                                          DuzBlockId_EncFeatureValues, encDictionary);
   } catch (const DuzException&) {
     return {};
   }
 }
+
+// ---- Tides ------------------------------------------------------------------------
 
 DuzTideStationReaderPtr DuzFileSourceFile::GetTideStationReader(Int64 offset) {
   // Files before version 8 carry no tide chain.

@@ -175,9 +175,11 @@ class DuzFileSourceFile : public DuzFileSource {
   // The offset of the chain's first block of the id (any id matches
   // DuzBlockId_ANY), or -1; `last` is left holding the last header read.
   Int64 FindInChain(Int64 offset, DuzBlockId blockId, DuzBlockHeaderStruct* last);
-  // The two handles of a feature table, each at the header of the chain's
-  // first block of its id; throws the texts given when one is missing.
-  DuzQFilePtr FeatureBlockHandle(Int64 offset, DuzBlockId blockId, const char* missing);
+  // A feature table of the class over handles of its own at the headers of
+  // the chain's first table and values blocks, fed the chain.
+  template <typename Table>
+  DuzFeatureTablePtr MakeFeatureTable(Int64 offset, DuzBlockId tableId, DuzBlockId valuesId,
+                                      DuzDictionaryPtr encDictionary);
 
   DuzQMutexPtr m_fileMutex;
   QString m_fileName;

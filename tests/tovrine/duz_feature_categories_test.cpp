@@ -175,25 +175,7 @@ TEST(FeatureCategories, EachReadsItsOwnBlockId) {
   EXPECT_EQ(duz_test::ThrownBy([&] { nearest.ProcessBlock(Block({"Ports"}), 0, {}); }), "Incorrect category block");
 }
 
-class ChartCategories : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    charts_ = new duz_test::ChartFolder();
-    bool ok = false;
-    charts_->Write(duz_test::kFeatureCharts, &ok);
-    ASSERT_TRUE(ok);
-  }
-  static void TearDownTestSuite() {
-    delete charts_;
-    charts_ = nullptr;
-  }
-  static DuzFileSourcePtr Source(const std::string& name) {
-    return DuzFileSourceFile::Create(duz_test::Q(charts_->file(name)));
-  }
-
-  static duz_test::ChartFolder* charts_;
-};
-duz_test::ChartFolder* ChartCategories::charts_ = nullptr;
+class ChartCategories : public duz_test::FeatureChartTest {};
 
 TEST_F(ChartCategories, BothTablesFromTheFeatureChainOnFirstUse) {
   const auto counting = QSharedPointer<DuzCountingSource>::create(Source("features.duz"));

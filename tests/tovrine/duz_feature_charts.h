@@ -18,6 +18,15 @@
 // table, values, enc_table, enc_values.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "tests/tovrine/duz_chart_writer.h"
+#include "tovrine/DuzFile.h"
+#include "tovrine/DuzFileSourceFile.h"
+
 namespace duz_test {
 
 inline constexpr int kFeatures = 8300;
@@ -67,5 +76,32 @@ inline const char* const kFeatureCharts =
     "chart('compressed.duz', compress_table=True)\n"
     "chart('valuescompressed.duz', compress_values=True)\n"
     "chart('nofeatures.duz', features=False)\n";
+
+// A test suite over these charts, written once for the suite.
+class FeatureChartTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    charts_ = new ChartFolder();
+    bool ok = false;
+    printed_ = new std::map<std::string, std::string>(Words(charts_->Write(kFeatureCharts, &ok)));
+    ASSERT_TRUE(ok);
+  }
+  static void TearDownTestSuite() {
+    delete charts_;
+    charts_ = nullptr;
+    delete printed_;
+    printed_ = nullptr;
+  }
+
+  static DuzLib::DuzFileSourcePtr Source(const std::string& name) {
+    return DuzLib::DuzFileSourceFile::Create(Q(charts_->file(name)));
+  }
+  static DuzLib::DuzFilePtr Open(const std::string& name) { return DuzLib::DuzFile::Create(Source(name)); }
+  // An offset the writer printed.
+  static DuzLib::Int64 At(const std::string& name) { return duz_test::At(*printed_, name); }
+
+  inline static ChartFolder* charts_ = nullptr;
+  inline static std::map<std::string, std::string>* printed_ = nullptr;
+};
 
 }  // namespace duz_test

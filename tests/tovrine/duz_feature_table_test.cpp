@@ -101,27 +101,8 @@ std::vector<int> Ids(const std::vector<VectorObjectStruct>& objects) {
   return out;
 }
 
-class FeatureTables : public ::testing::Test {
+class FeatureTables : public duz_test::FeatureChartTest {
  protected:
-  static void SetUpTestSuite() {
-    charts_ = new duz_test::ChartFolder();
-    bool ok = false;
-    printed_ = new std::map<std::string, std::string>(duz_test::Words(charts_->Write(duz_test::kFeatureCharts, &ok)));
-    ASSERT_TRUE(ok);
-  }
-  static void TearDownTestSuite() {
-    delete charts_;
-    charts_ = nullptr;
-    delete printed_;
-    printed_ = nullptr;
-  }
-
-  static DuzFileSourcePtr Source(const std::string& name) {
-    return DuzFileSourceFile::Create(duz_test::Q(charts_->file(name)));
-  }
-  static DuzFilePtr Open(const std::string& name) { return DuzFile::Create(Source(name)); }
-  static Int64 At(const std::string& name) { return duz_test::At(*printed_, name); }
-
   // features.duz's table over counting handles of its own, fed the chain.
   struct Counted {
     QSharedPointer<CountingFile> table;
@@ -143,12 +124,7 @@ class FeatureTables : public ::testing::Test {
     c.values->reads = 0;
     return c;
   }
-
-  static duz_test::ChartFolder* charts_;
-  static std::map<std::string, std::string>* printed_;
 };
-duz_test::ChartFolder* FeatureTables::charts_ = nullptr;
-std::map<std::string, std::string>* FeatureTables::printed_ = nullptr;
 
 // ---- The table's blocks ---------------------------------------------------------
 

@@ -66,25 +66,10 @@ Seen Work(const DuzFeatureTablePtr& table, int start) {
   return seen;
 }
 
-class FeatureTableThreads : public ::testing::Test {
+class FeatureTableThreads : public duz_test::FeatureChartTest {
  protected:
-  static void SetUpTestSuite() {
-    charts_ = new duz_test::ChartFolder();
-    bool ok = false;
-    charts_->Write(duz_test::kFeatureCharts, &ok);
-    ASSERT_TRUE(ok);
-  }
-  static void TearDownTestSuite() {
-    delete charts_;
-    charts_ = nullptr;
-  }
-  static DuzFeatureTablePtr Table() {
-    return DuzFile::Create(DuzFileSourceFile::Create(duz_test::Q(charts_->file("features.duz"))))->GetFeatureTable();
-  }
-
-  static duz_test::ChartFolder* charts_;
+  static DuzFeatureTablePtr Table() { return Open("features.duz")->GetFeatureTable(); }
 };
-duz_test::ChartFolder* FeatureTableThreads::charts_ = nullptr;
 
 TEST_F(FeatureTableThreads, FourThreadsSeeWhatOneSees) {
   const int starts[kThreads] = {0, 2000, 4000, 6000};
