@@ -93,7 +93,65 @@ TextureInfoStruct DuzFile::GetIcon(QUuid uuid, Int32 index) {
   return GetPresentation()->GetIcon(m_pfileSource, uuid, index);
 }
 
-// ---- Tides ----------------------------------------------------------------------------
+// ---- Features ----------------------------------------------------------------
+
+DuzFeatureTablePtr DuzFile::GetFeatureTable() {
+  if (m_featureTable || !m_pfileSource) return m_featureTable;
+  const DuzDictionaryPtr encDictionary = GetPresentation()->m_encAttributeAcronymDictionary;
+  // Kept only once made, so that a failure is tried again at the next call.
+  m_featureTable = m_pfileSource->GetFeatureTable(m_fileHeader.FeatureOffset, encDictionary);
+  return m_featureTable;
+}
+
+DuzFeatureTablePtr DuzFile::GetEncFeatureTable() {
+  if (m_encFeatureTable || !m_pfileSource) return m_encFeatureTable;
+  m_encFeatureTable = m_pfileSource->GetEncFeatureTable(m_fileHeader.FeatureOffset, m_dictionary);
+  return m_encFeatureTable;
+}
+
+DuzFeatureCategoriesPtr DuzFile::loadCategories(DuzFeatureCategoriesPtr& member, DuzBlockId blockId) {
+  if (member) return member;
+  // Kept before the blocks are read, as the presentation is.
+  member = DuzFeatureCategoriesPtr::create(blockId, m_dictionary);
+  if (m_pfileSource) m_pfileSource->GetBlocks(m_fileHeader.FeatureOffset, member);
+  return member;
+}
+
+DuzFeatureCategoriesPtr DuzFile::GetFeatureCategories() {
+  return loadCategories(m_featureCategories, DuzBlockId_FeatureCategories);
+}
+
+DuzFeatureCategoriesPtr DuzFile::GetFindNearestCategories() {
+  return loadCategories(m_findNearestCategories, DuzBlockId_FindNearestCategories);
+}
+
+DuzFeaturePtr DuzFile::GetFeature(int index, bool onlyCached) {
+  const DuzFeatureTablePtr table = GetFeatureTable();
+  DuzFeaturePtr feature = table ? table->getFeature(index, onlyCached) : DuzFeaturePtr();
+  return feature ? feature : GetEncFeature(index, onlyCached);
+}
+
+DuzFeaturePtr DuzFile::GetEncFeature(int index, bool onlyCached) {
+  const DuzFeatureTablePtr table = GetEncFeatureTable();
+  return table ? table->getFeature(index, onlyCached) : DuzFeaturePtr();
+}
+
+void DuzFile::LoadFeatureCache(const VectorObjectStruct* objects, int objectCount,
+                               std::vector<VectorObjectStruct>& filteredObjects, const DuzViewOptions* viewOptions) {
+  if (const DuzFeatureTablePtr table = GetFeatureTable()) {
+    table->loadFeatureCache(objects, objectCount, filteredObjects, viewOptions);
+  }
+}
+
+void DuzFile::LoadFeatureCache(const VectorObjectStruct* objects, int objectCount,
+                               std::vector<VectorObjectStruct>& filteredObjects, const DuzFeatureStruct* featureTable,
+                               const QByteArray& attributeBuffer, const DuzViewOptions* viewOptions) {
+  if (const DuzFeatureTablePtr table = GetFeatureTable()) {
+    table->loadFeatureCache(objects, objectCount, filteredObjects, featureTable, attributeBuffer, viewOptions);
+  }
+}
+
+// ---- ----------------------------------------------------------------------------
 
 // A chart without tides (no reader: a version before 8) has no stations:
 // every index is out of range, as the reader says of its own.

@@ -3,8 +3,8 @@
 // does a fixed amount of work in a fixed order (header, dictionary language,
 // tile index, tide and moon readers); the layers load on first use and are
 // kept for the chart's life, and so is the presentation, loaded at creation
-// when the settings name a default theme. The feature tables and the vector
-// tiles join with their classes.
+// when the settings name a default theme, and so are the feature tables and
+// the category tables. The vector tiles join with their class.
 //
 // The chart takes no lock: calls that may load a member (the layers) must
 // not run at once on one chart. Members set at creation are only read later.
@@ -12,6 +12,8 @@
 #pragma once
 
 #include "tovrine/DuzDepth.h"
+#include "tovrine/DuzFeatureCategories.h"
+#include "tovrine/DuzFeatureTable.h"
 #include "tovrine/DuzFileSource.h"
 #include "tovrine/DuzFileStructs.h"
 #include "tovrine/DuzLayerTileId.h"
@@ -60,6 +62,32 @@ class DuzFile {
   DuzQImagePtr GetIconImage(QUuid uuid, Int32 index);
   TextureInfoStruct GetIcon(QUuid uuid, Int32 index);
 
+  // ---- Features ----
+  // The feature table over the chain at FeatureOffset, made on first use
+  // with the presentation's ENC attribute dictionary (the presentation is
+  // loaded first) and kept once made; a failure passes and the next call
+  // tries again. Null for an object without a source.
+  DuzFeatureTablePtr GetFeatureTable();
+  // The ENC feature table, named in the chart dictionary; null while the
+  // chain holds none, asked again at the next call.
+  DuzFeatureTablePtr GetEncFeatureTable();
+  // The category tables of blocks 517 and 518, made and fed the feature
+  // chain on first use (empty for an object without a source).
+  DuzFeatureCategoriesPtr GetFeatureCategories();
+  DuzFeatureCategoriesPtr GetFindNearestCategories();
+  // The feature table's feature; when it answers null (onlyCached and not
+  // cached), the ENC table's. The feature table's errors pass and the ENC
+  // table is not asked then.
+  DuzFeaturePtr GetFeature(int index, bool onlyCached);
+  // The ENC table's feature; null without an ENC table.
+  DuzFeaturePtr GetEncFeature(int index, bool onlyCached);
+  // The feature table's two loadFeatureCache, arguments unchanged.
+  void LoadFeatureCache(const VectorObjectStruct* objects, int objectCount,
+                        std::vector<VectorObjectStruct>& filteredObjects, const DuzViewOptions* viewOptions);
+  void LoadFeatureCache(const VectorObjectStruct* objects, int objectCount,
+                        std::vector<VectorObjectStruct>& filteredObjects, const DuzFeatureStruct* featureTable,
+                        const QByteArray& attributeBuffer, const DuzViewOptions* viewOptions);
+
   // The chart's tide stations: none until the station reader is linked.
   int GetTideStationCount() const;
   QSharedPointer<DuzTideStation> GetTideStation(int index) const;
@@ -98,12 +126,16 @@ class DuzFile {
   DuzFileHeaderStruct m_fileHeader{};
   DuzDictionaryPtr m_dictionary;
   DuzPresentationPtr m_presentation;
+  DuzFeatureTablePtr m_featureTable;
   DuzQuadTreePtr m_quadTree;
   DuzTideStationReaderPtr m_tideStationReader;
   DuzMoonPhasePredictorPtr m_moonPhasePredictor;
+  DuzFeatureCategoriesPtr m_featureCategories;
+  DuzFeatureCategoriesPtr m_findNearestCategories;
   DuzFileWeakPtr m_self;
   DuzFileLayers m_fileLayers;
   DuzTileLayers m_layers;
+  DuzFeatureTablePtr m_encFeatureTable;
 
  private:
   DuzFile() = default;
@@ -112,6 +144,9 @@ class DuzFile {
   void init();
   // Loads the layers while the working set is empty.
   void ensureLayers();
+  // The member, or a new category table of the block id kept in it and fed
+  // the feature chain.
+  DuzFeatureCategoriesPtr loadCategories(DuzFeatureCategoriesPtr& member, DuzBlockId blockId);
 };
 
 }  // namespace DuzLib

@@ -28,6 +28,8 @@ class DuzQuadTreeInterface;
 using DuzQuadTreePtr = QSharedPointer<DuzQuadTreeInterface>;
 class DuzEncMarinerSettings;
 using DuzEncMarinerSettingsPtr = QSharedPointer<DuzEncMarinerSettings>;
+class DuzFeatureTableInterface;
+using DuzFeatureTablePtr = QSharedPointer<DuzFeatureTableInterface>;
 
 class DuzFileSource {
  public:
@@ -44,6 +46,10 @@ class DuzFileSource {
   virtual DuzDictionaryPtr GetDictionary(DuzBlockId blockId, DictionaryLanguage language) = 0;
   virtual DuzDictionaryPtr GetDictionary() = 0;
   virtual QString GetDictionaryEntry(Int32 index) = 0;
+  // A new feature table over the feature chain at `offset`, and the ENC one
+  // (null when the chain has no ENC table).
+  virtual DuzFeatureTablePtr GetFeatureTable(Int64 offset, DuzDictionaryPtr encDictionary) = 0;
+  virtual DuzFeatureTablePtr GetEncFeatureTable(Int64 offset, DuzDictionaryPtr encDictionary) = 0;
   virtual DuzTideStationReaderPtr GetTideStationReader(Int64 offset) = 0;
   virtual DuzMoonPhasePredictorPtr GetMoonPhases(Int64 offset) = 0;
   virtual DuzSettingsPtr GetDuzSettings() = 0;

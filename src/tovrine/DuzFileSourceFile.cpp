@@ -2,6 +2,7 @@
 
 #include "tovrine/DuzEncMarinerSettings.h"
 #include "tovrine/DuzException.h"
+#include "tovrine/DuzFeatureTable.h"
 #include "tovrine/DuzMoonPhasePredictor.h"
 #include "tovrine/DuzQuadTree.h"
 #include "tovrine/DuzTideStationReader.h"
@@ -338,6 +339,39 @@ DuzDictionaryPtr DuzFileSourceFile::GetDictionary(DuzBlockId blockId, Dictionary
 
 QString DuzFileSourceFile::GetDictionaryEntry(Int32 index) {
   return m_dictionary ? m_dictionary->Lookup(index) : QString();
+}
+
+// ---- Feature tables ------------------------------------------------------------------
+
+template <typename Table>
+DuzFeatureTablePtr DuzFileSourceFile::MakeFeatureTable(Int64 offset, DuzBlockId tableId, DuzBlockId valuesId,
+                                                       DuzDictionaryPtr encDictionary) {
+  std::lock_guard<std::recursive_mutex> lock(*m_fileMutex);
+  const Int64 tableAt = offset > 0 ? getOffset(offset, tableId) : -1;
+  if (tableAt <= 0) throw DuzException("Feature table block not found");
+  const Int64 valuesAt = getOffset(offset, valuesId);
+  if (valuesAt <= 0) throw DuzException("Feature values block not found");
+  const DuzFeatureTablePtr table = QSharedPointer<Table>::create(
+      m_dictionary, getBlockQFilePtr(tableAt), getBlockQFilePtr(valuesAt), m_psourceHeader->BlockHeaderSize,
+      encDictionary);
+  GetBlocks(offset, table);
+  return table;
+}
+
+DuzFeatureTablePtr DuzFileSourceFile::GetFeatureTable(Int64 offset, DuzDictionaryPtr encDictionary) {
+  if (!m_dictionary) throw DuzException("Dictionary has not been loaded");
+  return MakeFeatureTable<DuzFeatureDefinitionTable>(offset, DuzBlockId_FeatureTable, DuzBlockId_FeatureValues,
+                                                     encDictionary);
+}
+
+DuzFeatureTablePtr DuzFileSourceFile::GetEncFeatureTable(Int64 offset, DuzDictionaryPtr encDictionary) {
+  if (!encDictionary) throw DuzException("Dictionary has not been loaded");
+  try {
+    return MakeFeatureTable<DuzEncFeatureDefinitionTable>(offset, DuzBlockId_EncFeatureTable,
+                                                          DuzBlockId_EncFeatureValues, encDictionary);
+  } catch (const DuzException&) {
+    return {};
+  }
 }
 
 // ---- Tides ------------------------------------------------------------------------

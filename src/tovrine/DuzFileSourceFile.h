@@ -103,6 +103,18 @@ class DuzFileSourceFile : public DuzFileSource {
   DuzDictionaryPtr GetDictionary() override { return m_dictionary; }
   QString GetDictionaryEntry(Int32 index) override;
 
+  // ---- Feature tables ----
+  // A new table over the first table block (513) and values block (514) of
+  // the chain at `offset`, each read through a handle of its own, fed the
+  // chain's definitions. Throws "Dictionary has not been loaded" without a
+  // current dictionary, "Feature table block not found" or "Feature values
+  // block not found", and the table's own errors.
+  DuzFeatureTablePtr GetFeatureTable(Int64 offset, DuzDictionaryPtr encDictionary) override;
+  // The ENC table over blocks 529 and 530 with the definitions of block 528
+  // named in `encDictionary`. Throws "Dictionary has not been loaded" without
+  // one; any other failure (no ENC table in the chain) answers null.
+  DuzFeatureTablePtr GetEncFeatureTable(Int64 offset, DuzDictionaryPtr encDictionary) override;
+
   // ---- Tides ----
   // The stations of the tide chain at `offset` (a reader without stations
   // when the chain holds no station block); null for a file below version
@@ -163,6 +175,11 @@ class DuzFileSourceFile : public DuzFileSource {
   // The offset of the chain's first block of the id (any id matches
   // DuzBlockId_ANY), or -1; `last` is left holding the last header read.
   Int64 FindInChain(Int64 offset, DuzBlockId blockId, DuzBlockHeaderStruct* last);
+  // A feature table of the class over handles of its own at the headers of
+  // the chain's first table and values blocks, fed the chain.
+  template <typename Table>
+  DuzFeatureTablePtr MakeFeatureTable(Int64 offset, DuzBlockId tableId, DuzBlockId valuesId,
+                                      DuzDictionaryPtr encDictionary);
 
   DuzQMutexPtr m_fileMutex;
   QString m_fileName;

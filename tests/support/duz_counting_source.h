@@ -1,6 +1,7 @@
 // A chart file source for the chart engine's tests that passes every call to
 // a real source and counts the reads a test wants to see: chain walks by
-// their start offset, quad-tree lookups, block reads and block-header reads.
+// their start offset, quad-tree lookups, block reads, block-header reads and
+// feature tables made.
 #pragma once
 
 #include <map>
@@ -18,6 +19,8 @@ class DuzCountingSource : public DuzLib::DuzFileSource {
   int quadTreeLookups = 0;
   int blockReads = 0;  // GetBlock calls
   int blockHeaderReads = 0;
+  int featureTables = 0;  // GetFeatureTable calls
+  int encFeatureTables = 0;  // GetEncFeatureTable calls
 
   DuzLib::DuzBlockPtr GetBlock(DuzLib::Int64 offset, DuzLib::DuzBlockId blockId) override {
     ++blockReads;
@@ -56,6 +59,15 @@ class DuzCountingSource : public DuzLib::DuzFileSource {
   }
   DuzLib::DuzDictionaryPtr GetDictionary() override { return inner_->GetDictionary(); }
   QString GetDictionaryEntry(DuzLib::Int32 index) override { return inner_->GetDictionaryEntry(index); }
+  DuzLib::DuzFeatureTablePtr GetFeatureTable(DuzLib::Int64 offset, DuzLib::DuzDictionaryPtr encDictionary) override {
+    ++featureTables;
+    return inner_->GetFeatureTable(offset, std::move(encDictionary));
+  }
+  DuzLib::DuzFeatureTablePtr GetEncFeatureTable(DuzLib::Int64 offset,
+                                                DuzLib::DuzDictionaryPtr encDictionary) override {
+    ++encFeatureTables;
+    return inner_->GetEncFeatureTable(offset, std::move(encDictionary));
+  }
   DuzLib::DuzTideStationReaderPtr GetTideStationReader(DuzLib::Int64 offset) override {
     return inner_->GetTideStationReader(offset);
   }
