@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <set>
 #include <string>
 #include <utility>
@@ -21,7 +22,6 @@
 #include "livemap/t_nav_mwl_blit.h"
 #include "nav/t_nav.h"
 #include "navdata/nv_math.h"
-#include "graphics/g_truetype.h"
 #include "render_env.h"
 #include "support/language_env.h"
 
