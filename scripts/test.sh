@@ -18,7 +18,8 @@ if [[ "${1:-}" == "tsan" ]]; then
   "$here/scripts/build.sh" tsan
   # A task that ended is joined when it is started again, not before: a finished
   # thread left unjoined is by design, not a leak.
-  export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:history_size=4:report_thread_leaks=0}"
+  # Qt's own threads are not instrumented: scripts/tsan.supp says what is ignored and why.
+  export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:history_size=4:report_thread_leaks=0:suppressions=$here/scripts/tsan.supp}"
   cd "$here/build/tsan"
   status=0
   for program in runtime_tests ui_tests sonar_tests nmea_tests accessory_tests chartoverlay_tests tovrine_tests livemap_tests navmanager_tests fishspot_tests; do
