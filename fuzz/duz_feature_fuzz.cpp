@@ -76,12 +76,13 @@ void exercise(const DuzFeaturePtr& f, const DuzContextPtr& context, const DuzGeo
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz_env::quiet();
+  qInstallMessageHandler(dropQtMessages);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool quiet = [] {
-    qInstallMessageHandler(dropQtMessages);
-    return true;
-  }();
-  (void)quiet;
   const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
 
   auto viewOptions = DuzViewOptionsPtr::create();
