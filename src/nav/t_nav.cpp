@@ -60,12 +60,13 @@ S32 s_eSlotType[2] = {0, 0};
 U32 s_u32ChartSourceSelection = 0;
 
 // The live-map display settings the task keeps; transparencies are kept as
-// 100 - setting.
+// 100 - setting. The task writes them and the view thread's chart overlay
+// reads them: each value is one atomic word (the union's bits).
 struct CACHED {
   FOURCHARID id;
   bool subscribe;
   bool inverted;
-  DB_DATA_TYPE value;
+  std::atomic<U64> value;
 };
 CACHED s_liveMap[] = {
     {FOURCC("SACM"), false, false, {}}, {FOURCC("SACN"), true, false, {}}, {FOURCC("SACX"), true, false, {}},
@@ -269,7 +270,7 @@ void T_NAV_vInit() {
     DB_DATA_TYPE v{};
     if (H_DATABASE_bFetch(c.id, &v, nullptr, nullptr) == FALSE) continue;
     if (c.inverted) v.u32Val = 100 - v.u32Val;
-    c.value = v;
+    c.value.store(v.u64Bits);
   }
   // 15.
   static const char* const kChartItems[] = {"SCOC", "SCHD", "SCOD", "SCHZ", "SCRZ", "SCLO", "SACS",
@@ -422,7 +423,7 @@ void T_NAV_vCacheLiveMapSetting(FOURCHARID id, DB_DATA_TYPE value) {
   for (CACHED& c : s_liveMap) {
     if (c.id != id) continue;
     if (c.inverted) value.u32Val = 100 - value.u32Val;
-    c.value = value;
+    c.value.store(value.u64Bits);
     return;
   }
 }
@@ -430,7 +431,7 @@ void T_NAV_vCacheLiveMapSetting(FOURCHARID id, DB_DATA_TYPE value) {
 BOOLEAN T_NAV_bLiveMapSetting(FOURCHARID id, DB_DATA_TYPE* pValue) {
   for (const CACHED& c : s_liveMap) {
     if (c.id != id) continue;
-    if (pValue != nullptr) *pValue = c.value;
+    if (pValue != nullptr) pValue->u64Bits = c.value.load();
     return TRUE;
   }
   return FALSE;
@@ -459,7 +460,7 @@ void T_NAV_vResetMainForTests() {
   s_bUpdateHideStatus.store(TRUE);
   std::memset(&s_CurrentRoute, 0, sizeof s_CurrentRoute);
   U_NAV_vClearTrack(&s_CurrentTrack.header);
-  for (CACHED& c : s_liveMap) c.value = DB_DATA_TYPE{};
+  for (CACHED& c : s_liveMap) c.value.store(0);
 }
 
 void T_NAV_vResetBusyForTests();
