@@ -96,13 +96,23 @@ void DuzChain::drawLines(QPainter& painter, DuzQImagePtr image, QPenPtr defaultP
   const qsizetype last = points.size() - 1;
   for (qsizetype i = 1; i <= last; ++i) {
     QLineF line(points[i - 1], points[i]);
-    if (symbols && m_startExtension > 0 && i == 1) line.setP1(trimExtension(QLineF(m_points.first(), line.p1()), w));
-    if (symbols && m_endExtension > 0 && i == last) line.setP2(trimExtension(QLineF(m_points.last(), line.p2()), w));
-    if (symbols && line.length() >= w * (1 - offset) && symbolCount(line, w) >= 0) {
-      drawLines(painter, image, line, offset, scaleFactor);
-    } else {
-      painter.drawLines(&line, 1);
+    QLineF trimmed = line;
+    if (symbols && m_startExtension > 0 && i == 1) {
+      trimmed.setP1(trimExtension(QLineF(m_points.first(), trimmed.p1()), w));
     }
+    if (symbols && m_endExtension > 0 && i == last) {
+      trimmed.setP2(trimExtension(QLineF(m_points.last(), trimmed.p2()), w));
+    }
+    // Symbols too small to count along this segment: a plain line, extensions whole.
+    if (symbols && symbolCount(trimmed, w) >= 0) {
+      line = trimmed;
+      if (line.length() >= w * (1 - offset)) {
+        drawLines(painter, image, line, offset, scaleFactor);
+        offset = 0;
+        continue;
+      }
+    }
+    painter.drawLines(&line, 1);
     offset = 0;
   }
 }

@@ -321,9 +321,9 @@ TEST(DuzAreaGeometryOutline, UseOffsetForChainsLeavesSolidPens) {
                              {DuzRing({DuzChain(DuzChainFlags_None, {{0, 0}, {1, 1}}, 0, 0, 1)}),
                               DuzRing({DuzChain(DuzChainFlags_None, {{0, 0}, {1, 1}}, 0, 0, -1)})});
   auto solid = QPenPtr::create(Qt::red);
-  solid->setDashOffset(9);
   area.useOffsetForChains(solid);
-  EXPECT_DOUBLE_EQ(solid->dashOffset(), 9);
+  EXPECT_EQ(solid->style(), Qt::SolidLine);
+  EXPECT_DOUBLE_EQ(solid->dashOffset(), 0);
   auto dashed = QPenPtr::create(Qt::red);
   dashed->setDashPattern({4, 2});
   area.useOffsetForChains(dashed);

@@ -129,11 +129,12 @@ TEST(DuzChainUseOffset, SetsThePhaseOfDashedPens) {
 }
 
 TEST(DuzChainUseOffset, LeavesASolidPenAlone) {
+  // (Qt makes a pen given a dash offset a custom dash pen, so a solid pen's offset is 0.)
   auto pen = QPenPtr::create(Qt::red);
-  pen->setDashOffset(7);
-  pen->setStyle(Qt::SolidLine);
+  ASSERT_EQ(pen->style(), Qt::SolidLine);
   MakeChain({{0, 0}, {1, 1}}, 0, 0, 3).useOffset(pen);
-  EXPECT_DOUBLE_EQ(pen->dashOffset(), 7);
+  MakeChain({{0, 0}, {1, 1}}, 0, 0, -1).useOffset(pen);
+  EXPECT_DOUBLE_EQ(pen->dashOffset(), 0);
   EXPECT_EQ(pen->style(), Qt::SolidLine);
   MakeChain({}).useOffset(QPenPtr());  // no pen: nothing to do
 }
@@ -191,13 +192,20 @@ TEST(DuzChainSymbolLine, TwoAndAHalfSymbolsThenAWholeOne) {
     MakeChain({{0, 10}, {20, 10}, {20, 30}}).drawLines(painter, ChainSymbol(), ChainDefaultPen(), 1.0);
   }
   // Along the first segment: columns 0..7, 0..7, 0..3, on both rows of the symbol.
-  for (int x = 0; x < 20; ++x) {
+  // (The second segment covers x 19 and 20 from y 10 on.)
+  for (int x = 0; x < 19; ++x) {
     EXPECT_EQ(ChainColumnAt(image, x, 9), x % 8) << x;
     EXPECT_EQ(ChainColumnAt(image, x, 10), x % 8) << x;
   }
-  EXPECT_EQ(ChainColumnAt(image, 20, 9), -1);
-  // The second segment runs down and starts again at column 0.
-  for (int y = 20; y < 30; ++y) EXPECT_EQ(ChainColumnAt(image, 19, y), (y - 20) % 8) << y;
+  EXPECT_EQ(ChainColumnAt(image, 19, 9), 3);
+  EXPECT_EQ(ChainColumnAt(image, 21, 9), -1);
+  // The second segment runs down from y 10 and starts again at column 0:
+  // 0..7, 0..7, 0..3.
+  for (int y = 12; y < 30; ++y) {
+    EXPECT_EQ(ChainColumnAt(image, 19, y), (y - 10) % 8) << y;
+    EXPECT_EQ(ChainColumnAt(image, 20, y), (y - 10) % 8) << y;
+  }
+  EXPECT_EQ(ChainColumnAt(image, 19, 30), -1);
   EXPECT_EQ(duz_test::CountOf(image, kChainDefaultPen), 0);
 }
 
