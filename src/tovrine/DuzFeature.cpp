@@ -1,6 +1,7 @@
 #include "tovrine/DuzFeature.h"
 
 #include "tovrine/DuzException.h"
+#include "tovrine/DuzLineGeometry.h"
 
 #include <algorithm>
 #include <utility>
@@ -343,28 +344,7 @@ bool DuzFeature::isVisible(DuzContextPtr context, DuzGeometryPtr geometry) const
 }
 
 bool DuzFeature::shouldDrawContour(DuzViewOptionsPtr viewOptions) const {
-  const auto ranges = viewOptions->m_depthFilters.value(static_cast<int>(featureType()));
-  const DuzDepth offset = viewOptions->offset();
-  const DuzDepth shallow = hasDuzShallowDepth() ? duzShallowDepth() + offset : DuzDepth();
-  const DuzDepth deep = hasDuzDeepDepth() ? duzDeepDepth() + offset : DuzDepth();
-
-  DuzDepth contour;
-  if (hasDepth()) {
-    contour.setMeters(depth());
-    contour = contour + offset;
-  } else if (hasDuzDepth()) {
-    contour = duzDepth() + offset;
-  }
-
-  if (contour.IsValid() && contour < 0) return false;
-  if (ranges.isEmpty()) return true;
-  for (const DuzDepthRange& range : ranges) {
-    if ((contour.IsValid() && range.contains(contour)) || (shallow.IsValid() && range.contains(shallow)) ||
-        (deep.IsValid() && range.contains(deep))) {
-      return true;
-    }
-  }
-  return false;
+  return DuzLib::shouldDrawContour(*this, *viewOptions);
 }
 
 }  // namespace DuzLib
