@@ -318,7 +318,7 @@ TEST(DuzContourLabelSettings, TheSixKeysShapeThePlacer) {
   QFile ini(dir.filePath("duz.ini"));
   ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
   ini.write(
-      "contour_grid_size=2\ncontour_grid_deadspace=0.5\ncontour_chains_per_feature=1\n"
+      "[DuzLib]\ncontour_grid_size=2\ncontour_grid_deadspace=0.5\ncontour_chains_per_feature=1\n"
       "contour_labels_per_chain=0\ncontour_distance_between_labels=30\ncontour_overzoom_levels=1\n");
   ini.close();
   const DuzSettings s(dir.path());

@@ -197,7 +197,9 @@ TEST_F(LineGeometryTest, PensFollowThePasses) {
 }
 
 TEST_F(LineGeometryTest, LineWithoutAnyPenIsDoneInPassZero) {
-  // Both pens of definition 3 are missing: the presentation has three.
+  // A fourth definition with neither pen.
+  assets_->presentation()->m_lineDefinitions->m_lineDefinitions.push_back(
+      duz_test::StyleLineDefinition(-1, 0, -1, 0));
   const Drawn d = DrawPass(LineOf({Across(20)}), assets_, GeometryFeature(DuzFeatureTypes_General, 3, -1), 0);
   EXPECT_TRUE(d.result);
   EXPECT_EQ(Ink(d.tile), 0);
