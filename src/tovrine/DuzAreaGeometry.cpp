@@ -62,12 +62,7 @@ QPainterPath DuzAreaGeometry::ringsPath() const {
 
 void DuzAreaGeometry::strokeChains(QPainter& painter, const QPenPtr& pen) const {
   for (const DuzRing& ring : m_rings) {
-    for (const DuzChain& chain : ring.m_chains) {
-      chain.useOffset(pen);
-      if (chain.masked()) continue;
-      painter.setPen(*pen);
-      chain.drawLines(painter);
-    }
+    for (const DuzChain& chain : ring.m_chains) chain.strokeWithOwnPhase(painter, pen);
   }
 }
 
@@ -175,24 +170,11 @@ bool DuzAreaGeometry::Render(QPainter& painter, double scaleFactor, DuzEncRender
 
   const Int32 lineIndex = feature->lineDefinitionIndex();
   if (lineIndex < 0 && !encRenderAssets->hasPen() && !encRenderAssets->hasLineImage()) return true;
-  if (const DuzQImagePtr image = encRenderAssets->GetLineImage(); !image.isNull()) {
-    QPenPtr pen = encRenderAssets->hasPen()
-                      ? encRenderAssets->GetPen()
-                      : QPenPtr::create(QBrush(QColor(189, 62, 175), Qt::SolidPattern), scaleFactor, Qt::DashLine,
-                                        Qt::SquareCap, Qt::BevelJoin);
-    for (const DuzRing& ring : m_rings) ring.drawLines(painter, image, pen, scaleFactor);
-    return true;
+  std::vector<const DuzChain*> chains;
+  for (const DuzRing& ring : m_rings) {
+    for (const DuzChain& chain : ring.m_chains) chains.push_back(&chain);
   }
-  if (encRenderAssets->hasPen()) {
-    const QPenPtr pen = encRenderAssets->GetPen();
-    const qreal width = pen->widthF();
-    pen->setWidthF(width * scaleFactor);
-    strokeChains(painter, pen);
-    pen->setWidthF(width);
-    return true;
-  }
-  const QPenPtr pen = encRenderAssets->GetPen(lineIndex, scaleFactor);
-  if (!pen.isNull()) strokeChains(painter, pen);
+  DuzDrawEncOutline(painter, scaleFactor, *encRenderAssets, lineIndex, chains);
   return true;
 }
 

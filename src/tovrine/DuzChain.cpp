@@ -1,6 +1,7 @@
 #include "tovrine/DuzChain.h"
 
 #include "tovrine/DuzException.h"
+#include "tovrine/DuzRenderAssets.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -80,6 +81,13 @@ void DuzChain::drawLines(QPainter& painter) const {
   QPainterPath path;
   path.addPolygon(QPolygonF(m_points));
   painter.strokePath(path, painter.pen());
+}
+
+void DuzChain::strokeWithOwnPhase(QPainter& painter, const QPenPtr& pen) const {
+  useOffset(pen);
+  if (masked()) return;
+  painter.setPen(*pen);
+  drawLines(painter);
 }
 
 void DuzChain::drawLines(QPainter& painter, DuzQImagePtr image, QPenPtr defaultPen, double scaleFactor) const {
@@ -167,6 +175,30 @@ void DuzRing::drawLines(QPainter& painter, DuzQImagePtr image, QPenPtr pen, doub
 
 void DuzRing::useOffsetForChains(QPenPtr pen) const {
   for (const DuzChain& chain : m_chains) chain.useOffset(pen);
+}
+
+void DuzDrawEncOutline(QPainter& painter, double scaleFactor, DuzEncRenderAssets& encRenderAssets, Int32 lineIndex,
+                       const std::vector<const DuzChain*>& chains) {
+  if (const DuzQImagePtr image = encRenderAssets.GetLineImage(); !image.isNull()) {
+    const QPenPtr pen = encRenderAssets.hasPen()
+                            ? encRenderAssets.GetPen()
+                            : QPenPtr::create(QBrush(QColor(189, 62, 175), Qt::SolidPattern), scaleFactor,
+                                              Qt::DashLine, Qt::SquareCap, Qt::BevelJoin);
+    for (const DuzChain* chain : chains) chain->drawLines(painter, image, pen, scaleFactor);
+    return;
+  }
+  if (encRenderAssets.hasPen()) {
+    // The instruction's pen is shared: its own width is put back afterwards.
+    const QPenPtr pen = encRenderAssets.GetPen();
+    const qreal width = pen->widthF();
+    pen->setWidthF(width * scaleFactor);
+    for (const DuzChain* chain : chains) chain->strokeWithOwnPhase(painter, pen);
+    pen->setWidthF(width);
+    return;
+  }
+  const QPenPtr pen = encRenderAssets.GetPen(lineIndex, scaleFactor);
+  if (pen.isNull()) return;
+  for (const DuzChain* chain : chains) chain->strokeWithOwnPhase(painter, pen);
 }
 
 }  // namespace DuzLib

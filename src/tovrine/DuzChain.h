@@ -55,6 +55,9 @@ class DuzChain {
   // Strokes the raw points as one open polyline with the painter's pen;
   // nothing for a masked chain.
   void drawLines(QPainter& painter) const;
+  // Puts the chain's dash phase on `pen` (masked chains too), then strokes
+  // the chain with it: each piece of an outline keeps its own phase.
+  void strokeWithOwnPhase(QPainter& painter, const QPenPtr& pen) const;
   // Draws the chain as a symbol line: the image repeated along each segment,
   // every segment starting with a whole symbol. A segment too short for its
   // symbols, or a symbol of no length, is a plain line in the default pen.
@@ -90,5 +93,15 @@ class DuzRing {
 
   std::vector<DuzChain> m_chains;
 };
+
+class DuzEncRenderAssets;
+
+// The outline of chains from one S-52 instruction's resources: its line image
+// as a symbol line (in the instruction's pen, else a magenta dash of width
+// `scaleFactor`); else its pen, widened by `scaleFactor` for the call; else
+// the chart pen of line definition `lineIndex`. Nothing without any of them.
+// Throws DuzException "Insufficient points" as the symbol line does.
+void DuzDrawEncOutline(QPainter& painter, double scaleFactor, DuzEncRenderAssets& encRenderAssets, Int32 lineIndex,
+                       const std::vector<const DuzChain*>& chains);
 
 }  // namespace DuzLib

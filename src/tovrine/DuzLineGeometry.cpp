@@ -103,12 +103,7 @@ DuzLineGeometry::DuzLineGeometry(DuzGeometryType type, std::vector<DuzChain> cha
 DuzLineGeometry::~DuzLineGeometry() = default;
 
 void DuzLineGeometry::strokeChains(QPainter& painter, const QPenPtr& pen) const {
-  for (const DuzChain& chain : m_chains) {
-    chain.useOffset(pen);
-    if (chain.masked()) continue;
-    painter.setPen(*pen);
-    chain.drawLines(painter);
-  }
+  for (const DuzChain& chain : m_chains) chain.strokeWithOwnPhase(painter, pen);
 }
 
 bool DuzLineGeometry::Render(QPainter& painter, double scaleFactor, DuzRenderAssetsPtr renderAssets,
@@ -184,27 +179,10 @@ bool DuzLineGeometry::Render(QPainter& painter, double scaleFactor, DuzEncRender
   const Int32 index = feature->lineDefinitionIndex();
   if (index < 0 && !encRenderAssets->hasPen() && !encRenderAssets->hasLineImage()) return true;
 
-  const DuzQImagePtr lineImage = encRenderAssets->GetLineImage();
-  if (!lineImage.isNull()) {
-    const QPenPtr pen = encRenderAssets->hasPen()
-                            ? encRenderAssets->GetPen()
-                            : QPenPtr::create(QBrush(QColor(189, 62, 175), Qt::SolidPattern), scaleFactor,
-                                              Qt::DashLine, Qt::SquareCap, Qt::BevelJoin);
-    for (const DuzChain& chain : m_chains) chain.drawLines(painter, lineImage, pen, scaleFactor);
-    return true;
-  }
-
-  if (encRenderAssets->hasPen()) {
-    const QPenPtr pen = encRenderAssets->GetPen();
-    const qreal width = pen->widthF();
-    pen->setWidthF(width * scaleFactor);
-    strokeChains(painter, pen);
-    pen->setWidthF(width);
-    return true;
-  }
-  const QPenPtr pen = encRenderAssets->GetPen(index, scaleFactor);
-  if (pen.isNull()) return true;
-  strokeChains(painter, pen);
+  std::vector<const DuzChain*> chains;
+  chains.reserve(m_chains.size());
+  for (const DuzChain& chain : m_chains) chains.push_back(&chain);
+  DuzDrawEncOutline(painter, scaleFactor, *encRenderAssets, index, chains);
   return true;
 }
 
