@@ -1,6 +1,5 @@
 #include "fishspot/CFishSearch.h"
 
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -147,9 +146,9 @@ void CFS_vWriteLakeInfo(const S_SingleLakeInfo& info, U8 (&pu8Bytes)[CFS_LAKE_IN
 int CFS_s32Percentage(U64 u64Done, U64 u64Total) {
   if (u64Total == 0) return 0;
   if (u64Done >= u64Total) return 100;
-  // Counts this large are no file's: keep the product inside 64 bits.
-  if (u64Done > UINT64_MAX / 100) return static_cast<int>(u64Done / (u64Total / 100));
-  return static_cast<int>(u64Done * 100 / u64Total);
+  // The product may need more than 64 bits.
+  __extension__ typedef unsigned __int128 U128;
+  return static_cast<int>(static_cast<U128>(u64Done) * 100 / u64Total);
 }
 
 BOOLEAN CFS_bReadLakeInfoFile(const std::string& hostPath, S_SingleLakeInfo* pInfo) {
