@@ -7,10 +7,10 @@
 // the header's compressed size.
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "fishspot/CFishSearch.h"
@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr std::size_t kOutputCap = 1 << 20;
+constexpr std::size_t kOutputCap = 1 << 16;
 
 // An output of at most kOutputCap bytes: a write past it is short.
 struct CappedOutput {
@@ -33,12 +33,12 @@ ssize_t capped_write(void* cookie, const char* data, size_t n) {
   return take == 0 && n != 0 ? -1 : static_cast<ssize_t>(take);
 }
 
-// zlib's own inflate of the stream, up to twice the cap: its bytes and
-// whether the stream ended.
+// zlib's own inflate of the stream, up to a chunk and a byte past the cap:
+// its bytes and whether the stream ended.
 bool reference(const uint8_t* data, size_t size, std::vector<unsigned char>* out) {
   z_stream s{};
   if (inflateInit(&s) != Z_OK) return false;
-  out->resize(2 * kOutputCap);
+  out->resize(kOutputCap + CFS_INFLATE_CHUNK + 1);
   s.next_in = const_cast<uint8_t*>(data);
   s.avail_in = static_cast<uInt>(size);
   s.next_out = out->data();
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<unsigned char> want;
   const bool ended = reference(stream, streamSize, &want);
   FUZZ_CHECK(out.bytes.size() <= want.size());
-  FUZZ_CHECK(std::memcmp(out.bytes.data(), want.data(), out.bytes.size()) == 0);
+  FUZZ_CHECK(std::equal(out.bytes.begin(), out.bytes.end(), want.begin()));
   FUZZ_CHECK((ret == Z_OK) == (ended && want.size() <= kOutputCap));
   // A write fails only past the cap; far enough past it one always does (the
   // output of the inflate call that finds damage is not written).

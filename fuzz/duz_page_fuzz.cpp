@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const qint64 n = value % (3 * page);
       const qint64 r = device.read(got.data(), n);
       if (pos < 0) {
-        FUZZ_CHECK(r == -1);
+        FUZZ_CHECK(r == (n == 0 ? 0 : -1));  // a read of nothing reads nothing
         continue;
       }
       FUZZ_CHECK(r >= 0);
