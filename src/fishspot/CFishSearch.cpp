@@ -128,6 +128,29 @@ BOOLEAN CFS_bReadLakeInfo(const U8* pu8Bytes, std::size_t len, S_SingleLakeInfo*
   return TRUE;
 }
 
+namespace {
+void put_le32(U8* p, S32 value) {
+  const U32 v = static_cast<U32>(value);
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<U8>(v >> (8 * i));
+}
+}  // namespace
+
+void CFS_vWriteLakeInfo(const S_SingleLakeInfo& info, U8 (&pu8Bytes)[CFS_LAKE_INFO_BYTES]) {
+  put_le32(pu8Bytes, info.s32Width);
+  put_le32(pu8Bytes + 4, info.s32Height);
+  put_le32(pu8Bytes + 8, info.s32TotalPoints);
+  std::memcpy(pu8Bytes + 12, info.cLakeName, CFS_LAKE_NAME_BYTES);
+  put_le32(pu8Bytes + 140, info.s32MaxDepth);
+}
+
+int CFS_s32Percentage(U64 u64Done, U64 u64Total) {
+  if (u64Total == 0) return 0;
+  if (u64Done >= u64Total) return 100;
+  // The product may need more than 64 bits.
+  __extension__ typedef unsigned __int128 U128;
+  return static_cast<int>(static_cast<U128>(u64Done) * 100 / u64Total);
+}
+
 BOOLEAN CFS_bReadLakeInfoFile(const std::string& hostPath, S_SingleLakeInfo* pInfo) {
   std::FILE* f = std::fopen(hostPath.c_str(), "rb");
   if (f == nullptr) return FALSE;

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 #include "fishspot/CReadGridFile.h"
@@ -71,6 +72,14 @@ inline constexpr std::size_t CFS_OUTPUT_HEADER_BYTES = 12;
 inline constexpr std::size_t CFS_CELL_RECORD_BYTES = 16;
 inline constexpr std::size_t CFS_LAKE_INFO_BYTES = 144;
 inline constexpr std::size_t CFS_LAKE_NAME_BYTES = 128;
+// Unit paths of a lake's files are built in buffers of this size.
+inline constexpr std::size_t CFS_PATH_BYTES = 256;
+// The inflate's input and output chunks.
+inline constexpr std::size_t CFS_INFLATE_CHUNK = 16384;
+// A package file larger than this is not copied (the size of CfsResult).
+inline constexpr long CFS_COPY_MAX_BYTES = 10485760;
+// The loading time a lake loaded from the unit alone reports.
+inline constexpr int CFS_INTERNAL_LOAD_MS = 101;
 inline constexpr U16 CFS_SKIP_DELTA = 0xFFFF;
 // A stored maximum depth of 0 reads as this.
 inline constexpr S32 CFS_UNKNOWN_MAX_DEPTH = 999;
@@ -253,6 +262,33 @@ class CFishSearch {
   // Width, height and RGBA pixels (rows from the bottom up); always TRUE.
   bool bGetPreViewIcon(int* s32Width, int* s32Height, unsigned char** pData);
 
+  // ---- Installing and loading a lake ----
+  // Installs the package of folder `lake` in the card's lakes folder `path`
+  // (unit paths) under the display name `pLakeName`, replacing the lake
+  // installed before, then loads it. TRUE only when the lake ends loaded.
+  bool bLoadLake(char* path, char* lake, char* pLakeName);
+  // Loads the lake installed in the lake root (nothing when none is there or
+  // one of its files is missing or damaged).
+  void vLoadLakeFromInternal();
+  // Inflates the zlib stream of `source` into `dest`: 0 at the stream's end;
+  // -1 a read or write error, -3 a damaged or truncated stream, -4 no memory,
+  // or the error of the inflate set-up.
+  int s32DecodeLakeFile(std::FILE* source, std::FILE* dest);
+  // Copies `pFileName` of the current lake folder from `pSourcePath` to
+  // `pTargetPath`; files over CFS_COPY_MAX_BYTES are not copied.
+  void vCopyFile(const char* pSourcePath, const char* pTargetPath, const char* pFileName);
+  // Removes every lake folder of the lake root.
+  void vDeleteOldLakeDirectory();
+  // Creates the lake root and the current lake folder when missing.
+  void vCreateLakeDirectory();
+  // "lakeinfo.txt" of the current lake folder.
+  void vWriteLakeInfo();
+  bool bReadLakeInfo();
+  // TRUE when the unit path exists.
+  bool bIfFileExist(char* pFilePath);
+  // Resets the lake fields: no lake, nothing searched, the result cleared.
+  void vInitLakeData();
+
   // ---- Lake ----
   S32 m_s32MaxDepth;
   std::atomic<U32> m_u32TotalPoints;  // during an install: the compressed size
@@ -362,5 +398,10 @@ BOOLEAN CFS_bNextCell(const U8* pu8File, std::size_t len, CFS_CELL_CURSOR* pCurs
 // "lakeinfo.txt" from its CFS_LAKE_INFO_BYTES; FALSE when fewer are given.
 // The name is always terminated; a stored maximum depth of 0 reads 999.
 BOOLEAN CFS_bReadLakeInfo(const U8* pu8Bytes, std::size_t len, S_SingleLakeInfo* pInfo);
+// The record as the file's CFS_LAKE_INFO_BYTES (the name as stored).
+void CFS_vWriteLakeInfo(const S_SingleLakeInfo& info, U8 (&pu8Bytes)[CFS_LAKE_INFO_BYTES]);
+// The share of `u64Done` in `u64Total` in whole percent, at most 100; 0 for a
+// total of 0.
+int CFS_s32Percentage(U64 u64Done, U64 u64Total);
 // The same from a file (a host path); FALSE when it cannot be read whole.
 BOOLEAN CFS_bReadLakeInfoFile(const std::string& hostPath, S_SingleLakeInfo* pInfo);

@@ -10,7 +10,8 @@ readers). A description is JSON:
    "cells": [{"pos": 0, "depth": 12, "plan": 3, ...}, ...],
    "max_depth": 40,           # optional: lakeinfo's stored depth
    "preview_width": 8, "preview_height": 6, "preview_bits": 24,  # optional
-   "species": [...]}          # optional: fish.xml as in species_xml()
+   "species": [...],          # optional: fish.xml as in species_xml()
+   "omit": ["preview.png"]}   # optional: package files left out
 
 Commands:
   package DESC OUTDIR    the card form: OUTDIR/<name>/ with data.cg, grid.txt,
@@ -268,9 +269,10 @@ def lake_files(desc):
         "grid.txt": grid_text(desc),
         "preview.bmp": bmp(desc.get("preview_width", 8), desc.get("preview_height", 6), desc.get("preview_bits", 24)),
         "preview.png": png(8, 6),
+        "fish.xml": species_xml(desc),  # without "species": a table of none
     }
-    if "species" in desc or "raw" in desc:
-        files["fish.xml"] = species_xml(desc)
+    for name in desc.get("omit", []):
+        files.pop(name, None)
     return files
 
 
