@@ -167,6 +167,12 @@ void register_live_map_menus() {
   U_MENU_bRegisterSubMenuCheckMarkMenu(&Bottom_Layer, &MapWeaver, MENU_MAPWEAVER_BOTTOM_LAYER, FOURCC("SABL"),
                                        M_BASIC);
   NAV_hooks().chartSettings(NAV_CS_SETUP_QV_CHART_MENUS, 1);
+  // A live map shown from the start has its own lines from the start: the
+  // setting's change handler only runs when it changes.
+  U32 shown = 0;
+  if (H_DATABASE_bFetchU32(FOURCC("SACH"), &shown, nullptr, nullptr) != FALSE && shown != 0) {
+    T_NAV_vLiveMapShownEntries(TRUE);
+  }
 }
 
 // The live map's save locations and its express entry in the chart panes.

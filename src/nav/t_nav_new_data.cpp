@@ -328,26 +328,9 @@ void handle_ice_mode(BOOLEAN on) {
   log_me("[%d]%s: ice mode change done", __LINE__, kSource);
 }
 
-// The live map's own entries of the MapWeaver sub-menu while its data is
-// shown: the transparency and the switch between raw and map data.
+// The switch between raw and map data, the live map's own sub-menu action.
 void raw_or_map() { NAV_hooks().chartSettings(NAV_CS_RAW_OR_MAP_DATA, 0); }
-void live_map_shown(BOOLEAN shown) {
-  static constexpr MENU_LIMITS kTransparency[] = {{U_NONE, 0, 100, 10}};
-  const bool raw = fetch_u32("SACM", 1) == 0;
-  if (shown != FALSE) {
-    U_MENU_bRegisterSubMenuSliderMenu(&Transparency, &MapWeaver, nullptr, MENU_MAPWEAVER_TRANSPARENCY, FOURCC("SACT"),
-                                      kTransparency, nullptr, nullptr, nullptr, M_BASIC);
-    U_MENU_bRegisterSubMenuActionMenu(raw ? &Show_Map_Data : &Show_Raw_Data, &MapWeaver, nullptr,
-                                      raw ? MENU_MAPWEAVER_SHOW_MAP_DATA : MENU_MAPWEAVER_SHOW_RAW_DATA, raw_or_map,
-                                      FALSE, M_BASIC);
-    return;
-  }
-  // Map data comes back before the entries go.
-  if (raw) raw_or_map();
-  U_MENU_bUnregisterSubMenuItem(&MapWeaver, &Transparency);
-  U_MENU_bUnregisterSubMenuItem(&MapWeaver, &Show_Raw_Data);
-  U_MENU_bUnregisterSubMenuItem(&MapWeaver, &Show_Map_Data);
-}
+void live_map_shown(BOOLEAN shown) { T_NAV_vLiveMapShownEntries(shown); }
 
 // The settings-dependent cases that are named by a pattern (per preset or
 // per highlight range).
@@ -720,6 +703,27 @@ void T_NAV_vHandleNewData(const MESSAGE_NEW_DATA* pMessage) {
 float T_NAV_fLakeChartContourInterval() { return s_lakeInterval.value.load(); }
 float T_NAV_fLiveMapContourInterval() { return s_liveInterval.value.load(); }
 float T_NAV_fLiveMapRightContourInterval() { return s_liveRightInterval.value.load(); }
+
+// The live map's own entries of the MapWeaver sub-menu while its data is
+// shown: the transparency and the switch between raw and map data.
+void T_NAV_vLiveMapShownEntries(BOOLEAN shown) {
+  static constexpr MENU_LIMITS kTransparency[] = {{U_NONE, 0, 100, 10}};
+  const bool raw = fetch_u32("SACM", 1) == 0;
+  if (shown != FALSE) {
+    U_MENU_bRegisterSubMenuSliderMenu(&Transparency, &MapWeaver, nullptr, MENU_MAPWEAVER_TRANSPARENCY, FOURCC("SACT"),
+                                      kTransparency, nullptr, nullptr, nullptr, M_BASIC);
+    U_MENU_bRegisterSubMenuActionMenu(raw ? &Show_Map_Data : &Show_Raw_Data, &MapWeaver, nullptr,
+                                      raw ? MENU_MAPWEAVER_SHOW_MAP_DATA : MENU_MAPWEAVER_SHOW_RAW_DATA, raw_or_map,
+                                      FALSE, M_BASIC);
+    return;
+  }
+  // Map data comes back before the entries go.
+  if (raw) raw_or_map();
+  U_MENU_bUnregisterSubMenuItem(&MapWeaver, &Transparency);
+  U_MENU_bUnregisterSubMenuItem(&MapWeaver, &Show_Raw_Data);
+  U_MENU_bUnregisterSubMenuItem(&MapWeaver, &Show_Map_Data);
+}
+
 void T_NAV_vRefreshLiveMapContourInterval(U32 u32Index, U32 u32DepthUnit) {
   cache_interval(s_liveInterval, u32Index, kLiveMapFt, kLiveMapFa, kLiveMapM, u32DepthUnit);
 }

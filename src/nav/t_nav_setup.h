@@ -49,6 +49,10 @@ float T_NAV_fLiveMapRightContourInterval();
 // depth unit (U_FEET, U_FATHOMS, else metres); an index outside the tables
 // leaves the interval and its index as they were (logged).
 void T_NAV_vRefreshLiveMapContourInterval(U32 u32Index, U32 u32DepthUnit);
+// The live map's own lines of the MapWeaver sub-menu ("Transparency" and
+// "Show Raw Data" or "Show Map Data"): registered while its data is shown
+// ("SACH" on), removed when it is hidden (raw data gives way to map data).
+void T_NAV_vLiveMapShownEntries(BOOLEAN shown);
 U32 T_NAV_u32LiveMapContourIntervalIndex();
 // The depth-highlight switch of the vector chart menus: "SDH0" as the chart
 // menu family last fetched it (on for the lake-chart family).

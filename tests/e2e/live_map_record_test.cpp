@@ -20,6 +20,7 @@
 
 #include "support/gpsd_oracle.h"
 #include "support/key_pad.h"
+#include "support/menu_log.h"
 #include "support/serial_peer.h"
 #include "support/temp_root.h"
 #include "support/text_count.h"
@@ -50,38 +51,6 @@ float live_map_depth(const std::vector<unsigned char>& b, size_t record) {
   const std::uint32_t v = static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
                           static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
   return std::bit_cast<float>(v);
-}
-
-long long live_map_watched(const std::string& out, const std::string& item) {
-  const std::string key = "watch " + item + " = ";
-  const size_t at = out.rfind(key);
-  return at == std::string::npos ? -1 : std::atoll(out.c_str() + at + key.size());
-}
-
-std::string live_map_shown_tab(const std::string& out) {
-  const std::string head = "main menu: tab \"";
-  const size_t at = out.rfind(head);
-  if (at == std::string::npos) return {};
-  const size_t b = at + head.size();
-  return out.substr(b, out.find('"', b) - b);
-}
-
-// The lines the log says the main menu's `kind` ("tab", "sub-menu") `name`
-// lists, at its last listing.
-std::vector<std::string> live_map_listed(const std::string& out, const std::string& kind, const std::string& name) {
-  const std::string head = "main menu: " + kind + " \"" + name + "\" lists ";
-  const size_t at = out.rfind(head);
-  std::vector<std::string> lines;
-  if (at == std::string::npos) return lines;
-  const int n = std::atoi(out.c_str() + at + head.size());
-  for (int i = 1; i <= n; ++i) {
-    const std::string mark = "main menu: " + kind + " \"" + name + "\" line " + std::to_string(i) + " \"";
-    const size_t l = out.find(mark, at);
-    if (l == std::string::npos) break;
-    const size_t b = l + mark.size();
-    lines.push_back(out.substr(b, out.find('"', b) - b));
-  }
-  return lines;
 }
 
 // The dated logs of the folder ("YYMMDDSS.mwu").
@@ -163,28 +132,28 @@ TEST_F(LiveMapRecord, RecordsTheBottomAlongTheTrackFilesTheLogAndSurvivesAKill) 
     attach_receiver(unit);
     if (HasFatalFailure()) return;
     // The receiver found: the live map's menus come with it.
-    ASSERT_TRUE(serve_until(unit, [&] { return live_map_watched(unit.out(), "GPSI") == 2; })) << unit.out() << unit.err();
+    ASSERT_TRUE(serve_until(unit, [&] { return test_support::watched_value(unit.out(), "GPSI") == 2; })) << unit.out() << unit.err();
     ASSERT_TRUE(serve_until(unit, [&] { return unit.out().find("eCurrentView") != std::string::npos; }))
         << unit.out() << unit.err();
     // MENU to the main menu (through the view's X-Press menu when it has one).
     constexpr long long kMainMenu = 3;
-    for (int i = 0; i < 4 && live_map_watched(unit.out(), "CMNU") != kMainMenu; ++i) {
+    for (int i = 0; i < 4 && test_support::watched_value(unit.out(), "CMNU") != kMainMenu; ++i) {
       const int menus = test_support::occurrences(unit.out(), "watch CMNU = ");
       ASSERT_TRUE(wait.press_taken(pad, "menu")) << unit.out() << unit.err();
       ASSERT_TRUE(serve_until(unit, [&] { return test_support::occurrences(unit.out(), "watch CMNU = ") > menus; }))
           << unit.out() << unit.err();
     }
-    ASSERT_TRUE(serve_until(unit, [&] { return !live_map_shown_tab(unit.out()).empty(); })) << unit.out() << unit.err();
+    ASSERT_TRUE(serve_until(unit, [&] { return !test_support::main_menu_shown_tab(unit.out()).empty(); })) << unit.out() << unit.err();
     // RIGHT to "QV Chart"; DOWN to its first line, "MapWeaver"; RIGHT opens it.
-    for (int i = 0; i < 14 && live_map_shown_tab(unit.out()) != "QV Chart"; ++i) {
+    for (int i = 0; i < 14 && test_support::main_menu_shown_tab(unit.out()) != "QV Chart"; ++i) {
       const int tabs = test_support::occurrences(unit.out(), "main menu: tab \"");
       ASSERT_TRUE(wait.press_taken(pad, "right")) << unit.out() << unit.err();
       ASSERT_TRUE(
           serve_until(unit, [&] { return test_support::occurrences(unit.out(), "main menu: tab \"") > tabs; }))
           << unit.out() << unit.err();
     }
-    ASSERT_EQ(live_map_shown_tab(unit.out()), "QV Chart") << unit.out() << unit.err();
-    const std::vector<std::string> tab = live_map_listed(unit.out(), "tab", "QV Chart");
+    ASSERT_EQ(test_support::main_menu_shown_tab(unit.out()), "QV Chart") << unit.out() << unit.err();
+    const std::vector<std::string> tab = test_support::main_menu_lines(unit.out(), "tab", "QV Chart");
     ASSERT_FALSE(tab.empty()) << unit.out() << unit.err();
     ASSERT_EQ(tab.front(), "MapWeaver") << unit.out() << unit.err();
     ASSERT_TRUE(wait.press_handled(pad, "down", "M_MENU")) << unit.out() << unit.err();
@@ -192,14 +161,14 @@ TEST_F(LiveMapRecord, RecordsTheBottomAlongTheTrackFilesTheLogAndSurvivesAKill) 
     ASSERT_TRUE(serve_until(unit, [&] {
       return unit.out().find("main menu: sub-menu \"MapWeaver\" lists") != std::string::npos;
     })) << unit.out() << unit.err();
-    const std::vector<std::string> sub = live_map_listed(unit.out(), "sub-menu", "MapWeaver");
+    const std::vector<std::string> sub = test_support::main_menu_lines(unit.out(), "sub-menu", "MapWeaver");
     const auto record_line = std::find(sub.begin(), sub.end(), "Record");
     ASSERT_NE(record_line, sub.end()) << unit.out() << unit.err();
     for (auto line = sub.begin(); line != record_line; ++line) {
       ASSERT_TRUE(wait.press_handled(pad, "down", "M_MENU")) << unit.out() << unit.err();
     }
     ASSERT_TRUE(wait.press_taken(pad, "right")) << unit.out() << unit.err();
-    ASSERT_TRUE(serve_until(unit, [&] { return live_map_watched(unit.out(), "CMWL") == 1; })) << unit.out() << unit.err();
+    ASSERT_TRUE(serve_until(unit, [&] { return test_support::watched_value(unit.out(), "CMWL") == 1; })) << unit.out() << unit.err();
 
     // Recording: the log grows by whole records, each on the bottom.
     ASSERT_TRUE(serve_until(unit, [&] { return records() >= 3; })) << unit.out() << unit.err();
@@ -210,12 +179,12 @@ TEST_F(LiveMapRecord, RecordsTheBottomAlongTheTrackFilesTheLogAndSurvivesAKill) 
     for (size_t r = 0; r < (log.size() - kLogDataOffset) / kLogRecord; ++r) {
       EXPECT_NEAR(live_map_depth(log, r), 8.5F, 0.02F) << "record " << r;
     }
-    EXPECT_TRUE(serve_until(unit, [&] { return live_map_watched(unit.out(), "CALL") == 1; }, 60s)) << unit.out() << unit.err();
+    EXPECT_TRUE(serve_until(unit, [&] { return test_support::watched_value(unit.out(), "CALL") == 1; }, 60s)) << unit.out() << unit.err();
 
     // Off: the log is filed as a dated log holding every record.
     const size_t before_off = records();
     ASSERT_TRUE(wait.press_taken(pad, "left")) << unit.out() << unit.err();
-    ASSERT_TRUE(serve_until(unit, [&] { return live_map_watched(unit.out(), "CMWL") == 0; })) << unit.out() << unit.err();
+    ASSERT_TRUE(serve_until(unit, [&] { return test_support::watched_value(unit.out(), "CMWL") == 0; })) << unit.out() << unit.err();
     ASSERT_TRUE(serve_until(unit, [&] { return !fs::exists(active()) && !live_map_dated(folder()).empty(); }))
         << unit.out() << unit.err();
     const std::vector<std::string> dated = live_map_dated(folder());
@@ -225,7 +194,7 @@ TEST_F(LiveMapRecord, RecordsTheBottomAlongTheTrackFilesTheLogAndSurvivesAKill) 
 
     // On again, then killed while recording.
     ASSERT_TRUE(wait.press_taken(pad, "right")) << unit.out() << unit.err();
-    ASSERT_TRUE(serve_until(unit, [&] { return live_map_watched(unit.out(), "CMWL") == 1; })) << unit.out() << unit.err();
+    ASSERT_TRUE(serve_until(unit, [&] { return test_support::watched_value(unit.out(), "CMWL") == 1; })) << unit.out() << unit.err();
     ASSERT_TRUE(serve_until(unit, [&] { return records() >= 4; })) << unit.out() << unit.err();
     unit.send_signal(SIGKILL);
     unit.wait_exit(30s);
