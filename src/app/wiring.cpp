@@ -1127,10 +1127,15 @@ void wire_chartoverlay() {
 
 // ---- navmanager: the chart task's pop-up chart of the manager's preview ----
 void wire_navmanager() {
+  const NAVMANAGER_HOOKS& d = NAVMANAGER_defaultHooks();
   static const NAVMANAGER_HOOKS table = {
       // The chart task's pop-up chart draws the preview.
       .T_CHART_vEnableChartInPopupWindow = T_CHART_vEnableChartInPopupWindow,
       .T_CHART_vDrawChartInPopupWindow = T_CHART_vDrawChartInPopupWindow,
+      // Not built: the edit layer's waypoint, route and track editors.
+      .editorOperation = d.editorOperation,
+      .editRouteHandleKeys = d.editRouteHandleKeys,
+      .editorRender = d.editorRender,
   };
   NAVMANAGER_vSetHooks(&table);
 }

@@ -19,9 +19,16 @@ void fill_preview(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWindow, POINT*, U16*)
                     static_cast<U32>(w.s32ClipTop - w.s32ClipBottom + 1));
 }
 
+BOOLEAN no_editor_operation(NAV_EDIT_EDITOR_OP) { return FALSE; }
+BOOLEAN no_route_editor_key(MSG_KEY_CHANGE*) { return FALSE; }
+void no_editor_drawing(U32, BITMAP*) {}
+
 const NAVMANAGER_HOOKS kDefaults = {
     .T_CHART_vEnableChartInPopupWindow = no_popup_chart,
     .T_CHART_vDrawChartInPopupWindow = fill_preview,
+    .editorOperation = no_editor_operation,
+    .editRouteHandleKeys = no_route_editor_key,
+    .editorRender = no_editor_drawing,
 };
 
 std::atomic<const NAVMANAGER_HOOKS*> s_hooks{&kDefaults};
