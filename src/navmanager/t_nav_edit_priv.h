@@ -318,6 +318,7 @@ void T_NAV_vSelectWaypointRender(BITMAP* pBitmap);  // also the lake lists
 void T_NAV_vSelectTWRPointRender(BITMAP* pBitmap);
 void T_NAV_vSelectRouteRender(BITMAP* pBitmap);
 void T_NAV_vSelectTrackRender(BITMAP* pBitmap);
+// Renderers draw with RES_NAV_EDIT held by the dispatcher.
 // Confirmation actions (and the choice without confirmation): the select
 // ones close the list and call its callback (a good click without one); the
 // cancel ones close the list with a good click.
@@ -336,11 +337,12 @@ void T_NAV_EDIT_vGetSortedLakeLists(NAV_LAKELIST_SORT_ORDER eSortBy, U32* pu32Co
 // ---- The AIS dialogs ----
 void T_NAV_vAisLimitsRender(BITMAP* pBitmap);
 // Digit editing of the CPA (AIS_EDIT_CPA_VALUE) or TCPA (AIS_EDIT_TCPA_VALUE).
+// No click: the key map gives the first-press click.
 void T_NAV_vAisLimitsUp(AIS_EDIT_STATE state);
 void T_NAV_vAisLimitsDown(AIS_EDIT_STATE state);
 void T_NAV_vAisLimitsLeft(AIS_EDIT_STATE state);
 void T_NAV_vAisLimitsRight(AIS_EDIT_STATE state);
-// The check key: commit one value.
+// The check key: commit one value (the key map moves on and clicks).
 void T_NAV_EDIT_vAisLimitsSaveCPAUsingCheckKey();
 void T_NAV_EDIT_vAisLimitsSaveTCPAUsingCheckKey();
 // The save confirmation's yes and no.
