@@ -9,10 +9,7 @@
 #include "navmanager/navmanager_hooks.h"
 #include "navmanager/t_nav_edit_priv.h"
 #include "navmanager/t_nav_group_priv.h"  // pcPhrase
-#include "nmea/ais/t_nmea_ais.h"
-#include "runtime/l_mutex.h"
 #include "text/phrases.h"
-#include "ui/t_menu.h"
 
 namespace {
 
@@ -186,14 +183,6 @@ void waypoint_row(WPT_EDIT_STATE eState) {
   s_WptEdit.nPosition = 0;
   T_NAV_EDIT_vGoodClick();
 }
-
-void ais_row(AIS_EDIT_STATE eState) {
-  s_AisEdit.eState = eState;
-  s_AisEdit.nPosition = 0;
-  T_NAV_EDIT_vGoodClick();
-}
-
-void ais_save_prompt() { T_NAV_EDIT_vConfirm(&Save_Changes, T_NAV_vAisLimitsCancel, T_NAV_vAisLimitsSave); }
 
 }  // namespace
 
@@ -619,128 +608,4 @@ void T_NAV_vSelectTwrPointHandleKeys(MSG_KEY_CHANGE* pMsg) {
     default:
       break;
   }
-}
-
-BOOLEAN T_NAV_EDIT_bEditAisCPALimitsHandleKeys(MSG_KEY_CHANGE* pMsg) {
-  const AIS_EDIT_STATE eState = s_AisEdit.eState;
-  const BOOLEAN bRow = (eState == AIS_EDIT_CPA || eState == AIS_EDIT_TCPA || eState == AIS_EDIT_SAVE) ? TRUE : FALSE;
-  if (is_exit(pMsg) != FALSE) {
-    if (bRow != FALSE) {
-      if (s_AisEdit.bCPADirty != FALSE || s_AisEdit.bTCPADirty != FALSE) {
-        ais_save_prompt();
-      } else {
-        close_with_click();
-      }
-    } else if (eState == AIS_EDIT_CPA_VALUE) {
-      ais_row(AIS_EDIT_CPA);
-    } else if (eState == AIS_EDIT_TCPA_VALUE) {
-      ais_row(AIS_EDIT_TCPA);
-    } else {
-      T_NAV_EDIT_vResetState();
-    }
-    return TRUE;
-  }
-  if (pMsg->key == KEY_BIT_INFO) {
-    // The check key commits the value being edited and moves on.
-    if (eState == AIS_EDIT_CPA_VALUE) {
-      T_NAV_EDIT_vAisLimitsSaveCPAUsingCheckKey();
-      ais_row(AIS_EDIT_TCPA);
-    } else if (eState == AIS_EDIT_TCPA_VALUE) {
-      T_NAV_EDIT_vAisLimitsSaveTCPAUsingCheckKey();
-      ais_row(AIS_EDIT_SAVE);
-    }
-    return TRUE;
-  }
-  if (pMsg->key != KEY_BIT_CURSOR) return FALSE;
-  const DIRECTION eDir = direction(pMsg);
-  if (eDir == DIR_NONE) return TRUE;
-  switch (eState) {
-    case AIS_EDIT_CPA:
-      if (eDir == DIR_E) {
-        ais_row(AIS_EDIT_CPA_VALUE);
-      } else if (eDir == DIR_S) {
-        ais_row(AIS_EDIT_TCPA);
-      } else {
-        T_NAV_EDIT_vGoodClick();
-      }
-      break;
-    case AIS_EDIT_CPA_VALUE:
-    case AIS_EDIT_TCPA_VALUE: {
-      static void (*const kDigit[4])(AIS_EDIT_STATE) = {T_NAV_vAisLimitsUp, T_NAV_vAisLimitsRight,
-                                                         T_NAV_vAisLimitsDown, T_NAV_vAisLimitsLeft};
-      kDigit[eDir](eState);
-      T_NAV_EDIT_vClickOnFirst(pMsg);
-      break;
-    }
-    case AIS_EDIT_TCPA:
-      ais_row(eDir == DIR_E ? AIS_EDIT_TCPA_VALUE : (eDir == DIR_S ? AIS_EDIT_SAVE : AIS_EDIT_CPA));
-      break;
-    case AIS_EDIT_SAVE:
-      if (eDir == DIR_E) {
-        // Save asks even when nothing changed.
-        ais_save_prompt();
-      } else if (eDir == DIR_S) {
-        T_NAV_EDIT_vBadClick();
-      } else {
-        ais_row(AIS_EDIT_TCPA);
-      }
-      break;
-    default:
-      break;
-  }
-  return TRUE;
-}
-
-BOOLEAN T_NAV_EDIT_bEditAisListHandleKeys(MSG_KEY_CHANGE* pMsg) {
-  if (is_exit(pMsg) != FALSE) {
-    close_with_click();
-    return TRUE;
-  }
-  const DIRECTION eDir = direction(pMsg);
-  if (pMsg->key != KEY_BIT_CURSOR) {
-    T_NAV_EDIT_vBadClick();
-    return TRUE;
-  }
-  if (eDir == DIR_NONE) return TRUE;
-  // The pool is locked after the dialog state, as everywhere.
-  L_MUTEX_LockWait(RES_AIS_DATA);
-  ais_DeviceInfo* pInfo = nullptr;
-  switch (eDir) {
-    case DIR_N:
-      if (s_AisList.nSelIndex <= 0) {
-        T_NAV_EDIT_vBadClick();
-        break;
-      }
-      --s_AisList.nSelIndex;
-      if (s_AisList.nSelIndex < s_AisList.nStartIndex) --s_AisList.nStartIndex;
-      if (T_NMEA_bScanAisPoints(s_AisList.nSelIndex, &pInfo) != FALSE) s_AisList.nMMSI = pInfo->aisInfo.MMSI;
-      T_NAV_EDIT_vGoodClick();
-      break;
-    case DIR_S:
-      if (s_AisList.nSelIndex < 0 ||
-          static_cast<U32>(s_AisList.nSelIndex) + 1 >= T_NMEA_u32GetAisNumOfTargets()) {
-        T_NAV_EDIT_vBadClick();
-        break;
-      }
-      ++s_AisList.nSelIndex;
-      if (s_AisList.nSelIndex > s_AisList.nStartIndex + 7) ++s_AisList.nStartIndex;
-      if (T_NMEA_bScanAisPoints(s_AisList.nSelIndex, &pInfo) != FALSE) s_AisList.nMMSI = pInfo->aisInfo.MMSI;
-      T_NAV_EDIT_vGoodClick();
-      break;
-    case DIR_E:
-      T_NAV_EDIT_vResetState();
-      T_MENU_vRemoveMenus();
-      if (T_NMEA_bScanAisPoints(s_AisList.nSelIndex, &pInfo) != FALSE) {
-        // Releases the pool and clicks (bad when the cursor cannot move).
-        T_NAV_vCursorToAisPoint(pInfo);
-        return TRUE;
-      }
-      T_NAV_EDIT_vGoodClick();
-      break;
-    default:
-      T_NAV_EDIT_vBadClick();
-      break;
-  }
-  L_MUTEX_Unlock(RES_AIS_DATA);
-  return TRUE;
 }

@@ -6,11 +6,13 @@
 // Who defines what:
 //   t_nav_edit.cpp       the state, opening, both resets, clicks, the
 //                        dispatcher and the render dispatch;
-//   t_nav_edit_keys.cpp  the key map of every state (the *HandleKeys below);
+//   t_nav_edit_keys.cpp  the key maps of the lists, the track and waypoint
+//                        editors and the route information (the *HandleKeys
+//                        below but the AIS ones);
 //   the pick lists       setups, renderers, select and cancel actions, the
 //                        lake pages and comparators;
-//   the AIS dialogs      setups, renderers, the digit moves, save and cancel,
-//                        the target list's upkeep;
+//   the AIS dialogs      setups, renderers, their key maps, the digit moves,
+//                        save and cancel, the target list's upkeep;
 //   the editors          (waypoint, route, track) are reached through the
 //                        hooks of navmanager/navmanager_hooks.h until they
 //                        are built; nothing opens them yet.
@@ -296,7 +298,7 @@ void T_NAV_EDIT_vClickOnFirst(const MSG_KEY_CHANGE* pMsg);
 // language, with a good click; the dialog stays open under it.
 void T_NAV_EDIT_vConfirm(const ARRAY_OF_STRING_PTRS* pText, MESSAGEBOX_ACTION pNo, MESSAGEBOX_ACTION pYes);
 
-// ---- Key maps (t_nav_edit_keys.cpp), called under RES_NAV_EDIT ----
+// ---- Key maps, called by the dispatcher under RES_NAV_EDIT ----
 // Each takes EXIT and the cursor (directions other than N, E, S and W do
 // nothing); the dispatcher decides about the other keys.
 void T_NAV_vSelectTrackHandleKeys(MSG_KEY_CHANGE* pMsg);
