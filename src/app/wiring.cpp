@@ -653,7 +653,6 @@ BOOLEAN card_volume_kb(U32 u32Slot, U32* pu32TotalKB, U32* pu32FreeKB) {
 }
 
 void wire_nmea() {
-  const NMEA_HOOKS& d = NMEA_defaultHooks();
   static const NMEA_HOOKS table = {
       // Receiver identification and set-up, the device sentences and the
       // port state machine.
@@ -668,8 +667,8 @@ void wire_nmea() {
       .changeBaudRate = T_NMEA_vChangeBaudRate,
       // The NMEA 0183 output.
       .handleTransmit = T_NMEA_vHandleTransmit,
-      // Not built: the AIS target list dialog.
-      .deleteTargetListIndex = d.deleteTargetListIndex,
+      // The AIS target list keeps its selection when a target is dropped.
+      .deleteTargetListIndex = T_NAV_vDeleteTargetListIndex,
       // The GPS diagnostic view and the readouts' track chart layer.
       .parseSatelliteDetails = T_NMEA_vParseSatelliteDetails,
       .diagnosticViewDraw = T_NMEA_pDiagnosticViewDraw,
@@ -878,14 +877,14 @@ void wire_nav() {
       .editSpecifiedRoute = T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup,
       // The navigation manager window removes every link to a waypoint.
       .deleteAllInstancesFromGroup = T_NAV_GROUP_vDeleteAllInstancesFromGroup,
-      // Not built: the point selection and the AIS dialogs.
       // The edit layer's point list: no confirmation; networked points,
       // track ends and the position fly-out allowed.
       .selectTWRPointSetup = [](const ARRAY_OF_STRING_PTRS* pTitle, void (*pfChosen)(ST_POINT_TYPE_INDEX* p)) {
         return T_NAV_EDIT_bSelectTWRPointSetup(pfChosen, nullptr, pTitle, TRUE, TRUE, TRUE);
       },
-      .aisTargetListSetup = d.aisTargetListSetup,
-      .aisLimitsSetup = d.aisLimitsSetup,
+      // The edit layer's AIS target list and CPA/TCPA limits.
+      .aisTargetListSetup = T_NAV_vAisTargetListSetup,
+      .aisLimitsSetup = T_NAV_EDIT_vAisLimitsSetUp,
       // The go-to menus and the AIS menu's state.
       .goToCommon = T_NAV_vHandleGoTo_Common,
       .activateGoToMenu = T_NAV_vActivateGoToMenu,

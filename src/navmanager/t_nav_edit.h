@@ -94,5 +94,7 @@ void T_NAV_EDIT_vAisLimitsSetUp();
 BOOLEAN T_NAV_vAisTargetListSetup();
 // The NMEA task removed the target nMMSI at pool index nIndex.
 void T_NAV_vDeleteTargetListIndex(ULONG nMMSI, int nIndex);
-// Moves the chart cursor onto a target; takes RES_AIS_DATA itself.
+// Moves the chart cursor onto a target of the pool. Entered with RES_AIS_DATA
+// held (the target lives in the pool) and releases it on every path; gives
+// its own click (bad when the cursor cannot move).
 void T_NAV_vCursorToAisPoint(ais_DeviceInfo* pAisInfo);

@@ -6,11 +6,13 @@
 // Who defines what:
 //   t_nav_edit.cpp       the state, opening, both resets, clicks, the
 //                        dispatcher and the render dispatch;
-//   t_nav_edit_keys.cpp  the key map of every state (the *HandleKeys below);
+//   t_nav_edit_keys.cpp  the key maps of the lists, the track and waypoint
+//                        editors and the route information (the *HandleKeys
+//                        below but the AIS ones);
 //   the pick lists       setups, renderers, select and cancel actions, the
 //                        lake pages and comparators;
-//   the AIS dialogs      setups, renderers, the digit moves, save and cancel,
-//                        the target list's upkeep;
+//   the AIS dialogs      setups, renderers, their key maps, the digit moves,
+//                        save and cancel, the target list's upkeep;
 //   the editors          (waypoint, route, track) are reached through the
 //                        hooks of navmanager/navmanager_hooks.h until they
 //                        are built; nothing opens them yet.
@@ -296,7 +298,7 @@ void T_NAV_EDIT_vClickOnFirst(const MSG_KEY_CHANGE* pMsg);
 // language, with a good click; the dialog stays open under it.
 void T_NAV_EDIT_vConfirm(const ARRAY_OF_STRING_PTRS* pText, MESSAGEBOX_ACTION pNo, MESSAGEBOX_ACTION pYes);
 
-// ---- Key maps (t_nav_edit_keys.cpp), called under RES_NAV_EDIT ----
+// ---- Key maps, called by the dispatcher under RES_NAV_EDIT ----
 // Each takes EXIT and the cursor (directions other than N, E, S and W do
 // nothing); the dispatcher decides about the other keys.
 void T_NAV_vSelectTrackHandleKeys(MSG_KEY_CHANGE* pMsg);
@@ -318,6 +320,7 @@ void T_NAV_vSelectWaypointRender(BITMAP* pBitmap);  // also the lake lists
 void T_NAV_vSelectTWRPointRender(BITMAP* pBitmap);
 void T_NAV_vSelectRouteRender(BITMAP* pBitmap);
 void T_NAV_vSelectTrackRender(BITMAP* pBitmap);
+// Renderers draw with RES_NAV_EDIT held by the dispatcher.
 // Confirmation actions (and the choice without confirmation): the select
 // ones close the list and call its callback (a good click without one); the
 // cancel ones close the list with a good click.
@@ -336,11 +339,12 @@ void T_NAV_EDIT_vGetSortedLakeLists(NAV_LAKELIST_SORT_ORDER eSortBy, U32* pu32Co
 // ---- The AIS dialogs ----
 void T_NAV_vAisLimitsRender(BITMAP* pBitmap);
 // Digit editing of the CPA (AIS_EDIT_CPA_VALUE) or TCPA (AIS_EDIT_TCPA_VALUE).
+// No click: the key map gives the first-press click.
 void T_NAV_vAisLimitsUp(AIS_EDIT_STATE state);
 void T_NAV_vAisLimitsDown(AIS_EDIT_STATE state);
 void T_NAV_vAisLimitsLeft(AIS_EDIT_STATE state);
 void T_NAV_vAisLimitsRight(AIS_EDIT_STATE state);
-// The check key: commit one value.
+// The check key: commit one value (the key map moves on and clicks).
 void T_NAV_EDIT_vAisLimitsSaveCPAUsingCheckKey();
 void T_NAV_EDIT_vAisLimitsSaveTCPAUsingCheckKey();
 // The save confirmation's yes and no.
