@@ -877,8 +877,11 @@ void wire_nav() {
       .editSpecifiedRoute = T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup,
       // The navigation manager window removes every link to a waypoint.
       .deleteAllInstancesFromGroup = T_NAV_GROUP_vDeleteAllInstancesFromGroup,
-      // Not built: the point selection.
-      .selectTWRPointSetup = d.selectTWRPointSetup,
+      // The edit layer's point list: no confirmation; networked points,
+      // track ends and the position fly-out allowed.
+      .selectTWRPointSetup = [](const ARRAY_OF_STRING_PTRS* pTitle, void (*pfChosen)(ST_POINT_TYPE_INDEX* p)) {
+        return T_NAV_EDIT_bSelectTWRPointSetup(pfChosen, nullptr, pTitle, TRUE, TRUE, TRUE);
+      },
       // The edit layer's AIS target list and CPA/TCPA limits.
       .aisTargetListSetup = T_NAV_vAisTargetListSetup,
       .aisLimitsSetup = T_NAV_EDIT_vAisLimitsSetUp,
@@ -892,7 +895,11 @@ void wire_nav() {
       // The navigation manager window's keys.
       .groupHandleKeys = T_NAV_GROUP_bHandleKeys,
       .chartInfoHandleKeys = d.chartInfoHandleKeys,
-      .selectWaypointSetup = d.selectWaypointSetup,
+      // The edit layer's waypoint list, without confirmation.
+      .selectWaypointSetup = [](void (*pfChosen)(U32 nIndex), const ARRAY_OF_STRING_PTRS* pTitle,
+                                BOOLEAN bNetworked) {
+        return T_NAV_EDIT_bSelectWaypointSetup(pfChosen, nullptr, pTitle, bNetworked);
+      },
       // A new mark is visible in the manager's table at once.
       .setWaypointVisible = [](U16 u16Index) { T_NAV_GROUP_vSetWaypointVisible(u16Index); },
       // The navigation manager window highlights the new mark.
@@ -1074,6 +1081,18 @@ void wire_chart() {
 }
 
 // ---- chartoverlay: the 3-D chart view and the navigation edit dialogs ----
+// The fishing-data lake list hands a signed index on; the edit layer's list
+// calls back with the record number, which this keeps apart per list.
+CG_LAKE_LIST_SELECT_FUNCTION s_pfCGLakeChosen = nullptr;
+BOOLEAN select_cg_lake_list(CG_LAKE_LIST_SELECT_FUNCTION pSelect, MENU_TITLE pConfirmation, MENU_TITLE pTitle) {
+  s_pfCGLakeChosen = pSelect;
+  return T_NAV_EDIT_bSelectCGLakeListSetup(
+      [](U32 nIndex) {
+        if (s_pfCGLakeChosen != nullptr) s_pfCGLakeChosen(static_cast<S32>(nIndex));
+      },
+      pConfirmation, pTitle);
+}
+
 void wire_chartoverlay() {
   const CHARTOVERLAY_HOOKS& d = CHARTOVERLAY_defaultHooks();
   static const CHARTOVERLAY_HOOKS table = {
@@ -1101,9 +1120,10 @@ void wire_chartoverlay() {
       .T_CHART_SELECT_vSetupMenuOverlayMain = d.T_CHART_SELECT_vSetupMenuOverlayMain,
       .T_CHART_SELECT_vSetupMenuOverlayExpress = d.T_CHART_SELECT_vSetupMenuOverlayExpress,
       .U_CHART_GENERIC_nLakeListGetNumberOfRecords = d.U_CHART_GENERIC_nLakeListGetNumberOfRecords,
-      .T_NAV_EDIT_bSelectLakeListSetup = d.T_NAV_EDIT_bSelectLakeListSetup,
-      .T_NAV_EDIT_bSelectCGLakeListSetup = d.T_NAV_EDIT_bSelectCGLakeListSetup,
-      .T_NAV_vCopyLakeListPoint = d.T_NAV_vCopyLakeListPoint,
+      // The edit layer's lake lists and the lake-chart lakes' positions.
+      .T_NAV_EDIT_bSelectLakeListSetup = T_NAV_EDIT_bSelectLakeListSetup,
+      .T_NAV_EDIT_bSelectCGLakeListSetup = select_cg_lake_list,
+      .T_NAV_vCopyLakeListPoint = T_NAV_vCopyLakeListPoint,
       .T_CATCH_SIGNAL_vSetupCatchSignalMenu = d.T_CATCH_SIGNAL_vSetupCatchSignalMenu,
       .Cfs_IsLakeLoaded = d.Cfs_IsLakeLoaded,
       .vGetCfsStatus = d.vGetCfsStatus,
@@ -1137,6 +1157,16 @@ void wire_navmanager() {
       .editorOperation = d.editorOperation,
       .editRouteHandleKeys = d.editRouteHandleKeys,
       .editorRender = d.editorRender,
+      // Not built: the chart sources' lake lists (no records).
+      .U_CHART_GENERIC_nLakeListGetNumberOfRecords = d.U_CHART_GENERIC_nLakeListGetNumberOfRecords,
+      .U_CHART_GENERIC_bLakeListIsRecordValid = d.U_CHART_GENERIC_bLakeListIsRecordValid,
+      .U_CHART_GENERIC_pcLakeListGetName = d.U_CHART_GENERIC_pcLakeListGetName,
+      .U_CHART_GENERIC_bLakeListIsHiDef = d.U_CHART_GENERIC_bLakeListIsHiDef,
+      .U_CHART_GENERIC_pcLakeListGetInfo1 = d.U_CHART_GENERIC_pcLakeListGetInfo1,
+      .U_CHART_GENERIC_pcLakeListGetInfo2 = d.U_CHART_GENERIC_pcLakeListGetInfo2,
+      .U_CHART_GENERIC_dLakeListGetLatitude = d.U_CHART_GENERIC_dLakeListGetLatitude,
+      .U_CHART_GENERIC_dLakeListGetLongitude = d.U_CHART_GENERIC_dLakeListGetLongitude,
+      .U_CHART_GENERIC_s32LakeListGetChartScale = d.U_CHART_GENERIC_s32LakeListGetChartScale,
   };
   NAVMANAGER_vSetHooks(&table);
 }

@@ -81,6 +81,32 @@ struct NAVMANAGER_HOOKS {
   // The renderer of an editor state (2, 3, 4, 6, 8 or 9) with RES_NAV_EDIT
   // held. Default: nothing drawn.
   void (*editorRender)(U32 u32State, BITMAP* pBitmap);
+
+  // ---- The chart sources' lake lists (the edit layer's lake lists) ----
+  // List type 0 is the lake-chart card's list, 1 the fishing-data list. The
+  // chart source takes its own lock (RES_CHART_GENERIC) in each call.
+  // U_CHART_GENERIC_nLakeListGetNumberOfRecords: the records of the list.
+  // Default: 0 (no list loaded).
+  U32 (*U_CHART_GENERIC_nLakeListGetNumberOfRecords)(U32 u32Type);
+  // U_CHART_GENERIC_bLakeListIsRecordValid. Default: FALSE (no records).
+  BOOLEAN (*U_CHART_GENERIC_bLakeListIsRecordValid)(U32 nIndex, U32 u32Type);
+  // U_CHART_GENERIC_pcLakeListGetName: the record's name, null out of
+  // range. Default: null (no records).
+  const char* (*U_CHART_GENERIC_pcLakeListGetName)(U32 nIndex, U32 u32Type);
+  // U_CHART_GENERIC_bLakeListIsHiDef: the lake-chart record is a
+  // high-definition lake. Default: FALSE.
+  BOOLEAN (*U_CHART_GENERIC_bLakeListIsHiDef)(U32 nIndex);
+  // U_CHART_GENERIC_pcLakeListGetInfo1 / ..Info2: the county and acreage
+  // lines of a lake-chart record, never null. Default: "" (no records).
+  const char* (*U_CHART_GENERIC_pcLakeListGetInfo1)(U32 nIndex);
+  const char* (*U_CHART_GENERIC_pcLakeListGetInfo2)(U32 nIndex);
+  // U_CHART_GENERIC_dLakeListGetLatitude / ..Longitude: degrees of a
+  // lake-chart record. Default: 0.0 (no records).
+  double (*U_CHART_GENERIC_dLakeListGetLatitude)(U32 nIndex);
+  double (*U_CHART_GENERIC_dLakeListGetLongitude)(U32 nIndex);
+  // U_CHART_GENERIC_s32LakeListGetChartScale: the chart scale step that
+  // fits the lake. Default: 0 (no records).
+  S32 (*U_CHART_GENERIC_s32LakeListGetChartScale)(U32 nIndex);
 };
 
 const NAVMANAGER_HOOKS& NAVMANAGER_hooks();

@@ -2,6 +2,8 @@
 // keys from the navigation task, drawing from the view task.
 #include "navmanager/t_nav_edit.h"
 
+#include <mutex>
+
 #include "navmanager/navmanager_hooks.h"
 #include "navmanager/t_nav_edit_priv.h"
 #include "navmanager/t_nav_group_priv.h"  // pcPhrase
@@ -46,12 +48,20 @@ constexpr U32 kKeysButPower = 0x1FFFE;
 // dialog stays open.
 constexpr U32 kPassedKeys = KEY_BIT_MENU | KEY_BIT_VIEW | KEY_BIT_POWER;
 
+// Orders a close from another task against an opening: the state change and
+// its claims or give-backs go out together, so the keyboard and view tasks
+// never keep a layer that the state says is closed (nor lose one it says is
+// open). A leaf lock: only the mail is posted inside it, so the unlocked close
+// keeps clear of RES_NAV_EDIT's lock order.
+std::mutex s_registration;
+
 }  // namespace
 
 NAV_EDIT_STATE T_NAV_EDIT_eState() { return s_eNavEditState.load(); }
 
 void T_NAV_EDIT_vOpen(NAV_EDIT_STATE eState, const ARRAY_OF_STRING_PTRS* pTitle, DRAW_FUNCTION* pDraw) {
   s_pNavEditTitle = pTitle;
+  const std::lock_guard<std::mutex> order(s_registration);
   s_eNavEditState.store(eState);
   U_KEYBOARD_bRegisterKeys(kMailbox, kKeysButCursor, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY, REGISTER_DIALOG_BOX);
   U_KEYBOARD_bRegisterKeys(kMailbox, kKeysCursor, KEY_DOWN, TRUE, TRUE, CURSOR_4, REGISTER_DIALOG_BOX);
@@ -71,8 +81,7 @@ void T_NAV_EDIT_vConfirm(const ARRAY_OF_STRING_PTRS* pText, MESSAGEBOX_ACTION pN
 }
 
 void T_NAV_EDIT_vResetState() {
-  // The exchange makes a close from another task and one from the dialog's
-  // own task give the keys and the layer back once.
+  const std::lock_guard<std::mutex> order(s_registration);
   if (s_eNavEditState.exchange(NAV_EDIT_NONE) == NAV_EDIT_NONE) return;
   U_KEYBOARD_bUnregisterKeys(kMailbox, kKeysButPower);
   U_VIEW_bUnRegisterLayer(NAV_EDIT_LAYER);
