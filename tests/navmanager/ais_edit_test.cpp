@@ -19,6 +19,7 @@
 #include "navmanager/t_nav_edit_priv.h"
 #include "runtime/l_utils.h"
 #include "support/svc_fixture.h"
+#include "text/phrases.h"
 #include "ui/t_messagebox.h"
 #include "unit/t_info.h"
 
@@ -294,7 +295,9 @@ TEST_F(AisLimits, RowKeysMoveTheFocus) {
     focus(c.from, c.from == AIS_EDIT_CPA_VALUE || c.from == AIS_EDIT_TCPA_VALUE ? 3 : 0);
     EXPECT_EQ(press(c.key, c.dir), TRUE) << c.from << " " << c.dir;
     EXPECT_EQ(s_AisEdit.eState, c.to) << c.from << " " << c.dir;
-    if (c.to != c.from) EXPECT_EQ(s_AisEdit.nPosition, 0) << c.from << " " << c.dir;
+    if (c.to != c.from) {
+      EXPECT_EQ(s_AisEdit.nPosition, 0) << c.from << " " << c.dir;
+    }
     EXPECT_EQ(clicks(), c.click) << c.from << " " << c.dir;
     EXPECT_EQ(T_NAV_EDIT_eState(), NAV_EDIT_AIS_CPA_LIMIT);
     EXPECT_EQ(T_MESSAGEBOX_u32CountConf(), 0u);

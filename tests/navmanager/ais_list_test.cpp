@@ -501,7 +501,9 @@ TEST_F(AisList, DrawnWhileTargetsComeAndGoAndKeysMove) {
   {
     MutexGuard ais(RES_AIS_DATA);
     // The tracked target, when there is one, is in the pool.
-    if (s_AisList.nMMSI != 0) EXPECT_GE(T_NMEA_s32GetAisIndex(s_AisList.nMMSI), 0);
+    if (s_AisList.nMMSI != 0) {
+      EXPECT_GE(T_NMEA_s32GetAisIndex(s_AisList.nMMSI), 0);
+    }
   }
   std::thread other([] { T_NAV_EDIT_vResetState(); });
   other.join();
