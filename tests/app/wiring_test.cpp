@@ -53,6 +53,8 @@
 #include "livemap/u_sonarbottomtype.h"
 #include "nav/nav_hooks.h"
 #include "navmanager/navmanager_hooks.h"
+#include "navmanager/t_nav_edit.h"
+#include "navmanager/t_nav_edit_priv.h"
 #include "navmanager/t_nav_edit_text.h"
 #include "navmanager/t_nav_group.h"
 #include "navmanager/t_nav_group_clipboard.h"
@@ -84,6 +86,7 @@
 #include "nmea/t_nmea_device.h"
 #include "nmea/t_nmea_gps.h"
 #include "nmea/t_nmea_ports.h"
+#include "runtime/l_mutex.h"
 #include "runtime/runtime_hooks.h"
 #include "sonar/s_depthalarm.h"
 #include "sonar/s_detect.h"
@@ -946,6 +949,40 @@ TEST_F(Wiring, ChartOverlayThreeDGeometryEntriesAreTheViewGeometry) {
   EXPECT_EQ(CHARTOVERLAY_hooks().T_CHART_3D_vProjectPoint, &T_CHART_3D_vProjectPoint);
   EXPECT_EQ(CHARTOVERLAY_hooks().T_CHART_3D_bIn3DView, &T_CHART_3D_bIn3DView);
   EXPECT_EQ(CHARTOVERLAY_hooks().T_CHART_3D_bClipLineTo3DView, &T_CHART_3D_bClipLineTo3DView);
+}
+
+// The navigation task offers its keys to the edit layer first and closes it
+// (card changes, the chart task's card slots, the end of navigation, the
+// settings reset); the editors it has no code for keep their defaults.
+TEST_F(Wiring, EditLayerTakesTheNavigationKeysAndResetsAndItsEditorsKeepTheirDefaults) {
+  test_support::init_service_tables();
+  EXPECT_EQ(NAV_hooks().editResetState, &T_NAV_EDIT_vResetState);
+  EXPECT_EQ(NAV_hooks().editReset, &T_NAV_EDIT_vReset);
+  EXPECT_NE(NAV_hooks().editHandleKeys, NAV_defaultHooks().editHandleKeys);
+  EXPECT_EQ(NAVMANAGER_hooks().editorOperation, NAVMANAGER_defaultHooks().editorOperation);
+  EXPECT_EQ(NAVMANAGER_hooks().editRouteHandleKeys, NAVMANAGER_defaultHooks().editRouteHandleKeys);
+  EXPECT_EQ(NAVMANAGER_hooks().editorRender, NAVMANAGER_defaultHooks().editorRender);
+  MSG_KEY_CHANGE exitKey{};
+  exitKey.key = KEY_BIT_EXIT;
+  exitKey.state = KEY_DOWN;
+  exitKey.count = 1;
+  // No dialog: the key stays with the navigation task.
+  EXPECT_EQ(NAV_hooks().editHandleKeys(&exitKey), FALSE);
+  {
+    MutexGuard lock(RES_NAV_EDIT);
+    s_TrkSel = {};
+    T_NAV_EDIT_vOpen(NAV_EDIT_SELECT_TRACK, nullptr, T_NAV_EDIT_vRender);
+  }
+  // The track list takes EXIT and closes.
+  EXPECT_EQ(NAV_hooks().editHandleKeys(&exitKey), TRUE);
+  EXPECT_EQ(T_NAV_EDIT_eState(), NAV_EDIT_NONE);
+  {
+    MutexGuard lock(RES_NAV_EDIT);
+    T_NAV_EDIT_vOpen(NAV_EDIT_SELECT_TRACK, nullptr, T_NAV_EDIT_vRender);
+  }
+  NAV_hooks().editResetState();
+  EXPECT_EQ(T_NAV_EDIT_eState(), NAV_EDIT_NONE);
+  test_support::end_virtual_clock();
 }
 
 // The manager's preview is the chart task's pop-up chart, which draws the
