@@ -75,8 +75,9 @@ void waypoint_sort_step(DIRECTION eDir) {
       T_NAV_EDIT_vBadClick();
       return;
     }
-    eNext = eNow == NAV_WPT_SORT_BY_NAME ? NAV_WPT_SORT_BY_TIME
-                                         : (eNow == NAV_WPT_SORT_BY_TIME ? NAV_WPT_SORT_BY_DISTANCE : NAV_WPT_SORT_BY_TIME);
+    eNext = eNow == NAV_WPT_SORT_BY_NAME
+                ? NAV_WPT_SORT_BY_TIME
+                : (eNow == NAV_WPT_SORT_BY_TIME ? NAV_WPT_SORT_BY_DISTANCE : NAV_WPT_SORT_BY_TIME);
   } else {
     if (eNow == NAV_WPT_SORT_BY_NAME) {
       T_NAV_EDIT_vBadClick();
@@ -152,6 +153,116 @@ void appearance_exit(NAV_CONF_ACTION pSave) {
   }
 }
 
+// The two appearance dialogs: rows only, E and W change the row's value.
+struct APPEARANCE {
+  NAV_EDIT_EDITOR_OP aeEast[3];  // visibility, style, colour
+  NAV_EDIT_EDITOR_OP aeWest[3];
+  NAV_EDIT_EDITOR_OP eSave;
+  // The track being recorded skips its style and colour rows while hidden;
+  // new tracks keep them.
+  BOOLEAN bHiddenSkips;
+  // S and W on Save: refused (the track being recorded) or a good click.
+  BOOLEAN bSaveRefusesSW;
+};
+
+constexpr APPEARANCE kCurrentTrack = {
+    {NAV_EDIT_OP_ET_VISIBILITY_DOWN, NAV_EDIT_OP_ET_STYLE_DOWN, NAV_EDIT_OP_ET_COLOR_UP},
+    {NAV_EDIT_OP_ET_VISIBILITY_UP, NAV_EDIT_OP_ET_STYLE_UP, NAV_EDIT_OP_ET_COLOR_DOWN},
+    NAV_EDIT_OP_ECT_SAVE,
+    TRUE,
+    TRUE,
+};
+constexpr APPEARANCE kTrackDefaults = {
+    {NAV_EDIT_OP_EDT_VISIBILITY_DOWN, NAV_EDIT_OP_ET_STYLE_DOWN, NAV_EDIT_OP_EDT_COLOR_UP},
+    {NAV_EDIT_OP_EDT_VISIBILITY_UP, NAV_EDIT_OP_ET_STYLE_UP, NAV_EDIT_OP_EDT_COLOR_DOWN},
+    NAV_EDIT_OP_EDT_SAVE,
+    FALSE,
+    FALSE,
+};
+
+void save_refused_or_kept(const APPEARANCE& a) {
+  if (a.bSaveRefusesSW != FALSE) {
+    T_NAV_EDIT_vBadClick();
+  } else {
+    T_NAV_EDIT_vGoodClick();
+  }
+}
+
+void appearance_keys(MSG_KEY_CHANGE* pMsg, const APPEARANCE& a) {
+  if (is_exit(pMsg) != FALSE) {
+    appearance_exit(a.eSave == NAV_EDIT_OP_ECT_SAVE ? op_action<NAV_EDIT_OP_ECT_SAVE>
+                                                    : op_action<NAV_EDIT_OP_EDT_SAVE>);
+    return;
+  }
+  const TRK_EDIT_STATE eState = s_TrkEdit.eState;
+  const BOOLEAN bHidden = (a.bHiddenSkips != FALSE && s_TrkEdit.bVisible == FALSE) ? TRUE : FALSE;
+  const TRK_EDIT_STATE eAfterStyle = has_colour(s_TrkEdit.u32Style) != FALSE ? TRK_EDIT_COLOR : TRK_EDIT_SAVE;
+  const TRK_EDIT_STATE eBeforeSave = has_colour(s_TrkEdit.u32Style) != FALSE ? TRK_EDIT_COLOR : TRK_EDIT_STYLE;
+  const DIRECTION eDir = direction(pMsg);
+  switch (eDir) {
+    case DIR_N:
+      if (eState == TRK_EDIT_VISIBILITY) T_NAV_EDIT_vGoodClick();
+      if (eState == TRK_EDIT_STYLE) track_row(TRK_EDIT_VISIBILITY);
+      if (eState == TRK_EDIT_COLOR) track_row(TRK_EDIT_STYLE);
+      if (eState == TRK_EDIT_SAVE) track_row(bHidden != FALSE ? TRK_EDIT_VISIBILITY : eBeforeSave);
+      break;
+    case DIR_S:
+      if (eState == TRK_EDIT_VISIBILITY) track_row(bHidden != FALSE ? TRK_EDIT_SAVE : TRK_EDIT_STYLE);
+      if (eState == TRK_EDIT_STYLE) track_row(eAfterStyle);
+      if (eState == TRK_EDIT_COLOR) track_row(TRK_EDIT_SAVE);
+      if (eState == TRK_EDIT_SAVE) save_refused_or_kept(a);
+      break;
+    case DIR_E:
+    case DIR_W: {
+      const NAV_EDIT_EDITOR_OP* pOps = eDir == DIR_E ? a.aeEast : a.aeWest;
+      if (eState == TRK_EDIT_VISIBILITY || eState == TRK_EDIT_STYLE || eState == TRK_EDIT_COLOR) {
+        op(pOps[(eState - TRK_EDIT_VISIBILITY) / 2]);
+        T_NAV_EDIT_vGoodClick();
+      } else if (eState == TRK_EDIT_SAVE) {
+        if (eDir == DIR_E) {
+          op(a.eSave);
+        } else {
+          save_refused_or_kept(a);
+        }
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// Right on an item of a list: through the caller's question when it gave
+// one, else at once.
+void choose(const ARRAY_OF_STRING_PTRS* pConfirmation, MESSAGEBOX_ACTION pNo, MESSAGEBOX_ACTION pYes) {
+  if (pConfirmation != nullptr) {
+    T_NAV_EDIT_vConfirm(pConfirmation, pNo, pYes);
+  } else {
+    pYes();
+  }
+}
+
+// A value state of the track editor: N and S change the value, E and W
+// leave it for the next or its own row.
+void track_value_step(DIRECTION eDir, NAV_EDIT_EDITOR_OP eUp, NAV_EDIT_EDITOR_OP eDown, TRK_EDIT_STATE eEast,
+                      TRK_EDIT_STATE eWest) {
+  if (eDir == DIR_N || eDir == DIR_S) {
+    op(eDir == DIR_N ? eUp : eDown);
+    T_NAV_EDIT_vGoodClick();
+  } else {
+    track_row(eDir == DIR_E ? eEast : eWest);
+  }
+}
+
+// EXIT on a row of an editor: "Save Changes?" when it changed, else cancel.
+void ask_or_cancel(BOOLEAN bDirty, MESSAGEBOX_ACTION pCancel, MESSAGEBOX_ACTION pSave, NAV_EDIT_EDITOR_OP eCancel) {
+  if (bDirty != FALSE) {
+    T_NAV_EDIT_vConfirm(&Save_Changes, pCancel, pSave);
+  } else {
+    op(eCancel);
+  }
+}
+
 // The waypoint editor's actions, [state][N, E, S, W]; NONE: no action.
 constexpr NAV_EDIT_EDITOR_OP s_apAction[WPT_EDIT_STATE_COUNT][4] = {
     /* NONE */ {NAV_EDIT_OP_NONE, NAV_EDIT_OP_NONE, NAV_EDIT_OP_NONE, NAV_EDIT_OP_NONE},
@@ -212,11 +323,7 @@ void T_NAV_vSelectTrackHandleKeys(MSG_KEY_CHANGE* pMsg) {
       row_down(s_TrkSel.nPosition, s_TrkSel.nTop, s_TrkSel.nCount, NAV_EDIT_PANEL_ROWS, pMsg);
       break;
     case DIR_E:
-      if (s_TrkSel.pConfirmation != nullptr) {
-        T_NAV_EDIT_vConfirm(s_TrkSel.pConfirmation, T_NAV_vSTCancel, T_NAV_vSTSelect);
-      } else {
-        T_NAV_vSTSelect();
-      }
+      choose(s_TrkSel.pConfirmation, T_NAV_vSTCancel, T_NAV_vSTSelect);
       break;
     case DIR_W:
       T_NAV_EDIT_vBadClick();
@@ -226,107 +333,16 @@ void T_NAV_vSelectTrackHandleKeys(MSG_KEY_CHANGE* pMsg) {
   }
 }
 
-void T_NAV_vCurrentTrackAppearanceHandleKeys(MSG_KEY_CHANGE* pMsg) {
-  if (is_exit(pMsg) != FALSE) {
-    appearance_exit(op_action<NAV_EDIT_OP_ECT_SAVE>);
-    return;
-  }
-  const TRK_EDIT_STATE eState = s_TrkEdit.eState;
-  const BOOLEAN bColour = has_colour(s_TrkEdit.u32Style);
-  switch (direction(pMsg)) {
-    case DIR_N:
-      if (eState == TRK_EDIT_VISIBILITY) T_NAV_EDIT_vGoodClick();
-      if (eState == TRK_EDIT_STYLE) track_row(TRK_EDIT_VISIBILITY);
-      if (eState == TRK_EDIT_COLOR) track_row(TRK_EDIT_STYLE);
-      if (eState == TRK_EDIT_SAVE) {
-        track_row(s_TrkEdit.bVisible == FALSE ? TRK_EDIT_VISIBILITY
-                                              : (bColour != FALSE ? TRK_EDIT_COLOR : TRK_EDIT_STYLE));
-      }
-      break;
-    case DIR_S:
-      if (eState == TRK_EDIT_VISIBILITY) track_row(s_TrkEdit.bVisible != FALSE ? TRK_EDIT_STYLE : TRK_EDIT_SAVE);
-      if (eState == TRK_EDIT_STYLE) track_row(bColour != FALSE ? TRK_EDIT_COLOR : TRK_EDIT_SAVE);
-      if (eState == TRK_EDIT_COLOR) track_row(TRK_EDIT_SAVE);
-      if (eState == TRK_EDIT_SAVE) T_NAV_EDIT_vBadClick();
-      break;
-    case DIR_E:
-    case DIR_W: {
-      const BOOLEAN bEast = direction(pMsg) == DIR_E ? TRUE : FALSE;
-      NAV_EDIT_EDITOR_OP eOp = NAV_EDIT_OP_NONE;
-      if (eState == TRK_EDIT_VISIBILITY) eOp = bEast ? NAV_EDIT_OP_ET_VISIBILITY_DOWN : NAV_EDIT_OP_ET_VISIBILITY_UP;
-      if (eState == TRK_EDIT_STYLE) eOp = bEast ? NAV_EDIT_OP_ET_STYLE_DOWN : NAV_EDIT_OP_ET_STYLE_UP;
-      if (eState == TRK_EDIT_COLOR) eOp = bEast ? NAV_EDIT_OP_ET_COLOR_UP : NAV_EDIT_OP_ET_COLOR_DOWN;
-      if (eOp != NAV_EDIT_OP_NONE) {
-        op(eOp);
-        T_NAV_EDIT_vGoodClick();
-      } else if (eState == TRK_EDIT_SAVE) {
-        if (bEast != FALSE) {
-          op(NAV_EDIT_OP_ECT_SAVE);
-        } else {
-          T_NAV_EDIT_vBadClick();
-        }
-      }
-      break;
-    }
-    default:
-      break;
-  }
-}
+void T_NAV_vCurrentTrackAppearanceHandleKeys(MSG_KEY_CHANGE* pMsg) { appearance_keys(pMsg, kCurrentTrack); }
 
-void T_NAV_vTrackDefaultsHandleKeys(MSG_KEY_CHANGE* pMsg) {
-  if (is_exit(pMsg) != FALSE) {
-    appearance_exit(op_action<NAV_EDIT_OP_EDT_SAVE>);
-    return;
-  }
-  const TRK_EDIT_STATE eState = s_TrkEdit.eState;
-  const BOOLEAN bColour = has_colour(s_TrkEdit.u32Style);
-  switch (direction(pMsg)) {
-    case DIR_N:
-      if (eState == TRK_EDIT_VISIBILITY) T_NAV_EDIT_vGoodClick();
-      if (eState == TRK_EDIT_STYLE) track_row(TRK_EDIT_VISIBILITY);
-      if (eState == TRK_EDIT_COLOR) track_row(TRK_EDIT_STYLE);
-      if (eState == TRK_EDIT_SAVE) track_row(bColour != FALSE ? TRK_EDIT_COLOR : TRK_EDIT_STYLE);
-      break;
-    case DIR_S:
-      // New tracks have a style even when hidden: no row is skipped.
-      if (eState == TRK_EDIT_VISIBILITY) track_row(TRK_EDIT_STYLE);
-      if (eState == TRK_EDIT_STYLE) track_row(bColour != FALSE ? TRK_EDIT_COLOR : TRK_EDIT_SAVE);
-      if (eState == TRK_EDIT_COLOR) track_row(TRK_EDIT_SAVE);
-      if (eState == TRK_EDIT_SAVE) T_NAV_EDIT_vGoodClick();
-      break;
-    case DIR_E:
-    case DIR_W: {
-      const BOOLEAN bEast = direction(pMsg) == DIR_E ? TRUE : FALSE;
-      NAV_EDIT_EDITOR_OP eOp = NAV_EDIT_OP_NONE;
-      if (eState == TRK_EDIT_VISIBILITY) eOp = bEast ? NAV_EDIT_OP_EDT_VISIBILITY_DOWN : NAV_EDIT_OP_EDT_VISIBILITY_UP;
-      if (eState == TRK_EDIT_STYLE) eOp = bEast ? NAV_EDIT_OP_ET_STYLE_DOWN : NAV_EDIT_OP_ET_STYLE_UP;
-      if (eState == TRK_EDIT_COLOR) eOp = bEast ? NAV_EDIT_OP_EDT_COLOR_UP : NAV_EDIT_OP_EDT_COLOR_DOWN;
-      if (eOp != NAV_EDIT_OP_NONE) {
-        op(eOp);
-        T_NAV_EDIT_vGoodClick();
-      } else if (eState == TRK_EDIT_SAVE) {
-        if (bEast != FALSE) {
-          op(NAV_EDIT_OP_EDT_SAVE);
-        } else {
-          T_NAV_EDIT_vGoodClick();
-        }
-      }
-      break;
-    }
-    default:
-      break;
-  }
-}
+void T_NAV_vTrackDefaultsHandleKeys(MSG_KEY_CHANGE* pMsg) { appearance_keys(pMsg, kTrackDefaults); }
 
 void T_NAV_vEditTrackHandleKeys(MSG_KEY_CHANGE* pMsg) {
   const TRK_EDIT_STATE eState = s_TrkEdit.eState;
   if (is_exit(pMsg) != FALSE) {
     if (is_track_row(eState) != FALSE) {
-      if (s_TrkEdit.bDirty != FALSE) {
-        T_NAV_EDIT_vConfirm(&Save_Changes, op_action<NAV_EDIT_OP_ET_CANCEL>, op_action<NAV_EDIT_OP_ET_SAVE>);
-      } else {
-        op(NAV_EDIT_OP_ET_CANCEL);
-      }
+      ask_or_cancel(s_TrkEdit.bDirty, op_action<NAV_EDIT_OP_ET_CANCEL>, op_action<NAV_EDIT_OP_ET_SAVE>,
+                    NAV_EDIT_OP_ET_CANCEL);
     } else if (eState == TRK_EDIT_NAME_VALUE) {
       track_row(TRK_EDIT_NAME);
     } else if (eState == TRK_EDIT_VISIBILITY_VALUE) {
@@ -359,34 +375,20 @@ void T_NAV_vEditTrackHandleKeys(MSG_KEY_CHANGE* pMsg) {
       track_row(eDir == DIR_E ? TRK_EDIT_VISIBILITY_VALUE : (eDir == DIR_S ? TRK_EDIT_STYLE : TRK_EDIT_NAME));
       break;
     case TRK_EDIT_VISIBILITY_VALUE:
-      if (eDir == DIR_N || eDir == DIR_S) {
-        op(eDir == DIR_N ? NAV_EDIT_OP_ET_VISIBILITY_UP : NAV_EDIT_OP_ET_VISIBILITY_DOWN);
-        T_NAV_EDIT_vGoodClick();
-      } else {
-        track_row(eDir == DIR_E ? TRK_EDIT_STYLE : TRK_EDIT_VISIBILITY);
-      }
+      track_value_step(eDir, NAV_EDIT_OP_ET_VISIBILITY_UP, NAV_EDIT_OP_ET_VISIBILITY_DOWN, TRK_EDIT_STYLE,
+                       TRK_EDIT_VISIBILITY);
       break;
     case TRK_EDIT_STYLE:
       track_row(eDir == DIR_E ? TRK_EDIT_STYLE_VALUE : (eDir == DIR_S ? eAfterStyle : TRK_EDIT_VISIBILITY));
       break;
     case TRK_EDIT_STYLE_VALUE:
-      if (eDir == DIR_N || eDir == DIR_S) {
-        op(eDir == DIR_N ? NAV_EDIT_OP_ET_STYLE_UP : NAV_EDIT_OP_ET_STYLE_DOWN);
-        T_NAV_EDIT_vGoodClick();
-      } else {
-        track_row(eDir == DIR_E ? eAfterStyle : TRK_EDIT_STYLE);
-      }
+      track_value_step(eDir, NAV_EDIT_OP_ET_STYLE_UP, NAV_EDIT_OP_ET_STYLE_DOWN, eAfterStyle, TRK_EDIT_STYLE);
       break;
     case TRK_EDIT_COLOR:
       track_row(eDir == DIR_E ? TRK_EDIT_COLOR_VALUE : (eDir == DIR_S ? TRK_EDIT_SAVE : TRK_EDIT_STYLE));
       break;
     case TRK_EDIT_COLOR_VALUE:
-      if (eDir == DIR_N || eDir == DIR_S) {
-        op(eDir == DIR_N ? NAV_EDIT_OP_ET_COLOR_UP : NAV_EDIT_OP_ET_COLOR_DOWN);
-        T_NAV_EDIT_vGoodClick();
-      } else {
-        track_row(eDir == DIR_E ? TRK_EDIT_SAVE : TRK_EDIT_COLOR);
-      }
+      track_value_step(eDir, NAV_EDIT_OP_ET_COLOR_UP, NAV_EDIT_OP_ET_COLOR_DOWN, TRK_EDIT_SAVE, TRK_EDIT_COLOR);
       break;
     case TRK_EDIT_SAVE:
       if (eDir == DIR_E) {
@@ -440,10 +442,8 @@ void T_NAV_vSelectWaypointHandleKeys(MSG_KEY_CHANGE* pMsg) {
         }
       } else if (eDir == DIR_W) {
         T_NAV_EDIT_vBadClick();
-      } else if (s_WptSel.pConfirmation != nullptr) {
-        T_NAV_EDIT_vConfirm(s_WptSel.pConfirmation, T_NAV_vSWCancel, T_NAV_vSWSelect);
       } else {
-        T_NAV_vSWSelect();
+        choose(s_WptSel.pConfirmation, T_NAV_vSWCancel, T_NAV_vSWSelect);
       }
       break;
     default:
@@ -455,11 +455,8 @@ void T_NAV_vEditWaypointHandleKeys(MSG_KEY_CHANGE* pMsg) {
   const WPT_EDIT_STATE eState = s_WptEdit.eState;
   if (is_exit(pMsg) != FALSE) {
     if (is_waypoint_row(eState) != FALSE) {
-      if (s_WptEdit.bDirty != FALSE) {
-        T_NAV_EDIT_vConfirm(&Save_Changes, op_action<NAV_EDIT_OP_EW_CANCEL>, op_action<NAV_EDIT_OP_EW_SAVE>);
-      } else {
-        op(NAV_EDIT_OP_EW_CANCEL);
-      }
+      ask_or_cancel(s_WptEdit.bDirty, op_action<NAV_EDIT_OP_EW_CANCEL>, op_action<NAV_EDIT_OP_EW_SAVE>,
+                    NAV_EDIT_OP_EW_CANCEL);
     } else if (eState == WPT_EDIT_NAME_VALUE) {
       op(NAV_EDIT_OP_EW_NAME_END);
       waypoint_row(WPT_EDIT_NAME);
@@ -526,10 +523,8 @@ void T_NAV_vSelectRouteHandleKeys(MSG_KEY_CHANGE* pMsg) {
         }
       } else if (eDir == DIR_W) {
         T_NAV_EDIT_vBadClick();
-      } else if (s_RteSel.pConfirmation != nullptr) {
-        T_NAV_EDIT_vConfirm(s_RteSel.pConfirmation, T_NAV_vSRCancel, T_NAV_vSRSelect);
       } else {
-        T_NAV_vSRSelect();
+        choose(s_RteSel.pConfirmation, T_NAV_vSRCancel, T_NAV_vSRSelect);
       }
       break;
     default:
@@ -599,10 +594,8 @@ void T_NAV_vSelectTwrPointHandleKeys(MSG_KEY_CHANGE* pMsg) {
         T_NAV_EDIT_vGoodClick();
       } else if (eDir == DIR_W) {
         T_NAV_EDIT_vBadClick();
-      } else if (s_TwrPointSel.pConfirmation != nullptr) {
-        T_NAV_EDIT_vConfirm(s_TwrPointSel.pConfirmation, T_NAV_vSWCancel, T_NAV_vSelectTWRPoint);
       } else {
-        T_NAV_vSelectTWRPoint();
+        choose(s_TwrPointSel.pConfirmation, T_NAV_vSWCancel, T_NAV_vSelectTWRPoint);
       }
       break;
     default:

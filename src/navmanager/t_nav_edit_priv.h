@@ -61,7 +61,7 @@ struct NAV_EDIT_WPT_SEL {
   NAV_LAKELIST_SORT_ORDER eSortByLakeList;
   NAV_FORMAT_ENUM ePosFormat;
   U32 nLang;
-  void (*pSelect)(U32 nIndex);  // may be null
+  void (*pSelect)(U32 nIndex);                // may be null
   const ARRAY_OF_STRING_PTRS* pConfirmation;  // null: no confirmation
 };
 
@@ -232,24 +232,25 @@ struct NAV_EDIT_AIS_EDIT {
   AIS_EDIT_STATE eState;
   S32 nPosition;  // byte index of the edited character (steps of 2 when wide)
   U32 nLang;
-  char sCPA[16];  // "00.50NM"
+  char sCPA[16];   // "00.50NM"
   char sTCPA[12];  // "05:03"
-  float fCPA;  // nautical miles
-  U32 nTCPA;  // seconds
+  float fCPA;      // nautical miles
+  U32 nTCPA;       // seconds
   BOOLEAN bCPADirty;
   BOOLEAN bTCPADirty;
 };
 
 // The AIS target list (s_AisList), over the NMEA task's pool (sorted by
-// MMSI, under RES_AIS_DATA).
+// MMSI). Its fields are guarded by RES_AIS_DATA, not RES_NAV_EDIT: the NMEA
+// task reports a dropped target while it holds the pool alone.
 struct NAV_EDIT_AIS_LIST {
   S32 nSelIndex;  // selected pool index
-  ULONG nMMSI;  // the selected target's MMSI, 0: none
+  ULONG nMMSI;    // the selected target's MMSI, 0: none
   U32 nLang;
   S32 nStartIndex;  // pool index of the first visible row
 };
 
-// ---- File-level state (guarded by RES_NAV_EDIT) ----
+// ---- File-level state (guarded by RES_NAV_EDIT but s_AisList) ----
 
 // The open dialog. Atomic: T_NAV_EDIT_vResetState writes it from other tasks
 // without the lock.

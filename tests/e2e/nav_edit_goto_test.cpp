@@ -72,9 +72,11 @@ TEST_F(NavEditGoTo, NavDataListsThePointsAndRightOnAWaypointNavigatesToIt) {
   ASSERT_TRUE(wait.output("keyboard: M_NAV claims goto", 120s)) << unit->out();
   ASSERT_TRUE(wait.press_taken(pad, "goto")) << unit->out();
   ASSERT_TRUE(wait.press_taken(pad, "right")) << unit->out();
-  const bool shown = wait.until([&](const std::string&, const test_support::DecodedPng& s) {
-    return s.width == 800 && height_of(title, s) >= 0 && height_of(sortBy, s) >= 0 && height_of(lake2, s) >= 0;
-  }, 120s);
+  const bool shown = wait.until(
+      [&](const std::string&, const test_support::DecodedPng& s) {
+        return s.width == 800 && height_of(title, s) >= 0 && height_of(sortBy, s) >= 0 && height_of(lake2, s) >= 0;
+      },
+      120s);
   keep(png, "nav_edit_point_list.png");
   ASSERT_TRUE(shown) << "the point list is not shown\n" << unit->out();
   const test_support::DecodedPng list = wait.screen();

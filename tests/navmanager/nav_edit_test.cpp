@@ -17,13 +17,13 @@
 
 namespace {
 
-using nav_edit_env::g_ops;
 using nav_edit_env::g_opResult;
+using nav_edit_env::g_ops;
 using nav_edit_env::g_rendered;
 using nav_edit_env::NavEditTest;
 using nav_edit_env::Pressed;
 
-constexpr U32 kEveryKey[] = {KEY_BIT_POWER,   KEY_BIT_VIEW, KEY_BIT_MENU, KEY_BIT_EXIT, KEY_BIT_CURSOR,
+constexpr U32 kEveryKey[] = {KEY_BIT_POWER,   KEY_BIT_VIEW,     KEY_BIT_MENU, KEY_BIT_EXIT, KEY_BIT_CURSOR,
                              KEY_BIT_ZOOM_IN, KEY_BIT_ZOOM_OUT, KEY_BIT_MARK, KEY_BIT_GOTO, KEY_BIT_INFO};
 constexpr CURSOR_POSITION kEveryDirection[] = {CURSOR_NORTH, CURSOR_NORTH_EAST, CURSOR_EAST, CURSOR_SOUTH_EAST,
                                                CURSOR_SOUTH, CURSOR_SOUTH_WEST, CURSOR_WEST, CURSOR_NORTH_WEST};
@@ -179,12 +179,18 @@ TEST_F(NavEditTest, PointActionResetOnlyClears) {
 // kept; ZOOM IN, ZOOM OUT, MARK and GOTO are refused but taken; INFO too,
 // except in the AIS limits, which take it as the check key.
 TEST_F(NavEditTest, DialogsPassMenuViewPowerAndRefuseTheOtherKeys) {
-  const NAV_EDIT_STATE states[] = {NAV_EDIT_SELECT_TRACK,   NAV_EDIT_CURRENT_TRACK_APPEARANCE,
-                                   NAV_EDIT_TRACK,          NAV_EDIT_TRACK_DEFAULT,
-                                   NAV_EDIT_SELECT_WAYPOINT, NAV_EDIT_WAYPOINT,
-                                   NAV_EDIT_SELECT_ROUTE,   NAV_EDIT_ROUTE,
-                                   NAV_EDIT_ROUTE_INFO,     NAV_EDIT_AIS_CPA_LIMIT,
-                                   NAV_EDIT_SELECT_TWR_POINT, NAV_EDIT_SELECT_TWR_POINT_ACTION};
+  const NAV_EDIT_STATE states[] = {NAV_EDIT_SELECT_TRACK,
+                                   NAV_EDIT_CURRENT_TRACK_APPEARANCE,
+                                   NAV_EDIT_TRACK,
+                                   NAV_EDIT_TRACK_DEFAULT,
+                                   NAV_EDIT_SELECT_WAYPOINT,
+                                   NAV_EDIT_WAYPOINT,
+                                   NAV_EDIT_SELECT_ROUTE,
+                                   NAV_EDIT_ROUTE,
+                                   NAV_EDIT_ROUTE_INFO,
+                                   NAV_EDIT_AIS_CPA_LIMIT,
+                                   NAV_EDIT_SELECT_TWR_POINT,
+                                   NAV_EDIT_SELECT_TWR_POINT_ACTION};
   for (NAV_EDIT_STATE s : states) {
     clear_records();
     s_AisEdit.eState = AIS_EDIT_CPA;
@@ -316,8 +322,8 @@ TEST_F(NavEditTest, RouteInformationScrollsItsLegsBehindTheBoatRow) {
   s_RteInfo.nRteTop = -1;
   open(NAV_EDIT_ROUTE_INFO);
   EXPECT_TRUE(bad(up()));
-  EXPECT_TRUE(good(down()));  // -1 + 8 < 10
-  EXPECT_TRUE(good(down()));  // 0 + 8 < 10
+  EXPECT_TRUE(good(down()));     // -1 + 8 < 10
+  EXPECT_TRUE(good(down()));     // 0 + 8 < 10
   EXPECT_TRUE(silent(down(2)));  // 1 + 8 < 10
   EXPECT_EQ(s_RteInfo.nRteTop, 2);
   EXPECT_TRUE(bad(down()));  // 2 + 8 = 10
@@ -434,10 +440,10 @@ TEST_F(NavEditTest, LakeListPagesStopAtTheirLastPage) {
     bool east;
     int to;  // -1: refused
   };
-  const Case cases[] = {{false, NAV_LAKELIST_SORT_BY_S_Z, true, 4},    {false, NAV_LAKELIST_SORT_BY_HI_DEF, true, -1},
-                        {true, NAV_LAKELIST_SORT_BY_M_R, true, 3},     {true, NAV_LAKELIST_SORT_BY_S_Z, true, -1},
-                        {false, NAV_LAKELIST_SORT_BY_A_F, false, -1},  {true, NAV_LAKELIST_SORT_BY_A_F, false, -1},
-                        {false, NAV_LAKELIST_SORT_BY_G_L, false, 0},   {false, NAV_LAKELIST_SORT_BY_HI_DEF, false, 3}};
+  const Case cases[] = {{false, NAV_LAKELIST_SORT_BY_S_Z, true, 4},   {false, NAV_LAKELIST_SORT_BY_HI_DEF, true, -1},
+                        {true, NAV_LAKELIST_SORT_BY_M_R, true, 3},    {true, NAV_LAKELIST_SORT_BY_S_Z, true, -1},
+                        {false, NAV_LAKELIST_SORT_BY_A_F, false, -1}, {true, NAV_LAKELIST_SORT_BY_A_F, false, -1},
+                        {false, NAV_LAKELIST_SORT_BY_G_L, false, 0},  {false, NAV_LAKELIST_SORT_BY_HI_DEF, false, 3}};
   H_DATABASE_bUpdateEverythingU32(FOURCC("SNWS"), 2, P_NORMAL, D_UNKNOWN, nullptr, 0xFFFFFFFFu);
   for (const Case& c : cases) {
     clear_records();
@@ -474,8 +480,8 @@ TEST_F(NavEditTest, PointListSortOrderStopsAtRoutes) {
     bool east;
     int to;
   };
-  const Case cases[] = {{0, true, 1}, {4, true, 5}, {5, true, -1}, {6, true, -1}, {9, true, -1},
-                        {0, false, -1}, {1, false, 0}, {5, false, 4}};
+  const Case cases[] = {{0, true, 1},  {4, true, 5},   {5, true, -1}, {6, true, -1},
+                        {9, true, -1}, {0, false, -1}, {1, false, 0}, {5, false, 4}};
   for (const Case& c : cases) {
     clear_records();
     s_TwrPointSel.nPosition = -1;
@@ -561,56 +567,54 @@ constexpr CURSOR_POSITION N = CURSOR_NORTH, E = CURSOR_EAST, S = CURSOR_SOUTH, W
 
 TEST_F(NavEditTest, CurrentTrackAppearanceRows) {
   constexpr NAV_EDIT_STATE D = NAV_EDIT_CURRENT_TRACK_APPEARANCE;
-  run_track_cases(
-      this,
-      {
-          {D, TRK_EDIT_VISIBILITY, 1, TRUE, N, TRK_EDIT_VISIBILITY, GOOD, NAV_EDIT_OP_NONE},
-          {D, TRK_EDIT_STYLE, 1, TRUE, N, TRK_EDIT_VISIBILITY, GOOD, NAV_EDIT_OP_NONE},
-          {D, TRK_EDIT_COLOR, 1, TRUE, N, TRK_EDIT_STYLE, GOOD, NAV_EDIT_OP_NONE},
-          {D, TRK_EDIT_SAVE, 2, FALSE, N, TRK_EDIT_VISIBILITY, GOOD, NAV_EDIT_OP_NONE},
-          {D, TRK_EDIT_SAVE, 2, TRUE, N, TRK_EDIT_COLOR, GOOD, NAV_EDIT_OP_NONE},
-          {D, TRK_EDIT_SAVE, 0, TRUE, N, TRK_EDIT_STYLE, GOOD, NAV_EDIT_OP_NONE},
-          {D, TRK_EDIT_VISIBILITY, 1, TRUE, S, TRK_EDIT_STYLE, GOOD, NAV_EDIT_OP_NONE},
-          {D, TRK_EDIT_VISIBILITY, 1, FALSE, S, TRK_EDIT_SAVE, GOOD, NAV_EDIT_OP_NONE},
-          // A colour row exists for styles 1 to 3 only.
-          {D, TRK_EDIT_STYLE, 0, TRUE, S, TRK_EDIT_SAVE, GOOD, NAV_EDIT_OP_NONE},
-          {D, TRK_EDIT_STYLE, 1, TRUE, S, TRK_EDIT_COLOR, GOOD, NAV_EDIT_OP_NONE},
-          {D, TRK_EDIT_STYLE, 3, TRUE, S, TRK_EDIT_COLOR, GOOD, NAV_EDIT_OP_NONE},
-          {D, TRK_EDIT_STYLE, 4, TRUE, S, TRK_EDIT_SAVE, GOOD, NAV_EDIT_OP_NONE},
-          {D, TRK_EDIT_COLOR, 1, TRUE, S, TRK_EDIT_SAVE, GOOD, NAV_EDIT_OP_NONE},
-          {D, TRK_EDIT_SAVE, 1, TRUE, S, TRK_EDIT_SAVE, BAD, NAV_EDIT_OP_NONE},
-          {D, TRK_EDIT_VISIBILITY, 1, TRUE, E, TRK_EDIT_VISIBILITY, GOOD, NAV_EDIT_OP_ET_VISIBILITY_DOWN},
-          {D, TRK_EDIT_VISIBILITY, 1, TRUE, W, TRK_EDIT_VISIBILITY, GOOD, NAV_EDIT_OP_ET_VISIBILITY_UP},
-          {D, TRK_EDIT_STYLE, 1, TRUE, E, TRK_EDIT_STYLE, GOOD, NAV_EDIT_OP_ET_STYLE_DOWN},
-          {D, TRK_EDIT_STYLE, 1, TRUE, W, TRK_EDIT_STYLE, GOOD, NAV_EDIT_OP_ET_STYLE_UP},
-          {D, TRK_EDIT_COLOR, 1, TRUE, E, TRK_EDIT_COLOR, GOOD, NAV_EDIT_OP_ET_COLOR_UP},
-          {D, TRK_EDIT_COLOR, 1, TRUE, W, TRK_EDIT_COLOR, GOOD, NAV_EDIT_OP_ET_COLOR_DOWN},
-          // Save clicks itself.
-          {D, TRK_EDIT_SAVE, 1, TRUE, E, TRK_EDIT_SAVE, NONE, NAV_EDIT_OP_ECT_SAVE},
-          {D, TRK_EDIT_SAVE, 1, TRUE, W, TRK_EDIT_SAVE, BAD, NAV_EDIT_OP_NONE},
-      });
+  run_track_cases(this,
+                  {
+                      {D, TRK_EDIT_VISIBILITY, 1, TRUE, N, TRK_EDIT_VISIBILITY, GOOD, NAV_EDIT_OP_NONE},
+                      {D, TRK_EDIT_STYLE, 1, TRUE, N, TRK_EDIT_VISIBILITY, GOOD, NAV_EDIT_OP_NONE},
+                      {D, TRK_EDIT_COLOR, 1, TRUE, N, TRK_EDIT_STYLE, GOOD, NAV_EDIT_OP_NONE},
+                      {D, TRK_EDIT_SAVE, 2, FALSE, N, TRK_EDIT_VISIBILITY, GOOD, NAV_EDIT_OP_NONE},
+                      {D, TRK_EDIT_SAVE, 2, TRUE, N, TRK_EDIT_COLOR, GOOD, NAV_EDIT_OP_NONE},
+                      {D, TRK_EDIT_SAVE, 0, TRUE, N, TRK_EDIT_STYLE, GOOD, NAV_EDIT_OP_NONE},
+                      {D, TRK_EDIT_VISIBILITY, 1, TRUE, S, TRK_EDIT_STYLE, GOOD, NAV_EDIT_OP_NONE},
+                      {D, TRK_EDIT_VISIBILITY, 1, FALSE, S, TRK_EDIT_SAVE, GOOD, NAV_EDIT_OP_NONE},
+                      // A colour row exists for styles 1 to 3 only.
+                      {D, TRK_EDIT_STYLE, 0, TRUE, S, TRK_EDIT_SAVE, GOOD, NAV_EDIT_OP_NONE},
+                      {D, TRK_EDIT_STYLE, 1, TRUE, S, TRK_EDIT_COLOR, GOOD, NAV_EDIT_OP_NONE},
+                      {D, TRK_EDIT_STYLE, 3, TRUE, S, TRK_EDIT_COLOR, GOOD, NAV_EDIT_OP_NONE},
+                      {D, TRK_EDIT_STYLE, 4, TRUE, S, TRK_EDIT_SAVE, GOOD, NAV_EDIT_OP_NONE},
+                      {D, TRK_EDIT_COLOR, 1, TRUE, S, TRK_EDIT_SAVE, GOOD, NAV_EDIT_OP_NONE},
+                      {D, TRK_EDIT_SAVE, 1, TRUE, S, TRK_EDIT_SAVE, BAD, NAV_EDIT_OP_NONE},
+                      {D, TRK_EDIT_VISIBILITY, 1, TRUE, E, TRK_EDIT_VISIBILITY, GOOD, NAV_EDIT_OP_ET_VISIBILITY_DOWN},
+                      {D, TRK_EDIT_VISIBILITY, 1, TRUE, W, TRK_EDIT_VISIBILITY, GOOD, NAV_EDIT_OP_ET_VISIBILITY_UP},
+                      {D, TRK_EDIT_STYLE, 1, TRUE, E, TRK_EDIT_STYLE, GOOD, NAV_EDIT_OP_ET_STYLE_DOWN},
+                      {D, TRK_EDIT_STYLE, 1, TRUE, W, TRK_EDIT_STYLE, GOOD, NAV_EDIT_OP_ET_STYLE_UP},
+                      {D, TRK_EDIT_COLOR, 1, TRUE, E, TRK_EDIT_COLOR, GOOD, NAV_EDIT_OP_ET_COLOR_UP},
+                      {D, TRK_EDIT_COLOR, 1, TRUE, W, TRK_EDIT_COLOR, GOOD, NAV_EDIT_OP_ET_COLOR_DOWN},
+                      // Save clicks itself.
+                      {D, TRK_EDIT_SAVE, 1, TRUE, E, TRK_EDIT_SAVE, NONE, NAV_EDIT_OP_ECT_SAVE},
+                      {D, TRK_EDIT_SAVE, 1, TRUE, W, TRK_EDIT_SAVE, BAD, NAV_EDIT_OP_NONE},
+                  });
 }
 
 TEST_F(NavEditTest, TrackDefaultsRows) {
   constexpr NAV_EDIT_STATE D = NAV_EDIT_TRACK_DEFAULT;
-  run_track_cases(
-      this,
-      {
-          {D, TRK_EDIT_VISIBILITY, 1, TRUE, N, TRK_EDIT_VISIBILITY, GOOD, NAV_EDIT_OP_NONE},
-          {D, TRK_EDIT_SAVE, 2, FALSE, N, TRK_EDIT_COLOR, GOOD, NAV_EDIT_OP_NONE},
-          {D, TRK_EDIT_SAVE, 0, TRUE, N, TRK_EDIT_STYLE, GOOD, NAV_EDIT_OP_NONE},
-          {D, TRK_EDIT_VISIBILITY, 1, FALSE, S, TRK_EDIT_STYLE, GOOD, NAV_EDIT_OP_NONE},
-          {D, TRK_EDIT_STYLE, 0, TRUE, S, TRK_EDIT_SAVE, GOOD, NAV_EDIT_OP_NONE},
-          {D, TRK_EDIT_STYLE, 3, TRUE, S, TRK_EDIT_COLOR, GOOD, NAV_EDIT_OP_NONE},
-          {D, TRK_EDIT_SAVE, 1, TRUE, S, TRK_EDIT_SAVE, GOOD, NAV_EDIT_OP_NONE},
-          {D, TRK_EDIT_SAVE, 1, TRUE, W, TRK_EDIT_SAVE, GOOD, NAV_EDIT_OP_NONE},
-          {D, TRK_EDIT_VISIBILITY, 1, TRUE, E, TRK_EDIT_VISIBILITY, GOOD, NAV_EDIT_OP_EDT_VISIBILITY_DOWN},
-          {D, TRK_EDIT_VISIBILITY, 1, TRUE, W, TRK_EDIT_VISIBILITY, GOOD, NAV_EDIT_OP_EDT_VISIBILITY_UP},
-          {D, TRK_EDIT_STYLE, 1, TRUE, E, TRK_EDIT_STYLE, GOOD, NAV_EDIT_OP_ET_STYLE_DOWN},
-          {D, TRK_EDIT_COLOR, 1, TRUE, E, TRK_EDIT_COLOR, GOOD, NAV_EDIT_OP_EDT_COLOR_UP},
-          {D, TRK_EDIT_COLOR, 1, TRUE, W, TRK_EDIT_COLOR, GOOD, NAV_EDIT_OP_EDT_COLOR_DOWN},
-          {D, TRK_EDIT_SAVE, 1, TRUE, E, TRK_EDIT_SAVE, NONE, NAV_EDIT_OP_EDT_SAVE},
-      });
+  run_track_cases(this,
+                  {
+                      {D, TRK_EDIT_VISIBILITY, 1, TRUE, N, TRK_EDIT_VISIBILITY, GOOD, NAV_EDIT_OP_NONE},
+                      {D, TRK_EDIT_SAVE, 2, FALSE, N, TRK_EDIT_COLOR, GOOD, NAV_EDIT_OP_NONE},
+                      {D, TRK_EDIT_SAVE, 0, TRUE, N, TRK_EDIT_STYLE, GOOD, NAV_EDIT_OP_NONE},
+                      {D, TRK_EDIT_VISIBILITY, 1, FALSE, S, TRK_EDIT_STYLE, GOOD, NAV_EDIT_OP_NONE},
+                      {D, TRK_EDIT_STYLE, 0, TRUE, S, TRK_EDIT_SAVE, GOOD, NAV_EDIT_OP_NONE},
+                      {D, TRK_EDIT_STYLE, 3, TRUE, S, TRK_EDIT_COLOR, GOOD, NAV_EDIT_OP_NONE},
+                      {D, TRK_EDIT_SAVE, 1, TRUE, S, TRK_EDIT_SAVE, GOOD, NAV_EDIT_OP_NONE},
+                      {D, TRK_EDIT_SAVE, 1, TRUE, W, TRK_EDIT_SAVE, GOOD, NAV_EDIT_OP_NONE},
+                      {D, TRK_EDIT_VISIBILITY, 1, TRUE, E, TRK_EDIT_VISIBILITY, GOOD, NAV_EDIT_OP_EDT_VISIBILITY_DOWN},
+                      {D, TRK_EDIT_VISIBILITY, 1, TRUE, W, TRK_EDIT_VISIBILITY, GOOD, NAV_EDIT_OP_EDT_VISIBILITY_UP},
+                      {D, TRK_EDIT_STYLE, 1, TRUE, E, TRK_EDIT_STYLE, GOOD, NAV_EDIT_OP_ET_STYLE_DOWN},
+                      {D, TRK_EDIT_COLOR, 1, TRUE, E, TRK_EDIT_COLOR, GOOD, NAV_EDIT_OP_EDT_COLOR_UP},
+                      {D, TRK_EDIT_COLOR, 1, TRUE, W, TRK_EDIT_COLOR, GOOD, NAV_EDIT_OP_EDT_COLOR_DOWN},
+                      {D, TRK_EDIT_SAVE, 1, TRUE, E, TRK_EDIT_SAVE, NONE, NAV_EDIT_OP_EDT_SAVE},
+                  });
 }
 
 TEST_F(NavEditTest, TrackEditorRowsAndValues) {
