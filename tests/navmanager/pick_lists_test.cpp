@@ -12,6 +12,7 @@
 #include "navdata/t_nav_sort.h"
 #include "navmanager/t_nav_edit_text.h"
 #include "pick_lists_env.h"
+#include "support/language_env.h"
 #include "text/phrases.h"
 #include "unit/t_info.h"
 
@@ -545,6 +546,56 @@ TEST_F(PickLists, KnownTitlesShowTheirShortHeader) {
   ASSERT_TRUE(T_NAV_EDIT_bSelectWaypointSetup(pick_lists_env::chose_index, nullptr, &Mgr_Cursor_To, TRUE));
   render();
   EXPECT_NE(other, pixels_);
+}
+
+
+// ---- Footers and wide texts ----
+
+TEST_F(PickLists, TheRouteFooterFollowsTheSelectionAndTheTrackFooterIsAlwaysThere) {
+  put_route(0, "R", {wp("P")});
+  put_track(9, "T", 12);
+  ASSERT_TRUE(T_NAV_EDIT_bSelectRouteSetup(TRUE, pick_lists_env::chose_route, nullptr, &Select_Lake));
+  render();
+  // The footer's face at (289, 7) 382 x 78: nothing while the direction row
+  // is selected.
+  EXPECT_EQ(at(295, 40), kBlank);
+  EXPECT_TRUE(good(s()));
+  render();
+  EXPECT_EQ(at(295, 40), entry(128));
+  EXPECT_EQ(at(290, 40), entry(131));
+  ASSERT_TRUE(T_NAV_EDIT_bSelectTrackSetup(pick_lists_env::chose_index, nullptr, &Select_Lake));
+  EXPECT_EQ(s_TrkSel.nPosition, 0);
+  EXPECT_TRUE(bad(n()));
+  render();
+  EXPECT_EQ(at(295, 40), entry(128));
+  // The selected track's row at y 276: its face at (351, 274).
+  EXPECT_EQ(at(352, 275), entry(128));
+}
+
+TEST_F(PickLists, AWideTextLanguageDrawsThePanelAndItsInfoBox) {
+  three_waypoints();
+  put_route(3, "RT", {a_, b_});
+  for (U32 language : {static_cast<U32>(LANGUAGE_JAPANESE), static_cast<U32>(LANGUAGE_ENGLISH)}) {
+    language_env::set_language(language);
+    ASSERT_TRUE(T_NAV_EDIT_bSelectWaypointSetup(pick_lists_env::chose_index, nullptr, &Select_Lake, TRUE));
+    EXPECT_EQ(s_WptSel.nLang, language);
+    EXPECT_TRUE(good(s()));
+    render();
+    const S32 xo = static_cast<S32>(T_INFO_u32XOrigin());
+    const S32 x = xo + (800 - static_cast<S32>(u32GotoMenuWidth) - xo) / 2 - 1;
+    // Text in the info box (the panel's bottom 185, its base 49).
+    int text = 0;
+    for (S32 y = 52; y < 183; ++y)
+      for (S32 xx = x + 11; xx < x + 250; ++xx) text += at(xx, y) == entry(35) ? 1 : 0;
+    EXPECT_GT(text, 0) << language;
+    T_NAV_EDIT_bSelectTWRPointSetup(pick_lists_env::chose_point, nullptr, &Select_Point_to_GoTo, TRUE, TRUE, TRUE);
+    EXPECT_TRUE(good(s()));
+    render();
+    text = 0;
+    for (S32 y = 52; y < 183; ++y)
+      for (S32 xx = 300; xx < 600; ++xx) text += at(xx, y) == entry(35) ? 1 : 0;
+    EXPECT_GT(text, 0) << language;
+  }
 }
 
 }  // namespace
