@@ -13,9 +13,9 @@
 #include "graphics/g_icon.h"
 #include "graphics/g_line.h"
 #include "navmanager/t_nav_edit_priv.h"
-#include "runtime/fourcc.h"
 #include "runtime/h_database.h"
 #include "runtime/l_mutex.h"
+#include "runtime/lsvc_gen.h"
 #include "runtime/l_utils.h"
 #include "text/phrases.h"
 #include "ui/u_dialog.h"
@@ -330,7 +330,8 @@ void cpa_text(float fCPA, char* pText) {
   }
   const bool fits = std::strlen(v) == 5 && ascii_digit(v[0]) && ascii_digit(v[1]) && v[2] == '.' &&
                     ascii_digit(v[3]) && ascii_digit(v[4]);
-  std::snprintf(pText, kCPATextBytes, "%sNM", fits ? v : "99.99");
+  std::memcpy(pText, fits ? v : "99.99", 5);
+  std::memcpy(pText + 5, "NM", 3);
 }
 
 // The TCPA text, two minute digits and two second digits (303 s gives
