@@ -14,6 +14,7 @@
 #include "graphics/g_buffers.h"
 #include "graphics/g_color.h"
 #include "graphics/g_truetype.h"
+#include "ais_dialogs_env.h"
 #include "manager_env.h"
 #include "navmanager/t_nav_edit.h"
 #include "navmanager/t_nav_edit_priv.h"
@@ -27,19 +28,14 @@ namespace ais_edit_test {
 namespace {
 
 using manager_env::ManagerTest;
-using test_support::took_signal;
+using ais_dialogs_env::at;
+using ais_dialogs_env::clicks;
+using ais_dialogs_env::entry;
+using ais_dialogs_env::key;
+using ais_dialogs_env::kH;
+using ais_dialogs_env::kW;
+using ais_dialogs_env::region;
 
-constexpr S32 kW = 800;
-constexpr S32 kH = 480;
-
-MSG_KEY_CHANGE key(U32 bit, CURSOR_POSITION c = CURSOR_UP, U32 count = 1) {
-  MSG_KEY_CHANGE m{};
-  m.key = bit;
-  m.state = KEY_DOWN;
-  m.count = count;
-  m.cursor = c;
-  return m;
-}
 
 class AisLimits : public ManagerTest {
  protected:
@@ -52,14 +48,6 @@ class AisLimits : public ManagerTest {
     T_NAV_EDIT_vResetState();
     T_MESSAGEBOX_vResetForTests();
     ManagerTest::TearDown();
-  }
-  // Clears both clicks; returns "G" for a good click, "B" for a bad one,
-  // "" for none (both: "GB").
-  static std::string clicks() {
-    std::string s;
-    if (took_signal(SEMA_KEYCLICK_GOOD)) s += "G";
-    if (took_signal(SEMA_KEYCLICK_BAD)) s += "B";
-    return s;
   }
   static void stored(float cpa, U32 tcpa) {
     H_DATABASE_bUpdateValueFloat(FOURCC("SCPA"), cpa, P_NORMAL);
@@ -424,7 +412,6 @@ class AisLimitsDrawing : public AisLimits {
     std::copy(saved_.begin(), saved_.end(), gCOLOR_pcolColorTable);
     AisLimits::TearDown();
   }
-  static COLOR entry(U32 i) { return static_cast<COLOR>(0x8000 | i); }
   // The dialog drawn on a fresh page.
   std::vector<COLOR> draw() {
     std::vector<COLOR> px(static_cast<size_t>(kW * kH), 0x1234);
@@ -432,15 +419,6 @@ class AisLimitsDrawing : public AisLimits {
     G_BUFFERS_pCreateBitmap(kW, kH, &b, reinterpret_cast<const U32*>(px.data()));
     T_NAV_EDIT_vRender(&b, nullptr);
     return px;
-  }
-  static COLOR at(const std::vector<COLOR>& px, S32 x, S32 y) {
-    return px[static_cast<size_t>((kH - 1 - y) * kW + x)];
-  }
-  static std::vector<COLOR> region(const std::vector<COLOR>& px, S32 x, S32 y, S32 w, S32 h) {
-    std::vector<COLOR> r;
-    for (S32 yy = y; yy < y + h; ++yy)
-      for (S32 xx = x; xx < x + w; ++xx) r.push_back(at(px, xx, yy));
-    return r;
   }
   std::vector<COLOR> saved_;
 };
