@@ -13,7 +13,7 @@
 #include "graphics/g_icon.h"
 #include "graphics/g_line.h"
 #include "navmanager/t_nav_edit_priv.h"
-#include "navmanager/t_nav_group_priv.h"
+#include "navmanager/t_nav_edit_ais_draw.h"
 #include "runtime/h_database.h"
 #include "runtime/l_mutex.h"
 #include "runtime/lsvc_gen.h"
@@ -24,13 +24,7 @@
 
 namespace {
 
-using t_nav_group::u32TextWidth;
-using t_nav_group::vBox;
-using t_nav_group::vHLine;
-using t_nav_group::vIcon;
-using t_nav_group::vText;
-using t_nav_group::vVLine;
-S32 tw(const FONT_DEF* f, const char* s) { return static_cast<S32>(u32TextWidth(f, s)); }
+using namespace nav_edit_ais;
 
 constexpr S32 kPanelWidth = 410;
 constexpr S32 kEditorWidth = 350;
@@ -38,7 +32,6 @@ constexpr S32 kEditorHeight = 174;
 constexpr S32 kCell = 32;
 constexpr S32 kRowHeight = 54;
 
-bool wide(U32 lang) { return lang >= LANGUAGE_JAPANESE && lang < LANGUAGE_COUNT; }
 S32 step(U32 lang) { return wide(lang) ? 2 : 1; }
 
 // The value text an editor state edits, null for any other state.

@@ -25,7 +25,7 @@
 #include "navdata/datum.h"
 #include "navdata/nv_math.h"
 #include "navmanager/t_nav_edit_priv.h"
-#include "navmanager/t_nav_group_priv.h"
+#include "navmanager/t_nav_edit_ais_draw.h"
 #include "navmanager/t_nav_edit_text.h"
 #include "nmea/ais/t_nmea_ais.h"
 #include "runtime/h_database.h"
@@ -39,13 +39,7 @@
 
 namespace {
 
-using t_nav_group::u32TextWidth;
-using t_nav_group::vBox;
-using t_nav_group::vHLine;
-using t_nav_group::vIcon;
-using t_nav_group::vText;
-using t_nav_group::vVLine;
-S32 tw(const FONT_DEF* f, const char* s) { return static_cast<S32>(u32TextWidth(f, s)); }
+using namespace nav_edit_ais;
 
 constexpr S32 kListWidth = 640;
 constexpr S32 kRows = 8;
@@ -53,7 +47,6 @@ constexpr S32 kRowPitch = 47;
 constexpr U32 kNameLine = 10;
 constexpr U32 kTextBytes = 96;
 
-bool wide(U32 lang) { return lang >= LANGUAGE_JAPANESE && lang < LANGUAGE_COUNT; }
 const FONT_DEF* r14(bool w) { return w ? arialuni_size14_font_def_ptr : myriad_pro_size14_font_def_ptr; }
 const FONT_DEF* b17(bool w) { return w ? arialuni_size17_font_def_ptr : myriad_pro_bold_size17_font_def_ptr; }
 S32 icon_width(const ICON* i) { return static_cast<S32>(G_ICON_u32GetWidth(i)); }

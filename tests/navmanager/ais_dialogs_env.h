@@ -2,9 +2,11 @@
 // last look, and pages drawn in colours that name their palette entries.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "graphics/g_color.h"
 #include "runtime/types.h"
 #include "support/svc_fixture.h"
 #include "ui/u_keyboard.h"
@@ -41,5 +43,20 @@ inline std::vector<COLOR> region(const std::vector<COLOR>& px, S32 x, S32 y, S32
     for (S32 xx = x; xx < x + w; ++xx) r.push_back(at(px, xx, yy));
   return r;
 }
+
+// Palette entry i drawn as entry(i) while the object lives; the palette
+// back as it was at its end.
+class NamedPalette {
+ public:
+  NamedPalette() : saved_(gCOLOR_pcolColorTable, gCOLOR_pcolColorTable + 256) {
+    for (U32 i = 0; i < 256; ++i) gCOLOR_pcolColorTable[i] = entry(i);
+  }
+  ~NamedPalette() { std::copy(saved_.begin(), saved_.end(), gCOLOR_pcolColorTable); }
+  NamedPalette(const NamedPalette&) = delete;
+  NamedPalette& operator=(const NamedPalette&) = delete;
+
+ private:
+  std::vector<COLOR> saved_;
+};
 
 }  // namespace ais_dialogs_env

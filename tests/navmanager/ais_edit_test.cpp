@@ -5,6 +5,7 @@
 // key map, and the drawing of the focused row and of the edited digit.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -405,11 +406,10 @@ class AisLimitsDrawing : public AisLimits {
     AisLimits::SetUp();
     ASSERT_TRUE(G_TRUETYPE_bInit());
     ASSERT_EQ(T_INFO_u32XOrigin(), 0u);
-    saved_.assign(gCOLOR_pcolColorTable, gCOLOR_pcolColorTable + 256);
-    for (U32 i = 0; i < 256; ++i) gCOLOR_pcolColorTable[i] = entry(i);
+    palette_ = std::make_unique<ais_dialogs_env::NamedPalette>();
   }
   void TearDown() override {
-    std::copy(saved_.begin(), saved_.end(), gCOLOR_pcolColorTable);
+    palette_.reset();
     AisLimits::TearDown();
   }
   // The dialog drawn on a fresh page.
@@ -420,7 +420,7 @@ class AisLimitsDrawing : public AisLimits {
     T_NAV_EDIT_vRender(&b, nullptr);
     return px;
   }
-  std::vector<COLOR> saved_;
+  std::unique_ptr<ais_dialogs_env::NamedPalette> palette_;
 };
 
 TEST_F(AisLimitsDrawing, PanelAndFocusedRow) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -367,11 +368,10 @@ class AisListDrawing : public AisList {
     AisList::SetUp();
     ASSERT_TRUE(G_TRUETYPE_bInit());
     ASSERT_EQ(T_INFO_u32XOrigin(), 0u);
-    saved_.assign(gCOLOR_pcolColorTable, gCOLOR_pcolColorTable + 256);
-    for (U32 i = 0; i < 256; ++i) gCOLOR_pcolColorTable[i] = entry(i);
+    palette_ = std::make_unique<ais_dialogs_env::NamedPalette>();
   }
   void TearDown() override {
-    std::copy(saved_.begin(), saved_.end(), gCOLOR_pcolColorTable);
+    palette_.reset();
     AisList::TearDown();
   }
   // The icon alone on the list's fill, where the list puts it.
@@ -383,7 +383,7 @@ class AisListDrawing : public AisList {
     G_ICON_vPut(&b, icon, &a);
     return px;
   }
-  std::vector<COLOR> saved_;
+  std::unique_ptr<ais_dialogs_env::NamedPalette> palette_;
 };
 
 constexpr S32 kX0 = 80;  // (160 - 0) / 2
