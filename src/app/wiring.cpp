@@ -856,8 +856,10 @@ void wire_nav() {
       .groupWindowExist = []() -> U32 { return T_NAV_GROUP_vWindowExist() != FALSE ? 1u : 0u; },
       .groupRefreshDirectory = T_NAV_GROUP_vRefreshDirectory,
       .defaultRouteName = T_NAV_GROUP_pGetDefaultRouteName,
-      // Not built: the edit dialogs.
-      .editResetState = d.editResetState,
+      // The edit layer closes its dialog (card changes, end of navigation,
+      // the chart task's card slots).
+      .editResetState = T_NAV_EDIT_vResetState,
+      // Not built: the track appearance dialogs.
       .currentTrackAppearanceSetup = d.currentTrackAppearanceSetup,
       .trackDefaultsSetup = d.trackDefaultsSetup,
       // The snapshot taken at a waypoint, by the card's list: its full name
@@ -890,10 +892,16 @@ void wire_nav() {
       .activateGoToMenu = T_NAV_vActivateGoToMenu,
       .goToCursorPosition = T_NAV_vHandleGoTo_GoToCursorPosition,
       .aisMenusRegistered = T_NAV_bIsAISAvailable,
-      // Not built: the edit dialogs and the chart info window.
-      .editHandleKeys = d.editHandleKeys,
+      // The edit layer's open dialog takes the keys first.
+      .editHandleKeys =
+          [](const MSG_KEY_CHANGE* pMsg) -> BOOLEAN {
+            if (pMsg == nullptr) return FALSE;
+            MSG_KEY_CHANGE key = *pMsg;
+            return T_NAV_EDIT_bHandleKeys(&key);
+          },
       // The navigation manager window's keys.
       .groupHandleKeys = T_NAV_GROUP_bHandleKeys,
+      // Not built: the chart info window.
       .chartInfoHandleKeys = d.chartInfoHandleKeys,
       // The edit layer's waypoint list, without confirmation.
       .selectWaypointSetup = [](void (*pfChosen)(U32 nIndex), const ARRAY_OF_STRING_PTRS* pTitle,
@@ -927,7 +935,8 @@ void wire_nav() {
       // the dialogs, the manager window, the vector engine's highlights, the
       // live map and the fishing-spot overlay.
       .drawFunction = nav_draw_function,
-      .editReset = d.editReset,
+      // The edit layer closes and its sort order goes back to Name.
+      .editReset = T_NAV_EDIT_vReset,
       // The navigation manager window.
       .groupReset = T_NAV_GROUP_vReset,
       .chartInfoReset = d.chartInfoReset,

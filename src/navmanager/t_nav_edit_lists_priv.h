@@ -5,7 +5,12 @@
 #pragma once
 
 #include "navmanager/t_nav_edit_priv.h"
+#include "runtime/lsvc_gen.h"
 #include "ui/u_menu_msg.h"
+
+// The two lake lists of the chart sources.
+inline constexpr U32 NAV_LAKELIST_TYPE_LAKE_CHART = 0;
+inline constexpr U32 NAV_LAKELIST_TYPE_FISHING_DATA = 1;
 
 // The choices of the sort row (values 0 to 6 in order) and of the route
 // list's direction row (0 forward, 1 reverse).

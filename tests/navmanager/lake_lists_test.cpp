@@ -7,6 +7,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chartoverlay/chartoverlay_hooks.h"
@@ -28,12 +29,16 @@ using pick_lists_env::PickListTest;
 
 // The chart source's two lists as the hooks serve them.
 struct Lake {
+  explicit Lake(std::string n, bool hd = false, bool ok = true, double la = 0.0, double lo = 0.0, S32 sc = 0,
+                std::string i1 = "", std::string i2 = "")
+      : name(std::move(n)), hiDef(hd), valid(ok), lat(la), lon(lo), scale(sc), info1(std::move(i1)),
+        info2(std::move(i2)) {}
   std::string name;
-  bool hiDef = false;
-  bool valid = true;
-  double lat = 0.0;
-  double lon = 0.0;
-  S32 scale = 0;
+  bool hiDef;
+  bool valid;
+  double lat;
+  double lon;
+  S32 scale;
   std::string info1;
   std::string info2;
 };
@@ -177,7 +182,7 @@ TEST_F(LakeLists, EachLetterPageKeepsItsFirstLettersAndHiDefKeepsTheHighDefiniti
 }
 
 TEST_F(LakeLists, TheComparatorsFoldOnlyAsciiLettersAndPutDigitsFirst) {
-  lakes(0, {"Lake One", "LAKE one", "Lake 1", "Lake_", "lake\xC9", "lake\xE9"});
+  lakes(0, {"Lake One", "LAKE one", "Lake 1", "Lake_", "lake\xC9", "lake\xE9", "LakeA"});
   lakes(1, {"Pike", "pIKE", "Pike9", "Pikea"});
   auto cmp = [](U16 a, U16 b, U32 type) {
     return type == 0 ? T_NAV_EDIT_nCompareLakeListItemsByName(&a, &b) : T_NAV_EDIT_nCompareCGLakeListItemsByName(&a, &b);
@@ -185,7 +190,8 @@ TEST_F(LakeLists, TheComparatorsFoldOnlyAsciiLettersAndPutDigitsFirst) {
   EXPECT_EQ(cmp(0, 1, 0), 0);
   EXPECT_EQ(cmp(2, 0, 0), -1);  // '1' below 'o'
   EXPECT_EQ(cmp(0, 2, 0), 1);
-  EXPECT_EQ(cmp(3, 0, 0), -1);  // '_' below 'o' (only A-Z fold)
+  EXPECT_EQ(cmp(3, 6, 0), -1);  // '_' below 'a' though above 'A': only A-Z fold
+  EXPECT_EQ(cmp(6, 3, 0), 1);
   EXPECT_EQ(cmp(4, 5, 0), -1);  // bytes above 0x7F unsigned and not folded
   EXPECT_EQ(cmp(0, 1, 1), 0);
   EXPECT_EQ(cmp(2, 3, 1), -1);

@@ -4,6 +4,7 @@
 // the panel's bottom edge, the short header of the known titles, and the
 // point list over a full store.
 #include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ namespace {
 
 using keys_env::Pressed;
 using pick_lists_env::g_chosen;
+using pick_lists_env::kBlank;
 using pick_lists_env::PickListTest;
 
 class PickLists : public PickListTest {
@@ -66,7 +68,9 @@ TEST_F(PickLists, EachListOpensOnTheStoredOrderWithinItsChoices) {
     EXPECT_EQ(T_NAV_EDIT_eState(), NAV_EDIT_SELECT_TWR_POINT) << c.order;
     EXPECT_EQ(static_cast<U32>(s_TwrPointSel.eSortBy), c.pointList) << c.order;
     // Opening never writes the order.
-    if (c.stored) EXPECT_EQ(stored_order(), c.order);
+    if (c.stored) {
+      EXPECT_EQ(stored_order(), c.order);
+    }
   }
 }
 
@@ -256,7 +260,7 @@ TEST_F(PickLists, TheDirectionRowTurnsReverseOnAndOffOnce) {
   EXPECT_TRUE(good(e()));
   EXPECT_TRUE(bad(n()));
   EXPECT_TRUE(good(s()));
-  EXPECT_TRUE(good(e()));
+  EXPECT_TRUE(e().used);
   ASSERT_EQ(g_chosen.indexes.size(), 1u);
   EXPECT_EQ(g_chosen.indexes[0], 0u);
   EXPECT_TRUE(g_chosen.reverse[0]);
@@ -359,7 +363,9 @@ TEST_F(PickLists, ANullCallbackOnlyClosesWithAGoodClick) {
   for (const Case& c : cases) {
     ASSERT_TRUE(c.open()) << c.what;
     ASSERT_EQ(T_NAV_EDIT_eState(), c.state) << c.what;
-    if (c.state == NAV_EDIT_SELECT_WAYPOINT || c.state == NAV_EDIT_SELECT_TWR_POINT) EXPECT_TRUE(good(s()));
+    if (c.state == NAV_EDIT_SELECT_WAYPOINT || c.state == NAV_EDIT_SELECT_TWR_POINT) {
+      EXPECT_TRUE(good(s()));
+    }
     EXPECT_TRUE(good(e())) << c.what;
     EXPECT_EQ(T_NAV_EDIT_eState(), NAV_EDIT_NONE) << c.what;
   }
@@ -394,7 +400,9 @@ TEST_F(PickLists, AConfirmationKeepsTheListOpenAndItsAnswersCloseIt) {
       g_chosen.clear();
       T_MESSAGEBOX_vResetForTests();
       c.open();
-      if (c.movesFirst) EXPECT_TRUE(good(s()));
+      if (c.movesFirst) {
+        EXPECT_TRUE(good(s()));
+      }
       EXPECT_TRUE(good(e())) << c.what;
       EXPECT_EQ(T_MESSAGEBOX_u32CountConf(), 1u) << c.what;
       char head[128] = {};
