@@ -28,10 +28,8 @@ constexpr U32 kNameBytes = 40;
 constexpr char kHiDefTag[] = " (HD)";
 constexpr S32 kLakeInfoH = 72;
 
-COLOR colour(U32 entry) { return gCOLOR_pcolColorTable != nullptr ? gCOLOR_pcolColorTable[entry] : 0; }
-const FONT_DEF* r17() {
-  return U_WSTRING_bIsUnicodeLanguage() != FALSE ? arialuni_size17_font_def_ptr : myriad_pro_size17_font_def_ptr;
-}
+using t_nav_edit_lists::colour;
+using t_nav_edit_lists::r17;
 
 const char* name_of(U32 record, U32 type) {
   const char* name = NAVMANAGER_hooks().U_CHART_GENERIC_pcLakeListGetName(record, type);

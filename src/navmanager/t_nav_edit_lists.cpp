@@ -3,8 +3,11 @@
 // confirmation's answers. The panels are drawn by t_nav_edit_panel.cpp, the
 // route and track lists by t_nav_edit_route_track.cpp, the lake pages built
 // by t_nav_edit_lakes.cpp; the keys are the edit layer's key maps.
+#include <cstdio>
 #include <cstring>
 
+#include "graphics/g_color.h"
+#include "graphics/g_fonts.h"
 #include "navdata/t_nav_route.h"
 #include "navdata/t_nav_sort.h"
 #include "navdata/t_nav_twr.h"
@@ -12,11 +15,12 @@
 #include "runtime/h_database.h"
 #include "runtime/l_mutex.h"
 #include "runtime/l_utils.h"
+#include "runtime/u_wstring.h"
 #include "text/phrases.h"
 #include "ui/t_menu.h"
 
-const MENU_TITLE aSortByChoices[NAV_EDIT_SORT_CHOICES] = {&Sort_Name,   &Sort_Time,      &Sort_Distance, &Sort_Waypoints,
-                                                          &Sort_Hold_Fasts, &Sort_Routes, &Sort_iWakers};
+const MENU_TITLE aSortByChoices[NAV_EDIT_SORT_CHOICES] = {
+    &Sort_Name, &Sort_Time, &Sort_Distance, &Sort_Waypoints, &Sort_Hold_Fasts, &Sort_Routes, &Sort_iWakers};
 const U32 aSortByValues[NAV_EDIT_SORT_CHOICES] = {
     NAV_WPT_SORT_BY_NAME,      NAV_WPT_SORT_BY_TIME,   NAV_WPT_SORT_BY_DISTANCE, NAV_WPT_SORT_BY_WAYPOINTS,
     NAV_WPT_SORT_BY_HOLDFASTS, NAV_WPT_SORT_BY_ROUTES, NAV_WPT_SORT_BY_IWAKERS};
@@ -51,6 +55,37 @@ NAV_FORMAT_ENUM position_format() {
 
 namespace t_nav_edit_lists {
 
+COLOR colour(U32 entry) { return gCOLOR_pcolColorTable != nullptr ? gCOLOR_pcolColorTable[entry] : 0; }
+const FONT_DEF* r17() {
+  return U_WSTRING_bIsUnicodeLanguage() != FALSE ? arialuni_size17_font_def_ptr : myriad_pro_size17_font_def_ptr;
+}
+const FONT_DEF* b17() {
+  return U_WSTRING_bIsUnicodeLanguage() != FALSE ? arialuni_size17_font_def_ptr : myriad_pro_bold_size17_font_def_ptr;
+}
+const FONT_DEF* b14() {
+  return U_WSTRING_bIsUnicodeLanguage() != FALSE ? arialuni_size14_font_def_ptr : myriad_pro_bold_size14_font_def_ptr;
+}
+const char* phrase(MENU_TITLE table, U32 nLang) {
+  if (table == nullptr) return "";
+  return (*table)[nLang < LANGUAGE_COUNT ? nLang : 0];
+}
+
+void vAppend(char* pDest, U32 u32Room, const char* pSource) {
+  if (U_WSTRING_u32w_strlen(pDest, FALSE) + U_WSTRING_u32w_strlen(pSource, FALSE) + 2 > u32Room) return;
+  U_WSTRING_vw_strncat(pDest, pSource, 0, FALSE);
+}
+
+void vAppendAscii(char* pDest, U32 u32Room, const char* pAscii) {
+  char text[kTextRoom] = {};
+  const size_t n = std::strlen(pAscii);
+  if (U_WSTRING_bIsUnicodeLanguage() == FALSE) {
+    std::snprintf(text, sizeof text, "%s", pAscii);
+  } else {
+    for (size_t i = 0; i < n && 2 * i + 3 < sizeof text; ++i) text[2 * i + 1] = pAscii[i];
+  }
+  vAppend(pDest, u32Room, text);
+}
+
 void vResetForTests() {
   MutexGuard lock(RES_NAV_EDIT);
   s_WptSel = NAV_EDIT_WPT_SEL{};
@@ -79,8 +114,7 @@ BOOLEAN T_NAV_EDIT_bSelectWaypointSetup(void (*pSelect)(U32 nIndex), const ARRAY
   s_WptSel.eSortBy = static_cast<NAV_WPT_SORT_ORDER>(order);
   s_WptSel.au16SortedIndexes = s_au16SortedIndexes;
   s_WptSel.nCount = 0;
-  T_NAV_vGetSortedWaypoints(s_WptSel.eSortBy, &s_WptSel.nCount, s_au16SortedIndexes, TRUE,
-                            bDisplayNetworkedWaypoints);
+  T_NAV_vGetSortedWaypoints(s_WptSel.eSortBy, &s_WptSel.nCount, s_au16SortedIndexes, TRUE, bDisplayNetworkedWaypoints);
   if (s_WptSel.nCount == 0) return FALSE;
   s_WptSel.nPosition = -1;
   s_WptSel.nTop = -1;
@@ -163,20 +197,35 @@ BOOLEAN T_NAV_EDIT_bSelectTrackSetup(void (*pSelect)(U32 nIndex), const ARRAY_OF
 // The select answers read the entry at the selection, close the list when it
 // is still open and hand the entry on; the callback gives its own click.
 
-void T_NAV_vSWSelect() {
-  const S32 at = s_WptSel.nPosition;
-  if (at < 0 || static_cast<U32>(at) >= s_WptSel.nCount || s_WptSel.au16SortedIndexes == nullptr) {
-    T_NAV_EDIT_vResetState();
-    T_NAV_EDIT_vBadClick();
-    return;
-  }
-  const U16 index = s_WptSel.au16SortedIndexes[at];
+namespace nav_edit_lists_choose {
+
+// The selection when it names an entry of the list (count entries, room for
+// cap); otherwise the list is closed with a bad click and -1 comes back.
+S32 selected(S32 at, U32 count, U32 cap) {
+  if (at >= 0 && static_cast<U32>(at) < count && static_cast<U32>(at) < cap) return at;
   T_NAV_EDIT_vResetState();
-  if (s_WptSel.pSelect != nullptr) {
-    s_WptSel.pSelect(index);
+  T_NAV_EDIT_vBadClick();
+  return -1;
+}
+
+// Closes the list, then the callback with the entry, or the good click.
+template <typename Callback, typename... Args>
+void close_and_call(Callback pSelect, Args... args) {
+  T_NAV_EDIT_vResetState();
+  if (pSelect != nullptr) {
+    pSelect(args...);
   } else {
     T_NAV_EDIT_vGoodClick();
   }
+}
+
+}  // namespace nav_edit_lists_choose
+
+void T_NAV_vSWSelect() {
+  namespace nc = nav_edit_lists_choose;
+  const U16* list = s_WptSel.au16SortedIndexes != nullptr ? s_WptSel.au16SortedIndexes : s_au16SortedIndexes;
+  const S32 at = nc::selected(s_WptSel.nPosition, s_WptSel.nCount, NAV_EDIT_SORTED_WAYPOINTS);
+  if (at >= 0) nc::close_and_call(s_WptSel.pSelect, static_cast<U32>(list[at]));
 }
 
 void T_NAV_vSWCancel() {
@@ -185,13 +234,9 @@ void T_NAV_vSWCancel() {
 }
 
 void T_NAV_vSelectTWRPoint() {
-  const S32 at = s_TwrPointSel.nPosition;
   T_MENU_vRemoveMenus();
-  if (at < 0 || static_cast<U32>(at) >= s_TwrPointSel.nCount || at >= static_cast<S32>(NAV_SORTED_POINTS_MAX)) {
-    T_NAV_EDIT_vResetState();
-    T_NAV_EDIT_vBadClick();
-    return;
-  }
+  const S32 at = nav_edit_lists_choose::selected(s_TwrPointSel.nPosition, s_TwrPointSel.nCount, NAV_SORTED_POINTS_MAX);
+  if (at < 0) return;
   if (s_TwrPointSel.pSelect != nullptr) {
     s_TwrPointSel.pSelect(&s_aRerservedBuffer2[at]);
   } else {
@@ -203,44 +248,18 @@ void T_NAV_vSelectTWRPoint() {
 }
 
 void T_NAV_vSRSelect() {
-  const S32 at = s_RteSel.nPosition;
-  if (at < 0 || static_cast<U32>(at) >= s_RteSel.nCount || at >= static_cast<S32>(NAV_ROUTES)) {
-    T_NAV_EDIT_vResetState();
-    T_NAV_EDIT_vBadClick();
-    return;
-  }
-  const U16 index = s_RteSel.au16SortedIndexes[at];
-  const BOOLEAN reverse = s_RteSel.bReverse;
-  T_NAV_EDIT_vResetState();
-  if (s_RteSel.pSelect != nullptr) {
-    s_RteSel.pSelect(index, reverse);
-  } else {
-    T_NAV_EDIT_vGoodClick();
-  }
+  namespace nc = nav_edit_lists_choose;
+  const S32 at = nc::selected(s_RteSel.nPosition, s_RteSel.nCount, NAV_ROUTES);
+  if (at >= 0)
+    nc::close_and_call(s_RteSel.pSelect, static_cast<U32>(s_RteSel.au16SortedIndexes[at]), s_RteSel.bReverse);
 }
 
-void T_NAV_vSRCancel() {
-  T_NAV_EDIT_vResetState();
-  T_NAV_EDIT_vGoodClick();
-}
+void T_NAV_vSRCancel() { T_NAV_vSWCancel(); }
 
 void T_NAV_vSTSelect() {
-  const S32 at = s_TrkSel.nPosition;
-  if (at < 0 || static_cast<U32>(at) >= s_TrkSel.nCount || at >= static_cast<S32>(NAV_TRACKS)) {
-    T_NAV_EDIT_vResetState();
-    T_NAV_EDIT_vBadClick();
-    return;
-  }
-  const U16 index = s_TrkSel.au16SortedIndexes[at];
-  T_NAV_EDIT_vResetState();
-  if (s_TrkSel.pSelect != nullptr) {
-    s_TrkSel.pSelect(index);
-  } else {
-    T_NAV_EDIT_vGoodClick();
-  }
+  namespace nc = nav_edit_lists_choose;
+  const S32 at = nc::selected(s_TrkSel.nPosition, s_TrkSel.nCount, NAV_TRACKS);
+  if (at >= 0) nc::close_and_call(s_TrkSel.pSelect, static_cast<U32>(s_TrkSel.au16SortedIndexes[at]));
 }
 
-void T_NAV_vSTCancel() {
-  T_NAV_EDIT_vResetState();
-  T_NAV_EDIT_vGoodClick();
-}
+void T_NAV_vSTCancel() { T_NAV_vSWCancel(); }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "navmanager/t_nav_edit_priv.h"
+#include "graphics/g_font_def.h"
 #include "runtime/lsvc_gen.h"
 #include "ui/u_menu_msg.h"
 
@@ -33,6 +34,20 @@ int T_NAV_EDIT_nCompareLakeListItemsByName(const void* pW1, const void* pW2);
 int T_NAV_EDIT_nCompareCGLakeListItemsByName(const void* pW1, const void* pW2);
 
 namespace t_nav_edit_lists {
+
+// Room of the lists' text buffers.
+inline constexpr U32 kTextRoom = 256;
+// A colour table entry; the regular and bold 17 and bold 14 faces of the
+// current language; a phrase in a dialog's language.
+COLOR colour(U32 entry);
+const FONT_DEF* r17();
+const FONT_DEF* b17();
+const FONT_DEF* b14();
+const char* phrase(MENU_TITLE table, U32 nLang);
+// Appends a display text (wide in the wide-text languages) while it fits
+// the room; plain ASCII widened in those languages.
+void vAppend(char* pDest, U32 u32Room, const char* pSource);
+void vAppendAscii(char* pDest, U32 u32Room, const char* pAscii);
 
 // A lake row's text: the name cut to 40 bytes, followed by " (HD)" on a
 // letter page of the lake-chart list for a high-definition lake when it

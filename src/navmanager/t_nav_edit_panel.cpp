@@ -30,22 +30,18 @@
 namespace nav_edit_panel {
 
 constexpr S32 kScreenW = 800;
-constexpr U32 kTextRoom = 256;
 constexpr S32 kRowH = 40;
 constexpr S32 kSortRowH = 54;
 constexpr S32 kInfoH = 136;
 constexpr S32 kLakeInfoH = 72;
 
-COLOR colour(U32 entry) { return gCOLOR_pcolColorTable != nullptr ? gCOLOR_pcolColorTable[entry] : 0; }
+using t_nav_edit_lists::b14;
+using t_nav_edit_lists::b17;
+using t_nav_edit_lists::colour;
+using t_nav_edit_lists::kTextRoom;
+using t_nav_edit_lists::phrase;
+using t_nav_edit_lists::r17;
 bool wide() { return U_WSTRING_bIsUnicodeLanguage() != FALSE; }
-const FONT_DEF* r17() { return wide() ? arialuni_size17_font_def_ptr : myriad_pro_size17_font_def_ptr; }
-const FONT_DEF* b17() { return wide() ? arialuni_size17_font_def_ptr : myriad_pro_bold_size17_font_def_ptr; }
-const FONT_DEF* b14() { return wide() ? arialuni_size14_font_def_ptr : myriad_pro_bold_size14_font_def_ptr; }
-
-const char* phrase(MENU_TITLE table, U32 nLang) {
-  if (table == nullptr) return "";
-  return (*table)[nLang < LANGUAGE_COUNT ? nLang : 0];
-}
 const BYTE* bytes(const char* p) { return reinterpret_cast<const BYTE*>(p); }
 U32 width_of(const FONT_DEF* font, const char* text) { return G_STRING_u32GetWidth(font, bytes(text)); }
 
@@ -69,24 +65,9 @@ void put(BITMAP* b, U32 entry, S32 x, S32 y, const FONT_DEF* font, const char* t
   G_STRING_vPut(b, colour(entry), &a, font, bytes(text));
 }
 
-// Appends a display text (wide in the wide-text languages) while it fits.
-void append(char* dst, U32 room, const char* src) {
-  const U32 have = U_WSTRING_u32w_strlen(dst, FALSE);
-  const U32 add = U_WSTRING_u32w_strlen(src, FALSE);
-  if (have + add + 2 > room) return;
-  U_WSTRING_vw_strncat(dst, src, 0, FALSE);
-}
-// Appends plain ASCII, widened in the wide-text languages.
-void append_ascii(char* dst, U32 room, const char* ascii) {
-  char text[kTextRoom] = {};
-  const size_t n = std::strlen(ascii);
-  if (!wide()) {
-    std::snprintf(text, sizeof text, "%s", ascii);
-  } else {
-    for (size_t i = 0; i < n && 2 * i + 3 < sizeof text; ++i) text[2 * i + 1] = ascii[i];
-  }
-  append(dst, room, text);
-}
+void append(char* dst, U32 room, const char* src) { t_nav_edit_lists::vAppend(dst, room, src); }
+void append_ascii(char* dst, U32 room, const char* ascii) { t_nav_edit_lists::vAppendAscii(dst, room, ascii); }
+
 // A narrow text made display text in place (buffer of kTextRoom bytes).
 void widen(char* text) {
   text[kTextRoom / 2 - 1] = '\0';
@@ -145,16 +126,15 @@ void frame(BITMAP* pBitmap, const Panel& p, U32 nLang) {
   box(pBitmap, 239, p.x + 1, 441, p.w - 3, 37);
   if (p.moreAbove || p.moreBelow) {
     const ICON* icon = (p.moreAbove && p.moreBelow) ? &QV_Druve_Footer_Both
-                       : p.moreAbove               ? &QV_Druve_Footer_Up
-                                                   : &QV_Druve_Footer_Down;
+                       : p.moreAbove                ? &QV_Druve_Footer_Up
+                                                    : &QV_Druve_Footer_Down;
     const S32 iw = static_cast<S32>(G_ICON_u32GetWidth(icon));
     const S32 ih = static_cast<S32>(G_ICON_u32GetHeight(icon));
     const POINT at{p.x + (p.w - iw) / 2, p.y0 + 1 + (24 - ih) / 2};
     G_ICON_vPut(pBitmap, icon, &at);
   }
   const S32 xo = static_cast<S32>(T_INFO_u32XOrigin());
-  put(pBitmap, 35, xo + 10 + (kScreenW - static_cast<S32>(u32GotoMenuWidth) - xo) / 2, 452, b17(),
-      header_text(nLang));
+  put(pBitmap, 35, xo + 10 + (kScreenW - static_cast<S32>(u32GotoMenuWidth) - xo) / 2, 452, b17(), header_text(nLang));
 }
 
 // Three nested outlines of the highlight, each one pixel further in.
@@ -164,8 +144,8 @@ void highlight(BITMAP* pBitmap, const Panel& p, S32 y, S32 h) {
 
 // The top row: "Sort By" (or the page) with the choice control when focused.
 // The control offers the first `count` of the `total` choices.
-void sort_row(BITMAP* pBitmap, const Panel& p, bool focused, const MENU_TITLE* choices, const U32* values,
-              U32 count, U32 total, U32 current, U32 nLang) {
+void sort_row(BITMAP* pBitmap, const Panel& p, bool focused, const MENU_TITLE* choices, const U32* values, U32 count,
+              U32 total, U32 current, U32 nLang) {
   const S32 y = 439 - kSortRowH + 1;
   const S32 base = y + 34;
   put(pBitmap, 35, p.x + 11, base, r17(), phrase(&Sort_By, nLang));

@@ -21,20 +21,16 @@
 
 namespace nav_edit_route_track {
 
-constexpr U32 kRoom = 256;
+constexpr U32 kRoom = t_nav_edit_lists::kTextRoom;
 constexpr S32 kRowStep = 32;
 constexpr S32 kDateEnd = 654;
 constexpr S32 kLineRoom = 348;
 
-COLOR colour(U32 entry) { return gCOLOR_pcolColorTable != nullptr ? gCOLOR_pcolColorTable[entry] : 0; }
-bool wide() { return U_WSTRING_bIsUnicodeLanguage() != FALSE; }
-const FONT_DEF* r17() { return wide() ? arialuni_size17_font_def_ptr : myriad_pro_size17_font_def_ptr; }
-const FONT_DEF* b17() { return wide() ? arialuni_size17_font_def_ptr : myriad_pro_bold_size17_font_def_ptr; }
-const FONT_DEF* b14() { return wide() ? arialuni_size14_font_def_ptr : myriad_pro_bold_size14_font_def_ptr; }
-const char* phrase(MENU_TITLE table, U32 nLang) {
-  if (table == nullptr) return "";
-  return (*table)[nLang < LANGUAGE_COUNT ? nLang : 0];
-}
+using t_nav_edit_lists::b14;
+using t_nav_edit_lists::b17;
+using t_nav_edit_lists::colour;
+using t_nav_edit_lists::phrase;
+using t_nav_edit_lists::r17;
 const BYTE* bytes(const char* p) { return reinterpret_cast<const BYTE*>(p); }
 U32 width_of(const FONT_DEF* font, const char* text) { return G_STRING_u32GetWidth(font, bytes(text)); }
 
@@ -51,20 +47,19 @@ void put(BITMAP* b, U32 entry, S32 x, S32 y, const FONT_DEF* font, const char* t
   G_STRING_vPut(b, colour(entry), &a, font, bytes(text));
 }
 
-void append(char* dst, const char* src) {
-  if (U_WSTRING_u32w_strlen(dst, FALSE) + U_WSTRING_u32w_strlen(src, FALSE) + 2 > kRoom) return;
-  U_WSTRING_vw_strncat(dst, src, 0, FALSE);
-}
-// Plain ASCII, widened in the wide-text languages.
-void append_ascii(char* dst, const char* ascii) {
-  char text[kRoom] = {};
-  const size_t n = std::strlen(ascii);
-  if (!wide()) {
-    std::snprintf(text, sizeof text, "%s", ascii);
-  } else {
-    for (size_t i = 0; i < n && 2 * i + 3 < sizeof text; ++i) text[2 * i + 1] = ascii[i];
-  }
-  append(dst, text);
+void append(char* dst, const char* src) { t_nav_edit_lists::vAppend(dst, kRoom, src); }
+void append_ascii(char* dst, const char* ascii) { t_nav_edit_lists::vAppendAscii(dst, kRoom, ascii); }
+
+// The title box, the list's rounded frame (outer corner at x, 109; w x h) and
+// the scroll mark right of it.
+void frame(BITMAP* pBitmap, S32 x, U32 w, U32 h, BOOLEAN above, BOOLEAN below, U32 nLang) {
+  T_NAV_vDrawTitleBox(pBitmap, s_pNavEditTitle, nLang);
+  rounded(pBitmap, 128, x, 109, w, h, 4);
+  rounded(pBitmap, 131, x + 1, 110, w - 2, h - 2, 4);
+  rounded(pBitmap, 131, x + 2, 111, w - 4, h - 4, 2);
+  rounded_fill(pBitmap, 129, x + 3, 112, w - 6, h - 6, 2);
+  const POINT mark{x + static_cast<S32>(w) - 2, 110};
+  T_NAV_vDrawScrollTab(pBitmap, &mark, 40, above, below);
 }
 
 // The selected item's footer: "Created: time" with the date ending at x 654
@@ -119,16 +114,10 @@ void T_NAV_vSelectRouteRender(BITMAP* pBitmap) {
   namespace rt = nav_edit_route_track;
   if (pBitmap == nullptr) return;
   const NAV_EDIT_RTE_SEL& s = s_RteSel;
-  T_NAV_vDrawTitleBox(pBitmap, s_pNavEditTitle, s.nLang);
-  rt::rounded(pBitmap, 128, 328, 109, 304, 263, 4);
-  rt::rounded(pBitmap, 131, 329, 110, 302, 261, 4);
-  rt::rounded(pBitmap, 131, 330, 111, 300, 259, 2);
-  rt::rounded_fill(pBitmap, 129, 331, 112, 298, 257, 2);
   const U32 count = s.nCount < NAV_ROUTES ? s.nCount : NAV_ROUTES;
   const BOOLEAN above = s.bAskDirection != FALSE ? (s.nTop != -1 ? TRUE : FALSE) : (s.nTop != 0 ? TRUE : FALSE);
   const BOOLEAN below = static_cast<S64>(s.nTop) + NAV_EDIT_ROUTE_ROWS < static_cast<S64>(count) ? TRUE : FALSE;
-  const POINT mark{630, 110};
-  T_NAV_vDrawScrollTab(pBitmap, &mark, 40, above, below);
+  rt::frame(pBitmap, 328, 304, 263, above, below, s.nLang);
 
   MutexGuard data(RES_NAV_DATA);
   for (S32 i = 0; i < NAV_EDIT_ROUTE_ROWS; ++i) {
@@ -167,16 +156,10 @@ void T_NAV_vSelectTrackRender(BITMAP* pBitmap) {
   namespace rt = nav_edit_route_track;
   if (pBitmap == nullptr) return;
   const NAV_EDIT_TRK_SEL& s = s_TrkSel;
-  T_NAV_vDrawTitleBox(pBitmap, s_pNavEditTitle, s.nLang);
-  rt::rounded(pBitmap, 128, 343, 109, 274, 296, 4);
-  rt::rounded(pBitmap, 131, 344, 110, 272, 294, 4);
-  rt::rounded(pBitmap, 131, 345, 111, 270, 292, 2);
-  rt::rounded_fill(pBitmap, 129, 346, 112, 268, 290, 2);
   const U32 count = s.nCount < NAV_TRACKS ? s.nCount : NAV_TRACKS;
   const BOOLEAN above = s.nTop != 0 ? TRUE : FALSE;
   const BOOLEAN below = static_cast<S64>(s.nTop) + NAV_EDIT_PANEL_ROWS < static_cast<S64>(count) ? TRUE : FALSE;
-  const POINT mark{615, 110};
-  T_NAV_vDrawScrollTab(pBitmap, &mark, 40, above, below);
+  rt::frame(pBitmap, 343, 274, 296, above, below, s.nLang);
 
   MutexGuard data(RES_NAV_DATA);
   for (S32 i = 0; i < NAV_EDIT_PANEL_ROWS; ++i) {

@@ -53,6 +53,7 @@
 #include "livemap/u_sonarbottomtype.h"
 #include "nav/nav_hooks.h"
 #include "navmanager/navmanager_hooks.h"
+#include "navmanager/t_nav_edit.h"
 #include "navmanager/t_nav_edit_text.h"
 #include "navmanager/t_nav_group.h"
 #include "navmanager/t_nav_group_clipboard.h"
@@ -819,9 +820,10 @@ TEST_F(Wiring, ChartOverlayLiveMapKeepsItsDefaultsAndAsksTheManagersVisibleTable
   EXPECT_EQ(NAV_hooks().groupHandleKeys(&key), FALSE);
 }
 
-// The layer selection and lake list of the other chart sources, the edit
-// dialogs' lake lists and the fishing-spot search are not built: nothing
-// opens, no records, no list, no lake loaded, none found, nothing loaded.
+// The layer selection and lake list of the other chart sources and the
+// fishing-spot search are not built: nothing opens, no records, no list, no
+// lake loaded, none found, nothing loaded. The edit layer's lake lists are
+// built and open nothing over the sources' empty lists.
 TEST_F(Wiring, ChartOverlayLakeListAndFishingDataEntriesKeepTheirDefaults) {
   const CHARTOVERLAY_HOOKS& d = CHARTOVERLAY_defaultHooks();
   const CHARTOVERLAY_HOOKS& h = CHARTOVERLAY_hooks();
@@ -829,9 +831,18 @@ TEST_F(Wiring, ChartOverlayLakeListAndFishingDataEntriesKeepTheirDefaults) {
   EXPECT_EQ(h.T_CHART_SELECT_vSetupMenuOverlayMain, d.T_CHART_SELECT_vSetupMenuOverlayMain);
   EXPECT_EQ(h.T_CHART_SELECT_vSetupMenuOverlayExpress, d.T_CHART_SELECT_vSetupMenuOverlayExpress);
   EXPECT_EQ(h.U_CHART_GENERIC_nLakeListGetNumberOfRecords, d.U_CHART_GENERIC_nLakeListGetNumberOfRecords);
-  EXPECT_EQ(h.T_NAV_EDIT_bSelectLakeListSetup, d.T_NAV_EDIT_bSelectLakeListSetup);
-  EXPECT_EQ(h.T_NAV_EDIT_bSelectCGLakeListSetup, d.T_NAV_EDIT_bSelectCGLakeListSetup);
-  EXPECT_EQ(h.T_NAV_vCopyLakeListPoint, d.T_NAV_vCopyLakeListPoint);
+  EXPECT_EQ(h.T_NAV_EDIT_bSelectLakeListSetup, &T_NAV_EDIT_bSelectLakeListSetup);
+  EXPECT_NE(h.T_NAV_EDIT_bSelectCGLakeListSetup, d.T_NAV_EDIT_bSelectCGLakeListSetup);
+  EXPECT_EQ(h.T_NAV_vCopyLakeListPoint, &T_NAV_vCopyLakeListPoint);
+  const NAVMANAGER_HOOKS& lakes = NAVMANAGER_hooks();
+  const NAVMANAGER_HOOKS& none = NAVMANAGER_defaultHooks();
+  EXPECT_EQ(lakes.U_CHART_GENERIC_nLakeListGetNumberOfRecords, none.U_CHART_GENERIC_nLakeListGetNumberOfRecords);
+  EXPECT_EQ(lakes.U_CHART_GENERIC_pcLakeListGetName, none.U_CHART_GENERIC_pcLakeListGetName);
+  EXPECT_EQ(lakes.U_CHART_GENERIC_bLakeListIsRecordValid, none.U_CHART_GENERIC_bLakeListIsRecordValid);
+  EXPECT_EQ(lakes.U_CHART_GENERIC_s32LakeListGetChartScale, none.U_CHART_GENERIC_s32LakeListGetChartScale);
+  // The navigation task's waypoint and point lists are the edit layer's.
+  EXPECT_NE(NAV_hooks().selectWaypointSetup, NAV_defaultHooks().selectWaypointSetup);
+  EXPECT_NE(NAV_hooks().selectTWRPointSetup, NAV_defaultHooks().selectTWRPointSetup);
   EXPECT_EQ(h.T_CATCH_SIGNAL_vSetupCatchSignalMenu, d.T_CATCH_SIGNAL_vSetupCatchSignalMenu);
   EXPECT_EQ(h.Cfs_IsLakeLoaded, d.Cfs_IsLakeLoaded);
   EXPECT_EQ(h.vGetCfsStatus, d.vGetCfsStatus);

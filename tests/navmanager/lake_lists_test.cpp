@@ -31,7 +31,13 @@ using pick_lists_env::PickListTest;
 struct Lake {
   explicit Lake(std::string n, bool hd = false, bool ok = true, double la = 0.0, double lo = 0.0, S32 sc = 0,
                 std::string i1 = "", std::string i2 = "")
-      : name(std::move(n)), hiDef(hd), valid(ok), lat(la), lon(lo), scale(sc), info1(std::move(i1)),
+      : name(std::move(n)),
+        hiDef(hd),
+        valid(ok),
+        lat(la),
+        lon(lo),
+        scale(sc),
+        info1(std::move(i1)),
         info2(std::move(i2)) {}
   std::string name;
   bool hiDef;
@@ -128,8 +134,8 @@ class LakeLists : public PickListTest {
 
 TEST_F(LakeLists, AListOfMNamesOpensOnTheMToRPage) {
   lakes(0, {"Moose", "mud", "Mirror"});
-  ASSERT_TRUE(T_NAV_EDIT_bSelectLakeListSetup(pick_lists_env::chose_index, nullptr,
-                                              &Select_Chart_Location_To_Move_Cursor_To));
+  ASSERT_TRUE(
+      T_NAV_EDIT_bSelectLakeListSetup(pick_lists_env::chose_index, nullptr, &Select_Chart_Location_To_Move_Cursor_To));
   EXPECT_EQ(T_NAV_EDIT_eState(), NAV_EDIT_SELECT_WAYPOINT);
   EXPECT_TRUE(s_bLakeListMode);
   EXPECT_FALSE(s_bCGLakeListMode);
@@ -172,8 +178,8 @@ TEST_F(LakeLists, NoLakeOnALetterPageOpensNothingAndTheMenuSaysSo) {
 // ---- Pages ----
 
 TEST_F(LakeLists, EachLetterPageKeepsItsFirstLettersAndHiDefKeepsTheHighDefinitionLakes) {
-  g_lakes[0] = {Lake{"alder"}, Lake{"Fox"},  Lake{"Gull", true}, Lake{"lily"},        Lake{"M"},
-                Lake{"rock"},  Lake{"Sand"}, Lake{"zed", true},  Lake{"4 Corners", true}, Lake{"[bay"}};
+  g_lakes[0] = {Lake{"alder"}, Lake{"Fox"},       Lake{"Gull", true},      Lake{"lily"}, Lake{"M"}, Lake{"rock"},
+                Lake{"Sand"},  Lake{"zed", true}, Lake{"4 Corners", true}, Lake{"[bay"}};
   EXPECT_EQ(page(NAV_LAKELIST_SORT_BY_A_F, 0), (std::vector<std::string>{"alder", "Fox"}));
   EXPECT_EQ(page(NAV_LAKELIST_SORT_BY_G_L, 0), (std::vector<std::string>{"Gull", "lily"}));
   EXPECT_EQ(page(NAV_LAKELIST_SORT_BY_M_R, 0), (std::vector<std::string>{"M", "rock"}));
@@ -185,7 +191,8 @@ TEST_F(LakeLists, TheComparatorsFoldOnlyAsciiLettersAndPutDigitsFirst) {
   lakes(0, {"Lake One", "LAKE one", "Lake 1", "Lake_", "lake\xC9", "lake\xE9", "LakeA"});
   lakes(1, {"Pike", "pIKE", "Pike9", "Pikea"});
   auto cmp = [](U16 a, U16 b, U32 type) {
-    return type == 0 ? T_NAV_EDIT_nCompareLakeListItemsByName(&a, &b) : T_NAV_EDIT_nCompareCGLakeListItemsByName(&a, &b);
+    return type == 0 ? T_NAV_EDIT_nCompareLakeListItemsByName(&a, &b)
+                     : T_NAV_EDIT_nCompareCGLakeListItemsByName(&a, &b);
   };
   EXPECT_EQ(cmp(0, 1, 0), 0);
   EXPECT_EQ(cmp(2, 0, 0), -1);  // '1' below 'o'
@@ -224,9 +231,8 @@ TEST_F(LakeLists, APagesOrderAgreesWithPython) {
       "for n in sorted(n.lower() for n in names): print(n.decode('latin-1'))\n";
   std::ofstream(folder.path() + "/order.py") << script;
   std::string out;
-  ASSERT_EQ(test_support::command_output("/usr/bin/python3 " + folder.path() + "/order.py " + folder.path() +
-                                             "/names.txt",
-                                         &out),
+  ASSERT_EQ(test_support::command_output(
+                "/usr/bin/python3 " + folder.path() + "/order.py " + folder.path() + "/names.txt", &out),
             0);
   std::vector<std::string> want;
   std::istringstream lines(out);

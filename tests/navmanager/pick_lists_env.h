@@ -104,8 +104,7 @@ class PickListTest : public keys_env::KeysTest {
 
   static void set_order(U32 order) { H_DATABASE_bUpdateValueU32(FOURCC("SNWS"), order, P_NORMAL); }
   // A waypoint straight into the table.
-  static void put_waypoint(U16 slot, const char* name, U32 date = nav_tables::kNow, S32 x = 0, S32 y = 0,
-                           U8 icon = 0) {
+  static void put_waypoint(U16 slot, const char* name, U32 date = nav_tables::kNow, S32 x = 0, S32 y = 0, U8 icon = 0) {
     WAYPOINT wp = nav_tables::make_waypoint(NAV_SLOT_WAYPOINT, false, x, y, date, name);
     wp.u8Icon = icon;
     T_NAV_pWaypointTable()[slot] = wp;

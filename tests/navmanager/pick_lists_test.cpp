@@ -12,6 +12,7 @@
 #include "navdata/t_nav_sort.h"
 #include "navmanager/t_nav_edit_text.h"
 #include "pick_lists_env.h"
+#include "support/language_env.h"
 #include "text/phrases.h"
 #include "unit/t_info.h"
 
@@ -32,9 +33,7 @@ class PickLists : public PickListTest {
     b_ = wp("B", 200, 200, 0, nav_tables::kNow);
     c_ = wp("C", 300, 300, 0, nav_tables::kNow - 20);
   }
-  static std::vector<U16> shown_waypoints() {
-    return {s_au16SortedIndexes, s_au16SortedIndexes + s_WptSel.nCount};
-  }
+  static std::vector<U16> shown_waypoints() { return {s_au16SortedIndexes, s_au16SortedIndexes + s_WptSel.nCount}; }
   static U32 stored_order() { return u32("SNWS"); }
   U16 a_ = 0, b_ = 0, c_ = 0;
 };
@@ -52,8 +51,8 @@ TEST_F(PickLists, EachListOpensOnTheStoredOrderWithinItsChoices) {
   // The waypoint list keeps 0 to 2 and reads anything above 3 as 3; the
   // point list keeps 0 to 6 and opens by name above (a value past its
   // seven choices).
-  const Case cases[] = {{false, 0, 0, 0}, {true, 0, 0, 0},  {true, 1, 1, 1},  {true, 2, 2, 2},
-                        {true, 3, 3, 3},  {true, 4, 3, 4},  {true, 5, 3, 5},  {true, 6, 3, 6},
+  const Case cases[] = {{false, 0, 0, 0}, {true, 0, 0, 0},  {true, 1, 1, 1},          {true, 2, 2, 2},
+                        {true, 3, 3, 3},  {true, 4, 3, 4},  {true, 5, 3, 5},          {true, 6, 3, 6},
                         {true, 7, 3, 0},  {true, 99, 3, 0}, {true, 0xFFFFFFFFu, 3, 0}};
   for (const Case& c : cases) {
     if (c.stored) {
@@ -94,8 +93,8 @@ TEST_F(PickLists, OrderFiveListsTheWaypointsByNameAndOnlyRoutesAsPoints) {
 
 TEST_F(PickLists, AListOpensWithTheKeysTwiceAndTheLayerOverEveryView) {
   three_waypoints();
-  ASSERT_TRUE(T_NAV_EDIT_bSelectWaypointSetup(pick_lists_env::chose_index, nullptr,
-                                              &Select_Waypoint_To_Move_Cursor_To, FALSE));
+  ASSERT_TRUE(
+      T_NAV_EDIT_bSelectWaypointSetup(pick_lists_env::chose_index, nullptr, &Select_Waypoint_To_Move_Cursor_To, FALSE));
   EXPECT_EQ(T_NAV_EDIT_eState(), NAV_EDIT_SELECT_WAYPOINT);
   EXPECT_EQ(s_WptSel.nPosition, -1);
   EXPECT_EQ(s_WptSel.nTop, -1);
@@ -383,7 +382,8 @@ TEST_F(PickLists, AConfirmationKeepsTheListOpenAndItsAnswersCloseIt) {
     bool movesFirst;
   };
   const Case cases[] = {
-      {"waypoints", [] { T_NAV_EDIT_bSelectWaypointSetup(pick_lists_env::chose_index, &Save_Changes, &Select_Lake, TRUE); },
+      {"waypoints",
+       [] { T_NAV_EDIT_bSelectWaypointSetup(pick_lists_env::chose_index, &Save_Changes, &Select_Lake, TRUE); },
        T_NAV_vSWSelect, T_NAV_vSWCancel, true},
       {"points",
        [] {
@@ -422,6 +422,33 @@ TEST_F(PickLists, AConfirmationKeepsTheListOpenAndItsAnswersCloseIt) {
       }
     }
   }
+}
+
+TEST_F(PickLists, ASelectAnswerWithoutAnEntryClosesWithABadClick) {
+  three_waypoints();
+  put_route(1, "R", {a_});
+  struct Case {
+    void (*open)();
+    void (*yes)();
+  };
+  const Case cases[] = {
+      {[] { T_NAV_EDIT_bSelectWaypointSetup(pick_lists_env::chose_index, nullptr, &Select_Lake, TRUE); },
+       T_NAV_vSWSelect},
+      {[] { T_NAV_EDIT_bSelectTWRPointSetup(pick_lists_env::chose_point, nullptr, &Select_Lake, TRUE, TRUE, TRUE); },
+       T_NAV_vSelectTWRPoint},
+      {[] { T_NAV_EDIT_bSelectRouteSetup(TRUE, pick_lists_env::chose_route, nullptr, &Select_Lake); }, T_NAV_vSRSelect},
+  };
+  for (const Case& c : cases) {
+    c.open();
+    ASSERT_NE(T_NAV_EDIT_eState(), NAV_EDIT_NONE);
+    clear_signals();
+    // The top row is selected: no entry to hand on.
+    std::thread(c.yes).join();
+    EXPECT_EQ(T_NAV_EDIT_eState(), NAV_EDIT_NONE);
+    EXPECT_TRUE(test_support::took_signal(SEMA_KEYCLICK_BAD));
+    EXPECT_FALSE(test_support::took_signal(SEMA_KEYCLICK_GOOD));
+  }
+  EXPECT_TRUE(g_chosen.stateAtCall.empty());
 }
 
 TEST_F(PickLists, APointIsHandedOnWhileTheListIsStillOpenAndThenClosed) {
@@ -463,8 +490,8 @@ TEST_F(PickLists, AFullStoreWithFiftyRoutesListsEveryPoint) {
   }
   nav_tables::TablesFixture::recount();
   static_assert(sizeof s_aRerservedBuffer2 / sizeof s_aRerservedBuffer2[0] == NAV_SORTED_POINTS_MAX);
-  ASSERT_TRUE(T_NAV_EDIT_bSelectTWRPointSetup(pick_lists_env::chose_point, nullptr, &Select_Point_to_GoTo, TRUE,
-                                              TRUE, TRUE));
+  ASSERT_TRUE(
+      T_NAV_EDIT_bSelectTWRPointSetup(pick_lists_env::chose_point, nullptr, &Select_Point_to_GoTo, TRUE, TRUE, TRUE));
   ASSERT_EQ(s_TwrPointSel.nCount, static_cast<U32>(NAV_WAYPOINT_SLOTS) + NAV_ROUTES);
   // By name the routes ("R..") come before the waypoints ("W..").
   EXPECT_EQ(POINT_INDEX_nType(s_aRerservedBuffer2[0]), NAV_POINT_ROUTE);
@@ -527,8 +554,10 @@ TEST_F(PickLists, KnownTitlesShowTheirShortHeader) {
     const ARRAY_OF_STRING_PTRS* title;
     int shortIndex;
   };
-  const Case cases[] = {{&Select_Waypoint_To_Move_Cursor_To, 0}, {&Select_Point_To_Cursor_To, 0},
-                        {&Select_Waypoint_to_GoTo, 1},           {&Select_Point_to_GoTo, 1},
+  const Case cases[] = {{&Select_Waypoint_To_Move_Cursor_To, 0},
+                        {&Select_Point_To_Cursor_To, 0},
+                        {&Select_Waypoint_to_GoTo, 1},
+                        {&Select_Point_to_GoTo, 1},
                         {&Select_Waypoint_to_Target, 2}};
   for (const Case& c : cases) {
     ASSERT_TRUE(T_NAV_EDIT_bSelectWaypointSetup(pick_lists_env::chose_index, nullptr, c.title, TRUE));
@@ -545,6 +574,55 @@ TEST_F(PickLists, KnownTitlesShowTheirShortHeader) {
   ASSERT_TRUE(T_NAV_EDIT_bSelectWaypointSetup(pick_lists_env::chose_index, nullptr, &Mgr_Cursor_To, TRUE));
   render();
   EXPECT_NE(other, pixels_);
+}
+
+// ---- Footers and wide texts ----
+
+TEST_F(PickLists, TheRouteFooterFollowsTheSelectionAndTheTrackFooterIsAlwaysThere) {
+  put_route(0, "R", {wp("P")});
+  put_track(9, "T", 12);
+  ASSERT_TRUE(T_NAV_EDIT_bSelectRouteSetup(TRUE, pick_lists_env::chose_route, nullptr, &Select_Lake));
+  render();
+  // The footer's face at (289, 7) 382 x 78: nothing while the direction row
+  // is selected.
+  EXPECT_EQ(at(295, 40), kBlank);
+  EXPECT_TRUE(good(s()));
+  render();
+  EXPECT_EQ(at(295, 40), entry(128));
+  EXPECT_EQ(at(290, 40), entry(131));
+  ASSERT_TRUE(T_NAV_EDIT_bSelectTrackSetup(pick_lists_env::chose_index, nullptr, &Select_Lake));
+  EXPECT_EQ(s_TrkSel.nPosition, 0);
+  EXPECT_TRUE(bad(n()));
+  render();
+  EXPECT_EQ(at(295, 40), entry(128));
+  // The selected track's row at y 276: its face at (351, 274).
+  EXPECT_EQ(at(352, 275), entry(128));
+}
+
+TEST_F(PickLists, AWideTextLanguageDrawsThePanelAndItsInfoBox) {
+  three_waypoints();
+  put_route(3, "RT", {a_, b_});
+  for (U32 language : {static_cast<U32>(LANGUAGE_JAPANESE), static_cast<U32>(LANGUAGE_ENGLISH)}) {
+    language_env::set_language(language);
+    ASSERT_TRUE(T_NAV_EDIT_bSelectWaypointSetup(pick_lists_env::chose_index, nullptr, &Select_Lake, TRUE));
+    EXPECT_EQ(s_WptSel.nLang, language);
+    EXPECT_TRUE(good(s()));
+    render();
+    const S32 xo = static_cast<S32>(T_INFO_u32XOrigin());
+    const S32 x = xo + (800 - static_cast<S32>(u32GotoMenuWidth) - xo) / 2 - 1;
+    // Text in the info box (the panel's bottom 185, its base 49).
+    int text = 0;
+    for (S32 y = 52; y < 183; ++y)
+      for (S32 xx = x + 11; xx < x + 250; ++xx) text += at(xx, y) == entry(35) ? 1 : 0;
+    EXPECT_GT(text, 0) << language;
+    T_NAV_EDIT_bSelectTWRPointSetup(pick_lists_env::chose_point, nullptr, &Select_Point_to_GoTo, TRUE, TRUE, TRUE);
+    EXPECT_TRUE(good(s()));
+    render();
+    text = 0;
+    for (S32 y = 52; y < 183; ++y)
+      for (S32 xx = 300; xx < 600; ++xx) text += at(xx, y) == entry(35) ? 1 : 0;
+    EXPECT_GT(text, 0) << language;
+  }
 }
 
 }  // namespace
