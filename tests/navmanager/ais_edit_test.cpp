@@ -29,14 +29,7 @@ namespace ais_edit_test {
 namespace {
 
 using manager_env::ManagerTest;
-using ais_dialogs_env::at;
-using ais_dialogs_env::clicks;
-using ais_dialogs_env::entry;
-using ais_dialogs_env::key;
-using ais_dialogs_env::kH;
-using ais_dialogs_env::kW;
-using ais_dialogs_env::region;
-
+using namespace ais_dialogs_env;
 
 class AisLimits : public ManagerTest {
  protected:

@@ -34,13 +34,7 @@ namespace ais_list_test {
 namespace {
 
 using manager_env::ManagerTest;
-using ais_dialogs_env::at;
-using ais_dialogs_env::clicks;
-using ais_dialogs_env::entry;
-using ais_dialogs_env::key;
-using ais_dialogs_env::kH;
-using ais_dialogs_env::kW;
-using ais_dialogs_env::region;
+using namespace ais_dialogs_env;
 using NmeaHookDouble = test_support::HookDouble<NMEA_HOOKS, NMEA_defaultHooks, NMEA_vSetHooks>;
 
 constexpr U32 kNow = 1767225600u;
