@@ -13,6 +13,7 @@
 #include "graphics/g_icon.h"
 #include "graphics/g_line.h"
 #include "navmanager/t_nav_edit_priv.h"
+#include "navmanager/t_nav_edit_ais_draw.h"
 #include "runtime/h_database.h"
 #include "runtime/l_mutex.h"
 #include "runtime/lsvc_gen.h"
@@ -23,13 +24,14 @@
 
 namespace {
 
+using namespace nav_edit_ais;
+
 constexpr S32 kPanelWidth = 410;
 constexpr S32 kEditorWidth = 350;
 constexpr S32 kEditorHeight = 174;
 constexpr S32 kCell = 32;
 constexpr S32 kRowHeight = 54;
 
-bool wide(U32 lang) { return lang >= LANGUAGE_JAPANESE && lang < LANGUAGE_COUNT; }
 S32 step(U32 lang) { return wide(lang) ? 2 : 1; }
 
 // The value text an editor state edits, null for any other state.
@@ -123,46 +125,17 @@ void step_digit(AIS_EDIT_STATE state, int dir) {
 const FONT_DEF* r17(bool w) { return w ? arialuni_size17_font_def_ptr : myriad_pro_size17_font_def_ptr; }
 const FONT_DEF* b17(bool w) { return w ? arialuni_size17_font_def_ptr : myriad_pro_bold_size17_font_def_ptr; }
 const FONT_DEF* b19(bool w) { return w ? arialuni_size19_font_def_ptr : myriad_pro_bold_size19_font_def_ptr; }
-COLOR colour(U32 entry) { return gCOLOR_pcolColorTable != nullptr ? gCOLOR_pcolColorTable[entry] : 0; }
 
-const BYTE* bytes(const char* s) { return reinterpret_cast<const BYTE*>(s); }
-S32 text_width(const FONT_DEF* f, const char* s) { return static_cast<S32>(G_STRING_u32GetWidth(f, bytes(s))); }
-void text(BITMAP* b, S32 x, S32 y, const FONT_DEF* f, const char* s, U32 entry) {
-  POINT a{x, y};
-  G_STRING_vPut(b, colour(entry), &a, f, bytes(s));
-}
-void hline(BITMAP* b, U32 entry, S32 x0, S32 x1, S32 y) {
-  POINT a{x0, y};
-  POINT e{x1, y};
-  G_LINE_vDraw(b, colour(entry), &a, &e);
-}
-void vline(BITMAP* b, U32 entry, S32 x, S32 y0, S32 y1) {
-  POINT a{x, y0};
-  POINT e{x, y1};
-  G_LINE_vDraw(b, colour(entry), &a, &e);
-}
-void outline(BITMAP* b, U32 entry, S32 x, S32 y, S32 w, S32 h) {
-  const POINT a{x, y};
-  G_BOX_vDraw(b, colour(entry), &a, static_cast<U32>(w), static_cast<U32>(h));
-}
-void filled(BITMAP* b, U32 entry, S32 x, S32 y, S32 w, S32 h) {
-  const POINT a{x, y};
-  G_BOX_vDrawFilled(b, colour(entry), &a, static_cast<U32>(w), static_cast<U32>(h));
-}
-void icon(BITMAP* b, const ICON* i, S32 x, S32 y) {
-  const POINT a{x, y};
-  G_ICON_vPut(b, i, &a);
-}
 const char* phrase(const ARRAY_OF_STRING_PTRS* table, U32 lang) { return (*table)[lang < LANGUAGE_COUNT ? lang : 0]; }
 
 // The focus frame of a row whose bottom is y, with the action arrow.
 void focus_row(BITMAP* b, S32 x0, S32 y) {
-  outline(b, 241, x0 + 1, y, 408, kRowHeight);
-  outline(b, 241, x0 + 2, y + 1, 406, kRowHeight - 2);
-  outline(b, 241, x0 + 3, y + 2, 404, kRowHeight - 4);
+  vBox(b, 241, x0 + 1, y, 408, kRowHeight, false);
+  vBox(b, 241, x0 + 2, y + 1, 406, kRowHeight - 2, false);
+  vBox(b, 241, x0 + 3, y + 2, 404, kRowHeight - 4, false);
   const ICON* arrow = &QV_Druve_Action_Arrow;
   const S32 ih = static_cast<S32>(G_ICON_u32GetHeight(arrow));
-  icon(b, arrow, x0 + 406 - static_cast<S32>(G_ICON_u32GetWidth(arrow)), y + (kRowHeight - ih) / 2);
+  vIcon(b, arrow, x0 + 406 - static_cast<S32>(G_ICON_u32GetWidth(arrow)), y + (kRowHeight - ih) / 2);
 }
 
 // The value editor over the panel: the value's characters in cells, the
@@ -185,15 +158,15 @@ void draw_editor(BITMAP* b, const char* pValue, U32 room, const ARRAY_OF_STRING_
     set_char(one, 0, c, w);
     const S32 x = first + i * kCell;
     const bool edited = p == s_AisEdit.nPosition;
-    if (edited) icon(b, &QV_Druve_Text_Editor_Highlight, x, bottom + 47);
-    text(b, x + (kCell - text_width(b17(w), one)) / 2, bottom + 80, b17(w), one, edited ? 32 : 35);
+    if (edited) vIcon(b, &QV_Druve_Text_Editor_Highlight, x, bottom + 47);
+    vText(b, x + (kCell - tw(b17(w), one)) / 2, bottom + 80, b17(w), one, edited ? 32 : 35);
   }
   const ICON* key = &QV_Druve_Text_Editor_CheckKey;
   const char* press = phrase(&Press, lang);
   const S32 keyX = left + 149;
-  text(b, keyX - 8 - text_width(b17(w), press), bottom + 16, b17(w), press, 35);
-  icon(b, key, keyX, bottom + 8);
-  text(b, keyX + static_cast<S32>(G_ICON_u32GetWidth(key)) + 8, bottom + 16, b17(w), phrase(&To_Save, lang), 35);
+  vText(b, keyX - 8 - tw(b17(w), press), bottom + 16, b17(w), press, 35);
+  vIcon(b, key, keyX, bottom + 8);
+  vText(b, keyX + static_cast<S32>(G_ICON_u32GetWidth(key)) + 8, bottom + 16, b17(w), phrase(&To_Save, lang), 35);
 }
 
 void commit_cpa() {
@@ -464,22 +437,22 @@ void T_NAV_vAisLimitsRender(BITMAP* pBitmap) {
   const S32 XO = static_cast<S32>(T_INFO_u32XOrigin());
   const S32 x0 = XO + (390 - XO) / 2;
   // Header with its bevel and the title.
-  outline(pBitmap, 32, x0, 239, kPanelWidth, 40);
-  filled(pBitmap, 239, x0 + 1, 240, kPanelWidth - 2, 38);
-  vline(pBitmap, 236, x0 + 1, 240, 277);
-  hline(pBitmap, 236, x0 + 1, x0 + kPanelWidth - 2, 277);
-  vline(pBitmap, 239, x0 + kPanelWidth - 2, 240, 277);
-  hline(pBitmap, 239, x0 + 1, x0 + kPanelWidth - 2, 240);
+  vBox(pBitmap, 32, x0, 239, kPanelWidth, 40, false);
+  vBox(pBitmap, 239, x0 + 1, 240, kPanelWidth - 2, 38, true);
+  vVLine(pBitmap, 236, x0 + 1, 240, 277);
+  vHLine(pBitmap, 236, x0 + 1, x0 + kPanelWidth - 2, 277);
+  vVLine(pBitmap, 239, x0 + kPanelWidth - 2, 240, 277);
+  vHLine(pBitmap, 239, x0 + 1, x0 + kPanelWidth - 2, 240);
   const char* title = phrase(&CPA_Limits, lang);
-  text(pBitmap, x0 + (kPanelWidth - text_width(b17(w), title)) / 2, 251, b17(w), title, 35);
+  vText(pBitmap, x0 + (kPanelWidth - tw(b17(w), title)) / 2, 251, b17(w), title, 35);
   // Body and rows.
-  outline(pBitmap, 32, x0, 75, kPanelWidth, 164);
-  filled(pBitmap, 238, x0 + 1, 76, kPanelWidth - 2, 163);
-  text(pBitmap, x0 + 11, 217, r17(w), phrase(&Ais_Limits_CPA, lang), 35);
-  hline(pBitmap, 236, x0 + 11, x0 + 399, 185);
-  text(pBitmap, x0 + 11, 163, r17(w), phrase(&Ais_Limits_TCPA, lang), 35);
-  hline(pBitmap, 236, x0 + 11, x0 + 399, 131);
-  text(pBitmap, x0 + 11, 109, r17(w), phrase(&Save, lang), 35);
+  vBox(pBitmap, 32, x0, 75, kPanelWidth, 164, false);
+  vBox(pBitmap, 238, x0 + 1, 76, kPanelWidth - 2, 163, true);
+  vText(pBitmap, x0 + 11, 217, r17(w), phrase(&Ais_Limits_CPA, lang), 35);
+  vHLine(pBitmap, 236, x0 + 11, x0 + 399, 185);
+  vText(pBitmap, x0 + 11, 163, r17(w), phrase(&Ais_Limits_TCPA, lang), 35);
+  vHLine(pBitmap, 236, x0 + 11, x0 + 399, 131);
+  vText(pBitmap, x0 + 11, 109, r17(w), phrase(&Save, lang), 35);
   switch (s_AisEdit.eState) {
     case AIS_EDIT_CPA:
     case AIS_EDIT_CPA_VALUE:

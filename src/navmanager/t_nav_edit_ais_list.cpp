@@ -25,6 +25,7 @@
 #include "navdata/datum.h"
 #include "navdata/nv_math.h"
 #include "navmanager/t_nav_edit_priv.h"
+#include "navmanager/t_nav_edit_ais_draw.h"
 #include "navmanager/t_nav_edit_text.h"
 #include "nmea/ais/t_nmea_ais.h"
 #include "runtime/h_database.h"
@@ -38,46 +39,18 @@
 
 namespace {
 
+using namespace nav_edit_ais;
+
 constexpr S32 kListWidth = 640;
 constexpr S32 kRows = 8;
 constexpr S32 kRowPitch = 47;
 constexpr U32 kNameLine = 10;
 constexpr U32 kTextBytes = 96;
 
-bool wide(U32 lang) { return lang >= LANGUAGE_JAPANESE && lang < LANGUAGE_COUNT; }
 const FONT_DEF* r14(bool w) { return w ? arialuni_size14_font_def_ptr : myriad_pro_size14_font_def_ptr; }
 const FONT_DEF* b17(bool w) { return w ? arialuni_size17_font_def_ptr : myriad_pro_bold_size17_font_def_ptr; }
-COLOR colour(U32 entry) { return gCOLOR_pcolColorTable != nullptr ? gCOLOR_pcolColorTable[entry] : 0; }
-const BYTE* bytes(const char* s) { return reinterpret_cast<const BYTE*>(s); }
-S32 text_width(const FONT_DEF* f, const char* s) { return static_cast<S32>(G_STRING_u32GetWidth(f, bytes(s))); }
-void text(BITMAP* b, S32 x, S32 y, const FONT_DEF* f, const char* s, U32 entry) {
-  POINT a{x, y};
-  G_STRING_vPut(b, colour(entry), &a, f, bytes(s));
-}
-void hline(BITMAP* b, U32 entry, S32 x0, S32 x1, S32 y) {
-  POINT a{x0, y};
-  POINT e{x1, y};
-  G_LINE_vDraw(b, colour(entry), &a, &e);
-}
-void vline(BITMAP* b, U32 entry, S32 x, S32 y0, S32 y1) {
-  POINT a{x, y0};
-  POINT e{x, y1};
-  G_LINE_vDraw(b, colour(entry), &a, &e);
-}
-void outline(BITMAP* b, U32 entry, S32 x, S32 y, S32 w, S32 h) {
-  const POINT a{x, y};
-  G_BOX_vDraw(b, colour(entry), &a, static_cast<U32>(w), static_cast<U32>(h));
-}
-void filled(BITMAP* b, U32 entry, S32 x, S32 y, S32 w, S32 h) {
-  const POINT a{x, y};
-  G_BOX_vDrawFilled(b, colour(entry), &a, static_cast<U32>(w), static_cast<U32>(h));
-}
 S32 icon_width(const ICON* i) { return static_cast<S32>(G_ICON_u32GetWidth(i)); }
 S32 icon_height(const ICON* i) { return static_cast<S32>(G_ICON_u32GetHeight(i)); }
-void icon(BITMAP* b, const ICON* i, S32 x, S32 y) {
-  const POINT a{x, y};
-  G_ICON_vPut(b, i, &a);
-}
 
 // An ASCII text in the list's language form: widened in a wide language.
 void shown(char* pOut, U32 room, const char* pAscii, bool w) {
@@ -175,44 +148,44 @@ void draw_name(BITMAP* b, S32 x, S32 y, const ais_DeviceInfo& t, bool w) {
   char out[kTextBytes];
   if (n <= kNameLine) {
     shown(out, sizeof out, name, w);
-    text(b, x, y, r14(w), out, 35);
+    vText(b, x, y, r14(w), out, 35);
     return;
   }
   char first[kNameLine + 2] = {};
   std::memcpy(first, name, kNameLine);
   first[kNameLine] = '-';
   shown(out, sizeof out, first, w);
-  text(b, x, y + 9, r14(w), out, 35);
+  vText(b, x, y + 9, r14(w), out, 35);
   char second[kNameLine + 1] = {};
   std::memcpy(second, name + kNameLine, n - kNameLine < kNameLine ? n - kNameLine : kNameLine);
   shown(out, sizeof out, second, w);
-  text(b, x, y - 10, r14(w), out, 35);
+  vText(b, x, y - 10, r14(w), out, 35);
 }
 
 void draw_row(BITMAP* b, S32 x0, S32 rowBottom, const ais_DeviceInfo& t, bool selected, bool w) {
   const S32 y = rowBottom + 19;
   const ICON* ship = ship_icon(t.aisInfo.ShipType);
-  icon(b, ship, x0 + 1, rowBottom + (kRowPitch - icon_height(ship)) / 2);
+  vIcon(b, ship, x0 + 1, rowBottom + (kRowPitch - icon_height(ship)) / 2);
   draw_name(b, x0 + icon_width(&unknown_boat_0) + 1, y, t, w);
   char ascii[64];
   char out[kTextBytes];
   std::snprintf(ascii, sizeof ascii, "%lu", static_cast<unsigned long>(t.aisInfo.MMSI));
   shown(out, sizeof out, ascii, w);
-  text(b, x0 + 169, y, r14(w), out, 35);
+  vText(b, x0 + 169, y, r14(w), out, 35);
   // T_INFO_vFormatTime gives the language's form itself.
   char time[kTextBytes] = {};
   char date[kTextBytes] = {};
   T_INFO_vFormatTime(static_cast<time_t>(t.ReceiveLastTime), TRUE, TRUE, time, date, nullptr);
-  text(b, x0 + 285, y, r14(w), time, 35);
+  vText(b, x0 + 285, y, r14(w), time, 35);
   if (t.aisInfo.validityFlag[COG_FLAG_INDEX] != FALSE && std::isfinite(t.aisInfo.Cog)) {
     std::snprintf(ascii, sizeof ascii, "%.0f", t.aisInfo.Cog);
     shown(out, sizeof out, ascii, w);
-    text(b, x0 + 426, y, r14(w), out, 35);
+    vText(b, x0 + 426, y, r14(w), out, 35);
   }
   if (t.aisInfo.validityFlag[SOG_FLAG_INDEX] != FALSE && std::isfinite(t.aisInfo.Sog)) {
     std::snprintf(ascii, sizeof ascii, "%3.1f", t.aisInfo.Sog);
     shown(out, sizeof out, ascii, w);
-    text(b, x0 + 485, y, r14(w), out, 35);
+    vText(b, x0 + 485, y, r14(w), out, 35);
   }
   // The pool keeps the TCPA in minutes: shown as hours and minutes of its
   // whole seconds. A value no clock can show is left out.
@@ -221,14 +194,14 @@ void draw_row(BITMAP* b, S32 x0, S32 rowBottom, const ais_DeviceInfo& t, bool se
     char tcpa[kTextBytes] = {};
     char tcpaDate[kTextBytes] = {};
     T_INFO_vFormatTime(static_cast<time_t>(seconds), FALSE, FALSE, tcpa, tcpaDate, nullptr);
-    text(b, x0 + 558, y, r14(w), tcpa, 35);
+    vText(b, x0 + 558, y, r14(w), tcpa, 35);
   }
   if (!selected) return;
   const ICON* arrow = &QV_Druve_Action_Arrow;
-  icon(b, arrow, x0 + 635 - icon_width(arrow), rowBottom + (kRowPitch - icon_height(arrow)) / 2);
-  outline(b, 241, x0 + 1, rowBottom, 638, 47);
-  outline(b, 241, x0 + 2, rowBottom + 1, 636, 45);
-  outline(b, 241, x0 + 3, rowBottom + 2, 634, 43);
+  vIcon(b, arrow, x0 + 635 - icon_width(arrow), rowBottom + (kRowPitch - icon_height(arrow)) / 2);
+  vBox(b, 241, x0 + 1, rowBottom, 638, 47, false);
+  vBox(b, 241, x0 + 2, rowBottom + 1, 636, 45, false);
+  vBox(b, 241, x0 + 3, rowBottom + 2, 634, 43, false);
 }
 
 }  // namespace
@@ -354,17 +327,17 @@ void T_NAV_vAisRenderTargetList(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER /*
   // Frame, taller with the scroll mark.
   const S32 frameBottom = count > kRows ? H - 480 : H - 456;
   const S32 frameHeight = count > kRows ? 440 : 416;
-  outline(pBitmap, 32, x0, frameBottom, kListWidth, frameHeight);
-  filled(pBitmap, 237, x0 + 1, frameBottom + 1, kListWidth - 2, frameHeight - 2);
+  vBox(pBitmap, 32, x0, frameBottom, kListWidth, frameHeight, false);
+  vBox(pBitmap, 237, x0 + 1, frameBottom + 1, kListWidth - 2, frameHeight - 2, true);
   // Header.
-  outline(pBitmap, 32, x0, H - 40, kListWidth, 40);
-  filled(pBitmap, 238, x0 + 1, H - 39, kListWidth - 2, 38);
-  vline(pBitmap, 236, x0 + 1, H - 39, H - 2);
-  hline(pBitmap, 236, x0 + 1, x0 + kListWidth - 2, H - 2);
-  vline(pBitmap, 239, x0 + kListWidth - 2, H - 39, H - 2);
-  hline(pBitmap, 239, x0 + 1, x0 + kListWidth - 2, H - 39);
+  vBox(pBitmap, 32, x0, H - 40, kListWidth, 40, false);
+  vBox(pBitmap, 238, x0 + 1, H - 39, kListWidth - 2, 38, true);
+  vVLine(pBitmap, 236, x0 + 1, H - 39, H - 2);
+  vHLine(pBitmap, 236, x0 + 1, x0 + kListWidth - 2, H - 2);
+  vVLine(pBitmap, 239, x0 + kListWidth - 2, H - 39, H - 2);
+  vHLine(pBitmap, 239, x0 + 1, x0 + kListWidth - 2, H - 39);
   const char* title = Ais_List_Title[lang];
-  text(pBitmap, x0 + (kListWidth - text_width(b17(w), title)) / 2, H - 28, b17(w), title, 35);
+  vText(pBitmap, x0 + (kListWidth - tw(b17(w), title)) / 2, H - 28, b17(w), title, 35);
   // Column titles and separators.
   T_INFO_vDrawText(pBitmap, x0 + icon_width(&unknown_boat_0) + 1, H - 65, &Ais_List_Name, r14(w), lang);
   T_INFO_vDrawText(pBitmap, x0 + 169, H - 65, &Ais_List_MMSI, r14(w), lang);
@@ -372,9 +345,9 @@ void T_NAV_vAisRenderTargetList(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER /*
   T_INFO_vDrawText(pBitmap, x0 + 426, H - 65, &Ais_List_COG, r14(w), lang);
   T_INFO_vDrawText(pBitmap, x0 + 485, H - 65, &Ais_List_Speed, r14(w), lang);
   T_INFO_vDrawText(pBitmap, x0 + 558, H - 65, &Ais_List_TCPA, r14(w), lang);
-  for (const S32 x : {159, 275, 416, 475, 548}) vline(pBitmap, 236, x0 + x, H - 455, H - 41);
-  hline(pBitmap, 236, x0 + 11, x0 + 629, H - 79);
-  for (S32 y = H - 126; y >= H - 408; y -= kRowPitch) hline(pBitmap, 236, x0 + 11, x0 + 629, y);
+  for (const S32 x : {159, 275, 416, 475, 548}) vVLine(pBitmap, 236, x0 + x, H - 455, H - 41);
+  vHLine(pBitmap, 236, x0 + 11, x0 + 629, H - 79);
+  for (S32 y = H - 126; y >= H - 408; y -= kRowPitch) vHLine(pBitmap, 236, x0 + 11, x0 + 629, y);
   // Scroll mark.
   if (count > kRows) {
     const POINT at{x0 + 11, H - 455};

@@ -362,10 +362,9 @@ TEST_F(Wiring, StartUpIsConnectedAndItsUnbuiltNeighboursKeepTheirDefaults) {
   EXPECT_EQ(SONAR_hooks().publishSelectedTransducer, SONAR_defaultHooks().publishSelectedTransducer);
   // The NMEA task's seams: receiver set-up, device sentences, the port state
   // machine, the NMEA output and the diagnostic view are built, and the
-  // navigation task's views and the remote control; the AIS target list is
-  // not.
+  // navigation task's views, the remote control and the AIS target list.
   EXPECT_EQ(NMEA_hooks().parseDeviceSentence, &T_NMEA_bParseDeviceSentence);
-  EXPECT_EQ(NMEA_hooks().deleteTargetListIndex, NMEA_defaultHooks().deleteTargetListIndex);
+  EXPECT_EQ(NMEA_hooks().deleteTargetListIndex, &T_NAV_vDeleteTargetListIndex);
   EXPECT_EQ(NMEA_hooks().isMyChartView, &T_NAV_bIsMyChartView);
   EXPECT_EQ(NMEA_hooks().isMyBirdsEyeView, &T_NAV_bIsMyBirdsEyeView);
   EXPECT_EQ(NMEA_hooks().gpsDetected, &T_NMEA_vGPSDetected);
@@ -845,6 +844,9 @@ TEST_F(Wiring, ChartOverlayLakeListAndFishingDataEntriesKeepTheirDefaults) {
   // The navigation task's waypoint and point lists are the edit layer's.
   EXPECT_NE(NAV_hooks().selectWaypointSetup, NAV_defaultHooks().selectWaypointSetup);
   EXPECT_NE(NAV_hooks().selectTWRPointSetup, NAV_defaultHooks().selectTWRPointSetup);
+  // The AIS menu's limits editor and target list are the edit layer's.
+  EXPECT_EQ(NAV_hooks().aisTargetListSetup, &T_NAV_vAisTargetListSetup);
+  EXPECT_EQ(NAV_hooks().aisLimitsSetup, &T_NAV_EDIT_vAisLimitsSetUp);
   EXPECT_EQ(h.T_CATCH_SIGNAL_vSetupCatchSignalMenu, d.T_CATCH_SIGNAL_vSetupCatchSignalMenu);
   EXPECT_EQ(h.Cfs_IsLakeLoaded, d.Cfs_IsLakeLoaded);
   EXPECT_EQ(h.vGetCfsStatus, d.vGetCfsStatus);

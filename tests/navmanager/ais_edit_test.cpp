@@ -5,6 +5,7 @@
 // key map, and the drawing of the focused row and of the edited digit.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -14,6 +15,7 @@
 #include "graphics/g_buffers.h"
 #include "graphics/g_color.h"
 #include "graphics/g_truetype.h"
+#include "ais_dialogs_env.h"
 #include "manager_env.h"
 #include "navmanager/t_nav_edit.h"
 #include "navmanager/t_nav_edit_priv.h"
@@ -27,19 +29,7 @@ namespace ais_edit_test {
 namespace {
 
 using manager_env::ManagerTest;
-using test_support::took_signal;
-
-constexpr S32 kW = 800;
-constexpr S32 kH = 480;
-
-MSG_KEY_CHANGE key(U32 bit, CURSOR_POSITION c = CURSOR_UP, U32 count = 1) {
-  MSG_KEY_CHANGE m{};
-  m.key = bit;
-  m.state = KEY_DOWN;
-  m.count = count;
-  m.cursor = c;
-  return m;
-}
+using namespace ais_dialogs_env;
 
 class AisLimits : public ManagerTest {
  protected:
@@ -52,14 +42,6 @@ class AisLimits : public ManagerTest {
     T_NAV_EDIT_vResetState();
     T_MESSAGEBOX_vResetForTests();
     ManagerTest::TearDown();
-  }
-  // Clears both clicks; returns "G" for a good click, "B" for a bad one,
-  // "" for none (both: "GB").
-  static std::string clicks() {
-    std::string s;
-    if (took_signal(SEMA_KEYCLICK_GOOD)) s += "G";
-    if (took_signal(SEMA_KEYCLICK_BAD)) s += "B";
-    return s;
   }
   static void stored(float cpa, U32 tcpa) {
     H_DATABASE_bUpdateValueFloat(FOURCC("SCPA"), cpa, P_NORMAL);
@@ -417,14 +399,12 @@ class AisLimitsDrawing : public AisLimits {
     AisLimits::SetUp();
     ASSERT_TRUE(G_TRUETYPE_bInit());
     ASSERT_EQ(T_INFO_u32XOrigin(), 0u);
-    saved_.assign(gCOLOR_pcolColorTable, gCOLOR_pcolColorTable + 256);
-    for (U32 i = 0; i < 256; ++i) gCOLOR_pcolColorTable[i] = entry(i);
+    palette_ = std::make_unique<ais_dialogs_env::NamedPalette>();
   }
   void TearDown() override {
-    std::copy(saved_.begin(), saved_.end(), gCOLOR_pcolColorTable);
+    palette_.reset();
     AisLimits::TearDown();
   }
-  static COLOR entry(U32 i) { return static_cast<COLOR>(0x8000 | i); }
   // The dialog drawn on a fresh page.
   std::vector<COLOR> draw() {
     std::vector<COLOR> px(static_cast<size_t>(kW * kH), 0x1234);
@@ -433,16 +413,7 @@ class AisLimitsDrawing : public AisLimits {
     T_NAV_EDIT_vRender(&b, nullptr);
     return px;
   }
-  static COLOR at(const std::vector<COLOR>& px, S32 x, S32 y) {
-    return px[static_cast<size_t>((kH - 1 - y) * kW + x)];
-  }
-  static std::vector<COLOR> region(const std::vector<COLOR>& px, S32 x, S32 y, S32 w, S32 h) {
-    std::vector<COLOR> r;
-    for (S32 yy = y; yy < y + h; ++yy)
-      for (S32 xx = x; xx < x + w; ++xx) r.push_back(at(px, xx, yy));
-    return r;
-  }
-  std::vector<COLOR> saved_;
+  std::unique_ptr<ais_dialogs_env::NamedPalette> palette_;
 };
 
 TEST_F(AisLimitsDrawing, PanelAndFocusedRow) {

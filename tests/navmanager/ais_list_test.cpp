@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "graphics/g_color.h"
 #include "graphics/g_icon.h"
 #include "graphics/g_truetype.h"
+#include "ais_dialogs_env.h"
 #include "manager_env.h"
 #include "navdata/nv_math.h"
 #include "navmanager/t_nav_edit.h"
@@ -32,22 +34,11 @@ namespace ais_list_test {
 namespace {
 
 using manager_env::ManagerTest;
-using test_support::took_signal;
+using namespace ais_dialogs_env;
 using NmeaHookDouble = test_support::HookDouble<NMEA_HOOKS, NMEA_defaultHooks, NMEA_vSetHooks>;
 
-constexpr S32 kW = 800;
-constexpr S32 kH = 480;
 constexpr U32 kNow = 1767225600u;
 constexpr ULONG kFirstMMSI = 366000100u;
-
-MSG_KEY_CHANGE key(U32 bit, CURSOR_POSITION c = CURSOR_UP, U32 count = 1) {
-  MSG_KEY_CHANGE m{};
-  m.key = bit;
-  m.state = KEY_DOWN;
-  m.count = count;
-  m.cursor = c;
-  return m;
-}
 
 class AisList : public ManagerTest {
  protected:
@@ -65,12 +56,6 @@ class AisList : public ManagerTest {
     T_NMEA_vAisResetForTest();
     nmea_.uninstall();
     ManagerTest::TearDown();
-  }
-  static std::string clicks() {
-    std::string s;
-    if (took_signal(SEMA_KEYCLICK_GOOD)) s += "G";
-    if (took_signal(SEMA_KEYCLICK_BAD)) s += "B";
-    return s;
   }
   // Targets with MMSIs kFirstMMSI, +10, +20 ... heard now, with a position.
   static void targets(U32 n) {
@@ -377,22 +362,11 @@ class AisListDrawing : public AisList {
     AisList::SetUp();
     ASSERT_TRUE(G_TRUETYPE_bInit());
     ASSERT_EQ(T_INFO_u32XOrigin(), 0u);
-    saved_.assign(gCOLOR_pcolColorTable, gCOLOR_pcolColorTable + 256);
-    for (U32 i = 0; i < 256; ++i) gCOLOR_pcolColorTable[i] = entry(i);
+    palette_ = std::make_unique<ais_dialogs_env::NamedPalette>();
   }
   void TearDown() override {
-    std::copy(saved_.begin(), saved_.end(), gCOLOR_pcolColorTable);
+    palette_.reset();
     AisList::TearDown();
-  }
-  static COLOR entry(U32 i) { return static_cast<COLOR>(0x8000 | i); }
-  static COLOR at(const std::vector<COLOR>& px, S32 x, S32 y) {
-    return px[static_cast<size_t>((kH - 1 - y) * kW + x)];
-  }
-  static std::vector<COLOR> region(const std::vector<COLOR>& px, S32 x, S32 y, S32 w, S32 h) {
-    std::vector<COLOR> r;
-    for (S32 yy = y; yy < y + h; ++yy)
-      for (S32 xx = x; xx < x + w; ++xx) r.push_back(at(px, xx, yy));
-    return r;
   }
   // The icon alone on the list's fill, where the list puts it.
   static std::vector<COLOR> alone(const ICON* icon, S32 x, S32 y) {
@@ -403,7 +377,7 @@ class AisListDrawing : public AisList {
     G_ICON_vPut(&b, icon, &a);
     return px;
   }
-  std::vector<COLOR> saved_;
+  std::unique_ptr<ais_dialogs_env::NamedPalette> palette_;
 };
 
 constexpr S32 kX0 = 80;  // (160 - 0) / 2
