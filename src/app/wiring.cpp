@@ -91,6 +91,7 @@
 #include "navdata/u_nav.h"
 #include "navdata/u_poly.h"
 #include "navmanager/navmanager_hooks.h"
+#include "navmanager/t_nav_edit.h"
 #include "navmanager/t_nav_edit_text.h"
 #include "navmanager/t_nav_group.h"
 #include "navmanager/t_nav_group_clipboard.h"
@@ -652,7 +653,6 @@ BOOLEAN card_volume_kb(U32 u32Slot, U32* pu32TotalKB, U32* pu32FreeKB) {
 }
 
 void wire_nmea() {
-  const NMEA_HOOKS& d = NMEA_defaultHooks();
   static const NMEA_HOOKS table = {
       // Receiver identification and set-up, the device sentences and the
       // port state machine.
@@ -667,8 +667,8 @@ void wire_nmea() {
       .changeBaudRate = T_NMEA_vChangeBaudRate,
       // The NMEA 0183 output.
       .handleTransmit = T_NMEA_vHandleTransmit,
-      // Not built: the AIS target list dialog.
-      .deleteTargetListIndex = d.deleteTargetListIndex,
+      // The AIS target list keeps its selection when a target is dropped.
+      .deleteTargetListIndex = T_NAV_vDeleteTargetListIndex,
       // The GPS diagnostic view and the readouts' track chart layer.
       .parseSatelliteDetails = T_NMEA_vParseSatelliteDetails,
       .diagnosticViewDraw = T_NMEA_pDiagnosticViewDraw,
@@ -856,8 +856,10 @@ void wire_nav() {
       .groupWindowExist = []() -> U32 { return T_NAV_GROUP_vWindowExist() != FALSE ? 1u : 0u; },
       .groupRefreshDirectory = T_NAV_GROUP_vRefreshDirectory,
       .defaultRouteName = T_NAV_GROUP_pGetDefaultRouteName,
-      // Not built: the edit dialogs.
-      .editResetState = d.editResetState,
+      // The edit layer closes its dialog (card changes, end of navigation,
+      // the chart task's card slots).
+      .editResetState = T_NAV_EDIT_vResetState,
+      // Not built: the track appearance dialogs.
       .currentTrackAppearanceSetup = d.currentTrackAppearanceSetup,
       .trackDefaultsSetup = d.trackDefaultsSetup,
       // The snapshot taken at a waypoint, by the card's list: its full name
@@ -877,21 +879,35 @@ void wire_nav() {
       .editSpecifiedRoute = T_NAV_GROUP_bVerifyAndEditSpecifiedRoute_Setup,
       // The navigation manager window removes every link to a waypoint.
       .deleteAllInstancesFromGroup = T_NAV_GROUP_vDeleteAllInstancesFromGroup,
-      // Not built: the point selection and the AIS dialogs.
-      .selectTWRPointSetup = d.selectTWRPointSetup,
-      .aisTargetListSetup = d.aisTargetListSetup,
-      .aisLimitsSetup = d.aisLimitsSetup,
+      // The edit layer's point list: no confirmation; networked points,
+      // track ends and the position fly-out allowed.
+      .selectTWRPointSetup = [](const ARRAY_OF_STRING_PTRS* pTitle, void (*pfChosen)(ST_POINT_TYPE_INDEX* p)) {
+        return T_NAV_EDIT_bSelectTWRPointSetup(pfChosen, nullptr, pTitle, TRUE, TRUE, TRUE);
+      },
+      // The edit layer's AIS target list and CPA/TCPA limits.
+      .aisTargetListSetup = T_NAV_vAisTargetListSetup,
+      .aisLimitsSetup = T_NAV_EDIT_vAisLimitsSetUp,
       // The go-to menus and the AIS menu's state.
       .goToCommon = T_NAV_vHandleGoTo_Common,
       .activateGoToMenu = T_NAV_vActivateGoToMenu,
       .goToCursorPosition = T_NAV_vHandleGoTo_GoToCursorPosition,
       .aisMenusRegistered = T_NAV_bIsAISAvailable,
-      // Not built: the edit dialogs and the chart info window.
-      .editHandleKeys = d.editHandleKeys,
+      // The edit layer's open dialog takes the keys first.
+      .editHandleKeys =
+          [](const MSG_KEY_CHANGE* pMsg) -> BOOLEAN {
+            if (pMsg == nullptr) return FALSE;
+            MSG_KEY_CHANGE key = *pMsg;
+            return T_NAV_EDIT_bHandleKeys(&key);
+          },
       // The navigation manager window's keys.
       .groupHandleKeys = T_NAV_GROUP_bHandleKeys,
+      // Not built: the chart info window.
       .chartInfoHandleKeys = d.chartInfoHandleKeys,
-      .selectWaypointSetup = d.selectWaypointSetup,
+      // The edit layer's waypoint list, without confirmation.
+      .selectWaypointSetup = [](void (*pfChosen)(U32 nIndex), const ARRAY_OF_STRING_PTRS* pTitle,
+                                BOOLEAN bNetworked) {
+        return T_NAV_EDIT_bSelectWaypointSetup(pfChosen, nullptr, pTitle, bNetworked);
+      },
       // A new mark is visible in the manager's table at once.
       .setWaypointVisible = [](U16 u16Index) { T_NAV_GROUP_vSetWaypointVisible(u16Index); },
       // The navigation manager window highlights the new mark.
@@ -919,7 +935,8 @@ void wire_nav() {
       // the dialogs, the manager window, the vector engine's highlights, the
       // live map and the fishing-spot overlay.
       .drawFunction = nav_draw_function,
-      .editReset = d.editReset,
+      // The edit layer closes and its sort order goes back to Name.
+      .editReset = T_NAV_EDIT_vReset,
       // The navigation manager window.
       .groupReset = T_NAV_GROUP_vReset,
       .chartInfoReset = d.chartInfoReset,
@@ -1073,6 +1090,18 @@ void wire_chart() {
 }
 
 // ---- chartoverlay: the 3-D chart view and the navigation edit dialogs ----
+// The fishing-data lake list hands a signed index on; the edit layer's list
+// calls back with the record number, which this keeps apart per list.
+CG_LAKE_LIST_SELECT_FUNCTION s_pfCGLakeChosen = nullptr;
+BOOLEAN select_cg_lake_list(CG_LAKE_LIST_SELECT_FUNCTION pSelect, MENU_TITLE pConfirmation, MENU_TITLE pTitle) {
+  s_pfCGLakeChosen = pSelect;
+  return T_NAV_EDIT_bSelectCGLakeListSetup(
+      [](U32 nIndex) {
+        if (s_pfCGLakeChosen != nullptr) s_pfCGLakeChosen(static_cast<S32>(nIndex));
+      },
+      pConfirmation, pTitle);
+}
+
 void wire_chartoverlay() {
   const CHARTOVERLAY_HOOKS& d = CHARTOVERLAY_defaultHooks();
   static const CHARTOVERLAY_HOOKS table = {
@@ -1100,9 +1129,10 @@ void wire_chartoverlay() {
       .T_CHART_SELECT_vSetupMenuOverlayMain = d.T_CHART_SELECT_vSetupMenuOverlayMain,
       .T_CHART_SELECT_vSetupMenuOverlayExpress = d.T_CHART_SELECT_vSetupMenuOverlayExpress,
       .U_CHART_GENERIC_nLakeListGetNumberOfRecords = d.U_CHART_GENERIC_nLakeListGetNumberOfRecords,
-      .T_NAV_EDIT_bSelectLakeListSetup = d.T_NAV_EDIT_bSelectLakeListSetup,
-      .T_NAV_EDIT_bSelectCGLakeListSetup = d.T_NAV_EDIT_bSelectCGLakeListSetup,
-      .T_NAV_vCopyLakeListPoint = d.T_NAV_vCopyLakeListPoint,
+      // The edit layer's lake lists and the lake-chart lakes' positions.
+      .T_NAV_EDIT_bSelectLakeListSetup = T_NAV_EDIT_bSelectLakeListSetup,
+      .T_NAV_EDIT_bSelectCGLakeListSetup = select_cg_lake_list,
+      .T_NAV_vCopyLakeListPoint = T_NAV_vCopyLakeListPoint,
       .T_CATCH_SIGNAL_vSetupCatchSignalMenu = d.T_CATCH_SIGNAL_vSetupCatchSignalMenu,
       .Cfs_IsLakeLoaded = d.Cfs_IsLakeLoaded,
       .vGetCfsStatus = d.vGetCfsStatus,
@@ -1127,10 +1157,25 @@ void wire_chartoverlay() {
 
 // ---- navmanager: the chart task's pop-up chart of the manager's preview ----
 void wire_navmanager() {
+  const NAVMANAGER_HOOKS& d = NAVMANAGER_defaultHooks();
   static const NAVMANAGER_HOOKS table = {
       // The chart task's pop-up chart draws the preview.
       .T_CHART_vEnableChartInPopupWindow = T_CHART_vEnableChartInPopupWindow,
       .T_CHART_vDrawChartInPopupWindow = T_CHART_vDrawChartInPopupWindow,
+      // Not built: the edit layer's waypoint, route and track editors.
+      .editorOperation = d.editorOperation,
+      .editRouteHandleKeys = d.editRouteHandleKeys,
+      .editorRender = d.editorRender,
+      // Not built: the chart sources' lake lists (no records).
+      .U_CHART_GENERIC_nLakeListGetNumberOfRecords = d.U_CHART_GENERIC_nLakeListGetNumberOfRecords,
+      .U_CHART_GENERIC_bLakeListIsRecordValid = d.U_CHART_GENERIC_bLakeListIsRecordValid,
+      .U_CHART_GENERIC_pcLakeListGetName = d.U_CHART_GENERIC_pcLakeListGetName,
+      .U_CHART_GENERIC_bLakeListIsHiDef = d.U_CHART_GENERIC_bLakeListIsHiDef,
+      .U_CHART_GENERIC_pcLakeListGetInfo1 = d.U_CHART_GENERIC_pcLakeListGetInfo1,
+      .U_CHART_GENERIC_pcLakeListGetInfo2 = d.U_CHART_GENERIC_pcLakeListGetInfo2,
+      .U_CHART_GENERIC_dLakeListGetLatitude = d.U_CHART_GENERIC_dLakeListGetLatitude,
+      .U_CHART_GENERIC_dLakeListGetLongitude = d.U_CHART_GENERIC_dLakeListGetLongitude,
+      .U_CHART_GENERIC_s32LakeListGetChartScale = d.U_CHART_GENERIC_s32LakeListGetChartScale,
   };
   NAVMANAGER_vSetHooks(&table);
 }

@@ -19,9 +19,33 @@ void fill_preview(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWindow, POINT*, U16*)
                     static_cast<U32>(w.s32ClipTop - w.s32ClipBottom + 1));
 }
 
+BOOLEAN no_editor_operation(NAV_EDIT_EDITOR_OP) { return FALSE; }
+BOOLEAN no_route_editor_key(MSG_KEY_CHANGE*) { return FALSE; }
+void no_editor_drawing(U32, BITMAP*) {}
+// No lake lists: no records, nothing named.
+U32 no_lake_records(U32) { return 0; }
+BOOLEAN no_lake_record(U32, U32) { return FALSE; }
+const char* no_lake_name(U32, U32) { return nullptr; }
+BOOLEAN not_hi_def(U32) { return FALSE; }
+const char* no_lake_info(U32) { return ""; }
+double no_lake_degrees(U32) { return 0.0; }
+S32 no_lake_scale(U32) { return 0; }
+
 const NAVMANAGER_HOOKS kDefaults = {
     .T_CHART_vEnableChartInPopupWindow = no_popup_chart,
     .T_CHART_vDrawChartInPopupWindow = fill_preview,
+    .editorOperation = no_editor_operation,
+    .editRouteHandleKeys = no_route_editor_key,
+    .editorRender = no_editor_drawing,
+    .U_CHART_GENERIC_nLakeListGetNumberOfRecords = no_lake_records,
+    .U_CHART_GENERIC_bLakeListIsRecordValid = no_lake_record,
+    .U_CHART_GENERIC_pcLakeListGetName = no_lake_name,
+    .U_CHART_GENERIC_bLakeListIsHiDef = not_hi_def,
+    .U_CHART_GENERIC_pcLakeListGetInfo1 = no_lake_info,
+    .U_CHART_GENERIC_pcLakeListGetInfo2 = no_lake_info,
+    .U_CHART_GENERIC_dLakeListGetLatitude = no_lake_degrees,
+    .U_CHART_GENERIC_dLakeListGetLongitude = no_lake_degrees,
+    .U_CHART_GENERIC_s32LakeListGetChartScale = no_lake_scale,
 };
 
 std::atomic<const NAVMANAGER_HOOKS*> s_hooks{&kDefaults};

@@ -53,6 +53,8 @@
 #include "livemap/u_sonarbottomtype.h"
 #include "nav/nav_hooks.h"
 #include "navmanager/navmanager_hooks.h"
+#include "navmanager/t_nav_edit.h"
+#include "navmanager/t_nav_edit_priv.h"
 #include "navmanager/t_nav_edit_text.h"
 #include "navmanager/t_nav_group.h"
 #include "navmanager/t_nav_group_clipboard.h"
@@ -84,6 +86,7 @@
 #include "nmea/t_nmea_device.h"
 #include "nmea/t_nmea_gps.h"
 #include "nmea/t_nmea_ports.h"
+#include "runtime/l_mutex.h"
 #include "runtime/runtime_hooks.h"
 #include "sonar/s_depthalarm.h"
 #include "sonar/s_detect.h"
@@ -359,10 +362,9 @@ TEST_F(Wiring, StartUpIsConnectedAndItsUnbuiltNeighboursKeepTheirDefaults) {
   EXPECT_EQ(SONAR_hooks().publishSelectedTransducer, SONAR_defaultHooks().publishSelectedTransducer);
   // The NMEA task's seams: receiver set-up, device sentences, the port state
   // machine, the NMEA output and the diagnostic view are built, and the
-  // navigation task's views and the remote control; the AIS target list is
-  // not.
+  // navigation task's views, the remote control and the AIS target list.
   EXPECT_EQ(NMEA_hooks().parseDeviceSentence, &T_NMEA_bParseDeviceSentence);
-  EXPECT_EQ(NMEA_hooks().deleteTargetListIndex, NMEA_defaultHooks().deleteTargetListIndex);
+  EXPECT_EQ(NMEA_hooks().deleteTargetListIndex, &T_NAV_vDeleteTargetListIndex);
   EXPECT_EQ(NMEA_hooks().isMyChartView, &T_NAV_bIsMyChartView);
   EXPECT_EQ(NMEA_hooks().isMyBirdsEyeView, &T_NAV_bIsMyBirdsEyeView);
   EXPECT_EQ(NMEA_hooks().gpsDetected, &T_NMEA_vGPSDetected);
@@ -819,9 +821,10 @@ TEST_F(Wiring, ChartOverlayLiveMapKeepsItsDefaultsAndAsksTheManagersVisibleTable
   EXPECT_EQ(NAV_hooks().groupHandleKeys(&key), FALSE);
 }
 
-// The layer selection and lake list of the other chart sources, the edit
-// dialogs' lake lists and the fishing-spot search are not built: nothing
-// opens, no records, no list, no lake loaded, none found, nothing loaded.
+// The layer selection and lake list of the other chart sources and the
+// fishing-spot search are not built: nothing opens, no records, no list, no
+// lake loaded, none found, nothing loaded. The edit layer's lake lists are
+// built and open nothing over the sources' empty lists.
 TEST_F(Wiring, ChartOverlayLakeListAndFishingDataEntriesKeepTheirDefaults) {
   const CHARTOVERLAY_HOOKS& d = CHARTOVERLAY_defaultHooks();
   const CHARTOVERLAY_HOOKS& h = CHARTOVERLAY_hooks();
@@ -829,9 +832,21 @@ TEST_F(Wiring, ChartOverlayLakeListAndFishingDataEntriesKeepTheirDefaults) {
   EXPECT_EQ(h.T_CHART_SELECT_vSetupMenuOverlayMain, d.T_CHART_SELECT_vSetupMenuOverlayMain);
   EXPECT_EQ(h.T_CHART_SELECT_vSetupMenuOverlayExpress, d.T_CHART_SELECT_vSetupMenuOverlayExpress);
   EXPECT_EQ(h.U_CHART_GENERIC_nLakeListGetNumberOfRecords, d.U_CHART_GENERIC_nLakeListGetNumberOfRecords);
-  EXPECT_EQ(h.T_NAV_EDIT_bSelectLakeListSetup, d.T_NAV_EDIT_bSelectLakeListSetup);
-  EXPECT_EQ(h.T_NAV_EDIT_bSelectCGLakeListSetup, d.T_NAV_EDIT_bSelectCGLakeListSetup);
-  EXPECT_EQ(h.T_NAV_vCopyLakeListPoint, d.T_NAV_vCopyLakeListPoint);
+  EXPECT_EQ(h.T_NAV_EDIT_bSelectLakeListSetup, &T_NAV_EDIT_bSelectLakeListSetup);
+  EXPECT_NE(h.T_NAV_EDIT_bSelectCGLakeListSetup, d.T_NAV_EDIT_bSelectCGLakeListSetup);
+  EXPECT_EQ(h.T_NAV_vCopyLakeListPoint, &T_NAV_vCopyLakeListPoint);
+  const NAVMANAGER_HOOKS& lakes = NAVMANAGER_hooks();
+  const NAVMANAGER_HOOKS& none = NAVMANAGER_defaultHooks();
+  EXPECT_EQ(lakes.U_CHART_GENERIC_nLakeListGetNumberOfRecords, none.U_CHART_GENERIC_nLakeListGetNumberOfRecords);
+  EXPECT_EQ(lakes.U_CHART_GENERIC_pcLakeListGetName, none.U_CHART_GENERIC_pcLakeListGetName);
+  EXPECT_EQ(lakes.U_CHART_GENERIC_bLakeListIsRecordValid, none.U_CHART_GENERIC_bLakeListIsRecordValid);
+  EXPECT_EQ(lakes.U_CHART_GENERIC_s32LakeListGetChartScale, none.U_CHART_GENERIC_s32LakeListGetChartScale);
+  // The navigation task's waypoint and point lists are the edit layer's.
+  EXPECT_NE(NAV_hooks().selectWaypointSetup, NAV_defaultHooks().selectWaypointSetup);
+  EXPECT_NE(NAV_hooks().selectTWRPointSetup, NAV_defaultHooks().selectTWRPointSetup);
+  // The AIS menu's limits editor and target list are the edit layer's.
+  EXPECT_EQ(NAV_hooks().aisTargetListSetup, &T_NAV_vAisTargetListSetup);
+  EXPECT_EQ(NAV_hooks().aisLimitsSetup, &T_NAV_EDIT_vAisLimitsSetUp);
   EXPECT_EQ(h.T_CATCH_SIGNAL_vSetupCatchSignalMenu, d.T_CATCH_SIGNAL_vSetupCatchSignalMenu);
   EXPECT_EQ(h.Cfs_IsLakeLoaded, d.Cfs_IsLakeLoaded);
   EXPECT_EQ(h.vGetCfsStatus, d.vGetCfsStatus);
@@ -946,6 +961,40 @@ TEST_F(Wiring, ChartOverlayThreeDGeometryEntriesAreTheViewGeometry) {
   EXPECT_EQ(CHARTOVERLAY_hooks().T_CHART_3D_vProjectPoint, &T_CHART_3D_vProjectPoint);
   EXPECT_EQ(CHARTOVERLAY_hooks().T_CHART_3D_bIn3DView, &T_CHART_3D_bIn3DView);
   EXPECT_EQ(CHARTOVERLAY_hooks().T_CHART_3D_bClipLineTo3DView, &T_CHART_3D_bClipLineTo3DView);
+}
+
+// The navigation task offers its keys to the edit layer first and closes it
+// (card changes, the chart task's card slots, the end of navigation, the
+// settings reset); the editors it has no code for keep their defaults.
+TEST_F(Wiring, EditLayerTakesTheNavigationKeysAndResetsAndItsEditorsKeepTheirDefaults) {
+  test_support::init_service_tables();
+  EXPECT_EQ(NAV_hooks().editResetState, &T_NAV_EDIT_vResetState);
+  EXPECT_EQ(NAV_hooks().editReset, &T_NAV_EDIT_vReset);
+  EXPECT_NE(NAV_hooks().editHandleKeys, NAV_defaultHooks().editHandleKeys);
+  EXPECT_EQ(NAVMANAGER_hooks().editorOperation, NAVMANAGER_defaultHooks().editorOperation);
+  EXPECT_EQ(NAVMANAGER_hooks().editRouteHandleKeys, NAVMANAGER_defaultHooks().editRouteHandleKeys);
+  EXPECT_EQ(NAVMANAGER_hooks().editorRender, NAVMANAGER_defaultHooks().editorRender);
+  MSG_KEY_CHANGE exitKey{};
+  exitKey.key = KEY_BIT_EXIT;
+  exitKey.state = KEY_DOWN;
+  exitKey.count = 1;
+  // No dialog: the key stays with the navigation task.
+  EXPECT_EQ(NAV_hooks().editHandleKeys(&exitKey), FALSE);
+  {
+    MutexGuard lock(RES_NAV_EDIT);
+    s_TrkSel = {};
+    T_NAV_EDIT_vOpen(NAV_EDIT_SELECT_TRACK, nullptr, T_NAV_EDIT_vRender);
+  }
+  // The track list takes EXIT and closes.
+  EXPECT_EQ(NAV_hooks().editHandleKeys(&exitKey), TRUE);
+  EXPECT_EQ(T_NAV_EDIT_eState(), NAV_EDIT_NONE);
+  {
+    MutexGuard lock(RES_NAV_EDIT);
+    T_NAV_EDIT_vOpen(NAV_EDIT_SELECT_TRACK, nullptr, T_NAV_EDIT_vRender);
+  }
+  NAV_hooks().editResetState();
+  EXPECT_EQ(T_NAV_EDIT_eState(), NAV_EDIT_NONE);
+  test_support::end_virtual_clock();
 }
 
 // The manager's preview is the chart task's pop-up chart, which draws the

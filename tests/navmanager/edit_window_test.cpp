@@ -22,6 +22,7 @@
 #include "runtime/l_mutex.h"
 #include "support/language_env.h"
 #include "support/test_paths.h"
+#include "text/phrases.h"
 #include "ui/t_messagebox.h"
 #include "ui/u_dialog.h"
 #include "unit/t_info.h"

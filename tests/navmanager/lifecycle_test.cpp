@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "manager_env.h"
+#include "runtime/l_mutex.h"
 #include "runtime/svc_clock.h"
 
 namespace lifecycle_test {

@@ -1,0 +1,100 @@
+// The navigation edit layer: the small modal dialogs drawn over whatever view
+// is up (pick lists of waypoints, routes, tracks, points and lakes, the
+// editors, the AIS limits and the AIS target list). At most one is open; which
+// one is the single state NAV_EDIT_STATE. Opening, keys and closing run in the
+// navigation task (mailbox 16), drawing in the view task through the layer
+// NAV_EDIT_LAYER (304). Every dialog's state is guarded by RES_NAV_EDIT
+// (recursive, task-owned); the lock is taken before RES_NAV_DATA, RES_AIS_DATA
+// and RES_CHART_GENERIC, never after them.
+//
+// This header is what the rest of the unit calls. The dialogs' own records and
+// the operations the dialog files share are in navmanager/t_nav_edit_priv.h.
+#pragma once
+
+#include "graphics/g_bmp.h"
+#include "navdata/nav_records.h"
+#include "nmea/ais/ais_types.h"
+#include "runtime/language.h"
+#include "runtime/types.h"
+#include "ui/u_keyboard.h"
+#include "ui/u_view.h"
+
+// The open dialog.
+enum NAV_EDIT_STATE : U32 {
+  NAV_EDIT_NONE = 0,
+  NAV_EDIT_SELECT_TRACK = 1,
+  NAV_EDIT_CURRENT_TRACK_APPEARANCE = 2,
+  NAV_EDIT_TRACK = 3,
+  NAV_EDIT_TRACK_DEFAULT = 4,
+  NAV_EDIT_SELECT_WAYPOINT = 5,  // also both lake lists
+  NAV_EDIT_WAYPOINT = 6,
+  NAV_EDIT_SELECT_ROUTE = 7,
+  NAV_EDIT_ROUTE = 8,
+  NAV_EDIT_ROUTE_INFO = 9,
+  NAV_EDIT_AIS_CPA_LIMIT = 10,
+  NAV_AIS_LIST = 11,
+  NAV_EDIT_SELECT_TWR_POINT = 12,
+  NAV_EDIT_SELECT_TWR_POINT_ACTION = 13,  // the point action menu: nothing enters it
+};
+inline constexpr U32 NAV_EDIT_STATE_COUNT = 14;
+
+// Keys of the navigation task: TRUE when the open dialog took the key; FALSE
+// with no dialog open, and for MENU, VIEW and POWER (which the rest of the
+// navigation task then handles while the dialog stays open). A taken key
+// requests a redraw.
+BOOLEAN T_NAV_EDIT_bHandleKeys(MSG_KEY_CHANGE* pMsg);
+// The draw function of NAV_EDIT_LAYER: the open dialog under RES_NAV_EDIT.
+// The window specification is not used.
+void T_NAV_EDIT_vRender(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec);
+// Closes the open dialog: state NAV_EDIT_NONE, the keys (all but POWER) given
+// back and the layer removed. No click, no callback, no lock: other tasks call
+// it when the data a dialog shows may change. Nothing happens when no dialog
+// is open.
+void T_NAV_EDIT_vResetState();
+// Under RES_NAV_EDIT: closes any dialog and writes the waypoint sort order
+// 'SNWS' back to 0 (by name) with the caller's priority.
+void T_NAV_EDIT_vReset(U32 u32Priority);
+// Leaves the point action menu (back to the saved state) and clears the saved
+// state. The menu is never entered, so this only clears.
+void T_NAV_EDIT_vResetState_PointAction();
+// The open dialog (a snapshot: another task may close it at any moment).
+NAV_EDIT_STATE T_NAV_EDIT_eState();
+
+// ---- Opening (the pick lists) ----
+// The waypoint list; pSelect gets the chosen waypoint. FALSE (nothing opens)
+// when there is no waypoint to list.
+BOOLEAN T_NAV_EDIT_bSelectWaypointSetup(void (*pSelect)(U32 nIndex), const ARRAY_OF_STRING_PTRS* pConfirmation,
+                                        const ARRAY_OF_STRING_PTRS* pTitle, BOOLEAN bDisplayNetworkedWaypoints);
+// The point list (waypoints and routes); opens even when empty; TRUE when the
+// list has entries.
+BOOLEAN T_NAV_EDIT_bSelectTWRPointSetup(void (*pSelect)(ST_POINT_TYPE_INDEX* pPoint),
+                                        const ARRAY_OF_STRING_PTRS* pConfirmation, const ARRAY_OF_STRING_PTRS* pTitle,
+                                        BOOLEAN bDisplayNetworkedpoints, BOOLEAN bIncludeIwkrStartEnd,
+                                        BOOLEAN bAllowFlyoutPositionMenu);
+// The route list (with the "Direction" row when bAskDirection); opens only
+// when there is a route.
+BOOLEAN T_NAV_EDIT_bSelectRouteSetup(BOOLEAN bAskDirection, void (*pSelect)(U32 nIndex, BOOLEAN bReverse),
+                                     const ARRAY_OF_STRING_PTRS* pConfirmation, const ARRAY_OF_STRING_PTRS* pTitle);
+// The track list; opens only when there is a saved track.
+BOOLEAN T_NAV_EDIT_bSelectTrackSetup(void (*pSelect)(U32 nIndex), const ARRAY_OF_STRING_PTRS* pConfirmation,
+                                     const ARRAY_OF_STRING_PTRS* pTitle);
+// The lake lists of the lake-chart card and of a fishing-data card; TRUE when
+// one of the letter pages has lakes.
+BOOLEAN T_NAV_EDIT_bSelectLakeListSetup(void (*pSelect)(U32 nIndex), const ARRAY_OF_STRING_PTRS* pConfirmation,
+                                        const ARRAY_OF_STRING_PTRS* pTitle);
+BOOLEAN T_NAV_EDIT_bSelectCGLakeListSetup(void (*pSelect)(U32 nIndex), const ARRAY_OF_STRING_PTRS* pConfirmation,
+                                          const ARRAY_OF_STRING_PTRS* pTitle);
+// Position (Mercator metres) and fitting chart scale step of a lake-chart lake.
+void T_NAV_vCopyLakeListPoint(U32 nIndex, POINT* ppt, S32* nChartScale);
+
+// ---- AIS ----
+// The CPA and TCPA limits editor.
+void T_NAV_EDIT_vAisLimitsSetUp();
+// The target list; FALSE when AIS is off or no target is known.
+BOOLEAN T_NAV_vAisTargetListSetup();
+// The NMEA task removed the target nMMSI at pool index nIndex.
+void T_NAV_vDeleteTargetListIndex(ULONG nMMSI, int nIndex);
+// Moves the chart cursor onto a target of the pool. Entered with RES_AIS_DATA
+// held (the target lives in the pool) and releases it on every path; gives
+// its own click (bad when the cursor cannot move).
+void T_NAV_vCursorToAisPoint(ais_DeviceInfo* pAisInfo);
