@@ -64,6 +64,7 @@
 #include "livemap/t_nav_mwl_render.h"
 #include "livemap/u_livemapper.h"
 #include "livemap/u_mapgenerator_render.h"
+#include "livemap/u_socialdatamng.h"
 #include "livemap/u_sonarbottomtype.h"
 #include "nav/nav_hooks.h"
 #include "nav/t_nav.h"
@@ -1085,10 +1086,10 @@ void wire_chartoverlay() {
       .T_NAV_EDIT_vRenderWyptRteTrkName = T_NAV_EDIT_vRenderWyptRteTrkName,
       .T_NAV_EDIT_u32GetWidthWaypointName = T_NAV_EDIT_u32GetWidthWaypointName,
       .T_NAV_EDIT_u32GetWidthChineseWypt = T_NAV_EDIT_u32GetWidthChineseWypt,
-      // Not built: the live depth map's shared tiles.
-      .U_SOCIALDATAMNG_bDisplayChartTiles = d.U_SOCIALDATAMNG_bDisplayChartTiles,
-      .U_SOCIALDATAMNG_s32EnumerateChartTiles = d.U_SOCIALDATAMNG_s32EnumerateChartTiles,
-      .U_SOCIALDATAMNG_u32GetNextChartTile = d.U_SOCIALDATAMNG_u32GetNextChartTile,
+      // The frames of the live depth map's shared tiles.
+      .U_SOCIALDATAMNG_bDisplayChartTiles = U_SOCIALDATAMNG_bDisplayChartTiles,
+      .U_SOCIALDATAMNG_s32EnumerateChartTiles = U_SOCIALDATAMNG_s32EnumerateChartTiles,
+      .U_SOCIALDATAMNG_u32GetNextChartTile = U_SOCIALDATAMNG_u32GetNextChartTile,
       // The live map's colour bar of a pane.
       .T_NAV_vRenderMWLColorBar = T_NAV_vRenderMWLColorBar,
       // The navigation manager's visible-waypoint table.
@@ -1111,15 +1112,15 @@ void wire_chartoverlay() {
       // The almanac, for the sunrise and moon boxes.
       .ASTRO_bGetSunriseSunsetTimes = info_box_sun_times,
       .ASTRO_bGetMoonPhaseDates = info_box_moon_dates,
-      // Not built: the live map's shared data, its recorded points, its
-      // prompts and overlays; the chart-information window's AIS entry.
-      .U_SOCIALDATAMNG_bHasSocialData = d.U_SOCIALDATAMNG_bHasSocialData,
+      // Whether the card holds shared tiles (the live-map layer menus).
+      .U_SOCIALDATAMNG_bHasSocialData = U_SOCIALDATAMNG_bHasSocialData,
       // The live map's delete-and-refresh and its prompts (handed to the
       // live-mapping task).
       .U_LIVEMAPPER_vDeleteDataAndRefresh = T_MAPWEAVER_LIVE_vDeleteDataAndRefresh,
       .T_MAPWEAVER_LIVE_vAddMessage = T_MAPWEAVER_LIVE_vAddMessage,
       // Both panes' live-map pictures drawn again from the data.
       .T_NAV_vRebuildMWLOverlays = T_NAV_vRebuildMWLOverlays,
+      // Not built: the chart-information window's AIS entry.
       .T_CHART_INFO_vAddNearestTargetVessel = d.T_CHART_INFO_vAddNearestTargetVessel,
   };
   CHARTOVERLAY_vSetHooks(&table);

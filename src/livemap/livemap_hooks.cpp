@@ -8,10 +8,7 @@ void no_menu() {}
 void no_manager(S32) {}
 S32 no_tiles() { return 0; }
 void no_flags() {}
-BOOLEAN no_card_data(const char*, S32) { return FALSE; }
 BOOLEAN no_card_known() { return FALSE; }
-BOOLEAN no_shoreline(double, double, double, double) { return FALSE; }
-S32 no_shoreline_points(double*, double*, float*, float*, S32, S32) { return 0; }
 S32 no_tile_walk(double, double, double, double) { return 0; }
 BOOLEAN no_next_tile(double*, double*, float*, float*, S32*, S32, BOOLEAN) { return FALSE; }
 void no_flag(BOOLEAN) {}
@@ -25,11 +22,6 @@ const LIVEMAP_HOOKS kDefaults = {
     .U_SOCIALDATAMNG_s32ScanSocialData = no_tiles,
     .U_SOCIALDATAMNG_s32ClearSocialData = no_tiles,
     .U_SOCIALDATAMNG_vResetInventory = no_flags,
-    .U_SHORELINEEXTRACTOR_bVerifyMWZeroCard = no_card_data,
-    .U_SHORELINEEXTRACTOR_bInvalidateMWZeroCard = no_card_known,
-    .U_SHORELINEEXTRACTOR_bEdgeMarkSLAviable = no_card_known,
-    .U_SHORELINEEXTRACTOR_bPrepareSLTiling = no_shoreline,
-    .U_SHORELINEEXTRACTOR_s32GetSL = no_shoreline_points,
     .U_SOCIALDATAMNG_bHasMWSocialData = no_card_known,
     .U_SOCIALDATAMNG_s32EnumerateTiles = no_tile_walk,
     .U_SOCIALDATAMNG_bLoadNextTileFile = no_next_tile,

@@ -1,7 +1,7 @@
 // The live depth map's calls up and across: into the navigation overlay's
-// live-map layer menus (their owner is not built yet), into the shared-tile
-// manager and into the shoreline reader of the edge-mark card (both parts of
-// this area that are not built yet).
+// live-map layer menus (their owner is not built yet) and into the shared-tile
+// manager (a part of this area that is not built yet). The shoreline reader
+// of the edge-mark card is called directly (u_shorelineextractor.h).
 //
 // One table of hooks. Each default does the least its caller needs and never
 // pretends to more (every entry says what its default does). The unit's table
@@ -38,27 +38,7 @@ struct LIVEMAP_HOOKS {
   // "display frames" flags. Default: nothing (the flags do not exist yet).
   void (*U_SOCIALDATAMNG_vResetInventory)();
 
-  // ---- Shoreline of an edge-mark card ----
-  // U_SHORELINEEXTRACTOR_bVerifyMWZeroCard: examines the card's root folder
-  // for edge-mark shoreline data; TRUE when it holds some. Default: FALSE (no
-  // card data).
-  BOOLEAN (*U_SHORELINEEXTRACTOR_bVerifyMWZeroCard)(const char* pcRootPath, S32 s32DeviceNum);
-  // U_SHORELINEEXTRACTOR_bInvalidateMWZeroCard: forgets the card examined
-  // last; TRUE when one was known. Default: FALSE (none was).
-  BOOLEAN (*U_SHORELINEEXTRACTOR_bInvalidateMWZeroCard)();
-
-  // ---- What the frame loader asks of the shared tiles and the card ----
-  // U_SHORELINEEXTRACTOR_bEdgeMarkSLAviable: TRUE while a verified edge-mark
-  // card is present. Default: FALSE (no card data).
-  BOOLEAN (*U_SHORELINEEXTRACTOR_bEdgeMarkSLAviable)();
-  // U_SHORELINEEXTRACTOR_bPrepareSLTiling: TRUE when the card's shoreline
-  // covers the box (degrees). Default: FALSE (no shoreline).
-  BOOLEAN (*U_SHORELINEEXTRACTOR_bPrepareSLTiling)(double dLatMin, double dLatMax, double dLongMin, double dLongMax);
-  // U_SHORELINEEXTRACTOR_s32GetSL: writes shoreline points into the four
-  // arrays from s32Index on (at most s32Size in all) and returns how many.
-  // Default: 0 (none written).
-  S32 (*U_SHORELINEEXTRACTOR_s32GetSL)(double* pdLat, double* pdLong, float* pfDpt, float* pfBT, S32 s32Index,
-                                       S32 s32Size);
+  // ---- What the frame loader asks of the shared tiles ----
   // U_SOCIALDATAMNG_bHasMWSocialData: TRUE when shared tiles are available.
   // Default: FALSE (no tiles).
   BOOLEAN (*U_SOCIALDATAMNG_bHasMWSocialData)();

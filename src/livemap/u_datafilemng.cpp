@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "livemap/livemap_hooks.h"
+#include "livemap/u_shorelineextractor.h"
 #include "livemap/u_datafilemng_internal.h"
 #include "runtime/h_database.h"
 #include "runtime/h_tick.h"
@@ -222,7 +223,7 @@ void U_DATAFILEMNG_vSetCurrentDeviceNum(S32 s32DeviceNum) { s_s32CurrentDeviceNu
 void U_DATAFILEMNG_vSetActiveLogPath(S32 s32DeviceNum) {
   const LIVEMAP_HOOKS& hooks = LIVEMAP_hooks();
   U_DATAFILEMNG_vClearIndexFlags();
-  hooks.U_SHORELINEEXTRACTOR_bInvalidateMWZeroCard();
+  U_SHORELINEEXTRACTOR_bInvalidateMWZeroCard();
   hooks.U_SOCIALDATAMNG_s32ClearSocialData();
   char folder[DATAFILEMNG_PATH_SIZE + 32];
   if (datafilemng::simulation() != FALSE) {
@@ -233,7 +234,7 @@ void U_DATAFILEMNG_vSetActiveLogPath(S32 s32DeviceNum) {
     hooks.U_SOCIALDATAMNG_s32ScanSocialData();
     char root[64];
     std::snprintf(root, sizeof root, "/mnt/mmc%d/", static_cast<int>(s32DeviceNum));
-    hooks.U_SHORELINEEXTRACTOR_bVerifyMWZeroCard(root, s32DeviceNum);
+    U_SHORELINEEXTRACTOR_bVerifyMWZeroCard(root, s32DeviceNum);
   } else {
     std::snprintf(folder, sizeof folder, "%s/", kInternalFolder);
   }

@@ -17,6 +17,7 @@
 #include <ctime>
 
 #include "livemap/livemap_hooks.h"
+#include "livemap/u_shorelineextractor.h"
 #include "livemap/u_datafilemng.h"
 #include "livemap/u_datafilemng_internal.h"
 #include "runtime/h_database.h"
@@ -117,12 +118,11 @@ void load_shared_shoreline() {
 }
 
 void load_card_shoreline() {
-  const LIVEMAP_HOOKS& hooks = LIVEMAP_hooks();
   DataFileMng_Struct& d = DataFileMng;
   const U32 u32Start = now_ms();
-  if (hooks.U_SHORELINEEXTRACTOR_bPrepareSLTiling(d.dLoadLatMin, d.dLoadLatMax, d.dLoadLongMin, d.dLoadLongMax) !=
+  if (U_SHORELINEEXTRACTOR_bPrepareSLTiling(d.dLoadLatMin, d.dLoadLatMax, d.dLoadLongMin, d.dLoadLongMax) !=
       FALSE) {
-    const S32 n = hooks.U_SHORELINEEXTRACTOR_s32GetSL(d.dAddLat, d.dAddLong, d.fAddDpt, d.fAddBT, d.s32AddIndex,
+    const S32 n = U_SHORELINEEXTRACTOR_s32GetSL(d.dAddLat, d.dAddLong, d.fAddDpt, d.fAddBT, d.s32AddIndex,
                                                       DATAFILEMNG_ADD_POINTS);
     // The count comes from another module: never past the buffer.
     if (n > 0) d.s32AddIndex += n < DATAFILEMNG_ADD_POINTS - d.s32AddIndex ? n : DATAFILEMNG_ADD_POINTS - d.s32AddIndex;
@@ -135,7 +135,7 @@ void shoreline_stage() {
   if (cancelled() != FALSE || d.s32UseShoreLine <= 0) return;
   const LIVEMAP_HOOKS& hooks = LIVEMAP_hooks();
   hooks.U_SOCIALDATAMNG_vResetSLCount();
-  if (hooks.U_SHORELINEEXTRACTOR_bEdgeMarkSLAviable() == FALSE || datafilemng::simulation() != FALSE) return;
+  if (U_SHORELINEEXTRACTOR_bEdgeMarkSLAviable() == FALSE || datafilemng::simulation() != FALSE) return;
   if (d.s32UseShoreLine == 1) {
     // Own logs with enough near-zero points outline the shore already.
     if (d.nSLcnt > 4) return;
@@ -150,7 +150,7 @@ void shoreline_stage() {
 
 void marker_file() {
   const LIVEMAP_HOOKS& hooks = LIVEMAP_hooks();
-  if (hooks.U_SHORELINEEXTRACTOR_bEdgeMarkSLAviable() == FALSE || hooks.U_SOCIALDATAMNG_bHasMWSocialData() == FALSE) {
+  if (U_SHORELINEEXTRACTOR_bEdgeMarkSLAviable() == FALSE || hooks.U_SOCIALDATAMNG_bHasMWSocialData() == FALSE) {
     return;
   }
   char path[DATAFILEMNG_PATH_SIZE];
@@ -244,7 +244,7 @@ BOOLEAN U_DATAFILEMNG_bLoadAddData_Setup(double dSetLat, double dSetLong) {
   d.bLoaderCancelFlag.store(FALSE);
   d.u32LoadStartTime = now_ms();
   U_DATAFILEMNG_vClearAddData();
-  const BOOLEAN bCard = hooks.U_SHORELINEEXTRACTOR_bEdgeMarkSLAviable();
+  const BOOLEAN bCard = U_SHORELINEEXTRACTOR_bEdgeMarkSLAviable();
   const BOOLEAN bSimulation = datafilemng::simulation();
   if (bCard != FALSE && bSimulation == FALSE) {
     U_DATAFILEMNG_vManageIndex();
