@@ -305,27 +305,27 @@ TEST_F(LoadTest, AutomaticShorelineAfterFourOrFiveNearZeroOwnPoints) {
     Log log;
     for (int i = 0; i < near; ++i) log.recs.push_back({lat_at(2.0 * i), kLong, 0.02F});
     put("26010100.mwu", log);
-    const int card_before = card_sl_calls;
+    const int card_before = card_sl_calls();
     const int shared_before = shared_sl_tiles;
     load();
     EXPECT_EQ(DataFileMng.nSLcnt, near);
     EXPECT_EQ(DataFileMng.s32AddDataPointsFromFileBeforeSD, near);
     if (near == 4) {
       EXPECT_EQ(shared_sl_tiles, shared_before + 1);
-      EXPECT_EQ(card_sl_calls, card_before + 1);
+      EXPECT_EQ(card_sl_calls(), card_before + 1);
       EXPECT_EQ(DataFileMng.s32AddIndex, near + 1 + 2);
     } else {
       EXPECT_EQ(shared_sl_tiles, shared_before);
-      EXPECT_EQ(card_sl_calls, card_before);
+      EXPECT_EQ(card_sl_calls(), card_before);
       EXPECT_EQ(DataFileMng.s32AddIndex, near);
     }
   }
   // The shared tiles' own count above 4 keeps the card's shoreline out.
   fs::remove(internal() + "/26010100.mwu");
   sl_per_tile = 5;
-  const int card_before = card_sl_calls;
+  const int card_before = card_sl_calls();
   load();
-  EXPECT_EQ(card_sl_calls, card_before);
+  EXPECT_EQ(card_sl_calls(), card_before);
   EXPECT_EQ(DataFileMng.s32AddIndex, 1);
 }
 
@@ -443,7 +443,7 @@ TEST_F(LoadTest, CancelEndsTheOwnLogsAndSkipsTheShoreline) {
   DataFileMng.bLoaderCancelFlag.store(TRUE);
   EXPECT_EQ(U_DATAFILEMNG_bLoadAddData_GetFiles(1000), TRUE);
   EXPECT_EQ(DataFileMng.s32AddIndex, 0);
-  EXPECT_EQ(card_sl_calls, 0);
+  EXPECT_EQ(card_sl_calls(), 0);
   // The single call: FALSE with its line, and the flag lowered.
   DataFileMng.bLoaderCancelFlag.store(TRUE);
   EXPECT_EQ(U_DATAFILEMNG_bLoadAddData(kLat, kLong), TRUE);  // set-up of the single call lowers it
@@ -538,7 +538,7 @@ TEST_F(SimulationLoad, HistoryComesInAndServingGoesOnAt500) {
   ASSERT_GT(want.size(), 100u);
   EXPECT_EQ(load_buffer(), want);
   EXPECT_EQ(DataFileMng.s32AddDataSize, static_cast<S32>(want.size()) * 20);
-  EXPECT_EQ(card_sl_calls, 0);
+  EXPECT_EQ(card_sl_calls(), 0);
   EXPECT_EQ(DataFileMng.s32InUseDataMode, 1);
   double lat = 0, lon = 0;
   float depth = 0;

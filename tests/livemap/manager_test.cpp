@@ -552,12 +552,11 @@ TEST_F(ManagerTest, ChartCancelReplacesAWaitingTrigger) {
 TEST_F(ManagerTest, ChartCancelWrittenWhileARequestIsTakenIsKept) {
   map_at_centre();
   static bool s_chartMoves = false;
-  hooks_.table.U_SHORELINEEXTRACTOR_bEdgeMarkSLAviable = [] {
+  hooks_.table.U_SOCIALDATAMNG_vSetDisplaySocialFrames = [](BOOLEAN) {
     if (s_chartMoves) {
       s_chartMoves = false;
       EXPECT_EQ(U_LIVEMAPPER_vUpdateChartCenterPosition(lat_at(-700.0), kLong), TRUE);
     }
-    return FALSE;
   };
   s_chartMoves = true;
   U_LIVEMAPPER_vSetAutoTrigger();
