@@ -2,6 +2,7 @@
 // in local time, sequences, names, and dated logs never overwritten.
 #include <gtest/gtest.h>
 
+#include "livemap/u_socialdatamng.h"
 #include "livemap_env.h"
 
 namespace {
@@ -208,13 +209,10 @@ TEST_F(Transfer, InitFilesALeftoverActiveLogAndPreparesTheFolder) {
 }
 
 TEST_F(Transfer, CardFolderAsksTheCardHooks) {
-  static int scans = 0, verifies = 0, menus = 0;
+  static int verifies = 0, menus = 0;
   static std::string root;
-  scans = verifies = menus = 0;
-  hooks_.table.U_SOCIALDATAMNG_s32ScanSocialData = [] {
-    ++scans;
-    return S32{0};
-  };
+  verifies = menus = 0;
+  SocialDataMng.bHasInventory = FALSE;
   hooks_.table.U_SHORELINEEXTRACTOR_bVerifyMWZeroCard = [](const char* r, S32) {
     ++verifies;
     root = r;
@@ -224,15 +222,21 @@ TEST_F(Transfer, CardFolderAsksTheCardHooks) {
   U_DATAFILEMNG_vSetActiveLogPath(1);
   EXPECT_STREQ(DataFileMng.cBasePath, "/mnt/mmc1/mwdata/");
   EXPECT_STREQ(DataFileMng.cActiveLogPath, "/mnt/mmc1/mwdata/actvelog.mwu");
-  EXPECT_EQ(scans, 1);
+  // The shared tiles of the slot were scanned.
+  EXPECT_STREQ(SocialDataMng.cBasePath, "/mnt/mmc1/mwsocial/");
+  EXPECT_STREQ(SocialDataMng.cRootPath, "/mnt/mmc1/");
+  EXPECT_STREQ(SocialDataMng.cMwPath, "/mnt/mmc1/mwdata/");
+  EXPECT_EQ(SocialDataMng.bHasInventory.load(), TRUE);
   EXPECT_EQ(verifies, 1);
   EXPECT_EQ(root, "/mnt/mmc1/");
   EXPECT_EQ(menus, 1);
   EXPECT_EQ(DataFileMng_Index.bHasIndex.load(), FALSE);
   U_DATAFILEMNG_vSetActiveLogPath(-1);
   EXPECT_STREQ(DataFileMng.cBasePath, "/usr/torvex/mwdata/");
-  EXPECT_EQ(scans, 1);
+  // The internal folder clears the inventory and scans nothing.
+  EXPECT_EQ(SocialDataMng.bHasInventory.load(), FALSE);
   EXPECT_EQ(menus, 2);
+  for (char* folder : {SocialDataMng.cBasePath, SocialDataMng.cRootPath, SocialDataMng.cMwPath}) folder[0] = '\0';
 }
 
 class MoveToCard : public livemap_test::StoreTest {
