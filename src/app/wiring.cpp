@@ -844,8 +844,8 @@ void wire_nav() {
       .travelRoute = T_NAV_vTravelRoute,
       // The lake-chart library's depth-label unit.
       .clSetUnitType = [](U32 u32Type) { ClSetUnitType(static_cast<int>(u32Type)); },
-      // Not built: live depth mapping.
-      .clearSocialData = d.clearSocialData,
+      // The live map's shared-tile inventory, forgotten when the task starts.
+      .clearSocialData = U_SOCIALDATAMNG_s32ClearSocialData,
       // The live-mapping task's simulation track (handed to the task).
       .setMWLSimulationPosition = T_MAPWEAVER_LIVE_vSetMWLSimulationPosition,
       // The navigation manager window's note count-down.
@@ -1112,7 +1112,7 @@ void wire_chartoverlay() {
       // The almanac, for the sunrise and moon boxes.
       .ASTRO_bGetSunriseSunsetTimes = info_box_sun_times,
       .ASTRO_bGetMoonPhaseDates = info_box_moon_dates,
-      // Whether the card holds shared tiles (the live-map layer menus).
+      // The live map's shared-tile inventory, for its layer menus.
       .U_SOCIALDATAMNG_bHasSocialData = U_SOCIALDATAMNG_bHasSocialData,
       // The live map's delete-and-refresh and its prompts (handed to the
       // live-mapping task).

@@ -92,8 +92,9 @@ struct SocialDataMng_Struct {
 extern SocialDataMng_Struct SocialDataMng;
 
 // The mask applied to inventory entries by U_SOCIALDATAMNG_u32CompFun; a
-// lookup sets it right before its search.
-extern U32 nSocialQKeyMask;
+// lookup sets it right before its search. One per thread: the live-mapping
+// task and the chart task search at the same time.
+extern thread_local U32 nSocialQKeyMask;
 
 // ---- Packages and inventory (u_socialdatamng.cpp) ----
 

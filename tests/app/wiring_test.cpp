@@ -50,6 +50,7 @@
 #include "livemap/t_nav_mwl_blit.h"
 #include "livemap/t_nav_mwl_render.h"
 #include "livemap/u_livemapper.h"
+#include "livemap/u_socialdatamng.h"
 #include "livemap/u_sonarbottomtype.h"
 #include "nav/nav_hooks.h"
 #include "navmanager/navmanager_hooks.h"
@@ -420,6 +421,7 @@ TEST_F(Wiring, NavdataTableIsInstalledWithItsDefaults) {
     g_eUnitType = unit;
   }
   EXPECT_EQ(NAV_hooks().travelRoute, &T_NAV_vTravelRoute);
+  EXPECT_EQ(NAV_hooks().clearSocialData, &U_SOCIALDATAMNG_s32ClearSocialData);
   EXPECT_EQ(NAV_hooks().routesUnderCursorSlot, &T_NAV_s32RoutesUnderCursorSlot);
   EXPECT_EQ(NAV_hooks().registerRoutesUnderCursorMenu, &T_NAV_vRegister_Routes_Under_Cursor_Menu);
   EXPECT_EQ(NAV_hooks().unregisterRoutesUnderCursorMenu, &T_NAV_vUnregister_Routes_Under_Cursor_Menu);
@@ -874,7 +876,7 @@ TEST_F(Wiring, AisMenuAndRangeAdjustersAreConnected) {
   EXPECT_EQ(NAV_hooks().adjustRange, &T_NAV_vAdjustRange);
   const CHARTOVERLAY_HOOKS& d = CHARTOVERLAY_defaultHooks();
   const CHARTOVERLAY_HOOKS& h = CHARTOVERLAY_hooks();
-  EXPECT_EQ(h.U_SOCIALDATAMNG_bHasSocialData, d.U_SOCIALDATAMNG_bHasSocialData);
+  EXPECT_EQ(h.U_SOCIALDATAMNG_bHasSocialData, &U_SOCIALDATAMNG_bHasSocialData);
   EXPECT_EQ(h.U_LIVEMAPPER_vDeleteDataAndRefresh, &T_MAPWEAVER_LIVE_vDeleteDataAndRefresh);
   EXPECT_EQ(h.T_MAPWEAVER_LIVE_vAddMessage, &T_MAPWEAVER_LIVE_vAddMessage);
   EXPECT_EQ(h.T_NAV_vRebuildMWLOverlays, &T_NAV_vRebuildMWLOverlays);

@@ -4,6 +4,7 @@
 
 #include "edgemark_env.h"
 #include "livemap/u_shorelineextractor.h"
+#include "livemap/u_socialdatamng.h"
 #include "livemap_env.h"
 
 namespace {
@@ -210,19 +211,20 @@ TEST_F(Transfer, InitFilesALeftoverActiveLogAndPreparesTheFolder) {
 }
 
 TEST_F(Transfer, CardFolderScansTheTilesAndVerifiesTheCard) {
-  static int scans = 0, menus = 0;
-  scans = menus = 0;
-  hooks_.table.U_SOCIALDATAMNG_s32ScanSocialData = [] {
-    ++scans;
-    return S32{0};
-  };
+  static int menus = 0;
+  menus = 0;
+  SocialDataMng.bHasInventory = FALSE;
   hooks_.table.T_NAV_vUpdateMapweaver_Live_LayerMenu = [] { ++menus; };
   const std::string card = host("/mnt/mmc1");
   edgemark_test::write_card(card, edgemark_test::card_json(card, edgemark_test::one_subfile("")));
   U_DATAFILEMNG_vSetActiveLogPath(1);
   EXPECT_STREQ(DataFileMng.cBasePath, "/mnt/mmc1/mwdata/");
   EXPECT_STREQ(DataFileMng.cActiveLogPath, "/mnt/mmc1/mwdata/actvelog.mwu");
-  EXPECT_EQ(scans, 1);
+  // The shared tiles of the slot were scanned.
+  EXPECT_STREQ(SocialDataMng.cBasePath, "/mnt/mmc1/mwsocial/");
+  EXPECT_STREQ(SocialDataMng.cRootPath, "/mnt/mmc1/");
+  EXPECT_STREQ(SocialDataMng.cMwPath, "/mnt/mmc1/mwdata/");
+  EXPECT_EQ(SocialDataMng.bHasInventory.load(), TRUE);
   EXPECT_EQ(U_SHORELINEEXTRACTOR_bEdgeMarkSLAviable(), TRUE);  // the edge-mark card of slot 1
   EXPECT_EQ(menus, 1);
   EXPECT_EQ(DataFileMng_Index.bHasIndex.load(), FALSE);
@@ -231,12 +233,13 @@ TEST_F(Transfer, CardFolderScansTheTilesAndVerifiesTheCard) {
   EXPECT_EQ(U_SHORELINEEXTRACTOR_bEdgeMarkSLAviable(), FALSE);
   U_DATAFILEMNG_vSetActiveLogPath(1);
   EXPECT_EQ(U_SHORELINEEXTRACTOR_bEdgeMarkSLAviable(), TRUE);
-  // The internal folder forgets the card.
+  // The internal folder forgets the card, clears the inventory and scans nothing.
   U_DATAFILEMNG_vSetActiveLogPath(-1);
   EXPECT_STREQ(DataFileMng.cBasePath, "/usr/torvex/mwdata/");
   EXPECT_EQ(U_SHORELINEEXTRACTOR_bEdgeMarkSLAviable(), FALSE);
-  EXPECT_EQ(scans, 3);
+  EXPECT_EQ(SocialDataMng.bHasInventory.load(), FALSE);
   EXPECT_EQ(menus, 4);
+  for (char* folder : {SocialDataMng.cBasePath, SocialDataMng.cRootPath, SocialDataMng.cMwPath}) folder[0] = '\0';
 }
 
 class MoveToCard : public livemap_test::StoreTest {
