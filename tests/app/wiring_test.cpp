@@ -792,16 +792,16 @@ TEST_F(Wiring, InfoBoxesAreTheNavigationTasksBoxRenderers) {
   EXPECT_NE(CHARTOVERLAY_hooks().ASTRO_bGetMoonPhaseDates, d.ASTRO_bGetMoonPhaseDates);
 }
 
-// The live depth map's shared tiles are not built: no tile frames; the
-// colour bar is the live map's. The overlay asks the navigation manager's
+// The tile frames are the live map's shared-tile manager's, as is the
+// colour bar the live map's. The overlay asks the navigation manager's
 // visible-waypoint table.
-TEST_F(Wiring, ChartOverlayLiveMapKeepsItsDefaultsAndAsksTheManagersVisibleTable) {
-  const CHARTOVERLAY_HOOKS& d = CHARTOVERLAY_defaultHooks();
+TEST_F(Wiring, ChartOverlayLiveMapFramesAndTheManagersVisibleTable) {
   const CHARTOVERLAY_HOOKS& h = CHARTOVERLAY_hooks();
-  EXPECT_EQ(h.U_SOCIALDATAMNG_bDisplayChartTiles, d.U_SOCIALDATAMNG_bDisplayChartTiles);
-  EXPECT_EQ(h.U_SOCIALDATAMNG_s32EnumerateChartTiles, d.U_SOCIALDATAMNG_s32EnumerateChartTiles);
-  EXPECT_EQ(h.U_SOCIALDATAMNG_u32GetNextChartTile, d.U_SOCIALDATAMNG_u32GetNextChartTile);
+  EXPECT_EQ(h.U_SOCIALDATAMNG_bDisplayChartTiles, &U_SOCIALDATAMNG_bDisplayChartTiles);
+  EXPECT_EQ(h.U_SOCIALDATAMNG_s32EnumerateChartTiles, &U_SOCIALDATAMNG_s32EnumerateChartTiles);
+  EXPECT_EQ(h.U_SOCIALDATAMNG_u32GetNextChartTile, &U_SOCIALDATAMNG_u32GetNextChartTile);
   EXPECT_EQ(h.T_NAV_vRenderMWLColorBar, &T_NAV_vRenderMWLColorBar);
+  // No inventory: no frames at any scale.
   EXPECT_EQ(h.U_SOCIALDATAMNG_bDisplayChartTiles(1 << 16), FALSE);
   EXPECT_EQ(h.T_NAV_GROUP_bCheckWaypointIsInVisibleGroup, &T_NAV_GROUP_bCheckWaypointIsInVisibleGroup);
   // The navigation task's entries of the manager: its keys, the table's
