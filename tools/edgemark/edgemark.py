@@ -29,8 +29,8 @@ image is {palette: [[index, b0, b1, b2, b3], ...], fill, rects: [[c0, r0, c1,
 r1, index], ...] (inclusive; rows as stored, 0 the south row), pixels: [[c,
 r, index], ...]}. The 66614-byte image (1078-byte head with the colour table
 at 54, then 256 rows of 256 pixels) is run-length coded (a count byte c > 0
-and c literal bytes, or -c and one byte repeated) and then compressed with
-LZO1X (python3-lzo).
+and c literal bytes, or -c and one byte repeated, after a skip pair of count
+0) and then compressed with LZO1X (python3-lzo).
 
 A sub-file holds its cell records (id, length, data) in ascending id from
 offset 0, one index block per level of per_block + 1 entries (the last
@@ -45,6 +45,10 @@ import struct
 import sys
 
 import lzo
+
+# The lake-chart card writer's run-length coder (it starts with a skip pair).
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lakecard"))
+from card import run_length  # noqa: E402
 
 TILE_HEAD = 1078
 SIDE = 256
@@ -63,34 +67,6 @@ def image_bytes(spec):
     for c, r, index in spec.get("pixels", []):
         pixels[r * SIDE + c] = index
     return bytes(head) + bytes(pixels)
-
-
-def run_length(data):
-    out = bytearray()
-    i = 0
-    literal = bytearray()
-
-    def flush():
-        while literal:
-            part = literal[:127]
-            out.append(len(part))
-            out.extend(part)
-            del literal[:127]
-
-    while i < len(data):
-        j = i
-        while j < len(data) and j - i < 128 and data[j] == data[i]:
-            j += 1
-        if j - i >= 3:
-            flush()
-            out.append((-(j - i)) & 0xFF)
-            out.append(data[i])
-            i = j
-        else:
-            literal.append(data[i])
-            i += 1
-    flush()
-    return bytes(out)
 
 
 def cell_record(cell):
