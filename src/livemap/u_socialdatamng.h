@@ -1,7 +1,7 @@
 // Shared tiles: depth data other boats recorded, brought to the unit on a
 // storage card.
 //
-// Packages ("mws" + digit + five characters + ".zip", 12 characters, any
+// Packages ("mws" + digit + five characters + "zip", 12 characters, any
 // case) found in the card's root folder or its recording folder are moved
 // into the shared-tile folder "/mnt/mmc%d/mwsocial/", unpacked there and
 // deleted (u_socialdatamng.cpp). Moving, unpacking and deleting never build a

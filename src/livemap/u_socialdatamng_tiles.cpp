@@ -36,11 +36,8 @@ constexpr int kHeadRecords = 4;  // the 24-byte head of the first chunk
 constexpr int kRecordSize = 6;
 constexpr int kBlockSize = 16;
 
-U16 le16(const U8* p) { return static_cast<U16>(p[0] | (p[1] << 8)); }
-U32 le32(const U8* p) {
-  return static_cast<U32>(p[0]) | (static_cast<U32>(p[1]) << 8) | (static_cast<U32>(p[2]) << 16) |
-         (static_cast<U32>(p[3]) << 24);
-}
+using socialdatamng::le16;
+using socialdatamng::le32;
 
 // trunc() to a tile number; a box at or beyond the poles (infinite or
 // undefined Mercator values) stays a finite number, far outside the tiling.

@@ -19,11 +19,8 @@ constexpr size_t kMaxComment = 0xFFFF;
 // A package's listing is far smaller; a larger one is refused unread.
 constexpr U32 kMaxDirectory = 16u * 1024u * 1024u;
 
-U16 le16(const U8* p) { return static_cast<U16>(p[0] | (p[1] << 8)); }
-U32 le32(const U8* p) {
-  return static_cast<U32>(p[0]) | (static_cast<U32>(p[1]) << 8) | (static_cast<U32>(p[2]) << 16) |
-         (static_cast<U32>(p[3]) << 24);
-}
+using socialdatamng::le16;
+using socialdatamng::le32;
 
 bool read_at(std::FILE* fp, long offset, U8* out, size_t n) {
   return std::fseek(fp, offset, SEEK_SET) == 0 && std::fread(out, 1, n, fp) == n;

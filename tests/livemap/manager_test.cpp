@@ -312,6 +312,9 @@ TEST_F(ManagerTest, ChartCancelDuringALoadEndsItWithoutAMappingRun) {
   // Shared tiles that each take 50 ms to read: the load spans calls.
   card = true;
   g_tileReadMs = 50;
+  // Past any start of the millisecond counter that an earlier test in this
+  // process fixed on its own virtual clock.
+  svc_clock::advance_ms(60000);
   put_tile_points({{kLat, kLong, 4.0F}});
   set_layer(2);
   const int before = tiles_loaded();
@@ -432,6 +435,9 @@ TEST_F(ManagerTest, LogRestartStillLoadingEndsTheCall) {
   map_at_centre();
   card = true;
   g_tileReadMs = 50;
+  // Past any start of the millisecond counter that an earlier test in this
+  // process fixed on its own virtual clock.
+  svc_clock::advance_ms(60000);
   put_tile_points({{kLat, kLong, 4.0F}});
   set_layer(2);
   const int before = tiles_loaded();
