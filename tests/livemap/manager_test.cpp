@@ -305,9 +305,6 @@ TEST_F(ManagerTest, ChartMoveStopsTheRunningMapAtOnce) {
 }
 
 TEST_F(ManagerTest, ChartCancelDuringALoadEndsItWithoutAMappingRun) {
-  // Past any start of the millisecond counter that an earlier test in this
-  // process fixed on its own virtual clock.
-  svc_clock::advance_ms(60000);
   map_at_centre();
   // Shared tiles that each take 50 ms to read: the load spans calls.
   card = true;
@@ -429,9 +426,6 @@ TEST_F(ManagerTest, LogRestartReloadsTheFrameWithoutRebuildingTheMap) {
 }
 
 TEST_F(ManagerTest, LogRestartStillLoadingEndsTheCall) {
-  // Past any start of the millisecond counter that an earlier test in this
-  // process fixed on its own virtual clock.
-  svc_clock::advance_ms(60000);
   map_at_centre();
   card = true;
   g_tileReadMs = 50;
