@@ -64,6 +64,9 @@ PACKAGES=(
   liburiparser-dev python3-pil
   # the lake cards' tiles are LZO1X-packed by the card builder (tools/lakecard)
   python3-lzo
+  # the shared-tile packages are unpacked by unzip; openssl's enc command
+  # enciphers the tile files of the tests (tools/socialtiles)
+  unzip openssl
 )
 
 missing=()

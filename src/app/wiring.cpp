@@ -64,6 +64,7 @@
 #include "livemap/t_nav_mwl_render.h"
 #include "livemap/u_livemapper.h"
 #include "livemap/u_mapgenerator_render.h"
+#include "livemap/u_socialdatamng.h"
 #include "livemap/u_sonarbottomtype.h"
 #include "nav/nav_hooks.h"
 #include "nav/t_nav.h"
@@ -843,8 +844,8 @@ void wire_nav() {
       .travelRoute = T_NAV_vTravelRoute,
       // The lake-chart library's depth-label unit.
       .clSetUnitType = [](U32 u32Type) { ClSetUnitType(static_cast<int>(u32Type)); },
-      // Not built: live depth mapping.
-      .clearSocialData = d.clearSocialData,
+      // The live map's shared-tile inventory, forgotten when the task starts.
+      .clearSocialData = U_SOCIALDATAMNG_s32ClearSocialData,
       // The live-mapping task's simulation track (handed to the task).
       .setMWLSimulationPosition = T_MAPWEAVER_LIVE_vSetMWLSimulationPosition,
       // The navigation manager window's note count-down.
@@ -1114,10 +1115,10 @@ void wire_chartoverlay() {
       .T_NAV_EDIT_vRenderWyptRteTrkName = T_NAV_EDIT_vRenderWyptRteTrkName,
       .T_NAV_EDIT_u32GetWidthWaypointName = T_NAV_EDIT_u32GetWidthWaypointName,
       .T_NAV_EDIT_u32GetWidthChineseWypt = T_NAV_EDIT_u32GetWidthChineseWypt,
-      // Not built: the live depth map's shared tiles.
-      .U_SOCIALDATAMNG_bDisplayChartTiles = d.U_SOCIALDATAMNG_bDisplayChartTiles,
-      .U_SOCIALDATAMNG_s32EnumerateChartTiles = d.U_SOCIALDATAMNG_s32EnumerateChartTiles,
-      .U_SOCIALDATAMNG_u32GetNextChartTile = d.U_SOCIALDATAMNG_u32GetNextChartTile,
+      // The frames of the live depth map's shared tiles.
+      .U_SOCIALDATAMNG_bDisplayChartTiles = U_SOCIALDATAMNG_bDisplayChartTiles,
+      .U_SOCIALDATAMNG_s32EnumerateChartTiles = U_SOCIALDATAMNG_s32EnumerateChartTiles,
+      .U_SOCIALDATAMNG_u32GetNextChartTile = U_SOCIALDATAMNG_u32GetNextChartTile,
       // The live map's colour bar of a pane.
       .T_NAV_vRenderMWLColorBar = T_NAV_vRenderMWLColorBar,
       // The navigation manager's visible-waypoint table.
@@ -1141,15 +1142,15 @@ void wire_chartoverlay() {
       // The almanac, for the sunrise and moon boxes.
       .ASTRO_bGetSunriseSunsetTimes = info_box_sun_times,
       .ASTRO_bGetMoonPhaseDates = info_box_moon_dates,
-      // Not built: the live map's shared data, its recorded points, its
-      // prompts and overlays; the chart-information window's AIS entry.
-      .U_SOCIALDATAMNG_bHasSocialData = d.U_SOCIALDATAMNG_bHasSocialData,
+      // The live map's shared-tile inventory, for its layer menus.
+      .U_SOCIALDATAMNG_bHasSocialData = U_SOCIALDATAMNG_bHasSocialData,
       // The live map's delete-and-refresh and its prompts (handed to the
       // live-mapping task).
       .U_LIVEMAPPER_vDeleteDataAndRefresh = T_MAPWEAVER_LIVE_vDeleteDataAndRefresh,
       .T_MAPWEAVER_LIVE_vAddMessage = T_MAPWEAVER_LIVE_vAddMessage,
       // Both panes' live-map pictures drawn again from the data.
       .T_NAV_vRebuildMWLOverlays = T_NAV_vRebuildMWLOverlays,
+      // Not built: the chart-information window's AIS entry.
       .T_CHART_INFO_vAddNearestTargetVessel = d.T_CHART_INFO_vAddNearestTargetVessel,
   };
   CHARTOVERLAY_vSetHooks(&table);

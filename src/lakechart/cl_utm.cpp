@@ -10,7 +10,7 @@
 #include "lakechart/cl_fileio.h"
 #include "lakechart/cl_globals.h"
 
-const ELLIPSOID ellipsoid[ELLIPSOID_COUNT] = {
+const ELLIPSOID lakechart::ellipsoid[ELLIPSOID_COUNT] = {
     {-1, "Placeholder", 0, 0},
     {1, "Airy", 6377563, 0.00667054},
     {2, "Australian National", 6378160, 0.006694542},

@@ -19,7 +19,12 @@ struct ELLIPSOID {
 
 inline constexpr int ELLIPSOID_COUNT = 24;
 inline constexpr int WGS84 = 23;
+// The table's symbol is the library's own: the navigation data's datum table
+// bears the same name, and a program links both.
+namespace lakechart {
 extern const ELLIPSOID ellipsoid[ELLIPSOID_COUNT];
+}
+using lakechart::ellipsoid;
 
 // Projects (lat, lon) in degrees into `zone`; `zoneText` (at least 8
 // characters) receives the point's own zone, as "32V". Always 0.

@@ -1,7 +1,7 @@
 // The live depth map's calls up and across: into the navigation overlay's
-// live-map layer menus (their owner is not built yet), into the shared-tile
-// manager and into the shoreline reader of the edge-mark card (both parts of
-// this area that are not built yet).
+// live-map layer menus (their owner is not built yet). The shared-tile
+// manager and the shoreline reader of the edge-mark card are called directly
+// (u_socialdatamng.h, u_shorelineextractor.h).
 //
 // One table of hooks. Each default does the least its caller needs and never
 // pretends to more (every entry says what its default does). The unit's table
@@ -22,68 +22,6 @@ struct LIVEMAP_HOOKS {
   // T_NAV_vUpdateMapweaver_Live_FloatingLayerMenu: the same two items of the
   // floating menu. Default: nothing.
   void (*T_NAV_vUpdateMapweaver_Live_FloatingLayerMenu)();
-
-  // ---- Shared tiles of a card ----
-  // U_SOCIALDATAMNG_vSetCardFolders: the shared-tile manager's folders for
-  // the card in the slot ("/mnt/mmc%d/mwsocial/", "/mnt/mmc%d/",
-  // "/mnt/mmc%d/mwdata/"). Default: nothing (no manager to tell).
-  void (*U_SOCIALDATAMNG_vSetCardFolders)(S32 s32DeviceNum);
-  // U_SOCIALDATAMNG_s32ScanSocialData: scans the card's shared-tile packages
-  // and returns the number of tiles found. Default: 0 (no tiles).
-  S32 (*U_SOCIALDATAMNG_s32ScanSocialData)();
-  // U_SOCIALDATAMNG_s32ClearSocialData: forgets the shared-tile inventory;
-  // returns 0. Default: 0 (nothing was known).
-  S32 (*U_SOCIALDATAMNG_s32ClearSocialData)();
-  // U_SOCIALDATAMNG_vResetInventory: lowers the manager's "has inventory" and
-  // "display frames" flags. Default: nothing (the flags do not exist yet).
-  void (*U_SOCIALDATAMNG_vResetInventory)();
-
-  // ---- Shoreline of an edge-mark card ----
-  // U_SHORELINEEXTRACTOR_bVerifyMWZeroCard: examines the card's root folder
-  // for edge-mark shoreline data; TRUE when it holds some. Default: FALSE (no
-  // card data).
-  BOOLEAN (*U_SHORELINEEXTRACTOR_bVerifyMWZeroCard)(const char* pcRootPath, S32 s32DeviceNum);
-  // U_SHORELINEEXTRACTOR_bInvalidateMWZeroCard: forgets the card examined
-  // last; TRUE when one was known. Default: FALSE (none was).
-  BOOLEAN (*U_SHORELINEEXTRACTOR_bInvalidateMWZeroCard)();
-
-  // ---- What the frame loader asks of the shared tiles and the card ----
-  // U_SHORELINEEXTRACTOR_bEdgeMarkSLAviable: TRUE while a verified edge-mark
-  // card is present. Default: FALSE (no card data).
-  BOOLEAN (*U_SHORELINEEXTRACTOR_bEdgeMarkSLAviable)();
-  // U_SHORELINEEXTRACTOR_bPrepareSLTiling: TRUE when the card's shoreline
-  // covers the box (degrees). Default: FALSE (no shoreline).
-  BOOLEAN (*U_SHORELINEEXTRACTOR_bPrepareSLTiling)(double dLatMin, double dLatMax, double dLongMin, double dLongMax);
-  // U_SHORELINEEXTRACTOR_s32GetSL: writes shoreline points into the four
-  // arrays from s32Index on (at most s32Size in all) and returns how many.
-  // Default: 0 (none written).
-  S32 (*U_SHORELINEEXTRACTOR_s32GetSL)(double* pdLat, double* pdLong, float* pfDpt, float* pfBT, S32 s32Index,
-                                       S32 s32Size);
-  // U_SOCIALDATAMNG_bHasMWSocialData: TRUE when shared tiles are available.
-  // Default: FALSE (no tiles).
-  BOOLEAN (*U_SOCIALDATAMNG_bHasMWSocialData)();
-  // U_SOCIALDATAMNG_s32EnumerateTiles: prepares the walk over the shared
-  // tiles covering the box; returns their number. Default: 0 (no walk).
-  S32 (*U_SOCIALDATAMNG_s32EnumerateTiles)(double dLatMin, double dLatMax, double dLongMin, double dLongMax);
-  // U_SOCIALDATAMNG_bLoadNextTileFile: appends the points of the walk's next
-  // tile at *ps32Index (advancing it, never past s32Size); with bGetSL the
-  // tile's shoreline points, counted in the manager's shoreline count. TRUE
-  // while a tile was processed. Default: FALSE (the walk is over).
-  BOOLEAN (*U_SOCIALDATAMNG_bLoadNextTileFile)(double* pdLat, double* pdLong, float* pfDpt, float* pfBT,
-                                               S32* ps32Index, S32 s32Size, BOOLEAN bGetSL);
-  // U_SOCIALDATAMNG_vSetUseSocialData: raises or lowers the manager's
-  // bUseSocialData (tiles take part in the load under way). Default: nothing.
-  void (*U_SOCIALDATAMNG_vSetUseSocialData)(BOOLEAN bUse);
-  // U_SOCIALDATAMNG_vSetDisplaySocialFrames: the manager's
-  // bDisplaySocialFrames (the chart shows the tile frames). Default: nothing.
-  void (*U_SOCIALDATAMNG_vSetDisplaySocialFrames)(BOOLEAN bDisplay);
-  // U_SOCIALDATAMNG_vResetSLCount / U_SOCIALDATAMNG_s32GetSLCount: the
-  // manager's count of shoreline points delivered. Defaults: nothing; 0.
-  void (*U_SOCIALDATAMNG_vResetSLCount)();
-  S32 (*U_SOCIALDATAMNG_s32GetSLCount)();
-  // U_SOCIALDATAMNG_pcGetBasePath: the manager's shared-tile folder (a unit
-  // path). Default: "" (no folder).
-  const char* (*U_SOCIALDATAMNG_pcGetBasePath)();
 };
 
 // The table in force.

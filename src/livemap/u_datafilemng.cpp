@@ -12,6 +12,8 @@
 #include <ctime>
 
 #include "livemap/livemap_hooks.h"
+#include "livemap/u_shorelineextractor.h"
+#include "livemap/u_socialdatamng.h"
 #include "livemap/u_datafilemng_internal.h"
 #include "runtime/h_database.h"
 #include "runtime/h_tick.h"
@@ -222,18 +224,18 @@ void U_DATAFILEMNG_vSetCurrentDeviceNum(S32 s32DeviceNum) { s_s32CurrentDeviceNu
 void U_DATAFILEMNG_vSetActiveLogPath(S32 s32DeviceNum) {
   const LIVEMAP_HOOKS& hooks = LIVEMAP_hooks();
   U_DATAFILEMNG_vClearIndexFlags();
-  hooks.U_SHORELINEEXTRACTOR_bInvalidateMWZeroCard();
-  hooks.U_SOCIALDATAMNG_s32ClearSocialData();
+  U_SHORELINEEXTRACTOR_bInvalidateMWZeroCard();
+  U_SOCIALDATAMNG_s32ClearSocialData();
   char folder[DATAFILEMNG_PATH_SIZE + 32];
   if (datafilemng::simulation() != FALSE) {
     std::snprintf(folder, sizeof folder, "%s/", kSimulationFolder);
   } else if (s32DeviceNum >= 0) {
     std::snprintf(folder, sizeof folder, "/mnt/mmc%d/mwdata/", static_cast<int>(s32DeviceNum));
-    hooks.U_SOCIALDATAMNG_vSetCardFolders(s32DeviceNum);
-    hooks.U_SOCIALDATAMNG_s32ScanSocialData();
+    U_SOCIALDATAMNG_vSetCardFolders(s32DeviceNum);
+    U_SOCIALDATAMNG_s32ScanSocialData();
     char root[64];
     std::snprintf(root, sizeof root, "/mnt/mmc%d/", static_cast<int>(s32DeviceNum));
-    hooks.U_SHORELINEEXTRACTOR_bVerifyMWZeroCard(root, s32DeviceNum);
+    U_SHORELINEEXTRACTOR_bVerifyMWZeroCard(root, s32DeviceNum);
   } else {
     std::snprintf(folder, sizeof folder, "%s/", kInternalFolder);
   }
@@ -640,5 +642,6 @@ void U_DATAFILEMNG_vInit() {
   d.s32UseShoreLine = 1;
   d.pfActiveLogBT = d.fActiveLogHardness;
   d.s32BTDataSelector = 1;
-  LIVEMAP_hooks().U_SOCIALDATAMNG_vResetInventory();
+  SocialDataMng.bHasInventory = FALSE;
+  SocialDataMng.bDisplaySocialFrames = FALSE;
 }

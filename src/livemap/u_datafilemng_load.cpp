@@ -16,9 +16,10 @@
 #include <cstring>
 #include <ctime>
 
-#include "livemap/livemap_hooks.h"
 #include "livemap/u_datafilemng.h"
 #include "livemap/u_datafilemng_internal.h"
+#include "livemap/u_shorelineextractor.h"
+#include "livemap/u_socialdatamng.h"
 #include "runtime/h_database.h"
 #include "runtime/h_tick.h"
 #include "runtime/svc_clock.h"
@@ -37,10 +38,6 @@ constexpr U32 kSecondsPerDay = 86400;
 constexpr float kDepthLimit = 409.6F;
 constexpr float kBottomTypeLimit = 3276.8F;
 
-// TRUE while shared tiles of the load under way remain to be walked (the
-// manager's bUseSocialData mirrors it).
-BOOLEAN s_bUseSocialData = FALSE;
-
 BOOLEAN cancelled() { return DataFileMng.bLoaderCancelFlag.load(); }
 
 U32 now_ms() { return H_TICK_u32ReadFreeRunningTimerInMilliSeconds(); }
@@ -48,10 +45,8 @@ U32 now_ms() { return H_TICK_u32ReadFreeRunningTimerInMilliSeconds(); }
 // The deadline has been reached (safe across the counter's wrap).
 bool past(U32 u32Deadline) { return static_cast<S32>(now_ms() - u32Deadline) >= 0; }
 
-void set_use_social(BOOLEAN bUse) {
-  s_bUseSocialData = bUse;
-  LIVEMAP_hooks().U_SOCIALDATAMNG_vSetUseSocialData(bUse);
-}
+// TRUE while shared tiles of the load under way remain to be walked.
+void set_use_social(BOOLEAN bUse) { SocialDataMng.bUseSocialData = bUse; }
 
 void set_load_box(double dLat, double dLong) {
   DataFileMng_Struct& d = DataFileMng;
@@ -103,12 +98,11 @@ void append(double dLat, double dLong, float fDpt, float fBT) {
 }
 
 void load_shared_shoreline() {
-  const LIVEMAP_HOOKS& hooks = LIVEMAP_hooks();
   DataFileMng_Struct& d = DataFileMng;
-  if (hooks.U_SOCIALDATAMNG_bHasMWSocialData() == FALSE) return;
-  hooks.U_SOCIALDATAMNG_s32EnumerateTiles(d.dLoadLatMin, d.dLoadLatMax, d.dLoadLongMin, d.dLoadLongMax);
-  while (hooks.U_SOCIALDATAMNG_bLoadNextTileFile(d.dAddLat, d.dAddLong, d.fAddDpt, d.fAddBT, &d.s32AddIndex,
-                                                  DATAFILEMNG_ADD_POINTS, TRUE) != FALSE) {
+  if (U_SOCIALDATAMNG_bHasMWSocialData() == FALSE) return;
+  U_SOCIALDATAMNG_s32EnumerateTiles(d.dLoadLatMin, d.dLoadLatMax, d.dLoadLongMin, d.dLoadLongMax);
+  while (U_SOCIALDATAMNG_bLoadNextTileFile(d.dAddLat, d.dAddLong, d.fAddDpt, d.fAddBT, &d.s32AddIndex,
+                                           DATAFILEMNG_ADD_POINTS, TRUE) != FALSE) {
     if (d.s32AddIndex > kBufferNearlyFull) {
       DFM_LOG("loading social SL data, buffer ran out of space, add index = %d\n", static_cast<int>(d.s32AddIndex));
       break;
@@ -117,12 +111,11 @@ void load_shared_shoreline() {
 }
 
 void load_card_shoreline() {
-  const LIVEMAP_HOOKS& hooks = LIVEMAP_hooks();
   DataFileMng_Struct& d = DataFileMng;
   const U32 u32Start = now_ms();
-  if (hooks.U_SHORELINEEXTRACTOR_bPrepareSLTiling(d.dLoadLatMin, d.dLoadLatMax, d.dLoadLongMin, d.dLoadLongMax) !=
+  if (U_SHORELINEEXTRACTOR_bPrepareSLTiling(d.dLoadLatMin, d.dLoadLatMax, d.dLoadLongMin, d.dLoadLongMax) !=
       FALSE) {
-    const S32 n = hooks.U_SHORELINEEXTRACTOR_s32GetSL(d.dAddLat, d.dAddLong, d.fAddDpt, d.fAddBT, d.s32AddIndex,
+    const S32 n = U_SHORELINEEXTRACTOR_s32GetSL(d.dAddLat, d.dAddLong, d.fAddDpt, d.fAddBT, d.s32AddIndex,
                                                       DATAFILEMNG_ADD_POINTS);
     // The count comes from another module: never past the buffer.
     if (n > 0) d.s32AddIndex += n < DATAFILEMNG_ADD_POINTS - d.s32AddIndex ? n : DATAFILEMNG_ADD_POINTS - d.s32AddIndex;
@@ -133,14 +126,13 @@ void load_card_shoreline() {
 void shoreline_stage() {
   DataFileMng_Struct& d = DataFileMng;
   if (cancelled() != FALSE || d.s32UseShoreLine <= 0) return;
-  const LIVEMAP_HOOKS& hooks = LIVEMAP_hooks();
-  hooks.U_SOCIALDATAMNG_vResetSLCount();
-  if (hooks.U_SHORELINEEXTRACTOR_bEdgeMarkSLAviable() == FALSE || datafilemng::simulation() != FALSE) return;
+  SocialDataMng.nSLcnt = 0;
+  if (U_SHORELINEEXTRACTOR_bEdgeMarkSLAviable() == FALSE || datafilemng::simulation() != FALSE) return;
   if (d.s32UseShoreLine == 1) {
     // Own logs with enough near-zero points outline the shore already.
     if (d.nSLcnt > 4) return;
     load_shared_shoreline();
-    if (d.nSLcnt > 4 || hooks.U_SOCIALDATAMNG_s32GetSLCount() > 4) return;
+    if (d.nSLcnt > 4 || SocialDataMng.nSLcnt > 4) return;
     load_card_shoreline();
   } else if (d.s32UseShoreLine == 2) {
     if (d.s32UseFleetPool == 1) load_shared_shoreline();
@@ -149,12 +141,11 @@ void shoreline_stage() {
 }
 
 void marker_file() {
-  const LIVEMAP_HOOKS& hooks = LIVEMAP_hooks();
-  if (hooks.U_SHORELINEEXTRACTOR_bEdgeMarkSLAviable() == FALSE || hooks.U_SOCIALDATAMNG_bHasMWSocialData() == FALSE) {
+  if (U_SHORELINEEXTRACTOR_bEdgeMarkSLAviable() == FALSE || U_SOCIALDATAMNG_bHasMWSocialData() == FALSE) {
     return;
   }
   char path[DATAFILEMNG_PATH_SIZE];
-  const int n = std::snprintf(path, sizeof path, "%s/ojojoj.txt", hooks.U_SOCIALDATAMNG_pcGetBasePath());
+  const int n = std::snprintf(path, sizeof path, "%s/ojojoj.txt", SocialDataMng.cBasePath);
   if (n <= 0 || static_cast<size_t>(n) >= sizeof path) return;
   struct stat st {};
   if (stat(datafilemng::host(path).c_str(), &st) != 0) return;
@@ -238,13 +229,12 @@ BOOLEAN log_in_load_box(const char* pcName) {
 
 BOOLEAN U_DATAFILEMNG_bLoadAddData_Setup(double dSetLat, double dSetLong) {
   DataFileMng_Struct& d = DataFileMng;
-  const LIVEMAP_HOOKS& hooks = LIVEMAP_hooks();
   d.dLatLastAddLoad = dSetLat;
   d.dLongLastAddLoad = dSetLong;
   d.bLoaderCancelFlag.store(FALSE);
   d.u32LoadStartTime = now_ms();
   U_DATAFILEMNG_vClearAddData();
-  const BOOLEAN bCard = hooks.U_SHORELINEEXTRACTOR_bEdgeMarkSLAviable();
+  const BOOLEAN bCard = U_SHORELINEEXTRACTOR_bEdgeMarkSLAviable();
   const BOOLEAN bSimulation = datafilemng::simulation();
   if (bCard != FALSE && bSimulation == FALSE) {
     U_DATAFILEMNG_vManageIndex();
@@ -263,11 +253,11 @@ BOOLEAN U_DATAFILEMNG_bLoadAddData_Setup(double dSetLat, double dSetLong) {
   d.s32InUseDataMode = d.s32ReqestedDataMode;
   set_use_social(FALSE);
   if (bCard != FALSE && bSimulation == FALSE && d.s32ReqestedDataMode > MAPWEAVER_DATA_USE_MODE_LOCAL &&
-      hooks.U_SOCIALDATAMNG_bHasMWSocialData() != FALSE) {
+      U_SOCIALDATAMNG_bHasMWSocialData() != FALSE) {
     set_use_social(TRUE);
-    hooks.U_SOCIALDATAMNG_s32EnumerateTiles(d.dLoadLatMin, d.dLoadLatMax, d.dLoadLongMin, d.dLoadLongMax);
+    U_SOCIALDATAMNG_s32EnumerateTiles(d.dLoadLatMin, d.dLoadLatMax, d.dLoadLongMin, d.dLoadLongMax);
   }
-  const BOOLEAN bSocial = s_bUseSocialData;
+  const BOOLEAN bSocial = SocialDataMng.bUseSocialData;
   if (bSocial == FALSE) {
     d.u32ConditionalLoadTs = 0;
     d.s32InUseDataMode = MAPWEAVER_DATA_USE_MODE_LOCAL;
@@ -275,7 +265,7 @@ BOOLEAN U_DATAFILEMNG_bLoadAddData_Setup(double dSetLat, double dSetLong) {
     d.u32ConditionalLoadTs = age_limit(d.s32InUseDataMode, static_cast<U32>(svc_clock::wall_seconds()));
   }
   d.s32AddDataPointsFromSocial = 0;
-  hooks.U_SOCIALDATAMNG_vSetDisplaySocialFrames(TRUE);
+  SocialDataMng.bDisplaySocialFrames = TRUE;
   DFM_LOG("after social check: %s, %d, Ts: %d\n", bSocial != FALSE ? "TRUE" : "FALSE",
           static_cast<int>(d.s32InUseDataMode), static_cast<int>(d.u32ConditionalLoadTs));
 
@@ -300,10 +290,9 @@ BOOLEAN U_DATAFILEMNG_bLoadAddData_GetFiles(U32 u32TimeOut) {
     d.s32AddDataSize = d.s32AddIndex * 20;
     return final_stage();
   }
-  if (s_bUseSocialData != FALSE) {
-    const LIVEMAP_HOOKS& hooks = LIVEMAP_hooks();
-    while (hooks.U_SOCIALDATAMNG_bLoadNextTileFile(d.dAddLat, d.dAddLong, d.fAddDpt, d.fAddBT, &d.s32AddIndex,
-                                                    DATAFILEMNG_ADD_POINTS, FALSE) != FALSE) {
+  if (SocialDataMng.bUseSocialData != FALSE) {
+    while (U_SOCIALDATAMNG_bLoadNextTileFile(d.dAddLat, d.dAddLong, d.fAddDpt, d.fAddBT, &d.s32AddIndex,
+                                             DATAFILEMNG_ADD_POINTS, FALSE) != FALSE) {
       if (d.s32AddIndex > kBufferNearlyFull) {
         DFM_LOG("loading social data, buffer ran out of space, add index = %d\n", static_cast<int>(d.s32AddIndex));
         break;

@@ -50,6 +50,7 @@
 #include "livemap/t_nav_mwl_blit.h"
 #include "livemap/t_nav_mwl_render.h"
 #include "livemap/u_livemapper.h"
+#include "livemap/u_socialdatamng.h"
 #include "livemap/u_sonarbottomtype.h"
 #include "nav/nav_hooks.h"
 #include "navmanager/navmanager_hooks.h"
@@ -422,6 +423,7 @@ TEST_F(Wiring, NavdataTableIsInstalledWithItsDefaults) {
     g_eUnitType = unit;
   }
   EXPECT_EQ(NAV_hooks().travelRoute, &T_NAV_vTravelRoute);
+  EXPECT_EQ(NAV_hooks().clearSocialData, &U_SOCIALDATAMNG_s32ClearSocialData);
   EXPECT_EQ(NAV_hooks().routesUnderCursorSlot, &T_NAV_s32RoutesUnderCursorSlot);
   EXPECT_EQ(NAV_hooks().registerRoutesUnderCursorMenu, &T_NAV_vRegister_Routes_Under_Cursor_Menu);
   EXPECT_EQ(NAV_hooks().unregisterRoutesUnderCursorMenu, &T_NAV_vUnregister_Routes_Under_Cursor_Menu);
@@ -792,16 +794,16 @@ TEST_F(Wiring, InfoBoxesAreTheNavigationTasksBoxRenderers) {
   EXPECT_NE(CHARTOVERLAY_hooks().ASTRO_bGetMoonPhaseDates, d.ASTRO_bGetMoonPhaseDates);
 }
 
-// The live depth map's shared tiles are not built: no tile frames; the
-// colour bar is the live map's. The overlay asks the navigation manager's
+// The tile frames are the live map's shared-tile manager's, as is the
+// colour bar the live map's. The overlay asks the navigation manager's
 // visible-waypoint table.
-TEST_F(Wiring, ChartOverlayLiveMapKeepsItsDefaultsAndAsksTheManagersVisibleTable) {
-  const CHARTOVERLAY_HOOKS& d = CHARTOVERLAY_defaultHooks();
+TEST_F(Wiring, ChartOverlayLiveMapFramesAndTheManagersVisibleTable) {
   const CHARTOVERLAY_HOOKS& h = CHARTOVERLAY_hooks();
-  EXPECT_EQ(h.U_SOCIALDATAMNG_bDisplayChartTiles, d.U_SOCIALDATAMNG_bDisplayChartTiles);
-  EXPECT_EQ(h.U_SOCIALDATAMNG_s32EnumerateChartTiles, d.U_SOCIALDATAMNG_s32EnumerateChartTiles);
-  EXPECT_EQ(h.U_SOCIALDATAMNG_u32GetNextChartTile, d.U_SOCIALDATAMNG_u32GetNextChartTile);
+  EXPECT_EQ(h.U_SOCIALDATAMNG_bDisplayChartTiles, &U_SOCIALDATAMNG_bDisplayChartTiles);
+  EXPECT_EQ(h.U_SOCIALDATAMNG_s32EnumerateChartTiles, &U_SOCIALDATAMNG_s32EnumerateChartTiles);
+  EXPECT_EQ(h.U_SOCIALDATAMNG_u32GetNextChartTile, &U_SOCIALDATAMNG_u32GetNextChartTile);
   EXPECT_EQ(h.T_NAV_vRenderMWLColorBar, &T_NAV_vRenderMWLColorBar);
+  // No inventory: no frames at any scale.
   EXPECT_EQ(h.U_SOCIALDATAMNG_bDisplayChartTiles(1 << 16), FALSE);
   EXPECT_EQ(h.T_NAV_GROUP_bCheckWaypointIsInVisibleGroup, &T_NAV_GROUP_bCheckWaypointIsInVisibleGroup);
   // The navigation task's entries of the manager: its keys, the table's
@@ -889,7 +891,7 @@ TEST_F(Wiring, AisMenuAndRangeAdjustersAreConnected) {
   EXPECT_EQ(NAV_hooks().adjustRange, &T_NAV_vAdjustRange);
   const CHARTOVERLAY_HOOKS& d = CHARTOVERLAY_defaultHooks();
   const CHARTOVERLAY_HOOKS& h = CHARTOVERLAY_hooks();
-  EXPECT_EQ(h.U_SOCIALDATAMNG_bHasSocialData, d.U_SOCIALDATAMNG_bHasSocialData);
+  EXPECT_EQ(h.U_SOCIALDATAMNG_bHasSocialData, &U_SOCIALDATAMNG_bHasSocialData);
   EXPECT_EQ(h.U_LIVEMAPPER_vDeleteDataAndRefresh, &T_MAPWEAVER_LIVE_vDeleteDataAndRefresh);
   EXPECT_EQ(h.T_MAPWEAVER_LIVE_vAddMessage, &T_MAPWEAVER_LIVE_vAddMessage);
   EXPECT_EQ(h.T_NAV_vRebuildMWLOverlays, &T_NAV_vRebuildMWLOverlays);

@@ -177,9 +177,9 @@ TEST_F(DeleteTest, SimulationChangesNoFileButTheRamCopyAndBuffer) {
 
 TEST_F(DeleteTest, SharedTileAndShorelinePointsStay) {
   card = true;
-  tiles = true;
   set_layer(2);
-  tile_points = {{kLat, kLong, 3.0F}};
+  // A depth point of the tiles where the own log starts, and a shoreline point.
+  put_tile_points({{kLat, kLong, 3.0F}, {lat_at(-30.0), kLong, 0.0F}});
   card_sl_points = 2;
   U_DATAFILEMNG_vSetUseShoreline(1);
   put("26010100.mwu", line_log(2, 5.0F));
@@ -190,7 +190,8 @@ TEST_F(DeleteTest, SharedTileAndShorelinePointsStay) {
   EXPECT_EQ(U_DATAFILEMNG_s32DeleteData(kLat, kLong, 4.0), 1);
   EXPECT_EQ(DataFileMng.s32AddIndex, 5);
   EXPECT_EQ(DataFileMng.s32AddDataPointsFromFileBeforeSD, 2);
-  EXPECT_EQ(DataFileMng.dAddLat[0], kLat);          // the tile's point
+  EXPECT_NEAR(DataFileMng.dAddLat[0], kLat, 2e-7);   // the tile's point
+  EXPECT_EQ(DataFileMng.fAddDpt[0], 3.0F);
   EXPECT_EQ(DataFileMng.dAddLat[1], lat_at(5.0));   // the own point outside
   EXPECT_EQ(DataFileMng.fAddDpt[4], 0.0F);          // shoreline moved down
   EXPECT_EQ(le32(read_file(dated("26010100.mwu")), 52), 1u);

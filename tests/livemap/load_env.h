@@ -1,15 +1,22 @@
 // Shared set-up of the frame loader's and the deletion's tests: logs of
 // either version written byte by byte with the records' fields chosen, a
-// frame centre, and doubles of the shared tiles and the card shoreline.
+// frame centre, shared tiles as tile files, and doubles of the card shoreline.
 #pragma once
 
 #include <sys/stat.h>
 
 #include <functional>
 
+#include "edgemark_env.h"
+#include "livemap/u_shorelineextractor.h"
+#include "livemap/u_socialdatamng.h"
 #include "livemap_env.h"
+#include "support/social_tile_writer.h"
 
 namespace livemap_test {
+
+// Virtual milliseconds each shared tile's read takes (slow_tiles.cpp); 0 at rest.
+extern U32 g_tileReadMs;
 
 // The frame centre of the tests and its load box as the loader forms it.
 inline constexpr double kLat = 45.0;
@@ -107,70 +114,45 @@ inline std::vector<Loaded> load_buffer() {
   return out;
 }
 
-// The store with an internal recording folder and hook doubles of the shared
-// tiles and the card, whose answers the tests set.
+// The store with an internal recording folder, shared tiles written as tile
+// files into the card's shared-tile folder, and hook doubles of the card
+// shoreline, whose answers the tests set.
 class LoadTest : public StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
     fs::create_directories(internal());
     s_self = this;
-    auto& t = hooks_.table;
-    t.U_SHORELINEEXTRACTOR_bEdgeMarkSLAviable = [] { return s_self->card ? TRUE : FALSE; };
-    t.U_SOCIALDATAMNG_bHasMWSocialData = [] { return s_self->tiles ? TRUE : FALSE; };
-    t.U_SOCIALDATAMNG_s32EnumerateTiles = [](double, double, double, double) {
-      s_self->next_tile = 0;
-      ++s_self->enumerations;
-      return static_cast<S32>(s_self->tile_points.size());
-    };
-    t.U_SOCIALDATAMNG_bLoadNextTileFile = [](double* la, double* lo, float* d, float* bt, S32* idx, S32 size,
-                                             BOOLEAN sl) -> BOOLEAN {
-      LoadTest& s = *s_self;
-      if (s.next_tile >= s.tile_points.size()) return FALSE;
-      const Rec r = s.tile_points[s.next_tile++];
-      if (*idx < size) {
-        la[*idx] = r.lat;
-        lo[*idx] = r.lon;
-        d[*idx] = sl != FALSE ? 0.0F : r.depth;
-        bt[*idx] = -1.0F;
-        ++*idx;
-      }
-      if (sl != FALSE) {
-        ++s.shared_sl_tiles;
-        s.manager_sl_count += s.sl_per_tile;
-      } else {
-        ++s.tiles_loaded;
-      }
-      if (s.ms_per_tile > 0) svc_clock::advance_ms(s.ms_per_tile);
-      return TRUE;
-    };
-    t.U_SOCIALDATAMNG_vResetSLCount = [] { s_self->manager_sl_count = 0; };
-    t.U_SOCIALDATAMNG_s32GetSLCount = [] { return s_self->manager_sl_count; };
-    t.U_SOCIALDATAMNG_pcGetBasePath = [] { return s_self->social_folder.c_str(); };
-    t.U_SOCIALDATAMNG_vSetUseSocialData = [](BOOLEAN b) { s_self->use_social = b; };
-    t.U_SHORELINEEXTRACTOR_bPrepareSLTiling = [](double, double, double, double) -> BOOLEAN {
-      ++s_self->card_sl_calls;
-      return s_self->card_sl_points > 0 ? TRUE : FALSE;
-    };
-    t.U_SHORELINEEXTRACTOR_s32GetSL = [](double* la, double* lo, float* d, float* bt, S32 idx, S32 size) -> S32 {
-      S32 n = 0;
-      for (; n < s_self->card_sl_points && idx + n < size; ++n) {
-        la[idx + n] = kLat;
-        lo[idx + n] = kLong;
-        d[idx + n] = 0.0F;
-        bt[idx + n] = -1.0F;
-      }
-      return n;
-    };
+    std::snprintf(SocialDataMng.cBasePath, sizeof SocialDataMng.cBasePath, "%s/", social_folder.c_str());
     hooks_.install();
     U_DATAFILEMNG_vSetBTDataType(1);
     U_DATAFILEMNG_vSetUseShoreline(0);
   }
   void TearDown() override {
     U_DATAFILEMNG_bLoadAddData_Finalize();
+    U_SHORELINEEXTRACTOR_bInvalidateMWZeroCard();
+    SocialDataMng.cBasePath[0] = '\0';
+    SocialDataMng.bUseSocialData = FALSE;
+    SocialDataMng.bDisplaySocialFrames = FALSE;
+    SocialDataMng.nSLcnt = 0;
+    g_tileReadMs = 0;
     s_self = nullptr;
     StoreTest::TearDown();
   }
+
+  // The card's shared-tile folder is there (empty) or not.
+  void set_tiles(bool present) {
+    fs::remove_all(host(social_folder));
+    if (present) fs::create_directories(host(social_folder));
+  }
+  // The shared-tile folder holding tile files with these points.
+  void put_tile_points(const std::vector<test_support::SocialPoint>& points) {
+    set_tiles(true);
+    test_support::social_write_points(host(social_folder), points);
+  }
+  // Tile files read by the loader so far (depth pass, shoreline pass).
+  int tiles_loaded() const { return log_.count("DD cLoadTilePath"); }
+  int shared_sl_tiles() const { return log_.count("SL cLoadTilePath"); }
 
   void put(const std::string& name, const Log& log) { write_file(internal() + "/" + name, log.bytes()); }
   static void set_layer(U32 sacc) {
@@ -191,19 +173,57 @@ class LoadTest : public StoreTest {
     return slices;
   }
 
-  bool card = false;
-  bool tiles = false;
-  std::vector<Rec> tile_points;
-  size_t next_tile = 0;
-  int enumerations = 0;
-  int tiles_loaded = 0;
-  int shared_sl_tiles = 0;
-  S32 sl_per_tile = 0;
-  S32 manager_sl_count = 0;
-  U32 ms_per_tile = 0;
-  int card_sl_calls = 0;
-  S32 card_sl_points = 0;
-  BOOLEAN use_social = FALSE;
+  // The edge-mark card of slot 1 (tools/edgemark), verified as the log-path
+  // selection does: `card = true` puts it in, `card_sl_points = n` makes
+  // its cell around the centre hold n shore pixels, each alone among marked
+  // ones (one point each, at most 24, 10 pixels apart).
+  struct CardSwitch {
+    LoadTest* t;
+    CardSwitch& operator=(bool on) {
+      t->card_on_ = on;
+      t->sync_card();
+      return *this;
+    }
+  } card{this};
+  struct CardPoints {
+    LoadTest* t;
+    CardPoints& operator=(S32 n) {
+      t->card_points_ = n;
+      t->sync_card();
+      return *this;
+    }
+  } card_sl_points{this};
+  // The extractions of the card's shoreline so far (each logs its time).
+  int card_sl_calls() const { return log_.count("SL ext time"); }
+  void sync_card() {
+    if (!card_on_) {
+      U_SHORELINEEXTRACTOR_bInvalidateMWZeroCard();
+      return;
+    }
+    // The card's zone-32 grid: 5 x 5 cells of 200 m, the centre in the middle one (id 12).
+    double northing = 0, easting = 0;
+    char zone[8];
+    LLtoUTM(WGS84, kLat, kLong, &northing, &easting, 32, zone, 1);
+    edgemark_test::Grid g;
+    g.zone = 32;
+    g.minX = static_cast<int>(easting) / 200 * 200 - 400;
+    g.minY = static_cast<int>(northing) / 200 * 200 - 400;
+    g.cols = g.rows = 5;
+    std::string pixels = "[";
+    for (S32 i = 0; i < card_points_; ++i) pixels += (i ? ", [" : "[") + std::to_string(10 + 10 * i) + ", 128, 7]";
+    pixels += "]";
+    const std::string folder = host("/mnt/mmc1");
+    fs::remove_all(folder);
+    edgemark_test::write_card(
+        folder, edgemark_test::card_json(folder,
+                                         "\"subfiles\": [{\"bounds\": " + edgemark_test::grid_bounds(g.minX, g.minY, 1000) +
+                                             ", \"cells\": [" + edgemark_test::cell(12, edgemark_test::kMarked, "[]", pixels) +
+                                             "]}]",
+                                         g));
+    ASSERT_EQ(U_SHORELINEEXTRACTOR_bVerifyMWZeroCard("/mnt/mmc1/", 1), TRUE);
+  }
+  bool card_on_ = false;
+  S32 card_points_ = 0;
   std::string social_folder = "/mnt/mmc0/mwsocial";
   static inline LoadTest* s_self = nullptr;
 };

@@ -44,7 +44,7 @@ TEST_F(LoadTest, DataUseModesAsATable) {
     fs::remove_all(internal());
     fs::create_directories(internal());
     card = c.card;
-    tiles = c.tiles;
+    set_tiles(c.tiles);
     set_layer(c.sacc);
     U_DATAFILEMNG_vSetBTDataType(c.sabt);
     Log log = line_log(3, 6.0F, 2.5F);
@@ -296,8 +296,7 @@ TEST_F(LoadTest, NearZeroDepthsAsShoreline) {
 
 TEST_F(LoadTest, AutomaticShorelineAfterFourOrFiveNearZeroOwnPoints) {
   card = true;
-  tiles = true;
-  tile_points = {{lat_at(-50), kLong, 3.0F}};
+  put_tile_points({{lat_at(-50), kLong, 0.0F}});
   card_sl_points = 2;
   U_DATAFILEMNG_vSetUseShoreline(1);
   for (int near : {4, 5}) {
@@ -305,34 +304,40 @@ TEST_F(LoadTest, AutomaticShorelineAfterFourOrFiveNearZeroOwnPoints) {
     Log log;
     for (int i = 0; i < near; ++i) log.recs.push_back({lat_at(2.0 * i), kLong, 0.02F});
     put("26010100.mwu", log);
-    const int card_before = card_sl_calls;
-    const int shared_before = shared_sl_tiles;
+    const int card_before = card_sl_calls();
+    const int shared_before = shared_sl_tiles();
     load();
     EXPECT_EQ(DataFileMng.nSLcnt, near);
     EXPECT_EQ(DataFileMng.s32AddDataPointsFromFileBeforeSD, near);
     if (near == 4) {
-      EXPECT_EQ(shared_sl_tiles, shared_before + 1);
-      EXPECT_EQ(card_sl_calls, card_before + 1);
+      EXPECT_EQ(shared_sl_tiles(), shared_before + SocialDataMng.s32TilesThisArea);
+      EXPECT_EQ(card_sl_calls(), card_before + 1);
       EXPECT_EQ(DataFileMng.s32AddIndex, near + 1 + 2);
     } else {
-      EXPECT_EQ(shared_sl_tiles, shared_before);
-      EXPECT_EQ(card_sl_calls, card_before);
+      EXPECT_EQ(shared_sl_tiles(), shared_before);
+      EXPECT_EQ(card_sl_calls(), card_before);
       EXPECT_EQ(DataFileMng.s32AddIndex, near);
     }
   }
-  // The shared tiles' own count above 4 keeps the card's shoreline out.
-  fs::remove(internal() + "/26010100.mwu");
-  sl_per_tile = 5;
-  const int card_before = card_sl_calls;
-  load();
-  EXPECT_EQ(card_sl_calls, card_before);
-  EXPECT_EQ(DataFileMng.s32AddIndex, 1);
+  // The shared tiles' own count above 4 keeps the card's shoreline out; 4
+  // lets it in.
+  for (int shared : {5, 4}) {
+    SCOPED_TRACE(shared);
+    fs::remove(internal() + "/26010100.mwu");
+    std::vector<test_support::SocialPoint> points;
+    for (int i = 0; i < shared; ++i) points.push_back({lat_at(-50 - 3.0 * i), kLong, 0.0F});
+    put_tile_points(points);
+    const int card_before = card_sl_calls();
+    load();
+    EXPECT_EQ(SocialDataMng.nSLcnt, shared);
+    EXPECT_EQ(card_sl_calls(), card_before + (shared > 4 ? 0 : 1));
+    EXPECT_EQ(DataFileMng.s32AddIndex, shared + (shared > 4 ? 0 : 2));
+  }
 }
 
 TEST_F(LoadTest, ManualShorelineFollowsItsTwoSwitches) {
   card = true;
-  tiles = true;
-  tile_points = {{lat_at(-50), kLong, 3.0F}};
+  put_tile_points({{lat_at(-50), kLong, 0.0F}});
   card_sl_points = 2;
   U_DATAFILEMNG_vSetUseShoreline(2);
   struct Case {
@@ -348,30 +353,32 @@ TEST_F(LoadTest, ManualShorelineFollowsItsTwoSwitches) {
 
 TEST_F(LoadTest, SharedTilesComeFirstAndSliceOnTheClock) {
   card = true;
-  tiles = true;
   set_layer(2);
-  for (int i = 0; i < 5; ++i) tile_points.push_back({lat_at(-10.0 * i), kLong, 3.0F});
-  ms_per_tile = 50;
+  std::vector<test_support::SocialPoint> points;
+  for (int i = 0; i < 5; ++i) points.push_back({lat_at(-10.0 * i), kLong, 3.0F});
+  put_tile_points(points);
   // Past any start of the millisecond counter that an earlier test in this
   // process fixed on its own virtual clock.
   svc_clock::advance_ms(60000);
   put("26010100.mwu", line_log(3, 6.0F));
   ASSERT_EQ(U_DATAFILEMNG_bLoadAddData_Setup(kLat, kLong), TRUE);
-  EXPECT_EQ(use_social, TRUE);
-  EXPECT_EQ(enumerations, 1);
-  // 80 ms: the second tile passes the deadline.
-  EXPECT_EQ(U_DATAFILEMNG_bLoadAddData_GetFiles(80), FALSE);
-  EXPECT_EQ(tiles_loaded, 2);
-  EXPECT_EQ(U_DATAFILEMNG_bLoadAddData_GetFiles(80), FALSE);
-  EXPECT_EQ(tiles_loaded, 4);
-  EXPECT_EQ(DataFileMng.s32AddIndex, 4);
-  ms_per_tile = 0;
-  EXPECT_EQ(U_DATAFILEMNG_bLoadAddData_GetFiles(80), TRUE);
-  EXPECT_EQ(use_social, FALSE);
+  EXPECT_EQ(SocialDataMng.bUseSocialData, TRUE);
+  EXPECT_EQ(log_.count("num social tiles"), 1);
+  // The box at 45 degrees covers 2 × 3 zoom-15 tiles (about 860 m wide there).
+  ASSERT_EQ(SocialDataMng.s32TilesThisArea, 6);
+  // With no time left each slice reads one tile, then yields.
+  for (int k = 1; k < 6; ++k) {
+    EXPECT_EQ(U_DATAFILEMNG_bLoadAddData_GetFiles(0), FALSE);
+    EXPECT_EQ(tiles_loaded(), k);
+    EXPECT_EQ(SocialDataMng.s32NextTile, k);
+  }
+  EXPECT_EQ(U_DATAFILEMNG_bLoadAddData_GetFiles(1000), TRUE);
+  EXPECT_EQ(tiles_loaded(), 6);
+  EXPECT_EQ(SocialDataMng.bUseSocialData, FALSE);
   EXPECT_EQ(DataFileMng.s32AddDataPointsFromSocial, 5);
   EXPECT_EQ(DataFileMng.s32AddDataPointsFromFileBeforeSD, 8);
   EXPECT_EQ(U_DATAFILEMNG_bLoadAddData_Finalize(), TRUE);
-  EXPECT_TRUE(log_.contains("Load duration: 200, N: 5, N2: 8, N3: 8"));
+  EXPECT_TRUE(log_.contains(", N: 5, N2: 8, N3: 8"));
 }
 
 // A folder of many logs, some in the frame, some not, some not logs.
@@ -443,7 +450,7 @@ TEST_F(LoadTest, CancelEndsTheOwnLogsAndSkipsTheShoreline) {
   DataFileMng.bLoaderCancelFlag.store(TRUE);
   EXPECT_EQ(U_DATAFILEMNG_bLoadAddData_GetFiles(1000), TRUE);
   EXPECT_EQ(DataFileMng.s32AddIndex, 0);
-  EXPECT_EQ(card_sl_calls, 0);
+  EXPECT_EQ(card_sl_calls(), 0);
   // The single call: FALSE with its line, and the flag lowered.
   DataFileMng.bLoaderCancelFlag.store(TRUE);
   EXPECT_EQ(U_DATAFILEMNG_bLoadAddData(kLat, kLong), TRUE);  // set-up of the single call lowers it
@@ -475,14 +482,14 @@ TEST_F(LoadTest, SetUpAndFinalisationOfTheListing) {
   EXPECT_TRUE(log_.contains("error reading data dir"));
   // No folder but tiles: set-up succeeds for the tiles.
   card = true;
-  tiles = true;
+  set_tiles(true);
   set_layer(2);
   EXPECT_EQ(U_DATAFILEMNG_bLoadAddData_Setup(kLat, kLong), TRUE);
 }
 
 TEST_F(LoadTest, MarkerFileShowsTheShorelineInTheRawDrawing) {
   card = true;
-  tiles = true;
+  set_tiles(true);
   card_sl_points = 4;
   U_DATAFILEMNG_vSetUseShoreline(1);
   put("26010100.mwu", line_log(3, 5.0F));
@@ -528,7 +535,7 @@ class SimulationLoad : public LoadTest {
 
 TEST_F(SimulationLoad, HistoryComesInAndServingGoesOnAt500) {
   card = true;
-  tiles = true;
+  set_tiles(true);
   card_sl_points = 3;
   U_DATAFILEMNG_vSetUseShoreline(1);
   ASSERT_GT(DataFileMng.s32SimLogMax, 500);
@@ -538,7 +545,7 @@ TEST_F(SimulationLoad, HistoryComesInAndServingGoesOnAt500) {
   ASSERT_GT(want.size(), 100u);
   EXPECT_EQ(load_buffer(), want);
   EXPECT_EQ(DataFileMng.s32AddDataSize, static_cast<S32>(want.size()) * 20);
-  EXPECT_EQ(card_sl_calls, 0);
+  EXPECT_EQ(card_sl_calls(), 0);
   EXPECT_EQ(DataFileMng.s32InUseDataMode, 1);
   double lat = 0, lon = 0;
   float depth = 0;
@@ -560,9 +567,8 @@ TEST_F(SimulationLoad, SingleCallCountsEachSampleServed) {
 
 TEST_F(LoadTest, SingleCallLoaderReadsTheOwnLogsOnly) {
   card = true;
-  tiles = true;
   set_layer(1);
-  tile_points = {{kLat, kLong, 3.0F}};
+  put_tile_points({{kLat, kLong, 3.0F}});
   card_sl_points = 2;
   U_DATAFILEMNG_vSetUseShoreline(1);
   many_logs(internal());

@@ -13,6 +13,10 @@
 #include "runtime/l_mutex.h"
 #include "runtime/lsvc_gen.h"
 
+namespace livemap_test {
+extern void (*g_onCardAsked)();
+}  // namespace livemap_test
+
 namespace {
 
 using namespace livemap_test;
@@ -303,11 +307,14 @@ TEST_F(ManagerTest, ChartMoveStopsTheRunningMapAtOnce) {
 TEST_F(ManagerTest, ChartCancelDuringALoadEndsItWithoutAMappingRun) {
   map_at_centre();
   // Shared tiles that each take 50 ms to read: the load spans calls.
-  card = tiles = true;
-  ms_per_tile = 50;
-  tile_points.assign(40, Rec{kLat, kLong, 4.0F});
+  card = true;
+  g_tileReadMs = 50;
+  // Past any start of the millisecond counter that an earlier test in this
+  // process fixed on its own virtual clock.
+  svc_clock::advance_ms(60000);
+  put_tile_points({{kLat, kLong, 4.0F}});
   set_layer(2);
-  tiles_loaded = 0;
+  const int before = tiles_loaded();
   U_LIVEMAPPER_vSetAutoTrigger();
   U_LIVEMAPPER_bUpdateManager();
   ASSERT_EQ(LiveMapper.s16MapperCurrentAction, MAPWEAVER_MAPPING_CURRENTACTION_LOADINGDATA_START_MAPPING);
@@ -315,10 +322,10 @@ TEST_F(ManagerTest, ChartCancelDuringALoadEndsItWithoutAMappingRun) {
   U_LIVEMAPPER_bUpdateManager();
   EXPECT_EQ(LiveMapper.s16MapperCurrentAction, MAPWEAVER_MAPPING_CURRENTACTION_NULL);
   EXPECT_EQ(LiveMapper.bIsMapping, FALSE);
-  const int loaded = tiles_loaded;
-  EXPECT_LT(loaded, 40);  // only part of the frame's tiles
+  const int loaded = tiles_loaded() - before;
+  EXPECT_EQ(loaded, 2);  // 80 ms: two of the frame's six tiles
   for (int i = 0; i < 5; ++i) U_LIVEMAPPER_bUpdateManager();
-  EXPECT_EQ(tiles_loaded, loaded);
+  EXPECT_EQ(tiles_loaded() - before, loaded);
   EXPECT_EQ(LiveMapper.bIsMapping, FALSE);
 }
 
@@ -420,12 +427,16 @@ TEST_F(ManagerTest, LogRestartReloadsTheFrameWithoutRebuildingTheMap) {
 
 TEST_F(ManagerTest, LogRestartStillLoadingEndsTheCall) {
   map_at_centre();
-  card = tiles = true;
-  ms_per_tile = 50;
-  tile_points.assign(10, Rec{kLat, kLong, 4.0F});
+  card = true;
+  g_tileReadMs = 50;
+  // Past any start of the millisecond counter that an earlier test in this
+  // process fixed on its own virtual clock.
+  svc_clock::advance_ms(60000);
+  put_tile_points({{kLat, kLong, 4.0F}});
   set_layer(2);
+  const int before = tiles_loaded();
   map_at_centre();
-  ASSERT_EQ(tiles_loaded, 10);
+  ASSERT_EQ(tiles_loaded() - before, 6);
   sample(30.0, 30.0, 5.0F);
   DataFileMng.bActiveLogRestarted = TRUE;
   U_LIVEMAPPER_bUpdateManager();
@@ -433,7 +444,7 @@ TEST_F(ManagerTest, LogRestartStillLoadingEndsTheCall) {
   // No display stage while the reload runs: the sample is not gridded yet.
   EXPECT_EQ(DataFileMng.bHasNewData, TRUE);
   while (LiveMapper.s16MapperCurrentAction != 0) U_LIVEMAPPER_bUpdateManager();
-  EXPECT_EQ(tiles_loaded, 20);
+  EXPECT_EQ(tiles_loaded() - before, 12);
 }
 
 TEST_F(ManagerTest, DisplaySwitches) {
@@ -552,16 +563,16 @@ TEST_F(ManagerTest, ChartCancelReplacesAWaitingTrigger) {
 TEST_F(ManagerTest, ChartCancelWrittenWhileARequestIsTakenIsKept) {
   map_at_centre();
   static bool s_chartMoves = false;
-  hooks_.table.U_SHORELINEEXTRACTOR_bEdgeMarkSLAviable = [] {
+  livemap_test::g_onCardAsked = [] {
     if (s_chartMoves) {
       s_chartMoves = false;
       EXPECT_EQ(U_LIVEMAPPER_vUpdateChartCenterPosition(lat_at(-700.0), kLong), TRUE);
     }
-    return FALSE;
   };
   s_chartMoves = true;
   U_LIVEMAPPER_vSetAutoTrigger();
   U_LIVEMAPPER_bUpdateManager();
+  livemap_test::g_onCardAsked = nullptr;
   EXPECT_FALSE(s_chartMoves);
   EXPECT_EQ(LiveMapper.s16MapperActionRequest.load(), MAPWEAVER_MAPPING_ACTION_REQUEST_CANCEL);
   EXPECT_EQ(LiveMapper.bIsMapping, FALSE);  // the load saw the cancel flag

@@ -2,6 +2,9 @@
 // in local time, sequences, names, and dated logs never overwritten.
 #include <gtest/gtest.h>
 
+#include "edgemark_env.h"
+#include "livemap/u_shorelineextractor.h"
+#include "livemap/u_socialdatamng.h"
 #include "livemap_env.h"
 
 namespace {
@@ -207,32 +210,36 @@ TEST_F(Transfer, InitFilesALeftoverActiveLogAndPreparesTheFolder) {
   EXPECT_EQ(DataFileMng.s32BTDataSelector, 1);
 }
 
-TEST_F(Transfer, CardFolderAsksTheCardHooks) {
-  static int scans = 0, verifies = 0, menus = 0;
-  static std::string root;
-  scans = verifies = menus = 0;
-  hooks_.table.U_SOCIALDATAMNG_s32ScanSocialData = [] {
-    ++scans;
-    return S32{0};
-  };
-  hooks_.table.U_SHORELINEEXTRACTOR_bVerifyMWZeroCard = [](const char* r, S32) {
-    ++verifies;
-    root = r;
-    return BOOLEAN{FALSE};
-  };
+TEST_F(Transfer, CardFolderScansTheTilesAndVerifiesTheCard) {
+  static int menus = 0;
+  menus = 0;
+  SocialDataMng.bHasInventory = FALSE;
   hooks_.table.T_NAV_vUpdateMapweaver_Live_LayerMenu = [] { ++menus; };
+  const std::string card = host("/mnt/mmc1");
+  edgemark_test::write_card(card, edgemark_test::card_json(card, edgemark_test::one_subfile("")));
   U_DATAFILEMNG_vSetActiveLogPath(1);
   EXPECT_STREQ(DataFileMng.cBasePath, "/mnt/mmc1/mwdata/");
   EXPECT_STREQ(DataFileMng.cActiveLogPath, "/mnt/mmc1/mwdata/actvelog.mwu");
-  EXPECT_EQ(scans, 1);
-  EXPECT_EQ(verifies, 1);
-  EXPECT_EQ(root, "/mnt/mmc1/");
+  // The shared tiles of the slot were scanned.
+  EXPECT_STREQ(SocialDataMng.cBasePath, "/mnt/mmc1/mwsocial/");
+  EXPECT_STREQ(SocialDataMng.cRootPath, "/mnt/mmc1/");
+  EXPECT_STREQ(SocialDataMng.cMwPath, "/mnt/mmc1/mwdata/");
+  EXPECT_EQ(SocialDataMng.bHasInventory.load(), TRUE);
+  EXPECT_EQ(U_SHORELINEEXTRACTOR_bEdgeMarkSLAviable(), TRUE);  // the edge-mark card of slot 1
   EXPECT_EQ(menus, 1);
   EXPECT_EQ(DataFileMng_Index.bHasIndex.load(), FALSE);
+  // Another slot without the card's marker: no card.
+  U_DATAFILEMNG_vSetActiveLogPath(0);
+  EXPECT_EQ(U_SHORELINEEXTRACTOR_bEdgeMarkSLAviable(), FALSE);
+  U_DATAFILEMNG_vSetActiveLogPath(1);
+  EXPECT_EQ(U_SHORELINEEXTRACTOR_bEdgeMarkSLAviable(), TRUE);
+  // The internal folder forgets the card, clears the inventory and scans nothing.
   U_DATAFILEMNG_vSetActiveLogPath(-1);
   EXPECT_STREQ(DataFileMng.cBasePath, "/usr/torvex/mwdata/");
-  EXPECT_EQ(scans, 1);
-  EXPECT_EQ(menus, 2);
+  EXPECT_EQ(U_SHORELINEEXTRACTOR_bEdgeMarkSLAviable(), FALSE);
+  EXPECT_EQ(SocialDataMng.bHasInventory.load(), FALSE);
+  EXPECT_EQ(menus, 4);
+  for (char* folder : {SocialDataMng.cBasePath, SocialDataMng.cRootPath, SocialDataMng.cMwPath}) folder[0] = '\0';
 }
 
 class MoveToCard : public livemap_test::StoreTest {
