@@ -44,7 +44,7 @@ inline constexpr U32 NAV_EDIT_STATE_COUNT = 14;
 // requests a redraw.
 BOOLEAN T_NAV_EDIT_bHandleKeys(MSG_KEY_CHANGE* pMsg);
 // The draw function of NAV_EDIT_LAYER: the open dialog under RES_NAV_EDIT.
-// The window specification is not used.
+// Its window argument is not used.
 void T_NAV_EDIT_vRender(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec);
 // Closes the open dialog: state NAV_EDIT_NONE, the keys (all but POWER) given
 // back and the layer removed. No click, no callback, no lock: other tasks call

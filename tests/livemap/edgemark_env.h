@@ -43,14 +43,14 @@ inline std::string grid_bounds(int minX = kMinX, int minY = kMinY, int span = kC
 
 // Runs the writer on `json`; the test fails when it does not succeed.
 inline void write_card(const std::string& folder, const std::string& json) {
-  const std::string spec = folder + "/card.json";
+  const std::string desc = folder + "/card.json";
   std::filesystem::create_directories(folder);
-  std::ofstream(spec) << json;
+  std::ofstream(desc) << json;
   std::string out;
   const int rc = test_support::command_output(
-      "/usr/bin/python3 " + std::string(TORVEX_SOURCE_DIR) + "/tools/edgemark/edgemark.py " + spec + " 2>&1", &out);
+      "/usr/bin/python3 " + std::string(TORVEX_SOURCE_DIR) + "/tools/edgemark/edgemark.py " + desc + " 2>&1", &out);
   ASSERT_EQ(rc, 0) << out;
-  std::filesystem::remove(spec);
+  std::filesystem::remove(desc);
 }
 
 // A shoreline grid: zone, south-west corner, cell size, columns and rows.

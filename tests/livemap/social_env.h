@@ -55,26 +55,26 @@ class SocialTest : public ::testing::Test {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  // Runs the test-data writer (tools/socialtiles) with a JSON spec.
-  void writer(const std::string& what, const std::string& spec, const std::string& out) {
-    const std::string specPath = root_.path() + "/spec.json";
-    write_text(specPath, spec);
+  // Runs the test-data writer (tools/socialtiles) with a JSON description.
+  void writer(const std::string& what, const std::string& desc, const std::string& out) {
+    const std::string descPath = root_.path() + "/desc.json";
+    write_text(descPath, desc);
     fs::create_directories(fs::path(out).parent_path());
     std::string output;
     const int rc = test_support::command_output(std::string("/usr/bin/python3 ") + TORVEX_SOURCE_DIR +
-                                                    "/tools/socialtiles/socialtiles.py " + what + " " + specPath +
+                                                    "/tools/socialtiles/socialtiles.py " + what + " " + descPath +
                                                     " '" + out + "' 2>&1",
                                                 &output);
     ASSERT_EQ(rc, 0) << output;
   }
   // A package holding text entries {name, text}.
   void package(const std::string& out, const std::vector<std::pair<std::string, std::string>>& entries) {
-    std::string spec = "{\"entries\": [";
+    std::string desc = "{\"entries\": [";
     for (size_t i = 0; i < entries.size(); ++i) {
-      spec += (i ? ", " : "") + std::string("{\"name\": \"") + entries[i].first + "\", \"text\": \"" +
+      desc += (i ? ", " : "") + std::string("{\"name\": \"") + entries[i].first + "\", \"text\": \"" +
               entries[i].second + "\"}";
     }
-    writer("package", spec + "]}", out);
+    writer("package", desc + "]}", out);
   }
 
   test_support::TempRoot root_;

@@ -56,15 +56,15 @@ TRAILING_MARK = b"TVXTRAILBLK1"
 LEVEL_INDEX = {20: 12, 40: 11, 80: 10}
 
 
-def image_bytes(spec):
+def image_bytes(desc):
     head = bytearray(TILE_HEAD)
-    for index, b0, b1, b2, b3 in spec.get("palette", []):
+    for index, b0, b1, b2, b3 in desc.get("palette", []):
         head[54 + 4 * index:58 + 4 * index] = bytes((b0, b1, b2, b3))
-    pixels = bytearray([spec.get("fill", 0)]) * (SIDE * SIDE)
-    for c0, r0, c1, r1, index in spec.get("rects", []):
+    pixels = bytearray([desc.get("fill", 0)]) * (SIDE * SIDE)
+    for c0, r0, c1, r1, index in desc.get("rects", []):
         for r in range(r0, r1 + 1):
             pixels[r * SIDE + c0:r * SIDE + c1 + 1] = bytes([index]) * (c1 - c0 + 1)
-    for c, r, index in spec.get("pixels", []):
+    for c, r, index in desc.get("pixels", []):
         pixels[r * SIDE + c] = index
     return bytes(head) + bytes(pixels)
 
@@ -111,22 +111,22 @@ def grid_record(grid_id, g):
                        g.get("mpp", 1.0))
 
 
-def write_card(spec):
-    folder = os.path.join(spec["root"], "ScMaster")
+def write_card(desc):
+    folder = os.path.join(desc["root"], "ScMaster")
     os.makedirs(folder, exist_ok=True)
-    prefix = spec.get("prefix", "mw")
-    level = spec.get("level", 20)
+    prefix = desc.get("prefix", "mw")
+    level = desc.get("level", 20)
 
     def put(name, data):
         with open(os.path.join(folder, name), "wb") as f:
             f.write(data)
 
-    if spec.get("marker", True):
+    if desc.get("marker", True):
         put("mwudgrid.bin", b"edge-mark")
-    hemisphere = spec.get("hemisphere")
-    setup = struct.pack("<ii", spec.get("zone", 33), 3) + (prefix + spec.get("levels_char", "C") + "\0").encode()
-    setup += spec.get("name", "EDGEMARK").encode().ljust(12, b"\0")[:12]
-    size = spec.get("setup_size", 24 if hemisphere is None else 29)
+    hemisphere = desc.get("hemisphere")
+    setup = struct.pack("<ii", desc.get("zone", 33), 3) + (prefix + desc.get("levels_char", "C") + "\0").encode()
+    setup += desc.get("name", "EDGEMARK").encode().ljust(12, b"\0")[:12]
+    size = desc.get("setup_size", 24 if hemisphere is None else 29)
     word = struct.pack("<i", hemisphere if hemisphere is not None else 1)
     if size == 28:
         setup += word
@@ -134,29 +134,29 @@ def write_card(spec):
         setup += b"\0" + word + bytes(size - 29)
     put("setup.bin", setup)
 
-    grid = spec.get("grid", {"min_x": 400000, "min_y": 5000000, "width": 200, "height": 200, "cols": 4, "rows": 4})
+    grid = desc.get("grid", {"min_x": 400000, "min_y": 5000000, "width": 200, "height": 200, "cols": 4, "rows": 4})
     filler = {"min_x": 0, "min_y": 0, "width": 1, "height": 1, "cols": 1, "rows": 1}
-    count = spec.get("grid_count", 13)
+    count = desc.get("grid_count", 13)
     grids = struct.pack("<i", count)
     for g in range(max(count, 0)):
         grids += grid_record(g, grid if g == LEVEL_INDEX[level] else filler)
     put(prefix + "grddef.bin", grids)
 
-    sym = spec.get("symbols", {"min": 0, "max": 3, "dep": [[0, 0]]})
+    sym = desc.get("symbols", {"min": 0, "max": 3, "dep": [[0, 0]]})
     n = sym["max"] - sym["min"] + 1
     dep = list(sym.get("dep", [])) + [[5, 5]] * max(n - len(sym.get("dep", [])), 0)
     put(prefix + "symls2.bin", struct.pack("<hh", sym["min"], sym["max"]) +
         b"".join(struct.pack("<hh", a, b) for a, b in dep[:max(n, 0)]))
 
     bounds = b""
-    for k, sub in enumerate(spec.get("subfiles", [])):
+    for k, sub in enumerate(desc.get("subfiles", [])):
         put("%s%d%c.bin" % (prefix, level, ord("A") + k), subfile_bytes(sub))
         bounds += struct.pack("<4i", *sub["bounds"])
-    for extra in spec.get("bounds_extra", []):
+    for extra in desc.get("bounds_extra", []):
         bounds += struct.pack("<4i", *extra)
-    if spec.get("subfiles") is not None or spec.get("bounds_extra"):
+    if desc.get("subfiles") is not None or desc.get("bounds_extra"):
         put("%s%dX.bin" % (prefix, level), bounds)
-    for probe in spec.get("probes", [level]):
+    for probe in desc.get("probes", [level]):
         name = "mw%dA.bin" % probe
         if not os.path.exists(os.path.join(folder, name)):
             put(name, b"")

@@ -15,11 +15,11 @@ value: the ASCII texts "Torvex shared-tile depth key v20" and
 "Torvex tile IV20".
 
 Usage:
-  socialtiles.py tile SPEC.json OUT      one tile file from a JSON spec:
+  socialtiles.py tile DESC.json OUT      one tile file from a JSON description:
       {"version": 20, "header": 0, "marker": [1, 2, 3, 4], "scale": 0.5,
        "count": N (default: the number of records), "records": [[u, v, c], ...],
        "cut": bytes of the enciphered payload to keep (default: all)}
-  socialtiles.py package SPEC.json OUT   a zip package from a JSON spec:
+  socialtiles.py package DESC.json OUT   a zip package from a JSON description:
       {"entries": [{"name": "...", "file": "path"} | {"name": "...", "text": "..."}
                    | {"name": "...", "symlink": "target"}]}
 """
@@ -47,23 +47,23 @@ def encipher(plain):
     return result.stdout
 
 
-def tile_bytes(spec):
-    records = spec.get("records", [])
-    payload = bytes(spec.get("marker", [0, 0, 0, 0]))
+def tile_bytes(desc):
+    records = desc.get("records", [])
+    payload = bytes(desc.get("marker", [0, 0, 0, 0]))
     payload += bytes(12)
-    payload += struct.pack("<If", spec.get("count", len(records)), spec.get("scale", 1.0))
+    payload += struct.pack("<If", desc.get("count", len(records)), desc.get("scale", 1.0))
     for u, v, c in records:
         payload += struct.pack("<HHh", u, v, c)
     payload += bytes(-len(payload) % 16)
     cipher = encipher(payload)
-    if "cut" in spec:
-        cipher = cipher[: spec["cut"]]
-    return struct.pack("<ii", spec.get("version", 20), spec.get("header", 0)) + cipher
+    if "cut" in desc:
+        cipher = cipher[: desc["cut"]]
+    return struct.pack("<ii", desc.get("version", 20), desc.get("header", 0)) + cipher
 
 
-def write_package(spec, out):
+def write_package(desc, out):
     with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
-        for entry in spec["entries"]:
+        for entry in desc["entries"]:
             name = entry["name"]
             if "symlink" in entry:
                 info = zipfile.ZipInfo(name)
@@ -80,14 +80,14 @@ def write_package(spec, out):
 def main(argv):
     if len(argv) == 4 and argv[1] == "tile":
         with open(argv[2]) as f:
-            spec = json.load(f)
+            desc = json.load(f)
         with open(argv[3], "wb") as f:
-            f.write(tile_bytes(spec))
+            f.write(tile_bytes(desc))
         return 0
     if len(argv) == 4 and argv[1] == "package":
         with open(argv[2]) as f:
-            spec = json.load(f)
-        write_package(spec, argv[3])
+            desc = json.load(f)
+        write_package(desc, argv[3])
         return 0
     sys.stderr.write(__doc__)
     return 2
