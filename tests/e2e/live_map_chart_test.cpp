@@ -21,6 +21,7 @@
 #include "support/menu_log.h"
 #include "support/png_decode.h"
 #include "support/temp_root.h"
+#include "support/test_paths.h"
 #include "support/text_count.h"
 #include "support/torvex_process.h"
 #include "support/unit_wait.h"
