@@ -23,6 +23,7 @@
 #include "support/menu_log.h"
 #include "support/png_decode.h"
 #include "support/serial_peer.h"
+#include "support/step_until.h"
 #include "support/temp_root.h"
 #include "support/test_paths.h"
 #include "support/text_count.h"
@@ -75,11 +76,7 @@ class AisTargetList : public ::testing::Test {
     unit.pump(5);
   }
   bool serve_until(TorvexProcess& unit, const std::function<bool()>& done, std::chrono::seconds limit = 120s) {
-    for (const auto end = std::chrono::steady_clock::now() + limit; !done();) {
-      if (std::chrono::steady_clock::now() >= end) return false;
-      serve(unit);
-    }
-    return true;
+    return test_support::step_until([&] { serve(unit); }, done, limit);
   }
   // A key pressed while the peers keep talking, until its owner handled it.
   bool press(TorvexProcess& unit, torvex_test::KeyPad& pad, const std::string& key) {

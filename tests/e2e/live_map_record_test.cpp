@@ -22,6 +22,7 @@
 #include "support/key_pad.h"
 #include "support/menu_log.h"
 #include "support/serial_peer.h"
+#include "support/step_until.h"
 #include "support/temp_root.h"
 #include "support/text_count.h"
 #include "support/torvex_process.h"
@@ -97,11 +98,7 @@ class LiveMapRecord : public ::testing::Test {
     unit.pump(5);
   }
   bool serve_until(TorvexProcess& unit, const std::function<bool()>& done, std::chrono::seconds limit = 120s) {
-    for (const auto end = std::chrono::steady_clock::now() + limit; !done();) {
-      if (std::chrono::steady_clock::now() >= end) return false;
-      serve(unit);
-    }
-    return true;
+    return test_support::step_until([&] { serve(unit); }, done, limit);
   }
   void attach_receiver(TorvexProcess& unit) {
     const int fd = test_support::open_serial_peer(root_.path(), 1, 60s, [&unit] { unit.pump(5); });
