@@ -20,6 +20,7 @@
 #include "../support/services.h"
 #include "livemap/livemap_hooks.h"
 #include "livemap/u_datafilemng.h"
+#include "livemap/u_scfslwrapper.h"
 #include "livemap/u_datafilemng_format.h"
 #include "livemap/u_mapgenerator.h"
 
@@ -140,8 +141,6 @@ void write_logs(const char* unitFolder, int count) {
   }
 }
 
-BOOLEAN card_present() { return TRUE; }
-
 // With 5000 logs the index is full (it holds 4999 entries and is then
 // overrun) and every log is read as without it; 4999 logs show the index at
 // work.
@@ -152,9 +151,9 @@ void load_frame(benchmark::State& state, bool index) {
   write_logs(folder, count);
   std::snprintf(DataFileMng.cBasePath, sizeof DataFileMng.cBasePath, "%s", folder);
   U_DATAFILEMNG_vClearIndexFlags();
-  static LIVEMAP_HOOKS hooks = LIVEMAP_defaultHooks();
-  hooks.U_SHORELINEEXTRACTOR_bEdgeMarkSLAviable = index ? card_present : LIVEMAP_defaultHooks().U_SHORELINEEXTRACTOR_bEdgeMarkSLAviable;
-  LIVEMAP_vSetHooks(&hooks);
+  // The index is read only with an edge-mark card present: the card's
+  // answer is set as a verified card leaves it (no shoreline is loaded).
+  ScfSLWrapper.bHasScfMW = index ? TRUE : FALSE;
   U_DATAFILEMNG_vSetUseShoreline(0);
   S64 slices = 0, loads = 0;
   for (auto _ : state) {
@@ -168,7 +167,7 @@ void load_frame(benchmark::State& state, bool index) {
   }
   state.counters["points"] = DataFileMng.s32AddIndex;
   state.counters["slices"] = loads > 0 ? static_cast<double>(slices) / static_cast<double>(loads) : 0.0;
-  LIVEMAP_vSetHooks(nullptr);
+  ScfSLWrapper.bHasScfMW = FALSE;
 }
 
 void BM_LoadFrameFrom5000LogsWithIndex(benchmark::State& state) { load_frame(state, true); }
