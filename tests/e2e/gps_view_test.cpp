@@ -22,6 +22,7 @@
 #include "navdata/u_nav_geometry.h"
 #include "support/gpsd_oracle.h"
 #include "support/key_pad.h"
+#include "support/menu_log.h"
 #include "support/png_decode.h"
 #include "support/serial_peer.h"
 #include "support/temp_root.h"
@@ -97,9 +98,10 @@ TEST(GpsView, TheDiagnosticViewShowsTheSkyAndChannelTwoCarriesTheOutput) {
     listen();
     unit.pump(5);
   };
-  // The receiver's first detection brings the diagnostic view; then VIEW,
-  // one view at a time (each press once the one before it has moved the
-  // view), until it is shown. The peer is served all along.
+  // The receiver's first detection brings the diagnostic view (on a loaded
+  // machine the start-up's own view may follow it at once); then VIEW, one
+  // view at a time (each press once the one before it has moved the view),
+  // until it is the view last set. The peer is served all along.
   const auto until_detected = std::chrono::steady_clock::now() + 60s;
   while (unit.out().find("watch GPSI = 2") == std::string::npos && std::chrono::steady_clock::now() < until_detected) {
     serve();
@@ -113,7 +115,7 @@ TEST(GpsView, TheDiagnosticViewShowsTheSkyAndChannelTwoCarriesTheOutput) {
     }
     return n;
   };
-  for (int i = 0; i < 16 && unit.out().find("watch CVEW = 152") == std::string::npos; ++i) {
+  for (int i = 0; i < 16 && test_support::watched_value(unit.out(), "CVEW") != 152; ++i) {
     const int seen = views_seen();
     const auto hold = std::chrono::milliseconds(torvex_test::KeyPad::kHoldMs);
     ASSERT_TRUE(pad.down("view")) << pad.error();
@@ -133,7 +135,7 @@ TEST(GpsView, TheDiagnosticViewShowsTheSkyAndChannelTwoCarriesTheOutput) {
     receiver.poll(true);
     listen();
     unit.pump(5);
-    if (unit.out().find("watch CVEW = 152") == std::string::npos) continue;
+    if (test_support::watched_value(unit.out(), "CVEW") != 152) continue;
     std::string error;
     if (!test_support::decode_png(png, &shot, &error) || shot.width != 800) continue;
     // The title band along the top (rows from the top of the image), from
