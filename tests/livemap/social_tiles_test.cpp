@@ -13,17 +13,17 @@ namespace {
 
 using namespace social_test;
 using test_support::SocialTileRecord;
-using test_support::SocialTileSpec;
+using test_support::SocialTileDesc;
 
 constexpr S32 kSize = 4096;
 
-SocialTileSpec tile_spec(float scale, std::vector<SocialTileRecord> records, S32 version = 20, long count = -1) {
-  SocialTileSpec spec;
-  spec.scale = scale;
-  spec.records = std::move(records);
-  spec.version = version;
-  spec.count = count;
-  return spec;
+SocialTileDesc tile_desc(float scale, std::vector<SocialTileRecord> records, S32 version = 20, long count = -1) {
+  SocialTileDesc desc;
+  desc.scale = scale;
+  desc.records = std::move(records);
+  desc.version = version;
+  desc.count = count;
+  return desc;
 }
 
 class SocialTiles : public SocialTest {
@@ -38,8 +38,8 @@ class SocialTiles : public SocialTest {
     std::snprintf(name, sizeof name, "/%04X%04X.mws", static_cast<unsigned>(x), static_cast<unsigned>(y));
     return base() + name;
   }
-  void put_tile(int x, int y, const SocialTileSpec& spec) {
-    const std::vector<unsigned char> bytes = test_support::social_tile_bytes(spec);
+  void put_tile(int x, int y, const SocialTileDesc& desc) {
+    const std::vector<unsigned char> bytes = test_support::social_tile_bytes(desc);
     fs::create_directories(base());
     std::ofstream(tile_path(x, y), std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -176,7 +176,7 @@ TEST_F(SocialTiles, OpensslTileReadsBackPointForPoint) {
 
 TEST_F(SocialTiles, CornersOfTheRecordFractions) {
   const int x = 100, y = 200;
-  put_tile(x, y, tile_spec(1.0F, {{0, 0, 5}, {65535, 65535, 6}}));
+  put_tile(x, y, tile_desc(1.0F, {{0, 0, 5}, {65535, 65535, 6}}));
   ASSERT_EQ(read_tile(x, y, FALSE), 2);
   double north = 0, west = 0, south = 0, east = 0;
   U_SOCIALDATAMNG_XY2LatLong(&north, &west, 15, x, y);
@@ -196,7 +196,7 @@ TEST_F(SocialTiles, DepthAndShorelinePointsAsATable) {
                {0.5F, -1, false, true}, {0.1F, 1, true, false}, {0.05F, 2, true, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.scale << " * " << c.code);
-    put_tile(3, 4, tile_spec(c.scale, {{100, 100, c.code}}));
+    put_tile(3, 4, tile_desc(c.scale, {{100, 100, c.code}}));
     index_ = 0;
     SocialDataMng.nSLcnt = 0;
     EXPECT_EQ(read_tile(3, 4, FALSE), c.depth ? 1 : 0);
@@ -214,7 +214,7 @@ TEST_F(SocialTiles, DepthAndShorelinePointsAsATable) {
 }
 
 TEST_F(SocialTiles, PointsOutsideTheLoadBoxAreLeft) {
-  put_tile(3, 4, tile_spec(1.0F, {{0, 0, 5}, {32767, 32767, 6}, {32768, 32768, 7}, {65535, 65535, 8}}));
+  put_tile(3, 4, tile_desc(1.0F, {{0, 0, 5}, {32767, 32767, 6}, {32768, 32768, 7}, {65535, 65535, 8}}));
   double north = 0, west = 0, south = 0, east = 0;
   U_SOCIALDATAMNG_XY2LatLong(&north, &west, 15, 3, 4);
   U_SOCIALDATAMNG_XY2LatLong(&south, &east, 15, 4, 5);
@@ -232,7 +232,7 @@ TEST_F(SocialTiles, VersionsMissingAndEmptyFilesAddNothing) {
   U_SOCIALDATAMNG_s32EnumerateTiles(0.002, 0.005, 0.002, 0.013);
   ASSERT_EQ(SocialDataMng.s32TilesThisArea, 2);
   const int x = SocialDataMng.s32TileX_UL, y = SocialDataMng.s32TileY_UL;
-  put_tile(x, y, tile_spec(1.0F, {{5, 5, 5}}, 21));
+  put_tile(x, y, tile_desc(1.0F, {{5, 5, 5}}, 21));
   std::ofstream(tile_path(x + 1, y)).close();
   EXPECT_EQ(U_SOCIALDATAMNG_bLoadNextTileFile(lat_, lon_, dpt_, bt_, &index_, kSize, FALSE), TRUE);
   EXPECT_EQ(index_, 0);
@@ -254,9 +254,9 @@ TEST_F(SocialTiles, VersionsMissingAndEmptyFilesAddNothing) {
 }
 
 TEST_F(SocialTiles, AFullBufferTakesWhatFitsThenTellsEachChunk) {
-  SocialTileSpec spec = tile_spec(1.0F, {});
-  for (int i = 0; i < 300; ++i) spec.records.push_back({100, 100, static_cast<S16>(i + 1)});
-  put_tile(7, 8, spec);
+  SocialTileDesc desc = tile_desc(1.0F, {});
+  for (int i = 0; i < 300; ++i) desc.records.push_back({100, 100, static_cast<S16>(i + 1)});
+  put_tile(7, 8, desc);
   index_ = 10;
   // One place free: one point, then the message at the next record of the chunk.
   EXPECT_EQ(read_tile(7, 8, FALSE, 11), 1);
@@ -269,15 +269,15 @@ TEST_F(SocialTiles, AFullBufferTakesWhatFitsThenTellsEachChunk) {
 }
 
 TEST_F(SocialTiles, CountBelowTheRecordsTakesThatManyAcrossChunks) {
-  SocialTileSpec spec = tile_spec(1.0F, {}, 20, 300);
-  for (int i = 0; i < 500; ++i) spec.records.push_back({100, 100, static_cast<S16>(i + 1)});
-  put_tile(7, 8, spec);
+  SocialTileDesc desc = tile_desc(1.0F, {}, 20, 300);
+  for (int i = 0; i < 500; ++i) desc.records.push_back({100, 100, static_cast<S16>(i + 1)});
+  put_tile(7, 8, desc);
   ASSERT_EQ(read_tile(7, 8, FALSE), 300);
   for (int i = 0; i < 300; ++i) ASSERT_EQ(dpt_[i], static_cast<float>(i + 1)) << i;
   EXPECT_TRUE(log_.contains("...read payload, 300 / 0, 3"));
   // More announced than present: reading ends with the file.
-  spec.count = 1000;
-  put_tile(7, 8, spec);
+  desc.count = 1000;
+  put_tile(7, 8, desc);
   index_ = 0;
   ASSERT_EQ(read_tile(7, 8, FALSE), 500);
   EXPECT_TRUE(log_.contains("...read payload, 500 / 500, 3"));
@@ -286,7 +286,7 @@ TEST_F(SocialTiles, CountBelowTheRecordsTakesThatManyAcrossChunks) {
 TEST_F(SocialTiles, ShortAndCutPayloads) {
   // The payload cut inside its head, and inside a block: no record is read
   // beyond the bytes there.
-  std::vector<unsigned char> whole = test_support::social_tile_bytes(tile_spec(1.0F, {{1, 1, 3}}));
+  std::vector<unsigned char> whole = test_support::social_tile_bytes(tile_desc(1.0F, {{1, 1, 3}}));
   for (size_t keep : {size_t{0}, size_t{8}, size_t{8 + 16}, size_t{8 + 30}, whole.size()}) {
     SCOPED_TRACE(keep);
     index_ = 0;

@@ -534,7 +534,9 @@ struct TrackCase {
   NAV_EDIT_EDITOR_OP op;
 };
 
-void run_track_cases(NavEditTest* t, const std::vector<TrackCase>& cases) {
+// Each case: the dialog opened on a row, one cursor key, the row, click and
+// editor operation that follow; a missing operation stops the run.
+void expect_track_cases(const std::vector<TrackCase>& cases) {
   for (const TrackCase& c : cases) {
     NavEditTest::clear_records();
     g_ops.clear();
@@ -542,7 +544,6 @@ void run_track_cases(NavEditTest* t, const std::vector<TrackCase>& cases) {
     s_TrkEdit.u32Style = c.style;
     s_TrkEdit.bVisible = c.visible;
     s_TrkEdit.nPosition = 4;
-    (void)t;
     NavEditTest::open(c.dialog);
     const Pressed p = NavEditTest::key(KEY_BIT_CURSOR, c.dir);
     const std::string where = std::to_string(c.dialog) + "/" + std::to_string(c.from) + "/" + std::to_string(c.style) +
@@ -567,8 +568,7 @@ constexpr CURSOR_POSITION N = CURSOR_NORTH, E = CURSOR_EAST, S = CURSOR_SOUTH, W
 
 TEST_F(NavEditTest, CurrentTrackAppearanceRows) {
   constexpr NAV_EDIT_STATE D = NAV_EDIT_CURRENT_TRACK_APPEARANCE;
-  run_track_cases(this,
-                  {
+  ASSERT_NO_FATAL_FAILURE(expect_track_cases({
                       {D, TRK_EDIT_VISIBILITY, 1, TRUE, N, TRK_EDIT_VISIBILITY, GOOD, NAV_EDIT_OP_NONE},
                       {D, TRK_EDIT_STYLE, 1, TRUE, N, TRK_EDIT_VISIBILITY, GOOD, NAV_EDIT_OP_NONE},
                       {D, TRK_EDIT_COLOR, 1, TRUE, N, TRK_EDIT_STYLE, GOOD, NAV_EDIT_OP_NONE},
@@ -593,13 +593,12 @@ TEST_F(NavEditTest, CurrentTrackAppearanceRows) {
                       // Save clicks itself.
                       {D, TRK_EDIT_SAVE, 1, TRUE, E, TRK_EDIT_SAVE, NONE, NAV_EDIT_OP_ECT_SAVE},
                       {D, TRK_EDIT_SAVE, 1, TRUE, W, TRK_EDIT_SAVE, BAD, NAV_EDIT_OP_NONE},
-                  });
+                  }));
 }
 
 TEST_F(NavEditTest, TrackDefaultsRows) {
   constexpr NAV_EDIT_STATE D = NAV_EDIT_TRACK_DEFAULT;
-  run_track_cases(this,
-                  {
+  ASSERT_NO_FATAL_FAILURE(expect_track_cases({
                       {D, TRK_EDIT_VISIBILITY, 1, TRUE, N, TRK_EDIT_VISIBILITY, GOOD, NAV_EDIT_OP_NONE},
                       {D, TRK_EDIT_SAVE, 2, FALSE, N, TRK_EDIT_COLOR, GOOD, NAV_EDIT_OP_NONE},
                       {D, TRK_EDIT_SAVE, 0, TRUE, N, TRK_EDIT_STYLE, GOOD, NAV_EDIT_OP_NONE},
@@ -614,14 +613,12 @@ TEST_F(NavEditTest, TrackDefaultsRows) {
                       {D, TRK_EDIT_COLOR, 1, TRUE, E, TRK_EDIT_COLOR, GOOD, NAV_EDIT_OP_EDT_COLOR_UP},
                       {D, TRK_EDIT_COLOR, 1, TRUE, W, TRK_EDIT_COLOR, GOOD, NAV_EDIT_OP_EDT_COLOR_DOWN},
                       {D, TRK_EDIT_SAVE, 1, TRUE, E, TRK_EDIT_SAVE, NONE, NAV_EDIT_OP_EDT_SAVE},
-                  });
+                  }));
 }
 
 TEST_F(NavEditTest, TrackEditorRowsAndValues) {
   constexpr NAV_EDIT_STATE D = NAV_EDIT_TRACK;
-  run_track_cases(
-      this,
-      {
+  ASSERT_NO_FATAL_FAILURE(expect_track_cases({
           {D, TRK_EDIT_NAME, 1, TRUE, E, TRK_EDIT_NAME_VALUE, GOOD, NAV_EDIT_OP_NONE},
           {D, TRK_EDIT_NAME, 1, TRUE, S, TRK_EDIT_VISIBILITY, GOOD, NAV_EDIT_OP_NONE},
           {D, TRK_EDIT_NAME, 1, TRUE, N, TRK_EDIT_NAME, NONE, NAV_EDIT_OP_NONE},
@@ -659,7 +656,7 @@ TEST_F(NavEditTest, TrackEditorRowsAndValues) {
           {D, TRK_EDIT_SAVE, 0, TRUE, W, TRK_EDIT_STYLE, GOOD, NAV_EDIT_OP_NONE},
           {D, TRK_EDIT_SAVE, 1, TRUE, S, TRK_EDIT_SAVE, GOOD, NAV_EDIT_OP_NONE},
           {D, TRK_EDIT_SAVE, 1, TRUE, E, TRK_EDIT_SAVE, NONE, NAV_EDIT_OP_ET_SAVE},
-      });
+      }));
 }
 
 TEST_F(NavEditTest, TrackEditorNameStepsClickOnlyOnTheFirstEvent) {

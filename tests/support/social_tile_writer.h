@@ -26,7 +26,7 @@ struct SocialTileRecord {
   std::int16_t code;
 };
 
-struct SocialTileSpec {
+struct SocialTileDesc {
   std::int32_t version = 20;
   std::int32_t header = 0;
   float scale = 0.5F;
@@ -53,27 +53,27 @@ inline void social_put_le(std::vector<unsigned char>* out, std::uint32_t v, int 
   for (int i = 0; i < bytes; ++i) out->push_back(static_cast<unsigned char>(v >> (8 * i)));
 }
 
-inline std::vector<unsigned char> social_tile_bytes(const SocialTileSpec& spec) {
+inline std::vector<unsigned char> social_tile_bytes(const SocialTileDesc& desc) {
   std::vector<unsigned char> payload(16, 0);
   payload[0] = 1;
   payload[1] = 2;
   payload[2] = 3;
   payload[3] = 4;
-  social_put_le(&payload, static_cast<std::uint32_t>(spec.count < 0 ? static_cast<long>(spec.records.size())
-                                                                    : spec.count),
+  social_put_le(&payload, static_cast<std::uint32_t>(desc.count < 0 ? static_cast<long>(desc.records.size())
+                                                                    : desc.count),
                 4);
   std::uint32_t scaleBits = 0;
-  std::memcpy(&scaleBits, &spec.scale, 4);
+  std::memcpy(&scaleBits, &desc.scale, 4);
   social_put_le(&payload, scaleBits, 4);
-  for (const SocialTileRecord& r : spec.records) {
+  for (const SocialTileRecord& r : desc.records) {
     social_put_le(&payload, r.u, 2);
     social_put_le(&payload, r.v, 2);
     social_put_le(&payload, static_cast<std::uint16_t>(r.code), 2);
   }
   payload.resize((payload.size() + 15) / 16 * 16, 0);
   std::vector<unsigned char> file;
-  social_put_le(&file, static_cast<std::uint32_t>(spec.version), 4);
-  social_put_le(&file, static_cast<std::uint32_t>(spec.header), 4);
+  social_put_le(&file, static_cast<std::uint32_t>(desc.version), 4);
+  social_put_le(&file, static_cast<std::uint32_t>(desc.header), 4);
   const std::vector<unsigned char> cipher = social_tile_encipher(payload);
   file.insert(file.end(), cipher.begin(), cipher.end());
   return file;
@@ -114,16 +114,16 @@ struct SocialPoint {
   float depth;
 };
 inline int social_write_points(const std::string& folder, const std::vector<SocialPoint>& points) {
-  std::map<std::pair<int, int>, SocialTileSpec> tiles;
+  std::map<std::pair<int, int>, SocialTileDesc> tiles;
   for (const SocialPoint& p : points) {
     const auto xy = social_tile_of(p.lat, p.lon);
     tiles[xy].records.push_back(social_record_at(xy.first, xy.second, p.lat, p.lon, p.depth, 0.5F));
   }
-  for (const auto& [xy, spec] : tiles) {
+  for (const auto& [xy, desc] : tiles) {
     char name[32];
     std::snprintf(name, sizeof name, "/%04X%04X.mws", static_cast<unsigned>(xy.first),
                   static_cast<unsigned>(xy.second));
-    const std::vector<unsigned char> bytes = social_tile_bytes(spec);
+    const std::vector<unsigned char> bytes = social_tile_bytes(desc);
     std::ofstream(folder + name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                          static_cast<std::streamsize>(bytes.size()));
   }
