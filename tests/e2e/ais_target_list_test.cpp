@@ -21,12 +21,12 @@
 #include "support/gpsd_oracle.h"
 #include "support/key_pad.h"
 #include "support/menu_log.h"
+#include "support/menu_walk.h"
 #include "support/png_decode.h"
 #include "support/serial_peer.h"
 #include "support/step_until.h"
 #include "support/temp_root.h"
 #include "support/test_paths.h"
-#include "support/text_count.h"
 #include "support/torvex_process.h"
 #include "support/ublox_peer.h"
 #include "support/unit_wait.h"
@@ -78,7 +78,8 @@ class AisTargetList : public ::testing::Test {
   bool serve_until(TorvexProcess& unit, const std::function<bool()>& done, std::chrono::seconds limit = 120s) {
     return test_support::step_until([&] { serve(unit); }, done, limit);
   }
-  // A key pressed while the peers keep talking, until its owner handled it.
+  // A key pressed while the peers keep talking, until its owner handled it
+  // and its release was dealt out.
   bool press(TorvexProcess& unit, torvex_test::KeyPad& pad, const std::string& key) {
     const size_t from = unit.out().size();
     if (!pad.press(key)) return false;
@@ -89,7 +90,11 @@ class AisTargetList : public ::testing::Test {
       const size_t end = unit.out().find_first_of("\r\n", at);
       if (end == std::string::npos) return false;
       const std::string owner = unit.out().substr(at + sent.size(), end - at - sent.size());
-      return unit.out().find(" " + owner + ": " + key + " pressed, handled", at) != std::string::npos;
+      // The release dealt out too: a press recorded before it would be
+      // taken for the same press still held.
+      const bool cursor = key == "up" || key == "down" || key == "left" || key == "right";
+      return unit.out().find(" " + owner + ": " + key + " pressed, handled", at) != std::string::npos &&
+             unit.out().find("keyboard: " + std::string(cursor ? "cursor" : key) + " released", at) != std::string::npos;
     }, 60s);
   }
 
@@ -125,39 +130,24 @@ TEST_F(AisTargetList, TheListOpensFromTheMenuAndRightPutsTheCursorOnTheTarget) {
     return unit.out().find("AIS menu items registered") != std::string::npos;
   })) << unit.out();
 
-  // MENU to the main menu, RIGHT to "Accessories", DOWN to "AIS", RIGHT in.
-  constexpr long long kMainMenu = 3;
-  for (int i = 0; i < 4 && test_support::watched_value(unit.out(), "CMNU") != kMainMenu; ++i) {
-    const int menus = test_support::occurrences(unit.out(), "watch CMNU = ");
-    ASSERT_TRUE(press(unit, pad, "menu")) << unit.out();
-    ASSERT_TRUE(serve_until(unit, [&] { return test_support::occurrences(unit.out(), "watch CMNU = ") > menus; }))
-        << unit.out();
-  }
-  ASSERT_TRUE(serve_until(unit, [&] { return !test_support::main_menu_shown_tab(unit.out()).empty(); }))
-      << unit.out();
-  for (int i = 0; i < 14 && test_support::main_menu_shown_tab(unit.out()) != "Accessories"; ++i) {
-    const int tabs = test_support::occurrences(unit.out(), "main menu: tab \"");
-    std::this_thread::sleep_for(510ms);  // the menu's sideways hold-off after a step
-    ASSERT_TRUE(press(unit, pad, "right")) << unit.out();
-    ASSERT_TRUE(serve_until(unit, [&] { return test_support::occurrences(unit.out(), "main menu: tab \"") > tabs; }))
-        << unit.out();
-  }
+  // MENU to the main menu, RIGHT to "Accessories", DOWN to "AIS", RIGHT in,
+  // DOWN to "Target List" and RIGHT on it; the peers are served between keys,
+  // and a sideways key waits out the menu's hold-off after a step.
+  test_support::MenuWalk menu(
+      [&unit]() -> const std::string& { return unit.out(); },
+      [&](const std::string& key) {
+        if (key == "right") std::this_thread::sleep_for(510ms);
+        return press(unit, pad, key);
+      },
+      [&](const test_support::MenuWalk::Done& done) { return serve_until(unit, [&] { return done(unit.out()); }); });
+  ASSERT_TRUE(menu.to_tab("Accessories")) << unit.out();
   const std::vector<std::string> tab = test_support::main_menu_lines(unit.out(), "tab", "Accessories");
-  const auto ais = std::find(tab.begin(), tab.end(), "AIS");
-  ASSERT_NE(ais, tab.end()) << unit.out();
-  for (auto l = tab.begin(); l <= ais; ++l) ASSERT_TRUE(press(unit, pad, "down")) << unit.out();
-  std::this_thread::sleep_for(510ms);
-  ASSERT_TRUE(press(unit, pad, "right")) << unit.out();
-  ASSERT_TRUE(serve_until(unit, [&] {
-    return unit.out().find("main menu: sub-menu \"AIS\" lists") != std::string::npos;
-  })) << unit.out();
+  ASSERT_NE(std::find(tab.begin(), tab.end(), "AIS"), tab.end()) << unit.out();
+  ASSERT_TRUE(menu.into_line("Accessories", "AIS")) << unit.out();
   const std::vector<std::string> sub = test_support::main_menu_lines(unit.out(), "sub-menu", "AIS");
-  const auto list = std::find(sub.begin(), sub.end(), "Target List");
-  ASSERT_NE(list, sub.end()) << unit.out();
-  for (auto l = sub.begin(); l != list; ++l) ASSERT_TRUE(press(unit, pad, "down")) << unit.out();
-  std::this_thread::sleep_for(510ms);
+  ASSERT_NE(std::find(sub.begin(), sub.end(), "Target List"), sub.end()) << unit.out();
   const size_t choosing = unit.out().size();
-  ASSERT_TRUE(press(unit, pad, "right")) << unit.out();
+  ASSERT_TRUE(menu.choose("AIS", "Target List")) << unit.out();
 
   // The list over the view: the navigation task's dialog takes the keys.
   ASSERT_TRUE(serve_until(unit, [&] {

@@ -19,10 +19,10 @@
 
 #include "support/key_pad.h"
 #include "support/menu_log.h"
+#include "support/menu_walk.h"
 #include "support/png_decode.h"
 #include "support/temp_root.h"
 #include "support/test_paths.h"
-#include "support/text_count.h"
 #include "support/torvex_process.h"
 #include "support/unit_wait.h"
 
@@ -84,58 +84,29 @@ int dark_in(const test_support::DecodedPng& img, const Patch& p) {
   });
 }
 
-class LiveMapChart : public ::testing::Test {
- protected:
-  // MENU until the main menu shows (through the view's X-Press menu), then
-  // RIGHT to the "QV Chart" tab, DOWN to "MapWeaver" and RIGHT into it.
-  void open_live_map_menu(TorvexProcess& unit, torvex_test::UnitWait& wait, torvex_test::KeyPad& pad) {
-    constexpr long long kMainMenu = 3;
-    for (int i = 0; i < 4 && test_support::watched_value(unit.out(), "CMNU") != kMainMenu; ++i) {
-      const int menus = test_support::occurrences(unit.out(), "watch CMNU = ");
-      ASSERT_TRUE(wait.press_taken(pad, "menu")) << unit.out();
-      ASSERT_TRUE(wait.until([&](const std::string& out, const test_support::DecodedPng&) {
-        return test_support::occurrences(out, "watch CMNU = ") > menus;
-      })) << unit.out();
-    }
-    ASSERT_EQ(test_support::watched_value(unit.out(), "CMNU"), kMainMenu) << unit.out();
-    ASSERT_TRUE(wait.output("main menu: tab \"")) << unit.out();
-    for (int i = 0; i < 14 && test_support::main_menu_shown_tab(unit.out()) != "QV Chart"; ++i) {
-      const int tabs = test_support::occurrences(unit.out(), "main menu: tab \"");
-      ASSERT_TRUE(wait.press_taken(pad, "right")) << unit.out();
-      ASSERT_TRUE(wait.until([&](const std::string& out, const test_support::DecodedPng&) {
-        return test_support::occurrences(out, "main menu: tab \"") > tabs;
-      })) << unit.out();
-    }
-    ASSERT_EQ(test_support::main_menu_shown_tab(unit.out()), "QV Chart") << unit.out();
-    const std::vector<std::string> tab = test_support::main_menu_lines(unit.out(), "tab", "QV Chart");
-    ASSERT_FALSE(tab.empty()) << unit.out();
-    ASSERT_EQ(tab.front(), "MapWeaver") << unit.out();
-    const int listings = test_support::occurrences(unit.out(), "main menu: sub-menu \"MapWeaver\" lists");
-    ASSERT_TRUE(wait.press_handled(pad, "down", "M_MENU")) << unit.out();
-    ASSERT_TRUE(wait.press_taken(pad, "right")) << unit.out();
-    ASSERT_TRUE(wait.until([&](const std::string& out, const test_support::DecodedPng&) {
-      return test_support::occurrences(out, "main menu: sub-menu \"MapWeaver\" lists") > listings;
-    })) << unit.out();
-  }
-  // DOWN to the sub-menu's line `text` and RIGHT on it.
-  void choose(TorvexProcess& unit, torvex_test::UnitWait& wait, torvex_test::KeyPad& pad, const std::string& text) {
-    const std::vector<std::string> sub = test_support::main_menu_lines(unit.out(), "sub-menu", "MapWeaver");
-    const auto line = std::find(sub.begin(), sub.end(), text);
-    ASSERT_NE(line, sub.end()) << text << "\n" << unit.out();
-    for (auto l = sub.begin(); l != line; ++l) ASSERT_TRUE(wait.press_handled(pad, "down", "M_MENU")) << unit.out();
-    ASSERT_TRUE(wait.press_taken(pad, "right")) << unit.out();
-  }
-  // EXIT three times from a line of the sub-menu: back to the tab's line,
-  // off the line, out of the main menu.
-  void close_menus(TorvexProcess& unit, torvex_test::UnitWait& wait, torvex_test::KeyPad& pad) {
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(wait.press_taken(pad, "exit")) << unit.out();
-    ASSERT_TRUE(wait.until([&](const std::string& out, const test_support::DecodedPng&) {
-      return test_support::watched_value(out, "CMNU") == 0;
-    })) << unit.out();
-  }
-};
+// The main menu walked with the unit's own waits: a key handled, the
+// screen read between steps.
+test_support::MenuWalk menu_walk(TorvexProcess& unit, torvex_test::UnitWait& wait, torvex_test::KeyPad& pad) {
+  return test_support::MenuWalk(
+      [&unit]() -> const std::string& { return unit.out(); },
+      [&wait, &pad](const std::string& key) {
+        return key == "menu" ? wait.press_taken(pad, key) : wait.press_handled(pad, key, "M_MENU");
+      },
+      [&wait](const test_support::MenuWalk::Done& done) {
+        return wait.until([&done](const std::string& out, const test_support::DecodedPng&) { return done(out); });
+      });
+}
 
-TEST_F(LiveMapChart, RecordingShadesThePaneAlongTheTrackWithContoursAndColourBar) {
+// EXIT three times from a line of the sub-menu: back to the tab's line, off
+// the line, out of the main menu.
+void close_menus(TorvexProcess& unit, torvex_test::UnitWait& wait, torvex_test::KeyPad& pad) {
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(wait.press_taken(pad, "exit")) << unit.out();
+  ASSERT_TRUE(wait.until([&](const std::string& out, const test_support::DecodedPng&) {
+    return test_support::watched_value(out, "CMNU") == 0;
+  })) << unit.out();
+}
+
+TEST(LiveMapChart, RecordingShadesThePaneAlongTheTrackWithContoursAndColourBar) {
   test_support::TempRoot root{test_support::kFolderOnly};
   // The sonar's recorded scene, as the build installs it: its soundings are
   // the depths the live map records.
@@ -167,12 +138,12 @@ TEST_F(LiveMapChart, RecordingShadesThePaneAlongTheTrackWithContoursAndColourBar
 
   // Recording on by its menu line. The live map is shown from the start:
   // its switch to raw data is offered from the start too.
-  open_live_map_menu(unit, wait, pad);
-  if (HasFatalFailure()) return;
+  test_support::MenuWalk menu = menu_walk(unit, wait, pad);
+  ASSERT_TRUE(menu.to_tab("QV Chart")) << unit.out();
+  ASSERT_TRUE(menu.into_line("QV Chart", "MapWeaver")) << unit.out();
   const std::vector<std::string> sub = test_support::main_menu_lines(unit.out(), "sub-menu", "MapWeaver");
   EXPECT_NE(std::find(sub.begin(), sub.end(), "Show Raw Data"), sub.end()) << unit.out();
-  choose(unit, wait, pad, "Record");
-  if (HasFatalFailure()) return;
+  ASSERT_TRUE(menu.choose("MapWeaver", "Record")) << unit.out();
   ASSERT_TRUE(wait.until([&](const std::string& out, const test_support::DecodedPng&) {
     return test_support::watched_value(out, "CMWL") == 1;
   })) << unit.out();

@@ -21,10 +21,10 @@
 #include "support/gpsd_oracle.h"
 #include "support/key_pad.h"
 #include "support/menu_log.h"
+#include "support/menu_walk.h"
 #include "support/serial_peer.h"
 #include "support/step_until.h"
 #include "support/temp_root.h"
-#include "support/text_count.h"
 #include "support/torvex_process.h"
 #include "support/ublox_peer.h"
 #include "support/unit_wait.h"
@@ -132,39 +132,22 @@ TEST_F(LiveMapRecord, RecordsTheBottomAlongTheTrackFilesTheLogAndSurvivesAKill) 
     ASSERT_TRUE(serve_until(unit, [&] { return test_support::watched_value(unit.out(), "GPSI") == 2; })) << unit.out() << unit.err();
     ASSERT_TRUE(serve_until(unit, [&] { return unit.out().find("eCurrentView") != std::string::npos; }))
         << unit.out() << unit.err();
-    // MENU to the main menu (through the view's X-Press menu when it has one).
-    constexpr long long kMainMenu = 3;
-    for (int i = 0; i < 4 && test_support::watched_value(unit.out(), "CMNU") != kMainMenu; ++i) {
-      const int menus = test_support::occurrences(unit.out(), "watch CMNU = ");
-      ASSERT_TRUE(wait.press_taken(pad, "menu")) << unit.out() << unit.err();
-      ASSERT_TRUE(serve_until(unit, [&] { return test_support::occurrences(unit.out(), "watch CMNU = ") > menus; }))
-          << unit.out() << unit.err();
-    }
-    ASSERT_TRUE(serve_until(unit, [&] { return !test_support::main_menu_shown_tab(unit.out()).empty(); })) << unit.out() << unit.err();
-    // RIGHT to "QV Chart"; DOWN to its first line, "MapWeaver"; RIGHT opens it.
-    for (int i = 0; i < 14 && test_support::main_menu_shown_tab(unit.out()) != "QV Chart"; ++i) {
-      const int tabs = test_support::occurrences(unit.out(), "main menu: tab \"");
-      ASSERT_TRUE(wait.press_taken(pad, "right")) << unit.out() << unit.err();
-      ASSERT_TRUE(
-          serve_until(unit, [&] { return test_support::occurrences(unit.out(), "main menu: tab \"") > tabs; }))
-          << unit.out() << unit.err();
-    }
+    // MENU to the main menu (through the view's X-Press menu when it has one),
+    // RIGHT to "QV Chart"; DOWN to its first line, "MapWeaver"; RIGHT opens
+    // it; DOWN to "Record" and RIGHT on it. The receiver is served between keys.
+    test_support::MenuWalk menu(
+        [&unit]() -> const std::string& { return unit.out(); },
+        [&wait, &pad](const std::string& key) {
+          return key == "menu" ? wait.press_taken(pad, key) : wait.press_handled(pad, key, "M_MENU");
+        },
+        [&](const test_support::MenuWalk::Done& done) { return serve_until(unit, [&] { return done(unit.out()); }); });
+    ASSERT_TRUE(menu.to_tab("QV Chart")) << unit.out() << unit.err();
     ASSERT_EQ(test_support::main_menu_shown_tab(unit.out()), "QV Chart") << unit.out() << unit.err();
     const std::vector<std::string> tab = test_support::main_menu_lines(unit.out(), "tab", "QV Chart");
     ASSERT_FALSE(tab.empty()) << unit.out() << unit.err();
     ASSERT_EQ(tab.front(), "MapWeaver") << unit.out() << unit.err();
-    ASSERT_TRUE(wait.press_handled(pad, "down", "M_MENU")) << unit.out() << unit.err();
-    ASSERT_TRUE(wait.press_taken(pad, "right")) << unit.out() << unit.err();
-    ASSERT_TRUE(serve_until(unit, [&] {
-      return unit.out().find("main menu: sub-menu \"MapWeaver\" lists") != std::string::npos;
-    })) << unit.out() << unit.err();
-    const std::vector<std::string> sub = test_support::main_menu_lines(unit.out(), "sub-menu", "MapWeaver");
-    const auto record_line = std::find(sub.begin(), sub.end(), "Record");
-    ASSERT_NE(record_line, sub.end()) << unit.out() << unit.err();
-    for (auto line = sub.begin(); line != record_line; ++line) {
-      ASSERT_TRUE(wait.press_handled(pad, "down", "M_MENU")) << unit.out() << unit.err();
-    }
-    ASSERT_TRUE(wait.press_taken(pad, "right")) << unit.out() << unit.err();
+    ASSERT_TRUE(menu.into_line("QV Chart", "MapWeaver")) << unit.out() << unit.err();
+    ASSERT_TRUE(menu.choose("MapWeaver", "Record")) << unit.out() << unit.err();
     ASSERT_TRUE(serve_until(unit, [&] { return test_support::watched_value(unit.out(), "CMWL") == 1; })) << unit.out() << unit.err();
 
     // Recording: the log grows by whole records, each on the bottom.
