@@ -62,20 +62,8 @@ void set_char(char* t, S32 p, U16 c, bool w) {
 }
 // The character at p lies within the field.
 bool readable(S32 p, U32 room, bool w) { return p >= 0 && static_cast<U32>(p + (w ? 2 : 1)) <= room; }
-// The character at p and a zero byte or unit after it fit the field.
-bool inside(S32 p, U32 room, bool w) { return p >= 0 && static_cast<U32>(p + (w ? 2 : 1)) < room; }
 
 bool is_digit(U16 c, bool w) { return (c >= '0' && c <= '9') || (w && c >= 0xFF10 && c <= 0xFF19); }
-
-// An ASCII text into a value field, as big-endian units in a wide language;
-// whatever does not fit the field (with its zero) is left out.
-void store(char* pDest, U32 room, const char* pAscii, bool w) {
-  std::memset(pDest, 0, room);
-  const U32 n = static_cast<U32>(std::strlen(pAscii));
-  for (U32 i = 0; i < n && inside(static_cast<S32>(w ? 2 * i : i), room, w); ++i) {
-    set_char(pDest, static_cast<S32>(w ? 2 * i : i), static_cast<U8>(pAscii[i]), w);
-  }
-}
 
 // A value field back to ASCII: full-width digits become digits, any other
 // unit beyond ASCII '_'.
@@ -123,7 +111,6 @@ void step_digit(AIS_EDIT_STATE state, int dir) {
 }
 
 const FONT_DEF* r17(bool w) { return w ? arialuni_size17_font_def_ptr : myriad_pro_size17_font_def_ptr; }
-const FONT_DEF* b17(bool w) { return w ? arialuni_size17_font_def_ptr : myriad_pro_bold_size17_font_def_ptr; }
 const FONT_DEF* b19(bool w) { return w ? arialuni_size19_font_def_ptr : myriad_pro_bold_size19_font_def_ptr; }
 
 const char* phrase(const ARRAY_OF_STRING_PTRS* table, U32 lang) { return (*table)[lang < LANGUAGE_COUNT ? lang : 0]; }
@@ -339,9 +326,9 @@ void T_NAV_EDIT_vAisLimitsSetUp() {
   const bool w = wide(s_AisEdit.nLang);
   char ascii[kCPATextBytes];
   cpa_text(cpa, ascii);
-  store(s_AisEdit.sCPA, sizeof s_AisEdit.sCPA, ascii, w);
+  vWidenAscii(s_AisEdit.sCPA, sizeof s_AisEdit.sCPA, ascii, w);
   tcpa_text(tcpa, ascii);
-  store(s_AisEdit.sTCPA, sizeof s_AisEdit.sTCPA, ascii, w);
+  vWidenAscii(s_AisEdit.sTCPA, sizeof s_AisEdit.sTCPA, ascii, w);
   T_NAV_EDIT_vOpen(NAV_EDIT_AIS_CPA_LIMIT, &CPA_Limits, T_NAV_EDIT_vRender);
 }
 

@@ -48,22 +48,8 @@ constexpr U32 kNameLine = 10;
 constexpr U32 kTextBytes = 96;
 
 const FONT_DEF* r14(bool w) { return w ? arialuni_size14_font_def_ptr : myriad_pro_size14_font_def_ptr; }
-const FONT_DEF* b17(bool w) { return w ? arialuni_size17_font_def_ptr : myriad_pro_bold_size17_font_def_ptr; }
 S32 icon_width(const ICON* i) { return static_cast<S32>(G_ICON_u32GetWidth(i)); }
 S32 icon_height(const ICON* i) { return static_cast<S32>(G_ICON_u32GetHeight(i)); }
-
-// An ASCII text in the list's language form: widened in a wide language.
-void shown(char* pOut, U32 room, const char* pAscii, bool w) {
-  std::memset(pOut, 0, room);
-  if (!w) {
-    std::snprintf(pOut, room, "%s", pAscii);
-    return;
-  }
-  for (U32 i = 0; pAscii[i] != '\0' && 2 * i + 3 < room; ++i) {
-    pOut[2 * i] = 0;
-    pOut[2 * i + 1] = pAscii[i];
-  }
-}
 
 // The MMSI of the target at a pool index, 0 when there is none.
 ULONG mmsi_at(S32 nIndex) {
@@ -147,18 +133,18 @@ void draw_name(BITMAP* b, S32 x, S32 y, const ais_DeviceInfo& t, bool w) {
   const U32 n = static_cast<U32>(std::strlen(name));
   char out[kTextBytes];
   if (n <= kNameLine) {
-    shown(out, sizeof out, name, w);
+    vWidenAscii(out, sizeof out, name, w);
     vText(b, x, y, r14(w), out, 35);
     return;
   }
   char first[kNameLine + 2] = {};
   std::memcpy(first, name, kNameLine);
   first[kNameLine] = '-';
-  shown(out, sizeof out, first, w);
+  vWidenAscii(out, sizeof out, first, w);
   vText(b, x, y + 9, r14(w), out, 35);
   char second[kNameLine + 1] = {};
   std::memcpy(second, name + kNameLine, n - kNameLine < kNameLine ? n - kNameLine : kNameLine);
-  shown(out, sizeof out, second, w);
+  vWidenAscii(out, sizeof out, second, w);
   vText(b, x, y - 10, r14(w), out, 35);
 }
 
@@ -170,7 +156,7 @@ void draw_row(BITMAP* b, S32 x0, S32 rowBottom, const ais_DeviceInfo& t, bool se
   char ascii[64];
   char out[kTextBytes];
   std::snprintf(ascii, sizeof ascii, "%lu", static_cast<unsigned long>(t.aisInfo.MMSI));
-  shown(out, sizeof out, ascii, w);
+  vWidenAscii(out, sizeof out, ascii, w);
   vText(b, x0 + 169, y, r14(w), out, 35);
   // T_INFO_vFormatTime gives the language's form itself.
   char time[kTextBytes] = {};
@@ -179,12 +165,12 @@ void draw_row(BITMAP* b, S32 x0, S32 rowBottom, const ais_DeviceInfo& t, bool se
   vText(b, x0 + 285, y, r14(w), time, 35);
   if (t.aisInfo.validityFlag[COG_FLAG_INDEX] != FALSE && std::isfinite(t.aisInfo.Cog)) {
     std::snprintf(ascii, sizeof ascii, "%.0f", t.aisInfo.Cog);
-    shown(out, sizeof out, ascii, w);
+    vWidenAscii(out, sizeof out, ascii, w);
     vText(b, x0 + 426, y, r14(w), out, 35);
   }
   if (t.aisInfo.validityFlag[SOG_FLAG_INDEX] != FALSE && std::isfinite(t.aisInfo.Sog)) {
     std::snprintf(ascii, sizeof ascii, "%3.1f", t.aisInfo.Sog);
-    shown(out, sizeof out, ascii, w);
+    vWidenAscii(out, sizeof out, ascii, w);
     vText(b, x0 + 485, y, r14(w), out, 35);
   }
   // The pool keeps the TCPA in minutes: shown as hours and minutes of its

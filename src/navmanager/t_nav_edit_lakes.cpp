@@ -17,6 +17,7 @@
 #include "navmanager/navmanager_hooks.h"
 #include "navmanager/t_nav_edit_lists_priv.h"
 #include "navmanager/t_nav_edit_text.h"
+#include "navmanager/t_nav_group_priv.h"
 #include "runtime/h_database.h"
 #include "runtime/l_mutex.h"
 #include "runtime/l_utils.h"
@@ -58,12 +59,6 @@ bool on_letter_page(NAV_LAKELIST_SORT_ORDER page, const char* name) {
     default:
       return false;
   }
-}
-
-void box(BITMAP* b, U32 entry, S32 x, S32 y, S32 w, S32 h) {
-  if (w <= 0 || h <= 0) return;
-  const POINT a{x, y};
-  G_BOX_vDraw(b, colour(entry), &a, static_cast<U32>(w), static_cast<U32>(h));
 }
 
 // An info line of the chart source as display text.
@@ -132,9 +127,7 @@ BOOLEAN open_lake_list(U32 type, void (*pSelect)(U32 nIndex), const ARRAY_OF_STR
   if (s_WptSel.nCount == 0) return FALSE;
   s_WptSel.nPosition = -1;
   s_WptSel.nTop = -1;
-  U32 format = F_DD_MM_MMM;
-  if (H_DATABASE_bFetchU32(FOURCC("SIPF"), &format, nullptr, nullptr) == FALSE) format = F_DD_MM_MMM;
-  s_WptSel.ePosFormat = static_cast<NAV_FORMAT_ENUM>(format);
+  s_WptSel.ePosFormat = t_nav_edit_lists::ePositionFormat();
   s_WptSel.nLang = nCurrentLanguage();
   s_WptSel.pSelect = pSelect;
   s_WptSel.pConfirmation = pConfirmation;
@@ -187,16 +180,13 @@ void vLakeText(U16 u16Record, char* pText) {
 }
 
 void vDrawLakeInfo(BITMAP* pBitmap, S32 x, S32 w, S32 b, U16 u16Record) {
-  using nav_edit_lakes::box;
   using nav_edit_lakes::kLakeInfoH;
+  using t_nav_group::vBox;
   const S32 base = b + 64;
-  box(pBitmap, 32, x, base + 1, w, kLakeInfoH);
-  box(pBitmap, 236, x + 1, base + 2, w - 2, kLakeInfoH - 2);
-  box(pBitmap, 239, x + 1, base + 2, w - 3, kLakeInfoH - 3);
-  if (w > 4) {
-    const POINT a{x + 2, base + 3};
-    G_BOX_vDrawFilled(pBitmap, nav_edit_lakes::colour(239), &a, static_cast<U32>(w - 4), kLakeInfoH - 4);
-  }
+  vBox(pBitmap, 32, x, base + 1, w, kLakeInfoH, false);
+  vBox(pBitmap, 236, x + 1, base + 2, w - 2, kLakeInfoH - 2, false);
+  vBox(pBitmap, 239, x + 1, base + 2, w - 3, kLakeInfoH - 3, false);
+  vBox(pBitmap, 239, x + 2, base + 3, w - 4, kLakeInfoH - 4, true);
   // The fishing-data list has no info lines.
   if (u32LakeListType() != NAV_LAKELIST_TYPE_LAKE_CHART) return;
   const NAVMANAGER_HOOKS& hooks = NAVMANAGER_hooks();

@@ -45,15 +45,15 @@ U32 stored_order() {
   return order;
 }
 
-NAV_FORMAT_ENUM position_format() {
+}  // namespace nav_edit_lists_open
+
+namespace t_nav_edit_lists {
+
+NAV_FORMAT_ENUM ePositionFormat() {
   U32 format = F_DD_MM_MMM;
   if (H_DATABASE_bFetchU32(FOURCC("SIPF"), &format, nullptr, nullptr) == FALSE) format = F_DD_MM_MMM;
   return static_cast<NAV_FORMAT_ENUM>(format);
 }
-
-}  // namespace nav_edit_lists_open
-
-namespace t_nav_edit_lists {
 
 COLOR colour(U32 entry) { return gCOLOR_pcolColorTable != nullptr ? gCOLOR_pcolColorTable[entry] : 0; }
 const FONT_DEF* r17() {
@@ -118,7 +118,7 @@ BOOLEAN T_NAV_EDIT_bSelectWaypointSetup(void (*pSelect)(U32 nIndex), const ARRAY
   if (s_WptSel.nCount == 0) return FALSE;
   s_WptSel.nPosition = -1;
   s_WptSel.nTop = -1;
-  s_WptSel.ePosFormat = nav_edit_lists_open::position_format();
+  s_WptSel.ePosFormat = t_nav_edit_lists::ePositionFormat();
   s_WptSel.nLang = nCurrentLanguage();
   s_WptSel.pSelect = pSelect;
   s_WptSel.pConfirmation = pConfirmation;
@@ -147,7 +147,7 @@ BOOLEAN T_NAV_EDIT_bSelectTWRPointSetup(void (*pSelect)(ST_POINT_TYPE_INDEX* pPo
   s_TwrPointSel.nPosition = -1;
   s_TwrPointSel.nTop = -1;
   s_TwrPointSel.bAllowFlyoutPositionMenu = bAllowFlyoutPositionMenu;
-  s_TwrPointSel.ePosFormat = nav_edit_lists_open::position_format();
+  s_TwrPointSel.ePosFormat = t_nav_edit_lists::ePositionFormat();
   s_TwrPointSel.nLang = nCurrentLanguage();
   s_TwrPointSel.pSelect = pSelect;
   s_TwrPointSel.pConfirmation = pConfirmation;

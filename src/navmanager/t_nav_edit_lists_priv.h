@@ -35,6 +35,9 @@ int T_NAV_EDIT_nCompareCGLakeListItemsByName(const void* pW1, const void* pW2);
 
 namespace t_nav_edit_lists {
 
+// The stored position format ('SIPF'); degrees and decimal minutes when it
+// cannot be read.
+NAV_FORMAT_ENUM ePositionFormat();
 // Room of the lists' text buffers.
 inline constexpr U32 kTextRoom = 256;
 // A colour table entry; the regular and bold 17 and bold 14 faces of the

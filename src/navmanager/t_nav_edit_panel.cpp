@@ -19,6 +19,7 @@
 #include "navdata/t_nav_sort.h"
 #include "navdata/t_nav_wpt.h"
 #include "navmanager/t_nav_edit_lists_priv.h"
+#include "navmanager/t_nav_group_priv.h"
 #include "runtime/l_mutex.h"
 #include "runtime/l_utils.h"
 #include "runtime/u_wstring.h"
@@ -33,7 +34,6 @@ constexpr S32 kScreenW = 800;
 constexpr S32 kRowH = 40;
 constexpr S32 kSortRowH = 54;
 constexpr S32 kInfoH = 136;
-constexpr S32 kLakeInfoH = 72;
 
 using t_nav_edit_lists::b14;
 using t_nav_edit_lists::b17;
@@ -41,29 +41,13 @@ using t_nav_edit_lists::colour;
 using t_nav_edit_lists::kTextRoom;
 using t_nav_edit_lists::phrase;
 using t_nav_edit_lists::r17;
+// The manager window's drawing helpers.
+using t_nav_group::u32TextWidth;
+using t_nav_group::vBox;
+using t_nav_group::vHLine;
+using t_nav_group::vIcon;
+using t_nav_group::vText;
 bool wide() { return U_WSTRING_bIsUnicodeLanguage() != FALSE; }
-const BYTE* bytes(const char* p) { return reinterpret_cast<const BYTE*>(p); }
-U32 width_of(const FONT_DEF* font, const char* text) { return G_STRING_u32GetWidth(font, bytes(text)); }
-
-void hline(BITMAP* b, U32 entry, S32 x0, S32 x1, S32 y) {
-  POINT s{x0, y};
-  POINT e{x1, y};
-  G_LINE_vDraw(b, colour(entry), &s, &e);
-}
-void box(BITMAP* b, U32 entry, S32 x, S32 y, S32 w, S32 h) {
-  if (w <= 0 || h <= 0) return;
-  const POINT a{x, y};
-  G_BOX_vDraw(b, colour(entry), &a, static_cast<U32>(w), static_cast<U32>(h));
-}
-void fill(BITMAP* b, U32 entry, S32 x, S32 y, S32 w, S32 h) {
-  if (w <= 0 || h <= 0) return;
-  const POINT a{x, y};
-  G_BOX_vDrawFilled(b, colour(entry), &a, static_cast<U32>(w), static_cast<U32>(h));
-}
-void put(BITMAP* b, U32 entry, S32 x, S32 y, const FONT_DEF* font, const char* text) {
-  POINT a{x, y};
-  G_STRING_vPut(b, colour(entry), &a, font, bytes(text));
-}
 
 void append(char* dst, U32 room, const char* src) { t_nav_edit_lists::vAppend(dst, room, src); }
 void append_ascii(char* dst, U32 room, const char* ascii) { t_nav_edit_lists::vAppendAscii(dst, room, ascii); }
@@ -117,29 +101,29 @@ const char* header_text(U32 nLang) {
 }
 
 void frame(BITMAP* pBitmap, const Panel& p, U32 nLang) {
-  box(pBitmap, 32, p.x, p.y0, p.w, p.height);
-  fill(pBitmap, 238, p.x + 1, p.y0 + 1, p.w - 2, p.fillH);
-  fill(pBitmap, 239, p.x + 1, 441, p.w - 2, 38);
-  hline(pBitmap, 32, p.x + 1, p.x + p.w - 2, 440);
-  hline(pBitmap, 236, p.x + 1, p.x + p.w - 2, 439);
-  box(pBitmap, 236, p.x + 1, 441, p.w - 2, 38);
-  box(pBitmap, 239, p.x + 1, 441, p.w - 3, 37);
+  vBox(pBitmap, 32, p.x, p.y0, p.w, p.height, false);
+  vBox(pBitmap, 238, p.x + 1, p.y0 + 1, p.w - 2, p.fillH, true);
+  vBox(pBitmap, 239, p.x + 1, 441, p.w - 2, 38, true);
+  vHLine(pBitmap, 32, p.x + 1, p.x + p.w - 2, 440);
+  vHLine(pBitmap, 236, p.x + 1, p.x + p.w - 2, 439);
+  vBox(pBitmap, 236, p.x + 1, 441, p.w - 2, 38, false);
+  vBox(pBitmap, 239, p.x + 1, 441, p.w - 3, 37, false);
   if (p.moreAbove || p.moreBelow) {
     const ICON* icon = (p.moreAbove && p.moreBelow) ? &QV_Druve_Footer_Both
                        : p.moreAbove                ? &QV_Druve_Footer_Up
                                                     : &QV_Druve_Footer_Down;
     const S32 iw = static_cast<S32>(G_ICON_u32GetWidth(icon));
     const S32 ih = static_cast<S32>(G_ICON_u32GetHeight(icon));
-    const POINT at{p.x + (p.w - iw) / 2, p.y0 + 1 + (24 - ih) / 2};
-    G_ICON_vPut(pBitmap, icon, &at);
+    vIcon(pBitmap, icon, p.x + (p.w - iw) / 2, p.y0 + 1 + (24 - ih) / 2);
   }
   const S32 xo = static_cast<S32>(T_INFO_u32XOrigin());
-  put(pBitmap, 35, xo + 10 + (kScreenW - static_cast<S32>(u32GotoMenuWidth) - xo) / 2, 452, b17(), header_text(nLang));
+  vText(pBitmap, xo + 10 + (kScreenW - static_cast<S32>(u32GotoMenuWidth) - xo) / 2, 452, b17(), header_text(nLang),
+        35);
 }
 
 // Three nested outlines of the highlight, each one pixel further in.
 void highlight(BITMAP* pBitmap, const Panel& p, S32 y, S32 h) {
-  for (S32 k = 0; k < 3; ++k) box(pBitmap, 241, p.x + 1 + k, y + k, p.w - 2 - 2 * k, h - 2 * k);
+  for (S32 k = 0; k < 3; ++k) vBox(pBitmap, 241, p.x + 1 + k, y + k, p.w - 2 - 2 * k, h - 2 * k, false);
 }
 
 // The top row: "Sort By" (or the page) with the choice control when focused.
@@ -148,10 +132,10 @@ void sort_row(BITMAP* pBitmap, const Panel& p, bool focused, const MENU_TITLE* c
               U32 total, U32 current, U32 nLang) {
   const S32 y = 439 - kSortRowH + 1;
   const S32 base = y + 34;
-  put(pBitmap, 35, p.x + 11, base, r17(), phrase(&Sort_By, nLang));
+  vText(pBitmap, p.x + 11, base, r17(), phrase(&Sort_By, nLang), 35);
   if (focused) {
     U32 widest = 120;
-    for (U32 i = 0; i < count; ++i) widest = std::max(widest, width_of(b14(), phrase(choices[i], nLang)));
+    for (U32 i = 0; i < count; ++i) widest = std::max(widest, u32TextWidth(b14(), phrase(choices[i], nLang)));
     const S32 cw = static_cast<S32>(widest + 64);
     M_SELECTION_BOX_PARAMETERS params{};
     params.FourCharId = 0;
@@ -165,9 +149,9 @@ void sort_row(BITMAP* pBitmap, const Panel& p, bool focused, const MENU_TITLE* c
     highlight(pBitmap, p, y, kSortRowH);
   } else {
     const char* text = current < total ? phrase(choices[current], nLang) : "";
-    put(pBitmap, 35, p.x + p.w - 11 - static_cast<S32>(width_of(b17(), text)), base, b17(), text);
+    vText(pBitmap, p.x + p.w - 11 - static_cast<S32>(u32TextWidth(b17(), text)), base, b17(), text, 35);
   }
-  hline(pBitmap, 32, p.x + 1, p.x + p.w - 2, y - 1);
+  vHLine(pBitmap, 32, p.x + 1, p.x + p.w - 2, y - 1);
 }
 
 // The rows of entries nTop .. nTop + 5 (the top row at -1); text(k, buffer).
@@ -177,18 +161,17 @@ void rows(BITMAP* pBitmap, const Panel& p, S32 nTop, S32 nPosition, U32 nCount, 
     const S32 k = nTop + i;
     if (k < 0 || static_cast<U32>(k) >= nCount) continue;
     const S32 lineY = (p.sortRowShown ? 386 : 400) - kRowH * i;
-    hline(pBitmap, 236, p.x + 11, p.x + p.w - 12, lineY);
+    vHLine(pBitmap, 236, p.x + 11, p.x + p.w - 12, lineY);
     if (k == nPosition) {
       const ICON* arrow = &QV_Druve_Action_Arrow;
       const S32 iw = static_cast<S32>(G_ICON_u32GetWidth(arrow));
       const S32 ih = static_cast<S32>(G_ICON_u32GetHeight(arrow));
-      const POINT at{p.x + p.w - 4 - iw, lineY + (kRowH - ih) / 2};
-      G_ICON_vPut(pBitmap, arrow, &at);
+      vIcon(pBitmap, arrow, p.x + p.w - 4 - iw, lineY + (kRowH - ih) / 2);
       highlight(pBitmap, p, lineY, kRowH);
     }
     char buffer[kTextRoom] = {};
     text(static_cast<U32>(k), buffer);
-    put(pBitmap, 35, p.x + 11, lineY + 13, r17(), buffer);
+    vText(pBitmap, p.x + 11, lineY + 13, r17(), buffer, 35);
   }
 }
 
@@ -206,7 +189,7 @@ void created_lines(U32 date, S32 room, U32 nLang, char* line, char* day) {
     append_ascii(line, kTextRoom, " ");
   };
   compose();
-  if (static_cast<S32>(width_of(r17(), line) + width_of(r17(), day)) > room) {
+  if (static_cast<S32>(u32TextWidth(r17(), line) + u32TextWidth(r17(), day)) > room) {
     std::memset(time, 0, sizeof time);
     std::memset(day, 0, kTextRoom);
     T_INFO_vFormatTime(static_cast<time_t>(date), FALSE, TRUE, time, day, nullptr);
@@ -217,10 +200,10 @@ void created_lines(U32 date, S32 room, U32 nLang, char* line, char* day) {
 // The info box of a waypoint or point: position in the map datum and the
 // creation time.
 void info_box(BITMAP* pBitmap, const Panel& p, POINT pt, U32 date, NAV_FORMAT_ENUM format, U32 nLang) {
-  box(pBitmap, 32, p.x, p.b + 1, p.w, kInfoH);
-  box(pBitmap, 236, p.x + 1, p.b + 2, p.w - 2, kInfoH - 2);
-  box(pBitmap, 239, p.x + 1, p.b + 2, p.w - 3, kInfoH - 3);
-  fill(pBitmap, 239, p.x + 2, p.b + 3, p.w - 4, kInfoH - 4);
+  vBox(pBitmap, 32, p.x, p.b + 1, p.w, kInfoH, false);
+  vBox(pBitmap, 236, p.x + 1, p.b + 2, p.w - 2, kInfoH - 2, false);
+  vBox(pBitmap, 239, p.x + 1, p.b + 2, p.w - 3, kInfoH - 3, false);
+  vBox(pBitmap, 239, p.x + 2, p.b + 3, p.w - 4, kInfoH - 4, true);
   POSITION pos{};
   nv_MeterToDegr(&pt, &pos);
   U32 datum = 0;
@@ -238,10 +221,10 @@ void info_box(BITMAP* pBitmap, const Panel& p, POINT pt, U32 date, NAV_FORMAT_EN
   char line[kTextRoom] = {};
   char day[kTextRoom] = {};
   created_lines(date, p.w - 32, nLang, line, day);
-  put(pBitmap, 35, p.x + 11, p.b + 108, r17(), lat);
-  put(pBitmap, 35, p.x + 11, p.b + 76, r17(), lon);
-  put(pBitmap, 35, p.x + 11, p.b + 44, r17(), line);
-  put(pBitmap, 35, p.x + 11, p.b + 12, r17(), day);
+  vText(pBitmap, p.x + 11, p.b + 108, r17(), lat, 35);
+  vText(pBitmap, p.x + 11, p.b + 76, r17(), lon, 35);
+  vText(pBitmap, p.x + 11, p.b + 44, r17(), line, 35);
+  vText(pBitmap, p.x + 11, p.b + 12, r17(), day, 35);
 }
 
 // A waypoint's name as display text.
@@ -268,7 +251,7 @@ U32 widest_row(S32 nTop, U32 nCount, U32 extra, TextOf text) {
     if (k < 0 || static_cast<U32>(k) >= nCount) continue;
     char buffer[kTextRoom] = {};
     text(static_cast<U32>(k), buffer);
-    widest = std::max(widest, width_of(r17(), buffer) + extra);
+    widest = std::max(widest, u32TextWidth(r17(), buffer) + extra);
   }
   return widest;
 }

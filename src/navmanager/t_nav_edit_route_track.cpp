@@ -12,6 +12,7 @@
 #include "navdata/t_nav_route.h"
 #include "navdata/t_nav_twr.h"
 #include "navmanager/t_nav_edit_lists_priv.h"
+#include "navmanager/t_nav_group_priv.h"
 #include "navmanager/t_nav_edit_text.h"
 #include "runtime/l_mutex.h"
 #include "runtime/u_wstring.h"
@@ -31,8 +32,9 @@ using t_nav_edit_lists::b17;
 using t_nav_edit_lists::colour;
 using t_nav_edit_lists::phrase;
 using t_nav_edit_lists::r17;
-const BYTE* bytes(const char* p) { return reinterpret_cast<const BYTE*>(p); }
-U32 width_of(const FONT_DEF* font, const char* text) { return G_STRING_u32GetWidth(font, bytes(text)); }
+// The manager window's drawing helpers.
+using t_nav_group::u32TextWidth;
+using t_nav_group::vText;
 
 void rounded(BITMAP* b, U32 entry, S32 x, S32 y, U32 w, U32 h, U32 r) {
   const POINT a{x, y};
@@ -41,10 +43,6 @@ void rounded(BITMAP* b, U32 entry, S32 x, S32 y, U32 w, U32 h, U32 r) {
 void rounded_fill(BITMAP* b, U32 entry, S32 x, S32 y, U32 w, U32 h, U32 r) {
   const POINT a{x, y};
   G_BOX_vDrawRoundedFilled(b, colour(entry), &a, w, h, r);
-}
-void put(BITMAP* b, U32 entry, S32 x, S32 y, const FONT_DEF* font, const char* text) {
-  POINT a{x, y};
-  G_STRING_vPut(b, colour(entry), &a, font, bytes(text));
 }
 
 void append(char* dst, const char* src) { t_nav_edit_lists::vAppend(dst, kRoom, src); }
@@ -82,15 +80,15 @@ void footer(BITMAP* pBitmap, S32 x, U32 date, U32 points, MENU_TITLE word, bool 
     if (trailingBlank) append_ascii(line, " ");
   };
   compose(TRUE);
-  if (static_cast<S32>(width_of(r17(), line) + width_of(r17(), day)) > kLineRoom) compose(FALSE);
-  put(pBitmap, 131, x, 22, r17(), line);
-  put(pBitmap, 131, kDateEnd - static_cast<S32>(width_of(r17(), day)), 22, r17(), day);
+  if (static_cast<S32>(u32TextWidth(r17(), line) + u32TextWidth(r17(), day)) > kLineRoom) compose(FALSE);
+  vText(pBitmap, x, 22, r17(), line, 131);
+  vText(pBitmap, kDateEnd - static_cast<S32>(u32TextWidth(r17(), day)), 22, r17(), day, 131);
   char count[kRoom] = {};
   char number[32];
   std::snprintf(number, sizeof number, "%d ", static_cast<int>(points));
   append_ascii(count, number);
   append(count, phrase(word, nLang));
-  put(pBitmap, 131, x, 52, r17(), count);
+  vText(pBitmap, x, 52, r17(), count, 131);
 }
 
 // The highlight of a selected row: frame, face and the right arrow.
@@ -124,7 +122,7 @@ void T_NAV_vSelectRouteRender(BITMAP* pBitmap) {
     const S32 k = s.nTop + i;
     const S32 y = 340 - rt::kRowStep * i;
     if (k == -1 && s.bAskDirection != FALSE) {
-      rt::put(pBitmap, 131, 341, y, rt::b17(), rt::phrase(&Direction, s.nLang));
+      rt::vText(pBitmap, 341, y, rt::b17(), rt::phrase(&Direction, s.nLang), 131);
       const U32 current = s.bReverse != FALSE ? 1 : 0;
       if (s.nPosition == -1) {
         M_SELECTION_BOX_PARAMETERS params{};
@@ -137,7 +135,8 @@ void T_NAV_vSelectRouteRender(BITMAP* pBitmap) {
       } else {
         rt::rounded(pBitmap, 130, 494, y - 6, 111, 26, 2);
         const char* text = rt::phrase(aDirectionChoices[current], s.nLang);
-        rt::put(pBitmap, 131, 494 + (111 - static_cast<S32>(rt::width_of(rt::b14(), text))) / 2, y, rt::b14(), text);
+        rt::vText(pBitmap, 494 + (111 - static_cast<S32>(rt::u32TextWidth(rt::b14(), text))) / 2, y, rt::b14(), text,
+                  131);
       }
       continue;
     }
