@@ -22,6 +22,9 @@ double cl_freadF64(FILE* f);
 // Calls of cl_freadS32 so far.
 extern int nCalls;
 
+// The little-endian 16-bit value at p, from its bytes.
+inline std::uint16_t cl_le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+
 // The little-endian 32-bit value at p, from its bytes.
 inline std::uint32_t cl_le32(const unsigned char* p) {
   return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |

@@ -113,10 +113,9 @@ void load_shared_shoreline() {
 void load_card_shoreline() {
   DataFileMng_Struct& d = DataFileMng;
   const U32 u32Start = now_ms();
-  if (U_SHORELINEEXTRACTOR_bPrepareSLTiling(d.dLoadLatMin, d.dLoadLatMax, d.dLoadLongMin, d.dLoadLongMax) !=
-      FALSE) {
+  if (U_SHORELINEEXTRACTOR_bPrepareSLTiling(d.dLoadLatMin, d.dLoadLatMax, d.dLoadLongMin, d.dLoadLongMax) != FALSE) {
     const S32 n = U_SHORELINEEXTRACTOR_s32GetSL(d.dAddLat, d.dAddLong, d.fAddDpt, d.fAddBT, d.s32AddIndex,
-                                                      DATAFILEMNG_ADD_POINTS);
+                                                DATAFILEMNG_ADD_POINTS);
     // The count comes from another module: never past the buffer.
     if (n > 0) d.s32AddIndex += n < DATAFILEMNG_ADD_POINTS - d.s32AddIndex ? n : DATAFILEMNG_ADD_POINTS - d.s32AddIndex;
   }

@@ -1,6 +1,5 @@
 #include "livemap/u_scfslwrapper.h"
 
-#include <lzo/lzo1x.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -35,9 +34,7 @@ struct Level {
 constexpr Level kLevels[] = {{"mw20A.bin", 20, 12, 0.78125}, {"mw40A.bin", 40, 11, 1.5625}, {"mw80A.bin", 80, 10, 3.125}};
 
 S32 le32(const U8* p) { return static_cast<S32>(cl_le32(p)); }
-S16 le16(const U8* p) { return static_cast<S16>(static_cast<U16>(p[0] | p[1] << 8)); }
-
-std::string host(const char* unit) { return path_map::map(unit); }
+S16 le16(const U8* p) { return static_cast<S16>(cl_le16(p)); }
 
 void close_read_file() {
   if (ScfSLWrapper.ReadFile != nullptr) std::fclose(ScfSLWrapper.ReadFile);
@@ -47,7 +44,7 @@ void close_read_file() {
 // Up to `cap` bytes of a card file into buf; -1 when it cannot be opened.
 S64 read_file(const char* unit, U8* buf, size_t cap) {
   close_read_file();
-  ScfSLWrapper.ReadFile = std::fopen(host(unit).c_str(), "rb");
+  ScfSLWrapper.ReadFile = std::fopen(path_map::map(unit).c_str(), "rb");
   if (ScfSLWrapper.ReadFile == nullptr) return -1;
   const size_t n = std::fread(buf, 1, cap, ScfSLWrapper.ReadFile);
   close_read_file();
@@ -56,7 +53,7 @@ S64 read_file(const char* unit, U8* buf, size_t cap) {
 
 BOOLEAN exists(const char* unit) {
   struct stat st {};
-  return stat(host(unit).c_str(), &st) == 0 ? TRUE : FALSE;
+  return stat(path_map::map(unit).c_str(), &st) == 0 ? TRUE : FALSE;
 }
 
 // strTempPath = strScMasterPath + "/" + the formatted name.
@@ -119,13 +116,7 @@ BOOLEAN U_SCFSLWRAPPER_bParseSetup(const U8* p, size_t n, SETUPDATA* pSetup, S32
   std::memcpy(pSetup->cMapPrefix, p + 8, sizeof pSetup->cMapPrefix);
   std::memcpy(pSetup->cCardName, p + 12, sizeof pSetup->cCardName);
   // The hemisphere word follows the head, after one byte when the file has it.
-  if (n >= static_cast<size_t>(SCF_SETUP_READ)) {
-    *ps32Hemisphere = le32(p + 25);
-  } else if (n == static_cast<size_t>(SETUPDATA_BYTES) + 4) {
-    *ps32Hemisphere = le32(p + 24);
-  } else {
-    *ps32Hemisphere = 1;
-  }
+  *ps32Hemisphere = SetupHemisphere(p, static_cast<long>(n));
   return TRUE;
 }
 
@@ -272,19 +263,10 @@ S32 U_SCFSLWRAPPER_s32RunLength(const U8* in, S32 n, U8* out, S32 cap) {
 }
 
 BOOLEAN U_SCFSLWRAPPER_bExpandCell(const U8* comp, S32 n, U8* temp, U8* tile) {
-  static bool s_bLzoReady = false;
-  if (!s_bLzoReady) {
-    if (lzo_init() != LZO_E_OK) return FALSE;
-    s_bLzoReady = true;
-  }
-  if (n <= 0) return FALSE;
-  lzo_uint outLen = SCF_TILE_BYTES;
-  if (lzo1x_decompress_safe(comp, static_cast<lzo_uint>(n), temp, &outLen, nullptr) != LZO_E_OK || outLen == 0) {
-    return FALSE;
-  }
+  const int packed = DecompressBinaryRecord(temp, SCF_TILE_BYTES, comp, n);
+  if (packed <= 0) return FALSE;
   // Anything short of a whole image would leave pixels undefined.
-  return U_SCFSLWRAPPER_s32RunLength(temp, static_cast<S32>(outLen), tile, SCF_TILE_BYTES) == SCF_TILE_BYTES ? TRUE
-                                                                                                          : FALSE;
+  return U_SCFSLWRAPPER_s32RunLength(temp, packed, tile, SCF_TILE_BYTES) == SCF_TILE_BYTES ? TRUE : FALSE;
 }
 
 void U_SCFSLWRAPPER_vClassMap(const U8* tile, S16 minsym, S16 maxsym, const S16 (*dep)[2], S32 w, U8* cls) {
@@ -479,7 +461,7 @@ S32 U_SCFSLWRAPPER_s32GetScfTile(S32 nCellID) {
     if (ib.xmn > xmx || ib.xmx < xmn || ib.ymn > ymx || ib.ymx < ymn) continue;
     if (card_file("%c%c%d%c.bin", prefix(0), prefix(1), static_cast<int>(s.s32ZoomSL), 'A' + i) == FALSE) continue;
     close_read_file();
-    s.ReadFile = std::fopen(host(s.strTempPath).c_str(), "rb");
+    s.ReadFile = std::fopen(path_map::map(s.strTempPath).c_str(), "rb");
     if (s.ReadFile == nullptr) continue;
     struct stat st {};
     S32 length = 0;

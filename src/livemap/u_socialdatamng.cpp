@@ -21,15 +21,7 @@ extern char** environ;
 
 SocialDataMng_Struct SocialDataMng;
 
-namespace socialdatamng {
-
-std::string host(const char* pcUnitPath) { return path_map::map(pcUnitPath); }
-
-}  // namespace socialdatamng
-
 namespace {
-
-using socialdatamng::host;
 
 // The name under which a package is unpacked: unzip reads its archive
 // argument as a pattern, so a package name with '*', '?' or '[' in it would
@@ -78,11 +70,11 @@ void run_unzip(const std::string& archive, const std::string& folder) {
 // Step of the intake for one folder: every package in it moves into the
 // shared-tile folder, which is created before the first one.
 void take_packages(const char* pcFolder, bool* pbBasePresent) {
-  DIR* dir = opendir(host(pcFolder).c_str());
+  DIR* dir = opendir(path_map::map(pcFolder).c_str());
   if (dir == nullptr) return;
   while (const dirent* entry = readdir(dir)) {
     if (U_SOCIALDATAMNG_s32VerifyMwsZip(entry) == 0) continue;
-    if (!*pbBasePresent) mkdir(host(SocialDataMng.cBasePath).c_str(), 0777);
+    if (!*pbBasePresent) mkdir(path_map::map(SocialDataMng.cBasePath).c_str(), 0777);
     char folder[SOCIALDATAMNG_PATH_SIZE];
     char name[sizeof entry->d_name];
     std::snprintf(folder, sizeof folder, "%s", pcFolder);
@@ -124,12 +116,12 @@ void U_SOCIALDATAMNG_vMoveFileToBase(char* strPath, char* strFile) {
     SDM_LOG("path too long, %s not moved", strFile);
     return;
   }
-  const std::string hostFrom = host(from.c_str());
+  const std::string hostFrom = path_map::map(from.c_str());
   if (!is_regular_file(hostFrom)) {
     SDM_LOG("%s is not a file, not moved", from.c_str());
     return;
   }
-  if (std::rename(hostFrom.c_str(), host(to.c_str()).c_str()) != 0) {
+  if (std::rename(hostFrom.c_str(), path_map::map(to.c_str()).c_str()) != 0) {
     SDM_LOG("move %s failed: %s", from.c_str(), std::strerror(errno));
   }
 }
@@ -141,7 +133,7 @@ void U_SOCIALDATAMNG_vUnzipAndWipe(char* strFile) {
     SDM_LOG("path too long, %s not unpacked", strFile);
     return;
   }
-  const std::string hostPackage = host(package.c_str());
+  const std::string hostPackage = path_map::map(package.c_str());
   if (!is_regular_file(hostPackage)) {
     SDM_LOG("%s is not a file, not unpacked", package.c_str());
     return;
@@ -156,20 +148,20 @@ void U_SOCIALDATAMNG_vUnzipAndWipe(char* strFile) {
     unlink(hostPackage.c_str());
     return;
   }
-  const std::string hostUnpack = host(unpack.c_str());
+  const std::string hostUnpack = path_map::map(unpack.c_str());
   if (std::rename(hostPackage.c_str(), hostUnpack.c_str()) != 0) {
     SDM_LOG("%s not unpacked: %s", strFile, std::strerror(errno));
     unlink(hostPackage.c_str());
     return;
   }
-  run_unzip(hostUnpack, host(SocialDataMng.cBasePath));
+  run_unzip(hostUnpack, path_map::map(SocialDataMng.cBasePath));
   unlink(hostUnpack.c_str());
 }
 
 void U_SOCIALDATAMNG_vProcessZipFiles() {
   SocialDataMng_Struct& s = SocialDataMng;
   bool basePresent = false;
-  if (FS_GetFileAttributes(host(s.cBasePath).c_str()) == FS_ATTR_DIRECTORY) {
+  if (FS_GetFileAttributes(path_map::map(s.cBasePath).c_str()) == FS_ATTR_DIRECTORY) {
     SDM_LOG("mwsocial dir exists");
     basePresent = true;
   } else {
@@ -180,7 +172,7 @@ void U_SOCIALDATAMNG_vProcessZipFiles() {
   if (!basePresent) return;
 
   dirent** list = nullptr;
-  const int n = scandir(host(s.cBasePath).c_str(), &list, package_filter, alphasort);
+  const int n = scandir(path_map::map(s.cBasePath).c_str(), &list, package_filter, alphasort);
   if (n < 0) {
     SDM_LOG("...scandir failed");
     return;
@@ -246,7 +238,7 @@ BOOLEAN U_SOCIALDATAMNG_bHasSocialData() { return SocialDataMng.u32InventoryEntr
 S32 U_SOCIALDATAMNG_s32ScanSocialData() {
   SocialDataMng_Struct& s = SocialDataMng;
   U_SOCIALDATAMNG_vProcessZipFiles();
-  DIR* dir = opendir(host(s.cBasePath).c_str());
+  DIR* dir = opendir(path_map::map(s.cBasePath).c_str());
   s.bHasInventory = TRUE;
   s.u32InventoryEntries = 0;
   if (dir == nullptr) {

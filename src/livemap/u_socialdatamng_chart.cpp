@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "livemap/u_socialdatamng.h"
+#include "livemap/u_socialdatamng_internal.h"
 
 namespace {
 
-constexpr double kDegToRad = 0.017453292519943295;
 constexpr double kInv180 = 0.005555555555555556;
 constexpr double kInv2Pi = 0.15915494309189535;
 
@@ -17,11 +17,6 @@ constexpr U32 kLast = 1;
 constexpr U32 kPresent = 2;
 constexpr U32 kWestEdge = 4;
 constexpr U32 kNorthEdge = 8;
-
-double mercator(double lat) {
-  const double s = std::sin(lat * kDegToRad);
-  return std::log((1.0 + s) / (1.0 - s));
-}
 
 // A tile number, truncated toward zero; a position beyond the tiling (or not
 // a number) is held just outside it, so the count stays within 32 bits.
@@ -53,8 +48,8 @@ S32 U_SOCIALDATAMNG_s32EnumerateChartTiles(double dLatMin, double dLatMax, doubl
   const double c = std::ldexp(1.0, s.s32ChartEnumZoom - 1);
   s.s32ChartTileX_UL = tile_index(c * (1.0 + dLongMin * kInv180), c);
   s.s32ChartTileX_LR = tile_index(c * (1.0 + dLongMax * kInv180), c) + 1;
-  s.s32ChartTileY_UL = tile_index(c * (1.0 - mercator(dLatMax) * kInv2Pi), c);
-  s.s32ChartTileY_LR = tile_index(c * (1.0 - mercator(dLatMin) * kInv2Pi), c) + 1;
+  s.s32ChartTileY_UL = tile_index(c * (1.0 - socialdatamng::mercator(dLatMax) * kInv2Pi), c);
+  s.s32ChartTileY_LR = tile_index(c * (1.0 - socialdatamng::mercator(dLatMin) * kInv2Pi), c) + 1;
   s.s32ChartSplitX = s.s32ChartTileX_LR - s.s32ChartTileX_UL;
   s.s32ChartSplitY = s.s32ChartTileY_LR - s.s32ChartTileY_UL;
   s.s32ChartTilesThisArea = s.s32ChartSplitX * s.s32ChartSplitY;

@@ -1,8 +1,8 @@
 // What the parts of the shared-tile manager share among themselves.
 #pragma once
 
+#include <cmath>
 #include <cstdio>
-#include <string>
 
 #include "runtime/l_utils.h"
 #include "runtime/types.h"
@@ -12,14 +12,11 @@
 
 namespace socialdatamng {
 
-// The host path of a unit path.
-std::string host(const char* pcUnitPath);
-
-// Little-endian numbers of the files read here.
-inline U16 le16(const U8* p) { return static_cast<U16>(p[0] | (p[1] << 8)); }
-inline U32 le32(const U8* p) {
-  return static_cast<U32>(p[0]) | (static_cast<U32>(p[1]) << 8) | (static_cast<U32>(p[2]) << 16) |
-         (static_cast<U32>(p[3]) << 24);
+// ln((1 + sin φ) / (1 - sin φ)) of a latitude in degrees: twice the Mercator
+// ordinate, which the load's and the chart's tile ranges are counted from.
+inline double mercator(double dLatDeg) {
+  const double s = std::sin(dLatDeg * 0.017453292519943295);
+  return std::log((1.0 + s) / (1.0 - s));
 }
 
 // TRUE when every entry of the zip archive fp may be unpacked into a folder

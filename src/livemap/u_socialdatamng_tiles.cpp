@@ -13,15 +13,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "lakechart/cl_byteorder.h"
 #include "livemap/u_socialdatamng.h"
 #include "livemap/u_socialdatamng_internal.h"
+#include "runtime/path_map.h"
 #include "runtime/u_aes.h"
 
 thread_local U32 nSocialQKeyMask = 0xFFFFFFFFu;
 
 namespace {
-
-using socialdatamng::host;
 
 // The 256-bit key and the initial chaining value of every tile file: the
 // ASCII texts "Torvex shared-tile depth key v20" and "Torvex tile IV20".
@@ -36,9 +36,6 @@ constexpr int kHeadRecords = 4;  // the 24-byte head of the first chunk
 constexpr int kRecordSize = 6;
 constexpr int kBlockSize = 16;
 
-using socialdatamng::le16;
-using socialdatamng::le32;
-
 // trunc() to a tile number; a box at or beyond the poles (infinite or
 // undefined Mercator values) stays a finite number, far outside the tiling.
 S32 tile_number(double value) {
@@ -46,11 +43,6 @@ S32 tile_number(double value) {
   if (value > 1e9) return 1000000000;
   if (value < -1e9) return -1000000000;
   return static_cast<S32>(value);
-}
-
-double mercator_l(double dLatDeg) {
-  const double s = std::sin(dLatDeg * 0.017453292519943295);
-  return std::log((1.0 + s) / (1.0 - s));
 }
 
 // Where the bytes of a tile come from: an open file or a block in memory.
@@ -99,10 +91,10 @@ S32 read_tile(TileSource& src, S32 x, S32 y, AddBuffer& out) {
     return 0;
   }
   SDM_LOG("...read version");
-  if (static_cast<S32>(le32(word)) != SOCIALDATAMNG_TILE_VERSION) return 0;
+  if (static_cast<S32>(cl_le32(word)) != SOCIALDATAMNG_TILE_VERSION) return 0;
   SDM_LOG("...version 20 ok");
   S32 header = 0;
-  if (src.read(word, 4) == 4) header = static_cast<S32>(le32(word));
+  if (src.read(word, 4) == 4) header = static_cast<S32>(cl_le32(word));
   double north = 0.0;
   double west = 0.0;
   double south = 0.0;
@@ -137,8 +129,8 @@ S32 read_tile(TileSource& src, S32 x, S32 y, AddBuffer& out) {
     if (first) {
       // The head of a short first chunk was not read: it counts as zeros.
       if (n < 24) std::memset(s.u8DecryptBuffer + n, 0, 24 - n);
-      toCome = le32(s.u8DecryptBuffer + 16);
-      scale = std::bit_cast<float>(le32(s.u8DecryptBuffer + 20));
+      toCome = cl_le32(s.u8DecryptBuffer + 16);
+      scale = std::bit_cast<float>(cl_le32(s.u8DecryptBuffer + 20));
       SDM_LOG("...read sub header( %d, %d) +scale (%f)", static_cast<int>(header), static_cast<int>(toCome),
               static_cast<double>(scale));
       SDM_LOG("...buf first 4B: %d, %d, %d, %d", s.u8DecryptBuffer[0], s.u8DecryptBuffer[1], s.u8DecryptBuffer[2],
@@ -155,10 +147,10 @@ S32 read_tile(TileSource& src, S32 x, S32 y, AddBuffer& out) {
         break;
       }
       const U8* rec = s.u8DecryptBuffer + (cursor + r) * kRecordSize;
-      lat = south + latStep * le16(rec);
-      lon = west + lonStep * le16(rec + 2);
+      lat = south + latStep * cl_le16(rec);
+      lon = west + lonStep * cl_le16(rec + 2);
       if (lat < s.dLoadLatMin || lat > s.dLoadLatMax || lon < s.dLoadLongMin || lon > s.dLoadLongMax) continue;
-      d = scale * static_cast<float>(static_cast<S16>(le16(rec + 4)));
+      d = scale * static_cast<float>(static_cast<S16>(cl_le16(rec + 4)));
       const double depth = d;
       bool take = false;
       if (out.bGetSL == FALSE) {
@@ -198,7 +190,7 @@ void U_SOCIALDATAMNG_vSetupTileKey() {
 }
 
 BOOLEAN U_SOCIALDATAMNG_bHasMWSocialData() {
-  DIR* dir = opendir(host(SocialDataMng.cBasePath).c_str());
+  DIR* dir = opendir(path_map::map(SocialDataMng.cBasePath).c_str());
   if (dir == nullptr) {
     SDM_LOG("no social data");
     return FALSE;
@@ -220,8 +212,8 @@ S32 U_SOCIALDATAMNG_s32EnumerateTiles(double dLatMin, double dLatMax, double dLo
   SocialDataMng_Struct& s = SocialDataMng;
   s.s32TileX_UL = tile_number(16384.0 * (1.0 + dLongMin * 0.005555555555555556));
   s.s32TileX_LR = tile_number(16384.0 * (1.0 + dLongMax * 0.005555555555555556)) + 1;
-  s.s32TileY_UL = tile_number(16384.0 * (1.0 - mercator_l(dLatMax) * 0.15915494309189535));
-  s.s32TileY_LR = tile_number(16384.0 * (1.0 - mercator_l(dLatMin) * 0.15915494309189535)) + 1;
+  s.s32TileY_UL = tile_number(16384.0 * (1.0 - socialdatamng::mercator(dLatMax) * 0.15915494309189535));
+  s.s32TileY_LR = tile_number(16384.0 * (1.0 - socialdatamng::mercator(dLatMin) * 0.15915494309189535)) + 1;
   s.s32SplitX = s.s32TileX_LR - s.s32TileX_UL;
   s.s32SplitY = s.s32TileY_LR - s.s32TileY_UL;
   // An inverted box covers no tile (two negative extents would multiply to
@@ -259,7 +251,7 @@ BOOLEAN U_SOCIALDATAMNG_bLoadNextTileFile(double* pdAddLat, double* pdAddLong, f
     SDM_LOG("DD cLoadTilePath %s, %d, %d", s.cLoadTilePath, static_cast<int>(x), static_cast<int>(y));
   }
   close_tile_file();
-  s.fpLoadTileFile = std::fopen(host(s.cLoadTilePath).c_str(), "rb");
+  s.fpLoadTileFile = std::fopen(path_map::map(s.cLoadTilePath).c_str(), "rb");
   if (s.fpLoadTileFile == nullptr) {
     SDM_LOG("file does not exist");
   } else {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "lakechart/cl_byteorder.h"
 #include "livemap/u_socialdatamng_internal.h"
 
 namespace {
@@ -18,9 +19,6 @@ constexpr size_t kEntrySize = 46;
 constexpr size_t kMaxComment = 0xFFFF;
 // A package's listing is far smaller; a larger one is refused unread.
 constexpr U32 kMaxDirectory = 16u * 1024u * 1024u;
-
-using socialdatamng::le16;
-using socialdatamng::le32;
 
 bool read_at(std::FILE* fp, long offset, U8* out, size_t n) {
   return std::fseek(fp, offset, SEEK_SET) == 0 && std::fread(out, 1, n, fp) == n;
@@ -44,8 +42,8 @@ bool extra_safe(const U8* extra, size_t n) {
   size_t at = 0;
   while (at < n) {
     if (n - at < 4) return false;
-    const U16 id = le16(extra + at);
-    const size_t len = le16(extra + at + 2);
+    const U16 id = cl_le16(extra + at);
+    const size_t len = cl_le16(extra + at + 2);
     if (id == kUnicodePathExtra || len > n - at - 4) return false;
     at += 4 + len;
   }
@@ -70,19 +68,19 @@ bool zip_entries_safe(std::FILE* fp) {
   size_t endAt = tailSize - kEndSize + 1;
   do {
     --endAt;
-    if (le32(&tail[endAt]) == kEndSignature) break;
+    if (cl_le32(&tail[endAt]) == kEndSignature) break;
   } while (endAt > 0);
-  if (le32(&tail[endAt]) != kEndSignature) return false;
+  if (cl_le32(&tail[endAt]) != kEndSignature) return false;
   const U8* end = &tail[endAt];
   const long endOffset = tailStart + static_cast<long>(endAt);
-  if (endOffset + static_cast<long>(kEndSize) + le16(end + 20) != fileSize) return false;
+  if (endOffset + static_cast<long>(kEndSize) + cl_le16(end + 20) != fileSize) return false;
 
-  const U16 disk = le16(end + 4);
-  const U16 directoryDisk = le16(end + 6);
-  const U16 entriesHere = le16(end + 8);
-  const U16 entries = le16(end + 10);
-  const U32 directorySize = le32(end + 12);
-  const U32 directoryOffset = le32(end + 16);
+  const U16 disk = cl_le16(end + 4);
+  const U16 directoryDisk = cl_le16(end + 6);
+  const U16 entriesHere = cl_le16(end + 8);
+  const U16 entries = cl_le16(end + 10);
+  const U32 directorySize = cl_le32(end + 12);
+  const U32 directoryOffset = cl_le32(end + 16);
   if (disk != 0 || directoryDisk != 0 || entriesHere != entries || entries == 0xFFFF) return false;
   if (directorySize == 0xFFFFFFFFu || directoryOffset == 0xFFFFFFFFu || directorySize > kMaxDirectory) return false;
   // The listing ends right at the end record: no bytes before the archive,
@@ -91,7 +89,7 @@ bool zip_entries_safe(std::FILE* fp) {
   if (endOffset >= 20) {
     U8 locator[4];
     if (!read_at(fp, endOffset - 20, locator, sizeof locator)) return false;
-    if (le32(locator) == kZip64Locator) return false;
+    if (cl_le32(locator) == kZip64Locator) return false;
   }
 
   std::vector<U8> directory(directorySize);
@@ -100,11 +98,11 @@ bool zip_entries_safe(std::FILE* fp) {
   for (U32 i = 0; i < entries; ++i) {
     if (directorySize - at < kEntrySize) return false;
     const U8* e = &directory[at];
-    if (le32(e) != kEntrySignature) return false;
-    const size_t nameLen = le16(e + 28);
-    const size_t extraLen = le16(e + 30);
-    const size_t commentLen = le16(e + 32);
-    const U32 mode = le32(e + 38) >> 16;
+    if (cl_le32(e) != kEntrySignature) return false;
+    const size_t nameLen = cl_le16(e + 28);
+    const size_t extraLen = cl_le16(e + 30);
+    const size_t commentLen = cl_le16(e + 32);
+    const U32 mode = cl_le32(e + 38) >> 16;
     if (nameLen + extraLen + commentLen > directorySize - at - kEntrySize) return false;
     if ((mode & S_IFMT) == S_IFLNK) return false;
     if (!name_safe(e + kEntrySize, nameLen)) return false;

@@ -30,7 +30,7 @@ r1, index], ...] (inclusive; rows as stored, 0 the south row), pixels: [[c,
 r, index], ...]}. The 66614-byte image (1078-byte head with the colour table
 at 54, then 256 rows of 256 pixels) is run-length coded (a count byte c > 0
 and c literal bytes, or -c and one byte repeated, after a skip pair of count
-0) and then compressed with LZO1X (python3-lzo).
+0) and then compressed with LZO1X (both by the lake-chart card writer).
 
 A sub-file holds its cell records (id, length, data) in ascending id from
 offset 0, one index block per level of per_block + 1 entries (the last
@@ -44,11 +44,10 @@ import os
 import struct
 import sys
 
-import lzo
-
-# The lake-chart card writer's run-length coder (it starts with a skip pair).
+# The lake-chart card writer's run-length coder (it starts with a skip pair)
+# and its LZO1X.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lakecard"))
-from card import run_length  # noqa: E402
+from card import lzo1x, run_length  # noqa: E402
 
 TILE_HEAD = 1078
 SIDE = 256
@@ -72,7 +71,7 @@ def image_bytes(desc):
 def cell_record(cell):
     if "raw" in cell:
         return bytes.fromhex(cell["raw"])
-    return lzo.compress(run_length(image_bytes(cell["image"])), 1, False)
+    return lzo1x(run_length(image_bytes(cell["image"])))
 
 
 def subfile_bytes(sub):
