@@ -76,8 +76,6 @@ inline constexpr std::size_t CFS_LAKE_NAME_BYTES = 128;
 inline constexpr std::size_t CFS_PATH_BYTES = 256;
 // The inflate's input and output chunks.
 inline constexpr std::size_t CFS_INFLATE_CHUNK = 16384;
-// A package file larger than this is not copied (the size of CfsResult).
-inline constexpr long CFS_COPY_MAX_BYTES = 10485760;
 // The loading time a lake loaded from the unit alone reports.
 inline constexpr int CFS_INTERNAL_LOAD_MS = 101;
 inline constexpr U16 CFS_SKIP_DELTA = 0xFFFF;
@@ -88,6 +86,8 @@ inline constexpr S32 CFS_UNKNOWN_MAX_DEPTH = 999;
 // edge) is bit 7 - (x mod 8) of CfsResult[x / 8][y].
 inline constexpr int CFS_RESULT_COLUMNS = 8192;
 inline constexpr int CFS_RESULT_POSITIONS = 10240;
+// A package file larger than this is not copied (the size of CfsResult).
+inline constexpr long CFS_COPY_MAX_BYTES = long{CFS_RESULT_COLUMNS / 8} * CFS_RESULT_POSITIONS;
 // The preview picture: padded width times height at most this many pixels.
 inline constexpr S32 CFS_PREVIEW_MAX_PIXELS = 262144;
 inline constexpr int CFS_TEST_CONDITIONS = 7;
@@ -272,8 +272,9 @@ class CFishSearch {
   void vLoadLakeFromInternal();
   // Inflates the zlib stream of `source` into `dest`: 0 at the stream's end;
   // -1 a read or write error, -3 a damaged or truncated stream, -4 no memory,
-  // or the error of the inflate set-up.
-  int s32DecodeLakeFile(std::FILE* source, std::FILE* dest);
+  // or the error of the inflate set-up. With `ps32MaxDepth`, also the greatest
+  // depth of the cell records written (meaningful when 0 is answered).
+  int s32DecodeLakeFile(std::FILE* source, std::FILE* dest, S32* ps32MaxDepth = nullptr);
   // Copies `pFileName` of the current lake folder from `pSourcePath` to
   // `pTargetPath`; files over CFS_COPY_MAX_BYTES are not copied.
   void vCopyFile(const char* pSourcePath, const char* pTargetPath, const char* pFileName);

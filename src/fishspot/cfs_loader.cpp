@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -82,24 +83,37 @@ bool grid_fits(const CReadGridFile::Lake_Data& grid, S32 s32Width, S32 s32Height
   return true;
 }
 
-// The greatest depth of the cell records (a skip record's bytes are a
-// distance; the record after it is a cell); 0 for none.
-S32 max_depth(std::FILE* f) {
-  S32 deepest = 0;
-  U8 record[CFS_CELL_RECORD_BYTES];
-  bool afterSkip = false;
-  while (std::fread(record, 1, sizeof record, f) == sizeof record) {
-    const U16 delta = static_cast<U16>(record[0] | (record[1] << 8));
-    if (delta == CFS_SKIP_DELTA && !afterSkip) {
-      afterSkip = true;
-      continue;
+// The greatest depth of the cell records fed to it in pieces of any size (a
+// skip record's bytes are a distance; the record after it is a cell; a
+// trailing part record is not read); 0 for none.
+class DepthScan {
+ public:
+  void feed(const U8* pu8Bytes, std::size_t n) {
+    while (n > 0) {
+      const std::size_t take = std::min(n, sizeof record_ - held_);
+      std::memcpy(record_ + held_, pu8Bytes, take);
+      held_ += take;
+      pu8Bytes += take;
+      n -= take;
+      if (held_ < sizeof record_) return;
+      held_ = 0;
+      const CFishSearch::CCfsData cell = CFS_sDecodeCell(record_);
+      if (cell.delta == CFS_SKIP_DELTA && !afterSkip_) {
+        afterSkip_ = true;
+        continue;
+      }
+      afterSkip_ = false;
+      if (static_cast<S32>(cell.depth) > deepest_) deepest_ = static_cast<S32>(cell.depth);
     }
-    afterSkip = false;
-    const S32 depth = static_cast<S32>(record[2] | (record[3] << 8));
-    if (depth > deepest) deepest = depth;
   }
-  return deepest;
-}
+  S32 deepest() const { return deepest_; }
+
+ private:
+  U8 record_[CFS_CELL_RECORD_BYTES];
+  std::size_t held_ = 0;
+  bool afterSkip_ = false;
+  S32 deepest_ = 0;
+};
 
 // The grid's cell size, projection and zone, and the lake's corners in UTM
 // and degrees: lower-left at the grid's centre, upper-right a cell size times
@@ -158,7 +172,8 @@ bool CFishSearch::bIfFileExist(char* pFilePath) {
 
 // ---- Installing ----
 
-int CFishSearch::s32DecodeLakeFile(std::FILE* source, std::FILE* dest) {
+int CFishSearch::s32DecodeLakeFile(std::FILE* source, std::FILE* dest, S32* ps32MaxDepth) {
+  DepthScan depth;
   z_stream strm{};
   int ret = inflateInit_(&strm, kZlibVersion, static_cast<int>(sizeof(z_stream)));
   if (ret != Z_OK) return ret;
@@ -189,10 +204,12 @@ int CFishSearch::s32DecodeLakeFile(std::FILE* source, std::FILE* dest) {
         inflateEnd(&strm);
         return Z_ERRNO;
       }
+      if (ps32MaxDepth != nullptr) depth.feed(out, have);
     } while (strm.avail_out == 0);
   } while (ret != Z_STREAM_END);
   log_me("ret %d\n", ret);
   inflateEnd(&strm);
+  if (ps32MaxDepth != nullptr) *ps32MaxDepth = depth.deepest();
   return ret == Z_STREAM_END ? Z_OK : Z_DATA_ERROR;
 }
 
@@ -322,7 +339,8 @@ bool CFishSearch::bLoadLake(char* path, char* lake, char* pLakeName) {
   }
   std::fseek(package, static_cast<long>(CFS_OUTPUT_HEADER_BYTES), SEEK_SET);
   m_u32TotalPoints.store(header.compress_filesize);
-  const int decoded = s32DecodeLakeFile(package, cells);
+  S32 deepest = 0;
+  const int decoded = s32DecodeLakeFile(package, cells, &deepest);
   std::fflush(cells);
   const long cellBytes = std::ftell(cells);
   m_u32TotalPoints.store(cellBytes < 0 ? 0 : static_cast<U32>(static_cast<U64>(cellBytes) / CFS_CELL_RECORD_BYTES));
@@ -337,11 +355,9 @@ bool CFishSearch::bLoadLake(char* path, char* lake, char* pLakeName) {
     return false;
   }
 
-  if (std::FILE* f = open_unit(cellPath, "rb")) {
-    m_s32MaxDepth = max_depth(f);
-    std::fclose(f);
-    log_me("max depth of this lake: %d\n", static_cast<int>(m_s32MaxDepth));
-  }
+  // The depth was taken from the records as they were written.
+  m_s32MaxDepth = deepest;
+  log_me("max depth of this lake: %d\n", static_cast<int>(m_s32MaxDepth));
 
   vCopyFile(path, pcLakePathOnUnit, pcLakeGridFileName);
   vCopyFile(path, pcLakePathOnUnit, pcLakeXmlFileName);
@@ -411,8 +427,7 @@ void CFishSearch::vLoadLakeFromInternal() {
     return;
   }
 
-  std::memset(&m_singleLakeInfo, 0, sizeof m_singleLakeInfo);
-  if (!CFS_bReadLakeInfoFile(path_map::map(infoPath), &m_singleLakeInfo)) {
+  if (!bReadLakeInfo()) {
     vInitLakeData();
     return;
   }

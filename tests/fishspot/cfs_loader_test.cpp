@@ -28,6 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using fishspot_test::generate;
 using fishspot_test::read_bytes;
+using fishspot_test::write_bytes;
 using fishspot_test::write_text;
 using Bytes = std::vector<unsigned char>;
 
@@ -273,8 +274,7 @@ TEST_F(CfsLoader, LakeInfoCountMustBeTheCellFileSizeBySixteen) {
     SCOPED_TRACE(c.extra);
     Bytes file = cells;
     file.resize(cells.size() + c.extra, 0x01);
-    std::ofstream(unit("Ada", "Ada.dec"), std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-                                                                    static_cast<std::streamsize>(file.size()));
+    write_bytes(unit("Ada", "Ada.dec"), file);
     test_support::LogCapture log;
     e_.vLoadLakeFromInternal();
     EXPECT_EQ(c.loads, e_.bIsLakeLoaded());
@@ -282,8 +282,7 @@ TEST_F(CfsLoader, LakeInfoCountMustBeTheCellFileSizeBySixteen) {
   }
   // A summary whose grid differs from the installed grid is no lake either.
   write_text(unit("Ada", "grid.txt"), grid_text(31, 40, "30"));
-  std::ofstream(unit("Ada", "Ada.dec"), std::ios::binary)
-      .write(reinterpret_cast<const char*>(cells.data()), static_cast<std::streamsize>(cells.size()));
+  write_bytes(unit("Ada", "Ada.dec"), cells);
   e_.vLoadLakeFromInternal();
   EXPECT_FALSE(e_.bIsLakeLoaded());
   write_text(unit("Ada", "grid.txt"), grid_text(30, 40, "0"));
@@ -300,8 +299,7 @@ TEST_F(CfsLoader, AnEmptyLakeRootOrAShortSummaryIsNoLake) {
   ASSERT_TRUE(generate("installed", lake_json("Ada", 30, 40), root_.host(pcLakePathOnUnit)));
   Bytes info = read_bytes(unit("Ada", "lakeinfo.txt"));
   info.pop_back();
-  std::ofstream(unit("Ada", "lakeinfo.txt"), std::ios::binary)
-      .write(reinterpret_cast<const char*>(info.data()), static_cast<std::streamsize>(info.size()));
+  write_bytes(unit("Ada", "lakeinfo.txt"), info);
   e_.vLoadLakeFromInternal();
   EXPECT_FALSE(e_.bIsLakeLoaded());
   EXPECT_EQ(0u, e_.m_u32Width);
@@ -327,8 +325,7 @@ TEST_F(CfsLoader, ADamagedPackageIsNotInstalled) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     install_old();
-    std::ofstream(card("Ada", "data.cg"), std::ios::binary)
-        .write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
+    write_bytes(card("Ada", "data.cg"), c.bytes);
     EXPECT_FALSE(load("Ada", "Ada"));
     EXPECT_FALSE(e_.bIsLakeLoaded());
     // The old lake went first; the damaged one's folder goes with what it inflated.
@@ -425,8 +422,7 @@ TEST_F(CfsLoader, LoadingPercentageStaysWithinZeroToHundred) {
   package(lake_json("Ada", 30, 40));
   Bytes pkg = read_bytes(card("Ada", "data.cg"));
   std::memset(pkg.data(), 0, 4);
-  std::ofstream(card("Ada", "data.cg"), std::ios::binary)
-      .write(reinterpret_cast<const char*>(pkg.data()), static_cast<std::streamsize>(pkg.size()));
+  write_bytes(card("Ada", "data.cg"), pkg);
   EXPECT_TRUE(load("Ada", "Ada"));
 }
 
