@@ -237,8 +237,7 @@ DuzRenderPositionVectorPtr DuzAreaGeometry::GetRenderPositions() {
 }
 
 DuzRenderPosition DuzAreaGeometry::GetRenderPosition(int index) {
-  if (m_renderPositions.isNull()) createRenderPositions(false);
-  return m_renderPositions->at(static_cast<size_t>(index));
+  return GetRenderPositions()->at(static_cast<size_t>(index));
 }
 
 int DuzAreaGeometry::GetRenderPositionCount(bool forceCreation) {

@@ -80,7 +80,7 @@ class DuzRing {
   DuzRing() = default;
   explicit DuzRing(std::vector<DuzChain> chains) : m_chains(std::move(chains)) {}
 
-  std::vector<DuzChain> chains() const { return m_chains; }
+  const std::vector<DuzChain>& chains() const { return m_chains; }
   // The ring as one polygon: the first point of the first chain, then every
   // chain's points but its first. Masked chains are included.
   QPolygonF toQPolygonF() const;

@@ -105,7 +105,6 @@ DuzContourLabel::DuzContourLabel(int gridSize, double deadspace, int chainsPerFe
     : m_gridNest(gridSize, deadspace, overzoomLevels, {}),
       m_chainsPerFeature(chainsPerFeature),
       m_labelsPerChain(labelsPerChain),
-      m_levelCount(m_gridNest.levels()),
       m_distanceBetween(distanceBetween),
       m_positions(DuzRenderPositionVectorsPtr::create()) {
   if (m_distanceBetween <= 0) {
@@ -118,8 +117,8 @@ DuzContourLabel::DuzContourLabel(int gridSize, double deadspace, int chainsPerFe
 
 void DuzContourLabel::InitRenderPositions() {
   m_positions->clear();
-  m_positions->reserve(static_cast<std::size_t>(m_levelCount));
-  for (int level = 0; level < m_levelCount; ++level) m_positions->push_back(DuzRenderPositionVectorPtr::create());
+  m_positions->reserve(static_cast<std::size_t>(levelCount()));
+  for (int level = 0; level < levelCount(); ++level) m_positions->push_back(DuzRenderPositionVectorPtr::create());
 }
 
 void DuzContourLabel::Add(const DuzLineGeometry& line) {

@@ -110,13 +110,12 @@ class DuzContourLabel {
   // The shared list of `level`; null outside 0 to levels - 1.
   DuzRenderPositionVectorPtr GetRenderPositions(int level) const;
 
-  int levelCount() const { return m_levelCount; }
+  int levelCount() const { return m_gridNest.levels(); }
   const DuzGridNest& gridNest() const { return m_gridNest; }
 
   DuzGridNest m_gridNest;
   int m_chainsPerFeature;
   int m_labelsPerChain;
-  int m_levelCount;
   int m_distanceBetween;
   DuzRenderPositionVectorsPtr m_positions;
 };

@@ -26,7 +26,6 @@ DuzPage::DuzPage(QSharedPointer<QIODevice> source) : m_pageCache(kMaxPages) {
 
 DuzPage::~DuzPage() {
   if (m_didOpenSource && m_source && m_source->isOpen()) m_source->close();
-  m_pageCache.clear();
 }
 
 void DuzPage::setSource(QSharedPointer<QIODevice> source) {

@@ -45,17 +45,6 @@ enum StyleLine : DuzLib::Int32 {
 // The one area definition (fill kAreaFill).
 inline constexpr DuzLib::Int32 kStyleArea = 0;
 
-inline DuzLib::DuzLineDefinitionStruct StyleLineDefinition(DuzLib::Int32 colour, DuzLib::Int32 thickness,
-                                                           DuzLib::Int32 background,
-                                                           DuzLib::Int32 backgroundThickness) {
-  DuzLib::DuzLineDefinitionStruct line;
-  line.ColorIndex = colour;
-  line.Thickness = thickness;
-  line.BackgroundColorIndex = background;
-  line.BackgroundThickness = backgroundThickness;
-  return line;
-}
-
 inline DuzLib::DuzPresentationPtr StylePresentation() {
   using namespace DuzLib;
   auto p = DuzPresentationPtr::create(DuzDictionaryPtr());

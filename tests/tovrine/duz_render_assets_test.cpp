@@ -23,21 +23,13 @@
 using namespace DuzLib;
 using duz_test::Bytes;
 using duz_test::StyleBlock;
+using duz_test::StyleLineDefinition;
 using duz_test::TextStyle;
 using duz_test::ThrownBy;
 
 namespace {
 
 constexpr QRgb kAssetColours[] = {0xFF102030, 0xFF405060, 0xFF708090, 0xFFA0B0C0};
-
-DuzLineDefinitionStruct AssetLine(Int32 colour, Int32 thickness, Int32 background, Int32 backgroundThickness) {
-  DuzLineDefinitionStruct line;
-  line.ColorIndex = colour;
-  line.Thickness = thickness;
-  line.BackgroundColorIndex = background;
-  line.BackgroundThickness = backgroundThickness;
-  return line;
-}
 
 // Five line definitions (3 draws in colour 0 without casing, 1 has a casing
 // in colour 1), two area definitions (colours 0 and 2), two text styles (0
@@ -51,8 +43,9 @@ DuzPresentationPtr AssetPresentation() {
 
   p->m_lineDefinitions =
       DuzLineDefinitionPtr::create(StyleBlock(DuzBlockId_LineDefinitions, Bytes().i32(8).i32(40).get()));
-  p->m_lineDefinitions->m_lineDefinitions = {AssetLine(2, 2, -1, 0), AssetLine(0, 2, 1, 4), AssetLine(-1, 0, -1, 0),
-                                             AssetLine(0, 2, -1, 0), AssetLine(3, 3, -1, 0)};
+  p->m_lineDefinitions->m_lineDefinitions = {StyleLineDefinition(2, 2, -1, 0), StyleLineDefinition(0, 2, 1, 4),
+                                             StyleLineDefinition(-1, 0, -1, 0), StyleLineDefinition(0, 2, -1, 0),
+                                             StyleLineDefinition(3, 3, -1, 0)};
 
   Bytes areas;
   areas.i32(8).i32(12).i32(-1).i32(0).i32(-1).i32(-1).i32(2).i32(-1);
@@ -142,7 +135,7 @@ TEST_F(DuzRenderAssetsTest, ANullBackgroundPenIsAskedOncePerScale) {
   ASSERT_EQ(assets->m_backgroundPens[3].count(1.0f), 1u);
   // The definition gains a casing: a scale already asked keeps its remembered
   // null, a new scale asks the definition and finds it.
-  presentation->m_lineDefinitions->m_lineDefinitions[3] = AssetLine(0, 2, 1, 4);
+  presentation->m_lineDefinitions->m_lineDefinitions[3] = StyleLineDefinition(0, 2, 1, 4);
   EXPECT_TRUE(assets->GetBackgroundPen(3, 1.0f).isNull());
   const QPenPtr casing = assets->GetBackgroundPen(3, 2.0f);
   ASSERT_TRUE(casing);

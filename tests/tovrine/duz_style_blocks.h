@@ -15,12 +15,26 @@
 
 #include "tests/tovrine/duz_bytes.h"
 #include "tovrine/DuzBlock.h"
+#include "tovrine/DuzPresentationStructs.h"
 #include "tovrine/DuzTextDefinitionTable.h"
 
 namespace duz_test {
 
 inline DuzLib::DuzBlockPtr StyleBlock(DuzLib::DuzBlockId id, const QByteArray& payload) {
   return DuzLib::DuzBlockPtr::create(payload, id, DuzLib::DuzBlockFlags_None, 0);
+}
+
+// A line definition record: foreground colour index and thickness, casing
+// colour index and thickness (-1 for no colour).
+inline DuzLib::DuzLineDefinitionStruct StyleLineDefinition(DuzLib::Int32 colour, DuzLib::Int32 thickness,
+                                                           DuzLib::Int32 background,
+                                                           DuzLib::Int32 backgroundThickness) {
+  DuzLib::DuzLineDefinitionStruct line;
+  line.ColorIndex = colour;
+  line.Thickness = thickness;
+  line.BackgroundColorIndex = background;
+  line.BackgroundThickness = backgroundThickness;
+  return line;
 }
 
 // A text style record (block 776) and a block of such records after a
