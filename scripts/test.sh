@@ -36,4 +36,10 @@ fi
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 cd "$here/build/test"
-ctest --output-on-failure -j "$jobs" "$@"
+# One "cpu" and one "realtime" slot per job (cmake/areas.cmake): the tests in real
+# time run beside the computing ones, and CTest's own limit counts both pools.
+cat >ctest-resources.json <<JSON
+{"version": {"major": 1, "minor": 0},
+ "local": [{"cpu": [{"id": "0", "slots": $jobs}], "realtime": [{"id": "0", "slots": $jobs}]}]}
+JSON
+ctest --output-on-failure -j "$((2 * jobs))" --resource-spec-file ctest-resources.json "$@"
