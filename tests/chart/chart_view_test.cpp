@@ -740,6 +740,44 @@ TEST_F(ChartView, FishingSpotsWhileTheCursorRestsAndTheLiveMapOverAWorkingCopy) 
   EXPECT_EQ(s_aChartImageMWLMain.ptCenterRel.x, 0);
 }
 
+// The live map raises its flag whenever its picture changes (new soundings,
+// raw points shown, points deleted): the pane then renders instead of
+// restoring its saved picture, for ten draws, or five while recording, and
+// clears the flag.
+TEST_F(ChartView, TheLiveMapsFlagRendersThePaneForTenDrawsOrFiveWhileRecording) {
+  struct FLAG_CASE {
+    BOOLEAN recording;
+    int renders;
+  };
+  static BOOLEAN s_recording = FALSE;
+  hooks_.table.U_LIVEMAPPER_bIsRecordingOn = [] { return s_recording; };
+  for (const FLAG_CASE c : {FLAG_CASE{FALSE, T_CHART_MWL_REDRAWS}, FLAG_CASE{TRUE, T_CHART_MWL_REDRAWS_RECORDING}}) {
+    SCOPED_TRACE(testing::Message() << "recording " << static_cast<int>(c.recording));
+    s_recording = c.recording;
+    reset_states();
+    T_CHART_vResetChartView();
+    cache({{}});
+    draw();
+    draw();
+    ASSERT_EQ(s_stateMain.eSavedBitmapState, SBS_COMPLETE);
+    int placed = g_placements.load();
+    draw();
+    EXPECT_EQ(g_placements.load(), placed) << "without the flag the saved picture is restored";
+    H_DATABASE_bUpdateValueBoolean(FOURCC("CALL"), TRUE, P_NORMAL);
+    for (int i = 0; i < c.renders; ++i) {
+      placed = g_placements.load();
+      draw();
+      EXPECT_EQ(g_placements.load(), placed + 1) << "draw " << i + 1 << " renders";
+    }
+    BOOLEAN raised = TRUE;
+    ASSERT_EQ(H_DATABASE_bFetchBoolean(FOURCC("CALL"), &raised, nullptr, nullptr), TRUE);
+    EXPECT_EQ(raised, FALSE) << "the pane clears the flag";
+    placed = g_placements.load();
+    draw();
+    EXPECT_EQ(g_placements.load(), placed) << "then the saved picture again";
+  }
+}
+
 // The live map (and the "Delete" item it offers at the cursor) is drawn
 // only over a resting cursor. A cursor that stops keeps the view where it
 // is, so the saved picture could be restored for ever: the first draw after
