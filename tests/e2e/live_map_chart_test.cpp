@@ -7,19 +7,16 @@
 // each new sounding. Then, recording off and the raw soundings shown, the
 // cursor resting on recorded points offers "Delete" in the "MapWeaver"
 // sub-menu: chosen, it takes those points out of the picture and out of the
-// logs.
+// recording (the simulator's recording stays in memory: the live map reports
+// what it took out of it).
 #include <signal.h>
 
 #include <algorithm>
-#include <bit>
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -92,19 +89,6 @@ int dark_in(const test_support::DecodedPng& img, const Patch& p) {
   });
 }
 
-// ---- The recorded soundings ----
-
-// The live-map logs: 64 bytes of headers, then records of 32 bytes with the
-// latitude and longitude first (f64, little-endian).
-constexpr size_t kLogDataOffset = 64;
-constexpr size_t kLogRecord = 32;
-
-double f64_at(const std::vector<unsigned char>& b, size_t at) {
-  std::uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = v << 8 | b[at + static_cast<size_t>(i)];
-  return std::bit_cast<double>(v);
-}
-
 // The circle that "Delete" was given, from its log line.
 struct Circle {
   double lat = 0.0, lon = 0.0, diameter = 0.0;
@@ -114,34 +98,6 @@ bool delete_circle(const std::string& out, size_t from, Circle* c) {
   const size_t at = out.find("delete data at (", from);
   if (at == std::string::npos) return false;
   return std::sscanf(out.c_str() + at, "delete data at (%lf,%lf) diameter %lf", &c->lat, &c->lon, &c->diameter) == 3;
-}
-
-// The contents of every log of the unit's live-map folders.
-std::vector<std::vector<unsigned char>> live_map_logs(const std::string& root) {
-  std::vector<std::vector<unsigned char>> logs;
-  for (const char* folder : {"/usr/torvex/mw_sim", "/usr/torvex/mwdata"}) {
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(root + folder, ec)) {
-      if (e.path().extension() != ".mwu") continue;
-      std::ifstream in(e.path(), std::ios::binary);
-      logs.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-  }
-  return logs;
-}
-
-// The records of the logs lying within `metres` of the circle's centre.
-int records_within(const std::vector<std::vector<unsigned char>>& logs, const Circle& c, double metres) {
-  constexpr double kMetresPerDegree = 111195.0;
-  int n = 0;
-  for (const std::vector<unsigned char>& b : logs) {
-    for (size_t at = kLogDataOffset; at + kLogRecord <= b.size(); at += kLogRecord) {
-      const double dy = (f64_at(b, at) - c.lat) * kMetresPerDegree;
-      const double dx = (f64_at(b, at + 8) - c.lon) * kMetresPerDegree * std::cos(c.lat * M_PI / 180.0);
-      if (std::hypot(dx, dy) < metres) ++n;
-    }
-  }
-  return n;
 }
 
 // Pixels in the colour bar's colours within `r` pixels of (x, y) (PNG rows,
@@ -239,8 +195,11 @@ TEST(LiveMapChart, RecordingShadesThePaneAlongTheTrackWithContoursAndColourBar) 
   // The local updates: each loads the new soundings around the boat.
   EXPECT_NE(unit.out().find("U_MAPGENERATOR_bAddMapData", recording), std::string::npos) << unit.out();
 
-  // The cursor on the track, a step from the boat, while the boat records
-  // on past it; then recording off and the raw soundings shown.
+  // Zoomed in one step more, where 800 pixels span less than 1000 m (the
+  // item is offered only there); the cursor on the track, a step from the
+  // boat, while the boat records on past it; then recording off and the raw
+  // soundings shown.
+  ASSERT_TRUE(wait.press_handled(pad, "zoom_in", "M_NAV")) << unit.out();
   ASSERT_TRUE(wait.press_handled(pad, "up", "M_NAV")) << unit.out();
   ASSERT_TRUE(wait.until([&](const std::string& out, const test_support::DecodedPng&) {
     return test_support::watched_value(out, "ICAC") == 1;
@@ -255,26 +214,25 @@ TEST(LiveMapChart, RecordingShadesThePaneAlongTheTrackWithContoursAndColourBar) 
   if (HasFatalFailure()) return;
   ASSERT_TRUE(menu.to_tab("QV Chart")) << unit.out();
   ASSERT_TRUE(menu.into_line("QV Chart", "MapWeaver")) << unit.out();
+  const size_t raw = unit.out().size();
   ASSERT_TRUE(menu.choose("MapWeaver", "Show Raw Data")) << unit.out();
   close_menus(unit, wait, pad);
   if (HasFatalFailure()) return;
   ASSERT_TRUE(wait.until([&](const std::string& out, const test_support::DecodedPng&) {
     return test_support::watched_value(out, "CMWL") == 0 && test_support::watched_value(out, "SACM") == 0;
   })) << unit.out();
-  const size_t raw = unit.out().size();
 
   // At rest over recorded points the pane draws the live map at the cursor,
   // which finds the points and offers "Delete".
   ASSERT_TRUE(wait.until([&](const std::string& out, const test_support::DecodedPng&) {
     return out.find("found data at", raw) != std::string::npos;
-  })) << unit.out() << (std::filesystem::copy_file(png, "/tmp/h76-dbg.png", std::filesystem::copy_options::overwrite_existing), "");
+  })) << unit.out();
   const int cx = static_cast<int>(test_support::watched_value(unit.out(), "ICPX"));
   const int cy = 479 - static_cast<int>(test_support::watched_value(unit.out(), "ICPY"));
   ASSERT_TRUE(wait.until([&](const std::string&, const test_support::DecodedPng& img) {
     return map_pixels_around(img, cx, cy, 8) > 0;
   })) << "no soundings drawn around the cursor at (" << cx << ", " << cy << ")";
   const test_support::DecodedPng before = wait.screen();
-  const std::vector<std::vector<unsigned char>> logs_before = live_map_logs(root.path());
   ASSERT_TRUE(menu.to_tab("QV Chart")) << unit.out();
   ASSERT_TRUE(menu.into_line("QV Chart", "MapWeaver")) << unit.out();
   const std::vector<std::string> offered = test_support::main_menu_lines(unit.out(), "sub-menu", "MapWeaver");
@@ -287,26 +245,29 @@ TEST(LiveMapChart, RecordingShadesThePaneAlongTheTrackWithContoursAndColourBar) 
   })) << unit.out().substr(choosing);
   close_menus(unit, wait, pad);
   if (HasFatalFailure()) return;
-  // The circle is 64 pixels across; the soundings well inside it are looked
-  // at (its radius is held to 26 m however far the pixels reach).
+  // The circle is 64 pixels across (its radius held to 26 m however far
+  // the pixels reach): the soundings drawn well inside it go.
   ASSERT_GT(circle.diameter, 0.0);
   const double radius = std::min(circle.diameter / 2.0, 26.0);
   const int pixels = static_cast<int>(0.6 * 32.0 * radius / (circle.diameter / 2.0));
   const int drawn = map_pixels_around(before, cx, cy, pixels);
-  const int recorded = records_within(logs_before, circle, 0.6 * radius);
   EXPECT_GT(drawn, 0);
-  EXPECT_GT(recorded, 0);
-  // Gone from the logs, and from the picture.
-  EXPECT_TRUE(wait.until([&](const std::string&, const test_support::DecodedPng&) {
-    return records_within(live_map_logs(root.path()), circle, 0.6 * radius) == 0;
-  })) << recorded << " records within " << 0.6 * radius << " m of the circle's centre";
   int left = drawn;
   EXPECT_TRUE(wait.until([&](const std::string&, const test_support::DecodedPng& img) {
     left = map_pixels_around(img, cx, cy, pixels);
     return left == 0;
   })) << left << " of " << drawn << " sounding pixels left within " << pixels << " px of the cursor";
+  // They went from the recording itself, which the live map reports.
+  int removed = 0;
+  ASSERT_TRUE(wait.until([&](const std::string& out, const test_support::DecodedPng&) {
+    const size_t report = out.find("deleted in add array: ", choosing);
+    return report != std::string::npos &&
+           std::sscanf(out.c_str() + report, "deleted in add array: %d", &removed) == 1;
+  })) << unit.out().substr(choosing);
+  EXPECT_GT(removed, 0);
 
-
+  EXPECT_EQ(unit.out().find("ERROR"), std::string::npos) << unit.out();
+  unit.send_signal(SIGTERM);
   unit.wait_exit(30s);
 }
 
