@@ -71,6 +71,10 @@ std::array<const ARRAY_OF_STRING_PTRS*, 3> s_apCornerText{};
 // The image placement's look at the cursor.
 POINT ptLastCursorMM{};
 S32 s32CursorPositionChangeTimeout = 0;
+// A placement saw the cursor moving: the live map (and its "Delete" item at
+// the cursor) is drawn only over a resting cursor, so the first draw after
+// the cursor came to rest renders instead of restoring the saved picture.
+bool s_bRenderOnCursorRest = false;
 
 // The pop-up chart's own statics, of the same meaning as the pane's.
 namespace popup {
@@ -387,11 +391,13 @@ bool cursor_moving(const NAV_VIEW_INFO* pNVI, U32 nLeftPane) {
   if (two_chart_view(s_eView) && !current_split_pane(nLeftPane == CHART_TYPE_LEFT)) return false;
   if (pNVI->bCursorActive == FALSE) {
     s32CursorPositionChangeTimeout = now;
+    s_bRenderOnCursorRest = false;
     return false;
   }
   POINT cursor{};
   if (!read_s32("ICLT", &cursor.y) || !read_s32("ICLN", &cursor.x)) {
     s32CursorPositionChangeTimeout = now;
+    s_bRenderOnCursorRest = false;
     return false;
   }
   bool moving = false;
@@ -402,7 +408,14 @@ bool cursor_moving(const NAV_VIEW_INFO* pNVI, U32 nLeftPane) {
     moving = true;
   }
   ptLastCursorMM = cursor;
+  s_bRenderOnCursorRest = moving;
   return moving;
+}
+
+// The cursor seen moving by a placement has rested since: the picture saved
+// then lacks what is drawn over a resting cursor.
+bool cursor_came_to_rest() {
+  return s_bRenderOnCursorRest && now_ms() - s32CursorPositionChangeTimeout > T_CHART_CURSOR_REST_MS;
 }
 
 // The image centre (cx, cy) in Mercator metres.
@@ -915,6 +928,10 @@ void T_CHART_vDrawChartView(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWindowSpec)
   } else {
     reuse = state->bBitmapUpdateAvailable.load() == FALSE;
   }
+  if (cursor_came_to_rest()) {
+    s_bRenderOnCursorRest = false;
+    reuse = false;
+  }
   const RENDERING_STATE e = state->eSavedBitmapState;
   bool chartsShown = true;
   const bool reused = reuse && (e == SBS_FAST_COMPLETE || e == SBS_PARTIAL_PLUS_FAST_COMPLETE || e == SBS_COMPLETE);
@@ -1118,6 +1135,7 @@ void T_CHART_vResetChartView() {
   s_apCornerText = {};
   ptLastCursorMM = POINT{};
   s32CursorPositionChangeTimeout = 0;
+  s_bRenderOnCursorRest = false;
   s_s32hasMapWeaverOnChartImageMain.store(0);
   s_s32hasMapWeaverOnChartImageRight.store(0);
   b_hasMapWeaverOnChartImageMain = FALSE;

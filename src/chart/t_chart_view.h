@@ -41,9 +41,10 @@ inline constexpr U8 T_CHART_GPS_ERROR_READINGS = 8;
 inline constexpr U32 T_CHART_BLANK_COLOR = 100;
 // The live-map state that means its overlay is drawn into the working image.
 inline constexpr S32 T_CHART_MWL_DRAWN = 15;
-// The live-map data-changed flag: a Boolean item that the live-map code
-// raises when its data change and the chart pane clears when it re-renders.
-inline constexpr const char T_CHART_MWL_DATA_CHANGED_ITEM[] = "IMDC";
+// The live-map data-changed flag: the Boolean item that the live-map code
+// raises (with the right pane's "CACD") whenever its picture changes, and the
+// chart pane clears when it re-renders.
+inline constexpr const char T_CHART_MWL_DATA_CHANGED_ITEM[] = "CALL";
 // Draws after a live-map data change that must not reuse the saved picture:
 // while live recording is on, and otherwise.
 inline constexpr S32 T_CHART_MWL_REDRAWS_RECORDING = 5;

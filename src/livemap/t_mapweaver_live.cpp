@@ -184,6 +184,34 @@ void reopen_log() {
 
 bool simulator_state(U32 u32State) { return u32State == STATE_SIMULATION || u32State == STATE_POINT_OF_SALE; }
 
+// Recordings to the card of slot v from now on.
+void card_log_path(U32 v) {
+  U_DATAFILEMNG_vSetActiveLogPath(static_cast<S32>(v));
+  U_DATAFILEMNG_vSetCurrentDeviceNum(static_cast<S32>(v));
+  char folder[32];
+  std::snprintf(folder, sizeof folder, "/mnt/mmc%d/mwdata", static_cast<int>(v));
+  MWL_LOG("new path = %s\n", folder);
+  U_DATAFILEMNG_vFindNextSequence(folder);
+}
+
+// The save location stored before the restart, at start: a card slot with
+// room is taken as its setting would take it, so that recordings go on where
+// they went; nothing is recording yet, no file is moved and no prompt shown.
+// A card not readable yet or full leaves the internal flash: the location's
+// next write (the save-location menu writes it when a card comes) takes it.
+void stored_save_location() {
+  MWL_TASK_STATE& s = T_MAPWEAVER_LIVE_state();
+  const U32 v = fetch_u32("SACS", 2);
+  if (v != 0 && v != 1) return;
+  VOL_INFO info{};
+  if (T_MMC_bGetVolumeInfoFromDeviceIndex(v, &info) == FALSE) info = VOL_INFO{};
+  MWL_LOG("stored save location %d, free space %d KB\n", static_cast<int>(v), static_cast<int>(info.u32FreeKB));
+  if (info.u32FreeKB < kMinCardFreeKB) return;
+  card_log_path(v);
+  s.s_bPendingDataPathTrigger.store(TRUE);
+  s.s_u32DeviceNum.store(v);
+}
+
 void save_location(U32 v) {
   MWL_TASK_STATE& s = T_MAPWEAVER_LIVE_state();
   MWL_LOG("SACS triggered (%d)\n", static_cast<int>(v));
@@ -205,12 +233,7 @@ void save_location(U32 v) {
       return;
     }
     close_log();
-    U_DATAFILEMNG_vSetActiveLogPath(static_cast<S32>(v));
-    U_DATAFILEMNG_vSetCurrentDeviceNum(static_cast<S32>(v));
-    char folder[32];
-    std::snprintf(folder, sizeof folder, "/mnt/mmc%d/mwdata", static_cast<int>(v));
-    MWL_LOG("new path = %s\n", folder);
-    U_DATAFILEMNG_vFindNextSequence(folder);
+    card_log_path(v);
     U_DATAFILEMNG_vMoveFilesToMMC();
     if (recording) reopen_log();
     s.s_bPendingDataPathTrigger.store(TRUE);
@@ -603,6 +626,7 @@ void T_MAPWEAVER_LIVE_vStart() {
 
   subscribe("CMWL", FALSE);
   subscribe("SACS", TRUE);
+  stored_save_location();
   subscribe("SACM", FALSE);
   // An unreadable display setting means the generated map.
   BOOLEAN map = TRUE;

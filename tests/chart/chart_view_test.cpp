@@ -740,6 +740,93 @@ TEST_F(ChartView, FishingSpotsWhileTheCursorRestsAndTheLiveMapOverAWorkingCopy) 
   EXPECT_EQ(s_aChartImageMWLMain.ptCenterRel.x, 0);
 }
 
+// The live map raises its flag whenever its picture changes (new soundings,
+// raw points shown, points deleted): the pane then renders instead of
+// restoring its saved picture, for ten draws, or five while recording, and
+// clears the flag.
+TEST_F(ChartView, TheLiveMapsFlagRendersThePaneForTenDrawsOrFiveWhileRecording) {
+  struct FLAG_CASE {
+    BOOLEAN recording;
+    int renders;
+  };
+  static BOOLEAN s_recording = FALSE;
+  hooks_.table.U_LIVEMAPPER_bIsRecordingOn = [] { return s_recording; };
+  for (const FLAG_CASE c : {FLAG_CASE{FALSE, T_CHART_MWL_REDRAWS}, FLAG_CASE{TRUE, T_CHART_MWL_REDRAWS_RECORDING}}) {
+    SCOPED_TRACE(testing::Message() << "recording " << static_cast<int>(c.recording));
+    s_recording = c.recording;
+    reset_states();
+    T_CHART_vResetChartView();
+    cache({{}});
+    draw();
+    draw();
+    ASSERT_EQ(s_stateMain.eSavedBitmapState, SBS_COMPLETE);
+    int placed = g_placements.load();
+    draw();
+    EXPECT_EQ(g_placements.load(), placed) << "without the flag the saved picture is restored";
+    H_DATABASE_bUpdateValueBoolean(FOURCC("CALL"), TRUE, P_NORMAL);
+    for (int i = 0; i < c.renders; ++i) {
+      placed = g_placements.load();
+      draw();
+      EXPECT_EQ(g_placements.load(), placed + 1) << "draw " << i + 1 << " renders";
+    }
+    BOOLEAN raised = TRUE;
+    ASSERT_EQ(H_DATABASE_bFetchBoolean(FOURCC("CALL"), &raised, nullptr, nullptr), TRUE);
+    EXPECT_EQ(raised, FALSE) << "the pane clears the flag";
+    placed = g_placements.load();
+    draw();
+    EXPECT_EQ(g_placements.load(), placed) << "then the saved picture again";
+  }
+}
+
+// The live map (and the "Delete" item it offers at the cursor) is drawn
+// only over a resting cursor. A cursor that stops keeps the view where it
+// is, so the saved picture could be restored for ever: the first draw after
+// the cursor came to rest renders and draws the live map at the cursor, and
+// the draws after it restore that picture again.
+TEST_F(ChartView, TheFirstDrawAfterTheCursorCameToRestDrawsTheLiveMap) {
+  g_liveMap.clear();
+  hooks_.table.T_NAV_vRenderMWL = [](NAV_VIEW_INFO*, BITMAP* b, int, int, int, int, int, int, BOOLEAN) {
+    g_liveMap.push_back(b);
+    s_s32hasMapWeaverOnChartImageMain.store(T_CHART_MWL_DRAWN);
+  };
+  cache({{}});
+  const POINT cursor{kBoat.x + 30, kBoat.y - 20};
+  H_DATABASE_bUpdateValueBoolean(FOURCC("ICAC"), TRUE, P_NORMAL);
+  H_DATABASE_bUpdateValueS32(FOURCC("ICLT"), cursor.y, P_NORMAL);
+  H_DATABASE_bUpdateValueS32(FOURCC("ICLN"), cursor.x, P_NORMAL);
+  H_DATABASE_bUpdateValueFloat(FOURCC("ICHH"), 0.0f, P_NORMAL);
+  // The cursor's first draw: it has just moved there.
+  draw();
+  ASSERT_EQ(s_stateMain.eSavedBitmapState, SBS_COMPLETE);
+  EXPECT_EQ(T_CHART_rLastPaneView(CHART_TYPE_MAIN).ptCenterMM.x, cursor.x);
+  EXPECT_TRUE(g_liveMap.empty()) << "no live map under a moving cursor";
+  // Still moving on the rest bound: the saved picture stands.
+  svc_clock::advance_ms(T_CHART_CURSOR_REST_MS);
+  draw();
+  EXPECT_TRUE(g_liveMap.empty());
+  // Resting one millisecond later: rendered, the live map drawn over the
+  // working copy.
+  svc_clock::advance_ms(1);
+  draw();
+  ASSERT_EQ(g_liveMap.size(), 1u) << "the draw after the cursor came to rest renders";
+  EXPECT_EQ(g_liveMap[0], s_aChartImageMWLMain.pBitmap);
+  EXPECT_EQ(b_hasMapWeaverOnChartImageMain, TRUE);
+  // Then the picture with the live map is kept.
+  svc_clock::advance_ms(2000);
+  draw();
+  draw();
+  EXPECT_EQ(g_liveMap.size(), 1u) << "one render at rest, then the saved picture";
+  // The cursor moves on: rendered without the live map while it moves, and
+  // once more with it after it rested.
+  H_DATABASE_bUpdateValueS32(FOURCC("ICLN"), cursor.x + 40, P_NORMAL);
+  draw();
+  EXPECT_EQ(g_liveMap.size(), 1u);
+  svc_clock::advance_ms(T_CHART_CURSOR_REST_MS + 1);
+  draw();
+  EXPECT_EQ(g_liveMap.size(), 2u);
+  H_DATABASE_bUpdateValueBoolean(FOURCC("ICAC"), FALSE, P_NORMAL);
+}
+
 // ---- Two chart panes ----
 
 // The two panes of a two-chart view at different scales each keep their

@@ -4,12 +4,17 @@
 // the main pane shows the map gridded along it: pixels in the colours of the
 // colour bar in the pane's lower right corner, darker contour lines and depth
 // labels between the bands, while the log shows the local updates gridding
-// each new sounding.
+// each new sounding. Then, recording off and the raw soundings shown, the
+// cursor resting on recorded points offers "Delete" in the "MapWeaver"
+// sub-menu: chosen, it takes those points out of the picture and out of the
+// recording (the simulator's recording stays in memory: the live map reports
+// what it took out of it).
 #include <signal.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -84,6 +89,31 @@ int dark_in(const test_support::DecodedPng& img, const Patch& p) {
   });
 }
 
+// The circle that "Delete" was given, from its log line.
+struct Circle {
+  double lat = 0.0, lon = 0.0, diameter = 0.0;
+};
+
+bool delete_circle(const std::string& out, size_t from, Circle* c) {
+  const size_t at = out.find("delete data at (", from);
+  if (at == std::string::npos) return false;
+  return std::sscanf(out.c_str() + at, "delete data at (%lf,%lf) diameter %lf", &c->lat, &c->lon, &c->diameter) == 3;
+}
+
+// Pixels in the colour bar's colours within `r` pixels of (x, y) (PNG rows,
+// top down): the raw soundings drawn around the cursor.
+int map_pixels_around(const test_support::DecodedPng& img, int x, int y, int r) {
+  const std::vector<std::uint32_t> colours = bar_colours(img);
+  int n = 0;
+  for (int py = y - r; py <= y + r; ++py) {
+    for (int px = x - r; px <= x + r; ++px) {
+      if ((px - x) * (px - x) + (py - y) * (py - y) > r * r) continue;
+      if (std::binary_search(colours.begin(), colours.end(), img.at(px, py))) ++n;
+    }
+  }
+  return n;
+}
+
 // The main menu walked with the unit's own waits: a key handled, the
 // screen read between steps.
 test_support::MenuWalk menu_walk(TorvexProcess& unit, torvex_test::UnitWait& wait, torvex_test::KeyPad& pad) {
@@ -128,7 +158,7 @@ TEST(LiveMapChart, RecordingShadesThePaneAlongTheTrackWithContoursAndColourBar) 
                      {{"TORVEX_HEADLESS", "1"},
                       {"TORVEX_SCREEN_PNG", png},
                       {"TORVEX_NVR_SET", "SENU=12345,SQCD=0,SVEW=32"},
-                      {"TORVEX_WATCH", "CMWL,CMNU"}},
+                      {"TORVEX_WATCH", "CMWL,CMNU,SACM,ICAC,ICPX,ICPY"}},
                      {}, TorvexProcess::Boot::kFresh);
   torvex_test::UnitWait wait(unit, png);
   ASSERT_TRUE(wait.start_in_simulator(pad)) << unit.out();
@@ -164,6 +194,77 @@ TEST(LiveMapChart, RecordingShadesThePaneAlongTheTrackWithContoursAndColourBar) 
   }, 180s)) << "map pixels " << shaded.pixels << ", dark " << dark << "\n" << unit.out();
   // The local updates: each loads the new soundings around the boat.
   EXPECT_NE(unit.out().find("U_MAPGENERATOR_bAddMapData", recording), std::string::npos) << unit.out();
+
+  // Zoomed in one step more, where 800 pixels span less than 1000 m (the
+  // item is offered only there); the cursor on the track, a step from the
+  // boat, while the boat records on past it; then recording off and the raw
+  // soundings shown.
+  ASSERT_TRUE(wait.press_handled(pad, "zoom_in", "M_NAV")) << unit.out();
+  ASSERT_TRUE(wait.press_handled(pad, "up", "M_NAV")) << unit.out();
+  ASSERT_TRUE(wait.until([&](const std::string& out, const test_support::DecodedPng&) {
+    return test_support::watched_value(out, "ICAC") == 1;
+  })) << unit.out();
+  // "Record" is the sub-menu's first line, where it opens: LEFT switches it
+  // off. "Show Raw Data" is an action.
+  ASSERT_TRUE(menu.to_tab("QV Chart")) << unit.out();
+  ASSERT_TRUE(menu.into_line("QV Chart", "MapWeaver")) << unit.out();
+  ASSERT_EQ(test_support::main_menu_lines(unit.out(), "sub-menu", "MapWeaver").front(), "Record") << unit.out();
+  ASSERT_TRUE(wait.press_handled(pad, "left", "M_MENU")) << unit.out();
+  close_menus(unit, wait, pad);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(menu.to_tab("QV Chart")) << unit.out();
+  ASSERT_TRUE(menu.into_line("QV Chart", "MapWeaver")) << unit.out();
+  const size_t raw = unit.out().size();
+  ASSERT_TRUE(menu.choose("MapWeaver", "Show Raw Data")) << unit.out();
+  close_menus(unit, wait, pad);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(wait.until([&](const std::string& out, const test_support::DecodedPng&) {
+    return test_support::watched_value(out, "CMWL") == 0 && test_support::watched_value(out, "SACM") == 0;
+  })) << unit.out();
+
+  // At rest over recorded points the pane draws the live map at the cursor,
+  // which finds the points and offers "Delete".
+  ASSERT_TRUE(wait.until([&](const std::string& out, const test_support::DecodedPng&) {
+    return out.find("found data at", raw) != std::string::npos;
+  })) << unit.out();
+  const int cx = static_cast<int>(test_support::watched_value(unit.out(), "ICPX"));
+  const int cy = 479 - static_cast<int>(test_support::watched_value(unit.out(), "ICPY"));
+  ASSERT_TRUE(wait.until([&](const std::string&, const test_support::DecodedPng& img) {
+    return map_pixels_around(img, cx, cy, 8) > 0;
+  })) << "no soundings drawn around the cursor at (" << cx << ", " << cy << ")";
+  const test_support::DecodedPng before = wait.screen();
+  ASSERT_TRUE(menu.to_tab("QV Chart")) << unit.out();
+  ASSERT_TRUE(menu.into_line("QV Chart", "MapWeaver")) << unit.out();
+  const std::vector<std::string> offered = test_support::main_menu_lines(unit.out(), "sub-menu", "MapWeaver");
+  ASSERT_NE(std::find(offered.begin(), offered.end(), "Delete"), offered.end()) << unit.out();
+  const size_t choosing = unit.out().size();
+  ASSERT_TRUE(menu.choose("MapWeaver", "Delete")) << unit.out();
+  Circle circle;
+  ASSERT_TRUE(wait.until([&](const std::string& out, const test_support::DecodedPng&) {
+    return delete_circle(out, choosing, &circle);
+  })) << unit.out().substr(choosing);
+  close_menus(unit, wait, pad);
+  if (HasFatalFailure()) return;
+  // The circle is 64 pixels across (its radius held to 26 m however far
+  // the pixels reach): the soundings drawn well inside it go.
+  ASSERT_GT(circle.diameter, 0.0);
+  const double radius = std::min(circle.diameter / 2.0, 26.0);
+  const int pixels = static_cast<int>(0.6 * 32.0 * radius / (circle.diameter / 2.0));
+  const int drawn = map_pixels_around(before, cx, cy, pixels);
+  EXPECT_GT(drawn, 0);
+  int left = drawn;
+  EXPECT_TRUE(wait.until([&](const std::string&, const test_support::DecodedPng& img) {
+    left = map_pixels_around(img, cx, cy, pixels);
+    return left == 0;
+  })) << left << " of " << drawn << " sounding pixels left within " << pixels << " px of the cursor";
+  // They went from the recording itself, which the live map reports.
+  int removed = 0;
+  ASSERT_TRUE(wait.until([&](const std::string& out, const test_support::DecodedPng&) {
+    const size_t report = out.find("deleted in add array: ", choosing);
+    return report != std::string::npos &&
+           std::sscanf(out.c_str() + report, "deleted in add array: %d", &removed) == 1;
+  })) << unit.out().substr(choosing);
+  EXPECT_GT(removed, 0);
 
   EXPECT_EQ(unit.out().find("ERROR"), std::string::npos) << unit.out();
   unit.send_signal(SIGTERM);

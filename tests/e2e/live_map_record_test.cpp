@@ -25,6 +25,7 @@
 #include "support/serial_peer.h"
 #include "support/step_until.h"
 #include "support/temp_root.h"
+#include "support/test_paths.h"
 #include "support/torvex_process.h"
 #include "support/ublox_peer.h"
 #include "support/unit_wait.h"
@@ -205,6 +206,40 @@ TEST_F(LiveMapRecord, RecordsTheBottomAlongTheTrackFilesTheLogAndSurvivesAKill) 
     }
   }
   EXPECT_FALSE(restored.empty()) << "no dated log holds the records written before the kill";
+}
+
+// An edge-mark card chosen as save location before the restart: the unit
+// records on it, and takes in the shared-tile package found on it, unpacked
+// into its "mwsocial" folder, the package removed.
+TEST_F(LiveMapRecord, AStoredCardSaveLocationIsTakenAtStartWithItsSharedTilePackage) {
+  const std::string card = root_.path() + "/cards/sd0";
+  fs::create_directories(card);
+  std::ofstream(card + ".space") << "1024 1000000 500000\n";
+  const std::string desc = root_.path() + "/package.json";
+  std::ofstream(desc) << R"({"entries": [{"name": "00010002.mws", "text": "shared tile"}]})";
+  ASSERT_EQ(std::system(("/usr/bin/python3 " + std::string(TORVEX_SOURCE_DIR) +
+                         "/tools/socialtiles/socialtiles.py package " + desc + " " + card + "/mws1tile.zip").c_str()),
+            0);
+  // An edge-mark card: the live map takes it as a save location.
+  std::ofstream(desc) << R"({"root": ")" << card << R"("})";
+  ASSERT_EQ(std::system(("/usr/bin/python3 " + std::string(TORVEX_SOURCE_DIR) + "/tools/edgemark/edgemark.py " + desc +
+                         " >/dev/null").c_str()),
+            0);
+  ASSERT_TRUE(fs::exists(card + "/ScMaster/mwgrddef.bin"));
+  std::vector<TorvexProcess::EnvChange> changes = env();
+  changes.push_back({"TORVEX_NVR_SET", "SACS=0"});
+  TorvexProcess unit(root_.path(), {}, changes);
+  attach_receiver(unit);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(serve_until(unit, [&] { return unit.out().find("active log path is /mnt/mmc0/mwdata/") != std::string::npos; }))
+      << unit.out() << unit.err();
+  ASSERT_TRUE(serve_until(unit, [&] {
+    return fs::exists(card + "/mwsocial/00010002.mws") && !fs::exists(card + "/mws1tile.zip");
+  })) << unit.out() << unit.err();
+  std::ifstream tile(card + "/mwsocial/00010002.mws");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(tile), std::istreambuf_iterator<char>()), "shared tile");
+  unit.send_signal(SIGTERM);
+  unit.wait_exit(30s);
 }
 
 }  // namespace

@@ -597,6 +597,42 @@ TEST_F(TaskTest, SavingToACardWhileRecordingMovesTheInternalData) {
   record(false);
 }
 
+// After a restart the stored save location is in force before any change of
+// it: a card with room records on the card, quietly; a full card, a slot
+// without a card or the internal flash record internally.
+struct STORED_LOCATION_CASE {
+  U32 stored;
+  int cardFreeKB;  // below 0: no card in the slot
+  S32 device;      // where the recordings go
+};
+void PrintTo(const STORED_LOCATION_CASE& c, std::ostream* os) {
+  *os << "SACS " << c.stored << ", card free " << c.cardFreeKB << " KB";
+}
+
+class StoredLocationTest : public TaskTest, public ::testing::WithParamInterface<STORED_LOCATION_CASE> {};
+
+TEST_P(StoredLocationTest, IsTakenAtStart) {
+  const STORED_LOCATION_CASE& c = GetParam();
+  if (c.cardFreeKB >= 0) card(c.stored == 2 ? 0 : c.stored, static_cast<U32>(c.cardFreeKB));
+  set_u32("SACS", c.stored);
+  start();
+  EXPECT_EQ(U_DATAFILEMNG_s32GetCurrentDeviceNum(), c.device);
+  EXPECT_EQ(T_MAPWEAVER_LIVE_state().s_u32DeviceNum.load(), c.device < 0 ? 2u : static_cast<U32>(c.device));
+  EXPECT_EQ(prompt(), NO_MESSAGE) << "no prompt at start";
+  EXPECT_TRUE(layer_calls().empty());
+  // The first recording goes there.
+  record(true);
+  const std::string folder = c.device < 0 ? internal() : host("/cards/sd" + std::to_string(c.device) + "/mwdata");
+  EXPECT_TRUE(fs::exists(folder + "/actvelog.mwu")) << folder;
+  record(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StoredLocationTest,
+                         ::testing::Values(STORED_LOCATION_CASE{0, 20000, 0}, STORED_LOCATION_CASE{1, 20000, 1},
+                                           STORED_LOCATION_CASE{0, 10001, 0}, STORED_LOCATION_CASE{0, 10000, 0},
+                                           STORED_LOCATION_CASE{0, 9999, -1}, STORED_LOCATION_CASE{1, -1, -1},
+                                           STORED_LOCATION_CASE{2, 20000, -1}));
+
 TEST_F(TaskTest, AFullCardIsNotTakenAsSaveLocation) {
   start();
   card(1, 9999);
