@@ -77,9 +77,16 @@ class QtLog {
   QtMessageHandler previous_ = nullptr;
 };
 
-std::vector<QString> Sorted(std::vector<QString> names) {
-  std::sort(names.begin(), names.end());
-  return names;
+// Names as text, for readable failures; Sorted in order.
+std::vector<std::string> Strs(const std::vector<QString>& names) {
+  std::vector<std::string> out;
+  for (const QString& name : names) out.push_back(name.toStdString());
+  return out;
+}
+std::vector<std::string> Sorted(const std::vector<QString>& names) {
+  std::vector<std::string> out = Strs(names);
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 class ChartCatalogue : public ::testing::Test {
@@ -309,13 +316,13 @@ TEST_F(ChartCatalogue, AFolderAddedTwiceThroughALinkIsOneMountPointAndRescanned)
   const QString link = Link(real, "card");
   const QString a = Put("full.duz", "mmc0/a.duz");
   EXPECT_TRUE(store->add(DuzMountPoint(real)));
-  EXPECT_EQ(store->chartFilenames(), std::vector<QString>{a});
+  EXPECT_EQ(Strs(store->chartFilenames()), Strs({a}));
 
   // The second add rescans: a chart put there since is found.
   const QString b = Put("v2_5.duz", "mmc0/b.duz");
   EXPECT_TRUE(store->addMountPoint(link));
   EXPECT_EQ(store->mountPointCount(), 1);
-  EXPECT_EQ(Sorted(store->chartFilenames()), (std::vector<QString>{a, b}));
+  EXPECT_EQ(Sorted(store->chartFilenames()), Strs({a, b}));
   EXPECT_TRUE(store->addMountPoint(real));
   EXPECT_EQ(store->mountPointCount(), 1);
   EXPECT_EQ(store->chartFileCount(), 2);
@@ -332,7 +339,7 @@ TEST_F(ChartCatalogue, AFolderAddedBeforeItExistsIsScannedOnceItHoldsCharts) {
   const QString chart = Put("full.duz", "mmc1/chart.duz");
   EXPECT_TRUE(store->addMountPoint(folder));
   EXPECT_EQ(store->mountPointCount(), 1);
-  EXPECT_EQ(store->chartFilenames(), std::vector<QString>{chart});
+  EXPECT_EQ(Strs(store->chartFilenames()), Strs({chart}));
 }
 
 TEST_F(ChartCatalogue, TheScanTakesDuzFilesOfAnyCaseDirectlyInTheFolder) {
@@ -346,7 +353,7 @@ TEST_F(ChartCatalogue, TheScanTakesDuzFilesOfAnyCaseDirectlyInTheFolder) {
   // A folder named like a chart is no chart file.
   MakeDir("card/d.duz");
   EXPECT_TRUE(store->addMountPoint(folder));
-  EXPECT_EQ(Sorted(store->chartFilenames()), (std::vector<QString>{a, b}));
+  EXPECT_EQ(Sorted(store->chartFilenames()), Strs({a, b}));
   EXPECT_EQ(store->chartInfo(b)->toolchainVersionNumber(), QStringLiteral("2.005"));
 }
 
@@ -362,7 +369,7 @@ TEST_F(ChartCatalogue, ChartsAreListedFolderByFolderInTheOrderAdded) {
   EXPECT_EQ(store->mountPointCount(), 2);
   const std::vector<QString> names = store->chartFilenames();
   ASSERT_EQ(names.size(), 3U);
-  EXPECT_EQ(Sorted({names[0], names[1]}), (std::vector<QString>{s1, s2}));
+  EXPECT_EQ(Sorted({names[0], names[1]}), Strs({s1, s2}));
   EXPECT_EQ(names[2], f1);
   EXPECT_EQ(store->rescanForDuzFiles(), 3);
   EXPECT_EQ(store->chartFilenames(), names);
@@ -386,7 +393,7 @@ TEST_F(ChartCatalogue, AFileThatIsNoChartIsPassedOverAndTheFolderStillScanned) {
   }
   const QtLog log;
   EXPECT_TRUE(store->addMountPoint(folder));
-  EXPECT_EQ(store->chartFilenames(), std::vector<QString>{good});
+  EXPECT_EQ(Strs(store->chartFilenames()), Strs({good}));
   // One line for each file passed over, naming it.
   EXPECT_EQ(log.Lines().filter(bad).size(), 1);
   EXPECT_EQ(log.Lines().filter(Path("card/nodict.duz")).size(), 1);
@@ -429,7 +436,7 @@ TEST_F(ChartCatalogue, RemoveUnregistersEveryMatchingFolderAndRescans) {
   // Through the link: the folder goes and the rest is rescanned.
   EXPECT_TRUE(store->remove(DuzMountPoint(link)));
   EXPECT_EQ(store->mountPointCount(), 1);
-  EXPECT_EQ(Sorted(store->chartFilenames()), (std::vector<QString>{o, Path("other/late.duz")}));
+  EXPECT_EQ(Sorted(store->chartFilenames()), Strs({Path("other/late.duz"), o}));
 
   // Every registration of the folder goes at once.
   store->add(DuzMountPoint(other), DuzChartInfoPtr());
@@ -446,7 +453,7 @@ TEST_F(ChartCatalogue, AddingAMountPointWithAChartInfoAppendsBothWithoutAScan) {
   const auto info = DuzChartInfoPtr::create(Info("/elsewhere/x.duz", "R1"));
   store->add(DuzMountPoint(card), info);
   EXPECT_EQ(store->mountPointCount(), 1);
-  EXPECT_EQ(store->chartFilenames(), std::vector<QString>{"/elsewhere/x.duz"});
+  EXPECT_EQ(Strs(store->chartFilenames()), Strs({"/elsewhere/x.duz"}));
   EXPECT_EQ(store->chartInfo("/elsewhere/x.duz"), info);
   EXPECT_TRUE(store->chartInfoExists(DuzChartInfoPtr::create(Info("/elsewhere/x.duz", "R1"))));
   EXPECT_FALSE(store->chartInfoExists(DuzChartInfoPtr::create(Info("/elsewhere/x.duz", "R2"))));
@@ -462,7 +469,7 @@ TEST_F(ChartCatalogue, AddingAMountPointWithAChartInfoAppendsBothWithoutAScan) {
   EXPECT_EQ(store->chartFilenames().size(), 2U);
   // The next rescan drops what was appended.
   EXPECT_EQ(store->rescanForDuzFiles(), 1);
-  EXPECT_EQ(store->chartFilenames(), std::vector<QString>{Path("card/a.duz")});
+  EXPECT_EQ(Strs(store->chartFilenames()), Strs({Path("card/a.duz")}));
 }
 
 // ---- Queries -----------------------------------------------------------------------
@@ -490,10 +497,10 @@ TEST_F(ChartCatalogue, FileNamesOfOneFolderAlsoThroughAnotherPath) {
   Put("full.duz", "other/o.duz");
   store->addMountPoint(card);
   store->addMountPoint(other);
-  EXPECT_EQ(Sorted(store->fileNamesByMountPoint(card)), (std::vector<QString>{a, b}));
-  EXPECT_EQ(Sorted(store->fileNamesByMountPoint(link)), (std::vector<QString>{a, b}));
-  EXPECT_EQ(Sorted(store->fileNamesByMountPoint(card + "/")), (std::vector<QString>{a, b}));
-  EXPECT_EQ(store->fileNamesByMountPoint(other), std::vector<QString>{Path("other/o.duz")});
+  EXPECT_EQ(Sorted(store->fileNamesByMountPoint(card)), Strs({a, b}));
+  EXPECT_EQ(Sorted(store->fileNamesByMountPoint(link)), Strs({a, b}));
+  EXPECT_EQ(Sorted(store->fileNamesByMountPoint(card + "/")), Strs({a, b}));
+  EXPECT_EQ(Strs(store->fileNamesByMountPoint(other)), Strs({Path("other/o.duz")}));
   EXPECT_TRUE(store->fileNamesByMountPoint(Path("missing")).empty());
   EXPECT_TRUE(store->fileNamesByMountPoint(Q(folder_.path())).empty());
 }
