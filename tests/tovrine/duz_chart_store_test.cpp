@@ -21,6 +21,7 @@
 #include "support/duz_counting_source.h"
 #include "support/temp_root.h"
 #include "tests/tovrine/duz_chart_writer.h"
+#include "tests/tovrine/duz_style_blocks.h"
 #include "tovrine/DuzChartStore.h"
 #include "tovrine/DuzException.h"
 #include "tovrine/DuzFile.h"
@@ -56,26 +57,6 @@ const char* const kCharts =
     "    chart('v%d_%d.duz' % (major, minor), {'SoftwareVersionMajor': major, 'SoftwareVersionMinor': minor},"
     " [ANY])\n"
     "chart('nodict.duz', {}, [])\n";
-
-// The lines of Qt's message channel while it lives.
-class QtLog {
- public:
-  QtLog() { previous_ = qInstallMessageHandler(&QtLog::Take); }
-  ~QtLog() {
-    qInstallMessageHandler(previous_);
-    Lines().clear();
-  }
-  QtLog(const QtLog&) = delete;
-  QtLog& operator=(const QtLog&) = delete;
-  static QStringList& Lines() {
-    static QStringList lines;
-    return lines;
-  }
-
- private:
-  static void Take(QtMsgType, const QMessageLogContext&, const QString& text) { Lines().append(text); }
-  QtMessageHandler previous_ = nullptr;
-};
 
 // Names as text, for readable failures; Sorted in order.
 std::vector<std::string> Strs(const std::vector<QString>& names) {
@@ -391,7 +372,7 @@ TEST_F(ChartCatalogue, AFileThatIsNoChartIsPassedOverAndTheFolderStillScanned) {
     while (entries.hasNext()) order.append(entries.next());
     if (order.indexOf(bad) < order.indexOf(good)) break;
   }
-  const QtLog log;
+  const duz_test::QtMessages log;
   EXPECT_TRUE(store->addMountPoint(folder));
   EXPECT_EQ(Strs(store->chartFilenames()), Strs({good}));
   // One line for each file passed over, naming it.
