@@ -31,10 +31,8 @@ DuzFilePtr DuzFile::Create(DuzFileSourcePtr fileSource) {
   file->m_pfileSource = std::move(fileSource);
   if (file->m_pfileSource.isNull()) return file;
   DuzFileSource& source = *file->m_pfileSource;
-  source.GetFileHeader(&file->m_fileHeader, kFileHeaderSize);
   // The dictionary exists before anything is built over it.
-  source.SetLanguage(file->m_fileHeader.DictionaryOffset, DictionaryLanguage_Any);
-  file->m_dictionary = source.GetDictionary();
+  file->m_dictionary = getHeaderAndDictionary(file->m_pfileSource, file->m_fileHeader);
   // The configured theme loads the presentation before anything is drawn;
   // a theme whose blocks are missing keeps the chart from opening.
   if (const DuzSettingsPtr settings = source.GetDuzSettings(); settings && !settings->m_defaultTheme.isNull()) {
@@ -52,6 +50,28 @@ DuzFileHeaderPtr DuzFile::getFileHeader(const QString& duzFileName) {
   auto header = DuzFileHeaderPtr::create();
   source->GetFileHeader(header.data(), kFileHeaderSize);
   return header;
+}
+
+DuzDictionaryPtr DuzFile::getHeaderAndDictionary(DuzFileSourcePtr fileSource, DuzFileHeaderStruct& fileHeader) {
+  if (fileSource.isNull()) return {};
+  fileSource->GetFileHeader(&fileHeader, kFileHeaderSize);
+  fileSource->SetLanguage(fileHeader.DictionaryOffset, DictionaryLanguage_Any);
+  return fileSource->GetDictionary();
+}
+
+DuzChartInfoPtr DuzFile::getChartInfo(const QString& duzFileName) {
+  const DuzFileSourcePtr source = DuzFileSourceFile::Create(duzFileName);
+  if (source.isNull()) return {};
+  DuzFileHeaderStruct header{};
+  const DuzDictionaryPtr dictionary = getHeaderAndDictionary(source, header);
+  if (dictionary.isNull()) return {};
+  return DuzChartInfoPtr::create(
+      duzFileName, source->PartNumber(), dictionary->Lookup(static_cast<Int32>(header.EngineeringRevIndex)),
+      QString::asprintf("%d.%3.3d", static_cast<int>(header.SoftwareVersionMajor),
+                        static_cast<int>(header.SoftwareVersionMinor)),
+      static_cast<DuzProductFamily>(header.ProductFamily), source->CreationTime().ToDuzDateTime(),
+      source->ModificationTime().ToDuzDateTime(), source->CardType(), source->ChartName(), source->PartName(),
+      source->BuildNumber(), source->ChartDataSize());
 }
 
 DuzQuadTreePtr DuzFile::GetQuadTree() {

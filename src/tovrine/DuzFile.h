@@ -11,6 +11,7 @@
 // Tiles, frame tiles and the tile index refer back to it weakly.
 #pragma once
 
+#include "tovrine/DuzChartInfo.h"
 #include "tovrine/DuzDepth.h"
 #include "tovrine/DuzFeatureCategories.h"
 #include "tovrine/DuzFeatureTable.h"
@@ -46,6 +47,13 @@ class DuzFile {
   // The 272-byte header of the chart file at the path; null when no source
   // was made. The source's exceptions pass.
   static DuzFileHeaderPtr getFileHeader(const QString& duzFileName);
+  // What the header and the dictionary of the chart file at the path say,
+  // read without building the chart object; null when no source was made or
+  // the chart has no dictionary. The source's exceptions pass.
+  static DuzChartInfoPtr getChartInfo(const QString& duzFileName);
+  // Reads the 272-byte header into fileHeader, selects the dictionary the
+  // header names (any language) and answers it; null for a null source.
+  static DuzDictionaryPtr getHeaderAndDictionary(DuzFileSourcePtr fileSource, DuzFileHeaderStruct& fileHeader);
 
   int TileSize() const { return static_cast<int>(m_fileHeader.TileSize); }
   // The index set at creation; otherwise the chain at TileOffset is searched
