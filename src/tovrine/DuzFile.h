@@ -75,6 +75,9 @@ class DuzFile {
   // chain on first use (empty for an object without a source).
   DuzFeatureCategoriesPtr GetFeatureCategories();
   DuzFeatureCategoriesPtr GetFindNearestCategories();
+  // The chart's own category mask of a set of fixed category bits: the OR of
+  // the file's masks of every bit set.
+  UInt32 GetFeatureCategoryMaskByCategories(DuzTarrowFeatureCategories categories);
   // The feature table's feature; when it answers null (onlyCached and not
   // cached), the ENC table's. The feature table's errors pass and the ENC
   // table is not asked then.
