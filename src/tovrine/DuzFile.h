@@ -105,6 +105,13 @@ class DuzFile {
   QSharedPointer<DuzTideStation> GetTideStation(int index, DuzDateTime dateTime, DuzTimeSpan before,
                                                 DuzTimeSpan after) const;
 
+  // The vector tile of the layer covering the tile: the block of the finest
+  // node on the tile's path that holds the layer, decoded with render items
+  // asked for (the node's id may be coarser than `tileId`). Null without an
+  // index or when the index holds no node of the layer; the index's, the
+  // block read's and the decoder's exceptions pass.
+  DuzTilePtr GetVectorTile(DuzTileId tileId, int layer);
+
   // The frame tiles of one layer: the root selection, then the repeat west
   // of the date line (root (-1, 0, 0)) when the filter reaches there, then
   // the one east (root (1, 0, 0)); each part nearest first. Empty without an
