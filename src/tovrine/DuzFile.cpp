@@ -152,6 +152,23 @@ void DuzFile::LoadFeatureCache(const VectorObjectStruct* objects, int objectCoun
   }
 }
 
+void DuzFile::LoadEncFeatureCache(const VectorObjectStruct* objects, int objectCount,
+                                  std::vector<VectorObjectStruct>& filteredObjects,
+                                  const DuzViewOptions* viewOptions) {
+  if (const DuzFeatureTablePtr table = GetEncFeatureTable()) {
+    table->loadFeatureCache(objects, objectCount, filteredObjects, viewOptions);
+  }
+}
+
+void DuzFile::LoadEncFeatureCache(const VectorObjectStruct* objects, int objectCount,
+                                  std::vector<VectorObjectStruct>& filteredObjects,
+                                  const DuzFeatureStruct* featureTable, const QByteArray& attributeBuffer,
+                                  const DuzViewOptions* viewOptions) {
+  if (const DuzFeatureTablePtr table = GetEncFeatureTable()) {
+    table->loadFeatureCache(objects, objectCount, filteredObjects, featureTable, attributeBuffer, viewOptions);
+  }
+}
+
 // ---- ----------------------------------------------------------------------------
 
 // A chart without tides (no reader: a version before 8) has no stations:

@@ -90,6 +90,14 @@ class DuzFile {
   void LoadFeatureCache(const VectorObjectStruct* objects, int objectCount,
                         std::vector<VectorObjectStruct>& filteredObjects, const DuzFeatureStruct* featureTable,
                         const QByteArray& attributeBuffer, const DuzViewOptions* viewOptions);
+  // The same through the ENC feature table, whose cache GetEncFeature reads:
+  // the objects of an ENC tile name ENC features. Nothing passes without an
+  // ENC table.
+  void LoadEncFeatureCache(const VectorObjectStruct* objects, int objectCount,
+                           std::vector<VectorObjectStruct>& filteredObjects, const DuzViewOptions* viewOptions);
+  void LoadEncFeatureCache(const VectorObjectStruct* objects, int objectCount,
+                           std::vector<VectorObjectStruct>& filteredObjects, const DuzFeatureStruct* featureTable,
+                           const QByteArray& attributeBuffer, const DuzViewOptions* viewOptions);
 
   // The chart's tide stations: none until the station reader is linked.
   int GetTideStationCount() const;
