@@ -124,9 +124,10 @@ double DuzVectorTile::GetNextObjectZOrder(double currentObjectZOrder) {
 
 void DuzVectorTile::RenderZOrder(QPainter& painter, int targetTileLevel, double scaleFactor, double zOrder,
                                  bool directRender, QTransform transform) const {
-  const float wanted = static_cast<float>(zOrder);
   for (const VectorTileZOrderTracker& run : m_zOrders) {
-    if (static_cast<float>(run.m_zOrder) != wanted) continue;
+    // The run's z-order is a single-precision value: so is every z-order
+    // GetNextObjectZOrder hands out, and only those find a run.
+    if (static_cast<double>(static_cast<float>(run.m_zOrder)) != zOrder) continue;
     if (directRender) {
       transform *= painter.transform();
       if (m_tileSize > 0) transform.scale(1.0 / m_tileSize, 1.0 / m_tileSize);
@@ -173,7 +174,7 @@ void DuzVectorTile::RenderObjectRange(QPainter& painter, ObjectIterator begin, O
   // hidden by category then.
   const DuzFilePtr file = m_duzFile.toStrongRef();
   const UInt32 shownCategories =
-      file ? file->GetFeatureCategoryMaskByCategories(options->m_displayCategories) : ~UInt32{0};
+      file ? file->GetFeatureCategoryMaskByCategories(static_cast<DuzTarrowFeatureCategories>(options->m_displayCategories)) : ~UInt32{0};
 
   QSet<Int32> skipped;
   Int32 currentLineDefinition = -1;
