@@ -3,6 +3,7 @@
 #include "tovrine/DuzFileSourceFile.h"
 #include "tovrine/DuzTideStationReader.h"
 #include "tovrine/DuzTileIndexQuadTree.h"
+#include "tovrine/DuzVectorTile.h"
 
 namespace DuzLib {
 
@@ -185,7 +186,16 @@ QSharedPointer<DuzTideStation> DuzFile::GetTideStation(int index, DuzDateTime da
   return m_tideStationReader->ReadTideStation(index, dateTime, before, after);
 }
 
-// ---- Frame tiles ----------------------------------------------------------------------
+// ---- Tiles ----------------------------------------------------------------------------
+
+DuzTilePtr DuzFile::GetVectorTile(DuzTileId tileId, int layer) {
+  const DuzQuadTreePtr tree = GetQuadTree();
+  if (tree.isNull() || m_pfileSource.isNull()) return {};
+  const DuzQuadTreeNodePtr node = tree->getNode(tileId, layer);
+  if (node.isNull()) return {};
+  const DuzBlockPtr block = m_pfileSource->GetBlock(node->getLayerOffset(layer), DuzBlockId_ANY);
+  return DuzVectorTile::Create(node->getTileId(), layer, block, m_self, node->isLeaf(), DuzTileOptions_RenderItems);
+}
 
 std::vector<DuzFrameTilePtr> DuzFile::GetFrameTiles(DuzTileFilterPtr tileFilter, int layer) {
   const DuzQuadTreePtr tree = GetQuadTree();
