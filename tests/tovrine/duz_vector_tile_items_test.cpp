@@ -17,6 +17,7 @@
 #include "tests/tovrine/duz_style_blocks.h"
 #include "tovrine/DuzFeature.h"
 #include "tovrine/DuzFile.h"
+#include "tovrine/DuzFileSourceFile.h"
 #include "tovrine/DuzLineGeometry.h"
 #include "tovrine/DuzVectorObject.h"
 #include "tovrine/DuzVectorTile.h"
@@ -598,6 +599,52 @@ TEST_F(TileItems, ContourLabelsOfANonLeafTileUseOneLevel) {
   tile_->m_contourLabelRenderItems.clear();
   Items({Object(MakeFeature(spec), AcrossTheTile(), DuzGeometryType_VirtualLine, 42)});
   EXPECT_TRUE(tile_->m_contourLabelRenderItems.isEmpty());
+}
+
+// ---- An ENC tile prepared for drawing ----
+
+namespace {
+
+// A chart whose only features are three ENC definitions and five ENC
+// records (record k of definition k % 3), and one ENC tile (531) of five
+// points naming records 0 to 4.
+const char* const kEncTileChart =
+    "import tiles as Tl\n"
+    "c = K.Chart(segment_size=1 << 22)\n"
+    "c.add(3, R.dictionary_payload(['', 'enc0', 'enc1', 'enc2']))\n"
+    "c.add(528, b''.join(R.feature_definition_header(name_index=1 + i, feature_type=10) for i in range(3)))\n"
+    "c.add(529, b''.join(R.feature_struct(k % 3, 0) for k in range(5)))\n"
+    "c.add(530, bytes(4))\n"
+    "objects = [Tl.TileObject(k, R.POINT, [(10.0 * (k + 1), 20.0)]) for k in range(5)]\n"
+    "print('tile', c.add(531, Tl.encode_tile(objects, R.U16), chain=None).offset)\n"
+    "save(c, 'enc.duz')\n";
+
+}  // namespace
+
+TEST(EncTileLoading, FilteredObjectsKeepTheirEncFeatures) {
+  duz_test::ChartFolder folder;
+  bool ok = false;
+  const auto printed = duz_test::Words(folder.Write(kEncTileChart, &ok));
+  ASSERT_TRUE(ok);
+  const DuzFilePtr file = DuzFile::Create(DuzFileSourceFile::Create(duz_test::Q(folder.file("enc.duz"))));
+  ASSERT_TRUE(file);
+  const DuzBlockPtr block = file->m_pfileSource->GetBlock(duz_test::At(printed, "tile"), DuzBlockId_EncTile);
+  ASSERT_TRUE(block);
+  auto assets = DuzRenderAssetsPtr::create();
+  assets->SetViewOptions(DuzViewOptionsPtr::create());
+  // Loaded for drawing (items and filtering) and plainly: the same objects.
+  for (const DuzTileOptions options : {DuzTileOptions_RenderItems | DuzTileOptions_FilterObjects,
+                                       DuzTileOptions_RenderItems}) {
+    SCOPED_TRACE(options);
+    const DuzVectorTilePtr tile =
+        DuzVectorTile::Create(DuzTileId(0, 0, 0), 0, block, file.toWeakRef(), assets, 0, true, options);
+    ASSERT_EQ(tile->m_objects.size(), 5u);
+    const char* const names[] = {"enc0", "enc1", "enc2", "enc0", "enc1"};
+    for (std::size_t k = 0; k < 5; ++k) {
+      EXPECT_EQ(tile->m_objects[k].m_objectStruct.FeatureId, static_cast<Int32>(k));
+      EXPECT_EQ(tile->m_objects[k].m_feature->name(), names[k]);
+    }
+  }
 }
 
 }  // namespace duz_vector_tile_items_test
