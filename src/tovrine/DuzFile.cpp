@@ -126,6 +126,10 @@ DuzFeatureCategoriesPtr DuzFile::GetFindNearestCategories() {
   return loadCategories(m_findNearestCategories, DuzBlockId_FindNearestCategories);
 }
 
+UInt32 DuzFile::GetFeatureCategoryMaskByCategories(DuzTarrowFeatureCategories categories) {
+  return GetFeatureCategories()->maskByCategories(categories);
+}
+
 DuzFeaturePtr DuzFile::GetFeature(int index, bool onlyCached) {
   const DuzFeatureTablePtr table = GetFeatureTable();
   DuzFeaturePtr feature = table ? table->getFeature(index, onlyCached) : DuzFeaturePtr();
