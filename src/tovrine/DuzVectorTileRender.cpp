@@ -173,7 +173,8 @@ void DuzVectorTile::RenderObjectRange(QPainter& painter, ObjectIterator begin, O
   // hidden by category then.
   const DuzFilePtr file = m_duzFile.toStrongRef();
   const UInt32 shownCategories =
-      file ? file->GetFeatureCategoryMaskByCategories(options->m_displayCategories) : ~UInt32{0};
+      file ? file->GetFeatureCategoryMaskByCategories(
+                 static_cast<DuzTarrowFeatureCategories>(options->m_displayCategories)) : ~UInt32{0};
 
   QSet<Int32> skipped;
   Int32 currentLineDefinition = -1;

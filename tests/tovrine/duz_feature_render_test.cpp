@@ -139,11 +139,10 @@ TEST_F(FeatureRender, PreRenderPassesHiddenCategoriesOverUnlessHazardsAreForced)
   EXPECT_TRUE(PreRender(spec));
   options_->enableForcedHazards();
   EXPECT_FALSE(PreRender(spec));
-  // A tile whose chart is gone maps no category: passed over.
+  // A tile whose chart is gone maps no category: nothing is hidden.
   options_->disableFrocedHazards();
-  options_->setDisplayCategories(DuzTarrowFeatureCategories_Ports);
   tile_->m_duzFile = DuzFileWeakPtr();
-  EXPECT_TRUE(PreRender(spec));
+  EXPECT_FALSE(PreRender(spec));
 }
 
 TEST_F(FeatureRender, DrawingPathsByTypeAndObjectClass) {

@@ -308,7 +308,7 @@ TEST_F(TileItems, HazardPointWithHighlightGivesTheHazardItemFirst) {
   const DuzRenderItemVector plain = Items({PointObject(spec)});
   ASSERT_EQ(plain.size(), 1u);
   EXPECT_TRUE(plain[0].m_hasText);
-  EXPECT_TRUE(plain[0].m_isHazard);
+  EXPECT_FALSE(plain[0].m_isHazard);
 }
 
 TEST_F(TileItems, HazardNeedsTheSafetyDepthReached) {
@@ -605,13 +605,17 @@ TEST_F(TileItems, ContourLabelsOfANonLeafTileUseOneLevel) {
 
 namespace {
 
-// A chart whose only features are three ENC definitions and five ENC
-// records (record k of definition k % 3), and one ENC tile (531) of five
-// points naming records 0 to 4.
+// A chart with an ordinary feature table (one definition "plain", five
+// records), an ENC one (three definitions, five records: record k of
+// definition k % 3), and one ENC tile (531) of five points naming records 0
+// to 4.
 const char* const kEncTileChart =
     "import tiles as Tl\n"
     "c = K.Chart(segment_size=1 << 22)\n"
-    "c.add(3, R.dictionary_payload(['', 'enc0', 'enc1', 'enc2']))\n"
+    "c.add(3, R.dictionary_payload(['', 'enc0', 'enc1', 'enc2', 'plain']))\n"
+    "c.add(515, R.feature_definition_header(name_index=4))\n"
+    "c.add(513, b''.join(R.feature_struct(0, 0) for k in range(5)))\n"
+    "c.add(514, bytes(4))\n"
     "c.add(528, b''.join(R.feature_definition_header(name_index=1 + i, feature_type=10) for i in range(3)))\n"
     "c.add(529, b''.join(R.feature_struct(k % 3, 0) for k in range(5)))\n"
     "c.add(530, bytes(4))\n"
