@@ -459,6 +459,35 @@ TEST_F(TileItems, PointSymbols) {
   EXPECT_EQ(items[0].m_svgSymbolIndex, -1);
 }
 
+TEST_F(TileItems, IconOffsetIsTheNegatedCellDeltaTruncatedTowardZero) {
+  presentation_->m_iconTable =
+      DuzIconTablePtr::create(duz_test::StyleBlock(DuzBlockId_TextureMap, Bytes().u32(3).i32(0).get()));
+  const QUuid uuid("{0b1c2d3e-4f50-6172-8394-a5b6c7d8e9f0}");
+  presentation_->m_iconTable->m_uuid = uuid;
+  TextureInfoStruct first;
+  first.DeltaX = 2.7f;   // -2.2 -> -2
+  first.DeltaY = -3.2f;  // 3.7 -> 3
+  TextureInfoStruct second;
+  second.DeltaX = 1.5f;  // -1.0 -> -1
+  second.DeltaY = 0.6f;  // -0.1 -> 0
+  presentation_->m_iconTable->m_icons = {first, second};
+  struct Case {
+    Int32 point;
+    int x;
+    int y;
+  };
+  for (const Case& c : {Case{kPointIcon, -2, 3}, Case{kPointBoth, -1, 0}}) {
+    SCOPED_TRACE(c.point);
+    FeatureSpec spec;
+    spec.point = c.point;
+    const DuzRenderItemVector items = Items({PointObject(spec)});
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].m_textureMapUuid, uuid);
+    EXPECT_EQ(items[0].m_iconPixelOffset.x, c.x);
+    EXPECT_EQ(items[0].m_iconPixelOffset.y, c.y);
+  }
+}
+
 TEST_F(TileItems, TextStyleOutsideTheTextTableGivesNoText) {
   presentation_->m_pointDefinitions->m_pointDefinitions[kPointBoth].TextIndex = kTextStyles;
   FeatureSpec spec;
