@@ -73,8 +73,7 @@ class DuzBaseVectorTile : public DuzTileInterface {
   void renderTileBoundary(QPainter& painter, double scaleFactor) const;
   // The tile id of the target (and the load times), when the settings ask
   // for it and hideTileId is false.
-  void displayTileInfo(QPainter& painter, double scaleFactor, const DuzTileId& targetTileId,
-                       bool hideTileId) const;
+  void displayTileInfo(QPainter& painter, double scaleFactor, const DuzTileId& targetTileId, bool hideTileId) const;
   // The id text ("*" after it for a chart of a product family other than 0)
   // in bold Arial 9, blue for a sub-tile and black otherwise, and the extra
   // line below it unless it is a null string.

@@ -46,8 +46,8 @@ class DuzTileInterface {
   virtual void Render(QPainter& painter, int targetTileLevel, double scaleFactor, bool debug, bool hideTileId,
                       bool directRender, QTransform transform) const = 0;
   // 2: the tile into a target tile (itself or a descendant).
-  virtual void Render(QPainter& painter, double scaleFactor, const DuzTileId& targetTileId, bool debug,
-                      bool hideTileId, bool directRender, QTransform transform) const = 0;
+  virtual void Render(QPainter& painter, double scaleFactor, const DuzTileId& targetTileId, bool debug, bool hideTileId,
+                      bool directRender, QTransform transform) const = 0;
   // 3: lets the features prepare their drawing for the target tile.
   virtual void PreRender(const DuzTileId& targetTileId, double encScaleFactor) = 0;
   // 4

@@ -61,8 +61,8 @@ DuzVectorTilePtr DuzVectorTile::Create(DuzTileId tileId, int layer, DuzBlockPtr 
 DuzVectorTilePtr DuzVectorTile::Create(DuzTileId tileId, int layer, DuzBlockPtr block, DuzFileWeakPtr duzFile,
                                        DuzRenderAssetsPtr renderAssets, Int64 loadTimeNSec, bool isLeaf,
                                        DuzTileOptions loadOptions) {
-  DuzVectorTilePtr tile(new DuzVectorTile(tileId, layer, std::move(block), std::move(duzFile),
-                                          std::move(renderAssets), loadTimeNSec, isLeaf, loadOptions));
+  DuzVectorTilePtr tile(new DuzVectorTile(tileId, layer, std::move(block), std::move(duzFile), std::move(renderAssets),
+                                          loadTimeNSec, isLeaf, loadOptions));
   tile->SetSelf(tile);
   return tile;
 }
@@ -73,8 +73,7 @@ DuzVectorTilePtr DuzVectorTile::Create() {
   return tile;
 }
 
-DuzVectorTilePtr DuzVectorTile::Create(DuzTileId tileId, int layer, DuzFileWeakPtr duzFile, Int64 offset,
-                                       bool isLeaf) {
+DuzVectorTilePtr DuzVectorTile::Create(DuzTileId tileId, int layer, DuzFileWeakPtr duzFile, Int64 offset, bool isLeaf) {
   DuzVectorTilePtr tile(new DuzVectorTile());
   tile->SetSelf(tile);
   tile->m_tileId = tileId;
@@ -83,8 +82,8 @@ DuzVectorTilePtr DuzVectorTile::Create(DuzTileId tileId, int layer, DuzFileWeakP
   tile->m_duzFile = duzFile;
   const DuzFilePtr file = strongFile(duzFile);
   tile->m_tileSize = file->TileSize();
-  tile->m_tileRenderAssets = DuzTileRenderAssetsPtr::create(tileId.GetX(true) * tile->m_tileSize,
-                                                           tileId.GetY() * tile->m_tileSize, 1.0);
+  tile->m_tileRenderAssets =
+      DuzTileRenderAssetsPtr::create(tileId.GetX(true) * tile->m_tileSize, tileId.GetY() * tile->m_tileSize, 1.0);
   tile->m_presentation = file->GetPresentation();
   if (file->m_pfileSource) {
     tile->m_duzSettings = file->m_pfileSource->GetDuzSettings();
@@ -112,8 +111,8 @@ void DuzVectorTile::Load(DuzTileId /*tileId*/, int /*layer*/, DuzQBufferPtr buff
 
   m_tileSize = file->TileSize();
   if (file->m_pfileSource) m_productFamily = file->m_pfileSource->ProductFamily();
-  m_tileRenderAssets = DuzTileRenderAssetsPtr::create(m_tileId.GetX(true) * m_tileSize, m_tileId.GetY() * m_tileSize,
-                                                      1.0);
+  m_tileRenderAssets =
+      DuzTileRenderAssetsPtr::create(m_tileId.GetX(true) * m_tileSize, m_tileId.GetY() * m_tileSize, 1.0);
 
   ReadHeader(buffer);
   // Every table must lie inside the payload before anything is read from it.
@@ -204,6 +203,5 @@ std::vector<DuzVectorObject> DuzVectorTile::GetObjects(QTransform /*transform*/)
 DuzViewOptionsPtr DuzVectorTile::viewOptions() const {
   return m_renderAssets ? m_renderAssets->viewOptions() : DuzViewOptionsPtr();
 }
-
 
 }  // namespace DuzLib

@@ -43,8 +43,8 @@ class DuzVectorTile : public DuzBaseVectorTile, public DuzVectorTileDecoding {
  public:
   // ---- Creation: a loaded tile, or the exception of its loading ----
   // The chart file's tile access: no render assets.
-  static DuzVectorTilePtr Create(DuzTileId tileId, int layer, DuzBlockPtr block, DuzFileWeakPtr duzFile,
-                                 bool isLeaf, DuzTileOptions loadOptions);
+  static DuzVectorTilePtr Create(DuzTileId tileId, int layer, DuzBlockPtr block, DuzFileWeakPtr duzFile, bool isLeaf,
+                                 DuzTileOptions loadOptions);
   // With the render assets the tile keeps; the load time is not kept.
   static DuzVectorTilePtr Create(DuzTileId tileId, int layer, DuzBlockPtr block, DuzFileWeakPtr duzFile,
                                  DuzRenderAssetsPtr renderAssets, Int64 loadTimeNSec, bool isLeaf,
@@ -66,8 +66,7 @@ class DuzVectorTile : public DuzBaseVectorTile, public DuzVectorTileDecoding {
   // Header" for a header that cannot be read or tables that do not fit the
   // payload, and the decoding's own exceptions. `tileId` and `layer` are not
   // used (the constructor set them).
-  void Load(DuzTileId tileId, int layer, DuzQBufferPtr buffer, DuzFileWeakPtr a_duzFile,
-            DuzTileOptions loadOptions);
+  void Load(DuzTileId tileId, int layer, DuzQBufferPtr buffer, DuzFileWeakPtr a_duzFile, DuzTileOptions loadOptions);
 
   void SetSelf(QWeakPointer<DuzLib::DuzVectorTile> ref) { m_self = std::move(ref); }
   // No objects: the transform is not used.
@@ -130,8 +129,8 @@ class DuzVectorTile : public DuzBaseVectorTile, public DuzVectorTileDecoding {
   DuzVectorTile();
   DuzVectorTile(DuzTileId tileId, int layer, DuzBlockPtr block, DuzFileWeakPtr duzFile, bool isLeaf,
                 DuzTileOptions loadOptions);
-  DuzVectorTile(DuzTileId tileId, int layer, DuzBlockPtr block, DuzFileWeakPtr duzFile,
-                DuzRenderAssetsPtr renderAssets, Int64 loadTimeNSec, bool isLeaf, DuzTileOptions loadOptions);
+  DuzVectorTile(DuzTileId tileId, int layer, DuzBlockPtr block, DuzFileWeakPtr duzFile, DuzRenderAssetsPtr renderAssets,
+                Int64 loadTimeNSec, bool isLeaf, DuzTileOptions loadOptions);
 
  private:
   // The run the next object joins or opens.

@@ -35,9 +35,9 @@ bool passedOver(const DuzFeature& feature, const DuzSettings& settings) {
 
 // An item with something to draw.
 bool drawable(const DuzRenderItem& item) {
-  return item.m_render && (item.m_hasText || item.m_hasIcon || item.m_tideStationId >= 0 ||
-                           item.m_svgSymbolIndex >= 0 || !item.m_vectorSymbolName.isEmpty() || item.m_hasDepth ||
-                           item.m_hasImage || item.m_hasEncText);
+  return item.m_render &&
+         (item.m_hasText || item.m_hasIcon || item.m_tideStationId >= 0 || item.m_svgSymbolIndex >= 0 ||
+          !item.m_vectorSymbolName.isEmpty() || item.m_hasDepth || item.m_hasImage || item.m_hasEncText);
 }
 
 void checkTarget(const DuzTileId& tileId, const DuzTileId& targetTileId) {
@@ -78,8 +78,7 @@ void DuzVectorTile::Render(QPainter& painter, double scaleFactor, const DuzTileI
     const int levels = targetTileId.GetLevel() - m_tileId.GetLevel();
     painter.save();
     painter.setTransform(QTransform::fromScale(side, side) * subTile);
-    Render(painter, targetTileId.GetLevel(), scaleFactor / std::ldexp(1.0, levels), debug, true, false,
-           QTransform());
+    Render(painter, targetTileId.GetLevel(), scaleFactor / std::ldexp(1.0, levels), debug, true, false, QTransform());
     painter.restore();
   } else {
     renderBackground(painter, scaleFactor);
@@ -124,9 +123,10 @@ double DuzVectorTile::GetNextObjectZOrder(double currentObjectZOrder) {
 
 void DuzVectorTile::RenderZOrder(QPainter& painter, int targetTileLevel, double scaleFactor, double zOrder,
                                  bool directRender, QTransform transform) const {
-  const float wanted = static_cast<float>(zOrder);
   for (const VectorTileZOrderTracker& run : m_zOrders) {
-    if (static_cast<float>(run.m_zOrder) != wanted) continue;
+    // The run's z-order is a single-precision value: so is every z-order
+    // GetNextObjectZOrder hands out, and only those find a run.
+    if (static_cast<double>(static_cast<float>(run.m_zOrder)) != zOrder) continue;
     if (directRender) {
       transform *= painter.transform();
       if (m_tileSize > 0) transform.scale(1.0 / m_tileSize, 1.0 / m_tileSize);
@@ -160,21 +160,20 @@ void DuzVectorTile::RenderZOrder(QPainter& painter, double scaleFactor, double z
 
 // ---- Objects -------------------------------------------------------------------------
 
-void DuzVectorTile::RenderObjectRange(QPainter& painter, ObjectIterator begin, ObjectIterator end,
-                                      int targetTileLevel, double scaleFactor) const {
+void DuzVectorTile::RenderObjectRange(QPainter& painter, ObjectIterator begin, ObjectIterator end, int targetTileLevel,
+                                      double scaleFactor) const {
   if (begin == end) return;
   const DuzViewOptionsPtr options = viewOptions();
   // A tile without render assets cannot be drawn: the context refuses it.
-  const DuzContextPtr context(new DuzContext(m_presentation, options,
-                                             m_renderAssets ? m_renderAssets->settings() : DuzSettingsPtr(),
-                                             targetTileLevel));
+  const DuzContextPtr context(new DuzContext(
+      m_presentation, options, m_renderAssets ? m_renderAssets->settings() : DuzSettingsPtr(), targetTileLevel));
   const DuzSettings& settings = *m_duzSettings;
   // Without the chart the category names cannot be mapped: nothing is
   // hidden by category then.
   const DuzFilePtr file = m_duzFile.toStrongRef();
-  const UInt32 shownCategories =
-      file ? file->GetFeatureCategoryMaskByCategories(
-                 static_cast<DuzTarrowFeatureCategories>(options->m_displayCategories)) : ~UInt32{0};
+  const UInt32 shownCategories = file ? file->GetFeatureCategoryMaskByCategories(
+                                            static_cast<DuzTarrowFeatureCategories>(options->m_displayCategories))
+                                      : ~UInt32{0};
 
   QSet<Int32> skipped;
   Int32 currentLineDefinition = -1;
