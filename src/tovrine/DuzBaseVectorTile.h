@@ -7,7 +7,8 @@
 // tile into one of its sub-tiles.
 //
 // A tile is drawn in the chart task's thread only and takes no lock. The
-// painter's coordinates have the tile as the unit square.
+// background pieces cover the painter's unit square; the sub-tile transform
+// works in the tiles' pixels (the chart's tile size a side).
 #pragma once
 
 #include "tovrine/DuzFileStructs.h"

@@ -6,6 +6,9 @@
 // run before its pens), and lets ENC features prepare their S-52 drawing in
 // a pre-render pass.
 //
+// The tile is drawn in tile coordinates, 0 to 256 a side, through the
+// painter's transform; its background covers that square.
+//
 // Only Create makes tiles; a tile is complete and loaded when Create returns
 // (or Create throws). It holds its chart weakly: the chart must be alive
 // while the tile is made. Drawing runs in the chart task's thread; the tile

@@ -1,5 +1,7 @@
 // Drawing a vector tile: whole, into a sub-tile, one z-order at a time, and
-// the pre-render pass of its features.
+// the pre-render pass of its features. The tile is drawn in tile coordinates
+// (0 to 256 a side) through the painter's transform; render positions are
+// fractions of the tile.
 #include "tovrine/DuzVectorTile.h"
 
 #include "tovrine/DuzContext.h"
@@ -40,6 +42,16 @@ bool drawable(const DuzRenderItem& item) {
           !item.m_vectorSymbolName.isEmpty() || item.m_hasDepth || item.m_hasImage || item.m_hasEncText);
 }
 
+// The base tile's background pieces cover the painter's unit square; a
+// vector tile is drawn in tile coordinates.
+template <typename Draw>
+void onTileSquare(QPainter& painter, Draw draw) {
+  painter.save();
+  painter.scale(kTileVertexRange, kTileVertexRange);
+  draw();
+  painter.restore();
+}
+
 void checkTarget(const DuzTileId& tileId, const DuzTileId& targetTileId) {
   if (!tileId.isChild(targetTileId)) throw DuzException("Target tile is not a child of this tile!");
 }
@@ -49,20 +61,23 @@ void checkTarget(const DuzTileId& tileId, const DuzTileId& targetTileId) {
 void DuzVectorTile::Render(QPainter& painter, int targetTileLevel, double scaleFactor, bool debug, bool hideTileId,
                            bool /*directRender*/, QTransform /*transform*/) const {
   painter.save();
-  if (debug) {
-    renderBackgroundTestPattern(painter, scaleFactor);
-  } else {
-    renderBackground(painter, scaleFactor);
-  }
+  onTileSquare(painter, [&] {
+    if (debug) {
+      renderBackgroundTestPattern(painter, scaleFactor);
+    } else {
+      renderBackground(painter, scaleFactor);
+    }
+  });
   painter.save();
   if (m_duzSettings && m_duzSettings->m_antiAlias) painter.setRenderHint(QPainter::Antialiasing);
   if (!m_objects.empty()) {
-    painter.scale(1.0 / kTileVertexRange, 1.0 / kTileVertexRange);
     RenderObjectRange(painter, m_objects.cbegin(), m_objects.cend(), targetTileLevel, scaleFactor);
   }
   painter.restore();
   displayTileInfo(painter, scaleFactor, m_tileId, hideTileId);
-  if (m_duzSettings && m_duzSettings->m_drawBoundaryPen) renderTileBoundary(painter, scaleFactor);
+  if (m_duzSettings && m_duzSettings->m_drawBoundaryPen) {
+    onTileSquare(painter, [&] { renderTileBoundary(painter, scaleFactor); });
+  }
   painter.restore();
 }
 
@@ -70,24 +85,21 @@ void DuzVectorTile::Render(QPainter& painter, double scaleFactor, const DuzTileI
                            bool hideTileId, bool /*directRender*/, QTransform /*transform*/) const {
   checkTarget(m_tileId, targetTileId);
   if (m_loaded) {
-    // The sub-tile transform works in the tiles' pixels (m_tileSize a side);
-    // the painter's unit square is the target tile.
-    const qreal side = m_tileSize > 0 ? m_tileSize : 1;
-    const QTransform pixels = QTransform::fromScale(1 / side, 1 / side) * painter.transform();
-    const QTransform subTile = getSubTileTransform(pixels, m_tileId, targetTileId);
+    const QTransform subTile = getSubTileTransform(painter.transform(), m_tileId, targetTileId);
     const int levels = targetTileId.GetLevel() - m_tileId.GetLevel();
     painter.save();
-    painter.setTransform(QTransform::fromScale(side, side) * subTile);
-    Render(painter, targetTileId.GetLevel(), scaleFactor / std::ldexp(1.0, levels), debug, true, false, QTransform());
+    painter.setTransform(subTile);
+    Render(painter, targetTileId.GetLevel(), scaleFactor / std::ldexp(1.0, levels), debug, true, false,
+           QTransform());
     painter.restore();
   } else {
-    renderBackground(painter, scaleFactor);
+    onTileSquare(painter, [&] { renderBackground(painter, scaleFactor); });
   }
   displayTileInfo(painter, scaleFactor, targetTileId, hideTileId);
 }
 
 void DuzVectorTile::RenderBackground(QPainter& painter, double scaleFactor, const DuzTileId& targetTileId) {
-  renderBackground(painter, scaleFactor);
+  onTileSquare(painter, [&] { renderBackground(painter, scaleFactor); });
   displayTileInfo(painter, scaleFactor, targetTileId, false);
 }
 
@@ -141,7 +153,7 @@ void DuzVectorTile::RenderZOrder(QPainter& painter, double scaleFactor, double z
                                  bool directRender, QTransform transform) const {
   checkTarget(m_tileId, targetTileId);
   if (!m_loaded) {
-    renderBackground(painter, scaleFactor);
+    onTileSquare(painter, [&] { renderBackground(painter, scaleFactor); });
     return;
   }
   // A magnified tile in direct mode is left out: its content would run far

@@ -120,9 +120,12 @@ TEST(VectorTilePicture, ASolentTileShowsBackgroundAreasAndCoastline) {
   ASSERT_TRUE(chart);
   const std::vector<int> t = Numbers(printed.at("tile"));
   const DuzTileId id(t[0], t[1], t[2]);
-  const DuzQuadTreeNodePtr node = chart->GetQuadTree()->getNode(id, 1);
+  // The layer starts below the root: the tile's node is taken by its id.
+  DuzTileId probe = id;
+  const DuzQuadTreeNodePtr node = chart->GetQuadTree()->getNode(probe);
   ASSERT_TRUE(node);
   ASSERT_EQ(node->getTileId(), id);
+  ASSERT_TRUE(node->containsLayer(1));
 
   auto settings = DuzSettingsPtr::create();
   settings->m_renderEnc = false;
@@ -130,7 +133,7 @@ TEST(VectorTilePicture, ASolentTileShowsBackgroundAreasAndCoastline) {
   auto options = DuzViewOptionsPtr::create();
   const QColor water(70, 140, 220);
   options->enableDepthShading();
-  options->addDepthArea(0.0, 100.0, water);
+  options->addDepthAreaMeters(0.0, 100.0, water);
   assets->SetViewOptions(options);
   const DuzBlockPtr block = chart->m_pfileSource->GetBlock(node->getLayerOffset(1), DuzBlockId_ANY);
   const DuzVectorTilePtr tile =
@@ -141,9 +144,10 @@ TEST(VectorTilePicture, ASolentTileShowsBackgroundAreasAndCoastline) {
   QImage image(256, 256, QImage::Format_ARGB32);
   image.fill(Qt::white);
   {
+    // Tile coordinates are the image's pixels; sizes given in pixels are
+    // 1/256 of the tile's units.
     QPainter painter(&image);
-    painter.scale(256, 256);
-    tile->Render(painter, id.GetLevel(), 1.0, false, true, false, QTransform());
+    tile->Render(painter, id.GetLevel(), 1.0 / 256, false, true, false, QTransform());
   }
   Keep(image, "vector_tile_solent.png");
 

@@ -57,6 +57,7 @@ for i, (z, t, line, s52, cats) in enumerate(DEFS):
     if s52:
         defs += R.s52_symbology(3, T.index('LS(SOLD,1,CSTLN)'))
 c = K.Chart(segment_size=1 << 22)
+c.header_fields['TileSize'] = 256
 c.add(3, R.dictionary_payload(T))
 c.add(515, defs)
 c.add(513, b''.join(R.feature_struct(k, 0) for k in range(len(DEFS))))
@@ -64,7 +65,7 @@ c.add(514, bytes(4))
 c.add(517, R.categories_payload([T.index('Ports')]))
 save(c, 'tiles.duz')
 
-def tile(name, ids, encoding='U16'):
+def tile(name, ids, encoding=R.U16):
     objs = [TL.TileObject(f, R.LINE, [[(16.0, 16.0 + 8 * k), (240.0, 16.0 + 8 * k)]]) for k, f in enumerate(ids)]
     payload = TL.encode_tile(objs, encoding)
     put(name, payload)
@@ -83,7 +84,7 @@ p = bytearray(tile('u16.bin', [0, 1]))
 p[1] = 3
 put('root63.bin', bytes(p))
 put('truncated.bin', tile('whole.bin', [0, 1])[:-6])
-s = TL.encode_tile([TL.TileObject(4, R.SOUNDING, [(32.0, 32.0)], depths=[1.0])], 'U16')
+s = TL.encode_tile([TL.TileObject(4, R.SOUNDING, [(32.0, 32.0)], depths=[10000])], R.U16)
 put('sounding.bin', s)
 )PY";
 
@@ -436,8 +437,6 @@ TEST_F(VectorTileTest, RenderZOrderIntoATargetLeavesAMagnifiedTileOutInDirectMod
   calls.clear();
   tile->RenderZOrder(painter, 1.0, 3.0, child, false, QTransform::fromScale(2, 2));
   EXPECT_EQ(calls.size(), 1u);
-  EXPECT_EQ(ThrownBy([&] { tile->RenderZOrder(painter, 1.0, 3.0, DuzTileId(1, 0, 0), false, QTransform()); }),
-            "Target tile is not a child of this tile!");
 }
 
 TEST_F(VectorTileTest, RunsOfOneLineDefinitionGetTheirLaterPasses) {
@@ -525,13 +524,11 @@ TEST_F(VectorTileTest, RenderDrawsItsOwnIdAtTheScaleGivenAndAChildAtHalf) {
   std::vector<DrawCall> calls;
   Record(*tile, &calls, true);
   QImage image = Canvas();
-  QPainter painter(&image);
-  painter.scale(256, 256);  // the target tile is the painter's unit square
+  QPainter painter(&image);  // the target's tile coordinates are the image's pixels
 
   tile->Render(painter, 3.0, DuzTileId(0, 0, 0), false, true, false, QTransform());
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].scaleFactor, 3.0);
-  // Tile coordinates 0..256 fill the 256-pixel image.
   EXPECT_EQ(calls[0].transform.map(QPointF(256, 128)), QPointF(256, 128));
 
   calls.clear();
@@ -543,13 +540,35 @@ TEST_F(VectorTileTest, RenderDrawsItsOwnIdAtTheScaleGivenAndAChildAtHalf) {
   EXPECT_EQ(calls[0].transform.map(QPointF(128, 0)), QPointF(0, 0));
   EXPECT_EQ(calls[0].transform.map(QPointF(256, 128)), QPointF(256, 256));
   // The painter comes back as it was.
-  EXPECT_EQ(painter.transform(), QTransform::fromScale(256, 256));
+  EXPECT_EQ(painter.transform(), QTransform());
 
-  calls.clear();
-  EXPECT_EQ(ThrownBy([&] { tile->Render(painter, 3.0, DuzTileId(1, 0, 0), false, true, false, QTransform()); }),
-            "Target tile is not a child of this tile!");
+  // The tile's background covers the target.
+  EXPECT_EQ(image.pixelColor(3, 3), QColor(255, 255, 0));
+  EXPECT_EQ(image.pixelColor(252, 252), QColor(255, 255, 0));
+}
+
+TEST_F(VectorTileTest, ATargetOutsideTheTileIsRefusedWithNothingDrawn) {
+  const DuzVectorTilePtr tile = Load("single.bin", DuzTileOptions_None, {}, DuzTileId(0, 0, 1));
+  std::vector<DrawCall> calls;
+  Record(*tile, &calls, true);
+  QImage image = Canvas();
+  QPainter painter(&image);
+  painter.translate(3, 4);
+  for (const DuzTileId& target : {DuzTileId(1, 0, 1), DuzTileId(2, 1, 2), DuzTileId(0, 0, 0)}) {
+    EXPECT_EQ(ThrownBy([&] { tile->Render(painter, 1.0, target, false, false, false, QTransform()); }),
+              "Target tile is not a child of this tile!");
+    EXPECT_EQ(ThrownBy([&] { tile->RenderZOrder(painter, 1.0, 3.0, target, false, QTransform()); }),
+              "Target tile is not a child of this tile!");
+  }
   EXPECT_TRUE(calls.empty());
-  EXPECT_EQ(painter.transform(), QTransform::fromScale(256, 256));
+  EXPECT_EQ(painter.transform(), QTransform::fromTranslate(3, 4));
+  painter.end();
+  EXPECT_EQ(image, Canvas());
+  // Its own quarter, and the same tile one world further, are targets.
+  QPainter again(&image);
+  tile->Render(again, 1.0, DuzTileId(1, 1, 2), false, true, false, QTransform());
+  tile->Render(again, 1.0, DuzTileId(2, 0, 1), false, true, false, QTransform());
+  EXPECT_EQ(calls.size(), 2u);
 }
 
 TEST_F(VectorTileTest, SubTileTransformsPlaceTheSourceInTheTarget) {
@@ -654,7 +673,6 @@ TEST_F(VectorTileTest, AnUnloadedTileDrawsOnlyItsBackground) {
   const DuzVectorTilePtr tile = DuzVectorTile::Create(DuzTileId(0, 0, 0), 0, file_, 0, true);
   QImage image = Canvas();
   QPainter painter(&image);
-  painter.scale(256, 256);
   tile->Render(painter, 1.0, DuzTileId(1, 1, 1), false, false, false, QTransform());
   tile->RenderZOrder(painter, 1.0, 1.0, DuzTileId(1, 1, 1), false, QTransform());
   painter.end();
@@ -668,7 +686,7 @@ const char* const kIndexedChart = R"PY(
 import duzgen
 from shapely.geometry import LineString
 line = LineString([(-1.5, 50.6), (-1.1, 50.8)])
-desc = {"name": "indexed", "levels": [2, 4], "encoding": "U16",
+desc = {"name": "indexed", "levels": [0, 4], "encoding": "U16",
         "definitions": [{"name": "shore", "line": 0, "zorder": 2.0}],
         "features": [{"definition": "shore", "root_shape": TL.to_root(line, "deg")}]}
 duzgen.write_files(duzgen.build(desc), out)
