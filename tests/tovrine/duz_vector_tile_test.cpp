@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tests/tovrine/duz_chart_writer.h"
+#include "tests/tovrine/duz_style_blocks.h"
 #include "tovrine/DuzException.h"
 #include "tovrine/DuzFile.h"
 #include "tovrine/DuzFileSourceFile.h"
@@ -91,6 +92,7 @@ put('sounding.bin', s)
 class VectorTileTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    duz_test::EnsureGuiApplication();  // the tile-id display draws text
     charts_ = new duz_test::ChartFolder();
     bool ok = false;
     const std::string printed = charts_->Write(kCharts, &ok);
