@@ -60,8 +60,9 @@ class DuzBaseVectorTile : public DuzTileInterface {
   DuzFileWeakPtr file() const override { return m_duzFile; }
 
   // ---- Z-order ----
-  void SetZOrder(double zOrder) { m_zOrder = static_cast<qreal>(zOrder); }
-  void SetNextObjectZOrder(double zOrder) { m_currentObjectZOrder = static_cast<qreal>(zOrder); }
+  // Kept in single precision, as every z-order of the engine.
+  void SetZOrder(double zOrder) { m_zOrder = static_cast<float>(zOrder); }
+  void SetNextObjectZOrder(double zOrder) { m_currentObjectZOrder = static_cast<float>(zOrder); }
 
   // ---- Drawing pieces ----
   // The presentation's chart background over the unit square; yellow when

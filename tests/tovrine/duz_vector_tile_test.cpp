@@ -631,6 +631,64 @@ TEST_F(VectorTileTest, BackgroundsFillTheTile) {
   }
 }
 
+TEST_F(VectorTileTest, TheZOrderIsKeptInSinglePrecision) {
+  const DuzVectorTilePtr tile = Load("single.bin");
+  EXPECT_EQ(tile->GetZOrder(), 0.0);
+  tile->SetZOrder(0.1);
+  EXPECT_EQ(tile->GetZOrder(), static_cast<double>(0.1f));
+  tile->SetNextObjectZOrder(2.3);
+  EXPECT_EQ(tile->m_currentObjectZOrder, static_cast<double>(2.3f));
+}
+
+TEST_F(VectorTileTest, TheBoundaryAndTheTestPatternCoverTheTile) {
+  const DuzVectorTilePtr tile = Load("empty.bin", DuzTileOptions_None, {}, DuzTileId(0, 0, 1));
+  tile->m_duzSettings = DuzSettingsPtr::create();
+  const auto draw = [&](bool debug) {
+    QImage image = Canvas();
+    QPainter painter(&image);
+    tile->Render(painter, 1, 1.0, debug, true, false, QTransform());
+    return image;
+  };
+  QImage plain = draw(false);
+  EXPECT_EQ(plain.pixelColor(0, 128), QColor(255, 255, 0));
+  QImage pattern = draw(true);
+  EXPECT_EQ(pattern.pixelColor(128, 128), QColor(255, 64, 64));
+  EXPECT_EQ(pattern.pixelColor(250, 250), QColor(255, 64, 64));
+
+  tile->m_duzSettings->m_drawBoundaryPen = true;
+  tile->m_duzSettings->m_boundaryPenColor = QColor(0, 200, 0);
+  tile->m_duzSettings->m_boundaryPenThickness = 2.0f;
+  QImage outlined = draw(false);
+  EXPECT_EQ(outlined.pixelColor(0, 128), QColor(0, 200, 0));
+  EXPECT_EQ(outlined.pixelColor(128, 0), QColor(0, 200, 0));
+  EXPECT_EQ(outlined.pixelColor(255, 128), QColor(0, 200, 0));
+  EXPECT_EQ(outlined.pixelColor(128, 128), QColor(255, 255, 0));
+}
+
+TEST_F(VectorTileTest, ContourLabelsFollowTheirFeatureFromTheirLevel) {
+  const DuzVectorTilePtr tile = Load("enc.bin");
+  std::vector<DrawCall> calls;
+  Record(*tile, &calls, true);
+  auto info = RenderImageInfoPtr::create();
+  info->m_width = 8;
+  info->m_height = 8;
+  info->m_x = -4;
+  info->m_y = -4;
+  info->m_image = DuzQImagePtr::create(8, 8, QImage::Format_ARGB32);
+  info->m_image->fill(QColor(200, 0, 0));
+  DuzRenderItem label(kContour, 1.0, DuzFeatureTypes_DepthContour, file_, info, 0);
+  label.m_positions = DuzRenderPositionVectorPtr::create(1, DuzRenderPosition{DuzTilePointF{0.25, 0.75}, 0.0f});
+  label.m_minLevel = 3;
+  tile->m_contourLabelRenderItems[kContour] = {label};
+  for (int level : {2, 3}) {
+    QImage image = Canvas();
+    QPainter painter(&image);
+    tile->RenderObjectRange(painter, tile->m_objects.cbegin(), tile->m_objects.cend(), level, 1.0);
+    painter.end();
+    EXPECT_EQ(image.pixelColor(64, 192), level >= 3 ? QColor(200, 0, 0) : QColor(Qt::white)) << level;
+  }
+}
+
 // The image of the tile-id display as the test draws it itself.
 QImage Expected(const QString& text, const QString& extra, QColor colour) {
   QImage image = Canvas();
