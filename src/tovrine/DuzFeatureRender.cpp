@@ -18,17 +18,16 @@ bool HdHidden(const DuzFeature& feature, const DuzSettings& settings, const DuzV
 }
 
 // Whether the view shows none of the feature's categories, mapped to the
-// chart's own category bits. A tile without a chart (or a chart gone) has no
-// mapping: nothing of the feature is shown then.
+// chart's own category bits. Without the chart (no tile, or its chart gone)
+// the names cannot be mapped: nothing is hidden by category then, as the
+// tile's drawing does.
 bool CategoriesHidden(const DuzFeature& feature, const DuzViewOptions& viewOptions,
                       const DuzBaseVectorTilePtr& vectorTile) {
   if (feature.categories() == 0) return false;
   const DuzFilePtr file = vectorTile ? vectorTile->file().toStrongRef() : DuzFilePtr();
-  UInt32 mask = 0;
-  if (file) {
-    mask = file->GetFeatureCategories()->maskByCategories(
-        static_cast<DuzTarrowFeatureCategories>(viewOptions.m_displayCategories));
-  }
+  if (!file) return false;
+  const UInt32 mask = file->GetFeatureCategories()->maskByCategories(
+      static_cast<DuzTarrowFeatureCategories>(viewOptions.m_displayCategories));
   return (mask & feature.categories()) == 0;
 }
 

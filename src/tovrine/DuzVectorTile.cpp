@@ -148,8 +148,17 @@ void DuzVectorTile::Load(DuzTileId /*tileId*/, int /*layer*/, DuzQBufferPtr buff
     }
     const QByteArray attributes(payload + m_header.m_attributeValueTableOffset,
                                 m_header.m_endOfTablesOffset - m_header.m_attributeValueTableOffset);
-    file->LoadFeatureCache(records.data(), static_cast<int>(objectCount), filtered, features.data(), attributes,
-                           filter);
+    if (m_useEnc) {
+      file->LoadEncFeatureCache(records.data(), static_cast<int>(objectCount), filtered, features.data(),
+                                attributes, filter);
+    } else {
+      file->LoadFeatureCache(records.data(), static_cast<int>(objectCount), filtered, features.data(), attributes,
+                             filter);
+    }
+  } else if (m_useEnc) {
+    // An ENC tile's objects name ENC features: they are cached where
+    // GetEncFeature looks for them below.
+    file->LoadEncFeatureCache(records.data(), static_cast<int>(objectCount), filtered, filter);
   } else {
     file->LoadFeatureCache(records.data(), static_cast<int>(objectCount), filtered, filter);
   }

@@ -90,13 +90,6 @@ bool AnyRangeHolds(const std::vector<DuzDepthRange>& ranges, const DuzDepth& dep
   });
 }
 
-// The items of one tile build: the view the objects are judged under.
-struct ItemView {
-  const DuzViewOptions& options;
-  DuzDepth safety;
-  DuzDepth offset;
-};
-
 }  // namespace
 
 // ---- The tile interface ----
@@ -149,10 +142,10 @@ DuzRenderItemVectorPtr DuzVectorTile::createRenderItems(std::vector<DuzVectorObj
   DuzRenderItemVectorPtr result = DuzRenderItemVectorPtr::create();
   result->reserve(objects.size());
 
-  const DuzSettings settings = m_duzSettings ? *m_duzSettings : DuzSettings();
-  m_contourLabel = DuzContourLabel(settings.m_contourGridSize, settings.m_contourGridDeadspace,
-                                   settings.m_contourChainsPerFeature, settings.m_contourLabelsPerChain,
-                                   settings.m_contourDistanceBetween, m_isLeaf ? settings.m_contourOverzoomLevels : 0);
+  const DuzSettingsPtr settings = m_duzSettings ? m_duzSettings : DuzSettingsPtr::create();
+  m_contourLabel = DuzContourLabel(settings->m_contourGridSize, settings->m_contourGridDeadspace,
+                                   settings->m_contourChainsPerFeature, settings->m_contourLabelsPerChain,
+                                   settings->m_contourDistanceBetween, m_isLeaf ? settings->m_contourOverzoomLevels : 0);
 
   const DuzFilePtr file = m_duzFile.toStrongRef();
   if (objects.empty() || !file || !m_presentation || !m_renderAssets || !m_renderAssets->m_viewOptions ||
@@ -160,7 +153,8 @@ DuzRenderItemVectorPtr DuzVectorTile::createRenderItems(std::vector<DuzVectorObj
     return result;
   }
   const DuzViewOptions& options = *m_renderAssets->m_viewOptions;
-  const ItemView view{options, options.m_safetyDepth, options.offset()};
+  const DuzDepth safety = options.m_safetyDepth;
+  const DuzDepth offset = options.offset();
   const DuzContextPtr context = DuzContextPtr::create(m_presentation, m_renderAssets->m_viewOptions,
                                                       m_renderAssets->m_settings, m_tileId.GetLevel());
   const UInt32 displayMask =
@@ -193,11 +187,11 @@ DuzRenderItemVectorPtr DuzVectorTile::createRenderItems(std::vector<DuzVectorObj
       } else if (feature->definition()->depthAttributeIndex() >= 0 || feature->hasHazardDepth()) {
         depth = DuzDepth::FromMeters(feature->depth());
       }
-      depth = WithOffset(depth, view.offset);
-      if (feature->hasDuzShallowDepth()) shallow = WithOffset(feature->duzShallowDepth(), view.offset);
-      if (feature->hasDuzDeepDepth()) deep = WithOffset(feature->duzDeepDepth(), view.offset);
-      hazard = view.safety.IsValid() &&
-               ((depth.IsValid() && depth <= view.safety) || (shallow.IsValid() && shallow <= view.safety));
+      depth = WithOffset(depth, offset);
+      if (feature->hasDuzShallowDepth()) shallow = WithOffset(feature->duzShallowDepth(), offset);
+      if (feature->hasDuzDeepDepth()) deep = WithOffset(feature->duzDeepDepth(), offset);
+      hazard = safety.IsValid() &&
+               ((depth.IsValid() && depth <= safety) || (shallow.IsValid() && shallow <= safety));
     }
 
     // 5. The feature's own visibility.

@@ -142,15 +142,15 @@ std::string ThrownBy(const std::function<void()>& f) {
   return "nothing thrown";
 }
 
-struct Run {
+struct ZRun {
   double zOrder;
   long begin;
   long end;
-  bool operator==(const Run& o) const { return zOrder == o.zOrder && begin == o.begin && end == o.end; }
+  bool operator==(const ZRun& o) const { return zOrder == o.zOrder && begin == o.begin && end == o.end; }
 };
 
-std::vector<Run> Runs(const DuzVectorTile& tile) {
-  std::vector<Run> out;
+std::vector<ZRun> Runs(const DuzVectorTile& tile) {
+  std::vector<ZRun> out;
   for (const VectorTileZOrderTracker& r : tile.m_zOrders) {
     out.push_back({r.m_zOrder, r.m_begin - tile.m_objects.cbegin(), r.m_end - tile.m_objects.cbegin()});
   }
@@ -168,7 +168,7 @@ std::vector<Int32> FeatureIds(const std::vector<DuzVectorObject>& objects) {
 TEST_F(VectorTileTest, ObjectsFormRunsOfRisingZOrder) {
   const struct {
     const char* tile;
-    std::vector<Run> runs;
+    std::vector<ZRun> runs;
   } cases[] = {
       {"runs11223.bin", {{1.0, 0, 2}, {2.0, 2, 4}, {3.0, 4, 5}}},
       // An object of lower z-order joins the open run.
@@ -190,12 +190,12 @@ TEST_F(VectorTileTest, AFilteredFirstRecordLeavesTheRunsToTheKeptObjects) {
   assets->viewOptions()->SetSpotSounding(false);
   const DuzVectorTilePtr filtered = Load("filtered.bin", DuzTileOptions_FilterObjects, assets);
   EXPECT_EQ(FeatureIds(filtered->m_objects), (std::vector<Int32>{kZ2, kZ3}));
-  EXPECT_EQ(Runs(*filtered), (std::vector<Run>{{2.0, 0, 1}, {3.0, 1, 2}}));
+  EXPECT_EQ(Runs(*filtered), (std::vector<ZRun>{{2.0, 0, 1}, {3.0, 1, 2}}));
 
   // Unfiltered, the sounding of z-order 5 opens the only run.
   const DuzVectorTilePtr all = Load("filtered.bin", DuzTileOptions_None, assets);
   EXPECT_EQ(FeatureIds(all->m_objects), (std::vector<Int32>{kSounding, kZ2, kZ3}));
-  EXPECT_EQ(Runs(*all), (std::vector<Run>{{5.0, 0, 3}}));
+  EXPECT_EQ(Runs(*all), (std::vector<ZRun>{{5.0, 0, 3}}));
 }
 
 TEST_F(VectorTileTest, GetObjectsCopiesAllButTheTransformFormGivesNone) {
@@ -211,7 +211,7 @@ TEST_F(VectorTileTest, ASecondLoadIsRefusedAndChangesNothing) {
   EXPECT_EQ(ThrownBy([&] { tile->Load(DuzTileId(0, 0, 0), 0, Block("single.bin"), file_, DuzTileOptions_None); }),
             "Tile already loaded");
   EXPECT_EQ(FeatureIds(tile->m_objects), (std::vector<Int32>{kZ2, kZ1, kZ3}));
-  EXPECT_EQ(Runs(*tile), (std::vector<Run>{{2.0, 0, 2}, {3.0, 2, 3}}));
+  EXPECT_EQ(Runs(*tile), (std::vector<ZRun>{{2.0, 0, 2}, {3.0, 2, 3}}));
 }
 
 TEST_F(VectorTileTest, AChartThatIsGoneIsRefused) {
