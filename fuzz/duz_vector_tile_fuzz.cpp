@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include <QByteArray>
@@ -47,11 +48,13 @@ Chart& chart() {
   return c;
 }
 
-// The checkout this target was built from: two folders above this file.
+// The checkout this target was built from: two folders above this file,
+// whose name the build gives relative to the build folder (the folder above
+// the one holding the program).
 std::string sourceDir() {
-  std::string here = __FILE__;
-  for (int i = 0; i < 2; ++i) here = here.substr(0, here.rfind('/'));
-  return here;
+  std::filesystem::path file(__FILE__);
+  if (file.is_relative()) file = std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / file;
+  return std::filesystem::weakly_canonical(file).parent_path().parent_path().string();
 }
 
 }  // namespace
