@@ -8,7 +8,12 @@
 #include <vector>
 
 #include "tests/tovrine/duz_bytes.h"
+#include "tests/tovrine/duz_chart_writer.h"
+#include "tovrine/DuzBlock.h"
 #include "tovrine/DuzException.h"
+#include "tovrine/DuzFile.h"
+#include "tovrine/DuzFileSourceFile.h"
+#include "tovrine/DuzVectorTile.h"
 #include "tovrine/DuzVectorTileFormat.h"
 
 namespace duz_vector_tile_format_test {
@@ -392,6 +397,53 @@ TEST(DuzVectorTileSoundings, ShortBuffersThrow) {
   // The whole buffer decodes both.
   t.decoder.decodeSoundings(OpenBuffer(t.payload), s);
   EXPECT_EQ(s.size(), 2u);
+}
+
+// ---- The tile's own feature table ----
+
+// Features 0 and 1 of the chart are of definition 0 (z-order 1); the tiles
+// carry records naming definition 1 (z-order 2) for their two objects, one
+// record per object or one more than that.
+TEST(DuzVectorTileFeatureTable, UsedOnlyWithOneRecordPerObject) {
+  duz_test::ChartFolder charts;
+  bool ok = false;
+  const std::string printed = charts.Write(R"PY(
+import tiles as TL
+T = ['', 'd0', 'd1']
+c = K.Chart(segment_size=1 << 22)
+c.add(3, R.dictionary_payload(T))
+c.add(515, R.feature_definition_header(name_index=1, point=-1, line=-1, area=-1, zorder=1.0) +
+           R.feature_definition_header(name_index=2, point=-1, line=-1, area=-1, zorder=2.0))
+c.add(513, R.feature_struct(0, 0) + R.feature_struct(0, 0))
+c.add(514, bytes(4))
+save(c, 'features.duz')
+objs = [TL.TileObject(k, R.POINT, [(16.0 * (k + 1), 16.0)], definition=1) for k in range(2)]
+put('own.bin', TL.encode_tile(objs, R.U16, tile_features=True))
+put('extra.bin', TL.encode_tile(objs, R.U16, tile_features=True, extra_feature_entry=True))
+)PY",
+                                           &ok);
+  ASSERT_TRUE(ok) << printed;
+  struct Case {
+    const char* payload;
+    Int64 records;
+    float zorder;
+  };
+  for (const Case& c : {Case{"own.bin", 2, 2.0f}, Case{"extra.bin", 3, 1.0f}}) {
+    QFile f(duz_test::Q(charts.file(c.payload)));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray payload = f.readAll();
+    DuzVectorTileDecoding d;
+    d.ReadHeader(OpenBuffer(payload));
+    EXPECT_EQ((d.m_header.m_attributeValueTableOffset - d.m_header.m_featureTableOffset) / 8, c.records);
+    EXPECT_EQ(HasOwnFeatureTable(d.m_header), c.records == 2) << c.payload;
+    const DuzFilePtr file = DuzFile::Create(DuzFileSourceFile::Create(duz_test::Q(charts.file("features.duz"))));
+    const DuzVectorTilePtr tile =
+        DuzVectorTile::Create(DuzTileId(0, 0, 0), 0, DuzBlockPtr::create(payload, DuzBlockId_VectorTile, DuzBlockFlags_None, 0),
+                              file, true, DuzTileOptions_None);
+    const std::vector<DuzVectorObject> objects = tile->GetObjects();
+    ASSERT_EQ(objects.size(), 2u) << c.payload;
+    for (const DuzVectorObject& o : objects) EXPECT_EQ(o.feature()->zOrder(), c.zorder) << c.payload;
+  }
 }
 
 }  // namespace duz_vector_tile_format_test
