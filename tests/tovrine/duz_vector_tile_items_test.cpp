@@ -488,6 +488,49 @@ TEST_F(TileItems, IconOffsetIsTheNegatedCellDeltaTruncatedTowardZero) {
   }
 }
 
+TEST_F(TileItems, PointsOfInterestFollowTheirSwitches) {
+  // A chart whose one category (its bit 0) is the points of interest.
+  duz_test::ChartFolder folder;
+  bool ok = false;
+  folder.Write(
+      "c = K.Chart(segment_size=1 << 22)\n"
+      "c.add(3, R.dictionary_payload(['', 'POIs']))\n"
+      "c.add(517, R.categories_payload([1]))\n"
+      "save(c, 'poi.duz')\n",
+      &ok);
+  ASSERT_TRUE(ok);
+  tile_->m_duzFile = file_ = DuzFile::Create(DuzFileSourceFile::Create(duz_test::Q(folder.file("poi.duz"))));
+  ASSERT_TRUE(file_);
+  FeatureSpec spec;
+  spec.point = kPointBoth;
+  spec.categories = 0x1;
+  struct Case {
+    bool shown;
+    bool labels;
+    std::size_t items;
+    bool text;
+  };
+  for (const Case& c : {Case{true, true, 1, true}, Case{true, false, 1, false}, Case{false, true, 0, false}}) {
+    SCOPED_TRACE(testing::Message() << c.shown << c.labels);
+    options_->m_pointsOfInterest = c.shown;
+    options_->m_pointsOfInterestLabels = c.labels;
+    const DuzRenderItemVector items = Items({PointObject(spec)});
+    ASSERT_EQ(items.size(), c.items);
+    if (c.items == 0) continue;
+    EXPECT_EQ(items[0].m_hasText, c.text);
+    EXPECT_TRUE(items[0].m_hasIcon);
+  }
+  // Another category is not a point of interest: its labels stay.
+  spec.categories = 0x2;
+  options_->setDisplayCategories(0xFFFFFFFF);
+  options_->addHazardCategory(0x2);
+  options_->m_pointsOfInterest = false;
+  spec.shallow = Meters(1);
+  const DuzRenderItemVector other = Items({PointObject(spec)});
+  ASSERT_EQ(other.size(), 1u);
+  EXPECT_TRUE(other[0].m_hasText);
+}
+
 TEST_F(TileItems, TextStyleOutsideTheTextTableGivesNoText) {
   presentation_->m_pointDefinitions->m_pointDefinitions[kPointBoth].TextIndex = kTextStyles;
   FeatureSpec spec;
