@@ -26,6 +26,7 @@
 #include <QDataStream>
 #include <QSharedPointer>
 #include <QString>
+#include <QTransform>
 #include <QWeakPointer>
 
 #include <vector>
@@ -34,6 +35,8 @@ namespace DuzLib {
 
 class DuzFeature;
 using DuzFeaturePtr = QSharedPointer<DuzLib::DuzFeature>;
+class DuzBaseVectorTile;
+using DuzBaseVectorTilePtr = QSharedPointer<DuzLib::DuzBaseVectorTile>;
 
 // Where a feature's depth data comes from (a bit set).
 using DuzDepthSource = Int32;
@@ -155,6 +158,24 @@ class DuzFeature {
   // Whether the feature is drawn at the context's level under its view
   // options, settings and presentation, for the object's geometry.
   bool isVisible(DuzContextPtr context, DuzGeometryPtr geometry) const;
+
+  // ---- Drawing ----
+  // Prepares the feature's S-52 presentation for one tile before drawing.
+  // High-definition data the view does not show, and a feature whose
+  // categories the view hides (unless hazards are forced), are passed over
+  // (true). False only for a feature without S-52 records that no earlier
+  // step took. The S-52 procedures and instructions are not in this engine
+  // yet: the steps that would run them prepare nothing and answer true.
+  // `id` and `encScaleFactor` are for the S-52 objects; `transform` is not used.
+  bool PreRender(Int32 id, DuzRenderAssetsPtr renderAssets, DuzGeometryPtr geometry,
+                 DuzBaseVectorTilePtr vectorTile, QTransform transform, double encScaleFactor);
+  // Draws the feature: contours and boundaries by their geometry in pass 1,
+  // shoalcraft land and depth areas in pass 0; other features only with S-52
+  // records and ENC drawing on, some ENC classes by their geometry, the rest
+  // through the S-52 instructions (nothing drawn until those exist). True when
+  // the feature took a drawing path: the tile then draws its render items.
+  bool Render(QPainter& painter, double scaleFactor, DuzRenderAssetsPtr renderAssets, DuzGeometryPtr geometry,
+              DuzTileRenderAssetsPtr tileRenderAssets, DuzContextPtr context) const;
 
  protected:
   DuzFeature(DuzFeatureDefinitionPtr definition, QDataStream& attributeStream, DuzDictionaryPtr dictionary,

@@ -3,6 +3,7 @@
 #include "tovrine/DuzFileSourceFile.h"
 #include "tovrine/DuzTideStationReader.h"
 #include "tovrine/DuzTileIndexQuadTree.h"
+#include "tovrine/DuzVectorTile.h"
 
 namespace DuzLib {
 
@@ -145,6 +146,10 @@ DuzFeatureCategoriesPtr DuzFile::GetFindNearestCategories() {
   return loadCategories(m_findNearestCategories, DuzBlockId_FindNearestCategories);
 }
 
+UInt32 DuzFile::GetFeatureCategoryMaskByCategories(DuzTarrowFeatureCategories categories) {
+  return GetFeatureCategories()->maskByCategories(categories);
+}
+
 DuzFeaturePtr DuzFile::GetFeature(int index, bool onlyCached) {
   const DuzFeatureTablePtr table = GetFeatureTable();
   DuzFeaturePtr feature = table ? table->getFeature(index, onlyCached) : DuzFeaturePtr();
@@ -171,6 +176,23 @@ void DuzFile::LoadFeatureCache(const VectorObjectStruct* objects, int objectCoun
   }
 }
 
+void DuzFile::LoadEncFeatureCache(const VectorObjectStruct* objects, int objectCount,
+                                  std::vector<VectorObjectStruct>& filteredObjects,
+                                  const DuzViewOptions* viewOptions) {
+  if (const DuzFeatureTablePtr table = GetEncFeatureTable()) {
+    table->loadFeatureCache(objects, objectCount, filteredObjects, viewOptions);
+  }
+}
+
+void DuzFile::LoadEncFeatureCache(const VectorObjectStruct* objects, int objectCount,
+                                  std::vector<VectorObjectStruct>& filteredObjects,
+                                  const DuzFeatureStruct* featureTable, const QByteArray& attributeBuffer,
+                                  const DuzViewOptions* viewOptions) {
+  if (const DuzFeatureTablePtr table = GetEncFeatureTable()) {
+    table->loadFeatureCache(objects, objectCount, filteredObjects, featureTable, attributeBuffer, viewOptions);
+  }
+}
+
 // ---- ----------------------------------------------------------------------------
 
 // A chart without tides (no reader: a version before 8) has no stations:
@@ -188,7 +210,16 @@ QSharedPointer<DuzTideStation> DuzFile::GetTideStation(int index, DuzDateTime da
   return m_tideStationReader->ReadTideStation(index, dateTime, before, after);
 }
 
-// ---- Frame tiles ----------------------------------------------------------------------
+// ---- Tiles ----------------------------------------------------------------------------
+
+DuzTilePtr DuzFile::GetVectorTile(DuzTileId tileId, int layer) {
+  const DuzQuadTreePtr tree = GetQuadTree();
+  if (tree.isNull() || m_pfileSource.isNull()) return {};
+  const DuzQuadTreeNodePtr node = tree->getNode(tileId, layer);
+  if (node.isNull()) return {};
+  const DuzBlockPtr block = m_pfileSource->GetBlock(node->getLayerOffset(layer), DuzBlockId_ANY);
+  return DuzVectorTile::Create(node->getTileId(), layer, block, m_self, node->isLeaf(), DuzTileOptions_RenderItems);
+}
 
 std::vector<DuzFrameTilePtr> DuzFile::GetFrameTiles(DuzTileFilterPtr tileFilter, int layer) {
   const DuzQuadTreePtr tree = GetQuadTree();

@@ -83,6 +83,9 @@ class DuzFile {
   // chain on first use (empty for an object without a source).
   DuzFeatureCategoriesPtr GetFeatureCategories();
   DuzFeatureCategoriesPtr GetFindNearestCategories();
+  // The chart's own category mask of a set of fixed category bits: the OR of
+  // the file's masks of every bit set.
+  UInt32 GetFeatureCategoryMaskByCategories(DuzTarrowFeatureCategories categories);
   // The feature table's feature; when it answers null (onlyCached and not
   // cached), the ENC table's. The feature table's errors pass and the ENC
   // table is not asked then.
@@ -95,12 +98,27 @@ class DuzFile {
   void LoadFeatureCache(const VectorObjectStruct* objects, int objectCount,
                         std::vector<VectorObjectStruct>& filteredObjects, const DuzFeatureStruct* featureTable,
                         const QByteArray& attributeBuffer, const DuzViewOptions* viewOptions);
+  // The same through the ENC feature table, whose cache GetEncFeature reads:
+  // the objects of an ENC tile name ENC features. Nothing passes without an
+  // ENC table.
+  void LoadEncFeatureCache(const VectorObjectStruct* objects, int objectCount,
+                           std::vector<VectorObjectStruct>& filteredObjects, const DuzViewOptions* viewOptions);
+  void LoadEncFeatureCache(const VectorObjectStruct* objects, int objectCount,
+                           std::vector<VectorObjectStruct>& filteredObjects, const DuzFeatureStruct* featureTable,
+                           const QByteArray& attributeBuffer, const DuzViewOptions* viewOptions);
 
   // The chart's tide stations: none until the station reader is linked.
   int GetTideStationCount() const;
   QSharedPointer<DuzTideStation> GetTideStation(int index) const;
   QSharedPointer<DuzTideStation> GetTideStation(int index, DuzDateTime dateTime, DuzTimeSpan before,
                                                 DuzTimeSpan after) const;
+
+  // The vector tile of the layer covering the tile: the block of the finest
+  // node on the tile's path that holds the layer, decoded with render items
+  // asked for (the node's id may be coarser than `tileId`). Null without an
+  // index or when the index holds no node of the layer; the index's, the
+  // block read's and the decoder's exceptions pass.
+  DuzTilePtr GetVectorTile(DuzTileId tileId, int layer);
 
   // The frame tiles of one layer: the root selection, then the repeat west
   // of the date line (root (-1, 0, 0)) when the filter reaches there, then

@@ -110,6 +110,7 @@ struct DuzVectorSourceHeaderStruct {
 DUZ_RECORD_SIZE(DuzVectorSourceHeaderStruct, 16);
 
 enum DuzQueryFlags : byte {
+  DuzQueryFlags_None = 0,
   DuzQueryFlags_ChartInfo = 1,
   DuzQueryFlags_FindNearest = 2,
   DuzQueryFlags_CursorSnap = 4,

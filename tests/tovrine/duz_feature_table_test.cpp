@@ -409,6 +409,42 @@ TEST_F(FeatureTables, GetFeatureFallsBackToTheEncTablesCache) {
   EXPECT_EQ(Ids(kept), std::vector<int>({6}));  // 6 was cached already
 }
 
+TEST_F(FeatureTables, LoadEncFeatureCacheFillsTheCacheGetEncFeatureReads) {
+  // The objects of an ENC tile name ENC features: once loaded for a tile
+  // they are found in the ENC table's cache alone.
+  const DuzFilePtr file = Open("features.duz");
+  DuzViewOptions options;
+  const auto objects = Objects({0, 2, 4});
+  std::vector<VectorObjectStruct> kept;
+  file->LoadEncFeatureCache(objects.data(), 3, kept, &options);
+  EXPECT_EQ(Ids(kept), std::vector<int>({0, 2, 4}));
+  const char* const names[] = {"enc0", "enc2", "enc1"};
+  for (int i = 0; i < 3; ++i) {
+    const DuzFeaturePtr feature = file->GetEncFeature(objects[static_cast<std::size_t>(i)].FeatureId, true);
+    ASSERT_TRUE(feature) << i;
+    EXPECT_EQ(feature->name(), names[i]);
+  }
+  EXPECT_FALSE(file->GetEncFeature(1, true));  // not asked for
+  // The ordinary table was not touched: its cache holds none of them.
+  EXPECT_FALSE(file->GetFeatureTable()->getFeature(4, true));
+
+  // A tile's own records go to the ENC cache under the objects' ids too.
+  DuzFeatureStruct records[1];
+  records[0].m_vectorSourceIndex = 1;  // ENC definition 1
+  records[0].m_attributeOffset = 0;
+  const auto own = Objects({300000});
+  kept.clear();
+  file->LoadEncFeatureCache(own.data(), 1, kept, records, QByteArray(), &options);
+  EXPECT_EQ(Ids(kept), std::vector<int>({300000}));
+  ASSERT_TRUE(file->GetEncFeature(300000, true));
+  EXPECT_EQ(file->GetEncFeature(300000, true)->name(), "enc1");
+
+  // A chart without an ENC table passes nothing.
+  kept.clear();
+  Open("nofeatures.duz")->LoadEncFeatureCache(objects.data(), 3, kept, &options);
+  EXPECT_TRUE(kept.empty());
+}
+
 TEST_F(FeatureTables, AChartWithoutAFeatureChain) {
   const auto counting = QSharedPointer<DuzCountingSource>::create(Source("nofeatures.duz"));
   const DuzFilePtr file = DuzFile::Create(counting);

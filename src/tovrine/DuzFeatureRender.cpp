@@ -1,0 +1,120 @@
+// How a feature is prepared and drawn for one tile. The S-52 side (the
+// conditional symbology procedures and the instruction store) is not in this
+// engine yet: where the feature would hand itself to them, nothing is
+// prepared or drawn and the step answers as it will once they exist.
+#include "tovrine/DuzFeature.h"
+
+#include "tovrine/DuzBaseVectorTile.h"
+#include "tovrine/DuzFile.h"
+
+namespace DuzLib {
+
+namespace {
+
+// Whether the feature's high-definition data stays off the view: the engine
+// switch and the view's depth-source choice must both be on.
+bool HdHidden(const DuzFeature& feature, const DuzSettings& settings, const DuzViewOptions& viewOptions) {
+  return feature.hasHDDepthSource() && !(settings.m_renderFishing && viewOptions.hdDepthSourcesVisible());
+}
+
+// Whether the view shows none of the feature's categories, mapped to the
+// chart's own category bits. Without the chart (no tile, or its chart gone)
+// the names cannot be mapped: nothing is hidden by category then, as the
+// tile's drawing does.
+bool CategoriesHidden(const DuzFeature& feature, const DuzViewOptions& viewOptions,
+                      const DuzBaseVectorTilePtr& vectorTile) {
+  if (feature.categories() == 0) return false;
+  const DuzFilePtr file = vectorTile ? vectorTile->file().toStrongRef() : DuzFilePtr();
+  if (!file) return false;
+  const UInt32 mask = file->GetFeatureCategories()->maskByCategories(
+      static_cast<DuzTarrowFeatureCategories>(viewOptions.m_displayCategories));
+  return (mask & feature.categories()) == 0;
+}
+
+}  // namespace
+
+bool DuzFeature::PreRender(Int32 /*id*/, DuzRenderAssetsPtr renderAssets, DuzGeometryPtr /*geometry*/,
+                           DuzBaseVectorTilePtr vectorTile, QTransform /*transform*/, double /*encScaleFactor*/) {
+  // Without settings and view options there is nothing to decide from:
+  // nothing is prepared.
+  if (!renderAssets || !renderAssets->m_settings || !renderAssets->m_viewOptions) return true;
+  const DuzViewOptions& viewOptions = *renderAssets->m_viewOptions;
+
+  // 1, 2. Data the view does not show.
+  if (HdHidden(*this, *renderAssets->m_settings, viewOptions)) return true;
+  if (CategoriesHidden(*this, viewOptions, vectorTile) && !viewOptions.m_forceHazards) return true;
+
+  // 3. ENC depth areas take the depth-area procedure.
+  if (featureType() == DuzFeatureTypes_ENC_DEPARE) return true;
+
+  // 4. High-definition boundaries have no S-52 presentation.
+  if (hasHDDepthSource() &&
+      (featureType() == DuzFeatureTypes_InternalBoundary || featureType() == DuzFeatureTypes_ExternalBoundary)) {
+    return true;
+  }
+
+  // 5. Nothing else to prepare without S-52 records.
+  if (m_s52Symbologies.empty()) return false;
+
+  // 6, 7. A conditional symbology procedure by geometry and object class, or
+  // the feature's own instructions in order.
+  return true;
+}
+
+bool DuzFeature::Render(QPainter& painter, double scaleFactor, DuzRenderAssetsPtr renderAssets,
+                        DuzGeometryPtr geometry, DuzTileRenderAssetsPtr tileRenderAssets,
+                        DuzContextPtr context) const {
+  // The geometry draws itself; an object without a geometry draws nothing
+  // but still takes its path.
+  const auto drawGeometry = [&](int pass) {
+    if (geometry) {
+      geometry->Render(painter, scaleFactor, renderAssets, m_self.toStrongRef(), tileRenderAssets, context, pass);
+    }
+    return true;
+  };
+
+  // 1. Contours, boundaries, shoalcraft land and ENC depth areas by type.
+  switch (featureType()) {
+    case DuzFeatureTypes_DepthContour:
+    case DuzFeatureTypes_ENC_DEPCNT:
+    case DuzFeatureTypes_ShoalcraftContour:
+    case DuzFeatureTypes_ExternalBoundary:
+    case DuzFeatureTypes_InternalBoundary:
+      return drawGeometry(1);
+    case DuzFeatureTypes_ShoalcraftLand:
+      return drawGeometry(0);
+    case DuzFeatureTypes_ENC_DEPARE:
+      // Until a depth-area procedure is prepared the area is drawn plainly.
+      return drawGeometry(0);
+    default:
+      break;
+  }
+
+  // 2. Everything else is S-52 presentation.
+  if (m_s52Symbologies.empty()) return false;
+  if (!renderAssets || !renderAssets->m_settings || !renderAssets->m_settings->m_renderEnc) return false;
+
+  // 3. ENC classes whose drawing depends on a prepared procedure; none is
+  // ever prepared yet, so each takes its unprepared form.
+  switch (EncObjl()) {
+    case DuzEncObjl_DEPARE:
+    case DuzEncObjl_DRGARE:
+    case DuzEncObjl_DEPCNT:
+      return drawGeometry(0);
+    case DuzEncObjl_LIGHTS:
+    case DuzEncObjl_OBSTRN:
+    case DuzEncObjl_TOPMAR:
+    case DuzEncObjl_WRECKS:
+      return true;
+    case DuzEncObjl_SLCONS:
+      if (geometry && geometry->isPoint()) return true;
+      return drawGeometry(0);
+    default:
+      break;
+  }
+
+  // 4. The feature's own S-52 instructions, in order.
+  return true;
+}
+
+}  // namespace DuzLib

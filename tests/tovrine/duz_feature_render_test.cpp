@@ -1,0 +1,214 @@
+// Preparing and drawing a feature for a tile: the gates of the preparation
+// (high-definition data, hidden categories, the types that need no S-52
+// records) and the drawing path each type and ENC object class takes, with
+// the pass in which its geometry draws.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include <string>
+#include <vector>
+
+#include "tests/tovrine/duz_bytes.h"
+#include "tests/tovrine/duz_definition_bytes.h"
+#include "tests/tovrine/duz_feature_charts.h"
+#include "tovrine/DuzFeature.h"
+#include "tovrine/DuzRenderAssets.h"
+#include "tovrine/DuzVectorTile.h"
+
+using namespace DuzLib;
+
+namespace duz_feature_render_test {
+namespace {
+
+// A geometry that notes each drawing call: its pass and the feature it got.
+class NotingGeometry : public DuzGeometryInterface {
+ public:
+  explicit NotingGeometry(DuzGeometryType type) : type_(type) {}
+  bool Render(QPainter&, double, DuzRenderAssetsPtr, DuzFeaturePtr feature, DuzTileRenderAssetsPtr, DuzContextPtr,
+              int pass) const override {
+    passes.push_back(pass);
+    features.push_back(feature);
+    return true;
+  }
+  bool Render(QPainter&, double, DuzEncRenderAssetsPtr, DuzFeaturePtr, DuzTileRenderAssetsPtr,
+              DuzContextPtr) const override {
+    passes.push_back(-1);
+    return true;
+  }
+  DuzGeometryType Type() const override { return type_; }
+  bool isPoint() const override { return type_ == DuzGeometryType_Point; }
+  bool isLine() const override { return type_ == DuzGeometryType_Line; }
+  bool isArea() const override { return type_ == DuzGeometryType_Area; }
+  DuzRenderPositionVectorPtr GetRenderPositions() override { return DuzRenderPositionVectorPtr::create(); }
+  DuzRenderPosition GetRenderPosition(int) override { return {}; }
+  int GetRenderPositionCount(bool) override { return 0; }
+
+  mutable std::vector<int> passes;
+  mutable std::vector<DuzFeaturePtr> features;
+
+ private:
+  DuzGeometryType type_;
+};
+
+struct FeatureSpec {
+  Int32 type = DuzFeatureTypes_General;
+  UInt16 objectClass = 0xFFFF;
+  int s52Records = 0;
+  Int32 depthSources = 0;  // no attribute when 0
+  UInt32 categories = 0;
+};
+
+DuzFeaturePtr MakeFeature(const FeatureSpec& s) {
+  duz_test::DefinitionHeader h;
+  h.featureType = s.type;
+  h.sourceId = s.objectClass;
+  h.categories = s.categories;
+  std::vector<QByteArray> records;
+  duz_test::Bytes values;
+  if (s.depthSources != 0) {
+    records.push_back(duz_test::Attr(1, DuzAttributeFlag_DepthSources, 4));
+    values.i32(s.depthSources);
+  }
+  std::vector<QByteArray> s52;
+  for (int i = 0; i < s.s52Records; ++i) s52.push_back(duz_test::S52(8, static_cast<UInt32>(i)));
+  auto definition = DuzFeatureDefinitionPtr::create(duz_test::OpenBuffer(duz_test::Definition(h, records, s52)),
+                                                    DuzDictionaryPtr());
+  return DuzFeature::Create(definition, values.get(), DuzDictionaryPtr(), DuzDictionaryPtr());
+}
+
+class FeatureRender : public duz_test::FeatureChartTest {
+ protected:
+  void SetUp() override {
+    options_->setDepthSources(3);
+    assets_->SetViewOptions(options_);
+    tile_ = DuzVectorTile::Create();
+    tile_->m_duzFile = file_;
+  }
+
+  bool PreRender(const FeatureSpec& spec) {
+    const DuzBaseVectorTilePtr tile = tile_;
+    return MakeFeature(spec)->PreRender(7, assets_, geometry_, tile, QTransform(), 1.0);
+  }
+
+  DuzFilePtr file_ = Open("features.duz");
+  DuzViewOptionsPtr options_ = DuzViewOptionsPtr::create();
+  DuzRenderAssetsPtr assets_ = DuzRenderAssetsPtr::create();
+  DuzGeometryPtr geometry_ = DuzGeometryPtr(new NotingGeometry(DuzGeometryType_Area));
+  DuzVectorTilePtr tile_;
+};
+
+}  // namespace
+
+TEST_F(FeatureRender, PreRenderGates) {
+  struct Case {
+    const char* what;
+    FeatureSpec spec;
+    bool renderFishing;
+    Int32 shownSources;
+    bool result;
+  };
+  const std::vector<Case> cases = {
+      {"no S-52 records", {}, true, 3, false},
+      {"S-52 records", {DuzFeatureTypes_General, 0xFFFF, 2}, true, 3, true},
+      {"ENC depth area without records", {DuzFeatureTypes_ENC_DEPARE, 42}, true, 3, true},
+      {"HD data, engine switch off", {DuzFeatureTypes_General, 0xFFFF, 0, 2}, false, 3, true},
+      {"HD data, HD not shown", {DuzFeatureTypes_General, 0xFFFF, 0, 2}, true, 1, true},
+      {"HD data shown", {DuzFeatureTypes_General, 0xFFFF, 0, 2}, true, 2, false},
+      {"HD internal boundary", {DuzFeatureTypes_InternalBoundary, 0xFFFF, 0, 2}, true, 2, true},
+      {"HD external boundary", {DuzFeatureTypes_ExternalBoundary, 0xFFFF, 0, 2}, true, 2, true},
+      {"ENC-sourced boundary", {DuzFeatureTypes_ExternalBoundary, 0xFFFF, 0, 1}, true, 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    assets_->m_settings->m_renderFishing = c.renderFishing;
+    options_->setDepthSources(c.shownSources);
+    EXPECT_EQ(PreRender(c.spec), c.result);
+  }
+}
+
+TEST_F(FeatureRender, PreRenderPassesHiddenCategoriesOverUnlessHazardsAreForced) {
+  // Category 1 of the chart is Ports; without records a shown feature
+  // answers false, a feature passed over true.
+  FeatureSpec spec;
+  spec.categories = 0x1;
+  options_->setDisplayCategories(DuzTarrowFeatureCategories_Ports);
+  EXPECT_FALSE(PreRender(spec));
+  options_->setDisplayCategories(DuzTarrowFeatureCategories_Roads);
+  EXPECT_TRUE(PreRender(spec));
+  options_->enableForcedHazards();
+  EXPECT_FALSE(PreRender(spec));
+  // A tile whose chart is gone maps no category: nothing is hidden.
+  options_->disableFrocedHazards();
+  tile_->m_duzFile = DuzFileWeakPtr();
+  EXPECT_FALSE(PreRender(spec));
+}
+
+TEST_F(FeatureRender, DrawingPathsByTypeAndObjectClass) {
+  struct Case {
+    const char* what;
+    FeatureSpec spec;
+    DuzGeometryType geometry;
+    bool renderEnc;
+    bool result;
+    std::vector<int> passes;
+  };
+  const FeatureSpec encArea{DuzFeatureTypes_ENC_AREA, 0, 1};
+  auto enc = [&](UInt16 objectClass) {
+    FeatureSpec s = encArea;
+    s.objectClass = objectClass;
+    return s;
+  };
+  const std::vector<Case> cases = {
+      {"depth contour", {DuzFeatureTypes_DepthContour}, DuzGeometryType_Line, true, true, {1}},
+      {"ENC contour", {DuzFeatureTypes_ENC_DEPCNT, 43}, DuzGeometryType_Line, true, true, {1}},
+      {"shoalcraft contour", {DuzFeatureTypes_ShoalcraftContour}, DuzGeometryType_Line, true, true, {1}},
+      {"external boundary", {DuzFeatureTypes_ExternalBoundary}, DuzGeometryType_Line, true, true, {1}},
+      {"internal boundary", {DuzFeatureTypes_InternalBoundary}, DuzGeometryType_Line, true, true, {1}},
+      {"shoalcraft land", {DuzFeatureTypes_ShoalcraftLand}, DuzGeometryType_Area, true, true, {0}},
+      {"ENC depth area, ENC off", {DuzFeatureTypes_ENC_DEPARE, 42}, DuzGeometryType_Area, false, true, {0}},
+      {"general without records", {}, DuzGeometryType_Area, true, false, {}},
+      {"general, ENC drawing off", {DuzFeatureTypes_General, 0xFFFF, 1}, DuzGeometryType_Area, false, false, {}},
+      {"general with records", {DuzFeatureTypes_General, 0xFFFF, 1}, DuzGeometryType_Area, true, true, {}},
+      {"class 42", enc(42), DuzGeometryType_Area, true, true, {0}},
+      {"class 46", enc(46), DuzGeometryType_Area, true, true, {0}},
+      {"class 43", enc(43), DuzGeometryType_Line, true, true, {0}},
+      {"class 75", enc(75), DuzGeometryType_Point, true, true, {}},
+      {"class 86", enc(86), DuzGeometryType_Area, true, true, {}},
+      {"class 144", enc(144), DuzGeometryType_Point, true, true, {}},
+      {"class 159", enc(159), DuzGeometryType_Area, true, true, {}},
+      {"class 122 point", enc(122), DuzGeometryType_Point, true, true, {}},
+      {"class 122 line", enc(122), DuzGeometryType_Line, true, true, {0}},
+      {"class 71", enc(71), DuzGeometryType_Area, true, true, {}},
+      {"class 112", enc(112), DuzGeometryType_Area, true, true, {}},
+      {"class 46, ENC off", enc(46), DuzGeometryType_Area, false, false, {}},
+  };
+  QImage image(8, 8, QImage::Format_ARGB32);
+  QPainter painter(&image);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    assets_->m_settings->m_renderEnc = c.renderEnc;
+    auto* noting = new NotingGeometry(c.geometry);
+    const DuzGeometryPtr geometry(noting);
+    const DuzFeaturePtr feature = MakeFeature(c.spec);
+    EXPECT_EQ(feature->Render(painter, 1.0, assets_, geometry, DuzTileRenderAssetsPtr(), DuzContextPtr()), c.result);
+    EXPECT_EQ(noting->passes, c.passes);
+    // The geometry is handed the feature itself.
+    for (const DuzFeaturePtr& handed : noting->features) EXPECT_EQ(handed, feature);
+  }
+}
+
+TEST_F(FeatureRender, AnObjectWithoutGeometryTakesItsPathDrawingNothing) {
+  QImage image(8, 8, QImage::Format_ARGB32);
+  QPainter painter(&image);
+  FeatureSpec spec;
+  spec.type = DuzFeatureTypes_DepthContour;
+  EXPECT_TRUE(MakeFeature(spec)->Render(painter, 1.0, assets_, DuzGeometryPtr(), {}, {}));
+  spec.type = DuzFeatureTypes_ENC_AREA;
+  spec.objectClass = 122;
+  spec.s52Records = 1;
+  EXPECT_TRUE(MakeFeature(spec)->Render(painter, 1.0, assets_, DuzGeometryPtr(), {}, {}));
+}
+
+}  // namespace duz_feature_render_test
