@@ -63,6 +63,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   qInstallMessageHandler(dropQtMessages);
   static char folder[] = "/tmp/duz_vector_tile_fuzz_XXXXXX";
   if (mkdtemp(folder) == nullptr) std::abort();
+  std::atexit([] { std::filesystem::remove_all(folder); });
   const std::string source = sourceDir();
   const std::string command = "/usr/bin/python3 '" + source + "/tools/duzgen/duzgen.py' '" + source +
                               "/tools/duzgen/descriptions/harbour.json' '" + folder + "' >/dev/null";
