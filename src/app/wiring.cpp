@@ -1163,9 +1163,8 @@ void wire_navmanager() {
       // The chart task's pop-up chart draws the preview.
       .T_CHART_vEnableChartInPopupWindow = T_CHART_vEnableChartInPopupWindow,
       .T_CHART_vDrawChartInPopupWindow = T_CHART_vDrawChartInPopupWindow,
-      // Not built: the edit layer's waypoint, route and track editors.
+      // Not built: the edit layer's waypoint and track editors.
       .editorOperation = d.editorOperation,
-      .editRouteHandleKeys = d.editRouteHandleKeys,
       .editorRender = d.editorRender,
       // Not built: the chart sources' lake lists (no records).
       .U_CHART_GENERIC_nLakeListGetNumberOfRecords = d.U_CHART_GENERIC_nLakeListGetNumberOfRecords,

@@ -13,7 +13,7 @@
 #include "ui/u_keyboard.h"
 #include "ui/u_view.h"
 
-// The operations of the waypoint, route and track editors that the edit
+// The operations of the waypoint and track editors that the edit
 // layer's key maps call (the editors' own names in the comments).
 enum NAV_EDIT_EDITOR_OP : U32 {
   NAV_EDIT_OP_NONE = 0,
@@ -70,15 +70,12 @@ struct NAVMANAGER_HOOKS {
   void (*T_CHART_vDrawChartInPopupWindow)(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWindow, POINT* pCentre,
                                           U16* pu16ItemsToShow);
 
-  // ---- The edit layer's editors (waypoint, route, track) ----
+  // ---- The edit layer's editors (waypoint, track) ----
   // One operation of an editor on its record (with RES_NAV_EDIT held); the
   // result matters for the waypoint editor's steps and the longitude check.
   // Default: nothing done, FALSE (no editor is built, and nothing opens one).
   BOOLEAN (*editorOperation)(NAV_EDIT_EDITOR_OP eOp);
-  // T_NAV_vEditRouteHandleKeys: the route editor's keys, TRUE when taken.
-  // Default: FALSE (no route editor).
-  BOOLEAN (*editRouteHandleKeys)(MSG_KEY_CHANGE* pMsg);
-  // The renderer of an editor state (2, 3, 4, 6, 8 or 9) with RES_NAV_EDIT
+  // The renderer of an editor state (2, 3, 4 or 6) with RES_NAV_EDIT
   // held. Default: nothing drawn.
   void (*editorRender)(U32 u32State, BITMAP* pBitmap);
 

@@ -548,7 +548,7 @@ void T_NAV_vRouteInfoHandleKeys(MSG_KEY_CHANGE* pMsg) {
       break;
     case DIR_S:
       // Eight legs are visible under the boat row.
-      if (s_RteInfo.nRteTop + 8 < static_cast<S32>(ROUTE_nCount(s_RteInfo.Route))) {
+      if (s_RteInfo.nRteTop + 8 < static_cast<S32>(T_NAV_EDIT_u32RoutePoints(s_RteInfo.Route))) {
         ++s_RteInfo.nRteTop;
         T_NAV_EDIT_vClickOnFirst(pMsg);
       } else {

@@ -974,7 +974,6 @@ TEST_F(Wiring, EditLayerTakesTheNavigationKeysAndResetsAndItsEditorsKeepTheirDef
   EXPECT_EQ(NAV_hooks().editReset, &T_NAV_EDIT_vReset);
   EXPECT_NE(NAV_hooks().editHandleKeys, NAV_defaultHooks().editHandleKeys);
   EXPECT_EQ(NAVMANAGER_hooks().editorOperation, NAVMANAGER_defaultHooks().editorOperation);
-  EXPECT_EQ(NAVMANAGER_hooks().editRouteHandleKeys, NAVMANAGER_defaultHooks().editRouteHandleKeys);
   EXPECT_EQ(NAVMANAGER_hooks().editorRender, NAVMANAGER_defaultHooks().editorRender);
   MSG_KEY_CHANGE exitKey{};
   exitKey.key = KEY_BIT_EXIT;
