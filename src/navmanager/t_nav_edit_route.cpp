@@ -16,6 +16,7 @@
 #include "navmanager/t_nav_edit_text.h"
 #include "runtime/h_database.h"
 #include "runtime/l_mutex.h"
+#include "runtime/lsvc_gen.h"
 #include "runtime/l_utils.h"
 #include "text/phrases.h"
 

@@ -15,6 +15,7 @@
 #include "navmanager/t_nav_edit_text.h"
 #include "navmanager/t_nav_group_priv.h"
 #include "runtime/l_mutex.h"
+#include "runtime/lsvc_gen.h"
 #include "text/phrases.h"
 #include "ui/u_menu_draw.h"
 

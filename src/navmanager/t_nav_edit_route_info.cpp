@@ -22,6 +22,7 @@
 #include "graphics/g_box.h"
 #include "runtime/h_database.h"
 #include "runtime/l_mutex.h"
+#include "runtime/lsvc_gen.h"
 #include "runtime/l_utils.h"
 #include "runtime/u_wstring.h"
 #include "text/phrases.h"

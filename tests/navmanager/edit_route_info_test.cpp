@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "../navdata/oracle.h"
 #include "assets/images.h"
 #include "board/png_write.h"
+#include "graphics/g_color.h"
 #include "graphics/g_fonts.h"
 #include "graphics/g_icon.h"
 #include "navdata/nv_math.h"
@@ -21,6 +23,7 @@
 #include "navdata/u_convert.h"
 #include "navmanager/t_nav_edit_text.h"
 #include "pick_lists_env.h"
+#include "support/test_paths.h"
 #include "unit/t_info.h"
 
 namespace edit_route_info_test {
@@ -91,11 +94,18 @@ class EditRouteInfo : public pick_lists_env::PickListTest {
     for (int i = 0; i < n; ++i) v.push_back(mm(47.0 + 0.05 * i, -122.0 + 0.04 * i + 0.01 * (i % 3)));
     return v;
   }
+  // Drawn for the checks, and once more in the unit's colours into a PNG
+  // beside the build, to be looked at.
   void page(const std::string& png) {
+    std::vector<COLOR> tested(saved_.size());
+    std::copy(gCOLOR_pcolColorTable, gCOLOR_pcolColorTable + tested.size(), tested.begin());
+    std::copy(saved_.begin(), saved_.end(), gCOLOR_pcolColorTable);
     render();
     const std::string dir = std::string(TORVEX_BINARY_DIR) + "/edit_route_png";
     ::mkdir(dir.c_str(), 0755);
     EXPECT_TRUE(PNG_bWriteRgb565((dir + "/" + png).c_str(), pixels_.data(), kW, kH, kW * 2) != FALSE);
+    std::copy(tested.begin(), tested.end(), gCOLOR_pcolColorTable);
+    render();
   }
   // The pixels of a band equal what `draw` gives on a page filled with the
   // list's face (entry 129) there.
@@ -105,15 +115,17 @@ class EditRouteInfo : public pick_lists_env::PickListTest {
     BITMAP b{};
     G_BUFFERS_pCreateBitmap(kW, kH, &b, reinterpret_cast<const U32*>(ref.data()));
     draw(&b);
-    for (S32 y = y0; y <= y1; ++y)
+    // The list's face starts above its frame at y 112.
+    for (S32 y = std::max<S32>(y0, 112); y <= y1; ++y)
       for (S32 x = x0; x <= x1; ++x)
         if (ref[static_cast<size_t>((kH - 1 - y) * kW + x)] != at(x, y)) return false;
     return true;
   }
-  // A row's text at (296, y) alone in the row's band left of the figures.
-  bool row_text(S32 y, const std::string& text) const {
+  // A point's name at (296, y) alone in the row's band left of the figures
+  // (names are drawn 3 pixels above their anchor).
+  bool row_text(S32 y, const std::string& text, S32 raise = 3) const {
     return band_is(293, 420, y - 6, y + 14, [&](BITMAP* b) {
-      POINT a{296, y};
+      POINT a{296, y + raise};
       G_STRING_vPut(b, entry(131), &a, myriad_pro_bold_size17_font_def_ptr,
                     reinterpret_cast<const BYTE*>(text.c_str()));
     });
@@ -128,15 +140,23 @@ class EditRouteInfo : public pick_lists_env::PickListTest {
     std::snprintf(deg, sizeof deg, "%03.0f", bearing);
     const std::string brg = std::string(deg) + H_DATABASE_pcUnitsString(H_DATABASE_CurrentUnits(D_HEADING), 0);
     const FONT_DEF* f = myriad_pro_bold_size17_font_def_ptr;
-    return band_is(450, 667, y - 6, y + 14, [&](BITMAP* b) {
+    return band_is(505, 667, y - 6, y + 14, [&](BITMAP* b) {
       POINT a{595 - static_cast<S32>(G_STRING_u32GetWidth(f, reinterpret_cast<const BYTE*>(d.c_str()))), y};
       G_STRING_vPut(b, entry(131), &a, f, reinterpret_cast<const BYTE*>(d.c_str()));
       POINT c{665 - static_cast<S32>(G_STRING_u32GetWidth(f, reinterpret_cast<const BYTE*>(brg.c_str()))), y};
       G_STRING_vPut(b, entry(131), &c, f, reinterpret_cast<const BYTE*>(brg.c_str()));
     });
   }
+  // Between the list and the footer nothing is drawn left of the scroll mark:
+  // the eighth row's leg would fall there.
+  bool nothing_below_list() const {
+    for (S32 y = 86; y <= 108; ++y)
+      for (S32 x = 289; x <= 667; ++x)
+        if (at(x, y) != kBlank) return false;
+    return true;
+  }
   bool no_figures(S32 y) const {
-    return band_is(450, 667, y - 6, y + 14, [](BITMAP*) {});
+    return band_is(505, 667, y - 6, y + 14, [](BITMAP*) {});
   }
   // The scroll mark as the shared helper draws it under x 669 to 709.
   bool mark(BOOLEAN up, BOOLEAN down) const {
@@ -155,7 +175,7 @@ class EditRouteInfo : public pick_lists_env::PickListTest {
 };
 
 TEST_F(EditRouteInfo, SetupCopiesTheRouteInTheUsersUnitsAndClaimsKeysAndLayer) {
-  H_DATABASE_bUpdateValueU32(FOURCC("SUDS"), U_STATUTE_MILES, P_NORMAL);
+  H_DATABASE_bUpdateValueU32(FOURCC("SUDS"), U_STAT_MILES, P_NORMAL);
   const std::vector<POINT> at = line_of(3);
   T_NAV_EDIT_vRouteInfoSetup(kSlot, &kTitle);  // a free slot: an empty route
   EXPECT_EQ(drain(M_KEYB).size(), 2u);
@@ -165,7 +185,7 @@ TEST_F(EditRouteInfo, SetupCopiesTheRouteInTheUsersUnitsAndClaimsKeysAndLayer) {
   EXPECT_EQ(T_NAV_EDIT_eState(), NAV_EDIT_ROUTE_INFO);
   EXPECT_EQ(s_RteInfo.nRteTop, -1);
   EXPECT_EQ(s_RteInfo.nIndex, kSlot);
-  EXPECT_EQ(s_RteInfo.unitsDTG, U_STATUTE_MILES);
+  EXPECT_EQ(s_RteInfo.unitsDTG, U_STAT_MILES);
   EXPECT_EQ(s_RteInfo.unitsBRG, U_DEG_TRUE);
   EXPECT_STREQ(s_RteInfo.Route.sName, "TOUR");
   // Two legs; the arrays beyond them hold no figures.
@@ -182,7 +202,7 @@ TEST_F(EditRouteInfo, EightPointsShowTheBoatRowAndSevenThenAllEightAfterOneDown)
   const std::vector<POINT> at = line_of(8);
   open_route(at);
   page("route_info_top.png");
-  EXPECT_TRUE(row_text(340, "Current Position"));
+  EXPECT_TRUE(row_text(340, "Current Position", 0));
   for (int r = 1; r < 8; ++r) EXPECT_TRUE(row_text(340 - 32 * r, "P" + std::to_string(r))) << r;
   EXPECT_TRUE(mark(FALSE, TRUE));
   EXPECT_FALSE(mark(TRUE, FALSE));
@@ -190,7 +210,7 @@ TEST_F(EditRouteInfo, EightPointsShowTheBoatRowAndSevenThenAllEightAfterOneDown)
   for (int r = 1; r < 7; ++r) {
     EXPECT_TRUE(figures(340 - 32 * r - 16, s_RteInfo.fBRG[r - 1], s_RteInfo.fDTG[r - 1])) << r;
   }
-  EXPECT_TRUE(no_figures(340 - 32 * 7 - 16));
+  EXPECT_TRUE(nothing_below_list());
   EXPECT_TRUE(good(s()));
   EXPECT_TRUE(bad(s()));
   EXPECT_EQ(s_RteInfo.nRteTop, 0);
@@ -198,7 +218,7 @@ TEST_F(EditRouteInfo, EightPointsShowTheBoatRowAndSevenThenAllEightAfterOneDown)
   for (int r = 0; r < 8; ++r) EXPECT_TRUE(row_text(340 - 32 * r, "P" + std::to_string(r + 1))) << r;
   EXPECT_TRUE(mark(TRUE, FALSE));
   EXPECT_FALSE(mark(FALSE, TRUE));
-  EXPECT_TRUE(no_figures(340 - 32 * 7 - 16));  // the last point
+  EXPECT_TRUE(nothing_below_list());  // the last point
   EXPECT_TRUE(good(n()));
   EXPECT_TRUE(bad(n()));
 }

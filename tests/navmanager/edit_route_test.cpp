@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "board/png_write.h"
+#include "graphics/g_color.h"
 #include "nav/t_nav_alarm.h"
 #include "navdata/t_nav_route.h"
 #include "navdata/t_nav_wpt.h"
 #include "navmanager/t_nav_edit_text.h"
 #include "pick_lists_env.h"
 #include "support/language_env.h"
+#include "support/test_paths.h"
 #include "text/phrases.h"
 #include "ui/u_menu_draw.h"
 
@@ -72,6 +74,8 @@ class EditRoute : public pick_lists_env::PickListTest {
     clear_signals();
   }
   static Pressed exit_key() { return edit_key(KEY_BIT_EXIT); }
+  // Taken with no click, and redrawn.
+  static bool silent(const Pressed& p) { return p.used != FALSE && !p.good && !p.bad && p.redraw; }
   static RTE_EDIT_STATE focus() { return s_RteEdit.eState; }
   static U32 points() { return ROUTE_nCount(s_RteEdit.Route); }
   static std::vector<U16> route_points() {
@@ -113,11 +117,18 @@ class EditRoute : public pick_lists_env::PickListTest {
     T_MESSAGEBOX_vCopyHeadStatement(text, sizeof text);
     return text;
   }
+  // Drawn for the checks, and once more in the unit's colours into a PNG
+  // beside the build, to be looked at.
   void page(const std::string& png) {
+    std::vector<COLOR> tested(saved_.size());
+    std::copy(gCOLOR_pcolColorTable, gCOLOR_pcolColorTable + tested.size(), tested.begin());
+    std::copy(saved_.begin(), saved_.end(), gCOLOR_pcolColorTable);
     render();
     const std::string dir = std::string(TORVEX_BINARY_DIR) + "/edit_route_png";
     ::mkdir(dir.c_str(), 0755);
     EXPECT_TRUE(PNG_bWriteRgb565((dir + "/" + png).c_str(), pixels_.data(), kW, kH, kW * 2) != FALSE);
+    std::copy(tested.begin(), tested.end(), gCOLOR_pcolColorTable);
+    render();
   }
   // The right arrow of the rows drawn alone on a blank page equals the page
   // there: a 23-pixel arrow at (x, y) in entry 131.
@@ -142,12 +153,12 @@ class EditRoute : public pick_lists_env::PickListTest {
 // ---- Opening ----
 
 TEST_F(EditRoute, SetupOpensOnTheNameOverEveryPermanentWaypointAndACopy) {
-  const std::vector<U16> w = waypoints(3);
+  const std::vector<U16> pts = waypoints(3);
   WAYPOINT temp = nav_tables::make_waypoint(NAV_SLOT_TEMPORARY_WAYPOINT, false, 5, 5, nav_tables::kNow, "TMP");
   const U16 t = T_NAV_nAddWaypoint(&temp, TRUE);
   ASSERT_NE(t, 0xFFFF);
   ASSERT_EQ(WAYPOINT_u8Status(T_NAV_pWaypointTable()[t]), NAV_SLOT_TEMPORARY_WAYPOINT);
-  put_route(kSlot, "R1", {w[0], w[1]});
+  put_route(kSlot, "R1", {pts[0], pts[1]});
   set_order(9);  // beyond the waypoint orders: read as "Waypoints"
   T_NAV_EDIT_vEditRouteSetup(kSlot, on_save, on_cancel, &kTitle);
   EXPECT_EQ(drain(M_KEYB).size(), 2u);
@@ -159,8 +170,8 @@ TEST_F(EditRoute, SetupOpensOnTheNameOverEveryPermanentWaypointAndACopy) {
   EXPECT_EQ(s_RteEdit.nIndex, kSlot);
   EXPECT_EQ(s_RteEdit.au16SortedIndexes, s_au16SortedIndexes);
   ASSERT_EQ(s_RteEdit.nCount, 3u);  // the temporary waypoint is not offered
-  EXPECT_EQ(std::vector<U16>(s_au16SortedIndexes, s_au16SortedIndexes + 3), w);
-  EXPECT_EQ(route_points(), (std::vector<U16>{w[0], w[1]}));
+  EXPECT_EQ(std::vector<U16>(s_au16SortedIndexes, s_au16SortedIndexes + 3), pts);
+  EXPECT_EQ(route_points(), (std::vector<U16>{pts[0], pts[1]}));
   EXPECT_STREQ(s_RteEdit.Route.sName, "R1");
   EXPECT_EQ(s_RteEdit.bDirty, FALSE);
   // The editor never writes the order it read.
@@ -168,11 +179,11 @@ TEST_F(EditRoute, SetupOpensOnTheNameOverEveryPermanentWaypointAndACopy) {
 }
 
 TEST_F(EditRoute, RightOnWaypointsEntersAllForAnEmptyRouteAndInRouteOtherwise) {
-  const std::vector<U16> w = waypoints(2);
+  const std::vector<U16> pts = waypoints(2);
   struct Case {
     std::initializer_list<U16> pts;
     RTE_EDIT_STATE entered;
-  } cases[] = {{{}, RTE_EDIT_WPTS_ALL}, {{w[0]}, RTE_EDIT_WPTS_RTE}, {{w[0], w[1]}, RTE_EDIT_WPTS_RTE}};
+  } cases[] = {{{}, RTE_EDIT_WPTS_ALL}, {{pts[0]}, RTE_EDIT_WPTS_RTE}, {{pts[0], pts[1]}, RTE_EDIT_WPTS_RTE}};
   for (const Case& c : cases) {
     put_route(kSlot, "R", c.pts);
     open_editor();
@@ -188,7 +199,7 @@ TEST_F(EditRoute, RightOnWaypointsEntersAllForAnEmptyRouteAndInRouteOtherwise) {
 // ---- The lists ----
 
 TEST_F(EditRoute, TheSameWaypointTwiceInARowIsRefusedAfterAnotherAccepted) {
-  const std::vector<U16> w = waypoints(2);
+  const std::vector<U16> pts = waypoints(2);
   put_route(kSlot, "R", {});
   open_editor();
   ASSERT_TRUE(good(s()));
@@ -198,13 +209,13 @@ TEST_F(EditRoute, TheSameWaypointTwiceInARowIsRefusedAfterAnotherAccepted) {
   EXPECT_EQ(s_RteEdit.bDirty, TRUE);
   EXPECT_TRUE(good(w()));  // back to All, still on W1
   EXPECT_TRUE(bad(e()));   // W1 again
-  EXPECT_EQ(route_points(), std::vector<U16>{w[0]});
+  EXPECT_EQ(route_points(), std::vector<U16>{pts[0]});
   EXPECT_TRUE(good(s()));
   EXPECT_TRUE(good(e()));  // W2
   EXPECT_TRUE(good(w()));
   EXPECT_TRUE(good(n()));
   EXPECT_TRUE(good(e()));  // W1 after W2
-  EXPECT_EQ(route_points(), (std::vector<U16>{w[0], w[1], w[0]}));
+  EXPECT_EQ(route_points(), (std::vector<U16>{pts[0], pts[1], pts[0]}));
   EXPECT_EQ(s_RteEdit.nRtePosition, 2);
   EXPECT_EQ(stored_points(), std::vector<U16>{});  // only Save writes
   // The all-waypoints list ends at its rows.
@@ -215,9 +226,9 @@ TEST_F(EditRoute, TheSameWaypointTwiceInARowIsRefusedAfterAnotherAccepted) {
 }
 
 TEST_F(EditRoute, TheFiftyFirstPointIsRefusedAndTheListFollowsTheNewPoint) {
-  const std::vector<U16> w = waypoints(2);
+  const std::vector<U16> pts = waypoints(2);
   ROUTE r = nav_tables::make_route(false, nav_tables::kNow, "LONG", {});
-  for (U32 i = 0; i < 48; ++i) r.anWaypoint[i] = w[i % 2];
+  for (U32 i = 0; i < 48; ++i) r.anWaypoint[i] = pts[i % 2];
   ROUTE_vSetCount(r, 48);
   T_NAV_pRouteTable()[kSlot] = r;
   open_editor();
@@ -241,21 +252,23 @@ TEST_F(EditRoute, TheFiftyFirstPointIsRefusedAndTheListFollowsTheNewPoint) {
 
 TEST_F(EditRoute, AppendingSetsTheTopOfTheRouteListOnTheBound) {
   // The new point is row n - 1; the top stays 0 up to row 6, then n - 8.
-  const std::vector<U16> w = waypoints(2);
+  const std::vector<U16> pts = waypoints(2);
   struct Case {
     U32 before;
     S32 top;
   } cases[] = {{6, 0}, {7, 0}, {8, 1}};
   for (const Case& c : cases) {
     ROUTE r = nav_tables::make_route(false, nav_tables::kNow, "R", {});
-    for (U32 i = 0; i < c.before; ++i) r.anWaypoint[i] = w[i % 2];
+    for (U32 i = 0; i < c.before; ++i) r.anWaypoint[i] = pts[i % 2];
     ROUTE_vSetCount(r, c.before);
     T_NAV_pRouteTable()[kSlot] = r;
     open_editor();
     ASSERT_TRUE(good(s()));
     ASSERT_TRUE(good(e()));
     ASSERT_TRUE(good(w()));
-    if (r.anWaypoint[c.before - 1] == w[0]) ASSERT_TRUE(good(s()));
+    if (r.anWaypoint[c.before - 1] == pts[0]) {
+      ASSERT_TRUE(good(s()));
+    }
     ASSERT_TRUE(good(e()));
     EXPECT_EQ(s_RteEdit.nRtePosition, static_cast<S32>(c.before)) << c.before;
     EXPECT_EQ(s_RteEdit.nRteTop, c.top) << c.before;
@@ -264,8 +277,8 @@ TEST_F(EditRoute, AppendingSetsTheTopOfTheRouteListOnTheBound) {
 }
 
 TEST_F(EditRoute, ExitFromTheListsReturnsToTheRowWithEveryPositionZero) {
-  const std::vector<U16> w = waypoints(9);
-  put_route(kSlot, "R", {w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], w[8]});
+  const std::vector<U16> pts = waypoints(9);
+  put_route(kSlot, "R", {pts[0], pts[1], pts[2], pts[3], pts[4], pts[5], pts[6], pts[7], pts[8]});
   open_editor();
   into_route_list();
   to_route_row(8);
@@ -289,15 +302,15 @@ TEST_F(EditRoute, ExitFromTheListsReturnsToTheRowWithEveryPositionZero) {
 // ---- The point menu ----
 
 TEST_F(EditRoute, TheMenuOfTheFirstPointLacksUpAndAOnePointRouteShowsOnlyDelete) {
-  const std::vector<U16> w = waypoints(3);
+  const std::vector<U16> pts = waypoints(3);
   struct Case {
     std::initializer_list<U16> pts;
     S32 row;
     RTE_EDIT_STATE opens;
-  } cases[] = {{{w[0]}, 0, RTE_EDIT_MENU_DEL},
-               {{w[0], w[1], w[2]}, 0, RTE_EDIT_MENU_DOWN},
-               {{w[0], w[1], w[2]}, 1, RTE_EDIT_MENU_UP},
-               {{w[0], w[1], w[2]}, 2, RTE_EDIT_MENU_UP}};
+  } cases[] = {{{pts[0]}, 0, RTE_EDIT_MENU_DEL},
+               {{pts[0], pts[1], pts[2]}, 0, RTE_EDIT_MENU_DOWN},
+               {{pts[0], pts[1], pts[2]}, 1, RTE_EDIT_MENU_UP},
+               {{pts[0], pts[1], pts[2]}, 2, RTE_EDIT_MENU_UP}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pts.size() * 10 + static_cast<size_t>(c.row));
     put_route(kSlot, "R", c.pts);
@@ -309,7 +322,7 @@ TEST_F(EditRoute, TheMenuOfTheFirstPointLacksUpAndAOnePointRouteShowsOnlyDelete)
     T_NAV_EDIT_vResetState();
   }
   // One point: Delete only, up and down refused, left closes the menu.
-  put_route(kSlot, "R", {w[0]});
+  put_route(kSlot, "R", {pts[0]});
   open_editor();
   into_route_list();
   ASSERT_TRUE(good(e()));
@@ -319,7 +332,7 @@ TEST_F(EditRoute, TheMenuOfTheFirstPointLacksUpAndAOnePointRouteShowsOnlyDelete)
   EXPECT_TRUE(good(w()));
   EXPECT_EQ(focus(), RTE_EDIT_WPTS_RTE);
   // The first of three: Down, Delete; up from Down refused.
-  put_route(kSlot, "R", {w[0], w[1], w[2]});
+  put_route(kSlot, "R", {pts[0], pts[1], pts[2]});
   open_editor();
   into_route_list();
   ASSERT_TRUE(good(e()));
@@ -333,24 +346,24 @@ TEST_F(EditRoute, TheMenuOfTheFirstPointLacksUpAndAOnePointRouteShowsOnlyDelete)
 }
 
 TEST_F(EditRoute, MovingAPointSwapsItAndTheMenuFollows) {
-  const std::vector<U16> w = waypoints(3);
-  put_route(kSlot, "R", {w[0], w[1], w[2]});
+  const std::vector<U16> pts = waypoints(3);
+  put_route(kSlot, "R", {pts[0], pts[1], pts[2]});
   open_editor();
   into_route_list();
   to_route_row(1);
   ASSERT_TRUE(good(e()));
   ASSERT_EQ(focus(), RTE_EDIT_MENU_UP);
   EXPECT_TRUE(good(e()));  // W2 up
-  EXPECT_EQ(route_points(), (std::vector<U16>{w[1], w[0], w[2]}));
+  EXPECT_EQ(route_points(), (std::vector<U16>{pts[1], pts[0], pts[2]}));
   EXPECT_EQ(s_RteEdit.nRtePosition, 0);
   EXPECT_EQ(focus(), RTE_EDIT_MENU_DOWN);  // no Up for the first point
   EXPECT_EQ(s_RteEdit.bDirty, TRUE);
   EXPECT_TRUE(good(e()));  // down again
-  EXPECT_EQ(route_points(), (std::vector<U16>{w[0], w[1], w[2]}));
+  EXPECT_EQ(route_points(), (std::vector<U16>{pts[0], pts[1], pts[2]}));
   EXPECT_EQ(s_RteEdit.nRtePosition, 1);
   EXPECT_EQ(focus(), RTE_EDIT_MENU_DOWN);
   EXPECT_TRUE(good(e()));  // down to the end
-  EXPECT_EQ(route_points(), (std::vector<U16>{w[0], w[2], w[1]}));
+  EXPECT_EQ(route_points(), (std::vector<U16>{pts[0], pts[2], pts[1]}));
   EXPECT_EQ(s_RteEdit.nRtePosition, 2);
   EXPECT_EQ(focus(), RTE_EDIT_MENU_UP);  // no Down for the last point
   EXPECT_TRUE(good(s()));
@@ -360,8 +373,8 @@ TEST_F(EditRoute, MovingAPointSwapsItAndTheMenuFollows) {
 }
 
 TEST_F(EditRoute, MovingDownPastTheEighthRowScrollsAndUpBringsTheTopBack) {
-  const std::vector<U16> w = waypoints(9);
-  put_route(kSlot, "R", {w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], w[8]});
+  const std::vector<U16> pts = waypoints(9);
+  put_route(kSlot, "R", {pts[0], pts[1], pts[2], pts[3], pts[4], pts[5], pts[6], pts[7], pts[8]});
   open_editor();
   into_route_list();
   to_route_row(7);
@@ -377,12 +390,12 @@ TEST_F(EditRoute, MovingDownPastTheEighthRowScrollsAndUpBringsTheTopBack) {
     ASSERT_TRUE(good(e()));
     EXPECT_EQ(s_RteEdit.nRteTop, std::min(p, 1));
   }
-  EXPECT_EQ(route_points().front(), w[7]);
+  EXPECT_EQ(route_points().front(), pts[7]);
 }
 
 TEST_F(EditRoute, DeletingTheOnlyPointGoesToAllAndTheLastOfSeveralStaysOnDelete) {
-  const std::vector<U16> w = waypoints(3);
-  put_route(kSlot, "R", {w[0]});
+  const std::vector<U16> pts = waypoints(3);
+  put_route(kSlot, "R", {pts[0]});
   open_editor();
   into_route_list();
   ASSERT_TRUE(good(e()));
@@ -391,7 +404,7 @@ TEST_F(EditRoute, DeletingTheOnlyPointGoesToAllAndTheLastOfSeveralStaysOnDelete)
   EXPECT_EQ(focus(), RTE_EDIT_WPTS_ALL);
   EXPECT_EQ(s_RteEdit.bDirty, TRUE);
 
-  put_route(kSlot, "R", {w[0], w[1], w[2]});
+  put_route(kSlot, "R", {pts[0], pts[1], pts[2]});
   open_editor();
   into_route_list();
   to_route_row(2);
@@ -399,11 +412,11 @@ TEST_F(EditRoute, DeletingTheOnlyPointGoesToAllAndTheLastOfSeveralStaysOnDelete)
   ASSERT_TRUE(good(s()));
   ASSERT_EQ(focus(), RTE_EDIT_MENU_DEL);
   EXPECT_TRUE(good(e()));
-  EXPECT_EQ(route_points(), (std::vector<U16>{w[0], w[1]}));
+  EXPECT_EQ(route_points(), (std::vector<U16>{pts[0], pts[1]}));
   EXPECT_EQ(s_RteEdit.nRtePosition, 1);
   EXPECT_EQ(focus(), RTE_EDIT_MENU_DEL);
   // A point in the middle: the rest shift down.
-  put_route(kSlot, "R", {w[0], w[1], w[2]});
+  put_route(kSlot, "R", {pts[0], pts[1], pts[2]});
   open_editor();
   into_route_list();
   to_route_row(1);
@@ -412,7 +425,7 @@ TEST_F(EditRoute, DeletingTheOnlyPointGoesToAllAndTheLastOfSeveralStaysOnDelete)
   ASSERT_TRUE(good(s()));
   ASSERT_EQ(focus(), RTE_EDIT_MENU_DEL);
   EXPECT_TRUE(good(e()));
-  EXPECT_EQ(route_points(), (std::vector<U16>{w[0], w[2]}));
+  EXPECT_EQ(route_points(), (std::vector<U16>{pts[0], pts[2]}));
   EXPECT_EQ(s_RteEdit.nRtePosition, 1);
   EXPECT_EQ(ROUTE_nCount(T_NAV_pRouteTable()[kSlot]), 3u);
 }
@@ -420,9 +433,9 @@ TEST_F(EditRoute, DeletingTheOnlyPointGoesToAllAndTheLastOfSeveralStaysOnDelete)
 // A stored count beyond the record's 50 places: the editor takes 50 points,
 // so the last point has no "Down" and nothing is read or written past them.
 TEST_F(EditRoute, AStoredCountAboveFiftyTakesFiftyPoints) {
-  const std::vector<U16> w = waypoints(2);
+  const std::vector<U16> pts = waypoints(2);
   ROUTE r = nav_tables::make_route(false, nav_tables::kNow, "BIG", {});
-  for (U32 i = 0; i < NAV_ROUTE_POINTS; ++i) r.anWaypoint[i] = w[i % 2];
+  for (U32 i = 0; i < NAV_ROUTE_POINTS; ++i) r.anWaypoint[i] = pts[i % 2];
   r.u32CountBits = ROUTE_HIDE_BIT | 60;
   T_NAV_pRouteTable()[kSlot] = r;
   open_editor();
@@ -490,8 +503,8 @@ TEST_F(EditRoute, WideNameRightPastTheFourthCharacterGoesToSaveAndATrailingBlank
 // byte over the 19 characters of a route name.
 TEST_F(EditRoute, ByteNameIsEditedAsBytesOverNineteenPositionsAndSavedAsBytes) {
   language_env::set_language(LANGUAGE_GERMAN);
-  const std::vector<U16> w = waypoints(2);
-  put_route(kSlot, "ZUG", {w[0], w[1]});
+  const std::vector<U16> pts = waypoints(2);
+  put_route(kSlot, "ZUG", {pts[0], pts[1]});
   open_editor();
   ASSERT_TRUE(good(e()));
   EXPECT_TRUE(good(n()));  // Z -> the next of the German alphabet
@@ -538,13 +551,13 @@ TEST_F(EditRoute, AnEmptyNameGrowsWithoutAGap) {
 // ---- Leaving and saving ----
 
 TEST_F(EditRoute, ExitAfterAChangeAsksByThePointCount) {
-  const std::vector<U16> w = waypoints(2);
+  const std::vector<U16> pts = waypoints(2);
   struct Case {
     std::initializer_list<U16> pts;
     const char* question;
   } cases[] = {{{}, "Discard Incomplete Route?"},
-               {{w[0]}, "Discard Incomplete Route?"},
-               {{w[0], w[1]}, "Save Changes?"}};
+               {{pts[0]}, "Discard Incomplete Route?"},
+               {{pts[0], pts[1]}, "Save Changes?"}};
   for (const Case& c : cases) {
     for (RTE_EDIT_STATE row : {RTE_EDIT_NAME, RTE_EDIT_WPTS, RTE_EDIT_SAVE}) {
       SCOPED_TRACE(c.pts.size() * 100 + row);
@@ -563,7 +576,7 @@ TEST_F(EditRoute, ExitAfterAChangeAsksByThePointCount) {
     }
   }
   // Unchanged: closed at once with the cancel callback.
-  put_route(kSlot, "R", {w[0]});
+  put_route(kSlot, "R", {pts[0]});
   g_calls = Calls{};
   T_MESSAGEBOX_vResetForTests();
   open_editor();
@@ -575,7 +588,7 @@ TEST_F(EditRoute, ExitAfterAChangeAsksByThePointCount) {
 }
 
 TEST_F(EditRoute, DiscardIncompleteRouteYesCancelsAndLeavesTheStore) {
-  const std::vector<U16> w = waypoints(1);
+  const std::vector<U16> pts = waypoints(1);
   put_route(kSlot, "R", {});
   open_editor();
   ASSERT_TRUE(good(s()));
@@ -594,11 +607,11 @@ TEST_F(EditRoute, DiscardIncompleteRouteYesCancelsAndLeavesTheStore) {
 }
 
 TEST_F(EditRoute, SaveChangesYesWritesTheRouteAndNoCancels) {
-  const std::vector<U16> w = waypoints(2);
+  const std::vector<U16> pts = waypoints(2);
   for (CURSOR_POSITION c : {CURSOR_EAST, CURSOR_WEST}) {
     g_calls = Calls{};
     T_MESSAGEBOX_vResetForTests();
-    put_route(kSlot, "R", {w[0]});
+    put_route(kSlot, "R", {pts[0]});
     open_editor();
     ASSERT_TRUE(good(s()));
     ASSERT_TRUE(good(e()));
@@ -611,11 +624,11 @@ TEST_F(EditRoute, SaveChangesYesWritesTheRouteAndNoCancels) {
     answer(c);
     EXPECT_EQ(T_NAV_EDIT_eState(), NAV_EDIT_NONE);
     if (c == CURSOR_EAST) {
-      EXPECT_EQ(stored_points(), (std::vector<U16>{w[0], w[1]}));
+      EXPECT_EQ(stored_points(), (std::vector<U16>{pts[0], pts[1]}));
       EXPECT_EQ(g_calls.saved, std::vector<U32>{kSlot});
       EXPECT_TRUE(g_calls.cancelled.empty());
     } else {
-      EXPECT_EQ(stored_points(), std::vector<U16>{w[0]});
+      EXPECT_EQ(stored_points(), std::vector<U16>{pts[0]});
       EXPECT_EQ(g_calls.cancelled, std::vector<U32>{kSlot});
       EXPECT_TRUE(g_calls.saved.empty());
     }
@@ -624,8 +637,8 @@ TEST_F(EditRoute, SaveChangesYesWritesTheRouteAndNoCancels) {
 }
 
 TEST_F(EditRoute, SaveRefusesAnIncompleteRouteWithTheNote) {
-  const std::vector<U16> w = waypoints(2);
-  put_route(kSlot, "R", {w[0], w[1]});
+  const std::vector<U16> pts = waypoints(2);
+  put_route(kSlot, "R", {pts[0], pts[1]});
   open_editor();
   into_route_list();
   ASSERT_TRUE(good(e()));
@@ -635,10 +648,14 @@ TEST_F(EditRoute, SaveRefusesAnIncompleteRouteWithTheNote) {
   ASSERT_TRUE(good(exit_key()));
   ASSERT_TRUE(good(s()));
   ASSERT_EQ(focus(), RTE_EDIT_SAVE);
+  // The alarm task's mailbox takes the note.
+  H_DATABASE_bUpdateEverythingU32(FOURCC("TALR"), M_ALARM, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
   EXPECT_TRUE(bad(e()));
+  EXPECT_EQ(drain(M_ALARM).size(), 1u);
   EXPECT_STREQ(T_NAV_ALARM_pcNoteText(), "Can't Save Incomplete Route");
+  H_DATABASE_vDeleteEntry(FOURCC("TALR"));
   EXPECT_EQ(T_NAV_EDIT_eState(), NAV_EDIT_ROUTE);
-  EXPECT_EQ(stored_points(), (std::vector<U16>{w[0], w[1]}));
+  EXPECT_EQ(stored_points(), (std::vector<U16>{pts[0], pts[1]}));
   EXPECT_TRUE(g_calls.saved.empty() && g_calls.cancelled.empty());
   // Save's other keys.
   EXPECT_TRUE(good(s()));
@@ -648,8 +665,8 @@ TEST_F(EditRoute, SaveRefusesAnIncompleteRouteWithTheNote) {
 }
 
 TEST_F(EditRoute, SaveWritesAChangedRouteAndClosesAnUnchangedOne) {
-  const std::vector<U16> w = waypoints(3);
-  put_route(kSlot, "R", {w[0], w[1], w[2]});
+  const std::vector<U16> pts = waypoints(3);
+  put_route(kSlot, "R", {pts[0], pts[1], pts[2]});
   open_editor();
   ASSERT_TRUE(good(s()));
   ASSERT_TRUE(good(s()));
@@ -669,14 +686,14 @@ TEST_F(EditRoute, SaveWritesAChangedRouteAndClosesAnUnchangedOne) {
   ASSERT_TRUE(good(s()));
   EXPECT_TRUE(good(e()));
   EXPECT_EQ(T_NAV_EDIT_eState(), NAV_EDIT_NONE);
-  EXPECT_EQ(stored_points(), (std::vector<U16>{w[0], w[2], w[1]}));
+  EXPECT_EQ(stored_points(), (std::vector<U16>{pts[0], pts[2], pts[1]}));
   EXPECT_EQ(g_calls.saved, std::vector<U32>{kSlot});
   EXPECT_EQ(g_calls.stateAtCall, std::vector<NAV_EDIT_STATE>{NAV_EDIT_NONE});
 }
 
 // The store refuses slot 0xFFFF: a bad click and the editor stays as it was.
 TEST_F(EditRoute, ARefusedSaveKeepsTheEditorAndItsCopy) {
-  const std::vector<U16> w = waypoints(2);
+  const std::vector<U16> pts = waypoints(2);
   open_editor(0xFFFF);
   ASSERT_EQ(points(), 0u);
   ASSERT_TRUE(good(s()));
@@ -698,8 +715,8 @@ TEST_F(EditRoute, ARefusedSaveKeepsTheEditorAndItsCopy) {
 // Both answers work when the editor was closed meanwhile: the callback runs
 // and the click is given; another dialog opened since is left alone.
 TEST_F(EditRoute, AnswersAfterAnOutsideCloseStillCallBackAndLeaveOtherDialogs) {
-  const std::vector<U16> w = waypoints(2);
-  put_route(kSlot, "R", {w[0], w[1]});
+  const std::vector<U16> pts = waypoints(2);
+  put_route(kSlot, "R", {pts[0], pts[1]});
   open_editor();
   T_NAV_EDIT_vResetState();  // another task closed it: no callback
   EXPECT_TRUE(g_calls.cancelled.empty());
@@ -762,8 +779,8 @@ TEST_F(EditRoute, TheEditorTakesExitAndTheCursorAndLeavesTheOtherKeys) {
 // ---- Drawing ----
 
 TEST_F(EditRoute, PagesOfTheEditorWithBothArrowsAndThePointMenu) {
-  const std::vector<U16> w = waypoints(3);
-  put_route(kSlot, "HARBOUR", {w[0], w[1], w[2]});
+  const std::vector<U16> pts = waypoints(3);
+  put_route(kSlot, "HARBOUR", {pts[0], pts[1], pts[2]});
   open_editor();
   page("route_editor_name.png");
   // The name row's highlight in white; the Save button's outline dark grey.
