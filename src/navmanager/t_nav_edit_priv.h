@@ -300,6 +300,13 @@ void T_NAV_EDIT_vClickOnFirst(const MSG_KEY_CHANGE* pMsg);
 void T_NAV_EDIT_vConfirm(const ARRAY_OF_STRING_PTRS* pText, MESSAGEBOX_ACTION pNo, MESSAGEBOX_ACTION pYes);
 
 // ---- Key maps, called by the dispatcher under RES_NAV_EDIT ----
+namespace nav_edit {
+enum DIRECTION : U32 { DIR_N = 0, DIR_E = 1, DIR_S = 2, DIR_W = 3, DIR_NONE = 4 };
+// The four directions the dialogs use; the diagonals and every key but the
+// cursor give DIR_NONE (they do nothing).
+DIRECTION direction(const MSG_KEY_CHANGE* pMsg);
+}  // namespace nav_edit
+
 // Each takes EXIT and the cursor (directions other than N, E, S and W do
 // nothing); the dispatcher decides about the other keys.
 void T_NAV_vSelectTrackHandleKeys(MSG_KEY_CHANGE* pMsg);

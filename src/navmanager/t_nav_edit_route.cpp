@@ -22,6 +22,12 @@
 
 namespace {
 
+using nav_edit::DIR_E;
+using nav_edit::DIR_N;
+using nav_edit::DIR_NONE;
+using nav_edit::DIR_S;
+using nav_edit::DIR_W;
+using nav_edit::DIRECTION;
 using nav_edit_route::NAME_FORM;
 using nav_edit_route::name_char;
 using nav_edit_route::name_form;
@@ -264,23 +270,6 @@ void exit_key() {
   }
 }
 
-enum DIRECTION { DIR_N, DIR_E, DIR_S, DIR_W, DIR_NONE };
-
-DIRECTION direction(CURSOR_POSITION c) {
-  switch (c) {
-    case CURSOR_NORTH:
-      return DIR_N;
-    case CURSOR_EAST:
-      return DIR_E;
-    case CURSOR_SOUTH:
-      return DIR_S;
-    case CURSOR_WEST:
-      return DIR_W;
-    default:
-      return DIR_NONE;
-  }
-}
-
 void name_row_key(DIRECTION d) {
   if (d == DIR_E) {
     e().nPosition = 0;
@@ -407,7 +396,7 @@ void save_row_key(DIRECTION d) {
 }
 
 void cursor_key(const MSG_KEY_CHANGE* pMsg) {
-  const DIRECTION d = direction(pMsg->cursor);
+  const DIRECTION d = nav_edit::direction(pMsg);
   if (d == DIR_NONE) return;
   switch (e().eState) {
     case RTE_EDIT_NAME:

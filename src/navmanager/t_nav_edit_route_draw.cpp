@@ -21,6 +21,9 @@
 
 namespace {
 
+using nav_edit_route::rounded;
+using nav_edit_route::rounded_fill;
+using nav_edit_route::waypoint;
 using t_nav_edit_lists::b14;
 using t_nav_edit_lists::b17;
 using t_nav_edit_lists::colour;
@@ -38,21 +41,18 @@ constexpr S32 kRouteArrowX = 717;
 
 S32 tw(const FONT_DEF* f, const char* s) { return static_cast<S32>(u32TextWidth(f, s)); }
 
-void rounded(BITMAP* b, U32 entry, S32 x, S32 y, S32 w, S32 h, U32 r) {
-  const POINT a{x, y};
-  G_BOX_vDrawRounded(b, colour(entry), &a, static_cast<U32>(w), static_cast<U32>(h), r);
-}
-void rounded_fill(BITMAP* b, U32 entry, S32 x, S32 y, S32 w, S32 h, U32 r) {
-  const POINT a{x, y};
-  G_BOX_vDrawRoundedFilled(b, colour(entry), &a, static_cast<U32>(w), static_cast<U32>(h), r);
-}
 void fill(BITMAP* b, U32 entry, S32 x, S32 y, S32 w, S32 h) {
   const POINT a{x, y};
   G_BOX_vDrawFilled(b, colour(entry), &a, static_cast<U32>(w), static_cast<U32>(h));
 }
 void arrow(BITMAP* b, S32 x, S32 y) { U_MENU_vDrawArrowRight(b, POINT{x, y}, kArrow, colour(131)); }
 
-const char* text(MENU_TITLE table) { return phrase(table, s_RteEdit.nLang); }
+// A phrase in the editor's language (empty for a table without it).
+const char* text(MENU_TITLE table) {
+  const char* t = phrase(table, s_RteEdit.nLang);
+  // Two zero bytes: empty in the narrow and the wide text form.
+  return t != nullptr ? t : "\0";
+}
 
 // A stored name (not always ended inside its field) drawn whole or not at all.
 void draw_name(BITMAP* b, S32 x, S32 y, const char* pName, U32 u32Bytes) {
@@ -62,18 +62,12 @@ void draw_name(BITMAP* b, S32 x, S32 y, const char* pName, U32 u32Bytes) {
   T_NAV_EDIT_vRenderWyptRteTrkName(b, colour(131), &at, b17(), reinterpret_cast<BYTE*>(name));
 }
 
-// A waypoint of the store, null when its slot holds none.
-const WAYPOINT* waypoint(U16 u16Index) {
-  const WAYPOINT* w = T_NAV_pGetWaypoint(u16Index);
-  return (w != nullptr && NAV_SLOT_bIsWaypoint(w->u8StatusBits) != FALSE) ? w : nullptr;
-}
-
 void draw_title(BITMAP* b) {
   fill(b, 129, 160, 3, 640, 480);
   rounded(b, 131, 160, 430, 640, 50, 5);
   rounded(b, 131, 161, 431, 638, 48, 3);
   rounded_fill(b, 128, 162, 432, 636, 46, 3);
-  const char* title = s_pNavEditTitle != nullptr ? text(s_pNavEditTitle) : "";
+  const char* title = text(s_pNavEditTitle);
   vText(b, 160 + (640 - tw(b17(), title)) / 2, 450, b17(), title, 131);
 }
 

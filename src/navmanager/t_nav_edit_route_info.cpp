@@ -17,6 +17,7 @@
 #include "navdata/u_convert.h"
 #include "navmanager/t_nav_edit_lists_priv.h"
 #include "navmanager/t_nav_edit_priv.h"
+#include "navmanager/t_nav_edit_route_priv.h"
 #include "navmanager/t_nav_edit_text.h"
 #include "navmanager/t_nav_group_priv.h"
 #include "graphics/g_box.h"
@@ -30,6 +31,9 @@
 
 namespace {
 
+using nav_edit_route::rounded;
+using nav_edit_route::rounded_fill;
+using nav_edit_route::waypoint;
 using t_nav_edit_lists::b17;
 using t_nav_edit_lists::colour;
 using t_nav_edit_lists::kTextRoom;
@@ -45,19 +49,13 @@ constexpr double kNoFigure = std::numeric_limits<double>::quiet_NaN();
 
 S32 tw(const char* s) { return static_cast<S32>(u32TextWidth(b17(), s)); }
 
-void rounded(BITMAP* b, U32 entry, S32 x, S32 y, S32 w, S32 h, U32 r) {
-  const POINT a{x, y};
-  G_BOX_vDrawRounded(b, colour(entry), &a, static_cast<U32>(w), static_cast<U32>(h), r);
-}
-void rounded_fill(BITMAP* b, U32 entry, S32 x, S32 y, S32 w, S32 h, U32 r) {
-  const POINT a{x, y};
-  G_BOX_vDrawRoundedFilled(b, colour(entry), &a, static_cast<U32>(w), static_cast<U32>(h), r);
+// A phrase in the window's language (empty for a table without it).
+const char* text(MENU_TITLE table) {
+  const char* t = phrase(table, s_RteInfo.nLang);
+  // Two zero bytes: empty in the narrow and the wide text form.
+  return t != nullptr ? t : "\0";
 }
 
-const WAYPOINT* waypoint(U16 u16Index) {
-  const WAYPOINT* w = T_NAV_pGetWaypoint(u16Index);
-  return (w != nullptr && NAV_SLOT_bIsWaypoint(w->u8StatusBits) != FALSE) ? w : nullptr;
-}
 
 // A bearing in the window's unit: magnetic when asked for and the variation
 // is known.
@@ -122,7 +120,7 @@ void draw_figures(BITMAP* b, S32 y, double bearing, double distance) {
 }
 
 void draw_boat_row(BITMAP* b, S32 y) {
-  vText(b, 296, y, b17(), phrase(&Current_Position, s_RteInfo.nLang), 131);
+  vText(b, 296, y, b17(), text(&Current_Position), 131);
   POINT at{};
   POSITION deg{};
   if (!boat(&at, &deg) || T_NAV_EDIT_u32RoutePoints(s_RteInfo.Route) == 0) return;
@@ -136,8 +134,7 @@ void draw_boat_row(BITMAP* b, S32 y) {
 
 void draw_title(BITMAP* b) {
   char title[kTextRoom] = {};
-  const U32 lang = s_RteInfo.nLang;
-  if (s_pNavEditTitle != nullptr) vAppend(title, sizeof title, phrase(s_pNavEditTitle, lang));
+  vAppend(title, sizeof title, text(s_pNavEditTitle));
   vAppendAscii(title, sizeof title, U_WSTRING_bIsUnicodeLanguage() != FALSE ? ":" : ": ");
   char name[NAV_ROUTE_NAME_BYTES + 2] = {};
   std::memcpy(name, s_RteInfo.Route.sName, NAV_ROUTE_NAME_BYTES);
@@ -146,7 +143,6 @@ void draw_title(BITMAP* b) {
 }
 
 void draw_footer(BITMAP* b) {
-  const U32 lang = s_RteInfo.nLang;
   rounded_fill(b, 128, 289, 7, 382, 78, 6);
   rounded(b, 131, 290, 8, 380, 76, 5);
   rounded(b, 131, 291, 9, 378, 74, 3);
@@ -156,7 +152,7 @@ void draw_footer(BITMAP* b) {
   // At most 80 characters on the first line.
   char line[kTextRoom] = {};
   const U32 room = U_WSTRING_bIsUnicodeLanguage() != FALSE ? 2 * 80 + 2 : 80 + 1;
-  vAppend(line, room, phrase(&Wpm_Created, lang));
+  vAppend(line, room, text(&Wpm_Created));
   vAppendAscii(line, room, U_WSTRING_bIsUnicodeLanguage() != FALSE ? ":" : ": ");
   vAppend(line, room, time);
   vText(b, 310, 22, b17(), line, 131);
@@ -167,7 +163,7 @@ void draw_footer(BITMAP* b) {
   char number[16];
   std::snprintf(number, sizeof number, "%d ", static_cast<int>(T_NAV_EDIT_u32RoutePoints(s_RteInfo.Route)));
   vAppendAscii(count, sizeof count, number);
-  vAppend(count, sizeof count, phrase(&Waypoints, lang));
+  vAppend(count, sizeof count, text(&Waypoints));
   vText(b, 310, 52, b17(), count, 131);
 }
 

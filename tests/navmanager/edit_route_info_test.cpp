@@ -4,7 +4,6 @@
 // GeographicLib's RhumbSolve, a missing waypoint, a stored count beyond the
 // record's 50 places, and the page drawn (written as PNG beside the build).
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,8 +12,6 @@
 
 #include "../navdata/oracle.h"
 #include "assets/images.h"
-#include "board/png_write.h"
-#include "graphics/g_color.h"
 #include "graphics/g_fonts.h"
 #include "graphics/g_icon.h"
 #include "navdata/nv_math.h"
@@ -22,8 +19,7 @@
 #include "navdata/t_nav_wpt.h"
 #include "navdata/u_convert.h"
 #include "navmanager/t_nav_edit_text.h"
-#include "pick_lists_env.h"
-#include "support/test_paths.h"
+#include "edit_route_env.h"
 #include "unit/t_info.h"
 
 namespace edit_route_info_test {
@@ -36,17 +32,14 @@ using pick_lists_env::kW;
 const ARRAY_OF_STRING_PTRS kTitle = {"Route Info"};
 constexpr U16 kSlot = 7;
 
-POINT mm(double lat, double lon) {
-  POSITION p{lat, lon};
-  POINT pt{};
-  nv_DegrToMeter(&p, &pt);
-  return pt;
-}
+using edit_route_env::mm;
+using edit_route_env::no_fix;
+using edit_route_env::set_fix;
 
-class EditRouteInfo : public pick_lists_env::PickListTest {
+class EditRouteInfo : public edit_route_env::RouteDialogTest {
  protected:
   void SetUp() override {
-    PickListTest::SetUp();
+    RouteDialogTest::SetUp();
     H_DATABASE_bUpdateValueU32(FOURCC("SUDS"), U_NAUT_MILES, P_NORMAL);
     H_DATABASE_bUpdateValueU32(FOURCC("SUHD"), U_DEG_TRUE, P_NORMAL);
     no_fix();
@@ -54,20 +47,7 @@ class EditRouteInfo : public pick_lists_env::PickListTest {
   void TearDown() override {
     no_fix();
     H_DATABASE_vDeleteEntry(FOURCC("IMGV"));
-    PickListTest::TearDown();
-  }
-  static void set_fix(POINT boat) {
-    H_DATABASE_bUpdateEverythingS32(FOURCC("ILAT"), boat.y, P_NORMAL, D_POSITION_LAT_MM, nullptr, DB_NEVER_EXPIRES);
-    H_DATABASE_bUpdateEverythingS32(FOURCC("ILON"), boat.x, P_NORMAL, D_POSITION_LON_MM, nullptr, DB_NEVER_EXPIRES);
-    POSITION deg{};
-    nv_MeterToDegr(&boat, &deg);
-    H_DATABASE_bUpdateEverythingFloat(FOURCC("ILTD"), static_cast<float>(deg.lat), P_NORMAL, D_POSITION_LAT, nullptr,
-                                      DB_NEVER_EXPIRES);
-    H_DATABASE_bUpdateEverythingFloat(FOURCC("ILND"), static_cast<float>(deg.lon), P_NORMAL, D_POSITION_LON, nullptr,
-                                      DB_NEVER_EXPIRES);
-  }
-  static void no_fix() {
-    for (FOURCHARID id : {FOURCC("ILAT"), FOURCC("ILON"), FOURCC("ILTD"), FOURCC("ILND")}) H_DATABASE_vDeleteEntry(id);
+    RouteDialogTest::TearDown();
   }
   // A route of waypoints P1, P2, ... at the positions, opened.
   std::vector<U16> open_route(const std::vector<POINT>& at) {
@@ -93,19 +73,6 @@ class EditRouteInfo : public pick_lists_env::PickListTest {
     std::vector<POINT> v;
     for (int i = 0; i < n; ++i) v.push_back(mm(47.0 + 0.05 * i, -122.0 + 0.04 * i + 0.01 * (i % 3)));
     return v;
-  }
-  // Drawn for the checks, and once more in the unit's colours into a PNG
-  // beside the build, to be looked at.
-  void page(const std::string& png) {
-    std::vector<COLOR> tested(saved_.size());
-    std::copy(gCOLOR_pcolColorTable, gCOLOR_pcolColorTable + tested.size(), tested.begin());
-    std::copy(saved_.begin(), saved_.end(), gCOLOR_pcolColorTable);
-    render();
-    const std::string dir = std::string(TORVEX_BINARY_DIR) + "/edit_route_png";
-    ::mkdir(dir.c_str(), 0755);
-    EXPECT_TRUE(PNG_bWriteRgb565((dir + "/" + png).c_str(), pixels_.data(), kW, kH, kW * 2) != FALSE);
-    std::copy(tested.begin(), tested.end(), gCOLOR_pcolColorTable);
-    render();
   }
   // The pixels of a band equal what `draw` gives on a page filled with the
   // list's face (entry 129) there.

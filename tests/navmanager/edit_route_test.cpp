@@ -4,20 +4,16 @@
 // their answers, Save, a refused save, a stored count beyond the record's 50
 // places, and the page drawn (written as PNG beside the build).
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
-#include "board/png_write.h"
-#include "graphics/g_color.h"
 #include "nav/t_nav_alarm.h"
 #include "navdata/t_nav_route.h"
 #include "navdata/t_nav_wpt.h"
 #include "navmanager/t_nav_edit_text.h"
-#include "pick_lists_env.h"
+#include "edit_route_env.h"
 #include "support/language_env.h"
-#include "support/test_paths.h"
 #include "text/phrases.h"
 #include "ui/u_menu_draw.h"
 
@@ -49,10 +45,10 @@ void on_cancel(U32 nIndex) {
 
 constexpr U16 kSlot = 4;
 
-class EditRoute : public pick_lists_env::PickListTest {
+class EditRoute : public edit_route_env::RouteDialogTest {
  protected:
   void SetUp() override {
-    PickListTest::SetUp();
+    RouteDialogTest::SetUp();
     g_calls = Calls{};
     T_NAV_ALARM_vResetForTests();
     language_env::set_language(LANGUAGE_ENGLISH);
@@ -63,7 +59,7 @@ class EditRoute : public pick_lists_env::PickListTest {
     U_WSTRING_vUpdateCurrentLanguage();
     T_NAV_ALARM_vResetForTests();
     g_calls = Calls{};
-    PickListTest::TearDown();
+    RouteDialogTest::TearDown();
   }
 
   // The editor opened on the slot, its registrations read away.
@@ -116,19 +112,6 @@ class EditRoute : public pick_lists_env::PickListTest {
     char text[128] = {};
     T_MESSAGEBOX_vCopyHeadStatement(text, sizeof text);
     return text;
-  }
-  // Drawn for the checks, and once more in the unit's colours into a PNG
-  // beside the build, to be looked at.
-  void page(const std::string& png) {
-    std::vector<COLOR> tested(saved_.size());
-    std::copy(gCOLOR_pcolColorTable, gCOLOR_pcolColorTable + tested.size(), tested.begin());
-    std::copy(saved_.begin(), saved_.end(), gCOLOR_pcolColorTable);
-    render();
-    const std::string dir = std::string(TORVEX_BINARY_DIR) + "/edit_route_png";
-    ::mkdir(dir.c_str(), 0755);
-    EXPECT_TRUE(PNG_bWriteRgb565((dir + "/" + png).c_str(), pixels_.data(), kW, kH, kW * 2) != FALSE);
-    std::copy(tested.begin(), tested.end(), gCOLOR_pcolColorTable);
-    render();
   }
   // The right arrow of the rows drawn alone on a blank page equals the page
   // there: a 23-pixel arrow at (x, y) in entry 131.

@@ -13,6 +13,7 @@
 #include "graphics/g_color.h"
 #include "graphics/g_fonts.h"
 #include "graphics/g_truetype.h"
+#include "edit_route_env.h"
 #include "keys_env.h"
 #include "navdata/nv_math.h"
 #include "navdata/t_nav_route.h"
@@ -31,13 +32,9 @@ constexpr S32 kW = 800;
 constexpr S32 kH = 480;
 constexpr COLOR kBlank = 0x1234;
 
-// Mercator metres of a position in degrees.
-POINT mm(double lat, double lon) {
-  POSITION p{lat, lon};
-  POINT pt{};
-  nv_DegrToMeter(&p, &pt);
-  return pt;
-}
+using edit_route_env::mm;
+using edit_route_env::no_fix;
+using edit_route_env::set_fix;
 
 class RouteInfo : public KeysTest {
  protected:
@@ -58,19 +55,6 @@ class RouteInfo : public KeysTest {
   static COLOR entry(U32 i) { return static_cast<COLOR>(0x8000 | i); }
   COLOR at(S32 x, S32 y) const { return pixels_[static_cast<size_t>((kH - 1 - y) * kW + x)]; }
 
-  static void set_fix(POINT boat) {
-    H_DATABASE_bUpdateEverythingS32(FOURCC("ILAT"), boat.y, P_NORMAL, D_POSITION_LAT_MM, nullptr, DB_NEVER_EXPIRES);
-    H_DATABASE_bUpdateEverythingS32(FOURCC("ILON"), boat.x, P_NORMAL, D_POSITION_LON_MM, nullptr, DB_NEVER_EXPIRES);
-    POSITION deg{};
-    nv_MeterToDegr(&boat, &deg);
-    H_DATABASE_bUpdateEverythingFloat(FOURCC("ILTD"), static_cast<float>(deg.lat), P_NORMAL, D_POSITION_LAT, nullptr,
-                                      DB_NEVER_EXPIRES);
-    H_DATABASE_bUpdateEverythingFloat(FOURCC("ILND"), static_cast<float>(deg.lon), P_NORMAL, D_POSITION_LON, nullptr,
-                                      DB_NEVER_EXPIRES);
-  }
-  static void no_fix() {
-    for (FOURCHARID id : {FOURCC("ILAT"), FOURCC("ILON"), FOURCC("ILTD"), FOURCC("ILND")}) H_DATABASE_vDeleteEntry(id);
-  }
 
   // A route of the points in a group of the root, opened with the route's row
   // highlighted, and "Info" run on it.
