@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../navdata/oracle.h"
 #include "board/png_write.h"
 #include "graphics/g_color.h"
 #include "navdata/nv_math.h"
@@ -37,6 +38,36 @@ inline void set_fix(POINT boat) {
 }
 inline void no_fix() {
   for (FOURCHARID id : {FOURCC("ILAT"), FOURCC("ILON"), FOURCC("ILTD"), FOURCC("ILND")}) H_DATABASE_vDeleteEntry(id);
+}
+
+// One rhumb line of GeographicLib's RhumbSolve: azimuth (0 to 360) and
+// length in nautical miles.
+struct RHUMB {
+  double azimuth;
+  double nm;
+};
+// RhumbSolve's legs between neighbouring points; empty when it could not run.
+inline std::vector<RHUMB> rhumb_legs(const std::vector<POINT>& at) {
+  std::string input;
+  for (size_t k = 0; k + 1 < at.size(); ++k) {
+    POSITION a{};
+    POSITION b{};
+    nv_MeterToDegr(&at[k], &a);
+    nv_MeterToDegr(&at[k + 1], &b);
+    char line[160];
+    std::snprintf(line, sizeof line, "%.12f %.12f %.12f %.12f\n", a.lat, a.lon, b.lat, b.lon);
+    input += line;
+  }
+  const auto out = navdata_test::run_program({"RhumbSolve", "-i", "-p", "9"}, input);
+  std::vector<RHUMB> legs;
+  if (!out.has_value()) return legs;
+  for (const auto& row : navdata_test::split_lines(*out)) {
+    if (row.size() < 2) return {};
+    double azimuth = std::stod(row[0]);
+    if (azimuth < 0) azimuth += 360.0;
+    legs.push_back(RHUMB{azimuth, std::stod(row[1]) / 1852.0});
+  }
+  return legs;
 }
 
 class RouteDialogTest : public pick_lists_env::PickListTest {

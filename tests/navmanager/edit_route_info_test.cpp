@@ -242,27 +242,12 @@ TEST_F(EditRouteInfo, LegsAgreeWithRhumbSolve) {
   at.push_back(mm(-33.9, 151.2));  // a long leg across the Pacific
   open_route(at);
   NAVDATA_REQUIRE_PROGRAM("RhumbSolve", "geographiclib-tools");
-  std::string input;
-  for (size_t k = 0; k + 1 < at.size(); ++k) {
-    POSITION a{};
-    POSITION b{};
-    nv_MeterToDegr(&at[k], &a);
-    nv_MeterToDegr(&at[k + 1], &b);
-    char line[160];
-    std::snprintf(line, sizeof line, "%.12f %.12f %.12f %.12f\n", a.lat, a.lon, b.lat, b.lon);
-    input += line;
-  }
-  const auto out = navdata_test::run_program({"RhumbSolve", "-i", "-p", "9"}, input);
-  ASSERT_TRUE(out.has_value());
-  const auto rows = navdata_test::split_lines(*out);
-  ASSERT_EQ(rows.size(), at.size() - 1);
-  for (size_t k = 0; k < rows.size(); ++k) {
+  const std::vector<edit_route_env::RHUMB> legs = edit_route_env::rhumb_legs(at);
+  ASSERT_EQ(legs.size(), at.size() - 1);
+  for (size_t k = 0; k < legs.size(); ++k) {
     SCOPED_TRACE(k);
-    double azimuth = std::stod(rows[k][0]);
-    if (azimuth < 0) azimuth += 360.0;
-    const double nm = std::stod(rows[k][1]) / 1852.0;
-    EXPECT_NEAR(s_RteInfo.fBRG[k], azimuth, 0.01);
-    EXPECT_NEAR(dConvertFromInternal(s_RteInfo.fDTG[k], D_DISTANCE, U_NAUT_MILES), nm, nm * 0.01);
+    EXPECT_NEAR(s_RteInfo.fBRG[k], legs[k].azimuth, 0.01);
+    EXPECT_NEAR(dConvertFromInternal(s_RteInfo.fDTG[k], D_DISTANCE, U_NAUT_MILES), legs[k].nm, legs[k].nm * 0.01);
   }
 }
 

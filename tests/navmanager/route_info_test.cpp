@@ -279,27 +279,12 @@ TEST_F(RouteInfo, SevenPointsScrollWithTheStripMarkersAndLegsAgreeWithRhumbSolve
   EXPECT_TRUE(figures_at(G, 401 - 5 * 39 - 26, distance_text(g::s_fDTGArray[5]), bearing_text(g::s_fBRGArray[5])));
   // Every leg against the rhumb line.
   NAVDATA_REQUIRE_PROGRAM("RhumbSolve", "geographiclib-tools");
-  std::string input;
-  for (int k = 0; k + 1 < 7; ++k) {
-    POSITION a{};
-    POSITION b{};
-    nv_MeterToDegr(&at_mm[k], &a);
-    nv_MeterToDegr(&at_mm[k + 1], &b);
-    char line[160];
-    std::snprintf(line, sizeof line, "%.12f %.12f %.12f %.12f\n", a.lat, a.lon, b.lat, b.lon);
-    input += line;
-  }
-  const auto out = navdata_test::run_program({"RhumbSolve", "-i", "-p", "9"}, input);
-  ASSERT_TRUE(out.has_value());
-  const auto rows = navdata_test::split_lines(*out);
-  ASSERT_EQ(rows.size(), 6u);
+  const std::vector<edit_route_env::RHUMB> legs = edit_route_env::rhumb_legs(at_mm);
+  ASSERT_EQ(legs.size(), 6u);
   for (size_t k = 0; k < 6; ++k) {
     SCOPED_TRACE(k);
-    double azimuth = std::stod(rows[k][0]);
-    if (azimuth < 0) azimuth += 360.0;
-    const double nm = std::stod(rows[k][1]) / 1852.0;
-    EXPECT_NEAR(g::s_fBRGArray[k], azimuth, 0.01);
-    EXPECT_NEAR(dConvertFromInternal(g::s_fDTGArray[k], D_DISTANCE, U_NAUT_MILES), nm, nm * 0.01);
+    EXPECT_NEAR(g::s_fBRGArray[k], legs[k].azimuth, 0.01);
+    EXPECT_NEAR(dConvertFromInternal(g::s_fDTGArray[k], D_DISTANCE, U_NAUT_MILES), legs[k].nm, legs[k].nm * 0.01);
   }
   // Up walks the highlight back, then scrolls, then stops.
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(good(up())) << i;
