@@ -28,8 +28,8 @@ using nav_edit::DIR_NONE;
 using nav_edit::DIR_S;
 using nav_edit::DIR_W;
 using nav_edit::DIRECTION;
-using nav_edit_route::NAME_FORM;
 using nav_edit_route::name_char;
+using nav_edit_route::NAME_FORM;
 using nav_edit_route::name_form;
 
 NAV_EDIT_RTE_EDIT& e() { return s_RteEdit; }

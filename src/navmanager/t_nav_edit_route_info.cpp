@@ -56,7 +56,6 @@ const char* text(MENU_TITLE table) {
   return t != nullptr ? t : "\0";
 }
 
-
 // A bearing in the window's unit: magnetic when asked for and the variation
 // is known.
 double shown_bearing(double bearing) {

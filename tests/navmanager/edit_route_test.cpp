@@ -74,9 +74,7 @@ class EditRoute : public edit_route_env::RouteDialogTest {
   static bool silent(const Pressed& p) { return p.used != FALSE && !p.good && !p.bad && p.redraw; }
   static RTE_EDIT_STATE focus() { return s_RteEdit.eState; }
   static U32 points() { return ROUTE_nCount(s_RteEdit.Route); }
-  static std::vector<U16> route_points() {
-    return {s_RteEdit.Route.anWaypoint, s_RteEdit.Route.anWaypoint + points()};
-  }
+  static std::vector<U16> route_points() { return {s_RteEdit.Route.anWaypoint, s_RteEdit.Route.anWaypoint + points()}; }
   static std::vector<U16> stored_points(U32 slot = kSlot) {
     const ROUTE& r = T_NAV_pRouteTable()[slot];
     return {r.anWaypoint, r.anWaypoint + ROUTE_nCount(r)};
@@ -538,9 +536,8 @@ TEST_F(EditRoute, ExitAfterAChangeAsksByThePointCount) {
   struct Case {
     std::initializer_list<U16> pts;
     const char* question;
-  } cases[] = {{{}, "Discard Incomplete Route?"},
-               {{pts[0]}, "Discard Incomplete Route?"},
-               {{pts[0], pts[1]}, "Save Changes?"}};
+  } cases[] = {
+      {{}, "Discard Incomplete Route?"}, {{pts[0]}, "Discard Incomplete Route?"}, {{pts[0], pts[1]}, "Save Changes?"}};
   for (const Case& c : cases) {
     for (RTE_EDIT_STATE row : {RTE_EDIT_NAME, RTE_EDIT_WPTS, RTE_EDIT_SAVE}) {
       SCOPED_TRACE(c.pts.size() * 100 + row);
@@ -795,11 +792,11 @@ TEST_F(EditRoute, PagesOfTheEditorWithBothArrowsAndThePointMenu) {
   const S32 height = 28 * 3 + 3;
   S32 y = 301 - 28 * 1 - height / 2;
   y = std::min(std::max(y, 90), 324 - height);
-  EXPECT_EQ(at(706 + (wDelete + 24) / 2, y), entry(128));               // outer outline
-  EXPECT_EQ(at(706 + (wDelete + 24) / 2, y + 1), entry(131));           // inner outline
-  EXPECT_EQ(at(706 + 4, y + 2 + 28 * 2 + 13), entry(128));              // "Up" focused
-  EXPECT_EQ(at(706 + 4, y + 2 + 28 * 2 - 1), entry(131));               // separator
-  EXPECT_TRUE(arrow_at(706 + 2 + wDelete + 5, y + 2 + 28 * 2 + 2));     // the entry's arrow
+  EXPECT_EQ(at(706 + (wDelete + 24) / 2, y), entry(128));            // outer outline
+  EXPECT_EQ(at(706 + (wDelete + 24) / 2, y + 1), entry(131));        // inner outline
+  EXPECT_EQ(at(706 + 4, y + 2 + 28 * 2 + 13), entry(128));           // "Up" focused
+  EXPECT_EQ(at(706 + 4, y + 2 + 28 * 2 - 1), entry(131));            // separator
+  EXPECT_TRUE(arrow_at(706 + 2 + wDelete + 5, y + 2 + 28 * 2 + 2));  // the entry's arrow
   ASSERT_TRUE(good(exit_key()));
   ASSERT_TRUE(good(exit_key()));
   ASSERT_TRUE(good(s()));

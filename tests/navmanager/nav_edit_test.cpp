@@ -861,7 +861,8 @@ TEST_F(NavEditTest, RenderCallsTheOpenDialogsRendererOnly) {
   G_BUFFERS_pCreateBitmap(64, 48, &b, pixels.data());
   T_NAV_EDIT_vRender(&b, nullptr);
   EXPECT_TRUE(g_rendered.empty());
-  for (NAV_EDIT_STATE s : {NAV_EDIT_CURRENT_TRACK_APPEARANCE, NAV_EDIT_TRACK, NAV_EDIT_TRACK_DEFAULT, NAV_EDIT_WAYPOINT}) {
+  for (NAV_EDIT_STATE s :
+       {NAV_EDIT_CURRENT_TRACK_APPEARANCE, NAV_EDIT_TRACK, NAV_EDIT_TRACK_DEFAULT, NAV_EDIT_WAYPOINT}) {
     g_rendered.clear();
     open(s);
     T_NAV_EDIT_vRender(&b, nullptr);

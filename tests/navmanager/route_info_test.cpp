@@ -55,7 +55,6 @@ class RouteInfo : public KeysTest {
   static COLOR entry(U32 i) { return static_cast<COLOR>(0x8000 | i); }
   COLOR at(S32 x, S32 y) const { return pixels_[static_cast<size_t>((kH - 1 - y) * kW + x)]; }
 
-
   // A route of the points in a group of the root, opened with the route's row
   // highlighted, and "Info" run on it.
   U16 open_info(const char* name, const std::vector<U16>& points) {
