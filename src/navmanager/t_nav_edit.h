@@ -87,6 +87,13 @@ BOOLEAN T_NAV_EDIT_bSelectCGLakeListSetup(void (*pSelect)(U32 nIndex), const ARR
 // Position (Mercator metres) and fitting chart scale step of a lake-chart lake.
 void T_NAV_vCopyLakeListPoint(U32 nIndex, POINT* ppt, S32* nChartScale);
 
+// ---- The waypoint editor ----
+// Opens the editor on waypoint slot nIndex (its name, position and icon, with
+// a Save row). pSave gets the slot after a save, pCancel after a cancel;
+// either may be null. Nothing reaches the store before a save.
+void T_NAV_EDIT_vEditWaypointSetup(U32 nIndex, void (*pSave)(U32 nIndex), void (*pCancel)(U32 nIndex),
+                                   const ARRAY_OF_STRING_PTRS* pTitle);
+
 // ---- AIS ----
 // The CPA and TCPA limits editor.
 void T_NAV_EDIT_vAisLimitsSetUp();

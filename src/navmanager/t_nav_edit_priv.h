@@ -337,6 +337,44 @@ void T_NAV_vSTCancel();
 // list.
 void T_NAV_EDIT_vGetSortedLakeLists(NAV_LAKELIST_SORT_ORDER eSortBy, U32* pu32Count, U16* pu16Indexes, U32 u32Type);
 
+// ---- The waypoint editor (RES_NAV_EDIT held but for the confirmation's
+// yes and no, which the message-box task calls) ----
+// The steps of the value states, on s_WptEdit: TRUE when taken, FALSE when
+// refused (only the longitude's Right and Left refuse, on a longitude that
+// cannot leave its value). No click: the key map gives it.
+BOOLEAN T_NAV_bEWNameUp();
+BOOLEAN T_NAV_bEWNameDown();
+BOOLEAN T_NAV_bEWNameLeft();
+BOOLEAN T_NAV_bEWNameRight();
+BOOLEAN T_NAV_bEWLatUp();
+BOOLEAN T_NAV_bEWLatDown();
+BOOLEAN T_NAV_bEWLatLeft();
+BOOLEAN T_NAV_bEWLatRight();
+BOOLEAN T_NAV_bEWLonUp();
+BOOLEAN T_NAV_bEWLonDown();
+BOOLEAN T_NAV_bEWLonLeft();
+BOOLEAN T_NAV_bEWLonRight();
+BOOLEAN T_NAV_bEWIconUp();
+BOOLEAN T_NAV_bEWIconDown();
+// Save by the cursor: T_NAV_vEWSaveCommon, TRUE.
+BOOLEAN T_NAV_bEWSave();
+// Writes the edited waypoint, closes the editor when still open and calls
+// pSave (no click).
+void T_NAV_vEWSaveCommon();
+// The confirmation's yes (save, good click) and no (nothing written, closed
+// when open, pCancel called, good click); the no is also EXIT of an
+// unchanged editor.
+void T_NAV_vEWSave();
+void T_NAV_vEWCancel();
+// The name ended: its trailing blanks removed.
+void T_NAV_vEWEndName();
+// A changed longitude must read as -180 to 180 to leave its value: FALSE
+// (with "Invalid Longitude" shown) when it does not. An unchanged one passes.
+BOOLEAN T_NAV_bEWCheckLongitude();
+void T_NAV_vEditWaypointRender(BITMAP* pBitmap);
+// The waypoint editor's actions, [state][N, E, S, W]; null: none.
+extern BOOLEAN (*const s_apAction[WPT_EDIT_STATE_COUNT][4])();
+
 // ---- The AIS dialogs ----
 void T_NAV_vAisLimitsRender(BITMAP* pBitmap);
 // Digit editing of the CPA (AIS_EDIT_CPA_VALUE) or TCPA (AIS_EDIT_TCPA_VALUE).
