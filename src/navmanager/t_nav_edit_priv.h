@@ -13,7 +13,9 @@
 //                        lake pages and comparators;
 //   the AIS dialogs      setups, renderers, their key maps, the digit moves,
 //                        save and cancel, the target list's upkeep;
-//   the editors          (waypoint, route, track) are reached through the
+//   the waypoint editor  t_nav_edit_waypoint*.cpp: its setup, actions,
+//                        save, cancel and renderer;
+//   the editors          (route, track) are reached through the
 //                        hooks of navmanager/navmanager_hooks.h until they
 //                        are built; nothing opens them yet.
 #pragma once
