@@ -885,6 +885,20 @@ TEST_F(WaypointDraw, PanelRowsAndTheSelectedRow) {
   EXPECT_EQ(count(131, 656, 666, 38, 55), 0);
 }
 
+// With the unit's colours as they start: a white panel, a grey body, black
+// text.
+TEST_F(WaypointDraw, ThePageInTheUnitsColours) {
+  std::copy(saved_.begin(), saved_.end(), gCOLOR_pcolColorTable);
+  open_editor(stored("DOCK", metres(45.5, -122.25), NAV_SLOT_WAYPOINT, 12, 1234));
+  enter(WPT_EDIT_LAT_VALUE);
+  to_position(3);
+  draw("waypoint_unit_colours.png");
+  EXPECT_EQ(at(289, 200), 0xFFFF);
+  EXPECT_EQ(at(290, 200), 0x0000);
+  EXPECT_EQ(at(293, 200), 0xA510);
+  EXPECT_EQ(at(600, 290), 0xFFFF);  // the edited value's box
+}
+
 TEST_F(WaypointDraw, NoDepthNoDepthLine) {
   open_editor(stored("DOCK", metres(45.5, -122.25)));
   draw("waypoint_no_depth.png");
