@@ -41,11 +41,14 @@ bool is_blank(U16 c) { return c == 0x0020 || c == 0x3000; }
 
 S32 name_step() { return wide(s_WptEdit.nLang) ? 2 : 1; }
 
+U16 char_at(const char* t, S32 p, S32 room, bool w) {
+  if (p < 0 || p + (w ? 2 : 1) > room) return 0;
+  if (!w) return static_cast<U8>(t[p]);
+  return static_cast<U16>((static_cast<U8>(t[p]) << 8) | static_cast<U8>(t[p + 1]));
+}
+
 U16 name_at(S32 p) {
-  const char* n = s_WptEdit.Waypoint.sName;
-  if (p < 0 || p + name_step() > static_cast<S32>(NAV_WAYPOINT_NAME_BYTES)) return 0;
-  if (!wide(s_WptEdit.nLang)) return static_cast<U8>(n[p]);
-  return static_cast<U16>((static_cast<U8>(n[p]) << 8) | static_cast<U8>(n[p + 1]));
+  return char_at(s_WptEdit.Waypoint.sName, p, NAV_WAYPOINT_NAME_BYTES, wide(s_WptEdit.nLang));
 }
 
 S32 name_length() {
@@ -54,16 +57,10 @@ S32 name_length() {
   return p;
 }
 
-U16 text_at(const char* t, S32 p, bool w) {
-  if (p < 0 || p + (w ? 2 : 1) > kTextBytes) return 0;
-  if (!w) return static_cast<U8>(t[p]);
-  return static_cast<U16>((static_cast<U8>(t[p]) << 8) | static_cast<U8>(t[p + 1]));
-}
+U16 text_at(const char* t, S32 p, bool w) { return char_at(t, p, kTextBytes, w); }
 
 U16 first_of(const ARRAY_OF_STRING_PTRS& phrase, U32 nLang) {
-  const char* p = phrase[nLang < LANGUAGE_COUNT ? nLang : 0];
-  if (!wide(nLang)) return static_cast<U8>(p[0]);
-  return static_cast<U16>((static_cast<U8>(p[0]) << 8) | static_cast<U8>(p[1]));
+  return char_at(phrase[nLang < LANGUAGE_COUNT ? nLang : 0], 0, 2, wide(nLang));
 }
 
 }  // namespace nav_edit_waypoint
@@ -74,15 +71,16 @@ namespace {
 
 S32 name_last_position() { return wide(s_WptEdit.nLang) ? kWideNameLast : kByteNameLast; }
 
-void put_name(S32 p, U16 c) {
-  char* n = s_WptEdit.Waypoint.sName;
-  if (!wide(s_WptEdit.nLang)) {
-    n[p] = static_cast<char>(c);
+void put_text(char* t, S32 p, U16 c, bool w) {
+  if (!w) {
+    t[p] = static_cast<char>(c);
     return;
   }
-  n[p] = static_cast<char>(c >> 8);
-  n[p + 1] = static_cast<char>(c & 0xFF);
+  t[p] = static_cast<char>(c >> 8);
+  t[p + 1] = static_cast<char>(c & 0xFF);
 }
+
+void put_name(S32 p, U16 c) { put_text(s_WptEdit.Waypoint.sName, p, c, wide(s_WptEdit.nLang)); }
 
 // A character written where the name ended keeps a zero end behind it.
 void write_name(S32 p, U16 c) {
@@ -148,15 +146,6 @@ PositionText position_text(bool latitude) {
 
 bool is_digit(U16 c, bool w) { return (c >= '0' && c <= '9') || (w && c >= 0xFF10 && c <= 0xFF19); }
 
-void put_text(char* t, S32 p, U16 c, bool w) {
-  if (!w) {
-    t[p] = static_cast<char>(c);
-    return;
-  }
-  t[p] = static_cast<char>(c >> 8);
-  t[p + 1] = static_cast<char>(c & 0xFF);
-}
-
 // The highest value of the digit at p, from the character before it.
 U16 digit_max(const char* t, S32 p, bool w, bool latitude) {
   const U16 before = text_at(t, p - (w ? 2 : 1), w);
@@ -219,38 +208,32 @@ S32 next_digit(const char* t, S32 p, bool w, int dir) {
   return -1;
 }
 
+// Leaving a value for a row: the latitude at once, the longitude only when
+// it reads as one.
+BOOLEAN leave_value(bool latitude, WPT_EDIT_STATE eLatRow, WPT_EDIT_STATE eLonRow) {
+  if (!latitude && T_NAV_bEWCheckLongitude() == FALSE) return FALSE;
+  to_row(latitude ? eLatRow : eLonRow);
+  return TRUE;
+}
+
 BOOLEAN position_right(bool latitude) {
   const PositionText pt = position_text(latitude);
-  const bool w = wide(s_WptEdit.nLang);
-  const S32 q = next_digit(pt.text, s_WptEdit.nPosition, w, 1);
+  const S32 q = next_digit(pt.text, s_WptEdit.nPosition, wide(s_WptEdit.nLang), 1);
   if (q > 0) {
     s_WptEdit.nPosition = q;
     return TRUE;
   }
-  if (latitude) {
-    to_row(WPT_EDIT_LON);
-    return TRUE;
-  }
-  if (T_NAV_bEWCheckLongitude() == FALSE) return FALSE;
-  to_row(WPT_EDIT_ICON);
-  return TRUE;
+  return leave_value(latitude, WPT_EDIT_LON, WPT_EDIT_ICON);
 }
 
 BOOLEAN position_left(bool latitude) {
   const PositionText pt = position_text(latitude);
-  const bool w = wide(s_WptEdit.nLang);
   if (s_WptEdit.nPosition > 0) {
-    const S32 q = next_digit(pt.text, s_WptEdit.nPosition, w, -1);
+    const S32 q = next_digit(pt.text, s_WptEdit.nPosition, wide(s_WptEdit.nLang), -1);
     s_WptEdit.nPosition = q > 0 ? q : 0;
     return TRUE;
   }
-  if (latitude) {
-    to_row(WPT_EDIT_LAT);
-    return TRUE;
-  }
-  if (T_NAV_bEWCheckLongitude() == FALSE) return FALSE;
-  to_row(WPT_EDIT_LON);
-  return TRUE;
+  return leave_value(latitude, WPT_EDIT_LAT, WPT_EDIT_LON);
 }
 
 // A position text in the editor's form, cut to its field with the end kept.

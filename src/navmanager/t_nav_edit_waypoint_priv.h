@@ -29,6 +29,9 @@ bool is_blank(U16 c);
 S32 name_step();
 U16 name_at(S32 p);
 S32 name_length();
+// The character (a byte, or a big-endian unit when w) at byte position p
+// of a text of room bytes; 0 outside it.
+U16 char_at(const char* t, S32 p, S32 room, bool w);
 // A character of a position text at byte position p (0 past the text).
 U16 text_at(const char* t, S32 p, bool w);
 // The first character of a phrase in the language (a unit when wide).
