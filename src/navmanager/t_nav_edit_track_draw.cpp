@@ -206,18 +206,16 @@ void appearance(BITMAP* b, bool bDefaults) {
       {TRK_EDIT_COLOR, B + 56, &Color, colourRow},
       {TRK_EDIT_SAVE, B + 2, &Save, true},
   };
+  // Labels and separators first: the selected row's frame goes over them.
   for (const ROW& r : rows) {
     if (!r.shown) continue;
-    const bool selected = eState == r.eRow;
     vText(b, x0 + 9, r.y + 32, regular, phrase(r.label, lang), kPanelText);
-    if (selected) {
-      bold_box(b, x0, r.y);
-    } else if (r.eRow != TRK_EDIT_SAVE) {
-      vHLine(b, kBevelLight, x0 + 11, x0 + 398, r.y);
-    }
+    const bool separated = r.eRow == TRK_EDIT_VISIBILITY || (r.eRow != TRK_EDIT_SAVE && eState != r.eRow);
+    if (separated) vHLine(b, kBevelLight, x0 + 11, x0 + 398, r.y);
   }
-  // The visibility row's separator stays under a selected row too.
-  if (eState == TRK_EDIT_VISIBILITY) vHLine(b, kBevelLight, x0 + 11, x0 + 398, 294);
+  for (const ROW& r : rows) {
+    if (r.shown && eState == r.eRow) bold_box(b, x0, r.y);
+  }
 
   // Visibility.
   {
