@@ -15,6 +15,7 @@
 #include "runtime/h_database.h"
 #include "runtime/l_mutex.h"
 #include "runtime/l_utils.h"
+#include "runtime/lsvc_gen.h"
 #include "text/phrases.h"
 
 namespace {
@@ -105,9 +106,9 @@ void close_if_open(NAV_EDIT_STATE eState) {
   if (s_eNavEditState.load() == eState) T_NAV_EDIT_vResetState();
 }
 
-U32 fetch_u32(const char* id, U32 u32Start) {
+U32 fetch_u32(FOURCHARID id, U32 u32Start) {
   U32 value = 0;
-  return H_DATABASE_bFetchU32(FOURCC(id), &value, nullptr, nullptr) != FALSE ? value : u32Start;
+  return H_DATABASE_bFetchU32(id, &value, nullptr, nullptr) != FALSE ? value : u32Start;
 }
 
 // A style beyond the four or a colour beyond the sixteen (the store's "no
@@ -149,8 +150,8 @@ void T_NAV_EDIT_vCurrentTrackAppearanceSetup() {
   BOOLEAN bVisible = kCurrentVisible;
   if (H_DATABASE_bFetchBoolean(FOURCC("SCTV"), &bVisible, nullptr, nullptr) == FALSE) bVisible = kCurrentVisible;
   s_TrkEdit.bVisible = bVisible != FALSE ? TRUE : FALSE;
-  s_TrkEdit.u32Style = style_in_range(fetch_u32("SNCP", kCurrentStyle));
-  s_TrkEdit.u32ActualColor = colour_in_range(fetch_u32("SNCC", kCurrentColour));
+  s_TrkEdit.u32Style = style_in_range(fetch_u32(FOURCC("SNCP"), kCurrentStyle));
+  s_TrkEdit.u32ActualColor = colour_in_range(fetch_u32(FOURCC("SNCC"), kCurrentColour));
   s_TrkEdit.bUseRandomColor = FALSE;
   T_NAV_EDIT_vOpen(NAV_EDIT_CURRENT_TRACK_APPEARANCE, &Current_Track, T_NAV_EDIT_vRender);
 }
@@ -158,12 +159,12 @@ void T_NAV_EDIT_vCurrentTrackAppearanceSetup() {
 void T_NAV_EDIT_vTrackDefaultsSetup() {
   MutexGuard lock(RES_NAV_EDIT);
   start(TRK_EDIT_VISIBILITY);
-  s_TrkEdit.bVisible = fetch_u32("SNDV", kDefaultVisible) != 0 ? TRUE : FALSE;
-  s_TrkEdit.u32Style = style_in_range(fetch_u32("SNDS", kDefaultStyle));
-  const U32 setting = fetch_u32("SNRC", kDefaultColourSetting);
+  s_TrkEdit.bVisible = fetch_u32(FOURCC("SNDV"), kDefaultVisible) != 0 ? TRUE : FALSE;
+  s_TrkEdit.u32Style = style_in_range(fetch_u32(FOURCC("SNDS"), kDefaultStyle));
+  const U32 setting = fetch_u32(FOURCC("SNRC"), kDefaultColourSetting);
   s_TrkEdit.u32ColorSetting = setting <= kColourRandom ? setting : 0;
   s_TrkEdit.bUseRandomColor = s_TrkEdit.u32ColorSetting == kColourRandom ? TRUE : FALSE;
-  s_TrkEdit.u32ActualColor = colour_in_range(fetch_u32("SNDC", kDefaultColour));
+  s_TrkEdit.u32ActualColor = colour_in_range(fetch_u32(FOURCC("SNDC"), kDefaultColour));
   T_NAV_EDIT_vOpen(NAV_EDIT_TRACK_DEFAULT, &Default_Track, T_NAV_EDIT_vRender);
 }
 

@@ -219,7 +219,7 @@ void appearance(BITMAP* b, bool bDefaults) {
 
   // Visibility.
   {
-    const char* text = phrase(s_TrkEdit.bVisible != FALSE ? &Visible : &Hidden, lang);
+    const char* text = phrase(s_TrkEdit.bVisible != FALSE ? &Visible : &Track_Hidden, lang);
     const S32 tw0 = tw(bold, text);
     const bool selected = eState == TRK_EDIT_VISIBILITY;
     const S32 x = selected ? x0 + (kPanelWidth - tw0) / 2 : x0 + 400 - tw0;
@@ -363,10 +363,10 @@ void T_NAV_vEditTrackRender(BITMAP* pBitmap) {
     T_NAV_EDIT_vRenderWyptRteTrkName(pBitmap, colour(kBlack), &a, f, reinterpret_cast<BYTE*>(s_TrkEdit.sName));
   }
   // Visibility.
-  const S32 vw = std::max(tw(f, phrase(&Hidden, lang)), tw(f, phrase(&Visible, lang)));
+  const S32 vw = std::max(tw(f, phrase(&Track_Hidden, lang)), tw(f, phrase(&Visible, lang)));
   rounded(pBitmap, kDarkGrey, 432, 292, vw + 21, 33, 3, false);
   if (eState == TRK_EDIT_VISIBILITY_VALUE) rounded(pBitmap, kWhite, 432, 293, vw + 19, 31, 3, true);
-  vText(pBitmap, 437, 297, f, phrase(s_TrkEdit.bVisible != FALSE ? &Visible : &Hidden, lang), kBlack);
+  vText(pBitmap, 437, 297, f, phrase(s_TrkEdit.bVisible != FALSE ? &Visible : &Track_Hidden, lang), kBlack);
   // Style and its sample.
   rounded(pBitmap, kDarkGrey, 432, 232, 232, 33, 3, false);
   if (eState == TRK_EDIT_STYLE_VALUE) rounded(pBitmap, kWhite, 432, 233, 232, 31, 3, true);

@@ -4,6 +4,7 @@
 // that the vendor kit draws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "navmanager/t_nav_edit_text.h"
 #include "runtime/h_database.h"
 #include "runtime/h_memory.h"
+#include "runtime/lsvc_gen.h"
 #include "support/language_env.h"
 #include "text/phrases.h"
 #include "unit/t_info.h"
@@ -36,21 +38,24 @@ using ais_dialogs_env::entry;
 using ais_dialogs_env::kH;
 using ais_dialogs_env::kW;
 using nav_edit_env::NavEditTest;
+using nav_edit_env::Pressed;
 
 constexpr const char* kItems[] = {"SCTV", "SNCP", "SNCC", "SNDV", "SNDS", "SNRC", "SNDC"};
 
+FOURCHARID item(const char* id) { return MAKE_FOURCHARID(id[0], id[1], id[2], id[3]); }
+
 bool readable(const char* id) {
   U32 v = 0;
-  return H_DATABASE_bFetchU32(FOURCC(id), &v, nullptr, nullptr) != FALSE;
+  return H_DATABASE_bFetchU32(item(id), &v, nullptr, nullptr) != FALSE;
 }
-U32 u32(const char* id) {
+U32 item_u32(const char* id) {
   U32 v = 0xDEADu;
-  H_DATABASE_bFetchU32(FOURCC(id), &v, nullptr, nullptr);
+  H_DATABASE_bFetchU32(item(id), &v, nullptr, nullptr);
   return v;
 }
-void set_u32(const char* id, U32 v) { H_DATABASE_bUpdateValueU32(FOURCC(id), v, 2); }
+void set_u32(const char* id, U32 v) { H_DATABASE_bUpdateValueU32(item(id), v, 2); }
 void forget_items() {
-  for (const char* id : kItems) H_DATABASE_vDeleteEntry(FOURCC(id));
+  for (const char* id : kItems) H_DATABASE_vDeleteEntry(item(id));
 }
 std::vector<std::string> readable_items() {
   std::vector<std::string> r;
@@ -192,6 +197,9 @@ TEST_F(TrackEdit, UnreadableOrOutOfRangeItemsShowTheirStartOrFirstValue) {
 
 TEST_F(TrackEdit, EditorReadsTheStoredTrackAndKeepsAMissingStyleUnwritten) {
   const U32 slot = saved_track("SHORE");
+  // A track whose style and colour items are gone.
+  H_DATABASE_vDeleteEntry(T_NAV_idTrackStyleItem(slot));
+  H_DATABASE_vDeleteEntry(T_NAV_idTrackColorItem(slot));
   ASSERT_EQ(T_NAV_nGetTrackStyle(slot), NAV_TRACK_STYLE_MISSING);
   ASSERT_EQ(T_NAV_nGetTrackColor(slot), NAV_TRACK_COLOR_MISSING);
   T_NAV_vSetTrackVisibility(slot, FALSE);
@@ -273,7 +281,7 @@ TEST_F(TrackEdit, ValueStepsAndTheirBounds) {
     EXPECT_EQ(s_TrkEdit.bUseRandomColor, c.randomAfter) << where;
     // A taken step marks the dialog and only its own value changed.
     EXPECT_EQ(s_TrkEdit.bDirty, c.refused ? FALSE : TRUE) << where;
-    const BOOLEAN flags = static_cast<BOOLEAN>(s_TrkEdit.bVisibleDirty + s_TrkEdit.bStyleDirty + s_TrkEdit.bColorDirty);
+    const int flags = s_TrkEdit.bVisibleDirty + s_TrkEdit.bStyleDirty + s_TrkEdit.bColorDirty;
     EXPECT_EQ(flags, c.refused ? 0 : 1) << where;
   }
 }
@@ -368,8 +376,10 @@ TEST_F(TrackEdit, FullNameCannotGrow) {
     S32 last;
   };
   for (const Case c : {Case{LANGUAGE_JAPANESE, 16}, Case{LANGUAGE_ENGLISH, 18}, Case{LANGUAGE_GERMAN, 18}}) {
-    language_env::set_language(c.lang);
+    // Stored in English; the editor opens in the language.
+    language_env::set_language(LANGUAGE_ENGLISH);
     const U32 slot = saved_track("X");
+    language_env::set_language(c.lang);
     open_editor(slot);
     ASSERT_EQ(s_TrkEdit.nLang, c.lang);
     std::memset(s_TrkEdit.sName, 0, sizeof s_TrkEdit.sName);
@@ -398,8 +408,8 @@ TEST_F(TrackEdit, FullNameCannotGrow) {
 }
 
 TEST_F(TrackEdit, WideNameStepsByTheWideAlphabet) {
-  language_env::set_language(LANGUAGE_KOREAN);
   const U32 slot = saved_track("Q");
+  language_env::set_language(LANGUAGE_KOREAN);
   open_editor(slot);
   s_TrkEdit.eState = TRK_EDIT_NAME_VALUE;
   ASSERT_EQ(s_TrkEdit.sName[0], 0);
@@ -421,6 +431,7 @@ TEST_F(TrackEdit, WideNameStepsByTheWideAlphabet) {
 
 TEST_F(TrackEdit, EditorWritesTheNameEvenWhenOnlyTheColourChanged) {
   const U32 slot = saved_track("REEF");
+  H_DATABASE_vDeleteEntry(T_NAV_idTrackStyleItem(slot));
   T_NAV_bSetTrackColor(slot, 4);
   open_editor(slot);
   EXPECT_EQ(s_TrkEdit.u32ActualColor, 4u);
@@ -472,7 +483,7 @@ TEST_F(TrackEdit, DefaultTrackWithOnlyTheVisibilityChangedWritesSndvAlone) {
     clear_signals();
     T_NAV_vEDTSave();
     EXPECT_EQ(readable_items(), std::vector<std::string>{"SNDV"});
-    EXPECT_EQ(u32("SNDV"), c.written);
+    EXPECT_EQ(item_u32("SNDV"), c.written);
     EXPECT_EQ(state(), NAV_EDIT_NONE);
     EXPECT_EQ(clicks(), "G");
   }
@@ -486,10 +497,10 @@ TEST_F(TrackEdit, DefaultTrackWritesStyleAndBothColourItems) {
   forget_items();
   T_NAV_vEDTSave();
   EXPECT_EQ(readable_items(), (std::vector<std::string>{"SNDS", "SNRC", "SNDC"}));
-  EXPECT_EQ(u32("SNDS"), 1u);
-  EXPECT_EQ(u32("SNRC"), 16u);
-  EXPECT_EQ(u32("SNDC"), s_TrkEdit.u32ActualColor);
-  EXPECT_LE(u32("SNDC"), 14u);
+  EXPECT_EQ(item_u32("SNDS"), 1u);
+  EXPECT_EQ(item_u32("SNRC"), 16u);
+  EXPECT_EQ(item_u32("SNDC"), s_TrkEdit.u32ActualColor);
+  EXPECT_LE(item_u32("SNDC"), 14u);
 }
 
 TEST_F(TrackEdit, CurrentTrackHiddenAndSavedWritesSctvFalseAlone) {
@@ -512,8 +523,8 @@ TEST_F(TrackEdit, CurrentTrackWritesStyleAndColour) {
   T_NAV_vETColorDown();
   T_NAV_vECTSave();
   EXPECT_EQ(readable_items(), (std::vector<std::string>{"SNCP", "SNCC"}));
-  EXPECT_EQ(u32("SNCP"), 2u);
-  EXPECT_EQ(u32("SNCC"), 10u);
+  EXPECT_EQ(item_u32("SNCP"), 2u);
+  EXPECT_EQ(item_u32("SNCC"), 10u);
 }
 
 TEST_F(TrackEdit, CancelWritesNothing) {
