@@ -14,10 +14,12 @@
 //   the AIS dialogs      setups, renderers, their key maps, the digit moves,
 //                        save and cancel, the target list's upkeep;
 //   the waypoint editor  t_nav_edit_waypoint*.cpp: its setup, actions,
-//                        save, cancel and renderer;
+//                        save, cancel and renderer, called directly;
 //   the editors          (route, track) are reached through the
-//                        hooks of navmanager/navmanager_hooks.h until they
-//                        are built; nothing opens them yet.
+//                        hooks of navmanager/navmanager_hooks.h, which the
+//                        unit's wiring fills with the built ones;
+//   t_nav_edit_track*.cpp the track editor and the two track appearance
+//                        dialogs: setups, value steps, saves, drawing.
 #pragma once
 
 #include <atomic>
@@ -394,3 +396,36 @@ void T_NAV_vAisLimitsCancel();
 // The target list's layer function (registered directly on the layer; takes
 // RES_NAV_EDIT itself).
 void T_NAV_vAisRenderTargetList(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec);
+
+// ---- The track dialogs (t_nav_edit_track.cpp, t_nav_edit_track_draw.cpp) ----
+// Their value steps, each on s_TrkEdit with RES_NAV_EDIT held; the steps of
+// visibility, style and colour click themselves (bad when refused), the name
+// steps leave the click to the key map.
+void T_NAV_vETNameUp();
+void T_NAV_vETNameDown();
+void T_NAV_vETNameLeft();
+void T_NAV_vETNameRight();
+void T_NAV_vETVisibilityUp();
+void T_NAV_vETVisibilityDown();
+void T_NAV_vETStyleUp();
+void T_NAV_vETStyleDown();
+void T_NAV_vETColorUp();
+void T_NAV_vETColorDown();
+void T_NAV_vEDTVisibilityUp();
+void T_NAV_vEDTVisibilityDown();
+void T_NAV_vEDTColorUp();
+void T_NAV_vEDTColorDown();
+// Saves of the track editor, the current track and the default track, and
+// the cancel of all three: both the confirmation's answers and the Save
+// row's action; each closes its dialog when still open and clicks.
+void T_NAV_vETSave();
+void T_NAV_vECTSave();
+void T_NAV_vEDTSave();
+void T_NAV_vETCancel();
+// The three renderers, with RES_NAV_EDIT held.
+void T_NAV_vEditTrackRender(BITMAP* pBitmap);
+void T_NAV_vCurrentTrackAppearanceRender(BITMAP* pBitmap);
+void T_NAV_vTrackDefaultsRender(BITMAP* pBitmap);
+// The style sample of the track editor: the vendor kit draws the mark of
+// u32Style (0 to 3) from (436, 247) to (660, 247) into the bitmap.
+void T_NAV_EDIT_vDrawTrackStyleSample(BITMAP* pBitmap, U32 u32Style);
