@@ -183,10 +183,12 @@ void T_NAV_EDIT_vRender(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER /*psWindow
     case NAV_EDIT_SELECT_TWR_POINT_ACTION:
       T_NAV_vSelectTWRPointRender(pBitmap);
       break;
+    case NAV_EDIT_WAYPOINT:
+      T_NAV_vEditWaypointRender(pBitmap);
+      break;
     case NAV_EDIT_CURRENT_TRACK_APPEARANCE:
     case NAV_EDIT_TRACK:
     case NAV_EDIT_TRACK_DEFAULT:
-    case NAV_EDIT_WAYPOINT:
       NAVMANAGER_hooks().editorRender(eState, pBitmap);
       break;
     // The route editor and the route information.

@@ -13,9 +13,13 @@
 //                        lake pages and comparators;
 //   the AIS dialogs      setups, renderers, their key maps, the digit moves,
 //                        save and cancel, the target list's upkeep;
-//   the editors          (waypoint, route, track) are reached through the
-//                        hooks of navmanager/navmanager_hooks.h until they
-//                        are built; nothing opens them yet.
+//   the waypoint editor  t_nav_edit_waypoint*.cpp: its setup, actions,
+//                        save, cancel and renderer, called directly;
+//   the editors          (route, track) are reached through the
+//                        hooks of navmanager/navmanager_hooks.h, which the
+//                        unit's wiring fills with the built ones;
+//   t_nav_edit_track*.cpp the track editor and the two track appearance
+//                        dialogs: setups, value steps, saves, drawing.
 #pragma once
 
 #include <atomic>
@@ -359,6 +363,44 @@ void T_NAV_vSTCancel();
 // list.
 void T_NAV_EDIT_vGetSortedLakeLists(NAV_LAKELIST_SORT_ORDER eSortBy, U32* pu32Count, U16* pu16Indexes, U32 u32Type);
 
+// ---- The waypoint editor (RES_NAV_EDIT held but for the confirmation's
+// yes and no, which the message-box task calls) ----
+// The steps of the value states, on s_WptEdit: TRUE when taken, FALSE when
+// refused (only the longitude's Right and Left refuse, on a longitude that
+// cannot leave its value). No click: the key map gives it.
+BOOLEAN T_NAV_bEWNameUp();
+BOOLEAN T_NAV_bEWNameDown();
+BOOLEAN T_NAV_bEWNameLeft();
+BOOLEAN T_NAV_bEWNameRight();
+BOOLEAN T_NAV_bEWLatUp();
+BOOLEAN T_NAV_bEWLatDown();
+BOOLEAN T_NAV_bEWLatLeft();
+BOOLEAN T_NAV_bEWLatRight();
+BOOLEAN T_NAV_bEWLonUp();
+BOOLEAN T_NAV_bEWLonDown();
+BOOLEAN T_NAV_bEWLonLeft();
+BOOLEAN T_NAV_bEWLonRight();
+BOOLEAN T_NAV_bEWIconUp();
+BOOLEAN T_NAV_bEWIconDown();
+// Save by the cursor: T_NAV_vEWSaveCommon, TRUE.
+BOOLEAN T_NAV_bEWSave();
+// Writes the edited waypoint, closes the editor when still open and calls
+// pSave (no click).
+void T_NAV_vEWSaveCommon();
+// The confirmation's yes (save, good click) and no (nothing written, closed
+// when open, pCancel called, good click); the no is also EXIT of an
+// unchanged editor.
+void T_NAV_vEWSave();
+void T_NAV_vEWCancel();
+// The name ended: its trailing blanks removed.
+void T_NAV_vEWEndName();
+// A changed longitude must read as -180 to 180 to leave its value: FALSE
+// (with "Invalid Longitude" shown) when it does not. An unchanged one passes.
+BOOLEAN T_NAV_bEWCheckLongitude();
+void T_NAV_vEditWaypointRender(BITMAP* pBitmap);
+// The waypoint editor's actions, [state][N, E, S, W]; null: none.
+extern BOOLEAN (*const s_apAction[WPT_EDIT_STATE_COUNT][4])();
+
 // ---- The AIS dialogs ----
 void T_NAV_vAisLimitsRender(BITMAP* pBitmap);
 // Digit editing of the CPA (AIS_EDIT_CPA_VALUE) or TCPA (AIS_EDIT_TCPA_VALUE).
@@ -376,3 +418,36 @@ void T_NAV_vAisLimitsCancel();
 // The target list's layer function (registered directly on the layer; takes
 // RES_NAV_EDIT itself).
 void T_NAV_vAisRenderTargetList(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec);
+
+// ---- The track dialogs (t_nav_edit_track.cpp, t_nav_edit_track_draw.cpp) ----
+// Their value steps, each on s_TrkEdit with RES_NAV_EDIT held; the steps of
+// visibility, style and colour click themselves (bad when refused), the name
+// steps leave the click to the key map.
+void T_NAV_vETNameUp();
+void T_NAV_vETNameDown();
+void T_NAV_vETNameLeft();
+void T_NAV_vETNameRight();
+void T_NAV_vETVisibilityUp();
+void T_NAV_vETVisibilityDown();
+void T_NAV_vETStyleUp();
+void T_NAV_vETStyleDown();
+void T_NAV_vETColorUp();
+void T_NAV_vETColorDown();
+void T_NAV_vEDTVisibilityUp();
+void T_NAV_vEDTVisibilityDown();
+void T_NAV_vEDTColorUp();
+void T_NAV_vEDTColorDown();
+// Saves of the track editor, the current track and the default track, and
+// the cancel of all three: both the confirmation's answers and the Save
+// row's action; each closes its dialog when still open and clicks.
+void T_NAV_vETSave();
+void T_NAV_vECTSave();
+void T_NAV_vEDTSave();
+void T_NAV_vETCancel();
+// The three renderers, with RES_NAV_EDIT held.
+void T_NAV_vEditTrackRender(BITMAP* pBitmap);
+void T_NAV_vCurrentTrackAppearanceRender(BITMAP* pBitmap);
+void T_NAV_vTrackDefaultsRender(BITMAP* pBitmap);
+// The style sample of the track editor: the vendor kit draws the mark of
+// u32Style (0 to 3) from (436, 247) to (660, 247) into the bitmap.
+void T_NAV_EDIT_vDrawTrackStyleSample(BITMAP* pBitmap, U32 u32Style);

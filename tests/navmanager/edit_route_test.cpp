@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/g_fonts.h"
 #include "nav/t_nav_alarm.h"
 #include "navdata/t_nav_route.h"
 #include "navdata/t_nav_wpt.h"
