@@ -860,9 +860,15 @@ void wire_nav() {
       // The edit layer closes its dialog (card changes, end of navigation,
       // the chart task's card slots).
       .editResetState = T_NAV_EDIT_vResetState,
-      // Not built: the track appearance dialogs.
-      .currentTrackAppearanceSetup = d.currentTrackAppearanceSetup,
-      .trackDefaultsSetup = d.trackDefaultsSetup,
+      // The edit layer's track appearance dialogs (they always open).
+      .currentTrackAppearanceSetup = []() -> BOOLEAN {
+        T_NAV_EDIT_vCurrentTrackAppearanceSetup();
+        return TRUE;
+      },
+      .trackDefaultsSetup = []() -> BOOLEAN {
+        T_NAV_EDIT_vTrackDefaultsSetup();
+        return TRUE;
+      },
       // The snapshot taken at a waypoint, by the card's list: its full name
       // (none when it does not fit the room) and whether it has the wrong size.
       .findThumbnail = [](U16 u16Waypoint, char* pName, U32 u32Room, BOOLEAN* pbWrongSize) -> BOOLEAN {
@@ -1156,6 +1162,27 @@ void wire_chartoverlay() {
   CHARTOVERLAY_vSetHooks(&table);
 }
 
+// ---- navmanager: the edit layer's editors ----
+// Each editor takes the operations and states that are its own; what none
+// takes goes to the defaults.
+BOOLEAN editor_operation(NAV_EDIT_EDITOR_OP eOp) {
+  if (T_NAV_EDIT_bTrackOperation(eOp) != FALSE) return TRUE;
+  return NAVMANAGER_defaultHooks().editorOperation(eOp);
+}
+
+void editor_render(U32 u32State, BITMAP* pBitmap) {
+  switch (u32State) {
+    case NAV_EDIT_CURRENT_TRACK_APPEARANCE:
+    case NAV_EDIT_TRACK:
+    case NAV_EDIT_TRACK_DEFAULT:
+      T_NAV_EDIT_vTrackRender(u32State, pBitmap);
+      break;
+    default:
+      NAVMANAGER_defaultHooks().editorRender(u32State, pBitmap);
+      break;
+  }
+}
+
 // ---- navmanager: the chart task's pop-up chart of the manager's preview ----
 void wire_navmanager() {
   const NAVMANAGER_HOOKS& d = NAVMANAGER_defaultHooks();
@@ -1163,10 +1190,11 @@ void wire_navmanager() {
       // The chart task's pop-up chart draws the preview.
       .T_CHART_vEnableChartInPopupWindow = T_CHART_vEnableChartInPopupWindow,
       .T_CHART_vDrawChartInPopupWindow = T_CHART_vDrawChartInPopupWindow,
-      // Not built: the edit layer's waypoint, route and track editors.
-      .editorOperation = d.editorOperation,
-      .editRouteHandleKeys = d.editRouteHandleKeys,
-      .editorRender = d.editorRender,
+      // The edit layer's editors: the track dialogs answer their own
+      // operations and states (the waypoint and route editors are called
+      // directly).
+      .editorOperation = editor_operation,
+      .editorRender = editor_render,
       // Not built: the chart sources' lake lists (no records).
       .U_CHART_GENERIC_nLakeListGetNumberOfRecords = d.U_CHART_GENERIC_nLakeListGetNumberOfRecords,
       .U_CHART_GENERIC_bLakeListIsRecordValid = d.U_CHART_GENERIC_bLakeListIsRecordValid,

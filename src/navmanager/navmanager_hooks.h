@@ -13,8 +13,8 @@
 #include "ui/u_keyboard.h"
 #include "ui/u_view.h"
 
-// The operations of the waypoint, route and track editors that the edit
-// layer's key maps call (the editors' own names in the comments).
+// The operations of the track editors that the edit layer's key maps call
+// (the editors' own names in the comments).
 enum NAV_EDIT_EDITOR_OP : U32 {
   NAV_EDIT_OP_NONE = 0,
   // Track editor and the two track appearance dialogs.
@@ -36,26 +36,6 @@ enum NAV_EDIT_EDITOR_OP : U32 {
   NAV_EDIT_OP_EDT_VISIBILITY_DOWN,     // T_NAV_vEDTVisibilityDown
   NAV_EDIT_OP_EDT_COLOR_UP,            // T_NAV_vEDTColorUp
   NAV_EDIT_OP_EDT_COLOR_DOWN,          // T_NAV_vEDTColorDown
-  // Waypoint editor.
-  NAV_EDIT_OP_EW_SAVE,                 // T_NAV_vEWSave (the confirmation's yes)
-  NAV_EDIT_OP_EW_CANCEL,               // T_NAV_vEWCancel
-  NAV_EDIT_OP_EW_NAME_END,             // the name ended: trailing blanks removed
-  NAV_EDIT_OP_EW_LON_READS,            // TRUE when the longitude text reads as -180 to 180
-  NAV_EDIT_OP_EW_NAME_UP,              // T_NAV_bEWNameUp
-  NAV_EDIT_OP_EW_NAME_RIGHT,           // T_NAV_bEWNameRight
-  NAV_EDIT_OP_EW_NAME_DOWN,            // T_NAV_bEWNameDown
-  NAV_EDIT_OP_EW_NAME_LEFT,            // T_NAV_bEWNameLeft
-  NAV_EDIT_OP_EW_LAT_UP,               // T_NAV_bEWLatUp
-  NAV_EDIT_OP_EW_LAT_RIGHT,            // T_NAV_bEWLatRight
-  NAV_EDIT_OP_EW_LAT_DOWN,             // T_NAV_bEWLatDown
-  NAV_EDIT_OP_EW_LAT_LEFT,             // T_NAV_bEWLatLeft
-  NAV_EDIT_OP_EW_LON_UP,               // T_NAV_bEWLonUp
-  NAV_EDIT_OP_EW_LON_RIGHT,            // T_NAV_bEWLonRight
-  NAV_EDIT_OP_EW_LON_DOWN,             // T_NAV_bEWLonDown
-  NAV_EDIT_OP_EW_LON_LEFT,             // T_NAV_bEWLonLeft
-  NAV_EDIT_OP_EW_ICON_UP,              // T_NAV_bEWIconUp
-  NAV_EDIT_OP_EW_ICON_DOWN,            // T_NAV_bEWIconDown
-  NAV_EDIT_OP_EW_SAVE_STEP,            // T_NAV_bEWSave (Save by the cursor)
   NAV_EDIT_OP_COUNT,
 };
 
@@ -70,15 +50,11 @@ struct NAVMANAGER_HOOKS {
   void (*T_CHART_vDrawChartInPopupWindow)(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWindow, POINT* pCentre,
                                           U16* pu16ItemsToShow);
 
-  // ---- The edit layer's editors (waypoint, route, track) ----
-  // One operation of an editor on its record (with RES_NAV_EDIT held); the
-  // result matters for the waypoint editor's steps and the longitude check.
+  // ---- The edit layer's track editors ----
+  // One operation of an editor on its record (with RES_NAV_EDIT held).
   // Default: nothing done, FALSE (no editor is built, and nothing opens one).
   BOOLEAN (*editorOperation)(NAV_EDIT_EDITOR_OP eOp);
-  // T_NAV_vEditRouteHandleKeys: the route editor's keys, TRUE when taken.
-  // Default: FALSE (no route editor).
-  BOOLEAN (*editRouteHandleKeys)(MSG_KEY_CHANGE* pMsg);
-  // The renderer of an editor state (2, 3, 4, 6, 8 or 9) with RES_NAV_EDIT
+  // The renderer of an editor state (2, 3 or 4) with RES_NAV_EDIT
   // held. Default: nothing drawn.
   void (*editorRender)(U32 u32State, BITMAP* pBitmap);
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "graphics/g_bmp.h"
+#include "navmanager/navmanager_hooks.h"
 #include "navdata/nav_records.h"
 #include "nmea/ais/ais_types.h"
 #include "runtime/language.h"
@@ -87,6 +88,25 @@ BOOLEAN T_NAV_EDIT_bSelectCGLakeListSetup(void (*pSelect)(U32 nIndex), const ARR
 // Position (Mercator metres) and fitting chart scale step of a lake-chart lake.
 void T_NAV_vCopyLakeListPoint(U32 nIndex, POINT* ppt, S32* nChartScale);
 
+// ---- The route editor and the route information ----
+// The route editor on route slot nIndex: its name and its points, built from
+// every stored waypoint, on a private copy written back only by Save. pSave
+// gets the index after a successful save, pCancel when the editor closes
+// without saving (either may be null; neither runs when another task closes
+// the editor).
+void T_NAV_EDIT_vEditRouteSetup(U32 nIndex, void (*pSave)(U32 nIndex), void (*pCancel)(U32 nIndex),
+                                const ARRAY_OF_STRING_PTRS* pTitle);
+// The route information of route slot nIndex: its points with the bearing and
+// distance of every leg under a row for the boat, its date and point count.
+void T_NAV_EDIT_vRouteInfoSetup(U32 nIndex, const ARRAY_OF_STRING_PTRS* pTitle);
+
+// ---- The waypoint editor ----
+// Opens the editor on waypoint slot nIndex (its name, position and icon, with
+// a Save row). pSave gets the slot after a save, pCancel after a cancel;
+// either may be null. Nothing reaches the store before a save.
+void T_NAV_EDIT_vEditWaypointSetup(U32 nIndex, void (*pSave)(U32 nIndex), void (*pCancel)(U32 nIndex),
+                                   const ARRAY_OF_STRING_PTRS* pTitle);
+
 // ---- AIS ----
 // The CPA and TCPA limits editor.
 void T_NAV_EDIT_vAisLimitsSetUp();
@@ -98,3 +118,21 @@ void T_NAV_vDeleteTargetListIndex(ULONG nMMSI, int nIndex);
 // held (the target lives in the pool) and releases it on every path; gives
 // its own click (bad when the cursor cannot move).
 void T_NAV_vCursorToAisPoint(ais_DeviceInfo* pAisInfo);
+
+// ---- The track dialogs ----
+// The track editor on saved track nIndex under the title pTitle: name,
+// visibility, style and colour, written to the store on Save. pSave and
+// pCancel (either may be null) get the index after a save or a cancel.
+void T_NAV_EDIT_vEditTrackSetup(U32 nIndex, void (*pSave)(U32 nIndex), void (*pCancel)(U32 nIndex),
+                                const ARRAY_OF_STRING_PTRS* pTitle);
+// The appearance of the track being recorded ('SCTV', 'SNCP', 'SNCC').
+void T_NAV_EDIT_vCurrentTrackAppearanceSetup();
+// The appearance given to new tracks ('SNDV', 'SNDS', 'SNRC', 'SNDC').
+void T_NAV_EDIT_vTrackDefaultsSetup();
+// The track dialogs' side of the edit layer's editor hooks (with
+// RES_NAV_EDIT held): one of their operations by the key map's id, FALSE for
+// an id that is no track operation; the renderer of a track dialog state
+// (NAV_EDIT_CURRENT_TRACK_APPEARANCE, NAV_EDIT_TRACK, NAV_EDIT_TRACK_DEFAULT),
+// nothing for another state.
+BOOLEAN T_NAV_EDIT_bTrackOperation(NAV_EDIT_EDITOR_OP eOp);
+void T_NAV_EDIT_vTrackRender(U32 u32State, BITMAP* pBitmap);

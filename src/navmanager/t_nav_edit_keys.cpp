@@ -11,12 +11,7 @@
 #include "navmanager/t_nav_group_priv.h"  // pcPhrase
 #include "text/phrases.h"
 
-namespace {
-
-enum DIRECTION : U32 { DIR_N = 0, DIR_E = 1, DIR_S = 2, DIR_W = 3, DIR_NONE = 4 };
-
-// The four directions the dialogs use; the diagonals do nothing.
-DIRECTION direction(const MSG_KEY_CHANGE* pMsg) {
+nav_edit::DIRECTION nav_edit::direction(const MSG_KEY_CHANGE* pMsg) {
   if (pMsg->key != KEY_BIT_CURSOR) return DIR_NONE;
   switch (pMsg->cursor) {
     case CURSOR_NORTH:
@@ -31,6 +26,10 @@ DIRECTION direction(const MSG_KEY_CHANGE* pMsg) {
       return DIR_NONE;
   }
 }
+
+namespace {
+
+using namespace nav_edit;
 
 BOOLEAN is_exit(const MSG_KEY_CHANGE* pMsg) { return pMsg->key == KEY_BIT_EXIT ? TRUE : FALSE; }
 
@@ -263,23 +262,6 @@ void ask_or_cancel(BOOLEAN bDirty, MESSAGEBOX_ACTION pCancel, MESSAGEBOX_ACTION 
   }
 }
 
-// The waypoint editor's actions, [state][N, E, S, W]; NONE: no action.
-constexpr NAV_EDIT_EDITOR_OP s_apAction[WPT_EDIT_STATE_COUNT][4] = {
-    /* NONE */ {NAV_EDIT_OP_NONE, NAV_EDIT_OP_NONE, NAV_EDIT_OP_NONE, NAV_EDIT_OP_NONE},
-    /* NAME */ {NAV_EDIT_OP_NONE, NAV_EDIT_OP_NONE, NAV_EDIT_OP_NONE, NAV_EDIT_OP_NONE},
-    /* NAME_VALUE */
-    {NAV_EDIT_OP_EW_NAME_UP, NAV_EDIT_OP_EW_NAME_RIGHT, NAV_EDIT_OP_EW_NAME_DOWN, NAV_EDIT_OP_EW_NAME_LEFT},
-    /* LAT */ {NAV_EDIT_OP_NONE, NAV_EDIT_OP_NONE, NAV_EDIT_OP_NONE, NAV_EDIT_OP_NONE},
-    /* LAT_VALUE */
-    {NAV_EDIT_OP_EW_LAT_UP, NAV_EDIT_OP_EW_LAT_RIGHT, NAV_EDIT_OP_EW_LAT_DOWN, NAV_EDIT_OP_EW_LAT_LEFT},
-    /* LON */ {NAV_EDIT_OP_NONE, NAV_EDIT_OP_NONE, NAV_EDIT_OP_NONE, NAV_EDIT_OP_NONE},
-    /* LON_VALUE */
-    {NAV_EDIT_OP_EW_LON_UP, NAV_EDIT_OP_EW_LON_RIGHT, NAV_EDIT_OP_EW_LON_DOWN, NAV_EDIT_OP_EW_LON_LEFT},
-    /* ICON */ {NAV_EDIT_OP_NONE, NAV_EDIT_OP_NONE, NAV_EDIT_OP_NONE, NAV_EDIT_OP_NONE},
-    /* ICON_VALUE */ {NAV_EDIT_OP_EW_ICON_UP, NAV_EDIT_OP_NONE, NAV_EDIT_OP_EW_ICON_DOWN, NAV_EDIT_OP_NONE},
-    /* SAVE */ {NAV_EDIT_OP_NONE, NAV_EDIT_OP_EW_SAVE_STEP, NAV_EDIT_OP_NONE, NAV_EDIT_OP_NONE},
-};
-
 BOOLEAN is_man_overboard(const WAYPOINT& w) { return WAYPOINT_u8Status(w) == NAV_SLOT_MOB_WAYPOINT ? TRUE : FALSE; }
 
 BOOLEAN is_waypoint_row(WPT_EDIT_STATE eState) {
@@ -296,6 +278,19 @@ void waypoint_row(WPT_EDIT_STATE eState) {
 }
 
 }  // namespace
+
+BOOLEAN (*const s_apAction[WPT_EDIT_STATE_COUNT][4])() = {
+    /* NONE */ {nullptr, nullptr, nullptr, nullptr},
+    /* NAME */ {nullptr, nullptr, nullptr, nullptr},
+    /* NAME_VALUE */ {T_NAV_bEWNameUp, T_NAV_bEWNameRight, T_NAV_bEWNameDown, T_NAV_bEWNameLeft},
+    /* LAT */ {nullptr, nullptr, nullptr, nullptr},
+    /* LAT_VALUE */ {T_NAV_bEWLatUp, T_NAV_bEWLatRight, T_NAV_bEWLatDown, T_NAV_bEWLatLeft},
+    /* LON */ {nullptr, nullptr, nullptr, nullptr},
+    /* LON_VALUE */ {T_NAV_bEWLonUp, T_NAV_bEWLonRight, T_NAV_bEWLonDown, T_NAV_bEWLonLeft},
+    /* ICON */ {nullptr, nullptr, nullptr, nullptr},
+    /* ICON_VALUE */ {T_NAV_bEWIconUp, nullptr, T_NAV_bEWIconDown, nullptr},
+    /* SAVE */ {nullptr, T_NAV_bEWSave, nullptr, nullptr},
+};
 
 WPT_EDIT_STATE s_aeNextState[WPT_EDIT_STATE_COUNT][4] = {
     /* NONE */ {WPT_EDIT_NONE, WPT_EDIT_NONE, WPT_EDIT_NONE, WPT_EDIT_NONE},
@@ -455,18 +450,20 @@ void T_NAV_vEditWaypointHandleKeys(MSG_KEY_CHANGE* pMsg) {
   const WPT_EDIT_STATE eState = s_WptEdit.eState;
   if (is_exit(pMsg) != FALSE) {
     if (is_waypoint_row(eState) != FALSE) {
-      ask_or_cancel(s_WptEdit.bDirty, op_action<NAV_EDIT_OP_EW_CANCEL>, op_action<NAV_EDIT_OP_EW_SAVE>,
-                    NAV_EDIT_OP_EW_CANCEL);
+      if (s_WptEdit.bDirty != FALSE) {
+        T_NAV_EDIT_vConfirm(&Save_Changes, T_NAV_vEWCancel, T_NAV_vEWSave);
+      } else {
+        T_NAV_vEWCancel();
+      }
     } else if (eState == WPT_EDIT_NAME_VALUE) {
-      op(NAV_EDIT_OP_EW_NAME_END);
+      T_NAV_vEWEndName();
       waypoint_row(WPT_EDIT_NAME);
     } else if (eState == WPT_EDIT_LAT_VALUE) {
       waypoint_row(WPT_EDIT_LAT);
     } else if (eState == WPT_EDIT_ICON_VALUE) {
       waypoint_row(WPT_EDIT_ICON);
     } else if (eState == WPT_EDIT_LON_VALUE) {
-      if (s_WptEdit.bLonDirty != FALSE && op(NAV_EDIT_OP_EW_LON_READS) == FALSE) {
-        T_NAV_vSetNavUIError(&Invalid_Longitude);
+      if (T_NAV_bEWCheckLongitude() == FALSE) {
         T_NAV_EDIT_vBadClick();
       } else {
         waypoint_row(WPT_EDIT_LON);
@@ -484,9 +481,9 @@ void T_NAV_vEditWaypointHandleKeys(MSG_KEY_CHANGE* pMsg) {
   s_aeNextState[WPT_EDIT_NAME][DIR_S] = bMob != FALSE ? WPT_EDIT_SAVE : WPT_EDIT_LAT;
   s_aeNextState[WPT_EDIT_SAVE][DIR_N] = bMob != FALSE ? WPT_EDIT_NAME : WPT_EDIT_ICON;
   s_aeNextState[WPT_EDIT_SAVE][DIR_W] = bMob != FALSE ? WPT_EDIT_NAME : WPT_EDIT_ICON;
-  const NAV_EDIT_EDITOR_OP eAction = s_apAction[eState][eDir];
-  if (eAction != NAV_EDIT_OP_NONE) {
-    if (op(eAction) != FALSE) {
+  BOOLEAN (*const pAction)() = s_apAction[eState][eDir];
+  if (pAction != nullptr) {
+    if (pAction() != FALSE) {
       T_NAV_EDIT_vClickOnFirst(pMsg);
     } else {
       T_NAV_EDIT_vBadClick();
@@ -548,7 +545,7 @@ void T_NAV_vRouteInfoHandleKeys(MSG_KEY_CHANGE* pMsg) {
       break;
     case DIR_S:
       // Eight legs are visible under the boat row.
-      if (s_RteInfo.nRteTop + 8 < static_cast<S32>(ROUTE_nCount(s_RteInfo.Route))) {
+      if (s_RteInfo.nRteTop + 8 < static_cast<S32>(T_NAV_EDIT_u32RoutePoints(s_RteInfo.Route))) {
         ++s_RteInfo.nRteTop;
         T_NAV_EDIT_vClickOnFirst(pMsg);
       } else {

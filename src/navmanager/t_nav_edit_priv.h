@@ -13,9 +13,13 @@
 //                        lake pages and comparators;
 //   the AIS dialogs      setups, renderers, their key maps, the digit moves,
 //                        save and cancel, the target list's upkeep;
-//   the editors          (waypoint, route, track) are reached through the
-//                        hooks of navmanager/navmanager_hooks.h until they
-//                        are built; nothing opens them yet.
+//   the waypoint editor  t_nav_edit_waypoint*.cpp: its setup, actions,
+//                        save, cancel and renderer, called directly;
+//   the editors          (route, track) are reached through the
+//                        hooks of navmanager/navmanager_hooks.h, which the
+//                        unit's wiring fills with the built ones;
+//   t_nav_edit_track*.cpp the track editor and the two track appearance
+//                        dialogs: setups, value steps, saves, drawing.
 #pragma once
 
 #include <atomic>
@@ -300,6 +304,13 @@ void T_NAV_EDIT_vClickOnFirst(const MSG_KEY_CHANGE* pMsg);
 void T_NAV_EDIT_vConfirm(const ARRAY_OF_STRING_PTRS* pText, MESSAGEBOX_ACTION pNo, MESSAGEBOX_ACTION pYes);
 
 // ---- Key maps, called by the dispatcher under RES_NAV_EDIT ----
+namespace nav_edit {
+enum DIRECTION : U32 { DIR_N = 0, DIR_E = 1, DIR_S = 2, DIR_W = 3, DIR_NONE = 4 };
+// The four directions the dialogs use; the diagonals and every key but the
+// cursor give DIR_NONE (they do nothing).
+DIRECTION direction(const MSG_KEY_CHANGE* pMsg);
+}  // namespace nav_edit
+
 // Each takes EXIT and the cursor (directions other than N, E, S and W do
 // nothing); the dispatcher decides about the other keys.
 void T_NAV_vSelectTrackHandleKeys(MSG_KEY_CHANGE* pMsg);
@@ -315,6 +326,21 @@ void T_NAV_vSelectTwrPointHandleKeys(MSG_KEY_CHANGE* pMsg);
 BOOLEAN T_NAV_EDIT_bEditAisCPALimitsHandleKeys(MSG_KEY_CHANGE* pMsg);
 // Takes every key; the cursor keys under RES_AIS_DATA.
 BOOLEAN T_NAV_EDIT_bEditAisListHandleKeys(MSG_KEY_CHANGE* pMsg);
+
+// ---- The route editor and the route information (t_nav_edit_route*.cpp) ----
+// The editor's keys (EXIT and the cursor): TRUE when it took the key.
+BOOLEAN T_NAV_vEditRouteHandleKeys(MSG_KEY_CHANGE* pMsg);
+void T_NAV_vEditRouteRender(BITMAP* pBitmap);
+// Save: the working copy written to its slot and the editor closed; a refused
+// write keeps the editor open with a bad click. Cancel: closed unsaved. Both
+// are also the answers of the editor's questions and work when the editor
+// was closed meanwhile (the callback runs, the click is given).
+void T_NAV_vERSave();
+void T_NAV_vERCancel();
+void T_NAV_vRouteInfoRender(BITMAP* pBitmap);
+// The points a route names: its stored count, at most the 50 places of the
+// record (a damaged count never reads past them).
+U32 T_NAV_EDIT_u32RoutePoints(const ROUTE& route);
 
 // ---- The pick lists ----
 void T_NAV_vSelectWaypointRender(BITMAP* pBitmap);  // also the lake lists
@@ -337,6 +363,44 @@ void T_NAV_vSTCancel();
 // list.
 void T_NAV_EDIT_vGetSortedLakeLists(NAV_LAKELIST_SORT_ORDER eSortBy, U32* pu32Count, U16* pu16Indexes, U32 u32Type);
 
+// ---- The waypoint editor (RES_NAV_EDIT held but for the confirmation's
+// yes and no, which the message-box task calls) ----
+// The steps of the value states, on s_WptEdit: TRUE when taken, FALSE when
+// refused (only the longitude's Right and Left refuse, on a longitude that
+// cannot leave its value). No click: the key map gives it.
+BOOLEAN T_NAV_bEWNameUp();
+BOOLEAN T_NAV_bEWNameDown();
+BOOLEAN T_NAV_bEWNameLeft();
+BOOLEAN T_NAV_bEWNameRight();
+BOOLEAN T_NAV_bEWLatUp();
+BOOLEAN T_NAV_bEWLatDown();
+BOOLEAN T_NAV_bEWLatLeft();
+BOOLEAN T_NAV_bEWLatRight();
+BOOLEAN T_NAV_bEWLonUp();
+BOOLEAN T_NAV_bEWLonDown();
+BOOLEAN T_NAV_bEWLonLeft();
+BOOLEAN T_NAV_bEWLonRight();
+BOOLEAN T_NAV_bEWIconUp();
+BOOLEAN T_NAV_bEWIconDown();
+// Save by the cursor: T_NAV_vEWSaveCommon, TRUE.
+BOOLEAN T_NAV_bEWSave();
+// Writes the edited waypoint, closes the editor when still open and calls
+// pSave (no click).
+void T_NAV_vEWSaveCommon();
+// The confirmation's yes (save, good click) and no (nothing written, closed
+// when open, pCancel called, good click); the no is also EXIT of an
+// unchanged editor.
+void T_NAV_vEWSave();
+void T_NAV_vEWCancel();
+// The name ended: its trailing blanks removed.
+void T_NAV_vEWEndName();
+// A changed longitude must read as -180 to 180 to leave its value: FALSE
+// (with "Invalid Longitude" shown) when it does not. An unchanged one passes.
+BOOLEAN T_NAV_bEWCheckLongitude();
+void T_NAV_vEditWaypointRender(BITMAP* pBitmap);
+// The waypoint editor's actions, [state][N, E, S, W]; null: none.
+extern BOOLEAN (*const s_apAction[WPT_EDIT_STATE_COUNT][4])();
+
 // ---- The AIS dialogs ----
 void T_NAV_vAisLimitsRender(BITMAP* pBitmap);
 // Digit editing of the CPA (AIS_EDIT_CPA_VALUE) or TCPA (AIS_EDIT_TCPA_VALUE).
@@ -354,3 +418,36 @@ void T_NAV_vAisLimitsCancel();
 // The target list's layer function (registered directly on the layer; takes
 // RES_NAV_EDIT itself).
 void T_NAV_vAisRenderTargetList(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec);
+
+// ---- The track dialogs (t_nav_edit_track.cpp, t_nav_edit_track_draw.cpp) ----
+// Their value steps, each on s_TrkEdit with RES_NAV_EDIT held; the steps of
+// visibility, style and colour click themselves (bad when refused), the name
+// steps leave the click to the key map.
+void T_NAV_vETNameUp();
+void T_NAV_vETNameDown();
+void T_NAV_vETNameLeft();
+void T_NAV_vETNameRight();
+void T_NAV_vETVisibilityUp();
+void T_NAV_vETVisibilityDown();
+void T_NAV_vETStyleUp();
+void T_NAV_vETStyleDown();
+void T_NAV_vETColorUp();
+void T_NAV_vETColorDown();
+void T_NAV_vEDTVisibilityUp();
+void T_NAV_vEDTVisibilityDown();
+void T_NAV_vEDTColorUp();
+void T_NAV_vEDTColorDown();
+// Saves of the track editor, the current track and the default track, and
+// the cancel of all three: both the confirmation's answers and the Save
+// row's action; each closes its dialog when still open and clicks.
+void T_NAV_vETSave();
+void T_NAV_vECTSave();
+void T_NAV_vEDTSave();
+void T_NAV_vETCancel();
+// The three renderers, with RES_NAV_EDIT held.
+void T_NAV_vEditTrackRender(BITMAP* pBitmap);
+void T_NAV_vCurrentTrackAppearanceRender(BITMAP* pBitmap);
+void T_NAV_vTrackDefaultsRender(BITMAP* pBitmap);
+// The style sample of the track editor: the vendor kit draws the mark of
+// u32Style (0 to 3) from (436, 247) to (660, 247) into the bitmap.
+void T_NAV_EDIT_vDrawTrackStyleSample(BITMAP* pBitmap, U32 u32Style);

@@ -965,17 +965,33 @@ TEST_F(Wiring, ChartOverlayThreeDGeometryEntriesAreTheViewGeometry) {
   EXPECT_EQ(CHARTOVERLAY_hooks().T_CHART_3D_bClipLineTo3DView, &T_CHART_3D_bClipLineTo3DView);
 }
 
+// The navigation task's menu actions open the two track appearance dialogs;
+// the edit layer's editor hooks reach the track dialogs' operations, and
+// leave what is no track dialog's to the defaults.
+TEST_F(Wiring, TrackDialogsOpenFromTheNavigationTaskAndTakeTheirOperations) {
+  test_support::init_service_tables();
+  EXPECT_EQ(NAV_hooks().trackDefaultsSetup(), TRUE);
+  EXPECT_EQ(T_NAV_EDIT_eState(), NAV_EDIT_TRACK_DEFAULT);
+  EXPECT_EQ(s_TrkEdit.bVisible, TRUE);
+  EXPECT_EQ(NAVMANAGER_hooks().editorOperation(NAV_EDIT_OP_ET_VISIBILITY_UP), TRUE);
+  EXPECT_EQ(s_TrkEdit.bVisible, FALSE);
+  EXPECT_EQ(NAVMANAGER_hooks().editorOperation(NAV_EDIT_OP_NONE), FALSE);
+  EXPECT_EQ(NAVMANAGER_hooks().editorOperation(NAV_EDIT_OP_ET_CANCEL), TRUE);
+  EXPECT_EQ(T_NAV_EDIT_eState(), NAV_EDIT_NONE);
+  EXPECT_EQ(NAV_hooks().currentTrackAppearanceSetup(), TRUE);
+  EXPECT_EQ(T_NAV_EDIT_eState(), NAV_EDIT_CURRENT_TRACK_APPEARANCE);
+  T_NAV_EDIT_vResetState();
+  test_support::end_virtual_clock();
+}
+
 // The navigation task offers its keys to the edit layer first and closes it
 // (card changes, the chart task's card slots, the end of navigation, the
-// settings reset); the editors it has no code for keep their defaults.
-TEST_F(Wiring, EditLayerTakesTheNavigationKeysAndResetsAndItsEditorsKeepTheirDefaults) {
+// settings reset).
+TEST_F(Wiring, EditLayerTakesTheNavigationKeysAndResets) {
   test_support::init_service_tables();
   EXPECT_EQ(NAV_hooks().editResetState, &T_NAV_EDIT_vResetState);
   EXPECT_EQ(NAV_hooks().editReset, &T_NAV_EDIT_vReset);
   EXPECT_NE(NAV_hooks().editHandleKeys, NAV_defaultHooks().editHandleKeys);
-  EXPECT_EQ(NAVMANAGER_hooks().editorOperation, NAVMANAGER_defaultHooks().editorOperation);
-  EXPECT_EQ(NAVMANAGER_hooks().editRouteHandleKeys, NAVMANAGER_defaultHooks().editRouteHandleKeys);
-  EXPECT_EQ(NAVMANAGER_hooks().editorRender, NAVMANAGER_defaultHooks().editorRender);
   MSG_KEY_CHANGE exitKey{};
   exitKey.key = KEY_BIT_EXIT;
   exitKey.state = KEY_DOWN;

@@ -722,157 +722,6 @@ TEST_F(NavEditTest, TrackEditorExit) {
   }
 }
 
-// ---- Waypoint editor ----
-
-struct WaypointCase {
-  WPT_EDIT_STATE from;
-  bool mob;
-  CURSOR_POSITION dir;
-  BOOLEAN result;  // what an action answers
-  WPT_EDIT_STATE to;
-  Click click;
-  NAV_EDIT_EDITOR_OP op;
-};
-
-TEST_F(NavEditTest, WaypointEditorSteps) {
-  const WaypointCase cases[] = {
-      {WPT_EDIT_NAME, false, S, TRUE, WPT_EDIT_LAT, GOOD, NAV_EDIT_OP_NONE},
-      {WPT_EDIT_NAME, true, S, TRUE, WPT_EDIT_SAVE, GOOD, NAV_EDIT_OP_NONE},
-      {WPT_EDIT_NAME, false, E, TRUE, WPT_EDIT_NAME_VALUE, GOOD, NAV_EDIT_OP_NONE},
-      {WPT_EDIT_NAME, false, N, TRUE, WPT_EDIT_NAME, GOOD, NAV_EDIT_OP_NONE},
-      {WPT_EDIT_SAVE, false, N, TRUE, WPT_EDIT_ICON, GOOD, NAV_EDIT_OP_NONE},
-      {WPT_EDIT_SAVE, true, N, TRUE, WPT_EDIT_NAME, GOOD, NAV_EDIT_OP_NONE},
-      {WPT_EDIT_SAVE, false, W, TRUE, WPT_EDIT_ICON, GOOD, NAV_EDIT_OP_NONE},
-      {WPT_EDIT_SAVE, true, W, TRUE, WPT_EDIT_NAME, GOOD, NAV_EDIT_OP_NONE},
-      {WPT_EDIT_SAVE, false, S, TRUE, WPT_EDIT_SAVE, GOOD, NAV_EDIT_OP_NONE},
-      // Save's action comes before its (empty) next state.
-      {WPT_EDIT_SAVE, false, E, TRUE, WPT_EDIT_SAVE, GOOD, NAV_EDIT_OP_EW_SAVE_STEP},
-      {WPT_EDIT_LAT, false, E, TRUE, WPT_EDIT_LAT_VALUE, GOOD, NAV_EDIT_OP_NONE},
-      {WPT_EDIT_LON, false, S, TRUE, WPT_EDIT_ICON, GOOD, NAV_EDIT_OP_NONE},
-      {WPT_EDIT_ICON, false, S, TRUE, WPT_EDIT_SAVE, GOOD, NAV_EDIT_OP_NONE},
-      {WPT_EDIT_ICON_VALUE, false, E, TRUE, WPT_EDIT_SAVE, GOOD, NAV_EDIT_OP_NONE},
-      {WPT_EDIT_ICON_VALUE, false, W, TRUE, WPT_EDIT_ICON, GOOD, NAV_EDIT_OP_NONE},
-      {WPT_EDIT_ICON_VALUE, false, N, TRUE, WPT_EDIT_ICON_VALUE, GOOD, NAV_EDIT_OP_EW_ICON_UP},
-      {WPT_EDIT_NAME_VALUE, false, W, TRUE, WPT_EDIT_NAME_VALUE, GOOD, NAV_EDIT_OP_EW_NAME_LEFT},
-      {WPT_EDIT_LAT_VALUE, false, S, TRUE, WPT_EDIT_LAT_VALUE, GOOD, NAV_EDIT_OP_EW_LAT_DOWN},
-      {WPT_EDIT_LON_VALUE, false, E, FALSE, WPT_EDIT_LON_VALUE, BAD, NAV_EDIT_OP_EW_LON_RIGHT},
-      {WPT_EDIT_LON_VALUE, false, W, TRUE, WPT_EDIT_LON_VALUE, GOOD, NAV_EDIT_OP_EW_LON_LEFT},
-      // A value state without an action and with a zero next state stays silent.
-      {WPT_EDIT_NAME_VALUE, false, E, TRUE, WPT_EDIT_NAME_VALUE, GOOD, NAV_EDIT_OP_EW_NAME_RIGHT},
-      {WPT_EDIT_NONE, false, S, TRUE, WPT_EDIT_NONE, NONE, NAV_EDIT_OP_NONE},
-  };
-  for (const WaypointCase& c : cases) {
-    clear_records();
-    g_ops.clear();
-    g_opResult = c.result;
-    s_WptEdit.eState = c.from;
-    s_WptEdit.nPosition = 6;
-    s_WptEdit.Waypoint.u8StatusBits = c.mob ? NAV_SLOT_MOB_WAYPOINT : NAV_SLOT_WAYPOINT;
-    open(NAV_EDIT_WAYPOINT);
-    const Pressed p = key(KEY_BIT_CURSOR, c.dir);
-    const std::string where = std::to_string(c.from) + "/" + std::to_string(c.mob) + "/" + std::to_string(c.dir);
-    EXPECT_EQ(s_WptEdit.eState, c.to) << where;
-    EXPECT_EQ(c.click == GOOD, good(p)) << where;
-    EXPECT_EQ(c.click == BAD, bad(p)) << where;
-    EXPECT_EQ(c.click == NONE, silent(p)) << where;
-    EXPECT_EQ(g_ops.size(), c.op == NAV_EDIT_OP_NONE ? 0u : 1u) << where;
-    if (c.op != NAV_EDIT_OP_NONE && !g_ops.empty()) {
-      EXPECT_EQ(g_ops[0], c.op) << where;
-    }
-    if (c.op == NAV_EDIT_OP_NONE && c.to != c.from) {
-      EXPECT_EQ(s_WptEdit.nPosition, 0) << where;
-    }
-    T_NAV_EDIT_vResetState();
-  }
-  // The kind-dependent entries follow the waypoint edited last.
-  EXPECT_EQ(s_aeNextState[WPT_EDIT_NAME][2], WPT_EDIT_LAT);
-  EXPECT_EQ(s_aeNextState[WPT_EDIT_SAVE][0], WPT_EDIT_ICON);
-}
-
-TEST_F(NavEditTest, WaypointEditorActionsClickOnlyOnTheFirstEvent) {
-  s_WptEdit.eState = WPT_EDIT_LAT_VALUE;
-  open(NAV_EDIT_WAYPOINT);
-  EXPECT_TRUE(silent(up(3)));
-  g_opResult = FALSE;
-  EXPECT_TRUE(bad(up(4)));  // a refusal still clicks
-  ASSERT_EQ(g_ops.size(), 2u);
-  EXPECT_EQ(g_ops[0], NAV_EDIT_OP_EW_LAT_UP);
-}
-
-TEST_F(NavEditTest, WaypointEditorExit) {
-  const std::string question = t_nav_group::pcPhrase(&Save_Changes);
-  struct Case {
-    WPT_EDIT_STATE from;
-    BOOLEAN dirty;
-    BOOLEAN lonDirty;
-    BOOLEAN lonReads;
-    WPT_EDIT_STATE to;
-    Click click;
-    std::vector<NAV_EDIT_EDITOR_OP> ops;
-    bool asks;
-    bool closes;
-  };
-  const Case cases[] = {
-      {WPT_EDIT_NAME_VALUE, TRUE, FALSE, TRUE, WPT_EDIT_NAME, GOOD, {NAV_EDIT_OP_EW_NAME_END}, false, false},
-      {WPT_EDIT_LAT_VALUE, TRUE, FALSE, TRUE, WPT_EDIT_LAT, GOOD, {}, false, false},
-      {WPT_EDIT_ICON_VALUE, TRUE, FALSE, TRUE, WPT_EDIT_ICON, GOOD, {}, false, false},
-      {WPT_EDIT_LON_VALUE, TRUE, FALSE, FALSE, WPT_EDIT_LON, GOOD, {}, false, false},
-      {WPT_EDIT_LON_VALUE, TRUE, TRUE, TRUE, WPT_EDIT_LON, GOOD, {NAV_EDIT_OP_EW_LON_READS}, false, false},
-      {WPT_EDIT_LON_VALUE, TRUE, TRUE, FALSE, WPT_EDIT_LON_VALUE, BAD, {NAV_EDIT_OP_EW_LON_READS}, false, false},
-      {WPT_EDIT_ICON, TRUE, FALSE, TRUE, WPT_EDIT_ICON, GOOD, {}, true, false},
-      {WPT_EDIT_SAVE, FALSE, FALSE, TRUE, WPT_EDIT_SAVE, NONE, {NAV_EDIT_OP_EW_CANCEL}, false, false},
-      {WPT_EDIT_NONE, TRUE, FALSE, TRUE, WPT_EDIT_NONE, NONE, {}, false, true},
-  };
-  for (const Case& c : cases) {
-    clear_records();
-    T_MESSAGEBOX_vResetForTests();
-    g_ops.clear();
-    g_opResult = c.lonReads;
-    s_WptEdit.eState = c.from;
-    s_WptEdit.nPosition = 4;
-    s_WptEdit.bDirty = c.dirty;
-    s_WptEdit.bLonDirty = c.lonDirty;
-    open(NAV_EDIT_WAYPOINT);
-    const Pressed p = exit_key();
-    const std::string where = std::to_string(c.from) + "/" + std::to_string(c.lonDirty) + std::to_string(c.lonReads);
-    EXPECT_EQ(s_WptEdit.eState, c.to) << where;
-    EXPECT_EQ(c.click == GOOD, good(p)) << where;
-    EXPECT_EQ(c.click == BAD, bad(p)) << where;
-    EXPECT_EQ(c.click == NONE, silent(p)) << where;
-    EXPECT_EQ(g_ops, c.ops) << where;
-    EXPECT_EQ(T_MESSAGEBOX_u32CountConf(), c.asks ? 1u : 0u) << where;
-    if (c.asks) {
-      EXPECT_EQ(head_question(), question) << where;
-    }
-    if (c.to != c.from) {
-      EXPECT_EQ(s_WptEdit.nPosition, 0) << where;
-    }
-    EXPECT_EQ(state(), c.closes ? NAV_EDIT_NONE : NAV_EDIT_WAYPOINT) << where;
-    T_NAV_EDIT_vResetState();
-  }
-  T_NAV_vClearNavUIError();
-}
-
-// ---- The route editor's keys are its own ----
-
-TEST_F(NavEditTest, RouteEditorGivesItsOwnVerdict) {
-  static BOOLEAN s_verdict = TRUE;
-  static U32 s_keys = 0;
-  chart_.table.editRouteHandleKeys = [](MSG_KEY_CHANGE* pMsg) -> BOOLEAN {
-    s_keys |= pMsg->key;
-    return s_verdict;
-  };
-  open(NAV_EDIT_ROUTE);
-  EXPECT_TRUE(silent(key(KEY_BIT_ZOOM_IN)));
-  s_verdict = FALSE;
-  EXPECT_TRUE(bad(key(KEY_BIT_ZOOM_OUT)));
-  const Pressed menu = key(KEY_BIT_MENU);
-  EXPECT_EQ(menu.used, FALSE);
-  EXPECT_FALSE(menu.redraw);
-  EXPECT_EQ(s_keys, KEY_BIT_ZOOM_IN | KEY_BIT_ZOOM_OUT | KEY_BIT_MENU);
-  EXPECT_EQ(state(), NAV_EDIT_ROUTE);
-}
-
 // ---- Drawing ----
 
 TEST_F(NavEditTest, RenderCallsTheOpenDialogsRendererOnly) {
@@ -881,8 +730,7 @@ TEST_F(NavEditTest, RenderCallsTheOpenDialogsRendererOnly) {
   G_BUFFERS_pCreateBitmap(64, 48, &b, pixels.data());
   T_NAV_EDIT_vRender(&b, nullptr);
   EXPECT_TRUE(g_rendered.empty());
-  for (NAV_EDIT_STATE s : {NAV_EDIT_CURRENT_TRACK_APPEARANCE, NAV_EDIT_TRACK, NAV_EDIT_TRACK_DEFAULT, NAV_EDIT_WAYPOINT,
-                           NAV_EDIT_ROUTE, NAV_EDIT_ROUTE_INFO}) {
+  for (NAV_EDIT_STATE s : {NAV_EDIT_CURRENT_TRACK_APPEARANCE, NAV_EDIT_TRACK, NAV_EDIT_TRACK_DEFAULT}) {
     g_rendered.clear();
     open(s);
     T_NAV_EDIT_vRender(&b, nullptr);
@@ -924,7 +772,7 @@ TEST_F(NavEditTest, ResetFromAnotherTaskDuringDrawing) {
     {
       MutexGuard lock(RES_NAV_EDIT);
       s_RteInfo.nRteTop = i;
-      T_NAV_EDIT_vOpen(NAV_EDIT_ROUTE_INFO, &nav_edit_env::kTitle, T_NAV_EDIT_vRender);
+      T_NAV_EDIT_vOpen(NAV_EDIT_TRACK, &nav_edit_env::kTitle, T_NAV_EDIT_vRender);
     }
     for (const manager_env::Posted& p : drain(M_VIEW)) layerCmds.push_back(p.cmd);
     drain(M_KEYB);
