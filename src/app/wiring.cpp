@@ -1191,10 +1191,9 @@ void wire_navmanager() {
       .T_CHART_vEnableChartInPopupWindow = T_CHART_vEnableChartInPopupWindow,
       .T_CHART_vDrawChartInPopupWindow = T_CHART_vDrawChartInPopupWindow,
       // The edit layer's editors: the track dialogs answer their own
-      // operations and states (the waypoint editor is called directly). Not
-      // built: the route editor.
+      // operations and states (the waypoint and route editors are called
+      // directly).
       .editorOperation = editor_operation,
-      .editRouteHandleKeys = d.editRouteHandleKeys,
       .editorRender = editor_render,
       // Not built: the chart sources' lake lists (no records).
       .U_CHART_GENERIC_nLakeListGetNumberOfRecords = d.U_CHART_GENERIC_nLakeListGetNumberOfRecords,

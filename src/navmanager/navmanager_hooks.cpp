@@ -20,7 +20,6 @@ void fill_preview(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWindow, POINT*, U16*)
 }
 
 BOOLEAN no_editor_operation(NAV_EDIT_EDITOR_OP) { return FALSE; }
-BOOLEAN no_route_editor_key(MSG_KEY_CHANGE*) { return FALSE; }
 void no_editor_drawing(U32, BITMAP*) {}
 // No lake lists: no records, nothing named.
 U32 no_lake_records(U32) { return 0; }
@@ -35,7 +34,6 @@ const NAVMANAGER_HOOKS kDefaults = {
     .T_CHART_vEnableChartInPopupWindow = no_popup_chart,
     .T_CHART_vDrawChartInPopupWindow = fill_preview,
     .editorOperation = no_editor_operation,
-    .editRouteHandleKeys = no_route_editor_key,
     .editorRender = no_editor_drawing,
     .U_CHART_GENERIC_nLakeListGetNumberOfRecords = no_lake_records,
     .U_CHART_GENERIC_bLakeListIsRecordValid = no_lake_record,

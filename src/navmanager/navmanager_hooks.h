@@ -13,8 +13,8 @@
 #include "ui/u_keyboard.h"
 #include "ui/u_view.h"
 
-// The operations of the route and track editors that the edit layer's key
-// maps call (the editors' own names in the comments).
+// The operations of the track editors that the edit layer's key maps call
+// (the editors' own names in the comments).
 enum NAV_EDIT_EDITOR_OP : U32 {
   NAV_EDIT_OP_NONE = 0,
   // Track editor and the two track appearance dialogs.
@@ -50,14 +50,11 @@ struct NAVMANAGER_HOOKS {
   void (*T_CHART_vDrawChartInPopupWindow)(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWindow, POINT* pCentre,
                                           U16* pu16ItemsToShow);
 
-  // ---- The edit layer's editors (route, track) ----
+  // ---- The edit layer's track editors ----
   // One operation of an editor on its record (with RES_NAV_EDIT held).
   // Default: nothing done, FALSE (no editor is built, and nothing opens one).
   BOOLEAN (*editorOperation)(NAV_EDIT_EDITOR_OP eOp);
-  // T_NAV_vEditRouteHandleKeys: the route editor's keys, TRUE when taken.
-  // Default: FALSE (no route editor).
-  BOOLEAN (*editRouteHandleKeys)(MSG_KEY_CHANGE* pMsg);
-  // The renderer of an editor state (2, 3, 4, 8 or 9) with RES_NAV_EDIT
+  // The renderer of an editor state (2, 3 or 4) with RES_NAV_EDIT
   // held. Default: nothing drawn.
   void (*editorRender)(U32 u32State, BITMAP* pBitmap);
 

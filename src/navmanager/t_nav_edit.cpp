@@ -133,7 +133,7 @@ BOOLEAN T_NAV_EDIT_bHandleKeys(MSG_KEY_CHANGE* pMsg) {
       if (bCommon != FALSE) T_NAV_vSelectRouteHandleKeys(pMsg);
       break;
     case NAV_EDIT_ROUTE:
-      bConsumed = NAVMANAGER_hooks().editRouteHandleKeys(pMsg);
+      bConsumed = T_NAV_vEditRouteHandleKeys(pMsg);
       break;
     case NAV_EDIT_ROUTE_INFO:
       if (bCommon != FALSE) T_NAV_vRouteInfoHandleKeys(pMsg);
@@ -189,9 +189,14 @@ void T_NAV_EDIT_vRender(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER /*psWindow
     case NAV_EDIT_CURRENT_TRACK_APPEARANCE:
     case NAV_EDIT_TRACK:
     case NAV_EDIT_TRACK_DEFAULT:
-    case NAV_EDIT_ROUTE:
-    case NAV_EDIT_ROUTE_INFO:
       NAVMANAGER_hooks().editorRender(eState, pBitmap);
+      break;
+    // The route editor and the route information.
+    case NAV_EDIT_ROUTE:
+      T_NAV_vEditRouteRender(pBitmap);
+      break;
+    case NAV_EDIT_ROUTE_INFO:
+      T_NAV_vRouteInfoRender(pBitmap);
       break;
     default:
       // Nothing open, or the AIS list (which draws through its own layer

@@ -95,6 +95,18 @@ void T_NAV_vCopyLakeListPoint(U32 nIndex, POINT* ppt, S32* nChartScale);
 void T_NAV_EDIT_vEditWaypointSetup(U32 nIndex, void (*pSave)(U32 nIndex), void (*pCancel)(U32 nIndex),
                                    const ARRAY_OF_STRING_PTRS* pTitle);
 
+// ---- The route editor and the route information ----
+// The route editor on route slot nIndex: its name and its points, built from
+// every stored waypoint, on a private copy written back only by Save. pSave
+// gets the index after a successful save, pCancel when the editor closes
+// without saving (either may be null; neither runs when another task closes
+// the editor).
+void T_NAV_EDIT_vEditRouteSetup(U32 nIndex, void (*pSave)(U32 nIndex), void (*pCancel)(U32 nIndex),
+                                const ARRAY_OF_STRING_PTRS* pTitle);
+// The route information of route slot nIndex: its points with the bearing and
+// distance of every leg under a row for the boat, its date and point count.
+void T_NAV_EDIT_vRouteInfoSetup(U32 nIndex, const ARRAY_OF_STRING_PTRS* pTitle);
+
 // ---- AIS ----
 // The CPA and TCPA limits editor.
 void T_NAV_EDIT_vAisLimitsSetUp();

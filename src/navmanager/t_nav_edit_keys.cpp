@@ -11,12 +11,7 @@
 #include "navmanager/t_nav_group_priv.h"  // pcPhrase
 #include "text/phrases.h"
 
-namespace {
-
-enum DIRECTION : U32 { DIR_N = 0, DIR_E = 1, DIR_S = 2, DIR_W = 3, DIR_NONE = 4 };
-
-// The four directions the dialogs use; the diagonals do nothing.
-DIRECTION direction(const MSG_KEY_CHANGE* pMsg) {
+nav_edit::DIRECTION nav_edit::direction(const MSG_KEY_CHANGE* pMsg) {
   if (pMsg->key != KEY_BIT_CURSOR) return DIR_NONE;
   switch (pMsg->cursor) {
     case CURSOR_NORTH:
@@ -31,6 +26,10 @@ DIRECTION direction(const MSG_KEY_CHANGE* pMsg) {
       return DIR_NONE;
   }
 }
+
+namespace {
+
+using namespace nav_edit;
 
 BOOLEAN is_exit(const MSG_KEY_CHANGE* pMsg) { return pMsg->key == KEY_BIT_EXIT ? TRUE : FALSE; }
 
@@ -546,7 +545,7 @@ void T_NAV_vRouteInfoHandleKeys(MSG_KEY_CHANGE* pMsg) {
       break;
     case DIR_S:
       // Eight legs are visible under the boat row.
-      if (s_RteInfo.nRteTop + 8 < static_cast<S32>(ROUTE_nCount(s_RteInfo.Route))) {
+      if (s_RteInfo.nRteTop + 8 < static_cast<S32>(T_NAV_EDIT_u32RoutePoints(s_RteInfo.Route))) {
         ++s_RteInfo.nRteTop;
         T_NAV_EDIT_vClickOnFirst(pMsg);
       } else {

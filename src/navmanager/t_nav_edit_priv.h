@@ -304,6 +304,13 @@ void T_NAV_EDIT_vClickOnFirst(const MSG_KEY_CHANGE* pMsg);
 void T_NAV_EDIT_vConfirm(const ARRAY_OF_STRING_PTRS* pText, MESSAGEBOX_ACTION pNo, MESSAGEBOX_ACTION pYes);
 
 // ---- Key maps, called by the dispatcher under RES_NAV_EDIT ----
+namespace nav_edit {
+enum DIRECTION : U32 { DIR_N = 0, DIR_E = 1, DIR_S = 2, DIR_W = 3, DIR_NONE = 4 };
+// The four directions the dialogs use; the diagonals and every key but the
+// cursor give DIR_NONE (they do nothing).
+DIRECTION direction(const MSG_KEY_CHANGE* pMsg);
+}  // namespace nav_edit
+
 // Each takes EXIT and the cursor (directions other than N, E, S and W do
 // nothing); the dispatcher decides about the other keys.
 void T_NAV_vSelectTrackHandleKeys(MSG_KEY_CHANGE* pMsg);
@@ -319,6 +326,21 @@ void T_NAV_vSelectTwrPointHandleKeys(MSG_KEY_CHANGE* pMsg);
 BOOLEAN T_NAV_EDIT_bEditAisCPALimitsHandleKeys(MSG_KEY_CHANGE* pMsg);
 // Takes every key; the cursor keys under RES_AIS_DATA.
 BOOLEAN T_NAV_EDIT_bEditAisListHandleKeys(MSG_KEY_CHANGE* pMsg);
+
+// ---- The route editor and the route information (t_nav_edit_route*.cpp) ----
+// The editor's keys (EXIT and the cursor): TRUE when it took the key.
+BOOLEAN T_NAV_vEditRouteHandleKeys(MSG_KEY_CHANGE* pMsg);
+void T_NAV_vEditRouteRender(BITMAP* pBitmap);
+// Save: the working copy written to its slot and the editor closed; a refused
+// write keeps the editor open with a bad click. Cancel: closed unsaved. Both
+// are also the answers of the editor's questions and work when the editor
+// was closed meanwhile (the callback runs, the click is given).
+void T_NAV_vERSave();
+void T_NAV_vERCancel();
+void T_NAV_vRouteInfoRender(BITMAP* pBitmap);
+// The points a route names: its stored count, at most the 50 places of the
+// record (a damaged count never reads past them).
+U32 T_NAV_EDIT_u32RoutePoints(const ROUTE& route);
 
 // ---- The pick lists ----
 void T_NAV_vSelectWaypointRender(BITMAP* pBitmap);  // also the lake lists

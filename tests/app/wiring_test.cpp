@@ -992,7 +992,6 @@ TEST_F(Wiring, EditLayerTakesTheNavigationKeysAndResets) {
   EXPECT_EQ(NAV_hooks().editResetState, &T_NAV_EDIT_vResetState);
   EXPECT_EQ(NAV_hooks().editReset, &T_NAV_EDIT_vReset);
   EXPECT_NE(NAV_hooks().editHandleKeys, NAV_defaultHooks().editHandleKeys);
-  EXPECT_EQ(NAVMANAGER_hooks().editRouteHandleKeys, NAVMANAGER_defaultHooks().editRouteHandleKeys);
   MSG_KEY_CHANGE exitKey{};
   exitKey.key = KEY_BIT_EXIT;
   exitKey.state = KEY_DOWN;

@@ -722,26 +722,6 @@ TEST_F(NavEditTest, TrackEditorExit) {
   }
 }
 
-// ---- The route editor's keys are its own ----
-
-TEST_F(NavEditTest, RouteEditorGivesItsOwnVerdict) {
-  static BOOLEAN s_verdict = TRUE;
-  static U32 s_keys = 0;
-  chart_.table.editRouteHandleKeys = [](MSG_KEY_CHANGE* pMsg) -> BOOLEAN {
-    s_keys |= pMsg->key;
-    return s_verdict;
-  };
-  open(NAV_EDIT_ROUTE);
-  EXPECT_TRUE(silent(key(KEY_BIT_ZOOM_IN)));
-  s_verdict = FALSE;
-  EXPECT_TRUE(bad(key(KEY_BIT_ZOOM_OUT)));
-  const Pressed menu = key(KEY_BIT_MENU);
-  EXPECT_EQ(menu.used, FALSE);
-  EXPECT_FALSE(menu.redraw);
-  EXPECT_EQ(s_keys, KEY_BIT_ZOOM_IN | KEY_BIT_ZOOM_OUT | KEY_BIT_MENU);
-  EXPECT_EQ(state(), NAV_EDIT_ROUTE);
-}
-
 // ---- Drawing ----
 
 TEST_F(NavEditTest, RenderCallsTheOpenDialogsRendererOnly) {
@@ -750,8 +730,7 @@ TEST_F(NavEditTest, RenderCallsTheOpenDialogsRendererOnly) {
   G_BUFFERS_pCreateBitmap(64, 48, &b, pixels.data());
   T_NAV_EDIT_vRender(&b, nullptr);
   EXPECT_TRUE(g_rendered.empty());
-  for (NAV_EDIT_STATE s : {NAV_EDIT_CURRENT_TRACK_APPEARANCE, NAV_EDIT_TRACK, NAV_EDIT_TRACK_DEFAULT, NAV_EDIT_ROUTE,
-                           NAV_EDIT_ROUTE_INFO}) {
+  for (NAV_EDIT_STATE s : {NAV_EDIT_CURRENT_TRACK_APPEARANCE, NAV_EDIT_TRACK, NAV_EDIT_TRACK_DEFAULT}) {
     g_rendered.clear();
     open(s);
     T_NAV_EDIT_vRender(&b, nullptr);
@@ -793,7 +772,7 @@ TEST_F(NavEditTest, ResetFromAnotherTaskDuringDrawing) {
     {
       MutexGuard lock(RES_NAV_EDIT);
       s_RteInfo.nRteTop = i;
-      T_NAV_EDIT_vOpen(NAV_EDIT_ROUTE_INFO, &nav_edit_env::kTitle, T_NAV_EDIT_vRender);
+      T_NAV_EDIT_vOpen(NAV_EDIT_TRACK, &nav_edit_env::kTitle, T_NAV_EDIT_vRender);
     }
     for (const manager_env::Posted& p : drain(M_VIEW)) layerCmds.push_back(p.cmd);
     drain(M_KEYB);

@@ -13,6 +13,7 @@
 #include "graphics/g_color.h"
 #include "graphics/g_fonts.h"
 #include "graphics/g_truetype.h"
+#include "edit_route_env.h"
 #include "keys_env.h"
 #include "navdata/nv_math.h"
 #include "navdata/t_nav_route.h"
@@ -31,13 +32,9 @@ constexpr S32 kW = 800;
 constexpr S32 kH = 480;
 constexpr COLOR kBlank = 0x1234;
 
-// Mercator metres of a position in degrees.
-POINT mm(double lat, double lon) {
-  POSITION p{lat, lon};
-  POINT pt{};
-  nv_DegrToMeter(&p, &pt);
-  return pt;
-}
+using edit_route_env::mm;
+using edit_route_env::no_fix;
+using edit_route_env::set_fix;
 
 class RouteInfo : public KeysTest {
  protected:
@@ -58,19 +55,6 @@ class RouteInfo : public KeysTest {
   static COLOR entry(U32 i) { return static_cast<COLOR>(0x8000 | i); }
   COLOR at(S32 x, S32 y) const { return pixels_[static_cast<size_t>((kH - 1 - y) * kW + x)]; }
 
-  static void set_fix(POINT boat) {
-    H_DATABASE_bUpdateEverythingS32(FOURCC("ILAT"), boat.y, P_NORMAL, D_POSITION_LAT_MM, nullptr, DB_NEVER_EXPIRES);
-    H_DATABASE_bUpdateEverythingS32(FOURCC("ILON"), boat.x, P_NORMAL, D_POSITION_LON_MM, nullptr, DB_NEVER_EXPIRES);
-    POSITION deg{};
-    nv_MeterToDegr(&boat, &deg);
-    H_DATABASE_bUpdateEverythingFloat(FOURCC("ILTD"), static_cast<float>(deg.lat), P_NORMAL, D_POSITION_LAT, nullptr,
-                                      DB_NEVER_EXPIRES);
-    H_DATABASE_bUpdateEverythingFloat(FOURCC("ILND"), static_cast<float>(deg.lon), P_NORMAL, D_POSITION_LON, nullptr,
-                                      DB_NEVER_EXPIRES);
-  }
-  static void no_fix() {
-    for (FOURCHARID id : {FOURCC("ILAT"), FOURCC("ILON"), FOURCC("ILTD"), FOURCC("ILND")}) H_DATABASE_vDeleteEntry(id);
-  }
 
   // A route of the points in a group of the root, opened with the route's row
   // highlighted, and "Info" run on it.
@@ -295,27 +279,12 @@ TEST_F(RouteInfo, SevenPointsScrollWithTheStripMarkersAndLegsAgreeWithRhumbSolve
   EXPECT_TRUE(figures_at(G, 401 - 5 * 39 - 26, distance_text(g::s_fDTGArray[5]), bearing_text(g::s_fBRGArray[5])));
   // Every leg against the rhumb line.
   NAVDATA_REQUIRE_PROGRAM("RhumbSolve", "geographiclib-tools");
-  std::string input;
-  for (int k = 0; k + 1 < 7; ++k) {
-    POSITION a{};
-    POSITION b{};
-    nv_MeterToDegr(&at_mm[k], &a);
-    nv_MeterToDegr(&at_mm[k + 1], &b);
-    char line[160];
-    std::snprintf(line, sizeof line, "%.12f %.12f %.12f %.12f\n", a.lat, a.lon, b.lat, b.lon);
-    input += line;
-  }
-  const auto out = navdata_test::run_program({"RhumbSolve", "-i", "-p", "9"}, input);
-  ASSERT_TRUE(out.has_value());
-  const auto rows = navdata_test::split_lines(*out);
-  ASSERT_EQ(rows.size(), 6u);
+  const std::vector<edit_route_env::RHUMB> legs = edit_route_env::rhumb_legs(at_mm);
+  ASSERT_EQ(legs.size(), 6u);
   for (size_t k = 0; k < 6; ++k) {
     SCOPED_TRACE(k);
-    double azimuth = std::stod(rows[k][0]);
-    if (azimuth < 0) azimuth += 360.0;
-    const double nm = std::stod(rows[k][1]) / 1852.0;
-    EXPECT_NEAR(g::s_fBRGArray[k], azimuth, 0.01);
-    EXPECT_NEAR(dConvertFromInternal(g::s_fDTGArray[k], D_DISTANCE, U_NAUT_MILES), nm, nm * 0.01);
+    EXPECT_NEAR(g::s_fBRGArray[k], legs[k].azimuth, 0.01);
+    EXPECT_NEAR(dConvertFromInternal(g::s_fDTGArray[k], D_DISTANCE, U_NAUT_MILES), legs[k].nm, legs[k].nm * 0.01);
   }
   // Up walks the highlight back, then scrolls, then stops.
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(good(up())) << i;
