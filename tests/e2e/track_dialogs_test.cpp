@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -85,27 +86,39 @@ TEST_F(TrackDialogs, DefaultsAreSavedAndKeptAndTheCurrentTrackIsHidden) {
         << unit.out();
 
     // DOWN to Style, RIGHT to the small dots (the Color row comes), DOWN to
-    // Color, LEFT to Dark Red, DOWN to Save, RIGHT saves.
-    for (const char* key : {"down", "right", "down", "left", "down", "right"}) {
+    // Color, LEFT to Dark Red, DOWN to Save, RIGHT saves and closes (its
+    // release goes to the main menu, back under the dialog).
+    for (const char* key : {"down", "right", "down", "left", "down"}) {
       ASSERT_TRUE(wait.press_handled(pad, key, "M_NAV")) << key << "\n" << unit.out();
     }
+    ASSERT_TRUE(wait.press_taken(pad, "right")) << unit.out();
     ASSERT_TRUE(wait.until([](const std::string& out, const test_support::DecodedPng&) {
       return test_support::watched_value(out, "SNDS") == 1 && test_support::watched_value(out, "SNRC") == 1 &&
              test_support::watched_value(out, "SNDC") == 1;
     })) << unit.out();
 
-    // "Current Track", "Appearance": LEFT hides the track, DOWN goes to Save
-    // (no Style and Color rows while hidden), RIGHT saves.
-    ASSERT_TRUE(menu.to_tab("Nav")) << unit.out();
-    ASSERT_TRUE(menu.into_line("Nav", "Current Track")) << unit.out();
+    // The main menu stays on "Saved Tracks Defaults": UP to "Current Track",
+    // RIGHT unfolds its actions (the track is being recorded: Save, Clear,
+    // Appearance, Stop Tracking), DOWN twice and RIGHT run "Appearance";
+    // LEFT hides the track, DOWN goes to Save (no Style and Color rows while
+    // hidden), RIGHT saves.
+    const size_t current = static_cast<size_t>(std::find(lines.begin(), lines.end(), "Current Track") - lines.begin());
+    ASSERT_LT(current, lines.size()) << unit.out();
+    for (auto l = lines.begin() + static_cast<std::ptrdiff_t>(current); l != at; ++l) {
+      ASSERT_TRUE(wait.press_handled(pad, "up", "M_MENU")) << unit.out();
+    }
+    for (const char* key : {"right", "down", "down"}) {
+      ASSERT_TRUE(wait.press_handled(pad, key, "M_MENU")) << key << "\n" << unit.out();
+    }
     from = unit.out().size();
-    ASSERT_TRUE(menu.choose("Current Track", "Appearance")) << unit.out();
+    ASSERT_TRUE(wait.press_taken(pad, "right")) << unit.out();
     ASSERT_TRUE(wait.until([from](const std::string& out, const test_support::DecodedPng&) {
       return out.find("keyboard: M_NAV claims cursor (dialog box", from) != std::string::npos;
     })) << unit.out();
-    for (const char* key : {"left", "down", "right"}) {
+    for (const char* key : {"left", "down"}) {
       ASSERT_TRUE(wait.press_handled(pad, key, "M_NAV")) << key << "\n" << unit.out();
     }
+    ASSERT_TRUE(wait.press_taken(pad, "right")) << unit.out();
     ASSERT_TRUE(wait.output("watch SCTV = 0")) << unit.out();
     EXPECT_EQ(test_support::watched_value(unit.out(), "SCTV"), 0) << unit.out();
 

@@ -108,18 +108,7 @@ class ItemDialogs : public KeysTest {
 
   // A track stored with its file, three points long; its id.
   static U16 saved_track(const char* name) {
-    auto* t = static_cast<TRACK*>(H_MEMORY_pvMalloc(sizeof(TRACK)));
-    std::memset(static_cast<void*>(t), 0, sizeof(TRACK));
-    t->header.u16Count = 3;
-    t->header.u32DateTime = nav_tables::kNow;
-    t->header.ptFirst = POINT{100, 200};
-    t->header.ptLast = POINT{130, 260};
-    t->aDelta[0] = TRACK_DELTA_DEPTH_TRIPLE{10, 20, 0};
-    t->aDelta[1] = TRACK_DELTA_DEPTH_TRIPLE{20, 40, 0};
-    const U16 slot = T_NAV_nAddTrack(t, nav_tables::kNow, name, FALSE);
-    H_MEMORY_vFree(t);
-    EXPECT_LT(slot, NAV_TRACKS);
-    return NAV_ITEM_uidTrack(slot, T_NAV_GROUP_DATA_u16Getu7UnitID());
+    return NAV_ITEM_uidTrack(stored_track(name), T_NAV_GROUP_DATA_u16Getu7UnitID());
   }
 
   ROUTE saved_route_{};

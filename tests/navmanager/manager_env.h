@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "navdata/group_tree_env.h"
+#include "navdata/t_nav_twr.h"
 #include "navmanager/navmanager_hooks.h"
 #include "navmanager/t_nav_group.h"
 #include "navmanager/t_nav_group_priv.h"
@@ -117,6 +118,21 @@ class ManagerTest : public group_tree::GroupFixture {
     const U16 i = T_NAV_nAddWaypoint(&w, TRUE);
     EXPECT_NE(i, 0xFFFF);
     return i;
+  }
+  // A track stored with its file, three points long; its slot.
+  static U16 stored_track(const char* name) {
+    auto* t = static_cast<TRACK*>(H_MEMORY_pvMalloc(sizeof(TRACK)));
+    std::memset(static_cast<void*>(t), 0, sizeof(TRACK));
+    t->header.u16Count = 3;
+    t->header.u32DateTime = nav_tables::kNow;
+    t->header.ptFirst = POINT{100, 200};
+    t->header.ptLast = POINT{130, 260};
+    t->aDelta[0] = TRACK_DELTA_DEPTH_TRIPLE{10, 20, 0};
+    t->aDelta[1] = TRACK_DELTA_DEPTH_TRIPLE{20, 40, 0};
+    const U16 slot = T_NAV_nAddTrack(t, nav_tables::kNow, name, FALSE);
+    H_MEMORY_vFree(t);
+    EXPECT_LT(slot, NAV_TRACKS);
+    return slot;
   }
   static void link(U16 group, U16 item) { EXPECT_TRUE(T_NAV_GROUP_DATA_bAddLink(group, item)); }
   // The list as it stands.

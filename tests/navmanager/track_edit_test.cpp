@@ -86,21 +86,7 @@ class TrackEdit : public NavEditTest {
   }
 
  public:
-  // A saved track of three points named `name`; its slot.
-  static U32 saved_track(const char* name) {
-    auto* t = static_cast<TRACK*>(H_MEMORY_pvMalloc(sizeof(TRACK)));
-    std::memset(static_cast<void*>(t), 0, sizeof(TRACK));
-    t->header.u16Count = 3;
-    t->header.u32DateTime = nav_tables::kNow;
-    t->header.ptFirst = POINT{100, 200};
-    t->header.ptLast = POINT{130, 260};
-    t->aDelta[0] = TRACK_DELTA_DEPTH_TRIPLE{10, 20, 0};
-    t->aDelta[1] = TRACK_DELTA_DEPTH_TRIPLE{20, 40, 0};
-    const U16 slot = T_NAV_nAddTrack(t, nav_tables::kNow, name, FALSE);
-    H_MEMORY_vFree(t);
-    EXPECT_LT(slot, NAV_TRACKS);
-    return slot;
-  }
+  static U32 saved_track(const char* name) { return stored_track(name); }
   static std::string stored_name(U32 slot) {
     char name[NAV_TRACK_NAME_BYTES + 2] = {};
     T_NAV_vCopyTrackInfo(slot, name, NAV_TRACK_NAME_BYTES, nullptr, nullptr);
