@@ -52,7 +52,7 @@ class NotingGeometry : public DuzGeometryInterface {
   DuzGeometryType type_;
 };
 
-struct FeatureSpec {
+struct FeatureDraft {
   Int32 type = DuzFeatureTypes_General;
   UInt16 objectClass = 0xFFFF;
   int s52Records = 0;
@@ -60,7 +60,7 @@ struct FeatureSpec {
   UInt32 categories = 0;
 };
 
-DuzFeaturePtr MakeFeature(const FeatureSpec& s) {
+DuzFeaturePtr MakeFeature(const FeatureDraft& s) {
   duz_test::DefinitionHeader h;
   h.featureType = s.type;
   h.sourceId = s.objectClass;
@@ -87,9 +87,9 @@ class FeatureRender : public duz_test::FeatureChartTest {
     tile_->m_duzFile = file_;
   }
 
-  bool PreRender(const FeatureSpec& spec) {
+  bool PreRender(const FeatureDraft& draft) {
     const DuzBaseVectorTilePtr tile = tile_;
-    return MakeFeature(spec)->PreRender(7, assets_, geometry_, tile, QTransform(), 1.0);
+    return MakeFeature(draft)->PreRender(7, assets_, geometry_, tile, QTransform(), 1.0);
   }
 
   DuzFilePtr file_ = Open("features.duz");
@@ -104,7 +104,7 @@ class FeatureRender : public duz_test::FeatureChartTest {
 TEST_F(FeatureRender, PreRenderGates) {
   struct Case {
     const char* what;
-    FeatureSpec spec;
+    FeatureDraft draft;
     bool renderFishing;
     Int32 shownSources;
     bool result;
@@ -124,39 +124,39 @@ TEST_F(FeatureRender, PreRenderGates) {
     SCOPED_TRACE(c.what);
     assets_->m_settings->m_renderFishing = c.renderFishing;
     options_->setDepthSources(c.shownSources);
-    EXPECT_EQ(PreRender(c.spec), c.result);
+    EXPECT_EQ(PreRender(c.draft), c.result);
   }
 }
 
 TEST_F(FeatureRender, PreRenderPassesHiddenCategoriesOverUnlessHazardsAreForced) {
   // Category 1 of the chart is Ports; without records a shown feature
   // answers false, a feature passed over true.
-  FeatureSpec spec;
-  spec.categories = 0x1;
+  FeatureDraft draft;
+  draft.categories = 0x1;
   options_->setDisplayCategories(DuzTarrowFeatureCategories_Ports);
-  EXPECT_FALSE(PreRender(spec));
+  EXPECT_FALSE(PreRender(draft));
   options_->setDisplayCategories(DuzTarrowFeatureCategories_Roads);
-  EXPECT_TRUE(PreRender(spec));
+  EXPECT_TRUE(PreRender(draft));
   options_->enableForcedHazards();
-  EXPECT_FALSE(PreRender(spec));
+  EXPECT_FALSE(PreRender(draft));
   // A tile whose chart is gone maps no category: nothing is hidden.
   options_->disableFrocedHazards();
   tile_->m_duzFile = DuzFileWeakPtr();
-  EXPECT_FALSE(PreRender(spec));
+  EXPECT_FALSE(PreRender(draft));
 }
 
 TEST_F(FeatureRender, DrawingPathsByTypeAndObjectClass) {
   struct Case {
     const char* what;
-    FeatureSpec spec;
+    FeatureDraft draft;
     DuzGeometryType geometry;
     bool renderEnc;
     bool result;
     std::vector<int> passes;
   };
-  const FeatureSpec encArea{DuzFeatureTypes_ENC_AREA, 0, 1};
+  const FeatureDraft encArea{DuzFeatureTypes_ENC_AREA, 0, 1};
   auto enc = [&](UInt16 objectClass) {
-    FeatureSpec s = encArea;
+    FeatureDraft s = encArea;
     s.objectClass = objectClass;
     return s;
   };
@@ -191,7 +191,7 @@ TEST_F(FeatureRender, DrawingPathsByTypeAndObjectClass) {
     assets_->m_settings->m_renderEnc = c.renderEnc;
     auto* noting = new NotingGeometry(c.geometry);
     const DuzGeometryPtr geometry(noting);
-    const DuzFeaturePtr feature = MakeFeature(c.spec);
+    const DuzFeaturePtr feature = MakeFeature(c.draft);
     EXPECT_EQ(feature->Render(painter, 1.0, assets_, geometry, DuzTileRenderAssetsPtr(), DuzContextPtr()), c.result);
     EXPECT_EQ(noting->passes, c.passes);
     // The geometry is handed the feature itself.
@@ -202,13 +202,13 @@ TEST_F(FeatureRender, DrawingPathsByTypeAndObjectClass) {
 TEST_F(FeatureRender, AnObjectWithoutGeometryTakesItsPathDrawingNothing) {
   QImage image(8, 8, QImage::Format_ARGB32);
   QPainter painter(&image);
-  FeatureSpec spec;
-  spec.type = DuzFeatureTypes_DepthContour;
-  EXPECT_TRUE(MakeFeature(spec)->Render(painter, 1.0, assets_, DuzGeometryPtr(), {}, {}));
-  spec.type = DuzFeatureTypes_ENC_AREA;
-  spec.objectClass = 122;
-  spec.s52Records = 1;
-  EXPECT_TRUE(MakeFeature(spec)->Render(painter, 1.0, assets_, DuzGeometryPtr(), {}, {}));
+  FeatureDraft draft;
+  draft.type = DuzFeatureTypes_DepthContour;
+  EXPECT_TRUE(MakeFeature(draft)->Render(painter, 1.0, assets_, DuzGeometryPtr(), {}, {}));
+  draft.type = DuzFeatureTypes_ENC_AREA;
+  draft.objectClass = 122;
+  draft.s52Records = 1;
+  EXPECT_TRUE(MakeFeature(draft)->Render(painter, 1.0, assets_, DuzGeometryPtr(), {}, {}));
 }
 
 }  // namespace duz_feature_render_test

@@ -75,7 +75,7 @@ DuzFilePtr Chart(int defaultLineOffset = -1, UInt32 tileSize = 256) {
   return file;
 }
 
-struct FeatureSpec {
+struct FeatureDraft {
   Int32 type = DuzFeatureTypes_General;
   UInt32 categories = 0;
   byte queryFlags = DuzQueryFlags_All;
@@ -83,7 +83,7 @@ struct FeatureSpec {
   std::vector<std::pair<DuzAttributeFlag, double>> depths;  // flag, metres
 };
 
-DuzFeaturePtr Feature(const FeatureSpec& s = {}) {
+DuzFeaturePtr Feature(const FeatureDraft& s = {}) {
   DefinitionHeader h;
   h.featureType = s.type;
   h.categories = s.categories;
@@ -414,19 +414,19 @@ struct View {
   }
 };
 
-DuzVectorObject ObjectOf(byte type, const FeatureSpec& spec) {
+DuzVectorObject ObjectOf(byte type, const FeatureDraft& draft) {
   Tile t;
   t.chains = {Pointer(3, 0)};
   t.rings = {RingOf(1, 0)};
   t.soundingRecords = 2;
   t.soundings.assign(2, DuzSounding(QPointF(1, 1), DuzDepth::FromMeters(2)));
-  return t.Make(type, 0, 1, Chart(), Feature(spec));
+  return t.Make(type, 0, 1, Chart(), Feature(draft));
 }
 
 }  // namespace
 
 TEST(DuzVectorObjectVisibility, SpotSoundingsAreNeverShownWhileHidden) {
-  FeatureSpec sounding;
+  FeatureDraft sounding;
   sounding.type = DuzFeatureTypes_DepthSounding;
   sounding.depths = {{DuzAttributeFlag_DuzDepth, 1.0}};
   for (const byte type : {byte(DuzGeometryType_Sounding), byte(DuzGeometryType_Point)}) {
@@ -441,12 +441,12 @@ TEST(DuzVectorObjectVisibility, SpotSoundingsAreNeverShownWhileHidden) {
   // A sounding geometry of another type: shown with spot soundings or forced hazards.
   View v;
   v.options->disableSpotSoundings();
-  EXPECT_FALSE(v.Visible(ObjectOf(DuzGeometryType_Sounding, FeatureSpec{})));
+  EXPECT_FALSE(v.Visible(ObjectOf(DuzGeometryType_Sounding, FeatureDraft{})));
   v.options->enableForcedHazards();
-  EXPECT_TRUE(v.Visible(ObjectOf(DuzGeometryType_Sounding, FeatureSpec{})));
+  EXPECT_TRUE(v.Visible(ObjectOf(DuzGeometryType_Sounding, FeatureDraft{})));
   // Other geometries do not depend on the spot soundings.
   v.options->disableFrocedHazards();
-  EXPECT_TRUE(v.Visible(ObjectOf(DuzGeometryType_Point, FeatureSpec{})));
+  EXPECT_TRUE(v.Visible(ObjectOf(DuzGeometryType_Point, FeatureDraft{})));
 }
 
 TEST(DuzVectorObjectVisibility, HiddenCategoriesShowHazardsOnly) {
@@ -466,7 +466,7 @@ TEST(DuzVectorObjectVisibility, HiddenCategoriesShowHazardsOnly) {
       {"shallow, but not depth-relevant", 1.0, 0, false, false},
   };
   for (const Case& c : cases) {
-    FeatureSpec rock;
+    FeatureDraft rock;
     rock.categories = 0x10;
     rock.depths = {{DuzAttributeFlag_DuzDepth, c.depth}};
     View v;
@@ -478,7 +478,7 @@ TEST(DuzVectorObjectVisibility, HiddenCategoriesShowHazardsOnly) {
     EXPECT_TRUE(v.Visible(ObjectOf(DuzGeometryType_Point, rock), DuzFilePtr())) << c.what;
   }
   // Hazard categories make an object depth-relevant too.
-  FeatureSpec rock;
+  FeatureDraft rock;
   rock.categories = 0x10;
   rock.depths = {{DuzAttributeFlag_DuzDepth, 1.0}};
   View v;
@@ -506,7 +506,7 @@ TEST(DuzVectorObjectVisibility, DepthRangesKeepObjectsWithADepthInside) {
       {"no valid depth: ranges ignored", {}, true},
   };
   for (const Case& c : cases) {
-    FeatureSpec area;
+    FeatureDraft area;
     area.type = DuzFeatureTypes_DepthArea;
     area.depths = c.depths;
     View v;
@@ -519,10 +519,10 @@ TEST(DuzVectorObjectVisibility, DepthRangesKeepObjectsWithADepthInside) {
 
 TEST(DuzVectorObjectVisibility, ObjectsWithoutAGeometryOrFailingTheirFeatureAreHidden) {
   View v;
-  EXPECT_FALSE(v.Visible(ObjectOf(DuzGeometryType_None, FeatureSpec{})));
-  EXPECT_TRUE(v.Visible(ObjectOf(DuzGeometryType_VirtualArea, FeatureSpec{})));
+  EXPECT_FALSE(v.Visible(ObjectOf(DuzGeometryType_None, FeatureDraft{})));
+  EXPECT_TRUE(v.Visible(ObjectOf(DuzGeometryType_VirtualArea, FeatureDraft{})));
   // The feature's own test: a tide station follows its switch.
-  FeatureSpec station;
+  FeatureDraft station;
   station.type = DuzFeatureTypes_TideStation;
   v.options->disableTideStations();
   EXPECT_FALSE(v.Visible(ObjectOf(DuzGeometryType_Point, station)));
@@ -546,15 +546,15 @@ TEST(DuzVectorObjectQuery, FindNearestAlwaysAnswers) {
       {DuzQueryFlags_CursorSnap | DuzQueryFlags_ChartInfo, DuzQueryFlags_CursorSnap, true},
   };
   for (const Case& c : cases) {
-    FeatureSpec spec;
-    spec.queryFlags = c.definitionFlags;
-    EXPECT_EQ(ObjectOf(DuzGeometryType_Point, spec).checkQueryFlags(c.asked, nullptr), c.answers)
+    FeatureDraft draft;
+    draft.queryFlags = c.definitionFlags;
+    EXPECT_EQ(ObjectOf(DuzGeometryType_Point, draft).checkQueryFlags(c.asked, nullptr), c.answers)
         << int(c.definitionFlags) << " asked " << int(c.asked);
   }
 }
 
 TEST(DuzVectorObjectQuery, ComparedByTheZOrderOfTheirDefinitions) {
-  FeatureSpec low, high, same;
+  FeatureDraft low, high, same;
   low.zorder = 1.5f;
   high.zorder = 2.5f;
   same.zorder = 1.5f;
@@ -592,7 +592,7 @@ TEST_F(DuzFileCategoryMask, FixedBitsBecomeTheChartsOwnMask) {
         << c.fixed;
   }
   // The mask is the category filter of the visibility test.
-  FeatureSpec port;
+  FeatureDraft port;
   port.categories = 1;
   View v;
   v.options->setDisplayCategories(DuzTarrowFeatureCategories_Ports);

@@ -102,7 +102,7 @@ class PlacedGeometry : public DuzGeometryInterface {
 };
 
 // What a feature of the tests carries.
-struct FeatureSpec {
+struct FeatureDraft {
   Int32 type = DuzFeatureTypes_General;
   Int32 point = kPointText;
   Int32 line = kLineText;
@@ -118,7 +118,7 @@ struct FeatureSpec {
   Int32 stationId = -1;  // none when negative
 };
 
-DuzFeaturePtr MakeFeature(const FeatureSpec& s) {
+DuzFeaturePtr MakeFeature(const FeatureDraft& s) {
   DefinitionHeader h;
   h.featureType = s.type;
   h.sourceId = 0xFFFF;
@@ -184,19 +184,19 @@ class TileItems : public duz_test::FeatureChartTest {
     object.m_geometry = std::move(geometry);
     return object;
   }
-  DuzVectorObject PointObject(const FeatureSpec& spec, std::vector<DuzTilePointF> at = {{0.5, 0.5}}) {
-    return Object(MakeFeature(spec), DuzGeometryPtr(new PlacedGeometry(DuzGeometryType_Point, std::move(at))),
+  DuzVectorObject PointObject(const FeatureDraft& draft, std::vector<DuzTilePointF> at = {{0.5, 0.5}}) {
+    return Object(MakeFeature(draft), DuzGeometryPtr(new PlacedGeometry(DuzGeometryType_Point, std::move(at))),
                   DuzGeometryType_Point);
   }
-  DuzVectorObject LineObject(const FeatureSpec& spec, byte renderHints = 0) {
-    return Object(MakeFeature(spec), DuzGeometryPtr(new PlacedGeometry(DuzGeometryType_Line, {{0.25, 0.25}})),
+  DuzVectorObject LineObject(const FeatureDraft& draft, byte renderHints = 0) {
+    return Object(MakeFeature(draft), DuzGeometryPtr(new PlacedGeometry(DuzGeometryType_Line, {{0.25, 0.25}})),
                   DuzGeometryType_Line, 1, renderHints);
   }
-  DuzVectorObject AreaObject(const FeatureSpec& spec, byte renderHints = 0) {
-    return Object(MakeFeature(spec), DuzGeometryPtr(new PlacedGeometry(DuzGeometryType_Area, {{0.75, 0.75}})),
+  DuzVectorObject AreaObject(const FeatureDraft& draft, byte renderHints = 0) {
+    return Object(MakeFeature(draft), DuzGeometryPtr(new PlacedGeometry(DuzGeometryType_Area, {{0.75, 0.75}})),
                   DuzGeometryType_Area, 1, renderHints);
   }
-  DuzVectorObject SoundingObject(const FeatureSpec& spec, std::vector<DuzDepth> depths) {
+  DuzVectorObject SoundingObject(const FeatureDraft& draft, std::vector<DuzDepth> depths) {
     std::vector<DuzSounding> soundings;
     for (std::size_t i = 0; i < depths.size(); ++i) {
       DuzSounding s;
@@ -204,7 +204,7 @@ class TileItems : public duz_test::FeatureChartTest {
       s.m_depth = depths[i];
       soundings.push_back(s);
     }
-    return Object(MakeFeature(spec),
+    return Object(MakeFeature(draft),
                   DuzGeometryPtr(new DuzSoundingGeometry(DuzGeometryType_Sounding, std::move(soundings))),
                   DuzGeometryType_Sounding);
   }
@@ -289,12 +289,12 @@ TEST_F(TileItems, SubTileKeepsPositionsStrictlyInside) {
 
 TEST_F(TileItems, HazardPointWithHighlightGivesTheHazardItemFirst) {
   options_->enableSymbolHighlight();
-  FeatureSpec spec;
-  spec.point = kPointText;
-  spec.hazardPoint = kPointIcon;
-  spec.shallow = Meters(2);
+  FeatureDraft draft;
+  draft.point = kPointText;
+  draft.hazardPoint = kPointIcon;
+  draft.shallow = Meters(2);
   options_->addHazardType(DuzFeatureTypes_General);
-  const DuzRenderItemVector items = Items({PointObject(spec)});
+  const DuzRenderItemVector items = Items({PointObject(draft)});
   ASSERT_EQ(items.size(), 2u);
   EXPECT_TRUE(items[0].m_isHazard);
   EXPECT_TRUE(items[0].m_hasIcon);
@@ -305,7 +305,7 @@ TEST_F(TileItems, HazardPointWithHighlightGivesTheHazardItemFirst) {
 
   // Without highlighting only the ordinary item is made.
   options_->disableSymbolHighlight();
-  const DuzRenderItemVector plain = Items({PointObject(spec)});
+  const DuzRenderItemVector plain = Items({PointObject(draft)});
   ASSERT_EQ(plain.size(), 1u);
   EXPECT_TRUE(plain[0].m_hasText);
   EXPECT_FALSE(plain[0].m_isHazard);
@@ -321,43 +321,43 @@ TEST_F(TileItems, HazardNeedsTheSafetyDepthReached) {
   };
   for (const Case& c : {Case{4.99, 2}, Case{5.0, 2}, Case{5.01, 1}}) {
     SCOPED_TRACE(c.shallow);
-    FeatureSpec spec;
-    spec.hazardPoint = kPointIcon;
-    spec.shallow = Meters(c.shallow);
-    EXPECT_EQ(Items({PointObject(spec)}).size(), c.items);
+    FeatureDraft draft;
+    draft.hazardPoint = kPointIcon;
+    draft.shallow = Meters(c.shallow);
+    EXPECT_EQ(Items({PointObject(draft)}).size(), c.items);
   }
   // Not a candidate (no hazard type, category, forcing or ranges): never.
   options_->removeHazardType(DuzFeatureTypes_General);
-  FeatureSpec spec;
-  spec.hazardPoint = kPointIcon;
-  spec.shallow = Meters(1);
-  EXPECT_EQ(Items({PointObject(spec)}).size(), 1u);
+  FeatureDraft draft;
+  draft.hazardPoint = kPointIcon;
+  draft.shallow = Meters(1);
+  EXPECT_EQ(Items({PointObject(draft)}).size(), 1u);
 }
 
 TEST_F(TileItems, DepthSoundingFeatureIsNeverAHazard) {
   options_->enableSymbolHighlight();
   options_->enableForcedHazards();
-  FeatureSpec spec;
-  spec.type = DuzFeatureTypes_DepthSounding;
-  spec.hazardPoint = kPointIcon;
-  spec.duzDepth = Meters(1);
-  const DuzRenderItemVector items = Items({PointObject(spec)});
+  FeatureDraft draft;
+  draft.type = DuzFeatureTypes_DepthSounding;
+  draft.hazardPoint = kPointIcon;
+  draft.duzDepth = Meters(1);
+  const DuzRenderItemVector items = Items({PointObject(draft)});
   ASSERT_EQ(items.size(), 1u);
   EXPECT_FALSE(items[0].m_isHazard);
   EXPECT_FALSE(items[0].m_hasIcon);
 
   // Hidden spot soundings: neither its points nor its soundings, even forced.
   options_->disableSpotSoundings();
-  EXPECT_TRUE(Items({PointObject(spec), SoundingObject(spec, {Meters(1)})}).empty());
+  EXPECT_TRUE(Items({PointObject(draft), SoundingObject(draft, {Meters(1)})}).empty());
 }
 
 TEST_F(TileItems, SoundingsOfOtherFeaturesShowAsForcedHazards) {
   options_->disableSpotSoundings();
   options_->enableForcedHazards();
-  FeatureSpec spec;
-  spec.label = false;
+  FeatureDraft draft;
+  draft.label = false;
   // 4 m and 5 m are as shallow as the safety depth; 6 m is not.
-  const DuzRenderItemVector items = Items({SoundingObject(spec, {Meters(4), Meters(6), Meters(5)})});
+  const DuzRenderItemVector items = Items({SoundingObject(draft, {Meters(4), Meters(6), Meters(5)})});
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items[0].m_duzDepth, Meters(4));
   EXPECT_EQ(items[1].m_duzDepth, Meters(5));
@@ -365,14 +365,14 @@ TEST_F(TileItems, SoundingsOfOtherFeaturesShowAsForcedHazards) {
 
   // Without forcing nothing shows while spot soundings are hidden.
   options_->disableFrocedHazards();
-  EXPECT_TRUE(Items({SoundingObject(spec, {Meters(4)})}).empty());
+  EXPECT_TRUE(Items({SoundingObject(draft, {Meters(4)})}).empty());
 }
 
 TEST_F(TileItems, SpotSoundingsFollowTheDepthRanges) {
   options_->addDepthFilter(DuzFeatureTypes_General, DuzDepthRange(Meters(10), Meters(20)));
-  FeatureSpec spec;
-  spec.label = false;
-  const DuzRenderItemVector items = Items({SoundingObject(spec, {Meters(9.99), Meters(10), Meters(20), Meters(20.01)})});
+  FeatureDraft draft;
+  draft.label = false;
+  const DuzRenderItemVector items = Items({SoundingObject(draft, {Meters(9.99), Meters(10), Meters(20), Meters(20.01)})});
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items[0].m_duzDepth, Meters(10));
   EXPECT_EQ(items[1].m_duzDepth, Meters(20));
@@ -381,13 +381,13 @@ TEST_F(TileItems, SpotSoundingsFollowTheDepthRanges) {
 TEST_F(TileItems, InvisibleFeatureGivesNoItemEvenAsAHazard) {
   options_->enableForcedHazards();
   options_->enableSymbolHighlight();
-  FeatureSpec spec;
-  spec.hazardPoint = kPointIcon;
-  spec.shallow = Meters(1);
-  spec.minLevel = kTileLevel + 1;
-  EXPECT_TRUE(Items({PointObject(spec)}).empty());
-  spec.minLevel = kTileLevel;
-  EXPECT_EQ(Items({PointObject(spec)}).size(), 2u);
+  FeatureDraft draft;
+  draft.hazardPoint = kPointIcon;
+  draft.shallow = Meters(1);
+  draft.minLevel = kTileLevel + 1;
+  EXPECT_TRUE(Items({PointObject(draft)}).empty());
+  draft.minLevel = kTileLevel;
+  EXPECT_EQ(Items({PointObject(draft)}).size(), 2u);
 }
 
 TEST_F(TileItems, DepthRangesKeepObjectsWithADepthInside) {
@@ -399,9 +399,9 @@ TEST_F(TileItems, DepthRangesKeepObjectsWithADepthInside) {
   };
   for (const Case& c : {Case{Meters(3), 1}, Case{Meters(3.01), 0}, Case{DuzDepth(), 1}}) {
     SCOPED_TRACE(c.shallow.ToInt());
-    FeatureSpec spec;
-    spec.shallow = c.shallow;
-    EXPECT_EQ(Items({AreaObject(spec)}).size(), c.items);
+    FeatureDraft draft;
+    draft.shallow = c.shallow;
+    EXPECT_EQ(Items({AreaObject(draft)}).size(), c.items);
   }
 }
 
@@ -411,18 +411,18 @@ TEST_F(TileItems, HiddenCategoriesShowOnlyHazards) {
   tile_->m_duzFile = file_ = Open("features.duz");
   // The chart's second category (Roads) hidden: only Ports shown.
   options_->setDisplayCategories(DuzTarrowFeatureCategories_Ports);
-  FeatureSpec spec;
-  spec.categories = 0x2;
-  spec.shallow = Meters(2);
-  EXPECT_TRUE(Items({AreaObject(spec)}).empty());
+  FeatureDraft draft;
+  draft.categories = 0x2;
+  draft.shallow = Meters(2);
+  EXPECT_TRUE(Items({AreaObject(draft)}).empty());
   options_->addHazardCategory(0x2);
-  const DuzRenderItemVector items = Items({AreaObject(spec)});
+  const DuzRenderItemVector items = Items({AreaObject(draft)});
   ASSERT_EQ(items.size(), 1u);
   EXPECT_TRUE(items[0].m_hasText);
   // Shown categories need no hazard.
   options_->setDisplayCategories(DuzTarrowFeatureCategories_Roads);
   options_->clearHazardCategories();
-  EXPECT_EQ(Items({AreaObject(spec)}).size(), 1u);
+  EXPECT_EQ(Items({AreaObject(draft)}).size(), 1u);
 }
 
 // ---- Points ----
@@ -435,22 +435,22 @@ TEST_F(TileItems, PointDefinitionsOutsideTheTableGiveNoContent) {
   for (const Case& c : {Case{kPointDefinitions - 1, true}, Case{kPointDefinitions, false}, Case{-1, false},
                         Case{kPointEmpty, false}}) {
     SCOPED_TRACE(c.point);
-    FeatureSpec spec;
-    spec.point = c.point;
-    EXPECT_EQ(Items({PointObject(spec)}).size(), c.item ? 1u : 0u);
+    FeatureDraft draft;
+    draft.point = c.point;
+    EXPECT_EQ(Items({PointObject(draft)}).size(), c.item ? 1u : 0u);
   }
 }
 
 TEST_F(TileItems, PointSymbols) {
-  FeatureSpec spec;
-  spec.point = kPointSvg;
-  spec.label = false;
+  FeatureDraft draft;
+  draft.point = kPointSvg;
+  draft.label = false;
   // An SVG icon alone is not enough to keep a point: it needs text, a
   // bitmap icon, a vector symbol or a depth.
-  EXPECT_TRUE(Items({PointObject(spec)}).empty());
-  spec.point = kPointBoth;
-  spec.label = true;
-  const DuzRenderItemVector items = Items({PointObject(spec)});
+  EXPECT_TRUE(Items({PointObject(draft)}).empty());
+  draft.point = kPointBoth;
+  draft.label = true;
+  const DuzRenderItemVector items = Items({PointObject(draft)});
   ASSERT_EQ(items.size(), 1u);
   EXPECT_TRUE(items[0].m_hasIcon);
   EXPECT_EQ(items[0].m_iconIndex, 1);
@@ -478,9 +478,9 @@ TEST_F(TileItems, IconOffsetIsTheNegatedCellDeltaTruncatedTowardZero) {
   };
   for (const Case& c : {Case{kPointIcon, -2, 3}, Case{kPointBoth, -1, 0}}) {
     SCOPED_TRACE(c.point);
-    FeatureSpec spec;
-    spec.point = c.point;
-    const DuzRenderItemVector items = Items({PointObject(spec)});
+    FeatureDraft draft;
+    draft.point = c.point;
+    const DuzRenderItemVector items = Items({PointObject(draft)});
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].m_textureMapUuid, uuid);
     EXPECT_EQ(items[0].m_iconPixelOffset.x, c.x);
@@ -501,9 +501,9 @@ TEST_F(TileItems, PointsOfInterestFollowTheirSwitches) {
   ASSERT_TRUE(ok);
   tile_->m_duzFile = file_ = DuzFile::Create(DuzFileSourceFile::Create(duz_test::Q(folder.file("poi.duz"))));
   ASSERT_TRUE(file_);
-  FeatureSpec spec;
-  spec.point = kPointBoth;
-  spec.categories = 0x1;
+  FeatureDraft draft;
+  draft.point = kPointBoth;
+  draft.categories = 0x1;
   struct Case {
     bool shown;
     bool labels;
@@ -514,55 +514,55 @@ TEST_F(TileItems, PointsOfInterestFollowTheirSwitches) {
     SCOPED_TRACE(testing::Message() << c.shown << c.labels);
     options_->m_pointsOfInterest = c.shown;
     options_->m_pointsOfInterestLabels = c.labels;
-    const DuzRenderItemVector items = Items({PointObject(spec)});
+    const DuzRenderItemVector items = Items({PointObject(draft)});
     ASSERT_EQ(items.size(), c.items);
     if (c.items == 0) continue;
     EXPECT_EQ(items[0].m_hasText, c.text);
     EXPECT_TRUE(items[0].m_hasIcon);
   }
   // Another category is not a point of interest: its labels stay.
-  spec.categories = 0x2;
+  draft.categories = 0x2;
   options_->setDisplayCategories(0xFFFFFFFF);
   options_->addHazardCategory(0x2);
   options_->m_pointsOfInterest = false;
-  spec.shallow = Meters(1);
-  const DuzRenderItemVector other = Items({PointObject(spec)});
+  draft.shallow = Meters(1);
+  const DuzRenderItemVector other = Items({PointObject(draft)});
   ASSERT_EQ(other.size(), 1u);
   EXPECT_TRUE(other[0].m_hasText);
 }
 
 TEST_F(TileItems, TextStyleOutsideTheTextTableGivesNoText) {
   presentation_->m_pointDefinitions->m_pointDefinitions[kPointBoth].TextIndex = kTextStyles;
-  FeatureSpec spec;
-  spec.point = kPointBoth;
-  const DuzRenderItemVector items = Items({PointObject(spec)});
+  FeatureDraft draft;
+  draft.point = kPointBoth;
+  const DuzRenderItemVector items = Items({PointObject(draft)});
   ASSERT_EQ(items.size(), 1u);
   EXPECT_FALSE(items[0].m_hasText);
   EXPECT_TRUE(items[0].m_hasIcon);
 }
 
 TEST_F(TileItems, StationsCarryTheirId) {
-  FeatureSpec spec;
-  spec.type = DuzFeatureTypes_TideStation;
-  spec.point = kPointEmpty;
-  spec.label = false;
-  spec.stationId = 4711;
+  FeatureDraft draft;
+  draft.type = DuzFeatureTypes_TideStation;
+  draft.point = kPointEmpty;
+  draft.label = false;
+  draft.stationId = 4711;
   // Point definition 2 has nothing: the point is dropped before the id.
-  EXPECT_TRUE(Items({PointObject(spec)}).empty());
-  spec.point = -1;
-  const DuzRenderItemVector items = Items({PointObject(spec)});
+  EXPECT_TRUE(Items({PointObject(draft)}).empty());
+  draft.point = -1;
+  const DuzRenderItemVector items = Items({PointObject(draft)});
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].m_tideStationId, 4711);
   // Another type with the same attribute carries no id and nothing else.
-  spec.type = DuzFeatureTypes_General;
-  EXPECT_TRUE(Items({PointObject(spec)}).empty());
+  draft.type = DuzFeatureTypes_General;
+  EXPECT_TRUE(Items({PointObject(draft)}).empty());
 }
 
 // ---- Lines and areas ----
 
 TEST_F(TileItems, LineAndAreaLabels) {
-  FeatureSpec spec;
-  const DuzRenderItemVector items = Items({LineObject(spec), AreaObject(spec)});
+  FeatureDraft draft;
+  const DuzRenderItemVector items = Items({LineObject(draft), AreaObject(draft)});
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items[0].m_text, kLabel);
   EXPECT_EQ(items[0].m_textStyleIndex, 1);
@@ -570,26 +570,26 @@ TEST_F(TileItems, LineAndAreaLabels) {
   EXPECT_EQ(items[1].m_text, kLabel);
   EXPECT_EQ(items[1].m_textStyleIndex, 0);
   // Definitions without text make no label.
-  spec.line = kLineNoText;
-  spec.area = kAreaNoText;
-  EXPECT_TRUE(Items({LineObject(spec), AreaObject(spec)}).empty());
+  draft.line = kLineNoText;
+  draft.area = kAreaNoText;
+  EXPECT_TRUE(Items({LineObject(draft), AreaObject(draft)}).empty());
 }
 
 TEST_F(TileItems, NoTextHintLeavesLabelsWithoutText) {
-  FeatureSpec spec;
+  FeatureDraft draft;
   // Without text, depth or anything else the labels are not kept.
-  EXPECT_TRUE(Items({LineObject(spec, 0x40), AreaObject(spec, 0x40)}).empty());
+  EXPECT_TRUE(Items({LineObject(draft, 0x40), AreaObject(draft, 0x40)}).empty());
   // Hints other than 0x40 keep the text.
-  EXPECT_EQ(Items({LineObject(spec, 0x20), AreaObject(spec, 0x20)}).size(), 2u);
+  EXPECT_EQ(Items({LineObject(draft, 0x20), AreaObject(draft, 0x20)}).size(), 2u);
 }
 
 TEST_F(TileItems, HazardAreaAddsItsItemAfterTheOrdinaryOne) {
   options_->enableForcedHazards();
-  FeatureSpec spec;
-  spec.hazardArea = kAreaText;
-  spec.area = kAreaText;
-  spec.shallow = Meters(1);
-  const DuzRenderItemVector items = Items({AreaObject(spec)});
+  FeatureDraft draft;
+  draft.hazardArea = kAreaText;
+  draft.area = kAreaText;
+  draft.shallow = Meters(1);
+  const DuzRenderItemVector items = Items({AreaObject(draft)});
   ASSERT_EQ(items.size(), 2u);
   EXPECT_FALSE(items[0].m_isHazard);
   EXPECT_TRUE(items[1].m_isHazard);
@@ -608,10 +608,10 @@ DuzGeometryPtr AcrossTheTile(double y = 100) {
 }  // namespace
 
 TEST_F(TileItems, ContourLabelsGoOnlyToTheLabelTable) {
-  FeatureSpec spec;
-  spec.type = DuzFeatureTypes_DepthContour;
-  spec.duzDepth = Meters(10);
-  spec.label = false;
+  FeatureDraft draft;
+  draft.type = DuzFeatureTypes_DepthContour;
+  draft.duzDepth = Meters(10);
+  draft.label = false;
   // Labels fall on placer levels 0 (three) and 3 (one): tile levels 5 and 8.
   struct Case {
     byte minLevel;
@@ -621,7 +621,7 @@ TEST_F(TileItems, ContourLabelsGoOnlyToTheLabelTable) {
     SCOPED_TRACE(static_cast<int>(c.minLevel));
     tile_->m_contourLabelRenderItems.clear();
     const DuzRenderItemVector items =
-        Items({Object(MakeFeature(spec), AcrossTheTile(), DuzGeometryType_Line, 42, c.minLevel)});
+        Items({Object(MakeFeature(draft), AcrossTheTile(), DuzGeometryType_Line, 42, c.minLevel)});
     EXPECT_TRUE(items.empty());
     if (c.levels.empty()) {
       EXPECT_FALSE(tile_->m_contourLabelRenderItems.contains(42));
@@ -640,12 +640,12 @@ TEST_F(TileItems, ContourLabelsGoOnlyToTheLabelTable) {
 }
 
 TEST_F(TileItems, SecondContourOfAFeatureReplacesTheLabelsOfTheFirst) {
-  FeatureSpec spec;
-  spec.type = DuzFeatureTypes_DepthContour;
-  spec.duzDepth = Meters(10);
-  const DuzFeaturePtr first = MakeFeature(spec);
-  spec.duzDepth = Meters(20);
-  const DuzFeaturePtr second = MakeFeature(spec);
+  FeatureDraft draft;
+  draft.type = DuzFeatureTypes_DepthContour;
+  draft.duzDepth = Meters(10);
+  const DuzFeaturePtr first = MakeFeature(draft);
+  draft.duzDepth = Meters(20);
+  const DuzFeaturePtr second = MakeFeature(draft);
   // Apart, so that the placer finds room for both.
   Items({Object(first, AcrossTheTile(100), DuzGeometryType_Line, 42),
          Object(second, AcrossTheTile(200), DuzGeometryType_Line, 42)});
@@ -660,16 +660,16 @@ TEST_F(TileItems, SecondContourOfAFeatureReplacesTheLabelsOfTheFirst) {
 
 TEST_F(TileItems, ContourLabelsOfANonLeafTileUseOneLevel) {
   tile_->m_isLeaf = false;
-  FeatureSpec spec;
-  spec.type = DuzFeatureTypes_DepthContour;
-  spec.duzDepth = Meters(10);
-  Items({Object(MakeFeature(spec), AcrossTheTile(), DuzGeometryType_Line, 42)});
+  FeatureDraft draft;
+  draft.type = DuzFeatureTypes_DepthContour;
+  draft.duzDepth = Meters(10);
+  Items({Object(MakeFeature(draft), AcrossTheTile(), DuzGeometryType_Line, 42)});
   ASSERT_TRUE(tile_->m_contourLabelRenderItems.contains(42));
   ASSERT_EQ(tile_->m_contourLabelRenderItems[42].size(), 1u);
   EXPECT_EQ(tile_->m_contourLabelRenderItems[42][0].m_minLevel, kTileLevel);
   // A virtual line adds no labels.
   tile_->m_contourLabelRenderItems.clear();
-  Items({Object(MakeFeature(spec), AcrossTheTile(), DuzGeometryType_VirtualLine, 42)});
+  Items({Object(MakeFeature(draft), AcrossTheTile(), DuzGeometryType_VirtualLine, 42)});
   EXPECT_TRUE(tile_->m_contourLabelRenderItems.isEmpty());
 }
 
