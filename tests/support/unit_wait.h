@@ -78,8 +78,10 @@ class UnitWait {
     return done;
   }
   // Presses `key` and waits until the keyboard task has sent the press to
-  // an owner, whoever it is, and that owner has handled it (the screen is
-  // not read); the menu's sideways hold-off is waited out as above.
+  // an owner, whoever it is, and that owner has handled it, and until the
+  // release was dealt out too (the screen is not read); the menu's sideways
+  // hold-off is waited out as above. A next press written before the unit
+  // read this release could be taken for the same press.
   bool press_taken(KeyPad& pad, const std::string& key, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
     wait_out_hold_off(key);
     const size_t from = unit_.out().size();
@@ -91,7 +93,8 @@ class UnitWait {
       const size_t end = out.find_first_of("\r\n", at);
       if (end == std::string::npos) return false;
       const std::string owner = out.substr(at + sent.size(), end - at - sent.size());
-      return out.find(" " + owner + ": " + key + " pressed, handled", at) != std::string::npos;
+      if (out.find(" " + owner + ": " + key + " pressed, handled", at) == std::string::npos) return false;
+      return released(out, at, key);
     }, limit, false);
     note_step(key, done);
     return done;
@@ -128,6 +131,22 @@ class UnitWait {
   void wait_out_hold_off(const std::string& key) const {
     if ((key == "left" || key == "right") && stepped_) std::this_thread::sleep_until(*stepped_ + kMenuSidewaysHoldOff);
   }
+  // Whether the key lines after `from` show the release of `key` dealt out:
+  // logged by the keyboard task and, when it was sent to an owner, handled
+  // there. A cursor key is released as "cursor".
+  static bool released(const std::string& out, size_t from, const std::string& key) {
+    const bool cursor = key == "up" || key == "down" || key == "left" || key == "right";
+    const std::string name = cursor ? "cursor" : key;
+    const std::string head = "keyboard: " + name + " released, ";
+    const size_t at = out.find(head, from);
+    if (at == std::string::npos) return false;
+    const size_t end = out.find_first_of("\r\n", at);
+    if (end == std::string::npos) return false;
+    const std::string where = out.substr(at + head.size(), end - at - head.size());
+    if (where.rfind("to ", 0) != 0) return true;  // not for the owner, or no owner
+    return out.find(" " + where.substr(3) + ": " + name + " released, handled", end) != std::string::npos;
+  }
+
   void note_step(const std::string& key, bool handled) {
     if (handled && (key == "up" || key == "down" || key == "menu")) stepped_ = std::chrono::steady_clock::now();
   }
