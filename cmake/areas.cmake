@@ -25,15 +25,10 @@ endfunction()
 #                       compiled with other code-generation flags, such as Qt's -fPIC)
 #   REALTIME Suite ...  the suites whose tests run in real time: peers on pseudo-terminals,
 #                       gpsd, lrzsz, the key reader, the window under Xvfb, card hot-plug
-# CTest runs the tests from two pools of resources (scripts/test.sh writes the file
-# that sizes them, one slot of each per job of scripts/jobs.sh): a test that computes
-# takes a "cpu" slot; a test in real time carries the label "realtime" and takes a
-# "realtime" slot instead. A test in real time spends most of its time waiting for the
-# unit or a peer (about a third of a core), so they run beside the computing tests
-# rather than after them, and never more of them at once than the pool holds. A plain
-# `ctest -j N` without the file gives every test one of its N slots.
-set(TORVEX_CPU_TEST RESOURCE_GROUPS "cpu:1")
-set(TORVEX_REALTIME_TEST RESOURCE_GROUPS "realtime:1")
+# A test in real time carries the label "realtime" and takes TORVEX_REALTIME_SLOTS of
+# CTest's job slots (PROCESSORS), so a parallel run never starts more of them than the
+# machine serves beside the rest; every other test takes one slot.
+set(TORVEX_REALTIME_SLOTS 2 CACHE STRING "CTest job slots each test in real time takes")
 
 # The test files of an area are compiled a batch at a time, each batch one unit that
 # includes its files (the parsing of the shared headers and the templates they
@@ -95,7 +90,7 @@ function(torvex_test_area name)
   # machine a sanitized program with Qt's start-up takes longer to list than
   # the 5 s default, and one late listing stops the whole CTest run: allow the
   # listing as long as a test.
-  set(realtime_properties LABELS "${name}-realtime" ${TORVEX_REALTIME_TEST})
+  set(realtime_properties LABELS "${name}-realtime" PROCESSORS ${TORVEX_REALTIME_SLOTS})
   if(A_REALTIME_ALL)
     # Each runs the unit for seconds to minutes: a high cost starts them before
     # the short tests when CTest has no timings of an earlier run.
@@ -114,11 +109,11 @@ function(torvex_test_area name)
       PROPERTIES ENVIRONMENT "TZ=UTC" TIMEOUT 300 ${realtime_properties})
     gtest_discover_tests(${name}_tests
       DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300 TEST_FILTER "-${filter}"
-      PROPERTIES ENVIRONMENT "TZ=UTC" TIMEOUT 300 LABELS ${name} ${TORVEX_CPU_TEST})
+      PROPERTIES ENVIRONMENT "TZ=UTC" TIMEOUT 300 LABELS ${name})
   else()
     gtest_discover_tests(${name}_tests
       DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
-      PROPERTIES ENVIRONMENT "TZ=UTC" TIMEOUT 300 LABELS ${name} ${TORVEX_CPU_TEST})
+      PROPERTIES ENVIRONMENT "TZ=UTC" TIMEOUT 300 LABELS ${name})
   endif()
   if(A_REALTIME_ALL OR A_REALTIME)
     set_property(GLOBAL APPEND PROPERTY TORVEX_REALTIME_AREAS ${name})

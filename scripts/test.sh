@@ -36,12 +36,4 @@ fi
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 cd "$here/build/test"
-# One "cpu" slot per job and one "realtime" slot per two jobs (cmake/areas.cmake): the
-# tests in real time run beside the computing ones, no more of them at once than when
-# each took two job slots. CTest's own limit counts both pools.
-realtime=$(( jobs / 2 < 1 ? 1 : jobs / 2 ))
-cat >ctest-resources.json <<JSON
-{"version": {"major": 1, "minor": 0},
- "local": [{"cpu": [{"id": "0", "slots": $jobs}], "realtime": [{"id": "0", "slots": $realtime}]}]}
-JSON
-ctest --output-on-failure -j "$((jobs + realtime))" --resource-spec-file ctest-resources.json "$@"
+ctest --output-on-failure -j "$jobs" "$@"
