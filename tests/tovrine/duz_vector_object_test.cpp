@@ -10,6 +10,7 @@
 
 #include "support/duz_counting_source.h"
 #include "tests/tovrine/duz_bytes.h"
+#include "tests/tovrine/duz_thrown.h"
 #include "tests/tovrine/duz_definition_bytes.h"
 #include "tests/tovrine/duz_feature_charts.h"
 #include "tovrine/DuzAreaGeometry.h"
@@ -27,20 +28,9 @@ using namespace DuzLib;
 using duz_test::Bytes;
 using duz_test::DefinitionHeader;
 using duz_test::OpenBuffer;
+using duz_test::KindThrownBy;
 
 namespace {
-
-template <typename F>
-std::string ThrownBy(F f) {
-  try {
-    f();
-  } catch (const DuzException& e) {
-    return std::string("DuzException: ") + e.what();
-  } catch (const DuzNotImplementedException& e) {
-    return std::string("DuzNotImplementedException: ") + e.what();
-  }
-  return "nothing";
-}
 
 const std::string kRefused = std::string("DuzException: ") + kVectorTileHeaderError;
 
@@ -262,7 +252,7 @@ TEST(DuzVectorObjectChains, RingsWalkTheirOwnEntriesAndStopAtTheirCount) {
   EXPECT_TRUE(c[1].masked());
   // A ring wanting three chains reaches entry 8 and is refused.
   t.rings = {RingOf(3, 5)};
-  EXPECT_EQ(ThrownBy([&] { t.Make(DuzGeometryType_Area, 0, 1); }), kRefused);
+  EXPECT_EQ(KindThrownBy([&] { t.Make(DuzGeometryType_Area, 0, 1); }), kRefused);
 }
 
 TEST(DuzVectorObjectChains, UnknownEntryTypesArePassedOver) {
@@ -296,7 +286,7 @@ TEST(DuzVectorObjectGeometry, EveryGeometryTypeBuildsItsGeometryOrThrows) {
     t.soundingRecords = 2;
     t.soundings = {DuzSounding(QPointF(1, 1), DuzDepth(10)), DuzSounding(QPointF(2, 2), DuzDepth(20))};
     if (std::string(c.built) == "throws") {
-      EXPECT_EQ(ThrownBy([&] { t.Make(static_cast<byte>(c.type), 0, 1); }),
+      EXPECT_EQ(KindThrownBy([&] { t.Make(static_cast<byte>(c.type), 0, 1); }),
                 "DuzNotImplementedException: Unsupported geometry type.")
           << c.type;
       continue;
@@ -362,7 +352,7 @@ TEST(DuzVectorObjectGeometry, IndexesOutsideTheirTablesAreRefused) {
       t.rings = {RingOf(1, 0), RingOf(2, 2)};
       t.soundingRecords = 3;
       if (decodedSoundings) t.soundings.assign(3, DuzSounding(QPointF(1, 1), DuzDepth(1)));
-      EXPECT_EQ(ThrownBy([&] { t.Make(c.type, c.index, c.count); }), c.accepted ? "nothing" : kRefused)
+      EXPECT_EQ(KindThrownBy([&] { t.Make(c.type, c.index, c.count); }), c.accepted ? "nothing" : kRefused)
           << c.what << (decodedSoundings ? "" : ", soundings not decoded");
     }
   }
@@ -371,14 +361,14 @@ TEST(DuzVectorObjectGeometry, IndexesOutsideTheirTablesAreRefused) {
     Tile t;
     t.chains = {bad};
     t.rings = {RingOf(1, 0)};
-    EXPECT_EQ(ThrownBy([&] { t.Make(DuzGeometryType_Line, 0, 1); }), kRefused);
-    EXPECT_EQ(ThrownBy([&] { t.Make(DuzGeometryType_Area, 0, 1); }), kRefused);
+    EXPECT_EQ(KindThrownBy([&] { t.Make(DuzGeometryType_Line, 0, 1); }), kRefused);
+    EXPECT_EQ(KindThrownBy([&] { t.Make(DuzGeometryType_Area, 0, 1); }), kRefused);
   }
   // decodeChain itself keeps to the list it is given.
   Tile t;
   const DuzVectorObject o = t.Make(DuzGeometryType_None, 0, 0);
   const ChainStruct entry = LoadRecord<ChainStruct>(Pointer(3, 10).constData(), 0);
-  EXPECT_EQ(ThrownBy([&] { o.decodeChain(entry, t.points, 1, 1, 1); }), kRefused);
+  EXPECT_EQ(KindThrownBy([&] { o.decodeChain(entry, t.points, 1, 1, 1); }), kRefused);
   EXPECT_EQ(o.decodeChain(entry, std::vector<QPointF>(13), 1, 2, 3).startOffset(), 3.0);
 }
 

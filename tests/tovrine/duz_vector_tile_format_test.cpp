@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/tovrine/duz_bytes.h"
+#include "tests/tovrine/duz_thrown.h"
 #include "tests/tovrine/duz_chart_writer.h"
 #include "tovrine/DuzBlock.h"
 #include "tovrine/DuzException.h"
@@ -21,20 +22,9 @@ namespace duz_vector_tile_format_test {
 using namespace DuzLib;
 using duz_test::Bytes;
 using duz_test::OpenBuffer;
+using duz_test::KindThrownBy;
 
 namespace {
-
-template <typename F>
-std::string ThrownBy(F f) {
-  try {
-    f();
-  } catch (const DuzException& e) {
-    return std::string("DuzException: ") + e.what();
-  } catch (const DuzNotImplementedException& e) {
-    return std::string("DuzNotImplementedException: ") + e.what();
-  }
-  return "nothing";
-}
 
 const std::string kRefused = std::string("DuzException: ") + kVectorTileHeaderError;
 
@@ -124,14 +114,14 @@ TEST(DuzVectorTileHeader, UnreadableHeaderIsRefused) {
   QByteArray shortHeader = HeaderBytes(40, 1, 0, offsets).get();
   shortHeader.chop(1);
   DuzVectorTileDecoding d;
-  EXPECT_EQ(ThrownBy([&] { d.ReadHeader(OpenBuffer(shortHeader)); }), kRefused);
+  EXPECT_EQ(KindThrownBy([&] { d.ReadHeader(OpenBuffer(shortHeader)); }), kRefused);
   // Nothing at all, and a closed device.
-  EXPECT_EQ(ThrownBy([&] { d.ReadHeader(OpenBuffer(QByteArray())); }), kRefused);
+  EXPECT_EQ(KindThrownBy([&] { d.ReadHeader(OpenBuffer(QByteArray())); }), kRefused);
   auto closed = QSharedPointer<QBuffer>::create();
-  EXPECT_EQ(ThrownBy([&] { d.ReadHeader(closed); }), kRefused);
-  EXPECT_EQ(ThrownBy([&] { d.ReadHeader(DuzDevicePtr()); }), kRefused);
+  EXPECT_EQ(KindThrownBy([&] { d.ReadHeader(closed); }), kRefused);
+  EXPECT_EQ(KindThrownBy([&] { d.ReadHeader(DuzDevicePtr()); }), kRefused);
   // The whole header present reads.
-  EXPECT_EQ(ThrownBy([&] { d.ReadHeader(OpenBuffer(HeaderBytes(40, 1, 0, offsets).get())); }), "nothing");
+  EXPECT_EQ(KindThrownBy([&] { d.ReadHeader(OpenBuffer(HeaderBytes(40, 1, 0, offsets).get())); }), "nothing");
 }
 
 TEST(DuzVectorTileHeader, TablesMustLieInOrderInsideThePayload) {
@@ -156,7 +146,7 @@ TEST(DuzVectorTileHeader, TablesMustLieInOrderInsideThePayload) {
   for (const Case& c : cases) {
     DuzVectorTileDecoding d;
     d.ReadHeader(OpenBuffer(HeaderBytes(40, 1, 0, c.offsets).get()));
-    EXPECT_EQ(ThrownBy([&] { d.CheckTables(c.payload); }), c.accepted ? "nothing" : kRefused) << c.what;
+    EXPECT_EQ(KindThrownBy([&] { d.CheckTables(c.payload); }), c.accepted ? "nothing" : kRefused) << c.what;
   }
 }
 
@@ -304,7 +294,7 @@ TEST(DuzVectorTileVertices, UnsupportedEncodingsThrow) {
     const DuzVectorTileDecoding d = VertexTile(encoding, 0, 8);
     std::vector<QPointF> points;
     const QByteArray records(8, '\0');
-    EXPECT_EQ(ThrownBy([&] { d.decodePoints(records.constData(), points); }),
+    EXPECT_EQ(KindThrownBy([&] { d.decodePoints(records.constData(), points); }),
               "DuzNotImplementedException: Unsupported vertex encoding")
         << int(encoding);
     EXPECT_EQ(d.GetVertexEncoding(), encoding);
@@ -385,14 +375,14 @@ TEST(DuzVectorTileSoundings, ShortBuffersThrow) {
   SoundingTile t = Soundings(DuzVertexEncoding_U16, Bytes().u16(1).u16(2).i32(3).u16(4).u16(5).i32(6).get());
   std::vector<DuzSounding> s;
   // The buffer ends inside the second record.
-  EXPECT_EQ(ThrownBy([&] { t.decoder.decodeSoundings(OpenBuffer(t.payload.left(t.payload.size() - 1)), s); }),
+  EXPECT_EQ(KindThrownBy([&] { t.decoder.decodeSoundings(OpenBuffer(t.payload.left(t.payload.size() - 1)), s); }),
             "DuzException: Unable to decode Sounding16");
   // The buffer ends before the table starts: refused, not read from elsewhere.
-  EXPECT_EQ(ThrownBy([&] { t.decoder.decodeSoundings(OpenBuffer(t.payload.left(39)), s); }), kRefused);
+  EXPECT_EQ(KindThrownBy([&] { t.decoder.decodeSoundings(OpenBuffer(t.payload.left(39)), s); }), kRefused);
   // No buffer, or a closed one.
-  EXPECT_EQ(ThrownBy([&] { t.decoder.decodeSoundings(DuzQBufferPtr(), s); }),
+  EXPECT_EQ(KindThrownBy([&] { t.decoder.decodeSoundings(DuzQBufferPtr(), s); }),
             "DuzException: Error reading Sounding");
-  EXPECT_EQ(ThrownBy([&] { t.decoder.decodeSoundings(QSharedPointer<QBuffer>::create(), s); }),
+  EXPECT_EQ(KindThrownBy([&] { t.decoder.decodeSoundings(QSharedPointer<QBuffer>::create(), s); }),
             "DuzException: Error reading Sounding");
   // The whole buffer decodes both.
   t.decoder.decodeSoundings(OpenBuffer(t.payload), s);
