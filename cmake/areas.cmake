@@ -25,10 +25,14 @@ endfunction()
 #                       compiled with other code-generation flags, such as Qt's -fPIC)
 #   REALTIME Suite ...  the suites whose tests run in real time: peers on pseudo-terminals,
 #                       gpsd, lrzsz, the key reader, the window under Xvfb, card hot-plug
-# A test in real time carries the label "realtime" and takes TORVEX_REALTIME_SLOTS of
-# CTest's job slots (PROCESSORS), so a parallel run never starts more of them than the
-# machine serves beside the rest; every other test takes one slot.
-set(TORVEX_REALTIME_SLOTS 2 CACHE STRING "CTest job slots each test in real time takes")
+# A test in real time carries the label "realtime" and takes one of CTest's job slots,
+# as every test does; it also holds one of TORVEX_REALTIME_AT_ONCE resource locks
+# ("torvex_realtime_<n>", dealt out in turn: torvex_realtime_locks below), so a
+# parallel run never has more of them at once than that, and the job slots they
+# leave run the computing tests beside them. Such a test waits on the unit or a peer
+# most of its time: holding two slots, as they once did, left a core idle under
+# each and ran them one at a time at the end of a two-core run.
+set(TORVEX_REALTIME_AT_ONCE 1 CACHE STRING "Tests in real time that CTest runs at once")
 
 # The test files of an area are compiled a batch at a time, each batch one unit that
 # includes its files (the parsing of the shared headers and the templates they
@@ -90,13 +94,13 @@ function(torvex_test_area name)
   # machine a sanitized program with Qt's start-up takes longer to list than
   # the 5 s default, and one late listing stops the whole CTest run: allow the
   # listing as long as a test.
-  set(realtime_properties LABELS "${name}-realtime" PROCESSORS ${TORVEX_REALTIME_SLOTS})
+  # Tests in real time are the longest: a high cost starts them first when CTest has
+  # no timings of an earlier run, so that they run beside the others, not after them.
+  set(realtime_properties LABELS "${name}-realtime" COST 20000)
   if(A_REALTIME_ALL)
-    # Each runs the unit for seconds to minutes: a high cost starts them before
-    # the short tests when CTest has no timings of an earlier run.
     gtest_discover_tests(${name}_tests
-      DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
-      PROPERTIES ENVIRONMENT "TZ=UTC" TIMEOUT 300 COST 100 ${realtime_properties})
+      DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300 TEST_LIST ${name}_realtime_TESTS
+      PROPERTIES ENVIRONMENT "TZ=UTC" TIMEOUT 300 ${realtime_properties})
   elseif(A_REALTIME)
     # A suite's tests, and those of its parameterised instances (Prefix/Suite.Test/N).
     set(patterns)
@@ -106,6 +110,7 @@ function(torvex_test_area name)
     list(JOIN patterns ":" filter)
     gtest_discover_tests(${name}_tests
       DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300 TEST_FILTER "${filter}"
+      TEST_LIST ${name}_realtime_TESTS
       PROPERTIES ENVIRONMENT "TZ=UTC" TIMEOUT 300 ${realtime_properties})
     gtest_discover_tests(${name}_tests
       DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300 TEST_FILTER "-${filter}"
@@ -118,4 +123,27 @@ function(torvex_test_area name)
   if(A_REALTIME_ALL OR A_REALTIME)
     set_property(GLOBAL APPEND PROPERTY TORVEX_REALTIME_AREAS ${name})
   endif()
+endfunction()
+
+# Deals the resource locks of the tests in real time out in turn: first to the given
+# tests named at configure time (the whole programs that hold tests in real time),
+# then, as CTest reads the test lists, to the tests each area's discovery found
+# (their names are known only then). Called once, after every area.
+function(torvex_realtime_locks)
+  set(slot 0)
+  foreach(test IN LISTS ARGN)
+    set_tests_properties(${test} PROPERTIES RESOURCE_LOCK "torvex_realtime_${slot}")
+    math(EXPR slot "(${slot} + 1) % ${TORVEX_REALTIME_AT_ONCE}")
+  endforeach()
+  get_property(areas GLOBAL PROPERTY TORVEX_REALTIME_AREAS)
+  set(script "set(slot ${slot})\n")
+  foreach(area IN LISTS areas)
+    string(APPEND script "foreach(test IN LISTS ${area}_realtime_TESTS)\n"
+      "  set_tests_properties(\"\${test}\" PROPERTIES RESOURCE_LOCK \"torvex_realtime_\${slot}\")\n"
+      "  math(EXPR slot \"(\${slot} + 1) % ${TORVEX_REALTIME_AT_ONCE}\")\n"
+      "endforeach()\n")
+  endforeach()
+  set(file "${CMAKE_CURRENT_BINARY_DIR}/realtime_locks.cmake")
+  file(CONFIGURE OUTPUT "${file}" CONTENT "${script}" @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
 endfunction()

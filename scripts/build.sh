@@ -22,7 +22,11 @@ esac
 werror=OFF
 if [[ "${CI:-}" == "true" || "${TORVEX_WERROR:-OFF}" == "ON" ]]; then werror=ON; fi
 jobs="$("$here/scripts/jobs.sh")"
-cmake -S "$here" -B "$dir" -G Ninja "${flags[@]}" -DTORVEX_WERROR="$werror" >/dev/null
+# CTest runs the tests in real time beside the others, half as many at once as it has
+# job slots (at least one); TORVEX_REALTIME_AT_ONCE overrides it (scripts/flakes.sh).
+at_once="${TORVEX_REALTIME_AT_ONCE:-$((jobs / 2 < 1 ? 1 : jobs / 2))}"
+cmake -S "$here" -B "$dir" -G Ninja "${flags[@]}" -DTORVEX_WERROR="$werror" \
+  -DTORVEX_REALTIME_AT_ONCE="$at_once" >/dev/null
 if ((${#targets[@]})); then
   cmake --build "$dir" --parallel "$jobs" --target "${targets[@]}" -- -k 0
 else

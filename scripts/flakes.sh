@@ -2,8 +2,8 @@
 # Proves that the tests which run in real time hold on a loaded machine.
 #   scripts/flakes.sh [repeats] [ctest arguments]
 # Builds the test build, then runs the CTest tests labelled "realtime" `repeats`
-# times (default 5) at twice the job count of scripts/jobs.sh, beside one busy
-# loop per core, and prints each test that failed with how often. Exits non-zero
+# times (default 5) at twice the job count of scripts/jobs.sh, that many at once,
+# beside one busy loop per core, and prints each test that failed with how often. Exits non-zero
 # when any failed. CI does not run it: it is the tool to show that a change made
 # no test flaky. Extra arguments go to ctest (e.g. -R 'NmeaOut' to narrow it).
 # The CTest output of a run with a failure is kept as build/test/flakes/run<N>.log.
@@ -14,8 +14,9 @@ case "$repeats" in
   ''|*[!0-9]*) echo "flakes.sh: repeats must be a whole number: $repeats" >&2; exit 2 ;;
 esac
 shift || true
-"$here/scripts/build.sh" test
 jobs="$("$here/scripts/jobs.sh")"
+# As many tests in real time at once as CTest has job slots (CI runs half as many).
+TORVEX_REALTIME_AT_ONCE=$((2 * jobs)) "$here/scripts/build.sh" test
 cores="$(nproc)"
 export TZ=UTC
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}"

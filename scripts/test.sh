@@ -21,10 +21,23 @@ if [[ "${1:-}" == "tsan" ]]; then
   # Qt's own threads are not instrumented: scripts/tsan.supp says what is ignored and why.
   export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:history_size=4:report_thread_leaks=0:suppressions=$here/scripts/tsan.supp}"
   cd "$here/build/tsan"
+  # The programs run side by side, half as many at once as there are job slots (each
+  # is threaded, and some of their tests run in real time); each one's output is
+  # printed whole when it ends.
+  at_once=$((jobs / 2 < 1 ? 1 : jobs / 2))
+  out="$(mktemp -d)"
+  trap 'rm -rf "$out"' EXIT
+  programs=(runtime_tests ui_tests sonar_tests nmea_tests accessory_tests chartoverlay_tests tovrine_tests livemap_tests navmanager_tests fishspot_tests)
+  for program in "${programs[@]}"; do
+    while (($(jobs -rp | wc -l) >= at_once)); do wait -n || true; done
+    { rc=0; "tests/$program" --gtest_brief=1 >"$out/$program.log" 2>&1 || rc=$?; echo "$rc" >"$out/$program.status"; } &
+  done
+  wait
   status=0
-  for program in runtime_tests ui_tests sonar_tests nmea_tests accessory_tests chartoverlay_tests tovrine_tests livemap_tests navmanager_tests fishspot_tests; do
+  for program in "${programs[@]}"; do
     echo "== ThreadSanitizer: $program"
-    if ! "tests/$program" --gtest_brief=1; then
+    cat "$out/$program.log"
+    if [[ "$(cat "$out/$program.status" 2>/dev/null)" != 0 ]]; then
       echo "== ThreadSanitizer: $program FAILED"
       status=1
     fi

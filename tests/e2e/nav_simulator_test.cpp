@@ -4,6 +4,7 @@
 // of the receiver, the navigation tick moves the boat once a second: the
 // position and the time change while it runs.
 #include <chrono>
+#include <csignal>
 #include <set>
 #include <sstream>
 #include <string>
@@ -39,7 +40,7 @@ TEST(NavSimulator, TheSimulatedBoatMovesOnceASecond) {
   const std::string png = root.path() + "/screen.png";
   torvex_test::KeyPad pad(root.path());
   ASSERT_TRUE(pad.ok()) << pad.error();
-  TorvexProcess unit(root.path(), {"nodisclaimer", "quit_sec", "26"},
+  TorvexProcess unit(root.path(), {"nodisclaimer"},
                      {{"TORVEX_HEADLESS", "1"},
                       {"TORVEX_SCREEN_PNG", png},
                       {"TORVEX_NVR_SET", "SENU=12345,SQCD=0"},
@@ -55,7 +56,14 @@ TEST(NavSimulator, TheSimulatedBoatMovesOnceASecond) {
   }
   ASSERT_TRUE(pad.press("right")) << pad.error();
   ASSERT_TRUE(unit.wait_for_output("system started (state 4)", 30s)) << unit.out();
-  unit.wait_exit(60s);
+  // The boat's course and the clock, watched until the check below can hold
+  // (on a loaded machine the start takes longer; no fixed run time).
+  wait.until([](const std::string& out, const test_support::DecodedPng&) {
+    return values_of(out, "ILAT").size() + values_of(out, "ILON").size() >= 6 &&
+           values_of(out, "IDTM").size() >= 4 && values_of(out, "IDTM").count("1565800200") != 0;
+  });
+  unit.send_signal(SIGTERM);
+  unit.wait_exit(30s);
   const std::string& out = unit.out();
   // The start point of the navigation defaults, about 25.55 N 80.23 W, in
   // Mercator metres.
