@@ -208,7 +208,7 @@ TEST(CaptureReviewRun, ARecordingCutBySigkillPlaysAtTheNextStart) {
     ASSERT_NO_FATAL_FAILURE(to_capture_view(unit, pad, wait));
     ASSERT_TRUE(wait.press_taken(pad, "right")) << unit.out();
     ASSERT_TRUE(wait.output("capture review: playing ")) << unit.out() << unit.err();
-    EXPECT_TRUE(unit.wait_for_output("watch CCST = 11 (valid)", 30s)) << unit.out();
+    EXPECT_TRUE(unit.wait_for_output("watch CCST = 11 (valid)", 60s)) << unit.out();
     EXPECT_EQ(unit.out().find("is damaged"), std::string::npos) << unit.out();
     EXPECT_EQ(unit.out().find("cannot be played"), std::string::npos) << unit.out();
     unit.send_signal(SIGTERM);

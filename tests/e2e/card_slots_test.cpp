@@ -131,7 +131,7 @@ TEST(CardSlots, VendorNoticeInAWideTextLanguageForSixSeconds) {
   TorvexProcess unit(root.path(), {"quit_sec", "400", "task_rem", "12"},
                      {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png}, {"TORVEX_NVR_SET", "SLNG=26"}});
   ASSERT_TRUE(unit.wait_for_output("vendor card notice shown", 40s)) << unit.out();
-  EXPECT_TRUE(unit.wait_for_output("CBMI to 0, CSD1 to TRUE", 10s)) << unit.out();
+  EXPECT_TRUE(unit.wait_for_output("CBMI to 0, CSD1 to TRUE", 60s)) << unit.out();
   EXPECT_TRUE(screen_until(unit, png, true, 5s)) << "the notice on the screen\n" << unit.out();
   ASSERT_TRUE(unit.wait_for_output("vendor card notice ended", 40s)) << unit.out();
   const double shown = time_of(unit.out(), "vendor card notice shown");

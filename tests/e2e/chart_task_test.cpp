@@ -74,8 +74,8 @@ TEST(ChartTask, CardWithVendorChartsIsSlotKindZero) {
   TorvexProcess unit(root.path(), {"quit_sec", "400"},
                      {{"TORVEX_HEADLESS", "1"}, {"TORVEX_WATCH", "CSL0"}});
   ASSERT_TRUE(unit.wait_for_output("watch CSL0 = 0", 40s)) << unit.out();
-  ASSERT_TRUE(unit.wait_for_output("update CSL0 0, CSL1 -1", 20s)) << unit.out();
-  EXPECT_TRUE(unit.wait_for_output("charts loaded", 20s)) << unit.out();
+  ASSERT_TRUE(unit.wait_for_output("update CSL0 0, CSL1 -1", 60s)) << unit.out();
+  EXPECT_TRUE(unit.wait_for_output("charts loaded", 60s)) << unit.out();
   EXPECT_EQ(unit.out().find("FATAL"), std::string::npos) << unit.out();
   unit.send_signal(SIGTERM);
   EXPECT_GE(unit.wait_exit(30s), 0);

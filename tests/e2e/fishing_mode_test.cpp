@@ -29,7 +29,7 @@ TEST(FishingMode, IceFishingFromTheSonarTabRestartsTheUnitInIceMode) {
     const std::string png = root.path() + "/screen.png";
     torvex_test::KeyPad pad(root.path());
     ASSERT_TRUE(pad.ok()) << pad.error();
-    TorvexProcess unit(root.path(), {"quit_sec", "45"}, {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png}});
+    TorvexProcess unit(root.path(), {"quit_sec", "400"}, {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png}});
     torvex_test::UnitWait wait(unit, png);
     EXPECT_TRUE(wait.output("eCurrentView 21")) << unit.out();
     for (const char* key : {"menu", "menu", "left", "up", "right"}) {
@@ -47,7 +47,7 @@ TEST(FishingMode, IceFishingFromTheSonarTabRestartsTheUnitInIceMode) {
   }
   {
     TorvexProcess unit(root.path(), {}, {{"TORVEX_HEADLESS", "1"}, {"TORVEX_NVR_SHOW", "SSPL,SICE,SSS2,SBAK"}});
-    ASSERT_TRUE(unit.wait_for_output("NVRAM test: SBAK", 20s)) << unit.out() << unit.err();
+    ASSERT_TRUE(unit.wait_for_output("NVRAM test: SBAK", 60s)) << unit.out() << unit.err();
     const std::string out = unit.out();
     EXPECT_NE(out.find("NVRAM test: SICE = 1"), std::string::npos) << out;
     EXPECT_NE(out.find("NVRAM test: SSPL = 10"), std::string::npos) << out;

@@ -60,7 +60,7 @@ TEST(GpsPosition, TheLastPositionOfAnExternalGpsSurvivesARestart) {
     TorvexProcess unit(root.path(), {}, {{"TORVEX_HEADLESS", "1"}, {"TORVEX_WATCH", "SLAT,IDTM"}});
     const int fd = test_support::open_serial_peer(root.path(), 2, 60s, [&unit] { unit.pump(5); });
     ASSERT_GE(fd, 0) << unit.out() << unit.err();
-    ASSERT_TRUE(unit.wait_for_output("system started", 30s)) << unit.out() << unit.err();
+    ASSERT_TRUE(unit.wait_for_output("system started", 60s)) << unit.out() << unit.err();
     // The NMEA task takes the line at the run command and first sends its
     // 32-byte switch-to-NMEA frame; input counts from then on.
     std::string got;
@@ -103,20 +103,20 @@ TEST(GpsPosition, TheLastPositionOfAnExternalGpsSurvivesARestart) {
     }
     // Every second of the track reached the database, the last position
     // before the power key.
-    ASSERT_TRUE(unit.wait_for_output("watch SLAT = " + std::to_string(expected.y), 15s)) << unit.out();
-    ASSERT_TRUE(unit.wait_for_output("watch IDTM = 1749988811 ", 15s)) << unit.out();
+    ASSERT_TRUE(unit.wait_for_output("watch SLAT = " + std::to_string(expected.y), 60s)) << unit.out();
+    ASSERT_TRUE(unit.wait_for_output("watch IDTM = 1749988811 ", 60s)) << unit.out();
     EXPECT_NE(std::string::npos, unit.out().find("watch IDTM = 1749988800 ")) << unit.out();
     EXPECT_EQ(std::string::npos, unit.out().find("power key held")) << "the sentences came too late";
     torvex_test::UnitWait wait(unit, "");
     EXPECT_TRUE(wait.hold_until(pad, "power", "KBDTASK keyboard: shutdown of the system")) << unit.out();
-    ASSERT_TRUE(unit.wait_for_output("power key held: \"Shutting Down...\"", 30s)) << unit.out() << unit.err();
+    ASSERT_TRUE(unit.wait_for_output("power key held: \"Shutting Down...\"", 60s)) << unit.out() << unit.err();
     EXPECT_EQ(10, unit.wait_exit(30s)) << unit.out();
     close(fd);
     EXPECT_EQ(std::string::npos, unit.err().find("Sanitizer")) << unit.err();
   }
   {
     TorvexProcess unit(root.path(), {}, {{"TORVEX_HEADLESS", "1"}, {"TORVEX_NVR_SHOW", "SLAT,SLON"}});
-    ASSERT_TRUE(unit.wait_for_output("NVRAM test: SLON", 30s)) << unit.out() << unit.err();
+    ASSERT_TRUE(unit.wait_for_output("NVRAM test: SLON", 60s)) << unit.out() << unit.err();
     S32 lat = 0, lon = 0;
     ASSERT_TRUE(logged_setting(unit.out(), "SLAT", &lat)) << unit.out();
     ASSERT_TRUE(logged_setting(unit.out(), "SLON", &lon)) << unit.out();

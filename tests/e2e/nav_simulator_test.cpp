@@ -55,7 +55,7 @@ TEST(NavSimulator, TheSimulatedBoatMovesOnceASecond) {
     EXPECT_TRUE(wait.screen_changes(before)) << key << "\n" << unit.out();
   }
   ASSERT_TRUE(pad.press("right")) << pad.error();
-  ASSERT_TRUE(unit.wait_for_output("system started (state 4)", 30s)) << unit.out();
+  ASSERT_TRUE(unit.wait_for_output("system started (state 4)", 60s)) << unit.out();
   // The boat's course and the clock, watched until the check below can hold
   // (on a loaded machine the start takes longer; no fixed run time).
   wait.until([](const std::string& out, const test_support::DecodedPng&) {

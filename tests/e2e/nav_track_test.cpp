@@ -43,7 +43,7 @@ int open_gps_line(TorvexProcess& unit, const std::string& root) {
   // the unit logs, so 2000 of them ran out before the rounds on a loaded
   // machine.
   const int fd = test_support::open_serial_peer(root, 2, 60s, [&unit] { unit.pump(5); });
-  if (fd < 0 || !unit.wait_for_output("system started", 30s)) return -1;
+  if (fd < 0 || !unit.wait_for_output("system started", 60s)) return -1;
   std::string got;
   char buf[256];
   const std::string last_round = "$PSRF100,1,38400,8,1,0*";

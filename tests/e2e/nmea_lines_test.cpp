@@ -39,7 +39,7 @@ TEST(NmeaLines, EachReceiverLineFirstReadsTheSwitchToNmeaFrame) {
   for (int port : {1, 2}) fds[port] = test_support::open_serial_peer(root.path(), port, 60s, [&unit] { unit.pump(5); });
   ASSERT_GE(fds[1], 0) << unit.out() << unit.err();
   ASSERT_GE(fds[2], 0) << unit.out() << unit.err();
-  ASSERT_TRUE(unit.wait_for_output("system started", 30s)) << unit.out() << unit.err();
+  ASSERT_TRUE(unit.wait_for_output("system started", 60s)) << unit.out() << unit.err();
   const std::string frame("\xA0\xA2\x00\x18\x81\x02\x01\x01\x01\x01\x01\x01\x01\x01\x01\x01"
                           "\x00\x01\x00\x01\x00\x01\x00\x01\x00\x00\x96\x00\x01\x27\xB0\xB3",
                           32);

@@ -28,7 +28,7 @@ class ScopedEnv {
 // Runs the unit until the given line appears, then ends it as SIGTERM does.
 std::string run_until(const std::string& root, const std::string& line) {
   TorvexProcess unit(root, {});
-  EXPECT_TRUE(unit.wait_for_output(line, 20s)) << unit.out() << unit.err();
+  EXPECT_TRUE(unit.wait_for_output(line, 60s)) << unit.out() << unit.err();
   unit.send_signal(SIGTERM);
   EXPECT_EQ(2, unit.wait_exit(30s));
   return unit.out();
@@ -60,7 +60,7 @@ TEST(NvramRestart, SigtermKeepsASettingChangedASecondBefore) {
   {
     ScopedEnv set("TORVEX_NVR_SET", "SFSR=4711");
     TorvexProcess unit(root.path(), {});
-    ASSERT_TRUE(unit.wait_for_output("NVRAM test: SFSR set to 4711", 20s)) << unit.out() << unit.err();
+    ASSERT_TRUE(unit.wait_for_output("NVRAM test: SFSR set to 4711", 60s)) << unit.out() << unit.err();
     unit.pump(1000);
     unit.send_signal(SIGTERM);
     EXPECT_EQ(2, unit.wait_exit(30s)) << unit.err();

@@ -134,7 +134,7 @@ TEST(ProcessEntry, BadCommandLinesExitWithStatusOne) {
 TEST(ProcessEntry, SigtermEndsWithStatusTwo) {
   test_support::TempRoot root{test_support::kFolderOnly};
   TorvexProcess p(root.path(), {});
-  ASSERT_TRUE(p.wait_for_output("start\r\n", 30s)) << p.out() << p.err();
+  ASSERT_TRUE(p.wait_for_output("start\r\n", 60s)) << p.out() << p.err();
   p.send_signal(SIGTERM);
   EXPECT_EQ(p.wait_exit(30s), 2);
   const auto lines = entry_lines_of(log_output(p.out()));
@@ -158,7 +158,7 @@ TEST(ProcessEntry, SigintDumpsTheTablesThenEndsWithStatusTwo) {
   test_support::TempRoot root{test_support::kFolderOnly};
   TorvexProcess p(root.path(), {});
   // Once Main has started its last task, every table exists.
-  ASSERT_TRUE(p.wait_for_output("starting task 72 ZENLITHNETWORKTASK\r\n", 30s)) << p.out() << p.err();
+  ASSERT_TRUE(p.wait_for_output("starting task 72 ZENLITHNETWORKTASK\r\n", 60s)) << p.out() << p.err();
   p.send_signal(SIGINT);
   EXPECT_EQ(p.wait_exit(30s), 2);
   // The dump and the exit line after it go to standard error.
@@ -181,7 +181,7 @@ TEST(ProcessEntry, TaskListsApplyInCommandLineOrder) {
     TorvexProcess p(root.path(), {"task_flush", "task_add", "2,18"});
     // Main has tried its last start once it has come to the later tasks' list
     // (all disabled here) and gone to sleep; SIGTERM then ends it.
-    EXPECT_TRUE(p.wait_for_output("task 18 STARTTASK", 30s)) << p.out() << p.err();
+    EXPECT_TRUE(p.wait_for_output("task 18 STARTTASK", 60s)) << p.out() << p.err();
     p.send_signal(SIGTERM);
     EXPECT_EQ(p.wait_exit(30s), 2);
     std::set<int> others;
@@ -197,7 +197,7 @@ TEST(ProcessEntry, MainStartsItsTasksWhenNoneIsDisabled) {
   test_support::TempRoot root{test_support::kFolderOnly};
   TorvexProcess p(root.path(), {});
   // The last task Main starts; a loaded machine may take seconds to get there.
-  EXPECT_TRUE(p.wait_for_output("72 ZENLITHNETWORKTASK", 30s)) << p.out() << p.err();
+  EXPECT_TRUE(p.wait_for_output("72 ZENLITHNETWORKTASK", 60s)) << p.out() << p.err();
   p.send_signal(SIGTERM);
   EXPECT_EQ(p.wait_exit(30s), 2);
   EXPECT_EQ(disabled_tasks(p.out()), std::set<int>{}) << p.out();

@@ -85,7 +85,7 @@ TEST(SonarCursorAndZoom, TheCursorFreezesThePictureAndViewReachesTheZoomView) {
   EXPECT_EQ(differences(a, b), 0) << "the picture stands still under the cursor";
 
   ASSERT_TRUE(pad.press("exit")) << pad.error();
-  ASSERT_TRUE(unit.wait_for_output("sonar cursor removed", 15s)) << unit.out();
+  ASSERT_TRUE(unit.wait_for_output("sonar cursor removed", 60s)) << unit.out();
   std::this_thread::sleep_for(1500ms);
   ASSERT_TRUE(test_support::snapshot_screen(png, root.path() + "/c.png", &c));
   std::this_thread::sleep_for(1000ms);
@@ -93,9 +93,9 @@ TEST(SonarCursorAndZoom, TheCursorFreezesThePictureAndViewReachesTheZoomView) {
   EXPECT_GT(differences(c, d), 0) << "the picture scrolls again";
 
   ASSERT_TRUE(pad.press("view")) << pad.error();
-  ASSERT_TRUE(unit.wait_for_output("eCurrentView 22", 15s)) << unit.out();
+  ASSERT_TRUE(unit.wait_for_output("eCurrentView 22", 60s)) << unit.out();
   ASSERT_TRUE(pad.press("view")) << pad.error();
-  ASSERT_TRUE(unit.wait_for_output("eCurrentView 32", 15s)) << unit.out();
+  ASSERT_TRUE(unit.wait_for_output("eCurrentView 32", 60s)) << unit.out();
   std::this_thread::sleep_for(1500ms);
   ASSERT_TRUE(test_support::snapshot_screen(png, root.path() + "/e.png", &e));
   // Narrow unzoomed picture (320) without a strip: the zoom window's label

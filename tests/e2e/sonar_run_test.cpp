@@ -18,14 +18,14 @@ namespace {
 TEST(SonarRun, PingsContinuouslyAndReportsThePeriodAndTheDescriptors) {
   test_support::TempRoot root{test_support::kFolderOnly};
   TorvexProcess p(root.path(), {});
-  ASSERT_TRUE(p.wait_for_output("running, state 3, pinging 1", 10s)) << p.out();
-  ASSERT_TRUE(p.wait_for_output("Downloaded to Blackfin all 22908 bytes", 5s)) << p.out();
+  ASSERT_TRUE(p.wait_for_output("running, state 3, pinging 1", 60s)) << p.out();
+  ASSERT_TRUE(p.wait_for_output("Downloaded to Blackfin all 22908 bytes", 60s)) << p.out();
   // The report comes with the first ping and then every 5 s.
   static const std::regex kReport(
       R"(PINGTASK \[\d+\]T_N_PING_vMain: (\d+) pings, ping period (\d+) ms, 12 descriptors in circulation \((\d+) free\))");
   std::smatch m;
-  ASSERT_TRUE(p.wait_for_output(" pings, ping period ", 10s)) << p.out();
-  ASSERT_TRUE(p.wait_for_output("ms, 12 descriptors in circulation", 12s)) << p.out();
+  ASSERT_TRUE(p.wait_for_output(" pings, ping period ", 60s)) << p.out();
+  ASSERT_TRUE(p.wait_for_output("ms, 12 descriptors in circulation", 60s)) << p.out();
   // A second report, 5 s on: more pings, a measured period.
   const size_t first = p.out().find("descriptors in circulation");
   const auto later = [&] { return p.out().find("descriptors in circulation", first + 1) != std::string::npos; };

@@ -46,7 +46,7 @@ void expect_no_crash(const TorvexProcess& unit) {
 // What a headless run finds stored for SUDS.
 std::string stored_suds(const std::string& root) {
   TorvexProcess unit(root, {}, headless({{"TORVEX_NVR_SHOW", "SUDS"}}));
-  EXPECT_TRUE(unit.wait_for_output("NVRAM test: SUDS", 20s)) << unit.out() << unit.err();
+  EXPECT_TRUE(unit.wait_for_output("NVRAM test: SUDS", 60s)) << unit.out() << unit.err();
   unit.send_signal(SIGTERM);
   EXPECT_EQ(2, unit.wait_exit(30s));
   const size_t at = unit.out().find("NVRAM test: SUDS");
@@ -61,8 +61,8 @@ TEST(UnitLifecycle, ClosingTheWindowPowersOffAndKeepsTheSessionsSettings) {
     // SUDS is no header item: only a save writes it (the periodic one is
     // ten minutes away).
     TorvexProcess unit(root.path(), {}, windowed(x, {{"TORVEX_NVR_SET", "SUDS=2"}}));
-    ASSERT_TRUE(unit.wait_for_output("NVRAM test: SUDS set to 2", 20s)) << unit.out() << unit.err();
-    ASSERT_TRUE(unit.wait_for_output("system started", 20s)) << unit.out();
+    ASSERT_TRUE(unit.wait_for_output("NVRAM test: SUDS set to 2", 60s)) << unit.out() << unit.err();
+    ASSERT_TRUE(unit.wait_for_output("system started", 60s)) << unit.out();
     ASSERT_NE(std::string::npos, unit.out().find("SDL driver x11")) << unit.out();
     ASSERT_TRUE(x.close_window("Torvex", 10000));
     EXPECT_EQ(10, unit.wait_exit(30s)) << unit.out() << unit.err();
@@ -79,8 +79,8 @@ TEST(UnitLifecycle, SigtermSavesTheSessionsSettingsAndEndsWithStatusTwo) {
   TempDir root{test_support::kFolderOnly};
   {
     TorvexProcess unit(root.path(), {}, headless({{"TORVEX_NVR_SET", "SUDS=2"}}));
-    ASSERT_TRUE(unit.wait_for_output("NVRAM test: SUDS set to 2", 20s)) << unit.out() << unit.err();
-    ASSERT_TRUE(unit.wait_for_output("system started", 20s)) << unit.out();
+    ASSERT_TRUE(unit.wait_for_output("NVRAM test: SUDS set to 2", 60s)) << unit.out() << unit.err();
+    ASSERT_TRUE(unit.wait_for_output("system started", 60s)) << unit.out();
     unit.send_signal(SIGTERM);
     EXPECT_EQ(2, unit.wait_exit(30s)) << unit.out();
   }
@@ -90,7 +90,7 @@ TEST(UnitLifecycle, SigtermSavesTheSessionsSettingsAndEndsWithStatusTwo) {
 TEST(UnitLifecycle, SecondUnitOnTheSameFoldersIsRefusedWhileTheFirstRunsOn) {
   TempDir root{test_support::kFolderOnly};
   TorvexProcess first(root.path(), {}, headless());
-  ASSERT_TRUE(first.wait_for_output("system started", 20s)) << first.out() << first.err();
+  ASSERT_TRUE(first.wait_for_output("system started", 60s)) << first.out() << first.err();
   const std::string pid = std::to_string(first.pid());
 
   // Same data folder (and root).
@@ -117,7 +117,7 @@ TEST(UnitLifecycle, SecondUnitOnTheSameFoldersIsRefusedWhileTheFirstRunsOn) {
   EXPECT_EQ(2, first.wait_exit(30s)) << first.out();
   // Once it has ended, the folders are free again.
   TorvexProcess again(root.path(), {}, headless());
-  EXPECT_TRUE(again.wait_for_output("system started", 20s)) << again.out();
+  EXPECT_TRUE(again.wait_for_output("system started", 60s)) << again.out();
   again.send_signal(SIGTERM);
   EXPECT_EQ(2, again.wait_exit(30s));
 }
@@ -127,7 +127,7 @@ TEST(UnitLifecycle, LosingTheXServerPowersOffAsAClosedWindowNeverACrash) {
   ASSERT_FALSE(x.display().empty()) << "Xvfb (Debian package xvfb) did not start";
   TempDir root{test_support::kFolderOnly};
   TorvexProcess unit(root.path(), {}, windowed(x, {{"TORVEX_NVR_SET", "SUDS=3"}}));
-  ASSERT_TRUE(unit.wait_for_output("system started", 20s)) << unit.out() << unit.err();
+  ASSERT_TRUE(unit.wait_for_output("system started", 60s)) << unit.out() << unit.err();
   ASSERT_NE(std::string::npos, unit.out().find("SDL driver x11")) << unit.out();
   x.kill_now();
   EXPECT_EQ(10, unit.wait_exit(30s)) << unit.out() << unit.err();

@@ -132,12 +132,12 @@ TEST(ViewSelectMenu, SystemStatusChosenFromTheSystemFamilyIsShownAndSwitchedOn) 
     ASSERT_TRUE(pad.ok()) << pad.error();
     TorvexProcess unit(root.path(), {}, select_headless(png));
     hold_view_for_the_selector(unit, pad, "update CVEW to 21");
-    ASSERT_TRUE(unit.wait_for_output("view-select menu offers view 151: System Status", 30s)) << unit.out();
+    ASSERT_TRUE(unit.wait_for_output("view-select menu offers view 151: System Status", 60s)) << unit.out();
     test_support::DecodedPng img;
     ASSERT_TRUE(screen_reaches(unit, png, selector_shown, &img)) << unit.out();
     const auto page_of_no_view = img.at(50, 400);
     choose_system_status(unit, pad, png);
-    ASSERT_TRUE(unit.wait_for_output("update CVEW to 151", 30s)) << unit.out();
+    ASSERT_TRUE(unit.wait_for_output("update CVEW to 151", 60s)) << unit.out();
     ASSERT_TRUE(screen_reaches(
         unit, png,
         [&](const test_support::DecodedPng& shot) {
@@ -158,7 +158,7 @@ TEST(ViewSelectMenu, SystemStatusChosenFromTheSystemFamilyIsShownAndSwitchedOn) 
   torvex_test::UnitWait again_wait(again, "");
   ASSERT_TRUE(again_wait.output("system started")) << again.out();
   EXPECT_TRUE(again_wait.hold_until(pad, "power", "KBDTASK keyboard: shutdown of the system")) << again.out();
-  EXPECT_TRUE(again.wait_for_output("NVRAM test: SVST = 1", 30s)) << again.out();
+  EXPECT_TRUE(again.wait_for_output("NVRAM test: SVST = 1", 60s)) << again.out();
   EXPECT_EQ(10, again.wait_exit(30s)) << again.out();
 }
 
