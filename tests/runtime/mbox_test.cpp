@@ -180,7 +180,7 @@ TEST_F(MboxTest, TimedReceiveReturnsNullOnTime) {
       ended = svc_clock::mono_ns();
       done = true;
     });
-    ASSERT_TRUE(test_clock::advance_until(done, 10, 20000));
+    ASSERT_TRUE(test_clock::advance_through_deadlines(done, 20000));
     receiver.join();
     EXPECT_EQ(nullptr, got);
     EXPECT_GE(ended - started, c.limit_ms * 1000000u);
@@ -263,7 +263,7 @@ TEST_F(MboxTest, SenderWhoseMessageIsNeverReleasedGivesUpOnTime) {
     TAGGED_MESSAGE* m = make(1);
     TimedSender sender;
     sender.start(M_NAV, &m->msg.msghdr, c.limit, c.seconds);
-    ASSERT_TRUE(test_clock::advance_until(sender.done, 10, 20000));
+    ASSERT_TRUE(test_clock::advance_through_deadlines(sender.done, 20000));
     sender.thread.join();
     EXPECT_EQ(-lsTIMEOUT, sender.rc);
     EXPECT_GE(sender.ended - sender.started, c.limit_ms * 1000000u);

@@ -307,7 +307,7 @@ TEST_F(MemTest, TimedAllocateGivesUpOnTheVirtualClock) {
     ended = svc_clock::mono_ns();
     done = true;
   });
-  ASSERT_TRUE(test_clock::advance_until(done, 10, 20000));
+  ASSERT_TRUE(test_clock::advance_through_deadlines(done, 20000));
   waiter.join();
   EXPECT_EQ(nullptr, got);
   EXPECT_GE(ended - started, 100u * 1000000u);

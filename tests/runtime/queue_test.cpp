@@ -178,7 +178,7 @@ TEST_F(QueueTest, TimedPutOnAFullQueueGivesUpOnTime) {
     ended = svc_clock::mono_ns();
     done = true;
   });
-  ASSERT_TRUE(test_clock::advance_until(done, 10, 20000));
+  ASSERT_TRUE(test_clock::advance_through_deadlines(done, 20000));
   putter.join();
   EXPECT_EQ(-lsQUEUE_FULL, rc);
   EXPECT_GE(ended - started, 300u * 1000000u);
@@ -198,7 +198,7 @@ TEST_F(QueueTest, TimedGetOnAnEmptyQueueGivesUpOnTime) {
     ended = svc_clock::mono_ns();
     done = true;
   });
-  ASSERT_TRUE(test_clock::advance_until(done, 50, 60000));
+  ASSERT_TRUE(test_clock::advance_through_deadlines(done, 60000));
   getter.join();
   EXPECT_EQ(-lsQUEUE_EMPTY, rc);
   EXPECT_GE(ended - started, 2000u * 1000000u);

@@ -63,4 +63,18 @@ inline U64 advance_to_next_deadline(const std::atomic<bool>& done, U64 within_ms
   return 0;
 }
 
+// Moves the virtual clock from one waiter's deadline to the next (each found as
+// advance_to_next_deadline finds it) until `done` is set or `limit_ms` of virtual
+// time have passed. A waiter then wakes exactly at its deadline however late the
+// machine runs it, where a clock moved in fixed steps runs on while it sleeps.
+// Returns whether `done` was set.
+inline bool advance_through_deadlines(const std::atomic<bool>& done, U64 limit_ms) {
+  for (U64 moved = 0; !done.load() && moved < limit_ms;) {
+    const U64 step = advance_to_next_deadline(done, limit_ms - moved, 60000);
+    if (step == 0) break;
+    moved += step;
+  }
+  return done.load();
+}
+
 }  // namespace test_clock
