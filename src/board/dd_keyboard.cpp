@@ -48,13 +48,20 @@ static_assert(KEY_C == 46 && KEY_M == 50 && KEY_A == 30 && KEY_ENTER == 28 && KE
 namespace {
 
 // One contact as the writers (the reader thread, the simulated keypad, the
-// fake key) leave it for the keyboard task's poll.
+// fake key) leave it for the keyboard task's poll. Each poll reads one level;
+// the levels that the device went through since the last poll and that no
+// poll has read yet wait in `queued`, oldest first, so that a poll that came
+// late still reads every press and every release between two presses, one
+// per poll, as a keypad that queues its events. The poll reads `level` once
+// the queue is empty.
 struct Contact {
-  BOOLEAN level = FALSE;   // pressed now
-  BOOLEAN unseen = FALSE;  // pressed, and no read has reported it yet
-  BOOLEAN kept = FALSE;    // a press of at least DD_KEYBOARD_KEEP_MS that ended before any read saw it
-  U64 downMs = 0;          // when the press began (monotonic ms)
-  U64 downStampMs = 0;     // the device's stamp of the press record (0: none)
+  BOOLEAN level = FALSE;     // pressed now
+  BOOLEAN unseen = FALSE;    // pressed, and no read has reported this press yet
+  BOOLEAN lastRead = FALSE;  // the level the last read reported
+  U64 downMs = 0;            // when the press began (monotonic ms)
+  U64 downStampMs = 0;       // the device's stamp of the press record (0: none)
+  U8 queued[DD_KEYBOARD_QUEUE_LEVELS] = {};
+  U32 queuedCount = 0;
 };
 
 // s_stateMutex guards s_state: a poll that comes late must not see a press
@@ -62,12 +69,30 @@ struct Contact {
 pthread_mutex_t s_stateMutex = PTHREAD_MUTEX_INITIALIZER;
 std::array<Contact, DKEY_NUM_KEYS> s_state{};
 
+// The level the polls will have read once the queue is read out, before the
+// present level (s_stateMutex held).
+BOOLEAN last_reported(const Contact& c) {
+  return c.queuedCount != 0 ? static_cast<BOOLEAN>(c.queued[c.queuedCount - 1]) : c.lastRead;
+}
+
+// Queues a level for the polls (s_stateMutex held). A full queue (a device
+// that floods the reader with changes no poll keeps up with) takes no more:
+// the change reads merged with its neighbour instead.
+bool queue_level(Contact& c, BOOLEAN bPressed) {
+  if (c.queuedCount >= DD_KEYBOARD_QUEUE_LEVELS) return false;
+  c.queued[c.queuedCount++] = static_cast<U8>(bPressed != FALSE ? TRUE : FALSE);
+  return true;
+}
+
 // `stampMs`: the device's time of the change (0: none, timed now).
 void set_contact(U32 contact, BOOLEAN bPressed, U64 stampMs = 0) {
   const U64 now = svc_clock::mono_ms();
   pthread_mutex_lock(&s_stateMutex);
   Contact& c = s_state[contact];
   if (bPressed != FALSE && c.level == FALSE) {
+    // A press after a release that no poll has read: the release is read
+    // first, so the two presses stay two.
+    if (last_reported(c) != FALSE) queue_level(c, FALSE);
     c.level = TRUE;
     c.unseen = TRUE;
     c.downMs = now;
@@ -80,10 +105,24 @@ void set_contact(U32 contact, BOOLEAN bPressed, U64 stampMs = 0) {
     const U64 heldMs = stamped ? (stampMs > c.downStampMs ? stampMs - c.downStampMs : 0) : now - c.downMs;
     // A press the poll would have seen had it come on time reads pressed
     // once; a shorter one is lost as it is between polls that are on time.
-    if (c.unseen != FALSE && heldMs >= DD_KEYBOARD_KEEP_MS) c.kept = TRUE;
+    if (c.unseen != FALSE && heldMs >= DD_KEYBOARD_KEEP_MS) queue_level(c, TRUE);
     c.unseen = FALSE;
   }
   pthread_mutex_unlock(&s_stateMutex);
+}
+
+// What one poll reads of a contact (s_stateMutex held).
+BOOLEAN read_contact(Contact& c) {
+  BOOLEAN read = c.level;
+  if (c.queuedCount != 0) {
+    read = static_cast<BOOLEAN>(c.queued[0]);
+    --c.queuedCount;
+    for (U32 i = 0; i < c.queuedCount; ++i) c.queued[i] = c.queued[i + 1];
+  } else if (c.level != FALSE) {
+    c.unseen = FALSE;
+  }
+  c.lastRead = read;
+  return read;
 }
 
 void clear_contacts() {
@@ -236,12 +275,7 @@ void DD_KEYBOARD_vGetState(BOOLEAN* pbList) {
     }
   }
   pthread_mutex_lock(&s_stateMutex);
-  for (U32 i = 0; i < DKEY_NUM_KEYS; ++i) {
-    Contact& c = s_state[i];
-    pbList[i] = c.level != FALSE || c.kept != FALSE ? TRUE : FALSE;
-    c.kept = FALSE;
-    if (c.level != FALSE) c.unseen = FALSE;
-  }
+  for (U32 i = 0; i < DKEY_NUM_KEYS; ++i) pbList[i] = read_contact(s_state[i]);
   pthread_mutex_unlock(&s_stateMutex);
 }
 

@@ -16,12 +16,15 @@
 //
 // The keyboard task polls the states every DD_KEYBOARD_KEEP_MS. A press and
 // release both between two polls are lost when the press was shorter than
-// that period, as they would be between polls on time; a longer press that
-// no poll saw (the poll came late on a busy unit) reads pressed at the next
-// poll and released at the one after, as from a keypad that queues its events.
-// A press is as long as the device's own time stamps of its two records say,
-// so a reader that came late and took both at once still knows it; records
-// without a stamp are timed as they are read.
+// that period, as they would be between polls on time. Otherwise every press
+// the device reports reaches the polls as its own press, as from a keypad
+// that queues its events: a longer press that no poll saw (the poll came late
+// on a busy unit) reads pressed at the next poll and released at the one
+// after, and a release followed by the next press before a poll reads
+// released at that poll and pressed at the one after, so two quick presses
+// never merge into one. A press is as long as the device's own time stamps
+// of its two records say, so a reader that came late and took both at once
+// still knows it; records without a stamp are timed as they are read.
 //
 // The "fake_key" option (opt_fakekey, a contact index 0 to 12) makes
 // DD_KEYBOARD_vGetState press that contact by itself: 100 ms pressed, 250 ms
@@ -60,6 +63,10 @@ inline constexpr const char* DD_KEYBOARD_DEVICE = "/dev/input/event6";
 // The keyboard task's poll period: the shortest press kept for a late poll.
 inline constexpr U64 DD_KEYBOARD_KEEP_MS = 25;
 
+// The levels a contact keeps for polls that come late (four presses and
+// their releases); a device that changes faster than that is read merged.
+inline constexpr U32 DD_KEYBOARD_QUEUE_LEVELS = 8;
+
 // Fake key timing: released 250 ms, pressed 100 ms (indexed by the new state).
 inline constexpr TICKS DD_KEYBOARD_FAKE_RELEASED_MS = 250;
 inline constexpr TICKS DD_KEYBOARD_FAKE_PRESSED_MS = 100;
@@ -67,8 +74,9 @@ inline constexpr TICKS DD_KEYBOARD_FAKE_PRESSED_MS = 100;
 // Clears the thirteen states and starts the reader thread once (later calls
 // do nothing).
 void DD_KEYBOARD_vInit();
-// Copies the thirteen states into pbList (13 bytes, TRUE = pressed; a kept
-// press reads pressed once); drives the fake key first.
+// Copies the thirteen states into pbList (13 bytes, TRUE = pressed; each
+// level a contact went through since the last copy and no copy read yet is
+// read in turn, one a copy); drives the fake key first.
 void DD_KEYBOARD_vGetState(BOOLEAN* pbList);
 // Does nothing.
 void DD_KEYBOARD_vPhasedScan();

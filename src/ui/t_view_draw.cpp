@@ -124,24 +124,6 @@ void draw_divider(BITMAP* page, const LAYER_ITEM* member) {
   }
 }
 
-// A view a refresh may move to by itself. The capture review is entered by
-// the user. The start-up screens are gone back to while the unit starts (a
-// restore of the defaults then names a view not yet registered), not once
-// it runs: the run command restores the saved view before its owner has
-// registered it, while the start-up screens are being removed, and the unit
-// waits for the views rather than going back to a screen about to go.
-bool starting() {
-  U32 state = STATE_STARTUP;
-  H_DATABASE_bFetchU32(FOURCC("CCST"), &state, nullptr, nullptr);
-  return state == STATE_STARTUP;
-}
-
-bool moved_to_by_itself(LAYER_ID layer) {
-  if (layer == CAPTURE_REVIEW_VIEW_PRIORITY) return false;
-  if (layer < STARTUP_SPLASH_VIEW_PRIORITY || layer > STARTUP_CHART_DISCLAIMER) return true;
-  return starting();
-}
-
 // Moves off a current view that cannot be shown. A move to another view
 // cancels this refresh (its page is not shown) and asks for the next. The
 // decision and the move are one step under the view list's mutex, taken
@@ -158,7 +140,7 @@ LAYER_ITEM* locate_view() {
   if (view == nullptr && next != s_windowSpec.currentLayer && moved_to_by_itself(next)) {
     // Once the unit runs, a view not registered yet (restored before its
     // owner registers it) is come back to; a hidden one is not.
-    move_off_current(!starting() && T_VIEW_bIsLayerActive(s_windowSpec.currentLayer) == FALSE);
+    move_off_current(!unit_starting() && T_VIEW_bIsLayerActive(s_windowSpec.currentLayer) == FALSE);
     s_windowSpec.currentLayer = static_cast<LAYER_ID>(s_currentLayer.load());
     if (s_windowSpec.currentLayer != NO_VIEW_PRIORITY) view = T_VIEW_pLayerLocateBackgroundLayer();
   }

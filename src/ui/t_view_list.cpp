@@ -132,6 +132,7 @@ BOOLEAN T_VIEW_bInsertLayer(MSG_REGISTER_LAYER* pMsg) {
       relink(prev, item);
       take_settings(item);
       return_to_wanted(item);
+      leave_awaited_view(item);
     }
     if (accepted && item->eSplit != SPLIT_FULL_WINDOW) T_VIEW_vSetupSplitControls(item);
   }

@@ -8,6 +8,7 @@
 #include "runtime/l_mutex.h"
 #include "runtime/l_utils.h"
 #include "runtime/lsvc_gen.h"
+#include "runtime/system_states.h"
 #include "runtime/u_error.h"
 #include "runtime/u_reset.h"
 #include "ui/t_view.h"
@@ -107,6 +108,33 @@ void move_off_current(bool gone) {
   // moved on to meanwhile were not.
   if (gone && may_be_wanted(current) && s_wantedView.load() == NO_VIEW_PRIORITY) s_wantedView.store(current);
   set_view(next);
+}
+
+bool unit_starting() {
+  U32 state = STATE_STARTUP;
+  H_DATABASE_bFetchU32(FOURCC("CCST"), &state, nullptr, nullptr);
+  return state == STATE_STARTUP;
+}
+
+bool moved_to_by_itself(LAYER_ID layer) {
+  if (layer == CAPTURE_REVIEW_VIEW_PRIORITY) return false;
+  if (layer < STARTUP_SPLASH_VIEW_PRIORITY || layer > STARTUP_CHART_DISCLAIMER) return true;
+  return unit_starting();
+}
+
+void leave_awaited_view(const LAYER_ITEM* item) {
+  if (!selectable(item) || unit_starting()) return;
+  const LAYER_ID current = static_cast<LAYER_ID>(s_currentLayer.load());
+  if (current == NO_VIEW_PRIORITY || current == item->layer) return;
+  // Only a view that is not in the list at all is awaited; a hidden one, or
+  // no view, is the refresh's to leave.
+  for (const LAYER_ITEM* member = s_playerHeadPointer; member != nullptr; member = member->next) {
+    if (member->layer == current) return;
+  }
+  const LAYER_ID next = next_selectable_view();
+  if (next == current || !moved_to_by_itself(next)) return;
+  mark_view_changing();
+  move_off_current(true);
 }
 
 void return_to_wanted(const LAYER_ITEM* item) {

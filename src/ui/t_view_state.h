@@ -60,6 +60,28 @@ void move_off_current(bool gone);
 // wanted view and may be shown, it becomes the current view again.
 void return_to_wanted(const LAYER_ITEM* item);
 
+// TRUE while the unit starts ("CCST" is STATE_STARTUP or cannot be read).
+bool unit_starting();
+
+// A view the unit may move to by itself. The capture review is entered by
+// the user. The start-up screens are gone back to while the unit starts (a
+// restore of the defaults then names a view not yet registered), not once
+// it runs: the run command restores the saved view before its owner has
+// registered it, while the start-up screens are being removed, and the unit
+// waits for the views rather than going back to a screen about to go.
+bool moved_to_by_itself(LAYER_ID layer);
+
+// Called for a view just registered (RES_VIEW_LIST held), after
+// return_to_wanted: once the unit runs, a current view that is not in the
+// list (restored before its owner registered it) is left for the first
+// view it may show as soon as one registers, with the view left
+// remembered as the wanted view. The views other tasks register then give
+// the same views in the order they register, whenever the refreshes come:
+// the receiver's detection registers its diagnostic view before the
+// navigation task registers the chart views, and the unit goes to the
+// first and comes back to a restored chart view with the second.
+void leave_awaited_view(const LAYER_ITEM* item);
+
 // Raises or lowers the view task's priority (nothing while unset).
 void set_priority(U32 priority);
 

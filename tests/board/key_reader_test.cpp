@@ -283,6 +283,115 @@ TEST_F(KeyReader, AStampedPressReadLateIsAsLongAsItsStampsSay) {
   EXPECT_EQ(FALSE, DD_KEYBOARD_bTakeRecord(other.data(), other.size()));
 }
 
+// The MENU contact as `polls` reads in a row see it.
+std::vector<BOOLEAN> menu_reads(size_t polls) {
+  std::vector<BOOLEAN> out;
+  for (size_t i = 0; i < polls; ++i) out.push_back(contacts()[DKEY_MENU]);
+  return out;
+}
+
+TEST_F(KeyReader, QuickPressesTakenBetweenTwoReadsStayApart) {
+  // The device's records, stamped apart, all taken by the reader between two
+  // reads of the keyboard task: each press reads as its own press, one level
+  // a read, in the order the device reported them.
+  constexpr U64 t = 1700000000000;
+  struct Rec {
+    S32 value;
+    U64 stamp;
+  };
+  struct Case {
+    const char* name;
+    bool seenFirst;  // a read saw the first press before the other records came
+    std::vector<Rec> records;
+    std::vector<BOOLEAN> reads;
+  };
+  const Case cases[] = {
+      {"release and the next press after a read saw the first", true, {{0, t + 80}, {1, t + 120}}, {FALSE, TRUE, TRUE}},
+      {"the same, and the second press ended too",
+       true,
+       {{0, t + 80}, {1, t + 120}, {0, t + 200}},
+       {FALSE, TRUE, FALSE, FALSE}},
+      {"the second press shorter than a poll period is lost as on time",
+       true,
+       {{0, t + 80}, {1, t + 120}, {0, t + 120 + DD_KEYBOARD_KEEP_MS - 1}},
+       {FALSE, FALSE}},
+      {"the second press of a poll period is kept",
+       true,
+       {{0, t + 80}, {1, t + 120}, {0, t + 120 + DD_KEYBOARD_KEEP_MS}},
+       {FALSE, TRUE, FALSE, FALSE}},
+      {"two whole presses no read saw",
+       false,
+       {{1, t}, {0, t + 60}, {1, t + 100}, {0, t + 160}},
+       {TRUE, FALSE, TRUE, FALSE, FALSE}},
+      {"three presses, the last still held",
+       false,
+       {{1, t}, {0, t + 60}, {1, t + 100}, {0, t + 160}, {1, t + 200}},
+       {TRUE, FALSE, TRUE, FALSE, TRUE, TRUE}},
+  };
+  for (const Case& c : cases) {
+    DD_KEYBOARD_vResetForTests();
+    if (c.seenFirst) {
+      const auto down = stamped(KEY_M, 1, t);
+      ASSERT_EQ(TRUE, DD_KEYBOARD_bTakeRecord(down.data(), down.size()));
+      ASSERT_EQ(TRUE, contacts()[DKEY_MENU]) << c.name;
+    }
+    for (const Rec& r : c.records) {
+      const auto rec = stamped(KEY_M, r.value, r.stamp);
+      ASSERT_EQ(TRUE, DD_KEYBOARD_bTakeRecord(rec.data(), rec.size())) << c.name;
+    }
+    EXPECT_EQ(c.reads, menu_reads(c.reads.size())) << c.name;
+  }
+}
+
+TEST_F(KeyReader, APressAfterAnUnreadReleaseFromTheSimulatedKeypadReadsAsANewPress) {
+  // Unstamped events (the window, a script) timed on the clock: the release
+  // between two presses that came between two reads is read, and the other
+  // contacts are read as they are meanwhile.
+  ASSERT_EQ(TRUE, DD_KEYBOARD_bPostInputEvent(EV_KEY, KEY_M, 1));
+  ASSERT_EQ(TRUE, contacts()[DKEY_MENU]);
+  svc_clock::advance_ms(60);
+  ASSERT_EQ(TRUE, DD_KEYBOARD_bPostInputEvent(EV_KEY, KEY_M, 0));
+  svc_clock::advance_ms(10);
+  ASSERT_EQ(TRUE, DD_KEYBOARD_bPostInputEvent(EV_KEY, KEY_M, 1));
+  ASSERT_EQ(TRUE, DD_KEYBOARD_bPostInputEvent(EV_KEY, KEY_O, 1));
+  auto first = contacts();
+  EXPECT_EQ(FALSE, first[DKEY_MENU]);
+  EXPECT_EQ(TRUE, first[DKEY_INFO]);
+  auto second = contacts();
+  EXPECT_EQ(TRUE, second[DKEY_MENU]);
+  EXPECT_EQ(TRUE, second[DKEY_INFO]);
+  ASSERT_EQ(TRUE, DD_KEYBOARD_bPostInputEvent(EV_KEY, KEY_M, 0));
+  EXPECT_EQ(FALSE, contacts()[DKEY_MENU]);
+}
+
+TEST_F(KeyReader, AFloodOfPressesBetweenReadsKeepsWhatTheQueueHoldsAndEndsOnTheDevicesLevel) {
+  // Far more presses than a contact keeps for late reads: the reads alternate
+  // for as many levels as are kept, then follow the device's present level,
+  // which is never lost.
+  constexpr U64 t = 1700000000000;
+  constexpr U32 kPresses = 40;
+  for (BOOLEAN endHeld : {FALSE, TRUE}) {
+    DD_KEYBOARD_vResetForTests();
+    for (U32 i = 0; i < kPresses; ++i) {
+      const auto down = stamped(KEY_M, 1, t + i * 100);
+      const auto up = stamped(KEY_M, 0, t + i * 100 + 50);
+      ASSERT_EQ(TRUE, DD_KEYBOARD_bTakeRecord(down.data(), down.size()));
+      ASSERT_EQ(TRUE, DD_KEYBOARD_bTakeRecord(up.data(), up.size()));
+    }
+    if (endHeld != FALSE) {
+      const auto down = stamped(KEY_M, 1, t + kPresses * 100);
+      ASSERT_EQ(TRUE, DD_KEYBOARD_bTakeRecord(down.data(), down.size()));
+    }
+    const std::vector<BOOLEAN> reads = menu_reads(DD_KEYBOARD_QUEUE_LEVELS + 4);
+    for (U32 i = 0; i < DD_KEYBOARD_QUEUE_LEVELS; ++i) {
+      EXPECT_EQ(i % 2 == 0 ? TRUE : FALSE, reads[i]) << "read " << i << " held " << static_cast<int>(endHeld);
+    }
+    for (size_t i = DD_KEYBOARD_QUEUE_LEVELS; i < reads.size(); ++i) {
+      EXPECT_EQ(endHeld, reads[i]) << "read " << i << " held " << static_cast<int>(endHeld);
+    }
+  }
+}
+
 TEST_F(KeyReader, ARecordsStampIsReadInMillisecondsAndAnImpossibleOneIsNone) {
   struct Case {
     std::int64_t sec, usec;

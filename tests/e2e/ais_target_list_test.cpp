@@ -167,13 +167,18 @@ TEST_F(AisTargetList, TheListOpensFromTheMenuAndRightPutsTheCursorOnTheTarget) {
     return panel >= 621 * 311 * 3 / 4 && frame >= 1000;
   })) << "grey " << panel << ", gold " << frame;
   EXPECT_NE(test_support::watched_value(unit.out(), "ICAC"), 1) << unit.out();
+  // The "AIS" sub-menu stays open under the list (EXIT from the list shows
+  // it again), so the menu state is still the sub-menu's.
+  EXPECT_EQ(test_support::watched_value(unit.out(), "CMNU"), 6) << unit.out();
 
-  // RIGHT on the (only) target: the cursor on it.
+  // RIGHT on the (only) target: the cursor on it, and the list and the
+  // menus under it close.
   ASSERT_TRUE(press(unit, pad, "right")) << unit.out();
   ASSERT_TRUE(serve_until(unit, [&] {
     return unit.out().find("watch ICLT = ", opened) != std::string::npos &&
            unit.out().find("watch ICLN = ", opened) != std::string::npos &&
-           test_support::watched_value(unit.out(), "ICAC") == 1;
+           test_support::watched_value(unit.out(), "ICAC") == 1 &&
+           unit.out().find("watch CMNU = 0", opened) != std::string::npos;
   })) << unit.out();
 
   close(ais_fd_);

@@ -98,10 +98,11 @@ TEST(GpsView, TheDiagnosticViewShowsTheSkyAndChannelTwoCarriesTheOutput) {
     listen();
     unit.pump(5);
   };
-  // The receiver's first detection brings the diagnostic view (on a loaded
-  // machine the start-up's own view may follow it at once); then VIEW, one
-  // view at a time (each press once the one before it has moved the view),
-  // until it is the view last set. The peer is served all along.
+  // The receiver's first detection brings the diagnostic view, and the
+  // start-up's restored view follows it as soon as the navigation task
+  // registers it; then VIEW, one view at a time (each press once the one
+  // before it has moved the view), until it is the view last set. The peer
+  // is served all along.
   const auto until_detected = std::chrono::steady_clock::now() + 60s;
   while (unit.out().find("watch GPSI = 2") == std::string::npos && std::chrono::steady_clock::now() < until_detected) {
     serve();

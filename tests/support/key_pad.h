@@ -9,12 +9,11 @@
 // and reading, so the unit's reader never meets its end, and the test writes
 // the device's key-event records into it.
 //
-// The unit samples the contacts every 25 ms, so a press must stay down for
-// more than one sample and up again for more than one before the next:
-// press() writes a press of 150 ms (its two records stamped that far apart)
-// and waits 300 ms before it returns, so that two presses in a row stay two
-// even when the unit's keyboard task is kept waiting. Better still, a test waits between two keys for what the
-// first one did. A hold whose length matters (the power key's countdown, a
+// The unit samples the contacts every 25 ms and keeps, by the records'
+// stamps, every press of at least one sample that it reads late, and the
+// release between two presses: press() writes a press of 150 ms (its two
+// records stamped that far apart) and waits 300 ms before it returns. Better
+// still, a test waits between two keys for what the first one did. A hold whose length matters (the power key's countdown, a
 // long press) is not timed here: down(), wait for the unit's own log line of
 // the held key, then up().
 //

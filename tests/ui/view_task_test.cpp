@@ -479,6 +479,62 @@ TEST_F(ViewTask, ARestoredViewIsShownOnceItRegistersAfterAMoveOff) {
   EXPECT_EQ(NO_VIEW_PRIORITY, T_VIEW_eWantedView());
 }
 
+// The receiver's first detection registers the GPS diagnostic view (its own
+// view, in the rotation while "SVGD" is on) and only then signals the
+// navigation task, which registers the chart views, the restored 52 among
+// them. Whether the view task refreshes between the two registrations or not,
+// the unit goes through the same views: to the diagnostic view when it may be
+// shown, then back to the restored view.
+struct DetectionCase {
+  BOOLEAN diagnosticShown;
+  bool refreshBetween;
+  LAYER_ID afterDiagnostic;
+};
+
+class ViewTaskDetection : public ViewTask, public ::testing::WithParamInterface<DetectionCase> {};
+
+TEST_P(ViewTaskDetection, TheViewsOfTheReceiversDetectionComeInTheOrderTheyRegister) {
+  const DetectionCase& c = GetParam();
+  H_DATABASE_bUpdateEverythingU32(FOURCC("CCST"), STATE_NORMAL_RUN, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  H_DATABASE_bUpdateEverythingBoolean(FOURCC("SVGD"), c.diagnosticShown, P_NORMAL, D_UNKNOWN, nullptr,
+                                      DB_NEVER_EXPIRES);
+  // No view to show but the capture review, which is never moved to by itself.
+  reg(CAPTURE_REVIEW_VIEW_PRIORITY, USED_BY_NONE, kYellow);
+  show(CHART_PLUS_2D_VIEW_PRIORITY);
+  ASSERT_EQ(CHART_PLUS_2D_VIEW_PRIORITY, T_VIEW_eCurrentLayer()) << "the restored view is waited for";
+
+  ASSERT_EQ(TRUE, reg(DIAGNOSTIC_GPS_CARTOGRAPHY, USED_BY_NONE, kBlue, fill_pane, SPLIT_FULL_WINDOW, 0, FALSE,
+                      FOURCC("SVGD")));
+  ui_test::serve(T_VIEW_vHandle, SEMA_MBOX_VIEW);
+  EXPECT_EQ(c.afterDiagnostic, T_VIEW_eCurrentLayer());
+  EXPECT_EQ(c.afterDiagnostic, U_VIEW_eCurrentView());
+  if (c.refreshBetween) {
+    T_VIEW_vRequestExpeditedViewUpdate();
+    ui_test::serve(T_VIEW_vHandle, SEMA_VIEW_UPDATE);
+    ui_test::serve(T_VIEW_vHandle, SEMA_MBOX_VIEW);
+    EXPECT_EQ(c.afterDiagnostic, T_VIEW_eCurrentLayer()) << "a refresh changes nothing more";
+    if (c.afterDiagnostic == DIAGNOSTIC_GPS_CARTOGRAPHY) {
+      ui_test::serve(T_VIEW_vHandle, SEMA_VIEW_UPDATE);
+      EXPECT_EQ(kBlue, shown(300, 300));
+    }
+  }
+
+  ASSERT_EQ(TRUE, reg(CHART_PLUS_2D_VIEW_PRIORITY, USED_BY_NONE, kGreen));
+  ui_test::serve(T_VIEW_vHandle, SEMA_MBOX_VIEW);
+  EXPECT_EQ(CHART_PLUS_2D_VIEW_PRIORITY, T_VIEW_eCurrentLayer());
+  EXPECT_EQ(CHART_PLUS_2D_VIEW_PRIORITY, U_VIEW_eCurrentView());
+  EXPECT_EQ(NO_VIEW_PRIORITY, T_VIEW_eWantedView());
+  T_VIEW_vRequestExpeditedViewUpdate();
+  ui_test::serve(T_VIEW_vHandle, SEMA_VIEW_UPDATE);
+  EXPECT_EQ(kGreen, shown(300, 300));
+}
+
+INSTANTIATE_TEST_SUITE_P(ReceiverDetection, ViewTaskDetection,
+                         ::testing::Values(DetectionCase{TRUE, false, DIAGNOSTIC_GPS_CARTOGRAPHY},
+                                           DetectionCase{TRUE, true, DIAGNOSTIC_GPS_CARTOGRAPHY},
+                                           DetectionCase{FALSE, false, CHART_PLUS_2D_VIEW_PRIORITY},
+                                           DetectionCase{FALSE, true, CHART_PLUS_2D_VIEW_PRIORITY}));
+
 TEST_F(ViewTask, UnregistrationOfViewsAndPanes) {
   H_DATABASE_bUpdateEverythingS32(FOURCC("SSPL"), 50, P_NORMAL, D_PERCENT, nullptr, DB_NEVER_EXPIRES);
   reg(SONAR_VIEW_PRIORITY, USED_BY_NONE, kGreen);
