@@ -125,6 +125,9 @@ std::atomic<double> s_dMWLDeleteLat{0.0};
 std::atomic<double> s_dMWLDeleteLon{0.0};
 std::atomic<double> s_dMWLDeleteDiameter{0.0};
 std::atomic<BOOLEAN> s_bMWLSettingUpdated{FALSE};
+// Builds of the right pane's floating "MapWeaver" (read by the overlay code
+// in the view thread).
+std::atomic<U32> s_u32MWLFloatingMenuBuilds{0};
 
 U32 lmm_fetch_u32(FOURCHARID id, U32 absent) {
   U32 v = absent;
@@ -314,6 +317,7 @@ void T_NAV_vRegisterMWLRighChartFloatingMenus() {
   L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
   T_MENU_vRemoveMenus();
   U_MENU_bRegisterFloatingMenu(&MapWeaver, nullptr, nullptr, FALSE, nullptr);
+  s_u32MWLFloatingMenuBuilds.fetch_add(1);
   // 2.
   U_MENU_bRegisterFloatingSelectorMenu(&MapWeaver, &Record, nullptr, MENU_MAPWEAVER_RECORD, FOURCC("DUDI"), 2, kOffOn,
                                        kZeroOne, M_BASIC);
@@ -434,6 +438,8 @@ void T_NAV_vSetMWLDeleteCircle(double dLat, double dLon, double dDiameter) {
   s_dMWLDeleteLon.store(dLon);
   s_dMWLDeleteDiameter.store(dDiameter);
 }
+
+U32 T_NAV_u32MWLFloatingMenuBuilds() { return s_u32MWLFloatingMenuBuilds.load(); }
 
 void T_NAV_vDeleteMWLData() {
   const double lat = s_dMWLDeleteLat.load();
@@ -584,4 +590,5 @@ void T_NAV_vResetLiveMapMenusForTests() {
   s_u32CurrentDepthUnit = U_FEET;
   T_NAV_vSetMWLDeleteCircle(0.0, 0.0, 0.0);
   s_bMWLSettingUpdated.store(FALSE);
+  s_u32MWLFloatingMenuBuilds.store(0);
 }

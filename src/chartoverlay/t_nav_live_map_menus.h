@@ -46,6 +46,10 @@ void T_NAV_vRegisterMWLBottomOptionsFloatingMenus();
 void T_NAV_vMWLBottomOptionsFloatingMenu(U32 u32BottomType);
 // Menu action: builds and opens the right pane's floating "MapWeaver".
 void T_NAV_vRegisterMWLRighChartFloatingMenus();
+// How many times that floating menu was built. Each build starts it empty:
+// an item another module keeps in it (the live map's "Delete") is added
+// again when this count has moved on. Any thread.
+U32 T_NAV_u32MWLFloatingMenuBuilds();
 // Menu action: builds and opens the right pane's floating "MapWeaver
 // Options".
 void T_NAV_vRegisterMWLOptionsFloatingMenus();

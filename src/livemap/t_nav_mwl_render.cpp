@@ -40,6 +40,8 @@ bool s_init = false;
 IMAGE32 sMwlOverlayIcon{};
 IMAGE32 sBtOverlayIcon{};
 BOOLEAN s_bMWLDeleteMenuRegistered = FALSE;
+// The build of the floating "MapWeaver" that "Delete" was last put in.
+U32 s_u32DeleteFloatingBuild = 0;
 S32 s32MenuOnCount = 0;
 BOOLEAN bMenuActive = FALSE;
 // The panes' live-map-shown flags as last fetched (read by the chart task's
@@ -151,6 +153,25 @@ void remove_delete_item() {
   s_bMWLDeleteMenuRegistered = FALSE;
 }
 
+// "Delete" goes in once when the cursor comes to the points and out once
+// when it leaves them: registered on every frame it cost two menu messages
+// a frame, and the menu task redraws the screen for each while a menu is
+// open. The floating "MapWeaver" starts empty at each build, so it gets the
+// item again after one.
+void add_delete_item() {
+  const U32 builds = T_NAV_u32MWLFloatingMenuBuilds();
+  if (s_bMWLDeleteMenuRegistered == FALSE) {
+    U_MENU_bRegisterSubMenuActionMenu(&Delete, &MapWeaver, nullptr, MENU_MAPWEAVER_DELETE, T_NAV_vDeleteMWLData,
+                                      FALSE, M_BASIC);
+  } else if (builds == s_u32DeleteFloatingBuild) {
+    return;
+  }
+  U_MENU_bRegisterFloatingActionMenu(&MapWeaver, &Delete, nullptr, MENU_MAPWEAVER_DELETE, T_NAV_vDeleteMWLData, FALSE,
+                                     M_BASIC);
+  s_u32DeleteFloatingBuild = builds;
+  s_bMWLDeleteMenuRegistered = TRUE;
+}
+
 // Step 5: "Delete" over recorded raw points near the cursor. The products
 // run past 32 bits (838860800 × a bar of thousands of metres), hence S64.
 void update_delete_item(const NAV_VIEW_INFO* pNVI) {
@@ -172,12 +193,9 @@ void update_delete_item(const NAV_VIEW_INFO* pNVI) {
     remove_delete_item();
     return;
   }
-  U_MENU_bRegisterSubMenuActionMenu(&Delete, &MapWeaver, nullptr, MENU_MAPWEAVER_DELETE, T_NAV_vDeleteMWLData, FALSE,
-                                    M_BASIC);
-  U_MENU_bRegisterFloatingActionMenu(&MapWeaver, &Delete, nullptr, MENU_MAPWEAVER_DELETE, T_NAV_vDeleteMWLData, FALSE,
-                                     M_BASIC);
+  // The circle follows the cursor on every frame; the item is added once.
+  add_delete_item();
   T_NAV_vSetMWLDeleteCircle(lat, lon, diameter);
-  s_bMWLDeleteMenuRegistered = TRUE;
 }
 
 // A Mercator x difference folded across the 180° meridian.
@@ -416,6 +434,7 @@ void T_NAV_vResetRenderMWLForTests() {
   sMwlOverlayIcon = {};
   sBtOverlayIcon = {};
   s_bMWLDeleteMenuRegistered = FALSE;
+  s_u32DeleteFloatingBuild = 0;
   s32MenuOnCount = 0;
   bMenuActive = FALSE;
   s_bShowMWLData.store(FALSE);

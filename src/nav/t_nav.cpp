@@ -32,6 +32,8 @@
 #include "runtime/u_error.h"
 #include "runtime/u_reset.h"
 #include "text/phrases.h"
+#include "ui/t_menu.h"
+#include "ui/t_menu_phrases.h"
 #include "ui/u_keyboard.h"
 #include "ui/u_menu.h"
 #include "ui/u_menu_priority.h"
@@ -368,9 +370,15 @@ void T_NAV_vHandle(SEMA fired) {
       break;
     case SEMA_KEYBOARD_LONG_GOTO:
       if (T_NAV_u16MOBWaypoint() == 0xFFFF) {
-        // The press held for man overboard opened the go-to menu first: it
-        // is not what the press was for, and it goes.
-        if (T_NAV_bGoToMenu() != FALSE) {
+        // The press held for man overboard opened a go-to menu first: "Go
+        // To", or "GoTo Menu" with the cursor on a waypoint of saved routes.
+        // It is not what the press was for, and it goes.
+        MENU_TITLE shown = nullptr;
+        {
+          MutexGuard lock(RES_MENU);
+          shown = T_MENU_aGetActiveMenuTitle();
+        }
+        if (T_NAV_bGoToMenu() != FALSE || shown == &GoTo_ || shown == &GoTo_Menu) {
           T_NAV_vClearGoToMenu();
           U_MENU_vClearMenus();
         }

@@ -491,9 +491,9 @@ TEST_F(DeleteItemTest, CircleOf64PixelsAndRemovalWhenTheCursorMoves) {
   render();
   ASSERT_EQ(T_NAV_bMWLDeleteMenuRegistered(), TRUE);
   ASSERT_EQ(take_menu().size(), 2u);
-  // Registered again on every frame while it holds.
+  // Not registered again while it holds.
   render();
-  EXPECT_EQ(take_menu().size(), 2u);
+  EXPECT_TRUE(take_menu().empty());
   T_NAV_vDeleteMWLData();
   ASSERT_EQ(g_deleted.size(), 1u);
   const S64 p = S64{threshold} * 4 * unitStep;
@@ -521,6 +521,65 @@ TEST_F(DeleteItemTest, CircleOf64PixelsAndRemovalWhenTheCursorMoves) {
   nvi.bCursorActive = FALSE;
   render();
   EXPECT_EQ(take_menu(), removed);
+}
+
+// The cursor resting over the points for many frames: "Delete" goes in
+// once, in the submenu and the floating menu, while its circle follows the
+// cursor; away for many frames it goes out once. A rebuilt floating
+// "MapWeaver" (it starts empty) gets the item once more, the submenu not.
+TEST_F(DeleteItemTest, RegisteredOnceAndRemovedOnceOverManyFrames) {
+  constexpr int kFrames = 60;  // six seconds of frames at 10 Hz
+  const auto deletes = [] {
+    std::vector<MenuMsg> out;
+    for (const MenuMsg& m : take_menu())
+      if (std::get<2>(m) == &Delete) out.push_back(m);
+    return out;
+  };
+  const std::vector<MenuMsg> added = {
+      {CMD_ID_REGISTER_MENU_ITEM, &MapWeaver, &Delete},
+      {CMD_ID_REGISTER_FLOATING_MENU_ITEM, &MapWeaver, &Delete},
+  };
+  const std::vector<MenuMsg> removed = {
+      {CMD_ID_UNREGISTER_MENU_ITEM, &MapWeaver, &Delete},
+      {CMD_ID_UNREGISTER_FLOATING_MENU_ITEM, &MapWeaver, &Delete},
+  };
+  const std::vector<MenuMsg> floating = {{CMD_ID_REGISTER_FLOATING_MENU_ITEM, &MapWeaver, &Delete}};
+  nvi.nPixelsPerMMM = threshold * 4;
+  for (int frame = 0; frame < kFrames; ++frame) render();
+  EXPECT_EQ(deletes(), added);
+  EXPECT_EQ(T_NAV_bMWLDeleteMenuRegistered(), TRUE);
+
+  // The cursor moves a little and rests again, still over the points: no
+  // message, and the delete action takes the new circle.
+  const double lat = render_test::kLat + 0.00001;
+  cursor(lat, render_test::kLong);
+  for (int frame = 0; frame < kFrames; ++frame) render();
+  EXPECT_TRUE(deletes().empty());
+  T_NAV_vDeleteMWLData();
+  ASSERT_EQ(g_deleted.size(), 1u);
+  EXPECT_DOUBLE_EQ(std::get<0>(g_deleted[0]), static_cast<double>(static_cast<float>(lat)));
+
+  // The right pane's floating "MapWeaver" built anew: the item once more
+  // in it, then nothing again.
+  T_NAV_vRegisterMWLRighChartFloatingMenus();
+  ASSERT_TRUE(deletes().empty()) << "the build itself adds no \"Delete\"";
+  for (int frame = 0; frame < kFrames; ++frame) render();
+  EXPECT_EQ(deletes(), floating);
+
+  // Away from the points: out once.
+  cursor(render_test::kLat + 0.2, render_test::kLong);
+  for (int frame = 0; frame < kFrames; ++frame) render();
+  EXPECT_EQ(deletes(), removed);
+  EXPECT_EQ(T_NAV_bMWLDeleteMenuRegistered(), FALSE);
+
+  // A build while the item is out adds nothing; back over the points, in
+  // once again.
+  T_NAV_vRegisterMWLRighChartFloatingMenus();
+  for (int frame = 0; frame < kFrames; ++frame) render();
+  EXPECT_TRUE(deletes().empty());
+  cursor(render_test::kLat, render_test::kLong);
+  for (int frame = 0; frame < kFrames; ++frame) render();
+  EXPECT_EQ(deletes(), added);
 }
 
 // A map (not raw points) offers no "Delete".

@@ -9,6 +9,8 @@
 #include "support/scoped_zone.h"
 #include "nav/t_nav_keys.h"
 #include "navdata/t_nav_group_data.h"
+#include "ui/t_menu.h"
+#include "ui/t_menu_phrases.h"
 #include "ui/u_menu_priority.h"
 
 namespace nav_test {
@@ -176,6 +178,49 @@ TEST_F(NavMOB, TheGoToMenuThePressOpenedCloses) {
     H_MEMORY_vDumpMail(msg);
   }
   EXPECT_EQ(cleared, 1);
+}
+
+// GO-TO held with the cursor on a waypoint of saved routes: its press
+// opened "GoTo Menu", which goes as "Go To" does (also when the flag of "Go
+// To" was lost); a menu the press did not open stays.
+TEST_F(NavMOB, TheGoToMenusGoAndOtherMenusStay) {
+  start();
+  set_s32("ILAT", 5000000);
+  set_s32("ILON", -900000);
+  const struct {
+    const char* name;
+    ACTIVE_MENU shown;
+    MENU_TITLE title;
+    int cleared;
+  } cases[] = {
+      {"GoTo Menu", INFO_MENU, &GoTo_Menu, 1},
+      {"Go To, its flag lost", FLOATING_MENU, &GoTo_, 1},
+      {"another info menu", INFO_MENU, &Waypoint_Info, 0},
+      {"another floating menu", FLOATING_MENU, &MapWeaver, 0},
+      {"no menu", NO_MENU, nullptr, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    T_MENU_vResetState();
+    g_menu.activeMenu = c.shown;
+    g_menu.infoMenus[0].pInfoMenuName = c.shown == INFO_MENU ? c.title : nullptr;
+    g_menu.activeInfoMenu = 0;
+    g_menu.floatingMenus[0].pFloatingMenuName = c.shown == FLOATING_MENU ? c.title : nullptr;
+    g_menu.activeFloatingMenu = 0;
+    ASSERT_EQ(T_NAV_bGoToMenu(), FALSE);
+    while (MSGHEADER* msg = L_MBOX_Receive(M_MENU)) H_MEMORY_vDumpMail(msg);
+    T_NAV_vHandle(SEMA_KEYBOARD_LONG_GOTO);
+    EXPECT_EQ(T_NAV_bIsMOBInProgress(), TRUE);
+    int cleared = 0;
+    while (MSGHEADER* msg = L_MBOX_Receive(M_MENU)) {
+      cleared += reinterpret_cast<const GENERIC_MESSAGE*>(msg)->Cmd == CMD_ID_CLEAR_MENU ? 1 : 0;
+      H_MEMORY_vDumpMail(msg);
+    }
+    EXPECT_EQ(cleared, c.cleared);
+    T_NAV_vStopMOB();
+    ASSERT_EQ(T_NAV_bIsMOBInProgress(), FALSE);
+  }
+  T_MENU_vResetState();
 }
 
 TEST_F(NavMOB, AGridIsReplacedWithoutAGoodClick) {
