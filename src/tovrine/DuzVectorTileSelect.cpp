@@ -28,7 +28,7 @@ bool admitted(const std::vector<T>& wanted, U value) {
 
 // The feature types a point query answers for, in the order they are tried.
 constexpr DuzFeatureTypes kQueryablePointTypes[] = {
-    DuzFeatureTypes_DepthSounding, DuzFeatureTypes_General,       DuzFeatureTypes_ENC_Point,
+    DuzFeatureTypes_DepthSounding, DuzFeatureTypes_General,        DuzFeatureTypes_ENC_Point,
     DuzFeatureTypes_TideStation,   DuzFeatureTypes_CurrentStation, DuzFeatureTypes_TideCurrentStation,
     DuzFeatureTypes_ENC,
 };
@@ -67,7 +67,8 @@ std::vector<DuzVectorObject> DuzVectorTile::SelectObjects(Int32 level, DuzGeomet
         if (queryablePoint(feature.definition()->featureType())) selected.push_back(object);
         break;
       default:
-        qDebug() << "SelectObjects" << "Not Implemented." << __FILE__ << __LINE__;
+        qDebug() << "SelectObjects"
+                 << "Not Implemented." << __FILE__ << __LINE__;
         throw DuzNotImplementedException("Not implemented yet!");
     }
   }

@@ -223,8 +223,7 @@ TEST_F(VectorTileSelectTest, AnObjectWithoutGeometryIsOnlyAnyTypesCandidate) {
   const DuzVectorTilePtr tile = Load("none.bin");
   ASSERT_EQ(Kinds(tile->m_objects), "-pl");
   EXPECT_EQ(Kinds(tile->SelectObjects(0, std::vector<unsigned char>{}, std::vector<int>{})), "-pl");
-  EXPECT_EQ(Kinds(tile->SelectObjects(0, std::vector<unsigned char>{DuzGeometryType_Point}, std::vector<int>{})),
-            "p");
+  EXPECT_EQ(Kinds(tile->SelectObjects(0, std::vector<unsigned char>{DuzGeometryType_Point}, std::vector<int>{})), "p");
   EXPECT_EQ(Kinds(tile->SelectObjects(0, DuzGeometryType_Point, DuzEncObjl_None)), "p");
   EXPECT_EQ(Kinds(tile->SelectObjects(0, DuzGeometryType_Line, DuzEncObjl_None)), "l");
 }
@@ -315,8 +314,7 @@ TEST_F(VectorTileSelectTest, AreasAndSoundingsByClassAreRefusedAtTheirFirstMatch
   // The level is tested before the type: an area shown from level 3 is met
   // only from there.
   const DuzVectorTilePtr deep = Load("area_deep.bin");
-  EXPECT_EQ(duz_test::KindThrownBy([&] { deep->SelectObjects(2, DuzGeometryType_Area, DuzEncObjl_None); }),
-            "nothing");
+  EXPECT_EQ(duz_test::KindThrownBy([&] { deep->SelectObjects(2, DuzGeometryType_Area, DuzEncObjl_None); }), "nothing");
   EXPECT_EQ(duz_test::KindThrownBy([&] { deep->SelectObjects(3, DuzGeometryType_Area, DuzEncObjl_None); }),
             "DuzNotImplementedException: Not implemented yet!");
 }
