@@ -270,53 +270,47 @@ TEST_F(VectorTileSelectTest, AClassSelectsOnlyS52FeaturesOfThatClass) {
 }
 
 TEST_F(VectorTileSelectTest, AreasAndSoundingsByClassAreRefusedAtTheirFirstMatch) {
+  const std::string refused = "DuzNotImplementedException: Not implemented yet!";
   const struct {
     const char* tile;
+    Int32 level;
     DuzGeometryType type;
     DuzEncObjl objl;
-  } refused[] = {
-      {"classes.bin", DuzGeometryType_Area, DuzEncObjl_None},
-      {"classes.bin", DuzGeometryType_Area, DuzEncObjl_LIGHTS},
-      {"classes.bin", DuzGeometryType_Sounding, DuzEncObjl_None},
-      {"area_late.bin", DuzGeometryType_Area, DuzEncObjl_None},
-      {"sounding.bin", DuzGeometryType_Sounding, DuzEncObjl_None},
-      {"none.bin", DuzGeometryType_None, DuzEncObjl_None},
+    bool refused;
+  } cases[] = {
+      {"classes.bin", 0, DuzGeometryType_Area, DuzEncObjl_None, true},
+      {"classes.bin", 0, DuzGeometryType_Area, DuzEncObjl_LIGHTS, true},
+      {"classes.bin", 0, DuzGeometryType_Sounding, DuzEncObjl_None, true},
+      {"area_late.bin", 0, DuzGeometryType_Area, DuzEncObjl_None, true},
+      {"sounding.bin", 0, DuzGeometryType_Sounding, DuzEncObjl_None, true},
+      {"none.bin", 0, DuzGeometryType_None, DuzEncObjl_None, true},
+      // Tiles without a matching object answer empty, without a line.
+      {"lines.bin", 0, DuzGeometryType_Area, DuzEncObjl_None, false},
+      {"mixed.bin", 0, DuzGeometryType_Area, DuzEncObjl_LIGHTS, false},
+      {"lines.bin", 0, DuzGeometryType_Sounding, DuzEncObjl_None, false},
+      {"levels.bin", 0, DuzGeometryType_None, DuzEncObjl_None, false},
+      // The level is tested before the type: an area shown from level 3 is
+      // met only from there.
+      {"area_deep.bin", 2, DuzGeometryType_Area, DuzEncObjl_None, false},
+      {"area_deep.bin", 3, DuzGeometryType_Area, DuzEncObjl_None, true},
   };
-  for (const auto& c : refused) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.tile) + " level " + std::to_string(c.level) + " type " + std::to_string(c.type));
     duz_test::QtMessages messages;
-    EXPECT_EQ(duz_test::KindThrownBy([&] { Load(c.tile)->SelectObjects(0, c.type, c.objl); }),
-              "DuzNotImplementedException: Not implemented yet!")
-        << c.tile << " " << int(c.type);
-    ASSERT_EQ(duz_test::QtMessages::Lines().size(), 1) << c.tile;
+    const DuzVectorTilePtr tile = Load(c.tile);
+    std::vector<DuzVectorObject> got{tile->m_objects.front()};
+    EXPECT_EQ(duz_test::KindThrownBy([&] { got = tile->SelectObjects(c.level, c.type, c.objl); }),
+              c.refused ? refused : "nothing");
+    if (!c.refused) {
+      EXPECT_TRUE(got.empty());
+      EXPECT_TRUE(duz_test::QtMessages::Lines().empty());
+      continue;
+    }
+    ASSERT_EQ(duz_test::QtMessages::Lines().size(), 1);
     const QString line = duz_test::QtMessages::Lines().front();
     EXPECT_TRUE(line.startsWith("SelectObjects Not Implemented.")) << line.toStdString();
     EXPECT_TRUE(line.contains("DuzVectorTileSelect.cpp")) << line.toStdString();
   }
-  // Tiles without a matching object answer empty, without a line.
-  const struct {
-    const char* tile;
-    DuzGeometryType type;
-    DuzEncObjl objl;
-  } empty[] = {
-      {"lines.bin", DuzGeometryType_Area, DuzEncObjl_None},
-      {"mixed.bin", DuzGeometryType_Area, DuzEncObjl_LIGHTS},
-      {"lines.bin", DuzGeometryType_Sounding, DuzEncObjl_None},
-      {"levels.bin", DuzGeometryType_None, DuzEncObjl_None},
-  };
-  for (const auto& c : empty) {
-    duz_test::QtMessages messages;
-    std::vector<DuzVectorObject> got{Load("mixed.bin")->m_objects.front()};
-    EXPECT_EQ(duz_test::KindThrownBy([&] { got = Load(c.tile)->SelectObjects(0, c.type, c.objl); }), "nothing")
-        << c.tile << " " << int(c.type);
-    EXPECT_TRUE(got.empty()) << c.tile;
-    EXPECT_TRUE(duz_test::QtMessages::Lines().empty()) << c.tile;
-  }
-  // The level is tested before the type: an area shown from level 3 is met
-  // only from there.
-  const DuzVectorTilePtr deep = Load("area_deep.bin");
-  EXPECT_EQ(duz_test::KindThrownBy([&] { deep->SelectObjects(2, DuzGeometryType_Area, DuzEncObjl_None); }), "nothing");
-  EXPECT_EQ(duz_test::KindThrownBy([&] { deep->SelectObjects(3, DuzGeometryType_Area, DuzEncObjl_None); }),
-            "DuzNotImplementedException: Not implemented yet!");
 }
 
 // ---- Refining a location -------------------------------------------------------------
