@@ -168,6 +168,10 @@ DuzChain DuzVectorObject::decodeChain(const ChainStruct& chainStruct, const std:
   return DuzChain(flags, std::move(own), startExtension, endExtension, startOffset);
 }
 
+bool DuzVectorObject::availableAt(int level) const {
+  return level >= (m_objectStruct.RenderHints & 0x1F) && level >= m_feature->definition()->minLevel();
+}
+
 bool DuzVectorObject::isVisible(DuzFilePtr duzFile, DuzContextPtr context, DuzRenderAssetsPtr renderAssets) const {
   if (!m_feature || !m_geometry || !renderAssets) return false;
   const DuzViewOptionsPtr options = renderAssets->viewOptions();

@@ -50,6 +50,9 @@ class DuzVectorObject {
                        qreal endExtension, qreal startOffset) const;
 
   DuzFeaturePtr feature() const { return m_feature; }
+  // Whether the object is shown at `level`: its RenderHints level and its
+  // definition's minimum level are both reached.
+  bool availableAt(int level) const;
   DuzGeometryPtr geometry() const { return m_geometry; }
 
   // Whether a point query counts the object as shown under the view options

@@ -18,10 +18,12 @@
 #include "tovrine/DuzBaseVectorTile.h"
 #include "tovrine/DuzBlock.h"
 #include "tovrine/DuzContourLabel.h"
+#include "tovrine/DuzEncObjl.h"
 #include "tovrine/DuzVectorTileFormat.h"
 
 #include <QBuffer>
 #include <QHash>
+#include <QPointF>
 #include <QSet>
 #include <QSharedPointer>
 #include <QTransform>
@@ -33,6 +35,8 @@ namespace DuzLib {
 
 class DuzVectorTile;
 using DuzVectorTilePtr = QSharedPointer<DuzLib::DuzVectorTile>;
+class DuzObjectFilterInterface;
+using DuzObjectFilterPtr = QSharedPointer<DuzLib::DuzObjectFilterInterface>;
 using DuzQBufferPtr = QSharedPointer<QBuffer>;
 
 // One run of objects of one z-order: [m_begin, m_end) of the tile's objects.
@@ -96,6 +100,28 @@ class DuzVectorTile : public DuzBaseVectorTile, public DuzVectorTileDecoding {
   void RenderZOrder(QPainter& painter, double scaleFactor, double zOrder, const DuzTileId& targetTileId,
                     bool directRender, QTransform transform) const override;
   void AddEncRenderItem(DuzRenderItem item, DuzFeaturePtr feature) override;
+
+  // ---- Selection for queries (the tile is only read) ----
+  // The objects available at `level` (both its RenderHints level and its
+  // definition's minimum level reached) whose geometry type is in
+  // `geometryTypes` and whose feature type is in `featureTypes`; an empty
+  // list admits every type. An object without a geometry has type None.
+  std::vector<DuzVectorObject> SelectObjects(Int32 level, const std::vector<unsigned char>& geometryTypes,
+                                             const std::vector<int>& featureTypes) const;
+  // The objects available at `level` of exactly `geometryType`; an `objl`
+  // other than 0xFFFF admits only S-52 features of that object class. Lines
+  // are all taken, points of the queryable feature types only. Any other
+  // geometry type throws DuzNotImplementedException "Not implemented yet!"
+  // at the first object that matches it, so a tile without one answers
+  // empty.
+  std::vector<DuzVectorObject> SelectObjects(Int32 level, DuzGeometryType geometryType, DuzEncObjl objl) const;
+  // Lets `filter` measure every object of `object`'s feature against
+  // `location` (root coordinates), starting from a squared distance of 1.0;
+  // each that comes nearer replaces `object`, and `location` and the indexes
+  // take its closest point. False, with nothing changed, for a location
+  // outside the tile (its border is inside) or when none came nearer.
+  bool RefineObjectLocation(DuzVectorObject& object, QPointF& location, DuzObjectFilterPtr filter,
+                            Int32& vertexIndexOut, Int32& chainIndexOut, Int32& ringIndexOut) const;
 
   // ---- Drawing ----
   // The background, then the tile info for the target.

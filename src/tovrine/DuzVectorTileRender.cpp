@@ -23,10 +23,6 @@ constexpr qreal kTileVertexRange = 256.0;
 
 using ObjectIterator = std::vector<DuzVectorObject>::const_iterator;
 
-bool availableAt(const DuzVectorObject& object, int level) {
-  return level >= (object.m_objectStruct.RenderHints & 0x1F) && level >= object.m_feature->definition()->minLevel();
-}
-
 bool lineOrArea(const DuzGeometryPtr& geometry) { return geometry && (geometry->isLine() || geometry->isArea()); }
 
 // The settings draw S-52 features ("render_enc") and the others
@@ -192,7 +188,7 @@ void DuzVectorTile::RenderObjectRange(QPainter& painter, ObjectIterator begin, O
   bool done = true;
   ObjectIterator runStart = end;
   for (ObjectIterator object = begin; object != end; ++object) {
-    if (!availableAt(*object, targetTileLevel)) continue;
+    if (!object->availableAt(targetTileLevel)) continue;
     const DuzFeaturePtr& feature = object->m_feature;
     const DuzGeometryPtr& geometry = object->m_geometry;
     if (passedOver(*feature, settings)) continue;
@@ -230,7 +226,7 @@ void DuzVectorTile::FinishRun(QPainter& painter, ObjectIterator runStart, Object
   for (int pass = 0; !done && pass != 2; ++pass) {
     done = true;
     for (ObjectIterator object = runStart; object != runEnd; ++object) {
-      if (!availableAt(*object, targetTileLevel) || !lineOrArea(object->m_geometry)) continue;
+      if (!object->availableAt(targetTileLevel) || !lineOrArea(object->m_geometry)) continue;
       if (skipped.contains(object->m_objectStruct.FeatureId) || passedOver(*object->m_feature, *m_duzSettings)) {
         continue;
       }
