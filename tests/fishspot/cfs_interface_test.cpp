@@ -20,15 +20,16 @@
 #include "support/svc_fixture.h"
 #include "support/temp_root.h"
 
-namespace {
+namespace cfs_interface_test {
 
+// A lake whose first cell is maxDepth feet deep (the others 12).
 std::string lake_json(const std::string& name, int rows, int cols, int cells, int maxDepth = 0) {
   std::ostringstream j;
   j << R"({"name": ")" << name << R"(", "display": ")" << name << R"( shown", "rows": )" << rows << R"(, "cols": )"
     << cols << R"(, "cell_size": 30, "xll": 376015, "yll": 5210015, "zone": 15)";
-  if (maxDepth != 0) j << R"(, "max_depth": )" << maxDepth;
   j << R"(, "cells": [)";
-  for (int i = 0; i < cells; ++i) j << (i ? ", " : "") << R"({"pos": )" << i << R"(, "depth": 12, "region": 0})";
+  for (int i = 0; i < cells; ++i)
+    j << (i ? ", " : "") << R"({"pos": )" << i << R"(, "depth": )" << (i == 0 && maxDepth != 0 ? maxDepth : 12) << "}";
   j << "]}";
   return j.str();
 }
@@ -216,4 +217,4 @@ TEST_F(CfsInterface, TheStatusCopiesAtMost127CharactersAndAZero) {
   e.m_pcCurrentLakeName[0] = '\0';
 }
 
-}  // namespace
+}  // namespace cfs_interface_test

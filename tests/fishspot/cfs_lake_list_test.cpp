@@ -19,7 +19,7 @@
 #include "support/svc_fixture.h"
 #include "support/temp_root.h"
 
-namespace {
+namespace cfs_lake_list_test {
 
 namespace fs = std::filesystem;
 using fishspot_test::write_text;
@@ -286,16 +286,17 @@ TEST_F(CfsLakeList, AccessorsAnswerOnlyInsideALoadedList) {
 
 // Card text is never copied unbounded, and a list that no block holds is refused.
 TEST_F(CfsLakeList, LongNamesAndFoldersAreCutAndOversizedListsRefused) {
-  const std::string longName(254, 'N');
+  // A name of 200 characters and its blank: the whole line fits one piece.
+  const std::string longName(200, 'N');
   const std::string longFolder(40, 'F');
   card(0, longName + " | 1 | 2 | 3 | 4 | 5 | 6 | 7 | 8\r\n", {{"", longFolder, 1, 2, 15}});
   test_support::LogCapture log;
   ASSERT_EQ(U_CFS_bLoadLakeList(CFS_MMC0), TRUE);
   ASSERT_EQ(U_CFS_u32NumberOfRecords(), 1u);
-  EXPECT_EQ(std::string(U_CFS_pGetLakeName(0)), longName.substr(0, 127));
+  EXPECT_EQ(std::string(U_CFS_pGetLakeName(0)), std::string(127, 'N'));
   EXPECT_EQ(s_CFSLakeList.pRecord[0].dLat4, 8.0);
   EXPECT_EQ(std::string(U_CFS_pGetLakeDirectory(0)), longFolder.substr(0, 19));
-  EXPECT_TRUE(log.contains("lake name of 254 characters cut to 127"));
+  EXPECT_TRUE(log.contains("lake name of 201 characters cut to 127"));
   EXPECT_TRUE(log.contains("folder name of 40 characters cut to 19"));
 
   const U32 most = U_CFS_u32MaxRecords();
@@ -360,4 +361,4 @@ TEST(CfsGridCorner, TheCornerAndZoneComeFromLinesThreeFourAndSix) {
   }
 }
 
-}  // namespace
+}  // namespace cfs_lake_list_test

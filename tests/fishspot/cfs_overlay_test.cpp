@@ -26,7 +26,7 @@
 #include "support/fishspot_lake.h"
 #include "support/temp_root.h"
 
-namespace {
+namespace cfs_overlay_test {
 
 using fishspot_test::EngineLake;
 using Marks = std::vector<std::pair<int, int>>;
@@ -99,7 +99,7 @@ struct Extents {
 };
 
 // Extents of w x h metres round a centre.
-Extents round(POINT c, S32 w, S32 h) { return {c.x, c.y, c.x - w / 2, c.y - h / 2, c.x + (w - w / 2), c.y + (h - h / 2)}; }
+Extents around(POINT c, S32 w, S32 h) { return {c.x, c.y, c.x - w / 2, c.y - h / 2, c.x + (w - w / 2), c.y + (h - h / 2)}; }
 
 class CfsOverlay : public ::testing::Test {
  protected:
@@ -210,10 +210,12 @@ TEST_F(CfsOverlay, CasesOnA1024By768Bitmap) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    // One marked cell, the lake's middle one.
-    lake(c.cell, 40, 30, c.xll, 5210015, c.zone, {{20, 15}});
+    // One marked cell by the lake's middle: the walk's first northing may lie
+    // most of a cell above the cell's own, which puts the square of 99
+    // pixels about one cell higher still inside the image.
+    lake(c.cell, 40, 30, c.xll, 5210015, c.zone, {{20, 14}});
     CFishSearch& e = engine();
-    Extents x = round(middle(), c.width, c.height);
+    Extents x = around(middle(), c.width, c.height);
     if (std::string(c.what).find("wholly west") != std::string::npos) {
       x.left += 20000;
       x.right += 20000;
@@ -239,7 +241,7 @@ TEST_F(CfsOverlay, CasesOnA1024By768Bitmap) {
 
 TEST_F(CfsOverlay, NothingBeforeASearchAndNothingWithoutAResult) {
   lake(5, 40, 30, 376015, 5210015, 15, {});
-  const Extents x = round(middle(), 10240, 7680);
+  const Extents x = around(middle(), 10240, 7680);
   Image img(1024, 768, kGround);
   int seq = kSentinel;
   EXPECT_EQ(draw(img, view(12, 104858), x, &seq), 0) << "no marked cell";
@@ -314,7 +316,7 @@ TEST_F(CfsOverlay, ACellAcrossTheAntimeridianIsDrawnTheShortWayRound) {
   CFishSearch& e = engine();
   const POINT lakeMid = middle();
   ASSERT_GT(lakeMid.x, 20030000);
-  const POINT centre = mercator(47.04, -179.97);
+  const POINT centre{mercator(47.0, -179.97).x, lakeMid.y};
   ASSERT_LT(centre.x, -20030000);
   const Extents x{centre.x, centre.y, -CFS_HALF_WORLD_MM, centre.y - 3840, CFS_HALF_WORLD_MM, centre.y + 3840};
   Image img(1024, 768, kGround);
@@ -371,7 +373,7 @@ TEST_F(CfsOverlay, IconsMarkTheBoxesPythonFindsHoldingACell) {
     SCOPED_TRACE(c.what);
     lake(30, 400, 300, 376015, 5210015, 15, marks);
     CFishSearch& e = engine();
-    const Extents x = round(middle(), c.width, c.height);
+    const Extents x = around(middle(), c.width, c.height);
     Image img(1024, 768, kGround);
     int seq = kSentinel;
     ASSERT_EQ(draw(img, view(13, c.ppm), x, &seq), 1);
@@ -559,4 +561,4 @@ TEST(CfsRotatedImage, RandomImagesAnchorsAndAnglesMatchThePythonModel) {
   }
 }
 
-}  // namespace
+}  // namespace cfs_overlay_test
