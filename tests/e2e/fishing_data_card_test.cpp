@@ -32,12 +32,16 @@ bool make_card(const std::string& folder) {
   return std::system(("/usr/bin/python3 '" + tool + "' card '" + desc + "' '" + folder + "'").c_str()) == 0;
 }
 
+// The navigation task writes 'CSLR' once it has subscribed to the card
+// slots: a card created afterwards reaches it.
+bool navigation_ready(TorvexProcess& unit) { return unit.wait_for_output("watch CSLR = 0", 60s); }
+
 TEST(FishingDataCard, ACardInSlotZeroHasItsLakeListLoadedWithEveryFolderMatching) {
   test_support::TempRoot root{test_support::kFolderOnly};
   const std::string staged = root.path() + "/staged";
   ASSERT_TRUE(make_card(staged));
-  TorvexProcess unit(root.path(), {"quit_sec", "400"}, {{"TORVEX_HEADLESS", "1"}});
-  ASSERT_TRUE(unit.wait_for_output("system started", 40s)) << unit.out();
+  TorvexProcess unit(root.path(), {"quit_sec", "400"}, {{"TORVEX_HEADLESS", "1"}, {"TORVEX_WATCH", "CSLR"}});
+  ASSERT_TRUE(navigation_ready(unit)) << unit.out();
   // The card appears whole.
   fs::create_directories(root.path() + "/cards");
   fs::rename(staged, root.path() + "/cards/sd0");
@@ -52,9 +56,10 @@ TEST(FishingDataCard, ACardWithoutTheMarkerIsRefusedForItsSlot) {
   const std::string staged = root.path() + "/staged";
   ASSERT_TRUE(make_card(staged));
   ASSERT_TRUE(fs::remove(staged + "/lakes/scqvcg.bin"));
+  TorvexProcess unit(root.path(), {"quit_sec", "400"}, {{"TORVEX_HEADLESS", "1"}, {"TORVEX_WATCH", "CSLR"}});
+  ASSERT_TRUE(navigation_ready(unit)) << unit.out();
   fs::create_directories(root.path() + "/cards");
   fs::rename(staged, root.path() + "/cards/sd0");
-  TorvexProcess unit(root.path(), {"quit_sec", "400"}, {{"TORVEX_HEADLESS", "1"}});
   ASSERT_TRUE(unit.wait_for_output("[190]U_CFS_bIsCatchSignalCard: card in slot 0 is a not a CatchSignal card", 60s))
       << unit.out();
   EXPECT_EQ(unit.out().find("U_CFS_bLoadLakeList"), std::string::npos) << unit.out();
