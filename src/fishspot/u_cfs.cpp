@@ -248,6 +248,19 @@ BOOLEAN load_both() {
   return TRUE;
 }
 
+// The next piece of text from *pOffset as a line reader with a buffer of
+// N - 1 characters takes it: up to a '\n' (kept) or that many characters.
+template <std::size_t N>
+void next_piece(const char* pcText, std::size_t len, std::size_t* pOffset, char (&pcPiece)[N]) {
+  std::size_t n = 0;
+  while (n + 1 < N && *pOffset < len) {
+    const char ch = pcText[(*pOffset)++];
+    pcPiece[n++] = ch;
+    if (ch == '\n') break;
+  }
+  pcPiece[n] = '\0';
+}
+
 const CGLakeListItem* record(U32 u32Index) {
   if (U_CFS_bIsRecordValid(u32Index) == FALSE) return nullptr;
   return &s_CFSLakeList.pRecord[u32Index];
@@ -315,13 +328,7 @@ U32 U_CFS_u32NumberOfRecords() { return s_CFSLakeList.bIsLoaded != FALSE ? s_CFS
 BOOLEAN U_CFS_bNextListPiece(const char* pcText, std::size_t len, std::size_t* pOffset,
                              char (&pcPiece)[CG_LIST_LINE_CHARS + 1]) {
   if (pcText == nullptr || pOffset == nullptr || *pOffset >= len) return FALSE;
-  std::size_t n = 0;
-  while (n < CG_LIST_LINE_CHARS && *pOffset < len) {
-    const char ch = pcText[(*pOffset)++];
-    pcPiece[n++] = ch;
-    if (ch == '\n') break;
-  }
-  pcPiece[n] = '\0';
+  next_piece(pcText, len, pOffset, pcPiece);
   return TRUE;
 }
 
@@ -356,15 +363,8 @@ void U_CFS_vReadGridCorner(const char* pcText, std::size_t len, double* pdEastin
   int zone = 0;
   std::size_t offset = 0;
   for (int line = 1; line <= 6 && pcText != nullptr && offset < len; ++line) {
-    // One line of at most CG_GRID_LINE_CHARS characters, as a line reader takes it.
     char buf[CG_GRID_LINE_CHARS + 1];
-    std::size_t n = 0;
-    while (n < CG_GRID_LINE_CHARS && offset < len) {
-      const char ch = pcText[offset++];
-      buf[n++] = ch;
-      if (ch == '\n') break;
-    }
-    buf[n] = '\0';
+    next_piece(pcText, len, &offset, buf);
     char key[16];
     if (line == 3) (void)std::sscanf(buf, "%15[^,],%lf", key, &easting);
     if (line == 4) (void)std::sscanf(buf, "%15[^,],%lf", key, &northing);
