@@ -6,6 +6,7 @@
 // defaults here; it never edits a lower area's defaults.
 #include "app/wiring.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -45,6 +46,8 @@
 #include "chart/t_html_fileio.h"
 #include "chart/t_chart_3d_view.h"
 #include "chartoverlay/chartoverlay_hooks.h"
+#include "fishspot/Cfs.h"
+#include "fishspot/u_cfs.h"
 #include "chartoverlay/t_nav_ais_menu.h"
 #include "chartoverlay/t_nav_boat.h"
 #include "chartoverlay/t_nav_chart_menus.h"
@@ -930,8 +933,10 @@ void wire_nav() {
       .chartInfoSetup = d.chartInfoSetup,
       // The map offset's change throws the chart images away.
       .chartReRenderAll = T_CHART_vReRenderAll,
-      .isCatchSignalCard = d.isCatchSignalCard,
-      .loadCatchSignalLakeList = d.loadCatchSignalLakeList,
+      // The fishing-data lake list of the card slots.
+      .isCatchSignalCard = U_CFS_bIsCatchSignalCard,
+      .loadCatchSignalLakeList =
+          [](U32 u32Slots) { return U_CFS_bLoadLakeList(static_cast<CFS_CARD_LOCATION>(u32Slots)); },
       // The live-mapping task's ice mark (handed to the task).
       .iceModeRecord = T_MAPWEAVER_LIVE_vIceModeRecord,
       // The chart settings and live-map menus of the navigation overlay.
@@ -978,7 +983,12 @@ void wire_nav() {
       .setDepthHighlight = d.setDepthHighlight,
       // The live map drawn again on both chart panes.
       .liveMapRegenerate = T_NAV_vLiveMapRegenerate,
-      .catchSignalReset = d.catchSignalReset,
+      // With the search marked unavailable its result is cleared (the
+      // fishing-spot menu's own reset is not built yet).
+      .catchSignalReset =
+          [](BOOLEAN bAvailable) {
+            if (bAvailable == FALSE) Cfs_ClearSearchResult();
+          },
   };
   NAV_vSetHooks(&table);
 }
@@ -1056,9 +1066,13 @@ void wire_chart() {
             U_MAPGENERATOR_bSetMwlUpdated();
             return TRUE;
           },
-      // Not built: the fishing-spot overlay.
-      .Cfs_bRenderOverlay = d.Cfs_bRenderOverlay,
-      .T_Cfs_vRenderCfsOverlay = d.T_Cfs_vRenderCfsOverlay,
+      // The fishing-spot search result drawn into the chart images.
+      .Cfs_bRenderOverlay = Cfs_bRenderOverlay,
+      .T_Cfs_vRenderCfsOverlay =
+          [](NAV_VIEW_INFO* pNVI, BITMAP* pBitmap, S32 cx, S32 cy, S32 left, S32 bottom, S32 right, S32 top,
+             S32* ps32SequenceNo) {
+            (void)T_Cfs_vRenderCfsOverlay(pNVI, pBitmap, cx, cy, left, bottom, right, top, ps32SequenceNo);
+          },
       // Not built: the chart selection, the lake-chart source, the in-house
       // engine's basemap versions and the overlay's detail-level menu, which
       // the chart task calls.
@@ -1097,6 +1111,22 @@ void wire_chart() {
 }
 
 // ---- chartoverlay: the 3-D chart view and the navigation edit dialogs ----
+// The loaded lake's name cut to the caller's buffer; loading and searching as
+// the engine's status gives its loaded and search-finished flags.
+void cfs_status(char* pLakeName, U32 u32NameSize, BOOLEAN* pbLoading, BOOLEAN* pbSearching) {
+  char name[CFS_STATUS_NAME_BYTES] = {};
+  BOOLEAN loaded = FALSE;
+  BOOLEAN finished = FALSE;
+  vGetCfsStatus(name, &loaded, nullptr, nullptr, &finished, nullptr, nullptr, nullptr);
+  if (pLakeName != nullptr && u32NameSize > 0) {
+    const std::size_t n = std::min<std::size_t>(std::strlen(name), u32NameSize - 1);
+    std::memcpy(pLakeName, name, n);
+    pLakeName[n] = '\0';
+  }
+  if (pbLoading != nullptr) *pbLoading = loaded;
+  if (pbSearching != nullptr) *pbSearching = finished;
+}
+
 // The fishing-data lake list hands a signed index on; the edit layer's list
 // calls back with the record number, which this keeps apart per list.
 CG_LAKE_LIST_SELECT_FUNCTION s_pfCGLakeChosen = nullptr;
@@ -1141,10 +1171,11 @@ void wire_chartoverlay() {
       .T_NAV_EDIT_bSelectCGLakeListSetup = select_cg_lake_list,
       .T_NAV_vCopyLakeListPoint = T_NAV_vCopyLakeListPoint,
       .T_CATCH_SIGNAL_vSetupCatchSignalMenu = d.T_CATCH_SIGNAL_vSetupCatchSignalMenu,
-      .Cfs_IsLakeLoaded = d.Cfs_IsLakeLoaded,
-      .vGetCfsStatus = d.vGetCfsStatus,
-      .U_CFS_s32ExistingLakeIndex = d.U_CFS_s32ExistingLakeIndex,
-      .U_CFS_bLoadLakeList = d.U_CFS_bLoadLakeList,
+      // The fishing-spot engine and its lake list.
+      .Cfs_IsLakeLoaded = Cfs_IsLakeLoaded,
+      .vGetCfsStatus = cfs_status,
+      .U_CFS_s32ExistingLakeIndex = U_CFS_s32ExistingLakeIndex,
+      .U_CFS_bLoadLakeList = U_CFS_bLoadLakeList,
       // The almanac, for the sunrise and moon boxes.
       .ASTRO_bGetSunriseSunsetTimes = info_box_sun_times,
       .ASTRO_bGetMoonPhaseDates = info_box_moon_dates,

@@ -12,16 +12,13 @@
 #pragma once
 
 #include "chart/nav_view_info.h"
+#include "chartoverlay/cfs_card_location.h"
 #include "graphics/g_font_def.h"
 #include "graphics/tsdisplay.h"
 #include "runtime/bitmap.h"
 #include "runtime/types.h"
 #include "ui/u_menu_msg.h"
 #include "vendorkit/vendor_kit_geometry.h"
-
-// Where the fishing-data lake list is read from: the first slot, the second,
-// or both.
-enum CFS_CARD_LOCATION : U32 { CFS_MMC0 = 0, CFS_MMC1 = 1, CFS_BOTH = 2 };
 
 // The callbacks a lake list dialog calls with the chosen entry: an index of
 // the lake-chart list, or of the fishing-data list.

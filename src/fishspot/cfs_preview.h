@@ -12,4 +12,4 @@ inline constexpr S32 CFS_PREVIEW_BOX = 150;
 // Draws the preview with its lower-left corner at `pt`, or, when both sides
 // are CFS_PREVIEW_BOX or less, centred in the box whose lower-left corner is
 // `pt`. The last picture read is drawn (nothing before the first).
-void Cfs_vRenderPreview(BITMAP* pBitmap, POINT pt);
+extern "C" void Cfs_vRenderPreview(BITMAP* pBitmap, POINT pt);

@@ -34,6 +34,8 @@
 #include "chart/t_html_fileio.h"
 #include "chart/t_chart_3d_view.h"
 #include "chartoverlay/chartoverlay_hooks.h"
+#include "fishspot/Cfs.h"
+#include "fishspot/u_cfs.h"
 #include "chartoverlay/t_nav_boat.h"
 #include "chartoverlay/t_nav_chart_menus.h"
 #include "chartoverlay/t_nav_ais_menu.h"
@@ -827,7 +829,7 @@ TEST_F(Wiring, ChartOverlayLiveMapFramesAndTheManagersVisibleTable) {
 // fishing-spot search are not built: nothing opens, no records, no list, no
 // lake loaded, none found, nothing loaded. The edit layer's lake lists are
 // built and open nothing over the sources' empty lists.
-TEST_F(Wiring, ChartOverlayLakeListAndFishingDataEntriesKeepTheirDefaults) {
+TEST_F(Wiring, ChartOverlayLakeListEntriesKeepTheirDefaultsAndFishingDataIsWired) {
   const CHARTOVERLAY_HOOKS& d = CHARTOVERLAY_defaultHooks();
   const CHARTOVERLAY_HOOKS& h = CHARTOVERLAY_hooks();
   EXPECT_EQ(h.T_CHART_SELECT_vSetupMenuBase, d.T_CHART_SELECT_vSetupMenuBase);
@@ -850,10 +852,10 @@ TEST_F(Wiring, ChartOverlayLakeListAndFishingDataEntriesKeepTheirDefaults) {
   EXPECT_EQ(NAV_hooks().aisTargetListSetup, &T_NAV_vAisTargetListSetup);
   EXPECT_EQ(NAV_hooks().aisLimitsSetup, &T_NAV_EDIT_vAisLimitsSetUp);
   EXPECT_EQ(h.T_CATCH_SIGNAL_vSetupCatchSignalMenu, d.T_CATCH_SIGNAL_vSetupCatchSignalMenu);
-  EXPECT_EQ(h.Cfs_IsLakeLoaded, d.Cfs_IsLakeLoaded);
-  EXPECT_EQ(h.vGetCfsStatus, d.vGetCfsStatus);
-  EXPECT_EQ(h.U_CFS_s32ExistingLakeIndex, d.U_CFS_s32ExistingLakeIndex);
-  EXPECT_EQ(h.U_CFS_bLoadLakeList, d.U_CFS_bLoadLakeList);
+  EXPECT_EQ(h.Cfs_IsLakeLoaded, &Cfs_IsLakeLoaded);
+  EXPECT_NE(h.vGetCfsStatus, d.vGetCfsStatus);
+  EXPECT_EQ(h.U_CFS_s32ExistingLakeIndex, &U_CFS_s32ExistingLakeIndex);
+  EXPECT_EQ(h.U_CFS_bLoadLakeList, &U_CFS_bLoadLakeList);
   EXPECT_EQ(h.U_CHART_GENERIC_nLakeListGetNumberOfRecords(0), 0);
   EXPECT_EQ(h.T_NAV_EDIT_bSelectLakeListSetup(nullptr, nullptr, nullptr), FALSE);
   EXPECT_EQ(h.T_NAV_EDIT_bSelectCGLakeListSetup(nullptr, nullptr, nullptr), FALSE);
@@ -873,6 +875,33 @@ TEST_F(Wiring, ChartOverlayLakeListAndFishingDataEntriesKeepTheirDefaults) {
   EXPECT_EQ(searching, FALSE);
   EXPECT_LT(h.U_CFS_s32ExistingLakeIndex(name, -1), 0);
   EXPECT_EQ(h.U_CFS_bLoadLakeList(CFS_BOTH), FALSE);
+  // The engine's name, cut to the caller's buffer.
+  CFishSearch& e = *CFishSearch::instance();
+  std::strcpy(e.m_pcCurrentLakeName, "Lake Superior");
+  h.vGetCfsStatus(name, sizeof name, &loading, &searching);
+  EXPECT_STREQ(name, "Lake Su");
+  e.m_pcCurrentLakeName[0] = '\0';
+}
+
+// The navigation task's card test, list load and result clear, and the chart
+// task's overlay, are the fishing-spot search's.
+TEST_F(Wiring, FishingDataCardsAndTheOverlayReachTheFishingSpotSearch) {
+  EXPECT_EQ(NAV_hooks().isCatchSignalCard, &U_CFS_bIsCatchSignalCard);
+  EXPECT_NE(NAV_hooks().loadCatchSignalLakeList, NAV_defaultHooks().loadCatchSignalLakeList);
+  EXPECT_EQ(NAV_hooks().loadCatchSignalLakeList(2), FALSE) << "no cards";
+  EXPECT_EQ(CHART_hooks().Cfs_bRenderOverlay, &Cfs_bRenderOverlay);
+  EXPECT_NE(CHART_hooks().T_Cfs_vRenderCfsOverlay, CHART_defaultHooks().T_Cfs_vRenderCfsOverlay);
+  // The search marked unavailable clears the result; marked available keeps it.
+  CFishSearch& e = *CFishSearch::instance();
+  e.vClearSearchResult();
+  ASSERT_EQ(e.s32WriteMatchPixel(3, 4), 1);
+  e.m_s32MatchCount.store(1);
+  NAV_hooks().catchSignalReset(TRUE);
+  EXPECT_EQ(e.s32GetMatchingCount(), 1);
+  NAV_hooks().catchSignalReset(FALSE);
+  EXPECT_EQ(e.s32GetMatchingCount(), 0);
+  EXPECT_EQ(e.s32WriteMatchPixel(3, 4), 1) << "the mark is gone";
+  e.vClearSearchResult();
 }
 
 // The navigation task's chart settings calls reach the overlay's one

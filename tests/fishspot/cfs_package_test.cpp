@@ -284,7 +284,7 @@ TEST_F(CfsPackageFiles, TestLakesAndCardReadThroughEveryReader) {
     const bool ada = names.back() == "Ada (Cass)  ";
     double lat = 0;
     double lon = 0;
-    ConvertUTMtoLatLonDouble(ada ? 376000 : 433000, ada ? 5210000 : 5105000, &lat, &lon, ada ? -15 : 15);
+    ConvertUTMtoLatLonDouble(ada ? 376015 : 433015, ada ? 5210015 : 5105015, &lat, &lon, ada ? -15 : 15);
     EXPECT_NEAR(lon, v[0], 1e-6) << line;
     EXPECT_NEAR(lat, v[1], 1e-6) << line;
   }

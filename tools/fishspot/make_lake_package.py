@@ -36,7 +36,9 @@ Commands:
 import math
 import json
 import os
+import shutil
 import struct
+import subprocess
 import sys
 import xml.etree.ElementTree as ET
 import zlib
@@ -217,15 +219,28 @@ def utm_to_geographic(easting, northing, zone, south=False):
     return zone * 6 - 183 + math.degrees(lon / math.cos(phi)), math.degrees(lat)
 
 
+def geographic(points, zone):
+    """(longitude, latitude) of UTM points: GeographicLib's GeoConvert when it
+    is installed (exact to far below the list's 0.000001 degrees), else the
+    series above."""
+    program = shutil.which("GeoConvert")
+    if program is None:
+        return [utm_to_geographic(x, y, abs(zone), zone < 0) for x, y in points]
+    text = "".join("%d%s %.6f %.6f\n" % (abs(zone), "s" if zone < 0 else "n", x, y) for x, y in points)
+    out = subprocess.run([program, "-p", "9"], input=text, capture_output=True, text=True, check=True).stdout
+    return [(float(lon), float(lat)) for lat, lon in (line.split() for line in out.splitlines())]
+
+
 def corners(desc):
-    """The grid's corners, lower-left, lower-right, upper-right, upper-left."""
+    """The grid's corners, lower-left, lower-right, upper-right, upper-left;
+    the lower-left is the point "grid.txt" gives (g_xllCenter, g_yllCenter),
+    the others a cell size times the columns and rows from it."""
     size = desc.get("cell_size", 30)
-    x0 = desc.get("xll", 0) - size / 2
-    y0 = desc.get("yll", 0) - size / 2
+    x0 = desc.get("xll", 0)
+    y0 = desc.get("yll", 0)
     x1 = x0 + desc["cols"] * size
     y1 = y0 + desc["rows"] * size
-    zone = desc.get("zone", 15)
-    return [utm_to_geographic(x, y, abs(zone), zone < 0) for x, y in ((x0, y0), (x1, y0), (x1, y1), (x0, y1))]
+    return geographic(((x0, y0), (x1, y0), (x1, y1), (x0, y1)), desc.get("zone", 15))
 
 
 def lake_list(lakes):
