@@ -83,7 +83,8 @@ void DuzRasterTile::PreRender(const DuzTileId& /*targetTileId*/, double /*encSca
 void DuzRasterTile::Render(QPainter& painter, int /*targetTileLevel*/, double /*scaleFactor*/, bool /*debug*/,
                            bool /*hideTileId*/, bool /*directRender*/, QTransform /*transform*/) const {
   PainterState state(painter);
-  if (m_image.isNull()) return;
+  // A tile whose chart is gone draws nothing, in either form.
+  if (m_image.isNull() || m_file.toStrongRef().isNull()) return;
   const QTransform current = painter.transform();
   const int m = static_cast<int>(current.m11());
   const int x = static_cast<int>(current.dx());
