@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/frame_tile_double.h"
 #include "tests/tovrine/duz_chart_writer.h"
 #include "tovrine/DuzFile.h"
 #include "tovrine/DuzFileSourceFile.h"
@@ -136,50 +137,9 @@ class Charts {
   std::vector<WrittenTile> tiles_;
 };
 
-// A frame tile over any source tile, chart and block offset; its loaded tile
-// lives in the common ancestor, which frame tiles of one source may share.
-class HeldFrameTile : public DuzFrameTileInterface {
- public:
-  HeldFrameTile(DuzTileId source, DuzTileId frame, DuzFileWeakPtr file, Int64 offset, int layer,
-                DuzCommonAncestorPtr ancestor = {})
-      : source_(TileIdPtr::create(source)),
-        frame_(TileIdPtr::create(frame)),
-        file_(std::move(file)),
-        offset_(offset),
-        layer_(layer),
-        ancestor_(std::move(ancestor)) {}
-
-  DuzTileId getFrameTileId() const override { return *frame_; }
-  TileIdPtr getFrameTileIdPtr() const override { return frame_; }
-  DuzTileId getSourceTileId() const override { return *source_; }
-  TileIdPtr getSourceTileIdPtr() const override { return source_; }
-  Int64 getOffset(int) const override { return offset_; }
-  Int64 getOffset() const override { return offset_; }
-  DuzTilePtr getTile() const override { return DuzCommonAncestor::TileOf(ancestor_); }
-  DuzFileWeakPtr getFile() const override { return file_; }
-  void setTile(DuzTilePtr tile) override { DuzCommonAncestor::Store(ancestor_, std::move(tile)); }
-  bool sourceTileLoaded() const override { return !DuzCommonAncestor::TileOf(ancestor_).isNull(); }
-  bool loadTile() const override { return true; }
-  bool isSubtile() const override { return !(*frame_ == *source_); }
-  bool isLeaf() const override { return true; }
-  DuzCommonAncestorPtr getAncestor() const override { return ancestor_; }
-  void setAncestor(DuzCommonAncestorPtr ancestor) override { ancestor_ = std::move(ancestor); }
-  void removeAncestor() override { ancestor_.reset(); }
-  int layer() const override { return layer_; }
-  void setLayer(int layer) override { layer_ = layer; }
-  float getDistanceSqr() const override { return 0.0f; }
-  QString ToString() const override { return frame_->ToString(); }
-
- private:
-  TileIdPtr source_;
-  TileIdPtr frame_;
-  DuzFileWeakPtr file_;
-  Int64 offset_;
-  int layer_;
-  DuzCommonAncestorPtr ancestor_;
-};
-
 // The frame tile of an already loaded tile: the tile waits in its ancestor.
+using test_support::HeldFrameTile;
+
 inline DuzFrameTilePtr Holding(DuzTilePtr tile, DuzTileId source, DuzTileId frame, DuzFileWeakPtr file) {
   auto frameTile = QSharedPointer<HeldFrameTile>::create(source, frame, std::move(file), -1, 0);
   frameTile->setTile(std::move(tile));
