@@ -55,13 +55,6 @@ Chart& chart() {
   return c;
 }
 
-// The checkout this target was built from (see duz_vector_tile_fuzz.cpp).
-std::string sourceDir() {
-  std::filesystem::path file(__FILE__);
-  if (file.is_relative()) file = std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / file;
-  return std::filesystem::weakly_canonical(file).parent_path().parent_path().string();
-}
-
 bool onSquare(const DuzRenderItem& item) {
   if (item.m_positions.isNull()) return false;
   for (const DuzRenderPosition& p : *item.m_positions) {
@@ -75,18 +68,9 @@ bool onSquare(const DuzRenderItem& item) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   qInstallMessageHandler(dropQtMessages);
   static char folder[] = "/tmp/duz_composite_tile_fuzz_XXXXXX";
-  if (mkdtemp(folder) == nullptr) std::abort();
-  std::atexit([] { std::filesystem::remove_all(folder); });
-  const std::string source = sourceDir();
-  const std::string command = "/usr/bin/python3 '" + source + "/tools/duzgen/duzgen.py' '" + source +
-                              "/tools/duzgen/descriptions/harbour.json' '" + folder + "' >/dev/null";
-  const int written = std::system(command.c_str());
-  if (!WIFEXITED(written) || WEXITSTATUS(written) != 0) {
-    std::fprintf(stderr, "duz_composite_tile_fuzz: the chart writer failed: %s\n", command.c_str());
-    std::abort();
-  }
+  const std::string harbour = duz_fuzz::writeChart(__FILE__, folder, "harbour");
   Chart& c = chart();
-  c.file = DuzFile::Create(DuzFileSourceFile::Create(QString::fromStdString(std::string(folder) + "/harbour.duz")));
+  c.file = DuzFile::Create(DuzFileSourceFile::Create(QString::fromStdString(harbour)));
   if (!c.file) std::abort();
   auto assets = DuzRenderAssetsPtr::create(c.file->GetPresentation(), DuzSettingsPtr::create(), QImage());
   assets->SetViewOptions(DuzViewOptionsPtr::create());
@@ -117,10 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int up = (header >> 3) & 3;
     const DuzTileId source(id.GetX() >> up, id.GetY() >> up, id.GetLevel() - up);
     engine([&] {
-      const DuzTilePtr tile =
-          DuzTileFactory::Create(source, 0, DuzBlockPtr::create(payload, blockId, flags, 0), c.file,
-                                 c.assets->begin()->second, 0, DuzTileOptions_RenderItems | DuzTileOptions_FilterObjects,
-                                 true);
+      const DuzTileOptions options = DuzTileOptions_RenderItems | DuzTileOptions_FilterObjects;
+      const DuzTilePtr tile = DuzTileFactory::Create(source, 0, DuzBlockPtr::create(payload, blockId, flags, 0),
+                                                     c.file, c.assets->begin()->second, 0, options, true);
       FUZZ_CHECK(!tile.isNull());
       FUZZ_CHECK(tile->isRaster() == raster);
       const auto frame = QSharedPointer<test_support::HeldFrameTile>::create(source, id, c.file, -1, 0);

@@ -18,8 +18,7 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "bench/tovrine/duz_bench_writer.h"
 #include "tests/support/frame_tile_double.h"
 #include "tovrine/DuzCompositeTile.h"
 #include "tovrine/DuzFile.h"
@@ -69,17 +68,7 @@ for name, base in (('first', 1.0), ('second', 1.5)):
 class TwoCharts {
  public:
   TwoCharts() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/duz_composite_tile_XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    m_folder = pattern;
-    {
-      QFile script(QString::fromStdString(m_folder + "/writer.py"));
-      if (!script.open(QIODevice::WriteOnly) || script.write(kWriter) < 0) std::abort();
-    }
-    const std::string command = "/usr/bin/python3 '" + m_folder + "/writer.py' '" TORVEX_SOURCE_PATH
-                                "/tools/duzgen' '" + m_folder + "'";
-    if (std::system(command.c_str()) != 0) std::abort();
+    m_folder = duz_bench::WriteCharts("duz_composite_tile", kWriter);
     m_assets = DuzRenderAssetsMapPtr::create();
     for (const char* name : {"first", "second"}) {
       const DuzFilePtr file =

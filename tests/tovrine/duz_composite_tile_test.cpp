@@ -364,7 +364,8 @@ TEST_F(CompositeTileTest, DrawsForItsOwnTileAndAnyInsideItOrInsideASource) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target.ToString().toStdString());
     log->clear();
-    EXPECT_EQ(duz_test::KindThrownBy([&] { c.tile->Render(painter, 1.0, c.target, false, false, false, QTransform()); }),
+    const auto draw = [&] { c.tile->Render(painter, 1.0, c.target, false, false, false, QTransform()); };
+    EXPECT_EQ(duz_test::KindThrownBy(draw),
               c.accepted ? "nothing" : "DuzException: Target tile is not a child of this tile!");
     if (!c.accepted) {
       EXPECT_TRUE(log->empty());
