@@ -414,14 +414,19 @@ TEST_F(OpenChartSet, FrameTilesOfAnIdComeFromTheLatestChartThatHasIt) {
     for (const DuzFrameTilePtr& tile : found->second) EXPECT_EQ(tile->getFile(), file);
   }
 
-  // Every member added its (distance, id) pairs to the one map.
-  size_t pairs = 0;
+  // Every member added its (distance, id) pairs to the one map, each pair
+  // once.
+  std::set<std::pair<float, DuzTileId>> pairs;
   for (const DuzFilePtr& file : {base, east, northEast}) {
     QMultiMap<float, DuzTileId> own;
     file->GetLayeredFrameTiles(filter, own);
-    pairs += static_cast<size_t>(own.size());
+    for (auto entry = own.cbegin(); entry != own.cend(); ++entry) pairs.emplace(entry.key(), entry.value());
   }
-  EXPECT_EQ(static_cast<size_t>(distances.size()), pairs);
+  std::set<std::pair<float, DuzTileId>> together;
+  for (auto entry = distances.cbegin(); entry != distances.cend(); ++entry) {
+    EXPECT_TRUE(together.emplace(entry.key(), entry.value()).second) << "a pair twice";
+  }
+  EXPECT_EQ(together, pairs);
   EXPECT_EQ(tiles.size(), 16U);
 
   // An empty set: nothing, and the distance map untouched.

@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QRectF>
 
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -63,6 +64,11 @@ world['presentation'] = {'colours': ['NODTA', 'LANDA', 'DEPDW'],
                          'vector_options': {'background': 'DEPDW'}}
 world['zorders'] = [{'name': 'Base', 'zorder': 0.0}]
 card = demo.card_description()
+# Frame tiles are selected from the root down through nodes holding the
+# layer: the card's layer starts at level 0.
+card['levels'] = [0, 12]
+for layer in card['layers']:
+    layer['levels'] = [0, 12]
 for name, desc in (('world', world), ('card', card)):
     os.makedirs(os.path.join(out, name))
     duzgen.write_files(duzgen.build(desc), os.path.join(out, name))
@@ -206,15 +212,22 @@ TEST(FrameReadyForTheRenderer, WorldBasemapAndCardChartDrawnTileByTile) {
     const bool touchesCard = (id.GetX() + 1) * 256 > cardPx[0] && id.GetX() * 256 < cardPx[2] &&
                              (id.GetY() + 1) * 256 > cardPx[1] && id.GetY() * 256 < cardPx[3];
     EXPECT_EQ(tiles.front()->getFile().toStrongRef(), touchesCard ? card : world);
+    // The caller's transform takes a tile's vertices (0..256 a side of its
+    // source tile) onto the image: here one source tile serves the id.
+    const DuzTileId source = tiles.front()->getSourceTileId();
+    for (const DuzFrameTilePtr& tile : tiles) ASSERT_EQ(tile->getSourceTileId(), source);
+    const QTransform toImage =
+        QTransform::fromScale(1.0 / 256, 1.0 / 256) * source.GetTransform(id) * QTransform::fromScale(256, 256);
+    const double scaleFactor = std::ldexp(1.0 / 256, source.GetLevel() - id.GetLevel());
     const DuzCompositeTilePtr composite = DuzCompositeTile::Create(tiles, assets, true);
-    composite->PreRender(id, 1.0 / 256);
+    composite->PreRender(id, scaleFactor);
     ASSERT_TRUE(composite->m_loaded);
     QImage image(256, 256, QImage::Format_ARGB32);
     image.fill(Qt::white);
     {
       QPainter painter(&image);
       painter.scale(256, 256);
-      composite->Render(painter, id.GetLevel(), 1.0 / 256, false, true, false, QTransform());
+      composite->Render(painter, id.GetLevel(), scaleFactor, false, true, false, toImage);
     }
     QPainter(&frame).drawImage((id.GetX() - left) * 256, (id.GetY() - top) * 256, image);
     images.emplace(id, image);
