@@ -27,6 +27,7 @@
 #include "support/test_paths.h"
 #include "support/tile_filter_double.h"
 #include "tests/tovrine/duz_chart_writer.h"
+#include "tests/tovrine/duz_picture_support.h"
 #include "tests/tovrine/duz_style_blocks.h"
 #include "tovrine/DuzCompositeTile.h"
 #include "tovrine/DuzFile.h"
@@ -122,27 +123,12 @@ print('world_sea', sample(beyond.difference(world_land.buffer(48)), 37))
 print('landa', '%d,%d,%d' % tuple(dict((c, d) for c, d, _ in demo.COLOURS)['LANDA']))
 )PY";
 
-std::vector<int> Numbers(const std::string& text) {
-  std::vector<int> out;
-  std::stringstream in(text);
-  std::string part;
-  while (std::getline(in, part, ',')) out.push_back(std::stoi(part));
-  return out;
-}
-
 std::vector<std::vector<int>> Pixels(const std::string& text) {
   std::vector<std::vector<int>> out;
   std::stringstream in(text);
   std::string part;
-  while (std::getline(in, part, ';')) out.push_back(Numbers(part));
+  while (std::getline(in, part, ';')) out.push_back(duz_test::Numbers(part));
   return out;
-}
-
-void Keep(const QImage& image, const std::string& name) {
-  EXPECT_TRUE(image.save(QString::fromStdString(std::string(TORVEX_BINARY_DIR) + "/" + name)));
-  if (const char* dir = std::getenv("TORVEX_UI_PNG_DIR"); dir != nullptr) {
-    EXPECT_TRUE(image.save(QString::fromStdString(std::string(dir) + "/" + name)));
-  }
 }
 
 TEST(FrameReadyForTheRenderer, WorldBasemapAndCardChartDrawnTileByTile) {
@@ -195,7 +181,7 @@ TEST(FrameReadyForTheRenderer, WorldBasemapAndCardChartDrawnTileByTile) {
 
   // Each id's composite tile, drawn into its own 256 x 256 image, and the
   // frame of all of them.
-  const std::vector<int> cardPx = Numbers(printed.at("card"));
+  const std::vector<int> cardPx = duz_test::Numbers(printed.at("card"));
   const int left = static_cast<int>(view[0] * 4096);
   const int top = static_cast<int>(view[1] * 4096);
   const int columns = static_cast<int>(view[2] * 4096) - left + 1;
@@ -232,7 +218,7 @@ TEST(FrameReadyForTheRenderer, WorldBasemapAndCardChartDrawnTileByTile) {
     QPainter(&frame).drawImage((id.GetX() - left) * 256, (id.GetY() - top) * 256, image);
     images.emplace(id, image);
   }
-  Keep(frame, "frame_solent.png");
+  duz_test::KeepPicture(frame, "frame_solent.png");
 
   const auto colourAt = [&](const std::vector<int>& p) {
     const auto found = images.find(DuzTileId(p[0] / 256, p[1] / 256, 12));
@@ -243,7 +229,7 @@ TEST(FrameReadyForTheRenderer, WorldBasemapAndCardChartDrawnTileByTile) {
       EXPECT_EQ(colourAt(p), colour) << key << " at " << p[0] << "," << p[1];
     }
   };
-  const std::vector<int> landa = Numbers(printed.at("landa"));
+  const std::vector<int> landa = duz_test::Numbers(printed.at("landa"));
   expectAll("land", QColor(landa[0], landa[1], landa[2]));
   for (size_t k = 0; k < bandColours.size(); ++k) expectAll("band" + std::to_string(k), bandColours[k]);
   // Beyond the card chart the basemap shows: its land and its sea colours.
