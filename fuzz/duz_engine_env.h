@@ -1,7 +1,15 @@
-// What the chart engine's fuzz targets share: Qt's messages dropped, and a
-// call through which only the engine's own exceptions may pass quietly (any
-// other exception ends the run as a finding).
+// What the chart engine's fuzz targets share: Qt's messages dropped, a call
+// through which only the engine's own exceptions may pass quietly (any other
+// exception ends the run as a finding), and a chart of our chart writer
+// written once at start.
 #pragma once
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include <QtGlobal>
 
@@ -29,6 +37,33 @@ void tide(F f) {
   } catch (const DuzLib::DuzException&) {
   } catch (const DuzLib::DuzTideCurrentException&) {
   }
+}
+
+// The checkout a target was built from: the folder above the one holding
+// `file` (a fuzz target's __FILE__, which the build may give relative to the
+// build folder, the folder above the one holding the program).
+inline std::string sourceDir(const char* file) {
+  std::filesystem::path path(file);
+  if (path.is_relative()) path = std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / path;
+  return std::filesystem::weakly_canonical(path).parent_path().parent_path().string();
+}
+
+// Writes the chart of tools/duzgen/descriptions/<description>.json into
+// `folder` (a mkdtemp pattern, made here and removed at exit) with our chart
+// writer; the run ends when the writer fails. Answers the main file's path.
+inline std::string writeChart(const char* file, char* folder, const char* description) {
+  if (mkdtemp(folder) == nullptr) std::abort();
+  static char* made = folder;
+  std::atexit([] { std::filesystem::remove_all(made); });
+  const std::string source = sourceDir(file);
+  const std::string command = "/usr/bin/python3 '" + source + "/tools/duzgen/duzgen.py' '" + source +
+                              "/tools/duzgen/descriptions/" + description + ".json' '" + folder + "' >/dev/null";
+  const int written = std::system(command.c_str());
+  if (!WIFEXITED(written) || WEXITSTATUS(written) != 0) {
+    std::fprintf(stderr, "the chart writer failed: %s\n", command.c_str());
+    std::abort();
+  }
+  return std::string(folder) + "/" + description + ".duz";
 }
 
 }  // namespace duz_fuzz

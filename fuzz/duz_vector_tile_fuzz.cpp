@@ -48,32 +48,14 @@ Chart& chart() {
   return c;
 }
 
-// The checkout this target was built from: two folders above this file,
-// whose name the build gives relative to the build folder (the folder above
-// the one holding the program).
-std::string sourceDir() {
-  std::filesystem::path file(__FILE__);
-  if (file.is_relative()) file = std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / file;
-  return std::filesystem::weakly_canonical(file).parent_path().parent_path().string();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   qInstallMessageHandler(dropQtMessages);
   static char folder[] = "/tmp/duz_vector_tile_fuzz_XXXXXX";
-  if (mkdtemp(folder) == nullptr) std::abort();
-  std::atexit([] { std::filesystem::remove_all(folder); });
-  const std::string source = sourceDir();
-  const std::string command = "/usr/bin/python3 '" + source + "/tools/duzgen/duzgen.py' '" + source +
-                              "/tools/duzgen/descriptions/harbour.json' '" + folder + "' >/dev/null";
-  const int written = std::system(command.c_str());
-  if (!WIFEXITED(written) || WEXITSTATUS(written) != 0) {
-    std::fprintf(stderr, "duz_vector_tile_fuzz: the chart writer failed: %s\n", command.c_str());
-    std::abort();
-  }
+  const std::string harbour = duz_fuzz::writeChart(__FILE__, folder, "harbour");
   Chart& c = chart();
-  c.file = DuzFile::Create(DuzFileSourceFile::Create(QString::fromStdString(std::string(folder) + "/harbour.duz")));
+  c.file = DuzFile::Create(DuzFileSourceFile::Create(QString::fromStdString(harbour)));
   if (!c.file) std::abort();
   const auto settings = DuzSettingsPtr::create();
   const auto options = DuzViewOptionsPtr::create();

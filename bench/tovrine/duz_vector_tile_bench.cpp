@@ -16,8 +16,7 @@
 #include <filesystem>
 #include <string>
 
-#include <unistd.h>
-
+#include "bench/tovrine/duz_bench_writer.h"
 #include "tovrine/DuzBlock.h"
 #include "tovrine/DuzFile.h"
 #include "tovrine/DuzFileSourceFile.h"
@@ -68,17 +67,7 @@ for name, code in R.ENCODINGS.items():
 class TileChart {
  public:
   TileChart() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/duz_vector_tile_XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    m_folder = pattern;
-    {
-      QFile script(QString::fromStdString(m_folder + "/writer.py"));
-      if (!script.open(QIODevice::WriteOnly) || script.write(kWriter) < 0) std::abort();
-    }
-    const std::string command = "/usr/bin/python3 '" + m_folder + "/writer.py' '" TORVEX_SOURCE_PATH
-                                "/tools/duzgen' '" + m_folder + "'";
-    if (std::system(command.c_str()) != 0) std::abort();
+    m_folder = duz_bench::WriteCharts("duz_vector_tile", kWriter);
     m_file = DuzFile::Create(DuzFileSourceFile::Create(QString::fromStdString(m_folder + "/tiles.duz")));
     if (!m_file) std::abort();
     m_assets = DuzRenderAssetsPtr::create(m_file->GetPresentation(), DuzSettingsPtr::create(), QImage());

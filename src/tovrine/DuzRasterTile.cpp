@@ -3,6 +3,7 @@
 #include "runtime/l_clock.h"
 #include "tovrine/DuzException.h"
 #include "tovrine/DuzFile.h"
+#include "tovrine/DuzPainterStateScope.h"
 #include "tovrine/DuzTileFactory.h"
 
 #include <QPainter>
@@ -11,22 +12,6 @@
 #include <utility>
 
 namespace DuzLib {
-
-namespace {
-
-// Saves the painter and restores it on every way out.
-class PainterState {
- public:
-  explicit PainterState(QPainter& painter) : m_painter(painter) { m_painter.save(); }
-  ~PainterState() { m_painter.restore(); }
-  PainterState(const PainterState&) = delete;
-  PainterState& operator=(const PainterState&) = delete;
-
- private:
-  QPainter& m_painter;
-};
-
-}  // namespace
 
 DuzRasterTilePtr DuzRasterTile::Create(DuzTileId tileId, int layer, DuzBlockPtr block, DuzFileWeakPtr duzFile,
                                        DuzRenderAssetsPtr renderAssets, Int64 loadTimeNSec, bool isLeaf) {
@@ -82,8 +67,9 @@ void DuzRasterTile::PreRender(const DuzTileId& /*targetTileId*/, double /*encSca
 
 void DuzRasterTile::Render(QPainter& painter, int /*targetTileLevel*/, double /*scaleFactor*/, bool /*debug*/,
                            bool /*hideTileId*/, bool /*directRender*/, QTransform /*transform*/) const {
-  PainterState state(painter);
-  if (m_image.isNull()) return;
+  PainterStateScope state(painter);
+  // A tile whose chart is gone draws nothing, in either form.
+  if (m_image.isNull() || m_file.toStrongRef().isNull()) return;
   const QTransform current = painter.transform();
   const int m = static_cast<int>(current.m11());
   const int x = static_cast<int>(current.dx());
@@ -99,7 +85,7 @@ void DuzRasterTile::Render(QPainter& painter, int /*targetTileLevel*/, double /*
 
 void DuzRasterTile::Render(QPainter& painter, double /*scaleFactor*/, const DuzTileId& targetTileId, bool /*debug*/,
                            bool /*hideTileId*/, bool directRender, QTransform /*transform*/) const {
-  PainterState state(painter);
+  PainterStateScope state(painter);
   if (!m_tileId.isChild(targetTileId)) throw DuzException("Target tile is not a child of this tile!");
   if (!m_loaded) return;
   const DuzFilePtr chart = m_file.toStrongRef();

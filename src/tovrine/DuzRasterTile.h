@@ -67,7 +67,7 @@ class DuzRasterTile : public DuzTileInterface {
   qreal GetZOrder() const override { return m_zorder; }
   // The image under the painter's current transform, at the truncated
   // translation of that transform (its source square the truncated
-  // horizontal scale a side). Nothing before PreRender.
+  // horizontal scale a side). Nothing before PreRender or without the chart.
   void Render(QPainter& painter, int targetTileLevel, double scaleFactor, bool debug, bool hideTileId,
               bool directRender, QTransform transform) const override;
   // The image or its part for a target tile (this tile or inside it, else

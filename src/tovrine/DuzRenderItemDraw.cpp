@@ -8,6 +8,7 @@
 
 #include "tovrine/DuzException.h"
 #include "tovrine/DuzFile.h"
+#include "tovrine/DuzPainterStateScope.h"
 #include "tovrine/DuzSoundingTexture.h"
 #include "tovrine/DuzStationGlyphs.h"
 #include "tovrine/DuzTextUtils.h"
@@ -89,18 +90,6 @@ class FontSizeScope {
  private:
   QFontPtr m_font;
   qreal m_size = 0;
-};
-
-// save() now, restore() however the block ends.
-class PainterStateScope {
- public:
-  explicit PainterStateScope(QPainter& painter) : m_painter(painter) { m_painter.save(); }
-  ~PainterStateScope() { m_painter.restore(); }
-  PainterStateScope(const PainterStateScope&) = delete;
-  PainterStateScope& operator=(const PainterStateScope&) = delete;
-
- private:
-  QPainter& m_painter;
 };
 
 }  // namespace
