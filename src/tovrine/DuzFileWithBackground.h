@@ -74,6 +74,8 @@ class DuzFileWithBackground : public DuzFileInterface {
   std::map<DuzTileId, std::vector<DuzFrameTilePtr>> GetFrameTiles(DuzTileFilterPtr tileFilter,
                                                                   QMultiMap<float, DuzTileId>& tileDistanceMap);
 
+  // The point queries and the tide-station queries arrive with the query code.
+
   // ---- Icon tables ----
   // The member holding the icon table, or null; an unknown uuid leaves a null
   // entry in the map and is searched again next time. Of two members with
