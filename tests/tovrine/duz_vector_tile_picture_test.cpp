@@ -21,6 +21,7 @@
 
 #include "support/test_paths.h"
 #include "tests/tovrine/duz_chart_writer.h"
+#include "tests/tovrine/duz_picture_support.h"
 #include "tovrine/DuzFile.h"
 #include "tovrine/DuzFileSourceFile.h"
 #include "tovrine/DuzVectorTile.h"
@@ -93,21 +94,6 @@ print("cstln", "%d,%d,%d" % tuple(colours["CSTLN"]))
 print("background", "named" if "vector_options" in desc["presentation"] else "none")
 )PY";
 
-std::vector<int> Numbers(const std::string& text) {
-  std::vector<int> out;
-  std::stringstream in(text);
-  std::string part;
-  while (std::getline(in, part, ',')) out.push_back(std::stoi(part));
-  return out;
-}
-
-void Keep(const QImage& image, const std::string& name) {
-  EXPECT_TRUE(image.save(QString::fromStdString(std::string(TORVEX_BINARY_DIR) + "/" + name)));
-  if (const char* dir = std::getenv("TORVEX_UI_PNG_DIR"); dir != nullptr) {
-    EXPECT_TRUE(image.save(QString::fromStdString(std::string(dir) + "/" + name)));
-  }
-}
-
 TEST(VectorTilePicture, ASolentTileShowsBackgroundAreasAndCoastline) {
   duz_test::ChartFolder folder;
   bool ok = false;
@@ -118,7 +104,7 @@ TEST(VectorTilePicture, ASolentTileShowsBackgroundAreasAndCoastline) {
 
   const DuzFilePtr chart = DuzFile::Create(DuzFileSourceFile::Create(duz_test::Q(folder.file("solent.duz"))));
   ASSERT_TRUE(chart);
-  const std::vector<int> t = Numbers(printed.at("tile"));
+  const std::vector<int> t = duz_test::Numbers(printed.at("tile"));
   const DuzTileId id(t[0], t[1], t[2]);
   // The layer starts below the root: the tile's node is taken by its id.
   DuzTileId probe = id;
@@ -149,14 +135,14 @@ TEST(VectorTilePicture, ASolentTileShowsBackgroundAreasAndCoastline) {
     QPainter painter(&image);
     tile->Render(painter, id.GetLevel(), 1.0 / 256, false, true, false, QTransform());
   }
-  Keep(image, "vector_tile_solent.png");
+  duz_test::KeepPicture(image, "vector_tile_solent.png");
 
   const auto at = [&](const std::string& key) {
-    const std::vector<int> p = Numbers(printed.at(key));
+    const std::vector<int> p = duz_test::Numbers(printed.at(key));
     return image.pixelColor(p[0], p[1]);
   };
   const auto rgb = [](const std::string& text) {
-    const std::vector<int> c = Numbers(text);
+    const std::vector<int> c = duz_test::Numbers(text);
     return QColor(c[0], c[1], c[2]);
   };
   // The chart names no background colour: the tile's background is yellow.
@@ -167,7 +153,7 @@ TEST(VectorTilePicture, ASolentTileShowsBackgroundAreasAndCoastline) {
   std::stringstream coast(printed.at("coast"));
   std::string pixel;
   while (std::getline(coast, pixel, ';')) {
-    const std::vector<int> p = Numbers(pixel);
+    const std::vector<int> p = duz_test::Numbers(pixel);
     EXPECT_EQ(image.pixelColor(p[0], p[1]), coastline) << pixel;
   }
 }
