@@ -369,8 +369,9 @@ TEST_F(LiveMapShared, BothLayersShowTheTileDepthsPinnedToTheShoreAndTheBordersOu
   torvex_test::KeyPad pad(root_.path());
   ASSERT_TRUE(pad.ok()) << pad.error();
   // The chart view; the layer "Both" (the default, given all the same);
-  // the tile outlines hidden.
-  TorvexProcess unit(root_.path(), {}, env("SACS=0,SACC=2,SACE=0,SVEW=40,SHP0=0,SH10=0"));
+  // the tile outlines hidden; no contour lines and no highlights of shallow
+  // water or a depth range, so that the shore shows the bar's own colours.
+  TorvexProcess unit(root_.path(), {}, env("SACS=0,SACC=2,SACE=0,SVEW=40,SHP0=0,SH10=0,SACL=0"));
   torvex_test::UnitWait wait(unit, root_.path() + "/screen.png");
   attach_receiver(unit);
   if (HasFatalFailure()) return;
@@ -472,7 +473,6 @@ TEST_F(LiveMapShared, BothLayersShowTheTileDepthsPinnedToTheShoreAndTheBordersOu
   EXPECT_NEAR(framed_shore.row, expected, 4.0) << "shore at latitude " << shore_lat;
 
   EXPECT_EQ(unit.out().find("ERROR"), std::string::npos) << unit.out();
-  keep_screen();
   unit.send_signal(SIGTERM);
   unit.wait_exit(30s);
 }
