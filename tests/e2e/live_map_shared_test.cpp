@@ -69,7 +69,9 @@ constexpr double kShoreNorth = 200.0;
 
 bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
 
-std::string tool(const std::string& path) { return "/usr/bin/python3 " + std::string(TORVEX_SOURCE_DIR) + "/tools/" + path; }
+std::string tool(const std::string& path) {
+  return "/usr/bin/python3 " + std::string(TORVEX_SOURCE_DIR) + "/tools/" + path;
+}
 
 // Easting and northing of (lat, lon) in the zone, by PROJ.
 bool utm_of(double lat, double lon, double* easting, double* northing) {
@@ -286,8 +288,7 @@ class LiveMapShared : public ::testing::Test {
         const int id = row * kCells + col;
         cells << (id > 0 ? "," : "") << R"({"id": )" << id
               << R"(, "image": {"palette": [[1, 251, 128, 0, 0], [2, 254, 128, 0, 0]], "fill": 1, "rects": [)"
-              << (row == shore ? "[0, " + std::to_string(r) + ", 255, " + std::to_string(r + 1) + ", 2]" : "")
-              << "]}}";
+              << (row == shore ? "[0, " + std::to_string(r) + ", 255, " + std::to_string(r + 1) + ", 2]" : "") << "]}}";
       }
     }
     std::ostringstream d;
@@ -326,19 +327,19 @@ class LiveMapShared : public ::testing::Test {
   bool screen_until(TorvexProcess& unit, const std::function<bool(const test_support::DecodedPng&)>& ready,
                     std::chrono::seconds limit = 120s) {
     return serve_until(
-        unit,
-        [&] {
-          std::string error;
-          test_support::DecodedPng img;
-          if (!test_support::decode_png(root_.path() + "/screen.png", &img, &error) || img.width != 800 ||
-              img.height != 480) {
-            return false;
-          }
-          screen_ = img;
-          return ready(img);
-        },
-        limit) ||
-        keep_screen();
+               unit,
+               [&] {
+                 std::string error;
+                 test_support::DecodedPng img;
+                 if (!test_support::decode_png(root_.path() + "/screen.png", &img, &error) || img.width != 800 ||
+                     img.height != 480) {
+                   return false;
+                 }
+                 screen_ = img;
+                 return ready(img);
+               },
+               limit) ||
+           keep_screen();
   }
   // A screen that did not show what was awaited is left in the build folder
   // to be looked at; false.
@@ -380,10 +381,12 @@ TEST_F(LiveMapShared, BothLayersShowTheTileDepthsPinnedToTheShoreAndTheBordersOu
   // tiles (a tile of the load box read).
   char tile[32];
   std::snprintf(tile, sizeof tile, "/mwsocial/%04X%04X.mws", x0_, y0_);
-  ASSERT_TRUE(serve_until(unit, [&] {
-    return unit.out().find("MW EM card ok") != std::string::npos &&
-           unit.out().find("cLoadTilePath /mnt/mmc0" + std::string(tile)) != std::string::npos;
-  })) << unit.out() << unit.err();
+  ASSERT_TRUE(serve_until(unit,
+                          [&] {
+                            return unit.out().find("MW EM card ok") != std::string::npos &&
+                                   unit.out().find("cLoadTilePath /mnt/mmc0" + std::string(tile)) != std::string::npos;
+                          }))
+      << unit.out() << unit.err();
   EXPECT_FALSE(fs::exists(card() + "/mws1area.zip"));
   EXPECT_TRUE(fs::exists(card() + tile)) << tile;
   // When the card was not yet ready at start, the receiver's detection
@@ -401,11 +404,15 @@ TEST_F(LiveMapShared, BothLayersShowTheTileDepthsPinnedToTheShoreAndTheBordersOu
   // the boat, the bar's shallow end along one east-west line north of it.
   MapPicture map;
   ShoreLine shore;
-  ASSERT_TRUE(screen_until(unit, [&](const test_support::DecodedPng& img) {
-    map = map_picture(img);
-    shore = shore_line(map);
-    return map.deep.pixels >= 10000 && shore.box.right - shore.box.left >= (map.deep.right - map.deep.left) * 8 / 10;
-  })) << "deep " << map.deep.pixels << ", shallow " << map.shallow.pixels << "\n" << unit.out();
+  ASSERT_TRUE(screen_until(unit,
+                           [&](const test_support::DecodedPng& img) {
+                             map = map_picture(img);
+                             shore = shore_line(map);
+                             return map.deep.pixels >= 10000 &&
+                                    shore.box.right - shore.box.left >= (map.deep.right - map.deep.left) * 8 / 10;
+                           }))
+      << "deep " << map.deep.pixels << ", shallow " << map.shallow.pixels << "\n"
+      << unit.out();
   const test_support::DecodedPng shown = screen_;
   // The line: a few rows high, north of the boat in the middle of the map.
   EXPECT_LE(shore.box.bottom - shore.box.top, 8);
@@ -437,18 +444,22 @@ TEST_F(LiveMapShared, BothLayersShowTheTileDepthsPinnedToTheShoreAndTheBordersOu
   ASSERT_TRUE(serve_until(unit, [&] { return test_support::watched_value(unit.out(), "SACE") == 1; })) << unit.out();
   for (int i = 0; i < 8 && test_support::watched_value(unit.out(), "CMNU") != 0; ++i) {
     ASSERT_TRUE(wait.press_taken(pad, "exit")) << unit.out();
-    serve_until(unit, [&] { return test_support::watched_value(unit.out(), "CMNU") == 0; }, 2s);
+    serve_until(
+        unit, [&] { return test_support::watched_value(unit.out(), "CMNU") == 0; }, 2s);
   }
   ASSERT_EQ(test_support::watched_value(unit.out(), "CMNU"), 0) << unit.out();
 
   // The outlines: straight red lines, a tile apart both ways (the tiles are
   // squares on the Mercator chart), around the map.
   std::vector<int> rows, columns;
-  ASSERT_TRUE(screen_until(unit, [&](const test_support::DecodedPng& img) {
-    rows = outline_lines(img, true, 200);
-    columns = outline_lines(img, false, 100);
-    return rows.size() >= 2 && columns.size() >= 3;
-  })) << rows.size() << " rows, " << columns.size() << " columns of outline\n" << unit.out();
+  ASSERT_TRUE(screen_until(unit,
+                           [&](const test_support::DecodedPng& img) {
+                             rows = outline_lines(img, true, 200);
+                             columns = outline_lines(img, false, 100);
+                             return rows.size() >= 2 && columns.size() >= 3;
+                           }))
+      << rows.size() << " rows, " << columns.size() << " columns of outline\n"
+      << unit.out();
   const int side = columns[1] - columns[0];
   EXPECT_GT(side, 100);
   for (size_t i = 1; i < columns.size(); ++i) EXPECT_NEAR(columns[i] - columns[i - 1], side, 2) << "column " << i;
