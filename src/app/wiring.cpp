@@ -62,6 +62,7 @@
 #include "graphics/g_icon.h"
 #include "inlinetest/inlinetest_hooks.h"
 #include "lakechart/cl_render.h"
+#include "livemap/livemap_hooks.h"
 #include "livemap/t_mapweaver_live.h"
 #include "livemap/t_nav_mwl_blit.h"
 #include "livemap/t_nav_mwl_render.h"
@@ -1240,6 +1241,17 @@ void wire_navmanager() {
   NAVMANAGER_vSetHooks(&table);
 }
 
+// ---- livemap: the navigation overlay's live-map layer menus ----
+// The log-path selection registers or removes the layer selector and the
+// shared-tile borders item as the card it chose holds shared tiles or not.
+void wire_livemap() {
+  static const LIVEMAP_HOOKS table = {
+      .T_NAV_vUpdateMapweaver_Live_LayerMenu = T_NAV_vUpdateMapweaver_Live_LayerMenu,
+      .T_NAV_vUpdateMapweaver_Live_FloatingLayerMenu = T_NAV_vUpdateMapweaver_Live_FloatingLayerMenu,
+  };
+  LIVEMAP_vSetHooks(&table);
+}
+
 }  // namespace
 
 void WIRING_vInstall() {
@@ -1259,4 +1271,5 @@ void WIRING_vInstall() {
   wire_chart();
   wire_chartoverlay();
   wire_navmanager();
+  wire_livemap();
 }

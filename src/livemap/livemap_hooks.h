@@ -1,5 +1,6 @@
 // The live depth map's calls up and across: into the navigation overlay's
-// live-map layer menus (their owner is not built yet). The shared-tile
+// live-map layer menus (the unit installs the overlay's own functions,
+// src/app/wiring.cpp). The shared-tile
 // manager and the shoreline reader of the edge-mark card are called directly
 // (u_socialdatamng.h, u_shorelineextractor.h).
 //
