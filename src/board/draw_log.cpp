@@ -33,6 +33,9 @@ struct PageLog {
   bool whole = false;  // ended: checksum valid
   S32 view = 0;
   U64 checksum = 0;
+  // When the frame's drawing began and ended, on the log's clock (ms).
+  S32 began = 0;
+  S32 ended = 0;
   U32 dropped = 0;
   std::vector<Record> records;
 };
@@ -119,6 +122,7 @@ void DRAW_LOG_vBeginPage(U32* pu32Page) {
   if (DRAW_LOG_bOn() == FALSE || pu32Page == nullptr) return;
   auto* px = reinterpret_cast<COLOR*>(pu32Page);
   std::fill(px, px + static_cast<size_t>(kWide) * kHigh, DRAW_LOG_MARKER);
+  const S32 now = lm_gettime(nullptr);
   std::lock_guard<std::mutex> lock(s_mutex);
   s_layer.store(0, std::memory_order_relaxed);
   PageLog* p = claim(pu32Page);
@@ -127,17 +131,21 @@ void DRAW_LOG_vBeginPage(U32* pu32Page) {
   p->view = 0;
   p->whole = false;
   p->open = true;
+  p->began = now;
+  p->ended = now;
 }
 
 void DRAW_LOG_vEndPage(const U32* pu32Page) {
   if (DRAW_LOG_bOn() == FALSE || pu32Page == nullptr) return;
   const U64 sum = DRAW_LOG_u64Checksum(reinterpret_cast<const COLOR*>(pu32Page), kWide);
+  const S32 now = lm_gettime(nullptr);
   std::lock_guard<std::mutex> lock(s_mutex);
   PageLog* p = find(pu32Page);
   if (p == nullptr || !p->open) return;
   p->open = false;
   p->whole = true;
   p->checksum = sum;
+  p->ended = now;
 }
 
 void DRAW_LOG_vSetLayer(S32 s32Layer) { s_layer.store(s32Layer, std::memory_order_relaxed); }
@@ -181,6 +189,8 @@ BOOLEAN DRAW_LOG_bWriteShown(const COLOR* pcolShown) {
     std::snprintf(line, sizeof line, "frame %016llx marker %04x view %d\n",
                   static_cast<unsigned long long>(p->checksum), static_cast<unsigned>(DRAW_LOG_MARKER),
                   static_cast<int>(p->view));
+    body += line;
+    std::snprintf(line, sizeof line, "drawn %d %d\n", static_cast<int>(p->began), static_cast<int>(p->ended));
     body += line;
     if (p->dropped != 0) {
       std::snprintf(line, sizeof line, "dropped %u\n", static_cast<unsigned>(p->dropped));

@@ -12,6 +12,9 @@
 //
 // File (text, one record a line, rows counted from the top, bounds inclusive):
 //   frame <checksum, 16 hex digits> marker <RGB565, 4 hex digits> view <the view's layer>
+//   drawn <begin> <end>   when the frame's drawing began and ended, in ms of the
+//                         clock the unit's log lines carry (lm_gettime): what
+//                         the frame shows of live values is what they were then
 //   text <layer> <left> <top> <right> <bottom> <the text>
 //   fill <layer> <left> <top> <right> <bottom>
 //   edge <layer> <left> <top> <right> <bottom>

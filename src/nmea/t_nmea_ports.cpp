@@ -368,6 +368,9 @@ void T_NMEA_vHandleTimer(SEMA* pWaitList) {
     if (ext != nullptr && ext->bSentenceReceived == FALSE && ext->bBinaryMsgReceived == FALSE) {
       U_UART_bReleaseChannel(2, TRUE);
       remove_wait(pWaitList, SEMA_QUEUE_RX2);
+      // The serial-port task drops what comes on the channel up to the next
+      // line end before a '$' hands it back: a peer of the line can tell.
+      log_me("nmea: no receiver on the external port, channel 2 released");
     }
   }
   S8* period = T_NMEA_ps8AcquisitionPeriod();

@@ -198,9 +198,15 @@ TEST(BtRemote, DongleMenusSyncDataPageAndViewStep) {
   ASSERT_TRUE(pad.press("exit")) << pad.error();
   ASSERT_TRUE(wait.output("remote: sync dialog closed")) << unit.out();
 
+  // With no receiver on the external port (the dongle's sentences do not
+  // count as one) the unit releases channel 2 twenty seconds after its
+  // start, and then drops what comes up to the next line end before a '$'
+  // hands the channel back: a button sent across that moment is lost. The
+  // buttons come after it, behind a heartbeat that the unit may drop.
+  ASSERT_TRUE(wait.output("nmea: no receiver on the external port, channel 2 released")) << unit.out();
   // A 50 % heartbeat and DATA_BOX: the data page with "Depth" top left and
   // the battery gauge at level 5 (29 pixels), green.
-  run_peer(unit, peer, {"heartbeat:50", "click:data", "sleep:1"}, 30s);
+  run_peer(unit, peer, {"heartbeat:50", "heartbeat:50", "click:data", "sleep:1"}, 30s);
   const auto g1 = test_support::rgb565_to_rgb888(0x9ED4);
   const auto g2 = test_support::rgb565_to_rgb888(0x3DA9);
   const auto g3 = test_support::rgb565_to_rgb888(0x1AC4);

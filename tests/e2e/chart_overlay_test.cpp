@@ -3,7 +3,8 @@
 // view and some 40 s later goes to it from the chart view's hot menu. On the
 // screen the boat icon and WP001's icon lie apart by their Mercator
 // difference (the boat's position at the mark and at the picture, from the
-// watched items) times the pane's pixels per 2^20 Mercator metres, y up; the
+// watched items, the latter at the moment the picture's frame was drawn, which
+// its drawing log tells) times the pane's pixels per 2^20 Mercator metres, y up; the
 // line between them is the current leg's colour; "WP001" stands right of
 // its icon.
 #include <signal.h>
@@ -13,8 +14,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,7 @@
 #include "graphics/g_truetype.h"
 #include "navdata/nav_icons.h"
 #include "support/key_pad.h"
+#include "support/layout_check.h"
 #include "support/png_decode.h"
 #include "support/solid_pixels.h"
 #include "support/temp_root.h"
@@ -101,6 +105,43 @@ size_t overlay_seconds_before(const std::string& out, size_t pos, double seconds
   return 0;
 }
 
+// The time of the log line that holds byte `pos` (ms of the unit's log
+// clock, the line's second column); -1 when the line has none.
+long long overlay_line_ms(const std::string& out, size_t pos) {
+  static const std::regex kLine(R"(^\s*[\d.]+\s+(\d+)\.(\d{3})\s)");
+  const size_t begin = pos == 0 ? std::string::npos : out.rfind('\n', pos - 1);
+  const size_t from = begin == std::string::npos ? 0 : begin + 1;
+  const std::string line = out.substr(from, std::min<size_t>(80, out.size() - from));
+  std::smatch m;
+  if (!std::regex_search(line, m, kLine)) return -1;
+  return std::stoll(m[1].str()) * 1000 + std::stoll(m[2].str());
+}
+
+// The watched positions a frame drawn from `from_ms` to `to_ms` (the log's
+// clock) can have been drawn with: the (ILON, ILAT) pair in force when the
+// drawing began and each pair logged until `late_ms` after it ended (the
+// watcher logs a change on its own thread, a moment after the item changed).
+std::vector<OverlayFix> overlay_fixes_drawn(const std::string& out, long long from_ms, long long to_ms,
+                                            long long late_ms) {
+  static const std::regex kWatch(R"(watch (ILAT|ILON) = (-?\d+) \(valid\))");
+  std::vector<OverlayFix> fixes;
+  std::optional<double> lat, lon;
+  std::optional<OverlayFix> before;
+  for (auto it = std::sregex_iterator(out.begin(), out.end(), kWatch); it != std::sregex_iterator(); ++it) {
+    const long long ms = overlay_line_ms(out, static_cast<size_t>(it->position()));
+    if (ms < 0 || ms > to_ms + late_ms) break;
+    ((*it)[1] == "ILAT" ? lat : lon) = std::strtod((*it)[2].str().c_str(), nullptr);
+    if (!lat || !lon) continue;
+    if (ms <= from_ms) {
+      before = OverlayFix{*lon, *lat};
+    } else {
+      fixes.push_back(OverlayFix{*lon, *lat});
+    }
+  }
+  if (before) fixes.push_back(*before);
+  return fixes;
+}
+
 // A found picture's anchor (bottom-up y).
 struct OverlayFound {
   int x = -1, y = -1;
@@ -119,11 +160,13 @@ TEST(ChartOverlay, BoatWaypointLegAndNameOnTheChartView) {
   ASSERT_TRUE(G_TRUETYPE_bInit());
   test_support::TempRoot root{test_support::kFolderOnly};
   const std::string png = root.path() + "/screen.png";
+  const std::string drawLogPath = root.path() + "/draw.log";
   torvex_test::KeyPad pad(root.path());
   ASSERT_TRUE(pad.ok()) << pad.error();
   TorvexProcess unit(root.path(), {"nodisclaimer", "quit_sec", "400"},
                      {{"TORVEX_HEADLESS", "1"},
                       {"TORVEX_SCREEN_PNG", png},
+                      {"TORVEX_DRAW_LOG", drawLogPath},
                       {"TORVEX_NVR_SET", "SENU=12345,SQCD=0,SVEW=32,SNCS=13,SCOR=0,SVOS=0,SWDI=0"},
                       {"TORVEX_WATCH", "ILAT,ILON,ICPM,CLWC,INIP"}},
                      {}, TorvexProcess::Boot::kFresh);
@@ -179,10 +222,12 @@ TEST(ChartOverlay, BoatWaypointLegAndNameOnTheChartView) {
   }
   const auto legColour = test_support::rgb565_to_rgb888(gCOLOR_pcolColorTable[35]);
 
-  // A screen that shows the boat, the waypoint with its name and the leg.
+  // A screen that shows the boat, the waypoint with its name and the leg,
+  // with the drawing log of its frame.
   OverlayFound wp, boatAt, name;
   size_t shotPos = 0;
   int legSamples = 0, legHits = 0;
+  test_support::DrawLog drawn;
   const bool seen = wait.until([&](const std::string& out, const test_support::DecodedPng& img) {
     if (img.width != 800) return false;
     wp = overlay_find(wpSolid, img, 0, 800 - wpW, 0, 480 - wpH);
@@ -214,7 +259,15 @@ TEST(ChartOverlay, BoatWaypointLegAndNameOnTheChartView) {
       legHits += hit ? 1 : 0;
     }
     shotPos = out.size();
-    return name.x >= 0 && legHits == legSamples;
+    if (name.x < 0 || legHits != legSamples) return false;
+    // The log beside the picture belongs to it when it carries its checksum
+    // (the panel writes the two one after the other).
+    std::ifstream in(drawLogPath);
+    std::stringstream body;
+    body << in.rdbuf();
+    std::string error;
+    return test_support::parse_draw_log(body.str(), &drawn, &error) && drawn.drawn &&
+           drawn.checksum == test_support::screen_checksum(img);
   }, 90s);
   ASSERT_TRUE(seen) << "waypoint at " << wp.x << "," << wp.y << " boat at " << boatAt.x << "," << boatAt.y
                     << " name at " << name.x << " leg " << legHits << "/" << legSamples << "\n"
@@ -226,11 +279,18 @@ TEST(ChartOverlay, BoatWaypointLegAndNameOnTheChartView) {
   ASSERT_GT(ppm, 0);
   const double dxPx = (wp.x + wpW / 2 - 1) - (boatAt.x + R);
   const double dyPx = (wp.y + wpH / 2) - (boatAt.y + R);
-  // The mark took the boat's position of its moment, the picture the one
-  // of its draw: the closest of the watched positions of the two seconds
-  // before each.
+  // The mark took the boat's position of its moment (the closest of the
+  // watched positions of the two seconds before it), the picture the one of
+  // its drawing, which its log dates: the positions of that span, and the
+  // log read until a second after it, so that a change the watcher logs
+  // late is there.
+  constexpr long long kWatchLateMs = 1000;
+  ASSERT_TRUE(wait.until([&](const std::string& out, const test_support::DecodedPng&) {
+    return overlay_line_ms(out, out.size() > 0 ? out.size() - 1 : 0) > drawn.drawn_to_ms + kWatchLateMs;
+  }, 60s)) << unit.out();
   const std::vector<OverlayFix> atMark = overlay_fixes_between(unit.out(), overlay_seconds_before(unit.out(), markPos, 2.0), markPos);
-  const std::vector<OverlayFix> atShot = overlay_fixes_between(unit.out(), overlay_seconds_before(unit.out(), shotPos, 3.0), shotPos);
+  const std::vector<OverlayFix> atShot =
+      overlay_fixes_drawn(unit.out(), drawn.drawn_from_ms, drawn.drawn_to_ms, kWatchLateMs);
   ASSERT_FALSE(atMark.empty());
   ASSERT_FALSE(atShot.empty());
   double best = 1e9;

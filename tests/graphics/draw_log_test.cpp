@@ -17,7 +17,10 @@
 #include "graphics/g_icon.h"
 #include "graphics/g_line.h"
 #include "graphics/g_truetype.h"
+#include "runtime/l_utils.h"
+#include "runtime/svc_clock.h"
 #include "support/layout_check.h"
+#include "support/svc_fixture.h"
 #include "support/temp_root.h"
 #include "text_env.h"
 
@@ -116,6 +119,20 @@ TEST_F(DrawLogTest, APageBeginsAllMarkerAndItsLogCarriesTheChecksumOfItsPixels) 
   G_BOX_vDrawFilled(&page_.bmp, 0x4321, &at, 5, 5);
   EXPECT_NE(log.checksum, DRAW_LOG_u64Checksum(reinterpret_cast<const COLOR*>(page_.bmp.pBuffer), 800));
   EXPECT_EQ(shown().records.size(), 1u);
+}
+
+TEST_F(DrawLogTest, ALogCarriesWhenItsFrameWasDrawnOnTheLogsClock) {
+  svc_clock::use_virtual(5000ull * 1000000000ull);
+  const S32 begin = lm_gettime(nullptr);
+  DRAW_LOG_vBeginPage(page_.bmp.pBuffer);
+  svc_clock::advance_ms(2345);
+  const DrawLog log = shown();
+  const S32 end = lm_gettime(nullptr);
+  test_support::end_virtual_clock();
+  ASSERT_TRUE(log.drawn);
+  EXPECT_EQ(log.drawn_from_ms, begin);
+  EXPECT_EQ(log.drawn_to_ms, end);
+  EXPECT_EQ(end - begin, 2345);
 }
 
 TEST_F(DrawLogTest, FillsAreOneRecordCutToTheClipAndOnlyStraightLinesAreEdges) {
@@ -316,6 +333,7 @@ TEST(LayoutCheck, ALogIsReadBackAsWrittenAndABrokenOneIsRefused) {
   EXPECT_EQ(log.checksum, 0xFFu);
   EXPECT_EQ(log.marker, 0xF81F);
   EXPECT_EQ(log.view, 151);
+  EXPECT_FALSE(log.drawn);
   ASSERT_EQ(log.records.size(), 3u);
   EXPECT_EQ(log.records[0].text, "Sonar Control");
   EXPECT_EQ(log.records[0].layer, 343);
@@ -325,6 +343,15 @@ TEST(LayoutCheck, ALogIsReadBackAsWrittenAndABrokenOneIsRefused) {
   EXPECT_FALSE(
       test_support::parse_draw_log("frame 00000000000000ff marker f81f view 1\nbox 1 2 3 4 5\n", &log, &error));
   EXPECT_FALSE(test_support::parse_draw_log("frame 00000000000000ff marker f81f view 1\nfill 1 2 3\n", &log, &error));
+  ASSERT_TRUE(test_support::parse_draw_log("frame 00000000000000ff marker f81f view 1\ndrawn 1200 1450\n", &log, &error))
+      << error;
+  EXPECT_TRUE(log.drawn);
+  EXPECT_EQ(log.drawn_from_ms, 1200);
+  EXPECT_EQ(log.drawn_to_ms, 1450);
+  // Both times, the end not before the beginning.
+  EXPECT_FALSE(test_support::parse_draw_log("frame 00000000000000ff marker f81f view 1\ndrawn 1200\n", &log, &error));
+  EXPECT_FALSE(
+      test_support::parse_draw_log("frame 00000000000000ff marker f81f view 1\ndrawn 1450 1200\n", &log, &error));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "gps_env.h"
 #include "nmea/t_nmea_parse.h"
 #include "runtime/system_states.h"
+#include "support/log_capture.h"
 #include "support/virtual_drive.h"
 
 namespace {
@@ -110,19 +111,27 @@ TEST_F(GpsPorts, TheAisChannelKeepsAScanStatusOfItsOwn) {
 }
 
 TEST_F(GpsPorts, NothingOnTheExternalPortFor20sReleasesIt) {
+  const char* const kReleased = "nmea: no receiver on the external port, channel 2 released";
+  test_support::LogCapture log;
   for (int i = 1; i <= 39; ++i) tick();
   EXPECT_NE(std::find(list_.begin(), list_.end(), SEMA_QUEUE_RX2), list_.end());
+  EXPECT_EQ(log.count(kReleased), 0);
   tick();
   EXPECT_EQ(std::find(list_.begin(), list_.end(), SEMA_QUEUE_RX2), list_.end()) << "released on the 40th tick";
+  EXPECT_EQ(log.count(kReleased), 1);
+  tick();
+  EXPECT_EQ(log.count(kReleased), 1) << "released once";
   EXPECT_EQ(list_[0], SEMA_MBOX_NMEA);
   EXPECT_EQ(list_[1], SEMA_QUEUE_RX1);
   EXPECT_EQ(list_[2], 0);
 }
 
 TEST_F(GpsPorts, AnExternalPortThatTalksIsNotReleased) {
+  test_support::LogCapture log;
   talk(ext_, "GPGGA,1");
   for (int i = 1; i <= 41; ++i) tick();
   EXPECT_NE(std::find(list_.begin(), list_.end(), SEMA_QUEUE_RX2), list_.end());
+  EXPECT_FALSE(log.contains("channel 2 released"));
 }
 
 TEST_F(GpsPorts, WithNmeaOutputTheExternalPortGoesTo4800WhenTheScanPeriodEnds) {

@@ -78,6 +78,14 @@ bool parse_draw_log(const std::string& body, DrawLog* out, std::string* error) {
       framed = true;
       continue;
     }
+    if (kind == "drawn") {
+      if (!(f >> out->drawn_from_ms >> out->drawn_to_ms) || out->drawn_to_ms < out->drawn_from_ms) {
+        *error = "line " + std::to_string(number) + " without its two times: " + line;
+        return false;
+      }
+      out->drawn = true;
+      continue;
+    }
     if (kind == "dropped") {
       f >> out->dropped;
       continue;

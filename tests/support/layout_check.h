@@ -42,6 +42,10 @@ struct DrawLog {
   std::uint64_t checksum = 0;
   std::uint16_t marker = 0;
   int view = 0;  // the view of the frame
+  // When the frame's drawing began and ended, in ms of the unit's log clock
+  // (drawn is false in a log without them).
+  bool drawn = false;
+  long long drawn_from_ms = 0, drawn_to_ms = 0;
   unsigned dropped = 0;
   std::vector<DrawRecord> records;
 };
