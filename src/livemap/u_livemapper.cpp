@@ -470,7 +470,11 @@ void U_LIVEMAPPER_vSwitchMWDisplayType() {
 }
 
 void U_LIVEMAPPER_vDeleteDataAndRefresh(double dLat, double dLong, double dDiameter) {
-  if (U_DATAFILEMNG_s32DeleteData(dLat, dLong, 1.5 * dDiameter) > 0) {
+  const S32 s32Removed = U_DATAFILEMNG_s32DeleteData(dLat, dLong, 1.5 * dDiameter);
+  // Both places a point can be in: the active log's memory and the loaded data
+  // (in the simulator the first is not reported on its own).
+  std::printf("[%d]%s: %d points deleted\n", __LINE__, __func__, static_cast<int>(s32Removed));
+  if (s32Removed > 0) {
     LiveMapper.s16MapperActionRequest = MAPWEAVER_MAPPING_ACTION_REQUEST_SHOW_DATA;
   }
 }

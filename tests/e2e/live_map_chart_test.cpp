@@ -257,14 +257,17 @@ TEST(LiveMapChart, RecordingShadesThePaneAlongTheTrackWithContoursAndColourBar) 
     left = map_pixels_around(img, cx, cy, pixels);
     return left == 0;
   })) << left << " of " << drawn << " sounding pixels left within " << pixels << " px of the cursor";
-  // They went from the recording itself, which the live map reports.
+  // They went from the recording itself, which the live map reports: from the
+  // active log's memory or from the loaded data, depending on how far the boat
+  // had gone when the cursor came to rest.
   int removed = 0;
   ASSERT_TRUE(wait.until([&](const std::string& out, const test_support::DecodedPng&) {
-    const size_t report = out.find("deleted in add array: ", choosing);
+    const std::string head = "U_LIVEMAPPER_vDeleteDataAndRefresh: ";
+    const size_t report = out.find(head, choosing);
     return report != std::string::npos &&
-           std::sscanf(out.c_str() + report, "deleted in add array: %d", &removed) == 1;
+           std::sscanf(out.c_str() + report + head.size(), "%d points deleted", &removed) == 1;
   })) << unit.out().substr(choosing);
-  EXPECT_GT(removed, 0);
+  EXPECT_GT(removed, 0) << unit.out().substr(choosing);
 
   EXPECT_EQ(unit.out().find("ERROR"), std::string::npos) << unit.out();
   unit.send_signal(SIGTERM);
