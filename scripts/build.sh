@@ -22,8 +22,8 @@ esac
 werror=OFF
 if [[ "${CI:-}" == "true" || "${TORVEX_WERROR:-OFF}" == "ON" ]]; then werror=ON; fi
 jobs="$("$here/scripts/jobs.sh")"
-# CTest runs the tests in real time beside the others, half as many at once as it has
-# job slots (at least one); TORVEX_REALTIME_AT_ONCE overrides it (scripts/flakes.sh).
+# CTest runs at most half as many tests in real time at once as it has job slots (at
+# least one); TORVEX_REALTIME_AT_ONCE overrides it (scripts/flakes.sh).
 at_once="${TORVEX_REALTIME_AT_ONCE:-$((jobs / 2 < 1 ? 1 : jobs / 2))}"
 cmake -S "$here" -B "$dir" -G Ninja "${flags[@]}" -DTORVEX_WERROR="$werror" \
   -DTORVEX_REALTIME_AT_ONCE="$at_once" >/dev/null

@@ -15,7 +15,7 @@ case "$repeats" in
 esac
 shift || true
 jobs="$("$here/scripts/jobs.sh")"
-# As many tests in real time at once as CTest has job slots (CI runs half as many).
+# Locks enough for the job slots to bind: each test in real time takes two of them.
 TORVEX_REALTIME_AT_ONCE=$((2 * jobs)) "$here/scripts/build.sh" test
 cores="$(nproc)"
 export TZ=UTC
