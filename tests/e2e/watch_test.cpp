@@ -5,14 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "support/temp_root.h"
-#include "support/text_count.h"
 #include "support/torvex_process.h"
 
 using namespace std::chrono_literals;
@@ -39,21 +37,9 @@ std::vector<Seen> watched(const std::string& log, const std::string& id) {
 
 TEST(Watch, TheDepthSettlesOnTheSimulatedBottomAndIsReportedInvalidWhenItIsGone) {
   test_support::TempRoot root{test_support::kFolderOnly};
-  TorvexProcess unit(root.path(), {},
+  TorvexProcess unit(root.path(), {"quit_sec", "20"},
                      {{"TORVEX_HEADLESS", "1"}, {"TORVEX_WATCH", "IDEP,CCST"}, {"TORVEX_SIM_BOTTOM", "8.5,8000"}});
-  // The unit runs until the depth has come and gone, and then on while the ping
-  // task reports twice more (ten seconds of pinging without a bottom), whatever
-  // the machine's load: no fixed run time.
-  const auto seen_enough = [&] {
-    const std::string& out = unit.out();
-    const std::vector<Seen> depth = watched(out, "IDEP");
-    if (depth.size() < 2 || depth.back().valid) return false;
-    return test_support::occurrences(out.substr(out.rfind("watch IDEP = ")), " pings, ping period ") >= 2;
-  };
-  const auto end = std::chrono::steady_clock::now() + 180s;
-  while (!seen_enough() && std::chrono::steady_clock::now() < end) unit.pump(50);
-  unit.send_signal(SIGTERM);
-  ASSERT_EQ(unit.wait_exit(60s), 2) << unit.out() << unit.err();
+  ASSERT_EQ(unit.wait_exit(60s), 4) << unit.out() << unit.err();
   const std::string log = unit.out();
   EXPECT_NE(log.find("watch IDEP not created yet"), std::string::npos) << log;
 
