@@ -29,6 +29,7 @@
 #include "support/torvex_process.h"
 #include "support/ublox_peer.h"
 #include "support/unit_wait.h"
+#include "track_receiver.h"
 
 using namespace std::chrono_literals;
 using torvex_test::TorvexProcess;
@@ -74,8 +75,8 @@ std::vector<std::string> live_map_dated(const std::string& folder) {
 class LiveMapRecord : public ::testing::Test {
  protected:
   void SetUp() override {
-    epochs_ = test_support::generate_track("--epochs 600 --knots 6 --lat 46.5 --lon 8.25");
-    ASSERT_EQ(epochs_.size(), 600u);
+    track_.epochs = test_support::generate_track("--epochs 600 --knots 6 --lat 46.5 --lon 8.25");
+    ASSERT_EQ(track_.epochs.size(), 600u);
     // The unit's data folder, where the live map keeps its logs.
     fs::create_directories(root_.path() + "/usr/torvex");
   }
@@ -89,23 +90,11 @@ class LiveMapRecord : public ::testing::Test {
   std::string active() const { return folder() + "/actvelog.mwu"; }
 
   // The receiver: the next epoch of the track each second.
-  void serve(TorvexProcess& unit) {
-    const auto now = std::chrono::steady_clock::now();
-    if (now - last_epoch_ >= 1s) {
-      receiver_->set_talk(epochs_[next_epoch_++ % epochs_.size()]);
-      last_epoch_ = now;
-    }
-    receiver_->poll(true);
-    unit.pump(5);
-  }
+  void serve(TorvexProcess& unit) { track_.serve(unit); }
   bool serve_until(TorvexProcess& unit, const std::function<bool()>& done, std::chrono::seconds limit = 120s) {
-    return test_support::step_until([&] { serve(unit); }, done, limit);
+    return track_.serve_until(unit, done, limit);
   }
-  void attach_receiver(TorvexProcess& unit) {
-    const int fd = test_support::open_serial_peer(root_.path(), 1, 60s, [&unit] { unit.pump(5); });
-    ASSERT_GE(fd, 0) << unit.out() << unit.err();
-    receiver_ = std::make_unique<test_support::UbloxPeer>(fd, 9600);
-  }
+  void attach_receiver(TorvexProcess& unit) { ASSERT_TRUE(track_.attach(root_.path(), unit)) << unit.out() << unit.err(); }
   // The number of records in the active log (0 when there is none).
   size_t records() const {
     std::error_code ec;
@@ -115,10 +104,7 @@ class LiveMapRecord : public ::testing::Test {
   }
 
   test_support::TempRoot root_{test_support::kFolderOnly};
-  std::vector<std::string> epochs_;
-  std::unique_ptr<test_support::UbloxPeer> receiver_;
-  size_t next_epoch_ = 0;
-  std::chrono::steady_clock::time_point last_epoch_{};
+  torvex_test::TrackReceiver track_;
 };
 
 TEST_F(LiveMapRecord, RecordsTheBottomAlongTheTrackFilesTheLogAndSurvivesAKill) {

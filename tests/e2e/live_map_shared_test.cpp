@@ -37,6 +37,7 @@
 #include "support/torvex_process.h"
 #include "support/ublox_peer.h"
 #include "support/unit_wait.h"
+#include "track_receiver.h"
 
 using namespace std::chrono_literals;
 using torvex_test::TorvexProcess;
@@ -217,8 +218,8 @@ bool latitude_of(double easting, double northing, double* lat) {
 class LiveMapShared : public ::testing::Test {
  protected:
   void SetUp() override {
-    epochs_ = test_support::generate_track("--epochs 900 --knots 0.5 --course 90 --lat 25.7 --lon -80.05");
-    ASSERT_EQ(epochs_.size(), 900u);
+    track_.epochs = test_support::generate_track("--epochs 900 --knots 0.5 --course 90 --lat 25.7 --lon -80.05");
+    ASSERT_EQ(track_.epochs.size(), 900u);
     fs::create_directories(root_.path() + "/usr/torvex");
     fs::create_directories(card());
     write_text(card() + ".space", "1024 1000000 500000\n");
@@ -310,17 +311,9 @@ class LiveMapShared : public ::testing::Test {
   }
 
   // The receiver: the next epoch of the track each second.
-  void serve(TorvexProcess& unit) {
-    const auto now = std::chrono::steady_clock::now();
-    if (now - last_epoch_ >= 1s) {
-      receiver_->set_talk(epochs_[next_epoch_++ % epochs_.size()]);
-      last_epoch_ = now;
-    }
-    receiver_->poll(true);
-    unit.pump(5);
-  }
+  void serve(TorvexProcess& unit) { track_.serve(unit); }
   bool serve_until(TorvexProcess& unit, const std::function<bool()>& done, std::chrono::seconds limit = 120s) {
-    return test_support::step_until([&] { serve(unit); }, done, limit);
+    return track_.serve_until(unit, done, limit);
   }
   // Serves the receiver until `ready` holds for a whole screen the unit
   // wrote (a file caught half written does not decode and is passed over).
@@ -349,17 +342,10 @@ class LiveMapShared : public ::testing::Test {
                   fs::copy_options::overwrite_existing, ec);
     return false;
   }
-  void attach_receiver(TorvexProcess& unit) {
-    const int fd = test_support::open_serial_peer(root_.path(), 1, 60s, [&unit] { unit.pump(5); });
-    ASSERT_GE(fd, 0) << unit.out() << unit.err();
-    receiver_ = std::make_unique<test_support::UbloxPeer>(fd, 9600);
-  }
+  void attach_receiver(TorvexProcess& unit) { ASSERT_TRUE(track_.attach(root_.path(), unit)) << unit.out() << unit.err(); }
 
   test_support::TempRoot root_{test_support::kFolderOnly};
-  std::vector<std::string> epochs_;
-  std::unique_ptr<test_support::UbloxPeer> receiver_;
-  size_t next_epoch_ = 0;
-  std::chrono::steady_clock::time_point last_epoch_{};
+  torvex_test::TrackReceiver track_;
   int x0_ = 0, y0_ = 0;
   int min_x_ = 0, min_y_ = 0;
   double easting_ = 0.0, shore_northing_ = 0.0;
