@@ -25,14 +25,11 @@ endfunction()
 #                       compiled with other code-generation flags, such as Qt's -fPIC)
 #   REALTIME Suite ...  the suites whose tests run in real time: peers on pseudo-terminals,
 #                       gpsd, lrzsz, the key reader, the window under Xvfb, card hot-plug
-# A test in real time carries the label "realtime", takes two of CTest's job slots
-# (PROCESSORS 2: the unit it starts has a core of its own beside it under the
-# sanitizers) and holds one of TORVEX_REALTIME_AT_ONCE resource locks
-# ("torvex_realtime_<n>", dealt out in turn: torvex_realtime_locks below), so a
-# parallel run never has more of them at once than that. With half as many locks
-# as job slots the slots bind first; the locks let them take one slot each, beside
-# the computing tests, once the unit's own fixed waits (a settle time before an
-# update's hand-over) hold under that load.
+# A test in real time carries the label "realtime", takes one of CTest's job slots
+# (it waits on the unit or a peer most of its time) and holds one of
+# TORVEX_REALTIME_AT_ONCE resource locks ("torvex_realtime_<n>", dealt out in turn:
+# torvex_realtime_locks below), so a parallel run never has more of them at once
+# than that: scripts/build.sh sets half the job count, the other half computes.
 set(TORVEX_REALTIME_AT_ONCE 1 CACHE STRING "Tests in real time that CTest runs at once")
 
 # The test files of an area are compiled a batch at a time, each batch one unit that
@@ -97,7 +94,7 @@ function(torvex_test_area name)
   # listing as long as a test.
   # Tests in real time are the longest: a high cost starts them first when CTest has
   # no timings of an earlier run, so that a run does not end on them alone.
-  set(realtime_properties LABELS "${name}-realtime" COST 20000 PROCESSORS 2)
+  set(realtime_properties LABELS "${name}-realtime" COST 20000)
   if(A_REALTIME_ALL)
     gtest_discover_tests(${name}_tests
       DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300 TEST_LIST ${name}_realtime_TESTS

@@ -15,7 +15,7 @@ case "$repeats" in
 esac
 shift || true
 jobs="$("$here/scripts/jobs.sh")"
-# Locks enough for the job slots to bind: each test in real time takes two of them.
+# A lock for every job slot: twice the job count of tests in real time at once.
 TORVEX_REALTIME_AT_ONCE=$((2 * jobs)) "$here/scripts/build.sh" test
 cores="$(nproc)"
 export TZ=UTC

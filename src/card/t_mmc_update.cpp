@@ -70,6 +70,8 @@ char s_cMessage[kMessageBytes] = {};
 // The progress screen's colour and when it last changed (view task only).
 U32 s_u32BlinkEntry = 37;
 U64 s_u64BlinkAt = 0;
+// Drawings of the progress screen once the update proceeds.
+std::atomic<U32> s_u32ProgressDraws{0};
 
 bool wide() { return U_WSTRING_bIsUnicodeLanguage() != FALSE; }
 
@@ -225,13 +227,31 @@ void proceed(U32 device, const std::string& unit_path, U32 new_version) {
                         nullptr, nullptr, nullptr);
   H_DATABASE_bUpdateValueS32(FOURCC("CVEW"), static_cast<S32>(MMC_FULL_SCREEN), P_HIGHEST);
   L_SEMA_Signal(SEMA_VIEW_UPDATE);
-  std::this_thread::yield();
-  L_SEMA_Signal(SEMA_VIEW_UPDATE);
+  T_MMC_vAwaitScreenShown(s_u32ProgressDraws);
   L_CLOCK_Sleep(kSettleTicks);
   static const FOURCHARID kSpared[] = {FOURCC("TMMC"), FOURCC("TVUE"), FOURCC("TDSP"), 0};
   U_SHUTDOWN_vShutdown(kSpared);
   lm_exit(kSource, __LINE__, MMC_UPDATE_EXIT_BASE + static_cast<int>(device));
 }
+
+}  // namespace
+
+void T_MMC_vAwaitScreenShown(const std::atomic<U32>& draws) {
+  MBOX view{};
+  if (H_DATABASE_bFetchMailbox(FOURCC("TVUE"), &view) == FALSE) return;
+  const U32 from = draws.load();
+  for (TICKS waited = 0; draws.load() - from < 2; waited += UPDATE_SCREEN_POLL_TICKS) {
+    if (waited >= UPDATE_SCREEN_LIMIT_TICKS) {
+      log_me("[%d]%s: the update screen was not shown within %u ms", __LINE__, "T_MMC_vAwaitScreenShown",
+             static_cast<unsigned>(UPDATE_SCREEN_LIMIT_TICKS));
+      return;
+    }
+    L_SEMA_Signal(SEMA_VIEW_UPDATE);
+    L_CLOCK_Sleep(UPDATE_SCREEN_POLL_TICKS);
+  }
+}
+
+namespace {
 
 // One update file; returns when it is skipped.
 void check_file(U32 device, const std::string& unit_path, const std::string& host_path) {
@@ -559,6 +579,7 @@ void T_MMC_vDrawReflashProgressScreen(BITMAP* pBitmap, WINDOW_SPECIFICATION*) {
   const FONT_DEF* font = wide() ? arialuni_size17_font_def_ptr : myriad_pro_bold_size17_font_def_ptr;
   switch (s_eReflashState.load()) {
     case REFLASH_STARTING: {
+      s_u32ProgressDraws.fetch_add(1);
       const U64 now = svc_clock::mono_ns() / 1000000u;
       if (s_u64BlinkAt == 0) s_u64BlinkAt = now;
       if (now - s_u64BlinkAt >= kBlinkMs) {

@@ -11,6 +11,7 @@
 // view task and read the question text under its own mutex.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 
 #include "runtime/bitmap.h"
@@ -114,3 +115,13 @@ void T_MMC_vResetUpdateForTests();
 // line end (the PC link's update). FALSE, and nothing left behind, when it
 // cannot be written whole.
 BOOLEAN T_MMC_bWriteHandOver(const char* pcUnitPath);
+
+// Before the unit ends for an update, the screen that says so must be on the
+// panel: the view task draws it at a refresh, which a loaded unit can put off
+// past any fixed pause. `draws` counts the drawings of that screen; the
+// second one begins only after the first was shown. Asks for refreshes every
+// UPDATE_SCREEN_POLL_TICKS until then, at most UPDATE_SCREEN_LIMIT_TICKS (a
+// line says so); without a view task it returns at once.
+inline constexpr TICKS UPDATE_SCREEN_POLL_TICKS = 20;
+inline constexpr TICKS UPDATE_SCREEN_LIMIT_TICKS = 10000;
+void T_MMC_vAwaitScreenShown(const std::atomic<U32>& draws);

@@ -77,6 +77,7 @@ std::atomic<bool> s_bShowWarningWindow{false};
 std::atomic<bool> s_bConnected{false};
 std::atomic<U8> s_eUpdateState{PCC_UPDATE_NONE};
 std::atomic<U32> s_u32NewVersion{0};
+std::atomic<U32> s_u32ReflashDraws{0};
 // The backlight steps (view task only).
 S32 s_s32WarningStep = 0;
 S32 s_s32UpdateStep = 3;
@@ -347,6 +348,7 @@ void T_PCC_vDrawScreen(BITMAP* pBitmap, WINDOW_SPECIFICATION*) {
       U_DIALOG_vDrawDialogGenericNotification(pBitmap, phrase(Pcc_Downloading));
       break;
     case PCC_UPDATE_REFLASH: {
+      s_u32ReflashDraws.fetch_add(1);
       const U32 v = s_u32NewVersion.load();
       char version[16];
       std::snprintf(version, sizeof version, "%1d.%03d", static_cast<int>(v / 1000 % 10), static_cast<int>(v % 1000));
@@ -391,6 +393,8 @@ std::string T_PCC_sMessage() {
 }
 
 void T_PCC_vSetWarning(BOOLEAN bOn) { s_bShowWarningWindow.store(bOn != FALSE); }
+const std::atomic<U32>& T_PCC_ReflashScreenDraws() { return s_u32ReflashDraws; }
+
 void T_PCC_vSetUpdateState(PCC_UPDATE eState, U32 u32Version) {
   if (eState == PCC_UPDATE_REFLASH) s_u32NewVersion.store(u32Version);
   s_eUpdateState.store(eState);
@@ -408,6 +412,10 @@ void T_PCC_vResetForTests() {
   s_u32NewVersion.store(0);
   s_s32WarningStep = 0;
   s_s32UpdateStep = 3;
+  {
+    std::lock_guard<std::mutex> lock(s_messageMutex);
+    std::memset(s_cMessage, 0, sizeof s_cMessage);
+  }
   T_PCC_vSetUpdateEndForTests(nullptr);
 }
 

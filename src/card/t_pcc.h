@@ -12,6 +12,7 @@
 // function runs in the view task and reads the mode's atomics.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include <cstdio>
@@ -158,3 +159,5 @@ void T_PCC_vSetUpdateEndForTests(void (*pfnEnd)(int s32Status));
 // The handlers' writes of the mode's state.
 void T_PCC_vSetWarning(BOOLEAN bOn);
 void T_PCC_vSetUpdateState(PCC_UPDATE eState, U32 u32Version);
+// Drawings of the screen that announces the new software being written.
+const std::atomic<U32>& T_PCC_ReflashScreenDraws();

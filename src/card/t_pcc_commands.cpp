@@ -422,6 +422,7 @@ BOOLEAN T_PCC_bStartReFlash(char*) {
   T_KEYBOARD_vRestoreFactoryDefaults();
   L_SEMA_Signal(SEMA_VIEW_UPDATE);
   H_BACKLIGHT_vChangeIntensity(DISPLAY_BACKLIGHT_MAX);
+  T_MMC_vAwaitScreenShown(T_PCC_ReflashScreenDraws());
   L_CLOCK_Sleep(1000);
   static const FOURCHARID kSpared[] = {FOURCC("TMMC"), FOURCC("TVUE"), FOURCC("TDSP"), 0};
   U_SHUTDOWN_vShutdown(kSpared);

@@ -435,6 +435,15 @@ TEST_F(Pcc, ARefusedDownloadIsTrimmedAndChangesNoSetting) {
 
 std::atomic<int> s_updateEnd{0};
 
+struct PccScreen {
+  BITMAP bmp{};
+  std::vector<U32> words;
+  PccScreen() {
+    words.assign(800 * 480 / 2 + 2, 0);
+    G_BUFFERS_pCreateBitmap(800, 480, &bmp, words.data());
+  }
+};
+
 TEST_F(Pcc, AnAcceptedDownloadIsHandedOnBeforeTheProcessEnds) {
   connect();
   set("SMDL", 594);
@@ -449,13 +458,28 @@ TEST_F(Pcc, AnAcceptedDownloadIsHandedOnBeforeTheProcessEnds) {
   const std::string description("model=all\0version=2400\0", 24);
   payload.insert(payload.end(), description.begin(), description.end());
   payload.resize(1000, 0);
+  // The view task: the screen drawn at each refresh asked for. The process
+  // ends only once the update's screen was drawn twice (shown once).
+  const U32 drawn_before = T_PCC_ReflashScreenDraws().load();
+  std::atomic<bool> stop{false};
+  std::thread view([&stop] {
+    PccScreen screen;
+    while (!stop.load()) {
+      L_SEMA_Wait(SEMA_VIEW_UPDATE);
+      if (!stop.load()) T_PCC_vDrawScreen(&screen.bmp, nullptr);
+    }
+  });
   EXPECT_EQ(download(this, payload,
                      [this] {
                        std::lock_guard<std::mutex> lock(mutex_);
                        return out_;
                      }),
             TRUE);
+  stop.store(true);
+  L_SEMA_Signal(SEMA_VIEW_UPDATE);
+  view.join();
   EXPECT_EQ(s_updateEnd.load(), 30);
+  EXPECT_GE(T_PCC_ReflashScreenDraws().load() - drawn_before, 2u);
   EXPECT_EQ(std::filesystem::file_size(host), 1000u);
   std::ifstream in(hand_over, std::ios::binary);
   const std::string named((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -468,15 +492,6 @@ TEST_F(Pcc, AnAcceptedDownloadIsHandedOnBeforeTheProcessEnds) {
 }
 
 // ---- The screen ----
-
-struct PccScreen {
-  BITMAP bmp{};
-  std::vector<U32> words;
-  PccScreen() {
-    words.assign(800 * 480 / 2 + 2, 0);
-    G_BUFFERS_pCreateBitmap(800, 480, &bmp, words.data());
-  }
-};
 
 TEST_F(Pcc, TheScreenShowsTheConnectionTheDownloadAndTheUpdate) {
   G_TRUETYPE_vResetForTests();

@@ -472,6 +472,36 @@ TEST_F(Update, QuestionDialogOnlyWhileShown) {
   EXPECT_EQ(s.at(2, 2), 0) << "over the view, not the whole screen";
 }
 
+// Before the unit ends for an update it waits until its screen was shown:
+// the view task's second drawing of it begins only after the first was
+// shown. Without a view task there is nothing to wait for; a view task that
+// never draws holds the end for the limit, then a line says so.
+TEST_F(Update, TheEndWaitsUntilTheUpdateScreenWasShown) {
+  std::atomic<U32> draws{0};
+  std::atomic<bool> stop{false};
+  // A view task's drawing: one per refresh asked for.
+  std::thread view([&] {
+    while (!stop.load()) {
+      L_SEMA_Wait(SEMA_VIEW_UPDATE);
+      if (!stop.load()) draws.fetch_add(1);
+    }
+  });
+  const U64 shown_ms = drive([&] { T_MMC_vAwaitScreenShown(draws); });
+  stop.store(true);
+  L_SEMA_Signal(SEMA_VIEW_UPDATE);
+  view.join();
+  EXPECT_GE(draws.load(), 2U);
+  EXPECT_LT(shown_ms, UPDATE_SCREEN_LIMIT_TICKS);
+  EXPECT_FALSE(log_->contains("was not shown"));
+
+  const std::atomic<U32> never{0};
+  EXPECT_EQ(drive([&] { T_MMC_vAwaitScreenShown(never); }), UPDATE_SCREEN_LIMIT_TICKS);
+  EXPECT_TRUE(log_->contains("the update screen was not shown within 10000 ms"));
+
+  H_DATABASE_vDeleteEntry(FOURCC("TVUE"));
+  EXPECT_EQ(drive([&] { T_MMC_vAwaitScreenShown(never); }), 0U);
+}
+
 // The progress screen switches between entries 37 and 36 every 5000 ms;
 // completion and read failure have their own colours.
 TEST_F(Update, ProgressScreenColours) {

@@ -200,16 +200,16 @@ TEST(NavTrack, AGpsTrackIsRecordedIntoTheJournalAndTheDriftAlarmSounds) {
   {
     // The next start replays the journal; the boat goes on from further east.
     const std::vector<std::string> more =
-        test_support::generate_track("--epochs 5 --lat 45.0 --lon -92.99 --knots 20 --course 90");
-    ASSERT_EQ(more.size(), 5u);
+        test_support::generate_track("--epochs 60 --lat 45.0 --lon -92.99 --knots 20 --course 90");
+    ASSERT_EQ(more.size(), 60u);
     TorvexProcess unit(root.path(), {}, {{"TORVEX_HEADLESS", "1"}, {"TORVEX_NVR_SET", "SNTI=1"}});
     const int fd = open_gps_line(unit, root.path());
     ASSERT_GE(fd, 0) << unit.out() << unit.err();
-    sail(unit, fd, more);
+    // The boat sails on, an epoch a second, until the journal holds three new
+    // points (a minute at most): a loaded unit reads its first epochs late.
     std::vector<Point> after = journal_points(root.path());
-    for (const auto end = std::chrono::steady_clock::now() + 60s;
-         after.size() <= before + 2 && std::chrono::steady_clock::now() < end;) {
-      unit.pump(200);
+    for (size_t i = 0; i < more.size() && after.size() <= before + 2; ++i) {
+      sail(unit, fd, {more[i]});
       after = journal_points(root.path());
     }
     ASSERT_GT(after.size(), before + 2) << unit.out();

@@ -82,13 +82,17 @@ TEST(Sonar2DView, ThePictureScrollsByWholeColumnsAndShowsTheBottomAtItsDepth) {
   const auto shown = [&](const char* name, test_support::DecodedPng* img) {
     return test_support::snapshot_screen(png, root.path() + name, img) && drawn_columns(*img, white) >= 40;
   };
+  // The second is the first later screen that differs from the first: a
+  // loaded unit can go a second without a new column.
   bool pair = false;
   for (const auto end = std::chrono::steady_clock::now() + 75s; !pair && std::chrono::steady_clock::now() < end;) {
     unit.pump(500);  // its output drained, so it never waits on a full pipe
     struct stat st{};
     if (::stat(png.c_str(), &st) != 0 || !shown("/a.png", &a)) continue;
-    unit.pump(1000);
-    pair = shown("/b.png", &b);
+    for (const auto next = std::chrono::steady_clock::now() + 20s; !pair && std::chrono::steady_clock::now() < next;) {
+      unit.pump(500);
+      pair = shown("/b.png", &b) && mismatches(a, b, 0) > 0;
+    }
   }
   ASSERT_TRUE(pair) << unit.out() << unit.err();
 

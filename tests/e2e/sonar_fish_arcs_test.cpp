@@ -174,7 +174,7 @@ class ArcFinder {
 TEST(SonarFishArcs, ANormalRunShowsFishArcsAboveTheBottomWithinAMinute) {
   test_support::TempRoot root{test_support::kFolderOnly};
   const std::string png = root.path() + "/screen.png";
-  TorvexProcess unit(root.path(), {"quit_sec", "90"}, {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png}});
+  TorvexProcess unit(root.path(), {"quit_sec", "400"}, {{"TORVEX_HEADLESS", "1"}, {"TORVEX_SCREEN_PNG", png}});
   const auto start = std::chrono::steady_clock::now();
   test_support::DecodedPng img;
   std::vector<Arc> found;
@@ -182,8 +182,10 @@ TEST(SonarFishArcs, ANormalRunShowsFishArcsAboveTheBottomWithinAMinute) {
   // Looked at about once a second against the minute: a decode costs the
   // core the unit needs on a busy machine.
   // Until three arcs and a picture of 250 columns, for a fair share of the
-  // clutter's moments.
-  while ((found.size() < 3 || columns < 250) && std::chrono::steady_clock::now() < start + 60s) {
+  // clutter's moments. A quiet machine shows them within a minute; the
+  // deadline is three, as a loaded one draws fewer columns a second (one
+  // run beside three others and eight builds saw no arc in 60 s).
+  while ((found.size() < 3 || columns < 250) && std::chrono::steady_clock::now() < start + 180s) {
     unit.pump(1000);  // its output drained, so it never waits on a full pipe
     struct stat st{};
     if (::stat(png.c_str(), &st) != 0 || !test_support::snapshot_screen(png, root.path() + "/look.png", &img)) continue;

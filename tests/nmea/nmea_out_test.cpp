@@ -532,11 +532,12 @@ TEST_F(NmeaOut, GpsdReadsTheOutput) {
   std::vector<test_support::GPSD_FIX> fixes;
   std::string why;
   ASSERT_TRUE(test_support::run_gpsd(epochs, &fixes, &why)) << why;
-  // A pseudo-terminal may hand gpsd an epoch in pieces on a busy machine, and
-  // gpsd then reports the first piece on its own: the position sentences
-  // without the date, so without a time (and a speed of its own reckoning).
-  // Every report gives the position; a report with a time is of a whole epoch
-  // and gives time, course and speed as well.
+  // gpsd may report an epoch in pieces (a pseudo-terminal hands it over in
+  // parts on a busy machine): the position sentences alone, without the date
+  // (no time) or with the date of the epoch before (a time), with no course
+  // and a speed of gpsd's own reckoning from the positions. Every report gives
+  // the position; a report with a course holds the epoch's RMC and gives its
+  // time, course and speed as well.
   int compared = 0;
   int whole = 0;
   for (const test_support::GPSD_FIX& f : fixes) {
@@ -545,16 +546,12 @@ TEST_F(NmeaOut, GpsdReadsTheOutput) {
     EXPECT_NEAR(f.lat, kOwn.lat, 1.7e-6);
     EXPECT_NEAR(f.lon, kOwn.lon, 1.7e-6);
     ++compared;
-    if (f.time.empty()) continue;
+    if (f.time.empty() || std::isnan(f.track)) continue;
     const long long t = test_support::gpsd_time_seconds(f.time);
     EXPECT_GE(t, kUtc) << f.time;
     EXPECT_LT(t, kUtc + 8) << f.time;
-    if (!std::isnan(f.track)) {
-      EXPECT_NEAR(f.track, 84.5, 0.05);
-    }
-    if (!std::isnan(f.speed)) {
-      EXPECT_NEAR(f.speed, 6.0 * 1852.0 / 3600.0, 0.05 * 1852.0 / 3600.0);
-    }
+    EXPECT_NEAR(f.track, 84.5, 0.05);
+    EXPECT_NEAR(f.speed, 6.0 * 1852.0 / 3600.0, 0.05 * 1852.0 / 3600.0);
     ++whole;
   }
   EXPECT_GT(compared, 0) << "gpsd reported no fix of the output";

@@ -64,6 +64,32 @@ std::string read_for(int fd, int wait_ms) {
   return out;
 }
 
+// Times `what` stands in the complete lines of `stream`.
+size_t lines_with(const std::string& stream, const std::string& what) {
+  const size_t complete = stream.rfind('\n');
+  size_t n = 0;
+  if (complete == std::string::npos) return n;
+  for (size_t at = stream.find(what); at != std::string::npos && at < complete; at = stream.find(what, at + 1)) ++n;
+  return n;
+}
+
+// Reads into `stream` until it holds more complete lines with `what` than
+// it held before, or `limit_ms` passed. gpsd answers within milliseconds on a
+// quiet machine; a loaded one can take a second, and what it has not read
+// when the next epoch comes it reads as one burst.
+void read_until_more(int fd, std::string* stream, const std::string& what, int limit_ms) {
+  const size_t had = lines_with(*stream, what);
+  const long long end = now_ms() + limit_ms;
+  for (long long left = limit_ms; left > 0 && lines_with(*stream, what) <= had; left = end - now_ms()) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+    char buf[4096];
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    stream->append(buf, static_cast<size_t>(n));
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> generate_track(const std::string& args) {
@@ -130,9 +156,14 @@ bool run_gpsd(const std::vector<std::string>& epochs, std::vector<GPSD_FIX>* fix
   if (ok) {
     const char watch[] = "?WATCH={\"enable\":true,\"json\":true};\n";
     ok = write(sock, watch, sizeof watch - 1) == static_cast<ssize_t>(sizeof watch - 1);
-    stream += read_for(sock, 300);
+    // The first epoch once gpsd has answered the watch; each next one once
+    // gpsd reported the one before (up to 3 s: the first ones it may take to
+    // recognise the receiver) and 150 ms passed after that report, the pause
+    // by which gpsd tells one epoch from the next.
+    read_until_more(sock, &stream, "\"class\":\"WATCH\"", 10000);
     for (const std::string& e : epochs) {
       if (write(master, e.data(), e.size()) != static_cast<ssize_t>(e.size())) ok = false;
+      read_until_more(sock, &stream, "\"class\":\"TPV\"", 3000);
       stream += read_for(sock, 150);
     }
     stream += read_for(sock, 1500);
