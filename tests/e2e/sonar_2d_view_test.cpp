@@ -89,7 +89,8 @@ TEST(Sonar2DView, ThePictureScrollsByWholeColumnsAndShowsTheBottomAtItsDepth) {
     unit.pump(500);  // its output drained, so it never waits on a full pipe
     struct stat st{};
     if (::stat(png.c_str(), &st) != 0 || !shown("/a.png", &a)) continue;
-    for (const auto next = std::chrono::steady_clock::now() + 20s; !pair && std::chrono::steady_clock::now() < next;) {
+    for (const auto next = std::min(end, std::chrono::steady_clock::now() + 20s);
+         !pair && std::chrono::steady_clock::now() < next;) {
       unit.pump(500);
       pair = shown("/b.png", &b) && mismatches(a, b, 0) > 0;
     }
