@@ -48,8 +48,10 @@ inline constexpr U32 CFS_MENU_KEYS = 0x1FFFE;
 // The key bits the menu handles itself.
 inline constexpr U32 CFS_KEY_EXIT = 8;
 inline constexpr U32 CFS_KEY_CURSOR = 16;
-// The "Results Cleared" and "Criteria Cleared" boxes close after this many ms.
-inline constexpr U32 CFS_MESSAGE_MS = 2000;
+// The "Results Cleared" and "Criteria Cleared" boxes close after this many seconds.
+inline constexpr U32 CFS_MESSAGE_SECONDS = 2;
+// "No results found within search area." closes after this many seconds.
+inline constexpr U32 CFS_NO_RESULTS_SECONDS = 4;
 // The search actions look at the end of their search this often (ms).
 inline constexpr U32 CFS_SEARCH_POLL_MS = 2;
 
@@ -208,6 +210,13 @@ void T_CATCH_SIGNAL_vHandleKey(const MSG_KEY_CHANGE* pKey);
 void T_CATCH_SIGNAL_vCloseMenu();
 
 // ---- Searches (run in the task's thread) ----
+// The end of a search the menu started: with fewer than one point
+// s_bNoResults is set and "No results found within search area." queued for
+// CFS_NO_RESULTS_SECONDS, else "found N points" is logged; s_bSearching is
+// cleared last, so the waiting action reads the outcome once it sees it.
+// Called by the drawing when it sees the engine finished, and by the actions
+// themselves for a search that did not run (engine's finished flag FALSE).
+void T_CATCH_SIGNAL_vSearchEnded(S32 s32Points);
 void T_CATCH_SIGNAL_vExecSpeciesSearch();   // the Species tab's "Execute Search"
 void T_CATCH_SIGNAL_vExecAdvancedSearch();  // the Advanced tab's "Execute Search"
 // The presets: set their criteria, close the flyout, highlight "Execute Search".
