@@ -11,7 +11,8 @@
 #include <tuple>
 #include <vector>
 
-#include "catch_signal_env.h"
+#include "catch_signal_menu_env.h"
+#include "chartoverlay/t_nav_lake_lists.h"
 #include "fishspot/Cfs.h"
 #include "support/log_capture.h"
 
@@ -63,7 +64,7 @@ TEST_F(MenuModel, TheOptionsTabHoldsItsFourRows) {
                                {"Clear Criteria", ACTION, 0, 0, true}});
   const CFS_menu_item* p = tab.pFirstItem->pNextMenu;
   EXPECT_EQ(p->p2Function, T_CATCH_SIGNAL_vClearResults);
-  EXPECT_NE(p->pNextMenu->p2Function, nullptr);
+  EXPECT_EQ(p->pNextMenu->p2Function, T_NAV_vSelectCGLakeListToCursorTo);
   EXPECT_EQ(p->pNextMenu->pNextMenu->p2Function, T_CATCH_SIGNAL_vClearCriteria);
   EXPECT_STREQ((*s_CFSMenuTabs[kSpecies].pTabTitle)[0], "Species");
   EXPECT_STREQ((*s_CFSMenuTabs[kAdvanced].pTabTitle)[0], "Advanced");

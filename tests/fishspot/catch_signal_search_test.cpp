@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "catch_signal_env.h"
+#include "catch_signal_menu_env.h"
 #include "fishspot/Cfs.h"
 #include "runtime/svc_clock.h"
 #include "search_oracle_env.h"
@@ -428,10 +428,12 @@ TEST_F(LakeSearch, AdvancedCriteriaMarkWhatTheOracleMarks) {
        {{"s32DepthEnum", 3}, {"s32DepthLower", 10}, {"s32DepthHigher", 30}, {"bGradual", 1}}},
       {"sunniest in spring mornings", false, {{"CS28", 1}, {"CS29", 0}, {"CS30", 0}},
        {{"s32SunExposure", 1}, {"s32Season", 1}, {"s32TimeOfDay", 1}}},
-      {"shadiest in fall afternoons, within 100 m of the shore", false,
-       {{"CS28", 2}, {"CS29", 2}, {"CS30", 2}, {"CS31", 1}, {"CS38", 2}, {"CS32", 0}},
-       {{"s32SunExposure", 2}, {"s32Season", 3}, {"s32TimeOfDay", 3}, {"s32ProximityEnum", 1},
-        {"s32ProximityDistance", 100}, {"s32ProximitySearchType", 0}}},
+      {"shadiest in fall afternoons", false, {{"CS28", 2}, {"CS29", 2}, {"CS30", 2}},
+       {{"s32SunExposure", 2}, {"s32Season", 3}, {"s32TimeOfDay", 3}}},
+      {"within 250 m of the shore", false, {{"CS31", 1}, {"CS38", 3}, {"CS32", 0}},
+       {{"s32ProximityEnum", 1}, {"s32ProximityDistance", 250}, {"s32ProximitySearchType", 0}}},
+      {"beyond 25 m of deep areas", false, {{"CS31", 2}, {"CS38", 0}, {"CS32", 4}},
+       {{"s32ProximityEnum", 2}, {"s32ProximityDistance", 25}, {"s32ProximitySearchType", 4}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
