@@ -37,7 +37,7 @@ inline constexpr U32 CATCH_SIGNAL_KEYS_RELEASED = 0x1FFFE;
 // Bytes of the advanced-search record taken at start-up.
 inline constexpr U32 CATCH_SIGNAL_ADVANCED_BYTES = 128;
 
-// ---- Task state shared by the task's files ----
+// ---- Task state shared by the task's files (defined with the task) ----
 // The menu layer is registered and the keys are taken.
 extern std::atomic<BOOLEAN> s_bCatchSignalMenuUp;
 // The lake of the current opening is loaded; while FALSE the layer shows the
@@ -78,9 +78,9 @@ BOOLEAN T_CATCH_SIGNAL_bMenuIsUp();
 void T_CATCH_SIGNAL_vResetCatchSignalMenuStatus(BOOLEAN bUp);
 
 // ---- Closing and the search wait (used by the search actions) ----
-// Closes the open menu: keys released, layer removed, the flag cleared, and
-// the line "unregister NAV_CATCH_SIGNAL_LAYER" logged under pcCaller.
-void T_CATCH_SIGNAL_vCloseMenu(const char* pcCaller);
+// Closes the open menu: keys released, layer removed, the line "unregister
+// NAV_CATCH_SIGNAL_LAYER" logged, the flag cleared.
+void T_CATCH_SIGNAL_vCloseMenu();
 // Marks a search started from the menu (s_bSearching set, s_bNoResults
 // cleared); call it just before the engine's search.
 void T_CATCH_SIGNAL_vSearchStarted();
@@ -93,7 +93,7 @@ void T_CATCH_SIGNAL_vSearchStarted();
 BOOLEAN T_CATCH_SIGNAL_bAwaitSearchEnd();
 // Closing after a search that found points: the current tab's row back to
 // the tab row, the menu closed (when still up), s_bNoResults cleared.
-void T_CATCH_SIGNAL_vCloseAfterSearch(const char* pcCaller);
+void T_CATCH_SIGNAL_vCloseAfterSearch();
 
 // ---- Drawing (the view task) ----
 // The layer's draw function; the window specification is not used.
