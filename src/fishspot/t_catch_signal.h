@@ -91,6 +91,11 @@ void T_CATCH_SIGNAL_vSearchStarted();
 // the wait ends on the engine's finished flag. TRUE: no points, the menu
 // stays; FALSE: points found, close with T_CATCH_SIGNAL_vCloseAfterSearch.
 BOOLEAN T_CATCH_SIGNAL_bAwaitSearchEnd();
+// The end of a search seen, by the drawing or by the waiting action when no
+// drawing can see it (done once per search): with s32Total below 1
+// s_bNoResults is set and the message shown, else the count is logged; then
+// s_bSearching is cleared.
+void T_CATCH_SIGNAL_vSearchEnded(S32 s32Total);
 // Closing after a search that found points: the current tab's row back to
 // the tab row, the menu closed (when still up), s_bNoResults cleared.
 void T_CATCH_SIGNAL_vCloseAfterSearch();

@@ -1,0 +1,337 @@
+// The fishing-spot search task: start-up, the message loop, opening the menu
+// for a lake, closing it, shutdown, the navigation task's entry points and the
+// wait for the end of a search started from the menu.
+#include "fishspot/t_catch_signal.h"
+
+#include <cstring>
+
+#include "fishspot/Cfs.h"
+#include "fishspot/t_catch_signal_menu.h"
+#include "fishspot/u_cfs.h"
+#include "runtime/h_database.h"
+#include "runtime/h_memory.h"
+#include "runtime/l_clock.h"
+#include "runtime/l_mbox.h"
+#include "runtime/l_mutex.h"
+#include "runtime/l_sema.h"
+#include "runtime/l_utils.h"
+#include "runtime/lsvc_gen.h"
+#include "runtime/u_error.h"
+#include "runtime/u_reset.h"
+#include "text/phrases.h"
+#include "ui/t_messagebox.h"
+
+std::atomic<BOOLEAN> s_bCatchSignalMenuUp{FALSE};
+std::atomic<BOOLEAN> s_bCFSLoadingComplete{FALSE};
+const char* s_pLakeName = nullptr;
+CFS_FISH_SEARCH_INFO* s_pFishSearch = nullptr;
+std::atomic<BOOLEAN> s_bReloadSpecies{FALSE};
+std::atomic<BOOLEAN> s_bFirstBoot{TRUE};
+std::atomic<UNIT_TYPE> s_eCurrentDepthUnit{U_FEET};
+CAdvancedSearchData* s_AdvancedSearch = nullptr;
+std::atomic<BOOLEAN> s_bSearching{FALSE};
+std::atomic<BOOLEAN> s_bNoResults{FALSE};
+
+namespace {
+
+constexpr FOURCHARID kDepthUnit = MAKE_FOURCHARID('S', 'U', 'D', 'P');
+// Subscribed after 'SUDP', in this order; 'CS12' is not.
+constexpr FOURCHARID kSubscribed[] = {
+    MAKE_FOURCHARID('C', 'S', '0', '9'), MAKE_FOURCHARID('C', 'S', '1', '0'), MAKE_FOURCHARID('C', 'S', '1', '1'),
+    MAKE_FOURCHARID('C', 'S', '1', '3'), MAKE_FOURCHARID('C', 'S', '1', '4'), MAKE_FOURCHARID('C', 'S', '2', '8'),
+    MAKE_FOURCHARID('C', 'S', '3', '1'), MAKE_FOURCHARID('C', 'S', '3', '3'), MAKE_FOURCHARID('C', 'S', '3', '4'),
+    MAKE_FOURCHARID('C', 'S', '3', '5'), MAKE_FOURCHARID('C', 'S', '3', '6'), MAKE_FOURCHARID('C', 'S', '3', '9'),
+};
+// The search actions look at the end of their search this often (ms).
+constexpr TICKS kSearchPollMs = 2;
+// The "no results" message closes itself after this many seconds.
+constexpr U32 kNoResultsSeconds = 4;
+
+// Set while one thread turns the end of a search into its result, so that
+// the drawing and a waiting action never both do it.
+std::atomic<bool> g_bCompleting{false};
+
+void fatal(const char* pcText) {
+  ERROR_error(__FILE__, __LINE__, pcText);
+  U_RESET_vReset(FALSE, FALSE);
+}
+
+const char* english(CFS_PHRASE pPhrase) { return pPhrase != nullptr ? (*pPhrase)[0] : nullptr; }
+
+UNIT_TYPE depth_unit_of(U32 u32Unit) { return u32Unit == U_METRES ? U_METRES : U_FEET; }
+
+void register_keys() {
+  U_KEYBOARD_bRegisterKeys(M_CATCH_SIGNAL, CATCH_SIGNAL_KEYS_BUT_CURSOR, KEY_DOWN, FALSE, FALSE, NOT_CURSOR_KEY,
+                           REGISTER_DIALOG_BOX);
+  U_KEYBOARD_bRegisterKeys(M_CATCH_SIGNAL, CATCH_SIGNAL_CURSOR_KEYS, KEY_DOWN, TRUE, TRUE, CURSOR_4,
+                           REGISTER_DIALOG_BOX);
+}
+
+void write_u32(FOURCHARID fcid, U32 u32Value) { H_DATABASE_bUpdateValueU32(fcid, u32Value, CATCH_SIGNAL_PRIORITY); }
+
+// A selector of the Species tab over the lake's names: each name matched to
+// a row of the table; at most fifteen choices are kept.
+CFS_menu_item* name_selector(CFS_PHRASE pTitle, FOURCHARID fcid) {
+  CFS_menu_item* p = T_CATCH_SIGNAL_pNewItem(pTitle, SELECTOR, fcid);
+  if (p != nullptr) write_u32(fcid, 0);
+  return p;
+}
+
+S16 capped(S32 s32Count, S32 s32Max) {
+  if (s32Count < 0) return 0;
+  const S32 limit = s32Max < CFS_MAX_CHOICES ? s32Max : CFS_MAX_CHOICES;
+  return static_cast<S16>(s32Count < limit ? s32Count : limit);
+}
+
+void fixed_selector(CFS_PHRASE pTitle, FOURCHARID fcid, const CFS_PHRASE* pTable) {
+  CFS_menu_item* p = name_selector(pTitle, fcid);
+  if (p == nullptr) return;
+  p->s16NumChoices = CFS_CONDITIONS;
+  for (int i = 0; i < CFS_CONDITIONS; ++i) p->pChoices[i] = pTable[i];
+  if (T_CATCH_SIGNAL_vAddMenu(CFS_TAB(CFS_TabTag::SPECIES), p, nullptr, nullptr) == FALSE) H_MEMORY_vFree(p);
+}
+
+void add_or_free(CFS_menu_item* p) {
+  if (p != nullptr && T_CATCH_SIGNAL_vAddMenu(CFS_TAB(CFS_TabTag::SPECIES), p, nullptr, nullptr) == FALSE) {
+    H_MEMORY_vFree(p);
+  }
+}
+
+// The Species tab for the lake just loaded (tab 1, empty before).
+void build_species_tab() {
+  const CFS_FISH_SEARCH_INFO* info = s_pFishSearch;
+  const S16 species = info != nullptr ? capped(info->s32MaxFishInfo, CFS_MAX_SPECIES) : 0;
+
+  if (CFS_menu_item* p = name_selector(&CS_Target_Species, MAKE_FOURCHARID('C', 'S', '0', '1'))) {
+    p->s16NumChoices = species;
+    for (S16 i = 0; i < species; ++i) {
+      p->pChoices[i] =
+          T_CATCH_SIGNAL_pMatchChoice(info->sFishInfo[i].cFishSpeciesName, s_AvailableCFSFishTypes, CFS_FISH_TYPES);
+    }
+    add_or_free(p);
+  }
+  const SINGLE_FISH_INFO* first = species > 0 ? &info->sFishInfo[0] : nullptr;
+  const S16 seasons = first != nullptr ? capped(first->s32FishSeason, CFS_MAX_SEASONS) : 0;
+  if (CFS_menu_item* p = name_selector(&CS_Time_of_Year, MAKE_FOURCHARID('C', 'S', '0', '2'))) {
+    p->s16NumChoices = seasons;
+    for (S16 j = 0; j < seasons; ++j) {
+      p->pChoices[j] =
+          T_CATCH_SIGNAL_pMatchChoice(first->sFishSeason[j].cFishInfoSeasonName, s_AvailableCFSSeasons, CFS_SEASONS);
+    }
+    add_or_free(p);
+  }
+  const FISH_INFO_SEASON* season = seasons > 0 ? &first->sFishSeason[0] : nullptr;
+  const S16 times = season != nullptr ? capped(season->s32FishTimeofDay, CFS_MAX_TIMES_OF_DAY) : 0;
+  if (CFS_menu_item* p = name_selector(&CS_Time_of_Day, MAKE_FOURCHARID('C', 'S', '0', '3'))) {
+    p->s16NumChoices = times;
+    for (S16 j = 0; j < times; ++j) {
+      p->pChoices[j] = T_CATCH_SIGNAL_pMatchChoice(season->sFishTimeofDay[j].cFishInfoTimeofDay,
+                                                   s_AvailableCFSTimeOfDay, CFS_TIMES_OF_DAY);
+    }
+    const char* c0 = times > 0 ? english(p->pChoices[0]) : nullptr;
+    if (c0 != nullptr && std::strcmp(c0, "None") == 0) p->pChoices[0] = s_AvailableWeatherCondition[0];
+    add_or_free(p);
+  }
+  fixed_selector(&CS_Weather, MAKE_FOURCHARID('C', 'S', '0', '4'), s_AvailableWeatherCondition);
+  fixed_selector(&CS_Wind, MAKE_FOURCHARID('C', 'S', '0', '5'), s_AvailableWindCondition);
+  fixed_selector(&CS_Water, MAKE_FOURCHARID('C', 'S', '0', '6'), s_AvailableWaterCondition);
+  if (CFS_menu_item* p = T_CATCH_SIGNAL_pNewItem(&CS_Execute_Search, PNG_ACTION, 0)) {
+    p->p2Function = T_CATCH_SIGNAL_vExecSpeciesSearch;
+    add_or_free(p);
+  }
+}
+
+// Forgets every highlighted and open item: the lists they point into are
+// about to be freed.
+void forget_selection() {
+  MutexGuard guard(RES_CFS);
+  s_pSelectedMenuItem.store(nullptr);
+  s_pFirstSubmenu.store(nullptr);
+  s_pSelectedSubmenuItem.store(nullptr);
+  s_pFirstFlyoutSubmenu.store(nullptr);
+  s_pSelectedFlyoutSubmenuItem.store(nullptr);
+}
+
+void free_all_tabs() {
+  forget_selection();
+  for (S16 t = 0; t < CFS_NUM_TABS; ++t) T_CATCH_SIGNAL_vFreeTab(t);
+}
+
+void handle_key(const MSG_KEY_CHANGE* pKey) {
+  // A key that reaches the menu after it closed (pressed while a search ran
+  // and closed it) is not the menu's any more.
+  if (s_bCatchSignalMenuUp.load() == FALSE) {
+    log_me("[%d]%s: menu closed, key %u dropped\n", __LINE__, "T_CATCH_SIGNAL_vMain", pKey->key);
+    return;
+  }
+  T_CATCH_SIGNAL_vHandleKey(pKey);
+}
+
+}  // namespace
+
+// ---- Entry points of the navigation task ----
+
+BOOLEAN T_CATCH_SIGNAL_bMenuIsUp() { return s_bCatchSignalMenuUp.load(); }
+
+void T_CATCH_SIGNAL_vResetCatchSignalMenuStatus(BOOLEAN bUp) { s_bCatchSignalMenuUp.store(bUp); }
+
+void T_CATCH_SIGNAL_vSetupCatchSignalMenu(U32 u32Index) {
+  static const char kFn[] = "T_CATCH_SIGNAL_vSetupCatchSignalMenu";
+  s_s16CurrentTab.store(CFS_TAB(CFS_TabTag::OPTIONS));
+  s_bCFSLoadingComplete.store(FALSE);
+  const char* name = U_CFS_pGetLakeName(u32Index);
+  {
+    MutexGuard guard(RES_CFS);
+    s_pLakeName = name;
+  }
+  const BOOLEAN bWasUp = s_bCatchSignalMenuUp.load();
+  if (bWasUp == FALSE) {
+    log_me("[%d]%s: register NAV_CATCH_SIGNAL_LAYER\n", __LINE__, kFn);
+    U_VIEW_bRegisterLayer(T_CATCH_SIGNAL_vDrawCatchSignalMenu, NAV_CATCH_SIGNAL_LAYER, USED_BY_ALL, 0, 0, TRUE, nullptr,
+                          nullptr, nullptr);
+  }
+  char loaded[CFS_STATUS_NAME_BYTES];
+  vGetCfsStatus(loaded, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  const bool differ = name == nullptr || std::strcmp(loaded, name) != 0;
+  if (differ || s_bFirstBoot.load() != FALSE) s_bReloadSpecies.store(TRUE);
+
+  bool ok = name != nullptr;
+  if (ok && (Cfs_IsLakeLoaded() == FALSE || differ)) {
+    ok = Cfs_LoadLakeData(U_CFS_pGetPath(u32Index), U_CFS_pGetLakeDirectory(u32Index), const_cast<char*>(name)) !=
+         FALSE;
+  }
+  if (!ok) {
+    log_me("[%d]%s: no lake data\n", __LINE__, kFn);
+    log_me("[%d]%s: unregister NAV_CATCH_SIGNAL_LAYER\n", __LINE__, kFn);
+    U_VIEW_bUnRegisterLayer(NAV_CATCH_SIGNAL_LAYER);
+    if (bWasUp != FALSE) U_KEYBOARD_bUnregisterKeys(M_CATCH_SIGNAL, CATCH_SIGNAL_KEYS_RELEASED);
+    s_bCatchSignalMenuUp.store(FALSE);
+    return;
+  }
+  s_pFishSearch = pGetSearchCondition();
+  // The drawing shows the loading progress until the Species tab is whole
+  // again: it never walks a list being freed.
+  if (s_bReloadSpecies.load() != FALSE) {
+    T_CATCH_SIGNAL_vClearCriteria();
+    forget_selection();
+    T_CATCH_SIGNAL_vFreeTab(CFS_TAB(CFS_TabTag::SPECIES));
+    build_species_tab();
+    s_bReloadSpecies.store(FALSE);
+    s_bFirstBoot.store(FALSE);
+  }
+  s_bCFSLoadingComplete.store(TRUE);
+  if (bWasUp != FALSE) return;
+  register_keys();
+  s_bCatchSignalMenuUp.store(TRUE);
+}
+
+// ---- Closing and the search wait ----
+
+void T_CATCH_SIGNAL_vCloseMenu() {
+  U_KEYBOARD_bUnregisterKeys(M_CATCH_SIGNAL, CATCH_SIGNAL_KEYS_RELEASED);
+  U_VIEW_bUnRegisterLayer(NAV_CATCH_SIGNAL_LAYER);
+  log_me("[%d]%s: unregister NAV_CATCH_SIGNAL_LAYER\n", __LINE__, "T_CATCH_SIGNAL_vCloseMenu");
+  s_bCatchSignalMenuUp.store(FALSE);
+}
+
+void T_CATCH_SIGNAL_vSearchStarted() {
+  s_bNoResults.store(FALSE);
+  s_bSearching.store(TRUE);
+}
+
+// The end of a search seen (by the drawing, or by the waiting action when the
+// drawing cannot see it): no point sets s_bNoResults and shows the message;
+// s_bSearching is cleared last, so that the waiting action reads the result.
+void T_CATCH_SIGNAL_vSearchEnded(S32 s32Total) {
+  if (s_bSearching.load() == FALSE || g_bCompleting.exchange(true)) return;
+  if (s_bSearching.load() != FALSE) {
+    if (s32Total < 1) {
+      s_bNoResults.store(TRUE);
+      T_MESSAGEBOX_vSetupBasicMessage(english(&CSD_No_Results_Found), kNoResultsSeconds);
+    } else {
+      log_me("[%d]%s: found %d points\n", __LINE__, "T_CATCH_SIGNAL_vDrawCatchSignalMenu", s32Total);
+    }
+    s_bSearching.store(FALSE);
+  }
+  g_bCompleting.store(false);
+}
+
+BOOLEAN T_CATCH_SIGNAL_bAwaitSearchEnd() {
+  BOOLEAN bFinished = FALSE;
+  S32 s32Total = 0;
+  vGetCfsStatus(nullptr, nullptr, nullptr, nullptr, &bFinished, nullptr, nullptr, &s32Total);
+  if (bFinished == FALSE) {
+    // The search did not run (no lake, no cell file): the engine never
+    // finishes it, so it ends here as one without points.
+    log_me("[%d]%s: the search did not run\n", __LINE__, "T_CATCH_SIGNAL_bAwaitSearchEnd");
+    T_CATCH_SIGNAL_vSearchEnded(0);
+  }
+  while (s_bSearching.load() != FALSE) {
+    if (s_bCatchSignalMenuUp.load() == FALSE) {
+      // The layer is gone: no drawing will see the end; the engine's
+      // finished flag (set, see above) ends the wait.
+      T_CATCH_SIGNAL_vSearchEnded(s32Total);
+      break;
+    }
+    L_CLOCK_Sleep(kSearchPollMs);
+  }
+  return s_bNoResults.load();
+}
+
+void T_CATCH_SIGNAL_vCloseAfterSearch() {
+  const S16 tab = s_s16CurrentTab.load();
+  if (tab >= 0 && tab < CFS_NUM_TABS) s_CFSMenuTabs[tab].s16CurrentMenuIndex = 0;
+  if (s_bCatchSignalMenuUp.load() != FALSE) T_CATCH_SIGNAL_vCloseMenu();
+  s_bNoResults.store(FALSE);
+}
+
+// ---- The task ----
+
+void T_CATCH_SIGNAL_vHandleMessage(GENERIC_MESSAGE* pMessage) {
+  if (pMessage == nullptr) return;
+  switch (pMessage->Cmd) {
+    case CMD_ID_NEW_DATA: {
+      const auto* m = reinterpret_cast<const MESSAGE_NEW_DATA*>(pMessage);
+      const U32 value = m->dbValue.u32Val;
+      T_CATCH_SIGNAL_vHandleNewData(m->FourCharId, &value);
+      break;
+    }
+    case CMD_ID_KEY_CHANGE: handle_key(reinterpret_cast<const MSG_KEY_CHANGE*>(pMessage)); break;
+    case CMD_ID_SHUTDOWN:
+      if (s_AdvancedSearch != nullptr) H_MEMORY_vFree(s_AdvancedSearch);
+      s_AdvancedSearch = nullptr;
+      free_all_tabs();
+      break;
+    default: break;
+  }
+  H_MEMORY_vDumpMail(&pMessage->msghdr);
+}
+
+void T_CATCH_SIGNAL_vStart() {
+  Cfs_LoadLakeDataFromInternal();
+  if (H_DATABASE_bUpdateEverythingU32(CATCH_SIGNAL_MAILBOX_ITEM, M_CATCH_SIGNAL, CATCH_SIGNAL_PRIORITY, D_MAILBOX,
+                                      nullptr, DB_NEVER_EXPIRES) != FALSE) {
+    fatal("Somebody else registered the CatchSignal Mailbox");
+  }
+  H_DATABASE_bRegisterForDataWithConditions(kDepthUnit, M_CATCH_SIGNAL, TRUE, FALSE, FALSE);
+  U32 unit = U_FEET;
+  if (H_DATABASE_bFetchU32(kDepthUnit, &unit, nullptr, nullptr) == FALSE) unit = U_FEET;
+  s_eCurrentDepthUnit.store(depth_unit_of(unit));
+  for (FOURCHARID id : kSubscribed) H_DATABASE_bRegisterForDataWithConditions(id, M_CATCH_SIGNAL, TRUE, FALSE, FALSE);
+  T_CATCH_SIGNAL_vBuildOptionsTab();
+  T_CATCH_SIGNAL_vBuildAdvancedTab();
+  s_AdvancedSearch = static_cast<CAdvancedSearchData*>(H_MEMORY_pvMalloc(CATCH_SIGNAL_ADVANCED_BYTES));
+}
+
+void T_CATCH_SIGNAL_vServeOneEvent() {
+  static const SEMA list[] = {SEMA_MBOX_CATCHSIGNAL, 0};
+  if (L_SEMA_WaitMultiple(list) != SEMA_MBOX_CATCHSIGNAL) return;
+  while (MsgHeader* m = L_MBOX_Receive(M_CATCH_SIGNAL)) {
+    T_CATCH_SIGNAL_vHandleMessage(reinterpret_cast<GENERIC_MESSAGE*>(m));
+  }
+}
+
+void T_CATCH_SIGNAL_vMain() {
+  T_CATCH_SIGNAL_vStart();
+  for (;;) T_CATCH_SIGNAL_vServeOneEvent();
+}
