@@ -44,12 +44,6 @@ constexpr FOURCHARID kSubscribed[] = {
 };
 // The search actions look at the end of their search this often (ms).
 constexpr TICKS kSearchPollMs = 2;
-// The "no results" message closes itself after this many seconds.
-constexpr U32 kNoResultsSeconds = 4;
-
-// Set while one thread turns the end of a search into its result, so that
-// the drawing and a waiting action never both do it.
-std::atomic<bool> g_bCompleting{false};
 
 void fatal(const char* pcText) {
   ERROR_error(__FILE__, __LINE__, pcText);
@@ -102,7 +96,7 @@ void build_species_tab() {
   const CFS_FISH_SEARCH_INFO* info = s_pFishSearch;
   const S16 species = info != nullptr ? capped(info->s32MaxFishInfo, CFS_MAX_SPECIES) : 0;
 
-  if (CFS_menu_item* p = name_selector(&CS_Target_Species, MAKE_FOURCHARID('C', 'S', '0', '1'))) {
+  if (CFS_menu_item* p = name_selector(&CFS_Target_Species, MAKE_FOURCHARID('C', 'S', '0', '1'))) {
     p->s16NumChoices = species;
     for (S16 i = 0; i < species; ++i) {
       p->pChoices[i] =
@@ -112,7 +106,7 @@ void build_species_tab() {
   }
   const SINGLE_FISH_INFO* first = species > 0 ? &info->sFishInfo[0] : nullptr;
   const S16 seasons = first != nullptr ? capped(first->s32FishSeason, CFS_MAX_SEASONS) : 0;
-  if (CFS_menu_item* p = name_selector(&CS_Time_of_Year, MAKE_FOURCHARID('C', 'S', '0', '2'))) {
+  if (CFS_menu_item* p = name_selector(&CFS_Time_of_Year, MAKE_FOURCHARID('C', 'S', '0', '2'))) {
     p->s16NumChoices = seasons;
     for (S16 j = 0; j < seasons; ++j) {
       p->pChoices[j] =
@@ -122,20 +116,20 @@ void build_species_tab() {
   }
   const FISH_INFO_SEASON* season = seasons > 0 ? &first->sFishSeason[0] : nullptr;
   const S16 times = season != nullptr ? capped(season->s32FishTimeofDay, CFS_MAX_TIMES_OF_DAY) : 0;
-  if (CFS_menu_item* p = name_selector(&CS_Time_of_Day, MAKE_FOURCHARID('C', 'S', '0', '3'))) {
+  if (CFS_menu_item* p = name_selector(&CFS_Time_of_Day, MAKE_FOURCHARID('C', 'S', '0', '3'))) {
     p->s16NumChoices = times;
     for (S16 j = 0; j < times; ++j) {
       p->pChoices[j] = T_CATCH_SIGNAL_pMatchChoice(season->sFishTimeofDay[j].cFishInfoTimeofDay,
                                                    s_AvailableCFSTimeOfDay, CFS_TIMES_OF_DAY);
     }
     const char* c0 = times > 0 ? english(p->pChoices[0]) : nullptr;
-    if (c0 != nullptr && std::strcmp(c0, "None") == 0) p->pChoices[0] = s_AvailableWeatherCondition[0];
+    if (c0 != nullptr && std::strcmp(c0, "None") == 0) p->pChoices[0] = &CFS_Select;
     add_or_free(p);
   }
-  fixed_selector(&CS_Weather, MAKE_FOURCHARID('C', 'S', '0', '4'), s_AvailableWeatherCondition);
-  fixed_selector(&CS_Wind, MAKE_FOURCHARID('C', 'S', '0', '5'), s_AvailableWindCondition);
-  fixed_selector(&CS_Water, MAKE_FOURCHARID('C', 'S', '0', '6'), s_AvailableWaterCondition);
-  if (CFS_menu_item* p = T_CATCH_SIGNAL_pNewItem(&CS_Execute_Search, PNG_ACTION, 0)) {
+  fixed_selector(&CFS_Weather, MAKE_FOURCHARID('C', 'S', '0', '4'), s_AvailableWeatherCondition);
+  fixed_selector(&CFS_Wind, MAKE_FOURCHARID('C', 'S', '0', '5'), s_AvailableWindCondition);
+  fixed_selector(&CFS_Water, MAKE_FOURCHARID('C', 'S', '0', '6'), s_AvailableWaterCondition);
+  if (CFS_menu_item* p = T_CATCH_SIGNAL_pNewItem(&CFS_Execute_Search, PNG_ACTION, 0)) {
     p->p2Function = T_CATCH_SIGNAL_vExecSpeciesSearch;
     add_or_free(p);
   }
@@ -225,6 +219,26 @@ void T_CATCH_SIGNAL_vSetupCatchSignalMenu(U32 u32Index) {
   s_bCatchSignalMenuUp.store(TRUE);
 }
 
+void T_CATCH_SIGNAL_vResetState() {
+  free_all_tabs();
+  for (CFS_TAB& t : s_CFSMenuTabs) t.s16CurrentMenuIndex = 0;
+  if (s_AdvancedSearch != nullptr) H_MEMORY_vFree(s_AdvancedSearch);
+  s_AdvancedSearch = nullptr;
+  s_s16CurrentTab.store(CFS_TAB(CFS_TabTag::OPTIONS));
+  s_bCatchSignalMenuUp.store(FALSE);
+  s_bCFSLoadingComplete.store(FALSE);
+  {
+    MutexGuard guard(RES_CFS);
+    s_pLakeName = nullptr;
+  }
+  s_pFishSearch = nullptr;
+  s_bReloadSpecies.store(FALSE);
+  s_bFirstBoot.store(TRUE);
+  s_eCurrentDepthUnit.store(U_FEET);
+  s_bSearching.store(FALSE);
+  s_bNoResults.store(FALSE);
+}
+
 // ---- Closing and the search wait ----
 
 void T_CATCH_SIGNAL_vCloseMenu() {
@@ -239,23 +253,6 @@ void T_CATCH_SIGNAL_vSearchStarted() {
   s_bSearching.store(TRUE);
 }
 
-// The end of a search seen (by the drawing, or by the waiting action when the
-// drawing cannot see it): no point sets s_bNoResults and shows the message;
-// s_bSearching is cleared last, so that the waiting action reads the result.
-void T_CATCH_SIGNAL_vSearchEnded(S32 s32Total) {
-  if (s_bSearching.load() == FALSE || g_bCompleting.exchange(true)) return;
-  if (s_bSearching.load() != FALSE) {
-    if (s32Total < 1) {
-      s_bNoResults.store(TRUE);
-      T_MESSAGEBOX_vSetupBasicMessage(english(&CSD_No_Results_Found), kNoResultsSeconds);
-    } else {
-      log_me("[%d]%s: found %d points\n", __LINE__, "T_CATCH_SIGNAL_vDrawCatchSignalMenu", s32Total);
-    }
-    s_bSearching.store(FALSE);
-  }
-  g_bCompleting.store(false);
-}
-
 BOOLEAN T_CATCH_SIGNAL_bAwaitSearchEnd() {
   BOOLEAN bFinished = FALSE;
   S32 s32Total = 0;
@@ -264,7 +261,7 @@ BOOLEAN T_CATCH_SIGNAL_bAwaitSearchEnd() {
     // The search did not run (no lake, no cell file): the engine never
     // finishes it, so it ends here as one without points.
     log_me("[%d]%s: the search did not run\n", __LINE__, "T_CATCH_SIGNAL_bAwaitSearchEnd");
-    T_CATCH_SIGNAL_vSearchEnded(0);
+    if (s_bSearching.load() != FALSE) T_CATCH_SIGNAL_vSearchEnded(0);
   }
   while (s_bSearching.load() != FALSE) {
     if (s_bCatchSignalMenuUp.load() == FALSE) {

@@ -77,6 +77,10 @@ BOOLEAN T_CATCH_SIGNAL_bMenuIsUp();
 // The navigation task has removed keys and layer itself.
 void T_CATCH_SIGNAL_vResetCatchSignalMenuStatus(BOOLEAN bUp);
 
+// Back to the power-up state: every tab freed, the record given back, the
+// flags at their start values (tests).
+void T_CATCH_SIGNAL_vResetState();
+
 // ---- Closing and the search wait (used by the search actions) ----
 // Closes the open menu: keys released, layer removed, the line "unregister
 // NAV_CATCH_SIGNAL_LAYER" logged, the flag cleared.
@@ -91,11 +95,6 @@ void T_CATCH_SIGNAL_vSearchStarted();
 // the wait ends on the engine's finished flag. TRUE: no points, the menu
 // stays; FALSE: points found, close with T_CATCH_SIGNAL_vCloseAfterSearch.
 BOOLEAN T_CATCH_SIGNAL_bAwaitSearchEnd();
-// The end of a search seen, by the drawing or by the waiting action when no
-// drawing can see it (done once per search): with s32Total below 1
-// s_bNoResults is set and the message shown, else the count is logged; then
-// s_bSearching is cleared.
-void T_CATCH_SIGNAL_vSearchEnded(S32 s32Total);
 // Closing after a search that found points: the current tab's row back to
 // the tab row, the menu closed (when still up), s_bNoResults cleared.
 void T_CATCH_SIGNAL_vCloseAfterSearch();

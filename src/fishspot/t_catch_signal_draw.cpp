@@ -159,7 +159,7 @@ void side_panel(BITMAP* b, const LAYOUT& g) {
   Cfs_vRenderPreview(b, at);
   outline(b, 236, px, 289, 150, 150);
   S32 x = g.R - 141;
-  x += put(b, 35, x, 263, regular16(), english(&CSD_Entire_Lake));
+  x += put(b, 35, x, 263, regular16(), english(&CFS_Entire_Lake));
   put(b, 35, x, 263, regular16(), ": ");
   line(b, 236, g.R - 141, 252, g.R - 13, 252);
   count_line(b, g.R - 141, 228, Cfs_GetTotalPoints());
