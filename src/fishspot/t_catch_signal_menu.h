@@ -45,9 +45,6 @@ inline constexpr S16 CFS_WINDOW_ROWS = 7;
 inline constexpr U32 CFS_CRITERIA_PRIORITY = 2;
 // The keys the menu gives back when it closes (every key but bit 0).
 inline constexpr U32 CFS_MENU_KEYS = 0x1FFFE;
-// The key bits the menu handles itself.
-inline constexpr U32 CFS_KEY_EXIT = 8;
-inline constexpr U32 CFS_KEY_CURSOR = 16;
 // The "Results Cleared" and "Criteria Cleared" boxes close after this many seconds.
 inline constexpr U32 CFS_MESSAGE_SECONDS = 2;
 // "No results found within search area." closes after this many seconds.
