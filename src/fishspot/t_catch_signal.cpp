@@ -10,7 +10,6 @@
 #include "fishspot/u_cfs.h"
 #include "runtime/h_database.h"
 #include "runtime/h_memory.h"
-#include "runtime/l_clock.h"
 #include "runtime/l_mbox.h"
 #include "runtime/l_mutex.h"
 #include "runtime/l_sema.h"
@@ -19,18 +18,10 @@
 #include "runtime/u_error.h"
 #include "runtime/u_reset.h"
 #include "text/phrases.h"
-#include "ui/t_messagebox.h"
 
-std::atomic<BOOLEAN> s_bCatchSignalMenuUp{FALSE};
-std::atomic<BOOLEAN> s_bCFSLoadingComplete{FALSE};
+// The flags the menu's files share with the task live with the menu model.
 const char* s_pLakeName = nullptr;
-CFS_FISH_SEARCH_INFO* s_pFishSearch = nullptr;
-std::atomic<BOOLEAN> s_bReloadSpecies{FALSE};
 std::atomic<BOOLEAN> s_bFirstBoot{TRUE};
-std::atomic<UNIT_TYPE> s_eCurrentDepthUnit{U_FEET};
-CAdvancedSearchData* s_AdvancedSearch = nullptr;
-std::atomic<BOOLEAN> s_bSearching{FALSE};
-std::atomic<BOOLEAN> s_bNoResults{FALSE};
 
 namespace {
 
@@ -42,8 +33,6 @@ constexpr FOURCHARID kSubscribed[] = {
     MAKE_FOURCHARID('C', 'S', '3', '1'), MAKE_FOURCHARID('C', 'S', '3', '3'), MAKE_FOURCHARID('C', 'S', '3', '4'),
     MAKE_FOURCHARID('C', 'S', '3', '5'), MAKE_FOURCHARID('C', 'S', '3', '6'), MAKE_FOURCHARID('C', 'S', '3', '9'),
 };
-// The search actions look at the end of their search this often (ms).
-constexpr TICKS kSearchPollMs = 2;
 
 void fatal(const char* pcText) {
   ERROR_error(__FILE__, __LINE__, pcText);
@@ -82,11 +71,11 @@ void fixed_selector(CFS_PHRASE pTitle, FOURCHARID fcid, const CFS_PHRASE* pTable
   if (p == nullptr) return;
   p->s16NumChoices = CFS_CONDITIONS;
   for (int i = 0; i < CFS_CONDITIONS; ++i) p->pChoices[i] = pTable[i];
-  if (T_CATCH_SIGNAL_vAddMenu(CFS_TAB(CFS_TabTag::SPECIES), p, nullptr, nullptr) == FALSE) H_MEMORY_vFree(p);
+  if (T_CATCH_SIGNAL_vAddMenu(CFS_TabIndex(CFS_TabTag::SPECIES), p, nullptr, nullptr) == FALSE) H_MEMORY_vFree(p);
 }
 
 void add_or_free(CFS_menu_item* p) {
-  if (p != nullptr && T_CATCH_SIGNAL_vAddMenu(CFS_TAB(CFS_TabTag::SPECIES), p, nullptr, nullptr) == FALSE) {
+  if (p != nullptr && T_CATCH_SIGNAL_vAddMenu(CFS_TabIndex(CFS_TabTag::SPECIES), p, nullptr, nullptr) == FALSE) {
     H_MEMORY_vFree(p);
   }
 }
@@ -171,7 +160,7 @@ void T_CATCH_SIGNAL_vResetCatchSignalMenuStatus(BOOLEAN bUp) { s_bCatchSignalMen
 
 void T_CATCH_SIGNAL_vSetupCatchSignalMenu(U32 u32Index) {
   static const char kFn[] = "T_CATCH_SIGNAL_vSetupCatchSignalMenu";
-  s_s16CurrentTab.store(CFS_TAB(CFS_TabTag::OPTIONS));
+  s_s16CurrentTab.store(CFS_TabIndex(CFS_TabTag::OPTIONS));
   s_bCFSLoadingComplete.store(FALSE);
   const char* name = U_CFS_pGetLakeName(u32Index);
   {
@@ -208,7 +197,7 @@ void T_CATCH_SIGNAL_vSetupCatchSignalMenu(U32 u32Index) {
   if (s_bReloadSpecies.load() != FALSE) {
     T_CATCH_SIGNAL_vClearCriteria();
     forget_selection();
-    T_CATCH_SIGNAL_vFreeTab(CFS_TAB(CFS_TabTag::SPECIES));
+    T_CATCH_SIGNAL_vFreeTab(CFS_TabIndex(CFS_TabTag::SPECIES));
     build_species_tab();
     s_bReloadSpecies.store(FALSE);
     s_bFirstBoot.store(FALSE);
@@ -224,7 +213,7 @@ void T_CATCH_SIGNAL_vResetState() {
   for (CFS_TAB& t : s_CFSMenuTabs) t.s16CurrentMenuIndex = 0;
   if (s_AdvancedSearch != nullptr) H_MEMORY_vFree(s_AdvancedSearch);
   s_AdvancedSearch = nullptr;
-  s_s16CurrentTab.store(CFS_TAB(CFS_TabTag::OPTIONS));
+  s_s16CurrentTab.store(CFS_TabIndex(CFS_TabTag::OPTIONS));
   s_bCatchSignalMenuUp.store(FALSE);
   s_bCFSLoadingComplete.store(FALSE);
   {
@@ -236,49 +225,6 @@ void T_CATCH_SIGNAL_vResetState() {
   s_bFirstBoot.store(TRUE);
   s_eCurrentDepthUnit.store(U_FEET);
   s_bSearching.store(FALSE);
-  s_bNoResults.store(FALSE);
-}
-
-// ---- Closing and the search wait ----
-
-void T_CATCH_SIGNAL_vCloseMenu() {
-  U_KEYBOARD_bUnregisterKeys(M_CATCH_SIGNAL, CATCH_SIGNAL_KEYS_RELEASED);
-  U_VIEW_bUnRegisterLayer(NAV_CATCH_SIGNAL_LAYER);
-  log_me("[%d]%s: unregister NAV_CATCH_SIGNAL_LAYER\n", __LINE__, "T_CATCH_SIGNAL_vCloseMenu");
-  s_bCatchSignalMenuUp.store(FALSE);
-}
-
-void T_CATCH_SIGNAL_vSearchStarted() {
-  s_bNoResults.store(FALSE);
-  s_bSearching.store(TRUE);
-}
-
-BOOLEAN T_CATCH_SIGNAL_bAwaitSearchEnd() {
-  BOOLEAN bFinished = FALSE;
-  S32 s32Total = 0;
-  vGetCfsStatus(nullptr, nullptr, nullptr, nullptr, &bFinished, nullptr, nullptr, &s32Total);
-  if (bFinished == FALSE) {
-    // The search did not run (no lake, no cell file): the engine never
-    // finishes it, so it ends here as one without points.
-    log_me("[%d]%s: the search did not run\n", __LINE__, "T_CATCH_SIGNAL_bAwaitSearchEnd");
-    if (s_bSearching.load() != FALSE) T_CATCH_SIGNAL_vSearchEnded(0);
-  }
-  while (s_bSearching.load() != FALSE) {
-    if (s_bCatchSignalMenuUp.load() == FALSE) {
-      // The layer is gone: no drawing will see the end; the engine's
-      // finished flag (set, see above) ends the wait.
-      T_CATCH_SIGNAL_vSearchEnded(s32Total);
-      break;
-    }
-    L_CLOCK_Sleep(kSearchPollMs);
-  }
-  return s_bNoResults.load();
-}
-
-void T_CATCH_SIGNAL_vCloseAfterSearch() {
-  const S16 tab = s_s16CurrentTab.load();
-  if (tab >= 0 && tab < CFS_NUM_TABS) s_CFSMenuTabs[tab].s16CurrentMenuIndex = 0;
-  if (s_bCatchSignalMenuUp.load() != FALSE) T_CATCH_SIGNAL_vCloseMenu();
   s_bNoResults.store(FALSE);
 }
 

@@ -37,7 +37,9 @@ inline constexpr U32 CATCH_SIGNAL_KEYS_RELEASED = 0x1FFFE;
 // Bytes of the advanced-search record taken at start-up.
 inline constexpr U32 CATCH_SIGNAL_ADVANCED_BYTES = 128;
 
-// ---- Task state shared by the task's files (defined with the task) ----
+// ---- Task state shared by the task's files (the menu model's file defines
+// the ones its files share too; the lake name and the first-opening flag are
+// the task's) ----
 // The menu layer is registered and the keys are taken.
 extern std::atomic<BOOLEAN> s_bCatchSignalMenuUp;
 // The lake of the current opening is loaded; while FALSE the layer shows the
@@ -80,24 +82,6 @@ void T_CATCH_SIGNAL_vResetCatchSignalMenuStatus(BOOLEAN bUp);
 // Back to the power-up state: every tab freed, the record given back, the
 // flags at their start values (tests).
 void T_CATCH_SIGNAL_vResetState();
-
-// ---- Closing and the search wait (used by the search actions) ----
-// Closes the open menu: keys released, layer removed, the line "unregister
-// NAV_CATCH_SIGNAL_LAYER" logged, the flag cleared.
-void T_CATCH_SIGNAL_vCloseMenu();
-// Marks a search started from the menu (s_bSearching set, s_bNoResults
-// cleared); call it just before the engine's search.
-void T_CATCH_SIGNAL_vSearchStarted();
-// After the engine's search call returned: waits until the drawing has seen
-// the search end and returns s_bNoResults. A search that did not run (the
-// engine's finished flag still FALSE) ends at once as one without points,
-// with the message; when the layer is gone (the navigation task removed it)
-// the wait ends on the engine's finished flag. TRUE: no points, the menu
-// stays; FALSE: points found, close with T_CATCH_SIGNAL_vCloseAfterSearch.
-BOOLEAN T_CATCH_SIGNAL_bAwaitSearchEnd();
-// Closing after a search that found points: the current tab's row back to
-// the tab row, the menu closed (when still up), s_bNoResults cleared.
-void T_CATCH_SIGNAL_vCloseAfterSearch();
 
 // ---- Drawing (the view task) ----
 // The layer's draw function; the window specification is not used.

@@ -102,8 +102,8 @@ class CatchSignalDraw : public CatchSignalTest {
   void draw(Page& p) { T_CATCH_SIGNAL_vDrawCatchSignalMenu(&p.bmp, nullptr); }
   // Opens tab 2's row `row` as a popup with its first row highlighted.
   static CFS_menu_item* open_popup(S16 row, S16 highlighted = 1) {
-    s_s16CurrentTab.store(CFS_TAB(CFS_TabTag::ADVANCED));
-    CFS_TAB& tab = s_CFSMenuTabs[CFS_TAB(CFS_TabTag::ADVANCED)];
+    s_s16CurrentTab.store(CFS_TabIndex(CFS_TabTag::ADVANCED));
+    CFS_TAB& tab = s_CFSMenuTabs[CFS_TabIndex(CFS_TabTag::ADVANCED)];
     tab.s16CurrentMenuIndex = row;
     CFS_menu_item* item = tab.pFirstItem;
     for (S16 r = 1; r < row && item != nullptr; ++r) item = item->pNextMenu;
@@ -317,11 +317,11 @@ TEST_F(CatchSignalDraw, SelectorWithoutChoicesShowsNoText) {
   const CFS_menu_item* target = species_item(&CFS_Target_Species);
   ASSERT_NE(target, nullptr);
   EXPECT_EQ(target->s16NumChoices, 0);
-  s_s16CurrentTab.store(CFS_TAB(CFS_TabTag::SPECIES));
+  s_s16CurrentTab.store(CFS_TabIndex(CFS_TabTag::SPECIES));
   const S32 O = 81;
   for (S16 row : {1, 2, 3}) {
     SCOPED_TRACE(row);
-    s_CFSMenuTabs[CFS_TAB(CFS_TabTag::SPECIES)].s16CurrentMenuIndex = row;
+    s_CFSMenuTabs[CFS_TabIndex(CFS_TabTag::SPECIES)].s16CurrentMenuIndex = row;
     Page p;
     draw(p);
     const S32 y = 353 - 54 * (row - 1);
@@ -355,8 +355,8 @@ TEST_F(CatchSignalDraw, WideLanguageDrawsTheEnglishTextsWidened) {
 TEST_F(CatchSignalDraw, OpenMenuAsPng) {
   COLOR_vResetForTests();
   opened(kAda);
-  s_s16CurrentTab.store(CFS_TAB(CFS_TabTag::SPECIES));
-  s_CFSMenuTabs[CFS_TAB(CFS_TabTag::SPECIES)].s16CurrentMenuIndex = 1;
+  s_s16CurrentTab.store(CFS_TabIndex(CFS_TabTag::SPECIES));
+  s_CFSMenuTabs[CFS_TabIndex(CFS_TabTag::SPECIES)].s16CurrentMenuIndex = 1;
   Page p;
   draw(p);
   const std::string dir = std::string(TORVEX_BINARY_DIR) + "/catch_signal_png";

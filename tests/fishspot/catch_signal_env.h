@@ -201,7 +201,7 @@ class CatchSignalTest : public ::testing::Test {
     return out;
   }
   static CFS_menu_item* species_item(CFS_PHRASE title) {
-    return T_CATCH_SIGNAL_pFindItem(title, nullptr, CFS_TAB(CFS_TabTag::SPECIES));
+    return T_CATCH_SIGNAL_pFindItem(title, nullptr, CFS_TabIndex(CFS_TabTag::SPECIES));
   }
 
   test_support::TempRoot root_;

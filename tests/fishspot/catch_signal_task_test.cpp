@@ -137,7 +137,7 @@ TEST_F(CatchSignalTask, FirstOpeningLoadsRegistersLayerThenKeysAndBuildsSpecies)
   ASSERT_NE(button, nullptr);
   EXPECT_EQ(button->eMenuType, PNG_ACTION);
   EXPECT_EQ(button->p2Function, T_CATCH_SIGNAL_vExecSpeciesSearch);
-  EXPECT_EQ(s_CFSMenuTabs[CFS_TAB(CFS_TabTag::SPECIES)].s16NumMenuItems, 7);
+  EXPECT_EQ(s_CFSMenuTabs[CFS_TabIndex(CFS_TabTag::SPECIES)].s16NumMenuItems, 7);
   for (const char* id : {"CS01", "CS02", "CS03", "CS04", "CS05", "CS06"}) EXPECT_EQ(get_id(id), 0u) << id;
 }
 
@@ -147,16 +147,16 @@ TEST_F(CatchSignalTask, ReopeningKeepsTheSameLakeAndReloadsAnother) {
   lakes({kAda, kBow});
   start();
   open(0);
-  T_CATCH_SIGNAL_vResetValue(&CFS_Weather, nullptr, CFS_TAB(CFS_TabTag::SPECIES), 2);
-  T_CATCH_SIGNAL_vResetValue(&CFS_Inlets, &CFS_Lake_Region, CFS_TAB(CFS_TabTag::ADVANCED), 1);
+  T_CATCH_SIGNAL_vResetValue(&CFS_Weather, nullptr, CFS_TabIndex(CFS_TabTag::SPECIES), 2);
+  T_CATCH_SIGNAL_vResetValue(&CFS_Inlets, &CFS_Lake_Region, CFS_TabIndex(CFS_TabTag::ADVANCED), 1);
   pump();
   T_CATCH_SIGNAL_vCloseMenu();
-  const CFS_menu_item* first = s_CFSMenuTabs[CFS_TAB(CFS_TabTag::SPECIES)].pFirstItem;
+  const CFS_menu_item* first = s_CFSMenuTabs[CFS_TabIndex(CFS_TabTag::SPECIES)].pFirstItem;
   clear();
   open(0);
   EXPECT_EQ(get("CS04"), 2u);
   EXPECT_EQ(get("CS09"), 1u);
-  EXPECT_EQ(s_CFSMenuTabs[CFS_TAB(CFS_TabTag::SPECIES)].pFirstItem, first);
+  EXPECT_EQ(s_CFSMenuTabs[CFS_TabIndex(CFS_TabTag::SPECIES)].pFirstItem, first);
   EXPECT_EQ(species_item(&CFS_Weather)->s16CurrentSelection, 2);
   EXPECT_EQ(claims.size(), 2u);
   T_CATCH_SIGNAL_vCloseMenu();
@@ -185,7 +185,7 @@ TEST_F(CatchSignalTask, FirstOpeningResetsEvenForTheLakeAlreadyLoaded) {
   open(0);
   EXPECT_EQ(get("CS04"), 0u);
   EXPECT_EQ(get("CS33"), 0u);
-  EXPECT_EQ(s_CFSMenuTabs[CFS_TAB(CFS_TabTag::SPECIES)].s16NumMenuItems, 7);
+  EXPECT_EQ(s_CFSMenuTabs[CFS_TabIndex(CFS_TabTag::SPECIES)].s16NumMenuItems, 7);
   EXPECT_EQ(s_bFirstBoot.load(), FALSE);
   EXPECT_EQ(s_bReloadSpecies.load(), FALSE);
   EXPECT_EQ(T_MESSAGEBOX_u32CountConf(), 0u);
@@ -195,10 +195,10 @@ TEST_F(CatchSignalTask, OpeningWhileUpSelectsOptionsAndTakesNoKeysAgain) {
   lakes({kAda, kBow});
   start();
   open(0);
-  s_s16CurrentTab.store(CFS_TAB(CFS_TabTag::ADVANCED));
+  s_s16CurrentTab.store(CFS_TabIndex(CFS_TabTag::ADVANCED));
   clear();
   open(0);
-  EXPECT_EQ(s_s16CurrentTab.load(), CFS_TAB(CFS_TabTag::OPTIONS));
+  EXPECT_EQ(s_s16CurrentTab.load(), CFS_TabIndex(CFS_TabTag::OPTIONS));
   EXPECT_TRUE(claims.empty());
   EXPECT_TRUE(layers.empty());
   EXPECT_EQ(s_bCatchSignalMenuUp.load(), TRUE);
@@ -275,13 +275,13 @@ TEST_F(CatchSignalTask, KeyReachingAClosedMenuIsDroppedWithALogLine) {
   start();
   open(0);
   T_CATCH_SIGNAL_vCloseMenu();
-  const S16 row = s_CFSMenuTabs[CFS_TAB(CFS_TabTag::OPTIONS)].s16CurrentMenuIndex;
+  const S16 row = s_CFSMenuTabs[CFS_TabIndex(CFS_TabTag::OPTIONS)].s16CurrentMenuIndex;
   test_support::took_signal(SEMA_KEYCLICK_GOOD);
   test_support::took_signal(SEMA_KEYCLICK_BAD);
   test_support::LogCapture log;
   key(KEY_BIT_CURSOR, 1);
   EXPECT_TRUE(log.contains("menu closed, key 16 dropped"));
-  EXPECT_EQ(s_CFSMenuTabs[CFS_TAB(CFS_TabTag::OPTIONS)].s16CurrentMenuIndex, row);
+  EXPECT_EQ(s_CFSMenuTabs[CFS_TabIndex(CFS_TabTag::OPTIONS)].s16CurrentMenuIndex, row);
   EXPECT_FALSE(test_support::took_signal(SEMA_KEYCLICK_GOOD));
   EXPECT_FALSE(test_support::took_signal(SEMA_KEYCLICK_BAD));
 }
@@ -290,7 +290,7 @@ TEST_F(CatchSignalTask, ShutdownFreesTheRecordAndEveryItemAndAcknowledges) {
   lakes({kAda});
   start();
   open(0);
-  ASSERT_NE(s_CFSMenuTabs[CFS_TAB(CFS_TabTag::ADVANCED)].pFirstItem, nullptr);
+  ASSERT_NE(s_CFSMenuTabs[CFS_TabIndex(CFS_TabTag::ADVANCED)].pFirstItem, nullptr);
   auto* m = H_MEMORY_pNewMessage<GENERIC_MESSAGE>(CMD_ID_SHUTDOWN);
   test_support::took_signal(SEMA_KEYBOARD_LONG_GOTO);
   L_MBOX_Send(M_CATCH_SIGNAL, &m->msghdr, 2, SEMA_KEYBOARD_LONG_GOTO);
@@ -302,138 +302,116 @@ TEST_F(CatchSignalTask, ShutdownFreesTheRecordAndEveryItemAndAcknowledges) {
   EXPECT_EQ(s_pSelectedMenuItem.load(), nullptr);
 }
 
-// ---- The end of a search ----
+// ---- The task around a search ----
 
-class CatchSignalSearchEnd : public CatchSignalTest {
+// The task's thread runs one turn of its loop (a search action among the
+// messages) while the test acts as the view and navigation tasks.
+class CatchSignalSearching : public CatchSignalTest {
  public:
   void SetUp() override {
     CatchSignalTest::SetUp();
     G_TRUETYPE_vResetForTests();
     ASSERT_TRUE(G_TRUETYPE_bInit());
+    words_.assign(800 * 480 / 2 + 2, 0);
+    G_BUFFERS_pCreateBitmap(800, 480, &page_, words_.data());
     lakes({kAda});
     start();
     open(0);
+    // "Execute Search" of the Species tab highlighted, as a drawing leaves it.
+    s_s16CurrentTab.store(CFS_TabIndex(CFS_TabTag::SPECIES));
+    s_CFSMenuTabs[CFS_TabIndex(CFS_TabTag::SPECIES)].s16CurrentMenuIndex = 7;
+    draw();
+    ASSERT_EQ(s_pSelectedMenuItem.load(), species_item(&CFS_Execute_Search));
   }
-  // A search of the lake's cells at most `deepest` ft deep, as the actions run it.
-  static void search(int deepest) {
-    FISH_INFO_SPECIES_SEARCH_INFO s{};
-    s.s32SearchInfo = 1;
-    s.sSearchInfo[0] = {0, deepest, 0, 15, 0, 15, 0, 15, 99, 0, 0, 15};
-    T_CATCH_SIGNAL_vSearchStarted();
-    Cfs_SearchLakeBySpieces(&s);
+  void TearDown() override {
+    if (task_.joinable()) {
+      T_CATCH_SIGNAL_vResetCatchSignalMenuStatus(FALSE);
+      turn_ended();
+    }
+    CatchSignalTest::TearDown();
   }
-  // Runs the wait in a thread of its own, as the task does.
-  void await() {
+  void draw() { T_CATCH_SIGNAL_vDrawCatchSignalMenu(&page_, nullptr); }
+  static void post_key(U32 bit, CURSOR_POSITION cursor) {
+    auto* k = H_MEMORY_pNewMessage<MSG_KEY_CHANGE>(CMD_ID_KEY_CHANGE);
+    k->key = bit;
+    k->state = KEY_DOWN;
+    k->count = 1;
+    k->cursor = cursor;
+    H_MEMORY_eSendMail(M_CATCH_SIGNAL, &k->header.msghdr, 1);
+  }
+  void turn() {
     done_ = false;
-    waiter_ = std::thread([this] {
-      result_ = T_CATCH_SIGNAL_bAwaitSearchEnd();
+    task_ = std::thread([this] {
+      T_CATCH_SIGNAL_vServeOneEvent();
       done_ = true;
     });
   }
-  // Moves the virtual clock in 2 ms steps until the wait ended.
-  bool ended() {
+  // The search ran and its action waits for the drawing.
+  bool searching() {
+    return test_support::eventually([] {
+      BOOLEAN finished = FALSE;
+      vGetCfsStatus(nullptr, nullptr, nullptr, nullptr, &finished, nullptr, nullptr, nullptr);
+      return s_bSearching.load() != FALSE && finished != FALSE;
+    });
+  }
+  // Moves the virtual clock in 2 ms steps until the turn ended.
+  bool turn_ended() {
     const bool ok = test_support::eventually([this] {
       svc_clock::advance_ms(2);
       return done_.load();
     });
-    if (waiter_.joinable()) waiter_.join();
+    if (task_.joinable()) task_.join();
     return ok;
   }
-  void TearDown() override {
-    if (waiter_.joinable()) {
-      s_bSearching.store(FALSE);
-      ended();
-    }
-    CatchSignalTest::TearDown();
+  // The wait goes on while nothing ends it.
+  bool still_waiting() {
+    svc_clock::advance_ms(20);
+    test_support::settle();
+    return !done_.load();
   }
-  std::thread waiter_;
+
+  BITMAP page_{};
+  std::vector<U32> words_;
+  std::thread task_;
   std::atomic<bool> done_{false};
-  BOOLEAN result_ = FALSE;
 };
 
-TEST_F(CatchSignalSearchEnd, WaitEndsWhenTheDrawingSawTheSearchEnd) {
-  const struct {
-    const char* what;
-    int deepest;
-    BOOLEAN none;
-  } cases[] = {{"points", 100, FALSE}, {"no point", 1, TRUE}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    search(c.deepest);
-    await();
-    // Not before a drawing saw it.
-    test_support::settle();
-    svc_clock::advance_ms(10);
-    test_support::settle();
-    EXPECT_FALSE(done_.load());
-    BITMAP page{};
-    std::vector<U32> words(800 * 480 / 2 + 2, 0);
-    G_BUFFERS_pCreateBitmap(800, 480, &page, words.data());
-    T_CATCH_SIGNAL_vDrawCatchSignalMenu(&page, nullptr);
-    ASSERT_TRUE(ended());
-    EXPECT_EQ(result_, c.none);
-    EXPECT_EQ(s_bNoResults.load(), c.none);
-    EXPECT_EQ(s_bSearching.load(), FALSE);
-  }
+// A key pressed while the search runs waits in the mailbox; the search found
+// points and closed the menu, so the key is dropped with a log line.
+TEST_F(CatchSignalSearching, KeyWaitingBehindASearchThatClosedTheMenuIsDropped) {
+  test_support::LogCapture log;
+  post_key(KEY_BIT_CURSOR, CURSOR_EAST);
+  turn();
+  ASSERT_TRUE(searching());
+  post_key(KEY_BIT_EXIT, CURSOR_UP);
+  ASSERT_TRUE(still_waiting());
+  draw();
+  ASSERT_TRUE(turn_ended());
+  EXPECT_TRUE(log.contains("found 6 points"));
+  EXPECT_EQ(s_bCatchSignalMenuUp.load(), FALSE);
+  EXPECT_TRUE(log.contains("menu closed, key 8 dropped"));
+  EXPECT_EQ(L_MBOX_Receive(M_CATCH_SIGNAL), nullptr);
 }
 
-// The navigation task removed the layer while the search ran: no drawing will
-// see its end; the engine's finished flag ends the wait, and the task reads
-// its mailbox again.
-TEST_F(CatchSignalSearchEnd, LayerRemovedMidSearchEndsTheWaitOnTheEngineFlag) {
-  search(100);
-  await();
-  test_support::settle();
-  svc_clock::advance_ms(10);
-  test_support::settle();
-  ASSERT_FALSE(done_.load());
+// The navigation task removed the layer while the search ran: no drawing
+// will see its end, yet the task gets back to its mailbox.
+TEST_F(CatchSignalSearching, LayerRemovedMidSearchLeavesTheTaskReadingItsMailbox) {
+  post_key(KEY_BIT_CURSOR, CURSOR_EAST);
+  turn();
+  ASSERT_TRUE(searching());
+  ASSERT_TRUE(still_waiting());
   U_KEYBOARD_bUnregisterKeys(M_CATCH_SIGNAL, 0x1FFFE);
   U_VIEW_bUnRegisterLayer(NAV_CATCH_SIGNAL_LAYER);
   T_CATCH_SIGNAL_vResetCatchSignalMenuStatus(FALSE);
-  ASSERT_TRUE(ended());
-  EXPECT_EQ(result_, FALSE);
+  ASSERT_TRUE(turn_ended());
   EXPECT_EQ(s_bSearching.load(), FALSE);
-  // The mailbox is read again.
-  set("CS04", 0);
+  // The next message is read and handled.
   auto* m = H_MEMORY_pNewMessage<GENERIC_MESSAGE>(CMD_ID_SHUTDOWN);
   H_MEMORY_eSendMail(M_CATCH_SIGNAL, &m->msghdr, 2);
-  std::thread task([] { T_CATCH_SIGNAL_vServeOneEvent(); });
-  task.join();
+  turn();
+  ASSERT_TRUE(turn_ended());
   EXPECT_EQ(L_MBOX_Receive(M_CATCH_SIGNAL), nullptr);
   EXPECT_EQ(s_AdvancedSearch, nullptr);
-}
-
-// A search that did not run (no lake) leaves the engine's finished flag
-// FALSE: the wait ends at once as for no points, with the message.
-TEST_F(CatchSignalSearchEnd, SearchThatDidNotRunEndsAtOnceWithTheMessage) {
-  fishspot_test::reset_engine(*CFishSearch::instance());
-  search(100);
-  await();
-  ASSERT_TRUE(ended());
-  EXPECT_EQ(result_, TRUE);
-  EXPECT_EQ(s_bNoResults.load(), TRUE);
-  EXPECT_EQ(s_bSearching.load(), FALSE);
-  char head[128];
-  T_MESSAGEBOX_vCopyHeadStatement(head, sizeof head);
-  EXPECT_STREQ(head, "No results found within search area.");
-}
-
-TEST_F(CatchSignalSearchEnd, CloseAfterSearchSelectsTheTabRowAndClosesOnce) {
-  s_s16CurrentTab.store(CFS_TAB(CFS_TabTag::ADVANCED));
-  s_CFSMenuTabs[CFS_TAB(CFS_TabTag::ADVANCED)].s16CurrentMenuIndex = 7;
-  s_bNoResults.store(TRUE);
-  clear();
-  T_CATCH_SIGNAL_vCloseAfterSearch();
-  pump_out();
-  EXPECT_EQ(s_CFSMenuTabs[CFS_TAB(CFS_TabTag::ADVANCED)].s16CurrentMenuIndex, 0);
-  EXPECT_EQ(releases, std::vector<U32>{0x1FFFE});
-  EXPECT_EQ(s_bCatchSignalMenuUp.load(), FALSE);
-  EXPECT_EQ(s_bNoResults.load(), FALSE);
-  // Already closed by the navigation task: nothing released twice.
-  clear();
-  T_CATCH_SIGNAL_vCloseAfterSearch();
-  pump_out();
-  EXPECT_TRUE(releases.empty());
 }
 
 }  // namespace
