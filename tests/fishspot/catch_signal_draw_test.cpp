@@ -137,7 +137,9 @@ TEST_F(CatchSignalDraw, MenuEdgesFollowTheDataBoxOrigin) {
     EXPECT_EQ(p.at(c.left, 460), colour(32));
     EXPECT_EQ(p.at(c.left + 3, 443), colour(238));
     EXPECT_EQ(p.at(c.right, 460), colour(32));
-    if (c.right < 799) EXPECT_EQ(p.at(c.right + 1, 460), kBack);
+    if (c.right < 799) {
+      EXPECT_EQ(p.at(c.right + 1, 460), kBack);
+    }
     // The closing line left of the menu, from the bottom of the panel up.
     EXPECT_EQ(p.at(c.left - 1, 20), colour(32));
     EXPECT_EQ(p.at(c.left - 1, 300), colour(32));
