@@ -39,8 +39,6 @@ void fatal(const char* pcText) {
   U_RESET_vReset(FALSE, FALSE);
 }
 
-const char* english(CFS_PHRASE pPhrase) { return pPhrase != nullptr ? (*pPhrase)[0] : nullptr; }
-
 UNIT_TYPE depth_unit_of(U32 u32Unit) { return u32Unit == U_METRES ? U_METRES : U_FEET; }
 
 void register_keys() {
@@ -52,26 +50,11 @@ void register_keys() {
 
 void write_u32(FOURCHARID fcid, U32 u32Value) { H_DATABASE_bUpdateValueU32(fcid, u32Value, CATCH_SIGNAL_PRIORITY); }
 
-// A selector of the Species tab over the lake's names: each name matched to
-// a row of the table; at most fifteen choices are kept.
-CFS_menu_item* name_selector(CFS_PHRASE pTitle, FOURCHARID fcid) {
+// A selector of the Species tab, written 0.
+CFS_menu_item* selector(CFS_PHRASE pTitle, FOURCHARID fcid) {
   CFS_menu_item* p = T_CATCH_SIGNAL_pNewItem(pTitle, SELECTOR, fcid);
   if (p != nullptr) write_u32(fcid, 0);
   return p;
-}
-
-S16 capped(S32 s32Count, S32 s32Max) {
-  if (s32Count < 0) return 0;
-  const S32 limit = s32Max < CFS_MAX_CHOICES ? s32Max : CFS_MAX_CHOICES;
-  return static_cast<S16>(s32Count < limit ? s32Count : limit);
-}
-
-void fixed_selector(CFS_PHRASE pTitle, FOURCHARID fcid, const CFS_PHRASE* pTable) {
-  CFS_menu_item* p = name_selector(pTitle, fcid);
-  if (p == nullptr) return;
-  p->s16NumChoices = CFS_CONDITIONS;
-  for (int i = 0; i < CFS_CONDITIONS; ++i) p->pChoices[i] = pTable[i];
-  if (T_CATCH_SIGNAL_vAddMenu(CFS_TabIndex(CFS_TabTag::SPECIES), p, nullptr, nullptr) == FALSE) H_MEMORY_vFree(p);
 }
 
 void add_or_free(CFS_menu_item* p) {
@@ -80,41 +63,32 @@ void add_or_free(CFS_menu_item* p) {
   }
 }
 
-// The Species tab for the lake just loaded (tab 1, empty before).
+void fixed_selector(CFS_PHRASE pTitle, FOURCHARID fcid, const CFS_PHRASE* pTable) {
+  CFS_menu_item* p = selector(pTitle, fcid);
+  if (p == nullptr) return;
+  p->s16NumChoices = CFS_CONDITIONS;
+  for (int i = 0; i < CFS_CONDITIONS; ++i) p->pChoices[i] = pTable[i];
+  add_or_free(p);
+}
+
+// The Species tab for the lake just loaded (tab 1, empty before): the
+// lake's species, then the seasons and times of day of species 0, season 0
+// (the rebuild that a changed choice runs), at most fifteen choices each.
 void build_species_tab() {
   const CFS_FISH_SEARCH_INFO* info = s_pFishSearch;
-  const S16 species = info != nullptr ? capped(info->s32MaxFishInfo, CFS_MAX_SPECIES) : 0;
-
-  if (CFS_menu_item* p = name_selector(&CFS_Target_Species, MAKE_FOURCHARID('C', 'S', '0', '1'))) {
-    p->s16NumChoices = species;
-    for (S16 i = 0; i < species; ++i) {
-      p->pChoices[i] =
-          T_CATCH_SIGNAL_pMatchChoice(info->sFishInfo[i].cFishSpeciesName, s_AvailableCFSFishTypes, CFS_FISH_TYPES);
+  if (CFS_menu_item* p = selector(&CFS_Target_Species, MAKE_FOURCHARID('C', 'S', '0', '1'))) {
+    const S32 species = info == nullptr                          ? 0
+                        : info->s32MaxFishInfo < CFS_MAX_SPECIES ? info->s32MaxFishInfo
+                                                                 : CFS_MAX_SPECIES;
+    for (S32 i = 0; i < species; ++i) {
+      T_CATCH_SIGNAL_s16AddChoice(p, info->sFishInfo[i].cFishSpeciesName, s_AvailableCFSFishTypes, CFS_FISH_TYPES);
     }
     add_or_free(p);
   }
-  const SINGLE_FISH_INFO* first = species > 0 ? &info->sFishInfo[0] : nullptr;
-  const S16 seasons = first != nullptr ? capped(first->s32FishSeason, CFS_MAX_SEASONS) : 0;
-  if (CFS_menu_item* p = name_selector(&CFS_Time_of_Year, MAKE_FOURCHARID('C', 'S', '0', '2'))) {
-    p->s16NumChoices = seasons;
-    for (S16 j = 0; j < seasons; ++j) {
-      p->pChoices[j] =
-          T_CATCH_SIGNAL_pMatchChoice(first->sFishSeason[j].cFishInfoSeasonName, s_AvailableCFSSeasons, CFS_SEASONS);
-    }
-    add_or_free(p);
-  }
-  const FISH_INFO_SEASON* season = seasons > 0 ? &first->sFishSeason[0] : nullptr;
-  const S16 times = season != nullptr ? capped(season->s32FishTimeofDay, CFS_MAX_TIMES_OF_DAY) : 0;
-  if (CFS_menu_item* p = name_selector(&CFS_Time_of_Day, MAKE_FOURCHARID('C', 'S', '0', '3'))) {
-    p->s16NumChoices = times;
-    for (S16 j = 0; j < times; ++j) {
-      p->pChoices[j] = T_CATCH_SIGNAL_pMatchChoice(season->sFishTimeofDay[j].cFishInfoTimeofDay,
-                                                   s_AvailableCFSTimeOfDay, CFS_TIMES_OF_DAY);
-    }
-    const char* c0 = times > 0 ? english(p->pChoices[0]) : nullptr;
-    if (c0 != nullptr && std::strcmp(c0, "None") == 0) p->pChoices[0] = &CFS_Select;
-    add_or_free(p);
-  }
+  add_or_free(selector(&CFS_Time_of_Year, MAKE_FOURCHARID('C', 'S', '0', '2')));
+  add_or_free(selector(&CFS_Time_of_Day, MAKE_FOURCHARID('C', 'S', '0', '3')));
+  T_CATCH_SIGNAL_vModifyMenu(&CFS_Time_of_Year);
+  T_CATCH_SIGNAL_vModifyMenu(&CFS_Time_of_Day);
   fixed_selector(&CFS_Weather, MAKE_FOURCHARID('C', 'S', '0', '4'), s_AvailableWeatherCondition);
   fixed_selector(&CFS_Wind, MAKE_FOURCHARID('C', 'S', '0', '5'), s_AvailableWindCondition);
   fixed_selector(&CFS_Water, MAKE_FOURCHARID('C', 'S', '0', '6'), s_AvailableWaterCondition);
@@ -180,8 +154,8 @@ void T_CATCH_SIGNAL_vSetupCatchSignalMenu(U32 u32Index) {
 
   bool ok = name != nullptr;
   if (ok && (Cfs_IsLakeLoaded() == FALSE || differ)) {
-    ok = Cfs_LoadLakeData(U_CFS_pGetPath(u32Index), U_CFS_pGetLakeDirectory(u32Index), const_cast<char*>(name)) !=
-         FALSE;
+    ok =
+        Cfs_LoadLakeData(U_CFS_pGetPath(u32Index), U_CFS_pGetLakeDirectory(u32Index), const_cast<char*>(name)) != FALSE;
   }
   if (!ok) {
     log_me("[%d]%s: no lake data\n", __LINE__, kFn);
@@ -239,13 +213,16 @@ void T_CATCH_SIGNAL_vHandleMessage(GENERIC_MESSAGE* pMessage) {
       T_CATCH_SIGNAL_vHandleNewData(m->FourCharId, &value);
       break;
     }
-    case CMD_ID_KEY_CHANGE: handle_key(reinterpret_cast<const MSG_KEY_CHANGE*>(pMessage)); break;
+    case CMD_ID_KEY_CHANGE:
+      handle_key(reinterpret_cast<const MSG_KEY_CHANGE*>(pMessage));
+      break;
     case CMD_ID_SHUTDOWN:
       if (s_AdvancedSearch != nullptr) H_MEMORY_vFree(s_AdvancedSearch);
       s_AdvancedSearch = nullptr;
       free_all_tabs();
       break;
-    default: break;
+    default:
+      break;
   }
   H_MEMORY_vDumpMail(&pMessage->msghdr);
 }

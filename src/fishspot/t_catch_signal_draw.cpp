@@ -205,8 +205,7 @@ const char* choice_text(const CFS_menu_item* p) { return english(T_CATCH_SIGNAL_
 UNIT_TYPE depth_unit() { return s_eCurrentDepthUnit.load() == U_METRES ? U_METRES : U_FEET; }
 
 void slider_value(const CFS_menu_item* p, char* out, std::size_t bytes) {
-  std::snprintf(out, bytes, "%d%s", static_cast<int>(p->s16CurrentSelection),
-                depth_unit() == U_METRES ? "m" : "ft");
+  std::snprintf(out, bytes, "%d%s", static_cast<int>(p->s16CurrentSelection), depth_unit() == U_METRES ? "m" : "ft");
 }
 
 void arrows_around(BITMAP* b, const CFS_menu_item* p, S32 textX, S32 textW, S32 y) {
@@ -295,8 +294,8 @@ void popup(BITMAP* b, const LAYOUT& g, CFS_menu_item* pOwner) {
   }
   if (scrolls) {
     const ICON* footer = s_bScrollUp.load() != FALSE && s_bScrollDown.load() != FALSE ? &QV_Druve_Footer_Both
-                         : s_bScrollUp.load() != FALSE                                 ? &QV_Druve_Footer_Up
-                                                                                       : &QV_Druve_Footer_Down;
+                         : s_bScrollUp.load() != FALSE                                ? &QV_Druve_Footer_Up
+                                                                                      : &QV_Druve_Footer_Down;
     line(b, 238, P, boxY + 1, P + 409, boxY + 1);
     icon(b, footer, P + (410 - iw(footer)) / 2, boxY + 3);
   }

@@ -31,9 +31,8 @@ namespace {
 
 // Distinct colours for the entries the layer uses.
 constexpr COLOR kBack = 0x0841;
-const std::pair<U32, COLOR> kColours[] = {{32, 0x1082}, {35, 0xFFFF}, {236, 0x18C3}, {237, 0x2104},
-                                          {238, 0x2945}, {239, 0x3186}, {240, 0x39C7}, {241, 0xF81F},
-                                          {242, 0x4208}};
+const std::pair<U32, COLOR> kColours[] = {{32, 0x1082},  {35, 0xFFFF},  {236, 0x18C3}, {237, 0x2104}, {238, 0x2945},
+                                          {239, 0x3186}, {240, 0x39C7}, {241, 0xF81F}, {242, 0x4208}};
 COLOR colour(U32 entry) {
   for (const auto& [e, c] : kColours) {
     if (e == entry) return c;
@@ -173,8 +172,8 @@ TEST_F(CatchSignalDraw, LakeNameOfFortyBytesIsWholeAndOfFortyOneCut) {
       POINT at{x, 452};
       G_STRING_vPut(&want.bmp, colour(35), &at, myriad_pro_bold_size17_font_def_ptr,
                     reinterpret_cast<const BYTE*>(piece));
-      x += static_cast<S32>(G_STRING_u32GetWidth(myriad_pro_bold_size17_font_def_ptr,
-                                                 reinterpret_cast<const BYTE*>(piece)));
+      x += static_cast<S32>(
+          G_STRING_u32GetWidth(myriad_pro_bold_size17_font_def_ptr, reinterpret_cast<const BYTE*>(piece)));
     }
     const auto drawn = p.of(colour(35), 80, 441, 640, 38);
     ASSERT_FALSE(drawn.empty());
@@ -280,9 +279,16 @@ TEST_F(CatchSignalDraw, CountsGetACommaEveryThreeDigits) {
   const struct {
     S32 value;
     const char* text;
-  } cases[] = {{0, "0"},          {7, "7"},          {999, "999"},          {1000, "1,000"},
-               {12345, "12,345"}, {999999, "999,999"}, {1234567, "1,234,567"}, {-1234, "-1,234"},
-               {INT_MAX, "2,147,483,647"}, {INT_MIN, "-2,147,483,648"}};
+  } cases[] = {{0, "0"},
+               {7, "7"},
+               {999, "999"},
+               {1000, "1,000"},
+               {12345, "12,345"},
+               {999999, "999,999"},
+               {1234567, "1,234,567"},
+               {-1234, "-1,234"},
+               {INT_MAX, "2,147,483,647"},
+               {INT_MIN, "-2,147,483,648"}};
   for (const auto& c : cases) {
     char out[32];
     T_CATCH_SIGNAL_vFormatCount(c.value, out, sizeof out);
@@ -347,7 +353,8 @@ TEST_F(CatchSignalDraw, WideLanguageDrawsTheEnglishTextsWidened) {
   std::snprintf(wide, 32, "CatchSignal");
   T_MENU_vWidenInPlace(wide, sizeof wide);
   G_STRING_vPut(&want.bmp, colour(35), &at, arialuni_size17_font_def_ptr, reinterpret_cast<const BYTE*>(wide));
-  const S32 w = static_cast<S32>(G_STRING_u32GetWidth(arialuni_size17_font_def_ptr, reinterpret_cast<const BYTE*>(wide)));
+  const S32 w =
+      static_cast<S32>(G_STRING_u32GetWidth(arialuni_size17_font_def_ptr, reinterpret_cast<const BYTE*>(wide)));
   const auto drawn = p.of(colour(35), 90, 441, w - 2, 38);
   ASSERT_FALSE(drawn.empty());
   EXPECT_EQ(drawn, want.of(colour(35), 90, 441, w - 2, 38));

@@ -58,7 +58,8 @@ inline std::string lake_json(const Lake& l) {
   std::ostringstream j;
   j << R"({"name": ")" << l.folder << R"(", "display": ")" << l.name
     << R"(", "rows": 4, "cols": 5, "cell_size": 30, "xll": 376015, "yll": 5210015, "zone": 15, "cells": [)";
-  for (int i = 0; i < 6; ++i) j << (i ? ", " : "") << R"({"pos": )" << i << R"(, "depth": )" << (i == 0 && l.deepest ? l.deepest : 12) << "}";
+  for (int i = 0; i < 6; ++i)
+    j << (i ? ", " : "") << R"({"pos": )" << i << R"(, "depth": )" << (i == 0 && l.deepest ? l.deepest : 12) << "}";
   j << R"(], "species": )" << l.species << "}";
   return j.str();
 }
@@ -181,8 +182,11 @@ class CatchSignalTest : public ::testing::Test {
             claims.push_back({k->keys, k->repeat != FALSE});
             break;
           }
-          case CMD_ID_UNREGISTER_FOR_KEYS: releases.push_back(reinterpret_cast<MSG_UNREGISTER_FOR_KEYS*>(h)->keys); break;
-          default: break;
+          case CMD_ID_UNREGISTER_FOR_KEYS:
+            releases.push_back(reinterpret_cast<MSG_UNREGISTER_FOR_KEYS*>(h)->keys);
+            break;
+          default:
+            break;
         }
         H_MEMORY_vDumpMail(h);
       }

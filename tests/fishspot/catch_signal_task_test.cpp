@@ -126,8 +126,7 @@ TEST_F(CatchSignalTask, FirstOpeningLoadsRegistersLayerThenKeysAndBuildsSpecies)
   EXPECT_STREQ(name, "Ada shown");
   // The species and the first species' first season and times of day; an
   // unmatched name reads "UNKNOWN", lower case matches, "None" reads "Select".
-  EXPECT_EQ(choices(species_item(&CFS_Target_Species)),
-            (std::vector<std::string>{"Bluegill", "Walleye", "UNKNOWN"}));
+  EXPECT_EQ(choices(species_item(&CFS_Target_Species)), (std::vector<std::string>{"Bluegill", "Walleye", "UNKNOWN"}));
   EXPECT_EQ(choices(species_item(&CFS_Time_of_Year)), (std::vector<std::string>{"Summer"}));
   EXPECT_EQ(choices(species_item(&CFS_Time_of_Day)), (std::vector<std::string>{"Select", "Morning"}));
   EXPECT_EQ(choices(species_item(&CFS_Weather)), (std::vector<std::string>{"Select", "Clear Skies", "Hazy Skies"}));
