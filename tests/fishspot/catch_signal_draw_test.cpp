@@ -117,10 +117,10 @@ class CatchSignalDraw : public CatchSignalTest {
   test_support::UiHookDouble hooks_;
 };
 
-const Lake kAda{"Ada", "Ada shown", 40, "[" + species("Bluegill", "Summer", {"Morning"}) + "]"};
+const Lake kDrawn{"Ada", "Ada shown", 40, "[" + species("Bluegill", "Summer", {"Morning"}) + "]"};
 
 TEST_F(CatchSignalDraw, MenuEdgesFollowTheDataBoxOrigin) {
-  opened(kAda);
+  opened(kDrawn);
   const struct {
     U32 x;
     S32 left;
@@ -185,7 +185,7 @@ TEST_F(CatchSignalDraw, LakeNameOfFortyBytesIsWholeAndOfFortyOneCut) {
 // The list box under the popup's title bar: 54 per visible row and 2, from
 // 8 rows on 404 high at y 37.
 TEST_F(CatchSignalDraw, PopupHeightFollowsItsVisibleRows) {
-  opened(kAda);
+  opened(kDrawn);
   const struct {
     const char* what;
     S16 row;
@@ -217,7 +217,7 @@ TEST_F(CatchSignalDraw, PopupHeightFollowsItsVisibleRows) {
 
 // A slider at 0 shows no fill, at the lake's deepest point 126 columns.
 TEST_F(CatchSignalDraw, SliderFillRunsFromNothingTo126Columns) {
-  opened(kAda);
+  opened(kDrawn);
   H_DATABASE_bUpdateValueU32(FOURCC("CS39"), 1, 2);  // Less Than: "Depth" shows
   pump();
   CFS_menu_item* owner = open_popup(3, 2);
@@ -267,7 +267,7 @@ TEST_F(CatchSignalDraw, ProgressFillsEmptyTo364Columns) {
 }
 
 TEST_F(CatchSignalDraw, LoadingShowsOnlyTheProgressWindow) {
-  opened(kAda);
+  opened(kDrawn);
   s_bCFSLoadingComplete.store(FALSE);
   Page p;
   draw(p);
@@ -301,7 +301,7 @@ TEST_F(CatchSignalDraw, CountsGetACommaEveryThreeDigits) {
 
 // The side panel writes "1,234,567 pts" without touching the process locale.
 TEST_F(CatchSignalDraw, SidePanelCountsAndTheLocaleStaysAsItWas) {
-  opened(kAda);
+  opened(kDrawn);
   const std::string before = std::setlocale(LC_NUMERIC, nullptr);
   Page p;
   draw(p);
@@ -343,7 +343,7 @@ TEST_F(CatchSignalDraw, SelectorWithoutChoicesShowsNoText) {
 
 // A wide-text language draws the same English texts, widened, in the Unicode face.
 TEST_F(CatchSignalDraw, WideLanguageDrawsTheEnglishTextsWidened) {
-  opened(kAda);
+  opened(kDrawn);
   language_env::set_language(LANGUAGE_CHINESE_SIMPLIFIED);
   Page p;
   draw(p);
@@ -363,7 +363,7 @@ TEST_F(CatchSignalDraw, WideLanguageDrawsTheEnglishTextsWidened) {
 // The open menu as a picture, in the unit's own colours.
 TEST_F(CatchSignalDraw, OpenMenuAsPng) {
   COLOR_vResetForTests();
-  opened(kAda);
+  opened(kDrawn);
   s_s16CurrentTab.store(CFS_TabIndex(CFS_TabTag::SPECIES));
   s_CFSMenuTabs[CFS_TabIndex(CFS_TabTag::SPECIES)].s16CurrentMenuIndex = 1;
   Page p;
