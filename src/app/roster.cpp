@@ -7,6 +7,7 @@
 #include "chart/t_html.h"
 #include "card/t_pcc.h"
 #include "chart/t_chart_task.h"
+#include "fishspot/t_catch_signal.h"
 #include "inlinetest/t_inlinetest.h"
 #include "livemap/t_mapweaver_live.h"
 #include "nav/t_nav.h"
@@ -99,7 +100,7 @@ const std::array<ROSTER_ROW, ntasks> g_ROSTER_rows = {{
     {63, "BTREMOTETASK", 2048, 90, T_BTREMOTE_vMain, "T_BTREMOTE_vMain"},
     {64, "MESSAGEBOXTASK", 2048, 100, T_MESSAGEBOX_vMain, "T_MESSAGEBOX_vMain"},
     {65, "MAPWEAVERLIVETASK", 16384, 100, T_MAPWEAVER_LIVE_vMain, "T_MAPWEAVER_LIVE_vMain"},
-    {66, "CATCHSIGNALTASK", 4096, 126, nullptr, "T_CATCH_SIGNAL_vMain"},
+    {66, "CATCHSIGNALTASK", 4096, 126, T_CATCH_SIGNAL_vMain, "T_CATCH_SIGNAL_vMain"},
     {67, "IHELMOREMOTETASK", 1024, 126, T_IHELMO_REMOTE_vMain, "T_IHELMO_REMOTE_vMain"},
     {68, "MAPPICKERTASK", 4096, 126, nullptr, "T_CHART_SELECT_vMain"},
     {69, "CHIRPRADARSERVERTASK", 2048, 85, T_RADAR_SERVER_CHIRP_vMain, "T_RADAR_SERVER_CHIRP_vMain"},

@@ -47,6 +47,7 @@
 #include "chart/t_chart_3d_view.h"
 #include "chartoverlay/chartoverlay_hooks.h"
 #include "fishspot/Cfs.h"
+#include "fishspot/t_catch_signal.h"
 #include "fishspot/u_cfs.h"
 #include "chartoverlay/t_nav_ais_menu.h"
 #include "chartoverlay/t_nav_boat.h"
@@ -984,11 +985,13 @@ void wire_nav() {
       .setDepthHighlight = d.setDepthHighlight,
       // The live map drawn again on both chart panes.
       .liveMapRegenerate = T_NAV_vLiveMapRegenerate,
-      // With the search marked unavailable its result is cleared (the
-      // fishing-spot menu's own reset is not built yet).
+      // The navigation task has removed the fishing-spot menu's keys and
+      // layer: the menu is marked closed. With the search marked unavailable
+      // its result is cleared, unless the menu was still up.
       .catchSignalReset =
           [](BOOLEAN bAvailable) {
-            if (bAvailable == FALSE) Cfs_ClearSearchResult();
+            if (bAvailable == FALSE && T_CATCH_SIGNAL_bMenuIsUp() == FALSE) Cfs_ClearSearchResult();
+            T_CATCH_SIGNAL_vResetCatchSignalMenuStatus(FALSE);
           },
   };
   NAV_vSetHooks(&table);
@@ -1171,7 +1174,7 @@ void wire_chartoverlay() {
       .T_NAV_EDIT_bSelectLakeListSetup = T_NAV_EDIT_bSelectLakeListSetup,
       .T_NAV_EDIT_bSelectCGLakeListSetup = select_cg_lake_list,
       .T_NAV_vCopyLakeListPoint = T_NAV_vCopyLakeListPoint,
-      .T_CATCH_SIGNAL_vSetupCatchSignalMenu = d.T_CATCH_SIGNAL_vSetupCatchSignalMenu,
+      .T_CATCH_SIGNAL_vSetupCatchSignalMenu = T_CATCH_SIGNAL_vSetupCatchSignalMenu,
       // The fishing-spot engine and its lake list.
       .Cfs_IsLakeLoaded = Cfs_IsLakeLoaded,
       .vGetCfsStatus = cfs_status,

@@ -35,6 +35,7 @@
 #include "chart/t_chart_3d_view.h"
 #include "chartoverlay/chartoverlay_hooks.h"
 #include "fishspot/Cfs.h"
+#include "fishspot/t_catch_signal.h"
 #include "fishspot/u_cfs.h"
 #include "chartoverlay/t_nav_boat.h"
 #include "chartoverlay/t_nav_chart_menus.h"
@@ -851,7 +852,7 @@ TEST_F(Wiring, ChartOverlayLakeListEntriesKeepTheirDefaultsAndFishingDataIsWired
   // The AIS menu's limits editor and target list are the edit layer's.
   EXPECT_EQ(NAV_hooks().aisTargetListSetup, &T_NAV_vAisTargetListSetup);
   EXPECT_EQ(NAV_hooks().aisLimitsSetup, &T_NAV_EDIT_vAisLimitsSetUp);
-  EXPECT_EQ(h.T_CATCH_SIGNAL_vSetupCatchSignalMenu, d.T_CATCH_SIGNAL_vSetupCatchSignalMenu);
+  EXPECT_EQ(h.T_CATCH_SIGNAL_vSetupCatchSignalMenu, &T_CATCH_SIGNAL_vSetupCatchSignalMenu);
   EXPECT_EQ(h.Cfs_IsLakeLoaded, &Cfs_IsLakeLoaded);
   EXPECT_NE(h.vGetCfsStatus, d.vGetCfsStatus);
   EXPECT_EQ(h.U_CFS_s32ExistingLakeIndex, &U_CFS_s32ExistingLakeIndex);
@@ -901,6 +902,17 @@ TEST_F(Wiring, FishingDataCardsAndTheOverlayReachTheFishingSpotSearch) {
   NAV_hooks().catchSignalReset(FALSE);
   EXPECT_EQ(e.s32GetMatchingCount(), 0);
   EXPECT_EQ(e.s32WriteMatchPixel(3, 4), 1) << "the mark is gone";
+  // The fishing-spot menu still up: the result stays, and the menu is marked down.
+  e.m_s32MatchCount.store(1);
+  T_CATCH_SIGNAL_vResetCatchSignalMenuStatus(TRUE);
+  NAV_hooks().catchSignalReset(FALSE);
+  EXPECT_EQ(e.s32GetMatchingCount(), 1);
+  EXPECT_EQ(T_CATCH_SIGNAL_bMenuIsUp(), FALSE);
+  NAV_hooks().catchSignalReset(FALSE);
+  EXPECT_EQ(e.s32GetMatchingCount(), 0);
+  T_CATCH_SIGNAL_vResetCatchSignalMenuStatus(TRUE);
+  NAV_hooks().catchSignalReset(TRUE);
+  EXPECT_EQ(T_CATCH_SIGNAL_bMenuIsUp(), FALSE);
   e.vClearSearchResult();
 }
 
