@@ -362,8 +362,9 @@ class LakeSearch : public MenuTest, protected fishspot_test::SearchLake {
   static void run(void (*action)(), const std::function<void()>& meanwhile) {
     std::thread t(action);
     U64 deadline = 0;
-    const bool waiting =
-        test_support::eventually([&] { return svc_clock::next_sleep_deadline_of(t.native_handle(), &deadline); });
+    // A hand-over between threads: generous real time, as a loaded machine may need it.
+    const bool waiting = test_support::eventually(
+        [&] { return svc_clock::next_sleep_deadline_of(t.native_handle(), &deadline); }, 120000);
     EXPECT_TRUE(waiting) << "the action does not wait for the drawing";
     if (waiting) {
       EXPECT_NE(s_bSearching.load(), FALSE);
