@@ -208,9 +208,15 @@ void slider_value(const CFS_menu_item* p, char* out, std::size_t bytes) {
   std::snprintf(out, bytes, "%d%s", static_cast<int>(p->s16CurrentSelection), depth_unit() == U_METRES ? "m" : "ft");
 }
 
-void arrows_around(BITMAP* b, const CFS_menu_item* p, S32 textX, S32 textW, S32 y) {
-  if (p->s16CurrentSelection > 0) icon(b, &QV_Druve_Selection_Arrow_Left, textX - 32, y);
-  if (p->s16CurrentSelection < p->s16NumChoices - 1) icon(b, &QV_Druve_Selection_Arrow_Right, textX + textW + 3, y);
+// A highlighted selector's choice centred in `span` pixels from x, with the
+// arrows of the smaller and larger choices that exist (at arrowY).
+void centred_choice(BITMAP* b, const CFS_menu_item* p, S32 x, S32 span, S32 y, S32 arrowY) {
+  const char* c = choice_text(p);
+  const S32 w = width(bold17(), c);
+  const S32 tx = x + (span - w) / 2;
+  put(b, 35, tx, y, bold17(), c);
+  if (p->s16CurrentSelection > 0) icon(b, &QV_Druve_Selection_Arrow_Left, tx - 32, arrowY);
+  if (p->s16CurrentSelection < p->s16NumChoices - 1) icon(b, &QV_Druve_Selection_Arrow_Right, tx + w + 3, arrowY);
 }
 
 void popup(BITMAP* b, const LAYOUT& g, CFS_menu_item* pOwner) {
@@ -252,11 +258,7 @@ void popup(BITMAP* b, const LAYOUT& g, CFS_menu_item* pOwner) {
         s_pSelectedSubmenuItem.store(p);
       }
       if (p->eMenuType == SELECTOR) {
-        const char* c = choice_text(p);
-        const S32 w = width(bold17(), c);
-        const S32 tx = P + (410 - w) / 2;
-        put(b, 35, tx, base + 7, bold17(), c);
-        arrows_around(b, p, tx, w, base - 1);
+        centred_choice(b, p, P, 410, base + 7, base - 1);
       } else if (p->eMenuType == SLIDER) {
         const S32 tray = P + 139;
         icon(b, &QV_Druve_Slider_Tray, tray, base + 3);
@@ -436,11 +438,7 @@ void T_CATCH_SIGNAL_vDrawOpenedTab(BITMAP* pBitmap) {
     if (r == selected) {
       s_pSelectedMenuItem.store(p);
       if (p->eMenuType == SELECTOR) {
-        const char* c = choice_text(p);
-        const S32 w = width(bold17(), c);
-        const S32 tx = O + (488 - w) / 2;
-        put(pBitmap, 35, tx, y + 1, bold17(), c);
-        arrows_around(pBitmap, p, tx, w, y - 7);
+        centred_choice(pBitmap, p, O, 488, y + 1, y - 7);
       } else if (p->eMenuType == ACTION || p->eMenuType == POPUP || p->eMenuType == FLYOUT) {
         icon(pBitmap, &QV_Druve_Action_Arrow, O + 450, summed ? y + 15 : y - 7);
       }

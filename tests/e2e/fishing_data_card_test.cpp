@@ -68,3 +68,13 @@ TEST(FishingDataCard, ACardWithoutTheMarkerIsRefusedForItsSlot) {
 }
 
 }  // namespace
+
+// The fishing-spot task runs in the unit: it publishes its mailbox at start.
+TEST(FishingSpotTask, StartsWithTheUnitAndPublishesItsMailbox) {
+  test_support::TempRoot root{test_support::kFolderOnly};
+  TorvexProcess unit(root.path(), {"quit_sec", "400"}, {{"TORVEX_HEADLESS", "1"}, {"TORVEX_WATCH", "TCGN"}});
+  ASSERT_TRUE(unit.wait_for_output("watch TCGN = 74 (valid)", 60s)) << unit.out();
+  EXPECT_NE(unit.out().find("starting task 66 CATCHSIGNALTASK"), std::string::npos) << unit.out();
+  unit.send_signal(SIGTERM);
+  EXPECT_EQ(unit.wait_exit(30s), 2) << unit.out();
+}

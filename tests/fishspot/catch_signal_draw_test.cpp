@@ -155,11 +155,11 @@ TEST_F(CatchSignalDraw, MenuEdgesFollowTheDataBoxOrigin) {
 // The title: "CatchSignal", ": " and the name, a name of 41 bytes or more cut
 // to 39 and "...".
 TEST_F(CatchSignalDraw, LakeNameOfFortyBytesIsWholeAndOfFortyOneCut) {
-  const std::string base(39, 'W');
+  const std::string base(39, 'i');  // narrow: the whole title fits
   const struct {
     std::string name;
     std::string shown;
-  } cases[] = {{base, base}, {base + "M", base + "M"}, {base + "MN", base + "..."}, {base + "MNOPQ", base + "..."}};
+  } cases[] = {{base, base}, {base + "j", base + "j"}, {base + "jk", base + "..."}, {base + "jklmn", base + "..."}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name.size());
     SetUp();

@@ -152,7 +152,9 @@ TEST_F(CatchSignalTask, ReopeningKeepsTheSameLakeAndReloadsAnother) {
   T_CATCH_SIGNAL_vCloseMenu();
   const CFS_menu_item* first = s_CFSMenuTabs[CFS_TabIndex(CFS_TabTag::SPECIES)].pFirstItem;
   clear();
+  test_support::LogCapture log;
   open(0);
+  EXPECT_EQ(log.count("bLoadLake "), 0) << "not loaded again";
   EXPECT_EQ(get("CS04"), 2u);
   EXPECT_EQ(get("CS09"), 1u);
   EXPECT_EQ(s_CFSMenuTabs[CFS_TabIndex(CFS_TabTag::SPECIES)].pFirstItem, first);
@@ -161,6 +163,7 @@ TEST_F(CatchSignalTask, ReopeningKeepsTheSameLakeAndReloadsAnother) {
   T_CATCH_SIGNAL_vCloseMenu();
   const U32 boxes = T_MESSAGEBOX_u32CountConf();
   open(1);
+  EXPECT_EQ(log.count("bLoadLake "), 1);
   EXPECT_EQ(get("CS04"), 0u);
   EXPECT_EQ(get("CS09"), 0u);
   EXPECT_EQ(get("CS08"), 1u);
@@ -182,6 +185,7 @@ TEST_F(CatchSignalTask, FirstOpeningResetsEvenForTheLakeAlreadyLoaded) {
   set("CS33", 1);
   test_support::LogCapture log;
   open(0);
+  EXPECT_EQ(log.count("bLoadLake "), 0) << "not loaded again";
   EXPECT_EQ(get("CS04"), 0u);
   EXPECT_EQ(get("CS33"), 0u);
   EXPECT_EQ(s_CFSMenuTabs[CFS_TabIndex(CFS_TabTag::SPECIES)].s16NumMenuItems, 7);
