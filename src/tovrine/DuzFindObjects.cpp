@@ -114,23 +114,17 @@ bool DuzFindObjects::findResult() {
   const std::map<DuzTileId, std::vector<DuzFrameTilePtr>> frameTiles =
       m_file->GetFrameTiles(tileFilter, tileDistanceMap);
 
-  // Source tiles searched in this walk, by chart: two frame tiles drawn from
-  // one source tile of one chart load it once, while another chart's tile of
-  // the same id is a tile of its own.
-  QSet<QPair<DuzFile*, DuzTileId>> handled;
+  // Source tiles searched in this walk: frame tiles drawn from one source
+  // tile load it once.
+  QSet<DuzTileId> handled;
   bool stop = false;
   for (auto entry = tileDistanceMap.cbegin(); entry != tileDistanceMap.cend() && !stop; ++entry) {
     const auto group = frameTiles.find(entry.value());
     if (group == frameTiles.end()) continue;
     for (const DuzFrameTilePtr& frameTile : group->second) {
-      // The open-chart set holds the charts of a walk; one closed meanwhile
-      // has nothing left to read.
-      const DuzFilePtr file = frameTile->getFile().toStrongRef();
-      if (file.isNull()) continue;
       const TileIdPtr sourceTileId = frameTile->getSourceTileIdPtr();
-      const QPair<DuzFile*, DuzTileId> key(file.data(), *sourceTileId);
-      if (handled.contains(key)) continue;
-      handled.insert(key);
+      if (handled.contains(*sourceTileId)) continue;
+      handled.insert(*sourceTileId);
 
       // Enough found, and this tile lies beyond the nearest of them.
       if (m_resultsLimit != 0 && m_foundObjects.size() >= m_resultsLimit &&
@@ -138,6 +132,11 @@ bool DuzFindObjects::findResult() {
         stop = true;
         break;
       }
+
+      // The open-chart set holds the charts of a walk; one closed meanwhile
+      // has nothing left to read.
+      const DuzFilePtr file = frameTile->getFile().toStrongRef();
+      if (file.isNull()) continue;
 
       const DuzRenderAssetsPtr renderAssets = renderAssetsFor(file);
       const DuzVectorTilePtr tile = loadTile(*sourceTileId, frameTile->getOffset(m_layer), file, renderAssets);

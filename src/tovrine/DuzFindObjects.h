@@ -28,6 +28,7 @@
 #include "tovrine/DuzVectorObject.h"
 #include "tovrine/DuzVectorTile.h"
 
+#include <QHash>
 #include <QPointF>
 #include <QSharedPointer>
 #include <QVector>
@@ -89,8 +90,10 @@ class DuzFindObjects : public DuzTileFilterInterface {
   // Sorts by distance and cuts to the limit.
   void sortResult();
   // The object's icon from the tile's render items (its ENC items for a
-  // feature with S-52 instructions, prepared first when missing).
-  DuzQImagePtr getIcon(const DuzVectorObject& obj, DuzRenderAssetsPtr renderAssets, DuzVectorTilePtr tile);
+  // feature with S-52 instructions, prepared first when missing). Virtual,
+  // after the tile filter's operations, so that a test can see which objects
+  // fetch one.
+  virtual DuzQImagePtr getIcon(const DuzVectorObject& obj, DuzRenderAssetsPtr renderAssets, DuzVectorTilePtr tile);
 
  private:
   // The render assets for one chart: this search's, or new ones over the
