@@ -20,17 +20,15 @@ namespace DuzLib {
 namespace {
 
 // The centre is held as the target holds a QPointF: in single precision.
-QPointF singlePrecision(QPointF point) {
-  return QPointF(static_cast<float>(point.x()), static_cast<float>(point.y()));
-}
+QPointF singlePrecision(QPointF point) { return QPointF(static_cast<float>(point.x()), static_cast<float>(point.y())); }
 
 }  // namespace
 
 // ---- The found object ----------------------------------------------------------------
 
 DuzFoundObject::DuzFoundObject(const DuzVectorObject& object, int layer, QPointF location, double distanceSqr,
-                               const DuzTileId& tileId, DuzFileWeakPtr duzFile, DuzQImagePtr icon,
-                               Int32 vertexIndex, Int32 chainIndex, Int32 ringIndex)
+                               const DuzTileId& tileId, DuzFileWeakPtr duzFile, DuzQImagePtr icon, Int32 vertexIndex,
+                               Int32 chainIndex, Int32 ringIndex)
     : m_location(location),
       m_tileId(tileId),
       m_layer(layer),
@@ -231,8 +229,8 @@ DuzRenderAssetsPtr DuzFindObjects::renderAssetsFor(const DuzFilePtr& file) const
   if (m_renderAssets.isNull()) return m_renderAssets;
   const DuzPresentationPtr presentation = file->GetPresentation();
   if (m_renderAssets->m_presentation == presentation) return m_renderAssets;
-  const DuzRenderAssetsPtr adapted = DuzRenderAssetsPtr::create(presentation, m_renderAssets->m_settings,
-                                                                m_renderAssets->m_dpiImage.copy());
+  const DuzRenderAssetsPtr adapted =
+      DuzRenderAssetsPtr::create(presentation, m_renderAssets->m_settings, m_renderAssets->m_dpiImage.copy());
   adapted->SetViewOptions(m_renderAssets->m_viewOptions);
   return adapted;
 }

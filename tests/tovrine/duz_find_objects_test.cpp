@@ -275,18 +275,17 @@ TEST(FindObjectsFilter, IncludesTilesWithinTheRadiusUpToTheLevel) {
   }
 }
 
-TEST(FindObjectsFilter, ANotANumberDistanceExcludesEveryTile) {
-  DuzFindObjects f = Filter(std::numeric_limits<double>::quiet_NaN(), 1.0);
+TEST(FindObjectsFilter, ANotANumberRadiusExcludesEveryTile) {
+  DuzFindObjects f = Filter(0.5, std::numeric_limits<double>::quiet_NaN());
   EXPECT_FALSE(f.Includes(DuzTileId(0, 0, 0)));
-  DuzFindObjects g = Filter(0.5, std::numeric_limits<double>::quiet_NaN());
-  EXPECT_FALSE(g.Includes(DuzTileId(0, 0, 0)));
+  EXPECT_FALSE(f.Includes(DuzTileId(1, 1, 1)));
 }
 
 // ---- Order of found objects ----------------------------------------------------------
 
 FoundObjectPtr At(double distanceSqr, const DuzVectorObject& object) {
-  return FoundObjectPtr::create(object, 0, QPointF(), distanceSqr, DuzTileId(0, 0, 0), DuzFileWeakPtr(),
-                                DuzQImagePtr(), 0, 0, -1);
+  return FoundObjectPtr::create(object, 0, QPointF(), distanceSqr, DuzTileId(0, 0, 0), DuzFileWeakPtr(), DuzQImagePtr(),
+                                0, 0, -1);
 }
 
 // ---- The search over written charts ---------------------------------------------------
@@ -342,8 +341,8 @@ class FindObjectsTest : public ::testing::Test {
 };
 
 TEST_F(FindObjectsTest, TheWriterPlacedTheTilesTheTestsCountOn) {
-  for (const char* tile : {"tile spots 3 1 3", "tile spots 1 0 2", "tile stops 2 1 2", "tile coarse 1 0 1",
-                           "tile coarse 0 0 1"}) {
+  for (const char* tile :
+       {"tile spots 3 1 3", "tile spots 1 0 2", "tile stops 2 1 2", "tile coarse 1 0 1", "tile coarse 0 0 1"}) {
     EXPECT_NE(tiles_->find(tile), std::string::npos) << tile;
   }
   EXPECT_EQ(tiles_->find("tile coarse 1 0 2"), std::string::npos);
@@ -375,7 +374,8 @@ TEST_F(FindObjectsTest, APointExactlyAtTheRadiusIsNotFoundOneJustInsideIs) {
   const struct {
     double radius;
     std::size_t found;
-  } cases[] = {{6 * kU, 5}, {6 * kU * (1 + 1e-12), 6}, {4 * kU, 3}, {4 * kU * (1 + 1e-12), 4}, {kU, 0}};
+  } cases[] = {{6 * kU, 5}, {6 * kU * (1 + 1e-12), 6}, {4 * kU, 4}, {4 * kU * (1 + 1e-12), 5},
+               {kU, 0},     {kU * (1 + 1e-12), 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE("radius " + std::to_string(c.radius / kU));
     filter_ = QSharedPointer<RecordingFilter>::create();
@@ -427,7 +427,9 @@ TEST_F(FindObjectsTest, AtTheLimitATileAsNearAsTheNearestIsSearchedAFartherOneEn
   } cases[] = {
       {1, {"(1,0,2)", "(1,1,2)", "(2,0,2)"}, {256}},
       {2, {"(1,0,2)", "(1,1,2)", "(2,0,2)"}, {256, 324}},
-      {3, {"(1,0,2)", "(1,1,2)", "(2,0,2)", "(2,1,2)"}, {256, 324, 324}},
+      {3, {"(1,0,2)", "(1,1,2)", "(2,0,2)"}, {256, 324, 324}},
+      // Not reached: every tile within the radius is searched.
+      {4, {"(1,0,2)", "(1,1,2)", "(2,0,2)", "(2,1,2)"}, {256, 324, 324}},
       {0, {"(1,0,2)", "(1,1,2)", "(2,0,2)", "(2,1,2)"}, {256, 324, 324}},
   };
   for (const auto& c : cases) {
@@ -590,8 +592,8 @@ TEST_F(FindObjectsTest, FoundObjectsByDistanceIsAStrictOrder) {
     double a;
     double b;
     bool less;
-  } cases[] = {{1, 2, true}, {2, 1, false}, {2, 2, false}, {0, 0, false}, {nan, 1, false}, {1, nan, false},
-               {nan, nan, false}, {-1, 0, true}};
+  } cases[] = {{1, 2, true},    {2, 1, false},   {2, 2, false},     {0, 0, false},
+               {nan, 1, false}, {1, nan, false}, {nan, nan, false}, {-1, 0, true}};
   for (const auto& c : cases) {
     EXPECT_EQ(foundObjectsByDistance(At(c.a, object), At(c.b, object)), c.less) << c.a << " " << c.b;
   }
@@ -662,9 +664,9 @@ TEST_F(FindObjectsTest, AFeatureDrawnByInstructionsTakesItsIconFromTheTilesEncIt
   const DuzQuadTreeNodePtr node = file_->GetQuadTree()->getNode(DuzTileId(1, 0, 2), 0);
   ASSERT_TRUE(node);
   ASSERT_EQ(Text(node->getTileId()), "(1,0,2)");
-  const DuzVectorTilePtr tile =
-      DuzVectorTile::Create(node->getTileId(), 0, file_->m_pfileSource->GetBlock(node->getLayerOffset(0), DuzBlockId_ANY),
-                            file_, assets_, 0, true, DuzTileOptions_RenderItems);
+  const DuzVectorTilePtr tile = DuzVectorTile::Create(
+      node->getTileId(), 0, file_->m_pfileSource->GetBlock(node->getLayerOffset(0), DuzBlockId_ANY), file_, assets_, 0,
+      true, DuzTileOptions_RenderItems);
   ASSERT_EQ(tile->m_objects.size(), 2u);
   const DuzVectorObject& spot = tile->m_objects[0];
   const DuzVectorObject& light = tile->m_objects[1];

@@ -31,9 +31,17 @@ namespace {
 
 // Feature k of items.duz lies at kPlaces[k], Web Mercator metres.
 const double kPlaces[][2] = {
-    {1000000.0, 5000000.0},      {-12345678.9, -3210987.6}, {19000000.0, 7000000.0}, {-20000000.0, 15000000.0},
-    {250.5, -750.25},            {3000000.0, -19000000.0},  {-7654321.0, 123456.0},  {8765432.1, 2345678.9},
-    {-1500000.0, -6000000.0},    {4444444.0, 4444444.0},    {0.0, 0.0},
+    {1000000.0, 5000000.0},
+    {-12345678.9, -3210987.6},
+    {19000000.0, 7000000.0},
+    {-20000000.0, 15000000.0},
+    {250.5, -750.25},
+    {3000000.0, -19000000.0},
+    {-7654321.0, 123456.0},
+    {8765432.1, 2345678.9},
+    {-1500000.0, -6000000.0},
+    {4444444.0, 4444444.0},
+    {0.0, 0.0},
 };
 constexpr int kFeatureCount = static_cast<int>(std::size(kPlaces));
 
@@ -129,8 +137,8 @@ class QueryItemTest : public ::testing::Test {
     if (points != nullptr && points->size() == 1) {
       root = QPointF(static_cast<float>(points->at(0).x() / 256), static_cast<float>(points->at(0).y() / 256));
     }
-    return FoundObjectPtr::create(object, 0, root, 0.0, DuzTileId(0, 0, 0), file_.toWeakRef(), std::move(icon), 0,
-                                  0, -1);
+    return FoundObjectPtr::create(object, 0, root, 0.0, DuzTileId(0, 0, 0), file_.toWeakRef(), std::move(icon), 0, 0,
+                                  -1);
   }
   DuzQueryItem Item(int k) const { return DuzQueryItem(Found(k), DuzQueryFlags_ChartInfo); }
 
@@ -154,15 +162,9 @@ TEST_F(QueryItemTest, NamesComeFromAttributesThenTheFallbacks) {
     const char* description;
     const char* label;
   } cases[] = {
-      {0, "Plain", "", ""},
-      {1, "Featured Name", "", ""},
-      {2, "Alpha", "Desc A", ""},
-      {3, "Second", "", ""},
-      {4, "Only desc", "Only desc", ""},
-      {5, "Lbl", "", "Lbl"},
-      {6, "Display Name", "", ""},
-      {7, "Needles", "Light", ""},
-      {8, "Pop", "", ""},
+      {0, "Plain", "", ""},        {1, "Featured Name", "", ""},      {2, "Alpha", "Desc A", ""},
+      {3, "Second", "", ""},       {4, "Only desc", "Only desc", ""}, {5, "Lbl", "", "Lbl"},
+      {6, "Display Name", "", ""}, {7, "Needles", "Light", ""},       {8, "Pop", "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("feature " + std::to_string(c.feature));
@@ -182,7 +184,8 @@ TEST_F(QueryItemTest, ObjectNameNamesTheItemAndTheTextualDescriptionEndsTheLines
   const DuzQueryItem item = Item(7);
   // Excluded, NaN and empty values add nothing; OBJNAM is the name; the
   // later TXTDSC replaces the earlier and comes after every other line.
-  EXPECT_EQ(Lines(item), (std::vector<std::string>{"Colour: white", "Height: 12.5", "Textual description: Held later"}));
+  EXPECT_EQ(Lines(item),
+            (std::vector<std::string>{"Colour: white", "Height: 12.5", "Textual description: Held later"}));
   EXPECT_EQ(item.name, QStringLiteral("Needles"));
   EXPECT_EQ(item.featureType, DuzFeatureTypes_ENC_Point);
   EXPECT_TRUE(std::isnan(item.depth));
@@ -226,8 +229,8 @@ TEST_F(QueryItemTest, CreditCategoriesAndTheIconComeAlong) {
 TEST_F(QueryItemTest, TheFlagsDoNotChangeTheItem) {
   for (int k = 0; k < kFeatureCount; ++k) {
     const DuzQueryItem a(Found(k), DuzQueryFlags_None);
-    for (const DuzQueryFlags flags : {DuzQueryFlags_ChartInfo, DuzQueryFlags_FindNearest, DuzQueryFlags_CursorSnap,
-                                      DuzQueryFlags_All}) {
+    for (const DuzQueryFlags flags :
+         {DuzQueryFlags_ChartInfo, DuzQueryFlags_FindNearest, DuzQueryFlags_CursorSnap, DuzQueryFlags_All}) {
       const DuzQueryItem b(Found(k), flags);
       EXPECT_TRUE(a == b) << k;
       EXPECT_EQ(a.ToString(), b.ToString()) << k;
@@ -246,8 +249,7 @@ TEST_F(QueryItemTest, PositionsAgreeWithProjsInverseMercator) {
   input.precision(17);
   for (const auto& p : kPlaces) input << p[0] << " " << p[1] << "\n";
   std::string printed;
-  const std::string command =
-      "printf '" + input.str() + "' | invproj -f %.12f +proj=merc +R=6378137";
+  const std::string command = "printf '" + input.str() + "' | invproj -f %.12f +proj=merc +R=6378137";
   ASSERT_EQ(test_support::command_output(command, &printed), 0) << printed;
   std::istringstream lines(printed);
   for (int k = 0; k < kFeatureCount; ++k) {
@@ -322,11 +324,27 @@ TEST(QueryItemValues, EqualityComparesTheShownFieldsOnly) {
     void (*change)(DuzQueryItem&);
     bool equal;
   } cases[] = {
-      {"position", [](DuzQueryItem& i) { i.latitude = 10; i.longitude = 20; }, true},
+      {"position",
+       [](DuzQueryItem& i) {
+         i.latitude = 10;
+         i.longitude = 20;
+       },
+       true},
       {"icon", [](DuzQueryItem& i) { i.icon = DuzQImagePtr::create(1, 1, QImage::Format_ARGB32); }, true},
       {"uuid", [](DuzQueryItem& i) { i.uuid = QUuid::createUuidV5(QUuid(), QStringLiteral("x")); }, true},
-      {"credit and pop-up", [](DuzQueryItem& i) { i.dataCredit = QStringLiteral("c"); i.popUp = QStringLiteral("p"); }, true},
-      {"type and categories", [](DuzQueryItem& i) { i.featureType = DuzFeatureTypes_ENC; i.categories = 5; i.findNearestCategories = 6; }, true},
+      {"credit and pop-up",
+       [](DuzQueryItem& i) {
+         i.dataCredit = QStringLiteral("c");
+         i.popUp = QStringLiteral("p");
+       },
+       true},
+      {"type and categories",
+       [](DuzQueryItem& i) {
+         i.featureType = DuzFeatureTypes_ENC;
+         i.categories = 5;
+         i.findNearestCategories = 6;
+       },
+       true},
       {"object index", [](DuzQueryItem& i) { i.objectIndex = 9; }, true},
       {"result type", [](DuzQueryItem& i) { i.resultType = QStringLiteral("x"); }, false},
       {"icon index", [](DuzQueryItem& i) { i.iconIndex = 4; }, false},
