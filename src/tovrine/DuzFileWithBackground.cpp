@@ -3,6 +3,7 @@
 #include "tovrine/DuzChartStore.h"
 #include "tovrine/DuzException.h"
 #include "tovrine/DuzFileSourceFile.h"
+#include "tovrine/DuzQuery.h"
 #include "tovrine/DuzView.h"
 
 #include <QDebug>
@@ -220,6 +221,65 @@ void DuzFileWithBackground::SetDisplayPixelsPerMeter(int value) {
     const DuzSettingsPtr settings = member->m_pfileSource->GetDuzSettings();
     if (settings) settings->setDisplayPixelsPerMeter(value);
   }
+}
+
+// ---- Point queries ------------------------------------------------------------------------
+// The set hands itself to the query code, with the default render assets
+// when the caller has none.
+
+namespace {
+
+// Tide, current, and tide and current stations.
+const QSet<int> kTideStationTypes = {DuzFeatureTypes_TideStation, DuzFeatureTypes_CurrentStation,
+                                     DuzFeatureTypes_TideCurrentStation};
+
+DuzRenderAssetsPtr queryAssets(const DuzFileWithBackgroundPtr& self, DuzRenderAssetsPtr renderAssets) {
+  return renderAssets ? renderAssets : DuzQuery::GetDefaultRenderAssets(self);
+}
+
+}  // namespace
+
+DuzQueryItemsPtr DuzFileWithBackground::Query(double radius, int level, DuzLocation& location, int layer,
+                                              int resultItemsLimit, DuzQueryFlags queryFlags, UInt32 categoryMask,
+                                              QSet<int> validFeatureTypes, DuzRenderAssetsPtr renderAssets) {
+  const DuzFileWithBackgroundPtr self = m_self.toStrongRef();
+  renderAssets = queryAssets(self, std::move(renderAssets));
+  return DuzQuery::Query(radius, level, location, layer, self, resultItemsLimit, queryFlags, categoryMask,
+                         std::move(validFeatureTypes), std::move(renderAssets));
+}
+
+DuzQueryItemsPtr DuzFileWithBackground::Query(double radius, int level, DuzMMPointF& centerMM, int layer,
+                                              int resultItemsLimit, DuzQueryFlags queryFlags, UInt32 categoryMask,
+                                              QSet<int> validFeatureTypes, DuzRenderAssetsPtr renderAssets) {
+  const DuzFileWithBackgroundPtr self = m_self.toStrongRef();
+  renderAssets = queryAssets(self, std::move(renderAssets));
+  return DuzQuery::Query(radius, level, centerMM, layer, self, resultItemsLimit, queryFlags, categoryMask,
+                         std::move(validFeatureTypes), std::move(renderAssets));
+}
+
+DuzQueryItemsPtr DuzFileWithBackground::Query(int tileRadius, int level, DuzLocation& location, int layer,
+                                              int resultItemsLimit, DuzQueryFlags queryFlags, UInt32 categoryMask,
+                                              QSet<int> validFeatureTypes, DuzRenderAssetsPtr renderAssets) {
+  const DuzFileWithBackgroundPtr self = m_self.toStrongRef();
+  renderAssets = queryAssets(self, std::move(renderAssets));
+  return DuzQuery::Query(tileRadius, level, location, layer, self, resultItemsLimit, queryFlags, categoryMask,
+                         std::move(validFeatureTypes), std::move(renderAssets));
+}
+
+DuzQueryItemsPtr DuzFileWithBackground::QueryTideStations(double radius, int level, DuzLocation& location, int layer,
+                                                          int resultItemsLimit, DuzQueryFlags queryFlags,
+                                                          UInt32 categoryMask, DuzRenderAssetsPtr renderAssets) {
+  return Query(radius, level, location, layer, resultItemsLimit, queryFlags, categoryMask, kTideStationTypes,
+               std::move(renderAssets));
+}
+
+DuzQueryItemsPtr DuzFileWithBackground::QueryTideStations(double radius, DuzLocation& location, int layer,
+                                                          int resultItemsLimit, DuzQueryFlags queryFlags,
+                                                          UInt32 categoryMask, DuzRenderAssetsPtr renderAssets) {
+  const DuzFileWithBackgroundPtr self = m_self.toStrongRef();
+  renderAssets = queryAssets(self, std::move(renderAssets));
+  return DuzQuery::Query(radius, location, layer, self, resultItemsLimit, queryFlags, categoryMask, kTideStationTypes,
+                         std::move(renderAssets));
 }
 
 // ---- Feature categories -----------------------------------------------------------------

@@ -74,7 +74,26 @@ class DuzFileWithBackground : public DuzFileInterface {
   std::map<DuzTileId, std::vector<DuzFrameTilePtr>> GetFrameTiles(DuzTileFilterPtr tileFilter,
                                                                   QMultiMap<float, DuzTileId>& tileDistanceMap);
 
-  // The point queries and the tide-station queries arrive with the query code.
+  // ---- Point queries (DuzQuery), the render assets the default ones when
+  // null; never null ----
+  // Around a latitude and longitude; `radius` in root units.
+  DuzQueryItemsPtr Query(double radius, int level, DuzLocation& location, int layer, int resultItemsLimit,
+                         DuzQueryFlags queryFlags, UInt32 categoryMask, QSet<int> validFeatureTypes,
+                         DuzRenderAssetsPtr renderAssets) override;
+  // Around a point in Web Mercator metres.
+  DuzQueryItemsPtr Query(double radius, int level, DuzMMPointF& centerMM, int layer, int resultItemsLimit,
+                         DuzQueryFlags queryFlags, UInt32 categoryMask, QSet<int> validFeatureTypes,
+                         DuzRenderAssetsPtr renderAssets) override;
+  // With the radius in tiles of `level`.
+  DuzQueryItemsPtr Query(int tileRadius, int level, DuzLocation& location, int layer, int resultItemsLimit,
+                         DuzQueryFlags queryFlags, UInt32 categoryMask, QSet<int> validFeatureTypes,
+                         DuzRenderAssetsPtr renderAssets);
+  // Tide, current, and tide and current stations only.
+  DuzQueryItemsPtr QueryTideStations(double radius, int level, DuzLocation& location, int layer, int resultItemsLimit,
+                                     DuzQueryFlags queryFlags, UInt32 categoryMask, DuzRenderAssetsPtr renderAssets);
+  // The same with the level the query derives from the radius.
+  DuzQueryItemsPtr QueryTideStations(double radius, DuzLocation& location, int layer, int resultItemsLimit,
+                                     DuzQueryFlags queryFlags, UInt32 categoryMask, DuzRenderAssetsPtr renderAssets);
 
   // ---- Icon tables ----
   // The member holding the icon table, or null; an unknown uuid leaves a null
