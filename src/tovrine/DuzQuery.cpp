@@ -18,20 +18,18 @@ DuzRenderAssetsPtr DuzQuery::m_renderAssets;
 
 namespace {
 
-// The search level of a radius: one whose tiles are a few times the radius.
-// A radius of 0, below 0 or NaN gives 32 (and finds nothing); an infinite
-// one the lowest level an int holds.
-int levelFromRadius(double radius) {
-  if (!(radius > 0.0)) return 32;
-  const double level = 2.5 - std::log2(radius);
-  return level < static_cast<double>(INT_MIN) ? INT_MIN : static_cast<int>(level);
-}
-
 // `tileRadius` tiles of the level in root units: tileRadius / 2^level, exact
 // for levels 0 to 30 and still defined beyond them.
 double radiusFromTiles(int tileRadius, int level) { return std::ldexp(static_cast<double>(tileRadius), -level); }
 
 }  // namespace
+
+// The search level of a radius: one whose tiles are a few times the radius.
+int DuzQuery::LevelFromRadius(double radius) {
+  if (!(radius > 0.0)) return 32;
+  const double level = 2.5 - std::log2(radius);
+  return level < static_cast<double>(INT_MIN) ? INT_MIN : static_cast<int>(level);
+}
 
 // ---- The object filter ----------------------------------------------------------------
 
@@ -263,7 +261,7 @@ DuzQueryItemsPtr DuzQuery::Query(double radius, int level, double latitude, doub
 DuzQueryItemsPtr DuzQuery::Query(double radius, DuzLocation& location, int layer, DuzFileWithBackgroundPtr duzFiles,
                                  int resultItemsLimit, DuzQueryFlags queryFlags, UInt32 categoryMask,
                                  QSet<int> validFeatureTypes, DuzRenderAssetsPtr renderAssets) {
-  return Query(radius, levelFromRadius(radius), location.lat, location.lon, layer, std::move(duzFiles),
+  return Query(radius, LevelFromRadius(radius), location.lat, location.lon, layer, std::move(duzFiles),
                resultItemsLimit, queryFlags, categoryMask, std::move(validFeatureTypes), std::move(renderAssets));
 }
 

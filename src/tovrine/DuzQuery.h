@@ -129,6 +129,11 @@ class DuzQuery {
   // nothing kept, for a set without charts.
   static DuzRenderAssetsPtr GetDefaultRenderAssets(DuzFileWithBackgroundPtr file);
 
+  // The search level the radius form takes: 2.5 - log2(radius) truncated
+  // toward zero for a positive radius (an infinite one the lowest level an
+  // int holds), 32 for a radius of 0, below 0 or NaN.
+  static int LevelFromRadius(double radius);
+
   // ---- The centre, set again as the constructors set it ----
   void setCenterPoint(const DuzMMPoint& centerMM);
   void setCenterPoint(const DuzMMPointF& centerMM);

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QImage>
 
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -525,6 +526,22 @@ TEST_F(PointQuery, TheLevelDerivedFromTheRadiusDecidesWhatIsShown) {
                                                  DuzQueryFlags_FindNearest, 0, {}, assets);
   ASSERT_TRUE(items);
   EXPECT_TRUE(items->empty());
+}
+
+// The rule alone, at the radii whose walk takes minutes: a radius of a large
+// part of the world searches from a level above the root (nothing is shown
+// there), none from a level below any tile.
+TEST(PointQueryLevel, TheRadiusGivesTheLevel) {
+  const struct {
+    double radius;
+    int level;
+  } cases[] = {
+      {0.001, 12}, {1.0, 2}, {16.0, -1}, {0.0, 32}, {-1.0, 32}, {std::numeric_limits<double>::quiet_NaN(), 32},
+      // About the radius whose level is exactly 12, and truncation toward zero.
+      {std::pow(2.0, -9.5), 12}, {std::pow(2.0, -9.5) * 1.0001, 11}, {std::pow(2.0, -9.5) * 0.9999, 12},
+      {8.0, 0}, {std::pow(2.0, 3.5), -1}, {std::numeric_limits<double>::infinity(), INT_MIN},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DuzQuery::LevelFromRadius(c.radius), c.level) << c.radius;
 }
 
 TEST_F(PointQuery, ATileRadiusIsCountedInTilesOfItsLevel) {
