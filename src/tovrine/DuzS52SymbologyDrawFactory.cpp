@@ -1,0 +1,13 @@
+// The factory's construction of the area, line and symbol instructions.
+// Those classes are not in this engine yet: no object is made, so the store
+// keeps an empty entry and the feature passes the record over.
+#include "tovrine/DuzS52SymbologyDraw.h"
+
+namespace DuzLib {
+
+DuzS52SymbologyPtr CreateS52DrawInstruction(byte /*command*/, const QString& /*instruction*/,
+                                            DuzRenderAssetsPtr /*renderAssets*/) {
+  return {};
+}
+
+}  // namespace DuzLib
