@@ -614,7 +614,8 @@ TEST_F(S52Text, ABridgeWithoutAnchorsIsLabelledAtItsOwnPosition) {
     PreRender(*te, bridge, Anchors(DuzGeometryType_Line, {}));
     ASSERT_EQ(Items().size(), c.placed ? 1u : 0u) << c.what;
     if (!c.placed) continue;
-    const DuzRenderPositionVector& positions = *Items()[0].m_positions;
+    const DuzRenderItemVector items = Items();
+    const DuzRenderPositionVector& positions = *items[0].m_positions;
     ASSERT_EQ(positions.size(), 1u);
     EXPECT_NEAR(positions[0].m_location.x, (c.x - 2.0), 1e-6) << c.what;
     EXPECT_NEAR(positions[0].m_location.y, (c.y - 4.0), 1e-6) << c.what;
@@ -665,8 +666,9 @@ TEST_F(S52Text, Angles) {
     std::vector<EncAttr> attributes = {Str(116, kBankName)};
     if (c.orient) attributes.push_back(Dbl(117, 90.0));
     PreRender(*tx, Feature(c.objl, attributes), Anchors(DuzGeometryType_Line, anchors));
-    ASSERT_EQ(Items().size(), 1u) << c.what;
-    const DuzRenderPositionVector& positions = *Items()[0].m_positions;
+    const DuzRenderItemVector items = Items();
+    ASSERT_EQ(items.size(), 1u) << c.what;
+    const DuzRenderPositionVector& positions = *items[0].m_positions;
     ASSERT_EQ(positions.size(), c.wanted.size()) << c.what;
     for (size_t i = 0; i < positions.size(); ++i) EXPECT_FLOAT_EQ(positions[i].m_angleRad, c.wanted[i]) << c.what << " " << i;
   }
