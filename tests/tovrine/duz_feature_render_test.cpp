@@ -318,6 +318,49 @@ TEST_F(FeatureRender, EveryRecordIsFetchedFromTheStoreOfItsChart) {
   EXPECT_EQ(dictionary->lookups, 0);
 }
 
+TEST_F(FeatureRender, TheStoresInstructionsPrepareAndDrawTheFeature) {
+  // Record k names index k: an area colour at 0, simple lines at 1 and 2.
+  // Each draws through the geometry's instruction drawing (pass -1 of the
+  // noting geometry) where its kind draws at all.
+  const auto dictionary =
+      duz_test::MakeDictionary({{0, "AC(CHBLK)"}, {1, "LS(SOLD,2,CHBLK)"}, {2, "LS(DASH,1,CHBLK)"}});
+  const DuzRenderAssetsPtr assets =
+      DuzRenderAssetsPtr::create(DuzPresentationPtr::create(dictionary), DuzSettingsPtr::create(), QImage());
+  assets->SetViewOptions(options_);
+  assets->m_settings->m_renderEnc = true;
+  struct Case {
+    const char* what;
+    DuzGeometryType geometry;
+    std::vector<byte> commands;
+    std::vector<int> passes;
+  };
+  const std::vector<Case> cases = {
+      {"colour on an area", DuzGeometryType_Area, {1}, {-1}},
+      {"colour on a line", DuzGeometryType_Line, {1}, {}},
+      {"colour and line on an area", DuzGeometryType_Area, {1, 3}, {-1, -1}},
+      {"colour and line on a line", DuzGeometryType_Line, {1, 3}, {-1}},
+      {"nothing made between", DuzGeometryType_Area, {1, 9, 3}, {-1, -1}},
+  };
+  QImage image(8, 8, QImage::Format_ARGB32);
+  QPainter painter(&image);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DuzS52SymbologyStore::instance()->Clear();
+    FeatureDraft draft;
+    draft.type = DuzFeatureTypes_ENC_AREA;
+    draft.objectClass = 0;
+    draft.commands = c.commands;
+    const DuzFeaturePtr feature = MakeFeature(draft);
+    auto* noting = new NotingGeometry(c.geometry);
+    const DuzGeometryPtr geometry(noting);
+    const DuzBaseVectorTilePtr tile = tile_;
+    EXPECT_TRUE(feature->PreRender(7, assets, geometry, tile, QTransform(), 1.0));
+    EXPECT_TRUE(noting->passes.empty());
+    EXPECT_TRUE(feature->Render(painter, 1.0, assets, geometry, DuzTileRenderAssetsPtr(), DuzContextPtr()));
+    EXPECT_EQ(noting->passes, c.passes);
+  }
+}
+
 TEST_F(FeatureRender, GenericDrawingAsksTheStore) {
   // A general feature with a record of command 1 draws through the store,
   // which needs the chart's dictionary these render assets lack.

@@ -1,6 +1,8 @@
 // The S-52 instruction factory and store: which records make an instruction,
 // what the store keeps and hands out, per chart presentation and index, and
 // when it is emptied. The instruction kinds' own parsing is tested with them.
+// The charts here are presentations with a dictionary of instruction texts
+// and, where a drawing asset is made, two colours.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -11,10 +13,14 @@
 
 #include "support/duz_dictionary_double.h"
 #include "tests/tovrine/duz_thrown.h"
+#include "tovrine/DuzBlock.h"
+#include "tovrine/DuzColorTable.h"
 #include "tovrine/DuzFileWithBackground.h"
 #include "tovrine/DuzRenderAssets.h"
+#include "tovrine/DuzS52SymbologyDraw.h"
 #include "tovrine/DuzS52SymbologyFactory.h"
 #include "tovrine/DuzS52SymbologyStore.h"
+#include "tovrine/DuzS52SymbologyText.h"
 
 using namespace DuzLib;
 
@@ -55,6 +61,18 @@ class S52Store : public ::testing::Test {
   DuzPresentationPtr presentation_ = DuzPresentationPtr::create(dictionary_);
   DuzRenderAssetsPtr assets_ = AssetsOf(presentation_);
 };
+
+// A colour table of black (index 0) and red (index 1), CHBLK naming red.
+void AddColours(DuzPresentation& presentation) {
+  const QByteArray payload(
+      "\xff\xff\xff\xff"
+      "\x00\x00\x00\xff"
+      "\x00\x00\xff\xff",
+      12);
+  presentation.m_colorTable =
+      DuzColorTablePtr::create(DuzBlockPtr::create(payload, DuzBlockId_ColorTable, DuzBlockFlags_None, 0));
+  presentation.m_encColourNameIndex.insert(QStringLiteral("CHBLK"), 1);
+}
 
 }  // namespace
 
@@ -181,6 +199,122 @@ TEST_F(S52Store, ANewOpenChartSetEmptiesTheStore) {
   const DuzFileWithBackgroundPtr set = DuzFileWithBackground::Create();
   ASSERT_FALSE(set.isNull());
   EXPECT_FALSE(Holds(Record(9, 1), assets_));
+}
+
+TEST_F(S52Store, TheFactoryBuildsTheClassOfTheCommandFromTheIndexText) {
+  struct Case {
+    byte command;
+    const char* text;
+    DuzS52SymbologyType type;
+  };
+  const std::vector<Case> cases = {
+      {1, "AC(CHBLK)", DuzS52SymbologyType_AC},
+      {3, "LS(DASH,2,CHBLK)", DuzS52SymbologyType_LS},
+      {4, "LC(NOSUCHLINE)", DuzS52SymbologyType_LC},
+      {6, "TE('%s','OBJNAM',3,1,2,'15110',1,0,CHBLK,11)", DuzS52SymbologyType_TE},
+      {7, "TX(OBJNAM,1,2,3,'15110',2,-1,CHBLK,26)", DuzS52SymbologyType_TX},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    dictionary_->set(40 + c.command, QString::fromUtf8(c.text));
+    const DuzS52SymbologyPtr made = DuzS52SymbologyFactory::Create(Record(c.command, 40u + c.command), assets_);
+    ASSERT_FALSE(made.isNull());
+    EXPECT_EQ(made->Type(), c.type);
+  }
+  // The command decides the class, whatever mnemonic the text begins with.
+  dictionary_->set(50, QStringLiteral("XX(CHBLK,2)"));
+  const DuzS52SymbologyPtr colour = DuzS52SymbologyFactory::Create(Record(1, 50), assets_);
+  ASSERT_FALSE(colour.isNull());
+  EXPECT_EQ(colour->Type(), DuzS52SymbologyType_AC);
+  EXPECT_EQ(colour.dynamicCast<DuzS52SymbologyAC>()->m_transparency, 2);
+  // Each call makes a new object; only the store shares.
+  EXPECT_NE(DuzS52SymbologyFactory::Create(Record(1, 50), assets_).data(), colour.data());
+}
+
+TEST_F(S52Store, OneIndexKeepsTheInstructionOfItsFirstRecord) {
+  // Commands 1 then 3 at index 0: both get the area colour made first.
+  const DuzS52SymbologyPtr first = store_->Get(Record(1, 0), assets_);
+  ASSERT_FALSE(first.isNull());
+  EXPECT_EQ(first->Type(), DuzS52SymbologyType_AC);
+  EXPECT_EQ(store_->Get(Record(3, 0), assets_).data(), first.data());
+  EXPECT_EQ(std::as_const(*store_).Get(Record(3, 0), assets_).data(), first.data());
+  EXPECT_EQ(dictionary_->lookups, 1);
+}
+
+TEST_F(S52Store, AnInstructionThatCannotBeBuiltIsNotKept) {
+  dictionary_->set(2, QStringLiteral("LS(SOLD,2)"));
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    EXPECT_EQ(duz_test::KindThrownBy([&] { (void)store_->Get(Record(3, 2), assets_); }),
+              "DuzException: Invalid LS instructionLS(SOLD,2)");
+    EXPECT_FALSE(Holds(Record(3, 2), assets_));
+    EXPECT_EQ(dictionary_->lookups, attempt);
+  }
+  // Once the text is whole the next Get builds and keeps it.
+  dictionary_->set(2, QStringLiteral("LS(SOLD,2,CHBLK)"));
+  const DuzS52SymbologyPtr line = store_->Get(Record(3, 2), assets_);
+  ASSERT_FALSE(line.isNull());
+  EXPECT_EQ(line->Type(), DuzS52SymbologyType_LS);
+  EXPECT_TRUE(Holds(Record(3, 2), assets_));
+}
+
+TEST_F(S52Store, EachChartGetsTheInstructionItsOwnDictionaryNames) {
+  // The same record, an area colour at index 5, in two charts whose
+  // dictionaries name different colours there: neither chart may be handed
+  // the other's instruction, whichever asks first.
+  dictionary_->set(5, QStringLiteral("AC(CHBLK)"));
+  AddColours(*presentation_);  // CHBLK is colour 1
+  const auto otherDictionary = duz_test::MakeDictionary({{5, "AC(LANDA)"}});
+  const auto otherPresentation = DuzPresentationPtr::create(otherDictionary);
+  otherPresentation->m_encColourNameIndex.insert(QStringLiteral("LANDA"), 3);
+  const DuzRenderAssetsPtr other = AssetsOf(otherPresentation);
+  for (const bool oursFirst : {true, false}) {
+    SCOPED_TRACE(oursFirst);
+    store_->Clear();
+    const auto first = store_->Get(Record(1, 5), oursFirst ? assets_ : other).dynamicCast<DuzS52SymbologyAC>();
+    const auto second = store_->Get(Record(1, 5), oursFirst ? other : assets_).dynamicCast<DuzS52SymbologyAC>();
+    ASSERT_FALSE(first.isNull());
+    ASSERT_FALSE(second.isNull());
+    const auto& ours = oursFirst ? first : second;
+    const auto& theirs = oursFirst ? second : first;
+    EXPECT_EQ(ours->m_colourIndex, 1);
+    EXPECT_EQ(theirs->m_colourIndex, 3);
+    EXPECT_EQ(store_->Get(Record(1, 5), assets_).data(), ours.data());
+    EXPECT_EQ(store_->Get(Record(1, 5), other).data(), theirs.data());
+  }
+  EXPECT_EQ(dictionary_->lookups, 2);
+  EXPECT_EQ(otherDictionary->lookups, 2);
+}
+
+TEST_F(S52Store, ClearPrerenderedAssetsDropsTheCachesOfEveryKeptInstruction) {
+  AddColours(*presentation_);
+  dictionary_->set(1, QStringLiteral("LS(SOLD,3,CHBLK)"));
+  const auto colour = store_->Get(Record(1, 0), assets_).dynamicCast<DuzS52SymbologyAC>();
+  const auto line = store_->Get(Record(3, 1), assets_).dynamicCast<DuzS52SymbologyLS>();
+  (void)store_->Get(Record(9, 2), assets_);  // an empty entry among them
+  ASSERT_FALSE(colour.isNull());
+  ASSERT_FALSE(line.isNull());
+  ASSERT_FALSE(colour->GetBrush(1.0, assets_, DuzFeaturePtr(), false).isNull());
+  ASSERT_FALSE(line->GetPen(1.0, assets_, DuzFeaturePtr()).isNull());
+  EXPECT_EQ(colour->m_brush->color(), QColor(255, 0, 0));
+  store_->ClearPrerenderedAssets();
+  EXPECT_TRUE(colour->m_brush.isNull());
+  EXPECT_TRUE(line->m_pen.isNull());
+  // The objects themselves stay.
+  EXPECT_EQ(store_->Get(Record(1, 0), assets_).data(), colour.data());
+  EXPECT_TRUE(Holds(Record(9, 2), assets_));
+}
+
+TEST_F(S52Store, ClearLeavesHoldersTheirObjects) {
+  const DuzS52SymbologyPtr held = store_->Get(Record(1, 0), assets_);
+  ASSERT_FALSE(held.isNull());
+  store_->Clear();
+  EXPECT_FALSE(Holds(Record(1, 0), assets_));
+  EXPECT_EQ(held->Type(), DuzS52SymbologyType_AC);
+  // The next Get parses the text again into a new object.
+  const DuzS52SymbologyPtr again = store_->Get(Record(1, 0), assets_);
+  EXPECT_NE(again.data(), held.data());
+  EXPECT_EQ(dictionary_->lookups, 2);
 }
 
 }  // namespace duz_s52_store_test
