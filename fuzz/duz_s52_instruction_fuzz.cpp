@@ -21,6 +21,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QGuiApplication>
 #include <QImage>
 #include <QtGlobal>
 
@@ -91,9 +92,7 @@ class FuzzGeometry : public DuzGeometryInterface {
   bool isPoint() const override { return type_ == DuzGeometryType_Point; }
   bool isLine() const override { return type_ == DuzGeometryType_Line; }
   bool isArea() const override { return type_ == DuzGeometryType_Area; }
-  DuzRenderPositionVectorPtr GetRenderPositions() override {
-    return DuzRenderPositionVectorPtr::create(positions_);
-  }
+  DuzRenderPositionVectorPtr GetRenderPositions() override { return DuzRenderPositionVectorPtr::create(positions_); }
   DuzRenderPosition GetRenderPosition(int index) override {
     return index >= 0 && index < static_cast<int>(positions_.size()) ? positions_[index] : DuzRenderPosition{};
   }
@@ -132,21 +131,27 @@ constexpr UInt16 kAcronyms[] = {
     DuzEncAttributeAcronym_VERCLR, DuzEncAttributeAcronym_ELEVAT, DuzEncAttributeAcronym_ktedsc,
     DuzEncAttributeAcronym_k_xpos, DuzEncAttributeAcronym_k_ypos,
 };
-constexpr UInt16 kClasses[] = {0, DuzEncObjl_BRIDGE, DuzEncObjl_LIGHTS, DuzEncObjl_TOPMAR, DuzEncObjl_DAYMAR,
-                               DuzEncObjl_BOYCAR, DuzEncObjl_BCNCAR, DuzEncObjl_PIPOHD, DuzEncObjl_CTNARE};
+constexpr UInt16 kClasses[] = {0,
+                               DuzEncObjl_BRIDGE,
+                               DuzEncObjl_LIGHTS,
+                               DuzEncObjl_TOPMAR,
+                               DuzEncObjl_DAYMAR,
+                               DuzEncObjl_BOYCAR,
+                               DuzEncObjl_BCNCAR,
+                               DuzEncObjl_PIPOHD,
+                               DuzEncObjl_CTNARE};
 constexpr Int32 kTypes[] = {DuzFeatureTypes_General, DuzFeatureTypes_ENC_Point, DuzFeatureTypes_ENC_LINE,
                             DuzFeatureTypes_ENC_AREA, DuzFeatureTypes_ENC};
 
 // A feature definition record: the 72-byte header, the attribute records,
 // one S-52 record of `command` naming the input's text.
-QByteArray Definition(Int32 type, UInt16 objectClass, const QByteArray& attributes, int attributeCount,
-                      byte command) {
+QByteArray Definition(Int32 type, UInt16 objectClass, const QByteArray& attributes, int attributeCount, byte command) {
   Out o;
   o.u16(72).u16(static_cast<unsigned>(8 * attributeCount)).u32(1).u32(2).u32(0);  // sizes, names, priority
   o.u32(static_cast<uint32_t>(type)).u32(0xFFFFFFFF).u32(0xFFFFFFFF).u32(0xFFFFFFFF);
-  o.u8(0).u8(30).u8(0xFF).u8(1);                                                    // levels, query, S-52 count
-  o.u32(0).u32(0xFFFFFFFF).u32(0x3F800000);                                         // categories, name, z-order 1
-  o.u32(0xFFFFFFFF).u32(0xFFFFFFFF).u32(0xFFFFFFFF);                                // hazards
+  o.u8(0).u8(30).u8(0xFF).u8(1);                      // levels, query, S-52 count
+  o.u32(0).u32(0xFFFFFFFF).u32(0x3F800000);           // categories, name, z-order 1
+  o.u32(0xFFFFFFFF).u32(0xFFFFFFFF).u32(0xFFFFFFFF);  // hazards
   o.u8(0).u8(0).u16(objectClass).u32(0).u32(0xFFFFFFFF);
   o.raw(attributes);
   o.u8(command).u8(0).u16(0).u32(static_cast<uint32_t>(kTextIndex));
@@ -158,6 +163,12 @@ QByteArray Definition(Int32 type, UInt16 objectClass, const QByteArray& attribut
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_env::quiet();
   qInstallMessageHandler(dropQtMessages);
+  // Text items measure their fonts, which needs a GUI application.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char name[] = "duz_s52_instruction_fuzz";
+  static char* argv[] = {name, nullptr};
+  static QGuiApplication app(argc, argv);
   static char folder[] = "/tmp/duz_s52_instruction_fuzz_XXXXXX";
   const std::string lake = duz_fuzz::writeChart(__FILE__, folder, "lake");
   Chart& c = chart();
@@ -188,8 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DuzS52SymbologyType Type() const override { return DuzS52SymbologyType_Uknown; }
     void Render(QPainter&, double, DuzRenderAssetsPtr, DuzFeaturePtr, DuzGeometryPtr, DuzTileRenderAssetsPtr,
                 DuzContextPtr) const override {}
-    void PreRender(Int32, DuzRenderAssetsPtr, DuzFeaturePtr, DuzGeometryPtr, DuzBaseVectorTilePtr,
-                   double) override {}
+    void PreRender(Int32, DuzRenderAssetsPtr, DuzFeaturePtr, DuzGeometryPtr, DuzBaseVectorTilePtr, double) override {}
     void ClearPrerenderedAssets() override {}
   } parser;
   const QStringList parameters = parser.parse(text);
@@ -206,8 +216,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   In in{rest};
   const Int32 type = kTypes[in.u8() % std::size(kTypes)];
   const unsigned classByte = in.u8();
-  const UInt16 objectClass = classByte < 200 ? kClasses[classByte % std::size(kClasses)]
-                                             : static_cast<UInt16>(classByte | in.u8() << 8);
+  const UInt16 objectClass =
+      classByte < 200 ? kClasses[classByte % std::size(kClasses)] : static_cast<UInt16>(classByte | in.u8() << 8);
   const unsigned kind = in.u8();
   const DuzGeometryType geometryType = static_cast<DuzGeometryType>(1 + kind % 3);
   const float angle = static_cast<float>(static_cast<int>(in.u8()) - 128) / 16.0f;

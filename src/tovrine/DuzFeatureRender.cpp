@@ -7,7 +7,10 @@
 
 #include "tovrine/DuzBaseVectorTile.h"
 #include "tovrine/DuzFile.h"
+#include "tovrine/DuzException.h"
 #include "tovrine/DuzS52SymbologyStore.h"
+
+#include <QDebug>
 
 namespace DuzLib {
 
@@ -55,6 +58,19 @@ bool TakesProcedure(const DuzFeature& feature, const DuzGeometryPtr& geometry) {
   }
 }
 
+// The record's instruction from the store. An instruction the chart's text
+// cannot build (a bad text, a symbol the chart lacks) is passed over with a
+// log line, so that it costs only its own drawing; the store keeps nothing
+// for it.
+DuzS52SymbologyPtr StoredInstruction(const DuzS52SymbologyStruct& record, const DuzRenderAssetsPtr& renderAssets) {
+  try {
+    return DuzS52SymbologyStore::instance()->Get(record, renderAssets);
+  } catch (const DuzException& e) {
+    qWarning() << "S-52 instruction" << record.InstructionIndex << "not drawn:" << e.what();
+    return {};
+  }
+}
+
 }  // namespace
 
 bool DuzFeature::PreRender(Int32 id, DuzRenderAssetsPtr renderAssets, DuzGeometryPtr geometry,
@@ -84,10 +100,10 @@ bool DuzFeature::PreRender(Int32 id, DuzRenderAssetsPtr renderAssets, DuzGeometr
   if (TakesProcedure(*this, geometry)) return true;
 
   // 7. The feature's own instructions in order; a record that makes no
-  // instruction is passed over. An instruction that cannot be built throws.
+  // instruction, or one that cannot be built, is passed over.
   const DuzFeaturePtr self = m_self.toStrongRef();
   for (const DuzS52SymbologyStruct& record : m_s52Symbologies) {
-    const DuzS52SymbologyPtr symbology = DuzS52SymbologyStore::instance()->Get(record, renderAssets);
+    const DuzS52SymbologyPtr symbology = StoredInstruction(record, renderAssets);
     if (symbology) symbology->PreRender(id, renderAssets, self, geometry, vectorTile, encScaleFactor);
   }
   return true;
@@ -148,7 +164,7 @@ bool DuzFeature::Render(QPainter& painter, double scaleFactor, DuzRenderAssetsPt
   // 4. The feature's own S-52 instructions, in order.
   const DuzFeaturePtr self = m_self.toStrongRef();
   for (const DuzS52SymbologyStruct& record : m_s52Symbologies) {
-    const DuzS52SymbologyPtr symbology = DuzS52SymbologyStore::instance()->Get(record, renderAssets);
+    const DuzS52SymbologyPtr symbology = StoredInstruction(record, renderAssets);
     if (symbology) symbology->Render(painter, scaleFactor, renderAssets, self, geometry, tileRenderAssets, context);
   }
   return true;

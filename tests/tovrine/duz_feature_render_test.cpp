@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -222,9 +223,8 @@ TEST_F(FeatureRender, AnObjectWithoutGeometryTakesItsPathDrawingNothing) {
 }
 
 TEST_F(FeatureRender, InstructionsComeFromTheStoreUnlessAProcedureTakesTheFeature) {
-  // Records of command 1 need the chart's dictionary, which these render
-  // assets lack: a feature whose instructions are taken from the store
-  // throws, one that a procedure takes does not ask the store.
+  // A feature whose instructions come from the store has its record's text
+  // looked up in the chart's dictionary; one a procedure takes asks nothing.
   struct Case {
     const char* what;
     UInt16 objectClass;
@@ -268,11 +268,15 @@ TEST_F(FeatureRender, InstructionsComeFromTheStoreUnlessAProcedureTakesTheFeatur
     const DuzGeometryPtr geometry(new NotingGeometry(c.geometry));
     const DuzBaseVectorTilePtr tile = tile_;
     const DuzFeaturePtr feature = MakeFeature(draft);
-    bool result = false;
-    const std::string thrown =
-        duz_test::KindThrownBy([&] { result = feature->PreRender(7, assets_, geometry, tile, QTransform(), 1.0); });
-    EXPECT_EQ(thrown, c.store ? "DuzException: Object is not initialized yet!" : "nothing");
-    EXPECT_EQ(result, !c.store);
+    DuzS52SymbologyStore::instance()->Clear();
+    const auto dictionary = duz_test::MakeDictionary({{0, "AC(CHBLK)"}, {1, "AC(CHBLK)"}});
+    const DuzRenderAssetsPtr assets =
+        DuzRenderAssetsPtr::create(DuzPresentationPtr::create(dictionary), DuzSettingsPtr::create(), QImage());
+    assets->SetViewOptions(options_);
+    EXPECT_TRUE(feature->PreRender(7, assets, geometry, tile, QTransform(), 1.0));
+    // Procedure records (8) make nothing and ask no dictionary.
+    const int made = static_cast<int>(std::count(c.commands.begin(), c.commands.end(), byte{1}));
+    EXPECT_EQ(dictionary->lookups, c.store ? made : 0);
   }
 }
 
@@ -361,17 +365,54 @@ TEST_F(FeatureRender, TheStoresInstructionsPrepareAndDrawTheFeature) {
   }
 }
 
+TEST_F(FeatureRender, AnInstructionThatCannotBeBuiltIsPassedOver) {
+  // Index 1 is a line of two parameters: it throws when built, which costs
+  // only its own drawing, here and through assets without a chart.
+  const auto dictionary = duz_test::MakeDictionary({{0, "AC(CHBLK)"}, {1, "LS(SOLD,2)"}, {2, "AC(CHBLK)"}});
+  const DuzRenderAssetsPtr assets =
+      DuzRenderAssetsPtr::create(DuzPresentationPtr::create(dictionary), DuzSettingsPtr::create(), QImage());
+  assets->SetViewOptions(options_);
+  assets->m_settings->m_renderEnc = true;
+  assets_->m_settings->m_renderEnc = true;
+  FeatureDraft draft;
+  draft.type = DuzFeatureTypes_ENC_AREA;
+  draft.objectClass = 0;
+  draft.commands = {1, 3, 1};
+  const DuzFeaturePtr feature = MakeFeature(draft);
+  auto* noting = new NotingGeometry(DuzGeometryType_Area);
+  const DuzGeometryPtr geometry(noting);
+  const DuzBaseVectorTilePtr tile = tile_;
+  QImage image(8, 8, QImage::Format_ARGB32);
+  QPainter painter(&image);
+  bool done = false;
+  EXPECT_EQ(duz_test::KindThrownBy([&] { done = feature->PreRender(7, assets, geometry, tile, QTransform(), 1.0); }),
+            "nothing");
+  EXPECT_TRUE(done);
+  EXPECT_EQ(duz_test::KindThrownBy([&] { done = feature->Render(painter, 1.0, assets, geometry, {}, {}); }), "nothing");
+  EXPECT_TRUE(done);
+  EXPECT_EQ(noting->passes, (std::vector<int>{-1, -1}));
+  // Tried again each time: the store keeps nothing for it.
+  EXPECT_EQ(dictionary->lookups, 4);
+  EXPECT_EQ(duz_test::KindThrownBy([&] { done = feature->Render(painter, 1.0, assets_, geometry, {}, {}); }),
+            "nothing");
+  EXPECT_TRUE(done);
+}
+
 TEST_F(FeatureRender, GenericDrawingAsksTheStore) {
   // A general feature with a record of command 1 draws through the store,
-  // which needs the chart's dictionary these render assets lack.
+  // which looks its text up in the chart's dictionary.
+  const auto dictionary = duz_test::MakeDictionary({{0, "AC(CHBLK)"}});
+  const DuzRenderAssetsPtr assets =
+      DuzRenderAssetsPtr::create(DuzPresentationPtr::create(dictionary), DuzSettingsPtr::create(), QImage());
+  assets->m_settings->m_renderEnc = true;
   assets_->m_settings->m_renderEnc = true;
   FeatureDraft draft;
   draft.commands = {1};
   QImage image(8, 8, QImage::Format_ARGB32);
   QPainter painter(&image);
   const DuzFeaturePtr feature = MakeFeature(draft);
-  EXPECT_EQ(duz_test::KindThrownBy([&] { (void)feature->Render(painter, 1.0, assets_, geometry_, {}, {}); }),
-            "DuzException: Object is not initialized yet!");
+  EXPECT_TRUE(feature->Render(painter, 1.0, assets, geometry_, {}, {}));
+  EXPECT_EQ(dictionary->lookups, 1);
   // A light point without a procedure draws nothing and asks nothing.
   draft.type = DuzFeatureTypes_ENC_AREA;
   draft.objectClass = 75;
