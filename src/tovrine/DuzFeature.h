@@ -164,16 +164,18 @@ class DuzFeature {
   // High-definition data the view does not show, and a feature whose
   // categories the view hides (unless hazards are forced), are passed over
   // (true). False only for a feature without S-52 records that no earlier
-  // step took. The S-52 procedures and instructions are not in this engine
-  // yet: the steps that would run them prepare nothing and answer true.
+  // step took. Other features run each S-52 instruction of the instruction
+  // store in order (an instruction that cannot be built throws); the
+  // conditional symbology procedures are not in this engine yet: the steps
+  // that would run them prepare nothing and answer true.
   // `id` and `encScaleFactor` are for the S-52 objects; `transform` is not used.
   bool PreRender(Int32 id, DuzRenderAssetsPtr renderAssets, DuzGeometryPtr geometry,
                  DuzBaseVectorTilePtr vectorTile, QTransform transform, double encScaleFactor);
   // Draws the feature: contours and boundaries by their geometry in pass 1,
   // shoalcraft land and depth areas in pass 0; other features only with S-52
   // records and ENC drawing on, some ENC classes by their geometry, the rest
-  // through the S-52 instructions (nothing drawn until those exist). True when
-  // the feature took a drawing path: the tile then draws its render items.
+  // through the S-52 instructions of the instruction store. True when the
+  // feature took a drawing path: the tile then draws its render items.
   bool Render(QPainter& painter, double scaleFactor, DuzRenderAssetsPtr renderAssets, DuzGeometryPtr geometry,
               DuzTileRenderAssetsPtr tileRenderAssets, DuzContextPtr context) const;
 

@@ -1,11 +1,16 @@
-// How a feature is prepared and drawn for one tile. The S-52 side (the
-// conditional symbology procedures and the instruction store) is not in this
-// engine yet: where the feature would hand itself to them, nothing is
-// prepared or drawn and the step answers as it will once they exist.
+// How a feature is prepared and drawn for one tile. Most ENC features are
+// prepared and drawn by their S-52 instructions, taken from the instruction
+// store. The conditional symbology procedures are not in this engine yet:
+// where the feature would hand itself to one, nothing is prepared or drawn
+// and the step answers as it will once they exist.
 #include "tovrine/DuzFeature.h"
 
 #include "tovrine/DuzBaseVectorTile.h"
 #include "tovrine/DuzFile.h"
+#include "tovrine/DuzException.h"
+#include "tovrine/DuzS52SymbologyStore.h"
+
+#include <QDebug>
 
 namespace DuzLib {
 
@@ -31,10 +36,45 @@ bool CategoriesHidden(const DuzFeature& feature, const DuzViewOptions& viewOptio
   return (mask & feature.categories()) == 0;
 }
 
+// Whether a conditional symbology procedure of its own prepares and draws
+// the feature, by the geometry's exact type and the object class.
+bool TakesProcedure(const DuzFeature& feature, const DuzGeometryPtr& geometry) {
+  if (geometry.isNull()) return false;
+  const DuzEncObjl objl = feature.EncObjl();
+  const std::vector<DuzS52SymbologyStruct>& records = feature.getEncSymbology();
+  switch (geometry->Type()) {
+    case DuzGeometryType_Line:
+      return objl == DuzEncObjl_LNDARE || objl == DuzEncObjl_COALNE || objl == DuzEncObjl_SLCONS;
+    case DuzGeometryType_Area:
+      return (objl == DuzEncObjl_RESARE && records.size() < 2) || objl == DuzEncObjl_DEPARE ||
+             objl == DuzEncObjl_DRGARE || objl == DuzEncObjl_OBSTRN || objl == DuzEncObjl_UWTROC ||
+             objl == DuzEncObjl_WRECKS || objl == DuzEncObjl_SLCONS;
+    case DuzGeometryType_Point:
+      return objl == DuzEncObjl_TOPMAR || objl == DuzEncObjl_LIGHTS || objl == DuzEncObjl_WRECKS ||
+             ((objl == DuzEncObjl_OBSTRN || objl == DuzEncObjl_UWTROC) && !records.empty() &&
+              records.front().Command == DuzS52SymbologyCommand_CS);
+    default:
+      return false;
+  }
+}
+
+// The record's instruction from the store. An instruction the chart's text
+// cannot build (a bad text, a symbol the chart lacks) is passed over with a
+// log line, so that it costs only its own drawing; the store keeps nothing
+// for it.
+DuzS52SymbologyPtr StoredInstruction(const DuzS52SymbologyStruct& record, const DuzRenderAssetsPtr& renderAssets) {
+  try {
+    return DuzS52SymbologyStore::instance()->Get(record, renderAssets);
+  } catch (const DuzException& e) {
+    qWarning() << "S-52 instruction" << record.InstructionIndex << "not drawn:" << e.what();
+    return {};
+  }
+}
+
 }  // namespace
 
-bool DuzFeature::PreRender(Int32 /*id*/, DuzRenderAssetsPtr renderAssets, DuzGeometryPtr /*geometry*/,
-                           DuzBaseVectorTilePtr vectorTile, QTransform /*transform*/, double /*encScaleFactor*/) {
+bool DuzFeature::PreRender(Int32 id, DuzRenderAssetsPtr renderAssets, DuzGeometryPtr geometry,
+                           DuzBaseVectorTilePtr vectorTile, QTransform /*transform*/, double encScaleFactor) {
   // Without settings and view options there is nothing to decide from:
   // nothing is prepared.
   if (!renderAssets || !renderAssets->m_settings || !renderAssets->m_viewOptions) return true;
@@ -56,8 +96,16 @@ bool DuzFeature::PreRender(Int32 /*id*/, DuzRenderAssetsPtr renderAssets, DuzGeo
   // 5. Nothing else to prepare without S-52 records.
   if (m_s52Symbologies.empty()) return false;
 
-  // 6, 7. A conditional symbology procedure by geometry and object class, or
-  // the feature's own instructions in order.
+  // 6. A conditional symbology procedure by geometry and object class.
+  if (TakesProcedure(*this, geometry)) return true;
+
+  // 7. The feature's own instructions in order; a record that makes no
+  // instruction, or one that cannot be built, is passed over.
+  const DuzFeaturePtr self = m_self.toStrongRef();
+  for (const DuzS52SymbologyStruct& record : m_s52Symbologies) {
+    const DuzS52SymbologyPtr symbology = StoredInstruction(record, renderAssets);
+    if (symbology) symbology->PreRender(id, renderAssets, self, geometry, vectorTile, encScaleFactor);
+  }
   return true;
 }
 
@@ -114,6 +162,11 @@ bool DuzFeature::Render(QPainter& painter, double scaleFactor, DuzRenderAssetsPt
   }
 
   // 4. The feature's own S-52 instructions, in order.
+  const DuzFeaturePtr self = m_self.toStrongRef();
+  for (const DuzS52SymbologyStruct& record : m_s52Symbologies) {
+    const DuzS52SymbologyPtr symbology = StoredInstruction(record, renderAssets);
+    if (symbology) symbology->Render(painter, scaleFactor, renderAssets, self, geometry, tileRenderAssets, context);
+  }
   return true;
 }
 

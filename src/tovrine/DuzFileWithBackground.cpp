@@ -4,6 +4,7 @@
 #include "tovrine/DuzException.h"
 #include "tovrine/DuzFileSourceFile.h"
 #include "tovrine/DuzQuery.h"
+#include "tovrine/DuzS52SymbologyStore.h"
 #include "tovrine/DuzView.h"
 
 #include <QDebug>
@@ -36,7 +37,9 @@ DuzFileWithBackgroundPtr DuzFileWithBackground::Create() {
   DuzFileWithBackgroundPtr set(new DuzFileWithBackground());
   set->m_self = set;
   set->init();
-  // The S-52 symbology store is emptied here once the symbology lands.
+  // Instruction indices mean something only within the charts that use
+  // them: a new set starts from an empty S-52 instruction store.
+  DuzS52SymbologyStore::instance()->Clear();
   return set;
 }
 

@@ -36,7 +36,7 @@ using DuzFileWithBackgroundPtr = QSharedPointer<DuzFileWithBackground>;
 class DuzFileWithBackground : public DuzFileInterface {
  public:
   // The one way to make a working set: empty, with default settings, owned by
-  // the returned pointer.
+  // the returned pointer. Empties the S-52 instruction store.
   static DuzFileWithBackgroundPtr Create();
   ~DuzFileWithBackground() override;
 

@@ -1,20 +1,25 @@
 // Preparing and drawing a feature for a tile: the gates of the preparation
 // (high-definition data, hidden categories, the types that need no S-52
-// records) and the drawing path each type and ENC object class takes, with
-// the pass in which its geometry draws.
+// records), the drawing path each type and ENC object class takes, with
+// the pass in which its geometry draws, and which features take their S-52
+// instructions from the instruction store.
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "tests/tovrine/duz_bytes.h"
 #include "tests/tovrine/duz_definition_bytes.h"
 #include "tests/tovrine/duz_feature_charts.h"
+#include "tests/tovrine/duz_thrown.h"
+#include "support/duz_dictionary_double.h"
 #include "tovrine/DuzFeature.h"
 #include "tovrine/DuzRenderAssets.h"
+#include "tovrine/DuzS52SymbologyStore.h"
 #include "tovrine/DuzVectorTile.h"
 
 using namespace DuzLib;
@@ -58,6 +63,9 @@ struct FeatureDraft {
   int s52Records = 0;
   Int32 depthSources = 0;  // no attribute when 0
   UInt32 categories = 0;
+  // The commands of the S-52 records when given (record k has index k);
+  // else s52Records records of command 8.
+  std::vector<byte> commands = {};
 };
 
 DuzFeaturePtr MakeFeature(const FeatureDraft& s) {
@@ -73,6 +81,7 @@ DuzFeaturePtr MakeFeature(const FeatureDraft& s) {
   }
   std::vector<QByteArray> s52;
   for (int i = 0; i < s.s52Records; ++i) s52.push_back(duz_test::S52(8, static_cast<UInt32>(i)));
+  for (size_t i = 0; i < s.commands.size(); ++i) s52.push_back(duz_test::S52(s.commands[i], static_cast<UInt32>(i)));
   auto definition = DuzFeatureDefinitionPtr::create(duz_test::OpenBuffer(duz_test::Definition(h, records, s52)),
                                                     DuzDictionaryPtr());
   return DuzFeature::Create(definition, values.get(), DuzDictionaryPtr(), DuzDictionaryPtr());
@@ -85,7 +94,9 @@ class FeatureRender : public duz_test::FeatureChartTest {
     assets_->SetViewOptions(options_);
     tile_ = DuzVectorTile::Create();
     tile_->m_duzFile = file_;
+    DuzS52SymbologyStore::instance()->Clear();
   }
+  void TearDown() override { DuzS52SymbologyStore::instance()->Clear(); }
 
   bool PreRender(const FeatureDraft& draft) {
     const DuzBaseVectorTilePtr tile = tile_;
@@ -209,6 +220,207 @@ TEST_F(FeatureRender, AnObjectWithoutGeometryTakesItsPathDrawingNothing) {
   draft.objectClass = 122;
   draft.s52Records = 1;
   EXPECT_TRUE(MakeFeature(draft)->Render(painter, 1.0, assets_, DuzGeometryPtr(), {}, {}));
+}
+
+TEST_F(FeatureRender, InstructionsComeFromTheStoreUnlessAProcedureTakesTheFeature) {
+  // A feature whose instructions come from the store has its record's text
+  // looked up in the chart's dictionary; one a procedure takes asks nothing.
+  struct Case {
+    const char* what;
+    UInt16 objectClass;
+    DuzGeometryType geometry;
+    std::vector<byte> commands;
+    bool store;
+  };
+  const std::vector<Case> cases = {
+      {"no class", 0xFFFF, DuzGeometryType_Area, {1}, true},
+      {"class 0", 0, DuzGeometryType_Area, {1}, true},
+      {"land line", 71, DuzGeometryType_Line, {1}, false},
+      {"land area", 71, DuzGeometryType_Area, {1}, true},
+      {"coastline", 30, DuzGeometryType_Line, {1}, false},
+      {"shoreline construction line", 122, DuzGeometryType_Line, {1}, false},
+      {"shoreline construction area", 122, DuzGeometryType_Area, {1}, false},
+      {"shoreline construction point", 122, DuzGeometryType_Point, {1}, true},
+      {"restricted area, one record", 112, DuzGeometryType_Area, {1}, false},
+      {"restricted area, two records", 112, DuzGeometryType_Area, {1, 1}, true},
+      {"depth area", 42, DuzGeometryType_Area, {1}, false},
+      {"dredged area", 46, DuzGeometryType_Area, {1}, false},
+      {"dredged area line", 46, DuzGeometryType_Line, {1}, true},
+      {"obstruction area", 86, DuzGeometryType_Area, {1}, false},
+      {"rock area", 153, DuzGeometryType_Area, {1}, false},
+      {"wreck area", 159, DuzGeometryType_Area, {1}, false},
+      {"topmark", 144, DuzGeometryType_Point, {1}, false},
+      {"topmark area", 144, DuzGeometryType_Area, {1}, true},
+      {"light", 75, DuzGeometryType_Point, {1}, false},
+      {"light line", 75, DuzGeometryType_Line, {1}, true},
+      {"wreck point", 159, DuzGeometryType_Point, {1}, false},
+      {"obstruction point, procedure first", 86, DuzGeometryType_Point, {8, 1}, false},
+      {"obstruction point, procedure second", 86, DuzGeometryType_Point, {1, 8}, true},
+      {"rock point, procedure first", 153, DuzGeometryType_Point, {8, 1}, false},
+      {"rock point, procedure second", 153, DuzGeometryType_Point, {1, 8}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FeatureDraft draft;
+    draft.type = c.objectClass == 0xFFFF ? DuzFeatureTypes_General : DuzFeatureTypes_ENC_AREA;
+    draft.objectClass = c.objectClass;
+    draft.commands = c.commands;
+    const DuzGeometryPtr geometry(new NotingGeometry(c.geometry));
+    const DuzBaseVectorTilePtr tile = tile_;
+    const DuzFeaturePtr feature = MakeFeature(draft);
+    DuzS52SymbologyStore::instance()->Clear();
+    const auto dictionary = duz_test::MakeDictionary({{0, "AC(CHBLK)"}, {1, "AC(CHBLK)"}});
+    const DuzRenderAssetsPtr assets =
+        DuzRenderAssetsPtr::create(DuzPresentationPtr::create(dictionary), DuzSettingsPtr::create(), QImage());
+    assets->SetViewOptions(options_);
+    EXPECT_TRUE(feature->PreRender(7, assets, geometry, tile, QTransform(), 1.0));
+    // Procedure records (8) make nothing and ask no dictionary.
+    const int made = static_cast<int>(std::count(c.commands.begin(), c.commands.end(), byte{1}));
+    EXPECT_EQ(dictionary->lookups, c.store ? made : 0);
+  }
+}
+
+TEST_F(FeatureRender, EveryRecordIsFetchedFromTheStoreOfItsChart) {
+  // With the chart's presentation, records that make no instruction are
+  // kept as empty entries of that chart and passed over: nothing is drawn.
+  const auto dictionary = duz_test::MakeDictionary();
+  const DuzRenderAssetsPtr assets =
+      DuzRenderAssetsPtr::create(DuzPresentationPtr::create(dictionary), DuzSettingsPtr::create(), QImage());
+  assets->SetViewOptions(options_);
+  assets->m_settings->m_renderEnc = true;
+  FeatureDraft draft;
+  draft.type = DuzFeatureTypes_ENC_AREA;
+  draft.objectClass = 0;
+  draft.commands = {9, 0, 8};
+  const DuzFeaturePtr feature = MakeFeature(draft);
+  const DuzS52SymbologyStore& store = *DuzS52SymbologyStore::instance();
+  auto held = [&](UInt32 index) {
+    DuzS52SymbologyStruct record;
+    record.InstructionIndex = index;
+    return duz_test::KindThrownBy([&] { (void)store.Get(record, assets); }) == "nothing";
+  };
+
+  auto* noting = new NotingGeometry(DuzGeometryType_Area);
+  const DuzGeometryPtr geometry(noting);
+  const DuzBaseVectorTilePtr tile = tile_;
+  EXPECT_TRUE(feature->PreRender(7, assets, geometry, tile, QTransform(), 1.0));
+  EXPECT_TRUE(held(0));
+  EXPECT_TRUE(held(1));
+  EXPECT_TRUE(held(2));
+  EXPECT_FALSE(held(3));
+  // They are this chart's: render assets without it find none.
+  EXPECT_EQ(duz_test::KindThrownBy([&] { (void)store.Get(DuzS52SymbologyStruct(), assets_); }),
+            "DuzException: Instruction not part of the store");
+
+  DuzS52SymbologyStore::instance()->Clear();
+  QImage image(8, 8, QImage::Format_ARGB32);
+  QPainter painter(&image);
+  EXPECT_TRUE(feature->Render(painter, 1.0, assets, geometry, DuzTileRenderAssetsPtr(), DuzContextPtr()));
+  EXPECT_TRUE(held(0));
+  EXPECT_TRUE(held(2));
+  EXPECT_TRUE(noting->passes.empty());
+  EXPECT_EQ(dictionary->lookups, 0);
+}
+
+TEST_F(FeatureRender, TheStoresInstructionsPrepareAndDrawTheFeature) {
+  // Record k names index k: an area colour at 0, simple lines at 1 and 2.
+  // Each draws through the geometry's instruction drawing (pass -1 of the
+  // noting geometry) where its kind draws at all.
+  const auto dictionary =
+      duz_test::MakeDictionary({{0, "AC(CHBLK)"}, {1, "LS(SOLD,2,CHBLK)"}, {2, "LS(DASH,1,CHBLK)"}});
+  const DuzRenderAssetsPtr assets =
+      DuzRenderAssetsPtr::create(DuzPresentationPtr::create(dictionary), DuzSettingsPtr::create(), QImage());
+  assets->SetViewOptions(options_);
+  assets->m_settings->m_renderEnc = true;
+  struct Case {
+    const char* what;
+    DuzGeometryType geometry;
+    std::vector<byte> commands;
+    std::vector<int> passes;
+  };
+  const std::vector<Case> cases = {
+      {"colour on an area", DuzGeometryType_Area, {1}, {-1}},
+      {"colour on a line", DuzGeometryType_Line, {1}, {}},
+      {"colour and line on an area", DuzGeometryType_Area, {1, 3}, {-1, -1}},
+      {"colour and line on a line", DuzGeometryType_Line, {1, 3}, {-1}},
+      {"nothing made between", DuzGeometryType_Area, {1, 9, 3}, {-1, -1}},
+  };
+  QImage image(8, 8, QImage::Format_ARGB32);
+  QPainter painter(&image);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DuzS52SymbologyStore::instance()->Clear();
+    FeatureDraft draft;
+    draft.type = DuzFeatureTypes_ENC_AREA;
+    draft.objectClass = 0;
+    draft.commands = c.commands;
+    const DuzFeaturePtr feature = MakeFeature(draft);
+    auto* noting = new NotingGeometry(c.geometry);
+    const DuzGeometryPtr geometry(noting);
+    const DuzBaseVectorTilePtr tile = tile_;
+    EXPECT_TRUE(feature->PreRender(7, assets, geometry, tile, QTransform(), 1.0));
+    EXPECT_TRUE(noting->passes.empty());
+    EXPECT_TRUE(feature->Render(painter, 1.0, assets, geometry, DuzTileRenderAssetsPtr(), DuzContextPtr()));
+    EXPECT_EQ(noting->passes, c.passes);
+  }
+}
+
+TEST_F(FeatureRender, AnInstructionThatCannotBeBuiltIsPassedOver) {
+  // Index 1 is a line of two parameters: it throws when built, which costs
+  // only its own drawing, here and through assets without a chart.
+  const auto dictionary = duz_test::MakeDictionary({{0, "AC(CHBLK)"}, {1, "LS(SOLD,2)"}, {2, "AC(CHBLK)"}});
+  const DuzRenderAssetsPtr assets =
+      DuzRenderAssetsPtr::create(DuzPresentationPtr::create(dictionary), DuzSettingsPtr::create(), QImage());
+  assets->SetViewOptions(options_);
+  assets->m_settings->m_renderEnc = true;
+  assets_->m_settings->m_renderEnc = true;
+  FeatureDraft draft;
+  draft.type = DuzFeatureTypes_ENC_AREA;
+  draft.objectClass = 0;
+  draft.commands = {1, 3, 1};
+  const DuzFeaturePtr feature = MakeFeature(draft);
+  auto* noting = new NotingGeometry(DuzGeometryType_Area);
+  const DuzGeometryPtr geometry(noting);
+  const DuzBaseVectorTilePtr tile = tile_;
+  QImage image(8, 8, QImage::Format_ARGB32);
+  QPainter painter(&image);
+  bool done = false;
+  EXPECT_EQ(duz_test::KindThrownBy([&] { done = feature->PreRender(7, assets, geometry, tile, QTransform(), 1.0); }),
+            "nothing");
+  EXPECT_TRUE(done);
+  EXPECT_EQ(duz_test::KindThrownBy([&] { done = feature->Render(painter, 1.0, assets, geometry, {}, {}); }), "nothing");
+  EXPECT_TRUE(done);
+  EXPECT_EQ(noting->passes, (std::vector<int>{-1, -1}));
+  // Tried again each time: the store keeps nothing for it.
+  EXPECT_EQ(dictionary->lookups, 4);
+  EXPECT_EQ(duz_test::KindThrownBy([&] { done = feature->Render(painter, 1.0, assets_, geometry, {}, {}); }),
+            "nothing");
+  EXPECT_TRUE(done);
+}
+
+TEST_F(FeatureRender, GenericDrawingAsksTheStore) {
+  // A general feature with a record of command 1 draws through the store,
+  // which looks its text up in the chart's dictionary.
+  const auto dictionary = duz_test::MakeDictionary({{0, "AC(CHBLK)"}});
+  const DuzRenderAssetsPtr assets =
+      DuzRenderAssetsPtr::create(DuzPresentationPtr::create(dictionary), DuzSettingsPtr::create(), QImage());
+  assets->m_settings->m_renderEnc = true;
+  assets_->m_settings->m_renderEnc = true;
+  FeatureDraft draft;
+  draft.commands = {1};
+  QImage image(8, 8, QImage::Format_ARGB32);
+  QPainter painter(&image);
+  const DuzFeaturePtr feature = MakeFeature(draft);
+  EXPECT_TRUE(feature->Render(painter, 1.0, assets, geometry_, {}, {}));
+  EXPECT_EQ(dictionary->lookups, 1);
+  // A light point without a procedure draws nothing and asks nothing.
+  draft.type = DuzFeatureTypes_ENC_AREA;
+  draft.objectClass = 75;
+  const DuzGeometryPtr point(new NotingGeometry(DuzGeometryType_Point));
+  bool result = false;
+  EXPECT_EQ(duz_test::KindThrownBy([&] { result = MakeFeature(draft)->Render(painter, 1.0, assets_, point, {}, {}); }),
+            "nothing");
+  EXPECT_TRUE(result);
 }
 
 }  // namespace duz_feature_render_test
