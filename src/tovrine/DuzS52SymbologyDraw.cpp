@@ -54,6 +54,12 @@ DuzQImagePtr RenderPresentationSvg(const DuzRenderAssetsPtr& renderAssets, UInt3
   return image;
 }
 
+// The round ends and corners both line instructions give their pens.
+void RoundEnds(QPen& pen) {
+  pen.setCapStyle(Qt::RoundCap);
+  pen.setJoinStyle(Qt::RoundJoin);
+}
+
 }  // namespace
 
 // ---- AC: area colour --------------------------------------------------------------------
@@ -205,8 +211,7 @@ DuzS52SymbologyType DuzS52SymbologyLS::Type() const { return DuzS52SymbologyType
 
 void DuzS52SymbologyLS::SetPenStyle(QPenPtr pen) const {
   if (pen.isNull()) return;
-  pen->setCapStyle(Qt::RoundCap);
-  pen->setJoinStyle(Qt::RoundJoin);
+  RoundEnds(*pen);
   switch (m_style) {
     case LineStyle_Solid:
       pen->setStyle(Qt::SolidLine);
@@ -277,8 +282,7 @@ DuzS52SymbologyType DuzS52SymbologyLC::Type() const { return DuzS52SymbologyType
 
 void DuzS52SymbologyLC::SetPenStyle(QPenPtr pen) const {
   if (pen.isNull()) return;
-  pen->setCapStyle(Qt::RoundCap);
-  pen->setJoinStyle(Qt::RoundJoin);
+  RoundEnds(*pen);
 }
 
 void DuzS52SymbologyLC::PreRender(Int32 /*featureId*/, DuzRenderAssetsPtr renderAssets, DuzFeaturePtr /*feature*/,
