@@ -97,6 +97,7 @@ void DuzS52SymbologyTX::ClearPrerenderedAssets() {
 }
 
 void DuzS52SymbologyTX::init(QStringList parsed, DuzRenderAssetsPtr renderAssets, int index) {
+  // The constructors count the parameters; a direct caller with too few gets the count error.
   if (index < 0 || parsed.size() < index + 8) throw DuzException(QStringLiteral("Invalid TX instruction"));
   m_horizontalJustification = ByteParameter(parsed[index]);
   m_verticalJustification = ByteParameter(parsed[index + 1]);
@@ -247,6 +248,7 @@ void DuzS52SymbologyTX::SetupFont(DuzRenderAssetsPtr renderAssets) {
   if (m_font) return;
   m_font = QFontPtr::create(QStringLiteral("Sans-Serif"));
   m_font->setWeight(m_characterSpecification.m_style == 6 ? QFont::Bold : QFont::Normal);
+  // Qt refuses a size of 0: such a specification keeps the default size.
   if (m_characterSpecification.m_size > 0) m_font->setPointSize(m_characterSpecification.m_size);
   m_font->setStyle(QFont::StyleNormal);
   if (renderAssets && renderAssets->presentation()) {
