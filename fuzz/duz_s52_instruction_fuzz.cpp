@@ -163,7 +163,7 @@ QByteArray Definition(Int32 type, UInt16 objectClass, const QByteArray& attribut
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_env::quiet();
   qInstallMessageHandler(dropQtMessages);
-  // Text items measure their fonts, which needs a GUI application.
+  // Text instructions measure their labels, and fonts need a GUI application.
   qputenv("QT_QPA_PLATFORM", "offscreen");
   static int argc = 1;
   static char name[] = "duz_s52_instruction_fuzz";

@@ -56,22 +56,30 @@ DuzS52SymbologyTX::DuzS52SymbologyTX() = default;
 
 DuzS52SymbologyTX::DuzS52SymbologyTX(DuzEncAttributeAcronym acronym) : m_acronym(acronym) {}
 
+namespace {
+
+// TX(string,hjust,vjust,space,'chars',xoffs,yoffs,colour,display): exactly nine parameters.
+void ParseTX(DuzS52SymbologyTX& tx, const QString& instruction, const DuzRenderAssetsPtr& renderAssets,
+             bool errorWithText) {
+  tx.m_instruction = instruction;
+  const QStringList parameters = tx.parse(instruction);
+  if (parameters.size() != 9) {
+    throw DuzException(TextInstructionError("Invalid TX instruction", instruction, errorWithText));
+  }
+  tx.m_text = parameters[0];
+  tx.init(parameters, renderAssets, 1);
+}
+
+}  // namespace
+
 DuzS52SymbologyTX::DuzS52SymbologyTX(QString instruction, DuzRenderAssetsPtr renderAssets) {
-  m_instruction = instruction;
-  const QStringList parameters = parse(instruction);
-  if (parameters.size() != 9) throw DuzException(TextInstructionError("Invalid TX instruction", instruction, true));
-  m_text = parameters[0];
-  init(parameters, renderAssets, 1);
+  ParseTX(*this, instruction, renderAssets, true);
 }
 
 DuzS52SymbologyTX::DuzS52SymbologyTX(QString instruction, DuzRenderAssetsPtr renderAssets,
                                      DuzEncAttributeAcronym acronym)
     : m_acronym(acronym) {
-  m_instruction = instruction;
-  const QStringList parameters = parse(instruction);
-  if (parameters.size() != 9) throw DuzException(TextInstructionError("Invalid TX instruction", instruction, false));
-  m_text = parameters[0];
-  init(parameters, renderAssets, 1);
+  ParseTX(*this, instruction, renderAssets, false);
 }
 
 DuzS52SymbologyTX::~DuzS52SymbologyTX() = default;
@@ -89,6 +97,7 @@ void DuzS52SymbologyTX::ClearPrerenderedAssets() {
 }
 
 void DuzS52SymbologyTX::init(QStringList parsed, DuzRenderAssetsPtr renderAssets, int index) {
+  // The constructors count the parameters; a direct caller with too few gets the count error.
   if (index < 0 || parsed.size() < index + 8) throw DuzException(QStringLiteral("Invalid TX instruction"));
   m_horizontalJustification = ByteParameter(parsed[index]);
   m_verticalJustification = ByteParameter(parsed[index + 1]);
@@ -239,6 +248,7 @@ void DuzS52SymbologyTX::SetupFont(DuzRenderAssetsPtr renderAssets) {
   if (m_font) return;
   m_font = QFontPtr::create(QStringLiteral("Sans-Serif"));
   m_font->setWeight(m_characterSpecification.m_style == 6 ? QFont::Bold : QFont::Normal);
+  // Qt refuses a size of 0: such a specification keeps the default size.
   if (m_characterSpecification.m_size > 0) m_font->setPointSize(m_characterSpecification.m_size);
   m_font->setStyle(QFont::StyleNormal);
   if (renderAssets && renderAssets->presentation()) {
@@ -319,31 +329,31 @@ DuzS52SymbologyTE::DuzS52SymbologyTE() = default;
 
 namespace {
 
-// The format parameter without its quotes, and without "bn " before a berth's.
-QString FormatParameter(const QString& parameter) {
-  QString format = DuzTextUtils::StringStrip(parameter, QStringLiteral("'"));
-  if (format.startsWith(QLatin1String("bn"))) format.remove(0, 3);
-  return format;
+// TE('format','attribute',hjust,vjust,space,'chars',xoffs,yoffs,colour,display):
+// at least ten parameters. The format loses its quotes, and "bn " before a
+// berth's; the attribute its quotes.
+void ParseTE(DuzS52SymbologyTE& te, const QString& instruction, const DuzRenderAssetsPtr& renderAssets,
+             bool errorWithText) {
+  const QStringList parameters = te.parse(instruction);
+  if (parameters.size() < 10) {
+    throw DuzException(TextInstructionError("Invalid TE instruction", instruction, errorWithText));
+  }
+  te.m_format = DuzTextUtils::StringStrip(parameters[0], QStringLiteral("'"));
+  if (te.m_format.startsWith(QLatin1String("bn"))) te.m_format.remove(0, 3);
+  te.m_text = DuzTextUtils::StringStrip(parameters[1], QStringLiteral("'"));
+  te.init(parameters, renderAssets, 2);
 }
 
 }  // namespace
 
 DuzS52SymbologyTE::DuzS52SymbologyTE(QString instruction, DuzRenderAssetsPtr renderAssets) {
-  const QStringList parameters = parse(instruction);
-  if (parameters.size() < 10) throw DuzException(TextInstructionError("Invalid TE instruction", instruction, true));
-  m_format = FormatParameter(parameters[0]);
-  m_text = DuzTextUtils::StringStrip(parameters[1], QStringLiteral("'"));
-  init(parameters, renderAssets, 2);
+  ParseTE(*this, instruction, renderAssets, true);
 }
 
 DuzS52SymbologyTE::DuzS52SymbologyTE(QString instruction, DuzRenderAssetsPtr renderAssets,
                                      DuzEncAttributeAcronym acronym)
     : DuzS52SymbologyTX(acronym) {
-  const QStringList parameters = parse(instruction);
-  if (parameters.size() < 10) throw DuzException(TextInstructionError("Invalid TE instruction", instruction, false));
-  m_format = FormatParameter(parameters[0]);
-  m_text = DuzTextUtils::StringStrip(parameters[1], QStringLiteral("'"));
-  init(parameters, renderAssets, 2);
+  ParseTE(*this, instruction, renderAssets, false);
 }
 
 DuzS52SymbologyTE::~DuzS52SymbologyTE() = default;

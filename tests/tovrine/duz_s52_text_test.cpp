@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPen>
+#include <QTransform>
 
 #include <cmath>
 #include <limits>
@@ -24,6 +25,7 @@
 #include "tovrine/DuzFeature.h"
 #include "tovrine/DuzRenderAssets.h"
 #include "tovrine/DuzS52SymbologyFactory.h"
+#include "tovrine/DuzS52SymbologyStore.h"
 #include "tovrine/DuzS52SymbologyText.h"
 #include "tovrine/DuzVectorTile.h"
 
@@ -120,7 +122,8 @@ class S52Text : public ::testing::Test {
     tile_->m_duzFile = file_;
   }
 
-  DuzFeaturePtr Feature(DuzEncObjl objl, const std::vector<EncAttr>& attributes) const {
+  DuzFeaturePtr Feature(DuzEncObjl objl, const std::vector<EncAttr>& attributes,
+                        const std::vector<QByteArray>& s52 = {}) const {
     duz_test::DefinitionHeader h;
     h.featureType = DuzFeatureTypes_ENC;
     h.sourceId = objl;
@@ -132,7 +135,7 @@ class S52Text : public ::testing::Test {
       values += a.value;
     }
     auto definition =
-        DuzFeatureDefinitionPtr::create(duz_test::OpenBuffer(duz_test::Definition(h, records)), dictionary_);
+        DuzFeatureDefinitionPtr::create(duz_test::OpenBuffer(duz_test::Definition(h, records, s52)), dictionary_);
     return DuzFeature::Create(definition, values, dictionary_, dictionary_);
   }
 
@@ -225,7 +228,7 @@ TEST_F(S52Text, TxFields) {
   EXPECT_EQ(tx->m_colourIndex, 3);
   EXPECT_EQ(tx->m_textGrouping, 21);
   EXPECT_EQ(tx->m_acronym, DuzEncAttributeAcronym_UNKNOWN);  // resolved on first use
-  // The shared font (3780 dots per metre: 1.33 dots a point, 13 points) and pens.
+  // The shared font and pens.
   ASSERT_TRUE(tx->m_font);
   EXPECT_EQ(tx->m_font, ENC_FONT(1.0f));
   EXPECT_EQ(tx->m_foregroundPen, ENC_FOREGROUND_PEN);
@@ -672,6 +675,24 @@ TEST_F(S52Text, Angles) {
     ASSERT_EQ(positions.size(), c.wanted.size()) << c.what;
     for (size_t i = 0; i < positions.size(); ++i) EXPECT_FLOAT_EQ(positions[i].m_angleRad, c.wanted[i]) << c.what << " " << i;
   }
+}
+
+TEST_F(S52Text, AFeaturePreparesItsTextRecordsThroughTheStore) {
+  DuzS52SymbologyStore::instance()->Clear();
+  dictionary_->set(200, QStringLiteral("TX(OBJNAM,3,1,2,'15110',0,0,CHBLK,21)"));
+  dictionary_->set(201, QStringLiteral("TE('bn %s','OBJNAM',3,1,2,'15110',0,0,CHBLK,29)"));
+  dictionary_->set(202, QStringLiteral("TE('%n%s','OBJNAM',3,1,2,'15110',0,0,CHBLK,30)"));
+  const DuzFeaturePtr berth =
+      Feature(kBerths, {Str(116, kTwelve)}, {duz_test::S52(7, 200), duz_test::S52(6, 201), duz_test::S52(6, 202)});
+  const DuzBaseVectorTilePtr tile = tile_;
+  EXPECT_TRUE(berth->PreRender(31, assets_, Point(), tile, QTransform(), 1.0));
+  const DuzRenderItemVector items = Items();
+  ASSERT_EQ(items.size(), 2u);  // the format with %n gives no label
+  EXPECT_EQ(items[0].m_renderTextInfo->m_text, "12");
+  EXPECT_EQ(items[0].m_textGrouping, 21);
+  EXPECT_EQ(items[1].m_renderTextInfo->m_text, "12");
+  EXPECT_EQ(items[1].m_textGrouping, 29);
+  DuzS52SymbologyStore::instance()->Clear();
 }
 
 }  // namespace duz_s52_text_test
