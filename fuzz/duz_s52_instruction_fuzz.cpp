@@ -206,8 +206,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(!parameters.isEmpty());
   FUZZ_CHECK(parameters.join(QLatin1Char(',')).size() <= text.size());
   for (const QString& parameter : parameters) {
-    const TextCharacterSpecification spec(parameter);
-    FUZZ_CHECK(spec.m_width <= 1);
+    const TextCharacterSpecification character(parameter);
+    FUZZ_CHECK(character.m_width <= 1);
     (void)TextToAttribute::toDuzEncAttributeAcronym(parameter);
     (void)DuzS52LineStyle::Get(parameter);
   }

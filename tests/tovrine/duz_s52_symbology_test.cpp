@@ -114,11 +114,11 @@ TEST(S52CharacterSpecification, DefaultAndParsedFields) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    const TextCharacterSpecification spec(QString::fromUtf8(c.text));
-    EXPECT_EQ(spec.m_style, c.style);
-    EXPECT_EQ(spec.m_weight, c.weight);
-    EXPECT_EQ(spec.m_width, c.width);
-    EXPECT_EQ(spec.m_size, c.size);
+    const TextCharacterSpecification character(QString::fromUtf8(c.text));
+    EXPECT_EQ(character.m_style, c.style);
+    EXPECT_EQ(character.m_weight, c.weight);
+    EXPECT_EQ(character.m_width, c.width);
+    EXPECT_EQ(character.m_size, c.size);
   }
 }
 
@@ -143,11 +143,11 @@ TEST(S52CharacterSpecification, FewerThanThreeBytesIsTheDefault) {
   // Three bytes parse (the table above); two and fewer give the default.
   for (const char* text : {"'15'", "15", "'1'", "''", "", "'", "x'12'", "'1"}) {
     SCOPED_TRACE(text);
-    const TextCharacterSpecification spec(QString::fromUtf8(text));
-    EXPECT_EQ(spec.m_style, 0);
-    EXPECT_EQ(spec.m_weight, FontWeight_Medium);
-    EXPECT_EQ(spec.m_width, 1);
-    EXPECT_EQ(spec.m_size, 10);
+    const TextCharacterSpecification character(QString::fromUtf8(text));
+    EXPECT_EQ(character.m_style, 0);
+    EXPECT_EQ(character.m_weight, FontWeight_Medium);
+    EXPECT_EQ(character.m_width, 1);
+    EXPECT_EQ(character.m_size, 10);
   }
   // Two characters that are three bytes in UTF-8 are read as bytes.
   const TextCharacterSpecification wide(QStringLiteral("'\u00e91'"));
