@@ -10,6 +10,7 @@
 #include "graphics/g_pixel.h"
 #include "graphics/g_truetype.h"
 #include "navdata/u_convert.h"
+#include "support/screen_page.h"
 #include "runtime/l_mutex.h"
 #include "text/phrases.h"
 #include "ui/u_dialog.h"
@@ -23,15 +24,8 @@ namespace {
 // Distinct colours for the entries the page uses.
 constexpr COLOR kBack = 0x0841, kBar = 0x1082, kShade = 0x18C3, kEdge = 0x2104, kText = 0xFFFF, kGauge = 0x2945;
 
-struct Page {
-  BITMAP bmp{};
-  std::vector<U32> words;
-  Page() {
-    words.assign(800 * 480 / 2 + 2, 0);
-    G_BUFFERS_pCreateBitmap(800, 480, &bmp, words.data());
-    G_BMP_vSet(&bmp, kBack);
-  }
-  COLOR at(S32 x, S32 y) const { return G_PIXEL_colorGetPhysicalPixel(&bmp, x, G_PIXEL_s32Row(&bmp, y)); }
+struct Page : test_support::ScreenPage {
+  Page() : ScreenPage(kBack) {}
   // The pixels of the rectangle, y up.
   std::vector<COLOR> area(S32 x, S32 y, S32 w, S32 h) const {
     std::vector<COLOR> out;

@@ -30,6 +30,7 @@
 #include "runtime/u_xmodem.h"
 #include "support/svc_fixture.h"
 #include "support/png_decode.h"
+#include "support/screen_page.h"
 #include "support/temp_root.h"
 #include "ui/u_view.h"
 
@@ -435,14 +436,7 @@ TEST_F(Pcc, ARefusedDownloadIsTrimmedAndChangesNoSetting) {
 
 std::atomic<int> s_updateEnd{0};
 
-struct PccScreen {
-  BITMAP bmp{};
-  std::vector<U32> words;
-  PccScreen() {
-    words.assign(800 * 480 / 2 + 2, 0);
-    G_BUFFERS_pCreateBitmap(800, 480, &bmp, words.data());
-  }
-};
+using PccScreen = test_support::ScreenPage;
 
 TEST_F(Pcc, AnAcceptedDownloadIsHandedOnBeforeTheProcessEnds) {
   connect();

@@ -21,6 +21,7 @@
 #include "graphics/g_pixel.h"
 #include "graphics/g_truetype.h"
 #include "support/hook_double.h"
+#include "support/screen_page.h"
 #include "support/test_paths.h"
 #include "ui/t_menu.h"
 #include "text/phrases.h"
@@ -40,15 +41,8 @@ COLOR colour(U32 entry) {
   return 0;
 }
 
-struct Page {
-  BITMAP bmp{};
-  std::vector<U32> words;
-  Page() {
-    words.assign(800 * 480 / 2 + 2, 0);
-    G_BUFFERS_pCreateBitmap(800, 480, &bmp, words.data());
-    G_BMP_vSet(&bmp, kBack);
-  }
-  COLOR at(S32 x, S32 y) const { return G_PIXEL_colorGetPhysicalPixel(&bmp, x, G_PIXEL_s32Row(&bmp, y)); }
+struct Page : test_support::ScreenPage {
+  Page() : ScreenPage(kBack) {}
   // Pixels of the colour in the rectangle.
   std::set<std::pair<S32, S32>> of(COLOR c, S32 x, S32 y, S32 w, S32 h) const {
     std::set<std::pair<S32, S32>> out;
