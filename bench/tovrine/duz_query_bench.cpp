@@ -1,7 +1,8 @@
 // Speed of one cursor query (compare with the page memcpy of this program):
-// the chart-information query of the open-chart set, limit ten, over the
-// demo card chart of our chart writer (tools/duzgen/demo.py card, the Solent
-// and the Isle of Wight, made once before the first query), around the
+// the open-chart set's find-nearest query, limit ten, over the demo card
+// chart of our chart writer (tools/duzgen/demo.py's card, the Solent and the
+// Isle of Wight, its layer from level 0, made once before the first query;
+// its definitions do not carry the chart-information flag), around the
 // middle of the card with a radius that reaches every point object of it.
 // Each query finds its tiles, loads them with their render items, filters
 // and measures the points, refines them on the deepest tiles and builds the
@@ -19,6 +20,7 @@
 
 #include <unistd.h>
 
+#include "duz_bench_writer.h"
 #include "tovrine/DuzFile.h"
 #include "tovrine/DuzFileSourceFile.h"
 #include "tovrine/DuzFileWithBackground.h"
@@ -39,20 +41,31 @@ void EnsureGuiApplication() {
   (void)app;
 }
 
+// The demo card written with its layer from level 0: frame tiles are selected
+// from the root down through nodes that hold the layer.
+const char* const kWriter = R"PY(
+import os, sys
+sys.path.insert(0, sys.argv[1])
+import demo, duzgen
+card = demo.card_description()
+card['levels'] = [0, 12]
+for layer in card['layers']:
+    layer['levels'] = [0, 12]
+duzgen.write_files(duzgen.build(card), sys.argv[2])
+)PY";
+
 // The card chart in a folder of its own, removed when the program ends.
 class CardChart {
  public:
   CardChart() {
     EnsureGuiApplication();
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/duz_query_XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    m_folder = pattern;
-    const std::string command = "/usr/bin/python3 '" TORVEX_SOURCE_PATH "/tools/duzgen/demo.py' card '" +
-                                m_folder + "' > /dev/null";
-    if (std::system(command.c_str()) != 0) std::abort();
+    m_folder = duz_bench::WriteCharts("duz_query", kWriter);
     m_set = DuzFileWithBackground::Create();
-    m_set->AddFile(DuzFile::Create(DuzFileSourceFile::Create(QString::fromStdString(m_folder + "/solent.duz"))));
+    for (const auto& entry : std::filesystem::directory_iterator(m_folder)) {
+      if (entry.path().extension() == ".duz") {
+        m_set->AddFile(DuzFile::Create(DuzFileSourceFile::Create(QString::fromStdString(entry.path().string()))));
+      }
+    }
   }
   ~CardChart() {
     m_set.reset();
@@ -79,7 +92,7 @@ void BM_CursorQueryOfTenOnTheCard(benchmark::State& state) {
   std::size_t items = 0;
   for (auto _ : state) {
     const DuzQueryItemsPtr result =
-        set->Query(0.0015, 11, middle, layer, 10, DuzQueryFlags_ChartInfo, 0, {}, DuzRenderAssetsPtr());
+        set->Query(0.0015, 11, middle, layer, 10, DuzQueryFlags_FindNearest, 0, {}, DuzRenderAssetsPtr());
     items = result->size();
     benchmark::DoNotOptimize(result.data());
   }
