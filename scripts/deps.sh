@@ -6,7 +6,7 @@ set -euo pipefail
 
 PACKAGES=(
   # tool chain
-  build-essential g++ cmake ninja-build ccache mold pkg-config
+  build-essential g++ cmake ninja-build ccache lld pkg-config
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev python3 lrzsz
   # test oracles of the navigation math: PROJ's cct, GeographicLib's
