@@ -74,16 +74,26 @@ TEST(Sonar2DView, ThePictureScrollsByWholeColumnsAndShowsTheBottomAtItsDepth) {
   // The background of the default palette is white.
   const std::uint32_t white = 0xFFFFFF;
   test_support::DecodedPng a, b;
-  // Two screens about a second apart, both of the 2D view with a good part
-  // of the picture filled (the start-up passes through other screens). A
-  // unit on a busy machine takes a while to start and to fill 40 columns:
-  // looked at twice a second against a deadline, a decode costing the core
-  // the unit needs.
+  // Two screens of the 2D view with a good part of the picture filled (the
+  // start-up passes through other screens). A unit on a busy machine takes a
+  // while to start and to fill the columns: looked at twice a second against
+  // a deadline, a decode costing the core the unit needs. More than 40
+  // columns: each drawn column shows the band the depth check below needs in
+  // more than 40.
   const auto shown = [&](const char* name, test_support::DecodedPng* img) {
-    return test_support::snapshot_screen(png, root.path() + name, img) && drawn_columns(*img, white) >= 40;
+    return test_support::snapshot_screen(png, root.path() + name, img) && drawn_columns(*img, white) > 40;
   };
-  // The second is the first later screen that differs from the first: a
-  // loaded unit can go a second without a new column.
+  // A whole-column shift of the first picture, and not none.
+  const auto shifted = [&] {
+    if (mismatches(a, b, 0) == 0) return false;
+    for (int s = 1; s <= 200; ++s) {
+      if (mismatches(a, b, s) == 0) return true;
+    }
+    return false;
+  };
+  // The second is the first later screen that shows the first picture
+  // shifted: a loaded unit can go a second without a new column, and a
+  // screen can change elsewhere first (a readout).
   bool pair = false;
   for (const auto end = std::chrono::steady_clock::now() + 75s; !pair && std::chrono::steady_clock::now() < end;) {
     unit.pump(500);  // its output drained, so it never waits on a full pipe
@@ -92,21 +102,10 @@ TEST(Sonar2DView, ThePictureScrollsByWholeColumnsAndShowsTheBottomAtItsDepth) {
     for (const auto next = std::min(end, std::chrono::steady_clock::now() + 20s);
          !pair && std::chrono::steady_clock::now() < next;) {
       unit.pump(500);
-      pair = shown("/b.png", &b) && mismatches(a, b, 0) > 0;
+      pair = shown("/b.png", &b) && shifted();
     }
   }
-  ASSERT_TRUE(pair) << unit.out() << unit.err();
-
-  // A whole-column shift to the left, and not none.
-  EXPECT_GT(mismatches(a, b, 0), 0);
-  int best = 0;
-  long fewest = mismatches(a, b, 0);
-  for (int s = 1; s <= 200; ++s) {
-    const long m = mismatches(a, b, s);
-    if (m < fewest) fewest = m, best = s;
-  }
-  EXPECT_GE(best, 1);
-  EXPECT_EQ(fewest, 0) << "best shift " << best;
+  ASSERT_TRUE(pair) << "no later screen showed the picture moved left by whole columns\n" << unit.out() << unit.err();
 
   // The top of the bottom band: the first non-background row below the fish
   // (from row 260 down, depth lines skipped) of each drawn column, at 8.5 m of 40 ft (12.192 m).
