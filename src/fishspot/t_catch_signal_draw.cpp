@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "assets/images.h"
 #include "fishspot/Cfs.h"
@@ -180,13 +181,12 @@ bool summary(const CFS_menu_item* pOwner, char* out, std::size_t bytes) {
   for (const CFS_menu_item* p = pOwner->pSubMenu; p != nullptr; p = p->pNextMenu) {
     if (p->bActive == FALSE || p->s16CurrentSelection != 1) continue;
     if (std::strcmp(english(p->pMenuTitle), "Limit Search to Spot on Spots") == 0) continue;
-    char next[TITLE_BUFFER];
-    std::snprintf(next, sizeof next, "%s%s%s", out, any ? ", " : "", english(p->pMenuTitle));
-    if (cut || width(bold17(), next) > 467) {
+    const std::string next = std::string(out) + (any ? ", " : "") + english(p->pMenuTitle);
+    if (cut || width(bold17(), next.c_str()) > 467) {
       cut = true;
       continue;
     }
-    std::snprintf(out, bytes, "%s", next);
+    std::snprintf(out, bytes, "%s", next.c_str());
     any = true;
   }
   if (cut) std::strncat(out, "...", bytes - std::strlen(out) - 1);
