@@ -3,7 +3,7 @@
 // make an ENC feature: its feature type, object class and geometry kind, then
 // S-57 attributes (the ones the instructions read, and any code) with values
 // of any type. The text goes through parameter parsing and the character
-// specification, then through the factory under every command, and each
+// style reading, then through the factory under every command, and each
 // instruction made is pre-rendered for the feature on a vector tile and has
 // its assets dropped; then the feature itself is pre-rendered through the
 // instruction store with a record of each command. The chart is a small one

@@ -84,7 +84,7 @@ void T_CATCH_SIGNAL_vResetCatchSignalMenuStatus(BOOLEAN bUp);
 void T_CATCH_SIGNAL_vResetState();
 
 // ---- Drawing (the view task) ----
-// The layer's draw function; the window specification is not used.
+// The layer's draw function; the window argument is not used.
 void T_CATCH_SIGNAL_vDrawCatchSignalMenu(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWindowSpec);
 // The rows of the current tab.
 void T_CATCH_SIGNAL_vDrawOpenedTab(BITMAP* pBitmap);

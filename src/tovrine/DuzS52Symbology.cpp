@@ -53,8 +53,8 @@ DuzEncAttributeAcronym TextToAttribute::toDuzEncAttributeAcronym(QString text) {
   return DuzEncAttributeAcronym_UNKNOWN;
 }
 
-TextCharacterSpecification::TextCharacterSpecification(QString specification) {
-  const QByteArray bytes = DuzTextUtils::StringStrip(specification, QStringLiteral("'")).toUtf8();
+TextCharacterSpecification::TextCharacterSpecification(QString text) {
+  const QByteArray bytes = DuzTextUtils::StringStrip(text, QStringLiteral("'")).toUtf8();
   // Style, weight and width need a byte each; anything shorter says nothing.
   if (bytes.size() < 3) return;
   m_style = static_cast<FontStyle>(bytes[0]);

@@ -1,6 +1,6 @@
 // The S-52 presentation instructions of ENC features: the base of every
 // instruction class, the area base, and the small helpers the instructions
-// share (line-style names, attribute names, the character specification of
+// share (line-style names, attribute names, the character style of
 // a text, the shared text font and pens).
 //
 // The family is spread over these headers:
@@ -114,9 +114,9 @@ class TextToAttribute {
   static DuzEncAttributeAcronym toDuzEncAttributeAcronym(QString text);
 };
 
-// The first character of a character specification, kept as its code.
+// The first character of a character style text, kept as its code.
 using FontStyle = byte;
-// The default specification's weight; parsed specifications keep the
+// The default style's weight; parsed styles keep the
 // character code of their weight digit instead (53 for "5").
 enum FontWeight : byte {
   FontWeight_Light = 4,
@@ -124,7 +124,7 @@ enum FontWeight : byte {
   FontWeight_Bold = 6,
 };
 
-// The character specification of a text instruction, such as '15110':
+// The character style of a text instruction, such as '15110':
 // style, weight and width characters, then the body size in points.
 class TextCharacterSpecification {
  public:
@@ -133,9 +133,9 @@ class TextCharacterSpecification {
   // The text between the first and last "'" (or all of it without quotes),
   // as UTF-8: byte 0 the style, byte 1 the weight (character codes), byte 2
   // the width (1 whenever it is above 1), the rest the size as a decimal
-  // number (0 when it is none). A specification of fewer than three bytes
-  // is the default specification.
-  explicit TextCharacterSpecification(QString specification);
+  // number (0 when it is none). A text of fewer than three bytes gives
+  // the default style.
+  explicit TextCharacterSpecification(QString text);
 
   FontStyle m_style = 0;
   FontWeight m_weight = FontWeight_Medium;

@@ -248,7 +248,7 @@ void DuzS52SymbologyTX::SetupFont(DuzRenderAssetsPtr renderAssets) {
   if (m_font) return;
   m_font = QFontPtr::create(QStringLiteral("Sans-Serif"));
   m_font->setWeight(m_characterSpecification.m_style == 6 ? QFont::Bold : QFont::Normal);
-  // Qt refuses a size of 0: such a specification keeps the default size.
+  // Qt refuses a size of 0: such a style keeps the default size.
   if (m_characterSpecification.m_size > 0) m_font->setPointSize(m_characterSpecification.m_size);
   m_font->setStyle(QFont::StyleNormal);
   if (renderAssets && renderAssets->presentation()) {

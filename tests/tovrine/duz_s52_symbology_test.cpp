@@ -1,5 +1,5 @@
 // The S-52 instruction base: parameter parsing of instruction texts, the
-// line-style and attribute names, the character specification of a text and
+// line-style and attribute names, the character style of a text and
 // the shared text font and pens.
 #include <gtest/gtest.h>
 
@@ -89,7 +89,7 @@ TEST(S52TextToAttribute, TheElevenNamesAndNothingElse) {
   }
 }
 
-TEST(S52CharacterSpecification, DefaultAndParsedFields) {
+TEST(S52CharacterStyle, DefaultAndParsedFields) {
   const TextCharacterSpecification plain;
   EXPECT_EQ(plain.m_style, 0);
   EXPECT_EQ(plain.m_weight, FontWeight_Medium);
@@ -122,7 +122,7 @@ TEST(S52CharacterSpecification, DefaultAndParsedFields) {
   }
 }
 
-TEST(S52CharacterSpecification, ThirdByteOfOneOrZeroIsKept) {
+TEST(S52CharacterStyle, ThirdByteOfOneOrZeroIsKept) {
   // Control characters below "2" as the width byte: 0 and 1 stay.
   QString zero = QStringLiteral("15");
   zero.append(QChar(0));
@@ -139,7 +139,7 @@ TEST(S52CharacterSpecification, ThirdByteOfOneOrZeroIsKept) {
             1);
 }
 
-TEST(S52CharacterSpecification, FewerThanThreeBytesIsTheDefault) {
+TEST(S52CharacterStyle, FewerThanThreeBytesIsTheDefault) {
   // Three bytes parse (the table above); two and fewer give the default.
   for (const char* text : {"'15'", "15", "'1'", "''", "", "'", "x'12'", "'1"}) {
     SCOPED_TRACE(text);
