@@ -522,6 +522,46 @@ TEST_F(S52CsDepth, DryingAreaWithoutTheSharedHatch) {
   EXPECT_EQ(geometry->calls[0].pass, 0);
 }
 
+// A restricted depth area gets the restriction symbol as its area image; an
+// ordinary one is drawn the ordinary way, without it.
+TEST_F(S52CsDepth, RestrictionSymbolOfADepthArea) {
+  options_->setOffsetMeters(0.0);
+  const int index = presentation_->GetSvgVectorSymbol(QStringLiteral("ENTRES51"));
+  ASSERT_GE(index, 0);
+  const DuzQImagePtr entry = presentation_->GetIconImageFromSvg(static_cast<UInt32>(index), 1.0f, true, true);
+  ASSERT_TRUE(entry);
+  struct Case {
+    const char* what;
+    double drval1;
+    bool ordinary;
+  };
+  for (const Case& c : std::vector<Case>{{"drying", -0.5, false}, {"ordinary", 0.0, true}}) {
+    SCOPED_TRACE(c.what);
+    const DuzFeaturePtr feature =
+        MakeFeature(DuzFeatureTypes_ENC_DEPARE, DuzEncObjl_DEPARE,
+                    {Metres(DuzEncAttributeAcronym_DRVAL1, c.drval1), Metres(DuzEncAttributeAcronym_DRVAL2, 3.0),
+                     Int(DuzEncAttributeAcronym_RESTRN, 7)});
+    const auto geometry = NotingGeometryPtr::create(DuzGeometryType_Area);
+    const DuzVectorTilePtr tile = TileAt(1, 0);
+    DuzS52SymbologyDepare02 depare02;
+    depare02.PreRender(7, assets_, feature, geometry, tile, 1.0);
+    ASSERT_TRUE(depare02.m_image);
+    EXPECT_EQ(*depare02.m_image, *entry);
+    EXPECT_EQ(Items(tile), "");  // drawn with the area, not placed as an item
+    {
+      ScaledPainter scaled(canvas_);
+      depare02.Render(scaled.painter, 1.0, assets_, feature, geometry, DuzTileRenderAssetsPtr(), DuzContextPtr());
+    }
+    ASSERT_EQ(geometry->calls.size(), 1u);
+    if (c.ordinary) {
+      EXPECT_FALSE(geometry->calls[0].assets);
+    } else {
+      ASSERT_TRUE(geometry->calls[0].assets);
+      EXPECT_EQ(geometry->calls[0].assets->m_areaImage, depare02.m_image);
+    }
+  }
+}
+
 // ---- OBSTRN06 and WRECKS04 on points -------------------------------------------------------
 
 // The symbols placed for obstruction, rock and wreck points, in order, with
