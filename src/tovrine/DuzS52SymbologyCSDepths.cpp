@@ -333,11 +333,10 @@ void DuzS52SymbologyCS::processWrecks04(Int32 featureId, DuzRenderAssetsPtr rend
       if (catwrk == 1) {
         // A non-dangerous wreck lies at least 20.1 m down, or deeper when
         // the seabed around it leaves 66 m of clearance above that.
+        // Tested on the seabed (at least 86.1 m) rather than on the
+        // difference, which wraps for a seabed far above the datum.
         depth = kNonDangerousWreck;
-        if (seabedDepth.IsValid()) {
-          leastDepth = seabedDepth - kWreckClearance;
-          if (leastDepth >= kNonDangerousWreck) depth = leastDepth;
-        }
+        if (seabedDepth >= kNonDangerousWreck + kWreckClearance) depth = seabedDepth - kWreckClearance;
       } else {
         depth = kDrying;
       }

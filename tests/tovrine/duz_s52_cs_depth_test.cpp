@@ -667,6 +667,12 @@ TEST_F(S52CsDepth, HazardPoints) {
        safety(20.6), 0},
       {"wreck over 80 m, safety 20.5999", wreck, {kdrva1(80.0), expsou1, Catwrk(1), Watlev(4)}, "WRECKS01",
        safety(20.5999), 0},
+      {"wreck over 86.2 m, safety 20.6", wreck, {kdrva1(86.2), expsou1, Catwrk(1), Watlev(4)}, "WRECKS01",
+       safety(20.6), 0},
+      // A seabed far above the datum leaves the wreck at 20.1 m: the
+      // clearance is not taken from it (the difference would wrap).
+      {"wreck over -214700 m, safety 20.6", wreck, {kdrva1(-214700.0), expsou1, Catwrk(1), Watlev(4)},
+       "ISODGR01 WRECKS01", safety(20.6), 0},
       {"wreck with least depth", wreck, {kdrva1(3.0), expsou1, Catwrk(1), Watlev(3)}, "ISODGR01 WRECKS04", {}, 0},
   };
   for (const Case& c : cases) {
