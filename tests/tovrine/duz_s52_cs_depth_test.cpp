@@ -522,6 +522,24 @@ TEST_F(S52CsDepth, DryingAreaWithoutTheSharedHatch) {
   EXPECT_EQ(geometry->calls[0].pass, 0);
 }
 
+// A shallow-water depth of no depth makes no area shallow, however shallow
+// its DRVAL2 (the difference of the raw counts would wrap to below zero).
+TEST_F(S52CsDepth, ShallowWaterDepthOfNoDepthMakesNothingShallow) {
+  options_->setShallowWaterDepth(std::nan(""));
+  ASSERT_FALSE(options_->shallowWaterDepth().IsValid());
+  for (const double drval2 : {0.0, 1.0, 3.0}) {
+    SCOPED_TRACE(drval2);
+    DuzS52SymbologyDepare02 depare02;
+    depare02.PreRender(7, assets_,
+                       MakeFeature(DuzFeatureTypes_ENC_DEPARE, DuzEncObjl_DEPARE,
+                                   {Metres(DuzEncAttributeAcronym_DRVAL1, 0.0),
+                                    Metres(DuzEncAttributeAcronym_DRVAL2, drval2)}),
+                       NotingGeometryPtr::create(DuzGeometryType_Area), TileAt(1, 0), 1.0);
+    EXPECT_FALSE(depare02.m_brush);
+    EXPECT_FALSE(depare02.m_dryingArea);
+  }
+}
+
 // A restricted depth area gets the restriction symbol as its area image; an
 // ordinary one is drawn the ordinary way, without it.
 TEST_F(S52CsDepth, RestrictionSymbolOfADepthArea) {
