@@ -159,15 +159,15 @@ void DuzS52SymbologyCS::processResare04(Int32 featureId, DuzRenderAssetsPtr rend
     }
   }
 
-  const double symbolScale = SymbolScale(renderAssets);
   if (!pattern.isEmpty()) {
-    // The boundary pattern, pre-rendered as a complex line would be; a
-    // pattern the chart lacks throws from the line instruction.
+    // The boundary pattern, pre-rendered as a complex line would be; the
+    // line instruction applies the symbol scale factor itself. A pattern
+    // the chart lacks throws from the line instruction.
     DuzS52SymbologyLC line(renderAssets, pattern);
-    line.PreRender(featureId, renderAssets, feature, geometry, vectorTile, symbolScale);
+    line.PreRender(featureId, renderAssets, feature, geometry, vectorTile, 1.0);
     m_lineImage = line.m_image;
   }
-  if (!symbol.isEmpty()) m_image = renderSymbolSvg(symbol, renderAssets, symbolScale);
+  if (!symbol.isEmpty()) m_image = renderSymbolSvg(symbol, renderAssets, SymbolScale(renderAssets));
 }
 
 QString DuzS52SymbologyCS::processRescsp02(Int32 /*featureId*/, DuzRenderAssetsPtr /*renderAssets*/,

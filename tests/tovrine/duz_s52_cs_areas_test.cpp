@@ -23,11 +23,10 @@ constexpr DuzEncAttributeAcronym kCatrea = DuzEncAttributeAcronym_CATREA;
 class CsAreas : public CsTest {
  protected:
   // The boundary image an LC instruction of the line makes at the symbol
-  // scale, as the procedure asks for it.
+  // scale.
   QImage LineImage(const char* name) const {
     DuzS52SymbologyLC line(assets_, QString::fromLatin1(name));
-    line.PreRender(0, assets_, DuzFeaturePtr(), DuzGeometryPtr(), DuzBaseVectorTilePtr(),
-                   options_->symbolScaleFactor());
+    line.PreRender(0, assets_, DuzFeaturePtr(), DuzGeometryPtr(), DuzBaseVectorTilePtr(), 1.0);
     return line.m_image ? *line.m_image : QImage();
   }
   // The name of the boundary line an image shows; empty for none.
@@ -291,6 +290,11 @@ TEST_F(CsAreas, TheRestrictedAreaObject) {
   EXPECT_TRUE(resare.m_processed);
   EXPECT_EQ(SymbolName(resare.m_image), "ENTRES61");
   EXPECT_EQ(LineName(resare.m_lineImage), "ENTRES51");
+  // The boundary at the symbol scale (not its square): the line's half
+  // repetition of 15 units by 8, times 1.5.
+  ASSERT_TRUE(resare.m_lineImage);
+  EXPECT_NEAR(resare.m_lineImage->width(), 15 * 1.5, 1.0);
+  EXPECT_EQ(resare.m_lineImage->height(), 12);
   // Its symbol is drawn with the area, not placed as an item.
   EXPECT_EQ(ItemCount(tile), 0u);
   resare.Render(painter, 2.0, assets_, entry, area, {}, {});
