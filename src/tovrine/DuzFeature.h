@@ -19,6 +19,7 @@
 #include "tovrine/DuzFileStructs.h"
 #include "tovrine/DuzGeometryInterface.h"
 #include "tovrine/DuzPresentationStructs.h"
+#include "tovrine/DuzS52Symbology.h"
 #include "tovrine/DuzTypes.h"
 #include "tovrine/DuzViewOptions.h"
 
@@ -118,6 +119,8 @@ class DuzFeature {
   const std::vector<DuzS52Attribute>& encAttributes() const { return m_s52AttributesList; }
   // The S-52 instruction references copied from the definition.
   const std::vector<DuzS52SymbologyStruct>& getEncSymbology() const { return m_s52Symbologies; }
+  // The procedure object the last PreRender made; null when it made none.
+  const DuzS52SymbologyPtr& s52Symbology() const { return m_s52Symbology; }
 
   // ---- Queries ----
   // An ENC feature: feature types 10 to 13 and 16 to 18.
@@ -164,18 +167,19 @@ class DuzFeature {
   // High-definition data the view does not show, and a feature whose
   // categories the view hides (unless hazards are forced), are passed over
   // (true). False only for a feature without S-52 records that no earlier
-  // step took. Other features run each S-52 instruction of the instruction
-  // store in order (an instruction that cannot be built throws); the
-  // conditional symbology procedures are not in this engine yet: the steps
-  // that would run them prepare nothing and answer true.
-  // `id` and `encScaleFactor` are for the S-52 objects; `transform` is not used.
+  // step took. ENC depth areas, and some object classes by geometry, get a
+  // conditional symbology procedure object of their own (kept until the next
+  // PreRender); other features run each S-52 instruction of the instruction
+  // store in order. `id` and `encScaleFactor` are for the S-52 objects;
+  // `transform` is not used.
   bool PreRender(Int32 id, DuzRenderAssetsPtr renderAssets, DuzGeometryPtr geometry,
                  DuzBaseVectorTilePtr vectorTile, QTransform transform, double encScaleFactor);
   // Draws the feature: contours and boundaries by their geometry in pass 1,
-  // shoalcraft land and depth areas in pass 0; other features only with S-52
-  // records and ENC drawing on, some ENC classes by their geometry, the rest
-  // through the S-52 instructions of the instruction store. True when the
-  // feature took a drawing path: the tile then draws its render items.
+  // shoalcraft land in pass 0; ENC depth areas and the classes with a
+  // procedure object through that object (or their geometry without one);
+  // other features only with S-52 records and ENC drawing on, through the
+  // S-52 instructions of the instruction store. True when the feature took a
+  // drawing path: the tile then draws its render items.
   bool Render(QPainter& painter, double scaleFactor, DuzRenderAssetsPtr renderAssets, DuzGeometryPtr geometry,
               DuzTileRenderAssetsPtr tileRenderAssets, DuzContextPtr context) const;
 
@@ -217,6 +221,9 @@ class DuzFeature {
   AttributeIterator m_duzDepthAttributeIterator;
   AttributeIterator m_duzShallowDepthAttributeIterator;
   AttributeIterator m_duzDeepDepthAttributeIterator;
+  // The conditional symbology procedure object PreRender made last; null
+  // until then.
+  DuzS52SymbologyPtr m_s52Symbology;
   DuzDepthSource m_DepthSource = DuzDepthSource_None;
 };
 

@@ -1,13 +1,13 @@
 // How a feature is prepared and drawn for one tile. Most ENC features are
 // prepared and drawn by their S-52 instructions, taken from the instruction
-// store. The conditional symbology procedures are not in this engine yet:
-// where the feature would hand itself to one, nothing is prepared or drawn
-// and the step answers as it will once they exist.
+// store; depth areas, and some object classes by geometry, by a conditional
+// symbology procedure object of their own.
 #include "tovrine/DuzFeature.h"
 
 #include "tovrine/DuzBaseVectorTile.h"
 #include "tovrine/DuzFile.h"
 #include "tovrine/DuzException.h"
+#include "tovrine/DuzS52SymbologyCS.h"
 #include "tovrine/DuzS52SymbologyStore.h"
 
 #include <QDebug>
@@ -36,25 +36,59 @@ bool CategoriesHidden(const DuzFeature& feature, const DuzViewOptions& viewOptio
   return (mask & feature.categories()) == 0;
 }
 
-// Whether a conditional symbology procedure of its own prepares and draws
-// the feature, by the geometry's exact type and the object class.
-bool TakesProcedure(const DuzFeature& feature, const DuzGeometryPtr& geometry) {
-  if (geometry.isNull()) return false;
+template <typename Procedure>
+DuzS52SymbologyPtr Make() {
+  return QSharedPointer<Procedure>::create();
+}
+
+// A new procedure object of the feature's own, by the geometry's exact type
+// and the object class; null when none takes the feature.
+DuzS52SymbologyPtr ProcedureFor(const DuzFeature& feature, const DuzGeometryPtr& geometry) {
+  if (geometry.isNull()) return {};
   const DuzEncObjl objl = feature.EncObjl();
   const std::vector<DuzS52SymbologyStruct>& records = feature.getEncSymbology();
   switch (geometry->Type()) {
     case DuzGeometryType_Line:
-      return objl == DuzEncObjl_LNDARE || objl == DuzEncObjl_COALNE || objl == DuzEncObjl_SLCONS;
+      if (objl == DuzEncObjl_LNDARE || objl == DuzEncObjl_COALNE) return Make<DuzS52SymbologyQualin01>();
+      if (objl == DuzEncObjl_SLCONS) return Make<DuzS52SymbologySlcons03>();
+      return {};
     case DuzGeometryType_Area:
-      return (objl == DuzEncObjl_RESARE && records.size() < 2) || objl == DuzEncObjl_DEPARE ||
-             objl == DuzEncObjl_DRGARE || objl == DuzEncObjl_OBSTRN || objl == DuzEncObjl_UWTROC ||
-             objl == DuzEncObjl_WRECKS || objl == DuzEncObjl_SLCONS;
+      switch (objl) {
+        case DuzEncObjl_RESARE:
+          if (records.size() < 2) return Make<DuzS52SymbologyResarea03>();
+          return {};
+        case DuzEncObjl_DEPARE:
+        case DuzEncObjl_DRGARE:
+          return Make<DuzS52SymbologyDepare02>();
+        case DuzEncObjl_OBSTRN:
+        case DuzEncObjl_UWTROC:
+          return Make<DuzS52SymbologyObstrn06>();
+        case DuzEncObjl_WRECKS:
+          return Make<DuzS52SymbologyWrecks04>();
+        case DuzEncObjl_SLCONS:
+          return Make<DuzS52SymbologySlcons03>();
+        default:
+          return {};
+      }
     case DuzGeometryType_Point:
-      return objl == DuzEncObjl_TOPMAR || objl == DuzEncObjl_LIGHTS || objl == DuzEncObjl_WRECKS ||
-             ((objl == DuzEncObjl_OBSTRN || objl == DuzEncObjl_UWTROC) && !records.empty() &&
-              records.front().Command == DuzS52SymbologyCommand_CS);
+      switch (objl) {
+        case DuzEncObjl_TOPMAR:
+          return Make<DuzS52SymbologyTopmar01>();
+        case DuzEncObjl_LIGHTS:
+          return Make<DuzS52SymbologyLights05>();
+        case DuzEncObjl_OBSTRN:
+        case DuzEncObjl_UWTROC:
+          if (!records.empty() && records.front().Command == DuzS52SymbologyCommand_CS) {
+            return Make<DuzS52SymbologyObstrn06>();
+          }
+          return {};
+        case DuzEncObjl_WRECKS:
+          return Make<DuzS52SymbologyWrecks04>();
+        default:
+          return {};
+      }
     default:
-      return false;
+      return {};
   }
 }
 
@@ -71,6 +105,20 @@ DuzS52SymbologyPtr StoredInstruction(const DuzS52SymbologyStruct& record, const 
   }
 }
 
+// Runs a procedure object of the feature's own. A procedure that fails on
+// the chart's data (a pattern the chart lacks, a geometry it does not
+// handle) is logged and costs only this feature's drawing: the object keeps
+// what it decided before the failure.
+void RunProcedure(DuzS52Symbology& procedure, Int32 id, const DuzRenderAssetsPtr& renderAssets,
+                  const DuzFeaturePtr& self, const DuzGeometryPtr& geometry, const DuzBaseVectorTilePtr& vectorTile,
+                  double encScaleFactor) {
+  try {
+    procedure.PreRender(id, renderAssets, self, geometry, vectorTile, encScaleFactor);
+  } catch (const DuzException& e) {
+    qWarning() << "S-52 procedure of feature" << id << "not prepared:" << e.what();
+  }
+}
+
 }  // namespace
 
 bool DuzFeature::PreRender(Int32 id, DuzRenderAssetsPtr renderAssets, DuzGeometryPtr geometry,
@@ -84,8 +132,14 @@ bool DuzFeature::PreRender(Int32 id, DuzRenderAssetsPtr renderAssets, DuzGeometr
   if (HdHidden(*this, *renderAssets->m_settings, viewOptions)) return true;
   if (CategoriesHidden(*this, viewOptions, vectorTile) && !viewOptions.m_forceHazards) return true;
 
+  const DuzFeaturePtr self = m_self.toStrongRef();
+
   // 3. ENC depth areas take the depth-area procedure.
-  if (featureType() == DuzFeatureTypes_ENC_DEPARE) return true;
+  if (featureType() == DuzFeatureTypes_ENC_DEPARE) {
+    m_s52Symbology = Make<DuzS52SymbologyDepare02>();
+    RunProcedure(*m_s52Symbology, id, renderAssets, self, geometry, vectorTile, encScaleFactor);
+    return true;
+  }
 
   // 4. High-definition boundaries have no S-52 presentation.
   if (hasHDDepthSource() &&
@@ -97,11 +151,14 @@ bool DuzFeature::PreRender(Int32 id, DuzRenderAssetsPtr renderAssets, DuzGeometr
   if (m_s52Symbologies.empty()) return false;
 
   // 6. A conditional symbology procedure by geometry and object class.
-  if (TakesProcedure(*this, geometry)) return true;
+  if (DuzS52SymbologyPtr procedure = ProcedureFor(*this, geometry)) {
+    m_s52Symbology = procedure;
+    RunProcedure(*m_s52Symbology, id, renderAssets, self, geometry, vectorTile, encScaleFactor);
+    return true;
+  }
 
   // 7. The feature's own instructions in order; a record that makes no
   // instruction, or one that cannot be built, is passed over.
-  const DuzFeaturePtr self = m_self.toStrongRef();
   for (const DuzS52SymbologyStruct& record : m_s52Symbologies) {
     const DuzS52SymbologyPtr symbology = StoredInstruction(record, renderAssets);
     if (symbology) symbology->PreRender(id, renderAssets, self, geometry, vectorTile, encScaleFactor);
@@ -120,6 +177,11 @@ bool DuzFeature::Render(QPainter& painter, double scaleFactor, DuzRenderAssetsPt
     }
     return true;
   };
+  const auto drawProcedure = [&]() {
+    m_s52Symbology->Render(painter, scaleFactor, renderAssets, m_self.toStrongRef(), geometry, tileRenderAssets,
+                           context);
+    return true;
+  };
 
   // 1. Contours, boundaries, shoalcraft land and ENC depth areas by type.
   switch (featureType()) {
@@ -133,6 +195,7 @@ bool DuzFeature::Render(QPainter& painter, double scaleFactor, DuzRenderAssetsPt
       return drawGeometry(0);
     case DuzFeatureTypes_ENC_DEPARE:
       // Until a depth-area procedure is prepared the area is drawn plainly.
+      if (m_s52Symbology) return drawProcedure();
       return drawGeometry(0);
     default:
       break;
@@ -142,19 +205,29 @@ bool DuzFeature::Render(QPainter& painter, double scaleFactor, DuzRenderAssetsPt
   if (m_s52Symbologies.empty()) return false;
   if (!renderAssets || !renderAssets->m_settings || !renderAssets->m_settings->m_renderEnc) return false;
 
-  // 3. ENC classes whose drawing depends on a prepared procedure; none is
-  // ever prepared yet, so each takes its unprepared form.
+  // 3. ENC classes whose drawing depends on a prepared procedure object.
   switch (EncObjl()) {
+    case DuzEncObjl_LNDARE:
+    case DuzEncObjl_BRIDGE:
+    case DuzEncObjl_COALNE:
+    case DuzEncObjl_RESARE:
+      if (m_s52Symbology) return drawProcedure();
+      break;
     case DuzEncObjl_DEPARE:
     case DuzEncObjl_DRGARE:
+      if (m_s52Symbology) return drawProcedure();
+      return drawGeometry(0);
     case DuzEncObjl_DEPCNT:
       return drawGeometry(0);
     case DuzEncObjl_LIGHTS:
     case DuzEncObjl_OBSTRN:
     case DuzEncObjl_TOPMAR:
     case DuzEncObjl_WRECKS:
+      // Without a procedure object nothing is drawn.
+      if (m_s52Symbology) return drawProcedure();
       return true;
     case DuzEncObjl_SLCONS:
+      if (m_s52Symbology) return drawProcedure();
       if (geometry && geometry->isPoint()) return true;
       return drawGeometry(0);
     default:

@@ -4,6 +4,7 @@
 
 #include "tovrine/DuzException.h"
 #include "tovrine/DuzRenderAssets.h"
+#include "tovrine/DuzS52SymbologyCS.h"
 #include "tovrine/DuzS52SymbologyDraw.h"
 #include "tovrine/DuzS52SymbologyText.h"
 
@@ -20,11 +21,8 @@ DuzS52SymbologyPtr DuzS52SymbologyFactory::Create(DuzS52SymbologyStruct symbolog
     case DuzS52SymbologyCommand_SY:
     case DuzS52SymbologyCommand_TE:
     case DuzS52SymbologyCommand_TX:
-      break;
     case DuzS52SymbologyCommand_CS:
-      // The conditional symbology procedures are not in this engine yet: a
-      // CS record makes no instruction until they are, like an unknown one.
-      return {};
+      break;
     default:
       return {};
   }
@@ -39,6 +37,7 @@ DuzS52SymbologyPtr DuzS52SymbologyFactory::Create(DuzS52SymbologyStruct symbolog
   if (command == DuzS52SymbologyCommand_TE || command == DuzS52SymbologyCommand_TX) {
     return CreateS52TextInstruction(command, instruction, renderAssets);
   }
+  if (command == DuzS52SymbologyCommand_CS) return CreateS52ConditionalInstruction(command, instruction, renderAssets);
   return CreateS52DrawInstruction(command, instruction, renderAssets);
 }
 

@@ -11,7 +11,7 @@ namespace DuzLib {
 
 class DuzS52SymbologyFactory {
  public:
-  // Commands 1 to 7 give a new object of their class, built from the
+  // Commands 1 to 8 give a new object of their class, built from the
   // dictionary text of InstructionIndex in the render assets' presentation;
   // any other command an empty pointer. Constructor errors (DuzException)
   // reach the caller. Throws "Object is not initialized yet!" when a command

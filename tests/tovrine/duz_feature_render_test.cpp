@@ -274,8 +274,10 @@ TEST_F(FeatureRender, InstructionsComeFromTheStoreUnlessAProcedureTakesTheFeatur
         DuzRenderAssetsPtr::create(DuzPresentationPtr::create(dictionary), DuzSettingsPtr::create(), QImage());
     assets->SetViewOptions(options_);
     EXPECT_TRUE(feature->PreRender(7, assets, geometry, tile, QTransform(), 1.0));
-    // Procedure records (8) make nothing and ask no dictionary.
-    const int made = static_cast<int>(std::count(c.commands.begin(), c.commands.end(), byte{1}));
+    // Through the store every record of command 1 or 8 asks for its text;
+    // a feature a procedure object takes asks for none.
+    const int made = static_cast<int>(std::count(c.commands.begin(), c.commands.end(), byte{1}) +
+                                      std::count(c.commands.begin(), c.commands.end(), byte{8}));
     EXPECT_EQ(dictionary->lookups, c.store ? made : 0);
   }
 }
@@ -291,7 +293,7 @@ TEST_F(FeatureRender, EveryRecordIsFetchedFromTheStoreOfItsChart) {
   FeatureDraft draft;
   draft.type = DuzFeatureTypes_ENC_AREA;
   draft.objectClass = 0;
-  draft.commands = {9, 0, 8};
+  draft.commands = {9, 0, 10};
   const DuzFeaturePtr feature = MakeFeature(draft);
   const DuzS52SymbologyStore& store = *DuzS52SymbologyStore::instance();
   auto held = [&](UInt32 index) {

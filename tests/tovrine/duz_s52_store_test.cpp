@@ -82,9 +82,8 @@ TEST_F(S52Store, OneProcessWideStore) {
   EXPECT_EQ(DuzS52SymbologyStore::m_instance.data(), store_.data());
 }
 
-TEST_F(S52Store, CommandsOutsideOneToSevenMakeNoInstructionAndAskNoDictionary) {
-  // 8 (conditional procedures) makes none until those procedures exist.
-  for (const int command : {0, 8, 9, 200, 255}) {
+TEST_F(S52Store, CommandsOutsideOneToEightMakeNoInstructionAndAskNoDictionary) {
+  for (const int command : {0, 9, 200, 255}) {
     SCOPED_TRACE(command);
     EXPECT_TRUE(DuzS52SymbologyFactory::Create(Record(static_cast<byte>(command), 0), assets_).isNull());
     // Nor do they need a chart: nothing is looked up.
@@ -96,7 +95,7 @@ TEST_F(S52Store, CommandsOutsideOneToSevenMakeNoInstructionAndAskNoDictionary) {
 TEST_F(S52Store, InstructionsNeedTheChartsDictionary) {
   const DuzRenderAssetsPtr noPresentation = DuzRenderAssetsPtr::create();
   const DuzRenderAssetsPtr noDictionary = AssetsOf(DuzPresentationPtr::create(DuzDictionaryPtr()));
-  for (int command = 1; command <= 7; ++command) {
+  for (int command = 1; command <= 8; ++command) {
     SCOPED_TRACE(command);
     const DuzS52SymbologyStruct record = Record(static_cast<byte>(command), 0);
     for (const DuzRenderAssetsPtr& assets : {DuzRenderAssetsPtr(), noPresentation, noDictionary}) {
@@ -213,6 +212,7 @@ TEST_F(S52Store, TheFactoryBuildsTheClassOfTheCommandFromTheIndexText) {
       {4, "LC(NOSUCHLINE)", DuzS52SymbologyType_LC},
       {6, "TE('%s','OBJNAM',3,1,2,'15110',1,0,CHBLK,11)", DuzS52SymbologyType_TE},
       {7, "TX(OBJNAM,1,2,3,'15110',2,-1,CHBLK,26)", DuzS52SymbologyType_TX},
+      {8, "CS(DEPARE02)", DuzS52SymbologyType_CS},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
