@@ -34,6 +34,10 @@ BASEMAP_UUID = "581d6f3a-04c2-4be7-9e21-7db055c8a316"
 CARD_AREA = (-1.60, 50.55, -1.00, 50.85)  # the Solent and the Isle of Wight: west, south, east, north
 # Depth bands by distance from the shore (degrees of latitude) and their depths (m).
 BANDS = [(0.0, 0.004, 0.0, 2.0), (0.004, 0.012, 2.0, 5.0), (0.012, 0.03, 5.0, 10.0), (0.03, None, 10.0, 20.0)]
+# An intertidal flat near the wreck: a drying area (DRVAL1 below the datum, DRVAL2 at it) cut out of
+# the bands it lies in; its centre is a fraction along the shore and a distance off it, its radius
+# in degrees.
+DRYING_AREA = {"along": 0.32, "off": 0.002, "radius": 0.006, "DRVAL1": -0.5, "DRVAL2": 0.0}
 
 
 # ---- S-57 codes from gdal-data ----------------------------------------------------------
@@ -192,27 +196,6 @@ def card_description():
     bands = depth_bands(land, sea)
     feats = [{"definition": "LNDARE", "layer": "ENC", "geometry_shape": land, "values": {}},
              {"definition": "COALNE", "layer": "ENC", "geometry_shape": coast, "values": {}}]
-    for shallow, deep, region in bands:
-        feats.append({"definition": "DEPARE", "layer": "ENC", "geometry_shape": region,
-                      "values": {"DRVAL1": shallow, "DRVAL2": deep}})
-    for near, far, shallow, deep in BANDS[1:]:
-        line = land.buffer(near).boundary.intersection(sea)
-        if not line.is_empty:
-            feats.append({"definition": "DEPCNT", "layer": "ENC", "geometry_shape": line,
-                          "values": {"VALDCO": shallow}})
-    # Soundings on a grid over the sea, the band's middle depth.
-    pts, depths = [], []
-    w, s, e, n = CARD_AREA
-    for i in range(24):
-        for j in range(12):
-            p = Point(w + (i + 0.5) * (e - w) / 24, s + (j + 0.5) * (n - s) / 12)
-            for shallow, deep, region in bands:
-                if region.contains(p):
-                    pts.append(p)
-                    depths.append(round((shallow + deep) / 2 + 0.1 * ((i * 7 + j * 3) % 10), 1))
-                    break
-    feats.append({"definition": "SOUNDG", "layer": "ENC", "geometry_shape": MultiPoint(pts),
-                  "depths": depths, "values": {}})
     # Objects on the sea side of the shore, at fixed fractions along it.
     shore = max(getattr(coast, "geoms", [coast]), key=lambda g: g.length)
 
@@ -226,6 +209,33 @@ def card_description():
             if sea.contains(c):
                 return c
         return p
+    dry = DRYING_AREA
+    drying = spot(dry["along"], dry["off"]).buffer(dry["radius"]).intersection(sea)
+    for shallow, deep, region in bands:
+        feats.append({"definition": "DEPARE", "layer": "ENC", "geometry_shape": region.difference(drying),
+                      "values": {"DRVAL1": shallow, "DRVAL2": deep}})
+    feats.append({"definition": "DEPARE", "layer": "ENC", "geometry_shape": drying,
+                  "values": {"DRVAL1": dry["DRVAL1"], "DRVAL2": dry["DRVAL2"]}})
+    for near, far, shallow, deep in BANDS[1:]:
+        line = land.buffer(near).boundary.intersection(sea)
+        if not line.is_empty:
+            feats.append({"definition": "DEPCNT", "layer": "ENC", "geometry_shape": line,
+                          "values": {"VALDCO": shallow}})
+    # Soundings on a grid over the sea, the band's middle depth.
+    pts, depths = [], []
+    w, s, e, n = CARD_AREA
+    for i in range(24):
+        for j in range(12):
+            p = Point(w + (i + 0.5) * (e - w) / 24, s + (j + 0.5) * (n - s) / 12)
+            if drying.contains(p):
+                continue
+            for shallow, deep, region in bands:
+                if region.contains(p):
+                    pts.append(p)
+                    depths.append(round((shallow + deep) / 2 + 0.1 * ((i * 7 + j * 3) % 10), 1))
+                    break
+    feats.append({"definition": "SOUNDG", "layer": "ENC", "geometry_shape": MultiPoint(pts),
+                  "depths": depths, "values": {}})
     red, green, white = (s57.value("COLOUR", "red"), s57.value("COLOUR", "green"), s57.value("COLOUR", "white"))
     objs = [
         ("LIGHTS", spot(0.05, 0.003), {"COLOUR": [white, red], "SECTR1": 90.0, "SECTR2": 180.0,
