@@ -156,9 +156,11 @@ DuzTilePtr DuzFrame::RenderCompositeTile(QPainter& painter, DuzViewOptionsPtr vi
   const int maxLevel = m_view->MaxLevel();
   const int level = tileId->GetLevel();
   // The tile's pixel origin in its level's grid, for patterns to line up.
-  const int k = static_cast<int>(m_tileSize * painter.transform().m11());
-  tile->SetDuzTileRenderAssets(
-      DuzTileRenderAssetsPtr::create(k * tileId->GetX(true), k * tileId->GetY(), static_cast<qreal>(0)));
+  // Deep levels take the origin past the int range: it wraps (modulo 2^32),
+  // which keeps the phase of every pattern whose side is a power of two.
+  const Int64 k = static_cast<int>(m_tileSize * painter.transform().m11());
+  tile->SetDuzTileRenderAssets(DuzTileRenderAssetsPtr::create(static_cast<int>(k * tileId->GetX(true)),
+                                                              static_cast<int>(k * tileId->GetY()), static_cast<qreal>(0)));
   tile->Render(painter, TargetScaleFactor(m_tileSize, maxLevel, level), *tileId, false, false, directRender,
                QTransform());
   if (source.overlay) m_lastRenderTimeMSec = timer.elapsed();
