@@ -186,6 +186,20 @@ TEST_F(DuzFrameTextTest, LevelsGoUpAcrossTheTiles) {
   }
 }
 
+TEST_F(DuzFrameTextTest, ItemsLandWhereTheTurnedTileIsPainted) {
+  // Turned 30 degrees, an item halfway to the tile's right edge is drawn
+  // where the tile's own picture of that point is painted.
+  frame.m_view->SetRotation(0.5235987755982988);
+  DuzRenderItem item = ImageItem(1, kTextRed, -3);
+  item.m_renderImageInfo->m_y = -3;
+  item.m_positions = DuzRenderPositionVectorPtr::create(DuzRenderPositionVector{{{0.75, 0.5}, 0}});
+  const QImage image = FramePass({Tile({item})});
+  const QPointF at = frame.m_view->QPainterTileToFrame(kTextTile).map(QPointF(0.75, 0.5));
+  EXPECT_GT(std::hypot(at.x() - 192.0, at.y() - 128.0), 20.0);
+  EXPECT_EQ(image.pixel(qRound(at.x()), qRound(at.y())), kTextRed);
+  EXPECT_EQ(image.pixel(192, 128), 0u);
+}
+
 TEST_F(DuzFrameTextTest, WithinALevelTheLaterTileDrawsFirst) {
   const auto a = Tile({ImageItem(1, kTextRed, 0)});
   const auto b = Tile({ImageItem(1, kTextGreen, 0)});
