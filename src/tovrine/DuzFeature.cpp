@@ -1,5 +1,6 @@
 #include "tovrine/DuzFeature.h"
 
+#include "tovrine/DuzContourInterval.h"
 #include "tovrine/DuzException.h"
 #include "tovrine/DuzLineGeometry.h"
 
@@ -311,10 +312,19 @@ bool DuzFeature::isVisible(DuzContextPtr context, DuzGeometryPtr geometry) const
     case DuzFeatureTypes_InternalBoundary:
       if (!hasHDDepthSource()) return false;
       return viewOptions->m_fishingBoundary && hdSelected;
+    case DuzFeatureTypes_ShoalcraftContour: {
+      // The chart's contour interval sets decide which of its contours the
+      // user's interval shows at this level. Until a render has built the
+      // checker there is nothing to ask.
+      const DuzPresentationPtr& presentation = context->m_presentation;
+      if (hdSelected && hasDuzDepth() && presentation && presentation->m_contourIntervals &&
+          presentation->m_contourIntervalChecker &&
+          !presentation->m_contourIntervalChecker->shouldDrawContour(duzDepth(), context->m_level)) {
+        return false;
+      }
+      break;
+    }
     default:
-      // A shoalcraft contour also asks the presentation's contour-interval
-      // checker; no presentation holds contour intervals yet, so that step
-      // never applies and the contour goes on to the filters below.
       break;
   }
 

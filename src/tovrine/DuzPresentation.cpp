@@ -1,6 +1,7 @@
 #include "tovrine/DuzPresentation.h"
 
 #include "tovrine/DuzByteOrder.h"
+#include "tovrine/DuzContourInterval.h"
 #include "tovrine/DuzException.h"
 #include "tovrine/DuzIconTable.h"
 #include "tovrine/DuzLinePattern.h"
@@ -282,7 +283,13 @@ bool DuzPresentation::ProcessBlock(QSharedPointer<DuzBlock> block, Int64 offset,
       break;
     }
     case DuzBlockId_ContourIntervals:
-      // Accepted; the contour interval sets are read once contours are drawn.
+      // A refused block leaves the chart drawn as one without contour
+      // interval sets: every contour shown.
+      try {
+        m_contourIntervals = DuzContourIntervalSetCollectionPtr::create(block);
+      } catch (const DuzException& e) {
+        qDebug() << "DuzPresentation" << "contour intervals refused:" << e.what();
+      }
       break;
     case DuzBlockId_EncSvgDictionary:
     case DuzBlockId_EncObjectDescriptions:

@@ -16,8 +16,10 @@
 #include "support/duz_geometry_double.h"
 #include "tests/tovrine/duz_bytes.h"
 #include "tests/tovrine/duz_chart_writer.h"
+#include "tests/tovrine/duz_contour_blocks.h"
 #include "tests/tovrine/duz_definition_bytes.h"
 #include "tovrine/DuzContext.h"
+#include "tovrine/DuzContourInterval.h"
 #include "tovrine/DuzFeature.h"
 
 using namespace DuzLib;
@@ -580,6 +582,49 @@ TEST_F(DuzFeatureVisibility, ContourDepthFiltersAreInclusive) {
   EXPECT_TRUE(Visible(MakeFeature(h, {IntAttr(DuzAttributeFlag_DuzDepth, 990000)})));
   EXPECT_TRUE(Visible(MakeFeature(h)));
   EXPECT_FALSE(Visible(MakeFeature(h, {FloatAttr(DuzAttributeFlag_Depth, -0.5f)})));
+}
+
+TEST_F(DuzFeatureVisibility, ShoalcraftContoursAskTheChartsContourIntervals) {
+  // The chart charts contours every metre down to 100 m, at levels 0 to 20.
+  const duz_test::ContourSet set{0, 20, duz_test::DepthCount(1), {duz_test::MetersRange(1, 100, 1)}};
+  const auto collection =
+      DuzContourIntervalSetCollectionPtr::create(duz_test::ContourBlock(duz_test::ContourPayload({set})));
+  const auto checker = [&](double userMeters) {
+    return DuzContourIntervalSetCheckerPtr::create(collection, Meters(userMeters), Meters(10000));
+  };
+  const DuzFeaturePtr at5 =
+      MakeFeature(FeatureHeader(DuzFeatureTypes_ShoalcraftContour), {IntAttr(DuzAttributeFlag_DuzDepth, 50000)});
+  const DuzFeaturePtr noDepth = MakeFeature(FeatureHeader(DuzFeatureTypes_ShoalcraftContour));
+  const DuzFeaturePtr depthContour =
+      MakeFeature(FeatureHeader(DuzFeatureTypes_DepthContour), {IntAttr(DuzAttributeFlag_DuzDepth, 50000)});
+  struct Case {
+    const char* what;
+    DuzFeaturePtr feature;
+    Int32 sources;
+    bool withCollection;
+    double user;  // 0: no checker
+    int level;
+    bool visible;
+  };
+  const Case cases[] = {
+      {"1 m interval shows 5 m", at5, DuzDepthSource_HD, true, 1, 14, true},
+      {"10 m interval hides 5 m", at5, DuzDepthSource_HD, true, 10, 14, false},
+      {"5 m interval shows 5 m", at5, DuzDepthSource_HD | DuzDepthSource_ENC, true, 5, 14, true},
+      {"last level with an entry", at5, DuzDepthSource_HD, true, 10, 20, false},
+      {"level without an entry draws no contour", at5, DuzDepthSource_HD, true, 1, 21, false},
+      {"HD not selected: not asked", at5, DuzDepthSource_ENC, true, 10, 14, true},
+      {"no collection: not asked", at5, DuzDepthSource_HD, false, 10, 14, true},
+      {"no checker built yet: not asked", at5, DuzDepthSource_HD, true, 0, 14, true},
+      {"no depth: not asked", noDepth, DuzDepthSource_HD, true, 10, 14, true},
+      {"a type 3 contour is not asked", depthContour, DuzDepthSource_HD, true, 10, 14, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    viewOptions_->m_depthSources = c.sources;
+    presentation_->m_contourIntervals = c.withCollection ? collection : DuzContourIntervalSetCollectionPtr();
+    presentation_->SetDuzContourIntervalSetChecker(c.user > 0 ? checker(c.user) : DuzContourIntervalSetCheckerPtr());
+    EXPECT_EQ(Visible(c.feature, c.level), c.visible);
+  }
 }
 
 TEST_F(DuzFeatureVisibility, EncDepthFiltersCompareTheDepthInItsOwnUnits) {
