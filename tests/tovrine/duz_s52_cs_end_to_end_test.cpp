@@ -11,8 +11,11 @@
 // gives no object class and so no procedure), an ENC SVG dictionary (point
 // symbols are placed only with one), and no block compression (the demo
 // compresses the colour-name dictionary, which the engine reads in place, so
-// its colour tokens would all read as none); and its layer starts at level
-// 0, where frame tiles are looked for.
+// its colour tokens would all read as none); a chart background colour (the
+// demo has none, and an ordinary depth area left without a fill falls back
+// to the area definition that its last S-57 attribute names, past the end of
+// the demo's two); and its layer starts at level 0, where frame tiles are
+// looked for.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -59,6 +62,9 @@ from shapely.ops import unary_union
 desc = demo.card_description()
 desc["block_form"] = {}
 desc["presentation"]["enc_dictionaries"] = {"svg": ["symbols", "lines", "patterns"]}
+# A card chart has its background colour: an ordinary depth area that no
+# depth shading colours is filled with it.
+desc["presentation"]["vector_options"] = {"background": "DEPDW"}
 kinds = {"DEPARE": 16, "DEPCNT": 17, "SOUNDG": 18}
 for d in desc["definitions"]:
     d["type"] = kinds.get(d["name"], 10 if "point" in d else 11 if "line" in d else 12)
@@ -171,11 +177,17 @@ void Render(Rendered& out) {
   const DuzFilePtr chart = DuzFile::Create(DuzFileSourceFile::Create(duz_test::Q(folder.file("solent.duz"))));
   ASSERT_TRUE(chart);
   ASSERT_TRUE(chart->SelectTheme(QStringLiteral("Day")));
+  // As the unit shows a card chart: the navigation (ENC) depth source is
+  // selected, so depth areas are kept, and drying areas take the chart's
+  // land colour, which the frame gives the options when it draws a tile.
   auto options = DuzViewOptionsPtr::create();
+  options->addDepthSource(1);
   auto assets = DuzRenderAssetsMapPtr::create();
   const DuzRenderAssetsPtr chartAssets = DuzRenderAssetsPtr::create(
       chart->GetPresentation(), DuzSettingsPtr::create(), QImage(64, 64, QImage::Format_ARGB32));
   chartAssets->SetViewOptions(options);
+  const UInt32 landaIndex = chart->GetPresentation()->EncColourIndex(QStringLiteral("LANDA"));
+  options->setLandaBrush(chartAssets->GetEncBrush(landaIndex, 255));
   (*assets)[chart] = chartAssets;
 
   // Each tile through its composite tile into its square of the picture.
@@ -286,11 +298,7 @@ TEST_F(S52EndToEnd, TheSectorLightsArcsAtTheirPosition) {
 
 // The drying area: opaque LANDA hatched, every pixel LANDA, hatching or a
 // smoothed edge between them.
-// Disabled: the composite tile loads its tiles with the object filter of
-// the view options, which leaves the depth areas out, and a depth area
-// drawn without it fails on the chart's area definitions ("Index is out of
-// range."); neither is the drying area's doing.
-TEST_F(S52EndToEnd, DISABLED_TheDryingAreaIsLandHatched) {
+TEST_F(S52EndToEnd, TheDryingAreaIsLandHatched) {
   const Rendered& r = *g_rendered;
   ASSERT_NE(r.printed.at("drying"), "none");
   const std::vector<int> l = duz_test::Numbers(r.printed.at("landa"));
