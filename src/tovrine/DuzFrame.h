@@ -166,7 +166,7 @@ struct DuzPlottedItem {
 
 class DuzFrame {
  public:
-  static const int renderItemCacheLimit = 200;
+  static constexpr int renderItemCacheLimit = 200;
   static const QColor m_defaultBackgroundColor;  // opaque white
 
   // An empty frame: no set, no view, no image, tile size 256.
