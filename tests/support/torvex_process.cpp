@@ -61,6 +61,11 @@ void TorvexProcess::start(std::vector<std::string> words, const std::string& roo
                           const std::vector<EnvChange>& env, const std::string& data) {
   const std::string cwd = data.empty() ? root + "/data" : data;
   mkdir(cwd.c_str(), 0755);
+  // A unit that ended without closing its lines (killed, or still ending on a
+  // loaded machine) leaves its peers file behind: a test reading it before this
+  // unit writes its own would open the old unit's pseudo-terminals, whose names
+  // the system may since have given to another process's.
+  unlink((root + "/uart_peers.txt").c_str());
   // Everything the child needs is made here: between fork and exec it only
   // moves descriptors, changes folder and execs (no allocation, no locks).
   std::vector<char*> argv;
