@@ -29,12 +29,6 @@ constexpr double kMetresPerPoint = 0.0254 / 72.0;
 // The text group of a procedure's text items.
 constexpr byte kProcedureTextGrouping = 23;
 
-// The view options' symbol scale factor; 1 without options.
-float SymbolScaleFactor(const DuzRenderAssetsPtr& renderAssets) {
-  if (renderAssets.isNull() || renderAssets->m_viewOptions.isNull()) return 1.0f;
-  return renderAssets->m_viewOptions->symbolScaleFactor();
-}
-
 // Whether the engine settings ask for the placeholders of an instruction
 // that decided nothing.
 bool RenderUnprocessed(const DuzRenderAssetsPtr& renderAssets) {
@@ -149,9 +143,9 @@ void DuzS52SymbologyCS::Render(QPainter& painter, double scaleFactor, DuzRenderA
   if (geometry->isPoint()) {
     // A point's symbol is a render item already.
     if (!m_image.isNull() || !RenderUnprocessed(renderAssets)) return;
-    const DuzQImagePtr cog =
-        DuzSvgRenderer::RenderSvg(ENC_SYMBOL_DEFAULT.toUtf8(), static_cast<float>(scaleFactor * SymbolScaleFactor(renderAssets)),
-                                  false, false, QRectF(0, 0, 1, 1), QRectF(0, 0, 0, 0));
+    const DuzQImagePtr cog = DuzSvgRenderer::RenderSvg(
+        ENC_SYMBOL_DEFAULT.toUtf8(), static_cast<float>(scaleFactor * DuzS52SymbologyCS::SymbolScale(renderAssets)),
+        false, false, QRectF(0, 0, 1, 1), QRectF(0, 0, 0, 0));
     encAssets = DuzEncRenderAssetsPtr::create(renderAssets, DuzQImagePtr(), cog);
   } else if (geometry->isLine()) {
     if (!m_pen.isNull()) {
@@ -182,6 +176,25 @@ void DuzS52SymbologyCS::ClearPrerenderedAssets() {
 }
 
 // ---- Symbol and pattern images ------------------------------------------------------------
+
+double DuzS52SymbologyCS::SymbolScale(const DuzRenderAssetsPtr& renderAssets) {
+  if (renderAssets.isNull() || renderAssets->m_viewOptions.isNull()) return 1.0;
+  return renderAssets->m_viewOptions->symbolScaleFactor();
+}
+
+void DuzS52SymbologyCS::renderWithOwnStyle(QPainter& painter, double scaleFactor, DuzRenderAssetsPtr renderAssets,
+                                           DuzFeaturePtr feature, DuzGeometryPtr geometry,
+                                           DuzTileRenderAssetsPtr tileRenderAssets, DuzContextPtr context,
+                                           DuzQImagePtr areaImage) const {
+  if (geometry.isNull()) return;
+  if (m_pen.isNull() && m_brush.isNull()) {
+    geometry->Render(painter, scaleFactor, renderAssets, feature, tileRenderAssets, context, 0);
+    return;
+  }
+  const auto encAssets = DuzEncRenderAssetsPtr::create(renderAssets, m_pen, m_brush, DuzQImagePtr(), areaImage);
+  geometry->Render(painter, SymbolScale(renderAssets) * 256.0 * scaleFactor, encAssets, feature, tileRenderAssets,
+                   context);
+}
 
 DuzQImagePtr DuzS52SymbologyCS::renderSymbolSvg(QString svgName, DuzRenderAssetsPtr renderAssets,
                                                 double scaleFactor) {
@@ -215,8 +228,9 @@ DuzQImagePtr DuzS52SymbologyCS::renderPatternSvg(QString svgName, DuzRenderAsset
     throw DuzException(QStringLiteral("renderPatternSvg") + QStringLiteral("invalid pattern name:") + svgName);
   }
   const QByteArray svg = renderAssets->m_presentation->GetSvgBytes(static_cast<UInt32>(index));
-  return DuzSvgRenderer::RenderSvg(svg, static_cast<float>(encScaleFactor * SymbolScaleFactor(renderAssets)), false,
-                                   false, QRectF(0, 0, 1, 1), QRectF(0, 0, 0, 0));
+  return DuzSvgRenderer::RenderSvg(svg,
+                                   static_cast<float>(encScaleFactor * DuzS52SymbologyCS::SymbolScale(renderAssets)),
+                                   false, false, QRectF(0, 0, 1, 1), QRectF(0, 0, 0, 0));
 }
 
 // ---- Render items ---------------------------------------------------------------------------

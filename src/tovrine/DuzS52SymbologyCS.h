@@ -65,6 +65,13 @@ class DuzS52SymbologyCS : public DuzS52Symbology {
 
   // ---- Helpers of the procedures ----
 
+  // The view options' symbol scale factor; 1 without render assets or options.
+  static double SymbolScale(const DuzRenderAssetsPtr& renderAssets);
+  // Draws the geometry with the procedure's pen and brush (and an area image)
+  // at the symbol scale; with neither pen nor brush, in the chart's own style.
+  void renderWithOwnStyle(QPainter& painter, double scaleFactor, DuzRenderAssetsPtr renderAssets, DuzFeaturePtr feature,
+                          DuzGeometryPtr geometry, DuzTileRenderAssetsPtr tileRenderAssets, DuzContextPtr context,
+                          DuzQImagePtr areaImage) const;
   // The image of an S-52 symbol name, trimmed and offset, through the
   // presentation's icon cache; empty for an empty or unknown name.
   DuzQImagePtr renderSymbolSvg(QString svgName, DuzRenderAssetsPtr renderAssets, double scaleFactor);

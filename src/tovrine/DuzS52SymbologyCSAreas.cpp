@@ -59,12 +59,6 @@ bool HasAny(const DuzAttributePtr& attribute, std::initializer_list<int> values)
   return false;
 }
 
-// The view options' symbol scale factor; 1 without options.
-double SymbolScale(const DuzRenderAssetsPtr& renderAssets) {
-  if (renderAssets.isNull() || renderAssets->m_viewOptions.isNull()) return 1.0;
-  return renderAssets->m_viewOptions->symbolScaleFactor();
-}
-
 // The pen of LS(style, width, colour): the instruction's own when it has
 // one, else the ENC pen of its colour styled by it.
 QPenPtr LinePen(const DuzRenderAssetsPtr& renderAssets, LineStyle style, sbyte width, const QString& colour) {
@@ -167,7 +161,7 @@ void DuzS52SymbologyCS::processResare04(Int32 featureId, DuzRenderAssetsPtr rend
     line.PreRender(featureId, renderAssets, feature, geometry, vectorTile, 1.0);
     m_lineImage = line.m_image;
   }
-  if (!symbol.isEmpty()) m_image = renderSymbolSvg(symbol, renderAssets, SymbolScale(renderAssets));
+  if (!symbol.isEmpty()) m_image = renderSymbolSvg(symbol, renderAssets, DuzS52SymbologyCS::SymbolScale(renderAssets));
 }
 
 QString DuzS52SymbologyCS::processRescsp02(Int32 /*featureId*/, DuzRenderAssetsPtr /*renderAssets*/,
@@ -242,7 +236,7 @@ void DuzS52SymbologyCS::processTopmar01(Int32 /*featureId*/, DuzRenderAssetsPtr 
     const TopmarkSymbols& symbols = kTopmarks[static_cast<size_t>(shape - 1)];
     name = floating ? symbols.floating : symbols.rigid;
   }
-  m_image = renderSymbolSvg(QString::fromLatin1(name), renderAssets, SymbolScale(renderAssets));
+  m_image = renderSymbolSvg(QString::fromLatin1(name), renderAssets, DuzS52SymbologyCS::SymbolScale(renderAssets));
 }
 
 // ---- The classes ----------------------------------------------------------------------------
@@ -270,8 +264,8 @@ void DuzS52SymbologyResarea03::Render(QPainter& painter, double scaleFactor, Duz
     pen = renderAssets->GetPen(feature->lineDefinitionIndex(), static_cast<qreal>(scaleFactor));
   }
   const auto encAssets = DuzEncRenderAssetsPtr::create(renderAssets, pen, QBrushPtr(), m_lineImage, m_image);
-  geometry->Render(painter, SymbolScale(renderAssets) * 256.0 * scaleFactor, encAssets, feature, tileRenderAssets,
-                   context);
+  geometry->Render(painter, DuzS52SymbologyCS::SymbolScale(renderAssets) * 256.0 * scaleFactor, encAssets, feature,
+                   tileRenderAssets, context);
 }
 
 DuzS52SymbologySlcons03::~DuzS52SymbologySlcons03() = default;
@@ -286,14 +280,7 @@ void DuzS52SymbologySlcons03::PreRender(Int32 featureId, DuzRenderAssetsPtr rend
 void DuzS52SymbologySlcons03::Render(QPainter& painter, double scaleFactor, DuzRenderAssetsPtr renderAssets,
                                      DuzFeaturePtr feature, DuzGeometryPtr geometry,
                                      DuzTileRenderAssetsPtr tileRenderAssets, DuzContextPtr context) const {
-  if (geometry.isNull()) return;
-  if (m_pen.isNull() && m_brush.isNull()) {
-    geometry->Render(painter, scaleFactor, renderAssets, feature, tileRenderAssets, context, 0);
-    return;
-  }
-  const auto encAssets = DuzEncRenderAssetsPtr::create(renderAssets, m_pen, m_brush, DuzQImagePtr(), m_image);
-  geometry->Render(painter, SymbolScale(renderAssets) * 256.0 * scaleFactor, encAssets, feature, tileRenderAssets,
-                   context);
+  renderWithOwnStyle(painter, scaleFactor, renderAssets, feature, geometry, tileRenderAssets, context, m_image);
 }
 
 DuzS52SymbologyQualin01::~DuzS52SymbologyQualin01() = default;
@@ -308,14 +295,7 @@ void DuzS52SymbologyQualin01::PreRender(Int32 featureId, DuzRenderAssetsPtr rend
 void DuzS52SymbologyQualin01::Render(QPainter& painter, double scaleFactor, DuzRenderAssetsPtr renderAssets,
                                      DuzFeaturePtr feature, DuzGeometryPtr geometry,
                                      DuzTileRenderAssetsPtr tileRenderAssets, DuzContextPtr context) const {
-  if (geometry.isNull()) return;
-  if (m_pen.isNull() && m_brush.isNull()) {
-    geometry->Render(painter, scaleFactor, renderAssets, feature, tileRenderAssets, context, 0);
-    return;
-  }
-  const auto encAssets = DuzEncRenderAssetsPtr::create(renderAssets, m_pen, m_brush);
-  geometry->Render(painter, SymbolScale(renderAssets) * 256.0 * scaleFactor, encAssets, feature, tileRenderAssets,
-                   context);
+  renderWithOwnStyle(painter, scaleFactor, renderAssets, feature, geometry, tileRenderAssets, context, DuzQImagePtr());
 }
 
 DuzS52SymbologyTopmar01::~DuzS52SymbologyTopmar01() = default;

@@ -76,16 +76,11 @@ DuzViewOptionsPtr ViewOptionsOf(const DuzRenderAssetsPtr& renderAssets) {
   return renderAssets.isNull() ? DuzViewOptionsPtr() : renderAssets->viewOptions();
 }
 
-double SymbolScale(const DuzRenderAssetsPtr& renderAssets) {
-  const DuzViewOptionsPtr options = ViewOptionsOf(renderAssets);
-  return options.isNull() ? 1.0 : static_cast<double>(options->symbolScaleFactor());
-}
-
 // The pen of a simple line LS(style, width, colour) made from names.
 QPenPtr LinePen(const DuzRenderAssetsPtr& renderAssets, const DuzFeaturePtr& feature, LineStyle style, sbyte width,
                 const char* colour) {
   DuzS52SymbologyLS line(renderAssets, style, width, QString::fromLatin1(colour));
-  return line.GetPen(SymbolScale(renderAssets), renderAssets, feature);
+  return line.GetPen(DuzS52SymbologyCS::SymbolScale(renderAssets), renderAssets, feature);
 }
 
 // A scale that undoes the painter's own, so that a pattern keeps its pixel
@@ -194,7 +189,8 @@ void DuzS52SymbologyCS::processDepare02(Int32 featureId, DuzRenderAssetsPtr rend
   if (area) m_brush = area->GetBrush(encScaleFactor, renderAssets, feature, !m_dryingArea);
 
   const QString restriction = processRescsp02(featureId, renderAssets, feature, geometry, vectorTile);
-  if (!restriction.isEmpty()) m_image = renderSymbolSvg(restriction, renderAssets, SymbolScale(renderAssets));
+  if (!restriction.isEmpty())
+    m_image = renderSymbolSvg(restriction, renderAssets, DuzS52SymbologyCS::SymbolScale(renderAssets));
 }
 
 // ---- OBSTRN06 ----------------------------------------------------------------------------
@@ -454,8 +450,8 @@ void DuzS52SymbologyDepare02::Render(QPainter& painter, double scaleFactor, DuzR
       encAssets->setOverlayViewBox(viewBox);
     }
   }
-  geometry->Render(painter, SymbolScale(renderAssets) * 256.0 * scaleFactor, encAssets, feature, tileRenderAssets,
-                   context);
+  geometry->Render(painter, DuzS52SymbologyCS::SymbolScale(renderAssets) * 256.0 * scaleFactor, encAssets, feature,
+                   tileRenderAssets, context);
 }
 
 void DuzS52SymbologyObstrn06::PreRender(Int32 featureId, DuzRenderAssetsPtr renderAssets, DuzFeaturePtr feature,
@@ -482,8 +478,8 @@ void DrawHazardOutline(const QPenPtr& pen, const QBrushPtr& brush, QPainter& pai
     encAssets->m_brush = PixelSizedBrush(painter, *brush, &viewBox);
     encAssets->setViewBox(viewBox);
   }
-  geometry->Render(painter, SymbolScale(renderAssets) * 256.0 * scaleFactor, encAssets, feature, tileRenderAssets,
-                   context);
+  geometry->Render(painter, DuzS52SymbologyCS::SymbolScale(renderAssets) * 256.0 * scaleFactor, encAssets, feature,
+                   tileRenderAssets, context);
 }
 
 }  // namespace
