@@ -23,6 +23,8 @@ bool sameCanonical(const QString& a, const QString& b) { return !a.isEmpty() && 
 DuzMountPoint::DuzMountPoint(const QString& path)
     : m_path(path), m_canonicalPath(QFileInfo(path).canonicalFilePath()) {}
 
+DuzMountPoint::DuzMountPoint(const QString& path, const QByteArray& cid) : DuzMountPoint(path) { m_cid = cid; }
+
 bool DuzMountPoint::operator==(const DuzMountPoint& other) const { return matches(other.m_path); }
 
 bool DuzMountPoint::matches(const QString& path) const {

@@ -11,6 +11,7 @@
 #include "tovrine/DuzFileStructs.h"
 #include "tovrine/DuzTypes.h"
 
+#include <QByteArray>
 #include <QSharedPointer>
 #include <QString>
 
@@ -19,6 +20,9 @@ namespace DuzLib {
 class DuzMountPoint {
  public:
   explicit DuzMountPoint(const QString& path);
+  // The folder with the 16 identifying bytes of the card that holds it (all
+  // zeros for the internal folder); the bytes are kept, not interpreted.
+  DuzMountPoint(const QString& path, const QByteArray& cid);
 
   // The same folder: the other's path equals ours, or the other path resolves
   // to our canonical path.
@@ -33,10 +37,12 @@ class DuzMountPoint {
 
   const QString& path() const { return m_path; }
   const QString& canonicalPath() const { return m_canonicalPath; }
+  const QByteArray& cid() const { return m_cid; }
 
  private:
   QString m_path;
   QString m_canonicalPath;
+  QByteArray m_cid;  // empty for a folder made from its path alone
 };
 
 class DuzChartInfo {
