@@ -124,6 +124,7 @@
 #include "sonarview/t_n_history_flasher.h"
 #include "sonarview/t_n_history_keys.h"
 #include "sonarview/t_n_history_view.h"
+#include "tovrine/DuzOrvantaInterface.h"
 #include "ui/t_view_capture.h"
 #include "ui/u_menu.h"
 #include "ui/ui_hooks.h"
@@ -946,8 +947,8 @@ void wire_nav() {
       // The minimum and maximum depth settings kept a slider step apart.
       .adjustRange = T_NAV_vAdjustRange,
       // Not built: the chart task and its panes, the navigation info boxes,
-      // the dialogs, the manager window, the vector engine's highlights, the
-      // live map and the fishing-spot overlay.
+      // the dialogs, the manager window, the live map and the fishing-spot
+      // overlay.
       .drawFunction = nav_draw_function,
       // The edit layer closes and its sort order goes back to Name.
       .editReset = T_NAV_EDIT_vReset,
@@ -982,7 +983,18 @@ void wire_nav() {
       .resetLayerIndices = T_CHART_vResetLayerIndices,
       .groupingFromIndex = d.groupingFromIndex,
       .lakeListRecords = d.lakeListRecords,
-      .setDepthHighlight = d.setDepthHighlight,
+      // The vector engine's four depth-highlight bands (one byte each, read
+      // at its next render; no lock). Another band number changes nothing.
+      .setDepthHighlight =
+          [](U32 u32Range, BOOLEAN bOn) {
+            switch (u32Range) {
+              case 1: vSetDepthHighlight1(bOn); break;
+              case 2: vSetDepthHighlight2(bOn); break;
+              case 3: vSetDepthHighlight3(bOn); break;
+              case 4: vSetDepthHighlight4(bOn); break;
+              default: break;
+            }
+          },
       // The live map drawn again on both chart panes.
       .liveMapRegenerate = T_NAV_vLiveMapRegenerate,
       // The navigation task has removed the fishing-spot menu's keys and

@@ -3,6 +3,7 @@
 // defaults.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -1072,4 +1073,36 @@ TEST_F(Wiring, PerspectiveViewsDrawTheNavigationOverlayAndCompass) {
   EXPECT_EQ(CHART_hooks().T_NAV_vDrawHighwayCompass, &T_NAV_vDrawHighwayCompass);
   EXPECT_NE(CHART_defaultHooks().T_NAV_vDrawHighwayOverlay, &T_NAV_vDrawHighwayOverlay);
   EXPECT_NE(CHART_defaultHooks().T_NAV_vDrawHighwayCompass, &T_NAV_vDrawHighwayCompass);
+}
+
+// The four depth-highlight band switches of the vector engine's interface,
+// declared as its state header declares them: that header brings Qt, whose
+// position-independent compile this program does not share.
+extern std::atomic<BOOLEAN> m_bDepthHighlight1;
+extern std::atomic<BOOLEAN> m_bDepthHighlight2;
+extern std::atomic<BOOLEAN> m_bDepthHighlight3;
+extern std::atomic<BOOLEAN> m_bDepthHighlight4;
+
+// The navigation task's band switches reach the vector engine: band k stores
+// its own byte; a band number outside 1 to 4 changes none.
+TEST_F(Wiring, DepthHighlightBandsReachTheVectorEngine) {
+  std::atomic<BOOLEAN>* const bands[4] = {&m_bDepthHighlight1, &m_bDepthHighlight2, &m_bDepthHighlight3,
+                                          &m_bDepthHighlight4};
+  BOOLEAN saved[4];
+  for (int i = 0; i < 4; ++i) {
+    saved[i] = bands[i]->load();
+    bands[i]->store(TRUE);
+  }
+  EXPECT_NE(NAV_hooks().setDepthHighlight, NAV_defaultHooks().setDepthHighlight);
+  for (U32 k = 1; k <= 4; ++k) {
+    NAV_hooks().setDepthHighlight(k, FALSE);
+    for (U32 j = 1; j <= 4; ++j) EXPECT_EQ(bands[j - 1]->load(), j == k ? FALSE : TRUE) << k << " " << j;
+    NAV_hooks().setDepthHighlight(k, TRUE);
+    EXPECT_EQ(bands[k - 1]->load(), TRUE);
+  }
+  for (U32 k : {0u, 5u}) {
+    NAV_hooks().setDepthHighlight(k, FALSE);
+    for (int j = 0; j < 4; ++j) EXPECT_EQ(bands[j]->load(), TRUE) << k;
+  }
+  for (int i = 0; i < 4; ++i) bands[i]->store(saved[i]);
 }
