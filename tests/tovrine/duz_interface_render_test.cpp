@@ -52,10 +52,11 @@ class InterfaceRender : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(ok_) << *printed_;
     // A free-running clock of 0 would read as "never rendered": the clock
-    // is read once (which fixes its start) and moved on.
+    // is read once (which fixes its start when nothing read it before) and
+    // moved on.
     (void)H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
     svc_clock::advance_ms(5000);
-    ASSERT_GE(H_TICK_u32ReadFreeRunningTimerInMilliSeconds(), 5000u);
+    ASSERT_NE(H_TICK_u32ReadFreeRunningTimerInMilliSeconds(), 0u);
     vInitQt();
     vInitDuzChart();
     vAddMapFilePath(charts_->file("road").c_str(), kZeros);
