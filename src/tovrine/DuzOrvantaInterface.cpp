@@ -144,6 +144,10 @@ DuzMapDataInfo rGetVersions(const char* cMapPath) {
   if (cMapPath == nullptr || !DuzFileSourceFile::IsValid(PathOf(cMapPath))) return info;
   try {
     const QSharedPointer<DuzFileSourceFile> source = DuzFileSourceFile::Create(PathOf(cMapPath));
+    // The build number text is an entry of the chart's dictionary, which a
+    // new source has not selected yet.
+    DuzFileHeaderStruct header{};
+    DuzFile::getHeaderAndDictionary(source, header);
     info.s32BuildVersion1000 = static_cast<int>(source->BuildNumberTimes1000());
     info.s32PartMajor = static_cast<int>(source->PartNumberMajor());
     info.s32PartMinor = static_cast<int>(source->PartNumberMinor());
