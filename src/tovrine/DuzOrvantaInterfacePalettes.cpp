@@ -193,8 +193,8 @@ void vUpdateBlueColorPalette() {
       const float t = static_cast<float>(i) * step;
       int color = 0;
       for (int c = 0; c < 3; ++c) {
-        const float channel = t * static_cast<float>(ramp.end[c]) + 0.5f +
-                              (1.0f - t) * static_cast<float>(ramp.start[c]);
+        const float channel =
+            t * static_cast<float>(ramp.end[c]) + 0.5f + (1.0f - t) * static_cast<float>(ramp.start[c]);
         color = color * 256 + static_cast<int>(channel);
       }
       ramp.palette->push_back(color);
