@@ -3,8 +3,8 @@
 // buffer on a dense chart, the demo card of our chart writer
 // (tools/duzgen/demo.py's card: the Solent and the Isle of Wight from GSHHG's
 // high-resolution coast, depth areas, contours and S-57 objects) with its
-// soundings on a 96 x 48 grid over the sea, in view whole at 65 Web Mercator
-// metres per pixel; metres, depth shading, the chart-source layer's order of
+// soundings on a 96 x 48 grid over the sea and its layer from level 0, in
+// view whole at 65 Web Mercator metres per pixel; metres, depth shading, the chart-source layer's order of
 // calls, the service layer's real clock.
 // - BM_InterfaceCold: the first render after vInitDuzChart (fast, as every
 //   first render is: a new frame with empty tile caches, within the budget).
@@ -17,6 +17,7 @@
 //   the tiles one draws within its budget (min(400 ms, 15 ms x tiles)).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -46,6 +47,11 @@ import tiles as T
 from shapely.geometry import Point, MultiPoint
 from shapely.prepared import prep
 card = demo.card_description()
+# Its layer from level 0: frame tiles are selected from the root down through
+# nodes that hold the layer.
+card['levels'] = [0, 12]
+for layer in card['layers']:
+    layer['levels'] = [0, 12]
 areas = [(f['values']['DRVAL1'], f['values']['DRVAL2'], prep(f['root_shape']))
          for f in card['features'] if f['definition'] == 'DEPARE']
 w, s, e, n = demo.CARD_AREA
@@ -161,8 +167,8 @@ void BM_InterfaceCached(benchmark::State& state) {
     state.SkipWithError("the view did not complete");
     return;
   }
-  U32 gps = 1700000000u;
-  bSetTovrineGPSTimeInSec(gps);
+  // On from the time stored by an earlier run of this benchmark.
+  U32 gps = std::max<U32>(1700000000u, static_cast<U32>(m_s64GpsTimeInMSec.load() / 1000));
   for (auto _ : state) {
     state.PauseTiming();
     gps += 360;
