@@ -297,6 +297,10 @@ TEST_F(WholeFrame, CancelDuringTheFirstTileEndsWithoutTexts) {
   EXPECT_EQ(static_cast<int>(progress->seen.size()), cancelling->seen[0].tileCount);
   EXPECT_FALSE(frame->m_cancelFrameRendering);
   EXPECT_GT(CountRaw(*frame->m_image, digits), 10);
+  // A frame that never rendered live draws with the call's own options: the
+  // 4-4.5 m band of the shading.
+  const QPointF ring = PixelOf(view, road::kIslandX + (road::kRingEnds[1] + road::kContourRadius) / 2, road::kIslandY);
+  EXPECT_EQ(Raw(*frame->m_image, ring), 0xCFE6);
 }
 
 TEST_F(WholeFrame, CancelAtTheLastTileStillEndsBeforeTheTexts) {
