@@ -50,6 +50,7 @@
 #include <QUuid>
 #include <QVector>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -241,6 +242,63 @@ class DuzFrame {
   void RenderRenderItems(QPainter& painter, DuzViewOptionsPtr viewOptions, QVector<QSharedPointer<DuzTileInterface>> tiles,
                          QUuid uuid);
 
+  // ---- Whole frames in one call ----
+  // Straight into m_image, tile after tile with a progress report after
+  // each, loading every tile afresh: no tile cache, no lock of the frame.
+  // The entry: clears the pre-rendered S-52 assets when the options' scale
+  // changed, takes the layered path (useLayers) or layer 0 of chart 0, then
+  // clears the options' m_scaleFactorChanged. Options may be null only on
+  // the layered path.
+  void RenderChartToFrame(DuzViewOptionsPtr viewOptions, DuzRenderProgressCallbackPtr progressCallback, bool useLayers);
+  // One layer of one chart's vector tiles, nearest first, then their texts
+  // and icons. Needs both the options and the progress callback.
+  void RenderChartToFrame(DuzViewOptionsPtr viewOptions, DuzRenderProgressCallbackPtr progressCallback, int layer,
+                          int fileIndex);
+  // One layer of one raster chart, in tile-id order; no texts. The options
+  // are not used.
+  void RenderRasterChartToFrame(DuzViewOptionsPtr viewOptions, DuzRenderProgressCallbackPtr progressCallback, int layer,
+                                int fileIndex);
+  // Opens a painter on the frame image and closes it: draws nothing.
+  void RenderLayeredChartToFrame(DuzViewOptionsPtr viewOptions, DuzRenderProgressCallbackPtr progressCallback);
+  // A running whole-frame render stops after its current tile.
+  void CancelRenderChartToFrame();
+
+  // ---- The older text and icon path: items per tile in frame coordinates ----
+  // Keeps a tile's items unless the id is cached already; beyond
+  // renderItemCacheLimit ids the oldest goes. The layer is not used.
+  void saveRenderItems(DuzTileId tileId, int layer, DuzRenderItemVectorPtr renderItems);
+  // The items of the frame's composite tile of the id (null without one),
+  // also handed to saveRenderItems.
+  DuzRenderItemVectorPtr getRenderItems(const DuzTileId& tileId, int layer);
+  // The items whose level fits the view and whose text is shown, does not
+  // collide with a text admitted before and is not a repeated string; an
+  // item refused for its text keeps its unlinked icon. A new vector.
+  DuzRenderItemVectorPtr FilterRenderItems(const DuzTileId& tileId, DuzFilePtr tileFile, DuzViewOptionsPtr viewOptions,
+                                           DuzRenderItemVectorPtr rawRenderItems);
+  DuzRenderItemVectorPtr GetFilteredRenderItems(const DuzTileId& tileId, DuzFilePtr tileFile, int layer,
+                                                DuzViewOptionsPtr viewOptions);
+  // The same for a frame tile, the positions mapped into frame pixels / 256.
+  DuzRenderItemVectorPtr GetFilteredRenderItemsInFrameCoordinates(DuzFrameTilePtr frameTile, int layer,
+                                                                  DuzViewOptionsPtr viewOptions);
+  // Whether the candidate's rectangle meets one admitted before.
+  bool plottedItemCollides(DuzPlottedItem& candidate) const;
+  // The item's text image at its theme's text scale; null when its chart is
+  // closed. The tile id is not used.
+  DuzQImagePtr GetTextImage(TileIdPtr tileId, DuzRenderItem& renderItem);
+  // The item's text image through m_textImageCache; sets the item's text
+  // rectangle and offset. Null when its chart is closed.
+  DuzQImagePtr getTextImage(DuzRenderItem& renderItem, double scaleFactor);
+  // The item's icon image: station glyph, SVG symbol, atlas icon or image,
+  // with its depth digits drawn in. Null when its chart is closed.
+  DuzQImagePtr GetIcon(DuzRenderItem& renderItem);
+  // The frame rectangle of the item's atlas icon standing on its first
+  // position; empty for an index outside the icon table.
+  QRect GetIconRectangle(const DuzRenderItem& renderItem, QTransform tileToFrame) const;
+  // Not implemented: throws DuzNotImplementedException.
+  QRect GetIconRectangle(const DuzRenderItem& renderItem);
+  QRect getTextCollisionRectangle(DuzPresentationPtr presentation, DuzRenderAssets& renderAssets,
+                                  const DuzRenderItem& renderItem, QTransform tileToFrame, int padding) const;
+
   // ---- Background colour forms ----
   static uint ToRgb565(QRgb value);
   static uint ToRgb555(QRgb value);
@@ -315,7 +373,7 @@ class DuzFrame {
   std::mutex m_fillMutex;    // held while SetView replaces m_view
   std::mutex m_renderMutex;  // guards m_rendering
   bool m_rendering = false;
-  bool m_cancelFrameRendering = false;
+  std::atomic<bool> m_cancelFrameRendering{false};  // set by CancelRenderChartToFrame, from any thread
   QMap<DuzTileId, QSharedPointer<DuzTileInterface>> m_cachedCompositeTiles;
   QCache<DuzTileId, QSharedPointer<DuzTileInterface>> m_cachedTiles;
   QCache<DuzTileId, QSharedPointer<QImage>> m_cachedTileImages;
