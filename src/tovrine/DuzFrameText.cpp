@@ -19,13 +19,6 @@ namespace DuzLib {
 
 namespace {
 
-// Whether the item carries anything to draw.
-bool HasContent(const DuzRenderItem& item) {
-  if (!item.m_render) return false;
-  return item.m_hasText || item.m_hasIcon || item.m_tideStationId >= 0 || item.m_svgSymbolIndex >= 0 ||
-         !item.m_vectorSymbolName.isEmpty() || item.m_hasDepth || item.m_hasImage || item.m_hasEncText;
-}
-
 // Whether the item's text follows its line (Line or Splined layout).
 bool HasLineText(const DuzRenderItem& item, const DuzPresentationPtr& presentation) {
   if (!item.m_hasText || item.m_textStyleIndex < 0 || !presentation || !presentation->m_textDefinitionTable) {
@@ -78,7 +71,7 @@ DuzRenderItemVectorPtr DuzFrame::plotTextItems(QPainter& painter, TileIdPtr tile
   for (auto it = items->rbegin(); it != items->rend(); ++it) {
     DuzRenderItem& item = *it;
     if (item.m_minLevel > maxLevel) continue;
-    if (!HasContent(item)) continue;
+    if (!RenderItemHasContent(item)) continue;
     result->push_back(item);
     if (HasLineText(item, presentation) && !renderAssets.isNull()) {
       item.Render(painter, transform, presentation, renderAssets, maxLevel, 0.0, checker);

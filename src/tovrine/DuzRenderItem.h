@@ -275,4 +275,11 @@ class DuzRenderItemFactory {
                                           DuzRenderAssetsPtr renderAssets);
 };
 
+// Whether the item carries anything for the text and icon passes to draw.
+inline bool RenderItemHasContent(const DuzRenderItem& item) {
+  if (!item.m_render) return false;
+  return item.m_hasText || item.m_hasIcon || item.m_tideStationId >= 0 || item.m_svgSymbolIndex >= 0 ||
+         !item.m_vectorSymbolName.isEmpty() || item.m_hasDepth || item.m_hasImage || item.m_hasEncText;
+}
+
 }  // namespace DuzLib

@@ -35,13 +35,6 @@ unsigned int Bits(qreal value) { return std::bit_cast<std::uint32_t>(static_cast
 
 unsigned int Hash(const QString& text) { return static_cast<unsigned int>(qHash(text)); }
 
-// The content test of the text and icon passes.
-bool HasContent(const DuzRenderItem& item) {
-  if (!item.m_render) return false;
-  return item.m_hasText || item.m_hasIcon || item.m_tideStationId >= 0 || item.m_svgSymbolIndex >= 0 ||
-         !item.m_vectorSymbolName.isEmpty() || item.m_hasDepth || item.m_hasImage || item.m_hasEncText;
-}
-
 bool LevelFits(const DuzRenderItem& item, int maxLevel) {
   return maxLevel >= item.m_minLevel && (item.m_maxLevel <= 0 || item.m_maxLevel >= maxLevel);
 }
@@ -166,7 +159,7 @@ DuzRenderItemVectorPtr DuzFrame::FilterRenderItems(const DuzTileId& tileId, DuzF
   result->reserve(rawRenderItems->size());
 
   for (const DuzRenderItem& item : *rawRenderItems) {
-    if (!HasContent(item) || !LevelFits(item, maxLevel)) continue;
+    if (!RenderItemHasContent(item) || !LevelFits(item, maxLevel)) continue;
     if (!item.m_hasText && !item.m_hasEncText) {
       result->push_back(item);
       continue;

@@ -37,20 +37,6 @@ DuzRootPointF RootOf(const DuzMMPointF& mm) {
   return DuzRootPointF{mm.x / kWorld + 0.5, 0.5 - mm.y / kWorld};
 }
 
-// The options of the road: metric, shading in bands of 0.5 m to 10 m, the
-// 4-4.5 m band in 0xC8FF32.
-DuzViewOptionsPtr RoadOptions() {
-  auto options = DuzViewOptionsPtr::create();
-  options->setDepthUnitsMeters();
-  options->enableDepthShading();
-  options->enableSpotSoundings();
-  for (int k = 0; k < 20; ++k) {
-    const QColor colour = k == 8 ? QColor(0xC8, 0xFF, 0x32) : QColor(20 + 5 * k, 40 + 3 * k, 90 + 4 * k);
-    options->addDepthAreaMeters(0.5 * k, 0.5 * (k + 1), colour);
-  }
-  return options;
-}
-
 // The frame's box of a sounding's digits: the full-size cells of its whole
 // metres and the subscript cell of its tenths, side by side and centred on
 // its pixel, the subscript three pixels lower; one pixel of margin for the
@@ -111,7 +97,7 @@ TEST_P(MainRoad, TilesThenTextsOffscreen) {
                                        degrees * std::numbers::pi / 180.0, centre, 192);
   ASSERT_EQ(view->MaxLevel(), 16);
   const auto frame = duz_frame_support::NewFrame(set, view);
-  const DuzViewOptionsPtr options = RoadOptions();
+  const DuzViewOptionsPtr options = road::RoadOptions();
   const auto callback = QSharedPointer<duz_frame_support::PaintingCallback>::create(*frame, options);
   const auto progress = QSharedPointer<duz_frame_support::RecordingProgress>::create();
   ASSERT_TRUE(frame->RenderTiles(options, callback, progress, 256, 0, -1));

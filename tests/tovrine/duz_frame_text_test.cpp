@@ -29,35 +29,6 @@ constexpr int kTextFrame = 256;
 // The tile the view shows whole: the frame is exactly this tile.
 const DuzTileId kTextTile(8192, 8192, 14);
 
-// A tile that hands out the item list it was given.
-class TextListTile : public DuzTileInterface {
- public:
-  TextListTile(DuzTileId id, DuzRenderItemVectorPtr items) : m_id(id), m_items(std::move(items)) {}
-  qreal GetZOrder() const override { return 0; }
-  void Render(QPainter&, int, double, bool, bool, bool, QTransform) const override {}
-  void Render(QPainter&, double, const DuzTileId&, bool, bool, bool, QTransform) const override {}
-  void PreRender(const DuzTileId&, double) override {}
-  DuzTileId TileId() override { return m_id; }
-  DuzRenderItemVectorPtr GetRenderItems() override { return m_items; }
-  DuzRenderItemVectorPtr GetRenderItems(TileIdPtr) override { return m_items; }
-  DuzRenderItemVectorPtr GetEncRenderItems() override { return {}; }
-  std::vector<DuzVectorObject> GetObjects() const override { return {}; }
-  Int64 getDecodeMSecs() const override { return 0; }
-  void SetRenderAssets(DuzRenderAssetsPtr) override {}
-  void SetDuzTileRenderAssets(DuzTileRenderAssetsPtr) override {}
-  bool isRaster() const override { return false; }
-  bool opaque() const override { return false; }
-  double GetNextObjectZOrder(double z) override { return z; }
-  void RenderZOrder(QPainter&, int, double, double, bool, QTransform) const override {}
-  void RenderZOrder(QPainter&, double, double, const DuzTileId&, bool, QTransform) const override {}
-  void AddEncRenderItem(DuzRenderItem, DuzFeaturePtr) override {}
-  DuzFileWeakPtr file() const override { return {}; }
-
- private:
-  DuzTileId m_id;
-  DuzRenderItemVectorPtr m_items;
-};
-
 class DuzFrameTextTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { duz_test::EnsureGuiApplication(); }
@@ -119,7 +90,7 @@ class DuzFrameTextTest : public ::testing::Test {
   }
 
   static QSharedPointer<DuzTileInterface> Tile(std::vector<DuzRenderItem> items) {
-    return QSharedPointer<TextListTile>::create(kTextTile, DuzRenderItemVectorPtr::create(std::move(items)));
+    return QSharedPointer<duz_test::ItemListTile>::create(kTextTile, DuzRenderItemVectorPtr::create(std::move(items)));
   }
 
   QImage FramePass(const QVector<QSharedPointer<DuzTileInterface>>& tiles) {
@@ -212,7 +183,7 @@ TEST_F(DuzFrameTextTest, WithinALevelTheLaterTileDrawsFirst) {
 TEST_F(DuzFrameTextTest, NothingToDrawDrawsNothing) {
   const QImage blank = duz_test::Canvas(kTextFrame, kTextFrame);
   EXPECT_EQ(FramePass({}), blank);
-  EXPECT_EQ(FramePass({Tile({}), QSharedPointer<TextListTile>::create(kTextTile, DuzRenderItemVectorPtr())}), blank);
+  EXPECT_EQ(FramePass({Tile({}), QSharedPointer<duz_test::ItemListTile>::create(kTextTile, DuzRenderItemVectorPtr())}), blank);
 }
 
 TEST_F(DuzFrameTextTest, LineAndSplinedTextsAreLeftToTheTileImage) {
@@ -328,7 +299,7 @@ TEST_F(DuzFrameTextTest, TheLinePassKeepsDrawableItemsAndDrawsOnlyLineTexts) {
 
 TEST_F(DuzFrameTextTest, ATileWithoutItemsOrChartGivesBackWhatThereIs) {
   DuzRenderItemVectorPtr result = DuzRenderItemVectorPtr::create();
-  const QImage image = LinePass(QSharedPointer<TextListTile>::create(kTextTile, DuzRenderItemVectorPtr()), result);
+  const QImage image = LinePass(QSharedPointer<duz_test::ItemListTile>::create(kTextTile, DuzRenderItemVectorPtr()), result);
   EXPECT_TRUE(result.isNull());
   EXPECT_EQ(image, duz_test::Canvas(kTextFrame, kTextFrame));
   // The chart closed: nothing drawn and nothing kept.

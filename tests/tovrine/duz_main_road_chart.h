@@ -11,6 +11,9 @@
 #pragma once
 
 #include "tovrine/DuzPointTypes.h"
+#include "tovrine/DuzViewOptions.h"
+
+#include <QColor>
 
 namespace duz_main_road {
 
@@ -99,5 +102,20 @@ os.makedirs(os.path.join(out, 'main_road'), exist_ok=True)
 duzgen.write_files(duzgen.build(desc), os.path.join(out, 'main_road'))
 print('written 1')
 )PY";
+
+
+// The main road's options: metric, depth shading in 0.5 m bands, the
+// 4-4.5 m band in 0xC8FF32.
+inline DuzLib::DuzViewOptionsPtr RoadOptions() {
+  auto options = DuzLib::DuzViewOptionsPtr::create();
+  options->setDepthUnitsMeters();
+  options->enableDepthShading();
+  options->enableSpotSoundings();
+  for (int k = 0; k < 20; ++k) {
+    const QColor colour = k == 8 ? QColor(0xC8, 0xFF, 0x32) : QColor(20 + 5 * k, 40 + 3 * k, 90 + 4 * k);
+    options->addDepthAreaMeters(0.5 * k, 0.5 * (k + 1), colour);
+  }
+  return options;
+}
 
 }  // namespace duz_main_road

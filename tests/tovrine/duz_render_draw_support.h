@@ -1,16 +1,20 @@
 // What the drawing tests of render items share: a digit atlas of solid
-// cells (so every drawn digit is a known rectangle of one colour), canvases
-// and pixel probes.
+// cells (so every drawn digit is a known rectangle of one colour), canvases,
+// pixel probes and a tile that hands out a given item list.
 #pragma once
 
 #include "tovrine/DuzDynamicTextureMap.h"
 #include "tovrine/DuzSoundingTexture.h"
+#include "tovrine/DuzTileInterface.h"
 
 #include <QColor>
 #include <QImage>
 #include <QPainter>
 #include <QRect>
 #include <QString>
+
+#include <utility>
+#include <vector>
 
 namespace duz_test {
 
@@ -67,5 +71,34 @@ inline int InkOutside(const QImage& image, const QRect& except) {
   }
   return count;
 }
+
+// A tile that hands out the item list it was given.
+class ItemListTile : public DuzLib::DuzTileInterface {
+ public:
+  ItemListTile(DuzLib::DuzTileId id, DuzLib::DuzRenderItemVectorPtr items) : m_id(id), m_items(std::move(items)) {}
+  qreal GetZOrder() const override { return 0; }
+  void Render(QPainter&, int, double, bool, bool, bool, QTransform) const override {}
+  void Render(QPainter&, double, const DuzLib::DuzTileId&, bool, bool, bool, QTransform) const override {}
+  void PreRender(const DuzLib::DuzTileId&, double) override {}
+  DuzLib::DuzTileId TileId() override { return m_id; }
+  DuzLib::DuzRenderItemVectorPtr GetRenderItems() override { return m_items; }
+  DuzLib::DuzRenderItemVectorPtr GetRenderItems(DuzLib::TileIdPtr) override { return m_items; }
+  DuzLib::DuzRenderItemVectorPtr GetEncRenderItems() override { return {}; }
+  std::vector<DuzLib::DuzVectorObject> GetObjects() const override { return {}; }
+  DuzLib::Int64 getDecodeMSecs() const override { return 0; }
+  void SetRenderAssets(DuzLib::DuzRenderAssetsPtr) override {}
+  void SetDuzTileRenderAssets(DuzLib::DuzTileRenderAssetsPtr) override {}
+  bool isRaster() const override { return false; }
+  bool opaque() const override { return false; }
+  double GetNextObjectZOrder(double z) override { return z; }
+  void RenderZOrder(QPainter&, int, double, double, bool, QTransform) const override {}
+  void RenderZOrder(QPainter&, double, double, const DuzLib::DuzTileId&, bool, QTransform) const override {}
+  void AddEncRenderItem(DuzLib::DuzRenderItem, DuzLib::DuzFeaturePtr) override {}
+  DuzLib::DuzFileWeakPtr file() const override { return {}; }
+
+ private:
+  DuzLib::DuzTileId m_id;
+  DuzLib::DuzRenderItemVectorPtr m_items;
+};
 
 }  // namespace duz_test

@@ -54,35 +54,6 @@ class SettingsSource : public test_support::DuzCountingSource {
   DuzSettingsPtr settings_;
 };
 
-// A tile that hands out the item list it was given.
-class ListTile : public DuzTileInterface {
- public:
-  ListTile(DuzTileId id, DuzRenderItemVectorPtr items) : m_id(id), m_items(std::move(items)) {}
-  qreal GetZOrder() const override { return 0; }
-  void Render(QPainter&, int, double, bool, bool, bool, QTransform) const override {}
-  void Render(QPainter&, double, const DuzTileId&, bool, bool, bool, QTransform) const override {}
-  void PreRender(const DuzTileId&, double) override {}
-  DuzTileId TileId() override { return m_id; }
-  DuzRenderItemVectorPtr GetRenderItems() override { return m_items; }
-  DuzRenderItemVectorPtr GetRenderItems(TileIdPtr) override { return m_items; }
-  DuzRenderItemVectorPtr GetEncRenderItems() override { return {}; }
-  std::vector<DuzVectorObject> GetObjects() const override { return {}; }
-  Int64 getDecodeMSecs() const override { return 0; }
-  void SetRenderAssets(DuzRenderAssetsPtr) override {}
-  void SetDuzTileRenderAssets(DuzTileRenderAssetsPtr) override {}
-  bool isRaster() const override { return false; }
-  bool opaque() const override { return false; }
-  double GetNextObjectZOrder(double z) override { return z; }
-  void RenderZOrder(QPainter&, int, double, double, bool, QTransform) const override {}
-  void RenderZOrder(QPainter&, double, double, const DuzTileId&, bool, QTransform) const override {}
-  void AddEncRenderItem(DuzRenderItem, DuzFeaturePtr) override {}
-  DuzFileWeakPtr file() const override { return {}; }
-
- private:
-  DuzTileId m_id;
-  DuzRenderItemVectorPtr m_items;
-};
-
 class RenderItemFilter : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { duz_test::EnsureGuiApplication(); }
@@ -192,7 +163,7 @@ TEST_F(RenderItemFilter, CacheKeepsTheFirstListOfAnIdAndTwoHundredIds) {
 
 TEST_F(RenderItemFilter, RenderItemsComeFromTheCompositeTileAndAreCached) {
   const auto items = DuzRenderItemVectorPtr::create(std::vector<DuzRenderItem>{IconItem(0.5, 0.5)});
-  frame.m_cachedCompositeTiles.insert(kTile, QSharedPointer<ListTile>::create(kTile, items));
+  frame.m_cachedCompositeTiles.insert(kTile, QSharedPointer<duz_test::ItemListTile>::create(kTile, items));
   EXPECT_EQ(frame.getRenderItems(kTile, 0), items);
   EXPECT_EQ(frame.m_renderItems.value(kTile), items);
   // No composite tile: null, and that is what the cache then holds.
@@ -367,7 +338,7 @@ TEST_F(RenderItemFilter, TheTextDefinitionHidesTextsOutsideItsLevels) {
 TEST_F(RenderItemFilter, FrameCoordinatesAreTheFiltersOwnCopies) {
   DuzRenderItem icon = IconItem(0.25, 0.75);
   const auto items = DuzRenderItemVectorPtr::create(std::vector<DuzRenderItem>{icon});
-  frame.m_cachedCompositeTiles.insert(kTile, QSharedPointer<ListTile>::create(kTile, items));
+  frame.m_cachedCompositeTiles.insert(kTile, QSharedPointer<duz_test::ItemListTile>::create(kTile, items));
   const auto frameTile = QSharedPointer<test_support::FrameTileDouble>::create(kTile, kTile, file.toWeakRef());
   const DuzRenderItemVectorPtr result = frame.GetFilteredRenderItemsInFrameCoordinates(frameTile, 0, options);
   ASSERT_EQ(result->size(), 1u);

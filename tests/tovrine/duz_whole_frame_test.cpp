@@ -162,20 +162,6 @@ int CountRaw(const QImage& image, quint16 value) {
   return n;
 }
 
-// The main road's options: metric, depth shading in 0.5 m bands, the
-// 4-4.5 m band in 0xC8FF32.
-DuzViewOptionsPtr RoadOptions() {
-  auto options = DuzViewOptionsPtr::create();
-  options->setDepthUnitsMeters();
-  options->enableDepthShading();
-  options->enableSpotSoundings();
-  for (int k = 0; k < 20; ++k) {
-    const QColor colour = k == 8 ? QColor(0xC8, 0xFF, 0x32) : QColor(20 + 5 * k, 40 + 3 * k, 90 + 4 * k);
-    options->addDepthAreaMeters(0.5 * k, 0.5 * (k + 1), colour);
-  }
-  return options;
-}
-
 class WholeFrame : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -230,7 +216,7 @@ TEST_P(WholeFrameRoad, ShowsTheLiveFramesColoursAndTexts) {
   const int degrees = GetParam();
   const DuzViewPtr view = RoadView(degrees);
   const auto frame = fs::NewFrame(RoadSet(), view);
-  const DuzViewOptionsPtr options = RoadOptions();
+  const DuzViewOptionsPtr options = road::RoadOptions();
 
   // The live road first, on the same frame: it leaves its distance pairs.
   const auto callback = QSharedPointer<fs::PaintingCallback>::create(*frame, options);
@@ -277,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(NorthUpAndTurned, WholeFrameRoad, ::testing::Values(0, 
 TEST_F(WholeFrame, CancelDuringTheFirstTileEndsWithoutTexts) {
   const DuzViewPtr view = RoadView(0);
   const auto frame = fs::NewFrame(RoadSet(), view);
-  const DuzViewOptionsPtr options = RoadOptions();
+  const DuzViewOptionsPtr options = road::RoadOptions();
   const quint16 digits = static_cast<quint16>(DuzFrame::ToRgb565(road::kSounding));
 
   const auto cancelling = QSharedPointer<CancellingProgress>::create();
@@ -306,7 +292,7 @@ TEST_F(WholeFrame, CancelDuringTheFirstTileEndsWithoutTexts) {
 TEST_F(WholeFrame, CancelAtTheLastTileStillEndsBeforeTheTexts) {
   const auto frame = fs::NewFrame(RoadSet(), RoadView(0));
   const auto progress = QSharedPointer<CancellingProgress>::create();
-  frame->RenderChartToFrame(RoadOptions(), progress, 0, 0);
+  frame->RenderChartToFrame(road::RoadOptions(), progress, 0, 0);
   const int n = static_cast<int>(progress->seen.size());
   ASSERT_GT(n, 6);
 
@@ -314,7 +300,7 @@ TEST_F(WholeFrame, CancelAtTheLastTileStillEndsBeforeTheTexts) {
   frame->SetImage(DuzQImagePtr::create(road::kWidth, road::kHeight, QImage::Format_RGB16));
   const auto late = QSharedPointer<CancellingProgress>::create();
   late->cancelAt = n;
-  frame->RenderChartToFrame(RoadOptions(), late, 0, 0);
+  frame->RenderChartToFrame(road::RoadOptions(), late, 0, 0);
   EXPECT_EQ(static_cast<int>(late->seen.size()), n);
   EXPECT_EQ(CountRaw(*frame->m_image, static_cast<quint16>(DuzFrame::ToRgb565(road::kSounding))), 0);
   // Cancelled between renders only: CancelRenderChartToFrame sets the flag.
@@ -423,7 +409,7 @@ TEST_F(WholeFrame, EntryClearsTheScaleFlagOnBothPaths) {
     const auto frame = fs::NewFrame(RoadSet(), RoadView(0));
     QPainter(frame->m_image.data()).fillRect(QRect(500, 380, 3, 3), Qt::red);
     const QImage before = frame->m_image->copy();
-    const DuzViewOptionsPtr options = RoadOptions();
+    const DuzViewOptionsPtr options = road::RoadOptions();
     options->m_scaleFactorChanged = true;
     const auto progress = QSharedPointer<fs::RecordingProgress>::create();
     frame->RenderChartToFrame(options, progress, c.useLayers);
@@ -442,7 +428,7 @@ TEST_F(WholeFrame, LayeredEntryTakesNoOptions) {
 
 TEST_F(WholeFrame, PerLayerPathNeedsProgressAndOptions) {
   const auto frame = fs::NewFrame(RoadSet(), RoadView(0));
-  EXPECT_THROW(frame->RenderChartToFrame(RoadOptions(), DuzRenderProgressCallbackPtr(), 0, 0), DuzException);
+  EXPECT_THROW(frame->RenderChartToFrame(road::RoadOptions(), DuzRenderProgressCallbackPtr(), 0, 0), DuzException);
   EXPECT_THROW(frame->RenderChartToFrame(DuzViewOptionsPtr(), QSharedPointer<fs::RecordingProgress>::create(), 0, 0),
                DuzException);
   EXPECT_THROW(frame->RenderRasterChartToFrame(DuzViewOptionsPtr(), DuzRenderProgressCallbackPtr(), 0, 0),
