@@ -46,6 +46,7 @@ struct Line {
   int stop_fd = -1;       // eventfd: ends both directions
   int changed_fd = -1;    // eventfd: the unit changed its line settings
   int carried_fd = -1;    // eventfd: the relay passed bytes of the unit on
+  int followed_fd = -1;   // eventfd: the peer side took a change of settings
   int peer_read_fd = -1;  // inotify on the peer side: its reader read
   std::string unit_slave_name;
   std::string peer_slave_name;
@@ -54,6 +55,10 @@ struct Line {
   // Bytes the unit wrote to its side, and those the relay has passed on.
   std::atomic<U64> sent{0};
   std::atomic<U64> carried{0};
+  // Changes of the unit's settings, and the last one the peer side took (or
+  // holds back until its reader has taken the bytes sent before it).
+  std::atomic<U64> changes{0};
+  std::atomic<U64> followed{0};
   // Someone reads the peer side (what the relay left there has shrunk).
   std::atomic<bool> peer_reads{false};
 };
@@ -84,6 +89,13 @@ U64 char_time_ns(int unit_master) {
     if (r.code == code) return 10ull * 1000000000ull / r.baud;
   }
   return 0;  // B0 or an unknown code: no pacing
+}
+
+// The speed a side of the line runs at (the termios of a master is its
+// slave's); B0 when it cannot be read.
+speed_t line_speed(int master) {
+  termios t{};
+  return tcgetattr(master, &t) == 0 ? cfgetospeed(&t) : static_cast<speed_t>(B0);
 }
 
 // Empties an eventfd or an inotify descriptor (both non-blocking).
@@ -134,17 +146,37 @@ int peer_unread(const Line* line) {
 // the side, else for a second at most), so a peer that judges what it reads
 // by its side's speed judges every byte by the speed it was sent at, however
 // late it reads.
-void copy_settings(Line* line) {
+//
+// `change` is the count of the unit's changes that this copy takes; the
+// driver waits for it (line_changed).
+void note_followed(Line* line, U64 change) {
+  if (change <= line->followed.load()) return;
+  line->followed.store(change);
+  const U64 one = 1;
+  if (write(line->followed_fd, &one, sizeof one) < 0) {
+  }
+}
+
+void copy_settings(Line* line, U64 change) {
   termios t{};
-  if (tcgetattr(line->unit_master, &t) != 0) return;
+  if (tcgetattr(line->unit_master, &t) != 0) {
+    note_followed(line, change);
+    return;
+  }
   // The kernel hands what the relay last wrote to the peer side on a moment
   // later: let it arrive before asking what is unread.
   pollfd stop{line->stop_fd, POLLIN, 0};
   if (poll(&stop, 1, 2) > 0) return;
+  // Old bytes wait for the peer's reader: the driver need not wait for them.
+  if (peer_unread(line) > 0) note_followed(line, change);
   wait_until(
       line->peer_read_fd, line->stop_fd, line->peer_reads.load(), [line] { return peer_unread(line) <= 0; },
       [line] { return peer_unread(line); });
+  // What the peer wrote at the old speed and the relay has not taken yet
+  // would reach the unit at the new one: a real line garbles it, so it goes.
+  if (line_speed(line->peer_master) != cfgetospeed(&t)) tcflush(line->peer_master, TCIFLUSH);
   tcsetattr(line->peer_master, TCSANOW, &t);
+  note_followed(line, change);
 }
 
 // Notes whether the peer side was read since the relay last wrote to it.
@@ -197,13 +229,19 @@ void* relay_thread(void* arg) {
       U64 v = 0;
       if (read(line->changed_fd, &v, sizeof v) < 0) {
       }
-      copy_settings(line);
+      copy_settings(line, line->changes.load());
     }
     if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
     U8 buf[kStepBytes];
     const ssize_t got = read(from, buf, sizeof buf);
     if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
     if (got <= 0) break;
+    // Bytes sent at one speed and received at another are noise on a real
+    // line, so they are dropped: they pass only when both sides run at the
+    // same speed when they leave and the receiving side still does when
+    // their last character arrives.
+    const speed_t sent_at = line_speed(from);
+    bool pass = line_speed(to) == sent_at;
     const U64 per_char = char_time_ns(line->unit_master);
     if (per_char != 0) {
       const U64 now = svc_clock::mono_ns();
@@ -214,10 +252,14 @@ void* relay_thread(void* arg) {
       line_free_ns += per_char * static_cast<U64>(got);
       if (line_free_ns > now) svc_clock::sleep_ns(line_free_ns - now);
     }
-    if (a->unit_to_peer) note_peer_reads(line, left_unread);
-    if (!write_all(to, line->stop_fd, buf, static_cast<size_t>(got))) break;
+    pass = pass && line_speed(to) == sent_at;
+    if (pass) {
+      if (a->unit_to_peer) note_peer_reads(line, left_unread);
+      if (!write_all(to, line->stop_fd, buf, static_cast<size_t>(got))) break;
+      if (a->unit_to_peer) left_unread = peer_unread(line);
+    }
     if (a->unit_to_peer) {
-      left_unread = peer_unread(line);
+      // Dropped bytes count as carried: the line is done with them.
       line->carried += static_cast<U64>(got);
       const U64 one = 1;
       if (write(line->carried_fd, &one, sizeof one) < 0) {
@@ -253,7 +295,8 @@ int open_pty(std::string* slave_name, int* slave_hold) {
 
 void close_line(Line* line) {
   for (int* fd : {&line->unit_master, &line->unit_slave_hold, &line->peer_master, &line->peer_slave_hold,
-                  &line->stop_fd, &line->changed_fd, &line->carried_fd, &line->peer_read_fd}) {
+                  &line->stop_fd, &line->changed_fd, &line->carried_fd, &line->followed_fd,
+                  &line->peer_read_fd}) {
     if (*fd >= 0) close(*fd);
     *fd = -1;
   }
@@ -337,6 +380,7 @@ bool provide(U8 port, const char* unit_path) {
   line->stop_fd = eventfd(0, EFD_CLOEXEC);
   line->changed_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   line->carried_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  line->followed_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   // A read of the peer side is an access of its device file: the waits for
   // the peer's reader sleep until one happens.
   line->peer_read_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -345,13 +389,13 @@ bool provide(U8 port, const char* unit_path) {
     line->peer_read_fd = -1;
   }
   if (line->unit_master < 0 || line->peer_master < 0 || line->stop_fd < 0 || line->changed_fd < 0 ||
-      line->carried_fd < 0 || line->peer_read_fd < 0 || !make_link(host_path, line->unit_slave_name)) {
+      line->carried_fd < 0 || line->followed_fd < 0 || line->peer_read_fd < 0 || !make_link(host_path, line->unit_slave_name)) {
     log_me("uart %d: cannot make the simulated line: %s", port, strerror(errno));
     close_line(line);
     delete line;
     return false;
   }
-  copy_settings(line);
+  copy_settings(line, 0);
   for (int d = 0; d < 2; ++d) {
     s_args[port][d] = Args{line, d == 0};
     line->started[d] = pthread_create(&line->threads[d], nullptr, relay_thread, &s_args[port][d]) == 0;
@@ -384,10 +428,19 @@ void unit_sent(U8 port, U32 count) {
 void line_changed(U8 port) {
   if (port >= kChannels) return;
   std::lock_guard<std::mutex> lock(s_mutex);
-  if (s_lines[port] == nullptr) return;
+  Line* line = s_lines[port];
+  if (line == nullptr) return;
+  const U64 change = ++line->changes;
   const U64 one = 1;
-  if (write(s_lines[port]->changed_fd, &one, sizeof one) < 0) {
+  if (write(line->changed_fd, &one, sizeof one) < 0) {
   }
+  // A new speed holds from the moment it is set, and bytes that meet a side
+  // at another speed are lost: the peer side follows before the driver goes
+  // on (a few milliseconds), unless bytes sent before the change still wait
+  // there for the peer's reader.
+  wait_until(
+      line->followed_fd, line->stop_fd, false, [line, change] { return line->followed.load() >= change; },
+      [line] { return static_cast<long long>(line->followed.load()); });
 }
 
 std::string peer_path(U8 port) {
