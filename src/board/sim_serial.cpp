@@ -46,7 +46,6 @@ struct Line {
   int stop_fd = -1;       // eventfd: ends both directions
   int changed_fd = -1;    // eventfd: the unit changed its line settings
   int carried_fd = -1;    // eventfd: the relay passed bytes of the unit on
-  int followed_fd = -1;   // eventfd: the peer side took a change of settings
   int peer_read_fd = -1;  // inotify on the peer side: its reader read
   std::string unit_slave_name;
   std::string peer_slave_name;
@@ -55,10 +54,8 @@ struct Line {
   // Bytes the unit wrote to its side, and those the relay has passed on.
   std::atomic<U64> sent{0};
   std::atomic<U64> carried{0};
-  // Changes of the unit's settings, and the last one the peer side took (or
-  // holds back until its reader has taken the bytes sent before it).
-  std::atomic<U64> changes{0};
-  std::atomic<U64> followed{0};
+  // One copy of the unit's settings to the peer side at a time.
+  std::mutex copy_mutex;
   // Someone reads the peer side (what the relay left there has shrunk).
   std::atomic<bool> peer_reads{false};
 };
@@ -147,28 +144,17 @@ int peer_unread(const Line* line) {
 // by its side's speed judges every byte by the speed it was sent at, however
 // late it reads.
 //
-// `change` is the count of the unit's changes that this copy takes; the
-// driver waits for it (line_changed).
-void note_followed(Line* line, U64 change) {
-  if (change <= line->followed.load()) return;
-  line->followed.store(change);
-  const U64 one = 1;
-  if (write(line->followed_fd, &one, sizeof one) < 0) {
-  }
-}
-
-void copy_settings(Line* line, U64 change) {
+// With `wait_for_reader` false nothing is copied while old bytes wait there
+// (false is returned): the relay copies once they are read. The caller
+// holds `copy_mutex`.
+bool copy_settings(Line* line, bool wait_for_reader) {
   termios t{};
-  if (tcgetattr(line->unit_master, &t) != 0) {
-    note_followed(line, change);
-    return;
-  }
+  if (tcgetattr(line->unit_master, &t) != 0) return true;
   // The kernel hands what the relay last wrote to the peer side on a moment
   // later: let it arrive before asking what is unread.
   pollfd stop{line->stop_fd, POLLIN, 0};
-  if (poll(&stop, 1, 2) > 0) return;
-  // Old bytes wait for the peer's reader: the driver need not wait for them.
-  if (peer_unread(line) > 0) note_followed(line, change);
+  if (poll(&stop, 1, 2) > 0) return true;
+  if (!wait_for_reader && peer_unread(line) > 0) return false;
   wait_until(
       line->peer_read_fd, line->stop_fd, line->peer_reads.load(), [line] { return peer_unread(line) <= 0; },
       [line] { return peer_unread(line); });
@@ -176,7 +162,7 @@ void copy_settings(Line* line, U64 change) {
   // would reach the unit at the new one: a real line garbles it, so it goes.
   if (line_speed(line->peer_master) != cfgetospeed(&t)) tcflush(line->peer_master, TCIFLUSH);
   tcsetattr(line->peer_master, TCSANOW, &t);
-  note_followed(line, change);
+  return true;
 }
 
 // Notes whether the peer side was read since the relay last wrote to it.
@@ -229,7 +215,8 @@ void* relay_thread(void* arg) {
       U64 v = 0;
       if (read(line->changed_fd, &v, sizeof v) < 0) {
       }
-      copy_settings(line, line->changes.load());
+      std::lock_guard<std::mutex> copying(line->copy_mutex);
+      copy_settings(line, true);
     }
     if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
     U8 buf[kStepBytes];
@@ -295,8 +282,7 @@ int open_pty(std::string* slave_name, int* slave_hold) {
 
 void close_line(Line* line) {
   for (int* fd : {&line->unit_master, &line->unit_slave_hold, &line->peer_master, &line->peer_slave_hold,
-                  &line->stop_fd, &line->changed_fd, &line->carried_fd, &line->followed_fd,
-                  &line->peer_read_fd}) {
+                  &line->stop_fd, &line->changed_fd, &line->carried_fd, &line->peer_read_fd}) {
     if (*fd >= 0) close(*fd);
     *fd = -1;
   }
@@ -380,7 +366,6 @@ bool provide(U8 port, const char* unit_path) {
   line->stop_fd = eventfd(0, EFD_CLOEXEC);
   line->changed_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   line->carried_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  line->followed_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   // A read of the peer side is an access of its device file: the waits for
   // the peer's reader sleep until one happens.
   line->peer_read_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -389,13 +374,16 @@ bool provide(U8 port, const char* unit_path) {
     line->peer_read_fd = -1;
   }
   if (line->unit_master < 0 || line->peer_master < 0 || line->stop_fd < 0 || line->changed_fd < 0 ||
-      line->carried_fd < 0 || line->followed_fd < 0 || line->peer_read_fd < 0 || !make_link(host_path, line->unit_slave_name)) {
+      line->carried_fd < 0 || line->peer_read_fd < 0 || !make_link(host_path, line->unit_slave_name)) {
     log_me("uart %d: cannot make the simulated line: %s", port, strerror(errno));
     close_line(line);
     delete line;
     return false;
   }
-  copy_settings(line, 0);
+  {
+    std::lock_guard<std::mutex> copying(line->copy_mutex);
+    copy_settings(line, true);
+  }
   for (int d = 0; d < 2; ++d) {
     s_args[port][d] = Args{line, d == 0};
     line->started[d] = pthread_create(&line->threads[d], nullptr, relay_thread, &s_args[port][d]) == 0;
@@ -430,17 +418,17 @@ void line_changed(U8 port) {
   std::lock_guard<std::mutex> lock(s_mutex);
   Line* line = s_lines[port];
   if (line == nullptr) return;
-  const U64 change = ++line->changes;
+  // A new speed holds from the moment it is set, and bytes that meet a side
+  // at another speed are lost: when nothing sent before waits for the peer's
+  // reader, the peer side follows here, before the driver goes on. Otherwise
+  // (or while the relay is copying) the relay copies once they are read.
+  {
+    std::unique_lock<std::mutex> copying(line->copy_mutex, std::try_to_lock);
+    if (copying.owns_lock() && copy_settings(line, false)) return;
+  }
   const U64 one = 1;
   if (write(line->changed_fd, &one, sizeof one) < 0) {
   }
-  // A new speed holds from the moment it is set, and bytes that meet a side
-  // at another speed are lost: the peer side follows before the driver goes
-  // on (a few milliseconds), unless bytes sent before the change still wait
-  // there for the peer's reader.
-  wait_until(
-      line->followed_fd, line->stop_fd, false, [line, change] { return line->followed.load() >= change; },
-      [line] { return static_cast<long long>(line->followed.load()); });
 }
 
 std::string peer_path(U8 port) {

@@ -61,9 +61,9 @@ void line_draining(U8 port);
 void unit_sent(U8 port, U32 count);
 
 // The driver changed the line settings of channel `port`: the relay copies
-// them to the peer side, and this returns once it has (a few milliseconds),
-// or once it is known to wait for the peer's reader to take bytes sent
-// before the change (at most about a second). Nothing happens for a channel
+// them to the peer side before this returns (a couple of milliseconds), unless
+// bytes sent before the change still wait there for the peer's reader: then
+// the relay copies them once those are read. Nothing happens for a channel
 // the board does not relay.
 void line_changed(U8 port);
 

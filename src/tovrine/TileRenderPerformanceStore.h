@@ -15,8 +15,7 @@ namespace DuzLib {
 class TilePerformanceMetrics {
  public:
   TilePerformanceMetrics() = default;
-  TilePerformanceMetrics(Int64 loadMSec, Int64 decodeMSec, Int64 renderMSec, Int64 renderItemMSec,
-                         Int64 textRenderMSec)
+  TilePerformanceMetrics(Int64 loadMSec, Int64 decodeMSec, Int64 renderMSec, Int64 renderItemMSec, Int64 textRenderMSec)
       : m_loadMSec(loadMSec),
         m_decodeMSec(decodeMSec),
         m_renderMSec(renderMSec),
@@ -52,8 +51,7 @@ class TileRenderPerformanceItem {
 
   // By render time, signed 64-bit.
   static bool lessComparer(QSharedPointer<TileRenderPerformanceItem> a, QSharedPointer<TileRenderPerformanceItem> b);
-  static bool greaterComparer(QSharedPointer<TileRenderPerformanceItem> a,
-                              QSharedPointer<TileRenderPerformanceItem> b);
+  static bool greaterComparer(QSharedPointer<TileRenderPerformanceItem> a, QSharedPointer<TileRenderPerformanceItem> b);
 
   DuzTileId m_tileId;
   TilePerformanceMetricPtr m_tilePerformanceMetrics;
@@ -67,7 +65,7 @@ class TileRenderPerformanceStore {
 
   // False, changing nothing, when the tile is already kept. Otherwise a full
   // store first drops its fastest tile, then takes the record in (even when
-  // it is faster than the one dropped).
+  // it is faster than the one dropped). A null record counts as 0 ms.
   bool add(DuzTileId tileId, TilePerformanceMetricPtr performanceMetrics);
   // One debug line per kept tile, in the store's order: the tile id text
   // and its render milliseconds.

@@ -390,11 +390,14 @@ TEST_F(UartTest, UnitBytesDoNotReachAPeerAtAnotherSpeed) {
   const std::string to_peer = "to the peer";
   for (char c : to_peer) DD_UART_vSendByte(0, static_cast<U8>(c));
   std::string got;
-  ASSERT_TRUE(eventually([&] {
-    const std::vector<U8> more = peer_read(0);
-    got.append(more.begin(), more.end());
-    return got.size() >= to_peer.size();
-  }, 3000)) << got;
+  ASSERT_TRUE(eventually(
+      [&] {
+        const std::vector<U8> more = peer_read(0);
+        got.append(more.begin(), more.end());
+        return got.size() >= to_peer.size();
+      },
+      3000))
+      << got;
   EXPECT_EQ(got, to_peer);
 }
 

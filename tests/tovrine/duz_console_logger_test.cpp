@@ -161,7 +161,8 @@ TEST_F(ConsoleLoggerTest, NestingIndentsToFourteenScopes) {
     scopes.push_back(std::make_unique<ConsoleLogger>("n.cpp", "Nest", depth, 2));
     // The entry line carries the indentation from before the scope.
     ASSERT_EQ(Lines().size(), 1);
-    EXPECT_EQ(Lines()[0], Line(kLoggerTime, std::min(2 * (depth - 1), 28), QStringLiteral("Nest n.cpp[%1] >>> ").arg(depth)));
+    EXPECT_EQ(Lines()[0],
+              Line(kLoggerTime, std::min(2 * (depth - 1), 28), QStringLiteral("Nest n.cpp[%1] >>> ").arg(depth)));
     EXPECT_EQ(indentNow(), expectedOpen[depth - 1]) << depth << " scopes";
   }
   // Back to 15, 14 and 13 open scopes: 28, 28, 26.
@@ -205,8 +206,7 @@ TEST_F(ConsoleLoggerTest, TimerSetsLevelTwoForAll) {
         svc_clock::advance_ms(40);
       }
       ASSERT_EQ(Lines().size(), 1);
-      EXPECT_EQ(Lines()[0],
-                Line(QStringLiteral("2026-03-04 05:06:07.129"), 4, QStringLiteral("tick [9] === 40 ms ")));
+      EXPECT_EQ(Lines()[0], Line(QStringLiteral("2026-03-04 05:06:07.129"), 4, QStringLiteral("tick [9] === 40 ms ")));
       // The level stays 2 after the timer; the nesting is unchanged.
       EXPECT_EQ(OpenGates(), "dwe");
     }

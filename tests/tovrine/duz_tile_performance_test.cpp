@@ -68,10 +68,9 @@ TEST_F(PerformanceTimerTest, StoredMicrosecondsAreCarriedFirst) {
     double elapsed;
     timeval carriedBegin;
   } cases[] = {
-      {{10, 999999}, {11, 1}, 2.0, {10, 999999}},       // not carried
-      {{10, 1000000}, {11, 1}, 1.0, {11, 0}},           // on the bound
-      {{10, 1000001}, {11, 1}, 0.0, {11, 1}},
-      {{10, 1500000}, {11, 600000}, 100000.0, {11, 500000}},
+      {{10, 999999}, {11, 1}, 2.0, {10, 999999}},  // not carried
+      {{10, 1000000}, {11, 1}, 1.0, {11, 0}},      // on the bound
+      {{10, 1000001}, {11, 1}, 0.0, {11, 1}},           {{10, 1500000}, {11, 600000}, 100000.0, {11, 500000}},
       {{10, 3500000}, {14, 0}, 500000.0, {13, 500000}},  // whole seconds
   };
   for (const auto& c : cases) {
@@ -100,9 +99,7 @@ TEST_F(PerformanceTimerTest, LongSpansInSixtyFourBits) {
   }
 }
 
-TilePerformanceMetricPtr PerfRecord(Int64 msec) {
-  return TilePerformanceMetricPtr::create(1, 2, msec, 4, 5);
-}
+TilePerformanceMetricPtr PerfRecord(Int64 msec) { return TilePerformanceMetricPtr::create(1, 2, msec, 4, 5); }
 
 DuzLib::DuzTileId PerfTile(int x) { return DuzLib::DuzTileId(x, 0, 5); }
 
@@ -173,14 +170,16 @@ TEST(TileRenderPerformanceStoreTest, KeepsTheSlowestWorstFirst) {
 
 TEST(TileRenderPerformanceStoreTest, NewRecordGetsInEvenWhenFastest) {
   TileRenderPerformanceStore store(3, true);
-  for (const auto& [x, msec] : {std::pair{1, 10}, {2, 50}, {3, 30}}) EXPECT_TRUE(store.add(PerfTile(x), PerfRecord(msec)));
+  for (const auto& [x, msec] : {std::pair{1, 10}, {2, 50}, {3, 30}})
+    EXPECT_TRUE(store.add(PerfTile(x), PerfRecord(msec)));
   EXPECT_TRUE(store.add(PerfTile(4), PerfRecord(5)));
   EXPECT_EQ(PerfPrinted(store), QStringLiteral("\"(2, 0) [5]\" 50|\"(3, 0) [5]\" 30|\"(4, 0) [5]\" 5"));
 }
 
 TEST(TileRenderPerformanceStoreTest, BestToWorstDropsTheFirst) {
   TileRenderPerformanceStore store(3, false);
-  for (const auto& [x, msec] : {std::pair{1, 10}, {2, 50}, {3, 30}}) EXPECT_TRUE(store.add(PerfTile(x), PerfRecord(msec)));
+  for (const auto& [x, msec] : {std::pair{1, 10}, {2, 50}, {3, 30}})
+    EXPECT_TRUE(store.add(PerfTile(x), PerfRecord(msec)));
   EXPECT_EQ(PerfPrinted(store), QStringLiteral("\"(1, 0) [5]\" 10|\"(3, 0) [5]\" 30|\"(2, 0) [5]\" 50"));
   EXPECT_TRUE(store.add(PerfTile(4), PerfRecord(20)));
   EXPECT_EQ(PerfPrinted(store), QStringLiteral("\"(4, 0) [5]\" 20|\"(3, 0) [5]\" 30|\"(2, 0) [5]\" 50"));
@@ -217,6 +216,16 @@ TEST(TileRenderPerformanceStoreTest, RecordIsShared) {
   EXPECT_TRUE(store.add(PerfTile(1), record));
   record->setRenderMSec(77);
   EXPECT_EQ(PerfPrinted(store), QStringLiteral("\"(1, 0) [5]\" 77"));
+}
+
+TEST(TileRenderPerformanceStoreTest, MissingRecordCountsAsNoTime) {
+  TileRenderPerformanceStore store(2, true);
+  EXPECT_TRUE(store.add(PerfTile(1), PerfRecord(-1)));
+  EXPECT_TRUE(store.add(PerfTile(2), TilePerformanceMetricPtr()));
+  EXPECT_EQ(PerfPrinted(store), QStringLiteral("\"(2, 0) [5]\" 0|\"(1, 0) [5]\" -1"));
+  // Full: the fastest goes, here the tile with -1 ms.
+  EXPECT_TRUE(store.add(PerfTile(3), PerfRecord(4)));
+  EXPECT_EQ(PerfPrinted(store), QStringLiteral("\"(3, 0) [5]\" 4|\"(2, 0) [5]\" 0"));
 }
 
 }  // namespace
