@@ -1,8 +1,14 @@
 # One static library per area of src/: every .cpp below src/<area>/ belongs to it.
 # An area links only the areas below it (runtime <- board <- graphics <- vendorkit <- ui <- features,
 # the features layered too, navdata lowest).
+#   DEBUG_O0  compiled without optimisation in the sanitizer build like the tests (see below)
+# In the sanitizer build the product's areas are compiled with -O1 and the tests' own files without
+# optimisation: the tests spend most of their time in the product, which runs about twice as fast
+# optimised (a third less CPU for CTest), while GoogleTest's templates take three times as long to
+# compile optimised. The Qt engine keeps -O0 too: its templates cost the same, and its tests
+# would not win it back.
 function(torvex_area name)
-  cmake_parse_arguments(A "" "" "DEPS;LIBS" ${ARGN})
+  cmake_parse_arguments(A "DEBUG_O0" "" "DEPS;LIBS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        "${CMAKE_SOURCE_DIR}/src/${name}/*.cpp" "${CMAKE_SOURCE_DIR}/src/${name}/*.c")
   # The process entry is the executable's, not the library's.
@@ -12,6 +18,9 @@ function(torvex_area name)
     set(srcs "${CMAKE_SOURCE_DIR}/cmake/empty.cpp")
   endif()
   add_library(torvex_${name} STATIC ${srcs})
+  if(TORVEX_SANITIZE AND NOT TORVEX_FUZZ AND CMAKE_BUILD_TYPE STREQUAL "Debug" AND NOT A_DEBUG_O0)
+    target_compile_options(torvex_${name} PRIVATE -O1)
+  endif()
   target_include_directories(torvex_${name} PUBLIC "${CMAKE_SOURCE_DIR}/src" "${CMAKE_BINARY_DIR}/generated")
   foreach(dep IN LISTS A_DEPS)
     target_link_libraries(torvex_${name} PUBLIC torvex_${dep})

@@ -143,7 +143,7 @@ char* name_with_extension(const char* name, const char* ext) {
 // lies on neither.
 S32 card_slot_of(const char* name) {
   for (S32 slot = 0; slot < 2; ++slot) {
-    char unit[16];
+    char unit[24];  // room for any int, which the optimiser cannot rule out
     std::snprintf(unit, sizeof unit, "/mnt/mmc%d/", static_cast<int>(slot));
     const std::string prefix = path_map::map(unit);
     if (std::strncmp(name, prefix.c_str(), prefix.size()) == 0) return slot;
