@@ -54,8 +54,6 @@ struct Line {
   // Bytes the unit wrote to its side, and those the relay has passed on.
   std::atomic<U64> sent{0};
   std::atomic<U64> carried{0};
-  // One copy of the unit's settings to the peer side at a time.
-  std::mutex copy_mutex;
   // Someone reads the peer side (what the relay left there has shrunk).
   std::atomic<bool> peer_reads{false};
 };
@@ -86,13 +84,6 @@ U64 char_time_ns(int unit_master) {
     if (r.code == code) return 10ull * 1000000000ull / r.baud;
   }
   return 0;  // B0 or an unknown code: no pacing
-}
-
-// The speed a side of the line runs at (the termios of a master is its
-// slave's); B0 when it cannot be read.
-speed_t line_speed(int master) {
-  termios t{};
-  return tcgetattr(master, &t) == 0 ? cfgetospeed(&t) : static_cast<speed_t>(B0);
 }
 
 // Empties an eventfd or an inotify descriptor (both non-blocking).
@@ -143,26 +134,17 @@ int peer_unread(const Line* line) {
 // the side, else for a second at most), so a peer that judges what it reads
 // by its side's speed judges every byte by the speed it was sent at, however
 // late it reads.
-//
-// With `wait_for_reader` false nothing is copied while old bytes wait there
-// (false is returned): the relay copies once they are read. The caller
-// holds `copy_mutex`.
-bool copy_settings(Line* line, bool wait_for_reader) {
+void copy_settings(Line* line) {
   termios t{};
-  if (tcgetattr(line->unit_master, &t) != 0) return true;
+  if (tcgetattr(line->unit_master, &t) != 0) return;
   // The kernel hands what the relay last wrote to the peer side on a moment
   // later: let it arrive before asking what is unread.
   pollfd stop{line->stop_fd, POLLIN, 0};
-  if (poll(&stop, 1, 2) > 0) return true;
-  if (!wait_for_reader && peer_unread(line) > 0) return false;
+  if (poll(&stop, 1, 2) > 0) return;
   wait_until(
       line->peer_read_fd, line->stop_fd, line->peer_reads.load(), [line] { return peer_unread(line) <= 0; },
       [line] { return peer_unread(line); });
-  // What the peer wrote at the old speed and the relay has not taken yet
-  // would reach the unit at the new one: a real line garbles it, so it goes.
-  if (line_speed(line->peer_master) != cfgetospeed(&t)) tcflush(line->peer_master, TCIFLUSH);
   tcsetattr(line->peer_master, TCSANOW, &t);
-  return true;
 }
 
 // Notes whether the peer side was read since the relay last wrote to it.
@@ -215,20 +197,13 @@ void* relay_thread(void* arg) {
       U64 v = 0;
       if (read(line->changed_fd, &v, sizeof v) < 0) {
       }
-      std::lock_guard<std::mutex> copying(line->copy_mutex);
-      copy_settings(line, true);
+      copy_settings(line);
     }
     if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
     U8 buf[kStepBytes];
     const ssize_t got = read(from, buf, sizeof buf);
     if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
     if (got <= 0) break;
-    // Bytes sent at one speed and received at another are noise on a real
-    // line, so they are dropped: they pass only when both sides run at the
-    // same speed when they leave and the receiving side still does when
-    // their last character arrives.
-    const speed_t sent_at = line_speed(from);
-    bool pass = line_speed(to) == sent_at;
     const U64 per_char = char_time_ns(line->unit_master);
     if (per_char != 0) {
       const U64 now = svc_clock::mono_ns();
@@ -239,14 +214,10 @@ void* relay_thread(void* arg) {
       line_free_ns += per_char * static_cast<U64>(got);
       if (line_free_ns > now) svc_clock::sleep_ns(line_free_ns - now);
     }
-    pass = pass && line_speed(to) == sent_at;
-    if (pass) {
-      if (a->unit_to_peer) note_peer_reads(line, left_unread);
-      if (!write_all(to, line->stop_fd, buf, static_cast<size_t>(got))) break;
-      if (a->unit_to_peer) left_unread = peer_unread(line);
-    }
+    if (a->unit_to_peer) note_peer_reads(line, left_unread);
+    if (!write_all(to, line->stop_fd, buf, static_cast<size_t>(got))) break;
     if (a->unit_to_peer) {
-      // Dropped bytes count as carried: the line is done with them.
+      left_unread = peer_unread(line);
       line->carried += static_cast<U64>(got);
       const U64 one = 1;
       if (write(line->carried_fd, &one, sizeof one) < 0) {
@@ -380,10 +351,7 @@ bool provide(U8 port, const char* unit_path) {
     delete line;
     return false;
   }
-  {
-    std::lock_guard<std::mutex> copying(line->copy_mutex);
-    copy_settings(line, true);
-  }
+  copy_settings(line);
   for (int d = 0; d < 2; ++d) {
     s_args[port][d] = Args{line, d == 0};
     line->started[d] = pthread_create(&line->threads[d], nullptr, relay_thread, &s_args[port][d]) == 0;
@@ -416,18 +384,9 @@ void unit_sent(U8 port, U32 count) {
 void line_changed(U8 port) {
   if (port >= kChannels) return;
   std::lock_guard<std::mutex> lock(s_mutex);
-  Line* line = s_lines[port];
-  if (line == nullptr) return;
-  // A new speed holds from the moment it is set, and bytes that meet a side
-  // at another speed are lost: when nothing sent before waits for the peer's
-  // reader, the peer side follows here, before the driver goes on. Otherwise
-  // (or while the relay is copying) the relay copies once they are read.
-  {
-    std::unique_lock<std::mutex> copying(line->copy_mutex, std::try_to_lock);
-    if (copying.owns_lock() && copy_settings(line, false)) return;
-  }
+  if (s_lines[port] == nullptr) return;
   const U64 one = 1;
-  if (write(line->changed_fd, &one, sizeof one) < 0) {
+  if (write(s_lines[port]->changed_fd, &one, sizeof one) < 0) {
   }
 }
 

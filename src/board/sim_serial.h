@@ -14,10 +14,6 @@
 // character is ten bit times), so that the line behaves like a real one, and
 // copies the unit's line settings to the peer side whenever the driver changes
 // them (so `stty -F <peer>` shows the programmed speed and raw mode).
-// Bytes that leave one side at a speed the other side does not run at when
-// they arrive (a speed changed under them, or a peer that set its side to
-// another speed) are lost, as noise on a real line would be: a sentence sent
-// as the unit scans to another speed never reaches it at the wrong one.
 //
 // A pseudo-terminal always receives (the kernel keeps CREAD set), so the
 // simulated line cannot switch the unit's receiver off; transmit enable works
@@ -61,10 +57,7 @@ void line_draining(U8 port);
 void unit_sent(U8 port, U32 count);
 
 // The driver changed the line settings of channel `port`: the relay copies
-// them to the peer side before this returns (a couple of milliseconds), unless
-// bytes sent before the change still wait there for the peer's reader: then
-// the relay copies them once those are read. Nothing happens for a channel
-// the board does not relay.
+// them to the peer side. Nothing happens for a channel the board does not relay.
 void line_changed(U8 port);
 
 // The peer side's device path of a relayed channel ("" when the channel is not

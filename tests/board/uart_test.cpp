@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,7 +17,6 @@
 #include "board/sim_serial.h"
 #include "runtime/l_sema.h"
 #include "runtime/lsvc_gen.h"
-#include "runtime/svc_clock.h"
 #include "support/command_output.h"
 #include "support/svc_fixture.h"
 #include "support/temp_root.h"
@@ -289,116 +287,6 @@ TEST_F(UartTest, ChannelFromTheEnvironmentIsOpenedDirectly) {
   EXPECT_EQ(DD_UART_u8Getch(1), 0x24);
   DD_UART_vKill(1);
   close(master);
-}
-
-// A line whose two sides run at different speeds carries nothing: what one
-// side sends at its speed is noise to the other. On the virtual clock the
-// relay holds the bytes it is carrying "on the wire" until the test moves
-// the clock on, so a speed can change under them at a chosen moment.
-class UartSpeedTest : public UartTest {
- protected:
-  void SetUp() override { test_support::init_service_tables(nullptr, test_support::Clock::Virtual); }
-  void TearDown() override {
-    UartTest::TearDown();
-    test_support::end_virtual_clock();
-  }
-
-  // Moves the virtual clock on in steps until `done` holds.
-  static bool advance_until(const std::function<bool()>& done) {
-    return eventually(
-        [&] {
-          svc_clock::advance_ms(20);
-          return done();
-        },
-        5000);
-  }
-  // Everything the unit's ring holds, taken out.
-  static std::string take_ring() {
-    std::string got;
-    while (DD_UART_bRxCharAvail(0)) got.push_back(static_cast<char>(DD_UART_u8Getch(0)));
-    return got;
-  }
-  void set_peer_speed(speed_t speed) {
-    termios t{};
-    ASSERT_EQ(tcgetattr(peer_, &t), 0);
-    cfsetspeed(&t, speed);
-    ASSERT_EQ(tcsetattr(peer_, TCSANOW, &t), 0);
-  }
-};
-
-TEST_F(UartSpeedTest, PeerLineCaughtByASpeedChangeIsLost) {
-  open_channel(4800);
-  ASSERT_TRUE(eventually([&] { return peer_speed(peer_) == B4800; }, 3000));
-  // A sentence at 4800 baud: the relay takes its first bytes and holds them
-  // for their time on the line (one step of 16 bytes is 33 ms).
-  const std::string old_rate = "$GPRMC,120000.00,V,,,,,,,121226,,,N*50\r\n";
-  ASSERT_EQ(write(peer_, old_rate.data(), old_rate.size()), static_cast<ssize_t>(old_rate.size()));
-  U64 deadline = 0;
-  ASSERT_TRUE(eventually([&] { return svc_clock::next_sleep_deadline(&deadline); }, 3000));
-  // The unit scans on to 9600 while they are on the wire; its side follows.
-  H_UART_u32SetBaudRate(0, 9600);
-  ASSERT_TRUE(eventually([&] { return peer_speed(peer_) == B9600; }, 3000));
-  // A sentence at the new speed is the first thing the unit receives:
-  // nothing of the one sent at 4800 reaches it at 9600.
-  const std::string new_rate = "$GPGGA,120000.00,,,,,0,00,99.99,,,,,,*66\r\n";
-  ASSERT_EQ(write(peer_, new_rate.data(), new_rate.size()), static_cast<ssize_t>(new_rate.size()));
-  std::string got;
-  ASSERT_TRUE(advance_until([&] {
-    got += take_ring();
-    return got.size() >= new_rate.size();
-  })) << got;
-  EXPECT_EQ(got, new_rate);
-}
-
-TEST_F(UartSpeedTest, PeerAtAnotherSpeedReachesNothing) {
-  open_channel(4800);
-  ASSERT_TRUE(eventually([&] { return peer_speed(peer_) == B4800; }, 3000));
-  // The peer sets its own side to 9600 while the unit stays at 4800.
-  set_peer_speed(B9600);
-  const std::string lost = "peer at 9600";
-  ASSERT_EQ(write(peer_, lost.data(), lost.size()), static_cast<ssize_t>(lost.size()));
-  // The relay takes them and holds them for their time on the line; once
-  // that has passed it is done with them.
-  U64 deadline = 0;
-  ASSERT_TRUE(eventually([&] { return svc_clock::next_sleep_deadline(&deadline); }, 3000));
-  ASSERT_TRUE(advance_until([&] { return !svc_clock::next_sleep_deadline(&deadline); }));
-  // Back at the unit's speed, the next bytes arrive, and they alone.
-  set_peer_speed(B4800);
-  const std::string to_unit = "to the unit";
-  ASSERT_EQ(write(peer_, to_unit.data(), to_unit.size()), static_cast<ssize_t>(to_unit.size()));
-  std::string got;
-  ASSERT_TRUE(advance_until([&] {
-    got += take_ring();
-    return got.size() >= to_unit.size();
-  })) << got;
-  EXPECT_EQ(got, to_unit);
-}
-
-TEST_F(UartTest, UnitBytesDoNotReachAPeerAtAnotherSpeed) {
-  open_channel(4800);
-  H_UART_vSetMode(0, UART_FULL_DUPLEX);
-  ASSERT_TRUE(eventually([&] { return peer_speed(peer_) == B4800; }, 3000));
-  termios t{};
-  ASSERT_EQ(tcgetattr(peer_, &t), 0);
-  cfsetspeed(&t, B9600);
-  ASSERT_EQ(tcsetattr(peer_, TCSANOW, &t), 0);
-  for (char c : std::string("unit at 4800")) DD_UART_vSendByte(0, static_cast<U8>(c));
-  // Returns once the relay is done with everything the unit sent.
-  sim_serial::line_draining(0);
-  cfsetspeed(&t, B4800);
-  ASSERT_EQ(tcsetattr(peer_, TCSANOW, &t), 0);
-  const std::string to_peer = "to the peer";
-  for (char c : to_peer) DD_UART_vSendByte(0, static_cast<U8>(c));
-  std::string got;
-  ASSERT_TRUE(eventually(
-      [&] {
-        const std::vector<U8> more = peer_read(0);
-        got.append(more.begin(), more.end());
-        return got.size() >= to_peer.size();
-      },
-      3000))
-      << got;
-  EXPECT_EQ(got, to_peer);
 }
 
 }  // namespace
