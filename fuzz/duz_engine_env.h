@@ -1,4 +1,5 @@
-// What the chart engine's fuzz targets share: Qt's messages dropped, a call
+// What the chart engine's fuzz targets share: Qt's messages dropped, the
+// offscreen GUI application that fonts and painting need, a call
 // through which only the engine's own exceptions may pass quietly (any other
 // exception ends the run as a finding), and a chart of our chart writer
 // written once at start.
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <string>
 
+#include <QGuiApplication>
 #include <QtGlobal>
 
 #include "tovrine/DuzException.h"
@@ -18,6 +20,17 @@
 namespace duz_fuzz {
 
 inline void dropQtMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+// Drops Qt's messages and makes the process's one offscreen GUI application
+// (text needs fonts, and fonts a GUI application), named after the target.
+inline void startGuiApplication(const char* target) {
+  qInstallMessageHandler(dropQtMessages);
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static std::string name = target;
+  static char* argv[] = {name.data(), nullptr};
+  static QGuiApplication app(argc, argv);
+}
 
 template <typename F>
 void engine(F f) {

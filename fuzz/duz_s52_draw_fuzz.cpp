@@ -12,13 +12,13 @@
 
 #include <QBuffer>
 #include <QByteArray>
-#include <QGuiApplication>
 #include <QImage>
 #include <QMap>
 #include <QPainter>
 #include <QtGlobal>
 
 #include "duz_engine_env.h"
+#include "duz_fuzz_geometry.h"
 #include "fuzz_env.h"
 #include "tovrine/DuzAreaGeometry.h"
 #include "tovrine/DuzBlock.h"
@@ -117,36 +117,6 @@ DuzFeaturePtr MakeFeature(UInt16 objl, byte definitionFlags, double orient) {
   return DuzFeature::Create(definition, value, {}, {});
 }
 
-class FuzzGeometry : public DuzGeometryInterface {
- public:
-  FuzzGeometry(DuzGeometryType type, int anchors) : type_(type), anchors_(DuzRenderPositionVectorPtr::create()) {
-    for (int i = 0; i < anchors; ++i) anchors_->push_back({DuzTilePointF{0.25 * i, 0.5}, 0.5f * i});
-  }
-  bool Render(QPainter&, double, DuzRenderAssetsPtr, DuzFeaturePtr, DuzTileRenderAssetsPtr, DuzContextPtr,
-              int) const override {
-    return true;
-  }
-  bool Render(QPainter&, double, DuzEncRenderAssetsPtr assets, DuzFeaturePtr, DuzTileRenderAssetsPtr,
-              DuzContextPtr) const override {
-    FUZZ_CHECK(!assets.isNull());
-    ++draws;
-    return true;
-  }
-  DuzGeometryType Type() const override { return type_; }
-  bool isPoint() const override { return type_ == DuzGeometryType_Point; }
-  bool isLine() const override { return type_ == DuzGeometryType_Line; }
-  bool isArea() const override { return type_ == DuzGeometryType_Area; }
-  DuzRenderPositionVectorPtr GetRenderPositions() override { return anchors_; }
-  DuzRenderPosition GetRenderPosition(int) override { return {}; }
-  int GetRenderPositionCount(bool) override { return static_cast<int>(anchors_->size()); }
-
-  mutable int draws = 0;
-
- private:
-  DuzGeometryType type_;
-  DuzRenderPositionVectorPtr anchors_;
-};
-
 // Prepares, draws, clears and draws again on each kind of geometry.
 void Exercise(DuzS52Symbology& instruction, const DuzRenderAssetsPtr& assets, const DuzFeaturePtr& feature,
               const DuzVectorTilePtr& tile, double scale, int anchors) {
@@ -154,7 +124,7 @@ void Exercise(DuzS52Symbology& instruction, const DuzRenderAssetsPtr& assets, co
   image.fill(Qt::transparent);
   const DuzGeometryPtr real(new DuzAreaGeometry(DuzGeometryType_Area, {}));
   for (const DuzGeometryType type : {DuzGeometryType_Point, DuzGeometryType_Line, DuzGeometryType_Area}) {
-    auto geometry = QSharedPointer<FuzzGeometry>::create(type, anchors);
+    auto geometry = QSharedPointer<duz_fuzz::AnchorGeometry>::create(type, anchors);
     const size_t before = tile->m_encRenderItems ? tile->m_encRenderItems->size() : 0;
     instruction.PreRender(7, assets, feature, geometry, tile, scale);
     const size_t after = tile->m_encRenderItems ? tile->m_encRenderItems->size() : 0;
@@ -179,12 +149,7 @@ void Exercise(DuzS52Symbology& instruction, const DuzRenderAssetsPtr& assets, co
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_env::quiet();
-  qInstallMessageHandler(duz_fuzz::dropQtMessages);
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "duz_s52_draw_fuzz";
-  static char* argv[] = {name, nullptr};
-  static QGuiApplication app(argc, argv);
+  duz_fuzz::startGuiApplication("duz_s52_draw_fuzz");
   return 0;
 }
 

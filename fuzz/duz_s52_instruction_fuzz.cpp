@@ -21,7 +21,6 @@
 
 #include <QBuffer>
 #include <QByteArray>
-#include <QGuiApplication>
 #include <QImage>
 #include <QtGlobal>
 
@@ -37,7 +36,6 @@
 #include "tovrine/DuzVectorTile.h"
 
 using namespace DuzLib;
-using duz_fuzz::dropQtMessages;
 using duz_fuzz::engine;
 
 namespace {
@@ -162,13 +160,7 @@ QByteArray Definition(Int32 type, UInt16 objectClass, const QByteArray& attribut
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_env::quiet();
-  qInstallMessageHandler(dropQtMessages);
-  // Text instructions measure their labels, and fonts need a GUI application.
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "duz_s52_instruction_fuzz";
-  static char* argv[] = {name, nullptr};
-  static QGuiApplication app(argc, argv);
+  duz_fuzz::startGuiApplication("duz_s52_instruction_fuzz");
   static char folder[] = "/tmp/duz_s52_instruction_fuzz_XXXXXX";
   const std::string lake = duz_fuzz::writeChart(__FILE__, folder, "lake");
   Chart& c = chart();

@@ -14,13 +14,13 @@
 
 #include <QBuffer>
 #include <QByteArray>
-#include <QGuiApplication>
 #include <QImage>
 #include <QMap>
 #include <QPainter>
 #include <QtGlobal>
 
 #include "duz_engine_env.h"
+#include "duz_fuzz_geometry.h"
 #include "fuzz_env.h"
 #include "tovrine/DuzBlock.h"
 #include "tovrine/DuzColorTable.h"
@@ -211,37 +211,6 @@ DuzFeaturePtr MakeFeature(Reader& in, UInt16 objl, Int32 featureType, int s52Com
   return DuzFeature::Create(definition, values, dictionary, dictionary);
 }
 
-class FuzzGeometry : public DuzGeometryInterface {
- public:
-  FuzzGeometry(DuzGeometryType type, int anchors) : type_(type), anchors_(DuzRenderPositionVectorPtr::create()) {
-    for (int i = 0; i < anchors; ++i) anchors_->push_back({DuzTilePointF{0.25 * i, 0.5}, 0.5f * i});
-  }
-  bool Render(QPainter&, double, DuzRenderAssetsPtr, DuzFeaturePtr, DuzTileRenderAssetsPtr, DuzContextPtr,
-              int) const override {
-    ++draws;
-    return true;
-  }
-  bool Render(QPainter&, double, DuzEncRenderAssetsPtr assets, DuzFeaturePtr, DuzTileRenderAssetsPtr,
-              DuzContextPtr) const override {
-    FUZZ_CHECK(!assets.isNull());
-    ++draws;
-    return true;
-  }
-  DuzGeometryType Type() const override { return type_; }
-  bool isPoint() const override { return type_ == DuzGeometryType_Point; }
-  bool isLine() const override { return type_ == DuzGeometryType_Line; }
-  bool isArea() const override { return type_ == DuzGeometryType_Area; }
-  DuzRenderPositionVectorPtr GetRenderPositions() override { return anchors_; }
-  DuzRenderPosition GetRenderPosition(int) override { return {}; }
-  int GetRenderPositionCount(bool) override { return static_cast<int>(anchors_->size()); }
-
-  mutable int draws = 0;
-
- private:
-  DuzGeometryType type_;
-  DuzRenderPositionVectorPtr anchors_;
-};
-
 // What an instruction keeps after a run: images of sane sizes.
 void CheckKept(const DuzS52SymbologyCS& cs) {
   for (const DuzQImagePtr& image : {cs.m_image, cs.m_lineImage}) {
@@ -266,7 +235,7 @@ void RunObject(const DuzRenderAssetsPtr& assets, const DuzFeaturePtr& feature, c
   QImage image(16, 16, QImage::Format_ARGB32);
   for (const DuzGeometryType type : {DuzGeometryType_Point, DuzGeometryType_Line, DuzGeometryType_Area}) {
     Procedure procedure;
-    const auto geometry = QSharedPointer<FuzzGeometry>::create(type, anchors);
+    const auto geometry = QSharedPointer<duz_fuzz::AnchorGeometry>::create(type, anchors);
     for (int round = 0; round < 2; ++round) {
       engine([&] { procedure.PreRender(7, assets, feature, geometry, tile, scale); });
       QPainter painter(&image);
@@ -282,12 +251,7 @@ void RunObject(const DuzRenderAssetsPtr& assets, const DuzFeaturePtr& feature, c
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_env::quiet();
-  qInstallMessageHandler(duz_fuzz::dropQtMessages);
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "duz_s52_procedures_fuzz";
-  static char* argv[] = {name, nullptr};
-  static QGuiApplication app(argc, argv);
+  duz_fuzz::startGuiApplication("duz_s52_procedures_fuzz");
   return 0;
 }
 
@@ -335,7 +299,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const char* name : {"DEPARE02", "WRECKS04", "UDWHAZ04", "RESTRN01", "TOPMAR01", "SNDFRM03", "LIGHTS05"}) {
     DuzS52SymbologyCS cs(QStringLiteral("CS(%1)").arg(QLatin1String(name)), assets);
     for (const DuzGeometryType type : {DuzGeometryType_Point, DuzGeometryType_Line, DuzGeometryType_Area}) {
-      const auto geometry = QSharedPointer<FuzzGeometry>::create(type, anchors);
+      const auto geometry = QSharedPointer<duz_fuzz::AnchorGeometry>::create(type, anchors);
       engine([&] { cs.PreRender(7, assets, feature, geometry, tile, scale); });
       QPainter painter(&image);
       cs.Render(painter, scale, assets, feature, geometry, {}, {});
@@ -345,7 +309,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The procedures no object runs on its own.
   DuzS52SymbologyCS cs;
-  const auto area = QSharedPointer<FuzzGeometry>::create(DuzGeometryType_Area, anchors);
+  const auto area = QSharedPointer<duz_fuzz::AnchorGeometry>::create(DuzGeometryType_Area, anchors);
   engine([&] {
     const QString restriction = cs.processRescsp02(7, assets, feature, area, tile);
     FUZZ_CHECK(restriction.size() <= 8);
@@ -362,7 +326,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // And the feature's own road to them.
   for (const DuzGeometryType type : {DuzGeometryType_Point, DuzGeometryType_Line, DuzGeometryType_Area}) {
-    const auto geometry = QSharedPointer<FuzzGeometry>::create(type, anchors);
+    const auto geometry = QSharedPointer<duz_fuzz::AnchorGeometry>::create(type, anchors);
     engine([&] { (void)feature->PreRender(7, assets, geometry, tile, QTransform(), scale); });
     QPainter painter(&image);
     engine([&] { (void)feature->Render(painter, scale, assets, geometry, {}, {}); });

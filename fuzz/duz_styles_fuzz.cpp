@@ -10,7 +10,6 @@
 #include <stdexcept>
 
 #include <QByteArray>
-#include <QGuiApplication>
 #include <QtGlobal>
 
 #include "fuzz_env.h"
@@ -28,7 +27,6 @@ using namespace DuzLib;
 
 namespace {
 
-using duz_fuzz::dropQtMessages;
 
 // Names for the first few indices, empty for the rest.
 class FuzzNames : public DuzDictionaryInterface {
@@ -69,12 +67,7 @@ void expectRefusal(F f) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_env::quiet();
-  qInstallMessageHandler(dropQtMessages);
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "duz_styles_fuzz";
-  static char* argv[] = {name, nullptr};
-  static QGuiApplication app(argc, argv);
+  duz_fuzz::startGuiApplication("duz_styles_fuzz");
   return 0;
 }
 

@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include <QByteArray>
-#include <QGuiApplication>
 #include <QImage>
 #include <QtGlobal>
 
@@ -30,13 +29,7 @@ void render(const QByteArray& svg, bool trimmed, bool offset) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_env::quiet();
-  qInstallMessageHandler(duz_fuzz::dropQtMessages);
-  // Text elements need fonts, and fonts a GUI application.
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "duz_svg_fuzz";
-  static char* argv[] = {name, nullptr};
-  static QGuiApplication app(argc, argv);
+  duz_fuzz::startGuiApplication("duz_svg_fuzz");
   return 0;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/tovrine/duz_chart_writer.h"
+#include "tests/tovrine/duz_frame_support.h"
 #include "tests/tovrine/duz_style_blocks.h"
 #include "tovrine/DuzContourInterval.h"
 #include "tovrine/DuzFile.h"
@@ -39,33 +40,6 @@ desc = {"name": "hdcontour", "levels": [0, 4], "encoding": "U16",
                                    "coordinates": [[-20.0, -10.0], [20.0, 10.0]]}}]}
 duzgen.write_files(duzgen.build(desc), out)
 )PY";
-
-// The tile callback of the C interface: the tile's image painted into its
-// unit square in the frame, without smoothing.
-class ContourPaintingCallback : public DuzTileCallbackInterface {
- public:
-  ContourPaintingCallback(DuzFrame& frame, DuzViewOptionsPtr options) : m_frame(frame), m_options(std::move(options)) {}
-  bool TileCallback(TileIdPtr tileId, DuzTileRenderInfoPtr renderInfo) override {
-    DuzTilePtr rendered;
-    const int tileSize = static_cast<int>(std::ceil(m_frame.m_view->GetFrameTileSize(*tileId).width()));
-    const DuzQImagePtr image = m_frame.RenderTile(m_options, tileId, renderInfo, rendered, true, true, tileSize, 0);
-    if (image.isNull() || rendered.isNull()) return true;
-    QPainter painter(m_frame.m_image.data());
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.setTransform(m_frame.m_view->QPainterTileToFrame(rendered->TileId()));
-    painter.drawImage(QRectF(0, 0, 1, 1), *image);
-    return true;
-  }
-
- private:
-  DuzFrame& m_frame;
-  DuzViewOptionsPtr m_options;
-};
-
-class ContourProgress : public DuzRenderProgressCallbackInterface {
- public:
-  void RenderProgressCallback() override {}
-};
 
 // Pixels of the contours' colour (200, 0, 0 as the 16-bit frame keeps it).
 int ContourPixels(const QImage& image) {
@@ -111,8 +85,8 @@ class DuzContourFrameTest : public ::testing::Test {
     options->m_contourLinesColorByDepth = false;
     options->m_contourLinesColor = QColor(200, 0, 0);
     options->m_contourInterval = DuzDepth::FromMeters(userMeters);
-    auto callback = QSharedPointer<ContourPaintingCallback>::create(frame, options);
-    EXPECT_TRUE(frame.RenderTiles(options, callback, QSharedPointer<ContourProgress>::create(), 256, 1, -1));
+    auto callback = QSharedPointer<duz_frame_support::PaintingCallback>::create(frame, options);
+    EXPECT_TRUE(frame.RenderTiles(options, callback, QSharedPointer<duz_frame_support::RecordingProgress>::create(), 256, 1, -1));
     // The presentation got the checker of this render.
     const DuzPresentationPtr presentation = chart->GetPresentation();
     EXPECT_TRUE(presentation->m_contourIntervalChecker);
