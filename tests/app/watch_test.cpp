@@ -82,18 +82,30 @@ TEST_F(WatchTest, TenLinesASecondAtMostAndTheLastValueAlways) {
   for (int i = 1; i <= 1000; ++i) {
     H_DATABASE_bUpdateValueFloat(FOURCC("IDEP"), 1.0f + 0.001f * static_cast<float>(i), P_NORMAL);
     svc_clock::advance_ms(1);
-    // Let the watcher keep up now and then, as a running unit would.
-    if (i % 50 == 0) test_support::settle(5);
+    // At the end of each interval a line is due: wait for it, so a watcher
+    // that a loaded machine kept from running sees its notices at the time
+    // they were sent rather than all at the end.
+    if (i % 100 == 0) {
+      const std::size_t due = static_cast<std::size_t>(i / 100) + 1;
+      ASSERT_TRUE(test_support::eventually([&] { return lines(log, "IDEP").size() >= due; })) << log.text();
+    }
   }
   const std::string last = watch::value_line(FOURCC("IDEP"), DB_FLOAT(2.0f), TRUE);
-  // The last value comes at the end of its interval at the latest.
+  // The last value comes at the end of its interval at the latest. The
+  // watcher's wait runs from the moment it starts waiting: one that read the
+  // clock just before this jump waits past it, so the clock goes on moving
+  // (a millisecond a look) as it would on a unit.
   svc_clock::advance_ms(100);
-  ASSERT_TRUE(test_support::eventually([&] { return lines(log, "IDEP").back() == last; })) << log.text();
+  ASSERT_TRUE(test_support::eventually([&] {
+    if (lines(log, "IDEP").back() == last) return true;
+    svc_clock::advance_ms(1);
+    return false;
+  })) << log.text();
   const U64 elapsed = svc_clock::mono_ms() - begin;
   const std::vector<std::string> seen = lines(log, "IDEP");
   // The first line at the start, then one line per 100 ms at most.
   EXPECT_LE((seen.size() - 1) * 100, elapsed + 100) << seen.size() << " lines in " << elapsed << " ms";
-  EXPECT_GE(seen.size(), 5u);
+  EXPECT_GE(seen.size(), 11u);
 }
 
 TEST_F(WatchTest, ItemsCreatedLaterAppearAndMalformedIdsAreRefused) {
