@@ -4,7 +4,7 @@
 // station state shared with the 24-hour series.
 //
 // The charts come from our chart writer: a basemap carrying five tide
-// stations, and the harbour chart (three stations) with groups of point
+// stations, and the harbour chart (four stations) with groups of point
 // objects east of one centre at 60 N, 10 E, where a ground metre is two Web
 // Mercator metres:
 //   A (the centre): a tide station item (object index 1) 20 m east, then
@@ -13,7 +13,9 @@
 //   C (10 km east): a tide-and-current item of object index 0 (10 m), a
 //     current item of index 2 (30 m), a tide item of index 4 (60 m: only the
 //     basemap has five stations) and one of index 7 (80 m: no chart has it);
-//   E (15 km east): a tide-and-current item of index 1.
+//   E (15 km east): a tide-and-current item of index 1;
+//   F (25 km east): a current item of index 3, a station the harbour chart
+//     (four stations) cannot read.
 // Offsets are Web Mercator metres.
 #include <gtest/gtest.h>
 
@@ -51,19 +53,23 @@ CY = R_EARTH * math.log(math.tan(math.pi / 4 + math.radians(60.0) / 2))
 def at(east):
     return {'type': 'Point', 'crs': 'm', 'coordinates': [CX + east, CY]}
 
-def station(ident, name):
+def station(ident, name, current=0xFFFFFFFF):
     return struct.pack('<iIIIddHHIIIIII4x', 64, ident, name, 0xFFFFFFFF, 60.0, 10.0, 0, 0, 0xFFFFFFFF,
-                       0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF)
+                       0xFFFFFFFF, 0xFFFFFFFF, current, 0xFFFFFFFF, 0xFFFFFFFF)
 
-def tides(names):
+# A current series of an encoding no reader knows (0x7777): the station
+# naming it cannot be read.
+UNKNOWN = struct.pack('<HHI', 48, 0x7777, 0) + bytes(48)
+
+def tides(names, unreadable=()):
     texts = []
     records = b''
     for i, n in enumerate(names):
-        records += station(len(texts), len(texts) + 1)
+        records += station(len(texts), len(texts) + 1, 1 if i in unreadable else 0xFFFFFFFF)
         texts += ['ID%d' % i, n]
     return [{'id': 2305, 'hex': records.hex()},
             {'id': 2304, 'hex': R.dictionary_payload(texts, language=0).hex()},
-            {'id': 2306, 'hex': R.dictionary_payload([b'', b''], language=0).hex()}]
+            {'id': 2306, 'hex': R.dictionary_payload([b'', UNKNOWN], language=0).hex()}]
 
 def write(d, folder):
     os.makedirs(os.path.join(out, folder), exist_ok=True)
@@ -93,13 +99,19 @@ features += [f('Plain', 'near', 5000 + 190), f('Plain', 'far', 5000 + 210)]
 features += [f('TideCurrent', 'tc0', 10000 + 10, ObjIdx=0), f('Current', 'cur2', 10000 + 30, ObjIdx=2),
              f('Tide', 'tide4', 10000 + 60, ObjIdx=4), f('Tide', 'tide7', 10000 + 80, ObjIdx=7)]
 features += [f('TideCurrent', 'tc1', 15000 + 10, ObjIdx=1)]
+features += [f('Current', 'cur3', 25000 + 10, ObjIdx=3)]
 
 write({'name': 'base', 'family': 'basemap', 'levels': [0, 0],
        'extra_blocks': tides(['Base %d' % i for i in range(5)])}, 'base')
 write({'name': 'harbour', 'family': 'card', 'levels': [0, 0], 'encoding': 'U32',
        'zorders': [{'name': 'Base', 'zorder': 0.0}], 'presentation': presentation,
        'settings': {'default_theme': 'Day'}, 'definitions': definitions, 'features': features,
-       'extra_blocks': tides(['Harbour %d' % i for i in range(3)])}, 'harbour')
+       'extra_blocks': tides(['Harbour %d' % i for i in range(4)], unreadable=[3])}, 'harbour')
+harbour = {'name': 'harbour', 'family': 'card', 'levels': [0, 0], 'encoding': 'U32',
+           'zorders': [{'name': 'Base', 'zorder': 0.0}], 'presentation': presentation,
+           'settings': {'default_theme': 'Day'}, 'definitions': definitions, 'features': features}
+os.makedirs(os.path.join(out, 'damaged'), exist_ok=True)
+duzgen.write_files(duzgen.build(harbour, damage='tile_object_count_too_large'), os.path.join(out, 'damaged'))
 print('written')
 )PY";
 
@@ -431,6 +443,33 @@ TEST_F(InterfaceQuery, ATideAndCurrentStationIsATideStationWithoutAFeatureTypeLi
   EXPECT_EQ(length, 0u);
   EXPECT_STREQ(bGetTovrineInfoName(0, &length), "Station ID: tc1");
   EXPECT_EQ(length, 15u);
+}
+
+TEST_F(InterfaceQuery, AStationTheChartCannotReadIsNotKept) {
+  OpenCharts();
+  ASSERT_EQ(SearchAt(0.0, 100.0), TRUE);
+  ASSERT_EQ(bFindTideStation(nullptr), TRUE);
+  // The item is listed; its station is not, and the search goes on.
+  ASSERT_EQ(SearchAt(25000.0, 20.0), TRUE);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"cur3"}));
+  BOOLEAN tide = TRUE;
+  EXPECT_EQ(bFindTideStation(&tide), FALSE);
+  EXPECT_EQ(tide, FALSE);
+  EXPECT_EQ(KeptName(), "");
+  U32 length = 0;
+  EXPECT_STREQ(bGetTovrineInfoFeatureType(0, &length), "CURRENT STATION");
+}
+
+TEST_F(InterfaceQuery, AChartFailingUnderTheQueryGivesNoItems) {
+  vInitQt();
+  vInitDuzChart();
+  vAddMapFilePath(charts_->file("base").c_str(), nullptr);
+  vAddMapFilePath(charts_->file("damaged").c_str(), nullptr);
+  vUpdateDuzChartSource();
+  ASSERT_EQ(m_pDuzFileWithBackground->GetFileCount(), 2);
+  EXPECT_EQ(SearchAt(0.0, 100.0), FALSE);
+  EXPECT_EQ(u32GetQueryResultCount(), 0u);
+  EXPECT_EQ(bFindTideStation(nullptr), FALSE);
 }
 
 // ---- The kept station between tasks ----
