@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <atomic>
@@ -18,6 +19,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <random>
 #include <sstream>
@@ -28,6 +31,7 @@
 
 #include "tests/tovrine/duz_chart_writer.h"
 #include "tests/tovrine/duz_interface_support.h"
+#include "tests/tovrine/duz_style_blocks.h"
 #include "tests/tovrine/duz_tide_station_fixtures.h"
 #include "tovrine/DuzFile.h"
 #include "tovrine/DuzFileSourceFile.h"
@@ -36,6 +40,7 @@
 #include "tovrine/DuzOrvantaInterfaceState.h"
 #include "tovrine/DuzQueryItem.h"
 #include "tovrine/DuzTideStation.h"
+#include "tovrine/WebMercator.h"
 
 using namespace DuzLib;
 using namespace duz_tide_test;
@@ -159,6 +164,16 @@ const Charts& TheCharts() {
   return charts;
 }
 
+// The heights of a fresh station of `chart` for the day from `start`.
+std::vector<float> Expected(const DuzFilePtr& chart, int index, Int64 start) {
+  std::vector<float> out;
+  for (const DuzHeight& h : chart->GetTideStation(index)->GetTidePredictionRange(
+           DuzDateTime(start), DuzDateTime(start + kTideDay), DuzTimeSpan(kTideSixMinutes))) {
+    out.push_back(static_cast<float>(h.Meters()));
+  }
+  return out;
+}
+
 class InterfaceTides : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -195,16 +210,6 @@ class InterfaceTides : public ::testing::Test {
     m_s32CurrentTideStationFileIndex = file;
     m_s32CurrentTideStationIndex = index;
     m_currentTideStationSet = set_;
-  }
-
-  // The heights of a fresh station of `chart` for the day from `start`.
-  static std::vector<float> Expected(const DuzFilePtr& chart, int index, Int64 start) {
-    std::vector<float> out;
-    for (const DuzHeight& h : chart->GetTideStation(index)->GetTidePredictionRange(
-             DuzDateTime(start), DuzDateTime(start + kTideDay), DuzTimeSpan(kTideSixMinutes))) {
-      out.push_back(static_cast<float>(h.Meters()));
-    }
-    return out;
   }
 
   static std::vector<float> Series(int start, int end, BOOLEAN* ok) {
@@ -811,5 +816,299 @@ TEST_F(InterfaceTides, SeriesBesideTheInformationTask) {
   EXPECT_EQ(wrong.load(), 0);
 }
 
+
+// ---- Through the search, on a chart with our tide writer's stations ---------------
+
+// The chart "harbour" at 60 N, 10 E: a tide station item (object index 1,
+// the writer's semidiurnal station with heights and waters) 20 Mercator
+// metres east of the centre and a current station item (index 2, the
+// writer's current station) 300 m east. Station 0 has no series.
+const char* const kSearchChart = R"PY(
+import duzgen, math
+R_EARTH = 6378137.0
+CX = R_EARTH * math.radians(10.0)
+CY = R_EARTH * math.log(math.tan(math.pi / 4 + math.radians(60.0) / 2))
+def blob(name):
+    with open(os.path.join(TIDES, name), 'rb') as f: return f.read()
+def station(ident, name, iv=0xFFFFFFFF, ex=0xFFFFFFFF, cu=0xFFFFFFFF):
+    return struct.pack('<iIIIddHHIIIIII4x', 64, ident, name, 0xFFFFFFFF, 60.0, 10.0, 0, 0, 0xFFFFFFFF,
+                       iv, ex, cu, 0xFFFFFFFF, 0xFFFFFFFF)
+blobs = [b'', blob('semidiurnal.interval.blob'), blob('semidiurnal.extremes.blob'), blob('current.current.blob')]
+records = station(0, 0) + station(1, 1, iv=1, ex=2) + station(2, 2, cu=3)
+chain = [{'id': 2305, 'hex': records.hex()},
+         {'id': 2304, 'hex': R.dictionary_payload(['none', 'Semidiurnal', 'Current'], language=0).hex()},
+         {'id': 2306, 'hex': R.dictionary_payload(blobs, language=0).hex()}]
+NAME = {'name': 'Name', 'flags': 'Name'}
+INDEX = {'name': 'ObjIdx', 'flags': 'ObjectIndex'}
+def at(east):
+    return {'type': 'Point', 'crs': 'm', 'coordinates': [CX + east, CY]}
+definitions = [{'name': 'Tide', 'type': 7, 'point': -1, 'attributes': [NAME, INDEX]},
+               {'name': 'Current', 'type': 8, 'point': -1, 'attributes': [NAME, INDEX]}]
+features = [{'definition': 'Tide', 'values': {'Name': 'Semidiurnal', 'ObjIdx': 1}, 'geometry': at(20)},
+            {'definition': 'Current', 'values': {'Name': 'Current', 'ObjIdx': 2}, 'geometry': at(300)}]
+os.makedirs(os.path.join(out, 'charts'), exist_ok=True)
+duzgen.write_files(duzgen.build({'name': 'harbour', 'family': 'card', 'levels': [0, 0], 'encoding': 'U32',
+                                 'zorders': [{'name': 'Base', 'zorder': 0.0}], 'definitions': definitions,
+                                 'features': features, 'extra_blocks': chain}), os.path.join(out, 'charts'))
+print('written')
+)PY";
+
+constexpr double kLat = 60.0;
+constexpr double kLon = 10.0;
+
+double LonEast(double east) { return WebMercator::XToLon(WebMercator::LonToX(kLon, false) + east); }
+
+// One event of the writer's listing: ms, value, kind.
+struct Listed {
+  Int64 at = 0;
+  Int64 value = 0;
+  std::string kind;
+};
+
+class InterfaceTidesSearch : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    duz_test::EnsureGuiApplication();
+    folder_ = new duz_test::ChartFolder();
+    const std::string tides = folder_->path() + "/tides";
+    const std::string command = "mkdir -p '" + tides + "' && ASAN_OPTIONS=detect_leaks=0 '" +
+                                std::string(TIDEGEN_PROGRAM) + "' '" + tides + "' > /dev/null";
+    bool ok = std::system(command.c_str()) == 0;
+    bool written = false;
+    folder_->Write("TIDES = '" + tides + "'\n" + kSearchChart, &written);
+    ok_ = ok && written;
+  }
+  static void TearDownTestSuite() {
+    delete folder_;
+    folder_ = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(ok_);
+    vInitQt();
+    vInitDuzChart();
+    vAddMapFilePath(folder_->file("charts").c_str(), nullptr);
+    vUpdateDuzChartSource();
+    ASSERT_TRUE(m_pDuzFileWithBackground);
+    ASSERT_EQ(m_pDuzFileWithBackground->GetFileCount(), 1);
+    chart_ = m_pDuzFileWithBackground->GetFile(0);
+    ASSERT_EQ(chart_->GetTideStationCount(), 3);
+    vSetDepthUnit(Duz_Meter);
+    vSetSpeedUnit(Duz_Knots);
+    // Five days and ten hours into the writer's forty days.
+    m_s64GpsTimeInMSec.store(kD + 5 * kTideDay + 10 * kHour + 17 * kMinute);
+  }
+
+  static std::vector<Listed> Listing(const std::string& name) {
+    std::ifstream in(folder_->path() + "/tides/" + name);
+    std::vector<Listed> out;
+    std::string first;
+    while (in >> first) {
+      Listed e;
+      if (first == "before") {
+        in >> e.at >> e.value >> e.kind;
+        continue;
+      }
+      e.at = std::stoll(first);
+      in >> e.value >> e.kind;
+      out.push_back(e);
+    }
+    return out;
+  }
+  static std::string File(const std::string& name) {
+    std::ifstream in(folder_->path() + "/tides/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  // The start of the local day and a local clock, from Qt's own calendar.
+  static Int64 Today(int shift) {
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(m_s64GpsTimeInMSec.load() + shift * 1000LL, Qt::UTC);
+    return QDateTime(local.date(), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch() - shift * 1000LL;
+  }
+  static std::string Clock(Int64 at, int shift) {
+    return QDateTime::fromMSecsSinceEpoch(at + shift * 1000LL, Qt::UTC).toString("hh:mm AP").toStdString();
+  }
+
+  static BOOLEAN SearchAt(double east, double radius, int shift) {
+    return bProximitySearch(kLat, LonEast(east), radius, 1.0, shift);
+  }
+
+  duz_interface_support::InterfaceGuard guard_;
+  DuzFilePtr chart_;
+  inline static duz_test::ChartFolder* folder_ = nullptr;
+  inline static bool ok_ = false;
+};
+
+TEST_F(InterfaceTidesSearch, TheTideStationOfASearchGivesItsLinesAndItsDay) {
+  const int shift = -18000;
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(SearchAt(0.0, 100.0, shift), TRUE);
+  ASSERT_EQ(u32GetQueryResultCount(), 1u);
+  BOOLEAN bTide = FALSE;
+  EXPECT_TRUE(bFindTideStation(&bTide));
+  EXPECT_TRUE(bTide);
+
+  TideLines t;
+  t.ok = bGetTovrineInfoTide(0, &t.now, t.lines, &t.count);
+  CurrentLines c;
+  c.ok = bGetTovrineInfoCurrent(0, &c.now, &c.slack, c.lines, &c.count);
+  const Int64 today = Today(shift);
+  const std::vector<float> expected = Expected(chart_, 1, today);
+  std::vector<TOVRINETIDE> tides(500);
+  int size = 0;
+  const BOOLEAN series = bGetTovrineTideInfo(static_cast<int>(today / 1000), 0, tides.data(), &size);
+  testing::internal::GetCapturedStdout();
+
+  // Today's waters from the writer's own listing: the first at or after the
+  // start of today, then each within a day of it, six at most; low when
+  // lower than the next.
+  const std::vector<Listed> waters = Listing("semidiurnal.extremes.txt");
+  size_t i = 0;
+  while (i < waters.size() && waters[i].at < today) ++i;
+  ASSERT_LT(i + 7, waters.size());
+  std::vector<std::string> lines;
+  for (size_t k = i; k < waters.size() && lines.size() < 6; ++k) {
+    if (k > i && std::llabs(waters[k].at - today) > kTideDay) break;
+    const bool low = waters[k].value < waters[k + 1].value;
+    char line[256];
+    std::snprintf(line, sizeof line, "%s%s %.2fm", low ? "Low Tide: " : "High Tide: ",
+                  Clock(waters[k].at, shift).c_str(), static_cast<double>(waters[k].value) / 10000.0);
+    lines.emplace_back(line);
+  }
+  EXPECT_TRUE(t.ok);
+  EXPECT_GE(lines.size(), 3u);
+  EXPECT_EQ(t.Lines(), lines);
+  EXPECT_EQ(Text(t.now).substr(0, 13), "Now: " + Clock(m_s64GpsTimeInMSec.load(), shift));
+  // A tide station has no current lines.
+  EXPECT_TRUE(c.ok);
+  EXPECT_EQ(c.count, 0u);
+  EXPECT_EQ(c.now.s32InfoLength, 0);
+
+  EXPECT_TRUE(series);
+  ASSERT_EQ(expected.size(), 241u);
+  ASSERT_EQ(size, 241);
+  for (size_t k = 0; k < expected.size(); ++k) ASSERT_EQ(tides[k].fTideHight, expected[k]) << k;
+}
+
+TEST_F(InterfaceTidesSearch, TheCurrentStationOfASearchGivesItsLinesAndItsDay) {
+  const int shift = 3600;
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(SearchAt(300.0, 10.0, shift), TRUE);
+  ASSERT_EQ(u32GetQueryResultCount(), 1u);
+  BOOLEAN bTide = TRUE;
+  EXPECT_TRUE(bFindTideStation(&bTide));
+  EXPECT_FALSE(bTide);
+  CurrentLines c;
+  c.ok = bGetTovrineInfoCurrent(0, &c.now, &c.slack, c.lines, &c.count);
+  TideLines t;
+  t.ok = bGetTovrineInfoTide(0, &t.now, t.lines, &t.count);
+  const Int64 today = Today(shift);
+  std::vector<UInt16> directions;
+  const std::vector<float> speeds = chart_->GetTideStation(2)->GetCurrentPredictionRange(
+      DuzDateTime(today), DuzDateTime(today + kTideDay), DuzTimeSpan(kTideSixMinutes), directions);
+  std::vector<TOVRINECURRENT> currents(500);
+  int size = 0;
+  const BOOLEAN series = bGetTovrineCurrentInfo(static_cast<int>(today / 1000), 0, currents.data(), &size);
+  testing::internal::GetCapturedStdout();
+
+  // The writer's events: the first after the start of today, then the next
+  // five while within a day.
+  const std::string blob = File("current.current.blob");
+  ASSERT_GE(blob.size(), 24u);
+  const int speedFactor = static_cast<unsigned char>(blob[20]) | static_cast<unsigned char>(blob[21]) << 8;
+  ASSERT_GT(speedFactor, 0);
+  int flood = -1, ebb = -1;
+  std::istringstream(File("current.current.directions")) >> flood >> ebb;
+  const std::vector<Listed> events = Listing("current.current.txt");
+  size_t i = 0;
+  while (i < events.size() && events[i].at <= today) ++i;
+  ASSERT_LT(i + 6, events.size());
+  std::string slack;
+  std::vector<std::string> lines;
+  for (size_t k = i; k < i + 6 && events[k].at - today < kTideDay; ++k) {
+    if (events[k].kind == "S") {
+      slack += (slack.empty() ? "Slack:  " : " ") + Clock(events[k].at, shift);
+      continue;
+    }
+    const bool isEbb = events[k].kind == "E";
+    char line[256];
+    std::snprintf(line, sizeof line, "%s%s %.1fkts %d T", isEbb ? "Ebb Max: " : "Flood Max: ",
+                  Clock(events[k].at, shift).c_str(),
+                  static_cast<double>(static_cast<float>(events[k].value) / static_cast<float>(speedFactor)),
+                  isEbb ? ebb : flood);
+    lines.emplace_back(line);
+  }
+  EXPECT_TRUE(c.ok);
+  EXPECT_FALSE(slack.empty());
+  EXPECT_EQ(Text(c.slack), slack);
+  std::vector<std::string> got;
+  for (U32 k = 0; k < c.count; ++k) got.emplace_back(c.lines[k].cTemp);
+  EXPECT_EQ(got, lines);
+  EXPECT_EQ(Text(c.now).substr(0, 13), "Now: " + Clock(m_s64GpsTimeInMSec.load(), shift));
+  EXPECT_TRUE(t.ok);
+  EXPECT_EQ(t.count, 0u);
+
+  EXPECT_TRUE(series);
+  ASSERT_EQ(speeds.size(), 241u);
+  ASSERT_EQ(size, 241);
+  for (size_t k = 0; k < speeds.size(); ++k) {
+    ASSERT_EQ(currents[k].fCurrentSpeed, speeds[k]) << k;
+    ASSERT_EQ(currents[k].fCurrentDirection, static_cast<float>(directions[k])) << k;
+  }
+}
+
+TEST_F(InterfaceTidesSearch, ASearchFindingNothingLeavesNoSeries) {
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(SearchAt(0.0, 100.0, 0), TRUE);
+  EXPECT_EQ(SearchAt(5000.0, 10.0, 0), FALSE);
+  std::vector<TOVRINETIDE> tides(500);
+  int size = 3;
+  EXPECT_FALSE(bGetTovrineTideInfo(static_cast<int>(kD / 1000), 0, tides.data(), &size));
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(size, 3);
+  EXPECT_NE(out.find("invalid tide station pointer\n"), std::string::npos);
+}
+
+// The navigation task steps the graph's day while the chart-information
+// task searches, alternately finding the tide and the current station.
+TEST_F(InterfaceTidesSearch, SeriesInTheNavigationTaskWhileSearchesRun) {
+  testing::internal::CaptureStdout();
+  std::atomic<bool> stop{false};
+  std::atomic<int> rounds{0};
+  std::atomic<int> wrong{0};
+  std::thread navigation([&] {
+    std::vector<TOVRINETIDE> tides(500);
+    std::vector<TOVRINECURRENT> currents(500);
+    for (int day = 0; !stop.load(); day = (day + 1) % 4) {
+      const int start = static_cast<int>((kD + (3 + day) * kTideDay) / 1000);
+      int size = -1;
+      // A tide series (241) from the tide station, none from the current one.
+      if (bGetTovrineTideInfo(start, start + 86400, tides.data(), &size) && size != 0 && size != 241) ++wrong;
+      size = -1;
+      if (bGetTovrineCurrentInfo(start, start + 86400, currents.data(), &size) && size != 0 && size != 241) {
+        ++wrong;
+      }
+      ++rounds;
+    }
+  });
+  for (int i = 0; i < 30 || rounds.load() == 0; ++i) {
+    const bool tide = i % 2 == 0;
+    EXPECT_EQ(SearchAt(tide ? 0.0 : 300.0, tide ? 100.0 : 10.0, 0), TRUE);
+    TideLines t;
+    bGetTovrineInfoTide(0, &t.now, t.lines, &t.count);
+    CurrentLines c;
+    bGetTovrineInfoCurrent(0, &c.now, &c.slack, c.lines, &c.count);
+    // The lines of the station just found, whatever the other task does.
+    if (tide) {
+      EXPECT_GT(t.count, 0u);
+    } else {
+      EXPECT_GT(c.slack.s32InfoLength, 0);
+    }
+  }
+  stop = true;
+  navigation.join();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(wrong.load(), 0);
+}
 }  // namespace
 }  // namespace duz_interface_tides_test
