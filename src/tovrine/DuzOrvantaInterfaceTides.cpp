@@ -103,10 +103,10 @@ DuzDateTime StartOfToday() {
   return DuzDateTime(g - sinceMidnight);
 }
 
-// The station of item u32Index of the last search when it is of `type`;
-// null otherwise (`*pbItem` FALSE when there is no such item of that type).
-// Holds nothing: the caller holds m_tideStationMutex. A station the chart
-// cannot build (a series of an unknown encoding) counts as none.
+// The station of item u32Index of the last search, read afresh, when the
+// item is of `type` (`*pbItem` FALSE when there is no such item of that
+// type); null without such a station (a station the chart cannot build
+// counts as none). The caller holds m_tideStationMutex.
 DuzTideStationPtr StationOfItem(U32 u32Index, DuzFeatureTypes type, BOOLEAN* pbItem) {
   *pbItem = FALSE;
   const DuzQueryItemsPtr result = m_QueryResult;
@@ -114,12 +114,7 @@ DuzTideStationPtr StationOfItem(U32 u32Index, DuzFeatureTypes type, BOOLEAN* pbI
   const DuzQueryItem& item = result->at(u32Index);
   if (item.featureType != type) return {};
   *pbItem = TRUE;
-  try {
-    return pFindTideStationOfObject(m_pDuzFileWithBackground, item.objectIndex, nullptr);
-  } catch (const std::exception& e) {
-    std::printf("station %d not read: %s\n", static_cast<int>(item.objectIndex), e.what());
-    return {};
-  }
+  return pFindTideStationOfObject(m_pDuzFileWithBackground, item.objectIndex, nullptr);
 }
 
 // One line of an array: cleared, then formatted by `format`.
