@@ -3,7 +3,6 @@
 // priorities, searches, accessors and side lists.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -11,16 +10,14 @@
 #include <vector>
 
 #include "chart/u_chart_generic_layers.h"
+#include "layer_folders.h"
 #include "navdata/nv_math.h"
 #include "runtime/h_database.h"
 #include "support/log_capture.h"
 #include "support/svc_fixture.h"
 #include "support/temp_root.h"
-#include "support/test_paths.h"
 
 namespace {
-
-std::string quoted(const std::string& s) { return "'" + s + "'"; }
 
 class LayerListTest : public SvcFixture {
  protected:
@@ -38,12 +35,7 @@ class LayerListTest : public SvcFixture {
   // Writes the layers (a JSON array of layer objects) into the slot with the
   // writer.
   void layers(U32 s, const std::string& json) {
-    const std::string desc = root_.path() + "/desc" + std::to_string(s) + ".json";
-    std::ofstream(desc) << "{\"layers\": " << json << "}";
-    const std::string line = "/usr/bin/python3 " +
-                             quoted(std::string(TORVEX_SOURCE_DIR) + "/tools/layerfolders/layerfolders.py") +
-                             " folders " + quoted(desc) + " " + quoted(slot(s));
-    ASSERT_EQ(std::system(line.c_str()), 0) << line;
+    ASSERT_TRUE(chart_test::write_layer_folders(slot(s), json, root_.path() + "/desc" + std::to_string(s) + ".json"));
   }
   struct Flags {
     BOOLEAN mp0 = TRUE, mp1 = TRUE, cg0 = TRUE, cg1 = TRUE;
@@ -73,9 +65,7 @@ class LayerListTest : public SvcFixture {
 // A layer of lake `lake` (its folder, place and group lake id).
 std::string layer(const std::string& lake, const std::string& folder, const std::string& type, int priority,
                   const std::string& extra = "") {
-  return "{\"folder\": \"" + folder + "\", \"prefix\": \"lk\", \"place\": \"" + lake +
-         ",Polk,MN\", \"type\": \"" + type + "\", \"priority\": " + std::to_string(priority) +
-         ", \"layer_id\": \"P-" + lake + "-" + type + "\", \"group_lake_id\": \"G-" + lake + "\"" + extra + "}";
+  return chart_test::layer_json(lake, folder, type, priority, extra);
 }
 
 // ---- Cache ids ----
