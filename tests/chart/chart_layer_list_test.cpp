@@ -373,6 +373,38 @@ TEST_F(LayerListTest, MetadataIsCheckedAndCutToItsFields) {
   EXPECT_EQ(std::string(node.cLayerName), longType.substr(0, 7));
 }
 
+// The metadata reader: with bWrite FALSE only the version and the group lake
+// id; with bWrite TRUE the entry, which a malformed file leaves as it was.
+TEST_F(LayerListTest, MetadataReaderFillsAnEntryOrTheVersionAndGroupLakeId) {
+  layers(0, "[" + layer("Alpha", "Alpha", "2D", 1, ", \"version\": \"V27\", \"acres\": 640") + "," +
+                layer("Beta", "Beta", "SI", 4, ", \"truncate\": 200") + "]");
+  setup(1, 0);
+  ASSERT_EQ(U_CHART_GENERIC_u32NumOfRecords(), 1u);
+  std::string alpha = slot(0) + "/Alpha/scmaster/lkmdata.bin";
+  std::string beta = slot(0) + "/Beta/scmaster/lkmdata.bin";
+  std::string missing = slot(0) + "/Gamma/scmaster/lkmdata.bin";
+  char group[20] = "x";
+  char version[64] = "x";
+  BOOLEAN valid = TRUE;
+  ASSERT_EQ(U_CHART_GENERIC_bReadMetaData(alpha.data(), 0, &valid, FALSE, group, version), TRUE);
+  EXPECT_STREQ(group, "G-Alpha");
+  EXPECT_STREQ(version, "2.7");
+  EXPECT_EQ(valid, FALSE);
+  // Beta's file ends inside its trailer: the version and group lake id come
+  // before it, the whole entry does not.
+  ASSERT_EQ(U_CHART_GENERIC_bReadMetaData(beta.data(), 0, &valid, FALSE, group, version), TRUE);
+  EXPECT_STREQ(group, "G-Beta");
+  EXPECT_EQ(U_CHART_GENERIC_bReadMetaData(beta.data(), 0, &valid, TRUE, nullptr, nullptr), FALSE);
+  EXPECT_EQ(valid, FALSE);
+  EXPECT_STREQ(U_CHART_GENERIC_pGetMapPickerLakeName(0), "Alpha");
+  EXPECT_EQ(U_CHART_GENERIC_bReadMetaData(missing.data(), 0, &valid, FALSE, group, version), FALSE);
+  // An entry outside the list is not written.
+  EXPECT_EQ(U_CHART_GENERIC_bReadMetaData(alpha.data(), 1, &valid, TRUE, nullptr, nullptr), FALSE);
+  ASSERT_EQ(U_CHART_GENERIC_bReadMetaData(alpha.data(), 0, &valid, TRUE, nullptr, nullptr), TRUE);
+  EXPECT_EQ(valid, TRUE);
+  EXPECT_STREQ(U_CHART_GENERIC_pGetProductLayerVersion(0), "2.7");
+}
+
 // ---- The closest lake ----
 
 TEST_F(LayerListTest, TheClosestLakeWithAnAerialLayerMakesItTheBase) {
