@@ -3,6 +3,7 @@
 // priorities, searches, accessors and side lists.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -10,12 +11,15 @@
 #include <vector>
 
 #include "chart/u_chart_generic_layers.h"
+#include "lakechart/cl_interface.h"
 #include "layer_folders.h"
 #include "navdata/nv_math.h"
 #include "runtime/h_database.h"
+#include "support/chart_hook_double.h"
 #include "support/log_capture.h"
 #include "support/svc_fixture.h"
 #include "support/temp_root.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -212,6 +216,29 @@ TEST_F(LayerListTest, WholeCardsAddTheirEntriesAsNewGroupings) {
   EXPECT_EQ(U_CHART_GENERIC_pGetChartCacheID(1), nullptr);
   EXPECT_EQ(U_CHART_GENERIC_pGetLayerPath(1), nullptr);
   EXPECT_EQ(U_CHART_GENERIC_bChartValid(1), FALSE);
+}
+
+// A lake-chart card written by the lake-chart library's card builder: its
+// entry carries the card name the library reads from the card.
+TEST_F(LayerListTest, ALakeCardOfTheBuildersIsListedUnderItsName) {
+  const std::string line = "/usr/bin/python3 '" + std::string(TORVEX_SOURCE_DIR) +
+                           "/tools/lakecard/lakecard.py' card '" + slot(0) + "' > /dev/null";
+  ASSERT_EQ(std::system(line.c_str()), 0);
+  test_support::ChartHookDouble hooks;
+  hooks.table.ClChartCardName = [](const char* folder, char* name, U32 len) -> S32 {
+    return ClChartCardName(folder, name, static_cast<int>(len));
+  };
+  hooks.install();
+  H_DATABASE_bUpdateEverythingS32(FOURCC("CSL0"), SHOALCRAFT, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  U_CHART_GENERIC_vAddCard(SHOALCRAFT, 0);
+  ASSERT_EQ(U_CHART_GENERIC_u32NumOfRecords(), 1u);
+  EXPECT_STREQ(U_CHART_GENERIC_pGetMapPickerLakeName(0), "TESTLAKE");
+  EXPECT_STREQ(U_CHART_GENERIC_pGetGroupLakeID(0), "TESTLAKE");
+  EXPECT_EQ(type(0), "2D");
+  EXPECT_EQ(id(0), "0AA");
+  EXPECT_EQ(std::string(U_CHART_GENERIC_pGetLayerPath(0)), slot(0) + "/");
+  EXPECT_EQ(U_CHART_GENERIC_eGetCardTypeFromIndex(0), SHOALCRAFT);
+  EXPECT_EQ(U_CHART_GENERIC_u32FirstLayerOfType(SHOALCRAFT), 0u);
 }
 
 // ---- Downloadable layers ----
