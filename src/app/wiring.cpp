@@ -1099,11 +1099,9 @@ void wire_chart() {
              S32* ps32SequenceNo) {
             (void)T_Cfs_vRenderCfsOverlay(pNVI, pBitmap, cx, cy, left, bottom, right, top, ps32SequenceNo);
           },
-      // Not built: the chart selection, the lake-chart source, the in-house
-      // engine's basemap versions and the overlay's detail-level menu, which
-      // the chart task calls.
-      .T_CHART_SELECT_bIsManual = d.T_CHART_SELECT_bIsManual,
-      .T_CHART_SELECT_vResetManual = d.T_CHART_SELECT_vResetManual,
+      // Not built: the lake-chart source, the in-house engine's basemap
+      // versions and the overlay's detail-level menu, which the chart task
+      // calls.
       .U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath = d.U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath,
       .U_CHART_GENERIC_u32InitTovrineLibrary = d.U_CHART_GENERIC_u32InitTovrineLibrary,
       .U_CHART_GENERIC_bIsChartCardValid_TvChartBaseMapInPath = d.U_CHART_GENERIC_bIsChartCardValid_TvChartBaseMapInPath,

@@ -615,8 +615,6 @@ TEST_F(Wiring, ChartLayerSwitchesAndLayerChoiceReset) {
 TEST_F(Wiring, ChartTaskCallsKeepTheirDefaultsUntilTheirModulesLand) {
   const CHART_HOOKS& h = CHART_hooks();
   const CHART_HOOKS& d = CHART_defaultHooks();
-  EXPECT_EQ(h.T_CHART_SELECT_bIsManual, d.T_CHART_SELECT_bIsManual);
-  EXPECT_EQ(h.T_CHART_SELECT_bIsManual(0), FALSE);
   EXPECT_EQ(h.U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath(0, 1024, 768), FALSE);
   char path[] = "/mnt/mmc0/";
   EXPECT_EQ(h.U_CHART_GENERIC_bIsChartCardValid_TvChartBaseMapInPath(path), FALSE);

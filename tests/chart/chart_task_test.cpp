@@ -12,6 +12,7 @@
 
 #include "cards_env.h"
 #include "chart/t_chart_images.h"
+#include "chart/t_chart_select.h"
 #include "chart/t_chart_task.h"
 #include "graphics/g_color.h"
 #include "navdata/t_nav_declutter.h"
@@ -56,7 +57,6 @@ void post(CMD_ID cmd) {
 // What the chart task's calls out of the area were asked.
 struct TASK_CALLS {
   std::vector<std::string> log;
-  BOOLEAN manual = FALSE;
   BOOLEAN openOk = TRUE;
   BOOLEAN cardBasemap = FALSE;
   U32 flash[3] = {0, 0, 0};  // part, minor, software
@@ -72,11 +72,10 @@ class ChartTaskFixture : public CardsTest {
   void SetUp() override {
     CardsTest::SetUp();
     T_CHART_vResetForTests();
+    T_CHART_SELECT_vResetState();
     task_calls() = TASK_CALLS{};
     CHART_HOOKS& t = hooks_.table;
     t.T_NAV_vRegisterChartDetailMenuItem = [] { task_calls().log.push_back("detail menu"); };
-    t.T_CHART_SELECT_bIsManual = [](U32) { return task_calls().manual; };
-    t.T_CHART_SELECT_vResetManual = [](U32 l) { task_calls().log.push_back("reset manual " + std::to_string(l)); };
     t.U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath = [](S32 i, U32, U32) {
       task_calls().log.push_back("open " + std::to_string(i));
       return task_calls().openOk;
@@ -106,6 +105,7 @@ class ChartTaskFixture : public CardsTest {
       EXPECT_TRUE(test_support::eventually([] { return !TASK_psBlock(CHARTTASK)->bAlive.load(); }, 60000));
     }
     T_CHART_vResetForTests();
+    T_CHART_SELECT_vResetState();
     drain();
     COLOR_vResetForTests();
     CardsTest::TearDown();
@@ -482,7 +482,7 @@ TEST_F(ChartTaskFixture, BaseLayerPickedByHandIsRecordedAndTheRightPaneFollows) 
   calls().records = 3;
   calls().kind = MAPPICKER;
   calls().cacheId = "LK01";
-  task_calls().manual = TRUE;
+  s_bManualBase.store(TRUE);
   put_u32("CLMB", 2);
   handle();
   EXPECT_TRUE(logged("open 2"));
@@ -495,7 +495,7 @@ TEST_F(ChartTaskFixture, BaseLayerPickedByHandIsRecordedAndTheRightPaneFollows) 
   void* recorded = nullptr;
   ASSERT_TRUE(H_DATABASE_bFetchVoidPointer(FOURCC("SCB3"), &recorded, nullptr, nullptr));
   EXPECT_EQ(recorded, static_cast<const void*>(s_pBaseCacheID));
-  EXPECT_TRUE(logged("reset manual 0"));
+  EXPECT_EQ(T_CHART_SELECT_bIsManual(CHART_SELECT_BASE), FALSE);
   // An index on the list's end is outside it: no entry, no cache id.
   put_u32("CLMB", 3);
   handle();
@@ -522,7 +522,7 @@ TEST_F(ChartTaskFixture, OverlayWithoutCacheIdIsDroppedWithoutACard) {
 
 TEST_F(ChartTaskFixture, NoOverlayPickedByHandClearsItsItems) {
   calls().records = 3;
-  task_calls().manual = TRUE;
+  s_bManualOverlay.store(TRUE);
   put_s32("CLMO", 1);
   put_s32("SCO1", 2);
   put_s32("SCO2", 3);
@@ -533,7 +533,7 @@ TEST_F(ChartTaskFixture, NoOverlayPickedByHandClearsItsItems) {
   EXPECT_TRUE(logged("open 0"));  // the base entry reopened
   EXPECT_EQ(get_s32("SCO1"), -1);
   EXPECT_EQ(get_s32("SCO2"), -1);
-  EXPECT_TRUE(logged("reset manual 1"));
+  EXPECT_EQ(T_CHART_SELECT_bIsManual(CHART_SELECT_OVERLAY), FALSE);
   EXPECT_TRUE(log.contains("set SCO1 to -1"));
 }
 
