@@ -145,8 +145,9 @@ void T_CHART_SELECT_vBuildLayerList(U32 u32Grouping, U32 u32Layers);
 void T_CHART_SELECT_vHandleCursorKeyEast();
 
 // ---- Drawing (the view task) ----
-// Draw function of layer 288: the lake list, and the layer list over it.
-void T_CHART_SELECT_vDrawMasterList(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWindowSpec);
+// Draw function of layer 288 (the view task's draw function type): the lake
+// list, and the layer list over it; the window record is not read.
+DRAW_FUNCTION T_CHART_SELECT_vDrawMasterList;
 void T_CHART_SELECT_vDrawLayerList(BITMAP* pBitmap);
 
 // The chart-select lists the task reads: by default the chart layer list's

@@ -16,6 +16,16 @@ using namespace menu_draw;
 
 namespace {
 
+// The window record every draw function takes (the second parameter of the
+// view task's draw function type).
+template <class F>
+struct window_of;
+template <class W>
+struct window_of<void(BITMAP*, W)> {
+  using type = W;
+};
+using WINDOW_RECORD = window_of<DRAW_FUNCTION>::type;
+
 constexpr S32 kScreenW = 800;
 constexpr S32 kRow = CHART_SELECT_ROW_HEIGHT;
 
@@ -162,7 +172,7 @@ void T_CHART_SELECT_vDrawLayerList(BITMAP* pBitmap) {
   footer(pBitmap, c);
 }
 
-void T_CHART_SELECT_vDrawMasterList(BITMAP* pBitmap, WINDOW_SPECIFICATION* /*psWindowSpec*/) {
+void T_CHART_SELECT_vDrawMasterList(BITMAP* pBitmap, WINDOW_RECORD /*pWindow*/) {
   if (pBitmap == nullptr || s_bLakesReady.load() == FALSE) return;
   MutexGuard guard(RES_CHART_SELECT_MENU);
   if (s_u32NumGroups > 1) draw_lakes(pBitmap);
