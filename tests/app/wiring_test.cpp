@@ -608,13 +608,11 @@ TEST_F(Wiring, ChartLayerSwitchesAndLayerChoiceReset) {
   EXPECT_EQ(NAV_hooks().registerMapPickerMenuItem, &T_CHART_vCallRegisterMapPickerMenuItem);
 }
 
-// The chart task's calls into the chart selection, the lake-chart source and
-// the in-house engine: none is built, so the unit keeps their defaults (no
-// manual pick, nothing opened, no basemap); the overlay's chart detail
-// selector is its own.
+// The chart task's calls into the lake-chart source and the in-house engine:
+// none is built, so the unit keeps their defaults (nothing opened, no
+// basemap); the overlay's chart detail selector is its own.
 TEST_F(Wiring, ChartTaskCallsKeepTheirDefaultsUntilTheirModulesLand) {
   const CHART_HOOKS& h = CHART_hooks();
-  const CHART_HOOKS& d = CHART_defaultHooks();
   EXPECT_EQ(h.U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath(0, 1024, 768), FALSE);
   char path[] = "/mnt/mmc0/";
   EXPECT_EQ(h.U_CHART_GENERIC_bIsChartCardValid_TvChartBaseMapInPath(path), FALSE);

@@ -305,8 +305,8 @@ TEST_F(ChartSelect, NoNamedLakeOpensNothing) {
 }
 
 // The visible lake rows of the base list: (438 - 54 m) / 40, and
-// (406 - 54 m) / 40 when more lakes than that; the layer rows of a lone lake
-// likewise from 430 and 406.
+// (406 - 54 m) / 40 when more lakes than that (at least one row, however low
+// the menu row); the layer rows of a lone lake likewise from 430 and 406.
 TEST_F(ChartSelect, BaseRowsFollowTheMenuRowAtTheirBounds) {
   struct Case {
     S32 m;
@@ -314,7 +314,8 @@ TEST_F(ChartSelect, BaseRowsFollowTheMenuRowAtTheirBounds) {
     U32 rows;
   };
   for (const Case& c : {Case{1, 8, 8}, Case{1, 9, 9}, Case{1, 10, 8}, Case{0, 10, 10}, Case{0, 11, 10},
-                        Case{2, 8, 8}, Case{2, 9, 7}}) {
+                        Case{2, 8, 8}, Case{2, 9, 7},
+                        Case{9, 3, 1}}) {
     SCOPED_TRACE(testing::Message() << "m " << c.m << " lakes " << c.lakes);
     menu_row(c.m);
     lakes_in_list() = lakes(c.lakes);
@@ -517,6 +518,11 @@ TEST_F(ChartSelect, LakeListWidthFallsBackAtItsBound) {
     ASSERT_LE(wide.size(), 31U);
     lakes_in_list() = {lake("A", 0, 1), lake(wide, 1, 1)};
     open_base();
+    EXPECT_EQ(s_u32ActualLakeMenuWidth, c.width);
+    // The overlay lake list is measured the same way.
+    T_CHART_SELECT_vCleanUp();
+    s_u32ActualLakeMenuWidth = 0;
+    open_overlay(false);
     EXPECT_EQ(s_u32ActualLakeMenuWidth, c.width);
   }
   // The layer list: its widest descriptor + 49, from 176 up.
