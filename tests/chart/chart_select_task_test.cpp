@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +29,8 @@
 #include "support/log_capture.h"
 #include "support/screen_page.h"
 #include "support/svc_fixture.h"
+#include "support/temp_root.h"
+#include "support/test_paths.h"
 #include "ui/t_menu.h"
 #include "ui/t_menu_draw.h"
 #include "ui/u_active_menu.h"
@@ -659,6 +663,62 @@ TEST_F(ChartSelect, ShutdownCleansUpAndTheTaskGoesOn) {
   EXPECT_EQ(s_s32LakeListIndex, 1);
   put("CLMB", 9);
   EXPECT_EQ(s_s32SelectedIndexBase.load(), 9);
+}
+
+// ---- On the chart layer list ----
+
+// The lists the chart layer list builds from layer folders of our writer
+// (tools/layerfolders) on card 0.
+class ChartSelectOnLayerList : public ChartSelect {
+ public:
+  void SetUp() override {
+    root_.activate();
+    ChartSelect::SetUp();
+    U_CHART_GENERIC_vResetLayerListForTests();
+    T_CHART_SELECT_vSetListsForTests(nullptr);
+  }
+  void TearDown() override {
+    U_CHART_GENERIC_vResetLayerListForTests();
+    ChartSelect::TearDown();
+  }
+  void layer_folders(const std::string& json) {
+    const std::string desc = root_.path() + "/desc.json";
+    std::ofstream(desc) << "{\"layers\": " << json << "}";
+    const std::string line = "/usr/bin/python3 '" + std::string(TORVEX_SOURCE_DIR) +
+                             "/tools/layerfolders/layerfolders.py' folders '" + desc + "' '" +
+                             root_.host("/mnt/mmc0") + "'";
+    ASSERT_EQ(std::system(line.c_str()), 0) << line;
+  }
+  static std::string layer(const std::string& lake, const std::string& type, int priority) {
+    return "{\"folder\": \"" + lake + "/" + type + "\", \"prefix\": \"lk\", \"place\": \"" + lake +
+           ",Polk,MN\", \"type\": \"" + type + "\", \"priority\": " + std::to_string(priority) +
+           ", \"layer_id\": \"P-" + lake + "-" + type + "\", \"group_lake_id\": \"G-" + lake + "\"}";
+  }
+  test_support::TempRoot root_;
+};
+
+TEST_F(ChartSelectOnLayerList, LakesAndLayersComeFromTheListAndAPickNamesItsEntry) {
+  layer_folders("[" + layer("Alpha", "2D", 1) + "," + layer("Alpha", "SI", 4) + "," + layer("Beta", "2D", 1) + "]");
+  BOOLEAN mp0 = FALSE, mp1 = FALSE, cg0 = FALSE, cg1 = FALSE;
+  U_CHART_GENERIC_vSetupMapPicker(1, 0, &mp0, &mp1, &cg0, &cg1);
+  ASSERT_EQ(mp0, TRUE);
+  ASSERT_EQ(U_CHART_GENERIC_u32GetMapPickerGroups(), 2U);
+  open_base();
+  ASSERT_EQ(lake_rows(), (std::vector<std::string>{"Alpha", "Beta"}));
+  cursor(CURSOR_EAST);
+  ASSERT_EQ(s_u32NumLayers, 2U);
+  const LAYERINFONODE* l = s_pAvailableLayers;
+  EXPECT_STREQ(l[0].cLayerDescriptor, "2D Map");
+  EXPECT_STREQ(l[1].cLayerDescriptor, "SI Mosaic");
+  for (U32 i = 0; i < 2; ++i) {
+    EXPECT_EQ(l[i].s32GroupIndex, 0);
+    EXPECT_EQ(U_CHART_GENERIC_u32GetGroupingFromIndex(l[i].u32Index), 0U);
+  }
+  EXPECT_STREQ(U_CHART_GENERIC_pGetLayerID(l[1].u32Index), "SI");
+  cursor(CURSOR_SOUTH);
+  cursor(CURSOR_EAST);
+  EXPECT_EQ(fetch_s32("CLMB"), static_cast<S32>(l[1].u32Index));
+  EXPECT_EQ(T_CHART_SELECT_bIsManual(CHART_SELECT_BASE), TRUE);
 }
 
 // ---- Drawing ----
