@@ -448,6 +448,29 @@ TEST_F(ChartSelect, OffLakeTurnsThePanesOverlayOff) {
   }
 }
 
+// The express menu closes once its action has run ('CMNU' becomes NO_MENU):
+// the overlay list it opened still picks for the right pane.
+TEST_F(ChartSelect, ExpressOverlayListPicksAfterTheExpressMenuCloses) {
+  G_TRUETYPE_vResetForTests();
+  ASSERT_TRUE(G_TRUETYPE_bInit());
+  lakes_in_list() = {FakeLake{"A", {{0, "2D"}}}, FakeLake{"B", {{1, "2D"}, {2, "A rather long layer name here"}}}};
+  open_overlay(true);
+  put("CMNU", NO_MENU);
+  ASSERT_EQ(T_CHART_SELECT_bIsLayerListUp(), FALSE);
+  ASSERT_EQ(selected_lake(), "A");  // group 0, the overlay group
+  cursor(CURSOR_SOUTH);
+  ASSERT_EQ(selected_lake(), "B");
+  cursor(CURSOR_EAST);
+  ASSERT_EQ(s_u32NumLayers, 2U);
+  EXPECT_GT(s_u32ActualLayerMenuWidth, 176U);
+  cursor(CURSOR_SOUTH);
+  cursor(CURSOR_EAST);
+  EXPECT_EQ(fetch_s32("CLRO"), 2);
+  EXPECT_EQ(fetch_s32("CLMO"), 0x7EAD);
+  EXPECT_EQ(s_s32GroupIndexOverlayR.load(), 1);
+  EXPECT_EQ(T_CHART_SELECT_bIsManual(CHART_SELECT_OVERLAY_RIGHT), TRUE);
+}
+
 TEST_F(ChartSelect, OneLakeOverlayListStartsWithAnOffRowOfIndexMinusOne) {
   lakes_in_list() = {FakeLake{"Alone", {{4, "2D Map"}, {5, "Aerial"}}}};
   put("CLMO", 5);
