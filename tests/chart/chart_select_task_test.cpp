@@ -839,4 +839,35 @@ TEST_F(ChartSelectDraw, LoneLakeShowsOnlyItsLayers) {
   EXPECT_EQ(p.at(600, 357), kBack);
 }
 
+// The overlay layer list stands right of the lake list (176 + 414 = 590);
+// one that would pass the screen's edge moves to 798 - width, 10 lower.
+TEST_F(ChartSelectDraw, OverlayLayerListMovesLeftPastTheEdge) {
+  struct Case {
+    S32 width;
+    S32 x;
+    S32 top;
+  };
+  for (const Case& c : {Case{209, 590, 440}, Case{210, 590, 440}, Case{211, 587, 430}}) {
+    SCOPED_TRACE(c.width);
+    const std::string name = name_of_width(c.width - 49);
+    ASSERT_FALSE(name.empty());
+    lakes_in_list() = {FakeLake{"A", {{0, "2D"}}}, FakeLake{"B", {{1, name}}}};
+    open_overlay(false);
+    cursor(CURSOR_SOUTH);
+    cursor(CURSOR_EAST);
+    ASSERT_EQ(s_u32ActualLakeMenuWidth, 176U);
+    ASSERT_EQ(s_u32ActualLayerMenuWidth, static_cast<U32>(c.width));
+    test_support::ScreenPage p(kBack);
+    T_CHART_SELECT_vDrawMasterList(&p.bmp, nullptr);
+    // The selected layer's frame marks the list's edges.
+    EXPECT_EQ(p.at(c.x, c.top - 20), colour(241));
+    EXPECT_EQ(p.at(c.x + c.width - 1, c.top - 20), colour(241));
+    if (c.x + c.width < 800) {
+      EXPECT_EQ(p.at(c.x + c.width, c.top - 20), kBack);
+    }
+    EXPECT_EQ(p.at(c.x + c.width / 2, c.top - 1), colour(241));
+    EXPECT_EQ(p.at(c.x + c.width / 2, c.top), kBack);
+  }
+}
+
 }  // namespace chart_select_test
