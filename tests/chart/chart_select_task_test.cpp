@@ -17,6 +17,7 @@
 #include "assets/images.h"
 #include "chart/t_chart_select.h"
 #include "graphics/g_color.h"
+#include "graphics/g_fonts.h"
 #include "graphics/g_truetype.h"
 #include "runtime/h_database.h"
 #include "runtime/h_memory.h"
@@ -139,6 +140,7 @@ class ChartSelect : public ::testing::Test {
     g_menu.activeMenuItemIndex = saved_menu_[0];
     g_menu.topMenuItem = saved_menu_[1];
     g_menu.minMenuWidth = static_cast<U32>(saved_menu_[2]);
+    language_env::set_language(0);
     pump();
     clear();
     test_support::took_signal(SEMA_KEYCLICK_GOOD);
@@ -561,6 +563,26 @@ TEST_F(ChartSelect, LakeListWidthFallsBackAtItsBound) {
   cursor(CURSOR_SOUTH);
   cursor(CURSOR_EAST);
   EXPECT_EQ(s_u32ActualLayerMenuWidth, 349U);
+}
+
+// In a wide-text language the names are wide text, measured in the Unicode
+// face of the same size.
+TEST_F(ChartSelect, WideLanguageMeasuresTheWideNamesInTheUnicodeFace) {
+  G_TRUETYPE_vResetForTests();
+  ASSERT_TRUE(G_TRUETYPE_bInit());
+  language_env::set_language(LANGUAGE_CHINESE_SIMPLIFIED);
+  ASSERT_EQ(U_WSTRING_bIsUnicodeLanguage(), TRUE);
+  const std::string longest = "Lake of the Woods North Arm";
+  lakes_in_list() = {lake("A", 0, 1), lake(longest, 1, 1)};
+  open_base();
+  char wide[64] = {};
+  U_WSTRING_vAscii2Unicode(wide, longest.c_str(), 31, FALSE);
+  const S32 text = menu_draw::text_width(arialuni_size17_font_def_ptr, wide);
+  ASSERT_GT(text, 0);
+  EXPECT_EQ(s_u32ActualLakeMenuWidth, static_cast<U32>(text + 39));
+  // The lake list's rows hold the wide names.
+  ASSERT_NE(s_pLakeListHead, nullptr);
+  EXPECT_EQ(std::memcmp(s_pLakeListHead->pNextItem->cLakeName, wide, sizeof wide), 0);
 }
 
 TEST_F(ChartSelect, MenuClosedElsewhereMarksBothListsClosedWithoutFreeing) {
