@@ -9,12 +9,14 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "assets/images.h"
+#include "board/png_write.h"
 #include "chart/t_chart_select.h"
 #include "graphics/g_color.h"
 #include "graphics/g_fonts.h"
@@ -859,6 +861,39 @@ TEST_F(ChartSelectDraw, LoneLakeShowsOnlyItsLayers) {
   EXPECT_EQ(p.at(600, 438), kBack);
   EXPECT_EQ(p.at(600, 358), colour(32));
   EXPECT_EQ(p.at(600, 357), kBack);
+}
+
+// Both lists as a picture, in the unit's own colours: twelve lakes and "OFF"
+// with the footer, and the open layer list of the third lake.
+TEST_F(ChartSelectDraw, OpenListsAsPng) {
+  COLOR_vResetForTests();
+  std::vector<FakeLake> v = lakes(12, 3);
+  v[1].name = "Lake Minnetonka";
+  v[1].layers[1].descriptor = "Aerial (2015)";
+  lakes_in_list() = v;
+  put("CLMO", 11);
+  put("CLGO", 1);
+  open_overlay(false);
+  cursor(CURSOR_EAST);
+  test_support::ScreenPage p(kBack);
+  T_CHART_SELECT_vDrawMasterList(&p.bmp, nullptr);
+  const test_support::TempRoot folder(test_support::kFolderOnly);
+  const std::string dir = folder.path();
+  std::vector<COLOR> pixels(800 * 480);
+  for (S32 y = 0; y < 480; ++y)
+    for (S32 x = 0; x < 800; ++x) pixels[static_cast<size_t>((479 - y) * 800 + x)] = p.at(x, y);
+  ASSERT_NE(PNG_bWriteRgb565((dir + "/chart_select_lists.png").c_str(), pixels.data(), 800, 480, 800 * 2), FALSE);
+  EXPECT_GT(std::filesystem::file_size(dir + "/chart_select_lists.png"), 1000U);
+  // The lake list's frame and the layer list's selection frame in the
+  // unit's colours.
+  EXPECT_EQ(p.at(412, 100), gCOLOR_pcolColorTable[32]);
+  // The layer list would pass the edge: 798 - width, top line 430; the
+  // pick (second row) is selected.
+  const S32 w = static_cast<S32>(s_u32ActualLayerMenuWidth);
+  ASSERT_GT(static_cast<S32>(s_u32ActualLakeMenuWidth) + 414 + w, 800);
+  EXPECT_EQ(s_s32LayerIndex, 1);
+  EXPECT_EQ(p.at(798 - w, 430 - 60), gCOLOR_pcolColorTable[241]);
+  EXPECT_EQ(p.at(797, 430 - 60), gCOLOR_pcolColorTable[241]);
 }
 
 // The overlay layer list stands right of the lake list (176 + 414 = 590);
