@@ -1064,22 +1064,10 @@ void wire_chart() {
       .T_NAV_bWillRenderMWLColorBar = T_NAV_bWillRenderMWLColorBar,
       // The chart layer list asks the fishing-spot search about a slot's card.
       .U_CFS_bIsCatchSignalCard = U_CFS_bIsCatchSignalCard,
-      // Not built: the chart layer list and the in-house engine's card flags.
-      .layerRecords = d.layerRecords,
-      .cardTypeFromIndex = d.cardTypeFromIndex,
-      .chartCacheID = d.chartCacheID,
-      .setupPrefix = d.setupPrefix,
-      .firstLayerOfType = d.firstLayerOfType,
-      .groupingFromIndex = d.groupingFromIndex,
-      .mapPickerGroups = d.mapPickerGroups,
-      .findClosestLake = d.findClosestLake,
+      // Not built: the in-house engine's card flags.
       .hasTovrineBasemap = d.hasTovrineBasemap,
       .hasTovrineMap = d.hasTovrineMap,
       .tovrineChartDataValid = d.tovrineChartDataValid,
-      // Not built: the chart layer list's entries.
-      .U_CHART_GENERIC_pGetLayerID = d.U_CHART_GENERIC_pGetLayerID,
-      .U_CHART_GENERIC_u32GetGroupDisplayIDFromIndex = d.U_CHART_GENERIC_u32GetGroupDisplayIDFromIndex,
-      .U_CHART_GENERIC_pGetLayerType = d.U_CHART_GENERIC_pGetLayerType,
       // The navigation overlay over the chart panes.
       .T_NAV_vDrawChartOverlay = T_NAV_vDrawChartOverlay,
       // The selected items over the pop-up chart.

@@ -23,30 +23,7 @@ BOOLEAN no_colour_bar() { return FALSE; }
 BOOLEAN no_fishing_data(U32) { return FALSE; }
 
 // ---- Chart cards ----
-U32 no_records() { return 0; }
-S32 no_card_type(U32) { return UNKNOWN; }
-const char* no_cache_id(U32) { return nullptr; }
-const char* prefix_of_setup_file(char* pFile) {
-  // Storage that stays valid after the call, one per thread.
-  thread_local char prefix[3] = {};
-  FILE* file = pFile != nullptr ? std::fopen(pFile, "rb") : nullptr;
-  if (file == nullptr) return nullptr;
-  unsigned char bytes[10];
-  const std::size_t n = std::fread(bytes, 1, sizeof bytes, file);
-  std::fclose(file);
-  if (n < sizeof bytes) return nullptr;
-  prefix[0] = static_cast<char>(bytes[8]);
-  prefix[1] = static_cast<char>(bytes[9]);
-  return prefix;
-}
-U32 first_record(S32) { return 0; }
-U32 no_grouping(U32) { return 0; }
-U32 no_groups() { return 0; }
-void lake_as_is(U32*, S32*) {}
 BOOLEAN no_engine_flag(char*) { return FALSE; }
-const void* no_entry(U32) { return nullptr; }
-U32 no_display_type(U32) { return 0; }
-const char* no_layer_type(U32) { return nullptr; }
 
 // The chart pane's neighbours: nothing drawn, nothing recording, no
 // fishing spots.
@@ -100,20 +77,9 @@ const CHART_HOOKS kDefaults = {
     .T_NAV_pGetScaleBarLengths = no_row,
     .T_NAV_bWillRenderMWLColorBar = no_colour_bar,
     .U_CFS_bIsCatchSignalCard = no_fishing_data,
-    .layerRecords = no_records,
-    .cardTypeFromIndex = no_card_type,
-    .chartCacheID = no_cache_id,
-    .setupPrefix = prefix_of_setup_file,
-    .firstLayerOfType = first_record,
-    .groupingFromIndex = no_grouping,
-    .mapPickerGroups = no_groups,
-    .findClosestLake = lake_as_is,
     .hasTovrineBasemap = no_engine_flag,
     .hasTovrineMap = no_engine_flag,
     .tovrineChartDataValid = no_data,
-    .U_CHART_GENERIC_pGetLayerID = no_entry,
-    .U_CHART_GENERIC_u32GetGroupDisplayIDFromIndex = no_display_type,
-    .U_CHART_GENERIC_pGetLayerType = no_layer_type,
     .T_NAV_vDrawChartOverlay = no_overlay,
     .T_NAV_vDrawChartTwrSelected = no_selected_items,
     .T_NAV_vRenderMWL = no_live_map,

@@ -1,6 +1,6 @@
 // The chart area's calls up and across: into the chart sources not built yet
-// (the chart layer list, the lake-chart source and its library, the in-house
-// engine) and up into the navigation overlay and the live map.
+// (the lake-chart source and its library, the in-house engine) and up into
+// the navigation overlay, the live map and the fishing-spot search.
 //
 // One table of hooks. Each default does the least its caller needs and never
 // pretends to more (every entry says what its default does). The unit's
@@ -73,31 +73,8 @@ struct CHART_HOOKS {
   // U_CFS_bIsCatchSignalCard: the card in the slot carries fishing data.
   // Default: FALSE (no fishing data).
   BOOLEAN (*U_CFS_bIsCatchSignalCard)(U32 u32DeviceNum);
-  // ---- Chart cards: the chart layer list and the in-house engine's card
-  // flags (sources not built yet) ----
-  // U_CHART_GENERIC_u32NumOfRecords: records of the chart layer list.
-  // Default: 0 (no list).
-  U32 (*layerRecords)();
-  // U_CHART_GENERIC_eGetCardTypeFromIndex: the card kind of a record.
-  // Default: UNKNOWN.
-  S32 (*cardTypeFromIndex)(U32 u32Index);
-  // U_CHART_GENERIC_pGetChartCacheID: the cache id of a record. Default: null.
-  const char* (*chartCacheID)(U32 u32Index);
-  // U_CHART_GENERIC_pGetPrefix: the two-character map prefix of a setup
-  // file (its bytes 8 and 9), in storage that stays valid. Default: exactly
-  // that, read from the file; null when it cannot be read.
-  const char* (*setupPrefix)(char* pFile);
-  // U_CHART_GENERIC_u32FirstLayerOfType: the first record of a card kind.
-  // Default: 0.
-  U32 (*firstLayerOfType)(S32 eType);
-  // U_CHART_GENERIC_u32GetGroupingFromIndex. Default: 0.
-  U32 (*groupingFromIndex)(U32 u32Index);
-  // U_CHART_GENERIC_u32GetMapPickerGroups: lake groups of a map-picker
-  // card. Default: 0.
-  U32 (*mapPickerGroups)();
-  // U_CHART_GENERIC_vFindClosestLake: base and overlay records for the boat
-  // position. Default: both left as they are.
-  void (*findClosestLake)(U32* pu32BaseLayer, S32* ps32OverlayLayer);
+  // ---- Chart cards: the in-house engine's card flags (source not built
+  // yet) ----
   // U_CHART_GENERIC_bHasTovrineBasemap / ..bHasTovrineMap: the in-house
   // basemap (detail map) flag of "/mnt/mmc0/" or "/mnt/mmc1/". Default: FALSE.
   BOOLEAN (*hasTovrineBasemap)(char* pcPath);
@@ -105,14 +82,6 @@ struct CHART_HOOKS {
   // U_CHART_GENERIC_bIsChartCardValid_TovrineChartData: the engine's map-data
   // check. Default: FALSE (no map data).
   BOOLEAN (*tovrineChartDataValid)();
-  // ---- Layer groups, defaults and layer-code callbacks ----
-  // The chart layer list's entry `index`: U_CHART_GENERIC_pGetLayerID, its
-  // identity (default: null, no such entry); its group's display type
-  // (U_CHART_GENERIC_u32GetGroupDisplayIDFromIndex, 2 aerial; default: 0);
-  // its layer type text such as "2D" (default: null).
-  const void* (*U_CHART_GENERIC_pGetLayerID)(U32 index);
-  U32 (*U_CHART_GENERIC_u32GetGroupDisplayIDFromIndex)(U32 index);
-  const char* (*U_CHART_GENERIC_pGetLayerType)(U32 index);
   // ---- The chart pane's neighbours: navigation overlay, live map, fishing
   // spots ----
   // T_NAV_vDrawChartOverlay: the navigation overlay (boat, cursor, tracks,

@@ -17,6 +17,7 @@
 #include "chart/t_chart_readb.h"
 #include "chart/t_chart_state.h"
 #include "chart/u_chart_generic.h"
+#include "chart/u_chart_generic_layers.h"
 #include "nav/nav_hooks.h"
 #include "nav/t_nav_keys.h"
 #include "runtime/h_database.h"
@@ -93,24 +94,23 @@ bool kind_between(S32 kind, S32 low, S32 high) { return kind >= low && kind <= h
 // Index item `index` with its card kind and cache id items names a record of
 // the chart layer list that is still there.
 bool saved_choice_holds(FOURCHARID index, FOURCHARID kind, FOURCHARID cacheId, U32 records, S32* out) {
-  const CHART_HOOKS& hooks = CHART_hooks();
   bool ok = false;
   const S32 i = fetch_s32(index, -1, &ok);
   if (!ok || i < 0 || static_cast<U32>(i) >= records) return false;
-  if (hooks.cardTypeFromIndex(static_cast<U32>(i)) != fetch_s32(kind, UNKNOWN - 1)) return false;
+  if (U_CHART_GENERIC_eGetCardTypeFromIndex(static_cast<U32>(i)) != fetch_s32(kind, UNKNOWN - 1)) return false;
   void* saved = nullptr;
   BOOLEAN valid = FALSE;
   if (H_DATABASE_bFetchVoidPointer(cacheId, &saved, &valid, nullptr) == FALSE || valid == FALSE || saved == nullptr) {
     return false;
   }
-  const char* current = hooks.chartCacheID(static_cast<U32>(i));
+  const char* current = U_CHART_GENERIC_pGetChartCacheID(static_cast<U32>(i));
   if (current == nullptr || std::strcmp(current, static_cast<const char*>(saved)) != 0) return false;
   *out = i;
   return true;
 }
 
 BOOLEAN restore_saved_choice() {
-  const U32 records = CHART_hooks().layerRecords();
+  const U32 records = U_CHART_GENERIC_u32NumOfRecords();
   if (records == 0) return FALSE;
   S32 index = -1;
   if (!saved_choice_holds(FOURCC("SCB1"), FOURCC("SCB2"), FOURCC("SCB3"), records, &index)) {
@@ -232,37 +232,34 @@ void undo_loading() {
 // ---- The lake-chart layer choice ----
 
 void set_overlay_main(S32 overlay) {
-  const CHART_HOOKS& hooks = CHART_hooks();
   s_s32OverlayLayerIndex = overlay;
   if (overlay < 0) {
     s_s32OverlayLayerIndex = -1;
     s_pOverlayCacheID = nullptr;
     put_s32(FOURCC("CLGO"), -1);
   } else {
-    s_pOverlayCacheID = hooks.chartCacheID(static_cast<U32>(overlay));
-    put_s32(FOURCC("CLGO"), static_cast<S32>(hooks.groupingFromIndex(static_cast<U32>(overlay))));
+    s_pOverlayCacheID = U_CHART_GENERIC_pGetChartCacheID(static_cast<U32>(overlay));
+    put_s32(FOURCC("CLGO"), static_cast<S32>(U_CHART_GENERIC_u32GetGroupingFromIndex(static_cast<U32>(overlay))));
   }
   put_s32(FOURCC("CLMO"), s_s32OverlayLayerIndex);
 }
 
 void set_overlay_right(S32 overlay) {
-  const CHART_HOOKS& hooks = CHART_hooks();
   s_s32OverlayLayerIndexR = overlay;
   if (overlay == -1) {
     s_pOverlayCacheIDR = nullptr;
     put_s32(FOURCC("CLGR"), -1);
   } else {
-    s_pOverlayCacheIDR = hooks.chartCacheID(static_cast<U32>(overlay));
-    put_s32(FOURCC("CLGR"), static_cast<S32>(hooks.groupingFromIndex(static_cast<U32>(overlay))));
+    s_pOverlayCacheIDR = U_CHART_GENERIC_pGetChartCacheID(static_cast<U32>(overlay));
+    put_s32(FOURCC("CLGR"), static_cast<S32>(U_CHART_GENERIC_u32GetGroupingFromIndex(static_cast<U32>(overlay))));
   }
   put_s32(FOURCC("CLRO"), s_s32OverlayLayerIndexR);
 }
 
 // The closest-lake choice of a map-picker card; TRUE when it was made.
 BOOLEAN closest_lake(U32* base, S32* overlay) {
-  const CHART_HOOKS& hooks = CHART_hooks();
-  if (hooks.mapPickerGroups() == 0) return FALSE;
-  hooks.findClosestLake(base, overlay);
+  if (U_CHART_GENERIC_u32GetMapPickerGroups() == 0) return FALSE;
+  U_CHART_GENERIC_vFindClosestLake(base, overlay);
   s_u32BaseLayerIndex = *base;
   s_u32BaseLayerIndexR = *base;
   s_s32OverlayLayerIndex = *overlay;
@@ -312,7 +309,7 @@ SC_MAP_CARD_TYPE T_CHART_eProbeSlot(U32 slot) {
   const std::string setup = on_card(root + "ScMaster/setup.bin");
   if (!exists(setup)) return UNKNOWN;
   std::string setupName = setup;
-  const char* prefix = hooks.setupPrefix(setupName.data());
+  const char* prefix = U_CHART_GENERIC_pGetPrefix(setupName.data());
   std::string minfo;
   // A prefix with a zero byte names no file (the name would end in the folder).
   if (prefix != nullptr && prefix[0] != 0 && prefix[1] != 0) {
@@ -465,7 +462,7 @@ void T_CHART_vSetupLegacyCharts(BOOLEAN bUseSavedBaseIndex, BOOLEAN bUseSavedOve
     }
     if (bUseSavedBaseIndex == FALSE) {
       const S32 k = kind0 > kind1 ? kind0 : kind1;
-      base = hooks.firstLayerOfType(k);
+      base = U_CHART_GENERIC_u32FirstLayerOfType(static_cast<SC_MAP_CARD_TYPE>(k));
       s_u32BaseLayerIndex = base;
       s_u32BaseLayerIndexR = base;
       if (k == SHOALCRAFT_PLUS) {
@@ -474,16 +471,16 @@ void T_CHART_vSetupLegacyCharts(BOOLEAN bUseSavedBaseIndex, BOOLEAN bUseSavedOve
         s_u32BaseLayerIndex = base;
         s_u32BaseLayerIndexR = base;
         s_s32OverlayLayerIndex = overlay;
-        s_pOverlayCacheID = hooks.chartCacheID(static_cast<U32>(overlay));
+        s_pOverlayCacheID = U_CHART_GENERIC_pGetChartCacheID(static_cast<U32>(overlay));
         put_s32(FOURCC("CLMO"), overlay);
-        put_s32(FOURCC("CLGO"), static_cast<S32>(hooks.groupingFromIndex(static_cast<U32>(overlay))));
+        put_s32(FOURCC("CLGO"), static_cast<S32>(U_CHART_GENERIC_u32GetGroupingFromIndex(static_cast<U32>(overlay))));
         T_CHART_vSetSatelliteLayer(base, overlay, FALSE);
       } else if (k == MAPPICKER) {
         autoSelected = closest_lake(&base, &overlay);
       }
     }
   } else {
-    const U32 records = hooks.layerRecords();
+    const U32 records = U_CHART_GENERIC_u32NumOfRecords();
     // The overlays' -1 (none) lies inside the list.
     const S64 count = records;
     if (fetch_s32(FOURCC("CLMB"), 0) >= count || fetch_s32(FOURCC("CLMO"), -1) >= count ||
@@ -509,9 +506,9 @@ void T_CHART_vSetupLegacyCharts(BOOLEAN bUseSavedBaseIndex, BOOLEAN bUseSavedOve
   }
   base = s_u32BaseLayerIndex;
   put_u32(FOURCC("CLMB"), base);
-  put_u32(FOURCC("CLGB"), hooks.groupingFromIndex(base));
+  put_u32(FOURCC("CLGB"), U_CHART_GENERIC_u32GetGroupingFromIndex(base));
   hooks.chartCardOpenShoalcraft(base, 1024, 768, FALSE);
-  s_pBaseCacheID = hooks.chartCacheID(base);
+  s_pBaseCacheID = U_CHART_GENERIC_pGetChartCacheID(base);
   s_pBaseCacheIDR = s_pBaseCacheID;
   if (autoSelected != FALSE || bUseSavedOverlayIndex != FALSE) set_overlay_main(s_s32OverlayLayerIndex);
   if (autoSelected != FALSE || bUseSavedOverlayIndexR != FALSE) set_overlay_right(s_s32OverlayLayerIndexR);

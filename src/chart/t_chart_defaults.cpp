@@ -16,6 +16,7 @@
 #include "chart/t_chart_readb.h"
 #include "chart/t_chart_state.h"
 #include "chart/u_chart_cache.h"
+#include "chart/u_chart_generic_layers.h"
 #include "graphics/g_color.h"
 #include "nav/t_nav_alarm.h"
 #include "navdata/nv_math.h"
@@ -541,11 +542,10 @@ void T_CHART_vResetLayerIndices() {
 }
 
 void T_CHART_vSetSatelliteLayer(U32 u32Base, S32 s32Overlay, BOOLEAN bRight) {
-  const CHART_HOOKS& hooks = CHART_hooks();
   U32 option = 0;
-  if (hooks.U_CHART_GENERIC_pGetLayerID(u32Base) != nullptr &&
-      hooks.U_CHART_GENERIC_u32GetGroupDisplayIDFromIndex(u32Base) == 2 && s32Overlay != -1) {
-    const char* type = hooks.U_CHART_GENERIC_pGetLayerType(static_cast<U32>(s32Overlay));
+  if (U_CHART_GENERIC_pGetLayerID(u32Base) != nullptr &&
+      U_CHART_GENERIC_u32GetGroupDisplayIDFromIndex(u32Base) == 2 && s32Overlay != -1) {
+    const char* type = U_CHART_GENERIC_pGetLayerID(static_cast<U32>(s32Overlay));
     if (type != nullptr && std::strcmp(type, "2D") == 0) {
       S32 colours = 0;
       const BOOLEAN read = bRight != FALSE ? fetch_s32("SCRC", &colours) : fetch_s32("SCOC", &colours);

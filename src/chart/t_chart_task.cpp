@@ -19,6 +19,7 @@
 #include "chart/t_chart_state.h"
 #include "chart/u_chart_cache.h"
 #include "chart/u_chart_generic.h"
+#include "chart/u_chart_generic_layers.h"
 #include "graphics/g_color.h"
 #include "navdata/nav_records.h"
 #include "navdata/t_nav_declutter.h"
@@ -261,7 +262,7 @@ void card_change(S32 slot, FOURCHARID item, BOOLEAN bInRender) {
 // ---- Lake-chart layers ----
 
 void record_manual(FOURCHARID indexItem, FOURCHARID kindItem, FOURCHARID cacheItem, U32 index, const char* cacheId) {
-  const S32 kind = CHART_hooks().cardTypeFromIndex(index);
+  const S32 kind = U_CHART_GENERIC_eGetCardTypeFromIndex(index);
   put_u32(indexItem, index);
   put_s32(kindItem, kind);
   if (kind == MAPPICKER) put_pointer(cacheItem, cacheId);
@@ -271,7 +272,7 @@ void base_layer(U32 value, BOOLEAN bInRender) {
   const CHART_HOOKS& hooks = CHART_hooks();
   reset_image_pool();
   s_u32BaseLayerIndex = value;
-  const U32 records = hooks.layerRecords();
+  const U32 records = U_CHART_GENERIC_u32NumOfRecords();
   log_me("[%d]%s: base layer %u of %u", __LINE__, kSource, value, records);
   if (records != 0 && value < records) {
     if (hooks.U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath(static_cast<S32>(value), kLakeMapWidth,
@@ -279,7 +280,7 @@ void base_layer(U32 value, BOOLEAN bInRender) {
       lake_entry_failed(bInRender);
       return;
     }
-    s_pBaseCacheID = hooks.chartCacheID(value);
+    s_pBaseCacheID = U_CHART_GENERIC_pGetChartCacheID(value);
     if (s_pBaseCacheID == nullptr) {
       lake_entry_failed(bInRender);
       return;
@@ -324,7 +325,7 @@ void overlay_layer(S32 value, BOOLEAN bRight, BOOLEAN bInRender) {
   reset_image_pool();
   *pane.pOverlay = value;
   log_me("[%d]%s: overlay layer %d%s", __LINE__, kSource, value, bRight != FALSE ? " (right)" : "");
-  const U32 records = hooks.layerRecords();
+  const U32 records = U_CHART_GENERIC_u32NumOfRecords();
   if (value == -1) {
     if (records == 0 || *pane.pBase >= records) {
       put_u32(FOURCC("CLMB"), 0);
@@ -343,7 +344,7 @@ void overlay_layer(S32 value, BOOLEAN bRight, BOOLEAN bInRender) {
       T_CHART_SELECT_vResetManual(pane.manualLayer);
     }
   } else {
-    *pane.pOverlayCacheID = value < 0 ? nullptr : hooks.chartCacheID(static_cast<U32>(value));
+    *pane.pOverlayCacheID = value < 0 ? nullptr : U_CHART_GENERIC_pGetChartCacheID(static_cast<U32>(value));
     if (*pane.pOverlayCacheID == nullptr) {
       *pane.pOverlay = -1;
       lake_entry_failed(bInRender);

@@ -158,7 +158,9 @@ bool cache_id_left(U32 slot) { return slot < 2 && !s_bCacheIDsUsedUp[slot]; }
 
 // Copies at most size - 1 bytes of the text and ends it.
 void copy_text(char* out, std::size_t size, const char* text) {
-  std::snprintf(out, size, "%s", text);
+  const std::size_t n = strnlen(text, size - 1);
+  std::memmove(out, text, n);
+  out[n] = 0;
 }
 template <std::size_t N>
 void copy_text(char (&out)[N], const char* text) {

@@ -9,6 +9,7 @@
 #include "chart/t_chart_layer.h"
 #include "chart/t_chart_task.h"
 #include "chart/u_chart_generic.h"
+#include "chart/u_chart_generic_layers.h"
 #include "chartoverlay/chartoverlay_hooks.h"
 #include "chartoverlay/t_nav_chart_presets.h"
 #include "chartoverlay/t_nav_depth_menus.h"
@@ -87,7 +88,7 @@ void cm_setup_menu_overlay_express() { CHARTOVERLAY_hooks().T_CHART_SELECT_vSetu
 // below -1) is forgotten.
 void cm_check_overlay_index(FOURCHARID id) {
   const S32 index = cm_fetch_s32(id, -1);
-  const S64 records = CHART_hooks().layerRecords();
+  const S64 records = U_CHART_GENERIC_u32NumOfRecords();
   if (index < -1 || static_cast<S64>(index) >= records) H_DATABASE_bUpdateValueS32(id, -1, P_NORMAL);
 }
 
@@ -287,7 +288,7 @@ void T_NAV_vSetupShoalcraftMenus(BOOLEAN bEnable) {
   }
   const BOOLEAN lakeChart = T_NAV_bLakeChartSourceInEffect();
   const bool slotCards = cm_fetch_s32(FOURCC("CSL0"), 0) > 0 || cm_fetch_s32(FOURCC("CSL1"), 0) > 0;
-  if (CHART_hooks().layerRecords() < 2 && !slotCards) {
+  if (U_CHART_GENERIC_u32NumOfRecords() < 2 && !slotCards) {
     U_MENU_bUnregisterHotMenuItem(&Overlay_Options, CHART_PLUS_CHART_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW);
     U_MENU_bUnregisterHotMenuItem(&Overlay_Options, CHART_PLUS_CHART_ICE_VIEW_PRIORITY, SPLIT_RIGHT_WINDOW);
   } else {

@@ -585,18 +585,17 @@ TEST_F(Wiring, ChartTableAndTheChartMemory) {
   EXPECT_EQ(CHART_hooks().T_NAV_bWillRenderMWLColorBar(), FALSE);
 }
 
-// The map offset re-renders every chart image; the chart layer list, the
-// lake-chart library and the in-house engine are not built, so their entries
-// keep the defaults (the chart area calls its own modules directly).
+// The map offset re-renders every chart image; the lake-chart library and
+// the in-house engine are not built, so their entries keep the defaults (the
+// chart area calls its own modules, the chart layer list among them,
+// directly). The layer list asks the fishing-spot search about fishing cards.
 TEST_F(Wiring, ChartImagesRedrawnForTheMapOffset) {
   EXPECT_EQ(NAV_hooks().chartReRenderAll, &T_CHART_vReRenderAll);
   const CHART_HOOKS& d = CHART_defaultHooks();
-  EXPECT_EQ(CHART_hooks().layerRecords, d.layerRecords);
-  EXPECT_EQ(CHART_hooks().chartCacheID, d.chartCacheID);
+  EXPECT_EQ(CHART_hooks().U_CFS_bIsCatchSignalCard, &U_CFS_bIsCatchSignalCard);
   EXPECT_EQ(CHART_hooks().hasTovrineData, d.hasTovrineData);
   EXPECT_EQ(CHART_hooks().hasTovrineMap, d.hasTovrineMap);
   EXPECT_EQ(CHART_hooks().chartCardOpenShoalcraft, d.chartCardOpenShoalcraft);
-  EXPECT_EQ(CHART_hooks().U_CHART_GENERIC_pGetLayerID, d.U_CHART_GENERIC_pGetLayerID);
 }
 
 // The chart's layer switches complete a restored profile; the navigation task

@@ -6,6 +6,8 @@
 #include "chart/t_chart_defaults.h"
 #include "chart/t_chart_images.h"
 #include "chart/u_chart_generic.h"
+#include "chart/u_chart_generic_layers.h"
+#include "layer_folders.h"
 #include "menu_capture.h"
 #include "text/phrases.h"
 #include "runtime/l_mutex.h"
@@ -61,17 +63,6 @@ void closed() {
 }
 
 void install_doubles(CHART_HOOKS& t) {
-  t.layerRecords = [] { return calls().records; };
-  t.cardTypeFromIndex = [](U32) { return calls().kind; };
-  t.chartCacheID = [](U32) { return calls().cacheId; };
-  t.firstLayerOfType = [](S32) { return calls().firstOfType; };
-  t.groupingFromIndex = [](U32 i) { return i + 100; };
-  t.mapPickerGroups = [] { return calls().groups; };
-  t.findClosestLake = [](U32* base, S32* overlay) {
-    calls().log.push_back("lake");
-    *base = calls().lakeBase;
-    *overlay = calls().lakeOverlay;
-  };
   t.hasTovrineBasemap = [](char* path) {
     calls().probedPath = path;
     return calls().tovrineBasemap;
@@ -87,17 +78,6 @@ void install_doubles(CHART_HOOKS& t) {
   t.chartCardOpenShoalcraft = [](U32 i, U32, U32, BOOLEAN) {
     calls().log.push_back("shoalcraft " + std::to_string(i));
   };
-  // Every entry of the layer list is an aerial group whose overlays are 2-D.
-  static const char kEntry[] = "entry";
-  t.U_CHART_GENERIC_pGetLayerID = [](U32 i) -> const void* {
-    calls().log.push_back("layer " + std::to_string(i));
-    return kEntry;
-  };
-  t.U_CHART_GENERIC_u32GetGroupDisplayIDFromIndex = [](U32) { return U32{2}; };
-  t.U_CHART_GENERIC_pGetLayerType = [](U32 i) -> const char* {
-    calls().log.push_back("type " + std::to_string(i));
-    return "2D";
-  };
 }
 
 }  // namespace
@@ -109,10 +89,7 @@ bool reset_seen() {
   return true;
 }
 
-bool satellite_set(U32 base, S32 overlay, BOOLEAN bRight) {
-  return calls().has("layer " + std::to_string(base)) && calls().has("type " + std::to_string(overlay)) &&
-         T_CHART_u32SatelliteMapOption(bRight) == 1;
-}
+bool satellite_set(BOOLEAN bRight) { return T_CHART_u32SatelliteMapOption(bRight) == 1; }
 
 bool map_source_registered() {
   bool registered = false;
@@ -165,6 +142,7 @@ void reset_chart_state() {
 
 void CardsTest::SetUp() {
   ChartCacheTest::SetUp();
+  U_CHART_GENERIC_vResetLayerListForTests();
   H_DATABASE_vInit();
   reset_calls();
   install_doubles(hooks_.table);
@@ -186,12 +164,34 @@ void CardsTest::TearDown() {
   kit_.uninstall();
   U_CHART_CACHE_vCloseAllChartFiles();
   reset_chart_state();
+  U_CHART_GENERIC_vResetLayerListForTests();
   ChartCacheTest::TearDown();
 }
 
 void CardsTest::card_present(U32 slot, BOOLEAN present) {
   H_DATABASE_bUpdateEverythingBoolean(slot == 0 ? FOURCC("CSD0") : FOURCC("CSD1"), present, P_NORMAL, D_UNKNOWN,
                                       nullptr, DB_NEVER_EXPIRES);
+}
+
+}  // namespace cards_test
+
+namespace cards_test {
+
+void CardsTest::whole_cards(std::initializer_list<std::pair<SC_MAP_CARD_TYPE, U32>> cards) {
+  U_CHART_GENERIC_vResetLayerListForTests();
+  for (const auto& [kind, slot] : cards) {
+    const std::string folder = root_.host("/mnt/mmc" + std::to_string(slot) + "/");
+    std::filesystem::create_directories(folder + "ScMaster");
+    if (kind == SHOALCRAFT_PLUS) std::filesystem::create_directories(folder + "aer/scmaster");
+    U_CHART_GENERIC_vAddCard(kind, slot);
+  }
+}
+
+void CardsTest::lakes(const std::string& layersJson) {
+  ASSERT_TRUE(chart_test::write_layer_folders(card(""), layersJson, root_.path() + "/layers.json"));
+  BOOLEAN mp0 = FALSE, mp1 = FALSE, cg0 = FALSE, cg1 = FALSE;
+  U_CHART_GENERIC_vSetupMapPicker(1, 0, &mp0, &mp1, &cg0, &cg1);
+  ASSERT_EQ(mp0, TRUE);
 }
 
 }  // namespace cards_test

@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chart/chart_hooks.h"
@@ -47,19 +49,11 @@ void write_empty(const std::string& path, std::size_t size = 0);
 struct CALLS {
   std::vector<std::string> log;  // "tovrine" (the in-house engine asked for its map data), "shoalcraft 1",
                                  // "close" (an open source closed), "reset" (the layer choice reset, noted
-                                 // at the next close or by reset_seen()), "layer 1" and "type 0" (the
-                                 // satellite option asked about base 1 and overlay 0), "lake"
+                                 // at the next close or by reset_seen())
   std::string probedPath;        // the last path the in-house probes were given
   BOOLEAN tovrineBasemap = FALSE;
   BOOLEAN tovrineMap = FALSE;
   BOOLEAN tovrineData = FALSE;
-  U32 records = 0;
-  S32 kind = UNKNOWN;
-  const char* cacheId = nullptr;
-  U32 groups = 0;
-  U32 firstOfType = 0;
-  U32 lakeBase = 0;
-  S32 lakeOverlay = -1;
   bool has(const std::string& call) const;
 };
 CALLS& calls();
@@ -67,9 +61,9 @@ CALLS& calls();
 // The layer choice was reset since the last close: its pane alpha is back at
 // 255 (the doubles set it to 7 at each close). Logs "reset" once.
 bool reset_seen();
-// The satellite option of the pane (bRight) was set for base and overlay:
-// the layer list was asked about both and the option is 1.
-bool satellite_set(U32 base, S32 overlay, BOOLEAN bRight);
+// The satellite option of the pane (bRight) was set for an aerial base and a
+// 2-D overlay: the option is 1.
+bool satellite_set(BOOLEAN bRight);
 // The map-source selector was registered with the menu task since the last
 // look (its messages are taken).
 bool map_source_registered();
@@ -88,6 +82,12 @@ class CardsTest : public chart_test::ChartCacheTest {
   std::string flash(const std::string& rel) const { return root_.host("/usr/torvex/" + rel); }
   // Card slot `slot` present ('CSD0', 'CSD1').
   static void card_present(U32 slot, BOOLEAN present = TRUE);
+  // The chart layer list made of these whole cards (kind, slot), in order;
+  // their folders are made.
+  void whole_cards(std::initializer_list<std::pair<SC_MAP_CARD_TYPE, U32>> cards);
+  // The chart layer list rebuilt from these downloadable layers (a JSON array
+  // of layer objects, chart_test::layer_json) written into slot 0.
+  void lakes(const std::string& layersJson);
   // Runs the body in the chart task (whose jump buffer the loading arms).
   void in_chart_task(const std::function<void()>& body) { run_in(CHARTTASK, body); }
 

@@ -10,6 +10,8 @@
 #include "chart/t_chart_choice.h"
 #include "chart/t_chart_defaults.h"
 #include "chart/u_chart_generic.h"
+#include "chart/u_chart_generic_layers.h"
+#include "navdata/nv_math.h"
 #include "runtime/svc_clock.h"
 #include "support/log_capture.h"
 #include "support/svc_fixture.h"
@@ -363,12 +365,13 @@ void put_pointer(const char (&id)[5], const char* p) {
 }
 
 TEST_F(CardsTest, SavedBaseIndexIsRestoredOnlyInsideTheList) {
-  static const char kId[] = "C1";
-  static const char kSameText[] = "C1";
-  static const char kOther[] = "C2";
-  calls().records = 3;
-  calls().kind = MAPPICKER;
-  calls().cacheId = kId;
+  // Three lakes of one layer each: cache ids 0AA, 0AB and 0AC.
+  lakes("[" + chart_test::layer_json("A", "A", "2D", 1) + "," + chart_test::layer_json("B", "B", "2D", 1) + "," +
+        chart_test::layer_json("C", "C", "2D", 1) + "]");
+  ASSERT_EQ(U_CHART_GENERIC_u32NumOfRecords(), 3u);
+  static const char kFirst[] = "0AA";
+  static const char kSecond[] = "0AB";
+  static const char kLast[] = "0AC";
   struct CASE {
     const char* what;
     S32 index;
@@ -377,12 +380,12 @@ TEST_F(CardsTest, SavedBaseIndexIsRestoredOnlyInsideTheList) {
     bool restored;
   };
   const CASE cases[] = {
-      {"index -1", -1, MAPPICKER, kSameText, false},
-      {"index 0", 0, MAPPICKER, kSameText, true},
-      {"last index", 2, MAPPICKER, kSameText, true},
-      {"index equal to the count", 3, MAPPICKER, kSameText, false},
-      {"other card kind", 1, SHOALCRAFT, kSameText, false},
-      {"other cache id", 1, MAPPICKER, kOther, false},
+      {"index -1", -1, MAPPICKER, kFirst, false},
+      {"index 0", 0, MAPPICKER, kFirst, true},
+      {"last index", 2, MAPPICKER, kLast, true},
+      {"index equal to the count", 3, MAPPICKER, kLast, false},
+      {"other card kind", 1, SHOALCRAFT, kSecond, false},
+      {"other cache id", 1, MAPPICKER, kLast, false},
       {"no cache id", 1, MAPPICKER, nullptr, false},
   };
   for (const CASE& c : cases) {
@@ -393,10 +396,10 @@ TEST_F(CardsTest, SavedBaseIndexIsRestoredOnlyInsideTheList) {
     put_pointer("SCB3", c.saved);
     put_index("SCO1", 2);
     put_index("SCO2", MAPPICKER);
-    put_pointer("SCO3", kSameText);
+    put_pointer("SCO3", kLast);
     put_index("SO1R", 3);  // outside: the right overlay stays -1
     put_index("SO2R", MAPPICKER);
-    put_pointer("SO3R", kSameText);
+    put_pointer("SO3R", kLast);
     s_u32BaseLayerIndex = 99;
     s_s32OverlayLayerIndex = 77;
     in_chart_task([] { T_CHART_vSetupCharts(0); });
@@ -408,10 +411,7 @@ TEST_F(CardsTest, SavedBaseIndexIsRestoredOnlyInsideTheList) {
 }
 
 TEST_F(CardsTest, EmptyLayerListRestoresNothing) {
-  calls().records = 0;
-  calls().kind = MAPPICKER;
-  static const char kId[] = "C1";
-  calls().cacheId = kId;
+  static const char kId[] = "0AA";
   put_index("SCB1", 0);
   put_index("SCB2", MAPPICKER);
   put_pointer("SCB3", kId);
@@ -470,12 +470,13 @@ TEST_F(CardsTest, SourceFollowsTheChoice) {
       {"auto: nothing", CHART_SELECT_AUTO, UNKNOWN, false, false, false, CSM_TOVRINEBASEMAP, "vendor", 0,
        CHART_SELECT_AUTO},
   };
+  // The base index 4 lies inside the layer list.
+  whole_cards({{SHOALCRAFT, 0}, {SHOALCRAFT, 0}, {SHOALCRAFT, 0}, {SHOALCRAFT, 0}, {SHOALCRAFT, 0}});
   for (const CASE& c : cases) {
     reset_chart_state();
     calls() = CALLS{};
     calls().tovrineMap = c.tovrineMap ? TRUE : FALSE;
     calls().tovrineData = c.tovrineData ? TRUE : FALSE;
-    calls().records = 5;  // the base index 4 lies inside the layer list
     source_mode(c.mode);
     s_MapPicker = c.choice;
     H_DATABASE_bUpdateEverythingU32(FOURCC("SCSL"), c.choice, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
@@ -558,31 +559,31 @@ TEST_F(CardsTest, LakeChartSetupWithoutCardsDoesNothing) {
 }
 
 TEST_F(CardsTest, AerialCardTakesBase1Overlay0) {
-  static const char kId[] = "ID";
-  calls().records = 4;
-  calls().cacheId = kId;
+  // The aerial-plus card: its map 0 (0AA) and aerial layer 1 (0AB) in
+  // grouping 0; then a lake-chart card in slot 1.
+  whole_cards({{SHOALCRAFT_PLUS, 0}, {SHOALCRAFT, 1}});
   s_eSlotType[0] = SHOALCRAFT_PLUS;
   T_CHART_vSetupLegacyCharts(FALSE, FALSE, FALSE);
-  EXPECT_TRUE(satellite_set(1, 0, FALSE));
+  EXPECT_TRUE(satellite_set(FALSE));
   EXPECT_EQ(T_CHART_u32SatelliteMapOption(TRUE), 0u);
   EXPECT_TRUE(calls().has("shoalcraft 1"));
   EXPECT_EQ(s_u32BaseLayerIndex, 1u);
   EXPECT_EQ(s_u32BaseLayerIndexR, 1u);
   EXPECT_EQ(s_s32OverlayLayerIndex, 0);
-  EXPECT_EQ(s_pBaseCacheID, kId);
-  EXPECT_EQ(s_pBaseCacheIDR, kId);
-  EXPECT_EQ(s_pOverlayCacheID, kId);
+  EXPECT_STREQ(s_pBaseCacheID, "0AB");
+  EXPECT_EQ(s_pBaseCacheIDR, s_pBaseCacheID);
+  EXPECT_STREQ(s_pOverlayCacheID, "0AA");
   EXPECT_EQ(fetch_s32("CLMB"), 1);
-  EXPECT_EQ(fetch_s32("CLGB"), 101);
+  EXPECT_EQ(fetch_s32("CLGB"), 0);
   EXPECT_EQ(fetch_s32("CLMO"), 0);
-  EXPECT_EQ(fetch_s32("CLGO"), 100);
+  EXPECT_EQ(fetch_s32("CLGO"), 0);
   // Auto-selected: the right overlay is written too (-1: none).
   EXPECT_EQ(fetch_s32("CLRO"), -1);
   EXPECT_EQ(fetch_s32("CLGR"), -1);
 }
 
 TEST_F(CardsTest, SavedIndicesOutsideTheListAreReset) {
-  calls().records = 2;
+  whole_cards({{SHOALCRAFT, 0}, {SHOALCRAFT, 0}});
   s_eSlotType[0] = SHOALCRAFT;
   for (const S32 base : {1, 2}) {
     calls().log.clear();
@@ -594,45 +595,51 @@ TEST_F(CardsTest, SavedIndicesOutsideTheListAreReset) {
 }
 
 TEST_F(CardsTest, MapPickerCardTakesTheClosestLake) {
-  calls().records = 6;
-  calls().groups = 2;
-  calls().lakeBase = 3;
-  calls().lakeOverlay = 5;
+  // Lake A (grouping 0: entries 0 and 1) and lake B (grouping 1: its map 2,
+  // its aerial layer 3); the boat lies at lake B.
+  const std::string a = ", \"lat\": 44.0, \"lon\": -93.0";
+  const std::string b = ", \"lat\": 46.0, \"lon\": -93.0";
+  lakes("[" + chart_test::layer_json("A", "A/2D", "2D", 1, a) + "," + chart_test::layer_json("A", "A/SI", "SI", 4, a) +
+        "," + chart_test::layer_json("B", "B/2D", "2D", 1, b) + "," +
+        chart_test::layer_json("B", "B/AER", "AER", 5, b + ", \"display_type\": 2") + "]");
+  const POSITION boat{45.9, -93.0};
+  POINT mercator{};
+  nv_DegrToMeter(&boat, &mercator);
+  put_index("ILAT", mercator.y);
+  put_index("ILON", mercator.x);
   s_eSlotType[0] = MAPPICKER;
   T_CHART_vSetupLegacyCharts(FALSE, FALSE, FALSE);
-  EXPECT_TRUE(calls().has("lake"));
-  EXPECT_TRUE(satellite_set(3, 5, FALSE));
-  EXPECT_TRUE(satellite_set(3, 5, TRUE));
+  EXPECT_TRUE(satellite_set(FALSE));
+  EXPECT_TRUE(satellite_set(TRUE));
   EXPECT_TRUE(calls().has("shoalcraft 3"));
-  EXPECT_EQ(s_s32OverlayLayerIndexR, 5);
-  EXPECT_EQ(fetch_s32("CLRO"), 5);
-  EXPECT_EQ(fetch_s32("CLGR"), 105);
-  // Without lake groups no choice is made and the overlays are not written.
+  EXPECT_EQ(s_s32OverlayLayerIndexR, 2);
+  EXPECT_EQ(fetch_s32("CLRO"), 2);
+  EXPECT_EQ(fetch_s32("CLGR"), 1);
+  // With an empty list no lake is chosen: the layer choice goes back to its
+  // start and the first entry is asked for.
   reset_chart_state();
   H_DATABASE_vInit();
+  U_CHART_GENERIC_vResetLayerListForTests();
   calls().log.clear();
-  calls().groups = 0;
   s_eSlotType[0] = MAPPICKER;
   T_CHART_vSetupLegacyCharts(FALSE, FALSE, FALSE);
-  EXPECT_FALSE(calls().has("lake"));
   EXPECT_TRUE(calls().has("shoalcraft 0"));
-  EXPECT_EQ(fetch_s32("CLMO"), -100);
+  EXPECT_EQ(fetch_s32("CLMO"), -1);
 }
 
 TEST_F(CardsTest, BothSlotsTheLargerKindDecides) {
-  static const char kId[] = "ID";
-  calls().records = 9;
-  calls().cacheId = kId;
-  calls().firstOfType = 4;
+  // An edge-mark card (entry 0, grouping 0), a lake-chart card (1, grouping
+  // 1), then the aerial-plus card: its map 2 and aerial layer 3 (grouping 2).
+  whole_cards({{EDGEMARKS, 1}, {SHOALCRAFT, 1}, {SHOALCRAFT_PLUS, 0}});
   s_eSlotType = {SHOALCRAFT_PLUS, EDGEMARKS};
   test_support::LogCapture log;
   T_CHART_vSetupLegacyCharts(FALSE, FALSE, FALSE);
   EXPECT_TRUE(log.contains("CLMB to 0"));
-  EXPECT_TRUE(satellite_set(5, 4, FALSE));
-  EXPECT_TRUE(calls().has("shoalcraft 5"));
-  EXPECT_EQ(fetch_s32("CLMB"), 5);
-  EXPECT_EQ(fetch_s32("CLMO"), 4);
-  EXPECT_EQ(fetch_s32("CLGO"), 104);
+  EXPECT_TRUE(satellite_set(FALSE));
+  EXPECT_TRUE(calls().has("shoalcraft 3"));
+  EXPECT_EQ(fetch_s32("CLMB"), 3);
+  EXPECT_EQ(fetch_s32("CLMO"), 2);
+  EXPECT_EQ(fetch_s32("CLGO"), 2);
 }
 
 }  // namespace
@@ -645,10 +652,7 @@ namespace {
 // caller needs.
 TEST_F(CardsTest, CardHookDefaults) {
   const CHART_HOOKS& d = CHART_defaultHooks();
-  EXPECT_EQ(d.layerRecords(), 0u);
-  EXPECT_EQ(d.cardTypeFromIndex(0), UNKNOWN);
-  EXPECT_EQ(d.chartCacheID(0), nullptr);
-  EXPECT_EQ(d.mapPickerGroups(), 0u);
+  EXPECT_EQ(d.U_CFS_bIsCatchSignalCard(0), FALSE);
   char folder[] = "/mnt/mmc0/";
   EXPECT_EQ(d.hasTovrineBasemap(folder), FALSE);
   EXPECT_EQ(d.hasTovrineMap(folder), FALSE);
@@ -662,11 +666,6 @@ TEST_F(CardsTest, CardHookDefaults) {
   POINT centre{0, 0}, relative{0, 0};
   EXPECT_EQ(T_CHART_eChooseView(CHART_FILETYPE_VC2, 12, &centre, &map, &relative, 6, nullptr, nullptr, FALSE),
             CHART_NO_VIEW);
-  U32 base = 3;
-  S32 overlay = 4;
-  d.findClosestLake(&base, &overlay);
-  EXPECT_EQ(base, 3u);
-  EXPECT_EQ(overlay, 4);
   // The set-up file's prefix: bytes 8 and 9; a file too short or missing
   // has none.
   for (const std::size_t size : {std::size_t{9}, std::size_t{10}, std::size_t{24}}) {
@@ -674,7 +673,7 @@ TEST_F(CardsTest, CardHookDefaults) {
     if (size >= 10) std::memcpy(bytes.data() + 8, "QZ", 2);
     write_file(card("setup.bin"), bytes);
     std::string path = card("setup.bin");
-    const char* prefix = d.setupPrefix(path.data());
+    const char* prefix = U_CHART_GENERIC_pGetPrefix(path.data());
     if (size < 10) {
       EXPECT_EQ(prefix, nullptr) << size;
     } else {
@@ -683,7 +682,7 @@ TEST_F(CardsTest, CardHookDefaults) {
     }
   }
   std::string missing = card("none.bin");
-  EXPECT_EQ(d.setupPrefix(missing.data()), nullptr);
+  EXPECT_EQ(U_CHART_GENERIC_pGetPrefix(missing.data()), nullptr);
   // A slot's card kind: 'CSL0' for slot 0, 'CSL1' for any other.
   struct CASE {
     S32 csl0, csl1;

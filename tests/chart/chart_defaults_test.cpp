@@ -16,6 +16,7 @@
 #include "chart/t_chart_layer.h"
 #include "chart/t_chart_state.h"
 #include "chart/u_chart_cache.h"
+#include "chart/u_chart_generic_layers.h"
 #include "chart_env.h"
 #include "menu_capture.h"
 #include "navdata/u_convert.h"
@@ -27,6 +28,7 @@
 #include "support/hook_double.h"
 #include "support/log_capture.h"
 #include "support/photo_writer.h"
+#include "support/temp_root.h"
 #include "text/phrases.h"
 #include "ui/u_alarm_msg.h"
 #include "vendorkit/gr_raster.h"
@@ -233,47 +235,49 @@ TEST_F(ChartDefaultsTest, ResetLayerIndicesPublishesTheStartValuesForBothPanes) 
 }
 
 TEST_F(ChartDefaultsTest, SatelliteOptionNeedsAnAerialBaseAndATwoDimensionalOverlay) {
+  // The chart layer list: 0 an aerial card (display type 2, "AER"), 1 a
+  // lake-chart card ("2D", display type 1), 2 and 3 an edge-mark card ("2D"
+  // and its folder "3D").
+  test_support::TempRoot root;
+  std::filesystem::create_directories(root.host("/mnt/mmc1/3D/scmaster"));
+  U_CHART_GENERIC_vResetLayerListForTests();
+  U_CHART_GENERIC_vAddCard(SATVIEW, 0);
+  U_CHART_GENERIC_vAddCard(SHOALCRAFT, 0);
+  U_CHART_GENERIC_vAddCard(EDGEMARKS, 1);
+  ASSERT_EQ(U_CHART_GENERIC_u32NumOfRecords(), 4u);
+  ASSERT_STREQ(U_CHART_GENERIC_pGetLayerID(3), "3D");
   struct Case {
-    bool baseExists;
-    U32 display;
+    U32 base;
     S32 overlay;
-    const char* type;
     S32 colours;  // the pane's overlay depth colours; 99: not written
     U32 expected;
   };
-  static const Case* s_case = nullptr;
-  hooks_.table.U_CHART_GENERIC_pGetLayerID = [](U32 i) -> const void* {
-    return s_case->baseExists && i == 7 ? static_cast<const void*>(s_case) : nullptr;
-  };
-  hooks_.table.U_CHART_GENERIC_u32GetGroupDisplayIDFromIndex = [](U32 i) { return i == 7 ? s_case->display : 0u; };
-  hooks_.table.U_CHART_GENERIC_pGetLayerType = [](U32 i) -> const char* { return i == 3 ? s_case->type : "2D"; };
-  hooks_.install();
   const Case cases[] = {
-      {true, 2, 3, "2D", 4, 1},   {true, 2, 3, "2D", -1, 2},  {true, 2, 3, "2D", 99, 1},
-      {false, 2, 3, "2D", -1, 0}, {true, 1, 3, "2D", -1, 0},  {true, 3, 3, "2D", -1, 0},
-      {true, 2, -1, "2D", -1, 0}, {true, 2, 3, "3D", -1, 0},  {true, 2, 3, "2D ", -1, 0},
-      {true, 2, 3, nullptr, -1, 0},
+      {0, 1, 4, 1},  {0, 1, -1, 2}, {0, 1, 99, 1}, {0, 2, -1, 2},   // an aerial base over a 2D overlay
+      {4, 1, -1, 0},                                                // no such base
+      {1, 2, -1, 0}, {2, 1, -1, 0},                                 // a map base
+      {0, -1, -1, 0},                                               // no overlay
+      {0, 3, -1, 0}, {0, 0, -1, 0},                                 // a 3D or aerial overlay
+      {0, 4, -1, 0},                                                // an overlay outside the list
   };
   for (const bool right : {false, true}) {
     for (const Case& c : cases) {
-      s_case = &c;
       H_DATABASE_vInit();
       // The other pane's colours say the opposite, so a mix-up shows.
       if (c.colours != 99) H_DATABASE_bUpdateValueS32(FOURCC(right ? "SCRC" : "SCOC"), c.colours, P_NORMAL);
       H_DATABASE_bUpdateValueS32(FOURCC(right ? "SCOC" : "SCRC"), c.colours == -1 ? 4 : -1, P_NORMAL);
-      T_CHART_vSetSatelliteLayer(7, c.overlay, right ? TRUE : FALSE);
+      T_CHART_vSetSatelliteLayer(c.base, c.overlay, right ? TRUE : FALSE);
       EXPECT_EQ(T_CHART_u32SatelliteMapOption(right ? TRUE : FALSE), c.expected)
-          << right << " " << c.baseExists << " " << c.display << " " << c.overlay << " " << c.colours;
+          << right << " " << c.base << " " << c.overlay << " " << c.colours;
     }
   }
   // Each pane keeps its own option.
-  s_case = &cases[1];
   H_DATABASE_bUpdateValueS32(FOURCC("SCOC"), -1, P_NORMAL);
-  T_CHART_vSetSatelliteLayer(7, 3, FALSE);
-  s_case = &cases[3];
-  T_CHART_vSetSatelliteLayer(7, 3, TRUE);
+  T_CHART_vSetSatelliteLayer(0, 1, FALSE);
+  T_CHART_vSetSatelliteLayer(1, 0, TRUE);
   EXPECT_EQ(T_CHART_u32SatelliteMapOption(FALSE), 2u);
   EXPECT_EQ(T_CHART_u32SatelliteMapOption(TRUE), 0u);
+  U_CHART_GENERIC_vResetLayerListForTests();
 }
 
 TEST_F(ChartDefaultsTest, TransparencyRegistrationIsKeptPerPane) {

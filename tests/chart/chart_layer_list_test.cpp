@@ -11,16 +11,17 @@
 #include <vector>
 
 #include "chart/u_chart_generic_layers.h"
+#include "lakechart/cl_interface.h"
+#include "layer_folders.h"
 #include "navdata/nv_math.h"
 #include "runtime/h_database.h"
+#include "support/chart_hook_double.h"
 #include "support/log_capture.h"
 #include "support/svc_fixture.h"
 #include "support/temp_root.h"
 #include "support/test_paths.h"
 
 namespace {
-
-std::string quoted(const std::string& s) { return "'" + s + "'"; }
 
 class LayerListTest : public SvcFixture {
  protected:
@@ -38,12 +39,7 @@ class LayerListTest : public SvcFixture {
   // Writes the layers (a JSON array of layer objects) into the slot with the
   // writer.
   void layers(U32 s, const std::string& json) {
-    const std::string desc = root_.path() + "/desc" + std::to_string(s) + ".json";
-    std::ofstream(desc) << "{\"layers\": " << json << "}";
-    const std::string line = "/usr/bin/python3 " +
-                             quoted(std::string(TORVEX_SOURCE_DIR) + "/tools/layerfolders/layerfolders.py") +
-                             " folders " + quoted(desc) + " " + quoted(slot(s));
-    ASSERT_EQ(std::system(line.c_str()), 0) << line;
+    ASSERT_TRUE(chart_test::write_layer_folders(slot(s), json, root_.path() + "/desc" + std::to_string(s) + ".json"));
   }
   struct Flags {
     BOOLEAN mp0 = TRUE, mp1 = TRUE, cg0 = TRUE, cg1 = TRUE;
@@ -73,9 +69,7 @@ class LayerListTest : public SvcFixture {
 // A layer of lake `lake` (its folder, place and group lake id).
 std::string layer(const std::string& lake, const std::string& folder, const std::string& type, int priority,
                   const std::string& extra = "") {
-  return "{\"folder\": \"" + folder + "\", \"prefix\": \"lk\", \"place\": \"" + lake +
-         ",Polk,MN\", \"type\": \"" + type + "\", \"priority\": " + std::to_string(priority) +
-         ", \"layer_id\": \"P-" + lake + "-" + type + "\", \"group_lake_id\": \"G-" + lake + "\"" + extra + "}";
+  return chart_test::layer_json(lake, folder, type, priority, extra);
 }
 
 // ---- Cache ids ----
@@ -222,6 +216,29 @@ TEST_F(LayerListTest, WholeCardsAddTheirEntriesAsNewGroupings) {
   EXPECT_EQ(U_CHART_GENERIC_pGetChartCacheID(1), nullptr);
   EXPECT_EQ(U_CHART_GENERIC_pGetLayerPath(1), nullptr);
   EXPECT_EQ(U_CHART_GENERIC_bChartValid(1), FALSE);
+}
+
+// A lake-chart card written by the lake-chart library's card builder: its
+// entry carries the card name the library reads from the card.
+TEST_F(LayerListTest, ALakeCardOfTheBuildersIsListedUnderItsName) {
+  const std::string line = "/usr/bin/python3 '" + std::string(TORVEX_SOURCE_DIR) +
+                           "/tools/lakecard/lakecard.py' card '" + slot(0) + "' > /dev/null";
+  ASSERT_EQ(std::system(line.c_str()), 0);
+  test_support::ChartHookDouble hooks;
+  hooks.table.ClChartCardName = [](const char* folder, char* name, U32 len) -> S32 {
+    return ClChartCardName(folder, name, static_cast<int>(len));
+  };
+  hooks.install();
+  H_DATABASE_bUpdateEverythingS32(FOURCC("CSL0"), SHOALCRAFT, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  U_CHART_GENERIC_vAddCard(SHOALCRAFT, 0);
+  ASSERT_EQ(U_CHART_GENERIC_u32NumOfRecords(), 1u);
+  EXPECT_STREQ(U_CHART_GENERIC_pGetMapPickerLakeName(0), "TESTLAKE");
+  EXPECT_STREQ(U_CHART_GENERIC_pGetGroupLakeID(0), "TESTLAKE");
+  EXPECT_EQ(type(0), "2D");
+  EXPECT_EQ(id(0), "0AA");
+  EXPECT_EQ(std::string(U_CHART_GENERIC_pGetLayerPath(0)), slot(0) + "/");
+  EXPECT_EQ(U_CHART_GENERIC_eGetCardTypeFromIndex(0), SHOALCRAFT);
+  EXPECT_EQ(U_CHART_GENERIC_u32FirstLayerOfType(SHOALCRAFT), 0u);
 }
 
 // ---- Downloadable layers ----
@@ -381,6 +398,38 @@ TEST_F(LayerListTest, MetadataIsCheckedAndCutToItsFields) {
   ASSERT_EQ(U_CHART_GENERIC_vGetMapPickerLayers(&node, 0, 1), TRUE);
   EXPECT_EQ(std::string(node.cLayerDescriptor), std::string(63, 'n'));
   EXPECT_EQ(std::string(node.cLayerName), longType.substr(0, 7));
+}
+
+// The metadata reader: with bWrite FALSE only the version and the group lake
+// id; with bWrite TRUE the entry, which a malformed file leaves as it was.
+TEST_F(LayerListTest, MetadataReaderFillsAnEntryOrTheVersionAndGroupLakeId) {
+  layers(0, "[" + layer("Alpha", "Alpha", "2D", 1, ", \"version\": \"V27\", \"acres\": 640") + "," +
+                layer("Beta", "Beta", "SI", 4, ", \"truncate\": 200") + "]");
+  setup(1, 0);
+  ASSERT_EQ(U_CHART_GENERIC_u32NumOfRecords(), 1u);
+  std::string alpha = slot(0) + "/Alpha/scmaster/lkmdata.bin";
+  std::string beta = slot(0) + "/Beta/scmaster/lkmdata.bin";
+  std::string missing = slot(0) + "/Gamma/scmaster/lkmdata.bin";
+  char group[20] = "x";
+  char version[64] = "x";
+  BOOLEAN valid = TRUE;
+  ASSERT_EQ(U_CHART_GENERIC_bReadMetaData(alpha.data(), 0, &valid, FALSE, group, version), TRUE);
+  EXPECT_STREQ(group, "G-Alpha");
+  EXPECT_STREQ(version, "2.7");
+  EXPECT_EQ(valid, FALSE);
+  // Beta's file ends inside its trailer: the version and group lake id come
+  // before it, the whole entry does not.
+  ASSERT_EQ(U_CHART_GENERIC_bReadMetaData(beta.data(), 0, &valid, FALSE, group, version), TRUE);
+  EXPECT_STREQ(group, "G-Beta");
+  EXPECT_EQ(U_CHART_GENERIC_bReadMetaData(beta.data(), 0, &valid, TRUE, nullptr, nullptr), FALSE);
+  EXPECT_EQ(valid, FALSE);
+  EXPECT_STREQ(U_CHART_GENERIC_pGetMapPickerLakeName(0), "Alpha");
+  EXPECT_EQ(U_CHART_GENERIC_bReadMetaData(missing.data(), 0, &valid, FALSE, group, version), FALSE);
+  // An entry outside the list is not written.
+  EXPECT_EQ(U_CHART_GENERIC_bReadMetaData(alpha.data(), 1, &valid, TRUE, nullptr, nullptr), FALSE);
+  ASSERT_EQ(U_CHART_GENERIC_bReadMetaData(alpha.data(), 0, &valid, TRUE, nullptr, nullptr), TRUE);
+  EXPECT_EQ(valid, TRUE);
+  EXPECT_STREQ(U_CHART_GENERIC_pGetProductLayerVersion(0), "2.7");
 }
 
 // ---- The closest lake ----

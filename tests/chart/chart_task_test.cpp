@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "cards_env.h"
+#include "chart/u_chart_generic_layers.h"
+#include "layer_folders.h"
 #include "chart/t_chart_images.h"
 #include "chart/t_chart_select.h"
 #include "chart/t_chart_task.h"
@@ -479,15 +481,15 @@ TEST_F(ChartTaskFixture, TwentiethCheckAfterAManualZoomAsksForTheAutomaticScale)
 // ---- Lake-chart layers ----
 
 TEST_F(ChartTaskFixture, BaseLayerPickedByHandIsRecordedAndTheRightPaneFollows) {
-  calls().records = 3;
-  calls().kind = MAPPICKER;
-  calls().cacheId = "LK01";
+  // Three lakes of one layer each: entry 2 has the cache id 0AC.
+  lakes("[" + chart_test::layer_json("A", "A", "2D", 1) + "," + chart_test::layer_json("B", "B", "2D", 1) + "," +
+        chart_test::layer_json("C", "C", "2D", 1) + "]");
   s_bManualBase.store(TRUE);
   put_u32("CLMB", 2);
   handle();
   EXPECT_TRUE(logged("open 2"));
   EXPECT_EQ(s_u32BaseLayerIndex, 2u);
-  EXPECT_STREQ(s_pBaseCacheID, "LK01");
+  EXPECT_STREQ(s_pBaseCacheID, "0AC");
   EXPECT_EQ(s_u32BaseLayerIndexR, 2u);
   EXPECT_EQ(s_pBaseCacheIDR, s_pBaseCacheID);
   EXPECT_EQ(get_u32("SCB1"), 2u);
@@ -505,14 +507,15 @@ TEST_F(ChartTaskFixture, BaseLayerPickedByHandIsRecordedAndTheRightPaneFollows) 
 }
 
 TEST_F(ChartTaskFixture, OverlayWithoutCacheIdIsDroppedWithoutACard) {
-  calls().records = 3;
-  calls().cacheId = nullptr;
+  // Three entries whose card folder has gone: no cache ids.
+  whole_cards({{SHOALCRAFT, 1}, {SHOALCRAFT, 1}, {SHOALCRAFT, 1}});
+  std::filesystem::remove_all(card1("ScMaster"));
   put_s32("CLMO", 1);
   handle();
   EXPECT_EQ(s_s32OverlayLayerIndex, -1);
   EXPECT_EQ(s_s32OverlayLayerIndexR, -1);
   // No overlay on an empty list: the base is put back to the first entry.
-  calls().records = 0;
+  U_CHART_GENERIC_vResetLayerListForTests();
   put_u32("CLMB", 7);
   put_s32("CLRO", -1);
   handle();
@@ -521,7 +524,7 @@ TEST_F(ChartTaskFixture, OverlayWithoutCacheIdIsDroppedWithoutACard) {
 }
 
 TEST_F(ChartTaskFixture, NoOverlayPickedByHandClearsItsItems) {
-  calls().records = 3;
+  whole_cards({{SHOALCRAFT, 1}, {SHOALCRAFT, 1}, {SHOALCRAFT, 1}});
   s_bManualOverlay.store(TRUE);
   put_s32("CLMO", 1);
   put_s32("SCO1", 2);
@@ -564,7 +567,7 @@ TEST_F(ChartTaskFixture, SlotKindChangeInTheLoopReloadsWithoutAStop) {
 TEST_F(ChartTaskFixture, LakeEntryThatCannotOpenWithACardRedoesTheSlotsAndReloads) {
   put_s32("CSLR", 0);
   s_eSlotType[0] = SATVIEW;
-  calls().records = 3;
+  whole_cards({{SHOALCRAFT, 1}, {SHOALCRAFT, 1}, {SHOALCRAFT, 1}});
   task_calls().openOk = FALSE;
   put_u32("CLMB", 1);
   in_chart_task_answering([] { T_CHART_vHandleMail(TRUE); });

@@ -21,6 +21,7 @@
 #include "chart/t_chart_state.h"
 #include "chart/u_chart_cache.h"
 #include "chart/u_chart_generic.h"
+#include "chart/u_chart_generic_layers.h"
 #include "chartoverlay/chartoverlay_hooks.h"
 #include "chartoverlay/t_nav_chart_menus.h"
 #include "nav/t_nav.h"
@@ -123,11 +124,14 @@ inline void run_nav_body() {
 // What the chart hooks' double answers.
 struct CHART_STATE {
   BOOLEAN vectorCard = FALSE;
-  U32 layerRecords = 0;
 };
 inline CHART_STATE g_chart;
 inline BOOLEAN vector_card(char*) { return g_chart.vectorCard; }
-inline U32 layer_records() { return g_chart.layerRecords; }
+// A chart layer list of n entries: n whole lake-chart cards of slot 0.
+inline void layer_records(U32 n) {
+  U_CHART_GENERIC_vResetLayerListForTests();
+  for (U32 i = 0; i < n; ++i) U_CHART_GENERIC_vAddCard(SHOALCRAFT, 0);
+}
 
 class ChartMenusTest : public ::testing::Test {
  protected:
@@ -146,7 +150,6 @@ class ChartMenusTest : public ::testing::Test {
     pump();
     g_chart = CHART_STATE{};
     chart_.table.hasTovrineMap = vector_card;
-    chart_.table.layerRecords = layer_records;
     chart_.install();
     overlay_.install();
     U_CHART_GENERIC_vResetForTests();
@@ -161,6 +164,7 @@ class ChartMenusTest : public ::testing::Test {
     T_NAV_vResetChartMenusForTests();
     T_NAV_vSetDepthHighLightOn(FALSE);
     U_CHART_GENERIC_vResetForTests();
+    U_CHART_GENERIC_vResetLayerListForTests();
     chart_.uninstall();
     overlay_.uninstall();
     T_CHART_LAYER_vSetupCustomChartLayerMenu(FALSE);

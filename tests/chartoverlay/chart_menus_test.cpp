@@ -302,7 +302,7 @@ TEST_F(ChartMenus, DetailLevelChoicesAndCustomMenu) {
 // below -1) becomes -1 when the lake-chart family is built; one inside it,
 // and -1, stay.
 TEST_F(ChartMenus, OverlayIndexOutsideTheLayerListBecomesMinusOne) {
-  g_chart.layerRecords = 3;
+  layer_records(3);
   lake_chart_card();
   put_u32("SCSL", 5);
   const struct {
@@ -323,7 +323,7 @@ TEST_F(ChartMenus, OverlayIndexOutsideTheLayerListBecomesMinusOne) {
 // Options" in the right pane of view 46 (76 in ice mode), nothing of the
 // layer menus with fewer than two layers and no slot card.
 TEST_F(ChartMenus, LakeChartFamilyLines) {
-  g_chart.layerRecords = 2;
+  layer_records(2);
   lake_chart_card();
   put_s32("CSL0", 0);
   put_u32("SCSL", 5);
@@ -362,7 +362,7 @@ TEST_F(ChartMenus, LakeChartFamilyLines) {
   // One layer and no card in a slot: the express item goes, the tab's
   // contour lines stay.
   T_NAV_vSetupShoalcraftMenus(FALSE);
-  g_chart.layerRecords = 1;
+  layer_records(1);
   T_NAV_vSetupShoalcraftMenus(TRUE);
   qv = tab_lines(&QV_Cartography);
   EXPECT_FALSE(has(qv, &Base_Layer));
