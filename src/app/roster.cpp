@@ -4,6 +4,7 @@
 #include "app/ended_tasks.h"
 #include "card/t_mmc.h"
 #include "chart/t_chart_3d.h"
+#include "chart/t_chart_select.h"
 #include "chart/t_html.h"
 #include "card/t_pcc.h"
 #include "chart/t_chart_task.h"
@@ -102,7 +103,7 @@ const std::array<ROSTER_ROW, ntasks> g_ROSTER_rows = {{
     {65, "MAPWEAVERLIVETASK", 16384, 100, T_MAPWEAVER_LIVE_vMain, "T_MAPWEAVER_LIVE_vMain"},
     {66, "CATCHSIGNALTASK", 4096, 126, T_CATCH_SIGNAL_vMain, "T_CATCH_SIGNAL_vMain"},
     {67, "IHELMOREMOTETASK", 1024, 126, T_IHELMO_REMOTE_vMain, "T_IHELMO_REMOTE_vMain"},
-    {68, "MAPPICKERTASK", 4096, 126, nullptr, "T_CHART_SELECT_vMain"},
+    {68, "MAPPICKERTASK", 4096, 126, T_CHART_SELECT_vMain, "T_CHART_SELECT_vMain"},
     {69, "CHIRPRADARSERVERTASK", 2048, 85, T_RADAR_SERVER_CHIRP_vMain, "T_RADAR_SERVER_CHIRP_vMain"},
     {70, "FCIDSERVERTASK", 2048, 85, T_FCIDSERVER_vMain, "T_FCIDSERVER_vMain"},
     {71, "BRASKNETWORKTASK", 1024, 85, T_BRASK_NETWORKING_vMain, "T_BRASK_NETWORKING_vMain"},

@@ -38,10 +38,12 @@
 #include "chart/t_chart_images.h"
 #include "chart/t_chart_layer.h"
 #include "chart/t_chart_readb.h"
+#include "chart/t_chart_select.h"
 #include "chart/t_chart_view.h"
 #include "chart/t_chart_task.h"
 #include "chart/u_chart_cache.h"
 #include "chart/u_chart_generic.h"
+#include "chart/u_chart_generic_layers.h"
 #include "chart/t_html.h"
 #include "chart/t_html_fileio.h"
 #include "chart/t_chart_3d_view.h"
@@ -975,13 +977,21 @@ void wire_nav() {
       .qvVectorCardAvailable = T_CHART_bQVVectorCardAvailable,
       .qvLegacyCardAvailable = T_CHART_bQVLegacyCardAvailable,
       .registerMapPickerMenuItem = T_CHART_vCallRegisterMapPickerMenuItem,
-      .chartSelectUp = d.chartSelectUp,
-      .chartSelectCleanUp = d.chartSelectCleanUp,
-      .setupMapPicker = d.setupMapPicker,
+      // The chart selection lists: open, and their clean-up.
+      .chartSelectUp = T_CHART_SELECT_bIsLayerListUp,
+      .chartSelectCleanUp = T_CHART_SELECT_vCleanUp,
+      // The chart layer list rebuilt from the downloadable layers of the
+      // eligible slots.
+      .setupMapPicker =
+          [](BOOLEAN b0, BOOLEAN b1, BOOLEAN* pChosen0, BOOLEAN* pChosen1, BOOLEAN* pCfs0, BOOLEAN* pCfs1) {
+            U_CHART_GENERIC_vSetupMapPicker(b0 != FALSE ? 1U : 0U, b1 != FALSE ? 1U : 0U, pChosen0, pChosen1, pCfs0,
+                                            pCfs1);
+          },
       .addChartCard = d.addChartCard,
       // The lake-chart layer choice of both panes back to its start values.
       .resetLayerIndices = T_CHART_vResetLayerIndices,
-      .groupingFromIndex = d.groupingFromIndex,
+      // The chart layer list's grouping of an entry (0 outside the list).
+      .groupingFromIndex = U_CHART_GENERIC_u32GetGroupingFromIndex,
       .lakeListRecords = d.lakeListRecords,
       // The vector engine's four depth-highlight bands (one byte each, read
       // at its next render; no lock). Another band number changes nothing.
@@ -1079,11 +1089,9 @@ void wire_chart() {
              S32* ps32SequenceNo) {
             (void)T_Cfs_vRenderCfsOverlay(pNVI, pBitmap, cx, cy, left, bottom, right, top, ps32SequenceNo);
           },
-      // Not built: the chart selection, the lake-chart source, the in-house
-      // engine's basemap versions and the overlay's detail-level menu, which
-      // the chart task calls.
-      .T_CHART_SELECT_bIsManual = d.T_CHART_SELECT_bIsManual,
-      .T_CHART_SELECT_vResetManual = d.T_CHART_SELECT_vResetManual,
+      // Not built: the lake-chart source, the in-house engine's basemap
+      // versions and the overlay's detail-level menu, which the chart task
+      // calls.
       .U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath = d.U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath,
       .U_CHART_GENERIC_u32InitTovrineLibrary = d.U_CHART_GENERIC_u32InitTovrineLibrary,
       .U_CHART_GENERIC_bIsChartCardValid_TvChartBaseMapInPath = d.U_CHART_GENERIC_bIsChartCardValid_TvChartBaseMapInPath,
@@ -1165,12 +1173,12 @@ void wire_chartoverlay() {
       .T_NAV_vRenderMWLColorBar = T_NAV_vRenderMWLColorBar,
       // The navigation manager's visible-waypoint table.
       .T_NAV_GROUP_bCheckWaypointIsInVisibleGroup = T_NAV_GROUP_bCheckWaypointIsInVisibleGroup,
-      // Not built: the chart task's layer selection and lake list of the
-      // other chart sources, the edit dialogs' lake lists and the
-      // fishing-spot search.
-      .T_CHART_SELECT_vSetupMenuBase = d.T_CHART_SELECT_vSetupMenuBase,
-      .T_CHART_SELECT_vSetupMenuOverlayMain = d.T_CHART_SELECT_vSetupMenuOverlayMain,
-      .T_CHART_SELECT_vSetupMenuOverlayExpress = d.T_CHART_SELECT_vSetupMenuOverlayExpress,
+      // The chart selection lists opened from the menus.
+      .T_CHART_SELECT_vSetupMenuBase = T_CHART_SELECT_vSetupMenuBase,
+      .T_CHART_SELECT_vSetupMenuOverlayMain = T_CHART_SELECT_vSetupMenuOverlayMain,
+      .T_CHART_SELECT_vSetupMenuOverlayExpress = T_CHART_SELECT_vSetupMenuOverlayExpress,
+      // Not built: the lake list of the other chart sources, the edit
+      // dialogs' lake lists and the fishing-spot search.
       .U_CHART_GENERIC_nLakeListGetNumberOfRecords = d.U_CHART_GENERIC_nLakeListGetNumberOfRecords,
       // The edit layer's lake lists and the lake-chart lakes' positions.
       .T_NAV_EDIT_bSelectLakeListSetup = T_NAV_EDIT_bSelectLakeListSetup,

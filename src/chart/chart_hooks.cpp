@@ -36,8 +36,6 @@ BOOLEAN no_live_map_flag() { return FALSE; }
 BOOLEAN no_fishing_spots(S32) { return FALSE; }
 void no_fishing_overlay(NAV_VIEW_INFO*, BITMAP*, S32, S32, S32, S32, S32, S32, S32*) {}
 // ---- The chart task's calls into sources and menus not built yet ----
-BOOLEAN never_manual(U32) { return FALSE; }
-void no_manual_flag(U32) {}
 BOOLEAN no_lake_entry(S32, U32, U32) { return FALSE; }
 U32 nothing_done() { return 0; }
 BOOLEAN no_basemap(char*) { return FALSE; }
@@ -90,8 +88,6 @@ const CHART_HOOKS kDefaults = {
     .U_MAPGENERATOR_bSetMwlUpdated = no_live_map_flag,
     .Cfs_bRenderOverlay = no_fishing_spots,
     .T_Cfs_vRenderCfsOverlay = no_fishing_overlay,
-    .T_CHART_SELECT_bIsManual = never_manual,
-    .T_CHART_SELECT_vResetManual = no_manual_flag,
     .U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath = no_lake_entry,
     .U_CHART_GENERIC_u32InitTovrineLibrary = nothing_done,
     .U_CHART_GENERIC_bIsChartCardValid_TvChartBaseMapInPath = no_basemap,

@@ -112,15 +112,9 @@ struct CHART_HOOKS {
   // stores the sequence number drawn. Default: nothing drawn.
   void (*T_Cfs_vRenderCfsOverlay)(NAV_VIEW_INFO* pNVI, BITMAP* pBitmap, S32 cx, S32 cy, S32 left, S32 bottom,
                                   S32 right, S32 top, S32* ps32SequenceNo);
-  // ---- The chart task's calls into the chart selection, the chart layer
-  // list, the lake-chart source, the in-house engine and the navigation
-  // overlay's menus (not built yet) ----
-  // T_CHART_SELECT_bIsManual: the base (0), overlay (1) or right-pane
-  // overlay (2) was picked by hand in the chart selection. Default: FALSE
-  // (no selection overlay, no manual pick).
-  BOOLEAN (*T_CHART_SELECT_bIsManual)(U32 eLayer);
-  // T_CHART_SELECT_vResetManual: clears that manual flag. Default: nothing.
-  void (*T_CHART_SELECT_vResetManual)(U32 eLayer);
+  // ---- The chart task's calls into the chart layer list, the lake-chart
+  // source, the in-house engine and the navigation overlay's menus (not
+  // built yet) ----
   // U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath: points the open
   // lake-chart instance at entry s32Index of the chart layer list; TRUE when
   // done. Default: FALSE (no lake-chart library, nothing opened).

@@ -15,6 +15,7 @@
 #include "chart/t_chart_images.h"
 #include "chart/t_chart_layer.h"
 #include "chart/t_chart_render.h"
+#include "chart/t_chart_select.h"
 #include "chart/t_chart_state.h"
 #include "chart/u_chart_cache.h"
 #include "chart/u_chart_generic.h"
@@ -73,9 +74,9 @@ constexpr const char* kSource = "./Working/SOURCE/t_chart";
 // The chart detail level that takes the custom layer switches.
 constexpr U32 kCustomDetail = 4;
 // The lake-chart layers a hand pick may be recorded for.
-constexpr U32 kManualBase = 0;
-constexpr U32 kManualOverlay = 1;
-constexpr U32 kManualOverlayRight = 2;
+constexpr U32 kManualBase = CHART_SELECT_BASE;
+constexpr U32 kManualOverlay = CHART_SELECT_OVERLAY;
+constexpr U32 kManualOverlayRight = CHART_SELECT_OVERLAY_RIGHT;
 // The size a lake-chart entry is opened for.
 constexpr U32 kLakeMapWidth = 1024;
 constexpr U32 kLakeMapHeight = 768;
@@ -285,9 +286,9 @@ void base_layer(U32 value, BOOLEAN bInRender) {
       return;
     }
     log_me("[%d]%s: base cache id %s", __LINE__, kSource, s_pBaseCacheID);
-    if (hooks.T_CHART_SELECT_bIsManual(kManualBase) != FALSE) {
+    if (T_CHART_SELECT_bIsManual(kManualBase) != FALSE) {
       record_manual(FOURCC("SCB1"), FOURCC("SCB2"), FOURCC("SCB3"), value, s_pBaseCacheID);
-      hooks.T_CHART_SELECT_vResetManual(kManualBase);
+      T_CHART_SELECT_vResetManual(kManualBase);
     }
   } else {
     s_pBaseCacheID = nullptr;
@@ -335,12 +336,12 @@ void overlay_layer(S32 value, BOOLEAN bRight, BOOLEAN bInRender) {
       return;
     }
     *pane.pOverlayCacheID = nullptr;
-    if (hooks.T_CHART_SELECT_bIsManual(pane.manualLayer) != FALSE) {
+    if (T_CHART_SELECT_bIsManual(pane.manualLayer) != FALSE) {
       if (bRight == FALSE) log_me("[%d%s: set SCO1 to -1", __LINE__, kSource);
       put_s32(pane.items[0], -1);
       put_s32(pane.items[1], -1);
       put_pointer(pane.items[2], nullptr);
-      hooks.T_CHART_SELECT_vResetManual(pane.manualLayer);
+      T_CHART_SELECT_vResetManual(pane.manualLayer);
     }
   } else {
     *pane.pOverlayCacheID = value < 0 ? nullptr : U_CHART_GENERIC_pGetChartCacheID(static_cast<U32>(value));
@@ -350,10 +351,10 @@ void overlay_layer(S32 value, BOOLEAN bRight, BOOLEAN bInRender) {
       return;
     }
     log_me("[%d]%s: overlay cache id %s", __LINE__, kSource, *pane.pOverlayCacheID);
-    if (hooks.T_CHART_SELECT_bIsManual(pane.manualLayer) != FALSE) {
+    if (T_CHART_SELECT_bIsManual(pane.manualLayer) != FALSE) {
       record_manual(pane.items[0], pane.items[1], pane.items[2], static_cast<U32>(value), *pane.pOverlayCacheID);
       record_manual(FOURCC("SCB1"), FOURCC("SCB2"), FOURCC("SCB3"), *pane.pBase, *pane.pBaseCacheID);
-      hooks.T_CHART_SELECT_vResetManual(pane.manualLayer);
+      T_CHART_SELECT_vResetManual(pane.manualLayer);
     }
   }
   T_CHART_vSetSatelliteLayer(*pane.pBase, *pane.pOverlay, pane.bRight);

@@ -24,6 +24,8 @@
 #include "chart/t_chart_cards.h"
 #include "chart/t_chart_defaults.h"
 #include "chart/t_chart_readb.h"
+#include "chart/t_chart_select.h"
+#include "chart/u_chart_generic_layers.h"
 #include "chart/t_chart_view.h"
 #include "chart/t_chart_decor.h"
 #include "chart/t_chart_layer.h"
@@ -417,6 +419,11 @@ TEST_F(Wiring, NavdataTableIsInstalledWithItsDefaults) {
   // starts the tick (which steps the simulator itself).
   EXPECT_NE(&NAV_hooks(), &NAV_defaultHooks());
   EXPECT_EQ(NAV_hooks().menuAction, &T_NAV_vMenuAction);
+  // The chart selection lists and the chart layer list's groupings.
+  EXPECT_EQ(NAV_hooks().chartSelectUp, &T_CHART_SELECT_bIsLayerListUp);
+  EXPECT_EQ(NAV_hooks().chartSelectCleanUp, &T_CHART_SELECT_vCleanUp);
+  EXPECT_EQ(NAV_hooks().groupingFromIndex, &U_CHART_GENERIC_u32GetGroupingFromIndex);
+  EXPECT_NE(NAV_hooks().setupMapPicker, NAV_defaultHooks().setupMapPicker);
   {
     // The depth unit the navigation task passes reaches the lake-chart labels.
     const int unit = g_eUnitType.load();
@@ -600,15 +607,11 @@ TEST_F(Wiring, ChartLayerSwitchesAndLayerChoiceReset) {
   EXPECT_EQ(NAV_hooks().registerMapPickerMenuItem, &T_CHART_vCallRegisterMapPickerMenuItem);
 }
 
-// The chart task's calls into the chart selection, the lake-chart source and
-// the in-house engine: none is built, so the unit keeps their defaults (no
-// manual pick, nothing opened, no basemap); the overlay's chart detail
-// selector is its own.
+// The chart task's calls into the lake-chart source and the in-house engine:
+// none is built, so the unit keeps their defaults (nothing opened, no
+// basemap); the overlay's chart detail selector is its own.
 TEST_F(Wiring, ChartTaskCallsKeepTheirDefaultsUntilTheirModulesLand) {
   const CHART_HOOKS& h = CHART_hooks();
-  const CHART_HOOKS& d = CHART_defaultHooks();
-  EXPECT_EQ(h.T_CHART_SELECT_bIsManual, d.T_CHART_SELECT_bIsManual);
-  EXPECT_EQ(h.T_CHART_SELECT_bIsManual(0), FALSE);
   EXPECT_EQ(h.U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath(0, 1024, 768), FALSE);
   char path[] = "/mnt/mmc0/";
   EXPECT_EQ(h.U_CHART_GENERIC_bIsChartCardValid_TvChartBaseMapInPath(path), FALSE);
@@ -826,16 +829,16 @@ TEST_F(Wiring, ChartOverlayLiveMapFramesAndTheManagersVisibleTable) {
   EXPECT_EQ(NAV_hooks().groupHandleKeys(&key), FALSE);
 }
 
-// The layer selection and lake list of the other chart sources and the
-// fishing-spot search are not built: nothing opens, no records, no list, no
-// lake loaded, none found, nothing loaded. The edit layer's lake lists are
-// built and open nothing over the sources' empty lists.
+// The chart selection lists open from the menus. The lake list of the other
+// chart sources and the fishing-spot search are not built: no records, no
+// list, no lake loaded, none found, nothing loaded. The edit layer's lake
+// lists are built and open nothing over the sources' empty lists.
 TEST_F(Wiring, ChartOverlayLakeListEntriesKeepTheirDefaultsAndFishingDataIsWired) {
   const CHARTOVERLAY_HOOKS& d = CHARTOVERLAY_defaultHooks();
   const CHARTOVERLAY_HOOKS& h = CHARTOVERLAY_hooks();
-  EXPECT_EQ(h.T_CHART_SELECT_vSetupMenuBase, d.T_CHART_SELECT_vSetupMenuBase);
-  EXPECT_EQ(h.T_CHART_SELECT_vSetupMenuOverlayMain, d.T_CHART_SELECT_vSetupMenuOverlayMain);
-  EXPECT_EQ(h.T_CHART_SELECT_vSetupMenuOverlayExpress, d.T_CHART_SELECT_vSetupMenuOverlayExpress);
+  EXPECT_EQ(h.T_CHART_SELECT_vSetupMenuBase, &T_CHART_SELECT_vSetupMenuBase);
+  EXPECT_EQ(h.T_CHART_SELECT_vSetupMenuOverlayMain, &T_CHART_SELECT_vSetupMenuOverlayMain);
+  EXPECT_EQ(h.T_CHART_SELECT_vSetupMenuOverlayExpress, &T_CHART_SELECT_vSetupMenuOverlayExpress);
   EXPECT_EQ(h.U_CHART_GENERIC_nLakeListGetNumberOfRecords, d.U_CHART_GENERIC_nLakeListGetNumberOfRecords);
   EXPECT_EQ(h.T_NAV_EDIT_bSelectLakeListSetup, &T_NAV_EDIT_bSelectLakeListSetup);
   EXPECT_NE(h.T_NAV_EDIT_bSelectCGLakeListSetup, d.T_NAV_EDIT_bSelectCGLakeListSetup);

@@ -14,6 +14,7 @@
 #include "chart/u_chart_generic_layers.h"
 #include "layer_folders.h"
 #include "chart/t_chart_images.h"
+#include "chart/t_chart_select.h"
 #include "chart/t_chart_task.h"
 #include "graphics/g_color.h"
 #include "navdata/t_nav_declutter.h"
@@ -58,7 +59,6 @@ void post(CMD_ID cmd) {
 // What the chart task's calls out of the area were asked.
 struct TASK_CALLS {
   std::vector<std::string> log;
-  BOOLEAN manual = FALSE;
   BOOLEAN openOk = TRUE;
   BOOLEAN cardBasemap = FALSE;
   U32 flash[3] = {0, 0, 0};  // part, minor, software
@@ -74,11 +74,10 @@ class ChartTaskFixture : public CardsTest {
   void SetUp() override {
     CardsTest::SetUp();
     T_CHART_vResetForTests();
+    T_CHART_SELECT_vResetState();
     task_calls() = TASK_CALLS{};
     CHART_HOOKS& t = hooks_.table;
     t.T_NAV_vRegisterChartDetailMenuItem = [] { task_calls().log.push_back("detail menu"); };
-    t.T_CHART_SELECT_bIsManual = [](U32) { return task_calls().manual; };
-    t.T_CHART_SELECT_vResetManual = [](U32 l) { task_calls().log.push_back("reset manual " + std::to_string(l)); };
     t.U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath = [](S32 i, U32, U32) {
       task_calls().log.push_back("open " + std::to_string(i));
       return task_calls().openOk;
@@ -108,6 +107,7 @@ class ChartTaskFixture : public CardsTest {
       EXPECT_TRUE(test_support::eventually([] { return !TASK_psBlock(CHARTTASK)->bAlive.load(); }, 60000));
     }
     T_CHART_vResetForTests();
+    T_CHART_SELECT_vResetState();
     drain();
     COLOR_vResetForTests();
     CardsTest::TearDown();
@@ -484,7 +484,7 @@ TEST_F(ChartTaskFixture, BaseLayerPickedByHandIsRecordedAndTheRightPaneFollows) 
   // Three lakes of one layer each: entry 2 has the cache id 0AC.
   lakes("[" + chart_test::layer_json("A", "A", "2D", 1) + "," + chart_test::layer_json("B", "B", "2D", 1) + "," +
         chart_test::layer_json("C", "C", "2D", 1) + "]");
-  task_calls().manual = TRUE;
+  s_bManualBase.store(TRUE);
   put_u32("CLMB", 2);
   handle();
   EXPECT_TRUE(logged("open 2"));
@@ -497,7 +497,7 @@ TEST_F(ChartTaskFixture, BaseLayerPickedByHandIsRecordedAndTheRightPaneFollows) 
   void* recorded = nullptr;
   ASSERT_TRUE(H_DATABASE_bFetchVoidPointer(FOURCC("SCB3"), &recorded, nullptr, nullptr));
   EXPECT_EQ(recorded, static_cast<const void*>(s_pBaseCacheID));
-  EXPECT_TRUE(logged("reset manual 0"));
+  EXPECT_EQ(T_CHART_SELECT_bIsManual(CHART_SELECT_BASE), FALSE);
   // An index on the list's end is outside it: no entry, no cache id.
   put_u32("CLMB", 3);
   handle();
@@ -525,7 +525,7 @@ TEST_F(ChartTaskFixture, OverlayWithoutCacheIdIsDroppedWithoutACard) {
 
 TEST_F(ChartTaskFixture, NoOverlayPickedByHandClearsItsItems) {
   whole_cards({{SHOALCRAFT, 1}, {SHOALCRAFT, 1}, {SHOALCRAFT, 1}});
-  task_calls().manual = TRUE;
+  s_bManualOverlay.store(TRUE);
   put_s32("CLMO", 1);
   put_s32("SCO1", 2);
   put_s32("SCO2", 3);
@@ -536,7 +536,7 @@ TEST_F(ChartTaskFixture, NoOverlayPickedByHandClearsItsItems) {
   EXPECT_TRUE(logged("open 0"));  // the base entry reopened
   EXPECT_EQ(get_s32("SCO1"), -1);
   EXPECT_EQ(get_s32("SCO2"), -1);
-  EXPECT_TRUE(logged("reset manual 1"));
+  EXPECT_EQ(T_CHART_SELECT_bIsManual(CHART_SELECT_OVERLAY), FALSE);
   EXPECT_TRUE(log.contains("set SCO1 to -1"));
 }
 
