@@ -45,8 +45,10 @@ double StepLength(const DuzMMPointF& from, const DuzMMPointF& to) {
 
 DuzChartFtc::DuzChartFtc(DuzLib::DuzContourFollowerPtr ContourFollower)
     : m_duzContourFollower(std::move(ContourFollower)) {
+  // Only a follower that stands on a contour has anything to collect.
+  if (!m_duzContourFollower || !m_duzContourFollower->m_found) return;
   if (m_OriginalContourLeft.isEmpty()) vCollect(true);
-  if (m_OriginalContourRight.isEmpty() && m_duzContourFollower) vCollect(false);
+  if (m_OriginalContourRight.isEmpty()) vCollect(false);
 }
 
 DuzChartFtc::~DuzChartFtc() = default;
@@ -58,6 +60,10 @@ void DuzChartFtc::vCollect(bool backward) {
   DuzChartContourdOffsetInMetertance& steps =
       backward ? m_OriginalContourdOffsetInMetertanceLeft : m_OriginalContourdOffsetInMetertanceRight;
   const DuzMMPointF start = follower->m_startingPoint;
+  // The follower clears its flag at a dead end and raises it again only on a
+  // new search: each walk starts from the vertex found at creation, so the
+  // backward walk's dead end must not end the forward walk before it starts.
+  follower->m_found = true;
   vAddOriginalPoint(list, start);
   steps.append(0.0);
   int count = 1;
@@ -71,7 +77,11 @@ void DuzChartFtc::vCollect(bool backward) {
       std::printf("can't find points");
       break;
     }
-    const double d = Same(vertex, lastAccepted) ? 0.0 : StepLength(lastAccepted, vertex);
+    // A junction between chains or tiles hands the same position out twice:
+    // a step of no length has no heading and would bend the offset line, and
+    // at the start it is no return to the start. It is passed over.
+    if (Same(vertex, lastAccepted)) continue;
+    const double d = StepLength(lastAccepted, vertex);
     if (running + d > kSideBudget) break;
     if (Same(vertex, start)) {
       const int leftSteps = static_cast<int>(m_OriginalContourdOffsetInMetertanceLeft.size());
@@ -81,10 +91,6 @@ void DuzChartFtc::vCollect(bool backward) {
       }
       if (leftSteps == 1) continue;
     }
-    // A junction between chains or tiles hands the same position out twice:
-    // a step of no length has no heading and would bend the offset line, so
-    // it is passed over.
-    if (Same(vertex, lastAccepted)) continue;
     const double heading = dGetHeading(list.last().originalPoint, vertex);
     if (list.size() > 1 && std::fabs(dDeltaHeading(previousHeading, heading)) < kThinningTurn &&
         skipped < kMaxThinnedInARow) {
@@ -200,6 +206,9 @@ DuzChartContour& DuzChartFtc::rGetFTCContour(int s32FtcOption, double dLat, doub
     }
 
     if (follower != nullptr && !m_PickedFTCContour.isEmpty()) {
+      // Each walk judges its own steps (an earlier walk's dead end does not
+      // end this one); only a failed move to a position (option 4) stands.
+      if (s32FtcOption != 4) follower->m_found = true;
       m_s32LastFtcDirection = m_s32FtcDirection;
       double previousHeading = 0.0;
       int skipped = 0;
@@ -211,14 +220,14 @@ DuzChartContour& DuzChartFtc::rGetFTCContour(int s32FtcOption, double dLat, doub
           std::printf("can't find points");
           break;
         }
-        const double candidate = running + (Same(vertex, lastAccepted) ? 0.0 : StepLength(lastAccepted, vertex));
+        // The same position again (a junction) has no heading: passed over.
+        if (Same(vertex, lastAccepted)) continue;
+        const double candidate = running + StepLength(lastAccepted, vertex);
         if (candidate > kPathBudget) break;
         if (Same(vertex, m_PickedFTCContour.first().originalPoint)) {
           if (m_PickedFTCContour.size() > 2) break;
           if (m_PickedFTCContour.size() == 1) continue;
         }
-        // The same position again (a junction) has no heading: passed over.
-        if (Same(vertex, lastAccepted)) continue;
         const double heading = dGetHeading(m_PickedFTCContour.last().originalPoint, vertex);
         if (m_PickedFTCContour.size() > 1 && std::fabs(dDeltaHeading(previousHeading, heading)) < kThinningTurn &&
             skipped < kMaxThinnedInARow) {
