@@ -358,17 +358,30 @@ TEST(DuzChartFtcTest, KnotIsCutAtItsCrossing) {
   EXPECT_EQ(out.size(), knotted.size()) << Text(out);
 }
 
-TEST(DuzChartFtcTest, OffsetInsideASharpTurnLosesItsKnot) {
-  // A hairpin: east 100, then back west 100 just 4 below. Moved 10 to the
-  // inside, the two moved legs would cross; knot removal cuts it.
-  const DuzChartContour hairpin = Unmoved({P(0, 0), P(100, 0), P(104, -2), P(100, -4), P(0, -4)});
+TEST(DuzChartFtcTest, OffsetIntoANotchLosesItsKnot) {
+  // East, a step of 3 down, east again. Moved 10 to the right (south), the
+  // first moved leg and the moved step cross: the moved point of the step's
+  // top corner, (90, -3), lies on the wrong side and is cut away.
+  const DuzChartContour notch = Unmoved({P(0, 0), P(100, 0), P(100, -3), P(200, -3)});
   DuzChartContour out;
-  DuzChartFtc::vOffsetContour(hairpin, out, 10.0);
-  int knots = 0;
-  for (const DuzChartFtcPoint& p : out) knots += p.ePointType == Tovrine::KIMFTCKNOTPOINT ? 1 : 0;
-  EXPECT_EQ(knots, 1) << Text(out);
-  // Without the cut the moved line would run 10 past the hairpin's end.
-  for (const DuzChartFtcPoint& p : out) EXPECT_LT(p.offsetPoint.x, 100.0) << Text(out);
+  const std::string printed = Printed([&] { DuzChartFtc::vOffsetContour(notch, out, 10.0); });
+  EXPECT_NE(printed.find("before remove knots 6, after 5"), std::string::npos) << printed;
+  ASSERT_EQ(out.size(), 5) << Text(out);
+  const double r = 10.0 / std::sqrt(2.0);
+  // The knot point lies on the first moved leg, from (0, -10) to (100 - r, -r).
+  EXPECT_EQ(out[1].ePointType, Tovrine::KIMFTCKNOTPOINT);
+  const DuzMMPointF a = P(0, -10);
+  const DuzMMPointF b = P(100 - r, -r);
+  const double cross = (b.x - a.x) * (out[1].offsetPoint.y - a.y) - (b.y - a.y) * (out[1].offsetPoint.x - a.x);
+  EXPECT_NEAR(cross / Distance(a, b), 0.0, 1e-9);
+  EXPECT_GT(out[1].offsetPoint.x, 90.0);
+  EXPECT_LT(out[1].offsetPoint.x, 100.0 - r);
+  const std::vector<DuzMMPointF> rest = {P(0, -10), P(0, 0), P(100 - r, -3 - r), P(100, -13), P(200, -13)};
+  for (int i : {0, 2, 3, 4}) {
+    EXPECT_NEAR(out[i].offsetPoint.x, rest[static_cast<std::size_t>(i)].x, 1e-9) << i;
+    EXPECT_NEAR(out[i].offsetPoint.y, rest[static_cast<std::size_t>(i)].y, 1e-9) << i;
+  }
+  for (const DuzChartFtcPoint& p : out) EXPECT_LT(p.offsetPoint.y, -5.0) << Text(out);
 }
 
 // ---- Crossings ------------------------------------------------------------------------
@@ -467,12 +480,23 @@ TEST(DuzChartFtcTest, ResamplingPlacesPointsEveryEightMetresUpToSixty) {
       EXPECT_EQ(out[i].ePointType, Tovrine::KIMFTCSMOOTHPOINT);
     }
   }
-  // Round a corner: every new point 8 from the one before it.
+  // Round a corner: past (16, 0) the rest of the spacing, 8 - 4, is laid off
+  // on the next segment in the ratio of the distances from the last new
+  // point, (8 - 4) / (|(16, 0) - (20, 30)| - 4); then every 8 again.
   DuzChartContour corner = Moved({P(0, 0), P(20, 0), P(20, 30)});
   DuzChartContour out;
   DuzChartFtc::vReSampleToOriginalSpacing(corner, out, 8.0);
-  ASSERT_EQ(out.size(), 6) << Text(out);
-  for (int i = 1; i < out.size(); ++i) EXPECT_NEAR(Distance(out[i - 1].offsetPoint, out[i].offsetPoint), 8.0, 1e-9);
+  ASSERT_EQ(out.size(), 7) << Text(out);
+  const double turn = 30.0 * 4.0 / (std::hypot(4.0, 30.0) - 4.0);
+  const std::vector<DuzMMPointF> expected = {P(0, 0), P(8, 0), P(16, 0), P(20, turn), P(20, turn + 8),
+                                             P(20, turn + 16), P(20, turn + 24)};
+  for (int i = 0; i < out.size(); ++i) {
+    EXPECT_NEAR(out[i].offsetPoint.x, expected[static_cast<std::size_t>(i)].x, 1e-9) << i;
+    EXPECT_NEAR(out[i].offsetPoint.y, expected[static_cast<std::size_t>(i)].y, 1e-9) << i;
+  }
+  // The points laid on the second segment derive from its first vertex.
+  EXPECT_EQ(out[3].originalPoint.x, 20.0);
+  EXPECT_EQ(out[3].originalPoint.y, 0.0);
   // Empty in, nothing; one point, that point; a spacing too small to get on
   // ends without hanging.
   DuzChartContour none;
@@ -560,7 +584,8 @@ class DuzChartFtcContourTest : public ::testing::Test {
     }
     const std::string name = "ftc" + std::to_string(++charted_);
     py << "]\n"
-          "desc = {'name': '" << name << "', 'levels': [0, 12], 'encoding': 'Delta32',\n"
+          "desc = {'name': '" << name << "', 'family': 'test', 'header': {'TileSize': 256},\n"
+          "        'levels': [12, 12], 'encoding': 'Delta32', 'zorders': [{'name': 'Base', 'zorder': 0.0}],\n"
           "        'presentation': {'colours': ['NODTA', 'DEPCN'],\n"
           "                         'themes': {'': {'NODTA': [255, 255, 255], 'DEPCN': [200, 0, 0]}},\n"
           "                         'lines': [{'colour': 'DEPCN', 'thickness': 1}]},\n"
