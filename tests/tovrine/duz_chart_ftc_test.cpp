@@ -358,17 +358,30 @@ TEST(DuzChartFtcTest, KnotIsCutAtItsCrossing) {
   EXPECT_EQ(out.size(), knotted.size()) << Text(out);
 }
 
-TEST(DuzChartFtcTest, OffsetInsideASharpTurnLosesItsKnot) {
-  // A hairpin: east 100, then back west 100 just 4 below. Moved 10 to the
-  // inside, the two moved legs would cross; knot removal cuts it.
-  const DuzChartContour hairpin = Unmoved({P(0, 0), P(100, 0), P(104, -2), P(100, -4), P(0, -4)});
+TEST(DuzChartFtcTest, OffsetIntoANotchLosesItsKnot) {
+  // East, a step of 3 down, east again. Moved 10 to the right (south), the
+  // first moved leg and the moved step cross: the moved point of the step's
+  // top corner, (90, -3), lies on the wrong side and is cut away.
+  const DuzChartContour notch = Unmoved({P(0, 0), P(100, 0), P(100, -3), P(200, -3)});
   DuzChartContour out;
-  DuzChartFtc::vOffsetContour(hairpin, out, 10.0);
-  int knots = 0;
-  for (const DuzChartFtcPoint& p : out) knots += p.ePointType == Tovrine::KIMFTCKNOTPOINT ? 1 : 0;
-  EXPECT_EQ(knots, 1) << Text(out);
-  // Without the cut the moved line would run 10 past the hairpin's end.
-  for (const DuzChartFtcPoint& p : out) EXPECT_LT(p.offsetPoint.x, 100.0) << Text(out);
+  const std::string printed = Printed([&] { DuzChartFtc::vOffsetContour(notch, out, 10.0); });
+  EXPECT_NE(printed.find("before remove knots 6, after 5"), std::string::npos) << printed;
+  ASSERT_EQ(out.size(), 5) << Text(out);
+  const double r = 10.0 / std::sqrt(2.0);
+  // The knot point lies on the first moved leg, from (0, -10) to (100 - r, -r).
+  EXPECT_EQ(out[1].ePointType, Tovrine::KIMFTCKNOTPOINT);
+  const DuzMMPointF a = P(0, -10);
+  const DuzMMPointF b = P(100 - r, -r);
+  const double cross = (b.x - a.x) * (out[1].offsetPoint.y - a.y) - (b.y - a.y) * (out[1].offsetPoint.x - a.x);
+  EXPECT_NEAR(cross / Distance(a, b), 0.0, 1e-9);
+  EXPECT_GT(out[1].offsetPoint.x, 90.0);
+  EXPECT_LT(out[1].offsetPoint.x, 100.0 - r);
+  const std::vector<DuzMMPointF> rest = {P(0, -10), P(0, 0), P(100 - r, -3 - r), P(100, -13), P(200, -13)};
+  for (int i : {0, 2, 3, 4}) {
+    EXPECT_NEAR(out[i].offsetPoint.x, rest[static_cast<std::size_t>(i)].x, 1e-9) << i;
+    EXPECT_NEAR(out[i].offsetPoint.y, rest[static_cast<std::size_t>(i)].y, 1e-9) << i;
+  }
+  for (const DuzChartFtcPoint& p : out) EXPECT_LT(p.offsetPoint.y, -5.0) << Text(out);
 }
 
 // ---- Crossings ------------------------------------------------------------------------
@@ -467,12 +480,23 @@ TEST(DuzChartFtcTest, ResamplingPlacesPointsEveryEightMetresUpToSixty) {
       EXPECT_EQ(out[i].ePointType, Tovrine::KIMFTCSMOOTHPOINT);
     }
   }
-  // Round a corner: every new point 8 from the one before it.
+  // Round a corner: past (16, 0) the rest of the spacing, 8 - 4, is laid off
+  // on the next segment in the ratio of the distances from the last new
+  // point, (8 - 4) / (|(16, 0) - (20, 30)| - 4); then every 8 again.
   DuzChartContour corner = Moved({P(0, 0), P(20, 0), P(20, 30)});
   DuzChartContour out;
   DuzChartFtc::vReSampleToOriginalSpacing(corner, out, 8.0);
-  ASSERT_EQ(out.size(), 6) << Text(out);
-  for (int i = 1; i < out.size(); ++i) EXPECT_NEAR(Distance(out[i - 1].offsetPoint, out[i].offsetPoint), 8.0, 1e-9);
+  ASSERT_EQ(out.size(), 7) << Text(out);
+  const double turn = 30.0 * 4.0 / (std::hypot(4.0, 30.0) - 4.0);
+  const std::vector<DuzMMPointF> expected = {P(0, 0), P(8, 0), P(16, 0), P(20, turn), P(20, turn + 8),
+                                             P(20, turn + 16), P(20, turn + 24)};
+  for (int i = 0; i < out.size(); ++i) {
+    EXPECT_NEAR(out[i].offsetPoint.x, expected[static_cast<std::size_t>(i)].x, 1e-9) << i;
+    EXPECT_NEAR(out[i].offsetPoint.y, expected[static_cast<std::size_t>(i)].y, 1e-9) << i;
+  }
+  // The points laid on the second segment derive from its first vertex.
+  EXPECT_EQ(out[3].originalPoint.x, 20.0);
+  EXPECT_EQ(out[3].originalPoint.y, 0.0);
   // Empty in, nothing; one point, that point; a spacing too small to get on
   // ends without hanging.
   DuzChartContour none;
@@ -520,6 +544,7 @@ const double kGround =
 struct Line {
   double depthMetres;
   std::vector<DuzMMPointF> points;  // Web Mercator metres from the tile's middle
+  int splitAt = 0;                  // above 0: two chains meeting at this vertex
 };
 
 std::vector<DuzMMPointF> Circle(double radius, DuzMMPointF centre) {
@@ -554,22 +579,22 @@ class DuzChartFtcContourTest : public ::testing::Test {
           "cx, cy = "
        << kCx << ", " << kCy << "\nlines = [";
     for (const Line& l : lines) {
-      py << "(" << l.depthMetres << ", [";
+      py << "(" << l.depthMetres << ", " << l.splitAt << ", [";
       for (const DuzMMPointF& p : l.points) py << "(" << p.x << ", " << p.y << "),";
       py << "]),";
     }
     const std::string name = "ftc" + std::to_string(++charted_);
     py << "]\n"
-          "desc = {'name': '" << name << "', 'levels': [0, 12], 'encoding': 'Delta32',\n"
-          "        'presentation': {'colours': ['NODTA', 'DEPCN'],\n"
-          "                         'themes': {'': {'NODTA': [255, 255, 255], 'DEPCN': [200, 0, 0]}},\n"
-          "                         'lines': [{'colour': 'DEPCN', 'thickness': 1}]},\n"
-          "        'definitions': [{'name': 'contour', 'type': 5, 'line': 0,\n"
-          "                         'attributes': [{'name': 'Depth', 'flags': 'DuzDepth'}]}],\n"
-          "        'features': [{'definition': 'contour', 'values': {'Depth': d},\n"
-          "                      'geometry': {'type': 'LineString', 'crs': 'm',\n"
-          "                                   'coordinates': [[cx + x, cy + y] for x, y in pts]}}\n"
-          "                     for d, pts in lines]}\n"
+          "desc = {'name': '" << name << "', 'family': 'test', 'header': {'TileSize': 256},\n"
+          "        'levels': [0, 12], 'encoding': 'Delta32', 'zorders': [{'name': 'Base', 'zorder': 0.0}],\n"
+          "        'definitions': [{'name': 'contour', 'type': 5,\n"
+          "                         'attributes': [{'name': 'Depth', 'flags': 'DuzDepth'}]}]}\n"
+          "def geometry(split, pts):\n"
+          "    c = [[cx + x, cy + y] for x, y in pts]\n"
+          "    if split <= 0: return {'type': 'LineString', 'crs': 'm', 'coordinates': c}\n"
+          "    return {'type': 'MultiLineString', 'crs': 'm', 'coordinates': [c[:split + 1], c[split:]]}\n"
+          "desc['features'] = [{'definition': 'contour', 'values': {'Depth': d}, 'geometry': geometry(s, pts)}\n"
+          "                    for d, s, pts in lines]\n"
           "duzgen.write_files(duzgen.build(desc), out)\n";
     bool ok = false;
     const std::string printed = charts_.Write(py.str(), &ok);
@@ -578,9 +603,9 @@ class DuzChartFtcContourTest : public ::testing::Test {
     ASSERT_TRUE(chart_);
     set_ = DuzFileWithBackground::Create();
     set_->AddFile(chart_);
-    assets_ = DuzRenderAssetsPtr::create(set_->GetPresentation(0), set_->GetDuzSettings(),
+    assets_ = DuzRenderAssetsPtr::create(chart_->GetPresentation(), DuzSettingsPtr::create(),
                                          QImage(1, 1, QImage::Format_RGB32));
-    assets_->m_viewOptions = DuzViewOptionsPtr::create();
+    assets_->SetViewOptions(DuzViewOptionsPtr::create());
   }
 
   // A follower on the contour nearest to a point given from the tile's
@@ -652,16 +677,40 @@ TEST_F(DuzChartFtcContourTest, ClosedContourShorterThan800mIsALoopAndARingSplitI
   double leftLength = 0.0;
   for (double d : ftc->m_OriginalContourdOffsetInMetertanceLeft) leftLength += d;
   // The ring was found at the forward walk's first step.
+  ASSERT_EQ(ftc->m_OriginalContourdOffsetInMetertanceRight.size(), 36);
   EXPECT_NEAR(ftc->m_dRingdOffsetInMetertance, leftLength + ftc->m_OriginalContourdOffsetInMetertanceRight[1], 1e-9);
   // The follower is back on its start.
   EXPECT_EQ(follower->GetCurrentPoint().x, follower->m_startingPoint.x);
   EXPECT_EQ(follower->GetCurrentPoint().y, follower->m_startingPoint.y);
 
   // Each highlight contour is about half of the ring from the picked vertex,
-  // the two going opposite ways: 19 of the 36 steps each.
+  // the two going opposite ways: points are taken until their steps pass
+  // half the ring length, that point included.
   ftc->vUpdateHighlightContour(0.0);
-  EXPECT_EQ(VerticesOf(ring, ftc->rGetHighlightContourLeft()), std::vector<int>(left.begin(), left.begin() + 20));
-  EXPECT_EQ(VerticesOf(ring, ftc->rGetHighlightContourRight()), std::vector<int>(right.begin(), right.begin() + 20));
+  const double half = ftc->m_dRingdOffsetInMetertance / 2;
+  struct Side {
+    const DuzChartContour& highlight;
+    const std::vector<int>& order;
+    const Tovrine::DuzChartContourdOffsetInMetertance& steps;
+  };
+  const Side sides[] = {{ftc->rGetHighlightContourLeft(), left, ftc->m_OriginalContourdOffsetInMetertanceLeft},
+                        {ftc->rGetHighlightContourRight(), right, ftc->m_OriginalContourdOffsetInMetertanceRight}};
+  for (const Side& side : sides) {
+    const int n = side.highlight.size();
+    ASSERT_GE(n, 18);
+    ASSERT_LE(n, 21);
+    ASSERT_LE(n, side.steps.size());
+    EXPECT_EQ(VerticesOf(ring, side.highlight), std::vector<int>(side.order.begin(), side.order.begin() + n));
+    double taken = 0.0;
+    for (int i = 0; i + 1 < n; ++i) taken += side.steps[i];
+    EXPECT_LE(taken, half);
+    EXPECT_GT(taken + side.steps[n - 1], half);
+    for (const DuzChartFtcPoint& p : side.highlight) EXPECT_EQ(p.ePointType, Tovrine::KIMFTCORIGINALPOINT);
+  }
+
+  // The depth is the follower's, in feet.
+  EXPECT_EQ(ftc->dGetContourDepth(), follower->m_depth.Feet());
+  follower->m_depth = DuzDepth::FromMeters(10.0);
   EXPECT_NEAR(ftc->dGetContourDepth(), 10.0 / 0.3048, 1e-6);
 }
 
@@ -761,6 +810,7 @@ TEST_F(DuzChartFtcContourTest, StraightRunsAreThinnedButNeverMoreThanFiveInARow)
   EXPECT_EQ(VerticesOf(straight, ftc->m_OriginalContourLeft), (std::vector<int>{0}));
   EXPECT_NE(printed_.find("filter point"), std::string::npos);
   // A skipped vertex's length is not lost: the accepted step spans it.
+  ASSERT_EQ(ftc->m_OriginalContourdOffsetInMetertanceRight.size(), 5);
   EXPECT_NEAR(ftc->m_OriginalContourdOffsetInMetertanceRight[2], 600.0 * kGround, 0.01);
   EXPECT_FALSE(ftc->m_bIsLoop);
   EXPECT_FALSE(ftc->m_bIsRing);
@@ -770,6 +820,34 @@ TEST_F(DuzChartFtcContourTest, StraightRunsAreThinnedButNeverMoreThanFiveInARow)
   EXPECT_EQ(VerticesOf(straight, ftc->m_PickedFTCContour), (std::vector<int>{0, 1, 7, 13, 19}));
   ASSERT_EQ(path.size(), 60);
   for (int i = 1; i < 59; ++i) EXPECT_NEAR(Distance(path[i - 1].offsetPoint, path[i].offsetPoint), 8.0, 1e-6);
+  // That walk ran into the contour's end; the walk back is a walk of its own.
+  EXPECT_FALSE(follower->m_found);
+  ftc->rGetFTCContour(2, 0, 0, 0.0);
+  EXPECT_EQ(VerticesOf(straight, ftc->m_PickedFTCContour), (std::vector<int>{19, 18, 12, 6, 0}));
+}
+
+TEST_F(DuzChartFtcContourTest, AJunctionsRepeatedPositionIsNoStep) {
+  // Westwards in two chains meeting at vertex 3: the follower hands that
+  // position out twice. Taken twice, the step of no length would have the
+  // heading east and put a point of the moved line on the wrong side.
+  std::vector<DuzMMPointF> zigzag = Zigzag(P(0, 0), std::vector<double>(6, 20.0));
+  for (DuzMMPointF& p : zigzag) p.x = -p.x;
+  Chart({{5.0, zigzag, 3}});
+  const DuzContourFollowerPtr follower = Follower(zigzag[0], 5.0);
+  ASSERT_TRUE(follower->m_found);
+  const auto ftc = Make(follower);
+  EXPECT_EQ(VerticesOf(zigzag, ftc->m_OriginalContourRight), (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+  for (int i = 1; i < ftc->m_OriginalContourdOffsetInMetertanceRight.size(); ++i)
+    EXPECT_NEAR(ftc->m_OriginalContourdOffsetInMetertanceRight[i], 20.0, 0.01) << i;
+  // Moved 10 to the right of the way west: every point north of its vertex's
+  // legs, none south.
+  ftc->vUpdateHighlightContour(10.0);
+  const DuzChartContour& right = ftc->rGetHighlightContourRight();
+  ASSERT_GE(right.size(), 7);
+  for (const DuzChartFtcPoint& p : right) EXPECT_GT(p.offsetPoint.y, p.originalPoint.y + 5.0) << Text(right);
+  // The path walks through it the same way.
+  ftc->rGetFTCContour(1, 0, 0, 0.0);
+  EXPECT_EQ(VerticesOf(zigzag, ftc->m_PickedFTCContour), (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
 }
 
 TEST_F(DuzChartFtcContourTest, TurnsBelowFiveDegreesAreThinned) {
@@ -819,8 +897,16 @@ TEST_F(DuzChartFtcContourTest, EachSideStopsBefore800mAndThePathBefore450m) {
     EXPECT_EQ(ftc->m_s32LastFtcDirection, 1);
     // The start, 22 vertices taken and the one that broke the budget.
     EXPECT_EQ(ftc->m_s32TraveldContourPoints, 24);
+    // 60 points at most, 8 apart along the legs (closer across a bend).
     ASSERT_EQ(path.size(), 60);
-    for (int i = 1; i < 59; ++i) EXPECT_NEAR(Distance(path[i - 1].offsetPoint, path[i].offsetPoint), 8.0, 1e-6);
+    int even = 0;
+    for (int i = 1; i < 59; ++i) {
+      const double step = Distance(path[i - 1].offsetPoint, path[i].offsetPoint);
+      EXPECT_LE(step, 8.0 + 1e-6) << i;
+      EXPECT_GT(step, 0.2) << i;
+      even += std::fabs(step - 8.0) < 1e-6 ? 1 : 0;
+    }
+    EXPECT_GT(even, 40);
   }
 }
 
@@ -889,6 +975,12 @@ TEST_F(DuzChartFtcContourTest, PathOptionsTurnRestartAndExtend) {
   const DuzMMPointF expected = DuzChartFtc::dGetOffsetPoint(picked[0].originalPoint, h - kHalfPi, 10.0);
   EXPECT_NEAR(again[0].offsetPoint.x, expected.x, 1e-6);
   EXPECT_NEAR(again[0].offsetPoint.y, expected.y, 1e-6);
+
+  // Turning round at a position with no contour near: the follower says so
+  // and the walk takes nothing beyond its current vertex.
+  ftc->rGetFTCContour(4, Location(P(0, 3000)).lat, Location(P(0, 3000)).lon, 0.0);
+  EXPECT_FALSE(follower->m_found);
+  EXPECT_EQ(ftc->m_PickedFTCContour.size(), 1);
 }
 
 TEST_F(DuzChartFtcContourTest, PathThatClosesOnARingStopsAtItsFirstPoint) {
