@@ -71,20 +71,19 @@ BOOLEAN bInitFtc(double dLatitude, double dLongitude, double dRaidusInPixel) {
     return FALSE;
   }
   const DuzLocation location{dLatitude, dLongitude};
-  DuzContourFollowerPtr follower;
+  // A chart that fails under the search or the walk (a damaged tile or
+  // record) gives no pick rather than ending the caller's task.
   try {
-    follower = DuzContourFollower::Create(m_pDuzFileWithBackground, m_pRenderAssets, m_pDuzView->MaxLevel(),
-                                          location, 0, radius, depthRange);
+    const DuzContourFollowerPtr follower = DuzContourFollower::Create(
+        m_pDuzFileWithBackground, m_pRenderAssets, m_pDuzView->MaxLevel(), location, 0, radius, depthRange);
+    if (!follower || !follower->m_found) return FALSE;
+    m_pDuzChartFtc = new Tovrine::DuzChartFtc(follower);
+    m_pDuzChartFtc->vUpdateHighlightContour(0.0);
   } catch (const std::exception& e) {
-    // A chart that fails under the search gives no pick rather than ending
-    // the caller's task.
-    std::printf("bInitFtc: search failed: %s\n", e.what());
+    std::printf("bInitFtc: contour not followed: %s\n", e.what());
+    ClearPick();
     return FALSE;
   }
-  if (!follower || !follower->m_found) return FALSE;
-
-  m_pDuzChartFtc = new Tovrine::DuzChartFtc(follower);
-  m_pDuzChartFtc->vUpdateHighlightContour(0.0);
   m_DuzHighlightContourLeft = m_pDuzChartFtc->rGetHighlightContourLeft();
   m_DuzHighlightContourRight = m_pDuzChartFtc->rGetHighlightContourRight();
   std::printf("find tovrine contour %d, %d\n", static_cast<int>(m_DuzHighlightContourLeft.size()),
@@ -103,7 +102,14 @@ void vUpdateHighlightContour(double dOffset) {
 void vGetFTCContour(int s32FtcOption, double dLat, double dLon, double dOffset) {
   std::printf("update tovrine contour navigation\n");
   if (m_pDuzChartFtc == nullptr) return;
-  m_DuzHighlightContourFollow = m_pDuzChartFtc->rGetFTCContour(s32FtcOption, dLat, dLon, dOffset);
+  // The walk may meet a damaged chart: the path is then what the object
+  // holds after it.
+  try {
+    m_DuzHighlightContourFollow = m_pDuzChartFtc->rGetFTCContour(s32FtcOption, dLat, dLon, dOffset);
+  } catch (const std::exception& e) {
+    std::printf("vGetFTCContour: %s\n", e.what());
+    m_DuzHighlightContourFollow = m_pDuzChartFtc->m_FTCContour;
+  }
 }
 
 void vClearFtc() { ClearPick(); }

@@ -46,6 +46,16 @@ desc = {"name": "ftc", "family": "test", "header": {"TileSize": 256}, "levels": 
         "features": [{"definition": "contour", "values": {"Depth": 10.0}, "root_shape": LineString(pts)}]}
 os.makedirs(os.path.join(out, "ftc"))
 D.write_files(D.build(desc), os.path.join(out, "ftc"))
+# The same chart with the level-14 tile (1639, 1638), east of the contour's
+# first tile edge, damaged: its first object claims 65535 vertices.
+import damage
+b = D.Builder(desc)
+chart = b.build()
+block = b.tile_blocks[(1639, 1638, 14)][0]
+p = bytearray(block.payload)
+struct.pack_into("<H", p, struct.unpack_from("<i", p, 4)[0] + 8, 0xFFFF)
+damage._set_payload(block, bytes(p))
+D.write_files(chart.files("ftc.duz"), os.path.join(out, "damaged"))
 print("written")
 )PY";
 
@@ -84,11 +94,15 @@ class InterfaceFtc : public ::testing::Test {
     savedLeft_.swap(m_DuzHighlightContourLeft);
     savedRight_.swap(m_DuzHighlightContourRight);
     savedFollow_.swap(m_DuzHighlightContourFollow);
-
     vInitQt();
+    Open("ftc");
+  }
+  // The interface over the chart of one folder, viewed at the contour's
+  // middle at 1 ground metre per pixel.
+  static void Open(const std::string& folder) {
     vInitDuzChart();
     SetViewSize(1024, 768);
-    vAddMapFilePath(charts_->file("ftc").c_str(), kZeros);
+    vAddMapFilePath(charts_->file(folder).c_str(), kZeros);
     vUpdateDuzChartSource();
     ASSERT_TRUE(m_pDuzFileWithBackground);
     ASSERT_EQ(m_pDuzFileWithBackground->GetFileCount(), 1);
@@ -297,6 +311,24 @@ TEST_F(InterfaceFtc, ThePickLeavesACopyOfTheViewOptionsAtScaleOneWithTheRenderAs
   m_viewOptions.reset();
   EXPECT_EQ(PickAt(1.0, 0.0), TRUE);
   EXPECT_TRUE(m_pRenderAssets->m_viewOptions);
+}
+
+TEST_F(InterfaceFtc, AWalkIntoADamagedTileGivesNoPickAndNoThrow) {
+  // Picked in the contour's first tile, about 130 ground metres west of
+  // the edge to the damaged tile: the pick's search does not reach that
+  // tile, the collection's walk along the contour does, and the tile's
+  // reading throws there.
+  Open("damaged");
+  double lat = 0.0;
+  double lon = 0.0;
+  LatLonOf(kX0 + 2e-5, kY - 1e-8, lat, lon);
+  BOOLEAN picked = TRUE;
+  EXPECT_NO_THROW(picked = bInitFtc(lat, lon, 0.0));
+  EXPECT_EQ(picked, FALSE);
+  ExpectEmpty();
+  // Away from the damage on the good chart the same pick succeeds.
+  Open("ftc");
+  EXPECT_EQ(bInitFtc(lat, lon, 0.0), TRUE);
 }
 
 TEST_F(InterfaceFtc, WithoutChartsOrViewThereIsNoPick) {
