@@ -3,7 +3,8 @@
 // tests (tests/tovrine/duz_main_road_chart.h, written by our chart writer
 // before the first run), opened as the chart-source layer opens it, at the
 // road's view (3 Web Mercator metres per pixel), one bInitFtc on the 5 m
-// contour ring (the follower's search, the collection both ways and the
+// contour ring (written as a contour of the kind the follower takes,
+// feature type 5, where the road draws it as type 3) (the follower's search, the collection both ways and the
 // highlight contours at offset 0), then one vGetFTCContour forwards at an
 // offset of 10 m (the path walked, moved, cleaned and resampled).
 // Counters: the points of the left, right and path lists.
@@ -24,10 +25,20 @@ namespace {
 namespace road = duz_main_road;
 using DuzLib::WebMercator;
 
+// The road's script with its contour definition of feature type 5.
+std::string Script() {
+  std::string script = road::kScript;
+  const std::string from = "{'name': 'Contour', 'type': 3,";
+  const std::size_t at = script.find(from);
+  if (at == std::string::npos) std::abort();
+  script.replace(at, from.size(), "{'name': 'Contour', 'type': 5,");
+  return script;
+}
+
 class Harbour {
  public:
   Harbour() {
-    m_folder = duz_bench::WriteCharts("duz_ftc", road::kScript);
+    m_folder = duz_bench::WriteCharts("duz_ftc", Script().c_str());
     vInitQt();
     vInitDuzChart();
     SetViewSize(road::kWidth, road::kHeight);
