@@ -983,6 +983,22 @@ TEST_F(DuzChartFtcContourTest, PathOptionsTurnRestartAndExtend) {
   EXPECT_EQ(ftc->m_PickedFTCContour.size(), 1);
 }
 
+TEST_F(DuzChartFtcContourTest, TwoVertexContourHasNoMovedHighlight) {
+  const std::vector<DuzMMPointF> line = {P(0, 0), P(400, 100)};
+  Chart({{5.0, line}});
+  const DuzContourFollowerPtr follower = Follower(line[0], 5.0);
+  ASSERT_TRUE(follower->m_found);
+  const auto ftc = Make(follower);
+  EXPECT_EQ(VerticesOf(line, ftc->m_OriginalContourRight), (std::vector<int>{0, 1}));
+  ftc->vUpdateHighlightContour(10.0);
+  EXPECT_TRUE(ftc->rGetHighlightContourLeft().isEmpty());
+  EXPECT_TRUE(ftc->rGetHighlightContourRight().isEmpty());
+  // Unmoved, the highlight is the collected contour itself.
+  ftc->vUpdateHighlightContour(0.0);
+  EXPECT_EQ(VerticesOf(line, ftc->rGetHighlightContourRight()), (std::vector<int>{0, 1}));
+  EXPECT_EQ(VerticesOf(line, ftc->rGetHighlightContourLeft()), (std::vector<int>{0}));
+}
+
 TEST_F(DuzChartFtcContourTest, PathThatClosesOnARingStopsAtItsFirstPoint) {
   const std::vector<DuzMMPointF> ring = Circle(400.0, P(0, 0));
   Chart({{10.0, ring}});
