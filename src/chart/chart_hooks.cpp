@@ -15,6 +15,9 @@ S32 no_card_name(const char*, char* dst, U32 len) {
 }
 double scale_as_asked(double dMetresPerPixel) { return dMetresPerPixel; }
 BOOLEAN no_data() { return FALSE; }
+U32 no_fishing_lakes() { return 0; }
+BOOLEAN no_fishing_lake(U32) { return FALSE; }
+char* no_fishing_lake_name(U32) { return nullptr; }
 ERRORCODE render_nothing_engine(NAV_VIEW_INFO*, BOOLEAN, S32*) { return CHART_STOPPED; }
 const SCALE_BAR_LENGTHS* no_row(S32) { return nullptr; }
 BOOLEAN no_colour_bar() { return FALSE; }
@@ -92,6 +95,9 @@ const CHART_HOOKS kDefaults = {
     .closeShoalcraft = nothing,
     .ClChartCardName = no_card_name,
     .ClAdjustToClosestScale = scale_as_asked,
+    .U_CFS_u32NumberOfRecords = no_fishing_lakes,
+    .U_CFS_bIsRecordValid = no_fishing_lake,
+    .U_CFS_pGetLakeName = no_fishing_lake_name,
     .hasTovrineData = no_data,
     .requestTovrineMapData = nothing,
     .renderChartTovrine = render_nothing_engine,

@@ -42,7 +42,14 @@ struct CHART_HOOKS {
   double (*ClAdjustToClosestScale)(double dMetresPerPixel);
   // No entry for ClSCFPilotInit: the library's contour-track start
   // (lakechart/cl_interface.h) is built, and the lake-chart source's
-  // contour-track start, when it is built, calls it directly.
+  // contour-track start calls it directly.
+  // The fishing-data lake list, which the lake-list queries of any list type
+  // but 0 forward to: U_CFS_u32NumberOfRecords (default: 0, no list),
+  // U_CFS_bIsRecordValid (default: FALSE), U_CFS_pGetLakeName (default:
+  // null).
+  U32 (*U_CFS_u32NumberOfRecords)();
+  BOOLEAN (*U_CFS_bIsRecordValid)(U32 u32Index);
+  char* (*U_CFS_pGetLakeName)(U32 u32Index);
 
   // ---- In-house engine source ----
   // U_CHART_GENERIC_bHasTovrineData: in-house map data are present.
