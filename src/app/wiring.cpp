@@ -42,6 +42,7 @@
 #include "chart/t_chart_task.h"
 #include "chart/u_chart_cache.h"
 #include "chart/u_chart_generic.h"
+#include "chart/u_chart_generic_shoalcraft.h"
 #include "chart/t_html.h"
 #include "chart/t_html_fileio.h"
 #include "chart/t_chart_3d_view.h"
@@ -62,6 +63,8 @@
 #include "graphics/g_buffers.h"
 #include "graphics/g_icon.h"
 #include "inlinetest/inlinetest_hooks.h"
+#include "lakechart/cl_compose.h"
+#include "lakechart/cl_interface.h"
 #include "lakechart/cl_render.h"
 #include "livemap/livemap_hooks.h"
 #include "livemap/t_mapweaver_live.h"
@@ -982,7 +985,11 @@ void wire_nav() {
       // The lake-chart layer choice of both panes back to its start values.
       .resetLayerIndices = T_CHART_vResetLayerIndices,
       .groupingFromIndex = d.groupingFromIndex,
-      .lakeListRecords = d.lakeListRecords,
+      // The lake-chart lake list reloaded, then its records.
+      .lakeListRecords = []() -> S32 {
+        U_CHART_GENERIC_bLoadSCLakeList();
+        return static_cast<S32>(U_CHART_GENERIC_nLakeListGetNumberOfRecords(0));
+      },
       // The vector engine's four depth-highlight bands (one byte each, read
       // at its next render; no lock). Another band number changes nothing.
       .setDepthHighlight =
@@ -1036,13 +1043,19 @@ void wire_accessory() {
 void wire_chart() {
   const CHART_HOOKS& d = CHART_defaultHooks();
   static const CHART_HOOKS table = {
-      // Not built: the lake-chart source and its library.
-      .chartCardOpenShoalcraft = d.chartCardOpenShoalcraft,
-      .shoalcraftInstanceOpen = d.shoalcraftInstanceOpen,
-      .renderChartShoalcraft = d.renderChartShoalcraft,
-      .closeShoalcraft = d.closeShoalcraft,
-      .ClChartCardName = d.ClChartCardName,
-      .ClAdjustToClosestScale = d.ClAdjustToClosestScale,
+      // The lake-chart source and its library.
+      .chartCardOpenShoalcraft = U_CHART_GENERIC_vChartCardOpen_Shoalcraft,
+      .shoalcraftInstanceOpen = U_CHART_GENERIC_bShoalcraftInstanceOpen,
+      .renderChartShoalcraft = U_CHART_GENERIC_vRenderChart_Shoalcraft,
+      .closeShoalcraft = U_CHART_GENERIC_vChartCardClose_Shoalcraft,
+      .ClChartCardName = [](const char* pDeviceFolder, char* dst, U32 len) -> S32 {
+        return ClChartCardName(pDeviceFolder, dst, static_cast<int>(len));
+      },
+      .ClAdjustToClosestScale = ClAdjustToClosestScale,
+      // The fishing-data lake list behind the lake-list queries.
+      .U_CFS_u32NumberOfRecords = U_CFS_u32NumberOfRecords,
+      .U_CFS_bIsRecordValid = U_CFS_bIsRecordValid,
+      .U_CFS_pGetLakeName = U_CFS_pGetLakeName,
       // Not built: the in-house engine source.
       .hasTovrineData = d.hasTovrineData,
       .requestTovrineMapData = d.requestTovrineMapData,
@@ -1094,7 +1107,7 @@ void wire_chart() {
       // the chart task calls.
       .T_CHART_SELECT_bIsManual = d.T_CHART_SELECT_bIsManual,
       .T_CHART_SELECT_vResetManual = d.T_CHART_SELECT_vResetManual,
-      .U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath = d.U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath,
+      .U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath = U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath,
       .U_CHART_GENERIC_u32InitTovrineLibrary = d.U_CHART_GENERIC_u32InitTovrineLibrary,
       .U_CHART_GENERIC_bIsChartCardValid_TvChartBaseMapInPath = d.U_CHART_GENERIC_bIsChartCardValid_TvChartBaseMapInPath,
       .U_CHART_GENERIC_u32GetTovrineDataBasemapPartNumber = d.U_CHART_GENERIC_u32GetTovrineDataBasemapPartNumber,
@@ -1108,10 +1121,10 @@ void wire_chart() {
       .T_NAV_vRegisterChartDetailMenuItem = T_NAV_vRegisterChartDetailMenuItem,
       // Not built: the background render's calls into the lake-chart
       // library, the chart layer list and the in-house engine.
-      .currentPathName = d.currentPathName,
+      .currentPathName = U_CHART_GENERIC_vGetCurrentPathName,
       .setTovrineGPSTime = d.setTovrineGPSTime,
-      .setOverlayInProgressSC = d.setOverlayInProgressSC,
-      .clSetLayerType = d.clSetLayerType,
+      .setOverlayInProgressSC = [](BOOLEAN bOn) { SetOverlayInProgressSC(bOn); },
+      .clSetLayerType = [](U32 u32Type) { ClSetLayerType(static_cast<int>(u32Type)); },
       // The navigation overlay in perspective, the 3-D view's geometry and
       // the 3-D chart task's open dataset.
       .T_NAV_vDrawHighwayOverlay = T_NAV_vDrawHighwayOverlay,

@@ -31,6 +31,7 @@
 #include "chart/t_chart_images.h"
 #include "chart/u_chart_cache.h"
 #include "chart/u_chart_generic.h"
+#include "chart/u_chart_generic_shoalcraft.h"
 #include "chart/t_html.h"
 #include "chart/t_html_fileio.h"
 #include "chart/t_chart_3d_view.h"
@@ -49,6 +50,7 @@
 #include "chartoverlay/t_nav_popup_selected.h"
 #include "graphics/g_color.h"
 #include "inlinetest/inlinetest_hooks.h"
+#include "lakechart/cl_interface.h"
 #include "lakechart/cl_render.h"
 #include "livemap/t_mapweaver_live.h"
 #include "livemap/t_nav_mwl_blit.h"
@@ -578,9 +580,9 @@ TEST_F(Wiring, ChartTableAndTheChartMemory) {
   EXPECT_EQ(CHART_hooks().T_NAV_bWillRenderMWLColorBar(), FALSE);
 }
 
-// The map offset re-renders every chart image; the chart layer list, the
-// lake-chart library and the in-house engine are not built, so their entries
-// keep the defaults (the chart area calls its own modules directly).
+// The map offset re-renders every chart image; the chart layer list and the
+// in-house engine are not built, so their entries keep the defaults (the
+// chart area calls its own modules directly).
 TEST_F(Wiring, ChartImagesRedrawnForTheMapOffset) {
   EXPECT_EQ(NAV_hooks().chartReRenderAll, &T_CHART_vReRenderAll);
   const CHART_HOOKS& d = CHART_defaultHooks();
@@ -588,8 +590,31 @@ TEST_F(Wiring, ChartImagesRedrawnForTheMapOffset) {
   EXPECT_EQ(CHART_hooks().chartCacheID, d.chartCacheID);
   EXPECT_EQ(CHART_hooks().hasTovrineData, d.hasTovrineData);
   EXPECT_EQ(CHART_hooks().hasTovrineMap, d.hasTovrineMap);
-  EXPECT_EQ(CHART_hooks().chartCardOpenShoalcraft, d.chartCardOpenShoalcraft);
   EXPECT_EQ(CHART_hooks().U_CHART_GENERIC_pGetLayerID, d.U_CHART_GENERIC_pGetLayerID);
+}
+
+// The lake-chart source and its library stand behind the chart task's and the
+// source switch's entries; the lake-list queries of the fishing-data list
+// reach the fishing-spot search; the navigation task's lake count reloads
+// the lake list (none without a layer list).
+TEST_F(Wiring, LakeChartSourceLibraryAndLakeLists) {
+  const CHART_HOOKS& h = CHART_hooks();
+  EXPECT_EQ(h.chartCardOpenShoalcraft, &U_CHART_GENERIC_vChartCardOpen_Shoalcraft);
+  EXPECT_EQ(h.shoalcraftInstanceOpen, &U_CHART_GENERIC_bShoalcraftInstanceOpen);
+  EXPECT_EQ(h.renderChartShoalcraft, &U_CHART_GENERIC_vRenderChart_Shoalcraft);
+  EXPECT_EQ(h.closeShoalcraft, &U_CHART_GENERIC_vChartCardClose_Shoalcraft);
+  EXPECT_EQ(h.U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath,
+            &U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath);
+  EXPECT_EQ(h.currentPathName, &U_CHART_GENERIC_vGetCurrentPathName);
+  EXPECT_EQ(h.ClAdjustToClosestScale, &ClAdjustToClosestScale);
+  EXPECT_NE(h.ClChartCardName, CHART_defaultHooks().ClChartCardName);
+  EXPECT_NE(h.setOverlayInProgressSC, CHART_defaultHooks().setOverlayInProgressSC);
+  EXPECT_NE(h.clSetLayerType, CHART_defaultHooks().clSetLayerType);
+  EXPECT_EQ(h.U_CFS_u32NumberOfRecords, &U_CFS_u32NumberOfRecords);
+  EXPECT_EQ(h.U_CFS_bIsRecordValid, &U_CFS_bIsRecordValid);
+  EXPECT_EQ(h.U_CFS_pGetLakeName, &U_CFS_pGetLakeName);
+  EXPECT_NE(NAV_hooks().lakeListRecords, NAV_defaultHooks().lakeListRecords);
+  EXPECT_EQ(NAV_hooks().lakeListRecords(), 0);
 }
 
 // The chart's layer switches complete a restored profile; the navigation task
