@@ -1065,6 +1065,8 @@ void wire_chart() {
       .T_NAV_pGetScaleBarLengths = T_NAV_pGetScaleBarLengths,
       // The live map's colour bar beside the scale bar.
       .T_NAV_bWillRenderMWLColorBar = T_NAV_bWillRenderMWLColorBar,
+      // The chart layer list asks the fishing-spot search about a slot's card.
+      .U_CFS_bIsCatchSignalCard = U_CFS_bIsCatchSignalCard,
       // Not built: the chart layer list and the in-house engine's card flags.
       .layerRecords = d.layerRecords,
       .cardTypeFromIndex = d.cardTypeFromIndex,

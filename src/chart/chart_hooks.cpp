@@ -22,6 +22,9 @@ ERRORCODE render_nothing_engine(NAV_VIEW_INFO*, BOOLEAN, S32*) { return CHART_ST
 const SCALE_BAR_LENGTHS* no_row(S32) { return nullptr; }
 BOOLEAN no_colour_bar() { return FALSE; }
 
+// ---- The chart layer list's call into the fishing-spot search ----
+BOOLEAN no_fishing_data(U32) { return FALSE; }
+
 // ---- Chart cards ----
 U32 no_records() { return 0; }
 S32 no_card_type(U32) { return UNKNOWN; }
@@ -104,6 +107,7 @@ const CHART_HOOKS kDefaults = {
     .closeTovrine = nothing,
     .T_NAV_pGetScaleBarLengths = no_row,
     .T_NAV_bWillRenderMWLColorBar = no_colour_bar,
+    .U_CFS_bIsCatchSignalCard = no_fishing_data,
     .layerRecords = no_records,
     .cardTypeFromIndex = no_card_type,
     .chartCacheID = no_cache_id,

@@ -76,6 +76,10 @@ struct CHART_HOOKS {
   // beside the right-hand scale bar. Default: FALSE.
   BOOLEAN (*T_NAV_bWillRenderMWLColorBar)();
 
+  // ---- The chart layer list's call into the fishing-spot search ----
+  // U_CFS_bIsCatchSignalCard: the card in the slot carries fishing data.
+  // Default: FALSE (no fishing data).
+  BOOLEAN (*U_CFS_bIsCatchSignalCard)(U32 u32DeviceNum);
   // ---- Chart cards: the chart layer list and the in-house engine's card
   // flags (sources not built yet) ----
   // U_CHART_GENERIC_u32NumOfRecords: records of the chart layer list.

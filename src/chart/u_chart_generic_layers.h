@@ -116,8 +116,8 @@ typedef struct {
 } EMPriorityItem;
 
 // The tables, for the tests and the selection task.
-extern const char s_cDefaultLayerNames[U_CHART_GENERIC_DEFAULT_NAME_ROWS][U_CHART_GENERIC_DEFAULT_NAME_CELLS]
-                                      [U_CHART_GENERIC_DEFAULT_NAME_BYTES];
+extern const char (&s_cDefaultLayerNames)[U_CHART_GENERIC_DEFAULT_NAME_ROWS][U_CHART_GENERIC_DEFAULT_NAME_CELLS]
+                                         [U_CHART_GENERIC_DEFAULT_NAME_BYTES];
 extern const EMPriorityItem EMPriorityList[U_CHART_GENERIC_EM_PRIORITY_ROWS];
 
 // ---- Builders (the navigation task) ----
