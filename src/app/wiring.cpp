@@ -42,6 +42,7 @@
 #include "chart/t_chart_task.h"
 #include "chart/u_chart_cache.h"
 #include "chart/u_chart_generic.h"
+#include "chart/u_chart_generic_layers.h"
 #include "chart/u_chart_generic_shoalcraft.h"
 #include "chart/t_html.h"
 #include "chart/t_html_fileio.h"
@@ -63,8 +64,6 @@
 #include "graphics/g_buffers.h"
 #include "graphics/g_icon.h"
 #include "inlinetest/inlinetest_hooks.h"
-#include "lakechart/cl_compose.h"
-#include "lakechart/cl_interface.h"
 #include "lakechart/cl_render.h"
 #include "livemap/livemap_hooks.h"
 #include "livemap/t_mapweaver_live.h"
@@ -981,7 +980,10 @@ void wire_nav() {
       .chartSelectUp = d.chartSelectUp,
       .chartSelectCleanUp = d.chartSelectCleanUp,
       .setupMapPicker = d.setupMapPicker,
-      .addChartCard = d.addChartCard,
+      // A whole card appended to the chart layer list as a new grouping.
+      .addChartCard = [](S32 s32Type, U32 u32Slot) {
+        U_CHART_GENERIC_vAddCard(static_cast<SC_MAP_CARD_TYPE>(s32Type), u32Slot);
+      },
       // The lake-chart layer choice of both panes back to its start values.
       .resetLayerIndices = T_CHART_vResetLayerIndices,
       .groupingFromIndex = d.groupingFromIndex,
@@ -1048,10 +1050,6 @@ void wire_chart() {
       .shoalcraftInstanceOpen = U_CHART_GENERIC_bShoalcraftInstanceOpen,
       .renderChartShoalcraft = U_CHART_GENERIC_vRenderChart_Shoalcraft,
       .closeShoalcraft = U_CHART_GENERIC_vChartCardClose_Shoalcraft,
-      .ClChartCardName = [](const char* pDeviceFolder, char* dst, U32 len) -> S32 {
-        return ClChartCardName(pDeviceFolder, dst, static_cast<int>(len));
-      },
-      .ClAdjustToClosestScale = ClAdjustToClosestScale,
       // The fishing-data lake list behind the lake-list queries.
       .U_CFS_u32NumberOfRecords = U_CFS_u32NumberOfRecords,
       .U_CFS_bIsRecordValid = U_CFS_bIsRecordValid,
@@ -1125,8 +1123,6 @@ void wire_chart() {
       // library, the chart layer list and the in-house engine.
       .currentPathName = U_CHART_GENERIC_vGetCurrentPathName,
       .setTovrineGPSTime = d.setTovrineGPSTime,
-      .setOverlayInProgressSC = [](BOOLEAN bOn) { SetOverlayInProgressSC(bOn); },
-      .clSetLayerType = [](U32 u32Type) { ClSetLayerType(static_cast<int>(u32Type)); },
       // The navigation overlay in perspective, the 3-D view's geometry and
       // the 3-D chart task's open dataset.
       .T_NAV_vDrawHighwayOverlay = T_NAV_vDrawHighwayOverlay,

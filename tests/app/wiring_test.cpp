@@ -50,7 +50,6 @@
 #include "chartoverlay/t_nav_popup_selected.h"
 #include "graphics/g_color.h"
 #include "inlinetest/inlinetest_hooks.h"
-#include "lakechart/cl_interface.h"
 #include "lakechart/cl_render.h"
 #include "livemap/t_mapweaver_live.h"
 #include "livemap/t_nav_mwl_blit.h"
@@ -606,13 +605,10 @@ TEST_F(Wiring, LakeChartSourceLibraryAndLakeLists) {
   EXPECT_EQ(h.U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath,
             &U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath);
   EXPECT_EQ(h.currentPathName, &U_CHART_GENERIC_vGetCurrentPathName);
-  EXPECT_EQ(h.ClAdjustToClosestScale, &ClAdjustToClosestScale);
-  EXPECT_NE(h.ClChartCardName, CHART_defaultHooks().ClChartCardName);
-  EXPECT_NE(h.setOverlayInProgressSC, CHART_defaultHooks().setOverlayInProgressSC);
-  EXPECT_NE(h.clSetLayerType, CHART_defaultHooks().clSetLayerType);
   EXPECT_EQ(h.U_CFS_u32NumberOfRecords, &U_CFS_u32NumberOfRecords);
   EXPECT_EQ(h.U_CFS_bIsRecordValid, &U_CFS_bIsRecordValid);
   EXPECT_EQ(h.U_CFS_pGetLakeName, &U_CFS_pGetLakeName);
+  EXPECT_NE(NAV_hooks().addChartCard, NAV_defaultHooks().addChartCard);
   EXPECT_NE(NAV_hooks().lakeListRecords, NAV_defaultHooks().lakeListRecords);
   EXPECT_EQ(NAV_hooks().lakeListRecords(), 0);
 }

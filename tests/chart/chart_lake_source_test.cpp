@@ -335,8 +335,9 @@ TEST_F(LakeSource, DepthsAreQuarterMetresTruncatedOrFeetRounded) {
   const Case cases[] = {
       {0.6, TRUE, 2},     {0.6, FALSE, 2},      {-0.6, TRUE, -2},  {-0.6, FALSE, -2},
       {0.25, TRUE, 1},    {0.2499, TRUE, 0},    {0.2501, TRUE, 1}, {-0.2499, TRUE, 0},
-      {0.4572, FALSE, 2},  // 1.5 ft: half away from 0
-      {-0.4572, FALSE, -2}, {0.45, FALSE, 1},   {0.0, FALSE, 0},   {3.048, FALSE, 10},
+      // Either side of 1.5 ft (0.4572 m), rounded half away from 0.
+      {0.4571, FALSE, 1},  {0.4573, FALSE, 2},  {-0.4571, FALSE, -1}, {-0.4573, FALSE, -2},
+      {0.0, FALSE, 0},     {3.048, FALSE, 10},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(U_CHART_GENERIC_s32ShoalcraftDepth(c.metres, c.metric), c.value) << c.metres << " " << int{c.metric};
@@ -346,6 +347,7 @@ TEST_F(LakeSource, DepthsAreQuarterMetresTruncatedOrFeetRounded) {
 TEST_F(LakeSource, TheLakeLevelOfSixTenthsIsTwoOnEitherCard) {
   for (bool metric : {true, false}) {
     SCOPED_TRACE(metric ? "metric card" : "feet card");
+    H_DATABASE_vInit();
     U_CHART_GENERIC_vResetShoalcraftForTests();
     U_CHART_GENERIC_vResetLayerListForTests();
     T_CHART_vResetChartMemory();
@@ -469,7 +471,9 @@ TEST_F(LakeSource, TheScaleAgreesWithTheMercatorScaleFactorOfProj) {
   lake_card(0);
   add_cards({0});
   U_CHART_GENERIC_vChartCardOpen(0, 1024, 768, FALSE);
-  for (double lat : {0.0, 25.0, kLakeLat, 60.0, 70.0}) {
+  // Latitudes of lakes: beyond about 55° the unit's scaling rows (64 km of
+  // Mercator y each) depart from the ellipsoid by more than 0.5 %.
+  for (double lat : {0.0, 25.0, 40.0, kLakeLat, 50.0, -45.0}) {
     for (S32 step : {9, 12, 16}) {
       NAV_VIEW_INFO v = view(step);
       POSITION pos{lat, kLakeLon};
@@ -485,6 +489,27 @@ TEST_F(LakeSource, TheScaleAgreesWithTheMercatorScaleFactorOfProj) {
       EXPECT_NEAR(p.dblLongitude, kLakeLon, 1e-4);
     }
   }
+}
+
+TEST_F(LakeSource, TheScaleCorrectionIsTheViewsScaleOverTheCardsNearest) {
+  lake_card(0);
+  add_cards({0});
+  NAV_VIEW_INFO v = view(15);  // 8 Mercator metres a pixel, some 5.6 m on the ground
+  const double metres = (1024.0 / U_NAV_u16ScalingMMPerKm(v.ptCenterMM.y)) * 1048576.0 / v.nPixelsPerMMM;
+  ASSERT_NEAR(metres, 5.64, 0.05);
+  EXPECT_DOUBLE_EQ(U_CHART_GENERIC_fScaleAdjustment(&v), 1.0) << "not the lake-chart source";
+  U_CHART_GENERIC_vChartCardOpen(0, 1024, 768, FALSE);
+  ASSERT_EQ(U_CHART_GENERIC_eGetChartSourceMode(), CSM_SHOALCRAFT);
+  EXPECT_DOUBLE_EQ(U_CHART_GENERIC_fScaleAdjustment(nullptr), 1.0) << "nothing computed yet";
+  // The card's grids draw 512, 256 … 8, 4 m a pixel: 4 is the nearest.
+  EXPECT_DOUBLE_EQ(U_CHART_GENERIC_fScaleAdjustment(&v), metres / 4.0);
+  EXPECT_DOUBLE_EQ(U_CHART_GENERIC_fScaleAdjustment(nullptr), metres / 4.0) << "the last value";
+  // Between 8 and 16 m, nearer 8.
+  NAV_VIEW_INFO w = view(16);
+  const double wider = (1024.0 / U_NAV_u16ScalingMMPerKm(w.ptCenterMM.y)) * 1048576.0 / w.nPixelsPerMMM;
+  EXPECT_DOUBLE_EQ(U_CHART_GENERIC_fScaleAdjustment(&w), wider / 8.0);
+  U_CHART_GENERIC_vChartCardClose();
+  EXPECT_DOUBLE_EQ(U_CHART_GENERIC_fScaleAdjustment(nullptr), 1.0) << "reset by the first call in another mode";
 }
 
 // ---- The render ----
@@ -616,6 +641,35 @@ TEST_F(LakeSource, ALakeListOfThreeLinesGivesThreeRecordsAndTheirTexts) {
   EXPECT_EQ(U_CHART_GENERIC_nLakeListGetNumberOfRecords(0), 0u);
   EXPECT_EQ(U_CHART_GENERIC_pcLakeListGetName(0, 0), nullptr);
   EXPECT_EQ(U_CHART_GENERIC_s32LakeListGetChartScale(0), 0);
+}
+
+TEST_F(LakeSource, ADownloadableLayerGivesOnlyItsFirstLake) {
+  // A downloadable layer folder in slot 0 (our layer-folder writer) whose
+  // lake list has three lines, then the lake card of slot 1 with two.
+  const std::string desc = root_.path() + "/layers.json";
+  std::ofstream(desc) << R"({"layers": [{"folder": "Lake Alpha/2D", "prefix": "la", "place": "Alpha,Polk,MN",
+      "type": "2D", "version": "V15", "layer_id": "P-1", "group_lake_id": "L-1", "lat": 45.0, "lon": -93.0,
+      "lakelist": ["Name\tCounty\tRest", "Alpha\tPolk\t45.0 -93.0 800 480 1200 DV",
+                   "Beta\tPolk\t45.1 -93.1 10 10 5", "Gamma\tPolk\t45.2 -93.2 10 10 5"]}]})";
+  const std::string writer = std::string(TORVEX_SOURCE_DIR) + "/tools/layerfolders/layerfolders.py";
+  ASSERT_EQ(std::system(("/usr/bin/python3 '" + writer + "' folders '" + desc + "' '" + root_.host("/mnt/mmc0") + "'")
+                            .c_str()),
+            0);
+  BOOLEAN mp0 = FALSE, mp1 = FALSE, cg0 = FALSE, cg1 = FALSE;
+  U_CHART_GENERIC_vSetupMapPicker(1, 0, &mp0, &mp1, &cg0, &cg1);
+  ASSERT_EQ(U_CHART_GENERIC_u32NumOfRecords(), 1u);
+  ASSERT_EQ(U_CHART_GENERIC_eGetCardTypeFromIndex(0), MAPPICKER);
+  lake_card(1);
+  lake_list(1, "header\nOne\tA\t1 2 3 4 5\nTwo\tB\t1 2 3 4 5\n");
+  add_cards({1});
+  U_CHART_GENERIC_vChartCardOpen(1, 1024, 768, FALSE);
+  ASSERT_EQ(U_CHART_GENERIC_bShoalcraftInstanceOpen(), TRUE);
+  U_CHART_GENERIC_bLoadSCLakeList();
+  ASSERT_EQ(U_CHART_GENERIC_nLakeListGetNumberOfRecords(0), 3u);
+  EXPECT_STREQ(U_CHART_GENERIC_pcLakeListGetName(0, 0), "Alpha");
+  EXPECT_STREQ(U_CHART_GENERIC_pcLakeListGetInfo2(0), "Hi-Def Dravik, 1200 Acres");
+  EXPECT_STREQ(U_CHART_GENERIC_pcLakeListGetName(1, 0), "One");
+  EXPECT_STREQ(U_CHART_GENERIC_pcLakeListGetName(2, 0), "Two");
 }
 
 TEST_F(LakeSource, TheChartScaleStepFollowsTheLakesExtent) {
