@@ -44,6 +44,7 @@
 #include "chart/u_chart_cache.h"
 #include "chart/u_chart_generic.h"
 #include "chart/u_chart_generic_layers.h"
+#include "chart/u_chart_generic_shoalcraft.h"
 #include "chart/t_html.h"
 #include "chart/t_html_fileio.h"
 #include "chart/t_chart_3d_view.h"
@@ -987,12 +988,19 @@ void wire_nav() {
             U_CHART_GENERIC_vSetupMapPicker(b0 != FALSE ? 1U : 0U, b1 != FALSE ? 1U : 0U, pChosen0, pChosen1, pCfs0,
                                             pCfs1);
           },
-      .addChartCard = d.addChartCard,
+      // A whole card appended to the chart layer list as a new grouping.
+      .addChartCard = [](S32 s32Type, U32 u32Slot) {
+        U_CHART_GENERIC_vAddCard(static_cast<SC_MAP_CARD_TYPE>(s32Type), u32Slot);
+      },
       // The lake-chart layer choice of both panes back to its start values.
       .resetLayerIndices = T_CHART_vResetLayerIndices,
       // The chart layer list's grouping of an entry (0 outside the list).
       .groupingFromIndex = U_CHART_GENERIC_u32GetGroupingFromIndex,
-      .lakeListRecords = d.lakeListRecords,
+      // The lake-chart lake list reloaded, then its records.
+      .lakeListRecords = []() -> S32 {
+        U_CHART_GENERIC_bLoadSCLakeList();
+        return static_cast<S32>(U_CHART_GENERIC_nLakeListGetNumberOfRecords(0));
+      },
       // The vector engine's four depth-highlight bands (one byte each, read
       // at its next render; no lock). Another band number changes nothing.
       .setDepthHighlight =
@@ -1046,13 +1054,15 @@ void wire_accessory() {
 void wire_chart() {
   const CHART_HOOKS& d = CHART_defaultHooks();
   static const CHART_HOOKS table = {
-      // Not built: the lake-chart source and its library.
-      .chartCardOpenShoalcraft = d.chartCardOpenShoalcraft,
-      .shoalcraftInstanceOpen = d.shoalcraftInstanceOpen,
-      .renderChartShoalcraft = d.renderChartShoalcraft,
-      .closeShoalcraft = d.closeShoalcraft,
-      .ClChartCardName = d.ClChartCardName,
-      .ClAdjustToClosestScale = d.ClAdjustToClosestScale,
+      // The lake-chart source and its library.
+      .chartCardOpenShoalcraft = U_CHART_GENERIC_vChartCardOpen_Shoalcraft,
+      .shoalcraftInstanceOpen = U_CHART_GENERIC_bShoalcraftInstanceOpen,
+      .renderChartShoalcraft = U_CHART_GENERIC_vRenderChart_Shoalcraft,
+      .closeShoalcraft = U_CHART_GENERIC_vChartCardClose_Shoalcraft,
+      // The fishing-data lake list behind the lake-list queries.
+      .U_CFS_u32NumberOfRecords = U_CFS_u32NumberOfRecords,
+      .U_CFS_bIsRecordValid = U_CFS_bIsRecordValid,
+      .U_CFS_pGetLakeName = U_CFS_pGetLakeName,
       // Not built: the in-house engine source.
       .hasTovrineData = d.hasTovrineData,
       .requestTovrineMapData = d.requestTovrineMapData,
@@ -1089,10 +1099,9 @@ void wire_chart() {
              S32* ps32SequenceNo) {
             (void)T_Cfs_vRenderCfsOverlay(pNVI, pBitmap, cx, cy, left, bottom, right, top, ps32SequenceNo);
           },
-      // Not built: the lake-chart source, the in-house engine's basemap
-      // versions and the overlay's detail-level menu, which the chart task
-      // calls.
-      .U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath = d.U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath,
+      // Not built: the in-house engine's basemap versions and the overlay's
+      // detail-level menu, which the chart task calls.
+      .U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath = U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath,
       .U_CHART_GENERIC_u32InitTovrineLibrary = d.U_CHART_GENERIC_u32InitTovrineLibrary,
       .U_CHART_GENERIC_bIsChartCardValid_TvChartBaseMapInPath = d.U_CHART_GENERIC_bIsChartCardValid_TvChartBaseMapInPath,
       .U_CHART_GENERIC_u32GetTovrineDataBasemapPartNumber = d.U_CHART_GENERIC_u32GetTovrineDataBasemapPartNumber,
@@ -1106,10 +1115,8 @@ void wire_chart() {
       .T_NAV_vRegisterChartDetailMenuItem = T_NAV_vRegisterChartDetailMenuItem,
       // Not built: the background render's calls into the lake-chart
       // library, the chart layer list and the in-house engine.
-      .currentPathName = d.currentPathName,
+      .currentPathName = U_CHART_GENERIC_vGetCurrentPathName,
       .setTovrineGPSTime = d.setTovrineGPSTime,
-      .setOverlayInProgressSC = d.setOverlayInProgressSC,
-      .clSetLayerType = d.clSetLayerType,
       // The navigation overlay in perspective, the 3-D view's geometry and
       // the 3-D chart task's open dataset.
       .T_NAV_vDrawHighwayOverlay = T_NAV_vDrawHighwayOverlay,

@@ -9,12 +9,10 @@ void open_nothing(U32, U32, U32, BOOLEAN) {}
 BOOLEAN no_instance() { return FALSE; }
 ERRORCODE render_nothing(NAV_VIEW_INFO*, BOOLEAN) { return CHART_STOPPED; }
 void nothing() {}
-S32 no_card_name(const char*, char* dst, U32 len) {
-  if (dst != nullptr && len > 0) dst[0] = '\0';
-  return 0;
-}
-double scale_as_asked(double dMetresPerPixel) { return dMetresPerPixel; }
 BOOLEAN no_data() { return FALSE; }
+U32 no_fishing_lakes() { return 0; }
+BOOLEAN no_fishing_lake(U32) { return FALSE; }
+char* no_fishing_lake_name(U32) { return nullptr; }
 ERRORCODE render_nothing_engine(NAV_VIEW_INFO*, BOOLEAN, S32*) { return CHART_STOPPED; }
 const SCALE_BAR_LENGTHS* no_row(S32) { return nullptr; }
 BOOLEAN no_colour_bar() { return FALSE; }
@@ -48,8 +46,6 @@ void no_path_name(char* pcName) {
   if (pcName != nullptr) pcName[0] = '\0';
 }
 BOOLEAN no_engine_time(U32) { return FALSE; }
-void no_overlay_mode(BOOLEAN) {}
-void no_layer_type_set(U32) {}
 
 // ---- The perspective views' neighbours (not built yet) ----
 void no_highway_drawing(NAV_VIEW_INFO*) {}
@@ -68,8 +64,9 @@ const CHART_HOOKS kDefaults = {
     .shoalcraftInstanceOpen = no_instance,
     .renderChartShoalcraft = render_nothing,
     .closeShoalcraft = nothing,
-    .ClChartCardName = no_card_name,
-    .ClAdjustToClosestScale = scale_as_asked,
+    .U_CFS_u32NumberOfRecords = no_fishing_lakes,
+    .U_CFS_bIsRecordValid = no_fishing_lake,
+    .U_CFS_pGetLakeName = no_fishing_lake_name,
     .hasTovrineData = no_data,
     .requestTovrineMapData = nothing,
     .renderChartTovrine = render_nothing_engine,
@@ -102,8 +99,6 @@ const CHART_HOOKS kDefaults = {
     .T_NAV_vRegisterChartDetailMenuItem = nothing,
     .currentPathName = no_path_name,
     .setTovrineGPSTime = no_engine_time,
-    .setOverlayInProgressSC = no_overlay_mode,
-    .clSetLayerType = no_layer_type_set,
     .T_NAV_vDrawHighwayOverlay = no_highway_drawing,
     .T_NAV_vDrawHighwayCompass = no_highway_drawing,
     .T_CHART_3D_bIn3DView = not_in_3d_view,

@@ -34,15 +34,16 @@ struct CHART_HOOKS {
   // path id, the palette, the private heap and the object-text enumeration.
   // Default: nothing (no instance is ever open).
   void (*closeShoalcraft)();
-  // ClChartCardName: the card name from the setup file of a card folder, at
-  // most len bytes; 1 on success. Default: 0, dst emptied (no library).
-  S32 (*ClChartCardName)(const char* pDeviceFolder, char* dst, U32 len);
-  // ClAdjustToClosestScale: the nearest scale (metres per pixel) the open
-  // card offers. Default: the scale asked for (no correction).
-  double (*ClAdjustToClosestScale)(double dMetresPerPixel);
   // No entry for ClSCFPilotInit: the library's contour-track start
   // (lakechart/cl_interface.h) is built, and the lake-chart source's
-  // contour-track start, when it is built, calls it directly.
+  // contour-track start calls it directly.
+  // The fishing-data lake list, which the lake-list queries of any list type
+  // but 0 forward to: U_CFS_u32NumberOfRecords (default: 0, no list),
+  // U_CFS_bIsRecordValid (default: FALSE), U_CFS_pGetLakeName (default:
+  // null).
+  U32 (*U_CFS_u32NumberOfRecords)();
+  BOOLEAN (*U_CFS_bIsRecordValid)(U32 u32Index);
+  char* (*U_CFS_pGetLakeName)(U32 u32Index);
 
   // ---- In-house engine source ----
   // U_CHART_GENERIC_bHasTovrineData: in-house map data are present.
@@ -151,12 +152,6 @@ struct CHART_HOOKS {
   // U_CHART_GENERIC_bSetTovrineGPSTimeInSec: hands the engine the GPS time;
   // TRUE when time-dependent content changed. Default: FALSE (no engine).
   BOOLEAN (*setTovrineGPSTime)(U32 u32Seconds);
-  // SetOverlayInProgressSC: the lake-chart library renders the overlay
-  // layer (TRUE) or the base. Default: nothing (no library).
-  void (*setOverlayInProgressSC)(BOOLEAN bOn);
-  // ClSetLayerType: the satellite option of the lake-chart layer to draw.
-  // Default: nothing (no library).
-  void (*clSetLayerType)(U32 u32Type);
   // ---- The perspective views' neighbours: the navigation overlay in
   // perspective, the 3-D view's geometry and the 3-D chart task (not built
   // yet) ----

@@ -23,6 +23,8 @@
 #include "chart/u_chart_generic.h"
 #include "graphics/g_bmp.h"
 #include "graphics/g_color.h"
+#include "lakechart/cl_compose.h"
+#include "lakechart/cl_interface.h"
 #include "nav/t_nav_keys.h"
 #include "navdata/u_convert.h"
 #include "runtime/h_database.h"
@@ -401,16 +403,16 @@ bool overlay_pass(RENDER& r, CHART_IMAGE* image, S32 pass, bool* pbFailed) {
   BOOLEAN opened = FALSE;
   if (pass == 1 || overlay == nullptr) {
     component.imageType = r.imageType;
-    hooks.setOverlayInProgressSC(TRUE);
+    SetOverlayInProgressSC(TRUE);
     component.sel.u8Transparency = r.sel.u8Alpha;
-    hooks.clSetLayerType(satellite);
+    ClSetLayerType(static_cast<int>(satellite));
     std::snprintf(component.sel.PathID, sizeof component.sel.PathID, "%s", overlayId);
     opened = r.sel.s32OverlayIndex >= 0
                  ? hooks.U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath(r.sel.s32OverlayIndex, CHART_IMAGE_WIDTH, CHART_IMAGE_HEIGHT)
                  : TRUE;
   } else {
-    hooks.setOverlayInProgressSC(FALSE);
-    hooks.clSetLayerType(satellite);
+    SetOverlayInProgressSC(FALSE);
+    ClSetLayerType(static_cast<int>(satellite));
     std::snprintf(component.sel.PathID, sizeof component.sel.PathID, "%s", baseId);
     component.sel.u8Transparency = 0;
     const U32 baseIndex = r.sel.bRight != FALSE ? s_u32BaseLayerIndexR : s_u32BaseLayerIndex;
@@ -601,7 +603,7 @@ BOOLEAN T_CHART_bBackgroundRender(U32 nChartScale, CHART_TYPE eChartType) {
   s_eLastView = view;
   char pathName[9] = {};
   hooks.currentPathName(pathName);
-  hooks.setOverlayInProgressSC(FALSE);
+  SetOverlayInProgressSC(FALSE);
   SELECTION& sel = r.sel;
   sel.bRight = (eChartType == CHART_TYPE_MAIN &&
                 (view == CHART_PLUS_CHART_VIEW_PRIORITY || view == CHART_PLUS_CHART_ICE_VIEW_PRIORITY))
@@ -613,7 +615,7 @@ BOOLEAN T_CHART_bBackgroundRender(U32 nChartScale, CHART_TYPE eChartType) {
   sel.pOverlayID = sel.bRight != FALSE ? s_pOverlayCacheIDR : s_pOverlayCacheID;
   if (sel.s32OverlayIndex >= 0) {
     sel.bOverlay = TRUE;
-    hooks.clSetLayerType(T_CHART_u32SatelliteMapOption(sel.bRight));
+    ClSetLayerType(static_cast<int>(T_CHART_u32SatelliteMapOption(sel.bRight)));
     std::snprintf(sel.PathID, sizeof sel.PathID, "%s%sO", sel.pBaseID != nullptr ? sel.pBaseID : "",
                   sel.pOverlayID != nullptr ? sel.pOverlayID : "");
     sel.u8Transparency = sel.u8Alpha;

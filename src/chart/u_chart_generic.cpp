@@ -9,6 +9,7 @@
 
 #include "card/t_mmc_images.h"
 #include "chart/chart_hooks.h"
+#include "lakechart/cl_interface.h"
 #include "navdata/u_nav_geometry.h"
 #include "runtime/h_database.h"
 #include "runtime/h_memory.h"
@@ -75,7 +76,7 @@ bool file_exists(const char* pcPath) {
 // The lake-chart library's card name of the device folder: its result, the
 // name emptied unless it is 1.
 int library_name(const char* pcDeviceFolder, char* pcName) {
-  const int result = CHART_hooks().ClChartCardName(pcDeviceFolder, pcName, kNameBytes);
+  const int result = ClChartCardName(pcDeviceFolder, pcName, static_cast<int>(kNameBytes));
   pcName[kNameBytes] = '\0';
   if (result != 1) pcName[0] = '\0';
   return result;
@@ -321,7 +322,7 @@ double U_CHART_GENERIC_fScaleAdjustment(const NAV_VIEW_INFO* pNVI) {
   if (pNVI == nullptr) return s_dScaleAdjustment.load();
   const double metresPerPixel =
       (1024.0 / U_NAV_u16ScalingMMPerKm(pNVI->ptCenterMM.y)) * 1048576.0 / pNVI->nPixelsPerMMM;
-  const double scale = CHART_hooks().ClAdjustToClosestScale(metresPerPixel);
+  const double scale = ClAdjustToClosestScale(metresPerPixel);
   const double adjustment = metresPerPixel / scale;
   s_dScaleAdjustment.store(adjustment);
   return adjustment;

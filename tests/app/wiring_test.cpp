@@ -33,6 +33,7 @@
 #include "chart/t_chart_images.h"
 #include "chart/u_chart_cache.h"
 #include "chart/u_chart_generic.h"
+#include "chart/u_chart_generic_shoalcraft.h"
 #include "chart/t_html.h"
 #include "chart/t_html_fileio.h"
 #include "chart/t_chart_3d_view.h"
@@ -585,17 +586,37 @@ TEST_F(Wiring, ChartTableAndTheChartMemory) {
   EXPECT_EQ(CHART_hooks().T_NAV_bWillRenderMWLColorBar(), FALSE);
 }
 
-// The map offset re-renders every chart image; the lake-chart library and
-// the in-house engine are not built, so their entries keep the defaults (the
-// chart area calls its own modules, the chart layer list among them,
-// directly). The layer list asks the fishing-spot search about fishing cards.
+// The map offset re-renders every chart image; the in-house engine is not
+// built, so its entries keep the defaults (the chart area calls its own
+// modules, the chart layer list among them, directly). The layer list asks
+// the fishing-spot search about fishing cards.
 TEST_F(Wiring, ChartImagesRedrawnForTheMapOffset) {
   EXPECT_EQ(NAV_hooks().chartReRenderAll, &T_CHART_vReRenderAll);
   const CHART_HOOKS& d = CHART_defaultHooks();
   EXPECT_EQ(CHART_hooks().U_CFS_bIsCatchSignalCard, &U_CFS_bIsCatchSignalCard);
   EXPECT_EQ(CHART_hooks().hasTovrineData, d.hasTovrineData);
   EXPECT_EQ(CHART_hooks().hasTovrineMap, d.hasTovrineMap);
-  EXPECT_EQ(CHART_hooks().chartCardOpenShoalcraft, d.chartCardOpenShoalcraft);
+}
+
+// The lake-chart source and its library stand behind the chart task's and the
+// source switch's entries; the lake-list queries of the fishing-data list
+// reach the fishing-spot search; the navigation task's lake count reloads
+// the lake list (none without a layer list).
+TEST_F(Wiring, LakeChartSourceLibraryAndLakeLists) {
+  const CHART_HOOKS& h = CHART_hooks();
+  EXPECT_EQ(h.chartCardOpenShoalcraft, &U_CHART_GENERIC_vChartCardOpen_Shoalcraft);
+  EXPECT_EQ(h.shoalcraftInstanceOpen, &U_CHART_GENERIC_bShoalcraftInstanceOpen);
+  EXPECT_EQ(h.renderChartShoalcraft, &U_CHART_GENERIC_vRenderChart_Shoalcraft);
+  EXPECT_EQ(h.closeShoalcraft, &U_CHART_GENERIC_vChartCardClose_Shoalcraft);
+  EXPECT_EQ(h.U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath,
+            &U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath);
+  EXPECT_EQ(h.currentPathName, &U_CHART_GENERIC_vGetCurrentPathName);
+  EXPECT_EQ(h.U_CFS_u32NumberOfRecords, &U_CFS_u32NumberOfRecords);
+  EXPECT_EQ(h.U_CFS_bIsRecordValid, &U_CFS_bIsRecordValid);
+  EXPECT_EQ(h.U_CFS_pGetLakeName, &U_CFS_pGetLakeName);
+  EXPECT_NE(NAV_hooks().addChartCard, NAV_defaultHooks().addChartCard);
+  EXPECT_NE(NAV_hooks().lakeListRecords, NAV_defaultHooks().lakeListRecords);
+  EXPECT_EQ(NAV_hooks().lakeListRecords(), 0);
 }
 
 // The chart's layer switches complete a restored profile; the navigation task
@@ -608,8 +629,9 @@ TEST_F(Wiring, ChartLayerSwitchesAndLayerChoiceReset) {
 }
 
 // The chart task's calls into the lake-chart source and the in-house engine:
-// none is built, so the unit keeps their defaults (nothing opened, no
-// basemap); the overlay's chart detail selector is its own.
+// the source's re-path with nothing open does nothing, and the engine's
+// entries keep their defaults (no basemap); the overlay's chart detail
+// selector is its own.
 TEST_F(Wiring, ChartTaskCallsKeepTheirDefaultsUntilTheirModulesLand) {
   const CHART_HOOKS& h = CHART_hooks();
   EXPECT_EQ(h.U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath(0, 1024, 768), FALSE);

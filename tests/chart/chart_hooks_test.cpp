@@ -21,11 +21,6 @@ TEST(ChartHookDefaults, EachDefaultDoesTheLeastAndNeverPretends) {
   S32 percentage = 37;
   EXPECT_EQ(d.renderChartTovrine(&view, TRUE, &percentage), CHART_STOPPED);
   EXPECT_EQ(percentage, 37);
-  char name[14];
-  std::memset(name, 'x', sizeof name);
-  EXPECT_EQ(d.ClChartCardName("/mnt/mmc0/", name, sizeof name), 0);
-  EXPECT_EQ(name[0], '\0');
-  EXPECT_EQ(d.ClAdjustToClosestScale(12.5), 12.5);
   EXPECT_EQ(d.hasTovrineData(), FALSE);
   EXPECT_EQ(d.T_NAV_pGetScaleBarLengths(17), nullptr);
   EXPECT_EQ(d.T_NAV_bWillRenderMWLColorBar(), FALSE);
@@ -47,9 +42,6 @@ TEST(ChartHookDefaults, TheRendersSourceCallsOpenNothingAndNameNoPath) {
   EXPECT_EQ(d.U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath(0, 1024, 768), FALSE);
   EXPECT_EQ(d.U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath(-1, 1024, 768), FALSE);
   EXPECT_EQ(d.setTovrineGPSTime(1000000000u), FALSE);
-  // The ones that do nothing can be called.
-  d.setOverlayInProgressSC(TRUE);
-  d.clSetLayerType(2);
 }
 
 // The perspective views' neighbours: nothing drawn, nothing visible, no

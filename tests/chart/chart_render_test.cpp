@@ -21,6 +21,7 @@
 #include "chart/u_chart_generic.h"
 #include "choice_env.h"
 #include "graphics/g_color.h"
+#include "lakechart/cl_compose.h"
 #include "nav/t_nav_keys.h"
 #include "runtime/h_database.h"
 #include "runtime/l_mutex.h"
@@ -112,17 +113,18 @@ std::vector<std::uint8_t> area_and_line_chart() {
   return vc2::write(chart);
 }
 
-// The lake-chart library's side of an overlay render, recorded.
+// The lake-chart source's side of an overlay render, recorded: the entries
+// opened and the library's overlay mode at each open.
 std::vector<S32> s_opened;
-std::vector<BOOLEAN> s_overlayModes;
+std::vector<int> s_overlayModes;
 BOOLEAN s_openSucceeds = TRUE;
 BOOLEAN open_entry(S32 index, U32 x, U32 y) {
   EXPECT_EQ(x, 1024u);
   EXPECT_EQ(y, 768u);
   s_opened.push_back(index);
+  s_overlayModes.push_back(g_bRenderingOverlay);
   return s_openSucceeds;
 }
-void overlay_mode(BOOLEAN on) { s_overlayModes.push_back(on); }
 
 class Render : public choice_test::ChoiceTest {
  protected:
@@ -532,8 +534,9 @@ TEST_F(Render, AnOverlayRendersBothEntriesThenBlendsThem) {
   set_up_popup(0.0f);
   test_support::ChartHookDouble hooks;
   hooks.table.U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath = open_entry;
-  hooks.table.setOverlayInProgressSC = overlay_mode;
   hooks.install();
+  const int keptOverlayMode = g_bRenderingOverlay;
+  g_bRenderingOverlay = TRUE;
   t_chart::s_s32OverlayLayerIndex = 4;
   t_chart::s_u32BaseLayerIndex = 2;
   t_chart::s_u8MapWeaverUserDataAlpha = 255;
@@ -542,7 +545,11 @@ TEST_F(Render, AnOverlayRendersBothEntriesThenBlendsThem) {
   ASSERT_EQ(background(kStep), TRUE);
   // The overlay entry first, the base entry next, each rendered into an image of its own.
   EXPECT_EQ(s_opened, (std::vector<S32>{4, 2}));
-  EXPECT_EQ(s_overlayModes, (std::vector<BOOLEAN>{FALSE, TRUE, FALSE}));
+  // The overlay entry opens in the library's overlay mode, the base entry out
+  // of it, and the mode is left off.
+  EXPECT_EQ(s_overlayModes, (std::vector<int>{TRUE, FALSE}));
+  EXPECT_EQ(g_bRenderingOverlay, FALSE);
+  g_bRenderingOverlay = keptOverlayMode;
   const CHART_IMAGE* overlay = nullptr;
   const CHART_IMAGE* base = nullptr;
   const CHART_IMAGE* combined = nullptr;

@@ -40,10 +40,6 @@ struct Calls {
   bool closeDuringShoalcraft = false;  // the lake-chart render closes the card
   bool instanceOpen = false;
   bool hasTovrineData = false;
-  int libraryResult = 1;
-  std::string libraryName = "Lakes";
-  std::string libraryFolder;
-  double closestScale = 3.0;
 };
 Calls g_calls;
 
@@ -68,12 +64,6 @@ void close_shoalcraft() { ++g_calls.shoalcraftCloses; }
 void close_tovrine() { ++g_calls.tovrineCloses; }
 BOOLEAN has_tovrine_data() { return g_calls.hasTovrineData ? TRUE : FALSE; }
 void request_map_data() { ++g_calls.mapDataRequests; }
-S32 library_name(const char* folder, char* dst, U32 len) {
-  g_calls.libraryFolder = folder;
-  std::snprintf(dst, len, "%s", g_calls.libraryName.c_str());
-  return g_calls.libraryResult;
-}
-double closest_scale(double) { return g_calls.closestScale; }
 
 constexpr FOURCHARID kIPCS = FOURCC("IPCS");
 constexpr FOURCHARID kIPCG = FOURCC("IPCG");
@@ -94,8 +84,6 @@ class SourceSwitch : public ::testing::Test {
     hooks_.table.closeTovrine = close_tovrine;
     hooks_.table.hasTovrineData = has_tovrine_data;
     hooks_.table.requestTovrineMapData = request_map_data;
-    hooks_.table.ClChartCardName = library_name;
-    hooks_.table.ClAdjustToClosestScale = closest_scale;
     hooks_.install();
   }
   void TearDown() override {
@@ -119,12 +107,14 @@ class SourceSwitch : public ::testing::Test {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
   }
-  // A setup file whose map prefix begins with "LK".
-  void setup_file(int slot, const std::string& folder = "ScMaster", const std::string& name = "setup.bin") {
+  // A setup file whose map prefix begins with "LK" and whose card name (the
+  // lake-chart library's name of the card) is `cardName` (12 at most).
+  void setup_file(int slot, const std::string& folder = "ScMaster", const std::string& name = "setup.bin",
+                  const std::string& cardName = "OWNNAM") {
     std::string bytes(24, '\0');
     bytes[0] = 15;
     bytes.replace(8, 4, "LKAB");
-    bytes.replace(12, 6, "OWNNAM");
+    bytes.replace(12, cardName.size(), cardName);
     card_file(slot, folder + "/" + name, bytes);
   }
   static void set_kind(int slot, S32 kind) {
@@ -391,7 +381,8 @@ struct NameCase {
   S32 kind;
   bool setup;
   const char* info;  // null: no information file
-  int libraryResult;
+  bool upperCase;    // the folder and setup file in capitals: the library, which
+                     // takes the names as written, finds no setup file
   const char* expected;
 };
 
@@ -400,26 +391,26 @@ TEST_F(SourceSwitch, CardNamesFollowTheKindAndTheCardsFiles) {
   const std::string longer = sixLines + "ABCDEFGHIJKLMNOPQRST\n";
   const std::string crlf = sixLines + "North Shore\r\nseventh\r\n";
   const NameCase cases[] = {
-      {"kind 3 without a card", MAPPICKER, false, nullptr, 1, "MapPicker"},
-      {"kind 0", VENDOR, true, nullptr, 1, ""},
-      {"kind -1", UNKNOWN, true, nullptr, 1, ""},
-      {"no setup file", SHOALCRAFT, false, nullptr, 1, ""},
-      {"kind 4 without info: the library's name", SHOALCRAFT, true, nullptr, 1, "Lakes"},
-      {"kind 5 without info", CATCHSIGNAL, true, nullptr, 1, "Lakes-CG"},
-      {"kind 6 without info", SHOALCRAFT_PLUS, true, nullptr, 1, "Lakes+"},
-      {"kind 5 and the library fails", CATCHSIGNAL, true, nullptr, 0, ""},
-      {"sixth line in CR LF", SHOALCRAFT, true, crlf.c_str(), 1, "North Shore"},
-      {"sixth line of 20 characters", CATCHSIGNAL, true, longer.c_str(), 1, "ABCDEFGHIJKLM"},
-      {"three lines: the last", SHOALCRAFT, true, "alpha\nbeta\nLast Lake\n", 1, "Last Lake"},
-      {"no line at all", SHOALCRAFT, true, "", 1, ""},
+      {"kind 3 without a card", MAPPICKER, false, nullptr, false, "MapPicker"},
+      {"kind 0", VENDOR, true, nullptr, false, ""},
+      {"kind -1", UNKNOWN, true, nullptr, false, ""},
+      {"no setup file", SHOALCRAFT, false, nullptr, false, ""},
+      {"kind 4 without info: the library's name", SHOALCRAFT, true, nullptr, false, "OWNNAM"},
+      {"kind 5 without info", CATCHSIGNAL, true, nullptr, false, "OWNNAM-CG"},
+      {"kind 6 without info", SHOALCRAFT_PLUS, true, nullptr, false, "OWNNAM+"},
+      {"kind 5 and the library fails", CATCHSIGNAL, true, nullptr, true, ""},
+      {"sixth line in CR LF", SHOALCRAFT, true, crlf.c_str(), false, "North Shore"},
+      {"sixth line of 20 characters", CATCHSIGNAL, true, longer.c_str(), false, "ABCDEFGHIJKLM"},
+      {"three lines: the last", SHOALCRAFT, true, "alpha\nbeta\nLast Lake\n", false, "Last Lake"},
+      {"no line at all", SHOALCRAFT, true, "", false, ""},
   };
   for (const NameCase& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove_all(root_.host("/mnt/mmc1"));
     H_DATABASE_vInit();
     set_kind(1, c.kind);
-    g_calls.libraryResult = c.libraryResult;
-    if (c.setup) setup_file(1);
+    if (c.setup && c.upperCase) setup_file(1, "SCMASTER", "SETUP.BIN");
+    if (c.setup && !c.upperCase) setup_file(1);
     if (c.info != nullptr) card_file(1, "ScMaster/LKminfo.txt", c.info);
     const char* name = U_CHART_GENERIC_pcChartCardName(1);
     ASSERT_NE(name, nullptr);
@@ -427,12 +418,11 @@ TEST_F(SourceSwitch, CardNamesFollowTheKindAndTheCardsFiles) {
   }
 }
 
-TEST_F(SourceSwitch, TheLibraryIsAskedAboutTheSlotsFolder) {
+TEST_F(SourceSwitch, TheLibraryReadsTheNameFromTheSlotsSetupFile) {
   set_kind(0, CATCHSIGNAL);
-  setup_file(0);
-  g_calls.libraryName = "ABCDEFGHIJKLMN";  // 14: the suffix is cut with it
-  EXPECT_STREQ(U_CHART_GENERIC_pcChartCardName(0), "ABCDEFGHIJKLM");
-  EXPECT_EQ(g_calls.libraryFolder, root_.host("/mnt/mmc0/"));
+  setup_file(0, "ScMaster", "setup.bin", "ABCDEFGHIJKL");  // 12: the suffix is cut after its dash
+  setup_file(1, "ScMaster", "setup.bin", "SECOND");
+  EXPECT_STREQ(U_CHART_GENERIC_pcChartCardName(0), "ABCDEFGHIJKL-");
 }
 
 TEST_F(SourceSwitch, CardFilesAreFoundInAnyLetterCase) {
@@ -447,7 +437,7 @@ TEST_F(SourceSwitch, AnUnreadableInfoFileGivesTheLibrarysNameAlone) {
   setup_file(0);
   // A folder under the information file's name: there, but not readable.
   std::filesystem::create_directories(root_.host("/mnt/mmc0/ScMaster/LKminfo.txt"));
-  EXPECT_STREQ(U_CHART_GENERIC_pcChartCardName(0), "Lakes") << "no -CG";
+  EXPECT_STREQ(U_CHART_GENERIC_pcChartCardName(0), "OWNNAM") << "no -CG";
 }
 
 TEST_F(SourceSwitch, AShortSetupFileGivesNoNameAndALogLine) {
@@ -467,7 +457,7 @@ TEST_F(SourceSwitch, EachSlotKeepsItsOwnNameAndASlotAboveOneHasNone) {
   const char* one = U_CHART_GENERIC_pcChartCardName(1);
   EXPECT_NE(zero, one);
   EXPECT_STREQ(zero, "MapPicker");
-  EXPECT_STREQ(one, "Lakes");
+  EXPECT_STREQ(one, "OWNNAM");
   EXPECT_EQ(U_CHART_GENERIC_pcChartCardName(2), nullptr);
 }
 
@@ -504,23 +494,16 @@ TEST_F(SourceSwitch, SetupDataIsReadLittleEndianFromTwentyFourBytes) {
   EXPECT_FALSE(U_CHART_GENERIC_bParseSetupData(bytes.data(), 23, &setup));
 }
 
-TEST_F(SourceSwitch, ScaleCorrectionOfTheLakeChartSourceOnly) {
+// The lake-chart scale correction is tested with a lake card open
+// (chart_lake_source_test.cpp); here the other sources.
+TEST_F(SourceSwitch, ScaleCorrectionIsOneForTheOtherSources) {
   NAV_VIEW_INFO view{};
-  view.ptCenterMM = POINT{0, 0};
-  view.nPixelsPerMMM = 1 << 18;  // 4 Mercator metres a pixel
-  // True metres a pixel at the view's latitude.
-  const double metres = 1024.0 / U_NAV_u16ScalingMMPerKm(0) * 4.0;
-  ASSERT_NEAR(metres, 4.0, 0.05);
-  EXPECT_DOUBLE_EQ(U_CHART_GENERIC_fScaleAdjustment(&view), 1.0) << "in-house";
-  U_CHART_GENERIC_vSetChartSourceMode(CSM_SHOALCRAFT);
-  EXPECT_DOUBLE_EQ(U_CHART_GENERIC_fScaleAdjustment(nullptr), 1.0) << "nothing computed yet";
-  g_calls.closestScale = 3.0;
-  EXPECT_DOUBLE_EQ(U_CHART_GENERIC_fScaleAdjustment(&view), metres / 3.0);
-  EXPECT_DOUBLE_EQ(U_CHART_GENERIC_fScaleAdjustment(nullptr), metres / 3.0) << "the last value";
-  U_CHART_GENERIC_vChartCardClose();
-  EXPECT_DOUBLE_EQ(U_CHART_GENERIC_fScaleAdjustment(nullptr), 1.0) << "reset by the first call in another mode";
-  U_CHART_GENERIC_vSetChartSourceMode(CSM_SHOALCRAFT);
-  EXPECT_DOUBLE_EQ(U_CHART_GENERIC_fScaleAdjustment(nullptr), 1.0);
+  view.nPixelsPerMMM = 1 << 18;
+  for (const auto mode : {CSM_NORMAL, CSM_TOVRINEBASEMAP, CSM_CMAP}) {
+    U_CHART_GENERIC_vSetChartSourceMode(mode);
+    EXPECT_DOUBLE_EQ(U_CHART_GENERIC_fScaleAdjustment(&view), 1.0) << mode;
+    EXPECT_DOUBLE_EQ(U_CHART_GENERIC_fScaleAdjustment(nullptr), 1.0) << mode;
+  }
 }
 
 }  // namespace

@@ -42,6 +42,7 @@
 using namespace std::chrono_literals;
 using torvex_test::TorvexProcess;
 
+namespace live_map_shared_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -473,3 +474,5 @@ TEST_F(LiveMapShared, BothLayersShowTheTileDepthsPinnedToTheShoreAndTheBordersOu
   unit.send_signal(SIGTERM);
   unit.wait_exit(30s);
 }
+
+}  // namespace live_map_shared_test
