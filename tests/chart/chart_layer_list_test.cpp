@@ -224,11 +224,6 @@ TEST_F(LayerListTest, ALakeCardOfTheBuildersIsListedUnderItsName) {
   const std::string line = "/usr/bin/python3 '" + std::string(TORVEX_SOURCE_DIR) +
                            "/tools/lakecard/lakecard.py' card '" + slot(0) + "' > /dev/null";
   ASSERT_EQ(std::system(line.c_str()), 0);
-  test_support::ChartHookDouble hooks;
-  hooks.table.ClChartCardName = [](const char* folder, char* name, U32 len) -> S32 {
-    return ClChartCardName(folder, name, static_cast<int>(len));
-  };
-  hooks.install();
   H_DATABASE_bUpdateEverythingS32(FOURCC("CSL0"), SHOALCRAFT, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
   U_CHART_GENERIC_vAddCard(SHOALCRAFT, 0);
   ASSERT_EQ(U_CHART_GENERIC_u32NumOfRecords(), 1u);
