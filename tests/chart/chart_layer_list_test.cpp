@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "chart/u_chart_generic_layers.h"
-#include "lakechart/cl_interface.h"
 #include "layer_folders.h"
 #include "navdata/nv_math.h"
 #include "runtime/h_database.h"
