@@ -99,7 +99,7 @@ void say(const char* format, ...) {
 namespace {
 
 void set_progress(S32 percent) {
-  s_pShared->s32CurrentUpdatePercentage.store(percent);
+  if (s_pShared->s32CurrentUpdatePercentage.exchange(percent) == percent) return;
   if (void (*observer)(S32) = s_progressObserver.load()) observer(percent);
 }
 
