@@ -63,6 +63,11 @@ bool compose(char (&out)[kPathBytes], const char* format, const char* a, const c
 
 namespace {
 
+// The engine's view options exist (its display setters may be called): set
+// by the first map set-up of a render, never cleared (the engine's close
+// keeps them). Guarded by RES_CHART_GENERIC.
+bool s_bEngineStarted = false;
+
 constexpr char kInternalFolder[] = "/usr/torvex/Tovrine/";
 constexpr char kSlot0Folder[] = "/mnt/mmc0/";
 constexpr char kSlot1Folder[] = "/mnt/mmc1/";
@@ -482,8 +487,10 @@ float U_CHART_GENERIC_fTovrineViewRotation(S32 nChartRotation) {
   return static_cast<float>(std::fmod(360.0 - static_cast<double>(nChartRotation), 360.0));
 }
 
-ERRORCODE U_CHART_GENERIC_vRenderChart_Tovrine(NAV_VIEW_INFO* pNVI, BOOLEAN bRight, S32* pRenderingPercentage) {
-  const U32 start = H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
+namespace {
+
+// The user's depth and speed units as the engine names them.
+void engine_units(Duz_Unit* pDepthUnit, Duz_Speed_Unit* pSpeedUnit) {
   Duz_Unit depthUnit = Duz_Meter;
   switch (H_DATABASE_CurrentUnits(D_DEPTH)) {
     case U_FEET:
@@ -506,6 +513,17 @@ ERRORCODE U_CHART_GENERIC_vRenderChart_Tovrine(NAV_VIEW_INFO* pNVI, BOOLEAN bRig
     default:
       break;
   }
+  *pDepthUnit = depthUnit;
+  *pSpeedUnit = speedUnit;
+}
+
+}  // namespace
+
+ERRORCODE U_CHART_GENERIC_vRenderChart_Tovrine(NAV_VIEW_INFO* pNVI, BOOLEAN bRight, S32* pRenderingPercentage) {
+  const U32 start = H_TICK_u32ReadFreeRunningTimerInMilliSeconds();
+  Duz_Unit depthUnit = Duz_Meter;
+  Duz_Speed_Unit speedUnit = Duz_MilesPerHour;
+  engine_units(&depthUnit, &speedUnit);
   if (U_CHART_GENERIC_bHasTovrineData() == FALSE || tovrine_updating()) return 0;
   if (pNVI == nullptr || pNVI->pBitmap == nullptr || pRenderingPercentage == nullptr) return 0;
 
@@ -516,6 +534,7 @@ ERRORCODE U_CHART_GENERIC_vRenderChart_Tovrine(NAV_VIEW_INFO* pNVI, BOOLEAN bRig
     if (bAddMapData.load() != FALSE) {
       static constexpr U8 kEmpty[4 + 16] = {};
       vInitDuzChart();
+      s_bEngineStarted = true;
       if (s_bHasInternalBasemap.load() != FALSE) vAddMapFilePath(path_map::map(kInternalFolder).c_str(), kEmpty);
       if (s_bHasDetailmapInSlot1.load() != FALSE) {
         std::printf("add map 0 %s\n", s_Slot1DetailPath);
@@ -563,6 +582,89 @@ ERRORCODE U_CHART_GENERIC_vRenderChart_Tovrine(NAV_VIEW_INFO* pNVI, BOOLEAN bRig
               static_cast<int>(H_TICK_u32ReadFreeRunningTimerInMilliSeconds() - start), metresPerPixel, centre.lat,
               centre.lon);
   return CHART_OK;
+}
+
+// ---- Information queries ----
+
+BOOLEAN U_CHART_GENERIC_bTovrineInfo(double fLatitude, double fLongitude) {
+  MutexGuard lock(RES_CHART_GENERIC);
+  S32 pixelsPerMercatorMetre = 0;
+  BOOLEAN valid = FALSE;
+  // A scale of 0 or less would divide the radius by nothing: no search.
+  if (H_DATABASE_bFetchS32(FOURCC("ICPM"), &pixelsPerMercatorMetre, &valid, nullptr) == FALSE || valid == FALSE ||
+      pixelsPerMercatorMetre <= 0) {
+    return FALSE;
+  }
+  const POSITION position{fLatitude, fLongitude};
+  POINT mercator{};
+  nv_DegrToMeter(&position, &mercator);
+  const double k = 1024.0 / U_NAV_u16ScalingMMPerKm(mercator.y);
+  // 25 pixels of the chart's scale.
+  const double radius = k * 26214400.0 / pixelsPerMercatorMetre;
+  const double metresPerPixel = k * 1048576.0 / pixelsPerMercatorMetre;
+  S32 timeZone = 0;
+  S32 daylightSaving = 0;
+  H_DATABASE_bFetchS32(FOURCC("SLTZ"), &timeZone, nullptr, nullptr);
+  H_DATABASE_bFetchS32(FOURCC("SDST"), &daylightSaving, nullptr, nullptr);
+  // Before the engine's first set-up its display setters have no options to
+  // write: nothing is set and, with no charts open, nothing searched.
+  if (s_bEngineStarted) {
+    Duz_Unit depthUnit = Duz_Meter;
+    Duz_Speed_Unit speedUnit = Duz_MilesPerHour;
+    engine_units(&depthUnit, &speedUnit);
+    vSetDepthUnit(depthUnit);
+    vSetSpeedUnit(speedUnit);
+  }
+  const S32 shift = timeZone * 60 + (daylightSaving != 0 ? 3600 : 0);
+  std::printf("time shift base on setting, time zone %d, dts %d, total %d\n", timeZone, daylightSaving, shift);
+  if (!s_bEngineStarted) return FALSE;
+  return bProximitySearch(fLatitude, fLongitude, radius, metresPerPixel, shift);
+}
+
+U32 U_CHART_GENERIC_u32GetTotalTovrineItem() { return u32GetQueryResultCount(); }
+
+BOOLEAN U_CHART_GENERIC_bTovrineInfoFindTideStation(BOOLEAN* bTide) { return bFindTideStation(bTide); }
+
+ICON* U_CHART_GENERIC_pGetTovrineInfo(U32 u32Cnt, U32* u32AttribCnt, double* fLat, double* fLon) {
+  return pGetTovrineInfoAtIndex(u32Cnt, u32AttribCnt, fLat, fLon);
+}
+
+char* U_CHART_GENERIC_pcTovrineInfoAttrib(U32 u32Item, U32 u32Attrib, U32* pu32Len) {
+  return bGetTovrineInfoAttrib(u32Item, u32Attrib, pu32Len);
+}
+
+char* U_CHART_GENERIC_pcTovrineInfoName(U32 u32Item, U32* pu32Len) { return bGetTovrineInfoName(u32Item, pu32Len); }
+
+char* U_CHART_GENERIC_pcTovrineInfoFeatureType(U32 u32Item, U32* pu32Len) {
+  return bGetTovrineInfoFeatureType(u32Item, pu32Len);
+}
+
+char* U_CHART_GENERIC_pcTovrineInfoDescription(U32 u32Item, U32* pu32Len) {
+  return bGetTovrineInfoDescription(u32Item, pu32Len);
+}
+
+char* U_CHART_GENERIC_pcTovrineInfoCredit(U32 u32Item, U32* pu32Len) { return bGetTovrineInfoCredit(u32Item, pu32Len); }
+
+BOOLEAN U_CHART_GENERIC_bTovrineInfoCurrent(U32 u32Item, TOVRINEINFO* currentinfoNow, TOVRINEINFO* currentinfoSlack,
+                                            TOVRINEINFO* currentinfoEbbFlood, U32* pu32InfoNum) {
+  return bGetTovrineInfoCurrent(u32Item, currentinfoNow, currentinfoSlack, currentinfoEbbFlood, pu32InfoNum);
+}
+
+BOOLEAN U_CHART_GENERIC_bTovrineInfoTide(U32 u32Item, TOVRINEINFO* tideinfoNow, TOVRINEINFO* tideinfoHighLow,
+                                         U32* pu32InfoNum) {
+  return bGetTovrineInfoTide(u32Item, tideinfoNow, tideinfoHighLow, pu32InfoNum);
+}
+
+BOOLEAN U_CHART_GENERIC_bGetTovrineTideInfo(int s32StartDateTime, int s32EndDateTime, TOVRINETIDE* tides,
+                                            int* ps32TideSize) {
+  (void)bGetTovrineTideInfo(s32StartDateTime, s32EndDateTime, tides, ps32TideSize);
+  return TRUE;
+}
+
+BOOLEAN U_CHART_GENERIC_bGetTovrineCurrentInfo(int /*tideStationId*/, int s32StartDateTime, int s32EndDateTime,
+                                               TOVRINECURRENT* currents, int* ps32CurrentSize) {
+  (void)bGetTovrineCurrentInfo(s32StartDateTime, s32EndDateTime, currents, ps32CurrentSize);
+  return TRUE;
 }
 
 BOOLEAN U_CHART_GENERIC_bSetTovrineGPSTimeInSec(U32 u32GpsTimeInSec) {

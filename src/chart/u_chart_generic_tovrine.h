@@ -24,7 +24,14 @@
 
 #include "chart/chart_types.h"
 #include "chart/nav_view_info.h"
+#include "graphics/g_icon.h"
 #include "runtime/types.h"
+
+// The engine's records of the tide and current texts and series
+// (tovrine/DuzOrvantaInterface.h), passed through unchanged.
+typedef struct tag_tovrine_info TOVRINEINFO;
+typedef struct tag_tovrine_tide TOVRINETIDE;
+typedef struct tag_tovrine_current TOVRINECURRENT;
 
 // ---- Map data and versions ----
 
@@ -147,6 +154,33 @@ ERRORCODE U_CHART_GENERIC_vRenderChart_Tovrine(NAV_VIEW_INFO* pNVI, BOOLEAN bRig
 // The engine's GPS time: TRUE when it took the time (more than 359 s after
 // the last one taken), which changes its tide and current pictures.
 BOOLEAN U_CHART_GENERIC_bSetTovrineGPSTimeInSec(U32 u32GpsTimeInSec);
+
+// ---- Information queries (forwarded to the engine) ----
+
+// The object search at a position (degrees): a radius of 25 pixels of the
+// chart's scale "ICPM", the units of the render and the time shift of "SLTZ"
+// and "SDST". FALSE, nothing searched, while "ICPM" is not valid (or not
+// above 0). Under RES_CHART_GENERIC; the readers below take no lock.
+BOOLEAN U_CHART_GENERIC_bTovrineInfo(double fLatitude, double fLongitude);
+U32 U_CHART_GENERIC_u32GetTotalTovrineItem();
+BOOLEAN U_CHART_GENERIC_bTovrineInfoFindTideStation(BOOLEAN* bTide);
+ICON* U_CHART_GENERIC_pGetTovrineInfo(U32 u32Cnt, U32* u32AttribCnt, double* fLat, double* fLon);
+char* U_CHART_GENERIC_pcTovrineInfoAttrib(U32 u32Item, U32 u32Attrib, U32* pu32Len);
+char* U_CHART_GENERIC_pcTovrineInfoName(U32 u32Item, U32* pu32Len);
+char* U_CHART_GENERIC_pcTovrineInfoFeatureType(U32 u32Item, U32* pu32Len);
+char* U_CHART_GENERIC_pcTovrineInfoDescription(U32 u32Item, U32* pu32Len);
+char* U_CHART_GENERIC_pcTovrineInfoCredit(U32 u32Item, U32* pu32Len);
+BOOLEAN U_CHART_GENERIC_bTovrineInfoCurrent(U32 u32Item, TOVRINEINFO* currentinfoNow, TOVRINEINFO* currentinfoSlack,
+                                            TOVRINEINFO* currentinfoEbbFlood, U32* pu32InfoNum);
+BOOLEAN U_CHART_GENERIC_bTovrineInfoTide(U32 u32Item, TOVRINEINFO* tideinfoNow, TOVRINEINFO* tideinfoHighLow,
+                                         U32* pu32InfoNum);
+// 24 hours of tide heights of the station the last search found; always TRUE.
+BOOLEAN U_CHART_GENERIC_bGetTovrineTideInfo(int s32StartDateTime, int s32EndDateTime, TOVRINETIDE* tides,
+                                            int* ps32TideSize);
+// 24 hours of currents of that station (the station id is not used); always
+// TRUE.
+BOOLEAN U_CHART_GENERIC_bGetTovrineCurrentInfo(int tideStationId, int s32StartDateTime, int s32EndDateTime,
+                                               TOVRINECURRENT* currents, int* ps32CurrentSize);
 
 // ---- Basemap update ----
 

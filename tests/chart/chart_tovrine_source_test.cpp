@@ -319,6 +319,59 @@ TEST_F(TovrineSource, ViewRotationTurnsTheOtherWay) {
   }
 }
 
+// ---- Object search ----
+
+// The console lines of one object search.
+std::string search_lines(double latitude, double longitude, BOOLEAN* pResult) {
+  ::testing::internal::CaptureStdout();
+  *pResult = U_CHART_GENERIC_bTovrineInfo(latitude, longitude);
+  return ::testing::internal::GetCapturedStdout();
+}
+
+TEST_F(TovrineSource, ObjectSearchNeedsAChartScale) {
+  BOOLEAN result = TRUE;
+  EXPECT_EQ(search_lines(50.3, -4.5, &result), "");  // "ICPM" never written
+  EXPECT_EQ(result, FALSE);
+  for (const S32 scale : {0, -5}) {
+    H_DATABASE_bUpdateEverythingS32(FOURCC("ICPM"), scale, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    result = TRUE;
+    EXPECT_EQ(search_lines(50.3, -4.5, &result), "") << scale;
+    EXPECT_EQ(result, FALSE);
+  }
+}
+
+TEST_F(TovrineSource, ObjectSearchTimeShift) {
+  H_DATABASE_bUpdateEverythingS32(FOURCC("ICPM"), 4096, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  const struct {
+    S32 zone;
+    S32 dst;
+    const char* line;
+  } cases[] = {
+      {-300, 1, "time shift base on setting, time zone -300, dts 1, total -14400\n"},
+      {-300, 0, "time shift base on setting, time zone -300, dts 0, total -18000\n"},
+      {60, 5, "time shift base on setting, time zone 60, dts 5, total 7200\n"},
+  };
+  for (const auto& c : cases) {
+    H_DATABASE_bUpdateEverythingS32(FOURCC("SLTZ"), c.zone, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    H_DATABASE_bUpdateEverythingS32(FOURCC("SDST"), c.dst, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+    BOOLEAN result = TRUE;
+    EXPECT_NE(search_lines(50.3, -4.5, &result).find(c.line), std::string::npos) << c.line;
+  }
+  // The readers pass the engine's answers on: no such item, no station (the
+  // test basemap has none), and the series call is always TRUE.
+  EXPECT_LE(U_CHART_GENERIC_u32GetTotalTovrineItem(), 10u);
+  U32 length = 9;
+  const char* name = U_CHART_GENERIC_pcTovrineInfoName(10000, &length);
+  ASSERT_NE(name, nullptr);
+  EXPECT_STREQ(name, "");
+  EXPECT_EQ(length, 0u);
+  BOOLEAN tide = TRUE;
+  EXPECT_EQ(U_CHART_GENERIC_bTovrineInfoFindTideStation(&tide), FALSE);
+  int count = -1;
+  TOVRINETIDE* none = nullptr;
+  EXPECT_EQ(U_CHART_GENERIC_bGetTovrineTideInfo(0, 0, none, &count), TRUE);
+}
+
 // ---- Render ----
 
 class TovrineRender : public TovrineSource {
