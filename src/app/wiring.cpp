@@ -750,7 +750,6 @@ void wire_sonarview() {
 void import_nav_data(U32 u32Slot) { T_NAV_DATA_vImportFromMMC(static_cast<S32>(u32Slot)); }
 
 void wire_card() {
-  const CARD_HOOKS& d = CARD_defaultHooks();
   static const CARD_HOOKS table = {
       // The profile file and the software update check of a new card.
       .checkProfile = T_MMC_vCheckProfile,
