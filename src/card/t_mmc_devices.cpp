@@ -370,7 +370,7 @@ BOOLEAN T_MMC_bRemountForMapUpdate(S32 s32Slot) {
   // engine's shared mapping, and the child's database is a copy, so the
   // update's last step, writing "SCSL" again so that the chart task reloads
   // the charts, is made here.
-  const std::string folder = std::string(MMC_SPECIAL_MOUNT_POINT) + "/";
+  const std::string folder = "/mnt/mmc_ext4/";
   const pid_t pid = fork();
   if (pid == 0) {
     _exit(hooks.updateTovrineEmbeddedData(folder.c_str()) == 0 ? 0 : 1);
