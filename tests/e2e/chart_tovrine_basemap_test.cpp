@@ -163,6 +163,8 @@ TEST(ChartTovrineBasemapE2e, EngineLandAndWaterInThePane) {
                      {}, TorvexProcess::Boot::kFresh);
   torvex_test::UnitWait wait(unit, png);
   ASSERT_TRUE(wait.start_in_simulator(pad)) << unit.out();
+  // Every item of the start was taken (a refused one is logged).
+  ASSERT_EQ(unit.out().find("TORVEX_NVR_SET item"), std::string::npos) << unit.out();
   ASSERT_TRUE(wait.output("has valid duz base map /usr/torvex/Tovrine/unified-basemap-r9.duz")) << unit.out();
   ASSERT_TRUE(wait.output("navigation set up for the receiver")) << unit.out();
 
