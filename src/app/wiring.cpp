@@ -45,6 +45,7 @@
 #include "chart/u_chart_generic.h"
 #include "chart/u_chart_generic_layers.h"
 #include "chart/u_chart_generic_shoalcraft.h"
+#include "chart/u_chart_generic_tovrine.h"
 #include "chart/t_html.h"
 #include "chart/t_html_fileio.h"
 #include "chart/t_chart_3d_view.h"
@@ -295,9 +296,9 @@ void wire_ui() {
       .T_NAV_vHandleMarkKey = d.T_NAV_vHandleMarkKey,
       // The chart-source switch's point-of-sale picture.
       .U_CHART_GENERIC_vSetPOSMode = U_CHART_GENERIC_vSetPOSMode,
-      // Not built: the chart engine.
-      .U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber = d.U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber,
-      .U_CHART_GENERIC_u32GetUpdateMapdataPercent = d.U_CHART_GENERIC_u32GetUpdateMapdataPercent,
+      // The in-house engine source's basemap version and update progress.
+      .U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber = U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber,
+      .U_CHART_GENERIC_u32GetUpdateMapdataPercent = U_CHART_GENERIC_u32GetUpdateMapdataPercent,
       // The start-up task's quick set-up.
       .T_STARTUP_vRemoveQuickConfigMenu = T_STARTUP_vRemoveQuickConfigMenu,
       // The start-up task's splash behind the store demo.
@@ -615,10 +616,11 @@ void wire_unit() {
       // The sonar's transducer detection and the coprocessor link.
       .transducerConnected = S_DETECT_bTransducerConnected,
       .coprocInitialize = d.coprocInitialize,
-      // Not built: the flash maintenance, the chart engine.
+      // Not built: the flash maintenance.
       .flashStateText = d.flashStateText,
-      .chartDataNumber = d.chartDataNumber,
-      .chartDataVersion = d.chartDataVersion,
+      // The in-house engine source's basemap build text and version.
+      .chartDataNumber = []() -> const char* { return U_CHART_GENERIC_pcGetTovrineDataCurrentSoftwareNumber(); },
+      .chartDataVersion = U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber,
       // ---- Instrument layers ----
       // The sonar history's cursor views (in the current pane) and the
       // trolling probe's data menu.
@@ -751,7 +753,6 @@ void wire_sonarview() {
 void import_nav_data(U32 u32Slot) { T_NAV_DATA_vImportFromMMC(static_cast<S32>(u32Slot)); }
 
 void wire_card() {
-  const CARD_HOOKS& d = CARD_defaultHooks();
   static const CARD_HOOKS table = {
       // The profile file and the software update check of a new card.
       .checkProfile = T_MMC_vCheckProfile,
@@ -769,8 +770,8 @@ void wire_card() {
       .exportAllNavData = T_NAV_DATA_vExportAllTracksWaypointsRoutes,
       .exportSelectedNavData = T_NAV_DATA_vExportSelectedTracksWaypointsRoutes,
       .importNavData = import_nav_data,
-      // Not built: the chart engine.
-      .updateTovrineEmbeddedData = d.updateTovrineEmbeddedData,
+      // The in-house engine source's basemap update (in the card task's child).
+      .updateTovrineEmbeddedData = U_CHART_GENERIC_u32UpdateTovrineEmbeddedData,
       // The capture review of the view task.
       .setSRViewState = T_VIEW_vSetSRViewState,
       .snapshotSaveComplete = T_VIEW_vSnapshotSaveComplete,
@@ -1063,21 +1064,21 @@ void wire_chart() {
       .U_CFS_u32NumberOfRecords = U_CFS_u32NumberOfRecords,
       .U_CFS_bIsRecordValid = U_CFS_bIsRecordValid,
       .U_CFS_pGetLakeName = U_CFS_pGetLakeName,
-      // Not built: the in-house engine source.
-      .hasTovrineData = d.hasTovrineData,
-      .requestTovrineMapData = d.requestTovrineMapData,
-      .renderChartTovrine = d.renderChartTovrine,
-      .closeTovrine = d.closeTovrine,
+      // The in-house engine source and the engine's close.
+      .hasTovrineData = U_CHART_GENERIC_bHasTovrineData,
+      .requestTovrineMapData = U_CHART_GENERIC_vRequestTovrineMapData,
+      .renderChartTovrine = U_CHART_GENERIC_vRenderChart_Tovrine,
+      .closeTovrine = vCloseDuzChart,
       // The navigation overlay's scale-bar rows.
       .T_NAV_pGetScaleBarLengths = T_NAV_pGetScaleBarLengths,
       // The live map's colour bar beside the scale bar.
       .T_NAV_bWillRenderMWLColorBar = T_NAV_bWillRenderMWLColorBar,
       // The chart layer list asks the fishing-spot search about a slot's card.
       .U_CFS_bIsCatchSignalCard = U_CFS_bIsCatchSignalCard,
-      // Not built: the in-house engine's card flags.
-      .hasTovrineBasemap = d.hasTovrineBasemap,
-      .hasTovrineMap = d.hasTovrineMap,
-      .tovrineChartDataValid = d.tovrineChartDataValid,
+      // The in-house engine source's card flags and map-data check.
+      .hasTovrineBasemap = U_CHART_GENERIC_bHasTovrineBasemap,
+      .hasTovrineMap = U_CHART_GENERIC_bHasTovrineMap,
+      .tovrineChartDataValid = U_CHART_GENERIC_bIsChartCardValid_TovrineChartData,
       // The navigation overlay over the chart panes.
       .T_NAV_vDrawChartOverlay = T_NAV_vDrawChartOverlay,
       // The selected items over the pop-up chart.
@@ -1099,24 +1100,24 @@ void wire_chart() {
              S32* ps32SequenceNo) {
             (void)T_Cfs_vRenderCfsOverlay(pNVI, pBitmap, cx, cy, left, bottom, right, top, ps32SequenceNo);
           },
-      // Not built: the in-house engine's basemap versions and the overlay's
-      // detail-level menu, which the chart task calls.
+      // The lake-chart source's re-path to the other card slot.
       .U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath = U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath,
-      .U_CHART_GENERIC_u32InitTovrineLibrary = d.U_CHART_GENERIC_u32InitTovrineLibrary,
-      .U_CHART_GENERIC_bIsChartCardValid_TvChartBaseMapInPath = d.U_CHART_GENERIC_bIsChartCardValid_TvChartBaseMapInPath,
-      .U_CHART_GENERIC_u32GetTovrineDataBasemapPartNumber = d.U_CHART_GENERIC_u32GetTovrineDataBasemapPartNumber,
-      .U_CHART_GENERIC_u32GetTovrineDataBasemapVersionNumber = d.U_CHART_GENERIC_u32GetTovrineDataBasemapVersionNumber,
-      .U_CHART_GENERIC_u32GetTovrineDataBasemapSoftwareNumber = d.U_CHART_GENERIC_u32GetTovrineDataBasemapSoftwareNumber,
-      .U_CHART_GENERIC_u32GetTovrineDataCurrentPartNumber = d.U_CHART_GENERIC_u32GetTovrineDataCurrentPartNumber,
-      .U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber = d.U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber,
-      .U_CHART_GENERIC_u32GetTovrineDataCurrentSoftwareNumber = d.U_CHART_GENERIC_u32GetTovrineDataCurrentSoftwareNumber,
-      .U_CHART_GENERIC_s32GetTovrineBaseMapPartNumber = d.U_CHART_GENERIC_s32GetTovrineBaseMapPartNumber,
-      .U_CHART_GENERIC_u32InitUpdateMapdata = d.U_CHART_GENERIC_u32InitUpdateMapdata,
+      // The in-house engine source's basemaps, their versions and the update.
+      .U_CHART_GENERIC_u32InitTovrineLibrary = U_CHART_GENERIC_u32InitTovrineLibrary,
+      .U_CHART_GENERIC_bIsChartCardValid_TvChartBaseMapInPath = U_CHART_GENERIC_bIsChartCardValid_TvChartBaseMapInPath,
+      .U_CHART_GENERIC_u32GetTovrineDataBasemapPartNumber = U_CHART_GENERIC_u32GetTovrineDataBasemapPartNumber,
+      .U_CHART_GENERIC_u32GetTovrineDataBasemapVersionNumber = U_CHART_GENERIC_u32GetTovrineDataBasemapVersionNumber,
+      .U_CHART_GENERIC_u32GetTovrineDataBasemapSoftwareNumber = U_CHART_GENERIC_u32GetTovrineDataBasemapSoftwareNumber,
+      .U_CHART_GENERIC_u32GetTovrineDataCurrentPartNumber = U_CHART_GENERIC_u32GetTovrineDataCurrentPartNumber,
+      .U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber = U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber,
+      .U_CHART_GENERIC_u32GetTovrineDataCurrentSoftwareNumber = U_CHART_GENERIC_u32GetTovrineDataCurrentSoftwareNumber,
+      .U_CHART_GENERIC_s32GetTovrineBaseMapPartNumber = U_CHART_GENERIC_s32GetTovrineBaseMapPartNumber,
+      .U_CHART_GENERIC_u32InitUpdateMapdata = U_CHART_GENERIC_u32InitUpdateMapdata,
       .T_NAV_vRegisterChartDetailMenuItem = T_NAV_vRegisterChartDetailMenuItem,
-      // Not built: the background render's calls into the lake-chart
-      // library, the chart layer list and the in-house engine.
+      // The background render's calls into the lake-chart source and the
+      // in-house engine.
       .currentPathName = U_CHART_GENERIC_vGetCurrentPathName,
-      .setTovrineGPSTime = d.setTovrineGPSTime,
+      .setTovrineGPSTime = U_CHART_GENERIC_bSetTovrineGPSTimeInSec,
       // The navigation overlay in perspective, the 3-D view's geometry and
       // the 3-D chart task's open dataset.
       .T_NAV_vDrawHighwayOverlay = T_NAV_vDrawHighwayOverlay,

@@ -364,12 +364,16 @@ BOOLEAN T_MMC_bRemountForMapUpdate(S32 s32Slot) {
   wait_for_export();
   // 4.
   if (T_MMC_bMountVFAT(slot, FALSE) == FALSE) return FALSE;
-  // 5. The engine replaces its data in a child of its own.
-  const std::string folder = path_map::map(std::string(MMC_SPECIAL_MOUNT_POINT) + "/");
+  // 5. The engine replaces its data in a child of its own, given the unit's
+  // path of the mount (the engine maps it). The child shares no memory with
+  // the unit: the progress the message box reads comes across through the
+  // engine's shared mapping, and the child's database is a copy, so the
+  // update's last step, writing "SCSL" again so that the chart task reloads
+  // the charts, is made here.
+  const std::string folder = "/mnt/mmc_ext4/";
   const pid_t pid = fork();
   if (pid == 0) {
-    hooks.updateTovrineEmbeddedData(folder.c_str());
-    _exit(0);
+    _exit(hooks.updateTovrineEmbeddedData(folder.c_str()) == 0 ? 0 : 1);
   }
   if (pid < 0) {
     log_me("[%d]%s: vfork error %d, %s", __LINE__, kMapUpdate, errno, strerror(errno));
@@ -377,6 +381,11 @@ BOOLEAN T_MMC_bRemountForMapUpdate(S32 s32Slot) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    const bool replaced = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    log_me("[%d]%s: chart data %s", __LINE__, kMapUpdate, replaced ? "replaced" : "not replaced, the old kept");
+    U32 scsl = 0;
+    H_DATABASE_bFetchU32(FOURCC("SCSL"), &scsl, nullptr, nullptr);
+    H_DATABASE_bUpdateEverythingU32(FOURCC("SCSL"), scsl, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
   }
   flush_file_systems();
   T_MMC_vUnmountVFAT(slot);

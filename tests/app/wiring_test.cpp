@@ -30,6 +30,7 @@
 #include "chart/t_chart_decor.h"
 #include "chart/t_chart_layer.h"
 #include "chart/t_chart_task.h"
+#include "chart/u_chart_generic_tovrine.h"
 #include "chart/t_chart_images.h"
 #include "chart/u_chart_cache.h"
 #include "chart/u_chart_generic.h"
@@ -361,12 +362,13 @@ TEST_F(Wiring, StartUpIsConnectedAndItsUnbuiltNeighboursKeepTheirDefaults) {
   // The sonar's transducer detection.
   EXPECT_EQ(UNIT_hooks().transducerConnected, &S_DETECT_bTransducerConnected);
   // The flash's state text is the flash maintenance's (no signature file
-  // here); the ADC task starts from the roster. Not built: the chart engine
-  // and the instrument layers.
+  // here); the ADC task starts from the roster. Not built: the instrument
+  // layers. The chart data's number is the in-house basemap's build text
+  // (none recorded here).
   EXPECT_EQ(UNIT_hooks().flashStateText, UNIT_defaultHooks().flashStateText);
   EXPECT_EQ(UNIT_hooks().startAdcTask, UNIT_hooks().startTask);
   EXPECT_STREQ(UNIT_hooks().flashStateText(), "MoviNAND Blank");
-  EXPECT_STREQ(UNIT_hooks().chartDataNumber(), "----");
+  EXPECT_STREQ(UNIT_hooks().chartDataNumber(), "");
   EXPECT_EQ(SONAR_hooks().publishSelectedTransducer, SONAR_defaultHooks().publishSelectedTransducer);
   // The NMEA task's seams: receiver set-up, device sentences, the port state
   // machine, the NMEA output and the diagnostic view are built, and the
@@ -586,16 +588,12 @@ TEST_F(Wiring, ChartTableAndTheChartMemory) {
   EXPECT_EQ(CHART_hooks().T_NAV_bWillRenderMWLColorBar(), FALSE);
 }
 
-// The map offset re-renders every chart image; the in-house engine is not
-// built, so its entries keep the defaults (the chart area calls its own
+// The map offset re-renders every chart image (the chart area calls its own
 // modules, the chart layer list among them, directly). The layer list asks
 // the fishing-spot search about fishing cards.
 TEST_F(Wiring, ChartImagesRedrawnForTheMapOffset) {
   EXPECT_EQ(NAV_hooks().chartReRenderAll, &T_CHART_vReRenderAll);
-  const CHART_HOOKS& d = CHART_defaultHooks();
   EXPECT_EQ(CHART_hooks().U_CFS_bIsCatchSignalCard, &U_CFS_bIsCatchSignalCard);
-  EXPECT_EQ(CHART_hooks().hasTovrineData, d.hasTovrineData);
-  EXPECT_EQ(CHART_hooks().hasTovrineMap, d.hasTovrineMap);
 }
 
 // The lake-chart source and its library stand behind the chart task's and the
@@ -628,19 +626,41 @@ TEST_F(Wiring, ChartLayerSwitchesAndLayerChoiceReset) {
   EXPECT_EQ(NAV_hooks().registerMapPickerMenuItem, &T_CHART_vCallRegisterMapPickerMenuItem);
 }
 
-// The chart task's calls into the lake-chart source and the in-house engine:
-// the source's re-path with nothing open does nothing, and the engine's
-// entries keep their defaults (no basemap); the overlay's chart detail
+// The chart task's calls into the lake-chart source: the source's re-path
+// with nothing open does nothing; the overlay's chart detail
 // selector is its own.
-TEST_F(Wiring, ChartTaskCallsKeepTheirDefaultsUntilTheirModulesLand) {
+TEST_F(Wiring, ChartTaskReachesTheLakeSourcesRePathAndTheOverlaysDetailMenu) {
   const CHART_HOOKS& h = CHART_hooks();
   EXPECT_EQ(h.U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath(0, 1024, 768), FALSE);
-  char path[] = "/mnt/mmc0/";
-  EXPECT_EQ(h.U_CHART_GENERIC_bIsChartCardValid_TvChartBaseMapInPath(path), FALSE);
-  EXPECT_EQ(h.U_CHART_GENERIC_u32GetTovrineDataBasemapSoftwareNumber(path), 0u);
-  EXPECT_EQ(h.U_CHART_GENERIC_u32GetTovrineDataCurrentSoftwareNumber(), 0u);
-  EXPECT_EQ(h.U_CHART_GENERIC_s32GetTovrineBaseMapPartNumber(), 590843);
   EXPECT_EQ(h.T_NAV_vRegisterChartDetailMenuItem, &T_NAV_vRegisterChartDetailMenuItem);
+}
+
+// The in-house engine source answers the chart task, the source switch, the
+// message box, the card task's update child and the self-test screen.
+TEST_F(Wiring, InHouseEngineSourceAnswersItsCallers) {
+  const CHART_HOOKS& h = CHART_hooks();
+  EXPECT_EQ(h.hasTovrineData, &U_CHART_GENERIC_bHasTovrineData);
+  EXPECT_EQ(h.requestTovrineMapData, &U_CHART_GENERIC_vRequestTovrineMapData);
+  EXPECT_EQ(h.renderChartTovrine, &U_CHART_GENERIC_vRenderChart_Tovrine);
+  EXPECT_NE(h.closeTovrine, CHART_defaultHooks().closeTovrine);  // the engine's close
+  EXPECT_EQ(h.hasTovrineBasemap, &U_CHART_GENERIC_bHasTovrineBasemap);
+  EXPECT_EQ(h.hasTovrineMap, &U_CHART_GENERIC_bHasTovrineMap);
+  EXPECT_EQ(h.tovrineChartDataValid, &U_CHART_GENERIC_bIsChartCardValid_TovrineChartData);
+  EXPECT_EQ(h.U_CHART_GENERIC_bIsChartCardValid_TvChartBaseMapInPath,
+            &U_CHART_GENERIC_bIsChartCardValid_TvChartBaseMapInPath);
+  EXPECT_EQ(h.U_CHART_GENERIC_u32GetTovrineDataBasemapSoftwareNumber,
+            &U_CHART_GENERIC_u32GetTovrineDataBasemapSoftwareNumber);
+  EXPECT_EQ(h.U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber,
+            &U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber);
+  EXPECT_EQ(h.U_CHART_GENERIC_u32InitUpdateMapdata, &U_CHART_GENERIC_u32InitUpdateMapdata);
+  EXPECT_EQ(h.setTovrineGPSTime, &U_CHART_GENERIC_bSetTovrineGPSTimeInSec);
+  EXPECT_EQ(h.U_CHART_GENERIC_s32GetTovrineBaseMapPartNumber(), 590843);
+  EXPECT_EQ(UI_hooks().U_CHART_GENERIC_u32GetUpdateMapdataPercent, &U_CHART_GENERIC_u32GetUpdateMapdataPercent);
+  EXPECT_EQ(UI_hooks().U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber,
+            &U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber);
+  EXPECT_EQ(CARD_hooks().updateTovrineEmbeddedData, &U_CHART_GENERIC_u32UpdateTovrineEmbeddedData);
+  EXPECT_EQ(UNIT_hooks().chartDataVersion, &U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber);
+  EXPECT_STREQ(UNIT_hooks().chartDataNumber(), U_CHART_GENERIC_pcGetTovrineDataCurrentSoftwareNumber());
 }
 
 TEST_F(Wiring, NullRestoresTheDefaults) {

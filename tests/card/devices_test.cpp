@@ -402,9 +402,10 @@ TEST_F(CardDevices, TransferPathsOutsideTheUnitAreRefused) {
 // The chart engine's data, replaced in a child from the card's special mount.
 TEST_F(CardDevices, ChartDataRemountRunsTheEngineOnTheCardAndAnswersFalse) {
   hooks_.table.updateTovrineEmbeddedData = [](const char* folder) -> U32 {
-    // In the child: no lock, no log; a marker file in the folder it was given.
+    // In the child: no lock, no log; a marker file in the folder it was given
+    // (a path of the unit).
     char path[512];
-    std::snprintf(path, sizeof path, "%sENGINE_RAN", folder);
+    std::snprintf(path, sizeof path, "%sENGINE_RAN", path_map::map(folder).c_str());
     const int fd = ::open(path, O_CREAT | O_WRONLY, 0644);
     if (fd >= 0) ::close(fd);
     return 1;

@@ -109,7 +109,10 @@ void chart_view_run(const Region& r, ViewRun* result) {
   ASSERT_EQ(nv_DegrToMeter(&start, &mm), NV_OK);
   const std::string png = root.path() + "/screen.png";
   std::ostringstream nvr;
-  nvr << "SENU=12345,SQCD=0,SVEW=32,SCOR=0,SVOS=0,SNLT=" << mm.y << ",SNLN=" << mm.x;
+  // The items take a negative start (west, south) as its 32 bits: a minus
+  // sign is refused and the boat would start at the unit's default place.
+  nvr << "SENU=12345,SQCD=0,SVEW=32,SCOR=0,SVOS=0,SNLT=" << static_cast<U32>(mm.y)
+      << ",SNLN=" << static_cast<U32>(mm.x);
   torvex_test::KeyPad pad(root.path());
   ASSERT_TRUE(pad.ok()) << pad.error();
   // quit_sec only ends a unit the test lost.
@@ -123,6 +126,8 @@ void chart_view_run(const Region& r, ViewRun* result) {
   // In the simulator, once the receiver is set up VIEW steps to the chart
   // view, each key once the one before it was handled.
   ASSERT_TRUE(wait.start_in_simulator(pad)) << unit.out();
+  // Every item of the start was taken (a refused one is logged).
+  ASSERT_EQ(unit.out().find("TORVEX_NVR_SET item"), std::string::npos) << unit.out();
   ASSERT_TRUE(wait.output("navigation set up for the receiver")) << unit.out();
   // The screens from the chart view on, until one shows the detailed image:
   // the fast map is outlines on the blank pane, the detailed image fills

@@ -39,6 +39,10 @@
 #include "support/unit_wait.h"
 #include "track_receiver.h"
 
+// Its own namespace: the area's test files are compiled a batch at a time,
+// and its file-local names are those of the live-map recording test too.
+namespace live_map_shared_test {
+
 using namespace std::chrono_literals;
 using torvex_test::TorvexProcess;
 
