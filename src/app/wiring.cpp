@@ -1053,7 +1053,6 @@ void wire_accessory() {
 // ---- chart: the chart sources still to come, the navigation overlay and
 // the live map ----
 void wire_chart() {
-  const CHART_HOOKS& d = CHART_defaultHooks();
   static const CHART_HOOKS table = {
       // The lake-chart source and its library.
       .chartCardOpenShoalcraft = U_CHART_GENERIC_vChartCardOpen_Shoalcraft,

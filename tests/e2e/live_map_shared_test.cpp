@@ -46,7 +46,6 @@ namespace live_map_shared_test {
 using namespace std::chrono_literals;
 using torvex_test::TorvexProcess;
 
-namespace live_map_shared_test {
 namespace {
 
 namespace fs = std::filesystem;
