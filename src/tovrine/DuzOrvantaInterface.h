@@ -17,7 +17,10 @@
 #include <QList>
 #include <QString>
 
+#include "graphics/g_icon.h"
 #include "runtime/types.h"
+#include "tovrine/DuzDepth.h"
+#include "tovrine/DuzTypes.h"
 
 // ---- Records and enumerations ----
 
@@ -67,6 +70,46 @@ enum TOVRINE_DEPTH_HIGHLIGHT_COLOR : int {
 
 // An ordered list of colours 0xRRGGBB, shallowest first.
 using MWL_COLOR_PALETTE = QList<int>;
+
+// One text line of the tide and current texts: zero-terminated, with its
+// length in characters.
+typedef struct tag_tovrine_info {
+  char cTemp[256];
+  int s32InfoLength;
+} TOVRINEINFO;
+
+// A position in degrees: the point of the follow-the-contour point getters.
+typedef struct tag_tovrine_latlong {
+  float lat;
+  float lon;
+} TOVRINELATLONG;
+
+// The tide height in metres at one step of a 24-hour series.
+typedef struct tag_tovrine_tide {
+  float fTideHight;
+} TOVRINETIDE;
+
+// The current at one step of a 24-hour series: knots and degrees.
+typedef struct tag_tovrine_current {
+  float fCurrentSpeed;
+  float fCurrentDirection;
+} TOVRINECURRENT;
+
+// ---- Limits of the information at a position ----
+
+inline constexpr int TOVRINE_QUERY_ICON_SLOTS = 256;    // icon copies handed out between two searches
+inline constexpr int TOVRINE_QUERY_RESULT_LIMIT = 10;   // items of one search at most
+inline constexpr int TOVRINE_INFO_TEXT_BYTES = 256;     // each text getter's buffer
+inline constexpr int TOVRINE_INFO_TEXT_MAX = 254;       // characters a capped text keeps at most
+inline constexpr int TOVRINE_CATALOGUE_TEXT_MAX = 255;  // characters a catalogue text keeps at most
+
+// ---- Limits of the tide and current texts and series ----
+
+inline constexpr DuzLib::Int64 TOVRINE_DAY_MSEC = 86400000;        // one day, the span of texts and series
+inline constexpr DuzLib::Int64 TOVRINE_SERIES_STEP_MSEC = 360000;  // 6 minutes between two series values
+inline constexpr int TOVRINE_SERIES_DAY_VALUES = 241;              // values of a full day, both ends included
+inline constexpr U32 TOVRINE_TIDE_EXTREMES_MAX = 6;                // high/low lines at most
+inline constexpr U32 TOVRINE_CURRENT_EVENTS_MAX = 6;               // current events examined at most
 
 // ---- State and lifecycle ----
 
@@ -209,3 +252,81 @@ void vSetWaterLevelOffset(double dOffsetMeter);
 void vSetAlwaysShowHazards(BOOLEAN bEnable);
 void vSetSymbolHighlight(BOOLEAN bEnable);
 void vSetSoundingHighlight(BOOLEAN bEnable);
+
+// ---- Chart catalogue information (no caller in the unit) ----
+//
+// The category functions answer from the last chart of the open-chart set;
+// text results live in one 256-byte buffer per function, replaced by the
+// next call of the same function.
+
+char* pGetTovrineFeatureCategoryName(S32 index);
+char* pGetTovrineFindNearestCategoryName(S32 index);
+// 1 << index for 0 .. 31 while an open-chart set holds a chart, else 0.
+U32 u32GetTovrineFeatureCategoryMask(S32 index);
+U32 u32GetTovrineFindNearestCategoryMask(S32 index);
+U32 u32GetTovrineFeatureCategoryMaskByName(const char* name);
+U32 u32GetTovrineFindNearestCategoryMaskByName(const char* name);
+S32 s32GetTovrineFeatureCategoryCount();
+S32 s32GetTovrineFindNearestCategoryCount();
+// The tile layer names of the open chart of that file name, ", "-separated.
+char* pGetTovrineChartLayerNames(const char* pFileName);
+// From the catalogue record of the file name (cached in m_chartInfo);
+// 0xFFFFFFFF (or the empty text) when the catalogue has none.
+U32 pGetTovrineChartFamily(const char* pFileName);
+U32 pGetTovrineChartFamilyGroup(const char* pFileName);
+char* pGetTovrineChartVersion(const char* pFileName);
+char* pGetTovrineChartPartName(const char* pFileName);
+
+// ---- Information at a position ----
+//
+// The chart-information task runs bProximitySearch under RES_CHART_GENERIC,
+// then reads the items without it: pGetTovrineInfoAtIndex, the feature type,
+// name, description, attribute and credit lines, the tide and current texts;
+// then bFindTideStation and the 24-hour series. The text getters return one
+// static 256-byte buffer each (plain 8-bit text, at most 254 characters),
+// valid until the next call of the same getter, and the length through
+// pu32Len; an index out of range gives the empty text and length 0.
+
+// TRUE when the search around the position found at least one item; keeps
+// the items (nearest first, ten at most) and the last tide or current
+// station among them. dRadiusInMeter is ground metres, dMMPerPixel Web
+// Mercator metres per pixel of the display scale.
+BOOLEAN bProximitySearch(double dLatitude, double dLongitude, double dRadiusInMeter, double dMMPerPixel,
+                         int s32TimeZoneShiftInSeconds);
+unsigned int u32GetQueryResultCount();
+// The item's position and attribute count, and its icon copy (or null).
+ICON* pGetTovrineInfoAtIndex(U32 u32Index, U32* u32AttribCnt, double* fLat, double* fLon);
+// A new slot holding a copy of the item's icon (bottom row first, bytes R, G,
+// B, A); null for no such item, no icon, or every slot used.
+ICON* pGetIcon(int s32IconIndex);
+char* bGetTovrineInfoFeatureType(U32 u32Index, U32* pu32Len);
+char* bGetTovrineInfoName(U32 u32Index, U32* pu32Len);
+char* bGetTovrineInfoDescription(U32 u32Index, U32* pu32Len);
+char* bGetTovrineInfoAttrib(U32 u32Index, U32 u32AttribIndex, U32* pu32Len);
+char* bGetTovrineInfoCredit(U32 u32Index, U32* pu32Len);
+// TRUE when the last search kept a station; *bTide TRUE for a tide station
+// or a tide-and-current station.
+BOOLEAN bFindTideStation(BOOLEAN* bTide);
+
+// ---- Tide and current texts and 24-hour series ----
+
+// The tide lines of item u32Index of the last search: the height now, and
+// today's high and low waters (up to TOVRINE_TIDE_EXTREMES_MAX entries).
+BOOLEAN bGetTovrineInfoTide(U32 u32Index, TOVRINEINFO* tideinfoNow, TOVRINEINFO* tideinfoHighLow, U32* pu32InfoNum);
+// The current lines: the current now, today's slack times, and one line per
+// ebb or flood among the first TOVRINE_CURRENT_EVENTS_MAX events of today.
+BOOLEAN bGetTovrineInfoCurrent(U32 u32Index, TOVRINEINFO* currentinfoNow, TOVRINEINFO* currentinfoSlack,
+                               TOVRINEINFO* currentinfoEbbFlood, U32* pu32InfoNum);
+// 24 hours from the start (UTC seconds, its 32 bits read unsigned) at
+// 6-minute steps, from the station the last search kept; the end is not used.
+BOOLEAN bGetTovrineTideInfo(int s32StartDateTime, int s32EndDateTime, TOVRINETIDE* tides, int* ps32TideSize);
+BOOLEAN bGetTovrineCurrentInfo(int s32StartDateTime, int s32EndDateTime, TOVRINECURRENT* currents,
+                               int* ps32CurrentSize);
+// Each appends one part-line to the text in pcTemp (local "hh:mm AP" times,
+// the user's units) and returns the length of the whole text; 0 for null.
+int s32FormatTidenow(char* pcTemp, DuzLib::DuzDateTime tideTime, DuzLib::DuzHeight tideHeight);
+int s32FormatTideExtreme(char* pcTemp, DuzLib::DuzDateTime tideTime, DuzLib::DuzHeight tideHeight, BOOLEAN bLow);
+int s32FormatCurrentnow(char* pcTemp, DuzLib::DuzDateTime tideTime, float fSpeed, DuzLib::UInt16 u16Direction);
+int s32FormatCurrentEbbFlood(char* pcTemp, DuzLib::DuzDateTime tideTime, float fSpeed, DuzLib::UInt16 u16Direction,
+                             BOOLEAN bEbb);
+int s32FormatCurrentSlack(char* pcTemp, DuzLib::DuzDateTime tideTime);

@@ -13,8 +13,11 @@
 #include <QSharedPointer>
 #include <QString>
 
+#include <QWeakPointer>
+
 #include <atomic>
 #include <map>
+#include <mutex>
 
 #include "runtime/types.h"
 #include "tovrine/DuzChartInfo.h"
@@ -23,7 +26,9 @@
 #include "tovrine/DuzOrvantaInterface.h"
 #include "tovrine/DuzPointTypes.h"
 #include "tovrine/DuzQtPointers.h"
+#include "tovrine/DuzQueryItem.h"
 #include "tovrine/DuzRenderAssets.h"
+#include "tovrine/DuzTideStation.h"
 #include "tovrine/DuzView.h"
 #include "tovrine/DuzViewOptions.h"
 
@@ -177,3 +182,53 @@ extern MWL_COLOR_PALETTE m_DepthShadingBlueNight;
 extern MWL_COLOR_PALETTE m_DepthShadingBlueInvertedDay;
 extern MWL_COLOR_PALETTE m_DepthShadingBlueInvertedNight;
 extern MWL_COLOR_PALETTE m_ActiveDepthShadingColorPalette;  // copy of the list in use
+
+// ---- Point-query state (defined in DuzOrvantaInterfaceQuery.cpp) ----
+//
+// Written by bProximitySearch and read by the getters after it; both run in
+// the chart-information task, one after the other, so these take no lock.
+
+extern DuzLib::DuzQueryItemsPtr m_QueryResult;  // items of the last search, nearest first; null before the first
+extern ICON m_QueryIcons[TOVRINE_QUERY_ICON_SLOTS];  // icon copies handed out since the last search
+extern int m_QueryIconIndex;                    // next free slot
+
+// ---- The station kept by the search (defined in DuzOrvantaInterfaceQuery.cpp) ----
+//
+// The search sets it in the chart-information task; the 24-hour series read
+// and refresh it from the navigation task too. Every access holds
+// m_tideStationMutex only long enough to copy the values in or out: each
+// side then works on a station pointer it holds itself.
+extern std::mutex m_tideStationMutex;
+extern DuzLib::DuzTideStationPtr currentTideStation;  // guarded by m_tideStationMutex; null: no station
+extern DuzLib::DuzFeatureTypes eTideStationType;      // guarded; 7, 8, 9, or -1 without a station
+extern int m_s32CurrentTideStationFileIndex;          // guarded; the chart's position in the set
+extern int m_s32CurrentTideStationIndex;              // guarded; the station's index in that chart
+// Guarded: the open-chart set the search found the station in. A series
+// refreshes the station from that set's chart only while it is still the
+// one in use; after a rebuild it keeps the search's station as it is.
+extern QWeakPointer<DuzLib::DuzFileWithBackground> m_currentTideStationSet;
+// Guarded: counts the searches, so that a series writes its refreshed
+// station back only when no search came between its reading and writing.
+extern U32 m_u32TideStationSearches;
+
+// A copy of the kept station, taken under m_tideStationMutex.
+typedef struct s_DuzKeptTideStation {
+  DuzLib::DuzTideStationPtr station;                    // null: no station
+  DuzLib::DuzFeatureTypes type = DuzLib::DuzFeatureTypes_Unknown;
+  int s32FileIndex = 0;
+  int s32StationIndex = 0;
+  DuzLib::DuzFileWithBackgroundPtr set;                 // null when that set is gone
+  U32 u32Search = 0;                                    // m_u32TideStationSearches when copied
+} DuzKeptTideStation;
+
+// The kept station as it is now.
+DuzKeptTideStation rGetKeptTideStation();
+// Makes `station` the kept station when no search has run since `kept` was
+// copied; TRUE when it did.
+BOOLEAN bReplaceKeptTideStation(const DuzKeptTideStation& kept, const DuzLib::DuzTideStationPtr& station);
+// The station of a station item's object index: the charts of the set are
+// tried from the last back to the first, and the first whose station count
+// is above objectIndex gives it; its position goes to *ps32FileIndex (when
+// not null). Null for a null set, an index of 0 or less, or no such chart.
+DuzLib::DuzTideStationPtr pFindTideStationOfObject(const DuzLib::DuzFileWithBackgroundPtr& set, int objectIndex,
+                                                  int* ps32FileIndex);

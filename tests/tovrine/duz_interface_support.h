@@ -28,7 +28,8 @@
 namespace duz_interface_support {
 
 // Keeps every variable of the interface at construction and puts it back at
-// destruction; the catalogue is emptied at both ends.
+// destruction; the catalogue is emptied at both ends. The icon slots own
+// their pixels: they are emptied at destruction rather than put back.
 class InterfaceGuard {
  public:
   InterfaceGuard() {
@@ -81,6 +82,10 @@ class InterfaceGuard {
   double bandMin_[4] = {}, bandMax_[4] = {};
   int bandColor_[4] = {};
   MWL_COLOR_PALETTE palettes_[11];
+  DuzLib::DuzQueryItemsPtr queryResult_;
+  DuzLib::DuzQueryItems queryItems_;
+  DuzKeptTideStation kept_;
+  QWeakPointer<DuzLib::DuzFileWithBackground> keptSet_;
 };
 
 inline MWL_COLOR_PALETTE* const kPalettes[11] = {
@@ -148,6 +153,15 @@ inline void InterfaceGuard::Save() {
     bandColor_[i] = *kBandColor[i];
   }
   for (int i = 0; i < 11; ++i) palettes_[i] = *kPalettes[i];
+  queryResult_ = m_QueryResult;
+  if (m_QueryResult) queryItems_ = *m_QueryResult;
+  const std::lock_guard<std::mutex> lock(m_tideStationMutex);
+  kept_.station = currentTideStation;
+  kept_.type = eTideStationType;
+  kept_.s32FileIndex = m_s32CurrentTideStationFileIndex;
+  kept_.s32StationIndex = m_s32CurrentTideStationIndex;
+  kept_.u32Search = m_u32TideStationSearches;
+  keptSet_ = m_currentTideStationSet;
 }
 
 inline void InterfaceGuard::Restore() {
@@ -201,6 +215,21 @@ inline void InterfaceGuard::Restore() {
     *kBandColor[i] = bandColor_[i];
   }
   for (int i = 0; i < 11; ++i) *kPalettes[i] = palettes_[i];
+  m_QueryResult = queryResult_;
+  if (m_QueryResult) *m_QueryResult = queryItems_;
+  for (ICON& slot : m_QueryIcons) {
+    delete[] static_cast<const U8*>(slot.pBitmap);
+    slot = ICON{};
+    slot.eCompression = ICON_PNG_IMAGE32;
+  }
+  m_QueryIconIndex = 0;
+  const std::lock_guard<std::mutex> lock(m_tideStationMutex);
+  currentTideStation = kept_.station;
+  eTideStationType = kept_.type;
+  m_s32CurrentTideStationFileIndex = kept_.s32FileIndex;
+  m_s32CurrentTideStationIndex = kept_.s32StationIndex;
+  m_u32TideStationSearches = kept_.u32Search;
+  m_currentTideStationSet = keptSet_;
 }
 
 // The virtual clock for one test: standing still until the test moves it.
