@@ -183,6 +183,9 @@ BOOLEAN bProximitySearch(double dLatitude, double dLongitude, double dRadiusInMe
   DuzFeatureTypes type = DuzFeatureTypes_Unknown;
   int fileIndex = 0;
   int stationIndex = 0;
+  // The charts' station readers and their caches are shared with the
+  // navigation task's day series, which read them under the same lock.
+  const std::lock_guard<std::mutex> readers(m_tideStationMutex);
   for (const DuzQueryItem& item : *m_QueryResult) {
     if (!IsStation(item.featureType) || item.objectIndex <= 0) continue;
     int foundIn = 0;
@@ -194,7 +197,6 @@ BOOLEAN bProximitySearch(double dLatitude, double dLongitude, double dRadiusInMe
     stationIndex = item.objectIndex;
   }
   if (station) {
-    const std::lock_guard<std::mutex> lock(m_tideStationMutex);
     currentTideStation = station;
     eTideStationType = type;
     m_s32CurrentTideStationFileIndex = fileIndex;

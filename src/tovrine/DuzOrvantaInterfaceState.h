@@ -195,9 +195,10 @@ extern int m_QueryIconIndex;                    // next free slot
 // ---- The station kept by the search (defined in DuzOrvantaInterfaceQuery.cpp) ----
 //
 // The search sets it in the chart-information task; the 24-hour series read
-// and refresh it from the navigation task too. Every access holds
-// m_tideStationMutex only long enough to copy the values in or out: each
-// side then works on a station pointer it holds itself.
+// and refresh it from the navigation task too. m_tideStationMutex guards it
+// and every use of the charts' station readers and predictors from this
+// interface: the search holds it while it looks its stations up, the tide and
+// current lines and series from reading a station to its last prediction.
 extern std::mutex m_tideStationMutex;
 extern DuzLib::DuzTideStationPtr currentTideStation;  // guarded by m_tideStationMutex; null: no station
 extern DuzLib::DuzFeatureTypes eTideStationType;      // guarded; 7, 8, 9, or -1 without a station
