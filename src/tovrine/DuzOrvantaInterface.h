@@ -330,3 +330,32 @@ int s32FormatCurrentnow(char* pcTemp, DuzLib::DuzDateTime tideTime, float fSpeed
 int s32FormatCurrentEbbFlood(char* pcTemp, DuzLib::DuzDateTime tideTime, float fSpeed, DuzLib::UInt16 u16Direction,
                              BOOLEAN bEbb);
 int s32FormatCurrentSlack(char* pcTemp, DuzLib::DuzDateTime tideTime);
+
+// ---- Follow the contour ----
+// Nothing in the unit calls these: they serve a steering consumer. One pick
+// at a time; the counts and points read the interface's copies of the
+// pick's lists, which change only through the first four calls.
+
+// Picks the depth contour nearest to the position within dRaidusInPixel
+// pixels of the view (at least 4, at most 100 ground metres), any depth;
+// the earlier pick and its lists go first. TRUE when a contour was picked:
+// its left and right highlight contours (offset 0) are then copied.
+BOOLEAN bInitFtc(double dLatitude, double dLongitude, double dRaidusInPixel);
+// With a pick: its highlight contours rebuilt at dOffset (Web Mercator
+// metres, positive to the right) and copied.
+void vUpdateHighlightContour(double dOffset);
+// With a pick: its path computed (s32FtcOption 1 forwards, 2 backwards, 3
+// and 6 extend ahead of (dLat, dLon), 4 turn round there, 5 the last path
+// offset again, other: from the current vertex) and copied.
+void vGetFTCContour(int s32FtcOption, double dLat, double dLon, double dOffset);
+// Drops the pick and empties the three lists.
+void vClearFtc();
+U32 s32GetLeftContourPointCount();
+U32 s32GetRightContourPointCount();
+U32 s32GetFTCContourPointCount();
+// Point u32Index of a list in degrees; {0, 0} at or past its count.
+TOVRINELATLONG vGetLeftContourPoint(U32 u32Index);
+TOVRINELATLONG vGetRightContourPoint(U32 u32Index);
+TOVRINELATLONG vGetFTCContourPoint(U32 u32Index);
+// The picked contour's depth in feet; 0.0 without a pick.
+double dGetFtcDepth();

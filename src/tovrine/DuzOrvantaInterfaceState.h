@@ -20,6 +20,7 @@
 #include <mutex>
 
 #include "runtime/types.h"
+#include "tovrine/DuzChartFtc.h"
 #include "tovrine/DuzChartInfo.h"
 #include "tovrine/DuzFileWithBackground.h"
 #include "tovrine/DuzFrame.h"
@@ -233,3 +234,11 @@ BOOLEAN bReplaceKeptTideStation(const DuzKeptTideStation& kept, const DuzLib::Du
 // not null). Null for a null set, an index of 0 or less, or no such chart.
 DuzLib::DuzTideStationPtr pFindTideStationOfObject(const DuzLib::DuzFileWithBackgroundPtr& set, int objectIndex,
                                                   int* ps32FileIndex);
+
+// ---- Follow the contour ----
+// The pick of bInitFtc (owned; null when none) and the copies of its two
+// highlight contours and its path that the point getters read.
+extern Tovrine::DuzChartFtc* m_pDuzChartFtc;
+extern Tovrine::DuzChartContour m_DuzHighlightContourLeft;
+extern Tovrine::DuzChartContour m_DuzHighlightContourRight;
+extern Tovrine::DuzChartContour m_DuzHighlightContourFollow;
