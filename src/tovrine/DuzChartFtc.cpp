@@ -213,8 +213,7 @@ DuzChartContour& DuzChartFtc::rGetFTCContour(int s32FtcOption, double dLat, doub
       double previousHeading = 0.0;
       int skipped = 0;
       while (m_PickedFTCContour.size() < kMaxListPoints) {
-        const DuzMMPointF vertex =
-            m_s32FtcDirection >= 1 ? follower->GetNextPoint() : follower->GetPreviousPoint();
+        const DuzMMPointF vertex = m_s32FtcDirection >= 1 ? follower->GetNextPoint() : follower->GetPreviousPoint();
         ++m_s32TraveldContourPoints;
         if (!follower->m_found) {
           std::printf("can't find points");
@@ -334,8 +333,7 @@ void DuzChartFtc::vRemoveContourKnots(const DuzChartContour& in, DuzChartContour
     const DuzMMPointF from = out[out.size() - 2].offsetPoint;
     for (int j = scanStart + 2; j < last; ++j) {
       DuzMMPointF crossing;
-      if (!bIsLineIntersect(from, end, heading, in[j - 1].offsetPoint, in[j].offsetPoint, headings[j - 1],
-                            &crossing)) {
+      if (!bIsLineIntersect(from, end, heading, in[j - 1].offsetPoint, in[j].offsetPoint, headings[j - 1], &crossing)) {
         continue;
       }
       out.last().offsetPoint = crossing;
@@ -459,7 +457,8 @@ double DuzChartFtc::dDeltaHeading(double Heading1, double Heading2) {
 int DuzChartFtc::s32GetSign(const double* val) { return *val < 0.0 ? -1 : 1; }
 
 DuzMMPointF DuzChartFtc::dGetOffsetPoint(DuzMMPointF OldPoint, double HeadingM, double dOffsetInMeter) {
-  return DuzMMPointF{OldPoint.x + dOffsetInMeter * std::cos(HeadingM), OldPoint.y + dOffsetInMeter * std::sin(HeadingM)};
+  return DuzMMPointF{OldPoint.x + dOffsetInMeter * std::cos(HeadingM),
+                     OldPoint.y + dOffsetInMeter * std::sin(HeadingM)};
 }
 
 double DuzChartFtc::dGetDistanceBetweenPoints(DuzMMPointF Point1, DuzMMPointF Point2) {

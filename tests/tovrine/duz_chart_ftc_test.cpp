@@ -117,8 +117,8 @@ TEST(DuzChartFtcTest, HeadingsRunCounterClockwiseFromEastInZeroToTwoPi) {
     DuzMMPointF to;
     double heading;
   };
-  const Case cases[] = {{P(1, 0), 0.0}, {P(0, 1), kHalfPi}, {P(-1, 0), kPi}, {P(0, -1), 3 * kHalfPi},
-                        {P(1, -1), 7 * kPi / 4}, {P(0, 0), 0.0}};
+  const Case cases[] = {{P(1, 0), 0.0},          {P(0, 1), kHalfPi},      {P(-1, 0), kPi},
+                        {P(0, -1), 3 * kHalfPi}, {P(1, -1), 7 * kPi / 4}, {P(0, 0), 0.0}};
   for (const Case& c : cases) EXPECT_NEAR(DuzChartFtc::dGetHeading(P(0, 0), c.to), c.heading, 1e-15) << c.to.x;
 
   EXPECT_EQ(DuzChartFtc::dRoundHeading(0.0), 0.0);
@@ -328,8 +328,7 @@ TEST(DuzChartFtcTest, BendGetsThreePointsOutsideAndOneBisectorPointInside) {
 TEST(DuzChartFtcTest, KnotIsCutAtItsCrossing) {
   // East along y = 0, up, back west and down through the first stretch, then
   // east again: the fourth segment crosses the second at (15, 0).
-  const DuzChartContour knotted =
-      Moved({P(0, 0), P(10, 0), P(20, 0), P(20, 10), P(15, 10), P(15, -10), P(40, -10)});
+  const DuzChartContour knotted = Moved({P(0, 0), P(10, 0), P(20, 0), P(20, 10), P(15, 10), P(15, -10), P(40, -10)});
   struct Case {
     double offset;
     std::vector<DuzMMPointF> points;
@@ -408,7 +407,7 @@ TEST(DuzChartFtcTest, SegmentCrossingTable) {
   for (const Case& c : cases) {
     DuzMMPointF at{-99, -99};
     const bool crosses = DuzChartFtc::bIsLineIntersect(c.a, c.b, DuzChartFtc::dGetHeading(c.a, c.b), c.c, c.d,
-                                                      DuzChartFtc::dGetHeading(c.c, c.d), &at);
+                                                       DuzChartFtc::dGetHeading(c.c, c.d), &at);
     EXPECT_EQ(crosses, c.crosses) << c.name;
     if (c.pointWritten) {
       EXPECT_NEAR(at.x, c.at.x, 1e-9) << c.name;
@@ -426,14 +425,14 @@ TEST(DuzChartFtcTest, TwoVerticalSegmentsApartDoNotCross) {
   const double to = kHalfPi + 0.6e-7;
   DuzMMPointF at{-99, -99};
   bool crosses = true;
-  const std::string printed = Printed(
-      [&] { crosses = DuzChartFtc::bIsLineIntersect(P(0, 0), P(0, 10), from, P(5, 0), P(5, 10), to, &at); });
+  const std::string printed =
+      Printed([&] { crosses = DuzChartFtc::bIsLineIntersect(P(0, 0), P(0, 10), from, P(5, 0), P(5, 10), to, &at); });
   EXPECT_FALSE(crosses);
   EXPECT_EQ(at.x, -99.0);
   EXPECT_NE(printed.find("intersect calculation wrong"), std::string::npos) << printed;
   // On one x they overlap without one crossing point: no crossing, no line.
-  const std::string quiet = Printed(
-      [&] { crosses = DuzChartFtc::bIsLineIntersect(P(0, 0), P(0, 10), from, P(0, 5), P(0, 15), to, &at); });
+  const std::string quiet =
+      Printed([&] { crosses = DuzChartFtc::bIsLineIntersect(P(0, 0), P(0, 10), from, P(0, 5), P(0, 15), to, &at); });
   EXPECT_FALSE(crosses);
   EXPECT_EQ(quiet.find("intersect calculation wrong"), std::string::npos) << quiet;
 }
@@ -445,7 +444,7 @@ TEST(DuzChartFtcTest, PointsWithinTwoTenthsOfTheLastAreDropped) {
     DuzMMPointF p;
     bool added;
   };
-  const Case cases[] = {{P(0.2, 0.2), false},  {P(-0.2, -0.2), false}, {P(0.2, 0.2001), true},
+  const Case cases[] = {{P(0.2, 0.2), false},   {P(-0.2, -0.2), false},  {P(0.2, 0.2001), true},
                         {P(0.2001, 0.0), true}, {P(0.0, -0.2001), true}, {P(0.0, 0.0), false}};
   for (const Case& c : cases) {
     DuzChartContour contour;
@@ -488,8 +487,8 @@ TEST(DuzChartFtcTest, ResamplingPlacesPointsEveryEightMetresUpToSixty) {
   DuzChartFtc::vReSampleToOriginalSpacing(corner, out, 8.0);
   ASSERT_EQ(out.size(), 7) << Text(out);
   const double turn = 30.0 * 4.0 / (std::hypot(4.0, 30.0) - 4.0);
-  const std::vector<DuzMMPointF> expected = {P(0, 0), P(8, 0), P(16, 0), P(20, turn), P(20, turn + 8),
-                                             P(20, turn + 16), P(20, turn + 24)};
+  const std::vector<DuzMMPointF> expected = {P(0, 0),         P(8, 0),          P(16, 0),        P(20, turn),
+                                             P(20, turn + 8), P(20, turn + 16), P(20, turn + 24)};
   for (int i = 0; i < out.size(); ++i) {
     EXPECT_NEAR(out[i].offsetPoint.x, expected[static_cast<std::size_t>(i)].x, 1e-9) << i;
     EXPECT_NEAR(out[i].offsetPoint.y, expected[static_cast<std::size_t>(i)].y, 1e-9) << i;
@@ -538,8 +537,7 @@ constexpr double kEc = 40075016.68557849;
 const double kCx = (40.5 / 4096 - 0.5) * kEc;
 const double kCy = (0.5 - 40.5 / 4096) * kEc;
 // Great-circle metres (sphere of 6371000 m) per Web Mercator metre there.
-const double kGround =
-    std::cos(WebMercator::YToLat(kCy) * WebMercator::degreesToRadians) * 6371000.0 / WebMercator::er;
+const double kGround = std::cos(WebMercator::YToLat(kCy) * WebMercator::degreesToRadians) * 6371000.0 / WebMercator::er;
 
 struct Line {
   double depthMetres;
@@ -585,7 +583,9 @@ class DuzChartFtcContourTest : public ::testing::Test {
     }
     const std::string name = "ftc" + std::to_string(++charted_);
     py << "]\n"
-          "desc = {'name': '" << name << "', 'family': 'test', 'header': {'TileSize': 256},\n"
+          "desc = {'name': '"
+       << name
+       << "', 'family': 'test', 'header': {'TileSize': 256},\n"
           "        'levels': [0, 12], 'encoding': 'Delta32', 'zorders': [{'name': 'Base', 'zorder': 0.0}],\n"
           "        'definitions': [{'name': 'contour', 'type': 5,\n"
           "                         'attributes': [{'name': 'Depth', 'flags': 'DuzDepth'}]}]}\n"
@@ -734,7 +734,8 @@ TEST_F(DuzChartFtcContourTest, HighlightContoursOfACircleLieAtTheOffsetByShapely
     for (int side = 0; side < 2; ++side) {
       ASSERT_GE(sides[side]->size(), 20);
       input << "line";
-      for (int k = 0; k < 20; ++k) input << ' ' << (*sides[side])[k].originalPoint.x << ' ' << (*sides[side])[k].originalPoint.y;
+      for (int k = 0; k < 20; ++k)
+        input << ' ' << (*sides[side])[k].originalPoint.x << ' ' << (*sides[side])[k].originalPoint.y;
       input << '\n';
       ASSERT_GT(highlights[side]->size(), 10) << d;
       for (const DuzChartFtcPoint& p : *highlights[side]) {
@@ -788,8 +789,8 @@ TEST_F(DuzChartFtcContourTest, CollectedStepLengthsAgreeWithGeodSolve) {
   for (int i = 1; i < right.size(); ++i) {
     const DuzMMPointF a = right[i - 1].originalPoint;
     const DuzMMPointF b = right[i].originalPoint;
-    rows.push_back({WebMercator::YToLat(a.y), WebMercator::XToLon(a.x), WebMercator::YToLat(b.y),
-                    WebMercator::XToLon(b.x)});
+    rows.push_back(
+        {WebMercator::YToLat(a.y), WebMercator::XToLon(a.x), WebMercator::YToLat(b.y), WebMercator::XToLon(b.x)});
   }
   const std::vector<double> oracle = GeodSolveDistances(rows);
   ASSERT_EQ(oracle.size(), rows.size());
@@ -981,6 +982,22 @@ TEST_F(DuzChartFtcContourTest, PathOptionsTurnRestartAndExtend) {
   ftc->rGetFTCContour(4, Location(P(0, 3000)).lat, Location(P(0, 3000)).lon, 0.0);
   EXPECT_FALSE(follower->m_found);
   EXPECT_EQ(ftc->m_PickedFTCContour.size(), 1);
+}
+
+TEST_F(DuzChartFtcContourTest, TwoVertexContourHasNoMovedHighlight) {
+  const std::vector<DuzMMPointF> line = {P(0, 0), P(400, 100)};
+  Chart({{5.0, line}});
+  const DuzContourFollowerPtr follower = Follower(line[0], 5.0);
+  ASSERT_TRUE(follower->m_found);
+  const auto ftc = Make(follower);
+  EXPECT_EQ(VerticesOf(line, ftc->m_OriginalContourRight), (std::vector<int>{0, 1}));
+  ftc->vUpdateHighlightContour(10.0);
+  EXPECT_TRUE(ftc->rGetHighlightContourLeft().isEmpty());
+  EXPECT_TRUE(ftc->rGetHighlightContourRight().isEmpty());
+  // Unmoved, the highlight is the collected contour itself.
+  ftc->vUpdateHighlightContour(0.0);
+  EXPECT_EQ(VerticesOf(line, ftc->rGetHighlightContourRight()), (std::vector<int>{0, 1}));
+  EXPECT_EQ(VerticesOf(line, ftc->rGetHighlightContourLeft()), (std::vector<int>{0}));
 }
 
 TEST_F(DuzChartFtcContourTest, PathThatClosesOnARingStopsAtItsFirstPoint) {
