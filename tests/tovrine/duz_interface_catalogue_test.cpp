@@ -53,15 +53,9 @@ print('written')
 class InterfaceCatalogue : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    charts_ = new duz_test::ChartFolder();
-    bool ok = false;
-    const std::string printed = charts_->Write(kCharts, &ok);
-    ASSERT_TRUE(ok) << printed;
+    charts_.Open(kCharts);
   }
-  static void TearDownTestSuite() {
-    delete charts_;
-    charts_ = nullptr;
-  }
+  static void TearDownTestSuite() { charts_.Close(); }
 
   static std::string File(const std::string& name) { return charts_->file(name + "/" + name + ".duz"); }
   static DuzFilePtr Open(const std::string& name) {
@@ -74,7 +68,7 @@ class InterfaceCatalogue : public ::testing::Test {
   }
 
   duz_interface_support::InterfaceGuard guard_;
-  inline static duz_test::ChartFolder* charts_ = nullptr;
+  inline static duz_test::SuiteCharts charts_;
 };
 
 // ---- Category masks by index ----
