@@ -29,7 +29,6 @@ DuzFeatureTypes eTideStationType = DuzFeatureTypes_Unknown;
 int m_s32CurrentTideStationFileIndex = 0;
 int m_s32CurrentTideStationIndex = 0;
 QWeakPointer<DuzFileWithBackground> m_currentTideStationSet;
-U32 m_u32TideStationSearches = 0;
 
 namespace {
 
@@ -83,27 +82,6 @@ void ReleaseIconSlot(ICON& slot) {
 
 }  // namespace
 
-// ---- The kept station ----
-
-DuzKeptTideStation rGetKeptTideStation() {
-  const std::lock_guard<std::mutex> lock(m_tideStationMutex);
-  DuzKeptTideStation kept;
-  kept.station = currentTideStation;
-  kept.type = eTideStationType;
-  kept.s32FileIndex = m_s32CurrentTideStationFileIndex;
-  kept.s32StationIndex = m_s32CurrentTideStationIndex;
-  kept.set = m_currentTideStationSet.toStrongRef();
-  kept.u32Search = m_u32TideStationSearches;
-  return kept;
-}
-
-BOOLEAN bReplaceKeptTideStation(const DuzKeptTideStation& kept, const DuzTideStationPtr& station) {
-  const std::lock_guard<std::mutex> lock(m_tideStationMutex);
-  if (kept.u32Search != m_u32TideStationSearches) return FALSE;
-  currentTideStation = station;
-  return TRUE;
-}
-
 DuzTideStationPtr pFindTideStationOfObject(const DuzFileWithBackgroundPtr& set, int objectIndex, int* ps32FileIndex) {
   if (!set || objectIndex <= 0) return {};
   // The basemap is first in the list: the charts added last are tried first.
@@ -136,7 +114,6 @@ BOOLEAN bProximitySearch(double dLatitude, double dLongitude, double dRadiusInMe
     currentTideStation.reset();
     eTideStationType = DuzFeatureTypes_Unknown;
     m_currentTideStationSet.clear();
-    ++m_u32TideStationSearches;
   }
   m_s32TimeZoneShiftinSeconds = s32TimeZoneShiftInSeconds;
 

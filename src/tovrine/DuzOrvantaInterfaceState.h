@@ -209,25 +209,6 @@ extern int m_s32CurrentTideStationIndex;              // guarded; the station's 
 // refreshes the station from that set's chart only while it is still the
 // one in use; after a rebuild it keeps the search's station as it is.
 extern QWeakPointer<DuzLib::DuzFileWithBackground> m_currentTideStationSet;
-// Guarded: counts the searches, so that a series writes its refreshed
-// station back only when no search came between its reading and writing.
-extern U32 m_u32TideStationSearches;
-
-// A copy of the kept station, taken under m_tideStationMutex.
-typedef struct s_DuzKeptTideStation {
-  DuzLib::DuzTideStationPtr station;                    // null: no station
-  DuzLib::DuzFeatureTypes type = DuzLib::DuzFeatureTypes_Unknown;
-  int s32FileIndex = 0;
-  int s32StationIndex = 0;
-  DuzLib::DuzFileWithBackgroundPtr set;                 // null when that set is gone
-  U32 u32Search = 0;                                    // m_u32TideStationSearches when copied
-} DuzKeptTideStation;
-
-// The kept station as it is now.
-DuzKeptTideStation rGetKeptTideStation();
-// Makes `station` the kept station when no search has run since `kept` was
-// copied; TRUE when it did.
-BOOLEAN bReplaceKeptTideStation(const DuzKeptTideStation& kept, const DuzLib::DuzTideStationPtr& station);
 // The station of a station item's object index: the charts of the set are
 // tried from the last back to the first, and the first whose station count
 // is above objectIndex gives it; its position goes to *ps32FileIndex (when

@@ -7,8 +7,11 @@
 
 #include <QString>
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <fstream>
 #include <iterator>
@@ -64,6 +67,23 @@ class ChartFolder {
   test_support::TempRoot folder_;
 };
 
+// The charts of a whole test suite: `Open` in SetUpTestSuite writes the
+// snippet into a new folder (a writer that fails fails the suite's set-up
+// with what it printed), `Close` in TearDownTestSuite removes it.
+class SuiteCharts {
+ public:
+  void Open(const std::string& snippet) {
+    folder_ = std::make_unique<ChartFolder>();
+    bool ok = false;
+    const std::string printed = folder_->Write(snippet, &ok);
+    ASSERT_TRUE(ok) << printed;
+  }
+  void Close() { folder_.reset(); }
+  const ChartFolder* operator->() const { return folder_.get(); }
+
+ private:
+  std::unique_ptr<ChartFolder> folder_;
+};
 
 inline QString Q(const std::string& s) { return QString::fromStdString(s); }
 

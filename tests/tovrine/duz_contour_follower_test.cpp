@@ -350,15 +350,9 @@ DuzDepthRange Range(double shallowMetres, double deepMetres) {
 class FollowerChart : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    charts_ = new duz_test::ChartFolder();
-    bool ok = false;
-    const std::string printed = charts_->Write(kChart, &ok);
-    ASSERT_TRUE(ok) << printed;
+    charts_.Open(kChart);
   }
-  static void TearDownTestSuite() {
-    delete charts_;
-    charts_ = nullptr;
-  }
+  static void TearDownTestSuite() { charts_.Close(); }
 
   void SetUp() override {
     file_ = DuzFile::Create(DuzFileSourceFile::Create(duz_test::Q(charts_->file("contours.duz"))));
@@ -394,12 +388,12 @@ class FollowerChart : public ::testing::Test {
     }
   }
 
-  static duz_test::ChartFolder* charts_;
+  static duz_test::SuiteCharts charts_;
   DuzFilePtr file_;
   DuzFileWithBackgroundPtr set_;
   DuzRenderAssetsPtr assets_;
 };
-duz_test::ChartFolder* FollowerChart::charts_ = nullptr;
+duz_test::SuiteCharts FollowerChart::charts_;
 
 TEST_F(FollowerChart, CreateStandsOnTheNearerVertexOfTheNearestContour) {
   // 0.01 east of the start of feature 0, 0.001 south of it.

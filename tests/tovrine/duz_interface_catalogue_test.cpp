@@ -42,6 +42,8 @@ write(chart('detail', family=0x00030007, part_name='Solent and Wight', build_num
             categories=['Rocks', 'Lights', 'a' * 254, 'b' * 255, 'c' * 256],
             find_nearest_categories=['Buoys', 'Lights', 'Wrecks'],
             layers=[{'id': 'A_ID', 'name': 'A'}, {'id': 'B_ID', 'name': 'B'}]), 'detail')
+# Its own base layer record named "A" takes the default base layer's place.
+write(chart('own', layers=[{'id': 'BASE_LAYER', 'name': 'A'}, {'id': 'B_ID', 'name': 'B'}]), 'own')
 # No definitions and no categories: neither category block.
 write({'name': 'bare', 'levels': [0, 0]}, 'bare')
 write(chart('long', layers=[{'id': 'L%d' % i, 'name': chr(ord('p') + i) * 100} for i in range(3)]), 'long')
@@ -51,15 +53,9 @@ print('written')
 class InterfaceCatalogue : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    charts_ = new duz_test::ChartFolder();
-    bool ok = false;
-    const std::string printed = charts_->Write(kCharts, &ok);
-    ASSERT_TRUE(ok) << printed;
+    charts_.Open(kCharts);
   }
-  static void TearDownTestSuite() {
-    delete charts_;
-    charts_ = nullptr;
-  }
+  static void TearDownTestSuite() { charts_.Close(); }
 
   static std::string File(const std::string& name) { return charts_->file(name + "/" + name + ".duz"); }
   static DuzFilePtr Open(const std::string& name) {
@@ -72,7 +68,7 @@ class InterfaceCatalogue : public ::testing::Test {
   }
 
   duz_interface_support::InterfaceGuard guard_;
-  inline static duz_test::ChartFolder* charts_ = nullptr;
+  inline static duz_test::SuiteCharts charts_;
 };
 
 // ---- Category masks by index ----
@@ -191,10 +187,11 @@ TEST_F(InterfaceCatalogue, WithNoCategoriesEveryGetterButTheMasksByIndexGivesNot
 // ---- Layer names ----
 
 TEST_F(InterfaceCatalogue, LayerNamesOfTheOpenChartOfThatName) {
-  UseSet({"base", "detail"});
+  UseSet({"base", "detail", "own"});
   // The engine lists a chart's base layer beside its own layers, by name; a
   // chart without layer records has none.
   EXPECT_STREQ(pGetTovrineChartLayerNames(File("detail").c_str()), "A, B, Base Layer");
+  EXPECT_STREQ(pGetTovrineChartLayerNames(File("own").c_str()), "A, B");
   EXPECT_STREQ(pGetTovrineChartLayerNames(File("base").c_str()), "");
   // Not open, an unknown name, no name, no set: the empty text.
   EXPECT_STREQ(pGetTovrineChartLayerNames(File("long").c_str()), "");

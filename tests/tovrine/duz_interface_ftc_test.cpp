@@ -76,15 +76,9 @@ class InterfaceFtc : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     duz_test::EnsureGuiApplication();
-    charts_ = new duz_test::ChartFolder();
-    bool ok = false;
-    const std::string printed = charts_->Write(kChart, &ok);
-    ASSERT_TRUE(ok) << printed;
+    charts_.Open(kChart);
   }
-  static void TearDownTestSuite() {
-    delete charts_;
-    charts_ = nullptr;
-  }
+  static void TearDownTestSuite() { charts_.Close(); }
 
   void SetUp() override {
     // The pick and its lists are the interface's too: kept aside and put
@@ -142,14 +136,14 @@ class InterfaceFtc : public ::testing::Test {
     }
   }
 
-  static duz_test::ChartFolder* charts_;
+  static duz_test::SuiteCharts charts_;
   InterfaceGuard guard_;
   Tovrine::DuzChartFtc* savedPick_ = nullptr;
   Tovrine::DuzChartContour savedLeft_;
   Tovrine::DuzChartContour savedRight_;
   Tovrine::DuzChartContour savedFollow_;
 };
-duz_test::ChartFolder* InterfaceFtc::charts_ = nullptr;
+duz_test::SuiteCharts InterfaceFtc::charts_;
 
 TEST_F(InterfaceFtc, TheRadiusIsPixelsTimesGroundMetresClampedToFourAndAHundredMetres) {
   const struct {

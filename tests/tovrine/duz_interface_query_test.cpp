@@ -21,11 +21,9 @@
 
 #include <QImage>
 
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/tovrine/duz_chart_writer.h"
@@ -39,6 +37,9 @@ using namespace DuzLib;
 
 namespace duz_interface_query_test {
 namespace {
+
+using duz_interface_support::DuzKeptTideStation;
+using duz_interface_support::rGetKeptTideStation;
 
 constexpr double kLat = 60.0;
 constexpr double kLon = 10.0;
@@ -470,57 +471,6 @@ TEST_F(InterfaceQuery, AChartFailingUnderTheQueryGivesNoItems) {
   EXPECT_EQ(SearchAt(0.0, 100.0), FALSE);
   EXPECT_EQ(u32GetQueryResultCount(), 0u);
   EXPECT_EQ(bFindTideStation(nullptr), FALSE);
-}
-
-// ---- The kept station between tasks ----
-
-TEST_F(InterfaceQuery, ARefreshedStationIsKeptOnlyWhenNoSearchCameBetween) {
-  OpenCharts();
-  ASSERT_EQ(SearchAt(0.0, 100.0), TRUE);
-  const DuzKeptTideStation kept = rGetKeptTideStation();
-  ASSERT_TRUE(kept.station);
-  const DuzTideStationPtr fresh = DuzTideStationPtr::create();
-  EXPECT_EQ(bReplaceKeptTideStation(kept, fresh), TRUE);
-  EXPECT_EQ(rGetKeptTideStation().station, fresh);
-  // The one copied before still holds the station it read.
-  EXPECT_EQ(kept.station->m_name.toStdString(), "Harbour 1");
-
-  const DuzKeptTideStation before = rGetKeptTideStation();
-  ASSERT_EQ(SearchAt(10000.0, 20.0), TRUE);
-  EXPECT_EQ(bReplaceKeptTideStation(before, fresh), FALSE);
-  EXPECT_EQ(KeptName(), "Harbour 2");
-}
-
-TEST_F(InterfaceQuery, TheKeptStationIsReadAndRefreshedWhileSearchesRun) {
-  OpenCharts();
-  std::atomic<bool> stop{false};
-  std::atomic<int> refreshed{0};
-  const DuzTideStationPtr refresh = DuzTideStationPtr::create();
-  refresh->m_name = QStringLiteral("refreshed");
-  std::thread navigation([&] {
-    while (!stop.load()) {
-      const DuzKeptTideStation kept = rGetKeptTideStation();
-      BOOLEAN tide = FALSE;
-      const BOOLEAN found = bFindTideStation(&tide);
-      if (kept.station && bReplaceKeptTideStation(kept, refresh)) ++refreshed;
-      // A station found is whole: this task holds its own pointer to it.
-      if (found != FALSE && kept.station) {
-        EXPECT_FALSE(kept.station->m_name.isNull());
-      }
-    }
-  });
-  const std::vector<std::string> stations = {"Harbour 1", "Harbour 2"};
-  for (int i = 0; i < 40; ++i) {
-    const bool first = i % 2 == 0;
-    EXPECT_EQ(SearchAt(first ? 0.0 : 10000.0, first ? 100.0 : 20.0), TRUE);
-  }
-  stop.store(true);
-  navigation.join();
-  // The last search's own station, or the navigation task's refresh of it.
-  const DuzKeptTideStation kept = rGetKeptTideStation();
-  ASSERT_TRUE(kept.station);
-  EXPECT_TRUE(kept.station->m_name == "Harbour 2" || kept.station == refresh);
-  EXPECT_EQ(kept.type, DuzFeatureTypes_CurrentStation);
 }
 
 // ---- Icon copies ----

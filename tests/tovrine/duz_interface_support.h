@@ -27,6 +27,21 @@
 
 namespace duz_interface_support {
 
+// A copy of the station the search kept, taken under its lock.
+struct DuzKeptTideStation {
+  DuzLib::DuzTideStationPtr station;  // null: no station
+  DuzLib::DuzFeatureTypes type = DuzLib::DuzFeatureTypes_Unknown;
+  int s32FileIndex = 0;
+  int s32StationIndex = 0;
+  DuzLib::DuzFileWithBackgroundPtr set;  // null when that set is gone
+};
+
+inline DuzKeptTideStation rGetKeptTideStation() {
+  const std::lock_guard<std::mutex> lock(m_tideStationMutex);
+  return {currentTideStation, eTideStationType, m_s32CurrentTideStationFileIndex, m_s32CurrentTideStationIndex,
+          m_currentTideStationSet.toStrongRef()};
+}
+
 // Keeps every variable of the interface at construction and puts it back at
 // destruction; the catalogue is emptied at both ends. The icon slots own
 // their pixels: they are emptied at destruction rather than put back.
@@ -160,7 +175,6 @@ inline void InterfaceGuard::Save() {
   kept_.type = eTideStationType;
   kept_.s32FileIndex = m_s32CurrentTideStationFileIndex;
   kept_.s32StationIndex = m_s32CurrentTideStationIndex;
-  kept_.u32Search = m_u32TideStationSearches;
   keptSet_ = m_currentTideStationSet;
 }
 
@@ -228,7 +242,6 @@ inline void InterfaceGuard::Restore() {
   eTideStationType = kept_.type;
   m_s32CurrentTideStationFileIndex = kept_.s32FileIndex;
   m_s32CurrentTideStationIndex = kept_.s32StationIndex;
-  m_u32TideStationSearches = kept_.u32Search;
   m_currentTideStationSet = keptSet_;
 }
 

@@ -71,15 +71,9 @@ const char* const kCharts =
 class QuadTree : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    charts_ = new duz_test::ChartFolder();
-    bool ok = false;
-    const std::string printed = charts_->Write(kCharts, &ok);
-    ASSERT_TRUE(ok) << printed;
+    charts_.Open(kCharts);
   }
-  static void TearDownTestSuite() {
-    delete charts_;
-    charts_ = nullptr;
-  }
+  static void TearDownTestSuite() { charts_.Close(); }
 
   // The chart and its file quad tree.
   struct Chart {
@@ -96,9 +90,9 @@ class QuadTree : public ::testing::Test {
   }
   static QSharedPointer<TileFilterDouble> World(int maxLevel) { return Filter(QRectF(0, 0, 1, 1), maxLevel); }
 
-  static duz_test::ChartFolder* charts_;
+  static duz_test::SuiteCharts charts_;
 };
-duz_test::ChartFolder* QuadTree::charts_ = nullptr;
+duz_test::SuiteCharts QuadTree::charts_;
 
 std::string Text(const DuzTileId& id) { return id.ToString().toStdString(); }
 

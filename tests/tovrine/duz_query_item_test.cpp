@@ -108,15 +108,9 @@ save(D.Builder(desc).build(), "items.duz")
 class QueryItemTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    charts_ = new duz_test::ChartFolder();
-    bool ok = false;
-    const std::string printed = charts_->Write(kCharts, &ok);
-    ASSERT_TRUE(ok) << printed;
+    charts_.Open(kCharts);
   }
-  static void TearDownTestSuite() {
-    delete charts_;
-    charts_ = nullptr;
-  }
+  static void TearDownTestSuite() { charts_.Close(); }
 
   void SetUp() override {
     file_ = DuzFile::Create(DuzFileSourceFile::Create(duz_test::Q(charts_->file("items.duz"))));
@@ -142,7 +136,7 @@ class QueryItemTest : public ::testing::Test {
   }
   DuzQueryItem Item(int k) const { return DuzQueryItem(Found(k), DuzQueryFlags_ChartInfo); }
 
-  inline static duz_test::ChartFolder* charts_ = nullptr;
+  inline static duz_test::SuiteCharts charts_;
   DuzFilePtr file_;
   std::vector<DuzVectorObject> objects_;
 };

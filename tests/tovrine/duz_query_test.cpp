@@ -148,15 +148,9 @@ class PointQuery : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     duz_test::EnsureGuiApplication();
-    charts_ = new duz_test::ChartFolder();
-    bool ok = false;
-    const std::string printed = charts_->Write(kCharts, &ok);
-    ASSERT_TRUE(ok) << printed;
+    charts_.Open(kCharts);
   }
-  static void TearDownTestSuite() {
-    delete charts_;
-    charts_ = nullptr;
-  }
+  static void TearDownTestSuite() { charts_.Close(); }
   // The class-wide default assets are a global: every test starts and ends
   // without them.
   void SetUp() override { DuzQuery::m_renderAssets.clear(); }
@@ -196,7 +190,7 @@ class PointQuery : public ::testing::Test {
     return DuzVectorTile::Create(DuzTileId(0, 0, 0), 0, block, file, true, DuzTileOptions_None);
   }
 
-  inline static duz_test::ChartFolder* charts_ = nullptr;
+  inline static duz_test::SuiteCharts charts_;
 };
 
 // ---- The filter: selection --------------------------------------------------------------

@@ -102,15 +102,9 @@ put('none.bin', bytes(p))
 class VectorTileSelectTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    charts_ = new duz_test::ChartFolder();
-    bool ok = false;
-    const std::string printed = charts_->Write(kCharts, &ok);
-    ASSERT_TRUE(ok) << printed;
+    charts_.Open(kCharts);
   }
-  static void TearDownTestSuite() {
-    delete charts_;
-    charts_ = nullptr;
-  }
+  static void TearDownTestSuite() { charts_.Close(); }
 
   void SetUp() override {
     file_ = DuzFile::Create(DuzFileSourceFile::Create(duz_test::Q(charts_->file("select.duz"))));
@@ -124,7 +118,7 @@ class VectorTileSelectTest : public ::testing::Test {
     return DuzVectorTile::Create(id, 0, block, file_, true, DuzTileOptions_None);
   }
 
-  inline static duz_test::ChartFolder* charts_ = nullptr;
+  inline static duz_test::SuiteCharts charts_;
   DuzFilePtr file_;
 };
 

@@ -93,15 +93,9 @@ class VectorTileTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     duz_test::EnsureGuiApplication();  // the tile-id display draws text
-    charts_ = new duz_test::ChartFolder();
-    bool ok = false;
-    const std::string printed = charts_->Write(kCharts, &ok);
-    ASSERT_TRUE(ok) << printed;
+    charts_.Open(kCharts);
   }
-  static void TearDownTestSuite() {
-    delete charts_;
-    charts_ = nullptr;
-  }
+  static void TearDownTestSuite() { charts_.Close(); }
 
   void SetUp() override {
     file_ = DuzFile::Create(DuzFileSourceFile::Create(duz_test::Q(charts_->file("tiles.duz"))));
@@ -132,7 +126,7 @@ class VectorTileTest : public ::testing::Test {
     return DuzVectorTile::Create(id, 0, Block(name), file_, assets, 0, true, options);
   }
 
-  inline static duz_test::ChartFolder* charts_ = nullptr;
+  inline static duz_test::SuiteCharts charts_;
   DuzFilePtr file_;
 };
 
