@@ -362,7 +362,10 @@ TEST_F(LiveMapShared, BothLayersShowTheTileDepthsPinnedToTheShoreAndTheBordersOu
   // The chart view; the layer "Both" (the default, given all the same);
   // the tile outlines hidden; no contour lines and no highlights of shallow
   // water or a depth range, so that the shore shows the bar's own colours.
-  TorvexProcess unit(root_.path(), {}, env("SACS=0,SACC=2,SACE=0,SVEW=40,SHP0=0,SH10=0,SACL=0"));
+  // The map source is the internal flash's chart ("SCSL" 1): the live map's card is
+  // an edge-mark card, which the automatic choice hands to the lake-chart
+  // source, and this card carries the live map's grid but no lake chart.
+  TorvexProcess unit(root_.path(), {}, env("SACS=0,SACC=2,SACE=0,SVEW=40,SHP0=0,SH10=0,SACL=0,SCSL=1"));
   torvex_test::UnitWait wait(unit, root_.path() + "/screen.png");
   attach_receiver(unit);
   if (HasFatalFailure()) return;
