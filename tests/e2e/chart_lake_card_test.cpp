@@ -56,8 +56,9 @@ TEST(ChartLakeCard, TheLakeOfTheCardInSlotZeroIsDrawnAroundTheBoat) {
   POINT mm{};
   ASSERT_EQ(nv_DegrToMeter(&start, &mm), NV_OK);
   const std::string png = root.path() + "/screen.png";
-  // North up, no vessel offset, step 17 (32 Mercator metres a pixel, about
-  // 22.6 m on the ground): the lake is some 124 × 80 pixels.
+  // North up, no vessel offset, step 17: the pane shows some 16 m of ground
+  // a pixel there (the scale bar's statute mile is about 100 pixels), so the
+  // lake is some 172 × 110 pixels and the card's grid 254 pixels wide.
   std::ostringstream nvr;
   // The items take their 32 bits as a decimal number: a western longitude
   // goes in as its two's complement.
@@ -92,22 +93,24 @@ TEST(ChartLakeCard, TheLakeOfTheCardInSlotZeroIsDrawnAroundTheBoat) {
     fs::copy_file(png, copy, fs::copy_options::overwrite_existing, ec);
     std::string error;
     if (ec || !test_support::decode_png(copy, &shot, &error)) continue;
-    // 80 pixels east and west of the centre: beyond the lake's shore,
-    // inside the card's grid.
-    drawn = shot.at(480, 240) == land && shot.at(320, 240) == land;
+    // 100 pixels east and west of the centre: beyond the lake's shore
+    // (about 86 pixels out), inside the card's grid (127). The simulated boat
+    // moves north slowly, which keeps both points on land for minutes.
+    drawn = shot.at(500, 240) == land && shot.at(300, 240) == land;
   }
   // What row 240 showed, for a failure's message.
   std::ostringstream row;
   for (int x = 300; x <= 580; x += 20) row << ' ' << x << ':' << std::hex << shot.at(x, 240) << std::dec;
   ASSERT_TRUE(drawn) << "no lake-chart image in 170 s; row 240:" << row.str() << "\n" << unit.out();
   // Water of the lake between the boat and the shores: neither land nor
-  // ground, the same colour either side of the boat (the bowl is symmetric).
+  // ground, the same depth colour either side of the boat (the bowl is
+  // symmetric). Nearer the boat the lake's name is written over the water.
   const auto ground = test_support::rgb565_to_rgb888(kGround);
-  for (int dx : {-40, -20, 20, 40}) {
+  for (int dx : {-60, 60}) {
     EXPECT_NE(shot.at(400 + dx, 240), land) << dx;
     EXPECT_NE(shot.at(400 + dx, 240), ground) << dx;
   }
-  EXPECT_EQ(shot.at(380, 240), shot.at(420, 240));
+  EXPECT_EQ(shot.at(340, 240), shot.at(460, 240));
   // Outside the card's grid the library's ground.
   EXPECT_EQ(shot.at(560, 240), ground);
   EXPECT_EQ(shot.at(240, 240), ground);
