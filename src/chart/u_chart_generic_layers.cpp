@@ -436,30 +436,48 @@ bool path_fits(const std::string& folder) {
   return false;
 }
 
-// A pass over a slot that lists every downloadable layer it holds as its own
-// (slot 0 of two, or the one slot). False on a listing error of the slot.
-bool first_pass(U32 slot, U32* n, U32* groups, BOOLEAN* bMP, BOOLEAN* bCG) {
-  const std::string root = slot_folder(slot);
-  std::vector<std::string> names;
-  if (root.empty() || !sorted_names(root, &names)) {
+// The names at a slot's root, the fishing-data folder "lakes" noted and
+// left out. False on a listing error of the slot.
+bool slot_lake_folders(U32 slot, std::string* root, std::vector<std::string>* names, BOOLEAN* bCG) {
+  *root = slot_folder(slot);
+  std::vector<std::string> all;
+  if (root->empty() || !sorted_names(*root, &all)) {
     log_me("[%d]%s: cannot list slot %u", __LINE__, kSource, slot);
     return false;
   }
-  for (const std::string& t : names) {
+  names->clear();
+  for (std::string& t : all) {
     if (t == "lakes") {
       if (CHART_hooks().U_CFS_bIsCatchSignalCard(slot) != FALSE) *bCG = TRUE;
       continue;
     }
+    if (is_folder(*root + t)) names->push_back(std::move(t));
+  }
+  return true;
+}
+
+// The "scmaster" folder of a whole (not partial) layer folder and its file
+// prefix; false when the folder holds no such layer.
+bool whole_layer(const std::string& folder, std::string* scmaster, char (&prefix)[2]) {
+  *scmaster = on_card(folder + "/scmaster");
+  return is_folder(*scmaster) && !partial_layer(*scmaster) && prefix_of(*scmaster, prefix);
+}
+
+// A pass over a slot that lists every downloadable layer it holds as its own
+// (slot 0 of two, or the one slot). False on a listing error of the slot.
+bool first_pass(U32 slot, U32* n, U32* groups, BOOLEAN* bMP, BOOLEAN* bCG) {
+  std::string root;
+  std::vector<std::string> names;
+  if (!slot_lake_folders(slot, &root, &names, bCG)) return false;
+  for (const std::string& t : names) {
     const std::string top = root + t;
-    if (!is_folder(top)) continue;
     bool added = false;
     const std::vector<std::string> folders = layer_folders(top);
     for (std::size_t k = 0; k < folders.size(); ++k) {
       const std::string& f = folders[k];
-      const std::string scmaster = on_card(f + "/scmaster");
-      if (!is_folder(scmaster) || partial_layer(scmaster)) continue;
+      std::string scmaster;
       char prefix[2];
-      if (!prefix_of(scmaster, prefix)) continue;
+      if (!whole_layer(f, &scmaster, prefix)) continue;
       const std::string mdata = prefixed(scmaster, prefix, "mdata.bin");
       if (!is_file(mdata) || !path_fits(f)) continue;
       LAYERITEM item;
@@ -486,27 +504,18 @@ bool first_pass(U32 slot, U32* n, U32* groups, BOOLEAN* bMP, BOOLEAN* bCG) {
 // a listing error of the slot.
 bool second_pass(U32* n, U32* groups, BOOLEAN* bMP, BOOLEAN* bCG) {
   const U32 slot = 1;
-  const std::string root = slot_folder(slot);
+  std::string root;
   std::vector<std::string> names;
-  if (root.empty() || !sorted_names(root, &names)) {
-    log_me("[%d]%s: cannot list slot %u", __LINE__, kSource, slot);
-    return false;
-  }
+  if (!slot_lake_folders(slot, &root, &names, bCG)) return false;
   for (const std::string& t : names) {
-    if (t == "lakes") {
-      if (CHART_hooks().U_CFS_bIsCatchSignalCard(slot) != FALSE) *bCG = TRUE;
-      continue;
-    }
     const std::string top = root + t;
-    if (!is_folder(top)) continue;
     BOOLEAN bNewLake = FALSE;
     BOOLEAN bNewLayer = FALSE;
     bool newLakeAdded = false;
     for (const std::string& f : layer_folders(top)) {
-      const std::string scmaster = on_card(f + "/scmaster");
-      if (!is_folder(scmaster) || partial_layer(scmaster)) continue;
+      std::string scmaster;
       char prefix[2];
-      if (!prefix_of(scmaster, prefix)) continue;
+      if (!whole_layer(f, &scmaster, prefix)) continue;
       char lake[64];
       char county[32];
       char state[32];
