@@ -465,9 +465,8 @@ double proj_scale_factor(double lat) {
 }
 
 TEST_F(LakeSource, TheScaleAgreesWithTheMercatorScaleFactorOfProj) {
-  if (std::system("proj -S +proj=merc +ellps=WGS84 </dev/null >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "PROJ's proj program is not installed";
-  }
+  // scripts/deps.sh installs PROJ's programs: without them the oracle is missing, a failure.
+  ASSERT_EQ(std::system("proj -S +proj=merc +ellps=WGS84 </dev/null >/dev/null 2>&1"), 0) << "no proj program";
   lake_card(0);
   add_cards({0});
   U_CHART_GENERIC_vChartCardOpen(0, 1024, 768, FALSE);
