@@ -416,9 +416,22 @@ TEST_F(SourceSwitch, LakeChartRenderNeedsAnInstanceAndCompletesAt100) {
   EXPECT_TRUE(untouched());
   U_CHART_GENERIC_vChartCardOpen(0, 1024, 768, FALSE);
   ASSERT_EQ(U_CHART_GENERIC_eGetChartSourceMode(), CSM_SHOALCRAFT);
-  EXPECT_EQ(U_CHART_GENERIC_vRenderChart(&view, TRUE, &pct), CHART_OK);
+  EXPECT_EQ(U_CHART_GENERIC_vRenderChart(&view, FALSE, &pct), CHART_OK);
   EXPECT_EQ(pct, 100);
   EXPECT_FALSE(untouched()) << "the lake drawn";
+  // The pane goes through: a depth highlight over the whole lake set for the
+  // right pane alone changes the right pane's picture only.
+  const std::vector<U16> left = pixels_;
+  H_DATABASE_bUpdateEverythingBoolean(FOURCC("SCHD"), TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  H_DATABASE_bUpdateEverythingFloat(FOURCC("SCRD"), 0.0f, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  H_DATABASE_bUpdateEverythingFloat(FOURCC("SCRQ"), 1000.0f, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  view = lake_view();
+  EXPECT_EQ(U_CHART_GENERIC_vRenderChart(&view, FALSE, &pct), CHART_OK);
+  EXPECT_TRUE(pixels_ == left);
+  view = lake_view();
+  EXPECT_EQ(U_CHART_GENERIC_vRenderChart(&view, TRUE, &pct), CHART_OK);
+  EXPECT_FALSE(untouched());
+  EXPECT_FALSE(pixels_ == left);
 }
 
 // A lake-chart render closed by the mail its checkpoint takes, and the
