@@ -1050,34 +1050,20 @@ void wire_accessory() {
   ACCESSORY_vSetHooks(&table);
 }
 
-// ---- chart: the chart sources still to come, the navigation overlay and
-// the live map ----
+// ---- chart: the navigation overlay, the live map, the fishing spots and
+// the 3-D chart task (the chart sources are the chart area's own) ----
 void wire_chart() {
   static const CHART_HOOKS table = {
-      // The lake-chart source and its library.
-      .chartCardOpenShoalcraft = U_CHART_GENERIC_vChartCardOpen_Shoalcraft,
-      .shoalcraftInstanceOpen = U_CHART_GENERIC_bShoalcraftInstanceOpen,
-      .renderChartShoalcraft = U_CHART_GENERIC_vRenderChart_Shoalcraft,
-      .closeShoalcraft = U_CHART_GENERIC_vChartCardClose_Shoalcraft,
       // The fishing-data lake list behind the lake-list queries.
       .U_CFS_u32NumberOfRecords = U_CFS_u32NumberOfRecords,
       .U_CFS_bIsRecordValid = U_CFS_bIsRecordValid,
       .U_CFS_pGetLakeName = U_CFS_pGetLakeName,
-      // The in-house engine source and the engine's close.
-      .hasTovrineData = U_CHART_GENERIC_bHasTovrineData,
-      .requestTovrineMapData = U_CHART_GENERIC_vRequestTovrineMapData,
-      .renderChartTovrine = U_CHART_GENERIC_vRenderChart_Tovrine,
-      .closeTovrine = vCloseDuzChart,
       // The navigation overlay's scale-bar rows.
       .T_NAV_pGetScaleBarLengths = T_NAV_pGetScaleBarLengths,
       // The live map's colour bar beside the scale bar.
       .T_NAV_bWillRenderMWLColorBar = T_NAV_bWillRenderMWLColorBar,
       // The chart layer list asks the fishing-spot search about a slot's card.
       .U_CFS_bIsCatchSignalCard = U_CFS_bIsCatchSignalCard,
-      // The in-house engine source's card flags and map-data check.
-      .hasTovrineBasemap = U_CHART_GENERIC_bHasTovrineBasemap,
-      .hasTovrineMap = U_CHART_GENERIC_bHasTovrineMap,
-      .tovrineChartDataValid = U_CHART_GENERIC_bIsChartCardValid_TovrineChartData,
       // The navigation overlay over the chart panes.
       .T_NAV_vDrawChartOverlay = T_NAV_vDrawChartOverlay,
       // The selected items over the pop-up chart.
@@ -1099,24 +1085,8 @@ void wire_chart() {
              S32* ps32SequenceNo) {
             (void)T_Cfs_vRenderCfsOverlay(pNVI, pBitmap, cx, cy, left, bottom, right, top, ps32SequenceNo);
           },
-      // The lake-chart source's re-path to the other card slot.
-      .U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath = U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath,
-      // The in-house engine source's basemaps, their versions and the update.
-      .U_CHART_GENERIC_u32InitTovrineLibrary = U_CHART_GENERIC_u32InitTovrineLibrary,
-      .U_CHART_GENERIC_bIsChartCardValid_TvChartBaseMapInPath = U_CHART_GENERIC_bIsChartCardValid_TvChartBaseMapInPath,
-      .U_CHART_GENERIC_u32GetTovrineDataBasemapPartNumber = U_CHART_GENERIC_u32GetTovrineDataBasemapPartNumber,
-      .U_CHART_GENERIC_u32GetTovrineDataBasemapVersionNumber = U_CHART_GENERIC_u32GetTovrineDataBasemapVersionNumber,
-      .U_CHART_GENERIC_u32GetTovrineDataBasemapSoftwareNumber = U_CHART_GENERIC_u32GetTovrineDataBasemapSoftwareNumber,
-      .U_CHART_GENERIC_u32GetTovrineDataCurrentPartNumber = U_CHART_GENERIC_u32GetTovrineDataCurrentPartNumber,
-      .U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber = U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber,
-      .U_CHART_GENERIC_u32GetTovrineDataCurrentSoftwareNumber = U_CHART_GENERIC_u32GetTovrineDataCurrentSoftwareNumber,
-      .U_CHART_GENERIC_s32GetTovrineBaseMapPartNumber = U_CHART_GENERIC_s32GetTovrineBaseMapPartNumber,
-      .U_CHART_GENERIC_u32InitUpdateMapdata = U_CHART_GENERIC_u32InitUpdateMapdata,
+      // The navigation overlay's chart detail selector.
       .T_NAV_vRegisterChartDetailMenuItem = T_NAV_vRegisterChartDetailMenuItem,
-      // The background render's calls into the lake-chart source and the
-      // in-house engine.
-      .currentPathName = U_CHART_GENERIC_vGetCurrentPathName,
-      .setTovrineGPSTime = U_CHART_GENERIC_bSetTovrineGPSTimeInSec,
       // The navigation overlay in perspective, the 3-D view's geometry and
       // the 3-D chart task's open dataset.
       .T_NAV_vDrawHighwayOverlay = T_NAV_vDrawHighwayOverlay,

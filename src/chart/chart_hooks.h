@@ -1,6 +1,7 @@
-// The chart area's calls up and across: into the chart sources not built yet
-// (the lake-chart source and its library, the in-house engine) and up into
-// the navigation overlay, the live map and the fishing-spot search.
+// The chart area's calls up and across: up into the navigation overlay, the
+// live map, the fishing-spot search and the 3-D chart task. The chart
+// sources (the chart layer list, the lake-chart source, the in-house engine
+// source) are modules of this area and are called directly.
 //
 // One table of hooks. Each default does the least its caller needs and never
 // pretends to more (every entry says what its default does). The unit's
@@ -19,21 +20,7 @@
 #include "vendorkit/vendor_kit_geometry.h"
 
 struct CHART_HOOKS {
-  // ---- Lake-chart source ----
-  // U_CHART_GENERIC_vChartCardOpen: switches to the lake-chart library on
-  // entry u32Index of the chart layer list (after closing the current
-  // source). Default: nothing opened (the mode stays what the close left).
-  void (*chartCardOpenShoalcraft)(U32 u32Index, U32 nMapX, U32 nMapY, BOOLEAN bBaseMap);
-  // A lake-chart instance is open. Default: FALSE (no lake-chart source).
-  BOOLEAN (*shoalcraftInstanceOpen)();
-  // U_CHART_GENERIC_vRenderChart_Shoalcraft: renders the view into
-  // pNVI->pBitmap with the open lake-chart instance (bRight: the second
-  // pane's settings). Default: CHART_STOPPED, nothing drawn.
-  ERRORCODE (*renderChartShoalcraft)(NAV_VIEW_INFO* pNVI, BOOLEAN bRight);
-  // The lake-chart close: destroys the instance, clears the layer list's
-  // path id, the palette, the private heap and the object-text enumeration.
-  // Default: nothing (no instance is ever open).
-  void (*closeShoalcraft)();
+  // ---- The lake-chart source's lake-list queries ----
   // No entry for ClSCFPilotInit: the library's contour-track start
   // (lakechart/cl_interface.h) is built, and the lake-chart source's
   // contour-track start calls it directly.
@@ -44,21 +31,6 @@ struct CHART_HOOKS {
   U32 (*U_CFS_u32NumberOfRecords)();
   BOOLEAN (*U_CFS_bIsRecordValid)(U32 u32Index);
   char* (*U_CFS_pGetLakeName)(U32 u32Index);
-
-  // ---- In-house engine source ----
-  // U_CHART_GENERIC_bHasTovrineData: in-house map data are present.
-  // Default: FALSE (no engine).
-  BOOLEAN (*hasTovrineData)();
-  // Asks for a map-data re-initialisation at the next in-house render
-  // (bAddMapData). Default: nothing.
-  void (*requestTovrineMapData)();
-  // U_CHART_GENERIC_vRenderChart_Tovrine: renders the view with the engine;
-  // *pRenderingPercentage carries the previous completion in and the new
-  // one out. Default: CHART_STOPPED, nothing drawn, the percentage as it was.
-  ERRORCODE (*renderChartTovrine)(NAV_VIEW_INFO* pNVI, BOOLEAN bRight, S32* pRenderingPercentage);
-  // vCloseDuzChart: releases the engine's view and render states. Default:
-  // nothing (nothing open).
-  void (*closeTovrine)();
 
   // ---- Navigation overlay ----
   // T_NAV_pGetScaleBarLengths: the scale-bar row of a scale step for the
@@ -74,15 +46,6 @@ struct CHART_HOOKS {
   // U_CFS_bIsCatchSignalCard: the card in the slot carries fishing data.
   // Default: FALSE (no fishing data).
   BOOLEAN (*U_CFS_bIsCatchSignalCard)(U32 u32DeviceNum);
-  // ---- Chart cards: the in-house engine's card flags (source not built
-  // yet) ----
-  // U_CHART_GENERIC_bHasTovrineBasemap / ..bHasTovrineMap: the in-house
-  // basemap (detail map) flag of "/mnt/mmc0/" or "/mnt/mmc1/". Default: FALSE.
-  BOOLEAN (*hasTovrineBasemap)(char* pcPath);
-  BOOLEAN (*hasTovrineMap)(char* pcPath);
-  // U_CHART_GENERIC_bIsChartCardValid_TovrineChartData: the engine's map-data
-  // check. Default: FALSE (no map data).
-  BOOLEAN (*tovrineChartDataValid)();
   // ---- The chart pane's neighbours: navigation overlay, live map, fishing
   // spots ----
   // T_NAV_vDrawChartOverlay: the navigation overlay (boat, cursor, tracks,
@@ -113,45 +76,10 @@ struct CHART_HOOKS {
   // stores the sequence number drawn. Default: nothing drawn.
   void (*T_Cfs_vRenderCfsOverlay)(NAV_VIEW_INFO* pNVI, BITMAP* pBitmap, S32 cx, S32 cy, S32 left, S32 bottom,
                                   S32 right, S32 top, S32* ps32SequenceNo);
-  // ---- The chart task's calls into the chart layer list, the lake-chart
-  // source, the in-house engine and the navigation overlay's menus (not
-  // built yet) ----
-  // U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath: points the open
-  // lake-chart instance at entry s32Index of the chart layer list; TRUE when
-  // done. Default: FALSE (no lake-chart library, nothing opened).
-  BOOLEAN (*U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath)(S32 s32Index, U32 nMapX, U32 nMapY);
-  // U_CHART_GENERIC_u32InitTovrineLibrary. Default: 0, nothing done.
-  U32 (*U_CHART_GENERIC_u32InitTovrineLibrary)();
-  // U_CHART_GENERIC_bIsChartCardValid_TvChartBaseMapInPath: scans a folder
-  // for an in-house basemap and records it. Default: FALSE (no in-house
-  // data).
-  BOOLEAN (*U_CHART_GENERIC_bIsChartCardValid_TvChartBaseMapInPath)(char* cPath);
-  // The recorded basemap of a card slot ("/mnt/mmc0/", "/mnt/mmc1/"): its
-  // part, minor version and software number. Defaults: 0 (none recorded).
-  U32 (*U_CHART_GENERIC_u32GetTovrineDataBasemapPartNumber)(char* cPath);
-  U32 (*U_CHART_GENERIC_u32GetTovrineDataBasemapVersionNumber)(char* cPath);
-  U32 (*U_CHART_GENERIC_u32GetTovrineDataBasemapSoftwareNumber)(char* cPath);
-  // The same numbers of the flash's basemap. Defaults: 0 (none recorded).
-  U32 (*U_CHART_GENERIC_u32GetTovrineDataCurrentPartNumber)();
-  U32 (*U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber)();
-  U32 (*U_CHART_GENERIC_u32GetTovrineDataCurrentSoftwareNumber)();
-  // U_CHART_GENERIC_s32GetTovrineBaseMapPartNumber: the part number a
-  // basemap must carry. Default: 590843, the engine's constant.
-  S32 (*U_CHART_GENERIC_s32GetTovrineBaseMapPartNumber)();
-  // U_CHART_GENERIC_u32InitUpdateMapdata: readies a basemap update.
-  // Default: 0, nothing readied.
-  U32 (*U_CHART_GENERIC_u32InitUpdateMapdata)();
+  // ---- The chart task's call into the navigation overlay's menus ----
   // T_NAV_vRegisterChartDetailMenuItem: registers the chart detail level
   // selector ("SCDL"). Default: nothing registered.
   void (*T_NAV_vRegisterChartDetailMenuItem)();
-  // ---- The background render's calls into the lake-chart library, the
-  // chart layer list and the in-house engine (sources not built yet) ----
-  // U_CHART_GENERIC_vGetCurrentPathName: the current card path name (up to
-  // 8 characters and its end) into pcName. Default: "" (no card path).
-  void (*currentPathName)(char* pcName);
-  // U_CHART_GENERIC_bSetTovrineGPSTimeInSec: hands the engine the GPS time;
-  // TRUE when time-dependent content changed. Default: FALSE (no engine).
-  BOOLEAN (*setTovrineGPSTime)(U32 u32Seconds);
   // ---- The perspective views' neighbours: the navigation overlay in
   // perspective, the 3-D view's geometry and the 3-D chart task (not built
   // yet) ----

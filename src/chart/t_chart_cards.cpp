@@ -10,7 +10,6 @@
 #include <cstring>
 #include <string>
 
-#include "chart/chart_hooks.h"
 #include "chart/t_chart_choice.h"
 #include "chart/t_chart_defaults.h"
 #include "chart/t_chart_images.h"
@@ -18,6 +17,8 @@
 #include "chart/t_chart_state.h"
 #include "chart/u_chart_generic.h"
 #include "chart/u_chart_generic_layers.h"
+#include "chart/u_chart_generic_shoalcraft.h"
+#include "chart/u_chart_generic_tovrine.h"
 #include "nav/nav_hooks.h"
 #include "nav/t_nav_keys.h"
 #include "runtime/h_database.h"
@@ -298,14 +299,13 @@ SC_MAP_CARD_TYPE T_CHART_eMinfoKind(const char* pcBytes, std::size_t nBytes) {
 }
 
 SC_MAP_CARD_TYPE T_CHART_eProbeSlot(U32 slot) {
-  const CHART_HOOKS& hooks = CHART_hooks();
   const std::string root = card_folder(slot);
   if (root.empty() || slot > 1) return UNKNOWN;
   if (exists(on_card(root + "vendor/charts"))) return VENDOR;
   char unitFolder[16];
   std::snprintf(unitFolder, sizeof unitFolder, "%s", kSlotFolder[slot]);
-  if (hooks.hasTovrineBasemap(unitFolder) != FALSE) return TOVRIEN_BASEMAP;
-  if (hooks.hasTovrineMap(unitFolder) != FALSE) return TOVRIEN_MAP;
+  if (U_CHART_GENERIC_bHasTovrineBasemap(unitFolder) != FALSE) return TOVRIEN_BASEMAP;
+  if (U_CHART_GENERIC_bHasTovrineMap(unitFolder) != FALSE) return TOVRIEN_MAP;
   const std::string setup = on_card(root + "ScMaster/setup.bin");
   if (!exists(setup)) return UNKNOWN;
   std::string setupName = setup;
@@ -356,7 +356,6 @@ void T_CHART_vEstablishChartTypesInSlots(BOOLEAN bForce) {
 // ---- Set-up ----
 
 void T_CHART_vSetupCharts(U32 nLanguage) {
-  const CHART_HOOKS& hooks = CHART_hooks();
   // The navigation task answers 'CSLR' once it has built the layer list; a
   // task that never answers holds the charts back 10 s at most.
   const U64 start = svc_clock::mono_ms();
@@ -373,7 +372,7 @@ void T_CHART_vSetupCharts(U32 nLanguage) {
   }
   const BOOLEAN restored = restore_saved_choice();
   T_CHART_vLoadCharts(nLanguage);
-  hooks.tovrineChartDataValid();
+  U_CHART_GENERIC_bIsChartCardValid_TovrineChartData();
   T_CHART_vRegisterMapPickerMenuItem();
   switch (s_MapPicker) {
     case CHART_SELECT_QV_VX:
@@ -396,7 +395,7 @@ void T_CHART_vSetupCharts(U32 nLanguage) {
       char folder1[16];
       std::snprintf(folder0, sizeof folder0, "%s", kSlotFolder[0]);
       std::snprintf(folder1, sizeof folder1, "%s", kSlotFolder[1]);
-      if (hooks.hasTovrineMap(folder0) != FALSE || hooks.hasTovrineMap(folder1) != FALSE) {
+      if (U_CHART_GENERIC_bHasTovrineMap(folder0) != FALSE || U_CHART_GENERIC_bHasTovrineMap(folder1) != FALSE) {
         U_CHART_GENERIC_vChartCardOpenTovrine(s_u32BaseLayerIndex, 1024, 768, FALSE);
         s_s32AutoSetting = 4;
       } else if (kind_between(s_eSlotType[0], EDGEMARKS, SHOALCRAFT_PLUS)) {
@@ -405,7 +404,7 @@ void T_CHART_vSetupCharts(U32 nLanguage) {
       } else if (T_CHART_bVendorCardAvailable() != FALSE) {
         U_CHART_GENERIC_vSetChartSourceVendor();
         s_s32AutoSetting = 6;
-      } else if (hooks.hasTovrineData() != FALSE) {
+      } else if (U_CHART_GENERIC_bHasTovrineData() != FALSE) {
         U_CHART_GENERIC_vChartCardOpenTovrine(s_u32BaseLayerIndex, 1024, 768, FALSE);
       } else if (U_CHART_GENERIC_eGetChartSourceMode() != CSM_SHOALCRAFT) {
         U_CHART_GENERIC_vSetChartSourceVendor();
@@ -445,7 +444,6 @@ void T_CHART_vLoadCharts(U32 nLanguage) {
 
 void T_CHART_vSetupLegacyCharts(BOOLEAN bUseSavedBaseIndex, BOOLEAN bUseSavedOverlayIndex,
                                 BOOLEAN bUseSavedOverlayIndexR) {
-  const CHART_HOOKS& hooks = CHART_hooks();
   const S32 kind0 = s_eSlotType[0];
   const S32 kind1 = s_eSlotType[1];
   if (kind0 <= 0 && kind1 <= 0) return;
@@ -507,7 +505,7 @@ void T_CHART_vSetupLegacyCharts(BOOLEAN bUseSavedBaseIndex, BOOLEAN bUseSavedOve
   base = s_u32BaseLayerIndex;
   put_u32(FOURCC("CLMB"), base);
   put_u32(FOURCC("CLGB"), U_CHART_GENERIC_u32GetGroupingFromIndex(base));
-  hooks.chartCardOpenShoalcraft(base, 1024, 768, FALSE);
+  U_CHART_GENERIC_vChartCardOpen_Shoalcraft(base, 1024, 768, FALSE);
   s_pBaseCacheID = U_CHART_GENERIC_pGetChartCacheID(base);
   s_pBaseCacheIDR = s_pBaseCacheID;
   if (autoSelected != FALSE || bUseSavedOverlayIndex != FALSE) set_overlay_main(s_s32OverlayLayerIndex);
@@ -576,12 +574,11 @@ S32 T_CHART_s32GetAutoSetting() { return s_s32AutoSetting; }
 // ---- Card queries ----
 
 BOOLEAN T_CHART_bQVVectorCardAvailable() {
-  const CHART_HOOKS& hooks = CHART_hooks();
   char folder0[16];
   char folder1[16];
   std::snprintf(folder0, sizeof folder0, "%s", kSlotFolder[0]);
   std::snprintf(folder1, sizeof folder1, "%s", kSlotFolder[1]);
-  return hooks.hasTovrineMap(folder0) != FALSE || hooks.hasTovrineMap(folder1) != FALSE ? TRUE : FALSE;
+  return U_CHART_GENERIC_bHasTovrineMap(folder0) != FALSE || U_CHART_GENERIC_bHasTovrineMap(folder1) != FALSE ? TRUE : FALSE;
 }
 
 BOOLEAN T_CHART_bQVLegacyCardAvailable() {

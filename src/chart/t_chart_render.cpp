@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "chart/chart_hooks.h"
 #include "chart/t_chart_cards.h"
 #include "chart/t_chart_choice.h"
 #include "chart/t_chart_convert.h"
@@ -21,6 +20,8 @@
 #include "chart/t_chart_task.h"
 #include "chart/u_chart_cache.h"
 #include "chart/u_chart_generic.h"
+#include "chart/u_chart_generic_shoalcraft.h"
+#include "chart/u_chart_generic_tovrine.h"
 #include "graphics/g_bmp.h"
 #include "graphics/g_color.h"
 #include "lakechart/cl_compose.h"
@@ -395,7 +396,6 @@ bool overlay_pass(RENDER& r, CHART_IMAGE* image, S32 pass, bool* pbFailed) {
     mark_invalid(overlay);
     mark_invalid(base);
   }
-  const CHART_HOOKS& hooks = CHART_hooks();
   const U32 satellite = T_CHART_u32SatelliteMapOption(r.sel.bRight);
   RENDER component = r;
   L_MUTEX_LockWait(RES_SCF_QVIMAGE);
@@ -408,7 +408,7 @@ bool overlay_pass(RENDER& r, CHART_IMAGE* image, S32 pass, bool* pbFailed) {
     ClSetLayerType(static_cast<int>(satellite));
     std::snprintf(component.sel.PathID, sizeof component.sel.PathID, "%s", overlayId);
     opened = r.sel.s32OverlayIndex >= 0
-                 ? hooks.U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath(r.sel.s32OverlayIndex, CHART_IMAGE_WIDTH, CHART_IMAGE_HEIGHT)
+                 ? U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath(r.sel.s32OverlayIndex, CHART_IMAGE_WIDTH, CHART_IMAGE_HEIGHT)
                  : TRUE;
   } else {
     SetOverlayInProgressSC(FALSE);
@@ -416,7 +416,7 @@ bool overlay_pass(RENDER& r, CHART_IMAGE* image, S32 pass, bool* pbFailed) {
     std::snprintf(component.sel.PathID, sizeof component.sel.PathID, "%s", baseId);
     component.sel.u8Transparency = 0;
     const U32 baseIndex = r.sel.bRight != FALSE ? s_u32BaseLayerIndexR : s_u32BaseLayerIndex;
-    opened = hooks.U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath(static_cast<S32>(baseIndex), CHART_IMAGE_WIDTH, CHART_IMAGE_HEIGHT);
+    opened = U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath(static_cast<S32>(baseIndex), CHART_IMAGE_WIDTH, CHART_IMAGE_HEIGHT);
   }
   if (opened == FALSE) {
     s_bDetailedRenderingInProgress = FALSE;
@@ -508,7 +508,7 @@ BOOLEAN T_CHART_bBackgroundRender(U32 nChartScale, CHART_TYPE eChartType) {
     U32 now = 0;
     BOOLEAN valid = FALSE;
     if (H_DATABASE_bFetchU32(FOURCC("IDTM"), &now, &valid, nullptr) != FALSE && valid != FALSE &&
-        CHART_hooks().setTovrineGPSTime(now) != FALSE) {
+        U_CHART_GENERIC_bSetTovrineGPSTimeInSec(now) != FALSE) {
       const MutexGuard guard(RES_CHART_IMAGES);
       T_CHART_vInvalidateChartImages();
     }
@@ -592,7 +592,6 @@ BOOLEAN T_CHART_bBackgroundRender(U32 nChartScale, CHART_TYPE eChartType) {
   if (rotation > 359) rotation -= 360;
   nvi.nChartRotation = rotation;
   // 7. The lake-chart layer choice.
-  const CHART_HOOKS& hooks = CHART_hooks();
   const LAYER_ID view = T_VIEW_eCurrentLayer();
   const bool lakeView = view == CHART_VIEW_PRIORITY || view == CHART_PLUS_CHART_VIEW_PRIORITY ||
                         view == CHART_ICE_VIEW_PRIORITY || view == CHART_PLUS_CHART_ICE_VIEW_PRIORITY;
@@ -602,7 +601,7 @@ BOOLEAN T_CHART_bBackgroundRender(U32 nChartScale, CHART_TYPE eChartType) {
   }
   s_eLastView = view;
   char pathName[9] = {};
-  hooks.currentPathName(pathName);
+  U_CHART_GENERIC_vGetCurrentPathName(pathName);
   SetOverlayInProgressSC(FALSE);
   SELECTION& sel = r.sel;
   sel.bRight = (eChartType == CHART_TYPE_MAIN &&

@@ -20,6 +20,8 @@
 #include "chart/u_chart_cache.h"
 #include "chart/u_chart_generic.h"
 #include "chart/u_chart_generic_layers.h"
+#include "chart/u_chart_generic_shoalcraft.h"
+#include "chart/u_chart_generic_tovrine.h"
 #include "graphics/g_color.h"
 #include "navdata/nav_records.h"
 #include "navdata/t_nav_declutter.h"
@@ -150,17 +152,15 @@ struct BASEMAP_VERSION {
 };
 
 BASEMAP_VERSION flash_basemap() {
-  const CHART_HOOKS& hooks = CHART_hooks();
-  return {hooks.U_CHART_GENERIC_u32GetTovrineDataCurrentPartNumber(),
-          hooks.U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber(),
-          hooks.U_CHART_GENERIC_u32GetTovrineDataCurrentSoftwareNumber()};
+  return {U_CHART_GENERIC_u32GetTovrineDataCurrentPartNumber(),
+          U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber(),
+          U_CHART_GENERIC_u32GetTovrineDataCurrentSoftwareNumber()};
 }
 
 BASEMAP_VERSION card_basemap(char* path) {
-  const CHART_HOOKS& hooks = CHART_hooks();
-  return {hooks.U_CHART_GENERIC_u32GetTovrineDataBasemapPartNumber(path),
-          hooks.U_CHART_GENERIC_u32GetTovrineDataBasemapVersionNumber(path),
-          hooks.U_CHART_GENERIC_u32GetTovrineDataBasemapSoftwareNumber(path)};
+  return {U_CHART_GENERIC_u32GetTovrineDataBasemapPartNumber(path),
+          U_CHART_GENERIC_u32GetTovrineDataBasemapVersionNumber(path),
+          U_CHART_GENERIC_u32GetTovrineDataBasemapSoftwareNumber(path)};
 }
 
 // The card's basemap updates the flash's: the same part (or a flash without
@@ -168,7 +168,7 @@ BASEMAP_VERSION card_basemap(char* path) {
 bool offers_update(const BASEMAP_VERSION& flash, const BASEMAP_VERSION& card) {
   const bool parts = card.part == flash.part ||
                      (flash.part == 0 &&
-                      card.part == static_cast<U32>(CHART_hooks().U_CHART_GENERIC_s32GetTovrineBaseMapPartNumber()));
+                      card.part == static_cast<U32>(U_CHART_GENERIC_s32GetTovrineBaseMapPartNumber()));
   return parts && (card.minor != flash.minor || card.software != flash.software);
 }
 
@@ -184,15 +184,14 @@ char* slot_path(S32 slot) {
 }
 
 void offer_basemap_at_start() {
-  const CHART_HOOKS& hooks = CHART_hooks();
   char flashPath[] = "/usr/torvex/Tovrine/";
-  hooks.U_CHART_GENERIC_bIsChartCardValid_TvChartBaseMapInPath(flashPath);
-  hooks.U_CHART_GENERIC_bIsChartCardValid_TvChartBaseMapInPath(slot_path(0));
-  hooks.U_CHART_GENERIC_bIsChartCardValid_TvChartBaseMapInPath(slot_path(1));
+  U_CHART_GENERIC_bIsChartCardValid_TvChartBaseMapInPath(flashPath);
+  U_CHART_GENERIC_bIsChartCardValid_TvChartBaseMapInPath(slot_path(0));
+  U_CHART_GENERIC_bIsChartCardValid_TvChartBaseMapInPath(slot_path(1));
   const BASEMAP_VERSION flash = flash_basemap();
   for (S32 slot = 0; slot < 2; ++slot) {
     char* path = slot_path(slot);
-    if (hooks.hasTovrineBasemap(path) == FALSE) continue;
+    if (U_CHART_GENERIC_bHasTovrineBasemap(path) == FALSE) continue;
     const BASEMAP_VERSION card = card_basemap(path);
     if (card.software == 0 || !offers_update(flash, card)) continue;
     offer_update(flash, card, slot);
@@ -208,7 +207,7 @@ void chart_start() {
   subscribe("SPOT");
   subscribe("SPCO");
   s_eOverlayStyle = static_cast<DIRAROVA_OVERLAY_STYLE>(u32_or(FOURCC("SPCO"), 0));
-  CHART_hooks().U_CHART_GENERIC_u32InitTovrineLibrary();
+  U_CHART_GENERIC_u32InitTovrineLibrary();
   T_CHART_vEstablishChartTypesInSlots(FALSE);
   T_CHART_vReloadCharts(nCurrentLanguage());
   offer_basemap_at_start();
@@ -235,9 +234,9 @@ void card_change(S32 slot, FOURCHARID item, BOOLEAN bInRender) {
   char* path = slot_path(slot);
   BOOLEAN present = FALSE;
   H_DATABASE_bFetchBoolean(item, &present, nullptr, nullptr);
-  hooks.U_CHART_GENERIC_bIsChartCardValid_TvChartBaseMapInPath(path);
+  U_CHART_GENERIC_bIsChartCardValid_TvChartBaseMapInPath(path);
   if (present != FALSE) {
-    if (hooks.hasTovrineBasemap(path) != FALSE) {
+    if (U_CHART_GENERIC_bHasTovrineBasemap(path) != FALSE) {
       const BASEMAP_VERSION flash = flash_basemap();
       const BASEMAP_VERSION card = card_basemap(path);
       if (offers_update(flash, card) && s_bBasemapUpdatePopuped == FALSE) offer_update(flash, card, slot);
@@ -269,13 +268,12 @@ void record_manual(FOURCHARID indexItem, FOURCHARID kindItem, FOURCHARID cacheIt
 }
 
 void base_layer(U32 value, BOOLEAN bInRender) {
-  const CHART_HOOKS& hooks = CHART_hooks();
   reset_image_pool();
   s_u32BaseLayerIndex = value;
   const U32 records = U_CHART_GENERIC_u32NumOfRecords();
   log_me("[%d]%s: base layer %u of %u", __LINE__, kSource, value, records);
   if (records != 0 && value < records) {
-    if (hooks.U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath(static_cast<S32>(value), kLakeMapWidth,
+    if (U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath(static_cast<S32>(value), kLakeMapWidth,
                                                                     kLakeMapHeight) == FALSE) {
       lake_entry_failed(bInRender);
       return;
@@ -320,7 +318,6 @@ OVERLAY_PANE overlay_pane(BOOLEAN bRight) {
 }
 
 void overlay_layer(S32 value, BOOLEAN bRight, BOOLEAN bInRender) {
-  const CHART_HOOKS& hooks = CHART_hooks();
   const OVERLAY_PANE pane = overlay_pane(bRight);
   reset_image_pool();
   *pane.pOverlay = value;
@@ -330,7 +327,7 @@ void overlay_layer(S32 value, BOOLEAN bRight, BOOLEAN bInRender) {
     if (records == 0 || *pane.pBase >= records) {
       put_u32(FOURCC("CLMB"), 0);
       put_u32(FOURCC("CLGB"), 0);
-    } else if (hooks.U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath(static_cast<S32>(*pane.pBase),
+    } else if (U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath(static_cast<S32>(*pane.pBase),
                                                                            kLakeMapWidth, kLakeMapHeight) == FALSE) {
       lake_entry_failed(bInRender);
       return;
@@ -499,7 +496,7 @@ void basemap_update(U32 state) {
     s_bUpdatingBaseMap = FALSE;
   } else if (state == 2) {
     s_bUpdatingBaseMap = TRUE;
-    CHART_hooks().U_CHART_GENERIC_u32InitUpdateMapdata();
+    U_CHART_GENERIC_u32InitUpdateMapdata();
     T_MMC_bRemountForMapUpdate(s_s32BaseMapSlot);
     put_u32(FOURCC("IBMU"), 3);
     s_bUpdatingBaseMap = FALSE;

@@ -14,6 +14,7 @@
 #include "chart/t_chart_state.h"
 #include "chart/u_chart_cache.h"
 #include "chart/u_chart_generic.h"
+#include "chart/u_chart_generic_shoalcraft.h"
 #include "graphics/g_bmp.h"
 #include "graphics/g_box.h"
 #include "graphics/g_buffers.h"
@@ -652,7 +653,7 @@ BOOLEAN T_CHART_bRenderingAvailable(NAV_VIEW_INFO* pNVI, S32 nClipLeft, S32 nCli
   if (s_bChartsAvailable.load() == FALSE) return FALSE;
   // Path id and transparency: the card path, or the lake-chart pair.
   std::array<char, kPathBytes + 1> path{};
-  CHART_hooks().currentPathName(path.data());
+  U_CHART_GENERIC_vGetCurrentPathName(path.data());
   path[kPathBytes] = '\0';
   U8 transparency = 0;
   // The view being drawn (stored by the layer function before it places).

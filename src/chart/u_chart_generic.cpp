@@ -8,7 +8,8 @@
 #include <sys/stat.h>
 
 #include "card/t_mmc_images.h"
-#include "chart/chart_hooks.h"
+#include "chart/u_chart_generic_shoalcraft.h"
+#include "chart/u_chart_generic_tovrine.h"
 #include "lakechart/cl_interface.h"
 #include "navdata/u_nav_geometry.h"
 #include "runtime/h_database.h"
@@ -18,6 +19,7 @@
 #include "runtime/lsvc_gen.h"
 #include "runtime/system_states.h"
 #include "runtime/u_file.h"
+#include "tovrine/DuzOrvantaInterface.h"
 
 namespace {
 
@@ -200,17 +202,17 @@ ERRORCODE U_CHART_GENERIC_vRenderChart(NAV_VIEW_INFO* pNVI, BOOLEAN bRight, S32*
   }
   switch (s_ChartInstanceType.load()) {
     case CSM_SHOALCRAFT: {
-      if (CHART_hooks().shoalcraftInstanceOpen() == FALSE) return CHART_STOPPED;
-      ERRORCODE result = CHART_hooks().renderChartShoalcraft(pNVI, bRight);
+      if (U_CHART_GENERIC_bShoalcraftInstanceOpen() == FALSE) return CHART_STOPPED;
+      ERRORCODE result = U_CHART_GENERIC_vRenderChart_Shoalcraft(pNVI, bRight);
       *pRenderingPercentage = 100;
       // The lake-chart render may have closed the card meanwhile.
       if (s_ChartInstanceType.load() == CSM_TOVRINEBASEMAP) {
-        result = CHART_hooks().renderChartTovrine(pNVI, bRight, pRenderingPercentage);
+        result = U_CHART_GENERIC_vRenderChart_Tovrine(pNVI, bRight, pRenderingPercentage);
       }
       return result;
     }
     case CSM_TOVRINEBASEMAP:
-      return CHART_hooks().renderChartTovrine(pNVI, bRight, pRenderingPercentage);
+      return U_CHART_GENERIC_vRenderChart_Tovrine(pNVI, bRight, pRenderingPercentage);
     default:
       return CHART_STOPPED;
   }
@@ -234,10 +236,10 @@ void U_CHART_GENERIC_vChartCardClose() {
     case CSM_NORMAL:
       return;
     case CSM_SHOALCRAFT:
-      CHART_hooks().closeShoalcraft();
+      U_CHART_GENERIC_vChartCardClose_Shoalcraft();
       break;
     case CSM_TOVRINEBASEMAP:
-      CHART_hooks().closeTovrine();
+      vCloseDuzChart();
       break;
     default:
       break;
@@ -247,16 +249,16 @@ void U_CHART_GENERIC_vChartCardClose() {
 
 void U_CHART_GENERIC_vChartCardOpenTovrine(U32 /*u32Index*/, U32 /*nMapX*/, U32 /*nMapY*/, BOOLEAN /*bBaseMap*/) {
   U_CHART_GENERIC_vChartCardClose();
-  if (CHART_hooks().hasTovrineData() != FALSE) {
+  if (U_CHART_GENERIC_bHasTovrineData() != FALSE) {
     s_ChartInstanceType.store(CSM_TOVRINEBASEMAP);
-    CHART_hooks().requestTovrineMapData();
+    U_CHART_GENERIC_vRequestTovrineMapData();
   }
   H_DATABASE_bUpdateValueU32(kIPCS, s_ChartInstanceType.load(), P_NORMAL);
 }
 
 void U_CHART_GENERIC_vChartCardOpen(U32 u32Index, U32 nMapX, U32 nMapY, BOOLEAN bBaseMap) {
   U_CHART_GENERIC_vChartCardClose();
-  CHART_hooks().chartCardOpenShoalcraft(u32Index, nMapX, nMapY, bBaseMap);
+  U_CHART_GENERIC_vChartCardOpen_Shoalcraft(u32Index, nMapX, nMapY, bBaseMap);
 }
 
 BOOLEAN U_CHART_GENERIC_bIsChartCardValid(U32 u32Device) {

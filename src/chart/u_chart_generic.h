@@ -7,9 +7,10 @@
 // correction of lake-chart pictures.
 //
 // Every change of the mode is also written to "IPCS" (priority 2), where the
-// menus and the bird's-eye views read it. The lake-chart source and the
-// in-house engine are reached through the chart area's hooks (chart_hooks.h);
-// the lake-chart library's card name and scale are asked directly.
+// menus and the bird's-eye views read it. The lake-chart source
+// (u_chart_generic_shoalcraft.h), the in-house engine source
+// (u_chart_generic_tovrine.h) and the engine's close are called directly, as
+// are the lake-chart library's card name and scale.
 //
 // Lock: RES_CHART_GENERIC (recursive) guards the mode change on close, the
 // render dispatch, the card kinds and the card names. The render is entered

@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -67,6 +68,10 @@ namespace {
 // by the first map set-up of a render, never cleared (the engine's close
 // keeps them). Guarded by RES_CHART_GENERIC.
 bool s_bEngineStarted = false;
+
+// Tests: an engine detail chart assumed on card slot 0 or 1
+// (U_CHART_GENERIC_vAssumeTovrineDetailMapForTests).
+std::array<std::atomic<BOOLEAN>, 2> s_bAssumedDetailMap{};
 
 constexpr char kInternalFolder[] = "/usr/torvex/Tovrine/";
 constexpr char kSlot0Folder[] = "/mnt/mmc0/";
@@ -356,8 +361,8 @@ BOOLEAN U_CHART_GENERIC_bHasTovrineBasemap(char* cPath) {
 }
 
 BOOLEAN U_CHART_GENERIC_bHasTovrineMap(char* cPath) {
-  if (is_path(cPath, kSlot0Folder)) return s_bHasDetailmapInSlot1.load();
-  if (is_path(cPath, kSlot1Folder)) return s_bHasDetailmapInSlot2.load();
+  if (is_path(cPath, kSlot0Folder)) return s_bAssumedDetailMap[0].load() != FALSE ? TRUE : s_bHasDetailmapInSlot1.load();
+  if (is_path(cPath, kSlot1Folder)) return s_bAssumedDetailMap[1].load() != FALSE ? TRUE : s_bHasDetailmapInSlot2.load();
   return FALSE;
 }
 
@@ -672,6 +677,7 @@ BOOLEAN U_CHART_GENERIC_bSetTovrineGPSTimeInSec(U32 u32GpsTimeInSec) {
 }
 
 void U_CHART_GENERIC_vResetTovrineForTests() {
+  for (std::atomic<BOOLEAN>& assumed : s_bAssumedDetailMap) assumed = FALSE;
   s_bHasInternalBasemap = FALSE;
   s_bHasDetailmapInSlot1 = FALSE;
   s_bHasDetailmapInSlot2 = FALSE;
@@ -690,4 +696,8 @@ void U_CHART_GENERIC_vResetTovrineForTests() {
     clear_text(*text);
   }
   tovrine_reset_update_for_tests();
+}
+
+void U_CHART_GENERIC_vAssumeTovrineDetailMapForTests(U32 u32Slot, BOOLEAN bPresent) {
+  if (u32Slot < s_bAssumedDetailMap.size()) s_bAssumedDetailMap[u32Slot] = bPresent;
 }

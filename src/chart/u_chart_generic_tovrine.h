@@ -207,3 +207,8 @@ void U_CHART_GENERIC_vSetUpdateProgressObserver(void (*pObserver)(S32 s32Percent
 
 // Tests: every flag, record and the progress back to their start.
 void U_CHART_GENERIC_vResetTovrineForTests();
+// Tests: U_CHART_GENERIC_bHasTovrineMap answers TRUE for card slot 0 or 1
+// whatever the map-data check found (FALSE: the check's answer again). The
+// unit recognises no engine detail charts on the cards, so only this stands
+// for such a card; cleared by U_CHART_GENERIC_vResetTovrineForTests.
+void U_CHART_GENERIC_vAssumeTovrineDetailMapForTests(U32 u32Slot, BOOLEAN bPresent);

@@ -596,19 +596,11 @@ TEST_F(Wiring, ChartImagesRedrawnForTheMapOffset) {
   EXPECT_EQ(CHART_hooks().U_CFS_bIsCatchSignalCard, &U_CFS_bIsCatchSignalCard);
 }
 
-// The lake-chart source and its library stand behind the chart task's and the
-// source switch's entries; the lake-list queries of the fishing-data list
-// reach the fishing-spot search; the navigation task's lake count reloads
-// the lake list (none without a layer list).
-TEST_F(Wiring, LakeChartSourceLibraryAndLakeLists) {
+// The lake-list queries of the fishing-data list reach the fishing-spot
+// search; the navigation task's lake count reloads the lake list (none
+// without a layer list).
+TEST_F(Wiring, FishingDataLakeListsAndTheLakeCount) {
   const CHART_HOOKS& h = CHART_hooks();
-  EXPECT_EQ(h.chartCardOpenShoalcraft, &U_CHART_GENERIC_vChartCardOpen_Shoalcraft);
-  EXPECT_EQ(h.shoalcraftInstanceOpen, &U_CHART_GENERIC_bShoalcraftInstanceOpen);
-  EXPECT_EQ(h.renderChartShoalcraft, &U_CHART_GENERIC_vRenderChart_Shoalcraft);
-  EXPECT_EQ(h.closeShoalcraft, &U_CHART_GENERIC_vChartCardClose_Shoalcraft);
-  EXPECT_EQ(h.U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath,
-            &U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath);
-  EXPECT_EQ(h.currentPathName, &U_CHART_GENERIC_vGetCurrentPathName);
   EXPECT_EQ(h.U_CFS_u32NumberOfRecords, &U_CFS_u32NumberOfRecords);
   EXPECT_EQ(h.U_CFS_bIsRecordValid, &U_CFS_bIsRecordValid);
   EXPECT_EQ(h.U_CFS_pGetLakeName, &U_CFS_pGetLakeName);
@@ -626,35 +618,14 @@ TEST_F(Wiring, ChartLayerSwitchesAndLayerChoiceReset) {
   EXPECT_EQ(NAV_hooks().registerMapPickerMenuItem, &T_CHART_vCallRegisterMapPickerMenuItem);
 }
 
-// The chart task's calls into the lake-chart source: the source's re-path
-// with nothing open does nothing; the overlay's chart detail
-// selector is its own.
-TEST_F(Wiring, ChartTaskReachesTheLakeSourcesRePathAndTheOverlaysDetailMenu) {
-  const CHART_HOOKS& h = CHART_hooks();
-  EXPECT_EQ(h.U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath(0, 1024, 768), FALSE);
-  EXPECT_EQ(h.T_NAV_vRegisterChartDetailMenuItem, &T_NAV_vRegisterChartDetailMenuItem);
+// The chart task registers the overlay's own chart detail selector.
+TEST_F(Wiring, ChartTaskReachesTheOverlaysDetailMenu) {
+  EXPECT_EQ(CHART_hooks().T_NAV_vRegisterChartDetailMenuItem, &T_NAV_vRegisterChartDetailMenuItem);
 }
 
-// The in-house engine source answers the chart task, the source switch, the
-// message box, the card task's update child and the self-test screen.
+// The in-house engine source answers the message box, the card task's update
+// child and the self-test screen; the chart area calls it directly.
 TEST_F(Wiring, InHouseEngineSourceAnswersItsCallers) {
-  const CHART_HOOKS& h = CHART_hooks();
-  EXPECT_EQ(h.hasTovrineData, &U_CHART_GENERIC_bHasTovrineData);
-  EXPECT_EQ(h.requestTovrineMapData, &U_CHART_GENERIC_vRequestTovrineMapData);
-  EXPECT_EQ(h.renderChartTovrine, &U_CHART_GENERIC_vRenderChart_Tovrine);
-  EXPECT_NE(h.closeTovrine, CHART_defaultHooks().closeTovrine);  // the engine's close
-  EXPECT_EQ(h.hasTovrineBasemap, &U_CHART_GENERIC_bHasTovrineBasemap);
-  EXPECT_EQ(h.hasTovrineMap, &U_CHART_GENERIC_bHasTovrineMap);
-  EXPECT_EQ(h.tovrineChartDataValid, &U_CHART_GENERIC_bIsChartCardValid_TovrineChartData);
-  EXPECT_EQ(h.U_CHART_GENERIC_bIsChartCardValid_TvChartBaseMapInPath,
-            &U_CHART_GENERIC_bIsChartCardValid_TvChartBaseMapInPath);
-  EXPECT_EQ(h.U_CHART_GENERIC_u32GetTovrineDataBasemapSoftwareNumber,
-            &U_CHART_GENERIC_u32GetTovrineDataBasemapSoftwareNumber);
-  EXPECT_EQ(h.U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber,
-            &U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber);
-  EXPECT_EQ(h.U_CHART_GENERIC_u32InitUpdateMapdata, &U_CHART_GENERIC_u32InitUpdateMapdata);
-  EXPECT_EQ(h.setTovrineGPSTime, &U_CHART_GENERIC_bSetTovrineGPSTimeInSec);
-  EXPECT_EQ(h.U_CHART_GENERIC_s32GetTovrineBaseMapPartNumber(), 590843);
   EXPECT_EQ(UI_hooks().U_CHART_GENERIC_u32GetUpdateMapdataPercent, &U_CHART_GENERIC_u32GetUpdateMapdataPercent);
   EXPECT_EQ(UI_hooks().U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber,
             &U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber);
@@ -794,7 +765,7 @@ TEST_F(Wiring, PilotBookPaneAndPageFilesAreConnected) {
 // The chart views draw with the chart pane's layer function and the
 // navigation overlay over it; the bird's-eye views with the 3-D chart
 // pane; the live map draws into the panes and its update raises both panes'
-// flags; the other neighbours (fishing spots, path id) keep theirs.
+// flags; the other neighbours (the fishing spots) keep theirs.
 TEST_F(Wiring, ChartViewsDrawWithTheChartPane) {
   EXPECT_EQ(NAV_hooks().drawFunction(NAV_DRAW_CHART), &T_CHART_vDrawChartView);
   EXPECT_EQ(NAV_hooks().drawFunction(NAV_DRAW_CHART_3D), &T_CHART_3D_vDrawDirarova);
@@ -807,9 +778,6 @@ TEST_F(Wiring, ChartViewsDrawWithTheChartPane) {
   EXPECT_NE(CHART_hooks().U_MAPGENERATOR_bSetMwlUpdated, d.U_MAPGENERATOR_bSetMwlUpdated);
   EXPECT_EQ(CHART_hooks().U_MAPGENERATOR_bSetMwlUpdated(), TRUE);
   EXPECT_EQ(CHART_hooks().Cfs_bRenderOverlay(0), FALSE);
-  char path[9] = {};
-  CHART_hooks().currentPathName(path);
-  EXPECT_STREQ(path, "");
 }
 
 // The navigation overlay's table is installed whole; it reads the 3-D chart

@@ -7,7 +7,11 @@
 #include "chart/t_chart_images.h"
 #include "chart/u_chart_generic.h"
 #include "chart/u_chart_generic_layers.h"
+#include "chart/u_chart_generic_shoalcraft.h"
+#include "chart/u_chart_generic_tovrine.h"
 #include "layer_folders.h"
+#include "navdata/nv_math.h"
+#include "support/test_paths.h"
 #include "menu_capture.h"
 #include "text/phrases.h"
 #include "runtime/l_mutex.h"
@@ -50,37 +54,64 @@ CALLS& calls() {
 
 namespace {
 
-// The pane alpha the doubles leave at each close.
+// The pane alpha reset_seen() leaves.
 constexpr U8 kClosedAlpha = 7;
 // An "IPCS" value no source mode has.
 constexpr U32 kNoMode = 99;
 
 void reset_calls() { calls() = CALLS{}; }
 
-void closed() {
-  reset_seen();
-  calls().log.push_back("close");
-}
-
-void install_doubles(CHART_HOOKS& t) {
-  t.hasTovrineBasemap = [](char* path) {
-    calls().probedPath = path;
-    return calls().tovrineBasemap;
-  };
-  t.hasTovrineMap = [](char* path) {
-    calls().probedPath = path;
-    return std::strcmp(path, "/mnt/mmc0/") == 0 ? calls().tovrineMap : FALSE;
-  };
-  t.hasTovrineData = [] { return calls().tovrineData; };
-  t.requestTovrineMapData = [] { calls().log.push_back("tovrine"); };
-  t.closeTovrine = closed;
-  t.closeShoalcraft = closed;
-  t.chartCardOpenShoalcraft = [](U32 i, U32, U32, BOOLEAN) {
-    calls().log.push_back("shoalcraft " + std::to_string(i));
-  };
-}
-
 }  // namespace
+
+void flash_basemap(const test_support::TempRoot& root) {
+  const std::string name = "unified-basemap-r7";
+  const std::string to = root.host("/usr/torvex/Tovrine/" + name + ".duz");
+  std::filesystem::create_directories(std::filesystem::path(to).parent_path());
+  std::filesystem::copy_file(std::string(TORVEX_BINARY_DIR) + "/duz/" + name + "/" + name + ".duz", to,
+                             std::filesystem::copy_options::overwrite_existing);
+}
+
+void release_engine() {
+  const U_CHART_GENERIC_CHART_SOURCE_MODE mode = U_CHART_GENERIC_eGetChartSourceMode();
+  U32 ipcs = kNoMode;
+  const bool written = H_DATABASE_bFetchU32(FOURCC("IPCS"), &ipcs, nullptr, nullptr) != FALSE;
+  U_CHART_GENERIC_vSetChartSourceMode(CSM_TOVRINEBASEMAP);
+  U_CHART_GENERIC_vChartCardClose();
+  U_CHART_GENERIC_vSetChartSourceMode(mode);
+  if (written) H_DATABASE_bUpdateValueU32(FOURCC("IPCS"), ipcs, P_NORMAL);
+}
+
+bool engine_asked() {
+  std::vector<U16> pixels(32u * 24u, 0x1234);
+  BITMAP bitmap{};
+  bitmap.pBuffer = reinterpret_cast<U32*>(pixels.data());
+  bitmap.pixels_wide = 32;
+  bitmap.pixels_high = 24;
+  bitmap.__u32PixelWidthOfBuffer = 32;
+  bitmap.__u32PixelHeightOfBuffer = 24;
+  NAV_VIEW_INFO view{};
+  view.pBitmap = &bitmap;
+  const POSITION land{50.3, -4.5};
+  nv_DegrToMeter(&land, &view.ptCenterMM);
+  view.nPixelsPerMMM = 1 << 12;
+  S32 percentage = 0;
+  U_CHART_GENERIC_vRenderChart_Tovrine(&view, FALSE, &percentage);
+  return std::any_of(pixels.begin(), pixels.end(), [](U16 p) { return p != 0x1234; });
+}
+
+bool lake_open_on(U32 index) {
+  if (U_CHART_GENERIC_bShoalcraftInstanceOpen() == FALSE) return false;
+  const char* id = U_CHART_GENERIC_pGetChartCacheID(index);
+  char path[9] = {};
+  U_CHART_GENERIC_vGetCurrentPathName(path);
+  return id != nullptr && std::strcmp(path, id) == 0;
+}
+
+void copy_lake_card(const std::string& folder) {
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy(std::string(TORVEX_BINARY_DIR) + "/lakecard/ScMaster", folder,
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+}
 
 bool reset_seen() {
   if (s_u8MapWeaverUserDataAlpha != 255) return false;
@@ -136,6 +167,9 @@ void reset_chart_state() {
   s_u8MapWeaverUserDataAlpha = kClosedAlpha;
   T_CHART_vSetSatelliteLayer(0, -1, FALSE);
   T_CHART_vSetSatelliteLayer(0, -1, TRUE);
+  // The lake-chart source lets go of the chart memory before it is reset.
+  U_CHART_GENERIC_vResetShoalcraftForTests();
+  U_CHART_GENERIC_vResetTovrineForTests();
   U_CHART_GENERIC_vResetForTests();
   T_CHART_vResetChartMemory();
 }
@@ -145,7 +179,6 @@ void CardsTest::SetUp() {
   U_CHART_GENERIC_vResetLayerListForTests();
   H_DATABASE_vInit();
   reset_calls();
-  install_doubles(hooks_.table);
   hooks_.install();
   reset_chart_state();
   reset_calls();
@@ -181,8 +214,8 @@ void CardsTest::whole_cards(std::initializer_list<std::pair<SC_MAP_CARD_TYPE, U3
   U_CHART_GENERIC_vResetLayerListForTests();
   for (const auto& [kind, slot] : cards) {
     const std::string folder = root_.host("/mnt/mmc" + std::to_string(slot) + "/");
-    std::filesystem::create_directories(folder + "ScMaster");
-    if (kind == SHOALCRAFT_PLUS) std::filesystem::create_directories(folder + "aer/scmaster");
+    copy_lake_card(folder + "ScMaster");
+    if (kind == SHOALCRAFT_PLUS) copy_lake_card(folder + "aer/ScMaster");
     U_CHART_GENERIC_vAddCard(kind, slot);
   }
 }
@@ -192,6 +225,11 @@ void CardsTest::lakes(const std::string& layersJson) {
   BOOLEAN mp0 = FALSE, mp1 = FALSE, cg0 = FALSE, cg1 = FALSE;
   U_CHART_GENERIC_vSetupMapPicker(1, 0, &mp0, &mp1, &cg0, &cg1);
   ASSERT_EQ(mp0, TRUE);
+  for (U32 i = 0; i < U_CHART_GENERIC_u32NumOfRecords(); ++i) {
+    const char* path = U_CHART_GENERIC_pGetLayerPath(i);
+    ASSERT_NE(path, nullptr) << i;
+    copy_lake_card(std::string(path) + "ScMaster");  // the entry keeps its host path
+  }
 }
 
 }  // namespace cards_test

@@ -1,7 +1,8 @@
 // What the chart card tests share: a card in slot 0 and the flash of the
-// test's own root, chart and port files written there, the chart hooks
-// through a double that records the calls of the card set-up, and the chart
-// statics back at their start values around every test.
+// test's own root, chart and port files written there, the real chart
+// sources (our builder's lake card, the chart writer's basemap), the chart
+// hooks through a double, and the chart statics and sources back at their
+// start values around every test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include "runtime/h_database.h"
 #include "support/chart_hook_double.h"
 #include "support/port_section.h"
+#include "support/temp_root.h"
 #include "vc2_writer.h"
 
 namespace cards_test {
@@ -44,22 +46,31 @@ void write_file(const std::string& path, const std::vector<std::uint8_t>& bytes)
 // A file of `size` zero bytes (folders made as needed).
 void write_empty(const std::string& path, std::size_t size = 0);
 
-// What the doubles of the parts not built yet were asked, and what the
-// chart area's own modules did that the card set-up calls.
+// What the card set-up did that the tests look for besides the chart
+// statics: "reset" (the layer choice reset, noted by reset_seen()).
 struct CALLS {
-  std::vector<std::string> log;  // "tovrine" (the in-house engine asked for its map data), "shoalcraft 1",
-                                 // "close" (an open source closed), "reset" (the layer choice reset, noted
-                                 // at the next close or by reset_seen())
-  std::string probedPath;        // the last path the in-house probes were given
-  BOOLEAN tovrineBasemap = FALSE;
-  BOOLEAN tovrineMap = FALSE;
-  BOOLEAN tovrineData = FALSE;
+  std::vector<std::string> log;
   bool has(const std::string& call) const;
 };
 CALLS& calls();
 
-// The layer choice was reset since the last close: its pane alpha is back at
-// 255 (the doubles set it to 7 at each close). Logs "reset" once.
+// The chart writer's basemap in the flash ("/usr/torvex/Tovrine/"), which the
+// map-data check then finds: the in-house engine has map data.
+void flash_basemap(const test_support::TempRoot& root);
+// The in-house engine's view released (the source's close): only a new
+// request for its map data lets it draw again.
+void release_engine();
+// The in-house engine asked for its map data since its view was released:
+// a small pane over the basemap's land is drawn.
+bool engine_asked();
+// The lake-chart source open on layer entry `index`: its instance is open and
+// the current path name is the entry's cache id.
+bool lake_open_on(U32 index);
+// Our builder's lake card copied into the host folder `folder`.
+void copy_lake_card(const std::string& folder);
+
+// The layer choice was reset since the last look: its pane alpha is back at
+// 255 (the look sets it to 7). Logs "reset" once.
 bool reset_seen();
 // The satellite option of the pane (bRight) was set for an aerial base and a
 // 2-D overlay: the option is 1.
@@ -83,10 +94,11 @@ class CardsTest : public chart_test::ChartCacheTest {
   // Card slot `slot` present ('CSD0', 'CSD1').
   static void card_present(U32 slot, BOOLEAN present = TRUE);
   // The chart layer list made of these whole cards (kind, slot), in order;
-  // their folders are made.
+  // their folders hold our builder's lake card.
   void whole_cards(std::initializer_list<std::pair<SC_MAP_CARD_TYPE, U32>> cards);
   // The chart layer list rebuilt from these downloadable layers (a JSON array
-  // of layer objects, chart_test::layer_json) written into slot 0.
+  // of layer objects, chart_test::layer_json) written into slot 0, each
+  // layer's folder holding our builder's lake card.
   void lakes(const std::string& layersJson);
   // Runs the body in the chart task (whose jump buffer the loading arms).
   void in_chart_task(const std::function<void()>& body) { run_in(CHARTTASK, body); }

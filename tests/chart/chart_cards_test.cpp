@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,10 +12,13 @@
 #include "chart/t_chart_defaults.h"
 #include "chart/u_chart_generic.h"
 #include "chart/u_chart_generic_layers.h"
+#include "chart/u_chart_generic_shoalcraft.h"
+#include "chart/u_chart_generic_tovrine.h"
 #include "navdata/nv_math.h"
 #include "runtime/svc_clock.h"
 #include "support/log_capture.h"
 #include "support/svc_fixture.h"
+#include "support/test_paths.h"
 
 namespace cards_test {
 namespace {
@@ -112,12 +116,32 @@ TEST_F(SlotKindsTest, DetectionPublishesBothSlotsAndProbesSlot0Alone) {
 
 TEST_F(SlotKindsTest, InHouseProbeAsksForTheSlotFolder) {
   write_file(card("ScMaster/setup.bin"), setup_file());
-  calls().tovrineBasemap = TRUE;
+  // A basemap recorded for slot 1 alone, then for slot 0: only slot 0's
+  // folder answers for slot 0.
+  T_CHART_vEstablishChartTypesInSlots(FALSE);
+  const S32 plain = fetch_s32("CSL0");
+  ASSERT_NE(plain, TOVRIEN_BASEMAP);
+  ASSERT_NE(plain, TOVRIEN_MAP);
+  char slot0[] = "/mnt/mmc0/";
+  char slot1[] = "/mnt/mmc1/";
+  const std::string basemap = std::string(TORVEX_BINARY_DIR) + "/duz/unified-basemap-r7/unified-basemap-r7.duz";
+  std::filesystem::create_directories(card1(""));
+  std::filesystem::copy_file(basemap, card1("unified-basemap-r7.duz"));
+  ASSERT_EQ(U_CHART_GENERIC_bIsChartCardValid_TvChartBaseMapInPath(slot1), TRUE);
+  T_CHART_vEstablishChartTypesInSlots(FALSE);
+  EXPECT_EQ(fetch_s32("CSL0"), plain);
+  std::filesystem::copy_file(basemap, card("unified-basemap-r7.duz"));
+  ASSERT_EQ(U_CHART_GENERIC_bIsChartCardValid_TvChartBaseMapInPath(slot0), TRUE);
   T_CHART_vEstablishChartTypesInSlots(FALSE);
   EXPECT_EQ(fetch_s32("CSL0"), TOVRIEN_BASEMAP);
-  EXPECT_EQ(calls().probedPath, "/mnt/mmc0/");
-  calls().tovrineBasemap = FALSE;
-  calls().tovrineMap = TRUE;
+  // A detail chart (assumed: the unit recognises none) on slot 1 alone, then
+  // on slot 0, the basemap gone.
+  std::filesystem::remove(card("unified-basemap-r7.duz"));
+  ASSERT_EQ(U_CHART_GENERIC_bIsChartCardValid_TvChartBaseMapInPath(slot0), FALSE);
+  U_CHART_GENERIC_vAssumeTovrineDetailMapForTests(1, TRUE);
+  T_CHART_vEstablishChartTypesInSlots(FALSE);
+  EXPECT_EQ(fetch_s32("CSL0"), plain);
+  U_CHART_GENERIC_vAssumeTovrineDetailMapForTests(0, TRUE);
   T_CHART_vEstablishChartTypesInSlots(FALSE);
   EXPECT_EQ(fetch_s32("CSL0"), TOVRIEN_MAP);
   // The vendor folder is looked at first.
@@ -245,8 +269,13 @@ TEST_F(CardsTest, LegacyCardIsSlot0Kind2To6) {
 
 TEST_F(CardsTest, VectorCardIsAskedOfBothSlotFolders) {
   EXPECT_EQ(T_CHART_bQVVectorCardAvailable(), FALSE);
-  calls().tovrineMap = TRUE;
-  EXPECT_EQ(T_CHART_bQVVectorCardAvailable(), TRUE);
+  // A detail chart (assumed: the unit recognises none) on either slot.
+  for (U32 slot : {0u, 1u}) {
+    U_CHART_GENERIC_vAssumeTovrineDetailMapForTests(slot, TRUE);
+    EXPECT_EQ(T_CHART_bQVVectorCardAvailable(), TRUE) << slot;
+    U_CHART_GENERIC_vAssumeTovrineDetailMapForTests(slot, FALSE);
+  }
+  EXPECT_EQ(T_CHART_bQVVectorCardAvailable(), FALSE);
 }
 
 TEST_F(CardsTest, InternalMapStringNamesTheFlashProduct) {
@@ -470,13 +499,16 @@ TEST_F(CardsTest, SourceFollowsTheChoice) {
       {"auto: nothing", CHART_SELECT_AUTO, UNKNOWN, false, false, false, CSM_TOVRINEBASEMAP, "vendor", 0,
        CHART_SELECT_AUTO},
   };
-  // The base index 4 lies inside the layer list.
-  whole_cards({{SHOALCRAFT, 0}, {SHOALCRAFT, 0}, {SHOALCRAFT, 0}, {SHOALCRAFT, 0}, {SHOALCRAFT, 0}});
+  // The base index 4 lies inside the layer list; its card is the builder's
+  // lake card of slot 1 (slot 0 is emptied by each row).
+  whole_cards({{SHOALCRAFT, 1}, {SHOALCRAFT, 1}, {SHOALCRAFT, 1}, {SHOALCRAFT, 1}, {SHOALCRAFT, 1}});
   for (const CASE& c : cases) {
     reset_chart_state();
     calls() = CALLS{};
-    calls().tovrineMap = c.tovrineMap ? TRUE : FALSE;
-    calls().tovrineData = c.tovrineData ? TRUE : FALSE;
+    U_CHART_GENERIC_vAssumeTovrineDetailMapForTests(0, c.tovrineMap ? TRUE : FALSE);
+    std::filesystem::remove_all(flash("Tovrine"));
+    if (c.tovrineData) flash_basemap(root_);
+    release_engine();
     source_mode(c.mode);
     s_MapPicker = c.choice;
     H_DATABASE_bUpdateEverythingU32(FOURCC("SCSL"), c.choice, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
@@ -486,9 +518,9 @@ TEST_F(CardsTest, SourceFollowsTheChoice) {
     card_present(0, c.vendorCard ? TRUE : FALSE);
     if (c.vendorCard) write_file(card("VENDOR/CHARTS/A.VC2"), chart_bytes(16));
     in_chart_task([] { T_CHART_vSetupCharts(0); });
-    EXPECT_EQ(calls().has("tovrine"), std::string(c.call) == "tovrine") << c.what;
     EXPECT_EQ(vendor_chosen(), std::string(c.call) == "vendor") << c.what;
-    EXPECT_EQ(calls().has("shoalcraft 4"), std::string(c.call) == "shoalcraft 4") << c.what;
+    EXPECT_EQ(lake_open_on(4), std::string(c.call) == "shoalcraft 4") << c.what;
+    EXPECT_EQ(c.tovrineData && engine_asked(), std::string(c.call) == "tovrine") << c.what;
     EXPECT_TRUE(map_source_registered()) << c.what;
     EXPECT_EQ(s_MapPicker, c.choiceAfter) << c.what;
     EXPECT_EQ(T_CHART_s32GetAutoSetting(), c.autoSetting) << c.what;
@@ -556,6 +588,8 @@ TEST_F(CardsTest, LakeChartSetupWithoutCardsDoesNothing) {
   T_CHART_vSetupLegacyCharts(FALSE, FALSE, FALSE);
   EXPECT_FALSE(reset_seen());
   EXPECT_TRUE(calls().log.empty());
+  EXPECT_EQ(U_CHART_GENERIC_bShoalcraftInstanceOpen(), FALSE);
+  EXPECT_EQ(U_CHART_GENERIC_eGetChartSourceMode(), CSM_TOVRINEBASEMAP);
 }
 
 TEST_F(CardsTest, AerialCardTakesBase1Overlay0) {
@@ -566,7 +600,7 @@ TEST_F(CardsTest, AerialCardTakesBase1Overlay0) {
   T_CHART_vSetupLegacyCharts(FALSE, FALSE, FALSE);
   EXPECT_TRUE(satellite_set(FALSE));
   EXPECT_EQ(T_CHART_u32SatelliteMapOption(TRUE), 0u);
-  EXPECT_TRUE(calls().has("shoalcraft 1"));
+  EXPECT_TRUE(lake_open_on(1));
   EXPECT_EQ(s_u32BaseLayerIndex, 1u);
   EXPECT_EQ(s_u32BaseLayerIndexR, 1u);
   EXPECT_EQ(s_s32OverlayLayerIndex, 0);
@@ -611,19 +645,20 @@ TEST_F(CardsTest, MapPickerCardTakesTheClosestLake) {
   T_CHART_vSetupLegacyCharts(FALSE, FALSE, FALSE);
   EXPECT_TRUE(satellite_set(FALSE));
   EXPECT_TRUE(satellite_set(TRUE));
-  EXPECT_TRUE(calls().has("shoalcraft 3"));
+  EXPECT_TRUE(lake_open_on(3));
   EXPECT_EQ(s_s32OverlayLayerIndexR, 2);
   EXPECT_EQ(fetch_s32("CLRO"), 2);
   EXPECT_EQ(fetch_s32("CLGR"), 1);
   // With an empty list no lake is chosen: the layer choice goes back to its
-  // start and the first entry is asked for.
+  // start and the first entry is asked for, which opens nothing.
   reset_chart_state();
   H_DATABASE_vInit();
   U_CHART_GENERIC_vResetLayerListForTests();
   calls().log.clear();
   s_eSlotType[0] = MAPPICKER;
   T_CHART_vSetupLegacyCharts(FALSE, FALSE, FALSE);
-  EXPECT_TRUE(calls().has("shoalcraft 0"));
+  EXPECT_EQ(fetch_s32("CLMB"), 0);
+  EXPECT_EQ(U_CHART_GENERIC_bShoalcraftInstanceOpen(), FALSE);
   EXPECT_EQ(fetch_s32("CLMO"), -1);
 }
 
@@ -636,7 +671,7 @@ TEST_F(CardsTest, BothSlotsTheLargerKindDecides) {
   T_CHART_vSetupLegacyCharts(FALSE, FALSE, FALSE);
   EXPECT_TRUE(log.contains("CLMB to 0"));
   EXPECT_TRUE(satellite_set(FALSE));
-  EXPECT_TRUE(calls().has("shoalcraft 3"));
+  EXPECT_TRUE(lake_open_on(3));
   EXPECT_EQ(fetch_s32("CLMB"), 3);
   EXPECT_EQ(fetch_s32("CLMO"), 2);
   EXPECT_EQ(fetch_s32("CLGO"), 2);
@@ -648,15 +683,15 @@ TEST_F(CardsTest, BothSlotsTheLargerKindDecides) {
 namespace cards_test {
 namespace {
 
-// The chart hooks the card set-up calls, at their defaults: the least each
-// caller needs.
+// The chart hook the card set-up calls, at its default, and the in-house
+// source's answers with no map data anywhere: the least each caller needs.
 TEST_F(CardsTest, CardHookDefaults) {
   const CHART_HOOKS& d = CHART_defaultHooks();
   EXPECT_EQ(d.U_CFS_bIsCatchSignalCard(0), FALSE);
   char folder[] = "/mnt/mmc0/";
-  EXPECT_EQ(d.hasTovrineBasemap(folder), FALSE);
-  EXPECT_EQ(d.hasTovrineMap(folder), FALSE);
-  EXPECT_EQ(d.tovrineChartDataValid(), FALSE);
+  EXPECT_EQ(U_CHART_GENERIC_bHasTovrineBasemap(folder), FALSE);
+  EXPECT_EQ(U_CHART_GENERIC_bHasTovrineMap(folder), FALSE);
+  EXPECT_EQ(U_CHART_GENERIC_bIsChartCardValid_TovrineChartData(), FALSE);
   // The source switch and the view choice the set-up calls, before any card:
   // no name, the starting mode, no chart for a view.
   ASSERT_NE(U_CHART_GENERIC_pcChartCardName(0), nullptr);

@@ -17,6 +17,7 @@
 #include "chart/t_chart_state.h"
 #include "chart/u_chart_cache.h"
 #include "chart/u_chart_generic_layers.h"
+#include "chart/u_chart_generic_tovrine.h"
 #include "chart_env.h"
 #include "menu_capture.h"
 #include "navdata/u_convert.h"
@@ -294,7 +295,8 @@ TEST_F(ChartDefaultsTest, TransparencyRegistrationIsKeptPerPane) {
 // ---- Map source ----
 
 struct Cards {
-  bool vx;        // in-house map data on a card
+  bool vx;        // in-house map data on the card in slot 1 (assumed: the
+                  // unit recognises no engine detail charts on the cards)
   S32 slot0;      // s_eSlotType[0]
   bool chart;     // slot 0 vendor charts
   bool chip;      // slot 0 fishing chip
@@ -305,14 +307,12 @@ class MapSourceTest : public ChartDefaultsTest {
  protected:
   void SetUp() override {
     ChartDefaultsTest::SetUp();
-    hooks_.table.hasTovrineMap = [](char* folder) {
-      return g_cards.vx && std::strcmp(folder, "/mnt/mmc1/") == 0 ? TRUE : FALSE;
-    };
     hooks_.install();
     chart_test::publish_menu_mailbox();
     H_DATABASE_bUpdateEverythingU32(FOURCC("TALR"), M_ALARM, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
   }
   void TearDown() override {
+    U_CHART_GENERIC_vAssumeTovrineDetailMapForTests(1, FALSE);
     s_aChartDeviceType[0] = CHART_DEVICE_TYPE{FALSE, FALSE};
     s_eSlotType = {UNKNOWN, UNKNOWN};
     s_MapPicker = 0;
@@ -347,6 +347,7 @@ TEST_F(MapSourceTest, AChoiceWhoseSourceIsGoneFallsBackToAutoWithANote) {
   };
   for (const Case& c : cases) {
     g_cards = c.cards;
+    U_CHART_GENERIC_vAssumeTovrineDetailMapForTests(1, g_cards.vx ? TRUE : FALSE);
     s_aChartDeviceType[0] = CHART_DEVICE_TYPE{g_cards.chart ? TRUE : FALSE, g_cards.chip ? TRUE : FALSE};
     s_eSlotType[0] = static_cast<SC_MAP_CARD_TYPE>(c.cards.slot0);
     H_DATABASE_bUpdateValueU32(FOURCC("SCSL"), c.choice, P_NORMAL);
@@ -382,6 +383,7 @@ TEST_F(MapSourceTest, TheListNamesTheSourcesThatAreThere) {
   };
   for (const Case& c : cases) {
     g_cards = c.cards;
+    U_CHART_GENERIC_vAssumeTovrineDetailMapForTests(1, g_cards.vx ? TRUE : FALSE);
     s_aChartDeviceType[0] = CHART_DEVICE_TYPE{g_cards.chart ? TRUE : FALSE, g_cards.chip ? TRUE : FALSE};
     s_eSlotType[0] = static_cast<SC_MAP_CARD_TYPE>(c.cards.slot0);
     s_bMovinandBathorix = c.bathorix;
@@ -406,6 +408,7 @@ TEST_F(MapSourceTest, TheListNamesTheSourcesThatAreThere) {
   }
   // "Quorvellin VX" chosen with no card: Auto, the internal chart and the basemap.
   g_cards = Cards{false, -1, false, false};
+  U_CHART_GENERIC_vAssumeTovrineDetailMapForTests(1, FALSE);
   s_aChartDeviceType[0] = CHART_DEVICE_TYPE{FALSE, FALSE};
   s_eSlotType[0] = UNKNOWN;
   H_DATABASE_bUpdateValueU32(FOURCC("SCSL"), 4, P_NVR);

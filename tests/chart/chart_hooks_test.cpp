@@ -1,12 +1,19 @@
-// The chart area's hook defaults and the start values of the chart task's
-// shared statics.
+// The chart area's hook defaults, its chart sources with nothing there, and
+// the start values of the chart task's shared statics.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "chart/chart_hooks.h"
 #include "chart/t_chart_state.h"
+#include "chart/u_chart_generic.h"
+#include "chart/u_chart_generic_layers.h"
+#include "chart/u_chart_generic_shoalcraft.h"
+#include "chart/u_chart_generic_tovrine.h"
+#include "runtime/h_database.h"
 #include "support/chart_hook_double.h"
+#include "support/svc_fixture.h"
+#include "support/temp_root.h"
 
 namespace {
 
@@ -15,33 +22,84 @@ using namespace t_chart;
 TEST(ChartHookDefaults, EachDefaultDoesTheLeastAndNeverPretends) {
   const CHART_HOOKS& d = CHART_defaultHooks();
   EXPECT_EQ(&CHART_hooks(), &d);
-  EXPECT_EQ(d.shoalcraftInstanceOpen(), FALSE);
-  NAV_VIEW_INFO view{};
-  EXPECT_EQ(d.renderChartShoalcraft(&view, FALSE), CHART_STOPPED);
-  S32 percentage = 37;
-  EXPECT_EQ(d.renderChartTovrine(&view, TRUE, &percentage), CHART_STOPPED);
-  EXPECT_EQ(percentage, 37);
-  EXPECT_EQ(d.hasTovrineData(), FALSE);
   EXPECT_EQ(d.T_NAV_pGetScaleBarLengths(17), nullptr);
   EXPECT_EQ(d.T_NAV_bWillRenderMWLColorBar(), FALSE);
-  // The ones that do nothing can be called.
-  d.chartCardOpenShoalcraft(0, 0, 0, FALSE);
-  d.closeShoalcraft();
-  d.requestTovrineMapData();
-  d.closeTovrine();
+  EXPECT_EQ(d.U_CFS_u32NumberOfRecords(), 0u);
+  EXPECT_EQ(d.U_CFS_bIsRecordValid(0), FALSE);
+  EXPECT_EQ(d.U_CFS_pGetLakeName(0), nullptr);
+  EXPECT_EQ(d.U_CFS_bIsCatchSignalCard(0), FALSE);
+  // The one that does nothing can be called.
+  d.T_NAV_vRegisterChartDetailMenuItem();
 }
 
-// The background render's calls into sources not built yet.
-TEST(ChartHookDefaults, TheRendersSourceCallsOpenNothingAndNameNoPath) {
-  const CHART_HOOKS& d = CHART_defaultHooks();
+// The chart sources the chart area calls directly, with no lake card, no
+// layer list and no map data in the test's own root: nothing open, nothing
+// drawn, no path.
+class ChartSourcesWithNothingThere : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_.activate();
+    test_support::init_service_tables();
+    U_CHART_GENERIC_vResetShoalcraftForTests();
+    U_CHART_GENERIC_vResetLayerListForTests();
+    U_CHART_GENERIC_vResetTovrineForTests();
+    U_CHART_GENERIC_vResetForTests();
+    H_DATABASE_vInit();
+  }
+  void TearDown() override {
+    U_CHART_GENERIC_vResetTovrineForTests();
+    U_CHART_GENERIC_vResetForTests();
+    test_support::end_virtual_clock();
+  }
+  test_support::TempRoot root_;
+};
+
+TEST_F(ChartSourcesWithNothingThere, NothingOpensAndNothingIsDrawn) {
+  EXPECT_EQ(U_CHART_GENERIC_bShoalcraftInstanceOpen(), FALSE);
+  U16 pixel = 0x1234;
+  BITMAP bitmap{};
+  bitmap.pBuffer = reinterpret_cast<U32*>(&pixel);
+  bitmap.pixels_wide = bitmap.pixels_high = 1;
+  bitmap.pixels_wide_full_screen = bitmap.pixels_high_full_screen = 1;
+  bitmap.__u32PixelWidthOfBuffer = bitmap.__u32PixelHeightOfBuffer = 1;
+  NAV_VIEW_INFO view{};
+  view.pBitmap = &bitmap;
+  view.nPixelsPerMMM = 1 << 12;
+  EXPECT_EQ(U_CHART_GENERIC_vRenderChart_Shoalcraft(&view, FALSE), CHART_OK);
+  S32 percentage = 37;
+  EXPECT_EQ(U_CHART_GENERIC_bIsChartCardValid_TovrineChartData(), FALSE);
+  EXPECT_EQ(U_CHART_GENERIC_bHasTovrineData(), FALSE);
+  EXPECT_EQ(U_CHART_GENERIC_vRenderChart_Tovrine(&view, TRUE, &percentage), 0u);  // nothing rendered
+  EXPECT_EQ(percentage, 37);
+  EXPECT_EQ(pixel, 0x1234);
+  char slot0[] = "/mnt/mmc0/";
+  EXPECT_EQ(U_CHART_GENERIC_bHasTovrineBasemap(slot0), FALSE);
+  EXPECT_EQ(U_CHART_GENERIC_bHasTovrineMap(slot0), FALSE);
+  EXPECT_EQ(U_CHART_GENERIC_bIsChartCardValid_TvChartBaseMapInPath(slot0), FALSE);
+  EXPECT_EQ(U_CHART_GENERIC_u32GetTovrineDataBasemapPartNumber(slot0), 0u);
+  EXPECT_EQ(U_CHART_GENERIC_u32GetTovrineDataCurrentSoftwareNumber(), 0u);
+  EXPECT_EQ(U_CHART_GENERIC_s32GetTovrineBaseMapPartNumber(), 590843);
+  // The closes with nothing open can be called; the lake-chart open finds
+  // no layer and leaves the close's mode.
+  U_CHART_GENERIC_vChartCardClose_Shoalcraft();
+  U_CHART_GENERIC_vChartCardClose();
+  U_CHART_GENERIC_vChartCardOpen(0, 1024, 768, FALSE);
+  EXPECT_EQ(U_CHART_GENERIC_bShoalcraftInstanceOpen(), FALSE);
+  EXPECT_EQ(U_CHART_GENERIC_eGetChartSourceMode(), CSM_TOVRINEBASEMAP);
+}
+
+// The background render's calls into the sources: no path name, no re-path.
+TEST_F(ChartSourcesWithNothingThere, TheRendersSourceCallsOpenNothingAndNameNoPath) {
   char name[9];
   std::memset(name, 'x', sizeof name);
-  d.currentPathName(name);
+  U_CHART_GENERIC_vGetCurrentPathName(name);
   EXPECT_EQ(name[0], '\0');
-  d.currentPathName(nullptr);
-  EXPECT_EQ(d.U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath(0, 1024, 768), FALSE);
-  EXPECT_EQ(d.U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath(-1, 1024, 768), FALSE);
-  EXPECT_EQ(d.setTovrineGPSTime(1000000000u), FALSE);
+  U_CHART_GENERIC_vGetCurrentPathName(nullptr);
+  EXPECT_EQ(U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath(0, 1024, 768), FALSE);
+  EXPECT_EQ(U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath(-1, 1024, 768), FALSE);
+  // The engine takes a GPS time once; the same second again changes nothing.
+  U_CHART_GENERIC_bSetTovrineGPSTimeInSec(1000000000u);
+  EXPECT_EQ(U_CHART_GENERIC_bSetTovrineGPSTimeInSec(1000000000u), FALSE);
 }
 
 // The perspective views' neighbours: nothing drawn, nothing visible, no

@@ -92,11 +92,6 @@ class LakeSource : public ::testing::Test {
     hooks_.table.U_CFS_u32NumberOfRecords = cfs_records;
     hooks_.table.U_CFS_bIsRecordValid = cfs_valid;
     hooks_.table.U_CFS_pGetLakeName = cfs_name;
-    // The source switch reaches the lake-chart source through the chart hooks.
-    hooks_.table.chartCardOpenShoalcraft = U_CHART_GENERIC_vChartCardOpen_Shoalcraft;
-    hooks_.table.shoalcraftInstanceOpen = U_CHART_GENERIC_bShoalcraftInstanceOpen;
-    hooks_.table.renderChartShoalcraft = U_CHART_GENERIC_vRenderChart_Shoalcraft;
-    hooks_.table.closeShoalcraft = U_CHART_GENERIC_vChartCardClose_Shoalcraft;
     hooks_.install();
   }
   void TearDown() override {

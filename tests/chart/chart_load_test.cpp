@@ -7,7 +7,11 @@
 #include <vector>
 
 #include "cards_env.h"
+#include "chart/u_chart_generic.h"
 #include "generator.h"
+#include "runtime/h_memory.h"
+#include "runtime/l_mbox.h"
+#include "runtime/lsvc_gen.h"
 #include "support/log_capture.h"
 #include "support/svc_fixture.h"
 
@@ -293,13 +297,23 @@ TEST_F(ChartLoadTest, ReadErrorsRestartTheLoadingThreeTimesThenTheFlashAlone) {
   std::vector<std::uint8_t> cut = port_section({kPorts[0]});
   vc2::put16(cut, 6, 5);
   write_file(card("VENDOR/CHARTS/A.BP2"), cut);
+  // Each close of the chart source writes its mode ("IPCS") once.
+  H_DATABASE_bRegisterForDataWithConditions(FOURCC("IPCS"), M_MMC, FALSE, FALSE, TRUE);
   test_support::LogCapture log;
   load();
   EXPECT_EQ(log.count("chart read error while loading"), 4);
   EXPECT_TRUE(log.contains("charts loaded from the flash alone"));
-  reset_seen();
-  EXPECT_EQ(calls().log,
-            std::vector<std::string>({"close", "reset", "close", "reset", "close", "reset", "close", "reset"}));
+  int closes = 0;
+  while (MSGHEADER* msg = L_MBOX_Receive(M_MMC)) {
+    const auto* nd = reinterpret_cast<const MESSAGE_NEW_DATA*>(msg);
+    if (nd->Header.Cmd == CMD_ID_NEW_DATA && nd->FourCharId == FOURCC("IPCS")) ++closes;
+    H_MEMORY_vDumpMail(msg);
+  }
+  H_DATABASE_vUnregisterMailbox(FOURCC("IPCS"), M_MMC);
+  EXPECT_EQ(closes, 4);
+  EXPECT_EQ(U_CHART_GENERIC_eGetChartSourceMode(), CSM_TOVRINEBASEMAP);
+  // The layer choice was reset.
+  EXPECT_TRUE(reset_seen());
   ASSERT_EQ(s_nNumCharts, 2);
   EXPECT_EQ(position_of("TVWC.VC2"), 0);
   EXPECT_EQ(position_of("A.VC2"), -1);

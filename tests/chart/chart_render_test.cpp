@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@
 #include "chart/t_chart_render.h"
 #include "chart/t_chart_state.h"
 #include "chart/u_chart_generic.h"
+#include "chart/u_chart_generic_layers.h"
+#include "chart/u_chart_generic_shoalcraft.h"
 #include "choice_env.h"
 #include "graphics/g_color.h"
 #include "lakechart/cl_compose.h"
@@ -32,7 +35,7 @@
 #include "vendorkit/gr_raster.h"
 #include "vendorkit/pltr_draw.h"
 #include "vendorkit/xp_objects.h"
-#include "support/chart_hook_double.h"
+#include "support/test_paths.h"
 
 namespace render_test {
 namespace {
@@ -113,19 +116,6 @@ std::vector<std::uint8_t> area_and_line_chart() {
   return vc2::write(chart);
 }
 
-// The lake-chart source's side of an overlay render, recorded: the entries
-// opened and the library's overlay mode at each open.
-std::vector<S32> s_opened;
-std::vector<int> s_overlayModes;
-BOOLEAN s_openSucceeds = TRUE;
-BOOLEAN open_entry(S32 index, U32 x, U32 y) {
-  EXPECT_EQ(x, 1024u);
-  EXPECT_EQ(y, 768u);
-  s_opened.push_back(index);
-  s_overlayModes.push_back(g_bRenderingOverlay);
-  return s_openSucceeds;
-}
-
 class Render : public choice_test::ChoiceTest {
  protected:
   void SetUp() override {
@@ -147,11 +137,10 @@ class Render : public choice_test::ChoiceTest {
     t_chart::s_bAbortDetailedRender = FALSE;
     t_chart::s_s32OverlayLayerIndex = -1;
     t_chart::s_s32OverlayLayerIndexR = -1;
-    s_opened.clear();
-    s_overlayModes.clear();
-    s_openSucceeds = TRUE;
   }
   void TearDown() override {
+    U_CHART_GENERIC_vResetShoalcraftForTests();
+    U_CHART_GENERIC_vResetLayerListForTests();
     t_chart::s_s32OverlayLayerIndex = -1;
     t_chart::s_u8MapWeaverUserDataAlpha = 0;
     t_chart::s_u32BaseLayerIndex = 0;
@@ -529,25 +518,46 @@ TEST_F(Render, AStoppedRenderIsRenderedAgainAtTheNextTick) {
 
 // ---- The overlay blend of two cached images ----
 
+// Our builder's lake card in both slots: layer entries 0 (slot 0, "0AA") and
+// 1 (slot 1, "1AA"), with the lake-chart instance open on entry 0 and the
+// source switch left on the vendor's charts, which the images show.
+void lake_cards(const test_support::TempRoot& root) {
+  U_CHART_GENERIC_vResetLayerListForTests();
+  for (U32 slot : {0u, 1u}) {
+    const std::string to = root.host("/mnt/mmc" + std::to_string(slot) + "/ScMaster");
+    std::filesystem::create_directories(to);
+    std::filesystem::copy(std::string(TORVEX_BINARY_DIR) + "/lakecard/ScMaster", to,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    H_DATABASE_bUpdateEverythingS32(slot == 0 ? FOURCC("CSL0") : FOURCC("CSL1"), SHOALCRAFT, P_NORMAL, D_SIGNED32,
+                                    nullptr, DB_NEVER_EXPIRES);
+    U_CHART_GENERIC_vAddCard(SHOALCRAFT, slot);
+  }
+  U_CHART_GENERIC_vChartCardOpen_Shoalcraft(0, 1024, 768, FALSE);
+  ASSERT_EQ(U_CHART_GENERIC_bShoalcraftInstanceOpen(), TRUE);
+  U_CHART_GENERIC_vSetChartSourceMode(CSM_NORMAL);
+}
+std::string current_path() {
+  char path[9] = {};
+  U_CHART_GENERIC_vGetCurrentPathName(path);
+  return path;
+}
+
 TEST_F(Render, AnOverlayRendersBothEntriesThenBlendsThem) {
   load_chart();
   set_up_popup(0.0f);
-  test_support::ChartHookDouble hooks;
-  hooks.table.U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath = open_entry;
-  hooks.install();
+  lake_cards(root_);
   const int keptOverlayMode = g_bRenderingOverlay;
   g_bRenderingOverlay = TRUE;
-  t_chart::s_s32OverlayLayerIndex = 4;
-  t_chart::s_u32BaseLayerIndex = 2;
+  t_chart::s_s32OverlayLayerIndex = 1;
+  t_chart::s_u32BaseLayerIndex = 0;
   t_chart::s_u8MapWeaverUserDataAlpha = 255;
   t_chart::s_pBaseCacheID = "BAS";
   t_chart::s_pOverlayCacheID = "OVL";
   ASSERT_EQ(background(kStep), TRUE);
-  // The overlay entry first, the base entry next, each rendered into an image of its own.
-  EXPECT_EQ(s_opened, (std::vector<S32>{4, 2}));
-  // The overlay entry opens in the library's overlay mode, the base entry out
-  // of it, and the mode is left off.
-  EXPECT_EQ(s_overlayModes, (std::vector<int>{TRUE, FALSE}));
+  // The overlay entry first, the base entry next, each rendered into an
+  // image of its own: the instance is left on the base entry, and the
+  // library's overlay mode is left off.
+  EXPECT_EQ(current_path(), "0AA");
   EXPECT_EQ(g_bRenderingOverlay, FALSE);
   g_bRenderingOverlay = keptOverlayMode;
   const CHART_IMAGE* overlay = nullptr;
@@ -572,24 +582,27 @@ TEST_F(Render, AnOverlayRendersBothEntriesThenBlendsThem) {
   const COLOR* b = reinterpret_cast<const COLOR*>(base->pBitmap->pBuffer);
   EXPECT_TRUE(std::equal(c, c + 1024 * 768, b));
   EXPECT_GT(std::count(c, c + 1024 * 768, kArea), 1024 * 700);
-  // The next tick shows the combined image without a render.
-  s_opened.clear();
+  // The next tick shows the combined image without a render: the instance
+  // stays where it was pointed.
+  ASSERT_EQ(U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath(1, 1024, 768), TRUE);
+  ASSERT_EQ(current_path(), "1AA");
   ASSERT_EQ(background(kStep), TRUE);
-  EXPECT_TRUE(s_opened.empty());
+  EXPECT_EQ(current_path(), "1AA");
+  EXPECT_EQ(newest(), combined);
 }
 
 TEST_F(Render, AnEntryThatDoesNotOpenRendersNothing) {
   load_chart();
   set_up_popup(0.0f);
-  test_support::ChartHookDouble hooks;
-  hooks.table.U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath = open_entry;
-  hooks.install();
-  s_openSucceeds = FALSE;
+  // The layer list has entries 0 and 1, but no lake-chart instance is open:
+  // the overlay entry cannot be pointed at and the base entry is not tried.
+  lake_cards(root_);
+  U_CHART_GENERIC_vChartCardClose_Shoalcraft();
   t_chart::s_s32OverlayLayerIndex = 1;
   t_chart::s_pBaseCacheID = "BAS";
   t_chart::s_pOverlayCacheID = "OVL";
   EXPECT_EQ(background(kStep), FALSE);
-  EXPECT_EQ(s_opened, std::vector<S32>{1});
+  EXPECT_EQ(current_path(), "");
   EXPECT_EQ(newest(), nullptr) << "the taken image went back";
 }
 

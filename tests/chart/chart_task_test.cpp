@@ -6,17 +6,23 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "basemap_writer.h"
 #include "cards_env.h"
+#include "chart/u_chart_generic.h"
+#include "chart/u_chart_generic_shoalcraft.h"
+#include "chart/u_chart_generic_tovrine.h"
 #include "chart/u_chart_generic_layers.h"
 #include "layer_folders.h"
 #include "chart/t_chart_images.h"
 #include "chart/t_chart_select.h"
 #include "chart/t_chart_task.h"
 #include "graphics/g_color.h"
+#include "navdata/nv_math.h"
 #include "navdata/t_nav_declutter.h"
 #include "runtime/h_memory.h"
 #include "runtime/l_mbox.h"
@@ -59,10 +65,6 @@ void post(CMD_ID cmd) {
 // What the chart task's calls out of the area were asked.
 struct TASK_CALLS {
   std::vector<std::string> log;
-  BOOLEAN openOk = TRUE;
-  BOOLEAN cardBasemap = FALSE;
-  U32 flash[3] = {0, 0, 0};  // part, minor, software
-  U32 card[3] = {0, 0, 0};
 };
 TASK_CALLS& task_calls() {
   static TASK_CALLS c;
@@ -78,21 +80,6 @@ class ChartTaskFixture : public CardsTest {
     task_calls() = TASK_CALLS{};
     CHART_HOOKS& t = hooks_.table;
     t.T_NAV_vRegisterChartDetailMenuItem = [] { task_calls().log.push_back("detail menu"); };
-    t.U_CHART_GENERIC_vChartCardOpen_ShoalcraftDualMMCPath = [](S32 i, U32, U32) {
-      task_calls().log.push_back("open " + std::to_string(i));
-      return task_calls().openOk;
-    };
-    t.hasTovrineBasemap = [](char*) { return task_calls().cardBasemap; };
-    t.U_CHART_GENERIC_u32GetTovrineDataCurrentPartNumber = [] { return task_calls().flash[0]; };
-    t.U_CHART_GENERIC_u32GetTovrineDataCurrentVersionNumber = [] { return task_calls().flash[1]; };
-    t.U_CHART_GENERIC_u32GetTovrineDataCurrentSoftwareNumber = [] { return task_calls().flash[2]; };
-    t.U_CHART_GENERIC_u32GetTovrineDataBasemapPartNumber = [](char*) { return task_calls().card[0]; };
-    t.U_CHART_GENERIC_u32GetTovrineDataBasemapVersionNumber = [](char*) { return task_calls().card[1]; };
-    t.U_CHART_GENERIC_u32GetTovrineDataBasemapSoftwareNumber = [](char*) { return task_calls().card[2]; };
-    t.U_CHART_GENERIC_u32InitUpdateMapdata = [] {
-      task_calls().log.push_back("init update");
-      return U32{0};
-    };
     hooks_.install();
     COLOR_vResetForTests();
     T_CHART_vStart();
@@ -175,6 +162,27 @@ class ChartTaskFixture : public CardsTest {
     for (const FOURCHARID id : {FOURCC("CSD0"), FOURCC("CSD1")}) {
       H_DATABASE_bRegisterForDataWithConditions(id, M_CHART, TRUE, FALSE, FALSE);
     }
+  }
+  // A basemap of the given part, version and software number (thousandths)
+  // in a unit folder ("/usr/torvex/Tovrine/", "/mnt/mmc0/" ...), in place of
+  // the basemaps there before; part 0: none.
+  void basemap_in(const std::string& unitFolder, const U32 (&numbers)[3]) {
+    const std::string folder = root_.host(unitFolder);
+    for (const auto& name : {"unified-basemap-r7.duz", "unified-basemap-r7.ini"}) {
+      std::filesystem::remove(folder + name);
+    }
+    if (numbers[0] == 0) return;
+    ASSERT_TRUE(chart_test::write_basemap(folder, root_.path() + "/basemaps", numbers[0], numbers[1], numbers[2]));
+  }
+  // The flash's basemap written and recorded by the map-data check.
+  void flash_basemap_of(const U32 (&numbers)[3]) {
+    basemap_in("/usr/torvex/Tovrine/", numbers);
+    U_CHART_GENERIC_bIsChartCardValid_TovrineChartData();
+  }
+  // The lake-chart instance open on layer entry `index`.
+  static void open_lake(U32 index) {
+    U_CHART_GENERIC_vChartCardOpen_Shoalcraft(index, 1024, 768, FALSE);
+    ASSERT_TRUE(lake_open_on(index));
   }
   bool logged(const std::string& call) const {
     for (const std::string& c : task_calls().log)
@@ -404,9 +412,15 @@ TEST_F(ChartTaskFixture, CourseUpFreezesTheHeadingTheCompassCorrectionFirst) {
 }
 
 TEST_F(ChartTaskFixture, BasemapUpdateStartsTheRemount) {
+  // A finished update from the update folder leaves its progress at 100; the
+  // readying of the next one clears it.
+  const U32 numbers[3] = {590843, 7, 12345};
+  basemap_in("/mnt/mmc_ext4/", numbers);
+  ASSERT_EQ(U_CHART_GENERIC_u32UpdateTovrineEmbeddedData("/mnt/mmc_ext4/"), 0u);
+  ASSERT_EQ(U_CHART_GENERIC_u32GetUpdateMapdataPercent(), 100u);
   put_u32("IBMU", 2);
   handle();
-  EXPECT_TRUE(logged("init update"));
+  EXPECT_EQ(U_CHART_GENERIC_u32GetUpdateMapdataPercent(), 0u);
   EXPECT_EQ(get_u32("IBMU"), 3u);
   EXPECT_FALSE(s_bUpdatingBaseMap.load());
 }
@@ -484,10 +498,11 @@ TEST_F(ChartTaskFixture, BaseLayerPickedByHandIsRecordedAndTheRightPaneFollows) 
   // Three lakes of one layer each: entry 2 has the cache id 0AC.
   lakes("[" + chart_test::layer_json("A", "A", "2D", 1) + "," + chart_test::layer_json("B", "B", "2D", 1) + "," +
         chart_test::layer_json("C", "C", "2D", 1) + "]");
+  open_lake(0);
   s_bManualBase.store(TRUE);
   put_u32("CLMB", 2);
   handle();
-  EXPECT_TRUE(logged("open 2"));
+  EXPECT_TRUE(lake_open_on(2));
   EXPECT_EQ(s_u32BaseLayerIndex, 2u);
   EXPECT_STREQ(s_pBaseCacheID, "0AC");
   EXPECT_EQ(s_u32BaseLayerIndexR, 2u);
@@ -501,7 +516,7 @@ TEST_F(ChartTaskFixture, BaseLayerPickedByHandIsRecordedAndTheRightPaneFollows) 
   // An index on the list's end is outside it: no entry, no cache id.
   put_u32("CLMB", 3);
   handle();
-  EXPECT_FALSE(logged("open 3"));
+  EXPECT_TRUE(lake_open_on(2)) << "no entry 3 to point at";
   EXPECT_EQ(s_pBaseCacheID, nullptr);
   EXPECT_EQ(s_pBaseCacheIDR, nullptr);
 }
@@ -525,6 +540,7 @@ TEST_F(ChartTaskFixture, OverlayWithoutCacheIdIsDroppedWithoutACard) {
 
 TEST_F(ChartTaskFixture, NoOverlayPickedByHandClearsItsItems) {
   whole_cards({{SHOALCRAFT, 1}, {SHOALCRAFT, 1}, {SHOALCRAFT, 1}});
+  open_lake(2);
   s_bManualOverlay.store(TRUE);
   put_s32("CLMO", 1);
   put_s32("SCO1", 2);
@@ -533,7 +549,7 @@ TEST_F(ChartTaskFixture, NoOverlayPickedByHandClearsItsItems) {
   test_support::LogCapture log;
   put_s32("CLMO", -1);
   handle();
-  EXPECT_TRUE(logged("open 0"));  // the base entry reopened
+  EXPECT_TRUE(lake_open_on(0));  // the base entry reopened
   EXPECT_EQ(get_s32("SCO1"), -1);
   EXPECT_EQ(get_s32("SCO2"), -1);
   EXPECT_EQ(T_CHART_SELECT_bIsManual(CHART_SELECT_OVERLAY), FALSE);
@@ -541,6 +557,51 @@ TEST_F(ChartTaskFixture, NoOverlayPickedByHandClearsItsItems) {
 }
 
 // ---- Reloads and card changes (in the chart task, which loads charts) ----
+
+// The lake-chart render stops for a mail: its checkpoint takes the map-source
+// choice "SCSL", whose reload closes the lake chart and opens the in-house
+// engine on the flash's basemap; the dispatch then renders the engine, which
+// sees the lake chart's 100.
+TEST_F(ChartTaskFixture, LakeChartClosedDuringItsRenderIsFollowedByTheInHouseRender) {
+  put_s32("CSLR", 0);
+  whole_cards({{SHOALCRAFT, 0}});
+  flash_basemap(root_);
+  open_lake(0);
+  ASSERT_EQ(U_CHART_GENERIC_eGetChartSourceMode(), CSM_SHOALCRAFT);
+  ASSERT_EQ(L_MBOX_DefineSema(M_CHART, SEMA_MBOX_CHART), 0);
+  H_DATABASE_bRegisterForDataWithConditions(FOURCC("SCSL"), M_CHART, TRUE, FALSE, FALSE);
+  put_u32("SCSL", CHART_SELECT_TOVRINE_BASEMAP);
+  s_bAbortDetailedRender = TRUE;
+  static std::vector<U16> s_pixels;
+  static BITMAP s_bitmap;
+  static NAV_VIEW_INFO s_view;
+  static S32 s_pct;
+  static ERRORCODE s_result;
+  s_pixels.assign(1024u * 768u, 0x1234);
+  s_bitmap = BITMAP{};
+  s_bitmap.pBuffer = reinterpret_cast<U32*>(s_pixels.data());
+  s_bitmap.pixels_wide = s_bitmap.pixels_wide_full_screen = 1024;
+  s_bitmap.pixels_high = s_bitmap.pixels_high_full_screen = 768;
+  s_bitmap.__u32PixelWidthOfBuffer = 1024;
+  s_bitmap.__u32PixelHeightOfBuffer = 768;
+  s_view = NAV_VIEW_INFO{};
+  const POSITION lake{45.15347718, -93.0};
+  nv_DegrToMeter(&lake, &s_view.ptCenterMM);
+  s_view.ptOffsetCenterMM = s_view.ptCenterMM;
+  s_view.nChartScale = 12;
+  s_view.nPixelsPerMMM = 1 << 20;
+  s_view.pBitmap = &s_bitmap;
+  s_pct = 0;
+  in_chart_task_answering([] { s_result = U_CHART_GENERIC_vRenderChart(&s_view, FALSE, &s_pct); });
+  EXPECT_EQ(s_result, CHART_OK);
+  EXPECT_EQ(U_CHART_GENERIC_bShoalcraftInstanceOpen(), FALSE);
+  EXPECT_EQ(U_CHART_GENERIC_eGetChartSourceMode(), CSM_TOVRINEBASEMAP);
+  EXPECT_TRUE(std::any_of(s_pixels.begin(), s_pixels.end(), [](U16 p) { return p != 0x1234; })) << "the engine drew";
+  EXPECT_GT(s_pct, 0);
+  EXPECT_LE(s_pct, 100);
+  EXPECT_EQ(L_MBOX_Receive(M_CHART), nullptr) << "the checkpoint took the mail";
+  H_DATABASE_vUnregisterMailbox(FOURCC("SCSL"), M_CHART);
+}
 
 TEST_F(ChartTaskFixture, SlotKindChangeAtACheckpointReloadsAndStopsTheRender) {
   test_support::LogCapture log;
@@ -567,8 +628,9 @@ TEST_F(ChartTaskFixture, SlotKindChangeInTheLoopReloadsWithoutAStop) {
 TEST_F(ChartTaskFixture, LakeEntryThatCannotOpenWithACardRedoesTheSlotsAndReloads) {
   put_s32("CSLR", 0);
   s_eSlotType[0] = SATVIEW;
+  // Entries with their cards, but no lake-chart instance to point at them.
   whole_cards({{SHOALCRAFT, 1}, {SHOALCRAFT, 1}, {SHOALCRAFT, 1}});
-  task_calls().openOk = FALSE;
+  ASSERT_EQ(U_CHART_GENERIC_bShoalcraftInstanceOpen(), FALSE);
   put_u32("CLMB", 1);
   in_chart_task_answering([] { T_CHART_vHandleMail(TRUE); });
   // The forced detection probed the slots again (no card folder: -1).
@@ -595,9 +657,8 @@ TEST_F(ChartTaskFixture, CardWithANewerBasemapIsOfferedForItsSlot) {
   subscribe_cards();
   for (const auto& c : cases) {
     s_s32BaseMapSlot = -1;
-    task_calls().cardBasemap = TRUE;
-    std::copy(std::begin(c.flash), std::end(c.flash), task_calls().flash);
-    std::copy(std::begin(c.card), std::end(c.card), task_calls().card);
+    flash_basemap_of(c.flash);
+    basemap_in("/mnt/mmc0/", c.card);
     put_u32("CSD0", TRUE);
     in_chart_task_answering([] { T_CHART_vHandleMail(FALSE); });
     EXPECT_EQ(s_s32BaseMapSlot, c.slot) << c.what;
@@ -635,11 +696,11 @@ TEST_F(ChartTaskFixture, CardRemovedDuringAnUpdateWaitsUpToTenSeconds) {
 }
 
 TEST_F(ChartTaskFixture, SystemStartOffersTheLastQualifyingSlotsBasemap) {
-  task_calls().cardBasemap = TRUE;
   const U32 flash[3] = {590843, 1, 100};
   const U32 card[3] = {590843, 2, 100};
-  std::copy(std::begin(flash), std::end(flash), task_calls().flash);
-  std::copy(std::begin(card), std::end(card), task_calls().card);
+  basemap_in("/usr/torvex/Tovrine/", flash);
+  basemap_in("/mnt/mmc0/", card);
+  basemap_in("/mnt/mmc1/", card);
   post(CMD_ID_RUN_SYSTEM);
   in_chart_task_answering([] { T_CHART_vHandleMail(FALSE); });
   EXPECT_EQ(s_s32BaseMapSlot, 1);
@@ -649,11 +710,11 @@ TEST_F(ChartTaskFixture, SystemStartOffersTheLastQualifyingSlotsBasemap) {
 }
 
 TEST_F(ChartTaskFixture, SystemStartOffersNothingForACardWithoutSoftwareNumber) {
-  task_calls().cardBasemap = TRUE;
   const U32 flash[3] = {590843, 1, 100};
   const U32 card[3] = {590843, 2, 0};
-  std::copy(std::begin(flash), std::end(flash), task_calls().flash);
-  std::copy(std::begin(card), std::end(card), task_calls().card);
+  basemap_in("/usr/torvex/Tovrine/", flash);
+  basemap_in("/mnt/mmc0/", card);
+  basemap_in("/mnt/mmc1/", card);
   post(CMD_ID_RUN_SYSTEM);
   in_chart_task_answering([] { T_CHART_vHandleMail(FALSE); });
   EXPECT_EQ(s_s32BaseMapSlot, -1);

@@ -1,95 +1,85 @@
 // The chart-source switch: the mode and "IPCS" through close and opens, the
 // render dispatch (point of sale, lake chart, in-house engine), the card
 // kinds and names read from the cards, and the lake-chart scale correction.
+// The sources are the real ones: our builder's lake card in the test's card
+// slots, the chart writer's basemap in the test's flash, or nothing at all.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "card/t_mmc_images.h"
-#include "chart/chart_hooks.h"
+#include "chart/t_chart_images.h"
+#include "chart/t_chart_state.h"
 #include "chart/u_chart_generic.h"
+#include "chart/u_chart_generic_layers.h"
+#include "chart/u_chart_generic_shoalcraft.h"
+#include "chart/u_chart_generic_tovrine.h"
+#include "navdata/nv_math.h"
 #include "navdata/u_nav_geometry.h"
 #include "runtime/h_database.h"
 #include "runtime/h_memory.h"
 #include "runtime/l_mbox.h"
+#include "runtime/l_sema.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
 #include "runtime/system_states.h"
-#include "support/chart_hook_double.h"
 #include "support/log_capture.h"
 #include "support/svc_fixture.h"
 #include "support/temp_root.h"
+#include "support/test_paths.h"
 
 namespace source_switch_test {
 namespace {
 
-// What the doubles of the sources saw.
-struct Calls {
-  int shoalcraftRenders = 0;
-  int tovrineRenders = 0;
-  int shoalcraftCloses = 0;
-  int tovrineCloses = 0;
-  int mapDataRequests = 0;
-  BOOLEAN bRight = FALSE;
-  S32 percentageIn = -1;
-  bool closeDuringShoalcraft = false;  // the lake-chart render closes the card
-  bool instanceOpen = false;
-  bool hasTovrineData = false;
-};
-Calls g_calls;
-
-constexpr ERRORCODE kTovrineResult = 0x80000123u;
-constexpr ERRORCODE kShoalcraftResult = 0x80000045u;
-
-ERRORCODE render_shoalcraft(NAV_VIEW_INFO*, BOOLEAN bRight) {
-  ++g_calls.shoalcraftRenders;
-  g_calls.bRight = bRight;
-  if (g_calls.closeDuringShoalcraft) U_CHART_GENERIC_vChartCardClose();
-  return kShoalcraftResult;
-}
-ERRORCODE render_tovrine(NAV_VIEW_INFO*, BOOLEAN bRight, S32* pct) {
-  ++g_calls.tovrineRenders;
-  g_calls.bRight = bRight;
-  g_calls.percentageIn = *pct;
-  *pct = 42;
-  return kTovrineResult;
-}
-BOOLEAN instance_open() { return g_calls.instanceOpen ? TRUE : FALSE; }
-void close_shoalcraft() { ++g_calls.shoalcraftCloses; }
-void close_tovrine() { ++g_calls.tovrineCloses; }
-BOOLEAN has_tovrine_data() { return g_calls.hasTovrineData ? TRUE : FALSE; }
-void request_map_data() { ++g_calls.mapDataRequests; }
+namespace fs = std::filesystem;
 
 constexpr FOURCHARID kIPCS = FOURCC("IPCS");
 constexpr FOURCHARID kIPCG = FOURCC("IPCG");
 constexpr FOURCHARID kCCST = FOURCC("CCST");
 constexpr FOURCHARID kTMMC = FOURCC("TMMC");
 
+// The pixel a render has not touched.
+constexpr U16 kSentinel = 0x1234;
+
+std::string file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 class SourceSwitch : public ::testing::Test {
  protected:
   void SetUp() override {
     root_.activate();
     test_support::init_service_tables();
+    reset_sources();
     H_DATABASE_vInit();
-    g_calls = Calls{};
-    hooks_.table.renderChartShoalcraft = render_shoalcraft;
-    hooks_.table.renderChartTovrine = render_tovrine;
-    hooks_.table.shoalcraftInstanceOpen = instance_open;
-    hooks_.table.closeShoalcraft = close_shoalcraft;
-    hooks_.table.closeTovrine = close_tovrine;
-    hooks_.table.hasTovrineData = has_tovrine_data;
-    hooks_.table.requestTovrineMapData = request_map_data;
-    hooks_.install();
   }
   void TearDown() override {
-    U_CHART_GENERIC_vResetForTests();
-    hooks_.uninstall();
+    reset_sources();
+    L_SEMA_SetPending(SEMA_MBOX_CHART);
     test_support::end_virtual_clock();
+  }
+  // The engine's view released (the close of the in-house source) and its
+  // flags cleared.
+  static void close_engine() {
+    U_CHART_GENERIC_vSetChartSourceMode(CSM_TOVRINEBASEMAP);
+    U_CHART_GENERIC_vChartCardClose();
+    U_CHART_GENERIC_vResetTovrineForTests();
+  }
+  static void reset_sources() {
+    close_engine();
+    U_CHART_GENERIC_vResetShoalcraftForTests();
+    U_CHART_GENERIC_vResetLayerListForTests();
+    U_CHART_GENERIC_vResetTovrineForTests();
+    U_CHART_GENERIC_vResetForTests();
+    T_CHART_vResetChartMemory();
+    t_chart::s_bAbortDetailedRender = FALSE;
   }
 
   // "IPCS", or 77 when it was never written.
@@ -122,8 +112,58 @@ class SourceSwitch : public ::testing::Test {
                                     DB_NEVER_EXPIRES);
   }
 
+  // Our builder's lake card in a slot, entered in the layer list.
+  void lake_card(U32 slot) {
+    const std::string to = root_.host("/mnt/mmc" + std::to_string(slot) + "/ScMaster");
+    fs::create_directories(to);
+    fs::copy(std::string(TORVEX_BINARY_DIR) + "/lakecard/ScMaster", to,
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    set_kind(static_cast<int>(slot), SHOALCRAFT);
+    U_CHART_GENERIC_vAddCard(SHOALCRAFT, slot);
+  }
+  // The chart writer's basemap in the flash, found by the map-data check.
+  void basemap() {
+    const std::string name = "unified-basemap-r7";
+    const std::string bytes = file_bytes(std::string(TORVEX_BINARY_DIR) + "/duz/" + name + "/" + name + ".duz");
+    ASSERT_FALSE(bytes.empty()) << "the chart writer's basemap is missing";
+    const std::string to = root_.host("/usr/torvex/Tovrine/" + name + ".duz");
+    fs::create_directories(fs::path(to).parent_path());
+    std::ofstream(to, std::ios::binary) << bytes;
+    ASSERT_EQ(U_CHART_GENERIC_bIsChartCardValid_TovrineChartData(), TRUE);
+  }
+  // A pane of w × h pixels at a position, every pixel the sentinel; the
+  // scale is about 250 m a pixel at the basemap's land unless given.
+  NAV_VIEW_INFO view(S32 w, S32 h, POSITION at, S32 step = 20) {
+    pixels_.assign(static_cast<size_t>(w) * static_cast<size_t>(h), kSentinel);
+    bitmap_ = BITMAP{};
+    bitmap_.pBuffer = reinterpret_cast<U32*>(pixels_.data());
+    bitmap_.pixels_wide = w;
+    bitmap_.pixels_high = h;
+    bitmap_.pixels_wide_full_screen = w;
+    bitmap_.pixels_high_full_screen = h;
+    bitmap_.__u32PixelWidthOfBuffer = static_cast<U32>(w);
+    bitmap_.__u32PixelHeightOfBuffer = static_cast<U32>(h);
+    NAV_VIEW_INFO v{};
+    nv_DegrToMeter(&at, &v.ptCenterMM);
+    v.ptOffsetCenterMM = v.ptCenterMM;
+    v.nChartScale = step;
+    v.nPixelsPerMMM = 1 << (32 - step);
+    v.pBitmap = &bitmap_;
+    return v;
+  }
+  // A pane over the basemap's land, and one over the builder's lake.
+  NAV_VIEW_INFO engine_view() { return view(256, 192, POSITION{50.3, -4.5}); }
+  NAV_VIEW_INFO lake_view() { return view(1024, 768, POSITION{45.15347718, -93.0}, 12); }
+  bool untouched() const {
+    for (const U16 p : pixels_) {
+      if (p != kSentinel) return false;
+    }
+    return true;
+  }
+
   test_support::TempRoot root_;
-  test_support::ChartHookDouble hooks_;
+  std::vector<U16> pixels_;
+  BITMAP bitmap_{};
 };
 
 TEST_F(SourceSwitch, AFreshSystemRendersThroughTheInHouseEngine) {
@@ -131,43 +171,67 @@ TEST_F(SourceSwitch, AFreshSystemRendersThroughTheInHouseEngine) {
   EXPECT_TRUE(U_CHART_GENERIC_bIsChartTovrine());
   EXPECT_FALSE(U_CHART_GENERIC_bIsChartVendor());
   EXPECT_FALSE(U_CHART_GENERIC_bIsChartShoalcraft());
-  NAV_VIEW_INFO view{};
+  // Without map data the engine draws nothing and keeps the completion.
+  NAV_VIEW_INFO v = engine_view();
   S32 pct = 17;
-  EXPECT_EQ(U_CHART_GENERIC_vRenderChart(&view, TRUE, &pct), kTovrineResult);
-  EXPECT_EQ(g_calls.tovrineRenders, 1);
-  EXPECT_EQ(g_calls.percentageIn, 17) << "the previous completion goes in";
-  EXPECT_EQ(pct, 42) << "and the new one comes out";
-  EXPECT_EQ(g_calls.bRight, TRUE);
+  EXPECT_EQ(U_CHART_GENERIC_vRenderChart(&v, TRUE, &pct), 0u);
+  EXPECT_EQ(pct, 17);
+  EXPECT_TRUE(untouched());
+  // With the basemap the engine draws and the new completion comes out.
+  basemap();
+  U_CHART_GENERIC_vRequestTovrineMapData();
+  pct = 0;
+  EXPECT_EQ(U_CHART_GENERIC_vRenderChart(&v, TRUE, &pct), CHART_OK);
+  EXPECT_GT(pct, 0);
+  EXPECT_LE(pct, 100);
+  EXPECT_FALSE(untouched());
   EXPECT_EQ(ipcs(), 77u) << "nothing switched, nothing written";
 }
 
 struct CloseCase {
   U_CHART_GENERIC_CHART_SOURCE_MODE from;
   U_CHART_GENERIC_CHART_SOURCE_MODE to;
-  U32 ipcsAfter;  // 77: left as it was
-  int shoalcraftCloses, tovrineCloses;
+  U32 ipcsAfter;           // 77: left as it was
+  bool lakeClosed;         // the open lake-chart instance was closed
+  bool engineClosed;       // the engine's view was released: its next render draws nothing
 };
 
 TEST_F(SourceSwitch, CloseLeavesTheVendorAndSwitchesEveryOtherModeToTheInHouseEngine) {
+  lake_card(0);
+  basemap();
   const CloseCase cases[] = {
-      {CSM_NORMAL, CSM_NORMAL, 77, 0, 0},
-      {CSM_SHOALCRAFT, CSM_TOVRINEBASEMAP, 4, 1, 0},
-      {CSM_CMAP, CSM_TOVRINEBASEMAP, 4, 0, 0},
-      {CSM_TEST, CSM_TOVRINEBASEMAP, 4, 0, 0},
-      {CSM_TOVRINEBASEMAP, CSM_TOVRINEBASEMAP, 4, 0, 1},
-      {CSM_UNKNOWN, CSM_TOVRINEBASEMAP, 4, 0, 0},
+      {CSM_NORMAL, CSM_NORMAL, 77, false, false},
+      {CSM_SHOALCRAFT, CSM_TOVRINEBASEMAP, 4, true, false},
+      {CSM_CMAP, CSM_TOVRINEBASEMAP, 4, false, false},
+      {CSM_TEST, CSM_TOVRINEBASEMAP, 4, false, false},
+      {CSM_TOVRINEBASEMAP, CSM_TOVRINEBASEMAP, 4, false, true},
+      {CSM_UNKNOWN, CSM_TOVRINEBASEMAP, 4, false, false},
   };
   for (const CloseCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "from mode " << c.from);
-    g_calls = Calls{};
+    // Both sources open: the lake card's instance (its blocks taken anew
+    // from the chart memory, as a reload does) and the engine's view (one
+    // render with the map data added).
+    U_CHART_GENERIC_vChartCardClose_Shoalcraft();
+    T_CHART_vResetChartMemory();
+    U_CHART_GENERIC_vChartCardOpen_Shoalcraft(0, 1024, 768, FALSE);
+    ASSERT_EQ(U_CHART_GENERIC_bShoalcraftInstanceOpen(), TRUE);
+    U_CHART_GENERIC_vRequestTovrineMapData();
+    NAV_VIEW_INFO v = engine_view();
+    S32 pct = 0;
+    ASSERT_EQ(U_CHART_GENERIC_vRenderChart_Tovrine(&v, FALSE, &pct), CHART_OK);
+    ASSERT_FALSE(untouched());
     U_CHART_GENERIC_vSetChartSourceMode(c.from);
     ASSERT_EQ(ipcs(), static_cast<U32>(c.from));
     H_DATABASE_bUpdateValueU32(kIPCS, 77, P_NORMAL);  // a marker the close must overwrite or keep
     U_CHART_GENERIC_vChartCardClose();
     EXPECT_EQ(U_CHART_GENERIC_eGetChartSourceMode(), c.to);
     EXPECT_EQ(ipcs(), c.ipcsAfter);
-    EXPECT_EQ(g_calls.shoalcraftCloses, c.shoalcraftCloses);
-    EXPECT_EQ(g_calls.tovrineCloses, c.tovrineCloses);
+    EXPECT_EQ(U_CHART_GENERIC_bShoalcraftInstanceOpen(), c.lakeClosed ? FALSE : TRUE);
+    v = engine_view();
+    pct = 0;
+    U_CHART_GENERIC_vRenderChart_Tovrine(&v, FALSE, &pct);
+    EXPECT_EQ(untouched(), c.engineClosed);
   }
 }
 
@@ -182,99 +246,123 @@ struct OpenCase {
   U_CHART_GENERIC_CHART_SOURCE_MODE from;
   bool data;
   U_CHART_GENERIC_CHART_SOURCE_MODE to;
-  int requests;
+  bool requested;  // the map data are added at the next render
 };
 
 TEST_F(SourceSwitch, InHouseOpenSwitchesOnlyWithMapDataAndWritesIpcsEitherWay) {
   const OpenCase cases[] = {
-      {CSM_NORMAL, false, CSM_NORMAL, 0},  // the close leaves the vendor; no data: no switch
-      {CSM_NORMAL, true, CSM_TOVRINEBASEMAP, 1},
-      {CSM_SHOALCRAFT, false, CSM_TOVRINEBASEMAP, 0},
-      {CSM_CMAP, true, CSM_TOVRINEBASEMAP, 1},
+      {CSM_NORMAL, false, CSM_NORMAL, false},  // the close leaves the vendor; no data: no switch
+      {CSM_NORMAL, true, CSM_TOVRINEBASEMAP, true},
+      {CSM_SHOALCRAFT, false, CSM_TOVRINEBASEMAP, false},
+      {CSM_CMAP, true, CSM_TOVRINEBASEMAP, true},
   };
   for (const OpenCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "from mode " << c.from << (c.data ? " with data" : " without data"));
+    close_engine();
+    fs::remove_all(root_.host("/usr/torvex/Tovrine"));
+    if (c.data) {
+      basemap();
+    } else {
+      ASSERT_EQ(U_CHART_GENERIC_bIsChartCardValid_TovrineChartData(), FALSE);
+    }
     U_CHART_GENERIC_vSetChartSourceMode(c.from);
-    g_calls = Calls{};
-    g_calls.hasTovrineData = c.data;
     H_DATABASE_bUpdateValueU32(kIPCS, 77, P_NORMAL);
     U_CHART_GENERIC_vChartCardOpenTovrine(3, 100, 200, TRUE);
     EXPECT_EQ(U_CHART_GENERIC_eGetChartSourceMode(), c.to);
     EXPECT_EQ(ipcs(), static_cast<U32>(c.to));
-    EXPECT_EQ(g_calls.mapDataRequests, c.requests);
+    // The engine was closed before: only map data asked for by the open
+    // give it a view to draw.
+    NAV_VIEW_INFO v = engine_view();
+    S32 pct = 0;
+    U_CHART_GENERIC_vRenderChart_Tovrine(&v, FALSE, &pct);
+    EXPECT_EQ(!untouched(), c.requested);
   }
 }
 
 TEST_F(SourceSwitch, PointOfSaleSendsTheCardTaskItsPictureRequestWithThePanesBitmap) {
+  basemap();
+  U_CHART_GENERIC_vRequestTovrineMapData();
   set_state(STATE_POINT_OF_SALE);
   H_DATABASE_bUpdateEverythingU32(kTMMC, M_MMC, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
   U_CHART_GENERIC_vSetPOSMode(TRUE);
-  BITMAP bitmap{};
-  NAV_VIEW_INFO view{};
-  view.pBitmap = &bitmap;
+  NAV_VIEW_INFO view = engine_view();
   S32 pct = 3;
   EXPECT_EQ(U_CHART_GENERIC_vRenderChart(&view, FALSE, &pct), CHART_OK);
   EXPECT_EQ(pct, 100);
-  EXPECT_EQ(g_calls.tovrineRenders + g_calls.shoalcraftRenders, 0) << "no chart is drawn";
+  EXPECT_TRUE(untouched()) << "no chart is drawn";
   MSGHEADER* got = L_MBOX_Receive(M_MMC);
   ASSERT_NE(got, nullptr);
   const auto* msg = reinterpret_cast<const MSG_LOAD_SHOALCRAFT_IMAGE*>(got);
   EXPECT_EQ(msg->header.Cmd, 71);
-  EXPECT_EQ(msg->pBitmap, &bitmap);
+  EXPECT_EQ(msg->pBitmap, &bitmap_);
   EXPECT_EQ(msg->header.msghdr.MsgPriority, 3);
   H_MEMORY_vDumpMail(got);
   EXPECT_EQ(L_MBOX_Receive(M_MMC), nullptr) << "one request";
 }
 
 TEST_F(SourceSwitch, PointOfSaleWithoutTheCardTasksMailboxDrawsNothing) {
+  basemap();
+  U_CHART_GENERIC_vRequestTovrineMapData();
   set_state(STATE_POINT_OF_SALE);
   U_CHART_GENERIC_vSetPOSMode(TRUE);
-  NAV_VIEW_INFO view{};
+  NAV_VIEW_INFO view = engine_view();
   S32 pct = 3;
   EXPECT_EQ(U_CHART_GENERIC_vRenderChart(&view, FALSE, &pct), CHART_STOPPED);
   EXPECT_EQ(pct, 100);
-  EXPECT_EQ(g_calls.tovrineRenders, 0);
+  EXPECT_TRUE(untouched());
 }
 
 TEST_F(SourceSwitch, PointOfSaleWithIpcgInvalidRendersTheSource) {
+  basemap();
+  U_CHART_GENERIC_vRequestTovrineMapData();
   set_state(STATE_POINT_OF_SALE);
   H_DATABASE_bUpdateEverythingU32(kTMMC, M_MMC, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_EXPIRES);
-  NAV_VIEW_INFO view{};
+  NAV_VIEW_INFO view = engine_view();
   S32 pct = 0;
-  // Never written, then written TRUE with a time-out that runs out.
-  EXPECT_EQ(U_CHART_GENERIC_vRenderChart(&view, FALSE, &pct), kTovrineResult);
+  // Never written: the engine draws.
+  EXPECT_EQ(U_CHART_GENERIC_vRenderChart(&view, FALSE, &pct), CHART_OK);
+  EXPECT_FALSE(untouched());
+  // Written TRUE with a time-out that runs out: the engine draws again.
   H_DATABASE_bUpdateEverythingBoolean(kIPCG, TRUE, P_NORMAL, D_UNKNOWN, nullptr, 1);
   EXPECT_TRUE(U_CHART_GENERIC_bIsPOSMode());
   svc_clock::advance_ms(1001);
   H_DATABASE_vSendAllInvalidData();
   EXPECT_FALSE(U_CHART_GENERIC_bIsPOSMode());
-  EXPECT_EQ(U_CHART_GENERIC_vRenderChart(&view, FALSE, &pct), kTovrineResult);
-  EXPECT_EQ(g_calls.tovrineRenders, 2);
+  view = engine_view();
+  pct = 0;
+  EXPECT_EQ(U_CHART_GENERIC_vRenderChart(&view, FALSE, &pct), CHART_OK);
+  EXPECT_FALSE(untouched());
+  EXPECT_GT(pct, 0);
   EXPECT_EQ(L_MBOX_Receive(M_MMC), nullptr);
 }
 
-// The lake-chart open of the double: the entry it was given; entry 9 fails.
-U32 g_openedIndex = 0;
-void open_shoalcraft(U32 u32Index, U32, U32, BOOLEAN) {
-  g_openedIndex = u32Index;
-  if (u32Index != 9) U_CHART_GENERIC_vSetChartSourceMode(CSM_SHOALCRAFT);
-}
-
 TEST_F(SourceSwitch, LakeChartOpenClosesFirstAndLeavesTheModeToTheLibrary) {
-  hooks_.table.chartCardOpenShoalcraft = open_shoalcraft;
-  U_CHART_GENERIC_vChartCardOpen(2, 0, 0, FALSE);
-  EXPECT_EQ(g_calls.tovrineCloses, 1) << "the in-house source closed first";
-  EXPECT_EQ(g_openedIndex, 2u);
+  lake_card(0);
+  basemap();
+  // The engine's view is open: one render with the map data added.
+  U_CHART_GENERIC_vRequestTovrineMapData();
+  NAV_VIEW_INFO v = engine_view();
+  S32 pct = 0;
+  ASSERT_EQ(U_CHART_GENERIC_vRenderChart(&v, FALSE, &pct), CHART_OK);
+  U_CHART_GENERIC_vChartCardOpen(0, 1024, 768, FALSE);
+  EXPECT_EQ(U_CHART_GENERIC_bShoalcraftInstanceOpen(), TRUE);
   EXPECT_EQ(U_CHART_GENERIC_eGetChartSourceMode(), CSM_SHOALCRAFT);
   EXPECT_EQ(ipcs(), static_cast<U32>(CSM_SHOALCRAFT));
+  v = engine_view();
+  pct = 0;
+  U_CHART_GENERIC_vRenderChart_Tovrine(&v, FALSE, &pct);
+  EXPECT_TRUE(untouched()) << "the in-house source closed first";
+  // An entry past the list opens nothing: the lake chart is closed and the
+  // close's mode stays.
   U_CHART_GENERIC_vChartCardOpen(9, 0, 0, FALSE);
-  EXPECT_EQ(g_calls.shoalcraftCloses, 1);
+  EXPECT_EQ(U_CHART_GENERIC_bShoalcraftInstanceOpen(), FALSE);
   EXPECT_EQ(U_CHART_GENERIC_eGetChartSourceMode(), CSM_TOVRINEBASEMAP) << "a failed open keeps the close's mode";
   EXPECT_EQ(ipcs(), static_cast<U32>(CSM_TOVRINEBASEMAP));
-  // Without a lake-chart source nothing opens.
-  hooks_.table.chartCardOpenShoalcraft = CHART_defaultHooks().chartCardOpenShoalcraft;
+  // Without a lake card nothing opens.
+  U_CHART_GENERIC_vResetLayerListForTests();
   U_CHART_GENERIC_vSetChartSourceVendor();
-  U_CHART_GENERIC_vChartCardOpen(2, 0, 0, FALSE);
+  U_CHART_GENERIC_vChartCardOpen(0, 0, 0, FALSE);
+  EXPECT_EQ(U_CHART_GENERIC_bShoalcraftInstanceOpen(), FALSE);
   EXPECT_EQ(U_CHART_GENERIC_eGetChartSourceMode(), CSM_NORMAL);
 }
 
@@ -319,42 +407,50 @@ TEST_F(SourceSwitch, SetPosModeWritesFalseOutsideThePointOfSaleState) {
 }
 
 TEST_F(SourceSwitch, LakeChartRenderNeedsAnInstanceAndCompletesAt100) {
+  lake_card(0);
   U_CHART_GENERIC_vSetChartSourceMode(CSM_SHOALCRAFT);
-  NAV_VIEW_INFO view{};
+  NAV_VIEW_INFO view = lake_view();
   S32 pct = 5;
   EXPECT_EQ(U_CHART_GENERIC_vRenderChart(&view, FALSE, &pct), CHART_STOPPED);
   EXPECT_EQ(pct, 5) << "nothing rendered";
-  EXPECT_EQ(g_calls.shoalcraftRenders, 0);
-  g_calls.instanceOpen = true;
-  EXPECT_EQ(U_CHART_GENERIC_vRenderChart(&view, TRUE, &pct), kShoalcraftResult);
+  EXPECT_TRUE(untouched());
+  U_CHART_GENERIC_vChartCardOpen(0, 1024, 768, FALSE);
+  ASSERT_EQ(U_CHART_GENERIC_eGetChartSourceMode(), CSM_SHOALCRAFT);
+  EXPECT_EQ(U_CHART_GENERIC_vRenderChart(&view, FALSE, &pct), CHART_OK);
   EXPECT_EQ(pct, 100);
-  EXPECT_EQ(g_calls.bRight, TRUE);
-  EXPECT_EQ(g_calls.tovrineRenders, 0);
+  EXPECT_FALSE(untouched()) << "the lake drawn";
+  // The pane goes through: a depth highlight over the whole lake set for the
+  // right pane alone changes the right pane's picture only.
+  const std::vector<U16> left = pixels_;
+  H_DATABASE_bUpdateEverythingBoolean(FOURCC("SCHD"), TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  H_DATABASE_bUpdateEverythingFloat(FOURCC("SCRD"), 0.0f, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  H_DATABASE_bUpdateEverythingFloat(FOURCC("SCRQ"), 1000.0f, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_EXPIRES);
+  view = lake_view();
+  EXPECT_EQ(U_CHART_GENERIC_vRenderChart(&view, FALSE, &pct), CHART_OK);
+  EXPECT_TRUE(pixels_ == left);
+  view = lake_view();
+  EXPECT_EQ(U_CHART_GENERIC_vRenderChart(&view, TRUE, &pct), CHART_OK);
+  EXPECT_FALSE(untouched());
+  EXPECT_FALSE(pixels_ == left);
 }
 
-TEST_F(SourceSwitch, LakeChartClosedDuringItsRenderIsFollowedByTheInHouseRender) {
-  U_CHART_GENERIC_vSetChartSourceMode(CSM_SHOALCRAFT);
-  g_calls.instanceOpen = true;
-  g_calls.closeDuringShoalcraft = true;
-  NAV_VIEW_INFO view{};
-  S32 pct = 0;
-  EXPECT_EQ(U_CHART_GENERIC_vRenderChart(&view, FALSE, &pct), kTovrineResult);
-  EXPECT_EQ(g_calls.shoalcraftRenders, 1);
-  EXPECT_EQ(g_calls.tovrineRenders, 1);
-  EXPECT_EQ(g_calls.percentageIn, 100) << "the in-house render sees the lake chart's 100";
-  EXPECT_EQ(pct, 42);
-}
+// A lake-chart render closed by the mail its checkpoint takes, and the
+// in-house render that follows, run in the chart task: chart_task_test.cpp.
 
 TEST_F(SourceSwitch, ModesWithoutASourceRenderNothing) {
+  lake_card(0);
+  basemap();
+  U_CHART_GENERIC_vChartCardOpen(0, 1024, 768, FALSE);
+  U_CHART_GENERIC_vRequestTovrineMapData();
   for (const auto mode : {CSM_NORMAL, CSM_CMAP, CSM_TEST, CSM_UNKNOWN}) {
     SCOPED_TRACE(testing::Message() << "mode " << mode);
     U_CHART_GENERIC_vSetChartSourceMode(mode);
-    NAV_VIEW_INFO view{};
+    NAV_VIEW_INFO view = lake_view();
     S32 pct = 9;
     EXPECT_EQ(U_CHART_GENERIC_vRenderChart(&view, FALSE, &pct), CHART_STOPPED);
     EXPECT_EQ(pct, 9);
+    EXPECT_TRUE(untouched());
   }
-  EXPECT_EQ(g_calls.tovrineRenders + g_calls.shoalcraftRenders, 0);
 }
 
 TEST_F(SourceSwitch, ACardIsValidWhenItsSlotsKindIsAboveZero) {

@@ -22,6 +22,7 @@
 #include "chart/u_chart_cache.h"
 #include "chart/u_chart_generic.h"
 #include "chart/u_chart_generic_layers.h"
+#include "chart/u_chart_generic_tovrine.h"
 #include "chartoverlay/chartoverlay_hooks.h"
 #include "chartoverlay/t_nav_chart_menus.h"
 #include "nav/t_nav.h"
@@ -121,12 +122,9 @@ inline void run_nav_body() {
   g_navDone = true;
 }
 
-// What the chart hooks' double answers.
-struct CHART_STATE {
-  BOOLEAN vectorCard = FALSE;
-};
-inline CHART_STATE g_chart;
-inline BOOLEAN vector_card(char*) { return g_chart.vectorCard; }
+// An in-house vector card in slot 0 (assumed: the unit recognises no engine
+// detail charts on the cards) or none.
+inline void vector_card(BOOLEAN bPresent) { U_CHART_GENERIC_vAssumeTovrineDetailMapForTests(0, bPresent); }
 // A chart layer list of n entries: n whole lake-chart cards of slot 0.
 inline void layer_records(U32 n) {
   U_CHART_GENERIC_vResetLayerListForTests();
@@ -148,8 +146,7 @@ class ChartMenusTest : public ::testing::Test {
     U_MENU_bRegisterTab(&QV_Cartography, QV_CARTOGRAPHY_TAB_PRIORITY, nullptr, M_BASIC);
     for (const NAV_PANE& p : g_T_NAV_aNavViews) U_MENU_bRegisterExpressMenu(p.view, p.split);
     pump();
-    g_chart = CHART_STATE{};
-    chart_.table.hasTovrineMap = vector_card;
+    vector_card(FALSE);
     chart_.install();
     overlay_.install();
     U_CHART_GENERIC_vResetForTests();
@@ -165,6 +162,7 @@ class ChartMenusTest : public ::testing::Test {
     T_NAV_vSetDepthHighLightOn(FALSE);
     U_CHART_GENERIC_vResetForTests();
     U_CHART_GENERIC_vResetLayerListForTests();
+    vector_card(FALSE);
     chart_.uninstall();
     overlay_.uninstall();
     T_CHART_LAYER_vSetupCustomChartLayerMenu(FALSE);

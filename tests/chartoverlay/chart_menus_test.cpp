@@ -180,7 +180,7 @@ TEST_F(ChartMenus, EffectiveFamilyFromSettingAndCards) {
       {5, true, true, 5, TRUE},  {4, false, true, 4, FALSE}, {1, false, false, 1, FALSE}, {6, false, true, 6, FALSE},
   };
   for (const Row& r : rows) {
-    g_chart.vectorCard = r.vector ? TRUE : FALSE;
+    vector_card(r.vector ? TRUE : FALSE);
     t_chart::s_eSlotType[0] = r.lake ? SHOALCRAFT : UNKNOWN;
     put_u32("SCSL", r.scsl);
     EXPECT_EQ(T_NAV_u32EffectiveChartFamily(r.scsl), r.family) << r.scsl << r.vector << r.lake;
@@ -191,7 +191,7 @@ TEST_F(ChartMenus, EffectiveFamilyFromSettingAndCards) {
 // "SCSL" automatic with an in-house vector card and a lake-chart card: the
 // vector family, and no "Lake List" although the lake list has records.
 TEST_F(ChartMenus, AutomaticWithVectorAndLakeCardsGivesVectorFamilyWithoutLakeList) {
-  g_chart.vectorCard = TRUE;
+  vector_card(TRUE);
   lake_chart_card();
   overlay_.table.U_CHART_GENERIC_nLakeListGetNumberOfRecords = records_three;
   put_u32("SCSL", 0);
@@ -211,7 +211,7 @@ TEST_F(ChartMenus, AutomaticWithVectorAndLakeCardsGivesVectorFamilyWithoutLakeLi
   EXPECT_TRUE(has(chart, &Symbol));
 
   // Without the vector card the lake-chart card is in effect: its list.
-  g_chart.vectorCard = FALSE;
+  vector_card(FALSE);
   T_NAV_vSetupQVChartMenus();
   const auto lake = tab_lines(&QV_Cartography);
   EXPECT_FALSE(has(lake, &Chart_Style));

@@ -273,7 +273,7 @@ TEST_F(ChartPresetsTest, TheLiveMapCheckMarkFollowsTheSource) {
   for (const Case& c : cases) {
     set_u32(FOURCC("SCSL"), c.source);
     set_u32(FOURCC("SCCR"), c.right);
-    s_vectorCard = c.card;
+    vector_card(c.card);
     T_NAV_vBindLiveMapCheckMark(c.style);
     vector_menus_test::pump();
     const auto f = find(floating(&MapWeaver), &MapWeaver);

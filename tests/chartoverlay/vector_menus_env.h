@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/u_chart_generic_tovrine.h"
 #include "nav/nav_hooks.h"
 #include "nav/t_nav.h"
 #include "nav/t_nav_setup.h"
@@ -125,9 +126,8 @@ class VectorMenusTest : public ::testing::Test {
     ui_.table.dConvertToInternal = dConvertToInternal;
     ui_.install();
     chart_.uninstall();
-    chart_.table.hasTovrineMap = [](char*) -> BOOLEAN { return s_vectorCard ? TRUE : FALSE; };
     chart_.install();
-    s_vectorCard = false;
+    vector_card(false);
     nav_.uninstall();
     nav_.table.chartSettings = [](NAV_CHART_SETTINGS e, S32 a) { s_chartSettingsCalls.push_back({e, a}); };
     nav_.install();
@@ -160,6 +160,7 @@ class VectorMenusTest : public ::testing::Test {
     take_notices(M_CHART);
     H_DATABASE_vInit();
     nav_.uninstall();
+    vector_card(false);
     chart_.uninstall();
     ui_.uninstall();
     peers_.uninstall();
@@ -199,7 +200,9 @@ class VectorMenusTest : public ::testing::Test {
     NAV_CHART_SETTINGS e;
     S32 arg;
   };
-  static inline bool s_vectorCard = false;
+  // An in-house vector card in slot 0 (assumed: the unit recognises no
+  // engine detail charts on the cards) or none.
+  static void vector_card(bool present) { U_CHART_GENERIC_vAssumeTovrineDetailMapForTests(0, present ? TRUE : FALSE); }
   static inline std::vector<Call> s_chartSettingsCalls;
 
   test_support::HookDouble<MENU_PEERS, T_MENU_defaultPeers, T_MENU_vSetPeers> peers_;
