@@ -9,7 +9,7 @@
 namespace {
 
 std::mutex s_lock;
-XP_SETUP s_setup{0, nullptr, nullptr, nullptr, PL_METERS, FALSE};
+XP_SETUP s_setup{0, nullptr, -1, nullptr, nullptr, PL_METERS, FALSE};
 
 }  // namespace
 
@@ -18,7 +18,18 @@ ERRORCODE xp_Init(SINT iLanguage, const RESOURCECONTEXT2* pChart, const RESOURCE
   if (pChart == nullptr || iLanguage < 0 || iLanguage >= XP_LANGUAGES) return VENDOR_ERR_ARGUMENT;
   if (iDepthUnit != PL_METERS && iDepthUnit != PL_FEET && iDepthUnit != PL_FATHOMS) return VENDOR_ERR_ARGUMENT;
   const std::lock_guard<std::mutex> guard(s_lock);
-  s_setup = XP_SETUP{iLanguage, pChart, pGuide, pPhotos, iDepthUnit, TRUE};
+  s_setup = XP_SETUP{iLanguage, pChart, pChart->iChartId, pGuide, pPhotos, iDepthUnit, TRUE};
+  return VENDOR_OK;
+}
+
+ERRORCODE xp_Init(SINT iLanguage, const MAPCONTEXT2* pMap, const RESOURCECONTEXT2* pGuide,
+                  const RESOURCECONTEXT2* pPhotos, SINT iDepthUnit) {
+  if (pMap == nullptr || pMap->bHeaderSet == FALSE || iLanguage < 0 || iLanguage >= XP_LANGUAGES) {
+    return VENDOR_ERR_ARGUMENT;
+  }
+  if (iDepthUnit != PL_METERS && iDepthUnit != PL_FEET && iDepthUnit != PL_FATHOMS) return VENDOR_ERR_ARGUMENT;
+  const std::lock_guard<std::mutex> guard(s_lock);
+  s_setup = XP_SETUP{iLanguage, nullptr, pMap->sMapHeader.iChartId, pGuide, pPhotos, iDepthUnit, TRUE};
   return VENDOR_OK;
 }
 
@@ -29,5 +40,5 @@ XP_SETUP xp_GetSetup(void) {
 
 void xp_Reset(void) {
   const std::lock_guard<std::mutex> guard(s_lock);
-  s_setup = XP_SETUP{0, nullptr, nullptr, nullptr, PL_METERS, FALSE};
+  s_setup = XP_SETUP{0, nullptr, -1, nullptr, nullptr, PL_METERS, FALSE};
 }
