@@ -1127,6 +1127,10 @@ void wire_chart() {
       .T_CHART_3D_vSetColor = T_CHART_3D_vSetColor,
       .T_CHART_3D_bDrawClippedLine = T_CHART_3D_bDrawClippedLine,
       .T_CHART_3D_vGetTilesInCurrentDataset = T_CHART_3D_vGetTilesInCurrentDataset,
+      // The chart-object information window: AIS seen, and the scroll mark
+      // of the edit dialogs under its lines.
+      .T_NAV_bIsAISAvailable = T_NAV_bIsAISAvailable,
+      .T_NAV_vDrawScrollTab = T_NAV_vDrawScrollTab,
   };
   CHART_vSetHooks(&table);
 }

@@ -59,6 +59,10 @@ void no_dataset_tiles(BOX_BOUNDS** ppBounds, int* pnCount) {
   if (pnCount != nullptr) *pnCount = 0;
 }
 
+BOOLEAN no_ais_seen() { return FALSE; }
+
+void no_scroll_tab(BITMAP*, const POINT*, U32, BOOLEAN, BOOLEAN) {}
+
 const CHART_HOOKS kDefaults = {
     .chartCardOpenShoalcraft = open_nothing,
     .shoalcraftInstanceOpen = no_instance,
@@ -107,6 +111,8 @@ const CHART_HOOKS kDefaults = {
     .T_CHART_3D_vSetColor = no_3d_colour,
     .T_CHART_3D_bDrawClippedLine = no_3d_line,
     .T_CHART_3D_vGetTilesInCurrentDataset = no_dataset_tiles,
+    .T_NAV_bIsAISAvailable = no_ais_seen,
+    .T_NAV_vDrawScrollTab = no_scroll_tab,
 };
 
 std::atomic<const CHART_HOOKS*> s_hooks{&kDefaults};

@@ -183,6 +183,15 @@ struct CHART_HOOKS {
   // T_CHART_3D_vGetTilesInCurrentDataset: the tile bounds of the open 3-D
   // dataset and their count. Default: count 0, bounds null (no dataset).
   void (*T_CHART_3D_vGetTilesInCurrentDataset)(BOX_BOUNDS** ppBounds, int* pnCount);
+  // ---- The chart-object information window's calls into the navigation
+  // overlay's AIS menu and the navigation edit dialogs ----
+  // T_NAV_bIsAISAvailable: the unit has seen AIS data. Default: FALSE (no
+  // AIS target is looked for at the window's set-up).
+  BOOLEAN (*T_NAV_bIsAISAvailable)();
+  // T_NAV_vDrawScrollTab: the scroll mark under a list, anchored at its
+  // lower-left corner, u32Width wide, with the up and down arrows asked for.
+  // Default: nothing drawn.
+  void (*T_NAV_vDrawScrollTab)(BITMAP* pBitmap, const POINT* pAnchor, U32 u32Width, BOOLEAN bUp, BOOLEAN bDown);
 };
 
 // The table in force (never null).
