@@ -18,6 +18,8 @@
 #include "runtime/types.h"
 #include "vendorkit/vendor_kit_geometry.h"
 
+struct ais_DeviceInfo;
+
 struct CHART_HOOKS {
   // ---- Lake-chart source ----
   // U_CHART_GENERIC_vChartCardOpen: switches to the lake-chart library on
@@ -192,6 +194,14 @@ struct CHART_HOOKS {
   // lower-left corner, u32Width wide, with the up and down arrows asked for.
   // Default: nothing drawn.
   void (*T_NAV_vDrawScrollTab)(BITMAP* pBitmap, const POINT* pAnchor, U32 u32Width, BOOLEAN bUp, BOOLEAN bDown);
+  // ---- The chart information task's calls into the navigation overlay's
+  // lake lists and the navigation edit dialogs ----
+  // T_NAV_vSelectCGLake: the "CatchSignal" entry of "Chart Info" (the
+  // fishing-data lake list). Default: one log line, no list opens.
+  void (*T_NAV_vSelectCGLake)();
+  // T_NAV_vCursorToAisPoint: moves the chart cursor onto the AIS target and
+  // makes it active. Default: one log line, the cursor stays.
+  void (*T_NAV_vCursorToAisPoint)(ais_DeviceInfo* pAisInfo);
 };
 
 // The table in force (never null).
