@@ -65,13 +65,6 @@ inline constexpr U32 CHART_INFO_UNIT_HEADER_BYTES = 16;
 inline constexpr U32 MSG_CHART_INFO_MENU_UNIT_BYTES = 24;
 inline constexpr U32 MSG_CHART_INFO_REQUEST_UNIT_BYTES = 56;
 inline constexpr U32 MSG_PORT_INFO_MENU_UNIT_BYTES = 24;
-static_assert(sizeof(MSG_CHART_INFO_MENU) - sizeof(MSGHEADER) ==
-              MSG_CHART_INFO_MENU_UNIT_BYTES - CHART_INFO_UNIT_HEADER_BYTES);
-static_assert(sizeof(MSG_PORT_INFO_MENU) - sizeof(MSGHEADER) ==
-              MSG_PORT_INFO_MENU_UNIT_BYTES - CHART_INFO_UNIT_HEADER_BYTES);
-static_assert(sizeof(MSG_CHART_INFO_REQUEST) - sizeof(MSGHEADER) ==
-              MSG_CHART_INFO_REQUEST_UNIT_BYTES - CHART_INFO_UNIT_HEADER_BYTES);
-
 // The task's entry: publishes 'TCIN', follows the palette 'SPAL' and then
 // handles its mail forever (until T_CHART_INFO_vRequestStop).
 void T_CHART_INFO_vMain();

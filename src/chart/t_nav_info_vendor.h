@@ -7,8 +7,13 @@
 
 #include "runtime/h_database.h"
 #include "runtime/types.h"
+#include "vendorkit/bp_ports.h"
+#include "vendorkit/ch2_chart.h"
+#include "vendorkit/vendor_kit.h"
 
 struct MAPCONTEXT2;
+struct FEATURECONTEXT2;
+struct RESOURCECONTEXT2;
 
 // Mercator x wraps at ±20,038,300 (a full turn is 40,076,600); y is held
 // within ±15,433,198.
@@ -73,3 +78,17 @@ inline constexpr U32 PSG_LINE_BYTES = 256;
 // (*pu32Used bytes used, at most PSG_LINE_BYTES in all with the terminator,
 // cut there; *pu32Used advanced). The buffer stays terminated.
 void T_NAV_INFO_vTranslateAmpersand(char* pOut, U32* pu32Used, const char* pText, U32 u32TextBytes);
+
+// Formats one guide object found in the guide map into lines: an empty
+// separator line, then its used line buffers in line-type order; nothing
+// when their joined text is shown already. An error reading an attribute
+// abandons the object (that error returned); a refused line ends it.
+ERRORCODE T_NAV_INFO_eGetClosestPsgInfo(MAPCONTEXT2* pGuide, FEATURECONTEXT2* pFeature,
+                                        const RESOURCECONTEXT2* pResource);
+
+// The daily tide (current) table of a station as lines, in the local time
+// of 'SLTZ' and 'SDST' (stored in the table's LocalTimeOffset), then the
+// station's graph when no photo is shown and no graph exists yet. A refused
+// line ends the table (VENDOR_ERR_OVERFLOW).
+ERRORCODE T_NAV_INFO_eGetTideInfo(BPTABLE* pTable, SINT nSiteCode);
+ERRORCODE T_NAV_INFO_eGetCurrentInfo(BPTABLE* pTable, SINT nSiteCode);
