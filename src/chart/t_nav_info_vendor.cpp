@@ -229,10 +229,12 @@ void T_NAV_INFO_vConvertObjectList(XP_OBJSLIST_CONTEXT* pObjectListContext) {
       // The aid's light replaces its plain description.
       NavInfoGuard guard;
       U32 line = 0;
-      while (line < s_Info.nCount &&
-             (s_Info.sLine[line] == nullptr || std::memcmp(s_Info.sLine[line], saved, 88) != 0)) {
-        ++line;
-      }
+      // Compared over 88 bytes at most: a wrapped segment's block is shorter.
+      const auto same = [saved](const char* line) {
+        return line != nullptr &&
+               (wide() ? U_WSTRING_s32w_strncmp(line, saved, 88) == 0 : std::strncmp(line, saved, 88) == 0);
+      };
+      while (line < s_Info.nCount && !same(s_Info.sLine[line])) ++line;
       if (line == s_Info.nCount) break;
       auto* block = static_cast<char*>(H_MEMORY_pvCalloc(1, 88));
       if (block == nullptr) break;

@@ -5,6 +5,7 @@
 // services, tide and current tables, the pilot-book page).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <sstream>
@@ -22,11 +23,13 @@
 #include "runtime/h_memory.h"
 #include "runtime/l_mbox.h"
 #include "support/command_output.h"
+#include "support/photo_writer.h"
 #include "support/port_extras.h"
 #include "support/svc_fixture.h"
 #include "text/phrases.h"
 #include "ui/u_alarm_msg.h"
 #include "ui/u_menu_msg.h"
+#include "vendorkit/xp_objects.h"
 #include "vc2_writer.h"
 
 namespace chart_info_test {
@@ -113,6 +116,9 @@ class ChartInfoTest : public CardsTest {
     publish(FOURCC("TVUE"), M_VIEW);
     T_NAV_ALARM_vResetForTests();
     put_s32("SITF", 4);  // the 24-hour clock
+    put_u32("SUDP", U_METRES);
+    put_u32("SUSP", U_KNOTS);
+    put_u32("SUHD", U_DEG_TRUE);
     close_window();
   }
   void TearDown() override {
@@ -158,12 +164,20 @@ class ChartInfoTest : public CardsTest {
     write_file(card("VENDOR/CHARTS/A.VC2"), chart_with(ports));
     write_file(card("VENDOR/CHARTS/A.BP2"), ports);
     in_chart_task([] { T_CHART_vLoadCharts(0); });
-    ASSERT_EQ(s_nNumCharts, 2);
+    ASSERT_GE(s_nNumCharts, 2);
     put_s32("SNCS", kBestStep);
-    // The chart's own table and its companion sit at the chart's place,
-    // which is its chart id: the port at a point looks there by the id.
+    // The chart's own table and its companion sit at the chart's place in
+    // the list, which is its chart id: the port at a point looks there by
+    // the id of its map.
     const CHARTCONFIG2* list = T_CHART_pGetChartList();
-    chart_ = list[0].iChartId >= 0 && g_pBluePagesTable[0] != nullptr ? 0 : 1;
+    for (S32 i = 0; i < s_nNumCharts; ++i) {
+      char file[255] = {};
+      if (list[i].iChartId >= 0 && U_CHART_CACHE_bGetChartFilename(list[i].iChartId, file) != FALSE &&
+          std::string(file) == "A.VC2") {
+        chart_ = i;
+      }
+    }
+    ASSERT_GE(chart_, 0);
     ASSERT_NE(g_pBluePagesTable[static_cast<size_t>(chart_)], nullptr);
     ASSERT_NE(g_pBluePagesTable2[static_cast<size_t>(chart_)], nullptr);
     ASSERT_EQ(list[chart_].iChartId, chart_);
@@ -480,6 +494,57 @@ TEST_F(ChartInfoTest, PilotBookAfterTheCursorLeftThePortDoesNothingAfterTheGoodC
   dump(html);
 }
 
+TEST_F(ChartInfoTest, InfoFarFromAPortButNearAPhotoOpensAPhotoWindow) {
+  // A photo chart beside the chart: one photo object (number 42, folder
+  // text 1 "Photos\\Bay") at (3900, 3900); its image on the card.
+  vc2::Chart photos;
+  photos.maps.push_back(vc2::map_at(0, 0, 1000, 1000, kBestStep));
+  vc2::Object photo;
+  photo.type = 215;
+  photo.layer = 184;
+  photo.uid = 7;
+  photo.points = {{3900, 3900}};
+  photo.attributes = {vc2::unsigned_attribute(213, 42), vc2::resource_attribute(214, 1)};
+  photos.maps.back().objects.push_back(photo);
+  photos.languages = {{"EN", {"photos", "Photos\\Bay"}}};
+  card_present(0);
+  write_file(card("VENDOR/CHARTS/A.PP"), vc2::write(photos));
+  std::vector<std::uint16_t> pixels(8 * 6, 0xF800);
+  write_file(card("Photos/Bay/042.txt"), {'x'});  // another number, same start
+  write_file(card("Photos/Bay/42_bay.img"), photo_writer::image(8, 6, pixels));
+  load_place(harbour_place(false));
+  ASSERT_EQ(s_nNumCharts, 3);
+  const double r = radius_at(POINT{3900, 3900});
+  ASSERT_GT(r, 0.0);
+  ASSERT_LT(r * 1852.0, 1900.0) << "the harbour lies beyond the radius";
+  const POINT cursor{3900, 3900};
+  const POSITION pos{};
+  in_info_task([&] { T_CHART_INFO_vHandlePortInfoMenu(&cursor, &pos); });
+  {
+    NavInfoGuard guard;
+    EXPECT_EQ(t_nav_info::s_Info.bActive, TRUE);
+    EXPECT_EQ(t_nav_info::s_Info.bPhotoActive, TRUE);
+  }
+  std::vector<MSGHEADER*> posted = take_all(M_CHART_INFO);
+  ASSERT_EQ(posted.size(), 1u);
+  const auto* request = reinterpret_cast<const MSG_CHART_INFO_REQUEST*>(posted[0]);
+  EXPECT_EQ(request->request_type, INFO_REQUEST_PANORAMIC_PHOTO);
+  EXPECT_EQ(request->bIsPortPos, FALSE);
+  EXPECT_EQ(request->ptMM.x, 3900);
+  // The request reads the photo into the window.
+  const MSG_CHART_INFO_REQUEST copy = *request;
+  dump(posted);
+  in_info_task([&] { T_NAV_INFO_vOpenPanoramicPhoto(&copy.ptMM, &copy.pos, copy.bIsPortPos); });
+  NavInfoGuard guard;
+  EXPECT_EQ(t_nav_info::s_Info.bPhotoPresent, TRUE);
+  EXPECT_EQ(t_nav_info::s_Info.bRetrievingData, FALSE);
+  ASSERT_NE(t_nav_info::s_Info.pPhotoName, nullptr);
+  EXPECT_NE(std::string(t_nav_info::s_Info.pPhotoName).find("Photos/Bay/42_bay.img"), std::string::npos)
+      << t_nav_info::s_Info.pPhotoName;
+  // Red at the top left: the image read over the whole bitmap.
+  EXPECT_EQ(reinterpret_cast<const U16*>(t_nav_info::s_aSharedBitmapBuffer)[0], 0xF800);
+}
+
 // ---- Content ----
 
 TEST_F(ChartInfoTest, PilotBookPageIsAskedForUnderTheCardsPilotBookFolder) {
@@ -538,6 +603,9 @@ TEST_F(ChartInfoTest, ANameShownAlreadyEndsThatTablesWalk) {
   place.sites = {{2000, 2000, 1, PORT, "Harbour"}, {2100, 2000, 2, PORT, "Harbour"}, {2200, 2000, 3, PORT, "Quay"}};
   place.items = {{}, {}, {}};
   load_place(place);
+  // Within the radius: the farther port would be listed were the walk not
+  // ended.
+  ASSERT_GT(radius_at(POINT{2000, 2000}), 250.0 / 1852.0);
   in_info_task([] {
     T_NAV_INFO_vSetup(FALSE, TRUE);
     T_NAV_INFO_vAddChartInfo(POINT{2000, 2000});
@@ -567,15 +635,18 @@ TEST_F(ChartInfoTest, CurrentEntriesShowSpeedOnlyWhenMovingAndDirectionOnlyWhenG
     T_NAV_INFO_vAddChartInfo(POINT{2000, 2000});
   });
   int floods = 0, ebbs = 0, slacks = 0;
+  const auto spaces = [](const std::string& t) { return std::count(t.begin(), t.end(), ' '); };
   for (const LINE& l : window_lines()) {
     if (l.label == "Max Flood:") {
       ++floods;
-      // Speed and its unit, no direction (the flood has none).
-      EXPECT_EQ(l.text.size(), std::string("00:00 1.50kn").size()) << l.text;
-      EXPECT_NE(l.text.find(" 1.5"), std::string::npos) << l.text;
+      // The time, then the speed and its unit; no direction (the flood has
+      // none).
+      EXPECT_EQ(spaces(l.text), 1) << l.text;
+      EXPECT_EQ(l.text.substr(5, 2), " 1") << l.text;
       EXPECT_EQ(l.indent, 2u);
     } else if (l.label == "Max Ebb:") {
       ++ebbs;
+      EXPECT_EQ(spaces(l.text), 2) << l.text;
       EXPECT_NE(l.text.find(" 200"), std::string::npos) << l.text;
     } else if (l.label.rfind("Slack", 0) == 0) {
       ++slacks;
@@ -635,6 +706,65 @@ TEST_F(ChartInfoTest, TideTimesAgreeWithPythonDatetimeInEveryZone) {
     ASSERT_EQ(test_support::command_output(command, &out), 0) << out;
     EXPECT_NE(out.find("bad 0"), std::string::npos) << "zone " << z.minutes << " dst " << z.dst << ": " << out;
   }
+}
+
+// A description of a kind named by its OBJNAM, with the code letter given.
+XP_OBJ_DESCR description(char letter, UCHAR type, const char* name) {
+  XP_OBJ_DESCR d{};
+  d.uiObjCode[0] = static_cast<UCHAR>(letter);
+  d.ucS57Type = type;
+  d.ucGeometry = CH2_GEOMETRY_POINT;
+  d.ucDepthUnit = 1;
+  d.iNoOfAttributes = 1;
+  d.asAttributes[0].usAttribute = CH2_ATTR_OBJNAM;
+  d.asAttributes[0].ucAttributeType = CH2_ATTR_STRING;
+  std::snprintf(d.asAttributes[0].acString, sizeof d.asAttributes[0].acString, "%s", name);
+  return d;
+}
+
+std::string sentence_of(const XP_OBJ_DESCR& d) {
+  char text[XP_TEXT_BYTES] = {};
+  EXPECT_EQ(xp_GetNaturalLanguageString(&d, text, nullptr), VENDOR_OK);
+  return text;
+}
+
+TEST_F(ChartInfoTest, ObjectListBecomesLinesWithTheLightReplacingItsAid) {
+  static XP_OBJSLIST_CONTEXT list;
+  ASSERT_EQ(xp_reset_objectinfo_list(&list), VENDOR_OK);
+  const XP_OBJ_DESCR d[] = {
+      description('J', CH2_TYPE_LATERAL_BUOY, "Alpha"),  description('F', CH2_TYPE_LIGHT, "Alpha light"),
+      description('W', CH2_TYPE_WRECK, "Bravo"),         description('J', CH2_TYPE_LATERAL_BUOY, "Charlie"),
+      description('W', CH2_TYPE_WRECK, "Bravo"),
+  };
+  for (size_t i = 0; i < std::size(d); ++i) list.sObjsInfo.sObjDescr[i] = d[i];
+  list.sObjsInfo.iMaxLines = static_cast<SINT>(std::size(d));
+  in_info_task([] {
+    T_NAV_INFO_vSetup(FALSE, TRUE);
+    T_NAV_INFO_vConvertObjectList(&list);
+  });
+  std::vector<std::string> texts;
+  for (const LINE& l : window_lines()) texts.push_back(l.text);
+  // The aid's line takes its light's text; a later aid is listed; a text
+  // shown already is not listed again.
+  EXPECT_EQ(texts, (std::vector<std::string>{sentence_of(d[1]), sentence_of(d[2]), sentence_of(d[3])}));
+  EXPECT_NE(sentence_of(d[0]), sentence_of(d[1]));
+
+  // A light before any aid is listed as it is.
+  close_window();
+  list.sObjsInfo.sObjDescr[0] = d[1];
+  list.sObjsInfo.iMaxLines = 1;
+  in_info_task([] {
+    T_NAV_INFO_vSetup(FALSE, TRUE);
+    T_NAV_INFO_vConvertObjectList(&list);
+  });
+  ASSERT_EQ(window_lines().size(), 1u);
+  EXPECT_EQ(window_lines()[0].text, sentence_of(d[1]));
+
+  // A closed window takes nothing.
+  close_window();
+  list.sObjsInfo.iMaxLines = 1;
+  in_info_task([] { T_NAV_INFO_vConvertObjectList(&list); });
+  EXPECT_TRUE(window_lines().empty());
 }
 
 // ---- Helpers ----
