@@ -836,7 +836,6 @@ DRAW_FUNCTION* nav_draw_function(NAV_DRAW eDraw) {
 }
 
 void wire_nav() {
-  const NAV_HOOKS& d = NAV_defaultHooks();
   static const NAV_HOOKS table = {
       // The go-to menus' run-system entries, the defaults.
       .menuAction = T_NAV_vMenuAction,
