@@ -493,22 +493,20 @@ ERRORCODE T_NAV_INFO_eGetPortServices(BPTABLE* pBluePagesTable, BPTABLE* pBluePa
   // One service's text as a line of its own block (handed over); FALSE when
   // the line is refused.
   auto service_line = [pBluePagesTable](SINT service, S32 indent) -> bool {
-    auto* block = static_cast<char*>(H_MEMORY_pvCalloc(1, kTokenBytes));
-    if (block == nullptr) return false;
+    // Read before the block is taken: a read error jumps out of here.
+    char text[kTokenBytes] = {};
     // A service without a text in this language, or whose text cannot be
     // read, is left out.
-    if (bp_GetToken(pBluePagesTable, service, block, kTokenBytes) != VENDOR_OK) {
-      H_MEMORY_vFree(block);
-      return true;
-    }
-    block[kTokenBytes - 1] = '\0';
+    if (bp_GetToken(pBluePagesTable, service, text, kTokenBytes) != VENDOR_OK) return true;
+    text[kTokenBytes - 1] = '\0';
+    auto* block = static_cast<char*>(H_MEMORY_pvCalloc(1, kTokenBytes));
+    if (block == nullptr) return false;
     if (wide()) {
-      char narrow[kTokenBytes] = {};
-      std::memcpy(narrow, block, kTokenBytes);
-      narrow[43] = '\0';  // 43 wide characters and the terminator fill the block
-      std::memset(block, 0, kTokenBytes);
+      text[43] = '\0';  // 43 wide characters and the terminator fill the block
       U32 used = 0;
-      put_text(block, &used, kTokenBytes, narrow);
+      put_text(block, &used, kTokenBytes, text);
+    } else {
+      std::memcpy(block, text, kTokenBytes);
     }
     return T_NAV_INFO_bAddChartInfoLine(nullptr, block, TRUE, indent) != FALSE;
   };
