@@ -3,7 +3,9 @@
 #include <atomic>
 #include <cstdio>
 
+#include "runtime/l_mutex.h"
 #include "runtime/l_utils.h"
+#include "runtime/lsvc_gen.h"
 
 namespace {
 
@@ -67,7 +69,10 @@ void no_scroll_tab(BITMAP*, const POINT*, U32, BOOLEAN, BOOLEAN) {}
 
 void no_lake_list() { log_me("[%d]%s: no fishing-data lake list", __LINE__, "T_NAV_vSelectCGLake"); }
 
-void cursor_stays(ais_DeviceInfo*) { log_me("[%d]%s: the cursor stays", __LINE__, "T_NAV_vCursorToAisPoint"); }
+void cursor_stays(ais_DeviceInfo*) {
+  L_MUTEX_Unlock(RES_AIS_DATA);
+  log_me("[%d]%s: the cursor stays", __LINE__, "T_NAV_vCursorToAisPoint");
+}
 
 const CHART_HOOKS kDefaults = {
     .chartCardOpenShoalcraft = open_nothing,

@@ -200,7 +200,9 @@ struct CHART_HOOKS {
   // fishing-data lake list). Default: one log line, no list opens.
   void (*T_NAV_vSelectCGLake)();
   // T_NAV_vCursorToAisPoint: moves the chart cursor onto the AIS target and
-  // makes it active. Default: one log line, the cursor stays.
+  // makes it active. Called with RES_AIS_DATA held (the target lives in the
+  // pool); lets the mutex go on every path. Default: lets it go, one log
+  // line, the cursor stays.
   void (*T_NAV_vCursorToAisPoint)(ais_DeviceInfo* pAisInfo);
 };
 

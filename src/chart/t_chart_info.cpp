@@ -288,17 +288,16 @@ BOOLEAN T_CHART_INFO_bHandleAisInfoMenu(const POINT* ptMM) {
   if (H_DATABASE_bFetchBoolean(FOURCC("SAIS"), &tracking, nullptr, nullptr) == FALSE || tracking == FALSE) {
     return FALSE;
   }
-  // The cursor moves under the pool's mutex: the target record lives there.
+  // The target record lives in the pool: the cursor move takes it with the
+  // pool's mutex held and lets the mutex go itself.
   L_MUTEX_LockWait(RES_AIS_DATA);
   ais_DeviceInfo* target = nullptr;
-  BOOLEAN found = T_NAV_bFindNearbyAisTarget(ptMM, 0, &target);
-  if (found != FALSE && target != nullptr) {
-    CHART_hooks().T_NAV_vCursorToAisPoint(target);
-  } else {
-    found = FALSE;
+  if (T_NAV_bFindNearbyAisTarget(ptMM, 0, &target) == FALSE || target == nullptr) {
+    L_MUTEX_Unlock(RES_AIS_DATA);
+    return FALSE;
   }
-  L_MUTEX_Unlock(RES_AIS_DATA);
-  return found;
+  CHART_hooks().T_NAV_vCursorToAisPoint(target);
+  return TRUE;
 }
 
 void T_CHART_INFO_vHandleChartInfoMenuSelection(INFO_MENU_SELECTION eSelection) {

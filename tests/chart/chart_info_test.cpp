@@ -22,7 +22,10 @@
 #include "nav/t_nav_alarm.h"
 #include "runtime/h_memory.h"
 #include "runtime/l_mbox.h"
+#include "navdata/navdata_hooks.h"
+#include "runtime/l_mutex.h"
 #include "support/command_output.h"
+#include "support/hook_double.h"
 #include "support/photo_writer.h"
 #include "support/port_extras.h"
 #include "support/svc_fixture.h"
@@ -470,6 +473,49 @@ TEST_F(ChartInfoTest, NearestTargetVesselWithTrackingOffGivesItsNote) {
   EXPECT_EQ(std::string(T_NAV_ALARM_pcNoteText()), "No target vessel information is available in this chart");
   EXPECT_TRUE(test_support::took_signal(SEMA_KEYCLICK_BAD));
   EXPECT_FALSE(window_active());
+}
+
+namespace vessel {
+// One target, 0.5 nautical miles north of the boat's chart point.
+ais_DeviceInfo* const kTarget = reinterpret_cast<ais_DeviceInfo*>(0x1000);
+ais_DeviceInfo* s_moved = nullptr;
+bool s_heldWhenMoved = false;
+BOOLEAN scan(S32 nIndex, ais_DeviceInfo** pp) {
+  if (nIndex != 0) return FALSE;
+  *pp = kTarget;
+  return TRUE;
+}
+BOOLEAN position(const ais_DeviceInfo*, double* lat, double* lon) {
+  *lat = 0.5 / 60.0;
+  *lon = 0.0;
+  return TRUE;
+}
+bool mutex_free_elsewhere() { return L_MUTEX_GetOwnerTaskID(RES_AIS_DATA) == 0; }
+void cursor_to(ais_DeviceInfo* p) {
+  s_moved = p;
+  s_heldWhenMoved = L_MUTEX_GetOwnerTaskID(RES_AIS_DATA) == CHARTINFOTASK;
+  L_MUTEX_Unlock(RES_AIS_DATA);
+}
+}  // namespace vessel
+
+TEST_F(ChartInfoTest, NearestTargetVesselMovesTheCursorToItWithThePoolHeld) {
+  test_support::HookDouble<NAVDATA_HOOKS, NAVDATA_defaultHooks, NAVDATA_vSetHooks> navdata;
+  navdata.table.scanAisPoints = vessel::scan;
+  navdata.table.aisTargetPosition = vessel::position;
+  navdata.install();
+  hooks_.table.T_NAV_vCursorToAisPoint = vessel::cursor_to;
+  hooks_.install();
+  vessel::s_moved = nullptr;
+  boat_at(POINT{0, 0});
+  put_bool("SAIS", TRUE);
+  T_CHART_INFO_vChartInfoNearestTargetVessel();
+  run_mail();
+  EXPECT_EQ(vessel::s_moved, vessel::kTarget);
+  EXPECT_TRUE(vessel::s_heldWhenMoved);
+  EXPECT_TRUE(vessel::mutex_free_elsewhere()) << "the pool is let go";
+  EXPECT_TRUE(test_support::took_signal(SEMA_KEYCLICK_GOOD));
+  EXPECT_FALSE(test_support::took_signal(SEMA_KEYCLICK_BAD));
+  EXPECT_TRUE(alarm_texts().empty());
 }
 
 TEST_F(ChartInfoTest, PilotBookAfterTheCursorLeftThePortDoesNothingAfterTheGoodClick) {
