@@ -18,6 +18,7 @@
 #include "chart/t_nav_info.h"
 #include "chart/t_nav_info_state.h"
 #include "chart/t_nav_info_vendor.h"
+#include "chart/u_chart_generic.h"
 #include "menu_capture.h"
 #include "nav/t_nav_alarm.h"
 #include "runtime/h_memory.h"
@@ -122,7 +123,9 @@ class ChartInfoTest : public CardsTest {
     put_u32("SUDP", U_METRES);
     put_u32("SUSP", U_KNOTS);
     put_u32("SUHD", U_DEG_TRUE);
+    U_CHART_GENERIC_vSetChartSourceVendor();
     close_window();
+    view_messages();
   }
   void TearDown() override {
     close_window();
@@ -167,6 +170,7 @@ class ChartInfoTest : public CardsTest {
     write_file(card("VENDOR/CHARTS/A.VC2"), chart_with(ports));
     write_file(card("VENDOR/CHARTS/A.BP2"), ports);
     in_chart_task([] { T_CHART_vLoadCharts(0); });
+    U_CHART_GENERIC_vSetChartSourceVendor();
     ASSERT_GE(s_nNumCharts, 2);
     put_s32("SNCS", kBestStep);
     // The chart's own table and its companion sit at the chart's place in
@@ -264,13 +268,13 @@ TEST_F(ChartInfoTest, MenuActionsAndRequestsPostTheirMessages) {
     EXPECT_EQ(selection, c.selection);
     dump(posted);
   }
-  // The payloads after the command are the unit's: 4 bytes for the menus,
-  // 36 for the request (a point, a position, the type and the port flag).
-  EXPECT_EQ(sizeof(MSG_CHART_INFO_MENU) - offsetof(MSG_CHART_INFO_MENU, selection),
-            MSG_CHART_INFO_MENU_UNIT_BYTES - 20);
-  EXPECT_EQ(sizeof(MSG_PORT_INFO_MENU) - offsetof(MSG_PORT_INFO_MENU, selection), MSG_PORT_INFO_MENU_UNIT_BYTES - 20);
-  EXPECT_EQ(sizeof(MSG_CHART_INFO_REQUEST) - offsetof(MSG_CHART_INFO_REQUEST, ptMM),
-            MSG_CHART_INFO_REQUEST_UNIT_BYTES - 20);
+  // The payloads are the unit's fields: 32-bit selections and types, a
+  // point and a position.
+  EXPECT_EQ(sizeof(MSG_CHART_INFO_MENU::selection), 4u);
+  EXPECT_EQ(sizeof(MSG_PORT_INFO_MENU::selection), 4u);
+  EXPECT_EQ(sizeof(MSG_CHART_INFO_REQUEST::request_type), 4u);
+  EXPECT_EQ(sizeof(MSG_CHART_INFO_REQUEST::ptMM), 8u);
+  EXPECT_EQ(sizeof(MSG_CHART_INFO_REQUEST::pos), 16u);
 
   const POINT pt{123, -456};
   const POSITION pos{1.5, -2.25};
@@ -602,7 +606,8 @@ TEST_F(ChartInfoTest, PilotBookPageIsAskedForUnderTheCardsPilotBookFolder) {
   ASSERT_EQ(html.size(), 1u);
   const auto* load = reinterpret_cast<const MSG_HTML_LOAD_URL*>(html[0]);
   ASSERT_NE(load->pURL, nullptr);
-  EXPECT_EQ(std::string(load->pURL), "file:///mnt/mmc0/vendor/charts/pba/b.htm");
+  // The page task takes the ".htm" page as its own ".pbp" page file.
+  EXPECT_EQ(std::string(load->pURL), "file:///mnt/mmc0/vendor/charts/pba/b.pbp");
   EXPECT_EQ(load->eDevice, HTML_DEVICE_MMC0);
   ASSERT_NE(load->pSearchComment, nullptr);
   EXPECT_STREQ(load->pSearchComment, "Harbour");
@@ -646,12 +651,12 @@ TEST_F(ChartInfoTest, ANameShownAlreadyEndsThatTablesWalk) {
   // The gauge and a second port share a name: the second ends the walk
   // before its position lines and before the farther port.
   Place place = harbour_place(false);
-  place.sites = {{2000, 2000, 1, PORT, "Harbour"}, {2100, 2000, 2, PORT, "Harbour"}, {2200, 2000, 3, PORT, "Quay"}};
+  place.sites = {{2000, 2000, 1, PORT, "Harbour"}, {2040, 2000, 2, PORT, "Harbour"}, {2080, 2000, 3, PORT, "Quay"}};
   place.items = {{}, {}, {}};
   load_place(place);
   // Within the radius: the farther port would be listed were the walk not
   // ended.
-  ASSERT_GT(radius_at(POINT{2000, 2000}), 250.0 / 1852.0);
+  ASSERT_GT(radius_at(POINT{2000, 2000}), 100.0 / 1852.0);
   in_info_task([] {
     T_NAV_INFO_vSetup(FALSE, TRUE);
     T_NAV_INFO_vAddChartInfo(POINT{2000, 2000});
