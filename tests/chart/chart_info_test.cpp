@@ -616,6 +616,38 @@ TEST_F(ChartInfoTest, PilotBookPageIsAskedForUnderTheCardsPilotBookFolder) {
   dump(html);
 }
 
+TEST_F(ChartInfoTest, GuideBusinessIsListedLineByLineWithAmpersandsInWords) {
+  vc2::Chart guide;
+  guide.maps.push_back(vc2::map_at(0, 0, 1000, 1000, kBestStep));
+  vc2::Object shop;
+  shop.type = 214;
+  shop.layer = 188;
+  shop.uid = 9;
+  shop.points = {{2010, 2000}};
+  shop.attributes = {vc2::string_attribute(109, "Bait & Tackle"), vc2::string_attribute(221, "555 0199"),
+                     vc2::string_attribute(224, "Portsmouth"), vc2::string_attribute(226, "NH"),
+                     vc2::string_attribute(202, "03801")};
+  guide.maps.back().objects.push_back(shop);
+  card_present(0);
+  write_file(card("VENDOR/CHARTS/A.PSG"), vc2::write(guide));
+  Place place = harbour_place(false);
+  place.sites = {{3900, 3900, 1, TOWN, "Far"}};
+  place.items = {{}};
+  load_place(place);
+  const auto fill = [this] {
+    close_window();
+    in_info_task([] {
+      T_NAV_INFO_vSetup(FALSE, TRUE);
+      T_NAV_INFO_vAddChartInfo(POINT{2000, 2000});
+    });
+    std::vector<std::string> texts;
+    for (const LINE& l : window_lines()) texts.push_back(l.text);
+    return texts;
+  };
+  const std::vector<std::string> expected = {"", "Bait and Tackle", "Portsmouth, NH 03801", "tel: 555 0199"};
+  EXPECT_EQ(fill(), expected);
+}
+
 TEST_F(ChartInfoTest, PortAtAPointCountsExactlyThereAndBelowTheRadius) {
   load_place(harbour_place(false));
   const double r = radius_at(POINT{2000, 2000});
