@@ -21,6 +21,7 @@
 #include "chart/u_chart_generic.h"
 #include "menu_capture.h"
 #include "nav/t_nav_alarm.h"
+#include "nav/t_nav_setup.h"
 #include "runtime/h_memory.h"
 #include "runtime/l_mbox.h"
 #include "navdata/navdata_hooks.h"
@@ -646,6 +647,42 @@ TEST_F(ChartInfoTest, GuideBusinessIsListedLineByLineWithAmpersandsInWords) {
   };
   const std::vector<std::string> expected = {"", "Bait and Tackle", "Portsmouth, NH 03801", "tel: 555 0199"};
   EXPECT_EQ(fill(), expected);
+}
+
+TEST_F(ChartInfoTest, ALoadedPilotBookSwitchesToTheChartAndPilotBookViewOnce) {
+  load_place(harbour_place(true));
+  const POINT harbour{2000, 2000};
+  const POSITION pos{};
+  put_bool("IPPB", TRUE);
+  struct CASE {
+    S32 view;
+    bool switches;
+  };
+  for (const CASE c : {CASE{1, true}, CASE{CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY, false}}) {
+    put_s32("CVEW", c.view);
+    put_s32("CVAS", 0);
+    put_bool("SVCH", FALSE);
+    T_NAV_vSetOpenPilotBook(FALSE);
+    in_info_task([&] {
+      T_NAV_INFO_vSetup(FALSE, TRUE);
+      T_NAV_INFO_vOpenPilotBook(&harbour, &pos);
+    });
+    S32 view = 0;
+    S32 split = 0;
+    H_DATABASE_bFetchS32(FOURCC("CVEW"), &view, nullptr, nullptr);
+    H_DATABASE_bFetchS32(FOURCC("CVAS"), &split, nullptr, nullptr);
+    EXPECT_EQ(view, CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY) << c.view;
+    EXPECT_EQ(split, c.switches ? 3 : 0) << c.view;
+    EXPECT_EQ(T_NAV_bOpenPilotBook() != FALSE, c.switches) << c.view;
+    BOOLEAN change = FALSE;
+    H_DATABASE_bFetchBoolean(FOURCC("SVCH"), &change, nullptr, nullptr);
+    EXPECT_EQ(change != FALSE, c.switches) << c.view;
+    NavInfoGuard guard;
+    EXPECT_EQ(t_nav_info::s_Info.bActive, TRUE) << "the window stays, hidden or shown";
+    EXPECT_EQ(t_nav_info::s_Info.bRetrievingData, FALSE);
+    EXPECT_EQ(t_nav_info::s_bKeysRegistered != FALSE, !c.switches) << c.view;
+  }
+  T_NAV_vSetOpenPilotBook(FALSE);
 }
 
 TEST_F(ChartInfoTest, PortAtAPointCountsExactlyThereAndBelowTheRadius) {
