@@ -34,9 +34,9 @@ TELEPHONE, WEBSITE, STREET, CITY, STATE = 221, 222, 223, 224, 226
 # Ports with objects around them, guide entries and photos, at most.
 MAX_OBJECT_PORTS = 50
 MAX_GUIDE_PORTS = 8
-MAX_PHOTO_PORTS = 4
-# A photo's number (its file name's prefix) is this plus the port's code:
-# all numbers have six digits, so none is the prefix of another.
+MAX_PHOTO_PORTS = 3
+# A photo's number (its file name's prefix) is this plus its unique id: all
+# numbers have six digits, so none is the prefix of another.
 PHOTO_NUMBER_BASE = 100000
 # The photos' folder on the card, as the photo file's text 1 gives it.
 PHOTO_FOLDER_TEXT = "VENDOR\\CHARTS\\PHOTOS"
@@ -146,23 +146,24 @@ def guide_entries(sites):
 
 
 def photo_entries(sites):
-    """A panoramic photo at each of the first ports' own point, unique id =
-    the port's code, number PHOTO_NUMBER_BASE + code, folder text 1."""
+    """A panoramic photo at the own point of each of the first ports, unique
+    id 1, 2, 3 in port order (the ids the ports' photo service data name),
+    number PHOTO_NUMBER_BASE + id, folder text 1: (site, record, point, id)."""
     out = []
-    for s in ports_of(sites, MAX_PHOTO_PORTS):
-        attrs = [attribute(PHOTO_NUMBER, UNSIGNED, PHOTO_NUMBER_BASE + s.code), attribute(PHOTO_FOLDER, RESOURCE, 1),
+    for uid, s in enumerate(ports_of(sites, MAX_PHOTO_PORTS), 1):
+        attrs = [attribute(PHOTO_NUMBER, UNSIGNED, PHOTO_NUMBER_BASE + uid), attribute(PHOTO_FOLDER, RESOURCE, 1),
                  attribute(OBJNAM, STRING, s.name)]
-        out.append((s, encode_object(PHOTO, POINT, s.code, [(s.x, s.y)], attrs, PHOTO_LAYER), (s.x, s.y)))
+        out.append((s, encode_object(PHOTO, POINT, uid, [(s.x, s.y)], attrs, PHOTO_LAYER), (s.x, s.y), uid))
     return out
 
 
-def photo_file_name(code):
-    return "%d.TVI" % (PHOTO_NUMBER_BASE + code)
+def photo_file_name(uid):
+    return "%d.TVI" % (PHOTO_NUMBER_BASE + uid)
 
 
 def photo_image(code, width=PHOTO_WIDTH, height=PHOTO_HEIGHT):
     """A photo image (README.md, "Photo images"): sky over sea with a pier
-    whose place follows the port's code."""
+    whose place follows the code."""
     def rgb(r, g, b):
         return (r >> 3) << 11 | (g >> 2) << 5 | b >> 3
     pier = 20 + (code * 37) % (width - 40)

@@ -430,8 +430,8 @@ def companion_files(m, sites):
     """The guide and photo files of a region chart, over the same map, and
     the photo images: {"PSG": bytes, "PP": bytes, "photos": {name: bytes}}."""
     def companion(entries, layer, names, folder_or_nation):
-        records = [rec for _, rec, _ in entries]
-        points = [p for _, _, p in entries]
+        records = [e[1] for e in entries]
+        points = [e[2] for e in entries]
         layers = [chart_objects.point_layer(layer, 0, 2, m, points),
                   chart_objects.object_table(records, 3)]
         cm = vc2.Map(m.left, m.bottom, m.right, m.top, m.res_x, m.res_y, m.best, m.max_ovz, layers, name_text=0)
@@ -444,7 +444,7 @@ def companion_files(m, sites):
                          ("Guide", "Guide entries", "Hafenführer", "Einträge"), "USA"),
         "PP": companion(photos, chart_objects.PHOTO_LAYER,
                         ("Panoramic photos", "Photos", "Panoramafotos", "Fotos"), chart_objects.PHOTO_FOLDER_TEXT),
-        "photos": {chart_objects.photo_file_name(s.code): chart_objects.photo_image(s.code) for s, _, _ in photos},
+        "photos": {chart_objects.photo_file_name(uid): chart_objects.photo_image(uid) for _, _, _, uid in photos},
     }
 
 

@@ -539,14 +539,15 @@ class Charts(unittest.TestCase):
             guide = parse(f.read())
         with open(os.path.join(charts, "FIJI.PP"), "rb") as f:
             photos = parse(f.read())
-        for companion, layer, count in ((guide, 188, 8), (photos, 184, 4)):
+        n = min(3, len(ports))
+        for companion, layer, uids in ((guide, 188, [p["code"] for p in ports[:8]]),
+                                       (photos, 184, list(range(1, n + 1)))):
             cm = companion["maps"][0]
             self.assertEqual([cm[k] for k in ("left", "bottom", "right", "top", "res_x", "res_y")],
                              [m[k] for k in ("left", "bottom", "right", "top", "res_x", "res_y")])
             self.assertEqual([l["code"] for l in cm["layers"]], [layer, 1023])
-            self.assertEqual(len(cm["objects"]), min(count, len(ports)))
             self.assertEqual(len(cm["layers"][0]["features"]), len(cm["objects"]))
-            self.assertEqual([o["uid"] for o in cm["objects"]], [p["code"] for p in ports[:count]])
+            self.assertEqual([o["uid"] for o in cm["objects"]], uids)
             self.assertTrue(all(o["layer"] == layer for o in cm["objects"]))
             self.assertIsNone(companion["ports"])
         # The guide: the first business has the 13 attributes in the window's
@@ -562,19 +563,20 @@ class Charts(unittest.TestCase):
         for o in guide["maps"][0]["objects"][1:]:
             self.assertEqual(o["codes"], [c for c in rows if c not in (212, 211)])
             self.assertEqual(o["attributes"][204], (1, 1))
-        # The photos: at their port's point, named by number, in the folder.
+        # The photos: at their port's point, ids 1, 2, 3 in port order, named
+        # by number, in the folder.
         for o, p in zip(photos["maps"][0]["objects"], ports):
             self.assertEqual((o["type"], o["points"]), (215, [(p["x"], p["y"])]))
-            self.assertEqual(o["attributes"][213], (3, 100000 + p["code"]))
+            self.assertEqual(o["attributes"][213], (3, 100000 + o["uid"]))
             folder = photos["languages"]["EN"][o["attributes"][214][1]]
             self.assertEqual(folder, "VENDOR\\CHARTS\\PHOTOS")
-            name = os.path.join(self.tmp, "card", *folder.split("\\"), "%d.TVI" % (100000 + p["code"]))
+            name = os.path.join(self.tmp, "card", *folder.split("\\"), "%d.TVI" % (100000 + o["uid"]))
             with open(name, "rb") as f:
                 image = f.read()
             magic, version, _, w, h = struct.unpack_from("<4sHHII", image)
             self.assertEqual((magic, version, w, h), (b"TVKI", 1, 160, 120))
             self.assertEqual(len(image), 16 + 2 * w * h)
-        self.assertEqual(len(os.listdir(os.path.join(charts, "PHOTOS"))), min(4, len(ports)))
+        self.assertEqual(len(os.listdir(os.path.join(charts, "PHOTOS"))), n)
 
     def test_same_arguments_same_bytes(self):
         again = make_region(os.path.join(self.tmp, "AGAIN.VC2"), STOCKHOLM, "high", step=14)
