@@ -176,9 +176,7 @@ S64 time_of_day(S64 offset, S32 nGraphDate) {
 }
 
 // 68 plus two pixels per 450 seconds of the local time of day.
-S32 marker_x(S64 offset, S32 nGraphDate) {
-  return static_cast<S32>(2 * (time_of_day(offset, nGraphDate) / 450 + 34));
-}
+S32 marker_x(S64 offset, S32 nGraphDate) { return static_cast<S32>(2 * (time_of_day(offset, nGraphDate) / 450 + 34)); }
 
 S32 sample_x(int k, S32 nStepTenths) { return kLeft + k * nStepTenths / 10; }
 
@@ -256,8 +254,8 @@ void draw_tide(BITMAP* bmp, DAY_SAMPLES& day) {
   POINT previous{};
   for (int k = 0; k < day.nCount; ++k) {
     const POINT p{sample_x(k, day.nStepTenths),
-                  static_cast<S32>(std::lrint((day.adValue[k] - static_cast<double>(nMin)) * 120.0 /
-                                              static_cast<double>(range))) +
+                  static_cast<S32>(
+                      std::lrint((day.adValue[k] - static_cast<double>(nMin)) * 120.0 / static_cast<double>(range))) +
                       26};
     if (k > 0) line(bmp, kTextColor, previous.x, previous.y, p.x, p.y);
     previous = p;
