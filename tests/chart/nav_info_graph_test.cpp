@@ -653,6 +653,23 @@ TEST_F(NavInfoGraphTest, WideTextLanguageDrawsWideLabels) {
   const std::string hour = wide_of("12:00");
   want.text(260 - width(f14, hour) / 2, 2, f14, kCurve, hour);
   EXPECT_EQ(canvas_.region(200, 0, 259, 14), want.region(200, 0, 259, 14));
+
+  // The current graph's units in the window's language, widened.
+  g_series.values.assign(97, 1.0);
+  g_series.directions.assign(97, 90.0);
+  line_window(false, kEvening);
+  s_Info.nLang = LANGUAGE_JAPANESE;
+  ASSERT_EQ(draw_vendor(), TRUE);
+  Canvas current;
+  current.fill(kBg);
+  const std::string knots = H_DATABASE_pcUnitsString(U_KNOTS, LANGUAGE_JAPANESE);
+  const std::string degrees = H_DATABASE_pcUnitsString(U_DEG_TRUE, LANGUAGE_JAPANESE);
+  for (const auto& [text, y] : std::vector<std::pair<std::string, S32>>{
+           {"0 " + knots, 82}, {"2 " + knots, 126}, {"0 " + degrees, 1}, {"359 " + degrees, 45}}) {
+    const std::string wide = wide_of(text);
+    current.text(68 - width(f17, wide), y, f14, kCurve, wide);
+  }
+  EXPECT_EQ(canvas_.region(0, 0, 66, 150), current.region(0, 0, 66, 150));
 }
 
 // The date of the day centred in the 17-pixel face on row 156, the step
