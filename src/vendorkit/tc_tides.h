@@ -16,7 +16,8 @@
 #include "vendorkit/bp_ports.h"
 #include "vendorkit/ut_time.h"
 
-// A tide: its kind, its local time of day packed HHMM00 (hours = Time / 10000,
+// A tide: its kind, its local time of day packed HHMM00 in a daily table (to
+// the nearest minute, hours = Time / 10000,
 // minutes = (Time / 100) % 100) and its height in metres.
 struct TIDE {
   UCHAR Type;
