@@ -20,6 +20,7 @@
 #include "chart/t_nav_info_graph.h"
 #include "chart/t_nav_info_state.h"
 #include "chart_env.h"
+#include "choice_env.h"
 #include "graphics/g_box.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_color.h"
@@ -33,6 +34,7 @@
 #include "runtime/l_sema.h"
 #include "support/command_output.h"
 #include "support/language_env.h"
+#include "support/port_extras.h"
 #include "support/scoped_zone.h"
 #include "support/temp_root.h"
 #include "vendorkit/tc_tides.h"
@@ -862,6 +864,105 @@ TEST_F(NavInfoGraphTest, RedrawDrawsTheShownGraphsAgain) {
   run_in(CHARTINFOTASK, [] { T_NAV_INFO_vRedrawGraph(); });
   EXPECT_EQ(g_series.calls, 0);
   EXPECT_FALSE(test_support::took_signal(SEMA_VIEW_UPDATE));
+}
+
+// ---- The kit's own series ----
+
+// A port section on card slot 1 read through the chart-file cache, as the
+// chart loading reads it, with the kit's own day series behind the graphs:
+// a tide of 1.5 m about 1.0 m and a stream of 2 knots, both of period 12
+// hours, high and strongest (flood towards 45 degrees) at 03:00 and 15:00
+// UTC, ebb towards 225 degrees.
+class NavInfoGraphKitTest : public NavInfoGraphTest {
+ protected:
+  void SetUp() override {
+    root_.activate();
+    NavInfoGraphTest::SetUp();
+    T_NAV_INFO_vSetGraphSourcesForTests(nullptr);
+    VENDORKIT_vSetHooks(&choice_test::cache_readers());
+    using namespace test_support;
+    const PortConstituent halfDay{1.5, 30.0, 90.0};
+    const PortConstituent stream{2.0, 30.0, 90.0};
+    const std::vector<std::uint8_t> bytes =
+        port_section_with({{0, 0, 1, TIDE_STATION, "Gauge"}, {100, 0, 2, CURRENT_STATION, "Narrows"}},
+                          {{tide_item(1.0, {halfDay})}, {current_item(0.0, 45, 225, {stream})}}, {});
+    const std::string path = root_.host("/mnt/mmc1/VENDOR/CHARTS/P.BP2");
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    ERRORCODE read = 0;
+    bool jumped = true;
+    run_in(CHARTINFOTASK, [&] {
+      const U32 id = U_CHART_CACHE_u32OpenChartFile(DEVICE_MMC, path.c_str(), CHART_FILETYPE_BP2);
+      ASSERT_NE(id, U_CHART_CACHE_NO_FILE);
+      ASSERT_EQ(bp_ResetBPTable(&table_), VENDOR_OK);
+      ASSERT_EQ(bp_SetBluePagesStatus(&table_, BP_STATUS_BP2, 0), VENDOR_OK);
+      jumped = chart_test::jumps([&] { read = bp_ReadBPTableAddr(&table_, static_cast<SINT>(id)); });
+    });
+    ASSERT_FALSE(jumped);
+    ASSERT_EQ(read, VENDOR_OK);
+  }
+  void TearDown() override {
+    VENDORKIT_vSetHooks(nullptr);
+    NavInfoGraphTest::TearDown();
+  }
+  test_support::TempRoot root_;
+};
+
+// The station's day: heights -0.5 to 2.5 m give nMin -1 and nMax 3 (zero at
+// row 56); highs at 03:00 and 15:00, lows at 09:00 and 21:00. The stream's
+// day: nMax lrint(2.5) = 2, the flood's 45 degrees at row lrint(7.5) + 1,
+// the ebb's 225 at lrint(37.5) + 1, and the slack between them held.
+TEST_F(NavInfoGraphKitTest, KitStationsDrawTheirDay) {
+  line_window(true, kDay0 + 3600);
+  s_Info.nSiteCode = 0;
+  ASSERT_EQ(draw_vendor(), TRUE);
+  struct Point {
+    int k;
+    S32 row;
+  };
+  for (const Point& p : {Point{0, 86}, Point{12, 131}, Point{24, 86}, Point{36, 41}, Point{60, 131}, Point{96, 86}}) {
+    EXPECT_EQ(canvas_.at(vendor_x(p.k), p.row), kCurve) << "sample " << p.k;
+  }
+  EXPECT_EQ(canvas_.at(100, 56), kGrid);
+  EXPECT_EQ(canvas_.at(84, 100), kMarker);  // 01:00
+
+  line_window(false, kDay0 + 3600);
+  s_Info.nSiteCode = 1;
+  ASSERT_EQ(draw_vendor(), TRUE);
+  for (const Point& p : {Point{12, 142}, Point{36, 142}, Point{60, 142}}) {
+    EXPECT_EQ(canvas_.at(vendor_x(p.k), p.row), kCurve) << "speed " << p.k;
+  }
+  for (const Point& p : {Point{12, 9}, Point{24, 9}, Point{36, 39}, Point{48, 39}, Point{60, 9}}) {
+    EXPECT_EQ(canvas_.at(vendor_x(p.k), p.row), kCurve) << "direction " << p.k;
+  }
+}
+
+// The fault mended, with the kit's own reads: the card is gone (its file
+// closed) when the day is stepped on the nav task or the palette changes on
+// the chart information task; the read fails inside the kit, jumps back to
+// the armed buffer, and the graph goes instead of the unit ending.
+TEST_F(NavInfoGraphKitTest, CardGoneBeforeARedrawRemovesTheGraph) {
+  for (bool tide : {true, false}) {
+    SCOPED_TRACE(tide ? "tide" : "current");
+    line_window(tide, kDay0);
+    s_Info.nSiteCode = tide ? 0 : 1;
+    ASSERT_EQ(draw_vendor(), TRUE);
+  }
+  U_CHART_CACHE_vCloseAllChartFiles();
+  for (bool tide : {true, false}) {
+    SCOPED_TRACE(tide ? "tide" : "current");
+    line_window(tide, kDay0 + 86400);
+    s_Info.nSiteCode = tide ? 0 : 1;
+    canvas_.fill(kUntouched);
+    EXPECT_EQ(draw_vendor(NAVTASK), FALSE);
+    s_Info.bGraphPresent = TRUE;
+    run_in(CHARTINFOTASK, [] { T_NAV_INFO_vRedrawGraph(); });
+    EXPECT_EQ(s_Info.bGraphPresent, FALSE);
+    EXPECT_EQ(s_Info.bRetrievingData, FALSE);
+    EXPECT_TRUE(canvas_.all(kUntouched));
+    EXPECT_TRUE(chart_test::mutex_free());
+  }
 }
 
 // ---- Local day against Python ----
