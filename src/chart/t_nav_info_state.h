@@ -131,6 +131,9 @@ const FONT_DEF* T_NAV_INFO_pFont17();
 const FONT_DEF* T_NAV_INFO_pFont14();
 // The texts are wide in the current language.
 BOOLEAN T_NAV_INFO_bWideText();
+// Text blocks, the photo path and every block handed over to the window are
+// message memory (H_MEMORY_pvMalloc, H_MEMORY_vFree).
+//
 // A heap copy of a line text as one block of NAV_INFO_LINE_BLOCK_BYTES: up
 // to 88 bytes of the source, then bytes 86 and 87 set to zero. Null for a
 // null source or no memory.
@@ -138,6 +141,22 @@ char* T_NAV_INFO_pCopyLineText(const char* sText);
 // The phrase of a text table in the window's language (English when the
 // language has none).
 const char* T_NAV_INFO_pcPhrase(const ARRAY_OF_STRING_PTRS& table, U32 nLang);
+
+// The in-house window's entry appends, as its fill makes them: a position
+// entry (degrees and icon), and a text entry (a heap copy of u32Length bytes
+// and two zero bytes; a text of length 0 is skipped). Entries are appended
+// only while the window is open and fewer than 256 exist; the rest are
+// dropped. Take RES_NAV_INFO themselves.
+void T_NAV_INFO_vAddTovrinePosition(const ICON* pIcon, double dLatitude, double dLongitude);
+void T_NAV_INFO_vAddTovrineText(const char* pcText, U32 u32Length);
+
+// Runs a graph producer of the line window with the calling task's
+// chart-file jump buffer armed (the producer reads the kit's tide and
+// current tables): a chart-file read that fails comes back here and gives
+// FALSE, so the graph disappears. The producer's frames hold nothing with a
+// destructor between here and the read. The caller is a task that reads
+// charts (the nav task, the chart information task).
+BOOLEAN T_NAV_INFO_bDrawGraphArmed(BOOLEAN (*pfnProducer)());
 
 // The hidden state, for the switch to the pilot-book view: releases the
 // window's keys and layer and ends retrieving, but leaves the line window
