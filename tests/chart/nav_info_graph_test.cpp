@@ -866,6 +866,42 @@ TEST_F(NavInfoGraphKitTest, CardGoneBeforeARedrawRemovesTheGraph) {
   }
 }
 
+// A day step by the east and west keys on the nav task draws the kit's next
+// or previous day (its series asked for that date); once the card is gone,
+// the step removes the graph.
+TEST_F(NavInfoGraphKitTest, DayStepsByKeyOnTheNavTask) {
+  MSG_KEY_CHANGE east{};
+  east.key = KEY_BIT_CURSOR;
+  east.state = KEY_DOWN;
+  east.count = 1;
+  east.cursor = CURSOR_EAST;
+  MSG_KEY_CHANGE west = east;
+  west.cursor = CURSOR_WEST;
+  line_window(true, kDay0 + kNoon);
+  s_Info.nSiteCode = 0;
+  run_in(CHARTINFOTASK, [] { s_Info.bGraphPresent = T_NAV_INFO_bDrawGraph(); });
+  ASSERT_EQ(s_Info.bGraphPresent, TRUE);
+
+  BOOLEAN used = FALSE;
+  canvas_.fill(kUntouched);
+  run_in(NAVTASK, [&] { used = T_NAV_INFO_bHandleKeys(&east); });
+  EXPECT_EQ(used, TRUE);
+  EXPECT_EQ(s_Info.nGraphDate, kDay0 + kNoon + 86400);
+  EXPECT_EQ(s_Info.bGraphPresent, TRUE);
+  EXPECT_EQ(canvas_.at(260, 100), kMarker);
+  EXPECT_EQ(canvas_.at(vendor_x(12), 131), kCurve);  // 03:00 of the next day: high water
+
+  U_CHART_CACHE_vCloseAllChartFiles();
+  canvas_.fill(kUntouched);
+  run_in(NAVTASK, [&] { used = T_NAV_INFO_bHandleKeys(&west); });
+  EXPECT_EQ(used, TRUE);
+  EXPECT_EQ(s_Info.nGraphDate, kDay0 + kNoon);
+  EXPECT_EQ(s_Info.bGraphPresent, FALSE);
+  EXPECT_EQ(s_Info.bRetrievingData, FALSE);
+  EXPECT_TRUE(canvas_.all(kUntouched));
+  EXPECT_TRUE(chart_test::mutex_free());
+}
+
 // ---- Local day against Python ----
 
 // For zones -300, +330 and +765 minutes with and without daylight saving,
