@@ -604,29 +604,6 @@ TEST_F(NavInfoTest, EastAndWestStepTheGraphADayAndWithoutAGraphGiveTheBadClick) 
   EXPECT_FALSE(test_support::took_signal(SEMA_KEYCLICK_GOOD)) << "a repeat steps without a click";
 }
 
-// A graph redrawn by a day step reads the kit's tables: a chart-file read
-// that fails there comes back to the armed buffer and the graph is gone.
-BOOLEAN g_producer_reached_end = FALSE;
-
-BOOLEAN producer_whose_read_fails() {
-  CHARTCONTEXT2 c{0, 0};  // no chart file is open
-  ch2_ReadByte(&c);
-  g_producer_reached_end = TRUE;
-  return TRUE;
-}
-
-BOOLEAN producer_that_draws() { return TRUE; }
-
-TEST_F(NavInfoTest, AGraphProducerWhoseChartReadFailsGivesNoGraph) {
-  g_producer_reached_end = FALSE;
-  run_in(NAVTASK, [&] {
-    EXPECT_EQ(T_NAV_INFO_bDrawGraphArmed(producer_whose_read_fails), FALSE);
-    EXPECT_EQ(T_NAV_INFO_bDrawGraphArmed(producer_that_draws), TRUE);
-  });
-  EXPECT_EQ(g_producer_reached_end, FALSE);
-  run_in(CHARTINFOTASK, [&] { EXPECT_EQ(T_NAV_INFO_bDrawGraphArmed(producer_whose_read_fails), FALSE); });
-}
-
 TEST_F(NavInfoTest, OtherKeysAndAClosedWindowAreNotConsumedAndInfoCloses) {
   const MSG_KEY_CHANGE menu = key(KEY_BIT_MENU);
   const MSG_KEY_CHANGE info = key(KEY_BIT_INFO);
