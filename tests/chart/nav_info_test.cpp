@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "assets/images.h"
+#include "chart/chart_env.h"
 #include "chart/chart_hooks.h"
 #include "chart/t_nav_info.h"
 #include "chart/t_nav_info_state.h"
 #include "chart/u_chart_generic.h"
+#include "navdata/navdata_hooks.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_color.h"
 #include "graphics/g_fonts.h"
@@ -23,6 +25,7 @@
 #include "runtime/l_mbox.h"
 #include "runtime/l_mem.h"
 #include "runtime/l_sema.h"
+#include "runtime/u_wstring.h"
 #include "support/chart_hook_double.h"
 #include "support/language_env.h"
 #include "support/svc_fixture.h"
@@ -83,10 +86,10 @@ MSG_KEY_CHANGE key(U32 bit, CURSOR_POSITION cursor = CURSOR_UP, U32 count = 1) {
 // Free blocks of the message-memory partition that holds `block`.
 ERC free_blocks_like(const void* block) { return L_MEM_GetAvailable(H_MEMORY_GetMap(const_cast<void*>(block))); }
 
-class NavInfoTest : public ::testing::Test {
+class NavInfoTest : public chart_test::ChartTaskTest {
  protected:
   void SetUp() override {
-    test_support::init_service_tables();
+    chart_test::ChartTaskTest::SetUp();
     H_DATABASE_vInit();
     language_env::set_language(LANGUAGE_ENGLISH);
     G_TRUETYPE_vResetForTests();
@@ -127,7 +130,7 @@ class NavInfoTest : public ::testing::Test {
     G_TRUETYPE_vResetForTests();
     U_CHART_GENERIC_vResetForTests();
     H_DATABASE_vInit();
-    test_support::end_virtual_clock();
+    chart_test::ChartTaskTest::TearDown();
   }
 
   // Reads the view and keyboard tasks' mailboxes.
@@ -395,6 +398,46 @@ TEST_F(NavInfoTest, ALineWithoutTextEndsARunOfTheDuplicateTest) {
   EXPECT_EQ(T_NAV_INFO_bLineExists("ab", 0), FALSE);
 }
 
+TEST_F(NavInfoTest, WideTextsWrapByCharactersWithinTheLineWidth) {
+  language_env::set_language(LANGUAGE_ENGLISH_UNICODE);
+  open_lines();
+  // 60 characters of wide text, high byte first, ended by a zero unit.
+  std::string wide;
+  for (int k = 0; k < 60; ++k) {
+    wide += '\0';
+    wide += static_cast<char>('a' + k % 26);
+  }
+  wide += std::string(2, '\0');
+  ASSERT_EQ(T_NAV_INFO_bAddChartInfoLine("\0L\0:\0\0", wide.c_str(), FALSE, 0), TRUE);
+  ASSERT_GE(s_Info.nCount, 3u);
+  EXPECT_EQ(s_Info.sLine[0], nullptr);
+  std::string joined;
+  for (U32 i = 1; i < s_Info.nCount; ++i) {
+    const char* seg = s_Info.sLine[i];
+    const U32 n = U_WSTRING_u32w_strlen(seg, TRUE);
+    EXPECT_EQ(n % 2, 0u) << i;
+    EXPECT_LE(s_Info.nIndent[i] * 20 + G_STRING_u32GetWidth(arialuni_size17_font_def_ptr,
+                                                            reinterpret_cast<const BYTE*>(seg)),
+              NAV_INFO_LINE_WIDTH)
+        << i;
+    EXPECT_EQ(std::memcmp(s_Info.sLineLeft[i], "\0 \0 \0\0", 6), 0) << "two wide spaces";
+    joined.append(seg, n);
+  }
+  EXPECT_EQ(joined, wide.substr(0, 120));
+}
+
+TEST_F(NavInfoTest, AWideLineTextKeepsAtMostFortyThreeCharacters) {
+  language_env::set_language(LANGUAGE_JAPANESE);
+  open_lines();
+  s_u32MaxLineWidth = 100000;
+  std::string wide;
+  for (int k = 0; k < 50; ++k) wide += std::string("\x30\x42", 2);
+  wide += std::string(2, '\0');
+  ASSERT_EQ(T_NAV_INFO_bAddChartInfoLine(nullptr, wide.c_str(), FALSE, 0), TRUE);
+  EXPECT_EQ(U_WSTRING_u32w_strlen(s_Info.sLine[0], TRUE), 86u);
+  EXPECT_EQ(std::memcmp(s_Info.sLine[0], wide.data(), 86), 0);
+}
+
 // ---- Set-up, closing and the hidden state ----
 
 TEST_F(NavInfoTest, SetUpOpensAnEmptyRetrievingWindowWithKeysAndLayerAndClosingGivesAllBack) {
@@ -545,10 +588,10 @@ TEST_F(NavInfoTest, EastAndWestStepTheGraphADayAndWithoutAGraphGiveTheBadClick) 
   EXPECT_FALSE(test_support::took_signal(SEMA_KEYCLICK_GOOD));
 
   // A graph shown but no bitmap to draw it in: the day moves, the graph
-  // cannot be drawn again and disappears.
+  // cannot be drawn again and disappears. The nav task steps it.
   s_Info.bGraphPresent = TRUE;
   s_Info.nGraphDate = 1700000000;
-  EXPECT_EQ(T_NAV_INFO_bHandleKeys(&east), TRUE);
+  run_in(NAVTASK, [&] { EXPECT_EQ(T_NAV_INFO_bHandleKeys(&east), TRUE); });
   EXPECT_TRUE(test_support::took_signal(SEMA_KEYCLICK_GOOD));
   EXPECT_FALSE(test_support::took_signal(SEMA_KEYCLICK_BAD));
   EXPECT_EQ(s_Info.nGraphDate, 1700000000 + 86400);
@@ -556,12 +599,10 @@ TEST_F(NavInfoTest, EastAndWestStepTheGraphADayAndWithoutAGraphGiveTheBadClick) 
   EXPECT_EQ(s_Info.bRetrievingData, FALSE);
 
   s_Info.bGraphPresent = TRUE;
-  s_Info.bRetrievingData = FALSE;
-  const MSG_KEY_CHANGE west = key(KEY_BIT_CURSOR, CURSOR_WEST);
-  EXPECT_EQ(T_NAV_INFO_bHandleKeys(&west), TRUE);
+  const MSG_KEY_CHANGE west = key(KEY_BIT_CURSOR, CURSOR_WEST, 2);
+  run_in(NAVTASK, [&] { EXPECT_EQ(T_NAV_INFO_bHandleKeys(&west), TRUE); });
   EXPECT_EQ(s_Info.nGraphDate, 1700000000);
-  EXPECT_EQ(s_Info.bRetrievingData, FALSE);
-  EXPECT_TRUE(test_support::took_signal(SEMA_KEYCLICK_GOOD));
+  EXPECT_FALSE(test_support::took_signal(SEMA_KEYCLICK_GOOD)) << "a repeat steps without a click";
 }
 
 TEST_F(NavInfoTest, OtherKeysAndAClosedWindowAreNotConsumedAndInfoCloses) {
@@ -663,6 +704,82 @@ TEST_F(NavInfoTest, AisLinesEndAtTheFirstRefusedLine) {
   EXPECT_EQ(text_of(s_Info.sLine[NAV_INFO_MAX_LINES - 3]), "Target Information: ");
   T_NAV_INFO_vFillVessel(nullptr);
   EXPECT_EQ(s_Info.nCount, NAV_INFO_MAX_LINES);
+}
+
+// One AIS target at a given place, heard through the navigation data's pool
+// hooks, with AIS tracking on.
+ais_DeviceInfo g_target{};
+
+class NavInfoAisTest : public NavInfoTest {
+ protected:
+  void SetUp() override {
+    NavInfoTest::SetUp();
+    g_target = target();
+    std::strcpy(reinterpret_cast<char*>(g_target.aisInfo.Name), "NEAR ONE");
+    g_target.aisInfo.validityFlag[NAME_FLAG_INDEX] = TRUE;
+    navdata_.fresh();
+    navdata_.table.scanAisPoints = [](S32 n, ais_DeviceInfo** pp) {
+      if (n != 0) return FALSE;
+      *pp = &g_target;
+      return TRUE;
+    };
+    navdata_.table.aisTargetPosition = [](const ais_DeviceInfo* p, double* lat, double* lon) {
+      *lat = p->aisInfo.Latitude;
+      *lon = p->aisInfo.Longitude;
+      return TRUE;
+    };
+    H_DATABASE_bUpdateValueU32(FOURCC("SAIS"), 1, P_NORMAL);
+    hooks_.table.T_NAV_bIsAISAvailable = [] { return TRUE; };
+  }
+  void TearDown() override {
+    navdata_.uninstall();
+    NavInfoTest::TearDown();
+  }
+  static void cursor_at(double lat, double lon) {
+    H_DATABASE_bUpdateValueFloat(FOURCC("ICTD"), static_cast<float>(lat), P_NORMAL);
+    H_DATABASE_bUpdateValueFloat(FOURCC("ICND"), static_cast<float>(lon), P_NORMAL);
+  }
+  test_support::HookDouble<NAVDATA_HOOKS, NAVDATA_defaultHooks, NAVDATA_vSetHooks> navdata_;
+};
+
+TEST_F(NavInfoAisTest, InHouseSetUpOpensTheLineWindowForATargetWithinTenMiles) {
+  U_CHART_GENERIC_vSetChartSourceMode(CSM_TOVRINEBASEMAP);
+  // 9.9 nautical miles north of the target: the line window.
+  cursor_at(47.5 + 9.9 / 60.0, -122.5);
+  T_NAV_INFO_vSetup(FALSE, TRUE);
+  EXPECT_EQ(s_Info.bActive, TRUE);
+  EXPECT_EQ(s_TovrineInfo.bActive, FALSE);
+  T_NAV_INFO_vReset(0);
+  // 10.1 miles: the in-house window.
+  cursor_at(47.5 + 10.1 / 60.0, -122.5);
+  T_NAV_INFO_vSetup(FALSE, TRUE);
+  EXPECT_EQ(s_Info.bActive, FALSE);
+  EXPECT_EQ(s_TovrineInfo.bActive, TRUE);
+  T_NAV_INFO_vReset(0);
+  // No AIS data seen: no target looked for.
+  hooks_.table.T_NAV_bIsAISAvailable = [] { return FALSE; };
+  cursor_at(47.5, -122.5);
+  T_NAV_INFO_vSetup(FALSE, TRUE);
+  EXPECT_EQ(s_TovrineInfo.bActive, TRUE);
+}
+
+TEST_F(NavInfoAisTest, FillWithTheCursorActiveAddsTheNearestTargetAfterThePosition) {
+  open_lines();
+  const POSITION pos{47.5 + 5.0 / 60.0, -122.5};
+  const POINT pt{0, 0};
+  T_NAV_INFO_vFill(&pt, &pos);
+  EXPECT_EQ(s_Info.nCount, 2u) << "no cursor: the position alone";
+  EXPECT_EQ(s_Info.psTitle, &Chart_Info);
+  T_NAV_INFO_vReset(0);
+  open_lines();
+  H_DATABASE_bUpdateValueBoolean(FOURCC("ICAC"), TRUE, P_NORMAL);
+  T_NAV_INFO_vFill(&pt, &pos);
+  ASSERT_GT(s_Info.nCount, 4u);
+  EXPECT_EQ(text_of(s_Info.sLineLeft[0]), "Latitude: ");
+  EXPECT_EQ(text_of(s_Info.sLine[2]), "Target Information: ");
+  EXPECT_EQ(text_of(s_Info.sLine[3]), "NEAR ONE");
+  EXPECT_EQ(s_Info.psTitle, &NI_Target_Information);
+  EXPECT_EQ(s_Info.bRetrievingData, FALSE);
 }
 
 // ---- The line window's drawing ----
@@ -875,6 +992,32 @@ TEST_F(NavInfoInHouseTest, APositionEntryAcrossThePageBottomShowsOnlyItsLatitude
   EXPECT_EQ(T_NAV_INFO_bHandleKeys(&south), TRUE);
   EXPECT_EQ(s_TovrineInfo.nTop, 1u);
   EXPECT_TRUE(test_support::took_signal(SEMA_KEYCLICK_BAD));
+}
+
+TEST_F(NavInfoInHouseTest, FillStartsWithThePositionEntryAndEndsRetrieving) {
+  const POSITION pos{10.5, 20.25};
+  const POINT pt{0, 0};
+  for (const bool cursor : {false, true}) {
+    H_DATABASE_bUpdateValueBoolean(FOURCC("ICAC"), cursor ? TRUE : FALSE, P_NORMAL);
+    T_NAV_INFO_vReset(0);
+    T_NAV_INFO_vSetup(FALSE, TRUE);
+    T_NAV_INFO_vFill(&pt, &pos);
+    ASSERT_EQ(s_TovrineInfo.nCount, 1u) << "no engine data: the position alone";
+    EXPECT_EQ(s_TovrineInfo.bPosition[0], TRUE);
+    EXPECT_EQ(s_TovrineInfo.pPosition[0].lat, pos.lat);
+    EXPECT_EQ(s_TovrineInfo.pPosition[0].lon, pos.lon);
+    ASSERT_NE(s_TovrineInfo.pIcon[0], nullptr);
+    if (cursor) {
+      EXPECT_EQ(s_TovrineInfo.pIcon[0], &WhiteCursor_icon);
+    } else {
+      EXPECT_EQ(s_TovrineInfo.pIcon[0]->pBitmap, boat_icon_0_medium.data);
+      EXPECT_EQ(s_TovrineInfo.pIcon[0]->eCompression, ICON_PNG_IMAGE32);
+      EXPECT_EQ(s_TovrineInfo.pIcon[0]->pMask, nullptr);
+    }
+    EXPECT_EQ(s_TovrineInfo.bGraphPresent, FALSE);
+    EXPECT_EQ(s_TovrineInfo.bRetrievingData, FALSE);
+    EXPECT_EQ(s_Info.nCount, 0u) << "the line window is not filled";
+  }
 }
 
 TEST_F(NavInfoInHouseTest, ClosingReleasesEveryEntry) {
