@@ -261,20 +261,21 @@ TEST_F(RosterStart, EndedTasksStartAndEndThemselves) {
   }
 }
 
-TEST_F(RosterStart, DisabledAndUnbuiltTasksDoNotStart) {
+// Every row of the roster is built now (the chart information task was the
+// last): only a disabled task is left not to start.
+TEST_F(RosterStart, DisabledTasksDoNotStart) {
   task_disabled[DUMMYTASK - 1] = TRUE;
   testing::internal::CaptureStdout();
   EXPECT_EQ(ROSTER_eStart(DUMMYTASK), 0);
-  EXPECT_EQ(ROSTER_eStart(CHARTINFOTASK), 0);
   EXPECT_EQ(ROSTER_eStart(0), -lsTASK_INVALID);
   EXPECT_EQ(ROSTER_eStart(74), -lsTASK_INVALID);
   const std::string out = testing::internal::GetCapturedStdout();
-  // A disabled task is skipped silently; one not built says so.
+  // A disabled task is skipped silently.
   EXPECT_EQ(out.find("DUMMYTASK"), std::string::npos) << out;
-  EXPECT_NE(out.find(" 74 MAINTHREAD task 32 CHARTINFOTASK is not built\r\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("is not built"), std::string::npos) << out;
   EXPECT_EQ(TASK_psBlock(DUMMYTASK)->ThreadID.load(), 0u);
-  EXPECT_EQ(TASK_psBlock(CHARTINFOTASK)->ThreadID.load(), 0u);
-  EXPECT_FALSE(TASK_psBlock(CHARTINFOTASK)->bAlive.load());
+  EXPECT_FALSE(TASK_psBlock(DUMMYTASK)->bAlive.load());
+  for (const ROSTER_ROW& row : g_ROSTER_rows) EXPECT_TRUE(ROSTER_bBuilt(row.id)) << row.name;
 }
 
 TEST_F(RosterStart, DuringADumpOtherTasksWaitSixtySecondsPerLine) {
