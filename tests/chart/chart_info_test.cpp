@@ -124,6 +124,7 @@ class ChartInfoTest : public CardsTest {
     put_u32("SUDP", U_METRES);
     put_u32("SUSP", U_KNOTS);
     put_u32("SUHD", U_DEG_TRUE);
+    savedMode_ = U_CHART_GENERIC_eGetChartSourceMode();
     U_CHART_GENERIC_vSetChartSourceVendor();
     close_window();
     view_messages();
@@ -135,6 +136,7 @@ class ChartInfoTest : public CardsTest {
       dump(left);
     }
     T_NAV_ALARM_vResetForTests();
+    U_CHART_GENERIC_vSetChartSourceMode(savedMode_);
     CardsTest::TearDown();
   }
   static void publish(FOURCHARID id, MBOX box) {
@@ -237,6 +239,7 @@ class ChartInfoTest : public CardsTest {
     return out;
   }
   S32 chart_ = -1;
+  U_CHART_GENERIC_CHART_SOURCE_MODE savedMode_ = CSM_NORMAL;
 };
 
 // ---- Messages ----
