@@ -589,6 +589,10 @@ TEST_F(Wiring, ChartTableAndTheChartMemory) {
   EXPECT_EQ(CHART_hooks().T_NAV_pGetScaleBarLengths(7), nullptr);
   EXPECT_EQ(CHART_hooks().T_NAV_bWillRenderMWLColorBar, &T_NAV_bWillRenderMWLColorBar);
   EXPECT_EQ(CHART_hooks().T_NAV_bWillRenderMWLColorBar(), FALSE);
+  // The chart-object information window asks the overlay's AIS menu whether
+  // AIS data have been seen and draws the edit dialogs' scroll mark.
+  EXPECT_EQ(CHART_hooks().T_NAV_bIsAISAvailable, &T_NAV_bIsAISAvailable);
+  EXPECT_EQ(CHART_hooks().T_NAV_vDrawScrollTab, &T_NAV_vDrawScrollTab);
 }
 
 // The map offset re-renders every chart image (the chart area calls its own

@@ -229,6 +229,16 @@ class NavInfoTest : public chart_test::ChartTaskTest {
   BITMAP bitmap_{};
 };
 
+// The window's neighbours by default: no AIS data seen, no scroll mark.
+TEST_F(NavInfoTest, HookDefaultsSeeNoAisAndDrawNoScrollMark) {
+  const CHART_HOOKS& d = CHART_defaultHooks();
+  EXPECT_EQ(d.T_NAV_bIsAISAvailable(), FALSE);
+  const POINT at{10, 10};
+  d.T_NAV_vDrawScrollTab(&bitmap_, &at, NAV_INFO_LINE_WIDTH, TRUE, TRUE);
+  EXPECT_EQ(box_of(kBackground), (std::array<S32, 4>{0, 0, kW - 1, kH - 1}));
+  EXPECT_EQ(std::count(pixels_.begin(), pixels_.end(), kBackground), kW * kH);
+}
+
 // ---- Lines ----
 
 TEST_F(NavInfoTest, TextAndLabelExactlyTheLineWidthStayOnOneLineAndOnePixelMoreWraps) {
