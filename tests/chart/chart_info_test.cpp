@@ -599,6 +599,36 @@ TEST_F(ChartInfoTest, InfoFarFromAPortButNearAPhotoOpensAPhotoWindow) {
   EXPECT_EQ(reinterpret_cast<const U16*>(t_nav_info::s_aSharedBitmapBuffer)[0], 0xF800);
 }
 
+TEST_F(ChartInfoTest, PortInformationEntryOpensTheWindowForTheCursorWithoutTheOffset) {
+  put_s32("SCON", 100);
+  put_s32("SCOT", -50);
+  H_DATABASE_bUpdateEverythingS32(FOURCC("ICLT"), 2000, P_NORMAL, D_POSITION_LAT_MM, nullptr, DB_NEVER_EXPIRES);
+  H_DATABASE_bUpdateEverythingS32(FOURCC("ICLN"), 1900, P_NORMAL, D_POSITION_LON_MM, nullptr, DB_NEVER_EXPIRES);
+  // Without the cursor's degrees only the good click is given.
+  T_CHART_INFO_vPortInfoInfo();
+  EXPECT_EQ(run_mail(), std::vector<CMD_ID>{CMD_ID_PORT_INFO_MENU});
+  EXPECT_TRUE(test_support::took_signal(SEMA_KEYCLICK_GOOD));
+  EXPECT_FALSE(window_active());
+  H_DATABASE_bUpdateEverythingFloat(FOURCC("ICTD"), 0.5f, P_NORMAL, D_POSITION_LAT, nullptr, DB_NEVER_EXPIRES);
+  H_DATABASE_bUpdateEverythingFloat(FOURCC("ICND"), -0.25f, P_NORMAL, D_POSITION_LON, nullptr, DB_NEVER_EXPIRES);
+  T_CHART_INFO_vPortInfoInfo();
+  in_info_task([] {
+    MSGHEADER* m = L_MBOX_Receive(M_CHART_INFO);
+    T_CHART_INFO_vHandleMessage(m);
+    H_MEMORY_vDumpMail(m);
+  });
+  EXPECT_TRUE(window_active());
+  std::vector<MSGHEADER*> posted = take_all(M_CHART_INFO);
+  ASSERT_EQ(posted.size(), 1u);
+  const auto* r = reinterpret_cast<const MSG_CHART_INFO_REQUEST*>(posted[0]);
+  EXPECT_EQ(r->request_type, INFO_REQUEST_INFO);
+  EXPECT_EQ(r->ptMM.x, 1900);
+  EXPECT_EQ(r->ptMM.y, 2000);
+  EXPECT_EQ(r->pos.lat, 0.5);
+  EXPECT_EQ(r->pos.lon, -0.25);
+  dump(posted);
+}
+
 // ---- Content ----
 
 TEST_F(ChartInfoTest, PilotBookPageIsAskedForUnderTheCardsPilotBookFolder) {
