@@ -4,19 +4,27 @@
   make_charts.py world OUTDIR [--only NAME ...] [--jobs N]
       the basemap pyramid: 21 files named in PYRAMID below
   make_charts.py region OUT.VC2 --bbox WEST SOUTH EAST NORTH
-                 [--resolution crude|low|intermediate|high] [--step L] [--max-ovz Z]
-      one map of a region (degrees; EAST west of WEST crosses ±180°), for tests
+                 [--resolution crude|low|intermediate|high] [--step L] [--max-ovz Z] [--bp2]
+                 [--companions]
+      one map of a region (degrees; EAST west of WEST crosses ±180°), for tests,
+      with chart objects around its first ports; --bp2 writes its port section
+      again as OUT.BP2, the ".BP2" companion; --companions writes its guide
+      (.PSG) and panoramic-photo (.PP) files beside it and the photos in
+      PHOTOS/ beside them
 
 Each GSHHG bin is closed into land and lake areas (tools/gshhg), clipped to
 the map, cut where an area would hold more than 6,000 points, and written in
 native pixels; the edges the cutting made (bin borders, map borders, splits)
 are hidden vectors. Each file carries a port section: up to 200 ports, tide
-and current stations placed on its shoreline. Run with /usr/bin/python3.
+and current stations placed on its shoreline, with the ports' services,
+telephone numbers, pilot-book pages and photos and the stations' harmonic
+constituents. Run with /usr/bin/python3.
 """
 import argparse
 import math
 import multiprocessing
 import os
+import struct
 import sys
 import time
 
@@ -28,6 +36,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.dirname(HERE))
 import vc2  # noqa: E402
+import chart_objects  # noqa: E402
 from gshhg import gshhg  # noqa: E402
 
 # The unit's Mercator metres (navigation math): sphere radius, latitude factor.
@@ -43,9 +52,11 @@ LAND, LAKES, SHORE, ISLETS, NAVAIDS = 62, 58, 61, 60, 88
 BASEMAP_LAYERS = ((LAND, 26, 1), (LAKES, 25, 2), (SHORE, 27, 3), (ISLETS, 26, 4))
 NAVAID_LAYER = (NAVAIDS, 0, 5)
 LAYER_NAMES = {
-    "EN": ["Land", "Lakes", "Shoreline", "Islets", "Navigation aids"],
-    "DE": ["Land", "Seen", "Uferlinie", "Inselchen", "Seezeichen"],
+    "EN": ["Land", "Lakes", "Shoreline", "Islets", "Navigation aids", "Chart objects"],
+    "DE": ["Land", "Seen", "Uferlinie", "Inselchen", "Seezeichen", "Kartenobjekte"],
 }
+# The text of the object table's name (region charts carry one).
+OBJECTS_TEXT = 6
 # Navigation aids along the coast, in turn: (S-57 class, S-57 colour) of a
 # white light, a red and a green lateral buoy, a yellow cardinal buoy and a
 # black beacon; the feature's object word is class | colour << 8.
@@ -399,19 +410,96 @@ def place_sites(m, max_sites=vc2.MAX_SITES):
     return sites
 
 
+# A port's services (code, parent) and their texts in English (1) and German
+# (4); service 9 has no text in either, service 4 none in German.
+PORT_SERVICES = ((1, 0), (11, 1), (12, 1), (2, 0), (3, 0), (31, 3), (32, 3), (4, 0), (9, 0))
+PORT_TOKENS = ((1, 1, "Fuel"), (11, 1, "Diesel"), (12, 1, "Petrol"), (2, 1, "Bait & Tackle"), (3, 1, "Repairs"),
+               (31, 1, "Engine"), (32, 1, "Sails"), (4, 1, "Moorings"),
+               (1, 4, "Kraftstoff"), (11, 4, "Diesel"), (12, 4, "Benzin"), (2, 4, "Koeder & Angelzubehoer"),
+               (3, 4, "Reparaturen"), (31, 4, "Motor"), (32, 4, "Segel"))
+# Pilot-book pages (make_pilot_book.py writes 1.pbp ... 3.pbp by default) and
+# panoramic photos (the photo chart's objects of these UniqueIDs) of the
+# first ports.
+PILOT_BOOK_PORTS = 3
+# Speeds of the constituents (degrees an hour): M2, S2, K1, O1.
+M2, S2, K1, O1 = 28.9841042, 30.0, 15.0410686, 13.9430356
+
+
+def site_details(number, kind, port_index):
+    """The detail items of site `number` (1 first) of a kind; port_index
+    counts the ports (0 first)."""
+    if kind == vc2.PORT:
+        items = [vc2.services_item(PORT_SERVICES), vc2.other_data_item("Tel.", "+47 2200 %04d" % number)]
+        if port_index < PILOT_BOOK_PORTS:
+            items.append(vc2.extern_file_item(1, "\\%d.pbp" % (port_index + 1)))
+            items.append(vc2.service_data_item(215, port_index + 1))
+        return items
+    if kind == vc2.TIDE_STATION:
+        # Heights of about 0 to 2.6 m about a datum of 1.1 to 1.3 m.
+        return [vc2.tide_item(1.1 + 0.1 * (number % 3),
+                              [(0.9 + 0.05 * (number % 5), M2, (37 * number) % 360), (0.25, S2, (53 * number + 20) % 360),
+                               (0.15, K1, (71 * number + 40) % 360), (0.1, O1, (83 * number + 60) % 360)])]
+    if kind == vc2.CURRENT_STATION:
+        # Streams of up to about 2.6 knots; every fourth station gives no directions.
+        flood = (30 + 37 * number) % 360
+        directions = (-1, -1) if number % 4 == 0 else (flood, (flood + 180) % 360)
+        return [vc2.current_item(0.1 * (number % 3 - 1), directions[0], directions[1],
+                                 [(1.8 + 0.1 * (number % 4), M2, (41 * number) % 360),
+                                  (0.4, S2, (59 * number + 10) % 360)])]
+    return []
+
+
+def port_section(sites):
+    """The port section of a chart and of its ".BP2" companion: the sites
+    with their details and the services' texts."""
+    details, ports = [], 0
+    for s in sites:
+        details.append(site_details(s.code, s.kind, ports))
+        ports += s.kind == vc2.PORT
+    return vc2.encode_ports(sites, PORT_LANGUAGES, details, PORT_TOKENS)
+
+
 def texts(title_en, title_de):
     return [("EN", [title_en] + LAYER_NAMES["EN"]), ("DE", [title_de] + LAYER_NAMES["DE"])]
 
 
-def chart_bytes(binned, resolution, bbox, step, max_ovz):
+def chart_bytes(binned, resolution, bbox, step, max_ovz, companions=None):
+    """The chart file; for a region its chart objects too and, when
+    `companions` is a dict, its companion files into it (companion_files)."""
     m = build_map(binned, bbox, step, max_ovz)
     en, de = RESOLUTION_NAMES[resolution]
+    sites = place_sites(m)
     if bbox is None:
         title = texts("World basemap (%s)" % en, "Weltbasiskarte (%s)" % de)
     else:
         title = texts("Basemap %.2f %.2f %.2f %.2f (%s)" % (bbox + (en,)),
                       "Basiskarte %.2f %.2f %.2f %.2f (%s)" % (bbox + (de,)))
-    return vc2.encode_file([m], title, vc2.encode_ports(place_sites(m), PORT_LANGUAGES))
+        m.layers.append(chart_objects.object_table(chart_objects.harbour_objects(sites), OBJECTS_TEXT))
+        if companions is not None:
+            companions.update(companion_files(m, sites))
+    return vc2.encode_file([m], title, port_section(sites))
+
+
+def companion_files(m, sites):
+    """The guide and photo files of a region chart, over the same map, and
+    the photo images: {"PSG": bytes, "PP": bytes, "photos": {name: bytes}}."""
+    def companion(entries, layer, names, folder_or_nation):
+        records = [e[1] for e in entries]
+        points = [e[2] for e in entries]
+        layers = [chart_objects.point_layer(layer, 0, 2, m, points),
+                  chart_objects.object_table(records, 3)]
+        cm = vc2.Map(m.left, m.bottom, m.right, m.top, m.res_x, m.res_y, m.best, m.max_ovz, layers, name_text=0)
+        return vc2.encode_file([cm], [("EN", [names[0], folder_or_nation, names[1], "Chart objects"]),
+                                      ("DE", [names[2], folder_or_nation, names[3], "Kartenobjekte"])])
+    guide = chart_objects.guide_entries(sites)
+    photos = chart_objects.photo_entries(sites)
+    return {
+        "PSG": companion(guide, chart_objects.GUIDE_LAYER,
+                         ("Guide", "Guide entries", "Hafenführer", "Einträge"), "USA"),
+        "PP": companion(photos, chart_objects.PHOTO_LAYER,
+                        ("Panoramic photos", "Photos", "Panoramafotos", "Fotos"), chart_objects.PHOTO_FOLDER_TEXT),
+        "photos": {chart_objects.photo_file_name(uid): chart_objects.photo_image(uid) for _, _, _, uid in photos},
+    }
 
 
 _BINNED = {}
@@ -471,6 +559,10 @@ def main(argv=None):
     r.add_argument("--max-ovz", type=int, default=MAX_OVZ)
     r.add_argument("--split-points", type=int, default=5000,
                    help="cut areas above this many points in two (tests of the cutting)")
+    r.add_argument("--bp2", action="store_true",
+                   help="also write the chart's port section as its \".BP2\" companion beside it")
+    r.add_argument("--companions", action="store_true",
+                   help="also the guide (.PSG) and photo (.PP) files beside OUT and the photos in PHOTOS/")
     a = ap.parse_args(argv)
     if a.command == "world":
         t0 = time.time()
@@ -487,11 +579,27 @@ def main(argv=None):
     SPLIT_POINTS = a.split_points
     if not 8 <= step <= 25 or not 0 <= a.max_ovz <= 8 or step - 12 - a.max_ovz < -4:
         ap.error("bad --step or --max-ovz")
-    data = chart_bytes(gshhg.Binned(a.resolution), a.resolution, tuple(a.bbox), step, a.max_ovz)
-    with open(a.out + ".part", "wb") as f:
-        f.write(data)
-    os.replace(a.out + ".part", a.out)
+    companions = {} if a.companions else None
+    data = chart_bytes(gshhg.Binned(a.resolution), a.resolution, tuple(a.bbox), step, a.max_ovz, companions)
+    write_file(a.out, data)
+    if a.bp2:
+        ports_offset = struct.unpack_from("<I", data, 28)[0]
+        write_file(os.path.splitext(a.out)[0] + ".BP2", data[ports_offset:])
+    if companions:
+        stem = os.path.splitext(a.out)[0]
+        for extension in ("PSG", "PP"):
+            write_file(stem + "." + extension, companions[extension])
+        folder = os.path.join(os.path.dirname(os.path.abspath(a.out)), "PHOTOS")
+        os.makedirs(folder, exist_ok=True)
+        for name, image in companions["photos"].items():
+            write_file(os.path.join(folder, name), image)
     return 0
+
+
+def write_file(path, data):
+    with open(path + ".part", "wb") as f:
+        f.write(data)
+    os.replace(path + ".part", path)
 
 
 if __name__ == "__main__":
