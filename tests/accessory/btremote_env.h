@@ -18,6 +18,7 @@
 #include "runtime/h_memory.h"
 #include "runtime/l_mbox.h"
 #include "runtime/l_sema.h"
+#include "runtime/l_timer.h"
 #include "runtime/lsvc.h"
 #include "runtime/lsvc_gen.h"
 #include "runtime/svc_clock.h"
@@ -160,7 +161,11 @@ class RemoteTest : public ::testing::Test {
   // Moves the virtual clock and serves every timer that fired.
   void advance(U64 ms) {
     svc_clock::advance_ms(ms);
-    test_support::settle(30);
+    // Every expiry due by now signalled before the look below: the timer
+    // thread may run late on a loaded machine.
+    const U64 now = svc_clock::mono_ns();
+    EXPECT_TRUE(test_support::eventually([now] { return TIMER_bSettledAt(now) == TRUE; }, 10000))
+        << "the timer thread did not deliver what fell due";
     for (SEMA s : {SEMA_TIMER_BT_BUTTON, SEMA_TIMER_BT_ACK, SEMA_TIMER_BT_HB, SEMA_TIMER_BT_CONF}) {
       if (signalled(s)) {
         L_SEMA_WaitTicks(s, 0);

@@ -61,10 +61,13 @@ class InlineTest : public ::testing::Test {
     drain_ = std::thread([this] {
       while (!stop_.load()) {
         U8 b = 0;
+        // A byte taken from the queue is in out_ before the lock goes, so an
+        // empty queue seen under the lock means every byte is here.
+        std::unique_lock<std::mutex> lock(mutex_);
         if (L_QUEUE_Get(Q_TRANSMIT_UART2, &b) == 0) {
-          std::lock_guard<std::mutex> lock(mutex_);
           out_.push_back(static_cast<char>(b));
         } else {
+          lock.unlock();
           test_clock::real_pause_ms(1);
         }
       }
@@ -110,8 +113,8 @@ class InlineTest : public ::testing::Test {
   }
   // Everything sent so far, taken.
   std::string sent() {
-    test_support::eventually([] { return L_QUEUE_Inquire(Q_TRANSMIT_UART2) == 0; }, 3000);
-    test_support::settle(5);
+    EXPECT_TRUE(test_support::eventually([] { return L_QUEUE_Inquire(Q_TRANSMIT_UART2) == 0; }, 3000))
+        << "the transmit queue was not emptied";
     std::lock_guard<std::mutex> lock(mutex_);
     std::string got;
     got.swap(out_);
