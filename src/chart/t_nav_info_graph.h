@@ -7,6 +7,7 @@
 // samples a day). Tests put series of their own in place of both.
 #pragma once
 
+#include "chart/t_nav_info.h"
 #include "chart/u_chart_generic_tovrine.h"
 #include "runtime/types.h"
 #include "vendorkit/tc_tides.h"
@@ -15,14 +16,6 @@
 // (240 are drawn).
 inline constexpr int NAV_INFO_GRAPH_VENDOR_BUFFER = 100;
 inline constexpr int NAV_INFO_GRAPH_TOVRINE_BUFFER = 500;
-
-// The graphs' entry points, as chart/t_nav_info.h declares them: repeated
-// here because that header's AIS records (nmea/ais/ais_types.h) and the
-// kit's date helpers (vendorkit/ut_time.h) each define a UT_DATETIME of
-// their own, so that no unit can include both.
-BOOLEAN T_NAV_INFO_bDrawGraph();
-BOOLEAN T_NAV_INFO_bDrawTovrineGraph();
-void T_NAV_INFO_vRedrawGraph();
 
 // Where the graphs take their day series.
 struct NAV_INFO_GRAPH_SOURCES {

@@ -5,19 +5,13 @@
 
 #include <cstring>
 
+#include "chart/t_nav_info.h"
 #include "chart/t_nav_info_state.h"
 #include "runtime/h_memory.h"
 #include "runtime/language.h"
 #include "runtime/types.h"
 #include "runtime/u_wstring.h"
 
-// The window's line entries (chart/t_nav_info.h declares them too; that
-// header also brings the AIS records, whose UT_DATETIME is another record
-// than the kit's date and time of the tide tables, so the tide unit cannot
-// include both).
-BOOLEAN T_NAV_INFO_bAddChartInfoLine(const char* sLineLeft, const char* sLine, BOOLEAN bMalloced, S32 nIndent);
-BOOLEAN T_NAV_INFO_bLineExists(const char* sLine, S32 nIndent);
-BOOLEAN T_NAV_INFO_bDrawGraph();
 
 namespace nav_info_vendor {
 

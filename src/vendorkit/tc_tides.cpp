@@ -163,7 +163,7 @@ SLONG minute_of(double t, double t0) {
 
 ERRORCODE day_start(const BPTABLE* pTable, SLONG slDate, double* pStart) {
   S64 utc = 0;
-  if (!utc_of(pTable, UT_DATETIME{slDate, 0}, &utc)) return VENDOR_ERR_ARGUMENT;
+  if (!utc_of(pTable, UT_DATETIME{static_cast<UT_DATE>(slDate), 0}, &utc)) return VENDOR_ERR_ARGUMENT;
   *pStart = static_cast<double>(utc);
   return VENDOR_OK;
 }

@@ -61,7 +61,7 @@ bool datetime_seconds(const UT_DATETIME& dt, S64* pSeconds) {
   S64 y = 0;
   unsigned m = 0, d = 0;
   S64 s = 0;
-  if (!date_ok(dt.slDate, &y, &m, &d) || !time_ok(dt.slTime, &s)) return false;
+  if (!date_ok(static_cast<SLONG>(dt.Date), &y, &m, &d) || !time_ok(static_cast<SLONG>(dt.Time), &s)) return false;
   *pSeconds = days_from_civil(y, m, d) * kDay + s;
   return true;
 }
@@ -83,7 +83,7 @@ SINT ut_time2date(SLONG slOffset, SLONG* pslDate, SLONG* pslTime, UINT32 ulUtc) 
 
 SINT ut_mkdatetime(UT_DATETIME* pDateTime, SLONG slDate, SLONG slTime) {
   S64 seconds = 0;
-  const UT_DATETIME dt{slDate, slTime};
+  const UT_DATETIME dt{static_cast<UT_DATE>(slDate), static_cast<UT_TIME>(slTime)};
   if (pDateTime == nullptr || !vendor_kit::datetime_seconds(dt, &seconds)) return -1;
   *pDateTime = dt;
   return 0;

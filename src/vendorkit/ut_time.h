@@ -7,13 +7,18 @@
 // 2106-02-07 06:28:15 (the range of a 32-bit count of seconds) are served.
 #pragma once
 
+#include <cstdint>
+
 #include "vendorkit/vendorkit_hooks.h"
 
-// A local date and time of day.
-struct UT_DATETIME {
-  SLONG slDate;  // YYYYMMDD
-  SLONG slTime;  // HHMMSS
-};
+// A date and a time of day (the AIS ETA keeps its own packing in the same
+// record).
+using UT_DATE = std::uint32_t;
+using UT_TIME = std::uint32_t;
+typedef struct ut_datetime_tag {
+  UT_DATE Date;  // YYYYMMDD
+  UT_TIME Time;  // HHMMSS
+} UT_DATETIME;
 
 // The largest offset of local time from UTC taken, in seconds either way.
 inline constexpr SLONG UT_MAX_OFFSET = 86400;

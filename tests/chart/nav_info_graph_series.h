@@ -1,9 +1,6 @@
 // The day series that the graph tests put behind the information window's
-// tide and current graphs (graph_series/nav_info_graph_series.cpp), in
-// plain types: the kit's date record and the window's AIS records each
-// define a UT_DATETIME, so the tests that include the window's header
-// cannot include the kit's tide header, and the doubles are compiled apart
-// from the batched test files.
+// tide and current graphs (graph_series/nav_info_graph_series.cpp, a unit
+// of its own beside the batched test files), in plain types.
 #pragma once
 
 #include <vector>

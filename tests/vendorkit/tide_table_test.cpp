@@ -88,8 +88,8 @@ TEST(UtTime, DatesAndTimesJoinOnlyWhenTheyAreInTheCalendar) {
   for (const CASE& c : cases) {
     UT_DATETIME dt{1, 2};
     EXPECT_EQ(ut_mkdatetime(&dt, c.date, c.time), c.ok ? 0 : -1) << c.date << " " << c.time;
-    EXPECT_EQ(dt.slDate, c.ok ? c.date : 1) << c.date;
-    EXPECT_EQ(dt.slTime, c.ok ? c.time : 2) << c.date;
+    EXPECT_EQ(static_cast<SLONG>(dt.Date), c.ok ? c.date : 1) << c.date;
+    EXPECT_EQ(static_cast<SLONG>(dt.Time), c.ok ? c.time : 2) << c.date;
   }
   EXPECT_EQ(ut_mkdatetime(nullptr, 20260316, 0), -1);
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "runtime/types.h"
+#include "vendorkit/ut_time.h"
 
 // Four-byte truth value of the AIS records (FALSE 0, TRUE 1); not the
 // one-byte BOOLEAN of the rest of the unit.
@@ -19,8 +20,6 @@ using UCHAR = std::uint8_t;
 using DOUBLE = double;
 // Seconds of the database item 'IDTM', signed.
 using UT_TIMEOFS = std::int32_t;
-using UT_DATE = ULONG;
-using UT_TIME = ULONG;
 static_assert(sizeof(BOOL) == 4 && sizeof(ULONG) == 4 && sizeof(UINT) == 4, "32-bit fields of the AIS records");
 
 // Result codes of the decoder and the pool.
@@ -97,10 +96,6 @@ struct strDimRefPos {
 };
 
 // For an ETA: Date = day × 10000 + month × 100, Time = hour × 10000 + minute × 100.
-typedef struct ut_datetime_tag {
-  UT_DATE Date;
-  UT_TIME Time;
-} UT_DATETIME;
 
 inline constexpr int AIS_NAME_BYTES = 21;
 inline constexpr int AIS_CALLSIGN_BYTES = 8;

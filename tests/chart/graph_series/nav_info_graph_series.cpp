@@ -49,8 +49,8 @@ void record_vendor(const BPTABLE* table, SINT code, UT_DATETIME start, SINT hour
   if (s_Info.bRetrievingData != FALSE) ++g_series.callsWhileRetrieving;
   g_series.table = table;
   g_series.code = code;
-  g_series.startDate = start.slDate;
-  g_series.startTime = start.slTime;
+  g_series.startDate = static_cast<SLONG>(start.Date);
+  g_series.startTime = static_cast<SLONG>(start.Time);
   g_series.hours = hours;
   g_series.points = points;
 }
