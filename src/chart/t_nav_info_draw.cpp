@@ -55,6 +55,16 @@ void put_text_right(BITMAP* pBitmap, COLOR colour, S32 xRight, S32 y, const char
   put_text(pBitmap, colour, xRight - w, y, s);
 }
 
+// The window's width, with a graph 480 (the graph adds its height to the
+// window and widens the lines), else 420.
+S32 window_width(bool graph, S32* pInner, S32* pHeight) {
+  s_u32MaxLineWidth = graph ? NAV_INFO_LINE_WIDTH_GRAPH : NAV_INFO_LINE_WIDTH;
+  if (!graph) return 420;
+  *pInner += kGraphHeight;
+  *pHeight += kGraphHeight;
+  return 480;
+}
+
 // The window's place: centred right of the chart area's x origin; y halved
 // as an unsigned value.
 POINT window_corner(const BITMAP* pBitmap, S32 width, S32 height) {
@@ -109,14 +119,7 @@ void draw_line_window(BITMAP* pBitmap) {
     height = 247;
   }
   const bool graph = s_Info.bGraphPresent != FALSE;
-  S32 width = 420;
-  s_u32MaxLineWidth = NAV_INFO_LINE_WIDTH;
-  if (graph) {
-    inner += kGraphHeight;
-    height += kGraphHeight;
-    width = 480;
-    s_u32MaxLineWidth = NAV_INFO_LINE_WIDTH_GRAPH;
-  }
+  const S32 width = window_width(graph, &inner, &height);
   const POINT corner = window_corner(pBitmap, width, height);
   const ARRAY_OF_STRING_PTRS& title = s_Info.psTitle != nullptr ? *s_Info.psTitle : Chart_Info;
   U_DIALOG_vDrawBorderAndTitle(pBitmap, &corner, T_NAV_INFO_pcPhrase(title, s_Info.nLang), JUSTIFICATION_LEFT,
@@ -188,14 +191,7 @@ void draw_tovrine_window(BITMAP* pBitmap) {
     inner = graph ? 190 : 286;
     height = graph ? 245 : 341;
   }
-  S32 width = 420;
-  s_u32MaxLineWidth = NAV_INFO_LINE_WIDTH;
-  if (graph) {
-    inner += kGraphHeight;
-    height += kGraphHeight;
-    width = 480;
-    s_u32MaxLineWidth = NAV_INFO_LINE_WIDTH_GRAPH;
-  }
+  const S32 width = window_width(graph, &inner, &height);
   const POINT corner = window_corner(pBitmap, width, height);
   const U32 lang = s_TovrineInfo.nLang;
   U_DIALOG_vDrawBorderAndTitle(pBitmap, &corner, T_NAV_INFO_pcPhrase(Chart_Info, lang), JUSTIFICATION_LEFT,
