@@ -4,6 +4,7 @@
 #include "app/ended_tasks.h"
 #include "card/t_mmc.h"
 #include "chart/t_chart_3d.h"
+#include "chart/t_chart_info.h"
 #include "chart/t_chart_select.h"
 #include "chart/t_html.h"
 #include "card/t_pcc.h"
@@ -67,7 +68,7 @@ const std::array<ROSTER_ROW, ntasks> g_ROSTER_rows = {{
     {29, "MMCTASK", 4096, 100, T_MMC_vMain, "T_MMC_vMain"},
     {30, "HISTORYTASK", 2048, 100, T_N_HISTORY_vMain, "T_N_HISTORY_vMain"},
     {31, "BUTTONTASK", 512, 100, T_BUTTON_vMain, "T_BUTTON_vMain"},
-    {32, "CHARTINFOTASK", 32768, 100, nullptr, "T_CHART_INFO_vMain"},
+    {32, "CHARTINFOTASK", 32768, 100, T_CHART_INFO_vMain, "T_CHART_INFO_vMain"},
     {33, "HISTORY3DTASK", 4096, 100, T_3D_HISTORY_vMain, "T_3D_HISTORY_vMain"},
     {34, "PROCESS3DTASK", 4096, 100, T_3D_PROCESS_vMain, "T_3D_PROCESS_vMain"},
     {35, "DEVELOPMENTTASK", 1024, 100, T_DEVELOPMENT_vMain, "T_DEVELOPMENT_vMain"},

@@ -36,10 +36,12 @@
 #include "chart/t_chart_decor.h"
 #include "chart/t_chart_defaults.h"
 #include "chart/t_chart_images.h"
+#include "chart/t_chart_info.h"
 #include "chart/t_chart_layer.h"
 #include "chart/t_chart_readb.h"
 #include "chart/t_chart_select.h"
 #include "chart/t_chart_view.h"
+#include "chart/t_nav_info.h"
 #include "chart/t_chart_task.h"
 #include "chart/u_chart_cache.h"
 #include "chart/u_chart_generic.h"
@@ -57,6 +59,7 @@
 #include "chartoverlay/t_nav_boat.h"
 #include "chartoverlay/t_nav_chart_menus.h"
 #include "chartoverlay/t_nav_chart_settings.h"
+#include "chartoverlay/t_nav_lake_lists.h"
 #include "chartoverlay/t_nav_live_map_menus.h"
 #include "chartoverlay/t_nav_overlay.h"
 #include "chartoverlay/t_nav_highway_overlay.h"
@@ -833,7 +836,6 @@ DRAW_FUNCTION* nav_draw_function(NAV_DRAW eDraw) {
 }
 
 void wire_nav() {
-  const NAV_HOOKS& d = NAV_defaultHooks();
   static const NAV_HOOKS table = {
       // The go-to menus' run-system entries, the defaults.
       .menuAction = T_NAV_vMenuAction,
@@ -919,7 +921,7 @@ void wire_nav() {
       // The navigation manager window's keys.
       .groupHandleKeys = T_NAV_GROUP_bHandleKeys,
       // Not built: the chart info window.
-      .chartInfoHandleKeys = d.chartInfoHandleKeys,
+      .chartInfoHandleKeys = T_NAV_INFO_bHandleKeys,
       // The edit layer's waypoint list, without confirmation.
       .selectWaypointSetup = [](void (*pfChosen)(U32 nIndex), const ARRAY_OF_STRING_PTRS* pTitle,
                                 BOOLEAN bNetworked) {
@@ -935,9 +937,10 @@ void wire_nav() {
       // The chart-source switch.
       .isChartTovrine = U_CHART_GENERIC_bIsChartTovrine,
       .isChartShoalcraft = U_CHART_GENERIC_bIsChartShoalcraft,
-      .chartPortInfoMenu = d.chartPortInfoMenu,
-      .chartInfoRequest = d.chartInfoRequest,
-      .chartInfoSetup = d.chartInfoSetup,
+      // The chart information task and its window.
+      .chartPortInfoMenu = [](POINT ptMM, POSITION pos) { T_CHART_INFO_vHandlePortInfoMenu(&ptMM, &pos); },
+      .chartInfoRequest = [](POINT ptMM, POSITION pos) { T_CHART_INFO_vRequest(&ptMM, &pos); },
+      .chartInfoSetup = T_NAV_INFO_vSetup,
       // The map offset's change throws the chart images away.
       .chartReRenderAll = T_CHART_vReRenderAll,
       // The fishing-data lake list of the card slots.
@@ -958,7 +961,7 @@ void wire_nav() {
       .editReset = T_NAV_EDIT_vReset,
       // The navigation manager window.
       .groupReset = T_NAV_GROUP_vReset,
-      .chartInfoReset = d.chartInfoReset,
+      .chartInfoReset = T_NAV_INFO_vReset,
       // The navigation manager window: a new waypoint, and its opening.
       .groupHandleNewData =
           [] {
@@ -1127,6 +1130,14 @@ void wire_chart() {
       .T_CHART_3D_vSetColor = T_CHART_3D_vSetColor,
       .T_CHART_3D_bDrawClippedLine = T_CHART_3D_bDrawClippedLine,
       .T_CHART_3D_vGetTilesInCurrentDataset = T_CHART_3D_vGetTilesInCurrentDataset,
+      // The chart-object information window: AIS seen, and the scroll mark
+      // of the edit dialogs under its lines.
+      .T_NAV_bIsAISAvailable = T_NAV_bIsAISAvailable,
+      .T_NAV_vDrawScrollTab = T_NAV_vDrawScrollTab,
+      // The chart information task: the fishing-data lake list of "Chart
+      // Info" and the cursor onto the nearest AIS target.
+      .T_NAV_vSelectCGLake = T_NAV_vSelectCGLake,
+      .T_NAV_vCursorToAisPoint = T_NAV_vCursorToAisPoint,
   };
   CHART_vSetHooks(&table);
 }
@@ -1209,7 +1220,7 @@ void wire_chartoverlay() {
       // Both panes' live-map pictures drawn again from the data.
       .T_NAV_vRebuildMWLOverlays = T_NAV_vRebuildMWLOverlays,
       // Not built: the chart-information window's AIS entry.
-      .T_CHART_INFO_vAddNearestTargetVessel = d.T_CHART_INFO_vAddNearestTargetVessel,
+      .T_CHART_INFO_vAddNearestTargetVessel = T_CHART_INFO_vAddNearestTargetVessel,
   };
   CHARTOVERLAY_vSetHooks(&table);
 }

@@ -3,6 +3,10 @@
 #include <atomic>
 #include <cstdio>
 
+#include "runtime/l_mutex.h"
+#include "runtime/l_utils.h"
+#include "runtime/lsvc_gen.h"
+
 namespace {
 
 void open_nothing(U32, U32, U32, BOOLEAN) {}
@@ -59,6 +63,17 @@ void no_dataset_tiles(BOX_BOUNDS** ppBounds, int* pnCount) {
   if (pnCount != nullptr) *pnCount = 0;
 }
 
+BOOLEAN no_ais_seen() { return FALSE; }
+
+void no_scroll_tab(BITMAP*, const POINT*, U32, BOOLEAN, BOOLEAN) {}
+
+void no_lake_list() { log_me("[%d]%s: no fishing-data lake list", __LINE__, "T_NAV_vSelectCGLake"); }
+
+void cursor_stays(ais_DeviceInfo*) {
+  L_MUTEX_Unlock(RES_AIS_DATA);
+  log_me("[%d]%s: the cursor stays", __LINE__, "T_NAV_vCursorToAisPoint");
+}
+
 const CHART_HOOKS kDefaults = {
     .chartCardOpenShoalcraft = open_nothing,
     .shoalcraftInstanceOpen = no_instance,
@@ -107,6 +122,10 @@ const CHART_HOOKS kDefaults = {
     .T_CHART_3D_vSetColor = no_3d_colour,
     .T_CHART_3D_bDrawClippedLine = no_3d_line,
     .T_CHART_3D_vGetTilesInCurrentDataset = no_dataset_tiles,
+    .T_NAV_bIsAISAvailable = no_ais_seen,
+    .T_NAV_vDrawScrollTab = no_scroll_tab,
+    .T_NAV_vSelectCGLake = no_lake_list,
+    .T_NAV_vCursorToAisPoint = cursor_stays,
 };
 
 std::atomic<const CHART_HOOKS*> s_hooks{&kDefaults};

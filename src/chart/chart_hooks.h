@@ -18,6 +18,8 @@
 #include "runtime/types.h"
 #include "vendorkit/vendor_kit_geometry.h"
 
+struct ais_DeviceInfo;
+
 struct CHART_HOOKS {
   // ---- Lake-chart source ----
   // U_CHART_GENERIC_vChartCardOpen: switches to the lake-chart library on
@@ -183,6 +185,25 @@ struct CHART_HOOKS {
   // T_CHART_3D_vGetTilesInCurrentDataset: the tile bounds of the open 3-D
   // dataset and their count. Default: count 0, bounds null (no dataset).
   void (*T_CHART_3D_vGetTilesInCurrentDataset)(BOX_BOUNDS** ppBounds, int* pnCount);
+  // ---- The chart-object information window's calls into the navigation
+  // overlay's AIS menu and the navigation edit dialogs ----
+  // T_NAV_bIsAISAvailable: the unit has seen AIS data. Default: FALSE (no
+  // AIS target is looked for at the window's set-up).
+  BOOLEAN (*T_NAV_bIsAISAvailable)();
+  // T_NAV_vDrawScrollTab: the scroll mark under a list, anchored at its
+  // lower-left corner, u32Width wide, with the up and down arrows asked for.
+  // Default: nothing drawn.
+  void (*T_NAV_vDrawScrollTab)(BITMAP* pBitmap, const POINT* pAnchor, U32 u32Width, BOOLEAN bUp, BOOLEAN bDown);
+  // ---- The chart information task's calls into the navigation overlay's
+  // lake lists and the navigation edit dialogs ----
+  // T_NAV_vSelectCGLake: the "CatchSignal" entry of "Chart Info" (the
+  // fishing-data lake list). Default: one log line, no list opens.
+  void (*T_NAV_vSelectCGLake)();
+  // T_NAV_vCursorToAisPoint: moves the chart cursor onto the AIS target and
+  // makes it active. Called with RES_AIS_DATA held (the target lives in the
+  // pool); lets the mutex go on every path. Default: lets it go, one log
+  // line, the cursor stays.
+  void (*T_NAV_vCursorToAisPoint)(ais_DeviceInfo* pAisInfo);
 };
 
 // The table in force (never null).

@@ -35,12 +35,36 @@ bool read_site(const BPTABLE* pTable, SINT i, BPSITE* pSite) {
   return true;
 }
 
-// The walk's site iSite, read again from the chart.
-ERRORCODE walk_site(const BPTABLE* pTable, SINT iSite, BPSITE* pSite) {
-  if (pTable == nullptr || iSite < 0 || iSite >= pTable->iWalkSites || iSite >= BP_MAX_SITES) {
+// Site iCode, one the filters take, read again from the chart.
+ERRORCODE walk_site(const BPTABLE* pTable, SINT iCode, BPSITE* pSite) {
+  if (pTable == nullptr || iCode < 0 || iCode >= pTable->iNoOfSites || iCode >= BP_MAX_SITES) {
     return VENDOR_ERR_ARGUMENT;
   }
-  return read_site(pTable, pTable->aiWalk[iSite], pSite) ? VENDOR_OK : VENDOR_ERR_FORMAT;
+  const SINT walk = pTable->iWalkSites < BP_MAX_SITES ? pTable->iWalkSites : BP_MAX_SITES;
+  bool taken = false;
+  for (SINT j = 0; j < walk && !taken; ++j) taken = pTable->aiWalk[j] == iCode;
+  if (!taken) return VENDOR_ERR_ARGUMENT;
+  return read_site(pTable, iCode, pSite) ? VENDOR_OK : VENDOR_ERR_FORMAT;
+}
+
+// The extras' header: "TVKX", the site count again, the tokens and one
+// details offset a site (tools/charts/README.md).
+constexpr UINT32 kExtrasHeader = 12;
+constexpr U16 kMaxTokens = 4096;
+
+bool extras_ok(const BPTABLE* pTable, U16 sites) {
+  if (pTable->ulExtrasSize == 0) return true;
+  const UINT32 table = kExtrasHeader + 4u * sites;
+  if (pTable->ulExtrasSize < table) return false;
+  // The extras' last byte: a section whose extras leave the file stops here
+  // (the read jumps back) rather than at some later call.
+  UCHAR last = 0;
+  read(pTable->iChartId, pTable->ulExtrasAddress + pTable->ulExtrasSize - 1, &last, 1);
+  UCHAR h[kExtrasHeader];
+  read(pTable->iChartId, pTable->ulExtrasAddress, h, sizeof h);
+  const UINT32 tokens = u32at(h + 8);
+  return h[0] == 'T' && h[1] == 'V' && h[2] == 'K' && h[3] == 'X' && u16at(h + 4) == sites &&
+         u16at(h + 6) <= kMaxTokens && (u16at(h + 6) == 0 || (tokens >= table && tokens < pTable->ulExtrasSize));
 }
 
 }  // namespace
@@ -73,8 +97,21 @@ ERRORCODE bp_ReadBPTableAddr(BPTABLE* pTable, SINT iChartId) {
   read(iChartId, pTable->ulAddress, h, sizeof h);
   const U16 sites = u16at(h + 6);
   const U16 languages = u16at(h + 8);
+  pTable->ulExtrasSize = 0;
+  pTable->ulExtrasAddress = 0;
   if (h[0] != 'T' || h[1] != 'V' || h[2] != 'K' || h[3] != 'P' || u16at(h + 4) != 1 || sites > BP_MAX_SITES ||
       (languages & ~kLanguageBits) != 0 || (languages & 2u) == 0) {
+    return VENDOR_ERR_FORMAT;
+  }
+  const U64 extras = U64{pTable->ulAddress} + kSectionHeader + U64{kSiteRecord} * sites;
+  if (u32at(h + 12) != 0 && extras + u32at(h + 12) <= 0xFFFFFFFFu) {
+    pTable->ulExtrasAddress = static_cast<UINT32>(extras);
+    pTable->ulExtrasSize = u32at(h + 12);
+  } else if (u32at(h + 12) != 0) {
+    return VENDOR_ERR_FORMAT;
+  }
+  if (!extras_ok(pTable, sites)) {
+    pTable->ulExtrasSize = 0;
     return VENDOR_ERR_FORMAT;
   }
   for (SINT i = 0; i < sites; ++i) {
@@ -141,18 +178,18 @@ ERRORCODE bp_SetSiteFilters(BPTABLE* pTable, SINT iSiteFilter, SINT iSubFilter, 
 
 SINT bp_GetNumberOfSites(const BPTABLE* pTable) { return pTable != nullptr ? pTable->iWalkSites : 0; }
 
-ERRORCODE bp_GetSiteQualifier(const BPTABLE* pTable, SINT iSite, SINT* piQualifier) {
+ERRORCODE bp_GetSiteQualifier(const BPTABLE* pTable, SINT iCode, SINT* piQualifier) {
   if (piQualifier == nullptr) return VENDOR_ERR_ARGUMENT;
   BPSITE site{};
-  const ERRORCODE code = walk_site(pTable, iSite, &site);
+  const ERRORCODE code = walk_site(pTable, iCode, &site);
   if (code == VENDOR_OK) *piQualifier = site.iQualifier;
   return code;
 }
 
-ERRORCODE bp_GetPortCoord(const BPTABLE* pTable, SINT iSite, POINT* pptMM) {
+ERRORCODE bp_GetPortCoord(const BPTABLE* pTable, SINT iCode, POINT* pptMM) {
   if (pptMM == nullptr) return VENDOR_ERR_ARGUMENT;
   BPSITE site{};
-  const ERRORCODE code = walk_site(pTable, iSite, &site);
+  const ERRORCODE code = walk_site(pTable, iCode, &site);
   if (code == VENDOR_OK) *pptMM = POINT{site.slX, site.slY};
   return code;
 }

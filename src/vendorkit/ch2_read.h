@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "vendorkit/ch2_chart.h"
+#include "vendorkit/ch2_objects.h"
 
 namespace vendor_kit {
 
@@ -44,5 +44,9 @@ inline bool section_ok(const FILE_HEADER& h, U64 offset, U64 size) {
 
 // Native pixels to the map view's coordinates.
 POINT to_view(const MAPCONTEXT2& m, S64 x, S64 y);
+
+// Attribute `index` (in record order) of a found object; VENDOR_ERR_FORMAT
+// when it breaks the format, CH2_NO_ATTRIBUTE past the last.
+ERRORCODE read_attribute(const FEATURECONTEXT2& f, U16 index, ATTRIBUTE2* out);
 
 }  // namespace vendor_kit

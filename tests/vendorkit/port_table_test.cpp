@@ -213,21 +213,40 @@ TEST_F(SiteWalkTest, TheGenericFilterWalksEverySiteInTheSectionsOrder) {
   EXPECT_EQ(pt.y, 7);
 }
 
-TEST_F(SiteWalkTest, AKindFilterWalksThatKindOnly) {
+// A kind filter takes the sites of that kind: their number, and their codes
+// (places in the section) as the nearest-site search lists them, each with
+// its kind and point; the origin lies nearest the first site, so the list
+// keeps the section's order.
+TEST_F(SiteWalkTest, AKindFilterTakesThatKindOnly) {
   struct CASE {
     SINT kind;
-    std::vector<std::pair<SINT, SLONG>> walk;
+    std::vector<SINT> codes;
+    std::vector<std::pair<SINT, SLONG>> sites;
   };
   const CASE cases[] = {
-      {PORT, {{PORT, 200}, {PORT, 700}}},
-      {TIDE_STATION, {{TIDE_STATION, 300}}},
-      {CURRENT_STATION, {{CURRENT_STATION, 500}}},
-      {HUT, {}},
-      {PARK, {}},
+      {PORT, {1, 6}, {{PORT, 200}, {PORT, 700}}},
+      {TIDE_STATION, {2}, {{TIDE_STATION, 300}}},
+      {CURRENT_STATION, {4}, {{CURRENT_STATION, 500}}},
+      {HUT, {}, {}},
+      {PARK, {}, {}},
   };
   for (const CASE& c : cases) {
     ASSERT_EQ(bp_SetSiteFilters(&table_, c.kind, ALL_SITES, nullptr), VENDOR_OK) << c.kind;
-    EXPECT_EQ(walk(), c.walk) << c.kind;
+    EXPECT_EQ(bp_GetNumberOfSites(&table_), static_cast<SINT>(c.codes.size())) << c.kind;
+    SINT list[BP_MAX_SITES + 1] = {};
+    ASSERT_EQ(bp_GetClosestPortCodes(&table_, 0, 0, list, BP_MAX_SITES), VENDOR_OK) << c.kind;
+    EXPECT_EQ(std::vector<SINT>(list + 1, list + 1 + list[0]), c.codes) << c.kind;
+    std::vector<std::pair<SINT, SLONG>> sites;
+    ASSERT_TRUE(memory_charts::guarded([&] {
+      for (const SINT code : c.codes) {
+        SINT qualifier = -1;
+        POINT pt{0, 0};
+        EXPECT_EQ(bp_GetSiteQualifier(&table_, code, &qualifier), VENDOR_OK) << code;
+        EXPECT_EQ(bp_GetPortCoord(&table_, code, &pt), VENDOR_OK) << code;
+        sites.emplace_back(qualifier, pt.x);
+      }
+    }));
+    EXPECT_EQ(sites, c.sites) << c.kind;
   }
 }
 
@@ -252,9 +271,11 @@ TEST_F(SiteWalkTest, ATableNeverReadHasNoSitesToWalk) {
   EXPECT_EQ(bp_GetNumberOfSites(&fresh), 0);
 }
 
+// Codes the filter does not take (sites of another kind, codes before the
+// first site and past the last) are refused.
 TEST_F(SiteWalkTest, SitesOutsideTheWalkAreRefusedWithNothingWritten) {
   ASSERT_EQ(bp_SetSiteFilters(&table_, PORT, ALL_SITES, nullptr), VENDOR_OK);
-  for (const SINT j : {-1, 2, 3, BP_MAX_SITES}) {
+  for (const SINT j : {-1, 0, 2, 3, 5, 7, BP_MAX_SITES}) {
     SINT qualifier = 77;
     POINT pt{55, 66};
     EXPECT_EQ(bp_GetSiteQualifier(&table_, j, &qualifier), VENDOR_ERR_ARGUMENT) << j;

@@ -67,6 +67,53 @@ std::vector<std::uint8_t> feature_bytes(const Feature& f) {
 
 }  // namespace
 
+Attribute enum_attribute(std::uint16_t code, std::uint8_t value) { return Attribute{code, 1, {value}}; }
+Attribute list_attribute(std::uint16_t code, std::vector<std::uint8_t> values) {
+  return Attribute{code, 2, std::move(values)};
+}
+Attribute unsigned_attribute(std::uint16_t code, std::uint32_t value) {
+  Out o;
+  o.u32(value);
+  return Attribute{code, 3, o.b};
+}
+Attribute float_attribute(std::uint16_t code, float value) {
+  Out o;
+  o.f32(value);
+  return Attribute{code, 4, o.b};
+}
+Attribute string_attribute(std::uint16_t code, const std::string& value) {
+  return Attribute{code, 7, std::vector<std::uint8_t>(value.begin(), value.end())};
+}
+Attribute resource_attribute(std::uint16_t code, std::uint16_t text) {
+  Out o;
+  o.u16(text);
+  return Attribute{code, 8, o.b};
+}
+
+std::vector<std::uint8_t> object_bytes(const Object& ob) {
+  Out o;
+  std::size_t size = 16 + 8 * ob.points.size();
+  for (const Attribute& a : ob.attributes) size += 4 + a.value.size();
+  o.u32(static_cast<std::uint32_t>(size));
+  o.u8(ob.type);
+  o.u8(ob.geometry);
+  o.u16(ob.layer);
+  o.u32(ob.uid);
+  o.u16(static_cast<std::uint16_t>(ob.points.size()));
+  o.u16(static_cast<std::uint16_t>(ob.attributes.size()));
+  for (const auto& [x, y] : ob.points) {
+    o.s32(x);
+    o.s32(y);
+  }
+  for (const Attribute& a : ob.attributes) {
+    o.u16(a.code);
+    o.u8(a.type);
+    o.u8(static_cast<std::uint8_t>(a.value.size()));
+    o.b.insert(o.b.end(), a.value.begin(), a.value.end());
+  }
+  return o.b;
+}
+
 void put16(std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v) {
   b[at] = static_cast<std::uint8_t>(v);
   b[at + 1] = static_cast<std::uint8_t>(v >> 8);
@@ -103,11 +150,21 @@ std::vector<std::uint8_t> write(const Chart& chart) {
   const std::size_t records = o.b.size();
   o.b.resize(records + 40 * chart.maps.size());
   for (std::size_t mi = 0; mi < chart.maps.size(); ++mi) {
-    const Map& m = chart.maps[mi];
+    Map m = chart.maps[mi];
+    if (!m.objects.empty()) {
+      // The object table: a layer 1023 whose "features" are the records.
+      m.layers.push_back(Layer{1023, 0, 0, {}});
+    }
     // Features of each layer, then the layer table.
     std::vector<std::uint32_t> offsets, sizes;
     for (const Layer& l : m.layers) {
       offsets.push_back(static_cast<std::uint32_t>(o.b.size()));
+      if (l.code == 1023) {
+        for (const Object& ob : m.objects) {
+          const auto bytes = object_bytes(ob);
+          o.b.insert(o.b.end(), bytes.begin(), bytes.end());
+        }
+      }
       for (const Feature& f : l.features) {
         const auto fb = feature_bytes(f);
         o.b.insert(o.b.end(), fb.begin(), fb.end());
@@ -121,8 +178,9 @@ std::vector<std::uint8_t> write(const Chart& chart) {
       o.u16(l.colour);
       o.u16(l.name);
       o.u16(0);
-      o.u32(static_cast<std::uint32_t>(l.features.size()));
-      o.u32(l.features.empty() ? 0 : offsets[li]);
+      const std::size_t count = l.code == 1023 ? m.objects.size() : l.features.size();
+      o.u32(static_cast<std::uint32_t>(count));
+      o.u32(count == 0 ? 0 : offsets[li]);
       o.u32(sizes[li]);
     }
     Out r;

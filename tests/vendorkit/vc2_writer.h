@@ -28,6 +28,32 @@ struct Layer {
   std::vector<Feature> features;
 };
 
+// An attribute of a chart object: its code, type and value bytes as the
+// object table holds them (the helpers below make each type).
+struct Attribute {
+  std::uint16_t code = 0;
+  std::uint8_t type = 0;
+  std::vector<std::uint8_t> value;
+};
+Attribute enum_attribute(std::uint16_t code, std::uint8_t value);
+Attribute list_attribute(std::uint16_t code, std::vector<std::uint8_t> values);
+Attribute unsigned_attribute(std::uint16_t code, std::uint32_t value);
+Attribute float_attribute(std::uint16_t code, float value);
+Attribute string_attribute(std::uint16_t code, const std::string& value);
+Attribute resource_attribute(std::uint16_t code, std::uint16_t text);
+
+// A chart object of the map's object table: Mercator metres.
+struct Object {
+  std::uint8_t type = 0;
+  std::uint8_t geometry = 1;  // 1 point, 2 line, 3 area
+  std::uint16_t layer = 0;
+  std::uint32_t uid = 1;
+  std::vector<std::pair<std::int32_t, std::int32_t>> points;
+  std::vector<Attribute> attributes;
+};
+// The bytes of one object record.
+std::vector<std::uint8_t> object_bytes(const Object& o);
+
 struct Map {
   std::int32_t left = 0, bottom = 0, right = 0, top = 0;
   std::int32_t resX = 1, resY = 1;
@@ -35,6 +61,8 @@ struct Map {
   std::int16_t maxOvz = 2;
   std::uint16_t name = 0;
   std::vector<Layer> layers;
+  // Written as the object table, a layer 1023 after the others, when not empty.
+  std::vector<Object> objects;
 };
 
 struct Chart {
