@@ -10,6 +10,7 @@
 // the sample buffers below, which are static, are never shared.
 #include "chart/t_nav_info_graph.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <csetjmp>
@@ -131,9 +132,10 @@ void language_text(char* out, const char* ascii) {
   }
 }
 
-// Bytes of a value label: "%1d " of an int (at most 12 bytes), a unit text
-// of at most 40 wide characters, widened.
-constexpr size_t kLabelBytes = 2 * (12 + 40) + 4;
+// Bytes of a unit text (kUnitBytes - 2 of text and a zero unit) and of a
+// value label: "%1d " of a long (at most 21 bytes) widened, then the unit.
+constexpr size_t kUnitBytes = 84;
+constexpr size_t kLabelBytes = 2 * 22 + kUnitBytes + 4;
 
 // A value label: "%1d " of the value followed by the unit text (already in
 // the language's form), in colour 128 with the 14-pixel face, its right end
@@ -156,12 +158,18 @@ void int_label(BITMAP* bmp, long value, const char* unit, S32 y) {
 }
 
 // A unit's short text as the current graph shows it: in the window's
-// language, at most 40 characters.
+// language, cut to the buffer. A wide language's table may hold narrow
+// texts: those stay narrow here and are widened with the label.
 void unit_text(char* out, size_t outBytes, UNIT_TYPE unit, U32 nLang) {
   const char* text = H_DATABASE_pcUnitsString(unit, nLang);
   std::memset(out, 0, outBytes);
   if (text == nullptr) return;
-  U_WSTRING_vw_strncpy(out, text, static_cast<U32>(outBytes - 2), wide() ? TRUE : FALSE);
+  if (wide() && U_WSTRING_bIsWideText(text) != FALSE) {
+    const size_t n = std::min<size_t>(U_WSTRING_u32TextWideLength(text), outBytes - 2) & ~static_cast<size_t>(1);
+    std::memcpy(out, text, n);
+  } else {
+    std::strncpy(out, text, outBytes - 2);
+  }
 }
 
 bool twelve_hour() {
@@ -176,9 +184,7 @@ S64 time_of_day(S64 offset, S32 nGraphDate) {
 }
 
 // 68 plus two pixels per 450 seconds of the local time of day.
-S32 marker_x(S64 offset, S32 nGraphDate) {
-  return static_cast<S32>(2 * (time_of_day(offset, nGraphDate) / 450 + 34));
-}
+S32 marker_x(S64 offset, S32 nGraphDate) { return static_cast<S32>(2 * (time_of_day(offset, nGraphDate) / 450 + 34)); }
 
 S32 sample_x(int k, S32 nStepTenths) { return kLeft + k * nStepTenths / 10; }
 
@@ -256,8 +262,8 @@ void draw_tide(BITMAP* bmp, DAY_SAMPLES& day) {
   POINT previous{};
   for (int k = 0; k < day.nCount; ++k) {
     const POINT p{sample_x(k, day.nStepTenths),
-                  static_cast<S32>(std::lrint((day.adValue[k] - static_cast<double>(nMin)) * 120.0 /
-                                              static_cast<double>(range))) +
+                  static_cast<S32>(
+                      std::lrint((day.adValue[k] - static_cast<double>(nMin)) * 120.0 / static_cast<double>(range))) +
                       26};
     if (k > 0) line(bmp, kTextColor, previous.x, previous.y, p.x, p.y);
     previous = p;
@@ -284,10 +290,10 @@ void draw_current(BITMAP* bmp, DAY_SAMPLES& day, U32 nLang, bool bAbsolute) {
   const long nMax = std::lrint(max + 0.5);
   const long scale = safe_divisor(nMax);
 
-  char speedText[84] = {};
+  char speedText[kUnitBytes] = {};
   unit_text(speedText, sizeof speedText, speedUnit, nLang);
   const UNIT_TYPE headingUnit = H_DATABASE_CurrentUnits(D_HEADING);
-  char headingText[84] = {};
+  char headingText[kUnitBytes] = {};
   unit_text(headingText, sizeof headingText, headingUnit, nLang);
 
   // Speed panel, y 82 to 142.

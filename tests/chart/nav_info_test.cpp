@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "assets/images.h"
+#include "chart/chart_env.h"
 #include "chart/chart_hooks.h"
 #include "chart/t_nav_info.h"
 #include "chart/t_nav_info_state.h"
@@ -23,6 +24,7 @@
 #include "runtime/l_mbox.h"
 #include "runtime/l_mem.h"
 #include "runtime/l_sema.h"
+#include "runtime/u_wstring.h"
 #include "support/chart_hook_double.h"
 #include "support/language_env.h"
 #include "support/svc_fixture.h"
@@ -83,10 +85,10 @@ MSG_KEY_CHANGE key(U32 bit, CURSOR_POSITION cursor = CURSOR_UP, U32 count = 1) {
 // Free blocks of the message-memory partition that holds `block`.
 ERC free_blocks_like(const void* block) { return L_MEM_GetAvailable(H_MEMORY_GetMap(const_cast<void*>(block))); }
 
-class NavInfoTest : public ::testing::Test {
+class NavInfoTest : public chart_test::ChartTaskTest {
  protected:
   void SetUp() override {
-    test_support::init_service_tables();
+    chart_test::ChartTaskTest::SetUp();
     H_DATABASE_vInit();
     language_env::set_language(LANGUAGE_ENGLISH);
     G_TRUETYPE_vResetForTests();
@@ -127,7 +129,7 @@ class NavInfoTest : public ::testing::Test {
     G_TRUETYPE_vResetForTests();
     U_CHART_GENERIC_vResetForTests();
     H_DATABASE_vInit();
-    test_support::end_virtual_clock();
+    chart_test::ChartTaskTest::TearDown();
   }
 
   // Reads the view and keyboard tasks' mailboxes.
@@ -395,6 +397,46 @@ TEST_F(NavInfoTest, ALineWithoutTextEndsARunOfTheDuplicateTest) {
   EXPECT_EQ(T_NAV_INFO_bLineExists("ab", 0), FALSE);
 }
 
+TEST_F(NavInfoTest, WideTextsWrapByCharactersWithinTheLineWidth) {
+  language_env::set_language(LANGUAGE_ENGLISH_UNICODE);
+  open_lines();
+  // 60 characters of wide text, high byte first, ended by a zero unit.
+  std::string wide;
+  for (int k = 0; k < 60; ++k) {
+    wide += '\0';
+    wide += static_cast<char>('a' + k % 26);
+  }
+  wide += std::string(2, '\0');
+  ASSERT_EQ(T_NAV_INFO_bAddChartInfoLine("\0L\0:\0\0", wide.c_str(), FALSE, 0), TRUE);
+  ASSERT_GE(s_Info.nCount, 3u);
+  EXPECT_EQ(s_Info.sLine[0], nullptr);
+  std::string joined;
+  for (U32 i = 1; i < s_Info.nCount; ++i) {
+    const char* seg = s_Info.sLine[i];
+    const U32 n = U_WSTRING_u32w_strlen(seg, TRUE);
+    EXPECT_EQ(n % 2, 0u) << i;
+    EXPECT_LE(s_Info.nIndent[i] * 20 + G_STRING_u32GetWidth(arialuni_size17_font_def_ptr,
+                                                            reinterpret_cast<const BYTE*>(seg)),
+              NAV_INFO_LINE_WIDTH)
+        << i;
+    EXPECT_EQ(std::memcmp(s_Info.sLineLeft[i], "\0 \0 \0\0", 6), 0) << "two wide spaces";
+    joined.append(seg, n);
+  }
+  EXPECT_EQ(joined, wide.substr(0, 120));
+}
+
+TEST_F(NavInfoTest, AWideLineTextKeepsAtMostFortyThreeCharacters) {
+  language_env::set_language(LANGUAGE_JAPANESE);
+  open_lines();
+  s_u32MaxLineWidth = 100000;
+  std::string wide;
+  for (int k = 0; k < 50; ++k) wide += std::string("\x30\x42", 2);
+  wide += std::string(2, '\0');
+  ASSERT_EQ(T_NAV_INFO_bAddChartInfoLine(nullptr, wide.c_str(), FALSE, 0), TRUE);
+  EXPECT_EQ(U_WSTRING_u32w_strlen(s_Info.sLine[0], TRUE), 86u);
+  EXPECT_EQ(std::memcmp(s_Info.sLine[0], wide.data(), 86), 0);
+}
+
 // ---- Set-up, closing and the hidden state ----
 
 TEST_F(NavInfoTest, SetUpOpensAnEmptyRetrievingWindowWithKeysAndLayerAndClosingGivesAllBack) {
@@ -545,10 +587,10 @@ TEST_F(NavInfoTest, EastAndWestStepTheGraphADayAndWithoutAGraphGiveTheBadClick) 
   EXPECT_FALSE(test_support::took_signal(SEMA_KEYCLICK_GOOD));
 
   // A graph shown but no bitmap to draw it in: the day moves, the graph
-  // cannot be drawn again and disappears.
+  // cannot be drawn again and disappears. The nav task steps it.
   s_Info.bGraphPresent = TRUE;
   s_Info.nGraphDate = 1700000000;
-  EXPECT_EQ(T_NAV_INFO_bHandleKeys(&east), TRUE);
+  run_in(NAVTASK, [&] { EXPECT_EQ(T_NAV_INFO_bHandleKeys(&east), TRUE); });
   EXPECT_TRUE(test_support::took_signal(SEMA_KEYCLICK_GOOD));
   EXPECT_FALSE(test_support::took_signal(SEMA_KEYCLICK_BAD));
   EXPECT_EQ(s_Info.nGraphDate, 1700000000 + 86400);
@@ -556,12 +598,33 @@ TEST_F(NavInfoTest, EastAndWestStepTheGraphADayAndWithoutAGraphGiveTheBadClick) 
   EXPECT_EQ(s_Info.bRetrievingData, FALSE);
 
   s_Info.bGraphPresent = TRUE;
-  s_Info.bRetrievingData = FALSE;
-  const MSG_KEY_CHANGE west = key(KEY_BIT_CURSOR, CURSOR_WEST);
-  EXPECT_EQ(T_NAV_INFO_bHandleKeys(&west), TRUE);
+  const MSG_KEY_CHANGE west = key(KEY_BIT_CURSOR, CURSOR_WEST, 2);
+  run_in(NAVTASK, [&] { EXPECT_EQ(T_NAV_INFO_bHandleKeys(&west), TRUE); });
   EXPECT_EQ(s_Info.nGraphDate, 1700000000);
-  EXPECT_EQ(s_Info.bRetrievingData, FALSE);
-  EXPECT_TRUE(test_support::took_signal(SEMA_KEYCLICK_GOOD));
+  EXPECT_FALSE(test_support::took_signal(SEMA_KEYCLICK_GOOD)) << "a repeat steps without a click";
+}
+
+// A graph redrawn by a day step reads the kit's tables: a chart-file read
+// that fails there comes back to the armed buffer and the graph is gone.
+BOOLEAN g_producer_reached_end = FALSE;
+
+BOOLEAN producer_whose_read_fails() {
+  CHARTCONTEXT2 c{0, 0};  // no chart file is open
+  ch2_ReadByte(&c);
+  g_producer_reached_end = TRUE;
+  return TRUE;
+}
+
+BOOLEAN producer_that_draws() { return TRUE; }
+
+TEST_F(NavInfoTest, AGraphProducerWhoseChartReadFailsGivesNoGraph) {
+  g_producer_reached_end = FALSE;
+  run_in(NAVTASK, [&] {
+    EXPECT_EQ(T_NAV_INFO_bDrawGraphArmed(producer_whose_read_fails), FALSE);
+    EXPECT_EQ(T_NAV_INFO_bDrawGraphArmed(producer_that_draws), TRUE);
+  });
+  EXPECT_EQ(g_producer_reached_end, FALSE);
+  run_in(CHARTINFOTASK, [&] { EXPECT_EQ(T_NAV_INFO_bDrawGraphArmed(producer_whose_read_fails), FALSE); });
 }
 
 TEST_F(NavInfoTest, OtherKeysAndAClosedWindowAreNotConsumedAndInfoCloses) {
@@ -875,6 +938,32 @@ TEST_F(NavInfoInHouseTest, APositionEntryAcrossThePageBottomShowsOnlyItsLatitude
   EXPECT_EQ(T_NAV_INFO_bHandleKeys(&south), TRUE);
   EXPECT_EQ(s_TovrineInfo.nTop, 1u);
   EXPECT_TRUE(test_support::took_signal(SEMA_KEYCLICK_BAD));
+}
+
+TEST_F(NavInfoInHouseTest, FillStartsWithThePositionEntryAndEndsRetrieving) {
+  const POSITION pos{10.5, 20.25};
+  const POINT pt{0, 0};
+  for (const bool cursor : {false, true}) {
+    H_DATABASE_bUpdateValueBoolean(FOURCC("ICAC"), cursor ? TRUE : FALSE, P_NORMAL);
+    T_NAV_INFO_vReset(0);
+    T_NAV_INFO_vSetup(FALSE, TRUE);
+    T_NAV_INFO_vFill(&pt, &pos);
+    ASSERT_EQ(s_TovrineInfo.nCount, 1u) << "no engine data: the position alone";
+    EXPECT_EQ(s_TovrineInfo.bPosition[0], TRUE);
+    EXPECT_EQ(s_TovrineInfo.pPosition[0].lat, pos.lat);
+    EXPECT_EQ(s_TovrineInfo.pPosition[0].lon, pos.lon);
+    ASSERT_NE(s_TovrineInfo.pIcon[0], nullptr);
+    if (cursor) {
+      EXPECT_EQ(s_TovrineInfo.pIcon[0], &WhiteCursor_icon);
+    } else {
+      EXPECT_EQ(s_TovrineInfo.pIcon[0]->pBitmap, boat_icon_0_medium.data);
+      EXPECT_EQ(s_TovrineInfo.pIcon[0]->eCompression, ICON_PNG_IMAGE32);
+      EXPECT_EQ(s_TovrineInfo.pIcon[0]->pMask, nullptr);
+    }
+    EXPECT_EQ(s_TovrineInfo.bGraphPresent, FALSE);
+    EXPECT_EQ(s_TovrineInfo.bRetrievingData, FALSE);
+    EXPECT_EQ(s_Info.nCount, 0u) << "the line window is not filled";
+  }
 }
 
 TEST_F(NavInfoInHouseTest, ClosingReleasesEveryEntry) {

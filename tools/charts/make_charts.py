@@ -4,19 +4,23 @@
   make_charts.py world OUTDIR [--only NAME ...] [--jobs N]
       the basemap pyramid: 21 files named in PYRAMID below
   make_charts.py region OUT.VC2 --bbox WEST SOUTH EAST NORTH
-                 [--resolution crude|low|intermediate|high] [--step L] [--max-ovz Z]
-      one map of a region (degrees; EAST west of WEST crosses ±180°), for tests
+                 [--resolution crude|low|intermediate|high] [--step L] [--max-ovz Z] [--bp2]
+      one map of a region (degrees; EAST west of WEST crosses ±180°), for tests;
+      --bp2 writes its port section again as OUT.BP2, the ".BP2" companion
 
 Each GSHHG bin is closed into land and lake areas (tools/gshhg), clipped to
 the map, cut where an area would hold more than 6,000 points, and written in
 native pixels; the edges the cutting made (bin borders, map borders, splits)
 are hidden vectors. Each file carries a port section: up to 200 ports, tide
-and current stations placed on its shoreline. Run with /usr/bin/python3.
+and current stations placed on its shoreline, with the ports' services,
+telephone numbers, pilot-book pages and photos and the stations' harmonic
+constituents. Run with /usr/bin/python3.
 """
 import argparse
 import math
 import multiprocessing
 import os
+import struct
 import sys
 import time
 
@@ -399,6 +403,55 @@ def place_sites(m, max_sites=vc2.MAX_SITES):
     return sites
 
 
+# A port's services (code, parent) and their texts in English (1) and German
+# (4); service 9 has no text in either, service 4 none in German.
+PORT_SERVICES = ((1, 0), (11, 1), (12, 1), (2, 0), (3, 0), (31, 3), (32, 3), (4, 0), (9, 0))
+PORT_TOKENS = ((1, 1, "Fuel"), (11, 1, "Diesel"), (12, 1, "Petrol"), (2, 1, "Bait & Tackle"), (3, 1, "Repairs"),
+               (31, 1, "Engine"), (32, 1, "Sails"), (4, 1, "Moorings"),
+               (1, 4, "Kraftstoff"), (11, 4, "Diesel"), (12, 4, "Benzin"), (2, 4, "Koeder & Angelzubehoer"),
+               (3, 4, "Reparaturen"), (31, 4, "Motor"), (32, 4, "Segel"))
+# Pilot-book pages (make_pilot_book.py writes 1.pbp ... 3.pbp by default) and
+# panoramic photos (the photo chart's objects of these UniqueIDs) of the
+# first ports.
+PILOT_BOOK_PORTS = 3
+# Speeds of the constituents (degrees an hour): M2, S2, K1, O1.
+M2, S2, K1, O1 = 28.9841042, 30.0, 15.0410686, 13.9430356
+
+
+def site_details(number, kind, port_index):
+    """The detail items of site `number` (1 first) of a kind; port_index
+    counts the ports (0 first)."""
+    if kind == vc2.PORT:
+        items = [vc2.services_item(PORT_SERVICES), vc2.other_data_item("Tel.", "+47 2200 %04d" % number)]
+        if port_index < PILOT_BOOK_PORTS:
+            items.append(vc2.extern_file_item(1, "\\%d.pbp" % (port_index + 1)))
+            items.append(vc2.service_data_item(215, port_index + 1))
+        return items
+    if kind == vc2.TIDE_STATION:
+        # Heights of about 0 to 2.6 m about a datum of 1.1 to 1.3 m.
+        return [vc2.tide_item(1.1 + 0.1 * (number % 3),
+                              [(0.9 + 0.05 * (number % 5), M2, (37 * number) % 360), (0.25, S2, (53 * number + 20) % 360),
+                               (0.15, K1, (71 * number + 40) % 360), (0.1, O1, (83 * number + 60) % 360)])]
+    if kind == vc2.CURRENT_STATION:
+        # Streams of up to about 2.6 knots; every fourth station gives no directions.
+        flood = (30 + 37 * number) % 360
+        directions = (-1, -1) if number % 4 == 0 else (flood, (flood + 180) % 360)
+        return [vc2.current_item(0.1 * (number % 3 - 1), directions[0], directions[1],
+                                 [(1.8 + 0.1 * (number % 4), M2, (41 * number) % 360),
+                                  (0.4, S2, (59 * number + 10) % 360)])]
+    return []
+
+
+def port_section(sites):
+    """The port section of a chart and of its ".BP2" companion: the sites
+    with their details and the services' texts."""
+    details, ports = [], 0
+    for s in sites:
+        details.append(site_details(s.code, s.kind, ports))
+        ports += s.kind == vc2.PORT
+    return vc2.encode_ports(sites, PORT_LANGUAGES, details, PORT_TOKENS)
+
+
 def texts(title_en, title_de):
     return [("EN", [title_en] + LAYER_NAMES["EN"]), ("DE", [title_de] + LAYER_NAMES["DE"])]
 
@@ -411,7 +464,7 @@ def chart_bytes(binned, resolution, bbox, step, max_ovz):
     else:
         title = texts("Basemap %.2f %.2f %.2f %.2f (%s)" % (bbox + (en,)),
                       "Basiskarte %.2f %.2f %.2f %.2f (%s)" % (bbox + (de,)))
-    return vc2.encode_file([m], title, vc2.encode_ports(place_sites(m), PORT_LANGUAGES))
+    return vc2.encode_file([m], title, port_section(place_sites(m)))
 
 
 _BINNED = {}
@@ -471,6 +524,8 @@ def main(argv=None):
     r.add_argument("--max-ovz", type=int, default=MAX_OVZ)
     r.add_argument("--split-points", type=int, default=5000,
                    help="cut areas above this many points in two (tests of the cutting)")
+    r.add_argument("--bp2", action="store_true",
+                   help="also write the chart's port section as its \".BP2\" companion beside it")
     a = ap.parse_args(argv)
     if a.command == "world":
         t0 = time.time()
@@ -491,6 +546,12 @@ def main(argv=None):
     with open(a.out + ".part", "wb") as f:
         f.write(data)
     os.replace(a.out + ".part", a.out)
+    if a.bp2:
+        ports_offset = struct.unpack_from("<I", data, 28)[0]
+        companion = os.path.splitext(a.out)[0] + ".BP2"
+        with open(companion + ".part", "wb") as f:
+            f.write(data[ports_offset:])
+        os.replace(companion + ".part", companion)
     return 0
 
 

@@ -172,13 +172,105 @@ class Site:
         self.x, self.y, self.code, self.kind, self.name = x, y, code, kind, name
 
 
-def encode_ports(sites, languages=0x2):
-    """A port section: header, then one 40-byte record a site."""
+# Port section extras (README.md, "Port section extras"): the kinds of a
+# site's detail items.
+ITEM_SERVICES, ITEM_OTHER_DATA, ITEM_EXTERN_FILE, ITEM_SERVICE_DATA, ITEM_TIDE, ITEM_CURRENT = 1, 2, 3, 4, 5, 6
+EXTRAS_MAGIC = b"TVKX"
+MAX_SERVICES = 100
+MAX_CONSTITUENTS = 16
+
+
+def services_item(services):
+    """A port's services: (code, parent) pairs, parent 0 for a principal
+    service, a sub-service after its principal one."""
+    if not 1 <= len(services) <= MAX_SERVICES:
+        raise ValueError("1 to %d services" % MAX_SERVICES)
+    principal = set()
+    for code, parent in services:
+        if not 1 <= code <= 0xFFFF or (parent and parent not in principal):
+            raise ValueError("bad service %d under %d" % (code, parent))
+        if parent == 0:
+            principal.add(code)
+    return ITEM_SERVICES, b"".join(struct.pack("<HH", c, p) for c, p in services)
+
+
+def other_data_item(name, value):
+    n, v = name.encode("utf-8"), value.encode("utf-8")
+    if not 1 <= len(n) <= 31 or len(v) > 127:
+        raise ValueError("bad other data %r" % name)
+    return ITEM_OTHER_DATA, bytes([len(n)]) + n + v
+
+
+def extern_file_item(kind, name):
+    raw = name.encode("utf-8")
+    if not 1 <= len(raw) <= 127:
+        raise ValueError("bad external file name %r" % name)
+    return ITEM_EXTERN_FILE, struct.pack("<H", kind) + raw
+
+
+def service_data_item(service, unique_id, value=0):
+    return ITEM_SERVICE_DATA, struct.pack("<HHII", service, 0, unique_id, value)
+
+
+def _constituents(constituents):
+    if not 1 <= len(constituents) <= MAX_CONSTITUENTS:
+        raise ValueError("1 to %d constituents" % MAX_CONSTITUENTS)
+    out = b""
+    for amplitude, speed, phase in constituents:
+        if not (abs(amplitude) <= 100 and 0 < speed <= 360 and abs(phase) <= 360000):
+            raise ValueError("bad constituent")
+        out += struct.pack("<ddd", amplitude, speed, phase)
+    return out
+
+
+def tide_item(datum, constituents):
+    """A tide station: datum (m) and (amplitude m, speed deg/h, phase deg)."""
+    return ITEM_TIDE, struct.pack("<dH6x", datum, len(constituents)) + _constituents(constituents)
+
+
+def current_item(mean, flood, ebb, constituents):
+    """A current station: mean stream (knots, flood positive), flood and ebb
+    directions (degrees true, -1 none) and the stream's constituents."""
+    if not (-1 <= flood <= 359 and -1 <= ebb <= 359):
+        raise ValueError("bad directions")
+    return ITEM_CURRENT, struct.pack("<dhhH2x", mean, flood, ebb, len(constituents)) + _constituents(constituents)
+
+
+def encode_extras(n_sites, details, tokens):
+    """The extras: header, a details offset a site, the sites' item rows (each
+    ended by an item of kind 0), then the tokens (service, language, text)."""
+    table = 12 + 4 * n_sites
+    offsets = [0] * n_sites
+    rows = bytearray()
+    for i, items in enumerate(details or []):
+        if not items:
+            continue
+        if len(items) > 64:
+            raise ValueError("at most 64 items a site")
+        offsets[i] = table + len(rows)
+        for kind, payload in items:
+            rows += struct.pack("<BBH", kind, 0, len(payload)) + payload
+        rows += bytes(4)
+    token_bytes = bytearray()
+    for service, language, text in tokens or []:
+        raw = text.encode("utf-8")
+        if not (1 <= service <= 0xFFFF and 1 <= language <= 5 and len(raw) <= 127):
+            raise ValueError("bad token %r" % text)
+        token_bytes += struct.pack("<HBB", service, language, len(raw)) + raw
+    head = EXTRAS_MAGIC + struct.pack("<HHI", n_sites, len(tokens or []), table + len(rows))
+    return head + struct.pack("<%dI" % n_sites, *offsets) + bytes(rows) + bytes(token_bytes)
+
+
+def encode_ports(sites, languages=0x2, details=None, tokens=None):
+    """A port section: header, then one 40-byte record a site; with details
+    (a list of items a site, the item functions above) or tokens, the extras
+    after the records."""
     if len(sites) > MAX_SITES:
         raise ValueError("at most %d sites" % MAX_SITES)
     if not languages & 2 or languages & ~0x3E:
         raise ValueError("bad port-page languages")
-    out = bytearray(PORTS_MAGIC + struct.pack("<HHH", 1, len(sites), languages) + bytes(6))
+    extras = encode_extras(len(sites), details, tokens) if details or tokens else b""
+    out = bytearray(PORTS_MAGIC + struct.pack("<HHH2xI", 1, len(sites), languages, len(extras)))
     for s in sites:
         name = s.name.encode("utf-8")
         if len(name) >= SITE_NAME_BYTES:
@@ -186,7 +278,7 @@ def encode_ports(sites, languages=0x2):
         if not (-X_LIMIT <= s.x <= X_LIMIT and -Y_LIMIT <= s.y <= Y_LIMIT and PORT <= s.kind <= CURRENT_STATION):
             raise ValueError("bad site %r" % s.name)
         out += struct.pack("<iiHBB", s.x, s.y, s.code, s.kind, 0) + name.ljust(SITE_NAME_BYTES, b"\0")
-    return bytes(out)
+    return bytes(out) + extras
 
 
 def encode_file(maps, languages, ports=None):
