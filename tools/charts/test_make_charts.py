@@ -102,13 +102,64 @@ def parse_ports(r, off):
     need(magic == b"TVKP" and version == 1, "port section magic or version")
     need(n_sites <= 200, "site count")
     need(languages & 2 and not languages & ~0x3E, "port-page languages")
+    extras_size = r.get("I", off + 12)[0]
     sites = []
     for i in range(n_sites):
         x, y, code, kind, _, name = r.get("iiHBB28s", off + 16 + 40 * i)
         need(-20038300 <= x <= 20038300 and -15433198 <= y <= 15433198, "site outside the map limits")
         need(1 <= kind <= 6 and b"\0" in name, "site kind or name")
         sites.append(dict(x=x, y=y, code=code, kind=kind, name=name.split(b"\0")[0].decode("utf-8")))
-    return dict(languages=languages, sites=sites)
+    tokens = []
+    if extras_size:
+        tokens = parse_extras(r, off + 16 + 40 * n_sites, extras_size, sites)
+    return dict(languages=languages, sites=sites, tokens=tokens)
+
+
+def parse_extras(r, base, size, sites):
+    """The extras: each site's items (kind, payload fields) into its "items";
+    the tokens (service, language, text) returned."""
+    need(base + size <= len(r.d), "extras inside the file")
+    magic, n_sites, n_tokens, tokens_at = r.get("4sHHI", base)
+    need(magic == b"TVKX" and n_sites == len(sites) and n_tokens <= 4096, "extras header")
+    for i, site in enumerate(sites):
+        site["items"] = []
+        at = r.get("I", base + 12 + 4 * i)[0]
+        while at:
+            need(at + 4 <= size, "item inside the extras")
+            kind, _, length = r.get("BBH", base + at)
+            if kind == 0:
+                break
+            need(at + 4 + length <= size and len(site["items"]) < 64, "item length or count")
+            p = base + at + 4
+            if kind == 1:
+                need(length % 4 == 0 and 1 <= length // 4 <= 100, "services")
+                site["items"].append((1, [r.get("HH", p + 4 * k) for k in range(length // 4)]))
+            elif kind == 2:
+                n = r.get("B", p)[0]
+                site["items"].append((2, r.d[p + 1:p + 1 + n].decode(), r.d[p + 1 + n:p + length].decode()))
+            elif kind == 3:
+                site["items"].append((3, r.get("H", p)[0], r.d[p + 2:p + length].decode()))
+            elif kind == 4:
+                need(length == 12, "service data")
+                service, _, unique, value = r.get("HHII", p)
+                site["items"].append((4, service, unique, value))
+            elif kind in (5, 6):
+                base_value, a, b, n = r.get("dhhH", p)
+                if kind == 5:
+                    n = r.get("H", p + 8)[0]
+                need(1 <= n <= 16 and length == 16 + 24 * n, "station constituents")
+                site["items"].append((kind, base_value, [r.get("ddd", p + 16 + 24 * k) for k in range(n)]))
+            else:
+                need(False, "item kind")
+            at += 4 + length
+    tokens = []
+    at = tokens_at
+    for _ in range(n_tokens):
+        service, language, length = r.get("HBB", base + at)
+        need(1 <= language <= 5 and length <= 127 and at + 4 + length <= size, "token")
+        tokens.append((service, language, r.d[base + at + 4:base + at + 4 + length].decode()))
+        at += 4 + length
+    return tokens
 
 
 def parse_feature(r, off, end, kind, rx, ry):
@@ -426,6 +477,31 @@ class Charts(unittest.TestCase):
                 x, y = dx / px_x, (s["y"] - m["bottom"]) / px_y
                 near = min(max(abs(x - a), abs(y - b)) for a, b in middles)
                 self.assertLessEqual(near, 1.0, s)
+
+    def test_ports_and_stations_carry_their_details(self):
+        for chart in (self.stockholm, self.fiji):
+            ports = chart["ports"]
+            self.assertIn((2, 1, "Bait & Tackle"), ports["tokens"])
+            self.assertIn((2, 4, "Koeder & Angelzubehoer"), ports["tokens"])
+            self.assertFalse([t for t in ports["tokens"] if t[0] == 9], "service 9 has no text")
+            port_index = 0
+            for s in ports["sites"]:
+                kinds = [item[0] for item in s["items"]]
+                if s["kind"] == 1:
+                    self.assertEqual(s["items"][0][1][:3], [(1, 0), (11, 1), (12, 1)])
+                    self.assertEqual(s["items"][1], (2, "Tel.", "+47 2200 %04d" % s["code"]))
+                    if port_index < 3:
+                        self.assertEqual(s["items"][2], (3, 1, "\\%d.pbp" % (port_index + 1)))
+                        self.assertEqual(s["items"][3], (4, 215, port_index + 1, 0))
+                    else:
+                        self.assertEqual(kinds, [1, 2])
+                    port_index += 1
+                elif s["kind"] == 5:
+                    self.assertEqual(kinds, [5])
+                    self.assertEqual([c[1] for c in s["items"][0][2]], [28.9841042, 30.0, 15.0410686, 13.9430356])
+                else:
+                    self.assertEqual(kinds, [6])
+                    self.assertEqual(len(s["items"][0][2]), 2)
 
     def test_navigation_aids_lie_on_the_shoreline_in_turn(self):
         for chart in (self.stockholm, self.fiji):
