@@ -110,7 +110,8 @@ ERRORCODE ch2_CountLayers(MAPCONTEXT2* pMap) {
     if (l.usLayerCode < 1 || l.usLayerCode >= CH2_LAYER_CODES || l.usColor > 255 || l.usNameText >= m.usNoOfTexts ||
         (seen[l.usLayerCode / 32] >> (l.usLayerCode % 32) & 1u) != 0 ||
         l.ulFeaturesOffset < kHeaderSize || U64{l.ulFeaturesOffset} + l.ulFeaturesSize > m.ulFileSize ||
-        U64{l.ulNoOfFeatures} * 36 > l.ulFeaturesSize || (l.ulNoOfFeatures == 0) != (l.ulFeaturesSize == 0)) {
+        ((l.usLayerCode & 3) != 3 && U64{l.ulNoOfFeatures} * 36 > l.ulFeaturesSize) ||
+        (l.ulNoOfFeatures == 0) != (l.ulFeaturesSize == 0)) {
       return VENDOR_ERR_FORMAT;
     }
     seen[l.usLayerCode / 32] |= 1u << (l.usLayerCode % 32);

@@ -154,6 +154,12 @@ ERRORCODE ch2_GetFeature(MAPCONTEXT2* pMap, SINT iFilter) {
   if (l.iState == LAYERSTATE_ENDOF_LAYER2) return VENDOR_END;
   // Further points of a point layer's record come first.
   if (l.bPointLayerRecord != FALSE) return next_point(pMap);
+  // A layer of the kind that draws nothing has no features to walk (the
+  // object table keeps records of its own there).
+  if ((l.usLayerCode & 3) == 3) {
+    l.iState = LAYERSTATE_ENDOF_LAYER2;
+    return VENDOR_END;
+  }
   const LAYERINFO2& info = pMap->sLayers[l.iLayer];
   for (;;) {
     if (l.ulFeature == info.ulNoOfFeatures) {

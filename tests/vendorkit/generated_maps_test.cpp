@@ -15,6 +15,7 @@
 #include "support/temp_root.h"
 #include "vendorkit/bp_ports.h"
 #include "vendorkit/ch2_chart.h"
+#include "vendorkit/ch2_objects.h"
 
 namespace {
 
@@ -114,9 +115,12 @@ TEST_P(GeneratedMaps, StepScaleConversionsAndFeaturesHoldForEveryMap) {
       }
     }));
     EXPECT_EQ(code, VENDOR_END);
-    // The four basemap layers, and the navigation aids along a shoreline.
+    // The four basemap layers, the navigation aids along a shoreline and,
+    // in a region's chart, the object table last.
     EXPECT_EQ(aids, shore);
-    EXPECT_EQ(m.iNoOfLayers, aids ? 5 : 4);
+    const bool region = made.resolution != nullptr;
+    EXPECT_EQ(m.iNoOfLayers, (aids ? 5 : 4) + (region ? 1 : 0));
+    EXPECT_EQ(m.sLayers[m.iNoOfLayers - 1].usLayerCode == CH2_OBJECT_LAYER, region);
     EXPECT_GT(features, 0);
   }
   // The chart's port section: ports, tide and current stations in turn, each

@@ -42,11 +42,11 @@ std::string checked(const std::string& command) {
 }  // namespace
 
 std::string region(const std::string& path, double west, double south, double east, double north,
-                   const std::string& resolution) {
+                   const std::string& resolution, bool companions) {
   std::ostringstream cmd;
   cmd.precision(10);
   cmd << tool() << " region " << path << " --bbox " << west << ' ' << south << ' ' << east << ' ' << north
-      << " --resolution " << resolution;
+      << " --resolution " << resolution << (companions ? " --companions" : "");
   return checked(cmd.str());
 }
 

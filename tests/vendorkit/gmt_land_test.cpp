@@ -89,7 +89,7 @@ TEST_P(GmtLand, LandAndWaterMatchGmtSelectAwayFromTheShore) {
   }));
   vendor_kit::reset();
   EXPECT_EQ(code, VENDOR_END);
-  EXPECT_EQ(layers, 5) << "land, lakes, shorelines, islets, navigation aids";
+  EXPECT_EQ(layers, 6) << "land, lakes, shorelines, islets, navigation aids, the object table (nothing drawn)";
 
   // GMT's shorelines near the view, in Mercator metres.
   std::ostringstream coast;

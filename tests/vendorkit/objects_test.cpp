@@ -174,6 +174,29 @@ TEST_F(Objects, AMapWithoutAnObjectTableHasNoObjects) {
   EXPECT_EQ(call([&] { return ch2_FindPoint(&map_, 0, &f, &s, TRUE, 1, 1); }), CH2_NO_MORE_OBJECTS);
 }
 
+TEST_F(Objects, TheWalkOverFeaturesPassesTheObjectTableByWithoutReadingIt) {
+  // Two records of 24 bytes: fewer than a feature takes at least.
+  vc2::Chart c;
+  c.maps.push_back(vc2::map_at(-200000, -200000, 4096, 4096, 18));
+  vc2::Layer islets{60, 26, 0, {}};
+  islets.features.push_back(vc2::Feature{{vc2::Vector{2, {{100, 100}}}}});
+  c.maps[0].layers = {islets};
+  c.maps[0].objects = {point(159, 1, 0, 0), point(17, 2, 5, 5)};
+  c.languages = {{"EN", {"Chart"}}};
+  open_bytes(vc2::write(c));
+  ASSERT_EQ(call([&] { return ch2_GetLayer(&map_, TRUE); }), VENDOR_OK);
+  EXPECT_EQ(map_.sLayer.usLayerCode, 60);
+  EXPECT_EQ(call([&] { return ch2_GetFeature(&map_, 0); }), VENDOR_OK);
+  EXPECT_EQ(call([&] { return ch2_GetFeature(&map_, 0); }), VENDOR_END);
+  ASSERT_EQ(call([&] { return ch2_GetLayer(&map_, FALSE); }), VENDOR_OK);
+  EXPECT_EQ(map_.sLayer.usLayerCode, CH2_OBJECT_LAYER);
+  const std::size_t before = files_.reads();
+  EXPECT_EQ(call([&] { return ch2_GetFeature(&map_, 0); }), VENDOR_END) << "its records are no features";
+  EXPECT_EQ(map_.sLayer.iState, LAYERSTATE_ENDOF_LAYER2);
+  EXPECT_EQ(files_.reads(), before);
+  EXPECT_EQ(call([&] { return ch2_GetLayer(&map_, FALSE); }), VENDOR_END);
+}
+
 TEST_F(Objects, AnObjectIsFoundByItsUniqueIdInAnyMapOfTheDirectory) {
   vc2::Chart c;
   for (int i = 0; i < 2; ++i) {

@@ -4,9 +4,13 @@
   make_charts.py world OUTDIR [--only NAME ...] [--jobs N]
       the basemap pyramid: 21 files named in PYRAMID below
   make_charts.py region OUT.VC2 --bbox WEST SOUTH EAST NORTH
-                 [--resolution crude|low|intermediate|high] [--step L] [--max-ovz Z] [--bp2]
-      one map of a region (degrees; EAST west of WEST crosses ±180°), for tests;
-      --bp2 writes its port section again as OUT.BP2, the ".BP2" companion
+                 [--resolution crude|low|intermediate|high] [--step L] [--max-ovz Z]
+                 [--bp2] [--companions]
+      one map of a region (degrees; EAST west of WEST crosses ±180°), for tests,
+      with chart objects around its first ports; --bp2 writes its port section
+      again as OUT.BP2, the ".BP2" companion; --companions also writes
+      its guide (.PSG) and panoramic-photo (.PP) files beside it and the
+      photos in PHOTOS/ beside them
 
 Each GSHHG bin is closed into land and lake areas (tools/gshhg), clipped to
 the map, cut where an area would hold more than 6,000 points, and written in
@@ -32,6 +36,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.dirname(HERE))
 import vc2  # noqa: E402
+import chart_objects  # noqa: E402
 from gshhg import gshhg  # noqa: E402
 
 # The unit's Mercator metres (navigation math): sphere radius, latitude factor.
@@ -47,9 +52,11 @@ LAND, LAKES, SHORE, ISLETS, NAVAIDS = 62, 58, 61, 60, 88
 BASEMAP_LAYERS = ((LAND, 26, 1), (LAKES, 25, 2), (SHORE, 27, 3), (ISLETS, 26, 4))
 NAVAID_LAYER = (NAVAIDS, 0, 5)
 LAYER_NAMES = {
-    "EN": ["Land", "Lakes", "Shoreline", "Islets", "Navigation aids"],
-    "DE": ["Land", "Seen", "Uferlinie", "Inselchen", "Seezeichen"],
+    "EN": ["Land", "Lakes", "Shoreline", "Islets", "Navigation aids", "Chart objects"],
+    "DE": ["Land", "Seen", "Uferlinie", "Inselchen", "Seezeichen", "Kartenobjekte"],
 }
+# The text of the object table's name (region charts carry one).
+OBJECTS_TEXT = 6
 # Navigation aids along the coast, in turn: (S-57 class, S-57 colour) of a
 # white light, a red and a green lateral buoy, a yellow cardinal buoy and a
 # black beacon; the feature's object word is class | colour << 8.
@@ -456,15 +463,43 @@ def texts(title_en, title_de):
     return [("EN", [title_en] + LAYER_NAMES["EN"]), ("DE", [title_de] + LAYER_NAMES["DE"])]
 
 
-def chart_bytes(binned, resolution, bbox, step, max_ovz):
+def chart_bytes(binned, resolution, bbox, step, max_ovz, companions=None):
+    """The chart file; for a region its chart objects too and, when
+    `companions` is a dict, its companion files into it (companion_files)."""
     m = build_map(binned, bbox, step, max_ovz)
     en, de = RESOLUTION_NAMES[resolution]
+    sites = place_sites(m)
     if bbox is None:
         title = texts("World basemap (%s)" % en, "Weltbasiskarte (%s)" % de)
     else:
         title = texts("Basemap %.2f %.2f %.2f %.2f (%s)" % (bbox + (en,)),
                       "Basiskarte %.2f %.2f %.2f %.2f (%s)" % (bbox + (de,)))
-    return vc2.encode_file([m], title, port_section(place_sites(m)))
+        m.layers.append(chart_objects.object_table(chart_objects.harbour_objects(sites), OBJECTS_TEXT))
+        if companions is not None:
+            companions.update(companion_files(m, sites))
+    return vc2.encode_file([m], title, port_section(sites))
+
+
+def companion_files(m, sites):
+    """The guide and photo files of a region chart, over the same map, and
+    the photo images: {"PSG": bytes, "PP": bytes, "photos": {name: bytes}}."""
+    def companion(entries, layer, names, folder_or_nation):
+        records = [e[1] for e in entries]
+        points = [e[2] for e in entries]
+        layers = [chart_objects.point_layer(layer, 0, 2, m, points),
+                  chart_objects.object_table(records, 3)]
+        cm = vc2.Map(m.left, m.bottom, m.right, m.top, m.res_x, m.res_y, m.best, m.max_ovz, layers, name_text=0)
+        return vc2.encode_file([cm], [("EN", [names[0], folder_or_nation, names[1], "Chart objects"]),
+                                      ("DE", [names[2], folder_or_nation, names[3], "Kartenobjekte"])])
+    guide = chart_objects.guide_entries(sites)
+    photos = chart_objects.photo_entries(sites)
+    return {
+        "PSG": companion(guide, chart_objects.GUIDE_LAYER,
+                         ("Guide", "Guide entries", "Hafenführer", "Einträge"), "USA"),
+        "PP": companion(photos, chart_objects.PHOTO_LAYER,
+                        ("Panoramic photos", "Photos", "Panoramafotos", "Fotos"), chart_objects.PHOTO_FOLDER_TEXT),
+        "photos": {chart_objects.photo_file_name(uid): chart_objects.photo_image(uid) for _, _, _, uid in photos},
+    }
 
 
 _BINNED = {}
@@ -526,6 +561,8 @@ def main(argv=None):
                    help="cut areas above this many points in two (tests of the cutting)")
     r.add_argument("--bp2", action="store_true",
                    help="also write the chart's port section as its \".BP2\" companion beside it")
+    r.add_argument("--companions", action="store_true",
+                   help="also the guide (.PSG) and photo (.PP) files beside OUT and the photos in PHOTOS/")
     a = ap.parse_args(argv)
     if a.command == "world":
         t0 = time.time()
@@ -542,17 +579,27 @@ def main(argv=None):
     SPLIT_POINTS = a.split_points
     if not 8 <= step <= 25 or not 0 <= a.max_ovz <= 8 or step - 12 - a.max_ovz < -4:
         ap.error("bad --step or --max-ovz")
-    data = chart_bytes(gshhg.Binned(a.resolution), a.resolution, tuple(a.bbox), step, a.max_ovz)
-    with open(a.out + ".part", "wb") as f:
-        f.write(data)
-    os.replace(a.out + ".part", a.out)
+    companions = {} if a.companions else None
+    data = chart_bytes(gshhg.Binned(a.resolution), a.resolution, tuple(a.bbox), step, a.max_ovz, companions)
+    write_file(a.out, data)
     if a.bp2:
         ports_offset = struct.unpack_from("<I", data, 28)[0]
-        companion = os.path.splitext(a.out)[0] + ".BP2"
-        with open(companion + ".part", "wb") as f:
-            f.write(data[ports_offset:])
-        os.replace(companion + ".part", companion)
+        write_file(os.path.splitext(a.out)[0] + ".BP2", data[ports_offset:])
+    if companions:
+        stem = os.path.splitext(a.out)[0]
+        for extension in ("PSG", "PP"):
+            write_file(stem + "." + extension, companions[extension])
+        folder = os.path.join(os.path.dirname(os.path.abspath(a.out)), "PHOTOS")
+        os.makedirs(folder, exist_ok=True)
+        for name, image in companions["photos"].items():
+            write_file(os.path.join(folder, name), image)
     return 0
+
+
+def write_file(path, data):
+    with open(path + ".part", "wb") as f:
+        f.write(data)
+    os.replace(path + ".part", path)
 
 
 if __name__ == "__main__":

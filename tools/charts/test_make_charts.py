@@ -84,6 +84,11 @@ def parse(data):
             need(1 <= code <= 1023 and code not in codes and colour <= 255 and lname < n_texts, "layer")
             need(f_off + f_size <= fsize, "layer block past the end")
             codes.add(code)
+            if code == 1023:
+                # The object table: object records, not features.
+                m["objects"] = parse_objects(r, f_off, f_size, n_feat, n_texts)
+                m["layers"].append(dict(code=code, colour=colour, name=lname, features=[]))
+                continue
             feats, off = [], f_off
             for _ in range(n_feat):
                 feats.append(parse_feature(r, off, f_off + f_size, code & 3, rx, ry))
@@ -160,6 +165,54 @@ def parse_extras(r, base, size, sites):
         tokens.append((service, language, r.d[base + at + 4:base + at + 4 + length].decode()))
         at += 4 + length
     return tokens
+
+
+ATTRIBUTE_LENGTHS = {1: (1, 1), 2: (1, 32), 3: (4, 4), 4: (4, 4), 7: (0, 255), 8: (2, 2)}
+
+
+def parse_objects(r, off, size, count, n_texts):
+    """A map's object table: a list of objects; BadChart on any broken rule."""
+    objects, p, end = [], off, off + size
+    for _ in range(count):
+        rec_size, kind, geometry, layer, uid, n, n_attr = r.get("IBBHIHH", p)
+        need(p + rec_size <= end and rec_size >= 16 + 8 * n, "object record size")
+        need(kind >= 1 and uid >= 1 and layer < 1023 and n_attr <= 32, "object header")
+        need(geometry == 1 and n == 1 or geometry == 2 and 2 <= n <= 1024 or geometry == 3 and 4 <= n <= 1024,
+             "object geometry")
+        pts = [r.get("ii", p + 16 + 8 * k) for k in range(n)]
+        for x, y in pts:
+            need(-20038300 <= x <= 20038300 and -15433198 <= y <= 15433198, "object point")
+        need(geometry != 3 or pts[0] == pts[-1], "an open area")
+        attrs, q = {}, p + 16 + 8 * n
+        for _ in range(n_attr):
+            code, a_type, length = r.get("HBB", q)
+            need(code >= 1 and code not in attrs and a_type in ATTRIBUTE_LENGTHS, "attribute header")
+            lo, hi = ATTRIBUTE_LENGTHS[a_type]
+            need(lo <= length <= hi and q + 4 + length <= p + rec_size, "attribute length")
+            raw = r.d[q + 4:q + 4 + length]
+            if a_type == 1:
+                value = raw[0]
+            elif a_type == 2:
+                value = list(raw)
+            elif a_type == 3:
+                value = struct.unpack("<I", raw)[0]
+            elif a_type == 4:
+                value = struct.unpack("<f", raw)[0]
+                need(math.isfinite(value), "a float attribute")
+            elif a_type == 7:
+                need(b"\0" not in raw, "a zero byte in a string")
+                value = raw.decode("latin-1")
+            else:
+                value = struct.unpack("<H", raw)[0]
+                need(value < n_texts, "a resource past the texts")
+            attrs[code] = (a_type, value)
+            q += 4 + length
+        need(q == p + rec_size, "attributes do not fill the record")
+        objects.append(dict(type=kind, geometry=geometry, layer=layer, uid=uid, points=pts, attributes=attrs,
+                            codes=list(attrs)))
+        p += rec_size
+    need(p == end, "records do not fill the object table")
+    return objects
 
 
 def parse_feature(r, off, end, kind, rx, ry):
@@ -274,8 +327,10 @@ def gmt_dry(points, resolution):
     return dry
 
 
-def make_region(path, bbox, resolution, step=None, max_ovz=None, split=None):
+def make_region(path, bbox, resolution, step=None, max_ovz=None, split=None, companions=False):
     cmd = [PYTHON, TOOL, "region", path, "--bbox"] + [str(v) for v in bbox] + ["--resolution", resolution]
+    if companions:
+        cmd.append("--companions")
     if split is not None:
         cmd += ["--split-points", str(split)]
     if step is not None:
@@ -310,10 +365,10 @@ class Charts(unittest.TestCase):
     def test_layers_texts_and_colours(self):
         m = self.stockholm["maps"][0]
         self.assertEqual([(l["code"], l["colour"]) for l in m["layers"]],
-                         [(62, 26), (58, 25), (61, 27), (60, 26), (88, 0)])
+                         [(62, 26), (58, 25), (61, 27), (60, 26), (88, 0), (1023, 0)])
         en, de = self.stockholm["languages"]["EN"], self.stockholm["languages"]["DE"]
         self.assertEqual([en[l["name"]] for l in m["layers"]],
-                         ["Land", "Lakes", "Shoreline", "Islets", "Navigation aids"])
+                         ["Land", "Lakes", "Shoreline", "Islets", "Navigation aids", "Chart objects"])
         self.assertEqual(de[m["layers"][1]["name"]], "Seen")
         self.assertIn("high", en[m["name"]])
         for code in (62, 58, 61):
@@ -432,8 +487,10 @@ class Charts(unittest.TestCase):
     def test_areas_cut_above_the_point_limit_cover_the_same_land(self):
         cut = parse(make_region(os.path.join(self.tmp, "STOCUT.VC2"), STOCKHOLM, "high", step=14, split=100))
         m, whole = cut["maps"][0], self.stockholm["maps"][0]
-        self.assertEqual({k: v for k, v in m.items() if k != "layers"},
-                         {k: v for k, v in whole.items() if k != "layers"})
+        # The map's frame is the same (the objects follow the ports, which
+        # follow the shoreline's cut parts).
+        self.assertEqual({k: v for k, v in m.items() if k not in ("layers", "objects")},
+                         {k: v for k, v in whole.items() if k not in ("layers", "objects")})
         land = m["layers"][0]["features"]
         self.assertGreater(len(land), len(whole["layers"][0]["features"]))
         self.assertLessEqual(max(sum(len(v["points"]) for v in f["vectors"]) for f in land), 400)
@@ -525,6 +582,78 @@ class Charts(unittest.TestCase):
                 if l["code"] != 88:
                     self.assertTrue(all(f["object"] == 0 for f in l["features"]), l["code"])
 
+    def test_chart_objects_lie_around_the_first_ports(self):
+        for chart in (self.stockholm, self.fiji):
+            m = chart["maps"][0]
+            ports = [s for s in chart["ports"]["sites"] if s["kind"] == 1][:50]
+            objects = m["objects"]
+            self.assertEqual(len(objects), 4 * len(ports))
+            # Wreck, rock, lateral buoy, cardinal buoy: type, offset in metres.
+            kinds = ((159, 400, 400), (153, -400, 300), (17, 200, -300), (14, -300, -400))
+            for i, o in enumerate(objects):
+                port = ports[i // 4]
+                kind, dx, dy = kinds[i % 4]
+                self.assertEqual((o["type"], o["geometry"], o["layer"]), (kind, 1, 0))
+                self.assertEqual(o["uid"], 10 * port["code"] + 1 + i % 4)
+                x = port["x"] + dx
+                self.assertEqual(o["points"], [(max(-20038300, min(20038300, x)), port["y"] + dy)])
+            wreck, rock, buoy, cardinal = objects[:4]
+            self.assertEqual(wreck["attributes"], {121: (1, 2), 120: (4, 12.0), 109: (7, "Maria 1")})
+            self.assertEqual(rock["attributes"], {122: (1, 5), 120: (4, 0.5)})
+            self.assertEqual(buoy["attributes"], {109: (7, "1"), 124: (1, 1), 123: (2, [3]), 126: (1, 2),
+                                                  128: (1, 3), 127: (4, 4.0)})
+            self.assertEqual(cardinal["attributes"], {125: (1, 1), 123: (2, [2, 6])})
+
+    def test_companions_hold_the_guide_and_the_photos_of_the_first_ports(self):
+        charts = os.path.join(self.tmp, "card", "VENDOR", "CHARTS")
+        os.makedirs(charts)
+        chart = parse(make_region(os.path.join(charts, "FIJI.VC2"), FIJI, "intermediate", step=15,
+                                  companions=True))
+        m = chart["maps"][0]
+        ports = [s for s in chart["ports"]["sites"] if s["kind"] == 1]
+        with open(os.path.join(charts, "FIJI.PSG"), "rb") as f:
+            guide = parse(f.read())
+        with open(os.path.join(charts, "FIJI.PP"), "rb") as f:
+            photos = parse(f.read())
+        n = min(3, len(ports))
+        for companion, layer, uids in ((guide, 188, [p["code"] for p in ports[:8]]),
+                                       (photos, 184, list(range(1, n + 1)))):
+            cm = companion["maps"][0]
+            self.assertEqual([cm[k] for k in ("left", "bottom", "right", "top", "res_x", "res_y")],
+                             [m[k] for k in ("left", "bottom", "right", "top", "res_x", "res_y")])
+            self.assertEqual([l["code"] for l in cm["layers"]], [layer, 1023])
+            self.assertEqual(len(cm["layers"][0]["features"]), len(cm["objects"]))
+            self.assertEqual([o["uid"] for o in cm["objects"]], uids)
+            self.assertTrue(all(o["layer"] == layer for o in cm["objects"]))
+            self.assertIsNone(companion["ports"])
+        # The guide: the first business has the 13 attributes in the window's
+        # order, "Bait & Tackle" (3) its category; the others lack 212 and 211.
+        rows = [204, 205, 109, 223, 224, 226, 202, 106, 221, 212, 211, 210, 222]
+        first = guide["maps"][0]["objects"][0]
+        self.assertEqual(first["codes"], rows)
+        self.assertEqual(first["type"], 214)
+        self.assertEqual(first["attributes"][204], (1, 3))
+        self.assertEqual(first["attributes"][205], (2, [1, 3, 5]))
+        self.assertEqual(first["points"], [(ports[0]["x"] + 150, ports[0]["y"])])
+        self.assertEqual(guide["languages"]["EN"][first["attributes"][106][1]], "USA")
+        for o in guide["maps"][0]["objects"][1:]:
+            self.assertEqual(o["codes"], [c for c in rows if c not in (212, 211)])
+            self.assertEqual(o["attributes"][204], (1, 1))
+        # The photos: at their port's point, ids 1, 2, 3 in port order, named
+        # by number, in the folder.
+        for o, p in zip(photos["maps"][0]["objects"], ports):
+            self.assertEqual((o["type"], o["points"]), (215, [(p["x"], p["y"])]))
+            self.assertEqual(o["attributes"][213], (3, 100000 + o["uid"]))
+            folder = photos["languages"]["EN"][o["attributes"][214][1]]
+            self.assertEqual(folder, "VENDOR\\CHARTS\\PHOTOS")
+            name = os.path.join(self.tmp, "card", *folder.split("\\"), "%d.TVI" % (100000 + o["uid"]))
+            with open(name, "rb") as f:
+                image = f.read()
+            magic, version, _, w, h = struct.unpack_from("<4sHHII", image)
+            self.assertEqual((magic, version, w, h), (b"TVKI", 1, 160, 120))
+            self.assertEqual(len(image), 16 + 2 * w * h)
+        self.assertEqual(len(os.listdir(os.path.join(charts, "PHOTOS"))), n)
+
     def test_same_arguments_same_bytes(self):
         again = make_region(os.path.join(self.tmp, "AGAIN.VC2"), STOCKHOLM, "high", step=14)
         self.assertEqual(again, self.stockholm_bytes)
@@ -613,6 +742,43 @@ class Encoding(unittest.TestCase):
         for name, s, languages in bad:
             with self.assertRaises(ValueError, msg=name):
                 v.encode_ports(s, languages)
+
+    def test_object_records_round_trip_and_refusals(self):
+        v = self.vc2
+        import chart_objects as co
+        attrs = [co.attribute(204, co.ENUM, 3), co.attribute(205, co.LIST, [1, 2]),
+                 co.attribute(213, co.UNSIGNED, 4000000000), co.attribute(120, co.FLOAT, 2.5),
+                 co.attribute(109, co.STRING, "Bait & Tackle"), co.attribute(106, co.RESOURCE, 1)]
+        records = [co.encode_object(214, co.POINT, 7, [(-20038300, 15433198)], attrs, 188),
+                   co.encode_object(43, co.LINE, 8, [(0, 0), (5, 5)], []),
+                   co.encode_object(42, co.AREA, 9, [(0, 0), (9, 0), (9, 9), (0, 0)], [])]
+        data = self.chart([v.Layer(62, 26, 1, []), co.object_table(records, 1)])
+        objects = parse(data)["maps"][0]["objects"]
+        self.assertEqual([(o["type"], o["geometry"], o["uid"], o["layer"]) for o in objects],
+                         [(214, 1, 7, 188), (43, 2, 8, 0), (42, 3, 9, 0)])
+        self.assertEqual(objects[0]["attributes"], {204: (1, 3), 205: (2, [1, 2]), 213: (3, 4000000000),
+                                                    120: (4, 2.5), 109: (7, "Bait & Tackle"), 106: (8, 1)})
+        bad = [
+            ("two points", lambda: co.encode_object(159, co.POINT, 1, [(0, 0), (1, 1)], [])),
+            ("an open area", lambda: co.encode_object(42, co.AREA, 1, [(0, 0), (9, 0), (9, 9), (0, 9)], [])),
+            ("uid 0", lambda: co.encode_object(159, co.POINT, 0, [(0, 0)], [])),
+            ("layer 1023", lambda: co.encode_object(159, co.POINT, 1, [(0, 0)], [], 1023)),
+            ("x past the half turn", lambda: co.encode_object(159, co.POINT, 1, [(20038301, 0)], [])),
+            ("an attribute twice", lambda: co.encode_object(159, co.POINT, 1, [(0, 0)],
+                                                             [co.attribute(120, co.FLOAT, 1.0)] * 2)),
+            ("a zero byte", lambda: co.attribute(109, co.STRING, "a\0b")),
+            ("a list of 33", lambda: co.attribute(205, co.LIST, [1] * 33)),
+            ("type 5", lambda: co.attribute(1, 5, 0)),
+        ]
+        for name, make in bad:
+            with self.assertRaises(ValueError, msg=name):
+                make()
+        # The parser holds the table to its rules too.
+        raw = bytearray(data)
+        at = raw.find(records[0])
+        raw[at + 5] = 4  # geometry 4
+        with self.assertRaises(BadChart):
+            parse(bytes(raw))
 
     def test_command_line_refuses_a_bad_box(self):
         with tempfile.TemporaryDirectory() as d:

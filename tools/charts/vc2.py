@@ -28,6 +28,8 @@ HIDDEN = 1
 STARTS_PART = 2
 
 KIND_POINTS, KIND_LINES, KIND_AREAS, KIND_NONE = 0, 1, 2, 3
+# The layer of a map's chart objects (kind 3: nothing drawn).
+OBJECT_LAYER = 1023
 
 
 def min_field(best_step, max_ovz):
@@ -301,7 +303,9 @@ def encode_file(maps, languages, ports=None):
             kind = layer.code & 3
             start = len(out)
             for f in layer.features:
-                out += encode_feature(f, m.res_x, m.res_y, kind)
+                # The object table (layer 1023) holds object records, encoded
+                # already (chart_objects.py); every other layer features.
+                out += f if layer.code == OBJECT_LAYER else encode_feature(f, m.res_x, m.res_y, kind)
             struct.pack_into("<HHHHIII", out, layers_offset + LAYER_ENTRY_SIZE * l_index, layer.code, layer.colour,
                              layer.name_text, 0, len(layer.features), start, len(out) - start)
         struct.pack_into("<iiiiiifhHIHH", out, records_at + MAP_RECORD_SIZE * m_index, m.left, m.bottom, m.right,
