@@ -10,7 +10,8 @@
 //    view until the last line gives the bad click;
 //  - "Nearest Tide Station" puts the cursor on the nearest tide station and
 //    shows its day as a graph under the lines: the panel's grid, the tide
-//    curve across the whole day and the marker of the time of day;
+//    curve across the whole day and the marker of the time of day; RIGHT
+//    and LEFT step the graph's day;
 //  - "Pilot Book" of "Port Info" opens the chart-and-pilot-book view with the
 //    port's page beside the chart.
 // Texts are read from the unit's drawing log of the frame (TORVEX_DRAW_LOG),
@@ -178,43 +179,75 @@ std::string all_texts(const test_support::DrawLog& log) {
 
 // The tide graph on the screen, found by its shape (its colours are the
 // unit's chart palette): the panel's bottom and top grid lines, one-pixel
-// runs of one colour 385 pixels long (the graph's x 68 to 452) starting at
-// the same column 120 rows apart; between them, in the panel's background,
-// the curve in one colour through the day's columns and the marker, a
-// vertical line of another.
+// lines of one colour 385 pixels long (the graph's x 68 to 452) 120 rows
+// apart, which the curve may touch and cross, joined by the hour line at
+// the left; between them, in the
+// panel's background, the curve in one colour through the day's columns and
+// the marker, a vertical line of another.
 struct TideGraph {
   bool found = false;
   int left = -1;  // the screen column of the graph's x 68
   int top = -1, bottom = -1;
   int curveColumns = 0;  // columns of the day (x 69 … 451) holding the curve
   int markerColumn = -1;
+  std::uint32_t curve = 0;
 };
+
+// A row's longest line of one colour, gaps of at most 12 other pixels
+// bridged (where the curve or the marker crosses it).
+struct RowLine {
+  int from = -1, to = -1, count = 0;
+  std::uint32_t colour = 0;
+};
+
+RowLine row_line(const test_support::DecodedPng& img, int y) {
+  RowLine best;
+  for (int x0 = 0; x0 < img.width;) {
+    const std::uint32_t c = img.at(x0, y);
+    int last = x0, n = 0;
+    for (int x = x0; x < img.width && x - last <= 12; ++x) {
+      if (img.at(x, y) == c) {
+        last = x;
+        ++n;
+      }
+    }
+    if (n > best.count) best = RowLine{x0, last, n, c};
+    x0 = last + 1;
+  }
+  return best;
+}
 
 TideGraph find_tide_graph(const test_support::DecodedPng& img) {
   TideGraph g;
   if (img.width != 800 || img.height != 480) return g;
   constexpr int kLine = 452 - 68 + 1;
-  // Each row's grid line: the start of a run of exactly kLine pixels of one
-  // colour that the rows above and below share in few places (the hour
-  // lines), or -1.
-  std::vector<int> start(480, -1);
+  // Rows holding a thin line at least about the grid's length (it may meet
+  // the window's frame), mostly unbroken.
+  std::vector<RowLine> lines(480);
   for (int y = 1; y + 1 < 480; ++y) {
-    for (int x = 0; x + kLine <= 800;) {
-      int end = x;
-      while (end < 800 && img.at(end, y) == img.at(x, y)) ++end;
-      if (end - x == kLine && test_support::count_pixels(img, x, y - 1, end - 1, y - 1, img.at(x, y)) < 50 &&
-          test_support::count_pixels(img, x, y + 1, end - 1, y + 1, img.at(x, y)) < 50) {
-        start[static_cast<size_t>(y)] = x;
-        break;
-      }
-      x = end;
+    RowLine l = row_line(img, y);
+    const int end = std::min(l.to, l.from + kLine - 1);
+    if (l.to - l.from + 1 < kLine - 6 || l.count < 300 ||
+        test_support::count_pixels(img, l.from, y - 1, end, y - 1, l.colour) >= 60 ||
+        test_support::count_pixels(img, l.from, y + 1, end, y + 1, l.colour) >= 60) {
+      l.from = -1;
     }
+    lines[static_cast<size_t>(y)] = l;
   }
   for (int y = 1; y + 120 < 479 && !g.found; ++y) {
-    const int x = start[static_cast<size_t>(y)];
-    if (x < 0 || start[static_cast<size_t>(y + 120)] != x || img.at(x, y) != img.at(x, y + 120)) continue;
+    const RowLine& b = lines[static_cast<size_t>(y)];
+    const RowLine& t = lines[static_cast<size_t>(y + 120)];
+    if (b.from < 0 || t.from < 0 || b.colour != t.colour || std::abs(b.from - t.from) > 6) continue;
+    // The panel's left edge: the column near both lines' starts that the
+    // colour fills most between them (the hour line at x 68).
+    int best = -1, most = 0;
+    for (int x = std::max(0, std::min(b.from, t.from) - 6); x <= std::max(b.from, t.from) + 6 && x + kLine <= 800; ++x) {
+      const int n = test_support::count_pixels(img, x, y, x, y + 120, b.colour);
+      if (n > most) best = x, most = n;
+    }
+    if (most < 80) continue;
     g.found = true;
-    g.left = x;
+    g.left = best;
     g.top = y;
     g.bottom = y + 120;
   }
@@ -222,7 +255,7 @@ TideGraph find_tide_graph(const test_support::DecodedPng& img) {
   // The panel's colours between the lines: the grid's, the background (the
   // commonest), the curve (the commonest of the rest, outside the marker's
   // column).
-  const std::uint32_t grid = img.at(g.left, g.top);
+  const std::uint32_t grid = lines[static_cast<size_t>(g.top)].colour;
   std::map<std::uint32_t, int> count;
   for (int y = g.top + 1; y < g.bottom; ++y) {
     for (int x = g.left + 1; x < g.left + kLine - 1; ++x) ++count[img.at(x, y)];
@@ -247,10 +280,28 @@ TideGraph find_tide_graph(const test_support::DecodedPng& img) {
     for (int y = g.top + 1; y < g.bottom; ++y) --count[img.at(g.markerColumn, y)];
   }
   const std::uint32_t curve = commonest();
+  g.curve = curve;
   for (int x = g.left + 1; x < g.left + kLine - 1; ++x) {
     if (test_support::count_pixels(img, x, g.top, x, g.bottom, curve) > 0) ++g.curveColumns;
   }
   return g;
+}
+
+// The curve's topmost row in each column of the day (-1: none there).
+std::vector<int> curve_rows(const test_support::DecodedPng& img, const TideGraph& g) {
+  std::vector<int> rows;
+  for (int x = g.left + 1; x < g.left + 452 - 68; ++x) {
+    int row = -1;
+    for (int y = g.top; y <= g.bottom && row < 0; ++y) row = img.at(x, y) == g.curve ? y : -1;
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+int columns_differing(const std::vector<int>& a, const std::vector<int>& b) {
+  int n = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) n += a[i] != b[i] ? 1 : 0;
+  return n;
 }
 
 // The right pane of the chart-and-pilot-book view: the page between its
@@ -422,6 +473,11 @@ TEST_F(ChartPortInfo, InfoShowsThePortItsTideStationsGraphAndItsPilotBookPage) {
     return label != nullptr && name != nullptr && same_row(*label, *name) && !retrieving(l);
   })) << "no \"PORT: \" row of \"Port 1\"\n" << all_texts(log_) << unit.out();
   keep(png_, "chart_port_info_window.png");
+  // The texts on the screen: the lines are white.
+  for (const char* text : {"PORT:", "Port 1"}) {
+    const auto* r = text_record(log_, text);
+    EXPECT_GT(test_support::count_pixels(img_, r->left, r->top, r->right, r->bottom, 0xFFFFFFu), 20) << text;
+  }
   const int windowLayer = text_record(log_, "PORT:")->layer;
   const int portLeft = text_record(log_, "PORT:")->left;
   // The window's six rows, 27 pixels apart, counted from the first one (the
@@ -547,6 +603,23 @@ TEST_F(ChartPortInfo, InfoShowsThePortItsTideStationsGraphAndItsPilotBookPage) {
   EXPECT_GT(graph.top, label->bottom);
   EXPECT_TRUE(text_record(log_, "High Tide:") != nullptr || text_record(log_, "Low Tide:") != nullptr)
       << all_texts(log_);
+
+  // RIGHT steps the graph to the next day (another curve: the tides come
+  // some 50 minutes later each day), LEFT back to this one (the marker may
+  // have moved on meanwhile: a few columns may differ).
+  const std::vector<int> today = curve_rows(img_, graph);
+  ASSERT_TRUE(press("right")) << unit.out();
+  const bool stepped = frame([&](const test_support::DrawLog&, const test_support::DecodedPng& s) {
+    return find_tide_graph(s).found && columns_differing(curve_rows(s, graph), today) >= 100;
+  });
+  keep(png_, "chart_tide_station_next_day.png");
+  ASSERT_TRUE(stepped) << "RIGHT did not step the graph's day: "
+                       << columns_differing(curve_rows(img_, graph), today) << " columns differ\n"
+                       << unit.out();
+  ASSERT_TRUE(press("left")) << unit.out();
+  ASSERT_TRUE(frame([&](const test_support::DrawLog&, const test_support::DecodedPng& s) {
+    return find_tide_graph(s).found && columns_differing(curve_rows(s, graph), today) <= 5;
+  })) << "LEFT did not bring the graph's day back\n" << unit.out();
 
   ASSERT_TRUE(press("exit")) << unit.out();
   ASSERT_TRUE(frame([](const test_support::DrawLog& l, const test_support::DecodedPng& s) {
