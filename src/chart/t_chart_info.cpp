@@ -45,10 +45,11 @@ std::atomic<bool> s_stop{false};
 MENU_TITLE s_pAvailableInfo[3] = {};
 U8 s_u8AvailableInfo = 0;
 
-// The contexts a photo search fills; only this task searches.
-MAPCONTEXT2 s_PhotoMapContext;
-FEATURECONTEXT2 s_PhotoFeatureContext;
-RESOURCECONTEXT2* s_pPhotoResourceContext = nullptr;
+// The contexts a photo search fills: one set a task, since the navigation
+// task's INFO key searches too.
+thread_local MAPCONTEXT2 s_PhotoMapContext;
+thread_local FEATURECONTEXT2 s_PhotoFeatureContext;
+thread_local RESOURCECONTEXT2* s_pPhotoResourceContext = nullptr;
 
 void click(bool good) { L_SEMA_Signal(good ? SEMA_KEYCLICK_GOOD : SEMA_KEYCLICK_BAD); }
 

@@ -4,7 +4,6 @@
 #include "chart/t_nav_info.h"
 
 #include <algorithm>
-#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 
@@ -12,7 +11,6 @@
 #include "chart/chart_hooks.h"
 #include "chart/chart_types.h"
 #include "chart/t_nav_info_state.h"
-#include "chart/u_chart_cache.h"
 #include "chart/u_chart_generic.h"
 #include "chart/u_chart_generic_shoalcraft.h"
 #include "chart/u_chart_generic_tovrine.h"
@@ -599,12 +597,6 @@ void release_keys_and_layer() {
 
 // ---- Keys ----
 
-// The in-house graph reads the engine, not chart files.
-BOOLEAN draw_tovrine_graph() { return T_NAV_INFO_bDrawTovrineGraph(); }
-
-// The vendor graph reads the kit's tables: its jump buffer is armed.
-BOOLEAN draw_vendor_graph() { return T_NAV_INFO_bDrawGraphArmed(T_NAV_INFO_bDrawGraph); }
-
 // A day step of the shown graph; false without a graph.
 template <typename Window>
 bool step_graph(Window& w, S32 s32Seconds, BOOLEAN (*draw)(), const MSG_KEY_CHANGE* pMsg) {
@@ -676,12 +668,6 @@ char* T_NAV_INFO_pCopyLineText(const char* sText) {
 const char* T_NAV_INFO_pcPhrase(const ARRAY_OF_STRING_PTRS& table, U32 nLang) {
   const char* text = table[nLang % LANGUAGE_COUNT];
   return text != nullptr ? text : table[LANGUAGE_ENGLISH];
-}
-
-BOOLEAN T_NAV_INFO_bDrawGraphArmed(BOOLEAN (*pfnProducer)()) {
-  U_CHART_CACHE_JUMP_ARMING arming;
-  if (setjmp(arming.buffer()) != 0) return FALSE;
-  return pfnProducer();
 }
 
 // ---- The window ----
@@ -851,9 +837,9 @@ BOOLEAN T_NAV_INFO_bHandleKeys(const MSG_KEY_CHANGE* pMsg) {
   } else if (pMsg->key == KEY_BIT_CURSOR) {
     if (tovrine) {
       const bool down = S64{s_TovrineInfo.nTop} + s32MaxTovrineInfoLines < S64{s_TovrineInfo.nLines};
-      cursor_key(s_TovrineInfo, pMsg, down, draw_tovrine_graph);
+      cursor_key(s_TovrineInfo, pMsg, down, T_NAV_INFO_bDrawTovrineGraph);
     } else {
-      cursor_key(s_Info, pMsg, s_Info.nTop + 6 < s_Info.nCount, draw_vendor_graph);
+      cursor_key(s_Info, pMsg, s_Info.nTop + 6 < s_Info.nCount, T_NAV_INFO_bDrawGraph);
     }
   } else {
     return FALSE;

@@ -150,14 +150,6 @@ const char* T_NAV_INFO_pcPhrase(const ARRAY_OF_STRING_PTRS& table, U32 nLang);
 void T_NAV_INFO_vAddTovrinePosition(const ICON* pIcon, double dLatitude, double dLongitude);
 void T_NAV_INFO_vAddTovrineText(const char* pcText, U32 u32Length);
 
-// Runs a graph producer of the line window with the calling task's
-// chart-file jump buffer armed (the producer reads the kit's tide and
-// current tables): a chart-file read that fails comes back here and gives
-// FALSE, so the graph disappears. The producer's frames hold nothing with a
-// destructor between here and the read. The caller is a task that reads
-// charts (the nav task, the chart information task).
-BOOLEAN T_NAV_INFO_bDrawGraphArmed(BOOLEAN (*pfnProducer)());
-
 // The hidden state, for the switch to the pilot-book view: releases the
 // window's keys and layer and ends retrieving, but leaves the line window
 // open with its lines; an EXIT or INFO key offered later closes it.

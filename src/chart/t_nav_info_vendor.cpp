@@ -111,11 +111,12 @@ BPTABLE* table2_of(SINT id) {
   return g_pBluePagesTable2[static_cast<size_t>(id)];
 }
 
-// The contexts the port and photo tests fill; only the chart information
-// task runs them.
-MAPCONTEXT2 s_PortMapContext;
-MAPCONTEXT2 s_PhotoMapContext;
-FEATURECONTEXT2 s_PhotoFeature;
+// The contexts the port and photo tests fill: one set a task, since the
+// navigation task's INFO key asks them too.
+thread_local MAPCONTEXT2 s_PortMapContext;
+thread_local MAPCONTEXT2 s_PhotoMapContext;
+thread_local FEATURECONTEXT2 s_PhotoFeature;
+// The vendor content's own, on the chart information task alone.
 MAPCONTEXT2 s_MapContext;
 MAPCONTEXT2 s_GuideMapContext;
 FEATURECONTEXT2 s_GuideFeature;

@@ -78,11 +78,12 @@ TEST(Roster, OnlyTheTasksThatEndAtOnceAndTheBuiltSubsystemsAreBuilt) {
   // The serial-port (2), display (4), view (5), view-key (6), ADC (7), keyboard (8), speed (9),
   // info (10), process (11), ping (12), chart (13), NVRAM (14), menu (15), navigation (16), start-up (18), tone (19),
   // NMEA (20), alarm (21), PC link (22), accessory (24), water-temperature (25), battery (26), card (29),
-  // in-line test (27), sonar history (30), 3-D chart (38), pilot-book page (39), playback reader (55),
-  // remote-control (63), message-box (64), live-mapping (65), fishing-spot (66) and chart selection (68) tasks run.
+  // in-line test (27), sonar history (30), chart information (32), 3-D chart (38), pilot-book page (39),
+  // playback reader (55), remote-control (63), message-box (64), live-mapping (65), fishing-spot (66) and chart
+  // selection (68) tasks run.
   const std::set<TASK> built{1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22,
-                             23, 24, 25, 26, 27, 28, 29, 30, 31, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45,
-                             46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68,
+                             23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44,
+                             45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68,
                              69, 70, 71, 72, 73};
   for (const ROSTER_ROW& row : g_ROSTER_rows) {
     EXPECT_EQ(ROSTER_bBuilt(row.id), built.count(row.id) == 1) << row.name;
@@ -260,20 +261,21 @@ TEST_F(RosterStart, EndedTasksStartAndEndThemselves) {
   }
 }
 
-TEST_F(RosterStart, DisabledAndUnbuiltTasksDoNotStart) {
+// Every row of the roster is built now (the chart information task was the
+// last): only a disabled task is left not to start.
+TEST_F(RosterStart, DisabledTasksDoNotStart) {
   task_disabled[DUMMYTASK - 1] = TRUE;
   testing::internal::CaptureStdout();
   EXPECT_EQ(ROSTER_eStart(DUMMYTASK), 0);
-  EXPECT_EQ(ROSTER_eStart(CHARTINFOTASK), 0);
   EXPECT_EQ(ROSTER_eStart(0), -lsTASK_INVALID);
   EXPECT_EQ(ROSTER_eStart(74), -lsTASK_INVALID);
   const std::string out = testing::internal::GetCapturedStdout();
-  // A disabled task is skipped silently; one not built says so.
+  // A disabled task is skipped silently.
   EXPECT_EQ(out.find("DUMMYTASK"), std::string::npos) << out;
-  EXPECT_NE(out.find(" 74 MAINTHREAD task 32 CHARTINFOTASK is not built\r\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("is not built"), std::string::npos) << out;
   EXPECT_EQ(TASK_psBlock(DUMMYTASK)->ThreadID.load(), 0u);
-  EXPECT_EQ(TASK_psBlock(CHARTINFOTASK)->ThreadID.load(), 0u);
-  EXPECT_FALSE(TASK_psBlock(CHARTINFOTASK)->bAlive.load());
+  EXPECT_FALSE(TASK_psBlock(DUMMYTASK)->bAlive.load());
+  for (const ROSTER_ROW& row : g_ROSTER_rows) EXPECT_TRUE(ROSTER_bBuilt(row.id)) << row.name;
 }
 
 TEST_F(RosterStart, DuringADumpOtherTasksWaitSixtySecondsPerLine) {

@@ -21,6 +21,8 @@
 #include "chart/chart_hooks.h"
 #include "chart/t_chart_choice.h"
 #include "chart/t_chart_3d.h"
+#include "chart/t_chart_info.h"
+#include "chart/t_nav_info.h"
 #include "chart/t_chart_cards.h"
 #include "chart/t_chart_defaults.h"
 #include "chart/t_chart_readb.h"
@@ -44,6 +46,7 @@
 #include "fishspot/u_cfs.h"
 #include "chartoverlay/t_nav_boat.h"
 #include "chartoverlay/t_nav_chart_menus.h"
+#include "chartoverlay/t_nav_lake_lists.h"
 #include "chartoverlay/t_nav_ais_menu.h"
 #include "chartoverlay/t_nav_chart_settings.h"
 #include "chartoverlay/t_nav_live_map_menus.h"
@@ -586,6 +589,10 @@ TEST_F(Wiring, ChartTableAndTheChartMemory) {
   EXPECT_EQ(CHART_hooks().T_NAV_pGetScaleBarLengths(7), nullptr);
   EXPECT_EQ(CHART_hooks().T_NAV_bWillRenderMWLColorBar, &T_NAV_bWillRenderMWLColorBar);
   EXPECT_EQ(CHART_hooks().T_NAV_bWillRenderMWLColorBar(), FALSE);
+  // The chart-object information window asks the overlay's AIS menu whether
+  // AIS data have been seen and draws the edit dialogs' scroll mark.
+  EXPECT_EQ(CHART_hooks().T_NAV_bIsAISAvailable, &T_NAV_bIsAISAvailable);
+  EXPECT_EQ(CHART_hooks().T_NAV_vDrawScrollTab, &T_NAV_vDrawScrollTab);
 }
 
 // The map offset re-renders every chart image (the chart area calls its own
@@ -982,7 +989,24 @@ TEST_F(Wiring, AisMenuAndRangeAdjustersAreConnected) {
   EXPECT_EQ(h.T_MAPWEAVER_LIVE_vAddMessage, &T_MAPWEAVER_LIVE_vAddMessage);
   EXPECT_EQ(h.T_NAV_vRebuildMWLOverlays, &T_NAV_vRebuildMWLOverlays);
   EXPECT_EQ(NAV_hooks().liveMapRegenerate, &T_NAV_vLiveMapRegenerate);
-  EXPECT_EQ(h.T_CHART_INFO_vAddNearestTargetVessel, d.T_CHART_INFO_vAddNearestTargetVessel);
+  EXPECT_NE(h.T_CHART_INFO_vAddNearestTargetVessel, d.T_CHART_INFO_vAddNearestTargetVessel);
+  EXPECT_EQ(h.T_CHART_INFO_vAddNearestTargetVessel, &T_CHART_INFO_vAddNearestTargetVessel);
+}
+
+// The chart information task and its window: the INFO key's calls, the
+// window's keys and closing, and the task's calls into the overlay's AIS
+// menus and lake lists and the edit dialogs.
+TEST_F(Wiring, TheChartInformationTaskTakesTheInfoKeyAndTheWindow) {
+  const NAV_HOOKS& n = NAV_hooks();
+  const NAV_HOOKS& nd = NAV_defaultHooks();
+  EXPECT_EQ(n.chartInfoHandleKeys, &T_NAV_INFO_bHandleKeys);
+  EXPECT_EQ(n.chartInfoSetup, &T_NAV_INFO_vSetup);
+  EXPECT_EQ(n.chartInfoReset, &T_NAV_INFO_vReset);
+  EXPECT_NE(n.chartPortInfoMenu, nd.chartPortInfoMenu);
+  EXPECT_NE(n.chartInfoRequest, nd.chartInfoRequest);
+  const CHART_HOOKS& c = CHART_hooks();
+  EXPECT_EQ(c.T_NAV_vSelectCGLake, &T_NAV_vSelectCGLake);
+  EXPECT_EQ(c.T_NAV_vCursorToAisPoint, &T_NAV_vCursorToAisPoint);
 }
 
 // The live-mapping task's entries: the card task's close before an unmount,

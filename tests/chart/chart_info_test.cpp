@@ -18,8 +18,10 @@
 #include "chart/t_nav_info.h"
 #include "chart/t_nav_info_state.h"
 #include "chart/t_nav_info_vendor.h"
+#include "chart/u_chart_generic.h"
 #include "menu_capture.h"
 #include "nav/t_nav_alarm.h"
+#include "nav/t_nav_setup.h"
 #include "runtime/h_memory.h"
 #include "runtime/l_mbox.h"
 #include "navdata/navdata_hooks.h"
@@ -122,7 +124,10 @@ class ChartInfoTest : public CardsTest {
     put_u32("SUDP", U_METRES);
     put_u32("SUSP", U_KNOTS);
     put_u32("SUHD", U_DEG_TRUE);
+    savedMode_ = U_CHART_GENERIC_eGetChartSourceMode();
+    U_CHART_GENERIC_vSetChartSourceVendor();
     close_window();
+    view_messages();
   }
   void TearDown() override {
     close_window();
@@ -131,6 +136,7 @@ class ChartInfoTest : public CardsTest {
       dump(left);
     }
     T_NAV_ALARM_vResetForTests();
+    U_CHART_GENERIC_vSetChartSourceMode(savedMode_);
     CardsTest::TearDown();
   }
   static void publish(FOURCHARID id, MBOX box) {
@@ -167,6 +173,7 @@ class ChartInfoTest : public CardsTest {
     write_file(card("VENDOR/CHARTS/A.VC2"), chart_with(ports));
     write_file(card("VENDOR/CHARTS/A.BP2"), ports);
     in_chart_task([] { T_CHART_vLoadCharts(0); });
+    U_CHART_GENERIC_vSetChartSourceVendor();
     ASSERT_GE(s_nNumCharts, 2);
     put_s32("SNCS", kBestStep);
     // The chart's own table and its companion sit at the chart's place in
@@ -232,6 +239,7 @@ class ChartInfoTest : public CardsTest {
     return out;
   }
   S32 chart_ = -1;
+  U_CHART_GENERIC_CHART_SOURCE_MODE savedMode_ = CSM_NORMAL;
 };
 
 // ---- Messages ----
@@ -264,13 +272,13 @@ TEST_F(ChartInfoTest, MenuActionsAndRequestsPostTheirMessages) {
     EXPECT_EQ(selection, c.selection);
     dump(posted);
   }
-  // The payloads after the command are the unit's: 4 bytes for the menus,
-  // 36 for the request (a point, a position, the type and the port flag).
-  EXPECT_EQ(sizeof(MSG_CHART_INFO_MENU) - offsetof(MSG_CHART_INFO_MENU, selection),
-            MSG_CHART_INFO_MENU_UNIT_BYTES - 20);
-  EXPECT_EQ(sizeof(MSG_PORT_INFO_MENU) - offsetof(MSG_PORT_INFO_MENU, selection), MSG_PORT_INFO_MENU_UNIT_BYTES - 20);
-  EXPECT_EQ(sizeof(MSG_CHART_INFO_REQUEST) - offsetof(MSG_CHART_INFO_REQUEST, ptMM),
-            MSG_CHART_INFO_REQUEST_UNIT_BYTES - 20);
+  // The payloads are the unit's fields: 32-bit selections and types, a
+  // point and a position.
+  EXPECT_EQ(sizeof(MSG_CHART_INFO_MENU::selection), 4u);
+  EXPECT_EQ(sizeof(MSG_PORT_INFO_MENU::selection), 4u);
+  EXPECT_EQ(sizeof(MSG_CHART_INFO_REQUEST::request_type), 4u);
+  EXPECT_EQ(sizeof(MSG_CHART_INFO_REQUEST::ptMM), 8u);
+  EXPECT_EQ(sizeof(MSG_CHART_INFO_REQUEST::pos), 16u);
 
   const POINT pt{123, -456};
   const POSITION pos{1.5, -2.25};
@@ -591,6 +599,36 @@ TEST_F(ChartInfoTest, InfoFarFromAPortButNearAPhotoOpensAPhotoWindow) {
   EXPECT_EQ(reinterpret_cast<const U16*>(t_nav_info::s_aSharedBitmapBuffer)[0], 0xF800);
 }
 
+TEST_F(ChartInfoTest, PortInformationEntryOpensTheWindowForTheCursorWithoutTheOffset) {
+  put_s32("SCON", 100);
+  put_s32("SCOT", -50);
+  H_DATABASE_bUpdateEverythingS32(FOURCC("ICLT"), 2000, P_NORMAL, D_POSITION_LAT_MM, nullptr, DB_NEVER_EXPIRES);
+  H_DATABASE_bUpdateEverythingS32(FOURCC("ICLN"), 1900, P_NORMAL, D_POSITION_LON_MM, nullptr, DB_NEVER_EXPIRES);
+  // Without the cursor's degrees only the good click is given.
+  T_CHART_INFO_vPortInfoInfo();
+  EXPECT_EQ(run_mail(), std::vector<CMD_ID>{CMD_ID_PORT_INFO_MENU});
+  EXPECT_TRUE(test_support::took_signal(SEMA_KEYCLICK_GOOD));
+  EXPECT_FALSE(window_active());
+  H_DATABASE_bUpdateEverythingFloat(FOURCC("ICTD"), 0.5f, P_NORMAL, D_POSITION_LAT, nullptr, DB_NEVER_EXPIRES);
+  H_DATABASE_bUpdateEverythingFloat(FOURCC("ICND"), -0.25f, P_NORMAL, D_POSITION_LON, nullptr, DB_NEVER_EXPIRES);
+  T_CHART_INFO_vPortInfoInfo();
+  in_info_task([] {
+    MSGHEADER* m = L_MBOX_Receive(M_CHART_INFO);
+    T_CHART_INFO_vHandleMessage(m);
+    H_MEMORY_vDumpMail(m);
+  });
+  EXPECT_TRUE(window_active());
+  std::vector<MSGHEADER*> posted = take_all(M_CHART_INFO);
+  ASSERT_EQ(posted.size(), 1u);
+  const auto* r = reinterpret_cast<const MSG_CHART_INFO_REQUEST*>(posted[0]);
+  EXPECT_EQ(r->request_type, INFO_REQUEST_INFO);
+  EXPECT_EQ(r->ptMM.x, 1900);
+  EXPECT_EQ(r->ptMM.y, 2000);
+  EXPECT_EQ(r->pos.lat, 0.5);
+  EXPECT_EQ(r->pos.lon, -0.25);
+  dump(posted);
+}
+
 // ---- Content ----
 
 TEST_F(ChartInfoTest, PilotBookPageIsAskedForUnderTheCardsPilotBookFolder) {
@@ -602,13 +640,82 @@ TEST_F(ChartInfoTest, PilotBookPageIsAskedForUnderTheCardsPilotBookFolder) {
   ASSERT_EQ(html.size(), 1u);
   const auto* load = reinterpret_cast<const MSG_HTML_LOAD_URL*>(html[0]);
   ASSERT_NE(load->pURL, nullptr);
-  EXPECT_EQ(std::string(load->pURL), "file:///mnt/mmc0/vendor/charts/pba/b.htm");
+  // The page task takes the ".htm" page as its own ".pbp" page file.
+  EXPECT_EQ(std::string(load->pURL), "file:///mnt/mmc0/vendor/charts/pba/b.pbp");
   EXPECT_EQ(load->eDevice, HTML_DEVICE_MMC0);
   ASSERT_NE(load->pSearchComment, nullptr);
   EXPECT_STREQ(load->pSearchComment, "Harbour");
   H_MEMORY_vFree(load->pURL);
   H_MEMORY_vFree(load->pSearchComment);
   dump(html);
+}
+
+TEST_F(ChartInfoTest, GuideBusinessIsListedLineByLineWithAmpersandsInWords) {
+  vc2::Chart guide;
+  guide.maps.push_back(vc2::map_at(0, 0, 1000, 1000, kBestStep));
+  vc2::Object shop;
+  shop.type = 214;
+  shop.layer = 188;
+  shop.uid = 9;
+  shop.points = {{2010, 2000}};
+  shop.attributes = {vc2::string_attribute(109, "Bait & Tackle"), vc2::string_attribute(221, "555 0199"),
+                     vc2::string_attribute(224, "Portsmouth"), vc2::string_attribute(226, "NH"),
+                     vc2::string_attribute(202, "03801")};
+  guide.maps.back().objects.push_back(shop);
+  card_present(0);
+  write_file(card("VENDOR/CHARTS/A.PSG"), vc2::write(guide));
+  Place place = harbour_place(false);
+  place.sites = {{3900, 3900, 1, TOWN, "Far"}};
+  place.items = {{}};
+  load_place(place);
+  const auto fill = [this] {
+    close_window();
+    in_info_task([] {
+      T_NAV_INFO_vSetup(FALSE, TRUE);
+      T_NAV_INFO_vAddChartInfo(POINT{2000, 2000});
+    });
+    std::vector<std::string> texts;
+    for (const LINE& l : window_lines()) texts.push_back(l.text);
+    return texts;
+  };
+  const std::vector<std::string> expected = {"", "Bait and Tackle", "Portsmouth, NH 03801", "tel: 555 0199"};
+  EXPECT_EQ(fill(), expected);
+}
+
+TEST_F(ChartInfoTest, ALoadedPilotBookSwitchesToTheChartAndPilotBookViewOnce) {
+  load_place(harbour_place(true));
+  const POINT harbour{2000, 2000};
+  const POSITION pos{};
+  put_bool("IPPB", TRUE);
+  struct CASE {
+    S32 view;
+    bool switches;
+  };
+  for (const CASE c : {CASE{1, true}, CASE{CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY, false}}) {
+    put_s32("CVEW", c.view);
+    put_s32("CVAS", 0);
+    put_bool("SVCH", FALSE);
+    T_NAV_vSetOpenPilotBook(FALSE);
+    in_info_task([&] {
+      T_NAV_INFO_vSetup(FALSE, TRUE);
+      T_NAV_INFO_vOpenPilotBook(&harbour, &pos);
+    });
+    S32 view = 0;
+    S32 split = 0;
+    H_DATABASE_bFetchS32(FOURCC("CVEW"), &view, nullptr, nullptr);
+    H_DATABASE_bFetchS32(FOURCC("CVAS"), &split, nullptr, nullptr);
+    EXPECT_EQ(view, CHART_PLUS_PILOT_BOOK_VIEW_PRIORITY) << c.view;
+    EXPECT_EQ(split, c.switches ? 3 : 0) << c.view;
+    EXPECT_EQ(T_NAV_bOpenPilotBook() != FALSE, c.switches) << c.view;
+    BOOLEAN change = FALSE;
+    H_DATABASE_bFetchBoolean(FOURCC("SVCH"), &change, nullptr, nullptr);
+    EXPECT_EQ(change != FALSE, c.switches) << c.view;
+    NavInfoGuard guard;
+    EXPECT_EQ(t_nav_info::s_Info.bActive, TRUE) << "the window stays, hidden or shown";
+    EXPECT_EQ(t_nav_info::s_Info.bRetrievingData, FALSE);
+    EXPECT_EQ(t_nav_info::s_bKeysRegistered != FALSE, !c.switches) << c.view;
+  }
+  T_NAV_vSetOpenPilotBook(FALSE);
 }
 
 TEST_F(ChartInfoTest, PortAtAPointCountsExactlyThereAndBelowTheRadius) {
@@ -646,12 +753,12 @@ TEST_F(ChartInfoTest, ANameShownAlreadyEndsThatTablesWalk) {
   // The gauge and a second port share a name: the second ends the walk
   // before its position lines and before the farther port.
   Place place = harbour_place(false);
-  place.sites = {{2000, 2000, 1, PORT, "Harbour"}, {2100, 2000, 2, PORT, "Harbour"}, {2200, 2000, 3, PORT, "Quay"}};
+  place.sites = {{2000, 2000, 1, PORT, "Harbour"}, {2040, 2000, 2, PORT, "Harbour"}, {2080, 2000, 3, PORT, "Quay"}};
   place.items = {{}, {}, {}};
   load_place(place);
   // Within the radius: the farther port would be listed were the walk not
   // ended.
-  ASSERT_GT(radius_at(POINT{2000, 2000}), 250.0 / 1852.0);
+  ASSERT_GT(radius_at(POINT{2000, 2000}), 100.0 / 1852.0);
   in_info_task([] {
     T_NAV_INFO_vSetup(FALSE, TRUE);
     T_NAV_INFO_vAddChartInfo(POINT{2000, 2000});

@@ -17,10 +17,11 @@
 #include <vector>
 
 #include "assets/images.h"
-#include "chart/t_nav_info_graph.h"
+#include "chart/t_nav_info.h"
 #include "chart/t_nav_info_state.h"
 #include "chart_env.h"
 #include "choice_env.h"
+#include "nav_info_graph_series.h"
 #include "graphics/g_box.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_color.h"
@@ -37,22 +38,12 @@
 #include "support/port_extras.h"
 #include "support/scoped_zone.h"
 #include "support/temp_root.h"
-#include "vendorkit/tc_tides.h"
-#include "vendorkit/ut_time.h"
-
-// The engine's series records as tovrine/DuzOrvantaInterface.h defines them
-// (that header needs Qt's, which the tests are built without).
-typedef struct tag_tovrine_tide {
-  float fTideHight;
-} TOVRINETIDE;
-typedef struct tag_tovrine_current {
-  float fCurrentSpeed;
-  float fCurrentDirection;
-} TOVRINECURRENT;
 
 namespace nav_info_graph_cases {
 
 using chart_test::ChartTaskTest;
+using graph_series::g_series;
+using graph_series::Series;
 using t_nav_info::s_Info;
 using t_nav_info::s_TovrineInfo;
 
@@ -76,96 +67,6 @@ constexpr S32 kEvening = kDay0 + 21 * 3600;
 constexpr SINT kSite = 17;
 // A model for the world, whose Unicode face the wide-text languages draw with.
 constexpr U32 kInternationalModel = 622;
-
-// ---- The day series of the test ----
-struct Series {
-  std::vector<double> values;      // heights (m) or speeds (kn), one per sample
-  std::vector<double> directions;  // degrees true (currents)
-  ERRORCODE result = VENDOR_OK;    // the kit's answer
-  BOOLEAN ok = TRUE;               // the engine's answer
-  int count = 240;                 // samples the engine gives
-  bool jump = false;               // a chart-file read fails inside the kit
-  int calls = 0;
-  int callsWhileRetrieving = 0;  // calls made while the window showed "Retrieving Data"
-  const BPTABLE* table = nullptr;
-  SINT code = 0;
-  UT_DATETIME start{};
-  SINT hours = 0;
-  SINT points = 0;
-  int from = 0;
-  int to = 0;
-  int station = -1;
-};
-Series g_series;
-
-double value_at(size_t k) {
-  return g_series.values.empty() ? 0.0 : g_series.values[std::min(k, g_series.values.size() - 1)];
-}
-double direction_at(size_t k) {
-  return g_series.directions.empty() ? 0.0 : g_series.directions[std::min(k, g_series.directions.size() - 1)];
-}
-
-// A read of a chart that is not open: the cache jumps back to the task's
-// armed buffer.
-void failing_chart_read() {
-  CHARTCONTEXT2 closed{7, 0};
-  ch2_ReadByte(&closed);
-}
-
-void record_vendor(const BPTABLE* table, SINT code, UT_DATETIME start, SINT hours, SINT points) {
-  ++g_series.calls;
-  if (s_Info.bRetrievingData != FALSE) ++g_series.callsWhileRetrieving;
-  g_series.table = table;
-  g_series.code = code;
-  g_series.start = start;
-  g_series.hours = hours;
-  g_series.points = points;
-}
-
-ERRORCODE vendor_tides(const BPTABLE* table, SINT code, UT_DATETIME start, SINT hours, SINT points, TIDE* out) {
-  record_vendor(table, code, start, hours, points);
-  if (g_series.jump) failing_chart_read();
-  for (size_t k = 0; k < 97; ++k) out[k] = TIDE{TC_RISING_TIDE, 0, value_at(k)};
-  return g_series.result;
-}
-
-ERRORCODE vendor_currents(const BPTABLE* table, SINT code, UT_DATETIME start, SINT hours, SINT points, CURRENT* out) {
-  record_vendor(table, code, start, hours, points);
-  if (g_series.jump) failing_chart_read();
-  for (size_t k = 0; k < 97; ++k) out[k] = CURRENT{TC_FLOOD_CURRENT, 0, direction_at(k), value_at(k)};
-  return g_series.result;
-}
-
-BOOLEAN tovrine_tides(int from, int to, TOVRINETIDE* out, int* count) {
-  ++g_series.calls;
-  if (s_TovrineInfo.bRetrievingData != FALSE) ++g_series.callsWhileRetrieving;
-  g_series.from = from;
-  g_series.to = to;
-  for (int i = 0; i < g_series.count; ++i) out[i].fTideHight = static_cast<float>(value_at(static_cast<size_t>(i)));
-  *count = g_series.count;
-  return g_series.ok;
-}
-
-BOOLEAN tovrine_currents(int station, int from, int to, TOVRINECURRENT* out, int* count) {
-  ++g_series.calls;
-  if (s_TovrineInfo.bRetrievingData != FALSE) ++g_series.callsWhileRetrieving;
-  g_series.station = station;
-  g_series.from = from;
-  g_series.to = to;
-  for (int i = 0; i < g_series.count; ++i) {
-    out[i].fCurrentSpeed = static_cast<float>(value_at(static_cast<size_t>(i)));
-    out[i].fCurrentDirection = static_cast<float>(direction_at(static_cast<size_t>(i)));
-  }
-  *count = g_series.count;
-  return g_series.ok;
-}
-
-const NAV_INFO_GRAPH_SOURCES kTestSeries = {
-    .vendorTides = vendor_tides,
-    .vendorCurrents = vendor_currents,
-    .tovrineTides = tovrine_tides,
-    .tovrineCurrents = tovrine_currents,
-};
 
 // n values from a to b in equal steps.
 std::vector<double> ramp(int n, double a, double b) {
@@ -259,11 +160,11 @@ class NavInfoGraphTest : public ChartTaskTest {
     std::memset(&s_TovrineInfo, 0, sizeof s_TovrineInfo);
     std::memset(&table_, 0, sizeof table_);
     g_series = Series{};
-    T_NAV_INFO_vSetGraphSourcesForTests(&kTestSeries);
+    graph_series::install(true);
   }
 
   void TearDown() override {
-    T_NAV_INFO_vSetGraphSourcesForTests(nullptr);
+    graph_series::install(false);
     std::memcpy(&s_Info, &saved_info_, sizeof s_Info);
     std::memcpy(&s_TovrineInfo, &saved_tovrine_, sizeof s_TovrineInfo);
     std::copy(saved_colours_.begin(), saved_colours_.end(), gCOLOR_pcolColorTable);
@@ -703,8 +604,8 @@ TEST_F(NavInfoGraphTest, KitSeriesOfTheLocalDay) {
   EXPECT_EQ(g_series.calls, 1);
   EXPECT_EQ(g_series.table, &table_);
   EXPECT_EQ(g_series.code, kSite);
-  EXPECT_EQ(g_series.start.slDate, 20260315);
-  EXPECT_EQ(g_series.start.slTime, 0);
+  EXPECT_EQ(g_series.startDate, 20260315);
+  EXPECT_EQ(g_series.startTime, 0);
   EXPECT_EQ(g_series.hours, 25);
   EXPECT_EQ(g_series.points, 5);
   EXPECT_EQ(canvas_.at(vendor_x(0), static_cast<S32>(std::lrint(0.5 * 40)) + 26), kCurve);
@@ -878,7 +779,7 @@ class NavInfoGraphKitTest : public NavInfoGraphTest {
   void SetUp() override {
     root_.activate();
     NavInfoGraphTest::SetUp();
-    T_NAV_INFO_vSetGraphSourcesForTests(nullptr);
+    graph_series::install(false);
     VENDORKIT_vSetHooks(&choice_test::cache_readers());
     using namespace test_support;
     const PortConstituent halfDay{1.5, 30.0, 90.0};
@@ -965,6 +866,42 @@ TEST_F(NavInfoGraphKitTest, CardGoneBeforeARedrawRemovesTheGraph) {
   }
 }
 
+// A day step by the east and west keys on the nav task draws the kit's next
+// or previous day (its series asked for that date); once the card is gone,
+// the step removes the graph.
+TEST_F(NavInfoGraphKitTest, DayStepsByKeyOnTheNavTask) {
+  MSG_KEY_CHANGE east{};
+  east.key = KEY_BIT_CURSOR;
+  east.state = KEY_DOWN;
+  east.count = 1;
+  east.cursor = CURSOR_EAST;
+  MSG_KEY_CHANGE west = east;
+  west.cursor = CURSOR_WEST;
+  line_window(true, kDay0 + kNoon);
+  s_Info.nSiteCode = 0;
+  run_in(CHARTINFOTASK, [] { s_Info.bGraphPresent = T_NAV_INFO_bDrawGraph(); });
+  ASSERT_EQ(s_Info.bGraphPresent, TRUE);
+
+  BOOLEAN used = FALSE;
+  canvas_.fill(kUntouched);
+  run_in(NAVTASK, [&] { used = T_NAV_INFO_bHandleKeys(&east); });
+  EXPECT_EQ(used, TRUE);
+  EXPECT_EQ(s_Info.nGraphDate, kDay0 + kNoon + 86400);
+  EXPECT_EQ(s_Info.bGraphPresent, TRUE);
+  EXPECT_EQ(canvas_.at(260, 100), kMarker);
+  EXPECT_EQ(canvas_.at(vendor_x(12), 131), kCurve);  // 03:00 of the next day: high water
+
+  U_CHART_CACHE_vCloseAllChartFiles();
+  canvas_.fill(kUntouched);
+  run_in(NAVTASK, [&] { used = T_NAV_INFO_bHandleKeys(&west); });
+  EXPECT_EQ(used, TRUE);
+  EXPECT_EQ(s_Info.nGraphDate, kDay0 + kNoon);
+  EXPECT_EQ(s_Info.bGraphPresent, FALSE);
+  EXPECT_EQ(s_Info.bRetrievingData, FALSE);
+  EXPECT_TRUE(canvas_.all(kUntouched));
+  EXPECT_TRUE(chart_test::mutex_free());
+}
+
 // ---- Local day against Python ----
 
 // For zones -300, +330 and +765 minutes with and without daylight saving,
@@ -1049,8 +986,8 @@ TEST_F(NavInfoGraphTest, LocalDayAgreesWithPythonDatetime) {
       s_TovrineInfo.bActive = FALSE;
       line_window(true, static_cast<S32>(c.utc), static_cast<SLONG>(c.zone * 60 + c.dst * 3600));
       ASSERT_EQ(draw_vendor(), TRUE);
-      EXPECT_EQ(g_series.start.slDate, date);
-      EXPECT_EQ(g_series.start.slTime, 0);
+      EXPECT_EQ(g_series.startDate, date);
+      EXPECT_EQ(g_series.startTime, 0);
       EXPECT_EQ(canvas_.at(x, 100), kMarker);
     }
   }

@@ -14,6 +14,7 @@
 #include "chart/t_nav_info.h"
 #include "chart/t_nav_info_state.h"
 #include "chart/u_chart_generic.h"
+#include "navdata/navdata_hooks.h"
 #include "graphics/g_buffers.h"
 #include "graphics/g_color.h"
 #include "graphics/g_fonts.h"
@@ -227,6 +228,16 @@ class NavInfoTest : public chart_test::ChartTaskTest {
   std::vector<COLOR> pixels_;
   BITMAP bitmap_{};
 };
+
+// The window's neighbours by default: no AIS data seen, no scroll mark.
+TEST_F(NavInfoTest, HookDefaultsSeeNoAisAndDrawNoScrollMark) {
+  const CHART_HOOKS& d = CHART_defaultHooks();
+  EXPECT_EQ(d.T_NAV_bIsAISAvailable(), FALSE);
+  const POINT at{10, 10};
+  d.T_NAV_vDrawScrollTab(&bitmap_, &at, NAV_INFO_LINE_WIDTH, TRUE, TRUE);
+  EXPECT_EQ(box_of(kBackground), (std::array<S32, 4>{0, 0, kW - 1, kH - 1}));
+  EXPECT_EQ(std::count(pixels_.begin(), pixels_.end(), kBackground), kW * kH);
+}
 
 // ---- Lines ----
 
@@ -604,29 +615,6 @@ TEST_F(NavInfoTest, EastAndWestStepTheGraphADayAndWithoutAGraphGiveTheBadClick) 
   EXPECT_FALSE(test_support::took_signal(SEMA_KEYCLICK_GOOD)) << "a repeat steps without a click";
 }
 
-// A graph redrawn by a day step reads the kit's tables: a chart-file read
-// that fails there comes back to the armed buffer and the graph is gone.
-BOOLEAN g_producer_reached_end = FALSE;
-
-BOOLEAN producer_whose_read_fails() {
-  CHARTCONTEXT2 c{0, 0};  // no chart file is open
-  ch2_ReadByte(&c);
-  g_producer_reached_end = TRUE;
-  return TRUE;
-}
-
-BOOLEAN producer_that_draws() { return TRUE; }
-
-TEST_F(NavInfoTest, AGraphProducerWhoseChartReadFailsGivesNoGraph) {
-  g_producer_reached_end = FALSE;
-  run_in(NAVTASK, [&] {
-    EXPECT_EQ(T_NAV_INFO_bDrawGraphArmed(producer_whose_read_fails), FALSE);
-    EXPECT_EQ(T_NAV_INFO_bDrawGraphArmed(producer_that_draws), TRUE);
-  });
-  EXPECT_EQ(g_producer_reached_end, FALSE);
-  run_in(CHARTINFOTASK, [&] { EXPECT_EQ(T_NAV_INFO_bDrawGraphArmed(producer_whose_read_fails), FALSE); });
-}
-
 TEST_F(NavInfoTest, OtherKeysAndAClosedWindowAreNotConsumedAndInfoCloses) {
   const MSG_KEY_CHANGE menu = key(KEY_BIT_MENU);
   const MSG_KEY_CHANGE info = key(KEY_BIT_INFO);
@@ -726,6 +714,82 @@ TEST_F(NavInfoTest, AisLinesEndAtTheFirstRefusedLine) {
   EXPECT_EQ(text_of(s_Info.sLine[NAV_INFO_MAX_LINES - 3]), "Target Information: ");
   T_NAV_INFO_vFillVessel(nullptr);
   EXPECT_EQ(s_Info.nCount, NAV_INFO_MAX_LINES);
+}
+
+// One AIS target at a given place, heard through the navigation data's pool
+// hooks, with AIS tracking on.
+ais_DeviceInfo g_target{};
+
+class NavInfoAisTest : public NavInfoTest {
+ protected:
+  void SetUp() override {
+    NavInfoTest::SetUp();
+    g_target = target();
+    std::strcpy(reinterpret_cast<char*>(g_target.aisInfo.Name), "NEAR ONE");
+    g_target.aisInfo.validityFlag[NAME_FLAG_INDEX] = TRUE;
+    navdata_.fresh();
+    navdata_.table.scanAisPoints = [](S32 n, ais_DeviceInfo** pp) {
+      if (n != 0) return FALSE;
+      *pp = &g_target;
+      return TRUE;
+    };
+    navdata_.table.aisTargetPosition = [](const ais_DeviceInfo* p, double* lat, double* lon) {
+      *lat = p->aisInfo.Latitude;
+      *lon = p->aisInfo.Longitude;
+      return TRUE;
+    };
+    H_DATABASE_bUpdateValueU32(FOURCC("SAIS"), 1, P_NORMAL);
+    hooks_.table.T_NAV_bIsAISAvailable = [] { return TRUE; };
+  }
+  void TearDown() override {
+    navdata_.uninstall();
+    NavInfoTest::TearDown();
+  }
+  static void cursor_at(double lat, double lon) {
+    H_DATABASE_bUpdateValueFloat(FOURCC("ICTD"), static_cast<float>(lat), P_NORMAL);
+    H_DATABASE_bUpdateValueFloat(FOURCC("ICND"), static_cast<float>(lon), P_NORMAL);
+  }
+  test_support::HookDouble<NAVDATA_HOOKS, NAVDATA_defaultHooks, NAVDATA_vSetHooks> navdata_;
+};
+
+TEST_F(NavInfoAisTest, InHouseSetUpOpensTheLineWindowForATargetWithinTenMiles) {
+  U_CHART_GENERIC_vSetChartSourceMode(CSM_TOVRINEBASEMAP);
+  // 9.9 nautical miles north of the target: the line window.
+  cursor_at(47.5 + 9.9 / 60.0, -122.5);
+  T_NAV_INFO_vSetup(FALSE, TRUE);
+  EXPECT_EQ(s_Info.bActive, TRUE);
+  EXPECT_EQ(s_TovrineInfo.bActive, FALSE);
+  T_NAV_INFO_vReset(0);
+  // 10.1 miles: the in-house window.
+  cursor_at(47.5 + 10.1 / 60.0, -122.5);
+  T_NAV_INFO_vSetup(FALSE, TRUE);
+  EXPECT_EQ(s_Info.bActive, FALSE);
+  EXPECT_EQ(s_TovrineInfo.bActive, TRUE);
+  T_NAV_INFO_vReset(0);
+  // No AIS data seen: no target looked for.
+  hooks_.table.T_NAV_bIsAISAvailable = [] { return FALSE; };
+  cursor_at(47.5, -122.5);
+  T_NAV_INFO_vSetup(FALSE, TRUE);
+  EXPECT_EQ(s_TovrineInfo.bActive, TRUE);
+}
+
+TEST_F(NavInfoAisTest, FillWithTheCursorActiveAddsTheNearestTargetAfterThePosition) {
+  open_lines();
+  const POSITION pos{47.5 + 5.0 / 60.0, -122.5};
+  const POINT pt{0, 0};
+  T_NAV_INFO_vFill(&pt, &pos);
+  EXPECT_EQ(s_Info.nCount, 2u) << "no cursor: the position alone";
+  EXPECT_EQ(s_Info.psTitle, &Chart_Info);
+  T_NAV_INFO_vReset(0);
+  open_lines();
+  H_DATABASE_bUpdateValueBoolean(FOURCC("ICAC"), TRUE, P_NORMAL);
+  T_NAV_INFO_vFill(&pt, &pos);
+  ASSERT_GT(s_Info.nCount, 4u);
+  EXPECT_EQ(text_of(s_Info.sLineLeft[0]), "Latitude: ");
+  EXPECT_EQ(text_of(s_Info.sLine[2]), "Target Information: ");
+  EXPECT_EQ(text_of(s_Info.sLine[3]), "NEAR ONE");
+  EXPECT_EQ(s_Info.psTitle, &NI_Target_Information);
+  EXPECT_EQ(s_Info.bRetrievingData, FALSE);
 }
 
 // ---- The line window's drawing ----

@@ -4,13 +4,13 @@
   make_charts.py world OUTDIR [--only NAME ...] [--jobs N]
       the basemap pyramid: 21 files named in PYRAMID below
   make_charts.py region OUT.VC2 --bbox WEST SOUTH EAST NORTH
-                 [--resolution crude|low|intermediate|high] [--step L] [--max-ovz Z]
-                 [--bp2] [--companions]
+                 [--resolution crude|low|intermediate|high] [--step L] [--max-ovz Z] [--bp2]
+                 [--companions]
       one map of a region (degrees; EAST west of WEST crosses ±180°), for tests,
       with chart objects around its first ports; --bp2 writes its port section
-      again as OUT.BP2, the ".BP2" companion; --companions also writes
-      its guide (.PSG) and panoramic-photo (.PP) files beside it and the
-      photos in PHOTOS/ beside them
+      again as OUT.BP2, the ".BP2" companion; --companions writes its guide
+      (.PSG) and panoramic-photo (.PP) files beside it and the photos in
+      PHOTOS/ beside them
 
 Each GSHHG bin is closed into land and lake areas (tools/gshhg), clipped to
 the map, cut where an area would hold more than 6,000 points, and written in
