@@ -167,7 +167,10 @@ TEST_F(TimerTest, StopWhileAnExpiryIsInFlightDropsIt) {
     }
     TIMER_vHoldDeliveries(false);
     ASSERT_TRUE(eventually([t] { return t->u8TimerSignal.load() == 0; }));
-    settle();
+    // The thread gives the semaphore after it took the expiry off the
+    // queue: wait until it has delivered everything due.
+    const U64 now = svc_clock::mono_ns();
+    ASSERT_TRUE(eventually([now] { return TIMER_bSettledAt(now) == TRUE; }));
     EXPECT_EQ(signalled(SEMA_TIMER_DISPLAY1), c.expect_signal) << "stop " << c.stop;
     EXPECT_EQ(t->u8TimerState.load(), TMRST_IDLE);
     L_SEMA_SetPending(SEMA_TIMER_DISPLAY1);
