@@ -920,7 +920,7 @@ void wire_nav() {
           },
       // The navigation manager window's keys.
       .groupHandleKeys = T_NAV_GROUP_bHandleKeys,
-      // Not built: the chart info window.
+      // The chart-object information window's keys.
       .chartInfoHandleKeys = T_NAV_INFO_bHandleKeys,
       // The edit layer's waypoint list, without confirmation.
       .selectWaypointSetup = [](void (*pfChosen)(U32 nIndex), const ARRAY_OF_STRING_PTRS* pTitle,
@@ -1142,7 +1142,6 @@ BOOLEAN select_cg_lake_list(CG_LAKE_LIST_SELECT_FUNCTION pSelect, MENU_TITLE pCo
 }
 
 void wire_chartoverlay() {
-  const CHARTOVERLAY_HOOKS& d = CHARTOVERLAY_defaultHooks();
   static const CHARTOVERLAY_HOOKS table = {
       // The 3-D chart task's last frame and the 3-D view's geometry.
       .T_CHART_3D_bGetCopyOfActiveNVIAndDisplay = T_CHART_3D_bGetCopyOfActiveNVIAndDisplay,
@@ -1165,9 +1164,10 @@ void wire_chartoverlay() {
       .T_CHART_SELECT_vSetupMenuBase = T_CHART_SELECT_vSetupMenuBase,
       .T_CHART_SELECT_vSetupMenuOverlayMain = T_CHART_SELECT_vSetupMenuOverlayMain,
       .T_CHART_SELECT_vSetupMenuOverlayExpress = T_CHART_SELECT_vSetupMenuOverlayExpress,
-      // Not built: the lake list of the other chart sources, the edit
-      // dialogs' lake lists and the fishing-spot search.
-      .U_CHART_GENERIC_nLakeListGetNumberOfRecords = d.U_CHART_GENERIC_nLakeListGetNumberOfRecords,
+      // The lake-chart source's lake list (list 0) and the fishing-data one.
+      .U_CHART_GENERIC_nLakeListGetNumberOfRecords = [](S32 nList) -> S32 {
+        return static_cast<S32>(U_CHART_GENERIC_nLakeListGetNumberOfRecords(static_cast<U32>(nList)));
+      },
       // The edit layer's lake lists and the lake-chart lakes' positions.
       .T_NAV_EDIT_bSelectLakeListSetup = T_NAV_EDIT_bSelectLakeListSetup,
       .T_NAV_EDIT_bSelectCGLakeListSetup = select_cg_lake_list,
@@ -1189,7 +1189,7 @@ void wire_chartoverlay() {
       .T_MAPWEAVER_LIVE_vAddMessage = T_MAPWEAVER_LIVE_vAddMessage,
       // Both panes' live-map pictures drawn again from the data.
       .T_NAV_vRebuildMWLOverlays = T_NAV_vRebuildMWLOverlays,
-      // Not built: the chart-information window's AIS entry.
+      // The chart information's "Nearest Target Vessel" entry.
       .T_CHART_INFO_vAddNearestTargetVessel = T_CHART_INFO_vAddNearestTargetVessel,
   };
   CHARTOVERLAY_vSetHooks(&table);
@@ -1218,7 +1218,6 @@ void editor_render(U32 u32State, BITMAP* pBitmap) {
 
 // ---- navmanager: the chart task's pop-up chart of the manager's preview ----
 void wire_navmanager() {
-  const NAVMANAGER_HOOKS& d = NAVMANAGER_defaultHooks();
   static const NAVMANAGER_HOOKS table = {
       // The chart task's pop-up chart draws the preview.
       .T_CHART_vEnableChartInPopupWindow = T_CHART_vEnableChartInPopupWindow,
@@ -1228,16 +1227,22 @@ void wire_navmanager() {
       // directly).
       .editorOperation = editor_operation,
       .editorRender = editor_render,
-      // Not built: the chart sources' lake lists (no records).
-      .U_CHART_GENERIC_nLakeListGetNumberOfRecords = d.U_CHART_GENERIC_nLakeListGetNumberOfRecords,
-      .U_CHART_GENERIC_bLakeListIsRecordValid = d.U_CHART_GENERIC_bLakeListIsRecordValid,
-      .U_CHART_GENERIC_pcLakeListGetName = d.U_CHART_GENERIC_pcLakeListGetName,
-      .U_CHART_GENERIC_bLakeListIsHiDef = d.U_CHART_GENERIC_bLakeListIsHiDef,
-      .U_CHART_GENERIC_pcLakeListGetInfo1 = d.U_CHART_GENERIC_pcLakeListGetInfo1,
-      .U_CHART_GENERIC_pcLakeListGetInfo2 = d.U_CHART_GENERIC_pcLakeListGetInfo2,
-      .U_CHART_GENERIC_dLakeListGetLatitude = d.U_CHART_GENERIC_dLakeListGetLatitude,
-      .U_CHART_GENERIC_dLakeListGetLongitude = d.U_CHART_GENERIC_dLakeListGetLongitude,
-      .U_CHART_GENERIC_s32LakeListGetChartScale = d.U_CHART_GENERIC_s32LakeListGetChartScale,
+      // The lake-chart source's lake list (type 0) and the fishing-data one.
+      .U_CHART_GENERIC_nLakeListGetNumberOfRecords = U_CHART_GENERIC_nLakeListGetNumberOfRecords,
+      .U_CHART_GENERIC_bLakeListIsRecordValid = U_CHART_GENERIC_bLakeListIsRecordValid,
+      .U_CHART_GENERIC_pcLakeListGetName = [](U32 nIndex, U32 u32Type) -> const char* {
+        return U_CHART_GENERIC_pcLakeListGetName(nIndex, u32Type);
+      },
+      .U_CHART_GENERIC_bLakeListIsHiDef = U_CHART_GENERIC_bLakeListIsHiDef,
+      .U_CHART_GENERIC_pcLakeListGetInfo1 = [](U32 nIndex) -> const char* {
+        return U_CHART_GENERIC_pcLakeListGetInfo1(nIndex);
+      },
+      .U_CHART_GENERIC_pcLakeListGetInfo2 = [](U32 nIndex) -> const char* {
+        return U_CHART_GENERIC_pcLakeListGetInfo2(nIndex);
+      },
+      .U_CHART_GENERIC_dLakeListGetLatitude = U_CHART_GENERIC_dLakeListGetLatitude,
+      .U_CHART_GENERIC_dLakeListGetLongitude = U_CHART_GENERIC_dLakeListGetLongitude,
+      .U_CHART_GENERIC_s32LakeListGetChartScale = U_CHART_GENERIC_s32LakeListGetChartScale,
   };
   NAVMANAGER_vSetHooks(&table);
 }

@@ -850,22 +850,28 @@ TEST_F(Wiring, ChartOverlayLiveMapFramesAndTheManagersVisibleTable) {
 // chart sources and the fishing-spot search are not built: no records, no
 // list, no lake loaded, none found, nothing loaded. The edit layer's lake
 // lists are built and open nothing over the sources' empty lists.
-TEST_F(Wiring, ChartOverlayLakeListEntriesKeepTheirDefaultsAndFishingDataIsWired) {
+TEST_F(Wiring, ChartOverlayLakeListsAreTheLakeChartSourcesAndFishingDataIsWired) {
   const CHARTOVERLAY_HOOKS& d = CHARTOVERLAY_defaultHooks();
   const CHARTOVERLAY_HOOKS& h = CHARTOVERLAY_hooks();
   EXPECT_EQ(h.T_CHART_SELECT_vSetupMenuBase, &T_CHART_SELECT_vSetupMenuBase);
   EXPECT_EQ(h.T_CHART_SELECT_vSetupMenuOverlayMain, &T_CHART_SELECT_vSetupMenuOverlayMain);
   EXPECT_EQ(h.T_CHART_SELECT_vSetupMenuOverlayExpress, &T_CHART_SELECT_vSetupMenuOverlayExpress);
-  EXPECT_EQ(h.U_CHART_GENERIC_nLakeListGetNumberOfRecords, d.U_CHART_GENERIC_nLakeListGetNumberOfRecords);
+  EXPECT_NE(h.U_CHART_GENERIC_nLakeListGetNumberOfRecords, d.U_CHART_GENERIC_nLakeListGetNumberOfRecords);
   EXPECT_EQ(h.T_NAV_EDIT_bSelectLakeListSetup, &T_NAV_EDIT_bSelectLakeListSetup);
   EXPECT_NE(h.T_NAV_EDIT_bSelectCGLakeListSetup, d.T_NAV_EDIT_bSelectCGLakeListSetup);
   EXPECT_EQ(h.T_NAV_vCopyLakeListPoint, &T_NAV_vCopyLakeListPoint);
   const NAVMANAGER_HOOKS& lakes = NAVMANAGER_hooks();
   const NAVMANAGER_HOOKS& none = NAVMANAGER_defaultHooks();
-  EXPECT_EQ(lakes.U_CHART_GENERIC_nLakeListGetNumberOfRecords, none.U_CHART_GENERIC_nLakeListGetNumberOfRecords);
-  EXPECT_EQ(lakes.U_CHART_GENERIC_pcLakeListGetName, none.U_CHART_GENERIC_pcLakeListGetName);
-  EXPECT_EQ(lakes.U_CHART_GENERIC_bLakeListIsRecordValid, none.U_CHART_GENERIC_bLakeListIsRecordValid);
-  EXPECT_EQ(lakes.U_CHART_GENERIC_s32LakeListGetChartScale, none.U_CHART_GENERIC_s32LakeListGetChartScale);
+  // The edit layer's lake lists read the lake-chart source's lake list.
+  EXPECT_EQ(lakes.U_CHART_GENERIC_nLakeListGetNumberOfRecords, &U_CHART_GENERIC_nLakeListGetNumberOfRecords);
+  EXPECT_EQ(lakes.U_CHART_GENERIC_bLakeListIsRecordValid, &U_CHART_GENERIC_bLakeListIsRecordValid);
+  EXPECT_EQ(lakes.U_CHART_GENERIC_bLakeListIsHiDef, &U_CHART_GENERIC_bLakeListIsHiDef);
+  EXPECT_EQ(lakes.U_CHART_GENERIC_dLakeListGetLatitude, &U_CHART_GENERIC_dLakeListGetLatitude);
+  EXPECT_EQ(lakes.U_CHART_GENERIC_dLakeListGetLongitude, &U_CHART_GENERIC_dLakeListGetLongitude);
+  EXPECT_EQ(lakes.U_CHART_GENERIC_s32LakeListGetChartScale, &U_CHART_GENERIC_s32LakeListGetChartScale);
+  EXPECT_NE(lakes.U_CHART_GENERIC_pcLakeListGetName, none.U_CHART_GENERIC_pcLakeListGetName);
+  EXPECT_NE(lakes.U_CHART_GENERIC_pcLakeListGetInfo1, none.U_CHART_GENERIC_pcLakeListGetInfo1);
+  EXPECT_NE(lakes.U_CHART_GENERIC_pcLakeListGetInfo2, none.U_CHART_GENERIC_pcLakeListGetInfo2);
   // The navigation task's waypoint and point lists are the edit layer's.
   EXPECT_NE(NAV_hooks().selectWaypointSetup, NAV_defaultHooks().selectWaypointSetup);
   EXPECT_NE(NAV_hooks().selectTWRPointSetup, NAV_defaultHooks().selectTWRPointSetup);
