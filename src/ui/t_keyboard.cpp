@@ -184,6 +184,7 @@ void handle_register(MSG_REGISTER_FOR_KEYS* msg) {
 }
 
 void handle_unregister(const MSG_UNREGISTER_FOR_KEYS* msg) {
+  std::string released;
   for (const KEY_CROSS_REFERENCE& row : s_crossKey) {
     if ((msg->keys & row.KeyName) == 0) continue;
     for (KEY_USER** at = row.pListHead; *at != nullptr; at = &(*at)->next) {
@@ -191,10 +192,14 @@ void handle_unregister(const MSG_UNREGISTER_FOR_KEYS* msg) {
       KEY_USER* gone = *at;
       *at = gone->next;
       H_MEMORY_vFree(gone);
+      released += std::string(" ") + kKeyNames[row.hKey];
       break;
     }
   }
   T_KEYBOARD_vReConfigure();
+  // As for a claim: from this line on the keys go past the one that let go.
+  log_me("keyboard: %s lets go of%s", get_mailbox_name(static_cast<U32>(msg->mailbox)),
+         released.empty() ? " no key" : released.c_str());
 }
 
 // ---- Routing ----

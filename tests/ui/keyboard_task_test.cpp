@@ -231,6 +231,18 @@ TEST_F(KeyboardTask, AClaimIsLoggedWhenItIsInForceWithTheKeysItHolds) {
   EXPECT_EQ(1u, key_changes(M_STARTUP).size());
   EXPECT_TRUE(key_changes(M_MENU).empty());
   EXPECT_TRUE(key_changes(M_VIEWKEY).empty());
+  // Letting go is logged once in force too, with the keys given back; from
+  // then on EXIT goes to the claim next in line.
+  ASSERT_EQ(TRUE, U_KEYBOARD_bUnregisterKeys(M_STARTUP, KEY_BIT_EXIT | KEY_BIT_MENU));
+  EXPECT_EQ(0, log.count("lets go")) << "logged before the keyboard task took it";
+  T_KEYBOARD_vHandle(SEMA_MBOX_KEYB);
+  EXPECT_EQ(1, log.count("keyboard: M_STARTUP lets go of exit\r\n")) << log.text();
+  ASSERT_EQ(TRUE, U_KEYBOARD_bUnregisterKeys(M_HISTORY, KEY_BIT_ZOOM_IN));
+  T_KEYBOARD_vHandle(SEMA_MBOX_KEYB);
+  EXPECT_EQ(1, log.count("keyboard: M_HISTORY lets go of no key\r\n")) << log.text();
+  tap(DKEY_EXIT);
+  EXPECT_TRUE(key_changes(M_STARTUP).empty());
+  EXPECT_EQ(1u, key_changes(M_MENU).size());
 }
 
 TEST_F(KeyboardTask, EdgesTheHeadDoesNotWantAreDropped) {
