@@ -18,6 +18,7 @@
 #include "runtime/u_error.h"
 #include "runtime/u_reset.h"
 #include "text/phrases.h"
+#include "ui/u_keyboard.h"
 
 // The flags the menu's files share with the task live with the menu model.
 const char* s_pLakeName = nullptr;
@@ -215,6 +216,9 @@ void T_CATCH_SIGNAL_vHandleMessage(GENERIC_MESSAGE* pMessage) {
     }
     case CMD_ID_KEY_CHANGE:
       handle_key(reinterpret_cast<const MSG_KEY_CHANGE*>(pMessage));
+      // Logged once the key's work is done (a search it started has ended),
+      // as every task that takes keys does.
+      U_KEYBOARD_vLogHandled(M_CATCH_SIGNAL, reinterpret_cast<const MSG_KEY_CHANGE*>(pMessage));
       break;
     case CMD_ID_SHUTDOWN:
       if (s_AdvancedSearch != nullptr) H_MEMORY_vFree(s_AdvancedSearch);

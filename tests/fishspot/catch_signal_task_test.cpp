@@ -388,11 +388,15 @@ TEST_F(CatchSignalSearching, KeyWaitingBehindASearchThatClosedTheMenuIsDropped) 
   ASSERT_TRUE(searching());
   post_key(KEY_BIT_EXIT, CURSOR_UP);
   ASSERT_TRUE(still_waiting());
+  // The key that started the search is done only when the search is.
+  EXPECT_FALSE(log.contains("M_CATCH_SIGNAL: right pressed, handled"));
   draw();
   ASSERT_TRUE(turn_ended());
   EXPECT_TRUE(log.contains("found 6 points"));
   EXPECT_EQ(s_bCatchSignalMenuUp.load(), FALSE);
+  EXPECT_TRUE(log.contains("M_CATCH_SIGNAL: right pressed, handled"));
   EXPECT_TRUE(log.contains("menu closed, key 8 dropped"));
+  EXPECT_TRUE(log.contains("M_CATCH_SIGNAL: exit pressed, handled"));
   EXPECT_EQ(L_MBOX_Receive(M_CATCH_SIGNAL), nullptr);
 }
 
