@@ -32,6 +32,7 @@
 #include "navdata/nav_icons.h"
 #include "support/key_pad.h"
 #include "support/layout_check.h"
+#include "support/menu_log.h"
 #include "support/png_decode.h"
 #include "support/solid_pixels.h"
 #include "support/temp_root.h"
@@ -105,18 +106,6 @@ size_t overlay_seconds_before(const std::string& out, size_t pos, double seconds
   return 0;
 }
 
-// The time of the log line that holds byte `pos` (ms of the unit's log
-// clock, the line's second column); -1 when the line has none.
-long long overlay_line_ms(const std::string& out, size_t pos) {
-  static const std::regex kLine(R"(^\s*[\d.]+\s+(\d+)\.(\d{3})\s)");
-  const size_t begin = pos == 0 ? std::string::npos : out.rfind('\n', pos - 1);
-  const size_t from = begin == std::string::npos ? 0 : begin + 1;
-  const std::string line = out.substr(from, std::min<size_t>(80, out.size() - from));
-  std::smatch m;
-  if (!std::regex_search(line, m, kLine)) return -1;
-  return std::stoll(m[1].str()) * 1000 + std::stoll(m[2].str());
-}
-
 // The watched positions a frame drawn from `from_ms` to `to_ms` (the log's
 // clock) can have been drawn with: the (ILON, ILAT) pair in force when the
 // drawing began and each pair logged until `late_ms` after it ended (the
@@ -128,7 +117,7 @@ std::vector<OverlayFix> overlay_fixes_drawn(const std::string& out, long long fr
   std::optional<double> lat, lon;
   std::optional<OverlayFix> before;
   for (auto it = std::sregex_iterator(out.begin(), out.end(), kWatch); it != std::sregex_iterator(); ++it) {
-    const long long ms = overlay_line_ms(out, static_cast<size_t>(it->position()));
+    const long long ms = test_support::log_line_ms(out, static_cast<size_t>(it->position()));
     if (ms < 0 || ms > to_ms + late_ms) break;
     ((*it)[1] == "ILAT" ? lat : lon) = std::strtod((*it)[2].str().c_str(), nullptr);
     if (!lat || !lon) continue;
@@ -286,7 +275,7 @@ TEST(ChartOverlay, BoatWaypointLegAndNameOnTheChartView) {
   // late is there.
   constexpr long long kWatchLateMs = 1000;
   ASSERT_TRUE(wait.until([&](const std::string& out, const test_support::DecodedPng&) {
-    return overlay_line_ms(out, out.size() > 0 ? out.size() - 1 : 0) > drawn.drawn_to_ms + kWatchLateMs;
+    return test_support::log_line_ms(out, out.size() > 0 ? out.size() - 1 : 0) > drawn.drawn_to_ms + kWatchLateMs;
   }, 60s)) << unit.out();
   const std::vector<OverlayFix> atMark = overlay_fixes_between(unit.out(), overlay_seconds_before(unit.out(), markPos, 2.0), markPos);
   const std::vector<OverlayFix> atShot =

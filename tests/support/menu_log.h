@@ -4,7 +4,9 @@
 // "watch <item> = <value>" as a watched database item changes.
 #pragma once
 
+#include <algorithm>
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,19 @@ inline std::string main_menu_shown_tab(const std::string& out) {
   if (at == std::string::npos) return {};
   const size_t b = at + head.size();
   return out.substr(b, out.find('"', b) - b);
+}
+
+// The log clock of the line holding `pos` of the log `out`, in ms (the
+// line's second column, as a frame's drawing log gives its times); -1 when
+// the line has no such column.
+inline long long log_line_ms(const std::string& out, size_t pos) {
+  static const std::regex kLine(R"(^\s*[\d.]+\s+(\d+)\.(\d{3})\s)");
+  const size_t begin = pos == 0 ? std::string::npos : out.rfind('\n', pos - 1);
+  const size_t from = begin == std::string::npos ? 0 : begin + 1;
+  const std::string line = out.substr(from, std::min<size_t>(80, out.size() - from));
+  std::smatch m;
+  if (!std::regex_search(line, m, kLine)) return -1;
+  return std::stoll(m[1].str()) * 1000 + std::stoll(m[2].str());
 }
 
 // The last value the log gives the watched item (−1 before any).
