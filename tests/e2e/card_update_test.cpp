@@ -90,7 +90,7 @@ TEST(CardUpdate, SignedUpdateAskedAndHandedOver) {
   for (int y = 0; y < 40; ++y) {
     for (int x = 0; x < last.width; ++x) off += last.at(x, y) != last.at(0, 0) ? 1 : 0;
   }
-  EXPECT_EQ(off, 0) << "the top rows in the progress screen's colour";
+  EXPECT_EQ(off, 0) << "the top rows in the progress screen's colour\n" << unit.out();
   EXPECT_EQ(last.at(last.width - 1, last.height - 1), last.at(0, 0));
 }
 
