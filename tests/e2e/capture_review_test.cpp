@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "support/frame_texts.h"
 #include "support/key_pad.h"
 #include "support/png_decode.h"
 #include "support/temp_root.h"
@@ -24,13 +25,6 @@ using torvex_test::TorvexProcess;
 namespace fs = std::filesystem;
 
 namespace {
-
-void keep(const std::string& png, const char* name) {
-  if (const char* dir = std::getenv("TORVEX_UI_PNG_DIR"); dir != nullptr) {
-    std::error_code ec;
-    fs::copy_file(png, std::string(dir) + "/" + name, fs::copy_options::overwrite_existing, ec);
-  }
-}
 
 // The monotonic seconds of the first log line that contains `text`, or -1.
 // The unit's log times are seconds of the monotonic clock, which the test
@@ -139,7 +133,7 @@ TEST(CaptureReviewRun, RecordAMinuteThenScreenshotAndPlayIt) {
   }, 180s);
   ASSERT_TRUE(pad.up("mark")) << pad.error();
   ASSERT_TRUE(saved_file) << unit.out();
-  keep(png, "capture_list_recording.png");
+  test_support::keep_screen(png, "capture_list_recording.png");
   // The file complete: it decodes whole.
   EXPECT_TRUE(wait.until([&shot](const std::string&, const test_support::DecodedPng&) {
     test_support::DecodedPng whole;
@@ -162,7 +156,7 @@ TEST(CaptureReviewRun, RecordAMinuteThenScreenshotAndPlayIt) {
   }
   ASSERT_TRUE(wait.output("watch CCST = 11 (valid)")) << unit.out();
   EXPECT_TRUE(wait.output("capture review: playing ")) << unit.out();
-  if (wait.screen_changes(wait.screen())) keep(png, "capture_playback_run.png");
+  if (wait.screen_changes(wait.screen())) test_support::keep_screen(png, "capture_playback_run.png");
   unit.send_signal(SIGTERM);
   EXPECT_EQ(2, unit.wait_exit(30s)) << unit.err();
 }
@@ -252,7 +246,7 @@ TEST(CaptureReviewRun, StoreDemoWithACardScriptShowsItsFirstBalloon) {
             band == img.at(left + 3, top + 120) && band != img.at(left + 100, top - 2) &&
             band != img.at(left + 100, top + 10);
   }
-  keep(png, "store_demo_balloon.png");
+  test_support::keep_screen(png, "store_demo_balloon.png");
   EXPECT_TRUE(shown) << unit.out();
   unit.send_signal(SIGTERM);
   EXPECT_EQ(2, unit.wait_exit(30s)) << unit.err();

@@ -35,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include "navdata/nv_math.h"
+#include "support/frame_texts.h"
 #include "support/key_pad.h"
 #include "support/layout_check.h"
 #include "support/menu_log.h"
@@ -49,6 +50,10 @@ using torvex_test::TorvexProcess;
 
 namespace catch_signal_e2e {
 namespace {
+
+using test_support::all_texts;
+using test_support::text_record;
+using test_support::trimmed;
 
 namespace fs = std::filesystem;
 
@@ -135,28 +140,6 @@ int oracle_points(const std::string& folder, const std::string& cells, int shift
   return ::pclose(pipe) == 0 ? count : -1;
 }
 
-std::string trimmed(const std::string& s) {
-  const size_t a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return {};
-  return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
-const test_support::DrawRecord* text_record(const test_support::DrawLog& log, const std::string& text,
-                                            const std::function<bool(const test_support::DrawRecord&)>& where = {}) {
-  for (const auto& r : log.records) {
-    if (r.kind == test_support::DrawRecord::kText && trimmed(r.text) == text && (!where || where(r))) return &r;
-  }
-  return nullptr;
-}
-
-std::string all_texts(const test_support::DrawLog& log) {
-  std::string s;
-  for (const auto& r : log.records) {
-    if (r.kind == test_support::DrawRecord::kText) s += "[" + r.text + "]";
-  }
-  return s + "\n";
-}
-
 // The menu's title bar on screen: "CatchSignal", ": " and the lake's name on
 // one line, in that order, in its top 40 rows.
 bool title_bar_shows(const test_support::DrawLog& log, const std::string& name) {
@@ -173,14 +156,6 @@ int magenta_pixels(const test_support::DecodedPng& img) {
   const auto magenta = test_support::rgb565_to_rgb888(0xF81F);
   return test_support::count_pixels(img, 0, 0, img.width - 1, img.height - 1,
                                     [magenta](std::uint32_t c) { return c == magenta; });
-}
-
-// With TORVEX_UI_PNG_DIR set, the screen is left there to be looked at.
-void keep(const std::string& png, const char* name) {
-  if (const char* dir = std::getenv("TORVEX_UI_PNG_DIR"); dir != nullptr) {
-    std::error_code ec;
-    fs::copy_file(png, std::string(dir) + "/" + name, fs::copy_options::overwrite_existing, ec);
-  }
 }
 
 // A menu drops LEFT and RIGHT this long after it opened or stepped.
@@ -216,19 +191,8 @@ class CatchSignalMenuE2e : public ::testing::Test {
   std::string cells() const { return root_.path() + "/usr/torvex/cgresult/" + kLake + "/" + kLake + ".dec"; }
 
   // The frame's screen and drawing log once `ready` accepts them.
-  bool frame(const std::function<bool(const test_support::DrawLog&, const test_support::DecodedPng&)>& ready,
-             std::chrono::milliseconds limit = kLimit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-      if (!test_support::grab_logged_screen(png_, drawLog_, &img_, &log_, std::max(left, 1ms),
-                                            [this] { unit_->pump(20); })) {
-        return false;
-      }
-      if (ready(log_, img_)) return true;
-      unit_->pump(50);
-    }
-    return false;
+  bool frame(const std::function<bool(const test_support::DrawLog&, const test_support::DecodedPng&)>& ready) {
+    return test_support::frame_until(png_, drawLog_, &img_, &log_, ready, kLimit, [this](int ms) { unit_->pump(ms); });
   }
   bool frame_with(const std::string& text) {
     return frame([&text](const test_support::DrawLog& l, const test_support::DecodedPng&) {
@@ -355,7 +319,7 @@ TEST_F(CatchSignalMenuE2e, InfoOpensTheMenuASpeciesSearchMarksTheOraclesCellsAnd
 
   // ---- INFO, "CatchSignal": the menu for the loaded lake, not loaded again.
   ASSERT_TRUE(open_menu()) << "no menu titled \"CatchSignal: " << kLake << "\"\n" << all_texts(log_) << unit.out();
-  keep(png_, "catch_signal_menu.png");
+  test_support::keep_screen(png_, "catch_signal_menu.png");
   EXPECT_NE(unit.out().find("T_NAV_vSelectCGLake: lake Dravik  previously loaded at index 1"), std::string::npos)
       << unit.out();
   EXPECT_EQ(unit.out().find("bLoadLake "), std::string::npos) << unit.out();
@@ -373,7 +337,7 @@ TEST_F(CatchSignalMenuE2e, InfoOpensTheMenuASpeciesSearchMarksTheOraclesCellsAnd
   ASSERT_TRUE(frame([](const test_support::DrawLog& l, const test_support::DecodedPng& s) {
     return !title_bar_shows(l, kLake) && magenta_pixels(s) > 0;
   })) << "no marked cells on the chart after the menu closed\n" << all_texts(log_) << unit.out();
-  keep(png_, "catch_signal_result.png");
+  test_support::keep_screen(png_, "catch_signal_result.png");
 
   // ---- Again: the criteria kept; "Clear Results" (a search adds to the
   // result until it is cleared) takes the cells off the chart.
@@ -400,7 +364,7 @@ TEST_F(CatchSignalMenuE2e, InfoOpensTheMenuASpeciesSearchMarksTheOraclesCellsAnd
   ASSERT_TRUE(frame([](const test_support::DrawLog& l, const test_support::DecodedPng&) {
     return text_record(l, "No results found within search area.") != nullptr && title_bar_shows(l, kLake);
   })) << "no message over the menu\n" << all_texts(log_) << unit.out();
-  keep(png_, "catch_signal_no_results.png");
+  test_support::keep_screen(png_, "catch_signal_no_results.png");
   EXPECT_EQ(magenta_pixels(img_), 0);
   EXPECT_EQ(unit.out().find("unregister NAV_CATCH_SIGNAL_LAYER", beforeEmpty), std::string::npos) << unit.out();
   EXPECT_EQ(unit.out().find("found ", beforeEmpty), std::string::npos) << unit.out();

@@ -38,6 +38,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/frame_texts.h"
 #include "support/key_pad.h"
 #include "support/layout_check.h"
 #include "support/menu_log.h"
@@ -52,6 +53,10 @@ using torvex_test::TorvexProcess;
 
 namespace chart_port_info_e2e {
 namespace {
+
+using test_support::all_texts;
+using test_support::text_record;
+using test_support::trimmed;
 
 namespace fs = std::filesystem;
 
@@ -117,20 +122,6 @@ const Site* nearest(const std::vector<Site>& sites, int kind, std::int64_t x, st
   return best;
 }
 
-std::string trimmed(const std::string& s) {
-  const size_t a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return {};
-  return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
-// A text of the frame, the first whose trimmed text is `text` (null: none).
-const test_support::DrawRecord* text_record(const test_support::DrawLog& log, const std::string& text) {
-  for (const auto& r : log.records) {
-    if (r.kind == test_support::DrawRecord::kText && trimmed(r.text) == text) return &r;
-  }
-  return nullptr;
-}
-
 bool has_texts(const test_support::DrawLog& log, const std::vector<std::string>& texts) {
   for (const std::string& t : texts) {
     if (text_record(log, t) == nullptr) return false;
@@ -166,15 +157,6 @@ std::vector<test_support::DrawRecord> layer_texts(const test_support::DrawLog& l
     return a.bottom != b.bottom ? a.bottom < b.bottom : a.left < b.left;
   });
   return out;
-}
-
-// Every text of the frame, for a failure's message.
-std::string all_texts(const test_support::DrawLog& log) {
-  std::string s;
-  for (const auto& r : log.records) {
-    if (r.kind == test_support::DrawRecord::kText) s += "[" + r.text + "]";
-  }
-  return s + "\n";
 }
 
 // The tide graph on the screen, found by its shape (its colours are the
@@ -318,14 +300,6 @@ double page_share(const test_support::DecodedPng& img, int x0, int x1) {
   return static_cast<double>(n) / ((x1 - x0 + 1) * (kPageBottom - kPageTop + 1));
 }
 
-// With TORVEX_UI_PNG_DIR set, the screen is left there to be looked at.
-void keep(const std::string& png, const char* name) {
-  if (const char* dir = std::getenv("TORVEX_UI_PNG_DIR"); dir != nullptr) {
-    std::error_code ec;
-    fs::copy_file(png, std::string(dir) + "/" + name, fs::copy_options::overwrite_existing, ec);
-  }
-}
-
 // The simulated buzzer's line for the second pulse of the bad click.
 constexpr const char* kBadClick = "buzzer 990 Hz";
 // A menu drops LEFT and RIGHT this long after it opened or stepped.
@@ -356,17 +330,7 @@ class ChartPortInfo : public ::testing::Test {
   // The frame's screen and drawing log once `ready` accepts them.
   bool frame(const std::function<bool(const test_support::DrawLog&, const test_support::DecodedPng&)>& ready,
              std::chrono::milliseconds limit = kLimit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-      if (!test_support::grab_logged_screen(png_, drawLog_, &img_, &log_, std::max(left, 1ms),
-                                            [this] { unit_->pump(20); })) {
-        return false;
-      }
-      if (ready(log_, img_)) return true;
-      unit_->pump(50);
-    }
-    return false;
+    return test_support::frame_until(png_, drawLog_, &img_, &log_, ready, limit, [this](int ms) { unit_->pump(ms); });
   }
   bool frame_with(const std::vector<std::string>& texts, std::chrono::milliseconds limit = kLimit) {
     return frame([&texts](const test_support::DrawLog& l, const test_support::DecodedPng&) { return has_texts(l, texts); },
@@ -462,7 +426,7 @@ TEST_F(ChartPortInfo, InfoShowsThePortItsTideStationsGraphAndItsPilotBookPage) {
   EXPECT_EQ(watched("ICAC"), 1) << unit.out();
   EXPECT_EQ(watched("ICLT"), port.y) << unit.out();
   EXPECT_EQ(watched("ICLN"), port.x) << unit.out();
-  keep(png_, "chart_port_info_menu.png");
+  test_support::keep_screen(png_, "chart_port_info_menu.png");
 
   // ---- "Port Information": the port's row, then its lines scrolled into view.
   ASSERT_TRUE(pick(0)) << unit.out();
@@ -472,7 +436,7 @@ TEST_F(ChartPortInfo, InfoShowsThePortItsTideStationsGraphAndItsPilotBookPage) {
     const auto* name = text_record(l, "Port 1");
     return label != nullptr && name != nullptr && same_row(*label, *name) && !retrieving(l);
   })) << "no \"PORT: \" row of \"Port 1\"\n" << all_texts(log_) << unit.out();
-  keep(png_, "chart_port_info_window.png");
+  test_support::keep_screen(png_, "chart_port_info_window.png");
   // The texts on the screen: the lines are white.
   for (const char* text : {"PORT:", "Port 1"}) {
     const auto* r = text_record(log_, text);
@@ -586,7 +550,7 @@ TEST_F(ChartPortInfo, InfoShowsThePortItsTideStationsGraphAndItsPilotBookPage) {
     graph = find_tide_graph(s);
     return graph.found;
   });
-  keep(png_, "chart_tide_station_graph.png");
+  test_support::keep_screen(png_, "chart_tide_station_graph.png");
   ASSERT_TRUE(graphShown) << "no tide station's window with a graph\n" << all_texts(log_) << unit.out();
   EXPECT_EQ(watched("ICLT"), tide->y) << unit.out();
   EXPECT_EQ(watched("ICLN"), tide->x) << unit.out();
@@ -612,7 +576,7 @@ TEST_F(ChartPortInfo, InfoShowsThePortItsTideStationsGraphAndItsPilotBookPage) {
   const bool stepped = frame([&](const test_support::DrawLog&, const test_support::DecodedPng& s) {
     return find_tide_graph(s).found && columns_differing(curve_rows(s, graph), today) >= 100;
   });
-  keep(png_, "chart_tide_station_next_day.png");
+  test_support::keep_screen(png_, "chart_tide_station_next_day.png");
   ASSERT_TRUE(stepped) << "RIGHT did not step the graph's day: "
                        << columns_differing(curve_rows(img_, graph), today) << " columns differ\n"
                        << unit.out();
@@ -642,7 +606,7 @@ TEST_F(ChartPortInfo, InfoShowsThePortItsTideStationsGraphAndItsPilotBookPage) {
   ASSERT_TRUE(wait_->until([](const std::string& out, const test_support::DecodedPng& s) {
     return test_support::watched_value(out, "CVEW") == 50 && s.width == 800 && page_share(s, kPageLeft, kPageRight) > 0.8;
   })) << "no page in the right pane\n" << unit.out();
-  keep(png_, "chart_pilot_book_page.png");
+  test_support::keep_screen(png_, "chart_pilot_book_page.png");
   // The page's text on it; the chart in the left pane: its land, and no page.
   const test_support::DecodedPng& split = wait_->screen();
   EXPECT_GT(test_support::count_pixels(split, kPageLeft, kPageTop, kPageRight, kPageBottom,

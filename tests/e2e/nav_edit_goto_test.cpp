@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "nav_manager_env.h"
+#include "support/frame_texts.h"
 #include "support/temp_root.h"
 #include "support/text_screen_test.h"
 
@@ -29,13 +30,6 @@ using namespace nav_manager_env;
 class NavEditGoTo : public test_support::TextScreenTest {};
 
 // The screen kept under a name in TORVEX_UI_PNG_DIR, when that is set.
-void keep(const std::string& png, const char* name) {
-  if (const char* dir = std::getenv("TORVEX_UI_PNG_DIR"); dir != nullptr) {
-    std::error_code ec;
-    fs::copy_file(png, std::string(dir) + "/" + name, fs::copy_options::overwrite_existing, ec);
-  }
-}
-
 // The lowest anchor height (bottom-up) at which the white text stands
 // anywhere on the screen (its ink and the untouched pixels of its box), or -1.
 int height_of(const NavWinText& t, const test_support::DecodedPng& img) {
@@ -77,7 +71,7 @@ TEST_F(NavEditGoTo, NavDataListsThePointsAndRightOnAWaypointNavigatesToIt) {
         return s.width == 800 && height_of(title, s) >= 0 && height_of(sortBy, s) >= 0 && height_of(lake2, s) >= 0;
       },
       120s);
-  keep(png, "nav_edit_point_list.png");
+  test_support::keep_screen(png, "nav_edit_point_list.png");
   ASSERT_TRUE(shown) << "the point list is not shown\n" << unit->out();
   const test_support::DecodedPng list = wait.screen();
   // Rows by name under "Sort By": the routes first, then the lakes.

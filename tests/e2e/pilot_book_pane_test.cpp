@@ -27,6 +27,7 @@
 #include "graphics/g_color.h"
 #include "graphics/g_icon.h"
 #include "runtime/h_database.h"
+#include "support/frame_texts.h"
 #include "support/key_pad.h"
 #include "support/menu_log.h"
 #include "support/png_decode.h"
@@ -160,15 +161,6 @@ std::vector<std::string> tab_lines(const std::string& out, const std::string& na
   return test_support::main_menu_tab_lines(out, name);
 }
 
-// With TORVEX_UI_PNG_DIR set, the screen is left there to be looked at.
-void keep(const std::string& png, const char* name) {
-  if (const char* dir = std::getenv("TORVEX_UI_PNG_DIR"); dir != nullptr) {
-    std::error_code ec;
-    std::filesystem::copy_file(png, std::string(dir) + "/" + name, std::filesystem::copy_options::overwrite_existing,
-                               ec);
-  }
-}
-
 class PilotBookPane : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -284,7 +276,7 @@ TEST_F(PilotBookPane, ShownByTheViewsTabAndVIEWItsKeysMoveTheSelectionAndFollowL
     return s.width == 800 && page_share(s) > 0.8 && buttons_are(icons_, s, kUnavail, kUnavail, kUnavail);
   };
   ASSERT_TRUE(wait.until(index_shown, limit)) << unit.out();
-  keep(png, "pilot_book_index.png");
+  test_support::keep_screen(png, "pilot_book_index.png");
   const DecodedPng index = wait.screen();
   EXPECT_GT(test_support::count_pixels(index, kPaneLeft, 0, kPaneRight, kPageTop - 8, title), 100)
       << "the title \"Pilot Book\"";
@@ -306,14 +298,14 @@ TEST_F(PilotBookPane, ShownByTheViewsTabAndVIEWItsKeysMoveTheSelectionAndFollowL
     return s.width == 800 && !highlight_rows(s).empty();
   }, limit)) << unit.out();
   const std::vector<int> first = highlight_rows(wait.screen());
-  keep(png, "pilot_book_first_link.png");
+  test_support::keep_screen(png, "pilot_book_first_link.png");
   ASSERT_TRUE(taken("right")) << "right" << unit.out();
   ASSERT_TRUE(wait.until([&](const std::string&, const DecodedPng& s) {
     const std::vector<int> rows = highlight_rows(s);
     return s.width == 800 && !rows.empty() && mean(rows) > mean(first) + 10 &&
            buttons_are(icons_, s, kUnavail, kUnavail, kUnavail);
   }, limit)) << "the highlight moved down a line from row " << mean(first) << "\n" << unit.out();
-  keep(png, "pilot_book_second_link.png");
+  test_support::keep_screen(png, "pilot_book_second_link.png");
   const std::vector<int> second = highlight_rows(wait.screen());
   EXPECT_GT(second.front(), first.back()) << "one link highlighted at a time";
 
@@ -324,7 +316,7 @@ TEST_F(PilotBookPane, ShownByTheViewsTabAndVIEWItsKeysMoveTheSelectionAndFollowL
     return s.width == 800 && buttons_are(icons_, s, kPlain, kPlain, kPlain) && highlight_rows(s).empty();
   };
   ASSERT_TRUE(wait.until(page_two, limit)) << unit.out();
-  keep(png, "pilot_book_page_2.png");
+  test_support::keep_screen(png, "pilot_book_page_2.png");
   const DecodedPng two = wait.screen();
   EXPECT_GT(differing(index, two), 2000) << "another page";
   const int thumb = thumb_top(two);
@@ -337,7 +329,7 @@ TEST_F(PilotBookPane, ShownByTheViewsTabAndVIEWItsKeysMoveTheSelectionAndFollowL
   ASSERT_TRUE(wait.until([&](const std::string&, const DecodedPng& s) {
     return s.width == 800 && thumb_top(s) > thumb && buttons_are(icons_, s, kPlain, kPlain, kPlain);
   }, limit)) << unit.out();
-  keep(png, "pilot_book_page_2_scrolled.png");
+  test_support::keep_screen(png, "pilot_book_page_2_scrolled.png");
   EXPECT_GT(moved_up_by(two, wait.screen(), 19), 0.97);
 
   // RIGHT: no link visible, so the previous-page button; GO-TO loads page 1,
@@ -346,13 +338,13 @@ TEST_F(PilotBookPane, ShownByTheViewsTabAndVIEWItsKeysMoveTheSelectionAndFollowL
   ASSERT_TRUE(wait.until([&](const std::string&, const DecodedPng& s) {
     return s.width == 800 && buttons_are(icons_, s, kSel, kPlain, kPlain);
   }, limit)) << unit.out();
-  keep(png, "pilot_book_previous_selected.png");
+  test_support::keep_screen(png, "pilot_book_previous_selected.png");
   ASSERT_TRUE(taken("goto")) << "goto" << unit.out();
   ASSERT_TRUE(wait.output("pilot book page /mnt/mmc1/vendor/charts/pb/1.pbp loaded", limit)) << unit.out();
   ASSERT_TRUE(wait.until([&](const std::string&, const DecodedPng& s) {
     return s.width == 800 && buttons_are(icons_, s, kUnavail, kPlain, kPlain);
   }, limit)) << unit.out();
-  keep(png, "pilot_book_page_1.png");
+  test_support::keep_screen(png, "pilot_book_page_1.png");
   // Its heading "Harbour 1" in place of "Harbour 2".
   EXPECT_GT(differing(two, wait.screen()), 20) << "another page";
 
@@ -362,14 +354,14 @@ TEST_F(PilotBookPane, ShownByTheViewsTabAndVIEWItsKeysMoveTheSelectionAndFollowL
   ASSERT_TRUE(wait.until([&](const std::string&, const DecodedPng& s) {
     return s.width == 800 && buttons_are(icons_, s, kUnavail, kSel, kPlain);
   }, limit)) << unit.out();
-  keep(png, "pilot_book_home_selected.png");
+  test_support::keep_screen(png, "pilot_book_home_selected.png");
   const int loads = test_support::occurrences(unit.out(), "pilot book page /mnt/mmc1/vendor/charts/pb/index.pbp loaded");
   ASSERT_TRUE(taken("goto")) << "goto" << unit.out();
   ASSERT_TRUE(wait.until([loads](const std::string& out, const DecodedPng&) {
     return test_support::occurrences(out, "pilot book page /mnt/mmc1/vendor/charts/pb/index.pbp loaded") > loads;
   }, limit)) << unit.out();
   ASSERT_TRUE(wait.until(index_shown, limit)) << unit.out();
-  keep(png, "pilot_book_index_again.png");
+  test_support::keep_screen(png, "pilot_book_index_again.png");
   EXPECT_EQ(differing(index, wait.screen()), 0) << "the index as at first";
 
   // VIEW on: the next view has no page pane.

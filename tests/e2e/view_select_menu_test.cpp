@@ -13,6 +13,7 @@
 
 #include "graphics/g_color.h"
 #include "runtime/types.h"
+#include "support/frame_texts.h"
 #include "support/key_pad.h"
 #include "support/png_decode.h"
 #include "support/temp_root.h"
@@ -49,15 +50,6 @@ bool screen_reaches(TorvexProcess& unit, const std::string& png,
     unit.pump(20);
   }
   return false;
-}
-
-// With TORVEX_UI_PNG_DIR set, the picture is left there to be looked at.
-void keep(const std::string& png, const char* name) {
-  if (const char* dir = std::getenv("TORVEX_UI_PNG_DIR"); dir != nullptr) {
-    std::error_code ec;
-    std::filesystem::copy_file(png, std::string(dir) + "/" + name, std::filesystem::copy_options::overwrite_existing,
-                               ec);
-  }
 }
 
 std::vector<TorvexProcess::EnvChange> select_headless(const std::string& png) {
@@ -104,7 +96,7 @@ TEST(ViewSelectMenu, HoldingViewOneSecondOpensTheViewsSelector) {
   hold_view_for_the_selector(unit, pad);
   test_support::DecodedPng img;
   ASSERT_TRUE(screen_reaches(unit, png, selector_shown, &img)) << unit.out();
-  keep(png, "view_select_menu.png");
+  test_support::keep_screen(png, "view_select_menu.png");
   // Three lines of text, the first highlighted in the gold frame; the rest
   // of the screen is the page of no view.
   const auto gold = img.at(196, 60);
@@ -145,7 +137,7 @@ TEST(ViewSelectMenu, SystemStatusChosenFromTheSystemFamilyIsShownAndSwitchedOn) 
         },
         &img))
         << unit.out();
-    keep(png, "view_151.png");
+    test_support::keep_screen(png, "view_151.png");
     EXPECT_EQ(test_support::count_pixels(img, 200, 42, 600, 200, kMenuGrey), 0) << "the menus closed";
     torvex_test::UnitWait wait(unit, "");
     ASSERT_TRUE(wait.hold_until(pad, "power", "KBDTASK keyboard: shutdown of the system")) << unit.out();
@@ -183,7 +175,7 @@ TEST(ViewSelectMenu, SystemStatusShowsTheDepthOfTheSimulatedSonarInTheReadoutCol
   };
   test_support::DecodedPng img;
   ASSERT_TRUE(screen_reaches(unit, png, depth_shown, &img)) << unit.out();
-  keep(png, "system_status_readouts.png");
+  test_support::keep_screen(png, "system_status_readouts.png");
   EXPECT_GT(test_support::count_pixels(img, 0, 0, 157, 19, white), 50) << "the title \"Depth\"";
   EXPECT_EQ(test_support::count_pixels(img, 158, 0, 159, 94, column), 0) << "the line right of the box";
   EXPECT_EQ(img.at(159, 479), column) << "the column, to x 159";
@@ -226,7 +218,7 @@ TEST(ViewSelectMenu, SystemStatusFromTheStartUpOptionsShowsAReadoutInTheColumnBe
   };
   test_support::DecodedPng img;
   ASSERT_TRUE(screen_reaches(unit, png, value_shown, &img)) << unit.out();
-  keep(png, "system_status_startup_readouts.png");
+  test_support::keep_screen(png, "system_status_startup_readouts.png");
   EXPECT_EQ(test_support::count_pixels(img, 158, 0, 159, 94, column), 0) << "the line right of the box";
   EXPECT_EQ(img.at(159, 479), column) << "the column, to x 159";
   EXPECT_EQ(test_support::count_pixels(img, 160, 0, 799, 479, column), 0) << "the panel from x 160";
