@@ -37,6 +37,7 @@
 #include "navdata/nv_math.h"
 #include "support/frame_texts.h"
 #include "support/key_pad.h"
+#include "support/keyed_screen_test.h"
 #include "support/layout_check.h"
 #include "support/menu_log.h"
 #include "support/png_decode.h"
@@ -158,11 +159,8 @@ int magenta_pixels(const test_support::DecodedPng& img) {
                                     [magenta](std::uint32_t c) { return c == magenta; });
 }
 
-// A menu drops LEFT and RIGHT this long after it opened or stepped.
-constexpr auto kMenuSidewaysHoldOff = 501ms;
-constexpr auto kLimit = 60s;
 
-class CatchSignalMenuE2e : public ::testing::Test {
+class CatchSignalMenuE2e : public test_support::KeyedScreenTest {
  protected:
   // The card in slot 0 and the installed lake; false with a message.
   bool write_card(std::string* error) {
@@ -189,23 +187,6 @@ class CatchSignalMenuE2e : public ::testing::Test {
                     log, error);
   }
   std::string cells() const { return root_.path() + "/usr/torvex/cgresult/" + kLake + "/" + kLake + ".dec"; }
-
-  // The frame's screen and drawing log once `ready` accepts them.
-  bool frame(const std::function<bool(const test_support::DrawLog&, const test_support::DecodedPng&)>& ready) {
-    return test_support::frame_until(png_, drawLog_, &img_, &log_, ready, kLimit, [this](int ms) { unit_->pump(ms); });
-  }
-  bool frame_with(const std::string& text) {
-    return frame([&text](const test_support::DrawLog& l, const test_support::DecodedPng&) {
-      return text_record(l, text) != nullptr;
-    });
-  }
-
-  // Presses `key` and waits until its owner handled it.
-  bool press(const char* key) {
-    const bool taken = wait_->press_taken(*pad_, key, kLimit);
-    if (std::strcmp(key, "up") == 0 || std::strcmp(key, "down") == 0) menuStepped_ = std::chrono::steady_clock::now();
-    return taken;
-  }
 
   // Presses a key of the fishing-spot menu: once the menu handled it, waits
   // for a frame whose drawing began after that, as the menu acts on the row
@@ -234,7 +215,7 @@ class CatchSignalMenuE2e : public ::testing::Test {
       ADD_FAILURE() << "no \"Chart Info\" menu\n" << all_texts(log_);
       return false;
     }
-    menuStepped_ = std::chrono::steady_clock::now();
+    menu_seen();
     // The menu's lines above "CatchSignal", in its column.
     const auto* entry = text_record(log_, "CatchSignal");
     if (entry == nullptr) {
@@ -251,24 +232,12 @@ class CatchSignalMenuE2e : public ::testing::Test {
     // The menu's own title sits in the same column above its lines.
     const auto* title = text_record(log_, "Chart Info", [entry](const auto& r) { return r.layer == entry->layer; });
     if (title != nullptr && title->left == entry->left && title->top < entry->top) --above;
-    for (int i = 0; i < above; ++i) {
-      if (!press("down")) return false;
-    }
-    std::this_thread::sleep_until(menuStepped_ + kMenuSidewaysHoldOff);
-    if (!press("right")) return false;
+    if (!pick(above)) return false;
     return frame([](const test_support::DrawLog& l, const test_support::DecodedPng&) {
       return title_bar_shows(l, kLake);
     });
   }
 
-  test_support::TempRoot root_{test_support::kFolderOnly};
-  std::string png_, drawLog_;
-  std::unique_ptr<torvex_test::KeyPad> pad_;
-  std::unique_ptr<TorvexProcess> unit_;
-  std::unique_ptr<torvex_test::UnitWait> wait_;
-  test_support::DecodedPng img_;
-  test_support::DrawLog log_;
-  std::chrono::steady_clock::time_point menuStepped_{};
 };
 
 TEST_F(CatchSignalMenuE2e, InfoOpensTheMenuASpeciesSearchMarksTheOraclesCellsAndOneWithoutMatchesSaysSo) {
@@ -279,31 +248,16 @@ TEST_F(CatchSignalMenuE2e, InfoOpensTheMenuASpeciesSearchMarksTheOraclesCellsAnd
   // Clear skies lift every depth range above the water: nothing matches.
   ASSERT_EQ(oracle_points(root_.path(), cells(), kClearSkiesChange), 0);
 
-  png_ = root_.path() + "/screen.png";
-  drawLog_ = root_.path() + "/screen.log";
-  pad_ = std::make_unique<torvex_test::KeyPad>(root_.path());
-  ASSERT_TRUE(pad_->ok()) << pad_->error();
   POSITION start{kLakeLat, kLakeLon};
   POINT mm{};
   ASSERT_EQ(nv_DegrToMeter(&start, &mm), NV_OK);
   // North up, no vessel offset, step 12: close enough in for the result's
-  // cells to be drawn as squares. The items take their 32 bits as a
-  // decimal number: a western longitude goes in as its two's complement.
+  // cells to be drawn as squares.
   std::ostringstream nvr;
   nvr << "SENU=12345,SQCD=0,SVEW=32,SCOR=0,SVOS=0,SNCS=12,SNLT=" << static_cast<std::uint32_t>(mm.y)
       << ",SNLN=" << static_cast<std::uint32_t>(mm.x);
-  // quit_sec only ends a unit the test lost.
-  const std::vector<TorvexProcess::EnvChange> env = {{"TORVEX_HEADLESS", "1"},
-                                                     {"TORVEX_SCREEN_PNG", png_},
-                                                     {"TORVEX_DRAW_LOG", drawLog_},
-                                                     {"TORVEX_NVR_SET", nvr.str()},
-                                                     {"TORVEX_WATCH", "CSL0,IPCS,CS04"}};
-  unit_ = std::make_unique<TorvexProcess>(root_.path(), std::vector<std::string>{"nodisclaimer", "quit_sec", "400"},
-                                          env, std::string{}, TorvexProcess::Boot::kFresh);
-  wait_ = std::make_unique<torvex_test::UnitWait>(*unit_, png_);
+  ASSERT_TRUE(start_unit(nvr.str(), "CSL0,IPCS,CS04"));
   TorvexProcess& unit = *unit_;
-  ASSERT_TRUE(wait_->start_in_simulator(*pad_)) << unit.out();
-  ASSERT_EQ(unit.out().find("TORVEX_NVR_SET item"), std::string::npos) << unit.out();
   // The installed lake loaded at start, the card's lake chart and its
   // fishing-spot lake list.
   ASSERT_TRUE(wait_->output(std::string("Lake ") + kLake + "  was loaded")) << unit.out();
@@ -327,7 +281,7 @@ TEST_F(CatchSignalMenuE2e, InfoOpensTheMenuASpeciesSearchMarksTheOraclesCellsAnd
   // ---- Species tab, "Execute Search" (up from the tab row): the oracle's
   // count, the menu closed, the cells on the chart.
   ASSERT_TRUE(menu_key("right")) << unit.out();
-  ASSERT_TRUE(frame_with("Target Species")) << all_texts(log_) << unit.out();
+  ASSERT_TRUE(frame_with({"Target Species"})) << all_texts(log_) << unit.out();
   EXPECT_NE(text_record(log_, "Largemouth Bass"), nullptr) << all_texts(log_);
   ASSERT_TRUE(menu_key("up")) << unit.out();
   const size_t beforeSearch = unit.out().size();
@@ -345,7 +299,7 @@ TEST_F(CatchSignalMenuE2e, InfoOpensTheMenuASpeciesSearchMarksTheOraclesCellsAnd
   for (int i = 0; i < 2; ++i) ASSERT_TRUE(menu_key("down")) << unit.out();
   ASSERT_TRUE(press("right")) << unit.out();
   // A basic message: it takes no key, the menu keeps them.
-  ASSERT_TRUE(frame_with("Results Cleared")) << all_texts(log_) << unit.out();
+  ASSERT_TRUE(frame_with({"Results Cleared"})) << all_texts(log_) << unit.out();
   ASSERT_TRUE(frame([](const test_support::DrawLog& l, const test_support::DecodedPng& s) {
     return title_bar_shows(l, kLake) && magenta_pixels(s) == 0;
   })) << "marked cells left after \"Clear Results\"\n" << unit.out();
@@ -354,7 +308,7 @@ TEST_F(CatchSignalMenuE2e, InfoOpensTheMenuASpeciesSearchMarksTheOraclesCellsAnd
   // nothing found, the message, the menu stays.
   for (int i = 0; i < 2; ++i) ASSERT_TRUE(menu_key("up")) << unit.out();
   ASSERT_TRUE(menu_key("right")) << unit.out();
-  ASSERT_TRUE(frame_with("Target Species")) << all_texts(log_) << unit.out();
+  ASSERT_TRUE(frame_with({"Target Species"})) << all_texts(log_) << unit.out();
   for (int i = 0; i < 4; ++i) ASSERT_TRUE(menu_key("down")) << unit.out();
   ASSERT_TRUE(menu_key("right")) << unit.out();
   ASSERT_TRUE(wait_->output("watch CS04 = 1")) << unit.out();

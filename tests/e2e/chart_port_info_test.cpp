@@ -40,6 +40,7 @@
 
 #include "support/frame_texts.h"
 #include "support/key_pad.h"
+#include "support/keyed_screen_test.h"
 #include "support/layout_check.h"
 #include "support/menu_log.h"
 #include "support/png_decode.h"
@@ -120,13 +121,6 @@ const Site* nearest(const std::vector<Site>& sites, int kind, std::int64_t x, st
     if (s.kind == kind && (best == nullptr || distance2(s, x, y) < distance2(*best, x, y))) best = &s;
   }
   return best;
-}
-
-bool has_texts(const test_support::DrawLog& log, const std::vector<std::string>& texts) {
-  for (const std::string& t : texts) {
-    if (text_record(log, t) == nullptr) return false;
-  }
-  return true;
 }
 
 // The window's own texts that are not lines: its title and the box shown
@@ -302,11 +296,8 @@ double page_share(const test_support::DecodedPng& img, int x0, int x1) {
 
 // The simulated buzzer's line for the second pulse of the bad click.
 constexpr const char* kBadClick = "buzzer 990 Hz";
-// A menu drops LEFT and RIGHT this long after it opened or stepped.
-constexpr auto kMenuSidewaysHoldOff = 501ms;
-constexpr auto kLimit = 60s;
 
-class ChartPortInfo : public ::testing::Test {
+class ChartPortInfo : public test_support::KeyedScreenTest {
  protected:
   // Writes the card; false with a message in *error.
   bool write_card(std::string* error) {
@@ -327,44 +318,9 @@ class ChartPortInfo : public ::testing::Test {
     return true;
   }
 
-  // The frame's screen and drawing log once `ready` accepts them.
-  bool frame(const std::function<bool(const test_support::DrawLog&, const test_support::DecodedPng&)>& ready,
-             std::chrono::milliseconds limit = kLimit) {
-    return test_support::frame_until(png_, drawLog_, &img_, &log_, ready, limit, [this](int ms) { unit_->pump(ms); });
-  }
-  bool frame_with(const std::vector<std::string>& texts, std::chrono::milliseconds limit = kLimit) {
-    return frame([&texts](const test_support::DrawLog& l, const test_support::DecodedPng&) { return has_texts(l, texts); },
-                 limit);
-  }
-
-  // Presses `key` and waits until its owner handled it.
-  bool press(const char* key) {
-    const bool taken = wait_->press_taken(*pad_, key, kLimit);
-    if (std::strcmp(key, "up") == 0 || std::strcmp(key, "down") == 0) menuStepped_ = std::chrono::steady_clock::now();
-    return taken;
-  }
-  // Picks the menu's line `index` (0 the first) once the menu shows: DOWN
-  // to it and RIGHT, each sideways press after the menu's hold-off.
-  bool pick(int index) {
-    for (int i = 0; i < index; ++i) {
-      if (!press("down")) return false;
-    }
-    std::this_thread::sleep_until(menuStepped_ + kMenuSidewaysHoldOff);
-    return press("right");
-  }
-  // Notes that a menu was seen open (its hold-off counts from then on).
-  void menu_seen() { menuStepped_ = std::chrono::steady_clock::now(); }
-
   long long watched(const char* item) const { return test_support::watched_value(unit_->out(), item); }
 
-  test_support::TempRoot root_{test_support::kFolderOnly};
-  std::string card_, chart_, png_, drawLog_;
-  std::unique_ptr<torvex_test::KeyPad> pad_;
-  std::unique_ptr<TorvexProcess> unit_;
-  std::unique_ptr<torvex_test::UnitWait> wait_;
-  test_support::DecodedPng img_;
-  test_support::DrawLog log_;
-  std::chrono::steady_clock::time_point menuStepped_{};
+  std::string card_, chart_;
 };
 
 TEST_F(ChartPortInfo, InfoShowsThePortItsTideStationsGraphAndItsPilotBookPage) {
@@ -384,27 +340,11 @@ TEST_F(ChartPortInfo, InfoShowsThePortItsTideStationsGraphAndItsPilotBookPage) {
   const Site* tide = nearest(sites, kTideStation, startX, startY);
   ASSERT_NE(tide, nullptr);
 
-  png_ = root_.path() + "/screen.png";
-  drawLog_ = root_.path() + "/screen.log";
-  pad_ = std::make_unique<torvex_test::KeyPad>(root_.path());
-  ASSERT_TRUE(pad_->ok()) << pad_->error();
-  // The items take their 32 bits as a decimal number: a western longitude
-  // goes in as its two's complement.
   std::ostringstream nvr;
   nvr << "SENU=12345,SQCD=0,SVEW=32,SCOR=0,SVOS=0,SNLT=" << static_cast<std::uint32_t>(startY)
       << ",SNLN=" << static_cast<std::uint32_t>(startX);
-  // quit_sec only ends a unit the test lost.
-  const std::vector<TorvexProcess::EnvChange> env = {{"TORVEX_HEADLESS", "1"},
-                                                     {"TORVEX_SCREEN_PNG", png_},
-                                                     {"TORVEX_DRAW_LOG", drawLog_},
-                                                     {"TORVEX_NVR_SET", nvr.str()},
-                                                     {"TORVEX_WATCH", "CMNU,CVEW,ICAC,ICLT,ICLN,IPPB,CSL0"}};
-  unit_ = std::make_unique<TorvexProcess>(root_.path(), std::vector<std::string>{"nodisclaimer", "quit_sec", "400"},
-                                          env, std::string{}, TorvexProcess::Boot::kFresh);
-  wait_ = std::make_unique<torvex_test::UnitWait>(*unit_, png_);
+  ASSERT_TRUE(start_unit(nvr.str(), "CMNU,CVEW,ICAC,ICLT,ICLN,IPPB,CSL0"));
   TorvexProcess& unit = *unit_;
-  ASSERT_TRUE(wait_->start_in_simulator(*pad_)) << unit.out();
-  ASSERT_EQ(unit.out().find("TORVEX_NVR_SET item"), std::string::npos) << unit.out();
   // The card's charts and its pilot book.
   ASSERT_TRUE(wait_->output("watch CSL0 = 0")) << unit.out();
   ASSERT_TRUE(wait_->output("charts loaded")) << unit.out();
