@@ -10,41 +10,34 @@
 //    the unit logs the number of points the brute-force search of
 //    tools/fishspot/search_oracle.py finds for the lake's own request, the
 //    menu closes and the chart shows the marked cells (magenta squares);
-//  - opened again, "Clear Skies", whose depth change in the lake's data
-//    moves every depth range above the water, finds nothing: the message
-//    "No results found within search area." shows and the menu stays.
+//  - opened again, "Clear Results" takes the cells off the chart (a search
+//    adds to the result until then); "Clear Skies", whose depth change in
+//    the lake's data moves every depth range above the water, finds
+//    nothing: the message "No results found within search area." shows and
+//    the menu stays.
 // Every step waits on the log or the screen against a deadline.
 #include <signal.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "navdata/nv_math.h"
 #include "support/frame_texts.h"
-#include "support/key_pad.h"
 #include "support/keyed_screen_test.h"
-#include "support/layout_check.h"
 #include "support/menu_log.h"
 #include "support/png_decode.h"
-#include "support/temp_root.h"
 #include "support/test_paths.h"
 #include "support/torvex_process.h"
-#include "support/unit_wait.h"
 
 using namespace std::chrono_literals;
 using torvex_test::TorvexProcess;
@@ -159,7 +152,6 @@ int magenta_pixels(const test_support::DecodedPng& img) {
                                     [magenta](std::uint32_t c) { return c == magenta; });
 }
 
-
 class CatchSignalMenuE2e : public test_support::KeyedScreenTest {
  protected:
   // The card in slot 0 and the installed lake; false with a message.
@@ -237,7 +229,6 @@ class CatchSignalMenuE2e : public test_support::KeyedScreenTest {
       return title_bar_shows(l, kLake);
     });
   }
-
 };
 
 TEST_F(CatchSignalMenuE2e, InfoOpensTheMenuASpeciesSearchMarksTheOraclesCellsAndOneWithoutMatchesSaysSo) {
