@@ -29,6 +29,13 @@ std::mutex s_sleepers_mutex;
 std::multimap<U64, pthread_t>& s_sleepers = *new std::multimap<U64, pthread_t>;
 std::multimap<U64, pthread_t>& s_waiters = *new std::multimap<U64, pthread_t>;
 
+// Each thread's entry of s_waiters, kept between its timed waits: a thread
+// that waited before allocates and frees nothing in a wait. The timer thread
+// waits again every poll interval; a fork (a test's child, the card task's)
+// must not catch it inside the allocator, whose locks the child would keep
+// held for ever where the allocator takes no care of a fork.
+thread_local std::multimap<U64, pthread_t>::node_type t_waiter;
+
 U64 host_mono_ns() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -96,13 +103,19 @@ bool wait_until(pthread_cond_t* cond, pthread_mutex_t* mutex, U64 deadline_ns) {
   std::multimap<U64, pthread_t>::iterator entry;
   {
     std::lock_guard<std::mutex> lock(s_sleepers_mutex);
-    entry = s_waiters.emplace(deadline_ns, pthread_self());
+    if (t_waiter.empty()) {
+      entry = s_waiters.emplace(deadline_ns, pthread_self());
+    } else {
+      t_waiter.key() = deadline_ns;
+      t_waiter.mapped() = pthread_self();
+      entry = s_waiters.insert(std::move(t_waiter));
+    }
   }
   timespec ts = to_timespec(host_mono_ns() + kVirtualPollNs);
   pthread_cond_timedwait(cond, mutex, &ts);
   {
     std::lock_guard<std::mutex> lock(s_sleepers_mutex);
-    s_waiters.erase(entry);
+    t_waiter = s_waiters.extract(entry);
   }
   return mono_ns() < deadline_ns;
 }
