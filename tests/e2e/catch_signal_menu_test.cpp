@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include "navdata/nv_math.h"
+#include "support/command_output.h"
 #include "support/frame_texts.h"
 #include "support/keyed_screen_test.h"
 #include "support/menu_log.h"
@@ -101,10 +102,11 @@ constexpr const char* kOtherLake =
     R"({"name": "Ada", "rows": 30, "cols": 40, "cell_size": 30, "xll": 376015, "yll": 5210015, "zone": 15,)"
     R"( "cells": [{"pos": 3, "depth": 9}]})";
 
-bool run_tool(const std::string& line, const std::string& log, std::string* error) {
-  if (std::system((line + " >'" + log + "' 2>&1").c_str()) == 0) return true;
-  std::ifstream in(log);
-  *error = line + ": " + std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+// Runs a tool; false with the command and what it printed in *error.
+bool run_tool(const std::string& line, std::string* error) {
+  std::string printed;
+  if (test_support::command_output(line + " 2>&1", &printed) == 0) return true;
+  *error = line + ": " + printed;
   return false;
 }
 
@@ -125,13 +127,10 @@ int oracle_points(const std::string& folder, const std::string& cells, int shift
   const std::string line = "/usr/bin/python3 '" + std::string(test_support::source_dir()) +
                            "/tools/fishspot/search_oracle.py' '" + cells + "' " + std::to_string(kCols) + " " +
                            std::to_string(kRows) + " '" + query + "'";
-  std::FILE* pipe = ::popen(line.c_str(), "r");
-  if (pipe == nullptr) return -1;
+  std::string printed;
+  if (test_support::command_output(line, &printed) != 0) return -1;
   int count = -1;
-  if (std::fscanf(pipe, "%d", &count) != 1) count = -1;
-  while (std::fgetc(pipe) != EOF) {
-  }
-  return ::pclose(pipe) == 0 ? count : -1;
+  return std::sscanf(printed.c_str(), "%d", &count) == 1 ? count : -1;
 }
 
 // The menu's title bar on screen: "CatchSignal", ": " and the lake's name on
@@ -171,12 +170,11 @@ class CatchSignalMenuE2e : public test_support::KeyedScreenTest {
     // views it renders.
     const std::string chart = root_.path() + "/usr/torvex/VENDOR/CHARTS/TVWC.VC2";
     fs::create_directories(fs::path(chart).parent_path());
-    const std::string log = root_.path() + "/tool.log";
-    return run_tool(make + "card '" + both + "' '" + card + "'", log, error) &&
-           run_tool(make + "installed '" + lake + "' '" + root_.path() + "/usr/torvex/cgresult'", log, error) &&
+    return run_tool(make + "card '" + both + "' '" + card + "'", error) &&
+           run_tool(make + "installed '" + lake + "' '" + root_.path() + "/usr/torvex/cgresult'", error) &&
            run_tool("/usr/bin/python3 '" + tools + "charts/make_charts.py' region '" + chart +
                         "' --bbox -93.5 44.9 -92.5 45.4 --resolution high",
-                    log, error);
+                    error);
   }
   std::string cells() const { return root_.path() + "/usr/torvex/cgresult/" + kLake + "/" + kLake + ".dec"; }
 
