@@ -77,6 +77,17 @@ function(torvex_test_unity_sources name out_var)
   # compiles as well (target_sources in tests/CMakeLists.txt) stays a source there.
   set(${out_var} ${units} PARENT_SCOPE)
 endfunction()
+# In the sanitizer build the tests' own files leave their globals without red zones:
+# every test runs in a process of its own, and AddressSanitizer's registration of
+# the globals at each start was half of a test's CPU time. A test file's globals are
+# mostly UndefinedBehaviorSanitizer's records of its checks (some 520,000 in the
+# engine's test program, against 220,000 in the product it links). Every access of
+# the tests is still checked, and the product's globals keep their red zones.
+function(torvex_test_globals_unprotected target)
+  if(TORVEX_SANITIZE AND NOT TORVEX_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE --param=asan-globals=0)
+  endif()
+endfunction()
 function(torvex_test_area name)
   cmake_parse_arguments(A "REALTIME_ALL;NO_PCH" "" "LIBS;REALTIME" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp")
@@ -91,6 +102,7 @@ function(torvex_test_area name)
   # (of a header, that is a fault); in a batch unit every test file is included.
   target_include_directories(${name}_tests PRIVATE "${CMAKE_SOURCE_DIR}")
   target_compile_options(${name}_tests PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  torvex_test_globals_unprotected(${name}_tests)
   if(NOT TORVEX_TSAN AND NOT A_NO_PCH)
     target_precompile_headers(${name}_tests REUSE_FROM torvex_test_support)
   endif()

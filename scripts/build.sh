@@ -22,9 +22,8 @@ esac
 werror=OFF
 if [[ "${CI:-}" == "true" || "${TORVEX_WERROR:-OFF}" == "ON" ]]; then werror=ON; fi
 jobs="$("$here/scripts/jobs.sh")"
-# CTest runs at most half as many tests in real time at once as it has job slots (at
-# least one); TORVEX_REALTIME_AT_ONCE overrides it (scripts/flakes.sh).
-at_once="${TORVEX_REALTIME_AT_ONCE:-$((jobs / 2 < 1 ? 1 : jobs / 2))}"
+# How many tests in real time CTest runs at once (scripts/jobs.sh realtime).
+at_once="$("$here/scripts/jobs.sh" realtime)"
 cmake -S "$here" -B "$dir" -G Ninja "${flags[@]}" -DTORVEX_WERROR="$werror" \
   -DTORVEX_REALTIME_AT_ONCE="$at_once" >/dev/null
 if ((${#targets[@]})); then

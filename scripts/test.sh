@@ -49,4 +49,7 @@ fi
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 cd "$here/build/test"
-ctest --output-on-failure -j "$jobs" "$@"
+# A test in real time waits on the unit or its peer most of the time (it keeps about a
+# quarter of a core busy): CTest has a job slot for each one that may run at once on top of the
+# job count, so the cores stay busy with the other tests while they wait.
+ctest --output-on-failure -j "$((jobs + $("$here/scripts/jobs.sh" realtime)))" "$@"

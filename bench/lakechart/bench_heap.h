@@ -12,6 +12,8 @@
 
 #include "lakechart/cl_heap.h"
 
+#include "../support/source_dir.h"
+
 namespace lakechart_bench {
 
 inline void heap_up() {
@@ -27,7 +29,7 @@ inline const std::string& builder_slot() {
   static const std::string path = [] {
     static char dir[] = "/tmp/lakecard_bench_XXXXXX";
     if (mkdtemp(dir) == nullptr) std::abort();
-    const std::string cmd = std::string("/usr/bin/python3 '") + TORVEX_SOURCE_PATH +
+    const std::string cmd = std::string("/usr/bin/python3 '") + TORVEX_SOURCE_DIR +
                             "/tools/lakecard/lakecard.py' card '" + dir + "' >/dev/null";
     if (std::system(cmd.c_str()) != 0) std::abort();
     std::atexit([] { std::system((std::string("rm -rf '") + dir + "'").c_str()); });

@@ -15,6 +15,7 @@
 
 #include "chart/t_chart_state.h"
 #include "chart/u_chart_cache.h"
+#include "source_dir.h"
 #include "vendorkit/vendor_kit.h"
 
 namespace bench_support {
@@ -48,7 +49,7 @@ inline std::string make_region_chart(const char* tag, std::atomic<bool>* stop) {
   d::stop = stop;
   std::atexit(d::close_and_remove);
   const std::string path = d::folder + "/REGION.VC2";
-  const std::string cmd = std::string("/usr/bin/python3 ") + TORVEX_SOURCE_PATH +
+  const std::string cmd = std::string("/usr/bin/python3 ") + TORVEX_SOURCE_DIR +
                           "/tools/charts/make_charts.py region " + path +
                           " --bbox 18.35 59.30 18.85 59.50 --resolution high >/dev/null 2>&1";
   if (std::system(cmd.c_str()) != 0) std::abort();

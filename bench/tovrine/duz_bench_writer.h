@@ -12,6 +12,8 @@
 
 #include <unistd.h>
 
+#include "../support/source_dir.h"
+
 namespace duz_bench {
 
 // Answers the new folder, named after `prefix` under $TMPDIR (or /tmp); the
@@ -24,7 +26,7 @@ inline std::string WriteCharts(const char* prefix, const char* script) {
     QFile file(QString::fromStdString(pattern + "/writer.py"));
     if (!file.open(QIODevice::WriteOnly) || file.write(script) < 0) std::abort();
   }
-  const std::string command = "/usr/bin/python3 '" + pattern + "/writer.py' '" TORVEX_SOURCE_PATH
+  const std::string command = "/usr/bin/python3 '" + pattern + "/writer.py' '" + TORVEX_SOURCE_DIR +
                               "/tools/duzgen' '" + pattern + "'";
   if (std::system(command.c_str()) != 0) std::abort();
   return pattern;

@@ -16,6 +16,8 @@
 #include "tovrine/DuzFileSourceFile.h"
 #include "tovrine/DuzView.h"
 
+#include "../support/source_dir.h"
+
 namespace {
 
 // The world chart in a folder of its own, removed when the program ends.
@@ -26,8 +28,8 @@ class WorldChart {
     std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/duz_frame_tiles_XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     m_folder = pattern;
-    const std::string command = "/usr/bin/python3 '" TORVEX_SOURCE_PATH "/tools/duzgen/demo.py' world '" +
-                                m_folder + "' > /dev/null";
+    const std::string command = std::string("/usr/bin/python3 '") + TORVEX_SOURCE_DIR +
+                                "/tools/duzgen/demo.py' world '" + m_folder + "' > /dev/null";
     if (std::system(command.c_str()) != 0) std::abort();
     m_file = DuzLib::DuzFile::Create(
         DuzLib::DuzFileSourceFile::Create(QString::fromStdString(m_folder + "/world.duz")));

@@ -20,6 +20,8 @@
 #include "tovrine/DuzFileSourceFile.h"
 #include "tovrine/DuzPresentation.h"
 
+#include "../support/source_dir.h"
+
 namespace {
 
 const char kWriter[] = R"PY(
@@ -54,7 +56,7 @@ class ThemeChart {
     const std::string script = m_folder + "/writer.py";
     std::ofstream(script) << kWriter;
     const std::string command =
-        "/usr/bin/python3 '" + script + "' '" TORVEX_SOURCE_PATH "/tools/duzgen' '" + m_folder + "' > /dev/null";
+        "/usr/bin/python3 '" + script + "' '" + TORVEX_SOURCE_DIR + "/tools/duzgen' '" + m_folder + "' > /dev/null";
     if (std::system(command.c_str()) != 0) std::abort();
     m_source = DuzLib::DuzFileSourceFile::Create(QString::fromStdString(m_folder + "/themes.duz"));
   }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../support/ratio_main.h"
+#include "../support/source_dir.h"
 #include "vendorkit/pltr_draw.h"
 
 namespace {
@@ -45,7 +46,7 @@ bool make_chart() {
   char dir[] = "/tmp/torvex-render-bench-XXXXXX";
   if (mkdtemp(dir) == nullptr) return false;
   const std::string path = std::string(dir) + "/region.VC2";
-  const std::string cmd = std::string("/usr/bin/python3 ") + TORVEX_SOURCE_PATH +
+  const std::string cmd = std::string("/usr/bin/python3 ") + TORVEX_SOURCE_DIR +
                           "/tools/charts/make_charts.py region " + path +
                           " --bbox 18.05 59.25 18.45 59.42 --resolution high >/dev/null 2>&1";
   const bool made = std::system(cmd.c_str()) == 0;

@@ -10,9 +10,12 @@ const char* binary_dir();
 const char* torvex_exe();
 // The geomagnetism package the magnetic model's tables are made from.
 const char* geomagnetism_dir();
+// Our tide chain writer (tools/tidegen), built beside the engine's tests.
+const char* tidegen_exe();
 }  // namespace test_support
 
 #define TORVEX_SOURCE_DIR (::test_support::source_dir())
 #define TORVEX_BINARY_DIR (::test_support::binary_dir())
 #define TORVEX_EXE (::test_support::torvex_exe())
 #define TORVEX_GEOMAGNETISM_DIR (::test_support::geomagnetism_dir())
+#define TIDEGEN_PROGRAM (::test_support::tidegen_exe())

@@ -32,6 +32,7 @@
 #include "tests/tovrine/duz_chart_writer.h"
 #include "tests/tovrine/duz_interface_support.h"
 #include "tests/tovrine/duz_style_blocks.h"
+#include "support/test_paths.h"
 #include "tests/tovrine/duz_tide_station_fixtures.h"
 #include "tovrine/DuzFile.h"
 #include "tovrine/DuzFileSourceFile.h"

@@ -11,6 +11,7 @@
 
 #include "duz_chart_writer.h"
 #include "support/temp_root.h"
+#include "support/test_paths.h"
 
 #include <QFile>
 

@@ -19,6 +19,7 @@ FILE (relative to the manifest) is rasterised by the asset_raster tool.
 
 usage: make_images.py MANIFEST RASTER_TOOL WORK_DIR OUT_H OUT_CPP
 """
+import concurrent.futures
 import os
 import subprocess
 import sys
@@ -133,17 +134,25 @@ def main():
     icon32s = []  # every icon of RGBA records, for the drawing tests
     with open(manifest, encoding="utf-8") as f:
         rows = [ln.split("#", 1)[0].split() for ln in f]
+    rows = [row for row in rows if row]
     for row in rows:
-        if not row:
-            continue
         if len(row) != 5:
             sys.exit("%s: bad row %s" % (manifest, " ".join(row)))
-        name, form, w, h, path = row[0], row[1], int(row[2]), int(row[3]), row[4]
-        if not name.isidentifier() or name in names:
-            sys.exit("%s: bad or repeated name %s" % (manifest, name))
-        names.add(name)
-        rgba_path = os.path.join(work, name + ".rgba")
-        subprocess.run([raster, os.path.join(base, path), str(w), str(h), rgba_path], check=True)
+        if not row[0].isidentifier() or row[0] in names:
+            sys.exit("%s: bad or repeated name %s" % (manifest, row[0]))
+        names.add(row[0])
+
+    # The pictures are rasterised side by side, one tool process each; the records
+    # below are made in the list's order.
+    def raster_one(row):
+        rgba_path = os.path.join(work, row[0] + ".rgba")
+        subprocess.run([raster, os.path.join(base, row[4]), row[2], row[3], rgba_path], check=True)
+        return rgba_path
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=len(os.sched_getaffinity(0))) as pool:
+        rgba_paths = list(pool.map(raster_one, rows))
+    for row, rgba_path in zip(rows, rgba_paths):
+        name, form, w, h = row[0], row[1], int(row[2]), int(row[3])
         px = open(rgba_path, "rb").read()
         if len(px) != w * h * 4:
             sys.exit("%s: raster size mismatch" % name)
