@@ -111,6 +111,9 @@ struct LogBytes {
 
 // The store on a root of its own. The calendar reads `wall` (UTC seconds).
 class StoreTest : public ::testing::Test {
+ public:
+  static constexpr S64 kDefaultWall = 1767225600;  // 2026-01-01 00:00 UTC
+
  protected:
   void SetUp() override {
     test_support::init_service_tables();
@@ -145,7 +148,6 @@ class StoreTest : public ::testing::Test {
     return ec ? -1 : static_cast<S64>(n);
   }
 
-  static constexpr S64 kDefaultWall = 1767225600;  // 2026-01-01 00:00 UTC
   test_support::TempRoot root_;
   test_support::LivemapHookDouble hooks_;
   test_support::LogCapture log_;

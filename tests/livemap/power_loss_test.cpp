@@ -3,7 +3,9 @@
 // what it left. Every point the child had appended before the kill must be in
 // a dated log, and no dated log may claim records it lacks. The verdicts do
 // not depend on when the kill lands: the child reports each appended point
-// through a pipe, and the parent kills after a report it has read.
+// through a pipe, and the parent kills after a report it has read. The child
+// is this program started again (support/test_child.h), not a fork: a fork of
+// the test process could keep a lock its timer thread held and wait for ever.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -15,6 +17,9 @@
 #include <set>
 
 #include "livemap_env.h"
+#include "runtime/l_utils.h"
+#include "runtime/path_map.h"
+#include "support/test_child.h"
 
 namespace {
 
@@ -49,6 +54,26 @@ constexpr int kFileEvery = 97;
   for (;;) pause();
 }
 
+// The child's process: the store in the parent's root (the first argument),
+// the clock and calendar of the store tests, reporting on the descriptor of
+// the second argument.
+int power_loss_child(const std::vector<std::string>& args) {
+  if (args.size() != 2) return 2;
+  const std::string& root = args[0];
+  setenv("TORVEX_ROOT", root.c_str(), 1);
+  setenv("TORVEX_CWD", (root + "/usr/torvex").c_str(), 1);
+  path_map::reset_for_tests();
+  L_UTILS_vResetPathnameForTests();
+  test_support::init_service_tables();
+  H_DATABASE_vInit();
+  test_support::LivemapHookDouble hooks;
+  hooks.install();
+  svc_clock::set_wall_seconds(livemap_test::StoreTest::kDefaultWall);
+  test_support::LogCapture log;  // the store's log lines stay in the child
+  record_until_killed(std::stoi(args[1]));
+}
+const bool kChildRegistered = test_support::add_test_child("livemap_power_loss", power_loss_child);
+
 class PowerLoss : public livemap_test::StoreTest {
  protected:
   // Runs one child and kills it after the report that `kill_after` picks;
@@ -56,13 +81,14 @@ class PowerLoss : public livemap_test::StoreTest {
   int run_child(const std::function<bool(U32)>& kill_after) {
     int fds[2];
     if (pipe(fds) != 0) return -2;
-    std::fflush(stdout);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      close(fds[0]);
-      record_until_killed(fds[1]);
-    }
+    constexpr int kReportFd = 3;
+    const pid_t pid = test_support::spawn_test_child("livemap_power_loss", {root_.path(), std::to_string(kReportFd)},
+                                                     fds[1], kReportFd);
     close(fds[1]);
+    if (pid < 0) {
+      close(fds[0]);
+      return -2;
+    }
     int appended = -1;
     U32 report = 0;
     while (read(fds[0], &report, sizeof report) == sizeof report) {

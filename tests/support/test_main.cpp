@@ -1,7 +1,8 @@
 // The entry of every test program: GoogleTest with death tests in the
 // "threadsafe" style (the child re-runs the program up to the death test, so
-// threads started by earlier tests cannot deadlock the fork), and the checks
-// of support/state_guard.h after every test.
+// threads started by earlier tests cannot deadlock the fork), the checks
+// of support/state_guard.h after every test, and the tests' child processes
+// (support/test_child.h).
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -10,6 +11,7 @@
 
 #include "runtime/svc_clock.h"
 #include "support/state_guard.h"
+#include "support/test_child.h"
 
 namespace test_state {
 
@@ -61,6 +63,9 @@ bool add_check(const Check& check) {
 }  // namespace test_state
 
 int main(int argc, char** argv) {
+  // A test's child process (support/test_child.h) runs its body, not the tests.
+  int status = 0;
+  if (test_support::run_test_child(argc, argv, &status)) return status;
   testing::InitGoogleTest(&argc, argv);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   testing::UnitTest::GetInstance()->listeners().Append(new test_state::StateListener);
