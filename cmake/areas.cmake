@@ -113,12 +113,15 @@ function(torvex_test_area name)
   # machine a sanitized program with Qt's start-up takes longer to list than
   # the 5 s default, and one late listing stops the whole CTest run: allow the
   # listing as long as a test.
+  # A parameterised test is named by its instance and index alone (NO_PRETTY_VALUES):
+  # a value printed as its bytes (padding, addresses) would name it differently in
+  # each build, and CTest could not find its time of the last run.
   # Tests in real time are the longest: a high cost starts them first when CTest has
   # no timings of an earlier run, so that a run does not end on them alone.
   set(realtime_properties LABELS "${name}-realtime" COST 20000)
   if(A_REALTIME_ALL)
     gtest_discover_tests(${name}_tests
-      DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300 TEST_LIST ${name}_realtime_TESTS
+      DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300 NO_PRETTY_VALUES TEST_LIST ${name}_realtime_TESTS
       PROPERTIES ENVIRONMENT "TZ=UTC" TIMEOUT 300 ${realtime_properties})
   elseif(A_REALTIME)
     # A suite's tests, and those of its parameterised instances (Prefix/Suite.Test/N).
@@ -128,15 +131,15 @@ function(torvex_test_area name)
     endforeach()
     list(JOIN patterns ":" filter)
     gtest_discover_tests(${name}_tests
-      DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300 TEST_FILTER "${filter}"
+      DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300 NO_PRETTY_VALUES TEST_FILTER "${filter}"
       TEST_LIST ${name}_realtime_TESTS
       PROPERTIES ENVIRONMENT "TZ=UTC" TIMEOUT 300 ${realtime_properties})
     gtest_discover_tests(${name}_tests
-      DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300 TEST_FILTER "-${filter}"
+      DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300 NO_PRETTY_VALUES TEST_FILTER "-${filter}"
       PROPERTIES ENVIRONMENT "TZ=UTC" TIMEOUT 300 LABELS ${name})
   else()
     gtest_discover_tests(${name}_tests
-      DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
+      DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300 NO_PRETTY_VALUES
       PROPERTIES ENVIRONMENT "TZ=UTC" TIMEOUT 300 LABELS ${name})
   endif()
   if(A_REALTIME_ALL OR A_REALTIME)

@@ -135,6 +135,21 @@ void SimDsp::set_bottom_for(float metres, U32 forMs) {
 }
 
 void SimDsp::apply_environment() {
+  apply_bottom_environment();
+  // Without fish the water holds nothing the bottom finder could take for a
+  // bottom once the bottom is gone: a passing fish, as loud as a bottom at its
+  // range, can be followed as one by a real unit too.
+  if (const char* fish = std::getenv("TORVEX_SIM_FISH"); fish != nullptr) {
+    if (std::strcmp(fish, "none") == 0) {
+      set_fish({});
+      svc_log("SIM DSP: no fish");
+    } else {
+      svc_log("SIM DSP: TORVEX_SIM_FISH \"%.40s\" ignored: not none", fish);
+    }
+  }
+}
+
+void SimDsp::apply_bottom_environment() {
   const char* text = std::getenv("TORVEX_SIM_BOTTOM");
   if (text == nullptr) return;
   char* end = nullptr;

@@ -89,7 +89,9 @@ class SimDsp final : public SonarPort {
   // The testing aid TORVEX_SIM_BOTTOM="<metres>[,<ms>]": a fixed bottom,
   // gone after <ms> when given. Unset: nothing changes; a value not of that
   // form is logged and ignored. Applied once, when the process's simulated
-  // coprocessor is first used.
+  // coprocessor is first used. TORVEX_SIM_FISH="none": no fish at all in
+  // place of the natural scene's passing fish; another value is logged and
+  // ignored.
   void apply_environment();
   void set_hardness(float hardness);  // 0 soft mud .. 1 rock; fixed from now on
   // Fish that stay under the boat, at absolute depths, in place of the
@@ -134,6 +136,7 @@ class SimDsp final : public SonarPort {
   // and noise-filter level of each sequence), so a run's log shows what the
   // sonar asks for without a line per ping.
   void note_request_shape();
+  void apply_bottom_environment();  // TORVEX_SIM_BOTTOM
   // The samples of a block that the down-looking scene does not make: FALSE
   // when the down-looking scene is to make them.
   bool make_other_samples(const Sequence& seq, U8* s, std::size_t count);

@@ -1,7 +1,8 @@
 // End to end: the testing aid TORVEX_WATCH follows live items of the running
 // unit. With the simulated bottom fixed at 8.5 m and then gone, "IDEP"
 // settles at the bottom and is reported invalid once it times out; "CCST"
-// reaches the run state.
+// reaches the run state. The water holds no fish: the bottom finder may take
+// a passing fish for the bottom once the bottom is gone.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -38,7 +39,8 @@ std::vector<Seen> watched(const std::string& log, const std::string& id) {
 TEST(Watch, TheDepthSettlesOnTheSimulatedBottomAndIsReportedInvalidWhenItIsGone) {
   test_support::TempRoot root{test_support::kFolderOnly};
   TorvexProcess unit(root.path(), {"quit_sec", "20"},
-                     {{"TORVEX_HEADLESS", "1"}, {"TORVEX_WATCH", "IDEP,CCST"}, {"TORVEX_SIM_BOTTOM", "8.5,8000"}});
+                     {{"TORVEX_HEADLESS", "1"}, {"TORVEX_WATCH", "IDEP,CCST"}, {"TORVEX_SIM_BOTTOM", "8.5,8000"},
+                      {"TORVEX_SIM_FISH", "none"}});
   ASSERT_EQ(unit.wait_exit(60s), 4) << unit.out() << unit.err();
   const std::string log = unit.out();
   EXPECT_NE(log.find("watch IDEP not created yet"), std::string::npos) << log;

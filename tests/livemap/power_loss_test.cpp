@@ -17,8 +17,7 @@
 #include <set>
 
 #include "livemap_env.h"
-#include "runtime/l_utils.h"
-#include "runtime/path_map.h"
+#include "support/temp_root.h"
 #include "support/test_child.h"
 
 namespace {
@@ -59,11 +58,7 @@ constexpr int kFileEvery = 97;
 // the second argument.
 int power_loss_child(const std::vector<std::string>& args) {
   if (args.size() != 2) return 2;
-  const std::string& root = args[0];
-  setenv("TORVEX_ROOT", root.c_str(), 1);
-  setenv("TORVEX_CWD", (root + "/usr/torvex").c_str(), 1);
-  path_map::reset_for_tests();
-  L_UTILS_vResetPathnameForTests();
+  test_support::activate_root(args[0]);
   test_support::init_service_tables();
   H_DATABASE_vInit();
   test_support::LivemapHookDouble hooks;

@@ -191,6 +191,47 @@ TEST_F(SimDspTest, TheBottomFromTheEnvironment) {
   }
 }
 
+// The testing aid TORVEX_SIM_FISH: "none" takes every fish out of the water;
+// any other value is logged and leaves the natural scene's passing fish.
+TEST_F(SimDspTest, TheFishFromTheEnvironment) {
+  svc_clock::use_virtual();
+  const char* saved = std::getenv("TORVEX_SIM_FISH");
+  const std::string keep = saved != nullptr ? saved : "";
+  const struct {
+    const char* value;
+    bool fish;
+  } cases[] = {{"none", false}, {"None", true}, {"none ", true}, {"", true}, {"0", true}};
+  const U8* samples = buf.data() + 38 + 50;
+  const U32 from = SONAR_u32DepthToSamples(3.0f, 1463);
+  for (const auto& c : cases) {
+    sim.reset(3);
+    sim.set_pacing(false);
+    const int h = open_data();
+    ::setenv("TORVEX_SIM_FISH", c.value, 1);
+    test_support::LogCapture log;
+    sim.apply_environment();
+    EXPECT_EQ(log.contains("TORVEX_SIM_FISH"), c.fish) << c.value;
+    sim.remove_bottom();
+    const auto req = request({{0, 200, 2000, 50}});
+    sim.write(h, req.data(), req.size());
+    // The loudest echo under the surface clutter in 14 s of open water: ten
+    // slots of passing fish, most of them with one.
+    U8 loudest = 0;
+    for (int i = 0; i < 140; ++i) {
+      ASSERT_EQ(sim.read(h, buf.data(), buf.size()), 38 + 50 + 2000);
+      loudest = std::max(loudest, *std::max_element(samples + from, samples + 2000));
+      svc_clock::advance_ms(100);
+    }
+    EXPECT_EQ(loudest >= 30, c.fish) << c.value << ": loudest " << static_cast<int>(loudest);
+    sim.close(h);
+  }
+  if (saved != nullptr) {
+    ::setenv("TORVEX_SIM_FISH", keep.c_str(), 1);
+  } else {
+    ::unsetenv("TORVEX_SIM_FISH");
+  }
+}
+
 TEST_F(SimDspTest, TheBottomAtEightAndAHalfMetresIsTheStrongestLateEcho) {
   const int h = open_data();
   sim.set_bottom(8.5f);
