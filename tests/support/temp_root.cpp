@@ -19,12 +19,16 @@ TempRoot::TempRoot(Kind kind) {
   if (kind == Kind::Root) activate();
 }
 
-void TempRoot::activate(const std::string& cwd) const {
-  std::filesystem::create_directories(path_ + cwd);
-  setenv("TORVEX_ROOT", path_.c_str(), 1);
-  setenv("TORVEX_CWD", (path_ + cwd).c_str(), 1);
+void activate_root(const std::string& root, const std::string& cwd) {
+  std::filesystem::create_directories(root + cwd);
+  setenv("TORVEX_ROOT", root.c_str(), 1);
+  setenv("TORVEX_CWD", (root + cwd).c_str(), 1);
   path_map::reset_for_tests();
   L_UTILS_vResetPathnameForTests();
+}
+
+void TempRoot::activate(const std::string& cwd) const {
+  activate_root(path_, cwd);
   active_ = true;
 }
 

@@ -31,6 +31,11 @@ class TempRoot {
   mutable bool active_ = false;
 };
 
+// Makes the folder `root` the unit's root, with TORVEX_CWD at `cwd` under it
+// (created): what TempRoot::activate does, for a process that does not own the
+// folder (a test's child process, started in its parent's root).
+void activate_root(const std::string& root, const std::string& cwd = "/usr/torvex");
+
 inline constexpr TempRoot::Kind kFolderOnly = TempRoot::Kind::Folder;
 
 // One root for the whole test program, for what lives as long as the
