@@ -27,6 +27,7 @@
 #include "runtime/h_memory.h"
 #include "runtime/l_mbox.h"
 #include "runtime/u_wstring.h"
+#include "support/test_child.h"
 #include "text/phrases.h"
 #include "ui/u_view.h"
 
@@ -232,11 +233,35 @@ TEST_F(NavExport, ARecordFileOrTrackFileThatCannotBeCreatedEndsInFailure) {
 }
 
 // A short write under a file-size limit, in a child process so that the
-// limit stays there. The child's exit code: 0 when the export ended as
-// expected, else the number of the check that failed.
-int short_write_child(rlim_t limit, bool selection, const std::vector<std::string>& expectFiles) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
+// limit stays there. The child is this program started again
+// (support/test_child.h), not a fork: a fork of the test process could keep a
+// lock its timer thread held and wait for ever. It builds the fixture's
+// store in a root of its own, with the route selected and the card's folder
+// made, then exports under the limit. Its exit code: 0 when the export ended
+// as expected, else the number of the check that failed (7: the store could
+// not be built).
+class ShortWriteChild : public NavExport {
+ public:
+  // Arguments: the limit in bytes, "selection" or "all", the files expected
+  // left on the card.
+  int run_child(const std::vector<std::string>& args) {
+    if (args.size() < 2) return 2;
+    const rlim_t limit = static_cast<rlim_t>(std::stoull(args[0]));
+    const bool selection = args[1] == "selection";
+    const std::vector<std::string> expectFiles(args.begin() + 2, args.end());
+    SetUp();
+    fill_store();
+    g_seen.selected = {run_};
+    fs::create_directories(g_seen.folder);
+    const int code = HasFailure() ? 7 : short_write(limit, selection, expectFiles);
+    TearDown();
+    return code;
+  }
+
+ private:
+  void TestBody() override {}
+
+  static int short_write(rlim_t limit, bool selection, const std::vector<std::string>& expectFiles) {
     ::signal(SIGXFSZ, SIG_IGN);
     rlimit r{limit, limit};
     ::setrlimit(RLIMIT_FSIZE, &r);
@@ -247,33 +272,37 @@ int short_write_child(rlim_t limit, bool selection, const std::vector<std::strin
     } else {
       T_NAV_DATA_vExportAllTracksWaypointsRoutes();
     }
-    int code = 0;
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(g_seen.folder)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
-    if (g_seen.notes.size() != 1 || g_seen.notes[0] != kFail)
-      code = 1;
-    else if (csne())
-      code = 2;
-    else if (!nav_lock_free())
-      code = 3;
-    else if (names != expectFiles)
-      code = 4;
-    else if (g_seen.trafficAtNote != (selection ? "-337" : "+337-337"))
-      code = 5;
-    else if (selection && g_seen.trafficAtBrowse != "+337")
-      code = 6;
-    ::_exit(code);
+    if (g_seen.notes.size() != 1 || g_seen.notes[0] != kFail) return 1;
+    if (csne()) return 2;
+    if (!nav_lock_free()) return 3;
+    if (names != expectFiles) return 4;
+    if (g_seen.trafficAtNote != (selection ? "-337" : "+337-337")) return 5;
+    if (selection && g_seen.trafficAtBrowse != "+337") return 6;
+    return 0;
   }
+};
+
+int short_write_entry(const std::vector<std::string>& args) {
+  test_support::quiet_test_child();
+  ShortWriteChild child;
+  return child.run_child(args);
+}
+const bool kShortWriteRegistered = test_support::add_test_child("navdata_short_write", short_write_entry);
+
+int short_write_child(rlim_t limit, bool selection, const std::vector<std::string>& expectFiles) {
+  std::vector<std::string> args{std::to_string(limit), selection ? "selection" : "all"};
+  args.insert(args.end(), expectFiles.begin(), expectFiles.end());
+  const pid_t pid = test_support::spawn_test_child("navdata_short_write", args);
+  if (pid < 0) return 101;
   int status = 0;
   ::waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
 }
 
 TEST_F(NavExport, AShortWriteDeletesThePartialFileAndEndsInFailure) {
-  fill_store();
-  g_seen.selected = {run_};
-  fs::create_directories(g_seen.folder);
   // The record file is over 200 bytes: it goes, and no track is written.
   EXPECT_EQ(short_write_child(200, false, {}), 0);
   EXPECT_EQ(short_write_child(200, true, {}), 0);

@@ -2,7 +2,9 @@
 // journals current-track points, reporting each finished operation on a
 // pipe, and is killed with SIGKILL at a random moment. Afterwards the
 // start-up reader and the replay must hold every reported item, each the old
-// or the new version but whole.
+// or the new version but whole. The child is this program started again
+// (support/test_child.h), not a fork: a fork of the test process could keep a
+// lock its timer thread held and wait for ever.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "nav_store_env.h"
+#include "support/test_child.h"
 
 namespace {
 
@@ -94,6 +97,23 @@ POINT journal_point(std::mt19937& rng, const POINT& p) {
   }
 }
 
+// The child's process: the store of the parent's root (the first argument)
+// in the state of the fixture, reporting on the descriptor of the second
+// argument; the seed and rollAfter of child() follow.
+int nav_power_loss_child(const std::vector<std::string>& args) {
+  if (args.size() != 4) return 2;
+  test_support::quiet_test_child();
+  test_support::activate_root(args[0]);
+  test_support::init_service_tables();
+  H_DATABASE_vInit();
+  nav_store::set_state(STATE_NORMAL_RUN);
+  T_NAV_NVRAM_vInit();
+  T_NAV_NVRAM_vSetCurrentTrackOffsetForTests(0);
+  nav_store::clear_tables();
+  child(std::stoi(args[1]), static_cast<unsigned>(std::stoul(args[2])), std::stoi(args[3]));
+}
+const bool kNavPowerLossRegistered = test_support::add_test_child("navdata_power_loss", nav_power_loss_child);
+
 class PowerLoss : public StoreFixture {};
 
 TEST_F(PowerLoss, EveryReportedItemSurvivesAKill) {
@@ -108,14 +128,14 @@ TEST_F(PowerLoss, EveryReportedItemSurvivesAKill) {
     const unsigned seed = 100 + round;
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::close(fds[0]);
-      child(fds[1], seed, round % 2 == 1 ? 1 + round * 4 : 0);
-    }
+    constexpr int kReportFd = 3;
+    const int roll_after = round % 2 == 1 ? 1 + round * 4 : 0;
+    const pid_t pid = test_support::spawn_test_child(
+        "navdata_power_loss",
+        {folder(), std::to_string(kReportFd), std::to_string(seed), std::to_string(roll_after)}, fds[1], kReportFd);
     ::close(fds[1]);
+    if (pid < 0) ::close(fds[0]);
+    ASSERT_GE(pid, 0);
     const int wanted = 1 + static_cast<int>(pick() % 600);
     int last = -1;
     int j = 0;

@@ -20,6 +20,8 @@
 #include "support/database_env.h"
 #include "support/log_capture.h"
 #include "support/svc_fixture.h"
+#include "support/temp_root.h"
+#include "support/test_child.h"
 
 namespace {
 
@@ -286,44 +288,61 @@ TEST_F(NvramTest, WipeNeedsTheGuardCodesAndLeavesAVirginStore) {
   EXPECT_FALSE(read(FOURCC("SLNG"), &v));
 }
 
+// The items the saving child writes, spread over the slots.
+constexpr U32 kSavedItems = 40;
+FOURCHARID saved_item(U32 i) { return H_NVRAM_IdOfSlot(i * 997 % NVR_S_SLOTS); }
+
+// The saving child: the store of the parent's root (the first argument) saved
+// generation after generation, each save reported on the descriptor of the
+// second argument, until it is killed.
+int nvram_saver(const std::vector<std::string>& args) {
+  if (args.size() != 2) return 2;
+  test_support::quiet_test_child();
+  test_support::activate_root(args[0], "/data");
+  const int report = std::stoi(args[1]);
+  test_support::init_service_tables(nullptr, test_support::Clock::AsIs);
+  H_DATABASE_vInit();
+  H_NVRAM_vResetForTests();
+  H_NVRAM_eInit();
+  // Go on from the generation the store holds.
+  U32 generation = 0;
+  NVR_ENTRY e{saved_item(0), DB_U32(0)};
+  if (H_NVRAM_bGetItemByID(&e)) generation = e.data.u32Val;
+  for (;;) {
+    ++generation;
+    // Each generation rewrites every item it has and adds one.
+    for (U32 i = 0; i < kSavedItems && i <= generation; ++i) {
+      const NVR_ENTRY w{saved_item(i), DB_U32(generation)};
+      H_NVRAM_bWriteFCID(&w);
+    }
+    H_NVRAM_vFlashWriteBack();
+    if (::write(report, &generation, sizeof generation) != sizeof generation) return 1;
+  }
+}
+const bool kSaverRegistered = test_support::add_test_child("nvram_saver", nvram_saver);
+
 // Power loss: a child saves generation after generation while the parent
 // kills it at random moments. Whatever moment the kill hits, the next start
 // reads every value that was saved before the interrupted save began (or the
 // value of that save, when it got through), and all values it reads come from
-// one generation: no file is half old, half new.
+// one generation: no file is half old, half new. The child is this program
+// started again (support/test_child.h), not a fork: a fork of the test process
+// could keep a lock its timer thread held and wait for ever.
 TEST_F(NvramTest, KillDuringSaveLosesNothingSavedBefore) {
-  constexpr U32 kItems = 40;
-  auto item = [](U32 i) { return H_NVRAM_IdOfSlot(i * 997 % NVR_S_SLOTS); };
   std::mt19937 rng(12345);
   restart();
   U32 kills_mid_run = 0;
   // What the store held when the round began: per item, its value or 0.
-  std::vector<U32> before(kItems, 0);
+  std::vector<U32> before(kSavedItems, 0);
   for (int round = 0; round < 30; ++round) {
     int report[2];
     ASSERT_EQ(0, ::pipe(report));
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::close(report[0]);
-      H_NVRAM_vResetForTests();
-      H_NVRAM_eInit();
-      // Go on from the generation the store holds.
-      U32 generation = 0;
-      NVR_ENTRY e{item(0), DB_U32(0)};
-      if (H_NVRAM_bGetItemByID(&e)) generation = e.data.u32Val;
-      for (;;) {
-        ++generation;
-        // Each generation rewrites every item it has and adds one.
-        for (U32 i = 0; i < kItems && i <= generation; ++i) {
-          const NVR_ENTRY w{item(i), DB_U32(generation)};
-          H_NVRAM_bWriteFCID(&w);
-        }
-        H_NVRAM_vFlashWriteBack();
-        if (::write(report[1], &generation, sizeof generation) != sizeof generation) _exit(1);
-      }
-    }
+    constexpr int kReportFd = 3;
+    const pid_t child =
+        test_support::spawn_test_child("nvram_saver", {dir_.root(), std::to_string(kReportFd)}, report[1], kReportFd);
     ::close(report[1]);
+    if (child < 0) ::close(report[0]);
+    ASSERT_GE(child, 0);
     // The child's own pace, timed between its first two reports, whatever
     // the load on the machine: after the second save the kill lands at any
     // point of the next two saves.
@@ -346,11 +365,11 @@ TEST_F(NvramTest, KillDuringSaveLosesNothingSavedBefore) {
     if (committed != second_report) ++kills_mid_run;
 
     restart();  // the next start
-    std::vector<U32> after(kItems, 0);
+    std::vector<U32> after(kSavedItems, 0);
     U32 generation_read = 0;
-    for (U32 i = 0; i < kItems; ++i) {
+    for (U32 i = 0; i < kSavedItems; ++i) {
       U32 v = 0;
-      if (!read(item(i), &v)) {
+      if (!read(saved_item(i), &v)) {
         EXPECT_EQ(0u, before[i]) << "item " << i << " saved before, lost in round " << round;
         EXPECT_FALSE(committed != 0 && i <= committed)
             << "item " << i << " of a completed save lost in round " << round;

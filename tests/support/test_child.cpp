@@ -1,5 +1,6 @@
 #include "support/test_child.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <unistd.h>
 
@@ -54,6 +55,14 @@ pid_t spawn_test_child(const char* name, const std::vector<std::string>& args, i
   const int rc = posix_spawn(&pid, exe, &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   return rc == 0 ? pid : -1;
+}
+
+void quiet_test_child() {
+  std::fflush(stdout);
+  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null < 0) return;
+  dup2(null, STDOUT_FILENO);
+  close(null);
 }
 
 bool run_test_child(int argc, char** argv, int* status) {
