@@ -64,7 +64,6 @@ int power_loss_child(const std::vector<std::string>& args) {
   test_support::LivemapHookDouble hooks;
   hooks.install();
   svc_clock::set_wall_seconds(livemap_test::StoreTest::kDefaultWall);
-  test_support::quiet_test_child();  // the store's log lines stay in the child
   record_until_killed(std::stoi(args[1]));
 }
 const bool kChildRegistered = test_support::add_test_child("livemap_power_loss", power_loss_child);

@@ -286,7 +286,6 @@ class ShortWriteChild : public NavExport {
 };
 
 int short_write_entry(const std::vector<std::string>& args) {
-  test_support::quiet_test_child();
   ShortWriteChild child;
   return child.run_child(args);
 }

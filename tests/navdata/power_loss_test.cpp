@@ -102,7 +102,6 @@ POINT journal_point(std::mt19937& rng, const POINT& p) {
 // argument; the seed and rollAfter of child() follow.
 int nav_power_loss_child(const std::vector<std::string>& args) {
   if (args.size() != 4) return 2;
-  test_support::quiet_test_child();
   test_support::activate_root(args[0]);
   test_support::init_service_tables();
   H_DATABASE_vInit();

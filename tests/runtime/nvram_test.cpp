@@ -297,7 +297,6 @@ FOURCHARID saved_item(U32 i) { return H_NVRAM_IdOfSlot(i * 997 % NVR_S_SLOTS); }
 // second argument, until it is killed.
 int nvram_saver(const std::vector<std::string>& args) {
   if (args.size() != 2) return 2;
-  test_support::quiet_test_child();
   test_support::activate_root(args[0], "/data");
   const int report = std::stoi(args[1]);
   test_support::init_service_tables(nullptr, test_support::Clock::AsIs);

@@ -24,6 +24,30 @@ namespace {
 
 constexpr std::size_t kBlockBuffer = 89146;
 
+// Puts an environment variable back as it was when the guard was made.
+class SavedEnv {
+ public:
+  explicit SavedEnv(const char* name) : name_(name) {
+    const char* v = std::getenv(name);
+    had_ = v != nullptr;
+    if (had_) value_ = v;
+  }
+  ~SavedEnv() {
+    if (had_) {
+      ::setenv(name_, value_.c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  SavedEnv(const SavedEnv&) = delete;
+  SavedEnv& operator=(const SavedEnv&) = delete;
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string value_;
+};
+
 class SimDspTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -160,8 +184,7 @@ TEST_F(SimDspTest, TheLogShowsEachNewShapeOfTheRequestsOnce) {
 
 TEST_F(SimDspTest, TheBottomFromTheEnvironment) {
   svc_clock::use_virtual();
-  const char* saved = std::getenv("TORVEX_SIM_BOTTOM");
-  const std::string keep = saved != nullptr ? saved : "";
+  const SavedEnv saved("TORVEX_SIM_BOTTOM");
   const struct {
     const char* value;
     float bottom;     // right after; 0: no bottom
@@ -184,19 +207,13 @@ TEST_F(SimDspTest, TheBottomFromTheEnvironment) {
     svc_clock::advance_ms(2000);
     EXPECT_FLOAT_EQ(sim.bottom_now(), c.refused ? 3.0f : c.afterGone) << c.value;
   }
-  if (saved != nullptr) {
-    ::setenv("TORVEX_SIM_BOTTOM", keep.c_str(), 1);
-  } else {
-    ::unsetenv("TORVEX_SIM_BOTTOM");
-  }
 }
 
 // The testing aid TORVEX_SIM_FISH: "none" takes every fish out of the water;
 // any other value is logged and leaves the natural scene's passing fish.
 TEST_F(SimDspTest, TheFishFromTheEnvironment) {
   svc_clock::use_virtual();
-  const char* saved = std::getenv("TORVEX_SIM_FISH");
-  const std::string keep = saved != nullptr ? saved : "";
+  const SavedEnv saved("TORVEX_SIM_FISH");
   const struct {
     const char* value;
     bool fish;
@@ -224,11 +241,6 @@ TEST_F(SimDspTest, TheFishFromTheEnvironment) {
     }
     EXPECT_EQ(loudest >= 30, c.fish) << c.value << ": loudest " << static_cast<int>(loudest);
     sim.close(h);
-  }
-  if (saved != nullptr) {
-    ::setenv("TORVEX_SIM_FISH", keep.c_str(), 1);
-  } else {
-    ::unsetenv("TORVEX_SIM_FISH");
   }
 }
 

@@ -57,14 +57,6 @@ pid_t spawn_test_child(const char* name, const std::vector<std::string>& args, i
   return rc == 0 ? pid : -1;
 }
 
-void quiet_test_child() {
-  std::fflush(stdout);
-  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (null < 0) return;
-  dup2(null, STDOUT_FILENO);
-  close(null);
-}
-
 bool run_test_child(int argc, char** argv, int* status) {
   if (argc < 3 || std::strcmp(argv[1], kChildOption) != 0) return false;
   const auto found = children().find(argv[2]);
@@ -72,6 +64,15 @@ bool run_test_child(int argc, char** argv, int* status) {
     std::fprintf(stderr, "no test child named %s\n", argv[2]);
     *status = 2;
     return true;
+  }
+  // Standard output (the unit's log lines) goes to /dev/null, so that a
+  // child killed in the middle of its work leaves neither its lines among the
+  // parent's output nor a capture file behind; standard error (the
+  // sanitizers' reports) stays.
+  std::fflush(stdout);
+  if (const int null = open("/dev/null", O_WRONLY | O_CLOEXEC); null >= 0) {
+    dup2(null, STDOUT_FILENO);
+    close(null);
   }
   *status = found->second(std::vector<std::string>(argv + 3, argv + argc));
   return true;

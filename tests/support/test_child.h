@@ -26,14 +26,9 @@ bool add_test_child(const char* name, TestChild child);
 pid_t spawn_test_child(const char* name, const std::vector<std::string>& args, int pass_fd = -1,
                        int child_fd = 3);
 
-// In a child: standard output (the unit's log lines) goes to /dev/null, so
-// that a child killed in the middle of its work leaves neither its lines among
-// the parent's output nor a capture file behind. Standard error (the
-// sanitizers' reports) stays.
-void quiet_test_child();
-
-// The entry's part: when argv asks for a child, runs it and stores its exit
-// status in *status; false when this process is not a child.
+// The entry's part: when argv asks for a child, runs it with its standard
+// output on /dev/null and stores its exit status in *status; false when this
+// process is not a child.
 bool run_test_child(int argc, char** argv, int* status);
 
 }  // namespace test_support
