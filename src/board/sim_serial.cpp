@@ -54,7 +54,7 @@ struct Line {
   // Bytes the unit wrote to its side, and those the relay has passed on.
   std::atomic<U64> sent{0};
   std::atomic<U64> carried{0};
-  // Someone reads the peer side (what the relay left there has shrunk).
+  // Someone reads the peer side: a read of its device file was seen.
   std::atomic<bool> peer_reads{false};
 };
 
@@ -86,11 +86,13 @@ U64 char_time_ns(int unit_master) {
   return 0;  // B0 or an unknown code: no pacing
 }
 
-// Empties an eventfd or an inotify descriptor (both non-blocking).
-void drain(int fd) {
+// Empties an eventfd or an inotify descriptor (both non-blocking); true when
+// there was something in it.
+bool drain(int fd) {
   char buf[512];
-  while (read(fd, buf, sizeof buf) > 0) {
-  }
+  bool any = false;
+  while (read(fd, buf, sizeof buf) > 0) any = true;
+  return any;
 }
 
 // Waits until `done` holds, blocked in poll on `wake_fd` (which the awaited
@@ -128,6 +130,16 @@ int peer_unread(const Line* line) {
   return ioctl(line->peer_slave_hold, FIONREAD, &unread) == 0 ? unread : -1;
 }
 
+// Notes whether a reader read the peer side since the last call, from the
+// access events of its device file. Only the relay's unit-to-peer thread
+// calls it (and the line's set-up before that thread starts), so no wake-up
+// of a wait on those events is taken from under it. The unread count could
+// not tell: the kernel passes a write on to the side a moment after it
+// returns, so a count taken then may miss the bytes a reader takes at once.
+void note_peer_reads(Line* line) {
+  if (drain(line->peer_read_fd)) line->peer_reads.store(true);
+}
+
 // Copies the unit's new line settings to the peer side. Bytes the unit sent
 // at its old speed were on the wire at that speed: the peer side keeps the
 // old settings until a reader has taken them (patiently when someone reads
@@ -141,16 +153,15 @@ void copy_settings(Line* line) {
   // later: let it arrive before asking what is unread.
   pollfd stop{line->stop_fd, POLLIN, 0};
   if (poll(&stop, 1, 2) > 0) return;
+  note_peer_reads(line);
+  const int unread_before = peer_unread(line);
   wait_until(
       line->peer_read_fd, line->stop_fd, line->peer_reads.load(), [line] { return peer_unread(line) <= 0; },
       [line] { return peer_unread(line); });
+  // The wait empties the read events it wakes on: a reader that first read
+  // during it shows in what it took.
+  if (peer_unread(line) < unread_before) line->peer_reads.store(true);
   tcsetattr(line->peer_master, TCSANOW, &t);
-}
-
-// Notes whether the peer side was read since the relay last wrote to it.
-void note_peer_reads(Line* line, int left_unread) {
-  const int unread = peer_unread(line);
-  if (unread >= 0 && unread < left_unread) line->peer_reads.store(true);
 }
 
 // Writes all of `n` bytes to a non-blocking master, waiting for room.
@@ -184,7 +195,6 @@ void* relay_thread(void* arg) {
   const int from = a->unit_to_peer ? line->unit_master : line->peer_master;
   const int to = a->unit_to_peer ? line->peer_master : line->unit_master;
   U64 line_free_ns = 0;
-  int left_unread = 0;  // on the peer side after the last write
   for (;;) {
     pollfd fds[3] = {{from, POLLIN, 0}, {line->stop_fd, POLLIN, 0}, {line->changed_fd, POLLIN, 0}};
     const nfds_t n = a->unit_to_peer ? 3 : 2;
@@ -214,10 +224,9 @@ void* relay_thread(void* arg) {
       line_free_ns += per_char * static_cast<U64>(got);
       if (line_free_ns > now) svc_clock::sleep_ns(line_free_ns - now);
     }
-    if (a->unit_to_peer) note_peer_reads(line, left_unread);
+    if (a->unit_to_peer) note_peer_reads(line);
     if (!write_all(to, line->stop_fd, buf, static_cast<size_t>(got))) break;
     if (a->unit_to_peer) {
-      left_unread = peer_unread(line);
       line->carried += static_cast<U64>(got);
       const U64 one = 1;
       if (write(line->carried_fd, &one, sizeof one) < 0) {

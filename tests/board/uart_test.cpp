@@ -150,7 +150,10 @@ TEST_F(UartTest, BytesSentBeforeASpeedChangeReachThePeerAtTheOldSpeed) {
   open_channel(9600);
   H_UART_vSetMode(0, UART_FULL_DUPLEX);
   ASSERT_TRUE(eventually([&] { return peer_speed(peer_) == B9600; }, 3000));
-  // The peer reads something first: the line has a reader.
+  // The peer reads something first: the line has a reader. It takes the
+  // byte the moment the kernel passes it on, as a peer blocked in read()
+  // would, often before anything could see the byte waiting unread: the
+  // read is noticed all the same, so the change below waits for it patiently.
   DD_UART_vSendByte(0, '!');
   ASSERT_EQ(peer_read(500), std::vector<U8>{'!'});
 
