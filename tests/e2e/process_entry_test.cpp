@@ -223,7 +223,9 @@ TEST(ProcessEntry, QuitSecondsEndsOnTimeEvenWithoutLog) {
   EXPECT_EQ(log_output(p.out()), "");
   EXPECT_NE(p.err().find("quit seconds expired\r\n"), std::string::npos) << p.err();
   EXPECT_GE(took, 1s);
-  EXPECT_LT(took, 10s);  // generous: a loaded 2-core machine starts slowly
+  // The quit comes at the first log call after the second; a machine loaded
+  // five times over took 12 s to start the unit under the sanitizers and get there.
+  EXPECT_LT(took, 20s);
 }
 
 TEST(ProcessEntry, QuitSecondsLogsTheExit) {

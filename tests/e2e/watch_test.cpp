@@ -38,7 +38,10 @@ std::vector<Seen> watched(const std::string& log, const std::string& id) {
 
 TEST(Watch, TheDepthSettlesOnTheSimulatedBottomAndIsReportedInvalidWhenItIsGone) {
   test_support::TempRoot root{test_support::kFolderOnly};
-  TorvexProcess unit(root.path(), {"quit_sec", "20"},
+  // The bottom's 8 s and the depth's time-out count from the sonar's start,
+  // which a loaded machine reaches 7 s after the process started (the quit's
+  // time counts from there): 30 s leave room for both.
+  TorvexProcess unit(root.path(), {"quit_sec", "30"},
                      {{"TORVEX_HEADLESS", "1"}, {"TORVEX_WATCH", "IDEP,CCST"}, {"TORVEX_SIM_BOTTOM", "8.5,8000"},
                       {"TORVEX_SIM_FISH", "none"}});
   ASSERT_EQ(unit.wait_exit(60s), 4) << unit.out() << unit.err();
