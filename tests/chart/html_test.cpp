@@ -734,9 +734,9 @@ TEST(HtmlUrl, ResolutionAgreesWithPythonsUrljoinThenTheLocalNameRules) {
       "    p = s.path.split(';')[0]\n"
       "    if p.startswith('//mnt/mmc'): p = p[1:]\n"
       "    print(p)\n";
-  const std::string dir = testing::TempDir();
-  const std::string scriptPath = dir + "/html_urljoin.py";
-  const std::string inputPath = dir + "/html_urljoin.txt";
+  const test_support::TempRoot dir(test_support::kFolderOnly);  // the test's own, removed at its end
+  const std::string scriptPath = dir.path() + "/html_urljoin.py";
+  const std::string inputPath = dir.path() + "/html_urljoin.txt";
   std::ofstream(scriptPath) << script;
   {
     std::ofstream in(inputPath);

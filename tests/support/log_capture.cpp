@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "runtime/svc_log.h"
+#include "support/temp_root.h"
 
 namespace test_support {
 
@@ -33,6 +34,7 @@ LogCapture::LogCapture() {
   const int fd = mkstemp(tmpl);
   if (fd < 0) std::abort();
   path_ = tmpl;
+  remove_at_run_end(path_);  // a death test's child never reaches the destructor
   std::fflush(stdout);
   saved_fd_ = dup(1);
   dup2(fd, 1);

@@ -1,21 +1,68 @@
 #include "temp_root.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
-#include <vector>
+#include <fstream>
 
 #include "runtime/l_utils.h"
 #include "runtime/path_map.h"
 
 namespace test_support {
 
-TempRoot::TempRoot(Kind kind) {
+namespace {
+
+constexpr const char* kRunVariable = "TORVEX_TEST_RUN_FOLDER";
+
+std::string temporary_base() {
   const char* base = std::getenv("TMPDIR");
-  const std::string templ = std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/torvex-test-XXXXXX";
-  std::vector<char> buf(templ.begin(), templ.end());
-  buf.push_back('\0');
-  if (mkdtemp(buf.data()) == nullptr) std::abort();
-  path_ = buf.data();
+  return base != nullptr && base[0] != '\0' ? base : "/tmp";
+}
+
+}  // namespace
+
+TestRun::TestRun() {
+  if (std::getenv(kRunVariable) != nullptr) return;  // a child: the run is its parent's
+  std::string pattern = temporary_base() + "/torvex-run-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) return;  // children then leave what they make, as without a run
+  folder_ = pattern;
+  setenv(kRunVariable, folder_.c_str(), 1);
+  // Qt's runtime folder, which it would otherwise make as /tmp/runtime-<user>
+  // and leave: the run's folder is the user's alone (mkdtemp makes it 0700).
+  setenv("XDG_RUNTIME_DIR", folder_.c_str(), 0);
+}
+
+TestRun::~TestRun() {
+  if (folder_.empty()) return;
+  std::error_code ignored;
+  std::ifstream list(folder_ + "/made");
+  for (std::string path; std::getline(list, path);) {
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+  }
+  std::filesystem::remove_all(folder_, ignored);
+  unsetenv(kRunVariable);
+}
+
+void remove_at_run_end(const std::string& path) {
+  const char* folder = std::getenv(kRunVariable);
+  if (folder == nullptr) return;
+  const int fd = open((std::string(folder) + "/made").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  // One write of a whole line: processes that list at once never mix their lines.
+  const std::string line = path + "\n";
+  if (write(fd, line.data(), line.size()) < 0) {
+    // Nothing to do: the path is then left, as without a run.
+  }
+  close(fd);
+}
+
+TempRoot::TempRoot(Kind kind) {
+  std::string templ = temporary_base() + "/torvex-test-XXXXXX";
+  if (mkdtemp(templ.data()) == nullptr) std::abort();
+  path_ = templ;
+  remove_at_run_end(path_);
   if (kind == Kind::Root) activate();
 }
 

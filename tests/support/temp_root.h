@@ -38,6 +38,30 @@ void activate_root(const std::string& root, const std::string& cwd = "/usr/torve
 
 inline constexpr TempRoot::Kind kFolderOnly = TempRoot::Kind::Folder;
 
+// One run of a test program (made by its main, before anything else). A
+// death test's child and a test's child process end by the exit under test,
+// without their fixtures' clean-up, and a folder held by an object that lives
+// as long as the process is never removed either; so the temporary folders
+// and files the tests make are listed in a folder of the run (named to the
+// children by the variable TORVEX_TEST_RUN_FOLDER), and the program that
+// started the run removes them with that folder when it ends. Paths stay as
+// short as without a run: nothing is made inside the run's folder but the
+// list (and Qt's runtime files, when XDG_RUNTIME_DIR names no folder).
+class TestRun {
+ public:
+  TestRun();
+  ~TestRun();
+  TestRun(const TestRun&) = delete;
+  TestRun& operator=(const TestRun&) = delete;
+
+ private:
+  std::string folder_;  // empty in a child, which removes nothing
+};
+
+// Lists `path` (a temporary folder or file just made) for removal at the end
+// of the run, in case the process never removes it itself.
+void remove_at_run_end(const std::string& path);
+
 // One root for the whole test program, for what lives as long as the
 // process and keeps the root it first saw (the card driver's hot-plug thread
 // watches that root's "/dev"). Call activate() before use.

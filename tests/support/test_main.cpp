@@ -1,8 +1,9 @@
 // The entry of every test program: GoogleTest with death tests in the
 // "threadsafe" style (the child re-runs the program up to the death test, so
 // threads started by earlier tests cannot deadlock the fork), the checks
-// of support/state_guard.h after every test, and the tests' child processes
-// (support/test_child.h).
+// of support/state_guard.h after every test, the tests' child processes
+// (support/test_child.h), and the run that removes what children leave
+// (support/temp_root.h).
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -11,6 +12,7 @@
 
 #include "runtime/svc_clock.h"
 #include "support/state_guard.h"
+#include "support/temp_root.h"
 #include "support/test_child.h"
 
 namespace test_state {
@@ -63,6 +65,7 @@ bool add_check(const Check& check) {
 }  // namespace test_state
 
 int main(int argc, char** argv) {
+  const test_support::TestRun run;
   // A test's child process (support/test_child.h) runs its body, not the tests.
   int status = 0;
   if (test_support::run_test_child(argc, argv, &status)) return status;

@@ -18,6 +18,7 @@
 #include "runtime/svc_clock.h"
 #include "text/phrases.h"
 #include "support/scoped_zone.h"
+#include "support/temp_root.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -368,8 +369,8 @@ TEST_F(ClockOracle, TimesAndDatesMatchAnIndependentFormatter) {
         for (int tf : timeFormats)
           for (int combo = 0; combo < 4; ++combo)
             cases.push_back(Case{t, z, d, tf, combo & 1, combo >> 1, dateFormats[cases.size() % 5]});
-  const std::string dir = ::testing::TempDir();
-  const std::string in = dir + "/clock_cases.txt";
+  const test_support::TempRoot dir(test_support::kFolderOnly);  // the test's own, removed at its end
+  const std::string in = dir.path() + "/clock_cases.txt";
   {
     std::ofstream f(in);
     for (const Case& c : cases) {
