@@ -89,14 +89,14 @@ int transmit(braskMessage* m, void*) {
 
 bool has_backslash(const char* text) { return std::strchr(text, '\\') != nullptr; }
 
-char s_folder[] = "/tmp/anchor_fuzz_XXXXXX";
+std::string s_folder;
 
 // The run's root goes with the run.
 void remove_root() {
   std::remove(path_map::map(BRASK_JSON_FILE).c_str());
   rmdir(path_map::map("/tmp/torvex").c_str());
   rmdir(path_map::map("/tmp").c_str());
-  rmdir(s_folder);
+  rmdir(s_folder.c_str());
 }
 
 }  // namespace
@@ -104,8 +104,8 @@ void remove_root() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_env::start_services();
   // The composer's temporary file lives under a root of the run's own.
-  if (mkdtemp(s_folder) == nullptr) std::abort();
-  setenv("TORVEX_ROOT", s_folder, 1);
+  s_folder = fuzz_env::make_temp_folder("anchor_fuzz_");
+  setenv("TORVEX_ROOT", s_folder.c_str(), 1);
   path_map::reset_for_tests();
   const std::string tmp = path_map::map("/tmp");
   const std::string torvex = path_map::map("/tmp/torvex");

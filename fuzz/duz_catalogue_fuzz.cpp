@@ -50,9 +50,7 @@ void removeFiles() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_env::quiet();
   qInstallMessageHandler(dropQtMessages);
-  static char root[] = "/tmp/fuzz_duz_catalogue_XXXXXX";
-  if (mkdtemp(root) == nullptr) std::abort();
-  folder() = root;
+  folder() = fuzz_env::make_temp_folder("fuzz_duz_catalogue_");
   std::atexit([] {
     removeFiles();
     std::remove(folder().c_str());

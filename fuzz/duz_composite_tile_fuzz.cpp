@@ -67,8 +67,7 @@ bool onSquare(const DuzRenderItem& item) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   qInstallMessageHandler(dropQtMessages);
-  static char folder[] = "/tmp/duz_composite_tile_fuzz_XXXXXX";
-  const std::string harbour = duz_fuzz::writeChart(__FILE__, folder, "harbour");
+  const std::string harbour = duz_fuzz::writeChart(__FILE__, "duz_composite_tile_fuzz_", "harbour");
   Chart& c = chart();
   c.file = DuzFile::Create(DuzFileSourceFile::Create(QString::fromStdString(harbour)));
   if (!c.file) std::abort();

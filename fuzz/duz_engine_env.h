@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QtGlobal>
 
+#include "temp_folder.h"
 #include "tovrine/DuzException.h"
 
 namespace duz_fuzz {
@@ -61,13 +62,13 @@ inline std::string sourceDir(const char* file) {
   return std::filesystem::weakly_canonical(path).parent_path().parent_path().string();
 }
 
-// Writes the chart of tools/duzgen/descriptions/<description>.json into
-// `folder` (a mkdtemp pattern, made here and removed at exit) with our chart
-// writer; the run ends when the writer fails. Answers the main file's path.
-inline std::string writeChart(const char* file, char* folder, const char* description) {
-  if (mkdtemp(folder) == nullptr) std::abort();
-  static char* made = folder;
-  std::atexit([] { std::filesystem::remove_all(made); });
+// Writes the chart of tools/duzgen/descriptions/<description>.json into a
+// new temporary folder named <prefix>XXXXXX (made here and removed at exit)
+// with our chart writer; the run ends when the writer fails. Answers the main
+// file's path.
+inline std::string writeChart(const char* file, const char* prefix, const char* description) {
+  static const std::string folder = fuzz_env::make_temp_folder(prefix);
+  std::atexit([] { std::filesystem::remove_all(folder); });
   const std::string source = sourceDir(file);
   const std::string command = "/usr/bin/python3 '" + source + "/tools/duzgen/duzgen.py' '" + source +
                               "/tools/duzgen/descriptions/" + description + ".json' '" + folder + "' >/dev/null";
@@ -76,7 +77,7 @@ inline std::string writeChart(const char* file, char* folder, const char* descri
     std::fprintf(stderr, "the chart writer failed: %s\n", command.c_str());
     std::abort();
   }
-  return std::string(folder) + "/" + description + ".duz";
+  return folder + "/" + description + ".duz";
 }
 
 }  // namespace duz_fuzz

@@ -144,12 +144,11 @@ void decodeAll(const DuzFeatureTablePtr& table, const QByteArray& input) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_env::quiet();
   qInstallMessageHandler(dropQtMessages);
-  static char root[] = "/tmp/fuzz_duz_features_XXXXXX";
-  if (mkdtemp(root) == nullptr) std::abort();
-  path() = std::string(root) + "/f.duz";
+  static const std::string root = fuzz_env::make_temp_folder("fuzz_duz_features_");
+  path() = root + "/f.duz";
   std::atexit([] {
     std::remove(path().c_str());
-    std::remove(std::string(root).c_str());
+    std::remove(root.c_str());
   });
   return 0;
 }

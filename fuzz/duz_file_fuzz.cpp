@@ -67,9 +67,7 @@ void lookUp(const DuzDictionaryPtr& dictionary) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_env::quiet();
   qInstallMessageHandler(dropQtMessages);
-  static char root[] = "/tmp/fuzz_duz_XXXXXX";
-  if (mkdtemp(root) == nullptr) std::abort();
-  folder() = root;
+  folder() = fuzz_env::make_temp_folder("fuzz_duz_");
   std::atexit([] {
     std::remove((folder() + "/f.duz").c_str());
     std::remove((folder() + "/f.k01").c_str());

@@ -133,9 +133,7 @@ void askTables(DuzPresentation& p, const DuzFileSourcePtr& source) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_env::quiet();
   qInstallMessageHandler(dropQtMessages);
-  static char root[] = "/tmp/fuzz_duz_presentation_XXXXXX";
-  if (mkdtemp(root) == nullptr) std::abort();
-  folder() = root;
+  folder() = fuzz_env::make_temp_folder("fuzz_duz_presentation_");
   std::atexit([] {
     std::remove((folder() + "/p.duz").c_str());
     std::remove(folder().c_str());

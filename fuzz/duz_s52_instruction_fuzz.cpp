@@ -161,8 +161,7 @@ QByteArray Definition(Int32 type, UInt16 objectClass, const QByteArray& attribut
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_env::quiet();
   duz_fuzz::startGuiApplication("duz_s52_instruction_fuzz");
-  static char folder[] = "/tmp/duz_s52_instruction_fuzz_XXXXXX";
-  const std::string lake = duz_fuzz::writeChart(__FILE__, folder, "lake");
+  const std::string lake = duz_fuzz::writeChart(__FILE__, "duz_s52_instruction_fuzz_", "lake");
   Chart& c = chart();
   c.file = DuzFile::Create(DuzFileSourceFile::Create(QString::fromStdString(lake)));
   if (!c.file || !c.file->GetPresentation()) std::abort();

@@ -47,10 +47,8 @@ class WholeLevel : public DuzTileRange {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_env::quiet();
   qInstallMessageHandler(dropQtMessages);
-  static char root[] = "/tmp/fuzz_tile_index_XXXXXX";
-  if (mkdtemp(root) == nullptr) std::abort();
-  chartPath() = std::string(root) + "/t.duz";
-  static std::string folder = root;
+  static const std::string folder = fuzz_env::make_temp_folder("fuzz_tile_index_");
+  chartPath() = folder + "/t.duz";
   std::atexit([] {
     std::remove(chartPath().c_str());
     std::remove(folder.c_str());

@@ -52,8 +52,7 @@ Chart& chart() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   qInstallMessageHandler(dropQtMessages);
-  static char folder[] = "/tmp/duz_vector_tile_fuzz_XXXXXX";
-  const std::string harbour = duz_fuzz::writeChart(__FILE__, folder, "harbour");
+  const std::string harbour = duz_fuzz::writeChart(__FILE__, "duz_vector_tile_fuzz_", "harbour");
   Chart& c = chart();
   c.file = DuzFile::Create(DuzFileSourceFile::Create(QString::fromStdString(harbour)));
   if (!c.file) std::abort();

@@ -25,6 +25,7 @@
 #include "runtime/lsvc_init.h"
 #include "runtime/path_map.h"
 #include "runtime/svc_clock.h"
+#include "temp_folder.h"
 
 namespace fuzz_env {
 
@@ -49,9 +50,8 @@ inline std::vector<std::string>& temp_root_paths() {
 // given folders in it; at the run's end the given files, the folders and the
 // root are removed.
 inline void use_temp_root(std::initializer_list<const char*> folders, std::initializer_list<const char*> files) {
-  static char root[] = "/tmp/fuzz_root_XXXXXX";
-  if (mkdtemp(root) == nullptr) std::abort();
-  setenv("TORVEX_ROOT", root, 1);
+  const std::string root = make_temp_folder("fuzz_root_");
+  setenv("TORVEX_ROOT", root.c_str(), 1);
   path_map::reset_for_tests();
   std::vector<std::string>& paths = temp_root_paths();
   for (const char* file : files) paths.push_back(path_map::map(file));

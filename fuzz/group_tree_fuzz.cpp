@@ -131,9 +131,8 @@ void check_tree(U16 root) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_env::start_services();
-  char tmpl[] = "/tmp/group_tree_fuzz.XXXXXX";
-  if (::mkdtemp(tmpl) == nullptr) std::abort();
-  ::setenv("TORVEX_ROOT", tmpl, 1);
+  const std::string root = fuzz_env::make_temp_folder("group_tree_fuzz.");
+  ::setenv("TORVEX_ROOT", root.c_str(), 1);
   path_map::reset_for_tests();
   H_DATABASE_vInit();
   // The point-of-sale state: no flash file is written.

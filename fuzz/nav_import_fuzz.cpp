@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "fuzz_env.h"
@@ -75,9 +76,8 @@ void check_routes() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_env::start_services();
-  char tmpl[] = "/tmp/nav_import_fuzz.XXXXXX";
-  if (::mkdtemp(tmpl) == nullptr) std::abort();
-  ::setenv("TORVEX_ROOT", tmpl, 1);
+  const std::string root = fuzz_env::make_temp_folder("nav_import_fuzz.");
+  ::setenv("TORVEX_ROOT", root.c_str(), 1);
   path_map::reset_for_tests();
   H_DATABASE_vInit();
   // The point-of-sale state: no flash file is written.

@@ -101,20 +101,17 @@ void item_file(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_env::start_services();
-  char tmpl[] = "/tmp/navfiles_fuzz.XXXXXX";
-  if (::mkdtemp(tmpl) != nullptr) {
-    s_root = tmpl;
-    ::setenv("TORVEX_ROOT", s_root.c_str(), 1);
-    path_map::reset_for_tests();
-    // The unit's root has its /usr; the navigation folders are made below it.
-    ::mkdir(path_map::map("/usr").c_str(), 0755);
-    T_NAV_NVRAM_vInit();
-    // Without its folders the item-file reader never reads: stop at once
-    // rather than fuzz a quarter of the inputs into nothing.
-    for (const char* dir : {NAV_WPTS_DIR, NAV_ROUTES_DIR, NAV_TRACKS_DIR}) {
-      struct stat st{};
-      FUZZ_CHECK(::stat(path_map::map(dir).c_str(), &st) == 0 && S_ISDIR(st.st_mode));
-    }
+  s_root = fuzz_env::make_temp_folder("navfiles_fuzz.");
+  ::setenv("TORVEX_ROOT", s_root.c_str(), 1);
+  path_map::reset_for_tests();
+  // The unit's root has its /usr; the navigation folders are made below it.
+  ::mkdir(path_map::map("/usr").c_str(), 0755);
+  T_NAV_NVRAM_vInit();
+  // Without its folders the item-file reader never reads: stop at once
+  // rather than fuzz a quarter of the inputs into nothing.
+  for (const char* dir : {NAV_WPTS_DIR, NAV_ROUTES_DIR, NAV_TRACKS_DIR}) {
+    struct stat st{};
+    FUZZ_CHECK(::stat(path_map::map(dir).c_str(), &st) == 0 && S_ISDIR(st.st_mode));
   }
   return 0;
 }
@@ -132,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       replay(data + 1, size - 1);
       break;
     default:
-      if (!s_root.empty()) item_file(data + 1, size - 1);
+      item_file(data + 1, size - 1);
       break;
   }
   return 0;

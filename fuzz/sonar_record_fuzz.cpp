@@ -23,15 +23,15 @@
 
 namespace {
 
-char s_folder[] = "/tmp/torvex_sonar_record_fuzz_XXXXXX";
+std::string s_folder;
 std::vector<U8> s_samples(MAX_SAMPLES_PER_PING);
 
-std::string file(const char* name) { return std::string(s_folder) + "/R00001/" + name; }
+std::string file(const char* name) { return s_folder + "/R00001/" + name; }
 
 void remove_root() {
   for (const char* name : {"B001.SON", "B001.IDX"}) std::remove(file(name).c_str());
-  rmdir((std::string(s_folder) + "/R00001").c_str());
-  rmdir(s_folder);
+  rmdir((s_folder + "/R00001").c_str());
+  rmdir(s_folder.c_str());
 }
 
 void put(const char* name, const uint8_t* data, size_t size) {
@@ -51,8 +51,8 @@ void check_ping(const PING_DESCRIPTOR& p) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_env::start_services();
   H_DATABASE_vInit();
-  if (mkdtemp(s_folder) == nullptr) std::abort();
-  mkdir((std::string(s_folder) + "/R00001").c_str(), 0755);
+  s_folder = fuzz_env::make_temp_folder("torvex_sonar_record_fuzz_");
+  mkdir((s_folder + "/R00001").c_str(), 0755);
   std::atexit(remove_root);
   return 0;
 }
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t index = std::min<size_t>(static_cast<size_t>(data[1] | (data[2] << 8)), size - 3);
   put("B001.IDX", data + 3, index);
   put("B001.SON", data + 3 + index, size - 3 - index);
-  if (T_MMC_bOpenPlaybackFile((std::string(s_folder) + "/R00001.DAT").c_str(), TRUE) == FALSE) return 0;
+  if (T_MMC_bOpenPlaybackFile((s_folder + "/R00001.DAT").c_str(), TRUE) == FALSE) return 0;
   static const U32 kModes[] = {PLAYBACK_MODE_FORWARD_SLOW, 8, PLAYBACK_MODE_4XFORWARD, PLAYBACK_MODE_REVERSE,
                                PLAYBACK_MODE_2XREVERSE, PLAYBACK_MODE_END_FILL, PLAYBACK_MODE_BEGIN,
                                PLAYBACK_MODE_2XFORWARD};

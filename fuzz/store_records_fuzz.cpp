@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "fuzz_env.h"
@@ -70,9 +71,8 @@ void stamp_crc(std::vector<U8>* buffer) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_env::start_services();
-  char tmpl[] = "/tmp/store_records_fuzz.XXXXXX";
-  if (::mkdtemp(tmpl) == nullptr) std::abort();
-  ::setenv("TORVEX_ROOT", tmpl, 1);
+  const std::string root = fuzz_env::make_temp_folder("store_records_fuzz.");
+  ::setenv("TORVEX_ROOT", root.c_str(), 1);
   path_map::reset_for_tests();
   H_DATABASE_vInit();
   // The point-of-sale state: only the PC records' override writes files.

@@ -14,6 +14,7 @@
 # fuzz/corpus/<name>.options (e.g. -max_len=262144). A crash leaves its input in
 # build/fuzz/artifacts/<name>/ and makes the script exit non-zero after the
 # remaining targets have run.
+# Each run has its own TMPDIR, build/fuzz/tmp/<name>/, removed after the run.
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -52,14 +53,16 @@ run_one() {
   local name="$1"
   local work="$build/corpus/$name"
   local artifacts="$build/artifacts/$name"
-  mkdir -p "$work" "$artifacts" "fuzz/corpus/$name"
+  local tmp="$PWD/$build/tmp/$name"
+  rm -rf "$tmp"
+  mkdir -p "$work" "$artifacts" "fuzz/corpus/$name" "$tmp"
   local flags=(-max_len=8192)
   if [ -f "fuzz/corpus/$name.options" ]; then
     while read -r flag; do
       case "$flag" in '' | '#'*) ;; *) flags+=("$flag") ;; esac
     done <"fuzz/corpus/$name.options"
   fi
-  if ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+  if TMPDIR="$tmp" ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
       "$build/fuzz/${name}_fuzz" -max_total_time="$seconds" "${flags[@]}" -timeout=20 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$artifacts/" "$work" "fuzz/corpus/$name" \
       >"$build/$name.log" 2>&1; then
@@ -67,6 +70,7 @@ run_one() {
   else
     echo failed >"$build/$name.status"
   fi
+  rm -rf "$tmp"
 }
 
 echo "== fuzz: ${#names[@]} targets, ${seconds} s each, $jobs at once"
