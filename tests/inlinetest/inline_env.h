@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -84,23 +85,31 @@ class InlineTest : public ::testing::Test {
     test_support::end_virtual_clock();
   }
 
-  // Runs `work` in a thread. A work that does not finish at once is driven:
-  // the virtual clock moves to each sleep it makes, else on in 10 ms steps
-  // (timed waits).
+  // Runs `work` in a thread and moves the virtual clock only while that
+  // thread sleeps or waits on it: to the end of a sleep at once, through a
+  // timed wait in 10 ms steps (an answer from another thread may end it
+  // first). A work that is merely slow on a loaded machine sees no time pass,
+  // so the timer's next tick never falls inside it.
   static void drive(const std::function<void()>& work, U64 limitMs = 120000) {
     std::atomic<bool> done{false};
     std::thread t([&] {
       work();
       done = true;
     });
-    for (int i = 0; i < 50 && !done.load(); ++i) test_clock::real_pause_ms(1);
+    const pthread_t worker = t.native_handle();
     const U64 start = svc_clock::mono_ms();
-    while (!done.load() && svc_clock::mono_ms() - start < limitMs) {
+    // A work blocked on nothing with a deadline is given a minute of real time.
+    for (int idle = 0; !done.load() && svc_clock::mono_ms() - start < limitMs && idle < 60000;) {
       U64 deadline = 0;
-      if (svc_clock::next_sleep_deadline(&deadline) && deadline > svc_clock::mono_ns()) {
-        svc_clock::advance_ns(deadline - svc_clock::mono_ns());
+      const U64 now = svc_clock::mono_ns();
+      if (svc_clock::next_sleep_deadline_of(worker, &deadline) && deadline > now) {
+        svc_clock::advance_ns(deadline - now);
+        idle = 0;
+      } else if (svc_clock::next_wait_deadline_of(worker, &deadline) && deadline > now) {
+        svc_clock::advance_ns(std::min<U64>(deadline - now, 10000000u));
+        idle = 0;
       } else {
-        svc_clock::advance_ms(10);
+        ++idle;
       }
       test_clock::real_pause_ms(1);
     }
