@@ -98,6 +98,7 @@ void SimDsp::reset(U32 seed) {
   m_epochMs = svc_clock::mono_ms();
   m_mode = BottomMode::Natural;
   m_bottomGoneAtMs = 0;
+  m_bottomForMs = 0;
   m_bottom = 12.0f;
   m_fixedHardness = false;
   m_hardness = 0.8f;
@@ -131,7 +132,8 @@ void SimDsp::set_bottom_for(float metres, U32 forMs) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_mode = BottomMode::Fixed;
   m_bottom = metres;
-  m_bottomGoneAtMs = forMs != 0 ? svc_clock::mono_ms() + forMs : 0;
+  m_bottomGoneAtMs = 0;
+  m_bottomForMs = forMs;
 }
 
 void SimDsp::apply_environment() {
@@ -167,13 +169,15 @@ void SimDsp::apply_bottom_environment() {
     return;
   }
   set_bottom_for(metres, static_cast<U32>(forMs));
-  svc_log("SIM DSP: bottom at %.2f m, for %lu ms (0: for ever)", static_cast<double>(metres), forMs);
+  svc_log("SIM DSP: bottom at %.2f m, for %lu ms from the first ping (0: for ever)", static_cast<double>(metres),
+          forMs);
 }
 
 void SimDsp::ramp_bottom(float fromMetres, float toMetres, U32 overMs) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_mode = BottomMode::Ramp;
   m_bottomGoneAtMs = 0;
+  m_bottomForMs = 0;
   m_rampFrom = fromMetres;
   m_rampTo = toMetres;
   m_rampStartMs = svc_clock::mono_ms();
@@ -184,12 +188,14 @@ void SimDsp::remove_bottom() {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_mode = BottomMode::None;
   m_bottomGoneAtMs = 0;
+  m_bottomForMs = 0;
 }
 
 void SimDsp::natural_bottom(float aroundMetres) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_mode = BottomMode::Natural;
   m_bottomGoneAtMs = 0;
+  m_bottomForMs = 0;
   m_bottom = aroundMetres;
 }
 
@@ -634,6 +640,10 @@ long SimDsp::read(int handle, void* buf, std::size_t len) {
     }
   }
   m_lastDoneNs = std::max(readyNs, svc_clock::mono_ns());
+  if (m_bottomForMs != 0) {
+    m_bottomGoneAtMs = svc_clock::mono_ms() + m_bottomForMs;
+    m_bottomForMs = 0;
+  }
 
   std::size_t want = len;
   if (m_faults.shortReadBytes != 0) want = std::min<std::size_t>(want, m_faults.shortReadBytes);

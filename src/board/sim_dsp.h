@@ -83,11 +83,12 @@ class SimDsp final : public SonarPort {
   void ramp_bottom(float fromMetres, float toMetres, U32 overMs);
   void remove_bottom();
   void natural_bottom(float aroundMetres);
-  // A bottom at a fixed depth that is gone (no bottom) after the given time
-  // (0: it stays).
+  // A bottom at a fixed depth that is gone (no bottom) the given time after
+  // the next echo block is made (0: it stays). Counted from the pinging, not
+  // from now: a unit that starts slowly still pings that long over it.
   void set_bottom_for(float metres, U32 forMs);
   // The testing aid TORVEX_SIM_BOTTOM="<metres>[,<ms>]": a fixed bottom,
-  // gone after <ms> when given. Unset: nothing changes; a value not of that
+  // gone <ms> after the first ping when given. Unset: nothing changes; a value not of that
   // form is logged and ignored. Applied once, when the process's simulated
   // coprocessor is first used. TORVEX_SIM_FISH="none": no fish at all in
   // place of the natural scene's passing fish; another value is logged and
@@ -154,6 +155,7 @@ class SimDsp final : public SonarPort {
   float m_rampFrom = 0.0f, m_rampTo = 0.0f;
   U64 m_rampStartMs = 0;
   U64 m_bottomGoneAtMs = 0;  // clock time from which there is no bottom (0: never)
+  U32 m_bottomForMs = 0;     // the fixed bottom's time, started by the next block (0: started or none)
   U32 m_rampMs = 0;
   bool m_fixedHardness = false;
   float m_hardness = 0.8f;

@@ -56,6 +56,9 @@ struct Line {
   std::atomic<U64> carried{0};
   // Someone reads the peer side: a read of its device file was seen.
   std::atomic<bool> peer_reads{false};
+  // The relay wrote bytes to the peer side that neither its unread count nor
+  // a read has shown since (the relay's unit-to-peer thread only).
+  bool unseen_writes = false;
 };
 
 // Guards s_lines, s_provided and the uart_peers.txt file.
@@ -136,8 +139,29 @@ int peer_unread(const Line* line) {
 // of a wait on those events is taken from under it. The unread count could
 // not tell: the kernel passes a write on to the side a moment after it
 // returns, so a count taken then may miss the bytes a reader takes at once.
-void note_peer_reads(Line* line) {
-  if (drain(line->peer_read_fd)) line->peer_reads.store(true);
+bool note_peer_reads(Line* line) {
+  if (!drain(line->peer_read_fd)) return false;
+  line->peer_reads.store(true);
+  return true;
+}
+
+// Waits until the bytes the relay last wrote to the peer side have arrived
+// there: the kernel hands them on a moment after the write (later still on a
+// loaded machine), and until then the side looks empty. They have arrived
+// once they show as unread, or once a reader read after the write (its
+// access event; the relay takes the events right after each write, so one
+// waiting now came later). False when the line is stopping.
+bool await_arrival(Line* line) {
+  constexpr int kMostMs = 2000;
+  for (int ms = 0; line->unseen_writes && ms < kMostMs; ++ms) {
+    if (peer_unread(line) > 0) break;
+    pollfd fds[2] = {{line->stop_fd, POLLIN, 0}, {line->peer_read_fd, POLLIN, 0}};
+    const int ready = poll(fds, 2, 1);
+    if (ready > 0 && (fds[0].revents & POLLIN)) return false;
+    if (ready > 0 && (fds[1].revents & POLLIN)) break;
+  }
+  line->unseen_writes = false;
+  return true;
 }
 
 // Copies the unit's new line settings to the peer side. Bytes the unit sent
@@ -149,10 +173,7 @@ void note_peer_reads(Line* line) {
 void copy_settings(Line* line) {
   termios t{};
   if (tcgetattr(line->unit_master, &t) != 0) return;
-  // The kernel hands what the relay last wrote to the peer side on a moment
-  // later: let it arrive before asking what is unread.
-  pollfd stop{line->stop_fd, POLLIN, 0};
-  if (poll(&stop, 1, 2) > 0) return;
+  if (!await_arrival(line)) return;
   note_peer_reads(line);
   const int unread_before = peer_unread(line);
   wait_until(
@@ -227,6 +248,8 @@ void* relay_thread(void* arg) {
     if (a->unit_to_peer) note_peer_reads(line);
     if (!write_all(to, line->stop_fd, buf, static_cast<size_t>(got))) break;
     if (a->unit_to_peer) {
+      // A read seen now came after the write: these bytes have arrived.
+      line->unseen_writes = !note_peer_reads(line);
       line->carried += static_cast<U64>(got);
       const U64 one = 1;
       if (write(line->carried_fd, &one, sizeof one) < 0) {

@@ -38,13 +38,13 @@ std::vector<Seen> watched(const std::string& log, const std::string& id) {
 
 TEST(Watch, TheDepthSettlesOnTheSimulatedBottomAndIsReportedInvalidWhenItIsGone) {
   test_support::TempRoot root{test_support::kFolderOnly};
-  // The bottom's 8 s and the depth's time-out count from the sonar's start,
-  // which a loaded machine reaches 7 s after the process started (the quit's
-  // time counts from there): 30 s leave room for both.
-  TorvexProcess unit(root.path(), {"quit_sec", "30"},
+  // The bottom's 8 s count from the first ping, which a loaded machine made
+  // 15 s after the process started (the quit's time counts from there), and
+  // the depth's time-out follows them: 40 s leave room for all three.
+  TorvexProcess unit(root.path(), {"quit_sec", "40"},
                      {{"TORVEX_HEADLESS", "1"}, {"TORVEX_WATCH", "IDEP,CCST"}, {"TORVEX_SIM_BOTTOM", "8.5,8000"},
                       {"TORVEX_SIM_FISH", "none"}});
-  ASSERT_EQ(unit.wait_exit(60s), 4) << unit.out() << unit.err();
+  ASSERT_EQ(unit.wait_exit(70s), 4) << unit.out() << unit.err();
   const std::string log = unit.out();
   EXPECT_NE(log.find("watch IDEP not created yet"), std::string::npos) << log;
 

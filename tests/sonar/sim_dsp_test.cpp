@@ -187,8 +187,8 @@ TEST_F(SimDspTest, TheBottomFromTheEnvironment) {
   const SavedEnv saved("TORVEX_SIM_BOTTOM");
   const struct {
     const char* value;
-    float bottom;     // right after; 0: no bottom
-    float afterGone;  // 2000 ms later
+    float bottom;     // right after, and still 5000 ms later without a ping; 0: no bottom
+    float afterGone;  // 2000 ms after the first ping
     bool refused;
   } cases[] = {
       {"8.5", 8.5f, 8.5f, false},      {"8.5,2000", 8.5f, 0.0f, false}, {"8.5,1999", 8.5f, 0.0f, false},
@@ -198,12 +198,20 @@ TEST_F(SimDspTest, TheBottomFromTheEnvironment) {
   };
   for (const auto& c : cases) {
     sim.reset(3);
+    sim.set_pacing(false);
     sim.set_bottom(3.0f);  // what a refused value leaves
     ::setenv("TORVEX_SIM_BOTTOM", c.value, 1);
     test_support::LogCapture log;
     sim.apply_environment();
     EXPECT_EQ(log.contains("TORVEX_SIM_BOTTOM"), c.refused) << c.value;
     EXPECT_FLOAT_EQ(sim.bottom_now(), c.refused ? 3.0f : c.bottom) << c.value;
+    // The bottom's time counts from the pinging, however long the unit takes to start it.
+    svc_clock::advance_ms(5000);
+    EXPECT_FLOAT_EQ(sim.bottom_now(), c.refused ? 3.0f : c.bottom) << c.value;
+    const int h = open_data();
+    const auto req = request({{0, 200, 500, 50}});
+    ASSERT_EQ(sim.write(h, req.data(), req.size()), 142);
+    ASSERT_GT(sim.read(h, buf.data(), buf.size()), 0);
     svc_clock::advance_ms(2000);
     EXPECT_FLOAT_EQ(sim.bottom_now(), c.refused ? 3.0f : c.afterGone) << c.value;
   }
