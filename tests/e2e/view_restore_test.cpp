@@ -106,8 +106,9 @@ TEST(ViewRestoreKeys, StartedOnTheCaptureReviewTheCursorKeysStayWithIt) {
   struct Case {
     int view;
     bool sonarCursor;
+    const char* cursorOwner;  // the task whose claim of the cursor keys the view's start ends with
   };
-  for (const Case& c : {Case{155, false}, Case{21, true}}) {
+  for (const Case& c : {Case{155, false, "M_VIEW"}, Case{21, true, "M_HISTORY"}}) {
     SCOPED_TRACE(c.view);
     test_support::TempRoot root{test_support::kFolderOnly};
     torvex_test::KeyPad pad(root.path());
@@ -115,11 +116,13 @@ TEST(ViewRestoreKeys, StartedOnTheCaptureReviewTheCursorKeysStayWithIt) {
     TorvexProcess unit(root.path(), {},
                        {{"TORVEX_HEADLESS", "1"}, {"TORVEX_NVR_SET", "SVEW=" + std::to_string(c.view)}});
     torvex_test::UnitWait wait(unit, "");
-    // The DOWNs once the saved view is back and the sonar pings (the 2D
-    // view's cursor needs its picture); VIEW held after them until its menu
-    // says they were served.
+    // The DOWNs once the saved view is back, the sonar pings (the 2D view's
+    // cursor needs its picture) and the view's task holds the cursor keys (a
+    // DOWN before its claim has no owner); VIEW held after them until its
+    // menu says they were served.
     ASSERT_TRUE(wait.output("update CVEW to " + std::to_string(c.view))) << unit.out();
     ASSERT_TRUE(wait.output("eCurrentView")) << unit.out();
+    ASSERT_TRUE(wait.output(std::string("keyboard: ") + c.cursorOwner + " claims cursor")) << unit.out();
     ASSERT_TRUE(wait.press_taken(pad, "down")) << unit.out();
     ASSERT_TRUE(wait.press_taken(pad, "down")) << unit.out();
     EXPECT_TRUE(wait.hold_until(pad, "view", "view key held: view-select menu")) << unit.out();
