@@ -159,7 +159,10 @@ TEST_F(NvramTaskTest, OtherSettingsWaitForTheSixHundredSecondSave) {
     fired = true;
   });
   EXPECT_FALSE(test_clock::advance_until(fired, 10000, NVR_SAVE_PERIOD_MS - 10000)) << "the save came early";
-  EXPECT_TRUE(test_clock::advance_until(fired, 1000, 15000));
+  // By 5 s past the period the timer thread signals the save; a loaded
+  // machine may run it, and the waiter, well after the clock got there.
+  test_clock::advance_until(fired, 1000, 15000);
+  EXPECT_TRUE(test_support::eventually([&] { return fired.load(); }, 10000)) << "no save 5 s past the period";
   waiter.join();
   ASSERT_EQ(SEMA_NVRAM_UPDATE, which.load());
   U32 v = 0;
