@@ -58,10 +58,13 @@ std::string channel2_peer(TorvexProcess& unit, const std::string& root) {
 }
 
 // Runs the python client with `steps` in `work` while the unit's output is
-// drained; one line per step.
+// drained; one line per step. The client is ended at `limit` (a transfer
+// that hangs then shows as steps missing, with the unit's log, well before
+// CTest's own time-out).
 std::vector<std::string> run_client(TorvexProcess& unit, const std::string& work, const std::string& peer,
                                     const std::vector<std::string>& steps, std::chrono::seconds limit) {
-  std::string cmd = "cd " + work + " && " + tool("pcc/pc_client.py") + " " + peer;
+  std::string cmd = "cd " + work + " && timeout -k 5 " + std::to_string(limit.count()) + " " +
+                    tool("pcc/pc_client.py") + " " + peer;
   for (const std::string& s : steps) cmd += " '" + s + "'";
   cmd += " 2>>" + work + "/client.err";
   std::vector<std::string> out;
@@ -246,7 +249,7 @@ TEST(PcLink, TheNavigationStoreTravelsWithLrzszThroughTheUnit) {
       "upload-cancel:E",
       "download:e:after_cancel.bin",
   };
-  const std::vector<std::string> out = run_client(unit, work, peer, steps, 400s);
+  const std::vector<std::string> out = run_client(unit, work, peer, steps, 200s);
   ASSERT_EQ(out.size(), steps.size()) << unit.out() << read_file(work + "/lrzsz.log");
   EXPECT_EQ(out[1], "[\"frame@60:#P" + owner + R"(\\r", "#ACK\n\r"])") << unit.out();
   EXPECT_EQ(out[2], R"(["frame@60:#P\\r", "#)" + owner.substr(0, 252) + R"(\r\n"])");

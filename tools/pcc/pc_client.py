@@ -80,8 +80,27 @@ class Relay:
         self.fd = fd
         # lrzsz's own report goes to "lrzsz.log" in the working folder.
         with open("lrzsz.log", "ab") as log:
+            start = log.tell()
             self.proc = subprocess.Popen(args[:1] + ["-vv"] + args[1:], stdin=subprocess.PIPE,
                                          stdout=subprocess.PIPE, stderr=log, bufsize=0)
+        if args[0] == "sx":
+            self.drop_asked_before_ready(start)
+
+    def drop_asked_before_ready(self, start):
+        """The unit asks for the first block ("C") once a second from the
+        ACK of its command on. A PC program sends at once; sx, started anew
+        on a loaded machine, may be ready seconds later and would take each
+        "C" that waited for it as the answer to a block it sent, a block
+        ahead of the unit from then on. What the line brought before sx is
+        ready is dropped: the unit's next "C" starts the transfer."""
+        end = time.monotonic() + 30
+        while time.monotonic() < end and self.proc.poll() is None:
+            with open("lrzsz.log", "rb") as log:
+                log.seek(start)
+                if b"Give your local XMODEM receive command now." in log.read():
+                    break
+            time.sleep(0.01)
+        termios.tcflush(self.fd, termios.TCIFLUSH)
 
     def poll(self):
         return self.proc.poll()
