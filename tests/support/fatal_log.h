@@ -15,6 +15,7 @@
 #include <string>
 
 #include "runtime/l_utils.h"
+#include "support/temp_root.h"
 
 namespace test_support {
 
@@ -24,8 +25,7 @@ class FatalLogFolder {
     if (const char* inherited = std::getenv(kVariable)) {
       dir_ = inherited;
     } else {
-      const std::string base = std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp";
-      std::string pattern = base + "/torvex_fatal_XXXXXX";
+      std::string pattern = temporary_base() + "/torvex_fatal_XXXXXX";
       if (mkdtemp(pattern.data()) != nullptr) dir_ = pattern;
       owner_ = true;
       setenv(kVariable, dir_.c_str(), 1);

@@ -16,12 +16,12 @@ namespace {
 
 constexpr const char* kRunVariable = "TORVEX_TEST_RUN_FOLDER";
 
+}  // namespace
+
 std::string temporary_base() {
   const char* base = std::getenv("TMPDIR");
   return base != nullptr && base[0] != '\0' ? base : "/tmp";
 }
-
-}  // namespace
 
 TestRun::TestRun() {
   if (std::getenv(kRunVariable) != nullptr) return;  // a child: the run is its parent's

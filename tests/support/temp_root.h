@@ -58,6 +58,9 @@ class TestRun {
   std::string folder_;  // empty in a child, which removes nothing
 };
 
+// The folder temporary files go in: TMPDIR when set and not empty, else /tmp.
+std::string temporary_base();
+
 // Lists `path` (a temporary folder or file just made) for removal at the end
 // of the run, in case the process never removes it itself.
 void remove_at_run_end(const std::string& path);
