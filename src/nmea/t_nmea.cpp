@@ -136,6 +136,14 @@ void wait_add(SEMA s) {
   }
 }
 
+void wait_drop(SEMA s) {
+  U32 w = 0;
+  for (U32 r = 0; r < NMEA_WAIT_LIST_SIZE && s_aWaitList[r] != 0; ++r) {
+    if (s_aWaitList[r] != s) s_aWaitList[w++] = s_aWaitList[r];
+  }
+  for (; w < NMEA_WAIT_LIST_SIZE; ++w) s_aWaitList[w] = 0;
+}
+
 void subscribe(const char (&name)[5], BOOLEAN changed, BOOLEAN invalid, BOOLEAN updated) {
   H_DATABASE_bRegisterForDataWithConditions(FOURCC(name), M_NMEA, changed, invalid, updated);
 }
@@ -396,7 +404,11 @@ void run_system() {
   if (now_state != STATE_POINT_OF_SALE && now_state != STATE_PC_CONNECT && now_state != STATE_INLINE_TEST &&
       state != STATE_POINT_OF_SALE && state != STATE_PC_CONNECT && state != STATE_INLINE_TEST &&
       (T_UART_sChannelView(2).taskOwner == 0 || T_UART_sChannelView(2).taskOwner == NMEATASK)) {
-    U_UART_bRegisterForChannel(2, 0, -1);
+    // Allocated, not taken: the serial-port task serves the request later,
+    // and a claimant whose character came in between (the PC link's '#')
+    // keeps the channel; a take would leave it connected to a line it no
+    // longer receives on.
+    U_UART_bAllocateChannel(2);
     L_SEMA_Signal(SEMA_NMEA_DETECTED);
     NMEA_PORT_INFO* ext = external_port();
     if (state != STATE_BURN_IN) T_NMEA_vSendSirfSwitchToNmea(2);
@@ -696,7 +708,11 @@ void T_NMEA_vServeOneEvent() {
   switch (fired) {
     case SEMA_QUEUE_RX1: T_NMEA_vHandleReceive(s_bIgnoreInput.load(), internal_port()); break;
     case SEMA_QUEUE_RX2:
-      if (s_bEchoReceivedData.load() != FALSE) {
+      // Channel 2's queue is read only while the channel is this task's: a
+      // claimant that holds it (the PC link) reads it alone.
+      if (T_UART_sChannelView(2).taskOwner != NMEATASK) {
+        wait_drop(SEMA_QUEUE_RX2);
+      } else if (s_bEchoReceivedData.load() != FALSE) {
         U16 e = 0;
         while (L_QUEUE_Get(Q_RECEIVE_UART2, &e) == 0) {
           const char c = static_cast<char>(e & 0xFF);

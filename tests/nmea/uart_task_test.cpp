@@ -429,6 +429,32 @@ TEST_F(NmeaOnLines, TheRunCommandLeavesChannelTwoToAClaimantThatHoldsIt) {
   EXPECT_EQ(got, "#T\r");
 }
 
+TEST_F(NmeaOnLines, TheNmeaTaskLeavesTheQueueOfAChannelAClaimantHolds) {
+  // The PC link holds channel 2; the NMEA task is then woken as the run
+  // command wakes it after asking for the channel (a request the serial-port
+  // task refuses, the '#' having come first).
+  auto* claim = H_MEMORY_pNewMessage<MSG_CAPTURE_CHANNEL>(CMD_ID_CAPTURE_CHANNEL);
+  claim->uart = 2;
+  claim->byteMatchCharacter = '#';
+  claim->semaphore = SEMA_PC_CONNECT;
+  claim->header.msghdr.task = PCCTASK;
+  T_UART_vServeMessage(&claim->header);
+  deliver(2, "\r\n#");
+  ASSERT_EQ(T_UART_sChannelView(2).taskOwner, PCCTASK);
+  L_SEMA_Signal(SEMA_NMEA_DETECTED);
+  // Every byte the PC sends stays in the queue for its owner, also once the
+  // NMEA task has had time to serve each wake-up.
+  for (const char* piece : {"#T", "\r#I\r"}) {
+    deliver(2, piece);
+    drive([] { return false; }, 500);
+  }
+  std::string got;
+  U16 e = 0;
+  while (L_QUEUE_Get(Q_RECEIVE_UART2, &e) == 0) got.push_back(static_cast<char>(e & 0xFF));
+  EXPECT_EQ(got, "##T\r#I\r");
+  EXPECT_EQ(T_UART_sChannelView(2).taskOwner, PCCTASK);
+}
+
 TEST(UartDeathTest, AMailboxItemHeldByAStrongerWriterIsFatal) {
   db_test::DeathDir dir;
   EXPECT_EXIT(
