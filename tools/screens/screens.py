@@ -323,7 +323,9 @@ def boot_gps(unit, shoot):
     feeder.start()
     try:
         unit.wait_log(r"system started \(state 3\)")
-        unit.wait_log(r"watch GPSI = ")
+        # The diagnostic view joins the round of views once the receiver is
+        # detected (GPSI leaves 0), not at the item's first value.
+        unit.wait_log(r"watch GPSI = [1-9]")
         view_to(unit, 152, presses=14)
         shoot(unit, "gps-view", settled(unit, frames=4))
     finally:
