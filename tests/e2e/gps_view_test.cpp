@@ -131,8 +131,26 @@ TEST(GpsView, TheDiagnosticViewShowsTheSkyAndChannelTwoCarriesTheOutput) {
   test_support::DecodedPng shot;
   bool shown = false;
   int left = -1;
+  // A dot at each satellite's place: 1 pixel per degree from the zenith at
+  // (left + 211, 297) from the bottom, north up.
+  const auto place = [&](const Sat& s) {
+    const int x = left + 211 + 2 * static_cast<int>(std::lround((90 - s.el) * U_NAV_nIntSin(s.az) / 65536.0 / 2.0));
+    const int y = 297 + 2 * static_cast<int>(std::lround((90 - s.el) * U_NAV_nIntCos(s.az) / 65536.0 / 2.0));
+    return std::make_pair(x, 479 - y);
+  };
+  const auto sky_drawn = [&] {
+    for (const Sat& s : sky) {
+      const auto [x, y] = place(s);
+      if (shot.at(x, y) != dot) return false;
+    }
+    return true;
+  };
+  // The frame judged is one that shows the view with the receiver's sky: a
+  // satellite's item lives 4 s past its last sentence, so a frame drawn
+  // while a loaded machine held the sentences back rightly shows fewer.
   const auto until = std::chrono::steady_clock::now() + 60s;
-  while (!shown && std::chrono::steady_clock::now() < until) {
+  while (!(shown && sky_drawn()) && std::chrono::steady_clock::now() < until) {
+    shown = false;
     receiver.poll(true);
     listen();
     unit.pump(5);
@@ -148,7 +166,7 @@ TEST(GpsView, TheDiagnosticViewShowsTheSkyAndChannelTwoCarriesTheOutput) {
     for (int y = 1; y < 37; ++y) inBand += shot.at(left + 2, y) == band ? 1 : 0;
     shown = inBand > 30;
   }
-  if (!shown)
+  if (!shown || !sky_drawn())
     std::filesystem::copy_file(png, std::string(TORVEX_BINARY_DIR) + "/gps_view_e2e_failed.png",
                                std::filesystem::copy_options::overwrite_existing);
   ASSERT_TRUE(shown) << unit.out();
@@ -158,12 +176,9 @@ TEST(GpsView, TheDiagnosticViewShowsTheSkyAndChannelTwoCarriesTheOutput) {
     std::filesystem::copy_file(png, std::string(dir) + "/gps_view_e2e.png",
                                std::filesystem::copy_options::overwrite_existing, ec);
   }
-  // A dot at each satellite's place: 1 pixel per degree from the zenith at
-  // (left + 211, 297) from the bottom, north up.
   for (const Sat& s : sky) {
-    const int x = left + 211 + 2 * static_cast<int>(std::lround((90 - s.el) * U_NAV_nIntSin(s.az) / 65536.0 / 2.0));
-    const int y = 297 + 2 * static_cast<int>(std::lround((90 - s.el) * U_NAV_nIntCos(s.az) / 65536.0 / 2.0));
-    EXPECT_EQ(shot.at(x, 479 - y), dot) << "satellite at " << s.el << "/" << s.az;
+    const auto [x, y] = place(s);
+    EXPECT_EQ(shot.at(x, y), dot) << "satellite at " << s.el << "/" << s.az;
   }
   // Channel 2: the output at 4800 baud, once the start-up scan period (20 s)
   // is over.

@@ -37,10 +37,17 @@ void UbloxPeer::send(const std::string& body) {
   for (unsigned char c : body) sum ^= c;
   char tail[8];
   std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
-  const std::string line = "$" + body + tail;
-  if (write(fd_, line.data(), line.size()) == static_cast<ssize_t>(line.size())) {
-    last_sent_ = std::chrono::steady_clock::now();
+  pending_ += "$" + body + tail;
+  if (flush()) last_sent_ = std::chrono::steady_clock::now();
+}
+
+bool UbloxPeer::flush() {
+  while (!pending_.empty()) {
+    const ssize_t w = write(fd_, pending_.data(), pending_.size());
+    if (w <= 0) return false;
+    pending_.erase(0, static_cast<size_t>(w));
   }
+  return true;
 }
 
 void UbloxPeer::answer_lines() {
@@ -75,11 +82,16 @@ void UbloxPeer::poll(bool talk) {
     if (own) heard_.append(buf, static_cast<size_t>(n));
   }
   answer_lines();
+  // Bytes still waiting when the line has moved to another rate would
+  // arrive as noise: they are lost, as on a real line.
+  if (line_rate() != baud_) pending_.clear();
+  const bool sent_all = flush();
   const auto now = std::chrono::steady_clock::now();
-  if (talk && line_rate() == baud_ && now >= next_talk_) {
+  // The next sentences go once the last have left whole.
+  if (talk && sent_all && line_rate() == baud_ && now >= next_talk_) {
     if (!talk_.empty()) {
-      const ssize_t w = write(fd_, talk_.data(), talk_.size());
-      (void)w;
+      pending_ = talk_;
+      flush();
       last_sent_ = now;
     } else {
       send("GPRMC,120000.00,V,,,,,,,121226,,,N");

@@ -35,12 +35,17 @@ class UbloxPeer {
  private:
   void answer_lines();
   void send(const std::string& body);
+  // Writes what waits, as much as the line takes now; true when all went.
+  bool flush();
 
   int fd_;
   int baud_;
   std::string heard_;
   std::string talk_;
   std::string arrived_;
+  // Bytes written but not yet taken by the line: a receiver never cuts a
+  // sentence, it sends the rest first.
+  std::string pending_;
   size_t scanned_ = 0;  // heard_ up to here has been answered
   std::chrono::steady_clock::time_point next_talk_{};
   std::chrono::steady_clock::time_point last_sent_{};
