@@ -366,6 +366,19 @@ class NmeaOnLines : public UartBase {
     UartBase::TearDown();
     T_NMEA_vResetForTest();
   }
+  // The PC link's claim on channel 2, and a '#' line that hands it the
+  // channel.
+  void pc_link_takes_channel_two() {
+    auto* claim = H_MEMORY_pNewMessage<MSG_CAPTURE_CHANNEL>(CMD_ID_CAPTURE_CHANNEL);
+    claim->uart = 2;
+    claim->byteMatchCharacter = '#';
+    claim->semaphore = SEMA_PC_CONNECT;
+    claim->header.msghdr.task = PCCTASK;
+    T_UART_vServeMessage(&claim->header);
+    ASSERT_EQ(T_UART_sChannelView(2).u32Claims, 4u);
+    deliver(2, "\r\n#");
+    ASSERT_EQ(T_UART_sChannelView(2).taskOwner, PCCTASK);
+  }
   // Reads a peer while driving the clock until it holds `n` bytes.
   std::string read_peer(U8 port, size_t n) {
     std::string got;
@@ -399,17 +412,8 @@ TEST_F(NmeaOnLines, AnEqualsSignAtALineStartOnTheExternalPortStartsThePassThroug
 }
 
 TEST_F(NmeaOnLines, TheRunCommandLeavesChannelTwoToAClaimantThatHoldsIt) {
-  // The PC link's claim, and a '#' line that hands it channel 2 before the
-  // NMEA task is told to run.
-  auto* claim = H_MEMORY_pNewMessage<MSG_CAPTURE_CHANNEL>(CMD_ID_CAPTURE_CHANNEL);
-  claim->uart = 2;
-  claim->byteMatchCharacter = '#';
-  claim->semaphore = SEMA_PC_CONNECT;
-  claim->header.msghdr.task = PCCTASK;
-  T_UART_vServeMessage(&claim->header);
-  ASSERT_EQ(T_UART_sChannelView(2).u32Claims, 4u);
-  deliver(2, "\r\n#");
-  ASSERT_EQ(T_UART_sChannelView(2).taskOwner, PCCTASK);
+  // The PC link has channel 2 before the NMEA task is told to run.
+  ASSERT_NO_FATAL_FAILURE(pc_link_takes_channel_two());
   U16 hash = 0;
   ASSERT_EQ(L_QUEUE_Get(Q_RECEIVE_UART2, &hash), 0);
   EXPECT_EQ(hash, '#');
@@ -433,14 +437,7 @@ TEST_F(NmeaOnLines, TheNmeaTaskLeavesTheQueueOfAChannelAClaimantHolds) {
   // The PC link holds channel 2; the NMEA task is then woken as the run
   // command wakes it after asking for the channel (a request the serial-port
   // task refuses, the '#' having come first).
-  auto* claim = H_MEMORY_pNewMessage<MSG_CAPTURE_CHANNEL>(CMD_ID_CAPTURE_CHANNEL);
-  claim->uart = 2;
-  claim->byteMatchCharacter = '#';
-  claim->semaphore = SEMA_PC_CONNECT;
-  claim->header.msghdr.task = PCCTASK;
-  T_UART_vServeMessage(&claim->header);
-  deliver(2, "\r\n#");
-  ASSERT_EQ(T_UART_sChannelView(2).taskOwner, PCCTASK);
+  ASSERT_NO_FATAL_FAILURE(pc_link_takes_channel_two());
   L_SEMA_Signal(SEMA_NMEA_DETECTED);
   // Every byte the PC sends stays in the queue for its owner, also once the
   // NMEA task has had time to serve each wake-up.
