@@ -36,7 +36,8 @@ constexpr float kDefaultTrackDistance = 5.0f;
 constexpr U32 kPlaybackEndFill = 12;
 constexpr U16 kNone = 0xFFFF;
 
-TIMER_INFO* s_pTickTimer = nullptr;
+// Written by the navigation task; read by others (T_NAV_pTickTimer).
+std::atomic<TIMER_INFO*> s_pTickTimer{nullptr};
 
 // Owned by the navigation task's thread.
 S32 s_nTrackTickCounter = 0;
@@ -420,11 +421,11 @@ void T_NAV_vHandleUpdateTimer() {
   }
 }
 
-const void* T_NAV_pTickTimer() { return s_pTickTimer; }
+const void* T_NAV_pTickTimer() { return s_pTickTimer.load(); }
 
 void T_NAV_vStartUpdateTimer() {
-  if (s_pTickTimer != nullptr) return;
-  s_pTickTimer = L_TIMER_Start(nullptr, kTickMs, kTickMs, SEMA_TIMER_NAV);
+  if (s_pTickTimer.load() != nullptr) return;
+  s_pTickTimer.store(L_TIMER_Start(nullptr, kTickMs, kTickMs, SEMA_TIMER_NAV));
 }
 
 void T_NAV_vResetDistanceRun() { s_fDistTraveled = -1.0f; }
@@ -440,11 +441,10 @@ S32 T_NAV_nTrackTickCounter() { return s_nTrackTickCounter; }
 void T_NAV_vResetTrackControlForTests();
 
 void T_NAV_vResetTickForTests() {
-  if (s_pTickTimer != nullptr) {
-    L_TIMER_Stop(s_pTickTimer);
-    L_TIMER_Release(s_pTickTimer);
+  if (TIMER_INFO* timer = s_pTickTimer.exchange(nullptr)) {
+    L_TIMER_Stop(timer);
+    L_TIMER_Release(timer);
   }
-  s_pTickTimer = nullptr;
   s_nTrackTickCounter = 0;
   s_bAddPowerOnGapPoint = TRUE;
   s_fDistTraveled = -1.0f;

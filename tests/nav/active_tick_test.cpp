@@ -44,7 +44,9 @@ TEST_F(NavThroughTheTick, AGoToArrivesAndEnds) {
   alarms();
   clear_all();
   L_SEMA_Signal(SEMA_GPS_DETECTED);
-  test_support::settle();
+  // The task starts its one-second timer on that signal; the first tick's
+  // second counts from then.
+  ASSERT_TRUE(test_support::eventually([] { return T_NAV_pTickTimer() != nullptr; }));
 
   std::vector<Alarm> seen;
   float previous = 300.0f;
