@@ -136,14 +136,6 @@ void wait_add(SEMA s) {
   }
 }
 
-void wait_drop(SEMA s) {
-  U32 w = 0;
-  for (U32 r = 0; r < NMEA_WAIT_LIST_SIZE && s_aWaitList[r] != 0; ++r) {
-    if (s_aWaitList[r] != s) s_aWaitList[w++] = s_aWaitList[r];
-  }
-  for (; w < NMEA_WAIT_LIST_SIZE; ++w) s_aWaitList[w] = 0;
-}
-
 void subscribe(const char (&name)[5], BOOLEAN changed, BOOLEAN invalid, BOOLEAN updated) {
   H_DATABASE_bRegisterForDataWithConditions(FOURCC(name), M_NMEA, changed, invalid, updated);
 }
@@ -711,7 +703,7 @@ void T_NMEA_vServeOneEvent() {
       // Channel 2's queue is read only while the channel is this task's: a
       // claimant that holds it (the PC link) reads it alone.
       if (T_UART_sChannelView(2).taskOwner != NMEATASK) {
-        wait_drop(SEMA_QUEUE_RX2);
+        T_NMEA_vRemoveWait(s_aWaitList, SEMA_QUEUE_RX2);
       } else if (s_bEchoReceivedData.load() != FALSE) {
         U16 e = 0;
         while (L_QUEUE_Get(Q_RECEIVE_UART2, &e) == 0) {

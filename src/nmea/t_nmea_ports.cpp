@@ -87,14 +87,6 @@ void rate_round(NMEA_SERIAL_INFO* s, int at, const char* fmt, int rate) {
 constexpr const char* kUbloxRate = "$PUBX,41,1,0007,0003,%d,0*";
 constexpr const char* kNavmanRate = "$PSRF100,1,%d,8,1,0*";
 
-void remove_wait(SEMA* list, SEMA s) {
-  if (list == nullptr) return;
-  U32 w = 0;
-  for (U32 r = 0; r < NMEA_WAIT_LIST_SIZE && list[r] != 0; ++r) {
-    if (list[r] != s) list[w++] = list[r];
-  }
-  for (; w < NMEA_WAIT_LIST_SIZE; ++w) list[w] = 0;
-}
 
 void acquisition_countdown() {
   U32 pfi = 0;
@@ -359,6 +351,15 @@ void T_NMEA_vChangeBaudRate(NMEA_PORT_INFO* p, int nBaudRate) {
   purge(s->RxDataQueue);
 }
 
+void T_NMEA_vRemoveWait(SEMA* pWaitList, SEMA s) {
+  if (pWaitList == nullptr) return;
+  U32 w = 0;
+  for (U32 r = 0; r < NMEA_WAIT_LIST_SIZE && pWaitList[r] != 0; ++r) {
+    if (pWaitList[r] != s) pWaitList[w++] = pWaitList[r];
+  }
+  for (; w < NMEA_WAIT_LIST_SIZE; ++w) pWaitList[w] = 0;
+}
+
 void T_NMEA_vHandleTimer(SEMA* pWaitList) {
   if (s_nReleaseTick < 40) {
     ++s_nReleaseTick;
@@ -367,7 +368,7 @@ void T_NMEA_vHandleTimer(SEMA* pWaitList) {
     NMEA_PORT_INFO* ext = T_NMEA_psPortInfo(PORT_INDEX_EXTERNAL_GPS);
     if (ext != nullptr && ext->bSentenceReceived == FALSE && ext->bBinaryMsgReceived == FALSE) {
       U_UART_bReleaseChannel(2, TRUE);
-      remove_wait(pWaitList, SEMA_QUEUE_RX2);
+      T_NMEA_vRemoveWait(pWaitList, SEMA_QUEUE_RX2);
       // The serial-port task drops what comes on the channel up to the next
       // line end before a '$' hands it back: a peer of the line can tell.
       log_me("nmea: no receiver on the external port, channel 2 released");

@@ -16,6 +16,8 @@ inline constexpr int NMEA_SCAN_RATES[3] = {38400, 9600, 4800};
 // change; a task that never answers cannot stop the NMEA task.
 inline constexpr U32 NMEA_RATE_ACK_WAIT_MS = 2000;
 
+// Takes `s` out of a wait list (NMEA_WAIT_LIST_SIZE ids ending with 0).
+void T_NMEA_vRemoveWait(SEMA* pWaitList, SEMA s);
 // One 500 ms tick; may remove SEMA_QUEUE_RX2 from the wait list (ids ending with 0).
 void T_NMEA_vHandleTimer(SEMA* pWaitList);
 // One step of the baud scan of a port.

@@ -84,11 +84,12 @@ void UbloxPeer::poll(bool talk) {
   answer_lines();
   // Bytes still waiting when the line has moved to another rate would
   // arrive as noise: they are lost, as on a real line.
-  if (line_rate() != baud_) pending_.clear();
+  const bool at_own_rate = line_rate() == baud_;
+  if (!at_own_rate) pending_.clear();
   const bool sent_all = flush();
   const auto now = std::chrono::steady_clock::now();
   // The next sentences go once the last have left whole.
-  if (talk && sent_all && line_rate() == baud_ && now >= next_talk_) {
+  if (talk && sent_all && at_own_rate && now >= next_talk_) {
     if (!talk_.empty()) {
       pending_ = talk_;
       flush();
