@@ -99,7 +99,6 @@ void* DD_UART_ReadThread(void* arg) {
 
 // Applies `t` to an open channel and lets the simulated board follow.
 bool apply(U8 u8Port, const termios& t) {
-  sim_serial::line_draining(u8Port);
   if (tcsetattr(uart_info[u8Port].dev_handle, TCSANOW, &t) != 0) return false;
   sim_serial::line_changed(u8Port);
   return true;

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -33,8 +34,19 @@ namespace {
 constexpr size_t kStepBytes = 16;
 // A pause longer than this between two steps means the line was idle.
 constexpr U64 kIdleGapNs = 2000000;
+// A change waits this long (real time) for the unit's bytes sent before it
+// to reach the relay; bytes that never come were lost on the unit's side.
+constexpr int kLateBytesMs = 1000;
+// With more changes than this waiting, the relay no longer waits for the
+// peer's reader before it applies one: the line keeps up with the unit.
+constexpr size_t kPatientChanges = 8;
 
-struct Direction;
+// A change of the unit's line settings: the bytes the unit sent before it
+// (the first `sent` of the line) go at the settings before it.
+struct Change {
+  U64 sent;
+  termios settings;
+};
 
 // One relayed channel. The slaves are held open by the relay itself so that a
 // master never sees a hang-up while nobody has its slave open.
@@ -45,15 +57,23 @@ struct Line {
   int peer_slave_hold = -1;
   int stop_fd = -1;       // eventfd: ends both directions
   int changed_fd = -1;    // eventfd: the unit changed its line settings
-  int carried_fd = -1;    // eventfd: the relay passed bytes of the unit on
   int peer_read_fd = -1;  // inotify on the peer side: its reader read
   std::string unit_slave_name;
   std::string peer_slave_name;
   std::array<pthread_t, 2> threads{};
   std::array<bool, 2> started{};
-  // Bytes the unit wrote to its side, and those the relay has passed on.
+  // Bytes the unit wrote to its side.
   std::atomic<U64> sent{0};
-  std::atomic<U64> carried{0};
+  // The unit's changes of its settings that the relay has not yet applied,
+  // oldest first (guarded by `changes_mutex`).
+  std::mutex changes_mutex;
+  std::deque<Change> changes;
+  // The following belong to the relay's unit-to-peer thread (and to the
+  // line's set-up before that thread starts).
+  // The settings the bytes now relayed were sent at.
+  termios settings{};
+  // Bytes of the unit the relay has passed on, or given up as lost.
+  U64 carried = 0;
   // Someone reads the peer side: a read of its device file was seen.
   std::atomic<bool> peer_reads{false};
   // The relay wrote bytes to the peer side that neither its unread count nor
@@ -70,10 +90,8 @@ std::array<bool, kChannels> s_provided{};
 
 const char* kEnvNames[kChannels] = {"TORVEX_UART0", "TORVEX_UART1", "TORVEX_UART2"};
 
-// Character time at the unit's programmed speed, in nanoseconds (ten bit times).
-U64 char_time_ns(int unit_master) {
-  termios t{};
-  if (tcgetattr(unit_master, &t) != 0) return 0;
+// Character time at the speed of `t`, in nanoseconds (ten bit times).
+U64 char_time_ns(const termios& t) {
   const speed_t code = cfgetospeed(&t);
   struct Row {
     speed_t code;
@@ -87,6 +105,12 @@ U64 char_time_ns(int unit_master) {
     if (r.code == code) return 10ull * 1000000000ull / r.baud;
   }
   return 0;  // B0 or an unknown code: no pacing
+}
+
+// Character time at the speed the unit's side has now.
+U64 char_time_ns(int unit_master) {
+  termios t{};
+  return tcgetattr(unit_master, &t) == 0 ? char_time_ns(t) : 0;
 }
 
 // Empties an eventfd or an inotify descriptor (both non-blocking); true when
@@ -164,25 +188,47 @@ bool await_arrival(Line* line) {
   return true;
 }
 
-// Copies the unit's new line settings to the peer side. Bytes the unit sent
-// at its old speed were on the wire at that speed: the peer side keeps the
-// old settings until a reader has taken them (patiently when someone reads
-// the side, else for a second at most), so a peer that judges what it reads
-// by its side's speed judges every byte by the speed it was sent at, however
-// late it reads.
-void copy_settings(Line* line) {
-  termios t{};
-  if (tcgetattr(line->unit_master, &t) != 0) return;
-  if (!await_arrival(line)) return;
+// Applies a change of the unit's line settings to the peer side, once the
+// relay has passed on every byte the unit sent before it. Those bytes were on
+// the wire at the old settings: the peer side keeps them until a reader has
+// taken the bytes (patiently when someone reads the side, else for a second
+// at most), so a peer that judges what it reads by its side's speed judges
+// every byte by the speed it was sent at, however late it reads. With `later`
+// changes already waiting behind this one, a side nobody reads is not waited
+// for (a late reader will find it at a later speed anyway), and past a few
+// the reader is not waited for either, so that the line keeps up with the
+// unit. False when the line is stopping.
+bool apply_change(Line* line, const termios& t, size_t later) {
+  if (!await_arrival(line)) return false;
   note_peer_reads(line);
-  const int unread_before = peer_unread(line);
-  wait_until(
-      line->peer_read_fd, line->stop_fd, line->peer_reads.load(), [line] { return peer_unread(line) <= 0; },
-      [line] { return peer_unread(line); });
-  // The wait empties the read events it wakes on: a reader that first read
-  // during it shows in what it took.
-  if (peer_unread(line) < unread_before) line->peer_reads.store(true);
+  const bool patient = line->peer_reads.load();
+  if (later < kPatientChanges && (patient || later == 0)) {
+    const int unread_before = peer_unread(line);
+    wait_until(
+        line->peer_read_fd, line->stop_fd, patient, [line] { return peer_unread(line) <= 0; },
+        [line] { return peer_unread(line); });
+    // The wait empties the read events it wakes on: a reader that first read
+    // during it shows in what it took.
+    if (peer_unread(line) < unread_before) line->peer_reads.store(true);
+  }
   tcsetattr(line->peer_master, TCSANOW, &t);
+  line->settings = t;
+  return true;
+}
+
+// The oldest change of the unit's settings the relay has not applied, and
+// how many wait behind it; false when none waits.
+bool next_change(Line* line, Change* change, size_t* later) {
+  std::lock_guard<std::mutex> lock(line->changes_mutex);
+  if (line->changes.empty()) return false;
+  *change = line->changes.front();
+  *later = line->changes.size() - 1;
+  return true;
+}
+
+void drop_change(Line* line) {
+  std::lock_guard<std::mutex> lock(line->changes_mutex);
+  if (!line->changes.empty()) line->changes.pop_front();
 }
 
 // Writes all of `n` bytes to a non-blocking master, waiting for room.
@@ -208,8 +254,28 @@ struct Args {
 };
 std::array<std::array<Args, 2>, kChannels> s_args{};
 
+// Waits until `from` has bytes to read (true), `stop_fd` fires or, when
+// `ms` is not negative, `ms` milliseconds pass; `wake_fd` (when not
+// negative) only wakes the wait and is emptied.
+bool await_bytes(int from, int stop_fd, int wake_fd, int ms, bool* stopping) {
+  for (;;) {
+    pollfd fds[3] = {{from, POLLIN, 0}, {stop_fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
+    const int ready = poll(fds, wake_fd >= 0 ? 3 : 2, ms);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0 || (fds[1].revents & POLLIN)) {
+      *stopping = true;
+      return false;
+    }
+    if (wake_fd >= 0 && (fds[2].revents & POLLIN)) drain(wake_fd);
+    return (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+  }
+}
+
 // One direction of a line: bytes from `from` reach `to` no sooner than the
-// line could carry them at the unit's speed.
+// line could carry them at the speed they were sent at. The unit-to-peer
+// direction also applies the unit's changes of its settings in their place
+// among the bytes; the unit never waits for them, as a UART's new speed does
+// not wait for its peer.
 void* relay_thread(void* arg) {
   const Args* a = static_cast<const Args*>(arg);
   Line* line = a->line;
@@ -217,25 +283,44 @@ void* relay_thread(void* arg) {
   const int to = a->unit_to_peer ? line->peer_master : line->unit_master;
   U64 line_free_ns = 0;
   for (;;) {
-    pollfd fds[3] = {{from, POLLIN, 0}, {line->stop_fd, POLLIN, 0}, {line->changed_fd, POLLIN, 0}};
-    const nfds_t n = a->unit_to_peer ? 3 : 2;
-    if (poll(fds, n, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    if (fds[1].revents & POLLIN) break;
-    if (n == 3 && (fds[2].revents & POLLIN)) {
-      U64 v = 0;
-      if (read(line->changed_fd, &v, sizeof v) < 0) {
+    size_t room = kStepBytes;
+    bool change_waits = false;
+    if (a->unit_to_peer) {
+      Change change{};
+      size_t later = 0;
+      bool stopping = false;
+      while ((change_waits = next_change(line, &change, &later)) && line->carried >= change.sent) {
+        if (!apply_change(line, change.settings, later)) {
+          stopping = true;
+          break;
+        }
+        drop_change(line);
       }
-      copy_settings(line);
+      if (stopping) break;
+      // The bytes of a change that waits go no further than it.
+      if (change_waits) room = static_cast<size_t>(std::min<U64>(room, change.sent - line->carried));
+      // A change waiting for bytes that do not come (lost on the unit's side)
+      // stops waiting for them after a while.
+      const int wake_fd = change_waits ? -1 : line->changed_fd;
+      if (!await_bytes(from, line->stop_fd, wake_fd, change_waits ? kLateBytesMs : -1, &stopping)) {
+        if (stopping) break;
+        if (change_waits) line->carried = change.sent;
+        continue;
+      }
+    } else {
+      bool stopping = false;
+      if (!await_bytes(from, line->stop_fd, -1, -1, &stopping)) {
+        if (stopping) break;
+        continue;
+      }
     }
-    if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
     U8 buf[kStepBytes];
-    const ssize_t got = read(from, buf, sizeof buf);
+    const ssize_t got = read(from, buf, room);
     if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
     if (got <= 0) break;
-    const U64 per_char = char_time_ns(line->unit_master);
+    // The unit's bytes go at the settings they were sent at, the peer's at
+    // the unit's current ones.
+    const U64 per_char = a->unit_to_peer ? char_time_ns(line->settings) : char_time_ns(line->unit_master);
     if (per_char != 0) {
       const U64 now = svc_clock::mono_ns();
       // A line that was idle starts now; one that was busy goes on from where
@@ -251,9 +336,6 @@ void* relay_thread(void* arg) {
       // A read seen now came after the write: these bytes have arrived.
       line->unseen_writes = !note_peer_reads(line);
       line->carried += static_cast<U64>(got);
-      const U64 one = 1;
-      if (write(line->carried_fd, &one, sizeof one) < 0) {
-      }
     }
   }
   return nullptr;
@@ -285,7 +367,7 @@ int open_pty(std::string* slave_name, int* slave_hold) {
 
 void close_line(Line* line) {
   for (int* fd : {&line->unit_master, &line->unit_slave_hold, &line->peer_master, &line->peer_slave_hold,
-                  &line->stop_fd, &line->changed_fd, &line->carried_fd, &line->peer_read_fd}) {
+                  &line->stop_fd, &line->changed_fd, &line->peer_read_fd}) {
     if (*fd >= 0) close(*fd);
     *fd = -1;
   }
@@ -368,7 +450,6 @@ bool provide(U8 port, const char* unit_path) {
   line->peer_master = open_pty(&line->peer_slave_name, &line->peer_slave_hold);
   line->stop_fd = eventfd(0, EFD_CLOEXEC);
   line->changed_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  line->carried_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   // A read of the peer side is an access of its device file: the waits for
   // the peer's reader sleep until one happens.
   line->peer_read_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -377,13 +458,14 @@ bool provide(U8 port, const char* unit_path) {
     line->peer_read_fd = -1;
   }
   if (line->unit_master < 0 || line->peer_master < 0 || line->stop_fd < 0 || line->changed_fd < 0 ||
-      line->carried_fd < 0 || line->peer_read_fd < 0 || !make_link(host_path, line->unit_slave_name)) {
+      line->peer_read_fd < 0 || !make_link(host_path, line->unit_slave_name)) {
     log_me("uart %d: cannot make the simulated line: %s", port, strerror(errno));
     close_line(line);
     delete line;
     return false;
   }
-  copy_settings(line);
+  // The peer side starts with the unit's settings.
+  if (tcgetattr(line->unit_master, &line->settings) == 0) tcsetattr(line->peer_master, TCSANOW, &line->settings);
   for (int d = 0; d < 2; ++d) {
     s_args[port][d] = Args{line, d == 0};
     line->started[d] = pthread_create(&line->threads[d], nullptr, relay_thread, &s_args[port][d]) == 0;
@@ -396,17 +478,6 @@ bool provide(U8 port, const char* unit_path) {
   return true;
 }
 
-void line_draining(U8 port) {
-  if (port >= kChannels) return;
-  std::lock_guard<std::mutex> lock(s_mutex);
-  Line* line = s_lines[port];
-  if (line == nullptr) return;
-  const U64 sent = line->sent.load();
-  wait_until(
-      line->carried_fd, line->stop_fd, line->peer_reads.load(), [line, sent] { return line->carried.load() >= sent; },
-      [line] { return static_cast<long long>(line->carried.load()); });
-}
-
 void unit_sent(U8 port, U32 count) {
   if (port >= kChannels) return;
   std::lock_guard<std::mutex> lock(s_mutex);
@@ -416,9 +487,16 @@ void unit_sent(U8 port, U32 count) {
 void line_changed(U8 port) {
   if (port >= kChannels) return;
   std::lock_guard<std::mutex> lock(s_mutex);
-  if (s_lines[port] == nullptr) return;
+  Line* line = s_lines[port];
+  if (line == nullptr) return;
+  Change change{line->sent.load(), {}};
+  if (tcgetattr(line->unit_master, &change.settings) != 0) return;
+  {
+    std::lock_guard<std::mutex> changes_lock(line->changes_mutex);
+    line->changes.push_back(change);
+  }
   const U64 one = 1;
-  if (write(s_lines[port]->changed_fd, &one, sizeof one) < 0) {
+  if (write(line->changed_fd, &one, sizeof one) < 0) {
   }
 }
 

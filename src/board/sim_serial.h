@@ -13,7 +13,8 @@
 // The relay carries the bytes both ways at the speed the unit programmed (one
 // character is ten bit times), so that the line behaves like a real one, and
 // copies the unit's line settings to the peer side whenever the driver changes
-// them (so `stty -F <peer>` shows the programmed speed and raw mode).
+// them (so `stty -F <peer>` shows the programmed speed and raw mode); bytes
+// the unit sent before a change go at the settings they were sent at.
 //
 // A pseudo-terminal always receives (the kernel keeps CREAD set), so the
 // simulated line cannot switch the unit's receiver off; transmit enable works
@@ -47,17 +48,14 @@ bool needs_line(U8 port, const std::string& host_path);
 // provided (root "/", channel above 2, no pseudo-terminal); the reason is logged.
 bool provide(U8 port, const char* unit_path);
 
-// The driver is about to change the line settings of channel `port`: returns
-// once the relay has carried everything the unit sent so far (at most about a
-// second), as a UART finishes shifting out its bytes before a new speed takes
-// effect. Nothing happens for a channel the board does not relay.
-void line_draining(U8 port);
-
 // The driver wrote `count` bytes to the unit side of channel `port`.
 void unit_sent(U8 port, U32 count);
 
 // The driver changed the line settings of channel `port`: the relay copies
-// them to the peer side. Nothing happens for a channel the board does not relay.
+// them to the peer side once it has carried, at the old settings, every byte
+// the unit sent before; the driver does not wait for that, as a UART's new
+// speed does not wait for the line's peer. Nothing happens for a channel the
+// board does not relay.
 void line_changed(U8 port);
 
 // The peer side's device path of a relayed channel ("" when the channel is not

@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -158,14 +159,12 @@ TEST_F(UartTest, BytesSentBeforeASpeedChangeReachThePeerAtTheOldSpeed) {
   ASSERT_EQ(peer_read(500), std::vector<U8>{'!'});
 
   // Forty bytes (about 42 ms at 9600 baud), then at once a new speed: the
-  // change waits until the line has carried them.
+  // line carries them at the old one.
   const std::string sent = "$PUBX,41,1,0007,0003,38400,0*20\r\n......";
   for (char c : sent) DD_UART_vSendByte(0, static_cast<U8>(c));
   H_UART_u32SetBaudRate(0, 38400);
-  // The relay handed them all to the line before the change returned; the
-  // kernel puts the last before the peer a moment later on a busy machine.
   EXPECT_TRUE(eventually([&] { return unread(peer_) == static_cast<int>(sent.size()); }, 1000))
-      << unread(peer_) << " of " << sent.size() << ": all carried before the speed changed";
+      << unread(peer_) << " of " << sent.size() << " carried";
 
   // A reader that comes late still finds its side at the old speed while
   // the old bytes wait for it.
@@ -174,6 +173,46 @@ TEST_F(UartTest, BytesSentBeforeASpeedChangeReachThePeerAtTheOldSpeed) {
   const std::vector<U8> got = peer_read(200);
   EXPECT_EQ(std::string(got.begin(), got.end()), sent);
   EXPECT_TRUE(eventually([&] { return peer_speed(peer_) == B38400; }, 3000));
+}
+
+TEST_F(UartTest, ASpeedChangeDoesNotWaitForTheLineAndItsBytesKeepTheirPlace) {
+  open_channel(300);
+  H_UART_vSetMode(0, UART_FULL_DUPLEX);
+  ASSERT_TRUE(eventually([&] { return peer_speed(peer_) == B300; }, 3000));
+
+  // Sixty characters of ten bits at 300 baud are two seconds of line; the
+  // change right after them returns at once, as a UART's does, while the
+  // line still carries them.
+  const std::string before(60, 'o');
+  const std::string after = "new speed\r\n";
+  const auto start = std::chrono::steady_clock::now();
+  for (char c : before) DD_UART_vSendByte(0, static_cast<U8>(c));
+  H_UART_u32SetBaudRate(0, 38400);
+  EXPECT_LT(unread(peer_), 30) << "the change waited for the line";
+  for (char c : after) DD_UART_vSendByte(0, static_cast<U8>(c));
+
+  // The peer reads as the bytes come: the old ones arrive at the old speed,
+  // with its side at that speed, and the new ones after them at the new.
+  std::string got;
+  auto old_done = start;
+  const auto end = start + std::chrono::seconds(20);
+  while (got.size() < before.size() + after.size() && std::chrono::steady_clock::now() < end) {
+    pollfd p{peer_, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    char buf[64];
+    const ssize_t n = read(peer_, buf, sizeof buf);
+    ASSERT_GT(n, 0);
+    const size_t had = got.size();
+    got.append(buf, static_cast<size_t>(n));
+    if (had < before.size() && got.size() >= before.size()) old_done = std::chrono::steady_clock::now();
+    if (got.size() < before.size()) {
+      EXPECT_EQ(peer_speed(peer_), static_cast<speed_t>(B300)) << got.size() << " old bytes read";
+    } else if (got.size() > before.size()) {
+      EXPECT_EQ(peer_speed(peer_), static_cast<speed_t>(B38400)) << got.size() << " bytes read";
+    }
+  }
+  EXPECT_EQ(got, before + after);
+  EXPECT_GE(old_done - start, std::chrono::seconds(2)) << "the old bytes went faster than 300 baud";
 }
 
 TEST_F(UartTest, CharacterTimesAndUnsupportedRates) {
