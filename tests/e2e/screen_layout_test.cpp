@@ -449,12 +449,12 @@ std::vector<std::string> beside_chart_under_bars(std::vector<std::string> faults
 }
 
 // The simulator (the start-up options' "Simulator") with its blinking
-// "Simulation" bar, then man overboard (GO-TO held) with its bar along the
-// bottom edge: the screens with the "Simulation" bar, and with the
-// man-overboard bar both with the "Simulation" bar blinked on and off. The
-// checker excuses neither bar but for the chart under them: the blinking bar
-// hides none of the view's labels and readouts (the clock among them), and it
-// stacks above the man-overboard bar, none of its fills over it.
+// "Simulation" bar over the full chart view, then man overboard (GO-TO held)
+// with its bar along the bottom edge: the screens with the "Simulation" bar,
+// and with the man-overboard bar both with the "Simulation" bar blinked on
+// and off. The checker excuses neither bar but for the chart under them: the
+// blinking bar hides none of the view's labels and readouts (the clock among
+// them), and it stacks above the man-overboard bar, none of its fills over it.
 TEST(ScreenLayout, TheManOverboardBarAndTheBlinkingSimulationBarInTheSimulator) {
   Unit u({{"TORVEX_NVR_SET", "SENU=12345,SQCD=0"}}, false, {"nodisclaimer"}, TorvexProcess::Boot::kFresh);
   // MENU on the splash opens the start-up options (view 2); DOWN to
@@ -475,10 +475,21 @@ TEST(ScreenLayout, TheManOverboardBarAndTheBlinkingSimulationBarInTheSimulator) 
       << u.process().out();
   u.press("right");
   ASSERT_TRUE(u.said("system started (state 4)", 30s)) << u.process().out();
-  // The first views come and go as the unit starts: the view that stays.
   ASSERT_TRUE(u.running()) << u.process().out();
-  const auto until = std::chrono::steady_clock::now() + 3s;
-  while (std::chrono::steady_clock::now() < until) u.pump();
+  // The views change as the simulator's receiver is taken (the chart views
+  // come back); then VIEW goes round to the full chart view, the one man
+  // overboard opens, so that both bars are checked over the same view.
+  ASSERT_TRUE(u.said("navigation set up for the receiver", 60s)) << u.process().out();
+  ASSERT_TRUE(u.screen([](const test_support::DrawLog& l) { return l.view > 9 && no_menu(l); }, &img, &log, 60s))
+      << u.process().out();
+  for (int presses = 0; log.view != kChartViewLayer && presses < 20; ++presses) {
+    const int was = log.view;
+    ASSERT_TRUE(u.press_until(kView, [was](const test_support::DrawLog& l) { return l.view != was && no_menu(l); }))
+        << "VIEW did not leave view " << was << "\n"
+        << u.process().out();
+    ASSERT_TRUE(u.screen([was](const test_support::DrawLog& l) { return l.view != was; }, &img, &log));
+  }
+  ASSERT_EQ(log.view, kChartViewLayer) << "VIEW did not reach the chart view\n" << u.process().out();
 
   Findings found;
   // The bar's layer draws only while the bar shows.
