@@ -37,8 +37,9 @@ constexpr U64 kIdleGapNs = 2000000;
 // A change waits this long (real time) for the unit's bytes sent before it
 // to reach the relay; bytes that never come were lost on the unit's side.
 constexpr int kLateBytesMs = 1000;
-// With more changes than this waiting, the relay no longer waits for the
-// peer's reader before it applies one: the line keeps up with the unit.
+// With this many changes waiting behind one, the relay no longer waits for
+// the peer's reader before it applies that one: the line keeps up with the
+// unit.
 constexpr size_t kPatientChanges = 8;
 
 // A change of the unit's line settings: the bytes the unit sent before it
