@@ -1,6 +1,7 @@
 // The NMEA task: port table, settings notices, mailbox commands and the
 // programming command with its time limit.
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -393,11 +394,14 @@ class NmeaProgram : public nmea_test::NmeaFixture {
       L_MBOX_SendWait(M_NMEA, &m->msghdr, NORMAL_PRIORITY, SEMA_USER_TEST);
       done.store(true);
     });
-    // The test stands for the serial-port task: it takes what is sent.
-    for (int i = 0; i < 2000 && !done.load(); ++i) {
+    // The test stands for the serial-port task: it takes what is sent. The
+    // clock moves only to the end of a wait of the task's (its pauses last
+    // 100 ms at most), so however slowly the machine runs the task and the
+    // sender, the milliseconds counted are the ones the task waited.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done.load() && std::chrono::steady_clock::now() < end) {
       sent_ += drain_tx(Q_TRANSMIT_UART1);
-      test_clock::real_pause_ms(2);
-      svc_clock::advance_ms(10);
+      test_clock::advance_to_next_deadline(done, 100, 100);
     }
     EXPECT_TRUE(done.load());
     sender.join();
