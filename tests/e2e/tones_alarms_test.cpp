@@ -67,9 +67,13 @@ TEST(TonesAndAlarms, StartBurstSoundsFiftyMilliseconds) {
   ASSERT_EQ(on.size(), 1u) << unit.out();
   const auto off = times_of(unit.out(), "buzzer 0 Hz");
   ASSERT_FALSE(off.empty()) << unit.out();
+  // The burst's exact 50 ms are the tone task's test, on the virtual clock;
+  // here the unit's real timer ends it, never sooner, and a loaded machine
+  // wakes the task late (262 ms seen beside a CI run): a burst, not a tone
+  // that runs on until something else stops it.
   const double ms = (off.front() - on.front()) * 1000.0;
   EXPECT_GE(ms, 49.0) << unit.out();
-  EXPECT_LT(ms, 150.0) << unit.out();
+  EXPECT_LT(ms, 2000.0) << unit.out();
 }
 
 TEST(TonesAndAlarms, NotoneKeepsTheBuzzerSilent) {
