@@ -150,7 +150,7 @@ TEST(InlineTestStation, TakesTheUnitOverAndDrivesTheTests) {
     ASSERT_TRUE(wait.until([](const std::string&, const test_support::DecodedPng& s) { return s.width == 800; }))
         << unit.out();
     const test_support::DecodedPng status = wait.screen();
-    Station keypad(peer, {"until:#t1,150000\\r:Pass\\r\\n:170", "frame:#dHello\\r"});
+    Station keypad(peer, {"until:#t1,150000\\r:Pass\\r\\n:170", "until:#dHello\\r:Hello\\r\\n:30"});
     ASSERT_TRUE(wait.output("in-line test: keypad check started", 120s)) << unit.out();
     ASSERT_TRUE(wait.screen_changes(status)) << "the first prompt drawn\n" << unit.out();
     for (const char* key : kKeypadOrder) {
@@ -163,7 +163,7 @@ TEST(InlineTestStation, TakesTheUnitOverAndDrivesTheTests) {
   EXPECT_NE(out[0].find(R"(Press VIEW Key\r\n)"), std::string::npos) << out[0];
   EXPECT_NE(out[0].find(R"(Release INFO Key\r\n)"), std::string::npos) << out[0];
   EXPECT_NE(out[0].find(R"(Cursor Key--Released\r\nPass\r\n)"), std::string::npos) << out[0];
-  EXPECT_EQ(out[1], R"(["frame:#dHello\\r", "Command received--processing\r\nHello\r\n"])");
+  EXPECT_EQ(out[1], R"(["until:#dHello\\r:Hello\\r\\n:30", "Command received--processing\r\nHello\r\n"])");
   EXPECT_NE(unit.out().find("watch CCST = 9"), std::string::npos);
   EXPECT_NE(unit.out().find("watch CVEW = 349"), std::string::npos);
   // The status line as a dialog in the middle of the screen.
@@ -173,7 +173,8 @@ TEST(InlineTestStation, TakesTheUnitOverAndDrivesTheTests) {
 
   // Measurements, cards and the Bluetooth peer.
   out = station(unit, peer,
-                {"frame:#t12,15,10,0\\r", "frame:#t16,0\\r", "frame:#t16,1\\r",
+                {"until:#t12,15,10,0\\r:Battery Test:30", "until:#t16,0\\r:MMC Test:30",
+                 "until:#t16,1\\r:MMC Test:30",
                  "until:#t47,00:11:22:33:44:55\\r:Bluetooth Test--:20", "keys-quiet"},
                 300s);
   ASSERT_EQ(out.size(), 5u) << unit.out();
@@ -188,7 +189,7 @@ TEST(InlineTestStation, TakesTheUnitOverAndDrivesTheTests) {
   }
 
   // The display test in green, then the exit.
-  out = station(unit, peer, {"frame:#t2,2,0,255,0\\r"}, 60s);
+  out = station(unit, peer, {"until:#t2,2,0,255,0\\r:processing\\r\\n\\r\\n:30"}, 60s);
   ASSERT_EQ(out.size(), 1u);
   const std::uint32_t green = test_support::rgb565_to_rgb888(0x07E0);
   EXPECT_TRUE(screen_shows(unit, png, [green](const test_support::DecodedPng& img) {
@@ -200,9 +201,9 @@ TEST(InlineTestStation, TakesTheUnitOverAndDrivesTheTests) {
     return img.at(799, 479) == green;
   }));
   // The verdict stores the test-parameter record in the sonar data block.
-  out = station(unit, peer, {"frame:#t31\\r", "exit:#x\\r"}, 60s);
+  out = station(unit, peer, {"until:#t31\\r:#ACK:30", "exit:#x\\r"}, 60s);
   ASSERT_EQ(out.size(), 2u);
-  EXPECT_EQ(out[0], R"(["frame:#t31\\r", "Command received--processing\r\n#ACK\r\n"])");
+  EXPECT_EQ(out[0], R"(["until:#t31\\r:#ACK:30", "Command received--processing\r\n#ACK\r\n"])");
   EXPECT_NE(out[1].find(R"(Command received--processing\r\n#ACK\r\n)"), std::string::npos) << out[1];
   EXPECT_EQ(unit.wait_exit(60s), 10);
   EXPECT_NE(unit.out().find("watch STTP = 1073741824"), std::string::npos);
