@@ -429,11 +429,16 @@ constexpr int kChartViewLayer = 40, kChartReadoutLayer = 240;
 // stack gains the distance to go and stands above the bar, so it reaches the
 // range-scale label at the left edge's middle and covers it: whether the
 // checker finds the label cut by the stack or overlapping its digits
-// depends on the values of the moment.
+// depends on the values of the moment. Man overboard puts its waypoint
+// where the boat is, its label beside it, and the boat's heading line runs
+// through that label whenever the boat heads that way: the chart's own
+// lines over the chart's own labels are its picture too.
 std::vector<std::string> beside_chart_under_bars(std::vector<std::string> faults) {
   const std::string chart = "(layer " + std::to_string(kChartViewLayer) + ") at";
-  std::erase_if(faults, [&chart](const std::string& f) {
+  const std::string own_line = "is crossed by a line of layer " + std::to_string(kChartViewLayer) + " ";
+  std::erase_if(faults, [&chart, &own_line](const std::string& f) {
     if (f.find(chart) == std::string::npos) return false;
+    if (f.rfind("text ", 0) == 0 && f.find(own_line) != std::string::npos) return true;
     for (int over : {kChartReadoutLayer, kSimulationBarLayer}) {
       if (f.rfind("text ", 0) == 0 &&
           f.find("is cut by a later fill of layer " + std::to_string(over) + " ") != std::string::npos) {
